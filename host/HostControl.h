@@ -1,0 +1,52 @@
+// The host's own controls: start-up of the tables, plug-in loading, and the
+// switches that tests use to make the host behave like an older or failing
+// host. Nothing here is part of the host tables.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "api/ASTypes.h"
+#include "api/HostTable.h"
+
+namespace zvhost {
+
+// Builds the host's tables (once) and returns its Core table.
+HFT HostCoreTable();
+
+// Builds the tables and imports them into this process's client globals, so
+// that code linked into the host process (tests, the host's own helpers) can
+// use the host calls directly, as a plug-in would.
+void HostStartInProcess();
+
+// Makes the host offer or withhold a whole table (by name).
+void HostSetTableOffered(const std::string& name, bool offered);
+
+// Makes a position of a table empty (the filler value) or restores it.
+void HostSetProcOffered(const std::string& table, ASUns32 selector, bool offered);
+
+// Makes ASmalloc/ASrealloc fail (return null) after n more successful calls;
+// a negative n switches the failure off.
+void HostSetAllocationFailureAfter(long n);
+
+// A plug-in that the loader brought up.
+struct LoadedPlugIn {
+  std::string bundlePath;
+  std::string libraryPath;
+  std::string extensionName;
+  void* library = nullptr;
+  void* unloadProc = nullptr;
+};
+
+// Loads every plug-in bundle in the folder: each sub-folder NAME holding the
+// shared library NAME.so. Plug-ins that fail to load are reported on the
+// report list and left out.
+std::vector<LoadedPlugIn> HostLoadPlugIns(const std::string& folder, std::vector<std::string>* report);
+
+// Loads one bundle; answers false with a reason when it is not loaded.
+bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::string* reason);
+
+// Calls each plug-in's unload procedure, in reverse order of loading.
+void HostUnloadPlugIns(std::vector<LoadedPlugIn>& plugins);
+
+}  // namespace zvhost

@@ -1,0 +1,107 @@
+// Plug-in loading: open each bundle's shared library, call its entry with the
+// Core table, run the handshake and the plug-in's initialisation. A plug-in
+// that lacks a table, refuses the handshake or fails to initialise is not
+// loaded, and the reason is reported.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "HostControl.h"
+#include "HostImpl.h"
+#include "api/PlugInEntry.h"
+
+namespace fs = std::filesystem;
+
+namespace zvhost {
+
+bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::string* reason) {
+  const fs::path bundle(bundlePath);
+  const fs::path library = bundle / (bundle.filename().string() + ".so");
+  std::error_code ec;
+  if (!fs::is_regular_file(library, ec)) {
+    *reason = "no plug-in library " + library.string();
+    return false;
+  }
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* err = dlerror();
+    *reason = std::string("cannot open ") + library.string() + ": " + (err ? err : "unknown error");
+    return false;
+  }
+  auto closeOnFailure = [&](const std::string& why) {
+    *reason = why;
+    dlclose(handle);
+    return false;
+  };
+  auto entry = reinterpret_cast<PlugInMainProc>(dlsym(handle, kPlugInMainSymbol));
+  if (entry == nullptr) return closeOnFailure(library.string() + " has no plug-in entry");
+
+  PlugInLoadRecord load{};
+  load.version = kPlugInLoadRecordVersion;
+  load.coreHFT = HostCoreTable();
+  const std::string bundleText = bundle.string();
+  load.bundlePath = bundleText.c_str();
+  try {
+    if (!entry(&load)) {
+      load.missingTable[sizeof load.missingTable - 1] = '\0';
+      if (load.missingTable[0] != '\0')
+        return closeOnFailure(std::string("the host lacks the table ") + load.missingTable);
+      return closeOnFailure("the plug-in refused to load");
+    }
+    if (load.handshake == nullptr) return closeOnFailure("the plug-in gave no handshake");
+
+    PIHandshakeRecord hs{};
+    hs.size = sizeof hs;
+    hs.extensionName = ASAtomNull;
+    if (!load.handshake(kHandshakeVersion2, &hs)) return closeOnFailure("the handshake failed");
+    const char* name = ASAtomGetString(hs.extensionName);
+    out->extensionName = name ? name : "";
+    out->bundlePath = bundleText;
+    out->libraryPath = library.string();
+    out->library = handle;
+    out->unloadProc = hs.unloadCallback;
+    if (hs.initCallback != nullptr && !reinterpret_cast<PIInitProc>(hs.initCallback)()) {
+      // A plug-in whose initialisation failed stays in memory (it may have
+      // registered callbacks) but counts as not loaded.
+      *reason = "the plug-in " + out->extensionName + " failed to initialise";
+      return false;
+    }
+  } catch (const HostException& e) {
+    char text[256];
+    ASGetErrorString(e.code(), text, sizeof text);
+    return closeOnFailure(std::string("the plug-in raised an error while loading: ") + text);
+  }
+  return true;
+}
+
+std::vector<LoadedPlugIn> HostLoadPlugIns(const std::string& folder, std::vector<std::string>* report) {
+  std::vector<LoadedPlugIn> loaded;
+  std::error_code ec;
+  std::vector<fs::path> bundles;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.is_directory(ec)) bundles.push_back(entry.path());
+  }
+  if (ec && report) report->push_back("cannot read the plug-ins folder " + folder + ": " + ec.message());
+  std::sort(bundles.begin(), bundles.end());
+  for (const auto& bundle : bundles) {
+    LoadedPlugIn plugin;
+    std::string reason;
+    if (HostLoadPlugIn(bundle.string(), &plugin, &reason)) {
+      loaded.push_back(std::move(plugin));
+    } else if (report) {
+      report->push_back(bundle.filename().string() + ": " + reason);
+    }
+  }
+  return loaded;
+}
+
+void HostUnloadPlugIns(std::vector<LoadedPlugIn>& plugins) {
+  for (auto it = plugins.rbegin(); it != plugins.rend(); ++it) {
+    if (it->unloadProc != nullptr) reinterpret_cast<PIUnloadProc>(it->unloadProc)();
+  }
+  plugins.clear();
+}
+
+}  // namespace zvhost

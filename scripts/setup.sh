@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build and the tests need, skipping
+# those already present. Safe to run again; never prompts.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev
+  libqpdf-dev qpdf
+  qt6-base-dev libpoppler-qt6-dev poppler-utils poppler-data
+  libharfbuzz-dev libfontconfig-dev libfreetype-dev zlib1g-dev
+  uuid-dev libssl-dev
+  fonts-dejavu-core fonts-urw-base35
+  libxml2-utils locales
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq </dev/null
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+else
+  echo "setup: all packages present"
+fi
+
+# A German locale lets the tests prove that numbers are written the same
+# whatever LC_NUMERIC says.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
+  if [ -f /etc/locale.gen ]; then
+    SUDO=""; if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+    $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+    $SUDO locale-gen >/dev/null 2>&1 || true
+  fi
+fi

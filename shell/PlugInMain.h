@@ -1,0 +1,23 @@
+// Start-up and shut-down of the plug-in inside the host.
+#pragma once
+
+#include <string>
+
+#include "host/api/ASTypes.h"
+
+// The plug-in's extension name, registered by the handshake.
+inline constexpr const char* kExtensionName = "VELM_VelmarFolidorPlus5";
+
+// The plug-in's bundle folder (UTF-8 path), set when the host loads it.
+extern std::string gPluginBundle;
+
+// Answers the host's handshake: version 0x00020000 only; fills the record with
+// the extension name and the initialisation and unload procedures. Any other
+// version answers false and leaves the record untouched.
+ASBool PIHandshake(ASUns32 handshakeVersion, void* handshakeData);
+
+// Brings the plug-in up inside the host; true when it is loaded and running.
+ASBool MasterInit();
+
+// Closes what the plug-in opened; always true.
+ASBool MyUnload();
