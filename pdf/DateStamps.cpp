@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/messages/MessageTable.h"
 #include "pdf/UtilText.h"
 
 namespace {
@@ -43,11 +44,11 @@ std::time_t AcrobatTimeStampToTime_t(const char* stamp, std::tm* tm) {
 }
 
 void FormatAcrobatTimeStampString(const char* stamp, ASInt32 length, char* out, std::size_t outSize) {
-  std::string text = UtilMessage("util1.date.unknown");
+  std::string text = GetSystemMessage("util1.date.unknown");
   const std::size_t n = stamp == nullptr ? 0 : length < 0 ? std::strlen(stamp) : static_cast<std::size_t>(length);
   if (n >= 10 && std::strncmp(stamp, "D:", 2) == 0) {
     const std::string s(stamp, n);
-    if (UtilMessage("common.language") == "JP") {
+    if (std::strcmp(GetSystemMessage("common.language"), "JP") == 0) {
       text = s.substr(2, 4) + "/" + s.substr(6, 2) + "/" + s.substr(8, 2) + "  ";
     } else {
       // Built in sequence, so month names of any length fit.
@@ -59,7 +60,7 @@ void FormatAcrobatTimeStampString(const char* stamp, ASInt32 length, char* out, 
       for (int m = 0; m < 12; ++m) {
         char digits[3];
         std::snprintf(digits, sizeof digits, "%02d", m + 1);
-        if (month == digits) text += UtilMessage(kMonthKeys[m]);
+        if (month == digits) text += GetSystemMessage(kMonthKeys[m]);
       }
       text += " " + s.substr(2, 4);
     }
@@ -69,7 +70,7 @@ void FormatAcrobatTimeStampString(const char* stamp, ASInt32 length, char* out, 
 }
 
 void DescribeTime_t_Difference(char* out, std::size_t size, std::time_t first, std::time_t second) {
-  std::string text = UtilMessage("util1.datediff.unknown");
+  std::string text = GetSystemMessage("util1.datediff.unknown");
   if (first != 0 && second != 0) {
     const double s = std::difftime(second, first);
     const struct { double unit; const char* key; } rules[] = {
@@ -79,13 +80,13 @@ void DescribeTime_t_Difference(char* out, std::size_t size, std::time_t first, s
     bool done = false;
     for (const auto& r : rules) {
       if (s > r.unit) {
-        text = UtilFormatNumbers(UtilMessage(r.key), {static_cast<double>(static_cast<long long>(s / r.unit + 0.5))});
+        text = FormatSystemMessage(r.key, {static_cast<int>(static_cast<long long>(s / r.unit + 0.5))});
         done = true;
         break;
       }
     }
     if (!done && s >= 0) {
-      text = UtilFormatNumbers(UtilMessage("util1.datediff.seconds"), {static_cast<double>(static_cast<long long>(s + 0.5))});
+      text = FormatSystemMessage("util1.datediff.seconds", {static_cast<int>(static_cast<long long>(s + 0.5))});
     }
   }
   UtilCopyToBuffer(out, size, text);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/glue/HostGlue.h"
 #include "host/api/HostCalls.h"
 
 namespace {
@@ -28,8 +29,8 @@ SZvDoubleMatrix InvertOrRaise(const SZvDoubleMatrix& m) {
 void Util1_SetupModule() {
   if (gErrCannotInvert != 0) return;
   gErrCannotInvert = ASRegisterErrorString(ErrAlways, "Cannot invert matrix - bad page in PDF");
-  gErrProtected = ASRegisterErrorString(ErrAlways, "<MREF:util1.protected>");
-  gErrXFA = ASRegisterErrorString(ErrAlways, "<MREF:util1.xfa>");
+  gErrProtected = ASRegisterErrorStringUTF8(ErrAlways, "<MREF:util1.protected>");
+  gErrXFA = ASRegisterErrorStringUTF8(ErrAlways, "<MREF:util1.xfa>");
 }
 
 ASErrorCode Util1ErrorCannotInvert() { Util1_SetupModule(); return gErrCannotInvert; }

@@ -6,6 +6,9 @@
 
 #include "host/api/HostCalls.h"
 #include "pdf/Matrices.h"
+#include "core/glue/HostGlue.h"
+#include "core/messages/MessageTable.h"
+#include "core/mfutil/MFUtil.h"
 #include "pdf/UtilText.h"
 
 namespace {
@@ -24,13 +27,10 @@ const char* ShortFormatKey(ASInt32 unit) {
   }
 }
 
-// Removes trailing zeros and then a trailing point; "0" when nothing remains.
+// A number with its trailing zeros and point trimmed.
 std::string TrimDecimals(std::string text) {
-  if (text.find('.') == std::string::npos) return text;
-  while (!text.empty() && text.back() == '0') text.pop_back();
-  if (!text.empty() && text.back() == '.') text.pop_back();
-  if (text.empty() || text == "-") return "0";
-  return text;
+  HPFTrim(text.data());
+  return text.c_str();
 }
 
 // Length of a printf conversion at text (which starts with '%'): digits, an
@@ -75,26 +75,24 @@ char* FormatPageSize2(char* buffer, std::size_t size, ASFixed width, ASFixed hei
   std::string text;
   switch (unit) {
     case kUnitInches:
-      text = UtilFormatNumbers(UtilMessage("util1.shortin"), {w / 72, h / 72});
+      text = FormatSystemMessage("util1.shortin", {w / 72, h / 72});
       break;
     case kUnitMillimetres:
       if (UtilHostMajorVersion() < 4) {
-        text = UtilFormatNumbers(UtilMessage("util1.shortmm"),
-                                 {static_cast<double>(static_cast<long>(w * 25.4 / 72)),
-                                  static_cast<double>(static_cast<long>(h * 25.4 / 72))});
+        text = FormatSystemMessage("util1.shortmm", {static_cast<double>(static_cast<long>(w * 25.4 / 72)),
+                                                     static_cast<double>(static_cast<long>(h * 25.4 / 72))});
       } else {
-        text = UtilFormatNumbers(UtilMessage("util1.acrobat4.shortmm"), {w * 25.4 / 72, h * 25.4 / 72});
+        text = FormatSystemMessage("util1.acrobat4.shortmm", {w * 25.4 / 72, h * 25.4 / 72});
       }
       break;
     case kUnitCentimetres:
-      text = UtilFormatNumbers(UtilMessage("util1.shortcm"), {w * 2.54 / 72, h * 2.54 / 72});
+      text = FormatSystemMessage("util1.shortcm", {w * 2.54 / 72, h * 2.54 / 72});
       break;
     case kUnitPicas:
-      text = UtilFormatNumbers(UtilMessage("util1.shortpica"), {w * 6 / 72, h * 6 / 72});
+      text = FormatSystemMessage("util1.shortpica", {w * 6 / 72, h * 6 / 72});
       break;
     default:
-      text = UtilFormatNumbers(UtilMessage("util1.shortpts"),
-                               {static_cast<double>(static_cast<long>(w)), static_cast<double>(static_cast<long>(h))});
+      text = FormatSystemMessage("util1.shortpts", {static_cast<int>(w), static_cast<int>(h)});
       break;
   }
   return UtilCopyToBuffer(buffer, size, text);
@@ -123,7 +121,7 @@ char* HiPrecisionFormatPageSize2(char* buffer, std::size_t size, ASFixed width, 
   }
   const std::string w = TrimDecimals(UtilFormatFixed(ConvertFixedPointsToPageDim2(width, unit), precision));
   const std::string h = TrimDecimals(UtilFormatFixed(ConvertFixedPointsToPageDim2(height, unit), precision));
-  const std::string format = UtilMessage(ShortFormatKey(unit));
+  const std::string format = GetSystemMessage(ShortFormatKey(unit));
   std::string text;
   bool first = true;
   for (std::size_t i = 0; i < format.size(); ++i) {
@@ -140,12 +138,10 @@ char* HiPrecisionFormatPageSize2(char* buffer, std::size_t size, ASFixed width, 
 }
 
 const char* PageSizeUnitLongString2(ASInt32 unit) {
-  static std::string texts[5];
   static const char* const keys[5] = {"util1.longpts", "util1.longin", "util1.longmm", "util1.longcm",
                                       "util1.longpica"};
   const int i = unit >= 1 && unit <= 4 ? unit : 0;
-  texts[i] = UtilMessage(keys[i]);
-  return texts[i].c_str();
+  return GetSystemMessage(keys[i]);
 }
 
 bool SupportsAcrobat4PageSizes() { return UtilHostMajorVersion() >= 4; }
@@ -180,8 +176,7 @@ const char* NoMacAmp(const char* text) {
   std::string kept;
   for (const char* p = text; *p != '\0' && kept.size() < 199; ++p)
     if (*p != '&') kept.push_back(*p);
-  char* copy = static_cast<char*>(ASmalloc(kept.size() + 1));
-  if (copy == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
+  char* copy = static_cast<char*>(ASmallocWithException(kept.size() + 1));
   std::memcpy(copy, kept.c_str(), kept.size() + 1);
   return copy;
 }

@@ -6,45 +6,22 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 
-#include "pdf/UtilText.h"
-
-namespace {
-
-std::map<std::string, std::string>& English() {
-  static std::map<std::string, std::string> texts;
-  return texts;
-}
-
-std::string LookUp(const char* key) {
-  auto it = English().find(key);
-  return it == English().end() ? std::string(key) : it->second;
-}
-
-}  // namespace
+#include "core/messages/MessageTable.h"
 
 void UseEnglishMessages() {
-  if (English().empty()) {
-    std::ifstream in(std::string(ZV_SOURCE_DIR) + "/resources/messages/en.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      const auto tab = line.find('\t');
-      if (tab == std::string::npos) continue;
-      std::string text;
-      for (std::size_t i = tab + 1; i < line.size(); ++i) {
-        if (line[i] == '\\' && i + 1 < line.size()) {
-          const char e = line[++i];
-          text.push_back(e == 'n' ? '\n' : e == 't' ? '\t' : e);
-        } else {
-          text.push_back(line[i]);
-        }
-      }
-      English()[line.substr(0, tab)] = text;
-    }
+  static bool loaded = false;
+  if (loaded) return;
+  InitSystemMessageTable();
+  std::ifstream in(std::string(ZV_SOURCE_DIR) + "/resources/messages/en.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    AddMessage(line.substr(0, tab).c_str(), line.substr(tab + 1).c_str(), gSystemMessageTable, 1);
   }
-  UtilSetMessageLookup(&LookUp);
+  loaded = true;
 }
 
 int RunCommand(const std::string& command, std::string* out) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-// Makes UtilMessage answer from resources/messages/en.txt (escapes \n \t \\).
+// Fills the system message table from resources/messages/en.txt.
 void UseEnglishMessages();
 
 // Runs a shell command line built by the test itself; answers its exit status
