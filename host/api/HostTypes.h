@@ -6,3 +6,8 @@
 
 #include "ASTypes.h"
 #include "HostTable.h"
+#include "HostErrorCodes.h"
+#include "ASFileTypes.h"
+#include "CosTypes.h"
+#include "PDTypes.h"
+#include "Notifications.h"
