@@ -6,6 +6,11 @@
 
 #include "ASTypes.h"
 #include "HostTable.h"
+#include "HostErrorCodes.h"
+#include "ASFileTypes.h"
+#include "CosTypes.h"
+#include "PDTypes.h"
+#include "Notifications.h"
 
 // The host version record filled by the view table's AVAppGetVersionEx
 // (position 587 of "AcroView" from version 0xC0000 on): the caller sets size
