@@ -2,6 +2,7 @@
 // the end of an inline image.
 #include "pdf/StatementReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -227,9 +228,37 @@ SNextPDFStatement* CreateNextPDFStatementInfo() {
 
 void DestroyNextPDFStatementInfo(SNextPDFStatement* reader) { delete reader; }
 
+void OpenStmForNextPDFStatement(SNextPDFStatement* reader, void* resources, ASStm stm) {
+  reader->data.clear();
+  reader->data.shrink_to_fit();
+  reader->position = 0;
+  reader->resources = resources;
+  reader->stm = stm;
+  if (stm == nullptr) return;
+  constexpr std::size_t kChunk = 16384;
+  for (;;) {
+    const std::size_t old = reader->data.size();
+    reader->data.resize(old + kChunk);
+    const ASTArraySize got = ASStmRead(reader->data.data() + old, 1, kChunk, stm);
+    reader->data.resize(old + std::min<std::size_t>(got, kChunk));
+    if (got == 0) break;
+  }
+}
+
 void OpenBytesForNextPDFStatement(SNextPDFStatement* reader, const char* bytes, std::size_t size) {
   reader->data.assign(bytes, size);
   reader->position = 0;
+}
+
+void CloseNextPDFStatementInfo(SNextPDFStatement* reader) {
+  reader->data.clear();
+  reader->data.shrink_to_fit();
+  reader->position = 0;
+  if (reader->stm != nullptr) {
+    ASStm stm = reader->stm;
+    reader->stm = nullptr;
+    ASStmClose(stm);
+  }
 }
 
 ASInt32 NextPDFStatement(char* buffer, ASInt32* length, char** verb, SNextPDFStatement* reader, bool raw) {
