@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "core/xml/XMLText.h"
+#include "core/text/Utf8.h"
 
 namespace {
 
@@ -80,8 +80,8 @@ bool Expand(const char* text, std::size_t length, Sink& sink) {
       sink.Add('\'');
     } else if (entityLength >= 2 && entity[1] == '#' && HandleNumber(entity, entityLength, &code)) {
       char utf8[8];
-      const std::size_t n = XMLCodePointToUTF8(code, utf8);
-      sink.Add(utf8, n);
+      const int n = UnicodeOrdinalToUTF8(code, utf8);
+      sink.Add(utf8, static_cast<std::size_t>(n));
     } else {
       sink.Add('?');
       clean = false;
@@ -116,7 +116,7 @@ bool ExpandEntities(const char* text, std::size_t length, char* buffer, std::siz
   if (buffer != nullptr && size > 0) {
     n = expanded.size();
     if (n > size - 1) {
-      n = XMLCutAtCharacter(expanded.data(), size - 1);
+      n = UTF8CutLength(expanded.data(), expanded.size(), size - 1);
       clean = false;
     }
     std::memcpy(buffer, expanded.data(), n);

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "core/xml/XMLEntities.h"
-#include "core/xml/XMLText.h"
+#include "core/text/Utf16.h"
+#include "core/text/Utf8.h"
 
 namespace {
 
@@ -91,15 +92,22 @@ SXMLDoc* NewXMLDocFromBuffer(const char* text, std::size_t length) {
   auto doc = XMLDocPtr(new SXMLDoc);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   if (length >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
-    doc->ownText = XMLUTF16BEToUTF8(bytes + 2, length - 2);
+    const long size = UTF16BEToUTF8BytesNeeded(bytes + 2, static_cast<long>(length - 2)) + 1;
+    doc->ownText.resize(static_cast<std::size_t>(size));
+    const long n = UTF16BEToUTF8(bytes + 2, static_cast<long>(length - 2), doc->ownText.data(), size);
+    doc->ownText.resize(static_cast<std::size_t>(n));
     doc->ownsText = true;
   } else {
     if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
       text += 3;
       length -= 3;
     }
-    if (!XMLValidUTF8(text, length)) {
-      doc->ownText = XMLRepairedUTF8(text, length);
+    if (!ValidUTF8String(text, static_cast<long>(length), 2)) {
+      // Repaired in the document's own copy: the caller's text stays as it is.
+      doc->ownText.assign(text, length);
+      long repaired = static_cast<long>(length);
+      RecoverBadUTF8String(doc->ownText.data(), &repaired, '?');
+      doc->ownText.resize(static_cast<std::size_t>(repaired));
       doc->ownsText = true;
     }
   }
