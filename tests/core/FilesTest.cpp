@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "ScratchFolder.h"
+#include "ScratchWrite.h"
 #include "core/files/ZvFindFile.h"
 #include "core/files/ZvFiles.h"
 #include "core/files/ZvWholeFile.h"
@@ -61,7 +61,7 @@ TEST(OpenFile, WriteReadSizeAndPosition) {
 
 TEST(OpenFile, SizesBeyondFourGigabytes) {
   ScratchFolder dir;
-  const std::string path = dir.Write("big.bin", "x");
+  const std::string path = WriteIn(dir, "big.bin", "x");
   const long long big = 5LL * 1024 * 1024 * 1024 + 7;
   if (truncate(path.c_str(), big) != 0) GTEST_SKIP() << "no sparse files here";
   ZvFileNamePtr name(NewZvFileNameFromUtf8(path.c_str()));
@@ -81,7 +81,7 @@ TEST(OpenFile, AFolderIsNotOpenedAsAFile) {
 
 TEST(FileName, RenameDeleteAndModificationTime) {
   ScratchFolder dir;
-  const std::string a = dir.Write("a.txt", "A");
+  const std::string a = WriteIn(dir, "a.txt", "A");
   ZvFileNamePtr from(NewZvFileNameFromUtf8(a.c_str()));
   ZvFileNamePtr to(NewZvFileNameFromUtf8((dir / "b.txt").c_str()));
   EXPECT_GT(ZvFileNameGetModificationTime(from.get()), 1000000000);
@@ -95,7 +95,7 @@ TEST(FileName, RenameDeleteAndModificationTime) {
 TEST(WholeFile, ReadsEverythingTerminated) {
   ScratchFolder dir;
   const std::string content("abc\0def", 7);
-  const std::string path = dir.Write("w.bin", content);
+  const std::string path = WriteIn(dir, "w.bin", content);
   std::size_t length = 0;
   char* buffer = GetFileAsBuffer(path.c_str(), &length);
   ASSERT_NE(buffer, nullptr);
@@ -103,7 +103,7 @@ TEST(WholeFile, ReadsEverythingTerminated) {
   EXPECT_EQ(std::string(buffer, length), content);
   FreeFileBuffer(buffer);
 
-  const std::string empty = dir.Write("empty.txt", "");
+  const std::string empty = WriteIn(dir, "empty.txt", "");
   buffer = GetFileUtf8AsBuffer(empty.c_str(), &length);
   ASSERT_NE(buffer, nullptr);
   EXPECT_EQ(length, 0u);
@@ -128,9 +128,9 @@ TEST(WholeFile, WhatCannotBeOpenedOrMeasuredGivesNone) {
 
 TEST(FolderListing, ListsAFixtureFolder) {
   ScratchFolder dir;
-  dir.Write("a.pdf", "1");
-  dir.Write("notes.txt", "2");
-  dir.Write("noext", "3");
+  WriteIn(dir, "a.pdf", "1");
+  WriteIn(dir, "notes.txt", "2");
+  WriteIn(dir, "noext", "3");
   ASSERT_EQ(mkdir((dir / "sub.d").c_str(), 0700), 0);
   ASSERT_EQ(symlink("sub.d", (dir / "link").c_str()), 0);
 
@@ -163,7 +163,7 @@ TEST(FolderListing, NoHandleWithoutEntries) {
   ScratchFolder dir;
   SZvFindFileData entry;
   EXPECT_EQ(MacFindFirstFileInFolder(dir.path().c_str(), &entry), nullptr);  // empty
-  const std::string file = dir.Write("f", "x");
+  const std::string file = WriteIn(dir, "f", "x");
   EXPECT_EQ(MacFindFirstFileInFolder(file.c_str(), &entry), nullptr);          // not a folder
   EXPECT_EQ(MacFindFirstFileInFolder((dir / "missing").c_str(), &entry), nullptr);
   EXPECT_EQ(MacFindClose(nullptr), 1);
@@ -182,7 +182,7 @@ TEST(SimpleFileOps, CreateCopyAndGroupWrite) {
   EXPECT_EQ(CreateFolderUtf8(folder.c_str(), error, sizeof error), 0);
   EXPECT_EQ(std::string(error), "Create folder failed, code " + std::to_string(EEXIST) + ", " + folder);
 
-  const std::string file = dir.Write("made/f.txt", "content");
+  const std::string file = WriteIn(dir, "made/f.txt", "content");
   const std::string copy = dir / "copy";
   EXPECT_EQ(CopyFileUtf8(folder.c_str(), copy.c_str(), 0, error, sizeof error), 1);
   EXPECT_EQ(FileExistsUtf8((copy + "/f.txt").c_str()), 1);

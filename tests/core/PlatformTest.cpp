@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ScratchFolder.h"
+#include "ScratchWrite.h"
 #include "core/platform/ZvBundle.h"
 #include "core/platform/ZvLaunch.h"
 #include "core/platform/ZvPlatformFiles.h"
@@ -296,7 +296,7 @@ TEST(Folders, XdgBaseDirectories) {
 
 TEST(Folders, GroupWrite) {
   ScratchFolder dir;
-  const std::string file = dir.Write("f", "x");
+  const std::string file = WriteIn(dir, "f", "x");
   ASSERT_EQ(chmod(file.c_str(), 0600), 0);
   EXPECT_EQ(MacSetGroupWriteUtf8(file.c_str(), 0), 1);
   struct stat st{};
@@ -313,7 +313,7 @@ TEST(Folders, GroupWrite) {
 TEST(Folders, OpenWithDefaultApplication) {
   RecordingOpener recorder;
   ScratchFolder dir;
-  const std::string file = dir.Write("doc.pdf", "%PDF");
+  const std::string file = WriteIn(dir, "doc.pdf", "%PDF");
   EXPECT_EQ(MacNSOpenFileWithDefaultApp(file.c_str()), 1);
   EXPECT_EQ(MacNSOpenFileWithDefaultApp((dir / "missing.pdf").c_str()), 0);
   ASSERT_EQ(gOpened.size(), 1u);
@@ -348,8 +348,8 @@ TEST(Bundle, ResourcesInsideTheBundleOnly) {
   const std::string saved = gPluginBundle;
   gPluginBundle = dir / "VelmarFolidorPlus5";
   std::filesystem::create_directories(gPluginBundle + "/Resources/sub");
-  dir.Write("VelmarFolidorPlus5/Resources/en.ldat", "x");
-  dir.Write("secret", "s");
+  WriteIn(dir, "VelmarFolidorPlus5/Resources/en.ldat", "x");
+  WriteIn(dir, "secret", "s");
   char out[512];
   EXPECT_EQ(MacGetBundleResourceFileName("en.ldat", out, sizeof out), 1);
   EXPECT_EQ(std::string(out), gPluginBundle + "/Resources/en.ldat");

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "ScratchFolder.h"
+#include "ScratchWrite.h"
 #include "core/platform/ZvProcess.h"
 #include "core/privileged/ZvPriv.h"
 
@@ -59,7 +59,7 @@ class Privileged : public testing::Test {
 TEST_F(Privileged, RemovingTheRootRunsNothingAndIsLogged) {
   // A helper that would leave a mark if it ran.
   const std::string marker = dir / "ran";
-  const std::string fake = dir.Write("fake-helper", "#!/bin/sh\ntouch '" + marker + "'\n");
+  const std::string fake = WriteIn(dir, "fake-helper", "#!/bin/sh\ntouch '" + marker + "'\n");
   chmod(fake.c_str(), 0755);
   MacPrivSetHelperPath(fake);
 
@@ -76,7 +76,7 @@ TEST_F(Privileged, RemovingTheRootRunsNothingAndIsLogged) {
 }
 
 TEST_F(Privileged, LogHeaderAndEntryForm) {
-  const std::string file = dir.Write("item", "x");
+  const std::string file = WriteIn(dir, "item", "x");
   chmod(file.c_str(), 0640);
   MacPrivLogBegin();
   MacPrivLogAppendQ(file.c_str());
@@ -104,8 +104,8 @@ TEST_F(Privileged, LogHeaderAndEntryForm) {
 TEST_F(Privileged, CheckedRemove) {
   const std::string tree = dir / "tree";
   std::filesystem::create_directories(tree + "/a/b");
-  dir.Write("tree/a/b/f", "x");
-  const std::string outside = dir.Write("outside", "keep");
+  WriteIn(dir, "tree/a/b/f", "x");
+  const std::string outside = WriteIn(dir, "outside", "keep");
   // A link inside the tree is removed as a link; what it points at stays.
   ASSERT_EQ(symlink(outside.c_str(), (tree + "/a/link").c_str()), 0);
   EXPECT_EQ(MacPrivCheckedRemove(tree.c_str()), 0);
@@ -117,7 +117,7 @@ TEST_F(Privileged, CheckedRemove) {
 }
 
 TEST_F(Privileged, ASymlinkIsRefused) {
-  const std::string target = dir.Write("target", "data");
+  const std::string target = WriteIn(dir, "target", "data");
   const std::string link = dir / "link";
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   testing::internal::CaptureStderr();
@@ -134,8 +134,8 @@ TEST_F(Privileged, MoveOntoAnExistingNameReplacesIt) {
   std::filesystem::create_directories(dir / "installed/Bundle/old-only");
   const std::string source = dir / "new/Bundle";
   std::filesystem::create_directories(source);
-  dir.Write("new/Bundle/file", "new");
-  dir.Write("installed/Bundle/file", "old");
+  WriteIn(dir, "new/Bundle/file", "new");
+  WriteIn(dir, "installed/Bundle/file", "old");
 
   // Into an existing folder: the item of the same name there is replaced.
   EXPECT_EQ(MacPrivCheckedMoveToDirectory(source.c_str(), (dir / "installed").c_str()), 0);
@@ -144,8 +144,8 @@ TEST_F(Privileged, MoveOntoAnExistingNameReplacesIt) {
   EXPECT_FALSE(Exists(dir / "installed/Bundle/old-only"));
 
   // Onto an existing file: that file is replaced.
-  const std::string a = dir.Write("a.txt", "A");
-  const std::string b = dir.Write("b.txt", "B");
+  const std::string a = WriteIn(dir, "a.txt", "A");
+  const std::string b = WriteIn(dir, "b.txt", "B");
   EXPECT_EQ(MacPrivCheckedMoveToDirectory(a.c_str(), b.c_str()), 0);
   EXPECT_EQ(Read(b), "A");
   EXPECT_FALSE(Exists(a));
@@ -158,7 +158,7 @@ TEST_F(Privileged, MoveOntoAnExistingNameReplacesIt) {
 
 TEST_F(Privileged, AFailedMoveIsLogged) {
   // The target's folder does not exist: the source stays, no target appears.
-  const std::string source = dir.Write("doc.pdf", "x");
+  const std::string source = WriteIn(dir, "doc.pdf", "x");
   const std::string destination = dir / "no/such/folder/doc.pdf";
   EXPECT_EQ(MacPrivCheckedMoveToDirectory(source.c_str(), destination.c_str()), kMacPrivCheckFailed);
   const std::string& log = MacPrivErrorLog();
@@ -188,7 +188,7 @@ TEST_F(Privileged, CheckedCreateDirectory) {
   EXPECT_EQ(MacPrivCreateDirectory((dir / "plain").c_str(), nullptr), 1);
 
   // Below a file nothing can be created: logged.
-  const std::string file = dir.Write("file", "x");
+  const std::string file = WriteIn(dir, "file", "x");
   testing::internal::CaptureStderr();
   EXPECT_EQ(MacPrivCheckedCreateDirectory((file + "/sub").c_str(), nullptr), kMacPrivCheckFailed);
   testing::internal::GetCapturedStderr();
@@ -203,7 +203,7 @@ TEST_F(Privileged, CheckedCreateDirectory) {
 }
 
 TEST_F(Privileged, TheHelpersExitStatusIsChecked) {
-  const std::string victim = dir.Write("victim", "x");
+  const std::string victim = WriteIn(dir, "victim", "x");
   MacPrivSetHelperPath("/bin/false");
   EXPECT_EQ(MacPrivRemove(victim.c_str()), 0);
   EXPECT_EQ(MacPrivCreateDirectory((dir / "d").c_str(), nullptr), 0);
@@ -216,8 +216,8 @@ TEST_F(Privileged, TheHelpersExitStatusIsChecked) {
 TEST_F(Privileged, TheHelperRefusesUnsafePaths) {
   const std::string folder = dir / "work";
   std::filesystem::create_directories(folder + "/sub");
-  dir.Write("work/sub/f", "x");
-  const std::string outside = dir.Write("outside", "keep");
+  WriteIn(dir, "work/sub/f", "x");
+  const std::string outside = WriteIn(dir, "outside", "keep");
   ASSERT_EQ(symlink(dir.path().c_str(), (folder + "/up").c_str()), 0);
   ASSERT_EQ(symlink(folder.c_str(), (dir / "worklink").c_str()), 0);
 

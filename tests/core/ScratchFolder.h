@@ -1,26 +1,25 @@
-// A scratch folder for one test, made with mkdtemp and removed with all it
-// holds when the test ends.
+// A scratch folder for tests that write files: made fresh under the system's
+// temporary folder and removed with everything in it when the test ends.
 #pragma once
 
-#include <stdlib.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class ScratchFolder {
  public:
   ScratchFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/zvtest.XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) {
-      // The real path, so that paths compare with what the system reports.
-      path_ = std::filesystem::canonical(pattern).string();
-    }
+    std::string name = (std::filesystem::temp_directory_path() / "zvtest.XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) std::abort();
+    path_ = name;
   }
   ~ScratchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
   }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -28,13 +27,28 @@ class ScratchFolder {
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-  // Writes a file below the folder and answers its path.
-  std::string Write(const std::string& name, const std::string& content) const {
-    const std::string p = *this / name;
-    std::ofstream(p, std::ios::binary) << content;
-    return p;
-  }
-
  private:
   std::string path_;
 };
+
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// True when xmllint finds the file well-formed (run without a shell).
+inline bool XmllintAccepts(const std::string& path) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execlp("xmllint", "xmllint", "--noout", path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
