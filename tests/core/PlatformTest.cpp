@@ -1,6 +1,8 @@
 // Platform utilities: web addresses, versions, the sandbox check, UUIDs and
 // MD5, folders, names and languages, bundle resources, the UI seams.
 #include <gtest/gtest.h>
+
+#include "EnglishMessages.h"
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -175,6 +177,7 @@ unsigned Modifiers() { return gModifiers; }
 }  // namespace
 
 TEST(Sandbox, WarningOnlyWhenSandboxed) {
+  LoadEnglishMessagesForTest();
   ZvSandboxResetForTesting();
   ZvSetModifierKeysSource(&Modifiers);
   {
@@ -369,6 +372,7 @@ int FakeOpenPanel(const char*, char* buffer, std::size_t size, unsigned flags) {
 }  // namespace
 
 TEST(PlatformUI, HeadlessDefaultsReportNotAvailable) {
+  LoadEnglishMessagesForTest();
   char buffer[64] = "/start";
   testing::internal::CaptureStderr();
   EXPECT_EQ(MacNSCopyUtf8ToClipboard("text"), 0);
