@@ -85,7 +85,7 @@ void MacNSGetObsoleteUserPreferencesDir(char* buffer, std::size_t size) {
 int MacFileExistsUtf8(const char* path) {
   if (path == nullptr || *path == '\0') return 0;
   struct stat st{};
-  return lstat(path, &st) == 0 ? 1 : 0;
+  return stat(path, &st) == 0 ? 1 : 0;
 }
 
 int MacFolderExistsUtf8(const char* path) {
