@@ -6,3 +6,5 @@
 
 #include "ASTypes.h"
 #include "HostTable.h"
+#include "AVTypes.h"
+#include "AVNotifications.h"
