@@ -2,6 +2,8 @@
 // made here and destroyed on every path.
 #include "core/glue/ViewGlue.h"
 
+#include "core/glue/TextGlue.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -9,16 +11,7 @@
 
 namespace {
 
-struct TextDeleter {
-  void operator()(_t_ASText* text) const { ASTextDestroy(text); }
-};
-using TextHolder = std::unique_ptr<_t_ASText, TextDeleter>;
-
-TextHolder NewTextFromUtf8(const char* utf8) {
-  TextHolder text(ASTextNew());
-  ASTextSetUnicode(text.get(), reinterpret_cast<const ASUTF16Val*>(utf8 ? utf8 : ""), kUTF8);
-  return text;
-}
+using TextHolder = std::unique_ptr<_t_ASText, ASTextDeleter>;
 
 struct HostFree {
   void operator()(void* p) const { ASfree(p); }
@@ -28,13 +21,13 @@ struct HostFree {
 
 AVMenuItem AVMenuItemNewUTF8(const char* title, const char* name, AVMenu submenu, ASBool longMenusOnly,
                              char shortcut, ASUns8 flags, AVIcon icon, ASAtom extension) {
-  TextHolder text = NewTextFromUtf8(title);
+  TextHolder text(ASTextNewFromUTF8(title ? title : ""));
   return AVMenuItemNewWithASText(text.get(), name, submenu, longMenusOnly, shortcut, flags, icon, extension);
 }
 
 void AVWindowGetTitleUTF8(AVWindow window, char* dst, std::size_t dstLen) {
   if (dst == nullptr || dstLen == 0) return;
-  TextHolder text = NewTextFromUtf8("?");
+  TextHolder text(ASTextNewFromUTF8("?"));
   AVWindowGetTitle(window, text.get());
   std::unique_ptr<ASUTF16Val, HostFree> utf8(ASTextGetUnicodeCopy(text.get(), kUTF8));
   const char* bytes = utf8 ? reinterpret_cast<const char*>(utf8.get()) : "?";

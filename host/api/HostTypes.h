@@ -6,5 +6,10 @@
 
 #include "ASTypes.h"
 #include "HostTable.h"
+#include "HostErrorCodes.h"
+#include "ASFileTypes.h"
+#include "CosTypes.h"
+#include "PDTypes.h"
+#include "Notifications.h"
 #include "AVTypes.h"
 #include "AVNotifications.h"
