@@ -198,6 +198,33 @@ ASProgressMonitor AVAppGetDocProgressMonitor(void** progMonClientData) {
   return &gProgressMonitor;
 }
 
+ASBool AVAppOpenDialog(AVOpenSaveDialogParams params, ASFileSys* outFileSys, ASPathName** outPathNames,
+                       ASUns16* outNumPathNames, ASUns16* ioChosenFilterIndex) {
+  if (params == nullptr || outPathNames == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysAcroView, genErrBadParm));
+  *outPathNames = nullptr;
+  if (outNumPathNames) *outNumPathNames = 0;
+  // Only the fields that the caller's record holds are read.
+  const bool hasTitle = params->size >= offsetof(AVOpenSaveDialogParamsRec, actionButtonTitle);
+  const std::string title = hasTitle && params->windowTitle ? TextUtf8(params->windowTitle) : std::string("Open");
+  std::string path;
+  if (!HostUi().ChooseFileToOpen(title, &path)) return false;
+  ASFileSys fs = ASGetDefaultFileSys();
+  ASPathName pathName = ASFileSysCreatePathName(fs, ASAtomFromString("POSIXPath"), path.c_str(), nullptr);
+  if (pathName == nullptr) return false;
+  // The caller frees the array with ASfree and releases the path.
+  auto* list = static_cast<ASPathName*>(ASmalloc(sizeof(ASPathName)));
+  if (list == nullptr) {
+    ASFileSysReleasePath(fs, pathName);
+    ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
+  }
+  list[0] = pathName;
+  *outPathNames = list;
+  if (outNumPathNames) *outNumPathNames = 1;
+  if (outFileSys) *outFileSys = fs;
+  if (ioChosenFilterIndex) *ioChosenFilterIndex = 0;
+  return true;
+}
+
 // Opening and saving ---------------------------------------------------------------------
 
 AVDoc HostOpenFile(const std::string& path, std::string* error) {

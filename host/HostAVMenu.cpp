@@ -43,9 +43,11 @@ void ReleaseMenu(AVMenu menu) {
   delete menu;
 }
 
+// The menubar lives as long as the process (never destroyed, so menus that
+// plug-ins hold stay valid while static destructors run).
 _t_AVMenubar& Bar() {
-  static _t_AVMenubar bar;
-  return bar;
+  static auto* bar = new _t_AVMenubar;
+  return *bar;
 }
 
 bool gStandardMenusBuilt = false;

@@ -23,9 +23,10 @@ struct ToolBars {
   std::vector<std::unique_ptr<_t_AVToolBar>> owned;
 };
 
+// Toolbars live as long as the process, like the menubar.
 ToolBars& Bars() {
-  static ToolBars bars;
-  return bars;
+  static auto* bars = new ToolBars;
+  return *bars;
 }
 
 AVToolBar AddBar(const std::string& name, const std::string& title) {

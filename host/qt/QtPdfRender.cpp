@@ -12,7 +12,6 @@
 
 #include "host/HostDocument.h"
 #include "host/HostPageGeometry.h"
-#include "host/api/HostCalls.h"
 
 namespace zvhost {
 
