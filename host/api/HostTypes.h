@@ -24,3 +24,5 @@ static_assert(sizeof(AVAppVersionRec) == 24, "the version record is 24 bytes");
 #include "CosTypes.h"
 #include "PDTypes.h"
 #include "Notifications.h"
+#include "AVTypes.h"
+#include "AVNotifications.h"
