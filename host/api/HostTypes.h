@@ -6,11 +6,6 @@
 
 #include "ASTypes.h"
 #include "HostTable.h"
-#include "HostErrorCodes.h"
-#include "ASFileTypes.h"
-#include "CosTypes.h"
-#include "PDTypes.h"
-#include "Notifications.h"
 
 // The host version record filled by the view table's AVAppGetVersionEx
 // (position 587 of "AcroView" from version 0xC0000 on): the caller sets size
@@ -23,3 +18,11 @@ struct AVAppVersionRec {
   ASUns32 build;
 };
 static_assert(sizeof(AVAppVersionRec) == 24, "the version record is 24 bytes");
+
+#include "HostErrorCodes.h"
+#include "ASFileTypes.h"
+#include "CosTypes.h"
+#include "PDTypes.h"
+#include "Notifications.h"
+#include "AVTypes.h"
+#include "AVNotifications.h"
