@@ -1,6 +1,7 @@
 // PDF date stamps and their display texts.
 #include "pdf/DateStamps.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -67,6 +68,22 @@ void FormatAcrobatTimeStampString(const char* stamp, ASInt32 length, char* out, 
     if (n >= 16) text += " " + s.substr(10, 2) + ":" + s.substr(12, 2) + ":" + s.substr(14, 2);
   }
   UtilCopyToBuffer(out, outSize, text);
+}
+
+CosObj NewAcrobatTimeStampObj(CosDoc cosDoc, bool indirect) {
+  char stamp[50];
+  GetAcrobatTimeStamp(stamp, sizeof stamp);
+  return CosNewString(cosDoc, indirect, stamp, static_cast<ASTArraySize>(std::strlen(stamp)));
+}
+
+void FormatAcrobatTimeStamp(CosObj object, char* out, std::size_t outSize) {
+  if (CosObjGetType(object) != CosString) {
+    UtilCopyToBuffer(out, outSize, GetSystemMessage("util1.date.unknown"));
+    return;
+  }
+  ASTArraySize length = 0;
+  const char* text = CosStringValue(object, &length);
+  FormatAcrobatTimeStampString(text, static_cast<ASInt32>(std::min<ASTArraySize>(length, 0x7FFFFFFF)), out, outSize);
 }
 
 void DescribeTime_t_Difference(char* out, std::size_t size, std::time_t first, std::time_t second) {

@@ -1,6 +1,7 @@
 // Page units, page-size texts and page-dimension rounding.
 #include "pdf/Units.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -47,6 +48,10 @@ std::size_t ConversionLength(const std::string& text, std::size_t at) {
 }
 
 }  // namespace
+
+ASInt32 CurrentUnits() {
+  return static_cast<ASInt32>(reinterpret_cast<std::intptr_t>(AVAppGetPreference(39)));
+}
 
 double PointsPerUnit(ASInt32 unit) {
   switch (unit) {

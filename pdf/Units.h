@@ -14,6 +14,9 @@
 
 enum : ASInt32 { kUnitPoints = 0, kUnitInches = 1, kUnitMillimetres = 2, kUnitCentimetres = 3, kUnitPicas = 4 };
 
+// The host's page-units preference (preference 39).
+ASInt32 CurrentUnits();
+
 // Points per unit (1 for points and unknown codes).
 double PointsPerUnit(ASInt32 unit);
 

@@ -16,6 +16,7 @@ namespace {
 ASFixed Fx(double v) { return FloatToFixed(v); }
 
 TEST(Units, Conversions) {
+  EXPECT_EQ(CurrentUnits(), kUnitPoints) << "the host's page-units preference";
   EXPECT_EQ(ConvertPointsToPageDim2(72, kUnitInches), 1);
   EXPECT_DOUBLE_EQ(ConvertPageDimToPoints2(210, kUnitMillimetres), 595.2755905511812);
   EXPECT_EQ(ConvertPageDimToPoints2(210, 7), 210) << "unknown units are points";
@@ -150,6 +151,23 @@ TEST(DateStamps, FormatAndRead) {
   char tiny[5];
   GetAcrobatTimeStamp(tiny, sizeof tiny);
   EXPECT_STREQ(tiny, "D:20");
+}
+
+TEST(DateStamps, CosStamps) {
+  UseEnglishMessages();
+  DocPtr doc(PDDocCreate());
+  const CosDoc cos = PDDocGetCosDoc(doc.get());
+  const CosObj stamp = NewAcrobatTimeStampObj(cos, false);
+  ASTArraySize n = 0;
+  const char* text = CosStringValue(stamp, &n);
+  EXPECT_EQ(n, 16u);
+  EXPECT_EQ(std::string(text, 2), "D:");
+  char out[64];
+  const CosObj known = CosNewString(cos, false, "D:20240305143000", 16);
+  FormatAcrobatTimeStamp(known, out, sizeof out);
+  EXPECT_STREQ(out, " 5 Mar 2024 14:30:00");
+  FormatAcrobatTimeStamp(CosNewInteger(cos, false, 3), out, sizeof out);
+  EXPECT_STREQ(out, "unknown");
 }
 
 TEST(DateStamps, Differences) {
