@@ -294,9 +294,12 @@ bool ZvCabPersistCommit(SZvCabPersist* persist, bool onlyWhenAutomatic) {
     return false;
   }
   bool ok = true;
-  if (!kept.empty() && ::rename(kept.c_str(), persist->backupFile.c_str()) != 0) {
+  if (!kept.empty()) {
+    if (::rename(kept.c_str(), persist->backupFile.c_str()) != 0)
+      ok = false;  // the new content is saved, but the day's backup could not be updated
+    // Also after a successful rename: when another process made the backup a
+    // link to the same file, rename leaves both names in place.
     ::unlink(kept.c_str());
-    ok = false;  // the new content is saved, but the day's backup could not be updated
   }
   SyncFolder(persist->folder);
   RecordStampIfSyncing(persist);
