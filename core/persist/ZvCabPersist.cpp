@@ -251,7 +251,8 @@ void ZvCabPersistSetSyncMode(SZvCabPersist* persist, bool on) {
 void ZvCabPersistSetAutoCommitMode(SZvCabPersist* persist, bool on) { persist->autoCommitMode = on; }
 
 bool ZvCabPersistLoadFrom(SZvCabPersist* persist, const char* path) {
-  SZvCab* cab = ZvCabReadFromZvFileName(path, nullptr);
+  SZvFileName fileName{path ? path : ""};
+  SZvCab* cab = ZvCabReadFromZvFileName(&fileName, kZvfopenDefault, nullptr);
   if (cab == nullptr) {
     persist->loadFailed = true;
     persist->loaded = false;

@@ -16,14 +16,11 @@
 #include <sys/stat.h>
 
 #include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
 #include "core/platform/ZvPlatformFiles.h"
 #include "host/api/HostCalls.h"
 
 namespace {
-
-// The user text of a message key. Stands in until the message table is
-// available to the core; answers the key, as a missing text does.
-const char* ZvGetMessage(const char* key) { return key; }
 
 // Creates the folder when missing; true when it exists as a folder afterwards.
 bool EnsureFolder(const std::string& path) {
@@ -106,7 +103,7 @@ bool ZvCabPersistWriteAutoBackup(SZvCabPersist* persist, SZvCab* cab, bool repor
     ok = ok && EnsureFolder(folder);
   }
   if (!ok) {
-    if (report) ErrMessageUTF8(ZvGetMessage("zvcab.bkup.nodir"));
+    if (report) ErrMessageUTF8(GetSystemMessage("zvcab.bkup.nodir"));
     ZvCabPersistSetOncePerRunDateToday(persist);
     return false;
   }

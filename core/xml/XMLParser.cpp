@@ -3,11 +3,10 @@
 #include "core/xml/XMLParser.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "core/xml/XMLEntities.h"
+#include "core/files/ZvWholeFile.h"
 #include "core/text/Utf16.h"
 #include "core/text/Utf8.h"
 
@@ -121,19 +120,20 @@ SXMLDoc* NewXMLDocFromBuffer(const char* text, std::size_t length) {
   return doc.release();
 }
 
-SXMLDoc* NewXMLDocFromFile(const char* path) {
+SXMLDoc* NewXMLDocFromFile(const char* path, EZvfopenFunction how) {
   if (path == nullptr) return nullptr;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return nullptr;
-  auto doc = XMLDocPtr(NewXMLDocFromBuffer(bytes.data(), bytes.size()));
+  std::size_t length = 0;
+  char* bytes = GetFileAsBuffer(path, &length, how);
+  if (bytes == nullptr) return nullptr;
+  std::string text(bytes, length);
+  FreeFileBuffer(bytes);
+  auto doc = XMLDocPtr(NewXMLDocFromBuffer(text.data(), text.size()));
   if (!doc->ownsText) {
     // The document keeps the bytes it read.
-    doc->ownText = std::move(bytes);
+    const std::size_t skipped = text.size() - doc->length;  // a byte-order mark
+    doc->ownText = std::move(text);
     doc->ownsText = true;
-    const bool hadMark = doc->length + 3 == doc->ownText.size();
-    doc->text = doc->ownText.c_str() + (hadMark ? 3 : 0);
+    doc->text = doc->ownText.c_str() + skipped;
   }
   return doc.release();
 }

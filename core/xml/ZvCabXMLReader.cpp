@@ -9,10 +9,10 @@
 
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <system_error>
 
+#include "core/files/ZvWholeFile.h"
 #include "core/mfutil/MFUtil.h"
 #include "core/xml/XMLParser.h"
 #include "host/api/HostCalls.h"
@@ -182,12 +182,12 @@ SZvCab* ZvCabReadFromBuffer(const char* text, std::size_t length, bool* damaged)
   return ZvCabFromParsedXML(doc.get(), damaged);
 }
 
-SZvCab* ZvCabReadFromZvFileName(const char* path, bool* damaged) {
+SZvCab* ZvCabReadFromZvFileName(const SZvFileName* fileName, EZvfopenFunction how, bool* damaged) {
   if (damaged) *damaged = false;
-  if (path == nullptr) return nullptr;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return nullptr;
-  return ZvCabReadFromBuffer(bytes.data(), bytes.size(), damaged);
+  if (fileName == nullptr) return nullptr;
+  std::size_t length = 0;
+  std::unique_ptr<char, decltype(&FreeFileBuffer)> bytes(GetFileAsBuffer(fileName->path.c_str(), &length, how),
+                                                          FreeFileBuffer);
+  if (!bytes) return nullptr;
+  return ZvCabReadFromBuffer(bytes.get(), length, damaged);
 }

@@ -11,24 +11,22 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
+#include "core/files/ZvFiles.h"
 #include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
 #include "core/platform/ZvUuid.h"
 #include "core/xml/XMLEntities.h"
 #include "host/api/HostCalls.h"
 
 namespace {
 
-// The user text of a message key. Stands in until the message table is
-// available to the core; answers the key, as a missing text does.
-const char* ZvGetMessage(const char* key) { return key; }
-
 // Where the pieces of the form go; every destination present gets each piece.
 struct SZvCabXMLExportDesc {
   std::string* text = nullptr;
   int fd = -1;
+  SZvOpenFile* file = nullptr;
   char* buffer = nullptr;  // memory buffer: holds a terminated prefix of whole pieces
   std::size_t room = 0;
   std::size_t position = 0;
@@ -53,6 +51,7 @@ void WriteRaw(SZvCabXMLExportDesc& desc, const char* piece, std::size_t length) 
       done += static_cast<std::size_t>(n);
     }
   }
+  if (desc.file && !desc.error && ZvFileWriteBytes(desc.file, piece, length) != length) desc.error = true;
   if (desc.buffer && !desc.bufferFull) {
     if (length < desc.room) {
       std::memcpy(desc.buffer + desc.position, piece, length);
@@ -248,19 +247,25 @@ bool WriteZvCabToXMLFd(int fd, SZvCab* cab) {
   return !desc.error;
 }
 
-bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const char* path, bool report) {
-  if (path == nullptr) return false;
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (report) {
-      const std::string text = std::string("Failed to open for writing XML file: ") + std::strerror(errno);
-      ErrMessageUTF8(text.c_str());
-    }
+bool WriteZvCabToXMLZvFile(SZvOpenFile* file, SZvCab* cab) {
+  if (file == nullptr) return false;
+  SZvCabXMLExportDesc desc;
+  desc.file = file;
+  WriteMasterCab(desc, cab);
+  return !desc.error;
+}
+
+bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const SZvFileName* fileName, EZvfopenFunction how, bool report) {
+  if (fileName == nullptr) return false;
+  char reason[1024] = "";
+  SZvOpenFile* file = OpenZvFileToWrite(fileName, reason, sizeof reason, how);
+  if (file == nullptr) {
+    if (report) ErrMessageUTF8((std::string("Failed to open for writing XML file: ") + reason).c_str());
     return false;
   }
-  bool ok = WriteZvCabToXMLFd(fd, cab);
-  if (::close(fd) != 0) ok = false;
-  if (!ok && report) ErrMessageUTF8(ZvGetMessage("cmd.list.2.a.3"));
+  bool ok = WriteZvCabToXMLZvFile(file, cab);
+  if (!CloseAndDestroyZvFile(file)) ok = false;
+  if (!ok && report) ErrMessageUTF8(GetSystemMessage("cmd.list.2.a.3"));
   return ok;
 }
 

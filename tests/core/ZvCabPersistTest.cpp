@@ -204,7 +204,8 @@ TEST_F(PersistTest, TwoProcessesCommittingNeverLeaveAnUnreadableFile) {
       ZvCabPutInt(root, ("writer" + std::to_string(id)).c_str(), i);
       ZvCabPutStringCopy(root, "padding", std::string(2000 + i * 7, 'p').c_str());
       if (!ZvCabPersistCommit(persist.get(), false)) ++failures;
-      ZvCabPtr read(ZvCabReadFromZvFileName(main.c_str(), nullptr));
+      const SZvFileName mainName{main};
+      ZvCabPtr read(ZvCabReadFromZvFileName(&mainName, kZvfopenDefault, nullptr));
       if (!read) ++failures;
     }
     return failures;

@@ -102,10 +102,11 @@ TEST(ZvCabXML, EveryValueTypeSurvivesTheRoundTrip) {
   ZvCabPutStringCopy(c, "deep:er:est", "down");
 
   const std::string path = scratch / "all.xml";
-  ASSERT_TRUE(WriteZvCabToXMLPZvFileName(c, path.c_str(), true));
+  const SZvFileName fileName{path};
+  ASSERT_TRUE(WriteZvCabToXMLPZvFileName(c, &fileName, kZvfopenDefault, true));
   EXPECT_TRUE(XmllintAccepts(path));
   bool damaged = true;
-  ZvCabPtr back(ZvCabReadFromZvFileName(path.c_str(), &damaged));
+  ZvCabPtr back(ZvCabReadFromZvFileName(&fileName, kZvfopenDefault, &damaged));
   ASSERT_TRUE(back);
   EXPECT_FALSE(damaged);
   SZvCab* b = back.get();
@@ -278,7 +279,17 @@ TEST(ZvCabXML, FileWriterReportsFailure) {
   ZvCabPtr cab(ZvCabNewInner());
   const std::string blocked = scratch / "file";
   WriteWholeFile(blocked, "x");
-  EXPECT_FALSE(WriteZvCabToXMLPZvFileName(cab.get(), (blocked + "/sub.xml").c_str(), false));
-  EXPECT_FALSE(WriteZvCabToXMLPZvFileName(cab.get(), nullptr, false));
-  EXPECT_EQ(ZvCabReadFromZvFileName((scratch / "missing.xml").c_str(), nullptr), nullptr);
+  const SZvFileName impossible{blocked + "/sub.xml"};
+  EXPECT_FALSE(WriteZvCabToXMLPZvFileName(cab.get(), &impossible, kZvfopenDefault, false));
+  EXPECT_FALSE(WriteZvCabToXMLPZvFileName(cab.get(), nullptr, kZvfopenDefault, false));
+  const SZvFileName missing{scratch / "missing.xml"};
+  EXPECT_EQ(ZvCabReadFromZvFileName(&missing, kZvfopenDefault, nullptr), nullptr);
+
+  // Written through an open file, the form is the same.
+  const SZvFileName target{scratch / "open.xml"};
+  SZvOpenFile* file = OpenZvFileToWrite(&target, nullptr, 0);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(WriteZvCabToXMLZvFile(file, cab.get()));
+  EXPECT_EQ(CloseAndDestroyZvFile(file), 1);
+  EXPECT_EQ(ReadWholeFile(target.path), ZvCabToXMLString(cab.get()));
 }
