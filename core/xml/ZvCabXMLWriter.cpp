@@ -11,12 +11,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <unistd.h>
 
+#include "core/files/ZvFilePrompts.h"
 #include "core/files/ZvFiles.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvUuid.h"
+#include "core/text/Utf8.h"
 #include "core/xml/XMLEntities.h"
 #include "host/api/HostCalls.h"
 
@@ -249,6 +252,15 @@ bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const SZvFileName* fileName, EZvfop
   if (!CloseAndDestroyZvFile(file)) ok = false;
   if (!ok && report) ErrMessageUTF8(GetSystemMessage("cmd.list.2.a.3"));
   return ok;
+}
+
+bool WriteZvCabToXMLPrompt(SZvCab* cab, const char* title, const char* defaultName, EZvfopenFunction how) {
+  const std::string proposal = defaultName ? std::string(defaultName) + ".xml" : std::string();
+  std::vector<char> buffer(proposal.size() + 4096);
+  UTF8CopyTerm(buffer.data(), buffer.size(), proposal.c_str());
+  ZvFileNamePtr fileName(PromptForZvFileName(0, buffer.data(), buffer.size(), title, nullptr, "xml", 0));
+  if (!fileName) return false;
+  return WriteZvCabToXMLPZvFileName(cab, fileName.get(), how, true);
 }
 
 void ZvMD5HashGetHexDigest(ZvMD5State* state, char text[33]) {

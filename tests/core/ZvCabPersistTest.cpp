@@ -16,6 +16,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/persist/ZvCabPersist.h"
+#include "core/platform/ZvBundle.h"
 #include "core/xml/ZvCabXML.h"
 #include "host/api/HostCalls.h"
 #include "tests/core/ScratchFolder.h"
@@ -337,4 +338,32 @@ TEST_F(PersistTest, DatedAutomaticBackups) {
   const std::string newestPath = ASAtomGetString(ZvCabGetAtom(files.get(), "1:E", ASAtomNull));
   EXPECT_EQ(ReadWholeFile(newestPath), FormWithInt("v", 1));
   EXPECT_TRUE(XmllintAccepts(newestPath));
+}
+
+TEST_F(PersistTest, DirectorySearchLooksInSettingsThenBesideThePlugIn) {
+  const std::string bundle = scratch_ / "bundle";
+  fs::create_directories(bundle);
+  ZvCabPtr shipped(ZvCabNewInner());
+  ZvCabPutInt(shipped.get(), "Sizes:a4", 1);
+  ZvCabPutInt(shipped.get(), "Other:x", 1);
+  WriteWholeFile(bundle + "/Page Sizes.xml", ZvCabToXMLString(shipped.get()));
+  const std::string savedBundle = gPluginBundle;
+  gPluginBundle = bundle;
+
+  ZvCabPtr found(ReadZvCabFromXMLDirectorySearch("Page Sizes", "Sizes"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(ZvCabGetInt(found.get(), "a4", 0), 1);
+
+  ZvCabPtr own(ZvCabNewInner());
+  ZvCabPutInt(own.get(), "Sizes:letter", 2);
+  fs::create_directories(settings_);
+  WriteWholeFile(settings_ + "Page Sizes.xml", ZvCabToXMLString(own.get()));
+  found.reset(ReadZvCabFromXMLDirectorySearch("Page Sizes", "Sizes"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(ZvCabGetInt(found.get(), "letter", 0), 2);
+  EXPECT_FALSE(ZvCabKnown(found.get(), "a4"));
+  found.reset(ReadZvCabFromXMLDirectorySearch("Page Sizes", "Other"));  // only beside the plug-in
+  ASSERT_TRUE(found);
+  EXPECT_EQ(ReadZvCabFromXMLDirectorySearch("Page Sizes", "Missing"), nullptr);
+  gPluginBundle = savedBundle;
 }

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/mfutil/MFUtil.h"
+#include "core/platform/ZvPlatformUI.h"
 #include "core/platform/ZvUuid.h"
 #include "core/xml/ZvCabXML.h"
 #include "host/api/HostCalls.h"
@@ -292,4 +294,32 @@ TEST(ZvCabXML, FileWriterReportsFailure) {
   EXPECT_TRUE(WriteZvCabToXMLZvFile(file, cab.get()));
   EXPECT_EQ(CloseAndDestroyZvFile(file), 1);
   EXPECT_EQ(ReadWholeFile(target.path), ZvCabToXMLString(cab.get()));
+}
+
+namespace {
+std::string gProposedName;
+std::string gSaveAnswer;
+int SavePanel(const char*, char* buffer, std::size_t size, unsigned) {
+  gProposedName = buffer;
+  if (gSaveAnswer.empty()) return 0;
+  std::snprintf(buffer, size, "%s", gSaveAnswer.c_str());
+  return 1;
+}
+}  // namespace
+
+TEST(ZvCabXML, PromptedFileGetsTheForm) {
+  ScratchFolder scratch;
+  ZvCabPtr cab(ZvCabNewInner());
+  ZvCabPutInt(cab.get(), "n", 3);
+  ZvPlatformUIHooks hooks;
+  hooks.getSaveFileName = &SavePanel;
+  ZvSetPlatformUIHooks(hooks);
+  gSaveAnswer = scratch / "chosen.xml";
+  EXPECT_TRUE(WriteZvCabToXMLPrompt(cab.get(), "Export", "Sequence", kZvfopenDefault));
+  EXPECT_EQ(gProposedName, "Sequence.xml");
+  EXPECT_EQ(ReadWholeFile(gSaveAnswer), ZvCabToXMLString(cab.get()));
+  gSaveAnswer.clear();
+  EXPECT_FALSE(WriteZvCabToXMLPrompt(cab.get(), "Export", nullptr, kZvfopenDefault));
+  EXPECT_EQ(gProposedName, "");
+  ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
 }
