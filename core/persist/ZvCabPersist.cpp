@@ -216,6 +216,15 @@ bool ZvCabPersistSetInstallDirectory(SZvCabPersist* persist) {
 }
 
 bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, const char* oldFolder) {
+  if (folder == nullptr || folder[0] == 0) {
+    // Never fall back to names relative to the working folder.
+    persist->folder.clear();
+    persist->mainFile.clear();
+    persist->backupFile.clear();
+    persist->tempFilePrefix.clear();
+    persist->loaded = false;
+    return false;
+  }
   persist->folder = WithTrailingSlash(folder);
   persist->oldFolder = WithTrailingSlash(oldFolder);
   const std::time_t now = std::time(nullptr);

@@ -10,6 +10,8 @@
 #include <vector>
 #include <string>
 #include <fcntl.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,6 +191,41 @@ TEST_F(PersistTest, FailedCommitChangesNothing) {
   // Without a folder nothing can be written.
   ZvCabPersistPtr nowhere(NewZvCabPersist("Prefs"));
   EXPECT_FALSE(ZvCabPersistCommit(nowhere.get(), false));
+  EXPECT_FALSE(ZvCabPersistSetDirectoryUtf8(nowhere.get(), "", nullptr));
+  EXPECT_FALSE(ZvCabPersistCommit(nowhere.get(), false));
+}
+
+TEST_F(PersistTest, FullDiskDuringTheWriteChangesNothing) {
+  // A file-size limit makes the write of the temporary file fail part way, as
+  // a full disk would; it binds root too. The commit runs in a child process
+  // so that the limit stays there.
+  {
+    ZvCabPersistPtr persist = Open("Prefs");
+    ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 1);
+    ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+    ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 2);
+    ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  }
+  const std::string main = settings_ + "Prefs.xml";
+  const std::string backup = Backup(settings_, "Prefs");
+  const std::string mainBefore = ReadWholeFile(main);
+  const std::string backupBefore = ReadWholeFile(backup);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ZvCabPersistPtr persist = Open("Prefs");
+    ZvCabPutStringCopy(ZvCabPersistGetRoot(persist.get()), "big", std::string(100000, 'b').c_str());
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(ZvCabPersistCommit(persist.get(), false) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the commit must answer false";
+  EXPECT_EQ(ReadWholeFile(main), mainBefore);
+  EXPECT_EQ(ReadWholeFile(backup), backupBefore);
+  EXPECT_EQ(FilesIn(settings_), 2);
 }
 
 TEST_F(PersistTest, TwoProcessesCommittingNeverLeaveAnUnreadableFile) {
