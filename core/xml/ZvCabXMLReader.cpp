@@ -11,9 +11,10 @@
 #include <cstring>
 #include <memory>
 #include <system_error>
+#include <type_traits>
 
-#include "core/files/ZvWholeFile.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/files/ZvWholeFile.h"
 #include "core/xml/XMLParser.h"
 #include "host/api/HostCalls.h"
 
@@ -29,7 +30,7 @@ const char* SkipSpace(const char* text) {
 template <typename T>
 bool ScanNumber(const char* text, T& value) {
   const char* p = SkipSpace(text);
-  if (*p == '+') ++p;
+  if (*p == '+' && p[1] != '-') ++p;
   const char* end = p + std::strlen(p);
   std::from_chars_result result;
   if constexpr (std::is_floating_point_v<T>) result = std::from_chars(p, end, value, std::chars_format::general);

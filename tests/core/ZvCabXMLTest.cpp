@@ -188,7 +188,8 @@ TEST(ZvCabXML, DamagedElementsStopOnlyTheirOwnName) {
   ZvCabPtr cab = Read(FormOf("<I N='a'>1</I>\n<I N='b'>word</I>\n<I N='c'>3</I>\n"
                              "<S N='s'>text</S>\n<U N='u'> 42 </U>\n<I64 N='big'>99999999999999999999</I64>\n"
                              "<I64 N='ok'>-5</I64>\n<DICT N='d'><ITEMS/></DICT>\n<DICT N='nodict'></DICT>\n"
-                             "<B N='flag'>1</B>\n<F N='f'>nan-ish</F>\n"),
+                             "<B N='flag'>1</B>\n<F N='f'>nan-ish</F>\n<U N='plus'>+7</U>\n"
+                             "<F N='g'>+-1</F>\n"),
                       &damaged);
   ASSERT_TRUE(cab);
   EXPECT_TRUE(damaged);
@@ -202,6 +203,8 @@ TEST(ZvCabXML, DamagedElementsStopOnlyTheirOwnName) {
   ASSERT_TRUE(ZvCabGetCab(cab.get(), "d"));
   EXPECT_EQ(ZvCabGetBool(cab.get(), "flag", 0), 1);
   EXPECT_EQ(ZvCabGetType(cab.get(), "f"), zvCabTypeDouble);  // "nan" is a number to scanf too
+  EXPECT_EQ(ZvCabGetUns(cab.get(), "plus", 0), 7u);
+  EXPECT_FALSE(ZvCabKnown(cab.get(), "g"));
 
   bool cleanFormDamaged = true;
   ZvCabPtr fine = Read(FormOf("<I N='a'>1</I>\n"), &cleanFormDamaged);
