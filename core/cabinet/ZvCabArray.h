@@ -60,7 +60,8 @@ void ZvCabArrayMove(SZvCab* arr, ASInt32 from, ASInt32 to);
 // keepNamed.
 SZvCab* ZvCabArrayDupSlice(SZvCab* arr, ASInt32 a, ASInt32 b, ASBool keepNamed);
 // Appends copies of every entry of the source whose key begins with a digit
-// to the end of the target under new anonymous keys, in order; answers target.
+// to the target under new anonymous keys (free numbers below the highest key
+// first), in order; the source is unchanged. Answers target.
 SZvCab* ZvCabArrayAppendArray(SZvCab* source, SZvCab* target);
 // Sorts the sub-cabinets by the string field in smart-digit order (item2
 // before item10; equal texts keep their order) into a new cabinet, which it

@@ -194,15 +194,27 @@ ASBool ZvCabKnownNumKey(SZvCab* cab, ASInt32 n) { return ZvCabKnown(cab, NumKey(
 
 // ---- Anonymous sub-cabinets
 
-ASAtom ZvCabPutCabAnon(SZvCab* cab, SZvCab* sub) {
+namespace {
+
+// Stores the sub-cabinet under the next anonymous key; false when refused.
+bool PutAnon(SZvCab* cab, SZvCab* sub) {
+  if (sub == nullptr || sub->owner != nullptr) {
+    ZvCabPutCab(cab, "", sub);  // reports the refusal
+    return false;
+  }
   ZvCabPutCab(cab, "", sub);
-  if (sub == nullptr || sub->owner != cab) return ASAtomNull;
+  return sub->owner == cab;
+}
+
+}  // namespace
+
+ASAtom ZvCabPutCabAnon(SZvCab* cab, SZvCab* sub) {
+  if (!PutAnon(cab, sub)) return ASAtomNull;
   return ASAtomFromString(std::to_string(cab->anonCounter - 1).c_str());
 }
 
 ASInt32 ZvCabPutCabReturnKey(SZvCab* cab, SZvCab* sub) {
-  ZvCabPutCab(cab, "", sub);
-  if (sub == nullptr || sub->owner != cab) return -1;
+  if (!PutAnon(cab, sub)) return -1;
   return static_cast<ASInt32>(cab->anonCounter - 1);
 }
 

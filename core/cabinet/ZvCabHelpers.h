@@ -55,8 +55,9 @@ ASBool ZvCabKnownNumKey(SZvCab* cab, ASInt32 n);
 ASAtom ZvCabPutCabAnon(SZvCab* cab, SZvCab* sub);
 // The same, answering the key's number; -1 when the put was refused.
 ASInt32 ZvCabPutCabReturnKey(SZvCab* cab, SZvCab* sub);
-// Moves every entry of the source whose key begins with a digit to the end of
-// the target under new anonymous keys, in the source's order.
+// Moves every entry of the source whose key begins with a digit to the
+// target under new anonymous keys (which take free numbers below the highest
+// key first, then go on behind it), in the source's order.
 void ZvCabDetachAndAppendNumberedKeys(SZvCab* source, SZvCab* target);
 
 // ---- Collections: members are sub-cabinets identified by the text of a
