@@ -9,6 +9,7 @@
 
 #include "core/files/ZvWholeFile.h"
 #include "core/messages/MessageOutput.h"
+#include "core/messages/UserLang.h"
 #include "core/platform/ZvBundle.h"
 #include "core/platform/ZvSystemInfo.h"
 #include "core/text/TextFormat.h"
@@ -203,4 +204,15 @@ int GetApplicationLang(char* /*buffer*/, size_t /*size*/) {
   // The host tables of this build offer no language call, so the host's
   // language is unknown and start-up goes on to the system's.
   return 0;
+}
+
+int LoadSystemMessageTable() {
+  InitSystemMessageTable();
+  char code[112] = "";
+  GetUserLang(nullptr, code, sizeof code, nullptr, 0);
+  if (!code[0] && !GetApplicationLang(code, sizeof code)) UTF8CopyTerm(code, sizeof code, "en");
+  int result = ReadMessagesFromControlResource(kMessageControlResource, code, gSystemMessageTable);
+  if (!MessageTableLangKnown(gSystemMessageTable, ASAtomFromString(code)))
+    SetMessageTableCurrentLang(gSystemMessageTable, ASAtomFromString("en"), 1);
+  return result;
 }

@@ -25,6 +25,12 @@ inline constexpr int kMessageControlResource = 123;
 // table; 1 when everything read was sound. A missing control resource gives 1.
 int ReadMessagesFromControlResource(int control, const char* language, SMessageTable* table);
 
+// Fills gSystemMessageTable (creating it) as start-up does: the language is
+// the user's stored choice, else the host's, else "en"; the control resource
+// falls back as it does, and when the language is still not in the table
+// afterwards, "en" is made current. 1 when the resources read soundly.
+int LoadSystemMessageTable();
+
 // Loads one message resource into the table's current language; a missing
 // file gives 1; a damaged or refused one reports its number and gives 0.
 int ReadMessageLinesFromResource(int number, SMessageTable* table);

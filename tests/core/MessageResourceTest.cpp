@@ -71,6 +71,21 @@ TEST_F(MessageResourceTest, CompiledEnglishResourcesLoad) {
   EXPECT_EQ(KnownMessageInTableByKey(table_.get(), "mfutil.exception.outofmemory"), 1);
 }
 
+TEST_F(MessageResourceTest, SystemTableAtStartUp) {
+  // A stored choice of a language the bundle lacks falls back to English.
+  ScratchFolder config;
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  std::string savedValue = saved ? saved : "";
+  setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  ASSERT_EQ(SetUserLang(nullptr, "fr"), 1);
+  gPluginBundle = std::filesystem::path(ZV_MESSAGE_RESOURCE_DIR).parent_path().string();
+  EXPECT_EQ(LoadSystemMessageTable(), 1);
+  EXPECT_STREQ(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)), "en");
+  EXPECT_STREQ(GetSystemMessage("common.button.cancel"), "Cancel");
+  if (saved) setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(MessageResourceTest, CompressedFormAndDamage) {
   const std::string plain = "x.a\tfirst\nx.b\tsecond\\nline\n";
   const long exact = static_cast<long>(plain.size());
