@@ -1,6 +1,6 @@
 // Message output: the one dispatcher by output mode, questions, the own
-// alerts (through the replaceable hooks), collecting into a cabinet, and the
-// failure report of a task that raised.
+// alerts (through the replaceable hooks) and the failure report of a task
+// that raised. Collecting into a cabinet is in MessageCollect.cpp.
 #include "core/messages/MessageOutput.h"
 
 #include <cstdio>
@@ -223,5 +223,3 @@ void SetMessageAlertHooks(const SMessageAlertHooks* hooks) {
   gHooks.confirm = hooks && hooks->confirm ? hooks->confirm : DefaultConfirm;
   gHooks.hostNote = hooks && hooks->hostNote ? hooks->hostNote : DefaultHostNote;
 }
-
-// Collecting into a cabinet (modes 5 and 6) lives in MessageCollect.cpp.

@@ -261,6 +261,43 @@ TEST_F(MessageResourceTest, TranslatorSpreadsheets) {
   EXPECT_EQ(ReadAllXMLSpreadsheetsFromDir((sheets / "none").c_str(), table_.get(), 1), 1);
 }
 
+int gConfirmAnswer = 0;
+int AnswerConfirm(const char*, const char*, const char*, const char*) { return gConfirmAnswer; }
+
+TEST_F(MessageResourceTest, TranslatorModeAtStartUp) {
+  ScratchFolder config, sheets;
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  std::string savedValue = saved ? saved : "";
+  setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  std::filesystem::create_directories(sheets / "de");
+  WriteWholeFile(sheets / "de/m.xml", Workbook(Row({"translator.test", "Test", "Probe"})));
+  ASSERT_EQ(SetUserLang(nullptr, "de"), 1);
+  ASSERT_EQ(SetMessageDirFolder(nullptr, sheets.path().c_str()), 1);
+  SMessageAlertHooks hooks = {nullptr, AnswerConfirm, nullptr};
+  SetMessageAlertHooks(&hooks);
+
+  gConfirmAnswer = 1;  // use the folder
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadSystemMessageTable(), 1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gMessageDebugMode, 1);
+  SetMessageDebugMode(0);
+  EXPECT_STREQ(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)), "de");
+  EXPECT_STREQ(GetSystemMessage("translator.test"), "Probe");
+
+  gConfirmAnswer = 0;  // Cancel: the folder is kept but switched off
+  EXPECT_EQ(LoadSystemMessageTable(), 1);
+  char code[8], folder[4096];
+  GetUserLang(nullptr, code, sizeof code, folder, sizeof folder);
+  EXPECT_EQ(std::string(folder), "*" + sheets.path());
+  EXPECT_EQ(gMessageDebugMode, 0);
+
+  SetMessageAlertHooks(nullptr);
+  SetMessageTableCurrentLang(gSystemMessageTable, ASAtomFromString("en"), 0);
+  if (saved) setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST(UserLanguage, StoredInGeneral) {
   ScratchFolder config;
   const char* saved = std::getenv("XDG_CONFIG_HOME");
