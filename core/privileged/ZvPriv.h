@@ -35,7 +35,8 @@ std::int32_t MacPrivGetLastError();
 
 // Removes the item and all it holds. Only for a path that is not empty, not
 // "/", "." or "..", begins with "/", has a further "/" after the first
-// character and holds no "/../"; any other path runs nothing. 1 when the
+// character, holds no "/../" and does not end in "/." or "/.." (trailing "/"
+// left out); any other path runs nothing. 1 when the
 // helper removed it (or nothing was there); 0 when the path was refused, the
 // helper could not run, or it failed.
 int MacPrivRemove(const char* path);

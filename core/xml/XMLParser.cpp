@@ -32,6 +32,33 @@ bool StartsWith(const char* text, std::size_t at, std::size_t end, const char* p
   return at + n <= end && std::memcmp(text + at, pattern, n) == 0;
 }
 
+enum MarkupEnd { kTagEnd, kDeclarationEnd, kProcessingEnd };
+
+// Position of the end of a tag (">"), a declaration (">" outside nested
+// square brackets) or a processing instruction ("?" of "?>"), outside single
+// and double quotes; end when there is none.
+std::size_t FindMarkupEnd(const char* t, std::size_t from, std::size_t end, MarkupEnd kind) {
+  char quote = 0;
+  int brackets = 0;
+  for (std::size_t i = from; i < end; ++i) {
+    const char c = t[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (kind == kDeclarationEnd && c == '[') {
+      ++brackets;
+    } else if (kind == kDeclarationEnd && c == ']') {
+      if (brackets > 0) --brackets;
+    } else if (kind == kProcessingEnd) {
+      if (c == '?' && i + 1 < end && t[i + 1] == '>') return i;
+    } else if (c == '>' && brackets == 0) {
+      return i;
+    }
+  }
+  return end;
+}
+
 SXMLElement* AppendItem(SXMLDoc* doc, std::int32_t kind, const char* start, std::size_t length) {
   auto* item = new SXMLElement;
   item->kind = kind;
@@ -161,55 +188,17 @@ int ParseXMLDoc(SXMLDoc* doc) {
       pos = stop < end ? stop + 3 : end;
     } else if (StartsWith(t, pos, end, "<!")) {
       // Ends at the first ">" outside quotes and (nested) square brackets.
-      std::size_t i = pos + 1;
-      char quote = 0;
-      int brackets = 0;
-      for (; i < end; ++i) {
-        const char c = t[i];
-        if (quote) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '[') {
-          ++brackets;
-        } else if (c == ']') {
-          if (brackets > 0) --brackets;
-        } else if (c == '>' && brackets == 0) {
-          break;
-        }
-      }
+      const std::size_t i = FindMarkupEnd(t, pos + 1, end, kDeclarationEnd);
       AppendItem(doc, kXMLDeclaration, t + pos + 1, i - pos - 1);
       pos = i < end ? i + 1 : end;
     } else if (StartsWith(t, pos, end, "<?")) {
       // Ends at the first "?>" outside quotes; the content keeps the "?"s.
-      std::size_t i = pos + 2;
-      char quote = 0;
-      for (; i < end; ++i) {
-        const char c = t[i];
-        if (quote) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '?' && i + 1 < end && t[i + 1] == '>') {
-          break;
-        }
-      }
+      const std::size_t i = FindMarkupEnd(t, pos + 2, end, kProcessingEnd);
       const std::size_t contentEnd = i < end ? i + 1 : end;
       AppendItem(doc, kXMLDeclaration, t + pos + 1, contentEnd - pos - 1);
       pos = i < end ? i + 2 : end;
     } else {
-      std::size_t i = pos + 1;
-      char quote = 0;
-      for (; i < end; ++i) {
-        const char c = t[i];
-        if (quote) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '>') {
-          break;
-        }
-      }
+      const std::size_t i = FindMarkupEnd(t, pos + 1, end, kTagEnd);
       if (i >= end) {
         AppendItem(doc, kXMLEmptyTag, kBadTag, sizeof kBadTag - 1);
         pos = end;

@@ -51,6 +51,11 @@ bool WriteZvCabToXMLFd(int fd, SZvCab* cab);
 // a failed write or close). False for a null name.
 bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const SZvFileName* fileName, EZvfopenFunction how, bool report);
 
+// Asks for a file in the save panel, proposing defaultName + ".xml" (nothing
+// when null), and writes the form there with failures reported. True when
+// written; false when cancelled or failed.
+bool WriteZvCabToXMLPrompt(SZvCab* cab, const char* title, const char* defaultName, EZvfopenFunction how);
+
 // ---- Reading (damaged, when not null, is cleared first and set when any
 // part of the form could not be read; what could be read is still returned)
 

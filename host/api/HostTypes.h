@@ -18,3 +18,9 @@ struct AVAppVersionRec {
   ASUns32 build;
 };
 static_assert(sizeof(AVAppVersionRec) == 24, "the version record is 24 bytes");
+
+#include "HostErrorCodes.h"
+#include "ASFileTypes.h"
+#include "CosTypes.h"
+#include "PDTypes.h"
+#include "Notifications.h"

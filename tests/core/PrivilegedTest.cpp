@@ -63,7 +63,7 @@ TEST_F(Privileged, RemovingTheRootRunsNothingAndIsLogged) {
   chmod(fake.c_str(), 0755);
   MacPrivSetHelperPath(fake);
 
-  for (const char* path : {"/", "/tmp/../etc", "/usr", "relative/path", "", ".", ".."}) {
+  for (const char* path : {"/", "//", "/tmp/../etc", "/usr", "/usr/", "relative/path", "", ".", "..", "/tmp/.."}) {
     EXPECT_EQ(MacPrivRemove(path), 0) << path;  // refused, never reported as success
   }
   EXPECT_EQ(MacPrivCheckedRemove("/"), kMacPrivCheckFailed);
@@ -111,6 +111,10 @@ TEST_F(Privileged, CheckedRemove) {
   EXPECT_EQ(MacPrivCheckedRemove(tree.c_str()), 0);
   EXPECT_FALSE(Exists(tree));
   EXPECT_EQ(Read(outside), "keep");
+  // A trailing "/" names the same item.
+  std::filesystem::create_directories(dir / "slash");
+  EXPECT_EQ(MacPrivCheckedRemove((dir / "slash/").c_str()), 0);
+  EXPECT_FALSE(Exists(dir / "slash"));
   // Nothing there: success without running anything.
   EXPECT_EQ(MacPrivCheckedRemove(tree.c_str()), 0);
   EXPECT_EQ(MacPrivRemove(tree.c_str()), 1);

@@ -10,12 +10,15 @@
 #include <vector>
 #include <string>
 #include <fcntl.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/persist/ZvCabPersist.h"
+#include "core/platform/ZvBundle.h"
 #include "core/xml/ZvCabXML.h"
 #include "host/api/HostCalls.h"
 #include "tests/core/ScratchFolder.h"
@@ -188,6 +191,41 @@ TEST_F(PersistTest, FailedCommitChangesNothing) {
   // Without a folder nothing can be written.
   ZvCabPersistPtr nowhere(NewZvCabPersist("Prefs"));
   EXPECT_FALSE(ZvCabPersistCommit(nowhere.get(), false));
+  EXPECT_FALSE(ZvCabPersistSetDirectoryUtf8(nowhere.get(), "", nullptr));
+  EXPECT_FALSE(ZvCabPersistCommit(nowhere.get(), false));
+}
+
+TEST_F(PersistTest, FullDiskDuringTheWriteChangesNothing) {
+  // A file-size limit makes the write of the temporary file fail part way, as
+  // a full disk would; it binds root too. The commit runs in a child process
+  // so that the limit stays there.
+  {
+    ZvCabPersistPtr persist = Open("Prefs");
+    ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 1);
+    ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+    ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 2);
+    ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  }
+  const std::string main = settings_ + "Prefs.xml";
+  const std::string backup = Backup(settings_, "Prefs");
+  const std::string mainBefore = ReadWholeFile(main);
+  const std::string backupBefore = ReadWholeFile(backup);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ZvCabPersistPtr persist = Open("Prefs");
+    ZvCabPutStringCopy(ZvCabPersistGetRoot(persist.get()), "big", std::string(100000, 'b').c_str());
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(ZvCabPersistCommit(persist.get(), false) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the commit must answer false";
+  EXPECT_EQ(ReadWholeFile(main), mainBefore);
+  EXPECT_EQ(ReadWholeFile(backup), backupBefore);
+  EXPECT_EQ(FilesIn(settings_), 2);
 }
 
 TEST_F(PersistTest, TwoProcessesCommittingNeverLeaveAnUnreadableFile) {
@@ -337,4 +375,32 @@ TEST_F(PersistTest, DatedAutomaticBackups) {
   const std::string newestPath = ASAtomGetString(ZvCabGetAtom(files.get(), "1:E", ASAtomNull));
   EXPECT_EQ(ReadWholeFile(newestPath), FormWithInt("v", 1));
   EXPECT_TRUE(XmllintAccepts(newestPath));
+}
+
+TEST_F(PersistTest, DirectorySearchLooksInSettingsThenBesideThePlugIn) {
+  const std::string bundle = scratch_ / "bundle";
+  fs::create_directories(bundle);
+  ZvCabPtr shipped(ZvCabNewInner());
+  ZvCabPutInt(shipped.get(), "Sizes:a4", 1);
+  ZvCabPutInt(shipped.get(), "Other:x", 1);
+  WriteWholeFile(bundle + "/Page Sizes.xml", ZvCabToXMLString(shipped.get()));
+  const std::string savedBundle = gPluginBundle;
+  gPluginBundle = bundle;
+
+  ZvCabPtr found(ReadZvCabFromXMLDirectorySearch("Page Sizes", "Sizes"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(ZvCabGetInt(found.get(), "a4", 0), 1);
+
+  ZvCabPtr own(ZvCabNewInner());
+  ZvCabPutInt(own.get(), "Sizes:letter", 2);
+  fs::create_directories(settings_);
+  WriteWholeFile(settings_ + "Page Sizes.xml", ZvCabToXMLString(own.get()));
+  found.reset(ReadZvCabFromXMLDirectorySearch("Page Sizes", "Sizes"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(ZvCabGetInt(found.get(), "letter", 0), 2);
+  EXPECT_FALSE(ZvCabKnown(found.get(), "a4"));
+  found.reset(ReadZvCabFromXMLDirectorySearch("Page Sizes", "Other"));  // only beside the plug-in
+  ASSERT_TRUE(found);
+  EXPECT_EQ(ReadZvCabFromXMLDirectorySearch("Page Sizes", "Missing"), nullptr);
+  gPluginBundle = savedBundle;
 }

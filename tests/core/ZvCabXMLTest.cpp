@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/mfutil/MFUtil.h"
+#include "core/platform/ZvPlatformUI.h"
 #include "core/platform/ZvUuid.h"
 #include "core/xml/ZvCabXML.h"
 #include "host/api/HostCalls.h"
@@ -186,7 +188,8 @@ TEST(ZvCabXML, DamagedElementsStopOnlyTheirOwnName) {
   ZvCabPtr cab = Read(FormOf("<I N='a'>1</I>\n<I N='b'>word</I>\n<I N='c'>3</I>\n"
                              "<S N='s'>text</S>\n<U N='u'> 42 </U>\n<I64 N='big'>99999999999999999999</I64>\n"
                              "<I64 N='ok'>-5</I64>\n<DICT N='d'><ITEMS/></DICT>\n<DICT N='nodict'></DICT>\n"
-                             "<B N='flag'>1</B>\n<F N='f'>nan-ish</F>\n"),
+                             "<B N='flag'>1</B>\n<F N='f'>nan-ish</F>\n<U N='plus'>+7</U>\n"
+                             "<F N='g'>+-1</F>\n"),
                       &damaged);
   ASSERT_TRUE(cab);
   EXPECT_TRUE(damaged);
@@ -200,6 +203,8 @@ TEST(ZvCabXML, DamagedElementsStopOnlyTheirOwnName) {
   ASSERT_TRUE(ZvCabGetCab(cab.get(), "d"));
   EXPECT_EQ(ZvCabGetBool(cab.get(), "flag", 0), 1);
   EXPECT_EQ(ZvCabGetType(cab.get(), "f"), zvCabTypeDouble);  // "nan" is a number to scanf too
+  EXPECT_EQ(ZvCabGetUns(cab.get(), "plus", 0), 7u);
+  EXPECT_FALSE(ZvCabKnown(cab.get(), "g"));
 
   bool cleanFormDamaged = true;
   ZvCabPtr fine = Read(FormOf("<I N='a'>1</I>\n"), &cleanFormDamaged);
@@ -292,4 +297,32 @@ TEST(ZvCabXML, FileWriterReportsFailure) {
   EXPECT_TRUE(WriteZvCabToXMLZvFile(file, cab.get()));
   EXPECT_EQ(CloseAndDestroyZvFile(file), 1);
   EXPECT_EQ(ReadWholeFile(target.path), ZvCabToXMLString(cab.get()));
+}
+
+namespace {
+std::string gProposedName;
+std::string gSaveAnswer;
+int SavePanel(const char*, char* buffer, std::size_t size, unsigned) {
+  gProposedName = buffer;
+  if (gSaveAnswer.empty()) return 0;
+  std::snprintf(buffer, size, "%s", gSaveAnswer.c_str());
+  return 1;
+}
+}  // namespace
+
+TEST(ZvCabXML, PromptedFileGetsTheForm) {
+  ScratchFolder scratch;
+  ZvCabPtr cab(ZvCabNewInner());
+  ZvCabPutInt(cab.get(), "n", 3);
+  ZvPlatformUIHooks hooks;
+  hooks.getSaveFileName = &SavePanel;
+  ZvSetPlatformUIHooks(hooks);
+  gSaveAnswer = scratch / "chosen.xml";
+  EXPECT_TRUE(WriteZvCabToXMLPrompt(cab.get(), "Export", "Sequence", kZvfopenDefault));
+  EXPECT_EQ(gProposedName, "Sequence.xml");
+  EXPECT_EQ(ReadWholeFile(gSaveAnswer), ZvCabToXMLString(cab.get()));
+  gSaveAnswer.clear();
+  EXPECT_FALSE(WriteZvCabToXMLPrompt(cab.get(), "Export", nullptr, kZvfopenDefault));
+  EXPECT_EQ(gProposedName, "");
+  ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
 }
