@@ -6,11 +6,13 @@
 // removed while a notification is being raised takes effect from the next
 // raise: the list is copied before the calls.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "HostControl.h"
 #include "HostDocument.h"
+#include "HostView.h"
 
 namespace zvhost {
 namespace {
@@ -59,6 +61,11 @@ void AVAppUnregisterNotification(NSelector nsel, ASAtom owner, void* proc, void*
     return r.owner == owner && r.proc == proc && r.clientData == clientData;
   });
   if (it != list.end()) list.erase(it);
+}
+
+// The view layer raises its notifications through this (HostAVNotify.cpp).
+void ForEachListener(NSelector nsel, const std::function<void(void*, void*)>& f) {
+  for (const Registration& r : Listeners(nsel)) f(r.proc, r.clientData);
 }
 
 void NotifyDoc(NSelector nsel, PDDoc doc) { Raise<PDDocProc>(nsel, doc); }

@@ -168,9 +168,35 @@ void ZvCabPutBinaryFromHex(SZvCab* cab, const char* key, const char* hex) {
   ZvCabPutBinary(cab, key, bytes, n);
 }
 
+namespace {
+
+// True when the format holds exactly one conversion and it takes an int
+// ("%%" aside), so that formatting cannot read a missing argument.
+bool HoldsOneIntConversion(const char* format) {
+  int conversions = 0;
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') continue;
+    if (*++p == '%') continue;
+    while (*p && std::strchr("-+ #0", *p)) ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p == '.') {
+      ++p;
+      while (*p >= '0' && *p <= '9') ++p;
+    }
+    if (*p == '\0' || std::strchr("diouxXc", *p) == nullptr) return false;
+    ++conversions;
+  }
+  return conversions == 1;
+}
+
+}  // namespace
+
 const char* ZvCabKeyFromIntFormat(const char* format, ASInt32 n) {
   static std::string key;
-  if (format == nullptr) format = "%d";
+  if (format == nullptr || !HoldsOneIntConversion(format)) {
+    key.clear();
+    return key.c_str();
+  }
   const int size = std::snprintf(nullptr, 0, format, n);
   if (size < 0) {
     key.clear();

@@ -37,7 +37,8 @@ double* ZvCabGetDoubleArray(SZvCab* cab, const char* key, double* values, ASInt3
 // last unpaired digit is dropped) as a binary value.
 void ZvCabPutBinaryFromHex(SZvCab* cab, const char* key, const char* hex);
 // Formats n with a format holding one int conversion into a static key
-// buffer, overwritten by the next call; answers it.
+// buffer, overwritten by the next call; answers it. Any other format (no
+// conversion, two, or one of another type) gives "".
 const char* ZvCabKeyFromIntFormat(const char* format, ASInt32 n);
 
 // ---- Numbered keys (n formatted with "%d")

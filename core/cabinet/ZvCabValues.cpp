@@ -70,10 +70,21 @@ SZvCabNamedPointer* NewNamedPointer(const char* typeName, void* pointer, ZvCabDe
   return rec;
 }
 
+// The entry adopts the pointer: when the put cannot be made (a dead
+// cabinet, a refused path, no memory) the destroy procedure runs at once.
 void PutNamedPointer(SZvCab* cab, const char* key, const char* typeName, void* pointer, ZvCabDestroyProc destroyProc) {
-  if (!ZvCabIsLive(cab)) return;
-  ZvCabEntryPtr e = NewEntryOfType(zvCabTypeNull);
-  e->value.namedPointer = NewNamedPointer(typeName, pointer, destroyProc);
+  if (!ZvCabIsLive(cab)) {
+    if (destroyProc) destroyProc(pointer);
+    return;
+  }
+  ZvCabEntryPtr e;
+  try {
+    e = NewEntryOfType(zvCabTypeNull);
+    e->value.namedPointer = NewNamedPointer(typeName, pointer, destroyProc);
+  } catch (...) {
+    if (destroyProc) destroyProc(pointer);
+    throw;
+  }
   e->valueType = zvCabTypeNamedPointer;
   Store(cab, key, std::move(e));
 }

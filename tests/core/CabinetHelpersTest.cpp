@@ -116,6 +116,10 @@ TEST(CabinetHelpers, BytesFromHexAndKeysFromFormats) {
 
   EXPECT_STREQ(ZvCabKeyFromIntFormat("Page%03d", 7), "Page007");
   EXPECT_STREQ(ZvCabKeyFromIntFormat("%d", -12), "-12");
+  EXPECT_STREQ(ZvCabKeyFromIntFormat("100%% %x", 255), "100% ff");
+  for (const char* bad : {"%s", "%d%d", "plain", "%", "%ld", "%5.2f"}) {
+    EXPECT_STREQ(ZvCabKeyFromIntFormat(bad, 1), "") << bad;  // nothing reads a missing argument
+  }
 
   ZvCabPutStringCopyNumKey(cab.get(), 3, "three");
   EXPECT_STREQ(ZvCabGetStringNumKey(cab.get(), 3), "three");

@@ -181,6 +181,18 @@ TEST(CabinetNamedPointers, DestroyRunsOnceAfterTheLastHolder) {
   EXPECT_EQ(gDestroyCalls, 1);
 }
 
+TEST(CabinetNamedPointers, APutThatCannotBeMadeDestroysThePointerAtOnce) {
+  gDestroyCalls = 0;
+  ZvCabPtr cab(ZvCabNewInner());
+  ReportCollector reports;
+  ZvCabPutPointerNamedType(cab.get(), (std::string(512, 'k') + ":p").c_str(), "Block", ASmallocWithException(8),
+                           &CountDestroy);
+  EXPECT_EQ(gDestroyCalls, 1);
+  ZvCabPutPointerNamedType(nullptr, "p", "Block", ASmallocWithException(8), &CountDestroy);
+  EXPECT_EQ(gDestroyCalls, 2);
+  EXPECT_EQ(ZvCabNumEntries(cab.get()), 0);
+}
+
 TEST(CabinetNamedPointers, ReplacingTheEntryReleasesTheRecord) {
   gDestroyCalls = 0;
   ZvCabPtr cab(ZvCabNewInner());
