@@ -45,7 +45,15 @@ int DefaultConfirm(const char* question, const char* /*informative*/, const char
   return 0;
 }
 
+// The host's note alert; where the host does not offer it, the standard
+// error stream.
 void DefaultHostNote(const char* nativeText) {
+  try {
+    AVAlertNote(nativeText);
+    return;
+  } catch (const HostException&) {
+    // No note alert in this host.
+  }
   long needed = PlatformNativeToUTF8BytesNeededTerm(nativeText);
   std::string text(static_cast<size_t>(needed), '\0');
   PlatformNativeToUTF8Term(nativeText, text.data(), needed, '?');

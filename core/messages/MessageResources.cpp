@@ -17,6 +17,7 @@
 #include "core/text/TextFormat.h"
 #include "core/text/Utf8.h"
 #include "host/api/HostCalls.h"
+#include "host/api/HostException.h"
 
 namespace {
 
@@ -202,10 +203,18 @@ const char* LangFromApplicationCode(const char* threeLetters) {
   return nullptr;
 }
 
-int GetApplicationLang(char* /*buffer*/, size_t /*size*/) {
-  // The host tables of this build offer no language call, so the host's
-  // language is unknown and start-up goes on to the system's.
-  return 0;
+int GetApplicationLang(char* buffer, size_t size) {
+  char hostCode[8] = "";
+  try {
+    if (!AVAppGetLanguage(hostCode, sizeof hostCode)) return 0;
+  } catch (const HostException&) {
+    return 0;  // a host without the language call
+  }
+  hostCode[sizeof hostCode - 1] = 0;
+  const char* code = LangFromApplicationCode(hostCode);
+  if (!code) return 0;
+  if (buffer && size > 0) UTF8CopyTerm(buffer, size, code);
+  return 1;
 }
 
 namespace {

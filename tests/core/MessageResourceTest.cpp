@@ -208,6 +208,11 @@ TEST(Languages, CodesFromTheHostAndTheSystem) {
     EXPECT_EQ(GetSystemLang(code, sizeof code, 0), 1);
     EXPECT_STREQ(code, c.code) << c.language;
   }
+  // The host application tells its language by a three-letter code.
+  setenv("LC_ALL", "pt_BR.UTF-8", 1);
+  char app[8] = "";
+  EXPECT_EQ(GetApplicationLang(app, sizeof app), 1);
+  EXPECT_STREQ(app, "pt-br");
   if (hadAll) setenv("LC_ALL", savedAll.c_str(), 1);
   else unsetenv("LC_ALL");
   if (hadLanguage) setenv("LANGUAGE", savedLanguage.c_str(), 1);
