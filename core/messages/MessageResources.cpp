@@ -9,12 +9,15 @@
 
 #include "core/files/ZvWholeFile.h"
 #include "core/messages/MessageOutput.h"
+#include "core/messages/MessageSpreadsheets.h"
+#include "core/messages/ProductString.h"
 #include "core/messages/UserLang.h"
 #include "core/platform/ZvBundle.h"
 #include "core/platform/ZvSystemInfo.h"
 #include "core/text/TextFormat.h"
 #include "core/text/Utf8.h"
 #include "host/api/HostCalls.h"
+#include "host/api/HostException.h"
 
 namespace {
 
@@ -200,19 +203,50 @@ const char* LangFromApplicationCode(const char* threeLetters) {
   return nullptr;
 }
 
-int GetApplicationLang(char* /*buffer*/, size_t /*size*/) {
-  // The host tables of this build offer no language call, so the host's
-  // language is unknown and start-up goes on to the system's.
-  return 0;
+int GetApplicationLang(char* buffer, size_t size) {
+  char hostCode[8] = "";
+  try {
+    if (!AVAppGetLanguage(hostCode, sizeof hostCode)) return 0;
+  } catch (const HostException&) {
+    return 0;  // a host without the language call
+  }
+  hostCode[sizeof hostCode - 1] = 0;
+  const char* code = LangFromApplicationCode(hostCode);
+  if (!code) return 0;
+  if (buffer && size > 0) UTF8CopyTerm(buffer, size, code);
+  return 1;
 }
+
+namespace {
+
+// Translator mode: when a message folder is stored and switched on, the user
+// confirms it; the texts then come from its spreadsheets, with debug reports
+// on. True when the built-in resources are not to be read.
+bool LoadTranslatorMessages(const std::string& folder) {
+  if (folder.size() < 3 || folder[0] == '*') return false;
+  char text[2048];
+  const SFormatArg args[] = {SFormatArg(CurrentProductString(kCurrentProductShortName)), SFormatArg(folder)};
+  FormatChecked(text, sizeof text, "%s will use message directory %s, or Cancel to reset to internal strings", args, 2);
+  if (!ConfirmMessageUTF8(text, 2)) {
+    SetMessageDirFolder(nullptr, ("*" + folder).c_str());
+    return false;
+  }
+  SetMessageDebugMode(1);
+  if (ReadAllXMLSpreadsheetsFromDir(folder.c_str(), gSystemMessageTable, 1)) return true;
+  return !ConfirmMessageUTF8("Problem with message directory. Use built in strings instead?", 1);
+}
+
+}  // namespace
 
 int LoadSystemMessageTable() {
   InitSystemMessageTable();
-  char code[112] = "";
-  GetUserLang(nullptr, code, sizeof code, nullptr, 0);
+  char code[112] = "", folder[4096] = "";
+  GetUserLang(nullptr, code, sizeof code, folder, sizeof folder);
   if (!code[0] && !GetApplicationLang(code, sizeof code)) UTF8CopyTerm(code, sizeof code, "en");
-  int result = ReadMessagesFromControlResource(kMessageControlResource, code, gSystemMessageTable);
-  if (!MessageTableLangKnown(gSystemMessageTable, ASAtomFromString(code)))
+  int result = 1;
+  if (!LoadTranslatorMessages(folder))
+    result = ReadMessagesFromControlResource(kMessageControlResource, code, gSystemMessageTable);
+  if (!SetMessageTableCurrentLang(gSystemMessageTable, ASAtomFromString(code), 0))
     SetMessageTableCurrentLang(gSystemMessageTable, ASAtomFromString("en"), 1);
   return result;
 }

@@ -28,7 +28,10 @@ int ReadMessagesFromControlResource(int control, const char* language, SMessageT
 // Fills gSystemMessageTable (creating it) as start-up does: the language is
 // the user's stored choice, else the host's, else "en"; the control resource
 // falls back as it does, and when the language is still not in the table
-// afterwards, "en" is made current. 1 when the resources read soundly.
+// afterwards, "en" is made current. In translator mode (a stored message
+// folder that is switched on) the user confirms the folder and its
+// spreadsheets are read instead, with debug reports on; Cancel switches the
+// folder off. 1 when the resources read soundly.
 int LoadSystemMessageTable();
 
 // Loads one message resource into the table's current language; a missing

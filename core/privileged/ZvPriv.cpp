@@ -32,6 +32,8 @@ struct PrivState {
   bool failed = false;
   std::int32_t status = 0;
   std::string helperPath;
+  std::string elevator = kPkexec;
+  bool alwaysElevate = false;
 };
 
 PrivState& State() {
@@ -84,6 +86,7 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 // True when this process may not change the folder's entries itself.
 bool NeedsAdministrator(const std::string& folder) {
+  if (State().alwaysElevate) return true;
   if (geteuid() == 0) return false;
   return access(folder.c_str(), W_OK | X_OK) != 0;
 }
@@ -94,7 +97,7 @@ RunOutcome RunHelper(const std::vector<std::string>& args, bool elevate) {
   std::vector<std::string> argv;
   if (elevate) {
     if (!MacPrivObtain()) return RunOutcome::NoRights;
-    argv.push_back(kPkexec);
+    argv.push_back(s.elevator);
   }
   argv.push_back(MacPrivHelperPath());
   argv.insert(argv.end(), args.begin(), args.end());
@@ -166,11 +169,11 @@ int MacPrivObtain() {
   PrivState& s = State();
   if (s.failed) return 0;
   if (s.obtained) return 1;
-  if (geteuid() == 0) {
+  if (geteuid() == 0 && !s.alwaysElevate) {
     s.obtained = true;
     return 1;
   }
-  if (access(kPkexec, X_OK) != 0) {
+  if (access(s.elevator.c_str(), X_OK) != 0) {
     s.failed = true;
     s.status = kMacPrivStatusToolFailed;
     return 0;
@@ -197,6 +200,11 @@ std::string MacPrivHelperPath() {
 }
 
 void MacPrivSetHelperPath(const std::string& path) { State().helperPath = path; }
+
+void MacPrivSetElevatorForTesting(const std::string& program, bool alwaysElevate) {
+  State().elevator = program.empty() ? kPkexec : program;
+  State().alwaysElevate = alwaysElevate;
+}
 
 int MacPrivRemove(const char* path) { return Remove(path ? path : "") == RunOutcome::Done ? 1 : 0; }
 

@@ -83,3 +83,8 @@ void MacPrivLogAppendQ(const char* path);
 // folder that holds the plug-in bundle. Tests and the installer may set it.
 std::string MacPrivHelperPath();
 void MacPrivSetHelperPath(const std::string& path);
+
+// Tests only: runs the given program in place of /usr/bin/pkexec (empty
+// restores it), and with alwaysElevate set treats every folder as needing
+// administrator rights.
+void MacPrivSetElevatorForTesting(const std::string& program, bool alwaysElevate);

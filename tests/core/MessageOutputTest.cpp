@@ -9,6 +9,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/messages/ProductString.h"
+#include "host/HostControl.h"
 #include "host/api/HostCalls.h"
 #include "host/api/HostException.h"
 
@@ -225,6 +226,26 @@ TEST_F(MessageOutputTest, FailureReports) {
   err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.size(), 299u);
   EXPECT_EQ(err.substr(err.size() - 3), "\xC3\xA9\n");
+}
+
+TEST(HostNoteAlert, ModeTwoUsesTheHostsAlert) {
+  SAutoMessageState saved;
+  SaveAutoMessageState(&saved);
+  SAutoMessageState hostMode = {2, nullptr, nullptr};
+  RestoreAutoMessageState(&hostMode);
+  testing::internal::CaptureStderr();
+  WarnMessageUTF8("through the host");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("alert: through the host"), std::string::npos) << err;
+
+  // A host without the note alert: the standard error stream.
+  zvhost::HostSetProcOffered("AcroView", 106, false);
+  testing::internal::CaptureStderr();
+  WarnMessageUTF8("no host alert");
+  err = testing::internal::GetCapturedStderr();
+  zvhost::HostSetProcOffered("AcroView", 106, true);
+  EXPECT_EQ(err, "no host alert\n");
+  RestoreAutoMessageState(&saved);
 }
 
 TEST(ProductStrings, Kinds) {

@@ -208,6 +208,11 @@ TEST(Languages, CodesFromTheHostAndTheSystem) {
     EXPECT_EQ(GetSystemLang(code, sizeof code, 0), 1);
     EXPECT_STREQ(code, c.code) << c.language;
   }
+  // The host application tells its language by a three-letter code.
+  setenv("LC_ALL", "pt_BR.UTF-8", 1);
+  char app[8] = "";
+  EXPECT_EQ(GetApplicationLang(app, sizeof app), 1);
+  EXPECT_STREQ(app, "pt-br");
   if (hadAll) setenv("LC_ALL", savedAll.c_str(), 1);
   else unsetenv("LC_ALL");
   if (hadLanguage) setenv("LANGUAGE", savedLanguage.c_str(), 1);
@@ -259,6 +264,43 @@ TEST_F(MessageResourceTest, TranslatorSpreadsheets) {
 
   // A folder that cannot be listed loads nothing and is no failure.
   EXPECT_EQ(ReadAllXMLSpreadsheetsFromDir((sheets / "none").c_str(), table_.get(), 1), 1);
+}
+
+int gConfirmAnswer = 0;
+int AnswerConfirm(const char*, const char*, const char*, const char*) { return gConfirmAnswer; }
+
+TEST_F(MessageResourceTest, TranslatorModeAtStartUp) {
+  ScratchFolder config, sheets;
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  std::string savedValue = saved ? saved : "";
+  setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  std::filesystem::create_directories(sheets / "de");
+  WriteWholeFile(sheets / "de/m.xml", Workbook(Row({"translator.test", "Test", "Probe"})));
+  ASSERT_EQ(SetUserLang(nullptr, "de"), 1);
+  ASSERT_EQ(SetMessageDirFolder(nullptr, sheets.path().c_str()), 1);
+  SMessageAlertHooks hooks = {nullptr, AnswerConfirm, nullptr};
+  SetMessageAlertHooks(&hooks);
+
+  gConfirmAnswer = 1;  // use the folder
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadSystemMessageTable(), 1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gMessageDebugMode, 1);
+  SetMessageDebugMode(0);
+  EXPECT_STREQ(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)), "de");
+  EXPECT_STREQ(GetSystemMessage("translator.test"), "Probe");
+
+  gConfirmAnswer = 0;  // Cancel: the folder is kept but switched off
+  EXPECT_EQ(LoadSystemMessageTable(), 1);
+  char code[8], folder[4096];
+  GetUserLang(nullptr, code, sizeof code, folder, sizeof folder);
+  EXPECT_EQ(std::string(folder), "*" + sheets.path());
+  EXPECT_EQ(gMessageDebugMode, 0);
+
+  SetMessageAlertHooks(nullptr);
+  SetMessageTableCurrentLang(gSystemMessageTable, ASAtomFromString("en"), 0);
+  if (saved) setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(UserLanguage, StoredInGeneral) {
