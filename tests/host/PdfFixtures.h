@@ -21,7 +21,7 @@ std::string ScratchDir(const std::string& name);
 std::string MakePdf(const std::string& path, int n, bool withAnnots = false, bool inheritedCrop = false);
 
 // Runs a shell command line; answers its exit status and, in *out, its standard output.
-int Run(const std::string& command, std::string* out = nullptr);
+int RunCommand(const std::string& command, std::string* out = nullptr);
 
 // True when `qpdf --check` accepts the file.
 bool QpdfCheck(const std::string& path);
