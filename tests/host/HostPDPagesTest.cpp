@@ -328,3 +328,33 @@ TEST(HostPages, AThousandPagesOpenInsertAndSaveInSeconds) {
   EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
   EXPECT_TRUE(QpdfCheck(dir + "/copy.pdf"));
 }
+
+TEST(HostPages, DisplayedSizeThroughTheDefaultMatrix) {
+  // The width and height as displayed: the box's diagonal transformed by
+  // the default matrix without its translation, both made positive.
+  DocPtr doc(PDDocCreate());
+  PDPage page = PDDocCreatePage(doc.get(), -1, ASFixedRect{0, 300 * fixedOne, 200 * fixedOne, 0});
+  struct Case {
+    PDRotate rotate;
+    ASFixed width, height;
+  } cases[] = {{0, 200, 300}, {90, 300, 200}, {180, 200, 300}, {270, 300, 200}};
+  for (const Case& c : cases) {
+    PDPageSetRotate(page, c.rotate);
+    ASFixedMatrix m{};
+    PDPageGetDefaultMatrix(page, &m);
+    m.h = m.v = 0;
+    const ASFixedPoint diagonal{200 * fixedOne, 300 * fixedOne};
+    ASFixedPoint size{};
+    ASFixedMatrixTransform(&size, &m, &diagonal);
+    EXPECT_EQ(std::abs(size.h), c.width * fixedOne) << c.rotate;
+    EXPECT_EQ(std::abs(size.v), c.height * fixedOne) << c.rotate;
+  }
+  PDPageRelease(page);
+  // Saturation instead of overflow.
+  const ASFixedMatrix big{0x7FFFFFFF, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF, 0};
+  const ASFixedPoint far{0x7FFFFFFF, -0x7FFFFFFF};
+  ASFixedPoint out{};
+  ASFixedMatrixTransform(&out, &big, &far);
+  EXPECT_EQ(out.h, INT32_MAX);
+  EXPECT_EQ(out.v, -INT32_MAX);
+}
