@@ -108,8 +108,12 @@ TEST(HostPDDoc, ClosedDocumentAndItsObjectsRaise) {
   PDDoc doc = PDDocCreate();
   CosDoc cos = PDDocGetCosDoc(doc);
   CosObj dict = CosNewDict(cos, true, 2);
+  PDPage page = PDDocCreatePage(doc, -1, ASFixedRect{0, 100 * fixedOne, 100 * fixedOne, 0});
   PDDocClose(doc);
   EXPECT_THROW(PDDocGetNumPages(doc), HostException);
+  EXPECT_THROW(CosNewDict(cos, false, 0), HostException);
+  EXPECT_THROW(PDPageGetNumber(page), HostException);
+  PDPageRelease(page);  // a page of a closed document: nothing happens
   try {
     CosDictGet(dict, A("Type"));
     FAIL() << "no error";
