@@ -14,13 +14,6 @@ using namespace pdftest;
 
 namespace {
 
-struct DocCloser {
-  void operator()(PDDoc doc) const { PDDocClose(doc); }
-};
-using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
-
-ASAtom A(const char* s) { return ASAtomFromString(s); }
-
 ASInt32 CodeOf(const std::function<void()>& f) {
   try {
     f();

@@ -14,8 +14,6 @@ using namespace pdftest;
 
 namespace {
 
-ASAtom A(const char* s) { return ASAtomFromString(s); }
-
 // A small memory file system: paths are "/mem/NAME", files are strings.
 namespace memfs {
 

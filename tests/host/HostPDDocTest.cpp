@@ -11,17 +11,6 @@
 
 using namespace pdftest;
 
-namespace {
-
-struct DocCloser {
-  void operator()(PDDoc doc) const { PDDocClose(doc); }
-};
-using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
-
-ASAtom A(const char* s) { return ASAtomFromString(s); }
-
-}  // namespace
-
 TEST(HostPDDoc, OpenCountSaveAndCheckFromOutside) {
   const std::string dir = ScratchDir("open-save");
   MakePdf(dir + "/in.pdf", 5);

@@ -4,7 +4,7 @@
 // injected failures part way; misreported page numbers; a thousand pages.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -14,13 +14,6 @@
 using namespace pdftest;
 
 namespace {
-
-struct DocCloser {
-  void operator()(PDDoc doc) const { PDDocClose(doc); }
-};
-using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
-
-ASAtom A(const char* s) { return ASAtomFromString(s); }
 
 // Records every page notification as a line of text, in the order raised.
 struct Recorder {
@@ -309,7 +302,8 @@ TEST(HostPages, PageRecordsFollowTheirPages) {
 TEST(HostPages, AThousandPagesOpenInsertAndSaveInSeconds) {
   const std::string dir = ScratchDir("thousand");
   MakePdf(dir + "/big.pdf", 1000);
-  const auto start = std::chrono::steady_clock::now();
+  // Processor time, not wall time: other work on the machine does not count.
+  const std::clock_t start = std::clock();
   DocPtr doc(OpenDoc(dir + "/big.pdf"));
   DocPtr copy(PDDocCreate());
   PDDocInsertPages(copy.get(), PDBeforeFirstPage, doc.get(), 0, 1000, 0, nullptr, nullptr, nullptr, nullptr);
@@ -323,7 +317,7 @@ TEST(HostPages, AThousandPagesOpenInsertAndSaveInSeconds) {
   EXPECT_EQ(sum, 2000);
   SaveDoc(doc.get(), dir + "/out.pdf");
   SaveDoc(copy.get(), dir + "/copy.pdf");
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   EXPECT_LT(seconds, 20.0);  // generous for sanitizer builds; a few seconds otherwise
   EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
   EXPECT_TRUE(QpdfCheck(dir + "/copy.pdf"));

@@ -13,13 +13,6 @@ using namespace pdftest;
 
 namespace {
 
-struct DocCloser {
-  void operator()(PDDoc doc) const { PDDocClose(doc); }
-};
-using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
-
-ASAtom A(const char* s) { return ASAtomFromString(s); }
-
 std::string WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
   return path;

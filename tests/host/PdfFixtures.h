@@ -8,7 +8,18 @@
 
 #include "host/api/HostCalls.h"
 
+#include <memory>
+
 namespace pdftest {
+
+// Holds an open document and closes it when it goes.
+struct DocCloser {
+  void operator()(PDDoc doc) const { PDDocClose(doc); }
+};
+using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
+
+// The atom of a name.
+inline ASAtom A(const char* s) { return ASAtomFromString(s); }
 
 // A fresh, empty folder for one test, removed by the next call for the same name.
 std::string ScratchDir(const std::string& name);
