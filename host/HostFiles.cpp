@@ -300,8 +300,9 @@ void WriteWholeFile(ASFileSys fs, ASPathName path, const std::string& bytes) {
   try {
     // A file system without these procedures starts every opened file empty
     // at position 0 (as a memory file system may).
-    if (fs && fs->setEof) ASFileSetEOF(file, 0);
-    if (fs && fs->setPos) ASFileSetPos(file, 0);
+    const ASFileSys effective = FileSysOrDefault(fs);
+    if (effective->setEof) ASFileSetEOF(file, 0);
+    if (effective->setPos) ASFileSetPos(file, 0);
     std::size_t done = 0;
     while (done < bytes.size()) {
       const auto chunk = static_cast<ASTArraySize>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
