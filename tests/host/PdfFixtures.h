@@ -37,12 +37,9 @@ int RunCommand(const std::string& command, std::string* out = nullptr);
 // True when `qpdf --check` accepts the file.
 bool QpdfCheck(const std::string& path);
 
-// The output of `qpdf --json` restricted to the keys given (such as "pages" or "objects").
-std::string QpdfJson(const std::string& path, const std::string& keys);
-
 // The value of a key of page `index` (0-based) as `qpdf --json` shows it,
-// an indirect value resolved, printed compactly by Python's json module ("[10, 20, 500, 700]"); "null"
-// when the page lacks the key, "" when the file cannot be read.
+// an indirect value resolved, printed compactly ("[10, 20, 500, 700]");
+// "null" when the page lacks the key, "" when the file cannot be read.
 std::string QpdfPageKey(const std::string& path, int index, const std::string& key);
 
 // Renders one page (1-based) with pdftoppm at low resolution and answers the PPM bytes.
