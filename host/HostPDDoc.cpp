@@ -308,10 +308,13 @@ ASInt32 PDDocGetInfo(PDDoc pdDoc, const char* infoKey, char* buffer, ASInt32 buf
     if (value.isString()) bytes = value.getStringValue();
     else if (value.isName()) bytes = value.getName().substr(1);
     else return 0;
-    // The full length is the answer; the buffer gets what fits, without a terminator.
-    if (buffer != nullptr && bufSize > 0)
-      std::memcpy(buffer, bytes.data(), std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(bufSize)));
-    return static_cast<ASInt32>(bytes.size());
+    // Without a buffer the answer is the value's length; with one, the bytes
+    // copied (what fits, without a terminator), so a caller never reads past
+    // what was written.
+    if (buffer == nullptr || bufSize <= 0) return static_cast<ASInt32>(bytes.size());
+    const std::size_t n = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(bufSize));
+    std::memcpy(buffer, bytes.data(), n);
+    return static_cast<ASInt32>(n);
   });
 }
 

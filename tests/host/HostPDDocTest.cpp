@@ -82,7 +82,8 @@ TEST(HostPDDoc, InfoAndID) {
   DocPtr doc(OpenDoc(dir + "/in.pdf"));
   PDDocSetInfo(doc.get(), "Title", "Hello", 5);
   char buffer[8] = {};
-  EXPECT_EQ(PDDocGetInfo(doc.get(), "Title", buffer, 3), 5);
+  EXPECT_EQ(PDDocGetInfo(doc.get(), "Title", nullptr, 0), 5);
+  EXPECT_EQ(PDDocGetInfo(doc.get(), "Title", buffer, 3), 3);
   EXPECT_EQ(std::string(buffer, 3), "Hel");
   EXPECT_EQ(PDDocGetInfo(doc.get(), "Author", buffer, sizeof buffer), 0);
   ASUns8 id[64] = {};
