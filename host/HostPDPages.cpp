@@ -27,6 +27,14 @@ void CheckAssemblyAllowed(_t_PDDoc* doc) {
   if (!(perms & (pdPermDocAssembly | pdPermEdit))) RaiseHost(ErrSysPDDoc, pdErrOpNotPermitted);
 }
 
+// Copying pages out of an encrypted document into another one would write
+// them unprotected; the source's permissions must allow taking its content.
+void CheckCopyOutAllowed(_t_PDDoc* src, _t_PDDoc* doc) {
+  if (src == doc) return;
+  const PDPerms perms = PDDocGetPermissions(src);
+  if (!(perms & (pdPermCopy | pdPermDocAssembly))) RaiseHost(ErrSysPDDoc, pdErrOpNotPermitted);
+}
+
 // Inserts page at index (0 = first; count = after the last).
 void InsertAt(_t_PDDoc* doc, QPDFObjectHandle page, ASInt32 index) {
   QPDF& q = *doc->cos.qpdf;
@@ -116,6 +124,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
       srcFromPage > srcCount - srcNumPages)
     RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
   CheckAssemblyAllowed(doc);
+  CheckCopyOutAllowed(src, doc);
   const ASInt32 srcTo = srcFromPage + srcNumPages - 1;
 
   NotifyWillInsert(doc, mergeAfterThisPage, src, srcFromPage, srcTo);
@@ -230,6 +239,7 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
       srcStartPage > srcCount - numPages)
     RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
   CheckAssemblyAllowed(doc);
+  CheckCopyOutAllowed(src, doc);
   const ASInt32 last = startPage + numPages - 1;
   const ASInt32 srcLast = srcStartPage + numPages - 1;
   NotifyWillReplace(doc, startPage, last, src, srcStartPage, srcLast);

@@ -142,6 +142,11 @@ TEST(HostRobustness, EncryptedDocumentPermissionsAndSave) {
     EXPECT_EQ(e.code(), ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrOpNotPermitted));
   }
   EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
+  // Its pages cannot be copied out into a document that would carry them unprotected.
+  DocPtr other(PDDocCreate());
+  EXPECT_THROW(PDDocInsertPages(other.get(), -1, doc.get(), 0, 1, 0, nullptr, nullptr, nullptr, nullptr),
+               HostException);
+  EXPECT_EQ(PDDocGetNumPages(other.get()), 0);
 
   // Saved, it stays encrypted with the same restrictions.
   SaveDoc(doc.get(), dir + "/saved.pdf", PDSaveFull | PDSaveCopy);
