@@ -35,6 +35,9 @@ ASErrorCode Exercise(const std::string& path) {
       PDPage page = PDDocAcquirePage(doc.get(), i);
       ASFixedRect box{};
       PDPageGetCropBox(page, &box);
+      PDPageGetRotate(page);
+      ASFixedMatrix matrix{};
+      PDPageGetDefaultMatrix(page, &matrix);
       CosObj dict = PDPageGetCosObj(page);
       CosObjEnum(dict, [](CosObj, CosObj, void*) -> ASBool { return true; }, nullptr);
       CosObj contents = CosDictGet(dict, A("Contents"));
@@ -88,6 +91,10 @@ TEST(HostRobustness, HostileFilesGiveHostErrorsOrRepairs) {
        true},
       {"bad-filter", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                              page + "4 0 obj << /Length 8 /Filter /FlateDecode >> stream\nnotflate\nendstream endobj\n"),
+       true},
+      {"absurd-numbers", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 "3 0 obj << /Type /Page /Parent 2 0 R /Rotate 999999999999999999999999999999.0 "
+                                 "/MediaBox [0 0 99999999999999999999999999999999999999.0 -7] >> endobj\n"),
        true},
       {"no-catalog", "%PDF-1.4\n1 0 obj << /Foo 1 >> endobj\ntrailer << /Root 7 0 R >>\n%%EOF\n", false},
   };
