@@ -59,7 +59,9 @@ struct _t_PDDoc {
   PDDocFlags flags = 0;
   ASFile file = nullptr;               // the file the document is bound to, or null
   ASFileSys fileSys = nullptr;
-  std::string memoryImage;             // bytes of a document read through a plug-in's file system
+  // The intermediate documents that page insertions copy through, one per
+  // insertion: the copies in this document read their data through them.
+  std::vector<std::unique_ptr<QPDF>> bridges;
   std::map<QPDFObjGen, _t_PDPage*> pages;  // acquired page records
 };
 

@@ -6,6 +6,7 @@
 // over the target only when the write succeeded, so a failed save never
 // leaves a half-written file. Encryption is always preserved: a document
 // that was opened encrypted is written encrypted with the same settings.
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -107,9 +108,12 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, void* /*authProc*/, ASBo
       const std::string path = DefaultPathText(fileName);
       q->processFile(path.c_str());
     } else {
-      // qpdf reads from memory without copying: the record keeps the bytes.
-      doc->memoryImage = ReadWholeFile(fs, fileName);
-      q->processMemoryFile("memory file", doc->memoryImage.data(), doc->memoryImage.size());
+      // The input owns its bytes, so pages copied out of this document can
+      // read their data even after it is closed.
+      const std::string bytes = ReadWholeFile(fs, fileName);
+      auto buffer = new Buffer(bytes.size());
+      if (!bytes.empty()) std::memcpy(buffer->getBuffer(), bytes.data(), bytes.size());
+      q->processInputSource(std::make_shared<BufferInputSource>("document", buffer, true));
     }
     LoadStructure(*q);
   } catch (const HostException&) {

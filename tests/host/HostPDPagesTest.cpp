@@ -352,3 +352,39 @@ TEST(HostPages, DisplayedSizeThroughTheDefaultMatrix) {
   EXPECT_EQ(out.h, INT32_MAX);
   EXPECT_EQ(out.v, -INT32_MAX);
 }
+
+TEST(HostPages, EachInsertionMakesFreshCopies) {
+  // Inserting the same source page again, after the first copy was changed
+  // or deleted, gives a new copy of the source as it is, not the old copy.
+  const std::string dir = ScratchDir("fresh-copies");
+  MakePdf(dir + "/src.pdf", 2, true);
+  DocPtr src(OpenDoc(dir + "/src.pdf"));
+  DocPtr doc(PDDocCreate());
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  PDDocInsertPages(doc.get(), -1, src.get(), 0, 1, 0, nullptr, nullptr, nullptr, nullptr);
+  PDPage first = PDDocAcquirePage(doc.get(), 0);
+  CosDictPut(PDPageGetCosObj(first), A("VELM_Mark"), CosNewInteger(cos, false, 1));
+  CosObj firstResources = PDPageGetCosResources(first);
+  CosDictPut(firstResources, A("VELM_Res"), CosNewInteger(cos, false, 1));
+  CosObj firstAnnot = CosArrayGet(CosDictGet(PDPageGetCosObj(first), A("Annots")), 0);
+  PDPageRelease(first);
+
+  PDDocInsertPages(doc.get(), 0, src.get(), 0, 1, 0, nullptr, nullptr, nullptr, nullptr);
+  PDPage second = PDDocAcquirePage(doc.get(), 1);
+  CosObj secondDict = PDPageGetCosObj(second);
+  EXPECT_FALSE(CosDictKnown(secondDict, A("VELM_Mark")));
+  EXPECT_FALSE(CosDictKnown(PDPageGetCosResources(second), A("VELM_Res")));
+  EXPECT_FALSE(CosObjEqual(CosArrayGet(CosDictGet(secondDict, A("Annots")), 0), firstAnnot));
+  PDPageRelease(second);
+
+  PDDocDeletePages(doc.get(), 0, 1, nullptr, nullptr);
+  PDDocInsertPages(doc.get(), -1, src.get(), 0, 1, 0, nullptr, nullptr, nullptr, nullptr);
+  PDPage third = PDDocAcquirePage(doc.get(), 0);
+  EXPECT_FALSE(CosDictKnown(PDPageGetCosObj(third), A("VELM_Mark")));
+  PDPageRelease(third);
+  // The copies keep their data after the source is closed.
+  src.reset();
+  SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+  EXPECT_EQ(RenderPage(dir + "/out.pdf", 1), RenderPage(dir + "/src.pdf", 1));
+}
