@@ -388,3 +388,20 @@ TEST(HostPages, EachInsertionMakesFreshCopies) {
   EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
   EXPECT_EQ(RenderPage(dir + "/out.pdf", 1), RenderPage(dir + "/src.pdf", 1));
 }
+
+TEST(HostPages, ARaisingListenerStopsNeitherOthersNorTheOperation) {
+  const std::string dir = ScratchDir("raising-listener");
+  MakePdf(dir + "/doc.pdf", 3);
+  DocPtr doc(OpenDoc(dir + "/doc.pdf"));
+  void* raising = reinterpret_cast<void*>(+[](PDDoc, ASInt32, ASInt32, void*) {
+    ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrGeneral));
+  });
+  AVAppRegisterNotification(PDDocWillDeletePagesNSEL, A("HostTests"), raising, nullptr);
+  {
+    Recorder rec;
+    PDDocDeletePages(doc.get(), 0, 0, nullptr, nullptr);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"WillDelete 0-0", "DidDelete 0-0"}));
+  }
+  AVAppUnregisterNotification(PDDocWillDeletePagesNSEL, A("HostTests"), raising, nullptr);
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
+}
