@@ -8,6 +8,7 @@
 // reported and skipped; the others and the operation go on.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -34,21 +35,9 @@ std::vector<Registration> Listeners(NSelector nsel) {
   return it == registry.end() ? std::vector<Registration>{} : it->second;
 }
 
-// Calls every listener. A listener that raises does not stop the others nor
-// the operation that notified: the error is reported on standard error, as
-// the host has no one else to hand it to.
 template <class Proc, class... Args>
 void Raise(NSelector nsel, Args... args) {
-  for (const Registration& r : Listeners(nsel)) {
-    try {
-      reinterpret_cast<Proc>(r.proc)(args..., r.clientData);
-    } catch (const HostException& e) {
-      std::fprintf(stderr, "pdfhost: notification %d: a procedure raised error 0x%08x\n", static_cast<int>(nsel),
-                   static_cast<unsigned>(e.code()));
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "pdfhost: notification %d: a procedure failed: %s\n", static_cast<int>(nsel), e.what());
-    }
-  }
+  ForEachListener(nsel, [&](void* proc, void* clientData) { reinterpret_cast<Proc>(proc)(args..., clientData); });
 }
 
 struct PageFailure {
@@ -73,6 +62,23 @@ void AVAppUnregisterNotification(NSelector nsel, ASAtom owner, void* proc, void*
     return r.owner == owner && r.proc == proc && r.clientData == clientData;
   });
   if (it != list.end()) list.erase(it);
+}
+
+// The view layer raises its notifications through this (HostAVNotify.cpp).
+// A listener that raises does not stop the others nor the operation that
+// notified: the error is reported on standard error, as the host has no one
+// else to hand it to.
+void ForEachListener(NSelector nsel, const std::function<void(void*, void*)>& f) {
+  for (const Registration& r : Listeners(nsel)) {
+    try {
+      f(r.proc, r.clientData);
+    } catch (const HostException& e) {
+      std::fprintf(stderr, "pdfhost: notification %d: a procedure raised error 0x%08x\n", static_cast<int>(nsel),
+                   static_cast<unsigned>(e.code()));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "pdfhost: notification %d: a procedure failed: %s\n", static_cast<int>(nsel), e.what());
+    }
+  }
 }
 
 void NotifyDoc(NSelector nsel, PDDoc doc) { Raise<PDDocProc>(nsel, doc); }
