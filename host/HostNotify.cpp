@@ -14,6 +14,7 @@
 
 #include "HostControl.h"
 #include "HostDocument.h"
+#include "HostView.h"
 
 namespace zvhost {
 namespace {

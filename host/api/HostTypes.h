@@ -11,3 +11,5 @@
 #include "CosTypes.h"
 #include "PDTypes.h"
 #include "Notifications.h"
+#include "AVTypes.h"
+#include "AVNotifications.h"
