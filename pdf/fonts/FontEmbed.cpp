@@ -1,0 +1,359 @@
+// System fonts and embedded-font records (see FontEmbed.h).
+//
+// A record is made in two ways. Deferred (a dialog probe, the text not yet
+// known): a CID font by glyph number when the font has the digits, else a
+// simple font. Otherwise from the text: a simple font in the font's own
+// single-byte encoding when the text fits it without loss, else a CID font
+// whose codes are glyph numbers. The host marks the glyphs that measuring
+// and adding text use, so finalising embeds only those.
+#include "pdf/fonts/FontEmbed.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/glue/HostGlue.h"
+#include "host/api/HostCalls.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/text/SingleByte.h"
+#include "core/text/Utf16.h"
+#include "core/text/Utf8.h"
+#include "pdf/fonts/BaseFonts.h"
+
+namespace {
+
+PDDoc warnedPDDoc = nullptr;  // the last document warned of a failed embedding
+
+void CopyCut(char* out, size_t size, const std::string& text) {
+  if (out != nullptr && size > 0) UTF8CopyTerm(out, size, text.c_str());
+}
+
+PDSysFont FindOne(const std::string& name) {
+  if (name.empty()) return nullptr;
+  PDSysFontAttrs attrs;
+  attrs.name = ASAtomFromString(name.c_str());
+  return PDFindSysFont(&attrs, sizeof attrs, 0);
+}
+
+std::string AtomText(ASAtom atom) {
+  const char* t = atom == ASAtomNull ? nullptr : ASAtomGetString(atom);
+  return t ? t : "";
+}
+
+bool JapaneseMode() {
+  const ASInt32 flags = PlatFontGetControlFlags();
+  if (flags & 0x2000) return true;
+  return gSystemMessageTable != nullptr && AtomText(GetMessageTableCurrentLang(gSystemMessageTable)) == "ja";
+}
+
+std::string Utf8Of(ASUns32 cp) {
+  char buffer[8] = {0};
+  const int n = UnicodeOrdinalToUTF8(cp, buffer);
+  return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+std::string Hex(ASUns32 v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X", v);
+  return text;
+}
+
+// The host error of a failed call, as a result.
+template <class F>
+bool HostCallSucceeds(F f) {
+  try {
+    f();
+    return true;
+  } catch (const HostException&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+PDSysFont FindPDSysFontByName(const char* name, char* outName, size_t outSize) {
+  const std::string all = name ? name : "";
+  const size_t last = all.rfind(';');
+  if (last == std::string::npos) {
+    CopyCut(outName, outSize, all);
+    return FindOne(all);
+  }
+  size_t start = 0;
+  while (start < last) {
+    const size_t end = all.find(';', start);
+    const std::string element = all.substr(start, end - start);
+    if (PDSysFont f = FindOne(element)) {
+      CopyCut(outName, outSize, element);
+      return f;
+    }
+    start = end + 1;
+  }
+  const std::string tail = all.substr(last + 1);
+  if (tail.empty()) return nullptr;
+  CopyCut(outName, outSize, tail);
+  return FindOne(tail);
+}
+
+bool ExpandedFontName(const char* name, char* out, size_t outSize) {
+  std::vector<char> matched(std::strlen(name ? name : "") + 1);
+  PDSysFont font = FindPDSysFontByName(name, matched.data(), matched.size());
+  if (font == nullptr) return false;
+  PDSysFontAttrs attrs;
+  PDSysFontGetAttrs(font, &attrs, sizeof attrs);
+  const std::string m = matched.data(), n = AtomText(attrs.name), ps = AtomText(attrs.psName);
+  if (n == m && ps == m) return false;
+  std::string text = m;
+  if (n != m) text += ";" + n;
+  if (ps != m && ps != n) text += ";" + ps;
+  CopyCut(out, outSize, text);
+  return true;
+}
+
+bool FontCanDisplayUtf8String(const SPlatFontDesc* platFont, const char* fontName, const char* text,
+                              ASUns16* firstMissing, ASInt32* missingCount) {
+  if (platFont != nullptr && !(PlatFontGetControlFlags() & 2))
+    return PlatFontCanDisplayUtf8String(platFont, text, firstMissing, missingCount) == 1;
+  // The embedded font's own glyph table is not built by this system: a font
+  // without a table answers false with the count -4.
+  if (missingCount) *missingCount = -4;
+  return false;
+}
+
+bool FontGetGlyphIndexes(const SPlatFontDesc* platFont, const char* fontName, const char* text, ASUns16* glyphs,
+                         ASInt32 maxGlyphs, ASInt32* noTable, ASInt32* count) {
+  if (platFont != nullptr && !(PlatFontGetControlFlags() & 2))
+    return PlatfontGetGlyphIndexes(platFont, text, glyphs, maxGlyphs, noTable, count) == 1;
+  if (noTable) *noTable = 1;
+  return false;
+}
+
+ASInt32 ValidateCodeRange(const char* text) {
+  const bool japaneseMode = JapaneseMode();
+  const bool anyCode = (PlatFontGetControlFlags() & 0x10000) != 0;
+  bool japanese = false;
+  const char* p = text ? text : "";
+  while (*p) {
+    const ASUns32 c = NextUTF8Ordinal(&p, '?');
+    if (anyCode) {
+      if (c >= 0x3000 && japaneseMode) japanese = true;
+      continue;
+    }
+    bool ok;
+    if (c < 0x328) ok = true;
+    else if (c < 0x2000) ok = false;
+    else if (c < 0x20D0) ok = true;
+    else if (c < 0x2100) ok = false;
+    else if (c < 0x2E80) ok = true;
+    else if (!japaneseMode || c < 0x3000) ok = false;
+    else {
+      japanese = true;
+      ok = c < 0x3100 || (c >= 0x31F0 && c < 0x4DC0) || (c >= 0x4E00 && c < 0xA000) ||
+           (c >= 0xF900 && c < 0xFB00) || (c >= 0xFE30 && c < 0xFE50) || (c >= 0xFF00 && c < 0xFFF0);
+    }
+    if (!ok) return static_cast<ASInt32>(c);
+  }
+  if (!japanese) return -1;
+  std::vector<ASUns16> units(static_cast<size_t>(UTF8ToUCS2BytesNeededTerm(text) / 2 + 2), 0);
+  UTF8ToPlatformUnicodeTerm(text, units.data(), static_cast<long>(units.size() * 2), '?');
+  for (size_t i = 0; units[i] != 0; ++i)
+    if (!AdobeJapan1HasUnit(units[i])) return units[i];
+  return -1;
+}
+
+SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* text, int ignored, bool deferred,
+                                 char* error, size_t errorSize) {
+  const std::string name = fontName ? fontName : "";
+  auto fail = [&](const std::string& message) {
+    CopyCut(error, errorSize, message);
+    return nullptr;
+  };
+  PDSysFont sysFont = FindPDSysFontByName(fontName, nullptr, 0);
+  if (sysFont == nullptr) return fail(std::string(GetSystemMessage("font.cannot.find")) + name);
+  PDSysFontAttrs attrs;
+  PDSysFontGetAttrs(sysFont, &attrs, sizeof attrs);
+  if (attrs.protection == 1) return fail(std::string(GetSystemMessage("font.cannot.embed.protected")) + name);
+  if (text != nullptr) {
+    const ASInt32 bad = ValidateCodeRange(text);
+    if (bad != -1)
+      return fail(FormatSystemMessage(bad > 0xFFFF ? "font.unsupported.high" : "font.unsupported.lang",
+                                      {Utf8Of(static_cast<ASUns32>(bad)).c_str(), Hex(static_cast<ASUns32>(bad)).c_str()}) +
+                  name + " ");
+  }
+  PlatFontDescPtr platFont(NewPlatFontDescFromSysFont(sysFont, error, errorSize));
+  if (!platFont) return nullptr;
+
+  const bool macRoman = attrs.encoding == ASAtomFromString("MacRomanEncoding");
+  const bool winAnsi = attrs.encoding == ASAtomFromString("WinAnsiEncoding");
+  PDEFont font = nullptr;
+  ASInt32 kind = 0;
+  auto create = [&](ASUns32 flags) { return HostCallSucceeds([&] { font = PDEFontCreateFromSysFont(sysFont, flags); }); };
+  if (deferred) {
+    kind = 2;
+    if (!FontCanDisplayUtf8String(platFont.get(), fontName, "0123456789", nullptr, nullptr) || !create(75)) {
+      // A simple font in the font's own encoding, so mapped codes and the
+      // host's font agree.
+      kind = macRoman ? 1 : 0;
+      create(3);
+    }
+  } else {
+    const char* t = text ? text : "";
+    ASUns16 first = 0;
+    ASInt32 missing = 0;
+    if (!FontCanDisplayUtf8String(platFont.get(), fontName, t, &first, &missing))
+      return fail(FormatSystemMessage("font.cannot.show.chars",
+                                      {missing, Utf8Of(first).c_str(), Hex(first).c_str()}) + name + " ");
+    if (attrs.type == ASAtomFromString("MMType1")) return fail(std::string(GetSystemMessage("font.error.mm")) + name);
+    if (macRoman && IsLosslessUTF8ToMacRomanTerm(t)) {
+      kind = 1;
+      create(3);
+    } else if (winAnsi && IsLosslessUTF8ToWinANSITerm(t)) {
+      kind = 0;
+      create(3);
+    } else {
+      std::vector<ASUns16> glyphs(std::strlen(t) + 1);
+      ASInt32 noTable = 0, count = 0;
+      if (!FontGetGlyphIndexes(platFont.get(), fontName, t, glyphs.data(), static_cast<ASInt32>(glyphs.size()),
+                               &noTable, &count))
+        return fail(std::string(GetSystemMessage(noTable ? "font.cannot.make.cidfont" : "font.error.ggi")) + name);
+      kind = 2;
+      create(75);
+    }
+  }
+  if (font == nullptr) return fail(std::string(GetSystemMessage("font.cannot.pdefont")) + name);
+
+  auto info = new SFontEmbedInfo;
+  info->fontName = static_cast<char*>(ASmalloc(name.size() + 1));
+  if (info->fontName == nullptr) {
+    PDERelease(font);
+    delete info;
+    ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
+  }
+  std::memcpy(info->fontName, name.c_str(), name.size() + 1);
+  info->doc = doc;
+  info->cosDoc = doc ? PDDocGetCosDoc(doc) : nullptr;
+  info->font = font;
+  info->kind = kind;
+  info->platFont = platFont.release();
+  info->deferred = deferred;
+  if (deferred) return info;
+
+  const char* t = text ? text : "";
+  std::vector<unsigned char> codes(3 * std::strlen(t) + 4);
+  const long n = FontEmbedInfoMapText(info, t, codes.data(), static_cast<long>(codes.size()));
+  if (n < 0) {
+    DestroyFontEmbedInfo(info, true);
+    return fail(std::string(GetSystemMessage("font.error.mapfail")) + name);
+  }
+  // The font resource, made through a one-run content as a page would get it.
+  bool made = info->cosDoc != nullptr && HostCallSucceeds([&] {
+    PDEContent content = PDEContentCreate();
+    PDEText run = PDETextCreate();
+    PDEColorSpace gray = PDEColorSpaceCreateFromName(ASAtomFromString("DeviceGray"));
+    PDETextAdd(run, 0, codes.data(), static_cast<ASInt32>(n), font, gray, fixedOne, nullptr);
+    PDEContentAddElem(content, -1, run);
+    PDERelease(run);
+    PDERelease(gray);
+    CosObj contents, resources;
+    PDEContentToCosObj(content, 0, info->cosDoc, &contents, &resources);
+    PDERelease(content);
+    CosObj fonts = CosDictGet(resources, ASAtomFromString("Font"));
+    info->fontResource = CosDictGet(fonts, ASAtomFromString("F0"));
+    CosObjDestroy(contents);
+  });
+  if (!made || CosObjGetType(info->fontResource) != CosDict) {
+    DestroyFontEmbedInfo(info, true);
+    return fail(std::string(GetSystemMessage("font.error.dict")) + name);
+  }
+  return info;
+}
+
+long FontEmbedInfoMapText(SFontEmbedInfo* info, const char* text, unsigned char* out, long outSize) {
+  if (info == nullptr || out == nullptr || outSize <= 0) return -1;
+  const char* t = text ? text : "";
+  if (info->kind == 0 || info->kind == 1) {
+    std::vector<char> bytes(std::strlen(t) + 1);
+    (info->kind == 1 ? UTF8ToMacRomanTerm : UTF8ToWinANSITerm)(t, bytes.data(), static_cast<long>(bytes.size()));
+    const long n = static_cast<long>(std::strlen(bytes.data()));
+    if (n + 1 > outSize) return -1;
+    std::memcpy(out, bytes.data(), static_cast<size_t>(n) + 1);
+    return n;
+  }
+  if (info->kind != 2) return -1;
+  std::vector<ASUns16> glyphs(static_cast<size_t>(outSize / 2) + 1);
+  ASInt32 noTable = 0, count = 0;
+  if (!FontGetGlyphIndexes(info->platFont, info->fontName, t, glyphs.data(), static_cast<ASInt32>(outSize / 2),
+                           &noTable, &count))
+    return -1;
+  for (ASInt32 i = 0; i < count; ++i) {
+    out[2 * i] = static_cast<unsigned char>(glyphs[i] >> 8);
+    out[2 * i + 1] = static_cast<unsigned char>(glyphs[i] & 0xFF);
+  }
+  return 2L * count;
+}
+
+double FontEmbedInfoGetTextAdvanceForMappedText(SFontEmbedInfo* info, const unsigned char* codes, long length,
+                                                double size) {
+  if (info == nullptr || info->font == nullptr || length <= 0) return 0;
+  return PDEFontSumWidths(info->font, codes, static_cast<ASInt32>(length)) * 0.001 * size;
+}
+
+double FontEmbedInfoGetTextAdvance(SFontEmbedInfo* info, const char* text, double size) {
+  const char* t = text ? text : "";
+  std::vector<unsigned char> codes(3 * std::strlen(t) + 4);
+  const long n = FontEmbedInfoMapText(info, t, codes.data(), static_cast<long>(codes.size()));
+  return n <= 0 ? 0 : FontEmbedInfoGetTextAdvanceForMappedText(info, codes.data(), n, size);
+}
+
+CosObj FontEmbedInfoGetFontResource(const SFontEmbedInfo* info) { return info ? info->fontResource : CosObj{}; }
+
+bool FontEmbedInfoIsMultibyte(const SFontEmbedInfo* info) { return info != nullptr && info->kind == 2; }
+
+bool FontEmbedInfoIsForFontName(const SFontEmbedInfo* info, const char* name) {
+  return info != nullptr && info->fontName != nullptr && name != nullptr && std::strcmp(info->fontName, name) == 0;
+}
+
+bool FontEmbedInfoFinaliseFont(SFontEmbedInfo* info) {
+  if (info == nullptr || info->deferred || info->font == nullptr || info->finalised || info->cosDoc == nullptr)
+    return false;
+  PDEFontEmbedNow(info->font, info->cosDoc);
+  // FixUpFontDictDeleteDifferences: a simple font keeps its named encoding.
+  CosObj encoding = CosDictGet(info->fontResource, ASAtomFromString("Encoding"));
+  if (CosObjGetType(info->fontResource) == CosDict && CosObjGetType(encoding) == CosDict)
+    CosDictRemove(encoding, ASAtomFromString("Differences"));
+  info->finalised = true;
+  return true;
+}
+
+void DestroyFontEmbedInfo(SFontEmbedInfo* info, bool doNotFinalise) {
+  if (info == nullptr) return;
+  std::unique_ptr<SFontEmbedInfo> owned(info);
+  ASfree(info->fontName);
+  info->fontName = nullptr;
+  DestroyPlatFontDesc(info->platFont);
+  info->platFont = nullptr;
+  if (info->font == nullptr) return;
+  PDEFont font = info->font;
+  struct Release {
+    PDEFont f;
+    ~Release() { PDERelease(f); }
+  } release{font};
+  if (!doNotFinalise && !info->deferred) FontEmbedInfoFinaliseFont(info);
+  // Warn once per document when the embedded TrueType data came out empty.
+  CosObj res = info->fontResource;
+  if (CosObjGetType(res) != CosDict) return;
+  CosObj subtype = CosDictGet(res, ASAtomFromString("Subtype"));
+  if (CosObjGetType(subtype) != CosName || CosNameValue(subtype) != ASAtomFromString("TrueType")) return;
+  CosObj file = CosDictGet(CosDictGet(res, ASAtomFromString("FontDescriptor")), ASAtomFromString("FontFile2"));
+  if (CosObjGetType(file) == CosStream && CosStreamLength(file) >= 10) return;
+  if (warnedPDDoc == info->doc) return;
+  warnedPDDoc = info->doc;
+  CosObj base = CosDictGet(res, ASAtomFromString("BaseFont"));
+  const std::string baseName =
+      CosObjGetType(base) == CosName ? AtomText(CosNameValue(base)) : GetSystemMessage("common.unknownorbad");
+  WarnMessageUTF8((std::string(GetSystemMessage("font.error.embed.failed")) + baseName).c_str());
+}
+
+bool RTLShufflingNeeded(const char* text) { return false; }
+
+void RTLShuffle(const char* text, char* out, ERTLMode mode) {}
