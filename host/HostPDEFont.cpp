@@ -175,6 +175,27 @@ std::string ToUnicodeCMap(HostPDEFont* f, const std::set<unsigned>& glyphs) {
   return s;
 }
 
+// A ToUnicode CMap of a simple font: each code 32 to 255 of its encoding.
+std::string SimpleToUnicodeCMap(HostPDEFont* f) {
+  const auto& table = EncodingTable(f->encoding);
+  std::string s =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+  for (int start = 32; start < 256; start += 100) {
+    const int end = std::min(256, start + 100);
+    s += std::to_string(end - start) + " beginbfchar\n";
+    for (int code = start; code < end; ++code) {
+      char line[32];
+      std::snprintf(line, sizeof line, "<%02X> <%04X>\n", code, table[code] & 0xFFFF);
+      s += line;
+    }
+    s += "endbfchar\n";
+  }
+  return s + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
 // A W array of the glyphs: runs of consecutive glyphs as "first [w ...]".
 QPDFObjectHandle WidthArray(HostPDEFont* f, const std::set<unsigned>& glyphs) {
   QPDFObjectHandle w = QPDFObjectHandle::newArray();
@@ -428,6 +449,8 @@ void PDEFontEmbedNow(PDEFont font, CosDoc cosDoc) {
       if (!(f->flags & kPDEFontCreateAllWidths)) target.replaceKey("/W", WidthArray(f, glyphs));
       if (f->flags & kPDEFontCreateToUnicode)
         dict.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&q, ToUnicodeCMap(f, glyphs)));
+    } else if (f->flags & kPDEFontCreateEmbedded) {
+      dict.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&q, SimpleToUnicodeCMap(f)));
     }
     QPDFObjectHandle descriptor = target.getKey("/FontDescriptor");
     descriptor.replaceKey("/FontName", QPDFObjectHandle::newName(name));

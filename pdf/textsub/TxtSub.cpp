@@ -194,9 +194,9 @@ void TxtSubInfoSetPage(STxtSubInfo* info, PDPage page) {
 
 ASInt32 TxtSubGetPageOffset(STxtSubInfo* info) {
   CosObj stamp = PageStamp(info);
+  if (CosObjGetType(stamp) != CosDict) return info->pageNumber;
   CosObj p = CosDictGet(stamp, ASAtomFromString("P"));
-  if (CosObjGetType(stamp) == CosDict && CosObjGetType(p) == CosInteger) return CosIntegerValue(p);
-  return info->pageNumber;
+  return CosObjGetType(p) == CosInteger ? CosIntegerValue(p) : info->pageNumber;
 }
 
 std::string TxtSubGetFriendlyName(STxtSubInfo* info) {
