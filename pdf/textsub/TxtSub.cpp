@@ -44,9 +44,9 @@ std::string PdfTextToUtf8(const char* bytes, long length) {
   std::vector<ASUns16> units(static_cast<size_t>(length) + 2, 0);
   const long written =
       PDFDocEncodingToPlatformUnicode(reinterpret_cast<const unsigned char*>(bytes), length, units.data(), length);
-  const long count = written / 2;
-  std::vector<char> out(static_cast<size_t>(PlatformUnicodeToUTF8BytesNeeded(units.data(), count)) + 4);
-  PlatformUnicodeToUTF8Term(units.data(), count, out.data(), static_cast<long>(out.size()));
+  // The lengths of the UTF-16 calls are in bytes.
+  std::vector<char> out(static_cast<size_t>(PlatformUnicodeToUTF8BytesNeeded(units.data(), written)) + 4);
+  PlatformUnicodeToUTF8Term(units.data(), written, out.data(), static_cast<long>(out.size()));
   return out.data();
 }
 
