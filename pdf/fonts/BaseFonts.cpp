@@ -111,9 +111,21 @@ ASInt32 BaseFontCharWidth(ASInt32 code, unsigned char byte, EEncodingCode encodi
 }
 
 ASFixed BaseFontStringWidth(ASInt32 code, ASFixed size, const char* text, long length, EEncodingCode encoding) {
-  if (code == kDefaultJapanese) return size / 2;
   if (text == nullptr) return 0;
   if (length < 0) length = static_cast<long>(std::strlen(text));
+  if (code == kDefaultJapanese) {
+    // Half the size for each character (two-byte codes in UniJIS-UCS2-H,
+    // UTF-8 characters otherwise), not for the whole text.
+    long characters = 0;
+    if (encoding == 4) {
+      characters = length / 2;
+    } else {
+      for (long i = 0; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++characters;
+    }
+    const long long width = characters * static_cast<long long>(size) / 2;
+    return width >= (1LL << 31) ? std::numeric_limits<ASFixed>::max() : static_cast<ASFixed>(width);
+  }
   long long sum = 0;
   for (long i = 0; i < length; ++i) sum += BaseFontCharWidth(code, static_cast<unsigned char>(text[i]), encoding);
   const long long width = sum * static_cast<long long>(size) / 1000;

@@ -28,6 +28,7 @@ ASInt32 BaseFontCodeFromExportName(const char* name);
 CosObj BaseFontDict(CosDoc cosDoc, ASInt32 code);
 // The width (16.16) of a byte text (length -1: up to the terminator) at a
 // 16.16 size, from the table of the encoding; saturates at the largest value.
+// The default Japanese font gives half the size for each character.
 ASFixed BaseFontStringWidth(ASInt32 code, ASFixed size, const char* text, long length, EEncodingCode encoding);
 // True when every byte is in 32 to 127.
 bool StringIsLowASCII(const char* text, int ignored);

@@ -8,7 +8,9 @@
 // and adding text use, so finalising embeds only those.
 #include "pdf/fonts/FontEmbed.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,16 @@
 #include "core/text/Utf16.h"
 #include "core/text/Utf8.h"
 #include "pdf/fonts/BaseFonts.h"
+
+// The glyph information of a font: the Unicode value of each glyph number,
+// read from the ToUnicode map of the whole font embedded into a scratch
+// document. Built once per font name and kept for the process.
+struct SFontGlyphInfo {
+  std::string name;
+  bool hasTable = false;
+  std::vector<ASUns16> unicodes;  // by glyph number
+  SFontGlyphInfo* next = nullptr;
+};
 
 namespace {
 
@@ -70,7 +82,213 @@ bool HostCallSucceeds(F f) {
   }
 }
 
+SFontGlyphInfo* gFontGlyphInfoChain = nullptr;
+PDDoc gFontGlyphInfoPDDoc = nullptr;
+
+// Feeds a ToUnicode stream's bytes through the scanner of its bfchar lines.
+void ScanToUnicode(const std::string& data, std::vector<ASUns16>& table) {
+  int state = 0;
+  unsigned source = 0, target = 0;
+  auto hexValue = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (char c : data) {
+    const bool lineEnd = c == '\n' || c == '\r';
+    switch (state) {
+      case 0: if (c == 'b') state = 1; break;
+      case 1: state = c == 'f' ? 2 : (c == 'b' ? 1 : 0); break;
+      case 2: state = c == 'c' ? 3 : (c == 'b' ? 1 : 0); break;
+      case 3: if (c == '<') { source = 0; state = 4; } break;
+      case 4:
+        if (hexValue(c) >= 0) source = (source << 4) | static_cast<unsigned>(hexValue(c));
+        else if (c == '>') state = 5;
+        else if (lineEnd) state = 3;
+        else return;  // state 8: scanning ends
+        break;
+      case 5:
+        if (c == '<') { target = 0; state = 6; }
+        else if (lineEnd) state = 3;
+        break;
+      case 6:
+        if (hexValue(c) >= 0) target = (target << 4) | static_cast<unsigned>(hexValue(c));
+        else if (c == '>') {
+          if (source < table.size()) table[source] = static_cast<ASUns16>(target & 0xFFFF);
+          state = 7;
+        } else state = lineEnd ? 3 : 7;
+        break;
+      case 7: if (lineEnd) state = 3; break;
+    }
+  }
+}
+
+std::string ReadStreamData(CosObj stream) {
+  std::string data;
+  ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
+  char buffer[4096];
+  for (;;) {
+    const ASTArraySize n = ASStmRead(buffer, 1, sizeof buffer, stm);
+    if (n == 0) break;
+    data.append(buffer, n);
+  }
+  ASStmClose(stm);
+  return data;
+}
+
 }  // namespace
+
+ASInt32 Type0FontGetHighestGIDFromWidthTable(CosObj font, ASAtom arrayKey) {
+  if (CosObjGetType(font) != CosDict) return -1;
+  CosObj subtype = CosDictGet(font, ASAtomFromString("Subtype"));
+  if (CosObjGetType(subtype) != CosName || CosNameValue(subtype) != ASAtomFromString("Type0")) return -1;
+  CosObj descendants = CosDictGet(font, ASAtomFromString("DescendantFonts"));
+  if (CosObjGetType(descendants) != CosArray) return -1;
+  CosObj widths = CosDictGet(CosArrayGet(descendants, 0), arrayKey);
+  if (CosObjGetType(widths) != CosArray || CosArrayLength(widths) < 2) return -1;
+  const ASTArraySize n = CosArrayLength(widths);
+  CosObj last = CosArrayGet(widths, n - 1), before = CosArrayGet(widths, n - 2);
+  if (CosObjGetType(before) != CosInteger) return -1;
+  if (CosObjGetType(last) == CosArray) return CosIntegerValue(before) + static_cast<ASInt32>(CosArrayLength(last)) - 1;
+  return CosIntegerValue(before);
+}
+
+bool GenerateFontResourceFromPDEFont(CosDoc cosDoc, PDEFont font, bool embedNow, const unsigned char* codes,
+                                     long length, CosObj* out) {
+  *out = CosNewNull();
+  PDEContent content = PDEContentCreate();
+  struct Release {
+    PDEObject o;
+    ~Release() { PDERelease(o); }
+  } releaseContent{content};
+  {
+    PDEText run = PDETextCreate();
+    Release releaseRun{run};
+    PDEColorSpace gray = PDEColorSpaceCreateFromName(ASAtomFromString("DeviceGray"));
+    Release releaseGray{gray};
+    PDETextAdd(run, 0, codes, static_cast<ASInt32>(length), font, gray, fixedOne, nullptr);
+    PDEContentAddElem(content, -1, run);
+  }
+  if (embedNow) PDEFontEmbedNow(font, cosDoc);
+  CosObj contents, resources;
+  PDEContentToCosObj(content, 0, cosDoc, &contents, &resources);
+  CosObj fonts = CosDictGet(resources, ASAtomFromString("Font"));
+  if (CosObjGetType(fonts) == CosDict) *out = CosDictGet(fonts, ASAtomFromString("F0"));
+  CosObjDestroy(contents);
+  return CosObjGetType(*out) == CosDict;
+}
+
+SFontGlyphInfo* FindFontGlpyhInfoForFontName(const char* name) {
+  for (SFontGlyphInfo* g = gFontGlyphInfoChain; g; g = g->next)
+    if (name && g->name == name) return g;
+  return nullptr;
+}
+
+SFontGlyphInfo* AddFontGlpyhInfoForFontName(const char* name) {
+  auto entry = std::make_unique<SFontGlyphInfo>();
+  entry->name = name ? name : "";
+  auto keep = [&entry]() {
+    entry->next = gFontGlyphInfoChain;
+    gFontGlyphInfoChain = entry.release();
+    return gFontGlyphInfoChain;
+  };
+  if (gFontGlyphInfoPDDoc == nullptr) gFontGlyphInfoPDDoc = PDDocCreate();
+  PDSysFont sysFont = FindPDSysFontByName(name, nullptr, 0);
+  if (sysFont == nullptr) return keep();
+  PDSysFontAttrs attrs;
+  PDSysFontGetAttrs(sysFont, &attrs, sizeof attrs);
+  if (attrs.protection == 1 || attrs.type == ASAtomFromString("MMType1")) return keep();
+  PDEFont font = nullptr;
+  if (!HostCallSucceeds([&] { font = PDEFontCreateFromSysFont(sysFont, 201); })) return keep();
+  struct Release {
+    PDEFont f;
+    ~Release() { PDERelease(f); }
+  } release{font};
+  CosDoc cosDoc = PDDocGetCosDoc(gFontGlyphInfoPDDoc);
+  CosObj dict = PDEFontGetCosObj(font, cosDoc);
+  const ASInt32 highest = std::max(Type0FontGetHighestGIDFromWidthTable(dict, ASAtomFromString("W")),
+                                   Type0FontGetHighestGIDFromWidthTable(dict, ASAtomFromString("W2")));
+  if (highest < 1) return keep();
+  std::vector<unsigned char> codes(2 * static_cast<size_t>(highest));
+  for (ASInt32 g = 1; g <= highest; ++g) {
+    codes[2 * (g - 1)] = static_cast<unsigned char>(g >> 8);
+    codes[2 * (g - 1) + 1] = static_cast<unsigned char>(g & 0xFF);
+  }
+  CosObj resource;
+  if (!HostCallSucceeds([&] {
+        GenerateFontResourceFromPDEFont(cosDoc, font, true, codes.data(), static_cast<long>(codes.size()), &resource);
+      }) ||
+      CosObjGetType(resource) != CosDict)
+    return keep();
+  CosObj encoding = CosDictGet(resource, ASAtomFromString("Encoding"));
+  if (CosObjGetType(encoding) == CosDict) CosDictRemove(encoding, ASAtomFromString("Differences"));
+  CosObj toUnicode = CosDictGet(resource, ASAtomFromString("ToUnicode"));
+  if (CosObjGetType(toUnicode) == CosStream) {
+    entry->unicodes.assign(static_cast<size_t>(highest) + 1, 0);
+    ScanToUnicode(ReadStreamData(toUnicode), entry->unicodes);
+    entry->hasTable = true;
+  }
+  return keep();
+}
+
+namespace {
+
+SFontGlyphInfo* GlyphInfoFor(const char* name) {
+  SFontGlyphInfo* g = FindFontGlpyhInfoForFontName(name);
+  return g ? g : AddFontGlpyhInfoForFontName(name);
+}
+
+// The glyph number of a unit in the table: 1 or more, not for U+FFFD; 0 when absent.
+unsigned GlyphOfUnit(const SFontGlyphInfo* g, ASUns16 unit) {
+  for (size_t i = 1; i < g->unicodes.size(); ++i)
+    if (g->unicodes[i] == unit && unit != 0xFFFD) return static_cast<unsigned>(i);
+  return 0;
+}
+
+std::vector<ASUns16> Units(const char* text) {
+  std::vector<ASUns16> units(static_cast<size_t>(UTF8ToUCS2BytesNeededTerm(text ? text : "") / 2 + 2), 0);
+  UTF8ToPlatformUnicodeTerm(text ? text : "", units.data(), static_cast<long>(units.size() * 2), '?');
+  units.resize(static_cast<size_t>(CountCharactersTo16BitZero(units.data())));
+  return units;
+}
+
+}  // namespace
+
+bool FontGlyphInfoCanDisplayUtf8String(const char* fontName, const char* text, ASUns16* firstMissing,
+                                       ASInt32* missingCount) {
+  const SFontGlyphInfo* g = GlyphInfoFor(fontName);
+  if (!g->hasTable) {
+    if (missingCount) *missingCount = -4;
+    return false;
+  }
+  ASInt32 missing = 0;
+  for (ASUns16 unit : Units(text)) {
+    if (GlyphOfUnit(g, unit) != 0) continue;
+    if (missing++ == 0 && firstMissing) *firstMissing = unit;
+  }
+  if (missingCount) *missingCount = missing;
+  return missing == 0;
+}
+
+bool FontGlyphInfoGetGlyphIndexes(const char* fontName, const char* text, ASUns16* glyphs, ASInt32 maxGlyphs,
+                                  ASInt32* noTable, ASInt32* count) {
+  const SFontGlyphInfo* g = GlyphInfoFor(fontName);
+  if (!g->hasTable) {
+    if (noTable) *noTable = 1;
+    return false;
+  }
+  ASInt32 written = 0;
+  bool all = true;
+  for (ASUns16 unit : Units(text)) {
+    const unsigned glyph = GlyphOfUnit(g, unit);
+    if (glyph == 0) all = false;
+    if (written >= maxGlyphs) return false;
+    glyphs[written++] = static_cast<ASUns16>(glyph);
+  }
+  if (count) *count = written;
+  return all;
+}
 
 PDSysFont FindPDSysFontByName(const char* name, char* outName, size_t outSize) {
   const std::string all = name ? name : "";
@@ -114,18 +332,14 @@ bool FontCanDisplayUtf8String(const SPlatFontDesc* platFont, const char* fontNam
                               ASUns16* firstMissing, ASInt32* missingCount) {
   if (platFont != nullptr && !(PlatFontGetControlFlags() & 2))
     return PlatFontCanDisplayUtf8String(platFont, text, firstMissing, missingCount) == 1;
-  // The embedded font's own glyph table is not built by this system: a font
-  // without a table answers false with the count -4.
-  if (missingCount) *missingCount = -4;
-  return false;
+  return FontGlyphInfoCanDisplayUtf8String(fontName, text, firstMissing, missingCount);
 }
 
 bool FontGetGlyphIndexes(const SPlatFontDesc* platFont, const char* fontName, const char* text, ASUns16* glyphs,
                          ASInt32 maxGlyphs, ASInt32* noTable, ASInt32* count) {
   if (platFont != nullptr && !(PlatFontGetControlFlags() & 2))
     return PlatfontGetGlyphIndexes(platFont, text, glyphs, maxGlyphs, noTable, count) == 1;
-  if (noTable) *noTable = 1;
-  return false;
+  return FontGlyphInfoGetGlyphIndexes(fontName, text, glyphs, maxGlyphs, noTable, count);
 }
 
 ASInt32 ValidateCodeRange(const char* text) {
@@ -245,22 +459,11 @@ SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* te
     DestroyFontEmbedInfo(info, true);
     return fail(std::string(GetSystemMessage("font.error.mapfail")) + name);
   }
-  // The font resource, made through a one-run content as a page would get it.
-  bool made = info->cosDoc != nullptr && HostCallSucceeds([&] {
-    PDEContent content = PDEContentCreate();
-    PDEText run = PDETextCreate();
-    PDEColorSpace gray = PDEColorSpaceCreateFromName(ASAtomFromString("DeviceGray"));
-    PDETextAdd(run, 0, codes.data(), static_cast<ASInt32>(n), font, gray, fixedOne, nullptr);
-    PDEContentAddElem(content, -1, run);
-    PDERelease(run);
-    PDERelease(gray);
-    CosObj contents, resources;
-    PDEContentToCosObj(content, 0, info->cosDoc, &contents, &resources);
-    PDERelease(content);
-    CosObj fonts = CosDictGet(resources, ASAtomFromString("Font"));
-    info->fontResource = CosDictGet(fonts, ASAtomFromString("F0"));
-    CosObjDestroy(contents);
+  CosObj resource;
+  const bool made = info->cosDoc != nullptr && HostCallSucceeds([&] {
+    GenerateFontResourceFromPDEFont(info->cosDoc, font, false, codes.data(), n, &resource);
   });
+  info->fontResource = resource;
   if (!made || CosObjGetType(info->fontResource) != CosDict) {
     DestroyFontEmbedInfo(info, true);
     return fail(std::string(GetSystemMessage("font.error.dict")) + name);

@@ -41,6 +41,23 @@ bool FontCanDisplayUtf8String(const SPlatFontDesc* platFont, const char* fontNam
 bool FontGetGlyphIndexes(const SPlatFontDesc* platFont, const char* fontName, const char* text, ASUns16* glyphs,
                          ASInt32 maxGlyphs, ASInt32* noTable, ASInt32* count);
 
+// The same two tests on the font's own glyph information (built on first
+// need from the whole font's ToUnicode map; a font without a table answers
+// false with the count -4, or the noTable flag set).
+bool FontGlyphInfoCanDisplayUtf8String(const char* fontName, const char* text, ASUns16* firstMissing,
+                                       ASInt32* missingCount);
+bool FontGlyphInfoGetGlyphIndexes(const char* fontName, const char* text, ASUns16* glyphs, ASInt32 maxGlyphs,
+                                  ASInt32* noTable, ASInt32* count);
+struct SFontGlyphInfo;
+SFontGlyphInfo* FindFontGlpyhInfoForFontName(const char* name);
+SFontGlyphInfo* AddFontGlpyhInfoForFontName(const char* name);
+// The highest glyph number of a Type0 font's width array (W or W2); -1 when absent.
+ASInt32 Type0FontGetHighestGIDFromWidthTable(CosObj font, ASAtom arrayKey);
+// The font's dictionary from a one-run content of the codes in the document
+// (embedding the whole font first with embedNow); true when it is a dictionary.
+bool GenerateFontResourceFromPDEFont(CosDoc cosDoc, PDEFont font, bool embedNow, const unsigned char* codes,
+                                     long length, CosObj* out);
+
 // -1 when the text can be set; otherwise the first code point that cannot.
 ASInt32 ValidateCodeRange(const char* text);
 

@@ -12,6 +12,11 @@
 #include "host/HostFontControl.h"
 #include "pdf/fonts/BaseFonts.h"
 #include "pdf/fonts/FontEmbed.h"
+#include "pdf/fonts/FontLists.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/cabinet/ZvCabItemList.h"
 #include "pdf/textsub/TxtSub.h"
 #include "tests/pdf/PdfTestSupport.h"
 
@@ -102,7 +107,10 @@ TEST(BaseFonts, WidthsEncodingsAndDictionaries) {
   for (const auto& c : cases)
     EXPECT_EQ(BaseFontCharWidth(c.font, c.byte, c.encoding), c.width) << c.font << " " << int(c.byte);
   EXPECT_NEAR(BaseFontStringWidth(kHelvetica, 10 * fixedOne, "AB", -1, 1) / 65536.0, 13.34, 0.001);
-  EXPECT_EQ(BaseFontStringWidth(kDefaultJapanese, 10 * fixedOne, "anything", -1, 4), 5 * fixedOne);
+  // The default Japanese font: half the size per character (two-byte codes in UniJIS-UCS2-H).
+  EXPECT_EQ(BaseFontStringWidth(kDefaultJapanese, 10 * fixedOne, "\x65\xE5", 2, 4), 5 * fixedOne);
+  EXPECT_EQ(BaseFontStringWidth(kDefaultJapanese, 10 * fixedOne, "\x65\xE5\x67\x2C", 4, 4), 10 * fixedOne);
+  EXPECT_EQ(BaseFontStringWidth(kDefaultJapanese, 10 * fixedOne, "\xE6\x97\xA5", -1, 0), 5 * fixedOne);
   EXPECT_EQ(BaseFontStringWidth(kCourier, 0x7FFFFFFF, std::string(2000, 'x').c_str(), -1, 3), 0x7FFFFFFF);
   EXPECT_STREQ(EncodingNameFromCode(0), "WinAnsiEncoding");
   EXPECT_STREQ(EncodingNameFromCode(3), "MacRomanEncoding");
@@ -324,6 +332,105 @@ TEST(FontEmbed, RefusedTextsAndForbiddenEmbedding) {
   EXPECT_NE(std::string(error).find("does not allow it to be embedded: ProtectSns"), std::string::npos) << error;
   EXPECT_THROW(PDEFontCreateFromSysFont(font, kPDEFontCreateEmbedded), HostException);
   PDDocClose(doc);
+}
+
+TEST(FontEmbed, GlyphInformationFromTheEmbeddedFont) {
+  UseEnglishMessages();
+  const ASInt32 saved = PlatFontSetControlFlagHints(5 | 2);
+  ASUns16 first = 0;
+  ASInt32 missing = 0;
+  EXPECT_TRUE(FontCanDisplayUtf8String(nullptr, "DejaVuSans", "Page 1 \xE2\x9C\x93", &first, &missing));
+  EXPECT_FALSE(FontCanDisplayUtf8String(nullptr, "DejaVuSans", "a\xE6\x97\xA5\xE6\x9C\xAC", &first, &missing));
+  EXPECT_EQ(missing, 2);
+  EXPECT_EQ(first, 0x65E5);
+  ASUns16 fromTable[8], fromFont[8];
+  ASInt32 noTable = 0, count = 0;
+  ASSERT_TRUE(FontGetGlyphIndexes(nullptr, "DejaVuSans", "Ab1", fromTable, 8, &noTable, &count));
+  EXPECT_EQ(count, 3);
+  EXPECT_FALSE(FontCanDisplayUtf8String(nullptr, "NoSuchFont", "a", &first, &missing));
+  EXPECT_EQ(missing, -4);
+  EXPECT_FALSE(FontGetGlyphIndexes(nullptr, "NoSuchFont", "a", fromTable, 8, &noTable, &count));
+  EXPECT_EQ(noTable, 1);
+  PlatFontSetControlFlagHints(saved);
+  char error[200];
+  PlatFontDescPtr desc(NewPlatFontDescFromSysFont(FindPDSysFontByName("DejaVuSans", nullptr, 0), error, sizeof error));
+  ASSERT_TRUE(FontGetGlyphIndexes(desc.get(), "DejaVuSans", "Ab1", fromFont, 8, &noTable, &count));
+  EXPECT_EQ(std::vector<ASUns16>(fromTable, fromTable + 3), std::vector<ASUns16>(fromFont, fromFont + 3));
+}
+
+TEST(FontEmbed, KindsAndDeferredRecords) {
+  UseEnglishMessages();
+  PDDoc doc = PDDocCreate();
+  char error[300] = "";
+  FontEmbedInfoPtr simple(NewFontEmbedInfo(doc, "DejaVuSans", "Caf\xC3\xA9 1", 0, false, error, sizeof error));
+  ASSERT_TRUE(simple) << error;
+  EXPECT_EQ(simple->kind, 0);
+  EXPECT_FALSE(FontEmbedInfoIsMultibyte(simple.get()));
+  unsigned char codes[32];
+  EXPECT_EQ(FontEmbedInfoMapText(simple.get(), "\xC3\xA9", codes, sizeof codes), 1);
+  EXPECT_EQ(codes[0], 0xE9);
+  FontEmbedInfoPtr cid(NewFontEmbedInfo(doc, "DejaVuSans", "1 \xE2\x9C\x93", 0, false, error, sizeof error));
+  ASSERT_TRUE(cid) << error;
+  EXPECT_TRUE(FontEmbedInfoIsMultibyte(cid.get()));
+  EXPECT_EQ(FontEmbedInfoMapText(cid.get(), "\xE2\x9C\x93", codes, sizeof codes), 2);
+  EXPECT_GT(FontEmbedInfoGetTextAdvance(cid.get(), "11", 10), 10.0);
+  EXPECT_NEAR(FontEmbedInfoGetTextAdvance(cid.get(), "", 10), 0.0, 1e-9);
+  EXPECT_TRUE(FontEmbedInfoIsForFontName(cid.get(), "DejaVuSans"));
+  EXPECT_FALSE(FontEmbedInfoIsForFontName(cid.get(), "dejavusans"));
+  EXPECT_TRUE(FontEmbedInfoFinaliseFont(cid.get()));
+  EXPECT_FALSE(FontEmbedInfoFinaliseFont(cid.get()));  // once only
+  CosObj descendant = CosArrayGet(CosDictGet(FontEmbedInfoGetFontResource(cid.get()), ASAtomFromString("DescendantFonts")), 0);
+  CosObj file = CosDictGet(CosDictGet(descendant, ASAtomFromString("FontDescriptor")), ASAtomFromString("FontFile2"));
+  EXPECT_EQ(CosObjGetType(file), CosStream);
+
+  // A deferred record (no document, no text) is a CID font that is never finalised.
+  FontEmbedInfoPtr deferred(NewFontEmbedInfo(nullptr, "DejaVuSans", nullptr, 0, true, error, sizeof error));
+  ASSERT_TRUE(deferred) << error;
+  EXPECT_EQ(deferred->kind, 2);
+  EXPECT_EQ(CosObjGetType(FontEmbedInfoGetFontResource(deferred.get())), CosNull);
+  EXPECT_FALSE(FontEmbedInfoFinaliseFont(deferred.get()));
+  EXPECT_EQ(FontEmbedInfoMapText(deferred.get(), "12", codes, sizeof codes), 4);
+  deferred.reset();
+  simple.reset();
+  cid.reset();
+  PDDocClose(doc);
+}
+
+TEST(FontLists, StandardAndSystemFontsReportAndStoredForms) {
+  UseEnglishMessages();
+  SZvCab* list = CachedStringListWithFonts();
+  EXPECT_EQ(list, CachedStringListWithFonts());
+  EXPECT_STREQ(ZvCtlSearchItemListForKeyGetString(list, ASAtomFromString("TR")), "Times-Roman (not embedded)");
+  EXPECT_EQ(ZvCtlSearchItemListForKey(list, ASAtomFromString("Sym")), nullptr);
+  EXPECT_NE(ZvCtlSearchItemListForString(list, "DejaVuSans", false), nullptr);
+  ZvCabPtr matching(NewStringListWithFontsMatching("dejavu"));
+  EXPECT_NE(ZvCtlSearchItemListForString(matching.get(), "DejaVuSans-Bold", false), nullptr);
+  EXPECT_EQ(ZvCtlSearchItemListForString(matching.get(), "Times-Roman (not embedded)", false), nullptr);
+
+  struct Case { const char* in; const char* out; } fields[] = {
+      {"plain", "\"plain\","}, {"say \"hi\"", "\"say \"\"hi\"\"\","}, {"a^b\n", "\"a^5eb^0a\","},
+      {"\xC3\xA9", "\"^c3^a9\","}, {"", "\"\","}};
+  for (const auto& c : fields) {
+    std::string line;
+    CommaSeparatedField(line, c.in);
+    EXPECT_EQ(line, c.out);
+  }
+  char* report = ReturnFontListAsBuffer();
+  const std::string text = report;
+  ASfree(report);
+  EXPECT_EQ(text.rfind("\"tag\",\"name\",\"psName\",", 0), 0u);
+  EXPECT_NE(text.find("\"!FONT!\",\"DejaVuSans\",\"DejaVuSans\",\"DejaVu Sans\","), std::string::npos);
+  EXPECT_NE(text.find("\"(Fontref)\""), std::string::npos);
+
+  char* display = FontListMruTransformString(nullptr, "HB", 1);
+  ASSERT_NE(display, nullptr);
+  EXPECT_STREQ(display, "Helvetica-Bold (not embedded)");
+  char* stored = FontListMruTransformString(nullptr, display, 0);
+  EXPECT_STREQ(stored, "HB");
+  ASfree(display);
+  ASfree(stored);
+  EXPECT_EQ(FontListMruTransformString(nullptr, "DejaVuSans", 0), nullptr);
+  EXPECT_EQ(FontListMruTransformString(nullptr, "DejaVuSans", 1), nullptr);
 }
 
 }  // namespace
