@@ -20,6 +20,11 @@
 #include "pdf/textsub/TxtSub.h"
 #include "tests/pdf/PdfTestSupport.h"
 
+// fontconfig keeps process-wide caches (default languages, the current
+// configuration) that it frees only in FcFini, which nothing may call while
+// other code could still use fontconfig; the leak checker is told to ignore them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 std::string Expand(const char* text, STxtSubInfo* info, size_t size = 400) {
