@@ -230,6 +230,7 @@ AVIcon AVIconCreateFromPNGData(const void* data, ASSize_t size) {
 
 AVIcon AVIconCreateFromPDF(PDDoc doc, ASInt32 pageNum, ASInt32 width, ASInt32 height) {
   if (doc == nullptr || pageNum < 0 || width <= 0 || height <= 0 || width > 4096 || height > 4096) return nullptr;
+  if (pageNum >= PDDocGetNumPages(doc)) return nullptr;
   std::vector<unsigned char> png;
   auto* icon = new _t_AVIcon;
   icon->width = width;

@@ -106,6 +106,31 @@ TEST_F(QtFace, ClientDrawingAndDrawingProceduresPaintOnThePage) {
   AVAppUnregisterForPageViewDrawing(&DrawGreenBox);
 }
 
+TEST_F(QtFace, IconsFromPdfPagesAndAnnotationsUnderThePointer) {
+  zvhost::QtHostUi ui(true);
+  const std::string pdf = pdftest::MakePdf(pdftest::ScratchDir("icons") + "/annots.pdf", 1, true);
+  std::string error;
+  AVDoc doc = zvhost::HostOpenFile(pdf, &error);
+  ASSERT_NE(doc, nullptr) << error;
+
+  AVIcon icon = AVIconCreateFromPDF(AVDocGetPDDoc(doc), 0, 32, 24);
+  ASSERT_NE(icon, nullptr);
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(icon->png.data(), static_cast<int>(icon->png.size()), "PNG"));
+  EXPECT_EQ(image.size(), QSize(32, 24));
+  AVIconDestroy(icon);
+  EXPECT_EQ(AVIconCreateFromPDF(AVDocGetPDDoc(doc), 5, 32, 32), nullptr);
+
+  // The square annotation covers [50 50 150 150] of the 612 x 792 page.
+  AVPageView view = AVDocGetPageView(doc);
+  ASFixedPoint inside{100 * fixedOne, 100 * fixedOne}, outside{300 * fixedOne, 300 * fixedOne};
+  ASInt32 x, y;
+  AVPageViewPointToDevice(view, &inside, &x, &y);
+  EXPECT_TRUE(AVPageViewIsAnnotAtPoint(view, x, y));
+  AVPageViewPointToDevice(view, &outside, &x, &y);
+  EXPECT_FALSE(AVPageViewIsAnnotAtPoint(view, x, y));
+}
+
 std::string gTyped;
 
 void OpenNameDialog(void*) {
