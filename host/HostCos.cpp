@@ -430,7 +430,8 @@ void CosArrayPut(CosObj array, ASTArraySize index, CosObj value) {
   CosEntryOf(array, &doc);
   QPDFObjectHandle a = ArrayOf(array);
   const auto n = static_cast<ASTArraySize>(a.getArrayNItems());
-  if (index > 0x7FFFFFF) RaiseHost(ErrSysCos, cosErrBadIndex);
+  // Putting beyond the end pads with nulls, within reason.
+  if (index > n + 1000000) RaiseHost(ErrSysCos, cosErrBadIndex);
   QPDFObjectHandle current = index < n ? a.getArrayItem(static_cast<int>(index)) : QPDFObjectHandle::newNull();
   QPDFObjectHandle v = CheckPutValue(doc, a, value, current);
   // Putting beyond the end grows the array with nulls, as the host promises.

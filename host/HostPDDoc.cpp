@@ -65,7 +65,7 @@ void DeleteDocRecord(_t_PDDoc* doc) {
   DocRegistry& r = Docs();
   r.bySerial.erase(doc->cos.serial);
   r.inOrder.erase(std::remove(r.inOrder.begin(), r.inOrder.end(), doc), r.inOrder.end());
-  for (auto& [og, page] : doc->pages) page->doc = nullptr;  // records clients still hold go stale
+  InvalidateAllPages(doc);
   delete doc;
 }
 
@@ -77,7 +77,11 @@ _t_PDDoc* CheckDoc(PDDoc doc) {
 }
 
 _t_CosDoc* CheckCosDoc(CosDoc doc) {
-  if (doc == nullptr || CosDocBySerial(doc->serial) != doc) RaiseHost(ErrSysCos, cosErrInvalidObj);
+  // Compared by address only: a stale handle is never dereferenced.
+  const auto& inOrder = Docs().inOrder;
+  if (doc == nullptr ||
+      std::find_if(inOrder.begin(), inOrder.end(), [&](_t_PDDoc* d) { return &d->cos == doc; }) == inOrder.end())
+    RaiseHost(ErrSysCos, cosErrInvalidObj);
   return doc;
 }
 
@@ -144,8 +148,7 @@ void PDDocClose(PDDoc pdDoc) {
     ASFileClose(doc->file);
     doc->file = nullptr;
   }
-  for (auto& [og, page] : doc->pages) delete page;
-  doc->pages.clear();
+  InvalidateAllPages(doc);  // page records clients still hold become unknown, never dangling
   DeleteDocRecord(doc);
   if (path != nullptr) {
     ASFileSysRemoveFile(fs, path);

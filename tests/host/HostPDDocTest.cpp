@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "PdfFixtures.h"
 
@@ -106,8 +108,12 @@ TEST(HostPDDoc, ClosedDocumentAndItsObjectsRaise) {
   PDDoc doc = PDDocCreate();
   CosDoc cos = PDDocGetCosDoc(doc);
   CosObj dict = CosNewDict(cos, true, 2);
+  PDPage page = PDDocCreatePage(doc, -1, ASFixedRect{0, 100 * fixedOne, 100 * fixedOne, 0});
   PDDocClose(doc);
   EXPECT_THROW(PDDocGetNumPages(doc), HostException);
+  EXPECT_THROW(CosNewDict(cos, false, 0), HostException);
+  EXPECT_THROW(PDPageGetNumber(page), HostException);
+  PDPageRelease(page);  // a page of a closed document: nothing happens
   try {
     CosDictGet(dict, A("Type"));
     FAIL() << "no error";
@@ -124,4 +130,27 @@ TEST(HostPDDoc, DeleteOnCloseRemovesTheFile) {
   PDDocSetFlags(doc, PDDocDeleteOnClose);
   PDDocClose(doc);
   EXPECT_FALSE(std::filesystem::exists(dir + "/temp.pdf"));
+}
+
+TEST(HostPDDoc, OpenAndCloseNotificationsInOrder) {
+  const std::string dir = ScratchDir("close-notify");
+  MakePdf(dir + "/doc.pdf", 1);
+  static std::vector<std::string> events;
+  events.clear();
+  struct Reg {
+    NSelector nsel;
+    void* proc;
+  } regs[] = {
+      {PDDocDidOpenNSEL, reinterpret_cast<void*>(+[](PDDoc, void*) { events.push_back("DidOpen"); })},
+      {PDDocWillCloseNSEL, reinterpret_cast<void*>(+[](PDDoc doc, void*) {
+         // The document is still usable while it is about to close.
+         events.push_back("WillClose " + std::to_string(PDDocGetNumPages(doc)));
+       })},
+      {PDDocDidCloseNSEL, reinterpret_cast<void*>(+[](PDDoc, void*) { events.push_back("DidClose"); })},
+  };
+  for (const Reg& r : regs) AVAppRegisterNotification(r.nsel, A("HostTests"), r.proc, nullptr);
+  PDDoc doc = OpenDoc(dir + "/doc.pdf");
+  PDDocClose(doc);
+  for (const Reg& r : regs) AVAppUnregisterNotification(r.nsel, A("HostTests"), r.proc, nullptr);
+  EXPECT_EQ(events, (std::vector<std::string>{"DidOpen", "WillClose 1", "DidClose"}));
 }

@@ -62,7 +62,7 @@ std::string MakePdf(const std::string& path, int n, bool withAnnots, bool inheri
   return path;
 }
 
-int Run(const std::string& command, std::string* out) {
+int RunCommand(const std::string& command, std::string* out) {
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   std::string text;
@@ -76,12 +76,12 @@ int Run(const std::string& command, std::string* out) {
 
 bool QpdfCheck(const std::string& path) {
   // Status 0 is clean; 3 means warnings only, which a saved file must not have either.
-  return Run("qpdf --check '" + path + "' >/dev/null 2>&1") == 0;
+  return RunCommand("qpdf --check '" + path + "' >/dev/null 2>&1") == 0;
 }
 
 std::string QpdfJson(const std::string& path, const std::string& keys) {
   std::string out;
-  Run("qpdf --json=2 --json-key=" + keys + " '" + path + "' 2>/dev/null", &out);
+  RunCommand("qpdf --json=2 --json-key=" + keys + " '" + path + "' 2>/dev/null", &out);
   return out;
 }
 
@@ -92,9 +92,10 @@ std::string QpdfPageKey(const std::string& path, int index, const std::string& k
       "ref=d['pages'][" + std::to_string(index) + "]['object']\n"
       "objs=d['qpdf'][1]\n"
       "v=objs['obj:'+ref]['value'].get('" + key + "')\n"
+      "if isinstance(v,str) and v.endswith(' R'): v=objs['obj:'+v]['value']\n"
       "print(json.dumps(v))\n";
   std::string out;
-  Run("qpdf --json=2 --json-key=pages --json-key=qpdf '" + path + "' 2>/dev/null | python3 -c \"" + script + "\"",
+  RunCommand("qpdf --json=2 --json-key=pages --json-key=qpdf '" + path + "' 2>/dev/null | python3 -c \"" + script + "\"",
       &out);
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
@@ -102,7 +103,7 @@ std::string QpdfPageKey(const std::string& path, int index, const std::string& k
 
 std::string RenderPage(const std::string& path, int page) {
   std::string out;
-  Run("pdftoppm -r 20 -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' 2>/dev/null",
+  RunCommand("pdftoppm -r 20 -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' 2>/dev/null",
       &out);
   return out;
 }

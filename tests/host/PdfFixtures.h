@@ -21,7 +21,7 @@ std::string ScratchDir(const std::string& name);
 std::string MakePdf(const std::string& path, int n, bool withAnnots = false, bool inheritedCrop = false);
 
 // Runs a shell command line; answers its exit status and, in *out, its standard output.
-int Run(const std::string& command, std::string* out = nullptr);
+int RunCommand(const std::string& command, std::string* out = nullptr);
 
 // True when `qpdf --check` accepts the file.
 bool QpdfCheck(const std::string& path);
@@ -30,7 +30,7 @@ bool QpdfCheck(const std::string& path);
 std::string QpdfJson(const std::string& path, const std::string& keys);
 
 // The value of a key of page `index` (0-based) as `qpdf --json` shows it,
-// printed compactly by Python's json module ("[10, 20, 500, 700]"); "null"
+// an indirect value resolved, printed compactly by Python's json module ("[10, 20, 500, 700]"); "null"
 // when the page lacks the key, "" when the file cannot be read.
 std::string QpdfPageKey(const std::string& path, int index, const std::string& key);
 
