@@ -145,6 +145,9 @@ const std::vector<AVDoc>& HostDocs();
 PageGeometry HostPageViewGeometry(AVPageView view);
 // Tells the UI and the notification clients that the view changed.
 void HostPageViewChanged(AVPageView view, ASInt32 flags);
+// Scrolls so that the aperture's top left corner lies at the offset (x, y)
+// from the rotated page's top left corner (the UI's scroll bars).
+void HostPageViewScrollToOffset(AVPageView view, ASInt32 x, ASInt32 y);
 // Sets the aperture (the visible part of the view) as the UI laid it out.
 void HostPageViewSetAperture(AVPageView view, ASInt32 width, ASInt32 height);
 // Calls every registered page-view drawing procedure for the view.

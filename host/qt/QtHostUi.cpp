@@ -120,7 +120,7 @@ QtPageWidget* QtHostUi::PageWidget(AVDoc doc) const {
 // Documents ---------------------------------------------------------------------------
 
 void QtHostUi::DocumentOpened(AVDoc doc) {
-  auto* area = new QScrollArea;
+  QScrollArea* area = NewPageScrollArea();
   auto* page = new QtPageWidget(doc, area);
   pages_[doc] = page;
   switchingTabs_ = true;
@@ -195,6 +195,11 @@ void QtHostUi::PageViewFillRect(AVPageView view, const AVDevRect& rect, const AV
 
 void QtHostUi::PageViewInvertRect(AVPageView view, const AVDevRect& rect) {
   if (QtPageWidget* page = PageWidget(view->doc)) page->InvertRect(rect);
+}
+
+void QtHostUi::PageViewPolyLine(AVPageView view, const std::vector<std::pair<ASInt32, ASInt32>>& points,
+                                const AVColorRec& color, bool closed) {
+  if (QtPageWidget* page = PageWidget(view->doc)) page->PolyLine(points, QtColor(color), closed);
 }
 
 bool QtHostUi::PageViewAnnotAt(AVPageView view, double x, double y) {

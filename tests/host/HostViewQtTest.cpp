@@ -99,6 +99,12 @@ TEST_F(QtFace, ClientDrawingAndDrawingProceduresPaintOnThePage) {
   AVPageViewDrawNow(view);
   EXPECT_EQ(page->Composed().pixel(150, 120), qRgb(255, 255, 255));
 
+  const ASInt32 xs[] = {300, 340, 340}, ys[] = {300, 300, 340};
+  AVPageViewDrawPolyLine(view, xs, ys, 3, false);
+  EXPECT_EQ(page->Composed().pixel(320, 300), qRgb(255, 0, 0));
+  EXPECT_EQ(page->Composed().pixel(340, 320), qRgb(255, 0, 0));
+  EXPECT_EQ(page->Composed().pixel(320, 320), qRgb(255, 255, 255));  // open: no closing edge
+
   AVAppRegisterForPageViewDrawing(&DrawGreenBox, nullptr);
   AVPageViewInvalidateRect(view, nullptr);
   AVPageViewDrawNow(view);
