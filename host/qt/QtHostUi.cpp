@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -102,6 +103,17 @@ QtHostUi::QtHostUi(bool headless) : headless_(headless) {
     auto* timer = new QTimer(window_);
     QObject::connect(timer, &QTimer::timeout, window_, [this] { RefreshToolButtons(); });
     timer->start(500);
+    // Idle procedures run on the real clock, in ticks of 1/60 second. (The
+    // headless face runs them only in the script's idle steps.)
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    auto* idle = new QTimer(window_);
+    const ASUns64 base = HostIdleNow();  // the clock goes on from where it stands
+    QObject::connect(idle, &QTimer::timeout, window_, [clock, base] {
+      HostIdleRunAt(base + static_cast<ASUns64>(clock->elapsed()) * 60 / 1000);
+    });
+    QObject::connect(idle, &QObject::destroyed, [clock] { delete clock; });
+    idle->start(1000 / 60);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QLineEdit>
@@ -71,6 +72,20 @@ TEST_F(QtFace, AScreenshotOfTheWindowShowsThePageAsPdftoppmRendersIt) {
   QApplication::processEvents();
   EXPECT_EQ(page->Composed().width(), 1584);
   EXPECT_EQ(page->Composed().height(), 1226);
+}
+
+int gIdleCalls = 0;
+void CountIdle(void*) { ++gIdleCalls; }
+
+TEST_F(QtFace, TheWindowedFaceRunsIdleProceduresOnTheRealClock) {
+  zvhost::QtHostUi ui(false);
+  gIdleCalls = 0;
+  AVAppRegisterIdleProc(&CountIdle, nullptr, 1);
+  QElapsedTimer clock;
+  clock.start();
+  while (gIdleCalls < 3 && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  AVAppUnregisterIdleProc(&CountIdle, nullptr);
+  EXPECT_GE(gIdleCalls, 3);
 }
 
 void DrawGreenBox(AVPageView view, AVDevRect*, void*) {
