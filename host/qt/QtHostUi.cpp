@@ -246,7 +246,7 @@ void QtHostUi::FillMenu(QMenu* qmenu, AVMenu menu) {
     QAction* action = qmenu->addAction(Q(item->title));
     if (item->shortcut) action->setShortcut(QKeySequence(QString("Ctrl+") + QChar(item->shortcut)));
     action->setEnabled(item->lastEnabled);
-    if (item->marked) {
+    if (item->procs.marked) {
       action->setCheckable(true);
       action->setChecked(item->lastMarked);
     }
