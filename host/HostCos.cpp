@@ -88,7 +88,10 @@ CosObj NewObject(CosDoc cosDoc, bool indirect, QPDFObjectHandle h, bool asFloat 
 double NumberOf(CosObj obj) {
   QPDFObjectHandle h = CosHandle(obj);
   if (h.isInteger()) return static_cast<double>(h.getIntValue());
-  if (h.isReal()) return h.getNumericValue();
+  if (h.isReal()) {
+    const double v = h.getNumericValue();
+    return std::isfinite(v) ? v : 0.0;
+  }
   RaiseHost(ErrSysCos, cosErrExpectedType);
 }
 

@@ -107,15 +107,21 @@ ASInt32 PDReadInlineImage(ASStm stm, CosDoc cosDoc, CosObj /*resources*/, PDInli
     end = EiAt(b, dataStart + static_cast<std::size_t>(known));
     if (end != std::string::npos) dataEnd = dataStart + static_cast<std::size_t>(known);
   }
-  for (std::size_t at = dataStart; dataEnd == std::string::npos && at < b.size(); ++at) {
-    if (proc && (at - dataStart) % 65536 == 0 && !proc(clientData)) RaiseHost(ErrSysPDDoc, pdErrCancelled);
-    if (at > dataStart && !IsWhite(b[at - 1])) continue;
-    const std::size_t after = EiAt(b, at);
-    if (after != std::string::npos) {
-      dataEnd = at;
-      while (dataEnd > dataStart && IsWhite(b[dataEnd - 1])) --dataEnd;
-      end = after;
+  // Candidates are the occurrences of "EI" (one pass over the data): the
+  // first with white space before it and a word boundary after it ends the image.
+  std::size_t lastReport = dataStart;
+  for (std::size_t at = dataEnd == std::string::npos ? b.find("EI", dataStart) : std::string::npos;
+       at != std::string::npos; at = b.find("EI", at + 1)) {
+    if (proc && at - lastReport >= 65536) {
+      lastReport = at;
+      if (!proc(clientData)) RaiseHost(ErrSysPDDoc, pdErrCancelled);
     }
+    if (!IsWhite(b[at - 1])) continue;
+    if (at + 2 < b.size() && !IsWhite(b[at + 2]) && !IsDelimiter(b[at + 2])) continue;
+    dataEnd = at;
+    while (dataEnd > dataStart && IsWhite(b[dataEnd - 1])) --dataEnd;
+    end = at + 2;
+    break;
   }
   if (dataEnd == std::string::npos) RaiseHost(ErrSysPage, pageContentErrInlineImageUnterminated);
   if (image != nullptr) {

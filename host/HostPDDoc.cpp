@@ -6,6 +6,7 @@
 // over the target only when the write succeeded, so a failed save never
 // leaves a half-written file. Encryption is always preserved: a document
 // that was opened encrypted is written encrypted with the same settings.
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -107,9 +108,12 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, void* /*authProc*/, ASBo
       const std::string path = DefaultPathText(fileName);
       q->processFile(path.c_str());
     } else {
-      // qpdf reads from memory without copying: the record keeps the bytes.
-      doc->memoryImage = ReadWholeFile(fs, fileName);
-      q->processMemoryFile("memory file", doc->memoryImage.data(), doc->memoryImage.size());
+      // The input owns its bytes, so pages copied out of this document can
+      // read their data even after it is closed.
+      const std::string bytes = ReadWholeFile(fs, fileName);
+      auto buffer = new Buffer(bytes.size());
+      if (!bytes.empty()) std::memcpy(buffer->getBuffer(), bytes.data(), bytes.size());
+      q->processInputSource(std::make_shared<BufferInputSource>("document", buffer, true));
     }
     LoadStructure(*q);
   } catch (const HostException&) {
@@ -308,10 +312,13 @@ ASInt32 PDDocGetInfo(PDDoc pdDoc, const char* infoKey, char* buffer, ASInt32 buf
     if (value.isString()) bytes = value.getStringValue();
     else if (value.isName()) bytes = value.getName().substr(1);
     else return 0;
-    // The full length is the answer; the buffer gets what fits, without a terminator.
-    if (buffer != nullptr && bufSize > 0)
-      std::memcpy(buffer, bytes.data(), std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(bufSize)));
-    return static_cast<ASInt32>(bytes.size());
+    // Without a buffer the answer is the value's length; with one, the bytes
+    // copied (what fits, without a terminator), so a caller never reads past
+    // what was written.
+    if (buffer == nullptr || bufSize <= 0) return static_cast<ASInt32>(bytes.size());
+    const std::size_t n = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(bufSize));
+    std::memcpy(buffer, bytes.data(), n);
+    return static_cast<ASInt32>(n);
   });
 }
 

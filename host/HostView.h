@@ -130,10 +130,6 @@ void HostSetViewUi(HostViewUi* ui);
 // Sets a host text object to UTF-8 text.
 void HostTextSetUtf8(ASText text, const std::string& utf8);
 
-// Calls f(proc, clientData) for each procedure registered for the selector,
-// in the order of registration, on a copy of the list (HostNotify.cpp).
-void ForEachListener(NSelector nsel, const std::function<void(void*, void*)>& f);
-
 // The answers of an item's enable and mark procedures; one that raises
 // counts as false (HostAVMenu.cpp).
 bool ItemEnabled(const AVItemProcs& procs);

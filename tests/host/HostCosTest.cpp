@@ -14,13 +14,6 @@ using namespace pdftest;
 
 namespace {
 
-struct DocCloser {
-  void operator()(PDDoc doc) const { PDDocClose(doc); }
-};
-using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
-
-ASAtom A(const char* s) { return ASAtomFromString(s); }
-
 ASInt32 CodeOf(const std::function<void()>& f) {
   try {
     f();
@@ -297,4 +290,23 @@ TEST(HostCos, InlineImageReader) {
     }
     ASStmClose(stm);
   }
+}
+
+TEST(HostCos, InlineImageReaderIsLinearOnHostileData) {
+  // Megabytes of white space and near-misses of EI must not make the
+  // search quadratic.
+  DocPtr doc(PDDocCreate());
+  std::string bytes = " /W 9 /H 9 /F /AHx ID ";
+  for (int i = 0; i < 200000; ++i) bytes += "   EIx";
+  bytes += std::string(2000000, ' ') + "EI";
+  ASStm stm = ASMemStmRdOpen(bytes.data(), bytes.size());
+  int calls = 0;
+  CosObj image{};
+  const ASInt32 consumed = PDReadInlineImage(
+      stm, PDDocGetCosDoc(doc.get()), CosNewNull(),
+      [](void* data) -> ASBool { return ++*static_cast<int*>(data) > 0; }, &calls, &image);
+  ASStmClose(stm);
+  EXPECT_EQ(consumed, static_cast<ASInt32>(bytes.size()));
+  EXPECT_GT(calls, 0);
+  CosObjDestroy(image);
 }

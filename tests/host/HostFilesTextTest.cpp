@@ -14,8 +14,6 @@ using namespace pdftest;
 
 namespace {
 
-ASAtom A(const char* s) { return ASAtomFromString(s); }
-
 // A small memory file system: paths are "/mem/NAME", files are strings.
 namespace memfs {
 
@@ -181,7 +179,14 @@ TEST(HostFiles, DocumentsSaveToAndOpenFromARegisteredFileSystem) {
   PDDoc reopened = PDDocOpen(memPath, fs, nullptr, true);
   EXPECT_EQ(PDDocGetNumPages(reopened), 2);
   EXPECT_EQ(ASFileGetFileSys(PDDocGetFile(reopened)), fs);
+  // Pages copied out of it keep their data after it closes.
+  PDDoc copy = PDDocCreate();
+  PDDocInsertPages(copy, -1, reopened, 0, 2, 0, nullptr, nullptr, nullptr, nullptr);
   PDDocClose(reopened);
+  SaveDoc(copy, dir + "/copy.pdf", PDSaveFull | PDSaveCopy);
+  PDDocClose(copy);
+  EXPECT_TRUE(QpdfCheck(dir + "/copy.pdf"));
+  EXPECT_EQ(RenderPage(dir + "/copy.pdf", 2), RenderPage(dir + "/doc.pdf", 2));
   ASFileSysReleasePath(fs, memPath);
   EXPECT_TRUE(ASFileUnregisterFileSys(A("HostTests"), &record));
   EXPECT_EQ(ASFileSysGetFileSysByName(A("HostTestsMemoryFileSys")), nullptr);

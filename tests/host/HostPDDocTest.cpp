@@ -11,17 +11,6 @@
 
 using namespace pdftest;
 
-namespace {
-
-struct DocCloser {
-  void operator()(PDDoc doc) const { PDDocClose(doc); }
-};
-using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
-
-ASAtom A(const char* s) { return ASAtomFromString(s); }
-
-}  // namespace
-
 TEST(HostPDDoc, OpenCountSaveAndCheckFromOutside) {
   const std::string dir = ScratchDir("open-save");
   MakePdf(dir + "/in.pdf", 5);
@@ -93,7 +82,8 @@ TEST(HostPDDoc, InfoAndID) {
   DocPtr doc(OpenDoc(dir + "/in.pdf"));
   PDDocSetInfo(doc.get(), "Title", "Hello", 5);
   char buffer[8] = {};
-  EXPECT_EQ(PDDocGetInfo(doc.get(), "Title", buffer, 3), 5);
+  EXPECT_EQ(PDDocGetInfo(doc.get(), "Title", nullptr, 0), 5);
+  EXPECT_EQ(PDDocGetInfo(doc.get(), "Title", buffer, 3), 3);
   EXPECT_EQ(std::string(buffer, 3), "Hel");
   EXPECT_EQ(PDDocGetInfo(doc.get(), "Author", buffer, sizeof buffer), 0);
   ASUns8 id[64] = {};
@@ -153,4 +143,33 @@ TEST(HostPDDoc, OpenAndCloseNotificationsInOrder) {
   PDDocClose(doc);
   for (const Reg& r : regs) AVAppUnregisterNotification(r.nsel, A("HostTests"), r.proc, nullptr);
   EXPECT_EQ(events, (std::vector<std::string>{"DidOpen", "WillClose 1", "DidClose"}));
+}
+
+TEST(HostPDDoc, SaveInPlaceKeepsTheDocumentUsable) {
+  const std::string dir = ScratchDir("save-in-place");
+  MakePdf(dir + "/doc.pdf", 3);
+  std::filesystem::permissions(dir + "/doc.pdf", std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_write |
+                                                     std::filesystem::perms::group_read);
+  DocPtr doc(OpenDoc(dir + "/doc.pdf"));
+  PDDocDeletePages(doc.get(), 0, 0, nullptr, nullptr);
+  PDDocSave(doc.get(), PDSaveFull, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(QpdfCheck(dir + "/doc.pdf"));
+  EXPECT_EQ(QpdfPageKey(dir + "/doc.pdf", 0, "/MediaBox"), "[0, 0, 613, 792]");
+  // The file keeps its mode, and no temporary file stays behind.
+  EXPECT_EQ(std::filesystem::status(dir + "/doc.pdf").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  // The document still reads its data after its file was replaced, and saves again.
+  PDPage page = PDDocAcquirePage(doc.get(), 1);
+  ASStm stm = CosStreamOpenStm(CosDictGet(PDPageGetCosObj(page), A("Contents")), cosOpenFiltered);
+  char buffer[64] = {};
+  EXPECT_GT(ASStmRead(buffer, 1, sizeof buffer - 1, stm), 0u);
+  EXPECT_NE(std::string(buffer).find("Page 2"), std::string::npos);
+  ASStmClose(stm);
+  PDPageRelease(page);
+  PDDocSave(doc.get(), PDSaveFull | PDSaveLinearized, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(QpdfCheck(dir + "/doc.pdf"));
+  EXPECT_EQ(RunCommand("qpdf --check-linearization '" + dir + "/doc.pdf' >/dev/null 2>&1"), 0);
 }

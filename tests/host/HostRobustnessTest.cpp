@@ -13,13 +13,6 @@ using namespace pdftest;
 
 namespace {
 
-struct DocCloser {
-  void operator()(PDDoc doc) const { PDDocClose(doc); }
-};
-using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
-
-ASAtom A(const char* s) { return ASAtomFromString(s); }
-
 std::string WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
@@ -42,6 +35,9 @@ ASErrorCode Exercise(const std::string& path) {
       PDPage page = PDDocAcquirePage(doc.get(), i);
       ASFixedRect box{};
       PDPageGetCropBox(page, &box);
+      PDPageGetRotate(page);
+      ASFixedMatrix matrix{};
+      PDPageGetDefaultMatrix(page, &matrix);
       CosObj dict = PDPageGetCosObj(page);
       CosObjEnum(dict, [](CosObj, CosObj, void*) -> ASBool { return true; }, nullptr);
       CosObj contents = CosDictGet(dict, A("Contents"));
@@ -96,6 +92,10 @@ TEST(HostRobustness, HostileFilesGiveHostErrorsOrRepairs) {
       {"bad-filter", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                              page + "4 0 obj << /Length 8 /Filter /FlateDecode >> stream\nnotflate\nendstream endobj\n"),
        true},
+      {"absurd-numbers", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 "3 0 obj << /Type /Page /Parent 2 0 R /Rotate 999999999999999999999999999999.0 "
+                                 "/MediaBox [0 0 99999999999999999999999999999999999999.0 -7] >> endobj\n"),
+       true},
       {"no-catalog", "%PDF-1.4\n1 0 obj << /Foo 1 >> endobj\ntrailer << /Root 7 0 R >>\n%%EOF\n", false},
   };
   for (const Case& c : cases) {
@@ -149,6 +149,11 @@ TEST(HostRobustness, EncryptedDocumentPermissionsAndSave) {
     EXPECT_EQ(e.code(), ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrOpNotPermitted));
   }
   EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
+  // Its pages cannot be copied out into a document that would carry them unprotected.
+  DocPtr other(PDDocCreate());
+  EXPECT_THROW(PDDocInsertPages(other.get(), -1, doc.get(), 0, 1, 0, nullptr, nullptr, nullptr, nullptr),
+               HostException);
+  EXPECT_EQ(PDDocGetNumPages(other.get()), 0);
 
   // Saved, it stays encrypted with the same restrictions.
   SaveDoc(doc.get(), dir + "/saved.pdf", PDSaveFull | PDSaveCopy);

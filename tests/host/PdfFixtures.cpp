@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include <qpdf/JSON.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -79,26 +81,52 @@ bool QpdfCheck(const std::string& path) {
   return RunCommand("qpdf --check '" + path + "' >/dev/null 2>&1") == 0;
 }
 
-std::string QpdfJson(const std::string& path, const std::string& keys) {
-  std::string out;
-  RunCommand("qpdf --json=2 --json-key=" + keys + " '" + path + "' 2>/dev/null", &out);
-  return out;
+namespace {
+
+// A JSON value printed compactly: numbers as written, arrays as "[a, b]",
+// strings quoted, anything else "null".
+std::string Compact(const JSON& value) {
+  std::string text;
+  if (value.getNumber(text)) return text;
+  if (value.getString(text)) return "\"" + text + "\"";
+  if (value.isArray()) {
+    std::string out = "[";
+    value.forEachArrayItem([&](JSON item) { out += (out.size() > 1 ? ", " : "") + Compact(item); });
+    return out + "]";
+  }
+  return "null";
 }
 
+JSON Item(const JSON& dict, const std::string& key) {
+  JSON found = JSON::makeNull();
+  dict.forEachDictItem([&](std::string const& k, JSON v) {
+    if (k == key) found = v;
+  });
+  return found;
+}
+
+}  // namespace
+
 std::string QpdfPageKey(const std::string& path, int index, const std::string& key) {
-  const std::string script =
-      "import json,sys\n"
-      "d=json.load(sys.stdin)\n"
-      "ref=d['pages'][" + std::to_string(index) + "]['object']\n"
-      "objs=d['qpdf'][1]\n"
-      "v=objs['obj:'+ref]['value'].get('" + key + "')\n"
-      "if isinstance(v,str) and v.endswith(' R'): v=objs['obj:'+v]['value']\n"
-      "print(json.dumps(v))\n";
-  std::string out;
-  RunCommand("qpdf --json=2 --json-key=pages --json-key=qpdf '" + path + "' 2>/dev/null | python3 -c \"" + script + "\"",
-      &out);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
+  std::string text;
+  if (RunCommand("qpdf --json=2 --json-key=pages --json-key=qpdf '" + path + "' 2>/dev/null", &text) != 0) return "";
+  try {
+    JSON doc = JSON::parse(text);
+    std::vector<JSON> pages;
+    Item(doc, "pages").forEachArrayItem([&](JSON page) { pages.push_back(page); });
+    std::vector<JSON> qpdf;
+    Item(doc, "qpdf").forEachArrayItem([&](JSON part) { qpdf.push_back(part); });
+    if (index < 0 || index >= static_cast<int>(pages.size()) || qpdf.size() < 2) return "";
+    std::string ref;
+    Item(pages[static_cast<std::size_t>(index)], "object").getString(ref);
+    JSON value = Item(Item(Item(qpdf[1], "obj:" + ref), "value"), key);
+    std::string indirect;
+    if (value.getString(indirect) && indirect.size() > 2 && indirect.substr(indirect.size() - 2) == " R")
+      value = Item(Item(qpdf[1], "obj:" + indirect), "value");
+    return Compact(value);
+  } catch (const std::exception&) {
+    return "";
+  }
 }
 
 std::string RenderPage(const std::string& path, int page) {
