@@ -1,8 +1,233 @@
-// Message output to the standard error stream: a note is preceded by "-- ".
+// Message output: the one dispatcher by output mode, questions, the own
+// alerts (through the replaceable hooks) and the failure report of a task
+// that raised. Collecting into a cabinet is in MessageCollect.cpp.
 #include "core/messages/MessageOutput.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
-void NoteMessageUTF8(const char* text) { std::fprintf(stderr, "-- %s\n", text ? text : ""); }
-void WarnMessageUTF8(const char* text) { std::fprintf(stderr, "%s\n", text ? text : ""); }
-void ErrMessageUTF8(const char* text) { std::fprintf(stderr, "%s\n", text ? text : ""); }
+#include "core/messages/MessageTable.h"
+#include "core/messages/ProductString.h"
+#include "core/text/PlatformNative.h"
+#include "core/text/TextFormat.h"
+#include "core/text/Utf8.h"
+#include "host/api/HostCalls.h"
+#include "host/api/HostException.h"
+
+ASInt32 gAutoMessageMode = 2;
+ASInt16 gInternalSilentFlag = 0;
+ASInt16 gAuto1NoStringLookup = 0;
+
+namespace {
+
+AutoMessageFilterProc gFilter = nullptr;
+void* gDestination = nullptr;
+std::string gAlertTitle;
+
+bool gAlertLookupUnderWay = false;
+bool gConfirmLookupUnderWay = false;
+
+ASErrorCode gPromptError = 0;
+bool gPromptErrorRegistered = false;
+
+// --- The default hooks: no windows, the standard error stream. ---
+
+int DefaultAlert(const char* /*title*/, const char* text, const char* const* /*buttons*/, int /*count*/) {
+  std::fprintf(stderr, "%s\n", text ? text : "");
+  return 1;
+}
+
+// With no one to ask, a question is written out and answered Cancel, the
+// answer that changes nothing.
+int DefaultConfirm(const char* question, const char* /*informative*/, const char* /*ok*/, const char* /*cancel*/) {
+  std::fprintf(stderr, "%s\n", question ? question : "");
+  return 0;
+}
+
+// The host's note alert; where the host does not offer it, the standard
+// error stream.
+void DefaultHostNote(const char* nativeText) {
+  try {
+    AVAlertNote(nativeText);
+    return;
+  } catch (const HostException&) {
+    // No note alert in this host.
+  }
+  long needed = PlatformNativeToUTF8BytesNeededTerm(nativeText);
+  std::string text(static_cast<size_t>(needed), '\0');
+  PlatformNativeToUTF8Term(nativeText, text.data(), needed, '?');
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+SMessageAlertHooks gHooks = {DefaultAlert, DefaultConfirm, DefaultHostNote};
+
+// The text of a button key, or fallback when the lookup is not allowed now,
+// fails, is empty or yields the key.
+std::string ButtonText(const char* key, const char* fallback, bool& underWay) {
+  if (underWay || gAuto1NoStringLookup) return fallback;
+  underWay = true;
+  std::string text = fallback;
+  try {
+    const char* found = GetSystemMessage(key);
+    if (found && *found && std::strcmp(found, key) != 0) text = found;
+  } catch (...) {
+    // A failing lookup leaves the built-in text.
+  }
+  underWay = false;
+  return text;
+}
+
+// The system's own question (the informative text is the short product name).
+int MacConfirmUTF8(const char* question) {
+  std::string ok = ButtonText("common.button.ok", "OK", gConfirmLookupUnderWay);
+  std::string cancel = ButtonText("common.button.cancel", "Cancel", gConfirmLookupUnderWay);
+  return gHooks.confirm(question, CurrentProductString(kCurrentProductShortName), ok.c_str(), cancel.c_str()) == 1
+             ? 1
+             : 0;
+}
+
+// The one dispatcher.
+void StdAlert(const char* text, EAutoMessageType type) {
+  if (!text) text = "";
+  switch (gAutoMessageMode) {
+    case 0:
+    case 3:
+      return;
+    case 1:
+      std::fprintf(stderr, "%s%s\n", type == kAutoMessageNote ? "-- " : "", text);
+      return;
+    case 2: {
+      long needed = UTF8ToPlatformNativeBytesNeededTerm(text);
+      std::string native(static_cast<size_t>(needed), '\0');
+      UTF8ToPlatformNativeTerm(text, native.data(), needed, '?');
+      gHooks.hostNote(native.c_str());
+      return;
+    }
+    case 5:
+    case 6:
+      if (!gFilter) {
+        ZvCtlAlert("Error", "Message filtering not active");
+        return;
+      }
+      gFilter(text, type, gDestination);
+      return;
+    default:
+      ZvCtlAlert(gAlertTitle.c_str(), text);
+      return;
+  }
+}
+
+int AnswerByDefault(int defaultAnswer) {
+  if (defaultAnswer == 1) return 1;
+  if (defaultAnswer == 2) return 0;
+  ASRaise(AutoMessagePromptErrorCode());
+}
+
+}  // namespace
+
+ASErrorCode AutoMessagePromptErrorCode() {
+  if (!gPromptErrorRegistered) {
+    gPromptError = ASRegisterErrorString(ErrSuppressable, "Internal error, unexpected request for a prompt during automation");
+    gPromptErrorRegistered = true;
+  }
+  return gPromptError;
+}
+
+void OutputMessageUTF8(const char* text, EAutoMessageType type) {
+  if (gInternalSilentFlag) return;
+  StdAlert(text, type == kAutoMessageConfirm ? kAutoMessageError : type);
+}
+
+void NoteMessageUTF8(const char* text) { OutputMessageUTF8(text, kAutoMessageNote); }
+void WarnMessageUTF8(const char* text) { OutputMessageUTF8(text, kAutoMessageWarning); }
+void ErrMessageUTF8(const char* text) { OutputMessageUTF8(text, kAutoMessageError); }
+
+void ErrMessagePlatform(const char* text) {
+  if (!text) text = "";
+  long needed = PlatformNativeToUTF8BytesNeededTerm(text);
+  std::string utf8(static_cast<size_t>(needed), '\0');
+  PlatformNativeToUTF8Term(text, utf8.data(), needed, '?');
+  ErrMessageUTF8(utf8.c_str());
+}
+
+int ConfirmMessageUTF8(const char* text, int defaultAnswer) {
+  if (gAutoMessageMode == 6) {
+    if (gFilter) gFilter(text ? text : "", kAutoMessageConfirm, gDestination);
+    return AnswerByDefault(defaultAnswer);
+  }
+  if (gInternalSilentFlag) return AnswerByDefault(defaultAnswer);
+  return MacConfirmUTF8(text ? text : "");
+}
+
+void SetAlertZvCtlMode(const char* title) {
+  gAlertTitle = title ? title : "";
+  gAutoMessageMode = 4;
+}
+
+void SaveAutoMessageState(SAutoMessageState* state) {
+  state->mode = gAutoMessageMode;
+  state->filter = gFilter;
+  state->destination = gDestination;
+}
+
+void RestoreAutoMessageState(const SAutoMessageState* state) {
+  gAutoMessageMode = state->mode;
+  gFilter = state->filter;
+  gDestination = state->destination;
+}
+
+int ZvCtlAlert(const char* title, const char* text) {
+  std::string ok = ButtonText("common.button.ok", "OK", gAlertLookupUnderWay);
+  const char* buttons[1] = {ok.c_str()};
+  return gHooks.alert(title && *title ? title : "Alert", text ? text : "", buttons, 1);
+}
+
+int ZvCtlAlertCustomButtons(const char* title, const char* text, const char* first, const char* second,
+                            const char* third) {
+  const char* useTitle = title && *title ? title : !gAlertTitle.empty() ? gAlertTitle.c_str() : "Alert";
+  const char* buttons[3] = {first ? first : "OK", second, third};
+  int count = third && second ? 3 : second ? 2 : 1;
+  int result = gHooks.alert(useTitle, text ? text : "", buttons, count);
+  if (result >= 1 && result <= 4) return result;
+  if (result == 7) return 2;
+  return count;
+}
+
+void AutoExceptionMessageUTF8(const char* taskName, ASErrorCode code) {
+  constexpr size_t kReportLimit = 299;
+  std::string report = GetSystemMessage("common.task.failed1");
+  report += taskName ? taskName : "?";
+  report += GetSystemMessage("common.task.failed2");
+
+  char hostText[200] = "";
+  ASGetErrorString(code, hostText, sizeof hostText);
+  hostText[sizeof hostText - 1] = 0;
+  std::string errorText;
+  char expanded[200];
+  if (ExpandMREF(hostText, expanded, sizeof expanded)) {
+    errorText = expanded;
+  } else if (hostText[0]) {
+    long needed = PlatformNativeToUTF8BytesNeededTerm(hostText);
+    errorText.assign(static_cast<size_t>(needed), '\0');
+    PlatformNativeToUTF8Term(hostText, errorText.data(), needed, '?');
+    errorText.resize(std::strlen(errorText.c_str()));
+  }
+  if (errorText.empty()) {
+    char hex[32];
+    const SFormatArg arg[] = {SFormatArg(static_cast<unsigned>(code))};
+    FormatChecked(hex, sizeof hex, "Exception 0x%08x", arg, 1);
+    errorText = hex;
+  }
+  report += errorText;
+  report.resize(UTF8CutLength(report.data(), report.size(), kReportLimit));
+  if (!gInternalSilentFlag) ErrMessageUTF8(report.c_str());
+}
+
+void TraceLog(const char* /*text*/) {}
+
+void SetMessageAlertHooks(const SMessageAlertHooks* hooks) {
+  gHooks.alert = hooks && hooks->alert ? hooks->alert : DefaultAlert;
+  gHooks.confirm = hooks && hooks->confirm ? hooks->confirm : DefaultConfirm;
+  gHooks.hostNote = hooks && hooks->hostNote ? hooks->hostNote : DefaultHostNote;
+}

@@ -1,0 +1,519 @@
+// The cabinet store: entries in key order, key paths, anonymous keys,
+// lookup, removal and the two enumerations.
+//
+// Entries form a doubly linked list: numeric keys first by number, then named
+// keys by byte order. Two fast paths keep arrays linear: a numeric read
+// starts at the lookup cache when the cache lies in front of the wanted
+// number, and a numeric key above every existing one is linked directly
+// behind the last numeric entry.
+//
+// A constant enumeration follows the links. A write during it is reported
+// and carried out, but an entry it unlinks is only released (value freed,
+// magic cleared) and put on the cabinet's deferred list; the record, with its
+// links frozen, is freed when the outermost walk ends. So the walk never
+// stands on freed memory, and skips such entries by their cleared magic.
+#include "core/cabinet/ZvCab.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/cabinet/ZvCabInternal.h"
+#include "core/messages/MessageOutput.h"
+#include "core/mfutil/MFUtil.h"
+#include "host/api/HostCalls.h"
+
+namespace {
+
+constexpr const char* kWriteDuringConstEnum = "ZvCab error: cannot modify while running constant enumeration";
+constexpr const char* kEntryFreedTwice = "ZvCab entry freed when already freed or damaged";
+constexpr const char* kValueNotOwned = "ZvCab error: cabinet value is not owned by us";
+constexpr const char* kCabFreedTwice = "ZvCab failure: attempt to free a cabinet already freed or overwritten";
+constexpr const char* kCabStillOwned =
+    "ZvCab error: cannot destroy a cabinet that is stored in another cabinet; remove or take out its entry";
+constexpr const char* kPathPartTooLong = "ZvCab error: a part of the key path is longer than 511 bytes";
+
+bool IsNumeric(const SZvCabEntry* e) { return (e->flags & zvCabEntryNumeric) != 0; }
+
+const char* KeyString(ASAtom atom) {
+  const char* s = ASAtomGetString(atom);
+  return s ? s : "";
+}
+
+// Inserts the entry in front of another (null: at the end).
+void InsertBefore(SZvCab* cab, SZvCabEntry* entry, SZvCabEntry* before) {
+  entry->next = before;
+  entry->previous = before ? before->previous : cab->last;
+  if (entry->previous) {
+    entry->previous->next = entry;
+  } else {
+    cab->first = entry;
+  }
+  if (before) {
+    before->previous = entry;
+  } else {
+    cab->last = entry;
+  }
+}
+
+// The last numeric entry, null when there is none.
+SZvCabEntry* LastNumericEntry(const SZvCab* cab) {
+  SZvCabEntry* e = cab->firstNamed ? cab->firstNamed->previous : cab->last;
+  return (e && IsNumeric(e)) ? e : nullptr;
+}
+
+// Frees the records of entries released during constant enumerations.
+void FreeDeferredEntries(SZvCab* cab) {
+  while (SZvCabEntry* e = cab->deferredEntries) {
+    cab->deferredEntries = static_cast<SZvCabEntry*>(e->value.bytes);
+    if (!(e->flags & zvCabEntryInBulk)) ASfree(e);
+  }
+}
+
+void FreeCabinet(SZvCab* cab) {
+  ZvCabMakeEmpty(cab);
+  FreeDeferredEntries(cab);
+  cab->magic = kZvCabMagicDead;
+  if (cab->bulkBlock) ASfree(cab->bulkBlock);
+  cab->bulkBlock = nullptr;
+  ASfree(cab);
+}
+
+// Checks every part in front of a colon against the length limit.
+bool PathPartsFit(const char* key) {
+  for (const char* part = key;;) {
+    const char* colon = std::strchr(part, ':');
+    if (colon == nullptr) return true;
+    if (static_cast<ASSize_t>(colon - part) > kZvCabMaxPathPart) {
+      ErrMessageUTF8(kPathPartTooLong);
+      return false;
+    }
+    part = colon + 1;
+  }
+}
+
+}  // namespace
+
+// ---- Entries
+
+SZvCabEntry* NewZvCabEntryWithExtraBytes(ASSize_t n) {
+  auto* e = static_cast<SZvCabEntry*>(ASmallocWithException(sizeof(SZvCabEntry) + n));
+  std::memset(static_cast<void*>(e), 0, sizeof(SZvCabEntry) + n);
+  e->magic = kZvCabEntryMagic;
+  e->numericKey = -1;
+  return e;
+}
+
+SZvCabEntry* NewZvCabEntry() { return NewZvCabEntryWithExtraBytes(0); }
+
+void ZvCabEntryKeyHasChanged(SZvCabEntry* entry) {
+  entry->numericKey = ZvCabGetNumericKeyFromString(KeyString(entry->key));
+  if (entry->numericKey >= 0) {
+    entry->flags |= zvCabEntryNumeric;
+  } else {
+    entry->flags &= static_cast<ASUns8>(~zvCabEntryNumeric);
+  }
+}
+
+void ZvCabSetEntryKey(SZvCabEntry* entry, const char* keyText) {
+  entry->key = ASAtomFromString(keyText);
+  ZvCabEntryKeyHasChanged(entry);
+}
+
+void ZvCabSetEntryToNull(SZvCab* cab, SZvCabEntry* entry) {
+  switch (entry->valueType) {
+    case zvCabTypeString:
+    case zvCabTypeBinary:
+      if (!(entry->flags & zvCabEntryStringInline) && entry->value.bytes) ASfree(entry->value.bytes);
+      break;
+    case zvCabTypeASText:
+      if (entry->value.text) ASTextDestroy(entry->value.text);
+      break;
+    case zvCabTypeNamedPointer:
+      if (SZvCabNamedPointer* rec = entry->value.namedPointer) {
+        if (rec->useCount-- <= 1) {
+          if (rec->destroyProc) rec->destroyProc(rec->pointer);
+          ASfree(rec);
+        }
+      }
+      break;
+    case zvCabTypeCab:
+      if (SZvCab* sub = entry->value.cab) {
+        if (sub->owner == cab) {
+          sub->owner = nullptr;
+          ZvCabDestroy(sub);
+        } else {
+          ZvCabException(kValueNotOwned);
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  entry->flags &= static_cast<ASUns8>(~zvCabEntryStringInline);
+  entry->valueType = zvCabTypeNull;
+  entry->value.uns64Value = 0;
+  entry->length = 0;
+}
+
+void ZvCabDestroyEntry(SZvCab* cab, SZvCabEntry* entry) {
+  if (entry == nullptr || entry->magic != kZvCabEntryMagic) {
+    ZvCabException(kEntryFreedTwice);
+    return;
+  }
+  ZvCabSetEntryToNull(cab, entry);
+  entry->magic = 0;
+  if (!(entry->flags & zvCabEntryInBulk)) ASfree(entry);
+}
+
+// ---- Linking
+
+void ZvCabUnlinkEntry(SZvCab* cab, SZvCabEntry* entry) {
+  if (cab->firstNamed == entry) cab->firstNamed = entry->next;
+  if (entry->previous) {
+    entry->previous->next = entry->next;
+  } else {
+    cab->first = entry->next;
+  }
+  if (entry->next) {
+    entry->next->previous = entry->previous;
+  } else {
+    cab->last = entry->previous;
+  }
+  // The entry's own links stay as they were: a constant walk standing on it
+  // goes on from there.
+  cab->lookupCache = nullptr;
+  cab->anonCounter = 0;
+}
+
+void ZvCabUnlinkAndDestroyEntry(SZvCab* cab, SZvCabEntry* entry) {
+  if (entry == nullptr || entry->magic != kZvCabEntryMagic) {
+    ZvCabException(kEntryFreedTwice);
+    return;
+  }
+  ZvCabUnlinkEntry(cab, entry);
+  if (cab->constEnumDepth <= 0) {
+    ZvCabDestroyEntry(cab, entry);
+    return;
+  }
+  ZvCabSetEntryToNull(cab, entry);
+  entry->magic = 0;
+  // The released value field links the deferred list.
+  entry->value.bytes = cab->deferredEntries;
+  cab->deferredEntries = entry;
+}
+
+void ZvCabLinkEntry(SZvCab* cab, SZvCabEntry* entry) {
+  if (IsNumeric(entry)) {
+    SZvCabEntry* lastNumeric = LastNumericEntry(cab);
+    SZvCabEntry* before;
+    if (cab->first == nullptr) {
+      before = nullptr;
+    } else if (lastNumeric && lastNumeric->numericKey < entry->numericKey) {
+      before = lastNumeric->next;  // appending: behind the last numeric entry
+    } else {
+      before = cab->first;
+      while (before && IsNumeric(before) && before->numericKey < entry->numericKey) before = before->next;
+    }
+    InsertBefore(cab, entry, before);
+    return;
+  }
+  const char* text = KeyString(entry->key);
+  SZvCabEntry* before = cab->firstNamed;
+  while (before && std::strcmp(KeyString(before->key), text) <= 0) before = before->next;
+  InsertBefore(cab, entry, before);
+  if (before == cab->firstNamed) cab->firstNamed = entry;
+}
+
+ASInt32 ZvCabHighestNumericKey(const SZvCab* cab) {
+  const SZvCabEntry* e = LastNumericEntry(cab);
+  return e ? e->numericKey : -1;
+}
+
+SZvCabEntry* ZvCabFindNumericEntry(SZvCab* cab, ASInt32 number) {
+  SZvCabEntry* e = cab->first;
+  SZvCabEntry* cache = cab->lookupCache;
+  // Start at the cache only when it lies strictly in front of the number, so
+  // that the first of equal numbers ("007" in front of "7") is found.
+  if (cache && IsNumeric(cache) && cache->numericKey < number) e = cache;
+  for (; e && IsNumeric(e); e = e->next) {
+    if (e->numericKey == number) {
+      cab->lookupCache = e;
+      return e;
+    }
+    if (e->numericKey > number) break;
+  }
+  return nullptr;
+}
+
+SZvCabEntry* ZvCabFindEntryByAtom(SZvCab* cab, ASAtom key) {
+  if (key == ASAtomNull) return nullptr;
+  const ASInt32 number = ZvCabGetNumericKeyFromString(KeyString(key));
+  if (number >= 0) {
+    for (SZvCabEntry* e = ZvCabFindNumericEntry(cab, number); e && IsNumeric(e) && e->numericKey == number;
+         e = e->next) {
+      if (e->key == key) return e;
+    }
+    return nullptr;
+  }
+  for (SZvCabEntry* e = cab->firstNamed; e; e = e->next) {
+    if (e->key == key) return e;
+  }
+  return nullptr;
+}
+
+SZvCab* ZvCabFindCabByKeyWrite(SZvCab* cab, const char* key, const char** lastPart) {
+  if (!ZvCabIsLive(cab)) return nullptr;
+  if (key == nullptr) key = "";
+  if (!PathPartsFit(key)) return nullptr;
+  const char* part = key;
+  for (const char* colon; (colon = std::strchr(part, ':')) != nullptr; part = colon + 1) {
+    const std::string name(part, static_cast<std::size_t>(colon - part));
+    SZvCabEntry* e = ZvCabFindEntryByAtom(cab, ASAtomFromString(name.c_str()));
+    if (e && e->valueType == zvCabTypeCab && e->value.cab) {
+      cab = e->value.cab;
+      continue;
+    }
+    // A missing level, or one holding another type, becomes a new cabinet.
+    ZvCabPtr level(ZvCabNewInner());
+    ZvCabPutCab(cab, name.c_str(), level.get());
+    if (level->owner == nullptr) return nullptr;  // refused (reported)
+    cab = level.release();
+  }
+  *lastPart = part;
+  return cab;
+}
+
+void ZvCabLinkEntryByAtom(SZvCab* cab, SZvCabEntry* entry, ASAtom key) {
+  ZvCabVerifyCanWrite(cab);
+  entry->key = key;
+  ZvCabEntryKeyHasChanged(entry);
+  if (SZvCabEntry* old = ZvCabFindEntryByAtom(cab, key)) ZvCabUnlinkAndDestroyEntry(cab, old);
+  ZvCabLinkEntry(cab, entry);
+}
+
+void ZvCabFreeUnlinkedEntry(SZvCabEntry* entry) {
+  if (entry == nullptr) return;
+  if (entry->valueType == zvCabTypeCab && entry->value.cab) {
+    // A sub-cabinet made for this entry (a copy) goes with it.
+    entry->value.cab->owner = nullptr;
+    ZvCabDestroy(entry->value.cab);
+    entry->valueType = zvCabTypeNull;
+  }
+  ZvCabSetEntryToNull(nullptr, entry);
+  entry->magic = 0;
+  if (!(entry->flags & zvCabEntryInBulk)) ASfree(entry);
+}
+
+SZvCab* ZvCabLinkEntryByKey(SZvCab* cab, SZvCabEntry* entry, const char* key) {
+  const char* last = nullptr;
+  SZvCab* target = ZvCabFindCabByKeyWrite(cab, key, &last);
+  if (target == nullptr) return nullptr;
+  ZvCabVerifyCanWrite(target);
+  if (*last != '\0') {
+    ZvCabSetEntryKey(entry, last);
+    if (SZvCabEntry* old = ZvCabFindEntryByAtom(target, entry->key)) ZvCabUnlinkAndDestroyEntry(target, old);
+  } else {
+    // The next anonymous key: the first number from the counter on that lies
+    // above the highest numeric key or is not used as a key.
+    const ASInt64 highest = ZvCabHighestNumericKey(target);
+    for (;;) {
+      const ASUns32 n = target->anonCounter++;
+      const std::string text = std::to_string(n);
+      if (static_cast<ASInt64>(n) > highest || !ASAtomExistsForString(text.c_str()) ||
+          ZvCabFindEntryByAtom(target, ASAtomFromString(text.c_str())) == nullptr) {
+        ZvCabSetEntryKey(entry, text.c_str());
+        break;
+      }
+    }
+  }
+  ZvCabLinkEntry(target, entry);
+  return target;
+}
+
+SZvCabEntry* ZvCabFindEntryByKeyRead(SZvCab** cabRef, const char* key) {
+  SZvCab* cab = *cabRef;
+  if (!ZvCabIsLive(cab) || key == nullptr) return nullptr;
+  if (!PathPartsFit(key)) return nullptr;
+  const char* part = key;
+  for (const char* colon; (colon = std::strchr(part, ':')) != nullptr; part = colon + 1) {
+    const std::string name(part, static_cast<std::size_t>(colon - part));
+    if (!ASAtomExistsForString(name.c_str())) return nullptr;
+    SZvCabEntry* e = ZvCabFindEntryByAtom(cab, ASAtomFromString(name.c_str()));
+    if (e == nullptr || e->valueType != zvCabTypeCab || e->value.cab == nullptr) return nullptr;
+    cab = e->value.cab;
+  }
+  SZvCabEntry* found = nullptr;
+  const ASInt32 number = ZvCabGetNumericKeyFromString(part);
+  if (number >= 0) {
+    found = ZvCabFindNumericEntry(cab, number);  // "007" finds 7 and the other way round
+  } else if (ASAtomExistsForString(part)) {
+    const ASAtom atom = ASAtomFromString(part);
+    for (SZvCabEntry* e = cab->firstNamed; e; e = e->next) {
+      if (e->key == atom) {
+        found = e;
+        break;
+      }
+    }
+  }
+  if (found) *cabRef = cab;
+  return found;
+}
+
+SZvCabEntry* ZvCabFindEntryByKeyAndTypeRead(SZvCab** cab, const char* key, EZvCabValueType type) {
+  SZvCab* where = *cab;
+  SZvCabEntry* e = ZvCabFindEntryByKeyRead(&where, key);
+  if (e == nullptr || e->valueType != type) return nullptr;
+  *cab = where;
+  return e;
+}
+
+SZvCabEntry* ZvCabFirstOrNextNumericEntry(SZvCab* cab, SZvCabEntry* entry) {
+  SZvCabEntry* e = entry ? entry->next : cab->first;
+  return (e && IsNumeric(e)) ? e : nullptr;
+}
+
+SZvCabEntry* ZvCabFirstOrNextNonNumericEntry(SZvCab* cab, SZvCabEntry* entry) {
+  return entry ? entry->next : cab->firstNamed;
+}
+
+// ---- Public store
+
+SZvCab* ZvCabNewInner() {
+  auto* cab = static_cast<SZvCab*>(ASmallocWithException(sizeof(SZvCab)));
+  std::memset(static_cast<void*>(cab), 0, sizeof(SZvCab));
+  cab->magic = kZvCabMagic;
+  return cab;
+}
+
+void ZvCabDestroy(SZvCab* cab) {
+  if (cab == nullptr) return;
+  if (cab->magic != kZvCabMagic) {
+    ZvCabException(kCabFreedTwice);
+    return;
+  }
+  if (cab->owner != nullptr) {
+    ZvCabException(kCabStillOwned);
+    return;
+  }
+  if (cab->constEnumDepth > 0) {
+    // Destroyed from inside a constant walk of itself: empty it now, free it
+    // when the walk ends.
+    ZvCabException(kWriteDuringConstEnum);
+    ZvCabMakeEmpty(cab);
+    cab->destroyWhenWalksEnd = true;
+    return;
+  }
+  FreeCabinet(cab);
+}
+
+void ZvCabMakeEmpty(SZvCab* cab) {
+  if (!ZvCabIsLive(cab)) return;
+  ZvCabVerifyCanWrite(cab);
+  while (cab->first) ZvCabUnlinkAndDestroyEntry(cab, cab->first);
+}
+
+ASInt32 ZvCabNumEntries(const SZvCab* cab) {
+  if (!ZvCabIsLive(cab)) return 0;
+  ASInt32 n = 0;
+  for (const SZvCabEntry* e = cab->first; e; e = e->next) ++n;
+  return n;
+}
+
+EZvCabValueType ZvCabGetType(SZvCab* cab, const char* key) {
+  const SZvCabEntry* e = ZvCabFindEntryByKeyRead(&cab, key);
+  return e ? static_cast<EZvCabValueType>(e->valueType) : zvCabTypeNone;
+}
+
+ASBool ZvCabKnown(SZvCab* cab, const char* key) { return ZvCabFindEntryByKeyRead(&cab, key) != nullptr; }
+
+void ZvCabRemove(SZvCab* cab, const char* key) {
+  SZvCabEntry* e = ZvCabFindEntryByKeyRead(&cab, key);
+  if (e == nullptr) return;
+  ZvCabVerifyCanWrite(cab);
+  ZvCabUnlinkAndDestroyEntry(cab, e);
+}
+
+ASBool ZvCabParentKey(SZvCab* cab, ASAtom* key) {
+  if (!ZvCabIsLive(cab) || cab->owner == nullptr) return false;
+  for (const SZvCabEntry* e = cab->owner->first; e; e = e->next) {
+    if (e->valueType == zvCabTypeCab && e->value.cab == cab) {
+      if (key) *key = e->key;
+      return true;
+    }
+  }
+  return false;
+}
+
+void ZvCabEnum(SZvCab* cab, ZvCabEnumProc proc, void* user) {
+  if (!ZvCabIsLive(cab) || proc == nullptr) return;
+  for (SZvCabEntry* e = cab->first; e; e = e->next) e->flags |= zvCabEntryNotVisited;
+  SZvCabEntry* e = cab->first;
+  while (e) {
+    if (!(e->flags & zvCabEntryNotVisited)) {  // visited already, or added by the procedure
+      e = e->next;
+      continue;
+    }
+    e->flags &= static_cast<ASUns8>(~zvCabEntryNotVisited);
+    const ASAtom key = e->key;
+    const ASInt32 number = e->numericKey;
+    // The cache stays on the entry unless something is unlinked (which
+    // clears it); then the entry may be gone and the walk finds its place
+    // again by the saved key.
+    cab->lookupCache = e;
+    if (proc(cab, KeyString(key), static_cast<EZvCabValueType>(e->valueType), user) == 0) return;
+    if (cab->lookupCache == e) {
+      e = e->next;
+    } else if (number >= 0) {
+      e = cab->first;
+      while (e && IsNumeric(e) && e->numericKey < number) e = e->next;
+    } else {
+      const char* text = KeyString(key);
+      e = cab->firstNamed;
+      while (e && std::strcmp(KeyString(e->key), text) <= 0) e = e->next;
+    }
+  }
+}
+
+void ZvCabConstEnumEntries(SZvCab* cab, const std::function<bool(SZvCabEntry*)>& visit) {
+  if (!ZvCabIsLive(cab)) return;
+  // Lowers the depth however the walk ends (an exception passes on as it is),
+  // and at the end of the outermost walk frees what was deferred.
+  struct DepthGuard {
+    SZvCab* cab;
+    ~DepthGuard() {
+      if (--cab->constEnumDepth > 0) return;
+      FreeDeferredEntries(cab);
+      if (cab->destroyWhenWalksEnd && cab->owner == nullptr) FreeCabinet(cab);
+    }
+  };
+  ++cab->constEnumDepth;
+  DepthGuard guard{cab};
+  for (SZvCabEntry* e = cab->first; e; e = e->next) {
+    if (e->magic != kZvCabEntryMagic) continue;  // released during the walk
+    if (!visit(e)) break;
+  }
+}
+
+void ZvCabConstEnum(SZvCab* cab, ZvCabEnumProc proc, void* user) {
+  if (proc == nullptr) return;
+  ZvCabConstEnumEntries(cab, [&](SZvCabEntry* e) {
+    return proc(cab, KeyString(e->key), static_cast<EZvCabValueType>(e->valueType), user) != 0;
+  });
+}
+
+ASInt32 ZvCabGetNumericKeyFromString(const char* text) {
+  if (text == nullptr) return -1;
+  ASInt32 n = 0;
+  std::size_t i = 0;
+  for (; text[i] != '\0'; ++i) {
+    if (i >= 9 || text[i] < '0' || text[i] > '9') return -1;
+    n = n * 10 + (text[i] - '0');
+  }
+  return i == 0 ? -1 : n;
+}
+
+void ZvCabVerifyCanWrite(SZvCab* cab) {
+  if (cab && cab->constEnumDepth > 0) ErrMessageUTF8(kWriteDuringConstEnum);
+}
+
+void ZvCabException(const char* text) { ErrMessageUTF8(text); }

@@ -1,0 +1,43 @@
+// Product texts: the names come from the message table so that translations
+// can adapt them; the version text is fixed in the build.
+#include "core/messages/ProductString.h"
+
+#include <string>
+
+#include "core/messages/MessageTable.h"
+
+namespace {
+
+constexpr const char* kVersionText = "5.3r";
+
+std::string NameOf(const char* key, const char* builtIn) {
+  if (gSystemMessageTable && KnownMessageInTableByKey(gSystemMessageTable, key))
+    return GetMessageFromTableByKey(gSystemMessageTable, key);
+  return builtIn;
+}
+
+}  // namespace
+
+const char* CurrentProductString(int kind) {
+  if (kind < 0 || kind > 4) return "?";
+  static std::string built[5];
+  static bool done[5] = {};
+  if (!done[kind]) {
+    switch (kind) {
+      case kCurrentProductShortName:
+        built[kind] = NameOf("config.productnameshort.vfplus", "Velmar Folidor Diri 5");
+        break;
+      case kCurrentProductShortNameEllipsis:
+        built[kind] = NameOf("config.productnameshort.vfplus", "Velmar Folidor Diri 5") + "...";
+        break;
+      case kCurrentProductVersion:
+        built[kind] = kVersionText;
+        break;
+      default:
+        built[kind] = NameOf("config.productnamebase.vfplus", "Velmar Folidor Diri") + " " + kVersionText;
+        break;
+    }
+    done[kind] = true;
+  }
+  return built[kind].c_str();
+}

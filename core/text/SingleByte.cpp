@@ -1,0 +1,113 @@
+// Conversions through the single-byte tables. The reverse direction looks a
+// code point up in a map built once from the table; where a code point has two
+// bytes (an accent in 0x18-0x1F and again above 0x7F) the byte of the upper
+// half wins, since that is where the encoding's own fonts carry the glyph.
+#include "core/text/SingleByte.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "core/text/SingleByteTables.h"
+#include "core/text/Utf8.h"
+
+namespace {
+
+constexpr ASUns32 kInvalid = 0xFFFFFFFF;
+
+using ReverseMap = std::unordered_map<ASUns32, unsigned char>;
+
+ReverseMap BuildReverse(const ASUns16* table) {
+  ReverseMap map;
+  auto add = [&](int b) {
+    ASUns32 c = table[b];
+    if (c != 0xFFFF && c != 0xFFFD) map.emplace(c, static_cast<unsigned char>(b));
+  };
+  for (int b = 0x20; b < 256; ++b) add(b);
+  for (int b = 1; b < 0x20; ++b) add(b);
+  return map;
+}
+
+const ReverseMap& WinAnsiReverse() {
+  static const ReverseMap map = BuildReverse(kWinAnsiToUnicode);
+  return map;
+}
+
+const ReverseMap& MacRomanReverse() {
+  static const ReverseMap map = BuildReverse(kMacRomanToUnicode);
+  return map;
+}
+
+long ToSingleByteTerm(const char* text, char* buffer, long size, const ReverseMap& map, char replacement) {
+  long written = 0;
+  const char* p = text;
+  while (*p) {
+    ASUns32 c = NextUTF8Ordinal(&p, kInvalid);
+    auto it = map.find(c);
+    char out = it == map.end() ? replacement : static_cast<char>(it->second);
+    if (buffer) {
+      if (written + 1 >= size) break;
+      buffer[written] = out;
+    }
+    ++written;
+  }
+  if (buffer) {
+    if (size <= 0) return 0;
+    buffer[written] = 0;
+  }
+  return written + 1;
+}
+
+int IsLossless(const char* text, const ReverseMap& map) {
+  const char* p = text;
+  while (*p) {
+    ASUns32 c = NextUTF8Ordinal(&p, kInvalid);
+    if (c == kInvalid || map.find(c) == map.end()) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+long UTF8ToWinANSITerm(const char* text, char* buffer, long size) {
+  return buffer && size > 0 ? ToSingleByteTerm(text, buffer, size, WinAnsiReverse(), '?') : 0;
+}
+
+long UTF8ToMacRomanTerm(const char* text, char* buffer, long size) {
+  return buffer && size > 0 ? ToSingleByteTerm(text, buffer, size, MacRomanReverse(), '?') : 0;
+}
+
+long UTF8ToWinANSIBytesNeededTerm(const char* text) { return CountCharactersInUTF8StringTerm(text) + 1; }
+
+int IsLosslessUTF8ToWinANSITerm(const char* text) { return IsLossless(text, WinAnsiReverse()); }
+int IsLosslessUTF8ToMacRomanTerm(const char* text) { return IsLossless(text, MacRomanReverse()); }
+
+long WinAnsiEncodingToPlatformUnicode(const unsigned char* bytes, long count, ASUns16* destination, long limit,
+                                      ASUns16 replacement) {
+  long n = count < limit ? count : limit;
+  for (long i = 0; i < n; ++i) {
+    ASUns16 c = kWinAnsiToUnicode[bytes[i]];
+    destination[i] = c == 0xFFFF ? replacement : c;
+  }
+  return n > 0 ? 2 * n : 0;
+}
+
+long MacRomanEncodingToPlatformUnicode(const unsigned char* bytes, long count, ASUns16* destination, long limit) {
+  long n = count < limit ? count : limit;
+  for (long i = 0; i < n; ++i) destination[i] = kMacRomanToUnicode[bytes[i]];
+  return n > 0 ? 2 * n : 0;
+}
+
+long PDFDocEncodingToPlatformUnicode(const unsigned char* bytes, long length, ASUns16* destination, long limit) {
+  if (length >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+    long n = limit & ~1L;
+    if (length - 2 < n) n = (length - 2) & ~1L;
+    if (n < 0) n = 0;
+    for (long i = 0; i < n / 2; ++i)
+      destination[i] = static_cast<ASUns16>((bytes[2 + 2 * i] << 8) | bytes[3 + 2 * i]);
+    return n;
+  }
+  long n = length < limit ? length : limit;
+  if (n < 0) n = 0;
+  for (long i = 0; i < n; ++i) destination[i] = kPDFDocToUnicode[bytes[i]];
+  return 2 * n;
+}
