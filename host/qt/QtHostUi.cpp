@@ -291,6 +291,7 @@ void QtHostUi::RebuildMenusAndToolBars() {
   for (AVToolBar toolBar : HostToolBars()) {
     QToolBar* qbar = window_->addToolBar(Q(toolBar->title));
     qbar->setObjectName(Q(toolBar->name));
+    qbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (AVToolButton b : toolBar->buttons) {
       if (b->separator) {
         qbar->addSeparator();
@@ -317,6 +318,7 @@ void QtHostUi::RebuildMenusAndToolBars() {
         action->setMenu(qmenu);
       }
     }
+    qbar->show();  // a toolbar added to a window already shown starts hidden
   }
   RefreshToolButtons();
 }

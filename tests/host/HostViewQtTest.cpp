@@ -64,6 +64,9 @@ TEST_F(QtFace, AScreenshotOfTheWindowShowsThePageAsPdftoppmRendersIt) {
               reference.load(QString::fromStdString(dir + "/ref-01.png")));
   EXPECT_EQ(shot.size(), reference.size());
   EXPECT_LT(DifferentPixels(shot, reference), 0.01);
+  // Kept beside the reference for a look when the comparison fails.
+  shot.save(QString::fromStdString(dir + "/shot.png"));
+  ui.Window()->grab().save(QString::fromStdString(dir + "/window.png"));
 
   // The rotated second page at zoom 2: the widget takes the rotated size.
   AVPageView view = AVDocGetPageView(doc);
