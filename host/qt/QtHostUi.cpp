@@ -230,6 +230,8 @@ void QtHostUi::ScheduleRebuild() {
 }
 
 void QtHostUi::FillMenu(QMenu* qmenu, AVMenu menu) {
+  // Submenus made by the last filling go with their actions.
+  for (QMenu* old : qmenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
   qmenu->clear();
   for (AVMenuItem item : menu->items) {
     if (item->title == "-") {
