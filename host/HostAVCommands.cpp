@@ -47,7 +47,14 @@ void DoClose(void*) {
   if (AVDoc doc = AVAppGetActiveDoc()) AVDocClose(doc, false);
 }
 
-void DoQuit(void*) { HostQuit(); }
+// Quitting asks about each changed document first; a cancel keeps the host
+// running.
+void DoQuit(void*) {
+  while (AVDoc doc = AVAppGetActiveDoc()) {
+    if (!AVDocClose(doc, false)) return;
+  }
+  HostQuit();
+}
 
 void Zoom(double factor) {
   if (AVPageView v = FrontView()) AVPageViewZoomTo(v, kAVZoomNone, DoubleToFixed(FixedToDouble(AVPageViewGetZoom(v)) * factor));

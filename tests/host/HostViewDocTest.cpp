@@ -186,6 +186,19 @@ TEST(DocWindows, ClosingAChangedDocumentAsksAndCancelKeepsIt) {
   EXPECT_EQ(AVAppGetNumDocs(), 0);
 }
 
+TEST(DocWindows, QuittingAsksAboutChangedDocumentsAndCancelKeepsTheHostRunning) {
+  AVDoc doc = viewtest::OpenFixture("quit", 1);
+  ASSERT_NE(doc, nullptr);
+  PDDocSetFlags(AVDocGetPDDoc(doc), PDDocNeedsSave);
+  std::string reason;
+  zvhost::HostQueuePromptAnswer({"Cancel", {}});
+  EXPECT_TRUE(zvhost::HostRunMenuItem(zvhost::HostFindMenuItem("Quit"), &reason)) << reason;
+  EXPECT_EQ(AVAppGetActiveDoc(), doc);
+  zvhost::HostQueuePromptAnswer({"Don't Save", {}});
+  EXPECT_TRUE(zvhost::HostRunMenuItem(zvhost::HostFindMenuItem("Quit"), &reason)) << reason;
+  EXPECT_EQ(AVAppGetNumDocs(), 0);
+}
+
 TEST(DocWindows, SaveAsWritesAFileQpdfAcceptsAndRetitlesTheWindow) {
   AVDoc doc = viewtest::OpenFixture("saveas", 2);
   ASSERT_NE(doc, nullptr);
