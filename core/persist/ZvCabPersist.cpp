@@ -11,7 +11,6 @@
 #include "core/persist/ZvCabPersist.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/files/ZvFiles.h"
 #include "core/platform/ZvBundle.h"
 #include "core/platform/ZvPlatformFiles.h"
 #include "core/xml/ZvCabXML.h"
@@ -67,45 +67,15 @@ bool SyncAndClose(int fd, bool ok) {
   return ok;
 }
 
-// Copies a file to a new unique file beside it (for folders where hard
-// links are not possible); answers its path, empty on failure.
-std::string CopyToUniqueFile(const std::string& from, const std::string& prefix) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return {};
-  std::string path;
-  const int out = MakeUniqueFile(prefix, path);
-  bool ok = out >= 0;
-  std::array<char, 65536> buffer;
-  while (ok) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    for (ssize_t done = 0; ok && done < n;) {
-      const ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) ok = false;
-      else done += w;
-    }
-  }
-  ::close(in);
-  if (out >= 0) ok = SyncAndClose(out, ok);
-  if (!ok) {
-    if (!path.empty()) ::unlink(path.c_str());
-    return {};
-  }
-  return path;
-}
-
 // Keeps the current main file under a new unique name. Answers that name,
 // empty when there is no main file; false when it could not be kept.
 bool KeepMainFile(const SZvCabPersist* persist, std::string& kept) {
   kept.clear();
   if (::access(persist->mainFile.c_str(), F_OK) != 0) return errno == ENOENT;
   static unsigned counter = 0;
+  std::string candidate;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = persist->tempFilePrefix + std::to_string(::getpid()) + "-" +
-                                  std::to_string(++counter) + ".old";
+    candidate = persist->tempFilePrefix + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".old";
     if (::link(persist->mainFile.c_str(), candidate.c_str()) == 0) {
       kept = candidate;
       return true;
@@ -113,8 +83,10 @@ bool KeepMainFile(const SZvCabPersist* persist, std::string& kept) {
     if (errno == ENOENT) return true;  // another process is replacing it right now: nothing to keep
     if (errno != EEXIST) break;
   }
-  kept = CopyToUniqueFile(persist->mainFile, persist->tempFilePrefix);
-  return !kept.empty();
+  // A folder without hard links: keep a copy instead.
+  if (!CopyFileUtf8(persist->mainFile.c_str(), candidate.c_str(), 0, nullptr, 0)) return false;
+  kept = candidate;
+  return true;
 }
 
 void SyncFolder(const std::string& folder) {
@@ -130,14 +102,14 @@ bool LoadNewestBackup(SZvCabPersist* persist) {
   struct Candidate {
     std::string path;
     struct timespec modified;
-    int digit;
   };
   std::vector<Candidate> candidates;
   for (int digit = 0; digit <= 6; ++digit) {
     std::string path = persist->folder + persist->name + " backup" + std::to_string(digit) + ".xml";
     struct stat info;
-    if (::stat(path.c_str(), &info) == 0) candidates.push_back({std::move(path), info.st_mtim, digit});
+    if (::stat(path.c_str(), &info) == 0) candidates.push_back({std::move(path), info.st_mtim});
   }
+  // Newest first; of equal times the lower digit first (the sort is stable).
   std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
     if (a.modified.tv_sec != b.modified.tv_sec) return a.modified.tv_sec > b.modified.tv_sec;
     return a.modified.tv_nsec > b.modified.tv_nsec;
@@ -216,6 +188,15 @@ bool ZvCabPersistSetInstallDirectory(SZvCabPersist* persist) {
 }
 
 bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, const char* oldFolder) {
+  if (folder == nullptr || folder[0] == 0) {
+    // Never fall back to names relative to the working folder.
+    persist->folder.clear();
+    persist->mainFile.clear();
+    persist->backupFile.clear();
+    persist->tempFilePrefix.clear();
+    persist->loaded = false;
+    return false;
+  }
   persist->folder = WithTrailingSlash(folder);
   persist->oldFolder = WithTrailingSlash(oldFolder);
   const std::time_t now = std::time(nullptr);
@@ -251,7 +232,8 @@ void ZvCabPersistSetSyncMode(SZvCabPersist* persist, bool on) {
 void ZvCabPersistSetAutoCommitMode(SZvCabPersist* persist, bool on) { persist->autoCommitMode = on; }
 
 bool ZvCabPersistLoadFrom(SZvCabPersist* persist, const char* path) {
-  SZvCab* cab = ZvCabReadFromZvFileName(path, nullptr);
+  SZvFileName fileName{path ? path : ""};
+  SZvCab* cab = ZvCabReadFromZvFileName(&fileName, kZvfopenDefault, nullptr);
   if (cab == nullptr) {
     persist->loadFailed = true;
     persist->loaded = false;
@@ -294,9 +276,12 @@ bool ZvCabPersistCommit(SZvCabPersist* persist, bool onlyWhenAutomatic) {
     return false;
   }
   bool ok = true;
-  if (!kept.empty() && ::rename(kept.c_str(), persist->backupFile.c_str()) != 0) {
+  if (!kept.empty()) {
+    if (::rename(kept.c_str(), persist->backupFile.c_str()) != 0)
+      ok = false;  // the new content is saved, but the day's backup could not be updated
+    // Also after a successful rename: when another process made the backup a
+    // link to the same file, rename leaves both names in place.
     ::unlink(kept.c_str());
-    ok = false;  // the new content is saved, but the day's backup could not be updated
   }
   SyncFolder(persist->folder);
   RecordStampIfSyncing(persist);

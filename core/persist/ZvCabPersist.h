@@ -94,7 +94,8 @@ bool ZvCabPersistSetWriteableDirectory(SZvCabPersist* persist);
 bool ZvCabPersistSetInstallDirectory(SZvCabPersist* persist);
 // Sets the file names in the folder (a trailing "/" is added when missing)
 // and loads: main file, newest weekday backup, old names. The persist counts
-// as loaded afterwards even when nothing loaded. True.
+// as loaded afterwards even when nothing loaded. True; false (and no file
+// names) for an empty folder.
 bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, const char* oldFolder);
 
 const char* ZvCabPersistGetName(const SZvCabPersist* persist);

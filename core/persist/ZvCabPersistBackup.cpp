@@ -7,23 +7,20 @@
 // here is the user's own (mode 0700); no folder is ever made group-writable.
 #include "core/persist/ZvCabPersist.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <cstring>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
 #include "core/platform/ZvPlatformFiles.h"
 #include "host/api/HostCalls.h"
 
 namespace {
-
-// The user text of a message key. Stands in until the message table is
-// available to the core; answers the key, as a missing text does.
-const char* ZvGetMessage(const char* key) { return key; }
 
 // Creates the folder when missing; true when it exists as a folder afterwards.
 bool EnsureFolder(const std::string& path) {
@@ -50,25 +47,6 @@ std::string LocalTimeText(const char* format, std::time_t when) {
   char text[128];
   const std::size_t n = std::strftime(text, sizeof text, format, &local);
   return std::string(text, n);
-}
-
-// One entry of an item list: caption and key atom.
-struct ListItem {
-  std::string caption;
-  ASAtom key;
-};
-
-// An item list: sub-cabinets {S caption, E key atom} under the keys 0, 1, 2...
-SZvCab* MakeItemList(const std::vector<ListItem>& items) {
-  ZvCabPtr list(ZvCabNewInner());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::string key = std::to_string(i);
-    const std::string caption = key + ":S";
-    const std::string atom = key + ":E";
-    ZvCabPutStringCopy(list.get(), caption.c_str(), items[i].caption.c_str());
-    ZvCabPutAtom(list.get(), atom.c_str(), items[i].key);
-  }
-  return list.release();
 }
 
 }  // namespace
@@ -106,7 +84,7 @@ bool ZvCabPersistWriteAutoBackup(SZvCabPersist* persist, SZvCab* cab, bool repor
     ok = ok && EnsureFolder(folder);
   }
   if (!ok) {
-    if (report) ErrMessageUTF8(ZvGetMessage("zvcab.bkup.nodir"));
+    if (report) ErrMessageUTF8(GetSystemMessage("zvcab.bkup.nodir"));
     ZvCabPersistSetOncePerRunDateToday(persist);
     return false;
   }
@@ -139,32 +117,32 @@ bool ZvCabPersistOncePerRunDateIsToday(const SZvCabPersist* persist) {
 }
 
 SZvCab* ZvCabPersistBackupYearList(SZvCabPersist* persist) {
-  std::vector<ListItem> items;
+  ZvCabPtr list(ZvCabNewInner());
   char backupFolder[4096];
-  if (!MacGetOrCreateAppSupportBackupFolder(backupFolder, sizeof backupFolder)) return MakeItemList(items);
+  if (!MacGetOrCreateAppSupportBackupFolder(backupFolder, sizeof backupFolder)) return list.release();
   const std::string folder = std::string(backupFolder) + persist->name;
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return MakeItemList(items);
+  if (dir == nullptr) return list.release();
   while (const struct dirent* entry = ::readdir(dir)) {
     if (!IsYearName(entry->d_name)) continue;
     const std::string path = folder + "/" + entry->d_name;
     if (!MacFolderExistsUtf8(path.c_str())) continue;
-    items.push_back({entry->d_name, ASAtomFromString(path.c_str())});
+    ZvCtlAddListItemToCab(list.get(), entry->d_name, ASAtomFromString(path.c_str()));
   }
   ::closedir(dir);
-  return MakeItemList(items);
+  return list.release();
 }
 
 SZvCab* ZvCabPersistBackupFileListForYear(const char* yearFolder) {
-  std::vector<ListItem> items;
-  if (yearFolder == nullptr) return MakeItemList(items);
+  ZvCabPtr list(ZvCabNewInner());
+  if (yearFolder == nullptr) return list.release();
   std::string folder = yearFolder;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   int year = 0;
   const bool hasYear = folder.size() > 4 && IsYearName(folder.c_str() + folder.size() - 4) &&
                        std::sscanf(folder.c_str() + folder.size() - 4, "%4d", &year) == 1;
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return MakeItemList(items);
+  if (dir == nullptr) return list.release();
   while (const struct dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     const std::string path = folder + "/" + name;
@@ -188,11 +166,11 @@ SZvCab* ZvCabPersistBackupFileListForYear(const char* yearFolder) {
       if (caption.size() > 99) caption.resize(99);
       caption += " (" + LocalTimeText("%c", when) + ")";
     }
-    items.push_back({caption, ASAtomFromString(path.c_str())});
+    ZvCtlAddListItemToCab(list.get(), caption.c_str(), ASAtomFromString(path.c_str()));
   }
   ::closedir(dir);
   // Newest first: the captions begin with month, day and time.
-  std::stable_sort(items.begin(), items.end(),
-                   [](const ListItem& a, const ListItem& b) { return a.caption > b.caption; });
-  return MakeItemList(items);
+  ZvCtlSortItemList(list.get());
+  ZvCabArrayReverse(list.get());
+  return list.release();
 }

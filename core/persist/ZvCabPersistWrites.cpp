@@ -135,7 +135,9 @@ bool ZvCabPersistRestoreFromCab(SZvCabPersist* persist, SZvCab* cab) {
 
 bool ZvCabPersistSaveACopy(SZvCabPersist* persist, SZvCab* cab, const char* path, bool report) {
   if (persist == nullptr || !persist->loaded) return false;
-  return WriteZvCabToXMLPZvFileName(cab ? cab : persist->root, path, report);
+  if (path == nullptr) return false;
+  const SZvFileName fileName{path};
+  return WriteZvCabToXMLPZvFileName(cab ? cab : persist->root, &fileName, kZvfopenDefault, report);
 }
 
 SZvCab* ReadZvCabFromXMLDirectorySearch(const char* name, const char* key) {

@@ -3,11 +3,10 @@
 #include "core/xml/XMLParser.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "core/xml/XMLEntities.h"
+#include "core/files/ZvWholeFile.h"
 #include "core/text/Utf16.h"
 #include "core/text/Utf8.h"
 
@@ -31,6 +30,33 @@ std::size_t FindText(const char* text, std::size_t from, std::size_t end, const 
 bool StartsWith(const char* text, std::size_t at, std::size_t end, const char* pattern) {
   const std::size_t n = std::strlen(pattern);
   return at + n <= end && std::memcmp(text + at, pattern, n) == 0;
+}
+
+enum MarkupEnd { kTagEnd, kDeclarationEnd, kProcessingEnd };
+
+// Position of the end of a tag (">"), a declaration (">" outside nested
+// square brackets) or a processing instruction ("?" of "?>"), outside single
+// and double quotes; end when there is none.
+std::size_t FindMarkupEnd(const char* t, std::size_t from, std::size_t end, MarkupEnd kind) {
+  char quote = 0;
+  int brackets = 0;
+  for (std::size_t i = from; i < end; ++i) {
+    const char c = t[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (kind == kDeclarationEnd && c == '[') {
+      ++brackets;
+    } else if (kind == kDeclarationEnd && c == ']') {
+      if (brackets > 0) --brackets;
+    } else if (kind == kProcessingEnd) {
+      if (c == '?' && i + 1 < end && t[i + 1] == '>') return i;
+    } else if (c == '>' && brackets == 0) {
+      return i;
+    }
+  }
+  return end;
 }
 
 SXMLElement* AppendItem(SXMLDoc* doc, std::int32_t kind, const char* start, std::size_t length) {
@@ -121,19 +147,20 @@ SXMLDoc* NewXMLDocFromBuffer(const char* text, std::size_t length) {
   return doc.release();
 }
 
-SXMLDoc* NewXMLDocFromFile(const char* path) {
+SXMLDoc* NewXMLDocFromFile(const char* path, EZvfopenFunction how) {
   if (path == nullptr) return nullptr;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return nullptr;
-  auto doc = XMLDocPtr(NewXMLDocFromBuffer(bytes.data(), bytes.size()));
+  std::size_t length = 0;
+  char* bytes = GetFileAsBuffer(path, &length, how);
+  if (bytes == nullptr) return nullptr;
+  std::string text(bytes, length);
+  FreeFileBuffer(bytes);
+  auto doc = XMLDocPtr(NewXMLDocFromBuffer(text.data(), text.size()));
   if (!doc->ownsText) {
     // The document keeps the bytes it read.
-    doc->ownText = std::move(bytes);
+    const std::size_t skipped = text.size() - doc->length;  // a byte-order mark
+    doc->ownText = std::move(text);
     doc->ownsText = true;
-    const bool hadMark = doc->length + 3 == doc->ownText.size();
-    doc->text = doc->ownText.c_str() + (hadMark ? 3 : 0);
+    doc->text = doc->ownText.c_str() + skipped;
   }
   return doc.release();
 }
@@ -161,55 +188,17 @@ int ParseXMLDoc(SXMLDoc* doc) {
       pos = stop < end ? stop + 3 : end;
     } else if (StartsWith(t, pos, end, "<!")) {
       // Ends at the first ">" outside quotes and (nested) square brackets.
-      std::size_t i = pos + 1;
-      char quote = 0;
-      int brackets = 0;
-      for (; i < end; ++i) {
-        const char c = t[i];
-        if (quote) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '[') {
-          ++brackets;
-        } else if (c == ']') {
-          if (brackets > 0) --brackets;
-        } else if (c == '>' && brackets == 0) {
-          break;
-        }
-      }
+      const std::size_t i = FindMarkupEnd(t, pos + 1, end, kDeclarationEnd);
       AppendItem(doc, kXMLDeclaration, t + pos + 1, i - pos - 1);
       pos = i < end ? i + 1 : end;
     } else if (StartsWith(t, pos, end, "<?")) {
       // Ends at the first "?>" outside quotes; the content keeps the "?"s.
-      std::size_t i = pos + 2;
-      char quote = 0;
-      for (; i < end; ++i) {
-        const char c = t[i];
-        if (quote) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '?' && i + 1 < end && t[i + 1] == '>') {
-          break;
-        }
-      }
+      const std::size_t i = FindMarkupEnd(t, pos + 2, end, kProcessingEnd);
       const std::size_t contentEnd = i < end ? i + 1 : end;
       AppendItem(doc, kXMLDeclaration, t + pos + 1, contentEnd - pos - 1);
       pos = i < end ? i + 2 : end;
     } else {
-      std::size_t i = pos + 1;
-      char quote = 0;
-      for (; i < end; ++i) {
-        const char c = t[i];
-        if (quote) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '>') {
-          break;
-        }
-      }
+      const std::size_t i = FindMarkupEnd(t, pos + 1, end, kTagEnd);
       if (i >= end) {
         AppendItem(doc, kXMLEmptyTag, kBadTag, sizeof kBadTag - 1);
         pos = end;

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "core/files/ZvFiles.h"
+
 enum EXMLItemKind : std::int32_t {
   kXMLText = 0,         // text up to the next "<" (CDATA sections too)
   kXMLStartTag = 1,     // between "<" and ">"
@@ -64,7 +66,7 @@ SXMLDoc* NewXMLDocFromBuffer(const char* text, std::size_t length);
 
 // Reads a whole file into a document that owns the bytes; null when the file
 // cannot be read.
-SXMLDoc* NewXMLDocFromFile(const char* path);
+SXMLDoc* NewXMLDocFromFile(const char* path, EZvfopenFunction how);
 
 // Builds the item list, pairs the tags and finds the root. Returns 1.
 int ParseXMLDoc(SXMLDoc* doc);

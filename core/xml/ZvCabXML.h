@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
+#include "core/files/ZvFiles.h"
 
 struct SXMLDoc;
 struct SXMLElement;
@@ -38,19 +39,29 @@ void WriteZvCabToXMLBuffer(char* buffer, std::size_t size, SZvCab* cab, std::siz
 // The length of the form (what WriteZvCabToXMLBuffer counts).
 std::size_t ZvCabToXMLBufferBytesNeeded(SZvCab* cab);
 
+// Writes the form to an open file; true when every write succeeded.
+bool WriteZvCabToXMLZvFile(SZvOpenFile* file, SZvCab* cab);
+
 // Writes the form to an open file descriptor; true when every write succeeded.
 bool WriteZvCabToXMLFd(int fd, SZvCab* cab);
 
 // Writes the form to the named file (created or truncated). True on success;
-// with report set, a failure is shown with ErrMessageUTF8. False for a null name.
-bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const char* path, bool report);
+// with report set, a failure is shown with ErrMessageUTF8 ("Failed to open
+// for writing XML file: " and the reason, or the text of "cmd.list.2.a.3" for
+// a failed write or close). False for a null name.
+bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const SZvFileName* fileName, EZvfopenFunction how, bool report);
+
+// Asks for a file in the save panel, proposing defaultName + ".xml" (nothing
+// when null), and writes the form there with failures reported. True when
+// written; false when cancelled or failed.
+bool WriteZvCabToXMLPrompt(SZvCab* cab, const char* title, const char* defaultName, EZvfopenFunction how);
 
 // ---- Reading (damaged, when not null, is cleared first and set when any
 // part of the form could not be read; what could be read is still returned)
 
 // A new cabinet from the named file; null when the file cannot be read or
 // does not hold the cabinet form. The caller owns the result.
-SZvCab* ZvCabReadFromZvFileName(const char* path, bool* damaged);
+SZvCab* ZvCabReadFromZvFileName(const SZvFileName* fileName, EZvfopenFunction how, bool* damaged);
 
 // The same from a text.
 SZvCab* ZvCabReadFromBuffer(const char* text, std::size_t length, bool* damaged);

@@ -9,11 +9,12 @@
 
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <system_error>
+#include <type_traits>
 
-#include "core/mfutil/MFUtil.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/files/ZvWholeFile.h"
 #include "core/xml/XMLParser.h"
 #include "host/api/HostCalls.h"
 
@@ -29,41 +30,12 @@ const char* SkipSpace(const char* text) {
 template <typename T>
 bool ScanNumber(const char* text, T& value) {
   const char* p = SkipSpace(text);
-  if (*p == '+') ++p;
+  if (*p == '+' && p[1] != '-') ++p;
   const char* end = p + std::strlen(p);
   std::from_chars_result result;
   if constexpr (std::is_floating_point_v<T>) result = std::from_chars(p, end, value, std::chars_format::general);
   else result = std::from_chars(p, end, value);
   return result.ec == std::errc() && result.ptr != p;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Stores the bytes written in hexadecimal (other characters skipped, a last
-// unpaired digit dropped) as a binary value.
-void PutBinaryFromHex(SZvCab* cab, const char* key, const char* text) {
-  std::size_t digits = 0;
-  for (const char* p = text; *p; ++p)
-    if (HexDigit(*p) >= 0) ++digits;
-  auto* bytes = static_cast<unsigned char*>(ASmallocWithException(digits / 2 > 0 ? digits / 2 : 1));
-  std::size_t count = 0;
-  int high = -1;
-  for (const char* p = text; *p && count < digits / 2; ++p) {
-    const int digit = HexDigit(*p);
-    if (digit < 0) continue;
-    if (high < 0) {
-      high = digit;
-    } else {
-      bytes[count++] = static_cast<unsigned char>(high << 4 | digit);
-      high = -1;
-    }
-  }
-  ZvCabPutBinary(cab, key, bytes, count);
 }
 
 struct ReadContext {
@@ -127,7 +99,7 @@ SZvCab* ReadItems(SXMLElement* items, ReadContext& context) {
   ReadChildren(items, "BIN", context, [&](SXMLElement* child, const char* key) {
     const char* text = XMLElementGetText(child);
     if (text == nullptr) return false;
-    PutBinaryFromHex(c, key, text);
+    ZvCabPutBinaryFromHex(c, key, text);
     return true;
   });
   ReadChildren(items, "DICT", context, [&](SXMLElement* child, const char* key) {
@@ -182,12 +154,12 @@ SZvCab* ZvCabReadFromBuffer(const char* text, std::size_t length, bool* damaged)
   return ZvCabFromParsedXML(doc.get(), damaged);
 }
 
-SZvCab* ZvCabReadFromZvFileName(const char* path, bool* damaged) {
+SZvCab* ZvCabReadFromZvFileName(const SZvFileName* fileName, EZvfopenFunction how, bool* damaged) {
   if (damaged) *damaged = false;
-  if (path == nullptr) return nullptr;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return nullptr;
-  return ZvCabReadFromBuffer(bytes.data(), bytes.size(), damaged);
+  if (fileName == nullptr) return nullptr;
+  std::size_t length = 0;
+  std::unique_ptr<char, decltype(&FreeFileBuffer)> bytes(GetFileAsBuffer(fileName->path.c_str(), &length, how),
+                                                          FreeFileBuffer);
+  if (!bytes) return nullptr;
+  return ZvCabReadFromBuffer(bytes.get(), length, damaged);
 }

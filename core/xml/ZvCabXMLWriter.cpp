@@ -11,24 +11,25 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
+#include <vector>
 #include <unistd.h>
 
+#include "core/files/ZvFilePrompts.h"
+#include "core/files/ZvFiles.h"
 #include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
 #include "core/platform/ZvUuid.h"
+#include "core/text/Utf8.h"
 #include "core/xml/XMLEntities.h"
 #include "host/api/HostCalls.h"
 
 namespace {
 
-// The user text of a message key. Stands in until the message table is
-// available to the core; answers the key, as a missing text does.
-const char* ZvGetMessage(const char* key) { return key; }
-
 // Where the pieces of the form go; every destination present gets each piece.
 struct SZvCabXMLExportDesc {
   std::string* text = nullptr;
   int fd = -1;
+  SZvOpenFile* file = nullptr;
   char* buffer = nullptr;  // memory buffer: holds a terminated prefix of whole pieces
   std::size_t room = 0;
   std::size_t position = 0;
@@ -53,6 +54,7 @@ void WriteRaw(SZvCabXMLExportDesc& desc, const char* piece, std::size_t length) 
       done += static_cast<std::size_t>(n);
     }
   }
+  if (desc.file && !desc.error && ZvFileWriteBytes(desc.file, piece, length) != length) desc.error = true;
   if (desc.buffer && !desc.bufferFull) {
     if (length < desc.room) {
       std::memcpy(desc.buffer + desc.position, piece, length);
@@ -104,88 +106,70 @@ void WriteDouble(SZvCabXMLExportDesc& desc, double value) {
 
 void WriteItemList(SZvCabXMLExportDesc& desc, SZvCab* cab);
 
-// Opening text, key, "'>"; the caller writes the value and the closing text.
-void WriteOpening(SZvCabXMLExportDesc& desc, const char* opening, const char* key) {
-  WriteRaw(desc, opening);
-  WriteEscString(desc, key);
-  WriteRaw(desc, "'>");
+// Opening and closing texts of each written value type.
+struct ElementForm {
+  EZvCabValueType type;
+  const char* opening;
+  const char* closing;
+};
+constexpr ElementForm kElementForms[] = {
+    {zvCabTypeBool, "<B N='", "</B>"},       {zvCabTypeInt, "<I N='", "</I>"},
+    {zvCabTypeUns, "<U N='", "</U>"},        {zvCabTypeInt64, "<I64 N='", "</I64>"},
+    {zvCabTypeUns64, "<U64 N='", "</U64>"},  {zvCabTypeDouble, "<F N='", "</F>"},
+    {zvCabTypeAtom, "<A N='", "</A>"},       {zvCabTypeString, "<S N='", "</S>"},
+    {zvCabTypeBinary, "<BIN N='", "</BIN>"}, {zvCabTypeNull, "<NULL N='", "</NULL>"},
+    {zvCabTypeCab, "<DICT N='", "</DICT>\n"},
+};
+
+void WriteHex(SZvCabXMLExportDesc& desc, const void* data, ASUns64 length) {
+  static const char kHex[] = "0123456789abcdef";
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::string hex;
+  hex.reserve(static_cast<std::size_t>(length) * 2);
+  for (ASUns64 i = 0; bytes && i < length; ++i) {
+    hex.push_back(kHex[bytes[i] >> 4]);
+    hex.push_back(kHex[bytes[i] & 0xF]);
+  }
+  WriteRaw(desc, hex.data(), hex.size());
+}
+
+void WriteValue(SZvCabXMLExportDesc& desc, SZvCabEntry* entry) {
+  switch (entry->valueType) {
+    case zvCabTypeBool: WriteRaw(desc, entry->value.boolValue ? "1" : "0"); break;
+    case zvCabTypeInt: WriteNumber(desc, entry->value.intValue); break;
+    case zvCabTypeUns: WriteNumber(desc, entry->value.unsValue); break;
+    case zvCabTypeInt64: WriteNumber(desc, entry->value.int64Value); break;
+    case zvCabTypeUns64: WriteNumber(desc, entry->value.uns64Value); break;
+    case zvCabTypeDouble: WriteDouble(desc, entry->value.doubleValue); break;
+    case zvCabTypeAtom:
+      if (entry->value.atomValue != ASAtomNull) WriteEscString(desc, ASAtomGetString(entry->value.atomValue));
+      break;
+    case zvCabTypeString: WriteEscString(desc, entry->value.string); break;
+    case zvCabTypeBinary: WriteHex(desc, entry->value.bytes, entry->length); break;
+    case zvCabTypeCab:
+      desc.indent += 2;
+      WriteItemList(desc, entry->value.cab);
+      desc.indent -= 2;
+      WriteIndent(desc);
+      break;
+    default: break;
+  }
 }
 
 void WriteEntry(SZvCabXMLExportDesc& desc, SZvCabEntry* entry, const char* key) {
   WriteIndent(desc);
-  switch (entry->valueType) {
-    case zvCabTypeBool:
-      WriteOpening(desc, "<B N='", key);
-      WriteRaw(desc, entry->value.boolValue ? "1" : "0");
-      WriteRaw(desc, "</B>");
-      break;
-    case zvCabTypeInt:
-      WriteOpening(desc, "<I N='", key);
-      WriteNumber(desc, entry->value.intValue);
-      WriteRaw(desc, "</I>");
-      break;
-    case zvCabTypeUns:
-      WriteOpening(desc, "<U N='", key);
-      WriteNumber(desc, entry->value.unsValue);
-      WriteRaw(desc, "</U>");
-      break;
-    case zvCabTypeInt64:
-      WriteOpening(desc, "<I64 N='", key);
-      WriteNumber(desc, entry->value.int64Value);
-      WriteRaw(desc, "</I64>");
-      break;
-    case zvCabTypeUns64:
-      WriteOpening(desc, "<U64 N='", key);
-      WriteNumber(desc, entry->value.uns64Value);
-      WriteRaw(desc, "</U64>");
-      break;
-    case zvCabTypeDouble:
-      WriteOpening(desc, "<F N='", key);
-      WriteDouble(desc, entry->value.doubleValue);
-      WriteRaw(desc, "</F>");
-      break;
-    case zvCabTypeAtom: {
-      WriteOpening(desc, "<A N='", key);
-      if (entry->value.atomValue != ASAtomNull) WriteEscString(desc, ASAtomGetString(entry->value.atomValue));
-      WriteRaw(desc, "</A>");
-      break;
-    }
-    case zvCabTypeString:
-      WriteOpening(desc, "<S N='", key);
-      WriteEscString(desc, entry->value.string);
-      WriteRaw(desc, "</S>");
-      break;
-    case zvCabTypeBinary: {
-      WriteOpening(desc, "<BIN N='", key);
-      static const char kHex[] = "0123456789abcdef";
-      const auto* bytes = static_cast<const unsigned char*>(entry->value.bytes);
-      std::string hex;
-      hex.reserve(static_cast<std::size_t>(entry->length) * 2);
-      for (ASUns64 i = 0; bytes && i < entry->length; ++i) {
-        hex.push_back(kHex[bytes[i] >> 4]);
-        hex.push_back(kHex[bytes[i] & 0xF]);
-      }
-      WriteRaw(desc, hex.data(), hex.size());
-      WriteRaw(desc, "</BIN>");
-      break;
-    }
-    case zvCabTypeNull:
-      WriteOpening(desc, "<NULL N='", key);
-      WriteRaw(desc, "</NULL>");
-      break;
-    case zvCabTypeCab: {
-      SZvCab* sub = entry->value.cab;
-      if (ZvCabGetBool(sub, "VELMNoExport", 0)) break;  // never leaves the process
-      WriteOpening(desc, "<DICT N='", key);
-      desc.indent += 2;
-      WriteItemList(desc, sub);
-      desc.indent -= 2;
-      WriteIndent(desc);
-      WriteRaw(desc, "</DICT>\n");
-      break;
-    }
-    default:  // host text objects and named pointers have no written form
-      break;
+  const ElementForm* form = nullptr;
+  for (const ElementForm& candidate : kElementForms)
+    if (candidate.type == entry->valueType) form = &candidate;
+  // Host text objects, named pointers and private cabinets have no written
+  // form: only their indentation and line feed are written.
+  const bool isPrivate = entry->valueType == zvCabTypeCab && ZvCabGetBool(entry->value.cab, "VELMNoExport", 0);
+  if (form && !isPrivate) {
+    WriteRaw(desc, form->opening);
+    WriteEscString(desc, key);
+    WriteRaw(desc, "'>");
+    WriteValue(desc, entry);
+    WriteRaw(desc, form->closing);
   }
   WriteRaw(desc, "\n");
 }
@@ -248,20 +232,35 @@ bool WriteZvCabToXMLFd(int fd, SZvCab* cab) {
   return !desc.error;
 }
 
-bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const char* path, bool report) {
-  if (path == nullptr) return false;
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (report) {
-      const std::string text = std::string("Failed to open for writing XML file: ") + std::strerror(errno);
-      ErrMessageUTF8(text.c_str());
-    }
+bool WriteZvCabToXMLZvFile(SZvOpenFile* file, SZvCab* cab) {
+  if (file == nullptr) return false;
+  SZvCabXMLExportDesc desc;
+  desc.file = file;
+  WriteMasterCab(desc, cab);
+  return !desc.error;
+}
+
+bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const SZvFileName* fileName, EZvfopenFunction how, bool report) {
+  if (fileName == nullptr) return false;
+  char reason[1024] = "";
+  SZvOpenFile* file = OpenZvFileToWrite(fileName, reason, sizeof reason, how);
+  if (file == nullptr) {
+    if (report) ErrMessageUTF8((std::string("Failed to open for writing XML file: ") + reason).c_str());
     return false;
   }
-  bool ok = WriteZvCabToXMLFd(fd, cab);
-  if (::close(fd) != 0) ok = false;
-  if (!ok && report) ErrMessageUTF8(ZvGetMessage("cmd.list.2.a.3"));
+  bool ok = WriteZvCabToXMLZvFile(file, cab);
+  if (!CloseAndDestroyZvFile(file)) ok = false;
+  if (!ok && report) ErrMessageUTF8(GetSystemMessage("cmd.list.2.a.3"));
   return ok;
+}
+
+bool WriteZvCabToXMLPrompt(SZvCab* cab, const char* title, const char* defaultName, EZvfopenFunction how) {
+  const std::string proposal = defaultName ? std::string(defaultName) + ".xml" : std::string();
+  std::vector<char> buffer(proposal.size() + 4096);
+  UTF8CopyTerm(buffer.data(), buffer.size(), proposal.c_str());
+  ZvFileNamePtr fileName(PromptForZvFileName(0, buffer.data(), buffer.size(), title, nullptr, "xml", 0));
+  if (!fileName) return false;
+  return WriteZvCabToXMLPZvFileName(cab, fileName.get(), how, true);
 }
 
 void ZvMD5HashGetHexDigest(ZvMD5State* state, char text[33]) {

@@ -8,6 +8,7 @@
 
 #include "core/xml/XMLEntities.h"
 #include "core/xml/XMLParser.h"
+#include "tests/core/ScratchFolder.h"
 
 namespace {
 
@@ -233,4 +234,18 @@ TEST(XMLEntities, Escaping) {
   EXPECT_STREQ(small, "abc");
   // Round trip through the reader's expansion.
   EXPECT_EQ(Expand(escaped), text);
+}
+
+TEST(XMLParser, DocumentFromFileOwnsItsText) {
+  ScratchFolder scratch;
+  const std::string path = scratch / "doc.xml";
+  WriteWholeFile(path, "\xEF\xBB\xBF<r a='1'>text</r>");
+  XMLDocPtr doc(NewXMLDocFromFile(path.c_str(), kZvfopenDefault));
+  ASSERT_TRUE(doc);
+  EXPECT_TRUE(doc->ownsText);
+  ParseXMLDoc(doc.get());
+  ASSERT_TRUE(doc->root);
+  EXPECT_EQ(doc->root->name, "r");
+  EXPECT_STREQ(XMLElementGetText(doc->root), "text");
+  EXPECT_EQ(NewXMLDocFromFile((scratch / "missing.xml").c_str(), kZvfopenDefault), nullptr);
 }

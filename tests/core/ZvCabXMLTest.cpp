@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/mfutil/MFUtil.h"
+#include "core/platform/ZvPlatformUI.h"
 #include "core/platform/ZvUuid.h"
 #include "core/xml/ZvCabXML.h"
 #include "host/api/HostCalls.h"
@@ -102,10 +104,11 @@ TEST(ZvCabXML, EveryValueTypeSurvivesTheRoundTrip) {
   ZvCabPutStringCopy(c, "deep:er:est", "down");
 
   const std::string path = scratch / "all.xml";
-  ASSERT_TRUE(WriteZvCabToXMLPZvFileName(c, path.c_str(), true));
+  const SZvFileName fileName{path};
+  ASSERT_TRUE(WriteZvCabToXMLPZvFileName(c, &fileName, kZvfopenDefault, true));
   EXPECT_TRUE(XmllintAccepts(path));
   bool damaged = true;
-  ZvCabPtr back(ZvCabReadFromZvFileName(path.c_str(), &damaged));
+  ZvCabPtr back(ZvCabReadFromZvFileName(&fileName, kZvfopenDefault, &damaged));
   ASSERT_TRUE(back);
   EXPECT_FALSE(damaged);
   SZvCab* b = back.get();
@@ -185,7 +188,8 @@ TEST(ZvCabXML, DamagedElementsStopOnlyTheirOwnName) {
   ZvCabPtr cab = Read(FormOf("<I N='a'>1</I>\n<I N='b'>word</I>\n<I N='c'>3</I>\n"
                              "<S N='s'>text</S>\n<U N='u'> 42 </U>\n<I64 N='big'>99999999999999999999</I64>\n"
                              "<I64 N='ok'>-5</I64>\n<DICT N='d'><ITEMS/></DICT>\n<DICT N='nodict'></DICT>\n"
-                             "<B N='flag'>1</B>\n<F N='f'>nan-ish</F>\n"),
+                             "<B N='flag'>1</B>\n<F N='f'>nan-ish</F>\n<U N='plus'>+7</U>\n"
+                             "<F N='g'>+-1</F>\n"),
                       &damaged);
   ASSERT_TRUE(cab);
   EXPECT_TRUE(damaged);
@@ -199,6 +203,8 @@ TEST(ZvCabXML, DamagedElementsStopOnlyTheirOwnName) {
   ASSERT_TRUE(ZvCabGetCab(cab.get(), "d"));
   EXPECT_EQ(ZvCabGetBool(cab.get(), "flag", 0), 1);
   EXPECT_EQ(ZvCabGetType(cab.get(), "f"), zvCabTypeDouble);  // "nan" is a number to scanf too
+  EXPECT_EQ(ZvCabGetUns(cab.get(), "plus", 0), 7u);
+  EXPECT_FALSE(ZvCabKnown(cab.get(), "g"));
 
   bool cleanFormDamaged = true;
   ZvCabPtr fine = Read(FormOf("<I N='a'>1</I>\n"), &cleanFormDamaged);
@@ -278,7 +284,45 @@ TEST(ZvCabXML, FileWriterReportsFailure) {
   ZvCabPtr cab(ZvCabNewInner());
   const std::string blocked = scratch / "file";
   WriteWholeFile(blocked, "x");
-  EXPECT_FALSE(WriteZvCabToXMLPZvFileName(cab.get(), (blocked + "/sub.xml").c_str(), false));
-  EXPECT_FALSE(WriteZvCabToXMLPZvFileName(cab.get(), nullptr, false));
-  EXPECT_EQ(ZvCabReadFromZvFileName((scratch / "missing.xml").c_str(), nullptr), nullptr);
+  const SZvFileName impossible{blocked + "/sub.xml"};
+  EXPECT_FALSE(WriteZvCabToXMLPZvFileName(cab.get(), &impossible, kZvfopenDefault, false));
+  EXPECT_FALSE(WriteZvCabToXMLPZvFileName(cab.get(), nullptr, kZvfopenDefault, false));
+  const SZvFileName missing{scratch / "missing.xml"};
+  EXPECT_EQ(ZvCabReadFromZvFileName(&missing, kZvfopenDefault, nullptr), nullptr);
+
+  // Written through an open file, the form is the same.
+  const SZvFileName target{scratch / "open.xml"};
+  SZvOpenFile* file = OpenZvFileToWrite(&target, nullptr, 0);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(WriteZvCabToXMLZvFile(file, cab.get()));
+  EXPECT_EQ(CloseAndDestroyZvFile(file), 1);
+  EXPECT_EQ(ReadWholeFile(target.path), ZvCabToXMLString(cab.get()));
+}
+
+namespace {
+std::string gProposedName;
+std::string gSaveAnswer;
+int SavePanel(const char*, char* buffer, std::size_t size, unsigned) {
+  gProposedName = buffer;
+  if (gSaveAnswer.empty()) return 0;
+  std::snprintf(buffer, size, "%s", gSaveAnswer.c_str());
+  return 1;
+}
+}  // namespace
+
+TEST(ZvCabXML, PromptedFileGetsTheForm) {
+  ScratchFolder scratch;
+  ZvCabPtr cab(ZvCabNewInner());
+  ZvCabPutInt(cab.get(), "n", 3);
+  ZvPlatformUIHooks hooks;
+  hooks.getSaveFileName = &SavePanel;
+  ZvSetPlatformUIHooks(hooks);
+  gSaveAnswer = scratch / "chosen.xml";
+  EXPECT_TRUE(WriteZvCabToXMLPrompt(cab.get(), "Export", "Sequence", kZvfopenDefault));
+  EXPECT_EQ(gProposedName, "Sequence.xml");
+  EXPECT_EQ(ReadWholeFile(gSaveAnswer), ZvCabToXMLString(cab.get()));
+  gSaveAnswer.clear();
+  EXPECT_FALSE(WriteZvCabToXMLPrompt(cab.get(), "Export", nullptr, kZvfopenDefault));
+  EXPECT_EQ(gProposedName, "");
+  ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
 }
