@@ -118,7 +118,7 @@ TEST(ExportKeys, RadioGroupsUnderTwoPrefixesDiffer) {
   EXPECT_EQ(r3->resourceOrRadioGroup, group);
 }
 
-TEST(Actions, PairsAreAppendedInOrder) {
+TEST(ActionPairs, AppendedInOrder) {
   ZvCtlDialogPtr d(ZvCtlNewDialog("T", 0));
   SZvCtlElem* box = ZvCtlAddNewElement(d.get(), zvCtlCheckBox, 0, 100, "box", nullptr);
   SZvCtlElem* target = ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, 101, "", nullptr);
