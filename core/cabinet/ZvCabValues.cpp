@@ -70,10 +70,21 @@ SZvCabNamedPointer* NewNamedPointer(const char* typeName, void* pointer, ZvCabDe
   return rec;
 }
 
+// The entry adopts the pointer: when the put cannot be made (a dead
+// cabinet, a refused path, no memory) the destroy procedure runs at once.
 void PutNamedPointer(SZvCab* cab, const char* key, const char* typeName, void* pointer, ZvCabDestroyProc destroyProc) {
-  if (!ZvCabIsLive(cab)) return;
-  ZvCabEntryPtr e = NewEntryOfType(zvCabTypeNull);
-  e->value.namedPointer = NewNamedPointer(typeName, pointer, destroyProc);
+  if (!ZvCabIsLive(cab)) {
+    if (destroyProc) destroyProc(pointer);
+    return;
+  }
+  ZvCabEntryPtr e;
+  try {
+    e = NewEntryOfType(zvCabTypeNull);
+    e->value.namedPointer = NewNamedPointer(typeName, pointer, destroyProc);
+  } catch (...) {
+    if (destroyProc) destroyProc(pointer);
+    throw;
+  }
   e->valueType = zvCabTypeNamedPointer;
   Store(cab, key, std::move(e));
 }
@@ -87,11 +98,9 @@ SZvCabNamedPointer* FindNamedPointer(SZvCab* cab, const char* key, const char* t
   return e->value.namedPointer;
 }
 
-// A copy of an entry's value in a new unlinked entry (key not set). Sub-
-// cabinets are duplicated and owned by the target; named pointers with a
-// destroy procedure are shared, those without get a record of their own.
-// Host text objects are copied as null.
-ZvCabEntryPtr CloneEntry(const SZvCabEntry* src, SZvCab* target) {
+}  // namespace
+
+ZvCabEntryPtr ZvCabCloneEntry(const SZvCabEntry* src, SZvCab* target) {
   switch (src->valueType) {
     case zvCabTypeString:
       return NewStringCopyEntry(src->value.string);
@@ -139,6 +148,30 @@ ZvCabEntryPtr CloneEntry(const SZvCabEntry* src, SZvCab* target) {
   }
 }
 
+void ZvCabSwapEntryValues(SZvCab* cab, SZvCabEntry* a, SZvCabEntry* b) {
+  if (a == b) return;
+  // A string that lies behind its own entry cannot travel to the other one:
+  // give it its own allocation first.
+  for (SZvCabEntry* e : {a, b}) {
+    if (e->valueType == zvCabTypeString && (e->flags & zvCabEntryStringInline) && !(e->flags & zvCabEntryInBulk)) {
+      const std::size_t n = static_cast<std::size_t>(e->length);
+      char* text = static_cast<char*>(ASmallocWithException(n + 1));
+      std::memcpy(text, e->value.string, n + 1);
+      e->value.string = text;
+      e->flags &= static_cast<ASUns8>(~zvCabEntryStringInline);
+    }
+  }
+  std::swap(a->value, b->value);
+  std::swap(a->length, b->length);
+  std::swap(a->valueType, b->valueType);
+  const ASUns8 inlineA = a->flags & zvCabEntryStringInline;
+  const ASUns8 inlineB = b->flags & zvCabEntryStringInline;
+  a->flags = static_cast<ASUns8>((a->flags & ~zvCabEntryStringInline) | inlineB);
+  b->flags = static_cast<ASUns8>((b->flags & ~zvCabEntryStringInline) | inlineA);
+}
+
+namespace {
+
 // Bulk copy into an empty target without a bulk block: every entry record
 // and every string text in one host allocation.
 void BulkCopy(SZvCab* source, SZvCab* target) {
@@ -175,7 +208,7 @@ void BulkCopy(SZvCab* source, SZvCab* target) {
         text += n + 1;
         continue;
       }
-      ZvCabEntryPtr clone = CloneEntry(e, target);
+      ZvCabEntryPtr clone = ZvCabCloneEntry(e, target);
       d->value = clone->value;
       d->length = clone->length;
       d->valueType = clone->valueType;
@@ -461,25 +494,7 @@ ASBool ZvCabSwap(SZvCab* cab, const char* keyA, const char* keyB) {
   SZvCabEntry* b = ZvCabFindEntryByAtom(cab, ASAtomFromString(keyB));
   if (a == nullptr || b == nullptr) return false;
   ZvCabVerifyCanWrite(cab);
-  if (a == b) return true;
-  // A string that lies behind its own entry cannot travel to the other one:
-  // give it its own allocation first.
-  for (SZvCabEntry* e : {a, b}) {
-    if (e->valueType == zvCabTypeString && (e->flags & zvCabEntryStringInline) && !(e->flags & zvCabEntryInBulk)) {
-      const std::size_t n = static_cast<std::size_t>(e->length);
-      char* text = static_cast<char*>(ASmallocWithException(n + 1));
-      std::memcpy(text, e->value.string, n + 1);
-      e->value.string = text;
-      e->flags &= static_cast<ASUns8>(~zvCabEntryStringInline);
-    }
-  }
-  std::swap(a->value, b->value);
-  std::swap(a->length, b->length);
-  std::swap(a->valueType, b->valueType);
-  const ASUns8 inlineA = a->flags & zvCabEntryStringInline;
-  const ASUns8 inlineB = b->flags & zvCabEntryStringInline;
-  a->flags = static_cast<ASUns8>((a->flags & ~zvCabEntryStringInline) | inlineB);
-  b->flags = static_cast<ASUns8>((b->flags & ~zvCabEntryStringInline) | inlineA);
+  ZvCabSwapEntryValues(cab, a, b);
   return true;
 }
 
@@ -490,7 +505,7 @@ void ZvCabCopy(SZvCab* source, SZvCab* target) {
     return;
   }
   ZvCabConstEnumEntries(source, [&](SZvCabEntry* e) {
-    ZvCabEntryPtr clone = CloneEntry(e, target);
+    ZvCabEntryPtr clone = ZvCabCloneEntry(e, target);
     ZvCabLinkEntryByAtom(target, clone.get(), e->key);
     clone.release();
     return true;

@@ -22,10 +22,11 @@ void ZvCabPutAtom(SZvCab* cab, const char* key, ASAtom value);
 void ZvCabPutNull(SZvCab* cab, const char* key);
 // Copies the text (null stores "").
 void ZvCabPutStringCopy(SZvCab* cab, const char* key, const char* text);
-// Adopts a host-allocated text (not null); freed with the entry (also when
-// the put is refused).
+// Adopts a host-allocated text; freed with the entry (at once when the put
+// cannot be made). A null text stores "".
 void ZvCabPutStringNoCopy(SZvCab* cab, const char* key, char* text);
-// Adopts host-allocated bytes; freed with the entry (also when refused).
+// Adopts host-allocated bytes; freed with the entry (at once when the put
+// cannot be made).
 void ZvCabPutBinary(SZvCab* cab, const char* key, void* bytes, ASUns64 length);
 // Adopts a free-standing cabinet. A cabinet that already has an owner, or
 // that is the target cabinet or one of its ancestors, is refused with the
@@ -33,7 +34,8 @@ void ZvCabPutBinary(SZvCab* cab, const char* key, void* bytes, ASUns64 length);
 // does a cabinet whose put fails on a bad key path.
 void ZvCabPutCab(SZvCab* cab, const char* key, SZvCab* sub);
 // Stores a pointer with a type name and a destroy procedure (may be null);
-// the destroy procedure runs once, when the last entry holding it goes.
+// the destroy procedure runs once, when the last entry holding it goes (at
+// once when the put cannot be made: dead cabinet, refused path, no memory).
 void ZvCabPutPointerNamedType(SZvCab* cab, const char* key, const char* typeName, void* pointer,
                               ZvCabDestroyProc destroyProc);
 void ZvCabPutFunctionPointerNamedType(SZvCab* cab, const char* key, const char* typeName,

@@ -1,0 +1,202 @@
+// Cabinet arrays and enumeration names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabEnumNames.h"
+#include "host/api/HostCalls.h"
+#include "tests/core/CabinetTestSupport.h"
+
+namespace {
+
+// An array of strings under the given indexes; each item's text is its name.
+ZvCabPtr MakeArray(const std::vector<std::pair<int, std::string>>& items) {
+  ZvCabPtr arr(ZvCabNewInner());
+  for (const auto& [index, name] : items) ZvCabPutStringCopy(arr.get(), std::to_string(index).c_str(), name.c_str());
+  return arr;
+}
+
+// "key=text" of every entry, in order.
+Keys Contents(SZvCab* arr) {
+  Keys out;
+  for (const auto& key : KeysOf(arr)) {
+    const char* text = ZvCabGetStringR(arr, key.c_str());
+    if (SZvCab* sub = ZvCabGetCab(arr, key.c_str())) text = ZvCabGetString(sub, "name");
+    else if (text == nullptr) text = "?";
+    out.push_back(key + "=" + (text ? text : ""));
+  }
+  return out;
+}
+
+ZvCabPtr NamedCab(const char* name) {
+  ZvCabPtr cab(ZvCabNewInner());
+  ZvCabPutStringCopy(cab.get(), "name", name);
+  return cab;
+}
+
+TEST(CabinetArray, InsertShiftsUpToTheFirstGap) {
+  {
+    ZvCabPtr arr = MakeArray({{0, "a"}, {1, "b"}, {2, "c"}});
+    ZvCabArrayInsertCab(arr.get(), 1, NamedCab("new").release());
+    EXPECT_EQ(Contents(arr.get()), (Keys{"0=a", "1=new", "2=b", "3=c"}));
+    EXPECT_EQ(ZvCabArrayGetCab(arr.get(), 1)->owner, arr.get());
+  }
+  {
+    ZvCabPtr arr = MakeArray({{0, "a"}, {1, "b"}, {3, "d"}});
+    ZvCabArrayInsertCab(arr.get(), 1, NamedCab("new").release());  // fills the gap at 2
+    EXPECT_EQ(Contents(arr.get()), (Keys{"0=a", "1=new", "2=b", "3=d"}));
+  }
+  {
+    ZvCabPtr arr = MakeArray({{0, "a"}});
+    ZvCabArrayInsertStringCopy(arr.get(), 0, "first");
+    ZvCabArrayInsertStringCopy(arr.get(), 5, "far");  // into a gap: stays there
+    EXPECT_EQ(Contents(arr.get()), (Keys{"0=first", "1=a", "5=far"}));
+  }
+}
+
+TEST(CabinetArray, InsertOfAnOwnedCabinetIsRefusedAndMovesNothing) {
+  ZvCabPtr arr = MakeArray({{0, "a"}, {1, "b"}});
+  ZvCabPtr other(ZvCabNewInner());
+  ZvCabPutCab(other.get(), "x", NamedCab("owned").release());
+  ReportCollector reports;
+  ZvCabArrayInsertCab(arr.get(), 0, ZvCabGetCab(other.get(), "x"));
+  EXPECT_EQ(Contents(arr.get()), (Keys{"0=a", "1=b"}));
+  EXPECT_TRUE(reports.Has(kReportAlreadyOwned));
+}
+
+TEST(CabinetArray, DeleteShiftsDownToTheFirstGap) {
+  ZvCabPtr arr = MakeArray({{0, "a"}, {1, "b"}, {2, "c"}, {4, "e"}});
+  ZvCabArrayDelete(arr.get(), 0);
+  EXPECT_EQ(Contents(arr.get()), (Keys{"0=b", "1=c", "4=e"}));
+  ZvCabArrayDelete(arr.get(), 3);  // missing: nothing
+  EXPECT_EQ(Contents(arr.get()), (Keys{"0=b", "1=c", "4=e"}));
+  ZvCabArrayDeleteNoNormalize(arr.get(), 0);
+  EXPECT_EQ(Contents(arr.get()), (Keys{"1=c", "4=e"}));
+  ZvCabArrayDeleteRangeNoNormalize(arr.get(), 2, 1);  // b below a: nothing
+  ZvCabArrayDeleteRangeNoNormalize(arr.get(), 1, 4);
+  EXPECT_EQ(ZvCabNumEntries(arr.get()), 0);
+}
+
+TEST(CabinetArray, NormaliseRenumbersAndSetsTheAnonymousCounter) {
+  ZvCabPtr arr = MakeArray({{3, "a"}, {7, "b"}, {9, "c"}});
+  ZvCabPutStringCopy(arr.get(), "named", "n");
+  ZvCabArrayNormalize(arr.get());
+  EXPECT_EQ(Contents(arr.get()), (Keys{"0=a", "1=b", "2=c", "named=n"}));
+  ZvCabPutStringCopy(arr.get(), "", "d");
+  EXPECT_EQ(ZvCabArrayGetString(arr.get(), 3), std::string("d"));
+  EXPECT_EQ(ZvCabArrayMinKey(arr.get()), 0);
+  EXPECT_EQ(ZvCabArrayMaxKey(arr.get()), 3);
+
+  ZvCabPtr empty(ZvCabNewInner());
+  EXPECT_EQ(ZvCabArrayMinKey(empty.get()), -1);
+  EXPECT_EQ(ZvCabArrayMaxKey(empty.get()), -1);
+}
+
+TEST(CabinetArray, MoveReverseAndSwap) {
+  const struct {
+    int from, to;
+    Keys expected;
+  } moves[] = {
+      {0, 5, {"0=b", "1=c", "2=a"}},   // past the end: to the end
+      {2, 0, {"0=c", "1=a", "2=b"}},
+      {0, 1, {"0=b", "1=a", "2=c"}},
+      {1, -4, {"0=b", "1=a", "2=c"}},  // negative: to 0
+      {1, 1, {"0=a", "1=b", "2=c"}},
+      {7, 0, {"0=a", "1=b", "2=c"}},   // missing: nothing
+  };
+  for (const auto& m : moves) {
+    ZvCabPtr arr = MakeArray({{0, "a"}, {1, "b"}, {2, "c"}});
+    ZvCabArrayMove(arr.get(), m.from, m.to);
+    EXPECT_EQ(Contents(arr.get()), m.expected) << m.from << " to " << m.to;
+  }
+  ZvCabPtr gaps = MakeArray({{1, "a"}, {4, "b"}, {6, "c"}});
+  ZvCabArrayMove(gaps.get(), 1, 5);  // indexes count after normalising: 0 a, 1 b, 2 c
+  EXPECT_EQ(Contents(gaps.get()), (Keys{"0=a", "1=c", "2=b"}));
+
+  ZvCabPtr arr = MakeArray({{0, "a"}, {2, "b"}, {3, "c"}, {5, "d"}});
+  ZvCabArrayReverse(arr.get());
+  EXPECT_EQ(Contents(arr.get()), (Keys{"0=d", "1=c", "2=b", "3=a"}));
+  EXPECT_TRUE(ZvCabArraySwap(arr.get(), 0, 3));
+  EXPECT_FALSE(ZvCabArraySwap(arr.get(), 0, 9));
+  EXPECT_EQ(Contents(arr.get()), (Keys{"0=a", "1=c", "2=b", "3=d"}));
+}
+
+TEST(CabinetArray, DupSliceAndAppend) {
+  ZvCabPtr arr = MakeArray({{0, "a"}, {1, "b"}, {2, "c"}, {3, "d"}});
+  ZvCabPutStringCopy(arr.get(), "named", "n");
+  ZvCabPtr slice(ZvCabArrayDupSlice(arr.get(), 1, 2, false));
+  EXPECT_EQ(Contents(slice.get()), (Keys{"0=b", "1=c"}));
+  ZvCabPtr withNamed(ZvCabArrayDupSlice(arr.get(), 2, 9, true));
+  EXPECT_EQ(Contents(withNamed.get()), (Keys{"0=c", "1=d", "named=n"}));
+  ZvCabPtr none(ZvCabArrayDupSlice(arr.get(), 3, 1, false));
+  EXPECT_EQ(ZvCabNumEntries(none.get()), 0);
+  EXPECT_EQ(ZvCabNumEntries(arr.get()), 5);  // the source is unchanged
+
+  ZvCabPtr target = MakeArray({{0, "x"}});
+  ZvCabArrayAppendArray(slice.get(), target.get());
+  EXPECT_EQ(Contents(target.get()), (Keys{"0=x", "1=b", "2=c"}));
+  ZvCabArrayAppendArray(target.get(), target.get());  // onto itself: once
+  EXPECT_EQ(Contents(target.get()), (Keys{"0=x", "1=b", "2=c", "3=x", "4=b", "5=c"}));
+}
+
+TEST(CabinetArray, SmartDigitSortPutsItem2BeforeItem10) {
+  SZvCab* arr = ZvCabNewInner();
+  for (const char* name : {"item10", "item2", "Item1", "item2", "item1"}) ZvCabPutCab(arr, "", NamedCab(name).release());
+  ZvCabPutStringCopy(arr, "", "not a cabinet");
+  ZvCabPutCab(arr, "", ZvCabNewInner());  // no name field
+  ZvCabPutInt(arr, "named", 1);
+  SZvCab* first = ZvCabArrayGetCab(arr, 1);  // the first "item2"
+  ZvCabPtr sorted(ZvCabArraySortSmartDigitsCompare(arr, "name"));
+  EXPECT_EQ(Contents(sorted.get()),
+            (Keys{"0=Item1", "1=item1", "2=item2", "3=item2", "4=item10", "5=not a cabinet", "6=", "named=?"}));
+  EXPECT_EQ(ZvCabArrayGetCab(sorted.get(), 2), first);  // equal texts keep their order
+}
+
+int CompareNames(const void* a, const void* b) {
+  return std::string(ZvCabGetString(*static_cast<SZvCab* const*>(a), "name"))
+      .compare(ZvCabGetString(*static_cast<SZvCab* const*>(b), "name"));
+}
+
+TEST(CabinetArray, QuickSortSortsTheSubCabinetsInPlace) {
+  ZvCabPtr arr(ZvCabNewInner());
+  for (const char* name : {"c", "a", "b"}) ZvCabPutCab(arr.get(), "", NamedCab(name).release());
+  EXPECT_EQ(SortZvCabArrayUsingQSort(arr.get(), &CompareNames), arr.get());
+  EXPECT_EQ(Contents(arr.get()), (Keys{"0=a", "1=b", "2=c"}));
+  ZvCabPtr noItems(ZvCabNewInner());
+  ZvCabPutInt(noItems.get(), "named", 1);
+  EXPECT_EQ(SortZvCabArrayUsingQSort(noItems.get(), &CompareNames), noItems.get());
+}
+
+TEST(CabinetArray, AThousandCommandsInsertedAtTheFrontStayFast) {
+  ZvCabPtr arr(ZvCabNewInner());
+  for (int i = 0; i < 1000; ++i) ZvCabArrayInsertCab(arr.get(), 0, NamedCab(std::to_string(i).c_str()).release());
+  EXPECT_STREQ(ZvCabGetString(ZvCabArrayGetCab(arr.get(), 0), "name"), "999");
+  EXPECT_STREQ(ZvCabGetString(ZvCabArrayGetCab(arr.get(), 999), "name"), "0");
+  for (int i = 0; i < 1000; ++i) ZvCabArrayDelete(arr.get(), 0);
+  EXPECT_EQ(ZvCabNumEntries(arr.get()), 0);
+}
+
+enum Alignment { kLeft = 0, kCentre = 1, kRight = 2 };
+
+TEST(CabinetEnumNames, ValuesAndNamesBothWays) {
+  EXPECT_STREQ(ZvCabEkEnumToString(kRight, kLeft, "Left", kCentre, "Centre", kRight, "Right", kLeft, nullptr), "Right");
+  EXPECT_STREQ(ZvCabEkEnumToString(7, kLeft, "Left", kCentre, "Centre", kLeft, nullptr), "?");
+  // The closing pair is not a match even when its value is.
+  EXPECT_STREQ(ZvCabEkEnumToString(9, kLeft, "Left", 9, nullptr), "?");
+
+  ZvCabPtr cab(ZvCabNewInner());
+  ZvCabPutAtom(cab.get(), "Align",
+               ASAtomFromString(ZvCabEkEnumToString(kCentre, kLeft, "Left", kCentre, "Centre", kLeft, nullptr)));
+  EXPECT_STREQ(ZvCabGetStringR(cab.get(), "Align"), "Centre");
+  EXPECT_EQ(ZvCabEkAtomToEnum(ZvCabGetAtom(cab.get(), "Align", ASAtomNull), kLeft, "Left", kCentre, "Centre", kRight,
+                              nullptr),
+            kCentre);
+  // Unnamed atom, null atom: the closing pair's value is the default.
+  EXPECT_EQ(ZvCabEkAtomToEnum(ASAtomFromString("Diagonal"), kLeft, "Left", kRight, nullptr), kRight);
+  EXPECT_EQ(ZvCabEkAtomToEnum(ZvCabGetAtom(cab.get(), "missing", ASAtomNull), kLeft, "Left", kRight, nullptr), kRight);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// Host glue and text helpers: caseless search, trimmed numbers, table
+// lookups, and the newer view calls doing nothing when the host lacks them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/glue/HostGlue.h"
+#include "host/HostControl.h"
+#include "host/api/HostCalls.h"
+
+namespace {
+
+TEST(HostGlueText, TrimmedNumbers) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{2.5, "2.5"}, {3.0, "3"}, {0.00001, "0"}, {-0.00001, "0"}, {-1.25, "-1.25"}, {100, "100"},
+               {0.12345, "0.1235"}, {1e20, "100000000000000000000"}};
+  for (const auto& c : cases) EXPECT_STREQ(TrimDouble(c.value), c.text) << c.value;
+
+  char small[4];
+  EXPECT_STREQ(TrimDouble(123.5, small, sizeof small), "123");  // cut, always terminated
+  char buffer[32];
+  EXPECT_EQ(TrimDouble(1.5, buffer, sizeof buffer), buffer);
+
+  const struct {
+    const char* in;
+    const char* out;
+  } trims[] = {{"12.500", "12.5"}, {"12.000", "12"}, {".000", "0"}, {"100", "100"}, {"0.0", "0"}, {"", ""}};
+  for (const auto& t : trims) {
+    std::string text = t.in;
+    EXPECT_STREQ(HPFTrim(text.data()), t.out) << t.in;
+  }
+}
+
+TEST(HostGlueText, CaselessSearch) {
+  const char* text = "Crop Marks";
+  EXPECT_EQ(StrIStr(text, ""), text);
+  EXPECT_EQ(StrIStr(text, "MARK"), text + 5);
+  EXPECT_EQ(StrIStr(text, "marks and more"), nullptr);
+  EXPECT_EQ(StrIStr("ab", "abc"), nullptr);
+  EXPECT_EQ(StrIStr(text, "x"), nullptr);
+  EXPECT_EQ(StrIStr(nullptr, "x"), nullptr);
+  EXPECT_EQ(StrIChar(text, 'm'), text + 5);
+  EXPECT_EQ(StrIChar(text, 'R'), text + 1);  // the earlier of either case
+  EXPECT_EQ(StrIChar(text, 'z'), nullptr);
+}
+
+TEST(HostGlueTables, TablesAreFoundAndCachedAndPositionsChecked) {
+  HFT cache = nullptr;
+  EXPECT_TRUE(ZvHFTLoaded("Core", kHostTableVersion, 0, &cache));
+  EXPECT_EQ(cache, gCoreHFT);
+  EXPECT_TRUE(ZvHFTLoaded("Core", kHostTableVersion, CoreSel_ASmalloc, &cache));
+  zvhost::HostSetProcOffered("Core", CoreSel_ASGetConfiguration, false);
+  EXPECT_FALSE(ZvHFTLoaded("Core", kHostTableVersion, CoreSel_ASGetConfiguration, &cache));
+  zvhost::HostSetProcOffered("Core", CoreSel_ASGetConfiguration, true);
+  EXPECT_FALSE(ZvHFTLoaded("Core", kHostTableVersion, 60000, &cache));
+
+  HFT missing = nullptr;
+  EXPECT_FALSE(ZvHFTLoaded("NoSuchTable", kHostTableVersion, 0, &missing));
+  EXPECT_EQ(missing, nullptr);
+  EXPECT_FALSE(ZvHFTLoaded("Core", 0x00FF0000, 0, &missing));  // newer than the host offers
+}
+
+TEST(HostGlueView, NewerViewCallsDoNothingWhenTheHostLacksThem) {
+  // Withheld here, so the test holds whether or not this host offers them.
+  for (ASUns32 position : {kAVSelAppGetVersionEx, kAVSelDocBringToFront, kAVSelIconCreateFromPDF, kAVSelToolBarSetIcon}) {
+    zvhost::HostSetProcOffered("AcroView", position, false);
+  }
+  ASUns32 major = 77;
+  EXPECT_FALSE(ZvGlueAVAppGetVersionEx(&major, nullptr, nullptr, nullptr));
+  EXPECT_EQ(major, 77u);
+  EXPECT_FALSE(ZvGlue_AVMethodsDec2015_Available());
+  EXPECT_FALSE(ZvGlueAVDocBringToFront(nullptr));
+  EXPECT_EQ(ZvGlueAVIconCreateFromPDF(nullptr, 0, 16, 16), nullptr);
+  EXPECT_FALSE(ZvGlueAVToolBarSetIcon(nullptr, nullptr, nullptr));
+  for (ASUns32 position : {kAVSelAppGetVersionEx, kAVSelDocBringToFront, kAVSelIconCreateFromPDF, kAVSelToolBarSetIcon}) {
+    zvhost::HostSetProcOffered("AcroView", position, true);
+  }
+}
+
+TEST(HostGlueView, AMissingViewTableIsNotCalled) {
+  zvhost::HostSetTableOffered("AcroView", false);
+  HFT cache = nullptr;
+  EXPECT_FALSE(ZvHFTLoaded("AcroView", kAVVersionDec2015, kAVSelDocBringToFront, &cache));
+  zvhost::HostSetTableOffered("AcroView", true);
+}
+
+TEST(HostGlueErrors, UTF8ErrorStringsPassUnchanged) {
+  const ASErrorCode code = ASRegisterErrorStringUTF8(ErrAlways, "Fläche zu groß");
+  char text[64];
+  EXPECT_STREQ(ASGetErrorString(code, text, sizeof text), "Fläche zu groß");
+}
+
+}  // namespace
