@@ -9,7 +9,7 @@
 
 #include "core/messages/MessageTable.h"
 #include "core/messages/ProductString.h"
-#include "core/text/SingleByte.h"
+#include "core/text/PlatformNative.h"
 #include "core/text/TextFormat.h"
 #include "core/text/Utf8.h"
 #include "host/api/HostCalls.h"
