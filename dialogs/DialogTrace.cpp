@@ -17,7 +17,9 @@
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
-#include "dialogs/ZvCabHelpersShim.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageOutput.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"

@@ -11,7 +11,9 @@
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
-#include "dialogs/ZvCabHelpersShim.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabItemList.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
-#include "dialogs/ZvCabHelpersShim.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabItemList.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "host/api/HostCalls.h"
 

@@ -4,7 +4,9 @@
 #include "dialogs/ZvCtlFilter.h"
 
 #include "core/cabinet/ZvCab.h"
-#include "dialogs/ZvCabHelpersShim.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabItemList.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "core/cabinet/ZvCab.h"
-#include "dialogs/ZvCabHelpersShim.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageOutput.h"
 #include "core/text/Utf8.h"
 #include "dialogs/ZvCtlActions.h"

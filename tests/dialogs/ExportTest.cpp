@@ -7,7 +7,9 @@
 #include <string>
 
 #include "FakePlatform.h"
-#include "dialogs/ZvCabHelpersShim.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabItemList.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
