@@ -9,6 +9,8 @@
 // the message output.
 #pragma once
 
+#include <vector>
+
 #include "host/api/ASTypes.h"
 
 class ZvCtlHost {
@@ -27,6 +29,25 @@ class ZvCtlHost {
   virtual void UnregisterFrontDocChanged(void* handle) {}
   // Registers a procedure for "a document is closing" (once per process).
   virtual void* RegisterDocClosing(DocProc proc, void* clientData) { return nullptr; }
+
+  // ---- Documents ----
+  // The host's active document (null when none) and the open documents in
+  // the host's order.
+  virtual AVDoc ActiveDoc() { return nullptr; }
+  virtual std::vector<AVDoc> Documents() { return {}; }
+  // A document shown outside the host's own windows (in a web browser).
+  virtual bool DocIsExternal(AVDoc doc) { return false; }
+  // The host's own call that brings a document to the front (false when the
+  // host lacks it).
+  virtual bool DocBringToFront(AVDoc doc) { return false; }
+  // Whether the document has a window, and bringing that window to the front.
+  virtual bool DocHasWindow(AVDoc doc) { return false; }
+  virtual void DocWindowToFront(AVDoc doc) {}
+  // The host's document call given the text "bringToFront" (false when none).
+  virtual bool DocCallWithText(AVDoc doc, const char* text) { return false; }
+  // Whether scripts are enabled, and running a script action on a document.
+  virtual bool JavaScriptEnabled() { return false; }
+  virtual void RunJavaScript(AVDoc doc, const char* script) {}
 
   // Modifier keys held now (bit 1 shift, 2 control, 4 alt, 8 command).
   virtual unsigned ModifierKeys() { return 0; }
