@@ -98,8 +98,11 @@ TEST_F(DialogRun, PushButtonClosingRules) {
     SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
     int stillOpen = Click(w, 7);
     EXPECT_EQ(stillOpen == 0, c.closes) << c.flags;
-    if (c.closes) EXPECT_EQ(data->resultId, 7);
-    else ZvCtlTerminateDialog(w, data.get(), 0);
+    if (c.closes) {
+      EXPECT_EQ(data->resultId, 7);
+    } else {
+      ZvCtlTerminateDialog(w, data.get(), 0);
+    }
   }
 }
 
@@ -295,7 +298,9 @@ TEST(Helpers, StringToFloatTable) {
   for (const Case& c : cases) {
     double v = -99;
     EXPECT_EQ(StringToFloat(c.text, &v), c.ok) << c.text;
-    if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
   }
 }
 

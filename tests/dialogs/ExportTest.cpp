@@ -86,7 +86,9 @@ TEST_F(Export, StoringAndVerifyingEdits) {
     int beeps = host.beeps;
     EXPECT_EQ(ZvCtlVerifyElements(window, data.get()) == 1, c.verifies) << c.id << " " << c.text;
     EXPECT_EQ(host.beeps - beeps, c.verifies ? 0 : 1);
-    if (!c.verifies) EXPECT_TRUE(ControlOf(window, c.id)->focused);
+    if (!c.verifies) {
+      EXPECT_TRUE(ControlOf(window, c.id)->focused);
+    }
     ControlOf(window, c.id)->focused = false;
   }
   ControlOf(window, 1)->text = "-99999999999x";
