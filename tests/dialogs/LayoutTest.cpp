@@ -143,6 +143,40 @@ TEST_F(Layout, CentredAndRightAligned) {
   EXPECT_EQ(F(r)->x, 10 + 300 - 14);
 }
 
+TEST_F(Layout, FillRightReachesTheListEdge) {
+  Add(zvCtlStaticText, 0, "long text here");  // 98 wide
+  SZvCtlElem* fill = Add(zvCtlStaticText, zvCtlFlag_FillRight, "x");
+  SZvCtlElem* all = ZvCtlOrFlags2(Add(zvCtlStaticText, zvCtlFlag_FillRight, "y"), zvCtlFlag2_FillAvailable);
+  Size(300);
+  EXPECT_EQ(F(fill)->width, 98);
+  EXPECT_EQ(F(all)->width, 300);
+}
+
+TEST_F(Layout, ConditionalRowBreakCountsOnlyWhenTheNextDoesNotFit) {
+  struct Case {
+    const char* next;
+    int x, y;
+  } cases[] = {{"cc", 10 + 70 + 8, 10}, {"cccccccccccccccccccccccccccccccccccccccc", 10, 10 + 16 + 8}};
+  for (const Case& c : cases) {
+    dialog.reset(ZvCtlNewDialog("T", 0));
+    Add(zvCtlStaticText, zvCtlFlag_SameRow, "aaaaaaaaaa");
+    ZvCtlOrFlags2(Add(zvCtlSpacer, 0, ""), zvCtlFlag2_Dynamic | zvCtlFlag2_BreakIfNoRoom);
+    SZvCtlElem* next = Add(zvCtlStaticText, 0, c.next);
+    Size(300);
+    EXPECT_EQ(F(next)->x, c.x) << c.next;
+    EXPECT_EQ(F(next)->y, c.y) << c.next;
+  }
+}
+
+TEST_F(Layout, ReservedSpaceForTheNextSibling) {
+  std::string text(60, 'a');  // 420 wide
+  SZvCtlElem* a = ZvCtlOrFlags2(Add(zvCtlStaticText, zvCtlFlag_SameRow, text.c_str()), zvCtlFlag2_NextElemReservesSpace);
+  SZvCtlElem* b = Add(zvCtlStaticText, 0, "bbbb");
+  Size(300);
+  EXPECT_EQ(F(a)->width, 300 - 28);
+  EXPECT_EQ(F(b)->y, 10);
+}
+
 // Lays out count buttons labelled "Button" (62 wide, 68 with the minimum)
 // within the limit; answers (rows, height) and the frames.
 struct ButtonRun {
