@@ -50,3 +50,20 @@ bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::strin
 void HostUnloadPlugIns(std::vector<LoadedPlugIn>& plugins);
 
 }  // namespace zvhost
+
+namespace zvhost {
+
+// Page operations the host can be made to fail part way.
+enum class PageOperation { Insert, Delete };
+
+// Makes the next insertion or deletion of pages fail with the error code
+// after k pages have been handled (those pages stay inserted or deleted, as
+// on a real host). The failure fires once; error 0 switches it off.
+void HostFailPageOperationAfter(PageOperation op, int k, ASErrorCode error);
+
+// Makes the next `times` page-number answers (PDPageGetNumber,
+// PDPageNumFromCosObj, and the page of PDDocCreatePage) report the true
+// number plus offset; times 0 switches it off.
+void HostMisreportPageNumbers(int times, int offset);
+
+}  // namespace zvhost

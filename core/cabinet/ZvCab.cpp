@@ -126,8 +126,7 @@ void ZvCabSetEntryToNull(SZvCab* cab, SZvCabEntry* entry) {
       if (!(entry->flags & zvCabEntryStringInline) && entry->value.bytes) ASfree(entry->value.bytes);
       break;
     case zvCabTypeASText:
-      // No operation of the system stores a host text object, and the host
-      // text calls are not part of the store's tables; nothing is released.
+      if (entry->value.text) ASTextDestroy(entry->value.text);
       break;
     case zvCabTypeNamedPointer:
       if (SZvCabNamedPointer* rec = entry->value.namedPointer) {

@@ -32,7 +32,7 @@ enum EZvCabValueType : ASUns8 {
   zvCabTypeAtom = 3,
   zvCabTypeDouble = 4,
   zvCabTypeString = 5,
-  zvCabTypeASText = 6,  // host text object; no operation stores one
+  zvCabTypeASText = 6,  // host text object; no put stores one, but one is released and copied
   zvCabTypeBinary = 7,
   zvCabTypeNamedPointer = 8,
   zvCabTypeCab = 9,

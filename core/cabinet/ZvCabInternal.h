@@ -70,7 +70,8 @@ using ZvCabEntryPtr = std::unique_ptr<SZvCabEntry, ZvCabUnlinkedEntryDeleter>;
 // A copy of an entry's value in a new unlinked entry (key not set). Sub-
 // cabinets are duplicated and owned by the target; named pointers with a
 // destroy procedure are shared (use count plus one), those without get a
-// record of their own. Host text objects are copied as null. Raises out of memory.
+// record of their own. Host text objects are duplicated (ASTextDup). Raises out
+// of memory.
 ZvCabEntryPtr ZvCabCloneEntry(const SZvCabEntry* source, SZvCab* target);
 
 // Exchanges the values (type, value, length, flag 2) of two entries of the

@@ -137,8 +137,12 @@ ZvCabEntryPtr ZvCabCloneEntry(const SZvCabEntry* src, SZvCab* target) {
       e->valueType = zvCabTypeCab;
       return e;
     }
-    case zvCabTypeASText:
-      return NewEntryOfType(zvCabTypeNull);
+    case zvCabTypeASText: {
+      ZvCabEntryPtr e = NewEntryOfType(zvCabTypeNull);
+      if (src->value.text) e->value.text = ASTextDup(src->value.text);
+      e->valueType = zvCabTypeASText;
+      return e;
+    }
     default: {
       ZvCabEntryPtr e = NewEntryOfType(static_cast<EZvCabValueType>(src->valueType));
       e->value = src->value;

@@ -90,8 +90,8 @@ bool ZvHFTLoaded(const char* name, ASVersion version, ASUns32 position, HFT* cac
 bool ZvGlueAVAppGetVersionEx(ASUns32* major, ASUns32* minor, ASUns32* micro, ASUns32* build) {
   void* proc = ViewProc(kAVVersionGetVersionEx, kAVSelAppGetVersionEx, &gViewTableVersion);
   if (proc == nullptr) return false;
-  AVAppVersionRec rec{sizeof(AVAppVersionRec), 0, 0, 0, 0};
-  reinterpret_cast<void (*)(AVAppVersionRec*)>(proc)(&rec);
+  AVVersionRec rec{sizeof(AVVersionRec), 0, 0, 0, 0};
+  reinterpret_cast<void (*)(AVVersionRec*)>(proc)(&rec);
   if (major) *major = rec.major;
   if (minor) *minor = rec.minor;
   if (micro) *micro = rec.micro;
@@ -106,8 +106,7 @@ bool ZvGlue_AVMethodsDec2015_Available() {
 bool ZvGlueAVDocBringToFront(AVDoc avDoc) {
   void* proc = ViewProc(kAVVersionDec2015, kAVSelDocBringToFront, &gViewTableDec2015);
   if (proc == nullptr) return false;
-  reinterpret_cast<void (*)(AVDoc)>(proc)(avDoc);
-  return true;
+  return reinterpret_cast<ASBool (*)(AVDoc)>(proc)(avDoc) != 0;
 }
 
 AVIcon ZvGlueAVIconCreateFromPDF(PDDoc doc, ASInt32 pageNum, ASInt32 width, ASInt32 height) {

@@ -7,10 +7,10 @@
 // position; when the table or the position is missing (null or the filler
 // 0xBAADF00D) they do nothing and answer false or null. The host's view table
 // of version 0xC0003 must hold, at these positions, procedures of exactly
-// these signatures:
-//   587  void   AVAppGetVersionEx(AVAppVersionRec* version)   fills major, minor, micro, build
-//                (record in host/api/HostTypes.h; looked up with version 0xC0000)
-//   595  void   AVDocBringToFront(AVDoc doc)
+// these signatures (the view table's list declares them with these names):
+//   587  void   AVAppGetVersionEx(AVVersionRec* version)   fills major, minor, micro, build
+//                (record in host/api/AVTypes.h; looked up with version 0xC0000)
+//   595  ASBool AVDocBringToFront(AVDoc doc)               true when the window came to the front
 //   596  (not called by the glue)
 //   597  AVIcon AVIconCreateFromPDF(PDDoc doc, ASInt32 pageNum, ASInt32 width, ASInt32 height)
 //                the caller owns the icon; its presence is also what
@@ -72,7 +72,7 @@ bool ZvHFTLoaded(const char* name, ASVersion version, ASUns32 position, HFT* cac
 bool ZvGlueAVAppGetVersionEx(ASUns32* major, ASUns32* minor, ASUns32* micro, ASUns32* build);
 // True when the host offers the view calls added in December 2015.
 bool ZvGlue_AVMethodsDec2015_Available();
-// Brings the document's window to the front; false when not offered.
+// Brings the document's window to the front; the host's answer, false when not offered.
 bool ZvGlueAVDocBringToFront(AVDoc avDoc);
 // An icon drawn from a page of a PDF document (the caller owns it); null when not offered.
 AVIcon ZvGlueAVIconCreateFromPDF(PDDoc doc, ASInt32 pageNum, ASInt32 width, ASInt32 height);

@@ -1,15 +1,24 @@
 // pdfhost: the host application. It builds the host tables, loads the plug-in
-// bundles from its plug-ins folder and reports what it loaded.
+// bundles from its plug-ins folder, and shows documents in a window (the
+// windowed face) or runs a script without showing anything (--headless).
 //
-// Usage: pdfhost --headless [--plugins FOLDER]
-// The plug-ins folder defaults to "plug_ins" beside the executable.
+// Usage: pdfhost [--headless] [--script FILE] [--plugins FOLDER] [PDF ...]
+// The plug-ins folder defaults to "plug_ins" beside the executable. The
+// headless face uses Qt's offscreen platform; without a script it loads the
+// plug-ins, reports them and ends.
+#include <QApplication>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/HostControl.h"
+#include "host/HostView.h"
+#include "host/qt/QtHostUi.h"
+#include "host/qt/QtScript.h"
 
 namespace {
 
@@ -21,7 +30,7 @@ std::string DefaultPlugInsFolder(const char* argv0) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: pdfhost --headless [--plugins FOLDER]\n");
+  std::fprintf(stderr, "usage: pdfhost [--headless] [--script FILE] [--plugins FOLDER] [PDF ...]\n");
   return 2;
 }
 
@@ -29,23 +38,67 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::string plugins = DefaultPlugInsFolder(argv[0]);
+  std::string scriptPath;
+  std::vector<std::string> files;
   bool headless = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless") == 0) {
       headless = true;
     } else if (std::strcmp(argv[i], "--plugins") == 0 && i + 1 < argc) {
       plugins = argv[++i];
-    } else {
+    } else if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
+      scriptPath = argv[++i];
+    } else if (argv[i][0] == '-') {
       return Usage();
+    } else {
+      files.push_back(argv[i]);
     }
   }
-  if (!headless) return Usage();
+
+  // A bad script stops the run before anything is loaded.
+  std::vector<zvhost::ScriptStep> steps;
+  if (!scriptPath.empty()) {
+    std::string error;
+    if (!zvhost::LoadScript(scriptPath, &steps, &error)) {
+      std::fprintf(stderr, "pdfhost: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
+  if (headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("pdfhost");
+
+  zvhost::HostStartInProcess();
+  zvhost::HostBuildStandardMenus();
+  zvhost::HostRegisterStandardTools();
+  zvhost::QtHostUi ui(headless);
 
   std::vector<std::string> report;
   auto loaded = zvhost::HostLoadPlugIns(plugins, &report);
   for (const auto& line : report) std::fprintf(stderr, "pdfhost: plug-in not loaded: %s\n", line.c_str());
-  for (const auto& p : loaded) std::printf("pdfhost: loaded plug-in %s from %s\n", p.extensionName.c_str(), p.bundlePath.c_str());
+  for (const auto& p : loaded)
+    std::printf("pdfhost: loaded plug-in %s from %s\n", p.extensionName.c_str(), p.bundlePath.c_str());
   if (loaded.empty()) std::printf("pdfhost: no plug-in loaded from %s\n", plugins.c_str());
+  std::fflush(stdout);
+
+  int status = 0;
+  for (const std::string& file : files) {
+    std::string error;
+    if (zvhost::HostOpenFile(file, &error) == nullptr) {
+      std::fprintf(stderr, "pdfhost: %s\n", error.c_str());
+      status = 1;
+    }
+  }
+
+  if (!steps.empty()) {
+    status = zvhost::RunScript(ui, scriptPath, steps) != 0 ? 1 : status;
+  } else if (!headless) {
+    status = QApplication::exec();
+  }
+
+  zvhost::NotifyAppWillQuit();
+  zvhost::HostCloseAllDocs();
   zvhost::HostUnloadPlugIns(loaded);
-  return 0;
+  return status;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <random>
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
@@ -319,6 +321,64 @@ TEST(CabinetPerformance, ArraysBuiltByAppendingAndReadUpwardsAreLinear) {
   const double small = BuildAndReadSeconds(4000);
   const double large = BuildAndReadSeconds(32000);
   EXPECT_LT(large, 32 * small + 0.05) << small << " s for 4000, " << large << " s for 32000";
+}
+
+}  // namespace
+
+namespace {
+
+// The store's key order on plain texts: numbers (no leading zeros here)
+// first by value, then names by bytes.
+struct ModelKeyOrder {
+  bool operator()(const std::string& a, const std::string& b) const {
+    const ASInt32 na = ZvCabGetNumericKeyFromString(a.c_str());
+    const ASInt32 nb = ZvCabGetNumericKeyFromString(b.c_str());
+    if ((na >= 0) != (nb >= 0)) return na >= 0;
+    if (na >= 0) return na < nb;
+    return a < b;
+  }
+};
+
+TEST(CabinetModel, RandomPutsRemovesAndAnonymousKeysMatchAPlainModel) {
+  std::map<std::string, int, ModelKeyOrder> model;
+  unsigned counter = 0;  // the anonymous-key counter as the store keeps it
+  ZvCabPtr cab(ZvCabNewInner());
+  std::mt19937 random(1234);
+  const char* names[] = {"a", "b", "Z", "ab", "1234567890", "x y"};
+  for (int step = 0; step < 3000; ++step) {
+    const int what = static_cast<int>(random() % 10);
+    const int value = static_cast<int>(random() % 1000);
+    std::string key = (random() % 2) ? std::to_string(random() % 40) : names[random() % 6];
+    if (what < 4) {
+      ZvCabPutInt(cab.get(), key.c_str(), value);
+      if (model.erase(key)) counter = 0;
+      model[key] = value;
+    } else if (what < 7) {
+      ZvCabRemove(cab.get(), key.c_str());
+      if (model.erase(key)) counter = 0;
+    } else {
+      ZvCabPutInt(cab.get(), "", value);
+      long highest = -1;
+      for (const auto& [k, v] : model) {
+        if (ZvCabGetNumericKeyFromString(k.c_str()) >= 0) highest = ZvCabGetNumericKeyFromString(k.c_str());
+      }
+      for (;;) {
+        const unsigned n = counter++;
+        if (static_cast<long>(n) > highest || !model.count(std::to_string(n))) {
+          model[std::to_string(n)] = value;
+          break;
+        }
+      }
+    }
+    if (step % 100 == 0 || step == 2999) {
+      Keys expected;
+      for (const auto& [k, v] : model) expected.push_back(k);
+      ASSERT_EQ(KeysOf(cab.get()), expected) << "step " << step;
+      for (const auto& [k, v] : model) ASSERT_EQ(ZvCabGetInt(cab.get(), k.c_str(), -1), v) << k;
+      ZvCabPtr dup(ZvCabDup(cab.get()));
+      ASSERT_EQ(KeysOf(dup.get()), expected);
+    }
+  }
 }
 
 }  // namespace

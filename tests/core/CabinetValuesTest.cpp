@@ -8,6 +8,8 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabInternal.h"
+#include "core/glue/TextGlue.h"
 #include "core/mfutil/MFUtil.h"
 #include "host/HostControl.h"
 #include "host/api/HostCalls.h"
@@ -340,6 +342,26 @@ TEST(CabinetMemory, AnAllocationFailureAnywhereLeavesNothingHalfDone) {
     }
     ASSERT_LT(n, 1000);
   }
+}
+
+TEST(CabinetValues, AHostTextEntryIsDuplicatedByCopiesAndReleasedOnce) {
+  // No put stores a host text object; the store still releases and copies
+  // one properly (ASan checks both).
+  ZvCabPtr cab(ZvCabNewInner());
+  ZvCabEntryPtr e(NewZvCabEntry());
+  e->value.text = ASTextNewFromUTF8("caption");
+  e->valueType = zvCabTypeASText;
+  ASSERT_NE(ZvCabLinkEntryByKey(cab.get(), e.get(), "text"), nullptr);
+  e.release();
+  ZvCabPtr dup(ZvCabDup(cab.get()));
+  ZvCabPtr copy(ZvCabNewInner());
+  ZvCabPutInt(copy.get(), "other", 1);
+  ZvCabCopy(cab.get(), copy.get());
+  EXPECT_EQ(ZvCabGetType(dup.get(), "text"), zvCabTypeASText);
+  EXPECT_EQ(ZvCabGetType(copy.get(), "text"), zvCabTypeASText);
+  ZvCabMoveKey(cab.get(), copy.get(), "text", "moved");  // moves nothing
+  EXPECT_TRUE(ZvCabKnown(cab.get(), "text"));
+  ZvCabPutInt(cab.get(), "text", 1);  // replaced: released
 }
 
 }  // namespace

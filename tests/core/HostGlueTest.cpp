@@ -79,6 +79,17 @@ TEST(HostGlueView, NewerViewCallsDoNothingWhenTheHostLacksThem) {
   }
 }
 
+TEST(HostGlueView, NewerViewCallsAreMadeWhenTheHostOffersThem) {
+  if (!HostClientHasProc(HostClientFindTable("AcroView", kAVVersionDec2015), kAVSelAppGetVersionEx)) {
+    GTEST_SKIP() << "this host has no newer view calls";
+  }
+  ASUns32 major = 0, minor = 99, micro = 99, build = 99;
+  EXPECT_TRUE(ZvGlueAVAppGetVersionEx(&major, &minor, &micro, &build));
+  EXPECT_GT(major, 0u);
+  EXPECT_TRUE(ZvGlueAVAppGetVersionEx(nullptr, nullptr, nullptr, nullptr));  // every pointer optional
+  EXPECT_TRUE(ZvGlue_AVMethodsDec2015_Available());
+}
+
 TEST(HostGlueView, AMissingViewTableIsNotCalled) {
   zvhost::HostSetTableOffered("AcroView", false);
   HFT cache = nullptr;

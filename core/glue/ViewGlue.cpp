@@ -1,0 +1,37 @@
+// UTF-8 forms of view calls: the UTF-8 text goes through a host text object
+// made here and destroyed on every path.
+#include "core/glue/ViewGlue.h"
+
+#include "core/glue/TextGlue.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+using TextHolder = std::unique_ptr<_t_ASText, ASTextDeleter>;
+
+struct HostFree {
+  void operator()(void* p) const { ASfree(p); }
+};
+
+}  // namespace
+
+AVMenuItem AVMenuItemNewUTF8(const char* title, const char* name, AVMenu submenu, ASBool longMenusOnly,
+                             char shortcut, ASUns8 flags, AVIcon icon, ASAtom extension) {
+  TextHolder text(ASTextNewFromUTF8(title ? title : ""));
+  return AVMenuItemNewWithASText(text.get(), name, submenu, longMenusOnly, shortcut, flags, icon, extension);
+}
+
+void AVWindowGetTitleUTF8(AVWindow window, char* dst, std::size_t dstLen) {
+  if (dst == nullptr || dstLen == 0) return;
+  TextHolder text(ASTextNewFromUTF8("?"));
+  AVWindowGetTitle(window, text.get());
+  std::unique_ptr<ASUTF16Val, HostFree> utf8(ASTextGetUnicodeCopy(text.get(), kUTF8));
+  const char* bytes = utf8 ? reinterpret_cast<const char*>(utf8.get()) : "?";
+  const std::size_t n = std::min(std::strlen(bytes), dstLen - 1);
+  std::memcpy(dst, bytes, n);
+  dst[n] = '\0';
+}

@@ -1,0 +1,150 @@
+// The host's records behind CosDoc, PDDoc and PDPage, shared by the modules
+// that implement the Cos, PDModel and PDMetadata tables.
+//
+// A document is one QPDF object plus what the host keeps that qpdf has not:
+// the table that gives Cos objects their small numbers (CosObj.id), the
+// containment marks of direct objects, the insertion order of dictionary
+// keys added in this session, the dirty mark and the document flags, the
+// acquired page records, and the file the document came from. Every CosObj
+// names its document by serial number, so an object of a closed document is
+// detected (cosErrInvalidObj) instead of reaching freed memory.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "HostImpl.h"
+
+namespace zvhost {
+
+// One Cos object the host has handed out.
+struct CosEntry {
+  QPDFObjectHandle handle;
+  bool live = false;
+  bool contained = false;          // a direct object that sits in a container
+  bool madeAsFloat = false;        // a real made by CosNewFloat
+  std::vector<std::string> addedKeys;  // dictionary keys put in this session, in order
+  std::string stringCache;         // backs the pointer CosStringValue answers
+};
+
+}  // namespace zvhost
+
+struct _t_PDDoc;
+
+struct _t_CosDoc {
+  ASUns32 serial = 0;
+  std::unique_ptr<QPDF> qpdf;
+  std::vector<zvhost::CosEntry> objects{1};  // [0] is the null object
+  std::map<QPDFObjGen, ASUns32> indirectIds;
+  std::unordered_map<const void*, ASUns32> directIds;
+  std::unordered_map<std::string, ASUns32> nameIds;  // key names handed out by CosObjEnum
+  bool dirty = false;
+  _t_PDDoc* pd = nullptr;
+};
+
+struct _t_PDPage {
+  _t_PDDoc* doc = nullptr;
+  QPDFObjGen og;
+  int refs = 0;
+};
+
+struct _t_PDDoc {
+  _t_CosDoc cos;
+  PDDocFlags flags = 0;
+  ASFile file = nullptr;               // the file the document is bound to, or null
+  ASFileSys fileSys = nullptr;
+  std::string memoryImage;             // bytes of a document read through a plug-in's file system
+  std::map<QPDFObjGen, _t_PDPage*> pages;  // acquired page records
+};
+
+namespace zvhost {
+
+// Raises a host error of the system and code (severity ErrAlways).
+[[noreturn]] void RaiseHost(ASInt32 system, ASInt32 code);
+
+// Runs f, turning exceptions of the PDF library into the host error
+// (system, code); host errors pass unchanged.
+template <class F>
+auto GuardQpdf(ASInt32 system, ASInt32 code, F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const HostException&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    RaiseHost(ErrSysNone, genErrNoMemory);
+  } catch (const std::exception&) {
+    RaiseHost(system, code);
+  }
+}
+
+// Documents: registration of open documents by serial number.
+_t_PDDoc* NewDocRecord();                    // registers a new, empty record
+void DeleteDocRecord(_t_PDDoc* doc);         // unregisters and frees it
+_t_PDDoc* CheckDoc(PDDoc doc);               // raises pdErrDocClosed for unknown or closed documents
+_t_CosDoc* CheckCosDoc(CosDoc doc);          // the same for Cos documents
+_t_CosDoc* CosDocBySerial(ASUns32 serial);   // null when closed
+const std::vector<_t_PDDoc*>& OpenDocs();    // in the order of opening
+
+// Cos objects: between CosObj values and qpdf handles.
+QPDFObjectHandle CosHandle(CosObj obj);              // raises cosErrInvalidObj
+CosEntry& CosEntryOf(CosObj obj, _t_CosDoc** doc);   // raises cosErrInvalidObj; not for the null object
+// The CosObj for a handle of the document; contained marks a direct object found in a container.
+CosObj CosWrap(_t_CosDoc* doc, QPDFObjectHandle h, bool contained);
+void CosMarkDirty(_t_CosDoc* doc);
+void CosForget(_t_CosDoc* doc, QPDFObjectHandle h);   // a direct value left its container
+
+// Pages.
+_t_PDPage* CheckPage(PDPage page);                   // raises pageErrBadPage
+QPDFObjectHandle PageHandle(_t_PDPage* page);
+_t_PDPage* AcquirePageRecord(_t_PDDoc* doc, QPDFObjGen og);
+ASInt32 PageIndexOf(_t_PDDoc* doc, QPDFObjGen og);   // -1 when not a page of the document
+void InvalidateAllPages(_t_PDDoc* doc);
+
+// Files: the host's default (POSIX) file system and its paths.
+ASFileSys DefaultFileSys();
+bool IsDefaultFileSys(ASFileSys fs);
+std::string DefaultPathText(ASPathName path);         // the POSIX path of a default-file-system path
+ASPathName NewDefaultPath(const std::string& posixPath);
+// Reads a whole file through a file system's procedures; raises on failure.
+std::string ReadWholeFile(ASFileSys fs, ASPathName path);
+// Writes bytes to a file through a file system's procedures, replacing it; raises on failure.
+void WriteWholeFile(ASFileSys fs, ASPathName path, const std::string& bytes);
+
+// Streams: the host stream that serves a byte string (Cos stream reads).
+ASStm NewStringStream(std::string bytes);
+// Reads up to length bytes (all for kCosStreamToEnd) of a stream from its
+// current position, after seeking to start when start >= 0.
+std::string ReadStream(ASStm stm, ASInt32 start, ASInt32 length);
+
+// Texts: the UTF-8 held by a host text, and a new host text from UTF-8.
+std::string TextUtf8(ASText text);
+ASText NewTextUtf8(const std::string& utf8);
+
+// Notifications, raised synchronously to every registered procedure.
+void NotifyDoc(NSelector nsel, PDDoc doc);
+void NotifyWillInsert(PDDoc doc, ASInt32 after, PDDoc src, ASInt32 from, ASInt32 to);
+void NotifyDidInsert(PDDoc doc, ASInt32 after, PDDoc src, ASInt32 from, ASInt32 to, ASErrorCode err);
+void NotifyWillReplace(PDDoc doc, ASInt32 first, ASInt32 last, PDDoc src, ASInt32 from, ASInt32 to);
+void NotifyDidReplace(PDDoc doc, ASInt32 first, ASInt32 last, PDDoc src, ASInt32 from, ASInt32 to,
+                      ASErrorCode err);
+void NotifyWillMove(PDDoc doc, ASInt32 after, ASInt32 from, ASInt32 to);
+void NotifyDidMove(PDDoc doc, ASInt32 after, ASInt32 from, ASInt32 to, ASErrorCode err);
+void NotifyWillDelete(PDDoc doc, ASInt32 from, ASInt32 to);
+void NotifyDidDelete(PDDoc doc, ASInt32 from, ASInt32 to, ASErrorCode err);
+void NotifyDidChangePages(PDDoc doc, ASInt32 op, ASInt32 from, ASInt32 to, ASErrorCode err);
+void NotifyContentsDidChange(PDPage page, ASBool invalidateViews);
+void NotifyDidSave(PDDoc doc, ASErrorCode err);
+
+// Test controls read by the page operations (set through HostControl.h).
+// The error to raise before page number k of an insertion or deletion, or 0.
+ASErrorCode PageFailureBefore(bool insertion, ASInt32 pagesDone);
+// The page number to report for a page whose true number is n.
+ASInt32 ReportedPageNumber(ASInt32 n);
+
+}  // namespace zvhost

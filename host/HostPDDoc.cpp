@@ -1,0 +1,344 @@
+// PD documents over qpdf: open (with repair), create, save, close, and the
+// document's properties (flags, permissions, version, ID, Info entries).
+//
+// The host keeps the needs-save flag and the Cos dirty mark itself. A save
+// writes the whole file to a temporary file beside the target and renames it
+// over the target only when the write succeeded, so a failed save never
+// leaves a half-written file. Encryption is always preserved: a document
+// that was opened encrypted is written encrypted with the same settings.
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "HostDocument.h"
+
+namespace zvhost {
+namespace {
+
+struct DocRegistry {
+  ASUns32 nextSerial = 1;
+  std::unordered_map<ASUns32, _t_PDDoc*> bySerial;
+  std::vector<_t_PDDoc*> inOrder;
+};
+
+DocRegistry& Docs() {
+  static DocRegistry registry;
+  return registry;
+}
+
+std::unique_ptr<QPDF> NewQpdf() {
+  auto q = std::make_unique<QPDF>();
+  q->setSuppressWarnings(true);
+  return q;
+}
+
+// Reads what opening must read so that damage shows now rather than later:
+// the catalog and the page tree.
+void LoadStructure(QPDF& q) {
+  QPDFObjectHandle root = q.getRoot();
+  if (!root.isDictionary()) throw std::runtime_error("no catalog");
+  (void)q.getAllPages();
+}
+
+}  // namespace
+
+[[noreturn]] void RaiseHost(ASInt32 system, ASInt32 code) { ASRaise(ErrBuildCode(ErrAlways, system, code)); }
+
+_t_PDDoc* NewDocRecord() {
+  DocRegistry& r = Docs();
+  auto* doc = new _t_PDDoc;
+  doc->cos.serial = r.nextSerial++;
+  doc->cos.pd = doc;
+  r.bySerial.emplace(doc->cos.serial, doc);
+  r.inOrder.push_back(doc);
+  return doc;
+}
+
+void DeleteDocRecord(_t_PDDoc* doc) {
+  DocRegistry& r = Docs();
+  r.bySerial.erase(doc->cos.serial);
+  r.inOrder.erase(std::remove(r.inOrder.begin(), r.inOrder.end(), doc), r.inOrder.end());
+  for (auto& [og, page] : doc->pages) page->doc = nullptr;  // records clients still hold go stale
+  delete doc;
+}
+
+_t_PDDoc* CheckDoc(PDDoc doc) {
+  const auto& inOrder = Docs().inOrder;
+  if (doc == nullptr || std::find(inOrder.begin(), inOrder.end(), doc) == inOrder.end())
+    RaiseHost(ErrSysPDDoc, pdErrDocClosed);
+  return doc;
+}
+
+_t_CosDoc* CheckCosDoc(CosDoc doc) {
+  if (doc == nullptr || CosDocBySerial(doc->serial) != doc) RaiseHost(ErrSysCos, cosErrInvalidObj);
+  return doc;
+}
+
+_t_CosDoc* CosDocBySerial(ASUns32 serial) {
+  auto& bySerial = Docs().bySerial;
+  auto it = bySerial.find(serial);
+  return it == bySerial.end() ? nullptr : &it->second->cos;
+}
+
+const std::vector<_t_PDDoc*>& OpenDocs() { return Docs().inOrder; }
+
+// ---- open, create, close ----
+
+PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, void* /*authProc*/, ASBool doRepair) {
+  if (fileName == nullptr) RaiseHost(ErrSysNone, genErrBadParm);
+  ASFileSys fs = fileSys ? fileSys : DefaultFileSys();
+  std::unique_ptr<_t_PDDoc, void (*)(_t_PDDoc*)> doc(NewDocRecord(), DeleteDocRecord);
+  doc->fileSys = fs;
+  std::unique_ptr<QPDF> q = NewQpdf();
+  q->setAttemptRecovery(doRepair != 0);
+  try {
+    if (IsDefaultFileSys(fs)) {
+      const std::string path = DefaultPathText(fileName);
+      q->processFile(path.c_str());
+    } else {
+      // qpdf reads from memory without copying: the record keeps the bytes.
+      doc->memoryImage = ReadWholeFile(fs, fileName);
+      q->processMemoryFile("memory file", doc->memoryImage.data(), doc->memoryImage.size());
+    }
+    LoadStructure(*q);
+  } catch (const HostException&) {
+    throw;
+  } catch (const QPDFExc& e) {
+    RaiseHost(ErrSysPDDoc, e.getErrorCode() == qpdf_e_password ? pdErrNeedPassword : pdErrCannotOpen);
+  } catch (const std::bad_alloc&) {
+    RaiseHost(ErrSysNone, genErrNoMemory);
+  } catch (const std::exception&) {
+    RaiseHost(ErrSysPDDoc, pdErrCannotOpen);
+  }
+  if (q->anyWarnings()) doc->flags |= PDDocWasRepaired;
+  if (q->isEncrypted()) doc->flags |= PDDocIsEncrypted;
+  doc->cos.qpdf = std::move(q);
+  ASFile file = nullptr;
+  if (ASFileSysOpenFile(fs, fileName, ASFILE_READ, &file) == 0) doc->file = file;
+  PDDoc result = doc.release();
+  NotifyDoc(PDDocDidOpenNSEL, result);
+  return result;
+}
+
+PDDoc PDDocCreate() {
+  _t_PDDoc* doc = NewDocRecord();
+  doc->cos.qpdf = NewQpdf();
+  doc->cos.qpdf->emptyPDF();
+  return doc;
+}
+
+void PDDocClose(PDDoc pdDoc) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  NotifyDoc(PDDocWillCloseNSEL, doc);
+  ASFileSys fs = doc->fileSys;
+  ASPathName path = nullptr;
+  if (doc->file != nullptr) {
+    if (doc->flags & PDDocDeleteOnClose) path = ASFileAcquirePathName(doc->file);
+    ASFileClose(doc->file);
+    doc->file = nullptr;
+  }
+  for (auto& [og, page] : doc->pages) delete page;
+  doc->pages.clear();
+  DeleteDocRecord(doc);
+  if (path != nullptr) {
+    ASFileSysRemoveFile(fs, path);
+    ASFileSysReleasePath(fs, path);
+  }
+  NotifyDoc(PDDocDidCloseNSEL, pdDoc);  // the handle is only an identity now
+}
+
+// ---- save ----
+
+void PDDocSave(PDDoc pdDoc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys fileSys,
+               ASProgressMonitor progMon, void* progMonClientData) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  ASFileSys fs = newPath ? (fileSys ? fileSys : DefaultFileSys()) : doc->fileSys;
+  ASPathName target = newPath;
+  ASPathName ownPath = nullptr;
+  if (target == nullptr) {
+    if (doc->file == nullptr) RaiseHost(ErrSysPDDoc, pdErrCannotSave);  // a new document needs a path
+    ownPath = ASFileAcquirePathName(doc->file);
+    target = ownPath;
+  }
+  struct PathGuard {
+    ASFileSys fs;
+    ASPathName p;
+    ~PathGuard() { ASFileSysReleasePath(fs, p); }
+  } ownGuard{fs, ownPath};
+
+  NotifyDoc(PDDocWillSaveNSEL, doc);
+  if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
+  ASErrorCode error = 0;
+  try {
+    std::string bytes = GuardQpdf(ErrSysPDDoc, pdErrCannotSave, [&] {
+      QPDFWriter writer(*doc->cos.qpdf);
+      writer.setOutputPipeline(nullptr);
+      Pl_Buffer buffer("pdf-save");
+      writer.setOutputPipeline(&buffer);
+      writer.setPreserveEncryption(true);  // never written out unencrypted by accident
+      if (saveFlags & PDSaveLinearized) writer.setLinearization(true);
+      writer.write();
+      auto data = buffer.getBufferSharedPointer();
+      return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    });
+    if (IsDefaultFileSys(fs)) {
+      // Write beside the target and rename over it only when complete.
+      const std::string final = DefaultPathText(target);
+      ASPathName tempPath = ASFileSysGetTempPathName(DefaultFileSys(), target);
+      if (tempPath == nullptr) RaiseHost(ErrSysPDDoc, pdErrCannotSave);
+      PathGuard tempGuard{DefaultFileSys(), tempPath};
+      const std::string temp = DefaultPathText(tempPath);
+      try {
+        WriteWholeFile(DefaultFileSys(), tempPath, bytes);
+        // The temporary file is private; give the result the target's mode,
+        // or the usual mode of a new file.
+        struct stat st{};
+        if (::stat(final.c_str(), &st) == 0) {
+          ::chmod(temp.c_str(), st.st_mode & 07777);
+        } else {
+          const mode_t mask = ::umask(0);
+          ::umask(mask);
+          ::chmod(temp.c_str(), 0666 & ~mask);
+        }
+      } catch (...) {
+        std::remove(temp.c_str());
+        throw;
+      }
+      if (std::rename(temp.c_str(), final.c_str()) != 0) {
+        std::remove(temp.c_str());
+        RaiseHost(ErrSysPDDoc, pdErrCannotSave);
+      }
+    } else {
+      WriteWholeFile(fs, target, bytes);
+    }
+    // A full save binds the document to the file it was saved to.
+    if (!(saveFlags & PDSaveCopy)) {
+      ASFile file = nullptr;
+      if (ASFileSysOpenFile(fs, target, ASFILE_READ, &file) == 0) {
+        if (doc->file) ASFileClose(doc->file);
+        doc->file = file;
+        doc->fileSys = fs;
+      }
+      doc->flags &= ~(PDDocNeedsSave | PDDocIsModified);
+      doc->cos.dirty = false;
+    }
+  } catch (const HostException& e) {
+    error = e.code();
+  }
+  if (progMon && progMon->endOperation) progMon->endOperation(progMonClientData);
+  NotifyDidSave(doc, error);
+  if (error != 0) ASRaise(error);
+}
+
+// ---- properties ----
+
+CosDoc PDDocGetCosDoc(PDDoc doc) { return &CheckDoc(doc)->cos; }
+
+ASFile PDDocGetFile(PDDoc doc) { return CheckDoc(doc)->file; }
+
+PDDocFlags PDDocGetFlags(PDDoc pdDoc) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  PDDocFlags flags = doc->flags;
+  if (doc->cos.dirty) flags |= PDDocNeedsSave;
+  return flags;
+}
+
+void PDDocSetFlags(PDDoc doc, PDDocFlags flags) { CheckDoc(doc)->flags |= flags; }
+
+void PDDocClearFlags(PDDoc doc, PDDocFlags flags) { CheckDoc(doc)->flags &= ~flags; }
+
+PDPerms PDDocGetPermissions(PDDoc pdDoc) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  QPDF& q = *doc->cos.qpdf;
+  if (!q.isEncrypted() || q.ownerPasswordMatched()) return pdPermAll;
+  PDPerms perms = pdPermOpen | pdPermSaveAs;
+  if (q.allowPrintLowRes()) perms |= pdPermPrint;
+  if (q.allowPrintHighRes()) perms |= pdPermHighPrint;
+  if (q.allowModifyOther()) perms |= pdPermEdit;
+  if (q.allowExtractAll()) perms |= pdPermCopy;
+  if (q.allowModifyAnnotation()) perms |= pdPermEditNotes;
+  if (q.allowModifyForm()) perms |= pdPermFillAndSign;
+  if (q.allowAccessibility()) perms |= pdPermAccessible;
+  if (q.allowModifyAssembly()) perms |= pdPermDocAssembly;
+  return perms;
+}
+
+void PDDocGetVersion(PDDoc pdDoc, ASInt16* major, ASInt16* minor) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  const std::string version = doc->cos.qpdf->getPDFVersion();
+  int ma = 1, mi = 4;
+  if (std::sscanf(version.c_str(), "%d.%d", &ma, &mi) < 1) ma = 1;
+  if (major) *major = static_cast<ASInt16>(ma);
+  if (minor) *minor = static_cast<ASInt16>(mi);
+}
+
+ASInt32 PDDocGetID(PDDoc pdDoc, ASInt32 nElemNum, ASUns8* buffer, ASInt32 bufferSize) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  return GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&]() -> ASInt32 {
+    QPDFObjectHandle id = doc->cos.qpdf->getTrailer().getKey("/ID");
+    if (!id.isArray() || nElemNum < 0 || nElemNum >= id.getArrayNItems()) return 0;
+    QPDFObjectHandle item = id.getArrayItem(nElemNum);
+    if (!item.isString()) return 0;
+    const std::string bytes = item.getStringValue();
+    if (buffer == nullptr || bufferSize <= 0) return static_cast<ASInt32>(bytes.size());
+    const auto n = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(bufferSize));
+    std::memcpy(buffer, bytes.data(), n);
+    return static_cast<ASInt32>(n);
+  });
+}
+
+ASInt32 PDDocGetInfo(PDDoc pdDoc, const char* infoKey, char* buffer, ASInt32 bufSize) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  if (infoKey == nullptr) RaiseHost(ErrSysNone, genErrBadParm);
+  return GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&]() -> ASInt32 {
+    QPDFObjectHandle info = doc->cos.qpdf->getTrailer().getKey("/Info");
+    if (!info.isDictionary()) return 0;
+    QPDFObjectHandle value = info.getKey(std::string("/") + infoKey);
+    std::string bytes;
+    if (value.isString()) bytes = value.getStringValue();
+    else if (value.isName()) bytes = value.getName().substr(1);
+    else return 0;
+    // The full length is the answer; the buffer gets what fits, without a terminator.
+    if (buffer != nullptr && bufSize > 0)
+      std::memcpy(buffer, bytes.data(), std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(bufSize)));
+    return static_cast<ASInt32>(bytes.size());
+  });
+}
+
+void PDDocSetInfo(PDDoc pdDoc, const char* infoKey, const char* buffer, ASInt32 nBytes) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  if (infoKey == nullptr || (buffer == nullptr && nBytes > 0) || nBytes < 0) RaiseHost(ErrSysNone, genErrBadParm);
+  GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
+    QPDF& q = *doc->cos.qpdf;
+    QPDFObjectHandle trailer = q.getTrailer();
+    QPDFObjectHandle info = trailer.getKey("/Info");
+    if (!info.isDictionary()) {
+      info = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      trailer.replaceKey("/Info", info);
+    }
+    const std::string key = std::string("/") + infoKey;
+    if (nBytes == 0)
+      info.removeKey(key);
+    else
+      info.replaceKey(key, QPDFObjectHandle::newString(std::string(buffer, static_cast<std::size_t>(nBytes))));
+  });
+  CosMarkDirty(&doc->cos);
+}
+
+void PDEnumDocs(PDDocEnumProc proc, void* clientData) {
+  if (proc == nullptr) RaiseHost(ErrSysNone, genErrBadParm);
+  const std::vector<_t_PDDoc*> docs = OpenDocs();  // a procedure may close documents
+  for (_t_PDDoc* doc : docs)
+    if (!proc(doc, clientData)) break;
+}
+
+ASHostEncoding PDGetHostEncoding() { return kASHostEncodingUTF8; }
+
+}  // namespace zvhost

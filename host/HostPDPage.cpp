@@ -1,0 +1,318 @@
+// PD pages: the page records that PDDocAcquirePage hands out and the calls
+// on one page (Cos object, number, boxes with inheritance, rotation, default
+// matrix, resources, contents, annotations, contents-changed notification).
+//
+// A page record names its page by object number and generation and is
+// shared by every acquirer of the same page (reference counted). Its number
+// is asked from qpdf's page index each time (logarithmic), so numbers stay
+// right after pages are inserted, moved or deleted.
+#include <cmath>
+#include <unordered_set>
+
+#include "HostDocument.h"
+
+namespace zvhost {
+namespace {
+
+std::unordered_set<_t_PDPage*>& LivePages() {
+  static std::unordered_set<_t_PDPage*> pages;
+  return pages;
+}
+
+ASFixed ToFixed(double v) {
+  const double f = v * 65536.0;
+  if (f >= 2147483647.0) return 0x7FFFFFFF;
+  if (f <= -2147483647.0) return -0x7FFFFFFF;
+  return static_cast<ASFixed>(std::lround(f));
+}
+
+double FromFixed(ASFixed f) { return static_cast<double>(f) / 65536.0; }
+
+// The value of a key on the page or, for inheritable keys, on the nearest
+// ancestor that has it. A cyclic or absurdly deep /Parent chain stops the walk.
+QPDFObjectHandle Inherited(QPDFObjectHandle node, const std::string& key, bool inheritable) {
+  for (int depth = 0; depth < 256 && node.isDictionary(); ++depth) {
+    QPDFObjectHandle value = node.getKey(key);
+    if (!value.isNull()) return value;
+    if (!inheritable) break;
+    node = node.getKey("/Parent");
+  }
+  return QPDFObjectHandle::newNull();
+}
+
+bool ReadRect(QPDFObjectHandle array, ASFixedRect* rect) {
+  if (!array.isArray() || array.getArrayNItems() != 4) return false;
+  double v[4];
+  for (int i = 0; i < 4; ++i) {
+    QPDFObjectHandle item = array.getArrayItem(i);
+    if (!item.isNumber()) return false;
+    v[i] = item.getNumericValue();
+  }
+  rect->left = ToFixed(std::min(v[0], v[2]));
+  rect->right = ToFixed(std::max(v[0], v[2]));
+  rect->bottom = ToFixed(std::min(v[1], v[3]));
+  rect->top = ToFixed(std::max(v[1], v[3]));
+  return true;
+}
+
+QPDFObjectHandle RectArray(const ASFixedRect& r) {
+  QPDFObjectHandle a = QPDFObjectHandle::newArray();
+  const double left = FromFixed(std::min(r.left, r.right)), right = FromFixed(std::max(r.left, r.right));
+  const double bottom = FromFixed(std::min(r.bottom, r.top)), top = FromFixed(std::max(r.bottom, r.top));
+  for (double v : {left, bottom, right, top}) a.appendItem(QPDFObjectHandle::newReal(v, 4, true));
+  return a;
+}
+
+ASFixedRect MediaBoxOf(QPDFObjectHandle page) {
+  ASFixedRect r{};
+  if (!ReadRect(Inherited(page, "/MediaBox", true), &r)) r = ASFixedRect{0, 792 * fixedOne, 612 * fixedOne, 0};
+  return r;
+}
+
+ASFixedRect CropBoxOf(QPDFObjectHandle page) {
+  const ASFixedRect media = MediaBoxOf(page);
+  ASFixedRect crop{};
+  if (!ReadRect(Inherited(page, "/CropBox", true), &crop)) return media;
+  // The visible area never extends beyond the media box.
+  crop.left = std::max(crop.left, media.left);
+  crop.bottom = std::max(crop.bottom, media.bottom);
+  crop.right = std::min(crop.right, media.right);
+  crop.top = std::min(crop.top, media.top);
+  if (crop.left >= crop.right || crop.bottom >= crop.top) return media;
+  return crop;
+}
+
+PDRotate RotateOf(QPDFObjectHandle page) {
+  QPDFObjectHandle r = Inherited(page, "/Rotate", true);
+  if (!r.isNumber()) return 0;
+  const long long deg = static_cast<long long>(r.getNumericValue());
+  if (deg % 90 != 0) return 0;
+  return static_cast<PDRotate>(((deg % 360) + 360) % 360);
+}
+
+std::string BoxKey(ASAtom boxName) {
+  const char* name = ASAtomGetString(boxName);
+  if (name == nullptr) RaiseHost(ErrSysNone, genErrBadParm);
+  const std::string key = std::string("/") + name;
+  if (key != "/MediaBox" && key != "/CropBox" && key != "/TrimBox" && key != "/BleedBox" && key != "/ArtBox")
+    RaiseHost(ErrSysNone, genErrBadParm);
+  return key;
+}
+
+void PutOnPage(_t_PDPage* page, const std::string& key, QPDFObjectHandle value) {
+  QPDFObjectHandle h = PageHandle(page);
+  GuardQpdf(ErrSysPDPage, pageErrBadPage, [&] { h.replaceKey(key, value); });
+  CosMarkDirty(&page->doc->cos);
+}
+
+}  // namespace
+
+// ---- records ----
+
+_t_PDPage* CheckPage(PDPage page) {
+  if (page == nullptr || !LivePages().count(page) || page->doc == nullptr) RaiseHost(ErrSysPDPage, pageErrBadPage);
+  return page;
+}
+
+QPDFObjectHandle PageHandle(_t_PDPage* page) {
+  if (PageIndexOf(page->doc, page->og) < 0) RaiseHost(ErrSysPDPage, pageErrBadPage);
+  return page->doc->cos.qpdf->getObject(page->og);
+}
+
+_t_PDPage* AcquirePageRecord(_t_PDDoc* doc, QPDFObjGen og) {
+  auto it = doc->pages.find(og);
+  if (it != doc->pages.end()) {
+    ++it->second->refs;
+    return it->second;
+  }
+  auto* page = new _t_PDPage;
+  page->doc = doc;
+  page->og = og;
+  page->refs = 1;
+  doc->pages.emplace(og, page);
+  LivePages().insert(page);
+  return page;
+}
+
+ASInt32 PageIndexOf(_t_PDDoc* doc, QPDFObjGen og) {
+  try {
+    return doc->cos.qpdf->findPage(og);
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+void InvalidateAllPages(_t_PDDoc* doc) {
+  for (auto& [og, page] : doc->pages) LivePages().erase(page), delete page;
+  doc->pages.clear();
+}
+
+PDPage PDPageAcquire(PDPage page) {
+  ++CheckPage(page)->refs;
+  return page;
+}
+
+void PDPageRelease(PDPage page) {
+  // Releasing a page of a closed document, or one already gone, does nothing.
+  if (page == nullptr || !LivePages().count(page)) return;
+  if (--page->refs > 0) return;
+  if (page->doc != nullptr) page->doc->pages.erase(page->og);
+  LivePages().erase(page);
+  delete page;
+}
+
+CosObj PDPageGetCosObj(PDPage pdPage) {
+  _t_PDPage* page = CheckPage(pdPage);
+  return CosWrap(&page->doc->cos, PageHandle(page), true);
+}
+
+PDDoc PDPageGetDoc(PDPage page) { return CheckPage(page)->doc; }
+
+ASInt32 PDPageGetNumber(PDPage pdPage) {
+  _t_PDPage* page = CheckPage(pdPage);
+  return ReportedPageNumber(PageIndexOf(page->doc, page->og));
+}
+
+ASInt32 PDPageNumFromCosObj(CosObj pageObj) {
+  if (pageObj.id == 0) return -1;
+  _t_CosDoc* doc = nullptr;
+  CosEntry& entry = CosEntryOf(pageObj, &doc);
+  if (!entry.handle.isIndirect()) return -1;
+  return ReportedPageNumber(PageIndexOf(doc->pd, entry.handle.getObjGen()));
+}
+
+// ---- boxes, rotation, matrix ----
+
+void PDPageGetMediaBox(PDPage page, ASFixedRect* mediaBox) {
+  if (mediaBox == nullptr) RaiseHost(ErrSysNone, genErrBadParm);
+  QPDFObjectHandle h = PageHandle(CheckPage(page));
+  *mediaBox = GuardQpdf(ErrSysPDPage, pageErrBadBox, [&] { return MediaBoxOf(h); });
+}
+
+void PDPageGetCropBox(PDPage page, ASFixedRect* cropBox) {
+  if (cropBox == nullptr) RaiseHost(ErrSysNone, genErrBadParm);
+  QPDFObjectHandle h = PageHandle(CheckPage(page));
+  *cropBox = GuardQpdf(ErrSysPDPage, pageErrBadBox, [&] { return CropBoxOf(h); });
+}
+
+ASBool PDPageGetBox(PDPage page, ASAtom boxName, ASFixedRect* box) {
+  if (box == nullptr) RaiseHost(ErrSysNone, genErrBadParm);
+  const std::string key = BoxKey(boxName);
+  QPDFObjectHandle h = PageHandle(CheckPage(page));
+  return GuardQpdf(ErrSysPDPage, pageErrBadBox, [&]() -> ASBool {
+    if (key == "/MediaBox") {
+      *box = MediaBoxOf(h);
+      ASFixedRect stored{};
+      return ReadRect(Inherited(h, key, true), &stored);
+    }
+    if (key == "/CropBox") {
+      *box = CropBoxOf(h);
+      return Inherited(h, key, true).isArray();
+    }
+    // Trim, bleed and art boxes are not inherited; missing, they equal the crop box.
+    ASFixedRect r{};
+    if (ReadRect(h.getKey(key), &r)) {
+      *box = r;
+      return true;
+    }
+    *box = CropBoxOf(h);
+    return false;
+  });
+}
+
+void PDPageSetBox(PDPage page, ASAtom boxName, ASFixedRect box) {
+  PutOnPage(CheckPage(page), BoxKey(boxName), RectArray(box));
+}
+
+void PDPageSetMediaBox(PDPage page, ASFixedRect mediaBox) {
+  PutOnPage(CheckPage(page), "/MediaBox", RectArray(mediaBox));
+}
+
+void PDPageSetCropBox(PDPage page, ASFixedRect cropBox) {
+  PutOnPage(CheckPage(page), "/CropBox", RectArray(cropBox));
+}
+
+PDRotate PDPageGetRotate(PDPage page) {
+  QPDFObjectHandle h = PageHandle(CheckPage(page));
+  return GuardQpdf(ErrSysPDPage, pageErrBadPage, [&] { return RotateOf(h); });
+}
+
+void PDPageSetRotate(PDPage page, PDRotate angle) {
+  if (angle % 90 != 0) RaiseHost(ErrSysNone, genErrBadParm);
+  const int normal = ((angle % 360) + 360) % 360;
+  PutOnPage(CheckPage(page), "/Rotate", QPDFObjectHandle::newInteger(normal));
+}
+
+// Maps user space to the page's display space at 100%: origin at the top
+// left of the crop box as displayed, y growing downwards, rotation applied.
+void PDPageGetDefaultMatrix(PDPage page, ASFixedMatrix* matrix) {
+  if (matrix == nullptr) RaiseHost(ErrSysNone, genErrBadParm);
+  QPDFObjectHandle h = PageHandle(CheckPage(page));
+  const ASFixedRect c = GuardQpdf(ErrSysPDPage, pageErrBadBox, [&] { return CropBoxOf(h); });
+  const PDRotate rotate = GuardQpdf(ErrSysPDPage, pageErrBadPage, [&] { return RotateOf(h); });
+  const ASFixed one = fixedOne;
+  switch (rotate) {
+    case 90: *matrix = ASFixedMatrix{0, one, one, 0, -c.bottom, -c.left}; break;
+    case 180: *matrix = ASFixedMatrix{-one, 0, 0, one, c.right, -c.bottom}; break;
+    case 270: *matrix = ASFixedMatrix{0, -one, -one, 0, c.top, c.right}; break;
+    default: *matrix = ASFixedMatrix{one, 0, 0, -one, -c.left, c.top}; break;
+  }
+}
+
+// ---- resources, contents, annotations ----
+
+CosObj PDPageGetCosResources(PDPage pdPage) {
+  _t_PDPage* page = CheckPage(pdPage);
+  QPDFObjectHandle h = PageHandle(page);
+  return GuardQpdf(ErrSysPDPage, pageErrBadPage, [&] {
+    QPDFObjectHandle resources = Inherited(h, "/Resources", true);
+    return resources.isDictionary() ? CosWrap(&page->doc->cos, resources, true) : CosObj{};
+  });
+}
+
+void PDPageSetCosContents(PDPage pdPage, CosObj contents) {
+  _t_PDPage* page = CheckPage(pdPage);
+  if (contents.id == 0) {
+    PutOnPage(page, "/Contents", QPDFObjectHandle::newNull());
+    return;
+  }
+  _t_CosDoc* doc = nullptr;
+  CosEntry& entry = CosEntryOf(contents, &doc);
+  if (doc != &page->doc->cos) RaiseHost(ErrSysCos, cosErrDocMismatch);
+  if (!entry.handle.isStream() && !entry.handle.isArray()) RaiseHost(ErrSysCos, cosErrExpectedType);
+  if (!entry.handle.isIndirect() && entry.contained) {
+    QPDFObjectHandle current = PageHandle(page).getKey("/Contents");
+    if (current.getObjectPtr() != entry.handle.getObjectPtr()) RaiseHost(ErrSysCos, cosErrAlreadyInContainer);
+  }
+  entry.contained = true;
+  PutOnPage(page, "/Contents", entry.handle);
+}
+
+void PDPageNotifyContentsDidChange(PDPage page) { NotifyContentsDidChange(CheckPage(page), true); }
+
+void PDPageNotifyContentsDidChangeEx(PDPage page, ASBool invalidateViews) {
+  NotifyContentsDidChange(CheckPage(page), invalidateViews);
+}
+
+ASInt32 PDPageGetNumAnnots(PDPage page) {
+  QPDFObjectHandle h = PageHandle(CheckPage(page));
+  return GuardQpdf(ErrSysPDPage, pageErrBadPage, [&] {
+    QPDFObjectHandle annots = h.getKey("/Annots");
+    return annots.isArray() ? static_cast<ASInt32>(annots.getArrayNItems()) : 0;
+  });
+}
+
+void PDPageRemoveAnnot(PDPage pdPage, ASInt32 annotIndex) {
+  _t_PDPage* page = CheckPage(pdPage);
+  QPDFObjectHandle h = PageHandle(page);
+  GuardQpdf(ErrSysPDPage, pageErrBadPage, [&] {
+    QPDFObjectHandle annots = h.getKey("/Annots");
+    if (!annots.isArray() || annotIndex < 0 || annotIndex >= annots.getArrayNItems())
+      RaiseHost(ErrSysNone, genErrBadParm);
+    CosForget(&page->doc->cos, annots.getArrayItem(annotIndex));
+    annots.eraseItem(annotIndex);
+  });
+  CosMarkDirty(&page->doc->cos);
+}
+
+}  // namespace zvhost

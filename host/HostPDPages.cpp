@@ -1,0 +1,267 @@
+// Page operations of PD documents: count, acquire, create, insert from
+// another (or the same) document, delete, move and replace, each raising the
+// host's will/did notifications synchronously around the change.
+//
+// Pages are inserted and deleted one at a time, so that a failure part way
+// (a damaged source page, or a failure a test injects) leaves the pages
+// handled before it in place, as a desktop host does; the did-notification
+// then carries the error. qpdf copies foreign pages with everything they
+// reach (annotations included; /Parent, bookmarks and article threads not)
+// and pushes inherited page attributes down onto the pages it touches.
+#include "HostDocument.h"
+
+namespace zvhost {
+namespace {
+
+const std::vector<QPDFObjectHandle>& AllPages(_t_PDDoc* doc) {
+  return GuardQpdf(ErrSysPDDoc, pdErrDamaged,
+                   [&]() -> const std::vector<QPDFObjectHandle>& { return doc->cos.qpdf->getAllPages(); });
+}
+
+ASInt32 PageCount(_t_PDDoc* doc) { return static_cast<ASInt32>(AllPages(doc).size()); }
+
+// Page operations change the page tree, which the document's permissions
+// may refuse for an encrypted document opened without its owner password.
+void CheckAssemblyAllowed(_t_PDDoc* doc) {
+  const PDPerms perms = PDDocGetPermissions(doc);
+  if (!(perms & (pdPermDocAssembly | pdPermEdit))) RaiseHost(ErrSysPDDoc, pdErrOpNotPermitted);
+}
+
+// Inserts page at index (0 = first; count = after the last).
+void InsertAt(_t_PDDoc* doc, QPDFObjectHandle page, ASInt32 index) {
+  QPDF& q = *doc->cos.qpdf;
+  const auto& pages = q.getAllPages();
+  if (index >= static_cast<ASInt32>(pages.size()))
+    q.addPage(page, false);
+  else
+    q.addPageAt(page, true, pages[static_cast<std::size_t>(index)]);
+}
+
+// A copy of a page of the same document: its dictionary copied (shared
+// contents and resources), its annotations copied so that the two pages do
+// not share annotation dictionaries.
+QPDFObjectHandle CopyWithinDoc(QPDF& q, QPDFObjectHandle page) {
+  QPDFObjectHandle copy = q.makeIndirectObject(page.shallowCopy());
+  QPDFObjectHandle annots = page.getKey("/Annots");
+  if (annots.isArray()) {
+    QPDFObjectHandle newAnnots = QPDFObjectHandle::newArray();
+    for (auto& annot : annots.getArrayAsVector()) {
+      if (!annot.isDictionary()) continue;
+      QPDFObjectHandle a = annot.shallowCopy();
+      if (a.hasKey("/P")) a.replaceKey("/P", copy);
+      a.removeKey("/Popup");
+      a.removeKey("/Parent");  // a copied widget is no field of the form
+      newAnnots.appendItem(q.makeIndirectObject(a));
+    }
+    copy.replaceKey("/Annots", newAnnots);
+  }
+  copy.removeKey("/B");  // article beads stay with the original
+  return copy;
+}
+
+ASErrorCode CodeOf(const HostException& e) { return e.code(); }
+
+}  // namespace
+
+ASInt32 PDDocGetNumPages(PDDoc doc) { return PageCount(CheckDoc(doc)); }
+
+PDPage PDDocAcquirePage(PDDoc pdDoc, ASInt32 pageNum) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  const auto& pages = AllPages(doc);
+  if (pageNum < 0 || pageNum >= static_cast<ASInt32>(pages.size())) RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
+  return AcquirePageRecord(doc, pages[static_cast<std::size_t>(pageNum)].getObjGen());
+}
+
+PDPage PDDocCreatePage(PDDoc pdDoc, ASInt32 afterPageNum, ASFixedRect mediaBox) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  const ASInt32 count = PageCount(doc);
+  if (afterPageNum == PDLastPage) afterPageNum = count - 1;
+  if (afterPageNum < -1 || afterPageNum >= count) RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
+  CheckAssemblyAllowed(doc);
+  NotifyWillInsert(doc, afterPageNum, nullptr, 0, 0);
+  QPDFObjectHandle page;
+  try {
+    GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
+      QPDF& q = *doc->cos.qpdf;
+      QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+      dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+      QPDFObjectHandle box = QPDFObjectHandle::newArray();
+      for (ASFixed v : {mediaBox.left, mediaBox.bottom, mediaBox.right, mediaBox.top})
+        box.appendItem(QPDFObjectHandle::newReal(static_cast<double>(v) / 65536.0, 4, true));
+      dict.replaceKey("/MediaBox", box);
+      dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+      page = q.makeIndirectObject(dict);
+      InsertAt(doc, page, afterPageNum + 1);
+    });
+  } catch (const HostException& e) {
+    NotifyDidInsert(doc, afterPageNum, nullptr, 0, 0, CodeOf(e));
+    throw;
+  }
+  CosMarkDirty(&doc->cos);
+  NotifyDidInsert(doc, afterPageNum, nullptr, 0, 0, 0);
+  NotifyDidChangePages(doc, pdOpInsertPages, afterPageNum + 1, afterPageNum + 1, 0);
+  return AcquirePageRecord(doc, page.getObjGen());
+}
+
+void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, ASInt32 srcFromPage,
+                      ASInt32 srcNumPages, ASUns16 /*insertFlags*/, ASProgressMonitor progMon,
+                      void* progMonClientData, ASCancelProc cancelProc, void* cancelProcClientData) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  _t_PDDoc* src = CheckDoc(srcPdDoc);
+  const ASInt32 count = PageCount(doc);
+  const ASInt32 srcCount = PageCount(src);
+  if (mergeAfterThisPage == PDLastPage) mergeAfterThisPage = count - 1;
+  if (srcNumPages == PDAllPages) srcNumPages = srcCount - srcFromPage;
+  if (mergeAfterThisPage < -1 || mergeAfterThisPage >= count || srcFromPage < 0 || srcNumPages < 1 ||
+      srcFromPage > srcCount - srcNumPages)
+    RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
+  CheckAssemblyAllowed(doc);
+  const ASInt32 srcTo = srcFromPage + srcNumPages - 1;
+
+  NotifyWillInsert(doc, mergeAfterThisPage, src, srcFromPage, srcTo);
+  if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
+  if (progMon && progMon->setDuration) progMon->setDuration(srcNumPages, progMonClientData);
+  ASErrorCode error = 0;
+  ASInt32 done = 0;
+  // The source pages, taken before any insertion changes the list when the
+  // source is the target itself.
+  std::vector<QPDFObjectHandle> sourcePages;
+  const auto& all = AllPages(src);
+  sourcePages.assign(all.begin() + srcFromPage, all.begin() + srcFromPage + srcNumPages);
+  try {
+    for (; done < srcNumPages; ++done) {
+      if (cancelProc && cancelProc(cancelProcClientData)) break;
+      if (const ASErrorCode injected = PageFailureBefore(true, done)) ASRaise(injected);
+      GuardQpdf(ErrSysPDDoc, pdErrInsertRefused, [&] {
+        QPDFObjectHandle page = sourcePages[static_cast<std::size_t>(done)];
+        if (src == doc) page = CopyWithinDoc(*doc->cos.qpdf, page);
+        InsertAt(doc, page, mergeAfterThisPage + 1 + done);
+        // Article beads refer to threads that are not copied.
+        QPDFObjectHandle inserted = doc->cos.qpdf->getAllPages()[static_cast<std::size_t>(mergeAfterThisPage + 1 + done)];
+        inserted.removeKey("/B");
+      });
+      CosMarkDirty(&doc->cos);
+      if (progMon && progMon->setCurrValue) progMon->setCurrValue(done + 1, progMonClientData);
+    }
+  } catch (const HostException& e) {
+    error = CodeOf(e);
+  }
+  if (progMon && progMon->endOperation) progMon->endOperation(progMonClientData);
+  // A cancelled insertion reports the pages that did arrive.
+  const ASInt32 reportedTo = (error == 0 && done < srcNumPages) ? srcFromPage + done - 1 : srcTo;
+  NotifyDidInsert(doc, mergeAfterThisPage, src, srcFromPage, reportedTo, error);
+  if (done > 0)
+    NotifyDidChangePages(doc, pdOpInsertPages, mergeAfterThisPage + 1, mergeAfterThisPage + done, error);
+  if (error != 0) ASRaise(error);
+}
+
+void PDDocDeletePages(PDDoc pdDoc, ASInt32 firstPage, ASInt32 lastPage, ASProgressMonitor progMon,
+                      void* progMonClientData) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  const ASInt32 count = PageCount(doc);
+  if (lastPage == PDLastPage) lastPage = count - 1;
+  if (firstPage < 0 || lastPage < firstPage || lastPage >= count) RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
+  CheckAssemblyAllowed(doc);
+  const ASInt32 n = lastPage - firstPage + 1;
+  NotifyWillDelete(doc, firstPage, lastPage);
+  if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
+  if (progMon && progMon->setDuration) progMon->setDuration(n, progMonClientData);
+  ASErrorCode error = 0;
+  ASInt32 done = 0;
+  try {
+    for (; done < n; ++done) {
+      if (const ASErrorCode injected = PageFailureBefore(false, done)) ASRaise(injected);
+      GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
+        QPDF& q = *doc->cos.qpdf;
+        QPDFObjectHandle page = q.getAllPages()[static_cast<std::size_t>(firstPage)];
+        q.removePage(page);
+      });
+      CosMarkDirty(&doc->cos);
+      if (progMon && progMon->setCurrValue) progMon->setCurrValue(done + 1, progMonClientData);
+    }
+  } catch (const HostException& e) {
+    error = CodeOf(e);
+  }
+  if (progMon && progMon->endOperation) progMon->endOperation(progMonClientData);
+  NotifyDidDelete(doc, firstPage, lastPage, error);
+  if (done > 0) NotifyDidChangePages(doc, pdOpDeletePages, firstPage, firstPage + done - 1, error);
+  if (error != 0) ASRaise(error);
+}
+
+void PDDocMovePage(PDDoc pdDoc, ASInt32 moveToAfterThisPage, ASInt32 pageToMove) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  const ASInt32 count = PageCount(doc);
+  if (moveToAfterThisPage == PDLastPage) moveToAfterThisPage = count - 1;
+  if (pageToMove < 0 || pageToMove >= count || moveToAfterThisPage < -1 || moveToAfterThisPage >= count)
+    RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
+  CheckAssemblyAllowed(doc);
+  NotifyWillMove(doc, moveToAfterThisPage, pageToMove, pageToMove);
+  ASErrorCode error = 0;
+  try {
+    if (moveToAfterThisPage != pageToMove && moveToAfterThisPage != pageToMove - 1) {
+      GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
+        QPDF& q = *doc->cos.qpdf;
+        QPDFObjectHandle page = q.getAllPages()[static_cast<std::size_t>(pageToMove)];
+        q.removePage(page);
+        // After the removal, the page that was after moveToAfterThisPage
+        // sits one place earlier when it followed the moved page.
+        const ASInt32 index = moveToAfterThisPage < pageToMove ? moveToAfterThisPage + 1 : moveToAfterThisPage;
+        InsertAt(doc, page, index);
+      });
+      CosMarkDirty(&doc->cos);
+    }
+  } catch (const HostException& e) {
+    error = CodeOf(e);
+  }
+  NotifyDidMove(doc, moveToAfterThisPage, pageToMove, pageToMove, error);
+  if (error == 0) NotifyDidChangePages(doc, pdOpMovePages, pageToMove, pageToMove, 0);
+  if (error != 0) ASRaise(error);
+}
+
+void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 srcStartPage, ASInt32 numPages,
+                       ASBool /*mergeTextAnnots*/, ASProgressMonitor progMon, void* progMonClientData,
+                       ASCancelProc cancelProc, void* cancelProcClientData) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  _t_PDDoc* src = CheckDoc(srcPdDoc);
+  const ASInt32 count = PageCount(doc);
+  const ASInt32 srcCount = PageCount(src);
+  if (numPages == PDAllPages) numPages = srcCount - srcStartPage;
+  if (startPage < 0 || numPages < 1 || startPage > count - numPages || srcStartPage < 0 ||
+      srcStartPage > srcCount - numPages)
+    RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
+  CheckAssemblyAllowed(doc);
+  const ASInt32 last = startPage + numPages - 1;
+  const ASInt32 srcLast = srcStartPage + numPages - 1;
+  NotifyWillReplace(doc, startPage, last, src, srcStartPage, srcLast);
+  if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
+  if (progMon && progMon->setDuration) progMon->setDuration(numPages, progMonClientData);
+  ASErrorCode error = 0;
+  std::vector<QPDFObjectHandle> sourcePages;
+  const auto& all = AllPages(src);
+  sourcePages.assign(all.begin() + srcStartPage, all.begin() + srcStartPage + numPages);
+  try {
+    for (ASInt32 i = 0; i < numPages; ++i) {
+      if (cancelProc && cancelProc(cancelProcClientData)) break;
+      // The new page takes the old one's place: inserted before it, then the
+      // old one removed. Its contents, resources and boxes are the source's.
+      GuardQpdf(ErrSysPDDoc, pdErrInsertRefused, [&] {
+        QPDF& q = *doc->cos.qpdf;
+        QPDFObjectHandle page = sourcePages[static_cast<std::size_t>(i)];
+        if (src == doc) page = CopyWithinDoc(q, page);
+        QPDFObjectHandle old = q.getAllPages()[static_cast<std::size_t>(startPage + i)];
+        q.addPageAt(page, true, old);
+        q.removePage(old);
+      });
+      CosMarkDirty(&doc->cos);
+      if (progMon && progMon->setCurrValue) progMon->setCurrValue(i + 1, progMonClientData);
+    }
+  } catch (const HostException& e) {
+    error = CodeOf(e);
+  }
+  if (progMon && progMon->endOperation) progMon->endOperation(progMonClientData);
+  NotifyDidReplace(doc, startPage, last, src, srcStartPage, srcLast, error);
+  NotifyDidChangePages(doc, pdOpReplacePages, startPage, last, error);
+  if (error != 0) ASRaise(error);
+}
+
+}  // namespace zvhost

@@ -1,0 +1,248 @@
+// The host's view layer (the AcroView table) seen from inside the host: the
+// records behind the view handles, and the host-only controls that pdfhost's
+// Qt shell, its script runner and the tests use to drive it (run idle
+// procedures, click the active tool, recompute menus, answer prompts).
+//
+// This layer has no Qt in it: everything a screen would do goes through the
+// HostViewUi interface (HostViewUi.h), which the Qt shell implements and
+// which has a quiet default for tests and batch runs.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostPageGeometry.h"
+#include "api/ASTypes.h"
+#include "api/HostTypes.h"
+
+// Records behind the opaque handles. Clients only pass them back.
+struct _t_AVMenuItem;
+struct _t_AVMenu {
+  std::string title;
+  ASAtom name = ASAtomNull;
+  ASAtom owner = ASAtomNull;
+  std::vector<_t_AVMenuItem*> items;  // each holds a reference
+  _t_AVMenuItem* parentItem = nullptr;  // the item carrying this menu
+  bool onMenubar = false;
+  int refs = 1;
+};
+
+struct _t_AVMenuItem {
+  std::string title;
+  ASAtom name = ASAtomNull;
+  ASAtom owner = ASAtomNull;
+  _t_AVMenu* submenu = nullptr;  // holds a reference
+  _t_AVMenu* parent = nullptr;
+  bool longMenusOnly = false;
+  char shortcut = 0;
+  AVExecuteProc execute = nullptr;
+  void* executeData = nullptr;
+  AVComputeEnabledProc enabled = nullptr;
+  void* enabledData = nullptr;
+  AVComputeMarkedProc marked = nullptr;
+  void* markedData = nullptr;
+  bool lastEnabled = true;  // state of the last recomputation
+  bool lastMarked = false;
+  int refs = 1;
+};
+
+struct _t_AVMenubar {
+  std::vector<_t_AVMenu*> menus;  // each holds a reference
+};
+
+struct _t_AVIcon {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> png;  // the icon as PNG bytes (may be empty)
+};
+
+struct _t_AVToolButton {
+  ASAtom name = ASAtomNull;
+  AVIcon icon = nullptr;  // not owned
+  bool longOnly = false;
+  bool separator = false;
+  std::string helpText;
+  std::string label;
+  AVToolButtonLabelPriority labelPriority = 0;
+  _t_AVMenu* menu = nullptr;  // holds a reference
+  _t_AVToolBar* toolBar = nullptr;
+  AVExecuteProc execute = nullptr;
+  void* executeData = nullptr;
+  AVComputeEnabledProc enabled = nullptr;
+  void* enabledData = nullptr;
+  AVComputeMarkedProc marked = nullptr;
+  void* markedData = nullptr;
+};
+
+struct _t_AVToolBar {
+  std::string name;
+  std::string title;
+  std::vector<_t_AVToolButton*> buttons;  // not owned (AVToolButtonDestroy)
+  AVIcon icon = nullptr;
+  AVIcon highlightIcon = nullptr;
+  bool positionRegistered = false;
+  AVToolBarPositionRec position{};
+};
+
+struct _t_AVPageView {
+  AVDoc doc = nullptr;
+  ASInt32 pageNum = 0;        // the page that drawing and conversions use
+  ASInt32 shownPage = 0;      // the page on screen
+  PDPage page = nullptr;      // acquired for AVPageViewGetPage
+  ASInt32 changeFlags = 0;    // changes held back by an open operation
+  double zoom = 1.0;
+  ASInt32 viewRotation = 0;  // added to the page's own rotation
+  ASInt32 scrollX = 0, scrollY = 0;
+  ASInt32 apertureWidth = 800, apertureHeight = 1000;
+  AVColorRec color{1, {fixedOne, 0, 0, 0}};
+  int operationDepth = 0;
+};
+
+struct _t_AVWindow {
+  AVDoc doc = nullptr;
+  std::string title;
+};
+
+struct _t_AVDoc {
+  PDDoc pdDoc = nullptr;
+  std::unique_ptr<_t_AVWindow> window;
+  std::unique_ptr<_t_AVPageView> pageView;
+  ASInt32 viewMode = kAVViewModeNone;
+  ASAtom selectionType = ASAtomNull;
+  void* selectionData = nullptr;
+  AVDocSelectionServer selectionServer = nullptr;
+  bool closing = false;
+};
+
+namespace zvhost {
+
+class HostViewUi;
+
+// The user interface the view layer reports to (never null: a quiet default
+// until the Qt shell installs its own). The host does not own it.
+HostViewUi& HostUi();
+void HostSetViewUi(HostViewUi* ui);
+
+// Sets a host text object to UTF-8 text.
+void HostTextSetUtf8(ASText text, const std::string& utf8);
+
+// Calls f(proc, clientData) for each procedure registered for the selector,
+// in the order of registration, on a copy of the list (HostNotify.cpp).
+void ForEachListener(NSelector nsel, const std::function<void(void*, void*)>& f);
+
+// Copies text into a caller's buffer: at most size - 1 bytes, terminated;
+// answers the length of the whole text.
+ASTArraySize HostCopyToBuffer(const std::string& text, char* buffer, ASTArraySize size);
+
+// Documents -----------------------------------------------------------------
+
+// Every open document window, front first.
+const std::vector<AVDoc>& HostDocs();
+// The page geometry of the page the view shows (crop box, rotation, zoom,
+// scroll); the page's own rotation plus the view's.
+PageGeometry HostPageViewGeometry(AVPageView view);
+// Tells the UI and the notification clients that the view changed.
+void HostPageViewChanged(AVPageView view, ASInt32 flags);
+// Sets the aperture (the visible part of the view) as the UI laid it out.
+void HostPageViewSetAperture(AVPageView view, ASInt32 width, ASInt32 height);
+// Calls every registered page-view drawing procedure for the view.
+void HostPageViewRunDrawProcs(AVPageView view, const AVDevRect& update);
+// Closes every window (no save), front first; used when the host quits.
+void HostCloseAllDocs();
+
+// Opens a PDF file (UTF-8 path) in a window in front; null with a message
+// when it cannot be opened.
+AVDoc HostOpenFile(const std::string& path, std::string* error);
+// Saves the document to its own file (askForName false; a document without
+// a file asks for a name) or to a file the user chooses. False when the user
+// cancelled or the save failed (the failure is shown as an alert).
+bool HostSaveDoc(AVDoc doc, bool askForName);
+// Saves the document to the path; the window then shows that file. False
+// with a message when it fails; the document is unchanged then.
+bool HostSaveDocAs(AVDoc doc, const std::string& path, std::string* error);
+// Announces that the application quits, closes every window without saving
+// and asks the user interface to end.
+void HostQuit();
+
+// Idle procedures -------------------------------------------------------------
+
+// Runs the idle procedures due at `nowTicks` (ticks of 1/60 s since any fixed
+// start): a procedure runs when `period` ticks have passed since it was
+// registered or last ran. Procedures registered during the pass wait.
+void HostIdleRunAt(ASUns64 nowTicks);
+// The headless face's clock: advances a virtual clock by `ticks`, running the
+// due procedures after each tick. Deterministic: it never reads the time.
+void HostIdleAdvance(ASUns64 ticks);
+ASUns64 HostIdleNow();
+size_t HostIdleProcCount();
+
+// Menus -----------------------------------------------------------------------
+
+// Builds the host's own menus (File, Edit with Prefs, View, Extensions, Help
+// with AboutExtensions and UsingExtensions) once.
+void HostBuildStandardMenus();
+// Calls the enable and mark procedures of the menu's items (not of its
+// submenus) and keeps their answers; the UI calls it when a menu opens.
+void HostMenuRecompute(AVMenu menu);
+// Finds an item anywhere on the menubar by its language-independent name;
+// null when there is none. No reference is added.
+AVMenuItem HostFindMenuItem(const std::string& name);
+// Runs an item: recomputes its enabled state first and refuses (false, with
+// a reason) when it is disabled. Host errors pass on.
+bool HostRunMenuItem(AVMenuItem item, std::string* reason);
+// The menubar, menus and toolbars as indented text, one entry a line.
+std::string HostDumpMenusAndToolBars();
+
+// Toolbars --------------------------------------------------------------------
+
+const std::vector<AVToolBar>& HostToolBars();
+
+// Tools -----------------------------------------------------------------------
+
+// Registers the host's own default tool (the hand) once.
+void HostRegisterStandardTools();
+// Gives a click to the active tool at a device point of the view; answers the
+// tool's answer (false when no tool took it).
+bool HostToolClick(AVPageView view, ASInt32 x, ASInt32 y, ASInt16 flags, ASInt16 clickCount);
+// Asks the active tool for the cursor at the device point.
+bool HostToolAdjustCursor(AVPageView view, ASInt32 x, ASInt32 y);
+
+// Modifier keys and prompts -----------------------------------------------------
+
+// Sets the modifier keys that AVSysGetModifiers reports when no real keyboard
+// state is available (the headless face sets them by script).
+void HostSetModifiers(ASUns32 modifiers);
+// Whether AVSysGetModifiers asks the UI (windowed) or answers the set value.
+void HostSetModifiersFromUi(bool fromUi);
+
+// A scripted answer for the next prompt (alert, open or save dialog, or a
+// dialog of the plug-in): the button to press and element values to set.
+struct PromptAnswer {
+  std::string button;
+  std::vector<std::pair<std::string, std::string>> values;
+};
+void HostQueuePromptAnswer(PromptAnswer answer);
+// Takes the oldest queued answer; false when none is queued.
+bool HostTakePromptAnswer(PromptAnswer* answer);
+size_t HostQueuedPromptAnswers();
+
+// Notifications of the view layer (HostAVNotify.cpp), raised synchronously
+// in the order of registration.
+void NotifyAppWillQuit();
+void NotifyFrontDocDidChange(AVDoc doc);
+void NotifyAVDocDidOpen(AVDoc doc, ASErrorCode error);
+void NotifyAVDocWillClose(AVDoc doc);
+void NotifyAVDocDidClose(AVDoc doc);
+void NotifyAVDocDidActivate(AVDoc doc);
+void NotifyAVDocDidDeactivate(AVDoc doc);
+void NotifyPageViewDidChange(AVPageView view, ASInt32 how);
+
+// Cancel and progress state ---------------------------------------------------
+
+// Sets what the host's cancel procedure answers (the UI sets it when the user
+// presses Escape during long work).
+void HostSetCancelRequested(bool requested);
+
+}  // namespace zvhost

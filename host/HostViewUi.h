@@ -1,0 +1,84 @@
+// What the host's view layer asks of a user interface. The Qt shell of
+// pdfhost implements it (windows, page widgets drawn by poppler, dialogs);
+// the default implementation here is quiet and headless, so the view layer
+// and everything above it run in tests without Qt.
+//
+// The default answers alerts and file dialogs from the queued prompt answers
+// (HostQueuePromptAnswer) or with their defaults, and writes every alert's
+// text to standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "api/ASTypes.h"
+#include "api/HostTypes.h"
+
+namespace zvhost {
+
+class HostViewUi {
+ public:
+  virtual ~HostViewUi() = default;
+
+  // Documents and windows.
+  virtual void DocumentOpened(AVDoc doc) {}
+  virtual void DocumentClosing(AVDoc doc) {}
+  virtual void DocumentToFront(AVDoc doc) {}
+  virtual void DocumentTitleChanged(AVDoc doc) {}
+  virtual void DocumentViewModeChanged(AVDoc doc) {}
+  // The document's pages changed (content, count or boxes): render again.
+  virtual void DocumentContentChanged(AVDoc doc) {}
+
+  // Page views: page, zoom or scroll changed; parts to repaint; drawing that a
+  // client asks for on top of the page (device coordinates).
+  virtual void PageViewChanged(AVPageView view, ASInt32 flags) {}
+  virtual void PageViewInvalidate(AVPageView view, const AVDevRect* rect) {}
+  virtual void PageViewDrawNow(AVPageView view) {}
+  virtual void PageViewStrokeRect(AVPageView view, const AVDevRect& rect, ASInt32 lineWidth,
+                                  const AVColorRec& color, bool dashed) {}
+  virtual void PageViewFillRect(AVPageView view, const AVDevRect& rect, const AVColorRec& color) {}
+  virtual void PageViewInvertRect(AVPageView view, const AVDevRect& rect) {}
+  // True when an annotation of the view's page lies under the page point.
+  virtual bool PageViewAnnotAt(AVPageView view, double x, double y) { return false; }
+
+  // Menus and toolbars changed (items added, removed, retitled).
+  virtual void MenusChanged() {}
+  virtual void ToolBarsChanged() {}
+  // Shows a popup menu at a device point of the front window; answers the
+  // item chosen, or null. The default chooses the item at index `choice`
+  // when it is in range, else nothing.
+  virtual AVMenuItem PopUpMenu(AVMenu menu, ASInt32 x, ASInt32 y, ASInt32 choice);
+
+  // System.
+  virtual ASUns32 Modifiers();
+  virtual void Beep();
+  virtual void SetCursor(ASInt32 cursorId) {}
+  // Shows an alert with up to three buttons (null or empty: absent); answers
+  // 1, 2 or 3. The default takes a queued answer (by button number or title)
+  // or answers 1.
+  virtual ASInt32 Alert(ASInt32 icon, const std::string& message, const std::string& button1,
+                        const std::string& button2, const std::string& button3);
+  // Asks for existing files to open (paths as UTF-8); false when cancelled.
+  // The default takes a queued answer whose button is "Open" and whose value
+  // "file" names the file; anything else cancels.
+  virtual bool ChooseFileToOpen(const std::string& title, std::string* path);
+  // Asks for a file name to save to; false when cancelled. The default takes
+  // a queued answer with the button "Save" and the value "file".
+  virtual bool ChooseFileToSave(const std::string& title, const std::string& suggested, std::string* path);
+
+  // Makes an icon of a PDF page at a size; answers PNG bytes, or false when
+  // it cannot render (the default has no renderer).
+  virtual bool RenderPageIcon(PDDoc doc, ASInt32 pageNum, ASInt32 width, ASInt32 height,
+                              std::vector<unsigned char>* png) {
+    return false;
+  }
+
+  // The state of the host's progress monitor changed: active between the
+  // begin and the end of an operation.
+  virtual void Progress(const std::string& text, ASInt32 value, ASInt32 duration, bool active) {}
+
+  // The user asked the application to quit (after AVAppWillQuit went out).
+  virtual void Quit() {}
+};
+
+}  // namespace zvhost

@@ -1,0 +1,54 @@
+// Error codes that the host's document, page, Cos and file calls raise.
+//
+// Each is a code within one error system of ASTypes.h; raise it with
+// ErrBuildCode(ErrAlways, system, code). Clients read a caught error's
+// system and code (ErrGetSystem, ErrGetCode) to choose a recovery.
+#pragma once
+
+#include "ASTypes.h"
+
+// System ErrSysCos: Cos objects and documents.
+enum : ASInt32 {
+  cosErrInvalidObj = 1,          // the object is stale, destroyed or of a closed document
+  cosErrExpectedType = 2,        // the object is not of the type the call needs
+  cosErrDocMismatch = 3,         // objects of two documents were mixed in one container
+  cosErrAlreadyInContainer = 4,  // a direct object may live in one container only
+  cosErrBadIndex = 5,            // an array index out of range
+  cosErrReadError = 6,           // stream data could not be read or decoded
+  cosErrBadFilter = 7,           // a filter the host cannot encode with
+  cosErrBadSyntax = 8,           // damaged object syntax
+  cosErrNestingTooDeep = 9,      // an object nests beyond the host's limit
+  cosErrCyclic = 10,             // an object refers to itself through direct objects only
+};
+
+// System ErrSysPDDoc: documents.
+enum : ASInt32 {
+  pdErrCannotOpen = 1,           // the file could not be opened or read as PDF
+  pdErrNeedPassword = 2,         // the document needs a password the host does not have
+  pdErrOpNotPermitted = 3,       // the document's permissions refuse the change
+  pdErrBadPageRange = 4,         // page numbers outside the document
+  pdErrCannotSave = 5,           // writing the document failed; the target is unchanged
+  pdErrDocClosed = 6,            // the document was closed
+  pdErrCancelled = 7,            // the caller's cancel procedure stopped the operation
+  pdErrDamaged = 8,              // the document is damaged beyond what the host repairs
+  pdErrInsertRefused = 21,       // the host refused a page insertion
+  pdErrPageInUse = 36,           // a page to delete is held and cannot go
+};
+
+// System ErrSysPDPage: pages.
+enum : ASInt32 {
+  pageErrBadPage = 1,            // the page was deleted or its document closed
+  pageErrBadBox = 2,             // a page box is missing or not a rectangle
+};
+
+// System ErrSysASFile: files, file systems, path names and streams.
+enum : ASInt32 {
+  fileErrGeneral = 1,
+  fileErrNotFound = 2,
+  fileErrRead = 3,
+  fileErrWrite = 4,
+  fileErrBadPath = 5,
+  fileErrNoFileSys = 6,          // a file-system procedure the call needs is absent
+  fileErrClosed = 7,             // the file or stream was closed
+  fileErrPermission = 8,
+};

@@ -1,0 +1,446 @@
+// The Qt face of the host: main window, document tabs, menus, toolbars,
+// alerts and file dialogs.
+#include "QtHostUi.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "QtPageWidget.h"
+#include "QtPdfRender.h"
+#include "host/HostView.h"
+#include "host/api/HostCalls.h"
+
+namespace zvhost {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The main window: closing it quits, after each document window agreed.
+class MainWindow : public QMainWindow {
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    while (AVDoc doc = AVAppGetActiveDoc()) {
+      if (!AVDocClose(doc, false)) {
+        event->ignore();
+        return;
+      }
+    }
+    event->accept();
+    HostQuit();
+  }
+};
+
+void ReportError(const HostException& e) {
+  char text[512];
+  AVAlert(kAVAlertStop, ASGetErrorString(e.code(), text, sizeof text), "OK", nullptr, nullptr, true);
+}
+
+QIcon IconOf(AVIcon icon) {
+  if (icon == nullptr || icon->png.empty()) return {};
+  QPixmap pixmap;
+  pixmap.loadFromData(icon->png.data(), static_cast<uint>(icon->png.size()), "PNG");
+  return QIcon(pixmap);
+}
+
+QIcon StandardIcon(const std::string& name) {
+  QStyle* style = QApplication::style();
+  if (name == "Open") return style->standardIcon(QStyle::SP_DialogOpenButton);
+  if (name == "Save") return style->standardIcon(QStyle::SP_DialogSaveButton);
+  if (name == "PrevPage") return style->standardIcon(QStyle::SP_ArrowBack);
+  if (name == "NextPage") return style->standardIcon(QStyle::SP_ArrowForward);
+  return {};
+}
+
+}  // namespace
+
+QtHostUi::QtHostUi(bool headless) : headless_(headless) {
+  window_ = new MainWindow;
+  window_->setWindowTitle("pdfhost");
+  tabs_ = new QTabWidget(window_);
+  tabs_->setDocumentMode(true);
+  tabs_->setTabsClosable(true);
+  window_->setCentralWidget(tabs_);
+  window_->resize(1000, 800);
+  QObject::connect(tabs_, &QTabWidget::currentChanged, tabs_, [this](int index) {
+    if (switchingTabs_ || index < 0) return;
+    for (auto& [doc, page] : pages_) {
+      if (tabs_->widget(index) == page->Area() && AVAppGetActiveDoc() != doc) AVDocBringToFront(doc);
+    }
+  });
+  QObject::connect(tabs_, &QTabWidget::tabCloseRequested, tabs_, [this](int index) {
+    for (auto& [doc, page] : pages_) {
+      if (tabs_->widget(index) == page->Area()) {
+        AVDoc target = doc;
+        QTimer::singleShot(0, tabs_, [target] {
+          for (AVDoc d : HostDocs())
+            if (d == target) AVDocClose(d, false);
+        });
+        return;
+      }
+    }
+  });
+  HostSetViewUi(this);
+  HostSetModifiersFromUi(!headless);
+  QtRenderInit([this](PDDoc doc) { DocumentChanged(doc); });
+  RebuildMenusAndToolBars();
+  if (!headless_) {
+    window_->show();
+    // Toolbar buttons follow their enable and mark procedures.
+    auto* timer = new QTimer(window_);
+    QObject::connect(timer, &QTimer::timeout, window_, [this] { RefreshToolButtons(); });
+    timer->start(500);
+  }
+}
+
+QtHostUi::~QtHostUi() {
+  HostSetViewUi(nullptr);
+  HostSetModifiersFromUi(false);
+  QtRenderInit(nullptr);
+  delete window_;
+}
+
+QtPageWidget* QtHostUi::PageWidget(AVDoc doc) const {
+  auto it = pages_.find(doc);
+  return it == pages_.end() ? nullptr : it->second;
+}
+
+// Documents ---------------------------------------------------------------------------
+
+void QtHostUi::DocumentOpened(AVDoc doc) {
+  auto* area = new QScrollArea;
+  auto* page = new QtPageWidget(doc, area);
+  pages_[doc] = page;
+  switchingTabs_ = true;
+  const int index = tabs_->addTab(area, Q(doc->window->title));
+  tabs_->setCurrentIndex(index);
+  switchingTabs_ = false;
+  window_->setWindowTitle(Q(doc->window->title) + " - pdfhost");
+  page->Rerender();
+}
+
+void QtHostUi::DocumentClosing(AVDoc doc) {
+  QtPageWidget* page = PageWidget(doc);
+  if (page == nullptr) return;
+  pages_.erase(doc);
+  switchingTabs_ = true;
+  tabs_->removeTab(tabs_->indexOf(page->Area()));
+  switchingTabs_ = false;
+  page->Area()->deleteLater();
+  if (pages_.empty()) window_->setWindowTitle("pdfhost");
+}
+
+void QtHostUi::DocumentToFront(AVDoc doc) {
+  if (QtPageWidget* page = PageWidget(doc)) {
+    switchingTabs_ = true;
+    tabs_->setCurrentWidget(page->Area());
+    switchingTabs_ = false;
+    window_->setWindowTitle(Q(doc->window->title) + " - pdfhost");
+  }
+}
+
+void QtHostUi::DocumentTitleChanged(AVDoc doc) {
+  if (QtPageWidget* page = PageWidget(doc)) tabs_->setTabText(tabs_->indexOf(page->Area()), Q(doc->window->title));
+  if (AVAppGetActiveDoc() == doc) window_->setWindowTitle(Q(doc->window->title) + " - pdfhost");
+}
+
+void QtHostUi::DocumentChanged(PDDoc pdDoc) {
+  // Render again once the operation that changed the pages is over.
+  QTimer::singleShot(0, tabs_, [this, pdDoc] {
+    for (auto& [doc, page] : pages_)
+      if (doc->pdDoc == pdDoc) page->Rerender();
+  });
+}
+
+// Page views ----------------------------------------------------------------------------
+
+void QtHostUi::PageViewChanged(AVPageView view, ASInt32 flags) {
+  QtPageWidget* page = PageWidget(view->doc);
+  if (page == nullptr) return;
+  if (flags & (kAVPageViewZoomChanged | kAVPageViewPageNumChanged | kAVPageViewRotationChanged)) {
+    page->Rerender();
+  } else if (flags & kAVPageViewScrolled) {
+    page->SyncScroll();
+  }
+}
+
+void QtHostUi::PageViewInvalidate(AVPageView view, const AVDevRect* rect) {
+  if (QtPageWidget* page = PageWidget(view->doc)) page->Invalidate(rect);
+}
+
+void QtHostUi::PageViewDrawNow(AVPageView view) {
+  if (QtPageWidget* page = PageWidget(view->doc)) page->DrawNow();
+}
+
+void QtHostUi::PageViewStrokeRect(AVPageView view, const AVDevRect& rect, ASInt32 lineWidth, const AVColorRec& color,
+                                  bool dashed) {
+  if (QtPageWidget* page = PageWidget(view->doc)) page->StrokeRect(rect, lineWidth, QtColor(color), dashed);
+}
+
+void QtHostUi::PageViewFillRect(AVPageView view, const AVDevRect& rect, const AVColorRec& color) {
+  if (QtPageWidget* page = PageWidget(view->doc)) page->FillRect(rect, QtColor(color));
+}
+
+void QtHostUi::PageViewInvertRect(AVPageView view, const AVDevRect& rect) {
+  if (QtPageWidget* page = PageWidget(view->doc)) page->InvertRect(rect);
+}
+
+bool QtHostUi::PageViewAnnotAt(AVPageView view, double x, double y) {
+  return QtAnnotationAt(view->doc->pdDoc, view->pageNum, x, y);
+}
+
+// Menus and toolbars ----------------------------------------------------------------------
+
+void QtHostUi::MenusChanged() { ScheduleRebuild(); }
+void QtHostUi::ToolBarsChanged() { ScheduleRebuild(); }
+
+void QtHostUi::ScheduleRebuild() {
+  if (rebuildQueued_) return;
+  rebuildQueued_ = true;
+  QTimer::singleShot(0, window_, [this] { RebuildMenusAndToolBars(); });
+}
+
+void QtHostUi::FillMenu(QMenu* qmenu, AVMenu menu) {
+  qmenu->clear();
+  for (AVMenuItem item : menu->items) {
+    if (item->title == "-") {
+      qmenu->addSeparator();
+      continue;
+    }
+    if (item->submenu) {
+      QMenu* sub = qmenu->addMenu(Q(item->title));
+      AVMenu submenu = item->submenu;
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub, submenu] { FillMenu(sub, submenu); });
+      FillMenu(sub, submenu);
+      continue;
+    }
+    QAction* action = qmenu->addAction(Q(item->title));
+    if (item->shortcut) action->setShortcut(QKeySequence(QString("Ctrl+") + QChar(item->shortcut)));
+    action->setEnabled(item->lastEnabled);
+    if (item->marked) {
+      action->setCheckable(true);
+      action->setChecked(item->lastMarked);
+    }
+    const std::string name = ASAtomGetString(item->name);
+    QObject::connect(action, &QAction::triggered, window_, [name] {
+      // Found again by name: the item may have gone while the menu was open.
+      AVMenuItem it = HostFindMenuItem(name);
+      std::string reason;
+      try {
+        HostRunMenuItem(it, &reason);
+      } catch (const HostException& e) {
+        ReportError(e);
+      }
+    });
+  }
+  HostMenuRecompute(menu);
+  const auto actions = qmenu->actions();
+  int i = 0;
+  for (AVMenuItem item : menu->items) {
+    if (i >= actions.size()) break;
+    QAction* a = actions[i++];
+    if (!item->submenu) a->setEnabled(item->lastEnabled);
+    else a->setEnabled(true);
+    if (a->isCheckable()) a->setChecked(item->lastMarked);
+  }
+}
+
+void QtHostUi::RebuildMenusAndToolBars() {
+  rebuildQueued_ = false;
+  QMenuBar* bar = window_->menuBar();
+  bar->clear();
+  for (AVMenu menu : AVAppGetMenubar()->menus) {
+    QMenu* qmenu = bar->addMenu(Q(menu->title));
+    // Enable and mark procedures run when the menu opens.
+    QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [this, qmenu, menu] { FillMenu(qmenu, menu); });
+    FillMenu(qmenu, menu);
+  }
+  for (QToolBar* old : window_->findChildren<QToolBar*>()) {
+    window_->removeToolBar(old);
+    old->deleteLater();
+  }
+  for (AVToolBar toolBar : HostToolBars()) {
+    QToolBar* qbar = window_->addToolBar(Q(toolBar->title));
+    qbar->setObjectName(Q(toolBar->name));
+    for (AVToolButton b : toolBar->buttons) {
+      if (b->separator) {
+        qbar->addSeparator();
+        continue;
+      }
+      const std::string name = ASAtomGetString(b->name);
+      QIcon icon = IconOf(b->icon);
+      if (icon.isNull()) icon = StandardIcon(name);
+      QAction* action = qbar->addAction(icon, Q(b->label.empty() ? (icon.isNull() ? name : std::string()) : b->label));
+      action->setToolTip(Q(b->helpText));
+      action->setObjectName(Q(name));
+      AVToolButton button = b;
+      QObject::connect(action, &QAction::triggered, window_, [button] {
+        try {
+          AVToolButtonExecute(button);
+        } catch (const HostException& e) {
+          ReportError(e);
+        }
+      });
+      if (b->menu) {
+        auto* qmenu = new QMenu(qbar);
+        AVMenu menu = b->menu;
+        QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [this, qmenu, menu] { FillMenu(qmenu, menu); });
+        action->setMenu(qmenu);
+      }
+    }
+  }
+  RefreshToolButtons();
+}
+
+void QtHostUi::RefreshToolButtons() {
+  for (AVToolBar toolBar : HostToolBars()) {
+    QToolBar* qbar = window_->findChild<QToolBar*>(Q(toolBar->name));
+    if (qbar == nullptr) continue;
+    for (AVToolButton b : toolBar->buttons) {
+      if (b->separator) continue;
+      QAction* a = qbar->findChild<QAction*>(Q(ASAtomGetString(b->name)));
+      if (a == nullptr) continue;
+      try {
+        a->setEnabled(AVToolButtonIsEnabled(b));
+        const bool marked = AVToolButtonIsMarked(b);
+        a->setCheckable(marked || a->isCheckable());
+        a->setChecked(marked);
+      } catch (const HostException&) {
+        a->setEnabled(false);
+      }
+    }
+  }
+}
+
+AVMenuItem QtHostUi::PopUpMenu(AVMenu menu, ASInt32 x, ASInt32 y, ASInt32 choice) {
+  if (headless_) return HostViewUi::PopUpMenu(menu, x, y, choice);
+  QMenu qmenu;
+  FillMenu(&qmenu, menu);
+  // Disconnect the actions' own execution: the caller gets the item.
+  for (QAction* a : qmenu.actions()) QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+  QWidget* anchor = window_;
+  if (AVDoc front = AVAppGetActiveDoc())
+    if (QtPageWidget* page = PageWidget(front)) anchor = page;
+  AVPageView view = AVAppGetActiveDoc() ? AVDocGetPageView(AVAppGetActiveDoc()) : nullptr;
+  const QPoint at = view ? QPoint(x + view->scrollX, y + view->scrollY) : QPoint(x, y);
+  QAction* chosen = qmenu.exec(anchor->mapToGlobal(at));
+  if (chosen == nullptr) return nullptr;
+  const int index = static_cast<int>(qmenu.actions().indexOf(chosen));
+  return index >= 0 && index < static_cast<int>(menu->items.size()) ? menu->items[index] : nullptr;
+}
+
+// System -------------------------------------------------------------------------------------
+
+ASUns32 QtHostUi::Modifiers() {
+  const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+  ASUns32 result = 0;
+  if (m & Qt::ShiftModifier) result |= AV_SHIFT;
+  if (m & Qt::ControlModifier) result |= AV_CONTROL;
+  if (m & Qt::AltModifier) result |= AV_OPTION;
+  if (m & Qt::MetaModifier) result |= AV_COMMAND;
+  return result;
+}
+
+void QtHostUi::Beep() {
+  if (!headless_) QApplication::beep();
+}
+
+void QtHostUi::SetCursor(ASInt32 cursorId) {
+  AVDoc front = AVAppGetActiveDoc();
+  QtPageWidget* page = front ? PageWidget(front) : nullptr;
+  if (page == nullptr) return;
+  Qt::CursorShape shape = Qt::ArrowCursor;
+  switch (cursorId) {
+    case kAVCursorIBeam: shape = Qt::IBeamCursor; break;
+    case kAVCursorCross: shape = Qt::CrossCursor; break;
+    case kAVCursorWait: shape = Qt::WaitCursor; break;
+    case kAVCursorBusy: shape = Qt::BusyCursor; break;
+    case kAVCursorHand: shape = Qt::OpenHandCursor; break;
+    default: break;
+  }
+  page->setCursor(shape);
+}
+
+ASInt32 QtHostUi::Alert(ASInt32 icon, const std::string& message, const std::string& b1, const std::string& b2,
+                        const std::string& b3) {
+  if (icon == kAVAlertStop) ++errorAlerts_;
+  if (headless_) return HostViewUi::Alert(icon, message, b1, b2, b3);
+  QMessageBox box(window_);
+  box.setWindowTitle("pdfhost");
+  box.setText(Q(message));
+  box.setIcon(icon == kAVAlertStop ? QMessageBox::Critical
+              : icon == kAVAlertCaution ? QMessageBox::Warning
+              : icon == kAVAlertQuestion ? QMessageBox::Question
+                                         : QMessageBox::Information);
+  QPushButton* buttons[3] = {nullptr, nullptr, nullptr};
+  buttons[0] = box.addButton(Q(b1.empty() ? "OK" : b1), QMessageBox::AcceptRole);
+  buttons[0]->setObjectName("1");
+  if (!b2.empty()) {
+    buttons[1] = box.addButton(Q(b2), QMessageBox::RejectRole);
+    buttons[1]->setObjectName("2");
+  }
+  if (!b3.empty()) {
+    buttons[2] = box.addButton(Q(b3), QMessageBox::DestructiveRole);
+    buttons[2]->setObjectName("3");
+  }
+  box.setDefaultButton(buttons[0]);
+  box.exec();
+  for (int i = 0; i < 3; ++i)
+    if (buttons[i] != nullptr && box.clickedButton() == buttons[i]) return i + 1;
+  return b2.empty() ? 1 : 2;  // closed without a button: the cancelling answer
+}
+
+bool QtHostUi::ChooseFileToOpen(const std::string& title, std::string* path) {
+  if (headless_) return HostViewUi::ChooseFileToOpen(title, path);
+  const QString file = QFileDialog::getOpenFileName(window_, Q(title), QString(), "PDF files (*.pdf);;All files (*)");
+  if (file.isEmpty()) return false;
+  *path = file.toStdString();
+  return true;
+}
+
+bool QtHostUi::ChooseFileToSave(const std::string& title, const std::string& suggested, std::string* path) {
+  if (headless_) return HostViewUi::ChooseFileToSave(title, suggested, path);
+  const QString file = QFileDialog::getSaveFileName(window_, Q(title), Q(suggested), "PDF files (*.pdf)");
+  if (file.isEmpty()) return false;
+  *path = file.toStdString();
+  return true;
+}
+
+bool QtHostUi::RenderPageIcon(PDDoc doc, ASInt32 pageNum, ASInt32 width, ASInt32 height,
+                              std::vector<unsigned char>* png) {
+  const QImage image = QtRenderPageToFit(doc, pageNum, width, height);
+  if (image.isNull()) return false;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return false;
+  png->assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+void QtHostUi::Progress(const std::string& text, ASInt32 value, ASInt32 duration, bool active) {
+  if (headless_) return;
+  if (!active) {
+    window_->statusBar()->clearMessage();
+    return;
+  }
+  QString message = Q(text);
+  if (duration > 0) message += QString(" %1%").arg(static_cast<int>(100.0 * value / duration));
+  window_->statusBar()->showMessage(message);
+}
+
+void QtHostUi::Quit() { QCoreApplication::exit(0); }
+
+}  // namespace zvhost

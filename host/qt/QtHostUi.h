@@ -1,0 +1,81 @@
+// The Qt face of the host: a main window with a tab per document window, the
+// menubar and toolbars built from the host's menus and toolbars, page widgets
+// drawn by poppler, and the alerts and file dialogs. In the headless face the
+// window is never shown and alerts, file dialogs and modifier keys come from
+// the script (the quiet defaults of HostViewUi); everything else is the same.
+#pragma once
+
+#include <QMainWindow>
+#include <QTabWidget>
+
+#include <map>
+
+#include "host/HostViewUi.h"
+
+class QMenu;
+
+namespace zvhost {
+
+class QtPageWidget;
+
+class QtHostUi : public HostViewUi {
+ public:
+  // Makes the main window (shown unless headless) and installs itself as the
+  // host's user interface. A QApplication must exist.
+  explicit QtHostUi(bool headless);
+  ~QtHostUi() override;
+
+  QMainWindow* Window() const { return window_; }
+  bool Headless() const { return headless_; }
+  // The page widget of a document window, or null.
+  QtPageWidget* PageWidget(AVDoc doc) const;
+  // Rebuilds the menubar and the toolbars now.
+  void RebuildMenusAndToolBars();
+  // Counts the stop alerts shown since the last reset (the script runner
+  // fails a step that ended in one).
+  int ErrorAlerts() const { return errorAlerts_; }
+  void ResetErrorAlerts() { errorAlerts_ = 0; }
+
+  void DocumentOpened(AVDoc doc) override;
+  void DocumentClosing(AVDoc doc) override;
+  void DocumentToFront(AVDoc doc) override;
+  void DocumentTitleChanged(AVDoc doc) override;
+  void PageViewChanged(AVPageView view, ASInt32 flags) override;
+  void PageViewInvalidate(AVPageView view, const AVDevRect* rect) override;
+  void PageViewDrawNow(AVPageView view) override;
+  void PageViewStrokeRect(AVPageView view, const AVDevRect& rect, ASInt32 lineWidth, const AVColorRec& color,
+                          bool dashed) override;
+  void PageViewFillRect(AVPageView view, const AVDevRect& rect, const AVColorRec& color) override;
+  void PageViewInvertRect(AVPageView view, const AVDevRect& rect) override;
+  bool PageViewAnnotAt(AVPageView view, double x, double y) override;
+  void MenusChanged() override;
+  void ToolBarsChanged() override;
+  AVMenuItem PopUpMenu(AVMenu menu, ASInt32 x, ASInt32 y, ASInt32 choice) override;
+  ASUns32 Modifiers() override;
+  void Beep() override;
+  void SetCursor(ASInt32 cursorId) override;
+  ASInt32 Alert(ASInt32 icon, const std::string& message, const std::string& button1, const std::string& button2,
+                const std::string& button3) override;
+  bool ChooseFileToOpen(const std::string& title, std::string* path) override;
+  bool ChooseFileToSave(const std::string& title, const std::string& suggested, std::string* path) override;
+  bool RenderPageIcon(PDDoc doc, ASInt32 pageNum, ASInt32 width, ASInt32 height,
+                      std::vector<unsigned char>* png) override;
+  void Progress(const std::string& text, ASInt32 value, ASInt32 duration, bool active) override;
+  void Quit() override;
+
+ private:
+  void ScheduleRebuild();
+  void FillMenu(QMenu* qmenu, AVMenu menu);
+  void RefreshToolButtons();
+  void DocumentChanged(PDDoc doc);
+
+  bool headless_;
+  QMainWindow* window_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  std::map<AVDoc, QtPageWidget*> pages_;
+  bool rebuildQueued_ = false;
+  bool switchingTabs_ = false;
+  int errorAlerts_ = 0;
+};
+
+}  // namespace zvhost

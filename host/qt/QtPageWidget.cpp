@@ -1,0 +1,175 @@
+// The page widget of a document tab: poppler rendering, client drawing and
+// mouse handling for one page view.
+#include "QtPageWidget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "QtPdfRender.h"
+#include "host/HostView.h"
+#include "host/api/HostCalls.h"
+
+namespace zvhost {
+
+QColor QtColor(const AVColorRec& c) {
+  auto channel = [](ASFixed f) { return std::clamp(static_cast<int>(FixedToDouble(f) * 255.0 + 0.5), 0, 255); };
+  if (c.space == 0) return QColor(channel(c.value[0]), channel(c.value[0]), channel(c.value[0]));
+  return QColor(channel(c.value[0]), channel(c.value[1]), channel(c.value[2]));
+}
+
+QtPageWidget::QtPageWidget(AVDoc doc, QScrollArea* area) : QWidget(nullptr), doc_(doc), area_(area) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  area_->setWidget(this);
+  area_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  area_->setBackgroundRole(QPalette::Dark);
+  auto scrolled = [this](int) {
+    AVPageView view = AVDocGetPageView(doc_);
+    const int x = area_->horizontalScrollBar()->value(), y = area_->verticalScrollBar()->value();
+    if (x != view->scrollX || y != view->scrollY) AVPageViewScrollTo(view, x, y);
+  };
+  connect(area_->horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+  connect(area_->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+}
+
+void QtPageWidget::Rerender() {
+  AVPageView view = AVDocGetPageView(doc_);
+  page_ = QtRenderPage(doc_->pdDoc, view->shownPage, view->zoom, view->viewRotation);
+  if (page_.isNull()) {
+    // An empty document or a page poppler cannot draw: a white sheet of the
+    // page's size.
+    ASInt32 w, h;
+    PageGeometry g = HostPageViewGeometry(view);
+    g.scrollX = g.scrollY = 0;
+    PageDeviceSize(g, &w, &h);
+    page_ = QImage(std::max(1, w), std::max(1, h), QImage::Format_ARGB32);
+    page_.fill(Qt::white);
+  }
+  page_ = page_.convertToFormat(QImage::Format_ARGB32);
+  composed_ = page_;
+  resize(page_.size());
+  SyncScroll();
+  pending_ = QRegion(rect());
+  DrawNow();
+}
+
+void QtPageWidget::SyncScroll() {
+  AVPageView view = AVDocGetPageView(doc_);
+  HostPageViewSetAperture(view, area_->viewport()->width(), area_->viewport()->height());
+  area_->horizontalScrollBar()->setValue(view->scrollX);
+  area_->verticalScrollBar()->setValue(view->scrollY);
+}
+
+QRect QtPageWidget::ToWidget(const AVDevRect& r) const {
+  AVPageView view = AVDocGetPageView(doc_);
+  return QRect(QPoint(r.left + view->scrollX, r.top + view->scrollY),
+               QPoint(r.right + view->scrollX - 1, r.bottom + view->scrollY - 1))
+      .normalized();
+}
+
+void QtPageWidget::Invalidate(const AVDevRect* rect) {
+  pending_ += rect ? ToWidget(*rect).intersected(this->rect()) : this->rect();
+  if (flushQueued_) return;
+  flushQueued_ = true;
+  QTimer::singleShot(0, this, [this] { DrawNow(); });
+}
+
+void QtPageWidget::DrawNow() {
+  flushQueued_ = false;
+  if (pending_.isEmpty() || inDrawProcs_ || composed_.isNull()) return;
+  const QRegion region = pending_;
+  pending_ = QRegion();
+  {
+    QPainter p(&composed_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : region) p.drawImage(r.topLeft(), page_, r);
+  }
+  AVPageView view = AVDocGetPageView(doc_);
+  const QRect bounds = region.boundingRect();
+  const AVDevRect area{bounds.left() - view->scrollX, bounds.top() - view->scrollY,
+                         bounds.right() + 1 - view->scrollX, bounds.bottom() + 1 - view->scrollY};
+  // Drawing procedures work on the page the view shows.
+  const ASInt32 kept = view->pageNum;
+  view->pageNum = view->shownPage;
+  inDrawProcs_ = true;
+  HostPageViewRunDrawProcs(view, area);
+  inDrawProcs_ = false;
+  view->pageNum = kept;
+  update(region);
+}
+
+void QtPageWidget::StrokeRect(const AVDevRect& rect, int lineWidth, const QColor& color, bool dashed) {
+  const QRect r = ToWidget(rect);
+  QPainter p(&composed_);
+  QPen pen(color, lineWidth);
+  pen.setJoinStyle(Qt::MiterJoin);
+  if (dashed) pen.setStyle(Qt::DashLine);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  // The line lies inside the rectangle, as device outlines do.
+  const int inset = lineWidth / 2;
+  p.drawRect(r.adjusted(inset, inset, -inset - (lineWidth % 2 == 0 ? 1 : 0), -inset - (lineWidth % 2 == 0 ? 1 : 0)));
+  update(r.adjusted(-lineWidth, -lineWidth, lineWidth, lineWidth));
+}
+
+void QtPageWidget::FillRect(const AVDevRect& rect, const QColor& color) {
+  const QRect r = ToWidget(rect);
+  QPainter p(&composed_);
+  p.fillRect(r, color);
+  update(r);
+}
+
+void QtPageWidget::InvertRect(const AVDevRect& rect) {
+  const QRect r = ToWidget(rect).intersected(composed_.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(composed_.scanLine(y));
+    for (int x = r.left(); x <= r.right(); ++x) line[x] = (line[x] & 0xFF000000u) | (~line[x] & 0x00FFFFFFu);
+  }
+  update(r);
+}
+
+void QtPageWidget::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  for (const QRect& r : event->region()) p.drawImage(r.topLeft(), composed_, r);
+}
+
+void QtPageWidget::Click(QMouseEvent* event, int count) {
+  AVPageView view = AVDocGetPageView(doc_);
+  AVDocBringToFront(doc_);
+  const QPoint pos = event->position().toPoint();
+  const Qt::KeyboardModifiers m = event->modifiers();
+  ASInt16 flags = 0;
+  if (m & Qt::ShiftModifier) flags |= AV_SHIFT;
+  if (m & Qt::ControlModifier) flags |= AV_CONTROL;
+  if (m & Qt::AltModifier) flags |= AV_OPTION;
+  try {
+    HostToolClick(view, pos.x() - view->scrollX, pos.y() - view->scrollY, flags, static_cast<ASInt16>(count));
+  } catch (const HostException& e) {
+    char text[256];
+    AVAlertNote(ASGetErrorString(e.code(), text, sizeof text));
+  }
+}
+
+void QtPageWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) Click(event, 1);
+}
+
+void QtPageWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) Click(event, 2);
+}
+
+void QtPageWidget::mouseMoveEvent(QMouseEvent* event) {
+  AVPageView view = AVDocGetPageView(doc_);
+  const QPoint pos = event->position().toPoint();
+  try {
+    if (!HostToolAdjustCursor(view, pos.x() - view->scrollX, pos.y() - view->scrollY)) setCursor(Qt::ArrowCursor);
+  } catch (const HostException&) {
+    setCursor(Qt::ArrowCursor);
+  }
+}
+
+}  // namespace zvhost

@@ -1,0 +1,61 @@
+// The widget that shows a page view: the page rendered by poppler at the
+// view's zoom and rotation, the drawing that clients do on top of it, and
+// the mouse, which goes to the host's active tool. It sits in a scroll area
+// whose viewport is the view's aperture and whose scroll bars are the view's
+// scroll position, so device point (x, y) is widget point (x + scrollX,
+// y + scrollY).
+#pragma once
+
+#include <QImage>
+#include <QRegion>
+#include <QScrollArea>
+#include <QWidget>
+
+#include "host/api/HostTypes.h"
+
+namespace zvhost {
+
+class QtPageWidget : public QWidget {
+ public:
+  QtPageWidget(AVDoc doc, QScrollArea* area);
+
+  AVDoc Doc() const { return doc_; }
+  QScrollArea* Area() const { return area_; }
+  // Renders the shown page again and runs the drawing procedures.
+  void Rerender();
+  // Brings the scroll bars and the aperture in line with the view.
+  void SyncScroll();
+  // Marks a device rectangle (null: everything) to be drawn again soon.
+  void Invalidate(const AVDevRect* rect);
+  // Draws what is pending now.
+  void DrawNow();
+  // Client drawing in device coordinates, on top of the page.
+  void StrokeRect(const AVDevRect& rect, int lineWidth, const QColor& color, bool dashed);
+  void FillRect(const AVDevRect& rect, const QColor& color);
+  void InvertRect(const AVDevRect& rect);
+  // The page as shown, with the client drawing (for screenshots).
+  const QImage& Composed() const { return composed_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  QRect ToWidget(const AVDevRect& rect) const;
+  void Click(QMouseEvent* event, int count);
+
+  AVDoc doc_;
+  QScrollArea* area_;
+  QImage page_;      // the page as poppler rendered it
+  QImage composed_;  // the page with the client drawing
+  QRegion pending_;  // widget areas to restore and draw again
+  bool flushQueued_ = false;
+  bool inDrawProcs_ = false;
+};
+
+// Converts a host colour to a Qt colour.
+QColor QtColor(const AVColorRec& color);
+
+}  // namespace zvhost

@@ -1,0 +1,134 @@
+// poppler rendering of host documents, cached per document.
+#include "QtPdfRender.h"
+
+#include <poppler/qt6/poppler-annotation.h>
+#include <poppler/qt6/poppler-qt6.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <QPainter>
+#include <map>
+#include <memory>
+
+#include "host/HostDocument.h"
+#include "host/HostPageGeometry.h"
+
+namespace zvhost {
+
+namespace {
+
+struct Rendered {
+  QByteArray bytes;  // poppler reads from these while the document lives
+  std::unique_ptr<Poppler::Document> doc;
+};
+
+std::map<PDDoc, Rendered>& Cache() {
+  static std::map<PDDoc, Rendered> cache;
+  return cache;
+}
+
+Poppler::Document* PopplerDoc(PDDoc doc) {
+  auto& cache = Cache();
+  auto it = cache.find(doc);
+  if (it != cache.end()) return it->second.doc.get();
+  _t_PDDoc* record = CheckDoc(doc);
+  Rendered r;
+  try {
+    QPDFWriter writer(*record->cos.qpdf);
+    writer.setOutputMemory();
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    r.bytes = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), static_cast<qsizetype>(buffer->getSize()));
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  r.doc = Poppler::Document::loadFromData(r.bytes);
+  if (!r.doc || r.doc->isLocked()) return nullptr;
+  r.doc->setRenderHint(Poppler::Document::Antialiasing, true);
+  r.doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+  Poppler::Document* result = r.doc.get();
+  cache.emplace(doc, std::move(r));
+  return result;
+}
+
+Poppler::Page::Rotation PopplerRotation(int degrees) {
+  switch (NormaliseRotation(degrees)) {
+    case 90: return Poppler::Page::Rotate90;
+    case 180: return Poppler::Page::Rotate180;
+    case 270: return Poppler::Page::Rotate270;
+    default: return Poppler::Page::Rotate0;
+  }
+}
+
+std::function<void(PDDoc)> gOnStale;
+
+void Stale(PDDoc doc) {
+  QtRenderForget(doc);
+  if (gOnStale) gOnStale(doc);
+}
+void ForgetDocOfPage(PDPage page, void*) { Stale(PDPageGetDoc(page)); }
+void ForgetDoc(PDDoc doc, void*) { QtRenderForget(doc); }
+void ForgetChanged(PDDoc doc, ASInt32, ASInt32, ASInt32, ASErrorCode, void*) { Stale(doc); }
+
+}  // namespace
+
+void QtRenderInit(std::function<void(PDDoc)> onStale) {
+  gOnStale = std::move(onStale);
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const ASAtom owner = ASAtomFromString("pdfhost");
+  AVAppRegisterNotification(PDDocDidChangePagesNSEL, owner, reinterpret_cast<void*>(&ForgetChanged), nullptr);
+  AVAppRegisterNotification(PDPageContentsDidChangeNSEL, owner, reinterpret_cast<void*>(&ForgetDocOfPage), nullptr);
+  AVAppRegisterNotification(PDDocWillCloseNSEL, owner, reinterpret_cast<void*>(&ForgetDoc), nullptr);
+}
+
+QImage QtRenderPage(PDDoc doc, int pageNum, double zoom, int extraRotation) {
+  Poppler::Document* p = PopplerDoc(doc);
+  if (p == nullptr || pageNum < 0 || pageNum >= p->numPages()) return {};
+  std::unique_ptr<Poppler::Page> page = p->page(pageNum);
+  if (!page) return {};
+  return page->renderToImage(72.0 * zoom, 72.0 * zoom, -1, -1, -1, -1, PopplerRotation(extraRotation));
+}
+
+QImage QtRenderPageToFit(PDDoc doc, int pageNum, int width, int height) {
+  Poppler::Document* p = PopplerDoc(doc);
+  if (p == nullptr || pageNum < 0 || pageNum >= p->numPages()) return {};
+  std::unique_ptr<Poppler::Page> page = p->page(pageNum);
+  if (!page) return {};
+  const QSizeF size = page->pageSizeF();  // points, rotated as shown
+  if (size.width() <= 0 || size.height() <= 0) return {};
+  const double zoom = std::min(width / size.width(), height / size.height());
+  QImage image = page->renderToImage(72.0 * zoom, 72.0 * zoom);
+  if (image.isNull()) return image;
+  QImage icon(width, height, QImage::Format_ARGB32);
+  icon.fill(Qt::transparent);
+  QPainter painter(&icon);
+  painter.drawImage((width - image.width()) / 2, (height - image.height()) / 2, image);
+  return icon;
+}
+
+bool QtAnnotationAt(PDDoc doc, int pageNum, double x, double y) {
+  Poppler::Document* p = PopplerDoc(doc);
+  if (p == nullptr || pageNum < 0 || pageNum >= p->numPages()) return false;
+  std::unique_ptr<Poppler::Page> page = p->page(pageNum);
+  if (!page) return false;
+  // Annotation boundaries are normalised to the unrotated crop box, origin
+  // at its top left.
+  PDPage pd = PDDocAcquirePage(doc, pageNum);
+  ASFixedRect crop{};
+  PDPageGetCropBox(pd, &crop);
+  PDPageRelease(pd);
+  const double x0 = FixedToDouble(std::min(crop.left, crop.right)), x1 = FixedToDouble(std::max(crop.left, crop.right));
+  const double y0 = FixedToDouble(std::min(crop.bottom, crop.top)), y1 = FixedToDouble(std::max(crop.bottom, crop.top));
+  if (x1 <= x0 || y1 <= y0) return false;
+  const QPointF n((x - x0) / (x1 - x0), (y1 - y) / (y1 - y0));
+  for (const auto& annot : page->annotations()) {
+    if (annot->boundary().normalized().contains(n)) return true;
+  }
+  return false;
+}
+
+void QtRenderForget(PDDoc doc) { Cache().erase(doc); }
+
+}  // namespace zvhost

@@ -1,0 +1,408 @@
+// The headless script: parsing and the step runner.
+#include "QtScript.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "QtHostUi.h"
+#include "host/HostView.h"
+#include "host/api/HostCalls.h"
+
+namespace zvhost {
+
+namespace {
+
+struct StepSpec {
+  size_t minArgs;
+  size_t maxArgs;
+};
+
+const std::map<std::string, StepSpec>& Specs() {
+  static const std::map<std::string, StepSpec> specs = {
+      {"open", {1, 1}},   {"menu", {1, 1}}, {"click", {2, 3}}, {"modifiers", {0, 4}},
+      {"answer", {1, 64}}, {"idle", {1, 1}}, {"save", {0, 0}},  {"saveas", {1, 1}},
+      {"close", {0, 0}},  {"dump", {0, 0}},
+  };
+  return specs;
+}
+
+// Splits a line into blank-separated words; "..." groups a word with blanks.
+bool SplitWords(const std::string& line, std::vector<std::string>* words, std::string* error) {
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    std::string word;
+    bool quoted = false;
+    while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
+      const char c = line[i++];
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (quoted && c == '\\' && i < line.size()) {
+        word += line[i++];
+      } else {
+        word += c;
+      }
+    }
+    if (quoted) {
+      *error = "a quoted argument is not closed";
+      return false;
+    }
+    words->push_back(std::move(word));
+  }
+  return true;
+}
+
+bool ParseInt(const std::string& text, long min, long max, long* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || v < min || v > max) return false;
+  *out = v;
+  return true;
+}
+
+bool ParseNumber(const std::string& text, double* out) {
+  bool ok = false;
+  const double v = QString::fromStdString(text).toDouble(&ok);  // always "." decimals
+  if (ok) *out = v;
+  return ok;
+}
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+std::string ErrorText(const HostException& e) {
+  char text[512];
+  return ASGetErrorString(e.code(), text, sizeof text);
+}
+
+bool Truthy(const std::string& v) { return v == "1" || v == "true" || v == "on" || v == "yes"; }
+
+// Sets the element values of a Qt dialog and presses its button, finding
+// widgets by object name (buttons also by their text).
+bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error) {
+  for (const auto& [name, value] : answer.values) {
+    QWidget* w = dialog->findChild<QWidget*>(Q(name));
+    if (w == nullptr) {
+      *error = "the dialog has no element named \"" + name + "\"";
+      return false;
+    }
+    double number = 0;
+    const bool isNumber = ParseNumber(value, &number);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      e->setText(Q(value));
+    } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
+      t->setPlainText(Q(value));
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+      p->setPlainText(Q(value));
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+      int index = c->findText(Q(value));
+      if (index < 0 && isNumber) index = static_cast<int>(number);
+      if (index < 0 || index >= c->count()) {
+        *error = "the list \"" + name + "\" has no item \"" + value + "\"";
+        return false;
+      }
+      c->setCurrentIndex(index);
+    } else if (auto* s = qobject_cast<QSpinBox*>(w); s && isNumber) {
+      s->setValue(static_cast<int>(number));
+    } else if (auto* d = qobject_cast<QDoubleSpinBox*>(w); d && isNumber) {
+      d->setValue(number);
+    } else if (auto* sl = qobject_cast<QAbstractSlider*>(w); sl && isNumber) {
+      sl->setValue(static_cast<int>(number));
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) {
+      b->setChecked(Truthy(value));
+    } else {
+      *error = "cannot set the element \"" + name + "\" to \"" + value + "\"";
+      return false;
+    }
+  }
+  QAbstractButton* press = dialog->findChild<QAbstractButton*>(Q(answer.button));
+  if (press == nullptr) {
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+      if (b->text().remove('&').compare(Q(answer.button), Qt::CaseInsensitive) == 0) press = b;
+    }
+  }
+  if (press == nullptr) {
+    *error = "the dialog has no button \"" + answer.button + "\"";
+    return false;
+  }
+  press->click();
+  return true;
+}
+
+class Runner : public QObject {
+ public:
+  Runner(QtHostUi& ui, std::string name, const std::vector<ScriptStep>& steps)
+      : ui_(ui), name_(std::move(name)), steps_(steps) {}
+
+  void Start() {
+    qApp->installEventFilter(this);
+    Schedule();
+  }
+  bool Failed() const { return failed_; }
+
+ protected:
+  // A modal dialog that shows while an answer is queued gets that answer.
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Show && object->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(object);
+      if (w->isWindow() && w->isModal() && HostQueuedPromptAnswers() > 0) {
+        PromptAnswer answer;
+        HostTakePromptAnswer(&answer);
+        QTimer::singleShot(0, w, [this, w, answer] {
+          std::string error;
+          if (!ApplyAnswer(w, answer, &error)) Fail(current_, error);
+        });
+      }
+    }
+    return false;
+  }
+
+ private:
+  void Schedule() { QTimer::singleShot(0, this, [this] { RunNext(); }); }
+
+  void RunNext() {
+    if (done_) return;
+    if (next_ >= steps_.size()) {
+      Finish();
+      return;
+    }
+    const ScriptStep& step = steps_[next_++];
+    current_ = step.line;
+    // The next step runs from whatever loop runs once this step waits (a
+    // modal dialog) or returns.
+    Schedule();
+    ui_.ResetErrorAlerts();
+    ++executing_;
+    std::string error;
+    bool ok = false;
+    try {
+      ok = Execute(step, &error);
+      if (ok && ui_.ErrorAlerts() > 0) {
+        ok = false;
+        error = "the step ended with an error alert";
+      }
+    } catch (const HostException& e) {
+      error = ErrorText(e);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    --executing_;
+    if (!ok && !done_) Fail(step.line, step.verb + ": " + error);
+  }
+
+  void Finish() {
+    if (executing_ > 0) {
+      // A step is still waiting in a modal run: give the dialog time to
+      // close after the last answer, then give up.
+      if (++finishTries_ > 200) {
+        Fail(current_, "the script ended while a dialog was still open");
+        return;
+      }
+      QTimer::singleShot(10, this, [this] { Finish(); });
+      return;
+    }
+    done_ = true;
+    QCoreApplication::exit(failed_ ? 1 : 0);
+  }
+
+  void Fail(int line, const std::string& message) {
+    if (done_) return;
+    failed_ = true;
+    done_ = true;
+    std::fprintf(stderr, "pdfhost: %s:%d: %s\n", name_.c_str(), line, message.c_str());
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    QCoreApplication::exit(1);
+  }
+
+  AVDoc Front(std::string* error) {
+    AVDoc doc = AVAppGetActiveDoc();
+    if (doc == nullptr) *error = "no document is open";
+    return doc;
+  }
+
+  bool Execute(const ScriptStep& s, std::string* error) {
+    const auto& a = s.args;
+    if (s.verb == "open") {
+      return HostOpenFile(a[0], error) != nullptr;
+    }
+    if (s.verb == "menu") {
+      AVMenuItem item = HostFindMenuItem(a[0]);
+      if (item == nullptr) {
+        *error = "no menu item named \"" + a[0] + "\"";
+        return false;
+      }
+      std::string reason;
+      if (!HostRunMenuItem(item, &reason)) {
+        *error = "menu item \"" + a[0] + "\": " + reason;
+        return false;
+      }
+      return true;
+    }
+    if (s.verb == "click") {
+      double x = 0, y = 0;
+      long count = 1;
+      if (!ParseNumber(a[0], &x) || !ParseNumber(a[1], &y) || (a.size() > 2 && !ParseInt(a[2], 1, 3, &count))) {
+        *error = "expected a page point in points and an optional click count 1 to 3";
+        return false;
+      }
+      AVDoc doc = Front(error);
+      if (doc == nullptr) return false;
+      AVPageView view = AVDocGetPageView(doc);
+      AVPageViewSetPageNum(view, AVPageViewGetFirstVisiblePageNum(view));
+      ASFixedPoint point{DoubleToFixed(x), DoubleToFixed(y)};
+      ASInt32 dx, dy;
+      AVPageViewPointToDevice(view, &point, &dx, &dy);
+      HostToolClick(view, dx, dy, static_cast<ASInt16>(AVSysGetModifiers()), static_cast<ASInt16>(count));
+      return true;
+    }
+    if (s.verb == "modifiers") {
+      ASUns32 bits = 0;
+      for (const std::string& key : a) {
+        if (key == "shift") bits |= AV_SHIFT;
+        else if (key == "control") bits |= AV_CONTROL;
+        else if (key == "option") bits |= AV_OPTION;
+        else if (key == "command") bits |= AV_COMMAND;
+        else if (key != "none") {
+          *error = "unknown modifier key \"" + key + "\" (shift, control, option, command or none)";
+          return false;
+        }
+      }
+      HostSetModifiers(bits);
+      return true;
+    }
+    if (s.verb == "answer") {
+      PromptAnswer answer;
+      answer.button = a[0];
+      for (size_t i = 1; i < a.size(); ++i) {
+        const size_t eq = a[i].find('=');
+        if (eq == std::string::npos || eq == 0) {
+          *error = "expected NAME=VALUE, not \"" + a[i] + "\"";
+          return false;
+        }
+        answer.values.emplace_back(a[i].substr(0, eq), a[i].substr(eq + 1));
+      }
+      if (QWidget* modal = QApplication::activeModalWidget()) return ApplyAnswer(modal, answer, error);
+      HostQueuePromptAnswer(std::move(answer));
+      return true;
+    }
+    if (s.verb == "idle") {
+      long ticks = 0;
+      if (!ParseInt(a[0], 0, 1000000, &ticks)) {
+        *error = "expected a number of ticks from 0 to 1000000";
+        return false;
+      }
+      HostIdleAdvance(static_cast<ASUns64>(ticks));
+      return true;
+    }
+    if (s.verb == "save") {
+      AVDoc doc = Front(error);
+      if (doc == nullptr) return false;
+      if (!HostSaveDoc(doc, false)) {
+        *error = "the document was not saved";
+        return false;
+      }
+      return true;
+    }
+    if (s.verb == "saveas") {
+      AVDoc doc = Front(error);
+      return doc != nullptr && HostSaveDocAs(doc, a[0], error);
+    }
+    if (s.verb == "close") {
+      AVDoc doc = Front(error);
+      return doc != nullptr && AVDocClose(doc, true);
+    }
+    if (s.verb == "dump") {
+      const std::string text = HostDumpMenusAndToolBars();
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+      return true;
+    }
+    *error = "unknown step";
+    return false;
+  }
+
+  QtHostUi& ui_;
+  std::string name_;
+  const std::vector<ScriptStep>& steps_;
+  size_t next_ = 0;
+  int current_ = 0;
+  int executing_ = 0;
+  int finishTries_ = 0;
+  bool failed_ = false;
+  bool done_ = false;
+};
+
+}  // namespace
+
+bool ParseScript(const std::string& text, std::vector<ScriptStep>* steps, std::string* error) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> words;
+    std::string why;
+    if (!SplitWords(line, &words, &why)) {
+      *error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    }
+    if (words.empty() || words[0][0] == '#') continue;
+    ScriptStep step;
+    step.line = number;
+    step.verb = words[0];
+    step.args.assign(words.begin() + 1, words.end());
+    auto it = Specs().find(step.verb);
+    if (it == Specs().end()) {
+      *error = "line " + std::to_string(number) + ": unknown step \"" + step.verb + "\"";
+      return false;
+    }
+    if (step.args.size() < it->second.minArgs || step.args.size() > it->second.maxArgs) {
+      *error = "line " + std::to_string(number) + ": wrong number of arguments for \"" + step.verb + "\"";
+      return false;
+    }
+    steps->push_back(std::move(step));
+  }
+  return true;
+}
+
+bool LoadScript(const std::string& path, std::vector<ScriptStep>* steps, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot read the script " + path;
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string why;
+  if (!ParseScript(text.str(), steps, &why)) {
+    *error = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+int RunScript(QtHostUi& ui, const std::string& scriptName, const std::vector<ScriptStep>& steps) {
+  Runner runner(ui, scriptName, steps);
+  runner.Start();
+  const int status = QApplication::exec();
+  qApp->removeEventFilter(&runner);
+  return runner.Failed() ? 1 : status;
+}
+
+}  // namespace zvhost

@@ -1,0 +1,127 @@
+// Documents through the host calls: open, create, save (checked with qpdf
+// from outside), flags and dirty marks, version, ID, Info, permissions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "PdfFixtures.h"
+
+using namespace pdftest;
+
+namespace {
+
+struct DocCloser {
+  void operator()(PDDoc doc) const { PDDocClose(doc); }
+};
+using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
+
+ASAtom A(const char* s) { return ASAtomFromString(s); }
+
+}  // namespace
+
+TEST(HostPDDoc, OpenCountSaveAndCheckFromOutside) {
+  const std::string dir = ScratchDir("open-save");
+  MakePdf(dir + "/in.pdf", 5);
+  DocPtr doc(OpenDoc(dir + "/in.pdf"));
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 5);
+  EXPECT_FALSE(PDDocGetFlags(doc.get()) & PDDocNeedsSave);
+  ASInt16 major = 0, minor = 0;
+  PDDocGetVersion(doc.get(), &major, &minor);
+  EXPECT_EQ(major, 1);
+
+  PDPage page = PDDocAcquirePage(doc.get(), 3);
+  ASFixedRect media{};
+  PDPageGetMediaBox(page, &media);
+  EXPECT_EQ(media.right, 615 * fixedOne);
+  EXPECT_EQ(media.top, 792 * fixedOne);
+  EXPECT_EQ(PDPageGetNumber(page), 3);
+  PDPageSetBox(page, A("TrimBox"), ASFixedRect{10 * fixedOne, 700 * fixedOne, 500 * fixedOne, 20 * fixedOne});
+  PDPageRelease(page);
+  EXPECT_TRUE(PDDocGetFlags(doc.get()) & PDDocNeedsSave);
+
+  SaveDoc(doc.get(), dir + "/out.pdf");
+  EXPECT_FALSE(PDDocGetFlags(doc.get()) & PDDocNeedsSave);
+  ASSERT_TRUE(QpdfCheck(dir + "/out.pdf"));
+  EXPECT_EQ(QpdfPageKey(dir + "/out.pdf", 3, "/TrimBox"), "[10, 20, 500, 700]");
+  EXPECT_EQ(QpdfPageKey(dir + "/out.pdf", 3, "/MediaBox"), "[0, 0, 615, 792]");
+
+  // Saved in place: the document now belongs to the new file.
+  char name[64] = {};
+  ASPathName path = ASFileAcquirePathName(PDDocGetFile(doc.get()));
+  ASFileSysGetNameFromPath(nullptr, path, name, sizeof name);
+  ASFileSysReleasePath(nullptr, path);
+  EXPECT_STREQ(name, "out.pdf");
+}
+
+TEST(HostPDDoc, CreateSaveCopyKeepsDirtyAndBinding) {
+  const std::string dir = ScratchDir("create");
+  DocPtr doc(PDDocCreate());
+  EXPECT_EQ(PDDocGetFile(doc.get()), nullptr);
+  PDPage page = PDDocCreatePage(doc.get(), PDBeforeFirstPage, ASFixedRect{0, 200 * fixedOne, 100 * fixedOne, 0});
+  EXPECT_EQ(PDPageGetNumber(page), 0);
+  PDPageRelease(page);
+  // A new document cannot be saved in place: it has no file.
+  EXPECT_THROW(PDDocSave(doc.get(), PDSaveFull, nullptr, nullptr, nullptr, nullptr), HostException);
+  SaveDoc(doc.get(), dir + "/copy.pdf", PDSaveFull | PDSaveCopy);
+  EXPECT_TRUE(QpdfCheck(dir + "/copy.pdf"));
+  EXPECT_TRUE(PDDocGetFlags(doc.get()) & PDDocNeedsSave);
+  EXPECT_EQ(PDDocGetFile(doc.get()), nullptr);
+}
+
+TEST(HostPDDoc, FlagsAndCosDirtyMark) {
+  DocPtr doc(PDDocCreate());
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  CosObj root = CosDocGetRoot(cos);
+  CosDictPut(root, A("VELM_Test"), CosNewInteger(cos, false, 7));
+  EXPECT_TRUE(CosDocIsDirty(cos));
+  EXPECT_TRUE(PDDocGetFlags(doc.get()) & PDDocNeedsSave);
+  // Clearing the flag alone leaves the Cos mark; both clear make the document clean.
+  PDDocClearFlags(doc.get(), PDDocNeedsSave);
+  EXPECT_TRUE(PDDocGetFlags(doc.get()) & PDDocNeedsSave);
+  CosDocSetDirty(cos, false);
+  EXPECT_FALSE(PDDocGetFlags(doc.get()) & PDDocNeedsSave);
+  PDDocSetFlags(doc.get(), PDDocDeleteOnClose);
+  EXPECT_TRUE(PDDocGetFlags(doc.get()) & PDDocDeleteOnClose);
+}
+
+TEST(HostPDDoc, InfoAndID) {
+  const std::string dir = ScratchDir("info");
+  MakePdf(dir + "/in.pdf", 1);
+  DocPtr doc(OpenDoc(dir + "/in.pdf"));
+  PDDocSetInfo(doc.get(), "Title", "Hello", 5);
+  char buffer[8] = {};
+  EXPECT_EQ(PDDocGetInfo(doc.get(), "Title", buffer, 3), 5);
+  EXPECT_EQ(std::string(buffer, 3), "Hel");
+  EXPECT_EQ(PDDocGetInfo(doc.get(), "Author", buffer, sizeof buffer), 0);
+  ASUns8 id[64] = {};
+  EXPECT_EQ(PDDocGetID(doc.get(), 0, id, sizeof id), 16);
+  CosObj info = CosDocGetInfoDict(PDDocGetCosDoc(doc.get()));
+  ASTArraySize n = 0;
+  const char* title = CosStringValue(CosDictGet(info, A("Title")), &n);
+  EXPECT_EQ(std::string(title, n), "Hello");
+}
+
+TEST(HostPDDoc, ClosedDocumentAndItsObjectsRaise) {
+  PDDoc doc = PDDocCreate();
+  CosDoc cos = PDDocGetCosDoc(doc);
+  CosObj dict = CosNewDict(cos, true, 2);
+  PDDocClose(doc);
+  EXPECT_THROW(PDDocGetNumPages(doc), HostException);
+  try {
+    CosDictGet(dict, A("Type"));
+    FAIL() << "no error";
+  } catch (const HostException& e) {
+    EXPECT_EQ(e.system(), ErrSysCos);
+    EXPECT_EQ(ErrGetCode(e.code()), cosErrInvalidObj);
+  }
+}
+
+TEST(HostPDDoc, DeleteOnCloseRemovesTheFile) {
+  const std::string dir = ScratchDir("delete-on-close");
+  MakePdf(dir + "/temp.pdf", 1);
+  PDDoc doc = OpenDoc(dir + "/temp.pdf");
+  PDDocSetFlags(doc, PDDocDeleteOnClose);
+  PDDocClose(doc);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/temp.pdf"));
+}
