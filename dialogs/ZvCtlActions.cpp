@@ -421,11 +421,12 @@ SZvCab* ZvCtlFindPerElemCabDesignTime(SZvCtlDialog* dialog, const char* name, SZ
     ZvCabPutCab(dialog->privateCab, "PerControlCab", ZvCabNewInner());
     coll = ZvCabGetCab(dialog->privateCab, "PerControlCab");
   }
-  char member[600];
-  std::snprintf(member, sizeof member, "%.500s_%p", name, static_cast<void*>(elem));
-  if (SZvCab* found = ZvCabCollGetCab(coll, ".ElemKey", member, nullptr)) return found;
+  char pointer[32];
+  std::snprintf(pointer, sizeof pointer, "_%p", static_cast<void*>(elem));
+  std::string member = std::string(name) + pointer;
+  if (SZvCab* found = ZvCabCollGetCab(coll, ".ElemKey", member.c_str(), nullptr)) return found;
   SZvCab* cab = ZvCabNewInner();
-  ZvCabCollAddCab(coll, ".ElemKey", member, cab);
+  ZvCabCollAddCab(coll, ".ElemKey", member.c_str(), cab);
   return cab;
 }
 

@@ -276,14 +276,16 @@ SZvCtlElem* ZvCtlSetExportKey(const char* key, SZvCtlElem* elem) {
 }
 
 SZvCtlElem* ZvCtlSetExportKeyWithIntFormat(const char* format, int number, SZvCtlElem* elem) {
-  char buffer[200];
-  std::snprintf(buffer, sizeof buffer, format, number);
-  // The buffer is the caller's pattern; once bound, the framework copies it.
+  // Formatted at its full length, so a long key is never cut inside a character.
+  int length = std::snprintf(nullptr, 0, format, number);
+  std::string key(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::snprintf(key.data(), key.size() + 1, format, number);
+  // The key is copied from now on; an earlier key was the caller's.
   if (!(elem->flags & zvCtlFlag_OwnsExportKey)) {
-    if (elem->exportInfo) elem->exportInfo->key = nullptr;  // the old key was the caller's
+    if (elem->exportInfo) elem->exportInfo->key = nullptr;
     elem->flags |= zvCtlFlag_OwnsExportKey;
   }
-  return ZvCtlSetExportKey(buffer, elem);
+  return ZvCtlSetExportKey(key.c_str(), elem);
 }
 
 static SZvCtlElem* SetKind(const char* key, int kind, SZvCtlElem* elem) {

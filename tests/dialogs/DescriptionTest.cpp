@@ -104,6 +104,16 @@ TEST(ExportKeys, PrefixJoinsAndAppliesOnlyAfterwards) {
   EXPECT_EQ(later->exportInfo->kind, zvCtlExportEditInt);
 }
 
+TEST(ExportKeys, FormattedKeysAreNeverCut) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("T", 0));
+  std::string format;
+  for (int i = 0; i < 150; ++i) format += "\xC3\xA9";  // 300 bytes of two-byte characters
+  format += "%d";
+  SZvCtlElem* e = ZvCtlSetExportKeyWithIntFormat(format.c_str(), 42, ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, -1, "", nullptr));
+  EXPECT_EQ(std::strlen(e->exportInfo->key), 302u);
+  EXPECT_EQ(std::string(e->exportInfo->key).substr(300), "42");
+}
+
 TEST(ExportKeys, RadioGroupsUnderTwoPrefixesDiffer) {
   ZvCtlDialogPtr d(ZvCtlNewDialog("T", 0));
   ASAtom group = ASAtomFromString("Units");
