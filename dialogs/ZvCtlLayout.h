@@ -6,7 +6,8 @@
 // content area); sizes into the run data.
 #pragma once
 
-#include <vector>
+#include <cstddef>
+#include <string>
 
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlTypes.h"

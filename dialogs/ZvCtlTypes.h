@@ -345,7 +345,7 @@ struct SMacMenuAttachedData {
 };
 
 // The window record of one shown dialog. The framework allocates it for a
-// run (ZvCtlWindow.h) and frees it when the window has closed; the platform
+// run (DialogTrace.h) and frees it when the window has closed; the platform
 // keeps its window object in the run data.
 struct SMacDialogInfo {
   std::uint16_t platformFlag;  // always 1
