@@ -14,6 +14,7 @@
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlHost.h"
+#include "dialogs/ZvCtlLayout.h"
 #include "dialogs/ZvCtlPlatform.h"
 
 struct FakeControl {
