@@ -4,33 +4,36 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/messages/MessageTable.h"
 #include "core/platform/ZvBufferText.h"
-#include "core/platform/ZvPlatformMessages.h"
+#include "core/text/TextFormat.h"
+#include "core/text/Utf8.h"
 
-std::string ZvFormatFileErrorText(const char* format, const char* path) {
+namespace {
+
+// The name (after the last "/") and the folder (before it, at most 999 bytes).
+void NameAndFolder(const char* path, std::string* name, std::string* folder) {
   const std::string_view p = path ? path : "";
   const std::size_t slash = p.rfind('/');
-  std::string_view name = p;
-  std::string_view folder;
-  if (slash != std::string_view::npos) {
-    name = p.substr(slash + 1);
-    folder = p.substr(0, ZvUtf8CutLength(p.substr(0, slash), 999));
+  if (slash == std::string_view::npos) {
+    *name = p;
+    folder->clear();
+    return;
   }
-  const std::string_view args[2] = {name, folder};
-  int used = 0;
-  std::string out;
-  for (const char* f = format ? format : ""; *f; ++f) {
-    if (f[0] == '%' && f[1] == '%') {
-      out += '%';
-      ++f;
-    } else if (f[0] == '%' && f[1] == 's' && used < 2) {
-      out += args[used++];
-      ++f;
-    } else {
-      out += *f;
-    }
-  }
-  return out;
+  *name = p.substr(slash + 1);
+  *folder = p.substr(0, UTF8CutLength(p.data(), slash, 999));
+}
+
+}  // namespace
+
+std::string ZvFormatFileErrorText(const char* format, const char* path) {
+  std::string name, folder;
+  NameAndFolder(path, &name, &folder);
+  const SFormatArg args[] = {name, folder};
+  std::string text;
+  if (FormatCheckedString(text, format ? format : "", args, 2)) return text;
+  // A format that does not take the two texts still names the file.
+  return path ? path : "";
 }
 
 void FormatFileError(char* buffer, std::size_t size, const char* format, const char* path, int /*nativeFlag*/) {
@@ -40,9 +43,10 @@ void FormatFileError(char* buffer, std::size_t size, const char* format, const c
 }
 
 void ZvFileOpenFailureMessage(int errorNumber, const char* path, char* buffer, std::size_t size) {
-  const std::string format = ZvPlatformMessageText("common.err.cannotopen");
+  std::string name, folder;
+  NameAndFolder(path, &name, &folder);
   std::string text = std::strerror(errorNumber);
   text += '\n';
-  text += ZvFormatFileErrorText(format.c_str(), path);
+  text += FormatSystemMessage("common.err.cannotopen", {name, folder});
   ZvCopyTextToBuffer(buffer, size, text);
 }

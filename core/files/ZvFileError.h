@@ -6,9 +6,10 @@
 
 // Formats a file error: the format (a message text) has two "%s", the file's
 // name (after the last "/") and its folder (before it, at most 999 bytes;
-// empty without a "/"). Only "%s" and "%%" are expanded, so a text from a
-// translation can never read other arguments. With the native flag the path
-// is first taken from the system's encoding (UTF-8 here). Cut to size - 1.
+// empty without a "/"). The format is checked against the two texts first (a
+// translation may be faulty); when it does not take them, the result is the
+// path. With the native flag the path is first taken from the system's
+// encoding (UTF-8 here). Cut to size - 1.
 void FormatFileError(char* buffer, std::size_t size, const char* format, const char* path, int nativeFlag);
 
 // The same, as a text.

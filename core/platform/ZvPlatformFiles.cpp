@@ -2,7 +2,6 @@
 // simple file operations (see ZvPlatformFiles.h).
 #include "core/platform/ZvPlatformFiles.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include "core/platform/ZvBufferText.h"
 #include "core/platform/ZvLaunch.h"
+#include "core/platform/ZvSystemInfo.h"
 
 namespace fs = std::filesystem;
 
@@ -24,18 +23,6 @@ std::string AbsoluteEnv(const char* name) {
   const char* v = std::getenv(name);
   if (v == nullptr || v[0] != '/') return std::string();
   return v;
-}
-
-std::string HomeFolder() {
-  std::string home = AbsoluteEnv("HOME");
-  if (!home.empty()) return home;
-  std::vector<char> scratch(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, scratch.data(), scratch.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr && found->pw_dir[0] == '/')
-    return found->pw_dir;
-  return "/";
 }
 
 // Creates each missing folder of the path with mode 0700. Existing folders
@@ -54,7 +41,7 @@ void CreateUserFolders(const std::string& path) {
 
 std::string ZvUserAppSupportDir() {
   std::string dir = AbsoluteEnv("XDG_DATA_HOME");
-  if (dir.empty()) dir = HomeFolder() + "/.local/share";
+  if (dir.empty()) dir = ZvHomeFolder() + "/.local/share";
   CreateUserFolders(dir);
   return dir;
 }
@@ -78,7 +65,7 @@ std::string ZvSystemAppSupportDir() {
 
 std::string ZvUserSettingsDir() {
   std::string dir = AbsoluteEnv("XDG_CONFIG_HOME");
-  if (dir.empty()) dir = HomeFolder() + "/.config";
+  if (dir.empty()) dir = ZvHomeFolder() + "/.config";
   CreateUserFolders(dir);
   return dir;
 }
@@ -98,7 +85,7 @@ void MacNSGetObsoleteUserPreferencesDir(char* buffer, std::size_t size) {
 int MacFileExistsUtf8(const char* path) {
   if (path == nullptr || *path == '\0') return 0;
   struct stat st{};
-  return lstat(path, &st) == 0 ? 1 : 0;
+  return stat(path, &st) == 0 ? 1 : 0;
 }
 
 int MacFolderExistsUtf8(const char* path) {

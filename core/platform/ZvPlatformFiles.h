@@ -25,7 +25,7 @@ std::string ZvUserAppSupportDir();
 std::string ZvSystemAppSupportDir();
 std::string ZvUserSettingsDir();
 
-// 1 when something exists at the path (a dangling symbolic link counts).
+// 1 when the path exists (following symbolic links: a dangling link does not count).
 int MacFileExistsUtf8(const char* path);
 // 1 when the path exists and is a folder (following symbolic links).
 int MacFolderExistsUtf8(const char* path);

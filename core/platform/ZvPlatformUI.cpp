@@ -4,14 +4,14 @@
 #include <string>
 
 #include "core/messages/MessageOutput.h"
-#include "core/platform/ZvPlatformMessages.h"
+#include "core/messages/MessageTable.h"
 
 namespace {
 
 ZvPlatformUIHooks gHooks;
 
 int NotAvailable(const char* key) {
-  WarnMessageUTF8(ZvPlatformMessageText(key).c_str());
+  WarnMessageUTF8(GetSystemMessage(key));
   return 0;
 }
 

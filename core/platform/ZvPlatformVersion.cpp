@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/platform/ZvBufferText.h"
+#include "core/text/Utf8.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ const OSVersion& CachedOSVersion() {
     v.text = "Version " + release;
     const std::string distribution = DistributionName();
     if (!distribution.empty()) v.text += " (" + distribution + ")";
-    v.text.resize(ZvUtf8CutLength(v.text, 99));
+    v.text.resize(UTF8CutLength(v.text.data(), v.text.size(), 99));
     return v;
   }();
   return version;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/messages/MessageOutput.h"
-#include "core/platform/ZvBufferText.h"
+#include "core/messages/MessageTable.h"
 #include "core/platform/ZvEarlyPrefs.h"
-#include "core/platform/ZvPlatformMessages.h"
+#include "core/text/Utf8.h"
 
 namespace {
 
@@ -68,14 +68,14 @@ int MacSandboxWarningOk() {
   if (gOptions & kQuietlyAllow) return 1;
   if (!RunsSandboxed()) return 1;
 
-  std::string text = ZvPlatformMessageText("common.protmode.mac.cannot") + "\n\n" +
-                     ZvPlatformMessageText("common.protmode.mac.howtoturnoff");
-  text.resize(ZvUtf8CutLength(text, 999));
+  std::string text = std::string(GetSystemMessage("common.protmode.mac.cannot")) + "\n\n" +
+                     GetSystemMessage("common.protmode.mac.howtoturnoff");
+  text.resize(UTF8CutLength(text.data(), text.size(), 999));
   ErrMessageUTF8(text.c_str());
 
   const unsigned modifiers = gModifierKeys ? gModifierKeys() : 0;
   if ((modifiers & kZvModifierShift) == 0) return 0;
-  WarnMessageUTF8(ZvPlatformMessageText("common.protmode.warn.continue").c_str());
+  WarnMessageUTF8(GetSystemMessage("common.protmode.warn.continue"));
   gBypassedForRun = true;
   if (modifiers & kZvModifierControl) {
     gWarningInProgress = true;

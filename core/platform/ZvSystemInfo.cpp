@@ -14,13 +14,30 @@ std::string ZvMachineName() {
   return name;
 }
 
-std::string ZvUserName() {
+namespace {
+
+// A field of the effective user's password entry; empty when there is none.
+std::string PasswordEntryField(char* passwd::*field) {
   std::vector<char> scratch(16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, scratch.data(), scratch.size(), &found) == 0 && found != nullptr &&
-      found->pw_name != nullptr && found->pw_name[0] != '\0')
-    return found->pw_name;
+  if (getpwuid_r(geteuid(), &entry, scratch.data(), scratch.size(), &found) != 0 || found == nullptr) return {};
+  const char* value = found->*field;
+  return value ? value : "";
+}
+
+}  // namespace
+
+std::string ZvHomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  const std::string dir = PasswordEntryField(&passwd::pw_dir);
+  return !dir.empty() && dir[0] == '/' ? dir : "/";
+}
+
+std::string ZvUserName() {
+  const std::string name = PasswordEntryField(&passwd::pw_name);
+  if (!name.empty()) return name;
   for (const char* var : {"USER", "LOGNAME"}) {
     const char* v = std::getenv(var);
     if (v != nullptr && *v != '\0') return v;

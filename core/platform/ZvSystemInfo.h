@@ -8,6 +8,10 @@
 // The machine's host name (gethostname); empty when the system gives none.
 std::string ZvMachineName();
 
+// The user's home folder: $HOME when it is an absolute path, else the
+// password entry's folder, else "/".
+std::string ZvHomeFolder();
+
 // The user's login name (the password entry of the effective user, else
 // $USER or $LOGNAME); empty when none is known.
 std::string ZvUserName();

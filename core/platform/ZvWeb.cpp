@@ -9,6 +9,7 @@
 
 #include "core/platform/ZvBufferText.h"
 #include "core/platform/ZvLaunch.h"
+#include "core/text/Utf8.h"
 
 namespace {
 
@@ -60,9 +61,9 @@ int TextSubstitute(const char* text, char* buffer, std::size_t size, const char*
   // within size - 1 bytes.
   const std::size_t room = size == 0 ? 0 : size - 1;
   std::string result(t.substr(0, at));
-  result.append(v.substr(0, ZvUtf8CutLength(v, room - result.size())));
+  result.append(v.substr(0, UTF8CutLength(v.data(), v.size(), room - result.size())));
   const std::string_view rest = t.substr(at + p.size());
-  result.append(rest.substr(0, ZvUtf8CutLength(rest, room - result.size())));
+  result.append(rest.substr(0, UTF8CutLength(rest.data(), rest.size(), room - result.size())));
   ZvCopyTextToBuffer(buffer, size, result);
   return 1;
 }

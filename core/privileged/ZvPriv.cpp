@@ -32,6 +32,8 @@ struct PrivState {
   bool failed = false;
   std::int32_t status = 0;
   std::string helperPath;
+  std::string elevator = kPkexec;
+  bool alwaysElevate = false;
 };
 
 PrivState& State() {
@@ -47,7 +49,17 @@ enum class RunOutcome {
   Done,        // the helper succeeded
 };
 
-bool Exists(const std::string& path) { return MacFileExistsUtf8(path.c_str()) == 1; }
+// Whether anything is at the path; a symbolic link counts as itself.
+bool Exists(const std::string& path) {
+  struct stat st{};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The path without trailing "/" (the root stays "/").
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
 
 std::string ParentOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -74,6 +86,7 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 // True when this process may not change the folder's entries itself.
 bool NeedsAdministrator(const std::string& folder) {
+  if (State().alwaysElevate) return true;
   if (geteuid() == 0) return false;
   return access(folder.c_str(), W_OK | X_OK) != 0;
 }
@@ -84,7 +97,7 @@ RunOutcome RunHelper(const std::vector<std::string>& args, bool elevate) {
   std::vector<std::string> argv;
   if (elevate) {
     if (!MacPrivObtain()) return RunOutcome::NoRights;
-    argv.push_back(kPkexec);
+    argv.push_back(s.elevator);
   }
   argv.push_back(MacPrivHelperPath());
   argv.insert(argv.end(), args.begin(), args.end());
@@ -114,10 +127,14 @@ bool RemovablePath(const std::string& p) {
   if (p[0] != '/') return false;
   if (p.find('/', 1) == std::string::npos) return false;
   if (p.find("/../") != std::string::npos) return false;
-  return true;
+  // Nor one that ends by climbing or standing still ("/a/..", "/a/.").
+  const std::string last = NameOf(p);
+  return last != "." && last != "..";
 }
 
-RunOutcome Remove(const std::string& path) {
+RunOutcome Remove(const std::string& given) {
+  // "/usr/" is "/usr": the rules apply to the path without trailing "/".
+  const std::string path = WithoutTrailingSlashes(given);
   if (!RemovablePath(path)) return RunOutcome::Refused;
   if (!Exists(path)) return RunOutcome::Done;
   const std::string folder = RealFolder(ParentOf(path));
@@ -129,8 +146,7 @@ RunOutcome CreateDirectory(const std::string& path, const char* modeText) {
   if (path.empty() || path[0] != '/') return RunOutcome::Refused;
   // The nearest folder that exists is where the helper works; the names
   // below it are created.
-  std::string existing = path;
-  while (existing.size() > 1 && existing.back() == '/') existing.pop_back();
+  std::string existing = WithoutTrailingSlashes(path);
   std::vector<std::string> missing;
   while (!MacFolderExistsUtf8(existing.c_str())) {
     if (existing == "/") return RunOutcome::Failed;
@@ -153,11 +169,11 @@ int MacPrivObtain() {
   PrivState& s = State();
   if (s.failed) return 0;
   if (s.obtained) return 1;
-  if (geteuid() == 0) {
+  if (geteuid() == 0 && !s.alwaysElevate) {
     s.obtained = true;
     return 1;
   }
-  if (access(kPkexec, X_OK) != 0) {
+  if (access(s.elevator.c_str(), X_OK) != 0) {
     s.failed = true;
     s.status = kMacPrivStatusToolFailed;
     return 0;
@@ -184,6 +200,11 @@ std::string MacPrivHelperPath() {
 }
 
 void MacPrivSetHelperPath(const std::string& path) { State().helperPath = path; }
+
+void MacPrivSetElevatorForTesting(const std::string& program, bool alwaysElevate) {
+  State().elevator = program.empty() ? kPkexec : program;
+  State().alwaysElevate = alwaysElevate;
+}
 
 int MacPrivRemove(const char* path) { return Remove(path ? path : "") == RunOutcome::Done ? 1 : 0; }
 
@@ -214,11 +235,10 @@ std::int32_t MacPrivCheckedCreateDirectory(const char* path, const char* modeTex
 }
 
 std::int32_t MacPrivMoveCopySetup(const char* source, const char* destination, std::string* target) {
-  const std::string src = source ? source : "";
-  std::string dest = destination ? destination : "";
+  const std::string src = WithoutTrailingSlashes(source ? source : "");
+  const std::string dest = WithoutTrailingSlashes(destination ? destination : "");
   std::string where;
   if (MacFolderExistsUtf8(dest.c_str())) {
-    while (dest.size() > 1 && dest.back() == '/') dest.pop_back();
     where = Join(dest, NameOf(src));
   } else {
     where = dest;
@@ -229,7 +249,7 @@ std::int32_t MacPrivMoveCopySetup(const char* source, const char* destination, s
 }
 
 std::int32_t MacPrivCheckedMoveToDirectory(const char* source, const char* destination) {
-  const std::string src = source ? source : "";
+  const std::string src = WithoutTrailingSlashes(source ? source : "");
   std::string target;
   const std::int32_t setup = MacPrivMoveCopySetup(source, destination, &target);
   if (setup != 0) return setup;

@@ -35,7 +35,8 @@ std::int32_t MacPrivGetLastError();
 
 // Removes the item and all it holds. Only for a path that is not empty, not
 // "/", "." or "..", begins with "/", has a further "/" after the first
-// character and holds no "/../"; any other path runs nothing. 1 when the
+// character, holds no "/../" and does not end in "/." or "/.." (trailing "/"
+// left out); any other path runs nothing. 1 when the
 // helper removed it (or nothing was there); 0 when the path was refused, the
 // helper could not run, or it failed.
 int MacPrivRemove(const char* path);
@@ -82,3 +83,8 @@ void MacPrivLogAppendQ(const char* path);
 // folder that holds the plug-in bundle. Tests and the installer may set it.
 std::string MacPrivHelperPath();
 void MacPrivSetHelperPath(const std::string& path);
+
+// Tests only: runs the given program in place of /usr/bin/pkexec (empty
+// restores it), and with alwaysElevate set treats every folder as needing
+// administrator rights.
+void MacPrivSetElevatorForTesting(const std::string& program, bool alwaysElevate);

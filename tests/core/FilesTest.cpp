@@ -90,6 +90,9 @@ TEST(FileName, RenameDeleteAndModificationTime) {
   EXPECT_EQ(FileExistsUtf8(to->path.c_str()), 1);
   EXPECT_EQ(DeleteFileByZvFileName(to.get()), 1);
   EXPECT_EQ(DeleteFileByZvFileName(to.get()), 0);
+  // A link to nothing is no file.
+  ASSERT_EQ(symlink((dir / "gone").c_str(), (dir / "dangling").c_str()), 0);
+  EXPECT_EQ(FileExistsUtf8((dir / "dangling").c_str()), 0);
 }
 
 TEST(WholeFile, ReadsEverythingTerminated) {

@@ -1,6 +1,8 @@
 // Path texts: splitting, stripping, the plug-in's file name, file-error texts.
 #include <gtest/gtest.h>
 
+#include "EnglishMessages.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -121,11 +123,15 @@ TEST(FileErrorText, FormatsNameThenFolder) {
   EXPECT_STREQ(small, "longnam");
 }
 
-TEST(FileErrorText, ATranslatedFormatCannotReachOtherArguments) {
+TEST(FileErrorText, AFaultyFormatStillNamesTheFile) {
   char out[128];
-  // Only "%s" (twice) and "%%" are expanded; anything else stays as written.
-  FormatFileError(out, sizeof out, "%d %n %s %s %s 100%%", "/a/b", 0);
-  EXPECT_STREQ(out, "%d %n b /a %s 100%");
+  // Conversions that do not take the two texts are never used.
+  for (const char* faulty : {"%d %s", "%s %s %s", "%n%s%s", "%s"}) {
+    FormatFileError(out, sizeof out, faulty, "/a/b.pdf", 0);
+    EXPECT_STREQ(out, "/a/b.pdf") << faulty;
+  }
+  FormatFileError(out, sizeof out, "100%% %s in %s", "/a/b.pdf", 0);
+  EXPECT_STREQ(out, "100% b.pdf in /a");
 }
 
 TEST(FileErrorText, FolderPartIsAtMost999Bytes) {
@@ -135,16 +141,17 @@ TEST(FileErrorText, FolderPartIsAtMost999Bytes) {
 }
 
 TEST(FileErrorText, OpenFailureGivesSystemTextThenTheMessage) {
+  LoadEnglishMessagesForTest();
   char out[300];
   ZvFileOpenFailureMessage(ENOENT, "/no/such/file.pdf", out, sizeof out);
   const std::string text = out;
   const std::string system = std::strerror(ENOENT);
   ASSERT_EQ(text.rfind(system + "\n", 0), 0u) << text;
-  EXPECT_NE(text.find("file.pdf"), std::string::npos) << text;
-  EXPECT_NE(text.find("/no/such"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(system.size() + 1), "Cannot open the file \"file.pdf\" in the folder \"/no/such\".");
 }
 
 TEST(FileErrorText, FailedOpenFillsTheCallersBuffer) {
+  LoadEnglishMessagesForTest();
   ZvFileNamePtr name(NewZvFileNameFromUtf8("/no/such/folder/x.pdf"));
   char error[256] = "untouched";
   ZvOpenFilePtr file(OpenZvFileToRead(name.get(), error, sizeof error));

@@ -1,6 +1,8 @@
 // Platform utilities: web addresses, versions, the sandbox check, UUIDs and
 // MD5, folders, names and languages, bundle resources, the UI seams.
 #include <gtest/gtest.h>
+
+#include "EnglishMessages.h"
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -12,6 +14,7 @@
 
 #include "ScratchWrite.h"
 #include "core/platform/ZvBundle.h"
+#include "core/platform/ZvEarlyPrefs.h"
 #include "core/platform/ZvLaunch.h"
 #include "core/platform/ZvPlatformFiles.h"
 #include "core/platform/ZvPlatformUI.h"
@@ -174,7 +177,29 @@ unsigned gModifiers = 0;
 unsigned Modifiers() { return gModifiers; }
 }  // namespace
 
+TEST(EarlyPrefs, WrittenThenReadFromTheGeneralSettings) {
+  ScratchFolder dir;
+  EnvOverride data("XDG_DATA_HOME", (dir / "data").c_str());
+  EnvOverride config("XDG_CONFIG_HOME", (dir / "config").c_str());
+  std::int32_t value = 77;
+  EXPECT_EQ(ReadEarlyPrefInt32("SandboxOptions", &value), 0);
+  EXPECT_EQ(value, 77);
+  EXPECT_EQ(WriteEarlyPrefInt32("SandboxOptions", 5), 1);
+  EXPECT_EQ(WriteEarlyPrefInt32("MonitorOptions", -3), 1);
+  EXPECT_EQ(ReadEarlyPrefInt32("SandboxOptions", &value), 1);
+  EXPECT_EQ(value, 5);
+  EXPECT_EQ(ReadEarlyPrefInt32("MonitorOptions", &value), 1);
+  EXPECT_EQ(value, -3);
+  EXPECT_EQ(ReadEarlyPrefInt32("Missing", &value), 0);
+  EXPECT_EQ(value, -3);
+}
+
 TEST(Sandbox, WarningOnlyWhenSandboxed) {
+  LoadEnglishMessagesForTest();
+  // The quiet-allow flag is stored in the user's settings: keep them here.
+  ScratchFolder dir;
+  EnvOverride data("XDG_DATA_HOME", (dir / "data").c_str());
+  EnvOverride config("XDG_CONFIG_HOME", (dir / "config").c_str());
   ZvSandboxResetForTesting();
   ZvSetModifierKeysSource(&Modifiers);
   {
@@ -220,6 +245,11 @@ TEST(Sandbox, WarningOnlyWhenSandboxed) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   FlipMacQuietlyAllowSandboxFlag();
   EXPECT_EQ(ZvSandboxOptions() & 1, 0);
+
+  // The options were stored: a fresh run reads them back.
+  SetMacQuietlyAllowSandboxFlag(1);
+  ZvSandboxResetForTesting();
+  EXPECT_EQ(ZvSandboxOptions() & 1, 1);
 
   ZvSetModifierKeysSource(nullptr);
   ZvSandboxResetForTesting();
@@ -369,6 +399,7 @@ int FakeOpenPanel(const char*, char* buffer, std::size_t size, unsigned flags) {
 }  // namespace
 
 TEST(PlatformUI, HeadlessDefaultsReportNotAvailable) {
+  LoadEnglishMessagesForTest();
   char buffer[64] = "/start";
   testing::internal::CaptureStderr();
   EXPECT_EQ(MacNSCopyUtf8ToClipboard("text"), 0);

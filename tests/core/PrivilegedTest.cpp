@@ -38,7 +38,11 @@ class Privileged : public testing::Test {
     MacPrivSetHelperPath(kHelper);
     ASSERT_FALSE(dir.path().empty());
   }
-  void TearDown() override { MacPrivSetHelperPath(""); }
+  void TearDown() override {
+    MacPrivSetHelperPath("");
+    MacPrivSetElevatorForTesting("", false);
+    MacPrivReset();
+  }
 
   // Runs the helper directly; answers its exit status.
   int RunHelper(std::vector<std::string> args) {
@@ -63,7 +67,7 @@ TEST_F(Privileged, RemovingTheRootRunsNothingAndIsLogged) {
   chmod(fake.c_str(), 0755);
   MacPrivSetHelperPath(fake);
 
-  for (const char* path : {"/", "/tmp/../etc", "/usr", "relative/path", "", ".", ".."}) {
+  for (const char* path : {"/", "//", "/tmp/../etc", "/usr", "/usr/", "relative/path", "", ".", "..", "/tmp/.."}) {
     EXPECT_EQ(MacPrivRemove(path), 0) << path;  // refused, never reported as success
   }
   EXPECT_EQ(MacPrivCheckedRemove("/"), kMacPrivCheckFailed);
@@ -111,6 +115,10 @@ TEST_F(Privileged, CheckedRemove) {
   EXPECT_EQ(MacPrivCheckedRemove(tree.c_str()), 0);
   EXPECT_FALSE(Exists(tree));
   EXPECT_EQ(Read(outside), "keep");
+  // A trailing "/" names the same item.
+  std::filesystem::create_directories(dir / "slash");
+  EXPECT_EQ(MacPrivCheckedRemove((dir / "slash/").c_str()), 0);
+  EXPECT_FALSE(Exists(dir / "slash"));
   // Nothing there: success without running anything.
   EXPECT_EQ(MacPrivCheckedRemove(tree.c_str()), 0);
   EXPECT_EQ(MacPrivRemove(tree.c_str()), 1);
@@ -249,4 +257,67 @@ TEST_F(Privileged, TheHelperRefusesUnsafePaths) {
   EXPECT_EQ(Read(outside), "x");  // replaced by the one allowed move
   EXPECT_TRUE(Exists(folder + "/sub"));
   EXPECT_TRUE(Exists(dir / "worklink/sub"));
+}
+
+namespace {
+
+// A stand-in for pkexec that counts its runs, then answers the status given
+// (or, for 0, runs the program it was handed, as an approved request does).
+std::string FakeElevator(const ScratchFolder& dir, int status) {
+  const std::string count = dir / "asked";
+  std::string script = "#!/bin/sh\necho asked >> '" + count + "'\n";
+  script += status == 0 ? "exec \"$@\"\n" : "exit " + std::to_string(status) + "\n";
+  const std::string path = WriteIn(dir, "fake-pkexec", script);
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+int TimesAsked(const ScratchFolder& dir) {
+  const std::string text = Read(dir / "asked");
+  int n = 0;
+  for (std::size_t at = text.find("asked"); at != std::string::npos; at = text.find("asked", at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(Privileged, ACancelledPasswordRequestIsNotRepeated) {
+  MacPrivSetElevatorForTesting(FakeElevator(dir, 126), true);
+  const std::string file = WriteIn(dir, "guarded", "x");
+  EXPECT_EQ(MacPrivObtain(), 1);
+  EXPECT_EQ(MacPrivCheckedRemove(file.c_str()), kMacPrivStatusCanceled);
+  EXPECT_EQ(TimesAsked(dir), 1);
+  // Later privileged calls answer at once, without asking again.
+  EXPECT_EQ(MacPrivCheckedRemove(file.c_str()), kMacPrivStatusCanceled);
+  EXPECT_EQ(MacPrivCheckedCreateDirectory((dir / "new").c_str(), nullptr), kMacPrivStatusCanceled);
+  EXPECT_EQ(MacPrivCheckedMoveToDirectory(file.c_str(), (dir / "moved").c_str()), kMacPrivStatusCanceled);
+  EXPECT_EQ(MacPrivRemove(file.c_str()), 0);
+  EXPECT_EQ(MacPrivObtain(), 0);
+  EXPECT_EQ(TimesAsked(dir), 1);
+  EXPECT_EQ(MacPrivGetLastError(), kMacPrivStatusCanceled);
+  EXPECT_TRUE(Exists(file));
+  EXPECT_TRUE(MacPrivErrorLog().empty());
+
+  // A refusal is remembered the same way, with its own status.
+  MacPrivReset();
+  EXPECT_EQ(MacPrivGetLastError(), 0);
+  MacPrivSetElevatorForTesting(FakeElevator(dir, 127), true);
+  EXPECT_EQ(MacPrivCheckedRemove(file.c_str()), kMacPrivStatusDenied);
+  EXPECT_EQ(MacPrivCheckedRemove(file.c_str()), kMacPrivStatusDenied);
+  EXPECT_EQ(TimesAsked(dir), 2);
+}
+
+TEST_F(Privileged, AnApprovedRequestRunsTheHelperThroughTheElevator) {
+  MacPrivSetElevatorForTesting(FakeElevator(dir, 0), true);
+  const std::string file = WriteIn(dir, "guarded", "x");
+  EXPECT_EQ(MacPrivCheckedRemove(file.c_str()), 0);
+  EXPECT_FALSE(Exists(file));
+  EXPECT_EQ(MacPrivCheckedCreateDirectory((dir / "made").c_str(), "700"), 0);
+  EXPECT_EQ(TimesAsked(dir), 2);
+  EXPECT_EQ(MacPrivGetLastError(), 0);
+  // Without the elevator program, the rights cannot be had.
+  MacPrivReset();
+  MacPrivSetElevatorForTesting(dir / "no-such-pkexec", true);
+  EXPECT_EQ(MacPrivObtain(), 0);
+  EXPECT_EQ(MacPrivCheckedCreateDirectory((dir / "other").c_str(), nullptr), kMacPrivStatusToolFailed);
 }

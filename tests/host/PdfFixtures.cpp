@@ -92,6 +92,7 @@ std::string QpdfPageKey(const std::string& path, int index, const std::string& k
       "ref=d['pages'][" + std::to_string(index) + "]['object']\n"
       "objs=d['qpdf'][1]\n"
       "v=objs['obj:'+ref]['value'].get('" + key + "')\n"
+      "if isinstance(v,str) and v.endswith(' R'): v=objs['obj:'+v]['value']\n"
       "print(json.dumps(v))\n";
   std::string out;
   Run("qpdf --json=2 --json-key=pages --json-key=qpdf '" + path + "' 2>/dev/null | python3 -c \"" + script + "\"",

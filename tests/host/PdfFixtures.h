@@ -30,7 +30,7 @@ bool QpdfCheck(const std::string& path);
 std::string QpdfJson(const std::string& path, const std::string& keys);
 
 // The value of a key of page `index` (0-based) as `qpdf --json` shows it,
-// printed compactly by Python's json module ("[10, 20, 500, 700]"); "null"
+// an indirect value resolved, printed compactly by Python's json module ("[10, 20, 500, 700]"); "null"
 // when the page lacks the key, "" when the file cannot be read.
 std::string QpdfPageKey(const std::string& path, int index, const std::string& key);
 

@@ -133,6 +133,23 @@ bool CheckItem(int dir, const std::string& name, const std::string& path, struct
   return true;
 }
 
+// The names in an opened folder, "." and ".." left out; false when it cannot
+// be read.
+bool ListEntries(int folder, std::vector<std::string>* entries) {
+  const int listFd = dup(folder);
+  if (listFd < 0) return false;
+  DIR* list = fdopendir(listFd);
+  if (list == nullptr) {
+    close(listFd);
+    return false;
+  }
+  while (dirent* e = readdir(list)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) entries->emplace_back(e->d_name);
+  }
+  closedir(list);
+  return true;
+}
+
 // Removes the item named in dir and everything inside it. Entries are reached
 // only through opened folders, and links inside are removed, not followed.
 bool RemoveTree(int dir, const char* name) {
@@ -140,20 +157,9 @@ bool RemoveTree(int dir, const char* name) {
   if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (!S_ISDIR(st.st_mode)) return unlinkat(dir, name, 0) == 0 || errno == ENOENT;
   Fd sub = OpenFolderAt(dir, name);
-  if (!sub.ok()) return false;
-  const int listFd = dup(sub.get());
-  if (listFd < 0) return false;
-  DIR* list = fdopendir(listFd);
-  if (list == nullptr) {
-    close(listFd);
-    return false;
-  }
-  bool ok = true;
   std::vector<std::string> entries;
-  while (dirent* e = readdir(list)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) entries.emplace_back(e->d_name);
-  }
-  closedir(list);
+  if (!sub.ok() || !ListEntries(sub.get(), &entries)) return false;
+  bool ok = true;
   for (const std::string& entry : entries) ok = RemoveTree(sub.get(), entry.c_str()) && ok;
   return ok && unlinkat(dir, name, AT_REMOVEDIR) == 0;
 }
@@ -175,19 +181,8 @@ bool CopyTree(int fromDir, const char* fromName, int toDir, const char* toName) 
     if (mkdirat(toDir, toName, 0700) != 0) return false;
     Fd from = OpenFolderAt(fromDir, fromName);
     Fd to = OpenFolderAt(toDir, toName);
-    if (!from.ok() || !to.ok()) return false;
-    const int listFd = dup(from.get());
-    if (listFd < 0) return false;
-    DIR* list = fdopendir(listFd);
-    if (list == nullptr) {
-      close(listFd);
-      return false;
-    }
     std::vector<std::string> entries;
-    while (dirent* e = readdir(list)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) entries.emplace_back(e->d_name);
-    }
-    closedir(list);
+    if (!from.ok() || !to.ok() || !ListEntries(from.get(), &entries)) return false;
     for (const std::string& entry : entries)
       if (!CopyTree(from.get(), entry.c_str(), to.get(), entry.c_str())) return false;
     return fchmod(to.get(), st.st_mode & 07777) == 0;

@@ -1,0 +1,266 @@
+// Cos objects through the host calls: types and values, identity versus
+// equal content, dictionary enumeration order, the one-container rule for
+// direct objects, arrays, streams read decoded and encoded, new streams with
+// a filter, object numbers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PdfFixtures.h"
+
+using namespace pdftest;
+
+namespace {
+
+struct DocCloser {
+  void operator()(PDDoc doc) const { PDDocClose(doc); }
+};
+using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
+
+ASAtom A(const char* s) { return ASAtomFromString(s); }
+
+ASInt32 CodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const HostException& e) {
+    return ErrGetCode(e.code());
+  }
+  return -1;
+}
+
+std::string ReadAll(ASStm stm) {
+  std::string out;
+  char buffer[1000];
+  for (ASTArraySize got; (got = ASStmRead(buffer, 1, sizeof buffer, stm)) > 0;) out.append(buffer, got);
+  ASStmClose(stm);
+  return out;
+}
+
+std::vector<std::string> Keys(CosObj dict) {
+  std::vector<std::string> keys;
+  CosObjEnum(
+      dict,
+      [](CosObj key, CosObj, void* data) -> ASBool {
+        static_cast<std::vector<std::string>*>(data)->push_back(ASAtomGetString(CosNameValue(key)));
+        return true;
+      },
+      &keys);
+  return keys;
+}
+
+}  // namespace
+
+TEST(HostCos, TypesAndValues) {
+  DocPtr doc(PDDocCreate());
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  struct Case {
+    CosObj obj;
+    CosType type;
+  } cases[] = {
+      {CosNewNull(), CosNull},
+      {CosNewInteger(cos, false, -42), CosInteger},
+      {CosNewFixed(cos, false, fixedOne / 2), CosFixed},
+      {CosNewFloat(cos, false, 1e6f), CosReal},
+      {CosNewBoolean(cos, false, true), CosBoolean},
+      {CosNewName(cos, false, A("Page")), CosName},
+      {CosNewString(cos, false, "a\0b", 3), CosString},
+      {CosNewArray(cos, false, 0), CosArray},
+      {CosNewDict(cos, true, 0), CosDict},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CosObjGetType(c.obj), c.type);
+  EXPECT_EQ(CosIntegerValue(cases[1].obj), -42);
+  EXPECT_EQ(CosFixedValue(cases[2].obj), fixedOne / 2);
+  EXPECT_FLOAT_EQ(CosFloatValue(cases[3].obj), 1e6f);
+  EXPECT_TRUE(CosBooleanValue(cases[4].obj));
+  EXPECT_STREQ(ASAtomGetString(CosNameValue(cases[5].obj)), "Page");
+  ASTArraySize n = 0;
+  const char* s = CosStringValue(cases[6].obj, &n);
+  EXPECT_EQ(std::string(s, n), std::string("a\0b", 3));
+  EXPECT_EQ(CodeOf([&] { CosIntegerValue(cases[5].obj); }), cosErrExpectedType);
+  EXPECT_EQ(CodeOf([&] { CosDictGet(cases[7].obj, A("X")); }), cosErrExpectedType);
+  EXPECT_FALSE(CosObjIsIndirect(cases[1].obj));
+  EXPECT_TRUE(CosObjIsIndirect(cases[8].obj));
+  EXPECT_GT(CosObjGetID(cases[8].obj), 0u);
+  EXPECT_EQ(CosObjGetGeneration(cases[8].obj), 0u);
+  EXPECT_EQ(CosObjGetDoc(cases[8].obj), cos);
+}
+
+TEST(HostCos, IdentityVersusContent) {
+  DocPtr doc(PDDocCreate());
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  CosObj a = CosNewDict(cos, true, 1);
+  CosObj b = CosNewDict(cos, true, 1);
+  EXPECT_FALSE(CosObjEqual(a, b));  // equal content, two objects
+  CosObj holder = CosNewDict(cos, false, 2);
+  CosDictPut(holder, A("A"), a);
+  // Reading the entry back gives the very same object, by value.
+  EXPECT_TRUE(CosObjEqual(CosDictGet(holder, A("A")), a));
+  EXPECT_EQ(CosObjHash(CosDictGet(holder, A("A"))), CosObjHash(a));
+  // The same indirect object found by number is the same object too.
+  EXPECT_TRUE(CosObjEqual(CosDocGetObjByID(cos, CosObjGetID(a)), a));
+  CosObj inner = CosNewArray(cos, false, 0);
+  CosDictPut(holder, A("L"), inner);
+  EXPECT_TRUE(CosObjEqual(CosDictGet(holder, A("L")), inner));
+}
+
+TEST(HostCos, DirectObjectLivesInOneContainer) {
+  DocPtr doc(PDDocCreate());
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  CosObj first = CosNewDict(cos, false, 1);
+  CosObj second = CosNewArray(cos, false, 1);
+  CosObj direct = CosNewString(cos, false, "x", 1);
+  CosDictPut(first, A("S"), direct);
+  EXPECT_EQ(CodeOf([&] { CosArrayPut(second, 0, direct); }), cosErrAlreadyInContainer);
+  EXPECT_EQ(CodeOf([&] { CosDictPut(first, A("T"), direct); }), cosErrAlreadyInContainer);
+  CosDictPut(first, A("S"), direct);  // back into its own slot is fine
+  // Once removed, it may go elsewhere.
+  CosDictRemove(first, A("S"));
+  CosArrayPut(second, 0, direct);
+  EXPECT_EQ(CosArrayLength(second), 1u);
+  // Indirect objects are shared by reference.
+  CosObj shared = CosNewDict(cos, true, 0);
+  CosDictPut(first, A("R"), shared);
+  CosArrayInsert(second, 0, shared);
+  EXPECT_TRUE(CosObjEqual(CosArrayGet(second, 0), CosDictGet(first, A("R"))));
+  // A loop of direct objects and objects of another document are refused.
+  CosObj outer = CosNewDict(cos, false, 0);
+  CosObj child = CosNewDict(cos, false, 0);
+  CosDictPut(outer, A("C"), child);
+  EXPECT_EQ(CodeOf([&] { CosDictPut(child, A("Up"), outer); }), cosErrCyclic);
+  DocPtr other(PDDocCreate());
+  EXPECT_EQ(CodeOf([&] { CosDictPut(first, A("X"), CosNewDict(PDDocGetCosDoc(other.get()), true, 0)); }),
+            cosErrDocMismatch);
+}
+
+TEST(HostCos, DictionaryEnumerationOrderIsFileThenInsertion) {
+  const std::string dir = ScratchDir("enum-order");
+  MakePdf(dir + "/in.pdf", 1);
+  DocPtr doc(OpenDoc(dir + "/in.pdf"));
+  PDPage page = PDDocAcquirePage(doc.get(), 0);
+  CosObj dict = PDPageGetCosObj(page);
+  PDPageRelease(page);
+  const std::vector<std::string> before = Keys(dict);
+  CosDictPut(dict, A("Zz"), CosNewInteger(PDDocGetCosDoc(doc.get()), false, 1));
+  CosDictPut(dict, A("Aa"), CosNewInteger(PDDocGetCosDoc(doc.get()), false, 2));
+  std::vector<std::string> expected = before;
+  expected.push_back("Zz");
+  expected.push_back("Aa");
+  EXPECT_EQ(Keys(dict), expected);
+  EXPECT_EQ(Keys(dict), expected);  // the same order every time
+  CosDictRemove(dict, A("Zz"));
+  expected.erase(expected.end() - 2);
+  EXPECT_EQ(Keys(dict), expected);
+  // Enumeration stops when the procedure answers false.
+  int calls = 0;
+  EXPECT_FALSE(CosObjEnum(
+      dict, [](CosObj, CosObj, void* data) -> ASBool { return ++*static_cast<int*>(data) < 2; }, &calls));
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(HostCos, ArraysGrowInsertAndRemove) {
+  DocPtr doc(PDDocCreate());
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  CosObj array = CosNewArray(cos, false, 4);
+  CosArrayPut(array, 2, CosNewInteger(cos, false, 3));
+  EXPECT_EQ(CosArrayLength(array), 3u);
+  EXPECT_EQ(CosObjGetType(CosArrayGet(array, 0)), CosNull);
+  CosArrayInsert(array, 0, CosNewInteger(cos, false, 0));
+  EXPECT_EQ(CosIntegerValue(CosArrayGet(array, 3)), 3);
+  CosArrayRemoveNth(array, 0);
+  EXPECT_EQ(CosIntegerValue(CosArrayGet(array, 2)), 3);
+  EXPECT_EQ(CosObjGetType(CosArrayGet(array, 99)), CosNull);
+  EXPECT_EQ(CodeOf([&] { CosArrayInsert(array, 99, CosNewNull()); }), cosErrBadIndex);
+  std::vector<CosType> types;
+  CosObjEnum(
+      array,
+      [](CosObj key, CosObj value, void* data) -> ASBool {
+        EXPECT_EQ(CosObjGetType(key), CosNull);
+        static_cast<std::vector<CosType>*>(data)->push_back(CosObjGetType(value));
+        return true;
+      },
+      &types);
+  EXPECT_EQ(types, (std::vector<CosType>{CosNull, CosNull, CosInteger}));
+}
+
+TEST(HostCos, StreamsNewWithFilterAndReadInEachMode) {
+  const std::string dir = ScratchDir("streams");
+  DocPtr doc(PDDocCreate());
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  const std::string text(5000, 'q');
+  CosObj attributes = CosNewDict(cos, false, 2);
+  CosDictPut(attributes, A("Filter"), CosNewName(cos, false, A("FlateDecode")));
+  CosDictPut(attributes, A("VELM_Mark"), CosNewInteger(cos, false, 9));
+  ASStm source = ASMemStmRdOpen(text.data(), text.size());
+  CosObj stream = CosNewStream(cos, true, source, kCosStreamCurrentPos, false, attributes, CosNewNull(),
+                               kCosStreamToEnd);
+  ASStmClose(source);
+  EXPECT_EQ(CosObjGetType(stream), CosStream);
+  EXPECT_TRUE(CosObjEqual(CosStreamDict(stream), attributes));
+  EXPECT_EQ(ReadAll(CosStreamOpenStm(stream, cosOpenFiltered)), text);
+  const std::string encoded = ReadAll(CosStreamOpenStm(stream, cosOpenUnfiltered));
+  EXPECT_LT(encoded.size(), text.size());
+  EXPECT_EQ(ReadAll(CosStreamOpenStm(stream, cosOpenRaw)), encoded);
+
+  // An encoded source is kept as it is; part of a stream can be taken.
+  ASStm again = ASMemStmRdOpen(encoded.data(), encoded.size());
+  CosObj attributes2 = CosNewDict(cos, false, 1);
+  CosDictPut(attributes2, A("Filter"), CosNewName(cos, false, A("FlateDecode")));
+  CosObj copy = CosNewStream(cos, true, again, 0, true, attributes2, CosNewNull(), -1);
+  ASStmClose(again);
+  EXPECT_EQ(ReadAll(CosStreamOpenStm(copy, cosOpenFiltered)), text);
+  ASStm part = ASMemStmRdOpen("0123456789", 10);
+  CosObj plain = CosNewStream(cos, true, part, 2, false, CosNewNull(), CosNewNull(), 3);
+  ASStmClose(part);
+  EXPECT_EQ(ReadAll(CosStreamOpenStm(plain, cosOpenFiltered)), "234");
+
+  // A filter the host cannot encode with is refused.
+  CosObj lzw = CosNewDict(cos, false, 1);
+  CosDictPut(lzw, A("Filter"), CosNewName(cos, false, A("LZWDecode")));
+  ASStm src = ASMemStmRdOpen("abc", 3);
+  EXPECT_EQ(CodeOf([&] { CosNewStream(cos, true, src, -1, false, lzw, CosNewNull(), -1); }), cosErrBadFilter);
+  ASStmClose(src);
+
+  // The streams survive a save that qpdf accepts.
+  CosDictPut(CosDocGetRoot(cos), A("VELM_S"), stream);
+  SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+}
+
+TEST(HostCos, ProcedureStreamsAndDestroy) {
+  DocPtr doc(PDDocCreate());
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  struct Source {
+    int left = 3;
+  } source;
+  ASStm stm = ASProcStmRdOpen(
+      [](char* data, ASInt32 size, void* client) -> ASInt32 {
+        auto* s = static_cast<Source*>(client);
+        if (s->left-- <= 0 || size < 2) return 0;
+        std::memcpy(data, "ab", 2);
+        return 2;
+      },
+      &source);
+  CosObj stream = CosNewStream(cos, true, stm, -1, false, CosNewNull(), CosNewNull(), -1);
+  ASStmClose(stm);
+  EXPECT_EQ(ReadAll(CosStreamOpenStm(stream, cosOpenFiltered)), "ababab");
+  CosObj holder = CosNewDict(cos, true, 1);
+  CosDictPut(holder, A("S"), stream);
+  CosObjDestroy(stream);
+  EXPECT_EQ(CosObjGetType(CosDictGet(holder, A("S"))), CosNull);
+  EXPECT_EQ(CodeOf([&] { CosObjGetType(stream); }), cosErrInvalidObj);
+}
+
+TEST(HostCos, NameTrees) {
+  DocPtr doc(PDDocCreate());
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  PDNameTree tree = PDDocCreateNameTree(doc.get(), A("EmbeddedFiles"));
+  ASSERT_TRUE(PDNameTreeIsValid(tree));
+  CosObj value = CosNewDict(cos, true, 0);
+  EXPECT_TRUE(PDNameTreePut(tree, CosNewString(cos, false, "k1", 2), value));
+  EXPECT_TRUE(CosObjEqual(PDNameTreeGet(tree, "k1", 2), value));
+  EXPECT_EQ(CosObjGetType(PDNameTreeGet(tree, "k2", 2)), CosNull);
+  // The same tree again.
+  EXPECT_TRUE(CosObjEqual(PDDocCreateNameTree(doc.get(), A("EmbeddedFiles")).root, tree.root));
+}

@@ -1,0 +1,330 @@
+// Pages through the host calls: boxes with inheritance, rotation and the
+// default matrix; insertion from another document (checked by rendering),
+// deletion, moves and replacement with their notifications in order;
+// injected failures part way; misreported page numbers; a thousand pages.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "PdfFixtures.h"
+#include "host/HostControl.h"
+
+using namespace pdftest;
+
+namespace {
+
+struct DocCloser {
+  void operator()(PDDoc doc) const { PDDocClose(doc); }
+};
+using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
+
+ASAtom A(const char* s) { return ASAtomFromString(s); }
+
+// Records every page notification as a line of text, in the order raised.
+struct Recorder {
+  std::vector<std::string> events;
+  ASAtom owner = ASAtomFromString("HostTests");
+
+  static std::string N(ASInt32 v) { return std::to_string(v); }
+
+  Recorder() {
+    Reg(PDDocWillInsertPagesNSEL, reinterpret_cast<void*>(+[](PDDoc, ASInt32 after, PDDoc, ASInt32 f, ASInt32 t, void* d) {
+          Self(d)->events.push_back("WillInsert " + N(after) + " " + N(f) + "-" + N(t));
+        }));
+    Reg(PDDocDidInsertPagesNSEL,
+        reinterpret_cast<void*>(+[](PDDoc, ASInt32 after, PDDoc, ASInt32 f, ASInt32 t, ASErrorCode e, void* d) {
+          Self(d)->events.push_back("DidInsert " + N(after) + " " + N(f) + "-" + N(t) + (e ? " error" : ""));
+        }));
+    Reg(PDDocWillDeletePagesNSEL, reinterpret_cast<void*>(+[](PDDoc, ASInt32 f, ASInt32 t, void* d) {
+          Self(d)->events.push_back("WillDelete " + N(f) + "-" + N(t));
+        }));
+    Reg(PDDocDidDeletePagesNSEL, reinterpret_cast<void*>(+[](PDDoc, ASInt32 f, ASInt32 t, ASErrorCode e, void* d) {
+          Self(d)->events.push_back("DidDelete " + N(f) + "-" + N(t) + (e ? " error" : ""));
+        }));
+    Reg(PDDocWillMovePagesNSEL, reinterpret_cast<void*>(+[](PDDoc, ASInt32 after, ASInt32 f, ASInt32 t, void* d) {
+          Self(d)->events.push_back("WillMove " + N(after) + " " + N(f) + "-" + N(t));
+        }));
+    Reg(PDDocDidMovePagesNSEL,
+        reinterpret_cast<void*>(+[](PDDoc, ASInt32 after, ASInt32 f, ASInt32 t, ASErrorCode e, void* d) {
+          Self(d)->events.push_back("DidMove " + N(after) + " " + N(f) + "-" + N(t) + (e ? " error" : ""));
+        }));
+    Reg(PDDocWillReplacePagesNSEL,
+        reinterpret_cast<void*>(+[](PDDoc, ASInt32 f, ASInt32 l, PDDoc, ASInt32 sf, ASInt32 st, void* d) {
+          Self(d)->events.push_back("WillReplace " + N(f) + "-" + N(l) + " " + N(sf) + "-" + N(st));
+        }));
+    Reg(PDDocDidReplacePagesNSEL, reinterpret_cast<void*>(+[](PDDoc, ASInt32 f, ASInt32 l, PDDoc, ASInt32 sf,
+                                                              ASInt32 st, ASErrorCode e, void* d) {
+          Self(d)->events.push_back("DidReplace " + N(f) + "-" + N(l) + " " + N(sf) + "-" + N(st) + (e ? " error" : ""));
+        }));
+    Reg(PDDocWillSaveNSEL, reinterpret_cast<void*>(+[](PDDoc, void* d) { Self(d)->events.push_back("WillSave"); }));
+    Reg(PDDocDidSaveNSEL, reinterpret_cast<void*>(+[](PDDoc, ASErrorCode e, void* d) {
+          Self(d)->events.push_back(std::string("DidSave") + (e ? " error" : ""));
+        }));
+    Reg(PDPageContentsDidChangeExNSEL, reinterpret_cast<void*>(+[](PDPage p, ASBool inv, void* d) {
+          Self(d)->events.push_back("ContentsDidChange " + N(PDPageGetNumber(p)) + (inv ? " invalidate" : ""));
+        }));
+  }
+  ~Recorder() {
+    for (auto& [nsel, proc] : registered) AVAppUnregisterNotification(nsel, owner, proc, this);
+  }
+  static Recorder* Self(void* d) { return static_cast<Recorder*>(d); }
+  void Reg(NSelector nsel, void* proc) {
+    AVAppRegisterNotification(nsel, owner, proc, this);
+    registered.emplace_back(nsel, proc);
+  }
+  std::vector<std::pair<NSelector, void*>> registered;
+};
+
+ASInt32 PageWidth(PDDoc doc, ASInt32 n) {
+  PDPage page = PDDocAcquirePage(doc, n);
+  ASFixedRect media{};
+  PDPageGetMediaBox(page, &media);
+  PDPageRelease(page);
+  return (media.right - media.left) / fixedOne;
+}
+
+// The source page index each page of the document came from, read from its width (612 + i).
+std::vector<ASInt32> Widths(PDDoc doc) {
+  std::vector<ASInt32> out;
+  for (ASInt32 i = 0; i < PDDocGetNumPages(doc); ++i) out.push_back(PageWidth(doc, i) - 612);
+  return out;
+}
+
+}  // namespace
+
+TEST(HostPages, BoxesInheritanceRotationAndMatrix) {
+  const std::string dir = ScratchDir("boxes");
+  MakePdf(dir + "/in.pdf", 3, false, true);
+  DocPtr doc(OpenDoc(dir + "/in.pdf"));
+  PDPage p0 = PDDocAcquirePage(doc.get(), 0);
+  PDPage p1 = PDDocAcquirePage(doc.get(), 1);
+  ASFixedRect crop{};
+  PDPageGetCropBox(p0, &crop);  // inherited from the page tree's root
+  EXPECT_EQ(crop.left, 20 * fixedOne);
+  EXPECT_EQ(crop.top, 600 * fixedOne);
+  ASFixedRect trim{};
+  EXPECT_FALSE(PDPageGetBox(p0, A("TrimBox"), &trim));  // missing: the crop box
+  EXPECT_EQ(trim.right, crop.right);
+  EXPECT_TRUE(PDPageGetBox(p1, A("TrimBox"), &trim));
+  EXPECT_EQ(trim.right, 500 * fixedOne);
+  EXPECT_EQ(PDPageGetRotate(p0), 0);
+  EXPECT_EQ(PDPageGetRotate(p1), 90);
+
+  ASFixedMatrix m{};
+  PDPageGetDefaultMatrix(p0, &m);
+  EXPECT_EQ(m.a, fixedOne);
+  EXPECT_EQ(m.d, -fixedOne);
+  EXPECT_EQ(m.h, -20 * fixedOne);
+  EXPECT_EQ(m.v, 600 * fixedOne);
+  // Rotated by 90: the crop box's bottom left corner shows at the top left.
+  PDPageGetDefaultMatrix(p1, &m);
+  const double x = 20, y = 20;  // crop box corner (left, bottom)
+  EXPECT_DOUBLE_EQ((m.a * x + m.c * y) / 65536.0 + m.h / 65536.0, 0.0);
+  EXPECT_DOUBLE_EQ((m.b * x + m.d * y) / 65536.0 + m.v / 65536.0, 0.0);
+
+  PDPageSetRotate(p0, 270);
+  EXPECT_EQ(PDPageGetRotate(p0), 270);
+  EXPECT_THROW(PDPageSetRotate(p0, 45), HostException);
+  PDPageSetCropBox(p0, ASFixedRect{0, 500 * fixedOne, 300 * fixedOne, 0});
+  EXPECT_TRUE(CosObjGetType(PDPageGetCosResources(p0)) == CosDict);
+  PDPageRelease(p0);
+  PDPageRelease(p1);
+  SaveDoc(doc.get(), dir + "/out.pdf");
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+  EXPECT_EQ(QpdfPageKey(dir + "/out.pdf", 0, "/Rotate"), "270");
+  EXPECT_EQ(QpdfPageKey(dir + "/out.pdf", 0, "/CropBox"), "[0, 0, 300, 500]");
+  EXPECT_EQ(QpdfPageKey(dir + "/out.pdf", 2, "/CropBox"), "[20, 20, 400, 600]");  // pushed down, same value
+}
+
+TEST(HostPages, InsertFromAnotherDocumentRendersLikeTheSource) {
+  const std::string dir = ScratchDir("insert");
+  MakePdf(dir + "/target.pdf", 2);
+  MakePdf(dir + "/source.pdf", 4, true);
+  DocPtr target(OpenDoc(dir + "/target.pdf"));
+  DocPtr source(OpenDoc(dir + "/source.pdf"));
+  Recorder rec;
+  PDDocInsertPages(target.get(), 0, source.get(), 1, 3, PDInsertAll, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"WillInsert 0 1-3", "DidInsert 0 1-3"}));
+  EXPECT_EQ(Widths(target.get()), (std::vector<ASInt32>{0, 1, 2, 3, 1}));
+  // Annotations come along.
+  PDPage copy = PDDocAcquirePage(target.get(), 1);
+  EXPECT_EQ(PDPageGetNumAnnots(copy), 1);
+  EXPECT_EQ(PDPageGetRotate(copy), 90);
+  PDPageRelease(copy);
+
+  rec.events.clear();
+  SaveDoc(target.get(), dir + "/out.pdf");
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"WillSave", "DidSave"}));
+  ASSERT_TRUE(QpdfCheck(dir + "/out.pdf"));
+  for (int i = 0; i < 3; ++i) {
+    const std::string inserted = RenderPage(dir + "/out.pdf", 2 + i);
+    ASSERT_FALSE(inserted.empty());
+    EXPECT_EQ(inserted, RenderPage(dir + "/source.pdf", 2 + i)) << "page " << i;
+  }
+  EXPECT_EQ(QpdfPageKey(dir + "/out.pdf", 1, "/TrimBox"), "[10, 10, 500, 700]");
+}
+
+TEST(HostPages, InsertBeforeFirstAfterLastAndFromItself) {
+  const std::string dir = ScratchDir("insert-self");
+  MakePdf(dir + "/doc.pdf", 3, true);
+  DocPtr doc(OpenDoc(dir + "/doc.pdf"));
+  PDDocInsertPages(doc.get(), PDBeforeFirstPage, doc.get(), 2, 1, 0, nullptr, nullptr, nullptr, nullptr);
+  PDDocInsertPages(doc.get(), PDLastPage, doc.get(), 1, 2, 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Widths(doc.get()), (std::vector<ASInt32>{2, 0, 1, 2, 0, 1}));
+  // A copy within the document is a page of its own with annotations of its own.
+  PDPage a = PDDocAcquirePage(doc.get(), 0);
+  PDPage b = PDDocAcquirePage(doc.get(), 3);
+  EXPECT_FALSE(CosObjEqual(PDPageGetCosObj(a), PDPageGetCosObj(b)));
+  CosObj annotsA = CosDictGet(PDPageGetCosObj(a), A("Annots"));
+  CosObj annotsB = CosDictGet(PDPageGetCosObj(b), A("Annots"));
+  EXPECT_FALSE(CosObjEqual(CosArrayGet(annotsA, 0), CosArrayGet(annotsB, 0)));
+  PDPageRelease(a);
+  PDPageRelease(b);
+  EXPECT_THROW(
+      PDDocInsertPages(doc.get(), 6, doc.get(), 0, 1, 0, nullptr, nullptr, nullptr, nullptr), HostException);
+  EXPECT_THROW(
+      PDDocInsertPages(doc.get(), 0, doc.get(), 5, 2, 0, nullptr, nullptr, nullptr, nullptr), HostException);
+  SaveDoc(doc.get(), dir + "/out.pdf");
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+}
+
+TEST(HostPages, DeleteMoveReplaceNotifications) {
+  const std::string dir = ScratchDir("delete-move");
+  MakePdf(dir + "/doc.pdf", 6);
+  MakePdf(dir + "/other.pdf", 3);
+  DocPtr doc(OpenDoc(dir + "/doc.pdf"));
+  DocPtr other(OpenDoc(dir + "/other.pdf"));
+  Recorder rec;
+  PDDocDeletePages(doc.get(), 1, 2, nullptr, nullptr);
+  EXPECT_EQ(Widths(doc.get()), (std::vector<ASInt32>{0, 3, 4, 5}));
+  PDDocMovePage(doc.get(), PDBeforeFirstPage, 3);  // last page to the front
+  EXPECT_EQ(Widths(doc.get()), (std::vector<ASInt32>{5, 0, 3, 4}));
+  PDDocMovePage(doc.get(), 2, 0);  // front page after page 2
+  EXPECT_EQ(Widths(doc.get()), (std::vector<ASInt32>{0, 3, 5, 4}));
+  PDDocReplacePages(doc.get(), 1, other.get(), 1, 2, false, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Widths(doc.get()), (std::vector<ASInt32>{0, 1, 2, 4}));
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"WillDelete 1-2", "DidDelete 1-2", "WillMove -1 3-3",
+                                                   "DidMove -1 3-3", "WillMove 2 0-0", "DidMove 2 0-0",
+                                                   "WillReplace 1-2 1-2", "DidReplace 1-2 1-2"}));
+  EXPECT_THROW(PDDocDeletePages(doc.get(), 2, 9, nullptr, nullptr), HostException);
+  SaveDoc(doc.get(), dir + "/out.pdf");
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+}
+
+TEST(HostPages, ContentsChangedNotification) {
+  DocPtr doc(PDDocCreate());
+  PDPage page = PDDocCreatePage(doc.get(), -1, ASFixedRect{0, 100 * fixedOne, 100 * fixedOne, 0});
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  ASStm stm = ASMemStmRdOpen("0 0 m 10 10 l S", 15);
+  CosObj contents = CosNewStream(cos, true, stm, -1, false, CosNewNull(), CosNewNull(), -1);
+  ASStmClose(stm);
+  Recorder rec;
+  PDPageSetCosContents(page, contents);
+  PDPageNotifyContentsDidChange(page);
+  PDPageNotifyContentsDidChangeEx(page, false);
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"ContentsDidChange 0 invalidate", "ContentsDidChange 0"}));
+  EXPECT_TRUE(CosObjEqual(CosDictGet(PDPageGetCosObj(page), A("Contents")), contents));
+  PDPageRelease(page);
+}
+
+TEST(HostPages, InjectedFailuresLeaveHandledPagesInPlace) {
+  const std::string dir = ScratchDir("inject");
+  MakePdf(dir + "/doc.pdf", 3);
+  MakePdf(dir + "/src.pdf", 5);
+  DocPtr doc(OpenDoc(dir + "/doc.pdf"));
+  DocPtr src(OpenDoc(dir + "/src.pdf"));
+  Recorder rec;
+  const ASErrorCode refused = ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrInsertRefused);
+  zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Insert, 2, refused);
+  try {
+    PDDocInsertPages(doc.get(), 0, src.get(), 0, 5, 0, nullptr, nullptr, nullptr, nullptr);
+    FAIL() << "no error";
+  } catch (const HostException& e) {
+    EXPECT_EQ(e.code(), refused);
+  }
+  EXPECT_EQ(Widths(doc.get()), (std::vector<ASInt32>{0, 0, 1, 1, 2}));
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"WillInsert 0 0-4", "DidInsert 0 0-4 error"}));
+  // The failure fires once.
+  PDDocInsertPages(doc.get(), PDLastPage, src.get(), 4, 1, 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 6);
+
+  rec.events.clear();
+  const ASErrorCode inUse = ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrPageInUse);
+  zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Delete, 1, inUse);
+  EXPECT_THROW(PDDocDeletePages(doc.get(), 1, 3, nullptr, nullptr), HostException);
+  EXPECT_EQ(Widths(doc.get()), (std::vector<ASInt32>{0, 1, 1, 2, 4}));
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"WillDelete 1-3", "DidDelete 1-3 error"}));
+  SaveDoc(doc.get(), dir + "/out.pdf");
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+}
+
+TEST(HostPages, CancelStopsInsertionAndReportsWhatArrived) {
+  const std::string dir = ScratchDir("cancel");
+  MakePdf(dir + "/src.pdf", 4);
+  DocPtr doc(PDDocCreate());
+  DocPtr src(OpenDoc(dir + "/src.pdf"));
+  PDPage page = PDDocCreatePage(doc.get(), -1, ASFixedRect{0, 100 * fixedOne, 100 * fixedOne, 0});
+  PDPageRelease(page);
+  Recorder rec;
+  int polls = 0;
+  PDDocInsertPages(doc.get(), 0, src.get(), 0, 4, 0, nullptr, nullptr,
+                   [](void* data) -> ASBool { return ++*static_cast<int*>(data) > 2; }, &polls);
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 3);
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"WillInsert 0 0-3", "DidInsert 0 0-1"}));
+}
+
+TEST(HostPages, MisreportedPageNumbers) {
+  DocPtr doc(PDDocCreate());
+  PDPage first = PDDocCreatePage(doc.get(), -1, ASFixedRect{0, 100 * fixedOne, 100 * fixedOne, 0});
+  zvhost::HostMisreportPageNumbers(1, 5);
+  EXPECT_EQ(PDPageGetNumber(first), 5);
+  EXPECT_EQ(PDPageGetNumber(first), 0);
+  zvhost::HostMisreportPageNumbers(2, -1);
+  EXPECT_EQ(PDPageNumFromCosObj(PDPageGetCosObj(first)), -1);
+  EXPECT_EQ(PDPageNumFromCosObj(PDPageGetCosObj(first)), -1);
+  EXPECT_EQ(PDPageNumFromCosObj(PDPageGetCosObj(first)), 0);
+  EXPECT_EQ(PDPageNumFromCosObj(CosNewDict(PDDocGetCosDoc(doc.get()), true, 0)), -1);
+  PDPageRelease(first);
+}
+
+TEST(HostPages, PageRecordsFollowTheirPages) {
+  const std::string dir = ScratchDir("records");
+  MakePdf(dir + "/doc.pdf", 4);
+  DocPtr doc(OpenDoc(dir + "/doc.pdf"));
+  PDPage p2 = PDDocAcquirePage(doc.get(), 2);
+  PDPage again = PDDocAcquirePage(doc.get(), 2);
+  EXPECT_EQ(p2, again);  // one record per page, counted
+  PDPageRelease(again);
+  PDDocDeletePages(doc.get(), 0, 0, nullptr, nullptr);
+  EXPECT_EQ(PDPageGetNumber(p2), 1);
+  PDDocDeletePages(doc.get(), 1, 1, nullptr, nullptr);
+  EXPECT_EQ(PDPageGetNumber(p2), -1);  // the page is gone
+  EXPECT_THROW(PDPageGetRotate(p2), HostException);
+  PDPageRelease(p2);
+  EXPECT_THROW(PDDocAcquirePage(doc.get(), 2), HostException);
+}
+
+TEST(HostPages, AThousandPagesOpenInsertAndSaveInSeconds) {
+  const std::string dir = ScratchDir("thousand");
+  MakePdf(dir + "/big.pdf", 1000);
+  const auto start = std::chrono::steady_clock::now();
+  DocPtr doc(OpenDoc(dir + "/big.pdf"));
+  DocPtr copy(PDDocCreate());
+  PDDocInsertPages(copy.get(), PDBeforeFirstPage, doc.get(), 0, 1000, 0, nullptr, nullptr, nullptr, nullptr);
+  PDDocInsertPages(doc.get(), 499, doc.get(), 0, 1000, 0, nullptr, nullptr, nullptr, nullptr);
+  ASInt32 sum = 0;
+  for (ASInt32 i = 0; i < PDDocGetNumPages(doc.get()); ++i) {
+    PDPage page = PDDocAcquirePage(doc.get(), i);
+    sum += PDPageGetNumber(page) == i;
+    PDPageRelease(page);
+  }
+  EXPECT_EQ(sum, 2000);
+  SaveDoc(doc.get(), dir + "/out.pdf");
+  SaveDoc(copy.get(), dir + "/copy.pdf");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 20.0);  // generous for sanitizer builds; a few seconds otherwise
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+  EXPECT_TRUE(QpdfCheck(dir + "/copy.pdf"));
+}
