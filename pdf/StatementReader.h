@@ -63,7 +63,7 @@ void CloseNextPDFStatementInfo(SNextPDFStatement* reader);
 ASInt32 NextPDFStatement(char* buffer, ASInt32* length, char** verb, SNextPDFStatement* reader, bool raw);
 
 // The form callers use: reads with a limit of half of *capacity; when the
-// statement does not fit, replaces *buffer (host allocator: ASmalloc/ASfree)
+// statement does not fit, replaces *buffer (host allocator; free with ASfree)
 // by one of twice the capacity and reads again, up to kMaxStatementCapacity.
 ASInt32 NextPDFStatementExt(char** buffer, ASInt32* capacity, ASInt32* length, char** verb,
                             SNextPDFStatement* reader, bool raw);
