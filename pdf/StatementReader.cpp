@@ -227,7 +227,7 @@ SNextPDFStatement* CreateNextPDFStatementInfo() {
 
 void DestroyNextPDFStatementInfo(SNextPDFStatement* reader) { delete reader; }
 
-void OpenStmForNextPDFStatement(SNextPDFStatement* reader, void* resources, ASStm stm) {
+void OpenStmForNextPDFStatement(SNextPDFStatement* reader, CosObj resources, ASStm stm) {
   reader->data.clear();
   reader->data.shrink_to_fit();
   reader->position = 0;

@@ -140,7 +140,7 @@ CosObj RunEditor(Editor* editor, RunInput input, CosDoc cosDoc, ASErrorCode read
     NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
     editor->reader = reader.get();
     // The reader owns the stream once it is open and closes it with itself.
-    OpenStmForNextPDFStatement(reader.get(), nullptr, input.stm.release());
+    OpenStmForNextPDFStatement(reader.get(), input.resources, input.stm.release());
     struct CloseReader {
       SNextPDFStatement* reader;
       ~CloseReader() { CloseNextPDFStatementInfo(reader); }
