@@ -66,10 +66,12 @@ void MakeFront(AVDoc doc) {
   NotifyFrontDocDidChange(doc);
 }
 
+// A window that is open, or closing (notification handlers of the close
+// still use it).
 AVDoc CheckAVDoc(AVDoc doc) {
   if (doc == nullptr) BadParm();
-  const auto& docs = State().docs;
-  if (std::find(docs.begin(), docs.end(), doc) == docs.end()) BadParm();
+  const auto& owned = State().owned;
+  if (std::none_of(owned.begin(), owned.end(), [doc](const auto& p) { return p.get() == doc; })) BadParm();
   return doc;
 }
 

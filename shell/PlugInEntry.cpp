@@ -8,10 +8,6 @@
 #include "host/api/PlugInEntry.h"
 #include "shell/PlugInMain.h"
 
-// The plug-in's bundle folder, set when the host loads the plug-in; the core
-// library looks resources up in it.
-std::string gPluginBundle;
-
 namespace {
 
 ASBool PIHandshakeEntry(ASUns32 handshakeVersion, void* handshakeData) {

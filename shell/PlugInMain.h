@@ -3,13 +3,14 @@
 
 #include <string>
 
+#include "core/platform/ZvBundle.h"
 #include "host/api/ASTypes.h"
 
 // The plug-in's extension name, registered by the handshake.
 inline constexpr const char* kExtensionName = "VELM_VelmarFolidorPlus5";
 
-// The plug-in's bundle folder (UTF-8 path), set when the host loads it.
-extern std::string gPluginBundle;
+// The plug-in's bundle folder, gPluginBundle, is declared by
+// core/platform/ZvBundle.h; the plug-in's entry sets it when the host loads it.
 
 // Answers the host's handshake: version 0x00020000 only; fills the record with
 // the extension name and the initialisation and unload procedures. Any other

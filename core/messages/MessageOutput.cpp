@@ -1,6 +1,6 @@
 // Message output: the one dispatcher by output mode, questions, the own
-// alerts (through the replaceable hooks), collecting into a cabinet, and the
-// failure report of a task that raised.
+// alerts (through the replaceable hooks) and the failure report of a task
+// that raised. Collecting into a cabinet is in MessageCollect.cpp.
 #include "core/messages/MessageOutput.h"
 
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 #include "core/messages/MessageTable.h"
 #include "core/messages/ProductString.h"
-#include "core/text/SingleByte.h"
+#include "core/text/PlatformNative.h"
 #include "core/text/TextFormat.h"
 #include "core/text/Utf8.h"
 #include "host/api/HostCalls.h"
@@ -45,7 +45,15 @@ int DefaultConfirm(const char* question, const char* /*informative*/, const char
   return 0;
 }
 
+// The host's note alert; where the host does not offer it, the standard
+// error stream.
 void DefaultHostNote(const char* nativeText) {
+  try {
+    AVAlertNote(nativeText);
+    return;
+  } catch (const HostException&) {
+    // No note alert in this host.
+  }
   long needed = PlatformNativeToUTF8BytesNeededTerm(nativeText);
   std::string text(static_cast<size_t>(needed), '\0');
   PlatformNativeToUTF8Term(nativeText, text.data(), needed, '?');
@@ -223,5 +231,3 @@ void SetMessageAlertHooks(const SMessageAlertHooks* hooks) {
   gHooks.confirm = hooks && hooks->confirm ? hooks->confirm : DefaultConfirm;
   gHooks.hostNote = hooks && hooks->hostNote ? hooks->hostNote : DefaultHostNote;
 }
-
-// Collecting into a cabinet (modes 5 and 6) lives in MessageCollect.cpp.

@@ -37,18 +37,6 @@ const ReverseMap& MacRomanReverse() {
   return map;
 }
 
-// The native encoding is Mac OS Roman with the control bytes as themselves.
-ASUns32 NativeToUnicode(unsigned char b) { return b < 0x80 ? b : kMacRomanToUnicode[b]; }
-
-const ReverseMap& NativeReverse() {
-  static const ReverseMap map = [] {
-    ReverseMap m;
-    for (int b = 1; b < 256; ++b) m.emplace(NativeToUnicode(static_cast<unsigned char>(b)), static_cast<unsigned char>(b));
-    return m;
-  }();
-  return map;
-}
-
 long ToSingleByteTerm(const char* text, char* buffer, long size, const ReverseMap& map, char replacement) {
   long written = 0;
   const char* p = text;
@@ -122,67 +110,4 @@ long PDFDocEncodingToPlatformUnicode(const unsigned char* bytes, long length, AS
   if (n < 0) n = 0;
   for (long i = 0; i < n; ++i) destination[i] = kPDFDocToUnicode[bytes[i]];
   return 2 * n;
-}
-
-long UTF8ToPlatformNativeTerm(const char* text, char* buffer, long size, char replacement) {
-  if (buffer && size <= 0) return 0;
-  return ToSingleByteTerm(text, buffer, size, NativeReverse(), replacement);
-}
-
-long UTF8ToPlatformNativeBytesNeededTerm(const char* text) {
-  return ToSingleByteTerm(text, nullptr, 0, NativeReverse(), '?');
-}
-
-long PlatformNativeToUTF8Term(const char* text, char* buffer, long size, char replacement) {
-  if (buffer && size <= 0) return 0;
-  long written = 0;
-  for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    char form[8];
-    int n = UnicodeOrdinalToUTF8(NativeToUnicode(*p), form);
-    if (buffer) {
-      if (written + n >= size) break;
-      std::memcpy(buffer + written, form, static_cast<size_t>(n));
-    }
-    written += n;
-  }
-  if (buffer) buffer[written] = 0;
-  return written + 1;
-}
-
-long PlatformNativeToUTF8BytesNeededTerm(const char* text) { return PlatformNativeToUTF8Term(text, nullptr, 0, '?'); }
-
-long PlatformNativeToPlatformUnicodeTerm(const char* text, ASUns16* buffer, long size, char replacement) {
-  long units = 0;
-  long room = buffer ? size / 2 - 1 : -1;
-  if (buffer && room < 0) return 0;
-  for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    if (buffer) {
-      if (units >= room) break;
-      buffer[units] = static_cast<ASUns16>(NativeToUnicode(*p));
-    }
-    ++units;
-  }
-  if (buffer) buffer[units] = 0;
-  return 2 * units + 2;
-}
-
-long PlatformUnicodeToPlatformNativeTerm(const ASUns16* text, char* buffer, long size, char replacement) {
-  if (buffer && size <= 0) return 0;
-  const ReverseMap& map = NativeReverse();
-  long written = 0;
-  for (long i = 0; text[i] != 0; ++i) {
-    ASUns32 c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = (c - 0xD800) * 1024 + (text[i + 1] - 0xDC00) + 0x10000;
-      ++i;
-    }
-    auto it = map.find(c);
-    if (buffer) {
-      if (written + 1 >= size) break;
-      buffer[written] = it == map.end() ? replacement : static_cast<char>(it->second);
-    }
-    ++written;
-  }
-  if (buffer) buffer[written] = 0;
-  return written + 1;
 }

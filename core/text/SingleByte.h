@@ -35,14 +35,3 @@ long MacRomanEncodingToPlatformUnicode(const unsigned char* bytes, long count, A
 // min(length, limit) units, and the result is twice that count. The
 // destination must hold at least 2 * limit bytes.
 long PDFDocEncodingToPlatformUnicode(const unsigned char* bytes, long length, ASUns16* destination, long limit);
-
-// The platform's native encoding (Mac OS Roman). With no buffer the functions
-// only count. Results are terminated; the returned counts include the terminator.
-long UTF8ToPlatformNativeTerm(const char* text, char* buffer, long size, char replacement);
-long UTF8ToPlatformNativeBytesNeededTerm(const char* text);
-long PlatformNativeToUTF8Term(const char* text, char* buffer, long size, char replacement);
-long PlatformNativeToUTF8BytesNeededTerm(const char* text);
-// Native text to machine-order UTF-16 (size in bytes).
-long PlatformNativeToPlatformUnicodeTerm(const char* text, ASUns16* buffer, long size, char replacement);
-// Machine-order UTF-16 (terminated) to native text.
-long PlatformUnicodeToPlatformNativeTerm(const ASUns16* text, char* buffer, long size, char replacement);

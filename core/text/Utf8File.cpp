@@ -2,7 +2,7 @@
 // takes them as they are.
 #include "core/text/Utf8File.h"
 
-std::FILE* Zvuft8fopen(const char* path, const char* mode, int /*openFunction*/) {
+std::FILE* Zvuft8fopen(const char* path, const char* mode, EZvfopenFunction /*openFunction*/) {
   if (!path || !mode) return nullptr;
   return std::fopen(path, mode);
 }

@@ -3,8 +3,10 @@
 
 #include <cstdio>
 
+#include "core/files/ZvFiles.h"
+
 // Opens path (UTF-8) with the standard mode text; null when it cannot be
 // opened (errno tells why). openFunction is how the caller's file layer asked
 // for the file to be opened; this platform opens every file the same way.
 // The caller closes the file with fclose.
-std::FILE* Zvuft8fopen(const char* path, const char* mode, int openFunction);
+std::FILE* Zvuft8fopen(const char* path, const char* mode, EZvfopenFunction openFunction = kZvfopenDefault);

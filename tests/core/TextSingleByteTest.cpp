@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/text/PlatformNative.h"
 #include "core/text/SingleByte.h"
 #include "core/text/SingleByteTables.h"
 #include "core/text/Utf8.h"
@@ -126,25 +127,24 @@ TEST(SingleByteConversions, ToPlatformUnicode) {
   EXPECT_EQ(PDFDocEncodingToPlatformUnicode(be, 7, out, 3), 2);  // limit counts bytes here
 }
 
-TEST(SingleByteConversions, PlatformNativeRoundTrip) {
-  const char* text = "Caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD";  // the CJK character is not Mac OS Roman
+TEST(PlatformNative, CheckedCopies) {
+  // Native text is UTF-8 here: valid characters pass, invalid ones are replaced.
+  const char* text = "Caf\xC3\xA9 \xE2\x82\xAC \xC3 x";
   long needed = UTF8ToPlatformNativeBytesNeededTerm(text);
-  EXPECT_EQ(needed, 9);
+  EXPECT_EQ(needed, 14);
   std::string native(static_cast<size_t>(needed), '\0');
   EXPECT_EQ(UTF8ToPlatformNativeTerm(text, native.data(), needed, '?'), needed);
-  EXPECT_STREQ(native.c_str(), "Caf\x8E \xDB ?");
-  long back = PlatformNativeToUTF8BytesNeededTerm(native.c_str());
-  std::string utf8(static_cast<size_t>(back), '\0');
-  PlatformNativeToUTF8Term(native.c_str(), utf8.data(), back, '?');
-  EXPECT_STREQ(utf8.c_str(), "Caf\xC3\xA9 \xE2\x82\xAC ?");
-  EXPECT_EQ(ValidUTF8String(utf8.c_str(), -1, 0), 1);
+  EXPECT_STREQ(native.c_str(), "Caf\xC3\xA9 \xE2\x82\xAC ? x");
+  char small[5];
+  EXPECT_EQ(PlatformNativeToUTF8Term("Caf\xC3\xA9!", small, sizeof small, '?'), 4);  // é does not fit whole
+  EXPECT_STREQ(small, "Caf");
 
   ASUns16 units[16];
-  EXPECT_EQ(PlatformNativeToPlatformUnicodeTerm("a\xDB", units, sizeof units, '?'), 6);
+  EXPECT_EQ(PlatformNativeToPlatformUnicodeTerm("a\xE2\x82\xAC", units, sizeof units, '?'), 6);
   EXPECT_EQ(units[1], 0x20AC);
   char again[8];
-  EXPECT_EQ(PlatformUnicodeToPlatformNativeTerm(units, again, sizeof again, '?'), 3);
-  EXPECT_STREQ(again, "a\xDB");
+  EXPECT_EQ(PlatformUnicodeToPlatformNativeTerm(units, again, sizeof again, '?'), 5);
+  EXPECT_STREQ(again, "a\xE2\x82\xAC");
 }
 
 }  // namespace

@@ -1,0 +1,191 @@
+// Host path objects to and from UTF-8 paths (see ZvPathConv.h).
+#include "core/files/ZvPathConv.h"
+
+#include <string>
+
+#include "core/files/ZvFilePrompts.h"
+#include "core/platform/ZvBufferText.h"
+#include "core/text/Utf8.h"
+
+namespace {
+
+ASFileSys OrDefault(ASFileSys fileSys) { return fileSys ? fileSys : ASGetDefaultFileSys(); }
+
+ASAtom Atom(const char* name) { return ASAtomFromString(name); }
+
+// A path object released when it goes out of scope.
+struct HeldPath {
+  HeldPath(ASFileSys fs, ASPathName p) : fileSys(fs), path(p) {}
+  ~HeldPath() {
+    if (path) ASFileSysReleasePath(fileSys, path);
+  }
+  HeldPath(const HeldPath&) = delete;
+  HeldPath& operator=(const HeldPath&) = delete;
+  ASFileSys fileSys;
+  ASPathName path;
+};
+
+// The POSIX path of a path object through the file system's platform path;
+// false when the file system cannot give one.
+bool PosixPathOf(ASFileSys fileSys, ASPathName path, std::string* out) {
+  ASPlatformPath platform = nullptr;
+  if (ASFileSysAcquirePlatformPath(fileSys, path, Atom("POSIXPath"), &platform) != 0 || platform == nullptr)
+    return false;
+  const char* text = ASPlatformPathGetPOSIXPathPtr(platform);
+  const bool ok = text != nullptr;
+  if (ok) *out = text;
+  ASFileSysReleasePlatformPath(fileSys, platform);
+  return ok;
+}
+
+// The device-independent path as the file system writes it; false when it
+// gives none.
+bool DIPathOf(ASFileSys fileSys, ASPathName path, std::string* out) {
+  char* text = ASFileSysDIPathFromPath(fileSys, path, nullptr);
+  if (text == nullptr) return false;
+  *out = text;
+  ASfree(text);
+  return true;
+}
+
+// Bytes that are not UTF-8 become "?".
+std::string RepairedUtf8(std::string text) {
+  long length = static_cast<long>(text.size());
+  RecoverBadUTF8String(text.data(), &length, '?');
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+std::string FailureText(const char* diPath, int failureForm) {
+  const std::string path = diPath ? diPath : "";
+  if (failureForm == kPathConvFailDIPath) return path;
+  if (failureForm == kPathConvFailEmpty) return std::string();
+  return "(PATH NAME ERROR:" + path + ")";
+}
+
+// Shared by the two device-independent conversions: writes the failure form,
+// makes the path object, and overwrites with its POSIX path when all went well.
+template <typename MakePath>
+int DIPathToUtf8(const char* diPath, char* buffer, std::size_t size, int failureForm, MakePath makePath) {
+  ZvCopyTextToBuffer(buffer, size, FailureText(diPath, failureForm));
+  if (diPath == nullptr) return 0;
+  try {
+    ASFileSys fs = ASGetDefaultFileSys();
+    HeldPath held(fs, makePath(fs));
+    std::string posix;
+    if (held.path == nullptr || !PosixPathOf(fs, held.path, &posix)) return 0;
+    ZvCopyTextToBuffer(buffer, size, posix);
+    return 1;
+  } catch (const HostException&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+ASPathName NewASPathNameFromPZvFileName(const SZvFileName* name) {
+  if (name == nullptr) return nullptr;
+  try {
+    return ASFileSysCreatePathName(ASGetDefaultFileSys(), Atom("POSIXPath"), name->path.c_str(), nullptr);
+  } catch (const HostException&) {
+    return nullptr;
+  }
+}
+
+ASPathName PromptForASPathName(int open, char* buffer, std::size_t size, const char* title, void* unused,
+                               const char* typeList, int typeCode) {
+  ZvFileNamePtr chosen(PromptForZvFileName(open, buffer, size, title, unused, typeList, typeCode));
+  return chosen ? NewASPathNameFromPZvFileName(chosen.get()) : nullptr;
+}
+
+ASPathName PathConv_PlatformPath_To_ASPathName(ASFileSys fileSys, const char* path) {
+  if (path == nullptr) return nullptr;
+  try {
+    return ASFileSysCreatePathName(OrDefault(fileSys), Atom(path[0] == '/' ? "POSIXPath" : "Cstring"), path,
+                                   nullptr);
+  } catch (const HostException&) {
+    return nullptr;
+  }
+}
+
+ASPathName PathConv_Utf8DIPath_To_ASPathName(ASFileSys fileSys, const char* diPath) {
+  if (diPath == nullptr) return nullptr;
+  ASFileSys fs = OrDefault(fileSys);
+  try {
+    ASText text = ASTextNew();
+    ASPathName path = nullptr;
+    try {
+      ASTextSetUnicode(text, reinterpret_cast<const ASUTF16Val*>(diPath), kUTF8);
+      path = ASFileSysCreatePathName(fs, Atom("DIPathWithASText"), text, nullptr);
+    } catch (const HostException&) {
+      path = nullptr;
+    }
+    ASTextDestroy(text);
+    if (path) return path;
+    return ASFileSysPathFromDIPath(fs, diPath, nullptr);
+  } catch (const HostException&) {
+    return nullptr;
+  }
+}
+
+int PathConv_PlatformDIPath_To_Utf8PathName(const char* diPath, char* buffer, std::size_t size, int failureForm) {
+  return DIPathToUtf8(diPath, buffer, size, failureForm,
+                      [&](ASFileSys fs) { return ASFileSysPathFromDIPath(fs, diPath, nullptr); });
+}
+
+int PathConv_Utf8DIPath_To_Utf8PathName(const char* diPath, char* buffer, std::size_t size, int failureForm) {
+  return DIPathToUtf8(diPath, buffer, size, failureForm,
+                      [&](ASFileSys fs) { return PathConv_Utf8DIPath_To_ASPathName(fs, diPath); });
+}
+
+int PathConv_ASPathName_To_Utf8PathName(ASFileSys fileSys, ASPathName path, char* buffer, std::size_t size) {
+  ZvCopyTextToBuffer(buffer, size, "");
+  if (path == nullptr) return 0;
+  ASFileSys fs = OrDefault(fileSys);
+  try {
+    std::string text;
+    if (fs->acquirePlatformPath != nullptr) {
+      if (!PosixPathOf(fs, path, &text)) return 0;
+      ZvCopyTextToBuffer(buffer, size, text);
+      return 1;
+    }
+    // Without platform paths, the device-independent path (native encoding,
+    // which is UTF-8 here) stands for the path.
+    if (!DIPathOf(fs, path, &text)) return 0;
+    ZvCopyTextToBuffer(buffer, size, RepairedUtf8(text));
+    return 1;
+  } catch (const HostException&) {
+    return 0;
+  }
+}
+
+int PathConv_ASPathName_To_DIPathNameUtf8(ASFileSys fileSys, ASPathName path, char* buffer, std::size_t size) {
+  ZvCopyTextToBuffer(buffer, size, "");
+  if (path == nullptr) return 0;
+  try {
+    std::string text;
+    if (!DIPathOf(OrDefault(fileSys), path, &text)) return 0;
+    ZvCopyTextToBuffer(buffer, size, RepairedUtf8(text));
+    return 1;
+  } catch (const HostException&) {
+    return 0;
+  }
+}
+
+int PathConv_ASPathName_To_PlatformPathName(ASFileSys fileSys, ASPathName path, char* buffer, std::size_t size) {
+  // The native encoding is UTF-8, so the two forms are the same.
+  return PathConv_ASPathName_To_DIPathNameUtf8(fileSys, path, buffer, size);
+}
+
+int PathConv_ASFile_To_Utf8PathName(ASFile file, char* buffer, std::size_t size) {
+  ZvCopyTextToBuffer(buffer, size, "");
+  if (file == nullptr) return 0;
+  try {
+    ASFileSys fs = ASFileGetFileSys(file);
+    HeldPath held(fs, ASFileAcquirePathName(file));
+    if (held.path == nullptr) return 0;
+    return PathConv_ASPathName_To_Utf8PathName(fs, held.path, buffer, size);
+  } catch (const HostException&) {
+    return 0;
+  }
+}

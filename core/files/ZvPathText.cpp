@@ -1,0 +1,62 @@
+// Path texts (see ZvPathText.h).
+#include "core/files/ZvPathText.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "core/platform/ZvBufferText.h"
+#include "core/platform/ZvBundle.h"
+
+void SplitPathName(const char* path, char* folder, std::size_t folderSize, char* name, std::size_t nameSize) {
+  const std::string_view p = path ? path : "";
+  const std::size_t slash = p.rfind('/');
+  if (slash == std::string_view::npos) {
+    ZvCopyTextToBuffer(folder, folderSize, "");
+    ZvCopyTextToBuffer(name, nameSize, p);
+    return;
+  }
+  ZvCopyTextToBuffer(folder, folderSize, p.substr(0, slash));
+  ZvCopyTextToBuffer(name, nameSize, p.substr(slash + 1));
+}
+
+void SplitFileNameAndType(const char* name, char* base, std::size_t baseSize, char* type, std::size_t typeSize) {
+  const std::string_view n = name ? name : "";
+  const std::size_t slash = n.rfind('/');
+  const std::size_t dot = n.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+    ZvCopyTextToBuffer(base, baseSize, n);
+    ZvCopyTextToBuffer(type, typeSize, "");
+    return;
+  }
+  ZvCopyTextToBuffer(base, baseSize, n.substr(0, dot));
+  ZvCopyTextToBuffer(type, typeSize, n.substr(dot));
+}
+
+void FirstComponentOfDIPath(const char* path, char* buffer, std::size_t size) {
+  std::string_view p = path ? path : "";
+  if (!p.empty() && p.front() == '/') p.remove_prefix(1);
+  ZvCopyTextToBuffer(buffer, size, p.substr(0, p.find('/')));
+}
+
+void StripPluginFileName(char* name) {
+  if (name == nullptr) return;
+  for (const char* ending : {".acroplugin", " xb", " ub", " osx", " os9"}) {
+    const std::size_t length = std::strlen(name);
+    const std::size_t endingLength = std::strlen(ending);
+    if (length >= endingLength && strcasecmp(name + length - endingLength, ending) == 0)
+      name[length - endingLength] = '\0';
+  }
+}
+
+int PluginFileNameUTF8POSIXNative(char* buffer, std::size_t size) {
+  if (gPluginBundle.empty()) {
+    ZvCopyTextToBuffer(buffer, size, "???");
+    return 0;
+  }
+  ZvCopyTextToBuffer(buffer, size, gPluginBundle);
+  return 1;
+}
+
+int PluginFileNameUtf8(char* buffer, std::size_t size) { return PluginFileNameUTF8POSIXNative(buffer, size); }

@@ -1,0 +1,303 @@
+// Persistent cabinets: life, folders, loading and the safe commit.
+//
+// The commit never leaves the user without a readable settings file: the new
+// form goes to a uniquely named temporary file in the same folder and is
+// flushed to disk; the current main file is kept (as a hard link, or a copy
+// where links are not possible) under another temporary name; then the new
+// file is renamed over the main file and the kept one over the day's backup.
+// Renames within a folder are atomic, so the main file is at every moment
+// either the old or the new complete form, also when two processes commit
+// at once. Any failing step removes the temporary files and answers false.
+#include "core/persist/ZvCabPersist.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/files/ZvFiles.h"
+#include "core/platform/ZvBundle.h"
+#include "core/platform/ZvPlatformFiles.h"
+#include "core/xml/ZvCabXML.h"
+
+SZvCabPersist* globalZvCabPersistChain = nullptr;
+
+bool SZvCabPersistFileStamp::operator==(const SZvCabPersistFileStamp& other) const {
+  return exists == other.exists && modified.tv_sec == other.modified.tv_sec &&
+         modified.tv_nsec == other.modified.tv_nsec && inode == other.inode && size == other.size;
+}
+
+namespace {
+
+SZvCabPersistFileStamp StampOf(const std::string& path) {
+  SZvCabPersistFileStamp stamp;
+  struct stat info;
+  if (!path.empty() && ::stat(path.c_str(), &info) == 0) {
+    stamp.exists = true;
+    stamp.modified = info.st_mtim;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+  }
+  return stamp;
+}
+
+void RecordStampIfSyncing(SZvCabPersist* persist) {
+  if (persist->syncMode) persist->recordedStamp = StampOf(persist->mainFile);
+}
+
+// Withdraws every open write: its holders keep their cabinet, their later
+// store no longer reaches the root, and the last of them frees it.
+void WithdrawOpenWrites(SZvCabPersist* persist) { persist->writes.clear(); }
+
+// Makes a new uniquely named file from a template ending in "XXXXXX.tmp";
+// answers its descriptor (or -1) and its path.
+int MakeUniqueFile(const std::string& prefix, std::string& path) {
+  std::string name = prefix + "XXXXXX.tmp";
+  const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+  if (fd >= 0) path = name;
+  return fd;
+}
+
+bool SyncAndClose(int fd, bool ok) {
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+// Keeps the current main file under a new unique name. Answers that name,
+// empty when there is no main file; false when it could not be kept.
+bool KeepMainFile(const SZvCabPersist* persist, std::string& kept) {
+  kept.clear();
+  if (::access(persist->mainFile.c_str(), F_OK) != 0) return errno == ENOENT;
+  static unsigned counter = 0;
+  std::string candidate;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    candidate = persist->tempFilePrefix + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".old";
+    if (::link(persist->mainFile.c_str(), candidate.c_str()) == 0) {
+      kept = candidate;
+      return true;
+    }
+    if (errno == ENOENT) return true;  // another process is replacing it right now: nothing to keep
+    if (errno != EEXIST) break;
+  }
+  // A folder without hard links: keep a copy instead.
+  if (!CopyFileUtf8(persist->mainFile.c_str(), candidate.c_str(), 0, nullptr, 0)) return false;
+  kept = candidate;
+  return true;
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+// Loads the newest weekday backup that can be read; true when one loaded.
+bool LoadNewestBackup(SZvCabPersist* persist) {
+  struct Candidate {
+    std::string path;
+    struct timespec modified;
+  };
+  std::vector<Candidate> candidates;
+  for (int digit = 0; digit <= 6; ++digit) {
+    std::string path = persist->folder + persist->name + " backup" + std::to_string(digit) + ".xml";
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0) candidates.push_back({std::move(path), info.st_mtim});
+  }
+  // Newest first; of equal times the lower digit first (the sort is stable).
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.modified.tv_sec != b.modified.tv_sec) return a.modified.tv_sec > b.modified.tv_sec;
+    return a.modified.tv_nsec > b.modified.tv_nsec;
+  });
+  for (const Candidate& candidate : candidates) {
+    if (ZvCabPersistLoadFrom(persist, candidate.path.c_str())) {
+      persist->oldNameUsed = candidate.path;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Tries the old names, the last added first; those that fail are dropped.
+bool LoadOldName(SZvCabPersist* persist) {
+  auto& names = persist->oldNames;
+  for (auto it = names.begin(); it != names.end();) {
+    const std::string& folder =
+        it->directoryClass == kZvCabPersistOldNameInOldFolder ? persist->oldFolder : persist->folder;
+    const std::string path = folder + it->name + ".xml";
+    if (!folder.empty() && ZvCabPersistLoadFrom(persist, path.c_str())) {
+      persist->oldNameUsed = it->name;
+      return true;
+    }
+    it = names.erase(it);
+  }
+  return false;
+}
+
+std::string WithTrailingSlash(const char* folder) {
+  std::string text = folder ? folder : "";
+  if (!text.empty() && text.back() != '/') text.push_back('/');
+  return text;
+}
+
+}  // namespace
+
+SZvCabPersist* NewZvCabPersist(const char* name) {
+  auto persist = std::make_unique<SZvCabPersist>();
+  persist->name = name ? name : "";
+  persist->root = ZvCabNewInner();
+  persist->older = globalZvCabPersistChain;
+  if (globalZvCabPersistChain) globalZvCabPersistChain->newer = persist.get();
+  globalZvCabPersistChain = persist.get();
+  return persist.release();
+}
+
+void DestroyZvCabPersist(SZvCabPersist* persist, bool commitFirst) {
+  if (persist == nullptr) return;
+  if (commitFirst) ZvCabPersistCommit(persist, false);
+  if (persist->newer) persist->newer->older = persist->older;
+  else globalZvCabPersistChain = persist->older;
+  if (persist->older) persist->older->newer = persist->newer;
+  for (auto& [key, writeCab] : persist->writes) ZvCabDestroy(writeCab);
+  persist->writes.clear();
+  ZvCabDestroy(persist->root);
+  delete persist;
+}
+
+void ZvCabPersistSetOldName(SZvCabPersist* persist, const char* oldName, EZvCabPersist_DirectoryClass directoryClass) {
+  if (persist == nullptr || oldName == nullptr) return;
+  persist->oldNames.insert(persist->oldNames.begin(), SZvCabPersistOldName{oldName, directoryClass});
+}
+
+bool ZvCabPersistSetWriteableDirectory(SZvCabPersist* persist) {
+  char folder[4096];
+  if (!MacGetOrCreateAppSupportPreferencesFolder(folder, sizeof folder, false)) return false;
+  const std::string oldFolder = ZvUserSettingsDir() + "/Velmar/";
+  return ZvCabPersistSetDirectoryUtf8(persist, folder, oldFolder.c_str());
+}
+
+bool ZvCabPersistSetInstallDirectory(SZvCabPersist* persist) {
+  const std::string folder = WithTrailingSlash(gPluginBundle.c_str());
+  if (folder.size() < 2) return false;
+  return ZvCabPersistSetDirectoryUtf8(persist, folder.c_str(), folder.c_str());
+}
+
+bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, const char* oldFolder) {
+  if (folder == nullptr || folder[0] == 0) {
+    // Never fall back to names relative to the working folder.
+    persist->folder.clear();
+    persist->mainFile.clear();
+    persist->backupFile.clear();
+    persist->tempFilePrefix.clear();
+    persist->loaded = false;
+    return false;
+  }
+  persist->folder = WithTrailingSlash(folder);
+  persist->oldFolder = WithTrailingSlash(oldFolder);
+  const std::time_t now = std::time(nullptr);
+  struct tm utc;
+  gmtime_r(&now, &utc);
+  persist->mainFile = persist->folder + persist->name + ".xml";
+  persist->backupFile = persist->folder + persist->name + " backup" + std::to_string(utc.tm_wday) + ".xml";
+  persist->tempFilePrefix = persist->folder + persist->name + " plugintemp.";
+  persist->oldNameUsed.clear();
+
+  if (!ZvCabPersistLoadFrom(persist, persist->mainFile.c_str()))
+    if (!LoadNewestBackup(persist)) LoadOldName(persist);
+  // From now on the root may be written, even when nothing loaded: the
+  // first commit then creates the file.
+  persist->loaded = true;
+  RecordStampIfSyncing(persist);
+  return true;
+}
+
+const char* ZvCabPersistGetName(const SZvCabPersist* persist) { return persist ? persist->name.c_str() : nullptr; }
+
+SZvCab* ZvCabPersistGetRoot(SZvCabPersist* persist) { return persist ? persist->root : nullptr; }
+
+const char* ZvCabPersistOldNameUsed(const SZvCabPersist* persist) {
+  return persist && !persist->oldNameUsed.empty() ? persist->oldNameUsed.c_str() : nullptr;
+}
+
+void ZvCabPersistSetSyncMode(SZvCabPersist* persist, bool on) {
+  persist->syncMode = on;
+  RecordStampIfSyncing(persist);
+}
+
+void ZvCabPersistSetAutoCommitMode(SZvCabPersist* persist, bool on) { persist->autoCommitMode = on; }
+
+bool ZvCabPersistLoadFrom(SZvCabPersist* persist, const char* path) {
+  SZvFileName fileName{path ? path : ""};
+  SZvCab* cab = ZvCabReadFromZvFileName(&fileName, kZvfopenDefault, nullptr);
+  if (cab == nullptr) {
+    persist->loadFailed = true;
+    persist->loaded = false;
+    return false;
+  }
+  ZvCabDestroy(persist->root);
+  persist->root = cab;
+  persist->loaded = true;
+  RecordStampIfSyncing(persist);
+  return true;
+}
+
+bool ZvCabPersistCommit(SZvCabPersist* persist, bool onlyWhenAutomatic) {
+  if (persist == nullptr) return false;
+  if (onlyWhenAutomatic && !persist->autoCommitMode) return true;
+  if (persist->mainFile.empty()) return false;
+  if (!persist->loaded) {
+    // A persist whose reload failed never overwrites the file until it is
+    // loaded or restored again.
+    persist->loadFailed = false;
+    return false;
+  }
+
+  std::string tempPath;
+  const int fd = MakeUniqueFile(persist->tempFilePrefix, tempPath);
+  if (fd < 0) return false;
+  if (!SyncAndClose(fd, WriteZvCabToXMLFd(fd, persist->root))) {
+    ::unlink(tempPath.c_str());
+    return false;
+  }
+
+  std::string kept;
+  if (!KeepMainFile(persist, kept)) {
+    ::unlink(tempPath.c_str());
+    return false;
+  }
+  if (::rename(tempPath.c_str(), persist->mainFile.c_str()) != 0) {
+    ::unlink(tempPath.c_str());
+    if (!kept.empty()) ::unlink(kept.c_str());
+    return false;
+  }
+  bool ok = true;
+  if (!kept.empty()) {
+    if (::rename(kept.c_str(), persist->backupFile.c_str()) != 0)
+      ok = false;  // the new content is saved, but the day's backup could not be updated
+    // Also after a successful rename: when another process made the backup a
+    // link to the same file, rename leaves both names in place.
+    ::unlink(kept.c_str());
+  }
+  SyncFolder(persist->folder);
+  RecordStampIfSyncing(persist);
+  return ok;
+}
+
+bool ZvCabPersistOutOfDate(SZvCabPersist* persist) {
+  if (persist == nullptr) return true;
+  if (!persist->syncMode) return false;
+  return !(StampOf(persist->mainFile) == persist->recordedStamp);
+}
+
+SZvCabPersist* ZvCabPersistUpdateIfOutOfDate(SZvCabPersist* persist) {
+  if (persist && persist->syncMode && !persist->mainFile.empty() && ZvCabPersistOutOfDate(persist)) {
+    ZvCabPersistLoadFrom(persist, persist->mainFile.c_str());
+    WithdrawOpenWrites(persist);
+  }
+  return persist;
+}

@@ -1,0 +1,187 @@
+// Persistent cabinets: a named cabinet kept in an XML file (the cabinet XML
+// form) in the user's settings folder.
+//
+// Files in the folder for a persist named N: "N.xml" (the content), "N
+// backupD.xml" (one backup per weekday D, 0 Sunday to 6 Saturday, in
+// universal time) and, while a commit runs, a uniquely named temporary file
+// "N plugintemp.XXXXXX.tmp". Loading tries the main file, then the newest
+// weekday backup, then the old names. A commit writes the temporary file,
+// flushes it to disk and renames it over the main file, so the main file is
+// always a complete form, also when two processes commit at once; the content
+// it replaces becomes the day's backup.
+//
+// Callers edit one named sub-cabinet at a time through shared open writes;
+// sync mode reloads the file when another process changed it; automatic
+// dated backups go to the backup folder. Main thread only.
+#pragma once
+
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "core/cabinet/ZvCab.h"
+
+enum EZvCabPersist_DirectoryClass {
+  kZvCabPersistOldNameInFolder = 0,     // the old name lies in the persist's folder
+  kZvCabPersistOldNameInOldFolder = 1,  // it lies in the old folder given with the folder
+};
+
+struct SZvCabPersistOldName {
+  std::string name;  // without ".xml"
+  EZvCabPersist_DirectoryClass directoryClass;
+};
+
+// What identifies one version of the main file: a commit renames a new file
+// over it, so its inode changes even when the time stays within one second.
+struct SZvCabPersistFileStamp {
+  bool exists = false;
+  struct timespec modified = {};
+  ino_t inode = 0;
+  off_t size = 0;
+  bool operator==(const SZvCabPersistFileStamp& other) const;
+};
+
+struct SZvCabPersist {
+  std::string name;
+  std::vector<SZvCabPersistOldName> oldNames;  // the last added first
+  std::string folder;                          // ends with "/"; empty until set
+  std::string oldFolder;                       // for class-1 old names
+  std::string mainFile;                        // folder + name + ".xml"
+  std::string backupFile;                      // folder + name + " backupD.xml"
+  std::string tempFilePrefix;                  // folder + name + " plugintemp."
+  SZvCabPersist* older = nullptr;              // links of the global chain
+  SZvCabPersist* newer = nullptr;
+  bool syncMode = false;
+  SZvCabPersistFileStamp recordedStamp;        // of the main file, kept in sync mode
+  bool autoCommitMode = false;
+  SZvCab* root = nullptr;                      // the file's content
+  std::map<std::string, SZvCab*> writes;       // open writes by key (owned while registered)
+  bool loaded = false;                         // the root may be written to the file
+  bool loadFailed = false;                     // the last load tried failed
+  std::string oldNameUsed;                     // backup path or old name loaded from, else empty
+  std::time_t oncePerRunDate = 0;              // local midnight of the recorded day
+};
+
+// Every persist, newest first.
+extern SZvCabPersist* globalZvCabPersistChain;
+
+// ---- Life and folders
+
+// A new persist with an empty root, linked into the chain; the caller owns it
+// and destroys it with DestroyZvCabPersist. Nothing is loaded until a folder is set.
+SZvCabPersist* NewZvCabPersist(const char* name);
+// Commits first when asked, unlinks the persist and frees it with its open
+// writes (the holders of open writes must have ended them). Null is ignored.
+void DestroyZvCabPersist(SZvCabPersist* persist, bool commitFirst);
+
+struct ZvCabPersistDeleter {
+  void operator()(SZvCabPersist* persist) const { DestroyZvCabPersist(persist, false); }
+};
+using ZvCabPersistPtr = std::unique_ptr<SZvCabPersist, ZvCabPersistDeleter>;
+
+// Adds an old file name (without ".xml") to try when nothing else loads.
+// Call before setting the folder.
+void ZvCabPersistSetOldName(SZvCabPersist* persist, const char* oldName, EZvCabPersist_DirectoryClass directoryClass);
+// Uses the user's settings folder for the system (created when missing), with
+// the user's older settings folder for class-1 old names, and loads. False
+// when the folder cannot be had.
+bool ZvCabPersistSetWriteableDirectory(SZvCabPersist* persist);
+// Uses the folder that holds the plug-in as both folders and loads; false
+// when the plug-in's folder is not known.
+bool ZvCabPersistSetInstallDirectory(SZvCabPersist* persist);
+// Sets the file names in the folder (a trailing "/" is added when missing)
+// and loads: main file, newest weekday backup, old names. The persist counts
+// as loaded afterwards even when nothing loaded. True; false (and no file
+// names) for an empty folder.
+bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, const char* oldFolder);
+
+const char* ZvCabPersistGetName(const SZvCabPersist* persist);
+// The root itself (owned by the persist).
+SZvCab* ZvCabPersistGetRoot(SZvCabPersist* persist);
+// The backup path or old name the content was loaded from; null otherwise.
+const char* ZvCabPersistOldNameUsed(const SZvCabPersist* persist);
+// Sync mode: when on, the main file's current version is recorded.
+void ZvCabPersistSetSyncMode(SZvCabPersist* persist, bool on);
+void ZvCabPersistSetAutoCommitMode(SZvCabPersist* persist, bool on);
+
+// ---- Loading and committing
+
+// Replaces the root with the cabinet read from the file; false (root kept,
+// not loaded, load-failed set) when the file cannot be read as the form.
+bool ZvCabPersistLoadFrom(SZvCabPersist* persist, const char* path);
+// Writes the root to the main file safely (see the top of this file). True
+// when nothing was to be done (only-when-automatic and automatic mode off) or
+// the file was replaced and the day's backup updated. False without a folder,
+// when the persist is not loaded, or when any step failed; the main file and
+// the backups are then as they were.
+bool ZvCabPersistCommit(SZvCabPersist* persist, bool onlyWhenAutomatic);
+
+// ---- Reading
+
+// A copy (the caller destroys it) of the sub-cabinet under the key (path
+// allowed); null when not loaded or there is none. Reloads first in sync mode
+// when the file changed.
+SZvCab* ZvCabPersistGetCabRead(SZvCabPersist* persist, const char* key);
+// True when loaded and the root holds a cabinet under the key.
+bool ZvCabPersistExists(SZvCabPersist* persist, const char* key);
+// True for null; false unless in sync mode; true when the main file changed
+// since it was last loaded or written.
+bool ZvCabPersistOutOfDate(SZvCabPersist* persist);
+// In sync mode, reloads when the file changed (withdrawing every open write).
+SZvCabPersist* ZvCabPersistUpdateIfOutOfDate(SZvCabPersist* persist);
+// A copy of the sub-cabinet under key from the persist named name, looked
+// for in the user's settings folder, then in the plug-in's folder; null when
+// neither has it. The caller destroys it.
+SZvCab* ReadZvCabFromXMLDirectorySearch(const char* name, const char* key);
+
+// ---- Writing through open writes
+
+// The write cabinet for the key (shared by every caller that starts a write
+// on it), its use count raised by one. Edit it in place and end with exactly
+// one of the two end operations, passing the same key and cabinet.
+SZvCab* ZvCabPersistStartCabWrite(SZvCabPersist* persist, const char* key);
+// Lowers the use count; stores a copy in the root under the key while the
+// write cabinet is still the registered one (committing in automatic mode);
+// frees the write cabinet when its count falls below 1.
+void ZvCabPersistEndStoreCabWrite(SZvCabPersist* persist, const char* key, SZvCab* writeCab);
+// Lowers the use count without storing; a registered write cabinet still
+// used by others is withdrawn (their later store no longer reaches the root).
+void ZvCabPersistEndDiscardCabWrite(SZvCabPersist* persist, const char* key, SZvCab* writeCab);
+// Removes every entry of a write cabinet except its maintenance sub-cabinet.
+void ZvCabPersistMakeWritableEmpty(SZvCab* writeCab);
+// Replaces the sub-cabinet under key with a copy of cab through an open
+// write; commits at once when asked.
+void ZvCabPersistReplaceCab(SZvCabPersist* persist, const char* key, SZvCab* cab, bool commitNow);
+// The root becomes a copy of cab, the persist counts as loaded, and the file
+// is written at once; the commit's result.
+bool ZvCabPersistRestoreFromCab(SZvCabPersist* persist, SZvCab* cab);
+// Writes cab (the root when null) to the file; true when loaded and written.
+bool ZvCabPersistSaveACopy(SZvCabPersist* persist, SZvCab* cab, const char* path, bool report);
+
+// ---- Automatic dated backups
+
+// Writes cab (the root when null) to backup folder/name/YYYY/mm-dd-HHMMSS.xml
+// and records today as the once-per-run date; true when written.
+bool ZvCabPersistWriteAutoBackup(SZvCabPersist* persist, SZvCab* cab, bool report);
+void ZvCabPersistSetOncePerRunDateToday(SZvCabPersist* persist);
+bool ZvCabPersistOncePerRunDateIsToday(const SZvCabPersist* persist);
+// Item list of the year folders (four ASCII digits) of the persist's
+// automatic backups: caption the folder name, key the atom of its full path.
+// The caller owns the list.
+SZvCab* ZvCabPersistBackupYearList(SZvCabPersist* persist);
+// Item list of the backup files of one year folder, newest first. The caller
+// owns the list.
+SZvCab* ZvCabPersistBackupFileListForYear(const char* yearFolder);
+
+// ---- Folders (created when missing, the user's own: mode 0700)
+
+// The system's settings folder with a trailing "/" into buffer (at most
+// size-1 bytes); false when it cannot be created or does not fit.
+bool MacGetOrCreateAppSupportPreferencesFolder(char* buffer, std::size_t size, bool system);
+// The folder of the automatic backups with a trailing "/"; false as above.
+bool MacGetOrCreateAppSupportBackupFolder(char* buffer, std::size_t size);
+// Base folder + "/Velmar/" + subfolder + "/", each level created when missing.
+bool GetPathForAppSupportPreferencesFile(char* buffer, std::size_t size, const char* subfolder, bool system);

@@ -1,0 +1,176 @@
+// Persistent cabinets: the folders of the system's settings and automatic
+// backups, dated automatic backups and the lists of them.
+//
+// On this platform the settings live under the user's XDG config folder
+// ($XDG_CONFIG_HOME/Velmar/Preferences/) and the automatic backups under the
+// user's XDG data folder ($XDG_DATA_HOME/Velmar/Backup/). Every folder made
+// here is the user's own (mode 0700); no folder is ever made group-writable.
+#include "core/persist/ZvCabPersist.h"
+
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/platform/ZvPlatformFiles.h"
+#include "host/api/HostCalls.h"
+
+namespace {
+
+// Creates the folder when missing; true when it exists as a folder afterwards.
+bool EnsureFolder(const std::string& path) {
+  if (MacFolderExistsUtf8(path.c_str())) return true;
+  return MacCreateFolderUtf8(path.c_str(), nullptr, 0) == 1;
+}
+
+bool CopyOut(const std::string& text, char* buffer, std::size_t size) {
+  if (buffer == nullptr || text.size() + 1 > size) return false;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return true;
+}
+
+bool IsYearName(const char* name) {
+  if (std::strlen(name) != 4) return false;
+  for (int i = 0; i < 4; ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
+}
+
+std::string LocalTimeText(const char* format, std::time_t when) {
+  struct tm local;
+  localtime_r(&when, &local);
+  char text[128];
+  const std::size_t n = std::strftime(text, sizeof text, format, &local);
+  return std::string(text, n);
+}
+
+}  // namespace
+
+bool GetPathForAppSupportPreferencesFile(char* buffer, std::size_t size, const char* subfolder, bool system) {
+  std::string base;
+  if (system) base = ZvSystemAppSupportDir();
+  else if (std::strcmp(subfolder, "Preferences") == 0) base = ZvUserSettingsDir();
+  else base = ZvUserAppSupportDir();
+  if (base.empty()) return false;
+  const std::string maker = base + "/Velmar";
+  if (!EnsureFolder(maker)) return false;
+  const std::string folder = maker + "/" + subfolder;
+  if (!EnsureFolder(folder)) return false;
+  return CopyOut(folder + "/", buffer, size);
+}
+
+bool MacGetOrCreateAppSupportPreferencesFolder(char* buffer, std::size_t size, bool system) {
+  return GetPathForAppSupportPreferencesFile(buffer, size, "Preferences", system);
+}
+
+bool MacGetOrCreateAppSupportBackupFolder(char* buffer, std::size_t size) {
+  return GetPathForAppSupportPreferencesFile(buffer, size, "Backup", false);
+}
+
+bool ZvCabPersistWriteAutoBackup(SZvCabPersist* persist, SZvCab* cab, bool report) {
+  const std::time_t now = std::time(nullptr);
+  char backupFolder[4096];
+  bool ok = MacGetOrCreateAppSupportBackupFolder(backupFolder, sizeof backupFolder);
+  std::string folder;
+  if (ok) {
+    folder = std::string(backupFolder) + persist->name;
+    ok = EnsureFolder(folder);
+    folder += "/" + LocalTimeText("%Y", now);
+    ok = ok && EnsureFolder(folder);
+  }
+  if (!ok) {
+    if (report) ErrMessageUTF8(GetSystemMessage("zvcab.bkup.nodir"));
+    ZvCabPersistSetOncePerRunDateToday(persist);
+    return false;
+  }
+  const std::string path = folder + "/" + LocalTimeText("%m-%d-%H%M%S.xml", now);
+  const bool written = ZvCabPersistSaveACopy(persist, cab, path.c_str(), report);
+  ZvCabPersistSetOncePerRunDateToday(persist);
+  return written;
+}
+
+namespace {
+
+std::time_t LocalMidnight(std::time_t when) {
+  struct tm local;
+  localtime_r(&when, &local);
+  local.tm_hour = 0;
+  local.tm_min = 0;
+  local.tm_sec = 0;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
+}  // namespace
+
+void ZvCabPersistSetOncePerRunDateToday(SZvCabPersist* persist) {
+  persist->oncePerRunDate = LocalMidnight(std::time(nullptr));
+}
+
+bool ZvCabPersistOncePerRunDateIsToday(const SZvCabPersist* persist) {
+  return persist->oncePerRunDate == LocalMidnight(std::time(nullptr));
+}
+
+SZvCab* ZvCabPersistBackupYearList(SZvCabPersist* persist) {
+  ZvCabPtr list(ZvCabNewInner());
+  char backupFolder[4096];
+  if (!MacGetOrCreateAppSupportBackupFolder(backupFolder, sizeof backupFolder)) return list.release();
+  const std::string folder = std::string(backupFolder) + persist->name;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return list.release();
+  while (const struct dirent* entry = ::readdir(dir)) {
+    if (!IsYearName(entry->d_name)) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    if (!MacFolderExistsUtf8(path.c_str())) continue;
+    ZvCtlAddListItemToCab(list.get(), entry->d_name, ASAtomFromString(path.c_str()));
+  }
+  ::closedir(dir);
+  return list.release();
+}
+
+SZvCab* ZvCabPersistBackupFileListForYear(const char* yearFolder) {
+  ZvCabPtr list(ZvCabNewInner());
+  if (yearFolder == nullptr) return list.release();
+  std::string folder = yearFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  int year = 0;
+  const bool hasYear = folder.size() > 4 && IsYearName(folder.c_str() + folder.size() - 4) &&
+                       std::sscanf(folder.c_str() + folder.size() - 4, "%4d", &year) == 1;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return list.release();
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const std::string path = folder + "/" + name;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || ::strcasecmp(name.c_str() + dot + 1, "xml") != 0) continue;
+    if (MacFolderExistsUtf8(path.c_str())) continue;
+    std::string caption = name;
+    int month, day, hour, minute, second;
+    char tail[8] = {};
+    if (hasYear && std::sscanf(name.c_str(), "%2d-%2d-%2d%2d%2d.%3s", &month, &day, &hour, &minute, &second, tail) == 6 &&
+        std::strcmp(tail, "xml") == 0) {
+      struct tm local = {};
+      local.tm_year = year - 1900;
+      local.tm_mon = month - 1;
+      local.tm_mday = day;
+      local.tm_hour = hour;
+      local.tm_min = minute;
+      local.tm_sec = second;
+      local.tm_isdst = -1;
+      const std::time_t when = std::mktime(&local);
+      if (caption.size() > 99) caption.resize(99);
+      caption += " (" + LocalTimeText("%c", when) + ")";
+    }
+    ZvCtlAddListItemToCab(list.get(), caption.c_str(), ASAtomFromString(path.c_str()));
+  }
+  ::closedir(dir);
+  // Newest first: the captions begin with month, day and time.
+  ZvCtlSortItemList(list.get());
+  ZvCabArrayReverse(list.get());
+  return list.release();
+}

@@ -1,0 +1,23 @@
+// Starting other programs with an argument vector, never through a shell.
+//
+// Used to open files and addresses with the desktop (xdg-open) and to run the
+// privileged file helper (pkexec). The program is always named by its full
+// path and gets its arguments as they are, so no argument can be read as a
+// command or change which program runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The full path of the program found in the folders of $PATH (or the name
+// itself when it contains a "/" and is executable); empty when not found.
+std::string ZvFindProgram(const std::string& name);
+
+// Runs the program (argv[0] must be its full path) and waits for it. Answers
+// true when it ran; *exitStatus is its exit status, or 128 + the signal when a
+// signal ended it. False when it could not be started (errno left set).
+bool ZvRunProgram(const std::vector<std::string>& argv, int* exitStatus);
+
+// Starts the program detached from this process (it is not waited for and
+// leaves no zombie). True when it was started.
+bool ZvStartProgramDetached(const std::vector<std::string>& argv);

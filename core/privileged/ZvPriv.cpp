@@ -1,0 +1,278 @@
+// Privileged file operations through the fixed helper program (see ZvPriv.h).
+//
+// The helper gets the folder it is to work in and the path below it; the
+// folder is always the real path (no symbolic links) of the item's parent, so
+// the helper can refuse anything that would leave it. Whether pkexec is
+// needed is decided per run from the folders that change.
+#include "core/privileged/ZvPriv.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "core/platform/ZvBundle.h"
+#include "core/platform/ZvPlatformFiles.h"
+#include "core/platform/ZvProcess.h"
+
+namespace {
+
+constexpr const char* kHelperName = "VelmarFolidorPlus5-fileops";
+constexpr const char* kPkexec = "/usr/bin/pkexec";
+
+// pkexec's exit statuses when no program ran.
+constexpr int kPkexecDismissed = 126;
+constexpr int kPkexecNotAuthorized = 127;
+
+struct PrivState {
+  bool obtained = false;
+  bool failed = false;
+  std::int32_t status = 0;
+  std::string helperPath;
+  std::string elevator = kPkexec;
+  bool alwaysElevate = false;
+};
+
+PrivState& State() {
+  static PrivState state;
+  return state;
+}
+
+// What became of a request to run the helper.
+enum class RunOutcome {
+  Refused,     // the library refused the path; nothing ran
+  NoRights,    // rights were needed and are not there; the status says why
+  Failed,      // the helper ran (or could not start) and reported failure
+  Done,        // the helper succeeded
+};
+
+// Whether anything is at the path; a symbolic link counts as itself.
+bool Exists(const std::string& path) {
+  struct stat st{};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The path without trailing "/" (the root stays "/").
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The real path of a folder; empty when it cannot be resolved.
+std::string RealFolder(const std::string& folder) {
+  char real[PATH_MAX];
+  if (realpath(folder.c_str(), real) == nullptr) return std::string();
+  return real;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// True when this process may not change the folder's entries itself.
+bool NeedsAdministrator(const std::string& folder) {
+  if (State().alwaysElevate) return true;
+  if (geteuid() == 0) return false;
+  return access(folder.c_str(), W_OK | X_OK) != 0;
+}
+
+// Runs the helper with the arguments, through pkexec when asked to.
+RunOutcome RunHelper(const std::vector<std::string>& args, bool elevate) {
+  PrivState& s = State();
+  std::vector<std::string> argv;
+  if (elevate) {
+    if (!MacPrivObtain()) return RunOutcome::NoRights;
+    argv.push_back(s.elevator);
+  }
+  argv.push_back(MacPrivHelperPath());
+  argv.insert(argv.end(), args.begin(), args.end());
+  int exitStatus = 0;
+  if (!ZvRunProgram(argv, &exitStatus)) {
+    s.status = kMacPrivStatusToolFailed;
+    return elevate ? RunOutcome::NoRights : RunOutcome::Failed;
+  }
+  if (elevate && (exitStatus == kPkexecDismissed || exitStatus == kPkexecNotAuthorized)) {
+    // Remember the refusal so that the user is not asked again.
+    s.failed = true;
+    s.obtained = false;
+    s.status = exitStatus == kPkexecDismissed ? kMacPrivStatusCanceled : kMacPrivStatusDenied;
+    return RunOutcome::NoRights;
+  }
+  if (elevate) {
+    s.obtained = true;
+    s.status = 0;
+  }
+  return exitStatus == 0 ? RunOutcome::Done : RunOutcome::Failed;
+}
+
+// The path rules for removal: never the root, a top-level folder, or a path
+// that climbs out with "..".
+bool RemovablePath(const std::string& p) {
+  if (p.empty() || p == "/" || p == "." || p == "..") return false;
+  if (p[0] != '/') return false;
+  if (p.find('/', 1) == std::string::npos) return false;
+  if (p.find("/../") != std::string::npos) return false;
+  // Nor one that ends by climbing or standing still ("/a/..", "/a/.").
+  const std::string last = NameOf(p);
+  return last != "." && last != "..";
+}
+
+RunOutcome Remove(const std::string& given) {
+  // "/usr/" is "/usr": the rules apply to the path without trailing "/".
+  const std::string path = WithoutTrailingSlashes(given);
+  if (!RemovablePath(path)) return RunOutcome::Refused;
+  if (!Exists(path)) return RunOutcome::Done;
+  const std::string folder = RealFolder(ParentOf(path));
+  if (folder.empty()) return RunOutcome::Failed;
+  return RunHelper({"remove", folder, Join(folder, NameOf(path))}, NeedsAdministrator(folder));
+}
+
+RunOutcome CreateDirectory(const std::string& path, const char* modeText) {
+  if (path.empty() || path[0] != '/') return RunOutcome::Refused;
+  // The nearest folder that exists is where the helper works; the names
+  // below it are created.
+  std::string existing = WithoutTrailingSlashes(path);
+  std::vector<std::string> missing;
+  while (!MacFolderExistsUtf8(existing.c_str())) {
+    if (existing == "/") return RunOutcome::Failed;
+    missing.insert(missing.begin(), NameOf(existing));
+    existing = ParentOf(existing);
+  }
+  if (missing.empty()) return RunOutcome::Done;
+  const std::string folder = RealFolder(existing);
+  if (folder.empty()) return RunOutcome::Failed;
+  std::string below = folder;
+  for (const std::string& name : missing) below = Join(below, name);
+  std::vector<std::string> args = {"mkdir", folder, below};
+  if (modeText != nullptr && *modeText != '\0') args.emplace_back(modeText);
+  return RunHelper(args, NeedsAdministrator(folder));
+}
+
+}  // namespace
+
+int MacPrivObtain() {
+  PrivState& s = State();
+  if (s.failed) return 0;
+  if (s.obtained) return 1;
+  if (geteuid() == 0 && !s.alwaysElevate) {
+    s.obtained = true;
+    return 1;
+  }
+  if (access(s.elevator.c_str(), X_OK) != 0) {
+    s.failed = true;
+    s.status = kMacPrivStatusToolFailed;
+    return 0;
+  }
+  // pkexec asks for the password when the helper is run; the outcome of that
+  // first request is remembered by RunHelper.
+  return 1;
+}
+
+void MacPrivReset() {
+  PrivState& s = State();
+  s.obtained = false;
+  s.failed = false;
+  s.status = 0;
+}
+
+std::int32_t MacPrivGetLastError() { return State().status; }
+
+std::string MacPrivHelperPath() {
+  const PrivState& s = State();
+  if (!s.helperPath.empty()) return s.helperPath;
+  if (gPluginBundle.empty()) return kHelperName;
+  return Join(ParentOf(gPluginBundle), kHelperName);
+}
+
+void MacPrivSetHelperPath(const std::string& path) { State().helperPath = path; }
+
+void MacPrivSetElevatorForTesting(const std::string& program, bool alwaysElevate) {
+  State().elevator = program.empty() ? kPkexec : program;
+  State().alwaysElevate = alwaysElevate;
+}
+
+int MacPrivRemove(const char* path) { return Remove(path ? path : "") == RunOutcome::Done ? 1 : 0; }
+
+int MacPrivCreateDirectory(const char* path, const char* modeText) {
+  return CreateDirectory(path ? path : "", modeText) == RunOutcome::Done ? 1 : 0;
+}
+
+std::int32_t MacPrivCheckedRemove(const char* path) {
+  const std::string p = path ? path : "";
+  if (!Exists(p)) return 0;
+  if (Remove(p) == RunOutcome::NoRights) return MacPrivGetLastError();
+  if (!Exists(p)) return 0;
+  MacPrivLogBegin();
+  MacPrivLogAppend("MacPrivCheckedRemove failed to remove \n");
+  MacPrivLogAppendQ(p.c_str());
+  return kMacPrivCheckFailed;
+}
+
+std::int32_t MacPrivCheckedCreateDirectory(const char* path, const char* modeText) {
+  const std::string p = path ? path : "";
+  if (MacFolderExistsUtf8(p.c_str())) return 0;
+  if (CreateDirectory(p, modeText) == RunOutcome::NoRights) return MacPrivGetLastError();
+  if (MacFolderExistsUtf8(p.c_str())) return 0;
+  MacPrivLogBegin();
+  MacPrivLogAppend("MacPrivCreateDirectory failed to create \n");
+  MacPrivLogAppendQ(p.c_str());
+  return kMacPrivCheckFailed;
+}
+
+std::int32_t MacPrivMoveCopySetup(const char* source, const char* destination, std::string* target) {
+  const std::string src = WithoutTrailingSlashes(source ? source : "");
+  const std::string dest = WithoutTrailingSlashes(destination ? destination : "");
+  std::string where;
+  if (MacFolderExistsUtf8(dest.c_str())) {
+    where = Join(dest, NameOf(src));
+  } else {
+    where = dest;
+  }
+  if (target) *target = where;
+  if (!Exists(where)) return 0;
+  return MacPrivCheckedRemove(where.c_str());
+}
+
+std::int32_t MacPrivCheckedMoveToDirectory(const char* source, const char* destination) {
+  const std::string src = WithoutTrailingSlashes(source ? source : "");
+  std::string target;
+  const std::int32_t setup = MacPrivMoveCopySetup(source, destination, &target);
+  if (setup != 0) return setup;
+
+  RunOutcome outcome = RunOutcome::Failed;
+  const std::string sourceFolder = src.empty() || src[0] != '/' ? std::string() : RealFolder(ParentOf(src));
+  const std::string targetFolder = target.empty() || target[0] != '/' ? std::string() : RealFolder(ParentOf(target));
+  if (!sourceFolder.empty() && !targetFolder.empty()) {
+    const bool elevate = NeedsAdministrator(sourceFolder) || NeedsAdministrator(targetFolder);
+    outcome = RunHelper({"move", sourceFolder, Join(sourceFolder, NameOf(src)), targetFolder,
+                         Join(targetFolder, NameOf(target))},
+                        elevate);
+  }
+  if (outcome == RunOutcome::NoRights) return MacPrivGetLastError();
+
+  const bool sourceExists = Exists(src);
+  const bool targetExists = Exists(target);
+  if (!sourceExists && targetExists) return 0;
+  MacPrivLogBegin();
+  MacPrivLogAppend("MacPrivCheckedMoveToDirectory failed (" + std::to_string(sourceExists ? 1 : 0) + "," +
+                   std::to_string(targetExists ? 1 : 0) + ") to move \n");
+  MacPrivLogAppendQ(target.c_str());
+  MacPrivLogAppend("\n from ");
+  MacPrivLogAppendQ(src.c_str());
+  return kMacPrivCheckFailed;
+}

@@ -1,0 +1,90 @@
+// Privileged file operations: removing, creating and moving items in folders
+// that may need administrator rights, such as a host installation's plug-in
+// folder.
+//
+// Every operation runs the fixed helper program VelmarFolidorPlus5-fileops
+// (installed beside the plug-in bundle) with an argument vector, never a
+// shell. The helper runs directly when this process may change the folder,
+// and through pkexec, which asks for an administrator's password, only when
+// it may not. The checked operations verify afterwards that the file system
+// really is in the expected state, and when it is not, write an error log
+// that the installer can hand to the user.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Result codes of the checked operations besides 0 (success) and the status
+// codes below: the helper ran but the check afterwards failed (see the log).
+inline constexpr std::int32_t kMacPrivCheckFailed = -30582;
+
+// Status codes of a privileged run that could not take place.
+inline constexpr std::int32_t kMacPrivStatusDenied = -60005;     // not authorised
+inline constexpr std::int32_t kMacPrivStatusCanceled = -60006;   // the password dialog was dismissed
+inline constexpr std::int32_t kMacPrivStatusToolFailed = -60031; // helper or pkexec missing or not started
+
+// 1 when administrator rights can be used: this process runs as root, or
+// pkexec is there and no earlier request was refused or cancelled. Once a
+// request failed, every privileged run gives its status without asking again,
+// until MacPrivReset.
+int MacPrivObtain();
+// Forgets the outcome of earlier requests and clears the status.
+void MacPrivReset();
+// The status of the last privileged run or request (0 when none failed).
+std::int32_t MacPrivGetLastError();
+
+// Removes the item and all it holds. Only for a path that is not empty, not
+// "/", "." or "..", begins with "/", has a further "/" after the first
+// character, holds no "/../" and does not end in "/." or "/.." (trailing "/"
+// left out); any other path runs nothing. 1 when the
+// helper removed it (or nothing was there); 0 when the path was refused, the
+// helper could not run, or it failed.
+int MacPrivRemove(const char* path);
+// Creates the folder and any missing folders above it; with a mode text (1 to
+// 4 octal digits, such as "775") the folder gets that mode. 1 when the helper
+// succeeded.
+int MacPrivCreateDirectory(const char* path, const char* modeText);
+
+// 0 when nothing exists at the path (before or after); the status when the
+// helper could not run for want of rights; kMacPrivCheckFailed with a log
+// when the path still exists afterwards.
+std::int32_t MacPrivCheckedRemove(const char* path);
+// 0 when the folder exists (before or after); the status when the helper
+// could not run; kMacPrivCheckFailed with a log when it is still missing.
+std::int32_t MacPrivCheckedCreateDirectory(const char* path, const char* modeText);
+
+// Finds where a move of the source to the destination lands: in the
+// destination when it is an existing folder, else at the destination itself.
+// An item already there is removed first (checked); answers that result, 0
+// when nothing had to go. The target goes to *target.
+std::int32_t MacPrivMoveCopySetup(const char* source, const char* destination, std::string* target);
+// Moves the source into (or onto) the destination, replacing an item of the
+// same name. 0 when the source is gone and the target exists; the status when
+// the helper could not run; kMacPrivCheckFailed with a log otherwise.
+std::int32_t MacPrivCheckedMoveToDirectory(const char* source, const char* destination);
+
+// The error log: the report of the last failure (at most 9,999 characters),
+// empty when none was logged.
+const std::string& MacPrivErrorLog();
+// The log as handed to the user: the log followed by "\n** END OF ERROR LOG **\n";
+// empty when there is no log.
+std::string MacPrivErrorLogForUser();
+// Empties the log.
+void MacPrivClearErrorLog();
+// Starts a new log (the header with the system, user and time) and appends
+// to it; each addition is cut so the log stays within 9,999 characters.
+void MacPrivLogBegin();
+void MacPrivLogAppend(const std::string& text);
+// Appends the quoted path with its mode, owner and group (or the error
+// number), and the same for the folder that holds it.
+void MacPrivLogAppendQ(const char* path);
+
+// The helper program's path; by default VelmarFolidorPlus5-fileops in the
+// folder that holds the plug-in bundle. Tests and the installer may set it.
+std::string MacPrivHelperPath();
+void MacPrivSetHelperPath(const std::string& path);
+
+// Tests only: runs the given program in place of /usr/bin/pkexec (empty
+// restores it), and with alwaysElevate set treats every folder as needing
+// administrator rights.
+void MacPrivSetElevatorForTesting(const std::string& program, bool alwaysElevate);

@@ -1,0 +1,354 @@
+// The system's own forgiving XML reader: items, pairing, child search,
+// attributes and element texts. Entities are in XMLEntities.cpp.
+#include "core/xml/XMLParser.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/xml/XMLEntities.h"
+#include "core/files/ZvWholeFile.h"
+#include "core/text/Utf16.h"
+#include "core/text/Utf8.h"
+
+namespace {
+
+// Content of a tag that the text ends inside of.
+constexpr char kBadTag[] = "BADBAD";
+
+bool IsXMLSpace(char c) {
+  return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+// Position of the first occurrence of pattern at or after from, or end.
+std::size_t FindText(const char* text, std::size_t from, std::size_t end, const char* pattern) {
+  const std::size_t n = std::strlen(pattern);
+  for (std::size_t i = from; i + n <= end; ++i)
+    if (std::memcmp(text + i, pattern, n) == 0) return i;
+  return end;
+}
+
+bool StartsWith(const char* text, std::size_t at, std::size_t end, const char* pattern) {
+  const std::size_t n = std::strlen(pattern);
+  return at + n <= end && std::memcmp(text + at, pattern, n) == 0;
+}
+
+enum MarkupEnd { kTagEnd, kDeclarationEnd, kProcessingEnd };
+
+// Position of the end of a tag (">"), a declaration (">" outside nested
+// square brackets) or a processing instruction ("?" of "?>"), outside single
+// and double quotes; end when there is none.
+std::size_t FindMarkupEnd(const char* t, std::size_t from, std::size_t end, MarkupEnd kind) {
+  char quote = 0;
+  int brackets = 0;
+  for (std::size_t i = from; i < end; ++i) {
+    const char c = t[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (kind == kDeclarationEnd && c == '[') {
+      ++brackets;
+    } else if (kind == kDeclarationEnd && c == ']') {
+      if (brackets > 0) --brackets;
+    } else if (kind == kProcessingEnd) {
+      if (c == '?' && i + 1 < end && t[i + 1] == '>') return i;
+    } else if (c == '>' && brackets == 0) {
+      return i;
+    }
+  }
+  return end;
+}
+
+SXMLElement* AppendItem(SXMLDoc* doc, std::int32_t kind, const char* start, std::size_t length) {
+  auto* item = new SXMLElement;
+  item->kind = kind;
+  item->start = start;
+  item->length = length;
+  if (kind == kXMLStartTag || kind == kXMLEndTag || kind == kXMLEmptyTag) {
+    std::size_t n = 0;
+    while (n < length && !IsXMLSpace(start[n])) ++n;
+    item->name.assign(start, n);
+    item->hasName = true;
+    if (doc->root == nullptr && kind != kXMLEndTag) doc->root = item;
+  }
+  if (doc->last) doc->last->next = item;
+  else doc->first = item;
+  doc->last = item;
+  return item;
+}
+
+// Pairs start and end tags: an end tag closes the nearest open start tag of
+// the same name; the tags opened above it stay unpaired.
+void PairTags(SXMLDoc* doc) {
+  std::vector<SXMLElement*> open;
+  for (SXMLElement* item = doc->first; item; item = item->next) {
+    if (item->kind == kXMLStartTag) {
+      open.push_back(item);
+    } else if (item->kind == kXMLEndTag) {
+      for (std::size_t k = open.size(); k > 0; --k) {
+        if (open[k - 1]->name == item->name) {
+          open[k - 1]->partner = item;
+          item->partner = open[k - 1];
+          open.resize(k - 1);
+          break;
+        }
+      }
+    }
+  }
+}
+
+void FreeAttributes(SXMLElement* item) {
+  SXMLKeyValueListItem* a = item->attributes;
+  while (a) {
+    SXMLKeyValueListItem* next = a->next;
+    delete a;
+    a = next;
+  }
+  item->attributes = nullptr;
+}
+
+bool HasContent(const SXMLElement* item) {
+  return item && item->kind != kXMLText && item->kind != kXMLEndOfDoc && item->start && item->length > 0;
+}
+
+}  // namespace
+
+SXMLDoc* NewXMLDocFromBuffer(const char* text, std::size_t length) {
+  if (text == nullptr) return nullptr;
+  auto doc = XMLDocPtr(new SXMLDoc);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (length >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+    const long size = UTF16BEToUTF8BytesNeeded(bytes + 2, static_cast<long>(length - 2)) + 1;
+    doc->ownText.resize(static_cast<std::size_t>(size));
+    const long n = UTF16BEToUTF8(bytes + 2, static_cast<long>(length - 2), doc->ownText.data(), size);
+    doc->ownText.resize(static_cast<std::size_t>(n));
+    doc->ownsText = true;
+  } else {
+    if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+      text += 3;
+      length -= 3;
+    }
+    if (!ValidUTF8String(text, static_cast<long>(length), 2)) {
+      // Repaired in the document's own copy: the caller's text stays as it is.
+      doc->ownText.assign(text, length);
+      long repaired = static_cast<long>(length);
+      RecoverBadUTF8String(doc->ownText.data(), &repaired, '?');
+      doc->ownText.resize(static_cast<std::size_t>(repaired));
+      doc->ownsText = true;
+    }
+  }
+  if (doc->ownsText) {
+    doc->text = doc->ownText.c_str();
+    doc->length = doc->ownText.size();
+  } else {
+    doc->text = text;
+    doc->length = length;
+  }
+  return doc.release();
+}
+
+SXMLDoc* NewXMLDocFromFile(const char* path, EZvfopenFunction how) {
+  if (path == nullptr) return nullptr;
+  std::size_t length = 0;
+  char* bytes = GetFileAsBuffer(path, &length, how);
+  if (bytes == nullptr) return nullptr;
+  std::string text(bytes, length);
+  FreeFileBuffer(bytes);
+  auto doc = XMLDocPtr(NewXMLDocFromBuffer(text.data(), text.size()));
+  if (!doc->ownsText) {
+    // The document keeps the bytes it read.
+    const std::size_t skipped = text.size() - doc->length;  // a byte-order mark
+    doc->ownText = std::move(text);
+    doc->ownsText = true;
+    doc->text = doc->ownText.c_str() + skipped;
+  }
+  return doc.release();
+}
+
+int ParseXMLDoc(SXMLDoc* doc) {
+  if (doc->first) return 1;  // parsed already
+  const char* t = doc->text;
+  const std::size_t end = doc->length;
+  std::size_t pos = 0;
+  while (pos < end) {
+    if (t[pos] != '<') {
+      const void* lt = std::memchr(t + pos, '<', end - pos);
+      const std::size_t stop = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - t) : end;
+      AppendItem(doc, kXMLText, t + pos, stop - pos);
+      pos = stop;
+    } else if (StartsWith(t, pos, end, "<!--")) {
+      const std::size_t from = pos + 4;
+      const std::size_t stop = FindText(t, from, end, "-->");
+      AppendItem(doc, kXMLComment, t + from, stop - from);
+      pos = stop < end ? stop + 3 : end;
+    } else if (StartsWith(t, pos, end, "<![CDATA[")) {
+      const std::size_t from = pos + 9;
+      const std::size_t stop = FindText(t, from, end, "]]>");
+      AppendItem(doc, kXMLText, t + from, stop - from);
+      pos = stop < end ? stop + 3 : end;
+    } else if (StartsWith(t, pos, end, "<!")) {
+      // Ends at the first ">" outside quotes and (nested) square brackets.
+      const std::size_t i = FindMarkupEnd(t, pos + 1, end, kDeclarationEnd);
+      AppendItem(doc, kXMLDeclaration, t + pos + 1, i - pos - 1);
+      pos = i < end ? i + 1 : end;
+    } else if (StartsWith(t, pos, end, "<?")) {
+      // Ends at the first "?>" outside quotes; the content keeps the "?"s.
+      const std::size_t i = FindMarkupEnd(t, pos + 2, end, kProcessingEnd);
+      const std::size_t contentEnd = i < end ? i + 1 : end;
+      AppendItem(doc, kXMLDeclaration, t + pos + 1, contentEnd - pos - 1);
+      pos = i < end ? i + 2 : end;
+    } else {
+      const std::size_t i = FindMarkupEnd(t, pos + 1, end, kTagEnd);
+      if (i >= end) {
+        AppendItem(doc, kXMLEmptyTag, kBadTag, sizeof kBadTag - 1);
+        pos = end;
+      } else if (pos + 1 < end && t[pos + 1] == '/') {
+        AppendItem(doc, kXMLEndTag, t + pos + 2, i - pos - 2);
+        pos = i + 1;
+      } else if (i > pos + 1 && t[i - 1] == '/') {
+        AppendItem(doc, kXMLEmptyTag, t + pos + 1, i - pos - 2);
+        pos = i + 1;
+      } else {
+        AppendItem(doc, kXMLStartTag, t + pos + 1, i - pos - 1);
+        pos = i + 1;
+      }
+    }
+  }
+  AppendItem(doc, kXMLEndOfDoc, t + end, 0);
+  PairTags(doc);
+  return 1;
+}
+
+void FreeXMLDoc(SXMLDoc* doc) {
+  if (doc == nullptr) return;
+  SXMLElement* item = doc->first;
+  while (item) {
+    SXMLElement* next = item->next;
+    FreeAttributes(item);
+    delete item;
+    item = next;
+  }
+  delete doc;
+}
+
+SXMLElement* XMLElementFindChildElement(SXMLElement* parent, const char* name, SXMLElement* after) {
+  if (parent == nullptr || parent->kind != kXMLStartTag) return nullptr;
+  SXMLElement* item;
+  if (after) {
+    if (after->kind == kXMLStartTag) {
+      if (after->partner == nullptr) return nullptr;
+      item = after->partner->next;
+    } else {
+      item = after->next;
+    }
+  } else {
+    item = parent->next;
+  }
+  for (; item && item != parent->partner; item = item->next) {
+    const bool matches = name == nullptr || item->name == name;
+    if (item->kind == kXMLEmptyTag) {
+      if (matches) return item;
+    } else if (item->kind == kXMLStartTag) {
+      if (matches) return item;
+      if (item->partner == nullptr) return nullptr;
+      item = item->partner;
+    }
+  }
+  return nullptr;
+}
+
+void XMLElementLoadSubkeys(SXMLElement* element) {
+  if (element == nullptr || element->attributesLoaded) return;
+  element->attributesLoaded = true;
+  if (!HasContent(element)) return;
+  const char* c = element->start;
+  const std::size_t n = element->length;
+  std::size_t i = 0;
+  while (i < n) {
+    // Skip to white space outside double quotes (the first time: the name).
+    bool inQuotes = false;
+    while (i < n && (inQuotes || !IsXMLSpace(c[i]))) {
+      if (c[i] == '"') inQuotes = !inQuotes;
+      ++i;
+    }
+    while (i < n && IsXMLSpace(c[i])) ++i;
+    if (i >= n) break;
+    const std::size_t nameStart = i;
+    while (i < n && c[i] != '=' && !IsXMLSpace(c[i])) ++i;
+    const std::size_t nameEnd = i;
+    while (i < n && IsXMLSpace(c[i])) ++i;
+    if (i >= n || c[i] != '=') continue;
+    ++i;
+    while (i < n && IsXMLSpace(c[i])) ++i;
+    if (i >= n || (c[i] != '"' && c[i] != '\'')) continue;  // a value without quotes adds nothing
+    const char quote = c[i++];
+    const std::size_t valueStart = i;
+    while (i < n && c[i] != quote) ++i;
+    auto* attribute = new SXMLKeyValueListItem;
+    attribute->name.assign(c + nameStart, nameEnd - nameStart);
+    if (std::memchr(c + valueStart, '&', i - valueStart))
+      ExpandEntitiesAppend(c + valueStart, i - valueStart, attribute->value);
+    else
+      attribute->value.assign(c + valueStart, i - valueStart);
+    attribute->next = element->attributes;
+    element->attributes = attribute;
+    if (i < n) ++i;  // past the closing quote
+  }
+}
+
+const char* XMLElementSubkeyValue(SXMLElement* element, const char* name) {
+  if (element == nullptr || name == nullptr) return nullptr;
+  XMLElementLoadSubkeys(element);
+  for (SXMLKeyValueListItem* a = element->attributes; a; a = a->next)
+    if (a->name == name) return a->value.c_str();
+  return nullptr;
+}
+
+int XMLItemFindSubkey(const SXMLElement* item, const char* name, char* buffer, std::size_t size) {
+  if (!HasContent(item) || name == nullptr) return 0;
+  const char* c = item->start;
+  const std::size_t n = item->length;
+  const std::size_t nameLength = std::strlen(name);
+  std::size_t i = 0;
+  while (i < n) {
+    while (i < n && IsXMLSpace(c[i])) ++i;
+    const std::size_t tokenStart = i;
+    bool inQuotes = false;
+    while (i < n && (inQuotes || !IsXMLSpace(c[i]))) {
+      if (c[i] == '"') inQuotes = !inQuotes;
+      ++i;
+    }
+    const std::size_t tokenEnd = i;
+    if (tokenEnd - tokenStart > nameLength && std::memcmp(c + tokenStart, name, nameLength) == 0 &&
+        c[tokenStart + nameLength] == '=') {
+      std::size_t written = 0;
+      for (std::size_t k = tokenStart + nameLength + 1; k < tokenEnd; ++k) {
+        if (c[k] == '"') continue;
+        if (buffer && written + 1 < size) buffer[written++] = c[k];
+      }
+      if (buffer && size > 0) buffer[written] = 0;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+const char* XMLElementGetText(SXMLElement* element) {
+  if (element == nullptr) return nullptr;
+  if (element->kind == kXMLEmptyTag) return "";
+  if (element->kind != kXMLStartTag) return nullptr;
+  if (!element->textMade) {
+    std::size_t size = 0;
+    for (SXMLElement* item = element->next; item && item != element->partner && item->kind != kXMLEndOfDoc;
+         item = item->next)
+      size += item->kind == kXMLText ? ExpandEntitiesSizeNeeded(item->start, item->length) : 1;
+    element->text.reserve(size);
+    for (SXMLElement* item = element->next; item && item != element->partner && item->kind != kXMLEndOfDoc;
+         item = item->next) {
+      if (item->kind == kXMLText) ExpandEntitiesAppend(item->start, item->length, element->text);
+      else element->text.push_back(' ');
+    }
+    element->textMade = true;
+  }
+  return element->text.c_str();
+}

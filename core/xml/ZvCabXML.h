@@ -1,0 +1,88 @@
+// The cabinet XML form: every cabinet can be written as an XML text of the
+// "RIZOVUREZ" dialect and read back. Persistent cabinets are stored in this
+// form, command lists are embedded and exported in it, and two cabinets are
+// compared by the MD5 digest of their form.
+//
+// The form is byte-exact: entries in the cabinet's key order, one line each,
+// nested cabinets indented by two blanks per level. Keys beginning with "."
+// (working values) are left out entirely; sub-cabinets marked with the bool
+// "VELMNoExport", host text objects and named pointers leave an empty line.
+// Numbers always use the period as decimal separator, whatever the locale.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/files/ZvFiles.h"
+
+struct SXMLDoc;
+struct SXMLElement;
+
+// The system's fixed namespace URI of the form (written and required on read).
+inline constexpr char kZvCabXMLNamespace[] = "https://velmar.invalid/xmlns/rizovurez/";
+
+// Deepest nesting of DICT elements the reader follows; deeper ones count as
+// damaged (the form comes from files and PDF documents of others).
+inline constexpr int kZvCabXMLMaxNesting = 100;
+
+// ---- Writing
+
+// The whole form of the cabinet as a text.
+std::string ZvCabToXMLString(SZvCab* cab);
+
+// Writes the form into buffer (null: only counts). *count (when not null)
+// receives the length of the whole form without terminator. A buffer too
+// small holds a terminated prefix made of whole pieces of the form.
+void WriteZvCabToXMLBuffer(char* buffer, std::size_t size, SZvCab* cab, std::size_t* count);
+
+// The length of the form (what WriteZvCabToXMLBuffer counts).
+std::size_t ZvCabToXMLBufferBytesNeeded(SZvCab* cab);
+
+// Writes the form to an open file; true when every write succeeded.
+bool WriteZvCabToXMLZvFile(SZvOpenFile* file, SZvCab* cab);
+
+// Writes the form to an open file descriptor; true when every write succeeded.
+bool WriteZvCabToXMLFd(int fd, SZvCab* cab);
+
+// Writes the form to the named file (created or truncated). True on success;
+// with report set, a failure is shown with ErrMessageUTF8 ("Failed to open
+// for writing XML file: " and the reason, or the text of "cmd.list.2.a.3" for
+// a failed write or close). False for a null name.
+bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const SZvFileName* fileName, EZvfopenFunction how, bool report);
+
+// Asks for a file in the save panel, proposing defaultName + ".xml" (nothing
+// when null), and writes the form there with failures reported. True when
+// written; false when cancelled or failed.
+bool WriteZvCabToXMLPrompt(SZvCab* cab, const char* title, const char* defaultName, EZvfopenFunction how);
+
+// ---- Reading (damaged, when not null, is cleared first and set when any
+// part of the form could not be read; what could be read is still returned)
+
+// A new cabinet from the named file; null when the file cannot be read or
+// does not hold the cabinet form. The caller owns the result.
+SZvCab* ZvCabReadFromZvFileName(const SZvFileName* fileName, EZvfopenFunction how, bool* damaged);
+
+// The same from a text.
+SZvCab* ZvCabReadFromBuffer(const char* text, std::size_t length, bool* damaged);
+
+// The same from a parsed document.
+SZvCab* ZvCabFromParsedXML(SXMLDoc* doc, bool* damaged);
+
+// Reads an ITEMS element into a new cabinet (the caller owns it).
+SZvCab* ZvCabFromXMLElement(SXMLElement* items, bool* damaged);
+
+// ---- Digest
+
+struct ZvMD5State;
+
+// Finishes an MD5 computation and formats its 16 bytes as upper-case
+// hexadecimal digits with a terminator.
+void ZvMD5HashGetHexDigest(ZvMD5State* state, char text[33]);
+
+// The MD5 digest of the cabinet's form (and its terminator) as 32 upper-case
+// hexadecimal digits and a terminator.
+void ZvCabGetHexDigest(SZvCab* cab, char text[33]);
+
+// True when both are null, or both are cabinets with equal digests.
+bool ZvCabIdentical(SZvCab* a, SZvCab* b);

@@ -1,0 +1,165 @@
+// Reader of the cabinet XML form.
+//
+// It takes what it can: an element that cannot be read marks the result as
+// damaged and ends the reading of that element name, while the other names
+// are still read. Numbers are read with std::from_chars, independent of the
+// process locale; like the scanf conversions the form was made for, leading
+// white space is skipped and anything after the number is ignored.
+#include "core/xml/ZvCabXML.h"
+
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <type_traits>
+
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/files/ZvWholeFile.h"
+#include "core/xml/XMLParser.h"
+#include "host/api/HostCalls.h"
+
+namespace {
+
+const char* SkipSpace(const char* text) {
+  while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\v' || *text == '\f') ++text;
+  return text;
+}
+
+// Reads a number at the start of text (after white space, with an optional
+// sign); false when there is none or it does not fit the type.
+template <typename T>
+bool ScanNumber(const char* text, T& value) {
+  const char* p = SkipSpace(text);
+  if (*p == '+' && p[1] != '-') ++p;
+  const char* end = p + std::strlen(p);
+  std::from_chars_result result;
+  if constexpr (std::is_floating_point_v<T>) result = std::from_chars(p, end, value, std::chars_format::general);
+  else result = std::from_chars(p, end, value);
+  return result.ec == std::errc() && result.ptr != p;
+}
+
+struct ReadContext {
+  bool damaged = false;
+  int depth = 0;
+};
+
+SZvCab* ReadItems(SXMLElement* items, ReadContext& context);
+
+// Reads every child of one element name; the first child that cannot be read
+// marks the result damaged and ends the reading of that name.
+template <typename Store>
+void ReadChildren(SXMLElement* items, const char* name, ReadContext& context, Store store) {
+  for (SXMLElement* child = XMLElementFindChildElement(items, name, nullptr); child;
+       child = XMLElementFindChildElement(items, name, child)) {
+    const char* key = XMLElementSubkeyValue(child, "N");
+    if (key == nullptr || !store(child, key)) {
+      context.damaged = true;
+      return;
+    }
+  }
+}
+
+template <typename T, typename Put>
+void ReadNumbers(SZvCab* cab, SXMLElement* items, const char* name, ReadContext& context, Put put) {
+  ReadChildren(items, name, context, [&](SXMLElement* child, const char* key) {
+    const char* text = XMLElementGetText(child);
+    T value{};
+    if (text == nullptr || !ScanNumber(text, value)) return false;
+    put(cab, key, value);
+    return true;
+  });
+}
+
+SZvCab* ReadItems(SXMLElement* items, ReadContext& context) {
+  ZvCabPtr cab(ZvCabNewInner());
+  SZvCab* c = cab.get();
+  ReadNumbers<ASInt32>(c, items, "I", context, ZvCabPutInt);
+  ReadNumbers<ASUns32>(c, items, "U", context, ZvCabPutUns);
+  ReadNumbers<double>(c, items, "F", context, ZvCabPutDouble);
+  ReadNumbers<ASUns64>(c, items, "U64", context, ZvCabPutUns64);
+  ReadNumbers<ASInt64>(c, items, "I64", context, ZvCabPutInt64);
+  ReadNumbers<ASInt32>(c, items, "B", context,
+                       [](SZvCab* cab, const char* key, ASInt32 v) { ZvCabPutBool(cab, key, static_cast<ASBool>(v)); });
+  ReadChildren(items, "S", context, [&](SXMLElement* child, const char* key) {
+    const char* text = XMLElementGetText(child);
+    if (text == nullptr) return false;
+    ZvCabPutStringCopy(c, key, text);
+    return true;
+  });
+  ReadChildren(items, "A", context, [&](SXMLElement* child, const char* key) {
+    const char* text = XMLElementGetText(child);
+    if (text == nullptr) return false;
+    ZvCabPutAtom(c, key, ASAtomFromString(text));
+    return true;
+  });
+  ReadChildren(items, "NULL", context, [&](SXMLElement*, const char* key) {
+    ZvCabPutNull(c, key);
+    return true;
+  });
+  ReadChildren(items, "BIN", context, [&](SXMLElement* child, const char* key) {
+    const char* text = XMLElementGetText(child);
+    if (text == nullptr) return false;
+    ZvCabPutBinaryFromHex(c, key, text);
+    return true;
+  });
+  ReadChildren(items, "DICT", context, [&](SXMLElement* child, const char* key) {
+    SXMLElement* subItems = XMLElementFindChildElement(child, "ITEMS", nullptr);
+    if (subItems == nullptr) return false;
+    if (context.depth >= kZvCabXMLMaxNesting) return false;
+    ZvCabPtr sub;
+    if (subItems->kind == kXMLStartTag && subItems->partner) {
+      ++context.depth;
+      sub.reset(ReadItems(subItems, context));
+      --context.depth;
+    } else if (subItems->kind == kXMLEmptyTag) {
+      sub.reset(ZvCabNewInner());
+    } else {
+      return false;
+    }
+    ZvCabPutCab(c, key, sub.get());
+    if (sub->owner != nullptr) sub.release();  // the put took it
+    return true;
+  });
+  return cab.release();
+}
+
+}  // namespace
+
+SZvCab* ZvCabFromXMLElement(SXMLElement* items, bool* damaged) {
+  ReadContext context;
+  SZvCab* cab = ReadItems(items, context);
+  if (damaged) *damaged = context.damaged;
+  return cab;
+}
+
+SZvCab* ZvCabFromParsedXML(SXMLDoc* doc, bool* damaged) {
+  if (damaged) *damaged = false;
+  if (doc == nullptr) return nullptr;
+  SXMLElement* root = doc->root;
+  if (root == nullptr || root->kind != kXMLStartTag || root->partner == nullptr || root->name != "RIZOVUREZ")
+    return nullptr;
+  char uri[100];
+  if (XMLItemFindSubkey(root, "xmlns", uri, sizeof uri) && std::strcmp(uri, kZvCabXMLNamespace) != 0)
+    return nullptr;
+  SXMLElement* items = XMLElementFindChildElement(root, "ITEMS", nullptr);
+  if (items == nullptr) return nullptr;
+  return ZvCabFromXMLElement(items, damaged);
+}
+
+SZvCab* ZvCabReadFromBuffer(const char* text, std::size_t length, bool* damaged) {
+  if (damaged) *damaged = false;
+  XMLDocPtr doc(NewXMLDocFromBuffer(text, length));
+  if (!doc) return nullptr;
+  ParseXMLDoc(doc.get());
+  return ZvCabFromParsedXML(doc.get(), damaged);
+}
+
+SZvCab* ZvCabReadFromZvFileName(const SZvFileName* fileName, EZvfopenFunction how, bool* damaged) {
+  if (damaged) *damaged = false;
+  if (fileName == nullptr) return nullptr;
+  std::size_t length = 0;
+  std::unique_ptr<char, decltype(&FreeFileBuffer)> bytes(GetFileAsBuffer(fileName->path.c_str(), &length, how),
+                                                          FreeFileBuffer);
+  if (!bytes) return nullptr;
+  return ZvCabReadFromBuffer(bytes.get(), length, damaged);
+}

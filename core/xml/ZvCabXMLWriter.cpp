@@ -1,0 +1,292 @@
+// Writer of the cabinet XML form and the digest built on it.
+//
+// One writer core feeds every destination (a text, a file descriptor, a
+// memory buffer) piece by piece. Numbers are formatted with std::to_chars,
+// which never looks at the process locale, so the form is the same for every
+// user and no locale is switched while writing.
+#include "core/xml/ZvCabXML.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+#include <unistd.h>
+
+#include "core/files/ZvFilePrompts.h"
+#include "core/files/ZvFiles.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/platform/ZvUuid.h"
+#include "core/text/Utf8.h"
+#include "core/xml/XMLEntities.h"
+#include "host/api/HostCalls.h"
+
+namespace {
+
+// Where the pieces of the form go; every destination present gets each piece.
+struct SZvCabXMLExportDesc {
+  std::string* text = nullptr;
+  int fd = -1;
+  SZvOpenFile* file = nullptr;
+  char* buffer = nullptr;  // memory buffer: holds a terminated prefix of whole pieces
+  std::size_t room = 0;
+  std::size_t position = 0;
+  bool bufferFull = false;
+  std::size_t count = 0;  // bytes of the whole form so far
+  int indent = 0;
+  bool error = false;
+};
+
+void WriteRaw(SZvCabXMLExportDesc& desc, const char* piece, std::size_t length) {
+  desc.count += length;
+  if (desc.text) desc.text->append(piece, length);
+  if (desc.fd >= 0 && !desc.error) {
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::write(desc.fd, piece + done, length - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        desc.error = true;
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (desc.file && !desc.error && ZvFileWriteBytes(desc.file, piece, length) != length) desc.error = true;
+  if (desc.buffer && !desc.bufferFull) {
+    if (length < desc.room) {
+      std::memcpy(desc.buffer + desc.position, piece, length);
+      desc.position += length;
+      desc.room -= length;
+      desc.buffer[desc.position] = 0;
+    } else {
+      desc.bufferFull = true;
+    }
+  }
+}
+
+void WriteRaw(SZvCabXMLExportDesc& desc, const char* piece) { WriteRaw(desc, piece, std::strlen(piece)); }
+
+void WriteEscString(SZvCabXMLExportDesc& desc, const char* text) {
+  if (text == nullptr) return;
+  const std::size_t length = std::strlen(text);
+  if (!MakeEntitiesNeeded(text, length)) {
+    WriteRaw(desc, text, length);
+    return;
+  }
+  std::string escaped;
+  escaped.reserve(MakeEntitiesSizeNeeded(text, length));
+  MakeEntitiesAppend(text, length, escaped);
+  WriteRaw(desc, escaped.data(), escaped.size());
+}
+
+void WriteIndent(SZvCabXMLExportDesc& desc) {
+  if (desc.indent > 0) {
+    const std::string blanks(static_cast<std::size_t>(desc.indent), ' ');
+    WriteRaw(desc, blanks.data(), blanks.size());
+  }
+}
+
+template <typename T>
+void WriteNumber(SZvCabXMLExportDesc& desc, T value) {
+  char digits[32];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  WriteRaw(desc, digits, static_cast<std::size_t>(result.ptr - digits));
+}
+
+// "%.7f" for small non-zero values, "%.4f" otherwise; always with a period.
+void WriteDouble(SZvCabXMLExportDesc& desc, double value) {
+  const int precision = value != 0 && std::fabs(value) < 0.01 ? 7 : 4;
+  char digits[400];  // %.4f of the largest double has 309 digits before the point
+  const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
+  WriteRaw(desc, digits, static_cast<std::size_t>(result.ptr - digits));
+}
+
+void WriteItemList(SZvCabXMLExportDesc& desc, SZvCab* cab);
+
+// Opening and closing texts of each written value type.
+struct ElementForm {
+  EZvCabValueType type;
+  const char* opening;
+  const char* closing;
+};
+constexpr ElementForm kElementForms[] = {
+    {zvCabTypeBool, "<B N='", "</B>"},       {zvCabTypeInt, "<I N='", "</I>"},
+    {zvCabTypeUns, "<U N='", "</U>"},        {zvCabTypeInt64, "<I64 N='", "</I64>"},
+    {zvCabTypeUns64, "<U64 N='", "</U64>"},  {zvCabTypeDouble, "<F N='", "</F>"},
+    {zvCabTypeAtom, "<A N='", "</A>"},       {zvCabTypeString, "<S N='", "</S>"},
+    {zvCabTypeBinary, "<BIN N='", "</BIN>"}, {zvCabTypeNull, "<NULL N='", "</NULL>"},
+    {zvCabTypeCab, "<DICT N='", "</DICT>\n"},
+};
+
+void WriteHex(SZvCabXMLExportDesc& desc, const void* data, ASUns64 length) {
+  static const char kHex[] = "0123456789abcdef";
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::string hex;
+  hex.reserve(static_cast<std::size_t>(length) * 2);
+  for (ASUns64 i = 0; bytes && i < length; ++i) {
+    hex.push_back(kHex[bytes[i] >> 4]);
+    hex.push_back(kHex[bytes[i] & 0xF]);
+  }
+  WriteRaw(desc, hex.data(), hex.size());
+}
+
+void WriteValue(SZvCabXMLExportDesc& desc, SZvCabEntry* entry) {
+  switch (entry->valueType) {
+    case zvCabTypeBool: WriteRaw(desc, entry->value.boolValue ? "1" : "0"); break;
+    case zvCabTypeInt: WriteNumber(desc, entry->value.intValue); break;
+    case zvCabTypeUns: WriteNumber(desc, entry->value.unsValue); break;
+    case zvCabTypeInt64: WriteNumber(desc, entry->value.int64Value); break;
+    case zvCabTypeUns64: WriteNumber(desc, entry->value.uns64Value); break;
+    case zvCabTypeDouble: WriteDouble(desc, entry->value.doubleValue); break;
+    case zvCabTypeAtom:
+      if (entry->value.atomValue != ASAtomNull) WriteEscString(desc, ASAtomGetString(entry->value.atomValue));
+      break;
+    case zvCabTypeString: WriteEscString(desc, entry->value.string); break;
+    case zvCabTypeBinary: WriteHex(desc, entry->value.bytes, entry->length); break;
+    case zvCabTypeCab:
+      desc.indent += 2;
+      WriteItemList(desc, entry->value.cab);
+      desc.indent -= 2;
+      WriteIndent(desc);
+      break;
+    default: break;
+  }
+}
+
+void WriteEntry(SZvCabXMLExportDesc& desc, SZvCabEntry* entry, const char* key) {
+  WriteIndent(desc);
+  const ElementForm* form = nullptr;
+  for (const ElementForm& candidate : kElementForms)
+    if (candidate.type == entry->valueType) form = &candidate;
+  // Host text objects, named pointers and private cabinets have no written
+  // form: only their indentation and line feed are written.
+  const bool isPrivate = entry->valueType == zvCabTypeCab && ZvCabGetBool(entry->value.cab, "VELMNoExport", 0);
+  if (form && !isPrivate) {
+    WriteRaw(desc, form->opening);
+    WriteEscString(desc, key);
+    WriteRaw(desc, "'>");
+    WriteValue(desc, entry);
+    WriteRaw(desc, form->closing);
+  }
+  WriteRaw(desc, "\n");
+}
+
+void WriteItemList(SZvCabXMLExportDesc& desc, SZvCab* cab) {
+  WriteIndent(desc);
+  WriteRaw(desc, "<ITEMS>\n");
+  for (SZvCabEntry* entry = cab ? cab->first : nullptr; entry; entry = entry->next) {
+    const char* key = ASAtomGetString(entry->key);
+    if (key == nullptr) key = "";
+    if (key[0] == '.') continue;  // working values are never written
+    WriteEntry(desc, entry, key);
+  }
+  WriteIndent(desc);
+  WriteRaw(desc, "</ITEMS>");
+}
+
+void WriteMasterCab(SZvCabXMLExportDesc& desc, SZvCab* cab) {
+  WriteRaw(desc, "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n");
+  WriteRaw(desc, "<RIZOVUREZ xmlns=\"");
+  WriteRaw(desc, kZvCabXMLNamespace);
+  WriteRaw(desc, "\">\n");
+  desc.indent = 0;
+  WriteItemList(desc, cab);
+  WriteRaw(desc, "\n</RIZOVUREZ>\n");
+}
+
+}  // namespace
+
+std::string ZvCabToXMLString(SZvCab* cab) {
+  std::string text;
+  SZvCabXMLExportDesc desc;
+  desc.text = &text;
+  WriteMasterCab(desc, cab);
+  return text;
+}
+
+void WriteZvCabToXMLBuffer(char* buffer, std::size_t size, SZvCab* cab, std::size_t* count) {
+  SZvCabXMLExportDesc desc;
+  if (buffer && size > 0) {
+    desc.buffer = buffer;
+    desc.room = size;
+    buffer[0] = 0;
+  }
+  WriteMasterCab(desc, cab);
+  if (count) *count = desc.count;
+}
+
+std::size_t ZvCabToXMLBufferBytesNeeded(SZvCab* cab) {
+  std::size_t count = 0;
+  WriteZvCabToXMLBuffer(nullptr, 0, cab, &count);
+  return count;
+}
+
+bool WriteZvCabToXMLFd(int fd, SZvCab* cab) {
+  if (fd < 0) return false;
+  SZvCabXMLExportDesc desc;
+  desc.fd = fd;
+  WriteMasterCab(desc, cab);
+  return !desc.error;
+}
+
+bool WriteZvCabToXMLZvFile(SZvOpenFile* file, SZvCab* cab) {
+  if (file == nullptr) return false;
+  SZvCabXMLExportDesc desc;
+  desc.file = file;
+  WriteMasterCab(desc, cab);
+  return !desc.error;
+}
+
+bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const SZvFileName* fileName, EZvfopenFunction how, bool report) {
+  if (fileName == nullptr) return false;
+  char reason[1024] = "";
+  SZvOpenFile* file = OpenZvFileToWrite(fileName, reason, sizeof reason, how);
+  if (file == nullptr) {
+    if (report) ErrMessageUTF8((std::string("Failed to open for writing XML file: ") + reason).c_str());
+    return false;
+  }
+  bool ok = WriteZvCabToXMLZvFile(file, cab);
+  if (!CloseAndDestroyZvFile(file)) ok = false;
+  if (!ok && report) ErrMessageUTF8(GetSystemMessage("cmd.list.2.a.3"));
+  return ok;
+}
+
+bool WriteZvCabToXMLPrompt(SZvCab* cab, const char* title, const char* defaultName, EZvfopenFunction how) {
+  const std::string proposal = defaultName ? std::string(defaultName) + ".xml" : std::string();
+  std::vector<char> buffer(proposal.size() + 4096);
+  UTF8CopyTerm(buffer.data(), buffer.size(), proposal.c_str());
+  ZvFileNamePtr fileName(PromptForZvFileName(0, buffer.data(), buffer.size(), title, nullptr, "xml", 0));
+  if (!fileName) return false;
+  return WriteZvCabToXMLPZvFileName(cab, fileName.get(), how, true);
+}
+
+void ZvMD5HashGetHexDigest(ZvMD5State* state, char text[33]) {
+  unsigned char digest[16];
+  ZvMD5Final(state, digest);
+  static const char kHex[] = "0123456789ABCDEF";
+  for (unsigned i = 0; i < 16; ++i) {
+    text[2 * i] = kHex[digest[i] >> 4];
+    text[2 * i + 1] = kHex[digest[i] & 0xF];
+  }
+  text[32] = 0;
+}
+
+void ZvCabGetHexDigest(SZvCab* cab, char text[33]) {
+  const std::string form = ZvCabToXMLString(cab);
+  std::unique_ptr<ZvMD5State, ZvMD5StateDeleter> state(NewZvMD5State());
+  // The terminator is part of what is digested, as it always was.
+  ZvMD5Update(state.get(), form.c_str(), form.size() + 1);
+  ZvMD5HashGetHexDigest(state.get(), text);
+}
+
+bool ZvCabIdentical(SZvCab* a, SZvCab* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  char digestA[33];
+  char digestB[33];
+  ZvCabGetHexDigest(a, digestA);
+  ZvCabGetHexDigest(b, digestB);
+  return std::strcmp(digestA, digestB) == 0;
+}

@@ -1,0 +1,323 @@
+// Privileged file operations, run without elevation inside a scratch folder,
+// and the helper program's own refusals.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "ScratchWrite.h"
+#include "core/platform/ZvProcess.h"
+#include "core/privileged/ZvPriv.h"
+
+namespace {
+
+const std::string kHelper = std::string(ZV_BIN_DIR) + "/plug_ins/VelmarFolidorPlus5-fileops";
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st{};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+class Privileged : public testing::Test {
+ protected:
+  void SetUp() override {
+    MacPrivReset();
+    MacPrivClearErrorLog();
+    MacPrivSetHelperPath(kHelper);
+    ASSERT_FALSE(dir.path().empty());
+  }
+  void TearDown() override {
+    MacPrivSetHelperPath("");
+    MacPrivSetElevatorForTesting("", false);
+    MacPrivReset();
+  }
+
+  // Runs the helper directly; answers its exit status.
+  int RunHelper(std::vector<std::string> args) {
+    args.insert(args.begin(), kHelper);
+    int status = -1;
+    testing::internal::CaptureStderr();
+    const bool ran = ZvRunProgram(args, &status);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ran);
+    return status;
+  }
+
+  ScratchFolder dir;
+};
+
+}  // namespace
+
+TEST_F(Privileged, RemovingTheRootRunsNothingAndIsLogged) {
+  // A helper that would leave a mark if it ran.
+  const std::string marker = dir / "ran";
+  const std::string fake = WriteIn(dir, "fake-helper", "#!/bin/sh\ntouch '" + marker + "'\n");
+  chmod(fake.c_str(), 0755);
+  MacPrivSetHelperPath(fake);
+
+  for (const char* path : {"/", "//", "/tmp/../etc", "/usr", "/usr/", "relative/path", "", ".", "..", "/tmp/.."}) {
+    EXPECT_EQ(MacPrivRemove(path), 0) << path;  // refused, never reported as success
+  }
+  EXPECT_EQ(MacPrivCheckedRemove("/"), kMacPrivCheckFailed);
+  EXPECT_FALSE(Exists(marker));
+  const std::string& log = MacPrivErrorLog();
+  EXPECT_EQ(log.rfind("\n** START OF ERROR LOG **\n", 0), 0u) << log;
+  EXPECT_NE(log.find("MacPrivCheckedRemove failed to remove \n'/' ("), std::string::npos) << log;
+  const std::string forUser = MacPrivErrorLogForUser();
+  EXPECT_EQ(forUser, log + "\n** END OF ERROR LOG **\n");
+}
+
+TEST_F(Privileged, LogHeaderAndEntryForm) {
+  const std::string file = WriteIn(dir, "item", "x");
+  chmod(file.c_str(), 0640);
+  MacPrivLogBegin();
+  MacPrivLogAppendQ(file.c_str());
+  MacPrivLogAppendQ((dir / "missing/x").c_str());
+  const std::string log = MacPrivErrorLog();
+  const std::regex header(
+      "\n\\*\\* START OF ERROR LOG \\*\\*\nLinux Version [^\n]* EUID=" + std::to_string(geteuid()) +
+      "\nTime now=\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d Built=[A-Z][a-z]{2} \\d{1,2} \\d{4} \\d\\d:\\d\\d:\\d\\d\n");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(log, m, header) && m.position(0) == 0) << log;
+  char entry[400];
+  std::snprintf(entry, sizeof entry, "'%s' (%08o,%d,%d)  (PARENT ", file.c_str(), 0100640u,
+                static_cast<int>(getuid()), static_cast<int>(getgid()));
+  EXPECT_NE(log.find(entry), std::string::npos) << log;
+  EXPECT_NE(log.find("/missing/x' (E=2)  (PARENT E=2) "), std::string::npos) << log;
+
+  // The log never grows past 9,999 characters.
+  MacPrivLogAppendQ(("/" + std::string(12000, 'p')).c_str());
+  EXPECT_EQ(MacPrivErrorLog().size(), 9999u);
+  // A new failure starts the log afresh.
+  MacPrivLogBegin();
+  EXPECT_LT(MacPrivErrorLog().size(), 300u);
+}
+
+TEST_F(Privileged, CheckedRemove) {
+  const std::string tree = dir / "tree";
+  std::filesystem::create_directories(tree + "/a/b");
+  WriteIn(dir, "tree/a/b/f", "x");
+  const std::string outside = WriteIn(dir, "outside", "keep");
+  // A link inside the tree is removed as a link; what it points at stays.
+  ASSERT_EQ(symlink(outside.c_str(), (tree + "/a/link").c_str()), 0);
+  EXPECT_EQ(MacPrivCheckedRemove(tree.c_str()), 0);
+  EXPECT_FALSE(Exists(tree));
+  EXPECT_EQ(Read(outside), "keep");
+  // A trailing "/" names the same item.
+  std::filesystem::create_directories(dir / "slash");
+  EXPECT_EQ(MacPrivCheckedRemove((dir / "slash/").c_str()), 0);
+  EXPECT_FALSE(Exists(dir / "slash"));
+  // Nothing there: success without running anything.
+  EXPECT_EQ(MacPrivCheckedRemove(tree.c_str()), 0);
+  EXPECT_EQ(MacPrivRemove(tree.c_str()), 1);
+}
+
+TEST_F(Privileged, ASymlinkIsRefused) {
+  const std::string target = WriteIn(dir, "target", "data");
+  const std::string link = dir / "link";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MacPrivRemove(link.c_str()), 0);
+  EXPECT_EQ(MacPrivCheckedRemove(link.c_str()), kMacPrivCheckFailed);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(Exists(link));
+  EXPECT_EQ(Read(target), "data");
+  EXPECT_NE(MacPrivErrorLog().find("'" + link + "' (00120"), std::string::npos) << MacPrivErrorLog();
+}
+
+TEST_F(Privileged, MoveOntoAnExistingNameReplacesIt) {
+  std::filesystem::create_directories(dir / "new");
+  std::filesystem::create_directories(dir / "installed/Bundle/old-only");
+  const std::string source = dir / "new/Bundle";
+  std::filesystem::create_directories(source);
+  WriteIn(dir, "new/Bundle/file", "new");
+  WriteIn(dir, "installed/Bundle/file", "old");
+
+  // Into an existing folder: the item of the same name there is replaced.
+  EXPECT_EQ(MacPrivCheckedMoveToDirectory(source.c_str(), (dir / "installed").c_str()), 0);
+  EXPECT_FALSE(Exists(source));
+  EXPECT_EQ(Read(dir / "installed/Bundle/file"), "new");
+  EXPECT_FALSE(Exists(dir / "installed/Bundle/old-only"));
+
+  // Onto an existing file: that file is replaced.
+  const std::string a = WriteIn(dir, "a.txt", "A");
+  const std::string b = WriteIn(dir, "b.txt", "B");
+  EXPECT_EQ(MacPrivCheckedMoveToDirectory(a.c_str(), b.c_str()), 0);
+  EXPECT_EQ(Read(b), "A");
+  EXPECT_FALSE(Exists(a));
+
+  // Onto nothing: a rename.
+  EXPECT_EQ(MacPrivCheckedMoveToDirectory(b.c_str(), (dir / "c.txt").c_str()), 0);
+  EXPECT_EQ(Read(dir / "c.txt"), "A");
+  EXPECT_TRUE(MacPrivErrorLog().empty());
+}
+
+TEST_F(Privileged, AFailedMoveIsLogged) {
+  // The target's folder does not exist: the source stays, no target appears.
+  const std::string source = WriteIn(dir, "doc.pdf", "x");
+  const std::string destination = dir / "no/such/folder/doc.pdf";
+  EXPECT_EQ(MacPrivCheckedMoveToDirectory(source.c_str(), destination.c_str()), kMacPrivCheckFailed);
+  const std::string& log = MacPrivErrorLog();
+  EXPECT_NE(log.find("MacPrivCheckedMoveToDirectory failed (1,0) to move \n'" + destination + "' (E=2) "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\n from '" + source + "' ("), std::string::npos) << log;
+
+  // A symbolic link as the source is refused by the helper.
+  const std::string link = dir / "link";
+  ASSERT_EQ(symlink(source.c_str(), link.c_str()), 0);
+  std::filesystem::create_directories(dir / "dest");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MacPrivCheckedMoveToDirectory(link.c_str(), (dir / "dest").c_str()), kMacPrivCheckFailed);
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(MacPrivErrorLog().find("failed (1,0)"), std::string::npos);
+  EXPECT_TRUE(Exists(link));
+}
+
+TEST_F(Privileged, CheckedCreateDirectory) {
+  const std::string deep = dir / "a/b/c";
+  EXPECT_EQ(MacPrivCheckedCreateDirectory(deep.c_str(), "750"), 0);
+  struct stat st{};
+  ASSERT_EQ(stat(deep.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+  EXPECT_EQ(MacPrivCheckedCreateDirectory(deep.c_str(), nullptr), 0);
+  EXPECT_EQ(MacPrivCreateDirectory((dir / "plain").c_str(), nullptr), 1);
+
+  // Below a file nothing can be created: logged.
+  const std::string file = WriteIn(dir, "file", "x");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MacPrivCheckedCreateDirectory((file + "/sub").c_str(), nullptr), kMacPrivCheckFailed);
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(MacPrivErrorLog().find("MacPrivCreateDirectory failed to create \n'" + file + "/sub' (E="),
+            std::string::npos)
+      << MacPrivErrorLog();
+  // A bad mode text is refused by the helper.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MacPrivCreateDirectory((dir / "m").c_str(), "9;rm"), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(Exists(dir / "m"));
+}
+
+TEST_F(Privileged, TheHelpersExitStatusIsChecked) {
+  const std::string victim = WriteIn(dir, "victim", "x");
+  MacPrivSetHelperPath("/bin/false");
+  EXPECT_EQ(MacPrivRemove(victim.c_str()), 0);
+  EXPECT_EQ(MacPrivCreateDirectory((dir / "d").c_str(), nullptr), 0);
+  EXPECT_EQ(MacPrivCheckedRemove(victim.c_str()), kMacPrivCheckFailed);
+  MacPrivSetHelperPath(dir / "no-such-helper");
+  EXPECT_EQ(MacPrivRemove(victim.c_str()), 0);
+  EXPECT_TRUE(Exists(victim));
+}
+
+TEST_F(Privileged, TheHelperRefusesUnsafePaths) {
+  const std::string folder = dir / "work";
+  std::filesystem::create_directories(folder + "/sub");
+  WriteIn(dir, "work/sub/f", "x");
+  const std::string outside = WriteIn(dir, "outside", "keep");
+  ASSERT_EQ(symlink(dir.path().c_str(), (folder + "/up").c_str()), 0);
+  ASSERT_EQ(symlink(folder.c_str(), (dir / "worklink").c_str()), 0);
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"remove", folder, outside}, 3},                         // outside the folder
+      {{"remove", folder, folder + "/../outside"}, 3},          // ".."
+      {{"remove", folder, folder + "/./sub"}, 3},               // "."
+      {{"remove", folder, folder + "//sub"}, 3},                // empty name
+      {{"remove", folder, folder + "/"}, 3},                    // the folder itself
+      {{"remove", folder, folder}, 3},
+      {{"remove", folder, folder + "/up"}, 3},                  // a link as the item
+      {{"remove", folder, folder + "/up/outside"}, 3},          // a link on the way
+      {{"remove", dir / "worklink", dir / "worklink/sub"}, 3},  // a link as the folder
+      {{"remove", "relative", "relative/x"}, 3},
+      {{"mkdir", folder, folder + "/up/new"}, 3},
+      {{"move", folder, folder + "/sub/f", dir.path(), outside}, 0},  // both inside their folders
+      {{"remove", folder}, 2},
+      {{"mkdir", folder, folder + "/n", "8"}, 2},
+      {{"erase", folder, folder + "/sub"}, 2},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_EQ(RunHelper(c.args), c.status) << shown;
+  }
+  EXPECT_EQ(Read(outside), "x");  // replaced by the one allowed move
+  EXPECT_TRUE(Exists(folder + "/sub"));
+  EXPECT_TRUE(Exists(dir / "worklink/sub"));
+}
+
+namespace {
+
+// A stand-in for pkexec that counts its runs, then answers the status given
+// (or, for 0, runs the program it was handed, as an approved request does).
+std::string FakeElevator(const ScratchFolder& dir, int status) {
+  const std::string count = dir / "asked";
+  std::string script = "#!/bin/sh\necho asked >> '" + count + "'\n";
+  script += status == 0 ? "exec \"$@\"\n" : "exit " + std::to_string(status) + "\n";
+  const std::string path = WriteIn(dir, "fake-pkexec", script);
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+int TimesAsked(const ScratchFolder& dir) {
+  const std::string text = Read(dir / "asked");
+  int n = 0;
+  for (std::size_t at = text.find("asked"); at != std::string::npos; at = text.find("asked", at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(Privileged, ACancelledPasswordRequestIsNotRepeated) {
+  MacPrivSetElevatorForTesting(FakeElevator(dir, 126), true);
+  const std::string file = WriteIn(dir, "guarded", "x");
+  EXPECT_EQ(MacPrivObtain(), 1);
+  EXPECT_EQ(MacPrivCheckedRemove(file.c_str()), kMacPrivStatusCanceled);
+  EXPECT_EQ(TimesAsked(dir), 1);
+  // Later privileged calls answer at once, without asking again.
+  EXPECT_EQ(MacPrivCheckedRemove(file.c_str()), kMacPrivStatusCanceled);
+  EXPECT_EQ(MacPrivCheckedCreateDirectory((dir / "new").c_str(), nullptr), kMacPrivStatusCanceled);
+  EXPECT_EQ(MacPrivCheckedMoveToDirectory(file.c_str(), (dir / "moved").c_str()), kMacPrivStatusCanceled);
+  EXPECT_EQ(MacPrivRemove(file.c_str()), 0);
+  EXPECT_EQ(MacPrivObtain(), 0);
+  EXPECT_EQ(TimesAsked(dir), 1);
+  EXPECT_EQ(MacPrivGetLastError(), kMacPrivStatusCanceled);
+  EXPECT_TRUE(Exists(file));
+  EXPECT_TRUE(MacPrivErrorLog().empty());
+
+  // A refusal is remembered the same way, with its own status.
+  MacPrivReset();
+  EXPECT_EQ(MacPrivGetLastError(), 0);
+  MacPrivSetElevatorForTesting(FakeElevator(dir, 127), true);
+  EXPECT_EQ(MacPrivCheckedRemove(file.c_str()), kMacPrivStatusDenied);
+  EXPECT_EQ(MacPrivCheckedRemove(file.c_str()), kMacPrivStatusDenied);
+  EXPECT_EQ(TimesAsked(dir), 2);
+}
+
+TEST_F(Privileged, AnApprovedRequestRunsTheHelperThroughTheElevator) {
+  MacPrivSetElevatorForTesting(FakeElevator(dir, 0), true);
+  const std::string file = WriteIn(dir, "guarded", "x");
+  EXPECT_EQ(MacPrivCheckedRemove(file.c_str()), 0);
+  EXPECT_FALSE(Exists(file));
+  EXPECT_EQ(MacPrivCheckedCreateDirectory((dir / "made").c_str(), "700"), 0);
+  EXPECT_EQ(TimesAsked(dir), 2);
+  EXPECT_EQ(MacPrivGetLastError(), 0);
+  // Without the elevator program, the rights cannot be had.
+  MacPrivReset();
+  MacPrivSetElevatorForTesting(dir / "no-such-pkexec", true);
+  EXPECT_EQ(MacPrivObtain(), 0);
+  EXPECT_EQ(MacPrivCheckedCreateDirectory((dir / "other").c_str(), nullptr), kMacPrivStatusToolFailed);
+}

@@ -1,0 +1,64 @@
+// File and folder prompts: the panel flags they ask for and what they answer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/files/ZvFilePrompts.h"
+#include "core/platform/ZvPlatformUI.h"
+
+TEST(Prompts, PanelFlagsFromTypes) {
+  struct Case {
+    bool open;
+    const char* types;
+    int code;
+    unsigned flags;
+  } cases[] = {
+      {false, "pdf;xml", 0, 12}, {false, "xml;pdf", 0, 12}, {false, "", -2, 12}, {false, "xml", 0, 8},
+      {false, "pdf", 0, 4},      {false, "txt", 0, 16},     {false, "doc", 0, 64}, {true, "pdf;xml", 0, 13},
+      {true, "", -2, 13},        {true, "csv;txt", 0, 49},  {true, "txt;csv", 0, 49}, {true, nullptr, -3, 49},
+      {true, "xml", 0, 9},       {true, "pdf", 0, 5},       {true, "txt", 0, 17},  {true, nullptr, 0, 65},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ZvPromptPanelFlags(c.open, c.types, c.code), c.flags) << (c.types ? c.types : "null") << c.code;
+}
+
+namespace {
+std::string gStart;
+unsigned gFlags = 0;
+int gAnswer = 1;
+int Panel(const char*, char* buffer, std::size_t size, unsigned flags) {
+  gStart = buffer;
+  gFlags = flags;
+  if (gAnswer) std::snprintf(buffer, size, "/picked/file.pdf");
+  return gAnswer;
+}
+}  // namespace
+
+TEST(Prompts, AnswersThroughThePanels) {
+  ZvPlatformUIHooks hooks;
+  hooks.getOpenFileName = &Panel;
+  hooks.getSaveFileName = &Panel;
+  ZvSetPlatformUIHooks(hooks);
+
+  char buffer[64] = "/start";
+  gAnswer = 1;
+  ZvFileNamePtr chosen(PromptForZvFileName(1, buffer, sizeof buffer, "Open", nullptr, "pdf", 0));
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->path, "/picked/file.pdf");
+  EXPECT_EQ(gStart, "/start");
+  EXPECT_EQ(gFlags, 5u);
+
+  gAnswer = 0;
+  EXPECT_EQ(PromptForZvFileName(0, buffer, sizeof buffer, "Save", nullptr, "xml", 0), nullptr);
+  EXPECT_EQ(gFlags, 8u);
+
+  gAnswer = 1;
+  char folder[64];
+  EXPECT_EQ(BrowseToDirectory(nullptr, folder, sizeof folder, "Pick", "/home", 1), 1);
+  EXPECT_EQ(gStart, "/home");
+  EXPECT_EQ(gFlags, 0x102u);
+  EXPECT_EQ(BrowseToDirectory(nullptr, folder, sizeof folder, "Pick", nullptr, 0), 1);
+  EXPECT_EQ(gFlags, 0x2u);
+  ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
+}

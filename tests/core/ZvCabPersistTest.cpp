@@ -1,0 +1,406 @@
+// Tests of persistent cabinets on a scratch settings folder: loading order,
+// the safe commit and its backups, failures that must change nothing, two
+// processes committing at once, open writes, sync mode and dated backups.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <vector>
+#include <string>
+#include <fcntl.h>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/persist/ZvCabPersist.h"
+#include "core/platform/ZvBundle.h"
+#include "core/xml/ZvCabXML.h"
+#include "host/api/HostCalls.h"
+#include "tests/core/ScratchFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Points the XDG folders at a scratch folder for the length of a test.
+class PersistTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (scratch_ / "data").c_str(), 1);
+    fs::create_directories(scratch_ / "config");
+    fs::create_directories(scratch_ / "data");
+    settings_ = scratch_ / "config/Velmar/Preferences/";
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+
+  // A persist in the user's settings folder.
+  ZvCabPersistPtr Open(const char* name) {
+    ZvCabPersistPtr persist(NewZvCabPersist(name));
+    EXPECT_TRUE(ZvCabPersistSetWriteableDirectory(persist.get()));
+    return persist;
+  }
+
+  static std::string Backup(const std::string& folder, const char* name) {
+    const std::time_t now = std::time(nullptr);
+    struct tm utc;
+    gmtime_r(&now, &utc);
+    return folder + name + " backup" + std::to_string(utc.tm_wday) + ".xml";
+  }
+
+  static std::string FormWithInt(const char* key, int value) {
+    ZvCabPtr cab(ZvCabNewInner());
+    ZvCabPutInt(cab.get(), key, value);
+    return ZvCabToXMLString(cab.get());
+  }
+
+  static int FilesIn(const std::string& folder) {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
+    return count;
+  }
+
+  ScratchFolder scratch_;
+  std::string settings_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+void SetModified(const std::string& path, std::time_t when) {
+  struct timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+}  // namespace
+
+TEST_F(PersistTest, FirstCommitCreatesTheFileAndSecondKeepsTheDaysBackup) {
+  ZvCabPersistPtr persist = Open("Prefs");
+  EXPECT_EQ(ZvCabPersistOldNameUsed(persist.get()), nullptr);
+  EXPECT_EQ(ZvCabNumEntries(ZvCabPersistGetRoot(persist.get())), 0);
+  struct stat info;
+  ASSERT_EQ(::stat(settings_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0077, 0u) << "the settings folder is the user's own";
+
+  ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 1);
+  ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  const std::string main = settings_ + "Prefs.xml";
+  EXPECT_EQ(ReadWholeFile(main), FormWithInt("v", 1));
+  EXPECT_TRUE(XmllintAccepts(main));
+  EXPECT_FALSE(fs::exists(Backup(settings_, "Prefs")));
+
+  ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 2);
+  ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  EXPECT_EQ(ReadWholeFile(main), FormWithInt("v", 2));
+  EXPECT_EQ(ReadWholeFile(Backup(settings_, "Prefs")), FormWithInt("v", 1));
+  EXPECT_TRUE(XmllintAccepts(Backup(settings_, "Prefs")));
+  EXPECT_EQ(FilesIn(settings_), 2) << "no temporary file is left behind";
+
+  // Automatic mode off: a commit asked only when automatic does nothing.
+  ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 3);
+  EXPECT_TRUE(ZvCabPersistCommit(persist.get(), true));
+  EXPECT_EQ(ReadWholeFile(main), FormWithInt("v", 2));
+
+  // A new persist of the same name loads the file.
+  ZvCabPersistPtr again = Open("Prefs");
+  EXPECT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(again.get()), "v", 0), 2);
+}
+
+TEST_F(PersistTest, DamagedMainFileLoadsTheNewestBackup) {
+  fs::create_directories(settings_);
+  WriteWholeFile(settings_ + "Prefs.xml", "<RIZOVUREZ><ITEMS><I N='v'>");  // cut short
+  WriteWholeFile(settings_ + "Prefs backup1.xml", FormWithInt("v", 1));
+  WriteWholeFile(settings_ + "Prefs backup3.xml", FormWithInt("v", 3));
+  WriteWholeFile(settings_ + "Prefs backup5.xml", "damaged too");
+  const std::time_t now = std::time(nullptr);
+  SetModified(settings_ + "Prefs backup1.xml", now - 1000);
+  SetModified(settings_ + "Prefs backup3.xml", now - 2000);
+  SetModified(settings_ + "Prefs backup5.xml", now - 10);
+  {
+    ZvCabPersistPtr persist = Open("Prefs");
+    EXPECT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(persist.get()), "v", 0), 1);
+    ASSERT_NE(ZvCabPersistOldNameUsed(persist.get()), nullptr);
+    EXPECT_EQ(std::string(ZvCabPersistOldNameUsed(persist.get())), settings_ + "Prefs backup1.xml");
+  }
+  SetModified(settings_ + "Prefs backup3.xml", now - 100);
+  ZvCabPersistPtr persist = Open("Prefs");
+  EXPECT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(persist.get()), "v", 0), 3);
+}
+
+TEST_F(PersistTest, OldNamesLoadWhenNothingElseDoes) {
+  const std::string oldFolder = scratch_ / "config/Velmar/";
+  fs::create_directories(oldFolder);
+  WriteWholeFile(oldFolder + "Old Prefs.xml", FormWithInt("v", 7));
+  {
+    ZvCabPersistPtr persist(NewZvCabPersist("Prefs"));
+    ZvCabPersistSetOldName(persist.get(), "Old Prefs", kZvCabPersistOldNameInOldFolder);
+    ZvCabPersistSetOldName(persist.get(), "Missing", kZvCabPersistOldNameInFolder);  // tried first
+    ASSERT_TRUE(ZvCabPersistSetWriteableDirectory(persist.get()));
+    EXPECT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(persist.get()), "v", 0), 7);
+    ASSERT_NE(ZvCabPersistOldNameUsed(persist.get()), nullptr);
+    EXPECT_STREQ(ZvCabPersistOldNameUsed(persist.get()), "Old Prefs");
+    ASSERT_EQ(persist->oldNames.size(), 1u);  // the one that failed is dropped
+    ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  }
+  // Once the file exists under the new name, the old one is no longer read.
+  WriteWholeFile(oldFolder + "Old Prefs.xml", FormWithInt("v", 8));
+  ZvCabPersistPtr persist(NewZvCabPersist("Prefs"));
+  ZvCabPersistSetOldName(persist.get(), "Old Prefs", kZvCabPersistOldNameInOldFolder);
+  ASSERT_TRUE(ZvCabPersistSetWriteableDirectory(persist.get()));
+  EXPECT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(persist.get()), "v", 0), 7);
+  EXPECT_EQ(ZvCabPersistOldNameUsed(persist.get()), nullptr);
+}
+
+TEST_F(PersistTest, FailedCommitChangesNothing) {
+  // A name so long that the temporary file's name exceeds the file system's
+  // limit while the main file's does not: the commit fails at its first step,
+  // also for root, who may write everywhere.
+  const std::string name(240, 'n');
+  fs::create_directories(settings_);
+  const std::string main = settings_ + name + ".xml";
+  const std::string backup = Backup(settings_, name.c_str());
+  WriteWholeFile(main, FormWithInt("v", 1));
+  WriteWholeFile(backup, FormWithInt("v", 0));
+  ZvCabPersistPtr persist = Open(name.c_str());
+  ASSERT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(persist.get()), "v", 0), 1);
+  ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 2);
+  EXPECT_FALSE(ZvCabPersistCommit(persist.get(), false));
+  EXPECT_EQ(ReadWholeFile(main), FormWithInt("v", 1));
+  EXPECT_EQ(ReadWholeFile(backup), FormWithInt("v", 0));
+  EXPECT_EQ(FilesIn(settings_), 2);
+
+  // A folder that cannot exist (its parent is a regular file).
+  WriteWholeFile(scratch_ / "plain", "x");
+  ZvCabPersistPtr blocked(NewZvCabPersist("Prefs"));
+  ASSERT_TRUE(ZvCabPersistSetDirectoryUtf8(blocked.get(), (scratch_ / "plain/folder").c_str(), nullptr));
+  ZvCabPutInt(ZvCabPersistGetRoot(blocked.get()), "v", 1);
+  EXPECT_FALSE(ZvCabPersistCommit(blocked.get(), false));
+
+  // Without a folder nothing can be written.
+  ZvCabPersistPtr nowhere(NewZvCabPersist("Prefs"));
+  EXPECT_FALSE(ZvCabPersistCommit(nowhere.get(), false));
+  EXPECT_FALSE(ZvCabPersistSetDirectoryUtf8(nowhere.get(), "", nullptr));
+  EXPECT_FALSE(ZvCabPersistCommit(nowhere.get(), false));
+}
+
+TEST_F(PersistTest, FullDiskDuringTheWriteChangesNothing) {
+  // A file-size limit makes the write of the temporary file fail part way, as
+  // a full disk would; it binds root too. The commit runs in a child process
+  // so that the limit stays there.
+  {
+    ZvCabPersistPtr persist = Open("Prefs");
+    ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 1);
+    ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+    ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 2);
+    ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  }
+  const std::string main = settings_ + "Prefs.xml";
+  const std::string backup = Backup(settings_, "Prefs");
+  const std::string mainBefore = ReadWholeFile(main);
+  const std::string backupBefore = ReadWholeFile(backup);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ZvCabPersistPtr persist = Open("Prefs");
+    ZvCabPutStringCopy(ZvCabPersistGetRoot(persist.get()), "big", std::string(100000, 'b').c_str());
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(ZvCabPersistCommit(persist.get(), false) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the commit must answer false";
+  EXPECT_EQ(ReadWholeFile(main), mainBefore);
+  EXPECT_EQ(ReadWholeFile(backup), backupBefore);
+  EXPECT_EQ(FilesIn(settings_), 2);
+}
+
+TEST_F(PersistTest, TwoProcessesCommittingNeverLeaveAnUnreadableFile) {
+  {
+    ZvCabPersistPtr first = Open("Shared");
+    ASSERT_TRUE(ZvCabPersistCommit(first.get(), false));
+  }
+  const std::string main = settings_ + "Shared.xml";
+  auto worker = [&](int id) {
+    ZvCabPersistPtr persist = Open("Shared");
+    int failures = 0;
+    for (int i = 0; i < 150; ++i) {
+      SZvCab* root = ZvCabPersistGetRoot(persist.get());
+      ZvCabPutInt(root, ("writer" + std::to_string(id)).c_str(), i);
+      ZvCabPutStringCopy(root, "padding", std::string(2000 + i * 7, 'p').c_str());
+      if (!ZvCabPersistCommit(persist.get(), false)) ++failures;
+      const SZvFileName mainName{main};
+      ZvCabPtr read(ZvCabReadFromZvFileName(&mainName, kZvfopenDefault, nullptr));
+      if (!read) ++failures;
+    }
+    return failures;
+  };
+  pid_t children[2];
+  for (int id = 0; id < 2; ++id) {
+    children[id] = ::fork();
+    ASSERT_GE(children[id], 0);
+    if (children[id] == 0) ::_exit(worker(id) == 0 ? 0 : 1);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a commit failed or the file was unreadable";
+  }
+  EXPECT_TRUE(XmllintAccepts(main));
+  EXPECT_EQ(FilesIn(settings_), 2);
+}
+
+TEST_F(PersistTest, OpenWritesAreSharedAndCounted) {
+  ZvCabPersistPtr persist = Open("Prefs");
+  ZvCabPersistSetAutoCommitMode(persist.get(), true);
+  SZvCab* first = ZvCabPersistStartCabWrite(persist.get(), "Last:General");
+  SZvCab* second = ZvCabPersistStartCabWrite(persist.get(), "Last:General");
+  ASSERT_EQ(first, second);
+  EXPECT_EQ(ZvCabGetInt(first, "Velm_GlobalCabMaint:UseCount", 0), 2);
+  ZvCabPutInt(first, "pages", 4);
+  ZvCabPersistEndStoreCabWrite(persist.get(), "Last:General", first);
+  EXPECT_EQ(ZvCabGetInt(second, "Velm_GlobalCabMaint:UseCount", 0), 1);
+  ZvCabPtr stored(ZvCabPersistGetCabRead(persist.get(), "Last:General"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(ZvCabGetInt(stored.get(), "pages", 0), 4);
+  const std::string file = ReadWholeFile(settings_ + "Prefs.xml");
+  EXPECT_NE(file.find("<I N='pages'>4</I>"), std::string::npos);
+  EXPECT_EQ(file.find("UseCount"), std::string::npos);
+  EXPECT_EQ(file.find("Velm_GlobalCabMaint"), std::string::npos);
+  ZvCabPutInt(second, "pages", 5);
+  ZvCabPersistEndStoreCabWrite(persist.get(), "Last:General", second);  // stored again, then freed
+  EXPECT_TRUE(persist->writes.empty());
+  EXPECT_TRUE(ZvCabPersistExists(persist.get(), "Last:General"));
+  ZvCabPtr again(ZvCabPersistGetCabRead(persist.get(), "Last:General"));
+  EXPECT_EQ(ZvCabGetInt(again.get(), "pages", 0), 5);
+
+  // A discard while another holder keeps the write withdraws it.
+  SZvCab* keeper = ZvCabPersistStartCabWrite(persist.get(), "Last:General");
+  SZvCab* quitter = ZvCabPersistStartCabWrite(persist.get(), "Last:General");
+  ZvCabPutInt(quitter, "pages", 99);
+  ZvCabPersistEndDiscardCabWrite(persist.get(), "Last:General", quitter);
+  SZvCab* fresh = ZvCabPersistStartCabWrite(persist.get(), "Last:General");
+  EXPECT_NE(fresh, keeper);
+  EXPECT_EQ(ZvCabGetInt(fresh, "pages", 0), 5);  // read again from the stored content
+  ZvCabPersistEndDiscardCabWrite(persist.get(), "Last:General", fresh);
+  ZvCabPersistEndStoreCabWrite(persist.get(), "Last:General", keeper);  // reaches nothing, frees it
+  ZvCabPtr last(ZvCabPersistGetCabRead(persist.get(), "Last:General"));
+  EXPECT_EQ(ZvCabGetInt(last.get(), "pages", 0), 5);
+  EXPECT_NE(ReadWholeFile(settings_ + "Prefs.xml").find("<I N='pages'>5</I>"), std::string::npos);
+
+  // Replace and restore.
+  ZvCabPtr replacement(ZvCabNewInner());
+  ZvCabPutStringCopy(replacement.get(), "name", "new");
+  ZvCabPersistReplaceCab(persist.get(), "Last:General", replacement.get(), true);
+  ZvCabPtr replaced(ZvCabPersistGetCabRead(persist.get(), "Last:General"));
+  EXPECT_FALSE(ZvCabKnown(replaced.get(), "pages"));
+  EXPECT_STREQ(ZvCabGetString(replaced.get(), "name"), "new");
+  EXPECT_TRUE(ZvCabPersistRestoreFromCab(persist.get(), replacement.get()));
+  EXPECT_EQ(ReadWholeFile(settings_ + "Prefs.xml"), ZvCabToXMLString(replacement.get()));
+}
+
+TEST_F(PersistTest, SyncModeReloadsWhatAnotherWriterChanged) {
+  ZvCabPersistPtr reader = Open("Prefs");
+  ZvCabPersistSetSyncMode(reader.get(), true);
+  EXPECT_FALSE(ZvCabPersistOutOfDate(reader.get()));
+  SZvCab* open = ZvCabPersistStartCabWrite(reader.get(), "Part");
+
+  ZvCabPersistPtr writer = Open("Prefs");
+  ZvCabPutInt(ZvCabPersistGetRoot(writer.get()), "Part:v", 42);
+  ASSERT_TRUE(ZvCabPersistCommit(writer.get(), false));
+
+  EXPECT_TRUE(ZvCabPersistOutOfDate(reader.get()));
+  ZvCabPtr part(ZvCabPersistGetCabRead(reader.get(), "Part"));
+  ASSERT_TRUE(part);
+  EXPECT_EQ(ZvCabGetInt(part.get(), "v", 0), 42);
+  EXPECT_FALSE(ZvCabPersistOutOfDate(reader.get()));
+  // The open write was withdrawn: its store no longer reaches the root.
+  ZvCabPutInt(open, "v", 1);
+  ZvCabPersistEndStoreCabWrite(reader.get(), "Part", open);
+  ZvCabPtr still(ZvCabPersistGetCabRead(reader.get(), "Part"));
+  EXPECT_EQ(ZvCabGetInt(still.get(), "v", 0), 42);
+
+  // A reload that fails leaves the persist unable to overwrite the file.
+  WriteWholeFile(settings_ + "Prefs.xml.new", "garbage");
+  fs::rename(settings_ + "Prefs.xml.new", settings_ + "Prefs.xml");
+  ZvCabPersistUpdateIfOutOfDate(reader.get());
+  EXPECT_FALSE(ZvCabPersistCommit(reader.get(), false));
+  EXPECT_EQ(ReadWholeFile(settings_ + "Prefs.xml"), "garbage");
+  EXPECT_TRUE(ZvCabPersistOutOfDate(nullptr));
+}
+
+TEST_F(PersistTest, DatedAutomaticBackups) {
+  ZvCabPersistPtr persist = Open("Prefs");
+  ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 1);
+  EXPECT_FALSE(ZvCabPersistOncePerRunDateIsToday(persist.get()));
+  ASSERT_TRUE(ZvCabPersistWriteAutoBackup(persist.get(), nullptr, true));
+  EXPECT_TRUE(ZvCabPersistOncePerRunDateIsToday(persist.get()));
+
+  ZvCabPtr years(ZvCabPersistBackupYearList(persist.get()));
+  ASSERT_EQ(ZvCabNumEntries(years.get()), 1);
+  const std::string yearFolder = ASAtomGetString(ZvCabGetAtom(years.get(), "0:E", ASAtomNull));
+  char year[8];
+  const std::time_t now = std::time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  std::strftime(year, sizeof year, "%Y", &local);
+  EXPECT_STREQ(ZvCabGetString(years.get(), "0:S"), year);
+  EXPECT_EQ(yearFolder, (scratch_ / "data/Velmar/Backup/Prefs/") + year);
+
+  // Older backups and other files beside it.
+  WriteWholeFile(yearFolder + "/01-02-030405.xml", FormWithInt("v", 0));
+  WriteWholeFile(yearFolder + "/notes.txt", "not a backup");
+  WriteWholeFile(yearFolder + "/Other.XML", "");
+  ZvCabPtr files(ZvCabPersistBackupFileListForYear(yearFolder.c_str()));
+  ASSERT_EQ(ZvCabNumEntries(files.get()), 3);
+  // Sorted by caption and reversed: a name that is no date sorts after the digits.
+  EXPECT_STREQ(ZvCabGetString(files.get(), "0:S"), "Other.XML");
+  const std::string newest = ZvCabGetString(files.get(), "1:S");
+  const std::string older = ZvCabGetString(files.get(), "2:S");
+  EXPECT_EQ(newest.find(" ("), 16u) << newest;  // "mm-dd-HHMMSS.xml (date and time)"
+  EXPECT_EQ(older.rfind("01-02-030405.xml (", 0), 0u) << older;
+  const std::string newestPath = ASAtomGetString(ZvCabGetAtom(files.get(), "1:E", ASAtomNull));
+  EXPECT_EQ(ReadWholeFile(newestPath), FormWithInt("v", 1));
+  EXPECT_TRUE(XmllintAccepts(newestPath));
+}
+
+TEST_F(PersistTest, DirectorySearchLooksInSettingsThenBesideThePlugIn) {
+  const std::string bundle = scratch_ / "bundle";
+  fs::create_directories(bundle);
+  ZvCabPtr shipped(ZvCabNewInner());
+  ZvCabPutInt(shipped.get(), "Sizes:a4", 1);
+  ZvCabPutInt(shipped.get(), "Other:x", 1);
+  WriteWholeFile(bundle + "/Page Sizes.xml", ZvCabToXMLString(shipped.get()));
+  const std::string savedBundle = gPluginBundle;
+  gPluginBundle = bundle;
+
+  ZvCabPtr found(ReadZvCabFromXMLDirectorySearch("Page Sizes", "Sizes"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(ZvCabGetInt(found.get(), "a4", 0), 1);
+
+  ZvCabPtr own(ZvCabNewInner());
+  ZvCabPutInt(own.get(), "Sizes:letter", 2);
+  fs::create_directories(settings_);
+  WriteWholeFile(settings_ + "Page Sizes.xml", ZvCabToXMLString(own.get()));
+  found.reset(ReadZvCabFromXMLDirectorySearch("Page Sizes", "Sizes"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(ZvCabGetInt(found.get(), "letter", 0), 2);
+  EXPECT_FALSE(ZvCabKnown(found.get(), "a4"));
+  found.reset(ReadZvCabFromXMLDirectorySearch("Page Sizes", "Other"));  // only beside the plug-in
+  ASSERT_TRUE(found);
+  EXPECT_EQ(ReadZvCabFromXMLDirectorySearch("Page Sizes", "Missing"), nullptr);
+  gPluginBundle = savedBundle;
+}

@@ -1,0 +1,328 @@
+// Tests of the cabinet XML form: the exact written text, reading it back,
+// damaged and foreign input, and the digest.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/mfutil/MFUtil.h"
+#include "core/platform/ZvPlatformUI.h"
+#include "core/platform/ZvUuid.h"
+#include "core/xml/ZvCabXML.h"
+#include "host/api/HostCalls.h"
+#include "tests/core/ScratchFolder.h"
+
+namespace {
+
+const std::string kHead = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<RIZOVUREZ xmlns=\"") +
+                          kZvCabXMLNamespace + "\">\n";
+
+std::string FormOf(const std::string& items) { return kHead + "<ITEMS>\n" + items + "</ITEMS>\n</RIZOVUREZ>\n"; }
+
+// Sets LC_NUMERIC for the life of the object and puts the old one back.
+class NumericLocale {
+ public:
+  explicit NumericLocale(const char* name) : old_(std::setlocale(LC_NUMERIC, nullptr)) {
+    active_ = std::setlocale(LC_NUMERIC, name) != nullptr;
+  }
+  ~NumericLocale() { std::setlocale(LC_NUMERIC, old_.c_str()); }
+  bool active() const { return active_; }
+
+ private:
+  std::string old_;
+  bool active_ = false;
+};
+
+ZvCabPtr Read(const std::string& text, bool* damaged = nullptr) {
+  return ZvCabPtr(ZvCabReadFromBuffer(text.data(), text.size(), damaged));
+}
+
+}  // namespace
+
+TEST(ZvCabXML, NestedCabinetMatchesGoldenFile) {
+  ZvCabPtr cab(ZvCabNewInner());
+  ZvCabPutInt(cab.get(), "sub:a", 1);
+  const std::string golden = ReadWholeFile(std::string(ZV_SOURCE_DIR) + "/tests/core/golden/NestedCabinet.xml");
+  ASSERT_FALSE(golden.empty());
+  EXPECT_EQ(ZvCabToXMLString(cab.get()), golden);
+}
+
+TEST(ZvCabXML, DoublesIgnoreTheLocale) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.005, "0.0050000"}, {0.5, "0.5000"},          {0.0, "0.0000"},        {-0.001, "-0.0010000"},
+      {0.01, "0.0100"},     {1234.56789, "1234.5679"}, {-72.0, "-72.0000"},  {1e-9, "0.0000000"},
+  };
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    NumericLocale numeric(locale);
+    if (!numeric.active()) {
+      ADD_FAILURE() << "locale " << locale << " is missing (scripts/setup.sh generates it)";
+      continue;
+    }
+    for (const Case& c : cases) {
+      ZvCabPtr cab(ZvCabNewInner());
+      ZvCabPutDouble(cab.get(), "d", c.value);
+      EXPECT_EQ(ZvCabToXMLString(cab.get()), FormOf(std::string("<F N='d'>") + c.text + "</F>\n"))
+          << locale << " " << c.text;
+      ZvCabPtr back = Read(ZvCabToXMLString(cab.get()));
+      ASSERT_TRUE(back);
+      EXPECT_NEAR(ZvCabGetDouble(back.get(), "d", -99), c.value, 5e-5) << locale << " " << c.text;
+    }
+  }
+}
+
+TEST(ZvCabXML, EveryValueTypeSurvivesTheRoundTrip) {
+  ScratchFolder scratch;
+  ZvCabPtr cab(ZvCabNewInner());
+  SZvCab* c = cab.get();
+  ZvCabPutBool(c, "bool", 1);
+  ZvCabPutInt(c, "int", std::numeric_limits<ASInt32>::min());
+  ZvCabPutUns(c, "uns", std::numeric_limits<ASUns32>::max());
+  ZvCabPutInt64(c, "i64", std::numeric_limits<ASInt64>::min());
+  ZvCabPutInt64(c, "minus5", -5);
+  ZvCabPutUns64(c, "u64", std::numeric_limits<ASUns64>::max());
+  ZvCabPutDouble(c, "double", 2.5);
+  ZvCabPutAtom(c, "atom", ASAtomFromString("Some Atom & <more>"));
+  ZvCabPutStringCopy(c, "string", "caf\xC3\xA9 \"quoted\" 'single' <tag> & amp");
+  ZvCabPutStringCopy(c, "empty", "");
+  ZvCabPutNull(c, "null");
+  const unsigned char bytes[] = {0x00, 0x0A, 0xFF, 0x7F};
+  void* copy = ASmallocWithException(sizeof bytes);
+  std::memcpy(copy, bytes, sizeof bytes);
+  ZvCabPutBinary(c, "bin", copy, sizeof bytes);
+  ZvCabPutStringCopy(c, "it's a \"key\" & more", "odd key");
+  ZvCabPutInt(c, "7", 7);
+  ZvCabPutCab(c, "emptysub", ZvCabNewInner());
+  ZvCabPutStringCopy(c, "deep:er:est", "down");
+
+  const std::string path = scratch / "all.xml";
+  const SZvFileName fileName{path};
+  ASSERT_TRUE(WriteZvCabToXMLPZvFileName(c, &fileName, kZvfopenDefault, true));
+  EXPECT_TRUE(XmllintAccepts(path));
+  bool damaged = true;
+  ZvCabPtr back(ZvCabReadFromZvFileName(&fileName, kZvfopenDefault, &damaged));
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(damaged);
+  SZvCab* b = back.get();
+  EXPECT_EQ(ZvCabGetType(b, "bool"), zvCabTypeBool);
+  EXPECT_EQ(ZvCabGetBool(b, "bool", 0), 1);
+  EXPECT_EQ(ZvCabGetInt(b, "int", 0), std::numeric_limits<ASInt32>::min());
+  EXPECT_EQ(ZvCabGetUns(b, "uns", 0), std::numeric_limits<ASUns32>::max());
+  EXPECT_EQ(ZvCabGetInt64(b, "i64", 0), std::numeric_limits<ASInt64>::min());
+  EXPECT_EQ(ZvCabGetType(b, "minus5"), zvCabTypeInt64);
+  EXPECT_EQ(ZvCabGetInt64(b, "minus5", 0), -5);
+  EXPECT_EQ(ZvCabGetUns64(b, "u64", 0), std::numeric_limits<ASUns64>::max());
+  EXPECT_EQ(ZvCabGetDouble(b, "double", 0), 2.5);
+  EXPECT_EQ(ZvCabGetAtom(b, "atom", ASAtomNull), ASAtomFromString("Some Atom & <more>"));
+  EXPECT_STREQ(ZvCabGetString(b, "string"), "caf\xC3\xA9 \"quoted\" 'single' <tag> & amp");
+  EXPECT_STREQ(ZvCabGetString(b, "empty"), "");
+  EXPECT_EQ(ZvCabGetType(b, "null"), zvCabTypeNull);
+  ASUns64 length = 0;
+  const void* readBytes = ZvCabGetBinary(b, "bin", &length);
+  ASSERT_EQ(length, sizeof bytes);
+  EXPECT_EQ(std::memcmp(readBytes, bytes, sizeof bytes), 0);
+  EXPECT_STREQ(ZvCabGetString(b, "it's a \"key\" & more"), "odd key");
+  EXPECT_EQ(ZvCabGetInt(b, "7", 0), 7);
+  ASSERT_TRUE(ZvCabGetCab(b, "emptysub"));
+  EXPECT_EQ(ZvCabNumEntries(ZvCabGetCab(b, "emptysub")), 0);
+  EXPECT_STREQ(ZvCabGetString(b, "deep:er:est"), "down");
+
+  // The form is stable: writing what was read gives the same text.
+  EXPECT_EQ(ZvCabToXMLString(b), ReadWholeFile(path));
+  EXPECT_TRUE(ZvCabIdentical(c, b));
+}
+
+TEST(ZvCabXML, WorkingKeysAndPrivateCabinetsAreNotWritten) {
+  ZvCabPtr cab(ZvCabNewInner());
+  ZvCabPutInt(cab.get(), ".Width", 5);
+  ZvCabPutInt(cab.get(), "kept", 1);
+  ZvCabPutInt(cab.get(), "sub:.PlayControl", 2);
+  ZvCabPutInt(cab.get(), "private:x", 3);
+  ZvCabPutBool(cab.get(), "private:VELMNoExport", 1);
+  ZvCabPutPointerNamedType(cab.get(), "pointer", "Thing", cab.get(), nullptr);
+  const std::string form = ZvCabToXMLString(cab.get());
+  EXPECT_EQ(form, FormOf("<I N='kept'>1</I>\n"
+                         "\n"  // the named pointer leaves its line feed
+                         "\n"  // and so does the private cabinet
+                         "<DICT N='sub'>  <ITEMS>\n  </ITEMS></DICT>\n\n"));
+  EXPECT_EQ(form.find("Width"), std::string::npos);
+  ZvCabPtr back = Read(form);
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(ZvCabKnown(back.get(), ".Width"));
+  EXPECT_FALSE(ZvCabKnown(back.get(), "sub:.PlayControl"));
+  EXPECT_FALSE(ZvCabKnown(back.get(), "private"));
+}
+
+TEST(ZvCabXML, RootMustBeTheFormWithOurNamespace) {
+  const std::string body = "<ITEMS><I N='a'>1</I></ITEMS></RIZOVUREZ>";
+  struct Case {
+    std::string text;
+    bool read;
+  } cases[] = {
+      {"<RIZOVUREZ>" + body, true},
+      {std::string("<RIZOVUREZ xmlns=\"") + kZvCabXMLNamespace + "\">" + body, true},
+      {"<RIZOVUREZ xmlns=\"http://other.invalid/\">" + body, false},
+      {"<OTHER>" + body, false},
+      {"<RIZOVUREZ><I N='a'>1</I></RIZOVUREZ>", false},  // no ITEMS
+      {"<RIZOVUREZ>" + std::string("<ITEMS><I N='a'>1</I></ITEMS>"), false},  // unpaired root
+      {"not xml at all", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    ZvCabPtr cab = Read(c.text);
+    EXPECT_EQ(cab != nullptr, c.read) << c.text;
+    if (cab) EXPECT_EQ(ZvCabGetInt(cab.get(), "a", 0), 1);
+  }
+}
+
+TEST(ZvCabXML, DamagedElementsStopOnlyTheirOwnName) {
+  bool damaged = false;
+  ZvCabPtr cab = Read(FormOf("<I N='a'>1</I>\n<I N='b'>word</I>\n<I N='c'>3</I>\n"
+                             "<S N='s'>text</S>\n<U N='u'> 42 </U>\n<I64 N='big'>99999999999999999999</I64>\n"
+                             "<I64 N='ok'>-5</I64>\n<DICT N='d'><ITEMS/></DICT>\n<DICT N='nodict'></DICT>\n"
+                             "<B N='flag'>1</B>\n<F N='f'>nan-ish</F>\n<U N='plus'>+7</U>\n"
+                             "<F N='g'>+-1</F>\n"),
+                      &damaged);
+  ASSERT_TRUE(cab);
+  EXPECT_TRUE(damaged);
+  EXPECT_EQ(ZvCabGetInt(cab.get(), "a", 0), 1);
+  EXPECT_FALSE(ZvCabKnown(cab.get(), "b"));
+  EXPECT_FALSE(ZvCabKnown(cab.get(), "c"));  // reading I stopped at b
+  EXPECT_STREQ(ZvCabGetString(cab.get(), "s"), "text");
+  EXPECT_EQ(ZvCabGetUns(cab.get(), "u", 0), 42u);
+  // I64 elements are read in document order: the overflowing one stops them.
+  EXPECT_FALSE(ZvCabKnown(cab.get(), "ok"));
+  ASSERT_TRUE(ZvCabGetCab(cab.get(), "d"));
+  EXPECT_EQ(ZvCabGetBool(cab.get(), "flag", 0), 1);
+  EXPECT_EQ(ZvCabGetType(cab.get(), "f"), zvCabTypeDouble);  // "nan" is a number to scanf too
+  EXPECT_EQ(ZvCabGetUns(cab.get(), "plus", 0), 7u);
+  EXPECT_FALSE(ZvCabKnown(cab.get(), "g"));
+
+  bool cleanFormDamaged = true;
+  ZvCabPtr fine = Read(FormOf("<I N='a'>1</I>\n"), &cleanFormDamaged);
+  EXPECT_FALSE(cleanFormDamaged);
+}
+
+TEST(ZvCabXML, NestingIsLimited) {
+  auto nested = [](int depth) {
+    std::string items;
+    for (int i = 0; i < depth; ++i) items += "<DICT N='d'><ITEMS>";
+    items += "<I N='leaf'>1</I>";
+    for (int i = 0; i < depth; ++i) items += "</ITEMS></DICT>";
+    return FormOf(items);
+  };
+  bool damaged = true;
+  ZvCabPtr shallow = Read(nested(kZvCabXMLMaxNesting), &damaged);
+  ASSERT_TRUE(shallow);
+  EXPECT_FALSE(damaged);
+  std::string path = "d";
+  for (int i = 1; i < kZvCabXMLMaxNesting; ++i) path += ":d";
+  EXPECT_EQ(ZvCabGetInt(shallow.get(), (path + ":leaf").c_str(), 0), 1);
+
+  ZvCabPtr deep = Read(nested(100000), &damaged);
+  ASSERT_TRUE(deep);
+  EXPECT_TRUE(damaged);
+}
+
+TEST(ZvCabXML, BufferHoldsWholePiecesAndCountsAll) {
+  ZvCabPtr cab(ZvCabNewInner());
+  ZvCabPutStringCopy(cab.get(), "k", "value");
+  const std::string form = ZvCabToXMLString(cab.get());
+  EXPECT_EQ(ZvCabToXMLBufferBytesNeeded(cab.get()), form.size());
+  std::vector<char> exact(form.size() + 1);
+  std::size_t count = 0;
+  WriteZvCabToXMLBuffer(exact.data(), exact.size(), cab.get(), &count);
+  EXPECT_EQ(count, form.size());
+  EXPECT_EQ(std::string(exact.data()), form);
+  for (std::size_t size : {1u, 10u, 60u, 100u}) {
+    std::vector<char> small(size, 'x');
+    WriteZvCabToXMLBuffer(small.data(), small.size(), cab.get(), &count);
+    EXPECT_EQ(count, form.size());
+    const std::string prefix(small.data());  // terminated inside the buffer
+    EXPECT_LT(prefix.size(), size);
+    EXPECT_EQ(form.compare(0, prefix.size(), prefix), 0);
+  }
+}
+
+TEST(ZvCabXML, DigestFollowsTheForm) {
+  ZvCabPtr a(ZvCabNewInner());
+  ZvCabPutInt(a.get(), "x", 1);
+  ZvCabPutStringCopy(a.get(), "y", "two");
+  ZvCabPtr b(ZvCabNewInner());
+  ZvCabPutStringCopy(b.get(), "y", "two");
+  ZvCabPutInt(b.get(), "x", 1);
+  ZvCabPutInt(b.get(), ".working", 9);
+  char digest[33];
+  ZvCabGetHexDigest(a.get(), digest);
+  EXPECT_EQ(std::strlen(digest), 32u);
+  EXPECT_EQ(std::string(digest).find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  EXPECT_TRUE(ZvCabIdentical(a.get(), b.get()));
+  ZvCabPutInt(b.get(), "x", 2);
+  EXPECT_FALSE(ZvCabIdentical(a.get(), b.get()));
+  EXPECT_TRUE(ZvCabIdentical(nullptr, nullptr));
+  EXPECT_FALSE(ZvCabIdentical(a.get(), nullptr));
+
+  // The digest covers the form and its terminator.
+  const std::string form = ZvCabToXMLString(a.get());
+  ZvMD5StatePtr state(NewZvMD5State());
+  ZvMD5Update(state.get(), form.c_str(), form.size() + 1);
+  char expected[33];
+  ZvMD5HashGetHexDigest(state.get(), expected);
+  EXPECT_STREQ(digest, expected);
+}
+
+TEST(ZvCabXML, FileWriterReportsFailure) {
+  ScratchFolder scratch;
+  ZvCabPtr cab(ZvCabNewInner());
+  const std::string blocked = scratch / "file";
+  WriteWholeFile(blocked, "x");
+  const SZvFileName impossible{blocked + "/sub.xml"};
+  EXPECT_FALSE(WriteZvCabToXMLPZvFileName(cab.get(), &impossible, kZvfopenDefault, false));
+  EXPECT_FALSE(WriteZvCabToXMLPZvFileName(cab.get(), nullptr, kZvfopenDefault, false));
+  const SZvFileName missing{scratch / "missing.xml"};
+  EXPECT_EQ(ZvCabReadFromZvFileName(&missing, kZvfopenDefault, nullptr), nullptr);
+
+  // Written through an open file, the form is the same.
+  const SZvFileName target{scratch / "open.xml"};
+  SZvOpenFile* file = OpenZvFileToWrite(&target, nullptr, 0);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(WriteZvCabToXMLZvFile(file, cab.get()));
+  EXPECT_EQ(CloseAndDestroyZvFile(file), 1);
+  EXPECT_EQ(ReadWholeFile(target.path), ZvCabToXMLString(cab.get()));
+}
+
+namespace {
+std::string gProposedName;
+std::string gSaveAnswer;
+int SavePanel(const char*, char* buffer, std::size_t size, unsigned) {
+  gProposedName = buffer;
+  if (gSaveAnswer.empty()) return 0;
+  std::snprintf(buffer, size, "%s", gSaveAnswer.c_str());
+  return 1;
+}
+}  // namespace
+
+TEST(ZvCabXML, PromptedFileGetsTheForm) {
+  ScratchFolder scratch;
+  ZvCabPtr cab(ZvCabNewInner());
+  ZvCabPutInt(cab.get(), "n", 3);
+  ZvPlatformUIHooks hooks;
+  hooks.getSaveFileName = &SavePanel;
+  ZvSetPlatformUIHooks(hooks);
+  gSaveAnswer = scratch / "chosen.xml";
+  EXPECT_TRUE(WriteZvCabToXMLPrompt(cab.get(), "Export", "Sequence", kZvfopenDefault));
+  EXPECT_EQ(gProposedName, "Sequence.xml");
+  EXPECT_EQ(ReadWholeFile(gSaveAnswer), ZvCabToXMLString(cab.get()));
+  gSaveAnswer.clear();
+  EXPECT_FALSE(WriteZvCabToXMLPrompt(cab.get(), "Export", nullptr, kZvfopenDefault));
+  EXPECT_EQ(gProposedName, "");
+  ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
+}

@@ -1,0 +1,150 @@
+// The Qt face on the offscreen platform: a screenshot of the windowed host
+// shows the page as pdftoppm renders it, client drawing lands on the page,
+// and the script runner answers a modal dialog that a menu item opened.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+#include "PdfFixtures.h"
+#include "ViewTestSupport.h"
+#include "host/HostView.h"
+#include "host/qt/QtHostUi.h"
+#include "host/qt/QtPageWidget.h"
+#include "host/qt/QtScript.h"
+
+namespace {
+
+// Share of pixels whose colour differs by more than a small amount.
+double DifferentPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 1.0;
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  long differ = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+    const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+    for (int col = 0; col < x.width(); ++col) {
+      const int d = std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col])) +
+                    std::abs(qBlue(p[col]) - qBlue(q[col]));
+      if (d > 48) ++differ;
+    }
+  }
+  return static_cast<double>(differ) / (static_cast<double>(x.width()) * x.height());
+}
+
+class QtFace : public testing::Test {
+ protected:
+  void SetUp() override { viewtest::EnsureQtApp(); }
+  void TearDown() override { viewtest::CloseAll(); }
+};
+
+TEST_F(QtFace, AScreenshotOfTheWindowShowsThePageAsPdftoppmRendersIt) {
+  zvhost::QtHostUi ui(false);
+  const std::string pdf = pdftest::MakePdf(pdftest::ScratchDir("screenshot") + "/fixture.pdf", 2);
+  std::string error;
+  AVDoc doc = zvhost::HostOpenFile(pdf, &error);
+  ASSERT_NE(doc, nullptr) << error;
+  QApplication::processEvents();
+  zvhost::QtPageWidget* page = ui.PageWidget(doc);
+  ASSERT_NE(page, nullptr);
+  const QImage shot = page->grab().toImage();
+
+  const std::string dir = pdftest::ScratchDir("screenshot-ref");
+  ASSERT_EQ(pdftest::RunCommand("pdftoppm -r 72 -f 1 -l 1 -png '" + pdf + "' '" + dir + "/ref'"), 0);
+  QImage reference;
+  ASSERT_TRUE(reference.load(QString::fromStdString(dir + "/ref-1.png")) ||
+              reference.load(QString::fromStdString(dir + "/ref-01.png")));
+  EXPECT_EQ(shot.size(), reference.size());
+  EXPECT_LT(DifferentPixels(shot, reference), 0.01);
+
+  // The rotated second page at zoom 2: the widget takes the rotated size.
+  AVPageView view = AVDocGetPageView(doc);
+  AVPageViewGoTo(view, 1);
+  AVPageViewZoomTo(view, kAVZoomNone, 2 * fixedOne);
+  QApplication::processEvents();
+  EXPECT_EQ(page->Composed().width(), 1584);
+  EXPECT_EQ(page->Composed().height(), 1226);
+}
+
+void DrawGreenBox(AVPageView view, AVDevRect*, void*) {
+  AVColorRec green{1, {0, fixedOne, 0, 0}};
+  AVPageViewSetColor(view, &green);
+  AVDevRect box{10, 10, 30, 30};
+  AVPageViewDrawRect(view, &box);
+}
+
+TEST_F(QtFace, ClientDrawingAndDrawingProceduresPaintOnThePage) {
+  zvhost::QtHostUi ui(false);
+  AVDoc doc = viewtest::OpenFixture("drawing", 1);
+  ASSERT_NE(doc, nullptr);
+  AVPageView view = AVDocGetPageView(doc);
+  zvhost::QtPageWidget* page = ui.PageWidget(doc);
+  ASSERT_NE(page, nullptr);
+
+  AVColorRec red{1, {fixedOne, 0, 0, 0}};
+  AVPageViewSetColor(view, &red);
+  AVDevRect outline{100, 100, 200, 150};
+  AVPageViewDrawRectOutline(view, &outline, 1, nullptr, 0);
+  EXPECT_EQ(page->Composed().pixel(100, 120), qRgb(255, 0, 0));
+  AVPageViewInvertRect(view, &outline, true);
+  EXPECT_EQ(page->Composed().pixel(150, 120), qRgb(0, 0, 0));  // white page inverted
+  AVPageViewInvalidateRect(view, nullptr);
+  AVPageViewDrawNow(view);
+  EXPECT_EQ(page->Composed().pixel(150, 120), qRgb(255, 255, 255));
+
+  AVAppRegisterForPageViewDrawing(&DrawGreenBox, nullptr);
+  AVPageViewInvalidateRect(view, nullptr);
+  AVPageViewDrawNow(view);
+  EXPECT_EQ(page->Composed().pixel(20, 20), qRgb(0, 255, 0));
+  AVAppUnregisterForPageViewDrawing(&DrawGreenBox);
+}
+
+std::string gTyped;
+
+void OpenNameDialog(void*) {
+  QDialog dialog;
+  dialog.setObjectName("NameDialog");
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* edit = new QLineEdit(&dialog);
+  edit->setObjectName("Name");
+  layout->addWidget(edit);
+  auto* ok = new QPushButton("OK", &dialog);
+  ok->setObjectName("OK");
+  layout->addWidget(ok);
+  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  if (dialog.exec() == QDialog::Accepted) gTyped = edit->text().toStdString();
+}
+
+TEST_F(QtFace, AScriptStepAnswersTheDialogThatThePreviousStepOpened) {
+  zvhost::QtHostUi ui(true);
+  AVMenu prefs = AVMenubarAcquireMenuByName(AVAppGetMenubar(), "Prefs");
+  AVMenuItem item = AVMenuItemNew("Name...", "Test:NameDialog", nullptr, false, 0, 0, nullptr, ASAtomNull);
+  AVMenuItemSetExecuteProc(item, &OpenNameDialog, nullptr);
+  AVMenuAddMenuItem(prefs, item, 9999);
+
+  std::vector<zvhost::ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(zvhost::ParseScript("menu Test:NameDialog\nanswer OK \"Name=Sheet 1\"\nidle 5\n", &steps, &error))
+      << error;
+  gTyped.clear();
+  EXPECT_EQ(zvhost::RunScript(ui, "dialog.txt", steps), 0);
+  EXPECT_EQ(gTyped, "Sheet 1");
+
+  // A wrong element name fails the run.
+  steps.clear();
+  ASSERT_TRUE(zvhost::ParseScript("menu Test:NameDialog\nanswer OK Nope=1\n", &steps, &error));
+  EXPECT_EQ(zvhost::RunScript(ui, "dialog.txt", steps), 1);
+
+  AVMenuItemRemove(item);
+  AVMenuItemRelease(item);
+  AVMenuRelease(prefs);
+}
+
+}  // namespace
