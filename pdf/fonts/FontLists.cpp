@@ -2,6 +2,7 @@
 #include "pdf/fonts/FontLists.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -174,7 +175,7 @@ char* ReturnFontListAsBuffer() {
   return out;
 }
 
-char* FontListMruTransformString(void* list, const char* text, int toDisplay) {
+char* FontListMruTransformString(SStringMru* list, const char* text, int toDisplay, void* userData) {
   if (text == nullptr) return nullptr;
   std::string result;
   for (ASInt32 code = 0; code < kBaseFontCount && result.empty(); ++code) {
@@ -185,7 +186,7 @@ char* FontListMruTransformString(void* list, const char* text, int toDisplay) {
     }
   }
   if (result.empty()) return nullptr;
-  char* out = static_cast<char*>(ASmalloc(result.size() + 1));
+  char* out = static_cast<char*>(std::malloc(result.size() + 1));
   if (out == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
   std::memcpy(out, result.c_str(), result.size() + 1);
   return out;

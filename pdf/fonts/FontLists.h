@@ -28,7 +28,10 @@ SZvCab* DebugGetSysFonts();
 // The report as one text, each line followed by a line feed (ASmalloc'd; the caller frees it).
 char* ReturnFontListAsBuffer();
 
-// Converts between the stored form of a font name (a standard font's export
-// name) and its display form: toDisplay 1 export name to display name, 0 the
-// reverse. A new ASmalloc'd text, or null when the text is not converted.
-char* FontListMruTransformString(void* list, const char* text, int toDisplay);
+// The recent-font list's transform (a StringMruTransformProc): between the
+// stored form of a font name (a standard font's export name) and its display
+// form; toDisplay 1 export name to display name, 0 the reverse. A new text
+// allocated with malloc (the list takes it over), or null when the text is
+// not converted.
+struct SStringMru;
+char* FontListMruTransformString(SStringMru* list, const char* text, int toDisplay, void* userData);

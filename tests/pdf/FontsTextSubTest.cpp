@@ -78,12 +78,13 @@ void DocumentKeysStampsAndNames() {
       folder + "/_AB12C_Caf\x65\xCC\x81.report.pdf",
       {{"<< /MediaBox [0 0 612 792] >>", {}},
        {"<< /MediaBox [0 0 595 842] /VELM_pageid << /P 4 /UF (/src/dir/_x1234_a.pdf) >> >>", {}},
-       {"<< /MediaBox [0 0 612 792] /Rotate 90 >>", {}}});
+       {"<< /MediaBox [0 0 612 792] /Rotate 90 >>", {}},
+       {"<< /MediaBox [0 0 612 792] /VELM_pageid << /UF <FEFF002F0061002FD83DDE0000E9002E007000640066> >> >>", {}}});
   DocPtr doc = OpenPdf(path);
   TxtSubInfoPtr info(NewTxtSubInfo(doc.get()));
   PagePtr third(PDDocAcquirePage(doc.get(), 2));
   TxtSubInfoSetPage(info.get(), third.get());
-  EXPECT_EQ(Expand("Page [Doc:PageNumber] of [Doc:NumPages]", info.get()), "Page 3 of 3");
+  EXPECT_EQ(Expand("Page [Doc:PageNumber] of [Doc:NumPages]", info.get()), "Page 3 of 4");
   EXPECT_EQ(Expand("[Doc:FileName]", info.get()), "_AB12C_Caf\xC3\xA9.report.pdf");  // composed form
   EXPECT_EQ(Expand("[Doc:FileNameNoPrefix]|[Doc:FileNameNoSuffix]|[Doc:FileNameNoPrefixSuffix]", info.get()),
             "Caf\xC3\xA9.report.pdf|_AB12C_Caf\xC3\xA9.report|Caf\xC3\xA9.report");
@@ -95,6 +96,11 @@ void DocumentKeysStampsAndNames() {
   EXPECT_EQ(Expand("[Doc:PageNumber] [Doc:PageOffset] [Doc:FileName] [Doc:ParentDir]", info.get()),
             "5 4 _x1234_a.pdf dir") << Expand("[Doc:FullName]", info.get());
   EXPECT_EQ(Expand("[Doc:FileNameNoSuffix]", info.get()), "_x1234_a");  // too short for a prefix
+  // A name beyond the Basic Multilingual Plane keeps its character (a surrogate pair in UTF-16).
+  PagePtr fourth(PDDocAcquirePage(doc.get(), 3));
+  TxtSubInfoSetPage(info.get(), fourth.get());
+  EXPECT_EQ(Expand("[Doc:FileName]", info.get()), "\xF0\x9F\x98\x80\xC3\xA9.pdf");
+  TxtSubInfoSetPage(info.get(), second.get());
   const std::string chars = TxtSubAllStringChars("[Doc:FileName] [Doc:PageWidthMm]", 1, 1, info.get());
   for (const char* c : {"_", "x", "a", ".", "0", "9", " "})
     EXPECT_NE(chars.find(c), std::string::npos) << c;
@@ -427,15 +433,15 @@ TEST(FontLists, StandardAndSystemFontsReportAndStoredForms) {
   EXPECT_NE(text.find("\"!FONT!\",\"DejaVuSans\",\"DejaVuSans\",\"DejaVu Sans\","), std::string::npos);
   EXPECT_NE(text.find("\"(Fontref)\""), std::string::npos);
 
-  char* display = FontListMruTransformString(nullptr, "HB", 1);
+  char* display = FontListMruTransformString(nullptr, "HB", 1, nullptr);
   ASSERT_NE(display, nullptr);
   EXPECT_STREQ(display, "Helvetica-Bold (not embedded)");
-  char* stored = FontListMruTransformString(nullptr, display, 0);
+  char* stored = FontListMruTransformString(nullptr, display, 0, nullptr);
   EXPECT_STREQ(stored, "HB");
-  ASfree(display);
-  ASfree(stored);
-  EXPECT_EQ(FontListMruTransformString(nullptr, "DejaVuSans", 0), nullptr);
-  EXPECT_EQ(FontListMruTransformString(nullptr, "DejaVuSans", 1), nullptr);
+  std::free(display);
+  std::free(stored);
+  EXPECT_EQ(FontListMruTransformString(nullptr, "DejaVuSans", 0, nullptr), nullptr);
+  EXPECT_EQ(FontListMruTransformString(nullptr, "DejaVuSans", 1, nullptr), nullptr);
 }
 
 }  // namespace
