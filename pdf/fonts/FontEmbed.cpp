@@ -528,9 +528,29 @@ bool FontEmbedInfoFinaliseFont(SFontEmbedInfo* info) {
   return true;
 }
 
+namespace {
+
+// Warns once per document when a TrueType font's embedded data came out empty.
+void WarnWhenFontFileMissing(CosObj res, PDDoc doc) {
+  if (CosObjGetType(res) != CosDict) return;
+  CosObj subtype = CosDictGet(res, ASAtomFromString("Subtype"));
+  if (CosObjGetType(subtype) != CosName || CosNameValue(subtype) != ASAtomFromString("TrueType")) return;
+  CosObj file = CosDictGet(CosDictGet(res, ASAtomFromString("FontDescriptor")), ASAtomFromString("FontFile2"));
+  if (CosObjGetType(file) == CosStream && CosStreamLength(file) >= 10) return;
+  if (warnedPDDoc == doc) return;
+  warnedPDDoc = doc;
+  CosObj base = CosDictGet(res, ASAtomFromString("BaseFont"));
+  const std::string baseName =
+      CosObjGetType(base) == CosName ? AtomText(CosNameValue(base)) : GetSystemMessage("common.unknownorbad");
+  WarnMessageUTF8((std::string(GetSystemMessage("font.error.embed.failed")) + baseName).c_str());
+}
+
+}  // namespace
+
 void DestroyFontEmbedInfo(SFontEmbedInfo* info, bool doNotFinalise) {
   if (info == nullptr) return;
   std::unique_ptr<SFontEmbedInfo> owned(info);
+  const std::string name = info->fontName ? info->fontName : "";
   ASfree(info->fontName);
   info->fontName = nullptr;
   DestroyPlatFontDesc(info->platFont);
@@ -541,20 +561,28 @@ void DestroyFontEmbedInfo(SFontEmbedInfo* info, bool doNotFinalise) {
     PDEFont f;
     ~Release() { PDERelease(f); }
   } release{font};
-  if (!doNotFinalise && !info->deferred) FontEmbedInfoFinaliseFont(info);
+  // Destroying never raises (records are destroyed by deleters, also while
+  // another error passes): a failed embedding is reported as a warning.
+  bool failed = false;
+  if (!doNotFinalise && !info->deferred) {
+    try {
+      FontEmbedInfoFinaliseFont(info);
+    } catch (const HostException&) {
+      failed = true;
+    }
+  }
   // Warn once per document when the embedded TrueType data came out empty.
   CosObj res = info->fontResource;
-  if (CosObjGetType(res) != CosDict) return;
-  CosObj subtype = CosDictGet(res, ASAtomFromString("Subtype"));
-  if (CosObjGetType(subtype) != CosName || CosNameValue(subtype) != ASAtomFromString("TrueType")) return;
-  CosObj file = CosDictGet(CosDictGet(res, ASAtomFromString("FontDescriptor")), ASAtomFromString("FontFile2"));
-  if (CosObjGetType(file) == CosStream && CosStreamLength(file) >= 10) return;
-  if (warnedPDDoc == info->doc) return;
-  warnedPDDoc = info->doc;
-  CosObj base = CosDictGet(res, ASAtomFromString("BaseFont"));
-  const std::string baseName =
-      CosObjGetType(base) == CosName ? AtomText(CosNameValue(base)) : GetSystemMessage("common.unknownorbad");
-  WarnMessageUTF8((std::string(GetSystemMessage("font.error.embed.failed")) + baseName).c_str());
+  if (failed && warnedPDDoc != info->doc) {
+    warnedPDDoc = info->doc;
+    WarnMessageUTF8((std::string(GetSystemMessage("font.error.embed.failed")) + name).c_str());
+    return;
+  }
+  try {
+    WarnWhenFontFileMissing(res, info->doc);
+  } catch (const HostException&) {
+    // The document went away under the record: nothing to warn about.
+  }
 }
 
 bool RTLShufflingNeeded(const char* text) { return false; }

@@ -78,7 +78,8 @@ bool FontEmbedInfoIsForFontName(const SFontEmbedInfo* info, const char* name);
 // Embeds (the used glyphs of) the font now; false for a deferred, fontless
 // or already finalised record.
 bool FontEmbedInfoFinaliseFont(SFontEmbedInfo* info);
-// Finalises (unless doNotFinalise or deferred), releases and frees the record.
+// Finalises (unless doNotFinalise or deferred), releases and frees the
+// record. Never raises: an embedding that fails is reported as a warning.
 void DestroyFontEmbedInfo(SFontEmbedInfo* info, bool doNotFinalise);
 struct FontEmbedInfoDeleter {
   void operator()(SFontEmbedInfo* i) const { DestroyFontEmbedInfo(i, false); }

@@ -404,7 +404,12 @@ TEST(FontEmbed, KindsAndDeferredRecords) {
   deferred.reset();
   simple.reset();
   cid.reset();
+  // A record outliving its document is destroyed without raising: the
+  // embedding that cannot happen any more is reported as a warning.
+  FontEmbedInfoPtr orphan(NewFontEmbedInfo(doc, "DejaVuSans", "x", 0, false, error, sizeof error));
+  ASSERT_TRUE(orphan) << error;
   PDDocClose(doc);
+  EXPECT_NO_THROW(orphan.reset());
 }
 
 TEST(FontLists, StandardAndSystemFontsReportAndStoredForms) {
