@@ -27,6 +27,14 @@ void CheckAssemblyAllowed(_t_PDDoc* doc) {
   if (!(perms & (pdPermDocAssembly | pdPermEdit))) RaiseHost(ErrSysPDDoc, pdErrOpNotPermitted);
 }
 
+// Copying pages out of an encrypted document into another one would write
+// them unprotected; the source's permissions must allow taking its content.
+void CheckCopyOutAllowed(_t_PDDoc* src, _t_PDDoc* doc) {
+  if (src == doc) return;
+  const PDPerms perms = PDDocGetPermissions(src);
+  if (!(perms & (pdPermCopy | pdPermDocAssembly))) RaiseHost(ErrSysPDDoc, pdErrOpNotPermitted);
+}
+
 // Inserts page at index (0 = first; count = after the last).
 void InsertAt(_t_PDDoc* doc, QPDFObjectHandle page, ASInt32 index) {
   QPDF& q = *doc->cos.qpdf;
@@ -57,6 +65,27 @@ QPDFObjectHandle CopyWithinDoc(QPDF& q, QPDFObjectHandle page) {
   }
   copy.removeKey("/B");  // article beads stay with the original
   return copy;
+}
+
+// Copies of pages of another document come through a new intermediate
+// document for every insertion. qpdf remembers, per pair of documents, the
+// copy it made of each object and hands that copy out again; without the
+// intermediate, a page inserted a second time would be the first copy as
+// the client has since changed (or deleted) it, sharing its annotations.
+QPDF& NewBridge(_t_PDDoc* doc) {
+  auto bridge = std::make_unique<QPDF>();
+  bridge->setSuppressWarnings(true);
+  bridge->emptyPDF();
+  doc->bridges.push_back(std::move(bridge));
+  return *doc->bridges.back();
+}
+
+// The page to insert into doc: a copy within doc, or the page carried over
+// into the bridge (qpdf copies it into doc when it is inserted there).
+QPDFObjectHandle PageToInsert(_t_PDDoc* doc, _t_PDDoc* src, QPDF* bridge, QPDFObjectHandle page) {
+  if (src == doc) return CopyWithinDoc(*doc->cos.qpdf, page);
+  bridge->addPage(page, false);
+  return bridge->getAllPages().back();
 }
 
 ASErrorCode CodeOf(const HostException& e) { return e.code(); }
@@ -116,6 +145,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
       srcFromPage > srcCount - srcNumPages)
     RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
   CheckAssemblyAllowed(doc);
+  CheckCopyOutAllowed(src, doc);
   const ASInt32 srcTo = srcFromPage + srcNumPages - 1;
 
   NotifyWillInsert(doc, mergeAfterThisPage, src, srcFromPage, srcTo);
@@ -128,13 +158,14 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
   std::vector<QPDFObjectHandle> sourcePages;
   const auto& all = AllPages(src);
   sourcePages.assign(all.begin() + srcFromPage, all.begin() + srcFromPage + srcNumPages);
+  QPDF* bridge = nullptr;
   try {
     for (; done < srcNumPages; ++done) {
       if (cancelProc && cancelProc(cancelProcClientData)) break;
       if (const ASErrorCode injected = PageFailureBefore(true, done)) ASRaise(injected);
       GuardQpdf(ErrSysPDDoc, pdErrInsertRefused, [&] {
-        QPDFObjectHandle page = sourcePages[static_cast<std::size_t>(done)];
-        if (src == doc) page = CopyWithinDoc(*doc->cos.qpdf, page);
+        if (bridge == nullptr && src != doc) bridge = &NewBridge(doc);
+        QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(done)]);
         InsertAt(doc, page, mergeAfterThisPage + 1 + done);
         // Article beads refer to threads that are not copied.
         QPDFObjectHandle inserted = doc->cos.qpdf->getAllPages()[static_cast<std::size_t>(mergeAfterThisPage + 1 + done)];
@@ -230,6 +261,7 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
       srcStartPage > srcCount - numPages)
     RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
   CheckAssemblyAllowed(doc);
+  CheckCopyOutAllowed(src, doc);
   const ASInt32 last = startPage + numPages - 1;
   const ASInt32 srcLast = srcStartPage + numPages - 1;
   NotifyWillReplace(doc, startPage, last, src, srcStartPage, srcLast);
@@ -239,6 +271,7 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
   std::vector<QPDFObjectHandle> sourcePages;
   const auto& all = AllPages(src);
   sourcePages.assign(all.begin() + srcStartPage, all.begin() + srcStartPage + numPages);
+  QPDF* bridge = nullptr;
   try {
     for (ASInt32 i = 0; i < numPages; ++i) {
       if (cancelProc && cancelProc(cancelProcClientData)) break;
@@ -246,8 +279,8 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
       // old one removed. Its contents, resources and boxes are the source's.
       GuardQpdf(ErrSysPDDoc, pdErrInsertRefused, [&] {
         QPDF& q = *doc->cos.qpdf;
-        QPDFObjectHandle page = sourcePages[static_cast<std::size_t>(i)];
-        if (src == doc) page = CopyWithinDoc(q, page);
+        if (bridge == nullptr && src != doc) bridge = &NewBridge(doc);
+        QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(i)]);
         QPDFObjectHandle old = q.getAllPages()[static_cast<std::size_t>(startPage + i)];
         q.addPageAt(page, true, old);
         q.removePage(old);
