@@ -133,12 +133,14 @@ bool BackgroundEqual(SZvCab* a, SZvCab* b) {
   return std::strcmp(aDI, bDI) == 0;
 }
 
-// The page-size sub-cabinets of a collection in key order, with their keys.
+// The page-size sub-cabinets of a collection (those under numeric keys) in
+// key order, with their keys. Named entries, such as a persistent cabinet's
+// bookkeeping, are no page sizes.
 template <typename Visit>
 void ForEachSize(SZvCab* coll, Visit visit) {
   if (coll == nullptr) return;
   for (SZvCabEntry* e = coll->first; e != nullptr; e = e->next) {
-    if (e->valueType == zvCabTypeCab && e->value.cab != nullptr) visit(e->key, e->value.cab);
+    if (e->numericKey >= 0 && e->valueType == zvCabTypeCab && e->value.cab != nullptr) visit(e->key, e->value.cab);
   }
 }
 
@@ -387,6 +389,10 @@ void PageSizeCollAppendAsSystem(SZvCab* from, SZvCab* to) {
     ZvCabPutBool(copy, "System", true);
     ZvCabPutCabAnon(to, copy);
   });
+}
+
+void PageSizeCollAppendCopies(SZvCab* from, SZvCab* to) {
+  ForEachSize(from, [&](ASAtom, SZvCab* size) { ZvCabPutCabAnon(to, ZvCabDup(size)); });
 }
 
 void PageSizeCollCopyNamedNonSystem(SZvCab* from, SZvCab* to) {

@@ -92,5 +92,7 @@ bool PageSizeCollectionReplacePathByName(SZvCab* coll, const char* name, const c
 // Appends copies marked System of the source's named entries whose names the
 // target does not have yet.
 void PageSizeCollAppendAsSystem(SZvCab* from, SZvCab* to);
+// Appends copies of every page size of the source (its numeric keys).
+void PageSizeCollAppendCopies(SZvCab* from, SZvCab* to);
 // Appends copies of the source's named, non-System entries.
 void PageSizeCollCopyNamedNonSystem(SZvCab* from, SZvCab* to);

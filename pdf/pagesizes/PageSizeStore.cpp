@@ -65,10 +65,12 @@ SZvCab* NewPageSizeCollectionDefault() {
 }
 
 SZvCab* LoadPersistentPageSizeCollection() {
-  ZvCabPtr coll(ZvCabPersistGetCabRead(PageSizePersist(), "Sizes"));
+  // Only the page sizes of the stored cabinet (its numeric keys) make the collection.
+  ZvCabPtr stored(ZvCabPersistGetCabRead(PageSizePersist(), "Sizes"));
+  ZvCabPtr coll(ZvCabNewInner());
+  if (stored) PageSizeCollAppendCopies(stored.get(), coll.get());
   ZvCabPtr extra(ReadZvCabFromXMLDirectorySearch("pagesize.xtra", "Sizes"));
   ZvCabPtr system(ReadZvCabFromXMLDirectorySearch("pagesize.sys", "Sizes"));
-  if (!coll) coll.reset(ZvCabNewInner());
   if (extra) PageSizeCollAppendAsSystem(extra.get(), coll.get());
   if (!system) system.reset(NewPageSizeCollectionDefault());
   PageSizeCollAppendAsSystem(system.get(), coll.get());

@@ -21,9 +21,11 @@
 
 namespace {
 
+// The names of the page sizes (numeric keys) in order.
 std::vector<std::string> Names(SZvCab* coll) {
   std::vector<std::string> names;
   for (SZvCabEntry* e = coll->first; e; e = e->next) {
+    if (e->numericKey < 0) continue;
     const char* n = PageSizeCabGetName(e->value.cab);
     names.push_back(n ? n : "");
   }
@@ -73,7 +75,7 @@ TEST_F(PageSizeStoreTest, FreshFolderGivesTheDefaultSizesAndTheFirstSaveWritesAn
   SaveSystemDefaultPageSizeCollection();
   ZvCabPtr stored(ZvCabPersistGetCabRead(PageSizePersist(), "Sizes"));
   ASSERT_TRUE(stored);
-  EXPECT_EQ(ZvCabNumEntries(stored.get()), 0);
+  EXPECT_TRUE(Names(stored.get()).empty());
 }
 
 TEST_F(PageSizeStoreTest, SavingWritesOnlyNamedUserSizesAndTheyHideSystemSizes) {
@@ -93,7 +95,8 @@ TEST_F(PageSizeStoreTest, SavingWritesOnlyNamedUserSizesAndTheyHideSystemSizes) 
   ZvCabPtr stored(ZvCabPersistGetCabRead(PageSizePersist(), "Sizes"));
   ASSERT_TRUE(stored);
   EXPECT_EQ(Names(stored.get()), (std::vector<std::string>{"Poster", "Letterhead"}));
-  for (SZvCabEntry* e = stored->first; e; e = e->next) EXPECT_FALSE(PageSizeCabIsSystem(e->value.cab));
+  for (SZvCabEntry* e = stored->first; e; e = e->next)
+    if (e->numericKey >= 0) EXPECT_FALSE(PageSizeCabIsSystem(e->value.cab));
 
   // A user size named like a default hides that default after the next load.
   ZvCabPtr sizes(ZvCabNewInner());

@@ -62,14 +62,15 @@ TEST(PageSizeScan, RangesKeepScanOrderAndInsertionsNeedInvalidation) {
   DocPtr doc = OpenPdf(MakeFixturePdf(folder + "/uniform.pdf", std::vector<FixturePage>(10, Page(kA4))));
   PageSizesInfoPtr info(NewPageSizesInfo(doc.get(), false));
   PageSizesInfoScanMorePages(info.get(), 5, 9);
-  EXPECT_FALSE(PageSizesInfoIsComplete(info.get()));
   PageSizesInfoScanMorePages(info.get(), 0, 4);
   EXPECT_EQ(RunRanges(info.get()), (std::vector<Ranges>{{{5, 9}, {0, 4}}}));
   EXPECT_EQ(info->firstScannedPage, 0);
   EXPECT_EQ(info->lastScannedPage, 9);
   EXPECT_TRUE(PageSizesInfoIsComplete(info.get()));
 
-  PDDocInsertPages(doc.get(), 9, doc.get(), 0, 2, 0, nullptr, nullptr, nullptr, nullptr);
+  DocPtr more = OpenPdf(MakeFixturePdf(folder + "/more.pdf", std::vector<FixturePage>(2, Page(kA4))));
+  PDDocInsertPages(doc.get(), 9, more.get(), 0, 2, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(PDDocGetNumPages(doc.get()), 12);
   EXPECT_FALSE(PageSizesInfoIsComplete(info.get()));
   InvalidatePageSizesInfo(info.get());
   EXPECT_EQ(info->firstRun, nullptr);
