@@ -234,6 +234,17 @@ void ImpColConvertParamsToDisplay(SZvCab* cab, const char* key) {
   ZvCabPutAtom(cab, ".ColMode", ASAtomFromString(mode));
 }
 
+void ImpColPrepareDialogValues(SZvCab* cab, const char* key, const char* current) {
+  if (!ZvCabKnown(cab, key)) ZvCabPutStringCopy(cab, key, current != nullptr ? current : "Default");
+  ZvCabPutStringCopy(cab, ".Web", "ffffff");
+  ZvCabPutInt(cab, ".Gray", 255);
+  ZvCabPutInt(cab, ".Reg", 100);
+  // A CMYK field left alone then gives black, the usual start for a new
+  // CMYK colour.
+  ZvCabPutInt(cab, ".K", 100);
+  ImpColConvertParamsToDisplay(cab, key);
+}
+
 std::string ImpColTrimWebText(const char* text) {
   if (text == nullptr) return {};
   std::string t(text, strnlen(text, 100));  // the field gives at most 100 bytes

@@ -92,6 +92,13 @@ ASInt32 ImpColPercent(double value);
 // set their own keys; bad, empty and "Default" set ".ColMode" Default.
 void ImpColConvertParamsToDisplay(SZvCab* cab, const char* key);
 
+// Prepares the cabinet for the colour dialog (as the dialog run does before
+// it shows): the current colour (null: "Default") goes under the key when
+// the key is absent; the display keys start as white (".Web" "ffffff",
+// ".Gray" 255), full registration (".Reg" 100) and black (".K" 100), and are
+// then set from the colour under the key.
+void ImpColPrepareDialogValues(SZvCab* cab, const char* key, const char* current);
+
 // Writes the colour string of the display keys under the key (a missing
 // integer counts as 0; a ".Web" that is not six hex digits gives "Default").
 void ImpColConvertParamsFromDisplay(SZvCab* cab, const char* key);

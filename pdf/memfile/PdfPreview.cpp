@@ -168,7 +168,10 @@ CosObj PDFCtlNewStreamFromText(const char* text, ASInt32 length) {
 SPDFMemDesc* PDFCtlMakePictureFromCosObj(CosObj object, ASInt32 width, ASInt32 height) {
   InitGlobalAtomTable();
   CosObj dict = CosObjGetType(object) == CosStream ? CosStreamDict(object) : object;
-  ASFixedRect rect{0, height * fixedOne, width * fixedOne, 0};
+  // The stored size in points as fixed values: at least one point (a picture
+  // needs an area) and at most what a fixed value holds.
+  auto fixedSize = [](ASInt32 points) { return static_cast<ASFixed>(std::clamp(points, 1, 32767)) * fixedOne; };
+  ASFixedRect rect{0, fixedSize(height), fixedSize(width), 0};
   const bool hasBBox = LoadRect(CosDictGet(dict, atom.BBox), &rect);
 
   CosObj resources{};

@@ -214,6 +214,28 @@ TEST(ColourString, DisplayKeysRoundTrip) {
   EXPECT_STREQ(ZvCabGetString(cab.get(), "Col"), "DeviceCMYK 0.000 0.000 0.000 0.000");
 }
 
+TEST(ColourString, DialogValuesStartFromTheCurrentColour) {
+  ZvCabPtr cab(ZvCabNewInner());
+  ImpColPrepareDialogValues(cab.get(), "Frame:Colour", nullptr);
+  EXPECT_STREQ(ZvCabGetString(cab.get(), "Frame:Colour"), "Default");
+  EXPECT_STREQ(ASAtomGetString(ZvCabGetAtom(cab.get(), ".ColMode", ASAtomNull)), "Default");
+  EXPECT_STREQ(ZvCabGetString(cab.get(), ".Web"), "ffffff");
+  EXPECT_EQ(ZvCabGetInt(cab.get(), ".Gray", 0), 255);
+  EXPECT_EQ(ZvCabGetInt(cab.get(), ".Reg", 0), 100);
+  EXPECT_EQ(ZvCabGetInt(cab.get(), ".K", 0), 100);
+
+  // A stored colour wins over the current one and sets its own keys.
+  ZvCabPtr stored(ZvCabNewInner());
+  ZvCabPutStringCopy(stored.get(), "Col", "DeviceCMYK 0.1 0.2 0.3 0.4");
+  ImpColPrepareDialogValues(stored.get(), "Col", "DeviceGray 0");
+  EXPECT_STREQ(ASAtomGetString(ZvCabGetAtom(stored.get(), ".ColMode", ASAtomNull)), "DeviceCMYK");
+  EXPECT_EQ(ZvCabGetInt(stored.get(), ".C", -1), 10);
+  EXPECT_EQ(ZvCabGetInt(stored.get(), ".K", -1), 40);
+  ZvCabPtr web(ZvCabNewInner());
+  ImpColPrepareDialogValues(web.get(), "Col", "WebDeviceRGB 1 0.502 0");
+  EXPECT_STREQ(ZvCabGetString(web.get(), ".Web"), "FF8000");
+}
+
 TEST(ColourString, PreviewStream) {
   EXPECT_EQ(ImpColPreviewStream("DeviceRGB 1 0 0", nullptr, 400, 50), "1.000 0.000 0.000 rg\n0 0 400 50 re f");
   EXPECT_EQ(ImpColPreviewStream("Default", "DeviceGray 1", 10, 20), "1.000 g\n0 0 10 20 re f");

@@ -291,6 +291,13 @@ TEST(PdfPreview, RecordsMakePicturesForTheirElements) {
   EXPECT_TRUE(AllPixels(image, qRgb(0, 0, 0)));
   EXPECT_EQ(PDFCtlRecordCount(), before + 2);
 
+  // Without a BBox or a size of its own, the picture still has an area.
+  PDFCtlSetDrawMode(window, 3, 2, -1, -1);
+  PDFCtlSetCosObj(window, 3, PDFCtlNewStreamFromText(" ", -1), true);
+  PDFCtlChanged(window, 3);
+  EXPECT_EQ(CapturedImage().size(), QSize(1, 1));
+  RemovePDFCtl(window, 3);
+
   // Unknown ids do nothing; the close event forgets the window's records.
   RemovePDFCtl(window, 77);
   EXPECT_EQ(PDFCtlRecordCount(), before + 2);
