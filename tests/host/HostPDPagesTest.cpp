@@ -405,3 +405,32 @@ TEST(HostPages, ARaisingListenerStopsNeitherOthersNorTheOperation) {
   AVAppUnregisterNotification(PDDocWillDeletePagesNSEL, A("HostTests"), raising, nullptr);
   EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
 }
+
+TEST(HostPages, ListenersThatChangeTheDocumentCannotMisleadTheOperation) {
+  // A will-listener that deletes pages leaves the operation with a page
+  // range that no longer exists: a host error, not a crash.
+  const std::string dir = ScratchDir("meddling-listener");
+  MakePdf(dir + "/doc.pdf", 4);
+  DocPtr doc(OpenDoc(dir + "/doc.pdf"));
+  DocPtr other(OpenDoc(dir + "/doc.pdf"));
+  static bool busy = false;
+  void* meddler = reinterpret_cast<void*>(+[](PDDoc d, ASInt32, ASInt32, void*) {
+    if (busy || PDDocGetNumPages(d) < 2) return;
+    busy = true;
+    PDDocDeletePages(d, 1, PDDocGetNumPages(d) - 1, nullptr, nullptr);
+    busy = false;
+  });
+  AVAppRegisterNotification(PDDocWillDeletePagesNSEL, A("HostTests"), meddler, nullptr);
+  EXPECT_THROW(PDDocDeletePages(doc.get(), 2, 3, nullptr, nullptr), HostException);
+  AVAppUnregisterNotification(PDDocWillDeletePagesNSEL, A("HostTests"), meddler, nullptr);
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 1);
+
+  void* shrinkSource = reinterpret_cast<void*>(+[](PDDoc, ASInt32, PDDoc src, ASInt32, ASInt32, void*) {
+    if (PDDocGetNumPages(src) > 1) PDDocDeletePages(src, 1, PDDocGetNumPages(src) - 1, nullptr, nullptr);
+  });
+  AVAppRegisterNotification(PDDocWillInsertPagesNSEL, A("HostTests"), shrinkSource, nullptr);
+  EXPECT_THROW(PDDocInsertPages(doc.get(), 0, other.get(), 1, 3, 0, nullptr, nullptr, nullptr, nullptr),
+               HostException);
+  AVAppUnregisterNotification(PDDocWillInsertPagesNSEL, A("HostTests"), shrinkSource, nullptr);
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 1);
+}
