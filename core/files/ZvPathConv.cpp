@@ -98,6 +98,39 @@ ASPathName PromptForASPathName(int open, char* buffer, std::size_t size, const c
   return chosen ? NewASPathNameFromPZvFileName(chosen.get()) : nullptr;
 }
 
+ASPathName GetExistingPDFPathName(const char* title) {
+  AVOpenSaveDialogParamsRec params{};
+  params.size = sizeof params;
+  ASText windowTitle = ASTextNew();
+  ASFileSys fileSys = nullptr;
+  ASPathName* chosen = nullptr;
+  ASUns16 count = 0;
+  ASBool ok = false;
+  try {
+    ASTextSetUnicode(windowTitle, reinterpret_cast<const ASUTF16Val*>(title ? title : ""), kUTF8);
+    params.windowTitle = windowTitle;
+    ok = AVAppOpenDialog(&params, &fileSys, &chosen, &count, nullptr);
+  } catch (const HostException&) {
+    ok = false;
+  }
+  ASTextDestroy(windowTitle);
+  if (!ok || chosen == nullptr) return nullptr;
+  // Only the first chosen file counts; the others and the list are freed.
+  ASPathName first = count > 0 ? chosen[0] : nullptr;
+  for (ASUns16 i = 1; i < count; ++i) ASFileSysReleasePath(fileSys, chosen[i]);
+  ASfree(chosen);
+  if (first != nullptr && fileSys != nullptr && fileSys != ASGetDefaultFileSys()) {
+    // The caller releases on the default file system: hand it a path made there.
+    std::string posix;
+    ASPathName copy = PosixPathOf(fileSys, first, &posix)
+                          ? ASFileSysCreatePathName(nullptr, Atom("POSIXPath"), posix.c_str(), nullptr)
+                          : nullptr;
+    ASFileSysReleasePath(fileSys, first);
+    return copy;
+  }
+  return first;
+}
+
 ASPathName PathConv_PlatformPath_To_ASPathName(ASFileSys fileSys, const char* path) {
   if (path == nullptr) return nullptr;
   try {

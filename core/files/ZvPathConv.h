@@ -21,6 +21,11 @@ ASPathName NewASPathNameFromPZvFileName(const SZvFileName* name);
 ASPathName PromptForASPathName(int open, char* buffer, std::size_t size, const char* title, void* unused,
                                const char* typeList, int typeCode);
 
+// The host's open dialog for one existing file, with the given window title.
+// A path object on the default file system (the caller releases it), or none
+// when cancelled.
+ASPathName GetExistingPDFPathName(const char* title);
+
 // A path object for a platform path: type "POSIXPath" when it begins with "/",
 // else "Cstring".
 ASPathName PathConv_PlatformPath_To_ASPathName(ASFileSys fileSys, const char* path);

@@ -4,10 +4,14 @@
 #include <sys/utsname.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "host/api/HostCalls.h"
+
+#include "core/glue/HostGlue.h"
 #include "core/platform/ZvBufferText.h"
 #include "core/text/Utf8.h"
 
@@ -53,8 +57,6 @@ const OSVersion& CachedOSVersion() {
   return version;
 }
 
-ZvHostVersionSource gHostVersionSource = nullptr;
-
 }  // namespace
 
 void MacNSGetOSVersion(int* major, int* minor, int* patch, char* text, std::size_t size) {
@@ -95,11 +97,32 @@ void FormatAcrobatVersionString(const ZvHostVersionInfo& info, char* buffer, std
   ZvCopyTextToBuffer(buffer, size, text);
 }
 
-void ZvSetHostVersionSource(ZvHostVersionSource source) { gHostVersionSource = source; }
+bool ZvGetHostVersionInfo(ZvHostVersionInfo* info) {
+  if (info == nullptr) return false;
+  try {
+    ASInt16 major = 0, minor = 0;
+    AVAppGetVersion(&major, &minor);
+    ZvHostVersionInfo v;
+    v.major = major;
+    v.minor = static_cast<ASUns16>(minor);
+    ASUns32 exMajor = 0, exMinor = 0, exMicro = 0;
+    v.extended = ZvGlueAVAppGetVersionEx(&exMajor, &exMinor, &exMicro, nullptr);
+    v.extMajor = static_cast<int>(exMajor);
+    v.extMinor = static_cast<int>(exMinor);
+    v.extMicro = static_cast<int>(exMicro);
+    const void* product = ASGetConfiguration(ASAtomFromString("Product"));
+    v.professional = product != nullptr && std::strcmp(static_cast<const char*>(product), "Exchange-Pro") == 0;
+    *info = v;
+    return true;
+  } catch (const HostException&) {
+    // A host without the view table: no version to tell.
+    return false;
+  }
+}
 
 void GetAcrobatVersionString(char* buffer, std::size_t size) {
   ZvHostVersionInfo info;
-  if (gHostVersionSource == nullptr || !gHostVersionSource(&info)) {
+  if (!ZvGetHostVersionInfo(&info)) {
     ZvCopyTextToBuffer(buffer, size, "");
     return;
   }

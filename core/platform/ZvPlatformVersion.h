@@ -36,14 +36,14 @@ struct ZvHostVersionInfo {
 // major version 6 on, else empty. Cut to size - 1.
 void FormatAcrobatVersionString(const ZvHostVersionInfo& info, char* buffer, std::size_t size);
 
-// The running host's version text, as above; the empty text while no version
-// source is installed (see ZvSetHostVersionSource).
-void GetAcrobatVersionString(char* buffer, std::size_t size);
+// The running host's version numbers: AVAppGetVersion, the extended numbers
+// when the host reports them, and the "Product" configuration. False (info
+// untouched) when the host does not answer.
+bool ZvGetHostVersionInfo(ZvHostVersionInfo* info);
 
-// The host glue installs the function that asks the host for its version
-// numbers (true when it answered). Null removes it.
-using ZvHostVersionSource = bool (*)(ZvHostVersionInfo* info);
-void ZvSetHostVersionSource(ZvHostVersionSource source);
+// The running host's version text, as above; the empty text when the host
+// does not tell its version.
+void GetAcrobatVersionString(char* buffer, std::size_t size);
 
 // Always 0: this is not that other system.
 int WindowsAndVistaOrOlder();

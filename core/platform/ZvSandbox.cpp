@@ -8,6 +8,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvEarlyPrefs.h"
 #include "core/text/Utf8.h"
+#include "host/api/HostCalls.h"
 
 namespace {
 
@@ -18,7 +19,6 @@ std::int32_t gOptions = 0;
 bool gOptionsRead = false;
 bool gBypassedForRun = false;
 bool gWarningInProgress = false;
-ZvModifierKeysSource gModifierKeys = nullptr;
 
 void ReadOptionsOnce() {
   if (gOptionsRead) return;
@@ -28,6 +28,15 @@ void ReadOptionsOnce() {
 }
 
 void StoreOptions() { WriteEarlyPrefInt32(kSandboxOptionsKey, gOptions); }
+
+// The modifier keys the host reports; none when it cannot tell.
+unsigned HeldModifiers() {
+  try {
+    return AVSysGetModifiers();
+  } catch (const HostException&) {
+    return 0;
+  }
+}
 
 bool RunsSandboxed() {
   const char* id = std::getenv("APP_SANDBOX_CONTAINER_ID");
@@ -53,8 +62,6 @@ void FlipMacQuietlyAllowSandboxFlag() {
   StoreOptions();
 }
 
-void ZvSetModifierKeysSource(ZvModifierKeysSource source) { gModifierKeys = source; }
-
 void ZvSandboxResetForTesting() {
   gOptions = 0;
   gOptionsRead = false;
@@ -73,7 +80,7 @@ int MacSandboxWarningOk() {
   text.resize(UTF8CutLength(text.data(), text.size(), 999));
   ErrMessageUTF8(text.c_str());
 
-  const unsigned modifiers = gModifierKeys ? gModifierKeys() : 0;
+  const unsigned modifiers = HeldModifiers();
   if ((modifiers & kZvModifierShift) == 0) return 0;
   WarnMessageUTF8(GetSystemMessage("common.protmode.warn.continue"));
   gBypassedForRun = true;

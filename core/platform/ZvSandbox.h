@@ -23,10 +23,5 @@ void FlipMacQuietlyAllowSandboxFlag();
 // The sandbox options in force (read from the early preferences on first use).
 std::int32_t ZvSandboxOptions();
 
-// The host glue installs the function that tells which modifier keys are held;
-// without one none are.
-using ZvModifierKeysSource = unsigned (*)();
-void ZvSetModifierKeysSource(ZvModifierKeysSource source);
-
 // Forgets the options read and the bypass of this run (tests only).
 void ZvSandboxResetForTesting();

@@ -6,7 +6,6 @@
 // needed is decided per run from the folders that change.
 #include "core/privileged/ZvPriv.h"
 
-#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,9 +74,11 @@ std::string NameOf(const std::string& path) {
 
 // The real path of a folder; empty when it cannot be resolved.
 std::string RealFolder(const std::string& folder) {
-  char real[PATH_MAX];
-  if (realpath(folder.c_str(), real) == nullptr) return std::string();
-  return real;
+  char* real = realpath(folder.c_str(), nullptr);
+  if (real == nullptr) return std::string();
+  std::string text(real);
+  free(real);
+  return text;
 }
 
 std::string Join(const std::string& folder, const std::string& name) {

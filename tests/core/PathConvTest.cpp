@@ -5,6 +5,7 @@
 
 #include "ScratchWrite.h"
 #include "core/files/ZvPathConv.h"
+#include "host/HostView.h"
 
 namespace {
 
@@ -91,4 +92,16 @@ TEST(PathConv, OpenHostFile) {
   ASFileClose(opened);
   ASFileSysReleasePath(nullptr, path);
   EXPECT_EQ(PathConv_ASFile_To_Utf8PathName(nullptr, out, sizeof out), 0);
+}
+
+TEST(PathConv, ExistingPDFFromTheHostsOpenDialog) {
+  zvhost::HostQueuePromptAnswer({"Open", {{"file", "/docs/chosen.pdf"}}});
+  ASPathName path = GetExistingPDFPathName("Choose the PDF");
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(PosixOf(nullptr, path), "/docs/chosen.pdf");
+  ASFileSysReleasePath(nullptr, path);
+  // Cancelled.
+  zvhost::HostQueuePromptAnswer({"Cancel", {}});
+  EXPECT_EQ(GetExistingPDFPathName("Choose the PDF"), nullptr);
+  EXPECT_EQ(zvhost::HostQueuedPromptAnswers(), 0u);
 }

@@ -23,6 +23,7 @@
 #include "core/platform/ZvSystemInfo.h"
 #include "core/platform/ZvUuid.h"
 #include "core/platform/ZvWeb.h"
+#include "host/HostView.h"
 
 namespace {
 
@@ -166,16 +167,16 @@ TEST(Versions, HostVersionText) {
     FormatAcrobatVersionString(c.info, out, sizeof out);
     EXPECT_STREQ(out, c.text);
   }
-  // Without a version source the text is empty.
-  char out[64] = "x";
+  // The running host's text is made from what the host reports.
+  ZvHostVersionInfo info;
+  ASSERT_TRUE(ZvGetHostVersionInfo(&info));
+  char expected[64], out[64];
+  FormatAcrobatVersionString(info, expected, sizeof expected);
   GetAcrobatVersionString(out, sizeof out);
-  EXPECT_STREQ(out, "");
+  EXPECT_STREQ(out, expected);
+  EXPECT_EQ(std::string(out).rfind(" Acrobat", 0), 0u) << out;
 }
 
-namespace {
-unsigned gModifiers = 0;
-unsigned Modifiers() { return gModifiers; }
-}  // namespace
 
 TEST(EarlyPrefs, WrittenThenReadFromTheGeneralSettings) {
   ScratchFolder dir;
@@ -201,7 +202,6 @@ TEST(Sandbox, WarningOnlyWhenSandboxed) {
   EnvOverride data("XDG_DATA_HOME", (dir / "data").c_str());
   EnvOverride config("XDG_CONFIG_HOME", (dir / "config").c_str());
   ZvSandboxResetForTesting();
-  ZvSetModifierKeysSource(&Modifiers);
   {
     EnvOverride none("APP_SANDBOX_CONTAINER_ID", nullptr);
     testing::internal::CaptureStderr();
@@ -213,24 +213,24 @@ TEST(Sandbox, WarningOnlyWhenSandboxed) {
     EXPECT_EQ(MacSandboxWarningOk(), 1);
   }
   EnvOverride sandboxed("APP_SANDBOX_CONTAINER_ID", "container");
-  gModifiers = 0;
+  zvhost::HostSetModifiers(0);
   testing::internal::CaptureStderr();
   EXPECT_EQ(MacSandboxWarningOk(), 0);
   const std::string shown = testing::internal::GetCapturedStderr();
   EXPECT_NE(shown.find("sandbox"), std::string::npos) << shown;
 
   // Shift goes on, and bypasses the warning for the rest of the run.
-  gModifiers = kZvModifierShift;
+  zvhost::HostSetModifiers(kZvModifierShift);
   testing::internal::CaptureStderr();
   EXPECT_EQ(MacSandboxWarningOk(), 1);
   testing::internal::GetCapturedStderr();
-  gModifiers = 0;
+  zvhost::HostSetModifiers(0);
   EXPECT_EQ(MacSandboxWarningOk(), 1);
   EXPECT_EQ(ZvSandboxOptions() & 1, 0);
 
   // Shift and Control also switch on quietly allow.
   ZvSandboxResetForTesting();
-  gModifiers = kZvModifierShift | kZvModifierControl;
+  zvhost::HostSetModifiers(kZvModifierShift | kZvModifierControl);
   testing::internal::CaptureStderr();
   EXPECT_EQ(MacSandboxWarningOk(), 1);
   testing::internal::GetCapturedStderr();
@@ -239,7 +239,7 @@ TEST(Sandbox, WarningOnlyWhenSandboxed) {
   // With quietly allow set, nothing is shown even without modifiers.
   ZvSandboxResetForTesting();
   SetMacQuietlyAllowSandboxFlag(1);
-  gModifiers = 0;
+  zvhost::HostSetModifiers(0);
   testing::internal::CaptureStderr();
   EXPECT_EQ(MacSandboxWarningOk(), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -251,7 +251,7 @@ TEST(Sandbox, WarningOnlyWhenSandboxed) {
   ZvSandboxResetForTesting();
   EXPECT_EQ(ZvSandboxOptions() & 1, 1);
 
-  ZvSetModifierKeysSource(nullptr);
+  zvhost::HostSetModifiers(0);
   ZvSandboxResetForTesting();
 }
 

@@ -20,7 +20,6 @@
 // operation failed. A one-line reason goes to standard error.
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,8 +80,10 @@ Fd OpenFolderAt(int dir, const char* name) {
 // Checks the work folder and opens it.
 Fd OpenWorkFolder(const std::string& folder) {
   if (folder.empty() || folder[0] != '/') Stop(kExitRefused, "the folder must be an absolute path: " + folder);
-  char real[PATH_MAX];
-  if (realpath(folder.c_str(), real) == nullptr) Stop(kExitFailed, SystemError(folder));
+  char* resolved = realpath(folder.c_str(), nullptr);
+  if (resolved == nullptr) Stop(kExitFailed, SystemError(folder));
+  const std::string real(resolved);
+  std::free(resolved);
   if (folder != real) Stop(kExitRefused, "the folder must not name a symbolic link or hold \".\" or \"..\": " + folder);
   Fd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.ok()) Stop(kExitFailed, SystemError(folder));
