@@ -11,9 +11,9 @@
 
 namespace {
 
-const char* const kMonthKeys[12] = {"util1.date.jan", "util1.date.feb", "util1.date.mar", "util1.date.apr",
-                                    "util1.date.may", "util1.date.jun", "util1.date.jul", "util1.date.aug",
-                                    "util1.date.sep", "util1.date.oct", "util1.date.nov", "util1.date.dec"};
+const char* const kMonthKeys[12] = {ZV_MSGKEY("util1.date.jan"), ZV_MSGKEY("util1.date.feb"), ZV_MSGKEY("util1.date.mar"), ZV_MSGKEY("util1.date.apr"),
+                                    ZV_MSGKEY("util1.date.may"), ZV_MSGKEY("util1.date.jun"), ZV_MSGKEY("util1.date.jul"), ZV_MSGKEY("util1.date.aug"),
+                                    ZV_MSGKEY("util1.date.sep"), ZV_MSGKEY("util1.date.oct"), ZV_MSGKEY("util1.date.nov"), ZV_MSGKEY("util1.date.dec")};
 
 }  // namespace
 
@@ -45,7 +45,7 @@ std::time_t AcrobatTimeStampToTime_t(const char* stamp, std::tm* tm) {
 }
 
 void FormatAcrobatTimeStampString(const char* stamp, ASInt32 length, char* out, std::size_t outSize) {
-  std::string text = GetSystemMessage("util1.date.unknown");
+  std::string text = GetSystemMessage(ZV_MSGKEY("util1.date.unknown"));
   const std::size_t n = stamp == nullptr ? 0 : length < 0 ? std::strlen(stamp) : static_cast<std::size_t>(length);
   if (n >= 10 && std::strncmp(stamp, "D:", 2) == 0) {
     const std::string s(stamp, n);
@@ -78,7 +78,7 @@ CosObj NewAcrobatTimeStampObj(CosDoc cosDoc, bool indirect) {
 
 void FormatAcrobatTimeStamp(CosObj object, char* out, std::size_t outSize) {
   if (CosObjGetType(object) != CosString) {
-    UtilCopyToBuffer(out, outSize, GetSystemMessage("util1.date.unknown"));
+    UtilCopyToBuffer(out, outSize, GetSystemMessage(ZV_MSGKEY("util1.date.unknown")));
     return;
   }
   ASTArraySize length = 0;
@@ -87,12 +87,12 @@ void FormatAcrobatTimeStamp(CosObj object, char* out, std::size_t outSize) {
 }
 
 void DescribeTime_t_Difference(char* out, std::size_t size, std::time_t first, std::time_t second) {
-  std::string text = GetSystemMessage("util1.datediff.unknown");
+  std::string text = GetSystemMessage(ZV_MSGKEY("util1.datediff.unknown"));
   if (first != 0 && second != 0) {
     const double s = std::difftime(second, first);
     const struct { double unit; const char* key; } rules[] = {
-        {31536000, "util1.datediff.years"}, {86400, "util1.datediff.days"}, {3600, "util1.datediff.hours"},
-        {60, "util1.datediff.minutes"},
+        {31536000, ZV_MSGKEY("util1.datediff.years")}, {86400, ZV_MSGKEY("util1.datediff.days")}, {3600, ZV_MSGKEY("util1.datediff.hours")},
+        {60, ZV_MSGKEY("util1.datediff.minutes")},
     };
     bool done = false;
     for (const auto& r : rules) {
@@ -103,7 +103,7 @@ void DescribeTime_t_Difference(char* out, std::size_t size, std::time_t first, s
       }
     }
     if (!done && s >= 0) {
-      text = FormatSystemMessage("util1.datediff.seconds", {static_cast<int>(static_cast<long long>(s + 0.5))});
+      text = FormatSystemMessage(ZV_MSGKEY("util1.datediff.seconds"), {static_cast<int>(static_cast<long long>(s + 0.5))});
     }
   }
   UtilCopyToBuffer(out, size, text);

@@ -20,11 +20,11 @@ constexpr ASFixed kFixedMax = 0x7FFFFFFF;
 // The message key of a unit's short size format.
 const char* ShortFormatKey(ASInt32 unit) {
   switch (unit) {
-    case kUnitInches: return "util1.shortin";
-    case kUnitMillimetres: return "util1.acrobat4.shortmm";
-    case kUnitCentimetres: return "util1.shortcm";
-    case kUnitPicas: return "util1.shortpica";
-    default: return "util1.shortpts";
+    case kUnitInches: return ZV_MSGKEY("util1.shortin");
+    case kUnitMillimetres: return ZV_MSGKEY("util1.acrobat4.shortmm");
+    case kUnitCentimetres: return ZV_MSGKEY("util1.shortcm");
+    case kUnitPicas: return ZV_MSGKEY("util1.shortpica");
+    default: return ZV_MSGKEY("util1.shortpts");
   }
 }
 
@@ -80,24 +80,24 @@ char* FormatPageSize2(char* buffer, std::size_t size, ASFixed width, ASFixed hei
   std::string text;
   switch (unit) {
     case kUnitInches:
-      text = FormatSystemMessage("util1.shortin", {w / 72, h / 72});
+      text = FormatSystemMessage(ZV_MSGKEY("util1.shortin"), {w / 72, h / 72});
       break;
     case kUnitMillimetres:
       if (UtilHostMajorVersion() < 4) {
-        text = FormatSystemMessage("util1.shortmm", {static_cast<double>(static_cast<long>(w * 25.4 / 72)),
+        text = FormatSystemMessage(ZV_MSGKEY("util1.shortmm"), {static_cast<double>(static_cast<long>(w * 25.4 / 72)),
                                                      static_cast<double>(static_cast<long>(h * 25.4 / 72))});
       } else {
-        text = FormatSystemMessage("util1.acrobat4.shortmm", {w * 25.4 / 72, h * 25.4 / 72});
+        text = FormatSystemMessage(ZV_MSGKEY("util1.acrobat4.shortmm"), {w * 25.4 / 72, h * 25.4 / 72});
       }
       break;
     case kUnitCentimetres:
-      text = FormatSystemMessage("util1.shortcm", {w * 2.54 / 72, h * 2.54 / 72});
+      text = FormatSystemMessage(ZV_MSGKEY("util1.shortcm"), {w * 2.54 / 72, h * 2.54 / 72});
       break;
     case kUnitPicas:
-      text = FormatSystemMessage("util1.shortpica", {w * 6 / 72, h * 6 / 72});
+      text = FormatSystemMessage(ZV_MSGKEY("util1.shortpica"), {w * 6 / 72, h * 6 / 72});
       break;
     default:
-      text = FormatSystemMessage("util1.shortpts", {static_cast<int>(w), static_cast<int>(h)});
+      text = FormatSystemMessage(ZV_MSGKEY("util1.shortpts"), {static_cast<int>(w), static_cast<int>(h)});
       break;
   }
   return UtilCopyToBuffer(buffer, size, text);
@@ -143,8 +143,8 @@ char* HiPrecisionFormatPageSize2(char* buffer, std::size_t size, ASFixed width, 
 }
 
 const char* PageSizeUnitLongString2(ASInt32 unit) {
-  static const char* const keys[5] = {"util1.longpts", "util1.longin", "util1.longmm", "util1.longcm",
-                                      "util1.longpica"};
+  static const char* const keys[5] = {ZV_MSGKEY("util1.longpts"), ZV_MSGKEY("util1.longin"), ZV_MSGKEY("util1.longmm"), ZV_MSGKEY("util1.longcm"),
+                                      ZV_MSGKEY("util1.longpica")};
   const int i = unit >= 1 && unit <= 4 ? unit : 0;
   return GetSystemMessage(keys[i]);
 }
