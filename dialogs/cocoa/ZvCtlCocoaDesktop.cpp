@@ -1,8 +1,9 @@
 // The desktop services the core library leaves to the platform layer: the
 // text clipboard, the open and save panels, and alert windows for the
 // message output. Alerts are dialogs of the framework itself (a text and one
-// to three buttons); they are installed only where a window can be shown, so
-// headless runs keep writing alerts to the standard error stream.
+// to three buttons). Panels and alerts are installed only where a window can
+// be shown, so headless runs keep writing alerts to the standard error stream
+// and answer panels "not available"; the clipboard works in both.
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -98,11 +99,15 @@ int ZvCtlCocoaAlert(const char* title, const char* text, const char* const* butt
 void ZvCtlCocoaInstallDesktopHooks() {
   ZvPlatformUIHooks hooks;
   hooks.copyToClipboard = &CopyToClipboard;
-  hooks.getOpenFileName = &GetOpenFileName;
-  hooks.getSaveFileName = &GetSaveFileName;
+  // Panels and alert windows only where windows can be seen and answered: a
+  // headless run keeps "not available" and alerts on the standard error.
+  bool windows = QGuiApplication::platformName() != QLatin1String("offscreen");
+  if (windows) {
+    hooks.getOpenFileName = &GetOpenFileName;
+    hooks.getSaveFileName = &GetSaveFileName;
+  }
   ZvSetPlatformUIHooks(hooks);
-  // Alert windows only where windows can be seen and answered.
-  if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+  if (windows) {
     SMessageAlertHooks alerts{};
     alerts.alert = &AlertHook;
     alerts.confirm = &ConfirmHook;
