@@ -2,12 +2,18 @@
 // (outline). The tree keeps the flat item list of the framework (titles and
 // levels, item number = position) and shows it as the pre-order of a tree.
 #include <QComboBox>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdlib>
 
 #include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDrag.h"
 #include "dialogs/ZvCtlFilter.h"
 #include "dialogs/cocoa/ZvCtlCocoaClasses.h"
 
@@ -18,6 +24,105 @@ void FillInfo(SZvCtlElemSizeInfo* info, std::initializer_list<int> values) {
   int i = 0;
   for (int v : values) info->v[i++] = v;
 }
+// The tree widget of an outline element: item drags between trees go through
+// the framework's drag and drop with the private outline-item type.
+class ZvCtlOutlineTree : public QTreeWidget {
+ public:
+  explicit ZvCtlOutlineTree(ZvCtlCocoaControlNSOutlineView* master) : master_(master) {
+    SZvCtlElem* e = master->Elem();
+    if (e && (e->flags2 & zvCtlFlag2_DragSource)) setDragEnabled(true);
+    if (e && (e->flags2 & (0x2 | zvCtlFlag2_AcceptsExtDrop))) {
+      setAcceptDrops(true);
+      viewport()->setAcceptDrops(true);
+      setDropIndicatorShown(true);
+    }
+  }
+
+ protected:
+  SMacDialogInfo* Window() const { return master_->Data() ? master_->Data()->window : nullptr; }
+
+  void startDrag(Qt::DropActions) override {
+    SZvCtlElem* e = master_->Elem();
+    if (!e || !(e->flags2 & zvCtlFlag2_DragSource) || !Window()) return;
+    if (!ZvCtlDragStart(Window(), master_->ControlNumber())) return;
+    std::vector<int> items;
+    for (QTreeWidgetItem* w : selectedItems()) items.push_back(w->data(0, Qt::UserRole).toInt());
+    if (items.empty()) {
+      ZvCtlDragCancel();
+      return;
+    }
+    std::sort(items.begin(), items.end());
+    if (items.size() == 1) ZvCtlDragListSetDragFromSingleIndex(items[0]);
+    else ZvCtlDragListSetDragFromIndex(static_cast<int>(items.size()), items.data());
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    mime->setData(kZvCtlOutlineItemDragType, QByteArray());
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction);
+    if (ZvCtlIsDragInProgress()) ZvCtlDragCancel();  // ended without a drop
+  }
+
+  bool Acceptable(const QMimeData* mime) const {
+    SZvCtlElem* e = master_->Elem();
+    return e && (e->flags2 & (0x2 | zvCtlFlag2_AcceptsExtDrop)) && mime && mime->hasFormat(kZvCtlOutlineItemDragType) &&
+           ZvCtlIsDragInProgress() && Window() && ZvCtlDragMove(Window(), master_->ControlNumber());
+  }
+
+  // The drop position as (item, child index) of the data source.
+  void DropTarget(QPoint pos, int* item, int* childIndex) const {
+    QTreeWidgetItem* w = itemAt(pos);
+    if (!w) {
+      *item = -1;
+      *childIndex = -1;
+      return;
+    }
+    QRect r = visualItemRect(w);
+    QTreeWidgetItem* parent = w->parent();
+    int index = parent ? parent->indexOfChild(w) : indexOfTopLevelItem(w);
+    int parentItem = parent ? parent->data(0, Qt::UserRole).toInt() : -1;
+    if (pos.y() < r.top() + r.height() / 4) {
+      *item = parentItem;
+      *childIndex = index;
+    } else if (pos.y() > r.bottom() - r.height() / 4) {
+      *item = parentItem;
+      *childIndex = index + 1;
+    } else {
+      *item = w->data(0, Qt::UserRole).toInt();
+      *childIndex = -1;
+    }
+  }
+
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (Acceptable(event->mimeData())) event->acceptProposedAction();
+    else event->ignore();
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    if (!Acceptable(event->mimeData())) {
+      event->ignore();
+      return;
+    }
+    QTreeWidgetItem* w = itemAt(event->position().toPoint());
+    ZvCtlDragListSetDropInsertPoint(w ? w->data(0, Qt::UserRole).toInt() : 0, true);
+    event->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* event) override {
+    if (!Acceptable(event->mimeData())) {
+      event->ignore();
+      return;
+    }
+    int item = -1, childIndex = -1, insert = 0;
+    bool before = true;
+    DropTarget(event->position().toPoint(), &item, &childIndex);
+    master_->DropInsertPoint(item, childIndex, &insert, &before);
+    ZvCtlDragListSetDropInsertPoint(insert, before);
+    ZvCtlDragPerhapsDrop(Window(), master_->ControlNumber(), false);
+    event->acceptProposedAction();
+  }
+
+ private:
+  ZvCtlCocoaControlNSOutlineView* master_;
+};
+
 }  // namespace
 
 // ---- Pop-up list ----
@@ -137,7 +242,7 @@ void ZvCtlCocoaControlNSTableView::SetSelectedItem(int index) {
 // ---- Tree ----
 
 void ZvCtlCocoaControlNSOutlineView::Make() {
-  auto* tree = new QTreeWidget;
+  auto* tree = new ZvCtlOutlineTree(this);
   tree_ = tree;
   NameWidget(tree);
   tree->setGeometry(RectForFrame());
@@ -150,7 +255,6 @@ void ZvCtlCocoaControlNSOutlineView::Make() {
     ZvCtlCocoaSendWMNotify(data_, elem_, zvCtlHitTreeDoubleClick, nullptr);
   });
   scrollableDocumentView_ = tree->viewport();
-  if (elem_ && (elem_->flags2 & zvCtlFlag2_DragSource)) tree->setDragEnabled(true);
 }
 
 QWidget* ZvCtlCocoaControlNSOutlineView::GetNSView() { return tree_; }

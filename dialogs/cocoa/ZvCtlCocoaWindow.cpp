@@ -237,6 +237,16 @@ SZvCtlElem* ZvCtlCocoaElemFromPoint(SZvCtlData* data, int x, int y, int filter) 
   return nullptr;
 }
 
+int ZvCtlPlatformConvertCoordinatesPoint(SMacDialogInfo* window, int* x, int* y, int direction) {
+  ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+  if (!w || !x || !y || (direction != 1 && direction != 2)) return 0;
+  QWidget* content = w->ElementContainer();
+  QPoint p = direction == 2 ? content->mapToGlobal(QPoint(*x, *y)) : content->mapFromGlobal(QPoint(*x, *y));
+  *x = p.x();
+  *y = p.y();
+  return 1;
+}
+
 // ---- The platform object ----
 
 namespace {

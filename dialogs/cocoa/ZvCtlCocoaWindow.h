@@ -64,6 +64,11 @@ void ZvCtlCloseAllCocoaWindows();
 // keeps only right-click elements.
 SZvCtlElem* ZvCtlCocoaElemFromPoint(SZvCtlData* data, int x, int y, int filter);
 
+// Converts a point between the dialog's content (direction 1: from the
+// screen to the content; 2: from the content to the screen), both top-down.
+// 1 when converted; 0 (point unchanged) for another direction or no window.
+int ZvCtlPlatformConvertCoordinatesPoint(SMacDialogInfo* window, int* x, int* y, int direction);
+
 // Installs the Qt platform layer: the dialog platform, the clipboard and file
 // panel hooks and the message alert hooks. Needs a QApplication. Answers the
 // platform object (lives until the process ends).
