@@ -135,6 +135,7 @@ QWidget* ZvCtlCocoaControlNSPopUpButton::MakeNSControl() {
   auto* c = new QComboBox;
   QObject::connect(c, &QComboBox::activated, c, [this](int) { SendCommand(7); });
   sizingcontrol_ = new QComboBox;
+  sizingcontrol_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   return c;
 }
 

@@ -31,7 +31,7 @@ int Nothing(SMacDialogInfo*, int, int, void*) { return zvCtlCbGoOn; }
 TEST_F(CocoaElements, FactoryPicksTheClassByTypeFlagsActionsAndCustomClass) {
   ZvCtlDialogPtr d(ZvCtlNewDialog("Factory", 0));
   SZvCtlElem* multiEdit = ZvCtlAddNewElement(d.get(), zvCtlEditText, zvCtlFlag_Multi, 10, "", nullptr);
-  SZvCtlElem* multiStatic = ZvCtlAddNewElement(d.get(), zvCtlStaticText, zvCtlFlag_Multi, 11, "Read only", nullptr);
+  ZvCtlAddNewElement(d.get(), zvCtlStaticText, zvCtlFlag_Multi, 11, "Read only", nullptr);
   SZvCtlElem* edit = ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, 12, "", nullptr);
   SZvCtlElem* clickable = ZvCtlAddNewElementWithResourceRef(d.get(), zvCtlImage, 0, 13, 20005, nullptr);
   ZvCtlSetActionCallback(clickable, zvCtlTrigClick, Nothing, nullptr);
