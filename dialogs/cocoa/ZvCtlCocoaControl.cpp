@@ -277,6 +277,20 @@ bool ZvCtlCocoaControlBase::PerformDragOperation(const QMimeData* mime) {
   return ZvCtlDragDropOrCancel(data_->window, ControlNumber(), false) != 0;
 }
 
+void ZvCtlCocoaFillSizeInfo(SZvCtlElemSizeInfo* info, std::initializer_list<int> values) {
+  if (!info) return;
+  *info = SZvCtlElemSizeInfo{};
+  int i = 0;
+  for (int v : values)
+    if (i < 10) info->v[i++] = v;
+}
+
+void ZvCtlCocoaLaidOutBySize(int* width, int* height, SZvCtlElemSizeInfo* info) {
+  if (width) *width = 0;
+  if (height) *height = 0;
+  ZvCtlCocoaFillSizeInfo(info, {0, 0, 0, 0, 6, 6, 0, 8, 8, 0});
+}
+
 bool ZvCtlCocoaIsDragActive() { return gDrag.active; }
 
 SMacDialogInfo* ZvCtlCocoaGetDragSourceActiveDialog() {

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,11 @@ class ZvCtlCocoaControlBase {
   QPointer<QWidget> scrollableDocumentView_;
   std::vector<QPointer<QWidget>> ownedViews_;  // deleted when never placed
 };
+
+// Size answers shared by the classes: the ten values in index order, and the
+// answer of elements the layout sizes itself (0 by 0; lists, trees, scrolling texts).
+void ZvCtlCocoaFillSizeInfo(SZvCtlElemSizeInfo* info, std::initializer_list<int> values);
+void ZvCtlCocoaLaidOutBySize(int* width, int* height, SZvCtlElemSizeInfo* info);
 
 // The process-wide drag state.
 bool ZvCtlCocoaIsDragActive();

@@ -19,11 +19,6 @@
 
 namespace {
 int RoundUp(double v) { return static_cast<int>(v + 0.99); }
-void FillInfo(SZvCtlElemSizeInfo* info, std::initializer_list<int> values) {
-  if (!info) return;
-  int i = 0;
-  for (int v : values) info->v[i++] = v;
-}
 // The tree widget of an outline element: item drags between trees go through
 // the framework's drag and drop with the private outline-item type.
 class ZvCtlOutlineTree : public QTreeWidget {
@@ -156,7 +151,7 @@ void ZvCtlCocoaControlNSPopUpButton::GetElemDesignSizeForText(const char* text, 
   if (height) *height = RoundUp(size.height());
   if (info) {
     *info = SZvCtlElemSizeInfo{};
-    FillInfo(info, {16, 30, 5, 20, 6, 4, 0, 8, 8, 1});
+    ZvCtlCocoaFillSizeInfo(info, {16, 30, 5, 20, 6, 4, 0, 8, 8, 1});
   }
 }
 
@@ -210,12 +205,7 @@ QWidget* ZvCtlCocoaControlNSTableView::GetNSView() { return list_; }
 
 void ZvCtlCocoaControlNSTableView::GetElemDesignSizeCurrentText(int* width, int* height, int,
                                                                 SZvCtlElemSizeInfo* info) {
-  if (width) *width = 0;
-  if (height) *height = 0;
-  if (info) {
-    *info = SZvCtlElemSizeInfo{};
-    FillInfo(info, {0, 0, 0, 0, 6, 6, 0, 8, 8, 0});
-  }
+  ZvCtlCocoaLaidOutBySize(width, height, info);
 }
 
 void ZvCtlCocoaControlNSTableView::EndUpdateItems() {
@@ -262,12 +252,7 @@ QWidget* ZvCtlCocoaControlNSOutlineView::GetNSView() { return tree_; }
 
 void ZvCtlCocoaControlNSOutlineView::GetElemDesignSizeCurrentText(int* width, int* height, int,
                                                                   SZvCtlElemSizeInfo* info) {
-  if (width) *width = 0;
-  if (height) *height = 0;
-  if (info) {
-    *info = SZvCtlElemSizeInfo{};
-    FillInfo(info, {0, 0, 0, 0, 6, 6, 0, 8, 8, 0});
-  }
+  ZvCtlCocoaLaidOutBySize(width, height, info);
 }
 
 int ZvCtlCocoaControlNSOutlineView::ChildFinder(int n, int parent) const {

@@ -19,11 +19,6 @@
 QImage ZvCtlCocoaLoadElemImage(SZvCtlElem* elem, bool alternate);
 
 namespace {
-void FillInfo(SZvCtlElemSizeInfo* info, std::initializer_list<int> values) {
-  if (!info) return;
-  int i = 0;
-  for (int v : values) info->v[i++] = v;
-}
 
 // The document view of a user-drawn element: paints through the element's
 // callbacks and reports the mouse in drawing-area pixels from the top left.
@@ -101,12 +96,12 @@ void ZvCtlCocoaControlNSTextField::GetElemDesignSizeCurrentText(int* width, int*
     if (height) *height = std::max(s.height(), fm.height());
     if (info) *info = SZvCtlElemSizeInfo{};
     int h = std::max(s.height(), fm.height());
-    FillInfo(info, {10, 0, 0, h, 6, 6, 0, 8, 8, 3});
+    ZvCtlCocoaFillSizeInfo(info, {10, 0, 0, h, 6, 6, 0, 8, 8, 3});
     return;
   }
   ZvCtlCocoaControlNSControl::GetElemDesignSizeCurrentText(width, height, constrainWidth, info);
   int h = height ? *height : 0;
-  if (info) FillInfo(info, {5, 5, 3, h, 6, 6, 0, 8, 8, 0});
+  if (info) ZvCtlCocoaFillSizeInfo(info, {5, 5, 3, h, 6, 6, 0, 8, 8, 0});
 }
 
 QString ZvCtlCocoaControlNSTextField::GetTextNSString() {
@@ -236,12 +231,7 @@ QWidget* ZvCtlCocoaControlScrollableNSTextView::GetNSView() { return text_; }
 
 void ZvCtlCocoaControlScrollableNSTextView::GetElemDesignSizeCurrentText(int* width, int* height, int,
                                                                          SZvCtlElemSizeInfo* info) {
-  if (width) *width = 0;
-  if (height) *height = 0;
-  if (info) {
-    *info = SZvCtlElemSizeInfo{};
-    FillInfo(info, {0, 0, 0, 0, 6, 6, 0, 8, 8, 0});
-  }
+  ZvCtlCocoaLaidOutBySize(width, height, info);
 }
 
 QString ZvCtlCocoaControlScrollableNSTextView::GetTextNSString() { return text_ ? text_->toPlainText() : QString(); }
@@ -301,12 +291,12 @@ void ZvCtlCocoaControlNSBox::GetElemDesignSizeCurrentText(int* width, int* heigh
     if (width) *width = hint.width();
     if (height) *height = titleHeight + 2 * frame + 6;
     int top = titleHeight + frame;
-    FillInfo(info, {frame + 8, frame + 8, frame + 4, top + 4, 0, frame, 0, 0, 0, 0});
+    ZvCtlCocoaFillSizeInfo(info, {frame + 8, frame + 8, frame + 4, top + 4, 0, frame, 0, 0, 0, 0});
     (void)contents;
   } else {
     if (width) *width = 2 * frame;
     if (height) *height = 12;
-    FillInfo(info, {16, 10, 16, 4, 6, 0, 0, 0, 0, 0});
+    ZvCtlCocoaFillSizeInfo(info, {16, 10, 16, 4, 6, 0, 0, 0, 0, 0});
   }
 }
 
