@@ -1,0 +1,48 @@
+// Two repairs of page content for renderers with known faults, switched by
+// the imposition's preferences.
+//
+// 1. Text drawn in render mode 2 (fill and stroke) under a translated
+//    graphics matrix: inside each text object the translation moves from the
+//    graphics matrix into the text matrix; every piece added or replaced is
+//    wrapped in the marked content "VELM_TrBugFix" or "VELM_TrBugFix2", the
+//    latter keeping the replaced text matrix readable under "Orig".
+// 2. Form XObjects with an "OPI" dictionary that use fonts: each gets a
+//    private copy of itself, its resources and its fonts, so that no font
+//    object is shared with other forms.
+#pragma once
+
+#include "host/api/HostCalls.h"
+#include "pdf/PageAccess.h"
+
+// Problem flags of the render-mode test.
+enum : ASInt32 {
+  kTr2QInText = 1,          // q inside a text object
+  kTr2UnmatchedQ = 2,       // Q without a matching q
+  kTr2RestoreInText = 4,    // Q inside a text object
+  kTr2NestedBT = 8,         // BT inside a text object
+  kTr2BadET = 16,           // ET when the text-object depth is not 1
+  kTr2PathInText = 32,      // c, cm, h, l, m, n, re or v inside a text object
+  kTr2TmOutsideText = 64,   // Tm when the text-object depth is not 1
+};
+
+// Bit 0: some "Tr" has the operand 2; bit 1: a problem was seen. So 1 means
+// render mode 2 is used and the page can be repaired. Never raises: an error
+// during the scan ends it and the result is built from what was seen.
+ASInt32 TestTr2InPage(PDPage page);
+
+// With testFirst, answers true at once and changes nothing unless
+// TestTr2InPage gives exactly 1. Otherwise repairs the page and answers
+// whether it was changed. Host errors pass on (the page is then unchanged).
+bool FixTr2InPage(PDPage page, bool testFirst);
+
+// Whether the "XObject" resource dictionary holds, directly or through
+// forms nested up to 6 levels, a form XObject with OPI and fonts. Answers are
+// remembered per indirect object in the table (made by the caller with 2
+// extra bytes per entry).
+bool XObjectResourcesIncludesOPIWithFonts(SElementSeenTable* table, CosObj xobjects);
+
+// The "XObject" resource dictionary to use instead: the same object (a copy
+// when it is direct) when it holds no such form, else a new dictionary in
+// which each such form is replaced by a private copy with its own resources
+// and font copies (nesting up to 6 levels).
+CosObj CloneXObjectResourcesForOPIBug(SElementSeenTable* table, CosObj xobjects);

@@ -1,0 +1,181 @@
+// Page boxes and bleed settings.
+#include "pdf/PageBoxes.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "pdf/Matrices.h"
+#include "pdf/PdfAtoms.h"
+
+namespace {
+
+bool SameRect(const ASFixedRect& a, const ASFixedRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+ASFixedPoint DisplayedSize(PDPage page, const ASFixedRect& r) {
+  ASFixedMatrix m{};
+  PDPageGetDefaultMatrix(page, &m);
+  m.h = 0;
+  m.v = 0;
+  const ASFixedPoint p = TransformPointByMatrix({r.right - r.left, r.top - r.bottom}, m);
+  const auto magnitude = [](ASFixed v) { return v == static_cast<ASFixed>(0x80000000) ? 0x7FFFFFFF : std::abs(v); };
+  return {magnitude(p.h), magnitude(p.v)};
+}
+
+ASFixed Clamp(ASInt64 v) {
+  return static_cast<ASFixed>(std::clamp<ASInt64>(v, -0x7FFFFFFFLL - 1, 0x7FFFFFFFLL));
+}
+
+}  // namespace
+
+void NormaliseRect(ASFixedRect* r) {
+  if (r->left > r->right) std::swap(r->left, r->right);
+  if (r->bottom > r->top) std::swap(r->bottom, r->top);
+}
+
+bool LoadRect(CosObj object, ASFixedRect* rect) {
+  try {
+    if (CosObjGetType(object) != CosArray || CosArrayLength(object) < 4) return false;
+    ASFixed v[4];
+    for (ASTArraySize i = 0; i < 4; ++i) {
+      const CosObj e = CosArrayGet(object, i);
+      const CosType t = CosObjGetType(e);
+      if (t != CosInteger && t != CosFixed && t != CosReal) return false;
+      v[i] = CosFixedValue(e);
+    }
+    ASFixedRect r{v[0], v[3], v[2], v[1]};
+    NormaliseRect(&r);
+    *rect = r;
+    return true;
+  } catch (const HostException&) {
+    return false;
+  }
+}
+
+CosObj MakeRectObject(CosDoc cosDoc, const ASFixedRect& rect) {
+  const CosObj array = CosNewArray(cosDoc, false, 4);
+  const ASFixed values[4] = {rect.left, rect.bottom, rect.right, rect.top};
+  for (ASTArraySize i = 0; i < 4; ++i) CosArrayPut(array, i, CosNewFixed(cosDoc, false, values[i]));
+  return array;
+}
+
+void GetPageRect(PDPage page, ASFixedRect* rect, ASInt32 which) {
+  InitGlobalAtomTable();
+  PDPageGetCropBox(page, rect);
+  NormaliseRect(rect);
+  if (which == kSizeTrimBox || which == kSizeBleedBox) {
+    const CosObj box = CosDictGet(PDPageGetCosObj(page), which == kSizeTrimBox ? atom.TrimBox : atom.BleedBox);
+    LoadRect(box, rect);
+  }
+}
+
+void Get3PageRect(PDPage page, ASFixedRect rects[3]) {
+  InitGlobalAtomTable();
+  PDPageGetCropBox(page, &rects[0]);
+  const CosObj dict = PDPageGetCosObj(page);
+  if (!LoadRect(CosDictGet(dict, atom.TrimBox), &rects[1])) rects[1] = rects[0];
+  if (!LoadRect(CosDictGet(dict, atom.BleedBox), &rects[2])) rects[2] = rects[0];
+}
+
+void GetTranslatedPageSize(PDPage page, ASFixedPoint* size, ASInt32 which) {
+  ASFixedRect r{};
+  GetPageRect(page, &r, which);
+  *size = DisplayedSize(page, r);
+}
+
+void Get3TranslatedPageSize(PDPage page, ASFixedPoint sizes[3]) {
+  ASFixedRect rects[3];
+  Get3PageRect(page, rects);
+  for (int i = 0; i < 3; ++i) sizes[i] = DisplayedSize(page, rects[i]);
+}
+
+void GetTranslatedPageSizeByPageNum(PDDoc doc, ASInt32 pageNumber, ASFixedPoint* size, ASInt32 which) {
+  PDPage page = PDDocAcquirePage(doc, pageNumber);
+  try {
+    GetTranslatedPageSize(page, size, which);
+  } catch (...) {
+    PDPageRelease(page);
+    throw;
+  }
+  PDPageRelease(page);
+}
+
+bool PageHasBleedBox(PDPage page) {
+  InitGlobalAtomTable();
+  return CosObjGetType(CosDictGet(PDPageGetCosObj(page), atom.BleedBox)) == CosArray;
+}
+
+bool PageHasTrimBox(PDPage page) {
+  InitGlobalAtomTable();
+  return CosObjGetType(CosDictGet(PDPageGetCosObj(page), atom.TrimBox)) == CosArray;
+}
+
+bool PageHasBleeds(PDPage page) {
+  if (!PageHasTrimBox(page) && !PageHasBleedBox(page)) return false;
+  ASFixedRect crop{}, trim{}, bleed{};
+  GetPageRect(page, &crop, kSizeCropBox);
+  GetPageRect(page, &trim, kSizeTrimBox);
+  GetPageRect(page, &bleed, kSizeBleedBox);
+  return !(SameRect(trim, crop) && SameRect(bleed, crop));
+}
+
+void SetPageBleedRect(PDPage page, ASInt32 which, const ASFixedRect* rect) {
+  InitGlobalAtomTable();
+  const CosObj pageDict = PDPageGetCosObj(page);
+  const CosDoc doc = CosObjGetDoc(pageDict);
+  const ASAtom privateKey = ASAtomFromString("VELM_Bleed_1");
+  if (which == kBleedRemoveAll && rect == nullptr) {
+    CosDictRemove(pageDict, privateKey);
+    CosDictRemove(pageDict, atom.BleedBox);
+    CosDictRemove(pageDict, atom.TrimBox);
+    return;
+  }
+  CosObj record = CosDictGet(pageDict, privateKey);
+  if (CosObjGetType(record) != CosDict) {
+    if (rect == nullptr) return;
+    record = CosNewDict(doc, false, 3);
+    CosDictPut(pageDict, privateKey, record);
+  }
+  ASAtom entry;
+  switch (which) {
+    case kBleedMargins: entry = ASAtomFromString("BleedMargin"); break;
+    case kBleedBleedBox: entry = atom.BleedBox; break;
+    case kBleedTrimBox: entry = atom.TrimBox; break;
+    default: return;
+  }
+  if (rect == nullptr) {
+    CosDictRemove(record, entry);
+    if (which != kBleedMargins) CosDictRemove(pageDict, entry);
+    return;
+  }
+  if (which != kBleedMargins) {
+    CosDictPut(record, entry, MakeRectObject(doc, *rect));
+    CosDictPut(pageDict, entry, MakeRectObject(doc, *rect));
+    return;
+  }
+  // Margins: left, top, right, bottom in the rectangle's members, stored in
+  // the order left, bottom, right, top like a box.
+  CosDictPut(record, entry, MakeRectObject(doc, *rect));
+  ASFixedRect trim{}, bleed{};
+  const bool hasTrim = LoadRect(CosDictGet(pageDict, atom.TrimBox), &trim);
+  const bool hasBleed = LoadRect(CosDictGet(pageDict, atom.BleedBox), &bleed);
+  if (!hasTrim) {
+    ASFixedRect base = bleed;
+    if (!hasBleed) {
+      PDPageGetCropBox(page, &base);
+      NormaliseRect(&base);
+    }
+    const ASFixedRect inner{Clamp(static_cast<ASInt64>(base.left) + rect->left),
+                            Clamp(static_cast<ASInt64>(base.top) - rect->top),
+                            Clamp(static_cast<ASInt64>(base.right) - rect->right),
+                            Clamp(static_cast<ASInt64>(base.bottom) + rect->bottom)};
+    CosDictPut(pageDict, atom.TrimBox, MakeRectObject(doc, inner));
+  } else if (!hasBleed) {
+    const ASFixedRect outer{Clamp(static_cast<ASInt64>(trim.left) - rect->left),
+                            Clamp(static_cast<ASInt64>(trim.top) + rect->top),
+                            Clamp(static_cast<ASInt64>(trim.right) + rect->right),
+                            Clamp(static_cast<ASInt64>(trim.bottom) - rect->bottom)};
+    CosDictPut(pageDict, atom.BleedBox, MakeRectObject(doc, outer));
+  }
+}

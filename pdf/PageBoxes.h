@@ -1,0 +1,52 @@
+// Page boxes: a page's visible area (its crop box), trim box and bleed box,
+// and the bleed settings. Where a page has no "TrimBox" or "BleedBox" of its
+// own, its crop box stands in. Every change of bleed or trim also keeps the
+// private page dictionary "VELM_Bleed_1" current (what was asked for: the
+// trim and bleed rectangles, or the margins); it is never read back.
+//
+// Rectangles are ASFixedRect (left, top, right, bottom); in PDF files a box is
+// [left bottom right top]. Rectangles read from a page are normalised.
+#pragma once
+
+#include "host/api/HostCalls.h"
+
+// Which box a size is taken from.
+enum EWhichSize : ASInt32 { kSizeCropBox = 0, kSizeTrimBox = 1, kSizeBleedBox = 2 };
+// What SetPageBleedRect sets.
+enum EWhichBleed : ASInt32 { kBleedMargins = 0, kBleedTrimBox = 1, kBleedBleedBox = 2, kBleedRemoveAll = 3 };
+
+// Left not above right, bottom not above top.
+void NormaliseRect(ASFixedRect* rect);
+
+// Reads an array of four numbers [left bottom right top] into rect,
+// normalised. False (rect unchanged) when it is not such an array; host errors
+// while reading are caught.
+bool LoadRect(CosObj object, ASFixedRect* rect);
+
+// A new direct array [left bottom right top] of fixed numbers.
+CosObj MakeRectObject(CosDoc cosDoc, const ASFixedRect& rect);
+
+// The chosen box: the crop box (normalised), replaced by the page's own
+// "TrimBox" (1) or "BleedBox" (2) when that can be read.
+void GetPageRect(PDPage page, ASFixedRect* rect, ASInt32 which);
+
+// Crop (as the host gives it), trim and bleed boxes at once.
+void Get3PageRect(PDPage page, ASFixedRect rects[3]);
+
+// Width and height of the chosen box as the page is displayed (a quarter turn
+// exchanges them), both positive.
+void GetTranslatedPageSize(PDPage page, ASFixedPoint* size, ASInt32 which);
+void Get3TranslatedPageSize(PDPage page, ASFixedPoint sizes[3]);
+// The same for a page number; the page is released also when an error passes.
+void GetTranslatedPageSizeByPageNum(PDDoc doc, ASInt32 pageNumber, ASFixedPoint* size, ASInt32 which);
+
+// The page dictionary itself holds a "BleedBox" / "TrimBox" array.
+bool PageHasBleedBox(PDPage page);
+bool PageHasTrimBox(PDPage page);
+// True when the page has a trim or bleed box array that differs from the crop box.
+bool PageHasBleeds(PDPage page);
+
+// Sets or removes bleed information (which: EWhichBleed; rect: a box for 1
+// and 2, margins (left, top, right, bottom, positive outwards) for 0, or null
+// to remove). Host errors pass on.
+void SetPageBleedRect(PDPage page, ASInt32 which, const ASFixedRect* rect);

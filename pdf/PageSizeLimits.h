@@ -1,0 +1,17 @@
+// The host's page-size range: 72 to 14,400 points on hosts that support large
+// pages, 72 to 3,240 points otherwise, both ends included.
+#pragma once
+
+#include "host/api/HostCalls.h"
+
+// Raises "<MREF:util.3.exception.pagesizeoutofrange>" unless the width and
+// height of the box both lie in the range.
+void VerifyPageSize(const ASFixedRect& box);
+
+// VerifyPageSize, then PDPageSetMediaBox.
+void CheckedPDPageSetMediaBox(PDPage page, const ASFixedRect& media);
+
+// Brings a media box into the range: too large in either dimension, it is
+// replaced by the crop box; else too small in either, it keeps its left and
+// bottom and becomes 72 by 72 points.
+void ConstrainMediaAndCropBox(ASFixedRect* media, const ASFixedRect* crop);

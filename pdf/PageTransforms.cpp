@@ -1,0 +1,228 @@
+// Page transforms.
+#include "pdf/PageTransforms.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "pdf/Matrices.h"
+#include "pdf/PageAccess.h"
+#include "pdf/PageBoxes.h"
+#include "pdf/PageContents.h"
+#include "pdf/PageSizeLimits.h"
+#include "pdf/PdfAtoms.h"
+#include "pdf/Units.h"
+#include "pdf/UtilText.h"
+
+namespace {
+
+std::string F(double v, int precision) { return UtilFormatFixed(v, precision); }
+
+// Every operation ends with this: wrap a pattern page, then put the prefix.
+void PutPrefix(PDPage page, const std::string& prefix) {
+  FixedPagePositionSensitiveInfo(page);
+  PrefixPageContents(page, prefix);
+}
+
+ASFixedRect ScaleRect(const ASFixedRect& r, double h, double v) {
+  return {FloatToFixed(FixedToFloat(r.left) * h), FloatToFixed(FixedToFloat(r.top) * v),
+          FloatToFixed(FixedToFloat(r.right) * h), FloatToFixed(FixedToFloat(r.bottom) * v)};
+}
+
+// Applies f to "ArtBox", "TrimBox" and "BleedBox" where the page dictionary
+// itself holds them and they can be read.
+template <class Fn>
+void ForOwnBoxes(PDPage page, std::initializer_list<ASAtom> keys, Fn f) {
+  const CosObj dict = PDPageGetCosObj(page);
+  for (ASAtom key : keys) {
+    ASFixedRect r{};
+    if (!CosDictKnown(dict, key) || !LoadRect(CosDictGet(dict, key), &r)) continue;
+    const ASFixedRect n = f(r);
+    CosDictPut(dict, key, MakeRectObject(CosObjGetDoc(dict), n));
+    if (key == atom.ArtBox) ZvPDPageSetBox(page, key, n);
+  }
+}
+
+void RemovePageBleed(PDPage page) {
+  const ASInt32 n = PDPageGetNumber(page);
+  RemoveAnyBleed(PDPageGetDoc(page), n, n, false, nullptr);
+}
+
+void ScaleBoxes(PDPage page, double h, double v) {
+  ASFixedRect media{}, crop{};
+  PDPageGetMediaBox(page, &media);
+  PDPageGetCropBox(page, &crop);
+  media = ScaleRect(media, h, v);
+  crop = ScaleRect(crop, h, v);
+  ConstrainMediaAndCropBox(&media, &crop);
+  CheckedPDPageSetMediaBox(page, media);
+  ForOwnBoxes(page, {atom.ArtBox, atom.TrimBox, atom.BleedBox}, [&](const ASFixedRect& r) { return ScaleRect(r, h, v); });
+  PDPageSetBox(page, atom.CropBox, crop);
+}
+
+void WrapForFormMode(PDPage page, ASInt32 formMode) {
+  if (formMode == 2 || (formMode == 0 && PageHasPatterns(page)))
+    ReplacePageWithXObjectReference(page, PrepareFormXObjectFromPage(page, 1), 0);
+}
+
+}  // namespace
+
+bool RemoveAnyBleed(PDDoc doc, ASInt32 first, ASInt32 last, bool ask, bool* answered) {
+  InitGlobalAtomTable();
+  if (last < 0) last = PDDocGetNumPages(doc) - 1;
+  for (ASInt32 i = first; i <= last; ++i) {
+    PDPage page = ZvPDDocAcquirePage(doc, i);
+    try {
+      if (PageHasBleeds(page)) {
+        if (ask && (answered == nullptr || !*answered)) {
+          const bool yes = ConfirmMessageUTF8(GetSystemMessage("pagemg.2.confirm.losebleed"), 1) == 1;
+          if (answered != nullptr) *answered = true;
+          if (!yes) {
+            PDPageRelease(page);
+            return false;
+          }
+        }
+        SetPageBleedRect(page, kBleedRemoveAll, nullptr);
+      } else {
+        const CosObj dict = PDPageGetCosObj(page);
+        CosDictRemove(dict, atom.TrimBox);
+        CosDictRemove(dict, atom.BleedBox);
+      }
+    } catch (...) {
+      PDPageRelease(page);
+      throw;
+    }
+    PDPageRelease(page);
+  }
+  return true;
+}
+
+void ScalePage(PDPage page, double factor) {
+  InitGlobalAtomTable();
+  FixedPagePositionSensitiveInfo(page);
+  RemovePageBleed(page);
+  ScaleBoxes(page, factor, factor);
+  PutPrefix(page, F(factor, 4) + " 0 0 " + F(factor, 4) + " 0 0 cm\n");
+  PDPageNotifyContentsDidChange(page);
+}
+
+void ScalePageSeparately(PDPage page, double horizontal, double vertical, bool keepBleed) {
+  ScalePageSeparatelyWithOffset(page, horizontal, vertical, 0, 0, keepBleed, false);
+}
+
+void ScalePageSeparatelyWithOffset(PDPage page, double horizontal, double vertical, double offsetX, double offsetY,
+                                   bool keepBleed, bool contentsOnly) {
+  InitGlobalAtomTable();
+  FixedPagePositionSensitiveInfo(page);
+  const PDRotate rotate = PDPageGetRotate(page);
+  if (rotate == 90 || rotate == 270) std::swap(horizontal, vertical);
+  if (!contentsOnly) {
+    if (!keepBleed) RemovePageBleed(page);
+    ScaleBoxes(page, horizontal, vertical);
+  }
+  PutPrefix(page, F(horizontal, 4) + " 0 0 " + F(vertical, 4) + " " + F(offsetX, 4) + " " + F(offsetY, 4) + " cm\n");
+  PDPageNotifyContentsDidChange(page);
+}
+
+void ScalePageForCreepRight(PDPage page, ASFixed creep, ASInt32 flags) {
+  if (creep == 0) return;
+  FlattenRotate(page, 0, false);
+  ASFixedRect box{};
+  GetPageRect(page, &box, (flags & 1) != 0 ? kSizeTrimBox : kSizeCropBox);
+  const double w = FixedToFloat(box.right) - static_cast<double>(FixedToFloat(box.left));
+  const double c = std::fabs(static_cast<double>(FixedToFloat(creep)));
+  if (w == 0) return;
+  double f = (w - c) / w;
+  if (f < 0.01) f = 0.01;  // never zero, never mirrored
+  const double left = FixedToFloat(box.left);
+  ScalePageSeparatelyWithOffset(page, f, 1, left - f * left + (creep > 0 ? c : 0), 0, true, true);
+}
+
+bool FlattenRotate(PDPage page, ASInt32 formMode, bool notify) {
+  const PDRotate rotate = PDPageGetRotate(page);
+  if (rotate == 0) return false;
+  ASFixedRect m{};
+  PDPageGetMediaBox(page, &m);
+  const ASFixed one = fixedOne;
+  ASFixedMatrix matrix{};
+  if (rotate == 90) {
+    matrix = {0, -one, one, 0, -m.bottom, m.right};
+  } else if (rotate == 180) {
+    matrix = {-one, 0, 0, -one, -m.top, -m.right};
+  } else {
+    matrix = {0, one, -one, 0, m.top, -m.left};
+  }
+  PDPageSetRotate(page, 0);
+  ApplyMatrixToPage(page, formMode, notify, matrix);
+  return true;
+}
+
+void ApplyMatrixToPage(PDPage page, ASInt32 formMode, bool notify, const ASFixedMatrix& matrix) {
+  InitGlobalAtomTable();
+  WrapForFormMode(page, formMode);
+  PutPrefix(page, F(FixedToFloat(matrix.a), 6) + " " + F(FixedToFloat(matrix.b), 6) + " " +
+                      F(FixedToFloat(matrix.c), 6) + " " + F(FixedToFloat(matrix.d), 6) + " " +
+                      F(FixedToFloat(matrix.h), 6) + " " + F(FixedToFloat(matrix.v), 6) + " cm\n");
+  ASFixedRect media{}, crop{};
+  PDPageGetMediaBox(page, &media);
+  PDPageGetCropBox(page, &crop);
+  media = TransformRectByMatrix(media, matrix);
+  crop = TransformRectByMatrix(crop, matrix);
+  ConstrainMediaAndCropBox(&media, &crop);
+  CheckedPDPageSetMediaBox(page, media);
+  PDPageSetBox(page, atom.CropBox, crop);
+  ForOwnBoxes(page, {atom.ArtBox, atom.BleedBox, atom.TrimBox},
+              [&](const ASFixedRect& r) { return TransformRectByMatrix(r, matrix); });
+  if (notify) PDPageNotifyContentsDidChange(page);
+}
+
+void FreeRotatePagePreserveSize(PDPage page, double degrees, bool clip, bool removeBleed, bool notify) {
+  InitGlobalAtomTable();
+  if (removeBleed) RemovePageBleed(page);
+  const double radians = degrees * 0.017453292519943295;
+  const double s = std::sin(radians), c = std::cos(radians);
+  ASFixedRect crop{};
+  PDPageGetCropBox(page, &crop);
+  NormaliseRect(&crop);
+  const double left = FixedToFloat(crop.left), bottom = FixedToFloat(crop.bottom);
+  const double width = FixedToFloat(crop.right) - left, height = FixedToFloat(crop.top) - bottom;
+  const double x = left + width / 2, y = bottom + height / 2;
+  std::string prefix = "1 0 0 1 " + F(x, 3) + " " + F(y, 3) + " cm\n" + F(c, 6) + " " + F(s, 6) + " " + F(-s, 6) +
+                       " " + F(c, 6) + " 0 0 cm\n" + "1 0 0 1 " + F(-x, 3) + " " + F(-y, 3) + " cm\n";
+  if (clip) prefix += "n " + F(left, 2) + " " + F(bottom, 2) + " " + F(width, 2) + " " + F(height, 2) + " re\nW n\n";
+  PutPrefix(page, prefix);
+  if (notify) PDPageNotifyContentsDidChange(page);
+}
+
+void FreeRotatePage(PDPage page, double degrees, bool clip, bool notify) {
+  InitGlobalAtomTable();
+  FixedPagePositionSensitiveInfo(page);
+  RemovePageBleed(page);
+  const double radians = degrees * 0.017453292519943295;
+  const double s = std::sin(radians), c = std::cos(radians);
+  ASFixedRect crop{};
+  PDPageGetCropBox(page, &crop);
+  NormaliseRect(&crop);
+  const double left = FixedToFloat(crop.left), bottom = FixedToFloat(crop.bottom);
+  const double right = FixedToFloat(crop.right), top = FixedToFloat(crop.top);
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  bool firstCorner = true;
+  for (const auto& [px, py] : {std::pair{left, bottom}, std::pair{right, bottom}, std::pair{left, top}, std::pair{right, top}}) {
+    const double nx = c * px - s * py, ny = s * px + c * py;
+    if (firstCorner || nx < minX) minX = nx;
+    if (firstCorner || nx > maxX) maxX = nx;
+    if (firstCorner || ny < minY) minY = ny;
+    if (firstCorner || ny > maxY) maxY = ny;
+    firstCorner = false;
+  }
+  const ASFixedRect box{AcroTruncPageDim(FloatToFixed(minX)), AcroCeilPageDim(FloatToFixed(maxY)),
+                        AcroCeilPageDim(FloatToFixed(maxX)), AcroTruncPageDim(FloatToFixed(minY))};
+  CheckedPDPageSetMediaBox(page, box);
+  PDPageSetBox(page, atom.CropBox, box);
+  std::string prefix = F(c, 6) + " " + F(s, 6) + " " + F(-s, 6) + " " + F(c, 6) + " 0 0 cm\n";
+  if (clip)
+    prefix += "n " + F(left, 2) + " " + F(bottom, 2) + " " + F(right - left, 2) + " " + F(top - bottom, 2) + " re\nW n\n";
+  PutPrefix(page, prefix);
+  if (notify) PDPageNotifyContentsDidChange(page);
+}

@@ -1,0 +1,369 @@
+// The statement reader over loaded content bytes, including the search for
+// the end of an inline image.
+#include "pdf/StatementReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "host/api/HostCalls.h"
+
+namespace {
+
+inline ASUns32 ClassOf(char c) { return charClass[static_cast<unsigned char>(c)]; }
+inline bool IsWhite(char c) { return ClassOf(c) == kCharWhiteSpace; }
+inline bool IsRegular(char c) { return ClassOf(c) == kCharRegular; }
+
+ASErrorCode NoMemoryError() { return ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory); }
+
+// Where the statement's bytes go: copied while room remains, counted always.
+struct StatementSink {
+  char* buffer;
+  std::size_t limit;
+  std::size_t count = 0;
+  void Take(char c) {
+    if (count < limit) buffer[count] = c;
+    ++count;
+  }
+  void Terminate() {
+    if (count < limit) buffer[count] = '\0';
+  }
+  bool Fits() const { return count + 2 <= limit; }
+};
+
+// One token of an inline image's dictionary, as far as finding its end needs.
+struct ImageDictScan {
+  std::string_view width, height, bpc, colourSpace, imageMask;
+  bool filtered = false;
+};
+
+std::size_t SkipWhiteAndComments(std::string_view d, std::size_t p) {
+  while (p < d.size()) {
+    if (IsWhite(d[p])) {
+      ++p;
+    } else if (d[p] == '%') {
+      while (p < d.size() && d[p] != '\r' && d[p] != '\n') ++p;
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
+// Steps over one object of an inline image's dictionary; npos at the end of
+// the data. Arrays and dictionaries are stepped over bracket by bracket.
+std::size_t SkipObject(std::string_view d, std::size_t p) {
+  const char c = d[p];
+  if (c == '(') {
+    int depth = 0;
+    while (p < d.size()) {
+      const char b = d[p++];
+      if (b == '\\') {
+        ++p;
+      } else if (b == '(') {
+        ++depth;
+      } else if (b == ')' && --depth == 0) {
+        return p;
+      }
+    }
+    return std::string_view::npos;
+  }
+  if (c == '<' && p + 1 < d.size() && d[p + 1] == '<') return p + 2;
+  if (c == '>' && p + 1 < d.size() && d[p + 1] == '>') return p + 2;
+  if (c == '<') {
+    const std::size_t close = d.find('>', p);
+    return close == std::string_view::npos ? close : close + 1;
+  }
+  if (c == '/') {
+    ++p;
+    while (p < d.size() && IsRegular(d[p])) ++p;
+    return p;
+  }
+  if (!IsRegular(c)) return p + 1;
+  while (p < d.size() && IsRegular(d[p])) ++p;
+  return p;
+}
+
+std::string_view TokenAt(std::string_view d, std::size_t p, std::size_t end) { return d.substr(p, end - p); }
+
+bool ParseSmallCount(std::string_view text, ASUns64* value) {
+  if (text.empty() || text.size() > 9) return false;
+  ASUns64 v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<ASUns64>(c - '0');
+  }
+  *value = v;
+  return true;
+}
+
+// The data length of an unfiltered inline image whose size is stated, or 0
+// when it cannot be worked out from the dictionary alone.
+ASUns64 ComputedImageLength(const ImageDictScan& s) {
+  if (s.filtered) return 0;
+  ASUns64 w = 0, h = 0, bpc = 0, components = 0;
+  if (!ParseSmallCount(s.width, &w) || !ParseSmallCount(s.height, &h)) return 0;
+  if (s.imageMask == "true") {
+    bpc = 1;
+    components = 1;
+  } else {
+    if (!ParseSmallCount(s.bpc, &bpc) || bpc == 0 || bpc > 16) return 0;
+    const std::string_view cs = s.colourSpace;
+    if (cs == "/G" || cs == "/DeviceGray" || cs == "/I" || cs == "/Indexed") components = 1;
+    else if (cs == "/RGB" || cs == "/DeviceRGB") components = 3;
+    else if (cs == "/CMYK" || cs == "/DeviceCMYK") components = 4;
+    else return 0;
+  }
+  const ASUns64 rowBytes = (w * components * bpc + 7) / 8;
+  return rowBytes * h;  // at most 10^9 * 64 * 10^9 / 8: fits in 64 bits
+}
+
+bool IsEIAt(std::string_view d, std::size_t p) {
+  return p + 2 <= d.size() && d[p] == 'E' && d[p + 1] == 'I' && (p + 2 == d.size() || !IsRegular(d[p + 2]));
+}
+
+// True when the bytes after a candidate EI look like content text rather than
+// more binary image data.
+bool LooksLikeContentAfter(std::string_view d, std::size_t p) {
+  const std::size_t stop = std::min(d.size(), p + 32);
+  for (std::size_t i = p; i < stop; ++i) {
+    const auto b = static_cast<unsigned char>(d[i]);
+    if (b >= 127 || (b < 32 && !IsWhite(d[i]))) return false;
+  }
+  return true;
+}
+
+// Finds the end (one past "EI") of the inline image whose dictionary starts
+// at p (just after "BI"); npos when there is none.
+std::size_t FindInlineImageEnd(std::string_view d, std::size_t p) {
+  ImageDictScan scan;
+  std::string_view pendingKey;
+  for (;;) {
+    p = SkipWhiteAndComments(d, p);
+    if (p >= d.size()) return std::string_view::npos;
+    const std::size_t next = SkipObject(d, p);
+    if (next == std::string_view::npos) return next;
+    const std::string_view token = TokenAt(d, p, next);
+    if (token == "ID") {
+      p = next;
+      break;
+    }
+    if (pendingKey.empty() && token.size() > 1 && token[0] == '/') {
+      pendingKey = token;
+    } else if (!pendingKey.empty()) {
+      if (pendingKey == "/W" || pendingKey == "/Width") scan.width = token;
+      else if (pendingKey == "/H" || pendingKey == "/Height") scan.height = token;
+      else if (pendingKey == "/BPC" || pendingKey == "/BitsPerComponent") scan.bpc = token;
+      else if (pendingKey == "/CS" || pendingKey == "/ColorSpace") scan.colourSpace = token;
+      else if (pendingKey == "/IM" || pendingKey == "/ImageMask") scan.imageMask = token;
+      else if (pendingKey == "/F" || pendingKey == "/Filter") scan.filtered = true;
+      // A value that opens an array or dictionary: its inner tokens are read
+      // as values of no key until it closes.
+      if (token == "[" || token == "<<") {
+        int depth = 1;
+        p = next;
+        while (depth > 0) {
+          p = SkipWhiteAndComments(d, p);
+          if (p >= d.size()) return std::string_view::npos;
+          const std::size_t n = SkipObject(d, p);
+          if (n == std::string_view::npos) return n;
+          const std::string_view t = TokenAt(d, p, n);
+          if (t == "[" || t == "<<") ++depth;
+          else if (t == "]" || t == ">>") --depth;
+          p = n;
+        }
+        pendingKey = {};
+        continue;
+      }
+      pendingKey = {};
+    }
+    p = next;
+  }
+  // One white-space byte separates ID from the data.
+  if (p < d.size() && IsWhite(d[p])) ++p;
+  const std::size_t dataStart = p;
+  const ASUns64 computed = ComputedImageLength(scan);
+  if (computed > 0 && computed <= d.size() - dataStart) {
+    const std::size_t after = SkipWhiteAndComments(d, dataStart + static_cast<std::size_t>(computed));
+    if (IsEIAt(d, after)) return after + 2;
+  }
+  std::size_t firstCandidate = std::string_view::npos;
+  for (std::size_t q = dataStart; q + 2 <= d.size(); ++q) {
+    if (!IsEIAt(d, q)) continue;
+    if (q != dataStart && !IsWhite(d[q - 1])) continue;
+    if (LooksLikeContentAfter(d, q + 2)) return q + 2;
+    if (firstCandidate == std::string_view::npos) firstCandidate = q + 2;
+  }
+  return firstCandidate;
+}
+
+// Ends a read: a statement (or trailing text) that left fewer than two bytes
+// of room is too long; the read position then goes back to its start.
+ASInt32 Finish(SNextPDFStatement* reader, const StatementSink& sink, std::size_t statementStart, ASInt32* length,
+               ASInt32 result) {
+  if (!sink.Fits()) {
+    reader->position = statementStart;
+    ASRaise(ContentErrorStatementTooLong());
+  }
+  *length = static_cast<ASInt32>(sink.count);
+  return result;
+}
+
+}  // namespace
+
+ASErrorCode ContentErrorInlineImage() {
+  static ASErrorCode code = 0;
+  if (code == 0) code = ASRegisterErrorString(ErrAlways, "Cannot process PDF file - an inline image has no end");
+  return code;
+}
+
+SNextPDFStatement* CreateNextPDFStatementInfo() {
+  ContentErrorStatementTooLong();
+  ContentErrorInlineImage();
+  auto* reader = new (std::nothrow) SNextPDFStatement;
+  if (reader == nullptr) ASRaise(NoMemoryError());
+  return reader;
+}
+
+void DestroyNextPDFStatementInfo(SNextPDFStatement* reader) { delete reader; }
+
+void OpenStmForNextPDFStatement(SNextPDFStatement* reader, void* resources, ASStm stm) {
+  reader->data.clear();
+  reader->data.shrink_to_fit();
+  reader->position = 0;
+  reader->resources = resources;
+  reader->stm = stm;
+  if (stm == nullptr) return;
+  constexpr std::size_t kChunk = 16384;
+  for (;;) {
+    const std::size_t old = reader->data.size();
+    reader->data.resize(old + kChunk);
+    const ASTArraySize got = ASStmRead(reader->data.data() + old, 1, kChunk, stm);
+    reader->data.resize(old + std::min<std::size_t>(got, kChunk));
+    if (got == 0) break;
+  }
+}
+
+void OpenBytesForNextPDFStatement(SNextPDFStatement* reader, const char* bytes, std::size_t size) {
+  reader->data.assign(bytes, size);
+  reader->position = 0;
+}
+
+void CloseNextPDFStatementInfo(SNextPDFStatement* reader) {
+  reader->data.clear();
+  reader->data.shrink_to_fit();
+  reader->position = 0;
+  if (reader->stm != nullptr) {
+    ASStm stm = reader->stm;
+    reader->stm = nullptr;
+    ASStmClose(stm);
+  }
+}
+
+ASInt32 NextPDFStatement(char* buffer, ASInt32* length, char** verb, SNextPDFStatement* reader, bool raw) {
+  const std::string_view d = reader->data;
+  const std::size_t statementStart = reader->position;
+  std::size_t p = statementStart;
+  StatementSink sink{buffer, static_cast<std::size_t>(*length > 0 ? *length : 0)};
+  *verb = nullptr;
+  while (p < d.size()) {
+    const char c = d[p];
+    const ASUns32 cls = ClassOf(c);
+    if (cls == kCharWhiteSpace || (cls == kCharDelimiter && raw)) {
+      sink.Take(d[p++]);
+      continue;
+    }
+    if (cls == kCharDelimiter) {
+      switch (c) {
+        case '/':
+          sink.Take(d[p++]);
+          while (p < d.size() && IsRegular(d[p])) sink.Take(d[p++]);
+          break;
+        case '(': {
+          int depth = 0;
+          while (p < d.size()) {
+            const char b = d[p++];
+            sink.Take(b);
+            if (b == '\\') {
+              if (p < d.size()) sink.Take(d[p++]);
+            } else if (b == '(') {
+              ++depth;
+            } else if (b == ')' && --depth == 0) {
+              break;
+            }
+          }
+          break;
+        }
+        case '%':
+          while (p < d.size() && d[p] != '\r' && d[p] != '\n') sink.Take(d[p++]);
+          break;
+        case '<':
+          sink.Take(d[p++]);
+          if (p < d.size() && d[p] == '<') {
+            sink.Take(d[p++]);
+          } else if (p < d.size() && d[p] == '~') {
+            sink.Take(d[p++]);
+            while (p < d.size() && d[p] != '~') sink.Take(d[p++]);
+            if (p < d.size()) sink.Take(d[p++]);  // the ~ ...
+            if (p < d.size()) sink.Take(d[p++]);  // ... and the byte after it
+          } else {
+            while (p < d.size() && d[p] != '>') sink.Take(d[p++]);
+            if (p < d.size()) sink.Take(d[p++]);
+          }
+          break;
+        case '>':
+          sink.Take(d[p++]);
+          if (p < d.size()) sink.Take(d[p++]);
+          break;
+        default:  // [ ] { }
+          sink.Take(d[p++]);
+          break;
+      }
+      continue;
+    }
+    // A regular byte: a number or a keyword.
+    const std::size_t tokenStart = p;
+    const std::size_t bufferStart = sink.count;
+    while (p < d.size() && IsRegular(d[p])) sink.Take(d[p++]);
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') continue;
+    const std::string_view keyword = d.substr(tokenStart, p - tokenStart);
+    sink.Terminate();
+    if (keyword == "true" || keyword == "false" || keyword == "null") continue;
+    if (keyword == "BI") {
+      const std::size_t imageEnd = FindInlineImageEnd(d, p);
+      if (imageEnd == std::string_view::npos) {
+        reader->position = statementStart;
+        ASRaise(ContentErrorInlineImage());
+      }
+      while (p < imageEnd) sink.Take(d[p++]);
+      sink.Terminate();
+      reader->position = p;
+      *verb = buffer + sink.count - 2;
+      return Finish(reader, sink, statementStart, length, 0);
+    }
+    reader->position = p;
+    *verb = buffer + bufferStart;
+    return Finish(reader, sink, statementStart, length, 0);
+  }
+  reader->position = p;
+  return Finish(reader, sink, statementStart, length, 1);
+}
+
+ASInt32 NextPDFStatementExt(char** buffer, ASInt32* capacity, ASInt32* length, char** verb,
+                            SNextPDFStatement* reader, bool raw) {
+  for (;;) {
+    *length = *capacity / 2;
+    try {
+      return NextPDFStatement(*buffer, length, verb, reader, raw);
+    } catch (const HostException& e) {
+      if (e.code() != ContentErrorStatementTooLong() || *capacity >= kMaxStatementCapacity) throw;
+    }
+    const ASInt32 grown = *capacity * 2;
+    char* bigger = static_cast<char*>(ASmalloc(static_cast<ASSize_t>(grown)));
+    if (bigger == nullptr) ASRaise(NoMemoryError());
+    ASfree(*buffer);
+    *buffer = bigger;
+    *capacity = grown;
+  }
+}

@@ -1,0 +1,72 @@
+// The statement reader: cuts a content stream into statements, each the
+// exact bytes from just after the previous statement's operator up to and
+// including this statement's operator. White space and comments before the
+// operands belong to the statement, so writing every statement back in order
+// reproduces the content up to its last operator. An inline image (BI ... ID
+// data EI) is one statement whose operator is EI.
+//
+// The whole stream is loaded into memory once; statements are then copied out
+// one at a time. Content bytes are outside input: positions are 64-bit and
+// checked, a statement never exceeds kMaxStatementCapacity / 2 bytes, and a
+// malformed stream ends in a registered error, never a read past the end.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "host/api/ASTypes.h"
+#include "pdf/ContentTokens.h"
+
+// The largest statement buffer NextPDFStatementExt grows to (1 GiB); a
+// statement that does not fit in half of it raises the too-long error.
+inline constexpr ASInt32 kMaxStatementCapacity = 0x40000000;
+
+struct SNextPDFStatement {
+  ASStm stm = nullptr;      // the stream read; closed by CloseNextPDFStatementInfo
+  void* resources = nullptr;  // the content's resources (kept for the caller; not needed to find an image's end)
+  std::string data;         // the loaded bytes
+  std::size_t position = 0;  // the read position in data
+};
+
+// A new reader with no data; registers the reader's error strings. Never
+// null (raises out of memory). Destroy with DestroyNextPDFStatementInfo.
+SNextPDFStatement* CreateNextPDFStatementInfo();
+
+// Frees the loaded data and the reader; does not close the stream.
+void DestroyNextPDFStatementInfo(SNextPDFStatement* reader);
+
+struct NextPDFStatementDeleter {
+  void operator()(SNextPDFStatement* r) const { DestroyNextPDFStatementInfo(r); }
+};
+using NextPDFStatementPtr = std::unique_ptr<SNextPDFStatement, NextPDFStatementDeleter>;
+
+// Takes the stream and the resources, frees any data loaded before and loads
+// the whole stream (ASStmRead in 16 KB reads until one returns nothing). The
+// reader owns the stream from here on.
+void OpenStmForNextPDFStatement(SNextPDFStatement* reader, void* resources, ASStm stm);
+
+// Loads a copy of the given bytes instead of a stream (used where the bytes
+// are already in memory, and by tests and the fuzz target).
+void OpenBytesForNextPDFStatement(SNextPDFStatement* reader, const char* bytes, std::size_t size);
+
+// Frees the loaded data and closes the stream (when there is one).
+void CloseNextPDFStatementInfo(SNextPDFStatement* reader);
+
+// Reads the next statement into buffer. On entry *length is what the buffer
+// may take; on return the bytes placed. Result 0: a statement, followed by a
+// zero byte, *verb pointing at its operator in the buffer. Result 1: the data
+// ended without a further operator; *verb is null and the buffer holds the
+// trailing text (not terminated). raw true makes delimiters plain bytes.
+// Raises the too-long error (read position unchanged) when the statement and
+// its zero byte do not fit.
+ASInt32 NextPDFStatement(char* buffer, ASInt32* length, char** verb, SNextPDFStatement* reader, bool raw);
+
+// The form callers use: reads with a limit of half of *capacity; when the
+// statement does not fit, replaces *buffer (host allocator: ASmalloc/ASfree)
+// by one of twice the capacity and reads again, up to kMaxStatementCapacity.
+ASInt32 NextPDFStatementExt(char** buffer, ASInt32* capacity, ASInt32* length, char** verb,
+                            SNextPDFStatement* reader, bool raw);
+
+// The error raised for an inline image whose EI cannot be found.
+ASErrorCode ContentErrorInlineImage();

@@ -1,0 +1,286 @@
+// The content-stream editors. The statements pass through the callback one
+// at a time and the output is streamed into a section of the editor's
+// temporary file, so memory holds only the input and one statement buffer;
+// the page or form is replaced only when a callback reported a change, at the
+// end of the run, in one step.
+#include "pdf/StreamEdit.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <new>
+
+#include "core/mfutil/MFUtil.h"
+#include "core/mfutil/MfContentsStreamer.h"
+#include "core/mfutil/MfFiles.h"
+#include "pdf/CosCopy.h"
+#include "pdf/PageContents.h"
+#include "pdf/PdfAtoms.h"
+
+namespace {
+
+ASErrorCode gErrReadOnlyStreamEdit = 0;
+ASErrorCode gErrReadOnlyPageStreamEdit = 0;
+
+ASErrorCode RegisterReadOnlyError(ASErrorCode* code) {
+  if (*code == 0) *code = ASRegisterErrorString(ErrAlways, "Internal error - attempt to edit read-only stream");
+  return *code;
+}
+
+// The statement buffer of one run, owned here and replaced by the reader
+// when a statement needs a bigger one.
+struct StatementBuffer {
+  char* bytes = nullptr;
+  ASInt32 capacity = 0;
+  StatementBuffer() : bytes(static_cast<char*>(ASmallocWithException(kStreamEditBufferSize))),
+                      capacity(kStreamEditBufferSize) {}
+  ~StatementBuffer() { ASfree(bytes); }
+  StatementBuffer(const StatementBuffer&) = delete;
+  StatementBuffer& operator=(const StatementBuffer&) = delete;
+};
+
+using CallStatement =
+    std::function<ASBool(char* buffer, ASInt32* length, ASInt32 capacity, char* opText, EPDFVerb verb)>;
+using WriteBytes = std::function<void(const char* bytes, ASInt32 length)>;
+
+// The editing loop over a loaded reader: every statement goes to the
+// callback; its answer decides what is written. Answers whether any call
+// reported a change.
+bool EditStatements(SNextPDFStatement* reader, ASBool* raw, bool readOnly, ASErrorCode readOnlyError,
+                    const CallStatement& call, const WriteBytes& write) {
+  StatementBuffer buffer;
+  bool changed = false;
+  *raw = false;
+  for (;;) {
+    ASInt32 length = 0;
+    char* verb = nullptr;
+    if (NextPDFStatementExt(&buffer.bytes, &buffer.capacity, &length, &verb, reader, *raw) != 0) break;
+    if (*raw) {
+      if (std::strcmp(verb, "EI") == 0) *raw = false;
+    } else if (std::strcmp(verb, "ID") == 0) {
+      *raw = true;
+    }
+    // The operator text is kept apart from the buffer, so that a callback
+    // called again for the same statement sees the same operator even after
+    // it rewrote the buffer.
+    std::string opText(verb);
+    const EPDFVerb code = ClassifyPDFVerb(opText.c_str());
+    for (;;) {
+      const bool reported = call(buffer.bytes, &length, buffer.capacity, opText.data(), code) != 0;
+      if (reported) {
+        if (readOnly) ASRaise(readOnlyError);
+        changed = true;
+      } else if (readOnly) {
+        break;
+      }
+      if (length >= 0) {
+        write(buffer.bytes, std::min(length, buffer.capacity));
+        break;
+      }
+      // A negative length writes a piece and asks again for the same
+      // statement; the callback sees the length as it left it.
+      write(buffer.bytes, length == INT32_MIN ? buffer.capacity : std::min(-length, buffer.capacity));
+    }
+  }
+  return changed;
+}
+
+struct StmCloser {
+  void operator()(_t_ASStm* stm) const { ASStmClose(stm); }
+};
+using StmPtr = std::unique_ptr<_t_ASStm, StmCloser>;
+
+// What one run reads: the page's contents or a form's stream, with its resources.
+struct RunInput {
+  ContentsStreamerPtr streamer;
+  StmPtr stm;
+  CosObj resources{};
+};
+
+RunInput OpenPageInput(PDPage page) {
+  InitGlobalAtomTable();
+  RunInput in;
+  in.streamer.reset(NewContentsStreamer());
+  const CosObj contents = CosDictGet(PDPageGetCosObj(page), atom.Contents);
+  in.stm.reset(ContentsStreamerMakeStm(in.streamer.get(), contents));
+  in.resources = PDPageGetCosResources(page);
+  return in;
+}
+
+RunInput OpenFormInput(CosObj form) {
+  InitGlobalAtomTable();
+  RunInput in;
+  in.stm.reset(CosStreamOpenStm(form, cosOpenFiltered));
+  in.resources = CosDictGet(CosStreamDict(form), atom.Resources);
+  return in;
+}
+
+// One run of either editor kind: reads the input, passes the statements
+// through the callback, and answers the new stream (null object when nothing
+// changed).
+template <class Editor>
+CosObj RunEditor(Editor* editor, RunInput input, CosDoc cosDoc, ASErrorCode readOnlyError, const CallStatement& call) {
+  const bool readOnly = editor->tempFile == nullptr;
+  editor->changed = false;
+  if (!readOnly) StartTempStream(editor->tempFile);
+  // Ends the section of the temporary file once, on every way out of the reading.
+  struct EndSection {
+    Editor* editor;
+    bool done = false;
+    void End() {
+      if (done) return;
+      done = true;
+      editor->reader = nullptr;
+      if (editor->tempFile != nullptr) EndTempStream(editor->tempFile);
+    }
+    ~EndSection() { End(); }
+  } endSection{editor};
+  {
+    NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
+    editor->reader = reader.get();
+    // The reader owns the stream once it is open and closes it with itself.
+    OpenStmForNextPDFStatement(reader.get(), nullptr, input.stm.release());
+    struct CloseReader {
+      SNextPDFStatement* reader;
+      ~CloseReader() { CloseNextPDFStatementInfo(reader); }
+    } closeReader{reader.get()};
+    ASFile file = readOnly ? nullptr : TempStreamGetASFile(editor->tempFile);
+    const WriteBytes write = [file](const char* bytes, ASInt32 length) {
+      if (file != nullptr && length > 0) ASFileWriteWithException(file, bytes, length);
+    };
+    editor->changed = EditStatements(reader.get(), &editor->raw, readOnly, readOnlyError, call, write);
+  }
+  input.streamer.reset();
+  endSection.End();
+  if (!editor->changed) return CosObj{};
+  ASFile file = TempStreamGetASFile(editor->tempFile);
+  // The section written becomes a new indirect stream, unchanged and unfiltered.
+  ASFileSetPos(file, TempStreamStartPos(editor->tempFile));
+  ASStm section = ASFileStmRdOpen(file, 0);
+  struct CloseSection {
+    ASStm stm;
+    ~CloseSection() { ASStmClose(stm); }
+  } closeSection{section};
+  const ASInt64 length = TempStreamLength(editor->tempFile);
+  if (length > 0x7FFFFFFF) RaiseMFUtilException(genExceptionCantWrite);
+  return CosNewStream(cosDoc, true, section, kCosStreamCurrentPos, false, CosNewNull(), CosNewNull(),
+                      static_cast<ASInt32>(length));
+}
+
+ASBool CopyFormEntry(CosObj key, CosObj value, void* clientData) {
+  const CosObj target = *static_cast<const CosObj*>(clientData);
+  const ASAtom name = CosNameValue(key);
+  // The keys that describe the old encoding and size stay behind.
+  for (const char* skipped : {"Length", "Filter", "DecodeParms", "F", "FFilter", "FDecodeParms", "XUID"})
+    if (name == ASAtomFromString(skipped)) return true;
+  CosDictPut(target, name, CopyObjIfDirect(value));
+  return true;
+}
+
+// Every entry of the old form's dictionary goes into the new stream's
+// dictionary, copied when direct, except the encoding and size keys.
+void CopyFormDictionaryForEditedStream(CosObj oldForm, CosObj newForm) {
+  CosObj target = CosStreamDict(newForm);
+  CosObjEnum(CosStreamDict(oldForm), &CopyFormEntry, &target);
+}
+
+}  // namespace
+
+ASErrorCode StreamEditErrorReadOnly() { return RegisterReadOnlyError(&gErrReadOnlyStreamEdit); }
+
+SStreamEditInfo* NewStreamEditInfo(bool readOnly) {
+  auto* editor = new (std::nothrow) SStreamEditInfo;
+  if (editor == nullptr) RaiseMFUtilException(genExceptionOutOfMemory);
+  if (!readOnly) {
+    try {
+      editor->tempFile = NewTempFile();
+    } catch (...) {
+      delete editor;
+      throw;
+    }
+  }
+  return editor;
+}
+
+void DestroyStreamEditInfo(SStreamEditInfo* editor) {
+  if (editor == nullptr) return;
+  if (editor->tempFile != nullptr) DestroyTempFile(editor->tempFile);
+  delete editor;
+}
+
+SPageStreamEditInfo* NewPageStreamEditInfo(bool readOnly) {
+  auto* editor = new (std::nothrow) SPageStreamEditInfo;
+  if (editor == nullptr) RaiseMFUtilException(genExceptionOutOfMemory);
+  if (!readOnly) {
+    try {
+      editor->tempFile = NewTempFile();
+    } catch (...) {
+      delete editor;
+      throw;
+    }
+  }
+  return editor;
+}
+
+void DestroyPageStreamEditInfo(SPageStreamEditInfo* editor) {
+  if (editor == nullptr) return;
+  if (editor->tempFile != nullptr) DestroyTempFile(editor->tempFile);
+  delete editor;
+}
+
+ASBool StreamEdit(SStreamEditInfo* editor, PDPage page, StreamEditProc proc, void* data) {
+  const ASErrorCode readOnlyError = RegisterReadOnlyError(&gErrReadOnlyStreamEdit);
+  editor->proc = proc;
+  editor->data = data;
+  editor->page = page;
+  const CallStatement call = [&](char* buffer, ASInt32* length, ASInt32 capacity, char* opText, EPDFVerb) {
+    return proc(data, page, buffer, length, capacity, opText);
+  };
+  const CosObj stream =
+      RunEditor(editor, OpenPageInput(page), PDDocGetCosDoc(PDPageGetDoc(page)), readOnlyError, call);
+  if (stream.id == 0) return false;
+  InstallEditedPageContents(page, stream);
+  return true;
+}
+
+ASBool PageStreamEdit(SPageStreamEditInfo* editor, PDPage page, CosObj* form, PageStreamEditProc proc, void* data) {
+  const ASErrorCode readOnlyError = RegisterReadOnlyError(&gErrReadOnlyPageStreamEdit);
+  if (page == nullptr && (form == nullptr || CosObjGetType(*form) != CosStream)) return false;
+  editor->proc = proc;
+  editor->data = data;
+  editor->page = page;
+  const CallStatement call = [&](char* buffer, ASInt32* length, ASInt32 capacity, char* opText, EPDFVerb verb) {
+    return proc(data, page, buffer, length, capacity, opText, verb);
+  };
+  if (page != nullptr) {
+    const CosObj stream =
+        RunEditor(editor, OpenPageInput(page), PDDocGetCosDoc(PDPageGetDoc(page)), readOnlyError, call);
+    if (stream.id == 0) return false;
+    InstallEditedPageContents(page, stream);
+    return true;
+  }
+  const CosObj stream = RunEditor(editor, OpenFormInput(*form), CosObjGetDoc(*form), readOnlyError, call);
+  if (stream.id == 0) return false;
+  CopyFormDictionaryForEditedStream(*form, stream);
+  *form = stream;
+  return true;
+}
+
+bool EditContentBytes(const std::string& content, PageStreamEditProc proc, void* data, bool readOnly,
+                      std::string* out) {
+  NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
+  OpenBytesForNextPDFStatement(reader.get(), content.data(), content.size());
+  ASBool raw = false;
+  std::string collected;
+  const CallStatement call = [&](char* buffer, ASInt32* length, ASInt32 capacity, char* opText, EPDFVerb verb) {
+    return proc(data, nullptr, buffer, length, capacity, opText, verb);
+  };
+  const WriteBytes write = [&](const char* bytes, ASInt32 length) {
+    if (length > 0) collected.append(bytes, static_cast<std::size_t>(length));
+  };
+  const bool changed =
+      EditStatements(reader.get(), &raw, readOnly, RegisterReadOnlyError(&gErrReadOnlyPageStreamEdit), call, write);
+  if (out != nullptr && !readOnly) *out = std::move(collected);
+  return changed;
+}

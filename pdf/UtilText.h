@@ -1,0 +1,21 @@
+// Small helpers of the PDF services: numbers for content streams written
+// with a fixed decimal point whatever the C locale says, copying into a
+// caller's bounded buffer, and the host's major version.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "host/api/ASTypes.h"
+
+// printf's "%.Nf" (precision N) and "%d", always with '.' as the point.
+std::string UtilFormatFixed(double value, int precision);
+std::string UtilFormatInt(long long value);
+
+// Copies text into buffer (at most size - 1 bytes, always terminated when
+// size > 0); returns buffer.
+char* UtilCopyToBuffer(char* buffer, std::size_t size, const std::string& text);
+
+// The host's major version (asked once): the application's version when the
+// host tells it, else the version of the host's view table.
+ASInt32 UtilHostMajorVersion();

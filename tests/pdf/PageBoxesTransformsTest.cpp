@@ -1,0 +1,293 @@
+// Page boxes, bleed settings and page transforms on fixture PDFs, with the
+// written files checked by qpdf and rendered by poppler.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PdfTestSupport.h"
+#include "pdf/Matrices.h"
+#include "pdf/PageBoxes.h"
+#include "pdf/PageTransforms.h"
+#include "pdf/PdfAtoms.h"
+
+namespace {
+
+ASFixed Fx(double v) { return FloatToFixed(v); }
+
+ASFixedRect Box(double l, double b, double r, double t) { return {Fx(l), Fx(t), Fx(r), Fx(b)}; }
+
+void ExpectBox(const ASFixedRect& r, double l, double b, double rt, double t, const char* what) {
+  EXPECT_NEAR(r.left / 65536.0, l, 1e-3) << what;
+  EXPECT_NEAR(r.bottom / 65536.0, b, 1e-3) << what;
+  EXPECT_NEAR(r.right / 65536.0, rt, 1e-3) << what;
+  EXPECT_NEAR(r.top / 65536.0, t, 1e-3) << what;
+}
+
+ASFixedRect OwnBox(PDPage page, ASAtom key) {
+  ASFixedRect r{};
+  EXPECT_TRUE(LoadRect(CosDictGet(PDPageGetCosObj(page), key), &r)) << ASAtomGetString(key);
+  return r;
+}
+
+const char* kDrawing =
+    "0 0 1 rg 50 50 200 300 re f 1 0 0 rg 300 500 100 100 re f BT /F1 30 Tf 72 700 Td (Top left) Tj ET";
+
+class PagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGlobalAtomTable();
+    UseEnglishMessages();
+  }
+};
+
+TEST_F(PagesTest, BoxesReadNormalisedWithFallbacks) {
+  const std::string folder = TestFolder("boxes");
+  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
+      {"<< /MediaBox [0 0 612 792] >>", {"0 g"}},
+      {"<< /MediaBox [0 0 612 792] /TrimBox [612 792 0 0] >>", {"0 g"}},
+      {"<< /MediaBox [0 0 612 792] /TrimBox [9 9 603 783] /BleedBox [0 0 612 792] /Rotate 90 >>", {"0 g"}},
+      {"<< /MediaBox [0 0 612 792] /TrimBox [0 0 612 (x)] >>", {"0 g"}},
+  });
+  DocPtr doc = OpenPdf(path);
+  PagePtr plain(PDDocAcquirePage(doc.get(), 0));
+  ASFixedRect r{};
+  GetPageRect(plain.get(), &r, kSizeTrimBox);
+  ExpectBox(r, 0, 0, 612, 792, "no trim box: the crop box");
+  EXPECT_FALSE(PageHasTrimBox(plain.get()));
+  EXPECT_FALSE(PageHasBleeds(plain.get()));
+
+  PagePtr reversed(PDDocAcquirePage(doc.get(), 1));
+  GetPageRect(reversed.get(), &r, kSizeTrimBox);
+  ExpectBox(r, 0, 0, 612, 792, "normalised");
+  EXPECT_TRUE(PageHasTrimBox(reversed.get()));
+  EXPECT_FALSE(PageHasBleeds(reversed.get())) << "a trim box equal to the crop box";
+
+  PagePtr rotated(PDDocAcquirePage(doc.get(), 2));
+  EXPECT_TRUE(PageHasBleeds(rotated.get()));
+  ASFixedPoint size{};
+  GetTranslatedPageSize(rotated.get(), &size, kSizeCropBox);
+  EXPECT_EQ(size.h, Fx(792));
+  EXPECT_EQ(size.v, Fx(612));
+  ASFixedPoint sizes[3];
+  Get3TranslatedPageSize(rotated.get(), sizes);
+  EXPECT_EQ(sizes[1].h, Fx(774));
+  EXPECT_EQ(sizes[1].v, Fx(594));
+  GetTranslatedPageSizeByPageNum(doc.get(), 0, &size, kSizeBleedBox);
+  EXPECT_EQ(size.h, Fx(612));
+
+  PagePtr damaged(PDDocAcquirePage(doc.get(), 3));
+  ASFixedRect kept = Box(1, 2, 3, 4);
+  EXPECT_FALSE(LoadRect(CosDictGet(PDPageGetCosObj(damaged.get()), atom.TrimBox), &kept));
+  ExpectBox(kept, 1, 2, 3, 4, "left as it was");
+  ASFixedRect three[3];
+  Get3PageRect(damaged.get(), three);
+  ExpectBox(three[1], 0, 0, 612, 792, "unreadable trim box: the crop box");
+}
+
+TEST_F(PagesTest, BleedMarginsAndRemoval) {
+  const std::string folder = TestFolder("bleed");
+  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
+      {"<< /MediaBox [0 0 612 792] >>", {"0 g"}},
+      {"<< /MediaBox [0 0 612 792] /TrimBox [20 20 592 772] >>", {"0 g"}},
+  });
+  DocPtr doc = OpenPdf(path);
+  PagePtr cropOnly(PDDocAcquirePage(doc.get(), 0));
+  const CosObj dict0 = PDPageGetCosObj(cropOnly.get());
+  const ASAtom velm = ASAtomFromString("VELM_Bleed_1");
+  SetPageBleedRect(cropOnly.get(), kBleedMargins, nullptr);
+  EXPECT_FALSE(CosDictKnown(dict0, velm)) << "removing margins that were never set changes nothing";
+  const ASFixedRect nine{Fx(9), Fx(9), Fx(9), Fx(9)};
+  SetPageBleedRect(cropOnly.get(), kBleedMargins, &nine);
+  ExpectBox(OwnBox(cropOnly.get(), atom.TrimBox), 9, 9, 603, 783, "trim 9 inside");
+  EXPECT_FALSE(CosDictKnown(dict0, atom.BleedBox));
+  const CosObj record = CosDictGet(dict0, velm);
+  ASSERT_EQ(CosObjGetType(record), CosDict);
+  EXPECT_TRUE(CosDictKnown(record, ASAtomFromString("BleedMargin")));
+
+  PagePtr trimOnly(PDDocAcquirePage(doc.get(), 1));
+  SetPageBleedRect(trimOnly.get(), kBleedMargins, &nine);
+  ExpectBox(OwnBox(trimOnly.get(), atom.BleedBox), 11, 11, 601, 781, "bleed 9 outside the trim box");
+  EXPECT_TRUE(PageHasBleeds(trimOnly.get()));
+
+  const ASFixedRect trim = Box(30, 30, 580, 760);
+  SetPageBleedRect(trimOnly.get(), kBleedTrimBox, &trim);
+  ExpectBox(OwnBox(trimOnly.get(), atom.TrimBox), 30, 30, 580, 760, "trim set");
+  EXPECT_TRUE(CosDictKnown(CosDictGet(PDPageGetCosObj(trimOnly.get()), velm), atom.TrimBox));
+  SetPageBleedRect(trimOnly.get(), kBleedBleedBox, nullptr);
+  EXPECT_FALSE(CosDictKnown(PDPageGetCosObj(trimOnly.get()), atom.BleedBox));
+
+  const CosObj dict1 = PDPageGetCosObj(trimOnly.get());
+  SetPageBleedRect(trimOnly.get(), kBleedRemoveAll, nullptr);
+  EXPECT_FALSE(CosDictKnown(dict1, atom.TrimBox));
+  EXPECT_FALSE(CosDictKnown(dict1, velm));
+  EXPECT_TRUE(CosDictKnown(dict1, atom.MediaBox)) << "nothing else is removed";
+  const std::string out = folder + "/out.pdf";
+  SavePdf(doc.get(), out);
+  EXPECT_TRUE(QpdfCheck(out));
+}
+
+TEST_F(PagesTest, ScalePageHalvesBoxes) {
+  const std::string folder = TestFolder("scale");
+  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
+      {"<< /MediaBox [0 0 612 792] /ArtBox [10 10 602 782] /TrimBox [9 9 603 783] /BleedBox [0 0 612 792] >>",
+       {kDrawing}},
+  });
+  DocPtr doc = OpenPdf(path);
+  PagePtr page(PDDocAcquirePage(doc.get(), 0));
+  ScalePage(page.get(), 0.5);
+  ASFixedRect media{}, crop{};
+  PDPageGetMediaBox(page.get(), &media);
+  PDPageGetCropBox(page.get(), &crop);
+  ExpectBox(media, 0, 0, 306, 396, "media halved");
+  ExpectBox(crop, 0, 0, 306, 396, "crop halved");
+  ExpectBox(OwnBox(page.get(), atom.ArtBox), 5, 5, 301, 391, "art halved");
+  const CosObj dict = PDPageGetCosObj(page.get());
+  EXPECT_FALSE(CosDictKnown(dict, atom.TrimBox));
+  EXPECT_FALSE(CosDictKnown(dict, atom.BleedBox));
+  const std::string out = folder + "/out.pdf";
+  SavePdf(doc.get(), out);
+  EXPECT_TRUE(QpdfCheck(out));
+  EXPECT_EQ(PageContentText(out, 1).rfind("0.5000 0 0 0.5000 0 0 cm\n", 0), 0u);
+  // The half-size page at 144 dpi looks like the original at 72 dpi.
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  const std::string before = RenderPixels(path, 1, 36, &w1, &h1);
+  const std::string after = RenderPixels(out, 1, 72, &w2, &h2);
+  EXPECT_EQ(w1, w2);
+  EXPECT_EQ(h1, h2);
+  EXPECT_LT(PixelDifference(before, after, 60), 0.02);
+}
+
+TEST_F(PagesTest, FlattenRotateRendersLikeTheOriginal) {
+  const std::string folder = TestFolder("flatten");
+  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
+      {"<< /MediaBox [0 0 612 792] /Rotate 90 /TrimBox [10 20 600 780] >>", {kDrawing}},
+      {"<< /MediaBox [0 0 612 792] >>", {kDrawing}},
+      {"<< /MediaBox [0 0 612 792] /Rotate 270 >>", {kDrawing}},
+      {"<< /MediaBox [0 0 612 792] /Rotate 180 >>", {kDrawing}},
+  });
+  DocPtr doc = OpenPdf(path);
+  {
+    PagePtr unrotated(PDDocAcquirePage(doc.get(), 1));
+    const CosObj before = CosDictGet(PDPageGetCosObj(unrotated.get()), atom.Contents);
+    EXPECT_FALSE(FlattenRotate(unrotated.get(), 0, true));
+    EXPECT_TRUE(CosObjEqual(before, CosDictGet(PDPageGetCosObj(unrotated.get()), atom.Contents)));
+  }
+  for (ASInt32 i : {0, 2, 3}) {
+    PagePtr page(PDDocAcquirePage(doc.get(), i));
+    EXPECT_TRUE(FlattenRotate(page.get(), 0, true));
+    EXPECT_EQ(PDPageGetRotate(page.get()), 0);
+  }
+  PagePtr first(PDDocAcquirePage(doc.get(), 0));
+  ASFixedRect media{};
+  PDPageGetMediaBox(first.get(), &media);
+  ExpectBox(media, 0, 0, 792, 612, "media turned");
+  ExpectBox(OwnBox(first.get(), atom.TrimBox), 20, 12, 780, 602, "trim turned with it");
+  const std::string out = folder + "/out.pdf";
+  SavePdf(doc.get(), out);
+  EXPECT_TRUE(QpdfCheck(out));
+  const std::string content = PageContentText(out, 1);
+  EXPECT_EQ(content.substr(0, content.find('\n')),
+            "0.000000 -1.000000 1.000000 0.000000 0.000000 612.000000 cm");
+  for (int p : {1, 3, 4}) {
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    const std::string before = RenderPixels(path, p, 36, &w1, &h1);
+    const std::string after = RenderPixels(out, p, 36, &w2, &h2);
+    EXPECT_EQ(w1, w2) << p;
+    EXPECT_EQ(h1, h2) << p;
+    EXPECT_LT(PixelDifference(before, after, 60), 0.01) << p;
+  }
+}
+
+TEST_F(PagesTest, SeparateScalingFollowsTheDisplayedPage) {
+  const std::string folder = TestFolder("separate");
+  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
+      {"<< /MediaBox [0 0 612 792] /Rotate 90 >>", {"0 g"}},
+  });
+  DocPtr doc = OpenPdf(path);
+  PagePtr page(PDDocAcquirePage(doc.get(), 0));
+  ScalePageSeparatelyWithOffset(page.get(), 2, 1, 0, 0, false, false);
+  ASFixedRect media{};
+  PDPageGetMediaBox(page.get(), &media);
+  ExpectBox(media, 0, 0, 612, 1584, "the displayed width is the user-space height");
+}
+
+TEST_F(PagesTest, CreepSqueezesWithinTheBoxAndNeverMirrors) {
+  const std::string folder = TestFolder("creep");
+  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
+      {"<< /MediaBox [0 0 100 200] >>", {"0 g"}},
+      {"<< /MediaBox [0 0 100 200] >>", {"0 g"}},
+      {"<< /MediaBox [0 0 100 200] >>", {"0 g"}},
+      {"<< /MediaBox [0 0 100 200] >>", {"0 g"}},
+  });
+  DocPtr doc = OpenPdf(path);
+  const struct { ASInt32 page; double creep; const char* prefix; } cases[] = {
+      {0, 10, "0.9000 0 0 1.0000 10.0000 0.0000 cm\n"},
+      {1, -10, "0.9000 0 0 1.0000 0.0000 0.0000 cm\n"},
+      {2, 99.5, "0.0100 0 0 1.0000 99.5000 0.0000 cm\n"},
+      {3, 150, "0.0100 0 0 1.0000 150.0000 0.0000 cm\n"},
+  };
+  for (const auto& c : cases) {
+    PagePtr page(PDDocAcquirePage(doc.get(), c.page));
+    ScalePageForCreepRight(page.get(), Fx(c.creep), 0);
+    ASFixedRect media{};
+    PDPageGetMediaBox(page.get(), &media);
+    ExpectBox(media, 0, 0, 100, 200, "boxes do not change");
+  }
+  PagePtr untouched(PDDocAcquirePage(doc.get(), 0));
+  ScalePageForCreepRight(untouched.get(), 0, 0);
+  const std::string out = folder + "/out.pdf";
+  SavePdf(doc.get(), out);
+  EXPECT_TRUE(QpdfCheck(out));
+  for (const auto& c : cases) EXPECT_EQ(PageContentText(out, c.page + 1).rfind(c.prefix, 0), 0u) << c.creep;
+}
+
+TEST_F(PagesTest, FreeRotationAndMatrices) {
+  const std::string folder = TestFolder("free");
+  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
+      {"<< /MediaBox [0 0 612 792] >>", {kDrawing}},
+      {"<< /MediaBox [0 0 612 792] >>", {kDrawing}},
+      {"<< /MediaBox [0 0 612 792] /ArtBox [0 0 100 100] >>", {kDrawing}},
+  });
+  DocPtr doc = OpenPdf(path);
+  PagePtr turned(PDDocAcquirePage(doc.get(), 0));
+  FreeRotatePage(turned.get(), 90, true, true);
+  ASFixedRect media{};
+  PDPageGetMediaBox(turned.get(), &media);
+  ExpectBox(media, -792, 0, 0, 612, "turned about the origin");
+  PagePtr kept(PDDocAcquirePage(doc.get(), 1));
+  FreeRotatePagePreserveSize(kept.get(), 30, true, true, true);
+  PDPageGetMediaBox(kept.get(), &media);
+  ExpectBox(media, 0, 0, 612, 792, "size preserved");
+  PagePtr skewed(PDDocAcquirePage(doc.get(), 2));
+  ApplyMatrixToPage(skewed.get(), 2, true, MatrixFromFloat(1, 0, 0.5, 1, 0, 0));
+  ExpectBox(OwnBox(skewed.get(), atom.ArtBox), 0, 0, 150, 100, "all four corners of a skewed box");
+  const std::string out = folder + "/out.pdf";
+  SavePdf(doc.get(), out);
+  EXPECT_TRUE(QpdfCheck(out));
+  EXPECT_EQ(PageContentText(out, 2).substr(0, 56), "1 0 0 1 306.000 396.000 cm\n0.866025 0.500000 -0.500000 0");
+  EXPECT_NE(PageContentText(out, 2).find("n 0.00 0.00 612.00 792.00 re\nW n\n"), std::string::npos);
+  // The form-wrapped page still shows its drawing.
+  EXPECT_NE(PageContentText(out, 3).find("/Frm Do"), std::string::npos);
+  int w = 0, h = 0;
+  EXPECT_FALSE(RenderPixels(out, 3, 36, &w, &h).empty());
+}
+
+TEST_F(PagesTest, IndirectContentsArrayIsLeftUntouched) {
+  const std::string folder = TestFolder("indirect");
+  const std::string path = MakeFixturePdf(folder + "/in.pdf", {{"<< /MediaBox [0 0 612 792] >>", {"0 g", "1 g"}}});
+  DocPtr doc = OpenPdf(path);
+  PagePtr page(PDDocAcquirePage(doc.get(), 0));
+  const CosObj dict = PDPageGetCosObj(page.get());
+  const CosObj array = CosDictGet(dict, atom.Contents);
+  const CosObj indirect = CosNewArray(PDDocGetCosDoc(doc.get()), true, 2);
+  CosArrayPut(indirect, 0, CosArrayGet(array, 0));
+  CosArrayPut(indirect, 1, CosArrayGet(array, 1));
+  CosDictPut(dict, atom.Contents, indirect);
+  ScalePage(page.get(), 2);
+  EXPECT_EQ(CosArrayLength(indirect), 2u) << "the old array object keeps its two streams";
+  const CosObj now = CosDictGet(dict, atom.Contents);
+  EXPECT_FALSE(CosObjIsIndirect(now));
+  EXPECT_EQ(CosArrayLength(now), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// Helpers shared by the PDF services' tests.
+#include "PdfTestSupport.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cctype>
+#include <cstdlib>
+
+#include "core/messages/MessageTable.h"
+
+void UseEnglishMessages() {
+  static bool loaded = false;
+  if (loaded) return;
+  InitSystemMessageTable();
+  std::ifstream in(std::string(ZV_SOURCE_DIR) + "/resources/messages/en.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    AddMessage(line.substr(0, tab).c_str(), line.substr(tab + 1).c_str(), gSystemMessageTable, 1);
+  }
+  loaded = true;
+}
+
+int RunCommand(const std::string& command, std::string* out) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  std::string text;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  const int status = pclose(pipe);
+  if (out) *out = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string TestFolder(const std::string& name) {
+  const std::filesystem::path folder = std::filesystem::path(ZV_BIN_DIR) / ".." / "test-output" / "pdf" / name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder.lexically_normal().string();
+}
+
+std::string MakeFixturePdf(const std::string& path, const std::vector<FixturePage>& pages,
+                           const std::vector<std::string>& objects) {
+  QPDF q;
+  q.emptyPDF();
+  std::vector<QPDFObjectHandle> made;
+  for (const std::string& text : objects) made.push_back(q.makeIndirectObject(QPDFObjectHandle::parse(text)));
+  auto resolve = [&](std::string text) {
+    for (std::size_t i = made.size(); i > 0; --i) {
+      const std::string ref = "@" + std::to_string(i - 1);
+      const std::string target =
+          std::to_string(made[i - 1].getObjectID()) + " " + std::to_string(made[i - 1].getGeneration()) + " R";
+      for (std::size_t at = text.find(ref); at != std::string::npos; at = text.find(ref, at + target.size()))
+        text.replace(at, ref.size(), target);
+    }
+    return text;
+  };
+  QPDFObjectHandle font = q.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  for (const FixturePage& spec : pages) {
+    QPDFObjectHandle page = QPDFObjectHandle::parse(&q, resolve(spec.dict));
+    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    if (!page.hasKey("/Resources")) {
+      page.replaceKey("/Resources", QPDFObjectHandle::parse("<< /Font << >> >>"));
+      page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+    }
+    std::vector<QPDFObjectHandle> streams;
+    for (const std::string& c : spec.contents) {
+      if (c.rfind("flate:", 0) == 0) {
+        Pl_Buffer buffer("flate");
+        Pl_Flate flate("flate", &buffer, Pl_Flate::a_deflate);
+        flate.write(reinterpret_cast<const unsigned char*>(c.data() + 6), c.size() - 6);
+        flate.finish();
+        auto compressed = buffer.getBufferSharedPointer();
+        QPDFObjectHandle s = QPDFObjectHandle::newStream(&q);
+        s.replaceStreamData(std::string(reinterpret_cast<const char*>(compressed->getBuffer()), compressed->getSize()),
+                            QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        streams.push_back(s);
+      } else {
+        streams.push_back(QPDFObjectHandle::newStream(&q, c));
+      }
+    }
+    if (streams.size() == 1) {
+      page.replaceKey("/Contents", streams[0]);
+    } else if (!streams.empty()) {
+      page.replaceKey("/Contents", QPDFObjectHandle::newArray(streams));
+    }
+    q.addPage(q.makeIndirectObject(page), false);
+  }
+  QPDFWriter w(q, path.c_str());
+  w.setStaticID(true);
+  w.setCompressStreams(false);
+  w.setDecodeLevel(qpdf_dl_none);
+  w.write();
+  return path;
+}
+
+DocPtr OpenPdf(const std::string& path) {
+  ASPathName p = ASFileSysCreatePathName(nullptr, ASAtomFromString("POSIXPath"), path.c_str(), nullptr);
+  struct Release {
+    ASPathName p;
+    ~Release() { ASFileSysReleasePath(nullptr, p); }
+  } release{p};
+  return DocPtr(PDDocOpen(p, nullptr, nullptr, true));
+}
+
+void SavePdf(PDDoc doc, const std::string& path) {
+  ASPathName p = ASFileSysCreatePathName(nullptr, ASAtomFromString("POSIXPath"), path.c_str(), nullptr);
+  struct Release {
+    ASPathName p;
+    ~Release() { ASFileSysReleasePath(nullptr, p); }
+  } release{p};
+  PDDocSave(doc, PDSaveFull | PDSaveCopy, p, nullptr, nullptr, nullptr);
+}
+
+bool QpdfCheck(const std::string& path) {
+  std::string out;
+  return RunCommand("qpdf --check '" + path + "' 2>&1", &out) == 0;
+}
+
+std::string PdfText(const std::string& path) {
+  std::string out;
+  RunCommand("pdftotext '" + path + "' - 2>/dev/null", &out);
+  return out;
+}
+
+std::string PageContentText(const std::string& path, int page) {
+  QPDF q;
+  q.processFile(path.c_str());
+  auto pages = QPDFPageDocumentHelper(q).getAllPages();
+  if (page < 1 || static_cast<std::size_t>(page) > pages.size()) return "";
+  std::string all;
+  for (QPDFObjectHandle& s : pages[page - 1].getPageContents()) {
+    auto data = s.getStreamData(qpdf_dl_all);
+    all.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    all.push_back('\n');
+  }
+  return all;
+}
+
+std::string RenderPixels(const std::string& path, int page, int dpi, int* width, int* height) {
+  std::string out;
+  RunCommand("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                 " '" + path + "' 2>/dev/null",
+             &out);
+  // P6\n<w> <h>\n255\n<data>
+  int fields = 0;
+  std::size_t at = 0;
+  int values[3] = {0, 0, 0};
+  while (fields < 4 && at < out.size()) {
+    while (at < out.size() && std::isspace(static_cast<unsigned char>(out[at]))) ++at;
+    const std::size_t start = at;
+    while (at < out.size() && !std::isspace(static_cast<unsigned char>(out[at]))) ++at;
+    if (fields > 0) values[fields - 1] = std::atoi(out.substr(start, at - start).c_str());
+    ++fields;
+  }
+  ++at;
+  if (width) *width = values[0];
+  if (height) *height = values[1];
+  return at <= out.size() ? out.substr(at) : std::string();
+}
+
+double PixelDifference(const std::string& a, const std::string& b, int tolerance) {
+  if (a.size() != b.size() || a.empty()) return 1.0;
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < a.size(); i += 3) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (std::abs(static_cast<int>(static_cast<unsigned char>(a[i + c])) -
+                   static_cast<int>(static_cast<unsigned char>(b[i + c]))) > tolerance) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  return static_cast<double>(differing) / static_cast<double>(a.size() / 3);
+}

@@ -1,0 +1,63 @@
+// Helpers shared by the PDF services' tests: the English message texts from
+// the message source, and running outside checks (qpdf, poppler) on files.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/api/HostCalls.h"
+
+// Fills the system message table from resources/messages/en.txt.
+void UseEnglishMessages();
+
+// Runs a shell command line built by the test itself; answers its exit status
+// and puts its standard output into *out when given.
+int RunCommand(const std::string& command, std::string* out = nullptr);
+
+// A fresh empty folder for the test's files, under the build folder.
+std::string TestFolder(const std::string& name);
+
+// One page of a fixture: the page dictionary's text (without /Type, /Parent,
+// /Contents) and its content streams (one stream is written as a single
+// stream, several as an array; "flate:" before a text makes that stream
+// FlateDecode-compressed). Extra objects can be referred to as "@n" for
+// the n-th text of `objects` (made indirect).
+struct FixturePage {
+  std::string dict = "<< /MediaBox [0 0 612 792] >>";
+  std::vector<std::string> contents;
+};
+
+// Writes a PDF with qpdf (Helvetica as /F1 in every page's resources unless
+// the page dictionary has its own /Resources); returns the path.
+std::string MakeFixturePdf(const std::string& path, const std::vector<FixturePage>& pages,
+                           const std::vector<std::string>& objects = {});
+
+struct DocCloser {
+  void operator()(_t_PDDoc* doc) const { PDDocClose(doc); }
+};
+using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
+struct PageReleaser {
+  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
+};
+using PagePtr = std::unique_ptr<_t_PDPage, PageReleaser>;
+
+// Opens a document by path through the host; saves one (full save).
+DocPtr OpenPdf(const std::string& path);
+void SavePdf(PDDoc doc, const std::string& path);
+
+// True when `qpdf --check` accepts the file.
+bool QpdfCheck(const std::string& path);
+
+// The text pdftotext extracts from the file.
+std::string PdfText(const std::string& path);
+
+// The decoded content of a page (1-based) as qpdf shows it (all streams joined).
+std::string PageContentText(const std::string& path, int page);
+
+// Renders a page (1-based) with pdftoppm at the resolution given and answers
+// the pixels (PPM P6 data after the header), and the width and height.
+std::string RenderPixels(const std::string& path, int page, int dpi, int* width, int* height);
+
+// The share of pixels whose channels differ by more than tolerance.
+double PixelDifference(const std::string& a, const std::string& b, int tolerance);

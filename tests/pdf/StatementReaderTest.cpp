@@ -1,0 +1,246 @@
+// The statement reader: statements are the exact bytes up to and including
+// each operator; inline images are one statement; long statements grow the
+// buffer. qpdf's tokenizer cross-checks the operators found.
+#include <gtest/gtest.h>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDFTokenizer.hh>
+
+#include <string>
+#include <vector>
+
+#include "host/api/HostCalls.h"
+#include "pdf/StatementReader.h"
+
+namespace {
+
+struct Statement {
+  std::string text;  // the statement's bytes (without the zero byte)
+  std::string verb;  // empty for the trailing text
+};
+
+// Reads every statement through NextPDFStatementExt, starting from a small
+// buffer so that growth is exercised.
+std::vector<Statement> ReadAll(const std::string& content, ASInt32 startCapacity = 64) {
+  NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
+  OpenBytesForNextPDFStatement(reader.get(), content.data(), content.size());
+  ASInt32 capacity = startCapacity;
+  char* buffer = static_cast<char*>(ASmalloc(capacity));
+  std::vector<Statement> out;
+  bool raw = false;
+  try {
+    for (;;) {
+      ASInt32 length = 0;
+      char* verb = nullptr;
+      const ASInt32 r = NextPDFStatementExt(&buffer, &capacity, &length, &verb, reader.get(), raw);
+      if (r == 1) {
+        EXPECT_EQ(verb, nullptr);
+        if (length > 0) out.push_back({std::string(buffer, length), ""});
+        break;
+      }
+      EXPECT_EQ(buffer[length], '\0');
+      out.push_back({std::string(buffer, length), std::string(verb)});
+      if (raw) {
+        if (out.back().verb == "EI") raw = false;
+      } else if (out.back().verb == "ID") {
+        raw = true;
+      }
+    }
+  } catch (...) {
+    ASfree(buffer);
+    throw;
+  }
+  ASfree(buffer);
+  return out;
+}
+
+std::string Joined(const std::vector<Statement>& statements) {
+  std::string all;
+  for (const auto& s : statements) all += s.text;
+  return all;
+}
+
+// The operators qpdf's tokenizer finds, with BI ... ID data EI folded into one
+// EI as the reader reports it.
+std::vector<std::string> QpdfOperators(const std::string& content) {
+  auto input = std::make_shared<BufferInputSource>("content", content);
+  QPDFTokenizer tokenizer;
+  tokenizer.allowEOF();
+  std::vector<std::string> ops;
+  bool inImage = false;
+  for (;;) {
+    QPDFTokenizer::Token t = tokenizer.readToken(input, "content", true);
+    if (t.getType() == QPDFTokenizer::tt_eof || t.getType() == QPDFTokenizer::tt_bad) break;
+    if (t.getType() != QPDFTokenizer::tt_word) continue;
+    const std::string w = t.getValue();
+    if (w == "BI") {
+      inImage = true;
+    } else if (w == "ID" && inImage) {
+      tokenizer.expectInlineImage(input);
+    } else if (w == "EI" && inImage) {
+      inImage = false;
+      ops.push_back("EI");
+    } else if (!inImage) {
+      ops.push_back(w);
+    }
+  }
+  return ops;
+}
+
+std::vector<std::string> Verbs(const std::vector<Statement>& statements) {
+  std::vector<std::string> v;
+  for (const auto& s : statements)
+    if (!s.verb.empty()) v.push_back(s.verb);
+  return v;
+}
+
+TEST(StatementReader, StatementsAreTheExactBytesUpToEachOperator) {
+  const auto s = ReadAll("q\n1 0 0 1 72 72 cm");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].text, "q");
+  EXPECT_EQ(s[0].verb, "q");
+  EXPECT_EQ(s[1].text, "\n1 0 0 1 72 72 cm");
+  EXPECT_EQ(ClassifyPDFVerb(s[1].verb.c_str()), kVerb_cm);
+}
+
+TEST(StatementReader, OperandsNeverEndAStatement) {
+  const struct { const char* content; std::vector<std::string> texts; } cases[] = {
+      {"/F1 12 Tf", {"/F1 12 Tf"}},
+      {"/OC /MC0 BDC", {"/OC /MC0 BDC"}},
+      {"true false null /X BDC", {"true false null /X BDC"}},
+      {"((a)b\\)c) Tj", {"((a)b\\)c) Tj"}},
+      {"% note\nq Q", {"% note\nq", " Q"}},
+      {"<414243> Tj [(a) 10 <42>] TJ", {"<414243> Tj", " [(a) 10 <42>] TJ"}},
+      {"/P <</MCID 0>> BDC EMC", {"/P <</MCID 0>> BDC", " EMC"}},
+      {"<~abc~> Tj", {"<~abc~> Tj"}},
+      {"-.5 +3 .25 w", {"-.5 +3 .25 w"}},
+      {"(%not a comment) Tj", {"(%not a comment) Tj"}},
+  };
+  for (const auto& c : cases) {
+    const auto s = ReadAll(c.content);
+    ASSERT_EQ(s.size(), c.texts.size()) << c.content;
+    for (std::size_t i = 0; i < s.size(); ++i) EXPECT_EQ(s[i].text, c.texts[i]) << c.content;
+    EXPECT_EQ(Joined(s), c.content);
+  }
+}
+
+TEST(StatementReader, TrailingTextComesBackWithoutOperator) {
+  const auto s = ReadAll("q Q\n% end\n");
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[2].verb, "");
+  EXPECT_EQ(s[2].text, "\n% end\n");
+  const auto dangling = ReadAll("1 0 0");
+  ASSERT_EQ(dangling.size(), 1u);
+  EXPECT_EQ(dangling[0].verb, "");
+  EXPECT_TRUE(ReadAll("").empty());
+  // Malformed text that runs to the end stays trailing text, read no further.
+  for (const char* bad : {"(unclosed Tj", "<4142", "<<", ">", "<~abc", "/"}) {
+    const auto t = ReadAll(bad);
+    ASSERT_EQ(t.size(), 1u) << bad;
+    EXPECT_EQ(t[0].text, bad);
+    EXPECT_EQ(t[0].verb, "");
+  }
+}
+
+TEST(StatementReader, InlineImageIsOneStatementEndingInEI) {
+  const std::string image = "q BI /W 1 /H 1 /BPC 8 /CS /G ID \x7f EI Q";
+  const auto s = ReadAll(image);
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[1].text, " BI /W 1 /H 1 /BPC 8 /CS /G ID \x7f EI");
+  EXPECT_EQ(s[1].verb, "EI");
+  EXPECT_EQ(ClassifyPDFVerb(s[1].verb.c_str()), kVerb_EI);
+  EXPECT_EQ(s[2].text, " Q");
+
+  // Binary data holding " EI " is found by the stated size.
+  std::string tricky = "BI /W 4 /H 1 /BPC 8 /CS /G ID ";
+  tricky += std::string(" EI ", 4);
+  tricky += "\nEI Q";
+  const auto t = ReadAll(tricky);
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].text, tricky.substr(0, tricky.size() - 2));
+  // A filtered image of unknown length: the first EI followed by content text.
+  const std::string filtered = "BI /W 10 /H 10 /F /AHx /BPC 8 /CS /RGB ID 00ff00> EI 0 g";
+  const auto f = ReadAll(filtered);
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[0].verb, "EI");
+  EXPECT_EQ(f[1].text, " 0 g");
+  // An image without EI raises the reader's error instead of reading on.
+  NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
+  const std::string noEnd = "BI /W 1 /H 1 ID x";
+  OpenBytesForNextPDFStatement(reader.get(), noEnd.data(), noEnd.size());
+  char buffer[100];
+  ASInt32 length = sizeof buffer;
+  char* verb = nullptr;
+  try {
+    NextPDFStatement(buffer, &length, &verb, reader.get(), false);
+    ADD_FAILURE() << "no error";
+  } catch (const HostException& e) {
+    EXPECT_EQ(e.code(), ContentErrorInlineImage());
+  }
+}
+
+TEST(StatementReader, LongStatementIsReadAgainIntoADoubledBuffer) {
+  std::string longText = "q\n(" + std::string(1000, 'x') + ") Tj\nQ";
+  const auto s = ReadAll(longText, 16);
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[1].text.size(), 1006u);
+  EXPECT_EQ(Joined(s), longText);
+
+  // Without the Ext form the too-long error comes with the position kept.
+  NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
+  OpenBytesForNextPDFStatement(reader.get(), longText.data(), longText.size());
+  char small[32];
+  ASInt32 length = sizeof small;
+  char* verb = nullptr;
+  ASSERT_EQ(NextPDFStatement(small, &length, &verb, reader.get(), false), 0);
+  length = sizeof small;
+  try {
+    NextPDFStatement(small, &length, &verb, reader.get(), false);
+    ADD_FAILURE() << "no error";
+  } catch (const HostException& e) {
+    EXPECT_EQ(e.code(), ContentErrorStatementTooLong());
+  }
+  std::vector<char> big(4096);
+  length = static_cast<ASInt32>(big.size());
+  ASSERT_EQ(NextPDFStatement(big.data(), &length, &verb, reader.get(), false), 0);
+  EXPECT_EQ(std::string(verb), "Tj");
+  // At least two bytes of room must remain after the statement's bytes.
+  const std::string q = "q";
+  OpenBytesForNextPDFStatement(reader.get(), q.data(), q.size());
+  length = 2;
+  EXPECT_THROW(NextPDFStatement(small, &length, &verb, reader.get(), false), HostException);
+  length = 3;
+  EXPECT_EQ(NextPDFStatement(small, &length, &verb, reader.get(), false), 0);
+  EXPECT_EQ(length, 1);
+}
+
+TEST(StatementReader, RawModeMakesDelimitersPlainBytes) {
+  NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
+  const std::string text = "(a EI";
+  OpenBytesForNextPDFStatement(reader.get(), text.data(), text.size());
+  char buffer[64];
+  ASInt32 length = sizeof buffer;
+  char* verb = nullptr;
+  ASSERT_EQ(NextPDFStatement(buffer, &length, &verb, reader.get(), true), 0);
+  EXPECT_STREQ(verb, "a");
+}
+
+TEST(StatementReader, OperatorsAgreeWithQpdfTokenizer) {
+  const char* contents[] = {
+      "q\n1 0 0 1 72 72 cm\nBT /F1 12 Tf 10 20 Td (Hello (nested) \\) world) Tj ET Q",
+      "0.5 g 0 0 100 100 re f* [1 2] 0 d 1 J 2 j 3 M /GS0 gs",
+      "BT [(A) -120 (B)] TJ 5 TL T* (x) ' 1 2 (y) \" ET",
+      "/CS0 cs 0.1 0.2 0.3 scn /P <</MCID 3 /Alt (a>b)>> BDC EMC",
+      "q BI /W 2 /H 2 /BPC 8 /CS /G ID abcd EI Q",
+      "% comment\n10 10 m 20 20 l S\n% trailing",
+      "1 0 0 1 0 0 cm /Im1 Do <00ff> Tj",
+  };
+  for (const char* c : contents) {
+    const auto s = ReadAll(c);
+    EXPECT_EQ(Verbs(s), QpdfOperators(c)) << c;
+    EXPECT_EQ(Joined(s), c);
+  }
+}
+
+}  // namespace
