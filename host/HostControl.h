@@ -62,8 +62,8 @@ enum class PageOperation { Insert, Delete };
 void HostFailPageOperationAfter(PageOperation op, int k, ASErrorCode error);
 
 // Makes the next `times` page-number answers (PDPageGetNumber,
-// PDPageNumFromCosObj, and the page of PDDocCreatePage) report the true
-// number plus offset; times 0 switches it off.
+// PDPageNumFromCosObj) report the true number plus offset; times 0
+// switches it off.
 void HostMisreportPageNumbers(int times, int offset);
 
 }  // namespace zvhost

@@ -88,7 +88,10 @@ CosObj NewObject(CosDoc cosDoc, bool indirect, QPDFObjectHandle h, bool asFloat 
 double NumberOf(CosObj obj) {
   QPDFObjectHandle h = CosHandle(obj);
   if (h.isInteger()) return static_cast<double>(h.getIntValue());
-  if (h.isReal()) return h.getNumericValue();
+  if (h.isReal()) {
+    const double v = h.getNumericValue();
+    return std::isfinite(v) ? v : 0.0;
+  }
   RaiseHost(ErrSysCos, cosErrExpectedType);
 }
 
@@ -430,7 +433,8 @@ void CosArrayPut(CosObj array, ASTArraySize index, CosObj value) {
   CosEntryOf(array, &doc);
   QPDFObjectHandle a = ArrayOf(array);
   const auto n = static_cast<ASTArraySize>(a.getArrayNItems());
-  if (index > 0x7FFFFFF) RaiseHost(ErrSysCos, cosErrBadIndex);
+  // Putting beyond the end pads with nulls, within reason.
+  if (index > n + 1000000) RaiseHost(ErrSysCos, cosErrBadIndex);
   QPDFObjectHandle current = index < n ? a.getArrayItem(static_cast<int>(index)) : QPDFObjectHandle::newNull();
   QPDFObjectHandle v = CheckPutValue(doc, a, value, current);
   // Putting beyond the end grows the array with nulls, as the host promises.

@@ -10,6 +10,7 @@
 // detected (cosErrInvalidObj) instead of reaching freed memory.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,7 +60,9 @@ struct _t_PDDoc {
   PDDocFlags flags = 0;
   ASFile file = nullptr;               // the file the document is bound to, or null
   ASFileSys fileSys = nullptr;
-  std::string memoryImage;             // bytes of a document read through a plug-in's file system
+  // The intermediate documents that page insertions copy through, one per
+  // insertion: the copies in this document read their data through them.
+  std::vector<std::unique_ptr<QPDF>> bridges;
   std::map<QPDFObjGen, _t_PDPage*> pages;  // acquired page records
 };
 
@@ -127,6 +130,9 @@ std::string TextUtf8(ASText text);
 ASText NewTextUtf8(const std::string& utf8);
 
 // Notifications, raised synchronously to every registered procedure.
+// Calls f(proc, clientData) for each listener of the selector in the order
+// of registration; one that raises is reported and skipped.
+void ForEachListener(NSelector nsel, const std::function<void(void*, void*)>& f);
 void NotifyDoc(NSelector nsel, PDDoc doc);
 void NotifyWillInsert(PDDoc doc, ASInt32 after, PDDoc src, ASInt32 from, ASInt32 to);
 void NotifyDidInsert(PDDoc doc, ASInt32 after, PDDoc src, ASInt32 from, ASInt32 to, ASErrorCode err);

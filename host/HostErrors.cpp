@@ -28,6 +28,58 @@ const char* BuiltInText(ASErrorCode code) {
         case genErrResourceLoadFailed: return "A resource could not be loaded";
         default: return nullptr;
       }
+    case ErrSysCos:
+      switch (ErrGetCode(code)) {
+        case cosErrInvalidObj: return "The PDF object no longer exists";
+        case cosErrExpectedType: return "The PDF object is not of the expected type";
+        case cosErrDocMismatch: return "PDF objects of two documents cannot be mixed";
+        case cosErrAlreadyInContainer: return "A direct PDF object can be stored in one place only";
+        case cosErrBadIndex: return "Array index out of range";
+        case cosErrReadError: return "The PDF stream data cannot be read";
+        case cosErrBadFilter: return "The PDF stream filter is not supported for writing";
+        case cosErrBadSyntax: return "The PDF file is damaged";
+        case cosErrNestingTooDeep: return "PDF objects are nested too deeply";
+        case cosErrCyclic: return "A PDF object cannot contain itself";
+        default: return nullptr;
+      }
+    case ErrSysPDDoc:
+      switch (ErrGetCode(code)) {
+        case pdErrCannotOpen: return "The file cannot be opened as a PDF document";
+        case pdErrNeedPassword: return "The PDF document is protected by a password";
+        case pdErrOpNotPermitted: return "The document's security settings do not allow this change";
+        case pdErrBadPageRange: return "Page numbers out of range";
+        case pdErrCannotSave: return "The PDF document could not be saved";
+        case pdErrDocClosed: return "The PDF document is closed";
+        case pdErrCancelled: return "The operation was cancelled";
+        case pdErrDamaged: return "The PDF document is damaged";
+        case pdErrInsertRefused: return "The pages could not be inserted";
+        case pdErrPageInUse: return "A page to delete is in use";
+        default: return nullptr;
+      }
+    case ErrSysPDPage:
+      switch (ErrGetCode(code)) {
+        case pageErrBadPage: return "The page no longer exists";
+        case pageErrBadBox: return "The page box cannot be read";
+        default: return nullptr;
+      }
+    case ErrSysPage:
+      switch (ErrGetCode(code)) {
+        case pageContentErrInlineImageSyntax: return "An inline image in the page content is damaged";
+        case pageContentErrInlineImageUnterminated: return "An inline image in the page content has no end";
+        default: return nullptr;
+      }
+    case ErrSysASFile:
+      switch (ErrGetCode(code)) {
+        case fileErrGeneral: return "File error";
+        case fileErrNotFound: return "The file does not exist";
+        case fileErrRead: return "The file could not be read";
+        case fileErrWrite: return "The file could not be written";
+        case fileErrBadPath: return "Bad file path";
+        case fileErrNoFileSys: return "The file system does not offer this operation";
+        case fileErrClosed: return "The file is closed";
+        case fileErrPermission: return "No permission to use the file";
+        default: return nullptr;
+      }
     default:
       return nullptr;
   }

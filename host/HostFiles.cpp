@@ -298,8 +298,11 @@ void WriteWholeFile(ASFileSys fs, ASPathName path, const std::string& bytes) {
   ASFile file = nullptr;
   RaiseIf(ASFileSysOpenFile(fs, path, ASFILE_READ | ASFILE_WRITE | ASFILE_CREATE, &file));
   try {
-    ASFileSetEOF(file, 0);
-    ASFileSetPos(file, 0);
+    // A file system without these procedures starts every opened file empty
+    // at position 0 (as a memory file system may).
+    const ASFileSys effective = FileSysOrDefault(fs);
+    if (effective->setEof) ASFileSetEOF(file, 0);
+    if (effective->setPos) ASFileSetPos(file, 0);
     std::size_t done = 0;
     while (done < bytes.size()) {
       const auto chunk = static_cast<ASTArraySize>(std::min<std::size_t>(bytes.size() - done, 1u << 30));

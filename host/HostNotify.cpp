@@ -4,8 +4,10 @@
 //
 // Procedures run in the order of registration. A procedure registered or
 // removed while a notification is being raised takes effect from the next
-// raise: the list is copied before the calls.
+// raise: the list is copied before the calls. A procedure that raises is
+// reported and skipped; the others and the operation go on.
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <vector>
@@ -36,7 +38,7 @@ std::vector<Registration> Listeners(NSelector nsel) {
 
 template <class Proc, class... Args>
 void Raise(NSelector nsel, Args... args) {
-  for (const Registration& r : Listeners(nsel)) reinterpret_cast<Proc>(r.proc)(args..., r.clientData);
+  ForEachListener(nsel, [&](void* proc, void* clientData) { reinterpret_cast<Proc>(proc)(args..., clientData); });
 }
 
 struct PageFailure {
@@ -64,8 +66,20 @@ void AVAppUnregisterNotification(NSelector nsel, ASAtom owner, void* proc, void*
 }
 
 // The view layer raises its notifications through this (HostAVNotify.cpp).
+// A listener that raises does not stop the others nor the operation that
+// notified: the error is reported on standard error, as the host has no one
+// else to hand it to.
 void ForEachListener(NSelector nsel, const std::function<void(void*, void*)>& f) {
-  for (const Registration& r : Listeners(nsel)) f(r.proc, r.clientData);
+  for (const Registration& r : Listeners(nsel)) {
+    try {
+      f(r.proc, r.clientData);
+    } catch (const HostException& e) {
+      std::fprintf(stderr, "pdfhost: notification %d: a procedure raised error 0x%08x\n", static_cast<int>(nsel),
+                   static_cast<unsigned>(e.code()));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "pdfhost: notification %d: a procedure failed: %s\n", static_cast<int>(nsel), e.what());
+    }
+  }
 }
 
 void NotifyDoc(NSelector nsel, PDDoc doc) { Raise<PDDocProc>(nsel, doc); }

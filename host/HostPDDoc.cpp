@@ -6,6 +6,7 @@
 // over the target only when the write succeeded, so a failed save never
 // leaves a half-written file. Encryption is always preserved: a document
 // that was opened encrypted is written encrypted with the same settings.
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -65,7 +66,7 @@ void DeleteDocRecord(_t_PDDoc* doc) {
   DocRegistry& r = Docs();
   r.bySerial.erase(doc->cos.serial);
   r.inOrder.erase(std::remove(r.inOrder.begin(), r.inOrder.end(), doc), r.inOrder.end());
-  for (auto& [og, page] : doc->pages) page->doc = nullptr;  // records clients still hold go stale
+  InvalidateAllPages(doc);
   delete doc;
 }
 
@@ -77,7 +78,11 @@ _t_PDDoc* CheckDoc(PDDoc doc) {
 }
 
 _t_CosDoc* CheckCosDoc(CosDoc doc) {
-  if (doc == nullptr || CosDocBySerial(doc->serial) != doc) RaiseHost(ErrSysCos, cosErrInvalidObj);
+  // Compared by address only: a stale handle is never dereferenced.
+  const auto& inOrder = Docs().inOrder;
+  if (doc == nullptr ||
+      std::find_if(inOrder.begin(), inOrder.end(), [&](_t_PDDoc* d) { return &d->cos == doc; }) == inOrder.end())
+    RaiseHost(ErrSysCos, cosErrInvalidObj);
   return doc;
 }
 
@@ -103,9 +108,12 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, void* /*authProc*/, ASBo
       const std::string path = DefaultPathText(fileName);
       q->processFile(path.c_str());
     } else {
-      // qpdf reads from memory without copying: the record keeps the bytes.
-      doc->memoryImage = ReadWholeFile(fs, fileName);
-      q->processMemoryFile("memory file", doc->memoryImage.data(), doc->memoryImage.size());
+      // The input owns its bytes, so pages copied out of this document can
+      // read their data even after it is closed.
+      const std::string bytes = ReadWholeFile(fs, fileName);
+      auto buffer = new Buffer(bytes.size());
+      if (!bytes.empty()) std::memcpy(buffer->getBuffer(), bytes.data(), bytes.size());
+      q->processInputSource(std::make_shared<BufferInputSource>("document", buffer, true));
     }
     LoadStructure(*q);
   } catch (const HostException&) {
@@ -144,8 +152,7 @@ void PDDocClose(PDDoc pdDoc) {
     ASFileClose(doc->file);
     doc->file = nullptr;
   }
-  for (auto& [og, page] : doc->pages) delete page;
-  doc->pages.clear();
+  InvalidateAllPages(doc);  // page records clients still hold become unknown, never dangling
   DeleteDocRecord(doc);
   if (path != nullptr) {
     ASFileSysRemoveFile(fs, path);
@@ -305,10 +312,13 @@ ASInt32 PDDocGetInfo(PDDoc pdDoc, const char* infoKey, char* buffer, ASInt32 buf
     if (value.isString()) bytes = value.getStringValue();
     else if (value.isName()) bytes = value.getName().substr(1);
     else return 0;
-    // The full length is the answer; the buffer gets what fits, without a terminator.
-    if (buffer != nullptr && bufSize > 0)
-      std::memcpy(buffer, bytes.data(), std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(bufSize)));
-    return static_cast<ASInt32>(bytes.size());
+    // Without a buffer the answer is the value's length; with one, the bytes
+    // copied (what fits, without a terminator), so a caller never reads past
+    // what was written.
+    if (buffer == nullptr || bufSize <= 0) return static_cast<ASInt32>(bytes.size());
+    const std::size_t n = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(bufSize));
+    std::memcpy(buffer, bytes.data(), n);
+    return static_cast<ASInt32>(n);
   });
 }
 

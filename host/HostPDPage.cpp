@@ -20,6 +20,7 @@ std::unordered_set<_t_PDPage*>& LivePages() {
 }
 
 ASFixed ToFixed(double v) {
+  if (!std::isfinite(v)) return 0;
   const double f = v * 65536.0;
   if (f >= 2147483647.0) return 0x7FFFFFFF;
   if (f <= -2147483647.0) return -0x7FFFFFFF;
@@ -85,7 +86,9 @@ ASFixedRect CropBoxOf(QPDFObjectHandle page) {
 PDRotate RotateOf(QPDFObjectHandle page) {
   QPDFObjectHandle r = Inherited(page, "/Rotate", true);
   if (!r.isNumber()) return 0;
-  const long long deg = static_cast<long long>(r.getNumericValue());
+  const double value = r.getNumericValue();
+  if (!std::isfinite(value) || std::fabs(value) > 1e9) return 0;  // nonsense from a damaged file
+  const long long deg = static_cast<long long>(value);
   if (deg % 90 != 0) return 0;
   return static_cast<PDRotate>(((deg % 360) + 360) % 360);
 }

@@ -27,14 +27,33 @@ void CheckAssemblyAllowed(_t_PDDoc* doc) {
   if (!(perms & (pdPermDocAssembly | pdPermEdit))) RaiseHost(ErrSysPDDoc, pdErrOpNotPermitted);
 }
 
-// Inserts page at index (0 = first; count = after the last).
-void InsertAt(_t_PDDoc* doc, QPDFObjectHandle page, ASInt32 index) {
+// Copying pages out of an encrypted document into another one would write
+// them unprotected; the source's permissions must allow taking its content.
+void CheckCopyOutAllowed(_t_PDDoc* src, _t_PDDoc* doc) {
+  if (src == doc) return;
+  const PDPerms perms = PDDocGetPermissions(src);
+  if (!(perms & (pdPermCopy | pdPermDocAssembly))) RaiseHost(ErrSysPDDoc, pdErrOpNotPermitted);
+}
+
+// The page at index; raises when a listener has changed the document so
+// that the index no longer names a page.
+QPDFObjectHandle PageAt(QPDF& q, ASInt32 index) {
+  const auto& pages = q.getAllPages();
+  if (index < 0 || index >= static_cast<ASInt32>(pages.size())) RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
+  return pages[static_cast<std::size_t>(index)];
+}
+
+// Inserts page at index (0 = first; count or more = after the last) and
+// answers the inserted page as it now is in the document.
+QPDFObjectHandle InsertAt(_t_PDDoc* doc, QPDFObjectHandle page, ASInt32 index) {
   QPDF& q = *doc->cos.qpdf;
   const auto& pages = q.getAllPages();
-  if (index >= static_cast<ASInt32>(pages.size()))
+  if (index >= static_cast<ASInt32>(pages.size())) {
     q.addPage(page, false);
-  else
-    q.addPageAt(page, true, pages[static_cast<std::size_t>(index)]);
+    return q.getAllPages().back();
+  }
+  q.addPageAt(page, true, pages[static_cast<std::size_t>(index)]);
+  return q.getAllPages()[static_cast<std::size_t>(index)];
 }
 
 // A copy of a page of the same document: its dictionary copied (shared
@@ -57,6 +76,27 @@ QPDFObjectHandle CopyWithinDoc(QPDF& q, QPDFObjectHandle page) {
   }
   copy.removeKey("/B");  // article beads stay with the original
   return copy;
+}
+
+// Copies of pages of another document come through a new intermediate
+// document for every insertion. qpdf remembers, per pair of documents, the
+// copy it made of each object and hands that copy out again; without the
+// intermediate, a page inserted a second time would be the first copy as
+// the client has since changed (or deleted) it, sharing its annotations.
+QPDF& NewBridge(_t_PDDoc* doc) {
+  auto bridge = std::make_unique<QPDF>();
+  bridge->setSuppressWarnings(true);
+  bridge->emptyPDF();
+  doc->bridges.push_back(std::move(bridge));
+  return *doc->bridges.back();
+}
+
+// The page to insert into doc: a copy within doc, or the page carried over
+// into the bridge (qpdf copies it into doc when it is inserted there).
+QPDFObjectHandle PageToInsert(_t_PDDoc* doc, _t_PDDoc* src, QPDF* bridge, QPDFObjectHandle page) {
+  if (src == doc) return CopyWithinDoc(*doc->cos.qpdf, page);
+  bridge->addPage(page, false);
+  return bridge->getAllPages().back();
 }
 
 ASErrorCode CodeOf(const HostException& e) { return e.code(); }
@@ -116,6 +156,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
       srcFromPage > srcCount - srcNumPages)
     RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
   CheckAssemblyAllowed(doc);
+  CheckCopyOutAllowed(src, doc);
   const ASInt32 srcTo = srcFromPage + srcNumPages - 1;
 
   NotifyWillInsert(doc, mergeAfterThisPage, src, srcFromPage, srcTo);
@@ -126,19 +167,20 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
   // The source pages, taken before any insertion changes the list when the
   // source is the target itself.
   std::vector<QPDFObjectHandle> sourcePages;
-  const auto& all = AllPages(src);
-  sourcePages.assign(all.begin() + srcFromPage, all.begin() + srcFromPage + srcNumPages);
+  QPDF* bridge = nullptr;
   try {
+    // A listener of the will-notification may have changed the source.
+    const auto& all = AllPages(src);
+    if (srcFromPage + srcNumPages > static_cast<ASInt32>(all.size())) RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
+    sourcePages.assign(all.begin() + srcFromPage, all.begin() + srcFromPage + srcNumPages);
     for (; done < srcNumPages; ++done) {
       if (cancelProc && cancelProc(cancelProcClientData)) break;
       if (const ASErrorCode injected = PageFailureBefore(true, done)) ASRaise(injected);
       GuardQpdf(ErrSysPDDoc, pdErrInsertRefused, [&] {
-        QPDFObjectHandle page = sourcePages[static_cast<std::size_t>(done)];
-        if (src == doc) page = CopyWithinDoc(*doc->cos.qpdf, page);
-        InsertAt(doc, page, mergeAfterThisPage + 1 + done);
+        if (bridge == nullptr && src != doc) bridge = &NewBridge(doc);
+        QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(done)]);
         // Article beads refer to threads that are not copied.
-        QPDFObjectHandle inserted = doc->cos.qpdf->getAllPages()[static_cast<std::size_t>(mergeAfterThisPage + 1 + done)];
-        inserted.removeKey("/B");
+        InsertAt(doc, page, mergeAfterThisPage + 1 + done).removeKey("/B");
       });
       CosMarkDirty(&doc->cos);
       if (progMon && progMon->setCurrValue) progMon->setCurrValue(done + 1, progMonClientData);
@@ -173,7 +215,7 @@ void PDDocDeletePages(PDDoc pdDoc, ASInt32 firstPage, ASInt32 lastPage, ASProgre
       if (const ASErrorCode injected = PageFailureBefore(false, done)) ASRaise(injected);
       GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
         QPDF& q = *doc->cos.qpdf;
-        QPDFObjectHandle page = q.getAllPages()[static_cast<std::size_t>(firstPage)];
+        QPDFObjectHandle page = PageAt(q, firstPage);
         q.removePage(page);
       });
       CosMarkDirty(&doc->cos);
@@ -201,7 +243,7 @@ void PDDocMovePage(PDDoc pdDoc, ASInt32 moveToAfterThisPage, ASInt32 pageToMove)
     if (moveToAfterThisPage != pageToMove && moveToAfterThisPage != pageToMove - 1) {
       GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
         QPDF& q = *doc->cos.qpdf;
-        QPDFObjectHandle page = q.getAllPages()[static_cast<std::size_t>(pageToMove)];
+        QPDFObjectHandle page = PageAt(q, pageToMove);
         q.removePage(page);
         // After the removal, the page that was after moveToAfterThisPage
         // sits one place earlier when it followed the moved page.
@@ -230,6 +272,7 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
       srcStartPage > srcCount - numPages)
     RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
   CheckAssemblyAllowed(doc);
+  CheckCopyOutAllowed(src, doc);
   const ASInt32 last = startPage + numPages - 1;
   const ASInt32 srcLast = srcStartPage + numPages - 1;
   NotifyWillReplace(doc, startPage, last, src, srcStartPage, srcLast);
@@ -237,18 +280,22 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
   if (progMon && progMon->setDuration) progMon->setDuration(numPages, progMonClientData);
   ASErrorCode error = 0;
   std::vector<QPDFObjectHandle> sourcePages;
-  const auto& all = AllPages(src);
-  sourcePages.assign(all.begin() + srcStartPage, all.begin() + srcStartPage + numPages);
+  QPDF* bridge = nullptr;
   try {
+    // Listeners of the will-notification may have changed either document.
+    const auto& all = AllPages(src);
+    if (srcStartPage + numPages > static_cast<ASInt32>(all.size()) || startPage + numPages > PageCount(doc))
+      RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
+    sourcePages.assign(all.begin() + srcStartPage, all.begin() + srcStartPage + numPages);
     for (ASInt32 i = 0; i < numPages; ++i) {
       if (cancelProc && cancelProc(cancelProcClientData)) break;
       // The new page takes the old one's place: inserted before it, then the
       // old one removed. Its contents, resources and boxes are the source's.
       GuardQpdf(ErrSysPDDoc, pdErrInsertRefused, [&] {
         QPDF& q = *doc->cos.qpdf;
-        QPDFObjectHandle page = sourcePages[static_cast<std::size_t>(i)];
-        if (src == doc) page = CopyWithinDoc(q, page);
-        QPDFObjectHandle old = q.getAllPages()[static_cast<std::size_t>(startPage + i)];
+        if (bridge == nullptr && src != doc) bridge = &NewBridge(doc);
+        QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(i)]);
+        QPDFObjectHandle old = PageAt(q, startPage + i);
         q.addPageAt(page, true, old);
         q.removePage(old);
       });

@@ -35,6 +35,12 @@ enum : ASInt32 {
   pdErrPageInUse = 36,           // a page to delete is held and cannot go
 };
 
+// System ErrSysPage: page content.
+enum : ASInt32 {
+  pageContentErrInlineImageSyntax = 0x1E,       // an inline image's dictionary cannot be read
+  pageContentErrInlineImageUnterminated = 0x25,  // the data ended before the inline image's EI
+};
+
 // System ErrSysPDPage: pages.
 enum : ASInt32 {
   pageErrBadPage = 1,            // the page was deleted or its document closed

@@ -73,3 +73,7 @@ struct PDNameTree {
 
 // Enumeration of open documents; answering false stops it.
 using PDDocEnumProc = ASBool (*)(PDDoc doc, void* clientData);
+
+// Called by PDReadInlineImage as it reads image data; answering false stops
+// the reading with pdErrCancelled.
+using PDInlineImageProc = ASBool (*)(void* clientData);

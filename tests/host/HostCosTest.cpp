@@ -14,13 +14,6 @@ using namespace pdftest;
 
 namespace {
 
-struct DocCloser {
-  void operator()(PDDoc doc) const { PDDocClose(doc); }
-};
-using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
-
-ASAtom A(const char* s) { return ASAtomFromString(s); }
-
 ASInt32 CodeOf(const std::function<void()>& f) {
   try {
     f();
@@ -263,4 +256,57 @@ TEST(HostCos, NameTrees) {
   EXPECT_EQ(CosObjGetType(PDNameTreeGet(tree, "k2", 2)), CosNull);
   // The same tree again.
   EXPECT_TRUE(CosObjEqual(PDDocCreateNameTree(doc.get(), A("EmbeddedFiles")).root, tree.root));
+}
+
+TEST(HostCos, InlineImageReader) {
+  DocPtr doc(PDDocCreate());
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  struct Case {
+    std::string bytes;
+    bool ok;  // the image ends after the last "EI" of the bytes; else a host error
+  } cases[] = {
+      // Known length: the data may hold "EI" itself.
+      {" /W 2 /H 1 /BPC 8 /CS /G ID EI EI Q", true},
+      {" /W 1 /H 1 /BPC 8 /CS /G ID x\nEI\nQ", true},
+      // Filtered: the first free-standing EI ends it.
+      {" /W 4 /H 4 /BPC 8 /CS /G /F /AHx ID 0011\n2233>\nEI Q", true},
+      {" /W 1 /H 1 /BPC 8 /CS /G ID x", false},
+      {" /W 1 /H 1 /BPC 8 /CS /G x EI", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    ASStm stm = ASMemStmRdOpen(c.bytes.data(), c.bytes.size());
+    CosObj image{};
+    try {
+      const ASInt32 consumed = PDReadInlineImage(stm, cos, CosNewNull(), nullptr, nullptr, &image);
+      ASSERT_TRUE(c.ok);
+      EXPECT_EQ(consumed, static_cast<ASInt32>(c.bytes.rfind("EI") + 2));
+      EXPECT_EQ(CosObjGetType(image), CosStream);
+      EXPECT_EQ(CosIntegerValue(CosDictGet(CosStreamDict(image), A("W"))) > 0, true);
+      CosObjDestroy(image);
+    } catch (const HostException& e) {
+      EXPECT_FALSE(c.ok) << std::hex << e.code();
+      EXPECT_EQ(e.system(), ErrSysPage);
+    }
+    ASStmClose(stm);
+  }
+}
+
+TEST(HostCos, InlineImageReaderIsLinearOnHostileData) {
+  // Megabytes of white space and near-misses of EI must not make the
+  // search quadratic.
+  DocPtr doc(PDDocCreate());
+  std::string bytes = " /W 9 /H 9 /F /AHx ID ";
+  for (int i = 0; i < 200000; ++i) bytes += "   EIx";
+  bytes += std::string(2000000, ' ') + "EI";
+  ASStm stm = ASMemStmRdOpen(bytes.data(), bytes.size());
+  int calls = 0;
+  CosObj image{};
+  const ASInt32 consumed = PDReadInlineImage(
+      stm, PDDocGetCosDoc(doc.get()), CosNewNull(),
+      [](void* data) -> ASBool { return ++*static_cast<int*>(data) > 0; }, &calls, &image);
+  ASStmClose(stm);
+  EXPECT_EQ(consumed, static_cast<ASInt32>(bytes.size()));
+  EXPECT_GT(calls, 0);
+  CosObjDestroy(image);
 }

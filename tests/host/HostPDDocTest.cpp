@@ -4,21 +4,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "PdfFixtures.h"
 
 using namespace pdftest;
-
-namespace {
-
-struct DocCloser {
-  void operator()(PDDoc doc) const { PDDocClose(doc); }
-};
-using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
-
-ASAtom A(const char* s) { return ASAtomFromString(s); }
-
-}  // namespace
 
 TEST(HostPDDoc, OpenCountSaveAndCheckFromOutside) {
   const std::string dir = ScratchDir("open-save");
@@ -91,7 +82,8 @@ TEST(HostPDDoc, InfoAndID) {
   DocPtr doc(OpenDoc(dir + "/in.pdf"));
   PDDocSetInfo(doc.get(), "Title", "Hello", 5);
   char buffer[8] = {};
-  EXPECT_EQ(PDDocGetInfo(doc.get(), "Title", buffer, 3), 5);
+  EXPECT_EQ(PDDocGetInfo(doc.get(), "Title", nullptr, 0), 5);
+  EXPECT_EQ(PDDocGetInfo(doc.get(), "Title", buffer, 3), 3);
   EXPECT_EQ(std::string(buffer, 3), "Hel");
   EXPECT_EQ(PDDocGetInfo(doc.get(), "Author", buffer, sizeof buffer), 0);
   ASUns8 id[64] = {};
@@ -106,8 +98,12 @@ TEST(HostPDDoc, ClosedDocumentAndItsObjectsRaise) {
   PDDoc doc = PDDocCreate();
   CosDoc cos = PDDocGetCosDoc(doc);
   CosObj dict = CosNewDict(cos, true, 2);
+  PDPage page = PDDocCreatePage(doc, -1, ASFixedRect{0, 100 * fixedOne, 100 * fixedOne, 0});
   PDDocClose(doc);
   EXPECT_THROW(PDDocGetNumPages(doc), HostException);
+  EXPECT_THROW(CosNewDict(cos, false, 0), HostException);
+  EXPECT_THROW(PDPageGetNumber(page), HostException);
+  PDPageRelease(page);  // a page of a closed document: nothing happens
   try {
     CosDictGet(dict, A("Type"));
     FAIL() << "no error";
@@ -124,4 +120,56 @@ TEST(HostPDDoc, DeleteOnCloseRemovesTheFile) {
   PDDocSetFlags(doc, PDDocDeleteOnClose);
   PDDocClose(doc);
   EXPECT_FALSE(std::filesystem::exists(dir + "/temp.pdf"));
+}
+
+TEST(HostPDDoc, OpenAndCloseNotificationsInOrder) {
+  const std::string dir = ScratchDir("close-notify");
+  MakePdf(dir + "/doc.pdf", 1);
+  static std::vector<std::string> events;
+  events.clear();
+  struct Reg {
+    NSelector nsel;
+    void* proc;
+  } regs[] = {
+      {PDDocDidOpenNSEL, reinterpret_cast<void*>(+[](PDDoc, void*) { events.push_back("DidOpen"); })},
+      {PDDocWillCloseNSEL, reinterpret_cast<void*>(+[](PDDoc doc, void*) {
+         // The document is still usable while it is about to close.
+         events.push_back("WillClose " + std::to_string(PDDocGetNumPages(doc)));
+       })},
+      {PDDocDidCloseNSEL, reinterpret_cast<void*>(+[](PDDoc, void*) { events.push_back("DidClose"); })},
+  };
+  for (const Reg& r : regs) AVAppRegisterNotification(r.nsel, A("HostTests"), r.proc, nullptr);
+  PDDoc doc = OpenDoc(dir + "/doc.pdf");
+  PDDocClose(doc);
+  for (const Reg& r : regs) AVAppUnregisterNotification(r.nsel, A("HostTests"), r.proc, nullptr);
+  EXPECT_EQ(events, (std::vector<std::string>{"DidOpen", "WillClose 1", "DidClose"}));
+}
+
+TEST(HostPDDoc, SaveInPlaceKeepsTheDocumentUsable) {
+  const std::string dir = ScratchDir("save-in-place");
+  MakePdf(dir + "/doc.pdf", 3);
+  std::filesystem::permissions(dir + "/doc.pdf", std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_write |
+                                                     std::filesystem::perms::group_read);
+  DocPtr doc(OpenDoc(dir + "/doc.pdf"));
+  PDDocDeletePages(doc.get(), 0, 0, nullptr, nullptr);
+  PDDocSave(doc.get(), PDSaveFull, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(QpdfCheck(dir + "/doc.pdf"));
+  EXPECT_EQ(QpdfPageKey(dir + "/doc.pdf", 0, "/MediaBox"), "[0, 0, 613, 792]");
+  // The file keeps its mode, and no temporary file stays behind.
+  EXPECT_EQ(std::filesystem::status(dir + "/doc.pdf").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  // The document still reads its data after its file was replaced, and saves again.
+  PDPage page = PDDocAcquirePage(doc.get(), 1);
+  ASStm stm = CosStreamOpenStm(CosDictGet(PDPageGetCosObj(page), A("Contents")), cosOpenFiltered);
+  char buffer[64] = {};
+  EXPECT_GT(ASStmRead(buffer, 1, sizeof buffer - 1, stm), 0u);
+  EXPECT_NE(std::string(buffer).find("Page 2"), std::string::npos);
+  ASStmClose(stm);
+  PDPageRelease(page);
+  PDDocSave(doc.get(), PDSaveFull | PDSaveLinearized, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(QpdfCheck(dir + "/doc.pdf"));
+  EXPECT_EQ(RunCommand("qpdf --check-linearization '" + dir + "/doc.pdf' >/dev/null 2>&1"), 0);
 }

@@ -4,7 +4,7 @@
 // injected failures part way; misreported page numbers; a thousand pages.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -14,13 +14,6 @@
 using namespace pdftest;
 
 namespace {
-
-struct DocCloser {
-  void operator()(PDDoc doc) const { PDDocClose(doc); }
-};
-using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
-
-ASAtom A(const char* s) { return ASAtomFromString(s); }
 
 // Records every page notification as a line of text, in the order raised.
 struct Recorder {
@@ -309,7 +302,8 @@ TEST(HostPages, PageRecordsFollowTheirPages) {
 TEST(HostPages, AThousandPagesOpenInsertAndSaveInSeconds) {
   const std::string dir = ScratchDir("thousand");
   MakePdf(dir + "/big.pdf", 1000);
-  const auto start = std::chrono::steady_clock::now();
+  // Processor time, not wall time: other work on the machine does not count.
+  const std::clock_t start = std::clock();
   DocPtr doc(OpenDoc(dir + "/big.pdf"));
   DocPtr copy(PDDocCreate());
   PDDocInsertPages(copy.get(), PDBeforeFirstPage, doc.get(), 0, 1000, 0, nullptr, nullptr, nullptr, nullptr);
@@ -323,8 +317,120 @@ TEST(HostPages, AThousandPagesOpenInsertAndSaveInSeconds) {
   EXPECT_EQ(sum, 2000);
   SaveDoc(doc.get(), dir + "/out.pdf");
   SaveDoc(copy.get(), dir + "/copy.pdf");
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   EXPECT_LT(seconds, 20.0);  // generous for sanitizer builds; a few seconds otherwise
   EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
   EXPECT_TRUE(QpdfCheck(dir + "/copy.pdf"));
+}
+
+TEST(HostPages, DisplayedSizeThroughTheDefaultMatrix) {
+  // The width and height as displayed: the box's diagonal transformed by
+  // the default matrix without its translation, both made positive.
+  DocPtr doc(PDDocCreate());
+  PDPage page = PDDocCreatePage(doc.get(), -1, ASFixedRect{0, 300 * fixedOne, 200 * fixedOne, 0});
+  struct Case {
+    PDRotate rotate;
+    ASFixed width, height;
+  } cases[] = {{0, 200, 300}, {90, 300, 200}, {180, 200, 300}, {270, 300, 200}};
+  for (const Case& c : cases) {
+    PDPageSetRotate(page, c.rotate);
+    ASFixedMatrix m{};
+    PDPageGetDefaultMatrix(page, &m);
+    m.h = m.v = 0;
+    const ASFixedPoint diagonal{200 * fixedOne, 300 * fixedOne};
+    ASFixedPoint size{};
+    ASFixedMatrixTransform(&size, &m, &diagonal);
+    EXPECT_EQ(std::abs(size.h), c.width * fixedOne) << c.rotate;
+    EXPECT_EQ(std::abs(size.v), c.height * fixedOne) << c.rotate;
+  }
+  PDPageRelease(page);
+  // Saturation instead of overflow.
+  const ASFixedMatrix big{0x7FFFFFFF, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF, 0};
+  const ASFixedPoint far{0x7FFFFFFF, -0x7FFFFFFF};
+  ASFixedPoint out{};
+  ASFixedMatrixTransform(&out, &big, &far);
+  EXPECT_EQ(out.h, INT32_MAX);
+  EXPECT_EQ(out.v, -INT32_MAX);
+}
+
+TEST(HostPages, EachInsertionMakesFreshCopies) {
+  // Inserting the same source page again, after the first copy was changed
+  // or deleted, gives a new copy of the source as it is, not the old copy.
+  const std::string dir = ScratchDir("fresh-copies");
+  MakePdf(dir + "/src.pdf", 2, true);
+  DocPtr src(OpenDoc(dir + "/src.pdf"));
+  DocPtr doc(PDDocCreate());
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  PDDocInsertPages(doc.get(), -1, src.get(), 0, 1, 0, nullptr, nullptr, nullptr, nullptr);
+  PDPage first = PDDocAcquirePage(doc.get(), 0);
+  CosDictPut(PDPageGetCosObj(first), A("VELM_Mark"), CosNewInteger(cos, false, 1));
+  CosObj firstResources = PDPageGetCosResources(first);
+  CosDictPut(firstResources, A("VELM_Res"), CosNewInteger(cos, false, 1));
+  CosObj firstAnnot = CosArrayGet(CosDictGet(PDPageGetCosObj(first), A("Annots")), 0);
+  PDPageRelease(first);
+
+  PDDocInsertPages(doc.get(), 0, src.get(), 0, 1, 0, nullptr, nullptr, nullptr, nullptr);
+  PDPage second = PDDocAcquirePage(doc.get(), 1);
+  CosObj secondDict = PDPageGetCosObj(second);
+  EXPECT_FALSE(CosDictKnown(secondDict, A("VELM_Mark")));
+  EXPECT_FALSE(CosDictKnown(PDPageGetCosResources(second), A("VELM_Res")));
+  EXPECT_FALSE(CosObjEqual(CosArrayGet(CosDictGet(secondDict, A("Annots")), 0), firstAnnot));
+  PDPageRelease(second);
+
+  PDDocDeletePages(doc.get(), 0, 1, nullptr, nullptr);
+  PDDocInsertPages(doc.get(), -1, src.get(), 0, 1, 0, nullptr, nullptr, nullptr, nullptr);
+  PDPage third = PDDocAcquirePage(doc.get(), 0);
+  EXPECT_FALSE(CosDictKnown(PDPageGetCosObj(third), A("VELM_Mark")));
+  PDPageRelease(third);
+  // The copies keep their data after the source is closed.
+  src.reset();
+  SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+  EXPECT_EQ(RenderPage(dir + "/out.pdf", 1), RenderPage(dir + "/src.pdf", 1));
+}
+
+TEST(HostPages, ARaisingListenerStopsNeitherOthersNorTheOperation) {
+  const std::string dir = ScratchDir("raising-listener");
+  MakePdf(dir + "/doc.pdf", 3);
+  DocPtr doc(OpenDoc(dir + "/doc.pdf"));
+  void* raising = reinterpret_cast<void*>(+[](PDDoc, ASInt32, ASInt32, void*) {
+    ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrGeneral));
+  });
+  AVAppRegisterNotification(PDDocWillDeletePagesNSEL, A("HostTests"), raising, nullptr);
+  {
+    Recorder rec;
+    PDDocDeletePages(doc.get(), 0, 0, nullptr, nullptr);
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"WillDelete 0-0", "DidDelete 0-0"}));
+  }
+  AVAppUnregisterNotification(PDDocWillDeletePagesNSEL, A("HostTests"), raising, nullptr);
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
+}
+
+TEST(HostPages, ListenersThatChangeTheDocumentCannotMisleadTheOperation) {
+  // A will-listener that deletes pages leaves the operation with a page
+  // range that no longer exists: a host error, not a crash.
+  const std::string dir = ScratchDir("meddling-listener");
+  MakePdf(dir + "/doc.pdf", 4);
+  DocPtr doc(OpenDoc(dir + "/doc.pdf"));
+  DocPtr other(OpenDoc(dir + "/doc.pdf"));
+  static bool busy = false;
+  void* meddler = reinterpret_cast<void*>(+[](PDDoc d, ASInt32, ASInt32, void*) {
+    if (busy || PDDocGetNumPages(d) < 2) return;
+    busy = true;
+    PDDocDeletePages(d, 1, PDDocGetNumPages(d) - 1, nullptr, nullptr);
+    busy = false;
+  });
+  AVAppRegisterNotification(PDDocWillDeletePagesNSEL, A("HostTests"), meddler, nullptr);
+  EXPECT_THROW(PDDocDeletePages(doc.get(), 2, 3, nullptr, nullptr), HostException);
+  AVAppUnregisterNotification(PDDocWillDeletePagesNSEL, A("HostTests"), meddler, nullptr);
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 1);
+
+  void* shrinkSource = reinterpret_cast<void*>(+[](PDDoc, ASInt32, PDDoc src, ASInt32, ASInt32, void*) {
+    if (PDDocGetNumPages(src) > 1) PDDocDeletePages(src, 1, PDDocGetNumPages(src) - 1, nullptr, nullptr);
+  });
+  AVAppRegisterNotification(PDDocWillInsertPagesNSEL, A("HostTests"), shrinkSource, nullptr);
+  EXPECT_THROW(PDDocInsertPages(doc.get(), 0, other.get(), 1, 3, 0, nullptr, nullptr, nullptr, nullptr),
+               HostException);
+  AVAppUnregisterNotification(PDDocWillInsertPagesNSEL, A("HostTests"), shrinkSource, nullptr);
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 1);
 }

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include <qpdf/JSON.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -62,7 +64,7 @@ std::string MakePdf(const std::string& path, int n, bool withAnnots, bool inheri
   return path;
 }
 
-int Run(const std::string& command, std::string* out) {
+int RunCommand(const std::string& command, std::string* out) {
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   std::string text;
@@ -76,34 +78,60 @@ int Run(const std::string& command, std::string* out) {
 
 bool QpdfCheck(const std::string& path) {
   // Status 0 is clean; 3 means warnings only, which a saved file must not have either.
-  return Run("qpdf --check '" + path + "' >/dev/null 2>&1") == 0;
+  return RunCommand("qpdf --check '" + path + "' >/dev/null 2>&1") == 0;
 }
 
-std::string QpdfJson(const std::string& path, const std::string& keys) {
-  std::string out;
-  Run("qpdf --json=2 --json-key=" + keys + " '" + path + "' 2>/dev/null", &out);
-  return out;
+namespace {
+
+// A JSON value printed compactly: numbers as written, arrays as "[a, b]",
+// strings quoted, anything else "null".
+std::string Compact(const JSON& value) {
+  std::string text;
+  if (value.getNumber(text)) return text;
+  if (value.getString(text)) return "\"" + text + "\"";
+  if (value.isArray()) {
+    std::string out = "[";
+    value.forEachArrayItem([&](JSON item) { out += (out.size() > 1 ? ", " : "") + Compact(item); });
+    return out + "]";
+  }
+  return "null";
 }
+
+JSON Item(const JSON& dict, const std::string& key) {
+  JSON found = JSON::makeNull();
+  dict.forEachDictItem([&](std::string const& k, JSON v) {
+    if (k == key) found = v;
+  });
+  return found;
+}
+
+}  // namespace
 
 std::string QpdfPageKey(const std::string& path, int index, const std::string& key) {
-  const std::string script =
-      "import json,sys\n"
-      "d=json.load(sys.stdin)\n"
-      "ref=d['pages'][" + std::to_string(index) + "]['object']\n"
-      "objs=d['qpdf'][1]\n"
-      "v=objs['obj:'+ref]['value'].get('" + key + "')\n"
-      "if isinstance(v,str) and v.endswith(' R'): v=objs['obj:'+v]['value']\n"
-      "print(json.dumps(v))\n";
-  std::string out;
-  Run("qpdf --json=2 --json-key=pages --json-key=qpdf '" + path + "' 2>/dev/null | python3 -c \"" + script + "\"",
-      &out);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
+  std::string text;
+  if (RunCommand("qpdf --json=2 --json-key=pages --json-key=qpdf '" + path + "' 2>/dev/null", &text) != 0) return "";
+  try {
+    JSON doc = JSON::parse(text);
+    std::vector<JSON> pages;
+    Item(doc, "pages").forEachArrayItem([&](JSON page) { pages.push_back(page); });
+    std::vector<JSON> qpdf;
+    Item(doc, "qpdf").forEachArrayItem([&](JSON part) { qpdf.push_back(part); });
+    if (index < 0 || index >= static_cast<int>(pages.size()) || qpdf.size() < 2) return "";
+    std::string ref;
+    Item(pages[static_cast<std::size_t>(index)], "object").getString(ref);
+    JSON value = Item(Item(Item(qpdf[1], "obj:" + ref), "value"), key);
+    std::string indirect;
+    if (value.getString(indirect) && indirect.size() > 2 && indirect.substr(indirect.size() - 2) == " R")
+      value = Item(Item(qpdf[1], "obj:" + indirect), "value");
+    return Compact(value);
+  } catch (const std::exception&) {
+    return "";
+  }
 }
 
 std::string RenderPage(const std::string& path, int page) {
   std::string out;
-  Run("pdftoppm -r 20 -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' 2>/dev/null",
+  RunCommand("pdftoppm -r 20 -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' 2>/dev/null",
       &out);
   return out;
 }

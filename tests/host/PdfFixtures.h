@@ -8,7 +8,18 @@
 
 #include "host/api/HostCalls.h"
 
+#include <memory>
+
 namespace pdftest {
+
+// Holds an open document and closes it when it goes.
+struct DocCloser {
+  void operator()(PDDoc doc) const { PDDocClose(doc); }
+};
+using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
+
+// The atom of a name.
+inline ASAtom A(const char* s) { return ASAtomFromString(s); }
 
 // A fresh, empty folder for one test, removed by the next call for the same name.
 std::string ScratchDir(const std::string& name);
@@ -21,17 +32,14 @@ std::string ScratchDir(const std::string& name);
 std::string MakePdf(const std::string& path, int n, bool withAnnots = false, bool inheritedCrop = false);
 
 // Runs a shell command line; answers its exit status and, in *out, its standard output.
-int Run(const std::string& command, std::string* out = nullptr);
+int RunCommand(const std::string& command, std::string* out = nullptr);
 
 // True when `qpdf --check` accepts the file.
 bool QpdfCheck(const std::string& path);
 
-// The output of `qpdf --json` restricted to the keys given (such as "pages" or "objects").
-std::string QpdfJson(const std::string& path, const std::string& keys);
-
 // The value of a key of page `index` (0-based) as `qpdf --json` shows it,
-// an indirect value resolved, printed compactly by Python's json module ("[10, 20, 500, 700]"); "null"
-// when the page lacks the key, "" when the file cannot be read.
+// an indirect value resolved, printed compactly ("[10, 20, 500, 700]");
+// "null" when the page lacks the key, "" when the file cannot be read.
 std::string QpdfPageKey(const std::string& path, int index, const std::string& key);
 
 // Renders one page (1-based) with pdftoppm at low resolution and answers the PPM bytes.

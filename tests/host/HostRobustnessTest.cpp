@@ -1,0 +1,189 @@
+// Damaged and hostile documents, and encrypted ones: the host answers with
+// host errors (or repairs), never a crash or a hang; an encrypted document
+// reports its permissions, refuses page changes it forbids, and is written
+// encrypted again.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "PdfFixtures.h"
+
+using namespace pdftest;
+
+namespace {
+
+std::string WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// A PDF written by hand without a cross-reference table: the objects given
+// after a catalog (1) and a page tree (2) whose text is given too.
+std::string HandPdf(const std::string& pages, const std::string& more) {
+  return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj " + pages + " endobj\n" + more +
+         "trailer << /Root 1 0 R >>\n%%EOF\n";
+}
+
+// Tries everything a client does with a document; answers the host error
+// code met first (0 when none).
+ASErrorCode Exercise(const std::string& path) {
+  try {
+    DocPtr doc(OpenDoc(path));
+    const ASInt32 n = PDDocGetNumPages(doc.get());
+    for (ASInt32 i = 0; i < n; ++i) {
+      PDPage page = PDDocAcquirePage(doc.get(), i);
+      ASFixedRect box{};
+      PDPageGetCropBox(page, &box);
+      PDPageGetRotate(page);
+      ASFixedMatrix matrix{};
+      PDPageGetDefaultMatrix(page, &matrix);
+      CosObj dict = PDPageGetCosObj(page);
+      CosObjEnum(dict, [](CosObj, CosObj, void*) -> ASBool { return true; }, nullptr);
+      CosObj contents = CosDictGet(dict, A("Contents"));
+      if (CosObjGetType(contents) == CosStream) {
+        ASStm stm = CosStreamOpenStm(contents, cosOpenFiltered);
+        char buffer[256];
+        while (ASStmRead(buffer, 1, sizeof buffer, stm) > 0) {
+        }
+        ASStmClose(stm);
+      }
+      PDPageRelease(page);
+    }
+    DocPtr copy(PDDocCreate());
+    if (n > 0) PDDocInsertPages(copy.get(), -1, doc.get(), 0, n, 0, nullptr, nullptr, nullptr, nullptr);
+    SaveDoc(copy.get(), path + ".saved.pdf", PDSaveFull | PDSaveCopy);
+    if (!QpdfCheck(path + ".saved.pdf")) return -1;
+  } catch (const HostException& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(HostRobustness, HostileFilesGiveHostErrorsOrRepairs) {
+  const std::string dir = ScratchDir("hostile");
+  const std::string page = "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >> endobj\n";
+  std::string deep;
+  for (int i = 0; i < 5000; ++i) deep += "[";
+  for (int i = 0; i < 5000; ++i) deep += "]";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool mayOpen;  // repaired and usable, or a host error: both are fine, a crash is not
+  } cases[] = {
+      {"garbage", "this is not a PDF at all\n", false},
+      {"empty", "", false},
+      {"truncated", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page).substr(0, 60), false},
+      {"cyclic-kids", HandPdf("<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>",
+                              page + "4 0 obj << /Length 8 >> stream\n0 0 m S\nendstream endobj\n"),
+       true},
+      {"self-parent", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 2 0 R /Rotate 90 >>",
+                              "3 0 obj << /Type /Page /Parent 3 0 R /MediaBox [0 0 200 200] >> endobj\n"),
+       true},
+      {"deep-nesting", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                               "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Deep " + deep +
+                                   " >> endobj\n"),
+       true},
+      {"huge-length", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              page + "4 0 obj << /Length 99999999999 >> stream\n0 0 m S\nendstream endobj\n"),
+       true},
+      {"bad-filter", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             page + "4 0 obj << /Length 8 /Filter /FlateDecode >> stream\nnotflate\nendstream endobj\n"),
+       true},
+      {"absurd-numbers", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 "3 0 obj << /Type /Page /Parent 2 0 R /Rotate 999999999999999999999999999999.0 "
+                                 "/MediaBox [0 0 99999999999999999999999999999999999999.0 -7] >> endobj\n"),
+       true},
+      {"no-catalog", "%PDF-1.4\n1 0 obj << /Foo 1 >> endobj\ntrailer << /Root 7 0 R >>\n%%EOF\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteFile(dir + "/" + c.name + ".pdf", c.bytes);
+    const ASErrorCode code = Exercise(path);
+    if (!c.mayOpen) {
+      EXPECT_NE(code, 0);
+      EXPECT_EQ(ErrGetSystem(code), ErrSysPDDoc);
+    } else {
+      EXPECT_NE(code, -1) << "a document the host saved does not pass qpdf --check";
+    }
+  }
+}
+
+TEST(HostRobustness, RepairIsReportedAndCanBeRefused) {
+  const std::string dir = ScratchDir("repair");
+  const std::string path = WriteFile(
+      dir + "/noxref.pdf",
+      HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n"));
+  DocPtr doc(OpenDoc(path));
+  EXPECT_TRUE(PDDocGetFlags(doc.get()) & PDDocWasRepaired);
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 1);
+  ASPathName p = ASFileSysCreatePathName(nullptr, A("POSIXPath"), path.c_str(), nullptr);
+  EXPECT_THROW(PDDocOpen(p, nullptr, nullptr, false), HostException);
+  ASFileSysReleasePath(nullptr, p);
+}
+
+TEST(HostRobustness, EncryptedDocumentPermissionsAndSave) {
+  const std::string dir = ScratchDir("encrypted");
+  MakePdf(dir + "/plain.pdf", 2);
+  ASSERT_EQ(RunCommand("qpdf --encrypt '' owner 256 --modify=none --extract=n -- '" + dir + "/plain.pdf' '" + dir +
+                "/locked.pdf'"),
+            0);
+  ASSERT_EQ(RunCommand("qpdf --encrypt user owner 256 -- '" + dir + "/plain.pdf' '" + dir + "/needs-password.pdf'"), 0);
+
+  DocPtr doc(OpenDoc(dir + "/locked.pdf"));
+  const PDPerms perms = PDDocGetPermissions(doc.get());
+  EXPECT_TRUE(perms & pdPermOpen);
+  EXPECT_TRUE(perms & pdPermPrint);
+  EXPECT_FALSE(perms & pdPermEdit);
+  EXPECT_FALSE(perms & pdPermEditNotes);
+  EXPECT_FALSE(perms & pdPermDocAssembly);
+  EXPECT_FALSE(perms & pdPermCopy);
+  EXPECT_TRUE(PDDocGetFlags(doc.get()) & PDDocIsEncrypted);
+  try {
+    PDDocDeletePages(doc.get(), 0, 0, nullptr, nullptr);
+    FAIL() << "deletion allowed";
+  } catch (const HostException& e) {
+    EXPECT_EQ(e.code(), ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrOpNotPermitted));
+  }
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
+  // Its pages cannot be copied out into a document that would carry them unprotected.
+  DocPtr other(PDDocCreate());
+  EXPECT_THROW(PDDocInsertPages(other.get(), -1, doc.get(), 0, 1, 0, nullptr, nullptr, nullptr, nullptr),
+               HostException);
+  EXPECT_EQ(PDDocGetNumPages(other.get()), 0);
+
+  // Saved, it stays encrypted with the same restrictions.
+  SaveDoc(doc.get(), dir + "/saved.pdf", PDSaveFull | PDSaveCopy);
+  EXPECT_TRUE(QpdfCheck(dir + "/saved.pdf"));
+  EXPECT_EQ(RunCommand("qpdf --is-encrypted '" + dir + "/saved.pdf'"), 0);
+  std::string show;
+  RunCommand("qpdf --show-encryption '" + dir + "/saved.pdf'", &show);
+  EXPECT_NE(show.find("modify document assembly: not allowed"), std::string::npos) << show;
+
+  // A document whose user password the host does not have is refused.
+  try {
+    OpenDoc(dir + "/needs-password.pdf");
+    FAIL() << "opened";
+  } catch (const HostException& e) {
+    EXPECT_EQ(e.code(), ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrNeedPassword));
+  }
+}
+
+TEST(HostRobustness, FailedSaveLeavesTheTargetAlone) {
+  const std::string dir = ScratchDir("failed-save");
+  MakePdf(dir + "/doc.pdf", 1);
+  DocPtr doc(OpenDoc(dir + "/doc.pdf"));
+  const std::string missingFolder = dir + "/no/such/folder/out.pdf";
+  int saves = 0;
+  void* proc = reinterpret_cast<void*>(+[](PDDoc, ASErrorCode e, void* d) {
+    if (e != 0) ++*static_cast<int*>(d);
+  });
+  AVAppRegisterNotification(PDDocDidSaveNSEL, A("HostTests"), proc, &saves);
+  EXPECT_THROW(SaveDoc(doc.get(), missingFolder), HostException);
+  EXPECT_EQ(saves, 1);
+  AVAppUnregisterNotification(PDDocDidSaveNSEL, A("HostTests"), proc, &saves);
+  EXPECT_TRUE(QpdfCheck(dir + "/doc.pdf"));
+}
