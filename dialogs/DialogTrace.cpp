@@ -1,0 +1,550 @@
+// Active dialogs (the process-wide list of shown dialogs), the master dialog
+// procedure, the window records and the modal and modeless runs, and the
+// small dialog helpers (beep, number parsing and formatting, centring).
+//
+// Window records live from a run's start until their window has closed. A
+// close always runs in this order: the platform tears the window down, the
+// close event reaches the filters (which may free the run data and the
+// description), and only then is the window record freed. A close asked for
+// while a filter call on the window is in progress waits until it returns.
+#include "dialogs/DialogTrace.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/messages/MessageOutput.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlFilter.h"
+#include "dialogs/ZvCtlHost.h"
+#include "dialogs/ZvCtlLayout.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "host/api/HostException.h"
+
+struct SDialogTraceData {
+  SDialogTraceData* next;
+  int key;
+  void* bytes;
+};
+
+struct SDialogTraceFilter {
+  SDialogTraceFilter* next;
+  ZvCtlFilterProc proc;
+};
+
+namespace {
+SDialogTrace* gHead = nullptr;
+int gWalkDepth = 0;  // walks of the list in progress
+bool gSweepNeeded = false;
+
+void FreeTrace(SDialogTrace* t) {
+  for (SDialogTraceData* d = t->keyedData; d;) {
+    SDialogTraceData* n = d->next;
+    std::free(d->bytes);
+    std::free(d);
+    d = n;
+  }
+  for (SDialogTraceFilter* f = t->filters; f;) {
+    SDialogTraceFilter* n = f->next;
+    std::free(f);
+    f = n;
+  }
+  if (t->prev) t->prev->next = t->next;
+  else gHead = t->next;
+  if (t->next) t->next->prev = t->prev;
+  std::free(t);
+}
+
+// Frees the records destroyed while the list was being walked.
+void Sweep() {
+  if (gWalkDepth > 0 || !gSweepNeeded) return;
+  gSweepNeeded = false;
+  for (SDialogTrace* t = gHead; t;) {
+    SDialogTrace* n = t->next;
+    if (t->closed && t->depth == 0) FreeTrace(t);
+    else if (t->closed) gSweepNeeded = true;
+    t = n;
+  }
+}
+
+struct WalkGuard {
+  WalkGuard() { ++gWalkDepth; }
+  ~WalkGuard() {
+    --gWalkDepth;
+    Sweep();
+  }
+};
+}  // namespace
+
+// ---- Active dialogs ----
+
+SDialogTrace* NewDialogTrace() {
+  auto* t = static_cast<SDialogTrace*>(std::calloc(1, sizeof(SDialogTrace)));
+  if (!t) throw std::bad_alloc();
+  t->next = gHead;
+  if (gHead) gHead->prev = t;
+  gHead = t;
+  return t;
+}
+
+void DestroyDialogTrace(SDialogTrace* trace) {
+  if (!trace) return;
+  trace->closed = 1;
+  if (gWalkDepth > 0 || trace->depth > 0) {
+    gSweepNeeded = true;  // freed when the walk or the call ends
+    return;
+  }
+  FreeTrace(trace);
+}
+
+SDialogTrace* FindDialogTrace(SMacDialogInfo* window) {
+  if (!window) return nullptr;
+  for (SDialogTrace* t = gHead; t; t = t->next)
+    if (t->window == window && !t->closed) return t;
+  return nullptr;
+}
+
+bool DialogTraceWindowIsLive(SMacDialogInfo* window) {
+  SDialogTrace* t = FindDialogTrace(window);
+  return t && !window->closing;
+}
+
+void DialogTraceSetLatestFromDialog(SMacDialogInfo* window) {
+  SDialogTrace* t = FindDialogTrace(window);
+  if (!t || t == gHead) return;
+  if (gWalkDepth > 0) return;  // the order of a list being walked stays as it is
+  t->prev->next = t->next;
+  if (t->next) t->next->prev = t->prev;
+  t->prev = nullptr;
+  t->next = gHead;
+  gHead->prev = t;
+  gHead = t;
+}
+
+int DialogTraceEnumActiveDialogs(int (*proc)(SMacDialogInfo* window, void* data), void* data) {
+  WalkGuard guard;
+  for (SDialogTrace* t = gHead; t; t = t->next) {
+    // Records closed meanwhile stay linked until the walk ends, so t->next is safe.
+    if (t->closed || !t->window) continue;
+    if (!proc(t->window, data)) return 0;
+  }
+  return 1;
+}
+
+void* DialogTraceSetData(SDialogTrace* trace, int key, std::size_t length, const void* initial) {
+  if (!trace) return nullptr;
+  if (void* existing = DialogTraceGetData(trace, key)) return existing;
+  auto* d = static_cast<SDialogTraceData*>(std::calloc(1, sizeof(SDialogTraceData)));
+  if (!d) throw std::bad_alloc();
+  d->bytes = std::calloc(1, length ? length : 1);
+  if (!d->bytes) {
+    std::free(d);
+    throw std::bad_alloc();
+  }
+  if (initial && length) std::memcpy(d->bytes, initial, length);
+  d->key = key;
+  d->next = trace->keyedData;
+  trace->keyedData = d;
+  return d->bytes;
+}
+
+void* DialogTraceGetData(SDialogTrace* trace, int key) {
+  if (!trace) return nullptr;
+  for (SDialogTraceData* d = trace->keyedData; d; d = d->next)
+    if (d->key == key) return d->bytes;
+  return nullptr;
+}
+
+void DialogTraceAddFilter(SDialogTrace* trace, ZvCtlFilterProc filter) {
+  if (!trace || !filter) return;
+  auto* f = static_cast<SDialogTraceFilter*>(std::calloc(1, sizeof(SDialogTraceFilter)));
+  if (!f) throw std::bad_alloc();
+  f->proc = filter;
+  f->next = trace->filters;
+  trace->filters = f;
+}
+
+void DialogTraceRequestInitialfocus(SMacDialogInfo* window, int controlId) {
+  if (SDialogTrace* t = FindDialogTrace(window)) t->initialFocus = controlId;
+}
+
+ASInt8 MacDialogMasterProc(SMacDialogInfo* window, int eventCode, int item, SMacControlHitInfo* hit) {
+  SDialogTrace* t = nullptr;
+  if (eventCode == zvCtlEventLink) {
+    t = static_cast<SDialogTrace*>(window->userData);
+    if (t) {
+      window->trace = t;
+      window->userData = t->userData;
+      t->window = window;
+    }
+  } else {
+    t = FindDialogTrace(window);
+  }
+  if (!t) return 0;
+  ++t->depth;
+  ASInt8 result = 0;
+  if (eventCode == zvCtlEventOpen && !t->filters) result = 1;
+  try {
+    for (SDialogTraceFilter* f = t->filters; f && !t->closed; f = f->next)
+      if (f->proc(window, eventCode, item, hit)) result = 1;
+  } catch (const HostException&) {
+    // An exception inside a filter ends the calls here and goes no further.
+  } catch (const std::exception&) {
+  }
+  --t->depth;
+  if (eventCode == zvCtlEventClose && t->destroyOnClose) DestroyDialogTrace(t);
+  else if (t->closed && t->depth == 0) DestroyDialogTrace(t);
+  Sweep();
+  return result;
+}
+
+int DialogTraceMacCocoaRunModalDialogWithFilter(SDialogTrace* trace, ZvCtlFilterProc extraFilter,
+                                                ZvCtlFilterProc filter, void* userData, bool destroyOnClose) {
+  trace->destroyOnClose = destroyOnClose ? 1 : 0;
+  trace->userData = userData;
+  DialogTraceAddFilter(trace, filter);
+  return RunModalMacCocoaDialogWithFilter(extraFilter, MacDialogMasterProc, trace);
+}
+
+SMacDialogInfo* DialogTraceMacCocoaStartModelessDialogWithFilter(SDialogTrace* trace, ZvCtlFilterProc extraFilter,
+                                                                 ZvCtlFilterProc filter, void* userData,
+                                                                 bool destroyOnClose) {
+  trace->destroyOnClose = destroyOnClose ? 1 : 0;
+  trace->userData = userData;
+  DialogTraceAddFilter(trace, filter);
+  return StartModelessMacCocoaDialogWithFilter(extraFilter, MacDialogMasterProc, trace);
+}
+
+// ---- Window records and runs ----
+
+static SMacDialogInfo* NewWindowRecord(ZvCtlFilterProc extraFilter, ZvCtlFilterProc filter, void* userData,
+                                       bool modal) {
+  auto* w = static_cast<SMacDialogInfo*>(std::calloc(1, sizeof(SMacDialogInfo)));
+  if (!w) throw std::bad_alloc();
+  w->filter = filter;
+  w->userData = userData;
+  w->modal = 1;
+  if (filter) filter(w, zvCtlEventLink, 0, nullptr);
+  w->platformFlag = 1;
+  w->modal = modal ? 1 : 0;
+  w->extraFilter = extraFilter;
+  w->result = 2;
+  w->secondItem = 1;
+  w->thirdItem = 2;
+  return w;
+}
+
+void DestroyMacDialogInfo(SMacDialogInfo* window) {
+  if (!window) return;
+  for (SMacMenuAttachedData* n = window->attachedData; n;) {
+    SMacMenuAttachedData* next = n->next;
+    std::free(n);
+    n = next;
+  }
+  std::free(window);
+}
+
+ASInt8 ZvCtlCocoaCallDialogProc(SMacDialogInfo* window, int eventCode, int item, SMacControlHitInfo* hit,
+                                bool* closed) {
+  if (closed) *closed = false;
+  if (!window) return 1;
+  ++window->filterDepth;
+  ASInt8 answer = 0;
+  try {
+    if (window->filter) answer = window->filter(window, eventCode, item, hit);
+    if (window->extraFilter) answer = window->extraFilter(window, eventCode, item, hit);
+  } catch (...) {
+    --window->filterDepth;
+    throw;
+  }
+  --window->filterDepth;
+  if (window->filterDepth == 0 && window->closePending && !window->closing) {
+    ZvCtlCloseDialogWindow(window);
+    if (closed) *closed = true;
+  }
+  return answer;
+}
+
+void ZvCtlCloseDialogWindow(SMacDialogInfo* window) {
+  if (!window) return;
+  if (window->closing) {
+    ErrMessageUTF8("Internal error, repeated attempt to close NSWindow");
+    return;
+  }
+  if (window->filterDepth > 0) {
+    window->closePending = 1;  // closed when the filter call in progress returns
+    return;
+  }
+  window->closing = 1;
+  SZvCtlData* data = window->runData;
+  std::uint16_t* gone = nullptr;
+  bool inModal = false;
+  if (data) {
+    data->windowClosed = 1;
+    gone = data->windowGoneFlag;
+    inModal = data->inModalRun != 0;
+    data->windowGoneFlag = nullptr;
+    data->inModalRun = 0;
+  }
+  // Teardown first: the close event may free the run data and the description.
+  ZvCtlGetPlatform().DestroyWindow(window, data);
+  if (inModal) ZvCtlGetPlatform().StopModalLoop(window, 2);
+  try {
+    ZvCtlCocoaCallDialogProc(window, zvCtlEventClose, 0, nullptr);
+  } catch (...) {
+    if (gone) *gone = 1;
+    DestroyMacDialogInfo(window);
+    throw;
+  }
+  if (gone) *gone = 1;
+  DestroyMacDialogInfo(window);
+}
+
+// Delivers open and shown; false when the window closed meanwhile.
+static bool OpenAndShow(SMacDialogInfo* window) {
+  bool closed = false;
+  ZvCtlCocoaCallDialogProc(window, zvCtlEventOpen, 0, nullptr, &closed);
+  if (closed) return false;
+  ZvCtlGetPlatform().ShowWindow(window);
+  ZvCtlCocoaCallDialogProc(window, zvCtlEventShown, 0, nullptr, &closed);
+  if (closed) return false;
+  if (window->redrawAfterOpen) ZvCtlGetPlatform().RedrawNow(window);
+  return true;
+}
+
+int RunModalMacCocoaDialogWithFilter(ZvCtlFilterProc extraFilter, ZvCtlFilterProc filter, void* userData) {
+  SMacDialogInfo* window = NewWindowRecord(extraFilter, filter, userData, true);
+  std::uint16_t gone = 0;
+  SZvCtlData* data = window->runData;
+  if (data) {
+    data->inModalRun = 1;
+    data->windowGoneFlag = &gone;
+  }
+  try {
+    if (!OpenAndShow(window)) return 2;
+    if (!window->stopRequested) ZvCtlGetPlatform().RunModalLoop(window);
+  } catch (...) {
+    if (!gone) {
+      window->closePending = 0;
+      if (window->filterDepth == 0) ZvCtlCloseDialogWindow(window);
+    }
+    throw;
+  }
+  if (gone) return 2;
+  if (data) {
+    data->inModalRun = 0;
+    data->windowGoneFlag = nullptr;
+  }
+  int result = window->result;
+  ZvCtlCloseDialogWindow(window);
+  return result;
+}
+
+SMacDialogInfo* StartModelessMacCocoaDialogWithFilter(ZvCtlFilterProc extraFilter, ZvCtlFilterProc filter,
+                                                      void* userData) {
+  SMacDialogInfo* window = NewWindowRecord(extraFilter, filter, userData, false);
+  return OpenAndShow(window) ? window : nullptr;
+}
+
+void MacCocoaEndModalDialog(SMacDialogInfo* window, int item) {
+  if (!window) return;
+  window->result = item;
+  window->stopRequested = 1;
+  ZvCtlGetPlatform().StopModalLoop(window, item);
+  if (window->runData) window->runData->inModalRun = 0;
+}
+
+void MacCocoaDestroyModelessDialog(SMacDialogInfo* window) {
+  if (!window || window->closing) return;
+  window->closePending = 1;
+  if (window->filterDepth > 0) return;
+  ZvCtlCloseDialogWindow(window);
+}
+
+int ZvCtlCocoaSendWMCommand(SZvCtlData* data, SZvCtlElem* elem, int subEvent) {
+  if (!data || !elem || !data->window) return 1;
+  int number = ZvCtlPlatformGetElemControlId(data, elem);
+  if (static_cast<short>(number) < 0) return 1;
+  SMacControlHitInfo hit{number, subEvent};
+  bool closed = false;
+  ZvCtlCocoaCallDialogProc(data->window, zvCtlEventControlHit, 0, &hit, &closed);
+  return closed ? 0 : 1;
+}
+
+int ZvCtlCocoaSendWMNotify(SZvCtlData* data, SZvCtlElem* elem, int subEvent, void* detail) {
+  if (!data || !elem || !data->window) return 1;
+  int number = ZvCtlPlatformGetElemControlId(data, elem);
+  if (static_cast<short>(number) < 0) return 1;
+  SMacControlHitInfo hit{number, subEvent};
+  bool closed = false;
+  ZvCtlCocoaCallDialogProc(data->window, zvCtlEventTree, number, &hit, &closed);
+  return closed ? 0 : 1;
+}
+
+// ---- Framework runs ----
+
+ASInt8 ZvCtlMacCocoaDialogFilter(SMacDialogInfo* window, int eventCode, int item, SMacControlHitInfo* hit) {
+  switch (eventCode) {
+    case zvCtlEventLink: {
+      auto* data = static_cast<SZvCtlData*>(window->userData);
+      window->runData = data;
+      if (data) {
+        data->window = window;
+        data->windowClosed = 0;
+      }
+      return 1;
+    }
+    case zvCtlEventOpen: {
+      SZvCtlData* data = window->runData;
+      if (!data) return 1;
+      if (!data->modal && data->dialog->modelessClassName)
+        ZvCtlModelessDialogRegisterClass(data->dialog->modelessClassName, window);
+      int highest = ZvCtlMacCocoaFindHighestControlIdForList(data, data->dialog->firstElem);
+      int next = highest < 100 ? 100 : highest + 1;
+      ZvCtlMacCocoaSetControlIdsForList(data, data->dialog->firstElem, &next);
+      return 1;
+    }
+    case zvCtlEventClose: {
+      SZvCtlData* data = window->runData;
+      if (data && !data->modal && data->dialog->modelessClassName)
+        ZvCtlModelessDialogUnregisterClass(data->dialog->modelessClassName);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+static void PrepareWindow(SZvCtlData* data, bool modal) {
+  data->modal = modal ? 1 : 0;
+  ZvCtlDialogSizeCalculations(data, false, 0, 0);
+  data->windowWidth = data->contentWidth + ZvCtlGetPlatform().ExtraWidth(data) + 20;
+  data->windowHeight = data->contentHeight + 20;
+  ZvCtlGetPlatform().CreateWindowAndElements(data, modal);
+}
+
+int ZvCtlPlatformTestModal(SZvCtlData* data, ZvCtlFilterProc extraFilter) {
+  SDialogTrace* trace = NewDialogTraceForZvCtl(data);
+  PrepareWindow(data, true);
+  return DialogTraceMacCocoaRunModalDialogWithFilter(trace, extraFilter, ZvCtlMacCocoaDialogFilter, data, true);
+}
+
+SMacDialogInfo* ZvCtlPlatformTestModeless(SZvCtlData* data, ZvCtlFilterProc extraFilter) {
+  SZvCtlDialog* dialog = data->dialog;
+  if (dialog->modelessClassName) {
+    if (SMacDialogInfo* open = ZvCtlModelessDialogByClass(dialog->modelessClassName)) {
+      EnsureVisibleDialogPos(open);
+      ZvCtlGetPlatform().WindowToFront(open);
+      // The caller's records go only as their flags say, and never when the
+      // open dialog is showing them.
+      SZvCtlData* openData = ZvCtlDataForDialog(open);
+      std::uint32_t flags = dialog->flags;
+      bool sameData = openData == data;
+      bool sameDialog = openData && openData->dialog == dialog;
+      if ((flags & zvCtlDialogFlag_DestroyExportCabOnClose) && !sameData && data->valueCab &&
+          !(openData && openData->valueCab == data->valueCab)) {
+        ZvCabDestroy(data->valueCab);
+        data->valueCab = nullptr;
+      }
+      if ((flags & zvCtlDialogFlag_DestroyDataOnClose) && !sameData) ZvCtlDestroyData(data);
+      if ((flags & zvCtlDialogFlag_DestroyDialogOnClose) && !sameDialog && !sameData &&
+          (flags & zvCtlDialogFlag_DestroyDataOnClose))
+        ZvCtlDestroyDialog(dialog);
+      return open;
+    }
+  }
+  SDialogTrace* trace = NewDialogTraceForZvCtl(data);
+  PrepareWindow(data, false);
+  return DialogTraceMacCocoaStartModelessDialogWithFilter(trace, extraFilter, ZvCtlMacCocoaDialogFilter, data,
+                                                          true);
+}
+
+// ---- Dialog helpers ----
+
+void DebugBeep() { ZvCtlGetHost().Beep(); }
+
+// One number of the form digits [mark digits]; at least a digit or a mark.
+static bool ReadNumber(const char*& p, double* value) {
+  std::string normal;
+  bool any = false, mark = false;
+  for (;; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      normal += *p;
+      any = true;
+    } else if ((*p == '.' || *p == ',') && !mark) {
+      normal += '.';
+      mark = true;
+      any = true;
+    } else {
+      break;
+    }
+  }
+  if (!any) return false;
+  std::string text = "0" + normal;
+  if (text.back() == '.') text += '0';
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+int StringToFloat(const char* text, double* value) {
+  if (!text || !*text) return 0;
+  const char* p = text;
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+    if (!*p) return 0;
+  }
+  double numerator = 0;
+  if (!ReadNumber(p, &numerator)) return 0;
+  double result = numerator;
+  if (*p == '/') {
+    ++p;
+    double denominator = 0;
+    if (!ReadNumber(p, &denominator) || denominator == 0) return 0;
+    result = numerator / denominator;
+  }
+  if (*p) return 0;
+  if (value) *value = negative ? -result : result;
+  return 1;
+}
+
+void FormatDouble4p(double value, char* buffer, std::size_t size) {
+  if (!buffer || size == 0) return;
+  char text[400];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  std::size_t n = std::strlen(text);
+  if (std::strchr(text, '.')) {
+    while (n > 0 && text[n - 1] == '0') text[--n] = 0;
+    if (n > 0 && text[n - 1] == '.') text[--n] = 0;
+  }
+  if (std::strcmp(text, "-0") == 0) std::strcpy(text, "0");
+  std::snprintf(buffer, size, "%s", text);
+}
+
+void SetControlTextFromDouble4p(SMacDialogInfo* window, int controlId, double value) {
+  char text[400];
+  FormatDouble4p(value, text, sizeof text);
+  MacCocoaDialogSetItemText(window, controlId, text);
+}
+
+void CentreDialog(SMacDialogInfo* window) {
+  if (window) ZvCtlGetPlatform().CentreOnScreen(window);
+}
+
+void CentreDialogOverAnother(SMacDialogInfo* window, SMacDialogInfo* other) {
+  if (window && other) ZvCtlGetPlatform().CentreOver(window, other);
+}
+
+void EnsureVisibleDialogPos(SMacDialogInfo* window) {
+  int x = 0, y = 0;
+  if (window && ZvCtlGetPlatform().GetDialogPos(window, &x, &y)) ZvCtlGetPlatform().SetDialogPos(window, x, y);
+}

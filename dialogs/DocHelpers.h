@@ -1,0 +1,51 @@
+// Document helpers of the dialog framework: caches of per-document data that
+// free their entries when a document closes, the base-font item list, and
+// bringing document windows to the front. Documents are reached through the
+// host interface (ZvCtlHost.h).
+#pragma once
+
+#include "dialogs/ZvCtlTypes.h"
+
+struct SAVDocCacheEntryData;
+struct SAVDocCacheEntry;
+
+// Frees an entry's data: (document, closing flag, entry data, user data).
+using AVDocCacheFreeProc = void (*)(AVDoc doc, ASUns16 closing, SAVDocCacheEntryData* data, void* userData);
+
+struct SAVDocCacheList {
+  SAVDocCacheList* next;
+  SAVDocCacheList* prev;
+  SAVDocCacheEntry* first;
+  SAVDocCacheEntry* last;
+  AVDocCacheFreeProc freeProc;
+  void* userData;
+};
+
+// ---- Per-document caches ----
+// A new list appended to the chain; the first list registers, once per
+// process, the host's document-closing notification.
+SAVDocCacheList* NewAVDocCacheList(AVDocCacheFreeProc freeProc, void* userData);
+// Frees every entry (closing flag 0) and the list.
+void DestroyAVDocCacheList(SAVDocCacheList* list);
+// Frees the document's entry (closing flag 0), then appends the new one.
+void RegisterAVDocCacheEntry(SAVDocCacheList* list, AVDoc doc, SAVDocCacheEntryData* data);
+SAVDocCacheEntryData* FindAVDocCacheEntry(SAVDocCacheList* list, AVDoc doc);
+// Unlinks the document's entry and calls the free procedure; nothing when none.
+void FreeAVDocCacheEntryForAVDoc(SAVDocCacheList* list, AVDoc doc, bool closing);
+// The document-closing notification: frees the document's entries in every list.
+void AVDocClosed(AVDoc doc, void* clientData = nullptr);
+
+// ---- Documents ----
+// Appends the twelve base fonts, "Symbol" and "ZapfDingbats" when asked, and
+// the Japanese default font when asked.
+void FillBaseFontCab(SZvCab* itemList, bool withSymbolFonts, bool withJapanese);
+
+enum EDocToFrontFail { kDocToFrontSilent = 0, kDocToFrontShowError = 1, kDocToFrontRaise = 2 };
+// Brings the document to the front; 1 on success. On failure the message
+// (or the general one) is shown or raised as the failure mode says.
+int AVDocToFrontIfPossible(AVDoc doc, int failureMode, const char* message);
+// Brings the next document to the front (after the active one, wrapping).
+int ActivateNextAVDoc();
+int ActivateNextAVWindow();
+// Open documents not shown outside the host.
+int NumberOfNonExternalAVDocs();

@@ -1,0 +1,163 @@
+// Recent-item lists kept as cabinet arrays of strings and stored in a
+// persistent cabinet, and the pull-down element that shows one.
+#include "dialogs/StringMru.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/persist/ZvCabPersist.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "host/api/HostCalls.h"
+
+namespace {
+// A new array with every entry transformed (copied when the procedure keeps it).
+SZvCab* Transformed(SStringMru* mru, int direction) {
+  ZvCabPtr result(ZvCabNewInner());
+  int count = StringMruCurrentEntries(mru);
+  for (int i = 0; i < count; ++i) {
+    const char* entry = ZvCabArrayGetString(mru->list, i);
+    if (!entry) continue;
+    char* converted = mru->transform ? mru->transform(mru, entry, direction, mru->transformUserData) : nullptr;
+    ZvCabPutStringCopy(result.get(), "", converted ? converted : entry);
+    std::free(converted);
+  }
+  return result.release();
+}
+
+SZvCab* BuildItems(SStringMru* mru, SZvCab* params) {
+  SZvCab* before = ZvCabGetCab(params, "E1");
+  ZvCabPtr items(before ? ZvCabDup(before) : ZvCabNewInner());
+  StringMruAddStringListToZvCab(mru, items.get());
+  if (SZvCab* after = ZvCabGetCab(params, "E2")) ZvCabArrayAppendArray(after, items.get());
+  return items.release();
+}
+}  // namespace
+
+SStringMru* NewStringMru(SZvCabPersist* persist, const char* name, int maximum, int flags) {
+  auto* mru = static_cast<SStringMru*>(std::calloc(1, sizeof(SStringMru)));
+  if (!mru) throw std::bad_alloc();
+  mru->persist = persist;
+  mru->maximum = maximum;
+  mru->flags = flags;
+  try {
+    mru->name = ZvCtlCopyString(name);
+    if (persist && name) mru->list = ZvCabPersistGetCabRead(persist, name);
+    if (!mru->list) mru->list = ZvCabNewInner();
+  } catch (...) {
+    std::free(mru->name);
+    std::free(mru);
+    throw;
+  }
+  return mru;
+}
+
+void DestroyStringMru(SStringMru* mru) {
+  if (!mru) return;
+  if (mru->list) ZvCabDestroy(mru->list);
+  std::free(mru->name);
+  std::free(mru);
+}
+
+int StringMruCurrentEntries(SStringMru* mru) {
+  if (!mru || !mru->list) return 0;
+  return ZvCabArrayMaxKey(mru->list) + 1;
+}
+
+const char* StringMruGetString(SStringMru* mru, int index) {
+  return mru && mru->list ? ZvCabArrayGetString(mru->list, index) : nullptr;
+}
+
+int StringMruGetStringIndex(SStringMru* mru, const char* string) {
+  if (!string) return -1;
+  int count = StringMruCurrentEntries(mru);
+  for (int i = 0; i < count; ++i) {
+    const char* entry = ZvCabArrayGetString(mru->list, i);
+    if (!entry) continue;
+    bool equal = (mru->flags & kStringMruIgnoreCase) ? strcasecmp(entry, string) == 0 : std::strcmp(entry, string) == 0;
+    if (equal) return i;
+  }
+  return -1;
+}
+
+void StringMruAddString(SStringMru* mru, const char* string) {
+  if (!mru || !mru->list || !string) return;
+  int index = StringMruGetStringIndex(mru, string);
+  if (index >= 0) {
+    ZvCabArrayDelete(mru->list, index);
+  } else {
+    int keep = mru->maximum - 1 < 0 ? 0 : mru->maximum - 1;
+    while (StringMruCurrentEntries(mru) > keep) ZvCabArrayDelete(mru->list, StringMruCurrentEntries(mru) - 1);
+  }
+  ZvCabArrayInsertStringCopy(mru->list, 0, string);
+  if (mru->flags & kStringMruStoreOnAdd) StringMruCommit(mru);
+}
+
+void StringMruCommit(SStringMru* mru) {
+  if (!mru || !mru->persist || !mru->name) return;
+  ZvCabPtr stored(Transformed(mru, 0));
+  ZvCabPersistReplaceCab(mru->persist, mru->name, stored.get(), true);
+}
+
+void StringMruSetTransformProc(SStringMru* mru, StringMruTransformProc proc, void* userData) {
+  if (!mru) return;
+  mru->transform = proc;
+  mru->transformUserData = userData;
+  SZvCab* converted = Transformed(mru, 1);
+  ZvCabDestroy(mru->list);
+  mru->list = converted;
+}
+
+void StringMruAddStringListToZvCab(SStringMru* mru, SZvCab* itemList) {
+  int count = StringMruCurrentEntries(mru);
+  for (int i = 0; i < count; ++i)
+    if (const char* entry = ZvCabArrayGetString(mru->list, i))
+      ZvCtlAddListItemToCab(itemList, entry, ASAtomFromString(entry));
+}
+
+SZvCtlElem* StringMruUIElement(SStringMru* mru, SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags,
+                               SZvCab* params, const char* exportKey, ZvCtlActionCallback callback,
+                               void* userData) {
+  bool asString = ZvCabGetBool(params, "E3", 0) != 0;
+  const char* sizing = ZvCabGetString(params, "E4");
+  int forcedWidth = ZvCabGetInt(params, "E7", 0);
+  ZvCabPutPointerNamedType(params, "E5", "PStringMru", mru, nullptr);
+  SZvCab* items = BuildItems(mru, params);
+  SZvCtlElem* elem;
+  try {
+    elem = ZvCtlAddNewElement(dialog, zvCtlPullDown, flags | zvCtlFlag_OwnsItemList, -1,
+                              asString && sizing ? sizing : " ", parent);
+  } catch (...) {
+    ZvCabDestroy(items);
+    throw;
+  }
+  ZvCtlElemSetItemList(items, elem);
+  if (asString) ZvCtlSetExportKeyListString(exportKey, elem);
+  else ZvCtlSetExportKeyListAtom(exportKey, elem);
+  ZvCtlOrFlags2(elem, (mru->flags & kStringMruTrimAsPath) ? zvCtlFlag2_TrimPath : zvCtlFlag2_TrimEnd);
+  ZvCabCopy(params, ZvCtlFindPerElemCabDesignTime(dialog, "StringMruUIElement", elem));
+  if (forcedWidth) ZvCtlForceElementSize(forcedWidth, 0, elem);
+  ZvCtlSetActionCallback(elem, zvCtlTrigSelChanged, callback, userData);
+  ZvCtlSetActionCallback(elem, zvCtlTrigAfterElemLoad, callback, userData);
+  return elem;
+}
+
+SZvCab* StringMruUIElementGetParams(SMacDialogInfo* window, SZvCtlElem* elem) {
+  return ZvCtlFindPerElemCab(window, "StringMruUIElement", elem);
+}
+
+void StringMruUIElementRegenerate(SMacDialogInfo* window, SZvCtlElem* elem) {
+  SZvCab* params = StringMruUIElementGetParams(window, elem);
+  auto* mru = params ? static_cast<SStringMru*>(ZvCabGetPointerNamedType(params, "E5", "PStringMru")) : nullptr;
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (!mru || !data) return;
+  SZvCab* items = BuildItems(mru, params);
+  // Replacing destroys the old list, which the element owned.
+  ZvCtlFillPulldownFromZvCab(window, data, elem, items, true, true);
+  elem->flags |= zvCtlFlag_OwnsItemList;
+}

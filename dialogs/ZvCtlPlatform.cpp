@@ -1,0 +1,235 @@
+// Dispatch to the installed platform layer, control numbering, the element
+// operations by control number, and the default host interface.
+#include "dialogs/ZvCtlPlatform.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/messages/MessageOutput.h"
+#include "core/text/Utf8.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlHost.h"
+
+namespace {
+ZvCtlPlatform gNeutralPlatform;
+ZvCtlPlatform* gPlatform = nullptr;
+ZvCtlHost gDefaultHost;
+ZvCtlHost* gHost = nullptr;
+}  // namespace
+
+ZvCtlPlatform* ZvCtlSetPlatform(ZvCtlPlatform* platform) {
+  ZvCtlPlatform* old = gPlatform;
+  gPlatform = platform;
+  return old;
+}
+
+ZvCtlPlatform& ZvCtlGetPlatform() { return gPlatform ? *gPlatform : gNeutralPlatform; }
+
+void ZvCtlHost::Beep() {}
+void ZvCtlHost::NoteAlert(const char* text) { NoteMessageUTF8(text); }
+void ZvCtlHost::ErrorAlert(const char* text) { ErrMessageUTF8(text); }
+
+ZvCtlHost* ZvCtlSetHost(ZvCtlHost* host) {
+  ZvCtlHost* old = gHost;
+  gHost = host;
+  return old;
+}
+
+ZvCtlHost& ZvCtlGetHost() { return gHost ? *gHost : gDefaultHost; }
+
+void ZvCtlDataInitPlatform(SZvCtlDialog* dialog, SZvCtlData* data) {
+  data->platformFlag = 1;
+  ZvCtlGetPlatform().DataInit(dialog, data);
+}
+
+void ZvCtlDataTermPlatform(SZvCtlData* data) { ZvCtlGetPlatform().DataTerm(data); }
+
+void ZvCtlElemTermPlatform(SZvCtlData* data, SZvCtlElemInfo* info) {
+  ZvCtlGetPlatform().ElemTerm(data, info);
+  std::free(info->currentText);
+  info->currentText = nullptr;
+  info->control = nullptr;
+}
+
+void ZvCtlGetMaxDialogSizePlatform(SZvCtlData* data, int* width, int* height) {
+  ZvCtlGetPlatform().GetMaxDialogSize(width, height);
+}
+
+// ---- Control numbers ----
+
+static int NumberOf(SZvCtlData* data, SZvCtlElem* e) {
+  for (SZvCtlElemInfo* i = data->elemInfos; i; i = i->next)
+    if (i->elem == e && i->runtimeControlId > 0) return i->runtimeControlId;
+  return e->controlId;
+}
+
+int ZvCtlPlatformGetElemControlId(SZvCtlData* data, SZvCtlElem* elem) {
+  if (!data || !elem) return -1;
+  return NumberOf(data, elem);
+}
+
+SZvCtlElem* ZvCtlPlatformGetElemFromControlId(SZvCtlData* data, int number) {
+  if (!data || number <= 0) return nullptr;
+  for (SZvCtlElem* e = data->dialog->firstCreated; e; e = e->nextCreated)
+    if (NumberOf(data, e) == number) return e;
+  return nullptr;
+}
+
+int ZvCtlMacCocoaFindHighestControlIdForList(SZvCtlData* data, SZvCtlElem* first) {
+  int highest = 0;
+  ZvCtlForEachInTree(first, [&](SZvCtlElem* e) {
+    int n = NumberOf(data, e);
+    if (n > highest) highest = n;
+  });
+  return highest;
+}
+
+void ZvCtlMacCocoaSetControlIdsForList(SZvCtlData* data, SZvCtlElem* first, int* next) {
+  ZvCtlForEachInTree(first, [&](SZvCtlElem* e) {
+    SZvCtlElemInfo* info = ZvCtlElemFindInfo(data, e);
+    if (info->runtimeControlId > 0 || e->controlId > 0) return;
+    // Control numbers are 16-bit; past the range elements stay unnumbered.
+    if (*next > 32767) return;
+    info->runtimeControlId = (*next)++;
+    if (e->type == zvCtlImage && (e->flags & zvCtlFlag_Compact)) e->controlId = static_cast<short>(info->runtimeControlId);
+  });
+}
+
+// ---- Single elements ----
+
+static SZvCtlElemInfo* ControlInfo(SZvCtlData* data, SZvCtlElem* elem) {
+  if (!data || !elem) return nullptr;
+  SZvCtlElemInfo* info = ZvCtlElemFindInfo(data, elem);
+  return info->control ? info : nullptr;
+}
+
+void ZvCtlPlatformShowOrHideSingleControl(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, bool on) {
+  if (SZvCtlElemInfo* info = ControlInfo(data, elem)) ZvCtlGetPlatform().ShowOrHide(window, info, on);
+}
+
+void ZvCtlPlatformEnableOrDisableSingleControl(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem,
+                                               bool on) {
+  if (SZvCtlElemInfo* info = ControlInfo(data, elem)) ZvCtlGetPlatform().EnableOrDisable(window, info, on);
+}
+
+void ZvCtlPlatformSetControlText(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, const char* text) {
+  if (SZvCtlElemInfo* info = ControlInfo(data, elem)) ZvCtlGetPlatform().SetText(window, info, text ? text : "");
+}
+
+// ---- By control number ----
+
+static SZvCtlElemInfo* InfoByNumber(SMacDialogInfo* window, int number) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (!data) return nullptr;
+  return ControlInfo(data, ZvCtlPlatformGetElemFromControlId(data, number));
+}
+
+void MacCocoaDialogItemCheckIf(SMacDialogInfo* window, int number, bool on) {
+  if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().CheckOrUncheck(window, i, on);
+}
+int MacCocoaDialogItemIsChecked(SMacDialogInfo* window, int number) {
+  auto* i = InfoByNumber(window, number);
+  return i && ZvCtlGetPlatform().IsChecked(window, i) ? 1 : 0;
+}
+void MacCocoaDialogItemSetHighlight(SMacDialogInfo* window, int number, bool on) {
+  if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().SetHighlight(window, i, on);
+}
+void MacCocoaControlShowIf(SMacDialogInfo* window, int number, bool show) {
+  if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().ShowOrHide(window, i, show);
+}
+void MacCocoaControlEnableIf(SMacDialogInfo* window, int number, bool enable) {
+  if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().EnableOrDisable(window, i, enable);
+}
+int MacCocoaDialogItemIsVisible(SMacDialogInfo* window, int number) {
+  auto* i = InfoByNumber(window, number);
+  return i && ZvCtlGetPlatform().IsVisible(window, i) ? 1 : 0;
+}
+
+std::string MacCocoaDialogGetItemTextString(SMacDialogInfo* window, int number) {
+  auto* i = InfoByNumber(window, number);
+  return i ? ZvCtlGetPlatform().GetText(window, i) : std::string();
+}
+
+char* MacCocoaDialogGetItemText(SMacDialogInfo* window, int number, char* buffer, int length) {
+  if (!buffer || length <= 0) return buffer;
+  buffer[0] = 0;
+  auto* i = InfoByNumber(window, number);
+  if (!i) return buffer;
+  std::string text = ZvCtlGetPlatform().GetText(window, i);
+  UTF8CopyTerm(buffer, static_cast<std::size_t>(length), text.c_str());
+  return buffer;
+}
+
+int MacCocoaDialogGetTextUTF8MaxBytesNeeded(SMacDialogInfo* window, int number) {
+  auto* i = InfoByNumber(window, number);
+  if (!i) return 1;
+  return static_cast<int>(ZvCtlGetPlatform().GetText(window, i).size()) + 1;
+}
+void MacCocoaDialogSetItemText(SMacDialogInfo* window, int number, const char* text) {
+  if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().SetText(window, i, text ? text : "");
+}
+void MacCocoaDialogSelectEditItem(SMacDialogInfo* window, int number) {
+  if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().SelectEdit(window, i);
+}
+int MacCocoaMenuEtcCountItems(SMacDialogInfo* window, int number) {
+  auto* i = InfoByNumber(window, number);
+  return i ? ZvCtlGetPlatform().CountItems(window, i) : 0;
+}
+int MacCocoaMenuEtcGetCurSel(SMacDialogInfo* window, int number) {
+  auto* i = InfoByNumber(window, number);
+  return i ? ZvCtlGetPlatform().GetCurSel(window, i) : -1;
+}
+void MacCocoaMenuEtcSetCurSel(SMacDialogInfo* window, int number, int index) {
+  if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().SetCurSel(window, i, index);
+}
+void MacCocoaMenuEtcClear(SMacDialogInfo* window, int number) {
+  if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().ClearItems(window, i);
+}
+int MacCocoaMenuEtcAddItemUTF8(SMacDialogInfo* window, int number, const char* text) {
+  auto* i = InfoByNumber(window, number);
+  return i ? ZvCtlGetPlatform().AddItem(window, i, text ? text : "", 0) : 0;
+}
+int MacCocoaMenuEtcAddItemUTF8WithLevel(SMacDialogInfo* window, int number, const char* text, int level) {
+  auto* i = InfoByNumber(window, number);
+  return i ? ZvCtlGetPlatform().AddItem(window, i, text ? text : "", level) : 0;
+}
+void MacCocoaMenuEtcMultiInit(SMacDialogInfo* window, int number, bool notATree) {
+  if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().MultiInit(window, i, notATree);
+}
+void MacCocoaMenuEtcUpdateStart(SMacDialogInfo* window, int number) {
+  if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().StartUpdateItems(window, i);
+}
+int MacCocoaMenuEtcUpdateComplete(SMacDialogInfo* window, int number) {
+  if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().EndUpdateItems(window, i);
+  return 0;
+}
+
+static void DestroyAttachedCab(void* p) { ZvCabDestroy(static_cast<SZvCab*>(p)); }
+
+void MacCocoaMenuEtcAttachCab(SMacDialogInfo* window, int number, int index, SZvCab* cab, bool owned) {
+  SZvCab* store = ZvCtlFindPerElemCabById(window, "AttachedData", number);
+  if (!store) {
+    if (owned) ZvCabDestroy(cab);
+    return;
+  }
+  char key[16];
+  std::snprintf(key, sizeof key, "%d", index);
+  ZvCabPutPointerNamedType(store, key, "TMenuAttachedData", cab, owned ? DestroyAttachedCab : nullptr);
+}
+
+SZvCab* MacCocoaMenuEtcGetAttachedCab(SMacDialogInfo* window, int number, int index) {
+  SZvCab* store = ZvCtlFindPerElemCabById(window, "AttachedData", number);
+  if (!store) return nullptr;
+  char key[16];
+  std::snprintf(key, sizeof key, "%d", index);
+  return static_cast<SZvCab*>(ZvCabGetPointerNamedType(store, key, "TMenuAttachedData"));
+}
+
+void MacCocoaMenuEtcClearAttached(SMacDialogInfo* window, int number) {
+  if (SZvCab* store = ZvCtlFindPerElemCabById(window, "AttachedData", number)) ZvCabMakeEmpty(store);
+}

@@ -1,0 +1,186 @@
+// The seam between the neutral dialog framework and its platform layer.
+//
+// The framework never touches a window system. It calls the operations of
+// one installed ZvCtlPlatform object: measuring texts and controls, the screen
+// size, button metrics and order, creating and closing windows, the modal
+// loop, and the operations on one element's control. The Qt layer implements
+// it for real windows; tests install a recording fake with a deterministic
+// measurer. With no platform installed every operation does nothing and
+// answers its neutral value, as the dispatch does for a foreign platform.
+//
+// Element controls are addressed through the element's run-time record
+// (SZvCtlElemInfo): the platform keeps its control object in info->control.
+// The operations by control number (MacCocoa...) below find the record for a
+// number and call the platform only when the record has a control.
+#pragma once
+
+#include <string>
+
+#include "dialogs/ZvCtlTypes.h"
+
+// Ten size-information values filled by the platform's measuring.
+struct SZvCtlElemSizeInfo {
+  int v[10];
+};
+enum {
+  zvCtlSizeLeftInset = 0,
+  zvCtlSizeRightInset = 1,
+  zvCtlSizeBottomInset = 2,
+  zvCtlSizeTopInset = 3,
+  zvCtlSizeSpaceBefore = 4,
+  zvCtlSizeSpaceAfter = 5,
+  zvCtlSizeTrailingSpace = 6,
+  zvCtlSizeLeftGap = 7,
+  zvCtlSizeRightGap = 8,
+  zvCtlSizeRowOffset = 9,
+};
+
+// Push-button spacing of a row.
+struct SZvCtlButtonSpacing {
+  int minWidth, preferredGap, minGap, rowGap, leadingMargin, trailingMargin;
+};
+
+class ZvCtlPlatform {
+ public:
+  virtual ~ZvCtlPlatform() = default;
+
+  // ---- Metrics (automatic layout) ----
+  // Size an element needs for a text within a width limit (0 = no limit);
+  // fills the size information (zeroed first by the caller).
+  virtual void GetElemSize(SZvCtlData* data, SZvCtlElem* elem, const char* text, int* width, int* height,
+                           int constrainWidth, SZvCtlElemSizeInfo* info) {}
+  // Width and height of a text in the element's font on one line, or wrapped
+  // within the width limit (0 = one line). Used by text trimming.
+  virtual void MeasureText(SMacDialogInfo* window, SZvCtlElem* elem, const char* text, int widthLimit, int* width,
+                           int* height) {}
+  // Live size of a shown element's control.
+  virtual void GetElemLiveSize(SMacDialogInfo* window, SZvCtlElem* elem, int* width, int* height) {}
+  // Spacing of a button row starting at this button.
+  virtual void GetButtonSpacingInfo(SZvCtlData* data, SZvCtlElem* firstButton, SZvCtlButtonSpacing* spacing) {}
+  // Largest usable dialog size (the main screen's visible frame); 0 by 0 when none.
+  virtual void GetMaxDialogSize(int* width, int* height) {}
+  // Reorders the buttons of one row into the platform's order.
+  virtual void ShuffleButtonArray(SZvCtlData* data, SZvCtlElem** buttons, int count) {}
+  // Extra window width beyond the content (a vertical scroller when scrolling).
+  virtual int ExtraWidth(SZvCtlData* data) { return 0; }
+  // Hooks before the first sizing of a description and after each sizing.
+  virtual void BeforeSizeCalculations(SZvCtlData* data) {}
+  virtual void AfterSizeCalculations(SZvCtlData* data) {}
+
+  // ---- Run data ----
+  virtual void DataInit(SZvCtlDialog* dialog, SZvCtlData* data) {}
+  virtual void DataTerm(SZvCtlData* data) {}
+  // Releases the element's control object (the record is freed by the caller).
+  virtual void ElemTerm(SZvCtlData* data, SZvCtlElemInfo* info) {}
+
+  // ---- Windows ----
+  // Creates the window and one control per element for the run data.
+  virtual void CreateWindowAndElements(SZvCtlData* data, bool modal) {}
+  // Orders a new window to the front and shows it.
+  virtual void ShowWindow(SMacDialogInfo* window) {}
+  // Runs the modal loop until StopModalLoop or the window closes.
+  virtual void RunModalLoop(SMacDialogInfo* window) {}
+  virtual void StopModalLoop(SMacDialogInfo* window, int code) {}
+  // Tears the window and its controls down. Runs before the close event, so
+  // nothing of the run data is freed yet.
+  virtual void DestroyWindow(SMacDialogInfo* window, SZvCtlData* data) {}
+  virtual void WindowToFront(SMacDialogInfo* window) {}
+  virtual void RedrawNow(SMacDialogInfo* window) {}
+  // Window position (top-down screen coordinates) and interior size.
+  virtual bool GetDialogPos(SMacDialogInfo* window, int* x, int* y) { return false; }
+  virtual void SetDialogPos(SMacDialogInfo* window, int x, int y) {}
+  virtual bool GetDialogInteriorSize(SMacDialogInfo* window, int* width, int* height) { return false; }
+  virtual void SetDialogInteriorSize(SMacDialogInfo* window, int width, int height) {}
+  virtual void CentreOnScreen(SMacDialogInfo* window) {}
+  virtual void CentreOver(SMacDialogInfo* window, SMacDialogInfo* other) {}
+  virtual void TooltipStatusChanged(bool enabled) {}
+  // Called during open after the values were loaded (stage 1) and at its end (stage 2).
+  virtual void OpenHook(SMacDialogInfo* window, SZvCtlData* data, int stage) {}
+
+  // ---- One element's control (info->control is set) ----
+  virtual void CheckOrUncheck(SMacDialogInfo* window, SZvCtlElemInfo* info, bool on) {}
+  virtual bool IsChecked(SMacDialogInfo* window, SZvCtlElemInfo* info) { return false; }
+  virtual void SetHighlight(SMacDialogInfo* window, SZvCtlElemInfo* info, bool on) {}
+  virtual void ShowOrHide(SMacDialogInfo* window, SZvCtlElemInfo* info, bool show) {}
+  virtual void EnableOrDisable(SMacDialogInfo* window, SZvCtlElemInfo* info, bool enable) {}
+  virtual bool IsVisible(SMacDialogInfo* window, SZvCtlElemInfo* info) { return false; }
+  virtual std::string GetText(SMacDialogInfo* window, SZvCtlElemInfo* info) { return {}; }
+  virtual void SetText(SMacDialogInfo* window, SZvCtlElemInfo* info, const char* text) {}
+  // Gives the control the keyboard focus with its text selected.
+  virtual void SelectEdit(SMacDialogInfo* window, SZvCtlElemInfo* info) {}
+  virtual int CountItems(SMacDialogInfo* window, SZvCtlElemInfo* info) { return 0; }
+  virtual int GetCurSel(SMacDialogInfo* window, SZvCtlElemInfo* info) { return -1; }
+  virtual void SetCurSel(SMacDialogInfo* window, SZvCtlElemInfo* info, int index) {}
+  virtual void ClearItems(SMacDialogInfo* window, SZvCtlElemInfo* info) {}
+  // Appends an item; answers its index (0 when refused).
+  virtual int AddItem(SMacDialogInfo* window, SZvCtlElemInfo* info, const char* text, int level) { return 0; }
+  virtual void MultiInit(SMacDialogInfo* window, SZvCtlElemInfo* info, bool notATree) {}
+  virtual void StartUpdateItems(SMacDialogInfo* window, SZvCtlElemInfo* info) {}
+  virtual void EndUpdateItems(SMacDialogInfo* window, SZvCtlElemInfo* info) {}
+  virtual void SetFrame(SMacDialogInfo* window, SZvCtlElemInfo* info, int x, int y, int width, int height) {}
+  virtual bool GetFrame(SMacDialogInfo* window, SZvCtlElemInfo* info, int* x, int* y, int* width, int* height) {
+    return false;
+  }
+  virtual void SetTooltip(SMacDialogInfo* window, SZvCtlElemInfo* info, const char* text, bool wasNone) {}
+  // Drag position in the dialog's content, while a drag is active.
+  virtual bool GetDragPosition(SMacDialogInfo* window, int* x, int* y) { return false; }
+};
+
+// Installs the platform (not owned; null restores the neutral one) and
+// returns the one installed before.
+ZvCtlPlatform* ZvCtlSetPlatform(ZvCtlPlatform* platform);
+// The installed platform, or the neutral one.
+ZvCtlPlatform& ZvCtlGetPlatform();
+
+// ---- Dispatch used by the framework ----
+void ZvCtlDataInitPlatform(SZvCtlDialog* dialog, SZvCtlData* data);
+void ZvCtlDataTermPlatform(SZvCtlData* data);
+void ZvCtlElemTermPlatform(SZvCtlData* data, SZvCtlElemInfo* info);
+void ZvCtlGetMaxDialogSizePlatform(SZvCtlData* data, int* width, int* height);
+
+// ---- Control numbers ----
+// The element's control number: its run-time number when above 0, else its fixed id.
+int ZvCtlPlatformGetElemControlId(SZvCtlData* data, SZvCtlElem* elem);
+// The element with that number (creation order), or null for 0 and below.
+SZvCtlElem* ZvCtlPlatformGetElemFromControlId(SZvCtlData* data, int number);
+// Highest control number over a sibling list and its descendants (0 when empty).
+int ZvCtlMacCocoaFindHighestControlIdForList(SZvCtlData* data, SZvCtlElem* first);
+// Numbers every element without a number, depth first, from *next upwards.
+void ZvCtlMacCocoaSetControlIdsForList(SZvCtlData* data, SZvCtlElem* first, int* next);
+
+// ---- Single elements (by element) ----
+void ZvCtlPlatformShowOrHideSingleControl(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, bool on);
+void ZvCtlPlatformEnableOrDisableSingleControl(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem,
+                                               bool on);
+void ZvCtlPlatformSetControlText(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, const char* text);
+
+// ---- Element operations by control number (neutral value when missing) ----
+void MacCocoaDialogItemCheckIf(SMacDialogInfo* window, int number, bool on);
+int MacCocoaDialogItemIsChecked(SMacDialogInfo* window, int number);
+void MacCocoaDialogItemSetHighlight(SMacDialogInfo* window, int number, bool on);
+void MacCocoaControlShowIf(SMacDialogInfo* window, int number, bool show);
+void MacCocoaControlEnableIf(SMacDialogInfo* window, int number, bool enable);
+int MacCocoaDialogItemIsVisible(SMacDialogInfo* window, int number);
+// Copies the text into the buffer (always terminated, never cut inside a
+// UTF-8 character); a length of 0 leaves the buffer alone. Returns the buffer.
+char* MacCocoaDialogGetItemText(SMacDialogInfo* window, int number, char* buffer, int length);
+// The control's whole text (empty when missing).
+std::string MacCocoaDialogGetItemTextString(SMacDialogInfo* window, int number);
+int MacCocoaDialogGetTextUTF8MaxBytesNeeded(SMacDialogInfo* window, int number);
+void MacCocoaDialogSetItemText(SMacDialogInfo* window, int number, const char* text);
+void MacCocoaDialogSelectEditItem(SMacDialogInfo* window, int number);
+int MacCocoaMenuEtcCountItems(SMacDialogInfo* window, int number);
+int MacCocoaMenuEtcGetCurSel(SMacDialogInfo* window, int number);
+void MacCocoaMenuEtcSetCurSel(SMacDialogInfo* window, int number, int index);
+void MacCocoaMenuEtcClear(SMacDialogInfo* window, int number);
+int MacCocoaMenuEtcAddItemUTF8(SMacDialogInfo* window, int number, const char* text);
+int MacCocoaMenuEtcAddItemUTF8WithLevel(SMacDialogInfo* window, int number, const char* text, int level);
+void MacCocoaMenuEtcMultiInit(SMacDialogInfo* window, int number, bool notATree);
+void MacCocoaMenuEtcUpdateStart(SMacDialogInfo* window, int number);
+int MacCocoaMenuEtcUpdateComplete(SMacDialogInfo* window, int number);
+// Item data kept in the element's "AttachedData" cabinet; the getter answers
+// the cabinet attached (null when none). An owned cabinet is destroyed with
+// its item data.
+void MacCocoaMenuEtcAttachCab(SMacDialogInfo* window, int number, int index, SZvCab* cab, bool owned);
+SZvCab* MacCocoaMenuEtcGetAttachedCab(SMacDialogInfo* window, int number, int index);
+void MacCocoaMenuEtcClearAttached(SMacDialogInfo* window, int number);

@@ -1,0 +1,95 @@
+// Per-document caches, the base-font list and bringing documents to the front.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FakePlatform.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "dialogs/DocHelpers.h"
+#include "host/api/HostCalls.h"
+
+namespace {
+
+AVDoc Doc(int n) { return reinterpret_cast<AVDoc>(static_cast<std::intptr_t>(n)); }
+
+struct Freed {
+  std::vector<std::pair<int, int>> calls;  // (data, closing)
+};
+
+void FreeEntry(AVDoc, ASUns16 closing, SAVDocCacheEntryData* data, void* user) {
+  static_cast<Freed*>(user)->calls.push_back({static_cast<int>(reinterpret_cast<std::intptr_t>(data)), closing});
+}
+
+SAVDocCacheEntryData* Data(int n) { return reinterpret_cast<SAVDocCacheEntryData*>(static_cast<std::intptr_t>(n)); }
+
+TEST(DocCache, ReplacingAndClosing) {
+  Freed freed;
+  SAVDocCacheList* list = NewAVDocCacheList(FreeEntry, &freed);
+  RegisterAVDocCacheEntry(list, Doc(1), Data(10));
+  RegisterAVDocCacheEntry(list, Doc(1), Data(11));
+  EXPECT_EQ(freed.calls, (std::vector<std::pair<int, int>>{{10, 0}}));
+  EXPECT_EQ(FindAVDocCacheEntry(list, Doc(1)), Data(11));
+  AVDocClosed(Doc(1));
+  EXPECT_EQ(freed.calls.back(), (std::pair<int, int>{11, 1}));
+  EXPECT_EQ(FindAVDocCacheEntry(list, Doc(1)), nullptr);
+  RegisterAVDocCacheEntry(list, Doc(2), Data(20));
+  DestroyAVDocCacheList(list);
+  EXPECT_EQ(freed.calls.back(), (std::pair<int, int>{20, 0}));
+}
+
+TEST(BaseFonts, TwelveFourteenOrFifteen) {
+  struct Case {
+    bool symbols, japanese;
+    int count;
+  } cases[] = {{false, false, 12}, {true, false, 14}, {true, true, 15}};
+  for (const Case& c : cases) {
+    ZvCabPtr list(ZvCabNewInner());
+    FillBaseFontCab(list.get(), c.symbols, c.japanese);
+    EXPECT_EQ(ZvCabNumEntries(list.get()), c.count);
+  }
+  ZvCabPtr list(ZvCabNewInner());
+  FillBaseFontCab(list.get(), true, false);
+  EXPECT_STREQ(ZvCtlSearchItemListForKeyGetString(list.get(), ASAtomFromString("HBO")), "Helvetica-BoldOblique");
+}
+
+class Docs : public FakeHost {
+ public:
+  std::vector<AVDoc> docs;
+  AVDoc active = nullptr;
+  bool windows = true;
+  std::vector<std::string> steps;
+  AVDoc ActiveDoc() override { return active; }
+  std::vector<AVDoc> Documents() override { return docs; }
+  bool DocHasWindow(AVDoc) override { return windows; }
+  void DocWindowToFront(AVDoc d) override {
+    steps.push_back("window");
+    active = d;
+  }
+};
+
+TEST(DocToFront, WindowStepAndFailureModes) {
+  Docs host;
+  host.docs = {Doc(1), Doc(2)};
+  host.active = Doc(1);
+  EXPECT_EQ(AVDocToFrontIfPossible(Doc(2), kDocToFrontSilent, nullptr), 1);
+  EXPECT_EQ(host.steps, (std::vector<std::string>{"window"}));
+  EXPECT_EQ(AVDocToFrontIfPossible(nullptr, kDocToFrontSilent, nullptr), 0);
+  host.windows = false;
+  host.active = Doc(1);
+  EXPECT_EQ(AVDocToFrontIfPossible(Doc(2), kDocToFrontRaise, nullptr), 0);  // no window: silent
+}
+
+TEST(DocToFront, NextWindowWrapsRound) {
+  Docs host;
+  host.docs = {Doc(1)};
+  host.active = Doc(1);
+  EXPECT_EQ(ActivateNextAVWindow(), 1);  // one document: brought to the front again
+  host.docs = {Doc(1), Doc(2), Doc(3)};
+  host.active = Doc(3);
+  ActivateNextAVDoc();
+  EXPECT_EQ(host.active, Doc(1));
+  EXPECT_EQ(NumberOfNonExternalAVDocs(), 3);
+}
+
+}  // namespace

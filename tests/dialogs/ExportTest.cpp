@@ -1,0 +1,269 @@
+// Values by export key: loading with clamps, storing, verification, pull-down
+// loading (exact, caseless, add-unknown, by cabinet), hidden and disabled
+// elements, the geometry keys and item-list helpers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "FakePlatform.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "host/api/HostCalls.h"
+
+namespace {
+
+class Export : public ::testing::Test {
+ protected:
+  FakePlatform platform;
+  FakeHost host;
+  ZvCabPtr values{ZvCabNewInner()};
+  ZvCabPtr positions{ZvCabNewInner()};
+  ZvCtlDialogPtr dialog{ZvCtlNewDialog("T", 0)};
+  ZvCtlDataPtr data;
+  SMacDialogInfo* window = nullptr;
+
+  SZvCtlElem* Add(int type, std::uint32_t flags, short id, const char* text = "") {
+    return ZvCtlAddNewElement(dialog.get(), type, flags, id, text, nullptr);
+  }
+  void Show() {
+    data.reset(ZvCtlCreateData(dialog.get()));
+    ZvCtlDataSetExportCab(data.get(), values.get(), positions.get());
+    window = ZvCtlPlatformTestModeless(data.get(), nullptr);
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    if (window && ZvCtlDataForDialog(window)) ZvCtlTerminateDialog(window, data.get(), 0);
+  }
+  std::string Text(int id) { return ControlOf(window, id)->text; }
+};
+
+TEST_F(Export, NumberEditsLoadWithTheirClamps) {
+  ZvCtlSetExportKeyEditInt("Count", 1, 100, Add(zvCtlEditText, 0, 1));
+  ZvCtlSetExportKeyEditInt("Big", 1, 100, Add(zvCtlEditText, 0, 2));
+  ZvCtlSetExportKeyEditInt("Low", 5, 0, Add(zvCtlEditText, 0, 3));
+  ZvCtlSetExportKeyEditDouble("Free", 0, 0, Add(zvCtlEditText, 0, 4));
+  ZvCtlSetExportKeyEditDouble("Ranged", 0.5, 2, Add(zvCtlEditText, 0, 5));
+  ZvCtlSetExportKeyEditString("Name", 0, Add(zvCtlEditText, 0, 6, "keep"));
+  ZvCabPutInt(values.get(), "Big", 500);
+  ZvCabPutDouble(values.get(), "Free", 1234.5);
+  ZvCabPutDouble(values.get(), "Ranged", 7);
+  Show();
+  EXPECT_EQ(Text(1), "1");  // missing: 0, raised to the minimum
+  EXPECT_EQ(Text(2), "100");
+  EXPECT_EQ(Text(3), "5");
+  EXPECT_EQ(Text(4), "1234.5");
+  EXPECT_EQ(Text(5), "2");
+  EXPECT_EQ(Text(6), "keep");  // a missing string leaves the text alone
+}
+
+TEST_F(Export, StoringAndVerifyingEdits) {
+  ZvCtlSetExportKeyEditInt("Count", 1, 100, Add(zvCtlEditText, 0, 1));
+  ZvCtlSetExportKeyEditInt("Low", 5, 0, Add(zvCtlEditText, 0, 2));
+  ZvCtlSetExportKeyEditDouble("Ratio", 0, 0, Add(zvCtlEditText, 0, 3));
+  ZvCtlSetExportKeyEditString("Name", 4, Add(zvCtlEditText, 0, 4));
+  Show();
+  struct Case {
+    int id;
+    const char* text;
+    bool verifies;
+  } cases[] = {
+      {1, "50", true},  {1, "101", false},  {1, "0", false},  {1, "abc", false},
+      {1, "99999999999999999999", false},  // clamped, never overflows, still above 100
+      {2, "0", true},   // maximum 0: no range check
+      {3, "3/4", true}, {3, "1..2", false}, {4, "abcd", true}, {4, "abcde", false},
+  };
+  for (const Case& c : cases) {
+    ControlOf(window, 1)->text = "50";
+    ControlOf(window, 2)->text = "5";
+    ControlOf(window, 3)->text = "1";
+    ControlOf(window, 4)->text = "ab";
+    ControlOf(window, c.id)->text = c.text;
+    int beeps = host.beeps;
+    EXPECT_EQ(ZvCtlVerifyElements(window, data.get()) == 1, c.verifies) << c.id << " " << c.text;
+    EXPECT_EQ(host.beeps - beeps, c.verifies ? 0 : 1);
+    if (!c.verifies) {
+      EXPECT_TRUE(ControlOf(window, c.id)->focused);
+    }
+    ControlOf(window, c.id)->focused = false;
+  }
+  ControlOf(window, 1)->text = "-99999999999x";
+  ControlOf(window, 3)->text = "0,25";
+  ControlOf(window, 4)->text = "héé";
+  ZvCtlStoreElementsToCab(window, data.get(), false);
+  EXPECT_EQ(ZvCabGetInt(values.get(), "Count", 0), INT32_MIN);
+  EXPECT_DOUBLE_EQ(ZvCabGetDouble(values.get(), "Ratio", 0), 0.25);
+  EXPECT_STREQ(ZvCabGetString(values.get(), "Name"), "héé");
+}
+
+TEST_F(Export, PullDownLoadingByStringCaselessAndAddUnknown) {
+  SZvCab* items = ZvCabNewInner();
+  ZvCtlAddListItemToCab(items, "Alpha", ASAtomFromString("a"));
+  ZvCtlAddListItemToCab(items, "Beta", ASAtomFromString("b"));
+  SZvCtlElem* plain = ZvCtlSetExportKeyListString("Plain", Add(zvCtlPullDown, zvCtlFlag_OwnsItemList, 1));
+  ZvCtlElemSetItemList(items, plain);
+  SZvCtlElem* adding = ZvCtlSetExportKeyListString("Adding", Add(zvCtlPullDown, zvCtlFlag_AddUnknown, 2));
+  ZvCtlSetExportKeyListAtom("ByKey", Add(zvCtlPullDown, 0, 3));
+  ZvCabPtr shared(ZvCabDup(items));
+  ZvCtlElemSetItemList(shared.get(), adding);
+  dialog->firstElem->nextSibling->nextSibling->itemList = shared.get();
+  ZvCabPutStringCopy(values.get(), "Plain", "beta");
+  ZvCabPutStringCopy(values.get(), "Adding", "Gamma");
+  ZvCabPutAtom(values.get(), "ByKey", ASAtomFromString("b"));
+  Show();
+  EXPECT_EQ(ControlOf(window, 1)->selection, 1);  // caseless match
+  EXPECT_EQ(ControlOf(window, 2)->items.back(), "Gamma");
+  EXPECT_EQ(ControlOf(window, 2)->selection, 2);
+  EXPECT_EQ(ControlOf(window, 3)->selection, 1);
+  ZvCtlStoreElementsToCab(window, data.get(), false);
+  EXPECT_STREQ(ZvCabGetString(values.get(), "Plain"), "Beta");
+  EXPECT_STREQ(ZvCabGetString(values.get(), "Adding"), "Gamma");
+  EXPECT_EQ(ZvCabGetAtom(values.get(), "ByKey", ASAtomNull), ASAtomFromString("b"));
+  EXPECT_STREQ(ZvCtlGetSelectedPulldownItemString(window, 1), "Beta");
+  EXPECT_EQ(ZvCtlGetSelectedPulldownItemKey(window, 3), ASAtomFromString("b"));
+}
+
+TEST_F(Export, PullDownByCabinet) {
+  SZvCab* items = ZvCabNewInner();
+  ZvCtlAddListItemToCab(items, "Alpha", ASAtomFromString("a"));
+  ZvCtlElemSetItemList(items, ZvCtlSetExportKey("Choice", Add(zvCtlPullDown, zvCtlFlag_OwnsItemList, 1)));
+  SZvCab* stored = ZvCabNewInner();
+  ZvCabPutAtom(stored, "E", ASAtomFromString("a"));
+  ZvCabPutCab(values.get(), "Choice", stored);
+  Show();
+  EXPECT_EQ(ControlOf(window, 1)->selection, 0);
+  ZvCabRemove(values.get(), "Choice");
+  ZvCtlStoreElementsToCab(window, data.get(), false);
+  SZvCab* copy = ZvCabGetCab(values.get(), "Choice");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(ZvCabGetString(copy, "S"), "Alpha");
+}
+
+TEST_F(Export, HiddenAndDisabledElementsAndAdvanceExport) {
+  ZvCtlSetExportKeyEditString("Off", 0, Add(zvCtlEditText, zvCtlFlag_Disabled, 1, "x"));
+  ZvCtlSetExportKeyEditString("Kept", 0, Add(zvCtlEditText, zvCtlFlag_Disabled | zvCtlFlag_StoreHidden, 2, "y"));
+  Show();
+  ZvCtlStoreElementsToCab(window, data.get(), false);
+  EXPECT_FALSE(ZvCabKnown(values.get(), "Off"));
+  EXPECT_STREQ(ZvCabGetString(values.get(), "Kept"), "y");
+  ZvCabPtr other(ZvCabNewInner());
+  ZvCtlAdvanceExport(window, other.get(), 0x1 | 0x2);
+  EXPECT_STREQ(ZvCabGetString(other.get(), "Off"), "x");
+  EXPECT_STREQ(ZvCabGetString(other.get(), "Kept"), "y");
+  EXPECT_EQ(data->valueCab, values.get());
+}
+
+TEST_F(Export, CheckBoxesAndSpecificCabinets) {
+  ZvCtlSetExportKey("Flag", Add(zvCtlCheckBox, zvCtlFlag_Initially, 1, "f"));
+  ZvCtlSetExportKey("Other", Add(zvCtlCheckBox, 0, 2, "o"));
+  ZvCabPutBool(values.get(), "Flag", 0);
+  Show();
+  EXPECT_FALSE(ControlOf(window, 1)->checked);
+  ZvCabRemove(values.get(), "Flag");
+  ZvCtlLoadElementsFromCab(window, data.get(), false);
+  EXPECT_TRUE(ControlOf(window, 1)->checked);  // missing: back to the initial state
+  ControlOf(window, 1)->checked = false;
+  ZvCtlLoadSingleBoolElement(window, "Other", true);
+  EXPECT_TRUE(ControlOf(window, 2)->checked);
+  EXPECT_FALSE(ControlOf(window, 1)->checked);  // not in the given cabinet: left alone
+  EXPECT_EQ(data->valueCab, values.get());
+  EXPECT_EQ(data->onlyPresentKeys, 0);
+}
+
+TEST_F(Export, RadioButtonsByAtomIntAndBool) {
+  ZvCtlSetExportKeyAtom("Unit", ASAtomFromString("mm"), ZvCtlRadioButtonSetGroup(1, Add(zvCtlRadioButton, 0, 1)));
+  ZvCtlSetExportKeyAtom("Unit", ASAtomFromString("pt"), ZvCtlRadioButtonSetGroup(1, Add(zvCtlRadioButton, zvCtlFlag_Initially, 2)));
+  ZvCtlSetExportKeySetInteger("Mode", 3, ZvCtlRadioButtonSetGroup(2, Add(zvCtlRadioButton, 0, 3)));
+  ZvCtlSetExportKeySetInteger("Mode", 4, ZvCtlRadioButtonSetGroup(2, Add(zvCtlRadioButton, 0, 4)));
+  ZvCabPutAtom(values.get(), "Unit", ASAtomFromString("mm"));
+  ZvCabPutInt(values.get(), "Mode", 4);
+  Show();
+  EXPECT_TRUE(ControlOf(window, 1)->checked);
+  EXPECT_FALSE(ControlOf(window, 2)->checked);
+  EXPECT_TRUE(ControlOf(window, 4)->checked);
+  Click(window, 2);
+  Click(window, 3);
+  ZvCtlStoreElementsToCab(window, data.get(), false);
+  EXPECT_EQ(ZvCabGetAtom(values.get(), "Unit", ASAtomNull), ASAtomFromString("pt"));
+  EXPECT_EQ(ZvCabGetInt(values.get(), "Mode", 0), 3);
+}
+
+TEST_F(Export, GeometryKeys) {
+  struct Case {
+    std::uint32_t flags;
+    const char* widthKey;
+    const char* maxKey;
+  } cases[] = {
+      {zvCtlDialogFlag_Resizable | zvCtlDialogFlag_StoreMaximized, ".Width", ".Maximized"},
+      {zvCtlDialogFlag_Resizable | zvCtlDialogFlag_StoreMaximized | zvCtlDialogFlag_PlainGeometryKeys, "Width",
+       "Maximized"},
+  };
+  for (const Case& c : cases) {
+    dialog.reset(ZvCtlNewDialog("T", c.flags));
+    Add(zvCtlStaticText, 0, 1, "text");
+    Show();
+    ZvCabPtr alt(ZvCabNewInner());
+    ZvCtlStorePosToAltCab(window, data.get(), alt.get());
+    EXPECT_EQ(ZvCabGetInt(alt.get(), "PosX", -1), 100);  // centred by the fake
+    EXPECT_TRUE(ZvCabKnown(alt.get(), c.widthKey));
+    EXPECT_EQ(ZvCabGetType(alt.get(), c.maxKey), zvCabTypeBool);
+    ZvCtlCommitTerminateDialog(window, data.get(), 0);
+    EXPECT_EQ(ZvCabGetInt(positions.get(), "PosX", -1), 100);
+    // Shown again with stored geometry: placed and sized from the keys.
+    ZvCabPutInt(positions.get(), "PosX", 321);
+    ZvCabPutInt(positions.get(), c.widthKey, 500);
+    ZvCabPutInt(positions.get(), std::strcmp(c.widthKey, "Width") == 0 ? "Height" : ".Height", 400);
+    Show();
+    EXPECT_EQ(platform.positions[window].first, 321);
+    EXPECT_EQ(platform.interiors[window], (std::pair<int, int>{500, 400}));
+    ZvCtlTerminateDialog(window, data.get(), 0);
+    window = nullptr;
+    ZvCabMakeEmpty(positions.get());
+  }
+}
+
+// A triangle-like check box: checking shows its children, unchecking hides
+// them through the parent while they keep storing their values.
+int Collapse(SMacDialogInfo* window, int id, int trigger, void*) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  ZvCtlShowOrHideElemChildrenById(window, data, id, trigger == zvCtlTrigChecked, trigger != zvCtlTrigChecked);
+  return 0;
+}
+
+TEST_F(Export, CollapsedFieldsKeepStoringAndFailVerificationVisibly) {
+  SZvCtlElem* box = ZvCtlSetExportKey("Open", Add(zvCtlCheckBox, 0, 1, "more"));
+  ZvCtlOrFlags2(box, zvCtlFlag2_ExportWhenCollapsed | zvCtlFlag2_NoChildEnable);
+  ZvCtlSetActionCallback(box, zvCtlTrigChecked, Collapse, nullptr);
+  ZvCtlSetActionCallback(box, zvCtlTrigUnchecked, Collapse, nullptr);
+  ZvCtlSetExportKeyEditInt("N", 1, 10, ZvCtlAddNewElement(dialog.get(), zvCtlEditText, 0, 2, "", box));
+  ZvCabPutInt(values.get(), "N", 7);
+  Show();
+  EXPECT_FALSE(ControlOf(window, 2)->visible);  // collapsed at open (the box is unchecked)
+  ControlOf(window, 2)->text = "8";
+  ZvCtlStoreElementsToCab(window, data.get(), false);
+  EXPECT_EQ(ZvCabGetInt(values.get(), "N", 0), 8);  // collapsed, still stored
+  ControlOf(window, 2)->text = "50";
+  EXPECT_EQ(ZvCtlVerifyElements(window, data.get()), 0);
+  EXPECT_TRUE(ControlOf(window, 1)->checked);  // the collapsed part was opened
+  EXPECT_TRUE(ControlOf(window, 2)->visible);
+  EXPECT_TRUE(ControlOf(window, 2)->focused);
+  EXPECT_EQ(host.beeps, 1);
+}
+
+TEST(ItemLines, JoinedAndCutByWholeCharacters) {
+  ZvCabPtr list(ZvCabNewInner());
+  ZvCtlAddListItemToCab(list.get(), "ab", ASAtomNull);
+  ZvCtlAddListItemToCab(list.get(), "é", ASAtomNull);
+  char buffer[16];
+  ZvCtlFillBufferFromZvCabLines(list.get(), buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "ab\né\n");
+  char small[5];
+  ZvCtlFillBufferFromZvCabLines(list.get(), small, sizeof small);
+  EXPECT_STREQ(small, "ab\n");  // "é" would not fit whole
+}
+
+}  // namespace
