@@ -183,14 +183,15 @@ TEST_F(DocUtilitiesTest, IgnoringInheritedAttributes) {
   CosObj pages = CosDictGet(catalog_, atom.Pages);
   CosDictPut(pages, atom.Rotate, CosNewInteger(cos_, false, 90));
   CosObj crop = CosNewArray(cos_, false, 4);
-  for (int i = 0; i < 4; ++i) CosArrayPut(crop, i, CosNewInteger(cos_, false, i == 2 || i == 3 ? 100 : 0));
+  for (ASTArraySize i = 0; i < 4; ++i) CosArrayPut(crop, i, CosNewInteger(cos_, false, i >= 2 ? 100 : 0));
   CosDictPut(pages, atom.CropBox, crop);
   PagePtr page(PDDocAcquirePage(doc_.get(), 0));
   CosObj dict = PDPageGetCosObj(page.get());
   CosDictRemove(dict, atom.Rotate);
   CosDictRemove(dict, atom.CropBox);
   ForceIgnoreInheritedPageObjects(page.get());
-  EXPECT_EQ(CosIntegerValue(CosDictGet(dict, atom.Rotate)), 0);
+  EXPECT_EQ(PDPageGetRotate(page.get()), 0);
+  EXPECT_EQ(CosObjGetType(CosDictGet(dict, atom.Resources)), CosDict);
   ASFixedRect box{};
   PDPageGetCropBox(page.get(), &box);
   EXPECT_EQ(box.right, 200 * fixedOne);

@@ -61,7 +61,7 @@ TEST_F(PageStampsTest, InsertedPagesCarryTheirSourceIdentityInTheSavedFile) {
   SavePdf(target_.get(), out);
   EXPECT_TRUE(QpdfCheck(out));
   std::string json;
-  ASSERT_EQ(RunCommand("qpdf --json --json-key=objects '" + out + "'", &json), 0);
+  ASSERT_EQ(RunCommand("qpdf --json --json-key=qpdf '" + out + "'", &json), 0);
   for (const char* p : {"\"/P\": 3", "\"/P\": 4", "\"/P\": 5"}) EXPECT_NE(json.find(p), std::string::npos) << p;
   EXPECT_NE(json.find("/VELM_pageid"), std::string::npos);
   EXPECT_NE(json.find("u:" + sourcePath_), std::string::npos) << "source path in /F";
