@@ -324,15 +324,22 @@ int RunModalMacCocoaDialogWithFilter(ZvCtlFilterProc extraFilter, ZvCtlFilterPro
   SMacDialogInfo* window = NewWindowRecord(extraFilter, filter, userData, true);
   std::uint16_t gone = 0;
   SZvCtlData* data = window->runData;
-  if (data) {
-    data->inModalRun = 1;
-    data->windowGoneFlag = &gone;
-  }
   try {
     if (!OpenAndShow(window)) return 2;
-    if (!window->stopRequested) ZvCtlGetPlatform().RunModalLoop(window);
+    if (!window->stopRequested) {
+      // The close of a window during the loop sets the flag and frees the record.
+      if (data) {
+        data->inModalRun = 1;
+        data->windowGoneFlag = &gone;
+      }
+      ZvCtlGetPlatform().RunModalLoop(window);
+    }
   } catch (...) {
     if (!gone) {
+      if (data) {
+        data->inModalRun = 0;
+        data->windowGoneFlag = nullptr;
+      }
       window->closePending = 0;
       if (window->filterDepth == 0) ZvCtlCloseDialogWindow(window);
     }

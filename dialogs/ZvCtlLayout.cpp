@@ -709,7 +709,6 @@ void ZvCtlDialogSizeCalculations(SZvCtlData* data, bool relayout, int width, int
       }
       if (h == before) break;
     }
-    w = std::max(w, W > 0 && given > 0 ? given : w);
   }
   if (h != minH) {
     ListResult f = LayOut(data, w, h);

@@ -209,6 +209,22 @@ int MacCocoaMenuEtcUpdateComplete(SMacDialogInfo* window, int number) {
   return 0;
 }
 
+void MacCocoaMenuEtcAttachData(SMacDialogInfo* window, int number, int index, void* pointer) {
+  SZvCab* store = ZvCtlFindPerElemCabById(window, "AttachedData", number);
+  if (!store) return;
+  char key[16];
+  std::snprintf(key, sizeof key, "%d", index);
+  ZvCabPutPointerNamedType(store, key, "TMenuAttachedData", pointer, nullptr);
+}
+
+void* MacCocoaMenuEtcGetAttachedData(SMacDialogInfo* window, int number, int index) {
+  SZvCab* store = ZvCtlFindPerElemCabById(window, "AttachedData", number);
+  char key[16];
+  std::snprintf(key, sizeof key, "%d", index);
+  if (!store || ZvCabGetType(store, key) != zvCabTypeNamedPointer) return reinterpret_cast<void*>(-1);
+  return ZvCabGetPointerNamedType(store, key, "TMenuAttachedData");
+}
+
 static void DestroyAttachedCab(void* p) { ZvCabDestroy(static_cast<SZvCab*>(p)); }
 
 void MacCocoaMenuEtcAttachCab(SMacDialogInfo* window, int number, int index, SZvCab* cab, bool owned) {

@@ -178,7 +178,11 @@ int MacCocoaMenuEtcAddItemUTF8WithLevel(SMacDialogInfo* window, int number, cons
 void MacCocoaMenuEtcMultiInit(SMacDialogInfo* window, int number, bool notATree);
 void MacCocoaMenuEtcUpdateStart(SMacDialogInfo* window, int number);
 int MacCocoaMenuEtcUpdateComplete(SMacDialogInfo* window, int number);
-// Item data kept in the element's "AttachedData" cabinet; the getter answers
+// Item data kept in the element's "AttachedData" cabinet as a named pointer
+// at the item's index; the getter answers -1 (as a pointer) when there is none.
+void MacCocoaMenuEtcAttachData(SMacDialogInfo* window, int number, int index, void* pointer);
+void* MacCocoaMenuEtcGetAttachedData(SMacDialogInfo* window, int number, int index);
+// The same for item cabinets; the getter answers
 // the cabinet attached (null when none). An owned cabinet is destroyed with
 // its item data.
 void MacCocoaMenuEtcAttachCab(SMacDialogInfo* window, int number, int index, SZvCab* cab, bool owned);

@@ -61,6 +61,27 @@ void ScaleBoxes(PDPage page, double h, double v) {
   PDPageSetBox(page, atom.CropBox, crop);
 }
 
+// The sine and cosine of an angle in degrees, and the page's normalised crop box in points.
+struct Turn {
+  double s, c;
+  double left, bottom, right, top;
+};
+
+Turn TurnFor(PDPage page, double degrees) {
+  const double radians = degrees * 0.017453292519943295;
+  ASFixedRect crop{};
+  PDPageGetCropBox(page, &crop);
+  NormaliseRect(&crop);
+  return {std::sin(radians), std::cos(radians), FixedToFloat(crop.left), FixedToFloat(crop.bottom),
+          FixedToFloat(crop.right), FixedToFloat(crop.top)};
+}
+
+// The clip of the old crop box, drawn after the matrices so that it turns with the contents.
+std::string ClipLine(const Turn& t) {
+  return "n " + F(t.left, 2) + " " + F(t.bottom, 2) + " " + F(t.right - t.left, 2) + " " + F(t.top - t.bottom, 2) +
+         " re\nW n\n";
+}
+
 void WrapForFormMode(PDPage page, ASInt32 formMode) {
   if (formMode == 2 || (formMode == 0 && PageHasPatterns(page)))
     ReplacePageWithXObjectReference(page, PrepareFormXObjectFromPage(page, 1), 0);
@@ -180,17 +201,11 @@ void ApplyMatrixToPage(PDPage page, ASInt32 formMode, bool notify, const ASFixed
 void FreeRotatePagePreserveSize(PDPage page, double degrees, bool clip, bool removeBleed, bool notify) {
   InitGlobalAtomTable();
   if (removeBleed) RemovePageBleed(page);
-  const double radians = degrees * 0.017453292519943295;
-  const double s = std::sin(radians), c = std::cos(radians);
-  ASFixedRect crop{};
-  PDPageGetCropBox(page, &crop);
-  NormaliseRect(&crop);
-  const double left = FixedToFloat(crop.left), bottom = FixedToFloat(crop.bottom);
-  const double width = FixedToFloat(crop.right) - left, height = FixedToFloat(crop.top) - bottom;
-  const double x = left + width / 2, y = bottom + height / 2;
-  std::string prefix = "1 0 0 1 " + F(x, 3) + " " + F(y, 3) + " cm\n" + F(c, 6) + " " + F(s, 6) + " " + F(-s, 6) +
-                       " " + F(c, 6) + " 0 0 cm\n" + "1 0 0 1 " + F(-x, 3) + " " + F(-y, 3) + " cm\n";
-  if (clip) prefix += "n " + F(left, 2) + " " + F(bottom, 2) + " " + F(width, 2) + " " + F(height, 2) + " re\nW n\n";
+  const Turn t = TurnFor(page, degrees);
+  const double x = (t.left + t.right) / 2, y = (t.bottom + t.top) / 2;
+  std::string prefix = "1 0 0 1 " + F(x, 3) + " " + F(y, 3) + " cm\n" + F(t.c, 6) + " " + F(t.s, 6) + " " +
+                       F(-t.s, 6) + " " + F(t.c, 6) + " 0 0 cm\n" + "1 0 0 1 " + F(-x, 3) + " " + F(-y, 3) + " cm\n";
+  if (clip) prefix += ClipLine(t);
   PutPrefix(page, prefix);
   if (notify) PDPageNotifyContentsDidChange(page);
 }
@@ -199,17 +214,12 @@ void FreeRotatePage(PDPage page, double degrees, bool clip, bool notify) {
   InitGlobalAtomTable();
   FixedPagePositionSensitiveInfo(page);
   RemovePageBleed(page);
-  const double radians = degrees * 0.017453292519943295;
-  const double s = std::sin(radians), c = std::cos(radians);
-  ASFixedRect crop{};
-  PDPageGetCropBox(page, &crop);
-  NormaliseRect(&crop);
-  const double left = FixedToFloat(crop.left), bottom = FixedToFloat(crop.bottom);
-  const double right = FixedToFloat(crop.right), top = FixedToFloat(crop.top);
+  const Turn t = TurnFor(page, degrees);
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   bool firstCorner = true;
-  for (const auto& [px, py] : {std::pair{left, bottom}, std::pair{right, bottom}, std::pair{left, top}, std::pair{right, top}}) {
-    const double nx = c * px - s * py, ny = s * px + c * py;
+  for (const auto& [px, py] :
+       {std::pair{t.left, t.bottom}, std::pair{t.right, t.bottom}, std::pair{t.left, t.top}, std::pair{t.right, t.top}}) {
+    const double nx = t.c * px - t.s * py, ny = t.s * px + t.c * py;
     if (firstCorner || nx < minX) minX = nx;
     if (firstCorner || nx > maxX) maxX = nx;
     if (firstCorner || ny < minY) minY = ny;
@@ -220,9 +230,8 @@ void FreeRotatePage(PDPage page, double degrees, bool clip, bool notify) {
                         AcroCeilPageDim(FloatToFixed(maxX)), AcroTruncPageDim(FloatToFixed(minY))};
   CheckedPDPageSetMediaBox(page, box);
   PDPageSetBox(page, atom.CropBox, box);
-  std::string prefix = F(c, 6) + " " + F(s, 6) + " " + F(-s, 6) + " " + F(c, 6) + " 0 0 cm\n";
-  if (clip)
-    prefix += "n " + F(left, 2) + " " + F(bottom, 2) + " " + F(right - left, 2) + " " + F(top - bottom, 2) + " re\nW n\n";
+  std::string prefix = F(t.c, 6) + " " + F(t.s, 6) + " " + F(-t.s, 6) + " " + F(t.c, 6) + " 0 0 cm\n";
+  if (clip) prefix += ClipLine(t);
   PutPrefix(page, prefix);
   if (notify) PDPageNotifyContentsDidChange(page);
 }

@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "core/mfutil/MFUtil.h"
 #include "host/api/HostCalls.h"
 
 namespace {
@@ -14,8 +15,6 @@ namespace {
 inline ASUns32 ClassOf(char c) { return charClass[static_cast<unsigned char>(c)]; }
 inline bool IsWhite(char c) { return ClassOf(c) == kCharWhiteSpace; }
 inline bool IsRegular(char c) { return ClassOf(c) == kCharRegular; }
-
-ASErrorCode NoMemoryError() { return ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory); }
 
 // Where the statement's bytes go: copied while room remains, counted always.
 struct StatementSink {
@@ -222,13 +221,13 @@ SNextPDFStatement* CreateNextPDFStatementInfo() {
   ContentErrorStatementTooLong();
   ContentErrorInlineImage();
   auto* reader = new (std::nothrow) SNextPDFStatement;
-  if (reader == nullptr) ASRaise(NoMemoryError());
+  if (reader == nullptr) RaiseMFUtilException(genExceptionOutOfMemory);
   return reader;
 }
 
 void DestroyNextPDFStatementInfo(SNextPDFStatement* reader) { delete reader; }
 
-void OpenStmForNextPDFStatement(SNextPDFStatement* reader, void* resources, ASStm stm) {
+void OpenStmForNextPDFStatement(SNextPDFStatement* reader, CosObj resources, ASStm stm) {
   reader->data.clear();
   reader->data.shrink_to_fit();
   reader->position = 0;
@@ -360,8 +359,7 @@ ASInt32 NextPDFStatementExt(char** buffer, ASInt32* capacity, ASInt32* length, c
       if (e.code() != ContentErrorStatementTooLong() || *capacity >= kMaxStatementCapacity) throw;
     }
     const ASInt32 grown = *capacity * 2;
-    char* bigger = static_cast<char*>(ASmalloc(static_cast<ASSize_t>(grown)));
-    if (bigger == nullptr) ASRaise(NoMemoryError());
+    char* bigger = static_cast<char*>(ASmallocWithException(static_cast<ASSize_t>(grown)));
     ASfree(*buffer);
     *buffer = bigger;
     *capacity = grown;

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "host/api/ASTypes.h"
+#include "host/api/HostCalls.h"
 #include "pdf/ContentTokens.h"
 
 // The largest statement buffer NextPDFStatementExt grows to (1 GiB); a
@@ -24,7 +24,7 @@ inline constexpr ASInt32 kMaxStatementCapacity = 0x40000000;
 
 struct SNextPDFStatement {
   ASStm stm = nullptr;      // the stream read; closed by CloseNextPDFStatementInfo
-  void* resources = nullptr;  // the content's resources (kept for the caller; not needed to find an image's end)
+  CosObj resources{};        // the content's resources (kept for callers; an image's end is found without them)
   std::string data;         // the loaded bytes
   std::size_t position = 0;  // the read position in data
 };
@@ -44,7 +44,7 @@ using NextPDFStatementPtr = std::unique_ptr<SNextPDFStatement, NextPDFStatementD
 // Takes the stream and the resources, frees any data loaded before and loads
 // the whole stream (ASStmRead in 16 KB reads until one returns nothing). The
 // reader owns the stream from here on.
-void OpenStmForNextPDFStatement(SNextPDFStatement* reader, void* resources, ASStm stm);
+void OpenStmForNextPDFStatement(SNextPDFStatement* reader, CosObj resources, ASStm stm);
 
 // Loads a copy of the given bytes instead of a stream (used where the bytes
 // are already in memory, and by tests and the fuzz target).
@@ -63,7 +63,7 @@ void CloseNextPDFStatementInfo(SNextPDFStatement* reader);
 ASInt32 NextPDFStatement(char* buffer, ASInt32* length, char** verb, SNextPDFStatement* reader, bool raw);
 
 // The form callers use: reads with a limit of half of *capacity; when the
-// statement does not fit, replaces *buffer (host allocator: ASmalloc/ASfree)
+// statement does not fit, replaces *buffer (host allocator; free with ASfree)
 // by one of twice the capacity and reads again, up to kMaxStatementCapacity.
 ASInt32 NextPDFStatementExt(char** buffer, ASInt32* capacity, ASInt32* length, char** verb,
                             SNextPDFStatement* reader, bool raw);

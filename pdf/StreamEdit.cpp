@@ -140,7 +140,7 @@ CosObj RunEditor(Editor* editor, RunInput input, CosDoc cosDoc, ASErrorCode read
     NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
     editor->reader = reader.get();
     // The reader owns the stream once it is open and closes it with itself.
-    OpenStmForNextPDFStatement(reader.get(), nullptr, input.stm.release());
+    OpenStmForNextPDFStatement(reader.get(), input.resources, input.stm.release());
     struct CloseReader {
       SNextPDFStatement* reader;
       ~CloseReader() { CloseNextPDFStatementInfo(reader); }
@@ -185,49 +185,37 @@ void CopyFormDictionaryForEditedStream(CosObj oldForm, CosObj newForm) {
   CosObjEnum(CosStreamDict(oldForm), &CopyFormEntry, &target);
 }
 
+// A new editor of either kind; a writing editor gets its temporary file.
+template <class Editor>
+Editor* NewEditor(bool readOnly) {
+  auto* editor = new (std::nothrow) Editor;
+  if (editor == nullptr) RaiseMFUtilException(genExceptionOutOfMemory);
+  if (!readOnly) {
+    try {
+      editor->tempFile = NewTempFile();
+    } catch (...) {
+      delete editor;
+      throw;
+    }
+  }
+  return editor;
+}
+
+template <class Editor>
+void DestroyEditor(Editor* editor) {
+  if (editor == nullptr) return;
+  if (editor->tempFile != nullptr) DestroyTempFile(editor->tempFile);
+  delete editor;
+}
+
 }  // namespace
 
 ASErrorCode StreamEditErrorReadOnly() { return RegisterReadOnlyError(&gErrReadOnlyStreamEdit); }
 
-SStreamEditInfo* NewStreamEditInfo(bool readOnly) {
-  auto* editor = new (std::nothrow) SStreamEditInfo;
-  if (editor == nullptr) RaiseMFUtilException(genExceptionOutOfMemory);
-  if (!readOnly) {
-    try {
-      editor->tempFile = NewTempFile();
-    } catch (...) {
-      delete editor;
-      throw;
-    }
-  }
-  return editor;
-}
-
-void DestroyStreamEditInfo(SStreamEditInfo* editor) {
-  if (editor == nullptr) return;
-  if (editor->tempFile != nullptr) DestroyTempFile(editor->tempFile);
-  delete editor;
-}
-
-SPageStreamEditInfo* NewPageStreamEditInfo(bool readOnly) {
-  auto* editor = new (std::nothrow) SPageStreamEditInfo;
-  if (editor == nullptr) RaiseMFUtilException(genExceptionOutOfMemory);
-  if (!readOnly) {
-    try {
-      editor->tempFile = NewTempFile();
-    } catch (...) {
-      delete editor;
-      throw;
-    }
-  }
-  return editor;
-}
-
-void DestroyPageStreamEditInfo(SPageStreamEditInfo* editor) {
-  if (editor == nullptr) return;
-  if (editor->tempFile != nullptr) DestroyTempFile(editor->tempFile);
-  delete editor;
-}
+SStreamEditInfo* NewStreamEditInfo(bool readOnly) { return NewEditor<SStreamEditInfo>(readOnly); }
+void DestroyStreamEditInfo(SStreamEditInfo* editor) { DestroyEditor(editor); }
+SPageStreamEditInfo* NewPageStreamEditInfo(bool readOnly) { return NewEditor<SPageStreamEditInfo>(readOnly); }
+void DestroyPageStreamEditInfo(SPageStreamEditInfo* editor) { DestroyEditor(editor); }
 
 ASBool StreamEdit(SStreamEditInfo* editor, PDPage page, StreamEditProc proc, void* data) {
   const ASErrorCode readOnlyError = RegisterReadOnlyError(&gErrReadOnlyStreamEdit);

@@ -158,6 +158,24 @@ TEST_F(DialogRun, ModalWindowClosedDuringTheRunAnswersTwo) {
   EXPECT_EQ(ZvCtlPlatformTestModal(data, nullptr), 2);
 }
 
+ASInt8 ThrowingExtraFilter(SMacDialogInfo*, int event, int, SMacControlHitInfo*) {
+  if (event == zvCtlEventOpen) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrBadParm));
+  return 0;
+}
+
+TEST_F(DialogRun, AnExceptionDuringAModalRunReachesTheCallerAndLeavesNoWindow) {
+  SZvCtlDialog* d = ZvCtlNewDialog("T", zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "x", nullptr);
+  SZvCtlData* data = ZvCtlCreateData(d);
+  try {
+    ZvCtlPlatformTestModal(data, ThrowingExtraFilter);
+    FAIL() << "no exception";
+  } catch (const HostException& e) {
+    EXPECT_EQ(e.code(), ErrBuildCode(ErrAlways, ErrSysNone, genErrBadParm));
+  }
+  EXPECT_EQ(platform.log.back(), "destroy window");  // closed; everything freed (leak check)
+}
+
 TEST_F(DialogRun, TypingFiresTypedOnlyWhenReady) {
   TriggerLog log;
   ZvCtlDialogPtr d(ZvCtlNewDialog("T", 0));

@@ -31,6 +31,10 @@ TEST(PlatformSeam, ByNumberOperations) {
   EXPECT_STREQ(MacCocoaDialogGetItemText(w, 7, buffer, 3), "h");  // "é" does not fit whole
   EXPECT_STREQ(MacCocoaDialogGetItemText(w, 7, buffer, sizeof buffer), "h\xC3\xA9llo");
   EXPECT_EQ(MacCocoaDialogGetTextUTF8MaxBytesNeeded(w, 7), 7);
+  int marker = 0;
+  EXPECT_EQ(MacCocoaMenuEtcGetAttachedData(w, 7, 0), reinterpret_cast<void*>(-1));
+  MacCocoaMenuEtcAttachData(w, 7, 0, &marker);
+  EXPECT_EQ(MacCocoaMenuEtcGetAttachedData(w, 7, 0), &marker);
   // Enabling by key list, with one key excepted.
   const char* keys[] = {"A", "B", nullptr};
   ZvCtlEnableOrDisableElemGroupByKey(w, data.get(), false, keys, "B");

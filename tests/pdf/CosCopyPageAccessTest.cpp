@@ -2,10 +2,12 @@
 // seen table and titles.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "PdfTestSupport.h"
+#include "host/HostControl.h"
 #include "pdf/CosCopy.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PdfAtoms.h"
@@ -238,6 +240,41 @@ TEST_F(CosCopyTest, PageAccessAndLoops) {
   EXPECT_EQ(one[0], '\0');
   AVDocGetTrimmedTitleUTF8(nullptr, title, sizeof title);
   EXPECT_STREQ(title, "?");
+}
+
+std::string ErrorText(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const HostException& e) {
+    char text[300];
+    ASGetErrorString(e.code(), text, sizeof text);
+    return text;
+  }
+  return "";
+}
+
+TEST_F(CosCopyTest, WrongPageNumbersFromTheHost) {
+  const std::string folder = TestFolder("wrongnumbers");
+  std::vector<FixturePage> specs(4, FixturePage{"<< /MediaBox [0 0 612 792] >>", {"0 g"}});
+  DocPtr doc = OpenPdf(MakeFixturePdf(folder + "/in.pdf", specs));
+  zvhost::HostMisreportPageNumbers(1, 1);
+  EXPECT_NE(ErrorText([&] { ZvPDDocAcquirePage(doc.get(), 2); }).find("(PDDocAcquirePage bad page number)"),
+            std::string::npos);
+  // One wrong answer: the second attempt succeeds and nothing is left behind.
+  const ASFixedRect media{0, 500 * fixedOne, 400 * fixedOne, 0};
+  zvhost::HostMisreportPageNumbers(1, 1);
+  {
+    PagePtr page(ZvPDDocCreatePage(doc.get(), 1, media));
+    EXPECT_EQ(PDPageGetNumber(page.get()), 2);
+  }
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 5);
+  // A host that always answers wrongly: every recovery step fails, the
+  // creation error is raised and the document keeps its pages.
+  zvhost::HostMisreportPageNumbers(1000, 1);
+  EXPECT_NE(ErrorText([&] { ZvPDDocCreatePage(doc.get(), 2, media); }).find("(PDDocCreatePage bad page number)"),
+            std::string::npos);
+  zvhost::HostMisreportPageNumbers(0, 0);
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 5);
 }
 
 TEST_F(CosCopyTest, SeenTable) {

@@ -234,6 +234,16 @@ TEST_F(StreamEditTest, EditingAFilteredFormGivesAnUnfilteredCopy) {
   EXPECT_FALSE(PageStreamEdit(editor.get(), nullptr, nullptr, drop, &inText));
 }
 
+TEST(StreamEditBytes, EditsBytesInMemory) {
+  std::string out;
+  EXPECT_TRUE(EditContentBytes("q BT (a) Tj ET Q\n% end", &MarkTj, nullptr, false, &out));
+  EXPECT_EQ(out, "q BT\n/Mark BMC  (a) Tj EMC ET Q");
+  Recorded r;
+  EXPECT_FALSE(EditContentBytes("q Q", &Record, &r, true, nullptr));
+  EXPECT_EQ(r.verbs.size(), 2u);
+  EXPECT_THROW(EditContentBytes("q Q", &ReportChange, nullptr, true, nullptr), HostException);
+}
+
 TEST(TempFile, SectionsAndChecks) {
   GenFileInfoPtr temp(NewTempFile());
   StartTempStream(temp.get());
