@@ -57,7 +57,7 @@ TEST_F(QtFace, AScreenshotOfTheWindowShowsThePageAsPdftoppmRendersIt) {
   const QImage shot = page->grab().toImage();
 
   const std::string dir = pdftest::ScratchDir("screenshot-ref");
-  ASSERT_EQ(pdftest::Run("pdftoppm -r 72 -f 1 -l 1 -png '" + pdf + "' '" + dir + "/ref'"), 0);
+  ASSERT_EQ(pdftest::RunCommand("pdftoppm -r 72 -f 1 -l 1 -png '" + pdf + "' '" + dir + "/ref'"), 0);
   QImage reference;
   ASSERT_TRUE(reference.load(QString::fromStdString(dir + "/ref-1.png")) ||
               reference.load(QString::fromStdString(dir + "/ref-01.png")));

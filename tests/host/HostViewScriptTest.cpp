@@ -51,7 +51,7 @@ TEST(Script, ParsingTableOfGoodAndBadScripts) {
 int RunHost(const std::string& dir, const std::string& script, std::string* out) {
   const std::string path = dir + "/script.txt";
   std::ofstream(path) << script;
-  return pdftest::Run("cd '" + dir + "' && '" ZV_BIN_DIR "/pdfhost' --headless --script script.txt 2>&1", out);
+  return pdftest::RunCommand("cd '" + dir + "' && '" ZV_BIN_DIR "/pdfhost' --headless --script script.txt 2>&1", out);
 }
 
 TEST(Script, HeadlessRunSavesThroughTheHostsOwnSaveAsItem) {
@@ -92,7 +92,7 @@ TEST(Script, ErrorsGiveAClearMessageAndANonZeroExit) {
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
   }
   std::string out;
-  EXPECT_NE(pdftest::Run("'" ZV_BIN_DIR "/pdfhost' --headless --script /no/such/script.txt 2>&1", &out), 0);
+  EXPECT_NE(pdftest::RunCommand("'" ZV_BIN_DIR "/pdfhost' --headless --script /no/such/script.txt 2>&1", &out), 0);
   EXPECT_NE(out.find("cannot read the script /no/such/script.txt"), std::string::npos) << out;
 }
 
