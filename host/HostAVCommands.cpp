@@ -47,7 +47,14 @@ void DoClose(void*) {
   if (AVDoc doc = AVAppGetActiveDoc()) AVDocClose(doc, false);
 }
 
-void DoQuit(void*) { HostQuit(); }
+// Quitting asks about each changed document first; a cancel keeps the host
+// running.
+void DoQuit(void*) {
+  while (AVDoc doc = AVAppGetActiveDoc()) {
+    if (!AVDocClose(doc, false)) return;
+  }
+  HostQuit();
+}
 
 void Zoom(double factor) {
   if (AVPageView v = FrontView()) AVPageViewZoomTo(v, kAVZoomNone, DoubleToFixed(FixedToDouble(AVPageViewGetZoom(v)) * factor));
@@ -97,11 +104,15 @@ void AddSubmenu(AVMenu menu, const char* itemTitle, const char* itemName, const 
   AVMenuRelease(sub);
 }
 
-void AddButton(AVToolBar bar, const char* name, const char* help, AVExecuteProc proc, bool needsDoc) {
+void AddButton(AVToolBar bar, const char* name, const char* label, const char* help, AVExecuteProc proc,
+               bool needsDoc) {
   AVToolButton b = AVToolButtonNew(ASAtomFromString(name), nullptr, false, false);
   AVToolButtonSetExecuteProc(b, proc, nullptr);
   if (needsDoc) AVToolButtonSetComputeEnabledProc(b, &HasFrontDoc, nullptr);
   AVToolButtonSetHelpText(b, help);
+  ASText text = NewTextUtf8(label);
+  AVToolButtonSetLabelText(b, text, 0);
+  ASTextDestroy(text);
   AVToolBarAddButton(bar, b, false, nullptr);
 }
 
@@ -185,12 +196,12 @@ void HostAddStandardMenus(AVMenubar bar) {
 }
 
 void HostAddStandardToolBar(AVToolBar bar) {
-  AddButton(bar, "Open", "Open a PDF file", &DoOpen, false);
-  AddButton(bar, "Save", "Save the document", &DoSave, true);
-  AddButton(bar, "ZoomOut", "Zoom out", &DoZoomOut, true);
-  AddButton(bar, "ZoomIn", "Zoom in", &DoZoomIn, true);
-  AddButton(bar, "PrevPage", "Previous page", &DoPreviousPage, true);
-  AddButton(bar, "NextPage", "Next page", &DoNextPage, true);
+  AddButton(bar, "Open", "Open", "Open a PDF file", &DoOpen, false);
+  AddButton(bar, "Save", "Save", "Save the document", &DoSave, true);
+  AddButton(bar, "ZoomOut", "Zoom Out", "Zoom out", &DoZoomOut, true);
+  AddButton(bar, "ZoomIn", "Zoom In", "Zoom in", &DoZoomIn, true);
+  AddButton(bar, "PrevPage", "Previous", "Previous page", &DoPreviousPage, true);
+  AddButton(bar, "NextPage", "Next", "Next page", &DoNextPage, true);
 }
 
 ASProgressMonitor AVAppGetDocProgressMonitor(void** progMonClientData) {

@@ -81,6 +81,33 @@ AVDocSelectionServer ServerFor(ASAtom type) {
   return nullptr;
 }
 
+// When a document's pages change, its views let go of the page they hold and
+// stay on a page that exists.
+void PagesChanged(PDDoc pdDoc, ASInt32, ASInt32, ASInt32, ASErrorCode, void*) {
+  for (AVDoc doc : State().docs) {
+    if (doc->pdDoc != pdDoc) continue;
+    AVPageView view = doc->pageView.get();
+    if (view->page) {
+      PDPageRelease(view->page);
+      view->page = nullptr;
+    }
+    const ASInt32 last = std::max<ASInt32>(0, PDDocGetNumPages(pdDoc) - 1);
+    view->pageNum = std::min(view->pageNum, last);
+    if (view->shownPage > last) {
+      view->shownPage = last;
+      HostPageViewChanged(view, kAVPageViewPageNumChanged);
+    }
+  }
+}
+
+void WatchPageChanges() {
+  static bool watching = false;
+  if (watching) return;
+  watching = true;
+  AVAppRegisterNotification(PDDocDidChangePagesNSEL, ASAtomFromString("pdfhost"),
+                            reinterpret_cast<void*>(&PagesChanged), nullptr);
+}
+
 }  // namespace
 
 const std::vector<AVDoc>& HostDocs() { return State().docs; }
@@ -89,6 +116,7 @@ const std::vector<AVDoc>& HostDocs() { return State().docs; }
 
 AVDoc AVDocOpenFromPDDoc(PDDoc pdDoc, ASText title) {
   CheckDoc(pdDoc);
+  WatchPageChanges();
   if (AVDoc existing = AVDocFromPDDoc(pdDoc)) {
     MakeFront(existing);
     return existing;

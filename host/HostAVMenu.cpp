@@ -72,23 +72,8 @@ AVMenuItem FindItemIn(AVMenu menu, ASAtom name) {
   return nullptr;
 }
 
-bool ComputeEnabled(AVMenuItem item) {
-  if (item->enabled == nullptr) return true;
-  try {
-    return item->enabled(item->enabledData) != 0;
-  } catch (const HostException&) {
-    return false;  // a failing enable procedure leaves the item disabled
-  }
-}
-
-bool ComputeMarked(AVMenuItem item) {
-  if (item->marked == nullptr) return false;
-  try {
-    return item->marked(item->markedData) != 0;
-  } catch (const HostException&) {
-    return false;
-  }
-}
+bool ComputeEnabled(AVMenuItem item) { return ItemEnabled(item->procs); }
+bool ComputeMarked(AVMenuItem item) { return ItemMarked(item->procs); }
 
 AVMenuItem NewItem(std::string title, const char* name, AVMenu submenu, ASBool longMenusOnly, char shortcut,
                    ASAtom owner) {
@@ -282,20 +267,20 @@ void AVMenuItemRemove(AVMenuItem item) {
 
 void AVMenuItemSetExecuteProc(AVMenuItem item, AVExecuteProc proc, void* clientData) {
   if (item == nullptr) BadParm();
-  item->execute = proc;
-  item->executeData = clientData;
+  item->procs.execute = proc;
+  item->procs.executeData = clientData;
 }
 
 void AVMenuItemSetComputeEnabledProc(AVMenuItem item, AVComputeEnabledProc proc, void* clientData) {
   if (item == nullptr) BadParm();
-  item->enabled = proc;
-  item->enabledData = clientData;
+  item->procs.enabled = proc;
+  item->procs.enabledData = clientData;
 }
 
 void AVMenuItemSetComputeMarkedProc(AVMenuItem item, AVComputeMarkedProc proc, void* clientData) {
   if (item == nullptr) BadParm();
-  item->marked = proc;
-  item->markedData = clientData;
+  item->procs.marked = proc;
+  item->procs.markedData = clientData;
 }
 
 AVMenu AVMenuItemAcquireSubmenu(AVMenuItem item) {
@@ -317,9 +302,9 @@ void AVMenuItemSetTitle(AVMenuItem item, const char* title) {
 }
 
 void AVMenuItemExecute(AVMenuItem item) {
-  if (item == nullptr || item->execute == nullptr) return;
+  if (item == nullptr || item->procs.execute == nullptr) return;
   if (!ComputeEnabled(item)) return;
-  item->execute(item->executeData);
+  item->procs.execute(item->procs.executeData);
 }
 
 ASBool AVMenuItemIsEnabled(AVMenuItem item) { return item != nullptr && ComputeEnabled(item); }
@@ -329,6 +314,24 @@ ASBool AVMenuItemIsMarked(AVMenuItem item) { return item != nullptr && ComputeMa
 AVMenu AVMenuItemGetParentMenu(AVMenuItem item) { return item ? item->parent : nullptr; }
 
 // Host controls ----------------------------------------------------------------------------
+
+bool ItemEnabled(const AVItemProcs& procs) {
+  if (procs.enabled == nullptr) return true;
+  try {
+    return procs.enabled(procs.enabledData) != 0;
+  } catch (const HostException&) {
+    return false;  // a failing enable procedure leaves the item disabled
+  }
+}
+
+bool ItemMarked(const AVItemProcs& procs) {
+  if (procs.marked == nullptr) return false;
+  try {
+    return procs.marked(procs.markedData) != 0;
+  } catch (const HostException&) {
+    return false;
+  }
+}
 
 void HostMenuRecompute(AVMenu menu) {
   if (menu == nullptr) return;
@@ -354,7 +357,7 @@ bool HostRunMenuItem(AVMenuItem item, std::string* reason) {
     *reason = "no such menu item";
     return false;
   }
-  if (item->submenu != nullptr && item->execute == nullptr) {
+  if (item->submenu != nullptr && item->procs.execute == nullptr) {
     *reason = "the item only opens a submenu";
     return false;
   }
@@ -363,7 +366,7 @@ bool HostRunMenuItem(AVMenuItem item, std::string* reason) {
     *reason = "the item is disabled";
     return false;
   }
-  if (item->execute) item->execute(item->executeData);
+  if (item->procs.execute) item->procs.execute(item->procs.executeData);
   return true;
 }
 
@@ -382,8 +385,8 @@ std::string HostDumpMenusAndToolBars() {
       }
       out << "  button " << ASAtomGetString(b->name) << " label=\"" << b->label << "\" help=\"" << b->helpText << "\"";
       if (b->menu) out << " menu=" << ASAtomGetString(b->menu->name);
-      if (b->enabled && !b->enabled(b->enabledData)) out << " disabled";
-      if (b->marked && b->marked(b->markedData)) out << " marked";
+      if (!ItemEnabled(b->procs)) out << " disabled";
+      if (ItemMarked(b->procs)) out << " marked";
       out << "\n";
     }
   }

@@ -10,6 +10,7 @@
 // and the matching End are reported once, at the End.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "HostImpl.h"
 #include "HostView.h"
@@ -184,13 +185,22 @@ void AVPageViewZoomTo(AVPageView view, ASInt32 zoomType, ASFixed scale) {
 
 ASFixed AVPageViewGetZoom(AVPageView view) { return DoubleToFixed(Check(view)->zoom); }
 
-void AVPageViewScrollTo(AVPageView view, ASInt32 x, ASInt32 y) {
+void HostPageViewScrollToOffset(AVPageView view, ASInt32 x, ASInt32 y) {
   Check(view);
   const ASInt32 oldX = view->scrollX, oldY = view->scrollY;
   view->scrollX = x;
   view->scrollY = y;
   ClampScroll(view);
   if (view->scrollX != oldX || view->scrollY != oldY) Changed(view, kAVPageViewScrolled);
+}
+
+void AVPageViewScrollTo(AVPageView view, ASInt32 x, ASInt32 y) {
+  Check(view);
+  // Device space moves with the aperture: the point (x, y) becomes its origin.
+  const auto add = [](ASInt32 a, ASInt32 b) {
+    return static_cast<ASInt32>(std::clamp<ASInt64>(ASInt64{a} + b, INT32_MIN, INT32_MAX));
+  };
+  HostPageViewScrollToOffset(view, add(view->scrollX, x), add(view->scrollY, y));
 }
 
 void AVPageViewScrollToRect(AVPageView view, const AVDevRect* rect, ASBool favorLeft, ASBool favorTop, ASInt16 margin) {
@@ -216,7 +226,7 @@ void AVPageViewScrollToRect(AVPageView view, const AVDevRect* rect, ASBool favor
   } else if (bottom > view->apertureHeight) {
     dy = bottom - view->apertureHeight;
   }
-  AVPageViewScrollTo(view, view->scrollX + dx, view->scrollY + dy);
+  AVPageViewScrollTo(view, dx, dy);
 }
 
 void AVPageViewGetAperture(AVPageView view, AVDevRect* rect) {
@@ -293,6 +303,16 @@ void AVPageViewDrawRect(AVPageView view, const AVDevRect* rect) {
   Check(view);
   if (rect == nullptr) BadParm();
   if (Drawable(view)) HostUi().PageViewFillRect(view, *rect, view->color);
+}
+
+void AVPageViewDrawPolyLine(AVPageView view, const ASInt32* x, const ASInt32* y, ASInt32 numPoints, ASBool closed) {
+  Check(view);
+  if (numPoints < 0 || (numPoints > 0 && (x == nullptr || y == nullptr))) BadParm();
+  if (numPoints < 2 || !Drawable(view)) return;
+  std::vector<std::pair<ASInt32, ASInt32>> points;
+  points.reserve(static_cast<size_t>(numPoints));
+  for (ASInt32 i = 0; i < numPoints; ++i) points.emplace_back(x[i], y[i]);
+  HostUi().PageViewPolyLine(view, points, view->color, closed != 0);
 }
 
 void AVPageViewBeginOperation(AVPageView view) { ++Check(view)->operationDepth; }

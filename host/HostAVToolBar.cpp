@@ -150,20 +150,20 @@ void AVToolButtonRemove(AVToolButton button) {
 
 void AVToolButtonSetExecuteProc(AVToolButton button, AVExecuteProc proc, void* clientData) {
   if (button == nullptr) BadParm();
-  button->execute = proc;
-  button->executeData = clientData;
+  button->procs.execute = proc;
+  button->procs.executeData = clientData;
 }
 
 void AVToolButtonSetComputeEnabledProc(AVToolButton button, AVComputeEnabledProc proc, void* clientData) {
   if (button == nullptr) BadParm();
-  button->enabled = proc;
-  button->enabledData = clientData;
+  button->procs.enabled = proc;
+  button->procs.enabledData = clientData;
 }
 
 void AVToolButtonSetComputeMarkedProc(AVToolButton button, AVComputeMarkedProc proc, void* clientData) {
   if (button == nullptr) BadParm();
-  button->marked = proc;
-  button->markedData = clientData;
+  button->procs.marked = proc;
+  button->procs.markedData = clientData;
 }
 
 void AVToolButtonSetHelpText(AVToolButton button, const char* text) {
@@ -198,18 +198,13 @@ void AVToolButtonSetIcon(AVToolButton button, AVIcon icon) {
 ASAtom AVToolButtonGetName(AVToolButton button) { return button ? button->name : ASAtomNull; }
 
 void AVToolButtonExecute(AVToolButton button) {
-  if (button == nullptr || button->execute == nullptr || !AVToolButtonIsEnabled(button)) return;
-  button->execute(button->executeData);
+  if (button == nullptr || button->procs.execute == nullptr || !AVToolButtonIsEnabled(button)) return;
+  button->procs.execute(button->procs.executeData);
 }
 
-ASBool AVToolButtonIsEnabled(AVToolButton button) {
-  if (button == nullptr) return false;
-  return button->enabled == nullptr || button->enabled(button->enabledData);
-}
+ASBool AVToolButtonIsEnabled(AVToolButton button) { return button != nullptr && ItemEnabled(button->procs); }
 
-ASBool AVToolButtonIsMarked(AVToolButton button) {
-  return button != nullptr && button->marked != nullptr && button->marked(button->markedData);
-}
+ASBool AVToolButtonIsMarked(AVToolButton button) { return button != nullptr && ItemMarked(button->procs); }
 
 // Icons ------------------------------------------------------------------------------------
 
@@ -230,6 +225,7 @@ AVIcon AVIconCreateFromPNGData(const void* data, ASSize_t size) {
 
 AVIcon AVIconCreateFromPDF(PDDoc doc, ASInt32 pageNum, ASInt32 width, ASInt32 height) {
   if (doc == nullptr || pageNum < 0 || width <= 0 || height <= 0 || width > 4096 || height > 4096) return nullptr;
+  if (pageNum >= PDDocGetNumPages(doc)) return nullptr;
   std::vector<unsigned char> png;
   auto* icon = new _t_AVIcon;
   icon->width = width;

@@ -14,7 +14,6 @@
 
 #include "HostControl.h"
 #include "HostDocument.h"
-#include "HostView.h"
 
 namespace zvhost {
 namespace {

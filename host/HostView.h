@@ -17,6 +17,18 @@
 #include "api/ASTypes.h"
 #include "api/HostTypes.h"
 
+// The execute, enable and mark procedures of a menu item or a tool button,
+// each with its client data; null procedures mean "nothing", "enabled" and
+// "not marked".
+struct AVItemProcs {
+  AVExecuteProc execute = nullptr;
+  void* executeData = nullptr;
+  AVComputeEnabledProc enabled = nullptr;
+  void* enabledData = nullptr;
+  AVComputeMarkedProc marked = nullptr;
+  void* markedData = nullptr;
+};
+
 // Records behind the opaque handles. Clients only pass them back.
 struct _t_AVMenuItem;
 struct _t_AVMenu {
@@ -37,12 +49,7 @@ struct _t_AVMenuItem {
   _t_AVMenu* parent = nullptr;
   bool longMenusOnly = false;
   char shortcut = 0;
-  AVExecuteProc execute = nullptr;
-  void* executeData = nullptr;
-  AVComputeEnabledProc enabled = nullptr;
-  void* enabledData = nullptr;
-  AVComputeMarkedProc marked = nullptr;
-  void* markedData = nullptr;
+  AVItemProcs procs;
   bool lastEnabled = true;  // state of the last recomputation
   bool lastMarked = false;
   int refs = 1;
@@ -68,12 +75,7 @@ struct _t_AVToolButton {
   AVToolButtonLabelPriority labelPriority = 0;
   _t_AVMenu* menu = nullptr;  // holds a reference
   _t_AVToolBar* toolBar = nullptr;
-  AVExecuteProc execute = nullptr;
-  void* executeData = nullptr;
-  AVComputeEnabledProc enabled = nullptr;
-  void* enabledData = nullptr;
-  AVComputeMarkedProc marked = nullptr;
-  void* markedData = nullptr;
+  AVItemProcs procs;
 };
 
 struct _t_AVToolBar {
@@ -128,9 +130,10 @@ void HostSetViewUi(HostViewUi* ui);
 // Sets a host text object to UTF-8 text.
 void HostTextSetUtf8(ASText text, const std::string& utf8);
 
-// Calls f(proc, clientData) for each procedure registered for the selector,
-// in the order of registration, on a copy of the list (HostNotify.cpp).
-void ForEachListener(NSelector nsel, const std::function<void(void*, void*)>& f);
+// The answers of an item's enable and mark procedures; one that raises
+// counts as false (HostAVMenu.cpp).
+bool ItemEnabled(const AVItemProcs& procs);
+bool ItemMarked(const AVItemProcs& procs);
 
 // Copies text into a caller's buffer: at most size - 1 bytes, terminated;
 // answers the length of the whole text.
@@ -145,6 +148,9 @@ const std::vector<AVDoc>& HostDocs();
 PageGeometry HostPageViewGeometry(AVPageView view);
 // Tells the UI and the notification clients that the view changed.
 void HostPageViewChanged(AVPageView view, ASInt32 flags);
+// Scrolls so that the aperture's top left corner lies at the offset (x, y)
+// from the rotated page's top left corner (the UI's scroll bars).
+void HostPageViewScrollToOffset(AVPageView view, ASInt32 x, ASInt32 y);
 // Sets the aperture (the visible part of the view) as the UI laid it out.
 void HostPageViewSetAperture(AVPageView view, ASInt32 width, ASInt32 height);
 // Calls every registered page-view drawing procedure for the view.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/ASTypes.h"
@@ -38,6 +39,8 @@ class HostViewUi {
                                   const AVColorRec& color, bool dashed) {}
   virtual void PageViewFillRect(AVPageView view, const AVDevRect& rect, const AVColorRec& color) {}
   virtual void PageViewInvertRect(AVPageView view, const AVDevRect& rect) {}
+  virtual void PageViewPolyLine(AVPageView view, const std::vector<std::pair<ASInt32, ASInt32>>& points,
+                                const AVColorRec& color, bool closed) {}
   // True when an annotation of the view's page lies under the page point.
   virtual bool PageViewAnnotAt(AVPageView view, double x, double y) { return false; }
 

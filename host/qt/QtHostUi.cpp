@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -102,6 +103,17 @@ QtHostUi::QtHostUi(bool headless) : headless_(headless) {
     auto* timer = new QTimer(window_);
     QObject::connect(timer, &QTimer::timeout, window_, [this] { RefreshToolButtons(); });
     timer->start(500);
+    // Idle procedures run on the real clock, in ticks of 1/60 second. (The
+    // headless face runs them only in the script's idle steps.)
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    auto* idle = new QTimer(window_);
+    const ASUns64 base = HostIdleNow();  // the clock goes on from where it stands
+    QObject::connect(idle, &QTimer::timeout, window_, [clock, base] {
+      HostIdleRunAt(base + static_cast<ASUns64>(clock->elapsed()) * 60 / 1000);
+    });
+    QObject::connect(idle, &QObject::destroyed, [clock] { delete clock; });
+    idle->start(1000 / 60);
   }
 }
 
@@ -120,7 +132,7 @@ QtPageWidget* QtHostUi::PageWidget(AVDoc doc) const {
 // Documents ---------------------------------------------------------------------------
 
 void QtHostUi::DocumentOpened(AVDoc doc) {
-  auto* area = new QScrollArea;
+  QScrollArea* area = NewPageScrollArea();
   auto* page = new QtPageWidget(doc, area);
   pages_[doc] = page;
   switchingTabs_ = true;
@@ -197,6 +209,11 @@ void QtHostUi::PageViewInvertRect(AVPageView view, const AVDevRect& rect) {
   if (QtPageWidget* page = PageWidget(view->doc)) page->InvertRect(rect);
 }
 
+void QtHostUi::PageViewPolyLine(AVPageView view, const std::vector<std::pair<ASInt32, ASInt32>>& points,
+                                const AVColorRec& color, bool closed) {
+  if (QtPageWidget* page = PageWidget(view->doc)) page->PolyLine(points, QtColor(color), closed);
+}
+
 bool QtHostUi::PageViewAnnotAt(AVPageView view, double x, double y) {
   return QtAnnotationAt(view->doc->pdDoc, view->pageNum, x, y);
 }
@@ -213,6 +230,8 @@ void QtHostUi::ScheduleRebuild() {
 }
 
 void QtHostUi::FillMenu(QMenu* qmenu, AVMenu menu) {
+  // Submenus made by the last filling go with their actions.
+  for (QMenu* old : qmenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
   qmenu->clear();
   for (AVMenuItem item : menu->items) {
     if (item->title == "-") {
@@ -229,7 +248,7 @@ void QtHostUi::FillMenu(QMenu* qmenu, AVMenu menu) {
     QAction* action = qmenu->addAction(Q(item->title));
     if (item->shortcut) action->setShortcut(QKeySequence(QString("Ctrl+") + QChar(item->shortcut)));
     action->setEnabled(item->lastEnabled);
-    if (item->marked) {
+    if (item->procs.marked) {
       action->setCheckable(true);
       action->setChecked(item->lastMarked);
     }
@@ -274,6 +293,7 @@ void QtHostUi::RebuildMenusAndToolBars() {
   for (AVToolBar toolBar : HostToolBars()) {
     QToolBar* qbar = window_->addToolBar(Q(toolBar->title));
     qbar->setObjectName(Q(toolBar->name));
+    qbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (AVToolButton b : toolBar->buttons) {
       if (b->separator) {
         qbar->addSeparator();
@@ -300,6 +320,7 @@ void QtHostUi::RebuildMenusAndToolBars() {
         action->setMenu(qmenu);
       }
     }
+    qbar->show();  // a toolbar added to a window already shown starts hidden
   }
   RefreshToolButtons();
 }

@@ -47,6 +47,8 @@ class QtHostUi : public HostViewUi {
                           bool dashed) override;
   void PageViewFillRect(AVPageView view, const AVDevRect& rect, const AVColorRec& color) override;
   void PageViewInvertRect(AVPageView view, const AVDevRect& rect) override;
+  void PageViewPolyLine(AVPageView view, const std::vector<std::pair<ASInt32, ASInt32>>& points,
+                        const AVColorRec& color, bool closed) override;
   bool PageViewAnnotAt(AVPageView view, double x, double y) override;
   void MenusChanged() override;
   void ToolBarsChanged() override;

@@ -30,7 +30,7 @@ QtPageWidget::QtPageWidget(AVDoc doc, QScrollArea* area) : QWidget(nullptr), doc
   auto scrolled = [this](int) {
     AVPageView view = AVDocGetPageView(doc_);
     const int x = area_->horizontalScrollBar()->value(), y = area_->verticalScrollBar()->value();
-    if (x != view->scrollX || y != view->scrollY) AVPageViewScrollTo(view, x, y);
+    if (!syncing_ && (x != view->scrollX || y != view->scrollY)) HostPageViewScrollToOffset(view, x, y);
   };
   connect(area_->horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
   connect(area_->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
@@ -59,10 +59,30 @@ void QtPageWidget::Rerender() {
 
 void QtPageWidget::SyncScroll() {
   AVPageView view = AVDocGetPageView(doc_);
-  HostPageViewSetAperture(view, area_->viewport()->width(), area_->viewport()->height());
+  // A window that is not shown (the headless face) has no real viewport: the
+  // view keeps its own aperture then.
+  if (area_->isVisible()) HostPageViewSetAperture(view, area_->viewport()->width(), area_->viewport()->height());
+  syncing_ = true;
   area_->horizontalScrollBar()->setValue(view->scrollX);
   area_->verticalScrollBar()->setValue(view->scrollY);
+  syncing_ = false;
 }
+
+namespace {
+
+class PageScrollArea : public QScrollArea {
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    if (auto* page = dynamic_cast<QtPageWidget*>(widget())) {
+      HostPageViewSetAperture(AVDocGetPageView(page->Doc()), viewport()->width(), viewport()->height());
+    }
+  }
+};
+
+}  // namespace
+
+QScrollArea* NewPageScrollArea() { return new PageScrollArea; }
 
 QRect QtPageWidget::ToWidget(const AVDevRect& r) const {
   AVPageView view = AVDocGetPageView(doc_);
@@ -130,6 +150,21 @@ void QtPageWidget::InvertRect(const AVDevRect& rect) {
     for (int x = r.left(); x <= r.right(); ++x) line[x] = (line[x] & 0xFF000000u) | (~line[x] & 0x00FFFFFFu);
   }
   update(r);
+}
+
+void QtPageWidget::PolyLine(const std::vector<std::pair<ASInt32, ASInt32>>& points, const QColor& color,
+                            bool closed) {
+  AVPageView view = AVDocGetPageView(doc_);
+  QPolygon polygon;
+  for (const auto& [x, y] : points) polygon << QPoint(x + view->scrollX, y + view->scrollY);
+  QPainter p(&composed_);
+  p.setPen(QPen(color, 1));
+  if (closed) {
+    p.drawPolygon(polygon);
+  } else {
+    p.drawPolyline(polygon);
+  }
+  update(polygon.boundingRect().adjusted(-1, -1, 1, 1));
 }
 
 void QtPageWidget::paintEvent(QPaintEvent* event) {

@@ -11,6 +11,9 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 #include "host/api/HostTypes.h"
 
 namespace zvhost {
@@ -33,6 +36,7 @@ class QtPageWidget : public QWidget {
   void StrokeRect(const AVDevRect& rect, int lineWidth, const QColor& color, bool dashed);
   void FillRect(const AVDevRect& rect, const QColor& color);
   void InvertRect(const AVDevRect& rect);
+  void PolyLine(const std::vector<std::pair<ASInt32, ASInt32>>& points, const QColor& color, bool closed);
   // The page as shown, with the client drawing (for screenshots).
   const QImage& Composed() const { return composed_; }
 
@@ -53,7 +57,12 @@ class QtPageWidget : public QWidget {
   QRegion pending_;  // widget areas to restore and draw again
   bool flushQueued_ = false;
   bool inDrawProcs_ = false;
+  bool syncing_ = false;  // scroll bars being set from the view
 };
+
+// A scroll area for a page widget: it tells the view its aperture whenever
+// its viewport changes size.
+QScrollArea* NewPageScrollArea();
 
 // Converts a host colour to a Qt colour.
 QColor QtColor(const AVColorRec& color);

@@ -121,6 +121,21 @@ TEST_F(DocNotifications, PageViewChangesCarryTheirFlagsOnceAnOperationEnds) {
   EXPECT_THROW(AVPageViewSetPageNum(view, 3), HostException);
 }
 
+TEST_F(DocNotifications, AViewWhosePageWasDeletedMovesToAPageThatExists) {
+  AVDoc doc = OpenTitled("D", 3);
+  AVPageView view = AVDocGetPageView(doc);
+  AVPageViewGoTo(view, 2);
+  ASSERT_NE(AVPageViewGetPage(view), nullptr);
+  gEvents.clear();
+  PDDocDeletePages(AVDocGetPDDoc(doc), 1, 2, nullptr, nullptr);
+  EXPECT_EQ(AVPageViewGetFirstVisiblePageNum(view), 0);
+  EXPECT_EQ(AVPageViewGetPageNum(view), 0);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"view D 2"}));
+  PDPage page = AVPageViewGetPage(view);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(PDPageGetNumber(page), 0);
+}
+
 TEST_F(DocNotifications, QuitIsAnnouncedOnceAndClosesTheWindows) {
   OpenTitled("Q", 1);
   gEvents.clear();
@@ -168,6 +183,19 @@ TEST(DocWindows, ClosingAChangedDocumentAsksAndCancelKeepsIt) {
   EXPECT_EQ(AVAppGetActiveDoc(), doc);
   zvhost::HostQueuePromptAnswer({"Don't Save", {}});
   EXPECT_TRUE(AVDocClose(doc, false));
+  EXPECT_EQ(AVAppGetNumDocs(), 0);
+}
+
+TEST(DocWindows, QuittingAsksAboutChangedDocumentsAndCancelKeepsTheHostRunning) {
+  AVDoc doc = viewtest::OpenFixture("quit", 1);
+  ASSERT_NE(doc, nullptr);
+  PDDocSetFlags(AVDocGetPDDoc(doc), PDDocNeedsSave);
+  std::string reason;
+  zvhost::HostQueuePromptAnswer({"Cancel", {}});
+  EXPECT_TRUE(zvhost::HostRunMenuItem(zvhost::HostFindMenuItem("Quit"), &reason)) << reason;
+  EXPECT_EQ(AVAppGetActiveDoc(), doc);
+  zvhost::HostQueuePromptAnswer({"Don't Save", {}});
+  EXPECT_TRUE(zvhost::HostRunMenuItem(zvhost::HostFindMenuItem("Quit"), &reason)) << reason;
   EXPECT_EQ(AVAppGetNumDocs(), 0);
 }
 

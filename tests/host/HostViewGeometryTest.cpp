@@ -123,6 +123,25 @@ TEST(PageViewConversions, FollowTheShownPagesCropBoxRotationAndZoom) {
   AVPageViewScrollTo(view, 100000, 100000);
   EXPECT_EQ(view->scrollX, 1584 - 400);
   EXPECT_EQ(view->scrollY, 1226 - 300);
+  // Device space moves with the aperture: scrolling to a device point brings
+  // that point to the aperture's top left corner.
+  AVPageViewScrollTo(view, -1000, -800);
+  EXPECT_EQ(view->scrollX, 184);
+  EXPECT_EQ(view->scrollY, 126);
+  ASFixedRect target{300 * fixedOne, 500 * fixedOne, 320 * fixedOne, 480 * fixedOne};
+  AVDevRect r{};
+  AVPageViewRectToDevice(view, &target, &r);
+  AVPageViewScrollTo(view, r.left - 18, r.top - 18);
+  AVPageViewRectToDevice(view, &target, &r);
+  EXPECT_EQ(view->scrollX, 942);
+  EXPECT_EQ(view->scrollY, 582);
+  EXPECT_EQ(r.left, 18);
+  EXPECT_EQ(r.top, 18);
+  // Scrolling a rectangle into view with a margin moves only as far as needed.
+  AVDevRect below{100, 350, 140, 380};
+  AVPageViewScrollToRect(view, &below, true, true, 5);
+  EXPECT_EQ(view->scrollX, 942);
+  EXPECT_EQ(view->scrollY, 582 + 85);
   AVDevRect aperture{};
   AVPageViewGetAperture(view, &aperture);
   EXPECT_EQ(aperture.right, 400);

@@ -40,7 +40,9 @@ TEST(HostMenus, TheHostsMenusAreFoundByNameAtAnyDepth) {
   for (const char* name : {"File", "Edit", "Prefs", "View", "Extensions", "Help", "AboutExtensions", "UsingExtensions"}) {
     AVMenu menu = AVMenubarAcquireMenuByName(bar, name);
     EXPECT_NE(menu, nullptr) << name;
-    if (menu) EXPECT_STREQ(ASAtomGetString(AVMenuGetName(menu)), name);
+    if (menu) {
+      EXPECT_STREQ(ASAtomGetString(AVMenuGetName(menu)), name);
+    }
     AVMenuRelease(menu);
   }
   EXPECT_EQ(AVMenubarAcquireMenuByName(bar, "NoSuchMenu"), nullptr);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QLineEdit>
@@ -63,6 +64,9 @@ TEST_F(QtFace, AScreenshotOfTheWindowShowsThePageAsPdftoppmRendersIt) {
               reference.load(QString::fromStdString(dir + "/ref-01.png")));
   EXPECT_EQ(shot.size(), reference.size());
   EXPECT_LT(DifferentPixels(shot, reference), 0.01);
+  // Kept beside the reference for a look when the comparison fails.
+  shot.save(QString::fromStdString(dir + "/shot.png"));
+  ui.Window()->grab().save(QString::fromStdString(dir + "/window.png"));
 
   // The rotated second page at zoom 2: the widget takes the rotated size.
   AVPageView view = AVDocGetPageView(doc);
@@ -71,6 +75,20 @@ TEST_F(QtFace, AScreenshotOfTheWindowShowsThePageAsPdftoppmRendersIt) {
   QApplication::processEvents();
   EXPECT_EQ(page->Composed().width(), 1584);
   EXPECT_EQ(page->Composed().height(), 1226);
+}
+
+int gIdleCalls = 0;
+void CountIdle(void*) { ++gIdleCalls; }
+
+TEST_F(QtFace, TheWindowedFaceRunsIdleProceduresOnTheRealClock) {
+  zvhost::QtHostUi ui(false);
+  gIdleCalls = 0;
+  AVAppRegisterIdleProc(&CountIdle, nullptr, 1);
+  QElapsedTimer clock;
+  clock.start();
+  while (gIdleCalls < 3 && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  AVAppUnregisterIdleProc(&CountIdle, nullptr);
+  EXPECT_GE(gIdleCalls, 3);
 }
 
 void DrawGreenBox(AVPageView view, AVDevRect*, void*) {
@@ -99,11 +117,42 @@ TEST_F(QtFace, ClientDrawingAndDrawingProceduresPaintOnThePage) {
   AVPageViewDrawNow(view);
   EXPECT_EQ(page->Composed().pixel(150, 120), qRgb(255, 255, 255));
 
+  const ASInt32 xs[] = {300, 340, 340}, ys[] = {300, 300, 340};
+  AVPageViewDrawPolyLine(view, xs, ys, 3, false);
+  EXPECT_EQ(page->Composed().pixel(320, 300), qRgb(255, 0, 0));
+  EXPECT_EQ(page->Composed().pixel(340, 320), qRgb(255, 0, 0));
+  EXPECT_EQ(page->Composed().pixel(320, 320), qRgb(255, 255, 255));  // open: no closing edge
+
   AVAppRegisterForPageViewDrawing(&DrawGreenBox, nullptr);
   AVPageViewInvalidateRect(view, nullptr);
   AVPageViewDrawNow(view);
   EXPECT_EQ(page->Composed().pixel(20, 20), qRgb(0, 255, 0));
   AVAppUnregisterForPageViewDrawing(&DrawGreenBox);
+}
+
+TEST_F(QtFace, IconsFromPdfPagesAndAnnotationsUnderThePointer) {
+  zvhost::QtHostUi ui(true);
+  const std::string pdf = pdftest::MakePdf(pdftest::ScratchDir("icons") + "/annots.pdf", 1, true);
+  std::string error;
+  AVDoc doc = zvhost::HostOpenFile(pdf, &error);
+  ASSERT_NE(doc, nullptr) << error;
+
+  AVIcon icon = AVIconCreateFromPDF(AVDocGetPDDoc(doc), 0, 32, 24);
+  ASSERT_NE(icon, nullptr);
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(icon->png.data(), static_cast<int>(icon->png.size()), "PNG"));
+  EXPECT_EQ(image.size(), QSize(32, 24));
+  AVIconDestroy(icon);
+  EXPECT_EQ(AVIconCreateFromPDF(AVDocGetPDDoc(doc), 5, 32, 32), nullptr);
+
+  // The square annotation covers [50 50 150 150] of the 612 x 792 page.
+  AVPageView view = AVDocGetPageView(doc);
+  ASFixedPoint inside{100 * fixedOne, 100 * fixedOne}, outside{300 * fixedOne, 300 * fixedOne};
+  ASInt32 x, y;
+  AVPageViewPointToDevice(view, &inside, &x, &y);
+  EXPECT_TRUE(AVPageViewIsAnnotAtPoint(view, x, y));
+  AVPageViewPointToDevice(view, &outside, &x, &y);
+  EXPECT_FALSE(AVPageViewIsAnnotAtPoint(view, x, y));
 }
 
 std::string gTyped;
