@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/CommandSeams.h"
+#include "core/cabinet/ZvCabHelpers.h"
 #include "core/mfutil/MfDocPaths.h"
 #include "core/xml/ZvCabXML.h"
 #include "pdf/docinfo/FileAttachments.h"

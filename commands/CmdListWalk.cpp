@@ -72,7 +72,7 @@ bool RequirementsProc(ECmdItemCategory category, SZvCab* record, ASInt32, void* 
     ErrMessageUTF8(GetSystemMessage("cmd.list.3.a.1"));
     return false;
   }
-  if (const char* requires = ZvCabGetString(record, "Requires"); requires && !FeaturesListChecker(collection, requires))
+  if (const char* required = ZvCabGetString(record, "Requires"); required && !FeaturesListChecker(collection, required))
     return false;
   if (IsList(category)) return true;
   const ASAtom command = ZvCabGetAtom(record, "Command", ASAtomNull);
@@ -84,8 +84,8 @@ bool RequirementsProc(ECmdItemCategory category, SZvCab* record, ASInt32, void* 
     ErrMessageUTF8(FormatSystemMessage("cmd.list.3.a.3", {ASAtomGetString(command)}).c_str());
     return false;
   }
-  if (const char* requires = ZvCabGetString(record, "Params:Requires"))
-    return FeaturesListChecker(collection, requires);
+  if (const char* required = ZvCabGetString(record, "Params:Requires"))
+    return FeaturesListChecker(collection, required);
   return true;
 }
 
@@ -212,11 +212,11 @@ bool FeaturesListContainsName(const char* list, const char* feature) {
 }
 
 bool AddFeature(SZvCab* cab, const char* feature) {
-  const char* requires = ZvCabGetString(cab, "Requires");
-  if (requires == nullptr) {
+  const char* required = ZvCabGetString(cab, "Requires");
+  if (required == nullptr) {
     ZvCabPutStringCopy(cab, "Requires", feature);
-  } else if (!FeaturesListContainsName(requires, feature)) {
-    ZvCabPutStringCopy(cab, "Requires", (std::string(feature) + ";" + requires).c_str());
+  } else if (!FeaturesListContainsName(required, feature)) {
+    ZvCabPutStringCopy(cab, "Requires", (std::string(feature) + ";" + required).c_str());
   }
   return true;
 }

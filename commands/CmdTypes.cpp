@@ -2,6 +2,7 @@
 #include "commands/CmdTypes.h"
 
 #include "core/cabinet/ZvCabEnumNames.h"
+#include "host/api/HostCalls.h"
 
 namespace {
 #define ZV_CATEGORY_PAIRS                                                                                  \

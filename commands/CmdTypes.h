@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabHelpers.h"
 
 // A stage callback of the process manager: fn(process cabinet, argument cabinet).
 using ProcManCallback = void (*)(SZvCab* process, SZvCab* argument);

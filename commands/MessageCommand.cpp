@@ -17,6 +17,9 @@ namespace {
 
 constexpr short kOkId = 1;
 constexpr short kCancelId = 2;
+constexpr short kMessageId = 3;
+constexpr short kErrorId = 4;
+constexpr short kNoteId = 5;
 constexpr char kRequiredFeature[] = "vf5base2[VF 5.0/VBF 5.0 alpha]";
 
 std::string TypeName(SZvCab* params) {
@@ -56,16 +59,17 @@ ASBool CmdMgrMessageCommandUI(SZvCab* manager, SZvCab* params) {
   SZvCtlDialog* d = dialog.get();
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.messagecommand.1"), nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uivf.seq.prompttext"), nullptr);
-  SZvCtlElem* edit = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr);
+  SZvCtlElem* edit = ZvCtlAddNewElement(d, zvCtlEditText, 0, kMessageId, "", nullptr);
   ZvCtlSetExportKeyEditString("Message", 0, edit);
   ZvCtlForceElementSize(550, 0, edit);
   ZvCtlSetActionCallback(edit, zvCtlTrigTextChanged, MessageCommandMessageChanged, edit);
   ZvCtlSetActionCallback(edit, zvCtlTrigAfterLoad, MessageCommandMessageChanged, edit);
   const ASAtom group = ASAtomFromString("Type");
-  SZvCtlElem* error = ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1,
+  SZvCtlElem* error = ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, kErrorId,
                                          GetSystemMessage("dlg.messagecommand.2"), nullptr);
   ZvCtlRadioButtonSetGroup2(group, d, ZvCtlSetExportKeyAtom("Type", ASAtomFromString("Error"), error));
-  SZvCtlElem* note = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, GetSystemMessage("dlg.messagecommand.3"), nullptr);
+  SZvCtlElem* note =
+      ZvCtlAddNewElement(d, zvCtlRadioButton, 0, kNoteId, GetSystemMessage("dlg.messagecommand.3"), nullptr);
   ZvCtlRadioButtonSetGroup2(group, d, ZvCtlSetExportKeyAtom("Type", ASAtomFromString("Note"), note));
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kOkId, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);

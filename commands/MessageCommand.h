@@ -12,7 +12,8 @@ struct SMacDialogInfo;
 SZvCab* NewCmdMgrForMessageCommand();
 // "Control:Start": shows the text as an error message; cancels the run for "Error".
 void MessageCommandCallBackStart(SZvCab* process, SZvCab* argument);
-// The dialog: text and kind; true when OK was pressed.
+// The dialog: text (edit, control id 3) and kind (radio buttons "Error" 4,
+// "Note" 5); OK is control id 1, Cancel 2. True when OK was pressed.
 ASBool CmdMgrMessageCommandUI(SZvCab* manager, SZvCab* params);
 // Two lines: the prompt label with the message (at most 999 bytes), the kind.
 SZvCab* CmdMgrMessageCommandDescriber(SZvCab* manager, SZvCab* params);
