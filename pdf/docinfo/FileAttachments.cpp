@@ -50,7 +50,8 @@ bool KeyMatches(CosObj object, const char* name) {
   const char* bytes = CosStringValue(object, &n);
   const std::string key = bytes ? std::string(bytes, n) : std::string();
   const std::string unicode = UnicodeKeyBytes(name);
-  return key == name || key == unicode || key == SwapUnits(unicode);
+  const std::string bare = unicode.substr(0, unicode.size() - 2);
+  return key == name || key == unicode || key == SwapUnits(unicode) || key == bare || key == SwapUnits(bare);
 }
 
 bool RemoveFromNode(CosObj node, const char* name, int depth, std::vector<CosID>& seen) {
@@ -124,13 +125,15 @@ CosObj FindFileAttachment(PDDoc doc, const char* name, CosObj* description) {
   if (description) *description = CosNewNull();
   CosObj root = ZvPDNameTreeFind(doc, atom.EmbeddedFiles);
   if (CosObjGetType(root) != CosDict || name == nullptr) return CosNewNull();
-  const std::string key = UnicodeKeyBytes(name);
-  CosObj spec;
-  if (ZvPDNameTreeGet(root, key.data(), static_cast<ASInt32>(key.size()), &spec))
-    return EmbeddedStream(spec, description);
-  const std::string swapped = SwapUnits(key);
-  if (ZvPDNameTreeGet(root, swapped.data(), static_cast<ASInt32>(swapped.size()), &spec))
-    return EmbeddedStream(spec, description);
+  // The key as stored here (no terminator), then as older writers stored it
+  // (with a 16-bit zero at the end), each also with its units byte-swapped.
+  const std::string terminated = UnicodeKeyBytes(name);
+  const std::string bare = terminated.substr(0, terminated.size() - 2);
+  for (const std::string& key : {bare, terminated, SwapUnits(bare), SwapUnits(terminated)}) {
+    CosObj spec;
+    if (ZvPDNameTreeGet(root, key.data(), static_cast<ASInt32>(key.size()), &spec))
+      return EmbeddedStream(spec, description);
+  }
   return CosNewNull();
 }
 
@@ -150,7 +153,10 @@ bool StoreFileAttachment(PDDoc doc, CosObj stream, const char* fileName, const c
   // The plug-in's own tree code stores the key bytes exactly as finding
   // looks for them (the host's tree code rewrites Unicode keys).
   CosObj root = ZvPDNameTreeFindOrCreate(doc, atom.EmbeddedFiles);
-  CosObj key = UnicodeCosStringFromUTF8(cosDoc, name, true);
+  // The key is the name as UTF-16BE with its mark and no terminator, so that
+  // other programs show and address it by its name.
+  const std::string keyBytes = UnicodeKeyBytes(name);
+  CosObj key = CosNewString(cosDoc, true, keyBytes.data(), static_cast<ASTArraySize>(keyBytes.size() - 2));
   // An entry of the same name under another key form goes first, so that
   // the name is never listed twice.
   RemoveFileAttachment(doc, name);

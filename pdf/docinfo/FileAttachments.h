@@ -22,13 +22,13 @@ CosObj MakeStreamFromData(CosDoc cosDoc, const char* bytes, std::size_t length);
 bool ReadStreamDecoded(CosObj stream, std::size_t maxBytes, std::string* out);
 
 // The embedded-file stream stored under the UTF-8 name in "EmbeddedFiles"
-// (key as UnicodeCosStringFromUTF8 lays it out, else the same with every
-// 16-bit unit byte-swapped, mark FF FE), or the null object. *description (when
+// (key in UTF-16BE with mark FE FF, without or with a 16-bit zero at the end,
+// else the same with every unit byte-swapped, mark FF FE), or the null object. *description (when
 // given) receives the file specification's "Desc", or the null object.
 CosObj FindFileAttachment(PDDoc doc, const char* name, CosObj* description);
 
 // Stores the stream as an embedded file under the UTF-8 name (the tree key
-// is UnicodeCosStringFromUTF8 of it): a file specification with "F" the file
+// is the name in UTF-16BE with the mark FE FF, without a terminator): a file specification with "F" the file
 // name (platform 8-bit text), the stream under "EF"/"F" (its dictionary gets
 // /Type /EmbeddedFile) and "Desc" the UTF-8 description as a Unicode string
 // when not empty. The tree is made when missing; an entry of the same name

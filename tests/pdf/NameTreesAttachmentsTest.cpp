@@ -107,6 +107,8 @@ TEST_F(NameTreeTest, AttachmentIsListedByOutsideToolsAndFoundAgain) {
   ASSERT_EQ(RunCommand("qpdf --list-attachments '" + out + "'", &listed), 0);
   EXPECT_NE(listed.find("history"), std::string::npos) << listed;
   EXPECT_EQ(listed.find('\n'), listed.rfind('\n')) << "listed once: " << listed;
+  ASSERT_EQ(RunCommand("qpdf --show-attachment=history '" + out + "'", &listed), 0);
+  EXPECT_EQ(listed, data);
   ASSERT_EQ(RunCommand("pdfdetach -list '" + out + "'", &listed), 0);
   EXPECT_NE(listed.find("1 embedded files"), std::string::npos) << listed;
   EXPECT_NE(listed.find("history.xml"), std::string::npos) << listed;
@@ -140,7 +142,7 @@ TEST_F(NameTreeTest, LittleEndianKeyIsFound) {
   CosObj root = ZvPDNameTreeFindOrCreate(doc_.get(), atom.EmbeddedFiles);
   CosObj leaf = CosNewDict(cos_, true, 1);
   CosObj names = CosNewArray(cos_, false, 2);
-  const std::string key("\xFF\xFEh\0i\0\0\0", 8);
+  const std::string key("\xFF\xFEh\0i\0\0\0", 8);  // with the 16-bit zero older writers add
   CosObj stream = MakeStreamFromData(cos_, "abc", 3);
   CosObj spec = CosNewDict(cos_, true, 3);
   CosObj ef = CosNewDict(cos_, false, 1);
