@@ -12,7 +12,6 @@ packages=(
   uuid-dev libssl-dev
   fonts-dejavu-core fonts-urw-base35
   libxml2-utils locales
-  clang libclang-rt-14-dev
 )
 
 missing=()
