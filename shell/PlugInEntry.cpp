@@ -16,17 +16,6 @@ ASBool PIHandshakeEntry(ASUns32 handshakeVersion, void* handshakeData) {
 
 }  // namespace
 
-ASBool PIHandshake(ASUns32 handshakeVersion, void* handshakeData) {
-  if (handshakeVersion != kHandshakeVersion2 || handshakeData == nullptr) return false;
-  auto* record = static_cast<PIHandshakeRecord*>(handshakeData);
-  record->extensionName = ASAtomFromString(kExtensionName);
-  record->exportHFTsCallback = nullptr;
-  record->importReplaceAndRegisterCallback = nullptr;
-  record->initCallback = ASCallbackCreate(record->extensionName, reinterpret_cast<void*>(&MasterInit));
-  record->unloadCallback = ASCallbackCreate(record->extensionName, reinterpret_cast<void*>(&MyUnload));
-  return true;
-}
-
 extern "C" __attribute__((visibility("default"))) ASBool PlugInMain(PlugInLoadRecord* record) {
   if (record == nullptr || record->version != kPlugInLoadRecordVersion) return false;
   std::string missing;

@@ -17,6 +17,7 @@
 #include "pdf/stamps/AutoStamping.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/ImpMenus.h"
+#include "host/api/PlugInEntry.h"
 #include "shell/PlugInMain.h"
 
 namespace {
@@ -42,6 +43,17 @@ bool BuiltInMessagesSound() {
 void SetShellStartSeams(const SShellStartSeams& seams) { gSeams = seams; }
 const std::vector<std::string>& ShellStartTrace() { return gTrace; }
 void ClearShellStartTrace() { gTrace.clear(); }
+
+ASBool PIHandshake(ASUns32 handshakeVersion, void* handshakeData) {
+  if (handshakeVersion != kHandshakeVersion2 || handshakeData == nullptr) return false;
+  auto* record = static_cast<PIHandshakeRecord*>(handshakeData);
+  record->extensionName = ASAtomFromString(kExtensionName);
+  record->exportHFTsCallback = nullptr;
+  record->importReplaceAndRegisterCallback = nullptr;
+  record->initCallback = ASCallbackCreate(record->extensionName, reinterpret_cast<void*>(&MasterInit));
+  record->unloadCallback = ASCallbackCreate(record->extensionName, reinterpret_cast<void*>(&MyUnload));
+  return true;
+}
 
 ASBool MasterInit() {
   gTrace.clear();
