@@ -158,6 +158,11 @@ ASInt16 gReportedMajor = kAVHostMajorVersion;
 ASInt16 gReportedMinor = kAVHostMinorVersion;
 }  // namespace
 
+void HostSetReportedVersion(short major, short minor) {
+  gReportedMajor = major;
+  gReportedMinor = minor;
+}
+
 void AVAppGetVersion(ASInt16* major, ASInt16* minor) {
   if (major) *major = gReportedMajor;
   if (minor) *minor = gReportedMinor;
@@ -293,8 +298,3 @@ AVCancelProc AVAppGetCancelProc(void** cancelProcClientData) {
 }
 
 }  // namespace zvhost
-
-void HostSetReportedVersion(short major, short minor) {
-  zvhost::gReportedMajor = major;
-  zvhost::gReportedMinor = minor;
-}

@@ -153,6 +153,14 @@ AVMenuItem NewItem(AVMenu menu, const char* title, const char* itemName, AVExecu
 }
 
 void Separator(AVMenu menu) {
+  // No separator at the top or right after another (items of commands not
+  // built yet are left out, which would leave them side by side).
+  const ASInt32 count = AVMenuGetNumMenuItems(menu);
+  if (count == 0) return;
+  AVMenuItem last = AVMenuAcquireMenuItemByIndex(menu, count - 1);
+  const bool afterSeparator = AVMenuItemGetName(last) == ASAtomFromString("VELM:FolidorPlus5:Sep");
+  AVMenuItemRelease(last);
+  if (afterSeparator) return;
   AVMenuItem item = AVMenuItemNewUTF8("-", "VELM:FolidorPlus5:Sep", nullptr, false, 0, 0, nullptr, Owner());
   AVMenuAddMenuItem(menu, item, kAppend);
   AVMenuItemRelease(item);

@@ -8,6 +8,8 @@
 #include "host/api/HostCalls.h"
 #include "pdf/pagesizes/PageSizeTemplateSeam.h"
 
+struct SZvCab;
+
 // No limit, for conditions and templates.
 inline constexpr ASInt32 kInsertNoLimit = 2000000000;
 inline constexpr ASInt32 kTemplateNoLimit = 0x70000000;

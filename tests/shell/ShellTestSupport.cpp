@@ -51,7 +51,7 @@ std::vector<std::string> CollectShellMessages::Texts() const {
 }
 
 std::string ShellTestFolder(const std::string& name) {
-  const std::string dir = std::string(ZV_BIN_DIR) + "/shell_tests/" + name;
+  const std::string dir = std::string(ZV_BIN_DIR) + "/shell_test_files/" + name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

@@ -11,6 +11,7 @@
 #include "ShellTestSupport.h"
 #include "host/HostControl.h"
 #include "host/api/PlugInEntry.h"
+#include "shell/ImpMenus.h"
 #include "shell/PlugInMain.h"
 #include "shell/ShellStart.h"
 
@@ -32,10 +33,10 @@ TEST(Handshake, OnlyVersionTwoIsAnswered) {
 }
 
 TEST(Startup, AHostOfVersionElevenIsRefusedWithoutAMessage) {
-  HostSetReportedVersion(11, 0);
+  zvhost::HostSetReportedVersion(11, 0);
   CollectShellMessages messages;
   EXPECT_FALSE(MasterInit());
-  HostSetReportedVersion(kAVHostMajorVersion, kAVHostMinorVersion);
+  zvhost::HostSetReportedVersion(kAVHostMajorVersion, kAVHostMinorVersion);
   EXPECT_TRUE(messages.Texts().empty());
   EXPECT_EQ(ShellStartTrace(), (std::vector<std::string>{"InitGlobalAtomTable", "AVAppGetVersion"}));
 }
@@ -91,12 +92,20 @@ std::string PlugInLines(const std::string& dump) {
   return lines;
 }
 
+TEST(EnableProcedures, WithoutADocumentStandardItemsAreOffWithTheReason) {
+  EXPECT_FALSE(StandardComputeEnabled(reinterpret_cast<void*>(0x28)));
+  EXPECT_STREQ(ReasonLastCommandDisabled(), "This needs an open document.");
+  EXPECT_FALSE(ComputeUndoEnabled(nullptr));
+  EXPECT_EQ(LastCommandTestedForUndo(), ASAtomFromString("Z"));
+  EXPECT_FALSE(ComputeNeverEnabled(nullptr));
+  EXPECT_TRUE(ComputeAlwaysEnabled(nullptr));
+}
+
 TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   int status = -1;
   const std::string none = Dump("nodoc", "", &status);
   ASSERT_EQ(status, 0) << none;
   const std::string plugIn = PlugInLines(none);
-  std::printf("%s", plugIn.c_str());
   EXPECT_NE(plugIn.find("VELM:FolidorPlus5:ImposeSub"), std::string::npos) << none;
   EXPECT_NE(plugIn.find("VELM:FolidorPlus5:Undo"), std::string::npos) << none;
   EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5"), std::string::npos) << none;
@@ -104,12 +113,29 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   // No item of a command that is not built yet.
   EXPECT_EQ(plugIn.find("VELM:FolidorPlus5:nUpPages"), std::string::npos) << none;
   EXPECT_EQ(plugIn.find("NewPanel"), std::string::npos) << none;
+  EXPECT_EQ(plugIn.find("\"-\"\n        item VELM:FolidorPlus5:Sep"), std::string::npos) << none;
+  // The main button carries the Imposition menu.
+  EXPECT_NE(plugIn.find("menu=VELM:FolidorPlus5:Impose"), std::string::npos) << none;
 
   const std::string locked = Dump("protected", "open " + MakeDoc("protected", true) + "\n", &status);
   ASSERT_EQ(status, 0) << locked;
   const std::string normal = Dump("normal", "open " + MakeDoc("normal", false) + "\n", &status);
   ASSERT_EQ(status, 0) << normal;
-  std::printf("protected:\n%s\nnormal:\n%s", PlugInLines(locked).c_str(), PlugInLines(normal).c_str());
+  // Only commands that are built have items: today Undo, which no document
+  // here can undo, so the three dumps agree.
+  const std::string expected =
+      "    item VELM:FolidorPlus5:ImposeSub \"Velmar Folidor Diri 5\"\n"
+      "      menu VELM:FolidorPlus5:Impose \"Imposition\"\n"
+      "        item VELM:FolidorPlus5:Undo \"Undo last command\" disabled\n"
+      "        item VELM:FolidorPlus5:Sep \"-\"\n"
+      "toolbar VELM_VelmarFolidorPlus5 \"Velmar Folidor Diri 5\"\n"
+      "  button VELM_VelmarFolidorPlus5 label=\" Velmar Folidor Diri 5.3r\" help=\"Velmar Folidor Diri 5.3r\" "
+      "menu=VELM:FolidorPlus5:Impose\n"
+      "  button VELM_VelmarFolidorPlus5_PageSizeMonitor label=\" Page-size monitor\" help=\"Show the page-size "
+      "monitor\"\n";
+  EXPECT_EQ(plugIn, expected);
+  EXPECT_EQ(PlugInLines(locked), expected);
+  EXPECT_EQ(PlugInLines(normal), expected);
 }
 
 }  // namespace
