@@ -86,7 +86,7 @@ std::string PlugInLines(const std::string& dump) {
       line += c;
       continue;
     }
-    if (line.find("VELM") != std::string::npos) lines += line + "\n";
+    if (line.find("VELM") != std::string::npos && line.rfind("pdfhost:", 0) != 0) lines += line + "\n";
     line.clear();
   }
   return lines;
@@ -105,6 +105,7 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   int status = -1;
   const std::string none = Dump("nodoc", "", &status);
   ASSERT_EQ(status, 0) << none;
+  EXPECT_NE(none.find("loaded plug-in VELM_VelmarFolidorPlus5"), std::string::npos) << none;  // init answered true
   const std::string plugIn = PlugInLines(none);
   EXPECT_NE(plugIn.find("VELM:FolidorPlus5:ImposeSub"), std::string::npos) << none;
   EXPECT_NE(plugIn.find("VELM:FolidorPlus5:Undo"), std::string::npos) << none;
