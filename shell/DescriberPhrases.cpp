@@ -9,6 +9,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/text/TextFormat.h"
 #include "core/text/Utf8.h"
+#include "host/api/HostCalls.h"
 
 namespace {
 

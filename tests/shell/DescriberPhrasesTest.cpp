@@ -4,6 +4,7 @@
 
 #include "ShellTestSupport.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "host/api/HostCalls.h"
 #include "shell/DescriberPhrases.h"
 
 namespace {
