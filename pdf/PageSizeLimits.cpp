@@ -30,12 +30,17 @@ void CheckedPDPageSetMediaBox(PDPage page, const ASFixedRect& media) {
 }
 
 void ConstrainMediaAndCropBox(ASFixedRect* media, const ASFixedRect* crop) {
-  const ASInt64 w = static_cast<ASInt64>(media->right) - media->left;
-  const ASInt64 h = static_cast<ASInt64>(media->top) - media->bottom;
-  if (w > MaxSide() || h > MaxSide()) {
-    if (crop != nullptr) *media = *crop;
-  } else if (w < kMinSide || h < kMinSide) {
-    media->right = media->left + 72 * fixedOne;
-    media->top = media->bottom + 72 * fixedOne;
+  ASInt64 w = static_cast<ASInt64>(media->right) - media->left;
+  ASInt64 h = static_cast<ASInt64>(media->top) - media->bottom;
+  if ((w > MaxSide() || h > MaxSide()) && crop != nullptr) {
+    *media = *crop;
+    w = static_cast<ASInt64>(media->right) - media->left;
+    h = static_cast<ASInt64>(media->top) - media->bottom;
   }
+  // Each side is brought into the range on its own, from the same left and
+  // bottom; a side already in range keeps its length.
+  if (w < kMinSide) media->right = media->left + static_cast<ASFixed>(kMinSide);
+  if (h < kMinSide) media->top = media->bottom + static_cast<ASFixed>(kMinSide);
+  if (w > MaxSide()) media->right = static_cast<ASFixed>(media->left + MaxSide());
+  if (h > MaxSide()) media->top = static_cast<ASFixed>(media->bottom + MaxSide());
 }

@@ -12,6 +12,7 @@ void VerifyPageSize(const ASFixedRect& box);
 void CheckedPDPageSetMediaBox(PDPage page, const ASFixedRect& media);
 
 // Brings a media box into the range: too large in either dimension, it is
-// replaced by the crop box; else too small in either, it keeps its left and
-// bottom and becomes 72 by 72 points.
+// replaced by the crop box (when given); then each side still out of range is
+// clamped on its own (under 72 points grows to 72, over the top shrinks to
+// it) from the same left and bottom; a side in range keeps its length.
 void ConstrainMediaAndCropBox(ASFixedRect* media, const ASFixedRect* crop);

@@ -1,0 +1,383 @@
+// Command-list walking and checks: see CmdListWalk.h.
+#include "commands/CmdListWalk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "commands/CmdColl.h"
+#include "commands/CmdHistory.h"
+#include "commands/ProcMan.h"
+#include "core/glue/HostGlue.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/xml/ZvCabXML.h"
+
+namespace {
+
+constexpr std::size_t kMaxFeatureName = 198;
+
+ASInt32 CollectNumericKey(SZvCab*, const char* key, EZvCabValueType type, void* user) {
+  const ASInt32 n = ZvCabGetNumericKeyFromString(key);
+  if (n >= 0 && type == zvCabTypeCab) static_cast<std::vector<ASInt32>*>(user)->push_back(n);
+  return 1;
+}
+
+// The numeric keys of sub-cabinets, ascending (the store keeps numeric keys first, in order).
+std::vector<ASInt32> NumericKeys(SZvCab* cab) {
+  std::vector<ASInt32> keys;
+  if (cab) ZvCabConstEnum(cab, CollectNumericKey, &keys);
+  return keys;
+}
+
+bool IsList(ECmdItemCategory c) { return c == kCmdCatHistoryList || c == kCmdCatCommandList; }
+bool IsItem(ECmdItemCategory c) { return c == kCmdCatHistoryItem || c == kCmdCatOneCommand; }
+
+bool EnumDepth(SZvCab* record, ASInt32 index, ASInt32 flags, CmdListEnumProc proc, void* user, int depth) {
+  if (depth > kCommandListMaxNesting) {
+    ErrMessageUTF8(GetSystemMessage("cmdlist.err.toodeep"));
+    return false;
+  }
+  const ECmdItemCategory category = CmdItemCategoryOf(record);
+  if (IsList(category)) {
+    if ((flags & kEnumLists) && !proc(category, record, -1, user)) return false;
+    for (ASInt32 i = 0;; ++i) {
+      SZvCab* sub = ZvCabGetCabNumKey(record, i);
+      if (sub == nullptr) break;
+      if (!EnumDepth(sub, i, flags, proc, user, depth)) return false;
+    }
+    return true;
+  }
+  if (IsItem(category)) {
+    if ((flags & kEnumItems) && !proc(category, record, index, user)) return false;
+    if (flags & kEnumSubcommands) {
+      SZvCab* subs = ZvCabGetCab(record, "Params:Subcommands");
+      for (ASInt32 key : NumericKeys(subs))
+        if (!EnumDepth(ZvCabGetCabNumKey(subs, key), key, flags, proc, user, depth + 1)) return false;
+    }
+    return true;
+  }
+  if (flags & (kEnumItems | kEnumLists | kEnumOthers)) proc(category, record, index, user);
+  if (flags & kEnumRaiseOthers) CmdListError(GetSystemMessage("cmd.list.3.a.11"));
+  return false;
+}
+
+bool IsSpace(char c) { return c == ' '; }
+
+// ---- Requirements
+bool RequirementsProc(ECmdItemCategory category, SZvCab* record, ASInt32, void* user) {
+  auto* collection = static_cast<SZvCab*>(user);
+  if (category < kCmdCatHistoryItem || category > kCmdCatOneCommand) {
+    ErrMessageUTF8(GetSystemMessage("cmd.list.3.a.1"));
+    return false;
+  }
+  if (const char* required = ZvCabGetString(record, "Requires"); required && !FeaturesListChecker(collection, required))
+    return false;
+  if (IsList(category)) return true;
+  const ASAtom command = ZvCabGetAtom(record, "Command", ASAtomNull);
+  if (command == ASAtomNull) {
+    ErrMessageUTF8(GetSystemMessage("cmd.list.3.a.2"));
+    return false;
+  }
+  if (CmdCollFindCommand(collection, command) == nullptr) {
+    ErrMessageUTF8(FormatSystemMessage("cmd.list.3.a.3", {ASAtomGetString(command)}).c_str());
+    return false;
+  }
+  if (const char* required = ZvCabGetString(record, "Params:Requires"))
+    return FeaturesListChecker(collection, required);
+  return true;
+}
+
+// ---- In-place check
+struct SInPlaceCheck {
+  SZvCab* playControl;
+  bool allowed = false;
+  bool inside = false;
+  bool present = false;
+  bool mixed = false;
+  bool some = false;
+  int depth = 0;
+};
+
+bool CheckListInPlace(SZvCab* list, SInPlaceCheck* check);
+
+bool InPlaceProc(ECmdItemCategory category, SZvCab* item, ASInt32, void* user) {
+  auto* check = static_cast<SInPlaceCheck*>(user);
+  SZvCab* params = ZvCabGetCab(item, "Params");
+  if (!ZvCabGetBool(item, "Ignore", false)) {
+    check->some = true;
+    SZvCab* manager = CmdCollFindCommand(nullptr, ZvCabGetAtom(item, "Command", ASAtomNull));
+    const bool skip = category == kCmdCatHistoryItem && manager &&
+                      ProcManBoolProperty(manager, "Control:Props:IgnoreInList", params);
+    if (!skip) {
+      const bool interactive = check->playControl && ZvCabGetBool(check->playControl, "Interactive", false);
+      if (interactive || ProcManBoolProperty(manager, "Control:Props:CanHandleAToA", params)) {
+        if (check->inside) check->mixed = true;
+      } else {
+        if (check->inside) check->mixed = true;
+        if (check->allowed && ProcManBoolProperty(manager, "Control:Props:CanHandleAToM", params))
+          check->inside = true;
+        else
+          return false;
+      }
+    }
+  }
+  SZvCab* subs = ZvCabGetCab(item, "Params:Subcommands");
+  const std::vector<ASInt32> keys = NumericKeys(subs);
+  ASInt32 noted = -1;
+  for (ASInt32 key : keys) {
+    const bool saved = check->inside;
+    check->inside = false;
+    const bool ok = CheckListInPlace(ZvCabGetCabNumKey(subs, key), check);
+    if (check->inside) check->present = true;
+    check->inside = saved;
+    if (!ok) return false;
+    if (saved && noted < 0) noted = key;
+  }
+  if (noted >= 0 && noted != keys.back()) check->mixed = true;
+  return true;
+}
+
+bool CheckListInPlace(SZvCab* list, SInPlaceCheck* check) {
+  if (++check->depth > kCommandListMaxNesting) {
+    ErrMessageUTF8(GetSystemMessage("cmdlist.err.toodeep"));
+    return false;
+  }
+  const bool ok = EnumCommandList(list, kEnumItems, InPlaceProc, check);
+  --check->depth;
+  return ok;
+}
+
+}  // namespace
+
+bool EnumCommandListInner(SZvCab* record, ASInt32 index, ASInt32 flags, CmdListEnumProc proc, void* userData) {
+  return EnumDepth(record, index, flags, proc, userData, 0);
+}
+
+bool EnumCommandList(SZvCab* list, ASInt32 flags, CmdListEnumProc proc, void* userData) {
+  return EnumCommandListInner(list, -1, flags, proc, userData);
+}
+
+void CmdListError(const char* message) {
+  static std::map<std::string, ASErrorCode> registered;
+  const std::string text = message ? message : "";
+  auto it = registered.find(text);
+  if (it == registered.end()) it = registered.emplace(text, ASRegisterErrorStringUTF8(4, text.c_str())).first;
+  ASRaise(it->second);
+}
+
+bool FeaturesListGetNthFeature(const char* list, ASInt32 n, std::string* name, std::string* text, bool* malformed) {
+  if (malformed) *malformed = false;
+  if (n < 0) return true;
+  const char* p = list ? list : "";
+  for (ASInt32 item = 0;; ++item) {
+    while (IsSpace(*p)) ++p;
+    if (*p == 0) return false;
+    if (*p == ';' || *p == '[') {
+      if (malformed) *malformed = true;
+      return false;
+    }
+    const char* nameStart = p;
+    while (*p && !IsSpace(*p) && *p != ';' && *p != '[') ++p;
+    const std::string itemName(nameStart, p);
+    while (IsSpace(*p)) ++p;
+    std::string itemText;
+    if (*p == '[') {
+      const char* textStart = p;
+      while (*p && *p != ']') ++p;
+      itemText.assign(textStart, p);
+      if (*p == ']') ++p;
+      while (IsSpace(*p)) ++p;
+    }
+    if (*p != 0 && *p != ';') {
+      if (malformed) *malformed = true;
+      return false;
+    }
+    if (item == n) {
+      if (name) *name = itemName;
+      if (text) *text = itemText;
+      return true;
+    }
+    if (*p == ';') ++p;
+  }
+}
+
+bool FeaturesListContainsName(const char* list, const char* feature) {
+  const std::string wanted(feature, std::strcspn(feature, "["));
+  std::string name;
+  for (ASInt32 n = 0; FeaturesListGetNthFeature(list, n, &name, nullptr, nullptr); ++n)
+    if (name == wanted) return true;
+  return false;
+}
+
+bool AddFeature(SZvCab* cab, const char* feature) {
+  const char* required = ZvCabGetString(cab, "Requires");
+  if (required == nullptr) {
+    ZvCabPutStringCopy(cab, "Requires", feature);
+  } else if (!FeaturesListContainsName(required, feature)) {
+    ZvCabPutStringCopy(cab, "Requires", (std::string(feature) + ";" + required).c_str());
+  }
+  return true;
+}
+
+bool FeaturesListChecker(SZvCab* collection, const char* list) {
+  const char* p = list ? list : "";
+  for (;;) {
+    while (IsSpace(*p)) ++p;
+    if (*p == 0) return true;
+    if (*p == ';' || *p == '[') {
+      ErrMessageUTF8(GetSystemMessage("cmd.list.3.b.3"));
+      return false;
+    }
+    const char* nameStart = p;
+    while (*p && !IsSpace(*p) && *p != ';' && *p != '[') ++p;
+    std::string name(nameStart, p);
+    name.resize(std::min(name.size(), kMaxFeatureName));
+    while (IsSpace(*p)) ++p;
+    std::string display;
+    if (*p == '[') {
+      const char* textStart = ++p;
+      while (*p && *p != ']') ++p;
+      display.assign(textStart, p);
+      if (*p == ']') ++p;
+    }
+    if (name != "VF2base" && !CmdCollSupportsFeature(collection, name.c_str(), nullptr)) {
+      ErrMessageUTF8(FormatSystemMessage("cmd.list.3.b.2", {display.empty() ? name : display}).c_str());
+      return false;
+    }
+    while (IsSpace(*p)) ++p;
+    if (*p == 0) return true;
+    if (*p != ';') {
+      ErrMessageUTF8(GetSystemMessage("cmd.list.3.b.3"));
+      return false;
+    }
+    ++p;
+  }
+}
+
+bool VerifyCommandListRequirements(SZvCab* collection, SZvCab* list) {
+  if (collection == nullptr) collection = GetDefaultCmdColl();
+  return EnumCommandList(list, kEnumItems | kEnumLists | kEnumOthers | kEnumSubcommands, RequirementsProc, collection);
+}
+
+bool CommandListCheckSomePlayableElements(SZvCab* list) {
+  for (ASInt32 i = 0;; ++i) {
+    SZvCab* record = ZvCabGetCabNumKey(list, i);
+    if (record == nullptr) return false;
+    const ECmdItemCategory category = CmdItemCategoryOf(record);
+    if (category < kCmdCatHistoryItem || category > kCmdCatOneCommand) return true;
+    if (!IsItem(category) || ZvCabGetBool(record, "Ignore", false)) continue;
+    SZvCab* manager = CmdCollFindCommand(nullptr, ZvCabGetAtom(record, "Command", ASAtomNull));
+    if (manager == nullptr) continue;
+    if (category == kCmdCatOneCommand) return true;
+    if (!ProcManBoolProperty(manager, "Control:Props:IgnoreInList", ZvCabGetCab(record, "Params"))) return true;
+  }
+}
+
+bool CommandListVerifySomePlayableElements(SZvCab* list) {
+  if (CommandListCheckSomePlayableElements(list)) return true;
+  ErrMessageUTF8(GetSystemMessage("cmd.list.3.a.5"));
+  return false;
+}
+
+bool CheckAllCommandsSupportPDDocInplace(SZvCab* list, SZvCab* playControl, ASInt32* status) {
+  SInPlaceCheck check{playControl};
+  check.allowed = status != nullptr;
+  if (!CheckListInPlace(list, &check)) return false;
+  if (status) {
+    if (check.inside) check.present = true;
+    *status = !check.some ? kAtoMNothing : check.mixed ? kAtoMMixed : check.present ? kAtoMOneToMany : kAtoMInPlace;
+  }
+  return true;
+}
+
+bool VerifyCommandListUsable(SZvCab* collection, SZvCab* list, SZvCab* playControl, bool* oneToMany) {
+  if (!VerifyCommandListRequirements(collection, list)) return false;
+  if (!CommandListVerifySomePlayableElements(list)) return false;
+  ASInt32 status = 0;
+  if (!CheckAllCommandsSupportPDDocInplace(list, playControl, oneToMany ? &status : nullptr)) {
+    ErrMessageUTF8(GetSystemMessage("cmd.list.3.a.4"));
+    return false;
+  }
+  if (oneToMany) {
+    if (status == kAtoMInPlace) {
+      *oneToMany = false;
+    } else if (status == kAtoMOneToMany) {
+      *oneToMany = true;
+    } else {
+      ErrMessageUTF8(GetSystemMessage("cmd.list.3.a.15"));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool VerifyCommandListUsableFromXML(SZvCab* collection, const char* text, std::size_t length, SZvCab* playControl,
+                                    bool* oneToMany) {
+  if (text == nullptr) return false;
+  bool damaged = false;
+  ZvCabPtr list(ZvCabReadFromBuffer(text, length, &damaged));
+  if (!list || damaged) {
+    ErrMessageUTF8(GetSystemMessage("cmd.list.3.a.10"));
+    return false;
+  }
+  return VerifyCommandListUsable(collection, list.get(), playControl, oneToMany);
+}
+
+SZvCab* CommandListContainsJustOneSpecificCommand(SZvCab* list, const char* keyText) {
+  SZvCab* only = nullptr;
+  for (ASInt32 i = 0;; ++i) {
+    SZvCab* record = ZvCabGetCabNumKey(list, i);
+    if (record == nullptr) break;
+    if (!IsItem(CmdItemCategoryOf(record)) || ZvCabGetBool(record, "Ignore", false)) continue;
+    if (only) return nullptr;
+    only = record;
+  }
+  if (only && ZvCabGetAtom(only, "Command", ASAtomNull) == ASAtomFromString(keyText)) return only;
+  return nullptr;
+}
+
+bool CommandListHasNoOtherCommands(SZvCab* list, const char* keyText) {
+  const ASAtom key = ASAtomFromString(keyText);
+  for (ASInt32 i = 0;; ++i) {
+    SZvCab* record = ZvCabGetCabNumKey(list, i);
+    if (record == nullptr) return true;
+    if (!IsItem(CmdItemCategoryOf(record)) || ZvCabGetBool(record, "Ignore", false)) continue;
+    if (ZvCabGetAtom(record, "Command", ASAtomNull) != key) return false;
+  }
+}
+
+SZvCab* CommandListGetLastCommand(SZvCab* list, ASInt32* index) {
+  SZvCab* last = nullptr;
+  for (ASInt32 i = 0;; ++i) {
+    SZvCab* record = ZvCabGetCabNumKey(list, i);
+    if (record == nullptr) break;
+    last = record;
+    if (index) *index = i;
+  }
+  return last;
+}
+
+const char* CmdRecGetNameFromCmdRec(SZvCab* record) {
+  const ASAtom command = ZvCabGetAtom(record, "Command", ASAtomNull);
+  if (SZvCab* manager = CmdCollFindCommand(nullptr, command)) {
+    if (const char* name = ZvCabGetString(manager, "Name")) return name;
+  }
+  return command == ASAtomNull ? "?" : ASAtomGetString(command);
+}
+
+SZvCab* CmdRecGetDescriptionFromCmdRec(SZvCab* record, bool* owned) {
+  SZvCab* manager = CmdCollFindCommand(nullptr, ZvCabGetAtom(record, "Command", ASAtomNull));
+  SZvCab* params = ZvCabGetCab(record, "Params");
+  if (manager && params && ZvCabKnown(manager, "Describer")) {
+    *owned = true;
+    return CmdMgrDescribe(manager, params);
+  }
+  if (SZvCab* desc = ZvCabGetCab(record, "Desc")) {
+    *owned = false;
+    return desc;
+  }
+  *owned = true;
+  return ZvCabNewInner();
+}

@@ -1,0 +1,88 @@
+// Start-up registration of the commands: the table of command constructors
+// in the order the collection fixes, and InitVFCommands.
+//
+// A row's constructor is filled in by the change that builds its command;
+// until then the row registers nothing (a command is never registered with
+// callbacks that do nothing). To add a command: include its header here and
+// put its constructor into its row.
+#include "commands/CmdColl.h"
+#include "commands/CmdHistory.h"
+#include "commands/MessageCommand.h"
+#include "core/messages/ProductString.h"
+
+namespace {
+
+struct SCommandConstructor {
+  const char* key;               // the key the constructor gives its manager
+  SZvCab* (*construct)();        // null until the command is built
+};
+
+// Registered first, before the common commands.
+constexpr SCommandConstructor kCreateSample = {"CreateSample", nullptr};
+
+// The common commands, in registration order.
+constexpr SCommandConstructor kCommonCommands[] = {
+    {"InsertBlanks", nullptr},
+    {"TrimAndShift", nullptr},
+    {"SimpleBooklet", nullptr},
+    {"Shuffle", nullptr},
+    {"EvenOddShuffle", nullptr},
+    {"Nup", nullptr},
+    {"ReversePageOrder", nullptr},
+    {"Join2Pages", nullptr},
+    {"DefineBleed", nullptr},
+    {"AddNumbers", nullptr},
+    {"AddMaskingTape", nullptr},
+    {"DelPageNumbers", nullptr},
+    {"DelMarks", nullptr},
+    {"DelMaskingTape", nullptr},
+    {"StepAndRepeat", nullptr},
+    {"ManualImpositionAdd", nullptr},
+    {"ManualImpositionStart", nullptr},
+    {"PageTools", nullptr},
+    {"PageSizes", nullptr},
+    {"Splitter", nullptr},
+    {"DelStickOnPages", nullptr},
+    {"ManualImpositionRepeat", nullptr},
+    {"StickOnPages", nullptr},
+    {"Creep", nullptr},
+    {"Condition", nullptr},
+    {"SplitAndMerge", nullptr},
+    {"Message", NewCmdMgrForMessageCommand},
+    {"VariableData", nullptr},
+    {"DelVariableData", nullptr},
+    {"ImportedSequence", nullptr},
+};
+
+void Register(const SCommandConstructor& row) {
+  if (row.construct == nullptr) return;
+  SZvCab* manager = row.construct();
+  if (!CmdCollAddCommand(nullptr, manager)) ZvCabDestroy(manager);
+}
+
+}  // namespace
+
+void InitCommonVFCommands() {
+  for (const SCommandConstructor& row : kCommonCommands) Register(row);
+}
+
+void AddExtraSupportedFeatures() {
+  CmdCollAddSupportedFeature(nullptr, "VF2.9", "VF 2.9/VBF 1.1");
+  CmdCollAddSupportedFeature(nullptr, "vf3alphabase", "VF 3.0/VBF 3.0 alpha");
+  CmdCollAddSupportedFeature(nullptr, "vf4alphabase", "VF 4.0/VBF 4.0 alpha");
+  CmdCollAddSupportedFeature(nullptr, "vf5base2", "VF 5.0/VBF 5.0 alpha");
+}
+
+SZvCab* InitVFCommands() {
+  if (SZvCab* existing = GetDefaultCmdColl()) return existing;
+  PrepareDefaultCmdCollIdentity(kVFProviderCode, CurrentProductString(kCurrentProductShortName),
+                                CurrentProductString(kCurrentProductNameVersion), 1);
+  PrepareDefaultCmdColl();
+  CommandListControllerSetCmdColl(DefaultCommandListController(), GetDefaultCmdColl());
+  Register(kCreateSample);
+  InitCommonVFCommands();
+  CmdCollAddSupportedFeature(nullptr, "vf2base", "Velmar Folidor 2.0 Base product");
+  CmdCollAddSupportedFeature(nullptr, "plugin", "Acrobat plug-in");
+  AddExtraSupportedFeatures();
+  return GetDefaultCmdColl();
+}

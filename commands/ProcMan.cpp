@@ -1,0 +1,333 @@
+// The process manager's run, its callbacks and its helpers for callbacks:
+// see ProcMan.h. Range resolution lives in ProcManRange.cpp.
+#include "commands/ProcMan.h"
+
+#include <cstring>
+#include <string>
+
+#include "commands/CmdHistory.h"
+#include "commands/CommandSeams.h"
+#include "core/glue/HostGlue.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/text/TextFormat.h"
+#include "core/text/Utf8.h"
+#include "host/api/HostException.h"
+#include "pdf/PageAccess.h"
+#include "pdf/docinfo/DocProtection.h"
+
+namespace {
+
+constexpr char kTypeProgressMonitor[] = "ProgressMonitor";
+constexpr char kTypeVoidPointer[] = "void *";
+constexpr ASInt32 kViewModeNoPanel = 1;
+constexpr ASInt32 kViewModeThumbnails = 2;
+
+std::string Cut(const std::string& text, std::size_t limit) {
+  return text.substr(0, UTF8CutLength(text.c_str(), text.size(), limit));
+}
+
+// What the run changed and called, so that its frame can undo and finish it.
+struct RunState {
+  AVDoc thumbsView = nullptr;  // view switched away from thumbnails
+  bool historyEnded = false;
+  bool cancelledCalled = false;
+  bool terminateCalled = false;
+};
+
+// Calls a stage with a fresh argument cabinet, destroyed also when the callback raises.
+void CallStage(SZvCab* process, const char* stage, PDPage page = nullptr) {
+  ZvCabPtr argument(ZvCabNewInner());
+  if (page) ZvCabPutPointerNamedType(argument.get(), "PDPage", kTypePDPage, page, nullptr);
+  ProcManDoCallback(process, argument.get(), stage);
+}
+
+// Releases an acquired page when the scope ends.
+struct PageHolder {
+  PDPage page;
+  ~PageHolder() {
+    if (page) PDPageRelease(page);
+  }
+};
+
+void ResolveSource(SZvCab* process) {
+  const ASAtom type = ZvCabGetAtom(process, "Source:SourceType", ASAtomFromString("Default"));
+  const std::string name = ASAtomGetString(type) ? ASAtomGetString(type) : "";
+  if (name == "Default" || name == "CurrentAVDoc") {
+    AVDoc view = AVAppGetActiveDoc();
+    if (view == nullptr) {
+      ParamError(process, GetSystemMessage("pmint.err.no.currentavdoc"));
+      return;
+    }
+    ProcManCheckSourceChangeDoc(process, view, AVDocGetPDDoc(view));
+  } else if (name == "AVDoc") {
+    AVDoc view = static_cast<AVDoc>(ZvCabGetPointerNamedType(process, "Source:Source", kTypeZvAVDoc));
+    if (view == nullptr) {
+      ParamError(process, GetSystemMessage("pmint.err.no.avdoc"));
+      return;
+    }
+    ProcManCheckSourceChangeDoc(process, view, AVDocGetPDDoc(view));
+  } else if (name == "PDDoc") {
+    PDDoc doc = static_cast<PDDoc>(ZvCabGetPointerNamedType(process, "Source:Source", kTypeZvPDDoc));
+    if (doc == nullptr) {
+      ParamError(process, GetSystemMessage("cmd.list.2.a.5"));
+      return;
+    }
+    ZvCabPutPointerNamedType(process, "ProcMan:PDDoc", kTypeZvPDDoc, doc, nullptr);
+  } else if (name == "None" || name == "PlatformFileName" || name == "Link") {
+    // No source document.
+  } else {
+    ParamErrorString(process, GetSystemMessage("pmint.err.bad.sourcetype"), name.c_str());
+  }
+}
+
+void StartProgress(SZvCab* process) {
+  const SCmdStatusBox* box = CmdStatusBox();
+  if (box == nullptr || box->getProgressMonitor == nullptr) return;
+  void* data = nullptr;
+  ASProgressMonitor monitor = box->getProgressMonitor(&data, true);
+  if (monitor == nullptr) return;
+  const char* title = ZvCabGetString(process, "Control:Props:StatusTitle");
+  if (title && *title) {
+    if (box->setText) box->setText(title);
+  } else if (box->open) {
+    box->open();
+  }
+  if (monitor->beginOperation) monitor->beginOperation(data);
+  if (monitor->setDuration) monitor->setDuration(ProcManGetNumPagesToDo(process), data);
+  ZvCabPutPointerNamedType(process, "Internal:PM", kTypeProgressMonitor, monitor, nullptr);
+  ZvCabPutPointerNamedType(process, "Internal:PMData", kTypeVoidPointer, data, nullptr);
+}
+
+void SwitchSourceView(SZvCab* process, RunState& state) {
+  if (ProcManIsCancelled(process) || ZvCabGetBool(process, "Params:NewDoc", false)) return;
+  AVDoc view = ProcManGetSourceAVDoc(process);
+  if (view == nullptr) return;
+  // "PerhapsHideDoc": the host offers no call that hides a document window, so
+  // such commands run with the window shown; they fall through to the
+  // thumbnail rule like every other command.
+  if (ZvCabGetBool(process, "Control:Props:CloseThumbs", false) && AVDocGetViewMode(view) == kViewModeThumbnails) {
+    AVDocSetViewMode(view, kViewModeNoPanel);
+    state.thumbsView = view;
+  }
+}
+
+void RestoreSourceView(RunState& state) {
+  if (state.thumbsView) AVDocSetViewMode(state.thumbsView, kViewModeThumbnails);
+  state.thumbsView = nullptr;
+}
+
+void PageLoop(SZvCab* process) {
+  PDDoc doc = ProcManGetSourcePDDoc(process);
+  if (ProcManIsCancelled(process) || doc == nullptr ||
+      ZvCabGetFunctionPointerNamedType(process, "Control:PerPage", kTypeProcManCallback) == nullptr)
+    return;
+  ASInt32 first = 0, last = 0, step = 1;
+  ProcManResolveRange(process, &first, &last, &step, kRangeCheckFirst);
+  const ASInt32 count = PDDocGetNumPages(doc);
+  if (last >= count) last = count - 1;
+  auto* monitor = static_cast<ASProgressMonitor>(ZvCabGetPointerNamedType(process, "Internal:PM", kTypeProgressMonitor));
+  void* monitorData = ZvCabGetPointerNamedType(process, "Internal:PMData", kTypeVoidPointer);
+  const SCmdStatusBox* box = CmdStatusBox();
+  ASInt32 done = 0;
+  for (ASInt64 i = first; i <= last && !ProcManIsCancelled(process); i += step) {
+    const ASInt32 index = static_cast<ASInt32>(i);
+    if (!ProcManPagePassesEvenOdd(process, index)) continue;
+    if (monitor) {
+      if (box && box->checkCancel && box->checkCancel(monitorData))
+        ProcManMarkCancelProcess(process, GetSystemMessage("procmgr.1.a.1"));
+      else if (monitor->setCurrValue)
+        monitor->setCurrValue(done, monitorData);
+    }
+    if (ProcManIsCancelled(process)) break;
+    PageHolder page{ZvPDDocAcquirePage(doc, index)};
+    CallStage(process, "Control:PerPage", page.page);
+    ++done;
+  }
+}
+
+void RunStages(SZvCab* process, RunState& state) {
+  CallStage(process, "Control:Initialise");
+  if (!ProcManIsCancelled(process) && !ZvCabKnown(process, "Source") &&
+      ZvCabGetType(process, "Params:Source") == zvCabTypeCab)
+    ZvCabPutCab(process, "Source", ZvCabDetachCab(process, "Params:Source"));
+  if (!ProcManIsCancelled(process)) ResolveSource(process);
+  if (!ProcManIsCancelled(process)) CallStage(process, "Control:CheckSource");
+  if (!ProcManIsCancelled(process)) {
+    if (PDDoc doc = ProcManGetSourcePDDoc(process)) ExceptionIfPDDocProtected(doc);
+  }
+  if (!ProcManIsCancelled(process)) ProcManSetNumPagesToDoEtc(process);
+  if (ProcManShouldDisplayProgress(process)) StartProgress(process);
+  SwitchSourceView(process, state);
+
+  if (!ProcManIsCancelled(process)) CallStage(process, "Control:Start");
+  PageLoop(process);
+  if (!ProcManIsCancelled(process)) CallStage(process, "Control:Finish");
+  if (ProcManIsCancelled(process)) {
+    state.cancelledCalled = true;
+    CallStage(process, "Control:Cancelled");
+  }
+  ProcManProgressTerm(process);
+  state.historyEnded = true;
+  if (ProcManIsCancelled(process))
+    CommandListControllerEndCommandFail(process);
+  else
+    CommandListControllerEndCommandOk(process);
+  state.terminateCalled = true;
+  CallStage(process, "Control:Terminate");
+  RestoreSourceView(state);
+}
+
+// Runs a stage during the cleanup of a failed run; its own errors are dropped
+// so that the first error is the one reported.
+void CallStageQuietly(SZvCab* process, const char* stage) {
+  try {
+    CallStage(process, stage);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+void ProcManRunProcess(SZvCab* process) {
+  RunState state;
+  try {
+    RunStages(process, state);
+  } catch (...) {
+    try {
+      ProcManProgressTerm(process);
+      RestoreSourceView(state);
+      ZvCabPutBool(process, "ProcMan:Cancelled", true);
+      if (!state.historyEnded) CommandListControllerEndCommandFail(process);
+    } catch (...) {
+    }
+    if (!state.cancelledCalled) CallStageQuietly(process, "Control:Cancelled");
+    if (!state.terminateCalled) CallStageQuietly(process, "Control:Terminate");
+    throw;
+  }
+}
+
+bool ProcManDoCallback(SZvCab* process, SZvCab* argument, const char* stageKey) {
+  auto fn = reinterpret_cast<ProcManCallback>(
+      ZvCabGetFunctionPointerNamedType(process, stageKey, kTypeProcManCallback));
+  if (fn == nullptr) return false;
+  ZvCabPutAtom(argument, "Callback", ASAtomFromString(stageKey));
+  fn(process, argument);
+  return true;
+}
+
+ASBool ProcManBoolProperty(SZvCab* cab, const char* propertyKey, SZvCab* params) {
+  if (cab == nullptr) return false;
+  switch (ZvCabGetType(cab, propertyKey)) {
+    case zvCabTypeBool:
+      return ZvCabGetBool(cab, propertyKey, false);
+    case zvCabTypeNamedPointer: {
+      auto fn = reinterpret_cast<ProcManBoolPropertyProc>(
+          ZvCabGetFunctionPointerNamedType(cab, propertyKey, kTypeProcManBoolPropertyProc));
+      return fn && params ? fn(cab, params) : false;
+    }
+    default:
+      return false;
+  }
+}
+
+bool ProcManShouldDisplayProgress(SZvCab* process) {
+  return ZvCabKnown(process, "Control:PerPage") && ZvCabKnown(process, "Control:Props:StatusTitle");
+}
+
+void ProcManProgressTerm(SZvCab* process) {
+  auto* monitor = static_cast<ASProgressMonitor>(ZvCabGetPointerNamedType(process, "Internal:PM", kTypeProgressMonitor));
+  if (monitor == nullptr) return;
+  void* data = ZvCabGetPointerNamedType(process, "Internal:PMData", kTypeVoidPointer);
+  ZvCabRemove(process, "Internal:PM");
+  ZvCabRemove(process, "Internal:PMData");
+  if (monitor->endOperation) monitor->endOperation(data);
+  if (const SCmdStatusBox* box = CmdStatusBox(); box && box->close) box->close();
+}
+
+void ProcManMarkCancelProcess(SZvCab* process, const char* reason) {
+  if (reason) ZvCabPutStringCopy(process, "ProcMan:CancelReason", reason);
+  ZvCabPutBool(process, "ProcMan:Cancelled", true);
+}
+
+bool ProcManIsCancelled(SZvCab* process) { return ZvCabGetBool(process, "ProcMan:Cancelled", false); }
+
+AVDoc ProcManGetSourceAVDoc(SZvCab* process) {
+  return static_cast<AVDoc>(ZvCabGetPointerNamedType(process, "ProcMan:AVDoc", kTypeZvAVDoc));
+}
+
+PDDoc ProcManGetSourcePDDoc(SZvCab* process) {
+  return static_cast<PDDoc>(ZvCabGetPointerNamedType(process, "ProcMan:PDDoc", kTypeZvPDDoc));
+}
+
+void ProcManCheckSourceChangeDoc(SZvCab* process, AVDoc view, PDDoc doc) {
+  ZvCabRemove(process, "ProcMan:AVDoc");
+  ZvCabRemove(process, "ProcMan:PDDoc");
+  if (view) ZvCabPutPointerNamedType(process, "ProcMan:AVDoc", kTypeZvAVDoc, view, nullptr);
+  if (doc) ZvCabPutPointerNamedType(process, "ProcMan:PDDoc", kTypeZvPDDoc, doc, nullptr);
+}
+
+PDDoc ProcManGetTargetPDDoc(SZvCab* process) {
+  if (auto doc = static_cast<PDDoc>(ZvCabGetPointerNamedType(process, "ProcMan:TargetPDDoc", kTypeZvPDDoc)))
+    return doc;
+  if (ZvCabGetBool(process, "Params:NewDoc", false)) {
+    if (AVDoc front = AVAppGetActiveDoc()) return AVDocGetPDDoc(front);
+  }
+  return ProcManGetSourcePDDoc(process);
+}
+
+void ProcManSetTargetPDDocKludge(SZvCab* process, PDDoc doc) {
+  ZvCabPutPointerNamedType(process, "ProcMan:TargetPDDoc", kTypeZvPDDoc, doc, nullptr);
+}
+
+ASInt32 ProcManGetNumPagesToDo(SZvCab* process) { return ZvCabGetInt(process, "ProcMan:PagesToDo", 0); }
+ASInt32 ProcManGetFirstPageToDo(SZvCab* process) { return ZvCabGetInt(process, "ProcMan:FirstPage", -1); }
+ASInt32 ProcManGetFirstPageToDoIgnoreEvenOdd(SZvCab* process) {
+  return ZvCabGetInt(process, "ProcMan:FirstPageIgnoreEvenOdd", -1);
+}
+
+namespace {
+// The cabinet the source goes into: the parameters of a process cabinet whose
+// parameters hold "Source", else the cabinet itself.
+SZvCab* SourceHolder(SZvCab* cab) {
+  if (SZvCab* params = ZvCabGetCab(cab, "Params"); params && ZvCabKnown(params, "Source")) return params;
+  return cab;
+}
+}  // namespace
+
+void ProcManSetSourceAVDoc(SZvCab* cab, AVDoc view) {
+  SZvCab* holder = SourceHolder(cab);
+  ZvCabPutAtom(holder, "Source:SourceType", ASAtomFromString("AVDoc"));
+  ZvCabPutPointerNamedType(holder, "Source:Source", kTypeZvAVDoc, view, nullptr);
+}
+
+void ProcManSetSourcePDDoc(SZvCab* cab, PDDoc doc) {
+  SZvCab* holder = SourceHolder(cab);
+  ZvCabPutAtom(holder, "Source:SourceType", ASAtomFromString("PDDoc"));
+  ZvCabPutPointerNamedType(holder, "Source:Source", kTypeZvPDDoc, doc, nullptr);
+}
+
+void ProcManSetSourceCurrentAVDoc(SZvCab* cab) {
+  ZvCabPutAtom(SourceHolder(cab), "Source:SourceType", ASAtomFromString("CurrentAVDoc"));
+}
+
+void ProcManSetSourceNone(SZvCab* cab) {
+  ZvCabPutAtom(SourceHolder(cab), "Source:SourceType", ASAtomFromString("None"));
+}
+
+void ParamError(SZvCab* process, const char* message) {
+  const std::string text = message ? message : "";
+  const std::string reason = Cut(std::string(GetSystemMessage("pmint.err.prefix")) + text, 999);
+  ZvCabPutStringCopy(process, "ProcMan:CancelReason", reason.c_str());
+  ZvCabPutBool(process, "ProcMan:Cancelled", true);
+  ErrMessageUTF8(text.c_str());
+}
+
+void ParamErrorString(SZvCab* process, const char* format, const char* text) {
+  const std::string shortFormat = Cut(format ? format : "", 99);
+  const std::string shortText = Cut(text ? text : "", 99);
+  const SFormatArg args[] = {SFormatArg(shortText.c_str())};
+  std::string message;
+  if (!FormatCheckedString(message, shortFormat.c_str(), args, 1)) message = shortFormat + " " + shortText;
+  ParamError(process, message.c_str());
+}

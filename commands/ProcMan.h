@@ -1,0 +1,90 @@
+// The process manager: runs one command over its source document.
+//
+// A process cabinet holds a copy of the command's "Control" (stage callbacks
+// and "Props"), the run's "Params", optionally "OldResult", and receives
+// "Source" (moved from "Params:Source"), "ProcMan:..." keys, callbacks'
+// "Work:..." state and "Result". The run calls "Control:Initialise",
+// resolves the source, "Control:CheckSource", refuses a protected document,
+// counts the pages, shows progress, switches the source view, then
+// "Control:Start", "Control:PerPage" for each page of the range,
+// "Control:Finish" or "Control:Cancelled", ends the history record and calls
+// "Control:Terminate". Page numbers in parameters are 1-based; indexes in the
+// process cabinet and in callbacks are 0-based.
+//
+// An error raised inside a run leaves nothing behind: the run's frame closes
+// the progress display, restores the view mode, ends the pending history
+// record as failed, calls "Control:Cancelled" (when not yet called) and
+// "Control:Terminate", and then lets the error go on to the caller.
+#pragma once
+
+#include "commands/CmdTypes.h"
+#include "host/api/HostCalls.h"
+
+// ---- Run
+// Runs the command of the process cabinet. The outcome is "ProcMan:Cancelled"
+// and "Result" in the cabinet. Errors of callbacks pass on after the cleanup.
+void ProcManRunProcess(SZvCab* process);
+// Calls the stage's "ProcManCallback" (the argument gets "Callback" = the
+// stage key's atom); false when the process cabinet has none under the key.
+bool ProcManDoCallback(SZvCab* process, SZvCab* argument, const char* stageKey);
+// A property: a bool's value, or the "ProcManBoolPropertyProc"'s answer for
+// the parameters when given; false otherwise.
+ASBool ProcManBoolProperty(SZvCab* cab, const char* propertyKey, SZvCab* params);
+// True when the cabinet has both "Control:PerPage" and "Control:Props:StatusTitle".
+bool ProcManShouldDisplayProgress(SZvCab* process);
+// Ends the progress operation and closes the status box when progress is shown.
+void ProcManProgressTerm(SZvCab* process);
+
+// ---- For callbacks
+// Sets "ProcMan:Cancelled" and, when a reason is given, "ProcMan:CancelReason".
+void ProcManMarkCancelProcess(SZvCab* process, const char* reason);
+bool ProcManIsCancelled(SZvCab* process);
+AVDoc ProcManGetSourceAVDoc(SZvCab* process);
+PDDoc ProcManGetSourcePDDoc(SZvCab* process);
+// Replaces "ProcMan:AVDoc" and "ProcMan:PDDoc".
+void ProcManCheckSourceChangeDoc(SZvCab* process, AVDoc view, PDDoc doc);
+// "ProcMan:TargetPDDoc"; else the front view's document when "Params:NewDoc"
+// is true and there is one; else the source document.
+PDDoc ProcManGetTargetPDDoc(SZvCab* process);
+void ProcManSetTargetPDDocKludge(SZvCab* process, PDDoc doc);
+ASInt32 ProcManGetNumPagesToDo(SZvCab* process);
+ASInt32 ProcManGetFirstPageToDo(SZvCab* process);
+ASInt32 ProcManGetFirstPageToDoIgnoreEvenOdd(SZvCab* process);
+
+// ---- Setting the source (on parameters, or on a process cabinet whose
+// parameters hold "Source": then the parameters are written)
+void ProcManSetSourceAVDoc(SZvCab* cab, AVDoc view);
+void ProcManSetSourcePDDoc(SZvCab* cab, PDDoc doc);
+void ProcManSetSourceCurrentAVDoc(SZvCab* cab);
+void ProcManSetSourceNone(SZvCab* cab);
+
+// ---- Ranges and page elements
+// Bits of the checks argument of ProcManResolveRange.
+enum : ASInt32 { kRangeCheckFirst = 1, kRangeCheckLast = 2 };
+// Resolves "Source:Range" to 0-based first and last indexes and a step (a
+// step below 1 counts as 1). Parameter errors cancel the run (ParamError).
+void ProcManResolveRange(SZvCab* process, ASInt32* first, ASInt32* last, ASInt32* step, ASInt32 checks);
+// Reads "Source:Range:From", "To", "For" and "Step" of the cabinet; true when
+// every page element used was well formed.
+bool ResolveRangeForSubDoc(SZvCab* cab, ASInt32* first, ASInt32* last, ASInt32* step, PDDoc doc);
+// One page element under key (int page number, page-element text or
+// missing: the 1-based default); true when well formed.
+bool ResolveSingleRangeElem(SZvCab* cab, const char* key, ASInt32 defaultPage, ASInt32* index, PDDoc doc);
+// The index of the element; a malformed one raises the bad-page-number
+// error when raise is set, else gives the default's index.
+ASInt32 GetSinglePageRangeElemWithDefault(SZvCab* cab, const char* key, PDDoc doc, ASInt32 defaultPage, bool raise);
+ASInt32 GetSinglePageRangeElem(SZvCab* cab, const char* key, PDDoc doc, bool raise);
+// The page-element syntax ("7", "last", "last - 2", "letzte", "dernier",
+// "última"); the index is relative to the first page after the held pages of
+// manual imposition. True when well formed.
+bool ResolveSingleRangeElemString(const char* text, ASInt32* index, ASInt32 pageCount);
+// Computes "ProcMan:PagesToDo", "ProcMan:FirstPage", "ProcMan:FirstPageIgnoreEvenOdd".
+void ProcManSetNumPagesToDoEtc(SZvCab* process);
+// True when the index passes the "Source:Range:EvenOdd" filter of the process cabinet.
+bool ProcManPagePassesEvenOdd(SZvCab* process, ASInt32 index);
+
+// ---- Parameter errors
+// Cancels the run with "pmint.err.prefix" + message as reason and shows the message.
+void ParamError(SZvCab* process, const char* message);
+// The same with a format holding one %s and a text (each cut to 99 bytes).
+void ParamErrorString(SZvCab* process, const char* format, const char* text);
