@@ -446,7 +446,8 @@ SZvDoubleMatrix GetFinalMatrixForPage(PDPage page, ASInt32* depth) {
           if (w.level > 0) --w.level;
         } else if (op == "cm") {
           double n[6] = {0, 0, 0, 0, 0, 0};
-          const std::string text(buffer, static_cast<std::size_t>(opText - buffer));
+          // The buffer holds the whole statement; the numbers come first.
+          const std::string text(buffer, static_cast<std::size_t>(*length));
           if (std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) == 6) {
             const SZvDoubleMatrix m = DoubleMatrixFromFloat(n[0], n[1], n[2], n[3], n[4], n[5]);
             w.stack[w.level] = DoubleMatrixMultiply(m, w.stack[w.level]);
@@ -456,7 +457,6 @@ SZvDoubleMatrix GetFinalMatrixForPage(PDPage page, ASInt32* depth) {
         } else if (w.level == 0) {
           w.drewAtTop = true;
         }
-        (void)length;
         return false;
       },
       &walk);

@@ -6,6 +6,7 @@
 #include "EngineTestSupport.h"
 #include "engine/ImposedRead.h"
 #include "engine/PageMerge.h"
+#include "pdf/CosCopy.h"
 #include "pdf/PdfAtoms.h"
 
 namespace {
