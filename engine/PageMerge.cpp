@@ -13,6 +13,7 @@
 #include "core/mfutil/MfFiles.h"
 #include "engine/ResourceMerge.h"
 #include "pdf/ContentWorkarounds.h"
+#include "pdf/colour/PageMergeSeam.h"
 #include "pdf/CosCopy.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageContents.h"
@@ -189,8 +190,16 @@ void PageMergeCloseForm(SPageMergeInfo* info) {
   info->formFlag = false;
 }
 
+const char* PageMergeAllSepsName(SPageMergeInfo* info) {
+  PageMergeCheckState(info, kPageMergeMerging);
+  const CosObj space = AllSeparationColourSpace(PDDocGetCosDoc(info->targetDoc));
+  return MergeSingleResource(info->merger, "ColorSpace", nullptr, space);
+}
+
 SPageMergeInfo* NewPageMergeInfo() {
   InitGlobalAtomTable();
+  // Colour strings reach the sheet's all-separations colour space through here.
+  SetPageMergeAllSepsNameProc(PageMergeAllSepsName);
   PageMergeErrorOutOfOrder();
   PageMergeErrorNegativePage();
   PageMergeErrorBeyondLast();

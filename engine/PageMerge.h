@@ -112,6 +112,11 @@ bool ResourceClash(CosObj pageColorSpaces, CosObj sheetColorSpaces, ASAtom key, 
 // nothing drawn at the top level outside q ... Q).
 SZvDoubleMatrix GetFinalMatrixForPage(PDPage page, ASInt32* depth);
 
+// Merging only: adds the document's all-separations colour space to the
+// sheet's /ColorSpace resources and answers its name there. Colour strings
+// with a page-merge record call it through the colour module's seam.
+const char* PageMergeAllSepsName(SPageMergeInfo* info);
+
 // ---- Errors (registered on first use)
 ASErrorCode PageMergeErrorOutOfOrder();
 ASErrorCode PageMergeErrorNegativePage();

@@ -35,3 +35,7 @@ void AVWindowGetTitleUTF8(AVWindow window, char* dst, std::size_t dstLen) {
   std::memcpy(dst, bytes, n);
   dst[n] = '\0';
 }
+
+void ZvGlueAVToolButtonSetLabelText(AVToolButton button, ASText label, AVToolButtonLabelPriority priority) {
+  AVToolButtonSetLabelText(button, label, priority);
+}

@@ -16,3 +16,7 @@ AVMenuItem AVMenuItemNewUTF8(const char* title, const char* name, AVMenu submenu
 // terminated; "?" when the host gives no title. Nothing is written when dst
 // is null or dstLen is 0.
 void AVWindowGetTitleUTF8(AVWindow window, char* dst, std::size_t dstLen);
+
+// Sets a tool button's label (the view table's AVToolButtonSetLabelText,
+// arguments passed unchanged). Host errors pass on as host exceptions.
+void ZvGlueAVToolButtonSetLabelText(AVToolButton button, ASText label, AVToolButtonLabelPriority priority);

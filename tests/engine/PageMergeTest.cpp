@@ -14,6 +14,7 @@
 #include "engine/ResourceMerge.h"
 #include "host/api/HostException.h"
 #include "pdf/PageContents.h"
+#include "pdf/colour/ImpCol.h"
 #include "pdf/CosCopy.h"
 #include "pdf/PdfAtoms.h"
 
@@ -341,6 +342,28 @@ TEST_F(PageMergeTest, ThousandPagesImposeQuickly) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("[ timing ] 500 sheets from 1000 pages: %.2f s\n", seconds);
   EXPECT_EQ(PDDocGetNumPages(doc_.get()), 1500);
+}
+
+}  // namespace
+
+namespace {
+
+// Colour strings written on a sheet reach its all-separations colour space
+// through the engine.
+TEST_F(PageMergeTest, RegistrationColourUsesTheSheetsAllSepsSpace) {
+  Open({{"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  PrepareForMergeToNewPage(info.get(), doc_.get());
+  std::string operators;
+  ASSERT_TRUE(ImpColStringToOperators("Registration 1.000", nullptr, true, info.get(), &operators));
+  EXPECT_EQ(operators, "/Q cs 1.000 scn\n");
+  ASSERT_TRUE(ImpColStringToOperators("Registration 0.500", nullptr, false, info.get(), &operators));
+  EXPECT_EQ(operators, "/Q CS 0.500 SCN\n");
+  const CosObj space = CosDictGet(CosDictGet(info->merger->result, atom.ColorSpace), ASAtomFromString("Q"));
+  ASSERT_EQ(CosObjGetType(space), CosArray);
+  EXPECT_STREQ(ASAtomGetString(CosNameValue(CosArrayGet(space, 1))), "All");
+  WriteStringToMergedPage(info.get(), operators.c_str());
+  FinishMergeToNewPage(info.get(), 0, {0, Fx(100), Fx(200), 0});
 }
 
 }  // namespace

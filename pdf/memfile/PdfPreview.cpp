@@ -1,0 +1,270 @@
+// Preview records and preview pictures (see PdfPreview.h).
+#include "pdf/memfile/PdfPreview.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "host/api/HostException.h"
+#include "pdf/CosCopy.h"
+#include "pdf/PageAccess.h"
+#include "pdf/PageBoxes.h"
+#include "pdf/PdfAtoms.h"
+
+namespace {
+
+struct SPDFCtlInfo {
+  SMacDialogInfo* window = nullptr;
+  ASInt16 id = 0;
+  CosObj object{};
+  ASBool ownsObject = false;
+  PDPage page = nullptr;
+  ASBool hasPage = false;
+  ASFixedRect rect{};
+  ASBool useRect = false;
+  EPDFCtlDrawMode drawMode = 0;
+  ASInt32 width = 0;
+  ASInt32 height = 0;
+};
+
+struct SPreviewState {
+  std::vector<std::unique_ptr<SPDFCtlInfo>> records;  // in order of creation
+  PDFCtlImageSink sink = nullptr;
+  PDDoc anonDoc = nullptr;
+  CosObj anonResources{};
+};
+
+SPreviewState& State() {
+  static SPreviewState state;
+  return state;
+}
+
+struct DocCloser {
+  PDDoc doc;
+  ~DocCloser() {
+    if (doc) PDDocClose(doc);
+  }
+};
+
+// The base-font dictionary of a standard font with MacRomanEncoding.
+CosObj PreviewFontDict(CosDoc cosDoc, const char* fontName) {
+  CosObj font = CosNewDict(cosDoc, true, 5);
+  CosDictPut(font, atom.Type, CosNewName(cosDoc, false, atom.Font));
+  CosDictPut(font, atom.Subtype, CosNewName(cosDoc, false, ASAtomFromString("Type1")));
+  CosDictPut(font, atom.Name, CosNewName(cosDoc, false, ASAtomFromString(fontName)));
+  CosDictPut(font, atom.BaseFont, CosNewName(cosDoc, false, ASAtomFromString(fontName)));
+  CosDictPut(font, atom.Encoding, CosNewName(cosDoc, false, ASAtomFromString("MacRomanEncoding")));
+  return font;
+}
+
+SPDFCtlInfo* FindPDFCtlInfo(SMacDialogInfo* window, ASInt16 id) {
+  for (auto& r : State().records)
+    if (r->window == window && r->id == id) return r.get();
+  return nullptr;
+}
+
+SPDFCtlInfo* FindOrNewPDFCtlInfo(SMacDialogInfo* window, ASInt16 id) {
+  if (SPDFCtlInfo* found = FindPDFCtlInfo(window, id)) return found;
+  auto record = std::make_unique<SPDFCtlInfo>();
+  record->window = window;
+  record->id = id;
+  State().records.push_back(std::move(record));
+  return State().records.back().get();
+}
+
+// Lets go of what the record shows.
+void ReplaceShown(SPDFCtlInfo* record) {
+  if (record->ownsObject) {
+    CosObjDestroy(record->object);
+    record->ownsObject = false;
+  }
+  record->object = CosObj{};
+  if (record->hasPage) {
+    PDPageRelease(record->page);
+    record->page = nullptr;
+    record->hasPage = false;
+  }
+}
+
+void ForgetRecords(SMacDialogInfo* window, bool all, ASInt16 id) {
+  auto& records = State().records;
+  for (auto it = records.begin(); it != records.end();) {
+    if ((*it)->window == window && (all || (*it)->id == id)) {
+      try {
+        ReplaceShown(it->get());
+      } catch (const HostException&) {
+        // The object's document may be gone already; the record goes anyway.
+      }
+      it = records.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+ASInt32 RoundFixed(ASFixed value) { return static_cast<ASInt32>((static_cast<ASInt64>(value) + 0x8000) >> 16); }
+
+}  // namespace
+
+void SetPDFCtlImageSink(PDFCtlImageSink sink) { State().sink = sink; }
+
+PDDoc CreateAnonDocNonshared(CosObj* resources) {
+  InitGlobalAtomTable();
+  DocCloser doc{PDDocCreate()};
+  CosDoc cosDoc = PDDocGetCosDoc(doc.doc);
+  CosObj res = CosNewDict(cosDoc, true, 2);
+  CosObj procSet = CosNewArray(cosDoc, false, 2);
+  CosArrayPut(procSet, 0, CosNewName(cosDoc, false, atom.PDF));
+  CosArrayPut(procSet, 1, CosNewName(cosDoc, false, atom.Text));
+  CosDictPut(res, atom.ProcSet, procSet);
+  CosObj fonts = CosNewDict(cosDoc, false, 5);
+  static const struct {
+    const char* key;
+    const char* font;
+  } kFonts[] = {{"H", "Helvetica"},
+                {"HB", "Helvetica-Bold"},
+                {"HI", "Helvetica-Oblique"},
+                {"T", "Times-Roman"},
+                {"C", "Courier"}};
+  for (const auto& f : kFonts) CosDictPut(fonts, ASAtomFromString(f.key), PreviewFontDict(cosDoc, f.font));
+  CosDictPut(res, atom.Font, fonts);
+  *resources = res;
+  PDDoc result = doc.doc;
+  doc.doc = nullptr;
+  return result;
+}
+
+PDDoc PDFCtlAnonDoc() {
+  SPreviewState& state = State();
+  if (state.anonDoc == nullptr) state.anonDoc = CreateAnonDocNonshared(&state.anonResources);
+  return state.anonDoc;
+}
+
+CosObj PDFCtlAnonResources() {
+  PDFCtlAnonDoc();
+  return State().anonResources;
+}
+
+void PDFCtlReleaseAnonDoc() {
+  SPreviewState& state = State();
+  if (state.anonDoc != nullptr) PDDocClose(state.anonDoc);
+  state.anonDoc = nullptr;
+  state.anonResources = CosObj{};
+}
+
+CosObj PDFCtlNewStreamFromText(const char* text, ASInt32 length) {
+  const ASSize_t size = length < 0 ? std::strlen(text) : static_cast<ASSize_t>(length);
+  PDDoc anon = PDFCtlAnonDoc();
+  struct StmCloser {
+    ASStm stm;
+    ~StmCloser() { ASStmClose(stm); }
+  } stm{ASMemStmRdOpen(text, size)};
+  CosObj stream = CosNewStream(PDDocGetCosDoc(anon), true, stm.stm, 0, false, CosObj{}, CosObj{}, -1);
+  CosDictPut(CosStreamDict(stream), atom.Resources, State().anonResources);
+  return stream;
+}
+
+SPDFMemDesc* PDFCtlMakePictureFromCosObj(CosObj object, ASInt32 width, ASInt32 height) {
+  InitGlobalAtomTable();
+  CosObj dict = CosObjGetType(object) == CosStream ? CosStreamDict(object) : object;
+  // The stored size in points as fixed values: at least one point (a picture
+  // needs an area) and at most what a fixed value holds.
+  auto fixedSize = [](ASInt32 points) { return static_cast<ASFixed>(std::clamp(points, 1, 32767)) * fixedOne; };
+  ASFixedRect rect{0, fixedSize(height), fixedSize(width), 0};
+  const bool hasBBox = LoadRect(CosDictGet(dict, atom.BBox), &rect);
+
+  CosObj resources{};
+  DocCloser doc{CreateAnonDocNonshared(&resources)};
+  CosDoc cosDoc = PDDocGetCosDoc(doc.doc);
+  {
+    struct PageReleaser {
+      PDPage page;
+      ~PageReleaser() { PDPageRelease(page); }
+    } page{ZvPDDocCreatePage(doc.doc, -1, rect)};
+    CosObj pageDict = PDPageGetCosObj(page.page);
+    CosDictPut(pageDict, atom.Resources, resources);
+    static const char kDraw[] = "/F Do";
+    struct StmCloser {
+      ASStm stm;
+      ~StmCloser() { ASStmClose(stm); }
+    } stm{ASMemStmRdOpen(kDraw, 5)};
+    CosDictPut(pageDict, atom.Contents, CosNewStream(cosDoc, true, stm.stm, 0, false, CosObj{}, CosObj{}, -1));
+    CosObj xobjects = CosNewDict(cosDoc, false, 1);
+    CosDictPut(resources, atom.XObject, xobjects);
+    CosObj copy = CloneObject(cosDoc, object);
+    CosDictPut(xobjects, ASAtomFromString("F"), copy);
+    CosObj copyDict = CosStreamDict(copy);
+    CosDictPut(copyDict, atom.Type, CosNewName(cosDoc, false, atom.XObject));
+    CosDictPut(copyDict, atom.Subtype, CosNewName(cosDoc, false, atom.Form));
+    if (!hasBBox) CosDictPut(copyDict, atom.BBox, MakeRectObject(cosDoc, rect));
+  }
+  return PDDocSaveToMemory(doc.doc, 0, 0);
+}
+
+// ---- Records
+
+void PDFCtlSetCosObj(SMacDialogInfo* window, ASInt16 id, CosObj object, ASBool owns) {
+  SPDFCtlInfo* record = FindOrNewPDFCtlInfo(window, id);
+  ReplaceShown(record);
+  record->object = object;
+  record->ownsObject = owns;
+  if (record->width < 0) {
+    InitGlobalAtomTable();
+    CosObj dict = CosObjGetType(object) == CosStream ? CosStreamDict(object) : object;
+    ASFixedRect box{};
+    if (LoadRect(CosDictGet(dict, atom.BBox), &box)) {
+      record->width = RoundFixed(box.right - box.left);
+      record->height = RoundFixed(box.top - box.bottom);
+    }
+  }
+}
+
+void PDFCtlSetPDPage(SMacDialogInfo*, ASInt16, PDDoc, ASInt32) {}
+
+void PDFCtlSetPDPageWithRect(SMacDialogInfo* window, ASInt16 id, PDDoc doc, ASInt32 pageNumber,
+                             const ASFixedRect* rect, ASInt32, ASInt32) {
+  SPDFCtlInfo* record = FindOrNewPDFCtlInfo(window, id);
+  ReplaceShown(record);
+  record->page = ZvPDDocAcquirePage(doc, pageNumber);
+  record->hasPage = true;
+  record->useRect = rect != nullptr;
+  if (rect != nullptr) record->rect = *rect;
+}
+
+void PDFCtlSetDrawMode(SMacDialogInfo* window, ASInt16 id, EPDFCtlDrawMode mode, ASInt32 width, ASInt32 height) {
+  SPDFCtlInfo* record = FindOrNewPDFCtlInfo(window, id);
+  record->drawMode = mode;
+  record->width = width;
+  record->height = height;
+}
+
+void PDFCtlSetStream(SMacDialogInfo* window, ASInt16 id, const char* text, ASInt32 length) {
+  PDFCtlSetCosObj(window, id, PDFCtlNewStreamFromText(text, length), true);
+  PDFCtlChanged(window, id);
+}
+
+void PDFCtlChanged(SMacDialogInfo* window, ASInt16 id) {
+  SPDFCtlInfo* record = FindOrNewPDFCtlInfo(window, id);
+  PDFMemDescPtr picture;
+  if (record->hasPage) {
+    picture.reset(PDDocCopyPageToMemory(PDPageGetDoc(record->page), PDPageGetNumber(record->page),
+                                        record->useRect ? &record->rect : nullptr, false, 0));
+  } else if (!(record->object == CosObj{})) {
+    picture.reset(PDFCtlMakePictureFromCosObj(record->object, record->width, record->height));
+  } else {
+    return;
+  }
+  if (State().sink != nullptr)
+    State().sink(window, id, PDFMemDescGetData(picture.get()), PDFMemDescGetDataLength(picture.get()));
+}
+
+void RemovePDFCtl(SMacDialogInfo* window, ASInt16 id) { ForgetRecords(window, id == -1, id); }
+
+ASInt32 PDFCtlDialogProc(SMacDialogInfo* window, ASInt32 event, ASInt16, ASInt32) {
+  if (event == 1) return 1;
+  if (event == 3) ForgetRecords(window, true, 0);
+  return 0;
+}
+
+std::size_t PDFCtlRecordCount() { return State().records.size(); }
