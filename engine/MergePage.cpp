@@ -24,12 +24,7 @@
 #include "pdf/PdfAtoms.h"
 #include "pdf/StatementReader.h"
 
-namespace {
-
-// The page's default matrix with y up: the host's matrix (display space, y
-// down from the top of the crop box as shown) followed by a flip, so that it
-// maps the crop box, turned by /Rotate, to start at the origin.
-ASFixedMatrix DefaultMatrixYUp(PDPage page) {
+ASFixedMatrix PageDefaultMatrixYUp(PDPage page) {
   ASFixedMatrix m{};
   PDPageGetDefaultMatrix(page, &m);
   ASFixedRect crop{};
@@ -38,6 +33,8 @@ ASFixedMatrix DefaultMatrixYUp(PDPage page) {
   NormaliseRect(&shown);
   return MatrixMultiply(m, ASFixedMatrix{fixedOne, 0, 0, -fixedOne, 0, shown.top});
 }
+
+namespace {
 
 // A 16.16 value as the formats print it: single precision, widened.
 double F(ASFixed x) { return static_cast<double>(static_cast<float>(x) * (1.0f / 65536.0f)); }
@@ -286,7 +283,7 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix,
       if (k[2] >= 0) clip.right = std::min(clip.right, size.right + k[2]);
       if (k[3] >= 0) clip.bottom = std::max(clip.bottom, size.bottom - k[3]);
     }
-    ASFixedMatrix defaultMatrix = DefaultMatrixYUp(page);
+    ASFixedMatrix defaultMatrix = PageDefaultMatrixYUp(page);
     ASFixed w = Abs(size.right - size.left), h = Abs(size.top - size.bottom);
     if (defaultMatrix.b != 0) std::swap(w, h);
     const ASFixed bx = FixedMul(w, matrix.a) + FixedMul(h, matrix.c);
@@ -315,7 +312,7 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix,
       PDRotate turned = rotate;
       for (int i = 0; i < info->extraRotation / 90; ++i) turned = static_cast<PDRotate>(turned == 270 ? 0 : turned + 90);
       PDPageSetRotate(page, turned);
-      defaultMatrix = DefaultMatrixYUp(page);
+      defaultMatrix = PageDefaultMatrixYUp(page);
       PDPageSetRotate(page, rotate);
     }
     line = PageMergeFormat("%.1f %.1f %.1f %.1f %.2f %.2f cm\n", F(defaultMatrix.a), F(defaultMatrix.b),

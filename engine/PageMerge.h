@@ -103,6 +103,10 @@ PDDoc PageMergeGetTargetPDDoc(SPageMergeInfo* info);
 SMergeResourceInfo* PageMergeGetMergeResourceInfo(SPageMergeInfo* info);
 
 // ---- Page operations
+// The page's default matrix with y up: the host's matrix (display space, y
+// down from the top of the crop box as shown) followed by a flip, so that it
+// maps the crop box, turned by /Rotate, to start at the origin.
+ASFixedMatrix PageDefaultMatrixYUp(PDPage page);
 // True when the key (a Default colour space) would conflict if the page were
 // merged inline: the sheet's and the page's values differ, or only the sheet
 // has it, or only the page has it and content was already merged inline.
