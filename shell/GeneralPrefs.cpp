@@ -12,19 +12,19 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlActions.h"
+#include "engine/ImposePrefs.h"
+#include "engine/ResourceMerge.h"
+#include "engine/SheetWriting.h"
 #include "host/api/HostException.h"
 #include "pdf/stamps/AutoStamping.h"
 
 ASInt32 gImpositionFieldsOption = 3;
-ASInt32 gRegColour = 0;
-ASInt32 gBleedImposingMode = 0;
-ASInt32 gImpositionUseFormXObjects = 0;
-ASInt16 gApplyTr2Fix = 1, gApplyOPIFix = 1, gApplyPageSizeBleedBugFix = 1;
+ASInt16 gApplyTr2Fix = 1, gApplyPageSizeBleedBugFix = 1;
 ASInt32 gBleedImposingPromptDefault = 1;
 double gNupSheetTolerance = 0.01;
 ASInt16 gHideWebPageAccess = 0, gRemoveStructureInNewDoc = 1, gCloneBlankPageBoxes = 1, gAllowPageDuplication = 1;
 ASInt16 gNoToolButtonMenu = 0, gNoTooltips = 0, gVFClassic = 0, gVFClassic2 = 0, gVFClassic3 = 0, gVFClassic4 = 0;
-ASInt16 gNoCollapseMenus = 0, gStoreIdentityInCommandLists = 0, gNoCustomPanels = 0;
+ASInt16 gNoCollapseMenus = 0, gNoCustomPanels = 0;
 ASInt32 gUIOptions = 0;
 ASInt16 gVFPrefsLoaded = 0;
 
@@ -76,14 +76,15 @@ void SetGeneralPrefsHooks(const SGeneralPrefsHooks& hooks) { Read().hooks = hook
 
 void SetPerImpositionPrefsFromCab(SZvCab* cab) {
   if (ZvCabKnown(cab, "Flatten")) gImpositionFieldsOption = AtomIndex(cab, "Flatten", kFlattenNames, 4, 3);
-  if (ZvCabKnown(cab, "RegColour")) gRegColour = AtomIndex(cab, "RegColour", kRegColourNames, 4, 0);
+  if (ZvCabKnown(cab, "RegColour"))
+    SetRegColour(static_cast<ERegColour>(AtomIndex(cab, "RegColour", kRegColourNames, 4, 0)));
   if (ZvCabKnown(cab, "PDFX")) gPDFXMode = AtomIndex(cab, "PDFX", kPDFXNames, 2, 0);
   if (ZvCabKnown(cab, "BleedMode")) gBleedImposingMode = AtomIndex(cab, "BleedMode", kBleedNames, 3, 0);
   if (ZvCabKnown(cab, "UseFormXObjects"))
     gImpositionUseFormXObjects = ZvCabGetType(cab, "UseFormXObjects") == zvCabTypeInt
                                      ? ZvCabGetInt(cab, "UseFormXObjects", 0) : 0;
   if (ZvCabKnown(cab, "Acro5Tr2Fix")) gApplyTr2Fix = BoolOr(cab, "Acro5Tr2Fix", 1);
-  if (ZvCabKnown(cab, "Acro6OPIFix")) gApplyOPIFix = BoolOr(cab, "Acro6OPIFix", 1);
+  if (ZvCabKnown(cab, "Acro6OPIFix")) gApplyOPIFix = BoolOr(cab, "Acro6OPIFix", 1) != 0;
   // Read from every cabinet: a cabinet without it switches the fix on.
   gApplyPageSizeBleedBugFix = BoolOr(cab, "PageSizeBleedBugFix", 1);
 }
@@ -93,12 +94,12 @@ void FillCabForPerImpositionPrefs(SZvCab* cab) {
     return ASAtomFromString(names[v >= 0 && v < count ? v : 0]);
   };
   ZvCabPutAtom(cab, "Flatten", atom(kFlattenNames, 4, gImpositionFieldsOption));
-  ZvCabPutAtom(cab, "RegColour", atom(kRegColourNames, 4, gRegColour));
+  ZvCabPutAtom(cab, "RegColour", atom(kRegColourNames, 4, gRegistrationColour));
   ZvCabPutAtom(cab, "PDFX", atom(kPDFXNames, 2, gPDFXMode));
   ZvCabPutAtom(cab, "BleedMode", atom(kBleedNames, 3, gBleedImposingMode));
   ZvCabPutInt(cab, "UseFormXObjects", gImpositionUseFormXObjects);
   ZvCabPutBool(cab, "Acro5Tr2Fix", gApplyTr2Fix != 0);
-  ZvCabPutBool(cab, "Acro6OPIFix", gApplyOPIFix != 0);
+  ZvCabPutBool(cab, "Acro6OPIFix", gApplyOPIFix);
 }
 
 void ClearPerImpositionPrefsInCab(SZvCab* cab) {
@@ -169,7 +170,7 @@ void VFPrefsFromCab(SZvCab* cab, bool interactive) {
   if (BoolOr(cab, "ClassicV3", 0)) gVFClassic3 = 1;
   if (BoolOr(cab, "ClassicV4", 0)) gVFClassic4 = 1;
   gNoCollapseMenus = BoolOr(cab, "NoCollapseMenus", 0);
-  gStoreIdentityInCommandLists = BoolOr(cab, "StoreIdentity", 0);
+  gStoreIdentityInCommandLists = BoolOr(cab, "StoreIdentity", 0) != 0;
   gNoCustomPanels = BoolOr(cab, "NoCustomPanels", 0);
   if (ZvCabGetType(cab, "UIOptions") == zvCabTypeInt) gUIOptions = ZvCabGetInt(cab, "UIOptions", gUIOptions);
   if (ZvCabGetType(cab, "FontFlags") == zvCabTypeInt && r.hooks.fontFlags)
@@ -205,10 +206,10 @@ void ResetGeneralPrefsForTest() {
   SGeneralPrefsHooks hooks = Read().hooks;
   Read() = SReadState{};
   Read().hooks = hooks;
-  gImpositionFieldsOption = 3; gRegColour = 0; gBleedImposingMode = 0; gImpositionUseFormXObjects = 0;
-  gApplyTr2Fix = gApplyOPIFix = gApplyPageSizeBleedBugFix = 1; gBleedImposingPromptDefault = 1;
+  gImpositionFieldsOption = 3; SetRegColour(kRegAllSeps); gBleedImposingMode = 0; gImpositionUseFormXObjects = 0;
+  gApplyTr2Fix = gApplyPageSizeBleedBugFix = 1; gApplyOPIFix = true; gBleedImposingPromptDefault = 1;
   gNupSheetTolerance = 0.01; gHideWebPageAccess = 0; gRemoveStructureInNewDoc = 1; gCloneBlankPageBoxes = 1;
   gAllowPageDuplication = 1; gNoToolButtonMenu = gNoTooltips = gVFClassic = gVFClassic2 = gVFClassic3 = gVFClassic4 = 0;
-  gNoCollapseMenus = gStoreIdentityInCommandLists = gNoCustomPanels = 0; gUIOptions = 0; gVFPrefsLoaded = 0;
+  gNoCollapseMenus = gNoCustomPanels = 0; gStoreIdentityInCommandLists = false; gUIOptions = 0; gVFPrefsLoaded = 0;
   gPDFXMode = 0;
 }

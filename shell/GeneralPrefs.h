@@ -7,17 +7,17 @@
 
 struct SZvCab;
 
-// Globals set by the preferences (initial values as at load).
+// Globals set by the preferences (initial values as at load). The engine
+// owns "BleedMode" (gBleedImposingMode), "UseFormXObjects"
+// (gImpositionUseFormXObjects), "Acro6OPIFix" (gApplyOPIFix), "StoreIdentity"
+// (gStoreIdentityInCommandLists) and "RegColour" (SetRegColour).
 extern ASInt32 gImpositionFieldsOption;     // "Flatten": 0 OnlyForms, 1 ExceptForms, 2 FormsAndFields, 3 None
-extern ASInt32 gRegColour;                  // "RegColour": 0 AllSeps, 1 CMYK, 2 Black, 3 UsePrefs
-extern ASInt32 gBleedImposingMode;          // "BleedMode": 0 Prompt, 1 Use, 2 Ignore
-extern ASInt32 gImpositionUseFormXObjects;  // "UseFormXObjects"
-extern ASInt16 gApplyTr2Fix, gApplyOPIFix, gApplyPageSizeBleedBugFix;
+extern ASInt16 gApplyTr2Fix, gApplyPageSizeBleedBugFix;
 extern ASInt32 gBleedImposingPromptDefault;  // 1 until "BleedPromptDefault" says otherwise
 extern double gNupSheetTolerance;
 extern ASInt16 gHideWebPageAccess, gRemoveStructureInNewDoc, gCloneBlankPageBoxes, gAllowPageDuplication;
 extern ASInt16 gNoToolButtonMenu, gNoTooltips, gVFClassic, gVFClassic2, gVFClassic3, gVFClassic4;
-extern ASInt16 gNoCollapseMenus, gStoreIdentityInCommandLists, gNoCustomPanels;
+extern ASInt16 gNoCollapseMenus, gNoCustomPanels;
 extern ASInt32 gUIOptions;
 extern ASInt16 gVFPrefsLoaded;  // 1 once the general preferences were read
 

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -6,6 +6,8 @@
 #include "commands/CommandSeams.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "pdf/stamps/AutoStamping.h"
+#include "engine/ImposePrefs.h"
+#include "engine/SheetWriting.h"
 #include "shell/GeneralPrefs.h"
 
 namespace {
@@ -87,9 +89,16 @@ TEST_F(Prefs, ClassicModeOverridesFieldsAndPdfxOnceAndNotesWhenInteractive) {
 TEST_F(Prefs, PerImpositionKeysRoundTripClearAndCount) {
   const std::tuple<const char*, const char*, ASInt32*, ASInt32> atoms[] = {
       {"Flatten", "OnlyForms", &gImpositionFieldsOption, 0}, {"Flatten", "Bogus", &gImpositionFieldsOption, 3},
-      {"RegColour", "Black", &gRegColour, 2},               {"RegColour", "Bogus", &gRegColour, 0},
+      
       {"PDFX", "PreserveAll", &gPDFXMode, 1},               {"PDFX", "Bogus", &gPDFXMode, 0},
       {"BleedMode", "Ignore", &gBleedImposingMode, 2},      {"BleedMode", "Bogus", &gBleedImposingMode, 0}};
+  const std::pair<const char*, ERegColour> colours[] = {{"Black", kRegBlack}, {"Bogus", kRegAllSeps}};
+  for (const auto& [value, expected] : colours) {
+    ZvCabPtr c(ZvCabNewInner());
+    ZvCabPutAtom(c.get(), "RegColour", ASAtomFromString(value));
+    SetPerImpositionPrefsFromCab(c.get());
+    EXPECT_EQ(gRegistrationColour, expected) << value;
+  }
   for (const auto& [key, value, global, expected] : atoms) {
     ZvCabPtr c(ZvCabNewInner());
     ZvCabPutAtom(c.get(), key, ASAtomFromString(value));
@@ -106,7 +115,7 @@ TEST_F(Prefs, PerImpositionKeysRoundTripClearAndCount) {
   SetPerImpositionPrefsFromCab(noFix.get());
   EXPECT_EQ(gApplyPageSizeBleedBugFix, 1);  // missing: on, whatever was said before
 
-  gRegColour = 1;
+  SetRegColour(kRegCMYK);
   gPDFXMode = 1;
   ZvCabPtr filled(ZvCabNewInner());
   FillCabForPerImpositionPrefs(filled.get());
