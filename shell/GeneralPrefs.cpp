@@ -46,16 +46,6 @@ SReadState& Read() {
 
 const char* Msg(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
 
-// The index of the atom's name in names (count entries), or fallback when
-// the value is missing, not an atom, or not among them.
-ASInt32 AtomIndex(SZvCab* cab, const char* key, const char* const* names, int count, ASInt32 fallback) {
-  if (ZvCabGetType(cab, key) != zvCabTypeAtom) return fallback;
-  const char* value = ASAtomGetString(ZvCabGetAtom(cab, key, ASAtomNull));
-  for (int i = 0; i < count; ++i)
-    if (value && std::strcmp(value, names[i]) == 0) return i;
-  return fallback;
-}
-
 // A bool of the right type, else the fallback.
 ASInt16 BoolOr(SZvCab* cab, const char* key, ASInt16 fallback) {
   return ZvCabGetType(cab, key) == zvCabTypeBool ? (ZvCabGetBool(cab, key, fallback) ? 1 : 0) : fallback;
@@ -72,14 +62,22 @@ constexpr const char* kPerImpositionKeys[] = {"Flatten", "RegColour", "PDFX", "B
 
 }  // namespace
 
+ASInt32 PrefsAtomIndex(SZvCab* cab, const char* key, const char* const* names, int count, ASInt32 fallback) {
+  if (ZvCabGetType(cab, key) != zvCabTypeAtom) return fallback;
+  const char* value = ASAtomGetString(ZvCabGetAtom(cab, key, ASAtomNull));
+  for (int i = 0; i < count; ++i)
+    if (value && std::strcmp(value, names[i]) == 0) return i;
+  return fallback;
+}
+
 void SetGeneralPrefsHooks(const SGeneralPrefsHooks& hooks) { Read().hooks = hooks; }
 
 void SetPerImpositionPrefsFromCab(SZvCab* cab) {
-  if (ZvCabKnown(cab, "Flatten")) gImpositionFieldsOption = AtomIndex(cab, "Flatten", kFlattenNames, 4, 3);
+  if (ZvCabKnown(cab, "Flatten")) gImpositionFieldsOption = PrefsAtomIndex(cab, "Flatten", kFlattenNames, 4, 3);
   if (ZvCabKnown(cab, "RegColour"))
-    SetRegColour(static_cast<ERegColour>(AtomIndex(cab, "RegColour", kRegColourNames, 4, 0)));
-  if (ZvCabKnown(cab, "PDFX")) gPDFXMode = AtomIndex(cab, "PDFX", kPDFXNames, 2, 0);
-  if (ZvCabKnown(cab, "BleedMode")) gBleedImposingMode = AtomIndex(cab, "BleedMode", kBleedNames, 3, 0);
+    SetRegColour(static_cast<ERegColour>(PrefsAtomIndex(cab, "RegColour", kRegColourNames, 4, 0)));
+  if (ZvCabKnown(cab, "PDFX")) gPDFXMode = PrefsAtomIndex(cab, "PDFX", kPDFXNames, 2, 0);
+  if (ZvCabKnown(cab, "BleedMode")) gBleedImposingMode = PrefsAtomIndex(cab, "BleedMode", kBleedNames, 3, 0);
   if (ZvCabKnown(cab, "UseFormXObjects"))
     gImpositionUseFormXObjects = ZvCabGetType(cab, "UseFormXObjects") == zvCabTypeInt
                                      ? ZvCabGetInt(cab, "UseFormXObjects", 0) : 0;
@@ -120,21 +118,21 @@ void PerImpositionOverridesDescriber(SZvCab* description, SZvCab* params) {
   const char* bad = "common.unknownorbad";
   if (ZvCabKnown(params, "RegColour")) {
     static const char* const keys[] = {"prefs.regcolor.all", "prefs.regcolor.cmyk", "prefs.regcolor.black"};
-    ASInt32 v = AtomIndex(params, "RegColour", kRegColourNames, 4, -1);
+    ASInt32 v = PrefsAtomIndex(params, "RegColour", kRegColourNames, 4, -1);
     line(std::string(Msg("prefs.regcolor.desc")) + Msg(v >= 0 && v < 3 ? keys[v] : bad));
   }
   if (ZvCabKnown(params, "PDFX")) {
     static const char* const keys[] = {"pdfx.ignore", "pdfx.preserve"};
-    ASInt32 v = AtomIndex(params, "PDFX", kPDFXNames, 2, -1);
+    ASInt32 v = PrefsAtomIndex(params, "PDFX", kPDFXNames, 2, -1);
     line(std::string(Msg("prefs.pdfx.desc")) + Msg(v >= 0 ? keys[v] : bad));
   }
   if (ZvCabKnown(params, "BleedMode")) {
     static const char* const keys[] = {"dlg.perimppref.11", "dlg.perimppref.10", "dlg.perimppref.9"};
-    ASInt32 v = AtomIndex(params, "BleedMode", kBleedNames, 3, -1);
+    ASInt32 v = PrefsAtomIndex(params, "BleedMode", kBleedNames, 3, -1);
     line(std::string(Msg("dlg.full.24")) + Msg("common.special.colon.space") + Msg(v >= 0 ? keys[v] : bad));
   }
   if (ZvCabKnown(params, "Flatten")) {
-    ASInt32 v = AtomIndex(params, "Flatten", kFlattenNames, 4, -1);
+    ASInt32 v = PrefsAtomIndex(params, "Flatten", kFlattenNames, 4, -1);
     const char* key = v == 3 ? "prefs.annots.ignore.short" : v == 2 ? "prefs.annots.flatten.short" : bad;
     line(std::string(Msg("prefs.desc.annots")) + Msg(key));
   }
@@ -144,7 +142,7 @@ void VFPrefsFromCab(SZvCab* cab, bool interactive) {
   SReadState& r = Read();
   SetPerImpositionPrefsFromCab(cab);
   if (ZvCabKnown(cab, "BleedPromptDefault")) {
-    ASInt32 v = AtomIndex(cab, "BleedPromptDefault", kBleedNames, 3, 0);
+    ASInt32 v = PrefsAtomIndex(cab, "BleedPromptDefault", kBleedNames, 3, 0);
     gBleedImposingPromptDefault = v == 0 ? 1 : v;
   }
   SetAutoStamping(BoolOr(cab, "AutoStamp", 1) != 0);

@@ -39,6 +39,10 @@ bool AnyPerImpositionOverrides(SZvCab* cab);
 // Appends one description line per override present (entries with an empty key).
 void PerImpositionOverridesDescriber(SZvCab* description, SZvCab* params);
 
+// The index of the atom stored under key among names (count entries), or
+// fallback when the value is missing, not an atom, or not among them.
+ASInt32 PrefsAtomIndex(SZvCab* cab, const char* key, const char* const* names, int count, ASInt32 fallback);
+
 // Hooks of neighbours not built here: the tooltip switch of the dialog
 // framework's platform, the font hint flags and the panels submenu rebuild.
 struct SGeneralPrefsHooks {

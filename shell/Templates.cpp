@@ -7,6 +7,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "host/api/HostException.h"
+#include "shell/GeneralPrefs.h"
 
 ASInt32 TemplateSequenceToZeroBasedPageOffset(const STemplateInfo* info, ASInt32 n) {
   if (info == nullptr || info->blank || n < 0) return -1;
@@ -42,23 +43,12 @@ ASInt32 TemplateFilePageOrRaise(const STemplateInfo* info, ASInt32 n) {
   return info->from + offset;
 }
 
-namespace {
-
-ASInt32 AtomIndex(SZvCab* cab, const char* key, const char* const* names, int count, ASInt32 fallback) {
-  if (ZvCabGetType(cab, key) != zvCabTypeAtom) return fallback;
-  const char* value = ASAtomGetString(ZvCabGetAtom(cab, key, ASAtomNull));
-  for (int i = 0; i < count; ++i)
-    if (value && std::strcmp(value, names[i]) == 0) return i;
-  return fallback;
-}
-
-}  // namespace
 
 ASInt32 InsertPageConditionGetMaxToInsert(SZvCab* params, ASInt32 p) {
   static const char* const kConditions[] = {"Always", "If", "Unless", "Until"};
   static const char* const kRelations[] = {"Odd", "Even", "LessThan", "AtLeast", "DivisibleBy"};
-  const ASInt32 condition = AtomIndex(params, "Condition", kConditions, 4, 0);
-  const ASInt32 relation = AtomIndex(params, "ConditionRelation", kRelations, 5, 1);
+  const ASInt32 condition = PrefsAtomIndex(params, "Condition", kConditions, 4, 0);
+  const ASInt32 relation = PrefsAtomIndex(params, "ConditionRelation", kRelations, 5, 1);
   const ASInt32 n = ZvCabGetInt(params, "ConditionNumber", 0);
   const ASInt32 all = kInsertNoLimit;
   if (condition == 0) return all;
