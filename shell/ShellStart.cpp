@@ -13,12 +13,14 @@
 #include "core/messages/ProductString.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/cocoa/ZvCtlCocoaWindow.h"
+#include "dialogs/status/StatusBox.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/stamps/AutoStamping.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/ImpMenus.h"
 #include "host/api/PlugInEntry.h"
 #include "shell/PlugInMain.h"
+#include "shell/StatusBoxPageLoops.h"
 
 namespace {
 
@@ -79,7 +81,8 @@ ASBool MasterInit() {
   if (gSeams.setDominantLanguage)
     gSeams.setDominantLanguage(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)));
   Step("SetStatusBoxTitleUtf8");
-  if (gSeams.setStatusBoxTitle) gSeams.setStatusBoxTitle(CurrentProductString(kCurrentProductShortName));
+  SetStatusBoxTitleUtf8(CurrentProductString(kCurrentProductShortName));
+  RegisterStatusBoxForPageLoops();
   Step("SetAlertZvCtlMode");
   SetAlertZvCtlMode(CurrentProductString(kCurrentProductNameVersion));
   Step("DefineStampPageMode");

@@ -9,7 +9,6 @@
 // it registered. A null seam counts as done (the subsystem adds nothing yet).
 struct SShellStartSeams {
   void (*setDominantLanguage)(const char* code) = nullptr;     // dialog framework's language
-  bool (*setStatusBoxTitle)(const char* utf8) = nullptr;        // status box title
   bool (*initPageSizeMonitorControl)() = nullptr;               // page-size monitor
   bool (*initAVDocTitleList)() = nullptr;                       // document titles for dialogs
   bool (*initImpositionInfoTool)() = nullptr;                   // imposition-info tool
