@@ -18,6 +18,9 @@ inline constexpr char kVFProviderCode[] = "VELM_VelmarFolidorPlus5";
 // Builds the default collection once (identity, history controller, the
 // registered commands, the supported features); later calls return it.
 SZvCab* InitVFCommands();
+// True when the command of that key has a constructor, so that InitVFCommands
+// registers it (asked before the registry is built, by the menus).
+bool VFCommandIsBuilt(ASAtom key);
 // Registers the commands of the registry's table, in its order, for every
 // constructor that has been built.
 void InitCommonVFCommands();

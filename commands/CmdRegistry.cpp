@@ -5,6 +5,8 @@
 // until then the row registers nothing (a command is never registered with
 // callbacks that do nothing). To add a command: include its header here and
 // put its constructor into its row.
+#include <cstring>
+
 #include "commands/CmdColl.h"
 #include "commands/CmdHistory.h"
 #include "commands/MessageCommand.h"
@@ -61,6 +63,16 @@ void Register(const SCommandConstructor& row) {
 }
 
 }  // namespace
+
+bool VFCommandIsBuilt(ASAtom key) {
+  if (key == ASAtomNull) return false;
+  const char* name = ASAtomGetString(key);
+  if (name == nullptr) return false;
+  if (std::strcmp(name, kCreateSample.key) == 0) return kCreateSample.construct != nullptr;
+  for (const SCommandConstructor& row : kCommonCommands)
+    if (std::strcmp(name, row.key) == 0) return row.construct != nullptr;
+  return false;
+}
 
 void InitCommonVFCommands() {
   for (const SCommandConstructor& row : kCommonCommands) Register(row);

@@ -320,6 +320,17 @@ static bool OpenAndShow(SMacDialogInfo* window) {
   return true;
 }
 
+namespace {
+int gModalDepth = 0;
+// Counts a running modal loop, also when the loop ends by an error.
+struct SModalDepthScope {
+  SModalDepthScope() { ++gModalDepth; }
+  ~SModalDepthScope() { --gModalDepth; }
+};
+}  // namespace
+
+int ZvCtlModalDepth() { return gModalDepth; }
+
 int RunModalMacCocoaDialogWithFilter(ZvCtlFilterProc extraFilter, ZvCtlFilterProc filter, void* userData) {
   SMacDialogInfo* window = NewWindowRecord(extraFilter, filter, userData, true);
   std::uint16_t gone = 0;
@@ -332,6 +343,7 @@ int RunModalMacCocoaDialogWithFilter(ZvCtlFilterProc extraFilter, ZvCtlFilterPro
         data->inModalRun = 1;
         data->windowGoneFlag = &gone;
       }
+      SModalDepthScope depth;
       ZvCtlGetPlatform().RunModalLoop(window);
     }
   } catch (...) {

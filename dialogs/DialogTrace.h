@@ -78,6 +78,8 @@ SMacDialogInfo* DialogTraceMacCocoaStartModelessDialogWithFilter(SDialogTrace* t
 // Creates the window record, links it (event 101), delivers open and shown,
 // then runs the modal loop and closes the window. Answers the ending item, 2
 // when the window went away during the run.
+// How many modal loops of the framework are running now (0 when none).
+int ZvCtlModalDepth();
 int RunModalMacCocoaDialogWithFilter(ZvCtlFilterProc extraFilter, ZvCtlFilterProc filter, void* userData);
 // The same up to the shown event; the window stays open.
 SMacDialogInfo* StartModelessMacCocoaDialogWithFilter(ZvCtlFilterProc extraFilter, ZvCtlFilterProc filter,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 
+#include "HostControl.h"
 #include "HostImpl.h"
 #include "HostView.h"
 #include "HostViewUi.h"
@@ -152,15 +153,25 @@ size_t HostQueuedPromptAnswers() { return App().answers.size(); }
 
 // Version, language, preferences ------------------------------------------------------
 
+namespace {
+ASInt16 gReportedMajor = kAVHostMajorVersion;
+ASInt16 gReportedMinor = kAVHostMinorVersion;
+}  // namespace
+
+void HostSetReportedVersion(short major, short minor) {
+  gReportedMajor = major;
+  gReportedMinor = minor;
+}
+
 void AVAppGetVersion(ASInt16* major, ASInt16* minor) {
-  if (major) *major = kAVHostMajorVersion;
-  if (minor) *minor = kAVHostMinorVersion;
+  if (major) *major = gReportedMajor;
+  if (minor) *minor = gReportedMinor;
 }
 
 void AVAppGetVersionEx(AVVersionRec* version) {
   if (version == nullptr || version->size < sizeof(AVVersionRec)) ASRaise(ErrBuildCode(ErrAlways, ErrSysAcroView, genErrBadParm));
-  version->major = static_cast<ASUns32>(kAVHostMajorVersion);
-  version->minor = static_cast<ASUns32>(kAVHostMinorVersion);
+  version->major = static_cast<ASUns32>(gReportedMajor);
+  version->minor = static_cast<ASUns32>(gReportedMinor);
   version->micro = 0;
   version->build = 0;
 }

@@ -29,6 +29,10 @@ void HostSetProcOffered(const std::string& table, ASUns32 selector, bool offered
 // a negative n switches the failure off.
 void HostSetAllocationFailureAfter(long n);
 
+// The version the host reports to plug-ins (AVAppGetVersion, AVAppGetVersionEx);
+// the host's own version until changed.
+void HostSetReportedVersion(short major, short minor);
+
 // A plug-in that the loader brought up.
 struct LoadedPlugIn {
   std::string bundlePath;

@@ -17,9 +17,15 @@ const char* const kMonthKeys[12] = {ZV_MSGKEY("util1.date.jan"), ZV_MSGKEY("util
 
 }  // namespace
 
+namespace {
+TimeStampClock gTimeStampClock = nullptr;
+}  // namespace
+
+void SetTimeStampClock(TimeStampClock clock) { gTimeStampClock = clock; }
+
 char* GetAcrobatTimeStamp(char* buffer, std::size_t size) {
   if (buffer == nullptr || size == 0) return buffer;
-  const std::time_t now = std::time(nullptr);
+  const std::time_t now = gTimeStampClock != nullptr ? gTimeStampClock() : std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char text[64];

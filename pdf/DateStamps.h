@@ -9,6 +9,10 @@
 
 #include "host/api/HostCalls.h"
 
+// The clock the stamps read (std::time when null); tests inject a fixed one.
+using TimeStampClock = std::time_t (*)();
+void SetTimeStampClock(TimeStampClock clock);
+
 // The current local time as "D:%Y%m%d%H%M%S" (at most size - 1 bytes, always
 // terminated). Returns buffer.
 char* GetAcrobatTimeStamp(char* buffer, std::size_t size);

@@ -1,11 +1,9 @@
 // The plug-in's entry: imports the host tables it needs and answers the
 // handshake with its extension name and its initialisation and unload
-// procedures.
-#include <QApplication>
+// procedures; MasterInit and MyUnload live in the shell library.
 #include <cstring>
 #include <string>
 
-#include "dialogs/cocoa/ZvCtlCocoaWindow.h"
 #include "host/api/HostCalls.h"
 #include "host/api/PlugInEntry.h"
 #include "shell/PlugInMain.h"
@@ -17,29 +15,6 @@ ASBool PIHandshakeEntry(ASUns32 handshakeVersion, void* handshakeData) {
 }
 
 }  // namespace
-
-ASBool PIHandshake(ASUns32 handshakeVersion, void* handshakeData) {
-  if (handshakeVersion != kHandshakeVersion2 || handshakeData == nullptr) return false;
-  auto* record = static_cast<PIHandshakeRecord*>(handshakeData);
-  record->extensionName = ASAtomFromString(kExtensionName);
-  record->exportHFTsCallback = nullptr;
-  record->importReplaceAndRegisterCallback = nullptr;
-  record->initCallback = ASCallbackCreate(record->extensionName, reinterpret_cast<void*>(&MasterInit));
-  record->unloadCallback = ASCallbackCreate(record->extensionName, reinterpret_cast<void*>(&MyUnload));
-  return true;
-}
-
-ASBool MasterInit() {
-  // Dialogs get real windows when the host runs a Qt application.
-  if (QApplication::instance()) ZvCtlCocoaInstall();
-  return true;
-}
-
-ASBool MyUnload() {
-  // No dialog window may outlive the plug-in's code.
-  if (QApplication::instance()) ZvCtlCocoaUninstall();
-  return true;
-}
 
 extern "C" __attribute__((visibility("default"))) ASBool PlugInMain(PlugInLoadRecord* record) {
   if (record == nullptr || record->version != kPlugInLoadRecordVersion) return false;

@@ -117,6 +117,18 @@ void SetCachedDocObject(CosDoc cosDoc, ASAtom key, CosObj value) {
   CosDictPut(cache, key, value);
 }
 
+CosObj AllSeparationColourSpace(CosDoc cosDoc) {
+  const CosObj cached = CachedDocObject(cosDoc, Atom("AllSepsColor"));
+  if (IsArray(cached) && CosArrayLength(cached) == 4) return cached;
+  CosObj space = CosNewArray(cosDoc, true, 4);
+  CosArrayPut(space, 0, CosNewName(cosDoc, false, Atom("Separation")));
+  CosArrayPut(space, 1, CosNewName(cosDoc, false, Atom("All")));
+  CosArrayPut(space, 2, CosNewName(cosDoc, false, Atom("DeviceCMYK")));
+  CosArrayPut(space, 3, AllSeparationFunction(cosDoc));
+  SetCachedDocObject(cosDoc, Atom("AllSepsColor"), space);
+  return space;
+}
+
 CosObj AllSeparationFunction(CosDoc cosDoc) {
   static const char kSamples[8] = {0, 0, 0, 0, '\xFF', '\xFF', '\xFF', '\xFF'};
   CosObj dict = CosNewDict(cosDoc, false, 5);

@@ -22,6 +22,9 @@ void SetCachedDocObject(CosDoc cosDoc, ASAtom key, CosObj value);
 bool FixCacheEncodings(CosDoc cosDoc);
 // A new indirect sampled function mapping one tint to four equal components.
 CosObj AllSeparationFunction(CosDoc cosDoc);
+// The document's [/Separation /All /DeviceCMYK function] colour space: an
+// indirect array made once and kept in the cache under "AllSepsColor".
+CosObj AllSeparationColourSpace(CosDoc cosDoc);
 
 // ---- Page attributes and boxes
 // The key's value in the page dictionary or the nearest ancestor with it;

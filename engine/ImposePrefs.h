@@ -1,0 +1,12 @@
+// The imposition preferences the engine reads while it places pages. The
+// preferences module sets them from the user's settings; they keep these
+// defaults until then.
+#pragma once
+#include "host/api/ASTypes.h"
+
+// Bleed handling: 0 Prompt (resolved before imposing), 1 Use, 2 Ignore.
+extern ASInt32 gBleedImposingMode;
+// Pages as form XObjects: 2 always, 0 automatic, any other value never.
+extern ASInt32 gImpositionUseFormXObjects;
+// Imposed pages record the user and computer names; off unless the user turns it on.
+extern bool gStoreIdentityInCommandLists;

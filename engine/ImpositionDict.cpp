@@ -1,0 +1,64 @@
+// The imposition dictionary's entries and placement IDs.
+#include "engine/ImpositionDict.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/mfutil/MfDocPaths.h"
+#include "engine/ImposePrefs.h"
+#include "pdf/CosCopy.h"
+#include "pdf/DateStamps.h"
+#include "pdf/PdfAtoms.h"
+#include "pdf/docutil/DocUtilities.h"
+
+ASInt32 gBleedImposingMode = 1;
+ASInt32 gImpositionUseFormXObjects = 0;
+bool gStoreIdentityInCommandLists = false;
+
+void AddPageInfoToImpositionDict(CosObj impositionDict, ASAtom id, CosObj timeStamp, CosObj pageDict) {
+  InitGlobalAtomTable();
+  const CosDoc cos = CosObjGetDoc(pageDict);
+  const CosObj copy = CopyDict(pageDict, false);
+  for (ASAtom key : {atom.Contents, atom.Type, atom.Parent, atom.Annots, atom.Resources}) CosDictRemove(copy, key);
+  for (const char* key : {"MediaBox", "CropBox", "Rotate", "Dur", "Hid", "Trans", "AA"}) {
+    const ASAtom k = ASAtomFromString(key);
+    if (CosDictKnown(copy, k)) continue;
+    const CosObj value = FindInheritedPageObject(pageDict, k);
+    if (CosObjGetType(value) != CosNull) CosDictPut(copy, k, CopyObjIfDirect(value));
+  }
+  const CosObj stamp = CosObjGetType(timeStamp) == CosString ? timeStamp : NewAcrobatTimeStampObj(cos, false);
+  CosDictPut(copy, ASAtomFromString("VELM_imposetime"), stamp);
+  if (gStoreIdentityInCommandLists) {
+    char name[256];
+    GetTheComputerName(name, sizeof name);
+    if (name[0] != '\0')
+      CosDictPut(copy, ASAtomFromString("VELM_imposecomputer"),
+                 CosNewString(cos, false, name, static_cast<ASTArraySize>(std::strlen(name))));
+    GetTheUserName(name, sizeof name);
+    if (name[0] != '\0')
+      CosDictPut(copy, ASAtomFromString("VELM_imposeuser"),
+                 CosNewString(cos, false, name, static_cast<ASTArraySize>(std::strlen(name))));
+  }
+  CosDictPut(impositionDict, id, copy);
+}
+
+ASAtom NextPlacementID(CosObj impositionDict) {
+  long largest = 0;
+  if (CosObjGetType(impositionDict) == CosDict) {
+    CosObjEnum(
+        impositionDict,
+        [](CosObj key, CosObj, void* data) -> ASBool {
+          const char* text = ASAtomGetString(CosNameValue(key));
+          if (text[0] != 'S' || text[1] == '\0' || std::strlen(text) > 9) return true;
+          for (const char* p = text + 1; *p != '\0'; ++p)
+            if (*p < '0' || *p > '9') return true;
+          long& best = *static_cast<long*>(data);
+          best = std::max(best, std::strtol(text + 1, nullptr, 10));
+          return true;
+        },
+        &largest);
+  }
+  return ASAtomFromString(("S" + std::to_string(largest + 1)).c_str());
+}

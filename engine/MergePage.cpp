@@ -1,0 +1,374 @@
+// Placing a source page on a sheet: the marked-content blocks that position
+// and clip it, its content copied inline (resource names rewritten) or
+// wrapped in a form XObject, its annotations flattened, and its entry in the
+// imposition dictionary. The text written here is what the read-back scan
+// looks for, so every format is fixed.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/cabinet/ZvCabValues.h"
+#include "core/mfutil/MfContentsStreamer.h"
+#include "core/mfutil/MfFiles.h"
+#include "engine/AnnotFlatten.h"
+#include "engine/ImposePrefs.h"
+#include "engine/ImpositionDict.h"
+#include "engine/PageMerge.h"
+#include "engine/ResourceMerge.h"
+#include "pdf/CosCopy.h"
+#include "pdf/DateStamps.h"
+#include "pdf/Matrices.h"
+#include "pdf/PageAccess.h"
+#include "pdf/PageBoxes.h"
+#include "pdf/PageContents.h"
+#include "pdf/PdfAtoms.h"
+#include "pdf/StatementReader.h"
+
+ASFixedMatrix PageDefaultMatrixYUp(PDPage page) {
+  ASFixedMatrix m{};
+  PDPageGetDefaultMatrix(page, &m);
+  ASFixedRect crop{};
+  GetPageRect(page, &crop, 0);
+  ASFixedRect shown = TransformRectByMatrix(crop, m);
+  NormaliseRect(&shown);
+  return MatrixMultiply(m, ASFixedMatrix{fixedOne, 0, 0, -fixedOne, 0, shown.top});
+}
+
+namespace {
+
+// A 16.16 value as the formats print it: single precision, widened.
+double F(ASFixed x) { return static_cast<double>(static_cast<float>(x) * (1.0f / 65536.0f)); }
+
+ASFixed FixedMul(ASFixed a, ASFixed b) {
+  const long long p = (static_cast<long long>(a) * b + 0x8000) >> 16;
+  if (p > 0x7FFFFFFF) return 0x7FFFFFFF;
+  if (p < -0x7FFFFFFF - 1) return -0x7FFFFFFF - 1;
+  return static_cast<ASFixed>(p);
+}
+
+ASFixed Abs(ASFixed x) { return x < 0 ? -x : x; }
+
+// The choke sides for the unrotated page, by /Rotate: left, top, right, bottom.
+void ChokeForRotation(const ASFixedRect& k, PDRotate rotate, ASFixed out[4]) {
+  const ASFixed left = k.left, top = k.top, right = k.right, bottom = k.bottom;
+  switch (rotate) {
+    case 90: out[0] = top, out[1] = right, out[2] = bottom, out[3] = left; break;
+    case 180: out[0] = right, out[1] = bottom, out[2] = left, out[3] = top; break;
+    case 270: out[0] = bottom, out[1] = left, out[2] = top, out[3] = right; break;
+    default: out[0] = left, out[1] = top, out[2] = right, out[3] = bottom; break;
+  }
+}
+
+PDRotate NormalRotate(PDRotate r) { return static_cast<PDRotate>(((static_cast<int>(r) % 360) + 360) % 360); }
+
+bool UseFormXObject(SPageMergeInfo* info, PDPage page, CosObj pageDict) {
+  if (gImpositionUseFormXObjects == 2) return true;
+  if (gImpositionUseFormXObjects != 0) return false;
+  if (PageHasPatterns(page)) return true;
+  if (CosObjGetType(CosDictGet(pageDict, atom.Group)) != CosNull) return true;
+  try {
+    const CosObj resources = PDPageGetCosResources(page);
+    const CosObj xobjects = CosObjGetType(resources) == CosDict ? CosDictGet(resources, atom.XObject) : CosNewNull();
+    if (DictCountElements(xobjects) > 50) return true;
+  } catch (const HostException&) {
+  }
+  const CosObj sheet = info->merger->result;
+  const CosObj own = CosDictGet(pageDict, atom.Resources);
+  if (CosObjGetType(sheet) == CosDict && CosObjGetType(own) == CosDict) {
+    const CosObj pageSpaces = CosDictGet(own, atom.ColorSpace);
+    const CosObj sheetSpaces = CosDictGet(sheet, atom.ColorSpace);
+    for (const char* key : {"DefaultGray", "DefaultRGB", "DefaultCMYK"})
+      if (ResourceClash(pageSpaces, sheetSpaces, ASAtomFromString(key), info->inlineContent)) return true;
+  }
+  return false;
+}
+
+void OpenForm(SPageMergeInfo* info) {
+  PageMergeCloseForm(info);
+  info->savedOutFile = info->outFile;
+  info->savedTempStream = info->tempStream;
+  info->savedMerger = info->merger;
+  info->tempStream = info->spareTempStream != nullptr ? info->spareTempStream : NewTempFile();
+  info->spareTempStream = nullptr;
+  info->outFile = TempStreamReset2(info->tempStream);
+  StartTempStream(info->tempStream);
+  info->outFile = TempStreamGetASFile(info->tempStream);
+  info->merger = NewMergeResourceInfo(info->targetDoc);
+  info->formFlag = true;
+}
+
+// Copies the page's statements to the current output, renaming resources
+// by the rename dictionary, counting q and Q and noting "2 Tr". A Q that
+// would close more levels than the page opened is left out, so the page
+// stays inside the placement's own graphics state and clip.
+void CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj renames) {
+  info->qDepth = 0;
+  ContentsStreamerPtr streamer(NewContentsStreamer());
+  NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
+  OpenStmForNextPDFStatement(reader.get(), PDPageGetCosResources(page), ContentsStreamerMakeStm(streamer.get(), contents));
+  struct CloseReader {
+    SNextPDFStatement* reader;
+    ~CloseReader() { CloseNextPDFStatementInfo(reader); }
+  } closeReader{reader.get()};
+  ASInt32 capacity = 60000;
+  struct Buffer {
+    char* bytes;
+    ~Buffer() { ASfree(bytes); }
+  } buffer{static_cast<char*>(ASmalloc(static_cast<ASSize_t>(capacity)))};
+  if (buffer.bytes == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
+  const bool rename = CosObjGetType(renames) == CosDict;
+  bool raw = false;
+  std::string statement;
+  for (;;) {
+    ASInt32 length = 0;
+    char* verb = nullptr;
+    if (NextPDFStatementExt(&buffer.bytes, &capacity, &length, &verb, reader.get(), raw) != 0) break;
+    if (raw) {
+      if (std::strcmp(verb, "EI") == 0) raw = false;
+    } else if (std::strcmp(verb, "ID") == 0) {
+      raw = true;
+    }
+    const char* bytes = buffer.bytes;
+    std::size_t size = static_cast<std::size_t>(length);
+    std::size_t opOffset = static_cast<std::size_t>(verb - buffer.bytes);
+    if (rename) {
+      statement.assign(buffer.bytes, size);
+      if (SubstituteResourceInStatement(&statement, &opOffset, renames)) {
+        bytes = statement.data();
+        size = statement.size();
+      }
+    }
+    const char* op = bytes + opOffset;
+    const std::size_t opLength = size - opOffset;
+    auto opIs = [op, opLength](const char* text) {
+      return opLength >= std::strlen(text) && std::strncmp(op, text, std::strlen(text)) == 0 &&
+             (opLength == std::strlen(text) || op[std::strlen(text)] == '\0');
+    };
+    if (opIs("q")) ++info->qDepth;
+    if (opIs("Q")) {
+      if (info->qDepth == 0) {
+        // A surplus Q: the text before it is kept, the operator is not.
+        ASFileWriteWithException(info->outFile, bytes, static_cast<ASTArraySize>(opOffset));
+        continue;
+      }
+      --info->qDepth;
+    }
+    if (opIs("Tr")) {
+      double mode = 0;
+      const std::string operands(bytes, opOffset);
+      if (std::sscanf(operands.c_str(), "%lf", &mode) == 1 && mode == 2) info->tr2Seen = true;
+    }
+    ASFileWriteWithException(info->outFile, bytes, static_cast<ASTArraySize>(size));
+  }
+  (void)streamer;
+}
+
+void AddDefaultColourSpaces(CosObj sheetResources, CosObj formResources, CosDoc cos) {
+  if (CosObjGetType(sheetResources) != CosDict || CosObjGetType(formResources) != CosDict) return;
+  const CosObj sheetSpaces = CosDictGet(sheetResources, atom.ColorSpace);
+  if (CosObjGetType(sheetSpaces) != CosDict) return;
+  const char* keys[3] = {"DefaultCMYK", "DefaultRGB", "DefaultGray"};
+  const char* devices[3] = {"DeviceCMYK", "DeviceRGB", "DeviceGray"};
+  CosObj formSpaces = CosDictGet(formResources, atom.ColorSpace);
+  if (CosObjGetType(formSpaces) != CosDict) {
+    bool any = false;
+    for (const char* k : keys) any = any || CosDictKnown(sheetSpaces, ASAtomFromString(k));
+    if (!any) return;
+    formSpaces = CosNewDict(cos, false, 3);
+    CosDictPut(formResources, atom.ColorSpace, formSpaces);
+  }
+  for (int i = 0; i < 3; ++i) {
+    const ASAtom k = ASAtomFromString(keys[i]);
+    if (CosDictKnown(sheetSpaces, k) && !CosDictKnown(formSpaces, k))
+      CosDictPut(formSpaces, k, CosNewName(cos, false, ASAtomFromString(devices[i])));
+  }
+}
+
+CosObj FixedArray(CosDoc cos, std::initializer_list<ASFixed> values) {
+  const CosObj array = CosNewArray(cos, false, static_cast<ASTArraySize>(values.size()));
+  ASTArraySize i = 0;
+  for (ASFixed v : values) CosArrayPut(array, i++, CosNewFixed(cos, false, v));
+  return array;
+}
+
+// Ends the form being written and draws it on the sheet; an empty form is
+// dropped.
+void FinishForm(SPageMergeInfo* info, CosObj pageDict, const ASFixedRect& clip) {
+  EndTempStream(info->tempStream);
+  if (TempStreamLength(info->tempStream) <= 0) {
+    PageMergeCloseForm(info);
+    return;
+  }
+  const CosDoc cos = PDDocGetCosDoc(info->targetDoc);
+  const CosObj form = PageMergeStreamFromWindow(info, info->tempStream);
+  const CosObj dict = CosStreamDict(form);
+  CosDictPut(dict, atom.Type, CosNewName(cos, false, atom.XObject));
+  CosDictPut(dict, atom.Subtype, CosNewName(cos, false, atom.Form));
+  CosDictPut(dict, atom.FormType, CosNewInteger(cos, false, 1));
+  const CosObj formResources = MergeResultResourceDict(info->merger);
+  CosDictPut(dict, atom.Resources, formResources);
+  CosDictPut(dict, atom.BBox, FixedArray(cos, {clip.left, clip.bottom, clip.right, clip.top}));
+  CosDictPut(dict, atom.Matrix, FixedArray(cos, {fixedOne, 0, 0, fixedOne, 0, 0}));
+  AddDefaultColourSpaces(info->savedMerger->result, formResources, cos);
+  PageMergeCloseForm(info);
+  const char* name = MergeSingleResource(info->merger, "XObject", nullptr, form);
+  PageMergeWrite(info, PageMergeFormat("\n/VELM_genDo_1 << /N /%s >> BDC\n/%s Do\nEMC\n", name, name));
+  const CosObj group = CosDictGet(pageDict, atom.Group);
+  if (CosObjGetType(group) == CosDict) {
+    const CosObj isolated = CosDictGet(group, atom.I);
+    if (CosObjGetType(isolated) == CosBoolean && CosBooleanValue(isolated)) {
+      CosDictPut(dict, atom.Group, CopyObjIfDirect(group));
+    } else {
+      const CosObj copy = CopyDict(group, true);
+      CosDictPut(copy, atom.I, CosNewBoolean(cos, false, true));
+      CosDictPut(dict, atom.Group, copy);
+    }
+  }
+}
+
+void TrackGroup(SPageMergeInfo* info, PDPage page, CosObj pageDict) {
+  const bool counts = CosDictKnown(pageDict, atom.Contents) ||
+                      (info->annotMode != kFieldsNone && PageHasPrintableAnnots(page, info->annotMode));
+  if (!counts) return;
+  const CosObj group = CosDictGet(pageDict, atom.Group);
+  if (CosObjGetType(group) == CosNull) {
+    info->pageWithoutGroup = true;
+  } else if (!info->groupSeen) {
+    info->firstGroup = CopyObjIfDirect(group);
+    info->groupSeen = true;
+  } else if (!CosObjContentsEqual(group, info->firstGroup)) {
+    info->groupsAgree = false;
+  }
+}
+
+}  // namespace
+
+bool ResourceClash(CosObj pageSpaces, CosObj sheetSpaces, ASAtom key, ASBool inlineContent) {
+  const bool inPage = CosObjGetType(pageSpaces) == CosDict && CosDictKnown(pageSpaces, key);
+  const bool inSheet = CosObjGetType(sheetSpaces) == CosDict && CosDictKnown(sheetSpaces, key);
+  if (inPage && inSheet) return !CosObjContentsEqual(CosDictGet(pageSpaces, key), CosDictGet(sheetSpaces, key));
+  if (inSheet) return true;
+  if (inPage) return inlineContent != 0;
+  return false;
+}
+
+void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix, SZvCab* result) {
+  InitGlobalAtomTable();
+  char stamp[50];
+  GetAcrobatTimeStamp(stamp, sizeof stamp);
+  if (index < 0) ASRaise(PageMergeErrorNegativePage());
+  if (info == nullptr || info->targetDoc == nullptr || index >= PDDocGetNumPages(info->targetDoc)) {
+    if (info != nullptr && info->state == kPageMergeMerging) ASRaise(PageMergeErrorBeyondLast());
+  }
+  PageMergeCheckState(info, kPageMergeMerging);
+  const ASAtom id = NextPlacementID(info->impositionDict);
+  const char* idText = ASAtomGetString(id);
+  PDPage page = ZvPDDocAcquirePage(info->targetDoc, index);
+  CosObj renames = CosNewNull();
+  try {
+    const CosObj pageDict = PDPageGetCosObj(page);
+    const CosObj contents = CosDictGet(pageDict, atom.Contents);
+    const CosObj resources = PDPageGetCosResources(page);
+    const bool ignoreBleed = gBleedImposingMode == 2;
+    ASFixedRect size{}, clip{}, crop{};
+    GetPageRect(page, &size, ignoreBleed ? 0 : 1);
+    GetPageRect(page, &clip, ignoreBleed ? 0 : 2);
+    GetPageRect(page, &crop, 0);
+    const PDRotate rotate = NormalRotate(PDPageGetRotate(page));
+    if (info->chokeFlag) {
+      ASFixed k[4];
+      ChokeForRotation(info->choke, rotate, k);
+      if (k[0] >= 0) clip.left = std::max(clip.left, size.left - k[0]);
+      if (k[1] >= 0) clip.top = std::min(clip.top, size.top + k[1]);
+      if (k[2] >= 0) clip.right = std::min(clip.right, size.right + k[2]);
+      if (k[3] >= 0) clip.bottom = std::max(clip.bottom, size.bottom - k[3]);
+    }
+    ASFixedMatrix defaultMatrix = PageDefaultMatrixYUp(page);
+    ASFixed w = Abs(size.right - size.left), h = Abs(size.top - size.bottom);
+    if (defaultMatrix.b != 0) std::swap(w, h);
+    const ASFixed bx = FixedMul(w, matrix.a) + FixedMul(h, matrix.c);
+    const ASFixed by = FixedMul(w, matrix.b) + FixedMul(h, matrix.d);
+    const ASFixed x0 = std::min(matrix.h, matrix.h + bx), x1 = std::max(matrix.h, matrix.h + bx);
+    const ASFixed y0 = std::min(matrix.v, matrix.v + by), y1 = std::max(matrix.v, matrix.v + by);
+    const char* extra = info->hasBdcExtra ? info->bdcExtra.c_str() : "";
+    PageMergeWrite(info, PageMergeFormat("/VELM_imposed_1 << /ID /%s /TS (%s) /BBox [ %.2f %.2f %.2f %.2f ] %s>> BDC\n",
+                                         idText, stamp, F(x0), F(y0), F(x1), F(y1), extra));
+    PageMergeWrite(info, "\nq\n");
+    std::string prefix = "\nQ\nq\n";
+    ASFixed dx = 0, dy = 0;
+    switch (rotate) {
+      case 90: dx = crop.bottom - size.bottom, dy = size.right - crop.right; break;
+      case 180: dx = size.right - crop.right, dy = size.top - crop.top; break;
+      case 270: dx = size.top - crop.top, dy = crop.left - size.left; break;
+      default: dx = crop.left - size.left, dy = crop.bottom - size.bottom; break;
+    }
+    const ASFixed hh = matrix.h + FixedMul(dx, matrix.a) + FixedMul(dy, matrix.c);
+    const ASFixed vv = matrix.v + FixedMul(dx, matrix.b) + FixedMul(dy, matrix.d);
+    std::string line = PageMergeFormat("%.5f %.5f %.5f %.5f %.2f %.2f cm\n", F(matrix.a), F(matrix.b), F(matrix.c),
+                                       F(matrix.d), F(hh), F(vv));
+    PageMergeWrite(info, line);
+    prefix += line;
+    if (info->extraRotation > 0) {
+      PDRotate turned = rotate;
+      for (int i = 0; i < info->extraRotation / 90; ++i) turned = static_cast<PDRotate>(turned == 270 ? 0 : turned + 90);
+      PDPageSetRotate(page, turned);
+      defaultMatrix = PageDefaultMatrixYUp(page);
+      PDPageSetRotate(page, rotate);
+    }
+    line = PageMergeFormat("%.1f %.1f %.1f %.1f %.2f %.2f cm\n", F(defaultMatrix.a), F(defaultMatrix.b),
+                           F(defaultMatrix.c), F(defaultMatrix.d), F(defaultMatrix.h), F(defaultMatrix.v));
+    PageMergeWrite(info, line);
+    prefix += line;
+    line = PageMergeFormat("%.2f %.2f %.2f %.2f re\nW n\n", F(clip.left), F(clip.bottom), F(clip.right - clip.left),
+                           F(clip.top - clip.bottom));
+    PageMergeWrite(info, line);
+    prefix += line;
+    PageMergeWrite(info, PageMergeFormat("/VELM_imposed_2 << /ID /%s %s>> BDC\n", idText, extra));
+    const bool asForm = UseFormXObject(info, page, pageDict);
+    if (!asForm) {
+      info->inlineContent = true;
+    } else {
+      OpenForm(info);
+    }
+    MergeResourceDict(info->merger, resources, &renames);
+    CopyPageContent(info, page, contents, renames);
+    const ASInt32 depth = info->qDepth;
+    if (asForm) {
+      // The form's own content is closed inside the form.
+      for (ASInt32 i = 0; i < depth; ++i) PageMergeWrite(info, "Q % Program was missing this\n");
+      info->qDepth = 0;
+      FinishForm(info, pageDict, clip);
+    }
+    TrackGroup(info, page, pageDict);
+    PageMergeWrite(info, "\nEMC\n");
+    const CosObj annots = CosDictGet(pageDict, atom.Annots);
+    if (info->annotMode != kFieldsNone && CosObjGetType(annots) == CosArray && CosArrayLength(annots) > 0) {
+      // Levels the page left open are closed first, so that the prefix's Q
+      // ends the placement's own q and the annotations get the page's frame.
+      for (; info->qDepth > 0; --info->qDepth) PageMergeWrite(info, "Q % Program was missing this\n");
+      PageMergeWrite(info, prefix);
+      FlattenPrintableAnnotsInImposition(info, page, info->annotMode);
+    }
+    PageMergeWrite(info, "Q\n");
+    for (; info->qDepth > 0; --info->qDepth) PageMergeWrite(info, "Q % Program was missing this\n");
+    PageMergeWrite(info, "\n");
+    PageMergeWrite(info, "\nEMC\n");
+    if (CosObjGetType(renames) == CosDict) CosObjDestroy(renames);
+    renames = CosNewNull();
+    const CosObj stampObj =
+        CosNewString(PDDocGetCosDoc(info->targetDoc), false, stamp, static_cast<ASTArraySize>(std::strlen(stamp)));
+    AddPageInfoToImpositionDict(info->impositionDict, id, stampObj, pageDict);
+    if (result != nullptr) {
+      ZvCabPutAtom(result, "PageID", id);
+      ZvCabPutStringCopy(result, "VELM_ImposeTime", stamp);
+    }
+  } catch (...) {
+    PageMergeCloseForm(info);
+    if (CosObjGetType(renames) == CosDict) CosObjDestroy(renames);
+    PDPageRelease(page);
+    info->chokeFlag = false;
+    throw;
+  }
+  PDPageRelease(page);
+  info->chokeFlag = false;
+}

@@ -1,0 +1,474 @@
+// The page-merge record's life cycle: preparing a new sheet or an existing
+// page, collecting content in a window of one reused temporary file, and
+// finishing: the window becomes the page's content stream, the merged
+// resources and the imposition dictionary go into the page dictionary.
+#include "engine/PageMerge.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/mfutil/MFUtil.h"
+#include "core/mfutil/MfFiles.h"
+#include "engine/ResourceMerge.h"
+#include "pdf/ContentWorkarounds.h"
+#include "pdf/colour/PageMergeSeam.h"
+#include "pdf/CosCopy.h"
+#include "pdf/PageAccess.h"
+#include "pdf/PageContents.h"
+#include "pdf/PdfAtoms.h"
+#include "pdf/StreamEdit.h"
+#include "pdf/docutil/DocUtilities.h"
+
+namespace {
+
+ASErrorCode Registered(ASErrorCode* code, const char* text) {
+  if (*code == 0) *code = ASRegisterErrorString(ErrAlways, text);
+  return *code;
+}
+
+void Tick(SPageMergeInfo* info) {
+  if (info->progress == nullptr || info->progress->setCurrValue == nullptr) return;
+  const ASInt32 now = info->progress->getCurrValue != nullptr ? info->progress->getCurrValue(info->progressData) : 0;
+  info->progress->setCurrValue(now + 1, info->progressData);
+}
+
+// Starts a new content window at the end of the temporary stream (a fresh
+// file once it has grown beyond 1 GiB).
+void StartWindow(SPageMergeInfo* info) {
+  info->outFile = TempStreamReset2(info->tempStream);
+  StartTempStream(info->tempStream);
+  info->outFile = TempStreamGetASFile(info->tempStream);
+}
+
+void SetMerging(SPageMergeInfo* info, PDDoc doc) {
+  info->merger = NewMergeResourceInfo(doc);
+  info->targetDoc = doc;
+  info->compress = false;
+}
+
+bool IsUnitOrZero(double x) { return x == 0.0 || std::fabs(std::fabs(x) - 1.0) <= 0.0001; }
+
+// Writes the lines that bring an existing page's content back to the default
+// graphics state before new content follows it.
+void BalanceExistingPage(SPageMergeInfo* info, PDPage page) {
+  ASInt32 depth = 0;
+  const SZvDoubleMatrix m = GetFinalMatrixForPage(page, &depth);
+  if (depth != 0) {
+    PrefixPageContents(page, "q\n");
+    for (ASInt32 i = 0; i < depth; ++i) PageMergeWrite(info, "\nQ");
+    PageMergeWrite(info, "\n");
+    return;
+  }
+  if (IsIdentityDoubleMatrix(m)) return;
+  if (IsUnitOrZero(m.a) && IsUnitOrZero(m.b) && IsUnitOrZero(m.c) && IsUnitOrZero(m.d)) {
+    const SZvDoubleMatrix inv = DoubleMatrixInvert(m);
+    PageMergeWrite(info, PageMergeFormat("\n%% Fix-up matrix\n%.4f %.4f %.4f %.4f %.2f %.2f cm\n", inv.a + 0.0,
+                                         inv.b + 0.0, inv.c + 0.0, inv.d + 0.0, inv.h + 0.0, inv.v + 0.0));
+    return;
+  }
+  PrefixPageContents(page, "q\n");
+  PageMergeWrite(info, "\nQ\n");
+}
+
+// A common /Group goes on the sheet when every placed page with content had
+// the same one; form XObjects with the same colour space then drop theirs.
+void ApplyCommonGroup(SPageMergeInfo* info, CosObj pageDict) {
+  if (!info->groupSeen || info->pageWithoutGroup || !info->groupsAgree) return;
+  CosDictPut(pageDict, atom.Group, info->firstGroup);
+  const CosObj cs = CosDictGet(info->firstGroup, atom.CS);
+  const CosObj resources = CosDictGet(pageDict, atom.Resources);
+  const CosObj xobjects = CosObjGetType(resources) == CosDict ? CosDictGet(resources, atom.XObject) : CosNewNull();
+  if (CosObjGetType(xobjects) != CosDict) return;
+  std::vector<CosObj> forms;
+  CosObjEnum(
+      xobjects,
+      [](CosObj, CosObj value, void* data) -> ASBool {
+        static_cast<std::vector<CosObj>*>(data)->push_back(value);
+        return true;
+      },
+      &forms);
+  for (CosObj form : forms) {
+    if (CosObjGetType(form) != CosStream) continue;
+    const CosObj dict = CosStreamDict(form);
+    const CosObj subtype = CosDictGet(dict, atom.Subtype);
+    if (CosObjGetType(subtype) != CosName || CosNameValue(subtype) != atom.Form) continue;
+    const CosObj group = CosDictGet(dict, atom.Group);
+    if (CosObjGetType(group) != CosDict || !CosDictKnown(group, atom.CS)) continue;
+    if (CosObjContentsEqual(CosDictGet(group, atom.CS), cs)) CosDictRemove(dict, atom.Group);
+  }
+}
+
+void FinishCommon(SPageMergeInfo* info) {
+  Tick(info);
+  DestroyMergeResourceInfo(info->merger);
+  info->merger = nullptr;
+  Tick(info);
+  info->targetPage = nullptr;
+  info->state = kPageMergeIdle;
+}
+
+}  // namespace
+
+ASErrorCode PageMergeErrorOutOfOrder() {
+  static ASErrorCode code = 0;
+  return Registered(&code, "Internal error - page merge routines called out of order");
+}
+ASErrorCode PageMergeErrorNegativePage() {
+  static ASErrorCode code = 0;
+  return Registered(&code, "Internal error - attempt to merge page with negative page number");
+}
+ASErrorCode PageMergeErrorBeyondLast() {
+  static ASErrorCode code = 0;
+  return Registered(&code, "Internal error - attempt to merge a page beyond the last");
+}
+
+std::string PageMergeFormat(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  va_end(args);
+  // A matrix never prints "-0": a negative zero becomes plain zero.
+  std::string clean;
+  clean.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '-' && (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\n' || text[i - 1] == '[')) {
+      std::size_t j = i + 1;
+      while (j < text.size() && (text[j] == '0' || text[j] == '.')) ++j;
+      const bool allZero = j > i + 1 && (j == text.size() || text[j] == ' ' || text[j] == '\n' || text[j] == ']');
+      if (allZero) continue;
+    }
+    clean.push_back(text[i]);
+  }
+  return clean;
+}
+
+void PageMergeCheckState(SPageMergeInfo* info, ASInt32 state) {
+  if (info == nullptr || info->state != state) ASRaise(PageMergeErrorOutOfOrder());
+}
+
+void PageMergeWrite(SPageMergeInfo* info, const std::string& text) {
+  if (!text.empty()) ASFileWriteWithException(info->outFile, text.data(), static_cast<ASTArraySize>(text.size()));
+}
+
+CosObj PageMergeStreamFromWindow(SPageMergeInfo* info, SGenFileInfo* stream) {
+  ASFile file = TempStreamGetASFile(stream);
+  const ASInt64 length = TempStreamLength(stream);
+  if (length > 0x7FFFFFFF) RaiseMFUtilException(genExceptionCantWrite);
+  ASFileSetPos(file, TempStreamStartPos(stream));
+  ASStm section = ASFileStmRdOpen(file, 0);
+  struct Closer {
+    ASStm stm;
+    ~Closer() { ASStmClose(stm); }
+  } closer{section};
+  const CosObj attributes = info->compress ? CopyObjAsDirect(info->streamAttributes) : CosNewNull();
+  const CosObj result = CosNewStream(PDDocGetCosDoc(info->targetDoc), true, section, kCosStreamCurrentPos, false,
+                                     attributes, CosNewNull(), static_cast<ASInt32>(length));
+  // Later writes go on at the end of the file.
+  ASFileSetPos(file, ASFileGetEOF(file));
+  return result;
+}
+
+void PageMergeCloseForm(SPageMergeInfo* info) {
+  if (!info->formFlag) return;
+  // The form's temporary file is kept for the next form of this record.
+  if (info->spareTempStream != nullptr) DestroyTempFile(info->spareTempStream);
+  info->spareTempStream = info->tempStream;
+  DestroyMergeResourceInfo(info->merger);
+  info->tempStream = info->savedTempStream;
+  info->outFile = info->savedOutFile;
+  info->merger = info->savedMerger;
+  info->savedTempStream = nullptr;
+  info->savedOutFile = nullptr;
+  info->savedMerger = nullptr;
+  info->formFlag = false;
+}
+
+const char* PageMergeAllSepsName(SPageMergeInfo* info) {
+  PageMergeCheckState(info, kPageMergeMerging);
+  const CosObj space = AllSeparationColourSpace(PDDocGetCosDoc(info->targetDoc));
+  return MergeSingleResource(info->merger, "ColorSpace", nullptr, space);
+}
+
+SPageMergeInfo* NewPageMergeInfo() {
+  InitGlobalAtomTable();
+  // Colour strings reach the sheet's all-separations colour space through here.
+  SetPageMergeAllSepsNameProc(PageMergeAllSepsName);
+  PageMergeErrorOutOfOrder();
+  PageMergeErrorNegativePage();
+  PageMergeErrorBeyondLast();
+  auto info = std::make_unique<SPageMergeInfo>();
+  info->tempStream = NewTempFile();
+  info->outFile = TempStreamGetASFile(info->tempStream);
+  info->firstGroup = CosNewNull();
+  info->impositionDict = CosNewNull();
+  info->streamAttributes = CosNewNull();
+  return info.release();
+}
+
+void DestroyPageMergeInfo(SPageMergeInfo* info) {
+  if (info == nullptr) return;
+  PageMergeCloseForm(info);
+  DestroyMergeResourceInfo(info->merger);
+  if (info->tempStream != nullptr) DestroyTempFile(info->tempStream);
+  if (info->spareTempStream != nullptr) DestroyTempFile(info->spareTempStream);
+  delete info;
+}
+
+void PrepareForMergeToNewPage(SPageMergeInfo* info, PDDoc doc) {
+  PageMergeCheckState(info, kPageMergeIdle);
+  SetMerging(info, doc);
+  info->state = kPageMergeMerging;
+  info->targetPage = nullptr;
+  StartWindow(info);
+  info->impositionDict = CosNewDict(PDDocGetCosDoc(doc), false, 10);
+  info->groupSeen = false;
+  info->pageWithoutGroup = false;
+  info->groupsAgree = true;
+  info->firstGroup = CosNewNull();
+  Tick(info);
+}
+
+void PrepareForMergeToExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page, ASBool underneath) {
+  PageMergeCheckState(info, kPageMergeIdle);
+  SetMerging(info, doc);
+  info->targetPage = page;
+  info->underneath = underneath;
+  info->state = kPageMergeMerging;
+  const CosObj pageDict = PDPageGetCosObj(page);
+  if (CosDictKnown(pageDict, atom.Contents)) info->inlineContent = true;
+  StartWindow(info);
+  const CosObj existing = CosDictGet(pageDict, ASAtomFromString("VELM_imposed_1"));
+  info->impositionDict =
+      CosObjGetType(existing) == CosDict ? existing : CosNewDict(PDDocGetCosDoc(doc), false, 10);
+  const CosObj resources = FindInheritedPageObject(pageDict, atom.Resources);
+  if (CosObjGetType(resources) == CosDict) {
+    CosObj renames;
+    MergeResourceDict(info->merger, resources, &renames);
+    if (CosObjGetType(renames) == CosDict) CosObjDestroy(renames);
+  }
+  if (!underneath) BalanceExistingPage(info, page);
+  info->groupSeen = true;
+  info->pageWithoutGroup = true;
+  Tick(info);
+}
+
+void WriteStringToMergedPage(SPageMergeInfo* info, const char* text) {
+  PageMergeCheckState(info, kPageMergeMerging);
+  if (text != nullptr) PageMergeWrite(info, text);
+}
+
+void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixedRect& mediaBox) {
+  PageMergeCheckState(info, kPageMergeMerging);
+  EndTempStream(info->tempStream);
+  const CosObj stream = PageMergeStreamFromWindow(info, info->tempStream);
+  Tick(info);
+  PDPage page = ZvPDDocCreatePage(info->targetDoc, afterPage, mediaBox);
+  try {
+    Tick(info);
+    const CosObj pageDict = PDPageGetCosObj(page);
+    CosDictPut(pageDict, atom.Contents, stream);
+    CosDictPut(pageDict, atom.Resources, MergeResultResourceDict(info->merger));
+    ForceIgnoreInheritedPageObjects(page);
+    ApplyCommonGroup(info, pageDict);
+    CosDictPut(pageDict, ASAtomFromString("VELM_imposed_1"), info->impositionDict);
+    if (info->tr2Seen && info->tr2FixMode) FixTr2InPage(page, true);
+    PDPageNotifyContentsDidChange(page);
+  } catch (...) {
+    PDPageRelease(page);
+    throw;
+  }
+  PDPageRelease(page);
+  FinishCommon(info);
+}
+
+void FinishMergeToExistingPage(SPageMergeInfo* info) {
+  PageMergeCheckState(info, kPageMergeMerging);
+  if (info->targetPage == nullptr) ASRaise(PageMergeErrorOutOfOrder());
+  EndTempStream(info->tempStream);
+  const CosObj stream = PageMergeStreamFromWindow(info, info->tempStream);
+  Tick(info);
+  Tick(info);
+  PDPage page = info->targetPage;
+  const CosObj pageDict = PDPageGetCosObj(page);
+  const CosObj old = FindInheritedPageObject(pageDict, atom.Contents);
+  const CosDoc cos = PDDocGetCosDoc(info->targetDoc);
+  CosObj contents = stream;
+  if (CosObjGetType(old) == CosArray) {
+    // The page gets its own direct array, so a shared array stays untouched.
+    contents = CopyArray(old, true);
+    if (info->underneath) {
+      CosArrayInsert(contents, 0, stream);
+    } else {
+      CosArrayInsert(contents, CosArrayLength(contents), stream);
+    }
+  } else if (CosObjGetType(old) == CosStream) {
+    contents = CosNewArray(cos, false, 2);
+    CosArrayPut(contents, 0, info->underneath ? stream : old);
+    CosArrayPut(contents, 1, info->underneath ? old : stream);
+  }
+  CosDictPut(pageDict, atom.Contents, contents);
+  CosDictPut(pageDict, atom.Resources, MergeResultResourceDict(info->merger));
+  CosDictPut(pageDict, ASAtomFromString("VELM_imposed_1"), info->impositionDict);
+  if (info->tr2Seen && info->tr2FixMode) FixTr2InPage(page, true);
+  PDPageNotifyContentsDidChange(page);
+  FinishCommon(info);
+}
+
+void PageMergeSetProgressMonitor(SPageMergeInfo* info, ASProgressMonitor monitor, void* data) {
+  info->progress = monitor;
+  info->progressData = data;
+}
+
+void SetMergePageBleedChoke(SPageMergeInfo* info, const ASFixedRect& choke) {
+  info->choke = choke;
+  info->chokeFlag = true;
+}
+
+void PageMergeSetZipCompression(SPageMergeInfo* info) {
+  const PDDoc doc = PageMergeGetTargetPDDoc(info);
+  const CosObj attributes = CosNewDict(PDDocGetCosDoc(doc), false, 1);
+  CosDictPut(attributes, atom.Filter, CosNewName(PDDocGetCosDoc(doc), false, atom.FlateDecode));
+  info->streamAttributes = attributes;
+  info->compress = true;
+}
+
+void SetDefaultPageMergeCompression(SPageMergeInfo* info) { PageMergeSetZipCompression(info); }
+
+void PageMergeSetAnnotMerge(SPageMergeInfo* info, EFieldsWhich mode) { info->annotMode = mode; }
+void PageMergeSet2TrFixMode(SPageMergeInfo* info, ASBool mode) { info->tr2FixMode = mode; }
+
+void PageMergeSetExtraRotation(SPageMergeInfo* info, ASInt32 degrees) {
+  if (degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270) info->extraRotation = degrees;
+}
+
+void PageMergeAddExtraRotation(SPageMergeInfo* info, ASInt32 degrees) {
+  if (degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270)
+    info->extraRotation = (info->extraRotation + degrees) % 360;
+}
+
+namespace {
+
+// True when the text is a sequence of "/Key value" pairs whose values are
+// names, numbers, booleans or balanced literal strings: nothing that could
+// close the property dictionary or add operators.
+bool IsPropertyPairs(const char* text) {
+  const char* p = text;
+  auto skipWhite = [&p] {
+    while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
+  };
+  auto name = [&p]() -> bool {
+    if (*p != '/') return false;
+    ++p;
+    const char* s = p;
+    while (*p != '\0' && std::strchr(" \n\r\t()<>[]{}/%", *p) == nullptr) ++p;
+    return p > s;
+  };
+  for (;;) {
+    skipWhite();
+    if (*p == '\0') return true;
+    if (!name()) return false;
+    skipWhite();
+    if (*p == '/') {
+      if (!name()) return false;
+    } else if (*p == '(') {
+      int depth = 0;
+      do {
+        if (*p == '\0') return false;
+        if (*p == '\\') {
+          if (p[1] == '\0') return false;
+          p += 2;
+          continue;
+        }
+        if (*p == '(') ++depth;
+        if (*p == ')') --depth;
+        ++p;
+      } while (depth > 0);
+    } else if (std::strncmp(p, "true", 4) == 0 || std::strncmp(p, "false", 5) == 0) {
+      p += *p == 't' ? 4 : 5;
+    } else {
+      const char* s = p;
+      while ((*p >= '0' && *p <= '9') || *p == '.' || *p == '-' || *p == '+') ++p;
+      if (p == s) return false;
+    }
+    if (*p != '\0' && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t') return false;
+  }
+}
+
+}  // namespace
+
+ASErrorCode PageMergeErrorBadExtra() {
+  static ASErrorCode code = 0;
+  return Registered(&code, "Internal error - marked-content extra text is not a list of key and value pairs");
+}
+
+void PageMergeSetBDCExtra(SPageMergeInfo* info, const char* text) {
+  info->bdcExtra.clear();
+  info->hasBdcExtra = false;
+  if (text == nullptr) return;
+  if (!IsPropertyPairs(text)) ASRaise(PageMergeErrorBadExtra());
+  info->bdcExtra = text;
+  info->hasBdcExtra = true;
+}
+
+const char* PageMergeGetBDCExtra(SPageMergeInfo* info) { return info->hasBdcExtra ? info->bdcExtra.c_str() : nullptr; }
+
+PDPage PageMergeGetTargetPDPage(SPageMergeInfo* info) {
+  PageMergeCheckState(info, kPageMergeMerging);
+  return info->targetPage;
+}
+PDDoc PageMergeGetTargetPDDoc(SPageMergeInfo* info) {
+  PageMergeCheckState(info, kPageMergeMerging);
+  return info->targetDoc;
+}
+SMergeResourceInfo* PageMergeGetMergeResourceInfo(SPageMergeInfo* info) {
+  PageMergeCheckState(info, kPageMergeMerging);
+  return info->merger;
+}
+
+SZvDoubleMatrix GetFinalMatrixForPage(PDPage page, ASInt32* depth) {
+  InitGlobalAtomTable();
+  struct Walk {
+    SZvDoubleMatrix stack[32];
+    int level = 0;
+    bool drewAtTop = false;
+  } walk;
+  walk.stack[0] = MakeIdentityDoubleMatrix();
+  PageStreamEditInfoPtr editor(NewPageStreamEditInfo(true));
+  PageStreamEdit(
+      editor.get(), page, nullptr,
+      [](void* data, PDPage, char* buffer, ASInt32* length, ASInt32, char* opText, EPDFVerb) -> ASBool {
+        Walk& w = *static_cast<Walk*>(data);
+        const std::string op(opText != nullptr ? opText : "");
+        if (op == "q") {
+          if (w.level <= 30) {
+            w.stack[w.level + 1] = w.stack[w.level];
+            ++w.level;
+          }
+        } else if (op == "Q") {
+          if (w.level > 0) --w.level;
+        } else if (op == "cm") {
+          double n[6] = {0, 0, 0, 0, 0, 0};
+          // The buffer holds the whole statement; the numbers come first.
+          const std::string text(buffer, static_cast<std::size_t>(*length));
+          if (std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) == 6) {
+            const SZvDoubleMatrix m = DoubleMatrixFromFloat(n[0], n[1], n[2], n[3], n[4], n[5]);
+            w.stack[w.level] = DoubleMatrixMultiply(m, w.stack[w.level]);
+          }
+        } else if (op.empty() || op == "BMC" || op == "BDC" || op == "EMC" || op == "MP" || op == "DP" || op == "Do" ||
+                   op == "EI") {
+        } else if (w.level == 0) {
+          w.drewAtTop = true;
+        }
+        return false;
+      },
+      &walk);
+  *depth = (walk.level == 0 && !walk.drewAtTop) ? 0 : walk.level + 1;
+  return walk.stack[walk.level];
+}

@@ -1,0 +1,140 @@
+// The page-merge record: the writer of imposed sheets. One record builds one
+// target page at a time (a new sheet appended to the document, or an existing
+// page receiving more content): prepare, place pages and write marks, finish.
+// Placing pages, the imposition dictionary and annotation flattening are in
+// MergePage.cpp, ImpositionDict.cpp and AnnotFlatten.cpp.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "host/api/HostCalls.h"
+#include "pdf/Matrices.h"
+
+struct SMergeResourceInfo;
+struct SGenFileInfo;
+struct SZvCab;
+
+// Which annotations are flattened into a sheet.
+enum EFieldsWhich : ASInt32 { kFieldsOnlyForms = 0, kFieldsExceptForms = 1, kFieldsAndForms = 2, kFieldsNone = 3 };
+
+inline constexpr ASInt32 kPageMergeIdle = 42;
+inline constexpr ASInt32 kPageMergeMerging = 84;
+
+struct SPageMergeInfo {
+  ASInt32 state = kPageMergeIdle;
+  SMergeResourceInfo* merger = nullptr;      // the sheet's, or a form XObject's while one is written
+  PDDoc targetDoc = nullptr;                 // the sheet's document; also where placed pages come from
+  SGenFileInfo* tempStream = nullptr;        // receives the content text; reused from sheet to sheet
+  ASFile outFile = nullptr;                  // the temporary stream's file
+  ASInt32 qDepth = 0;                        // q minus Q in the statements copied from the page in hand
+  ASBool formFlag = false;                   // a form XObject is being written
+  ASFile savedOutFile = nullptr;             // the sheet's, while a form XObject is written
+  SGenFileInfo* savedTempStream = nullptr;
+  SMergeResourceInfo* savedMerger = nullptr;
+  ASBool inlineContent = false;              // content has been merged inline into a sheet of this record
+  ASBool groupSeen = false;
+  ASBool pageWithoutGroup = false;
+  ASBool groupsAgree = true;
+  CosObj firstGroup{};
+  CosObj impositionDict{};
+  PDPage targetPage = nullptr;               // null for a new sheet
+  ASBool compress = false;
+  CosObj streamAttributes{};                 // direct << /Filter /FlateDecode >>
+  ASProgressMonitor progress = nullptr;
+  void* progressData = nullptr;
+  ASBool chokeFlag = false;                  // the choke applies to the next MergePage
+  ASFixedRect choke{};                       // left, top, right, bottom beyond the trim box; negative: no limit
+  EFieldsWhich annotMode = kFieldsNone;
+  ASInt32 extraRotation = 0;
+  ASBool tr2Seen = false;
+  ASBool tr2FixMode = false;
+  std::string bdcExtra;                      // text inside the placed-page marks' property dictionaries
+  bool hasBdcExtra = false;
+  ASBool underneath = false;                 // existing page: new content goes in front of the old
+  SGenFileInfo* spareTempStream = nullptr;   // a form's temporary stream kept for the next form
+};
+
+// ---- Life cycle
+// A new idle record with its temporary stream. Never null.
+SPageMergeInfo* NewPageMergeInfo();
+// Closes any form in progress and frees the record; null is ignored.
+void DestroyPageMergeInfo(SPageMergeInfo* info);
+struct PageMergeInfoDeleter {
+  void operator()(SPageMergeInfo* i) const { DestroyPageMergeInfo(i); }
+};
+using PageMergeInfoPtr = std::unique_ptr<SPageMergeInfo, PageMergeInfoDeleter>;
+
+// Idle to merging for a new sheet of the document.
+void PrepareForMergeToNewPage(SPageMergeInfo* info, PDDoc doc);
+// Idle to merging for adding content to the page (in front of the old content
+// when underneath is set; otherwise the old content is balanced first).
+void PrepareForMergeToExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page, ASBool underneath);
+// Places page `index` of the target document with the placement matrix;
+// the optional cabinet receives "PageID" and "VELM_ImposeTime".
+void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix, SZvCab* result);
+// Appends the text to the content being written.
+void WriteStringToMergedPage(SPageMergeInfo* info, const char* text);
+// Creates the sheet after page index afterPage with the media box; back to idle.
+void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixedRect& mediaBox);
+// Stores the content on the target page; back to idle.
+void FinishMergeToExistingPage(SPageMergeInfo* info);
+
+// ---- Options
+void PageMergeSetProgressMonitor(SPageMergeInfo* info, ASProgressMonitor monitor, void* data);
+// The choke applies to the next MergePage only.
+void SetMergePageBleedChoke(SPageMergeInfo* info, const ASFixedRect& choke);
+// Merging only: the sheet's content stream is Flate-compressed (ask after each prepare).
+void PageMergeSetZipCompression(SPageMergeInfo* info);
+void SetDefaultPageMergeCompression(SPageMergeInfo* info);
+void PageMergeSetAnnotMerge(SPageMergeInfo* info, EFieldsWhich mode);
+void PageMergeSet2TrFixMode(SPageMergeInfo* info, ASBool mode);
+// Only 0, 90, 180 and 270 are taken.
+void PageMergeSetExtraRotation(SPageMergeInfo* info, ASInt32 degrees);
+void PageMergeAddExtraRotation(SPageMergeInfo* info, ASInt32 degrees);
+// Stores a copy of the text (null: none). The text goes inside a property
+// dictionary, so it must be a sequence of "/Key value" pairs of names,
+// numbers and strings; any other text raises the bad-extra error.
+void PageMergeSetBDCExtra(SPageMergeInfo* info, const char* text);
+const char* PageMergeGetBDCExtra(SPageMergeInfo* info);
+
+// ---- Queries (merging only; otherwise the out-of-order error)
+PDPage PageMergeGetTargetPDPage(SPageMergeInfo* info);
+PDDoc PageMergeGetTargetPDDoc(SPageMergeInfo* info);
+SMergeResourceInfo* PageMergeGetMergeResourceInfo(SPageMergeInfo* info);
+
+// ---- Page operations
+// The page's default matrix with y up: the host's matrix (display space, y
+// down from the top of the crop box as shown) followed by a flip, so that it
+// maps the crop box, turned by /Rotate, to start at the origin.
+ASFixedMatrix PageDefaultMatrixYUp(PDPage page);
+// True when the key (a Default colour space) would conflict if the page were
+// merged inline: the sheet's and the page's values differ, or only the sheet
+// has it, or only the page has it and content was already merged inline.
+bool ResourceClash(CosObj pageColorSpaces, CosObj sheetColorSpaces, ASAtom key, ASBool inlineContent);
+// The matrix in force at the end of the page's content, and in *depth the
+// number of graphics-state levels to close after it (0 when balanced and
+// nothing drawn at the top level outside q ... Q).
+SZvDoubleMatrix GetFinalMatrixForPage(PDPage page, ASInt32* depth);
+
+// Merging only: adds the document's all-separations colour space to the
+// sheet's /ColorSpace resources and answers its name there. Colour strings
+// with a page-merge record call it through the colour module's seam.
+const char* PageMergeAllSepsName(SPageMergeInfo* info);
+
+// ---- Errors (registered on first use)
+ASErrorCode PageMergeErrorOutOfOrder();
+ASErrorCode PageMergeErrorNegativePage();
+ASErrorCode PageMergeErrorBeyondLast();
+// Raised when the marked-content extra text is not a list of key and value pairs.
+ASErrorCode PageMergeErrorBadExtra();
+
+// ---- Internal to the engine
+void PageMergeCheckState(SPageMergeInfo* info, ASInt32 state);
+// Writes bytes to the current output file.
+void PageMergeWrite(SPageMergeInfo* info, const std::string& text);
+// Closes a form XObject in progress: the sheet's stream and merger come back.
+void PageMergeCloseForm(SPageMergeInfo* info);
+// A new indirect stream from the current content window (compressed when asked).
+CosObj PageMergeStreamFromWindow(SPageMergeInfo* info, SGenFileInfo* stream);
+// printf into a std::string.
+std::string PageMergeFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

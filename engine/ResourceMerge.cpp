@@ -1,0 +1,422 @@
+// Resource merging for imposed sheets: one result dictionary per sheet (or
+// per form XObject being written), clashing names renamed "Z%d", statements
+// rewritten to the new names, minimal resources for forms that borrow their
+// page's resources.
+#include "engine/ResourceMerge.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "pdf/ContentTokens.h"
+#include "pdf/ContentWorkarounds.h"
+#include "pdf/CosCopy.h"
+#include "pdf/PageAccess.h"
+#include "pdf/PdfAtoms.h"
+#include "pdf/StreamEdit.h"
+
+bool gApplyOPIFix = false;
+
+namespace {
+
+struct Entry {
+  CosObj key;
+  CosObj value;
+};
+
+// The entries of a dictionary in the host's enumeration order.
+std::vector<Entry> Entries(CosObj dict) {
+  std::vector<Entry> entries;
+  if (CosObjGetType(dict) != CosDict) return entries;
+  CosObjEnum(
+      dict,
+      [](CosObj key, CosObj value, void* data) -> ASBool {
+        static_cast<std::vector<Entry>*>(data)->push_back({key, value});
+        return true;
+      },
+      &entries);
+  return entries;
+}
+
+CosDoc TargetCos(SMergeResourceInfo* merger) { return PDDocGetCosDoc(merger->targetDoc); }
+
+bool IsWhite(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+bool IsDelimiter(char c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+         c == '%';
+}
+
+struct Token {
+  const char* start;
+  const char* end;
+  bool isName;
+};
+
+// The operand tokens of [p, end): names, numbers and other words, strings,
+// brackets. Stops before a token that begins with 'I' when stopAtI is set.
+std::vector<Token> Tokens(const char* p, const char* end, bool stopAtI) {
+  std::vector<Token> tokens;
+  while (p < end) {
+    const char c = *p;
+    if (IsWhite(c)) {
+      ++p;
+    } else if (c == '%') {
+      while (p < end && *p != '\n' && *p != '\r') ++p;
+    } else if (c == '/') {
+      const char* s = p++;
+      while (p < end && !IsWhite(*p) && !IsDelimiter(*p)) ++p;
+      tokens.push_back({s, p, true});
+    } else if (c == '(') {
+      const char* s = p++;
+      int depth = 1;
+      while (p < end && depth > 0) {
+        if (*p == '\\') {
+          p += (p + 1 < end) ? 2 : 1;
+          continue;
+        }
+        if (*p == '(') ++depth;
+        if (*p == ')') --depth;
+        ++p;
+      }
+      tokens.push_back({s, p, false});
+    } else if (c == '<' || c == '>') {
+      const char* s = p;
+      if (p + 1 < end && p[1] == c) {
+        p += 2;
+      } else if (c == '<') {
+        while (p < end && *p != '>') ++p;
+        if (p < end) ++p;
+      } else {
+        ++p;
+      }
+      tokens.push_back({s, p, false});
+    } else if (IsDelimiter(c)) {
+      tokens.push_back({p, p + 1, false});
+      ++p;
+    } else {
+      if (stopAtI && c == 'I') break;
+      const char* s = p;
+      while (p < end && !IsWhite(*p) && !IsDelimiter(*p)) ++p;
+      tokens.push_back({s, p, false});
+    }
+  }
+  return tokens;
+}
+
+bool TokenIs(const Token& t, const char* text) {
+  const std::size_t n = std::strlen(text);
+  return static_cast<std::size_t>(t.end - t.start) == n && std::memcmp(t.start, text, n) == 0;
+}
+
+// Puts an entry into the rename dictionary, making it and its category's
+// dictionary when missing.
+void RecordRename(SMergeResourceInfo* merger, ASAtom oldName, ASAtom newName) {
+  const CosDoc cos = TargetCos(merger);
+  if (CosObjGetType(merger->renames) != CosDict) merger->renames = CosNewDict(cos, true, 10);
+  CosObj category = CosDictGet(merger->renames, merger->category);
+  if (CosObjGetType(category) != CosDict) {
+    category = CosNewDict(cos, true, 10);
+    CosDictPut(merger->renames, merger->category, category);
+  }
+  CosDictPut(category, oldName, CosNewName(cos, false, newName));
+}
+
+// The result's key holding the very same object, or null.
+ASAtom FindSameObject(CosObj dict, CosObj object) {
+  for (const Entry& e : Entries(dict))
+    if (CosObjEqual(e.value, object)) return CosNameValue(e.key);
+  return ASAtomNull;
+}
+
+void MergeCategoryDict(SMergeResourceInfo* merger, CosObj target, CosObj source) {
+  merger->categoryDict = target;
+  for (const Entry& e : Entries(source)) {
+    const ASAtom name = CosNameValue(e.key);
+    const CosObj existing = CosDictGet(target, name);
+    if (CosObjGetType(existing) == CosNull) {
+      CosDictPut(target, name, CopyObjIfDirect(e.value));
+      continue;
+    }
+    if (CosObjEqual(existing, e.value)) continue;
+    merger->sought = e.value;
+    ASAtom newName = FindSameObject(target, e.value);
+    if (newName != ASAtomNull) {
+      merger->foundName = ASAtomGetString(newName);
+    } else {
+      newName = ASAtomFromString(CreateUniqueKeyString(target, &merger->nameCounter).c_str());
+    }
+    RecordRename(merger, name, newName);
+    if (!CosObjEqual(CosDictGet(target, newName), e.value)) CosDictPut(target, newName, CopyObjIfDirect(e.value));
+  }
+}
+
+void MergeCategoryArray(CosObj target, CosObj source) {
+  const ASTArraySize n = CosArrayLength(source);
+  for (ASTArraySize i = n; i-- > 0;) {
+    const CosObj element = CosArrayGet(source, i);
+    bool held = false;
+    const ASTArraySize m = CosArrayLength(target);
+    for (ASTArraySize j = 0; j < m && !held; ++j) held = CosObjContentsEqual(CosArrayGet(target, j), element);
+    if (!held) CosArrayInsert(target, CosArrayLength(target), CopyObjIfDirect(element));
+  }
+}
+
+bool IsForm(CosObj xobject) {
+  if (CosObjGetType(xobject) != CosStream) return false;
+  const CosObj subtype = CosDictGet(CosStreamDict(xobject), atom.Subtype);
+  return CosObjGetType(subtype) == CosName && CosNameValue(subtype) == atom.Form;
+}
+
+// Every statement of a form's content, read only.
+template <class F>
+void WalkForm(CosObj form, F&& visit) {
+  PageStreamEditInfoPtr editor(NewPageStreamEditInfo(true));
+  CosObj stream = form;
+  PageStreamEdit(
+      editor.get(), nullptr, &stream,
+      [](void* data, PDPage, char* buffer, ASInt32* length, ASInt32, char* opText, EPDFVerb) -> ASBool {
+        (*static_cast<F*>(data))(buffer, *length, opText);
+        return false;
+      },
+      &visit);
+}
+
+}  // namespace
+
+SMergeResourceInfo* NewMergeResourceInfo(PDDoc doc) {
+  InitGlobalAtomTable();
+  auto merger = std::make_unique<SMergeResourceInfo>();
+  merger->targetDoc = doc;
+  merger->result = CosNewDict(PDDocGetCosDoc(doc), true, 10);
+  merger->renames = CosNewNull();
+  return merger.release();
+}
+
+void DestroyMergeResourceInfo(SMergeResourceInfo* merger) {
+  if (merger == nullptr) return;
+  if (!merger->handedOut && CosObjGetType(merger->result) != CosNull) CosObjDestroy(merger->result);
+  DestroyElementSeenTable(merger->opiTable);
+  delete merger;
+}
+
+CosObj MergeResultResourceDict(SMergeResourceInfo* merger) {
+  merger->handedOut = true;
+  return merger->result;
+}
+
+void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* renames) {
+  merger->source = source;
+  merger->renames = CosNewNull();
+  for (const Entry& e : Entries(source)) {
+    merger->category = CosNameValue(e.key);
+    CosObj value = e.value;
+    if (merger->category == atom.XObject && CosObjGetType(value) == CosDict) {
+      for (const Entry& x : Entries(value))
+        if (IsForm(x.value) && DoesSubstreamNeedResources(x.value)) SubstreamGenerateMinimalResources(x.value, source);
+      if (gApplyOPIFix) {
+        if (merger->opiTable == nullptr) merger->opiTable = NewElementSeenTableWithExtra(2);
+        if (XObjectResourcesIncludesOPIWithFonts(merger->opiTable, value))
+          value = CloneXObjectResourcesForOPIBug(merger->opiTable, value);
+      }
+    }
+    const CosObj existing = CosDictGet(merger->result, merger->category);
+    const CosType type = CosObjGetType(value);
+    if (CosObjGetType(existing) == CosNull) {
+      if (type == CosDict) {
+        const CosObj dict = CosNewDict(TargetCos(merger), CosObjIsIndirect(value), 25);
+        for (const Entry& c : Entries(value)) CosDictPut(dict, CosNameValue(c.key), CopyObjIfDirect(c.value));
+        CosDictPut(merger->result, merger->category, dict);
+      } else if (type == CosArray) {
+        const ASTArraySize n = CosArrayLength(value);
+        const CosObj array = CosNewArray(TargetCos(merger), CosObjIsIndirect(value), n);
+        for (ASTArraySize i = 0; i < n; ++i) CosArrayPut(array, i, CopyObjIfDirect(CosArrayGet(value, i)));
+        CosDictPut(merger->result, merger->category, array);
+      } else {
+        CosDictPut(merger->result, merger->category, CopyObjIfDirect(value));
+      }
+      continue;
+    }
+    if (CosObjGetType(existing) != type) continue;
+    if (type == CosDict) MergeCategoryDict(merger, existing, value);
+    if (type == CosArray) MergeCategoryArray(existing, value);
+  }
+  *renames = merger->renames;
+}
+
+const char* MergeSingleResource(SMergeResourceInfo* merger, const char* category, const char* wanted, CosObj object) {
+  const CosDoc cos = TargetCos(merger);
+  const ASAtom name = ASAtomFromString(wanted != nullptr ? wanted : "Q");
+  const CosObj inner = CosNewDict(cos, false, 1);
+  CosDictPut(inner, name, object);
+  const CosObj outer = CosNewDict(cos, false, 1);
+  CosDictPut(outer, ASAtomFromString(category), inner);
+  CosObj renames;
+  MergeResourceDict(merger, outer, &renames);
+  // The wrappers go; the object itself stays where the merge put it.
+  CosDictRemove(inner, name);
+  CosObjDestroy(outer);
+  ASAtom answer = name;
+  if (CosObjGetType(renames) == CosDict) {
+    const CosObj names = CosDictGet(renames, ASAtomFromString(category));
+    const CosObj renamed = CosObjGetType(names) == CosDict ? CosDictGet(names, name) : CosNewNull();
+    if (CosObjGetType(renamed) == CosName) answer = CosNameValue(renamed);
+    CosObjDestroy(renames);
+    merger->renames = CosNewNull();
+  }
+  return ASAtomGetString(answer);
+}
+
+void MergeResourceProcSet(SMergeResourceInfo* merger, const char* procSet) {
+  const CosDoc cos = TargetCos(merger);
+  const CosObj name = CosNewName(cos, false, ASAtomFromString(procSet));
+  CosObj array = CosDictGet(merger->result, atom.ProcSet);
+  if (CosObjGetType(array) != CosArray) {
+    array = CosNewArray(cos, false, 1);
+    CosArrayInsert(array, 0, name);
+    CosDictPut(merger->result, atom.ProcSet, array);
+    return;
+  }
+  const ASTArraySize n = CosArrayLength(array);
+  for (ASTArraySize i = 0; i < n; ++i)
+    if (CosObjContentsEqual(CosArrayGet(array, i), name)) return;
+  CosArrayInsert(array, n, name);
+}
+
+bool StatementIsResource(const char* start, const char* end, const char* opText, ASAtom* category, ASAtom* name,
+                         std::string* nameCopy, const char** nameStart, const char** nameEnd) {
+  if (opText == nullptr || std::strlen(opText) < 2) return false;
+  const std::string op(opText);
+  const char* operandsEnd = (opText >= start && opText <= end) ? opText : end;
+  const Token* chosen = nullptr;
+  const char* categoryText = nullptr;
+  std::vector<Token> tokens;
+  if (op == "ID" || op == "EI") {
+    tokens = Tokens(start, end, true);
+    for (std::size_t i = 0; i + 1 < tokens.size() && chosen == nullptr; ++i)
+      if (tokens[i].isName && (TokenIs(tokens[i], "/CS") || TokenIs(tokens[i], "/ColorSpace")) && tokens[i + 1].isName)
+        chosen = &tokens[i + 1];
+    // /CS is preferred over /ColorSpace when both are given.
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
+      if (TokenIs(tokens[i], "/CS") && tokens[i + 1].isName) chosen = &tokens[i + 1];
+    categoryText = "ColorSpace";
+  } else {
+    tokens = Tokens(start, operandsEnd, false);
+    if (tokens.empty()) return false;
+    if (op == "Tf" || op == "cs" || op == "CS" || op == "gs" || op == "sh" || op == "Do") {
+      if (tokens[0].isName) chosen = &tokens[0];
+      categoryText = op == "Tf"   ? "Font"
+                     : op == "gs" ? "ExtGState"
+                     : op == "sh" ? "Shading"
+                     : op == "Do" ? "XObject"
+                                  : "ColorSpace";
+    } else if (op == "BDC" || op == "DP") {
+      if (tokens.size() >= 2 && tokens[0].isName && tokens[1].isName) chosen = &tokens[1];
+      categoryText = "Properties";
+    } else if (op == "scn" || op == "SCN") {
+      if (tokens.back().isName) chosen = &tokens.back();
+      categoryText = "Pattern";
+    }
+  }
+  if (chosen == nullptr || chosen->end - chosen->start < 2) return false;
+  const std::string text(chosen->start + 1, chosen->end);
+  *category = ASAtomFromString(categoryText);
+  if (name != nullptr) *name = ASAtomFromString(text.c_str());
+  if (nameCopy != nullptr) *nameCopy = text;
+  if (nameStart != nullptr) *nameStart = chosen->start + 1;
+  if (nameEnd != nullptr) *nameEnd = chosen->end;
+  return true;
+}
+
+bool SubstituteResourceInStatement(std::string* statement, std::size_t* opOffset, CosObj renames) {
+  if (CosObjGetType(renames) != CosDict || *opOffset > statement->size()) return false;
+  const char* begin = statement->data();
+  ASAtom category = ASAtomNull;
+  std::string oldName;
+  const char* nameStart = nullptr;
+  const char* nameEnd = nullptr;
+  if (!StatementIsResource(begin, begin + statement->size(), begin + *opOffset, &category, nullptr, &oldName,
+                           &nameStart, &nameEnd))
+    return false;
+  const CosObj names = CosDictGet(renames, category);
+  if (CosObjGetType(names) != CosDict) return false;
+  const CosObj renamed = CosDictGet(names, ASAtomFromString(oldName.c_str()));
+  if (CosObjGetType(renamed) != CosName) return false;
+  const std::string newName = ASAtomGetString(CosNameValue(renamed));
+  const std::size_t at = static_cast<std::size_t>(nameStart - begin);
+  const std::size_t oldLength = static_cast<std::size_t>(nameEnd - nameStart);
+  statement->replace(at, oldLength, newName);
+  if (*opOffset >= at + oldLength) *opOffset = *opOffset + newName.size() - oldLength;
+  return true;
+}
+
+bool SubstituteResourceInStatement(char* buffer, ASInt32* length, ASInt32 capacity, char** opText, CosObj renames) {
+  std::string statement(buffer, static_cast<std::size_t>(*length));
+  std::size_t opOffset = static_cast<std::size_t>(*opText - buffer);
+  if (!SubstituteResourceInStatement(&statement, &opOffset, renames)) return false;
+  if (statement.size() + 1 > static_cast<std::size_t>(capacity)) ASRaise(ContentErrorStatementTooLong());
+  std::memcpy(buffer, statement.data(), statement.size());
+  buffer[statement.size()] = '\0';
+  *length = static_cast<ASInt32>(statement.size());
+  *opText = buffer + opOffset;
+  return true;
+}
+
+std::string CreateUniqueKeyString(CosObj dict, ASInt32* counter) {
+  std::string name;
+  for (;;) {
+    name = "Z" + std::to_string((*counter)++);
+    if (CosObjGetType(dict) != CosDict || !CosDictKnown(dict, ASAtomFromString(name.c_str()))) break;
+  }
+  if (*counter > 200) *counter = 1;
+  return name;
+}
+
+bool DoesSubstreamNeedResources(CosObj xobject) {
+  InitGlobalAtomTable();
+  if (CosObjGetType(xobject) != CosStream) return false;
+  if (CosDictKnown(CosStreamDict(xobject), atom.Resources)) return false;
+  bool needs = false;
+  WalkForm(xobject, [&needs](const char*, ASInt32, const char* opText) {
+    for (const char* op : {"BDC", "cs", "CS", "Do", "DP", "gs", "scn", "SCN", "Tf", "sh"})
+      if (std::strcmp(opText, op) == 0) needs = true;
+  });
+  return needs;
+}
+
+void SubstreamGenerateMinimalResources(CosObj xobject, CosObj parentResources) {
+  InitGlobalAtomTable();
+  if (CosObjGetType(xobject) != CosStream || CosObjGetType(parentResources) != CosDict) return;
+  const CosDoc cos = CosObjGetDoc(xobject);
+  const CosObj resources = CosNewDict(cos, false, 7);
+  const CosObj procSet = CosNewArray(cos, false, 5);
+  ASTArraySize i = 0;
+  for (const char* p : {"PDF", "Text", "ImageB", "ImageC", "ImageI"})
+    CosArrayPut(procSet, i++, CosNewName(cos, false, ASAtomFromString(p)));
+  CosDictPut(resources, atom.ProcSet, procSet);
+  const CosObj parentSpaces = CosDictGet(parentResources, atom.ColorSpace);
+  if (CosObjGetType(parentSpaces) == CosDict) {
+    const ASAtom keys[3] = {ASAtomFromString("DefaultGray"), ASAtomFromString("DefaultRGB"),
+                            ASAtomFromString("DefaultCMYK")};
+    bool any = false;
+    for (ASAtom k : keys) any = any || CosDictKnown(parentSpaces, k);
+    if (any) {
+      const CosObj spaces = CosNewDict(cos, true, 10);
+      for (ASAtom k : keys) CosDictPut(spaces, k, CopyObjIfDirect(CosDictGet(parentSpaces, k)));
+      CosDictPut(resources, atom.ColorSpace, spaces);
+    }
+  }
+  WalkForm(xobject, [&](const char* buffer, ASInt32 length, const char* opText) {
+    ASAtom category = ASAtomNull;
+    ASAtom name = ASAtomNull;
+    if (!StatementIsResource(buffer, buffer + length, opText, &category, &name, nullptr, nullptr, nullptr)) return;
+    const CosObj parentCategory = CosDictGet(parentResources, category);
+    if (CosObjGetType(parentCategory) != CosDict) return;
+    CosObj own = CosDictGet(resources, category);
+    if (CosObjGetType(own) != CosDict) {
+      own = CosNewDict(cos, true, 5);
+      CosDictPut(resources, category, own);
+    }
+    if (!CosDictKnown(own, name)) CosDictPut(own, name, CopyObjIfDirect(CosDictGet(parentCategory, name)));
+  });
+  CosDictPut(CosStreamDict(xobject), atom.Resources, resources);
+}

@@ -1,0 +1,76 @@
+// Resource merging: builds one resource dictionary for a sheet out of the
+// resource dictionaries of the pages placed on it, keeping names where it
+// can and renaming clashing resources "Z%d", and rewrites the statements of a
+// copied page to the new names. Also gives form XObjects that rely on their
+// page's resources a minimal resource dictionary of their own.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "host/api/HostCalls.h"
+
+struct SElementSeenTable;
+
+struct SMergeResourceInfo {
+  CosObj source{};             // the resource dictionary being merged
+  PDDoc targetDoc = nullptr;   // where every new object is made
+  CosObj result{};             // the merged dictionary (indirect)
+  ASInt32 nameCounter = 1;     // next number tried for a new name
+  CosObj categoryDict{};       // result's dictionary of the category being merged
+  ASAtom category = ASAtomNull;
+  CosObj renames{};            // renames of the current merge; null until one happens
+  std::string foundName;       // name under which an identical object was found
+  CosObj sought{};             // the object looked for in the current category
+  bool handedOut = false;      // the result belongs to a caller
+  SElementSeenTable* opiTable = nullptr;  // cache of the OPI test, made on first use
+};
+
+// The OPI workaround preference: form XObjects with OPI information and fonts
+// get cloned resources when merged. Off until the preferences set it.
+extern bool gApplyOPIFix;
+
+// A new merger with an empty indirect result in the document. Never null.
+SMergeResourceInfo* NewMergeResourceInfo(PDDoc doc);
+// Destroys the result unless handed out, frees the OPI table and the merger;
+// null is ignored.
+void DestroyMergeResourceInfo(SMergeResourceInfo* merger);
+struct MergeResourceInfoDeleter {
+  void operator()(SMergeResourceInfo* m) const { DestroyMergeResourceInfo(m); }
+};
+using MergeResourceInfoPtr = std::unique_ptr<SMergeResourceInfo, MergeResourceInfoDeleter>;
+
+// Hands the result to the caller (who stores it in a page or stream).
+CosObj MergeResultResourceDict(SMergeResourceInfo* merger);
+// Merges every category of source into the result; *renames gets the rename
+// dictionary { category: { old: /new } } or the null object when no name
+// changed. The caller destroys a rename dictionary when done with it.
+void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* renames);
+// Merges one resource under the wanted name ("Q" when null); answers its name
+// in the result (atom table text).
+const char* MergeSingleResource(SMergeResourceInfo* merger, const char* category, const char* wanted, CosObj object);
+// Makes sure the result's /ProcSet array holds the name.
+void MergeResourceProcSet(SMergeResourceInfo* merger, const char* procSet);
+
+// True when the statement [start, end) with the operator text names a
+// resource; *category gets its category, and the optional outs the name as an
+// atom, as a copy, and its position in the statement.
+bool StatementIsResource(const char* start, const char* end, const char* opText, ASAtom* category, ASAtom* name,
+                         std::string* nameCopy, const char** nameStart, const char** nameEnd);
+// Rewrites the statement held in *statement (operator at *opOffset) when the
+// rename dictionary renames its resource; true when it changed.
+bool SubstituteResourceInStatement(std::string* statement, std::size_t* opOffset, CosObj renames);
+// The buffer form: the statement is buffer[0, *length) with a terminating
+// zero, the operator at *opText. Raises the too-long error of the statement
+// reader when the rewritten statement and its zero do not fit in capacity.
+bool SubstituteResourceInStatement(char* buffer, ASInt32* length, ASInt32 capacity, char** opText, CosObj renames);
+
+// A new name "Z%d" that the dictionary does not hold, counting from *counter
+// (post-incremented; set back to 1 once above 200).
+std::string CreateUniqueKeyString(CosObj dict, ASInt32* counter);
+
+// True when the XObject is a stream without /Resources whose content uses an
+// operator that names a resource.
+bool DoesSubstreamNeedResources(CosObj xobject);
+// Gives the form XObject a /Resources with /ProcSet, the parent's Default
+// colour spaces and every resource of the parent its content names.
+void SubstreamGenerateMinimalResources(CosObj xobject, CosObj parentResources);

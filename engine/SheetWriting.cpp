@@ -1,0 +1,115 @@
+// Registration colour, text lines and matrices written to a sheet.
+#include "engine/SheetWriting.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/ResourceMerge.h"
+#include "pdf/Matrices.h"
+#include "pdf/colour/ImpCol.h"
+
+ERegColour gRegistrationColour = kRegAllSeps;
+
+namespace {
+
+double F(ASFixed x) { return static_cast<double>(static_cast<float>(x) * (1.0f / 65536.0f)); }
+
+enum class TextForm { Literal, Hex };
+
+void WriteText(SPageMergeInfo* info, const char* font, ASFixed size, ASFixed x, ASFixed y, const std::string& shown,
+               TextForm form, const char* colour, const SZvDoubleMatrix* matrix, ASBool registration) {
+  PageMergeCheckState(info, kPageMergeMerging);
+  PageMergeWrite(info, "\nq\n0 g\n");
+  std::string operators;
+  const bool valid = colour != nullptr && ImpColStringToOperators(colour, nullptr, true, info, &operators);
+  if (valid && !operators.empty()) {
+    PageMergeWrite(info, operators);
+  } else if (registration) {
+    AddRegColour(info, gRegistrationColour, false);
+  }
+  WriteNormMatrixToMergedPage(info);
+  WriteDoubleMatrixToMergedPage(info, matrix);
+  PageMergeWrite(info, "BT\n");
+  PageMergeWrite(info, PageMergeFormat("/%s %.2f Tf\n", font, F(size)));
+  PageMergeWrite(info, PageMergeFormat("%.1f %.1f TD\n", F(x), F(y)));
+  PageMergeWrite(info, form == TextForm::Literal ? "(" + shown + ") Tj\n" : "<" + shown + "> Tj\n");
+  PageMergeWrite(info, "ET\nQ\n");
+}
+
+}  // namespace
+
+ERegColour SetRegColour(ERegColour colour) {
+  const ERegColour old = gRegistrationColour;
+  gRegistrationColour = colour;
+  return old;
+}
+
+void AddRegColour(SPageMergeInfo* info, ERegColour colour, ASBool stroke) {
+  if (colour == kRegUsePrefs) colour = gRegistrationColour;
+  PageMergeWrite(info, "/VELM_regink BMC\n");
+  if (colour == kRegBlack) {
+    PageMergeWrite(info, stroke ? "0 G\n" : "0 g\n");
+  } else if (colour == kRegAllSeps) {
+    const char* name = PageMergeAllSepsName(info);
+    PageMergeWrite(info, PageMergeFormat(stroke ? "/%s CS 1 SCN\n" : "/%s cs 1 scn\n", name));
+  } else {
+    PageMergeWrite(info, stroke ? "1 1 1 1 K\n" : "1 1 1 1 k\n");
+  }
+  PageMergeWrite(info, "EMC\n");
+}
+
+void WriteDoubleMatrixToMergedPage(SPageMergeInfo* info, const SZvDoubleMatrix* m) {
+  if (m == nullptr || IsIdentityDoubleMatrix(*m)) return;
+  PageMergeWrite(info, PageMergeFormat("\n%.5f %.5f %.5f %.5f %.3f %.3f cm\n", m->a, m->b, m->c, m->d, m->h, m->v));
+}
+
+void WriteNormMatrixToMergedPage(SPageMergeInfo* info) {
+  PDPage page = PageMergeGetTargetPDPage(info);
+  if (page == nullptr) return;
+  const ASFixedMatrix fm = PageDefaultMatrixYUp(page);
+  const double a = F(fm.a), b = F(fm.b), c = F(fm.c), d = F(fm.d), h = F(fm.h), v = F(fm.v);
+  PageMergeWrite(info, PageMergeFormat("\n%.5f %.5f %.5f %.5f %.3f %.3f cm\n", d, -b, -c, a, c * v - d * h, b * h - a * v));
+}
+
+std::string EscapeImpositionText(const char* text) {
+  std::string out;
+  if (text == nullptr) return out;
+  out.reserve(std::strlen(text) * 4);
+  for (const char* p = text; *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '(' || c == ')' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+    } else if (c >= 1 && c <= 31) {
+      char octal[5];
+      std::snprintf(octal, sizeof octal, "\\%03o", c);
+      out += octal;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+void AddImpositionText(SPageMergeInfo* info, const char* font, ASFixed size, ASFixed x, ASFixed y, const char* text,
+                       const char* colour, const SZvDoubleMatrix* matrix, ASBool registration) {
+  WriteText(info, font, size, x, y, text != nullptr ? text : "", TextForm::Literal, colour, matrix, registration);
+}
+
+void AddImpositionTextGenEscapes(SPageMergeInfo* info, const char* font, ASFixed size, ASFixed x, ASFixed y,
+                                 const char* text, const char* colour, const SZvDoubleMatrix* matrix,
+                                 ASBool registration) {
+  WriteText(info, font, size, x, y, EscapeImpositionText(text), TextForm::Literal, colour, matrix, registration);
+}
+
+void AddImpositionTextBytes(SPageMergeInfo* info, const char* font, ASFixed size, ASFixed x, ASFixed y,
+                            const unsigned char* bytes, ASInt32 count, const char* colour,
+                            const SZvDoubleMatrix* matrix, ASBool registration) {
+  std::string hex;
+  for (ASInt32 i = 0; i < count; ++i) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
+    hex += pair;
+  }
+  WriteText(info, font, size, x, y, hex, TextForm::Hex, colour, matrix, registration);
+}

@@ -1,0 +1,106 @@
+// The plug-in's command numbers, the table that says how each command starts
+// (by its key in the command registry or through a start procedure of its
+// own), the checked marks and enable procedures of commands, and the main
+// dispatch that every menu item, toolbar button and panel button ends in.
+#pragma once
+
+#include "host/api/HostCalls.h"
+
+enum EImpositionCommand : ASInt32 {
+  kImpNone = 0, kImpBooklet, kImpStepAndRepeat, kImpNup, kImpJoinTwoPages, kImpTrimAndShift, kImpReverse,
+  kImpShuffleEvenOdd, kImpShuffle, kImpCreateSample, kImpInsertBlanks, kImpStickOnNumbers, kImpStickOnTape,
+  kImpPeelOffNumbers, kImpPeelOffArt, kImpPeelOffTape, kImpPeelOffMarks, kImpBleeds, kImpManual, kImpInfo,
+  kImpControlPanel, kImpRemember, kImpPlayback, kImpPrefs, kImpStickOnArt, kImpSequences, kImpAbout, kImpGuide,
+  kImpClose, kImpImpDoc, kImpFixPages, kImpSplitPages, kImpAllInOne, kImpUndo, kImpCreep, kImpGenericPeel,
+  kImpVariableData, kImpPartials, kImpNewPanel, kImpEditPanels, kImpEditStandardPanel, kImpEmbedSelectPanel,
+  kImpPeelOffDataMerge, kImpPageMonitorShow, kImpPageMonitorShowAtStartup, kImpPageMonitorHighAccuracy,
+  kImpPageMonitorSizes, kImpPageMonitorInch, kImpPageMonitorMm, kImpPageMonitorPoint, kImpPageMonitorPath,
+  kImpPageMonitorPDFVersion, kImpPageMonitorFileSize, kImpPageMonitorAnnotStatus, kImpPageMonitorReset,
+  kImpPageMonitorCopy, kImpLastTabbedDialog
+};
+
+// A command's own start procedure; the argument is the dispatch's skip-dialog flag.
+using ImpStartProc = ASBool (*)(ASInt16 skipDialog);
+
+// One row of the command table (the texts are not owned).
+struct SImpositionCommandTableEntry {
+  const char* itemName;
+  EImpositionCommand command;  // 0 ends the table
+  ImpStartProc startProc;      // or null
+  const char* displayText;
+  ASInt16 completed;           // 1 once the command succeeded in this run
+  ASAtom cmdKey;               // ASAtomNull when the row starts through its procedure
+  const char* tooltip;         // or null
+};
+
+// The start procedures of commands whose subsystems are built elsewhere,
+// installed by them (null: the row has no procedure yet; its menu item stays
+// out and dispatching it answers false).
+struct SImpCommandProcs {
+  ImpStartProc rememberLast = nullptr, startPlay = nullptr, prefsDialog = nullptr, aboutDialog = nullptr,
+               helpCentre = nullptr, controlPanel = nullptr, manualImposition = nullptr, impositionInfo = nullptr,
+               sequences = nullptr, restartLastTabbed = nullptr, genericPeel = nullptr,
+               customizeStandardPanel = nullptr;
+  ImpStartProc pageMonitor[10] = {};  // commands 43 to 50, 53, 54 in that order
+  // Refreshes the control panel's buttons (null while there is no panel).
+  void (*controlPanelRefresh)() = nullptr;
+};
+// Installs the procedures; must be called before the table is first built.
+void SetImpCommandProcs(const SImpCommandProcs& procs);
+
+// Builds the table once (texts from the current message language).
+void InitCommandTable();
+// Appends a row (texts not copied).
+void AddToCommandTable(const char* itemName, EImpositionCommand command, ImpStartProc proc, const char* displayText,
+                       ASAtom cmdKey, const char* tooltip);
+// The row of a command, or null.
+SImpositionCommandTableEntry* ImpCommandTableRow(EImpositionCommand command);
+// True when the command can start: its key is registered or its procedure is installed.
+bool ImpCommandIsBuilt(EImpositionCommand command);
+
+// The command number of a name, ignoring case; 0 for null or unknown names.
+EImpositionCommand ImpCommandNameToEnum(const char* name);
+// The name of a number ("none" for unknown numbers).
+const char* ImpCommandEnumToName(EImpositionCommand command);
+
+// Checked marks, commands 0 to 57; others read 0 and are never changed.
+ASInt16 IsImpCommandChecked(ASInt32 command);
+ASInt16 SetImpCommandChecked(ASInt32 command, ASInt16 flag);
+ASInt16 SwitchImpCommandChecked(ASInt32 command);
+void ClearAllImpCommandChecked();
+// Mark procedure of menu items; the client data is the command number.
+ASBool ImpCommandIsMarkedCallback(void* clientData);
+
+// The row's tooltip, or null.
+const char* ToolTipForCommand(EImpositionCommand command);
+
+// Enable procedures by command: recording replaces; calling answers true when none is recorded.
+void ImpositionCommandSetIsEnabledProc(EImpositionCommand command, AVComputeEnabledProc proc, void* clientData);
+ASBool ImpositionCommandCallIsEnabledProc(EImpositionCommand command);
+ASBool MenuItemEnabledForCommand(EImpositionCommand command);
+// The reason text of the last refusal of a standard enable procedure, and the
+// command key the undo enable procedure found last.
+const char* ReasonLastCommandDisabled();
+void SetReasonLastCommandDisabled(const char* reason);
+ASAtom LastCommandTestedForUndo();
+void SetLastCommandTestedForUndo(ASAtom key);
+
+ASInt16 HasCommandCompleted(EImpositionCommand command);
+ASAtom ImpositionCommandToCmdKey(EImpositionCommand command);
+EImpositionCommand CmdKeyToImpositionCommand(ASAtom key);
+// The last command that succeeded through the dispatch or a modeless dialog (0 at start).
+EImpositionCommand LatestImpositionCommand();
+
+// The main dispatch: runs the command and answers its result; refused with
+// "impmenu1.mustclosedialog" while one of the plug-in's modal dialogs runs.
+ASInt16 ExecuteImpositionCommand(EImpositionCommand command, const char* caller, ASInt16 skipDialog);
+// Called by modeless dialogs when their command succeeded.
+void RegisterSuccessfulModelessCommand(EImpositionCommand command);
+// The Undo command's procedure; always true.
+ASBool PerformUndo(ASInt16 flag);
+// Builds the table and reads the general preferences once; true.
+ASBool AdHocInitialiseVF(ASInt16 flag);
+
+// Test control: forgets the table, the marks, the enable procedures and the
+// latest command, as at start.
+void ResetImpCommandsForTest();

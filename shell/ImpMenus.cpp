@@ -1,0 +1,354 @@
+// Building the plug-in's menus and toolbar; enable and mark procedures.
+#include "shell/ImpMenus.h"
+
+#include <string>
+
+#include "commands/CmdListReplay.h"
+#include "core/glue/TextGlue.h"
+#include "core/glue/ViewGlue.h"
+#include "core/messages/MessageTable.h"
+#include "core/messages/ProductString.h"
+#include "pdf/Units.h"
+#include "shell/GeneralPrefs.h"
+#include "shell/PlugInMain.h"
+
+namespace {
+
+constexpr ASInt32 kAppend = 9999;
+constexpr ASUns32 kEditPermissions = 0x28;
+void* const kStandard = reinterpret_cast<void*>(static_cast<intptr_t>(kEditPermissions));
+
+struct SMenuState {
+  AVMenu impositionMenu = nullptr;
+  AVMenuItem panelsItem = nullptr;
+  bool panelsCurrent = false;
+  bool rememberSeen = false;
+  SImpMenuHooks hooks;
+};
+
+SMenuState& State() {
+  static SMenuState state;
+  return state;
+}
+
+const char* Msg(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
+ASAtom Owner() { return ASAtomFromString(kExtensionName); }
+void* CommandData(EImpositionCommand c) { return reinterpret_cast<void*>(static_cast<intptr_t>(c)); }
+
+AVMenuItem MakeItem(const char* title, const char* name, AVMenu submenu) {
+  return AVMenuItemNewUTF8(NoMacAmp(title), name, submenu, false, 0, 0, nullptr, Owner());
+}
+
+AVMenu SubmenuUnder(AVMenu parent, const char* title, const char* name, const char* itemTitle,
+                    const char* itemName) {
+  AVMenu menu = AVMenuNew(title, name, Owner());
+  AVMenuItem item = MakeItem(itemTitle, itemName, menu);
+  AVMenuAddMenuItem(parent, item, kAppend);
+  AVMenuItemRelease(item);
+  return menu;
+}
+
+void EasyImpositionItems(AVMenu m) {
+  CmdItem(m, Msg("impmenu1.menu.booklet"), kImpBooklet, &StandardComputeEnabled, kStandard);
+  CmdItem(m, Msg("impmenu1.menu.nup"), kImpNup, &StandardComputeEnabled, kStandard);
+  CmdItem(m, Msg("impmenu1.menu.stepandrepeat"), kImpStepAndRepeat, &StandardComputeEnabled, kStandard);
+  CmdItem(m, Msg("impmenu1.menu.jointwopages"), kImpJoinTwoPages, &StandardComputeEnabled, kStandard);
+  CmdItem(m, Msg("impmenu1.menu.manualimposition"), kImpManual, &ComputeAlwaysEnabled, nullptr);
+}
+
+void PageManagementItems(AVMenu m) {
+  static const std::pair<EImpositionCommand, const char*> kStandardItems[] = {
+      {kImpShuffleEvenOdd, "impmenu1.menu.evenodd"}, {kImpShuffle, "impmenu1.menu.shuffle"},
+      {kImpReverse, "impmenu1.menu.reversepages"}, {kImpTrimAndShift, "impmenu1.menu.shiftandtrim"},
+      {kImpBleeds, "impmenu1.menu.bleeds"}, {kImpFixPages, "impmenu1.menu.fixpagesize"},
+      {kImpSplitPages, "impmenu1.menu.splitpages"}, {kImpImpDoc, "impmenu1.menu.impdoc"},
+      {kImpCreep, "impmenu1.menu.creep"}};
+  for (const auto& [command, key] : kStandardItems) CmdItem(m, Msg(key), command, &StandardComputeEnabled, kStandard);
+  Separator(m);
+  CmdItem(m, Msg("impmenu1.menu.info"), kImpInfo, &ComputeAlwaysEnabled, nullptr);
+  CmdItem(m, Msg("impmenu1.menu.insertblanksalt"), kImpInsertBlanks, &ComputeAlwaysEnabled, nullptr);
+  CmdItem(m, Msg("impmenu1.menu.sample"), kImpCreateSample, &ComputeAlwaysEnabled, nullptr);
+}
+
+void AdvancedItems(AVMenu m) {
+  CmdItem(m, Msg("impmenu1.menu.datamerge"), kImpVariableData, &StandardComputeEnabled, kStandard);
+  CmdItem(m, Msg("impmenu1.menu.partials"), kImpPartials, &StandardComputeEnabled, kStandard);
+}
+
+void StickOnItems(AVMenu m) {
+  CmdItem(m, Msg("impmenu1.menu.stickontext"), kImpStickOnNumbers, &StandardComputeEnabled, kStandard);
+  CmdItem(m, Msg("impmenu1.menu.stickonpages"), kImpStickOnArt, &StandardComputeEnabled, kStandard);
+  CmdItem(m, Msg("impmenu1.menu.stickontape"), kImpStickOnTape, &StandardComputeEnabled, kStandard);
+  for (EImpositionCommand c : {kImpPeelOffNumbers, kImpPeelOffArt, kImpPeelOffTape, kImpPeelOffMarks,
+                               kImpPeelOffDataMerge})
+    CmdItem(m, nullptr, c, &StandardComputeEnabled, kStandard);
+  CmdItem(m, Msg("impmenu1.menu.genericpeel"), kImpGenericPeel, &StandardComputeEnabled, kStandard);
+}
+
+// A menu is worth showing only when it holds an item other than separators.
+bool HasCommandItems(AVMenu menu) {
+  const ASInt32 n = AVMenuGetNumMenuItems(menu);
+  for (ASInt32 i = 0; i < n; ++i) {
+    AVMenuItem item = AVMenuAcquireMenuItemByIndex(menu, i);
+    const bool separator = AVMenuItemGetName(item) == ASAtomFromString("VELM:FolidorPlus5:Sep");
+    AVMenuItemRelease(item);
+    if (!separator) return true;
+  }
+  return false;
+}
+
+// Appends the submenu under an item unless nothing in it can run yet.
+void GroupSubmenu(AVMenu parent, const char* title, const char* name, const char* itemKey, const char* itemName,
+                  void (*fill)(AVMenu)) {
+  AVMenu menu = AVMenuNew(title, name, Owner());
+  fill(menu);
+  if (HasCommandItems(menu)) {
+    AVMenuItem item = MakeItem(Msg(itemKey), itemName, menu);
+    AVMenuAddMenuItem(parent, item, kAppend);
+    AVMenuItemRelease(item);
+  }
+  AVMenuRelease(menu);
+}
+
+void HelpMenuItem(void*) { ExecuteImpositionCommand(kImpGuide, "Velm:DirectUI", 0); }
+void AboutMenuItem(void*) { ExecuteImpositionCommand(kImpAbout, "Velm:DirectUI", 0); }
+
+// Sets a button's label (the host copies the text).
+void SetLabel(AVToolButton button, const std::string& text) {
+  ASText label = ASTextNewFromUTF8(text.c_str());
+  AVToolButtonSetLabelText(button, label, 800);
+  ASTextDestroy(label);
+}
+
+void vfToolPageSizeMonitorExecute(void*) {
+  if (State().hooks.startPageSizeMonitor) State().hooks.startPageSizeMonitor();
+}
+
+}  // namespace
+
+void SetImpMenuHooks(const SImpMenuHooks& hooks) { State().hooks = hooks; }
+
+AVMenu VFMainAVMenuForTools() { return State().impositionMenu; }
+
+AVMenuItem CmdItem(AVMenu menu, const char* title, EImpositionCommand command, AVComputeEnabledProc proc,
+                   void* clientData) {
+  if (ImpCommandTableRow(command) == nullptr) return nullptr;
+  ImpositionCommandSetIsEnabledProc(command, proc, clientData);
+  if (title == nullptr || !ImpCommandIsBuilt(command)) return nullptr;
+  AVMenuItem item = MakeItem(title, ImpCommandTableRow(command)->itemName, nullptr);
+  AVMenuItemSetExecuteProc(item, &GenericCmdExecuteMenuItem, CommandData(command));
+  AVMenuItemSetComputeEnabledProc(item, proc, clientData);
+  AVMenuAddMenuItem(menu, item, kAppend);
+  AVMenuItemRelease(item);
+  return item;
+}
+
+AVMenuItem NewItem(AVMenu menu, const char* title, const char* itemName, AVExecuteProc proc, void* clientData) {
+  AVMenuItem item = MakeItem(title, itemName, nullptr);
+  AVMenuItemSetExecuteProc(item, proc, clientData);
+  AVMenuItemSetComputeEnabledProc(item, &ComputeAlwaysEnabled, nullptr);
+  AVMenuAddMenuItem(menu, item, kAppend);
+  AVMenuItemRelease(item);
+  return item;
+}
+
+void Separator(AVMenu menu) {
+  // No separator at the top or right after another (items of commands not
+  // built yet are left out, which would leave them side by side).
+  const ASInt32 count = AVMenuGetNumMenuItems(menu);
+  if (count == 0) return;
+  AVMenuItem last = AVMenuAcquireMenuItemByIndex(menu, count - 1);
+  const bool afterSeparator = AVMenuItemGetName(last) == ASAtomFromString("VELM:FolidorPlus5:Sep");
+  AVMenuItemRelease(last);
+  if (afterSeparator) return;
+  AVMenuItem item = AVMenuItemNewUTF8("-", "VELM:FolidorPlus5:Sep", nullptr, false, 0, 0, nullptr, Owner());
+  AVMenuAddMenuItem(menu, item, kAppend);
+  AVMenuItemRelease(item);
+}
+
+void InitMenusForPageMonitor(AVMenu menu) {
+  auto item = [&](EImpositionCommand c, const char* key) {
+    AVMenuItem made = CmdItem(menu, Msg(key), c, &ComputeAlwaysEnabled, nullptr);
+    if (made && c != kImpPageMonitorReset) AVMenuItemSetComputeMarkedProc(made, &ImpCommandIsMarkedCallback, CommandData(c));
+    if (made && c == kImpPageMonitorSizes) AVMenuItemSetComputeEnabledProc(made, &ComputeNeverEnabled, nullptr);
+  };
+  item(kImpPageMonitorShow, "impmenu1.menu.pagemonitor.show.now");
+  item(kImpPageMonitorShowAtStartup, "impmenu1.menu.pagemonitor.show.startup");
+  Separator(menu);
+  item(kImpPageMonitorSizes, "impmenu1.menu.pagemonitor.sizes");
+  item(kImpPageMonitorHighAccuracy, "impmenu1.menu.pagemonitor.accurate");
+  item(kImpPageMonitorInch, "impmenu1.menu.pagemonitor.inches");
+  item(kImpPageMonitorMm, "impmenu1.menu.pagemonitor.mm");
+  item(kImpPageMonitorPoint, "impmenu1.menu.pagemonitor.points");
+  Separator(menu);
+  item(kImpPageMonitorPath, "impmenu1.menu.pagemonitor.path");
+  item(kImpPageMonitorAnnotStatus, "impmenu1.menu.pagemonitor.annots");
+  item(kImpPageMonitorReset, "impmenu1.menu.pagemonitor.reset");
+}
+
+bool InitImpMenus() {
+  ClearAllImpCommandChecked();
+  InitCommandTable();
+  AVMenubar bar = AVAppGetMenubar();
+  AVMenu extensions = bar ? AVMenubarAcquireMenuByName(bar, "Extensions") : nullptr;
+  if (extensions) {
+    AVMenu imp = AVMenuNew("Imposition", "VELM:FolidorPlus5:Impose", Owner());
+    State().impositionMenu = imp;
+    AVMenuItem top = MakeItem(CurrentProductString(kCurrentProductShortName), "VELM:FolidorPlus5:ImposeSub", imp);
+    AVMenuItemSetExecuteProc(top, &MainPulldownExecuteMenuItem, nullptr);
+    AVMenuItemSetComputeEnabledProc(top, &LateInitialiseComputeEnabled, nullptr);
+    AVMenuAddMenuItem(extensions, top, kAppend);
+    AVMenuItemRelease(top);
+
+    if (AVMenuItem panel = CmdItem(imp, Msg("impmenu1.menu.controlpanel"), kImpControlPanel, &ComputeAlwaysEnabled, nullptr))
+      AVMenuItemSetComputeEnabledProc(panel, &LateInitialiseComputeEnabled, nullptr);
+    // The panels submenu joins when the custom panels are built: every item
+    // in it opens or edits panels.
+    CmdItem(imp, Msg("impmenu1.menu.sequences"), kImpSequences, &ComputeAlwaysEnabled, nullptr);
+    CmdItem(imp, Msg("impmenu1.menu.undo"), kImpUndo, &ComputeUndoEnabled, kStandard);
+    CmdItem(imp, Msg("impmenu1.menu.record"), kImpRemember, &ComputeRememberEnabled, nullptr);
+    CmdItem(imp, Msg("impmenu1.menu.playback"), kImpPlayback, &ComputeAlwaysEnabled, nullptr);
+    GroupSubmenu(imp, "PageMonitorSubMenu", "VELM:FolidorPlus5:PageMonitorGroup", "impmenu1.menu.pagemonitor.group",
+                 "VELM:FolidorPlus5:Page monitor", &InitMenusForPageMonitor);
+    Separator(imp);
+    if (gNoCollapseMenus) {
+      PageManagementItems(imp);
+      Separator(imp);
+      StickOnItems(imp);
+    } else {
+      GroupSubmenu(imp, "EasyImpAVMenu", "VELM:FolidorPlus5:EasyImpGroup", "dlg.controlpanel.2",
+                   "VELM:FolidorPlus5:EasyImpSub", &EasyImpositionItems);
+      GroupSubmenu(imp, "PageMgmtAVMenu", "VELM:FolidorPlus5:PageMgmtGroup", "dlg.controlpanel.20",
+                   "VELM:FolidorPlus5:PageMgmtSub", &PageManagementItems);
+      GroupSubmenu(imp, "AdvancedAVMenu", "VELM:FolidorPlus5:AfvancedGroup", "dlg.controlpanel.50",
+                   "VELM:FolidorPlus5:AdvancedSub", &AdvancedItems);
+      GroupSubmenu(imp, "StickOnAVMenu", "VELM:FolidorPlus5:StickOnGroup", "dlg.controlpanel.37",
+                   "VELM:FolidorPlus5:StickOnSub", &StickOnItems);
+      Separator(imp);
+      CmdItem(imp, Msg("dlg.abt.9"), kImpGuide, &ComputeAlwaysEnabled, nullptr);
+      CmdItem(imp, Msg("dlg.controlpanel.47"), kImpPrefs, &ComputeAlwaysEnabled, nullptr);
+    }
+    AVMenuRelease(extensions);
+  }
+  const char* ellipsis = CurrentProductString(kCurrentProductShortNameEllipsis);
+  if (ImpCommandIsBuilt(kImpGuide)) {
+    AVMenu help = AVMenubarAcquireMenuByName(bar, "UsingExtensions");
+    if (!help) help = AVMenubarAcquireMenuByName(bar, "Help");
+    if (help) {
+      NewItem(help, ellipsis, "VELM:FolidorPlus5:Help", &HelpMenuItem, nullptr);
+      AVMenuRelease(help);
+    }
+  }
+  if (ImpCommandIsBuilt(kImpAbout)) {
+    if (AVMenu about = AVMenubarAcquireMenuByName(bar, "AboutExtensions")) {
+      NewItem(about, ellipsis, "VELM:FolidorPlus5:About", &AboutMenuItem, nullptr);
+      AVMenuRelease(about);
+    }
+  }
+  if (ImpCommandIsBuilt(kImpPrefs)) {
+    if (AVMenu prefs = AVMenubarAcquireMenuByName(bar, "Prefs")) {
+      NewItem(prefs, CurrentProductString(kCurrentProductShortName), "VELM:FolidorPlus5:Prefs",
+              &GenericCmdExecuteMenuItem, CommandData(kImpPrefs));
+      AVMenuRelease(prefs);
+    }
+  }
+  return true;
+}
+
+void RegeneratePanelsAVMenu(ASInt16 flag) {
+  // The panels submenu is not made until the custom panels exist; the flag
+  // still records whether it would need rebuilding.
+  State().panelsCurrent = flag != 0;
+}
+
+void GenericCmdExecuteMenuItem(void* clientData) {
+  ExecuteImpositionCommand(static_cast<EImpositionCommand>(reinterpret_cast<intptr_t>(clientData)), "Velm:DirectUI", 0);
+}
+
+void MainPulldownExecuteMenuItem(void*) { ReadGeneralPrefs(); }
+
+ASBool ComputeAlwaysEnabled(void*) {
+  ReadGeneralPrefs();
+  return true;
+}
+
+ASBool StandardComputeEnabled(void* requiredPermissions) {
+  const auto required = static_cast<ASUns32>(reinterpret_cast<intptr_t>(requiredPermissions));
+  AVDoc view = AVAppGetActiveDoc();
+  if (view == nullptr) {
+    SetReasonLastCommandDisabled(Msg("impmenu1.tip.nodoc"));
+    return false;
+  }
+  const ASUns32 perms = static_cast<ASUns32>(PDDocGetPermissions(AVDocGetPDDoc(view)));
+  if (required == 0 || (perms & required) == required) return true;
+  SetReasonLastCommandDisabled(Msg("impmenu1.tip.protected"));
+  return false;
+}
+
+ASBool ComputeNeverEnabled(void*) { return false; }
+
+ASBool ComputeEnabledOnceInitialized(void*) { return gVFPrefsLoaded != 0; }
+
+ASBool ComputeUndoEnabled(void*) {
+  AVDoc view = AVAppGetActiveDoc();
+  if (view == nullptr) {
+    SetLastCommandTestedForUndo(ASAtomFromString("Z"));
+    return false;
+  }
+  ASAtom key = ASAtomNull;
+  const bool undoable = PDDocHasUndoableCommand(AVDocGetPDDoc(view), &key);
+  SetLastCommandTestedForUndo(key);
+  return undoable;
+}
+
+ASBool ComputeRememberEnabled(void*) {
+  const EImpositionCommand latest = LatestImpositionCommand();
+  if (latest != kImpNone && latest != kImpControlPanel && latest != kImpLastTabbedDialog) State().rememberSeen = true;
+  if (State().rememberSeen) return true;
+  SetReasonLastCommandDisabled(Msg("impmenu1.tip.nocommand"));
+  return false;
+}
+
+ASBool LateInitialiseComputeEnabled(void*) {
+  ReadGeneralPrefs();
+  RegeneratePanelsAVMenu(1);
+  if (State().hooks.pageSizeMonitorSetMenuFromGlobal) State().hooks.pageSizeMonitorSetMenuFromGlobal();
+  return true;
+}
+
+void vfToolButtonExecute(void*) { ExecuteImpositionCommand(kImpLastTabbedDialog, "Velm:DirectUI", 0); }
+
+ASBool vfToolButtonIsEnabled(void*) {
+  ReadGeneralPrefs();
+  return true;
+}
+
+ASBool vfToolButtonIsMarked(void*) { return false; }
+
+bool InitVFToolbutton() {
+  AVToolBar bar = AVToolBarNew(kExtensionName, "Velmar Folidor Diri 5");
+  const std::string label = std::string(" ") + CurrentProductString(kCurrentProductNameVersion);
+
+  AVToolButton main = AVToolButtonNew(ASAtomFromString(kExtensionName), nullptr, true, false);
+  AVToolButtonSetExecuteProc(main, &vfToolButtonExecute, nullptr);
+  AVToolButtonSetComputeEnabledProc(main, &vfToolButtonIsEnabled, nullptr);
+  AVToolButtonSetComputeMarkedProc(main, &vfToolButtonIsMarked, nullptr);
+  AVToolButtonSetHelpText(main, CurrentProductString(kCurrentProductNameVersion));
+  SetLabel(main, label);
+  if (!gNoToolButtonMenu && State().impositionMenu) AVToolButtonSetMenu(main, State().impositionMenu);
+  AVToolBarAddButton(bar, main, false, nullptr);
+
+  AVToolButton monitor = AVToolButtonNew(ASAtomFromString("VELM_VelmarFolidorPlus5_PageSizeMonitor"), nullptr, true, false);
+  AVToolButtonSetExecuteProc(monitor, &vfToolPageSizeMonitorExecute, nullptr);
+  AVToolButtonSetComputeEnabledProc(monitor, &vfToolButtonIsEnabled, nullptr);
+  AVToolButtonSetComputeMarkedProc(monitor, &vfToolButtonIsMarked, nullptr);
+  AVToolButtonSetHelpText(monitor, Msg("common.tooltip.pagesizemonitor"));
+  const std::string monitorLabel = std::string(" ") + Msg("impmenu1.menu.pagemonitor.group");
+  SetLabel(monitor, monitorLabel);
+  AVToolBarAddButton(bar, monitor, false, nullptr);
+
+  AVToolBarPositionRec position{};
+  position.size = 64;
+  AVAppRegisterToolBarPosition(kExtensionName, false, &position);
+  return true;
+}

@@ -1,0 +1,53 @@
+// The plug-in's entries in the host's menus (the "Imposition" menu and its
+// submenus, the help, about and preferences items) and its toolbar, and the
+// enable procedures that decide when a command's item can be chosen.
+#pragma once
+
+#include "host/api/HostCalls.h"
+#include "shell/ImpCommands.h"
+
+// Builds every menu entry; true (also when the host has no "Extensions" menu).
+bool InitImpMenus();
+// The Imposition menu, or null before the menus exist.
+AVMenu VFMainAVMenuForTools();
+// A command item: with a title, made, appended and enabled by proc; in every
+// case the enable procedure is recorded for the command. Null (and nothing
+// recorded) for a command without a row; null also when the command is not
+// built yet, so that no item does nothing.
+AVMenuItem CmdItem(AVMenu menu, const char* title, EImpositionCommand command, AVComputeEnabledProc proc,
+                   void* clientData);
+// An always-enabled item running proc.
+AVMenuItem NewItem(AVMenu menu, const char* title, const char* itemName, AVExecuteProc proc, void* clientData);
+void Separator(AVMenu menu);
+
+// Fills a menu with the page-size monitor's items.
+void InitMenusForPageMonitor(AVMenu menu);
+// Flag 0 marks the panels submenu stale; flag 1 rebuilds it when stale.
+void RegeneratePanelsAVMenu(ASInt16 flag);
+
+// Execute procedures.
+void GenericCmdExecuteMenuItem(void* clientData);
+void MainPulldownExecuteMenuItem(void* clientData);
+
+// Enable procedures.
+ASBool ComputeAlwaysEnabled(void* clientData);
+ASBool StandardComputeEnabled(void* requiredPermissions);
+ASBool ComputeNeverEnabled(void* clientData);
+ASBool ComputeEnabledOnceInitialized(void* clientData);
+ASBool ComputeUndoEnabled(void* clientData);
+ASBool ComputeRememberEnabled(void* clientData);
+ASBool LateInitialiseComputeEnabled(void* clientData);
+
+// The toolbar with its main button and its page-size monitor button; true.
+bool InitVFToolbutton();
+void vfToolButtonExecute(void* clientData);
+ASBool vfToolButtonIsEnabled(void* clientData);
+ASBool vfToolButtonIsMarked(void* clientData);
+
+// Procedures of neighbours not built here: the page-size monitor's window
+// and its menu marks, and the saved custom panels.
+struct SImpMenuHooks {
+  void (*startPageSizeMonitor)() = nullptr;
+  void (*pageSizeMonitorSetMenuFromGlobal)() = nullptr;
+};
+void SetImpMenuHooks(const SImpMenuHooks& hooks);

@@ -1,0 +1,115 @@
+// Start-up and shut-down: MasterInit brings the subsystems up in a fixed
+// order and decides whether the plug-in runs at all; MyUnload closes the
+// plug-in's windows.
+#include "shell/ShellStart.h"
+
+#include <QApplication>
+#include <cstring>
+
+#include "commands/CmdColl.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageResources.h"
+#include "core/messages/MessageTable.h"
+#include "core/messages/ProductString.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/cocoa/ZvCtlCocoaWindow.h"
+#include "dialogs/status/StatusBox.h"
+#include "pdf/PdfAtoms.h"
+#include "pdf/stamps/AutoStamping.h"
+#include "shell/GeneralPrefs.h"
+#include "shell/ImpMenus.h"
+#include "host/api/PlugInEntry.h"
+#include "shell/PlugInMain.h"
+#include "shell/StatusBoxPageLoops.h"
+
+namespace {
+
+SShellStartSeams gSeams;
+std::vector<std::string> gTrace;
+
+void Step(const char* name) { gTrace.emplace_back(name); }
+
+bool RunSeam(const char* name, bool (*seam)()) {
+  Step(name);
+  return seam == nullptr || seam();
+}
+
+// The built-in texts are sound when the OK button's text is there.
+bool BuiltInMessagesSound() {
+  const char* ok = GetMessageFromTableByKey(gSystemMessageTable, "common.button.ok");
+  return ok != nullptr && ok[0] != '\0' && std::strcmp(ok, "common.button.ok") != 0;
+}
+
+}  // namespace
+
+void SetShellStartSeams(const SShellStartSeams& seams) { gSeams = seams; }
+const std::vector<std::string>& ShellStartTrace() { return gTrace; }
+void ClearShellStartTrace() { gTrace.clear(); }
+
+ASBool PIHandshake(ASUns32 handshakeVersion, void* handshakeData) {
+  if (handshakeVersion != kHandshakeVersion2 || handshakeData == nullptr) return false;
+  auto* record = static_cast<PIHandshakeRecord*>(handshakeData);
+  record->extensionName = ASAtomFromString(kExtensionName);
+  record->exportHFTsCallback = nullptr;
+  record->importReplaceAndRegisterCallback = nullptr;
+  record->initCallback = ASCallbackCreate(record->extensionName, reinterpret_cast<void*>(&MasterInit));
+  record->unloadCallback = ASCallbackCreate(record->extensionName, reinterpret_cast<void*>(&MyUnload));
+  return true;
+}
+
+ASBool MasterInit() {
+  gTrace.clear();
+  Step("InitGlobalAtomTable");
+  InitGlobalAtomTable();
+  Step("AVAppGetVersion");
+  ASInt16 major = 0, minor = 0;
+  AVAppGetVersion(&major, &minor);
+  if (major < kMinimumHostMajorVersion) return false;
+  // The message table, the user's language (else the host's, else "en")
+  // and the translator's folder, in that order.
+  Step("LoadSystemMessageTable");
+  const int read = LoadSystemMessageTable();
+  if (!read || !BuiltInMessagesSound()) {
+    ErrMessageUTF8("Internal error. Failed to load messages. Please report");
+    return false;
+  }
+  Step("InstallShellCtlHost");
+  InstallShellCtlHost();
+  // Dialogs get real windows when the host runs a Qt application.
+  if (QApplication::instance()) ZvCtlCocoaInstall();
+  Step("ZvCtlPlatformSetDominantLanguage");
+  if (gSeams.setDominantLanguage)
+    gSeams.setDominantLanguage(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)));
+  Step("SetStatusBoxTitleUtf8");
+  SetStatusBoxTitleUtf8(CurrentProductString(kCurrentProductShortName));
+  RegisterStatusBoxForPageLoops();
+  Step("SetAlertZvCtlMode");
+  SetAlertZvCtlMode(CurrentProductString(kCurrentProductNameVersion));
+  Step("DefineStampPageMode");
+  DefineStampPageMode(3);
+  Step("ReadGeneralPrefs");
+  ReadGeneralPrefs();
+  Step("InitImpMenus");
+  if (!InitImpMenus()) return false;
+  Step("InitVFToolbutton");
+  InitVFToolbutton();
+  if (!RunSeam("InitPageSizeMonitorControl", gSeams.initPageSizeMonitorControl)) return false;
+  Step("InitVFCommands");
+  InitVFCommands();
+  if (!RunSeam("InitAVDocTitleList", gSeams.initAVDocTitleList)) return false;
+  if (!RunSeam("InitImpositionInfoTool", gSeams.initImpositionInfoTool)) return false;
+  if (!RunSeam("InitMaskTool", gSeams.initMaskTool)) return false;
+  if (!RunSeam("InitImpositionSelectionServer", gSeams.initImpositionSelectionServer)) return false;
+  Step("InitAutoStamping");
+  return InitAutoStamping();
+}
+
+ASBool MyUnload() {
+  // No dialog window may outlive the plug-in's code; every persistent
+  // cabinet has written its file already.
+  if (QApplication::instance()) {
+    ZvCtlCloseAllCocoaWindows();
+    ZvCtlCocoaUninstall();
+  }
+  return true;
+}

@@ -1,0 +1,32 @@
+// Helpers of the engine tests.
+#include "EngineTestSupport.h"
+
+#include "pdf/DateStamps.h"
+#include "pdf/PdfAtoms.h"
+
+std::string UseFixedClock() {
+  SetTimeStampClock([]() -> std::time_t { return 1700000000; });
+  char stamp[50];
+  GetAcrobatTimeStamp(stamp, sizeof stamp);
+  return stamp;
+}
+
+std::string StreamText(CosObj stream) {
+  ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
+  std::string all;
+  char block[4096];
+  for (ASTArraySize n; (n = ASStmRead(block, 1, sizeof block, stm)) > 0;) all.append(block, n);
+  ASStmClose(stm);
+  return all;
+}
+
+std::string PageContents(PDDoc doc, ASInt32 index) {
+  InitGlobalAtomTable();
+  PagePtr page(PDDocAcquirePage(doc, index));
+  const CosObj contents = CosDictGet(PDPageGetCosObj(page.get()), atom.Contents);
+  if (CosObjGetType(contents) == CosStream) return StreamText(contents);
+  std::string all;
+  if (CosObjGetType(contents) == CosArray)
+    for (ASTArraySize i = 0; i < CosArrayLength(contents); ++i) all += StreamText(CosArrayGet(contents, i));
+  return all;
+}

@@ -1,0 +1,16 @@
+// Helpers of the engine tests: a fixed clock, reading a page's content and a
+// stream's decoded bytes, and a fixture document opened through the host.
+#pragma once
+#include <string>
+
+#include "PdfTestSupport.h"
+#include "host/api/HostCalls.h"
+
+// Makes every time stamp read a fixed moment; answers the stamp text.
+std::string UseFixedClock();
+// The decoded bytes of a stream.
+std::string StreamText(CosObj stream);
+// The page's contents (one stream or an array, joined without separators).
+std::string PageContents(PDDoc doc, ASInt32 page);
+// The number as a 16.16 value.
+inline ASFixed Fx(double x) { return static_cast<ASFixed>(x * 65536.0); }

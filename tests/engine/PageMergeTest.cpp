@@ -1,0 +1,369 @@
+// The page-merge record and placing pages: golden placement text inline and
+// as a form XObject, state errors, balancing of existing pages, placement
+// IDs, group tracking, and sheets checked by qpdf and rendered by poppler.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "EngineTestSupport.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "engine/ImposePrefs.h"
+#include "engine/PageMerge.h"
+#include "engine/ResourceMerge.h"
+#include "host/api/HostException.h"
+#include "pdf/PageContents.h"
+#include "pdf/colour/ImpCol.h"
+#include "pdf/CosCopy.h"
+#include "pdf/PdfAtoms.h"
+
+namespace {
+
+constexpr const char* kSquare = "0 0 1 rg 10 10 50 50 re f";
+
+class PageMergeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGlobalAtomTable();
+    UseEnglishMessages();
+    stamp_ = UseFixedClock();
+    folder_ = TestFolder("pagemerge_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    gImpositionUseFormXObjects = 0;
+    gBleedImposingMode = 1;
+  }
+  void TearDown() override { gImpositionUseFormXObjects = 0; }
+  void Open(const std::vector<FixturePage>& pages, const std::vector<std::string>& objects = {}) {
+    path_ = MakeFixturePdf(folder_ + "/in.pdf", pages, objects);
+    doc_ = OpenPdf(path_);
+  }
+  // Places the listed pages with their matrices on a new sheet after the last page.
+  void Sheet(const std::vector<std::pair<ASInt32, ASFixedMatrix>>& placements, ASFixedRect media) {
+    PageMergeInfoPtr info(NewPageMergeInfo());
+    PrepareForMergeToNewPage(info.get(), doc_.get());
+    for (const auto& [index, m] : placements) MergePage(info.get(), index, m, nullptr);
+    FinishMergeToNewPage(info.get(), PDDocGetNumPages(doc_.get()) - 1, media);
+  }
+  CosObj LastPageDict() {
+    PagePtr page(PDDocAcquirePage(doc_.get(), PDDocGetNumPages(doc_.get()) - 1));
+    return PDPageGetCosObj(page.get());
+  }
+  std::string stamp_, folder_, path_;
+  DocPtr doc_;
+};
+
+std::string InlineGolden(const std::string& id, const std::string& stamp, const std::string& box, const std::string& cm,
+                         const std::string& body) {
+  return "/VELM_imposed_1 << /ID /" + id + " /TS (" + stamp + ") /BBox [ " + box + " ] >> BDC\n\nq\n" + cm +
+         "1.0 0.0 0.0 1.0 0.00 0.00 cm\n0.00 0.00 200.00 100.00 re\nW n\n/VELM_imposed_2 << /ID /" + id +
+         " >> BDC\n" + body + "\nEMC\nQ\n\n\nEMC\n";
+}
+
+TEST_F(PageMergeTest, InlinePlacementTextIsExact) {
+  Open({{"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+  Sheet({{0, {Fx(0.5), 0, 0, Fx(0.5), Fx(10), Fx(20)}}}, {0, Fx(300), Fx(400), 0});
+  EXPECT_EQ(PageContents(doc_.get(), 1),
+            InlineGolden("S1", stamp_, "10.00 20.00 110.00 70.00", "0.50000 0.00000 0.00000 0.50000 10.00 20.00 cm\n",
+                         kSquare));
+  const CosObj dict = LastPageDict();
+  const CosObj imposed = CosDictGet(dict, ASAtomFromString("VELM_imposed_1"));
+  ASSERT_EQ(CosObjGetType(imposed), CosDict);
+  const CosObj entry = CosDictGet(imposed, ASAtomFromString("S1"));
+  ASSERT_EQ(CosObjGetType(entry), CosDict);
+  ASTArraySize n = 0;
+  const CosObj time = CosDictGet(entry, ASAtomFromString("VELM_imposetime"));
+  const char* timeText = CosStringValue(time, &n);
+  EXPECT_EQ(std::string(timeText, n), stamp_);
+  for (const char* gone : {"Contents", "Type", "Parent", "Resources"})
+    EXPECT_FALSE(CosDictKnown(entry, ASAtomFromString(gone))) << gone;
+  EXPECT_FALSE(CosDictKnown(entry, ASAtomFromString("VELM_imposeuser")));
+  EXPECT_TRUE(CosDictKnown(entry, atom.MediaBox));
+}
+
+TEST_F(PageMergeTest, FormPlacementTextIsExact) {
+  gImpositionUseFormXObjects = 2;
+  Open({{"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+  Sheet({{0, {Fx(1), 0, 0, Fx(1), 0, 0}}}, {0, Fx(300), Fx(400), 0});
+  EXPECT_EQ(PageContents(doc_.get(), 1),
+            InlineGolden("S1", stamp_, "0.00 0.00 200.00 100.00", "1.00000 0.00000 0.00000 1.00000 0.00 0.00 cm\n",
+                         "\n/VELM_genDo_1 << /N /Q >> BDC\n/Q Do\nEMC\n"));
+  const CosObj resources = CosDictGet(LastPageDict(), atom.Resources);
+  const CosObj form = CosDictGet(CosDictGet(resources, atom.XObject), ASAtomFromString("Q"));
+  ASSERT_EQ(CosObjGetType(form), CosStream);
+  EXPECT_EQ(StreamText(form), kSquare);
+  const CosObj formDict = CosStreamDict(form);
+  EXPECT_EQ(CosNameValue(CosDictGet(formDict, atom.Subtype)), atom.Form);
+  const CosObj bbox = CosDictGet(formDict, atom.BBox);
+  EXPECT_EQ(CosFixedValue(CosArrayGet(bbox, 2)), Fx(200));
+  // The form has the page's font through its own resources.
+  EXPECT_EQ(CosObjGetType(CosDictGet(CosDictGet(formDict, atom.Resources), atom.Font)), CosDict);
+}
+
+TEST_F(PageMergeTest, WrongStateRaisesOutOfOrder) {
+  Open({{"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  auto code = [](const std::function<void()>& f) -> ASErrorCode {
+    try {
+      f();
+    } catch (const HostException& e) {
+      return e.code();
+    }
+    return 0;
+  };
+  const ASErrorCode order = PageMergeErrorOutOfOrder();
+  EXPECT_EQ(code([&] { MergePage(info.get(), 0, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr); }), order);
+  EXPECT_EQ(code([&] { WriteStringToMergedPage(info.get(), "x"); }), order);
+  EXPECT_EQ(code([&] { PageMergeGetTargetPDDoc(info.get()); }), order);
+  EXPECT_EQ(code([&] { FinishMergeToNewPage(info.get(), 0, {0, 100, 100, 0}); }), order);
+  PrepareForMergeToNewPage(info.get(), doc_.get());
+  EXPECT_EQ(code([&] { PrepareForMergeToNewPage(info.get(), doc_.get()); }), order);
+  EXPECT_EQ(code([&] { MergePage(info.get(), -1, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr); }),
+            PageMergeErrorNegativePage());
+  EXPECT_EQ(code([&] { MergePage(info.get(), 1, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr); }),
+            PageMergeErrorBeyondLast());
+  EXPECT_EQ(code([&] { FinishMergeToExistingPage(info.get()); }), order);
+  EXPECT_EQ(code([&] { PageMergeSetBDCExtra(info.get(), ">> BDC 0 0 m"); }), PageMergeErrorBadExtra());
+  PageMergeSetBDCExtra(info.get(), "/Art (a \\) b) /N 3");
+  EXPECT_STREQ(PageMergeGetBDCExtra(info.get()), "/Art (a \\) b) /N 3");
+}
+
+TEST_F(PageMergeTest, OptionsAndRotation) {
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  PageMergeSetExtraRotation(info.get(), 180);
+  PageMergeSetExtraRotation(info.get(), 45);
+  EXPECT_EQ(info->extraRotation, 180);
+  PageMergeAddExtraRotation(info.get(), 270);
+  EXPECT_EQ(info->extraRotation, 90);
+  EXPECT_EQ(info->annotMode, kFieldsNone);
+}
+
+TEST_F(PageMergeTest, TwoSheetsInARowHoldOnlyTheirOwnContent) {
+  Open({{"<< /MediaBox [0 0 200 100] >>", {"1 0 0 rg 0 0 10 10 re f"}},
+        {"<< /MediaBox [0 0 200 100] >>", {"0 1 0 rg 0 0 20 20 re f"}}});
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  const ASFixedMatrix one{fixedOne, 0, 0, fixedOne, 0, 0};
+  PrepareForMergeToNewPage(info.get(), doc_.get());
+  PageMergeSetZipCompression(info.get());
+  MergePage(info.get(), 0, one, nullptr);
+  FinishMergeToNewPage(info.get(), 1, {0, Fx(100), Fx(200), 0});
+  PrepareForMergeToNewPage(info.get(), doc_.get());
+  EXPECT_FALSE(info->compress);
+  MergePage(info.get(), 1, one, nullptr);
+  FinishMergeToNewPage(info.get(), 2, {0, Fx(100), Fx(200), 0});
+  const std::string first = PageContents(doc_.get(), 2), second = PageContents(doc_.get(), 3);
+  EXPECT_NE(first.find("1 0 0 rg"), std::string::npos);
+  EXPECT_EQ(second.find("1 0 0 rg"), std::string::npos);
+  EXPECT_NE(second.find("0 1 0 rg"), std::string::npos);
+  PagePtr page(PDDocAcquirePage(doc_.get(), 2));
+  const CosObj contents = CosDictGet(PDPageGetCosObj(page.get()), atom.Contents);
+  EXPECT_EQ(CosNameValue(CosDictGet(CosStreamDict(contents), atom.Filter)), atom.FlateDecode);
+}
+
+TEST_F(PageMergeTest, PlacementIdsContinueAndCabinetGetsThem) {
+  Open({{"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  const ASFixedMatrix one{fixedOne, 0, 0, fixedOne, 0, 0};
+  PrepareForMergeToNewPage(info.get(), doc_.get());
+  for (int i = 0; i < 4; ++i) MergePage(info.get(), 0, one, nullptr);
+  FinishMergeToNewPage(info.get(), 0, {0, Fx(100), Fx(200), 0});
+  PagePtr sheet(PDDocAcquirePage(doc_.get(), 1));
+  PrepareForMergeToExistingPage(info.get(), doc_.get(), sheet.get(), false);
+  ZvCabPtr cab(ZvCabNewInner());
+  MergePage(info.get(), 0, one, cab.get());
+  FinishMergeToExistingPage(info.get());
+  EXPECT_EQ(ZvCabGetAtom(cab.get(), "PageID", ASAtomNull), ASAtomFromString("S5"));
+  EXPECT_EQ(std::string(ZvCabGetString(cab.get(), "VELM_ImposeTime")), stamp_);
+  const CosObj imposed = CosDictGet(PDPageGetCosObj(sheet.get()), ASAtomFromString("VELM_imposed_1"));
+  EXPECT_EQ(DictCountElements(imposed), 5);
+}
+
+TEST_F(PageMergeTest, ExistingPagesAreBalancedBeforeNewContent) {
+  struct Case {
+    const char* content;
+    const char* expectedStart;  // the new content's first bytes
+    bool prefixed;              // "q\n" put in front of the old content
+  };
+  const Case cases[] = {
+      {"q q 0 0 10 10 re f", "\nQ\nQ\nQ\n/VELM", true},
+      {"q 0 0 10 10 re f Q 0 1 -1 0 612 0 cm",
+       "\n% Fix-up matrix\n0.0000 -1.0000 1.0000 0.0000 0.00 612.00 cm\n/VELM", false},
+      {"q 0 0 10 10 re f Q 0.5 0 0 0.5 0 0 cm", "\nQ\n/VELM", true},
+      {"/P BMC q 0 0 10 10 re f Q EMC /X0 Do", "/VELM", false},
+  };
+  for (const Case& c : cases) {
+    Open({{"<< /MediaBox [0 0 200 100] >>", {c.content}}, {"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+    PageMergeInfoPtr info(NewPageMergeInfo());
+    PagePtr page(PDDocAcquirePage(doc_.get(), 0));
+    PrepareForMergeToExistingPage(info.get(), doc_.get(), page.get(), false);
+    MergePage(info.get(), 1, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+    FinishMergeToExistingPage(info.get());
+    const CosObj contents = CosDictGet(PDPageGetCosObj(page.get()), atom.Contents);
+    ASSERT_EQ(CosObjGetType(contents), CosArray) << c.content;
+    const ASTArraySize n = CosArrayLength(contents);
+    EXPECT_EQ(n, c.prefixed ? 3 : 2) << c.content;
+    if (c.prefixed) {
+      EXPECT_EQ(StreamText(CosArrayGet(contents, 0)), "q\n");
+    }
+    const std::string added = StreamText(CosArrayGet(contents, n - 1));
+    EXPECT_EQ(added.rfind(c.expectedStart, 0), 0u) << c.content << "\n" << added;
+    page.reset();
+    doc_.reset();
+  }
+}
+
+TEST_F(PageMergeTest, UnderneathPutsNewContentFirstWithoutBalancing) {
+  Open({{"<< /MediaBox [0 0 200 100] >>", {"q q 0 0 10 10 re f"}}, {"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  PagePtr page(PDDocAcquirePage(doc_.get(), 0));
+  PrepareForMergeToExistingPage(info.get(), doc_.get(), page.get(), true);
+  MergePage(info.get(), 1, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+  FinishMergeToExistingPage(info.get());
+  const CosObj contents = CosDictGet(PDPageGetCosObj(page.get()), atom.Contents);
+  ASSERT_EQ(CosArrayLength(contents), 2);
+  EXPECT_EQ(StreamText(CosArrayGet(contents, 0)).rfind("/VELM_imposed_1", 0), 0u);
+  EXPECT_EQ(StreamText(CosArrayGet(contents, 1)), "q q 0 0 10 10 re f");
+}
+
+TEST_F(PageMergeTest, OpenAndSurplusQAreRepaired) {
+  Open({{"<< /MediaBox [0 0 200 100] >>", {"q q 0 0 10 10 re f"}},
+        {"<< /MediaBox [0 0 200 100] >>", {"0 0 10 10 re f Q Q 0 0 1 rg 0 0 200 100 re f"}}});
+  Sheet({{0, {fixedOne, 0, 0, fixedOne, 0, 0}}, {1, {fixedOne, 0, 0, fixedOne, 0, 0}}}, {0, Fx(100), Fx(200), 0});
+  const std::string text = PageContents(doc_.get(), 2);
+  EXPECT_NE(text.find("q q 0 0 10 10 re f\nEMC\nQ\nQ % Program was missing this\nQ % Program was missing this\n"),
+            std::string::npos)
+      << text;
+  // The surplus Qs are left out, so the second page cannot leave its clip.
+  EXPECT_NE(text.find("0 0 10 10 re f   0 0 1 rg 0 0 200 100 re f\nEMC\nQ\n"), std::string::npos) << text;
+}
+
+TEST_F(PageMergeTest, GroupsDecideTheSheetGroup) {
+  const std::string group = "<< /S /Transparency /CS /DeviceRGB /I true >>";
+  struct Case {
+    std::vector<std::string> dicts;
+    bool sheetGroup;
+  };
+  const Case cases[] = {
+      {{"<< /MediaBox [0 0 200 100] /Group @0 >>", "<< /MediaBox [0 0 200 100] /Group @0 >>"}, true},
+      {{"<< /MediaBox [0 0 200 100] /Group @0 >>", "<< /MediaBox [0 0 200 100] >>"}, false},
+      {{"<< /MediaBox [0 0 200 100] /Group @0 >>", "<< /MediaBox [0 0 200 100] /Group @1 >>"}, false},
+  };
+  for (const Case& c : cases) {
+    Open({{c.dicts[0], {kSquare}}, {c.dicts[1], {kSquare}}},
+         {group, "<< /S /Transparency /CS /DeviceCMYK /I true >>"});
+    Sheet({{0, {fixedOne, 0, 0, fixedOne, 0, 0}}, {1, {fixedOne, 0, 0, fixedOne, 0, 0}}}, {0, Fx(100), Fx(200), 0});
+    EXPECT_EQ(CosDictKnown(LastPageDict(), atom.Group), c.sheetGroup) << c.dicts[1];
+    doc_.reset();
+  }
+}
+
+TEST_F(PageMergeTest, FormRuleCountsXObjectsAndDefaultSpaces) {
+  auto xobjects = [](int n) {
+    std::string text = "<< /MediaBox [0 0 200 100] /Resources << /XObject << ";
+    for (int i = 0; i < n; ++i) text += "/X" + std::to_string(i) + " @0 ";
+    return text + ">> >> >>";
+  };
+  const std::string image = "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                            "/BitsPerComponent 8 /Length 1 >>";
+  for (int n : {50, 51}) {
+    Open({{xobjects(n), {kSquare}}}, {"<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] >>"});
+    Sheet({{0, {fixedOne, 0, 0, fixedOne, 0, 0}}}, {0, Fx(100), Fx(200), 0});
+    EXPECT_EQ(PageContents(doc_.get(), 1).find("VELM_genDo_1") != std::string::npos, n == 51) << n;
+    doc_.reset();
+  }
+  (void)image;
+  // A page with /DefaultRGB goes inline on a fresh record, into a form after inline content.
+  const std::string rgb = "<< /MediaBox [0 0 200 100] /Resources << /ColorSpace << /DefaultRGB /DeviceGray >> >> >>";
+  Open({{"<< /MediaBox [0 0 200 100] >>", {kSquare}}, {rgb, {kSquare}}});
+  Sheet({{1, {fixedOne, 0, 0, fixedOne, 0, 0}}}, {0, Fx(100), Fx(200), 0});
+  EXPECT_EQ(PageContents(doc_.get(), 2).find("VELM_genDo_1"), std::string::npos);
+  Sheet({{0, {fixedOne, 0, 0, fixedOne, 0, 0}}, {1, {fixedOne, 0, 0, fixedOne, 0, 0}}}, {0, Fx(100), Fx(200), 0});
+  EXPECT_NE(PageContents(doc_.get(), 3).find("VELM_genDo_1"), std::string::npos);
+}
+
+TEST_F(PageMergeTest, ChokeAndRotationLimitTheClip) {
+  // /Rotate 90 and a top choke of 10: the unrotated left side is clipped 10
+  // points outside the trim box; the bleed box limits the other sides.
+  Open({{"<< /MediaBox [0 0 300 300] /TrimBox [50 50 250 250] /BleedBox [20 20 280 280] /Rotate 90 >>", {kSquare}}});
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  PrepareForMergeToNewPage(info.get(), doc_.get());
+  SetMergePageBleedChoke(info.get(), {-fixedOne, Fx(10), -fixedOne, -fixedOne});
+  MergePage(info.get(), 0, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+  EXPECT_FALSE(info->chokeFlag);
+  FinishMergeToNewPage(info.get(), 0, {0, Fx(300), Fx(300), 0});
+  EXPECT_NE(PageContents(doc_.get(), 1).find("40.00 20.00 240.00 260.00 re\nW n\n"), std::string::npos)
+      << PageContents(doc_.get(), 1);
+}
+
+// Sheets built from fixture pages pass qpdf and render each cell like the
+// source page scaled into it; a page with a surplus Q stays in its cell.
+TEST_F(PageMergeTest, SheetsRenderLikeTheirSourcePages) {
+  const std::string art = "1 0 0 rg 0 0 100 200 re f 0 0 1 rg 20 20 60 60 re f 0 g 10 150 80 30 re f";
+  const std::string surplus = "Q Q 0 1 0 rg -500 -500 2000 2000 re f";
+  for (int mode : {0, 2}) {
+    gImpositionUseFormXObjects = mode;
+    Open({{"<< /MediaBox [0 0 100 200] >>", {art}}, {"<< /MediaBox [0 0 100 200] >>", {surplus}}});
+    // Two cells side by side at half size on a 100 x 100 sheet, then the
+    // source page alone at half size for comparison.
+    Sheet({{0, {Fx(0.5), 0, 0, Fx(0.5), 0, 0}}, {1, {Fx(0.5), 0, 0, Fx(0.5), Fx(50), 0}}}, {0, Fx(100), Fx(100), 0});
+    const std::string out = folder_ + "/sheet" + std::to_string(mode) + ".pdf";
+    SavePdf(doc_.get(), out);
+    doc_.reset();
+    ASSERT_TRUE(QpdfCheck(out));
+    int w = 0, h = 0, sw = 0, sh = 0;
+    const std::string sheet = RenderPixels(out, 3, 144, &w, &h);
+    const std::string source = RenderPixels(path_, 1, 72, &sw, &sh);
+    ASSERT_EQ(w, 200);
+    ASSERT_EQ(sw, 100);
+    // The left cell (100 x 200 pixels) against the source page at half the resolution.
+    std::string cell;
+    for (int y = 0; y < 200; ++y) cell += sheet.substr(static_cast<std::size_t>(y) * w * 3, 100 * 3);
+    EXPECT_LT(PixelDifference(cell, source, 40), 0.02) << mode;
+    // The right cell is green within its clip only (the left cell's
+    // comparison above shows that nothing leaks into it).
+    const auto px = [&](int x, int y) { return sheet.substr((static_cast<std::size_t>(y) * w + x) * 3, 3); };
+    EXPECT_EQ(px(150, 100), std::string("\x00\xff\x00", 3)) << mode;
+  }
+}
+
+// Not a limit: prints how long a thousand-page document takes to impose 2-up.
+TEST_F(PageMergeTest, ThousandPagesImposeQuickly) {
+  std::vector<FixturePage> pages(1000, FixturePage{"<< /MediaBox [0 0 300 400] >>",
+                                                   {"BT /F1 12 Tf 20 20 Td (Page) Tj ET 0 0 1 rg 10 10 100 100 re f"}});
+  Open(pages);
+  const auto start = std::chrono::steady_clock::now();
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  for (ASInt32 i = 0; i < 1000; i += 2) {
+    PrepareForMergeToNewPage(info.get(), doc_.get());
+    PageMergeSetZipCompression(info.get());
+    MergePage(info.get(), i, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+    MergePage(info.get(), i + 1, {fixedOne, 0, 0, fixedOne, Fx(300), 0}, nullptr);
+    FinishMergeToNewPage(info.get(), PDDocGetNumPages(doc_.get()) - 1, {0, Fx(400), Fx(600), 0});
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("[ timing ] 500 sheets from 1000 pages: %.2f s\n", seconds);
+  EXPECT_EQ(PDDocGetNumPages(doc_.get()), 1500);
+}
+
+}  // namespace
+
+namespace {
+
+// Colour strings written on a sheet reach its all-separations colour space
+// through the engine.
+TEST_F(PageMergeTest, RegistrationColourUsesTheSheetsAllSepsSpace) {
+  Open({{"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  PrepareForMergeToNewPage(info.get(), doc_.get());
+  std::string operators;
+  ASSERT_TRUE(ImpColStringToOperators("Registration 1.000", nullptr, true, info.get(), &operators));
+  EXPECT_EQ(operators, "/Q cs 1.000 scn\n");
+  ASSERT_TRUE(ImpColStringToOperators("Registration 0.500", nullptr, false, info.get(), &operators));
+  EXPECT_EQ(operators, "/Q CS 0.500 SCN\n");
+  const CosObj space = CosDictGet(CosDictGet(info->merger->result, atom.ColorSpace), ASAtomFromString("Q"));
+  ASSERT_EQ(CosObjGetType(space), CosArray);
+  EXPECT_STREQ(ASAtomGetString(CosNameValue(CosArrayGet(space, 1))), "All");
+  WriteStringToMergedPage(info.get(), operators.c_str());
+  FinishMergeToNewPage(info.get(), 0, {0, Fx(100), Fx(200), 0});
+}
+
+}  // namespace

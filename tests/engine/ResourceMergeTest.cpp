@@ -1,0 +1,197 @@
+// Resource merging: clashes renamed "Z%d" with statements rewritten, shared
+// objects kept, statement classification, the name counter's wrap, minimal
+// resources for forms, and a sheet built from two pages whose /F1 differ.
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "engine/PageMerge.h"
+#include "engine/ResourceMerge.h"
+#include "pdf/CosCopy.h"
+#include "pdf/PdfAtoms.h"
+
+namespace {
+
+class ResourceMergeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGlobalAtomTable();
+    UseEnglishMessages();
+    UseFixedClock();
+    path_ = MakeFixturePdf(TestFolder("resmerge") + "/in.pdf", {{"<< /MediaBox [0 0 200 100] >>", {"0 g"}}});
+    doc_ = OpenPdf(path_);
+    cos_ = PDDocGetCosDoc(doc_.get());
+  }
+  CosObj Dict(std::initializer_list<std::pair<const char*, CosObj>> entries, bool indirect = false) {
+    const CosObj d = CosNewDict(cos_, indirect, 4);
+    for (const auto& [k, v] : entries) CosDictPut(d, ASAtomFromString(k), v);
+    return d;
+  }
+  CosObj Font(const char* base) {
+    return Dict({{"Type", CosNewName(cos_, false, atom.Font)}, {"BaseFont", CosNewName(cos_, false, ASAtomFromString(base))}},
+                true);
+  }
+  std::string Renamed(CosObj renames, const char* category, const char* name) {
+    if (CosObjGetType(renames) != CosDict) return "";
+    const CosObj c = CosDictGet(renames, ASAtomFromString(category));
+    if (CosObjGetType(c) != CosDict) return "";
+    const CosObj n = CosDictGet(c, ASAtomFromString(name));
+    return CosObjGetType(n) == CosName ? ASAtomGetString(CosNameValue(n)) : "";
+  }
+  std::string path_;
+  DocPtr doc_;
+  CosDoc cos_ = nullptr;
+};
+
+TEST_F(ResourceMergeTest, ClashesRenameAndSharedObjectsDoNot) {
+  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+  const CosObj helvetica = Font("Helvetica"), courier = Font("Courier");
+  CosObj renames;
+  MergeResourceDict(merger.get(), Dict({{"Font", Dict({{"F1", helvetica}})}}), &renames);
+  EXPECT_EQ(CosObjGetType(renames), CosNull);
+  // The same object under the same name: no rename.
+  MergeResourceDict(merger.get(), Dict({{"Font", Dict({{"F1", helvetica}})}}), &renames);
+  EXPECT_EQ(CosObjGetType(renames), CosNull);
+  // A different object under /F1 becomes /Z1.
+  MergeResourceDict(merger.get(), Dict({{"Font", Dict({{"F1", courier}})}}), &renames);
+  EXPECT_EQ(Renamed(renames, "Font", "F1"), "Z1");
+  CosObjDestroy(renames);
+  // /F2 holding the sheet's /F1 object... is new there, so it stays /F2;
+  // /F1 holding the object the sheet has as /Z1 maps to /Z1.
+  MergeResourceDict(merger.get(), Dict({{"Font", Dict({{"F1", courier}, {"F2", helvetica}})}}), &renames);
+  EXPECT_EQ(Renamed(renames, "Font", "F1"), "Z1");
+  EXPECT_EQ(Renamed(renames, "Font", "F2"), "");
+  CosObjDestroy(renames);
+  const CosObj fonts = CosDictGet(MergeResultResourceDict(merger.get()), atom.Font);
+  EXPECT_EQ(DictCountElements(fonts), 3);
+}
+
+TEST_F(ResourceMergeTest, MismatchedCategoryTypesKeepTheFirst) {
+  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+  CosObj renames;
+  MergeResourceDict(merger.get(), Dict({{"Pattern", Dict({{"P0", Font("A")}})}}), &renames);
+  const CosObj array = CosNewArray(cos_, false, 1);
+  CosArrayPut(array, 0, CosNewName(cos_, false, atom.PDF));
+  MergeResourceDict(merger.get(), Dict({{"Pattern", array}, {"ProcSet", CosNewArray(cos_, false, 0)}}), &renames);
+  EXPECT_EQ(CosObjGetType(CosDictGet(merger->result, atom.Pattern)), CosDict);
+  MergeResourceProcSet(merger.get(), "Text");
+  MergeResourceProcSet(merger.get(), "Text");
+  EXPECT_EQ(CosArrayLength(CosDictGet(merger->result, atom.ProcSet)), 1);
+}
+
+TEST_F(ResourceMergeTest, StatementsNameResourcesAndAreRewritten) {
+  struct Case {
+    std::string statement;
+    std::string op;
+    const char* category;  // null: names nothing
+    const char* name;
+  };
+  const Case cases[] = {
+      {" /F1 12 Tf", "Tf", "Font", "F1"},
+      {"\n/CS0 cs", "cs", "ColorSpace", "CS0"},
+      {"/GS1 gs", "gs", "ExtGState", "GS1"},
+      {"/Sh1 sh", "sh", "Shading", "Sh1"},
+      {"/Im1 Do", "Do", "XObject", "Im1"},
+      {"/OC /oc1 BDC", "BDC", "Properties", "oc1"},
+      {"/OC << /MCID 3 >> BDC", "BDC", nullptr, nullptr},
+      {"0.1 0.2 /P0 scn", "scn", "Pattern", "P0"},
+      {"BI /W 1 /H 1 /CS /Cs1 /BPC 8 ID", "ID", "ColorSpace", "Cs1"},
+      {"0 0 m", "m", nullptr, nullptr},
+      {"q", "q", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const char* start = c.statement.c_str();
+    const char* op = start + c.statement.rfind(c.op);
+    ASAtom category = ASAtomNull, name = ASAtomNull;
+    const bool names = StatementIsResource(start, start + c.statement.size(), op, &category, &name, nullptr, nullptr, nullptr);
+    EXPECT_EQ(names, c.category != nullptr) << c.statement;
+    if (names && c.category != nullptr) {
+      EXPECT_STREQ(ASAtomGetString(category), c.category) << c.statement;
+      EXPECT_STREQ(ASAtomGetString(name), c.name) << c.statement;
+    }
+  }
+  // Rewriting: a longer new name moves the operator.
+  const CosObj renames = Dict({{"Font", Dict({{"F1", CosNewName(cos_, false, ASAtomFromString("Z12"))}})},
+                               {"Properties", Dict({{"oc1", CosNewName(cos_, false, ASAtomFromString("Z2"))}})},
+                               {"Pattern", Dict({{"P0", CosNewName(cos_, false, ASAtomFromString("Z3"))}})}});
+  struct Rewrite {
+    std::string in, op, out;
+  };
+  const Rewrite rewrites[] = {{" /F1 12 Tf", "Tf", " /Z12 12 Tf"},
+                              {"/OC /oc1 BDC", "BDC", "/OC /Z2 BDC"},
+                              {"/OC << /oc1 1 >> BDC", "BDC", "/OC << /oc1 1 >> BDC"},
+                              {"1 /P0 scn", "scn", "1 /Z3 scn"},
+                              {"/F2 9 Tf", "Tf", "/F2 9 Tf"}};
+  for (const Rewrite& r : rewrites) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s", r.in.c_str());
+    ASInt32 length = static_cast<ASInt32>(r.in.size());
+    char* op = buffer + r.in.rfind(r.op);
+    SubstituteResourceInStatement(buffer, &length, sizeof buffer, &op, renames);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(length)), r.out);
+    EXPECT_STREQ(op, r.op.c_str());
+  }
+}
+
+TEST_F(ResourceMergeTest, NewNamesWrapAfter200AndSkipNamesInUse) {
+  const CosObj dict = Dict({{"Z1", CosNewInteger(cos_, false, 1)}});
+  ASInt32 counter = 200;
+  EXPECT_EQ(CreateUniqueKeyString(dict, &counter), "Z200");
+  EXPECT_EQ(counter, 1);
+  EXPECT_EQ(CreateUniqueKeyString(dict, &counter), "Z2");
+}
+
+TEST_F(ResourceMergeTest, SingleResourcesAreNamedQThenShared) {
+  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+  const CosObj a = Font("A"), b = Font("B");
+  EXPECT_STREQ(MergeSingleResource(merger.get(), "XObject", nullptr, a), "Q");
+  EXPECT_STREQ(MergeSingleResource(merger.get(), "XObject", nullptr, a), "Q");
+  EXPECT_STREQ(MergeSingleResource(merger.get(), "XObject", nullptr, b), "Z1");
+}
+
+TEST_F(ResourceMergeTest, FormsWithoutResourcesGetMinimalOnes) {
+  const std::string text = "BT /F0 10 Tf (x) Tj ET";
+  ASStm stm = ASMemStmRdOpen(text.data(), text.size());
+  const CosObj attrs = Dict({{"Subtype", CosNewName(cos_, false, atom.Form)}});
+  const CosObj form = CosNewStream(cos_, true, stm, 0, false, attrs, CosNewNull(), static_cast<ASInt32>(text.size()));
+  ASStmClose(stm);
+  EXPECT_TRUE(DoesSubstreamNeedResources(form));
+  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+  const CosObj f0 = Font("Times"), f1 = Font("Courier");
+  CosObj renames;
+  MergeResourceDict(merger.get(), Dict({{"Font", Dict({{"F0", f1}})}}), &renames);
+  MergeResourceDict(merger.get(), Dict({{"Font", Dict({{"F0", f0}})}, {"XObject", Dict({{"Fm", form}})}}), &renames);
+  const CosObj own = CosDictGet(CosStreamDict(form), atom.Resources);
+  ASSERT_EQ(CosObjGetType(own), CosDict);
+  EXPECT_TRUE(CosObjEqual(CosDictGet(CosDictGet(own, atom.Font), ASAtomFromString("F0")), f0));
+  EXPECT_EQ(CosArrayLength(CosDictGet(own, atom.ProcSet)), 5);
+  EXPECT_FALSE(DoesSubstreamNeedResources(form));
+  CosObjDestroy(renames);
+}
+
+// Two pages whose /F1 are different fonts: the second page's font becomes
+// /Z1 in the sheet and its Tf statements read /Z1.
+TEST_F(ResourceMergeTest, SheetRenamesTheSecondPagesFont) {
+  doc_.reset();
+  const std::string path = MakeFixturePdf(
+      TestFolder("resmerge_sheet") + "/in.pdf",
+      {{"<< /MediaBox [0 0 200 100] >>", {"BT /F1 12 Tf 10 10 Td (A) Tj ET"}},
+       {"<< /MediaBox [0 0 200 100] /Resources << /Font << /F1 @0 >> >> >>", {"BT /F1 12 Tf 10 10 Td (B) Tj ET"}}},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"});
+  doc_ = OpenPdf(path);
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  PrepareForMergeToNewPage(info.get(), doc_.get());
+  MergePage(info.get(), 0, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+  MergePage(info.get(), 1, {fixedOne, 0, 0, fixedOne, 0, Fx(100)}, nullptr);
+  FinishMergeToNewPage(info.get(), 1, {0, Fx(200), Fx(200), 0});
+  const std::string text = PageContents(doc_.get(), 2);
+  EXPECT_NE(text.find("BT /F1 12 Tf 10 10 Td (A) Tj ET"), std::string::npos) << text;
+  EXPECT_NE(text.find("BT /Z1 12 Tf 10 10 Td (B) Tj ET"), std::string::npos) << text;
+  const std::string out = TestFolder("resmerge_sheet_out") + "/out.pdf";
+  SavePdf(doc_.get(), out);
+  EXPECT_TRUE(QpdfCheck(out));
+  const std::string words = PdfText(out);
+  EXPECT_NE(words.find('A'), std::string::npos);
+  EXPECT_NE(words.find('B'), std::string::npos);
+}
+
+}  // namespace

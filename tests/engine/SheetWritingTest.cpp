@@ -1,0 +1,65 @@
+// Sheet-writing utilities: registration colour, text lines with escapes and
+// colours, and the normalising matrix of an existing page.
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "engine/SheetWriting.h"
+#include "pdf/PdfAtoms.h"
+
+namespace {
+
+class SheetWritingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGlobalAtomTable();
+    UseEnglishMessages();
+    doc_ = OpenPdf(MakeFixturePdf(TestFolder("sheetwriting") + "/in.pdf",
+                                  {{"<< /MediaBox [0 0 612 792] /Rotate 90 >>", {"0 g"}}}));
+    info_.reset(NewPageMergeInfo());
+  }
+  // The text written between a prepare of a new sheet and its finish.
+  std::string Written(const std::function<void()>& write) {
+    PrepareForMergeToNewPage(info_.get(), doc_.get());
+    write();
+    FinishMergeToNewPage(info_.get(), PDDocGetNumPages(doc_.get()) - 1, {0, Fx(100), Fx(100), 0});
+    return PageContents(doc_.get(), PDDocGetNumPages(doc_.get()) - 1);
+  }
+  DocPtr doc_;
+  PageMergeInfoPtr info_;
+};
+
+TEST_F(SheetWritingTest, RegistrationColourByPreference) {
+  const ERegColour old = SetRegColour(kRegBlack);
+  EXPECT_EQ(Written([&] { AddRegColour(info_.get(), kRegUsePrefs, false); }), "/VELM_regink BMC\n0 g\nEMC\n");
+  EXPECT_EQ(Written([&] { AddRegColour(info_.get(), kRegUsePrefs, true); }), "/VELM_regink BMC\n0 G\nEMC\n");
+  EXPECT_EQ(Written([&] { AddRegColour(info_.get(), kRegCMYK, true); }), "/VELM_regink BMC\n1 1 1 1 K\nEMC\n");
+  EXPECT_EQ(Written([&] { AddRegColour(info_.get(), kRegAllSeps, false); }), "/VELM_regink BMC\n/Q cs 1 scn\nEMC\n");
+  SetRegColour(old);
+}
+
+TEST_F(SheetWritingTest, TextLinesAreEscapedAndColoured) {
+  EXPECT_EQ(EscapeImpositionText("a(b)c\t\\"), "a\\(b\\)c\\011\\\\");
+  EXPECT_EQ(Written([&] {
+              AddImpositionTextGenEscapes(info_.get(), "F1", Fx(9), Fx(10), Fx(20), "a(b)", "DeviceGray 0.5", nullptr,
+                                          false);
+            }),
+            "\nq\n0 g\n0.500 g\nBT\n/F1 9.00 Tf\n10.0 20.0 TD\n(a\\(b\\)) Tj\nET\nQ\n");
+  const unsigned char bytes[2] = {0x00, 0xAB};
+  EXPECT_EQ(Written([&] {
+              AddImpositionTextBytes(info_.get(), "F1", Fx(9), 0, 0, bytes, 2, "Default", nullptr, true);
+            }),
+            "\nq\n0 g\n/VELM_regink BMC\n/Q cs 1 scn\nEMC\nBT\n/F1 9.00 Tf\n0.0 0.0 TD\n<00ab> Tj\nET\nQ\n");
+}
+
+TEST_F(SheetWritingTest, NormMatrixOnlyOnExistingPages) {
+  EXPECT_EQ(Written([&] { WriteNormMatrixToMergedPage(info_.get()); }), "");
+  PagePtr page(PDDocAcquirePage(doc_.get(), 0));
+  PrepareForMergeToExistingPage(info_.get(), doc_.get(), page.get(), true);
+  WriteNormMatrixToMergedPage(info_.get());
+  FinishMergeToExistingPage(info_.get());
+  const std::string text = PageContents(doc_.get(), 0);
+  // /Rotate 90 on [0 0 612 792]: the default matrix is [0 -1 1 0 0 612]; its inverse turns back.
+  EXPECT_NE(text.find("\n0.00000 1.00000 -1.00000 0.00000 612.000 0.000 cm\n"), std::string::npos) << text;
+}
+
+}  // namespace

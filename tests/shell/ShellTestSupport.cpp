@@ -1,0 +1,73 @@
+// Test environment of the shell: a settings folder per process, English
+// messages, messages collected into a cabinet when asked.
+#include "ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "../core/EnglishMessages.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+
+namespace {
+
+class ShellEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const std::string home = ShellTestFolder("home-" + std::to_string(getpid()));
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    LoadEnglishMessagesForTest();
+    gAutoMessageMode = 1;
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const gEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
+
+}  // namespace
+
+CollectShellMessages::CollectShellMessages() : cab_(ZvCabNewInner()), saved_(new SAutoMessageState) {
+  SaveAutoMessageState(saved_.get());
+  AutoMessageSetZvCabListDest(cab_.get(), 1);
+}
+
+CollectShellMessages::~CollectShellMessages() { RestoreAutoMessageState(saved_.get()); }
+
+std::vector<std::string> CollectShellMessages::Texts() const {
+  std::vector<std::string> texts;
+  for (ASInt32 i = 0;; ++i) {
+    const char* s = ZvCabGetString(cab_.get(), (std::to_string(i) + ":S").c_str());
+    if (s == nullptr) break;
+    texts.emplace_back(s);
+  }
+  return texts;
+}
+
+std::string ShellTestFolder(const std::string& name) {
+  const std::string dir = std::string(ZV_BIN_DIR) + "/shell_test_files/" + name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+int RunPdfhostScript(const std::string& name, const std::string& script, std::string* out) {
+  const std::string dir = ShellTestFolder("script-" + name);
+  std::ofstream(dir + "/script.txt") << script;
+  const std::string command = "cd '" + dir + "' && XDG_CONFIG_HOME='" + dir + "/config' XDG_DATA_HOME='" + dir +
+                              "/data' '" ZV_BIN_DIR "/pdfhost' --headless --plugins '" ZV_BIN_DIR
+                              "/plug_ins' --script script.txt 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out->append(buffer, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

@@ -1,0 +1,28 @@
+// Helpers of the shell's tests: a settings folder of the tests' own, the
+// English messages, and collected messages.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/messages/MessageOutput.h"
+
+// Collects every message while alive (texts in order).
+class CollectShellMessages {
+ public:
+  CollectShellMessages();
+  ~CollectShellMessages();
+  std::vector<std::string> Texts() const;
+
+ private:
+  ZvCabPtr cab_;
+  std::unique_ptr<SAutoMessageState> saved_;
+};
+
+// Runs pdfhost headless with the plug-in and a script; answers its exit
+// status, and its standard output and error together in *out.
+int RunPdfhostScript(const std::string& name, const std::string& script, std::string* out);
+// The folder of a test's files (fresh and empty).
+std::string ShellTestFolder(const std::string& name);

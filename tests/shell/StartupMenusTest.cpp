@@ -1,0 +1,142 @@
+// Start-up: the handshake, the refusal of old hosts without a message, the
+// order of the initialisation steps; pdfhost --headless loading the plug-in
+// and dumping the "Imposition" menu and the toolbar with no document, a
+// protected document and a normal one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PdfTestSupport.h"
+#include "ShellTestSupport.h"
+#include "host/HostControl.h"
+#include "host/api/PlugInEntry.h"
+#include "shell/ImpMenus.h"
+#include "shell/PlugInMain.h"
+#include "shell/ShellStart.h"
+
+namespace {
+
+TEST(Handshake, OnlyVersionTwoIsAnswered) {
+  PIHandshakeRecord record{};
+  record.extensionName = 7;
+  EXPECT_FALSE(PIHandshake(0x00010000, &record));
+  EXPECT_EQ(record.extensionName, 7);
+  EXPECT_EQ(record.initCallback, nullptr);
+  EXPECT_FALSE(PIHandshake(0x00020000, nullptr));
+  ASSERT_TRUE(PIHandshake(0x00020000, &record));
+  EXPECT_EQ(record.extensionName, ASAtomFromString("VELM_VelmarFolidorPlus5"));
+  EXPECT_NE(record.initCallback, nullptr);
+  EXPECT_NE(record.unloadCallback, nullptr);
+  EXPECT_EQ(record.exportHFTsCallback, nullptr);
+  EXPECT_EQ(record.importReplaceAndRegisterCallback, nullptr);
+}
+
+TEST(Startup, AHostOfVersionElevenIsRefusedWithoutAMessage) {
+  zvhost::HostSetReportedVersion(11, 0);
+  CollectShellMessages messages;
+  EXPECT_FALSE(MasterInit());
+  zvhost::HostSetReportedVersion(kAVHostMajorVersion, kAVHostMinorVersion);
+  EXPECT_TRUE(messages.Texts().empty());
+  EXPECT_EQ(ShellStartTrace(), (std::vector<std::string>{"InitGlobalAtomTable", "AVAppGetVersion"}));
+}
+
+const std::vector<std::string> kFullOrder = {
+    "InitGlobalAtomTable",        "AVAppGetVersion",        "LoadSystemMessageTable",
+    "InstallShellCtlHost",        "ZvCtlPlatformSetDominantLanguage", "SetStatusBoxTitleUtf8",
+    "SetAlertZvCtlMode",          "DefineStampPageMode",    "ReadGeneralPrefs",
+    "InitImpMenus",               "InitVFToolbutton",       "InitPageSizeMonitorControl",
+    "InitVFCommands",             "InitAVDocTitleList",     "InitImpositionInfoTool",
+    "InitMaskTool",               "InitImpositionSelectionServer", "InitAutoStamping"};
+
+bool Refuse() { return false; }
+
+TEST(Startup, StepsRunInOrderAndARefusedRegistrationEndsThem) {
+  SShellStartSeams seams;
+  seams.initMaskTool = &Refuse;
+  SetShellStartSeams(seams);
+  EXPECT_FALSE(MasterInit());
+  std::vector<std::string> upToMask(kFullOrder.begin(), kFullOrder.begin() + 16);
+  EXPECT_EQ(ShellStartTrace(), upToMask);
+  SetShellStartSeams(SShellStartSeams{});
+}
+
+// Runs pdfhost with the plug-in; answers the dumped text between the
+// plug-in's menu and the end (the whole output on failure).
+std::string Dump(const std::string& name, const std::string& steps, int* status) {
+  std::string out;
+  *status = RunPdfhostScript(name, steps + "dump\n", &out);
+  return out;
+}
+
+std::string MakeDoc(const std::string& name, bool protect) {
+  const std::string dir = ShellTestFolder("docs-" + name);
+  const std::string plain = MakeFixturePdf(dir + "/plain.pdf", {FixturePage{}});
+  if (!protect) return plain;
+  const std::string locked = dir + "/locked.pdf";
+  EXPECT_EQ(RunCommand("qpdf --encrypt '' owner 256 --modify=none -- '" + plain + "' '" + locked + "'"), 0);
+  return locked;
+}
+
+// The lines of the dump that belong to the plug-in ("VELM" names).
+std::string PlugInLines(const std::string& dump) {
+  std::string lines, line;
+  for (char c : dump) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (line.find("VELM") != std::string::npos && line.rfind("pdfhost:", 0) != 0) lines += line + "\n";
+    line.clear();
+  }
+  return lines;
+}
+
+TEST(EnableProcedures, WithoutADocumentStandardItemsAreOffWithTheReason) {
+  EXPECT_FALSE(StandardComputeEnabled(reinterpret_cast<void*>(0x28)));
+  EXPECT_STREQ(ReasonLastCommandDisabled(), "This needs an open document.");
+  EXPECT_FALSE(ComputeUndoEnabled(nullptr));
+  EXPECT_EQ(LastCommandTestedForUndo(), ASAtomFromString("Z"));
+  EXPECT_FALSE(ComputeNeverEnabled(nullptr));
+  EXPECT_TRUE(ComputeAlwaysEnabled(nullptr));
+}
+
+TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
+  int status = -1;
+  const std::string none = Dump("nodoc", "", &status);
+  ASSERT_EQ(status, 0) << none;
+  EXPECT_NE(none.find("loaded plug-in VELM_VelmarFolidorPlus5"), std::string::npos) << none;  // init answered true
+  const std::string plugIn = PlugInLines(none);
+  EXPECT_NE(plugIn.find("VELM:FolidorPlus5:ImposeSub"), std::string::npos) << none;
+  EXPECT_NE(plugIn.find("VELM:FolidorPlus5:Undo"), std::string::npos) << none;
+  EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5"), std::string::npos) << none;
+  EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5_PageSizeMonitor"), std::string::npos) << none;
+  // No item of a command that is not built yet.
+  EXPECT_EQ(plugIn.find("VELM:FolidorPlus5:nUpPages"), std::string::npos) << none;
+  EXPECT_EQ(plugIn.find("NewPanel"), std::string::npos) << none;
+  EXPECT_EQ(plugIn.find("\"-\"\n        item VELM:FolidorPlus5:Sep"), std::string::npos) << none;
+  // The main button carries the Imposition menu.
+  EXPECT_NE(plugIn.find("menu=VELM:FolidorPlus5:Impose"), std::string::npos) << none;
+
+  const std::string locked = Dump("protected", "open " + MakeDoc("protected", true) + "\n", &status);
+  ASSERT_EQ(status, 0) << locked;
+  const std::string normal = Dump("normal", "open " + MakeDoc("normal", false) + "\n", &status);
+  ASSERT_EQ(status, 0) << normal;
+  // Only commands that are built have items: today Undo, which no document
+  // here can undo, so the three dumps agree.
+  const std::string expected =
+      "    item VELM:FolidorPlus5:ImposeSub \"Velmar Folidor Diri 5\"\n"
+      "      menu VELM:FolidorPlus5:Impose \"Imposition\"\n"
+      "        item VELM:FolidorPlus5:Undo \"Undo last command\" disabled\n"
+      "        item VELM:FolidorPlus5:Sep \"-\"\n"
+      "toolbar VELM_VelmarFolidorPlus5 \"Velmar Folidor Diri 5\"\n"
+      "  button VELM_VelmarFolidorPlus5 label=\" Velmar Folidor Diri 5.3r\" help=\"Velmar Folidor Diri 5.3r\" "
+      "menu=VELM:FolidorPlus5:Impose\n"
+      "  button VELM_VelmarFolidorPlus5_PageSizeMonitor label=\" Page-size monitor\" help=\"Show the page-size "
+      "monitor\"\n";
+  EXPECT_EQ(plugIn, expected);
+  EXPECT_EQ(PlugInLines(locked), expected);
+  EXPECT_EQ(PlugInLines(normal), expected);
+}
+
+}  // namespace
