@@ -24,6 +24,19 @@ bool IsNestedRun(SZvCab* params) {
   return play && ZvCabGetInt(play, "NestingLevel", 0) > 0;
 }
 
+// A record of the command: "Category", "Provider", "Command", "Version" (when
+// the manager has an int one), a copy of the parameters and their "Desc".
+SZvCab* NewRecordOfCommand(ECmdItemCategory category, SZvCab* identity, SZvCab* manager, SZvCab* params) {
+  SZvCab* record = ZvCabNewInner();
+  CmdItemSetCategory(record, category);
+  ZvCabPutCab(record, "Provider", ZvCabDup(identity));
+  ZvCabPutAtom(record, "Command", ZvCabGetAtom(manager, "Key", ASAtomNull));
+  if (ZvCabGetType(manager, "Version") == zvCabTypeInt) ZvCabPutInt(record, "Version", ZvCabGetInt(manager, "Version", 1));
+  ZvCabPutCab(record, "Params", ZvCabDup(params));
+  ZvCabPutCab(record, "Desc", CmdMgrDescribe(manager, ZvCabGetCab(record, "Params")));
+  return record;
+}
+
 // Builds the history record of a pending record, or null when the run must
 // not be logged. *store tells whether it goes into the document.
 SZvCab* BuildHistoryRecord(SZvCab* pending, SZvCab* process, PDDoc target, bool* store) {
@@ -34,14 +47,8 @@ SZvCab* BuildHistoryRecord(SZvCab* pending, SZvCab* process, PDDoc target, bool*
   if (ZvCabGetBool(params, "Params:SuppressLog", false)) return nullptr;
   if (ProcManBoolProperty(manager, "Control:Props:IgnoreInList", params)) return nullptr;
   *store = !IsNestedRun(params) || (gXMLEmbedMode & 8) != 0;
-  SZvCab* record = ZvCabNewInner();
-  CmdItemSetCategory(record, kCmdCatHistoryItem);
-  ZvCabPutCab(record, "Provider", ZvCabDup(identity));
-  ZvCabPutAtom(record, "Command", ZvCabGetAtom(manager, "Key", ASAtomNull));
-  if (ZvCabGetType(manager, "Version") == zvCabTypeInt) ZvCabPutInt(record, "Version", ZvCabGetInt(manager, "Version", 1));
-  ZvCabPutCab(record, "Params", ZvCabDup(params));
+  SZvCab* record = NewRecordOfCommand(kCmdCatHistoryItem, identity, manager, params);
   if (SZvCab* result = ZvCabGetCab(process, "Result")) ZvCabPutCab(record, "Result", ZvCabDup(result));
-  ZvCabPutCab(record, "Desc", CmdMgrDescribe(manager, ZvCabGetCab(record, "Params")));
   char stamp[32];
   ZvCabPutStringCopy(record, "Instance:Time", GetAcrobatTimeStamp(stamp, sizeof stamp));
   return record;
@@ -120,6 +127,7 @@ void CommandListControllerCommitCommandForPDDoc(PDDoc doc, SZvCab* process) {
 
 void CommandListControllerAddCommandRecord(PDDoc doc, SZvCab* record) {
   ZvCabPtr owned(record);
+  if (gXMLEmbedMode & 4) return;  // the document's list is left exactly as it is
   std::string description;
   ZvCabPtr list;
   if (PDDocHasCommandList(doc)) {
@@ -154,13 +162,7 @@ SZvCab* CommandListBuildCommandRecord(SZvCab* collection, ECmdItemCategory categ
   SZvCab* manager = CmdCollFindCommand(collection, ASAtomFromString(keyText));
   SZvCab* identity = ZvCabGetCab(collection, "_CollectionIdentity");
   if (manager == nullptr || identity == nullptr) return nullptr;
-  SZvCab* record = ZvCabNewInner();
-  CmdItemSetCategory(record, category);
-  ZvCabPutCab(record, "Provider", ZvCabDup(identity));
-  ZvCabPutAtom(record, "Command", ZvCabGetAtom(manager, "Key", ASAtomNull));
-  if (ZvCabGetType(manager, "Version") == zvCabTypeInt) ZvCabPutInt(record, "Version", ZvCabGetInt(manager, "Version", 1));
-  ZvCabPutCab(record, "Params", ZvCabDup(params));
-  ZvCabPutCab(record, "Desc", CmdMgrDescribe(manager, ZvCabGetCab(record, "Params")));
+  SZvCab* record = NewRecordOfCommand(category, identity, manager, params);
   if (ProcManBoolProperty(manager, "Control:Props:IgnoreInList", params)) ZvCabPutBool(record, "Ignore", true);
   return record;
 }

@@ -201,6 +201,16 @@ int MacCocoaMenuEtcAddItemUTF8WithLevel(SMacDialogInfo* window, int number, cons
 void MacCocoaMenuEtcMultiInit(SMacDialogInfo* window, int number, bool notATree) {
   if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().MultiInit(window, i, notATree);
 }
+int MacCocoaMenuEtcMultiGetSelCount(SMacDialogInfo* window, int number, bool includingHidden) {
+  auto* i = InfoByNumber(window, number);
+  return i ? ZvCtlGetPlatform().MultiGetSelCount(window, i, includingHidden) : 0;
+}
+void MacCocoaMenuEtcMultiGetSelectedIndexList(SMacDialogInfo* window, int number, int* list, int max,
+                                              bool includingHidden) {
+  if (!list || max <= 0) return;
+  if (auto* i = InfoByNumber(window, number))
+    ZvCtlGetPlatform().MultiGetSelectedIndexList(window, i, list, max, includingHidden);
+}
 void MacCocoaMenuEtcUpdateStart(SMacDialogInfo* window, int number) {
   if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().StartUpdateItems(window, i);
 }

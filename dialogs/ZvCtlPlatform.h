@@ -115,6 +115,14 @@ class ZvCtlPlatform {
   // Appends an item; answers its index (0 when refused).
   virtual int AddItem(SMacDialogInfo* window, SZvCtlElemInfo* info, const char* text, int level) { return 0; }
   virtual void MultiInit(SMacDialogInfo* window, SZvCtlElemInfo* info, bool notATree) {}
+  // Selected items of a multiple-selection list or tree; with includingHidden
+  // a selected closed tree item stands for its descendants too.
+  virtual int MultiGetSelCount(SMacDialogInfo* window, SZvCtlElemInfo* info, bool includingHidden) { return 0; }
+  // Writes at most max item numbers in row order; answers how many.
+  virtual int MultiGetSelectedIndexList(SMacDialogInfo* window, SZvCtlElemInfo* info, int* list, int max,
+                                        bool includingHidden) {
+    return 0;
+  }
   virtual void StartUpdateItems(SMacDialogInfo* window, SZvCtlElemInfo* info) {}
   virtual void EndUpdateItems(SMacDialogInfo* window, SZvCtlElemInfo* info) {}
   virtual void SetFrame(SMacDialogInfo* window, SZvCtlElemInfo* info, int x, int y, int width, int height) {}
@@ -176,6 +184,10 @@ void MacCocoaMenuEtcClear(SMacDialogInfo* window, int number);
 int MacCocoaMenuEtcAddItemUTF8(SMacDialogInfo* window, int number, const char* text);
 int MacCocoaMenuEtcAddItemUTF8WithLevel(SMacDialogInfo* window, int number, const char* text, int level);
 void MacCocoaMenuEtcMultiInit(SMacDialogInfo* window, int number, bool notATree);
+int MacCocoaMenuEtcMultiGetSelCount(SMacDialogInfo* window, int number, bool includingHidden);
+// Fills at most max entries of the list (nothing for a null list or max <= 0).
+void MacCocoaMenuEtcMultiGetSelectedIndexList(SMacDialogInfo* window, int number, int* list, int max,
+                                              bool includingHidden);
 void MacCocoaMenuEtcUpdateStart(SMacDialogInfo* window, int number);
 int MacCocoaMenuEtcUpdateComplete(SMacDialogInfo* window, int number);
 // Item data kept in the element's "AttachedData" cabinet as a named pointer

@@ -328,6 +328,8 @@ struct SZvCtlData {
   std::uint16_t inModalRun;
   std::uint16_t* windowGoneFlag;  // the modal run's local flag while it runs
   void* frontDocNotification;  // registration made at open, for the close
+  std::uint16_t parkedFocus;   // a focused edit text was hidden; the next one shown takes the focus
+  std::uint16_t measuring;     // an element is being measured: no text-changed events
 };
 
 // The detail record of a control-hit event.

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   libqpdf-dev qpdf
   qt6-base-dev libpoppler-qt6-dev poppler-utils poppler-data
-  libharfbuzz-dev libfontconfig-dev libfreetype-dev zlib1g-dev
+  libharfbuzz-dev libfontconfig-dev libfreetype-dev zlib1g-dev libicu-dev
   uuid-dev libssl-dev
   fonts-dejavu-core fonts-urw-base35
   libxml2-utils locales

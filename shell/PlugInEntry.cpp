@@ -1,9 +1,11 @@
 // The plug-in's entry: imports the host tables it needs and answers the
 // handshake with its extension name and its initialisation and unload
 // procedures.
+#include <QApplication>
 #include <cstring>
 #include <string>
 
+#include "dialogs/cocoa/ZvCtlCocoaWindow.h"
 #include "host/api/HostCalls.h"
 #include "host/api/PlugInEntry.h"
 #include "shell/PlugInMain.h"
@@ -27,9 +29,17 @@ ASBool PIHandshake(ASUns32 handshakeVersion, void* handshakeData) {
   return true;
 }
 
-ASBool MasterInit() { return true; }
+ASBool MasterInit() {
+  // Dialogs get real windows when the host runs a Qt application.
+  if (QApplication::instance()) ZvCtlCocoaInstall();
+  return true;
+}
 
-ASBool MyUnload() { return true; }
+ASBool MyUnload() {
+  // No dialog window may outlive the plug-in's code.
+  if (QApplication::instance()) ZvCtlCocoaUninstall();
+  return true;
+}
 
 extern "C" __attribute__((visibility("default"))) ASBool PlugInMain(PlugInLoadRecord* record) {
   if (record == nullptr || record->version != kPlugInLoadRecordVersion) return false;

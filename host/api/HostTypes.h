@@ -13,3 +13,4 @@
 #include "Notifications.h"
 #include "AVTypes.h"
 #include "AVNotifications.h"
+#include "PDEditTypes.h"

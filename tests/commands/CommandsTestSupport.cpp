@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 #include "commands/CmdColl.h"
 #include "commands/ExecuteCommand.h"
 #include "commands/ProcMan.h"
@@ -77,7 +79,8 @@ SZvCab* SimpleCommand(const char* key) {
 class CommandsEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    const std::string home = CommandsTestFolder("home");
+    // A settings folder per process: ctest runs the tests of this program side by side.
+    const std::string home = CommandsTestFolder("home-" + std::to_string(getpid()));
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     UseEnglishMessages();

@@ -17,7 +17,9 @@ class ProcManTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gCalls.clear();
-    path_ = MakePagesPdf(CommandsTestFolder("procman") + "/ten.pdf", 10);
+    // A folder per test: ctest runs the tests of this program side by side.
+    const std::string folder = CommandsTestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    path_ = MakePagesPdf(folder + "/ten.pdf", 10);
     doc_ = OpenPdf(path_);
   }
 

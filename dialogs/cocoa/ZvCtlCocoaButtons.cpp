@@ -1,0 +1,278 @@
+// Controls realised as one widget (measuring, enabling, right clicks), push
+// buttons, check boxes, radio buttons, the disclosure triangle and the
+// clickable image.
+#include <QCheckBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <cmath>
+#include <functional>
+
+#include "core/cabinet/ZvCabValues.h"
+#include "core/platform/ZvBundle.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/cocoa/ZvCtlCocoaClasses.h"
+
+namespace {
+
+// Right presses on a control run the element's right-click trigger.
+class RightClickFilter : public QObject {
+ public:
+  explicit RightClickFilter(std::function<void()> onRight, QObject* parent)
+      : QObject(parent), onRight_(std::move(onRight)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+      onRight_();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> onRight_;
+};
+
+int RoundUp(double v) { return static_cast<int>(v + 0.99); }
+
+// The size of a text wrapped within a width (0: one line).
+QSize TextSize(const QFont& font, const QString& text, int width) {
+  QFontMetrics fm(font);
+  if (width <= 0) return fm.size(0, text);
+  return fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).size();
+}
+
+}  // namespace
+
+// ---- ZvCtlCocoaControlNSControl ----
+
+void ZvCtlCocoaControlNSControl::Make() {
+  QWidget* w = MakeNSControl();
+  nscontrol_ = w;
+  if (!w) return;
+  NameWidget(w);
+  w->setGeometry(RectForFrame());
+  if (elem_ && (elem_->flags2 & zvCtlFlag2_RightClick))
+    w->installEventFilter(new RightClickFilter([this] { RightMouseDown(); }, w));
+}
+
+void ZvCtlCocoaControlNSControl::GetElemDesignSizeCurrentText(int* width, int* height, int constrainWidth,
+                                                              SZvCtlElemSizeInfo* info) {
+  int w = 0, h = 0;
+  if (QWidget* c = nscontrol_) {
+    QSize hint = c->sizeHint();
+    w = hint.width();
+    h = hint.height();
+    if (constrainWidth > 0 && c->hasHeightForWidth() && w > constrainWidth) {
+      w = constrainWidth;
+      h = c->heightForWidth(constrainWidth);
+    }
+  }
+  if (width) *width = RoundUp(w);
+  if (height) *height = RoundUp(h);
+  if (info) {
+    *info = SZvCtlElemSizeInfo{};
+    info->v[3] = RoundUp(h);
+  }
+}
+
+bool ZvCtlCocoaControlNSControl::IsVisible() {
+  QWidget* v = GetNSView();
+  return !v || !(viewToMove_ ? viewToMove_->isHidden() : v->isHidden());
+}
+
+void ZvCtlCocoaControlNSControl::EnableOrDisable(bool enable) {
+  if (nscontrol_) nscontrol_->setEnabled(enable);
+}
+
+bool ZvCtlCocoaControlNSControl::IsEnabled() { return nscontrol_ ? nscontrol_->isEnabled() : true; }
+
+// ---- ZvCtlCocoaControlNSButton ----
+
+QAbstractButton* ZvCtlCocoaControlNSButton::Button() const { return qobject_cast<QAbstractButton*>(nscontrol_); }
+
+bool ZvCtlCocoaControlNSButton::IsHoverButton() const {
+  return elem_ && elem_->type == zvCtlPushButton && (elem_->flags & zvCtlFlag_StoreHidden) &&
+         (elem_->flags & zvCtlFlag_Compact);
+}
+
+QWidget* ZvCtlCocoaControlNSButton::MakeNSControl() {
+  QAbstractButton* b = nullptr;
+  int type = elem_ ? elem_->type : zvCtlPushButton;
+  if (type == zvCtlCheckBox) {
+    b = new QCheckBox;
+  } else if (type == zvCtlRadioButton) {
+    auto* r = new ZvCtlNSRadioButton;
+    r->setAutoExclusive(false);  // the framework checks radio buttons
+    b = r;
+  } else {
+    auto* p = new QPushButton;
+    p->setAutoDefault(false);
+    if (elem_ && (elem_->flags & zvCtlFlag_Compact)) {
+      QFont f = p->font();
+      f.setPointSizeF(f.pointSizeF() * 0.85);
+      p->setFont(f);
+      p->setFlat(IsHoverButton());
+    }
+    b = p;
+  }
+  QObject::connect(b, &QAbstractButton::clicked, b, [this] { ActionButtonPressed(); });
+  if (elem_ && (elem_->flags & zvCtlFlag_VerifyStoreClose)) {
+    nscontrol_ = b;
+    SetAsDefault();
+  } else if (elem_ && (elem_->flags & zvCtlFlag_CloseWithId)) {
+    b->setProperty("zvCancelButton", true);  // the window's Escape key presses it
+  }
+  return b;
+}
+
+void ZvCtlCocoaControlNSButton::GetElemDesignSizeCurrentText(int* width, int* height, int constrainWidth,
+                                                             SZvCtlElemSizeInfo* info) {
+  int type = elem_ ? elem_->type : zvCtlPushButton;
+  int w = 0, h = 0;
+  if (QAbstractButton* b = Button()) {
+    QSize hint = b->sizeHint();
+    w = hint.width();
+    h = hint.height();
+    // Check boxes and radio buttons wrap their title within a width limit;
+    // push-button titles never wrap.
+    if (type != zvCtlPushButton && constrainWidth > 0 && w > constrainWidth) {
+      int indicator = w - QFontMetrics(b->font()).horizontalAdvance(b->text());
+      QSize text = TextSize(b->font(), b->text(), std::max(1, constrainWidth - indicator));
+      w = text.width() + indicator;
+      h = std::max(h, text.height());
+    }
+  }
+  w += 1;
+  if (width) *width = w;
+  if (height) *height = h;
+  if (!info) return;
+  *info = SZvCtlElemSizeInfo{};
+  bool compact = elem_ && (elem_->flags & zvCtlFlag_Compact);
+  static const int push[10] = {6, 14, 6, 0, 12, 12, 0, 12, 12, 0};
+  static const int compactPush[10] = {6, 5, 6, 0, 3, 3, 0, 6, 6, 0};
+  static const int check[10] = {20, 0, 0, 0, 6, 6, 0, 0, 0, 3};
+  static const int radio[10] = {20, 0, 0, 0, 6, 6, 0, 8, 8, 3};
+  const int* table = type == zvCtlCheckBox   ? check
+                     : type == zvCtlRadioButton ? radio
+                     : compact                  ? compactPush
+                                                : push;
+  for (int i = 0; i < 10; ++i) info->v[i] = table[i];
+  info->v[3] = h;
+}
+
+void ZvCtlCocoaControlNSButton::CheckOrUncheck(bool check) {
+  QAbstractButton* b = Button();
+  if (b && b->isCheckable()) b->setChecked(check);
+}
+
+bool ZvCtlCocoaControlNSButton::IsChecked() {
+  QAbstractButton* b = Button();
+  return b && b->isChecked();
+}
+
+QString ZvCtlCocoaControlNSButton::GetTextNSString() {
+  QAbstractButton* b = Button();
+  return b ? b->text() : QString();
+}
+
+void ZvCtlCocoaControlNSButton::SetTextNSString(const QString& text) {
+  if (QAbstractButton* b = Button()) b->setText(text);
+}
+
+void ZvCtlCocoaControlNSButton::SetAsDefault() {
+  if (auto* p = qobject_cast<QPushButton*>(Button())) p->setDefault(true);
+  if (QAbstractButton* b = Button()) b->setProperty("zvDefaultButton", true);  // the window's Return key presses it
+}
+
+void ZvCtlCocoaControlNSButton::SetHighlight(bool on) {
+  if (!IsHoverButton()) return;
+  if (auto* p = qobject_cast<QPushButton*>(Button())) p->setFlat(!on);
+}
+
+bool ZvCtlCocoaControlNSButton::WrapNSViewNeeded() { return elem_ && elem_->type == zvCtlRadioButton; }
+
+void ZvCtlCocoaControlNSButton::ActionButtonPressed() { SendCommand(0); }
+
+// ---- Disclosure triangle ----
+
+QWidget* ZvCtlCocoaControlNSButtonDisclosure::MakeNSControl() {
+  auto* b = new QToolButton;
+  b->setCheckable(true);
+  b->setArrowType(Qt::RightArrow);
+  b->setAutoRaise(true);
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  QObject::connect(b, &QToolButton::toggled, b, [b](bool on) { b->setArrowType(on ? Qt::DownArrow : Qt::RightArrow); });
+  QObject::connect(b, &QAbstractButton::clicked, b, [this] { ActionButtonPressed(); });
+  return b;
+}
+
+void ZvCtlCocoaControlNSButtonDisclosure::GetElemDesignSizeCurrentText(int* width, int* height, int constrainWidth,
+                                                                       SZvCtlElemSizeInfo* info) {
+  ZvCtlCocoaControlNSButton::GetElemDesignSizeCurrentText(width, height, constrainWidth, info);
+  if (height) *height += 4;
+  if (info) info->v[3] += 4;
+}
+
+// ---- Clickable image ----
+
+// The resource file of an image element: n.png (10000-19999), n.pdf
+// (20000-29999), n.jpg otherwise.
+std::string ZvCtlCocoaImageResourceName(SZvCtlElem* elem) {
+  if (!elem || elem->type != zvCtlImage) return {};
+  int n = elem->resourceOrRadioGroup;
+  const char* ext = n >= 10000 && n <= 19999 ? "png" : n >= 20000 && n <= 29999 ? "pdf" : "jpg";
+  return std::to_string(n) + "." + ext;
+}
+
+// The element's picture: the "Resource" (or "AltResource") of its private
+// cabinet, else the file named after its resource number.
+QImage ZvCtlCocoaLoadElemImage(SZvCtlElem* elem, bool alternate) {
+  if (!elem) return {};
+  const char* named = elem->privateCab ? ZvCabGetString(elem->privateCab, alternate ? "AltResource" : "Resource")
+                                       : nullptr;
+  std::string path;
+  if (named && *named) path = ZvBundleResourcePath(named);
+  else if (!alternate) path = ZvBundleResourcePath(ZvCtlCocoaImageResourceName(elem).c_str());
+  QImage image;
+  if (!path.empty()) image.load(QString::fromStdString(path));
+  return image;
+}
+
+QImage ZvCtlCocoaControlNSButtonForImage::MakeNSImageForAlternate(bool alternate) {
+  return ZvCtlCocoaLoadElemImage(elem_, alternate);
+}
+
+QWidget* ZvCtlCocoaControlNSButtonForImage::MakeNSControl() {
+  if (elem_ && elem_->privateCab && ZvCabGetBool(elem_->privateCab, "Locking", false)) locking_ = true;
+  altnsimage_ = MakeNSImageForAlternate(true);
+  nsimage_ = MakeNSImageForAlternate(false);
+  auto* b = new QToolButton;
+  b->setAutoRaise(true);
+  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  if (!nsimage_.isNull()) b->setIcon(QIcon(QPixmap::fromImage(nsimage_)));
+  if (locking_ && !altnsimage_.isNull()) {
+    b->setCheckable(true);
+    QObject::connect(b, &QToolButton::toggled, b, [this, b](bool on) {
+      b->setIcon(QIcon(QPixmap::fromImage(on ? altnsimage_ : nsimage_)));
+    });
+  }
+  QObject::connect(b, &QAbstractButton::clicked, b, [this] { ActionButtonPressed(); });
+  return b;
+}
+
+void ZvCtlCocoaControlNSButtonForImage::SetNSImage(const QImage& image) {
+  nsimage_ = image.isNull() ? MakeNSImageForAlternate(false) : image;
+  if (QAbstractButton* b = Button()) b->setIcon(QIcon(QPixmap::fromImage(nsimage_)));
+}
+
+void ZvCtlCocoaControlNSButtonForImage::GetElemDesignSizeCurrentText(int* width, int* height, int constrainWidth,
+                                                                     SZvCtlElemSizeInfo* info) {
+  if (QAbstractButton* b = Button(); b && !nsimage_.isNull()) b->setIconSize(nsimage_.size());
+  ZvCtlCocoaControlNSControl::GetElemDesignSizeCurrentText(width, height, constrainWidth, info);
+}

@@ -1,0 +1,123 @@
+// The desktop services the core library leaves to the platform layer: the
+// text clipboard, the open and save panels, and alert windows for the
+// message output. Alerts are dialogs of the framework itself (a text and one
+// to three buttons). Panels and alerts are installed only where a window can
+// be shown, so headless runs keep writing alerts to the standard error stream
+// and answer panels "not available"; the clipboard works in both.
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <cstring>
+#include <string>
+
+#include "core/messages/MessageOutput.h"
+#include "core/platform/ZvPlatformUI.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/cocoa/ZvCtlCocoaAlert.h"
+
+namespace {
+
+int CopyToClipboard(const char* text) {
+  if (!text || !QGuiApplication::clipboard()) return 0;
+  QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+  return 1;
+}
+
+// Name filters for the panel flags; empty for any file.
+QString FilterFor(unsigned flags) {
+  QStringList filters;
+  if (flags & kZvPanelTypePDF) filters << "PDF files (*.pdf *.PDF)";
+  if (flags & kZvPanelTypeXML) filters << "XML files (*.xml)";
+  if ((flags & kZvPanelTypeCSVText) == kZvPanelTypeCSVText) filters << "Text files (*.txt *.csv)";
+  else if (flags & kZvPanelTypeText) filters << "Text files (*.txt)";
+  if (!filters.isEmpty()) filters << "All files (*)";
+  return filters.join(";;");
+}
+
+// Copies a path into the caller's buffer, always terminated; false when it does not fit.
+int PathToBuffer(const QString& path, char* buffer, std::size_t size) {
+  if (path.isEmpty() || !buffer || size == 0) return 0;
+  std::string utf8 = path.toStdString();
+  if (utf8.size() + 1 > size) return 0;  // a cut path would name another file
+  std::memcpy(buffer, utf8.c_str(), utf8.size() + 1);
+  return 1;
+}
+
+int GetOpenFileName(const char* title, char* buffer, std::size_t size, unsigned flags) {
+  QString start = buffer && size && *buffer ? QString::fromUtf8(buffer) : QString();
+  QString t = QString::fromUtf8(title ? title : "");
+  QString path;
+  if ((flags & kZvPanelFolders) && !(flags & kZvPanelFiles))
+    path = QFileDialog::getExistingDirectory(nullptr, t, start);
+  else
+    path = QFileDialog::getOpenFileName(nullptr, t, start, FilterFor(flags));
+  return PathToBuffer(path, buffer, size);
+}
+
+int GetSaveFileName(const char* title, char* buffer, std::size_t size, unsigned flags) {
+  QString proposed = buffer && size ? QString::fromUtf8(buffer) : QString();
+  QString path = QFileDialog::getSaveFileName(nullptr, QString::fromUtf8(title ? title : ""), proposed,
+                                              FilterFor(flags));
+  return PathToBuffer(path, buffer, size);
+}
+
+int AlertHook(const char* title, const char* text, const char* const* buttons, int count) {
+  return ZvCtlCocoaAlert(title, text, buttons, count);
+}
+
+int ConfirmHook(const char* question, const char* informative, const char* okText, const char* cancelText) {
+  std::string text = question ? question : "";
+  if (informative && *informative) text += std::string("\n\n") + informative;
+  const char* buttons[2] = {okText && *okText ? okText : "OK", cancelText && *cancelText ? cancelText : "Cancel"};
+  return ZvCtlCocoaAlert(nullptr, text.c_str(), buttons, 2) == 1 ? 1 : 0;
+}
+
+bool gAlertsInstalled = false;
+
+}  // namespace
+
+int ZvCtlCocoaAlert(const char* title, const char* text, const char* const* buttons, int count) {
+  if (count < 1) count = 1;
+  if (count > 3) count = 3;
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(title ? title : "", 0));
+  ZvCtlAddNewElement(dialog.get(), zvCtlStaticText, 0, -1, text ? text : "", nullptr);
+  for (int i = 0; i < count; ++i) {
+    const char* label = buttons && buttons[i] ? buttons[i] : "OK";
+    // The first is the default button, the last (of two or more) the cancel button.
+    std::uint32_t flags = i == 0 ? zvCtlFlag_VerifyStoreClose : i == count - 1 ? zvCtlFlag_CloseWithId : 0;
+    SZvCtlElem* b = ZvCtlAddNewElement(dialog.get(), zvCtlPushButton, flags | zvCtlFlag_BottomAnchor,
+                                       static_cast<short>(101 + i), label, nullptr);
+    if (flags == 0) ZvCtlSetActionId(b, zvCtlTrigClick, zvCtlActEnd, static_cast<short>(101 + i));
+  }
+  ZvCtlDataPtr data(ZvCtlCreateData(dialog.get()));
+  int result = ZvCtlPlatformTestModal(data.get(), nullptr);
+  return result >= 101 && result < 101 + count ? result - 100 : 7;
+}
+
+void ZvCtlCocoaInstallDesktopHooks() {
+  ZvPlatformUIHooks hooks;
+  hooks.copyToClipboard = &CopyToClipboard;
+  // Panels and alert windows only where windows can be seen and answered: a
+  // headless run keeps "not available" and alerts on the standard error.
+  bool windows = QGuiApplication::platformName() != QLatin1String("offscreen");
+  if (windows) {
+    hooks.getOpenFileName = &GetOpenFileName;
+    hooks.getSaveFileName = &GetSaveFileName;
+  }
+  ZvSetPlatformUIHooks(hooks);
+  if (windows) {
+    SMessageAlertHooks alerts{};
+    alerts.alert = &AlertHook;
+    alerts.confirm = &ConfirmHook;
+    SetMessageAlertHooks(&alerts);
+    gAlertsInstalled = true;
+  }
+}
+
+void ZvCtlCocoaRemoveDesktopHooks() {
+  ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
+  if (gAlertsInstalled) SetMessageAlertHooks(nullptr);
+  gAlertsInstalled = false;
+}

@@ -1,0 +1,545 @@
+// Dialog windows: creation of the window and its element widgets, the modal
+// loop, closing, keys, right clicks, drops on the whole dialog, placement on
+// the screens, and the ZvCtlPlatform object that the framework calls.
+#include "dialogs/cocoa/ZvCtlCocoaWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+#include <cstdio>
+
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlDrag.h"
+#include "dialogs/cocoa/ZvCtlCocoaClasses.h"
+
+void ZvCtlCocoaInstallDesktopHooks();
+void ZvCtlCocoaRemoveDesktopHooks();
+
+namespace {
+
+std::vector<QPointer<ZvCtlCocoaWindow>>& WindowList() {
+  static std::vector<QPointer<ZvCtlCocoaWindow>> list;
+  return list;
+}
+
+ZvCtlCocoaControlBase* WrapperOf(SZvCtlElemInfo* info) {
+  return info ? static_cast<ZvCtlCocoaControlBase*>(info->control) : nullptr;
+}
+
+int ScrollerWidth() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+
+bool Scrollable(SZvCtlData* data) {
+  return data && (data->scrolls || (data->dialog && (data->dialog->flags & zvCtlDialogFlag_Scrollable)));
+}
+
+// Creates the widget of one element and of its children, depth first.
+void CreateUIElements(SZvCtlData* data, SZvCtlElem* first, QWidget* container) {
+  for (SZvCtlElem* e = first; e; e = e->nextSibling) {
+    SZvCtlElemInfo* info = ZvCtlElemFindInfo(data, e);
+    ZvCtlCocoaControlBase* c = ZvCtlCocoaWrapperFor(data, e);
+    const char* text = info->currentText ? info->currentText : e->text ? e->text : "";
+    if (e->type != zvCtlEditText && e->type != zvCtlPullDown) c->SetTextUTF8(text);
+    if (QWidget* v = c->GetNSView()) {
+      QRect frame(info->x, info->y, info->width, info->height);
+      if (c->WrapNSViewNeeded()) {
+        auto* wrap = new QWidget(container);
+        wrap->setGeometry(frame);
+        v->setParent(wrap);
+        v->setGeometry(0, 0, frame.width(), frame.height());
+        c->SetViewToMove(wrap);
+      } else {
+        v->setParent(container);
+        v->setGeometry(frame);
+      }
+      c->AssignedToNSWindow();
+    }
+    CreateUIElements(data, e->firstChild, container);
+  }
+}
+
+}  // namespace
+
+// ---- The window ----
+
+ZvCtlCocoaWindow::ZvCtlCocoaWindow(SZvCtlData* data) : QWidget(nullptr, Qt::Dialog), data_(data) {
+  setObjectName("ZvCtlCocoaWindow");
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  container_ = new QWidget(this);
+  container_->setObjectName("ZvCtlElementContainer");
+  WindowList().emplace_back(this);
+}
+
+ZvCtlCocoaWindow::~ZvCtlCocoaWindow() {
+  auto& list = WindowList();
+  list.erase(std::remove_if(list.begin(), list.end(), [this](auto& p) { return !p || p == this; }), list.end());
+}
+
+void ZvCtlCocoaWindow::SetScrollable(int documentWidth, int documentHeight) {
+  if (!scroll_) {
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName("ZvCtlScrollView");
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(false);
+    scroll_->setWidget(container_);
+    scroll_->setGeometry(rect());
+  }
+  container_->resize(documentWidth, documentHeight);
+  scroll_->verticalScrollBar()->setValue(0);
+}
+
+void ZvCtlCocoaWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (scroll_) {
+    scroll_->setGeometry(rect());
+    container_->resize(std::max(container_->width(), width() - ScrollerWidth()), container_->height());
+  } else {
+    container_->setGeometry(rect());
+  }
+  // A user's resize refits the dialog to the new size.
+  if (data_ && data_->window && isVisible() && !applyingSize &&
+      (data_->dialog->flags & zvCtlDialogFlag_Resizable))
+    ZvCtlResizeDialog(data_->window, zvCtlResizeUser, zvCtlResizeUser, true);
+}
+
+void ZvCtlCocoaWindow::closeEvent(QCloseEvent* event) {
+  if (destroying || !data_ || !data_->window) {
+    event->accept();
+    return;
+  }
+  if (data_->inModalRun) {
+    // The close button ends the modal run; the run closes the window.
+    data_->inModalRun = 0;
+    if (modalLoop) modalLoop->exit(2);
+    event->ignore();
+    return;
+  }
+  event->ignore();  // the framework closes it: teardown, then the close event
+  ZvCtlCloseDialogWindow(data_->window);
+}
+
+// The button of the dialog carrying a property (default or cancel), enabled and visible.
+static QAbstractButton* FindButton(QWidget* window, const char* property) {
+  for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+    if (b->property(property).toBool() && b->isEnabled() && b->isVisibleTo(window)) return b;
+  return nullptr;
+}
+
+void ZvCtlCocoaWindow::keyPressEvent(QKeyEvent* event) {
+  const char* property = nullptr;
+  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    if (event->key() == Qt::Key_Escape) property = "zvCancelButton";
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) property = "zvDefaultButton";
+  }
+  if (property) {
+    if (QAbstractButton* b = FindButton(this, property)) {
+      b->click();
+      event->accept();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void ZvCtlCocoaWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::RightButton) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  RightClickAt(container_->mapFrom(this, event->position().toPoint()));
+}
+
+void ZvCtlCocoaWindow::RightClickAt(QPoint p) {
+  if (!data_ || !data_->window) return;
+  SMacDialogInfo* window = data_->window;
+  SZvCtlElem* elem = ZvCtlCocoaElemFromPoint(data_, p.x(), p.y(), 0x1D);
+  if (!elem) elem = ZvCtlCocoaElemFromPoint(data_, p.x(), p.y(), 0x15);
+  if (elem) {
+    SZvCtlElemInfo* info = ZvCtlElemFindInfo(data_, elem);
+    ZvCabPutInt(data_->runCab, "RClickX", p.x() - info->x);
+    ZvCabPutInt(data_->runCab, "RClickY", p.y() - info->y);
+    ZvCtlDoAction(window, data_, elem, zvCtlTrigControlRightClick);
+  } else {
+    ZvCabPutInt(data_->runCab, "RClickX", p.x());
+    ZvCabPutInt(data_->runCab, "RClickY", p.y());
+    ZvCtlDoUserActionForDialog(window, zvCtlTrigWindowRightClick);
+  }
+}
+
+void ZvCtlCocoaWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (data_ && data_->window && ZvCtlCocoaIsDragActive() && event->mimeData()->hasFormat(kZvCtlElementDragType) &&
+      ZvCtlTestDialogDropAllowed(data_->window))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void ZvCtlCocoaWindow::dropEvent(QDropEvent* event) {
+  if (data_ && data_->window && ZvCtlCocoaIsDragActive() && event->mimeData()->hasFormat(kZvCtlElementDragType) &&
+      ZvCtlTestDialogDropAllowed(data_->window) && ZvCtlDragDropOrCancel(data_->window, -1, true))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+ZvCtlCocoaWindow* ZvCtlCocoaWindowOf(SZvCtlData* data) {
+  return data ? static_cast<ZvCtlCocoaWindow*>(data->platformWindow) : nullptr;
+}
+
+std::vector<ZvCtlCocoaWindow*> ZvCtlCocoaAllWindows() {
+  std::vector<ZvCtlCocoaWindow*> out;
+  for (auto& p : WindowList())
+    if (p && !p->destroying) out.push_back(p);
+  return out;
+}
+
+void ZvCtlCloseAllCocoaWindows() {
+  std::vector<ZvCtlCocoaWindow*> windows = ZvCtlCocoaAllWindows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    QPointer<ZvCtlCocoaWindow> w = *it;
+    if (!w || w->destroying) continue;
+    SZvCtlData* data = w->Data();
+    if (data && data->window) ZvCtlCloseDialogWindow(data->window);
+    else w->close();
+  }
+}
+
+SZvCtlElem* ZvCtlCocoaElemFromPoint(SZvCtlData* data, int x, int y, int filter) {
+  if (!data) return nullptr;
+  for (SZvCtlElem* e = data->dialog->firstCreated; e; e = e->nextCreated) {
+    SZvCtlElemInfo* info = ZvCtlElemFindInfo(data, e);
+    ZvCtlCocoaControlBase* c = WrapperOf(info);
+    if (!c || !c->PlacedView()) continue;
+    if ((filter & 0x1) && (info->hiddenDirectly || info->hiddenThroughParent)) continue;
+    if ((filter & 0x2) && info->disabled) continue;
+    if ((filter & 0x8) && (e->type == zvCtlGroupBox || e->type == zvCtlLayoutGroup || e->type == zvCtlAlternativePage))
+      continue;
+    if ((filter & 0x10) && !(e->flags2 & zvCtlFlag2_RightClick)) continue;
+    QRect r = c->CurrentFrame();
+    if (r.width() <= 0) continue;
+    if (x >= r.left() && x <= r.left() + r.width() && y >= r.top() && y <= r.top() + r.height()) return e;
+  }
+  return nullptr;
+}
+
+int ZvCtlPlatformConvertCoordinatesPoint(SMacDialogInfo* window, int* x, int* y, int direction) {
+  ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+  if (!w || !x || !y || (direction != 1 && direction != 2)) return 0;
+  QWidget* content = w->ElementContainer();
+  QPoint p = direction == 2 ? content->mapToGlobal(QPoint(*x, *y)) : content->mapFromGlobal(QPoint(*x, *y));
+  *x = p.x();
+  *y = p.y();
+  return 1;
+}
+
+// ---- The platform object ----
+
+namespace {
+
+class QtDialogPlatform : public ZvCtlPlatform {
+ public:
+  void GetElemSize(SZvCtlData* data, SZvCtlElem* elem, const char* text, int* width, int* height, int constrainWidth,
+                   SZvCtlElemSizeInfo* info) override {
+    if (width) *width = 0;
+    if (height) *height = 0;
+    if (info) *info = SZvCtlElemSizeInfo{};
+    ZvCtlCocoaControlBase* c = ZvCtlCocoaWrapperFor(data, elem);
+    if (!c) return;
+    SZvCtlElemInfo* record = ZvCtlElemFindInfo(data, elem);
+    if (!text) text = record->currentText ? record->currentText : elem->text ? elem->text : "";
+    c->GetElemDesignSizeForText(text, width, height, constrainWidth, info);
+  }
+
+  void MeasureText(SMacDialogInfo*, SZvCtlElem* elem, const char* text, int widthLimit, int* width,
+                   int* height) override {
+    QFontMetrics fm(QApplication::font());
+    QString s = NSStringFromUTF8StringChecked(text ? text : "");
+    QSize size = widthLimit > 0 ? fm.boundingRect(QRect(0, 0, widthLimit, 100000), Qt::TextWordWrap, s).size()
+                                : fm.size(0, s);
+    if (width) *width = size.width();
+    if (height) *height = size.height();
+  }
+
+  void GetElemLiveSize(SMacDialogInfo* window, SZvCtlElem* elem, int* width, int* height) override {
+    SZvCtlData* data = ZvCtlDataForDialog(window);
+    ZvCtlCocoaControlBase* c = data ? WrapperOf(ZvCtlElemFindInfo(data, elem)) : nullptr;
+    QRect r = c ? c->CurrentFrame() : QRect();
+    if (width) *width = r.width();
+    if (height) *height = r.height();
+  }
+
+  void GetButtonSpacingInfo(SZvCtlData*, SZvCtlElem* first, SZvCtlButtonSpacing* s) override {
+    bool compact = first && (first->flags & zvCtlFlag_Compact);
+    *s = SZvCtlButtonSpacing{68, compact ? 12 : 24, compact ? 3 : 12, compact ? 3 : 14, 0, 0};
+  }
+
+  void GetMaxDialogSize(int* width, int* height) override {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QRect r = screen ? screen->availableGeometry() : QRect();
+    *width = r.width();
+    *height = r.height();
+  }
+
+  void ShuffleButtonArray(SZvCtlData*, SZvCtlElem** buttons, int count) override {
+    // OK last; Cancel just before it.
+    int ok = -1;
+    for (int i = 0; i < count && ok < 0; ++i)
+      if (buttons[i]->flags & zvCtlFlag_VerifyStoreClose) ok = i;
+    if (ok >= 0) std::rotate(buttons + ok, buttons + ok + 1, buttons + count);
+    int limit = ok >= 0 ? count - 1 : count;
+    for (int i = 0; i < limit; ++i) {
+      if (buttons[i]->flags & zvCtlFlag_CloseWithId) {
+        std::rotate(buttons + i, buttons + i + 1, buttons + limit);
+        break;
+      }
+    }
+  }
+
+  int ExtraWidth(SZvCtlData* data) override { return Scrollable(data) ? ScrollerWidth() : 0; }
+
+  void ElemTerm(SZvCtlData* data, SZvCtlElemInfo* info) override { ReleaseZvCtlCocoaControlNSControl(info, data); }
+
+  void CreateWindowAndElements(SZvCtlData* data, bool modal) override {
+    auto* w = new ZvCtlCocoaWindow(data);
+    data->platformWindow = w;
+    data->windowClosed = 0;
+    SZvCtlDialog* dialog = data->dialog;
+    Qt::WindowFlags flags = Qt::Dialog | Qt::WindowCloseButtonHint;
+    if (dialog->flags & zvCtlDialogFlag_NoTitleBar) flags |= Qt::FramelessWindowHint;
+    else flags |= Qt::WindowTitleHint;
+    if (dialog->flags & zvCtlDialogFlag_Minimisable) flags |= Qt::WindowMinimizeButtonHint;
+    if (!modal && !(dialog->flags & zvCtlDialogFlag_StaysVisible)) flags |= Qt::Tool;
+    w->setWindowFlags(flags);
+    if (modal) w->setWindowModality(Qt::ApplicationModal);
+    if (dialog->title) {
+      const char* title = dialog->title;
+      ZvCtlParseEscapeString(dialog->title, nullptr, nullptr, nullptr, nullptr, &title);
+      w->setWindowTitle(NSStringFromUTF8StringChecked(title));
+    }
+    bool scroll = Scrollable(data);
+    int width = data->windowWidth + ((dialog->flags & zvCtlDialogFlag_Scrollable) ? ScrollerWidth() : 0);
+    w->resize(width, data->windowHeight);
+    if (dialog->flags & zvCtlDialogFlag_Resizable) w->setMinimumSize(100, 60);
+    else w->setFixedSize(width, data->windowHeight);
+    if (scroll) w->SetScrollable(data->windowWidth - ScrollerWidth() > 0 ? data->contentWidth + 20 : width,
+                                 data->fullHeight + 20);
+    else w->ElementContainer()->setGeometry(0, 0, width, data->windowHeight);
+    if (dialog->flags & zvCtlDialogFlag_AcceptsDrop) {
+      w->setAcceptDrops(true);
+      std::fprintf(stderr, "NSWindow Registered for drag\n");
+    }
+    CreateUIElements(data, dialog->firstElem, w->ElementContainer());
+    // Centre on the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect a = screen->availableGeometry();
+      w->move(a.left() + (a.width() - w->width()) / 2, a.top() + (a.height() - w->height()) / 2);
+    }
+  }
+
+  void ShowWindow(SMacDialogInfo* window) override {
+    SZvCtlData* data = ZvCtlDataForDialog(window);
+    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(data);
+    if (!w) return;
+    // Controls are numbered at open: the names scripts use exist from now on.
+    for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next)
+      if (ZvCtlCocoaControlBase* c = WrapperOf(info)) c->ApplyObjectNames();
+    w->show();
+    w->raise();
+    w->activateWindow();
+  }
+
+  void RunModalLoop(SMacDialogInfo* window) override {
+    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+    if (!w) return;
+    QEventLoop loop;
+    QPointer<ZvCtlCocoaWindow> guard = w;
+    w->modalLoop = &loop;
+    loop.exec(QEventLoop::DialogExec);
+    if (guard) guard->modalLoop = nullptr;
+  }
+
+  void StopModalLoop(SMacDialogInfo* window, int code) override {
+    SZvCtlData* data = window ? window->runData : nullptr;
+    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(data);
+    if (w && w->modalLoop) w->modalLoop->exit(code);
+  }
+
+  void DestroyWindow(SMacDialogInfo*, SZvCtlData* data) override {
+    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(data);
+    if (!w) return;
+    // A modal loop still running on this window ends with it.
+    if (w->modalLoop) w->modalLoop->exit(2);
+    w->destroying = true;
+    for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next) ReleaseZvCtlCocoaControlNSControl(info, data);
+    w->Detach();
+    data->platformWindow = nullptr;
+    w->hide();
+    // Deleted later: the close may come from inside one of its widgets' signals.
+    w->deleteLater();
+  }
+
+  void WindowToFront(SMacDialogInfo* window) override {
+    if (ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window))) {
+      w->raise();
+      w->activateWindow();
+    }
+  }
+
+  bool GetDialogPos(SMacDialogInfo* window, int* x, int* y) override {
+    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+    if (!w) return false;
+    *x = w->x();
+    *y = w->y();
+    return true;
+  }
+
+  void SetDialogPos(SMacDialogInfo* window, int x, int y) override {
+    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+    if (!w) return;
+    QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    w->move(InsideVisible(screen, QRect(QPoint(x, y), w->frameGeometry().size())).topLeft());
+  }
+
+  bool GetDialogInteriorSize(SMacDialogInfo* window, int* width, int* height) override {
+    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+    if (!w) return false;
+    *width = w->width() - (w->ScrollView() ? ScrollerWidth() : 0);
+    *height = w->height();
+    return true;
+  }
+
+  void SetDialogInteriorSize(SMacDialogInfo* window, int width, int height) override {
+    SZvCtlData* data = ZvCtlDataForDialog(window);
+    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(data);
+    if (!w) return;
+    int extra = (data->dialog->flags & zvCtlDialogFlag_Scrollable) ? ScrollerWidth() : 0;
+    QSize size(width + extra, height);
+    w->applyingSize = true;
+    if (w->minimumSize() == w->maximumSize()) w->setFixedSize(size);
+    else w->resize(size);
+    w->applyingSize = false;
+    if (w->ScrollView()) w->SetScrollable(data->contentWidth + 20, data->fullHeight + 20);
+  }
+
+  void CentreOnScreen(SMacDialogInfo* window) override {
+    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!w || !screen) return;
+    QRect a = screen->availableGeometry();
+    w->move(a.left() + (a.width() - w->width()) / 2, a.top() + (a.height() - w->height()) / 2);
+  }
+
+  void CentreOver(SMacDialogInfo* window, SMacDialogInfo* other) override {
+    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+    ZvCtlCocoaWindow* o = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(other));
+    if (!w || !o) return;
+    w->move(o->x() + (o->width() - w->width()) / 2, o->y() + (o->height() - w->height()) / 2);
+  }
+
+  void TooltipStatusChanged(bool enabled) override {
+    if (!enabled) WarnMessageUTF8(GetSystemMessage("prefs.note.tooltips"));
+  }
+
+  // ---- One element ----
+  static ZvCtlCocoaControlBase* C(SZvCtlElemInfo* info) { return WrapperOf(info); }
+  void CheckOrUncheck(SMacDialogInfo*, SZvCtlElemInfo* info, bool on) override { C(info)->CheckOrUncheck(on); }
+  bool IsChecked(SMacDialogInfo*, SZvCtlElemInfo* info) override { return C(info)->IsChecked(); }
+  void SetHighlight(SMacDialogInfo*, SZvCtlElemInfo* info, bool on) override { C(info)->SetHighlight(on); }
+  void ShowOrHide(SMacDialogInfo*, SZvCtlElemInfo* info, bool show) override { C(info)->ShowOrHide(show); }
+  void EnableOrDisable(SMacDialogInfo*, SZvCtlElemInfo* info, bool enable) override {
+    C(info)->EnableOrDisable(enable);
+  }
+  bool IsVisible(SMacDialogInfo*, SZvCtlElemInfo* info) override { return C(info)->IsVisible(); }
+  std::string GetText(SMacDialogInfo*, SZvCtlElemInfo* info) override { return C(info)->GetTextUTF8(); }
+  void SetText(SMacDialogInfo*, SZvCtlElemInfo* info, const char* text) override { C(info)->SetTextUTF8(text); }
+  void SelectEdit(SMacDialogInfo*, SZvCtlElemInfo* info) override { C(info)->SetAsFocus(); }
+  int CountItems(SMacDialogInfo*, SZvCtlElemInfo* info) override { return C(info)->CurrentItemCount(); }
+  int GetCurSel(SMacDialogInfo*, SZvCtlElemInfo* info) override { return C(info)->CurrentSelectedItem(); }
+  void SetCurSel(SMacDialogInfo*, SZvCtlElemInfo* info, int index) override { C(info)->SetSelectedItem(index); }
+  void ClearItems(SMacDialogInfo*, SZvCtlElemInfo* info) override { C(info)->ClearItems(); }
+  int AddItem(SMacDialogInfo*, SZvCtlElemInfo* info, const char* text, int level) override {
+    return C(info)->AddItemUtf8WithLevel(text, level);
+  }
+  void MultiInit(SMacDialogInfo*, SZvCtlElemInfo* info, bool notATree) override {
+    C(info)->MultiInitWithNotATree(notATree);
+  }
+  int MultiGetSelCount(SMacDialogInfo*, SZvCtlElemInfo* info, bool includingHidden) override {
+    return includingHidden ? C(info)->MultiGetSelCountIncludingHidden() : C(info)->MultiGetSelCount();
+  }
+  int MultiGetSelectedIndexList(SMacDialogInfo*, SZvCtlElemInfo* info, int* list, int max,
+                                bool includingHidden) override {
+    return includingHidden ? C(info)->MultiGetSelectedIndexListIncludingHidden(list, max)
+                           : C(info)->MultiGetSelectedIndexList(list, max);
+  }
+  void StartUpdateItems(SMacDialogInfo*, SZvCtlElemInfo* info) override { C(info)->StartUpdateItems(); }
+  void EndUpdateItems(SMacDialogInfo*, SZvCtlElemInfo* info) override { C(info)->EndUpdateItems(); }
+  void SetFrame(SMacDialogInfo*, SZvCtlElemInfo* info, int x, int y, int width, int height) override {
+    C(info)->SetFrame(QRect(x, y, width, height));
+  }
+  bool GetFrame(SMacDialogInfo*, SZvCtlElemInfo* info, int* x, int* y, int* width, int* height) override {
+    QRect r = C(info)->CurrentFrame();
+    if (r.width() <= 0) return false;
+    *x = r.x();
+    *y = r.y();
+    *width = r.width();
+    *height = r.height();
+    return true;
+  }
+  void SetTooltip(SMacDialogInfo*, SZvCtlElemInfo* info, const char* text, bool) override {
+    C(info)->SetTooltipUTF8(text);
+  }
+  bool GetDragPosition(SMacDialogInfo* window, int* x, int* y) override {
+    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+    if (!ZvCtlCocoaIsDragActive() || !w) return false;
+    QPoint p = w->ElementContainer()->mapFromGlobal(QCursor::pos());
+    *x = p.x();
+    *y = p.y();
+    return true;
+  }
+
+ private:
+  // The rectangle moved inside the screen's visible frame (left and top win).
+  static QRect InsideVisible(QScreen* screen, QRect r) {
+    QRect v = screen ? screen->availableGeometry() : QRect();
+    if (r.right() > v.right()) r.moveLeft(v.right() - r.width() + 1);
+    if (r.left() < v.left()) r.moveLeft(v.left());
+    if (r.bottom() > v.bottom()) r.moveTop(v.bottom() - r.height() + 1);
+    if (r.top() < v.top()) r.moveTop(v.top());
+    return r;
+  }
+};
+
+QtDialogPlatform* gPlatform = nullptr;
+ZvCtlPlatform* gPrevious = nullptr;
+
+}  // namespace
+
+ZvCtlPlatform* ZvCtlCocoaInstall() {
+  if (!gPlatform) gPlatform = new QtDialogPlatform;
+  ZvCtlPlatform* previous = ZvCtlSetPlatform(gPlatform);
+  if (previous != gPlatform) gPrevious = previous;
+  ZvCtlCocoaInstallDesktopHooks();
+  return gPlatform;
+}
+
+void ZvCtlCocoaUninstall() {
+  ZvCtlCloseAllCocoaWindows();
+  if (&ZvCtlGetPlatform() == gPlatform) ZvCtlSetPlatform(gPrevious);
+  ZvCtlCocoaRemoveDesktopHooks();
+}

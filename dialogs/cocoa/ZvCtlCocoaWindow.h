@@ -1,0 +1,77 @@
+// The dialog windows of the Qt platform layer and the platform object that
+// the neutral dialog framework calls (ZvCtlPlatform).
+//
+// Every shown dialog is one ZvCtlCocoaWindow: a top-level widget holding one
+// widget per element at the frame that the automatic layout computed, inside
+// a scroll area for scrollable (tall) dialogs. A modal run is a local event
+// loop that ends with the ending element's id. The window's close button
+// ends a modal run with 2; outside a run it closes the dialog. Escape presses
+// the Cancel button and Return the default (OK) button. A right click on the
+// dialog runs the right-click triggers with "RClickX"/"RClickY" in the run
+// cabinet. Widgets carry stable object names (export key, else control
+// number) so that scripts find them; the window is named "ZvCtlCocoaWindow".
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "dialogs/ZvCtlPlatform.h"
+
+class QEventLoop;
+class QScrollArea;
+
+class ZvCtlCocoaWindow : public QWidget {
+ public:
+  explicit ZvCtlCocoaWindow(SZvCtlData* data);
+  ~ZvCtlCocoaWindow() override;
+
+  SZvCtlData* Data() const { return data_; }
+  // The view that holds the element views (the content, or the scroll area's document).
+  QWidget* ElementContainer() const { return container_; }
+  QScrollArea* ScrollView() const { return scroll_; }
+  void SetScrollable(int documentWidth, int documentHeight);
+  // Forgets the run data: the window then only closes.
+  void Detach() { data_ = nullptr; }
+  // The local loop of a modal run (null outside one).
+  QEventLoop* modalLoop = nullptr;
+  bool destroying = false;
+  bool applyingSize = false;  // the program resizes: no refit
+  // The window's right click at a point of the element container.
+  void RightClickAt(QPoint containerPoint);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  SZvCtlData* data_;
+  QWidget* container_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+};
+
+// The window of a run data (null when not shown).
+ZvCtlCocoaWindow* ZvCtlCocoaWindowOf(SZvCtlData* data);
+// Every open dialog window, oldest first.
+std::vector<ZvCtlCocoaWindow*> ZvCtlCocoaAllWindows();
+// Closes every dialog window, newest first (at unload): a modal run answers 2.
+void ZvCtlCloseAllCocoaWindows();
+// The element under a point of the container (creation order, edges
+// included): filter 0x1 skips hidden, 0x2 disabled, 0x8 box/group/page, 0x10
+// keeps only right-click elements.
+SZvCtlElem* ZvCtlCocoaElemFromPoint(SZvCtlData* data, int x, int y, int filter);
+
+// Converts a point between the dialog's content (direction 1: from the
+// screen to the content; 2: from the content to the screen), both top-down.
+// 1 when converted; 0 (point unchanged) for another direction or no window.
+int ZvCtlPlatformConvertCoordinatesPoint(SMacDialogInfo* window, int* x, int* y, int direction);
+
+// Installs the Qt platform layer: the dialog platform, the clipboard and file
+// panel hooks and the message alert hooks. Needs a QApplication. Answers the
+// platform object (lives until the process ends).
+ZvCtlPlatform* ZvCtlCocoaInstall();
+// Removes what ZvCtlCocoaInstall installed (the hooks go back to their defaults).
+void ZvCtlCocoaUninstall();

@@ -1,0 +1,99 @@
+// Popup menus (QMenu) for dialogs and the shared menu responder.
+#include "dialogs/cocoa/ZvMenu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/cocoa/ZvCtlCocoaClasses.h"
+#include "dialogs/cocoa/ZvCtlCocoaWindow.h"
+
+namespace {
+int gResponderLastTag = 0;
+
+// The tag of an item is kept in its data; the shared responder only reads it.
+void SharedResponder(QAction* action) { gResponderLastTag = action->data().toInt(); }
+
+// Every item, in all submenus: the tag-carrying actions.
+void CollectActions(QMenu* menu, QList<QAction*>* out) {
+  for (QAction* a : menu->actions()) {
+    if (a->menu()) CollectActions(a->menu(), out);
+    else if (!a->isSeparator()) out->append(a);
+  }
+}
+}  // namespace
+
+void* MenuCreateParent() {
+  auto* menu = new QMenu;
+  menu->setTitle("Title");
+  // Items without an action of their own reach the shared responder, unless
+  // the menu is being shown over a dialog.
+  QObject::connect(menu, &QMenu::triggered, menu, [menu](QAction* a) {
+    if (a->property("zvSharedResponder").toBool() && !menu->property("zvInDialog").toBool()) SharedResponder(a);
+  });
+  return menu;
+}
+
+void DestroyMenuParent(void* menu) { delete static_cast<QMenu*>(menu); }
+
+void MenuAddItem(void* menu, unsigned flags, int tag, const char* title) {
+  MenuAddItemWithKeyEquivalentAndSelector(menu, flags, tag, title, "", nullptr);
+}
+
+void MenuAddItemWithKeyEquivalentAndSelector(void* menu, unsigned flags, int tag, const char* title,
+                                             const char* keyEquivalent, ZvMenuSelector selector, void* clientData) {
+  auto* m = static_cast<QMenu*>(menu);
+  if (!m) return;
+  if (flags & kZvMenuItemSeparator) {
+    m->addSeparator();
+    return;
+  }
+  QAction* a = m->addAction(QString::fromUtf8(title ? title : ""));
+  a->setData(tag);
+  if (keyEquivalent && *keyEquivalent) a->setShortcut(QKeySequence(QString::fromUtf8(keyEquivalent)));
+  a->setEnabled(!(flags & kZvMenuItemDisabled));
+  if (selector) QObject::connect(a, &QAction::triggered, a, [selector, tag, clientData] { selector(tag, clientData); });
+  else a->setProperty("zvSharedResponder", true);
+}
+
+void MenuAddSubItem(void* menu, void* submenu, const char* title) {
+  auto* m = static_cast<QMenu*>(menu);
+  auto* sub = static_cast<QMenu*>(submenu);
+  if (!m || !sub) return;
+  sub->setTitle(QString::fromUtf8(title ? title : ""));
+  sub->setParent(m, sub->windowFlags());
+  m->addMenu(sub);
+}
+
+int ZvMenuResponderLastTag() { return gResponderLastTag; }
+
+void ZvCtlCocoaExecuteMenuItem(SMacDialogInfo* window, SZvCtlElem* elem, int tag) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (!data) return;
+  if (elem) {
+    if (ZvCtlCocoaControlBase* c = ZvCtlCocoaWrapperFor(data, elem)) c->ExecuteMenuItem(tag);
+  } else {
+    ZvCtlDoMenuClickActionForDialog(window, tag);
+  }
+}
+
+void ZvCtlPlatformShowPopupMenu(SMacDialogInfo* window, SZvCtlElem* elem, void* menu, int x, int y) {
+  auto* m = static_cast<QMenu*>(menu);
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(data);
+  if (!m || !w) return;
+  QWidget* view = w->ElementContainer();
+  if (elem) {
+    ZvCtlCocoaControlBase* c = ZvCtlCocoaWrapperFor(data, elem);
+    if (!c || !c->GetNSView()) return;
+    view = c->GetNSView();
+  }
+  QList<QAction*> actions;
+  CollectActions(m, &actions);
+  m->setProperty("zvInDialog", true);
+  QAction* chosen = m->exec(view->mapToGlobal(QPoint(x, y)));
+  m->setProperty("zvInDialog", false);
+  // The choice goes to the dialog or element, never to the shared responder.
+  if (chosen && actions.contains(chosen) && chosen->property("zvSharedResponder").toBool())
+    ZvCtlCocoaExecuteMenuItem(window, elem, chosen->data().toInt());
+}

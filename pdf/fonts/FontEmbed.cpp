@@ -1,0 +1,590 @@
+// System fonts and embedded-font records (see FontEmbed.h).
+//
+// A record is made in two ways. Deferred (a dialog probe, the text not yet
+// known): a CID font by glyph number when the font has the digits, else a
+// simple font. Otherwise from the text: a simple font in the font's own
+// single-byte encoding when the text fits it without loss, else a CID font
+// whose codes are glyph numbers. The host marks the glyphs that measuring
+// and adding text use, so finalising embeds only those.
+#include "pdf/fonts/FontEmbed.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/glue/HostGlue.h"
+#include "host/api/HostCalls.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/text/SingleByte.h"
+#include "core/text/Utf16.h"
+#include "core/text/Utf8.h"
+#include "pdf/fonts/BaseFonts.h"
+
+// The glyph information of a font: the Unicode value of each glyph number,
+// read from the ToUnicode map of the whole font embedded into a scratch
+// document. Built once per font name and kept for the process.
+struct SFontGlyphInfo {
+  std::string name;
+  bool hasTable = false;
+  std::vector<ASUns16> unicodes;  // by glyph number
+  SFontGlyphInfo* next = nullptr;
+};
+
+namespace {
+
+PDDoc warnedPDDoc = nullptr;  // the last document warned of a failed embedding
+
+void CopyCut(char* out, size_t size, const std::string& text) {
+  if (out != nullptr && size > 0) UTF8CopyTerm(out, size, text.c_str());
+}
+
+PDSysFont FindOne(const std::string& name) {
+  if (name.empty()) return nullptr;
+  PDSysFontAttrs attrs;
+  attrs.name = ASAtomFromString(name.c_str());
+  return PDFindSysFont(&attrs, sizeof attrs, 0);
+}
+
+std::string AtomText(ASAtom atom) {
+  const char* t = atom == ASAtomNull ? nullptr : ASAtomGetString(atom);
+  return t ? t : "";
+}
+
+bool JapaneseMode() {
+  const ASInt32 flags = PlatFontGetControlFlags();
+  if (flags & 0x2000) return true;
+  return gSystemMessageTable != nullptr && AtomText(GetMessageTableCurrentLang(gSystemMessageTable)) == "ja";
+}
+
+std::string Utf8Of(ASUns32 cp) {
+  char buffer[8] = {0};
+  const int n = UnicodeOrdinalToUTF8(cp, buffer);
+  return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+std::string Hex(ASUns32 v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X", v);
+  return text;
+}
+
+// The host error of a failed call, as a result.
+template <class F>
+bool HostCallSucceeds(F f) {
+  try {
+    f();
+    return true;
+  } catch (const HostException&) {
+    return false;
+  }
+}
+
+SFontGlyphInfo* gFontGlyphInfoChain = nullptr;
+PDDoc gFontGlyphInfoPDDoc = nullptr;
+
+// Feeds a ToUnicode stream's bytes through the scanner of its bfchar lines.
+void ScanToUnicode(const std::string& data, std::vector<ASUns16>& table) {
+  int state = 0;
+  unsigned source = 0, target = 0;
+  auto hexValue = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (char c : data) {
+    const bool lineEnd = c == '\n' || c == '\r';
+    switch (state) {
+      case 0: if (c == 'b') state = 1; break;
+      case 1: state = c == 'f' ? 2 : (c == 'b' ? 1 : 0); break;
+      case 2: state = c == 'c' ? 3 : (c == 'b' ? 1 : 0); break;
+      case 3: if (c == '<') { source = 0; state = 4; } break;
+      case 4:
+        if (hexValue(c) >= 0) source = (source << 4) | static_cast<unsigned>(hexValue(c));
+        else if (c == '>') state = 5;
+        else if (lineEnd) state = 3;
+        else return;  // state 8: scanning ends
+        break;
+      case 5:
+        if (c == '<') { target = 0; state = 6; }
+        else if (lineEnd) state = 3;
+        break;
+      case 6:
+        if (hexValue(c) >= 0) target = (target << 4) | static_cast<unsigned>(hexValue(c));
+        else if (c == '>') {
+          if (source < table.size()) table[source] = static_cast<ASUns16>(target & 0xFFFF);
+          state = 7;
+        } else state = lineEnd ? 3 : 7;
+        break;
+      case 7: if (lineEnd) state = 3; break;
+    }
+  }
+}
+
+std::string ReadStreamData(CosObj stream) {
+  std::string data;
+  ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
+  char buffer[4096];
+  for (;;) {
+    const ASTArraySize n = ASStmRead(buffer, 1, sizeof buffer, stm);
+    if (n == 0) break;
+    data.append(buffer, n);
+  }
+  ASStmClose(stm);
+  return data;
+}
+
+}  // namespace
+
+ASInt32 Type0FontGetHighestGIDFromWidthTable(CosObj font, ASAtom arrayKey) {
+  if (CosObjGetType(font) != CosDict) return -1;
+  CosObj subtype = CosDictGet(font, ASAtomFromString("Subtype"));
+  if (CosObjGetType(subtype) != CosName || CosNameValue(subtype) != ASAtomFromString("Type0")) return -1;
+  CosObj descendants = CosDictGet(font, ASAtomFromString("DescendantFonts"));
+  if (CosObjGetType(descendants) != CosArray) return -1;
+  CosObj widths = CosDictGet(CosArrayGet(descendants, 0), arrayKey);
+  if (CosObjGetType(widths) != CosArray || CosArrayLength(widths) < 2) return -1;
+  const ASTArraySize n = CosArrayLength(widths);
+  CosObj last = CosArrayGet(widths, n - 1), before = CosArrayGet(widths, n - 2);
+  if (CosObjGetType(before) != CosInteger) return -1;
+  if (CosObjGetType(last) == CosArray) return CosIntegerValue(before) + static_cast<ASInt32>(CosArrayLength(last)) - 1;
+  return CosIntegerValue(before);
+}
+
+bool GenerateFontResourceFromPDEFont(CosDoc cosDoc, PDEFont font, bool embedNow, const unsigned char* codes,
+                                     long length, CosObj* out) {
+  *out = CosNewNull();
+  PDEContent content = PDEContentCreate();
+  struct Release {
+    PDEObject o;
+    ~Release() { PDERelease(o); }
+  } releaseContent{content};
+  {
+    PDEText run = PDETextCreate();
+    Release releaseRun{run};
+    PDEColorSpace gray = PDEColorSpaceCreateFromName(ASAtomFromString("DeviceGray"));
+    Release releaseGray{gray};
+    PDETextAdd(run, 0, codes, static_cast<ASInt32>(length), font, gray, fixedOne, nullptr);
+    PDEContentAddElem(content, -1, run);
+  }
+  if (embedNow) PDEFontEmbedNow(font, cosDoc);
+  CosObj contents, resources;
+  PDEContentToCosObj(content, 0, cosDoc, &contents, &resources);
+  CosObj fonts = CosDictGet(resources, ASAtomFromString("Font"));
+  if (CosObjGetType(fonts) == CosDict) *out = CosDictGet(fonts, ASAtomFromString("F0"));
+  CosObjDestroy(contents);
+  return CosObjGetType(*out) == CosDict;
+}
+
+SFontGlyphInfo* FindFontGlpyhInfoForFontName(const char* name) {
+  for (SFontGlyphInfo* g = gFontGlyphInfoChain; g; g = g->next)
+    if (name && g->name == name) return g;
+  return nullptr;
+}
+
+SFontGlyphInfo* AddFontGlpyhInfoForFontName(const char* name) {
+  auto entry = std::make_unique<SFontGlyphInfo>();
+  entry->name = name ? name : "";
+  auto keep = [&entry]() {
+    entry->next = gFontGlyphInfoChain;
+    gFontGlyphInfoChain = entry.release();
+    return gFontGlyphInfoChain;
+  };
+  if (gFontGlyphInfoPDDoc == nullptr) gFontGlyphInfoPDDoc = PDDocCreate();
+  PDSysFont sysFont = FindPDSysFontByName(name, nullptr, 0);
+  if (sysFont == nullptr) return keep();
+  PDSysFontAttrs attrs;
+  PDSysFontGetAttrs(sysFont, &attrs, sizeof attrs);
+  if (attrs.protection == 1 || attrs.type == ASAtomFromString("MMType1")) return keep();
+  PDEFont font = nullptr;
+  if (!HostCallSucceeds([&] { font = PDEFontCreateFromSysFont(sysFont, 201); })) return keep();
+  struct Release {
+    PDEFont f;
+    ~Release() { PDERelease(f); }
+  } release{font};
+  CosDoc cosDoc = PDDocGetCosDoc(gFontGlyphInfoPDDoc);
+  CosObj dict = PDEFontGetCosObj(font, cosDoc);
+  const ASInt32 highest = std::max(Type0FontGetHighestGIDFromWidthTable(dict, ASAtomFromString("W")),
+                                   Type0FontGetHighestGIDFromWidthTable(dict, ASAtomFromString("W2")));
+  if (highest < 1) return keep();
+  std::vector<unsigned char> codes(2 * static_cast<size_t>(highest));
+  for (ASInt32 g = 1; g <= highest; ++g) {
+    codes[2 * (g - 1)] = static_cast<unsigned char>(g >> 8);
+    codes[2 * (g - 1) + 1] = static_cast<unsigned char>(g & 0xFF);
+  }
+  CosObj resource;
+  if (!HostCallSucceeds([&] {
+        GenerateFontResourceFromPDEFont(cosDoc, font, true, codes.data(), static_cast<long>(codes.size()), &resource);
+      }) ||
+      CosObjGetType(resource) != CosDict)
+    return keep();
+  CosObj encoding = CosDictGet(resource, ASAtomFromString("Encoding"));
+  if (CosObjGetType(encoding) == CosDict) CosDictRemove(encoding, ASAtomFromString("Differences"));
+  CosObj toUnicode = CosDictGet(resource, ASAtomFromString("ToUnicode"));
+  if (CosObjGetType(toUnicode) == CosStream) {
+    entry->unicodes.assign(static_cast<size_t>(highest) + 1, 0);
+    ScanToUnicode(ReadStreamData(toUnicode), entry->unicodes);
+    entry->hasTable = true;
+  }
+  return keep();
+}
+
+namespace {
+
+SFontGlyphInfo* GlyphInfoFor(const char* name) {
+  SFontGlyphInfo* g = FindFontGlpyhInfoForFontName(name);
+  return g ? g : AddFontGlpyhInfoForFontName(name);
+}
+
+// The glyph number of a unit in the table: 1 or more, not for U+FFFD; 0 when absent.
+unsigned GlyphOfUnit(const SFontGlyphInfo* g, ASUns16 unit) {
+  for (size_t i = 1; i < g->unicodes.size(); ++i)
+    if (g->unicodes[i] == unit && unit != 0xFFFD) return static_cast<unsigned>(i);
+  return 0;
+}
+
+std::vector<ASUns16> Units(const char* text) {
+  std::vector<ASUns16> units(static_cast<size_t>(UTF8ToUCS2BytesNeededTerm(text ? text : "") / 2 + 2), 0);
+  UTF8ToPlatformUnicodeTerm(text ? text : "", units.data(), static_cast<long>(units.size() * 2), '?');
+  units.resize(static_cast<size_t>(CountCharactersTo16BitZero(units.data())));
+  return units;
+}
+
+}  // namespace
+
+bool FontGlyphInfoCanDisplayUtf8String(const char* fontName, const char* text, ASUns16* firstMissing,
+                                       ASInt32* missingCount) {
+  const SFontGlyphInfo* g = GlyphInfoFor(fontName);
+  if (!g->hasTable) {
+    if (missingCount) *missingCount = -4;
+    return false;
+  }
+  ASInt32 missing = 0;
+  for (ASUns16 unit : Units(text)) {
+    if (GlyphOfUnit(g, unit) != 0) continue;
+    if (missing++ == 0 && firstMissing) *firstMissing = unit;
+  }
+  if (missingCount) *missingCount = missing;
+  return missing == 0;
+}
+
+bool FontGlyphInfoGetGlyphIndexes(const char* fontName, const char* text, ASUns16* glyphs, ASInt32 maxGlyphs,
+                                  ASInt32* noTable, ASInt32* count) {
+  const SFontGlyphInfo* g = GlyphInfoFor(fontName);
+  if (!g->hasTable) {
+    if (noTable) *noTable = 1;
+    return false;
+  }
+  ASInt32 written = 0;
+  bool all = true;
+  for (ASUns16 unit : Units(text)) {
+    const unsigned glyph = GlyphOfUnit(g, unit);
+    if (glyph == 0) all = false;
+    if (written >= maxGlyphs) return false;
+    glyphs[written++] = static_cast<ASUns16>(glyph);
+  }
+  if (count) *count = written;
+  return all;
+}
+
+PDSysFont FindPDSysFontByName(const char* name, char* outName, size_t outSize) {
+  const std::string all = name ? name : "";
+  const size_t last = all.rfind(';');
+  if (last == std::string::npos) {
+    CopyCut(outName, outSize, all);
+    return FindOne(all);
+  }
+  size_t start = 0;
+  while (start < last) {
+    const size_t end = all.find(';', start);
+    const std::string element = all.substr(start, end - start);
+    if (PDSysFont f = FindOne(element)) {
+      CopyCut(outName, outSize, element);
+      return f;
+    }
+    start = end + 1;
+  }
+  const std::string tail = all.substr(last + 1);
+  if (tail.empty()) return nullptr;
+  CopyCut(outName, outSize, tail);
+  return FindOne(tail);
+}
+
+bool ExpandedFontName(const char* name, char* out, size_t outSize) {
+  std::vector<char> matched(std::strlen(name ? name : "") + 1);
+  PDSysFont font = FindPDSysFontByName(name, matched.data(), matched.size());
+  if (font == nullptr) return false;
+  PDSysFontAttrs attrs;
+  PDSysFontGetAttrs(font, &attrs, sizeof attrs);
+  const std::string m = matched.data(), n = AtomText(attrs.name), ps = AtomText(attrs.psName);
+  if (n == m && ps == m) return false;
+  std::string text = m;
+  if (n != m) text += ";" + n;
+  if (ps != m && ps != n) text += ";" + ps;
+  CopyCut(out, outSize, text);
+  return true;
+}
+
+bool FontCanDisplayUtf8String(const SPlatFontDesc* platFont, const char* fontName, const char* text,
+                              ASUns16* firstMissing, ASInt32* missingCount) {
+  if (platFont != nullptr && !(PlatFontGetControlFlags() & 2))
+    return PlatFontCanDisplayUtf8String(platFont, text, firstMissing, missingCount) == 1;
+  return FontGlyphInfoCanDisplayUtf8String(fontName, text, firstMissing, missingCount);
+}
+
+bool FontGetGlyphIndexes(const SPlatFontDesc* platFont, const char* fontName, const char* text, ASUns16* glyphs,
+                         ASInt32 maxGlyphs, ASInt32* noTable, ASInt32* count) {
+  if (platFont != nullptr && !(PlatFontGetControlFlags() & 2))
+    return PlatfontGetGlyphIndexes(platFont, text, glyphs, maxGlyphs, noTable, count) == 1;
+  return FontGlyphInfoGetGlyphIndexes(fontName, text, glyphs, maxGlyphs, noTable, count);
+}
+
+ASInt32 ValidateCodeRange(const char* text) {
+  const bool japaneseMode = JapaneseMode();
+  const bool anyCode = (PlatFontGetControlFlags() & 0x10000) != 0;
+  bool japanese = false;
+  const char* p = text ? text : "";
+  while (*p) {
+    const ASUns32 c = NextUTF8Ordinal(&p, '?');
+    if (anyCode) {
+      if (c >= 0x3000 && japaneseMode) japanese = true;
+      continue;
+    }
+    bool ok;
+    if (c < 0x328) ok = true;
+    else if (c < 0x2000) ok = false;
+    else if (c < 0x20D0) ok = true;
+    else if (c < 0x2100) ok = false;
+    else if (c < 0x2E80) ok = true;
+    else if (!japaneseMode || c < 0x3000) ok = false;
+    else {
+      japanese = true;
+      ok = c < 0x3100 || (c >= 0x31F0 && c < 0x4DC0) || (c >= 0x4E00 && c < 0xA000) ||
+           (c >= 0xF900 && c < 0xFB00) || (c >= 0xFE30 && c < 0xFE50) || (c >= 0xFF00 && c < 0xFFF0);
+    }
+    if (!ok) return static_cast<ASInt32>(c);
+  }
+  if (!japanese) return -1;
+  std::vector<ASUns16> units(static_cast<size_t>(UTF8ToUCS2BytesNeededTerm(text) / 2 + 2), 0);
+  UTF8ToPlatformUnicodeTerm(text, units.data(), static_cast<long>(units.size() * 2), '?');
+  for (size_t i = 0; units[i] != 0; ++i)
+    if (!AdobeJapan1HasUnit(units[i])) return units[i];
+  return -1;
+}
+
+SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* text, int ignored, bool deferred,
+                                 char* error, size_t errorSize) {
+  const std::string name = fontName ? fontName : "";
+  auto fail = [&](const std::string& message) {
+    CopyCut(error, errorSize, message);
+    return nullptr;
+  };
+  PDSysFont sysFont = FindPDSysFontByName(fontName, nullptr, 0);
+  if (sysFont == nullptr) return fail(std::string(GetSystemMessage("font.cannot.find")) + name);
+  PDSysFontAttrs attrs;
+  PDSysFontGetAttrs(sysFont, &attrs, sizeof attrs);
+  if (attrs.protection == 1) return fail(std::string(GetSystemMessage("font.cannot.embed.protected")) + name);
+  if (text != nullptr) {
+    const ASInt32 bad = ValidateCodeRange(text);
+    if (bad != -1)
+      return fail(FormatSystemMessage(bad > 0xFFFF ? "font.unsupported.high" : "font.unsupported.lang",
+                                      {Utf8Of(static_cast<ASUns32>(bad)).c_str(), Hex(static_cast<ASUns32>(bad)).c_str()}) +
+                  name + " ");
+  }
+  PlatFontDescPtr platFont(NewPlatFontDescFromSysFont(sysFont, error, errorSize));
+  if (!platFont) return nullptr;
+
+  const bool macRoman = attrs.encoding == ASAtomFromString("MacRomanEncoding");
+  const bool winAnsi = attrs.encoding == ASAtomFromString("WinAnsiEncoding");
+  PDEFont font = nullptr;
+  ASInt32 kind = 0;
+  auto create = [&](ASUns32 flags) { return HostCallSucceeds([&] { font = PDEFontCreateFromSysFont(sysFont, flags); }); };
+  if (deferred) {
+    kind = 2;
+    if (!FontCanDisplayUtf8String(platFont.get(), fontName, "0123456789", nullptr, nullptr) || !create(75)) {
+      // A simple font in the font's own encoding, so mapped codes and the
+      // host's font agree.
+      kind = macRoman ? 1 : 0;
+      create(3);
+    }
+  } else {
+    const char* t = text ? text : "";
+    ASUns16 first = 0;
+    ASInt32 missing = 0;
+    if (!FontCanDisplayUtf8String(platFont.get(), fontName, t, &first, &missing))
+      return fail(FormatSystemMessage("font.cannot.show.chars",
+                                      {missing, Utf8Of(first).c_str(), Hex(first).c_str()}) + name + " ");
+    if (attrs.type == ASAtomFromString("MMType1")) return fail(std::string(GetSystemMessage("font.error.mm")) + name);
+    if (macRoman && IsLosslessUTF8ToMacRomanTerm(t)) {
+      kind = 1;
+      create(3);
+    } else if (winAnsi && IsLosslessUTF8ToWinANSITerm(t)) {
+      kind = 0;
+      create(3);
+    } else {
+      std::vector<ASUns16> glyphs(std::strlen(t) + 1);
+      ASInt32 noTable = 0, count = 0;
+      if (!FontGetGlyphIndexes(platFont.get(), fontName, t, glyphs.data(), static_cast<ASInt32>(glyphs.size()),
+                               &noTable, &count))
+        return fail(std::string(GetSystemMessage(noTable ? "font.cannot.make.cidfont" : "font.error.ggi")) + name);
+      kind = 2;
+      create(75);
+    }
+  }
+  if (font == nullptr) return fail(std::string(GetSystemMessage("font.cannot.pdefont")) + name);
+
+  auto info = new SFontEmbedInfo;
+  info->fontName = static_cast<char*>(ASmalloc(name.size() + 1));
+  if (info->fontName == nullptr) {
+    PDERelease(font);
+    delete info;
+    ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
+  }
+  std::memcpy(info->fontName, name.c_str(), name.size() + 1);
+  info->doc = doc;
+  info->cosDoc = doc ? PDDocGetCosDoc(doc) : nullptr;
+  info->font = font;
+  info->kind = kind;
+  info->platFont = platFont.release();
+  info->deferred = deferred;
+  if (deferred) return info;
+
+  const char* t = text ? text : "";
+  std::vector<unsigned char> codes(3 * std::strlen(t) + 4);
+  const long n = FontEmbedInfoMapText(info, t, codes.data(), static_cast<long>(codes.size()));
+  if (n < 0) {
+    DestroyFontEmbedInfo(info, true);
+    return fail(std::string(GetSystemMessage("font.error.mapfail")) + name);
+  }
+  CosObj resource;
+  const bool made = info->cosDoc != nullptr && HostCallSucceeds([&] {
+    GenerateFontResourceFromPDEFont(info->cosDoc, font, false, codes.data(), n, &resource);
+  });
+  info->fontResource = resource;
+  if (!made || CosObjGetType(info->fontResource) != CosDict) {
+    DestroyFontEmbedInfo(info, true);
+    return fail(std::string(GetSystemMessage("font.error.dict")) + name);
+  }
+  return info;
+}
+
+long FontEmbedInfoMapText(SFontEmbedInfo* info, const char* text, unsigned char* out, long outSize) {
+  if (info == nullptr || out == nullptr || outSize <= 0) return -1;
+  const char* t = text ? text : "";
+  if (info->kind == 0 || info->kind == 1) {
+    std::vector<char> bytes(std::strlen(t) + 1);
+    (info->kind == 1 ? UTF8ToMacRomanTerm : UTF8ToWinANSITerm)(t, bytes.data(), static_cast<long>(bytes.size()));
+    const long n = static_cast<long>(std::strlen(bytes.data()));
+    if (n + 1 > outSize) return -1;
+    std::memcpy(out, bytes.data(), static_cast<size_t>(n) + 1);
+    return n;
+  }
+  if (info->kind != 2) return -1;
+  std::vector<ASUns16> glyphs(static_cast<size_t>(outSize / 2) + 1);
+  ASInt32 noTable = 0, count = 0;
+  if (!FontGetGlyphIndexes(info->platFont, info->fontName, t, glyphs.data(), static_cast<ASInt32>(outSize / 2),
+                           &noTable, &count))
+    return -1;
+  for (ASInt32 i = 0; i < count; ++i) {
+    out[2 * i] = static_cast<unsigned char>(glyphs[i] >> 8);
+    out[2 * i + 1] = static_cast<unsigned char>(glyphs[i] & 0xFF);
+  }
+  return 2L * count;
+}
+
+double FontEmbedInfoGetTextAdvanceForMappedText(SFontEmbedInfo* info, const unsigned char* codes, long length,
+                                                double size) {
+  if (info == nullptr || info->font == nullptr || length <= 0) return 0;
+  return PDEFontSumWidths(info->font, codes, static_cast<ASInt32>(length)) * 0.001 * size;
+}
+
+double FontEmbedInfoGetTextAdvance(SFontEmbedInfo* info, const char* text, double size) {
+  const char* t = text ? text : "";
+  std::vector<unsigned char> codes(3 * std::strlen(t) + 4);
+  const long n = FontEmbedInfoMapText(info, t, codes.data(), static_cast<long>(codes.size()));
+  return n <= 0 ? 0 : FontEmbedInfoGetTextAdvanceForMappedText(info, codes.data(), n, size);
+}
+
+CosObj FontEmbedInfoGetFontResource(const SFontEmbedInfo* info) { return info ? info->fontResource : CosObj{}; }
+
+bool FontEmbedInfoIsMultibyte(const SFontEmbedInfo* info) { return info != nullptr && info->kind == 2; }
+
+bool FontEmbedInfoIsForFontName(const SFontEmbedInfo* info, const char* name) {
+  return info != nullptr && info->fontName != nullptr && name != nullptr && std::strcmp(info->fontName, name) == 0;
+}
+
+bool FontEmbedInfoFinaliseFont(SFontEmbedInfo* info) {
+  if (info == nullptr || info->deferred || info->font == nullptr || info->finalised || info->cosDoc == nullptr)
+    return false;
+  PDEFontEmbedNow(info->font, info->cosDoc);
+  // FixUpFontDictDeleteDifferences: a simple font keeps its named encoding.
+  CosObj encoding = CosDictGet(info->fontResource, ASAtomFromString("Encoding"));
+  if (CosObjGetType(info->fontResource) == CosDict && CosObjGetType(encoding) == CosDict)
+    CosDictRemove(encoding, ASAtomFromString("Differences"));
+  info->finalised = true;
+  return true;
+}
+
+namespace {
+
+// Warns once per document when a TrueType font's embedded data came out empty.
+void WarnWhenFontFileMissing(CosObj res, PDDoc doc) {
+  if (CosObjGetType(res) != CosDict) return;
+  CosObj subtype = CosDictGet(res, ASAtomFromString("Subtype"));
+  if (CosObjGetType(subtype) != CosName || CosNameValue(subtype) != ASAtomFromString("TrueType")) return;
+  CosObj file = CosDictGet(CosDictGet(res, ASAtomFromString("FontDescriptor")), ASAtomFromString("FontFile2"));
+  if (CosObjGetType(file) == CosStream && CosStreamLength(file) >= 10) return;
+  if (warnedPDDoc == doc) return;
+  warnedPDDoc = doc;
+  CosObj base = CosDictGet(res, ASAtomFromString("BaseFont"));
+  const std::string baseName =
+      CosObjGetType(base) == CosName ? AtomText(CosNameValue(base)) : GetSystemMessage("common.unknownorbad");
+  WarnMessageUTF8((std::string(GetSystemMessage("font.error.embed.failed")) + baseName).c_str());
+}
+
+}  // namespace
+
+void DestroyFontEmbedInfo(SFontEmbedInfo* info, bool doNotFinalise) {
+  if (info == nullptr) return;
+  std::unique_ptr<SFontEmbedInfo> owned(info);
+  const std::string name = info->fontName ? info->fontName : "";
+  ASfree(info->fontName);
+  info->fontName = nullptr;
+  DestroyPlatFontDesc(info->platFont);
+  info->platFont = nullptr;
+  if (info->font == nullptr) return;
+  PDEFont font = info->font;
+  struct Release {
+    PDEFont f;
+    ~Release() { PDERelease(f); }
+  } release{font};
+  // Destroying never raises (records are destroyed by deleters, also while
+  // another error passes): a failed embedding is reported as a warning.
+  bool failed = false;
+  if (!doNotFinalise && !info->deferred) {
+    try {
+      FontEmbedInfoFinaliseFont(info);
+    } catch (const HostException&) {
+      failed = true;
+    }
+  }
+  // Warn once per document when the embedded TrueType data came out empty.
+  CosObj res = info->fontResource;
+  if (failed && warnedPDDoc != info->doc) {
+    warnedPDDoc = info->doc;
+    WarnMessageUTF8((std::string(GetSystemMessage("font.error.embed.failed")) + name).c_str());
+    return;
+  }
+  try {
+    WarnWhenFontFileMissing(res, info->doc);
+  } catch (const HostException&) {
+    // The document went away under the record: nothing to warn about.
+  }
+}
+
+bool RTLShufflingNeeded(const char* text) { return false; }
+
+void RTLShuffle(const char* text, char* out, ERTLMode mode) {}

@@ -1,0 +1,92 @@
+// System fonts for text added to pages: finding a host system font by name,
+// testing whether a font has glyphs for a text, and the embedded-font record
+// that turns a system font into a simple single-byte font or a two-byte CID
+// font, maps text to its codes, measures it and finally subsets and embeds
+// the font into the document.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "core/fonts/PlatFont.h"
+#include "host/api/HostTypes.h"
+
+// An embedded font for one document (see NewFontEmbedInfo).
+struct SFontEmbedInfo {
+  char* fontName = nullptr;     // copy of the name asked for (ASmalloc'd)
+  PDDoc doc = nullptr;
+  CosDoc cosDoc = nullptr;
+  PDEFont font = nullptr;
+  ASBool deferred = false;      // text not known yet; no font dictionary made
+  CosObj fontResource;          // the font dictionary for a page's resources; null while deferred
+  ASBool finalised = false;
+  ASInt32 kind = 0;             // 0 WinAnsi simple font, 1 MacRoman simple font, 2 CID font by glyph number
+  SPlatFontDesc* platFont = nullptr;
+};
+
+// The system font of a name, or of the first name of a ";" list that
+// exists (see the module comment); the matching name is copied to outName
+// (cut to outSize - 1). Null when none.
+PDSysFont FindPDSysFontByName(const char* name, char* outName, size_t outSize);
+// The other names of the same font as "matched;name;psName"; false when the
+// font is not found or has no other name.
+bool ExpandedFontName(const char* name, char* out, size_t outSize);
+
+// Whether the font shows every character of the text (platform font unless
+// none or control flag 2); first missing unit and missing count optional.
+bool FontCanDisplayUtf8String(const SPlatFontDesc* platFont, const char* fontName, const char* text,
+                              ASUns16* firstMissing, ASInt32* missingCount);
+// The glyph numbers of the text's characters; false when one is missing or
+// they do not fit (noTable set when the font has no glyph table).
+bool FontGetGlyphIndexes(const SPlatFontDesc* platFont, const char* fontName, const char* text, ASUns16* glyphs,
+                         ASInt32 maxGlyphs, ASInt32* noTable, ASInt32* count);
+
+// The same two tests on the font's own glyph information (built on first
+// need from the whole font's ToUnicode map; a font without a table answers
+// false with the count -4, or the noTable flag set).
+bool FontGlyphInfoCanDisplayUtf8String(const char* fontName, const char* text, ASUns16* firstMissing,
+                                       ASInt32* missingCount);
+bool FontGlyphInfoGetGlyphIndexes(const char* fontName, const char* text, ASUns16* glyphs, ASInt32 maxGlyphs,
+                                  ASInt32* noTable, ASInt32* count);
+struct SFontGlyphInfo;
+SFontGlyphInfo* FindFontGlpyhInfoForFontName(const char* name);
+SFontGlyphInfo* AddFontGlpyhInfoForFontName(const char* name);
+// The highest glyph number of a Type0 font's width array (W or W2); -1 when absent.
+ASInt32 Type0FontGetHighestGIDFromWidthTable(CosObj font, ASAtom arrayKey);
+// The font's dictionary from a one-run content of the codes in the document
+// (embedding the whole font first with embedNow); true when it is a dictionary.
+bool GenerateFontResourceFromPDEFont(CosDoc cosDoc, PDEFont font, bool embedNow, const unsigned char* codes,
+                                     long length, CosObj* out);
+
+// -1 when the text can be set; otherwise the first code point that cannot.
+ASInt32 ValidateCodeRange(const char* text);
+
+// A record for the font in the document (doc may be null for a deferred
+// probe); with deferred the text is not known yet. Null with the error text
+// (cut to errorSize - 1) on failure. The caller owns the record.
+SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* text, int ignored, bool deferred,
+                                 char* error, size_t errorSize);
+// Maps the text to the font's codes in out; the code byte count, or -1.
+long FontEmbedInfoMapText(SFontEmbedInfo* info, const char* text, unsigned char* out, long outSize);
+// Width in points of a UTF-8 text, or of codes already mapped, at a size.
+double FontEmbedInfoGetTextAdvance(SFontEmbedInfo* info, const char* text, double size);
+double FontEmbedInfoGetTextAdvanceForMappedText(SFontEmbedInfo* info, const unsigned char* codes, long length,
+                                                double size);
+CosObj FontEmbedInfoGetFontResource(const SFontEmbedInfo* info);
+bool FontEmbedInfoIsMultibyte(const SFontEmbedInfo* info);
+bool FontEmbedInfoIsForFontName(const SFontEmbedInfo* info, const char* name);
+// Embeds (the used glyphs of) the font now; false for a deferred, fontless
+// or already finalised record.
+bool FontEmbedInfoFinaliseFont(SFontEmbedInfo* info);
+// Finalises (unless doNotFinalise or deferred), releases and frees the
+// record. Never raises: an embedding that fails is reported as a warning.
+void DestroyFontEmbedInfo(SFontEmbedInfo* info, bool doNotFinalise);
+struct FontEmbedInfoDeleter {
+  void operator()(SFontEmbedInfo* i) const { DestroyFontEmbedInfo(i, false); }
+};
+using FontEmbedInfoPtr = std::unique_ptr<SFontEmbedInfo, FontEmbedInfoDeleter>;
+
+// Right-to-left reordering is not done: always false / nothing.
+enum ERTLMode : int { kRTLModeNone = 0 };
+bool RTLShufflingNeeded(const char* text);
+void RTLShuffle(const char* text, char* out, ERTLMode mode);

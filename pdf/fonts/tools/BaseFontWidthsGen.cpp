@@ -1,0 +1,151 @@
+// Build-time generator of the standard fonts' width tables.
+//
+// Reads the metric files (AFM) of the URW base35 fonts, which are metrically
+// compatible with the fourteen standard PDF fonts, and writes three C++
+// tables of 14 x 256 widths in thousandths, by the codes of
+// ISOLatin1Encoding, WinAnsiEncoding and MacRomanEncoding. A code's glyph
+// name comes from the Type 1 font file beside the metrics (FreeType maps
+// Unicode to glyph names through its standard glyph list); Symbol and
+// ZapfDingbats use the codes of their own metrics in all three tables.
+//
+//   BaseFontWidthsGen URW_FOLDER OUTPUT_FILE
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "core/text/SingleByteTables.h"
+
+namespace {
+
+// The URW files in the order of the standard fonts' codes 0 to 13.
+const char* const kFiles[14] = {
+    "NimbusRoman-Regular", "NimbusRoman-Bold", "NimbusRoman-Italic", "NimbusRoman-BoldItalic",
+    "NimbusSans-Regular",  "NimbusSans-Bold",  "NimbusSans-Italic",  "NimbusSans-BoldItalic",
+    "NimbusMonoPS-Regular", "NimbusMonoPS-Bold", "NimbusMonoPS-Italic", "NimbusMonoPS-BoldItalic",
+    "StandardSymbolsPS",   "D050000L"};
+
+struct Metrics {
+  std::map<std::string, int> byName;
+  std::map<int, int> byCode;  // the font's own encoding
+};
+
+bool ReadAfm(const std::string& path, Metrics* m) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("C ", 0) != 0) continue;
+    int code = -1, width = -1;
+    std::string name;
+    std::istringstream fields(line);
+    std::string part;
+    while (std::getline(fields, part, ';')) {
+      std::istringstream words(part);
+      std::string key;
+      words >> key;
+      if (key == "C") words >> code;
+      else if (key == "WX") words >> width;
+      else if (key == "N") words >> name;
+    }
+    if (width < 0 || name.empty()) continue;
+    m->byName[name] = width;
+    if (code >= 0 && code < 256) m->byCode[code] = width;
+  }
+  return !m->byName.empty();
+}
+
+// ISOLatin1Encoding: Latin-1 by Unicode, except these codes.
+unsigned IsoLatin1Unicode(int code) {
+  static const unsigned accents[16] = {0x0131, 0x0060, 0x00B4, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9,
+                                       0x00A8, 0,      0x02DA, 0x00B8, 0,      0x02DD, 0x02DB, 0x02C7};
+  if (code < 32 || (code >= 127 && code < 144)) return 0;
+  if (code == 39) return 0x2019;
+  if (code == 45) return 0x2212;
+  if (code == 96) return 0x2018;
+  if (code >= 144 && code < 160) return accents[code - 144];
+  return static_cast<unsigned>(code);
+}
+
+int WidthOfUnicode(FT_Face face, const Metrics& m, unsigned u) {
+  if (u == 0) return 0;
+  const FT_UInt glyph = FT_Get_Char_Index(face, u);
+  char name[64] = "";
+  if (glyph == 0 || FT_Get_Glyph_Name(face, glyph, name, sizeof name) != 0) return 0;
+  auto it = m.byName.find(name);
+  return it == m.byName.end() ? 0 : it->second;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: BaseFontWidthsGen URW_FOLDER OUTPUT_FILE\n";
+    return 2;
+  }
+  const std::string folder = argv[1];
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return 1;
+  std::vector<std::vector<int>> tables[3];  // ISOLatin1, WinAnsi, MacRoman
+  for (int font = 0; font < 14; ++font) {
+    Metrics m;
+    const std::string base = folder + "/" + kFiles[font];
+    if (!ReadAfm(base + ".afm", &m)) {
+      std::cerr << "BaseFontWidthsGen: cannot read " << base << ".afm\n";
+      return 1;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, (base + ".t1").c_str(), 0, &face) != 0 ||
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+      std::cerr << "BaseFontWidthsGen: cannot read " << base << ".t1\n";
+      return 1;
+    }
+    const bool builtIn = font >= 12;
+    const int bullet = WidthOfUnicode(face, m, 0x2022);
+    for (int t = 0; t < 3; ++t) {
+      std::vector<int> row(256, 0);
+      for (int code = 0; code < 256; ++code) {
+        if (builtIn) {
+          auto it = m.byCode.find(code);
+          row[code] = it == m.byCode.end() ? 0 : it->second;
+          continue;
+        }
+        if (t == 0) {
+          row[code] = WidthOfUnicode(face, m, IsoLatin1Unicode(code));
+        } else if (t == 1) {
+          if (code < 32) continue;
+          const unsigned u = kWinAnsiToUnicode[code];
+          row[code] = u == 0xFFFF ? (code >= 127 ? bullet : 0) : WidthOfUnicode(face, m, u);
+        } else {
+          const unsigned u = code < 32 ? 0xFFFF : kMacRomanToUnicode[code];
+          row[code] = u == 0xFFFF ? 0 : WidthOfUnicode(face, m, u);
+        }
+      }
+      tables[t].push_back(row);
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+
+  std::ostringstream out;
+  out << "// Generated by BaseFontWidthsGen from the URW base35 metrics. Do not edit.\n";
+  const char* names[3] = {"baseFontWidths", "baseFontWidthsWindows", "baseFontWidthsMac"};
+  for (int t = 0; t < 3; ++t) {
+    out << "const ASInt16 " << names[t] << "[14][256] = {\n";
+    for (const auto& row : tables[t]) {
+      out << "  {";
+      for (int code = 0; code < 256; ++code) out << row[code] << (code == 255 ? "" : ",") << (code % 32 == 31 ? "\n   " : "");
+      out << "},\n";
+    }
+    out << "};\n";
+  }
+  std::ofstream file(argv[2]);
+  file << out.str();
+  return file.good() ? 0 : 1;
+}

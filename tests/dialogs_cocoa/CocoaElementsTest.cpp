@@ -1,0 +1,266 @@
+// Element classes of the Qt layer: the factory's choices, edit texts and their
+// events, pop-up measuring, tab rows, scrolling dialogs, closing from a
+// button's own callback, popup menus, alerts and the clipboard.
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QToolButton>
+
+#include "CocoaTestSupport.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/platform/ZvPlatformUI.h"
+#include "dialogs/cocoa/ZvCtlCocoaAlert.h"
+#include "dialogs/cocoa/ZvMenu.h"
+
+namespace {
+
+using CocoaElements = CocoaTest;
+
+ZvCtlCocoaControlBase* WrapperOf(SZvCtlData* data, SZvCtlElem* e) {
+  return static_cast<ZvCtlCocoaControlBase*>(ZvCtlElemFindInfo(data, e)->control);
+}
+
+int Nothing(SMacDialogInfo*, int, int, void*) { return zvCtlCbGoOn; }
+
+TEST_F(CocoaElements, FactoryPicksTheClassByTypeFlagsActionsAndCustomClass) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Factory", 0));
+  SZvCtlElem* multiEdit = ZvCtlAddNewElement(d.get(), zvCtlEditText, zvCtlFlag_Multi, 10, "", nullptr);
+  ZvCtlAddNewElement(d.get(), zvCtlStaticText, zvCtlFlag_Multi, 11, "Read only", nullptr);
+  SZvCtlElem* edit = ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, 12, "", nullptr);
+  SZvCtlElem* clickable = ZvCtlAddNewElementWithResourceRef(d.get(), zvCtlImage, 0, 13, 20005, nullptr);
+  ZvCtlSetActionCallback(clickable, zvCtlTrigClick, Nothing, nullptr);
+  SZvCtlElem* plain = ZvCtlAddNewElementWithResourceRef(d.get(), zvCtlImage, 0, 14, 5, nullptr);
+  SZvCtlElem* custom = ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, 15, "Custom", nullptr);
+  custom->controlClass = ZvCtlCocoaClass(zvCocoaClassButtonDisclosure);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_NE(dynamic_cast<ZvCtlCocoaControlScrollableNSTextView*>(WrapperOf(data.get(), multiEdit)), nullptr);
+  auto* ro = FindWidget<QPlainTextEdit>(data.get(), 11);
+  ASSERT_NE(ro, nullptr);
+  EXPECT_TRUE(ro->isReadOnly());
+  EXPECT_FALSE(FindWidget<QPlainTextEdit>(data.get(), 10)->isReadOnly());
+  EXPECT_NE(FindWidget<QLineEdit>(data.get(), 12), nullptr);
+  EXPECT_NE(dynamic_cast<ZvCtlCocoaControlNSButtonForImage*>(WrapperOf(data.get(), clickable)), nullptr);
+  EXPECT_NE(dynamic_cast<ZvCtlCocoaControlNSImageView*>(WrapperOf(data.get(), plain)), nullptr);
+  EXPECT_NE(dynamic_cast<ZvCtlCocoaControlNSButtonDisclosure*>(WrapperOf(data.get(), custom)), nullptr);
+  (void)edit;
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+TEST_F(CocoaElements, EditTextEventsPlaceholderAndInsertion) {
+  TriggerLog log;
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Edit", 0));
+  SZvCtlElem* edit = ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, 20, "", nullptr);
+  ZvCtlSetActionCallback(edit, zvCtlTrigTextChanged, TriggerLog::Record, &log);
+  ZvCtlElemSetInitialToolTip("Type a name", edit);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  auto* field = FindWidget<QLineEdit>(data.get(), 20);
+  ASSERT_NE(field, nullptr);
+  // The tooltip of an edit text is its placeholder, never a hover tooltip.
+  EXPECT_EQ(field->placeholderText(), "Type a name");
+  EXPECT_TRUE(field->toolTip().isEmpty());
+  log.entries.clear();
+  MacCocoaDialogSetItemText(w, 20, "abc");
+  EXPECT_EQ(log.Count(20, zvCtlTrigTextChanged), 1);
+  // Measuring for a text shows it for a moment, without events, and puts the text back.
+  int width = 0, height = 0;
+  SZvCtlElemSizeInfo info{};
+  WrapperOf(data.get(), edit)->GetElemDesignSizeForText("a much longer text", &width, &height, 0, &info);
+  EXPECT_EQ(log.Count(20, zvCtlTrigTextChanged), 1);
+  EXPECT_EQ(field->text(), "abc");
+  EXPECT_EQ(info.v[0], 5);
+  EXPECT_EQ(info.v[4], 6);
+  // Insertion at the end, or replacing the selection.
+  field->setSelection(1, 1);
+  WrapperOf(data.get(), edit)->SendTextToEditUTF8("Z", true);
+  EXPECT_EQ(field->text(), "abcZ");
+  field->setSelection(1, 1);
+  WrapperOf(data.get(), edit)->SendTextToEditUTF8("Y", false);
+  EXPECT_EQ(field->text(), "aYcZ");
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+TEST_F(CocoaElements, PopupMeasuringLeavesTheShownPopupAlone) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Popup", 0));
+  SZvCtlElem* pull = ZvCtlAddNewElement(d.get(), zvCtlPullDown, 0, 30, "", nullptr);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  MacCocoaMenuEtcAddItemUTF8(w, 30, "One");
+  MacCocoaMenuEtcAddItemUTF8(w, 30, "Two");
+  MacCocoaMenuEtcSetCurSel(w, 30, 1);
+  int shortW = 0, longW = 0, h = 0;
+  SZvCtlElemSizeInfo info{};
+  WrapperOf(data.get(), pull)->GetElemDesignSizeForText("x", &shortW, &h, 0, &info);
+  WrapperOf(data.get(), pull)->GetElemDesignSizeForText("a very long choice in the list", &longW, &h, 0, &info);
+  EXPECT_GT(longW, shortW);
+  EXPECT_EQ(info.v[1], 30);
+  EXPECT_EQ(MacCocoaMenuEtcCountItems(w, 30), 2);
+  EXPECT_EQ(MacCocoaMenuEtcGetCurSel(w, 30), 1);
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+TEST_F(CocoaElements, TabRowClicksTheNthRadioAndCheckingByCodeRaisesNothing) {
+  TriggerLog log;
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Tabs", 0));
+  SZvCtlElem* group = ZvCtlAddNewElement(d.get(), zvCtlLayoutGroup, 0, 40, "", nullptr);
+  group->controlClass = ZvCtlCocoaClass(zvCocoaClassSegmentedParent);
+  for (int i = 0; i < 3; ++i) {
+    SZvCtlElem* tab = ZvCtlAddNewElement(d.get(), zvCtlRadioButton, i == 0 ? zvCtlFlag_Initially : 0,
+                                         static_cast<short>(41 + i), ("Tab " + std::to_string(i)).c_str(), group);
+    tab->controlClass = ZvCtlCocoaClass(zvCocoaClassSegmentedChild);
+    ZvCtlRadioButtonSetGroup(4, tab);
+    ZvCtlSetActionCallback(tab, zvCtlTrigChecked, TriggerLog::Record, &log);
+  }
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  auto* bar = FindWidget<QTabBar>(data.get(), 40);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->count(), 3);
+  EXPECT_EQ(bar->tabText(2), "Tab 2");
+  EXPECT_EQ(bar->currentIndex(), 0);
+  log.entries.clear();
+  static_cast<ZvCtlCocoaControlNSSegmentedControlParent*>(WrapperOf(data.get(), group))->ActionSegmentPressed(1);
+  EXPECT_EQ(log.entries, (std::vector<std::string>{"42:2"}));
+  EXPECT_EQ(bar->currentIndex(), 1);
+  EXPECT_EQ(MacCocoaDialogItemIsChecked(w, 42), 1);
+  log.entries.clear();
+  MacCocoaDialogItemCheckIf(w, 43, true);
+  EXPECT_EQ(bar->currentIndex(), 2);
+  EXPECT_TRUE(log.entries.empty());
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+TEST_F(CocoaElements, ScrollableDialogIsWiderByOneScrollerAndScrolls) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Scroll", zvCtlDialogFlag_Scrollable));
+  for (int i = 0; i < 5; ++i) ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, "Line", nullptr);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ZvCtlCocoaWindow* window = ZvCtlCocoaWindowOf(data.get());
+  ASSERT_NE(window->ScrollView(), nullptr);
+  int scroller = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  EXPECT_EQ(window->width(), data->windowWidth + scroller);
+  EXPECT_EQ(window->ElementContainer()->parentWidget(), window->ScrollView()->viewport());
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+int CloseFromCallback(SMacDialogInfo* window, int id, int, void*) {
+  ZvCtlTerminateDialog(window, ZvCtlDataForDialog(window), id);
+  return zvCtlCbStop;
+}
+
+TEST_F(CocoaElements, ButtonClosingItsModelessDialogFromItsCallbackClosesOnce) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Close", 0));
+  SZvCtlElem* b = ZvCtlAddNewElement(d.get(), zvCtlPushButton, 0, 50, "Close me", nullptr);
+  ZvCtlSetActionCallback(b, zvCtlTrigClick, CloseFromCallback, nullptr);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  ASSERT_NE(ZvCtlPlatformTestModeless(data.get(), nullptr), nullptr);
+  FindWidget<QAbstractButton>(data.get(), 50)->click();
+  EXPECT_EQ(data->windowClosed, 1);
+  EXPECT_EQ(data->platformWindow, nullptr);
+  FlushDeletes();
+  EXPECT_TRUE(OpenWindows().empty());
+}
+
+TEST_F(CocoaElements, MenusSeparatorsDisabledItemsAndTheSharedResponder) {
+  void* menu = MenuCreateParent();
+  MenuAddItem(menu, 0, 5, "Five");
+  MenuAddItem(menu, kZvMenuItemSeparator, 6, "Ignored");
+  MenuAddItem(menu, kZvMenuItemDisabled, 7, "Seven");
+  void* sub = MenuCreateParent();
+  MenuAddItem(sub, 0, 8, "Eight");
+  MenuAddSubItem(menu, sub, "More");
+  auto* m = static_cast<QMenu*>(menu);
+  ASSERT_EQ(m->actions().size(), 4);
+  EXPECT_TRUE(m->actions()[1]->isSeparator());
+  EXPECT_TRUE(m->actions()[1]->text().isEmpty());
+  EXPECT_FALSE(m->actions()[2]->isEnabled());
+  EXPECT_EQ(m->actions()[3]->menu()->title(), "More");
+  // Outside a dialog a choice reaches the shared responder, which only reads the tag.
+  m->actions()[0]->trigger();
+  EXPECT_EQ(ZvMenuResponderLastTag(), 5);
+  DestroyMenuParent(menu);
+}
+
+TEST_F(CocoaElements, DialogMenuChoiceRunsTheDialogMenuTrigger) {
+  TriggerLog log;
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Menu", 0));
+  SZvCtlElem* text = ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, 60, "Text", nullptr);
+  ZvCtlSetActionCallback(text, zvCtlTrigDialogMenuItem, TriggerLog::Record, &log);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ZvCtlCocoaExecuteMenuItem(w, nullptr, 12);
+  EXPECT_EQ(log.Count(60, zvCtlTrigDialogMenuItem), 1);
+  EXPECT_EQ(ZvCabGetInt(data->runCab, "MenuId", -1), 12);
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+TEST_F(CocoaElements, AlertAnswersTheButtonNumberOrSevenWhenClosed) {
+  const char* buttons[3] = {"Yes", "No", "Cancel"};
+  auto press = [](const char* title) {
+    QTimer::singleShot(0, [title] {
+      for (ZvCtlCocoaWindow* w : OpenWindows())
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+          if (b->text() == title) b->click();
+    });
+  };
+  press("No");
+  EXPECT_EQ(ZvCtlCocoaAlert("Title", "Save the changes?", buttons, 3), 2);
+  press("Yes");
+  EXPECT_EQ(ZvCtlCocoaAlert("Title", "Save the changes?", buttons, 3), 1);
+  QTimer::singleShot(0, [] {
+    for (ZvCtlCocoaWindow* w : OpenWindows()) w->close();
+  });
+  EXPECT_EQ(ZvCtlCocoaAlert(nullptr, "Closed", buttons, 1), 7);
+  FlushDeletes();
+  EXPECT_TRUE(OpenWindows().empty());
+}
+
+TEST_F(CocoaElements, ClipboardHookCopiesTheText) {
+  EXPECT_EQ(MacNSCopyUtf8ToClipboard("Grüße"), 1);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Grüße");
+  // Headless: no panels.
+  char buffer[64] = "";
+  EXPECT_EQ(MacNSGetOpenFileName("Open", buffer, sizeof buffer, kZvPanelFiles), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CocoaElements, TreeDropInsertionPoints) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Tree", 0));
+  SZvCtlElem* tree = ZvCtlAddNewElement(d.get(), zvCtlTree, 0, 70, "", nullptr);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  auto* outline = dynamic_cast<ZvCtlCocoaControlNSOutlineView*>(ZvCtlCocoaWrapperFor(data.get(), tree));
+  ASSERT_NE(outline, nullptr);
+  int insert = -9;
+  bool before = false;
+  outline->DropInsertPoint(-1, -1, &insert, &before);  // empty tree
+  EXPECT_EQ(insert, 0);
+  EXPECT_TRUE(before);
+  for (int level : {0, 1, 1, 0, 1}) outline->AddItemUtf8WithLevel("x", level);
+  outline->EndUpdateItems();
+  struct Case {
+    int item, childIndex, insert;
+    bool before;
+  };
+  for (Case c : {Case{0, 1, 2, true}, Case{0, 2, 2, false}, Case{0, -1, 0, true}, Case{-1, -1, 3, false},
+                 Case{-1, 0, 0, true}, Case{-1, 1, 3, true}, Case{-1, 2, 3, false}, Case{3, 0, 4, true}}) {
+    outline->DropInsertPoint(c.item, c.childIndex, &insert, &before);
+    EXPECT_EQ(insert, c.insert) << c.item << "," << c.childIndex;
+    EXPECT_EQ(before, c.before) << c.item << "," << c.childIndex;
+  }
+  EXPECT_EQ(outline->ChildFinder(-9876, -1), 2);
+  EXPECT_EQ(outline->ChildFinder(-9876, 0), 2);
+  EXPECT_EQ(outline->NumberOfTopLevelItems(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// pdfhost --headless --script answers a modal dialog of a plug-in command:
+// the script sets an element found by its export key and presses OK, and the
+// value cabinet that the dialog stored holds the value. A script that
+// presses Cancel stores nothing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// Runs a shell command; answers its exit status and its output.
+int Run(const std::string& command, std::string* out) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out->append(buffer, n);
+  int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct ScriptRun {
+  int status = -1;
+  std::string output, stored;
+  bool storedExists = false;
+};
+
+ScriptRun RunScript(const std::string& name, const std::string& script) {
+  std::string dir = std::string(ZV_BIN_DIR) + "/dialogs_cocoa_scripts/" + name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/script.txt") << script;
+  std::string stored = dir + "/stored.xml";
+  ScriptRun r;
+  r.status = Run("cd '" + dir + "' && ZV_TEST_DIALOG_OUT='" + stored + "' '" ZV_BIN_DIR "/pdfhost' --headless --plugins '" +
+                     std::string(ZV_TEST_DIALOG_PLUGINS) + "' --script script.txt",
+                 &r.output);
+  r.storedExists = std::filesystem::exists(stored);
+  if (r.storedExists) r.stored = ReadAll(stored);
+  return r;
+}
+
+TEST(HeadlessScript, AnswersAModalDialogByExportKeyAndStoresTheValue) {
+  ScriptRun r = RunScript("ok", "menu ZvTestDialog\nanswer OK \"Name=Ada Lovelace\" Agree=1\n");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("ZvTestDialog: ended with 1"), std::string::npos) << r.output;
+  ASSERT_TRUE(r.storedExists) << r.output;
+  EXPECT_NE(r.stored.find("Ada Lovelace"), std::string::npos) << r.stored;
+  EXPECT_NE(r.stored.find("Name"), std::string::npos) << r.stored;
+  EXPECT_NE(r.stored.find("Agree"), std::string::npos) << r.stored;
+}
+
+TEST(HeadlessScript, CancelStoresNothingAndAnUnknownElementFailsTheScript) {
+  ScriptRun cancel = RunScript("cancel", "menu ZvTestDialog\nanswer Cancel Name=Nobody\n");
+  EXPECT_EQ(cancel.status, 0) << cancel.output;
+  EXPECT_NE(cancel.output.find("ZvTestDialog: ended with 2"), std::string::npos) << cancel.output;
+  EXPECT_FALSE(cancel.storedExists);
+  ScriptRun unknown = RunScript("unknown", "menu ZvTestDialog\nanswer OK NoSuchKey=1\n");
+  EXPECT_NE(unknown.status, 0) << unknown.output;
+  EXPECT_NE(unknown.output.find("no element named \"NoSuchKey\""), std::string::npos) << unknown.output;
+  EXPECT_FALSE(unknown.storedExists);
+}
+
+}  // namespace

@@ -1,0 +1,452 @@
+// Tests of text substitution, the standard fonts, the code-range test,
+// platform fonts and the embedded fonts they make, checked from outside
+// with pdffonts, pdftotext and qpdf.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "core/fonts/PlatFont.h"
+#include "host/HostControl.h"
+#include "host/HostFontControl.h"
+#include "pdf/fonts/BaseFonts.h"
+#include "pdf/fonts/FontEmbed.h"
+#include "pdf/fonts/FontLists.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "pdf/textsub/TxtSub.h"
+#include "tests/pdf/PdfTestSupport.h"
+
+// fontconfig keeps process-wide caches (default languages, the current
+// configuration) that it frees only in FcFini, which nothing may call while
+// other code could still use fontconfig; the leak checker is told to ignore them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+std::string Expand(const char* text, STxtSubInfo* info, size_t size = 400) {
+  std::string out(size, '\0');
+  TxtSubString(text, out.data(), size, info);
+  return out.c_str();
+}
+
+TEST(TxtSub, PlaceholdersWithoutDocument) {
+  TxtSubInfoPtr info(NewTxtSubInfo(nullptr));
+  const std::string long126 = "[Date:%Y" + std::string(119, 'x') + "]";
+  ASSERT_EQ(long126.size() - 2, 126u);
+  struct Case { std::string in, out; } cases[] = {
+      {"[Special:Bracket]Doc:FileName]", "[Doc:FileName]"},
+      {"a[Special:U+41]b[Special:U+0]c", "aAb[Special:U+0]c"},
+      {"[Special:U+FFFF]", "[Special:U+FFFF]"},
+      {"[Special:LRM]", "\xE2\x80\x8E"},
+      {"[User:Name|fallback]", "fallback"},
+      {"[User:Name]", "[User:Name]"},
+      {"[Doc:NumPages|?]", "?"},
+      {"[Date:no percent]", "[Date:no percent]"},
+      {"[Nope:X] [ no close", "[Nope:X] [ no close"},
+      {long126, long126},
+      {"[special:Bracket]", "[special:Bracket]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Expand(c.in.c_str(), info.get()), c.out) << c.in;
+  EXPECT_EQ(Expand("[Special:Bracket]", info.get(), 1), "");
+  EXPECT_EQ(Expand("abcdef", info.get(), 4), "abc");
+  char year[8];
+  ASSERT_TRUE(TxtSubOneKey("Date:%Y", year, sizeof year, info.get()));
+  EXPECT_EQ(std::strlen(year), 4u);
+  EXPECT_TRUE(StringMayHaveTxtSub("x["));
+  EXPECT_FALSE(StringMayHaveTxtSub(nullptr));
+  EXPECT_TRUE(TxtSubHasPageDependentString("[Doc:FileNameNoSuffix]"));
+  EXPECT_FALSE(TxtSubHasPageDependentString("[Doc:PageNumber]"));
+  EXPECT_TRUE(TxtSubHasDot("[Doc:PageHeightMm]"));
+}
+
+void DocumentKeysStampsAndNames();
+TEST(TxtSub, DocumentKeysStampsAndNames) {
+  try {
+    DocumentKeysStampsAndNames();
+  } catch (const HostException& e) {
+    FAIL() << "host error " << std::hex << e.code();
+  }
+}
+void DocumentKeysStampsAndNames() {
+  UseEnglishMessages();
+  const std::string folder = TestFolder("txtsub");
+  const std::string path = MakeFixturePdf(
+      folder + "/_AB12C_Caf\x65\xCC\x81.report.pdf",
+      {{"<< /MediaBox [0 0 612 792] >>", {}},
+       {"<< /MediaBox [0 0 595 842] /VELM_pageid << /P 4 /UF (/src/dir/_x1234_a.pdf) >> >>", {}},
+       {"<< /MediaBox [0 0 612 792] /Rotate 90 >>", {}},
+       {"<< /MediaBox [0 0 612 792] /VELM_pageid << /UF <FEFF002F0061002FD83DDE0000E9002E007000640066> >> >>", {}}});
+  DocPtr doc = OpenPdf(path);
+  TxtSubInfoPtr info(NewTxtSubInfo(doc.get()));
+  PagePtr third(PDDocAcquirePage(doc.get(), 2));
+  TxtSubInfoSetPage(info.get(), third.get());
+  EXPECT_EQ(Expand("Page [Doc:PageNumber] of [Doc:NumPages]", info.get()), "Page 3 of 4");
+  EXPECT_EQ(Expand("[Doc:FileName]", info.get()), "_AB12C_Caf\xC3\xA9.report.pdf");  // composed form
+  EXPECT_EQ(Expand("[Doc:FileNameNoPrefix]|[Doc:FileNameNoSuffix]|[Doc:FileNameNoPrefixSuffix]", info.get()),
+            "Caf\xC3\xA9.report.pdf|_AB12C_Caf\xC3\xA9.report|Caf\xC3\xA9.report");
+  EXPECT_EQ(Expand("[Doc:ParentDir]", info.get()), "txtsub");
+  EXPECT_EQ(Expand("[Doc:PageWidthPoint]x[Doc:PageHeightPoint]", info.get()), "792x612");
+  EXPECT_EQ(Expand("[Doc:Unknown] [Doc:Unknown|fb]", info.get()), "[Doc:Unknown] fb");
+  PagePtr second(PDDocAcquirePage(doc.get(), 1));
+  TxtSubInfoSetPage(info.get(), second.get());
+  EXPECT_EQ(Expand("[Doc:PageNumber] [Doc:PageOffset] [Doc:FileName] [Doc:ParentDir]", info.get()),
+            "5 4 _x1234_a.pdf dir") << Expand("[Doc:FullName]", info.get());
+  EXPECT_EQ(Expand("[Doc:FileNameNoSuffix]", info.get()), "_x1234_a");  // too short for a prefix
+  // A name beyond the Basic Multilingual Plane keeps its character (a surrogate pair in UTF-16).
+  PagePtr fourth(PDDocAcquirePage(doc.get(), 3));
+  TxtSubInfoSetPage(info.get(), fourth.get());
+  EXPECT_EQ(Expand("[Doc:FileName]", info.get()), "\xF0\x9F\x98\x80\xC3\xA9.pdf");
+  TxtSubInfoSetPage(info.get(), second.get());
+  const std::string chars = TxtSubAllStringChars("[Doc:FileName] [Doc:PageWidthMm]", 1, 1, info.get());
+  for (const char* c : {"_", "x", "a", ".", "0", "9", " "})
+    EXPECT_NE(chars.find(c), std::string::npos) << c;
+  EXPECT_EQ(TxtSubUserValueLookup("x"), nullptr);
+}
+
+TEST(BaseFonts, WidthsEncodingsAndDictionaries) {
+  struct Case { ASInt32 font; unsigned char byte; ASInt32 encoding; ASInt32 width; } cases[] = {
+      {kHelvetica, ' ', 1, 278}, {kHelvetica, 'A', 1, 667}, {kHelvetica, '7', 0, 556},
+      {kTimesRoman, ' ', 2, 250}, {kTimesRoman, 'A', 1, 722}, {kCourierBold, 0xE9, 1, 600},
+      {kHelvetica, 45, 0, 584} /* minus */, {kHelvetica, 45, 1, 333} /* hyphen */,
+      {kHelvetica, 39, 0, 222} /* quoteright */, {kHelvetica, 129, 1, 350} /* undefined: bullet */,
+      {kHelvetica, 0xA5, 2, 350} /* Mac bullet */, {kHelvetica, 10, 1, 0}, {kZapfDingbats, 33, 1, 974},
+      {kHelvetica, 'A', 7, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(BaseFontCharWidth(c.font, c.byte, c.encoding), c.width) << c.font << " " << int(c.byte);
+  EXPECT_NEAR(BaseFontStringWidth(kHelvetica, 10 * fixedOne, "AB", -1, 1) / 65536.0, 13.34, 0.001);
+  // The default Japanese font: half the size per character (two-byte codes in UniJIS-UCS2-H).
+  EXPECT_EQ(BaseFontStringWidth(kDefaultJapanese, 10 * fixedOne, "\x65\xE5", 2, 4), 5 * fixedOne);
+  EXPECT_EQ(BaseFontStringWidth(kDefaultJapanese, 10 * fixedOne, "\x65\xE5\x67\x2C", 4, 4), 10 * fixedOne);
+  EXPECT_EQ(BaseFontStringWidth(kDefaultJapanese, 10 * fixedOne, "\xE6\x97\xA5", -1, 0), 5 * fixedOne);
+  EXPECT_EQ(BaseFontStringWidth(kCourier, 0x7FFFFFFF, std::string(2000, 'x').c_str(), -1, 3), 0x7FFFFFFF);
+  EXPECT_STREQ(EncodingNameFromCode(0), "WinAnsiEncoding");
+  EXPECT_STREQ(EncodingNameFromCode(3), "MacRomanEncoding");
+  EXPECT_STREQ(EncodingNameFromCode(4), "UniJIS-UCS2-H");
+  EXPECT_STREQ(EncodingNameFromCode(9), "MacRomanEncoding");
+  EXPECT_TRUE(StringIsLowASCII("Page 1", 0));
+  EXPECT_FALSE(StringIsLowASCII("\xC3\xA9", 0));
+  EXPECT_EQ(BaseFontCodeFromExportName("HBO"), kHelveticaBoldOblique);
+
+  PDDoc doc = PDDocCreate();
+  CosDoc cos = PDDocGetCosDoc(doc);
+  CosObj h = BaseFontDict(cos, kHelvetica);
+  EXPECT_TRUE(CosObjIsIndirect(h));
+  EXPECT_STREQ(ASAtomGetString(CosNameValue(CosDictGet(h, ASAtomFromString("BaseFont")))), "Helvetica");
+  CosObj j = BaseFontDict(cos, kDefaultJapanese);
+  CosObj cid = CosArrayGet(CosDictGet(j, ASAtomFromString("DescendantFonts")), 0);
+  EXPECT_EQ(CosArrayLength(CosDictGet(cid, ASAtomFromString("W"))), 6);
+  EXPECT_EQ(CosObjGetType(BaseFontDict(cos, 15)), CosNull);
+  PDDocClose(doc);
+}
+
+TEST(FontEmbed, CodeRangesAndJapaneseMode) {
+  const ASInt32 saved = PlatFontSetControlFlagHints(-1);
+  EXPECT_EQ(PlatFontGetControlFlags(), 5);
+  PlatFontSetControlFlagHints(0x2105);
+  EXPECT_EQ(PlatFontGetControlFlags(), 5);
+  PlatFontSetControlFlagHints(0x2000);
+  EXPECT_EQ(PlatFontGetControlFlags(), 0x2000);
+  struct Case { const char* text; ASInt32 flags; ASInt32 result; } cases[] = {
+      {"Page 1 \xE2\x82\xAC", -1, -1},             // euro sign in U+2000..U+20CF
+      {"ab\xD0\x80", -1, 0x400},                   // Cyrillic
+      {"x\xE6\x97\xA5\xE6\x9C\xAC", -1, 0x65E5},   // Japanese outside Japanese mode
+      {"\xE6\x97\xA5\xE6\x9C\xAC", 0x2000, -1},    // in Japanese mode
+      {"\xE3\x84\x80", 0x2000, 0x3100},            // Bopomofo
+      {"\xE2\xBA\x80", 0x2000, 0x2E80},
+      {"ab\xD0\x80", 0x10000, -1},
+  };
+  for (const auto& c : cases) {
+    PlatFontSetControlFlagHints(c.flags);
+    EXPECT_EQ(ValidateCodeRange(c.text), c.result) << c.text;
+  }
+  PlatFontSetControlFlagHints(saved);
+  EXPECT_TRUE(AdobeJapan1HasUnit(0x65E5));
+  EXPECT_FALSE(AdobeJapan1HasUnit(0xE000));
+}
+
+TEST(FontEmbed, FindsSystemFontsAndTestsGlyphs) {
+  UseEnglishMessages();
+  char name[64];
+  EXPECT_NE(FindPDSysFontByName("DejaVuSans", name, sizeof name), nullptr);
+  EXPECT_NE(FindPDSysFontByName("NoSuchFont;DejaVuSans;", name, sizeof name), nullptr);
+  EXPECT_STREQ(name, "DejaVuSans");
+  EXPECT_EQ(FindPDSysFontByName("NoSuchFont;Missing;", name, sizeof name), nullptr);
+  EXPECT_EQ(FindPDSysFontByName("NoSuchFont;Missing", name, sizeof name), nullptr);
+  EXPECT_STREQ(name, "Missing");
+  EXPECT_TRUE(ExpandedFontName("DejaVu Sans", name, sizeof name));
+  EXPECT_STREQ(name, "DejaVu Sans;DejaVuSans");
+
+  PDSysFont font = FindPDSysFontByName("DejaVuSans", nullptr, 0);
+  EXPECT_EQ(PDSysFontCouldBeEmbeddableOnPlatform(font), 1);
+  char error[200] = "";
+  PlatFontDescPtr desc(NewPlatFontDescFromSysFont(font, error, sizeof error));
+  ASSERT_TRUE(desc) << error;
+  ASUns16 first = 0;
+  ASInt32 missing = 0;
+  EXPECT_EQ(PlatFontCanDisplayUtf8String(desc.get(), "Page 1", &first, &missing), 1);
+  EXPECT_EQ(PlatFontCanDisplayUtf8String(desc.get(), "a\xE6\x97\xA5-\xE6\x9C\xAC", &first, &missing), 0);
+  EXPECT_EQ(missing, 2);
+  EXPECT_EQ(first, 0x65E5);
+  ASUns16 glyphs[4];
+  ASInt32 count = 0, noFont = 0;
+  EXPECT_EQ(PlatfontGetGlyphIndexes(desc.get(), "abc", glyphs, 4, &noFont, &count), 1);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(PlatfontGetGlyphIndexes(desc.get(), "abcde", glyphs, 4, &noFont, &count), 0);
+  // A host that cannot tell its version (older than 10) embeds no system font.
+  zvhost::HostSetProcOffered("AcroView", 587, false);
+  EXPECT_EQ(PDSysFontCouldBeEmbeddableOnPlatform(font), 0);
+  zvhost::HostSetProcOffered("AcroView", 587, true);
+}
+
+// Writes the text on the first page of a three-page fixture in the font and
+// answers the saved file's path.
+std::string WriteText(const std::string& fontName, const std::string& file, bool baseFont,
+                      const char* pattern = "Page [Doc:PageNumber] of [Doc:NumPages]") {
+  const std::string folder = TestFolder("fonts_" + file);
+  const std::string in = MakeFixturePdf(folder + "/in.pdf", {FixturePage{}, FixturePage{}, FixturePage{}});
+  DocPtr doc = OpenPdf(in);
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  TxtSubInfoPtr sub(NewTxtSubInfo(doc.get()));
+  PagePtr page(PDDocAcquirePage(doc.get(), 0));
+  TxtSubInfoSetPage(sub.get(), page.get());
+  char text[200];
+  TxtSubString(pattern, text, sizeof text, sub.get());
+  CosObj fontDict;
+  std::string codes;
+  FontEmbedInfoPtr info;
+  if (baseFont) {
+    fontDict = BaseFontDict(cos, kHelvetica);
+    CosDictPut(fontDict, ASAtomFromString("Encoding"), CosNewName(cos, false, ASAtomFromString("WinAnsiEncoding")));
+    codes = text;
+  } else {
+    char error[300] = "";
+    const char* all = TxtSubAllStringChars(pattern, 0, -1, sub.get());
+    info.reset(NewFontEmbedInfo(doc.get(), fontName.c_str(), all, 0, false, error, sizeof error));
+    EXPECT_TRUE(info) << error;
+    if (!info) return {};
+    std::string mapped(600, '\0');
+    const long n = FontEmbedInfoMapText(info.get(), text, reinterpret_cast<unsigned char*>(mapped.data()), 600);
+    EXPECT_GT(n, 0);
+    codes = mapped.substr(0, static_cast<size_t>(n));
+    EXPECT_GT(FontEmbedInfoGetTextAdvanceForMappedText(info.get(), reinterpret_cast<const unsigned char*>(codes.data()),
+                                                       n, 12), 40.0);
+    fontDict = FontEmbedInfoGetFontResource(info.get());
+  }
+  CosObj pageDict = PDPageGetCosObj(page.get());
+  CosObj resources = CosNewDict(cos, false, 1);
+  CosObj fonts = CosNewDict(cos, false, 1);
+  CosDictPut(fonts, ASAtomFromString("FX"), fontDict);
+  CosDictPut(resources, ASAtomFromString("Font"), fonts);
+  CosDictPut(pageDict, ASAtomFromString("Resources"), resources);
+  std::string hex;
+  for (unsigned char c : codes) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02X", c);
+    hex += two;
+  }
+  const std::string ops = "BT /FX 12 Tf 72 720 Td <" + hex + "> Tj ET\n";
+  ASStm stm = ASMemStmRdOpen(ops.data(), static_cast<ASUns32>(ops.size()));
+  CosObj stream = CosNewStream(cos, true, stm, 0, false, CosNewNull(), CosNewNull(), static_cast<ASInt32>(ops.size()));
+  ASStmClose(stm);
+  PDPageSetCosContents(page.get(), stream);
+  info.reset();  // finalises: the subset is embedded now
+  page.reset();
+  const std::string out = folder + "/out.pdf";
+  SavePdf(doc.get(), out);
+  return out;
+}
+
+TEST(FontEmbed, EmbeddedSubsetWithToUnicodeAndBaseFont) {
+  UseEnglishMessages();
+  const std::string out = WriteText("DejaVuSans", "dejavu", false);
+  ASSERT_FALSE(out.empty());
+  EXPECT_TRUE(QpdfCheck(out));
+  EXPECT_NE(PdfText(out).find("Page 1 of 3"), std::string::npos) << PdfText(out);
+  std::string listing;
+  RunCommand("pdffonts '" + out + "'", &listing);
+  // name, type, encoding, emb, sub, uni
+  EXPECT_NE(listing.find("+DejaVuSans"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("yes yes yes"), std::string::npos) << listing;
+
+  // A text beyond WinAnsiEncoding makes a two-byte font of glyph numbers.
+  const std::string cid = WriteText("DejaVuSans", "dejavu_cid", false, "Page [Doc:PageNumber] of [Doc:NumPages] \xE2\x9C\x93");
+  EXPECT_TRUE(QpdfCheck(cid));
+  EXPECT_NE(PdfText(cid).find("Page 1 of 3 \xE2\x9C\x93"), std::string::npos) << PdfText(cid);
+  RunCommand("pdffonts '" + cid + "'", &listing);
+  EXPECT_NE(listing.find("CID TrueType"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Identity-H       yes yes yes"), std::string::npos) << listing;
+
+  const std::string base = WriteText("", "helvetica", true);
+  EXPECT_TRUE(QpdfCheck(base));
+  EXPECT_NE(PdfText(base).find("Page 1 of 3"), std::string::npos);
+  RunCommand("pdffonts '" + base + "'", &listing);
+  EXPECT_NE(listing.find("Helvetica"), std::string::npos);
+  EXPECT_NE(listing.find("no  no  no"), std::string::npos) << listing;
+}
+
+TEST(FontEmbed, RefusedTextsAndForbiddenEmbedding) {
+  UseEnglishMessages();
+  PDDoc doc = PDDocCreate();
+  char error[300] = "";
+  // Cyrillic fails the code range; Greek-free text in a font without the glyph fails the glyph test.
+  EXPECT_EQ(NewFontEmbedInfo(doc, "DejaVuSans", "\xD0\x96", 0, false, error, sizeof error), nullptr);
+  EXPECT_NE(std::string(error).find("U+0416"), std::string::npos) << error;
+  EXPECT_EQ(NewFontEmbedInfo(doc, "NoSuchFont", "x", 0, false, error, sizeof error), nullptr);
+  EXPECT_NE(std::string(error).find("Cannot find the font NoSuchFont"), std::string::npos) << error;
+  // A text the font cannot show (a character of the allowed ranges that DejaVu Sans Mono lacks).
+  EXPECT_EQ(NewFontEmbedInfo(doc, "DejaVuSansMono", "a\xE2\x85\x8F", 0, false, error, sizeof error), nullptr);
+  EXPECT_NE(std::string(error).find("1 characters cannot be shown"), std::string::npos) << error;
+
+  // A copy of DejaVu Sans whose embedding rights forbid embedding (fsType 2).
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 1000u);
+  auto u16 = [&](size_t at) { return (static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]); };
+  auto u32 = [&](size_t at) { return (static_cast<size_t>(u16(at)) << 16) | u16(at + 2); };
+  const int tables = u16(4);
+  size_t os2 = 0;
+  for (int t = 0; t < tables; ++t)
+    if (bytes.compare(12 + 16 * t, 4, "OS/2") == 0) os2 = u32(12 + 16 * t + 8);
+  ASSERT_NE(os2, 0u);
+  bytes[os2 + 8] = 0;
+  bytes[os2 + 9] = 2;
+  // A PostScript name of its own (same length, so no offset moves), in the
+  // name table's single-byte and UTF-16 records.
+  auto replaceAll = [&bytes](const std::string& from, const std::string& to) {
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
+      bytes.replace(at, from.size(), to);
+  };
+  auto wide = [](const std::string& s) {
+    std::string w;
+    for (char c : s) w += std::string(1, '\0') + c;
+    return w;
+  };
+  replaceAll("DejaVuSans-", "ProtectSns-");
+  replaceAll(wide("DejaVuSans"), wide("ProtectSns"));
+  replaceAll("DejaVuSans", "ProtectSns");
+  const std::string folder = TestFolder("fonts_protected");
+  {
+    std::ofstream out(folder + "/Protected.ttf", std::ios::binary);
+    out << bytes;
+  }
+  ASSERT_TRUE(zvhost::HostAddFontFile(folder + "/Protected.ttf"));
+  PDSysFont font = FindPDSysFontByName("ProtectSns", nullptr, 0);
+  ASSERT_NE(font, nullptr);
+  PDSysFontAttrs attrs;
+  PDSysFontGetAttrs(font, &attrs, sizeof attrs);
+  EXPECT_EQ(attrs.protection, 1);
+  EXPECT_EQ(NewFontEmbedInfo(doc, "ProtectSns", "abc", 0, false, error, sizeof error), nullptr);
+  EXPECT_NE(std::string(error).find("does not allow it to be embedded: ProtectSns"), std::string::npos) << error;
+  EXPECT_THROW(PDEFontCreateFromSysFont(font, kPDEFontCreateEmbedded), HostException);
+  PDDocClose(doc);
+}
+
+TEST(FontEmbed, GlyphInformationFromTheEmbeddedFont) {
+  UseEnglishMessages();
+  const ASInt32 saved = PlatFontSetControlFlagHints(5 | 2);
+  ASUns16 first = 0;
+  ASInt32 missing = 0;
+  EXPECT_TRUE(FontCanDisplayUtf8String(nullptr, "DejaVuSans", "Page 1 \xE2\x9C\x93", &first, &missing));
+  EXPECT_FALSE(FontCanDisplayUtf8String(nullptr, "DejaVuSans", "a\xE6\x97\xA5\xE6\x9C\xAC", &first, &missing));
+  EXPECT_EQ(missing, 2);
+  EXPECT_EQ(first, 0x65E5);
+  ASUns16 fromTable[8], fromFont[8];
+  ASInt32 noTable = 0, count = 0;
+  ASSERT_TRUE(FontGetGlyphIndexes(nullptr, "DejaVuSans", "Ab1", fromTable, 8, &noTable, &count));
+  EXPECT_EQ(count, 3);
+  EXPECT_FALSE(FontCanDisplayUtf8String(nullptr, "NoSuchFont", "a", &first, &missing));
+  EXPECT_EQ(missing, -4);
+  EXPECT_FALSE(FontGetGlyphIndexes(nullptr, "NoSuchFont", "a", fromTable, 8, &noTable, &count));
+  EXPECT_EQ(noTable, 1);
+  PlatFontSetControlFlagHints(saved);
+  char error[200];
+  PlatFontDescPtr desc(NewPlatFontDescFromSysFont(FindPDSysFontByName("DejaVuSans", nullptr, 0), error, sizeof error));
+  ASSERT_TRUE(FontGetGlyphIndexes(desc.get(), "DejaVuSans", "Ab1", fromFont, 8, &noTable, &count));
+  EXPECT_EQ(std::vector<ASUns16>(fromTable, fromTable + 3), std::vector<ASUns16>(fromFont, fromFont + 3));
+}
+
+TEST(FontEmbed, KindsAndDeferredRecords) {
+  UseEnglishMessages();
+  PDDoc doc = PDDocCreate();
+  char error[300] = "";
+  FontEmbedInfoPtr simple(NewFontEmbedInfo(doc, "DejaVuSans", "Caf\xC3\xA9 1", 0, false, error, sizeof error));
+  ASSERT_TRUE(simple) << error;
+  EXPECT_EQ(simple->kind, 0);
+  EXPECT_FALSE(FontEmbedInfoIsMultibyte(simple.get()));
+  unsigned char codes[32];
+  EXPECT_EQ(FontEmbedInfoMapText(simple.get(), "\xC3\xA9", codes, sizeof codes), 1);
+  EXPECT_EQ(codes[0], 0xE9);
+  FontEmbedInfoPtr cid(NewFontEmbedInfo(doc, "DejaVuSans", "1 \xE2\x9C\x93", 0, false, error, sizeof error));
+  ASSERT_TRUE(cid) << error;
+  EXPECT_TRUE(FontEmbedInfoIsMultibyte(cid.get()));
+  EXPECT_EQ(FontEmbedInfoMapText(cid.get(), "\xE2\x9C\x93", codes, sizeof codes), 2);
+  EXPECT_GT(FontEmbedInfoGetTextAdvance(cid.get(), "11", 10), 10.0);
+  EXPECT_NEAR(FontEmbedInfoGetTextAdvance(cid.get(), "", 10), 0.0, 1e-9);
+  EXPECT_TRUE(FontEmbedInfoIsForFontName(cid.get(), "DejaVuSans"));
+  EXPECT_FALSE(FontEmbedInfoIsForFontName(cid.get(), "dejavusans"));
+  EXPECT_TRUE(FontEmbedInfoFinaliseFont(cid.get()));
+  EXPECT_FALSE(FontEmbedInfoFinaliseFont(cid.get()));  // once only
+  CosObj descendant = CosArrayGet(CosDictGet(FontEmbedInfoGetFontResource(cid.get()), ASAtomFromString("DescendantFonts")), 0);
+  CosObj file = CosDictGet(CosDictGet(descendant, ASAtomFromString("FontDescriptor")), ASAtomFromString("FontFile2"));
+  EXPECT_EQ(CosObjGetType(file), CosStream);
+
+  // A deferred record (no document, no text) is a CID font that is never finalised.
+  FontEmbedInfoPtr deferred(NewFontEmbedInfo(nullptr, "DejaVuSans", nullptr, 0, true, error, sizeof error));
+  ASSERT_TRUE(deferred) << error;
+  EXPECT_EQ(deferred->kind, 2);
+  EXPECT_EQ(CosObjGetType(FontEmbedInfoGetFontResource(deferred.get())), CosNull);
+  EXPECT_FALSE(FontEmbedInfoFinaliseFont(deferred.get()));
+  EXPECT_EQ(FontEmbedInfoMapText(deferred.get(), "12", codes, sizeof codes), 4);
+  deferred.reset();
+  simple.reset();
+  cid.reset();
+  // A record outliving its document is destroyed without raising: the
+  // embedding that cannot happen any more is reported as a warning.
+  FontEmbedInfoPtr orphan(NewFontEmbedInfo(doc, "DejaVuSans", "x", 0, false, error, sizeof error));
+  ASSERT_TRUE(orphan) << error;
+  PDDocClose(doc);
+  EXPECT_NO_THROW(orphan.reset());
+}
+
+TEST(FontLists, StandardAndSystemFontsReportAndStoredForms) {
+  UseEnglishMessages();
+  SZvCab* list = CachedStringListWithFonts();
+  EXPECT_EQ(list, CachedStringListWithFonts());
+  EXPECT_STREQ(ZvCtlSearchItemListForKeyGetString(list, ASAtomFromString("TR")), "Times-Roman (not embedded)");
+  EXPECT_EQ(ZvCtlSearchItemListForKey(list, ASAtomFromString("Sym")), nullptr);
+  EXPECT_NE(ZvCtlSearchItemListForString(list, "DejaVuSans", false), nullptr);
+  ZvCabPtr matching(NewStringListWithFontsMatching("dejavu"));
+  EXPECT_NE(ZvCtlSearchItemListForString(matching.get(), "DejaVuSans-Bold", false), nullptr);
+  EXPECT_EQ(ZvCtlSearchItemListForString(matching.get(), "Times-Roman (not embedded)", false), nullptr);
+
+  struct Case { const char* in; const char* out; } fields[] = {
+      {"plain", "\"plain\","}, {"say \"hi\"", "\"say \"\"hi\"\"\","}, {"a^b\n", "\"a^5eb^0a\","},
+      {"\xC3\xA9", "\"^c3^a9\","}, {"", "\"\","}};
+  for (const auto& c : fields) {
+    std::string line;
+    CommaSeparatedField(line, c.in);
+    EXPECT_EQ(line, c.out);
+  }
+  char* report = ReturnFontListAsBuffer();
+  const std::string text = report;
+  ASfree(report);
+  EXPECT_EQ(text.rfind("\"tag\",\"name\",\"psName\",", 0), 0u);
+  EXPECT_NE(text.find("\"!FONT!\",\"DejaVuSans\",\"DejaVuSans\",\"DejaVu Sans\","), std::string::npos);
+  EXPECT_NE(text.find("\"(Fontref)\""), std::string::npos);
+
+  char* display = FontListMruTransformString(nullptr, "HB", 1, nullptr);
+  ASSERT_NE(display, nullptr);
+  EXPECT_STREQ(display, "Helvetica-Bold (not embedded)");
+  char* stored = FontListMruTransformString(nullptr, display, 0, nullptr);
+  EXPECT_STREQ(stored, "HB");
+  std::free(display);
+  std::free(stored);
+  EXPECT_EQ(FontListMruTransformString(nullptr, "DejaVuSans", 0, nullptr), nullptr);
+  EXPECT_EQ(FontListMruTransformString(nullptr, "DejaVuSans", 1, nullptr), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// A test plug-in with one command, "ZvTestDialog" (Extensions menu), that
+// shows a modal dialog of the dialog framework on its Qt platform layer: an
+// edit text bound to the export key "Name", with OK and Cancel. After OK the
+// value cabinet is written as XML to the file named by ZV_TEST_DIALOG_OUT,
+// so a headless script run can check what the dialog stored.
+#include <QApplication>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/xml/ZvCabXML.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/cocoa/ZvCtlCocoaWindow.h"
+#include "host/api/HostCalls.h"
+#include "host/api/PlugInEntry.h"
+
+namespace {
+
+void RunTestDialog(void*) {
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog("Test dialog", 0));
+  ZvCtlAddNewElement(dialog.get(), zvCtlStaticText, 0, -1, "Your name:", nullptr);
+  ZvCtlSetExportKeyEditString("Name", 100, ZvCtlAddNewElement(dialog.get(), zvCtlEditText, 0, -1, "", nullptr));
+  ZvCtlSetExportKeyBoolean("Agree", false, ZvCtlAddNewElement(dialog.get(), zvCtlCheckBox, 0, -1, "Agree", nullptr));
+  ZvCtlAddNewElement(dialog.get(), zvCtlPushButton, zvCtlFlag_CloseWithId | zvCtlFlag_BottomAnchor, 2, "Cancel",
+                     nullptr);
+  ZvCtlAddNewElement(dialog.get(), zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_BottomAnchor, 1, "OK",
+                     nullptr);
+  std::unique_ptr<SZvCab, void (*)(SZvCab*)> values(ZvCabNewInner(), [](SZvCab* c) { ZvCabDestroy(c); });
+  ZvCtlDataPtr data(ZvCtlCreateData(dialog.get()));
+  ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
+  int result = ZvCtlPlatformTestModal(data.get(), nullptr);
+  std::fprintf(stderr, "ZvTestDialog: ended with %d\n", result);
+  const char* out = std::getenv("ZV_TEST_DIALOG_OUT");
+  if (result == 1 && out) std::ofstream(out) << ZvCabToXMLString(values.get());
+}
+
+ASBool Init() {
+  if (QApplication::instance()) ZvCtlCocoaInstall();
+  AVMenu menu = AVMenubarAcquireMenuByName(AVAppGetMenubar(), "Extensions");
+  if (!menu) return false;
+  AVMenuItem item = AVMenuItemNew("Test dialog", "ZvTestDialog", nullptr, false, 0, 0, nullptr,
+                                  ASAtomFromString("ZvTestDialogCommand"));
+  AVMenuItemSetExecuteProc(item, &RunTestDialog, nullptr);
+  AVMenuAddMenuItem(menu, item, -1);
+  AVMenuItemRelease(item);
+  AVMenuRelease(menu);
+  return true;
+}
+
+ASBool Unload() {
+  if (QApplication::instance()) ZvCtlCocoaUninstall();
+  return true;
+}
+
+ASBool Handshake(ASUns32 version, void* handshakeData) {
+  if (version != kHandshakeVersion2 || handshakeData == nullptr) return false;
+  auto* record = static_cast<PIHandshakeRecord*>(handshakeData);
+  record->extensionName = ASAtomFromString("ZvTestDialogCommand");
+  record->initCallback = ASCallbackCreate(record->extensionName, reinterpret_cast<void*>(&Init));
+  record->unloadCallback = ASCallbackCreate(record->extensionName, reinterpret_cast<void*>(&Unload));
+  return true;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) ASBool PlugInMain(PlugInLoadRecord* record) {
+  if (record == nullptr || record->version != kPlugInLoadRecordVersion) return false;
+  std::string missing;
+  if (!HostClientImportTables(record->coreHFT, &missing)) return false;
+  record->handshake = &Handshake;
+  return true;
+}
