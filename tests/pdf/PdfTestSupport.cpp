@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <gtest/gtest.h>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
@@ -47,7 +48,12 @@ int RunCommand(const std::string& command, std::string* out) {
 }
 
 std::string TestFolder(const std::string& name) {
-  const std::filesystem::path folder = std::filesystem::path(ZV_BIN_DIR) / ".." / "test-output" / "pdf" / name;
+  // ctest runs every test case as its own process, in parallel: the folder is
+  // named by the running test as well, so that two cases of one fixture never
+  // write the same files at once.
+  std::filesystem::path folder = std::filesystem::path(ZV_BIN_DIR) / ".." / "test-output" / "pdf" / name;
+  if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+    folder /= std::string(info->test_suite_name()) + "." + info->name();
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder.lexically_normal().string();

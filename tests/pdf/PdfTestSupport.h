@@ -15,7 +15,8 @@ void UseEnglishMessages();
 // and puts its standard output into *out when given.
 int RunCommand(const std::string& command, std::string* out = nullptr);
 
-// A fresh empty folder for the test's files, under the build folder.
+// A fresh empty folder for the test's files, under the build folder, named by
+// the given name and the running test.
 std::string TestFolder(const std::string& name);
 
 // One page of a fixture: the page dictionary's text (without /Type, /Parent,
