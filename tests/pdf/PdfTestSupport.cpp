@@ -51,9 +51,10 @@ std::string TestFolder(const std::string& name) {
   // ctest runs every test case as its own process, in parallel: the folder is
   // named by the running test as well, so that two cases of one fixture never
   // write the same files at once.
-  std::filesystem::path folder = std::filesystem::path(ZV_BIN_DIR) / ".." / "test-output" / "pdf" / name;
+  std::filesystem::path folder = std::filesystem::path(ZV_BIN_DIR) / ".." / "test-output" / "pdf";
   if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
     folder /= std::string(info->test_suite_name()) + "." + info->name();
+  folder /= name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder.lexically_normal().string();
