@@ -1,6 +1,7 @@
 // The dialog framework's host interface, filled from the host's tables:
 // beeps, alerts, documents and their notifications, page ranges, modifier
 // keys and the busy cursor.
+#include <list>
 #include <string>
 #include <vector>
 
@@ -61,15 +62,18 @@ class ShellCtlHost : public ZvCtlHost {
     if (AVWindow window = AVDocGetAVWindow(doc)) AVWindowBringToFront(window);
   }
   void* RegisterFrontDocChanged(DocProc proc, void* clientData) override {
-    auto* r = new DocRegistration{proc, clientData};
+    DocRegistration& r = frontDoc_.emplace_back(DocRegistration{proc, clientData});
     AVAppRegisterNotification(AVAppFrontDocDidChangeNSEL, Owner(), reinterpret_cast<void*>(proc), clientData);
-    return r;
+    return &r;
   }
   void UnregisterFrontDocChanged(void* handle) override {
-    auto* r = static_cast<DocRegistration*>(handle);
-    if (!r) return;
-    AVAppUnregisterNotification(AVAppFrontDocDidChangeNSEL, Owner(), reinterpret_cast<void*>(r->proc), r->clientData);
-    delete r;
+    for (auto it = frontDoc_.begin(); it != frontDoc_.end(); ++it)
+      if (&*it == handle) {
+        AVAppUnregisterNotification(AVAppFrontDocDidChangeNSEL, Owner(), reinterpret_cast<void*>(it->proc),
+                                    it->clientData);
+        frontDoc_.erase(it);
+        return;
+      }
   }
   void* RegisterDocDidClose(DocProc proc, void* clientData) override {
     AVAppRegisterNotification(AVDocDidCloseNSEL, Owner(), reinterpret_cast<void*>(proc), clientData);
@@ -77,9 +81,9 @@ class ShellCtlHost : public ZvCtlHost {
   }
   void* RegisterPDDocDidSave(PDDocProc proc, void* clientData) override {
     // Kept for the process, as the registration is.
-    auto* r = new SaveRegistration{proc, clientData};
-    AVAppRegisterNotification(PDDocDidSaveNSEL, Owner(), reinterpret_cast<void*>(&DidSave), r);
-    return r;
+    SaveRegistration& r = saves_.emplace_back(SaveRegistration{proc, clientData});
+    AVAppRegisterNotification(PDDocDidSaveNSEL, Owner(), reinterpret_cast<void*>(&DidSave), &r);
+    return &r;
   }
   int AppMajorVersion() override {
     ASInt16 major = 0, minor = 0;
@@ -126,6 +130,9 @@ class ShellCtlHost : public ZvCtlHost {
 
  private:
   AVCursor saved_ = nullptr;
+  // Registrations live in lists so their addresses stay valid as handles.
+  std::list<DocRegistration> frontDoc_;
+  std::list<SaveRegistration> saves_;
 };
 
 }  // namespace
