@@ -1,5 +1,7 @@
-// Alert windows built with the dialog framework: the alert icon beside the
-// text, and one to three buttons.
+// Alert windows built with the dialog framework: the text and one to three
+// buttons. The description holds the alert icon element (resource 104) in
+// front of the text; icon elements have no view of their own on this
+// platform, so no picture is drawn for it.
 #pragma once
 
 struct SZvCab;

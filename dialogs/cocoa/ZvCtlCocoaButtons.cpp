@@ -1,13 +1,11 @@
 // Controls realised as one widget (measuring, enabling, right clicks), push
 // buttons, check boxes, radio buttons, the disclosure triangle and the
 // clickable image.
-#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <cmath>
 #include <functional>
@@ -223,23 +221,6 @@ void ZvCtlCocoaControlNSButtonDisclosure::GetElemDesignSizeCurrentText(int* widt
 
 // ---- Clickable image ----
 
-// The platform's own pictures for the icon resources: 104 the alert
-// (caution) icon, 0 the stop icon, 1 the note icon; others have none.
-static QImage ZvCtlCocoaIconImage(int resource) {
-  QStyle::StandardPixmap which;
-  switch (resource) {
-    case 104:
-    case 2: which = QStyle::SP_MessageBoxWarning; break;
-    case 0: which = QStyle::SP_MessageBoxCritical; break;
-    case 1: which = QStyle::SP_MessageBoxInformation; break;
-    default: return {};
-  }
-  QStyle* style = QApplication::style();
-  if (!style) return {};
-  const int size = style->pixelMetric(QStyle::PM_MessageBoxIconSize);
-  return style->standardIcon(which).pixmap(size, size).toImage();
-}
-
 // The resource file of an image element: n.png (10000-19999), n.pdf
 // (20000-29999), n.jpg otherwise.
 std::string ZvCtlCocoaImageResourceName(SZvCtlElem* elem) {
@@ -253,7 +234,6 @@ std::string ZvCtlCocoaImageResourceName(SZvCtlElem* elem) {
 // cabinet, else the file named after its resource number.
 QImage ZvCtlCocoaLoadElemImage(SZvCtlElem* elem, bool alternate) {
   if (!elem) return {};
-  if (elem->type == zvCtlIcon) return alternate ? QImage() : ZvCtlCocoaIconImage(elem->resourceOrRadioGroup);
   const char* named = elem->privateCab ? ZvCabGetString(elem->privateCab, alternate ? "AltResource" : "Resource")
                                        : nullptr;
   std::string path;

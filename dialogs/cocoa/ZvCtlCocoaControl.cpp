@@ -354,7 +354,6 @@ ZvCtlCocoaControlBase* MakeZvCtlCocoaControlNSControl(SZvCtlElem* elem, SZvCtlDa
       case zvCtlList: c = new ZvCtlCocoaControlNSTableView(elem, data); break;
       case zvCtlTree: c = new ZvCtlCocoaControlNSOutlineView(elem, data); break;
       case zvCtlSlider: c = new ZvCtlCocoaControlNSSlider(elem, data); break;
-      case zvCtlIcon: c = new ZvCtlCocoaControlNSImageView(elem, data); break;
       case zvCtlImage:
         if (elem->actions) c = new ZvCtlCocoaControlNSButtonForImage(elem, data);
         else c = new ZvCtlCocoaControlNSImageView(elem, data);

@@ -1,4 +1,4 @@
-// The message windows of the Qt layer: the alert (icon, text, buttons and
+// The message windows of the Qt layer: the alert (text, buttons and
 // its remembered place), the status box while work runs, and questions in a
 // headless run. The alert and the status box are also written as pictures
 // into the build folder (screenshots/), for a person to look at.
@@ -61,19 +61,17 @@ QAbstractButton* ButtonNamed(QWidget* window, const QString& text) {
   return nullptr;
 }
 
-TEST_F(MessageWindows, AlertShowsTheIconTheTextAndTheButtonsInOrder) {
+TEST_F(MessageWindows, AlertShowsTheTextAndTheButtons) {
   struct Seen {
-    bool icon = false, text = false;
+    bool text = false;
     int width = 0, height = 0;
     std::vector<QString> buttons;
   } seen;
   QTimer::singleShot(0, [&seen] {
     ASSERT_EQ(OpenWindows().size(), 1u);
     ZvCtlCocoaWindow* w = OpenWindows().front();
-    for (QLabel* l : w->findChildren<QLabel*>()) {
-      if (!l->pixmap().isNull()) seen.icon = true;
+    for (QLabel* l : w->findChildren<QLabel*>())
       if (l->text().contains("could not be read")) seen.text = true;
-    }
     for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) seen.buttons.push_back(b->text());
     seen.width = w->width();
     seen.height = w->height();
@@ -84,7 +82,6 @@ TEST_F(MessageWindows, AlertShowsTheIconTheTextAndTheButtonsInOrder) {
   EXPECT_EQ(ZvCtlCocoaAlert("Imposition", "The file \"Brochure.pdf\" could not be read: it is not a PDF file.",
                             buttons, 3),
             2);
-  EXPECT_TRUE(seen.icon);
   EXPECT_TRUE(seen.text);
   EXPECT_EQ(seen.buttons.size(), 3u);
   EXPECT_GE(seen.width, 450);
