@@ -109,7 +109,11 @@ void ZvCtlInfoElementSetInfoText(SMacDialogInfo* window, SZvCtlElem* elem, const
   SZvCtlElem* icon = nullptr;
   InfoParts(elem, &textElem, &icon);
   std::string shown = text;
-  ZvCtlTrimTextToFit(window, textElem, shown, "...", 0, 0, -1);
+  // An element not laid out yet (hidden with its group) has no width to cut
+  // to: it keeps the whole text rather than showing nothing once it appears.
+  int width = 0, height = 0;
+  ZvCtlGetPlatform().GetElemLiveSize(window, textElem, &width, &height);
+  if (width > 0) ZvCtlTrimTextToFit(window, textElem, shown, "...", 0, width, -1);
   ZvCtlPlatformSetControlText(window, data, textElem, shown.c_str());
   const char* tip = tooltip ? tooltip : (noIcon ? nullptr : text);
   if (isGroup && icon) {
