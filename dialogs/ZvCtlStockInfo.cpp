@@ -113,7 +113,7 @@ void ZvCtlInfoElementSetInfoText(SMacDialogInfo* window, SZvCtlElem* elem, const
   // to: it keeps the whole text rather than showing nothing once it appears.
   int width = 0, height = 0;
   ZvCtlGetPlatform().GetElemLiveSize(window, textElem, &width, &height);
-  if (width > 0) ZvCtlTrimTextToFit(window, textElem, shown, "...", 0, width, -1);
+  if (width > 0) ZvCtlTrimTextToFit(window, textElem, shown, "...", shown.size(), width, -1);
   ZvCtlPlatformSetControlText(window, data, textElem, shown.c_str());
   const char* tip = tooltip ? tooltip : (noIcon ? nullptr : text);
   if (isGroup && icon) {
