@@ -14,12 +14,13 @@
 #include "core/messages/UserLang.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlStockInputs.h"
 #include "host/api/HostCalls.h"
 
 namespace {
 
+// The id of the stock OK button.
 constexpr short kOkId = 1;
-constexpr short kCancelId = 2;
 // The longest language code the settings keep.
 constexpr std::size_t kCodeBytes = 112;
 
@@ -61,10 +62,8 @@ SZvCtlDialog* NewChangeLanguageDialog(SMessageTable* table, bool offerDefault) {
   SZvCtlElem* pullDown = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, " ", nullptr);
   ZvCtlElemSetItemList(items.release(), pullDown);
   ZvCtlSetExportKeyListAtom("Lang", pullDown);
-  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kOkId,
-                     GetSystemMessage("common.button.ok"), nullptr);
-  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCancelId,
-                     GetSystemMessage("common.button.cancel"), nullptr);
+  ZvCtlStock_OkButton(d);
+  ZvCtlStock_CancelButton(d);
   return dialog.release();
 }
 

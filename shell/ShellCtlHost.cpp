@@ -1,6 +1,7 @@
 // The dialog framework's host interface, filled from the host's tables:
 // beeps, alerts, documents and their notifications, page ranges, modifier
-// keys and the busy cursor.
+// keys and the busy cursor; and the range services of the stock page fields,
+// filled from the command system.
 #include <list>
 #include <string>
 #include <vector>
@@ -9,10 +10,12 @@
 #include "core/files/ZvPathConv.h"
 #include "core/glue/HostGlue.h"
 #include "dialogs/ZvCtlHost.h"
+#include "dialogs/ZvCtlStockInputs.h"
 #include "host/api/AVNotifications.h"
 #include "host/api/HostCalls.h"
 #include "host/api/Notifications.h"
 #include "pdf/PageAccess.h"
+#include "shell/DescriberPhrases.h"
 #include "shell/ShellStart.h"
 
 namespace {
@@ -135,9 +138,23 @@ class ShellCtlHost : public ZvCtlHost {
   std::list<SaveRegistration> saves_;
 };
 
+// A page field accepts what the range resolver reads (the page count does
+// not matter for the check).
+bool CheckPageElemText(const char* text) {
+  ASInt32 index = 0;
+  return ResolveSingleRangeElemString(text, &index, 1);
+}
+
+void DescribeStockRange(SZvCab* description, SZvCab* values, ASAtom evenOdd, ASAtom rangeType, const char* fromKey,
+                        const char* toKey) {
+  DescribeRangeWithCustomData(description, values, "", evenOdd, rangeType, fromKey, toKey, "", "");
+}
+
 }  // namespace
 
 void InstallShellCtlHost() {
   static ShellCtlHost host;
   ZvCtlSetHost(&host);
+  static const SZvCtlStockRangeServices rangeServices = {CheckPageElemText, DescribeStockRange};
+  ZvCtlStockSetRangeServices(&rangeServices);
 }

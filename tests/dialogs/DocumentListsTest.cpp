@@ -348,4 +348,83 @@ TEST_F(PagesToProcess, PageTotalTextShowsTheFrontDocumentOnlyWhenInteractive) {
   EXPECT_EQ(shown(false), "");
 }
 
+// The page-scope group itself, bound to the "Source:Range:" keys.
+class PageScopeGroup : public DocumentLists {
+ protected:
+  ZvCabPtr values{ZvCabNewInner()};
+  ZvCtlDialogPtr dialog{ZvCtlNewDialog("Scope", 0)};
+  ZvCtlDataPtr data;
+  SMacDialogInfo* window = nullptr;
+
+  void SetUp() override {
+    DocumentLists::SetUp();
+    InitSystemMessageTable();
+    if (!KnownMessageInTableByKey(gSystemMessageTable, "common.scope.page.of"))
+      AddMessage("common.scope.page.of", "of %d", gSystemMessageTable, 1);
+  }
+  void Show() {
+    data.reset(ZvCtlCreateData(dialog.get()));
+    ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
+    window = ZvCtlPlatformTestModeless(data.get(), nullptr);
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    if (window && ZvCtlDataForDialog(window)) ZvCtlTerminateDialog(window, data.get(), 0);
+    DocumentLists::TearDown();
+  }
+  // The texts of every element, for finding the page total.
+  std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    ZvCtlForEachInTree(dialog->firstElem, [&](SZvCtlElem* e) { texts.push_back(ControlOf(data.get(), e)->text); });
+    return texts;
+  }
+  bool Shows(const std::string& text) {
+    std::vector<std::string> texts = Texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+};
+
+TEST_F(PageScopeGroup, WithoutADocumentTheTotalFollowsTheFrontDocumentOnceOpen) {
+  host.Open("Ten pages", 10);
+  ZvCtlStock_PageScope2(dialog.get(), 0, nullptr, nullptr, 0x2, nullptr, nullptr);
+  ZvCabPutAtom(values.get(), "Source:Range:RangeType", ASAtomFromString("SubDoc"));
+  ZvCabPutInt(values.get(), "Source:Range:From", 3);
+  ZvCabPutInt(values.get(), "Source:Range:To", 9);
+  ZvCabPutAtom(values.get(), "Source:Range:EvenOdd", ASAtomFromString("Even"));
+  Show();
+  EXPECT_TRUE(Shows("of 10"));
+  EXPECT_FALSE(Shows("of 999999"));
+  EXPECT_EQ(ZvCtlStock_PageScope2_GetNumPagesToProcess(window), 5);  // pages 4 to 8
+
+  // The store step writes the four keys the commands read.
+  ZvCabPtr stored(ZvCabNewInner());
+  ZvCtlAdvanceExport(window, stored.get(), 0);
+  EXPECT_EQ(ZvCabGetAtom(stored.get(), "Source:Range:RangeType", ASAtomNull), ASAtomFromString("SubDoc"));
+  EXPECT_EQ(ZvCabGetInt(stored.get(), "Source:Range:From", 0), 3);
+  EXPECT_EQ(ZvCabGetInt(stored.get(), "Source:Range:To", 0), 9);
+  EXPECT_EQ(ZvCabGetAtom(stored.get(), "Source:Range:EvenOdd", ASAtomNull), ASAtomFromString("Even"));
+}
+
+TEST_F(PageScopeGroup, WithADocumentTheTotalIsItsPageCount) {
+  FakeDoc* doc = host.Open("Twelve pages", 12);
+  ZvCtlStock_PageScope2Triangle(dialog.get(), 0, nullptr, AsAVDoc(doc), 0x1, nullptr, nullptr, nullptr);
+  host.Open("Thirty pages", 30);  // the front document changes before the dialog opens
+  Show();
+  EXPECT_TRUE(Shows("of 12"));
+  EXPECT_FALSE(Shows("of 30"));
+  EXPECT_EQ(ZvCtlStock_PageScope2_GetNumPagesToProcess(window), 30);  // whole front document
+}
+
+TEST_F(PageScopeGroup, NonInteractiveRunsShowNoTotal) {
+  host.Open("Ten pages", 10);
+  ZvCtlStock_PageScope2(dialog.get(), 0, nullptr, nullptr, 0x2, nullptr, nullptr);
+  data.reset(ZvCtlCreateData(dialog.get()));
+  ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
+  ZvCabPutBool(data->runCab, "Interactive", false);
+  window = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  EXPECT_FALSE(Shows("of 10"));
+  EXPECT_FALSE(Shows("of 999999"));
+  EXPECT_EQ(ZvCtlStock_PageScope2_GetNumPagesToProcess(window), 0);
+}
+
 }  // namespace
