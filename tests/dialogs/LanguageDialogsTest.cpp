@@ -2,12 +2,16 @@
 // it offers and how, where it starts, and what it stores in the settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "FakePlatform.h"
+#include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/messages/UserLang.h"
 #include "dialogs/LanguageDialogs.h"
@@ -114,6 +118,150 @@ TEST_F(LanguageDialogs, TheTestTableChoiceIsReportedNotStored) {
   EXPECT_EQ(Stored(), "");
   pressOk = false;
   EXPECT_EQ(RunLangUIForTable(table.get(), false, nullptr, nullptr), "");
+}
+
+// ---- The translators' message-testing dialog ----
+
+std::string Row(const char* key, const char* text) {
+  return std::string("<Row><Cell><Data ss:Type=\"String\">") + key + "</Data></Cell><Cell><Data ss:Type=\"String\">" +
+         text + "</Data></Cell></Row>\n";
+}
+
+void WriteSheet(const std::string& path, const std::string& rows) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path) << "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
+                         "<Worksheet ss:Name=\"Messages\"><Table>\n"
+                      << rows << "</Table></Worksheet></Workbook>\n";
+}
+
+class GenMsgDialog : public LanguageDialogs {
+ protected:
+  std::string sheets;
+  SAutoMessageState savedOutput{};
+  // Steps run on the open message-testing dialog; the language dialog, when
+  // it opens from there, picks the item shown as langPick.
+  std::function<void(SMacDialogInfo*)> steps;
+  std::string langPick;
+
+  void SetUp() override {
+    LanguageDialogs::SetUp();
+    GenMsgReset();
+    sheets = config + "/sheets";
+    WriteSheet(sheets + "/en/m.xml", Row("t.greet", "Hello") + Row("common.languagename.native", "English"));
+    WriteSheet(sheets + "/de/m.xml", Row("t.greet", "Hallo") + Row("common.languagename.native", "Deutsch"));
+    SaveAutoMessageState(&savedOutput);
+    SAutoMessageState toStderr = {1, nullptr, nullptr};
+    RestoreAutoMessageState(&toStderr);
+    platform.modalScript = [this](SMacDialogInfo* window) {
+      SZvCtlData* data = ZvCtlDataForDialog(window);
+      if (std::string(data->dialog->title) == "Internal message setup") {
+        if (steps) steps(window);
+        return;
+      }
+      SZvCtlElem* pullDown = nullptr;
+      ZvCtlForEachInTree(data->dialog->firstElem, [&](SZvCtlElem* e) {
+        if (e->type == zvCtlPullDown) pullDown = e;
+      });
+      shown = ControlOf(data, pullDown)->items;
+      auto at = std::find(shown.begin(), shown.end(), langPick);
+      ControlOf(data, pullDown)->selection = at == shown.end() ? -1 : static_cast<int>(at - shown.begin());
+      Click(window, 1);
+    };
+  }
+  void TearDown() override {
+    GenMsgReset();
+    RestoreAutoMessageState(&savedOutput);
+    LanguageDialogs::TearDown();
+  }
+  static SZvCtlElem* CheckBox(SMacDialogInfo* window) {
+    SZvCtlElem* found = nullptr;
+    ZvCtlForEachInTree(ZvCtlDataForDialog(window)->dialog->firstElem, [&](SZvCtlElem* e) {
+      if (e->type == zvCtlCheckBox) found = e;
+    });
+    return found;
+  }
+  static std::string Folder() {
+    char code[64] = "", folder[1024] = "?";
+    GetUserLang(nullptr, code, sizeof code, folder, sizeof folder);
+    return folder;
+  }
+};
+
+TEST_F(GenMsgDialog, LoadsTheTestTableLooksKeysUpAndChangesItsLanguage) {
+  ASSERT_EQ(SetUserLang(nullptr, "de"), 1);
+  ASSERT_EQ(SetMessageDirFolder(nullptr, ("*" + sheets).c_str()), 1);  // remembered, switched off
+  std::vector<std::string> seen;
+  steps = [&](SMacDialogInfo* w) {
+    auto text = [w](int id) { return ControlOf(w, id)->text; };
+    seen.push_back(ControlOf(ZvCtlDataForDialog(w), CheckBox(w))->checked ? "on" : "off");
+    seen.push_back(text(11));
+    Type(w, 15, "t.greet");
+    seen.push_back(text(16));
+    Click(w, 14);  // no tables yet
+    Click(w, 12);
+    seen.push_back(text(13));
+    Type(w, 15, "t.greet");
+    seen.push_back(text(16));
+    Type(w, 15, "t.missing");
+    seen.push_back(text(16));
+    langPick = "English (en)";
+    Click(w, 14);
+    Type(w, 15, "t.greet");
+    seen.push_back(text(16));
+    Click(w, 2);  // Cancel
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunGenMsgUI(nullptr, nullptr), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(seen, (std::vector<std::string>{"off", sheets, "(Tables not loaded)", "Loaded table", "Hallo", "(Unknown)",
+                                            "Hello"}));
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{"Deutsch (de)", "English (en)"}));  // no "Default", no placeholder
+  EXPECT_NE(err.find("You must load the tables first"), std::string::npos) << err;
+  EXPECT_NE(err.find("Language changed."), std::string::npos) << err;
+  ASSERT_NE(GenMsgTestTable(), nullptr);
+  EXPECT_EQ(Folder(), "*" + sheets);  // Cancel stores nothing
+}
+
+TEST_F(GenMsgDialog, OkSwitchesTheFolderOnAndOff) {
+  // Switched on: the folder is stored and takes effect at the next start.
+  ASSERT_EQ(SetMessageDirFolder(nullptr, ("*" + sheets).c_str()), 1);
+  steps = [](SMacDialogInfo* w) {
+    Click(w, ZvCtlPlatformGetElemControlId(ZvCtlDataForDialog(w), CheckBox(w)));
+    Click(w, 1);
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunGenMsgUI(nullptr, nullptr), 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Folder(), sheets);
+  EXPECT_NE(err.find("Restart the PDF application for change to message processing"), std::string::npos) << err;
+
+  // Switched off again: kept with a leading "*", and the restart note again.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunGenMsgUI(nullptr, nullptr), 1);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Folder(), "*" + sheets);
+  EXPECT_NE(err.find("Restart"), std::string::npos) << err;
+
+  // Switched on with no folder chosen: refused with a message, nothing stored.
+  ASSERT_EQ(SetMessageDirFolder(nullptr, ""), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunGenMsgUI(nullptr, nullptr), 1);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Folder(), "");
+  EXPECT_NE(err.find("You must choose a folder to set message directory"), std::string::npos) << err;
+}
+
+TEST_F(GenMsgDialog, LoadWithoutAFolderAsksForOne) {
+  std::string status;
+  steps = [&status](SMacDialogInfo* w) {
+    Click(w, 12);
+    status = ControlOf(w, 13)->text;
+    Click(w, 2);
+  };
+  EXPECT_EQ(RunGenMsgUI(nullptr, nullptr), 0);
+  EXPECT_EQ(status, "Set a folder name");
+  EXPECT_EQ(GenMsgTestTable(), nullptr);
 }
 
 }  // namespace
