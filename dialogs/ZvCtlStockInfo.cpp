@@ -109,11 +109,13 @@ void ZvCtlInfoElementSetInfoText(SMacDialogInfo* window, SZvCtlElem* elem, const
   SZvCtlElem* icon = nullptr;
   InfoParts(elem, &textElem, &icon);
   std::string shown = text;
-  // An element not laid out yet (hidden with its group) has no width to cut
-  // to: it keeps the whole text rather than showing nothing once it appears.
+  // A hidden element (the summary of an open triangle group) has no width
+  // of its own to cut to: it keeps the whole text rather than showing
+  // nothing once it appears; its tooltip holds the text either way.
   int width = 0, height = 0;
   ZvCtlGetPlatform().GetElemLiveSize(window, textElem, &width, &height);
-  if (width > 0) ZvCtlTrimTextToFit(window, textElem, shown, "...", shown.size(), width, -1);
+  if (width > 0 && ZvCtlElemIsVisible(data, textElem))
+    ZvCtlTrimTextToFit(window, textElem, shown, "...", shown.size(), width, -1);
   ZvCtlPlatformSetControlText(window, data, textElem, shown.c_str());
   const char* tip = tooltip ? tooltip : (noIcon ? nullptr : text);
   if (isGroup && icon) {
