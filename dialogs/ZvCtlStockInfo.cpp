@@ -67,7 +67,10 @@ SZvCtlElem* ZvCtlStockNewInfoElement(SZvCtlDialog* dialog, SZvCtlElem* parent, s
   SZvCtlElem* group = ZvCtlAddNewElement(dialog, zvCtlLayoutGroup, flags, -1, "", parent);
   SZvCtlElem* icon = InfoIconElem(dialog, group, zvCtlFlag_SameRow);
   ZvCtlSetActionCallback(icon, zvCtlTrigClick, InfoElementIconClick, group);
-  ZvCtlAddNewElement(dialog, zvCtlStaticText, kInfoTextFlags, -1, text && *text ? text : " ", group);
+  SZvCtlElem* line = ZvCtlAddNewElement(dialog, zvCtlStaticText, kInfoTextFlags, -1, text && *text ? text : " ", group);
+  // The line takes the whole width the group is given, so that texts set
+  // later have room before they are cut with "...".
+  ZvCtlOrFlags2(line, zvCtlFlag2_FillAvailable);
   if (width != 0) ZvCtlForceElementSize(width, 0, group);
   return group;
 }
