@@ -205,16 +205,16 @@ TEST_F(StockTabs, AClosedGroupKeepsItsValuesAndShowsItsSummary) {
   SetTriangleGroupFeedbackText(t.window, t.summary, "Pages 1 to 4");
   EXPECT_EQ(ControlOf(t.data, t.summary)->text, "Pages 1 to 4");
   EXPECT_EQ(ControlOf(t.data, t.summary)->tooltip, "Pages 1 to 4");
-  // A summary wider than its line is cut with "..."; the tooltip keeps it whole.
+  t.ClickTriangle(0);
+  EXPECT_TRUE(ZvCtlElemIsVisible(t.data, t.summary));
+  EXPECT_EQ(ControlOf(t.data, t.summary)->text, "Pages 1 to 4");
+  // Shown, a summary wider than its line is cut with "..."; the tooltip keeps it whole.
   const std::string longText(200, 'w');
   SetTriangleGroupFeedbackText(t.window, t.summary, longText.c_str());
   const std::string shown = ControlOf(t.data, t.summary)->text;
   EXPECT_LT(shown.size(), longText.size());
   EXPECT_EQ(shown.substr(shown.size() - 3), "...");
   EXPECT_EQ(ControlOf(t.data, t.summary)->tooltip, longText);
-  SetTriangleGroupFeedbackText(t.window, t.summary, "Pages 1 to 4");
-  t.ClickTriangle(0);
-  EXPECT_TRUE(ZvCtlElemIsVisible(t.data, t.summary));
   ControlOf(t.data, ElemWithKey(t.dialog.get(), "F0"))->text = "kept";
   ZvCtlStoreElementsToCab(t.window, t.data, false);
   EXPECT_FALSE(ZvCabGetBool(t.values.get(), "G0", true));
