@@ -1,8 +1,10 @@
-// The message windows of the Qt layer: the alert (text, buttons and
-// its remembered place), the status box while work runs, and questions in a
-// headless run. The alert and the status box are also written as pictures
-// into the build folder (screenshots/), for a person to look at.
+// The message windows of the Qt layer: the alert (text, buttons and its
+// remembered place), the status box while work runs, the change-language
+// dialog, and questions in a headless run. The alert, the status box and the
+// language dialog are also written as pictures into the build folder
+// (bin/screenshots/), for a person to look at.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPixmap>
@@ -15,6 +17,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageResources.h"
 #include "core/messages/MessageTable.h"
+#include "dialogs/LanguageDialogs.h"
 #include "dialogs/cocoa/ZvCtlCocoaAlert.h"
 #include "dialogs/status/StatusBox.h"
 #include "host/api/HostCalls.h"
@@ -146,6 +149,29 @@ TEST_F(MessageWindows, StatusBoxShowsTextMarksAndTheEscapeHint) {
   EXPECT_FALSE(StatusBoxIsOpen());
   ZvCancelClearFlag();
   SetStatusBoxTitleUtf8(nullptr);
+}
+
+TEST_F(MessageWindows, LanguageDialogListsTheLanguagesReadably) {
+  MessageTablePtr table(NewMessageTable(ASAtomFromString("en")));
+  AddMessage("common.languagename.native", "English", table.get(), 0);
+  SetMessageTableCurrentLang(table.get(), ASAtomFromString("de"), 1);
+  AddMessage("common.languagename.native", "Deutsch", table.get(), 0);
+  SetMessageTableCurrentLang(table.get(), ASAtomFromString("pt-br"), 1);
+  AddMessage("common.languagename.native", "Português (Brasil)", table.get(), 0);
+  QStringList items;
+  QTimer::singleShot(0, [&items] {
+    ZvCtlCocoaWindow* w = OpenWindows().front();
+    auto* combo = w->findChild<QComboBox*>("Lang");
+    ASSERT_NE(combo, nullptr);
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    combo->showPopup();
+    combo->hidePopup();
+    Screenshot(w, "language_dialog");
+    ButtonNamed(w, QString::fromUtf8(GetSystemMessage("common.button.cancel")))->click();
+  });
+  EXPECT_EQ(RunLangUIForTable(table.get(), true, "de", nullptr), "");
+  EXPECT_EQ(items, (QStringList{QString::fromUtf8(GetSystemMessage("prefs.lang.default")), "English (en)",
+                                "Deutsch (de)", QString::fromUtf8("Português (Brasil) (pt-br)")}));
 }
 
 TEST_F(MessageWindows, HeadlessQuestionsTakeTheirDefaultWithoutAWindow) {
