@@ -191,16 +191,14 @@ TEST_F(DocumentLists, InitialisingTwiceRegistersOnce) {
   EXPECT_EQ(Titles().size(), 1u);
 }
 
-// A dialog with one window-list pull-down under "Target".
-class WindowList : public DocumentLists {
+// A dialog shown modeless over the values cabinet, closed at the end.
+class ShownDialog : public DocumentLists {
  protected:
   ZvCabPtr values{ZvCabNewInner()};
-  ZvCtlDialogPtr dialog{ZvCtlNewDialog("Windows", 0)};
+  ZvCtlDialogPtr dialog{ZvCtlNewDialog("Dialog", 0)};
   ZvCtlDataPtr data;
-  SZvCtlElem* pullDown = nullptr;
   SMacDialogInfo* window = nullptr;
 
-  void Build() { pullDown = ZvCtlStock_WindowList(dialog.get(), 0, nullptr, "Target"); }
   void Show() {
     data.reset(ZvCtlCreateData(dialog.get()));
     ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
@@ -211,6 +209,14 @@ class WindowList : public DocumentLists {
     if (window && ZvCtlDataForDialog(window)) ZvCtlTerminateDialog(window, data.get(), 0);
     DocumentLists::TearDown();
   }
+};
+
+// A dialog with one window-list pull-down under "Target".
+class WindowList : public ShownDialog {
+ protected:
+  SZvCtlElem* pullDown = nullptr;
+
+  void Build() { pullDown = ZvCtlStock_WindowList(dialog.get(), 0, nullptr, "Target"); }
   FakeControl* Control() { return ControlOf(data.get(), pullDown); }
   int Id() { return ZvCtlPlatformGetElemControlId(data.get(), pullDown); }
 };
@@ -349,28 +355,13 @@ TEST_F(PagesToProcess, PageTotalTextShowsTheFrontDocumentOnlyWhenInteractive) {
 }
 
 // The page-scope group itself, bound to the "Source:Range:" keys.
-class PageScopeGroup : public DocumentLists {
+class PageScopeGroup : public ShownDialog {
  protected:
-  ZvCabPtr values{ZvCabNewInner()};
-  ZvCtlDialogPtr dialog{ZvCtlNewDialog("Scope", 0)};
-  ZvCtlDataPtr data;
-  SMacDialogInfo* window = nullptr;
-
   void SetUp() override {
-    DocumentLists::SetUp();
+    ShownDialog::SetUp();
     InitSystemMessageTable();
     if (!KnownMessageInTableByKey(gSystemMessageTable, "common.scope.page.of"))
       AddMessage("common.scope.page.of", "of %d", gSystemMessageTable, 1);
-  }
-  void Show() {
-    data.reset(ZvCtlCreateData(dialog.get()));
-    ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
-    window = ZvCtlPlatformTestModeless(data.get(), nullptr);
-    ASSERT_NE(window, nullptr);
-  }
-  void TearDown() override {
-    if (window && ZvCtlDataForDialog(window)) ZvCtlTerminateDialog(window, data.get(), 0);
-    DocumentLists::TearDown();
   }
   // The texts of every element, for finding the page total.
   std::vector<std::string> Texts() {
