@@ -291,11 +291,11 @@ SZvCtlDialog* ImpColSimpleDialog(void* ignored, const char* defaultCaption, cons
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("impcol.dlg.title"), 0));
   SZvCtlDialog* d = dialog.get();
   ImpColElements(d, nullptr, ignored, defaultCaption, previewFallback);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kOkId, GetSystemMessage("common.button.ok"), nullptr);
-  ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
-  SZvCtlElem* cancel =
-      ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCancelId, GetSystemMessage("common.button.cancel"), nullptr);
-  ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
+  // OK verifies, stores and ends (Return); Cancel ends (Escape).
+  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_BottomAnchor, kOkId,
+                     GetSystemMessage("common.button.ok"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId | zvCtlFlag_BottomAnchor, kCancelId,
+                     GetSystemMessage("common.button.cancel"), nullptr);
   return dialog.release();
 }
 

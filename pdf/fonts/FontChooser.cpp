@@ -246,11 +246,11 @@ const char* ZvFontChooser() {
   ZvCtlSetActionCallback(edit, zvCtlTrigTextChanged, ZvFontChooserDialogSearchStringChanged, list);
   ZvCtlSetActionCallback(edit, zvCtlTrigTextChanged, ZvFontChooserDialogEnableDisableResetButton, findAll);
   ZvCtlSetActionCallback(findAll, zvCtlTrigClick, ZvFontChooserDialogResetSearchString, edit);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kOkId, GetSystemMessage("common.button.ok"), nullptr);
-  ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
-  SZvCtlElem* cancel =
-      ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCancelId, GetSystemMessage("common.button.cancel"), nullptr);
-  ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
+  // OK verifies, stores and ends (Return); Cancel ends (Escape).
+  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_BottomAnchor, kOkId,
+                     GetSystemMessage("common.button.ok"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId | zvCtlFlag_BottomAnchor, kCancelId,
+                     GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlDialogSuggestSize(d, 0, 300);
 
   ZvCtlDataPtr data(ZvCtlCreateData(d));

@@ -40,6 +40,12 @@ inline QAbstractButton* ButtonTitled(QWidget* window, const QString& title) {
   return nullptr;
 }
 
+// Clicks a button that must exist.
+inline void Click(QAbstractButton* button) {
+  ASSERT_NE(button, nullptr);
+  button->click();
+}
+
 // The picture an image-view element shows (null when none).
 inline QImage PictureOf(QWidget* view) {
   auto* label = qobject_cast<QLabel*>(view);
