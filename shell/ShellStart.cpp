@@ -121,5 +121,6 @@ ASBool MyUnload() {
     PdfPreviewQtUninstall();
     ZvCtlCocoaUninstall();
   }
+  ReleaseFontChooserState();
   return true;
 }
