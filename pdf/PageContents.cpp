@@ -116,7 +116,7 @@ CosObj PrepareFormXObjectFromPage(PDPage page, ASInt32 flags) {
   return NewPlainStream(doc, bytes, dict);
 }
 
-void ReplacePageWithXObjectReference(PDPage page, CosObj form, ASInt32) {
+void ReplacePageWithXObjectReference(PDPage page, CosObj form) {
   InitGlobalAtomTable();
   const CosObj pageDict = PDPageGetCosObj(page);
   const CosDoc doc = CosObjGetDoc(pageDict);
@@ -132,6 +132,6 @@ void SetPlacePagesAsFormXObjectsPreference(ASInt32 value) { gPlacePagesAsForms =
 
 bool FixedPagePositionSensitiveInfo(PDPage page) {
   if (!PageHasPatterns(page) || gPlacePagesAsForms == 1) return false;
-  ReplacePageWithXObjectReference(page, PrepareFormXObjectFromPage(page, 0), 0);
+  ReplacePageWithXObjectReference(page, PrepareFormXObjectFromPage(page, 0));
   return true;
 }
