@@ -51,11 +51,12 @@ ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive);
 // is read for "Custom" only; scale 0: computed; cropMarkDesc null: no marks.
 // A cancelled or failed run leaves the document as it was (no blank pages,
 // copies or sheets remain; a new document is closed unopened). 1 when a new
-// booklet document was opened, else 0.
+// booklet document was opened, else 0; *wasCancelled (when given) tells
+// whether the run was cancelled.
 ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageSize, const ASFixedPoint* sheetSize,
                        ASInt32 pagination, ASInt32 backs, ASInt32 align, ASInt32 pagesPerSig, bool addBlanks,
                        double scale, ASFixed margin, ASInt32 fields, SCropMarkDesc* cropMarkDesc, bool interactive,
-                       bool newDocument);
+                       bool newDocument, bool* wasCancelled = nullptr);
 
 // ---- Arithmetic (pure)
 // The pages of one block the page count is padded to a multiple of.
