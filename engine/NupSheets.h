@@ -69,6 +69,23 @@ void NupAddCropMarks(SPageMergeInfo* merge, const SSheetLayoutItem* items, ASInt
 // The same for a list of rectangles.
 void AddSmartCropMarks(SPageMergeInfo* merge, const ASFixedRect* rects, ASInt32 count, SCropMarkDesc* cropMarkDesc);
 
+// ---- Background sheets
+// What the sheet production needs of the shell's templates: inserting the
+// pages of a background file and the file page of each sheet. The shell
+// registers them at start; without them a background template is ignored.
+struct SNupBackgroundServices {
+  // Inserts count pages of the template's background after page afterPage of
+  // doc; answers how many it inserted. Host errors pass on.
+  ASInt32 (*insertPages)(PDDoc doc, STemplateInfo* info, ASInt32 afterPage, ASInt32 count);
+  // Template page n as an offset from the range's first page; -1 when there is none.
+  ASInt32 (*pageOffset)(const STemplateInfo* info, ASInt32 n);
+  // False when the background may not be imposed with the document (PDF/X
+  // preservation refuses it; the procedure shows its own message). Null: accepted.
+  bool (*backgroundAcceptable)(PDDoc doc, STemplateInfo* info);
+};
+// Registers the services (null withdraws them); the record must outlive the registration.
+void SetNupBackgroundServices(const SNupBackgroundServices* services);
+
 // ---- Documents
 // Turns heavy pages (contents an array, or a stream longer than 1000 bytes) into form XObjects.
 void NupPerhapsFormify(PDDoc doc);
