@@ -397,7 +397,7 @@ bool PageMergeIsPropertyPairs(const char* text) {
 
 ASErrorCode PageMergeErrorBadScale() {
   static ASErrorCode code = 0;
-  return Registered(&code, "A page cannot be placed with a scale of 0 or below");
+  return ASRegisterErrorStringOnce(&code, "A page cannot be placed with a scale of 0 or below");
 }
 
 ASErrorCode PageMergeErrorBadExtra() {
