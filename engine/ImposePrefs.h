@@ -10,3 +10,8 @@ extern ASInt32 gBleedImposingMode;
 extern ASInt32 gImpositionUseFormXObjects;
 // Imposed pages record the user and computer names; off unless the user turns it on.
 extern bool gStoreIdentityInCommandLists;
+// New documents made by impositions drop the logical structure ("RemoveTagsOnNewDoc"), on until set.
+extern ASInt16 gRemoveStructureInNewDoc;
+// Reordering pages may copy them and delete the originals instead of moving
+// them one by one ("AllowPageDuplication"), on until set.
+extern ASInt16 gAllowPageDuplication;
