@@ -3,6 +3,8 @@
 
 #include <sstream>
 
+#include "core/messages/MessageOutput.h"
+
 std::string MakeNumberedPdf(const std::string& path, int count, const std::vector<int>& rotations) {
   std::vector<FixturePage> pages;
   for (int i = 1; i <= count; ++i) {
@@ -52,3 +54,34 @@ std::vector<int> Iota(int n) {
   for (int i = 1; i <= n; ++i) v.push_back(i);
   return v;
 }
+
+namespace {
+std::vector<std::string> gRecorded;
+bool gAnswer = true;
+SAutoMessageState gSavedState{};
+
+int RecordAlert(const char*, const char* text, const char* const*, int) {
+  gRecorded.push_back(std::string("E:") + text);
+  return 1;
+}
+int RecordConfirm(const char* question, const char*, const char*, const char*) {
+  gRecorded.push_back(std::string("Q:") + (question ? question : ""));
+  return gAnswer ? 1 : 0;
+}
+}  // namespace
+
+RecordMessages::RecordMessages(bool answer) {
+  UseEnglishMessages();
+  gRecorded.clear();
+  gAnswer = answer;
+  SaveAutoMessageState(&gSavedState);
+  static const SMessageAlertHooks hooks{RecordAlert, RecordConfirm, nullptr};
+  SetMessageAlertHooks(&hooks);
+  SetAlertZvCtlMode("test");
+}
+RecordMessages::~RecordMessages() {
+  SetMessageAlertHooks(nullptr);
+  RestoreAutoMessageState(&gSavedState);
+}
+const std::vector<std::string>& RecordMessages::Texts() const { return gRecorded; }
+void RecordMessages::Answer(bool yes) { gAnswer = yes; }

@@ -18,3 +18,14 @@ std::vector<int> RotationsOf(PDDoc doc);
 std::vector<int> PageNumbersInFile(const std::string& path);
 // 1..n.
 std::vector<int> Iota(int n);
+
+// Records every message and question while alive (the system's own alerts,
+// drawn by hooks that write nothing); questions get the answer set.
+class RecordMessages {
+ public:
+  explicit RecordMessages(bool answer = true);
+  ~RecordMessages();
+  // "E:text" for notes, warnings and errors, "Q:text" for questions, in order.
+  const std::vector<std::string>& Texts() const;
+  void Answer(bool yes);
+};
