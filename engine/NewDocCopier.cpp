@@ -10,9 +10,8 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/ImposePrefs.h"
-#include "engine/PdfXNewDoc.h"
+#include "engine/PageOrderPages.h"
 #include "pdf/PageAccess.h"
-#include "pdf/stamps/PageStamps.h"
 
 namespace {
 
@@ -31,15 +30,9 @@ struct CopyHolder {
   }
 };
 
-// Ends the status box's progress and closes the box, also when an error passes.
-struct StatusBoxProgress {
-  ASProgressMonitor monitor = nullptr;
-  void* data = nullptr;
-  StatusBoxProgress() { monitor = StatusBoxGetProgressMonitor(&data, false); }
-  ~StatusBoxProgress() {
-    if (monitor && monitor->endOperation) monitor->endOperation(data);
-    CloseStatusBox();
-  }
+// Closes the status box when the scope ends, also when an error passes.
+struct StatusBoxCloser {
+  ~StatusBoxCloser() { CloseStatusBox(); }
 };
 
 }  // namespace
@@ -48,28 +41,15 @@ void ProcessControlNewdocCopierCheckSource(SZvCab* process, SZvCab* argument) {
   PDDoc source = ProcManGetSourcePDDoc(process);
   if (ZvCabGetBool(process, "Params:NewDoc", false) && source != nullptr) {
     CopyHolder copy;
-    copy.doc = PDDocCreatePerhapsClonePDFX(source);
-    if (copy.doc == nullptr) {
-      ErrMessageUTF8(GetSystemMessage("pagemg.6.err.nocopy"));
-      ProcManMarkCancelProcess(process, nullptr);
-      return;
-    }
-    const ASInt32 count = PDDocGetNumPages(source);
     bool cancelled = false;
     {
-      StatusBoxProgress progress;
-      SetStatusBoxTextUtf8(GetSystemMessage("pagemg.6.status.copyingpages"));
-      void* cancelData = nullptr;
-      ASCancelProc cancel = StatusBoxGetCancelProc(&cancelData);
-      if (count > 0)
-        PDDocInsertAndStampPages(copy.doc, -1, source, 0, count, PDInsertAll, progress.monitor, progress.data,
-                                 cancel, cancelData, nullptr, false, false, gRemoveStructureInNewDoc != 0);
-      // The host stops an insertion the user cancelled without an error: a
-      // copy that did not receive every page is a cancel.
-      cancelled = PDDocGetNumPages(copy.doc) != count;
+      StatusBoxCloser closer;
+      copy.doc = CopyAllPagesToNewDoc(source, "pagemg.6.status.copyingpages", gRemoveStructureInNewDoc != 0,
+                                      &cancelled);
     }
-    if (cancelled) {
-      ProcManMarkCancelProcess(process, GetSystemMessage("procmgr.1.a.1"));
+    if (copy.doc == nullptr) {
+      if (!cancelled) ErrMessageUTF8(GetSystemMessage("pagemg.6.err.nocopy"));
+      ProcManMarkCancelProcess(process, cancelled ? GetSystemMessage("procmgr.1.a.1") : nullptr);
       return;
     }
     ProcManCheckSourceChangeDoc(process, nullptr, copy.doc);

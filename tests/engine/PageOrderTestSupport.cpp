@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "core/messages/MessageOutput.h"
+#include "dialogs/status/StatusBox.h"
 
 std::string MakeNumberedPdf(const std::string& path, int count, const std::vector<int>& rotations) {
   std::vector<FixturePage> pages;
@@ -85,3 +86,25 @@ RecordMessages::~RecordMessages() {
 }
 const std::vector<std::string>& RecordMessages::Texts() const { return gRecorded; }
 void RecordMessages::Answer(bool yes) { gAnswer = yes; }
+
+namespace {
+int gLooks = 0, gEscapeAt = 0;
+long long gClock = 0;
+bool TakeKeys(void*) { return ++gLooks == gEscapeAt; }
+long long Tick() { return gClock += 3; }
+}  // namespace
+
+PressEscape::PressEscape(int atLook) {
+  gLooks = 0;
+  gEscapeAt = atLook;
+  StatusBoxSetClock(Tick);
+  StatusBoxSetKeySource(TakeKeys, nullptr);
+  StatusBoxSetDisplay(true);
+}
+PressEscape::~PressEscape() {
+  CloseStatusBox();
+  ZvCancelClearFlag();
+  StatusBoxSetKeySource(nullptr, nullptr);
+  StatusBoxSetClock(nullptr);
+}
+int PressEscape::Looks() const { return gLooks; }

@@ -29,3 +29,13 @@ class RecordMessages {
   const std::vector<std::string>& Texts() const;
   void Answer(bool yes);
 };
+
+// Presses Escape in the status box at its n-th look at the keyboard (1-based)
+// while alive; every look sees a new moment, so none is skipped.
+class PressEscape {
+ public:
+  explicit PressEscape(int atLook);
+  ~PressEscape();
+  // How often the status box looked at the keyboard.
+  int Looks() const;
+};
