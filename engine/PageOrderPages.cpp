@@ -7,7 +7,7 @@
 
 #include "core/messages/MessageTable.h"
 #include "dialogs/status/StatusBox.h"
-#include "engine/PdfXNewDoc.h"
+#include "engine/ImposeSettings.h"
 #include "pdf/PageAccess.h"
 #include "pdf/docutil/DocUtilities.h"
 #include "pdf/pageinsert/PageInsertion.h"
