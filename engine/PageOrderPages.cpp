@@ -152,3 +152,23 @@ PDDoc CopyAllPagesToNewDoc(PDDoc source, const char* statusKey, bool removeStruc
   }
   return copy;
 }
+
+StatusBoxOperation::StatusBoxOperation(const char* statusKey, ASInt32 duration) {
+  monitor_ = StatusBoxGetProgressMonitor(&data_, false);
+  SetStatusBoxTextUtf8(GetSystemMessage(statusKey));
+  if (monitor_ && monitor_->beginOperation) monitor_->beginOperation(data_);
+  if (monitor_ && monitor_->setDuration) monitor_->setDuration(duration, data_);
+}
+
+StatusBoxOperation::~StatusBoxOperation() {
+  if (monitor_ && monitor_->endOperation) monitor_->endOperation(data_);
+  CloseStatusBox();
+}
+
+void StatusBoxOperation::Set(ASInt32 value) {
+  if (monitor_ && monitor_->setCurrValue) monitor_->setCurrValue(value, data_);
+}
+
+void StatusBoxOperation::Text(const char* key) { SetStatusBoxTextUtf8(GetSystemMessage(key)); }
+
+bool StatusBoxOperation::Cancelled() { return CheckStatusBoxCancel(nullptr) != 0; }

@@ -44,3 +44,24 @@ void InsertBlankPageLike(PDDoc doc, ASInt32 afterPage, ASInt32 like, bool cloneB
 // structure is dropped with removeStructure. The caller closes the result.
 // Host errors close the copy and pass on.
 PDDoc CopyAllPagesToNewDoc(PDDoc source, const char* statusKey, bool removeStructure, bool* cancelled);
+
+// The status box's text and progress for one operation: shown when made,
+// ended (and the box closed) when it goes out of scope, also when an error
+// passes.
+class StatusBoxOperation {
+ public:
+  StatusBoxOperation(const char* statusKey, ASInt32 duration);
+  ~StatusBoxOperation();
+  StatusBoxOperation(const StatusBoxOperation&) = delete;
+  StatusBoxOperation& operator=(const StatusBoxOperation&) = delete;
+  // Moves the progress to value.
+  void Set(ASInt32 value);
+  // Replaces the text by the message of key.
+  void Text(const char* key);
+  // True when the user pressed Escape.
+  bool Cancelled();
+
+ private:
+  ASProgressMonitor monitor_ = nullptr;
+  void* data_ = nullptr;
+};

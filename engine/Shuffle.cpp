@@ -63,25 +63,6 @@ struct PageHold {
   }
 };
 
-// The status box's progress for the run; ended and closed when the run ends.
-struct ShuffleProgress {
-  ASProgressMonitor monitor = nullptr;
-  void* data = nullptr;
-  ShuffleProgress(ASInt32 duration) {
-    monitor = StatusBoxGetProgressMonitor(&data, false);
-    SetStatusBoxTextUtf8(GetSystemMessage("pagemg.7.status.shuffling"));
-    if (monitor && monitor->beginOperation) monitor->beginOperation(data);
-    if (monitor && monitor->setDuration) monitor->setDuration(duration, data);
-  }
-  void Set(ASInt32 value) {
-    if (monitor && monitor->setCurrValue) monitor->setCurrValue(value, data);
-  }
-  ~ShuffleProgress() {
-    if (monitor && monitor->endOperation) monitor->endOperation(data);
-    CloseStatusBox();
-  }
-};
-
 bool HasBleedOrTrim(PDDoc doc, ASInt32 page) {
   InitGlobalAtomTable();
   PageHold hold{ZvPDDocAcquirePage(doc, page)};
@@ -254,7 +235,7 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
 
   bool finished = true;
   try {
-    ShuffleProgress progress(run.groups);
+    StatusBoxOperation progress("pagemg.7.status.shuffling", run.groups);
     run.Pad();
     if (!copying) run.StartMoving();
     for (ASInt32 g = 0; g < run.groups; ++g) {
@@ -263,7 +244,7 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
       else
         run.MoveGroup(g);
       progress.Set(g + 1);
-      if (g + 1 < run.groups && CheckStatusBoxCancel(nullptr)) {
+      if (g + 1 < run.groups && progress.Cancelled()) {
         if (newDoc) {
           ErrMessageUTF8(GetSystemMessage("pagemg.7.cancelled"));
           return false;  // the holder closes the new document
@@ -272,7 +253,7 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
           finished = false;
           break;
         }
-        SetStatusBoxTextUtf8(GetSystemMessage("pagemg.7.status.continuing"));
+        progress.Text("pagemg.7.status.continuing");
       }
     }
     if (finished) {
