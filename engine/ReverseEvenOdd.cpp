@@ -14,6 +14,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/ImposePrefs.h"
+#include "engine/ImposeRun.h"
 #include "engine/ImposeSettings.h"
 #include "engine/PageOrderPages.h"
 #include "pdf/PageAccess.h"
@@ -23,18 +24,6 @@
 ASInt32 shuffledDocumentNumber = 1, joinedDocumentNumber = 1, reversedDocumentNumber = 1;
 
 namespace {
-
-struct DocHolder {
-  PDDoc doc = nullptr;
-  ~DocHolder() {
-    if (doc) PDDocClose(doc);
-  }
-  PDDoc Release() {
-    PDDoc d = doc;
-    doc = nullptr;
-    return d;
-  }
-};
 
 // Puts the document back from the snapshot when the scope ends without
 // Keep(): after a cancel (false) and while an error passes.
@@ -104,14 +93,14 @@ bool NoOrOddsFirst(PDDoc doc, AVDoc view, const Options& o, bool askToJustCopy, 
       return false;
     }
   }
-  DocHolder copy;
+  ImposeDocPtr copy;
   if (o.newDocument) {
     bool cancelled = false;
-    copy.doc = CopyAllPagesToNewDoc(doc, "pagemg.6.status.copyingpages", gRemoveStructureInNewDoc != 0, &cancelled);
+    copy.reset(CopyAllPagesToNewDoc(doc, "pagemg.6.status.copyingpages", gRemoveStructureInNewDoc != 0, &cancelled));
     CloseStatusBox();
-    if (copy.doc == nullptr) return false;
+    if (copy.get() == nullptr) return false;
   }
-  PDDoc work = o.newDocument ? copy.doc : doc;
+  PDDoc work = o.newDocument ? copy.get() : doc;
   RestoreUnlessKept restore(work);
   bool ok = true;
   const char* turning = GetSystemMessage("pagemg.6.status.turningpages");
@@ -129,8 +118,8 @@ bool NoOrOddsFirst(PDDoc doc, AVDoc view, const Options& o, bool askToJustCopy, 
   if (!ok) return false;
   restore.Keep();
   if (o.newDocument) {
-    *result = AVDocOpenFromPDDocUTF8(copy.doc, Title("pagemg.6.title.shuffled", &shuffledDocumentNumber, true).c_str());
-    copy.Release();
+    *result = AVDocOpenFromPDDocUTF8(copy.get(), Title("pagemg.6.title.shuffled", &shuffledDocumentNumber, true).c_str());
+    copy.release();
   } else {
     *result = view;
   }
@@ -148,23 +137,23 @@ bool Split(SEvenOddShuffleInfo* info) {
     ~CloseBox() { CloseStatusBox(); }
   } closeBox;
   bool cancelled = false;
-  DocHolder odds, evens;
-  odds.doc = CopyAllPagesToNewDoc(doc, "pagemg.6.status.copyingpages", gRemoveStructureInNewDoc != 0, &cancelled);
-  if (odds.doc == nullptr || !PDDocEvenPagesToEnd(odds.doc)) return false;
+  ImposeDocPtr odds, evens;
+  odds.reset(CopyAllPagesToNewDoc(doc, "pagemg.6.status.copyingpages", gRemoveStructureInNewDoc != 0, &cancelled));
+  if (odds.get() == nullptr || !PDDocEvenPagesToEnd(odds.get())) return false;
   const ASInt32 half = (count + 1) / 2;
-  evens.doc = PDDocCreatePerhapsClonePDFX(doc);
-  if (evens.doc == nullptr) return false;
-  if (!InsertWithStatus(evens.doc, odds.doc, half, count - half, "pagemg.6.status.copyingevenpages")) return false;
+  evens.reset(PDDocCreatePerhapsClonePDFX(doc));
+  if (evens.get() == nullptr) return false;
+  if (!InsertWithStatus(evens.get(), odds.get(), half, count - half, "pagemg.6.status.copyingevenpages")) return false;
   SetStatusBoxTextUtf8(GetSystemMessage("pagemg.6.status.tidying"));
-  PDDocDeletePagesWithBadStructRecovery(odds.doc, half, count - 1, nullptr, nullptr);
+  PDDocDeletePagesWithBadStructRecovery(odds.get(), half, count - 1, nullptr, nullptr);
   CloseStatusBox();
   info->resultView = AVDocOpenFromPDDocUTF8(
-      odds.doc, Title("pagemg.6.title.shuffledodds", &shuffledDocumentNumber, false).c_str());
-  odds.Release();
+      odds.get(), Title("pagemg.6.title.shuffledodds", &shuffledDocumentNumber, false).c_str());
+  odds.release();
   try {
     info->secondResultView = AVDocOpenFromPDDocUTF8(
-        evens.doc, Title("pagemg.6.title.shuffledevens", &shuffledDocumentNumber, true).c_str());
-    evens.Release();
+        evens.get(), Title("pagemg.6.title.shuffledevens", &shuffledDocumentNumber, true).c_str());
+    evens.release();
   } catch (...) {
     AVDocClose(info->resultView, true);
     info->resultView = nullptr;
@@ -193,10 +182,10 @@ bool Merge(SEvenOddShuffleInfo* info) {
   struct CloseBox {
     ~CloseBox() { CloseStatusBox(); }
   } closeBox;
-  DocHolder joined;
-  joined.doc = PDDocCreatePerhapsClonePDFX(odd);
-  if (joined.doc == nullptr) return false;
-  PDDoc doc = joined.doc;
+  ImposeDocPtr joined;
+  joined.reset(PDDocCreatePerhapsClonePDFX(odd));
+  if (joined.get() == nullptr) return false;
+  PDDoc doc = joined.get();
   if (!InsertWithStatus(doc, odd, 0, o, "pagemg.6.status.copyingoddpages")) return false;
   for (ASInt32 i = 0; i < padOdd; ++i) InsertBlankPageLike(doc, o - 1 + i, o - 1, false);
   if (!InsertWithStatus(doc, even, 0, m, "pagemg.6.status.copyingevenpages")) return false;
@@ -218,7 +207,7 @@ bool Merge(SEvenOddShuffleInfo* info) {
   CloseStatusBox();
   info->resultView =
       AVDocOpenFromPDDocUTF8(doc, Title("pagemg.6.title.joineddoc", &joinedDocumentNumber, true).c_str());
-  joined.Release();
+  joined.release();
   return true;
 }
 
@@ -274,17 +263,17 @@ bool ReverseEntireDocument(PDDoc document) {
 
 bool CopyAndReverseEntireDocument(PDDoc document) {
   bool cancelled = false;
-  DocHolder copy;
+  ImposeDocPtr copy;
   {
     struct CloseBox {
       ~CloseBox() { CloseStatusBox(); }
     } closeBox;
-    copy.doc = CopyAllPagesToNewDoc(document, "pagemg.6.status.copyingpages", gRemoveStructureInNewDoc != 0,
-                                    &cancelled);
-    if (copy.doc == nullptr || !ReverseEntireDocument(copy.doc)) return false;
+    copy.reset(CopyAllPagesToNewDoc(document, "pagemg.6.status.copyingpages", gRemoveStructureInNewDoc != 0,
+                                    &cancelled));
+    if (copy.get() == nullptr || !ReverseEntireDocument(copy.get())) return false;
   }
-  AVDocOpenFromPDDocUTF8(copy.doc, Title("pagemg.6.title.reverseddoc", &reversedDocumentNumber, true).c_str());
-  copy.Release();
+  AVDocOpenFromPDDocUTF8(copy.get(), Title("pagemg.6.title.reverseddoc", &reversedDocumentNumber, true).c_str());
+  copy.release();
   return true;
 }
 

@@ -8,7 +8,6 @@
 // order; a shuffle into a new document just closes that document.
 #include "engine/Shuffle.h"
 
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -23,6 +22,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/ImposePrefs.h"
+#include "engine/ImposeRun.h"
 #include "engine/OrderList.h"
 #include "engine/PageOrderPages.h"
 #include "pdf/PageAccess.h"
@@ -37,8 +37,7 @@ bool HasWord(const char* list, const char* word) { return StrIStr(list, word) !=
 
 [[noreturn]] void RaiseInternal(const char* text) {
   static ASErrorCode code = 0;
-  if (code == 0) code = ASRegisterErrorString(ErrAlways, text);
-  ASRaise(code);
+  ASRaise(ASRegisterErrorStringOnce(&code, text));
 }
 
 bool NamesAPageTwice(const std::vector<ASInt32>& pages) {
@@ -48,13 +47,6 @@ bool NamesAPageTwice(const std::vector<ASInt32>& pages) {
   std::sort(sorted.begin(), sorted.end());
   return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }
-
-struct DocHolder {
-  PDDoc doc = nullptr;
-  ~DocHolder() {
-    if (doc) PDDocClose(doc);
-  }
-};
 
 struct PageHold {
   PDPage page;
@@ -200,28 +192,28 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
     RaiseInternal("Error: old style shuffle mixed with new options (1)");
   const bool newDoc = ZvCabGetBool(params, "NewDoc", false);
 
-  DocHolder slow, created;
+  ImposeDocPtr slow, created;
   struct CloseBox {
     ~CloseBox() { CloseStatusBox(); }
   } closeBox;
   bool cancelled = false;
   if (HasWord(list, "slowcopy") && !copying && namesTwice && (!newDoc || DocHasStructure(document))) {
-    slow.doc = CopyAllPagesToNewDoc(document, "pagemg.7.status.copyingdoc", true, &cancelled);
-    if (slow.doc == nullptr) {
+    slow.reset(CopyAllPagesToNewDoc(document, "pagemg.7.status.copyingdoc", true, &cancelled));
+    if (slow.get() == nullptr) {
       if (cancelled) ErrMessageUTF8(GetSystemMessage("pagemg.7.cancelled"));
       return false;
     }
-    run.slow = slow.doc;
+    run.slow = slow.get();
   }
   if (newDoc) {
-    created.doc = CopyAllPagesToNewDoc(document, "pagemg.7.status.copyingdoc", gRemoveStructureInNewDoc != 0,
-                                       &cancelled);
-    if (created.doc == nullptr) {
+    created.reset(CopyAllPagesToNewDoc(document, "pagemg.7.status.copyingdoc", gRemoveStructureInNewDoc != 0,
+                                       &cancelled));
+    if (created.get() == nullptr) {
       if (cancelled) ErrMessageUTF8(GetSystemMessage("pagemg.7.cancelled"));
       return false;
     }
   }
-  run.work = newDoc ? created.doc : document;
+  run.work = newDoc ? created.get() : document;
   PageOrderSnapshotPtr snapshot(newDoc ? nullptr : NewPageOrderSnapshot(run.work));
 
   // Puts the user's document back; false when that was not possible.
@@ -280,8 +272,8 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
   AVDoc shown = view;
   if (newDoc) {
     const std::string title = FormatSystemMessage("pagemg.7.title.shuffleddoc", {shuffledDocNumber});
-    shown = AVDocOpenFromPDDocUTF8(created.doc, title.c_str());
-    created.doc = nullptr;  // the window owns it now
+    shown = AVDocOpenFromPDDocUTF8(created.get(), title.c_str());
+    created.release();  // the window owns it now
     ++shuffledDocNumber;
   }
   if (shown != nullptr) {
