@@ -9,6 +9,16 @@
 #include "pdf/pdfx/PdfX.h"
 #include "pdf/stamps/PageStamps.h"
 
+namespace {
+ASCancelProc gBatchCancel = nullptr;
+void* gBatchCancelData = nullptr;
+}  // namespace
+
+void ImposeSetBatchCancelProc(ASCancelProc proc, void* data) {
+  gBatchCancel = proc;
+  gBatchCancelData = proc != nullptr ? data : nullptr;
+}
+
 SImposeProgress::SImposeProgress(bool isInteractive) : interactive(isInteractive) {
   if (interactive) {
     ZvCancelClearFlag();
@@ -17,6 +27,10 @@ SImposeProgress::SImposeProgress(bool isInteractive) : interactive(isInteractive
   } else {
     monitor = GetNullProgressMonitor(&monitorData);
     cancel = GetNullCancelProc(&cancelData);
+    if (gBatchCancel != nullptr) {
+      cancel = gBatchCancel;
+      cancelData = gBatchCancelData;
+    }
   }
 }
 

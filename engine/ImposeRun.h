@@ -29,6 +29,10 @@ struct SImposeProgress {
   void Close() const;
 };
 
+// The cancel procedure of runs that are not interactive (batch runs, tests);
+// null restores the one that never cancels.
+void ImposeSetBatchCancelProc(ASCancelProc proc, void* data);
+
 // Closes a document that never reached a window (null is ignored).
 struct ImposeDocCloser {
   void operator()(_t_PDDoc* doc) const;
