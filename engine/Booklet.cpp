@@ -13,6 +13,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "engine/CropMarks.h"
 #include "engine/ImposePrefs.h"
 #include "engine/ImposeRun.h"
 #include "engine/PageMerge.h"
@@ -204,7 +205,8 @@ struct SBookletRun {
 
 // Writes one sheet after the last page of the working document.
 void WriteSheet(SPageMergeInfo* merge, PDDoc work, ASInt32 leftPage, ASInt32 rightPage, const SBookletSheetGeometry& base,
-                ASInt32 align, bool invertBack, const ASFixedPoint& sheet, ASFixed margin, double scale) {
+                ASInt32 align, bool invertBack, const ASFixedPoint& sheet, ASFixed margin, double scale,
+                SCropMarkDesc* cropMarks) {
   ASFixedPoint left{}, right{};
   GetTranslatedPageSizeByPageNum(work, leftPage, &left, kSizeTrimBox);
   GetTranslatedPageSizeByPageNum(work, rightPage, &right, kSizeTrimBox);
@@ -223,6 +225,14 @@ void WriteSheet(SPageMergeInfo* merge, PDDoc work, ASInt32 leftPage, ASInt32 rig
   MergePage(merge, leftPage, MatrixFromFloat(ml.a, ml.b, ml.c, ml.d, ml.h, ml.v), nullptr);
   SetMergePageBleedChoke(merge, {cr, kNoLimit, kNoLimit, kNoLimit});
   MergePage(merge, rightPage, MatrixFromFloat(mr.a, mr.b, mr.c, mr.d, mr.h, mr.v), nullptr);
+  if (cropMarks != nullptr) {
+    // Each half sheet gets its corner marks, without the arms that would cross the spine.
+    const ASFixed halfWidth = sheet.h / 2;
+    cropMarks->flags = kCropArmTopRightRight | kCropArmBottomRightRight;
+    AddCropMarks(merge, margin, margin, halfWidth, sheet.v - margin, cropMarks);
+    cropMarks->flags = kCropArmTopLeftLeft | kCropArmBottomLeftLeft;
+    AddCropMarks(merge, halfWidth, margin, sheet.h - margin, sheet.v - margin, cropMarks);
+  }
   FinishMergeToNewPage(merge, PDDocGetNumPages(work) - 1, {0, sheet.v, sheet.h, 0});
 }
 
@@ -238,7 +248,7 @@ void RollBack(SBookletRun& run) {
 
 ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageSize, const ASFixedPoint* sheetSize,
                        ASInt32 pagination, ASInt32 backs, ASInt32 align, ASInt32 pagesPerSig, bool addBlanks,
-                       double scale, ASFixed margin, ASInt32 fields, SCropMarkDesc* /*cropMarkDesc*/,
+                       double scale, ASFixed margin, ASInt32 fields, SCropMarkDesc* cropMarkDesc,
                        bool interactive, bool newDocument, bool* wasCancelled) {
   if (wasCancelled != nullptr) *wasCancelled = false;
   const ASInt32 n = PDDocGetNumPages(doc);
@@ -294,7 +304,7 @@ ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageS
         const ASInt32 rightPage = MapPageNumber(s + 1, pagination, backs, pagesPerSig, addBlanks, padded);
         const bool isBack = ((s / 2) % 2) == 1;
         WriteSheet(merge.get(), run.work, leftPage, rightPage, base, align, isBack && backs == kBacksInlineInvert,
-                   sheet, margin, scale);
+                   sheet, margin, scale, cropMarkDesc);
       }
       progress.End();
     }
@@ -378,9 +388,12 @@ ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive, bool* 
     custom = {FloatToFixed(w), FloatToFixed(h)};
     customSize = &custom;
   }
+  SCropMarkDesc cropMarks{};
+  const bool withMarks = ZvCabGetBool(params, "CropMarks", false) != 0;
+  if (withMarks) FillCropMarkDescFromCab(&cropMarks, params);
   return SimpleBooklet2(doc, sizing, nullptr, customSize, pagination, backs, align, pagesPerSig, addBlanks,
-                        noScale ? 1.0 : 0.0, margin, gImpositionFieldsOption, nullptr, interactive, newDoc,
-                        wasCancelled);
+                        noScale ? 1.0 : 0.0, margin, gImpositionFieldsOption, withMarks ? &cropMarks : nullptr,
+                        interactive, newDoc, wasCancelled);
 }
 
 void BookletCallBackStart(SZvCab* process, SZvCab* /*arguments*/) {
