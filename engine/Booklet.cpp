@@ -17,6 +17,7 @@
 #include "engine/ImposePrefs.h"
 #include "engine/ImposeRun.h"
 #include "engine/PageMerge.h"
+#include "engine/PdfXNewDoc.h"
 #include "host/api/HostException.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
@@ -325,8 +326,8 @@ ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageS
     const bool separate = backs == kBacksSeparate || backs == kBacksSeparateReverse;
     if (separate) {
       progress.Status("pagemg.2.status.separatebacks");
-      run.backsDoc.reset(PDDocCreate());
-      MungeMetadataAfterPDDocCreate(run.backsDoc.get());
+      run.backsDoc.reset(PDDocCreatePerhapsClonePDFX(doc));
+      if (run.backsDoc == nullptr) ASRaise(genErrGeneral);
       PDDocInsertAndStampPages(run.backsDoc.get(), -1, run.work, firstBack, sheets - padded / 4, 0, nullptr, nullptr,
                                nullptr, nullptr, nullptr, false, false, false);
       ImposeDeletePagesFrom(run.work, firstBack);

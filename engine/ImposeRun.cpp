@@ -6,7 +6,9 @@
 #include "engine/ImposePrefs.h"
 #include "pdf/docutil/DocUtilities.h"
 #include "pdf/pageinsert/PageInsertion.h"
-#include "pdf/pdfx/PdfX.h"
+#include "engine/PdfXNewDoc.h"
+#include "host/api/HostException.h"
+#include "pdf/PageAccess.h"
 #include "pdf/stamps/PageStamps.h"
 
 namespace {
@@ -66,8 +68,8 @@ void ImposeDocCloser::operator()(_t_PDDoc* doc) const {
 }
 
 ImposeDocPtr NewImposeDocWithCopies(PDDoc source, const SImposeProgress& progress) {
-  ImposeDocPtr target(PDDocCreate());
-  MungeMetadataAfterPDDocCreate(target.get());
+  ImposeDocPtr target(PDDocCreatePerhapsClonePDFX(source));
+  if (target == nullptr) ASRaise(genErrGeneral);
   const ASInt32 count = PDDocGetNumPages(source);
   if (count > 0)
     PDDocInsertAndStampPages(target.get(), -1, source, 0, count, 0, progress.monitor, progress.monitorData,
@@ -78,16 +80,7 @@ ImposeDocPtr NewImposeDocWithCopies(PDDoc source, const SImposeProgress& progres
 }
 
 AVDoc OpenImposedDocWindow(PDDoc doc, const std::string& title) {
-  ASText text = ASTextNew();
-  ASTextSetUnicode(text, reinterpret_cast<const ASUTF16Val*>(title.c_str()), kUTF8);
-  AVDoc view = nullptr;
-  try {
-    view = AVDocOpenFromPDDoc(doc, text);
-  } catch (...) {
-    ASTextDestroy(text);
-    throw;
-  }
-  ASTextDestroy(text);
+  AVDoc view = AVDocOpenFromPDDocUTF8(doc, title.c_str());
   if (view != nullptr) {
     if (AVPageView pageView = AVDocGetPageView(view); pageView != nullptr) {
       AVPageViewGoTo(pageView, 0);
