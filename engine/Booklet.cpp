@@ -327,7 +327,7 @@ ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageS
     if (separate) {
       progress.Status("pagemg.2.status.separatebacks");
       run.backsDoc.reset(PDDocCreatePerhapsClonePDFX(doc));
-      if (run.backsDoc == nullptr) ASRaise(genErrGeneral);
+      if (run.backsDoc == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
       PDDocInsertAndStampPages(run.backsDoc.get(), -1, run.work, firstBack, sheets - padded / 4, 0, nullptr, nullptr,
                                nullptr, nullptr, nullptr, false, false, false);
       ImposeDeletePagesFrom(run.work, firstBack);

@@ -69,7 +69,7 @@ void ImposeDocCloser::operator()(_t_PDDoc* doc) const {
 
 ImposeDocPtr NewImposeDocWithCopies(PDDoc source, const SImposeProgress& progress) {
   ImposeDocPtr target(PDDocCreatePerhapsClonePDFX(source));
-  if (target == nullptr) ASRaise(genErrGeneral);
+  if (target == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
   const ASInt32 count = PDDocGetNumPages(source);
   if (count > 0)
     PDDocInsertAndStampPages(target.get(), -1, source, 0, count, 0, progress.monitor, progress.monitorData,

@@ -439,7 +439,9 @@ void NupSpacingSimpleInplace(PDDoc doc, SNupSpacing* spacing, SZvCab* params, co
   const SImposeProgress progress(Interactive(params));
   if (!NupSpacingBackgroundOk(doc, spacing)) return;
   try {
-    StampPageRange(doc, 0, spacing->pageCount, nullptr, nullptr, nullptr, nullptr, nullptr, 0, false, false);
+    // One identity record for all pages: making one per page reads the whole document each time.
+    const StampPageDocInfoPtr identity(CreateStampPageDocInfo(doc));
+    StampPageRange(doc, 0, spacing->pageCount, nullptr, nullptr, nullptr, nullptr, identity.get(), 0, false, false);
     spacing->viewRotation = GetDocumentViewRotate(doc);
     progress.Status("pagemg.4.status.imposing");
     if (NupSpacingPerform(doc, spacing, params, pageSizes, sheetSizes, positions, rotations, sheetNumbers, grids,
