@@ -241,37 +241,41 @@ void AlignMirroredPairs(SNupSpacing* s, SZvCab* params, const ASFixedPoint* page
     for (ASInt32 i = 1; i < s->sheetCount; ++i)
       if (sheetSizes[i].h != sheetSizes[0].h || sheetSizes[i].v != sheetSizes[0].v) perSheet = true;
   const ASInt32 n = s->pageCount;
-  auto extent = [&](auto&& pick, std::int64_t* right, std::int64_t* bottom) {
-    *right = INT64_MIN;
-    *bottom = INT64_MIN;
-    for (ASInt32 p = 0; p < n; ++p) {
-      if (!pick(p)) continue;
-      *right = std::max<std::int64_t>(*right, std::int64_t{positions[p].h} + NupPageXExtent(p, s, pageSizes, grids));
-      *bottom = std::max<std::int64_t>(*bottom, std::int64_t{positions[p].v} + NupPageYExtent(p, s, pageSizes, grids));
-    }
-  };
-  std::int64_t allRight = 0, allBottom = 0;
-  extent([](ASInt32) { return true; }, &allRight, &allBottom);
-  std::vector<ASFixedPoint> shifts(static_cast<std::size_t>(std::max<ASInt32>(s->sheetCount, 0) / 2 + 1));
-  for (ASInt32 pair = 0; 2 * pair < s->sheetCount; ++pair) {
-    std::int64_t right = allRight, bottom = allBottom;
-    if (perSheet) extent([&](ASInt32 p) { return sheetNumbers[p] / 2 == pair; }, &right, &bottom);
+  const std::size_t pairCount = static_cast<std::size_t>(std::max<ASInt32>(s->sheetCount, 0) / 2 + 1);
+  // The content extent of every front/back pair of sheets and of all pages, in one pass.
+  std::vector<std::int64_t> right(pairCount, INT64_MIN), bottom(pairCount, INT64_MIN);
+  std::int64_t allRight = INT64_MIN, allBottom = INT64_MIN;
+  for (ASInt32 p = 0; p < n; ++p) {
+    const std::size_t pair = static_cast<std::size_t>(std::max<ASInt32>(sheetNumbers[p], 0) / 2);
+    if (pair >= pairCount) continue;
+    const std::int64_t r = std::int64_t{positions[p].h} + NupPageXExtent(p, s, pageSizes, grids);
+    const std::int64_t b = std::int64_t{positions[p].v} + NupPageYExtent(p, s, pageSizes, grids);
+    right[pair] = std::max(right[pair], r);
+    bottom[pair] = std::max(bottom[pair], b);
+    allRight = std::max(allRight, r);
+    allBottom = std::max(allBottom, b);
+  }
+  std::vector<ASFixedPoint> shifts(pairCount);
+  for (std::size_t pair = 0; 2 * pair < static_cast<std::size_t>(std::max<ASInt32>(s->sheetCount, 0)); ++pair) {
+    const std::int64_t r = perSheet ? right[pair] : allRight, b = perSheet ? bottom[pair] : allBottom;
     std::int64_t width = s->sheetWidth, height = s->sheetHeight;
     if (sheetSizes != nullptr) {
       width = sheetSizes[2 * pair].h;
       height = sheetSizes[2 * pair].v;
     }
     std::int64_t dx = 0, dy = 0;
-    const std::int64_t spareX = (width - s->rightMargin - s->leftMargin) - (right - s->leftMargin);
+    const std::int64_t spareX = (width - s->rightMargin - s->leftMargin) - (r - s->leftMargin);
     if (front == kAlignBR || front == kAlignTR || front == kAlignR) dx = spareX;
     else if (front == kAlignBC || front == kAlignTC || front == kAlignC) dx = spareX / 2;
-    const std::int64_t spareY = (height - s->topMargin - s->bottomMargin) - bottom;
+    const std::int64_t spareY = (height - s->topMargin - s->bottomMargin) - b;
     if (front == kAlignBL || front == kAlignBC || front == kAlignBR) dy = spareY;
     else if (front == kAlignL || front == kAlignR || front == kAlignC) dy = spareY / 2;
     shifts[pair] = {Sat(dx), Sat(dy)};
   }
   for (ASInt32 p = 0; p < n; ++p) {
-    const ASFixedPoint& d = shifts[sheetNumbers[p] / 2];
+    const std::size_t pair = static_cast<std::size_t>(std::max<ASInt32>(sheetNumbers[p], 0) / 2);
+    if (pair >= pairCount) continue;
+    const ASFixedPoint& d = shifts[pair];
     positions[p] = {Sat(std::int64_t{positions[p].h} + d.h), Sat(std::int64_t{positions[p].v} + d.v)};
   }
 }

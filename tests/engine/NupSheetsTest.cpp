@@ -202,6 +202,38 @@ TEST_F(NupSheetsTest, GapsCropMarksAndFramesStillPassTheChecks) {
       });
 }
 
+TEST_F(NupSheetsTest, MirroredPairsPutBacksBehindTheirFronts) {
+  struct Case {
+    const char* mode;
+    bool vertical;
+    std::vector<std::pair<int, int>> cells;  // sheet and cell (0 left, 1 right) of pages 1..4
+  } const cases[] = {
+      {"Horizontal", false, {{0, 0}, {1, 1}, {0, 1}, {1, 0}}},
+      // Top to bottom: a one-row sheet keeps its columns; the backs' pages are turned.
+      {"Vertical", true, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    Open(4);
+    SNupSpacing spacing = Spacing(400, 300);
+    spacing.mirroredPairs = 1;
+    spacing.mirrorVertical = c.vertical ? 1 : 0;
+    CabPtr params(ZvCabNewInner());
+    ZvCabPutAtom(params.get(), "DoubleSideMode", ASAtomFromString(c.mode));
+    NupDoLayout(doc_.get(), false, &spacing, params.get(), false);
+    ASSERT_EQ(PDDocGetNumPages(doc_.get()), 2) << c.mode;
+    const std::string out = Save(doc_.get(), "pairs.pdf");
+    ExpectNumbersInCells(
+        out, 4, [&](int k) { return c.cells[k - 1].first; },
+        [&](int k) { return std::array<double, 4>{c.cells[k - 1].second * 200.0, 0, 200, 300}; });
+    const std::string turned = "-1.00000 0.00000 0.00000 -1.00000";
+    EXPECT_EQ(PageContentText(out, 2).find(turned) != std::string::npos ||
+                  PageContentText(out, 2).find("-1.0 0.0 0.0 -1.0") != std::string::npos,
+              c.vertical)
+        << c.mode;
+    doc_.reset();
+  }
+}
+
 TEST(NupCells, BleedLimitsFaceTheNeighbours) {
   auto item = [](double l, double b, double r, double t) {
     return SSheetLayoutItem{{Fx(l), Fx(t), Fx(r), Fx(b)}, {}, 0, kRotate0};
