@@ -17,7 +17,7 @@
 #include "engine/ImposePrefs.h"
 #include "engine/ImposeRun.h"
 #include "engine/PageMerge.h"
-#include "engine/PdfXNewDoc.h"
+#include "engine/ImposeSettings.h"
 #include "host/api/HostException.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
@@ -172,13 +172,8 @@ namespace {
 
 ASFixedPoint MeasureLargestTrim(PDDoc doc, ASInt32 count, const SImposeProgress& progress) {
   progress.Status("pagemg.2.status.readpagesizes");
-  ASFixedPoint largest{0, 0};
-  for (ASInt32 i = 0; i < count; ++i) {
-    ASFixedPoint size{};
-    GetTranslatedPageSizeByPageNum(doc, i, &size, kSizeTrimBox);
-    largest.h = std::max(largest.h, size.h);
-    largest.v = std::max(largest.v, size.v);
-  }
+  ASFixedPoint smallest{0, 0}, largest{0, 0};
+  GetPageSizesForRangeX(doc, kSizeTrimBox, 0, count - 1, &smallest, &largest, nullptr, nullptr, nullptr, nullptr);
   return largest;
 }
 
@@ -209,8 +204,8 @@ void WriteSheet(SPageMergeInfo* merge, PDDoc work, ASInt32 leftPage, ASInt32 rig
                 ASInt32 align, bool invertBack, const ASFixedPoint& sheet, ASFixed margin, double scale,
                 SCropMarkDesc* cropMarks) {
   ASFixedPoint left{}, right{};
-  GetTranslatedPageSizeByPageNum(work, leftPage, &left, kSizeTrimBox);
-  GetTranslatedPageSizeByPageNum(work, rightPage, &right, kSizeTrimBox);
+  GetTranslatedPageSizeByPageNumX(work, leftPage, &left, kSizeTrimBox);
+  GetTranslatedPageSizeByPageNumX(work, rightPage, &right, kSizeTrimBox);
   SBookletSheetGeometry g = base;
   g.leftWidth = Pt(left.h) * scale;
   g.leftHeight = Pt(left.v) * scale;
@@ -336,6 +331,7 @@ ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageS
     PDDocDeletePagesWithErrorChecksAndRecovery(run.work, 0, padded - 1, progress.monitor, progress.monitorData,
                                                NewDocToDeleteFlags(newDocument));
     merge.reset();
+    if (run.newDoc != nullptr) PreservePDFXIntoImposedDoc(doc, run.newDoc.get());
     if (run.backsDoc != nullptr) {
       OpenImposedDocWindow(run.backsDoc.get(),
                            FormatSystemMessage("pagemg.2.title.newbookbacks", {newBookletNumber}));
@@ -389,6 +385,8 @@ ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive, bool* 
     custom = {FloatToFixed(w), FloatToFixed(h)};
     customSize = &custom;
   }
+  if (ImpositionBleedModeCheck(doc, nullptr, params) == 0) return 0;
+  const PerImpositionPrefsRestorer prefs{PerImpositionPrefsStart(params)};
   SCropMarkDesc cropMarks{};
   const bool withMarks = ZvCabGetBool(params, "CropMarks", false) != 0;
   if (withMarks) FillCropMarkDescFromCab(&cropMarks, params);

@@ -6,7 +6,7 @@
 #include "engine/ImposePrefs.h"
 #include "pdf/docutil/DocUtilities.h"
 #include "pdf/pageinsert/PageInsertion.h"
-#include "engine/PdfXNewDoc.h"
+#include "engine/ImposeSettings.h"
 #include "host/api/HostException.h"
 #include "pdf/PageAccess.h"
 #include "pdf/stamps/PageStamps.h"

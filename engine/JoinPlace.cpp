@@ -5,17 +5,20 @@
 #include <algorithm>
 #include <string>
 
+#include "commands/CommandSeams.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "engine/CropMarks.h"
 #include "engine/ImposePrefs.h"
+#include "engine/ImposeSettings.h"
 #include "engine/PageMerge.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/docutil/DocUtilities.h"
 #include "pdf/pageinsert/PageInsertion.h"
+#include "pdf/pdfx/PdfX.h"
 #include "pdf/stamps/PageStamps.h"
 
 namespace {
@@ -36,6 +39,7 @@ struct SuspendStamping {
 }  // namespace
 
 ASInt32 JoinTwoPages(AVDoc view, PDDoc doc, ASInt32 page, bool showResult, bool deleteSources) {
+  const bool pdfx = gPDFXMode == 1 && GetFilePDFXClassification(doc) != kPDFXNone;
   ASFixedPoint size[2]{};
   bool bleeds = false;
   for (int i = 0; i < 2; ++i) {
@@ -56,6 +60,10 @@ ASInt32 JoinTwoPages(AVDoc view, PDDoc doc, ASInt32 page, bool showResult, bool 
   MergePage(merge.get(), page + 1, {fixedOne, 0, 0, fixedOne, size[0].h, 0}, nullptr);
   const ASFixedRect media{0, std::max(size[0].v, size[1].v), size[0].h + size[1].h, 0};
   FinishMergeToNewPage(merge.get(), page - 1, media);
+  if (pdfx) {
+    PageRelease sheet{ZvPDDocAcquirePage(doc, page)};
+    PDFXImpositionPageSetting(sheet.page);
+  }
   if (showResult && view != nullptr) {
     if (AVPageView pageView = AVDocGetPageView(view); pageView != nullptr) {
       AVPageViewGoTo(pageView, page);
@@ -106,6 +114,7 @@ void AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetD
                          ASInt32 corner, ASInt32 rotate, ASFixed offsetX, ASFixed offsetY, double scaleX,
                          double scaleY, bool cropMarks, SCropMarkDesc* cropMarkDesc, const char* extra,
                          SZvCab* record) {
+  if (!VerifyPDFBeforeImposition(sourceDocument, targetDocument)) return;
   SuspendStamping suspend;
   const bool differ = sourceDocument != targetDocument;
   PageMergeInfoPtr merge(NewPageMergeInfo());
@@ -177,4 +186,5 @@ void AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetD
     void* data = nullptr;
     PDDocDeletePagesWithBadStructRecovery(targetDocument, index, index, GetNullProgressMonitor(&data), data);
   }
+  PreservePDFXIntoImposedDoc(sourceDocument, targetDocument);
 }

@@ -15,6 +15,7 @@
 #include "engine/CropMarks.h"
 #include "engine/ImposePrefs.h"
 #include "engine/ImposeRun.h"
+#include "engine/ImposeSettings.h"
 #include "engine/SheetWriting.h"
 #include "pdf/Matrices.h"
 #include "pdf/PageAccess.h"
@@ -423,6 +424,7 @@ void NupSpacingSimple(PDDoc doc, SNupSpacing* spacing, SZvCab* params, const ASF
     progress.Status("pagemg.4.status.tidying");
     PDDocDeletePagesWithErrorChecksAndRecovery(target.get(), 0, spacing->pageCount - 1, progress.monitor,
                                                progress.monitorData, NewDocToDeleteFlags(true));
+    PreservePDFXIntoImposedDoc(doc, target.get());
     const bool repeat = spacing->stepAndRepeat != 0;
     const std::string title = repeat ? FormatSystemMessage("pagemg.4.title.stepandrepeatdoc", {repeatDocNumber})
                                      : FormatSystemMessage("pagemg.4.title.nupdoc", {imposedDocNumber});
@@ -453,6 +455,7 @@ void NupSpacingSimpleInplace(PDDoc doc, SNupSpacing* spacing, SZvCab* params, co
       progress.Status("pagemg.4.status.tidying");
       PDDocDeletePagesWithErrorChecksAndRecovery(doc, 0, spacing->pageCount - 1, progress.monitor,
                                                  progress.monitorData, NewDocToDeleteFlags(false));
+      PreservePDFXIntoImposedDoc(doc, doc);
     }
     progress.Close();
   } catch (...) {
@@ -466,12 +469,13 @@ void NupDoLayout(PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* para
   const ASInt32 n = PDDocGetNumPages(doc);
   spacing->pageCount = n;
   if (n <= 0) return;
-  std::vector<ASFixedPoint> pageSizes(static_cast<std::size_t>(n));
-  bool allSame = true;
-  for (ASInt32 i = 0; i < n; ++i) {
-    GetTranslatedPageSizeByPageNum(doc, i, &pageSizes[i], kSizeTrimBox);
-    if (pageSizes[i].h != pageSizes[0].h || pageSizes[i].v != pageSizes[0].v) allSame = false;
-  }
+  ASFixedPoint* sizes = nullptr;
+  ASBool same = true;
+  const ASInt32 complete = GetAllPageSizesWithStatusX(doc, &sizes, &same, kSizeTrimBox);
+  std::vector<ASFixedPoint> pageSizes(sizes, sizes + n);
+  ASfree(sizes);
+  if (complete == 0) return;  // cancelled while reading the sizes: nothing changed
+  const bool allSame = same != 0;
   NupSpacingCalculate(spacing, params, pageSizes.data(), allSame, nullptr, nullptr, nullptr, nullptr, nullptr);
   std::vector<ASFixedPoint> sheetSizes(static_cast<std::size_t>(std::max<ASInt32>(spacing->sheetCount, 1)));
   std::vector<ASFixedPoint> positions(static_cast<std::size_t>(n));

@@ -14,6 +14,7 @@
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/cocoa/ZvCtlCocoaWindow.h"
 #include "dialogs/status/StatusBox.h"
+#include "engine/ImposeSettings.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/stamps/AutoStamping.h"
 #include "shell/GeneralPrefs.h"
@@ -89,6 +90,10 @@ ASBool MasterInit() {
   DefineStampPageMode(3);
   Step("ReadGeneralPrefs");
   ReadGeneralPrefs();
+  // The engine's per-imposition overrides work through the general preferences.
+  static const SImposeSettingsHooks imposeHooks{FillCabForPerImpositionPrefs, SetPerImpositionPrefsFromCab, nullptr,
+                                                nullptr};
+  SetImposeSettingsHooks(&imposeHooks);
   Step("InitImpMenus");
   if (!InitImpMenus()) return false;
   Step("InitVFToolbutton");
