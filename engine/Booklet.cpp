@@ -17,6 +17,7 @@
 #include "engine/ImposePrefs.h"
 #include "engine/ImposeRun.h"
 #include "engine/PageMerge.h"
+#include "engine/ReverseEvenOdd.h"
 #include "engine/ImposeSettings.h"
 #include "host/api/HostException.h"
 #include "pdf/PageAccess.h"
@@ -316,8 +317,15 @@ ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageS
     // The sheets are at [padded, padded + sheets) of the working document.
     const ASInt32 sheets = padded / 2;
     const ASInt32 firstBack = padded + padded / 4;
-    if (backs == kBacksAfterReverse || backs == kBacksSeparateReverse)
-      ImposeReversePages(run.work, firstBack, padded + sheets - 1);
+    if ((backs == kBacksAfterReverse || backs == kBacksSeparateReverse) &&
+        !PDDocReversePageRun(run.work, firstBack, padded + sheets - 1, 1)) {
+      merge.reset();
+      RollBack(run);
+      progress.Close();
+      NoteMessageUTF8(GetSystemMessage("pagemg.2.bookletcancelled"));
+      if (wasCancelled != nullptr) *wasCancelled = true;
+      return 0;
+    }
     const bool separate = backs == kBacksSeparate || backs == kBacksSeparateReverse;
     if (separate) {
       progress.Status("pagemg.2.status.separatebacks");

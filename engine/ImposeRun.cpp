@@ -97,8 +97,3 @@ void ImposeDeletePagesFrom(PDDoc doc, ASInt32 first) {
   ASProgressMonitor monitor = GetNullProgressMonitor(&data);
   PDDocDeletePagesWithBadStructRecovery(doc, first, count - 1, monitor, data);
 }
-
-void ImposeReversePages(PDDoc doc, ASInt32 first, ASInt32 last) {
-  // Each step moves the last page of the run to the front of what is not yet reversed.
-  for (ASInt32 front = first; front < last; ++front) PDDocMovePage(doc, front - 1, last);
-}

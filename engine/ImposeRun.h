@@ -49,5 +49,3 @@ AVDoc OpenImposedDocWindow(PDDoc doc, const std::string& title);
 // Deletes the pages from index first to the last (nothing when first is at or
 // past the end); used to take back what a cancelled or failed run appended.
 void ImposeDeletePagesFrom(PDDoc doc, ASInt32 first);
-// Moves the pages first .. last (inclusive) into reverse order.
-void ImposeReversePages(PDDoc doc, ASInt32 first, ASInt32 last);

@@ -10,36 +10,17 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/ImposePrefs.h"
-#include "engine/PdfXNewDoc.h"
+#include "engine/ImposeRun.h"
+#include "engine/PageOrderPages.h"
 #include "pdf/PageAccess.h"
-#include "pdf/stamps/PageStamps.h"
 
 namespace {
 
 constexpr char kCopyKey[] = "Work:CopyPDDoc";
 
-// Closes the copy unless it was handed on.
-struct CopyHolder {
-  PDDoc doc = nullptr;
-  ~CopyHolder() {
-    if (doc) PDDocClose(doc);
-  }
-  PDDoc Release() {
-    PDDoc d = doc;
-    doc = nullptr;
-    return d;
-  }
-};
-
-// Ends the status box's progress and closes the box, also when an error passes.
-struct StatusBoxProgress {
-  ASProgressMonitor monitor = nullptr;
-  void* data = nullptr;
-  StatusBoxProgress() { monitor = StatusBoxGetProgressMonitor(&data, false); }
-  ~StatusBoxProgress() {
-    if (monitor && monitor->endOperation) monitor->endOperation(data);
-    CloseStatusBox();
-  }
+// Closes the status box when the scope ends, also when an error passes.
+struct StatusBoxCloser {
+  ~StatusBoxCloser() { CloseStatusBox(); }
 };
 
 }  // namespace
@@ -47,33 +28,20 @@ struct StatusBoxProgress {
 void ProcessControlNewdocCopierCheckSource(SZvCab* process, SZvCab* argument) {
   PDDoc source = ProcManGetSourcePDDoc(process);
   if (ZvCabGetBool(process, "Params:NewDoc", false) && source != nullptr) {
-    CopyHolder copy;
-    copy.doc = PDDocCreatePerhapsClonePDFX(source);
-    if (copy.doc == nullptr) {
-      ErrMessageUTF8(GetSystemMessage("pagemg.6.err.nocopy"));
-      ProcManMarkCancelProcess(process, nullptr);
-      return;
-    }
-    const ASInt32 count = PDDocGetNumPages(source);
+    ImposeDocPtr copy;
     bool cancelled = false;
     {
-      StatusBoxProgress progress;
-      SetStatusBoxTextUtf8(GetSystemMessage("pagemg.6.status.copyingpages"));
-      void* cancelData = nullptr;
-      ASCancelProc cancel = StatusBoxGetCancelProc(&cancelData);
-      if (count > 0)
-        PDDocInsertAndStampPages(copy.doc, -1, source, 0, count, PDInsertAll, progress.monitor, progress.data,
-                                 cancel, cancelData, nullptr, false, false, gRemoveStructureInNewDoc != 0);
-      // The host stops an insertion the user cancelled without an error: a
-      // copy that did not receive every page is a cancel.
-      cancelled = PDDocGetNumPages(copy.doc) != count;
+      StatusBoxCloser closer;
+      copy.reset(CopyAllPagesToNewDoc(source, "pagemg.6.status.copyingpages", gRemoveStructureInNewDoc != 0,
+                                      &cancelled));
     }
-    if (cancelled) {
-      ProcManMarkCancelProcess(process, GetSystemMessage("procmgr.1.a.1"));
+    if (copy.get() == nullptr) {
+      if (!cancelled) ErrMessageUTF8(GetSystemMessage("pagemg.6.err.nocopy"));
+      ProcManMarkCancelProcess(process, cancelled ? GetSystemMessage("procmgr.1.a.1") : nullptr);
       return;
     }
-    ProcManCheckSourceChangeDoc(process, nullptr, copy.doc);
-    ZvCabPutPointerNamedType(process, kCopyKey, kTypeZvPDDoc, copy.Release(), nullptr);
+    ProcManCheckSourceChangeDoc(process, nullptr, copy.get());
+    ZvCabPutPointerNamedType(process, kCopyKey, kTypeZvPDDoc, copy.release(), nullptr);
   }
   VFCommandCheckSource(process, argument);
 }
@@ -84,17 +52,17 @@ void ProcessControlNewdocCopierCancelled(SZvCab* process, SZvCab* /*argument*/) 
 }
 
 void ProcessControlNewdocCopierFinish(SZvCab* process, SZvCab* /*argument*/, const char* title) {
-  CopyHolder copy;
+  ImposeDocPtr copy;
   // Taken out of the cabinet first: once a window holds it, no later stage may close it.
-  copy.doc = static_cast<PDDoc>(ZvCabDetachPointerNamedType(process, kCopyKey, kTypeZvPDDoc));
-  if (copy.doc == nullptr) return;
-  if (PDDocGetNumPages(copy.doc) == 0) {
+  copy.reset(static_cast<PDDoc>(ZvCabDetachPointerNamedType(process, kCopyKey, kTypeZvPDDoc)));
+  if (copy.get() == nullptr) return;
+  if (PDDocGetNumPages(copy.get()) == 0) {
     ErrMessageUTF8("Internal error: created a new document but no pages were added");
     ProcManMarkCancelProcess(process, nullptr);
     return;  // the holder closes the empty copy
   }
-  AVDocOpenFromPDDocUTF8(copy.doc, title);
-  copy.Release();
+  AVDocOpenFromPDDocUTF8(copy.get(), title);
+  copy.release();
 }
 
 bool ProcessControlNewdocCopierIsNewDoc(SZvCab* process, SZvCab* /*argument*/) {

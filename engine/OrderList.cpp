@@ -305,6 +305,12 @@ void FillCurrentOffsetArray(ASInt32 pageCount, ASInt32 groupSize, SZvCab* params
   for (ASInt32 k = 1; k <= groupSize; ++k) offsets[k] = OffsetOf(type, pageCount, groupSize, group, k - 1, R, H);
 }
 
+ASInt32 OrderListGroupOffset(EOrderListType type, ASInt32 pageCount, ASInt32 groupSize, ASInt32 group,
+                             ASInt32 position, ASInt32 pagesPerRepeat, ASInt32 restartAfterGroups) {
+  return OffsetOf(type, pageCount, groupSize, group, position - 1, std::max<ASInt32>(1, pagesPerRepeat),
+                  std::max<ASInt32>(0, restartAfterGroups));
+}
+
 ASInt32 GetSinglePageOffset(ASInt32 pageCount, ASInt32 groupSize, SZvCab* params, ASInt32 group, ASInt32 position) {
   if (groupSize < 1) return -1;
   position = std::clamp(position, 1, groupSize);

@@ -99,6 +99,10 @@ bool OrderListHasBetterGroupSize(SZvCab* params, ASInt32* out);
 // pageCount pages (a whole number of groups), by the parameters' type. A
 // position the type maps outside the document gets -1.
 void FillCurrentOffsetArray(ASInt32 pageCount, ASInt32 groupSize, SZvCab* params, ASInt32 group, ASInt32* offsets);
+// The same for a type and repeat settings given directly (pagesPerRepeat
+// below 1 counts as 1, restartAfterGroups below 0 as 0); position 1-based.
+ASInt32 OrderListGroupOffset(EOrderListType type, ASInt32 pageCount, ASInt32 groupSize, ASInt32 group,
+                             ASInt32 position, ASInt32 pagesPerRepeat, ASInt32 restartAfterGroups);
 // One such page; the position is clamped to 1..groupSize.
 ASInt32 GetSinglePageOffset(ASInt32 pageCount, ASInt32 groupSize, SZvCab* params, ASInt32 group, ASInt32 position);
 

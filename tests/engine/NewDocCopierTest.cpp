@@ -106,3 +106,17 @@ TEST_F(NewDocCopierTest, CancellingAfterTheCopyClosesItAndLeavesTheSource) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NewDocCopierTest, EscapeWhileCopyingCancelsWithoutACopy) {
+  gAction = Action::DeleteFirstPage;
+  {
+    PressEscape escape(1);
+    EXPECT_FALSE(Run(true));
+  }
+  EXPECT_EQ(AVAppGetActiveDoc(), nullptr);
+  EXPECT_EQ(PageNumbersOf(doc_.get()), Iota(5));
+}
+
+}  // namespace

@@ -4,15 +4,16 @@
 #include <sstream>
 
 #include "core/messages/MessageOutput.h"
+#include "dialogs/status/StatusBox.h"
 
-std::string MakeNumberedPdf(const std::string& path, int count, const std::vector<int>& rotations) {
+std::string MakeNumberedPdf(const std::string& path, int count, const std::vector<int>& rotations, int first) {
   std::vector<FixturePage> pages;
   for (int i = 1; i <= count; ++i) {
     FixturePage page;
     page.dict = "<< /MediaBox [0 0 300 400]";
     if (static_cast<std::size_t>(i) <= rotations.size()) page.dict += " /Rotate " + std::to_string(rotations[i - 1]);
     page.dict += " >>";
-    page.contents = {"BT /F1 24 Tf 60 200 Td (Page " + std::to_string(i) + ") Tj ET"};
+    page.contents = {"BT /F1 24 Tf 60 200 Td (Page " + std::to_string(first + i - 1) + ") Tj ET"};
     pages.push_back(page);
   }
   return MakeFixturePdf(path, pages);
@@ -85,3 +86,25 @@ RecordMessages::~RecordMessages() {
 }
 const std::vector<std::string>& RecordMessages::Texts() const { return gRecorded; }
 void RecordMessages::Answer(bool yes) { gAnswer = yes; }
+
+namespace {
+int gLooks = 0, gEscapeAt = 0;
+long long gClock = 0;
+bool TakeKeys(void*) { return ++gLooks == gEscapeAt; }
+long long Tick() { return gClock += 3; }
+}  // namespace
+
+PressEscape::PressEscape(int atLook) {
+  gLooks = 0;
+  gEscapeAt = atLook;
+  StatusBoxSetClock(Tick);
+  StatusBoxSetKeySource(TakeKeys, nullptr);
+  StatusBoxSetDisplay(true);
+}
+PressEscape::~PressEscape() {
+  CloseStatusBox();
+  ZvCancelClearFlag();
+  StatusBoxSetKeySource(nullptr, nullptr);
+  StatusBoxSetClock(nullptr);
+}
+int PressEscape::Looks() const { return gLooks; }

@@ -6,9 +6,11 @@
 
 #include "EngineTestSupport.h"
 
-// Writes a PDF of count pages; page i (1-based) draws the text "Page i" and,
-// when rotations is given, carries /Rotate rotations[i - 1]. Answers the path.
-std::string MakeNumberedPdf(const std::string& path, int count, const std::vector<int>& rotations = {});
+// Writes a PDF of count pages; page i (1-based) draws the text "Page n" with
+// n = first + i - 1 and, when rotations is given, carries /Rotate
+// rotations[i - 1]. Answers the path.
+std::string MakeNumberedPdf(const std::string& path, int count, const std::vector<int>& rotations = {},
+                            int first = 1);
 // The number each page of the document shows, in order; 0 for a page without
 // a number (a blank page).
 std::vector<int> PageNumbersOf(PDDoc doc);
@@ -28,4 +30,14 @@ class RecordMessages {
   // "E:text" for notes, warnings and errors, "Q:text" for questions, in order.
   const std::vector<std::string>& Texts() const;
   void Answer(bool yes);
+};
+
+// Presses Escape in the status box at its n-th look at the keyboard (1-based)
+// while alive; every look sees a new moment, so none is skipped.
+class PressEscape {
+ public:
+  explicit PressEscape(int atLook);
+  ~PressEscape();
+  // How often the status box looked at the keyboard.
+  int Looks() const;
 };
