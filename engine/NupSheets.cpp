@@ -265,12 +265,7 @@ void AlignMirroredPairs(SNupSpacing* s, SZvCab* params, const ASFixedPoint* page
       height = sheetSizes[2 * pair].v;
     }
     std::int64_t dx = 0, dy = 0;
-    const std::int64_t spareX = (width - s->rightMargin - s->leftMargin) - (r - s->leftMargin);
-    if (front == kAlignBR || front == kAlignTR || front == kAlignR) dx = spareX;
-    else if (front == kAlignBC || front == kAlignTC || front == kAlignC) dx = spareX / 2;
-    const std::int64_t spareY = (height - s->topMargin - s->bottomMargin) - b;
-    if (front == kAlignBL || front == kAlignBC || front == kAlignBR) dy = spareY;
-    else if (front == kAlignL || front == kAlignR || front == kAlignC) dy = spareY / 2;
+    NupAlignmentShift(s, front, width, height, r, b, &dx, &dy);
     shifts[pair] = {Sat(dx), Sat(dy)};
   }
   for (ASInt32 p = 0; p < n; ++p) {

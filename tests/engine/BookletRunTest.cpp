@@ -25,22 +25,6 @@
 
 namespace {
 
-struct CabDeleter {
-  void operator()(SZvCab* c) const { ZvCabDestroy(c); }
-};
-using CabPtr = std::unique_ptr<SZvCab, CabDeleter>;
-
-struct CancelAt {
-  int at = 0, calls = 0;
-  bool raise = false;
-};
-ASBool CancelProc(void* data) {
-  auto* c = static_cast<CancelAt*>(data);
-  if (++c->calls < c->at) return false;
-  if (c->raise) ASRaise(PageMergeErrorOutOfOrder());
-  return true;
-}
-
 using Sheets = std::vector<std::pair<std::string, std::string>>;
 
 class BookletRunTest : public ::testing::Test {

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <regex>
 
+#include "engine/PageMerge.h"
+#include "host/api/HostException.h"
+
 std::string MakeNumberedPdf(const std::string& path, int count, double width, double height) {
   std::vector<FixturePage> pages;
   char text[512];
@@ -51,4 +54,11 @@ std::string CropPixels(const std::string& rgb, int imageWidth, int x, int y, int
   for (int row = y; row < y + h; ++row)
     out.append(rgb, (static_cast<std::size_t>(row) * imageWidth + x) * 3, static_cast<std::size_t>(w) * 3);
   return out;
+}
+
+ASBool CancelProc(void* data) {
+  auto* c = static_cast<CancelAt*>(data);
+  if (++c->calls < c->at) return false;
+  if (c->raise) ASRaise(PageMergeErrorOutOfOrder());
+  return true;
 }

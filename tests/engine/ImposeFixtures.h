@@ -1,11 +1,27 @@
 // Fixtures of the booklet and n-up tests: documents whose pages carry their
-// page number as text, the words pdftotext finds on each page with their
-// boxes, and pixel blocks cut from renders.
+// page number as text, a cancel procedure that stops or fails a run on cue,
+// the words pdftotext finds on each page with their boxes, and pixel blocks
+// cut from renders.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "PdfTestSupport.h"
+#include "core/cabinet/ZvCab.h"
+
+struct CabDeleter {
+  void operator()(SZvCab* c) const { ZvCabDestroy(c); }
+};
+using CabPtr = std::unique_ptr<SZvCab, CabDeleter>;
+
+// A cancel procedure for runs: answers true (or raises, when raise is set)
+// from the at-th call on; calls counts the calls.
+struct CancelAt {
+  int at = 0, calls = 0;
+  bool raise = false;
+};
+ASBool CancelProc(void* data);
 
 // Writes a document of count pages of width x height points; page k (1-based)
 // shows the number k in large type and a coloured bar whose colour and

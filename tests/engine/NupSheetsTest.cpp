@@ -23,23 +23,6 @@
 
 namespace {
 
-struct CabDeleter {
-  void operator()(SZvCab* c) const { ZvCabDestroy(c); }
-};
-using CabPtr = std::unique_ptr<SZvCab, CabDeleter>;
-
-// Cancels (or raises, when raise is set) at the given call of the cancel procedure.
-struct CancelAt {
-  int at = 0, calls = 0;
-  bool raise = false;
-};
-ASBool CancelProc(void* data) {
-  auto* c = static_cast<CancelAt*>(data);
-  if (++c->calls < c->at) return false;
-  if (c->raise) ASRaise(PageMergeErrorOutOfOrder());
-  return true;
-}
-
 class NupSheetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
