@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QTimer>
@@ -96,6 +97,22 @@ bool Truthy(const std::string& v) { return v == "1" || v == "true" || v == "on" 
 // widgets by object name (buttons also by their text).
 bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error) {
   for (const auto& [name, value] : answer.values) {
+    // Radio buttons of one key: the one whose exported value is the value.
+    const QList<QRadioButton*> radios = dialog->findChildren<QRadioButton*>(Q(name));
+    if (radios.size() > 1) {
+      const std::string wanted = Truthy(value) ? "1" : (value == "0" || value == "false" || value == "off" || value == "no") ? "0" : value;
+      QRadioButton* chosen = nullptr;
+      for (QRadioButton* r : radios) {
+        const std::string exported = r->property("zvExportValue").toString().toStdString();
+        if (exported == value || exported == wanted) chosen = r;
+      }
+      if (chosen == nullptr) {
+        *error = "the radio buttons \"" + name + "\" have no value \"" + value + "\"";
+        return false;
+      }
+      if (!chosen->isChecked()) chosen->click();
+      continue;
+    }
     QWidget* w = dialog->findChild<QWidget*>(Q(name));
     if (w == nullptr) {
       *error = "the dialog has no element named \"" + name + "\"";
