@@ -3,7 +3,6 @@
 
 #include "core/messages/MessageTable.h"
 #include "dialogs/status/StatusBox.h"
-#include "engine/ImposePrefs.h"
 #include "pdf/docutil/DocUtilities.h"
 #include "pdf/pageinsert/PageInsertion.h"
 #include "engine/ImposeSettings.h"
@@ -67,15 +66,31 @@ void ImposeDocCloser::operator()(_t_PDDoc* doc) const {
   }
 }
 
-ImposeDocPtr NewImposeDocWithCopies(PDDoc source, const SImposeProgress& progress) {
+StatusBoxOperation::StatusBoxOperation(const char* statusKey, ASInt32 duration) {
+  progress_.Status(statusKey);
+  progress_.Begin(duration);
+}
+
+StatusBoxOperation::~StatusBoxOperation() {
+  progress_.End();
+  progress_.Close();
+}
+
+ImposeDocPtr NewImposeDocWithCopies(PDDoc source, bool removeStructure, const SImposeProgress& progress) {
   ImposeDocPtr target(PDDocCreatePerhapsClonePDFX(source));
   if (target == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
   const ASInt32 count = PDDocGetNumPages(source);
-  if (count > 0)
-    PDDocInsertAndStampPages(target.get(), -1, source, 0, count, 0, progress.monitor, progress.monitorData,
-                             progress.cancel, progress.cancelData, nullptr, false, false,
-                             gRemoveStructureInNewDoc != 0);
-  if (progress.Cancelled() || PDDocGetNumPages(target.get()) != count) return nullptr;
+  try {
+    if (count > 0)
+      PDDocInsertAndStampPages(target.get(), -1, source, 0, count, 0, progress.monitor, progress.monitorData,
+                               progress.cancel, progress.cancelData, nullptr, false, false, removeStructure);
+  } catch (...) {
+    progress.End();
+    throw;
+  }
+  progress.End();
+  // The host stops an insertion the user cancelled without an error.
+  if (PDDocGetNumPages(target.get()) != count) return nullptr;
   return target;
 }
 

@@ -1,8 +1,9 @@
-// What the booklet and n-up runs share around the sheet writing: the progress
-// monitor and cancel procedure (the status box's for interactive runs, ones
-// that do nothing otherwise), a new document holding copies of the source's
-// pages, opening a finished document in a window, and taking back the pages
-// a run appended when it is cancelled or fails.
+// What the imposition and page-order runs share around their work: the
+// progress monitor and cancel procedure (the status box's for interactive
+// runs, ones that do nothing otherwise), a status-box step that ends itself,
+// a new document holding copies of the source's pages, opening a finished
+// document in a window, and taking back the pages a run appended when it is
+// cancelled or fails.
 #pragma once
 #include <memory>
 #include <string>
@@ -39,10 +40,33 @@ struct ImposeDocCloser {
 };
 using ImposeDocPtr = std::unique_ptr<_t_PDDoc, ImposeDocCloser>;
 
-// A new document holding stamped copies of all pages of source (structure
-// dropped when the preference says so); null when the copy was cancelled.
-// Errors pass on, the new document closed.
-ImposeDocPtr NewImposeDocWithCopies(PDDoc source, const SImposeProgress& progress);
+// One step of a run in the status box: shows the text of statusKey and begins
+// the progress with duration when made; ends the progress and closes the box
+// when it goes out of scope, also while an error passes.
+class StatusBoxOperation {
+ public:
+  StatusBoxOperation(const char* statusKey, ASInt32 duration);
+  ~StatusBoxOperation();
+  StatusBoxOperation(const StatusBoxOperation&) = delete;
+  StatusBoxOperation& operator=(const StatusBoxOperation&) = delete;
+  // Moves the progress to value.
+  void Set(ASInt32 value) const { progress_.Value(value); }
+  // Replaces the text by the message of key.
+  void Text(const char* key) const { progress_.Status(key); }
+  // True when the user pressed Escape.
+  bool Cancelled() const { return progress_.Cancelled(); }
+
+ private:
+  SImposeProgress progress_{true};
+};
+
+// A new document (keeping PDF/X when asked) holding a stamped copy of every
+// page of source, copied with the progress's monitor and cancel procedure
+// (the progress ended afterwards); the logical structure is dropped with
+// removeStructure. Null when the host stopped the copy short because it was
+// cancelled (the copy is closed then). Raises when no document can be made;
+// other errors close the copy and pass on.
+ImposeDocPtr NewImposeDocWithCopies(PDDoc source, bool removeStructure, const SImposeProgress& progress);
 // Opens the document in a window with the title, showing its first page at
 // fit-page zoom; the window owns the document from then on.
 AVDoc OpenImposedDocWindow(PDDoc doc, const std::string& title);

@@ -29,15 +29,14 @@ void ProcessControlNewdocCopierCheckSource(SZvCab* process, SZvCab* argument) {
   PDDoc source = ProcManGetSourcePDDoc(process);
   if (ZvCabGetBool(process, "Params:NewDoc", false) && source != nullptr) {
     ImposeDocPtr copy;
-    bool cancelled = false;
     {
       StatusBoxCloser closer;
-      copy.reset(CopyAllPagesToNewDoc(source, "pagemg.6.status.copyingpages", gRemoveStructureInNewDoc != 0,
-                                      &cancelled));
+      const SImposeProgress statusBox(true);
+      statusBox.Status("pagemg.6.status.copyingpages");
+      copy = NewImposeDocWithCopies(source, gRemoveStructureInNewDoc != 0, statusBox);
     }
     if (copy.get() == nullptr) {
-      if (!cancelled) ErrMessageUTF8(GetSystemMessage("pagemg.6.err.nocopy"));
-      ProcManMarkCancelProcess(process, cancelled ? GetSystemMessage("procmgr.1.a.1") : nullptr);
+      ProcManMarkCancelProcess(process, GetSystemMessage("procmgr.1.a.1"));
       return;
     }
     ProcManCheckSourceChangeDoc(process, nullptr, copy.get());

@@ -5,13 +5,9 @@
 #include <map>
 #include <utility>
 
-#include "core/messages/MessageTable.h"
-#include "dialogs/status/StatusBox.h"
-#include "engine/ImposeSettings.h"
 #include "pdf/PageAccess.h"
 #include "pdf/docutil/DocUtilities.h"
 #include "pdf/pageinsert/PageInsertion.h"
-#include "pdf/stamps/PageStamps.h"
 
 namespace {
 
@@ -123,52 +119,3 @@ void InsertBlankPageLike(PDDoc doc, ASInt32 afterPage, ASInt32 like, bool cloneB
     ClonePageBoxAndRotationByPageNum(doc, likeNow, afterPage + 1);
   }
 }
-
-PDDoc CopyAllPagesToNewDoc(PDDoc source, const char* statusKey, bool removeStructure, bool* cancelled) {
-  *cancelled = false;
-  PDDoc copy = PDDocCreatePerhapsClonePDFX(source);
-  if (copy == nullptr) return nullptr;
-  const ASInt32 count = PDDocGetNumPages(source);
-  void* monitorData = nullptr;
-  ASProgressMonitor monitor = StatusBoxGetProgressMonitor(&monitorData, false);
-  try {
-    SetStatusBoxTextUtf8(GetSystemMessage(statusKey));
-    void* cancelData = nullptr;
-    ASCancelProc cancel = StatusBoxGetCancelProc(&cancelData);
-    if (count > 0)
-      PDDocInsertAndStampPages(copy, -1, source, 0, count, PDInsertAll, monitor, monitorData, cancel, cancelData,
-                               nullptr, false, false, removeStructure);
-  } catch (...) {
-    if (monitor && monitor->endOperation) monitor->endOperation(monitorData);
-    PDDocClose(copy);
-    throw;
-  }
-  if (monitor && monitor->endOperation) monitor->endOperation(monitorData);
-  // The host stops an insertion the user cancelled without an error.
-  if (PDDocGetNumPages(copy) != count) {
-    *cancelled = true;
-    PDDocClose(copy);
-    return nullptr;
-  }
-  return copy;
-}
-
-StatusBoxOperation::StatusBoxOperation(const char* statusKey, ASInt32 duration) {
-  monitor_ = StatusBoxGetProgressMonitor(&data_, false);
-  SetStatusBoxTextUtf8(GetSystemMessage(statusKey));
-  if (monitor_ && monitor_->beginOperation) monitor_->beginOperation(data_);
-  if (monitor_ && monitor_->setDuration) monitor_->setDuration(duration, data_);
-}
-
-StatusBoxOperation::~StatusBoxOperation() {
-  if (monitor_ && monitor_->endOperation) monitor_->endOperation(data_);
-  CloseStatusBox();
-}
-
-void StatusBoxOperation::Set(ASInt32 value) {
-  if (monitor_ && monitor_->setCurrValue) monitor_->setCurrValue(value, data_);
-}
-
-void StatusBoxOperation::Text(const char* key) { SetStatusBoxTextUtf8(GetSystemMessage(key)); }
-
-bool StatusBoxOperation::Cancelled() { return CheckStatusBoxCancel(nullptr) != 0; }

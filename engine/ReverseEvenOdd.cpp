@@ -95,9 +95,10 @@ bool NoOrOddsFirst(PDDoc doc, AVDoc view, const Options& o, bool askToJustCopy, 
   }
   ImposeDocPtr copy;
   if (o.newDocument) {
-    bool cancelled = false;
-    copy.reset(CopyAllPagesToNewDoc(doc, "pagemg.6.status.copyingpages", gRemoveStructureInNewDoc != 0, &cancelled));
-    CloseStatusBox();
+    const SImposeProgress statusBox(true);
+    statusBox.Status("pagemg.6.status.copyingpages");
+    copy = NewImposeDocWithCopies(doc, gRemoveStructureInNewDoc != 0, statusBox);
+    statusBox.Close();
     if (copy.get() == nullptr) return false;
   }
   PDDoc work = o.newDocument ? copy.get() : doc;
@@ -136,9 +137,9 @@ bool Split(SEvenOddShuffleInfo* info) {
   struct CloseBox {
     ~CloseBox() { CloseStatusBox(); }
   } closeBox;
-  bool cancelled = false;
-  ImposeDocPtr odds, evens;
-  odds.reset(CopyAllPagesToNewDoc(doc, "pagemg.6.status.copyingpages", gRemoveStructureInNewDoc != 0, &cancelled));
+  const SImposeProgress statusBox(true);
+  statusBox.Status("pagemg.6.status.copyingpages");
+  ImposeDocPtr odds = NewImposeDocWithCopies(doc, gRemoveStructureInNewDoc != 0, statusBox), evens;
   if (odds.get() == nullptr || !PDDocEvenPagesToEnd(odds.get())) return false;
   const ASInt32 half = (count + 1) / 2;
   evens.reset(PDDocCreatePerhapsClonePDFX(doc));
@@ -262,14 +263,14 @@ bool ReverseEntireDocument(PDDoc document) {
 }
 
 bool CopyAndReverseEntireDocument(PDDoc document) {
-  bool cancelled = false;
   ImposeDocPtr copy;
   {
     struct CloseBox {
       ~CloseBox() { CloseStatusBox(); }
     } closeBox;
-    copy.reset(CopyAllPagesToNewDoc(document, "pagemg.6.status.copyingpages", gRemoveStructureInNewDoc != 0,
-                                    &cancelled));
+    const SImposeProgress statusBox(true);
+    statusBox.Status("pagemg.6.status.copyingpages");
+    copy = NewImposeDocWithCopies(document, gRemoveStructureInNewDoc != 0, statusBox);
     if (copy.get() == nullptr || !ReverseEntireDocument(copy.get())) return false;
   }
   AVDocOpenFromPDDocUTF8(copy.get(), Title("pagemg.6.title.reverseddoc", &reversedDocumentNumber, true).c_str());

@@ -196,20 +196,21 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
   struct CloseBox {
     ~CloseBox() { CloseStatusBox(); }
   } closeBox;
-  bool cancelled = false;
+  const SImposeProgress statusBox(true);
   if (HasWord(list, "slowcopy") && !copying && namesTwice && (!newDoc || DocHasStructure(document))) {
-    slow.reset(CopyAllPagesToNewDoc(document, "pagemg.7.status.copyingdoc", true, &cancelled));
+    statusBox.Status("pagemg.7.status.copyingdoc");
+    slow = NewImposeDocWithCopies(document, true, statusBox);
     if (slow.get() == nullptr) {
-      if (cancelled) ErrMessageUTF8(GetSystemMessage("pagemg.7.cancelled"));
+      ErrMessageUTF8(GetSystemMessage("pagemg.7.cancelled"));
       return false;
     }
     run.slow = slow.get();
   }
   if (newDoc) {
-    created.reset(CopyAllPagesToNewDoc(document, "pagemg.7.status.copyingdoc", gRemoveStructureInNewDoc != 0,
-                                       &cancelled));
+    statusBox.Status("pagemg.7.status.copyingdoc");
+    created = NewImposeDocWithCopies(document, gRemoveStructureInNewDoc != 0, statusBox);
     if (created.get() == nullptr) {
-      if (cancelled) ErrMessageUTF8(GetSystemMessage("pagemg.7.cancelled"));
+      ErrMessageUTF8(GetSystemMessage("pagemg.7.cancelled"));
       return false;
     }
   }
