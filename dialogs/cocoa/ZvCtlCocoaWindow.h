@@ -75,3 +75,8 @@ int ZvCtlPlatformConvertCoordinatesPoint(SMacDialogInfo* window, int* x, int* y,
 ZvCtlPlatform* ZvCtlCocoaInstall();
 // Removes what ZvCtlCocoaInstall installed (the hooks go back to their defaults).
 void ZvCtlCocoaUninstall();
+
+// Whether the system colour picker opens where nobody can answer it (the
+// offscreen platform, or no user to ask). Off: it answers "cancelled" at once
+// without a window. Tests that answer the picker themselves switch it on.
+void ZvCtlCocoaSetPickerWithoutUser(bool open);

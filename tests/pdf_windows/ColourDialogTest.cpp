@@ -3,6 +3,7 @@
 // hexadecimal field's checks, the system picker, OK and Cancel.
 #include <QColorDialog>
 #include <QLineEdit>
+#include <memory>
 
 #include "WindowTestSupport.h"
 #include "core/cabinet/ZvCab.h"
@@ -155,7 +156,14 @@ void AnswerPicker(QColor colour, bool accept) {
   });
 }
 
+// Lets the system picker open on the offscreen platform while the test answers it.
+struct PickerOpensHere {
+  PickerOpensHere() { ZvCtlCocoaSetPickerWithoutUser(true); }
+  ~PickerOpensHere() { ZvCtlCocoaSetPickerWithoutUser(false); }
+};
+
 TEST_F(ColourDialog, PickerChoiceSwitchesToRgbAndCancelChangesNothing) {
+  PickerOpensHere opens;
   ColourRun run;
   run("WebDeviceRGB 0.2 0.4 0.6", [](ZvCtlCocoaWindow* w) {
     AnswerPicker(QColor(0, 0, 255), false);
@@ -172,6 +180,30 @@ TEST_F(ColourDialog, PickerChoiceSwitchesToRgbAndCancelChangesNothing) {
   });
   EXPECT_TRUE(run.ok);
   EXPECT_EQ(run.colour(), "DeviceRGB 0.000 0.000 1.000");
+}
+
+// Headless, nobody can answer the picker: "Pick…" answers cancelled at once
+// and leaves the colour as it was. Should a picker open anyway, the test
+// closes it and fails rather than hanging.
+TEST_F(ColourDialog, HeadlessPickerAnswersCancelledWithoutAWindow) {
+  ColourRun run;
+  run("WebDeviceRGB 0.2 0.4 0.6", [](ZvCtlCocoaWindow* w) {
+    // Shared: when no picker opens, the timer fires after this step is done.
+    auto opened = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [opened] {
+      if (auto* picker = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+        *opened = true;
+        picker->reject();
+      }
+    });
+    Click(ButtonTitled(w, "Pick…"));
+    EXPECT_FALSE(*opened);
+    EXPECT_TRUE(Radio(w, "impcol.dlg.mode.hex")->isChecked());
+    EXPECT_EQ(Field(w, ".Web")->text(), "336699");
+    Click(ButtonTitled(w, "OK"));
+  });
+  EXPECT_TRUE(run.ok);
+  EXPECT_EQ(run.colour(), "WebDeviceRGB 0.200 0.400 0.600");
 }
 
 }  // namespace
