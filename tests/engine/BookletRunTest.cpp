@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,7 +39,7 @@ class BookletRunTest : public ::testing::Test {
   }
   void TearDown() override {
     ImposeSetBatchCancelProc(nullptr, nullptr);
-    while (AVDoc view = AVAppGetActiveDoc()) AVDocClose(view, true);
+    CloseAllWindows();
   }
   void Open(int count) {
     source_ = MakeNumberedPdf(folder_ + "/in.pdf", count, 200, 300);
@@ -174,12 +175,11 @@ TEST_F(BookletRunTest, CancelledOrFailedBookletsLeaveTheDocumentAsItWas) {
   };
   for (const Case& c : cases) {
     Open(6);
-    std::vector<std::string> before;
-    for (ASInt32 i = 0; i < 6; ++i) before.push_back(PageContents(doc_.get(), i));
-    CancelAt cancel{c.at, 0, c.raise};
-    ImposeSetBatchCancelProc(CancelProc, &cancel);
+    const std::vector<std::string> before = AllPageContents(doc_.get());
     const ASInt32 number = newBookletNumber;
     bool cancelled = false;
+    CancelAt cancel{c.at, 0, c.raise};
+    std::optional<BatchCancelOnCue> cue(&cancel);
     if (c.raise) {
       EXPECT_THROW(SimpleBooklet2(doc_.get(), kBookletSizeSufficient, nullptr, nullptr, kBookletSingle, kBacksInline,
                                   kBookletCentrePages, 16, false, 0.0, 0, kFieldsNone, nullptr, false, c.newDocument,
@@ -194,9 +194,9 @@ TEST_F(BookletRunTest, CancelledOrFailedBookletsLeaveTheDocumentAsItWas) {
           << c.name;
       EXPECT_TRUE(cancelled) << c.name;
     }
-    ImposeSetBatchCancelProc(nullptr, nullptr);
+    cue.reset();
     ASSERT_EQ(PDDocGetNumPages(doc_.get()), 6) << c.name << ": no blanks or sheets remain";
-    for (ASInt32 i = 0; i < 6; ++i) EXPECT_EQ(PageContents(doc_.get(), i), before[i]) << c.name << " page " << i;
+    EXPECT_EQ(AllPageContents(doc_.get()), before) << c.name;
     EXPECT_EQ(AVAppGetActiveDoc(), nullptr) << c.name;
     EXPECT_EQ(newBookletNumber, number) << c.name;
     doc_.reset();
@@ -218,9 +218,11 @@ TEST_F(BookletRunTest, ProcessCallbackRunsFromParametersAndReportsCancel) {
     ZvCabPutCab(process.get(), "Params", params);
     ProcManCheckSourceChangeDoc(process.get(), nullptr, doc_.get());
     CancelAt at{1, 0, false};
-    if (cancel) ImposeSetBatchCancelProc(CancelProc, &at);
-    BookletCallBackStart(process.get(), nullptr);
-    ImposeSetBatchCancelProc(nullptr, nullptr);
+    {
+      std::optional<BatchCancelOnCue> cue;
+      if (cancel) cue.emplace(&at);
+      BookletCallBackStart(process.get(), nullptr);
+    }
     EXPECT_EQ(ProcManIsCancelled(process.get()), cancel);
     if (!cancel) {
       const std::string out = Save(doc_.get(), "callback.pdf");

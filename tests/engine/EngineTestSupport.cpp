@@ -30,3 +30,13 @@ std::string PageContents(PDDoc doc, ASInt32 index) {
     for (ASTArraySize i = 0; i < CosArrayLength(contents); ++i) all += StreamText(CosArrayGet(contents, i));
   return all;
 }
+
+std::vector<std::string> AllPageContents(PDDoc doc) {
+  std::vector<std::string> all;
+  for (ASInt32 i = 0; i < PDDocGetNumPages(doc); ++i) all.push_back(PageContents(doc, i));
+  return all;
+}
+
+void CloseAllWindows() {
+  while (AVDoc view = AVAppGetActiveDoc()) AVDocClose(view, true);
+}

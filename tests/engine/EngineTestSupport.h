@@ -2,6 +2,7 @@
 // stream's decoded bytes, and a fixture document opened through the host.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "PdfTestSupport.h"
 #include "host/api/HostCalls.h"
@@ -12,5 +13,9 @@ std::string UseFixedClock();
 std::string StreamText(CosObj stream);
 // The page's contents (one stream or an array, joined without separators).
 std::string PageContents(PDDoc doc, ASInt32 page);
+// The contents of every page, in order (to see that a run left a document as it was).
+std::vector<std::string> AllPageContents(PDDoc doc);
+// Closes every document window (and the documents they own) a test left open.
+void CloseAllWindows();
 // The number as a 16.16 value.
 inline ASFixed Fx(double x) { return static_cast<ASFixed>(x * 65536.0); }

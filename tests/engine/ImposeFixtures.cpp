@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <regex>
 
+#include "engine/ImposeRun.h"
 #include "engine/PageMerge.h"
 #include "host/api/HostException.h"
 
@@ -62,3 +63,7 @@ ASBool CancelProc(void* data) {
   if (c->raise) ASRaise(PageMergeErrorOutOfOrder());
   return true;
 }
+
+BatchCancelOnCue::BatchCancelOnCue(CancelAt* cue) { ImposeSetBatchCancelProc(CancelProc, cue); }
+
+BatchCancelOnCue::~BatchCancelOnCue() { ImposeSetBatchCancelProc(nullptr, nullptr); }

@@ -22,6 +22,15 @@ struct CancelAt {
   bool raise = false;
 };
 ASBool CancelProc(void* data);
+// Makes the cue the cancel procedure of batch runs while alive; the one that
+// never cancels comes back at the end, also when a check fails or an error passes.
+class BatchCancelOnCue {
+ public:
+  explicit BatchCancelOnCue(CancelAt* cue);
+  ~BatchCancelOnCue();
+  BatchCancelOnCue(const BatchCancelOnCue&) = delete;
+  BatchCancelOnCue& operator=(const BatchCancelOnCue&) = delete;
+};
 
 // Writes a document of count pages of width x height points; page k (1-based)
 // shows the number k in large type and a coloured bar whose colour and

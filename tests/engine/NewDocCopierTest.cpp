@@ -43,7 +43,7 @@ class NewDocCopierTest : public ::testing::Test {
   void TearDown() override {
     RestoreAutoMessageState(&savedMessages_);
     ZvCabDestroy(errors_);
-    while (AVDoc view = AVAppGetActiveDoc()) AVDocClose(view, true);
+    CloseAllWindows();
   }
 
   // Runs the test command; answers whether it ended without a cancel.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ class NupSheetsTest : public ::testing::Test {
   }
   void TearDown() override {
     ImposeSetBatchCancelProc(nullptr, nullptr);
-    while (AVDoc view = AVAppGetActiveDoc()) AVDocClose(view, true);
+    CloseAllWindows();
   }
   // A document of count numbered pages of 200 x 300 points.
   void Open(int count) {
@@ -288,10 +289,9 @@ TEST_F(NupSheetsTest, CancelledOrFailedRunsLeaveTheDocumentAsItWas) {
   };
   for (const RunCase& c : cases) {
     Open(10);
-    std::vector<std::string> before;
-    for (ASInt32 i = 0; i < 10; ++i) before.push_back(PageContents(doc_.get(), i));
+    const std::vector<std::string> before = AllPageContents(doc_.get());
     CancelAt cancel{c.at, 0, c.raise};
-    ImposeSetBatchCancelProc(CancelProc, &cancel);
+    std::optional<BatchCancelOnCue> cue(&cancel);
     const ASInt32 number = imposedDocNumber;
     SNupSpacing spacing = Spacing(400, 600);
     CabPtr params(ZvCabNewInner());
@@ -300,10 +300,10 @@ TEST_F(NupSheetsTest, CancelledOrFailedRunsLeaveTheDocumentAsItWas) {
     } else {
       NupDoLayout(doc_.get(), c.newDocument, &spacing, params.get(), false);
     }
-    ImposeSetBatchCancelProc(nullptr, nullptr);
+    cue.reset();
     EXPECT_GE(cancel.calls, c.at) << c.name << ": the run reached the cancel point";
     ASSERT_EQ(PDDocGetNumPages(doc_.get()), 10) << c.name;
-    for (ASInt32 i = 0; i < 10; ++i) EXPECT_EQ(PageContents(doc_.get(), i), before[i]) << c.name << " page " << i;
+    EXPECT_EQ(AllPageContents(doc_.get()), before) << c.name;
     EXPECT_EQ(AVAppGetActiveDoc(), nullptr) << c.name << ": no window for an unfinished document";
     EXPECT_EQ(imposedDocNumber, number) << c.name;
     doc_.reset();

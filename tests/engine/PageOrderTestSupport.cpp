@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "core/messages/MessageOutput.h"
+#include "engine/ImposePrefs.h"
 #include "dialogs/status/StatusBox.h"
 
 std::string MakeNumberedPdf(const std::string& path, int count, const std::vector<int>& rotations, int first) {
@@ -108,3 +109,18 @@ PressEscape::~PressEscape() {
   StatusBoxSetClock(nullptr);
 }
 int PressEscape::Looks() const { return gLooks; }
+
+void BothExecutionsTest::SetUp() {
+  saved_ = gAllowPageDuplication;
+  gAllowPageDuplication = GetParam() ? 1 : 0;
+  folder_ = TestFolder(folderName_);
+}
+
+void BothExecutionsTest::TearDown() {
+  gAllowPageDuplication = saved_;
+  CloseAllWindows();
+}
+
+DocPtr BothExecutionsTest::Numbered(int pages, const std::vector<int>& rotations, int first) {
+  return OpenPdf(MakeNumberedPdf(folder_ + "/in" + std::to_string(++made_) + ".pdf", pages, rotations, first));
+}

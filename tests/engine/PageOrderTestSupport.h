@@ -1,6 +1,8 @@
 // Helpers of the page-order tests: documents whose pages show their number,
 // and reading back which numbered page (and which turn) sits where.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -40,4 +42,23 @@ class PressEscape {
   ~PressEscape();
   // How often the status box looked at the keyboard.
   int Looks() const;
+};
+
+// The fixture of page-order tests run by both executions: the parameter
+// switches page duplication on (the copying execution) or off (the moving
+// one); the preference comes back and windows left open close at the end.
+class BothExecutionsTest : public ::testing::TestWithParam<bool> {
+ protected:
+  // Files go to a folder of this name (see TestFolder).
+  explicit BothExecutionsTest(const char* folderName) : folderName_(folderName) {}
+  void SetUp() override;
+  void TearDown() override;
+  // A new document of numbered pages (see MakeNumberedPdf) written to the folder.
+  DocPtr Numbered(int pages, const std::vector<int>& rotations = {}, int first = 1);
+  std::string folder_;
+
+ private:
+  std::string folderName_;
+  ASInt16 saved_ = 1;
+  int made_ = 0;
 };

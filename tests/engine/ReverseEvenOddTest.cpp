@@ -13,20 +13,9 @@
 
 namespace {
 
-class ReverseEvenOddTest : public ::testing::TestWithParam<bool> {
+class ReverseEvenOddTest : public BothExecutionsTest {
  protected:
-  void SetUp() override {
-    saved_ = gAllowPageDuplication;
-    gAllowPageDuplication = GetParam() ? 1 : 0;
-    folder_ = TestFolder("evenodd");
-  }
-  void TearDown() override {
-    gAllowPageDuplication = saved_;
-    while (AVDoc view = AVAppGetActiveDoc()) AVDocClose(view, true);
-  }
-  DocPtr Numbered(int pages, const std::vector<int>& rotations = {}, int first = 1) {
-    return OpenPdf(MakeNumberedPdf(folder_ + "/in" + std::to_string(++made_) + ".pdf", pages, rotations, first));
-  }
+  ReverseEvenOddTest() : BothExecutionsTest("evenodd") {}
   // A document in a window (the window owns it).
   AVDoc Window(int pages, int first = 1) { return AVDocOpenFromPDDoc(Numbered(pages, {}, first).release(), nullptr); }
   std::vector<PDDoc> Windows() {
@@ -47,9 +36,6 @@ class ReverseEvenOddTest : public ::testing::TestWithParam<bool> {
     ZvCabPutBool(params.get(), "FlipEven", flipEven);
     return params;
   }
-  ASInt16 saved_ = 1;
-  std::string folder_;
-  int made_ = 0;
 };
 
 TEST_P(ReverseEvenOddTest, ReversingRuns) {
@@ -206,7 +192,7 @@ TEST_P(ReverseEvenOddTest, MergeInterleavesAndPads) {
       EXPECT_EQ(PageNumbersOf(joined), c.order) << c.odd << "+" << c.even;
     }
     EXPECT_EQ(PageNumbersOf(AVDocGetPDDoc(odd)), Iota(c.odd));
-    while (AVDoc view = AVAppGetActiveDoc()) AVDocClose(view, true);
+    CloseAllWindows();
   }
 }
 

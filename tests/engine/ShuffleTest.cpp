@@ -23,23 +23,9 @@ ZvCabPtr Params(const char* order, ASInt32 groupSize, const char* type = nullptr
   return params;
 }
 
-class ShuffleTest : public ::testing::TestWithParam<bool> {
+class ShuffleTest : public BothExecutionsTest {
  protected:
-  void SetUp() override {
-    saved_ = gAllowPageDuplication;
-    gAllowPageDuplication = GetParam() ? 1 : 0;
-    folder_ = TestFolder("shuffle");
-  }
-  void TearDown() override {
-    gAllowPageDuplication = saved_;
-    while (AVDoc view = AVAppGetActiveDoc()) AVDocClose(view, true);
-  }
-  DocPtr Numbered(int pages, const std::vector<int>& rotations = {}) {
-    return OpenPdf(MakeNumberedPdf(folder_ + "/in" + std::to_string(++made_) + ".pdf", pages, rotations));
-  }
-  ASInt16 saved_ = 1;
-  std::string folder_;
-  int made_ = 0;
+  ShuffleTest() : BothExecutionsTest("shuffle") {}
 };
 
 TEST_P(ShuffleTest, ListsReorderEveryGroup) {
