@@ -66,6 +66,8 @@ void ImposeDocCloser::operator()(_t_PDDoc* doc) const {
   }
 }
 
+StatusBoxCloser::~StatusBoxCloser() { CloseStatusBox(); }
+
 StatusBoxOperation::StatusBoxOperation(const char* statusKey, ASInt32 duration) {
   progress_.Status(statusKey);
   progress_.Begin(duration);

@@ -43,6 +43,14 @@ using ImposeDocPtr = std::unique_ptr<_t_PDDoc, ImposeDocCloser>;
 // One step of a run in the status box: shows the text of statusKey and begins
 // the progress with duration when made; ends the progress and closes the box
 // when it goes out of scope, also while an error passes.
+// Closes the status box when it goes out of scope, also while an error passes.
+struct StatusBoxCloser {
+  StatusBoxCloser() = default;
+  StatusBoxCloser(const StatusBoxCloser&) = delete;
+  StatusBoxCloser& operator=(const StatusBoxCloser&) = delete;
+  ~StatusBoxCloser();
+};
+
 class StatusBoxOperation {
  public:
   StatusBoxOperation(const char* statusKey, ASInt32 duration);

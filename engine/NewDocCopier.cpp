@@ -18,11 +18,6 @@ namespace {
 
 constexpr char kCopyKey[] = "Work:CopyPDDoc";
 
-// Closes the status box when the scope ends, also when an error passes.
-struct StatusBoxCloser {
-  ~StatusBoxCloser() { CloseStatusBox(); }
-};
-
 }  // namespace
 
 void ProcessControlNewdocCopierCheckSource(SZvCab* process, SZvCab* argument) {

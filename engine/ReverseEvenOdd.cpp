@@ -134,9 +134,7 @@ bool Split(SEvenOddShuffleInfo* info) {
     ErrMessageUTF8(GetSystemMessage("pagemg.6.cantsplitonepage"));
     return false;
   }
-  struct CloseBox {
-    ~CloseBox() { CloseStatusBox(); }
-  } closeBox;
+  StatusBoxCloser closeBox;
   const SImposeProgress statusBox(true);
   statusBox.Status("pagemg.6.status.copyingpages");
   ImposeDocPtr odds = NewImposeDocWithCopies(doc, gRemoveStructureInNewDoc != 0, statusBox), evens;
@@ -180,9 +178,7 @@ bool Merge(SEvenOddShuffleInfo* info) {
     if (ConfirmMessageUTF8(FormatSystemMessage("pagemg.6.confirm.padodds", {m - o}).c_str(), 1) == 0) return false;
     padOdd = m - o;
   }
-  struct CloseBox {
-    ~CloseBox() { CloseStatusBox(); }
-  } closeBox;
+  StatusBoxCloser closeBox;
   ImposeDocPtr joined;
   joined.reset(PDDocCreatePerhapsClonePDFX(odd));
   if (joined.get() == nullptr) return false;
@@ -265,9 +261,7 @@ bool ReverseEntireDocument(PDDoc document) {
 bool CopyAndReverseEntireDocument(PDDoc document) {
   ImposeDocPtr copy;
   {
-    struct CloseBox {
-      ~CloseBox() { CloseStatusBox(); }
-    } closeBox;
+    StatusBoxCloser closeBox;
     const SImposeProgress statusBox(true);
     statusBox.Status("pagemg.6.status.copyingpages");
     copy = NewImposeDocWithCopies(document, gRemoveStructureInNewDoc != 0, statusBox);

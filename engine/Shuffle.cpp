@@ -193,9 +193,7 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
   const bool newDoc = ZvCabGetBool(params, "NewDoc", false);
 
   ImposeDocPtr slow, created;
-  struct CloseBox {
-    ~CloseBox() { CloseStatusBox(); }
-  } closeBox;
+  StatusBoxCloser closeBox;
   const SImposeProgress statusBox(true);
   if (HasWord(list, "slowcopy") && !copying && namesTwice && (!newDoc || DocHasStructure(document))) {
     statusBox.Status("pagemg.7.status.copyingdoc");
