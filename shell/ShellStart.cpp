@@ -25,7 +25,7 @@
 #include "shell/ImpMenus.h"
 #include "host/api/PlugInEntry.h"
 #include "shell/PlugInMain.h"
-#include "shell/StatusBoxPageLoops.h"
+#include "shell/ShellSeams.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ ASBool MasterInit() {
     gSeams.setDominantLanguage(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)));
   Step("SetStatusBoxTitleUtf8");
   SetStatusBoxTitleUtf8(CurrentProductString(kCurrentProductShortName));
-  RegisterStatusBoxForPageLoops();
+  RegisterStatusBoxSeams();
   Step("SetAlertZvCtlMode");
   SetAlertZvCtlMode(CurrentProductString(kCurrentProductNameVersion));
   Step("DefineStampPageMode");
@@ -104,6 +104,7 @@ ASBool MasterInit() {
   static const SImposeSettingsHooks imposeHooks{FillCabForPerImpositionPrefs, SetPerImpositionPrefsFromCab, nullptr,
                                                 nullptr};
   SetImposeSettingsHooks(&imposeHooks);
+  RegisterStampingSeams();
   Step("InitImpMenus");
   if (!InitImpMenus()) return false;
   Step("InitVFToolbutton");
