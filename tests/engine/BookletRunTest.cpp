@@ -28,33 +28,13 @@ namespace {
 
 using Sheets = std::vector<std::pair<std::string, std::string>>;
 
-class BookletRunTest : public ::testing::Test {
+class BookletRunTest : public ImposeRunTest {
  protected:
-  void SetUp() override {
-    InitGlobalAtomTable();
-    UseEnglishMessages();
-    UseFixedClock();
-    folder_ = TestFolder("booklet");
-    gImpositionFieldsOption = 3;
-  }
-  void TearDown() override {
-    ImposeSetBatchCancelProc(nullptr, nullptr);
-    CloseAllWindows();
-  }
-  void Open(int count) {
-    source_ = MakeNumberedPdf(folder_ + "/in.pdf", count, 200, 300);
-    doc_ = OpenPdf(source_);
-  }
+  BookletRunTest() : ImposeRunTest("booklet") {}
   ASInt32 Run(PDDoc doc, ASInt32 pagination, ASInt32 backs, bool newDoc, bool singleSided = false,
               ASInt32 align = kBookletCentrePages) {
     return SimpleBooklet2(doc, kBookletSizeSufficient, nullptr, nullptr, pagination, backs, align, 16, singleSided,
                           0.0, 0, kFieldsNone, nullptr, false, newDoc);
-  }
-  std::string Save(PDDoc doc, const std::string& name) {
-    const std::string path = folder_ + "/" + name;
-    SavePdf(doc, path);
-    EXPECT_TRUE(QpdfCheck(path)) << path;
-    return path;
   }
   // The number on the left and on the right half of each sheet ("" for a blank half).
   static Sheets SheetNumbers(const std::string& path) {
@@ -66,8 +46,6 @@ class BookletRunTest : public ::testing::Test {
     }
     return out;
   }
-  std::string folder_, source_;
-  DocPtr doc_;
 };
 
 TEST_F(BookletRunTest, PaginationsPutThePagesSideBySide) {

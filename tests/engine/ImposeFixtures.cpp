@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <regex>
 
+#include "EngineTestSupport.h"
+#include "engine/ImposePrefs.h"
 #include "engine/ImposeRun.h"
 #include "engine/PageMerge.h"
 #include "host/api/HostException.h"
+#include "pdf/PdfAtoms.h"
 
 std::string MakeNumberedPdf(const std::string& path, int count, double width, double height) {
   std::vector<FixturePage> pages;
@@ -67,3 +70,28 @@ ASBool CancelProc(void* data) {
 BatchCancelOnCue::BatchCancelOnCue(CancelAt* cue) { ImposeSetBatchCancelProc(CancelProc, cue); }
 
 BatchCancelOnCue::~BatchCancelOnCue() { ImposeSetBatchCancelProc(nullptr, nullptr); }
+
+void ImposeRunTest::SetUp() {
+  InitGlobalAtomTable();
+  UseEnglishMessages();
+  UseFixedClock();
+  folder_ = TestFolder(folderName_);
+  gImpositionFieldsOption = 3;
+}
+
+void ImposeRunTest::TearDown() {
+  ImposeSetBatchCancelProc(nullptr, nullptr);
+  CloseAllWindows();
+}
+
+void ImposeRunTest::Open(int count) {
+  source_ = MakeNumberedPdf(folder_ + "/in.pdf", count, 200, 300);
+  doc_ = OpenPdf(source_);
+}
+
+std::string ImposeRunTest::Save(PDDoc doc, const std::string& name) {
+  const std::string path = folder_ + "/" + name;
+  SavePdf(doc, path);
+  EXPECT_TRUE(QpdfCheck(path)) << path;
+  return path;
+}

@@ -3,6 +3,8 @@
 // the words pdftotext finds on each page with their boxes, and pixel blocks
 // cut from renders.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,3 +54,23 @@ std::vector<WordsPage> PdfWords(const std::string& path);
 
 // The pixels of the block (x, y, w, h) of an RGB image of the given width.
 std::string CropPixels(const std::string& rgb, int imageWidth, int x, int y, int w, int h);
+
+// The fixture of the booklet and n-up run tests: atoms, English messages, a
+// fixed clock, fields flattened (option 3) and a folder of the given name; at
+// the end the batch cancel procedure that never cancels comes back and
+// windows left open close.
+class ImposeRunTest : public ::testing::Test {
+ protected:
+  explicit ImposeRunTest(const char* folderName) : folderName_(folderName) {}
+  void SetUp() override;
+  void TearDown() override;
+  // Opens a document of count numbered pages of 200 x 300 points (source_, doc_).
+  void Open(int count);
+  // Saves the document under the name in the folder and checks it with qpdf; answers the path.
+  std::string Save(PDDoc doc, const std::string& name);
+  std::string folder_, source_;
+  DocPtr doc_;
+
+ private:
+  std::string folderName_;
+};

@@ -24,36 +24,18 @@
 
 namespace {
 
-class NupSheetsTest : public ::testing::Test {
+class NupSheetsTest : public ImposeRunTest {
  protected:
+  NupSheetsTest() : ImposeRunTest("nupsheets") {}
   void SetUp() override {
-    InitGlobalAtomTable();
-    UseEnglishMessages();
-    UseFixedClock();
-    folder_ = TestFolder("nupsheets");
-    gImpositionFieldsOption = 3;
+    ImposeRunTest::SetUp();
     gNupSheetTolerance = 0.01;
-  }
-  void TearDown() override {
-    ImposeSetBatchCancelProc(nullptr, nullptr);
-    CloseAllWindows();
-  }
-  // A document of count numbered pages of 200 x 300 points.
-  void Open(int count) {
-    source_ = MakeNumberedPdf(folder_ + "/in.pdf", count, 200, 300);
-    doc_ = OpenPdf(source_);
   }
   static SNupSpacing Spacing(double w, double h) {
     SNupSpacing s;
     s.sheetWidth = Fx(w);
     s.sheetHeight = Fx(h);
     return s;
-  }
-  std::string Save(PDDoc doc, const char* name) {
-    const std::string path = folder_ + "/" + name;
-    SavePdf(doc, path);
-    EXPECT_TRUE(QpdfCheck(path)) << path;
-    return path;
   }
   // Every number k of the source is on sheet sheetOf(k) in the cell (x, y, w, h) cellOf(k) gives.
   template <typename SheetOf, typename CellOf>
@@ -80,8 +62,6 @@ class NupSheetsTest : public ::testing::Test {
     const std::string cell = CropPixels(sheetPixels, sw, static_cast<int>(x / 2), static_cast<int>(y / 2), pw, ph);
     EXPECT_LT(PixelDifference(cell, pagePixels, 64), 0.01) << "page " << page << " on sheet " << sheet;
   }
-  std::string folder_, source_;
-  DocPtr doc_;
 };
 
 TEST_F(NupSheetsTest, TwoByTwoInPlacePutsEveryPageInItsCell) {
