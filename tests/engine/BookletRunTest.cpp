@@ -137,11 +137,7 @@ TEST_F(BookletRunTest, NewBookletOpensAndSeparateBacksGetTheirOwnWindow) {
 }
 
 TEST_F(BookletRunTest, CancelledOrFailedBookletsLeaveTheDocumentAsItWas) {
-  struct Case {
-    const char* name;
-    bool newDocument, raise;
-    int at;
-  } const cases[] = {
+  const CancelCase cases[] = {
       {"cancel before the first sheet", false, false, 1},
       {"cancel after two sheets", false, false, 3},
       {"error after two sheets", false, true, 3},
@@ -151,33 +147,15 @@ TEST_F(BookletRunTest, CancelledOrFailedBookletsLeaveTheDocumentAsItWas) {
       {"cancel in a new document, mid run", true, false, 16},
       {"error in a new document, mid run", true, true, 16},
   };
-  for (const Case& c : cases) {
-    Open(6);
-    const std::vector<std::string> before = AllPageContents(doc_.get());
-    const ASInt32 number = newBookletNumber;
-    bool cancelled = false;
-    CancelAt cancel{c.at, 0, c.raise};
-    std::optional<BatchCancelOnCue> cue(&cancel);
-    if (c.raise) {
-      EXPECT_THROW(SimpleBooklet2(doc_.get(), kBookletSizeSufficient, nullptr, nullptr, kBookletSingle, kBacksInline,
-                                  kBookletCentrePages, 16, false, 0.0, 0, kFieldsNone, nullptr, false, c.newDocument,
-                                  &cancelled),
-                   HostException)
-          << c.name;
-    } else {
-      EXPECT_EQ(SimpleBooklet2(doc_.get(), kBookletSizeSufficient, nullptr, nullptr, kBookletSingle, kBacksInline,
-                               kBookletCentrePages, 16, false, 0.0, 0, kFieldsNone, nullptr, false, c.newDocument,
-                               &cancelled),
-                0)
-          << c.name;
+  for (const CancelCase& c : cases) {
+    ExpectStoppedRunLeavesDocument(c, 6, newBookletNumber, [&] {
+      bool cancelled = false;
+      const ASInt32 made = SimpleBooklet2(doc_.get(), kBookletSizeSufficient, nullptr, nullptr, kBookletSingle,
+                                          kBacksInline, kBookletCentrePages, 16, false, 0.0, 0, kFieldsNone, nullptr,
+                                          false, c.newDocument, &cancelled);
+      EXPECT_EQ(made, 0) << c.name;
       EXPECT_TRUE(cancelled) << c.name;
-    }
-    cue.reset();
-    ASSERT_EQ(PDDocGetNumPages(doc_.get()), 6) << c.name << ": no blanks or sheets remain";
-    EXPECT_EQ(AllPageContents(doc_.get()), before) << c.name;
-    EXPECT_EQ(AVAppGetActiveDoc(), nullptr) << c.name;
-    EXPECT_EQ(newBookletNumber, number) << c.name;
-    doc_.reset();
+    });
   }
 }
 

@@ -95,3 +95,22 @@ std::string ImposeRunTest::Save(PDDoc doc, const std::string& name) {
   EXPECT_TRUE(QpdfCheck(path)) << path;
   return path;
 }
+
+void ImposeRunTest::ExpectStoppedRunLeavesDocument(const CancelCase& c, int pages, const ASInt32& counter,
+                                                   const std::function<void()>& run) {
+  Open(pages);
+  const std::vector<std::string> before = AllPageContents(doc_.get());
+  const ASInt32 number = counter;
+  CancelAt cancel{c.at, 0, c.raise};
+  {
+    BatchCancelOnCue cue(&cancel);
+    if (c.raise) EXPECT_THROW(run(), HostException) << c.name;
+    else run();
+  }
+  EXPECT_GE(cancel.calls, c.at) << c.name << ": the run reached the cancel point";
+  ASSERT_EQ(PDDocGetNumPages(doc_.get()), pages) << c.name << ": no blanks or sheets remain";
+  EXPECT_EQ(AllPageContents(doc_.get()), before) << c.name;
+  EXPECT_EQ(AVAppGetActiveDoc(), nullptr) << c.name << ": no window for an unfinished document";
+  EXPECT_EQ(counter, number) << c.name;
+  doc_.reset();
+}

@@ -1,10 +1,11 @@
-// Fixtures of the booklet and n-up tests: documents whose pages carry their
-// page number as text, a cancel procedure that stops or fails a run on cue,
-// the words pdftotext finds on each page with their boxes, and pixel blocks
-// cut from renders.
+// Fixtures of the booklet and n-up tests: the shared test fixture, documents
+// whose pages carry their page number as text, a cancel procedure that stops
+// or fails a run on cue, the words pdftotext finds on each page with their
+// boxes, and pixel blocks cut from renders.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,13 @@ std::string CropPixels(const std::string& rgb, int imageWidth, int x, int y, int
 // fixed clock, fields flattened (option 3) and a folder of the given name; at
 // the end the batch cancel procedure that never cancels comes back and
 // windows left open close.
+// A run stopped on cue: cancelled (or failed, with raise) at the at-th cancel test.
+struct CancelCase {
+  const char* name;
+  bool newDocument, raise;
+  int at;
+};
+
 class ImposeRunTest : public ::testing::Test {
  protected:
   explicit ImposeRunTest(const char* folderName) : folderName_(folderName) {}
@@ -68,6 +76,13 @@ class ImposeRunTest : public ::testing::Test {
   void Open(int count);
   // Saves the document under the name in the folder and checks it with qpdf; answers the path.
   std::string Save(PDDoc doc, const std::string& name);
+  // Opens a document of pages numbered pages, runs run on it with the case's
+  // cue as the batch cancel procedure (a failing case must raise a host
+  // error) and checks that the run reached the cue and left the document as
+  // it was: its pages and their contents, no window open, the counter of
+  // made documents unchanged.
+  void ExpectStoppedRunLeavesDocument(const CancelCase& c, int pages, const ASInt32& counter,
+                                      const std::function<void()>& run);
   std::string folder_, source_;
   DocPtr doc_;
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -251,14 +250,8 @@ TEST(NupCells, CropMarkArmsPointingAtNeighboursAreLeftOut) {
 
 // ---- Cancel and failure
 
-struct RunCase {
-  const char* name;
-  bool newDocument, raise;
-  int at;
-};
-
 TEST_F(NupSheetsTest, CancelledOrFailedRunsLeaveTheDocumentAsItWas) {
-  const RunCase cases[] = {
+  const CancelCase cases[] = {
       {"cancel in place, first page", false, false, 1},
       {"cancel in place, mid run", false, false, 6},
       {"error in place, mid run", false, true, 6},
@@ -267,26 +260,12 @@ TEST_F(NupSheetsTest, CancelledOrFailedRunsLeaveTheDocumentAsItWas) {
       {"cancel in a new document, mid run", true, false, 25},
       {"error in a new document, mid run", true, true, 25},
   };
-  for (const RunCase& c : cases) {
-    Open(10);
-    const std::vector<std::string> before = AllPageContents(doc_.get());
-    CancelAt cancel{c.at, 0, c.raise};
-    std::optional<BatchCancelOnCue> cue(&cancel);
-    const ASInt32 number = imposedDocNumber;
-    SNupSpacing spacing = Spacing(400, 600);
-    CabPtr params(ZvCabNewInner());
-    if (c.raise) {
-      EXPECT_THROW(NupDoLayout(doc_.get(), c.newDocument, &spacing, params.get(), false), HostException) << c.name;
-    } else {
+  for (const CancelCase& c : cases) {
+    ExpectStoppedRunLeavesDocument(c, 10, imposedDocNumber, [&] {
+      SNupSpacing spacing = Spacing(400, 600);
+      CabPtr params(ZvCabNewInner());
       NupDoLayout(doc_.get(), c.newDocument, &spacing, params.get(), false);
-    }
-    cue.reset();
-    EXPECT_GE(cancel.calls, c.at) << c.name << ": the run reached the cancel point";
-    ASSERT_EQ(PDDocGetNumPages(doc_.get()), 10) << c.name;
-    EXPECT_EQ(AllPageContents(doc_.get()), before) << c.name;
-    EXPECT_EQ(AVAppGetActiveDoc(), nullptr) << c.name << ": no window for an unfinished document";
-    EXPECT_EQ(imposedDocNumber, number) << c.name;
-    doc_.reset();
+    });
   }
 }
 
