@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "../dialogs/FakePlatform.h"
 #include "../shell/ShellTestSupport.h"
 #include "PdfTestSupport.h"
 #include "commands/CmdColl.h"
@@ -134,6 +135,37 @@ TEST(CreateSample, DocumentsFromParameters) {
   PDDoc none = reinterpret_cast<PDDoc>(1);
   EXPECT_FALSE(CreateTestFileFromCab(&none, params.get()));
   EXPECT_EQ(none, nullptr);
+}
+
+TEST(CreateSample, DialogRefusesCustomWithoutASize) {
+  FakePlatform platform;
+  FakeHost host;
+  constexpr int kCustom = 16, kPicker = 20, kOk = 1;
+  ZvCabPtr params(ZvCabNewInner());
+  ZvCabPutInt(params.get(), "Count", 4);
+  std::vector<std::string> shownAfterFirstOk;
+  bool pickerEnabledBefore = true, pickerEnabledAfter = false;
+  int runs = 0;
+  CollectShellMessages messages;
+  platform.modalScript = [&](SMacDialogInfo* w) {
+    ++runs;
+    EXPECT_EQ(ControlOf(w, 3)->text, "4");
+    pickerEnabledBefore = ControlOf(w, kPicker)->enabled;
+    Click(w, kCustom);
+    pickerEnabledAfter = ControlOf(w, kPicker)->enabled;
+    EXPECT_NE(Click(w, kOk), 0) << "closed without a size";
+    shownAfterFirstOk = messages.Texts();
+    ControlOf(w, kPicker)->selection = 1;  // the first real size
+    Click(w, kOk);
+  };
+  ASSERT_TRUE(CmdMgrCreateTestUI(nullptr, params.get()));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(shownAfterFirstOk, std::vector<std::string>{"Please choose a page size."});
+  EXPECT_FALSE(pickerEnabledBefore);
+  EXPECT_TRUE(pickerEnabledAfter);
+  EXPECT_EQ(ZvCabGetAtom(params.get(), "UseSize", ASAtomNull), ASAtomFromString("Custom"));
+  EXPECT_TRUE(ZvCabKnown(params.get(), "Page"));
+  EXPECT_EQ(ZvCabGetInt(params.get(), "Count", 0), 4);
 }
 
 TEST(CreateSample, HeadlessRunThroughTheDispatch) {
