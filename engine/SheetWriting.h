@@ -15,13 +15,22 @@ extern ERegColour gRegistrationColour;
 ERegColour SetRegColour(ERegColour colour);
 // Writes "/VELM_regink BMC", the colour's fill or stroke statement and "EMC".
 void AddRegColour(SPageMergeInfo* info, ERegColour colour, ASBool stroke);
+// The resource name of a standard font (EBaseFontCode) in the sheet's /Font
+// resources, with /Encoding /<encoding> when one is given; also adds /PDF
+// and /Text to the sheet's /ProcSet. With cache the font dictionary is made
+// once per document and kept in its object cache ("<BaseFont>[:<encoding>]").
+// A code that names no standard font raises genErrBadParm. The name lives in
+// the atom table.
+const char* BaseFontResourceName(SPageMergeInfo* info, ASInt32 code, const char* encoding, ASBool cache);
 // Writes the matrix as "cm" unless it is null or exactly the identity.
 void WriteDoubleMatrixToMergedPage(SPageMergeInfo* info, const SZvDoubleMatrix* matrix);
 // On an existing target page only: the inverse of its default (y-up)
 // matrix, so that what follows is in the page's displayed orientation.
 void WriteNormMatrixToMergedPage(SPageMergeInfo* info);
 // One line of text in the font resource at (x, y); text is already escaped
-// for a literal string. colour is a colour string (empty or "Default": none).
+// for a literal string (a text that could end the string early is escaped
+// once more, so it shows as given). colour is a colour string (empty or
+// "Default": none). A font that is no resource name raises genErrBadParm.
 void AddImpositionText(SPageMergeInfo* info, const char* font, ASFixed size, ASFixed x, ASFixed y, const char* text,
                        const char* colour, const SZvDoubleMatrix* matrix, ASBool registration);
 // As AddImpositionText with raw text, escaped first.
