@@ -21,6 +21,7 @@
 #include "host/api/PlugInEntry.h"
 #include "shell/PlugInMain.h"
 #include "shell/StatusBoxPageLoops.h"
+#include "shell/Templates.h"
 
 namespace {
 
@@ -89,6 +90,8 @@ ASBool MasterInit() {
   DefineStampPageMode(3);
   Step("ReadGeneralPrefs");
   ReadGeneralPrefs();
+  // Background feedback texts and the engine reach the template documents through these.
+  RegisterTemplateServices();
   Step("InitImpMenus");
   if (!InitImpMenus()) return false;
   Step("InitVFToolbutton");
@@ -106,7 +109,9 @@ ASBool MasterInit() {
 
 ASBool MyUnload() {
   // No dialog window may outlive the plug-in's code; every persistent
-  // cabinet has written its file already.
+  // cabinet has written its file already. The template document cache holds
+  // a file open, which is let go.
+  ReleaseTemplateDocumentCache();
   if (QApplication::instance()) {
     ZvCtlCloseAllCocoaWindows();
     ZvCtlCocoaUninstall();
