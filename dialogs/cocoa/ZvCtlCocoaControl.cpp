@@ -21,6 +21,7 @@
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlDrag.h"
 #include "dialogs/cocoa/ZvCtlCocoaClasses.h"
+#include "host/api/HostCalls.h"
 
 const char* const kZvCtlElementDragType = "application/x-velmar-zvctl.VF-1";
 const char* const kZvCtlOutlineItemDragType = "application/x-velmar-zvctl.VF-2";
@@ -219,6 +220,14 @@ void ZvCtlCocoaControlBase::ApplyObjectNames() {
   v->setObjectName(QString::fromStdString(key.empty() ? std::to_string(number) : key));
   v->setProperty("zvControlNumber", number);
   if (!key.empty()) v->setProperty("zvExportKey", QString::fromStdString(key));
+  // Radio buttons share their key; scripts pick one by the value it exports.
+  if (elem_->type == zvCtlRadioButton && elem_->exportInfo) {
+    const SZvCtlElemExportInfo* ex = elem_->exportInfo;
+    if (ex->kind == zvCtlExportAtom && ex->intFirst != -1)
+      v->setProperty("zvExportValue", QString::fromUtf8(ASAtomGetString(static_cast<ASAtom>(ex->intFirst))));
+    else if (ex->kind == zvCtlExportSetInteger)
+      v->setProperty("zvExportValue", QString::number(ex->intFirst));
+  }
   if (viewToMove_) viewToMove_->setObjectName(QStringLiteral("wrap-%1").arg(number));
 }
 

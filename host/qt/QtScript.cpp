@@ -123,6 +123,19 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
       d->setValue(number);
     } else if (auto* sl = qobject_cast<QAbstractSlider*>(w); sl && isNumber) {
       sl->setValue(static_cast<int>(number));
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w);
+               b && b->isCheckable() && b->property("zvExportValue").isValid()) {
+      // Radio buttons bound to one key share its name: the value names the
+      // choice by what it exports (an atom or a number), and the choice is
+      // clicked as a user would.
+      QAbstractButton* choice = nullptr;
+      for (QAbstractButton* r : dialog->findChildren<QAbstractButton*>(Q(name)))
+        if (r->property("zvExportValue").toString() == Q(value)) choice = r;
+      if (!choice) {
+        *error = "the radio group \"" + name + "\" has no choice \"" + value + "\"";
+        return false;
+      }
+      choice->click();
     } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) {
       b->setChecked(Truthy(value));
     } else {
