@@ -18,6 +18,7 @@
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInputs.h"
 #include "host/api/HostException.h"
 #include "pdf/pagesizes/PageSizeCab.h"
 #include "pdf/pagesizes/PageSizeStore.h"
@@ -248,10 +249,8 @@ bool DoAddBlankPageSizeDialog(SZvCab* cab, bool nameRequired) {
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.newcustomsize.title"), 0));
   SZvCtlDialog* d = dialog.get();
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newcustomsize.1"), nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.label.width"), nullptr);
-  ZvCtlSetExportKeyEditDouble("Width", -1e9, 1e9, ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "", nullptr));
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.label.height"), nullptr);
-  ZvCtlSetExportKeyEditDouble("Height", -1e9, 1e9, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr));
+  ZvCtlStock_Prompt2PageUnits(d, 0, nullptr, GetSystemMessage("common.label.width"),
+                              GetSystemMessage("common.label.height"), "Width", "Height", nullptr, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.label.optionalname"), nullptr);
   ZvCtlSetExportKeyEditString("Name", 0, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr));
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newcustomsize.6"), nullptr);

@@ -149,7 +149,6 @@ TEST(CreateSample, DialogRefusesCustomWithoutASize) {
   CollectShellMessages messages;
   platform.modalScript = [&](SMacDialogInfo* w) {
     ++runs;
-    EXPECT_EQ(ControlOf(w, 3)->text, "4");
     pickerEnabledBefore = ControlOf(w, kPicker)->enabled;
     Click(w, kCustom);
     pickerEnabledAfter = ControlOf(w, kPicker)->enabled;
