@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "commands/CmdColl.h"
+#include "commands/VFPersist.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageResources.h"
 #include "core/messages/MessageTable.h"
@@ -14,7 +15,10 @@
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/cocoa/ZvCtlCocoaWindow.h"
 #include "dialogs/status/StatusBox.h"
+#include "engine/ImposeSettings.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/fonts/FontChooser.h"
+#include "pdf/memfile/cocoa/PdfPreviewImage.h"
 #include "pdf/stamps/AutoStamping.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/ImpMenus.h"
@@ -76,8 +80,14 @@ ASBool MasterInit() {
   }
   Step("InstallShellCtlHost");
   InstallShellCtlHost();
-  // Dialogs get real windows when the host runs a Qt application.
-  if (QApplication::instance()) ZvCtlCocoaInstall();
+  // Dialogs get real windows when the host runs a Qt application, and their
+  // preview elements pictures rendered by poppler.
+  if (QApplication::instance()) {
+    ZvCtlCocoaInstall();
+    PdfPreviewQtInstall();
+  }
+  // The recent-font list lives in the commands' persistent stores.
+  SetFontListPersistSelector(SelectVFPersist);
   Step("ZvCtlPlatformSetDominantLanguage");
   if (gSeams.setDominantLanguage)
     gSeams.setDominantLanguage(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)));
@@ -90,7 +100,8 @@ ASBool MasterInit() {
   DefineStampPageMode(3);
   Step("ReadGeneralPrefs");
   ReadGeneralPrefs();
-  // Background feedback texts and the engine reach the template documents through these.
+  // The engine reaches the per-imposition preferences and the template
+  // documents, and background feedback texts the template services, through these.
   RegisterTemplateServices();
   Step("InitImpMenus");
   if (!InitImpMenus()) return false;
@@ -114,7 +125,9 @@ ASBool MyUnload() {
   ReleaseTemplateDocumentCache();
   if (QApplication::instance()) {
     ZvCtlCloseAllCocoaWindows();
+    PdfPreviewQtUninstall();
     ZvCtlCocoaUninstall();
   }
+  ReleaseFontChooserState();
   return true;
 }
