@@ -172,11 +172,8 @@ SZvCtlDialog* CreateTestDialog() {
 
 ASBool CmdMgrCreateTestUI(SZvCab*, SZvCab* params) {
   ZvCtlDialogPtr dialog(CreateTestDialog());
-  SZvCtlData* data = ZvCtlCreateData(dialog.get());
-  struct DataDeleter {
-    SZvCtlData* data;
-    ~DataDeleter() { ZvCtlDestroyData(data); }
-  } dataHolder{data};
+  ZvCtlDataPtr dataHolder(ZvCtlCreateData(dialog.get()));
+  SZvCtlData* data = dataHolder.get();
   ZvCtlDataSetExportCab(data, params, nullptr);
   return ZvCtlPlatformTestModal(data, nullptr) == kOkId;
 }

@@ -198,13 +198,9 @@ int PageSizeCollectionExportCallback(SMacDialogInfo* window, int, int callType, 
 // ---- The "More choices" dialogs
 
 int RunModal(SZvCtlDialog* dialog, SZvCab* values) {
-  SZvCtlData* data = ZvCtlCreateData(dialog);
-  struct DataDeleter {
-    SZvCtlData* data;
-    ~DataDeleter() { ZvCtlDestroyData(data); }
-  } holder{data};
-  ZvCtlDataSetExportCab(data, values, nullptr);
-  return ZvCtlPlatformTestModal(data, nullptr);
+  ZvCtlDataPtr data(ZvCtlCreateData(dialog));
+  ZvCtlDataSetExportCab(data.get(), values, nullptr);
+  return ZvCtlPlatformTestModal(data.get(), nullptr);
 }
 
 SZvCtlElem* Button(SZvCtlDialog* d, short id, const char* key, int action) {
@@ -234,6 +230,22 @@ int SizesOkNeedName(SMacDialogInfo* window, int, int, void*) {
 void SetReturnKeyForAddedSize(SZvCab* cab, SZvCab* size) {
   if (cab == nullptr) return;
   ZvCabPutAtom(cab, ".AddedKey", ASAtomFromString(ShortFormat(size, 4096).c_str()));
+}
+
+// Adds the size (taken) to the stored collection, replacing one of its name,
+// saves it and names it in ".AddedKey"; a built-in name is refused (the size
+// is then destroyed): false after the message.
+bool AddSizeToCollection(SZvCab* cab, SZvCab* made) {
+  ZvCabPtr size(made);
+  SZvCab* collection = GetSystemDefaultPageSizeCollection();
+  if (collection == nullptr || !PageSizeCollectionAddOrReplace(collection, made)) {
+    ErrMessageUTF8(GetSystemMessage("pagesizes.err.cannotreplacesystemname"));
+    return false;
+  }
+  size.release();  // the collection took it
+  SaveSystemDefaultPageSizeCollection();
+  SetReturnKeyForAddedSize(cab, made);
+  return true;
 }
 
 SZvCtlElem* OkButton(SZvCtlDialog* d, bool nameRequired, std::uint32_t flags) {
@@ -351,16 +363,7 @@ bool DoAddBackgroundDialog(SZvCab* cab, bool nameRequired) {
     }
     if (noteKey) ErrMessageUTF8(GetSystemMessage(noteKey));
     const char* name = ZvCabGetString(cab, "Name");
-    SZvCab* size = NewPageSizeBackgroundFromUtf8Path(name, file, from, to, repeat, !HasText(name));
-    ZvCabPtr holder(size);
-    if (!PageSizeCollectionAddOrReplace(GetSystemDefaultPageSizeCollection(), size)) {
-      ErrMessageUTF8(GetSystemMessage("pagesizes.err.cannotreplacesystemname"));
-      return false;
-    }
-    holder.release();  // the collection took it
-    SaveSystemDefaultPageSizeCollection();
-    SetReturnKeyForAddedSize(cab, size);
-    return true;
+    return AddSizeToCollection(cab, NewPageSizeBackgroundFromUtf8Path(name, file, from, to, repeat, !HasText(name)));
   }
 }
 
@@ -498,17 +501,7 @@ bool AddBlankPageSize(SZvCab* cab, const char* name, double width, double height
     ErrMessageUTF8(GetSystemMessage("pagesizes.err.badsize"));
     return false;
   }
-  SZvCab* collection = GetSystemDefaultPageSizeCollection();
-  ZvCabPtr size(NewPageSizeCabBlankPoints(name, !HasText(name), width, height));
-  SZvCab* added = size.get();
-  if (collection == nullptr || !PageSizeCollectionAddOrReplace(collection, added)) {
-    ErrMessageUTF8(GetSystemMessage("pagesizes.err.cannotreplacesystemname"));
-    return false;
-  }
-  size.release();  // the collection took it
-  SaveSystemDefaultPageSizeCollection();
-  SetReturnKeyForAddedSize(cab, added);
-  return true;
+  return AddSizeToCollection(cab, NewPageSizeCabBlankPoints(name, !HasText(name), width, height));
 }
 
 bool BackgroundRangeFromChoices(SZvCab* values, ASInt32 pageCount, ASInt32* from, ASInt32* to, ASInt32* repeat,

@@ -195,11 +195,8 @@ bool PerImpositionPrefsDialog(SZvCab* params) {
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
   ZvCabPtr values(PerImpositionPrefsValuesFromParams(params));
-  SZvCtlData* data = ZvCtlCreateData(d);
-  struct DataDeleter {
-    SZvCtlData* data;
-    ~DataDeleter() { ZvCtlDestroyData(data); }
-  } holder{data};
+  ZvCtlDataPtr dataHolder(ZvCtlCreateData(d));
+  SZvCtlData* data = dataHolder.get();
   ZvCtlDataSetExportCab(data, values.get(), OverridesPositions());
   if (ZvCtlPlatformTestModal(data, nullptr) != kOkId) return false;
   PerImpositionPrefsApplyValues(values.get(), params);
@@ -258,11 +255,8 @@ int PrefsOk(SMacDialogInfo* window, int, int, void*) {
   ZvCtlStock_CancelButton(d);
   ZvCabPutBool(values, ".E1", (gUIOptions & 2) != 0);
   ZvCabPutBool(values, ".E2", (gUIOptions & 4) != 0);
-  SZvCtlData* data = ZvCtlCreateData(d);
-  struct DataDeleter {
-    SZvCtlData* data;
-    ~DataDeleter() { ZvCtlDestroyData(data); }
-  } holder{data};
+  ZvCtlDataPtr dataHolder(ZvCtlCreateData(d));
+  SZvCtlData* data = dataHolder.get();
   ZvCtlDataSetExportCab(data, values, nullptr);
   ZvCtlPlatformTestModal(data, nullptr);
   const ASInt32 options = PrefsMoreOptions(values, gUIOptions);
@@ -335,11 +329,8 @@ ASBool DoPrefsDialog(ASInt16) {
   ZvCtlStock_CancelButton(d);
 
   const bool panelsBefore = ZvCabGetBool(values.get(), "NoCustomPanels", false);
-  SZvCtlData* data = ZvCtlCreateData(d);
-  struct DataDeleter {
-    SZvCtlData* data;
-    ~DataDeleter() { ZvCtlDestroyData(data); }
-  } holder{data};
+  ZvCtlDataPtr dataHolder(ZvCtlCreateData(d));
+  SZvCtlData* data = dataHolder.get();
   ZvCtlDataSetExportCab(data, values.get(), nullptr);
   if (ZvCtlPlatformTestModal(data, nullptr) != kOkId) return false;
   ZvCabRemove(values.get(), "E0");
