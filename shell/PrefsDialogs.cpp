@@ -96,6 +96,11 @@ int PrefsShowTabPage(SMacDialogInfo* window, int, int, void* userData) {
   return zvCtlCbGoOn;
 }
 
+// The values of the tab page that is not shown are stored too.
+void StoreEvenWhenHidden(SZvCtlElem* page) {
+  ZvCtlForEachInTree(page->firstChild, [](SZvCtlElem* e) { e->flags |= zvCtlFlag_StoreHidden; });
+}
+
 int PrefsDefineSize(SMacDialogInfo*, int, int, void*) {
   ZvCabPtr cab(ZvCabNewInner());
   DoMoreSizesDialog(cab.get(), true, true);
@@ -272,6 +277,9 @@ int PrefsOk(SMacDialogInfo* window, int, int, void*) {
 ASBool DoPrefsDialog(ASInt16) {
   ReadGeneralPrefs();
   ZvCabPtr values(LoadGeneralPrefsCab());
+  // Automatic stamping is on unless the preferences say otherwise; an
+  // unchanged dialog must not switch it off.
+  if (!ZvCabKnown(values.get(), "AutoStamp")) ZvCabPutBool(values.get(), "AutoStamp", true);
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.full.title"), 0));
   SZvCtlDialog* d = dialog.get();
   SPrefsTabs tabs;
@@ -321,6 +329,7 @@ ASBool DoPrefsDialog(ASInt16) {
     ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.full.25"), group);
     Radios(d, group, "BleedMode", kOverrides[3].values, kOverrides[3].labels, 3);
     ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, " ", page);
+    for (SZvCtlElem* tabPage : tabs.page) StoreEvenWhenHidden(tabPage);
     SetLanguagePrefsButton(d, nullptr, 0, false, "VELM_VelmarFolidorPlus5");
   }
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kOkId,

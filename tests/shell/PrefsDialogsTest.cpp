@@ -104,6 +104,9 @@ TEST_F(PrefsDialogs, PreferencesAreAppliedAndStored) {
     firstPageHidden = !ControlOf(w, 100)->visible;
     Click(w, IdOfKey(w, "BleedMode", "Ignore"));
     Click(w, IdOfKey(w, "PDFX", "PreserveAll"));
+    // Back on the first tab: the second tab's choices are still stored.
+    Click(w, IdOfKey(w, "E0", "E1"));
+    EXPECT_FALSE(ControlOf(w, 101)->visible);
     Click(w, 1);
   };
   ASSERT_TRUE(DoPrefsDialog(0));
@@ -114,6 +117,8 @@ TEST_F(PrefsDialogs, PreferencesAreAppliedAndStored) {
   EXPECT_EQ(ZvCabGetAtom(now.get(), "BleedMode", ASAtomNull), ASAtomFromString("Ignore"));
   EXPECT_EQ(ZvCabGetAtom(now.get(), "PDFX", ASAtomNull), ASAtomFromString("PreserveAll"));
   EXPECT_FALSE(ZvCabKnown(now.get(), "E0"));
+  // Automatic stamping was not touched, so it stays on.
+  EXPECT_TRUE(ZvCabGetBool(now.get(), "AutoStamp", false));
 
   // Cancelled: nothing is stored.
   platform.modalScript = [&](SMacDialogInfo* w) {

@@ -4,6 +4,9 @@
 // protected document and a normal one.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <string>
 #include <vector>
 
@@ -144,6 +147,20 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   EXPECT_EQ(plugIn, expected);
   EXPECT_EQ(PlugInLines(locked), expected);
   EXPECT_EQ(PlugInLines(normal), expected);
+}
+
+TEST(HeadlessPdfhost, PreferencesAnsweredByScriptAreStored) {
+  std::string out;
+  const int status = RunPdfhostScript("prefs",
+                                      "menu VELM:FolidorPlus5:Prefs\n"
+                                      "answer OK BleedMode=Ignore PDFX=PreserveAll\n",
+                                      &out);
+  ASSERT_EQ(status, 0) << out;
+  std::ifstream in(std::string(ZV_BIN_DIR) + "/shell_test_files/script-prefs/config/Velmar/Preferences/vfplus5.xml");
+  const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(stored.find("<A N='BleedMode'>Ignore</A>"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("<A N='PDFX'>PreserveAll</A>"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("<B N='AutoStamp'>1</B>"), std::string::npos) << stored;
 }
 
 }  // namespace
