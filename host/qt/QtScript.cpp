@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QTimer>
@@ -96,6 +97,22 @@ bool Truthy(const std::string& v) { return v == "1" || v == "true" || v == "on" 
 // widgets by object name (buttons also by their text).
 bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error) {
   for (const auto& [name, value] : answer.values) {
+    // Radio buttons of one key: the one whose exported value is the value.
+    const QList<QRadioButton*> radios = dialog->findChildren<QRadioButton*>(Q(name));
+    if (radios.size() > 1) {
+      const std::string wanted = Truthy(value) ? "1" : (value == "0" || value == "false" || value == "off" || value == "no") ? "0" : value;
+      QRadioButton* chosen = nullptr;
+      for (QRadioButton* r : radios) {
+        const std::string exported = r->property("zvExportValue").toString().toStdString();
+        if (exported == value || exported == wanted) chosen = r;
+      }
+      if (chosen == nullptr) {
+        *error = "the radio buttons \"" + name + "\" have no value \"" + value + "\"";
+        return false;
+      }
+      if (!chosen->isChecked()) chosen->click();
+      continue;
+    }
     QWidget* w = dialog->findChild<QWidget*>(Q(name));
     if (w == nullptr) {
       *error = "the dialog has no element named \"" + name + "\"";
@@ -123,19 +140,6 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
       d->setValue(number);
     } else if (auto* sl = qobject_cast<QAbstractSlider*>(w); sl && isNumber) {
       sl->setValue(static_cast<int>(number));
-    } else if (auto* b = qobject_cast<QAbstractButton*>(w);
-               b && b->isCheckable() && b->property("zvExportValue").isValid()) {
-      // Radio buttons bound to one key share its name: the value names the
-      // choice by what it exports (an atom or a number), and the choice is
-      // clicked as a user would.
-      QAbstractButton* choice = nullptr;
-      for (QAbstractButton* r : dialog->findChildren<QAbstractButton*>(Q(name)))
-        if (r->property("zvExportValue").toString() == Q(value)) choice = r;
-      if (!choice) {
-        *error = "the radio group \"" + name + "\" has no choice \"" + value + "\"";
-        return false;
-      }
-      choice->click();
     } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) {
       b->setChecked(Truthy(value));
     } else {

@@ -97,7 +97,7 @@ TEST(HeadlessScript, StockPromptsAreAnsweredByTheScript) {
   }
   ScriptRun bad = RunScript("prompt-radio-unknown", "menu ZvTestRadioPrompt\nanswer 1 .E1=7\n");
   EXPECT_NE(bad.status, 0) << bad.output;
-  EXPECT_NE(bad.output.find("has no choice \"7\""), std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("have no value \"7\""), std::string::npos) << bad.output;
 }
 
 }  // namespace
