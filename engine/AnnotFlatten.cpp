@@ -56,7 +56,7 @@ bool PageHasPrintableAnnots(PDPage page, EFieldsWhich mode) {
   const CosObj annots = CosDictGet(PDPageGetCosObj(page), atom.Annots);
   if (CosObjGetType(annots) != CosArray) return false;
   for (ASTArraySize i = CosArrayLength(annots); i-- > 0;)
-    if (AnnotationIsPrintable(CosArrayGet(annots, i), mode)) return true;
+    if (AnnotationIsPrintable(CosArrayGet(annots, static_cast<ASTArraySize>(i)), mode)) return true;
   return false;
 }
 
@@ -67,7 +67,7 @@ void FlattenPrintableAnnotsInImposition(SPageMergeInfo* info, PDPage page, EFiel
   const CosDoc cos = PDDocGetCosDoc(info->targetDoc);
   const ASTArraySize count = CosArrayLength(annots);
   for (ASTArraySize i = 0; i < count; ++i) {
-    const CosObj annot = CosArrayGet(annots, i);
+    const CosObj annot = CosArrayGet(annots, static_cast<ASTArraySize>(i));
     if (!AnnotationIsPrintable(annot, mode)) continue;
     CosObj normal = CosDictGet(CosDictGet(annot, ASAtomFromString("AP")), atom.N);
     const CosObj state = CosDictGet(annot, ASAtomFromString("AS"));
@@ -106,5 +106,55 @@ void FlattenPrintableAnnotsInImposition(SPageMergeInfo* info, PDPage page, EFiel
     PageMergeWrite(info, PageMergeFormat(" %.4f %.4f %.4f %.4f %.4f %.4f cm\n", sx, 0.0, 0.0, sy, tx, ty));
     PageMergeWrite(info, PageMergeFormat("/%s Do\n", name));
     PageMergeWrite(info, "Q\nEMC\n");
+  }
+}
+
+namespace {
+
+// The page's own /Annots array, or the null object.
+CosObj PageAnnots(PDPage page) {
+  const CosObj annots = CosDictGet(PDPageGetCosObj(page), atom.Annots);
+  return CosObjGetType(annots) == CosArray ? annots : CosNewNull();
+}
+
+// True when the annotation is of the kind the mode removes: 0 widgets, 1 all but widgets, else all.
+bool Removable(CosObj annot, EFieldsWhich mode) {
+  if (mode == kFieldsOnlyForms) return CosObjGetType(annot) == CosDict && IsWidget(annot);
+  if (mode == kFieldsExceptForms) return CosObjGetType(annot) != CosDict || !IsWidget(annot);
+  return true;
+}
+
+}  // namespace
+
+bool RemovedFieldsFromPage(PDPage page, EFieldsWhich mode) {
+  InitGlobalAtomTable();
+  const CosObj annots = PageAnnots(page);
+  if (CosObjGetType(annots) != CosArray) return false;
+  bool removed = false;
+  for (ASInt32 i = static_cast<ASInt32>(CosArrayLength(annots)) - 1; i >= 0; --i) {
+    if (!Removable(CosArrayGet(annots, static_cast<ASTArraySize>(i)), mode)) continue;
+    PDPageRemoveAnnot(page, i);
+    removed = true;
+  }
+  if (removed) RemovedOrphanedPopupsFromPage(page);
+  return removed;
+}
+
+void RemovedOrphanedPopupsFromPage(PDPage page) {
+  InitGlobalAtomTable();
+  static const ASAtom popupAtom = ASAtomFromString("Popup");
+  const CosObj annots = PageAnnots(page);
+  if (CosObjGetType(annots) != CosArray) return;
+  for (ASInt32 i = static_cast<ASInt32>(CosArrayLength(annots)) - 1; i >= 0; --i) {
+    const CosObj popup = CosArrayGet(annots, static_cast<ASTArraySize>(i));
+    if (CosObjGetType(popup) != CosDict) continue;
+    const CosObj subtype = CosDictGet(popup, atom.Subtype);
+    if (CosObjGetType(subtype) != CosName || CosNameValue(subtype) != popupAtom) continue;
+    bool referred = false;
+    for (ASInt32 j = 0; j < static_cast<ASInt32>(CosArrayLength(annots)) && !referred; ++j) {
+      const CosObj other = CosArrayGet(annots, static_cast<ASTArraySize>(j));
+      if (j != i && CosObjGetType(other) == CosDict) referred = CosObjEqual(CosDictGet(other, popupAtom), popup);
+    }
+    if (!referred) PDPageRemoveAnnot(page, i);
   }
 }

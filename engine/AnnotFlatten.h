@@ -12,3 +12,9 @@ bool AnnotationIsPrintable(CosObj annot, EFieldsWhich mode);
 // Writes one "/VELM_flat" block per printable annotation of the page, in the
 // order of its /Annots array.
 void FlattenPrintableAnnotsInImposition(SPageMergeInfo* info, PDPage page, EFieldsWhich mode);
+// Removes the page's annotations of the kind the mode selects (0 widgets,
+// 1 all but widgets, else all) from the last to the first, then the pop-ups
+// left without a parent; true when any annotation was removed.
+bool RemovedFieldsFromPage(PDPage page, EFieldsWhich mode);
+// Removes every /Popup annotation that no annotation of the page names in its /Popup entry.
+void RemovedOrphanedPopupsFromPage(PDPage page);

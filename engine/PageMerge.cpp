@@ -353,12 +353,10 @@ void PageMergeAddExtraRotation(SPageMergeInfo* info, ASInt32 degrees) {
     info->extraRotation = (info->extraRotation + degrees) % 360;
 }
 
-namespace {
-
 // True when the text is a sequence of "/Key value" pairs whose values are
 // names, numbers, booleans or balanced literal strings: nothing that could
 // close the property dictionary or add operators.
-bool IsPropertyPairs(const char* text) {
+bool PageMergeIsPropertyPairs(const char* text) {
   const char* p = text;
   auto skipWhite = [&p] {
     while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
@@ -401,8 +399,6 @@ bool IsPropertyPairs(const char* text) {
   }
 }
 
-}  // namespace
-
 ASErrorCode PageMergeErrorBadExtra() {
   static ASErrorCode code = 0;
   return Registered(&code, "Internal error - marked-content extra text is not a list of key and value pairs");
@@ -412,7 +408,7 @@ void PageMergeSetBDCExtra(SPageMergeInfo* info, const char* text) {
   info->bdcExtra.clear();
   info->hasBdcExtra = false;
   if (text == nullptr) return;
-  if (!IsPropertyPairs(text)) ASRaise(PageMergeErrorBadExtra());
+  if (!PageMergeIsPropertyPairs(text)) ASRaise(PageMergeErrorBadExtra());
   info->bdcExtra = text;
   info->hasBdcExtra = true;
 }

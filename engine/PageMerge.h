@@ -96,6 +96,9 @@ void PageMergeAddExtraRotation(SPageMergeInfo* info, ASInt32 degrees);
 // numbers and strings; any other text raises the bad-extra error.
 void PageMergeSetBDCExtra(SPageMergeInfo* info, const char* text);
 const char* PageMergeGetBDCExtra(SPageMergeInfo* info);
+// True when the text is "/Key value" pairs of names, numbers, booleans and
+// balanced literal strings: safe inside a property dictionary.
+bool PageMergeIsPropertyPairs(const char* text);
 
 // ---- Queries (merging only; otherwise the out-of-order error)
 PDPage PageMergeGetTargetPDPage(SPageMergeInfo* info);

@@ -6,7 +6,10 @@
 
 #include "engine/ResourceMerge.h"
 #include "pdf/Matrices.h"
+#include "pdf/PdfAtoms.h"
 #include "pdf/colour/ImpCol.h"
+#include "pdf/docutil/DocUtilities.h"
+#include "pdf/fonts/BaseFonts.h"
 
 ERegColour gRegistrationColour = kRegAllSeps;
 
@@ -56,6 +59,25 @@ void AddRegColour(SPageMergeInfo* info, ERegColour colour, ASBool stroke) {
     PageMergeWrite(info, stroke ? "1 1 1 1 K\n" : "1 1 1 1 k\n");
   }
   PageMergeWrite(info, "EMC\n");
+}
+
+const char* BaseFontResourceName(SPageMergeInfo* info, ASInt32 code, const char* encoding, ASBool cache) {
+  InitGlobalAtomTable();
+  SMergeResourceInfo* merger = PageMergeGetMergeResourceInfo(info);
+  const char* baseName = BaseFontName(code);
+  if (baseName == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrBadParm));
+  const CosDoc cos = PDDocGetCosDoc(PageMergeGetTargetPDDoc(info));
+  const bool withEncoding = encoding != nullptr && *encoding != '\0';
+  const ASAtom key = ASAtomFromString((std::string(baseName) + (withEncoding ? std::string(":") + encoding : "")).c_str());
+  CosObj font = cache ? CachedDocObject(cos, key) : CosNewNull();
+  if (CosObjGetType(font) != CosDict) {
+    font = BaseFontDict(cos, code);
+    if (withEncoding) CosDictPut(font, atom.Encoding, CosNewName(cos, false, ASAtomFromString(encoding)));
+    if (cache) SetCachedDocObject(cos, key, font);
+  }
+  MergeResourceProcSet(merger, "PDF");
+  MergeResourceProcSet(merger, "Text");
+  return MergeSingleResource(merger, "Font", nullptr, font);
 }
 
 void WriteDoubleMatrixToMergedPage(SPageMergeInfo* info, const SZvDoubleMatrix* m) {

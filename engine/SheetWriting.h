@@ -15,6 +15,13 @@ extern ERegColour gRegistrationColour;
 ERegColour SetRegColour(ERegColour colour);
 // Writes "/VELM_regink BMC", the colour's fill or stroke statement and "EMC".
 void AddRegColour(SPageMergeInfo* info, ERegColour colour, ASBool stroke);
+// The resource name of a standard font (EBaseFontCode) in the sheet's /Font
+// resources, with /Encoding /<encoding> when one is given; also adds /PDF
+// and /Text to the sheet's /ProcSet. With cache the font dictionary is made
+// once per document and kept in its object cache ("<BaseFont>[:<encoding>]").
+// A code that names no standard font raises genErrBadParm. The name lives in
+// the atom table.
+const char* BaseFontResourceName(SPageMergeInfo* info, ASInt32 code, const char* encoding, ASBool cache);
 // Writes the matrix as "cm" unless it is null or exactly the identity.
 void WriteDoubleMatrixToMergedPage(SPageMergeInfo* info, const SZvDoubleMatrix* matrix);
 // On an existing target page only: the inverse of its default (y-up)

@@ -5,6 +5,7 @@
 #include "pdf/CosCopy.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/PageBoxes.h"
+#include "pdf/docutil/DocUtilities.h"
 
 namespace {
 
@@ -81,47 +82,51 @@ CosObj PrepareFormXObjectFromPage(PDPage page, ASInt32 flags) {
   InitGlobalAtomTable();
   const CosObj pageDict = PDPageGetCosObj(page);
   const CosDoc doc = CosObjGetDoc(pageDict);
-  // All content streams read as one.
-  std::string bytes;
+  // The resources the page draws with, inherited ones included.
+  CosObj resources = FindInheritedPageObject(pageDict, atom.Resources);
+  if (CosObjGetType(resources) != CosNull) resources = CopyObjIfDirect(resources);
+  // The bounding box: the crop box with bit 0, else the media box; the other
+  // when the first is no array; a letter page when neither is.
+  const ASAtom first = (flags & 1) != 0 ? atom.CropBox : atom.MediaBox;
+  const ASAtom second = (flags & 1) != 0 ? atom.MediaBox : atom.CropBox;
+  CosObj bbox = FindInheritedPageObject(pageDict, first);
+  if (CosObjGetType(bbox) != CosArray) bbox = FindInheritedPageObject(pageDict, second);
+  if (CosObjGetType(bbox) != CosArray && (flags & 1) != 0) bbox = FindInheritedPageObject(pageDict, atom.CropBox);
+  bbox = CosObjGetType(bbox) == CosArray ? CopyObjAsDirect(bbox)
+                                         : RectArray(doc, ASFixedRect{0, 792 * fixedOne, 612 * fixedOne, 0});
+  // All content streams read as one decoded stream, stored Flate-compressed.
+  const CosObj attributes = CosNewDict(doc, false, 1);
+  CosDictPut(attributes, atom.Filter, CosNewName(doc, false, atom.FlateDecode));
+  CosObj form;
   {
     ContentsStreamerPtr streamer(NewContentsStreamer());
     StmCloser stm{ContentsStreamerMakeStm(streamer.get(), CosDictGet(pageDict, atom.Contents))};
-    char block[16384];
-    for (;;) {
-      const ASTArraySize got = ASStmRead(block, 1, sizeof block, stm.stm);
-      if (got == 0) break;
-      bytes.append(block, got);
-    }
+    form = CosNewStream(doc, true, stm.stm, 0, false, attributes, CosNewNull(), kCosStreamToEnd);
   }
-  ASFixedRect box{0, 792 * fixedOne, 612 * fixedOne, 0};
-  ASFixedRect crop{}, media{};
-  const bool hasCrop = PDPageGetBox(page, atom.CropBox, &crop);
-  const bool hasMedia = PDPageGetBox(page, atom.MediaBox, &media);
-  if ((flags & 1) != 0) {
-    if (hasCrop) box = crop; else if (hasMedia) box = media;
-  } else {
-    if (hasMedia) box = media; else if (hasCrop) box = crop;
-  }
-  NormaliseRect(&box);
-  const CosObj dict = CosNewDict(doc, false, 6);
+  const CosObj dict = CosStreamDict(form);
   CosDictPut(dict, atom.Type, CosNewName(doc, false, atom.XObject));
   CosDictPut(dict, atom.Subtype, CosNewName(doc, false, atom.Form));
-  CosDictPut(dict, atom.BBox, RectArray(doc, box));
+  CosDictPut(dict, ASAtomFromString("FormType"), CosNewInteger(doc, false, 1));
+  if (CosObjGetType(resources) != CosNull) CosDictPut(dict, atom.Resources, resources);
   const CosObj matrix = CosNewArray(doc, false, 6);
-  const ASInt32 identity[6] = {1, 0, 0, 1, 0, 0};
-  for (ASTArraySize i = 0; i < 6; ++i) CosArrayPut(matrix, i, CosNewInteger(doc, false, identity[i]));
+  const ASFixed identity[6] = {fixedOne, 0, 0, fixedOne, 0, 0};
+  for (ASTArraySize i = 0; i < 6; ++i) CosArrayPut(matrix, i, CosNewFixed(doc, false, identity[i]));
   CosDictPut(dict, atom.Matrix, matrix);
-  const CosObj resources = PDPageGetCosResources(page);
-  if (CosObjGetType(resources) == CosDict) CosDictPut(dict, atom.Resources, CopyObjIfDirect(resources));
-  return NewPlainStream(doc, bytes, dict);
+  CosDictPut(dict, atom.BBox, bbox);
+  return form;
 }
 
-void ReplacePageWithXObjectReference(PDPage page, CosObj form, ASInt32) {
+void ReplacePageWithXObjectReference(PDPage page, CosObj form) {
   InitGlobalAtomTable();
   const CosObj pageDict = PDPageGetCosObj(page);
   const CosDoc doc = CosObjGetDoc(pageDict);
-  const CosObj resources = CosNewDict(doc, false, 1);
-  const CosObj xobjects = CosNewDict(doc, false, 1);
+  const CosObj resources = CosNewDict(doc, true, 2);
+  const CosObj formResources = CosDictGet(CosStreamDict(form), atom.Resources);
+  if (CosObjGetType(formResources) == CosDict) {
+    const CosObj procSet = CosDictGet(formResources, atom.ProcSet);
+    if (CosObjGetType(procSet) != CosNull) CosDictPut(resources, atom.ProcSet, CopyObjIfDirect(procSet));
+  }
+  const CosObj xobjects = CosNewDict(doc, true, 1);
   CosDictPut(xobjects, ASAtomFromString("Frm"), form);
   CosDictPut(resources, atom.XObject, xobjects);
   CosDictPut(pageDict, atom.Resources, resources);
@@ -132,6 +137,6 @@ void SetPlacePagesAsFormXObjectsPreference(ASInt32 value) { gPlacePagesAsForms =
 
 bool FixedPagePositionSensitiveInfo(PDPage page) {
   if (!PageHasPatterns(page) || gPlacePagesAsForms == 1) return false;
-  ReplacePageWithXObjectReference(page, PrepareFormXObjectFromPage(page, 0), 0);
+  ReplacePageWithXObjectReference(page, PrepareFormXObjectFromPage(page, 0));
   return true;
 }

@@ -34,9 +34,10 @@ bool PageHasPatterns(PDPage page);
 // [0 0 612 792]); its "Matrix" is the identity.
 CosObj PrepareFormXObjectFromPage(PDPage page, ASInt32 flags);
 
-// The page's contents become the one stream "/Frm Do" and its resources name
-// the form XObject "Frm", so that the page draws exactly the form.
-void ReplacePageWithXObjectReference(PDPage page, CosObj form, ASInt32 flags);
+// The page's contents become the one stream "/Frm Do" and its resources a
+// new indirect dictionary holding only the form's "ProcSet" and the form
+// XObject "Frm", so that the page draws exactly the form.
+void ReplacePageWithXObjectReference(PDPage page, CosObj form);
 
 // The preference for placing pages as form XObjects (1: pages are placed as
 // form XObjects anyway, so no wrapping is needed here). Set by the imposition

@@ -84,7 +84,7 @@ std::string ClipLine(const Turn& t) {
 
 void WrapForFormMode(PDPage page, ASInt32 formMode) {
   if (formMode == 2 || (formMode == 0 && PageHasPatterns(page)))
-    ReplacePageWithXObjectReference(page, PrepareFormXObjectFromPage(page, 1), 0);
+    ReplacePageWithXObjectReference(page, PrepareFormXObjectFromPage(page, 1));
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
+#include "engine/ResourceMerge.h"
 #include "engine/SheetWriting.h"
+#include "host/api/HostException.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/docutil/DocUtilities.h"
+#include "pdf/fonts/BaseFonts.h"
 
 namespace {
 
@@ -60,6 +64,37 @@ TEST_F(SheetWritingTest, NormMatrixOnlyOnExistingPages) {
   const std::string text = PageContents(doc_.get(), 0);
   // /Rotate 90 on [0 0 612 792]: the default matrix is [0 -1 1 0 0 612]; its inverse turns back.
   EXPECT_NE(text.find("\n0.00000 1.00000 -1.00000 0.00000 612.000 0.000 cm\n"), std::string::npos) << text;
+}
+
+TEST_F(SheetWritingTest, StandardFontsAreMergedOnceAndCached) {
+  std::vector<std::string> names;
+  Written([&] {
+    names.push_back(BaseFontResourceName(info_.get(), kHelvetica, nullptr, true));
+    names.push_back(BaseFontResourceName(info_.get(), kHelvetica, nullptr, true));
+    names.push_back(BaseFontResourceName(info_.get(), kHelvetica, "MacRomanEncoding", true));
+    names.push_back(BaseFontResourceName(info_.get(), kCourier, nullptr, false));
+    EXPECT_THROW(BaseFontResourceName(info_.get(), 99, nullptr, true), HostException);
+  });
+  EXPECT_EQ(names, (std::vector<std::string>{"Q", "Q", "Z1", "Z2"}));
+  PagePtr sheet(PDDocAcquirePage(doc_.get(), PDDocGetNumPages(doc_.get()) - 1));
+  const CosObj resources = CosDictGet(PDPageGetCosObj(sheet.get()), atom.Resources);
+  const CosObj fonts = CosDictGet(resources, atom.Font);
+  EXPECT_EQ(CosNameValue(CosDictGet(CosDictGet(fonts, ASAtomFromString("Z1")), atom.Encoding)),
+            ASAtomFromString("MacRomanEncoding"));
+  const CosObj procSet = CosDictGet(resources, atom.ProcSet);
+  ASSERT_EQ(CosObjGetType(procSet), CosArray);
+  EXPECT_EQ(CosArrayLength(procSet), 2u);
+  // The cached dictionary is the one on the sheet, and a second sheet shares it.
+  const CosDoc cos = PDDocGetCosDoc(doc_.get());
+  const CosObj cached = CachedDocObject(cos, ASAtomFromString("Helvetica"));
+  EXPECT_TRUE(CosObjEqual(cached, CosDictGet(fonts, ASAtomFromString("Q"))));
+  std::string again;
+  Written([&] { again = BaseFontResourceName(info_.get(), kHelvetica, nullptr, true); });
+  PagePtr second(PDDocAcquirePage(doc_.get(), PDDocGetNumPages(doc_.get()) - 1));
+  EXPECT_TRUE(CosObjEqual(
+      CosDictGet(CosDictGet(CosDictGet(PDPageGetCosObj(second.get()), atom.Resources), atom.Font),
+                 ASAtomFromString(again.c_str())),
+      cached));
 }
 
 }  // namespace
