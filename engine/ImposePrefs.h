@@ -10,3 +10,11 @@ extern ASInt32 gBleedImposingMode;
 extern ASInt32 gImpositionUseFormXObjects;
 // Imposed pages record the user and computer names; off unless the user turns it on.
 extern bool gStoreIdentityInCommandLists;
+// Annotations flattened into sheets ("Flatten"): 0 OnlyForms, 1 ExceptForms, 2 FormsAndFields, 3 None.
+extern ASInt32 gImpositionFieldsOption;
+// The text-render-mode-2 workaround ("Acro5Tr2Fix"), on until set.
+extern ASInt16 gApplyTr2Fix;
+// How much larger than the usable sheet area a page may be and still fit, in points ("NupSheetTolerance").
+extern double gNupSheetTolerance;
+// New documents made by impositions drop the logical structure ("RemoveTagsOnNewDoc"), on until set.
+extern ASInt16 gRemoveStructureInNewDoc;

@@ -1,0 +1,395 @@
+// The simple booklet: pairs of source pages side by side on sheets twice as
+// wide, its process callback and its arithmetic.
+#include "engine/Booklet.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commands/CmdTypes.h"
+#include "commands/ProcMan.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "engine/ImposePrefs.h"
+#include "engine/ImposeRun.h"
+#include "engine/PageMerge.h"
+#include "host/api/HostException.h"
+#include "pdf/PageAccess.h"
+#include "pdf/PageBoxes.h"
+#include "pdf/docutil/DocUtilities.h"
+#include "pdf/pageinsert/PageInsertion.h"
+#include "pdf/pagesizes/PageSizeCab.h"
+#include "pdf/pdfx/PdfX.h"
+#include "pdf/stamps/PageStamps.h"
+
+ASInt32 newBookletNumber = 1;
+
+namespace {
+
+constexpr ASFixed kNoLimit = -65536;  // a bleed limit of -1 point: none
+
+double Pt(ASFixed v) { return v / 65536.0; }
+
+bool InlineBacks(ASInt32 backs) { return backs == kBacksInline || backs == kBacksInlineInvert; }
+
+// Signatures are made of whole folded sheets: 4 pages each at least.
+ASInt32 SaneSignature(ASInt32 pagesPerSig) {
+  if (pagesPerSig < 4) return 4;
+  if (pagesPerSig > 0x40000000) return 0x40000000;
+  return (pagesPerSig + 3) / 4 * 4;
+}
+
+// The saddle-stitch rule for a place f in a signature of size pages.
+ASInt32 SaddleSlot(ASInt32 f, ASInt32 size) {
+  switch (f % 4) {
+    case 1: return (f - 1) / 2;
+    case 2: return (f - 2) / 2 + 1;
+    case 3: return size - (f - 3) / 2 - 2;
+    default: return size - 1 - f / 2;
+  }
+}
+
+}  // namespace
+
+// ---- Arithmetic
+
+ASInt32 BookletBlockSize(ASInt32 pagination, ASInt32 backs, ASInt32 pagesPerSig, bool addBlanks) {
+  ASInt32 block = 2;
+  switch (pagination) {
+    case kBookletSingle: block = 4; break;
+    case kBookletMultiple: block = addBlanks ? SaneSignature(pagesPerSig) : 4; break;
+    case kBookletCutStacks: block = addBlanks ? 2 : 4; break;
+    default: block = 2; break;
+  }
+  if (!InlineBacks(backs)) block = std::max(block, 4);
+  return block;
+}
+
+ASInt32 BookletPaddedCount(ASInt32 pageCount, ASInt32 block) {
+  if (pageCount <= 0) return 0;
+  if (block < 1) block = 1;
+  const std::int64_t padded = (std::int64_t{pageCount} + block - 1) / block * block;
+  return padded > INT32_MAX ? INT32_MAX : static_cast<ASInt32>(padded);
+}
+
+ASInt32 MapPageNumber(ASInt32 slot, ASInt32 pagination, ASInt32 backs, ASInt32 pagesPerSig, bool singleSided,
+                      ASInt32 pageCount) {
+  const ASInt32 n = pageCount;
+  if (n <= 0 || slot < 0 || slot >= n) return -1;
+  ASInt32 f = slot;
+  if (!InlineBacks(backs)) {
+    // All fronts first: the first half of the slots are the fronts of the sheets.
+    if (f < n / 2) f = (f % 2) + 4 * (f / 2);
+    else f = (f % 2) + 4 * ((f - n / 2) / 2) + 2;
+  }
+  ASInt32 page = f;
+  switch (pagination) {
+    case kBookletSingle:
+      page = SaddleSlot(f, n);
+      break;
+    case kBookletMultiple: {
+      const ASInt32 a = SaneSignature(pagesPerSig);
+      const ASInt32 e = f % a, base = f - e;
+      page = SaddleSlot(e, std::min(a, n - base)) + base;
+      break;
+    }
+    case kBookletCutStacks:
+      if (!singleSided && (f % 4 == 2 || f % 4 == 3)) f ^= 1;
+      page = (f % 2 == 1) ? (n + 1) / 2 + f / 2 : f / 2;
+      break;
+    default:
+      break;
+  }
+  return (page >= 0 && page < n) ? page : -1;
+}
+
+void BookletSheetMatrices(const SBookletSheetGeometry& g, ASInt32 align, bool invertBack, SZvDoubleMatrix* left,
+                          SZvDoubleMatrix* right) {
+  const double s = g.scale, W = g.sheetWidth, H = g.sheetHeight, m = g.margin;
+  const double wL = g.leftWidth, hL = g.leftHeight, wR = g.rightWidth, hR = g.rightHeight;
+  const double wM = g.maxWidth, hM = g.maxHeight;
+  if (!invertBack) {
+    switch (align) {
+      case kBookletCentreSpine:
+        *left = {s, 0, 0, s, W / 2 - wL, (H - hL) / 2};
+        *right = {s, 0, 0, s, W / 2, (H - hR) / 2};
+        return;
+      case kBookletBottomLeft:
+        *left = {s, 0, 0, s, m, m};
+        *right = {s, 0, 0, s, m + wM, m};
+        return;
+      default:
+        *left = {s, 0, 0, s, W / 4 - wL / 2 + m / 2, (H - hL) / 2};
+        *right = {s, 0, 0, s, 3 * W / 4 - wR / 2 - m / 2, (H - hR) / 2};
+        return;
+    }
+  }
+  switch (align) {
+    case kBookletCentreSpine:
+      *left = {-s, 0, 0, -s, wL + W / 2, (hL + H) / 2};
+      *right = {-s, 0, 0, -s, W / 2, (hR + H) / 2};
+      return;
+    case kBookletBottomLeft:
+      *left = {-s, 0, 0, -s, 2 * wM + m, hM + m};
+      *right = {-s, 0, 0, -s, wM + m, hM + m};
+      return;
+    default:
+      *left = {-s, 0, 0, -s, wL / 2 + 3 * W / 4 - m / 2, (hL + H) / 2};
+      *right = {-s, 0, 0, -s, wR / 2 + W / 4 + m / 2, (hR + H) / 2};
+      return;
+  }
+}
+
+ASFixed BookletSpineChoke(ASInt32 align, ASFixed sheetWidth, ASFixed margin, ASFixed pageWidth) {
+  if (align != kBookletCentrePages) return 0;
+  const std::int64_t c = ((std::int64_t{sheetWidth} / 2 - margin) - pageWidth) / 2;
+  return c < 0 ? 0 : static_cast<ASFixed>(std::min<std::int64_t>(c, INT32_MAX));
+}
+
+ASFixedPoint BookletSheetSize(ASInt32 sizing, const ASFixedPoint& maxPage, ASFixed margin, const ASFixedPoint* custom) {
+  switch (sizing) {
+    case kBookletSizeLetterWide: return kBookletLetterWide;
+    case kBookletSizeA4Wide: return kBookletA4Wide;
+    case kBookletSizeCustom:
+      if (custom != nullptr) return *custom;
+      break;
+    default:
+      break;
+  }
+  const double w = 2.0 * (Pt(maxPage.h) + Pt(margin));
+  const double h = Pt(maxPage.v) + 2.0 * Pt(margin);
+  return {FloatToFixed(w), FloatToFixed(h)};
+}
+
+// ---- The run
+
+namespace {
+
+ASFixedPoint MeasureLargestTrim(PDDoc doc, ASInt32 count, const SImposeProgress& progress) {
+  progress.Status("pagemg.2.status.readpagesizes");
+  ASFixedPoint largest{0, 0};
+  for (ASInt32 i = 0; i < count; ++i) {
+    ASFixedPoint size{};
+    GetTranslatedPageSizeByPageNum(doc, i, &size, kSizeTrimBox);
+    largest.h = std::max(largest.h, size.h);
+    largest.v = std::max(largest.v, size.v);
+  }
+  return largest;
+}
+
+void AppendBlankPages(PDDoc doc, ASInt32 count, const ASFixedPoint& size) {
+  const ASFixedRect media{0, size.v, size.h, 0};
+  for (ASInt32 i = 0; i < count; ++i) {
+    PDPage page = ZvPDDocCreatePage(doc, PDDocGetNumPages(doc) - 1, media);
+    try {
+      ForceIgnoreInheritedPageObjects(page);
+    } catch (...) {
+      PDPageRelease(page);
+      throw;
+    }
+    PDPageRelease(page);
+  }
+}
+
+struct SBookletRun {
+  PDDoc source = nullptr;
+  PDDoc work = nullptr;          // the source, or the new document
+  ImposeDocPtr newDoc;           // the new document until it opens in a window
+  ImposeDocPtr backsDoc;         // the separate backs until they open
+  ASInt32 originalCount = 0;     // pages of the working document before the run
+};
+
+// Writes one sheet after the last page of the working document.
+void WriteSheet(SPageMergeInfo* merge, PDDoc work, ASInt32 leftPage, ASInt32 rightPage, const SBookletSheetGeometry& base,
+                ASInt32 align, bool invertBack, const ASFixedPoint& sheet, ASFixed margin, double scale) {
+  ASFixedPoint left{}, right{};
+  GetTranslatedPageSizeByPageNum(work, leftPage, &left, kSizeTrimBox);
+  GetTranslatedPageSizeByPageNum(work, rightPage, &right, kSizeTrimBox);
+  SBookletSheetGeometry g = base;
+  g.leftWidth = Pt(left.h) * scale;
+  g.leftHeight = Pt(left.v) * scale;
+  g.rightWidth = Pt(right.h) * scale;
+  g.rightHeight = Pt(right.v) * scale;
+  SZvDoubleMatrix ml{}, mr{};
+  BookletSheetMatrices(g, align, invertBack, &ml, &mr);
+  PrepareForMergeToNewPage(merge, work);
+  SetDefaultPageMergeCompression(merge);
+  const ASFixed cl = BookletSpineChoke(align, sheet.h, margin, FloatToFixed(g.leftWidth));
+  const ASFixed cr = BookletSpineChoke(align, sheet.h, margin, FloatToFixed(g.rightWidth));
+  SetMergePageBleedChoke(merge, {kNoLimit, kNoLimit, cl, kNoLimit});
+  MergePage(merge, leftPage, MatrixFromFloat(ml.a, ml.b, ml.c, ml.d, ml.h, ml.v), nullptr);
+  SetMergePageBleedChoke(merge, {cr, kNoLimit, kNoLimit, kNoLimit});
+  MergePage(merge, rightPage, MatrixFromFloat(mr.a, mr.b, mr.c, mr.d, mr.h, mr.v), nullptr);
+  FinishMergeToNewPage(merge, PDDocGetNumPages(work) - 1, {0, sheet.v, sheet.h, 0});
+}
+
+// Takes back what the run added: the appended pages of an in-place run; a new
+// document is simply closed (the members do that).
+void RollBack(SBookletRun& run) {
+  if (run.newDoc == nullptr && run.work != nullptr) ImposeDeletePagesFrom(run.work, run.originalCount);
+  run.newDoc.reset();
+  run.backsDoc.reset();
+}
+
+}  // namespace
+
+ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageSize, const ASFixedPoint* sheetSize,
+                       ASInt32 pagination, ASInt32 backs, ASInt32 align, ASInt32 pagesPerSig, bool addBlanks,
+                       double scale, ASFixed margin, ASInt32 fields, SCropMarkDesc* /*cropMarkDesc*/,
+                       bool interactive, bool newDocument, bool* wasCancelled) {
+  if (wasCancelled != nullptr) *wasCancelled = false;
+  const ASInt32 n = PDDocGetNumPages(doc);
+  if (n <= 0) return 0;
+  SImposeProgress progress(interactive);
+  SBookletRun run;
+  run.source = doc;
+  run.work = doc;
+  run.originalCount = n;
+  bool cancelled = false;
+  ASInt32 result = 0;
+  PageMergeInfoPtr merge;
+  try {
+    merge.reset(NewPageMergeInfo());
+    PageMergeSetExtraRotation(merge.get(), GetDocumentViewRotate(doc));
+    PageMergeSetAnnotMerge(merge.get(), static_cast<EFieldsWhich>(fields));
+    PageMergeSet2TrFixMode(merge.get(), gApplyTr2Fix != 0);
+    PageMergeSetProgressMonitor(merge.get(), progress.monitor, progress.monitorData);
+
+    const ASFixedPoint largest = maxPageSize != nullptr ? *maxPageSize : MeasureLargestTrim(doc, n, progress);
+    const ASFixedPoint sheet = BookletSheetSize(pageSize, largest, margin, sheetSize);
+    const double W = Pt(sheet.h), H = Pt(sheet.v), m = Pt(margin);
+    if (scale <= 0.0) {
+      const double maxW = Pt(largest.h), maxH = Pt(largest.v);
+      scale = (maxW > 0.0 && maxH > 0.0) ? std::min((W - 2 * m) / (2 * maxW), (H - 2 * m) / maxH) : 1.0;
+      if (!(scale > 0.0)) scale = 1.0;
+    }
+
+    if (newDocument) {
+      progress.Status("pagemg.2.status.copyingpages");
+      run.newDoc = NewImposeDocWithCopies(doc, progress);
+      if (run.newDoc == nullptr) cancelled = true;
+      else {
+        run.work = run.newDoc.get();
+        run.originalCount = 0;  // nothing of the new document is the user's
+      }
+    }
+    ASInt32 padded = n;
+    if (!cancelled) {
+      progress.Status("pagemg.2.status.imposingpages");
+      progress.Begin(3 * n);
+      const ASInt32 block = BookletBlockSize(pagination, backs, pagesPerSig, addBlanks);
+      padded = BookletPaddedCount(n, block);
+      AppendBlankPages(run.work, padded - n, largest);
+      const SBookletSheetGeometry base{W, H, m, scale, 0, 0, 0, 0, Pt(largest.h) * scale, Pt(largest.v) * scale};
+      for (ASInt32 s = 0; s < padded - 1; s += 2) {
+        if (progress.Cancelled()) {
+          cancelled = true;
+          break;
+        }
+        progress.Value(n + s);
+        const ASInt32 leftPage = MapPageNumber(s, pagination, backs, pagesPerSig, addBlanks, padded);
+        const ASInt32 rightPage = MapPageNumber(s + 1, pagination, backs, pagesPerSig, addBlanks, padded);
+        const bool isBack = ((s / 2) % 2) == 1;
+        WriteSheet(merge.get(), run.work, leftPage, rightPage, base, align, isBack && backs == kBacksInlineInvert,
+                   sheet, margin, scale);
+      }
+      progress.End();
+    }
+    if (cancelled) {
+      merge.reset();
+      RollBack(run);
+      progress.Close();
+      NoteMessageUTF8(GetSystemMessage("pagemg.2.bookletcancelled"));
+      if (wasCancelled != nullptr) *wasCancelled = true;
+      return 0;
+    }
+
+    // The sheets are at [padded, padded + sheets) of the working document.
+    const ASInt32 sheets = padded / 2;
+    const ASInt32 firstBack = padded + padded / 4;
+    if (backs == kBacksAfterReverse || backs == kBacksSeparateReverse)
+      ImposeReversePages(run.work, firstBack, padded + sheets - 1);
+    const bool separate = backs == kBacksSeparate || backs == kBacksSeparateReverse;
+    if (separate) {
+      progress.Status("pagemg.2.status.separatebacks");
+      run.backsDoc.reset(PDDocCreate());
+      MungeMetadataAfterPDDocCreate(run.backsDoc.get());
+      PDDocInsertAndStampPages(run.backsDoc.get(), -1, run.work, firstBack, sheets - padded / 4, 0, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, false, false, false);
+      ImposeDeletePagesFrom(run.work, firstBack);
+    }
+    progress.Status("pagemg.2.status.tidyingup");
+    PDDocDeletePagesWithErrorChecksAndRecovery(run.work, 0, padded - 1, progress.monitor, progress.monitorData,
+                                               NewDocToDeleteFlags(newDocument));
+    merge.reset();
+    if (run.backsDoc != nullptr) {
+      OpenImposedDocWindow(run.backsDoc.get(),
+                           FormatSystemMessage("pagemg.2.title.newbookbacks", {newBookletNumber}));
+      (void)run.backsDoc.release();
+    }
+    if (run.newDoc != nullptr) {
+      const char* key = separate ? "pagemg.2.title.newbookfronts" : "pagemg.2.title.newbooklet";
+      OpenImposedDocWindow(run.newDoc.get(), FormatSystemMessage(key, {newBookletNumber}));
+      (void)run.newDoc.release();
+      ++newBookletNumber;
+      result = 1;
+    }
+    progress.Close();
+  } catch (...) {
+    merge.reset();
+    try {
+      RollBack(run);
+    } catch (...) {
+      // The first error is the one to report.
+    }
+    progress.End();
+    progress.Close();
+    throw;
+  }
+  return result;
+}
+
+// ---- Parameters and the process callback
+
+ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive, bool* wasCancelled) {
+  if (wasCancelled != nullptr) *wasCancelled = false;
+  const ASInt32 sizing = EngineParamIndex(params, "Sizing", kBookletSizeNames, 4, kBookletSizeSufficient);
+  const ASInt32 pagination = EngineParamIndex(params, "Paginate", kBookletPaginateNames, 4, kBookletConsec);
+  const ASInt32 backs = EngineParamIndex(params, "Backs", kBookletBacksNames, 6, kBacksInline);
+  const ASInt32 align = EngineParamIndex(params, "Align", kBookletAlignNames, 3, kBookletCentrePages);
+  const bool noScale = ZvCabGetBool(params, "NoScale", false) != 0;
+  const ASInt32 pagesPerSig = ZvCabGetInt(params, "PagesPerSig", 16);
+  const ASFixed margin = FloatToFixed(ZvCabGetDouble(params, "Margin", 0.0));
+  const bool newDoc = ZvCabGetBool(params, "NewDoc", false) != 0;
+  const bool addBlanks = pagination == kBookletCutStacks ? ZvCabGetBool(params, "SingleSided", false) != 0
+                                                         : ZvCabGetBool(params, "AddBlanks", false) != 0;
+  ASFixedPoint custom{};
+  const ASFixedPoint* customSize = nullptr;
+  if (sizing == kBookletSizeCustom) {
+    // The exported page size: its blank width and height in points.
+    SZvCab* page = ZvCabGetCab(params, "Page");
+    const bool blank = page != nullptr && PageSizeCabIsBlankPage(page);
+    const double w = blank ? ZvCabGetDouble(page, "Width", 0.0) : 0.0;
+    const double h = blank ? ZvCabGetDouble(page, "Height", 0.0) : 0.0;
+    if (!(w > 0.0 && h > 0.0)) return 0;
+    custom = {FloatToFixed(w), FloatToFixed(h)};
+    customSize = &custom;
+  }
+  return SimpleBooklet2(doc, sizing, nullptr, customSize, pagination, backs, align, pagesPerSig, addBlanks,
+                        noScale ? 1.0 : 0.0, margin, gImpositionFieldsOption, nullptr, interactive, newDoc,
+                        wasCancelled);
+}
+
+void BookletCallBackStart(SZvCab* process, SZvCab* /*arguments*/) {
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  const bool interactive = params != nullptr && ZvCabGetBool(params, "Interactive", false) != 0;
+  bool cancelled = false;
+  SimpleBookletFromCab(ProcManGetSourcePDDoc(process), params, interactive, &cancelled);
+  // A cancelled booklet is not a finished command.
+  if (cancelled) ProcManMarkCancelProcess(process, nullptr);
+}
+
+void BookletFillProcessControlCab(SZvCab* control) { CmdPutCallback(control, "Control:Start", BookletCallBackStart); }

@@ -1,0 +1,87 @@
+// The two-up layouts: the simple booklet (pairs of source pages side by side
+// on sheets twice as wide, in four paginations and six ways of placing the
+// backs), its process callback, and the arithmetic behind it (the source
+// page of each half-sheet slot, the padding, the placement matrices and the
+// bleed limits at the spine). Joining two pages and placing one page on an
+// existing page are in JoinPlace.h.
+#pragma once
+#include "engine/Alignment.h"
+#include "host/api/HostCalls.h"
+#include "pdf/Matrices.h"
+
+struct SZvCab;
+struct SCropMarkDesc;
+
+// "Sizing": 0 "Sufficient", 1 "LetterWide", 2 "A4Wide", 3 "Custom".
+enum ESimpleBookletPageSize : ASInt32 { kBookletSizeSufficient = 0, kBookletSizeLetterWide = 1, kBookletSizeA4Wide = 2, kBookletSizeCustom = 3 };
+// "Paginate": 0 "Consec", 1 "Single", 2 "Multiple", 3 "CutStacks".
+enum ESimpleBookletPagination : ASInt32 { kBookletConsec = 0, kBookletSingle = 1, kBookletMultiple = 2, kBookletCutStacks = 3 };
+// "Backs": 0 "Inline", 1 "InlineInvert", 2 "After", 3 "AfterReverse", 4 "Separate", 5 "SeparateReverse".
+enum ESimpleBookletBacks : ASInt32 {
+  kBacksInline = 0, kBacksInlineInvert = 1, kBacksAfter = 2, kBacksAfterReverse = 3, kBacksSeparate = 4, kBacksSeparateReverse = 5
+};
+// "Align": 0 "CentrePages", 1 "CentreSpine", 2 "BottomLeft".
+enum ESimpleBookletAlign : ASInt32 { kBookletCentrePages = 0, kBookletCentreSpine = 1, kBookletBottomLeft = 2 };
+
+inline constexpr const char* kBookletSizeNames[] = {"Sufficient", "LetterWide", "A4Wide", "Custom"};
+inline constexpr const char* kBookletPaginateNames[] = {"Consec", "Single", "Multiple", "CutStacks"};
+inline constexpr const char* kBookletBacksNames[] = {"Inline", "InlineInvert", "After", "AfterReverse", "Separate", "SeparateReverse"};
+inline constexpr const char* kBookletAlignNames[] = {"CentrePages", "CentreSpine", "BottomLeft"};
+
+// The wide sheet sizes (16.16): 792 x 612 points and about 841.89 x 595.28 points.
+inline constexpr ASFixedPoint kBookletLetterWide{792 * 65536, 612 * 65536};
+inline constexpr ASFixedPoint kBookletA4Wide{55174087, 39011981};
+
+// The number in the titles of new booklet documents (starts at 1, raised per new booklet).
+extern ASInt32 newBookletNumber;
+
+// ---- Process callbacks
+// Stores BookletCallBackStart as "Control:Start" of the command's control cabinet.
+void BookletFillProcessControlCab(SZvCab* control);
+// The start callback: SimpleBookletFromCab on the process's source with its
+// "Params"; a cancelled or failed run marks the process cancelled.
+void BookletCallBackStart(SZvCab* process, SZvCab* arguments);
+
+// ---- Runs
+// Reads the booklet parameters and runs SimpleBooklet2 (per-imposition
+// overrides applied around the run). 1 when a new booklet document was
+// opened; 0 otherwise (in place, refused, cancelled). Errors pass on.
+ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive);
+// The booklet run. maxPageSize null: measured from the trim boxes; sheetSize
+// is read for "Custom" only; scale 0: computed; cropMarkDesc null: no marks.
+// A cancelled or failed run leaves the document as it was (no blank pages,
+// copies or sheets remain; a new document is closed unopened). 1 when a new
+// booklet document was opened, else 0; *wasCancelled (when given) tells
+// whether the run was cancelled.
+ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageSize, const ASFixedPoint* sheetSize,
+                       ASInt32 pagination, ASInt32 backs, ASInt32 align, ASInt32 pagesPerSig, bool addBlanks,
+                       double scale, ASFixed margin, ASInt32 fields, SCropMarkDesc* cropMarkDesc, bool interactive,
+                       bool newDocument, bool* wasCancelled = nullptr);
+
+// ---- Arithmetic (pure)
+// The pages of one block the page count is padded to a multiple of.
+ASInt32 BookletBlockSize(ASInt32 pagination, ASInt32 backs, ASInt32 pagesPerSig, bool addBlanks);
+// pageCount raised to a multiple of block (block below 1 counts as 1).
+ASInt32 BookletPaddedCount(ASInt32 pageCount, ASInt32 block);
+// The source page (0-based) for a half-sheet slot of a booklet of pageCount
+// (padded) pages; -1 when the slot is outside 0 .. pageCount - 1.
+ASInt32 MapPageNumber(ASInt32 slot, ASInt32 pagination, ASInt32 backs, ASInt32 pagesPerSig, bool singleSided,
+                      ASInt32 pageCount);
+
+// Sizes of one booklet sheet in points: sheet W x H, margin m, the two pages
+// scaled (left and right), and the largest page scaled (for BottomLeft).
+struct SBookletSheetGeometry {
+  double sheetWidth, sheetHeight, margin, scale;
+  double leftWidth, leftHeight, rightWidth, rightHeight;
+  double maxWidth, maxHeight;
+};
+// The placement matrices of the left and right page of a sheet (a back sheet
+// with InlineInvert is turned by 180 degrees).
+void BookletSheetMatrices(const SBookletSheetGeometry& g, ASInt32 align, bool invertBack, SZvDoubleMatrix* left,
+                          SZvDoubleMatrix* right);
+// The bleed limit at the spine (16.16, at least 0) for a page of the given
+// scaled width: with CentrePages half the spare width of its half sheet, else 0.
+ASFixed BookletSpineChoke(ASInt32 align, ASFixed sheetWidth, ASFixed margin, ASFixed pageWidth);
+// The sheet size in points for a sizing mode ("Sufficient" from the largest
+// page and the margin; "Custom" the given size).
+ASFixedPoint BookletSheetSize(ASInt32 sizing, const ASFixedPoint& maxPage, ASFixed margin, const ASFixedPoint* custom);

@@ -1,0 +1,97 @@
+// The run helpers shared by the booklet and n-up productions (see the header).
+#include "engine/ImposeRun.h"
+
+#include "core/messages/MessageTable.h"
+#include "dialogs/status/StatusBox.h"
+#include "engine/ImposePrefs.h"
+#include "pdf/docutil/DocUtilities.h"
+#include "pdf/pageinsert/PageInsertion.h"
+#include "pdf/pdfx/PdfX.h"
+#include "pdf/stamps/PageStamps.h"
+
+SImposeProgress::SImposeProgress(bool isInteractive) : interactive(isInteractive) {
+  if (interactive) {
+    ZvCancelClearFlag();
+    monitor = StatusBoxGetProgressMonitor(&monitorData, false);
+    cancel = StatusBoxGetCancelProc(&cancelData);
+  } else {
+    monitor = GetNullProgressMonitor(&monitorData);
+    cancel = GetNullCancelProc(&cancelData);
+  }
+}
+
+void SImposeProgress::Status(const char* key) const {
+  if (interactive) SetStatusBoxTextUtf8(GetSystemMessage(key));
+}
+
+void SImposeProgress::Begin(ASInt32 duration) const {
+  if (monitor == nullptr) return;
+  if (monitor->beginOperation != nullptr) monitor->beginOperation(monitorData);
+  if (monitor->setDuration != nullptr) monitor->setDuration(duration, monitorData);
+}
+
+void SImposeProgress::Value(ASInt32 value) const {
+  if (monitor != nullptr && monitor->setCurrValue != nullptr) monitor->setCurrValue(value, monitorData);
+}
+
+void SImposeProgress::End() const {
+  if (monitor != nullptr && monitor->endOperation != nullptr) monitor->endOperation(monitorData);
+}
+
+void SImposeProgress::Close() const {
+  if (interactive) CloseStatusBox();
+}
+
+void ImposeDocCloser::operator()(_t_PDDoc* doc) const {
+  if (doc == nullptr) return;
+  try {
+    PDDocClose(doc);
+  } catch (...) {
+    // Closing a scratch document while another error is on its way must not replace that error.
+  }
+}
+
+ImposeDocPtr NewImposeDocWithCopies(PDDoc source, const SImposeProgress& progress) {
+  ImposeDocPtr target(PDDocCreate());
+  MungeMetadataAfterPDDocCreate(target.get());
+  const ASInt32 count = PDDocGetNumPages(source);
+  if (count > 0)
+    PDDocInsertAndStampPages(target.get(), -1, source, 0, count, 0, progress.monitor, progress.monitorData,
+                             progress.cancel, progress.cancelData, nullptr, false, false,
+                             gRemoveStructureInNewDoc != 0);
+  if (progress.Cancelled() || PDDocGetNumPages(target.get()) != count) return nullptr;
+  return target;
+}
+
+AVDoc OpenImposedDocWindow(PDDoc doc, const std::string& title) {
+  ASText text = ASTextNew();
+  ASTextSetUnicode(text, reinterpret_cast<const ASUTF16Val*>(title.c_str()), kUTF8);
+  AVDoc view = nullptr;
+  try {
+    view = AVDocOpenFromPDDoc(doc, text);
+  } catch (...) {
+    ASTextDestroy(text);
+    throw;
+  }
+  ASTextDestroy(text);
+  if (view != nullptr) {
+    if (AVPageView pageView = AVDocGetPageView(view); pageView != nullptr) {
+      AVPageViewGoTo(pageView, 0);
+      AVPageViewZoomTo(pageView, kAVZoomFitPage, 0);
+    }
+  }
+  return view;
+}
+
+void ImposeDeletePagesFrom(PDDoc doc, ASInt32 first) {
+  const ASInt32 count = PDDocGetNumPages(doc);
+  if (first < 0 || first >= count) return;
+  void* data = nullptr;
+  ASProgressMonitor monitor = GetNullProgressMonitor(&data);
+  PDDocDeletePagesWithBadStructRecovery(doc, first, count - 1, monitor, data);
+}
+
+void ImposeReversePages(PDDoc doc, ASInt32 first, ASInt32 last) {
+  // Each step moves the last page of the run to the front of what is not yet reversed.
+  for (ASInt32 front = first; front < last; ++front) PDDocMovePage(doc, front - 1, last);
+}

@@ -1,0 +1,483 @@
+// N-up and step-and-repeat sheet production (see the header): the runs into a
+// new document or in place, the sheet walk, the cells' bleed limits, frames
+// and neighbour-aware crop marks.
+#include "engine/NupSheets.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageTable.h"
+#include "engine/CropMarks.h"
+#include "engine/ImposePrefs.h"
+#include "engine/ImposeRun.h"
+#include "engine/SheetWriting.h"
+#include "pdf/Matrices.h"
+#include "pdf/PageAccess.h"
+#include "pdf/PageBoxes.h"
+#include "pdf/PageContents.h"
+#include "pdf/PdfAtoms.h"
+#include "pdf/docutil/DocUtilities.h"
+#include "pdf/pageinsert/PageInsertion.h"
+#include "pdf/pagesizes/PageSizeTemplateSeam.h"
+#include "pdf/stamps/PageStamps.h"
+
+ASInt16 nupChokeBleeds = 1;
+ASInt32 imposedDocNumber = 1;
+ASInt32 repeatDocNumber = 1;
+
+namespace {
+
+constexpr ASFixed kNoLimit = -65536;
+const SNupBackgroundServices* gBackgroundServices = nullptr;
+
+ASFixed Sat(std::int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<ASFixed>(value);
+}
+
+std::int64_t GapSum(const ASInt32* gaps, ASInt32 count, ASInt32 n) {
+  std::int64_t sum = 0;
+  for (ASInt32 i = 0; i < n; ++i) sum += gaps[i % count];
+  return sum;
+}
+
+bool HasBackground(const SNupSpacing* spacing) {
+  return spacing->sheetTemplate != nullptr && !spacing->sheetTemplate->blank && gBackgroundServices != nullptr &&
+         gBackgroundServices->insertPages != nullptr;
+}
+
+bool Interactive(SZvCab* params) { return params != nullptr && ZvCabGetBool(params, "Interactive", false) != 0; }
+
+}  // namespace
+
+void SetNupBackgroundServices(const SNupBackgroundServices* services) { gBackgroundServices = services; }
+
+// ---- Cells and marks
+
+bool RectInList(const ASFixedRect& rect, const SSheetLayoutItem* items, ASInt32 count) {
+  for (ASInt32 i = 0; i < count; ++i) {
+    const ASFixedRect& c = items[i].cellRect;
+    if (c.left < rect.right && rect.left < c.right && c.bottom < rect.top && rect.bottom < c.top) return true;
+  }
+  return false;
+}
+
+ASFixedRect NupCellBleedChoke(const SSheetLayoutItem* items, ASInt32 count, ASInt32 index) {
+  const ASFixedRect& me = items[index].cellRect;
+  std::int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MAX, bottom = INT64_MAX;
+  auto take = [](std::int64_t* side, std::int64_t candidate) { *side = std::min(*side, std::max<std::int64_t>(candidate, 0)); };
+  for (ASInt32 j = 0; j < count; ++j) {
+    if (j == index) continue;
+    const ASFixedRect& o = items[j].cellRect;
+    if (o.bottom < me.top && me.bottom < o.top) {
+      if (o.left < me.left) take(&left, (std::int64_t{me.left} - o.right) / 2);
+      if (me.right < o.right) take(&right, (std::int64_t{o.left} - me.right) / 2);
+    }
+    if (o.left < me.right && me.left < o.right) {
+      if (o.bottom < me.bottom) take(&bottom, (std::int64_t{me.bottom} - o.top) / 2);
+      if (me.top < o.top) take(&top, (std::int64_t{o.bottom} - me.top) / 2);
+    }
+  }
+  auto out = [](std::int64_t v) { return v == INT64_MAX ? kNoLimit : Sat(v); };
+  return {out(left), out(top), out(right), out(bottom)};
+}
+
+ASInt32 NupCropMarkNeighbourBits(const ASFixedRect& cell, const SSheetLayoutItem* items, ASInt32 count, ASFixed zone) {
+  const std::int64_t L = cell.left, T = cell.top, R = cell.right, B = cell.bottom, g = zone;
+  constexpr std::int64_t ten = 10 * 65536, half = 32768;
+  struct Zone {
+    std::int64_t x0, x1, y0, y1;
+    ASInt32 bit;
+  };
+  const Zone zones[] = {
+      {L - g, L - half, B - ten, B + ten, 64},       {R + half, R + g, B - ten, B + ten, 16},
+      {R + half, R + g, T - ten, T + ten, 1},        {L - g, L - half, T - ten, T + ten, 4},
+      {L - ten, L + ten, B - g, B - half, 128},      {R - ten, R + ten, B - g, B - half, 32},
+      {R - ten, R + ten, T + half, T + g - half, 2}, {L - ten, L + ten, T + half, T + g - half, 8},
+  };
+  ASInt32 bits = 0;
+  for (const Zone& z : zones)
+    if (RectInList({Sat(z.x0), Sat(z.y1), Sat(z.x1), Sat(z.y0)}, items, count)) bits |= z.bit;
+  return bits;
+}
+
+ASInt32 NupRightNeighbour(const SSheetLayoutItem* items, ASInt32 count, ASInt32 index) {
+  const ASFixedRect& me = items[index].cellRect;
+  ASInt32 best = -1;
+  for (ASInt32 j = 0; j < count; ++j) {
+    const ASFixedRect& o = items[j].cellRect;
+    if (j == index || o.left < me.right || !(o.top > me.bottom && o.bottom < me.top)) continue;
+    if (best < 0) {
+      best = j;
+      continue;
+    }
+    const ASFixedRect& b = items[best].cellRect;
+    const std::int64_t nearNew = std::llabs(std::int64_t{o.top} - me.top), nearOld = std::llabs(std::int64_t{b.top} - me.top);
+    if (o.left < b.left || (o.left == b.left && nearNew < nearOld)) best = j;
+  }
+  return best;
+}
+
+ASInt32 NupBelowNeighbour(const SSheetLayoutItem* items, ASInt32 count, ASInt32 index) {
+  const ASFixedRect& me = items[index].cellRect;
+  ASInt32 best = -1;
+  for (ASInt32 j = 0; j < count; ++j) {
+    const ASFixedRect& o = items[j].cellRect;
+    if (j == index || !(o.left < me.right && o.top <= me.bottom && o.right > me.left)) continue;
+    if (best < 0) {
+      best = j;
+      continue;
+    }
+    const ASFixedRect& b = items[best].cellRect;
+    const std::int64_t nearNew = std::llabs(std::int64_t{o.left} - me.left), nearOld = std::llabs(std::int64_t{b.left} - me.left);
+    if (o.top > b.top || (o.top == b.top && nearNew < nearOld)) best = j;
+  }
+  return best;
+}
+
+void NupAddCropMarks(SPageMergeInfo* merge, const SSheetLayoutItem* items, ASInt32 count, SCropMarkDesc* desc) {
+  SCropMarkDesc own{};
+  own.size = kCropMarkDescSize;
+  own.regColour = gRegistrationColour;
+  SCropMarkDesc* use = desc != nullptr ? desc : &own;
+  for (ASInt32 i = 0; i < count; ++i) {
+    SCropMarkDesc resolved{};
+    ResolveCropMarkRequest(&resolved, use);
+    const bool wideZone = resolved.style == kCropJapanese || resolved.style == kCropJapaneseMid ||
+                          resolved.style == kCropKoreanMid;
+    const ASFixed zone = wideZone ? 9288566 : 40 * 65536;
+    const ASFixedRect& c = items[i].cellRect;
+    const ASInt32 bits = NupCropMarkNeighbourBits(c, items, count, zone);
+    use->flags = static_cast<ASUns16>(bits);
+    AddCropMarks(merge, c.left, c.bottom, c.right, c.top, use);
+    if (bits & (1 | 16)) {
+      const ASInt32 j = NupRightNeighbour(items, count, i);
+      if (j >= 0)
+        AddInterPageCropMarks(merge, c, items[j].cellRect, true, (bits & 1) && !(bits & 2), (bits & 16) && !(bits & 32),
+                              use);
+    }
+    if (bits & (32 | 128)) {
+      const ASInt32 j = NupBelowNeighbour(items, count, i);
+      if (j >= 0)
+        AddInterPageCropMarks(merge, c, items[j].cellRect, false, (bits & 128) && !(bits & 64),
+                              (bits & 32) && !(bits & 16), use);
+    }
+  }
+}
+
+void AddSmartCropMarks(SPageMergeInfo* merge, const ASFixedRect* rects, ASInt32 count, SCropMarkDesc* desc) {
+  std::vector<SSheetLayoutItem> items(static_cast<std::size_t>(std::max<ASInt32>(count, 0)));
+  for (ASInt32 i = 0; i < count; ++i) items[i] = {rects[i], {}, 0, kRotate0};
+  NupAddCropMarks(merge, items.data(), count, desc);
+}
+
+void NupSpacingPerformFromLayout(PDDoc /*doc*/, const SNupSpacing* spacing, SPageMergeInfo* merge,
+                                 const SSheetLayoutItem* items, ASInt32 count) {
+  for (ASInt32 i = 0; i < count; ++i) {
+    if (nupChokeBleeds) {
+      const ASFixedRect k = NupCellBleedChoke(items, count, i);
+      auto unscale = [&](ASFixed v) {
+        if (!(spacing->scale > 0.0)) return v;
+        const double d = static_cast<double>(v) / spacing->scale;
+        return Sat(static_cast<std::int64_t>(std::clamp(d, -2147483648.0, 2147483647.0)));
+      };
+      SetMergePageBleedChoke(merge, {unscale(k.left), unscale(k.top), unscale(k.right), unscale(k.bottom)});
+    }
+    MergePage(merge, items[i].pageNumber, items[i].cellMatrix, nullptr);
+    if (spacing->frames) {
+      const ASFixedRect& c = items[i].cellRect;
+      AddFrame(merge, c.left / 65536.0, c.bottom / 65536.0, c.right / 65536.0, c.top / 65536.0, gRegistrationColour);
+    }
+  }
+}
+
+// ---- Documents
+
+void NupPerhapsFormify(PDDoc doc) {
+  InitGlobalAtomTable();
+  const ASInt32 count = PDDocGetNumPages(doc);
+  for (ASInt32 i = 0; i < count; ++i) {
+    PDPage page = ZvPDDocAcquirePage(doc, i);
+    try {
+      const CosObj contents = CosDictGet(PDPageGetCosObj(page), atom.Contents);
+      bool heavy = CosObjGetType(contents) == CosArray;
+      if (CosObjGetType(contents) == CosStream) {
+        const CosObj length = CosDictGet(CosStreamDict(contents), atom.Length);
+        heavy = CosObjGetType(length) == CosInteger && CosIntegerValue(length) > 1000;
+      }
+      if (heavy) ReplacePageWithXObjectReference(page, PrepareFormXObjectFromPage(page, 0));
+    } catch (...) {
+      PDPageRelease(page);
+      throw;
+    }
+    PDPageRelease(page);
+  }
+}
+
+bool NupSpacingBackgroundOk(PDDoc doc, const SNupSpacing* spacing) {
+  if (!HasBackground(spacing) || gBackgroundServices->backgroundAcceptable == nullptr) return true;
+  return gBackgroundServices->backgroundAcceptable(doc, spacing->sheetTemplate);
+}
+
+// ---- The sheet walk
+
+namespace {
+
+// The shifts of the mirrored-pairs alignment: the front alignment for every
+// sheet, the extent over a front sheet and its back (or over all pages).
+void AlignMirroredPairs(SNupSpacing* s, SZvCab* params, const ASFixedPoint* pageSizes, const ASFixedPoint* sheetSizes,
+                        ASFixedPoint* positions, const ASInt32* sheetNumbers, const SInt16Dim* grids) {
+  NupParamsAdjust(params);
+  const EWhatPageAlign front = NupGetFrontAlignment(params);
+  if (s->trim || (front == kAlignTL && NupGetBackAlignment(params) == kAlignTL)) return;
+  bool perSheet = ZvCabGetBool(params, "SheetAlignIndependent", false) != 0;
+  if (sheetSizes != nullptr)
+    for (ASInt32 i = 1; i < s->sheetCount; ++i)
+      if (sheetSizes[i].h != sheetSizes[0].h || sheetSizes[i].v != sheetSizes[0].v) perSheet = true;
+  const ASInt32 n = s->pageCount;
+  auto extent = [&](auto&& pick, std::int64_t* right, std::int64_t* bottom) {
+    *right = INT64_MIN;
+    *bottom = INT64_MIN;
+    for (ASInt32 p = 0; p < n; ++p) {
+      if (!pick(p)) continue;
+      *right = std::max<std::int64_t>(*right, std::int64_t{positions[p].h} + NupPageXExtent(p, s, pageSizes, grids));
+      *bottom = std::max<std::int64_t>(*bottom, std::int64_t{positions[p].v} + NupPageYExtent(p, s, pageSizes, grids));
+    }
+  };
+  std::int64_t allRight = 0, allBottom = 0;
+  extent([](ASInt32) { return true; }, &allRight, &allBottom);
+  std::vector<ASFixedPoint> shifts(static_cast<std::size_t>(std::max<ASInt32>(s->sheetCount, 0) / 2 + 1));
+  for (ASInt32 pair = 0; 2 * pair < s->sheetCount; ++pair) {
+    std::int64_t right = allRight, bottom = allBottom;
+    if (perSheet) extent([&](ASInt32 p) { return sheetNumbers[p] / 2 == pair; }, &right, &bottom);
+    std::int64_t width = s->sheetWidth, height = s->sheetHeight;
+    if (sheetSizes != nullptr) {
+      width = sheetSizes[2 * pair].h;
+      height = sheetSizes[2 * pair].v;
+    }
+    std::int64_t dx = 0, dy = 0;
+    const std::int64_t spareX = (width - s->rightMargin - s->leftMargin) - (right - s->leftMargin);
+    if (front == kAlignBR || front == kAlignTR || front == kAlignR) dx = spareX;
+    else if (front == kAlignBC || front == kAlignTC || front == kAlignC) dx = spareX / 2;
+    const std::int64_t spareY = (height - s->topMargin - s->bottomMargin) - bottom;
+    if (front == kAlignBL || front == kAlignBC || front == kAlignBR) dy = spareY;
+    else if (front == kAlignL || front == kAlignR || front == kAlignC) dy = spareY / 2;
+    shifts[pair] = {Sat(dx), Sat(dy)};
+  }
+  for (ASInt32 p = 0; p < n; ++p) {
+    const ASFixedPoint& d = shifts[sheetNumbers[p] / 2];
+    positions[p] = {Sat(std::int64_t{positions[p].h} + d.h), Sat(std::int64_t{positions[p].v} + d.v)};
+  }
+}
+
+}  // namespace
+
+bool NupSpacingPerform(PDDoc doc, SNupSpacing* s, SZvCab* params, const ASFixedPoint* pageSizes,
+                       const ASFixedPoint* sheetSizes, ASFixedPoint* positions, const EWhatRotate* /*rotations*/,
+                       const ASInt32* sheetNumbers, const SInt16Dim* grids, ASProgressMonitor monitor,
+                       void* monitorData, ASCancelProc cancelProc, void* cancelData, bool newDocument) {
+  const ASInt32 startCount = PDDocGetNumPages(doc);
+  const ASInt32 n = s->pageCount;
+  ASInt32 backgroundCount = 0;
+  bool progressBegun = false;
+  auto endProgress = [&] {
+    if (progressBegun && monitor != nullptr && monitor->endOperation != nullptr) monitor->endOperation(monitorData);
+    progressBegun = false;
+  };
+  try {
+    if (s->stepAndRepeat && gImpositionUseFormXObjects == 3) NupPerhapsFormify(doc);
+    if (HasBackground(s)) {
+      const STemplateInfo* t = s->sheetTemplate;
+      const ASInt32 wanted = std::max<ASInt32>(0, std::min<std::int64_t>(std::int64_t{t->to} - t->from + 1, s->sheetCount));
+      if (wanted > 0) backgroundCount = gBackgroundServices->insertPages(doc, s->sheetTemplate, startCount - 1, wanted);
+    }
+    PageMergeInfoPtr merge(NewPageMergeInfo());
+    PageMergeSetExtraRotation(merge.get(), s->viewRotation);
+    PageMergeSetAnnotMerge(merge.get(), static_cast<EFieldsWhich>(gImpositionFieldsOption));
+    PageMergeSet2TrFixMode(merge.get(), gApplyTr2Fix != 0);
+    const std::unique_ptr<SPageSheetPair[]> pairs = NewPageSheetArrayFromSheetArray(sheetNumbers, n);
+    if (monitor != nullptr) {
+      if (monitor->beginOperation != nullptr) monitor->beginOperation(monitorData);
+      if (monitor->setDuration != nullptr) monitor->setDuration(n, monitorData);
+      progressBegun = true;
+    }
+    if (!s->mirroredPairs) NupAdjustLayoutForAlignSingleSided(s, params, pageSizes, sheetSizes, positions, sheetNumbers, grids);
+    else AlignMirroredPairs(s, params, pageSizes, sheetSizes, positions, sheetNumbers, grids);
+
+    std::vector<SSheetLayoutItem> items;
+    items.reserve(20);
+    bool sheetOpen = false;
+    ASInt32 sheetsDone = 0;
+    ASFixedPoint sheet{};
+    const ASFixed matrixScale = FloatToFixed(s->scale);
+    for (ASInt32 k = 0; k < n; ++k) {
+      const ASInt32 page = s->mirroredPairs ? pairs[k].page : k;
+      const ASInt32 sheetNumber = sheetNumbers[page];
+      if (monitor != nullptr && monitor->setCurrValue != nullptr) monitor->setCurrValue(k, monitorData);
+      if (cancelProc != nullptr && cancelProc(cancelData)) {
+        merge.reset();
+        endProgress();
+        ImposeDeletePagesFrom(doc, startCount);
+        return false;
+      }
+      if (!sheetOpen) {
+        PrepareForMergeToNewPage(merge.get(), doc);
+        SetDefaultPageMergeCompression(merge.get());
+        sheetOpen = true;
+        if (backgroundCount > 0 && gBackgroundServices->pageOffset != nullptr) {
+          const ASInt32 offset = gBackgroundServices->pageOffset(s->sheetTemplate, sheetsDone);
+          if (offset >= 0 && offset < backgroundCount)
+            MergePage(merge.get(), offset + startCount, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+        }
+        sheet = (sheetSizes != nullptr && sheetsDone < s->sheetCount) ? sheetSizes[sheetsDone]
+                                                                       : ASFixedPoint{s->sheetWidth, s->sheetHeight};
+      }
+      const std::int64_t w = NupScaledLength(pageSizes[page].h, s->scale);
+      const std::int64_t h = NupScaledLength(pageSizes[page].v, s->scale);
+      ASInt32 across = 1, down = 1;
+      if (s->stepAndRepeat && grids != nullptr) {
+        across = std::max<ASInt32>(grids[page].across, 1);
+        down = std::max<ASInt32>(grids[page].down, 1);
+      }
+      const bool back = s->mirroredPairs && (sheetNumber & 1) != 0;
+      for (ASInt32 c = 0; c < across; ++c) {
+        for (ASInt32 r = 0; r < down; ++r) {
+          std::int64_t left = std::int64_t{positions[page].h} + c * w + GapSum(s->hGaps, s->hGapCount, c);
+          std::int64_t bottom = std::int64_t{sheet.v} - h - r * h - GapSum(s->vGaps, s->vGapCount, r) -
+                                positions[page].v - s->topMargin;
+          if (back) {
+            if (s->mirrorVertical) bottom = std::int64_t{sheet.v} - h - bottom;
+            else left = std::int64_t{sheet.h} - w - left;
+          }
+          SSheetLayoutItem item{};
+          item.cellRect = {Sat(left), Sat(bottom + h), Sat(left + w), Sat(bottom)};
+          item.cellMatrix = {matrixScale, 0, 0, matrixScale, Sat(left), Sat(bottom)};
+          item.pageNumber = page;
+          item.rotate = kRotate0;
+          items.push_back(item);
+        }
+      }
+      const bool last = k + 1 == n;
+      const ASInt32 nextSheet = last ? -1 : sheetNumbers[s->mirroredPairs ? pairs[k + 1].page : k + 1];
+      if (last || nextSheet != sheetNumber) {
+        NupSpacingPerformFromLayout(doc, s, merge.get(), items.data(), static_cast<ASInt32>(items.size()));
+        if (s->cropMarks) NupAddCropMarks(merge.get(), items.data(), static_cast<ASInt32>(items.size()), s->cropMarkDesc);
+        FinishMergeToNewPage(merge.get(), PDDocGetNumPages(doc) - 1, {0, sheet.v, sheet.h, 0});
+        items.clear();
+        sheetOpen = false;
+        ++sheetsDone;
+        if (s->mirroredPairs && s->mirrorVertical) PageMergeAddExtraRotation(merge.get(), 180);
+      }
+    }
+    merge.reset();
+    if (backgroundCount > 0) {
+      void* data = nullptr;
+      ASProgressMonitor none = GetNullProgressMonitor(&data);
+      PDDocDeletePagesWithErrorChecksAndRecovery(doc, startCount, startCount + backgroundCount - 1, none, data,
+                                                 NewDocToDeleteFlags(newDocument));
+    }
+    endProgress();
+    return true;
+  } catch (...) {
+    endProgress();
+    try {
+      ImposeDeletePagesFrom(doc, startCount);
+    } catch (...) {
+      // The first error is the one to report.
+    }
+    throw;
+  }
+}
+
+// ---- The two runs
+
+void NupSpacingSimple(PDDoc doc, SNupSpacing* spacing, SZvCab* params, const ASFixedPoint* pageSizes,
+                      const ASFixedPoint* sheetSizes, ASFixedPoint* positions, const EWhatRotate* rotations,
+                      const ASInt32* sheetNumbers, const SInt16Dim* grids) {
+  const SImposeProgress progress(Interactive(params));
+  if (!NupSpacingBackgroundOk(doc, spacing)) return;
+  try {
+    progress.Status("pagemg.4.status.copying");
+    ImposeDocPtr target = NewImposeDocWithCopies(doc, progress);
+    if (target == nullptr) {
+      progress.Close();
+      return;
+    }
+    spacing->viewRotation = GetDocumentViewRotate(doc);
+    progress.Status("pagemg.4.status.imposing");
+    if (!NupSpacingPerform(target.get(), spacing, params, pageSizes, sheetSizes, positions, rotations, sheetNumbers,
+                           grids, progress.monitor, progress.monitorData, progress.cancel, progress.cancelData, true)) {
+      progress.Close();
+      return;
+    }
+    progress.Status("pagemg.4.status.tidying");
+    PDDocDeletePagesWithErrorChecksAndRecovery(target.get(), 0, spacing->pageCount - 1, progress.monitor,
+                                               progress.monitorData, NewDocToDeleteFlags(true));
+    const bool repeat = spacing->stepAndRepeat != 0;
+    const std::string title = repeat ? FormatSystemMessage("pagemg.4.title.stepandrepeatdoc", {repeatDocNumber})
+                                     : FormatSystemMessage("pagemg.4.title.nupdoc", {imposedDocNumber});
+    OpenImposedDocWindow(target.get(), title);
+    (void)target.release();
+    ++(repeat ? repeatDocNumber : imposedDocNumber);
+    progress.Close();
+  } catch (...) {
+    progress.End();
+    progress.Close();
+    throw;
+  }
+}
+
+void NupSpacingSimpleInplace(PDDoc doc, SNupSpacing* spacing, SZvCab* params, const ASFixedPoint* pageSizes,
+                             const ASFixedPoint* sheetSizes, ASFixedPoint* positions, const EWhatRotate* rotations,
+                             const ASInt32* sheetNumbers, const SInt16Dim* grids) {
+  const SImposeProgress progress(Interactive(params));
+  if (!NupSpacingBackgroundOk(doc, spacing)) return;
+  try {
+    StampPageRange(doc, 0, spacing->pageCount, nullptr, nullptr, nullptr, nullptr, nullptr, 0, false, false);
+    spacing->viewRotation = GetDocumentViewRotate(doc);
+    progress.Status("pagemg.4.status.imposing");
+    if (NupSpacingPerform(doc, spacing, params, pageSizes, sheetSizes, positions, rotations, sheetNumbers, grids,
+                          progress.monitor, progress.monitorData, progress.cancel, progress.cancelData, false)) {
+      progress.Status("pagemg.4.status.tidying");
+      PDDocDeletePagesWithErrorChecksAndRecovery(doc, 0, spacing->pageCount - 1, progress.monitor,
+                                                 progress.monitorData, NewDocToDeleteFlags(false));
+    }
+    progress.Close();
+  } catch (...) {
+    progress.End();
+    progress.Close();
+    throw;
+  }
+}
+
+void NupDoLayout(PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params, bool wantGrids) {
+  const ASInt32 n = PDDocGetNumPages(doc);
+  spacing->pageCount = n;
+  if (n <= 0) return;
+  std::vector<ASFixedPoint> pageSizes(static_cast<std::size_t>(n));
+  bool allSame = true;
+  for (ASInt32 i = 0; i < n; ++i) {
+    GetTranslatedPageSizeByPageNum(doc, i, &pageSizes[i], kSizeTrimBox);
+    if (pageSizes[i].h != pageSizes[0].h || pageSizes[i].v != pageSizes[0].v) allSame = false;
+  }
+  NupSpacingCalculate(spacing, params, pageSizes.data(), allSame, nullptr, nullptr, nullptr, nullptr, nullptr);
+  std::vector<ASFixedPoint> sheetSizes(static_cast<std::size_t>(std::max<ASInt32>(spacing->sheetCount, 1)));
+  std::vector<ASFixedPoint> positions(static_cast<std::size_t>(n));
+  std::vector<ASInt32> sheetNumbers(static_cast<std::size_t>(n));
+  std::vector<SInt16Dim> grids(wantGrids ? static_cast<std::size_t>(n) : 0);
+  SInt16Dim* gridData = wantGrids ? grids.data() : nullptr;
+  NupSpacingCalculate(spacing, params, pageSizes.data(), allSame, sheetSizes.data(), positions.data(), nullptr,
+                      sheetNumbers.data(), gridData);
+  if (newDocument)
+    NupSpacingSimple(doc, spacing, params, pageSizes.data(), sheetSizes.data(), positions.data(), nullptr,
+                     sheetNumbers.data(), gridData);
+  else
+    NupSpacingSimpleInplace(doc, spacing, params, pageSizes.data(), sheetSizes.data(), positions.data(), nullptr,
+                            sheetNumbers.data(), gridData);
+}

@@ -1,0 +1,93 @@
+// N-up and step-and-repeat sheet production: turns a computed layout into
+// sheets written through one page-merge record, each with an optional
+// background page, the cells with their bleed limited towards their
+// neighbours, frames, and crop marks placed by their neighbours; in a new
+// document that opens in a window, or in the source document itself.
+#pragma once
+#include <vector>
+
+#include "engine/NupSpacing.h"
+#include "engine/PageMerge.h"
+#include "host/api/HostCalls.h"
+
+struct SZvCab;
+struct SCropMarkDesc;
+
+// One cell of the sheet being built.
+struct SSheetLayoutItem {
+  ASFixedRect cellRect;      // left, top, right, bottom on the sheet (origin bottom left)
+  ASFixedMatrix cellMatrix;  // scale, 0, 0, scale, left, bottom
+  ASInt32 pageNumber;        // 0-based in the working document
+  EWhatRotate rotate;        // carried, not applied
+};
+
+// Always on: cells get bleed limits towards their neighbours.
+extern ASInt16 nupChokeBleeds;
+// Title counters of new n-up and step-and-repeat documents (start at 1).
+extern ASInt32 imposedDocNumber;
+extern ASInt32 repeatDocNumber;
+
+// ---- Runs
+// Runs the whole layout on doc (spacing filled by the caller except
+// pageCount); wantGrids for step-and-repeat. A cancel or an error leaves doc
+// as it was; errors pass on after the cleanup.
+void NupDoLayout(PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params, bool wantGrids);
+// The new-document run: copies the pages into a new document, imposes, opens it in a window.
+void NupSpacingSimple(PDDoc doc, SNupSpacing* spacing, SZvCab* params, const ASFixedPoint* pageSizes,
+                      const ASFixedPoint* sheetSizes, ASFixedPoint* positions, const EWhatRotate* rotations,
+                      const ASInt32* sheetNumbers, const SInt16Dim* grids);
+// The in-place run: the sheets replace the pages of doc.
+void NupSpacingSimpleInplace(PDDoc doc, SNupSpacing* spacing, SZvCab* params, const ASFixedPoint* pageSizes,
+                             const ASFixedPoint* sheetSizes, ASFixedPoint* positions, const EWhatRotate* rotations,
+                             const ASInt32* sheetNumbers, const SInt16Dim* grids);
+// Writes the sheets after the last page of doc. cancelProc answering true
+// stops the run; answers false then (true when every sheet was written).
+// newDocument selects the delete flags for the background pages. On an
+// error the sheets of this call are removed again and the error passes on.
+bool NupSpacingPerform(PDDoc doc, SNupSpacing* spacing, SZvCab* params, const ASFixedPoint* pageSizes,
+                       const ASFixedPoint* sheetSizes, ASFixedPoint* positions, const EWhatRotate* rotations,
+                       const ASInt32* sheetNumbers, const SInt16Dim* grids, ASProgressMonitor monitor,
+                       void* monitorData, ASCancelProc cancelProc, void* cancelData, bool newDocument);
+// Merges the cells of one sheet with their bleed limits (doc is not used).
+void NupSpacingPerformFromLayout(PDDoc doc, const SNupSpacing* spacing, SPageMergeInfo* merge,
+                                 const SSheetLayoutItem* items, ASInt32 count);
+
+// ---- Cells and marks
+// The bleed limits (left, top, right, bottom; 16.16 in sheet units, -65536
+// for no limit) of item index against the other cells of the list.
+ASFixedRect NupCellBleedChoke(const SSheetLayoutItem* items, ASInt32 count, ASInt32 index);
+// True when any item's cell overlaps rect with positive area.
+bool RectInList(const ASFixedRect& rect, const SSheetLayoutItem* items, ASInt32 count);
+// The neighbour bits of a cell (a set bit: another cell lies beside that arm),
+// for the zone size g (16.16).
+ASInt32 NupCropMarkNeighbourBits(const ASFixedRect& cell, const SSheetLayoutItem* items, ASInt32 count, ASFixed zone);
+// The index of the cell right of (below) the item whose inter-page marks are shared; -1 when none.
+ASInt32 NupRightNeighbour(const SSheetLayoutItem* items, ASInt32 count, ASInt32 index);
+ASInt32 NupBelowNeighbour(const SSheetLayoutItem* items, ASInt32 count, ASInt32 index);
+// Neighbour-aware crop marks for the cells of one sheet (cropMarkDesc may be null).
+void NupAddCropMarks(SPageMergeInfo* merge, const SSheetLayoutItem* items, ASInt32 count, SCropMarkDesc* cropMarkDesc);
+// The same for a list of rectangles.
+void AddSmartCropMarks(SPageMergeInfo* merge, const ASFixedRect* rects, ASInt32 count, SCropMarkDesc* cropMarkDesc);
+
+// ---- Background sheets
+// What the sheet production needs of the shell's templates: inserting the
+// pages of a background file and the file page of each sheet. The shell
+// registers them at start; without them a background template is ignored.
+struct SNupBackgroundServices {
+  // Inserts count pages of the template's background after page afterPage of
+  // doc; answers how many it inserted. Host errors pass on.
+  ASInt32 (*insertPages)(PDDoc doc, STemplateInfo* info, ASInt32 afterPage, ASInt32 count);
+  // Template page n as an offset from the range's first page; -1 when there is none.
+  ASInt32 (*pageOffset)(const STemplateInfo* info, ASInt32 n);
+  // False when the background may not be imposed with the document (PDF/X
+  // preservation refuses it; the procedure shows its own message). Null: accepted.
+  bool (*backgroundAcceptable)(PDDoc doc, STemplateInfo* info);
+};
+// Registers the services (null withdraws them); the record must outlive the registration.
+void SetNupBackgroundServices(const SNupBackgroundServices* services);
+
+// ---- Documents
+// Turns heavy pages (contents an array, or a stream longer than 1000 bytes) into form XObjects.
+void NupPerhapsFormify(PDDoc doc);
+// False only when PDF/X preservation is on and the background file is refused.
+bool NupSpacingBackgroundOk(PDDoc doc, const SNupSpacing* spacing);

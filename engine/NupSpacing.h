@@ -1,0 +1,104 @@
+// Where source pages go on the sheets of an n-up or step-and-repeat layout:
+// the layout record, the calculation of sheet sizes, cell positions, sheet
+// numbers and grids, the alignment pass that moves each sheet's block of
+// cells, and the readers of the mirroring and alignment parameters. Nothing
+// here writes to a document.
+//
+// Lengths are 16.16 fixed-point points in 32-bit integers; a double becomes
+// one by truncation, saturating (FloatToFixed of pdf/Matrices.h).
+#pragma once
+#include <memory>
+
+#include "engine/Alignment.h"
+#include "host/api/HostCalls.h"
+
+struct SZvCab;
+struct SCropMarkDesc;
+struct STemplateInfo;
+
+inline constexpr int kNupMaxGaps = 30;
+
+struct SNupSpacing {
+  ASInt32 pageCount = 0;
+  ASInt16 allSameSize = 0;
+  ASInt32 leftMargin = 0, rightMargin = 0, topMargin = 0, bottomMargin = 0;
+  ASInt32 hGaps[kNupMaxGaps] = {};
+  ASInt32 vGaps[kNupMaxGaps] = {};
+  ASInt32 hGapCount = 1, vGapCount = 1;       // valid entries; counts outside 1..30 are brought into it
+  double scale = 1.0;
+  double secondScale = 1.0;                   // not read
+  ASInt32 maxAcross = 0, maxDown = 0;         // 0 or less: no limit
+  ASInt32 sheetWidth = 0, sheetHeight = 0;
+  STemplateInfo* sheetTemplate = nullptr;     // blank size or background file; may be null
+  ASInt16 stepAndRepeat = 0;
+  ASInt16 trim = 0;
+  ASInt16 cropMarks = 0;
+  ASInt16 frames = 0;
+  SCropMarkDesc* cropMarkDesc = nullptr;
+  // Results
+  ASInt32 sheetCount = 0;
+  ASInt16 didNotFit = 0;
+  double spareResult1 = -1.0, spareResult2 = -1.0;
+  ASInt64 spareResult3 = 0;
+  ASInt32 minRows = 0, maxRows = 0, minColumns = 0, maxColumns = 0;
+  ASInt32 maxSheetWidth = 0, maxSheetHeight = 0, minSheetWidth = 0, minSheetHeight = 0;
+  ASInt32 lastSheetCells = 0;
+  ASInt32 minCellsPerSheet = -1, maxCellsPerSheet = -1, totalCells = 0;
+  ASInt32 viewRotation = 0;                   // degrees, set by the sheet production
+  ASInt16 mirroredPairs = 0;                  // "DoubleSideMode" Horizontal or Vertical
+  ASInt16 mirrorVertical = 0;                 // "DoubleSideMode" Vertical
+};
+
+// {across, down} of a step-and-repeat page.
+struct SInt16Dim {
+  ASInt16 across, down;
+};
+// One page and its sheet.
+struct SPageSheetPair {
+  ASInt32 page, sheet;
+};
+
+// "DoubleSideMode" values.
+enum EManualMirrorMode : ASInt32 { kMirrorNone = 0, kMirrorHorizontal = 1, kMirrorVertical = 2 };
+
+// ---- Conversions
+// A 16.16 page length times scale, in single then double precision as the layout does it.
+ASInt32 NupScaledLength(ASInt32 length, double scale);
+
+// ---- Calculation
+// Fills the results of spacing (and the output arrays given: sheetSizes with
+// sheetCount entries, the others with pageCount entries) from its inputs;
+// every call starts afresh. params and rotations are not read. Gap counts
+// outside 1 .. 30 are clamped; a zero or negative cell size never divides by
+// zero nor loops: it counts as not fitting.
+void NupSpacingCalculate(SNupSpacing* spacing, SZvCab* params, const ASFixedPoint* pageSizes, bool allSameSize,
+                         ASFixedPoint* sheetSizes, ASFixedPoint* positions, EWhatRotate* rotations,
+                         ASInt32* sheetNumbers, SInt16Dim* grids);
+
+// ---- Parameter readers
+bool NupParamsOverrideMirroring(SZvCab* params);
+bool NupGetEffectiveHMirror(SZvCab* params);
+bool NupGetEffectiveVMirror(SZvCab* params);
+bool NupGetVisualHMirror(SZvCab* params);
+bool NupGetVisualVMirror(SZvCab* params);
+// Converts an old "Align" key ("CentreAll" becomes "SheetAlign" "C") and removes it.
+void NupParamsAdjust(SZvCab* params);
+// "SheetAlign" (TL when absent or unknown).
+EWhatPageAlign NupGetFrontAlignment(SZvCab* params);
+// The alignment of back sheets: the front alignment mirrored as the mirroring readers say.
+EWhatPageAlign NupGetBackAlignment(SZvCab* params);
+EWhatPageAlign NupGetVisualBackAlignment(SZvCab* params);
+// An alignment mirrored left to right and/or top to bottom.
+EWhatPageAlign MirrorWhatPageAlign(EWhatPageAlign align, bool horizontal, bool vertical);
+
+// ---- Layout helpers
+// The width (height) a page's cell occupies: size times scale; in
+// step-and-repeat times the grid's count plus the gaps between.
+ASInt32 NupPageXExtent(ASInt32 page, const SNupSpacing* spacing, const ASFixedPoint* pageSizes, const SInt16Dim* grids);
+ASInt32 NupPageYExtent(ASInt32 page, const SNupSpacing* spacing, const ASFixedPoint* pageSizes, const SInt16Dim* grids);
+// A new array of {page, sheet} pairs sorted by sheet, then page; never null for count > 0.
+std::unique_ptr<SPageSheetPair[]> NewPageSheetArrayFromSheetArray(const ASInt32* sheetNumbers, ASInt32 count);
+// Moves each sheet's cells to the front or back alignment (changes positions).
+void NupAdjustLayoutForAlignSingleSided(SNupSpacing* spacing, SZvCab* params, const ASFixedPoint* pageSizes,
+                                        const ASFixedPoint* sheetSizes, ASFixedPoint* positions,
+                                        const ASInt32* sheetNumbers, const SInt16Dim* grids);
