@@ -1,8 +1,12 @@
 // The dialog framework's host interface, filled from the host's tables:
-// beeps, alerts, documents, modifier keys and the busy cursor.
+// beeps, alerts, documents, modifier keys and the busy cursor; and the range
+// services of the stock page fields, filled from the command system.
 #include <vector>
 
+#include "commands/ProcMan.h"
 #include "dialogs/ZvCtlHost.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "shell/DescriberPhrases.h"
 #include "host/api/HostCalls.h"
 #include "shell/ShellStart.h"
 
@@ -46,9 +50,23 @@ class ShellCtlHost : public ZvCtlHost {
   AVCursor saved_ = nullptr;
 };
 
+// A page field accepts what the range resolver reads (the page count does
+// not matter for the check).
+bool CheckPageElemText(const char* text) {
+  ASInt32 index = 0;
+  return ResolveSingleRangeElemString(text, &index, 1);
+}
+
+void DescribeStockRange(SZvCab* description, SZvCab* values, ASAtom evenOdd, ASAtom rangeType, const char* fromKey,
+                        const char* toKey) {
+  DescribeRangeWithCustomData(description, values, "", evenOdd, rangeType, fromKey, toKey, "", "");
+}
+
 }  // namespace
 
 void InstallShellCtlHost() {
   static ShellCtlHost host;
   ZvCtlSetHost(&host);
+  static const SZvCtlStockRangeServices rangeServices = {CheckPageElemText, DescribeStockRange};
+  ZvCtlStockSetRangeServices(&rangeServices);
 }
