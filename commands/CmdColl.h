@@ -21,6 +21,11 @@ SZvCab* InitVFCommands();
 // True when the command of that key has a constructor, so that InitVFCommands
 // registers it (asked before the registry is built, by the menus).
 bool VFCommandIsBuilt(ASAtom key);
+// Fills the constructor of the registry's row for the key (null empties it);
+// false when the registry has no row of that key. Commands built in
+// libraries above this one are installed so, before the menus and
+// InitVFCommands ask for them; the registry's order stays its own.
+bool SetVFCommandConstructor(const char* key, SZvCab* (*construct)());
 // Registers the commands of the registry's table, in its order, for every
 // constructor that has been built.
 void InitCommonVFCommands();

@@ -3,8 +3,11 @@
 //
 // A row's constructor is filled in by the change that builds its command;
 // until then the row registers nothing (a command is never registered with
-// callbacks that do nothing). To add a command: include its header here and
-// put its constructor into its row.
+// callbacks that do nothing). Commands of this library put their constructor
+// into their row here. Commands of the libraries above the command system
+// (the imposition commands, which use the shell) fill their rows at load time
+// through SetVFCommandConstructor, so that this library never links them: the
+// order of registration stays this table's.
 #include <cstring>
 
 #include "commands/CmdColl.h"
@@ -20,10 +23,10 @@ struct SCommandConstructor {
 };
 
 // Registered first, before the common commands.
-constexpr SCommandConstructor kCreateSample = {"CreateSample", nullptr};
+SCommandConstructor gCreateSample = {"CreateSample", nullptr};
 
 // The common commands, in registration order.
-constexpr SCommandConstructor kCommonCommands[] = {
+SCommandConstructor gCommonCommands[] = {
     {"InsertBlanks", nullptr},
     {"TrimAndShift", nullptr},
     {"SimpleBooklet", nullptr},
@@ -64,18 +67,32 @@ void Register(const SCommandConstructor& row) {
 
 }  // namespace
 
+bool SetVFCommandConstructor(const char* key, SZvCab* (*construct)()) {
+  if (key == nullptr) return false;
+  if (std::strcmp(key, gCreateSample.key) == 0) {
+    gCreateSample.construct = construct;
+    return true;
+  }
+  for (SCommandConstructor& row : gCommonCommands) {
+    if (std::strcmp(key, row.key) != 0) continue;
+    row.construct = construct;
+    return true;
+  }
+  return false;
+}
+
 bool VFCommandIsBuilt(ASAtom key) {
   if (key == ASAtomNull) return false;
   const char* name = ASAtomGetString(key);
   if (name == nullptr) return false;
-  if (std::strcmp(name, kCreateSample.key) == 0) return kCreateSample.construct != nullptr;
-  for (const SCommandConstructor& row : kCommonCommands)
+  if (std::strcmp(name, gCreateSample.key) == 0) return gCreateSample.construct != nullptr;
+  for (const SCommandConstructor& row : gCommonCommands)
     if (std::strcmp(name, row.key) == 0) return row.construct != nullptr;
   return false;
 }
 
 void InitCommonVFCommands() {
-  for (const SCommandConstructor& row : kCommonCommands) Register(row);
+  for (const SCommandConstructor& row : gCommonCommands) Register(row);
 }
 
 void AddExtraSupportedFeatures() {
@@ -91,7 +108,7 @@ SZvCab* InitVFCommands() {
                                 CurrentProductString(kCurrentProductNameVersion), 1);
   PrepareDefaultCmdColl();
   CommandListControllerSetCmdColl(DefaultCommandListController(), GetDefaultCmdColl());
-  Register(kCreateSample);
+  Register(gCreateSample);
   InitCommonVFCommands();
   CmdCollAddSupportedFeature(nullptr, "vf2base", "Velmar Folidor 2.0 Base product");
   CmdCollAddSupportedFeature(nullptr, "plugin", "Acrobat plug-in");

@@ -1,11 +1,14 @@
 // The plug-in's entry: imports the host tables it needs and answers the
 // handshake with its extension name and its initialisation and unload
-// procedures; MasterInit and MyUnload live in the shell library.
+// procedures; MasterInit and MyUnload live in the shell library. The
+// imposition commands' constructors are installed into the registry here,
+// since the shell library does not link the imposition library above it.
 #include <cstring>
 #include <string>
 
 #include "host/api/HostCalls.h"
 #include "host/api/PlugInEntry.h"
+#include "imposition/ImpositionCommands.h"
 #include "shell/PlugInMain.h"
 
 namespace {
@@ -25,6 +28,8 @@ extern "C" __attribute__((visibility("default"))) ASBool PlugInMain(PlugInLoadRe
     return false;
   }
   gPluginBundle = record->bundlePath ? record->bundlePath : "";
+  // Before start-up builds the menus and the registry, which ask for them.
+  InstallImpositionCommands();
   record->handshake = &PIHandshakeEntry;
   return true;
 }

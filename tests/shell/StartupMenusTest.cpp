@@ -123,11 +123,16 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   const std::string normal = Dump("normal", "open " + MakeDoc("normal", false) + "\n", &status);
   ASSERT_EQ(status, 0) << normal;
   // Only commands that are built have items: today Undo, which no document
-  // here can undo, so the three dumps agree.
+  // here can undo, and Create sample, which needs no document, so the three
+  // dumps agree.
   const std::string expected =
       "    item VELM:FolidorPlus5:ImposeSub \"Velmar Folidor Diri 5\"\n"
       "      menu VELM:FolidorPlus5:Impose \"Imposition\"\n"
       "        item VELM:FolidorPlus5:Undo \"Undo last command\" disabled\n"
+      "        item VELM:FolidorPlus5:Sep \"-\"\n"
+      "        item VELM:FolidorPlus5:PageMgmtSub \"Page management\"\n"
+      "          menu VELM:FolidorPlus5:PageMgmtGroup \"PageMgmtAVMenu\"\n"
+      "            item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
       "        item VELM:FolidorPlus5:Sep \"-\"\n"
       "toolbar VELM_VelmarFolidorPlus5 \"Velmar Folidor Diri 5\"\n"
       "  button VELM_VelmarFolidorPlus5 label=\" Velmar Folidor Diri 5.3r\" help=\"Velmar Folidor Diri 5.3r\" "

@@ -1,0 +1,645 @@
+// The page-size picker element and its "More choices" dialogs (see
+// PageSizePicker.h).
+#include "shell/PageSizePicker.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/mfutil/MfDocPaths.h"
+#include "core/text/Utf8.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "host/api/HostException.h"
+#include "pdf/pagesizes/PageSizeCab.h"
+#include "pdf/pagesizes/PageSizeStore.h"
+#include "shell/ExportedPageSize.h"
+
+namespace {
+
+constexpr short kOkId = 1;
+constexpr short kCancelId = 2;
+constexpr short kBackId = 3;
+
+// The state of one picker, freed when its pull-down is destroyed.
+struct SPageSizeCollectionElemInfo {
+  ASInt32 flags = 0;
+  std::string exportKey;
+  SZvCtlElem* pullDown = nullptr;
+  SZvCtlElem* orientationPage = nullptr;
+  SZvCtlElem* tall = nullptr;
+  SZvCtlElem* wide = nullptr;
+  SZvCtlElem* best = nullptr;
+  SZvCtlElem* feedbackPage = nullptr;
+  SZvCtlElem* feedbackText = nullptr;
+  ZvCtlActionCallback callback = nullptr;
+  void* callbackData = nullptr;
+  ZvCabPtr items;  // the list the pull-down shows; its items are attached to the entries
+};
+
+bool HasText(const char* text) { return text != nullptr && *text != '\0'; }
+
+std::string ShortFormat(SZvCab* size, std::size_t limit) {
+  std::string text(limit + 1, '\0');
+  PageSizeCabShortFormat(size, text.data(), text.size());
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+SZvCab* AddItem(SZvCab* list, SZvCab* size, std::size_t limit) {
+  const std::string text = ShortFormat(size, limit);
+  SZvCab* item = ZvCtlAddListItemToCab(list, text.c_str(), ASAtomFromString(text.c_str()));
+  SZvCab* copy = ZvCabDup(size);
+  ZvCabRemove(copy, "VELMNoExport");
+  ZvCabPutCab(item, "D", copy);
+  return item;
+}
+
+int IdOf(SZvCtlData* data, SZvCtlElem* elem) { return ZvCtlPlatformGetElemControlId(data, elem); }
+
+bool IsChecked(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* radio) {
+  return radio != nullptr && MacCocoaDialogItemIsChecked(window, IdOf(data, radio)) != 0;
+}
+
+SZvCab* SelectedItem(SMacDialogInfo* window, SZvCtlData* data, SPageSizeCollectionElemInfo* info) {
+  return ZvCtlGetSelectedPulldownItem(window, IdOf(data, info->pullDown));
+}
+
+bool IsMoreChoices(SZvCab* item) {
+  const ASAtom key = ZvCabGetAtom(item, "E", ASAtomNull);
+  const char* text = key == ASAtomNull ? nullptr : ASAtomGetString(key);
+  return text != nullptr && text[0] == '?';
+}
+
+// Shows the orientation radios for a blank size (checking Tall or Wide by
+// its shape unless Best is checked) and the feedback line for a background.
+void PageSizeCollectionSelChangeFeedback(SMacDialogInfo* window, SZvCtlData* data, SPageSizeCollectionElemInfo* info) {
+  SZvCab* item = SelectedItem(window, data, info);
+  SZvCab* size = item != nullptr && !IsMoreChoices(item) ? ZvCabGetCab(item, "D") : nullptr;
+  const bool blank = size != nullptr && PageSizeCabIsBlankPage(size);
+  const bool background = size != nullptr && PageSizeCabIsBackground(size);
+  if (blank && info->tall != nullptr && !IsChecked(window, data, info->best)) {
+    const bool tall = ZvCabGetDouble(size, "Height", 0) >= ZvCabGetDouble(size, "Width", 0);
+    ZvCtlSetOneRadioButtonInGroup(window, data, tall ? info->tall : info->wide);
+  }
+  if (info->orientationPage) ZvCtlShowOrHideElem(window, data, info->orientationPage, blank);
+  if (background) {
+    char text[1000];
+    PageSizeCabFeedbackFormat(size, text, sizeof text);
+    ZvCtlPlatformSetControlText(window, data, info->feedbackText, text);
+  }
+  ZvCtlShowOrHideElem(window, data, info->feedbackPage, background);
+}
+
+void RegenerateList(SMacDialogInfo* window, SZvCtlData* data, SPageSizeCollectionElemInfo* info) {
+  ZvCabPtr list(PageSizeCollectionMakeItemList(GetSystemDefaultPageSizeCollection(), info->flags));
+  ZvCtlFillPulldownFromZvCab(window, data, info->pullDown, list.get(), true, false);
+  info->items = std::move(list);  // the old items are no longer attached
+}
+
+void SelectIndex(SMacDialogInfo* window, SZvCtlData* data, SPageSizeCollectionElemInfo* info, int index) {
+  const int id = IdOf(data, info->pullDown);
+  if (index >= 0 && index < MacCocoaMenuEtcCountItems(window, id)) MacCocoaMenuEtcSetCurSel(window, id, index);
+}
+
+// The cabinet the "More choices" dialogs keep their values in for the run of the host.
+SZvCab* MoreChoicesCab() {
+  static SZvCab* cab = ZvCabNewInner();
+  return cab;
+}
+
+int PageSizeCollectionControlSelChangeCallback(SMacDialogInfo* window, int controlId, int trigger, void* userData) {
+  auto* info = static_cast<SPageSizeCollectionElemInfo*>(userData);
+  if (trigger == zvCtlTrigDestroyed) {
+    delete info;
+    return zvCtlCbGoOn;
+  }
+  SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
+  if (data == nullptr) return zvCtlCbGoOn;
+  if (trigger == zvCtlTrigItemsFilled) {
+    RegenerateList(window, data, info);
+    PageSizeCollectionSelChangeFeedback(window, data, info);
+    return zvCtlCbGoOn;
+  }
+  if (trigger != zvCtlTrigSelChanged || data->loadingDepth > 0) return zvCtlCbGoOn;
+  SZvCab* item = SelectedItem(window, data, info);
+  if (item == nullptr) return zvCtlCbGoOn;
+  if (info->callback) info->callback(window, controlId, trigger, info->callbackData);
+  if (IsMoreChoices(item)) {
+    const bool backgrounds = ZvCabGetAtom(item, "E", ASAtomNull) == ASAtomFromString("?More choices");
+    SZvCab* more = MoreChoicesCab();
+    ZvCabRemove(more, ".AddedKey");
+    if (DoMoreSizesDialog(more, backgrounds, false)) {
+      RegenerateList(window, data, info);
+      const ASAtom added = ZvCabGetAtom(more, ".AddedKey", ASAtomNull);
+      const int id = IdOf(data, info->pullDown);
+      int index = 1;
+      for (int i = 0, n = MacCocoaMenuEtcCountItems(window, id); added != ASAtomNull && i < n; ++i) {
+        SZvCab* entry = MacCocoaMenuEtcGetAttachedCab(window, id, i);
+        if (entry != nullptr && ZvCabGetAtom(entry, "E", ASAtomNull) == added) {
+          index = i;
+          break;
+        }
+      }
+      SelectIndex(window, data, info, index);
+    } else {
+      SelectIndex(window, data, info, 1);
+    }
+  }
+  PageSizeCollectionSelChangeFeedback(window, data, info);
+  if (info->callback) info->callback(window, controlId, zvCtlTrigSelChanged, info->callbackData);
+  return zvCtlCbGoOn;
+}
+
+int PageSizeCollectionCheckCallback(SMacDialogInfo* window, int controlId, int trigger, void* userData) {
+  auto* info = static_cast<SPageSizeCollectionElemInfo*>(userData);
+  if (info->callback) return info->callback(window, controlId, trigger, info->callbackData);
+  return zvCtlCbGoOn;
+}
+
+int PageSizeCollectionExportCallback(SMacDialogInfo* window, int, int callType, SZvCab* cab, const char* key,
+                                     void* userData) {
+  auto* info = static_cast<SPageSizeCollectionElemInfo*>(userData);
+  SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
+  if (data == nullptr || cab == nullptr || key == nullptr) return 0;
+  if (callType == zvCtlExportStore) {
+    SZvCab* item = SelectedItem(window, data, info);
+    SZvCab* size = item != nullptr && !IsMoreChoices(item) ? ZvCabGetCab(item, "D") : nullptr;
+    if (size == nullptr) return 0;
+    SZvCab* copy = ZvCabDup(size);
+    for (const char* k : {"E", "S", "System"}) ZvCabRemove(copy, k);
+    ZvCabPutCab(cab, key, copy);
+    return 0;
+  }
+  if (callType != zvCtlExportLoad || ZvCabGetType(cab, key) != zvCabTypeCab) return 0;
+  SZvCab* stored = ZvCabGetCab(cab, key);
+  int index = PageSizePickerFindStoredItem(info->items.get(), stored);
+  const int id = IdOf(data, info->pullDown);
+  if (index < 0) {
+    // A size no longer in the collection stays offered, as the last item.
+    SZvCab* item = AddItem(info->items.get(), stored, 500);
+    ZvCtlPullDownAddItemFromCab(window, data, info->pullDown, item, true);
+  } else {
+    MacCocoaMenuEtcSetCurSel(window, id, index);
+  }
+  PageSizeCollectionSelChangeFeedback(window, data, info);
+  return 0;
+}
+
+// ---- The "More choices" dialogs
+
+int RunModal(SZvCtlDialog* dialog, SZvCab* values) {
+  SZvCtlData* data = ZvCtlCreateData(dialog);
+  struct DataDeleter {
+    SZvCtlData* data;
+    ~DataDeleter() { ZvCtlDestroyData(data); }
+  } holder{data};
+  ZvCtlDataSetExportCab(data, values, nullptr);
+  return ZvCtlPlatformTestModal(data, nullptr);
+}
+
+SZvCtlElem* Button(SZvCtlDialog* d, short id, const char* key, int action) {
+  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, 0, id, GetSystemMessage(key), nullptr);
+  ZvCtlSetActionId(button, zvCtlTrigClick, action, id);
+  return button;
+}
+
+SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* group, const char* value, const char* label,
+                  std::uint32_t flags) {
+  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, GetSystemMessage(label), parent);
+  ZvCtlRadioButtonSetGroup2(ASAtomFromString(group), d, ZvCtlSetExportKeyAtom(group, ASAtomFromString(value), radio));
+  return radio;
+}
+
+// OK of a dialog that needs a name: refuses while "Name" is empty.
+int SizesOkNeedName(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values(ZvCabNewInner());
+  ZvCtlAdvanceExport(window, values.get(), 0x1);
+  if (!HasText(ZvCabGetString(values.get(), "Name"))) {
+    ErrMessageUTF8(GetSystemMessage("uicustsz.error.mustsetname"));
+    return zvCtlCbStop;
+  }
+  return zvCtlCbVerifyStoreEnd;
+}
+
+void SetReturnKeyForAddedSize(SZvCab* cab, SZvCab* size) {
+  if (cab == nullptr) return;
+  ZvCabPutAtom(cab, ".AddedKey", ASAtomFromString(ShortFormat(size, 4096).c_str()));
+}
+
+SZvCtlElem* OkButton(SZvCtlDialog* d, bool nameRequired, std::uint32_t flags) {
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, flags, kOkId, GetSystemMessage("common.button.ok"), nullptr);
+  if (nameRequired)
+    ZvCtlSetActionCallback(ok, zvCtlTrigClick, SizesOkNeedName, nullptr);
+  else
+    ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
+  return ok;
+}
+
+bool DoAddBlankPageSizeDialog(SZvCab* cab, bool nameRequired) {
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.newcustomsize.title"), 0));
+  SZvCtlDialog* d = dialog.get();
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newcustomsize.1"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.label.width"), nullptr);
+  ZvCtlSetExportKeyEditDouble("Width", -1e9, 1e9, ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "", nullptr));
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.label.height"), nullptr);
+  ZvCtlSetExportKeyEditDouble("Height", -1e9, 1e9, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr));
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.label.optionalname"), nullptr);
+  ZvCtlSetExportKeyEditString("Name", 0, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr));
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newcustomsize.6"), nullptr);
+  OkButton(d, nameRequired, zvCtlFlag_SameRow);
+  Button(d, kBackId, "common.button.back", zvCtlActEnd);
+  // A refused size keeps the user in this dialog to mend it.
+  for (;;) {
+    if (RunModal(d, cab) != kOkId) return false;
+    if (AddBlankPageSize(cab, ZvCabGetString(cab, "Name"), ZvCabGetDouble(cab, "Width", 0),
+                         ZvCabGetDouble(cab, "Height", 0)))
+      return true;
+  }
+}
+
+struct SBackgroundDialogInfo {
+  SZvCtlElem* range = nullptr;
+  SZvCtlElem* from = nullptr;
+  SZvCtlElem* to = nullptr;
+  SZvCtlElem* count = nullptr;
+  SZvCtlElem* repeat = nullptr;
+  SZvCtlElem* ok = nullptr;
+  std::string countedPath;
+};
+
+// The chosen file changed: count its pages and fill the range part.
+int AddBackgroundDialogV4FileChanged(SMacDialogInfo* window, int controlId, int, void* userData) {
+  auto* info = static_cast<SBackgroundDialogInfo*>(userData);
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr) return zvCtlCbGoOn;
+  const std::string path = MacCocoaDialogGetItemTextString(window, controlId);
+  if (path.empty() || path == info->countedPath) return zvCtlCbGoOn;
+  const ASInt32 pages = PdfFilePageCount(path.c_str(), true);
+  const bool good = pages > 0;
+  ZvCtlEnableOrDisableElem(window, data, info->ok, good);
+  ZvCtlEnableOrDisableElem(window, data, info->range, good);
+  if (!good) {
+    info->countedPath.clear();
+    return zvCtlCbGoOn;
+  }
+  MacCocoaDialogSetItemText(window, IdOf(data, info->from), "1");
+  MacCocoaDialogSetItemText(window, IdOf(data, info->to), std::to_string(pages).c_str());
+  MacCocoaDialogSetItemText(window, IdOf(data, info->repeat), "1");
+  ZvCtlPlatformSetControlText(window, data, info->count, FormatSystemMessage("uicustsz.ofpages", {pages}).c_str());
+  info->countedPath = path;
+  return zvCtlCbGoOn;
+}
+
+bool DoAddBackgroundDialog(SZvCab* cab, bool nameRequired) {
+  SBackgroundDialogInfo info;
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.newbackground.title"), 0));
+  SZvCtlDialog* d = dialog.get();
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newbackground.1"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.label.optionalname"), nullptr);
+  ZvCtlSetExportKeyEditString("Name", 0, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr));
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newbackground.3"), nullptr);
+  SZvCtlElem* path = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr);
+  ZvCtlSetExportKeyEditString("Path", 0, path);
+  ZvCtlForceElementSize(400, 0, path);
+  ZvCtlSetActionCallback(path, zvCtlTrigTextChanged, AddBackgroundDialogV4FileChanged, &info);
+  ZvCtlSetActionCallback(path, zvCtlTrigAfterLoad, AddBackgroundDialogV4FileChanged, &info);
+  info.range = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Disabled, -1, "", nullptr);
+  Radio(d, info.range, "Top", "E1", "dlg.newbackground.6", zvCtlFlag_Initially);
+  Radio(d, info.range, "Top", "E2", "dlg.newbackground.7", 0);
+  SZvCtlElem* range = Radio(d, info.range, "Top", "E3", "dlg.newbackground.8", 0);
+  SZvCtlElem* rangeGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", info.range);
+  ZvCtlSetActionVisibleIfCheckedElem(range, rangeGroup);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.newbackground.9"), rangeGroup);
+  info.from = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "", rangeGroup);
+  ZvCtlSetExportKeyEditInt("From", 0, 999999, info.from);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.newbackground.10"), rangeGroup);
+  info.to = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "", rangeGroup);
+  ZvCtlSetExportKeyEditInt("To", 0, 999999, info.to);
+  info.count = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, " ", rangeGroup);
+  Radio(d, rangeGroup, "Inner", "E1", "dlg.newbackground.12", zvCtlFlag_Initially);
+  Radio(d, rangeGroup, "Inner", "E2", "dlg.newbackground.13", 0);
+  SZvCtlElem* last = Radio(d, rangeGroup, "Inner", "E3", "dlg.newbackground.14", zvCtlFlag_SameRow);
+  info.repeat = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", rangeGroup);
+  ZvCtlSetExportKeyEditInt("Repeat", 0, 999999, info.repeat);
+  ZvCtlSetActionEnabledIfCheckedElem(last, info.repeat);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newbackground.15"), info.range);
+  info.ok = OkButton(d, nameRequired, zvCtlFlag_SameRow | zvCtlFlag_Disabled);
+  Button(d, kBackId, "common.button.back", zvCtlActEnd);
+  for (;;) {
+    if (RunModal(d, cab) != kOkId) return false;
+    const char* file = ZvCabGetString(cab, "Path");
+    if (!HasText(file)) {
+      ErrMessageUTF8(GetSystemMessage("dlg.newbackground.5"));
+      continue;
+    }
+    const ASInt32 pages = PdfFilePageCount(file, true);
+    if (pages < 1) continue;
+    ASInt32 from = 0, to = 0, repeat = 0;
+    const char* errorKey = nullptr;
+    const char* noteKey = nullptr;
+    if (!BackgroundRangeFromChoices(cab, pages, &from, &to, &repeat, &errorKey, &noteKey)) {
+      ErrMessageUTF8(GetSystemMessage(errorKey));
+      continue;
+    }
+    if (noteKey) ErrMessageUTF8(GetSystemMessage(noteKey));
+    const char* name = ZvCabGetString(cab, "Name");
+    SZvCab* size = NewPageSizeBackgroundFromUtf8Path(name, file, from, to, repeat, !HasText(name));
+    ZvCabPtr holder(size);
+    if (!PageSizeCollectionAddOrReplace(GetSystemDefaultPageSizeCollection(), size)) {
+      ErrMessageUTF8(GetSystemMessage("pagesizes.err.cannotreplacesystemname"));
+      return false;
+    }
+    holder.release();  // the collection took it
+    SaveSystemDefaultPageSizeCollection();
+    SetReturnKeyForAddedSize(cab, size);
+    return true;
+  }
+}
+
+struct SReviewInfo {
+  SZvCtlElem* entry = nullptr;
+  SZvCtlElem* description = nullptr;
+  ZvCabPtr items;
+  bool deleted = false;
+};
+
+int ReviewPageSizeSelChangeCallback(SMacDialogInfo* window, int, int, void* userData) {
+  auto* info = static_cast<SReviewInfo*>(userData);
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr) return zvCtlCbGoOn;
+  SZvCab* item = ZvCtlGetSelectedPulldownItem(window, IdOf(data, info->entry));
+  char text[1000] = "";
+  if (SZvCab* size = item ? ZvCabGetCab(item, "D") : nullptr) PageSizeCabLongFormat(size, text, sizeof text);
+  ZvCtlPlatformSetControlText(window, data, info->description, text);
+  return zvCtlCbGoOn;
+}
+
+int ReviewFillCallback(SMacDialogInfo* window, int, int, void* userData) {
+  auto* info = static_cast<SReviewInfo*>(userData);
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr) return zvCtlCbGoOn;
+  ZvCtlFillPulldownFromZvCab(window, data, info->entry, info->items.get(), true, false);
+  MacCocoaMenuEtcSetCurSel(window, IdOf(data, info->entry), 0);
+  return ReviewPageSizeSelChangeCallback(window, 0, 0, userData);
+}
+
+int ReviewDeleteCallback(SMacDialogInfo* window, int, int, void* userData) {
+  auto* info = static_cast<SReviewInfo*>(userData);
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr) return zvCtlCbGoOn;
+  SZvCab* item = ZvCtlGetSelectedPulldownItem(window, IdOf(data, info->entry));
+  SZvCab* size = item ? ZvCabGetCab(item, "D") : nullptr;
+  if (size == nullptr) return zvCtlCbStop;
+  const char* name = PageSizeCabGetName(size);
+  const std::string question = FormatSystemMessage(
+      "uicustsz.confirm.deletesize", {HasText(name) ? name : GetSystemMessage("uicustsz.unnamedentry")});
+  if (ConfirmMessageUTF8(question.c_str(), 2) != 1) return zvCtlCbStop;
+  if (!DeleteChosenPageSize(GetSystemDefaultPageSizeCollection(), size)) {
+    ErrMessageUTF8(GetSystemMessage("uicustsz.cantdelete"));
+    return zvCtlCbStop;
+  }
+  info->deleted = true;
+  ZvCtlTerminateDialog(window, data, kOkId);
+  return zvCtlCbStop;
+}
+
+bool DoReviewPageSizeDialog(SZvCab*) {
+  SReviewInfo info;
+  info.items.reset(PageSizeCollectionMakeItemList(GetSystemDefaultPageSizeCollection(), kPickerBlank | kPickerBackgrounds));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.delsize1.title"), 0));
+  SZvCtlDialog* d = dialog.get();
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.delsize1.1"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.delsize1.2"), nullptr);
+  info.entry = ZvCtlAddNewElement(d, zvCtlPullDown, 0, -1, "", nullptr);
+  ZvCtlSetExportKey("Entry", info.entry);
+  ZvCtlSetActionCallback(info.entry, zvCtlTrigItemsFilled, ReviewFillCallback, &info);
+  ZvCtlSetActionCallback(info.entry, zvCtlTrigSelChanged, ReviewPageSizeSelChangeCallback, &info);
+  info.description = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, " ", nullptr);
+  ZvCtlForceElementSize(400, 0, info.description);
+  SZvCtlElem* del = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kOkId,
+                                       GetSystemMessage("common.button.delete"), nullptr);
+  ZvCtlSetActionCallback(del, zvCtlTrigClick, ReviewDeleteCallback, &info);
+  Button(d, kBackId, "common.button.back", zvCtlActEnd);
+  ZvCabPtr values(ZvCabNewInner());
+  RunModal(d, values.get());
+  return info.deleted;
+}
+
+}  // namespace
+
+const char* PickerMoreChoicesKey(ASInt32 pickerFlags) {
+  return (pickerFlags & kPickerBackgrounds) ? "?More choices" : "?More choices2";
+}
+
+SZvCab* PageSizeCollectionMakeItemList(SZvCab* collection, ASInt32 pickerFlags) {
+  SZvCab* list = ZvCabNewInner();
+  if (pickerFlags & kPickerMoreChoices) {
+    const std::string text = std::string(" ") + GetSystemMessage("uicustsz.morechoices");
+    ZvCtlAddListItemToCab(list, text.c_str(), ASAtomFromString(PickerMoreChoicesKey(pickerFlags)));
+  }
+  struct SEnum {
+    SZvCab* list;
+    ASInt32 flags;
+  } state{list, pickerFlags};
+  if (collection != nullptr)
+    ZvCabConstEnum(
+        collection,
+        [](SZvCab* coll, const char* key, EZvCabValueType type, void* user) -> ASInt32 {
+          auto* s = static_cast<SEnum*>(user);
+          if (type != zvCabTypeCab) return 1;
+          SZvCab* size = ZvCabGetCab(coll, key);
+          const bool wanted = PageSizeCabIsBackground(size) ? (s->flags & kPickerBackgrounds) != 0
+                                                            : (s->flags & kPickerBlank) != 0;
+          if (wanted) AddItem(s->list, size, 4096);
+          return 1;
+        },
+        &state);
+  ZvCtlSortItemList(list);
+  return list;
+}
+
+int PageSizePickerFindStoredItem(SZvCab* list, SZvCab* stored) {
+  if (list == nullptr || stored == nullptr) return -1;
+  std::vector<SZvCab*> sizes;
+  ZvCabConstEnum(
+      list,
+      [](SZvCab* l, const char* key, EZvCabValueType type, void* user) -> ASInt32 {
+        if (type == zvCabTypeCab) static_cast<std::vector<SZvCab*>*>(user)->push_back(ZvCabGetCab(ZvCabGetCab(l, key), "D"));
+        return 1;
+      },
+      &sizes);
+  const auto find = [&](auto&& matches) -> int {
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+      if (sizes[i] != nullptr && matches(sizes[i])) return static_cast<int>(i);
+    return -1;
+  };
+  // Same name and same contents.
+  int index = find([&](SZvCab* s) { return PageSizeCabNameEqual(stored, s) && PageSizeCabContentsEqual(stored, s); });
+  if (index >= 0) return index;
+  // An unnamed size equal to a named one turned sideways takes its name.
+  if (PageSizeCabIsAnon(stored)) {
+    index = find([&](SZvCab* s) { return !PageSizeCabIsAnon(s) && PageSizeCabContentsEqualSwapped(stored, s); });
+    if (index >= 0) ZvCabPutStringCopy(stored, "Name", PageSizeCabGetName(sizes[index]));
+  }
+  // Same contents.
+  return find([&](SZvCab* s) { return PageSizeCabContentsEqual(stored, s); });
+}
+
+bool AddBlankPageSize(SZvCab* cab, const char* name, double width, double height) {
+  if (!(width > 0) || !(height > 0)) {
+    ErrMessageUTF8(GetSystemMessage("pagesizes.err.badsize"));
+    return false;
+  }
+  SZvCab* collection = GetSystemDefaultPageSizeCollection();
+  ZvCabPtr size(NewPageSizeCabBlankPoints(name, !HasText(name), width, height));
+  SZvCab* added = size.get();
+  if (collection == nullptr || !PageSizeCollectionAddOrReplace(collection, added)) {
+    ErrMessageUTF8(GetSystemMessage("pagesizes.err.cannotreplacesystemname"));
+    return false;
+  }
+  size.release();  // the collection took it
+  SaveSystemDefaultPageSizeCollection();
+  SetReturnKeyForAddedSize(cab, added);
+  return true;
+}
+
+bool BackgroundRangeFromChoices(SZvCab* values, ASInt32 pageCount, ASInt32* from, ASInt32* to, ASInt32* repeat,
+                                const char** errorKey, const char** noteKey) {
+  *errorKey = nullptr;
+  *noteKey = nullptr;
+  const ASAtom top = ZvCabGetAtom(values, "Top", ASAtomFromString("E1"));
+  if (top == ASAtomFromString("E1") || top == ASAtomFromString("E2")) {
+    *from = 0;
+    *to = pageCount - 1;
+    *repeat = top == ASAtomFromString("E1") ? pageCount : 0;
+    return true;
+  }
+  const long long first = static_cast<long long>(ZvCabGetInt(values, "From", 1)) - 1;
+  const long long last = static_cast<long long>(ZvCabGetInt(values, "To", 1)) - 1;
+  if (last < first || last >= pageCount || first < 0) {
+    *errorKey = "uicustsz.badrange";
+    return false;
+  }
+  const long long length = last - first + 1;
+  const ASAtom inner = ZvCabGetAtom(values, "Inner", ASAtomFromString("E1"));
+  long long count = length;
+  if (inner == ASAtomFromString("E2")) {
+    count = 0;
+  } else if (inner == ASAtomFromString("E3")) {
+    count = ZvCabGetInt(values, "Repeat", 1);
+    if (count < 1) {
+      *errorKey = "uicustsz.repeatlessthanone";
+      return false;
+    }
+    if (count > length) {
+      count = length;
+      *noteKey = "uicustsz.repeatreduced";
+    }
+  }
+  *from = static_cast<ASInt32>(first);
+  *to = static_cast<ASInt32>(last);
+  *repeat = static_cast<ASInt32>(count);
+  return true;
+}
+
+ASInt32 PdfFilePageCount(const char* utf8Path, bool report) {
+  if (!HasText(utf8Path)) return -1;
+  try {
+    PDDoc doc = OpenExistingPDDocFromUtf8Path(utf8Path, false);
+    if (doc == nullptr) {
+      if (report) AutoExceptionMessageUTF8(GetSystemMessage("imputil2.task.getpagecount"), ASRegisterErrorString(ErrAlways, "<MREF:common.err.cannotopen>"));
+      return -1;
+    }
+    ASInt32 pages = -1;
+    try {
+      pages = PDDocGetNumPages(doc);
+    } catch (...) {
+      PDDocClose(doc);
+      throw;
+    }
+    PDDocClose(doc);
+    return pages;
+  } catch (const HostException& e) {
+    if (report) AutoExceptionMessageUTF8(GetSystemMessage("imputil2.task.getpagecount"), e.code());
+    return -1;
+  }
+}
+
+bool DeleteChosenPageSize(SZvCab* collection, SZvCab* size) {
+  if (collection == nullptr || size == nullptr || PageSizeCabIsSystem(size)) return false;
+  if (!PageSizeCabIsAnon(size)) {
+    if (!PageSizeCollectionDeleteByName(collection, PageSizeCabGetName(size))) return false;
+    SaveSystemDefaultPageSizeCollection();
+    return true;
+  }
+  return PageSizeCollectionDeleteAnonByContents(collection, size);
+}
+
+bool DoMoreSizesDialog(SZvCab* cab, bool backgroundsAllowed, bool nameRequired) {
+  for (;;) {
+    ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.moresizes.title"), 0));
+    SZvCtlDialog* d = dialog.get();
+    ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.moresizes.1"), nullptr);
+    Radio(d, nullptr, "What", "NewBlank", "dlg.moresizes.2", zvCtlFlag_Initially);
+    Radio(d, nullptr, "What", "NewBackground", "dlg.moresizes.3", backgroundsAllowed ? 0 : zvCtlFlag_Disabled);
+    Radio(d, nullptr, "What", "Review", "dlg.moresizes.4", 0);
+    Button(d, kOkId, "common.button.next", zvCtlActVerifyStoreEnd);
+    Button(d, kCancelId, "common.button.cancel", zvCtlActEnd);
+    if (RunModal(d, cab) != kOkId) return false;
+    const ASAtom what = ZvCabGetAtom(cab, "What", ASAtomFromString("NewBlank"));
+    if (what == ASAtomFromString("NewBackground") && backgroundsAllowed) {
+      if (DoAddBackgroundDialog(cab, nameRequired)) return true;
+    } else if (what == ASAtomFromString("Review")) {
+      if (DoReviewPageSizeDialog(cab)) return true;
+    } else {
+      if (DoAddBlankPageSizeDialog(cab, nameRequired)) return true;
+    }
+  }
+}
+
+SZvCtlElem* ZvCtlElemFromPageSizeCollection(SZvCtlDialog* dialog, std::uint32_t elemFlags, SZvCtlElem* parent,
+                                            ASInt32 pickerFlags, short id, const char* exportKey,
+                                            ZvCtlActionCallback callback, void* callbackData) {
+  auto* info = new SPageSizeCollectionElemInfo;
+  info->flags = pickerFlags;
+  info->exportKey = exportKey ? exportKey : "";
+  info->callback = callback;
+  info->callbackData = callbackData;
+  info->items.reset(ZvCabNewInner());
+  SZvCtlElem* pull = ZvCtlAddNewElement(dialog, zvCtlPullDown, elemFlags | zvCtlFlag_OwnsExportKey, id, "", parent);
+  info->pullDown = pull;
+  // The state goes with the pull-down: its destroy trigger frees it.
+  ZvCtlSetActionCallback(pull, zvCtlTrigAny, PageSizeCollectionControlSelChangeCallback, info);
+  ZvCtlSetExportKeyProc(info->exportKey.c_str(), PageSizeCollectionExportCallback, info, pull);
+  const bool fixed = (pickerFlags & kPickerFixedIds) != 0 && id > 0;
+  auto fixedId = [&](int offset) { return static_cast<short>(fixed ? id + offset : -1); };
+  if (pickerFlags & kPickerOrientation) {
+    const std::string key = ExportedPageSizeOrientationKey(exportKey);
+    info->orientationPage = ZvCtlAddNewElement(dialog, zvCtlAlternativePage, zvCtlFlag_Initially, fixedId(3), "", parent);
+    auto radio = [&](int offset, const char* value, const char* label, std::uint32_t flags) {
+      // The element keeps its own copy of the key.
+      SZvCtlElem* r = ZvCtlAddNewElement(dialog, zvCtlRadioButton, flags | zvCtlFlag_SameRow | zvCtlFlag_OwnsExportKey, fixedId(offset),
+                                         GetSystemMessage(label), info->orientationPage);
+      ZvCtlRadioButtonSetGroup2(ASAtomFromString(key.c_str()), dialog,
+                                ZvCtlSetExportKeyAtom(key.c_str(), ASAtomFromString(value), r));
+      ZvCtlSetActionCallback(r, zvCtlTrigChecked, PageSizeCollectionCheckCallback, info);
+      return r;
+    };
+    info->tall = radio(1, "Tall", "pagesizes.orient.tall", zvCtlFlag_Initially);
+    info->wide = radio(2, "Wide", "pagesizes.orient.wide", 0);
+    if (pickerFlags & kPickerBest) info->best = radio(4, "Best", "pagesizes.orient.best", 0);
+  }
+  info->feedbackPage = ZvCtlAddNewElement(dialog, zvCtlAlternativePage, 0, -1, "", parent);
+  info->feedbackText = ZvCtlAddNewElement(dialog, zvCtlStaticText, 0, -1, " ", info->feedbackPage);
+  ZvCtlForceElementSize(400, 0, info->feedbackText);
+  return pull;
+}
