@@ -11,7 +11,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
 #include "imposition/CropMarkSetup.h"
-#include "imposition/ImpositionEngineApi.h"
+#include "imposition/ImpositionServices.h"
 #include "imposition/NupParams.h"
 #include "shell/DescriberPhrases.h"
 #include "shell/GeneralPrefs.h"
@@ -127,7 +127,8 @@ ASInt32 BookletRoundedSignatureSize(ASInt32 n) {
 
 SZvCab* CmdMgrBookletDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
-  if (ZvCabGetBool(params, "NewDoc", true)) Line(lines, GetSystemMessage("common.desc.newdoc"));
+  // Without "NewDoc" the booklet run imposes in place, and the line says what the run does.
+  if (ZvCabGetBool(params, "NewDoc", false)) Line(lines, GetSystemMessage("common.desc.newdoc"));
   const int paginate = AtomIndex(params, "Paginate", {"Consec", "Single", "Multiple", "CutStacks"}, 0);
   Line(lines, std::string(GetSystemMessage("uiimp.1.desc.order")) +
                   GetSystemMessage(Pick(paginate, {"uiimp.1.order.consec", "uiimp.1.order.saddle",

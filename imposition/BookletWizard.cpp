@@ -16,8 +16,7 @@
 #include "dialogs/ZvCtlPlatform.h"
 #include "imposition/BookletCommand.h"
 #include "imposition/CropMarkSetup.h"
-#include "imposition/ImpositionEngineApi.h"
-#include "imposition/ImpositionStock.h"
+#include "imposition/ImpositionServices.h"
 #include "imposition/NupParams.h"
 #include "pdf/Units.h"
 #include "shell/GeneralPrefs.h"
@@ -99,8 +98,6 @@ bool Interactive(SMacDialogInfo* window) {
   return data != nullptr && ZvCabGetBool(data->runCab, "Interactive", true);
 }
 
-SZvCtlElem* gOverridesFeedback = nullptr;  // the overrides feedback of the page-1 description
-
 // ---- Page 1
 
 int NoQuestionsChanged(SMacDialogInfo* window, int, int, void*) {
@@ -139,9 +136,6 @@ SZvCtlDialog* BuildPage1() {
   SZvCtlElem* cropSetup = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kCropSetupId, Msg("dlg.nup2.10"), group);
   ZvCtlSetActionCallback(cropSetup, zvCtlTrigClick, Booklet1CropMarkSetupClick, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(crops, cropSetup);
-  gOverridesFeedback = nullptr;
-  PerImpositionPrefsControls(d, group, -1, Booklet1OverridePreferences, nullptr, Booklet1OverridePreferencesInit,
-                             nullptr, &gOverridesFeedback);
 
   if (!gVFClassic) {
     SZvCtlElem* advanced = CheckBox(d, Msg("dlg.bookletprepare.11"), "Advanced", 0, nullptr, kAdvancedId);
@@ -158,7 +152,7 @@ SZvCtlDialog* BuildPage1() {
 
 std::string TitleString(double width, double height) {
   char size[200];
-  FormatPageSize2(size, sizeof size, NupFixedFromPoints(width), NupFixedFromPoints(height), CurrentUnits());
+  FormatPageSize2(size, sizeof size, FloatToFixed(width), FloatToFixed(height), CurrentUnits());
   return std::string(Msg("dlg.bookletpagesize.1")) + " (" + size + ")";
 }
 
@@ -193,7 +187,7 @@ SZvCtlDialog* BuildPage2() {
             "Sizing", "A4Wide", 0, nullptr, kA4Id);
   SZvCtlElem* custom = AtomRadio(d, Msg("dlg.bookletpagesize.5"), "Sizing", "Custom", 0);
   SZvCtlElem* under = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
-  ZvCtlElemFromPageSizeCollection(d, 0, under, 0, kSheetSizeId, "Page", Booklet2CustomChange, nullptr);
+  ZvCtlElemFromPageSizeCollection(d, 0, under, kPickerMoreChoices | kPickerBlank | kPickerBackgrounds, kSheetSizeId, "Page", Booklet2CustomChange, nullptr);
   Text(d, FitLine(nullptr, false, 14400, 14400, 1, 1, 0).c_str(), under, 0, kCustomFitId);
   ZvCtlSetActionEnabledIfCheckedElem(custom, under);
   Text(d, Msg("dlg.bookletpagesize.9"));
@@ -338,17 +332,6 @@ int Booklet1CropMarkSetupClick(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
-int Booklet1OverridePreferences(SMacDialogInfo* window, int controlId, int trigger, void* user) {
-  PerImpositionPrefsDialog(ZvCtlExportCabForDialog(window));
-  return Booklet1OverridePreferencesInit(window, controlId, trigger, user);
-}
-
-int Booklet1OverridePreferencesInit(SMacDialogInfo* window, int, int, void*) {
-  if (gOverridesFeedback != nullptr)
-    AnyPerImpositionOverridesFeedbackElem(ZvCtlExportCabForDialog(window), window, gOverridesFeedback);
-  return zvCtlCbGoOn;
-}
-
 int Booklet1AdvancedChecked(SMacDialogInfo* window, int, int, void*) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   ZvCtlShowOrHideElemById(window, data, kAdvancedPaneId, true);
@@ -367,7 +350,6 @@ int Booklet1AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
     ZvCtlSetOrClearCheckBoxById(window, data, kCropMarksId, false);
     MacCocoaDialogSetItemText(window, kMarginId, "0");
     ZvCtlSetOrClearCheckBoxById(window, data, kNoScaleId, false);
-    Booklet1OverridePreferencesInit(window, 0, 0, nullptr);
     ZvCtlShowOrHideElemById(window, data, kSimplePaneId, true);
   } else {
     ZvCtlSetOrClearCheckBoxById(window, data, kAdvancedId, true);

@@ -12,7 +12,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
 #include "imposition/CropMarkSetup.h"
-#include "imposition/ImpositionEngineApi.h"
+#include "imposition/ImpositionServices.h"
 #include "imposition/NupLayout.h"
 #include "imposition/NupParams.h"
 #include "imposition/NupWizard.h"
@@ -20,9 +20,6 @@
 #include "shell/GeneralPrefs.h"
 
 namespace {
-
-const char* const kAlignNames[] = {"BL", "BC", "BR", "TL", "TC", "TR", "L", "R", "C"};
-constexpr ASInt32 kAlignTopLeft = 3;
 
 // Copies text into the buffer: at most size - 1 bytes, whole characters.
 void CopyOut(const std::string& text, char* buffer, std::size_t size) {
@@ -89,13 +86,6 @@ bool ImposeWithPrefs(PDDoc document, SZvCab* params, SZvCab* result, bool newDoc
 
 }  // namespace
 
-ASInt32 NupFrontAlignment(SZvCab* params) {
-  const char* name = ZvCabGetStringR(params, "SheetAlign");
-  for (ASInt32 i = 0; name != nullptr && i < 9; ++i)
-    if (std::strcmp(name, kAlignNames[i]) == 0) return i;
-  return kAlignTopLeft;
-}
-
 SZvCab* NewCmdMgrForNup() {
   SZvCab* manager =
       NewNupManager("impmenu1.cmd.nup", "Nup", NupCallBackStart, CmdMgrNupUI, CmdMgrNupDescriber);
@@ -152,7 +142,7 @@ bool DoNupFromCab(AVDoc view, PDDoc document, SZvCab* params, SZvCab* result, bo
 }
 
 void FormatNupAlignFeedback(SZvCab* params, char* buffer, std::size_t size) {
-  const ASInt32 front = NupFrontAlignment(params);
+  const ASInt32 front = NupGetFrontAlignment(params);
   const ASInt32 back = NupGetVisualBackAlignment(params);
   std::string text = PageAlignDescription(front);
   if (back != front) text += FormatSystemMessage("dlg.nup3fixed.40", {PageAlignDescription(back)});

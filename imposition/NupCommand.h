@@ -35,5 +35,3 @@ bool DoNupFromCab(AVDoc view, PDDoc document, SZvCab* params, SZvCab* result, bo
 // The alignment and flow phrases (at most size - 1 bytes, always terminated).
 void FormatNupAlignFeedback(SZvCab* params, char* buffer, std::size_t size);
 void FormatNupFlowFeedback(SZvCab* params, char* buffer, std::size_t size);
-// The "SheetAlign" value (TL when absent or unknown) as an alignment number.
-ASInt32 NupFrontAlignment(SZvCab* params);

@@ -28,7 +28,7 @@ void ReadGaps(SZvCab* params, const char* key, ASFixed* gaps, ASInt32* count) {
     return;
   }
   if (read > kMaxGaps) read = kMaxGaps;
-  for (ASInt32 i = 0; i < read; ++i) gaps[i] = NupFixedFromPoints(values[i]);
+  for (ASInt32 i = 0; i < read; ++i) gaps[i] = FloatToFixed(values[i]);
   *count = read;
 }
 
@@ -75,17 +75,9 @@ void NupInfoFreePageSizes(SNupInfo* info) {
 
 void NupInfoReadPageSizes(SNupInfo* info, PDDoc document) {
   NupInfoFreePageSizes(info);
-  ASUns16 uniform = 0;
+  ASBool uniform = false;
   GetAllPageSizesWithStatusX(document, &info->pageSizes, &uniform, kNupPageSizeBox);
-  info->pageSizesUniform = uniform;
-}
-
-ASFixed NupFixedFromPoints(double points) {
-  const double product = points * 65536.0;
-  if (std::isnan(product)) return 0;
-  if (product >= 2147483647.0) return 2147483647;
-  if (product <= -2147483648.0) return static_cast<ASFixed>(-2147483647 - 1);
-  return static_cast<ASFixed>(product);
+  info->pageSizesUniform = uniform ? 1 : 0;
 }
 
 ASInt32 NupClampToInt(double value) {
@@ -106,10 +98,10 @@ ASInt32 NupDoubleSideMode(SZvCab* params) {
 bool ZvCabToNupSpacing(SZvCab* params, SNupInfo* info, bool report, bool requirePage, bool keepUnusedMargins) {
   SNupSpacing& s = info->spacing;
   const ASInt32 mode = NupDoubleSideMode(params);
-  s.leftMargin = NupFixedFromPoints(ZvCabGetDouble(params, "LMgn", 0.0));
-  s.rightMargin = NupFixedFromPoints(ZvCabGetDouble(params, "RMgn", 0.0));
-  s.bottomMargin = NupFixedFromPoints(ZvCabGetDouble(params, "BMgn", 0.0));
-  s.topMargin = NupFixedFromPoints(ZvCabGetDouble(params, "TMgn", 0.0));
+  s.leftMargin = FloatToFixed(ZvCabGetDouble(params, "LMgn", 0.0));
+  s.rightMargin = FloatToFixed(ZvCabGetDouble(params, "RMgn", 0.0));
+  s.bottomMargin = FloatToFixed(ZvCabGetDouble(params, "BMgn", 0.0));
+  s.topMargin = FloatToFixed(ZvCabGetDouble(params, "TMgn", 0.0));
   ReadGaps(params, "HSpace", s.hGaps, &s.hGapCount);
   ReadGaps(params, "VSpace", s.vGaps, &s.vGapCount);
   s.trim = ZvCabGetBool(params, "Trim", false) ? 1 : 0;
@@ -118,6 +110,7 @@ bool ZvCabToNupSpacing(SZvCab* params, SNupInfo* info, bool report, bool require
   FillCropMarkDescFromCab(&info->cropMarkDesc, params);
   s.cropMarkDesc = &info->cropMarkDesc;
 
+  TemplateRelease(&info->templateInfo);
   if (NupFillTemplateFromParams(params, &info->templateInfo)) {
     info->hasTemplate = 1;
   } else {

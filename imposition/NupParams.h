@@ -5,7 +5,8 @@
 #pragma once
 
 #include "host/api/ASTypes.h"
-#include "imposition/ImpositionEngineApi.h"
+#include "imposition/ImpositionServices.h"
+#include "pdf/Matrices.h"
 
 struct SZvCab;
 
@@ -45,9 +46,6 @@ void NupInfoFreePageSizes(SNupInfo* info);
 // (trim boxes, as the bleed preference says); raises what the reading raises.
 void NupInfoReadPageSizes(SNupInfo* info, PDDoc document);
 
-// Points to 16.16 fixed: times 65536, truncated toward zero, clamped to the
-// int32 range on both sides (not-a-number gives 0).
-ASFixed NupFixedFromPoints(double points);
 // A double clamped into the int32 range and truncated (not-a-number gives 0).
 ASInt32 NupClampToInt(double value);
 // 16.16 fixed to points, computed in single precision.

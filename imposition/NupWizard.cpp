@@ -9,6 +9,7 @@
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageOutput.h"
+#include "core/mfutil/MFUtil.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
@@ -17,8 +18,7 @@
 #include "dialogs/ZvCtlLayout.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "imposition/CropMarkSetup.h"
-#include "imposition/ImpositionEngineApi.h"
-#include "imposition/ImpositionStock.h"
+#include "imposition/ImpositionServices.h"
 #include "imposition/NupCommand.h"
 #include "imposition/NupLayout.h"
 #include "pdf/Units.h"
@@ -247,11 +247,6 @@ SZvCtlDialog* BuildPage2(bool stepAndRepeat) {
   Icon(d, stepAndRepeat);
   Text(d, "dlg.nup2.1");
   NupDialog2MarginsMarksGroup(stepAndRepeat, d, nullptr);
-  if (!gVFClassic) {
-    SZvCtlElem* feedback = nullptr;
-    PerImpositionPrefsControls(d, nullptr, -1, Nup2OverridePreferences, nullptr, Nup2OverridePreferencesInit, nullptr,
-                               &feedback);
-  }
   Text(d, "dlg.nup2.13");
   WizardButtons(d, "common.button.next", true, nullptr);
   return d;
@@ -295,7 +290,7 @@ SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, Nup3Initialise, nullptr);
 
   SZvCtlElem* sheet = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nup3fixed.2"), nullptr);
-  ZvCtlElemFromPageSizeCollection(d, 0, sheet, kPageSizeAllOptions, kNupSheetSizeId, "Page", Nup3LayoutChange,
+  ZvCtlElemFromPageSizeCollection(d, 0, sheet, kPickerAllWithOrientation | kPickerBest | kPickerFixedIds, kNupSheetSizeId, "Page", Nup3LayoutChange,
                                   nullptr);
 
   SZvCtlElem* fixed = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNupFixedPaneId, "", nullptr);
@@ -423,7 +418,7 @@ int RunOnCabinet(SZvCtlDialog* dialog, SZvCab* values) {
 
 std::string AlignDialogFeedback(SZvCab* values) {
   const std::string text = FormatSystemMessage(
-      "dlg.nupalign.75", {PageAlignDescription(NupFrontAlignment(values)),
+      "dlg.nupalign.75", {PageAlignDescription(NupGetFrontAlignment(values)),
                           PageAlignDescription(NupGetVisualBackAlignment(values))});
   return text.substr(0, 999);
 }
@@ -624,16 +619,6 @@ int Nup2CropMarkSetupCallback(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
-int Nup2OverridePreferences(SMacDialogInfo* window, int controlId, int trigger, void* user) {
-  PerImpositionPrefsDialog(ZvCtlExportCabForDialog(window));
-  return Nup2OverridePreferencesInit(window, controlId, trigger, user);
-}
-
-int Nup2OverridePreferencesInit(SMacDialogInfo* window, int, int, void* user) {
-  AnyPerImpositionOverridesFeedbackElem(ZvCtlExportCabForDialog(window), window, static_cast<SZvCtlElem*>(user));
-  return zvCtlCbGoOn;
-}
-
 int Nup3Initialise(SMacDialogInfo* window, int, int, void*) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   SZvCab* values = ZvCtlExportCabForDialog(window);
@@ -785,7 +770,6 @@ bool NupOrStepAndRepeatUI(SZvCab* params, bool stepAndRepeat) {
       return false;
     }
     document = AVDocGetPDDoc(front);
-    if (!ImpositionCompatibleDocument(document, true)) return false;
   }
   active->spacing.stepAndRepeat = stepAndRepeat ? 1 : 0;
   if (interactive) {
