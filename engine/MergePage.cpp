@@ -261,6 +261,10 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix,
     if (info != nullptr && info->state == kPageMergeMerging) ASRaise(PageMergeErrorBeyondLast());
   }
   PageMergeCheckState(info, kPageMergeMerging);
+  // A zero or negative scale would make the page vanish or mirror it, and the
+  // read-back could not invert the placement: refused before anything is written.
+  const double determinant = F(matrix.a) * F(matrix.d) - F(matrix.b) * F(matrix.c);
+  if (!(determinant > 0.0)) ASRaise(PageMergeErrorBadScale());
   const ASAtom id = NextPlacementID(info->impositionDict);
   const char* idText = ASAtomGetString(id);
   PDPage page = ZvPDDocAcquirePage(info->targetDoc, index);

@@ -399,6 +399,11 @@ bool PageMergeIsPropertyPairs(const char* text) {
   }
 }
 
+ASErrorCode PageMergeErrorBadScale() {
+  static ASErrorCode code = 0;
+  return Registered(&code, "A page cannot be placed with a scale of 0 or below");
+}
+
 ASErrorCode PageMergeErrorBadExtra() {
   static ASErrorCode code = 0;
   return Registered(&code, "Internal error - marked-content extra text is not a list of key and value pairs");

@@ -70,7 +70,8 @@ void PrepareForMergeToNewPage(SPageMergeInfo* info, PDDoc doc);
 // when underneath is set; otherwise the old content is balanced first).
 void PrepareForMergeToExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page, ASBool underneath);
 // Places page `index` of the target document with the placement matrix;
-// the optional cabinet receives "PageID" and "VELM_ImposeTime".
+// the optional cabinet receives "PageID" and "VELM_ImposeTime". A matrix
+// that scales by 0 or below raises the bad-scale error and writes nothing.
 void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix, SZvCab* result);
 // Appends the text to the content being written.
 void WriteStringToMergedPage(SPageMergeInfo* info, const char* text);
@@ -128,6 +129,9 @@ const char* PageMergeAllSepsName(SPageMergeInfo* info);
 ASErrorCode PageMergeErrorOutOfOrder();
 ASErrorCode PageMergeErrorNegativePage();
 ASErrorCode PageMergeErrorBeyondLast();
+// Raised by MergePage for a placement matrix that scales by 0 or below (its
+// determinant is not positive): the page would vanish or be mirrored.
+ASErrorCode PageMergeErrorBadScale();
 // Raised when the marked-content extra text is not a list of key and value pairs.
 ASErrorCode PageMergeErrorBadExtra();
 

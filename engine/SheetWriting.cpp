@@ -19,9 +19,38 @@ double F(ASFixed x) { return static_cast<double>(static_cast<float>(x) * (1.0f /
 
 enum class TextForm { Literal, Hex };
 
+// True when the text can stand between "(" and ")" as it is: parentheses
+// balanced (escaped ones do not count) and no backslash left dangling at
+// the end, so that it cannot end the string early and add operators.
+bool IsLiteralStringBody(const std::string& text) {
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      if (++i == text.size()) return false;
+    } else if (text[i] == '(') {
+      ++depth;
+    } else if (text[i] == ')') {
+      if (--depth < 0) return false;
+    }
+  }
+  return depth == 0;
+}
+
+// True when the text is a resource name: one or more characters that are
+// neither white space nor delimiters.
+bool IsNameToken(const char* text) {
+  if (text == nullptr || *text == '\0') return false;
+  for (const char* p = text; *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c <= 32 || c >= 127 || std::strchr("()<>[]{}/%#", c) != nullptr) return false;
+  }
+  return true;
+}
+
 void WriteText(SPageMergeInfo* info, const char* font, ASFixed size, ASFixed x, ASFixed y, const std::string& shown,
                TextForm form, const char* colour, const SZvDoubleMatrix* matrix, ASBool registration) {
   PageMergeCheckState(info, kPageMergeMerging);
+  if (!IsNameToken(font)) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrBadParm));
   PageMergeWrite(info, "\nq\n0 g\n");
   std::string operators;
   const bool valid = colour != nullptr && ImpColStringToOperators(colour, nullptr, true, info, &operators);
@@ -115,7 +144,10 @@ std::string EscapeImpositionText(const char* text) {
 
 void AddImpositionText(SPageMergeInfo* info, const char* font, ASFixed size, ASFixed x, ASFixed y, const char* text,
                        const char* colour, const SZvDoubleMatrix* matrix, ASBool registration) {
-  WriteText(info, font, size, x, y, text != nullptr ? text : "", TextForm::Literal, colour, matrix, registration);
+  // Text that is not a well-formed escaped string is taken as raw text and escaped.
+  const std::string given = text != nullptr ? text : "";
+  const std::string shown = IsLiteralStringBody(given) ? given : EscapeImpositionText(given.c_str());
+  WriteText(info, font, size, x, y, shown, TextForm::Literal, colour, matrix, registration);
 }
 
 void AddImpositionTextGenEscapes(SPageMergeInfo* info, const char* font, ASFixed size, ASFixed x, ASFixed y,

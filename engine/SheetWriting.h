@@ -28,7 +28,9 @@ void WriteDoubleMatrixToMergedPage(SPageMergeInfo* info, const SZvDoubleMatrix* 
 // matrix, so that what follows is in the page's displayed orientation.
 void WriteNormMatrixToMergedPage(SPageMergeInfo* info);
 // One line of text in the font resource at (x, y); text is already escaped
-// for a literal string. colour is a colour string (empty or "Default": none).
+// for a literal string (a text that could end the string early is escaped
+// once more, so it shows as given). colour is a colour string (empty or
+// "Default": none). A font that is no resource name raises genErrBadParm.
 void AddImpositionText(SPageMergeInfo* info, const char* font, ASFixed size, ASFixed x, ASFixed y, const char* text,
                        const char* colour, const SZvDoubleMatrix* matrix, ASBool registration);
 // As AddImpositionText with raw text, escaped first.

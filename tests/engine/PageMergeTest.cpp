@@ -127,6 +127,43 @@ TEST_F(PageMergeTest, WrongStateRaisesOutOfOrder) {
   EXPECT_STREQ(PageMergeGetBDCExtra(info.get()), "/Art (a \\) b) /N 3");
 }
 
+// A scale of 0 or below is refused before anything is written; quarter and
+// half turns are placements like any other.
+TEST_F(PageMergeTest, ScalesOfZeroOrBelowAreRefused) {
+  Open({{"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+  struct Case {
+    ASFixedMatrix m;
+    bool refused;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0, 0, 0}, true},                                  // nothing left
+      {{fixedOne, 0, 0, 0, 0, 0}, true},                           // flattened to a line
+      {{-fixedOne, 0, 0, fixedOne, Fx(200), 0}, true},             // mirrored
+      {{Fx(0.5), 0, 0, -Fx(0.5), 0, Fx(100)}, true},               // mirrored upside down
+      {{-fixedOne, 0, 0, -fixedOne, Fx(200), Fx(100)}, false},     // half turn
+      {{0, fixedOne, -fixedOne, 0, Fx(100), 0}, false},            // quarter turn
+      {{1, 0, 0, 1, 0, 0}, false},                                 // tiny but positive
+  };
+  for (const Case& c : cases) {
+    PageMergeInfoPtr info(NewPageMergeInfo());
+    PrepareForMergeToNewPage(info.get(), doc_.get());
+    bool refused = false;
+    try {
+      MergePage(info.get(), 0, c.m, nullptr);
+    } catch (const HostException& e) {
+      refused = e.code() == PageMergeErrorBadScale();
+    }
+    EXPECT_EQ(refused, c.refused) << c.m.a << " " << c.m.b << " " << c.m.c << " " << c.m.d;
+    FinishMergeToNewPage(info.get(), PDDocGetNumPages(doc_.get()) - 1, {0, Fx(300), Fx(400), 0});
+    if (c.refused) {
+      EXPECT_EQ(PageContents(doc_.get(), PDDocGetNumPages(doc_.get()) - 1), "");
+    }
+  }
+  char text[200] = {};
+  ASGetErrorString(PageMergeErrorBadScale(), text, sizeof text);
+  EXPECT_NE(std::string(text).find("scale of 0 or below"), std::string::npos) << text;
+}
+
 TEST_F(PageMergeTest, OptionsAndRotation) {
   PageMergeInfoPtr info(NewPageMergeInfo());
   PageMergeSetExtraRotation(info.get(), 180);

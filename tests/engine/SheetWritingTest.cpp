@@ -55,6 +55,26 @@ TEST_F(SheetWritingTest, TextLinesAreEscapedAndColoured) {
             "\nq\n0 g\n/VELM_regink BMC\n/Q cs 1 scn\nEMC\nBT\n/F1 9.00 Tf\n0.0 0.0 TD\n<00ab> Tj\nET\nQ\n");
 }
 
+// Text said to be escaped that would end the string early is escaped again,
+// so it shows as given and adds no operators; a font that is no name is refused.
+TEST_F(SheetWritingTest, SplicedTextCannotAddOperators) {
+  struct Case {
+    const char* given;
+    const char* written;
+  };
+  for (const Case& c : {Case{"a\\(b\\)", "a\\(b\\)"}, Case{"(nested)", "(nested)"},
+                        Case{") Tj 0 0 500 500 re f (", "\\) Tj 0 0 500 500 re f \\("},
+                        Case{"end\\", "end\\\\"}}) {
+    EXPECT_EQ(Written([&] { AddImpositionText(info_.get(), "F1", Fx(9), 0, 0, c.given, nullptr, nullptr, false); }),
+              std::string("\nq\n0 g\nBT\n/F1 9.00 Tf\n0.0 0.0 TD\n(") + c.written + ") Tj\nET\nQ\n")
+        << c.given;
+  }
+  PrepareForMergeToNewPage(info_.get(), doc_.get());
+  EXPECT_THROW(AddImpositionText(info_.get(), "F1 99 Tf 0 0 9 9 re f /F1", Fx(9), 0, 0, "x", nullptr, nullptr, false),
+               HostException);
+  FinishMergeToNewPage(info_.get(), 0, {0, Fx(10), Fx(10), 0});
+}
+
 TEST_F(SheetWritingTest, NormMatrixOnlyOnExistingPages) {
   EXPECT_EQ(Written([&] { WriteNormMatrixToMergedPage(info_.get()); }), "");
   PagePtr page(PDDocAcquirePage(doc_.get(), 0));
