@@ -1,6 +1,7 @@
 // The n-up and step-and-repeat commands: see NupCommand.h.
 #include "imposition/NupCommand.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -55,7 +56,6 @@ void StartCommon(SZvCab* process, bool stepAndRepeat) {
   ZvCabPtr result(ZvCabNewInner());
   if (DoNupFromCab(ProcManGetSourceAVDoc(process), ProcManGetSourcePDDoc(process), params, result.get(),
                    stepAndRepeat)) {
-    ZvCabPutCab(process, "Result", result.release());
   } else {
     ProcManMarkCancelProcess(process, nullptr);
   }
@@ -116,7 +116,6 @@ bool DoNupFromCab(AVDoc view, PDDoc document, SZvCab* params, SZvCab* result, bo
   if (!ZvCabToNupSpacing(params, active, true, true, false)) return false;
   active->spacing.stepAndRepeat = stepAndRepeat ? 1 : 0;
   active->spacing.pageCount = PDDocGetNumPages(document);
-  if (!DoPageCountSideEffects(params)) return false;
 
   if (exactFit && !useScale) {
     const ASInt32 across = ZvCabGetInt(params, "FitAcross", 0);

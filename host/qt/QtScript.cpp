@@ -35,7 +35,7 @@ const std::map<std::string, StepSpec>& Specs() {
   static const std::map<std::string, StepSpec> specs = {
       {"open", {1, 1}},   {"menu", {1, 1}}, {"click", {2, 3}}, {"modifiers", {0, 4}},
       {"answer", {1, 64}}, {"idle", {1, 1}}, {"save", {0, 0}},  {"saveas", {1, 1}},
-      {"close", {0, 0}},  {"dump", {0, 0}},
+      {"close", {0, 0}},  {"dump", {0, 0}},   {"wait", {0, 0}},
   };
   return specs;
 }
@@ -117,6 +117,7 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
         return false;
       }
       c->setCurrentIndex(index);
+      emit c->activated(index);  // as a user's choice: the dialog hears of it
     } else if (auto* s = qobject_cast<QSpinBox*>(w); s && isNumber) {
       s->setValue(static_cast<int>(number));
     } else if (auto* d = qobject_cast<QDoubleSpinBox*>(w); d && isNumber) {
@@ -181,6 +182,17 @@ class Runner : public QObject {
       Finish();
       return;
     }
+    if (steps_[next_].verb == "wait" && executing_ > 0) {
+      // A step before is still waiting in a modal run: try again from the
+      // outer loop once it has returned (at most about a minute).
+      if (++waitTries_ > 6000) {
+        Fail(steps_[next_].line, "wait: the steps before it did not finish");
+        return;
+      }
+      QTimer::singleShot(10, this, [this] { RunNext(); });
+      return;
+    }
+    waitTries_ = 0;
     const ScriptStep& step = steps_[next_++];
     current_ = step.line;
     // The next step runs from whatever loop runs once this step waits (a
@@ -300,6 +312,7 @@ class Runner : public QObject {
       HostQueuePromptAnswer(std::move(answer));
       return true;
     }
+    if (s.verb == "wait") return true;  // RunNext held it until the steps before it finished
     if (s.verb == "idle") {
       long ticks = 0;
       if (!ParseInt(a[0], 0, 1000000, &ticks)) {
@@ -343,6 +356,7 @@ class Runner : public QObject {
   int current_ = 0;
   int executing_ = 0;
   int finishTries_ = 0;
+  int waitTries_ = 0;
   bool failed_ = false;
   bool done_ = false;
 };
