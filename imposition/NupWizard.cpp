@@ -209,6 +209,12 @@ void Nup2ExportSimpleMarginAndSpacing(SMacDialogInfo* window, SZvCab* values) {
   }
 }
 
+// 205 checked or unchecked: only the enabling rules.
+int Nup2CropMarksChanged(SMacDialogInfo* window, int, int, void*) {
+  if (!Loading(window)) Nup2EnableDisabling(window);
+  return zvCtlCbGoOn;
+}
+
 SZvCtlElem* UnitRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, short id) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
   Text(d, label, row, zvCtlFlag_SameRow);
@@ -233,8 +239,8 @@ void NupDialog2MarginsMarksGroup(bool stepAndRepeat, SZvCtlDialog* d, SZvCtlElem
   SZvCtlElem* setup = Button(d, "common.button.setup", kNupAdvancedSetupId, zvCtlFlag_SameRow | zvCtlFlag_Disabled, under);
   ZvCtlSetActionCallback(setup, zvCtlTrigClick, Nup2AdvancedSetupCallback, nullptr);
   SZvCtlElem* crops = CheckBox(d, "dlg.nup2.11", "CropMarks", 0, under, kNupCropMarksId);
-  ZvCtlSetActionCallback(crops, zvCtlTrigChecked, Nup2AllowMarginChecked, nullptr);
-  ZvCtlSetActionCallback(crops, zvCtlTrigUnchecked, Nup2AllowMarginChecked, nullptr);
+  ZvCtlSetActionCallback(crops, zvCtlTrigChecked, Nup2CropMarksChanged, nullptr);
+  ZvCtlSetActionCallback(crops, zvCtlTrigUnchecked, Nup2CropMarksChanged, nullptr);
   SZvCtlElem* cropSetup = Button(d, "dlg.nup2.10", kNupCropSetupId, zvCtlFlag_SameRow, under);
   ZvCtlSetActionCallback(cropSetup, zvCtlTrigClick, Nup2CropMarkSetupCallback, nullptr);
   CheckBox(d, "dlg.nup2.12", "Frames", 0, under);
@@ -564,9 +570,9 @@ SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* in
   return count;
 }
 
-int Nup2AllowMarginChecked(SMacDialogInfo* window, int, int, void*) {
+int Nup2AllowMarginChecked(SMacDialogInfo* window, int, int trigger, void*) {
   if (Loading(window)) return zvCtlCbGoOn;
-  if (MacCocoaDialogItemIsChecked(window, kNupAllowMarginsId)) Nup2ImportSimpleMarginAndSpacing(window);
+  if (trigger == zvCtlTrigChecked) Nup2ImportSimpleMarginAndSpacing(window);
   Nup2EnableDisabling(window);
   return zvCtlCbGoOn;
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "core/cabinet/ZvCab.h"
+#include "host/api/HostCalls.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
@@ -219,6 +220,18 @@ void ZvCtlCocoaControlBase::ApplyObjectNames() {
   v->setObjectName(QString::fromStdString(key.empty() ? std::to_string(number) : key));
   v->setProperty("zvControlNumber", number);
   if (!key.empty()) v->setProperty("zvExportKey", QString::fromStdString(key));
+  // Radio buttons sharing a key are told apart by the value each exports.
+  if (elem_->type == zvCtlRadioButton && elem_->exportInfo) {
+    const SZvCtlElemExportInfo* ex = elem_->exportInfo;
+    QString value;
+    if (ex->kind == zvCtlExportAtom && ex->intFirst != -1)
+      value = QString::fromUtf8(ASAtomGetString(static_cast<ASAtom>(ex->intFirst)));
+    else if (ex->kind == zvCtlExportBoolean)
+      value = ex->intFirst ? QStringLiteral("1") : QStringLiteral("0");
+    else if (ex->kind == zvCtlExportSetInteger)
+      value = QString::number(ex->intFirst);
+    if (!value.isEmpty()) v->setProperty("zvExportValue", value);
+  }
   if (viewToMove_) viewToMove_->setObjectName(QStringLiteral("wrap-%1").arg(number));
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QLineEdit>
@@ -96,6 +97,22 @@ bool Truthy(const std::string& v) { return v == "1" || v == "true" || v == "on" 
 // widgets by object name (buttons also by their text).
 bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error) {
   for (const auto& [name, value] : answer.values) {
+    // Radio buttons of one key: the one whose exported value is the value.
+    const QList<QRadioButton*> radios = dialog->findChildren<QRadioButton*>(Q(name));
+    if (radios.size() > 1) {
+      const std::string wanted = Truthy(value) ? "1" : (value == "0" || value == "false" || value == "off" || value == "no") ? "0" : value;
+      QRadioButton* chosen = nullptr;
+      for (QRadioButton* r : radios) {
+        const std::string exported = r->property("zvExportValue").toString().toStdString();
+        if (exported == value || exported == wanted) chosen = r;
+      }
+      if (chosen == nullptr) {
+        *error = "the radio buttons \"" + name + "\" have no value \"" + value + "\"";
+        return false;
+      }
+      if (!chosen->isChecked()) chosen->click();
+      continue;
+    }
     QWidget* w = dialog->findChild<QWidget*>(Q(name));
     if (w == nullptr) {
       *error = "the dialog has no element named \"" + name + "\"";
@@ -125,7 +142,7 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
     } else if (auto* sl = qobject_cast<QAbstractSlider*>(w); sl && isNumber) {
       sl->setValue(static_cast<int>(number));
     } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) {
-      b->setChecked(Truthy(value));
+      if (b->isChecked() != Truthy(value)) b->click();  // as a user's click: the dialog hears of it
     } else {
       *error = "cannot set the element \"" + name + "\" to \"" + value + "\"";
       return false;
