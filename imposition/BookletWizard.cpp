@@ -62,7 +62,7 @@ SZvCtlDialog* NewPage(const char* titleKey) {
 
 // Next (or Finish), Back and Cancel.
 SZvCtlElem* Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback next) {
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kNextId, Msg(nextKey), nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kNextId, Msg(nextKey), nullptr);
   if (next)
     ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, nullptr);
   else
@@ -71,7 +71,7 @@ SZvCtlElem* Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCt
                                         kBackId, Msg("common.button.back"), nullptr);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
   SZvCtlElem* cancel =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kCancelId, Msg("common.button.cancel"), nullptr);
+      ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCancelId, Msg("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
   return ok;
 }
@@ -132,8 +132,8 @@ SZvCtlDialog* BuildPage1() {
   CheckBox(d, Msg("dlg.bookletprepare.12"), "NoScale", 0, group, kNoScaleId);
   SZvCtlElem* marginEdit = nullptr;
   ZvCtlStock_PromptPageUnits(d, 0, group, kMarginId, Msg("dlg.nup2.4"), "Margin", &marginEdit);
-  SZvCtlElem* crops = CheckBox(d, Msg("dlg.nup2.11"), "CropMarks", 0, group, kCropMarksId);
-  SZvCtlElem* cropSetup = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kCropSetupId, Msg("dlg.nup2.10"), group);
+  SZvCtlElem* crops = CheckBox(d, Msg("dlg.nup2.11"), "CropMarks", zvCtlFlag_SameRow, group, kCropMarksId);
+  SZvCtlElem* cropSetup = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCropSetupId, Msg("dlg.nup2.10"), group);
   ZvCtlSetActionCallback(cropSetup, zvCtlTrigClick, Booklet1CropMarkSetupClick, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(crops, cropSetup);
 
@@ -187,7 +187,11 @@ SZvCtlDialog* BuildPage2() {
             "Sizing", "A4Wide", 0, nullptr, kA4Id);
   SZvCtlElem* custom = AtomRadio(d, Msg("dlg.bookletpagesize.5"), "Sizing", "Custom", 0);
   SZvCtlElem* under = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
-  ZvCtlElemFromPageSizeCollection(d, 0, under, kPickerMoreChoices | kPickerBlank | kPickerBackgrounds, kSheetSizeId, "Page", Booklet2CustomChange, nullptr);
+  // The list's items come when the page opens: room for the longest size names.
+  ZvCtlForceElementSize(320, 0,
+                        ZvCtlElemFromPageSizeCollection(d, 0, under,
+                                                        kPickerMoreChoices | kPickerBlank | kPickerBackgrounds,
+                                                        kSheetSizeId, "Page", Booklet2CustomChange, nullptr));
   Text(d, FitLine(nullptr, false, 14400, 14400, 1, 1, 0).c_str(), under, 0, kCustomFitId);
   ZvCtlSetActionEnabledIfCheckedElem(custom, under);
   Text(d, Msg("dlg.bookletpagesize.9"));

@@ -104,19 +104,19 @@ bool RunStylePicker(SZvCab* values) {
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.cropmarkstyle.title"), 0));
   SZvCtlDialog* d = dialog.get();
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.cropmarkstyle.1"), nullptr);
-  SZvCtlElem* left = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
+  SZvCtlElem* left = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", nullptr);
   SZvCtlElem* preview = ZvCtlAddNewElement(d, zvCtlCustomView, 0, kPickerPreviewId, "", left);
   ZvCtlForceElementSize(300, 300, preview);
   ZvCtlSetActionCallback(preview, zvCtlTrigAfterLoad, CropMarkStyleInitCallback, nullptr);
   preview->controlClass = ZvCtlCocoaClass(zvCocoaClassImageView);
-  SZvCtlElem* right = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.cropmarkstyle.3"), right);
-  ZvCtlForceElementSize(50, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kPickerNumberId, "?", right));
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, kPickerOfId, "of 5 ", right);
+  SZvCtlElem* right = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.cropmarkstyle.3"), right);
+  ZvCtlForceElementSize(30, 0, ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, kPickerNumberId, "?", right));
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, kPickerOfId, "of 5 ", right);
   SZvCtlElem* next = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.cropmarkstyle.7"), right);
   ZvCtlSetActionCallback(next, zvCtlTrigClick, CropMarkNextStyleCallback, nullptr);
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", right);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kOkId, GetSystemMessage("common.button.ok"), right);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kOkId, GetSystemMessage("common.button.ok"), right);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
   SZvCtlElem* cancel =
       ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCancelId, GetSystemMessage("common.button.cancel"), right);
@@ -217,8 +217,8 @@ bool CropMarkSetup(SZvCab* params) {
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, 0, -1, kSetupIcon, nullptr);
   SZvCtlElem* intro = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.crop.1"), nullptr);
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, CropMarkInitCallback, nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.crop.3"), nullptr);
-  ZvCtlForceElementSize(50, 0, ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, kStyleNumberId, "???", nullptr));
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.crop.3"), nullptr);
+  ZvCtlForceElementSize(50, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kStyleNumberId, "???", nullptr));
   SZvCtlElem* change = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.crop.2"), nullptr);
   ZvCtlSetActionCallback(change, zvCtlTrigClick, CropMarkChangeStyleCallback, nullptr);
 
@@ -233,19 +233,19 @@ bool CropMarkSetup(SZvCab* params) {
   } rows[] = {{"dlg.crop.5", kDistanceId, "CropDist"}, {"dlg.crop.7", kLengthId, "CropLength"},
               {"dlg.crop.9", kWidthId, "CropWidth"}};
   for (const auto& row : rows) {
-    SZvCtlElem* label = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage(row.label), nullptr);
+    SZvCtlElem* label = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage(row.label), nullptr);
     ZvCtlElemSetItemList(ZvCabDup(items.get()), label);
     SZvCtlElem* input = ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, nullptr, row.id, row.key);
     ZvCtlForceElementSize(70, 0, input);  // room for "999999"
-    ZvCtlStock_CurrentPageUnitText(d, zvCtlFlag_SameRow, nullptr);
+    ZvCtlStock_CurrentPageUnitText(d, 0, nullptr);
   }
   SZvCtlElem* defaults = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.crop.11"), nullptr);
   ZvCtlSetActionCallback(defaults, zvCtlTrigClick, CropMarkDefaultCallback, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.crop.12"), nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.crop.13"), nullptr);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kOkId, GetSystemMessage("common.button.ok"), nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kOkId, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
-  SZvCtlElem* cancel = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kCancelId,
+  SZvCtlElem* cancel = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCancelId,
                                           GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
 

@@ -53,7 +53,7 @@ SZvCtlElem* Button(SZvCtlDialog* d, const char* key, short id, std::uint32_t fla
 
 // Next (or Finish), Back and Cancel in one row.
 void WizardButtons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback nextCallback) {
-  SZvCtlElem* next = Button(d, nextKey, kNupNextId);
+  SZvCtlElem* next = Button(d, nextKey, kNupNextId, zvCtlFlag_SameRow);
   if (nextCallback != nullptr)
     ZvCtlSetActionCallback(next, zvCtlTrigClick, nextCallback, nullptr);
   else
@@ -61,7 +61,7 @@ void WizardButtons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtl
   SZvCtlElem* back =
       Button(d, "common.button.back", kNupBackId, zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled));
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kNupBackId);
-  SZvCtlElem* cancel = Button(d, "common.button.cancel", kNupCancelId, zvCtlFlag_SameRow);
+  SZvCtlElem* cancel = Button(d, "common.button.cancel", kNupCancelId);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kNupCancelId);
 }
 
@@ -233,15 +233,16 @@ void NupDialog2MarginsMarksGroup(bool stepAndRepeat, SZvCtlDialog* d, SZvCtlElem
   SZvCtlElem* under = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
   UnitRow(d, under, "dlg.nup2.4", kNupMarginId);
   UnitRow(d, under, "dlg.nup2.6", kNupGutterId);
-  SZvCtlElem* advanced = CheckBox(d, "dlg.nup2.9", nullptr, 0, under, kNupAdvancedId);
-  for (int trigger : {zvCtlTrigChecked, zvCtlTrigUnchecked, zvCtlTrigAfterElemLoad, zvCtlTrigAfterElemStore})
+  SZvCtlElem* advanced = CheckBox(d, "dlg.nup2.9", nullptr, zvCtlFlag_SameRow, under, kNupAdvancedId);
+  for (int trigger : {zvCtlTrigChecked, zvCtlTrigUnchecked, zvCtlTrigAfterElemLoad, zvCtlTrigAfterElemStore,
+                      zvCtlTrigAfterLoad})
     ZvCtlSetActionCallback(advanced, trigger, Nup2AdvancedMarginCallback, nullptr);
-  SZvCtlElem* setup = Button(d, "common.button.setup", kNupAdvancedSetupId, zvCtlFlag_SameRow | zvCtlFlag_Disabled, under);
+  SZvCtlElem* setup = Button(d, "common.button.setup", kNupAdvancedSetupId, zvCtlFlag_Disabled, under);
   ZvCtlSetActionCallback(setup, zvCtlTrigClick, Nup2AdvancedSetupCallback, nullptr);
-  SZvCtlElem* crops = CheckBox(d, "dlg.nup2.11", "CropMarks", 0, under, kNupCropMarksId);
+  SZvCtlElem* crops = CheckBox(d, "dlg.nup2.11", "CropMarks", zvCtlFlag_SameRow, under, kNupCropMarksId);
   ZvCtlSetActionCallback(crops, zvCtlTrigChecked, Nup2CropMarksChanged, nullptr);
   ZvCtlSetActionCallback(crops, zvCtlTrigUnchecked, Nup2CropMarksChanged, nullptr);
-  SZvCtlElem* cropSetup = Button(d, "dlg.nup2.10", kNupCropSetupId, zvCtlFlag_SameRow, under);
+  SZvCtlElem* cropSetup = Button(d, "dlg.nup2.10", kNupCropSetupId, 0, under);
   ZvCtlSetActionCallback(cropSetup, zvCtlTrigClick, Nup2CropMarkSetupCallback, nullptr);
   CheckBox(d, "dlg.nup2.12", "Frames", 0, under);
   ZvCtlSetActionEnabledIfCheckedElem(allow, under);
@@ -264,10 +265,10 @@ void NupDialog3Align(SZvCtlDialog* d, SZvCtlElem* parent, short paneId, short tr
                      bool stepAndRepeat) {
   if (gVFClassic) return;
   SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, paneId, "", parent);
-  Text(d, "dlg.nup3fixed.30", pane);
+  Text(d, "dlg.nup3fixed.30", pane, zvCtlFlag_SameRow);
   SZvCtlElem* set = Button(d, "common.button.set", -1, zvCtlFlag_SameRow, pane);
   ZvCtlSetActionCallback(set, zvCtlTrigClick, NupDialog3ClickAlign, nullptr);
-  ZvCtlForceElementSize(300, 0, ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, feedbackId, " ", pane));
+  ZvCtlForceElementSize(220, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, feedbackId, " ", pane));
   SZvCtlElem* note = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, trimNoteId, "", parent);
   Text(d, "dlg.nup3fixed.31", note);
   (void)stepAndRepeat;
@@ -276,10 +277,10 @@ void NupDialog3Align(SZvCtlDialog* d, SZvCtlElem* parent, short paneId, short tr
 void NupDialog3Flow(SZvCtlDialog* d, SZvCtlElem* parent, short feedbackId, bool stepAndRepeat) {
   if (stepAndRepeat || gVFClassic4) return;
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  Text(d, "dlg.nup3flow.2", row);
+  Text(d, "dlg.nup3flow.2", row, zvCtlFlag_SameRow);
   SZvCtlElem* set = Button(d, "common.button.set", -1, zvCtlFlag_SameRow, row);
   ZvCtlSetActionCallback(set, zvCtlTrigClick, NupDialog3ClickFlow, nullptr);
-  ZvCtlForceElementSize(300, 0, ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, feedbackId, " ", row));
+  ZvCtlForceElementSize(220, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, feedbackId, " ", row));
 }
 
 SZvCtlElem* CountPrompt(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, const char* suffix, const char* key) {
@@ -296,8 +297,11 @@ SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, Nup3Initialise, nullptr);
 
   SZvCtlElem* sheet = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nup3fixed.2"), nullptr);
-  ZvCtlElemFromPageSizeCollection(d, 0, sheet, kPickerAllWithOrientation | kPickerBest | kPickerFixedIds, kNupSheetSizeId, "Page", Nup3LayoutChange,
-                                  nullptr);
+  // The list's items come when the page opens: room for the longest size names.
+  ZvCtlForceElementSize(320, 0,
+                        ZvCtlElemFromPageSizeCollection(d, 0, sheet, kPickerAllWithOrientation | kPickerBest |
+                                                                         kPickerFixedIds,
+                                                        kNupSheetSizeId, "Page", Nup3LayoutChange, nullptr));
 
   SZvCtlElem* fixed = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNupFixedPaneId, "", nullptr);
   SZvCtlElem* fixedBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nup3fixed.7"), fixed);
@@ -309,12 +313,12 @@ SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
 
   SZvCtlElem* scaled = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kNupScaledPaneId, "", nullptr);
   SZvCtlElem* scaledBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nup3scaled.7"), scaled);
-  SZvCtlElem* fixedRadio = AtomRadio(d, "dlg.nup3scaled.8", "DoScaling", "Fixed", 0, scaledBox);
+  SZvCtlElem* fixedRadio = AtomRadio(d, "dlg.nup3scaled.8", "DoScaling", "Fixed", zvCtlFlag_SameRow, scaledBox);
   ZvCtlSetActionCallback(fixedRadio, zvCtlTrigChecked, Nup3LayoutChange, nullptr);
   SZvCtlElem* percent = ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, scaledBox, -1, "FixedScale");
   ZvCtlSetActionCallback(percent, zvCtlTrigTextChanged, Nup3LayoutChange, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(fixedRadio, percent);
-  Text(d, "dlg.nup3scaled.9", scaledBox, zvCtlFlag_SameRow);
+  Text(d, "dlg.nup3scaled.9", scaledBox);
   SZvCtlElem* fitRadio = AtomRadio(d, "dlg.nup3scaled.12", "DoScaling", "ToFit", zvCtlFlag_Initially, scaledBox);
   ZvCtlSetActionCallback(fitRadio, zvCtlTrigChecked, Nup3LayoutChange, nullptr);
   SZvCtlElem* fitGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", scaledBox);
@@ -329,15 +333,15 @@ SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
   SZvCtlElem* count = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, kNupPageCountGroupId, Msg("dlg.nup3fixed.15"), nullptr);
   ZvCtlForceElementSize(380, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupLayoutTextId, " ", count));
   if (stepAndRepeat) {
-    Text(d, "dlg.step3fixed.17", count);
-    ZvCtlForceElementSize(120, 0, ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, kNupCopiesPerSheetId, " ", count));
-    Text(d, "dlg.step3fixed.19", count);
-    ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, kNupTotalCopiesId, " ", count));
+    Text(d, "dlg.step3fixed.17", count, zvCtlFlag_SameRow);
+    ZvCtlForceElementSize(120, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupCopiesPerSheetId, " ", count));
+    Text(d, "dlg.step3fixed.19", count, zvCtlFlag_SameRow);
+    ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupTotalCopiesId, " ", count));
   } else {
-    Text(d, "dlg.nup3fixed.17", count);
-    ZvCtlForceElementSize(120, 0, ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, kNupSourcePagesId, " ", count));
-    Text(d, "dlg.nup3fixed.19", count);
-    ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, kNupSheetsId, " ", count));
+    Text(d, "dlg.nup3fixed.17", count, zvCtlFlag_SameRow);
+    ZvCtlForceElementSize(120, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupSourcePagesId, " ", count));
+    Text(d, "dlg.nup3fixed.19", count, zvCtlFlag_SameRow);
+    ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupSheetsId, " ", count));
   }
   WizardButtons(d, "common.button.finish", true, NupDialog3ClickOk);
   return d;
@@ -371,6 +375,8 @@ SNupPageCount NupDialog3DoPageCount(SMacDialogInfo* window) {
     SetText(window, stepAndRepeat ? kNupTotalCopiesId : kNupSheetsId, count.sheetsText.empty() ? " " : count.sheetsText);
     if (stepAndRepeat) SetText(window, kNupCopiesPerSheetId, count.perSheetText.empty() ? " " : count.perSheetText);
     SetText(window, kNupBestRadioId, Msg(count.bestFitTall ? "uiimp.3.bestfittall" : "uiimp.3.bestfitwide"));
+    if (SZvCtlElem* best = ZvCtlPlatformGetElemFromControlId(ZvCtlDataForDialog(window), kNupBestRadioId))
+      ZvCtlElemResizeToFitText(window, best, true);
   }
   return count;
 }
@@ -403,14 +409,14 @@ SZvCtlDialog* BuildAdvancedMargins(bool stepAndRepeat, SZvCab* values) {
   ZvCtlAddListItemToCab(items.get(), Msg("dlg.advancedmargins.10"), ASAtomFromString("E2"));
   for (const auto& [label, key] : {std::pair{"dlg.advancedmargins.9", "HSpace"},
                                    std::pair{"dlg.advancedmargins.10", "VSpace"}}) {
-    ZvCtlElemSetItemList(ZvCabDup(items.get()), Text(d, label, gutters));
+    ZvCtlElemSetItemList(ZvCabDup(items.get()), Text(d, label, gutters, zvCtlFlag_SameRow));
     ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, gutters, 1, 30, 300, key);
-    ZvCtlStock_CurrentPageUnitText(d, zvCtlFlag_SameRow, gutters);
+    ZvCtlStock_CurrentPageUnitText(d, 0, gutters);
   }
   Text(d, "dlg.advancedmargins.11", gutters);
-  SZvCtlElem* ok = Button(d, "common.button.ok", 1);
+  SZvCtlElem* ok = Button(d, "common.button.ok", 1, zvCtlFlag_SameRow);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
-  SZvCtlElem* cancel = Button(d, "common.button.cancel", 2, zvCtlFlag_SameRow);
+  SZvCtlElem* cancel = Button(d, "common.button.cancel", 2);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);
   return d;
 }
@@ -605,6 +611,9 @@ int Nup2AdvancedMarginCallback(SMacDialogInfo* window, int, int trigger, void*) 
         Nup2ExportSimpleMarginAndSpacing(window, ZvCtlExportCabForDialog(window));
       Nup2EnableDisabling(window);
       break;
+    case zvCtlTrigAfterLoad:  // every element holds its value now
+      Nup2EnableDisabling(window);
+      break;
     case zvCtlTrigAfterElemStore:
       if (!MacCocoaDialogItemIsChecked(window, kNupAdvancedId)) Nup2ExportSimpleMarginAndSpacing(window, data->valueCab);
       break;
@@ -718,9 +727,9 @@ bool RunNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab* params)
     Text(d, "dlg.nupalign.5", independent);
     CheckBox(d, "dlg.nupalign.6", "SheetAlignIndependent", 0, independent);
   }
-  SZvCtlElem* ok = Button(d, "common.button.ok", 1);
+  SZvCtlElem* ok = Button(d, "common.button.ok", 1, zvCtlFlag_SameRow);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
-  SZvCtlElem* cancel = Button(d, "common.button.cancel", 2, zvCtlFlag_SameRow);
+  SZvCtlElem* cancel = Button(d, "common.button.cancel", 2);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);
   ZvCtlDialogSuggestSize(d, 400, 0);
   return RunOnCabinet(d, params) == 1;
@@ -731,7 +740,7 @@ bool RunNupFlowDialog(bool stepAndRepeat, SZvCab* params) {
   Icon(d, stepAndRepeat);
   Text(d, "dlg.nup3flow.3");
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nup3flow.4"), nullptr);
-  SZvCtlElem* column = ZvCtlForceElementSize(260, 0, ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group));
+  SZvCtlElem* column = ZvCtlForceElementSize(260, 0, ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", group));
   Text(d, "uiimp.6.mirror.20", column);
   const struct {
     const char* label;
@@ -741,15 +750,13 @@ bool RunNupFlowDialog(bool stepAndRepeat, SZvCab* params) {
   for (int i = 0; i < 3; ++i)
     radios[i] = AtomRadio(d, modes[i].label, "DoubleSideMode", modes[i].atom, i == 0 ? zvCtlFlag_Initially : 0, column);
   for (int i = 0; i < 3; ++i) {
-    SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, (i == 0 ? zvCtlFlag_Initially : 0) |
-                                                                      (i == 0 ? zvCtlFlag_SameRow : 0),
-                                          -1, "", group);
+    SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, i == 0 ? zvCtlFlag_Initially : 0, -1, "", group);
     ZvCtlForceElementSize(100, 100, ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, 0, -1, kFlowPictures[i], pane));
     ZvCtlSetActionElem(radios[i], zvCtlTrigChecked, zvCtlActShow, pane);
   }
-  SZvCtlElem* ok = Button(d, "common.button.ok", 1);
+  SZvCtlElem* ok = Button(d, "common.button.ok", 1, zvCtlFlag_SameRow);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
-  SZvCtlElem* cancel = Button(d, "common.button.cancel", 2, zvCtlFlag_SameRow);
+  SZvCtlElem* cancel = Button(d, "common.button.cancel", 2);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);
   ZvCtlDialogSuggestSize(d, 400, 0);
   return RunOnCabinet(d, params) == 1;

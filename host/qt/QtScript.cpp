@@ -5,11 +5,12 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
-#include <QRadioButton>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QTimer>
@@ -36,7 +37,7 @@ const std::map<std::string, StepSpec>& Specs() {
   static const std::map<std::string, StepSpec> specs = {
       {"open", {1, 1}},   {"menu", {1, 1}}, {"click", {2, 3}}, {"modifiers", {0, 4}},
       {"answer", {1, 64}}, {"idle", {1, 1}}, {"save", {0, 0}},  {"saveas", {1, 1}},
-      {"close", {0, 0}},  {"dump", {0, 0}},   {"wait", {0, 0}},
+      {"close", {0, 0}},  {"dump", {0, 0}},   {"wait", {0, 0}},   {"shot", {1, 1}},
   };
   return specs;
 }
@@ -330,6 +331,20 @@ class Runner : public QObject {
       return true;
     }
     if (s.verb == "wait") return true;  // RunNext held it until the steps before it finished
+    if (s.verb == "shot") {
+      // The open dialog, else the active window, as a PNG picture.
+      QWidget* w = QApplication::activeModalWidget();
+      if (w == nullptr) w = QApplication::activeWindow();
+      if (w == nullptr) {
+        *error = "no dialog or window is open";
+        return false;
+      }
+      if (!w->grab().save(QString::fromStdString(a[0]), "PNG")) {
+        *error = "the picture could not be written to " + a[0];
+        return false;
+      }
+      return true;
+    }  // RunNext held it until the steps before it finished
     if (s.verb == "idle") {
       long ticks = 0;
       if (!ParseInt(a[0], 0, 1000000, &ticks)) {
