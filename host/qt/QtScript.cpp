@@ -130,6 +130,7 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
       int index = c->findText(Q(value));
       if (index < 0 && isNumber) index = static_cast<int>(number);
+      if (index < 0) index = c->findText(Q(value), Qt::MatchStartsWith);  // "US Letter" for "US Letter (...)"
       if (index < 0 || index >= c->count()) {
         *error = "the list \"" + name + "\" has no item \"" + value + "\"";
         return false;
