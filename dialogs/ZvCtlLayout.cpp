@@ -709,6 +709,10 @@ void ZvCtlDialogSizeCalculations(SZvCtlData* data, bool relayout, int width, int
       }
       if (h == before) break;
     }
+    // The window holds every frame of the last layout: buttons right-aligned
+    // for a wider trial than the widest row must not lie outside it.
+    for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next)
+      if (info->width > 0) w = std::max(w, info->x + info->width - kMargin);
   }
   if (h != minH) {
     ListResult f = LayOut(data, w, h);

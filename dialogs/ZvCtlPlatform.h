@@ -14,6 +14,7 @@
 // number and call the platform only when the record has a control.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "dialogs/ZvCtlTypes.h"
@@ -132,6 +133,12 @@ class ZvCtlPlatform {
   virtual void SetTooltip(SMacDialogInfo* window, SZvCtlElemInfo* info, const char* text, bool wasNone) {}
   // Drag position in the dialog's content, while a drag is active.
   virtual bool GetDragPosition(SMacDialogInfo* window, int* x, int* y) { return false; }
+
+  // ---- System panels ----
+  // Runs the system colour picker modally over the window, starting on the
+  // colour in (red, green, blue, 0..65535). True with the chosen colour in
+  // out; false when the user cancelled or there is no picker.
+  virtual bool PickColour(SMacDialogInfo* window, const std::uint16_t in[3], std::uint16_t out[3]) { return false; }
 };
 
 // Installs the platform (not owned; null restores the neutral one) and

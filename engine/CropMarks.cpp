@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
+#include "engine/Alignment.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/colour/ImpCol.h"
 
@@ -77,23 +79,6 @@ void MaskFill(SPageMergeInfo* merge, const char* colour) {
   } else {
     PageMergeWrite(merge, "1 g\n");
   }
-}
-
-// Offsets from an alignment position (0 BL, 1 BC, 2 BR, 3 TL, 4 TC, 5 TR,
-// 6 L, 7 R, 8 C) to the lower-left corner of a box, in 16.16 values.
-void AlignBox(ASFixed* x, ASFixed* y, ASFixed width, ASFixed height, ASInt32 align, const ASFixedPoint& page) {
-  if (align <= 0 || align > 8) return;
-  const std::int64_t w = width, h = height, pw = page.h, ph = page.v;
-  std::int64_t nx = *x, ny = *y;
-  if (align == 2 || align == 5 || align == 7) nx = pw - w - std::llabs(nx);
-  if (align == 1 || align == 4 || align == 8) nx = (pw - w) / 2 + nx;
-  if (align == 3 || align == 4 || align == 5) ny = ph - h - std::llabs(ny);
-  if (align == 6 || align == 7 || align == 8) ny = ny + (ph - h) / 2;
-  auto clamp = [](std::int64_t v) {
-    return static_cast<ASFixed>(v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : v));
-  };
-  *x = clamp(nx);
-  *y = clamp(ny);
 }
 
 }  // namespace
@@ -321,7 +306,7 @@ void AddWhiteMaskBox2(SPageMergeInfo* merge, double x, double y, double width, d
   if (page != nullptr) {
     ASFixedPoint size{};
     GetTranslatedPageSize(page, &size, kSizeCropBox);
-    AlignBox(&fx, &fy, PointsToFixed(width, 0), PointsToFixed(height, 0), align, size);
+    CornerTranslation(&fx, &fy, PointsToFixed(width, 0), PointsToFixed(height, 0), align, size, kRotate0, nullptr);
   }
   OpenMaskBox(merge);
   PageMergeWrite(merge, "q n\n");

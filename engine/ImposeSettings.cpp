@@ -15,6 +15,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/text/Utf8.h"
 #include "engine/ImposePrefs.h"
 #include "host/api/HostException.h"
 #include "pdf/PageBoxes.h"
@@ -29,15 +30,6 @@ constexpr const char* kBleedModeNames[] = {"Prompt", "Use", "Ignore"};
 constexpr std::size_t kReasonLimit = 999;
 
 bool PreserveAll() { return gPDFXMode == 1; }
-
-// The text cut to at most limit bytes, at a whole UTF-8 character.
-std::string CutUtf8(std::string text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  return text;
-}
 
 struct ReasonLine {
   ASInt32 bit;
@@ -55,7 +47,8 @@ void ShowReasons(ASInt32 bits, const char* header, const ReasonLine* lines, std:
     any = true;
   }
   if (!any) text += GetSystemMessage("pdfx.line.unknownerror");
-  ErrMessageUTF8(CutUtf8(text, kReasonLimit).c_str());
+  text.resize(UTF8CutLength(text.c_str(), text.size(), kReasonLimit));
+  ErrMessageUTF8(text.c_str());
 }
 
 // The validation bits, or -1 after reporting a host failure.
@@ -195,10 +188,7 @@ ASBool PDFXClassFormat(PDDoc doc, ASBool emptyCheck, char* buffer, std::size_t s
     case kPDFXUnknown: key = "pdfx.shortfileinfo.unknownpdfx"; break;
     default: break;  // no description; the buffer is left alone
   }
-  if (key != nullptr && buffer != nullptr && size > 0) {
-    const std::string text = CutUtf8(GetSystemMessage(key), size - 1);
-    std::memcpy(buffer, text.c_str(), text.size() + 1);
-  }
+  if (key != nullptr && buffer != nullptr && size > 0) UTF8CopyTerm(buffer, size, GetSystemMessage(key));
   return isPDFX;
 }
 

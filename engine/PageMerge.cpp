@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/glue/HostGlue.h"
 #include "core/mfutil/MFUtil.h"
 #include "core/mfutil/MfFiles.h"
 #include "engine/ResourceMerge.h"
@@ -22,11 +23,6 @@
 #include "pdf/docutil/DocUtilities.h"
 
 namespace {
-
-ASErrorCode Registered(ASErrorCode* code, const char* text) {
-  if (*code == 0) *code = ASRegisterErrorString(ErrAlways, text);
-  return *code;
-}
 
 void Tick(SPageMergeInfo* info) {
   if (info->progress == nullptr || info->progress->setCurrValue == nullptr) return;
@@ -113,15 +109,15 @@ void FinishCommon(SPageMergeInfo* info) {
 
 ASErrorCode PageMergeErrorOutOfOrder() {
   static ASErrorCode code = 0;
-  return Registered(&code, "Internal error - page merge routines called out of order");
+  return ASRegisterErrorStringOnce(&code, "Internal error - page merge routines called out of order");
 }
 ASErrorCode PageMergeErrorNegativePage() {
   static ASErrorCode code = 0;
-  return Registered(&code, "Internal error - attempt to merge page with negative page number");
+  return ASRegisterErrorStringOnce(&code, "Internal error - attempt to merge page with negative page number");
 }
 ASErrorCode PageMergeErrorBeyondLast() {
   static ASErrorCode code = 0;
-  return Registered(&code, "Internal error - attempt to merge a page beyond the last");
+  return ASRegisterErrorStringOnce(&code, "Internal error - attempt to merge a page beyond the last");
 }
 
 std::string PageMergeFormat(const char* format, ...) {
@@ -401,12 +397,12 @@ bool PageMergeIsPropertyPairs(const char* text) {
 
 ASErrorCode PageMergeErrorBadScale() {
   static ASErrorCode code = 0;
-  return Registered(&code, "A page cannot be placed with a scale of 0 or below");
+  return ASRegisterErrorStringOnce(&code, "A page cannot be placed with a scale of 0 or below");
 }
 
 ASErrorCode PageMergeErrorBadExtra() {
   static ASErrorCode code = 0;
-  return Registered(&code, "Internal error - marked-content extra text is not a list of key and value pairs");
+  return ASRegisterErrorStringOnce(&code, "Internal error - marked-content extra text is not a list of key and value pairs");
 }
 
 void PageMergeSetBDCExtra(SPageMergeInfo* info, const char* text) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/glue/HostGlue.h"
 #include "host/api/HostCalls.h"
 
 namespace {
@@ -52,11 +53,6 @@ constexpr VerbEntry kVerbs[] = {
     {"y", kVerb_y},
 };
 static_assert(std::size(kVerbs) == 73);
-
-ASErrorCode RegisteredError(ASErrorCode* code, const char* text) {
-  if (*code == 0) *code = ASRegisterErrorString(ErrAlways, text);
-  return *code;
-}
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -108,17 +104,17 @@ const std::array<ASUns32, 256> charClass = MakeCharClass();
 
 ASErrorCode ContentErrorExpectedNumber() {
   static ASErrorCode code = 0;
-  return RegisteredError(&code, "Internal error in PDF page contents - expected a number, found something else.");
+  return ASRegisterErrorStringOnce(&code, "Internal error in PDF page contents - expected a number, found something else.");
 }
 
 ASErrorCode ContentErrorNumberRange() {
   static ASErrorCode code = 0;
-  return RegisteredError(&code, "Internal error in PDF page contents - number out of range.");
+  return ASRegisterErrorStringOnce(&code, "Internal error in PDF page contents - number out of range.");
 }
 
 ASErrorCode ContentErrorStatementTooLong() {
   static ASErrorCode code = 0;
-  return RegisteredError(&code, "Cannot process PDF file - internal statement is too long");
+  return ASRegisterErrorStringOnce(&code, "Cannot process PDF file - internal statement is too long");
 }
 
 EPDFVerb ClassifyPDFVerb(const char* text) {

@@ -22,11 +22,6 @@ ASErrorCode gErrAcquirePage = 0;
 ASErrorCode gErrLoopStep = 0;
 const SPageLoopStatusBox* gStatusBox = nullptr;
 
-ASErrorCode Registered(ASErrorCode* code, const char* text) {
-  if (*code == 0) *code = ASRegisterErrorString(ErrAlways, text);
-  return *code;
-}
-
 ASInt32 NumberOf(PDPage page) { return PDPageNumFromCosObj(PDPageGetCosObj(page)); }
 
 // One creation attempt: the page, or null (after undoing it) when the host
@@ -102,13 +97,13 @@ std::size_t BucketOf(const SElementSeenTable* table, CosObj object) {
 }  // namespace
 
 [[noreturn]] void RaiseBadPDPageException() {
-  ASRaise(Registered(&gErrCreatePage,
+  ASRaise(ASRegisterErrorStringOnce(&gErrCreatePage,
                      "Acrobat internal error in Velmar plug-in, please report (PDDocCreatePage bad page number). "
                      "This may work if you try again, especially if only one document is open."));
 }
 
 [[noreturn]] void RaiseBadPDPageException2() {
-  ASRaise(Registered(&gErrAcquirePage,
+  ASRaise(ASRegisterErrorStringOnce(&gErrAcquirePage,
                      "Acrobat internal error in Velmar plug-in, please report (PDDocAcquirePage bad page number). "
                      "This may work if you try again, especially if only one document is open."));
 }
@@ -174,7 +169,7 @@ void SetPageLoopStatusBox(const SPageLoopStatusBox* statusBox) { gStatusBox = st
 
 ASBool ForEachPage(PDDoc doc, ASInt32 first, ASInt32 last, ASInt32 step, const char* statusText,
                    ForEachPageProc proc, void* data, const SCancelStatusInfo* cancelInfo) {
-  if (step < 1) ASRaise(Registered(&gErrLoopStep, "Internal error - page loop with a step below 1"));
+  if (step < 1) ASRaise(ASRegisterErrorStringOnce(&gErrLoopStep, "Internal error - page loop with a step below 1"));
   ASProgressMonitor monitor = nullptr;
   void* monitorData = nullptr;
   ASCancelProc cancel = nullptr;

@@ -92,11 +92,16 @@ void WrapForFormMode(PDPage page, ASInt32 formMode) {
 bool RemoveAnyBleed(PDDoc doc, ASInt32 first, ASInt32 last, bool ask, bool* answered) {
   InitGlobalAtomTable();
   if (last < 0) last = PDDocGetNumPages(doc) - 1;
+  if (first < 0) first = 0;
+  // The user is asked at most once per call, and not at all when the
+  // caller's flag says an earlier call asked already.
+  bool askedHere = false;
   for (ASInt32 i = first; i <= last; ++i) {
     PDPage page = ZvPDDocAcquirePage(doc, i);
     try {
       if (PageHasBleeds(page)) {
-        if (ask && (answered == nullptr || !*answered)) {
+        if (ask && !askedHere && (answered == nullptr || !*answered)) {
+          askedHere = true;
           const bool yes = ConfirmMessageUTF8(GetSystemMessage("pagemg.2.confirm.losebleed"), 1) == 1;
           if (answered != nullptr) *answered = true;
           if (!yes) {

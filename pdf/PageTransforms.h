@@ -13,11 +13,13 @@
 
 #include "host/api/HostCalls.h"
 
-// Removes the bleed of pages first..last (a negative last: the document's
-// last page): pages with bleeds lose it (SetPageBleedRect 3), other pages
-// their "TrimBox" and "BleedBox". With ask, the user is asked once first
-// ("pagemg.2.confirm.losebleed"; *answered, when given, says whether that
-// was done already); a refusal answers false, otherwise true.
+// Removes the bleed of pages first..last (a negative first: 0; a negative
+// last: the document's last page): pages with bleeds lose it
+// (SetPageBleedRect 3), other pages their "TrimBox" and "BleedBox". With ask,
+// the user is asked once per call at the first page with a bleed
+// ("pagemg.2.confirm.losebleed"; *answered, when given, says whether an
+// earlier call asked already, and is set when this one asks); a refusal
+// answers false, otherwise true.
 bool RemoveAnyBleed(PDDoc doc, ASInt32 first, ASInt32 last, bool ask, bool* answered);
 
 // Scales contents and boxes by one factor; the page's bleed is removed.

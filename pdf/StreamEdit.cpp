@@ -11,6 +11,7 @@
 #include <functional>
 #include <new>
 
+#include "core/glue/HostGlue.h"
 #include "core/mfutil/MFUtil.h"
 #include "core/mfutil/MfContentsStreamer.h"
 #include "core/mfutil/MfFiles.h"
@@ -24,8 +25,7 @@ ASErrorCode gErrReadOnlyStreamEdit = 0;
 ASErrorCode gErrReadOnlyPageStreamEdit = 0;
 
 ASErrorCode RegisterReadOnlyError(ASErrorCode* code) {
-  if (*code == 0) *code = ASRegisterErrorString(ErrAlways, "Internal error - attempt to edit read-only stream");
-  return *code;
+  return ASRegisterErrorStringOnce(code, "Internal error - attempt to edit read-only stream");
 }
 
 // The statement buffer of one run, owned here and replaced by the reader

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "commands/CmdColl.h"
+#include "commands/VFPersist.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageResources.h"
 #include "core/messages/MessageTable.h"
@@ -14,7 +15,10 @@
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/cocoa/ZvCtlCocoaWindow.h"
 #include "dialogs/status/StatusBox.h"
+#include "engine/ImposeSettings.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/fonts/FontChooser.h"
+#include "pdf/memfile/cocoa/PdfPreviewImage.h"
 #include "pdf/stamps/AutoStamping.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/ImpMenus.h"
@@ -75,8 +79,14 @@ ASBool MasterInit() {
   }
   Step("InstallShellCtlHost");
   InstallShellCtlHost();
-  // Dialogs get real windows when the host runs a Qt application.
-  if (QApplication::instance()) ZvCtlCocoaInstall();
+  // Dialogs get real windows when the host runs a Qt application, and their
+  // preview elements pictures rendered by poppler.
+  if (QApplication::instance()) {
+    ZvCtlCocoaInstall();
+    PdfPreviewQtInstall();
+  }
+  // The recent-font list lives in the commands' persistent stores.
+  SetFontListPersistSelector(SelectVFPersist);
   Step("ZvCtlPlatformSetDominantLanguage");
   if (gSeams.setDominantLanguage)
     gSeams.setDominantLanguage(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)));
@@ -89,6 +99,10 @@ ASBool MasterInit() {
   DefineStampPageMode(3);
   Step("ReadGeneralPrefs");
   ReadGeneralPrefs();
+  // The engine's per-imposition overrides work through the general preferences.
+  static const SImposeSettingsHooks imposeHooks{FillCabForPerImpositionPrefs, SetPerImpositionPrefsFromCab, nullptr,
+                                                nullptr};
+  SetImposeSettingsHooks(&imposeHooks);
   Step("InitImpMenus");
   if (!InitImpMenus()) return false;
   Step("InitVFToolbutton");
@@ -109,7 +123,9 @@ ASBool MyUnload() {
   // cabinet has written its file already.
   if (QApplication::instance()) {
     ZvCtlCloseAllCocoaWindows();
+    PdfPreviewQtUninstall();
     ZvCtlCocoaUninstall();
   }
+  ReleaseFontChooserState();
   return true;
 }

@@ -26,6 +26,11 @@ HFT gViewTableVersion = nullptr;
 
 }  // namespace
 
+ASErrorCode ASRegisterErrorStringOnce(ASErrorCode* slot, const char* text) {
+  if (*slot == 0) *slot = ASRegisterErrorString(ErrAlways, text ? text : "");
+  return *slot;
+}
+
 ASErrorCode ASRegisterErrorStringUTF8(ASInt32 severity, const char* text) {
   return ASRegisterErrorString(severity, text ? text : "");
 }

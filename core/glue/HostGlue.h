@@ -40,6 +40,9 @@ inline constexpr ASVersion kAVVersionGetVersionEx = 0x000C0000;
 // Registers a UTF-8 error text with the host (the host's native encoding is
 // UTF-8 here, so it passes unchanged); answers the new code.
 ASErrorCode ASRegisterErrorStringUTF8(ASInt32 severity, const char* text);
+// The code of an always-shown error registered once: registers `text` on the
+// first call for this slot (`*slot` starts at 0) and answers the same code after.
+ASErrorCode ASRegisterErrorStringOnce(ASErrorCode* slot, const char* text);
 
 // ---- Text helpers
 

@@ -338,8 +338,6 @@ QString NSStringFromUTF8StringChecked(const char* text) {
 
 // ---- Factory ----
 
-void* ZvCtlCocoaClass(ZvCtlCocoaClassId id) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(id)); }
-
 ZvCtlCocoaControlBase* MakeZvCtlCocoaControlNSControl(SZvCtlElem* elem, SZvCtlData* data) {
   ZvCtlCocoaControlBase* c = nullptr;
   if (!elem) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/ZvCtlControlClass.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlTypes.h"
 
@@ -164,15 +165,3 @@ ZvCtlCocoaControlBase* MakeZvCtlCocoaControlNSControl(SZvCtlElem* elem, SZvCtlDa
 void ReleaseZvCtlCocoaControlNSControl(SZvCtlElemInfo* info, SZvCtlData* data);
 // The wrapper of the record, made by the factory when missing (null without a record).
 ZvCtlCocoaControlBase* ZvCtlCocoaWrapperFor(SZvCtlData* data, SZvCtlElem* elem);
-
-// Custom classes an element may name in its controlClass slot.
-enum ZvCtlCocoaClassId : int {
-  zvCocoaClassNone = 0,
-  zvCocoaClassButtonDisclosure = 1,
-  zvCocoaClassImageView = 2,
-  zvCocoaClassSegmentedParent = 3,
-  zvCocoaClassSegmentedChild = 4,
-  zvCocoaClassScrollableUserDraw = 5,
-};
-// The value to store in SZvCtlElem::controlClass for a custom class.
-void* ZvCtlCocoaClass(ZvCtlCocoaClassId id);

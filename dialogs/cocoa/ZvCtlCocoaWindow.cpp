@@ -28,6 +28,7 @@
 
 void ZvCtlCocoaInstallDesktopHooks();
 void ZvCtlCocoaRemoveDesktopHooks();
+bool ZvCtlCocoaPickColour(QWidget* parent, const std::uint16_t in[3], std::uint16_t out[3]);
 
 namespace {
 
@@ -511,6 +512,10 @@ class QtDialogPlatform : public ZvCtlPlatform {
     *x = p.x();
     *y = p.y();
     return true;
+  }
+
+  bool PickColour(SMacDialogInfo* window, const std::uint16_t in[3], std::uint16_t out[3]) override {
+    return ZvCtlCocoaPickColour(ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window)), in, out);
   }
 
  private:

@@ -15,6 +15,7 @@
 #include "core/text/Utf8.h"
 #include "host/api/HostCalls.h"
 #include "pdf/fonts/BaseFonts.h"
+#include "pdf/fonts/FontChooser.h"
 
 namespace {
 
@@ -31,13 +32,6 @@ bool JapaneseOffered() {
   GetSystemLang(system, sizeof system, 0);
   return std::strcmp(system, "ja") == 0;
 }
-
-// Restores the host cursor when it goes, also when an error passes.
-struct BusyCursor {
-  AVCursor previous = AVSysGetCursor();
-  BusyCursor() { AVSysSetCursor(AVSysGetStandardCursor(1112)); }
-  ~BusyCursor() { AVSysSetCursor(previous); }
-};
 
 }  // namespace
 
@@ -64,8 +58,11 @@ SZvCab* CachedStringListWithFonts() {
                           ASAtomFromString(BaseFontExportName(code)));
   if (JapaneseOffered())
     ZvCtlAddListItemToCab(made.get(), GetSystemMessage("common.fontname.defaultjapan"), ASAtomFromString("Jap"));
-  // The wait window of the font chooser belongs to the dialog framework's Qt
-  // layer; the list is built without it.
+  // Reading the machine's fonts can take a while: the wait window shows meanwhile.
+  CreateFontWaitDialog();
+  struct WaitCloser {
+    ~WaitCloser() { CloseFontWaitDialog(); }
+  } waitCloser;
   ZvCabPtr system(ZvCabNewInner());
   PDEnumSysFonts(
       [](PDSysFont font, void* data) -> ASBool {
@@ -160,7 +157,7 @@ SZvCab* DebugGetSysFonts() {
 }
 
 char* ReturnFontListAsBuffer() {
-  BusyCursor cursor;
+  FontBusyCursor cursor;
   ZvCabPtr lines(DebugGetSysFonts());
   std::string text;
   for (ASInt32 n = 0;; ++n) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
+#include "host/api/HostCalls.h"
 
 // The display name of a standard font (a text that lives for the process):
 // code 14 the default-Japanese message, otherwise the PDF name and the
@@ -35,3 +36,13 @@ char* ReturnFontListAsBuffer();
 // not converted.
 struct SStringMru;
 char* FontListMruTransformString(SStringMru* list, const char* text, int toDisplay, void* userData);
+
+// Shows the host's busy cursor while it lives; the previous cursor comes
+// back when it goes, also when an error passes.
+struct FontBusyCursor {
+  AVCursor previous = AVSysGetCursor();
+  FontBusyCursor() { AVSysSetCursor(AVSysGetStandardCursor(1112)); }
+  ~FontBusyCursor() { AVSysSetCursor(previous); }
+  FontBusyCursor(const FontBusyCursor&) = delete;
+  FontBusyCursor& operator=(const FontBusyCursor&) = delete;
+};

@@ -91,6 +91,17 @@ TEST_F(Layout, OkCancelAnchoredAtTheBottom) {
   EXPECT_EQ(F(ok)->width, 68);
 }
 
+TEST_F(Layout, TheContentHoldsButtonsPlacedForTheTrialWidth) {
+  // Narrow rows and a suggested height: the buttons are right-aligned for the
+  // trial width, so the content is that wide too (else they lie outside the window).
+  dialog->suggestedHeight = 200;
+  Add(zvCtlStaticText, 0, "Hello");
+  SZvCtlElem* ok = Add(zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_BottomAnchor, "OK");
+  Add(zvCtlPushButton, zvCtlFlag_CloseWithId | zvCtlFlag_BottomAnchor, "Cancel");
+  Size();
+  EXPECT_EQ(data->contentWidth, F(ok)->x + F(ok)->width - 10);
+}
+
 TEST_F(Layout, AStretchableListGrowsInsteadAndTheButtonsStillEndAtTheBottom) {
   dialog->suggestedHeight = 200;
   Add(zvCtlStaticText, 0, "Hello");

@@ -276,6 +276,8 @@ TEST_F(CropMarksTest, SheetWithMarksChecksAndStrips) {
     AddCropMarks(info_.get(), Fx(50), Fx(50), Fx(250), Fx(200), &d);
   }
   AddFrame(info_.get(), 50, 50, 250, 200, kRegAllSeps);
+  const ASFixedMatrix turn{0, fixedOne, -fixedOne, 0, Fx(300), 0};
+  AddCropMarksWithMatrix(info_.get(), Fx(50), Fx(50), Fx(250), Fx(200), &turn, nullptr, "/ID /S1 /TS (x)");
   FinishMergeToNewPage(info_.get(), 0, {0, Fx(300), Fx(300), 0});
   const std::string out = folder_ + "/marks.pdf";
   SavePdf(doc_.get(), out);

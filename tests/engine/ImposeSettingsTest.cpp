@@ -16,6 +16,7 @@
 #include "engine/ImposeSettings.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/pagesizes/PageSizeTemplateSeam.h"
 #include "pdf/pdfx/PdfX.h"
 
 namespace {
@@ -154,6 +155,20 @@ TEST_F(ImposeSettingsTest, ClassDescriptionsAndNewDocuments) {
   gPDFXMode = 0;
   DocPtr unrelated(PDDocCreatePerhapsClonePDFX(source.get()));
   EXPECT_EQ(GetFilePDFXClassification(unrelated.get()), kPDFXNone);
+
+  // A template's background passes its PDF/X on; a blank template has none.
+  gPDFXMode = 1;
+  static PDDoc background = nullptr;
+  background = source.get();
+  static const SImposeSettingsHooks hooks{nullptr, nullptr, nullptr, [](STemplateInfo*) { return background; }};
+  SetImposeSettingsHooks(&hooks);
+  STemplateInfo blank{};
+  blank.blank = true;
+  PreservePDFXFromTemplateUsedToCreateDocument(&blank, unrelated.get());
+  EXPECT_EQ(GetFilePDFXClassification(unrelated.get()), kPDFXNone);
+  STemplateInfo file{};
+  PreservePDFXFromTemplateUsedToCreateDocument(&file, unrelated.get());
+  EXPECT_EQ(GetFilePDFXClassification(unrelated.get()), kPDFX32002);
 }
 
 // The per-imposition hooks see the saved values and the overrides in turn.

@@ -6,7 +6,11 @@
 #include "engine/ResourceMerge.h"
 #include "engine/SheetWriting.h"
 #include "host/api/HostException.h"
+#include "pdf/PageTransforms.h"
 #include "pdf/PdfAtoms.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/messages/MessageOutput.h"
 #include "pdf/docutil/DocUtilities.h"
 #include "pdf/fonts/BaseFonts.h"
 
@@ -115,6 +119,44 @@ TEST_F(SheetWritingTest, StandardFontsAreMergedOnceAndCached) {
       CosDictGet(CosDictGet(CosDictGet(PDPageGetCosObj(second.get()), atom.Resources), atom.Font),
                  ASAtomFromString(again.c_str())),
       cached));
+}
+
+// The number of messages collected (anonymous entries).
+ASInt32 Collected(SZvCab* cab) {
+  ASInt32 n = 0;
+  for (ASInt32 i = 0; i < 100; ++i) n += ZvCabKnownNumKey(cab, i) ? 1 : 0;
+  return n;
+}
+
+// Removing bleeds asks once per call, and not again when the caller passes
+// the flag of an earlier call; pages without a bleed just lose their boxes.
+TEST_F(SheetWritingTest, RemovingBleedsAsksOnce) {
+  const std::string bleed = "<< /MediaBox [0 0 200 200] /TrimBox [10 10 190 190] /BleedBox [5 5 195 195] >>";
+  DocPtr doc = OpenPdf(MakeFixturePdf(TestFolder("sheetwriting") + "/bleeds.pdf",
+                                      {{bleed, {"0 g"}}, {bleed, {"0 g"}}, {"<< /MediaBox [0 0 200 200] "
+                                                                            "/TrimBox [0 0 200 200] >>", {"0 g"}}}));
+  ZvCabPtr asked(ZvCabNewInner());
+  SAutoMessageState saved{};
+  SaveAutoMessageState(&saved);
+  AutoMessageSetZvCabListDest(asked.get(), 1);  // questions are collected and answered by their default (yes)
+  EXPECT_TRUE(RemoveAnyBleed(doc.get(), -3, 1, true, nullptr));
+  EXPECT_EQ(Collected(asked.get()), 1);
+  // The pages now have no bleed: nothing to ask about; the third page only loses its trim box.
+  EXPECT_TRUE(RemoveAnyBleed(doc.get(), 0, -1, true, nullptr));
+  EXPECT_EQ(Collected(asked.get()), 1);
+  for (ASInt32 i = 0; i < 3; ++i) {
+    PagePtr page(PDDocAcquirePage(doc.get(), i));
+    EXPECT_FALSE(CosDictKnown(PDPageGetCosObj(page.get()), atom.TrimBox)) << i;
+    EXPECT_FALSE(CosDictKnown(PDPageGetCosObj(page.get()), atom.BleedBox)) << i;
+  }
+  // Page by page with the caller's flag: only the first call asks.
+  DocPtr again = OpenPdf(MakeFixturePdf(TestFolder("sheetwriting") + "/bleeds2.pdf", {{bleed, {"0 g"}}, {bleed, {"0 g"}}}));
+  bool flag = false;
+  EXPECT_TRUE(RemoveAnyBleed(again.get(), 0, 0, true, &flag));
+  EXPECT_TRUE(flag);
+  EXPECT_TRUE(RemoveAnyBleed(again.get(), 1, 1, true, &flag));
+  EXPECT_EQ(Collected(asked.get()), 2);
+  RestoreAutoMessageState(&saved);
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+// Annotations of placed pages: flattened into the sheet in the page's own
+// frame (appearance states, hidden ones left out, appearances scaled to
+// their rectangles, a page that leaves "q" open), and removed by kind with
+// the pop-ups left without a parent.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "EngineTestSupport.h"
+#include "engine/AnnotFlatten.h"
+#include "engine/ImposePrefs.h"
+#include "pdf/PdfAtoms.h"
+
+namespace {
+
+class AnnotationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGlobalAtomTable();
+    UseEnglishMessages();
+    folder_ = TestFolder("annotations_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  }
+  // A page with a text field, a text note with its pop-up, a stamp, and a
+  // pop-up whose parent is the text field.
+  PagePtr Page() {
+    const std::string path = MakeFixturePdf(
+        folder_ + "/in.pdf", {{"<< /MediaBox [0 0 200 200] /Annots [@0 @1 @2 @3 @4] >>", {"0 g"}}},
+        {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (field) /Rect [0 0 10 10] >>",
+         "<< /Type /Annot /Subtype /Text /Rect [20 20 30 30] >>",
+         "<< /Type /Annot /Subtype /Popup /Rect [40 40 90 90] >>",
+         "<< /Type /Annot /Subtype /Stamp /Rect [50 50 60 60] >>",
+         "<< /Type /Annot /Subtype /Popup /Rect [100 100 150 150] >>"});
+    doc_ = OpenPdf(path);
+    PagePtr page(PDDocAcquirePage(doc_.get(), 0));
+    // Fixture objects cannot refer to each other, so the pop-up links are made here.
+    const CosObj annots = CosDictGet(PDPageGetCosObj(page.get()), atom.Annots);
+    const ASAtom popup = ASAtomFromString("Popup");
+    CosDictPut(CosArrayGet(annots, 0), popup, CosArrayGet(annots, 4));
+    CosDictPut(CosArrayGet(annots, 1), popup, CosArrayGet(annots, 2));
+    return page;
+  }
+  // The subtypes of the page's annotations in order.
+  static std::string Subtypes(PDPage page) {
+    const CosObj annots = CosDictGet(PDPageGetCosObj(page), atom.Annots);
+    std::string out;
+    if (CosObjGetType(annots) != CosArray) return out;
+    for (ASTArraySize i = 0; i < CosArrayLength(annots); ++i) {
+      if (!out.empty()) out += " ";
+      out += ASAtomGetString(CosNameValue(CosDictGet(CosArrayGet(annots, i), atom.Subtype)));
+    }
+    return out;
+  }
+  std::string folder_;
+  DocPtr doc_;
+};
+
+TEST_F(AnnotationsTest, KindsAndOrphanedPopups) {
+  struct Case {
+    EFieldsWhich mode;
+    bool removed;
+    const char* left;
+  };
+  // Widgets only: the field goes and so does the pop-up it owned; the note keeps its pop-up.
+  // All but widgets: the note, its pop-up, the stamp and the field's pop-up go (pop-ups are annotations too).
+  for (const Case& c : {Case{kFieldsOnlyForms, true, "Text Popup Stamp"}, Case{kFieldsExceptForms, true, "Widget"},
+                        Case{kFieldsAndForms, true, ""}, Case{kFieldsNone, true, ""}}) {
+    PagePtr page = Page();
+    EXPECT_EQ(RemovedFieldsFromPage(page.get(), c.mode), c.removed) << c.mode;
+    EXPECT_EQ(Subtypes(page.get()), c.left) << c.mode;
+    page.reset();
+    doc_.reset();
+  }
+  // Nothing of the kind: nothing removed, pop-ups untouched.
+  const std::string path = MakeFixturePdf(folder_ + "/plain.pdf",
+                                          {{"<< /MediaBox [0 0 200 200] /Annots [@0] >>", {"0 g"}}},
+                                          {"<< /Type /Annot /Subtype /Popup /Rect [0 0 9 9] >>"});
+  doc_ = OpenPdf(path);
+  PagePtr page(PDDocAcquirePage(doc_.get(), 0));
+  EXPECT_FALSE(RemovedFieldsFromPage(page.get(), kFieldsOnlyForms));
+  EXPECT_EQ(Subtypes(page.get()), "Popup");
+  RemovedOrphanedPopupsFromPage(page.get());
+  EXPECT_EQ(Subtypes(page.get()), "");
+}
+
+// A new form stream in the document drawing a filled square over its box.
+CosObj Appearance(CosDoc cos, const char* colour, double size) {
+  const std::string body = std::string(colour) + " rg 0 0 " + std::to_string(size) + " " + std::to_string(size) + " re f";
+  const CosObj dict = CosNewDict(cos, false, 2);
+  const CosObj bbox = CosNewArray(cos, false, 4);
+  const double box[4] = {0, 0, size, size};
+  for (ASTArraySize i = 0; i < 4; ++i) CosArrayPut(bbox, i, CosNewFixed(cos, false, static_cast<ASFixed>(box[i] * 65536)));
+  CosDictPut(dict, atom.BBox, bbox);
+  ASStm stm = ASMemStmRdOpen(body.data(), body.size());
+  const CosObj stream = CosNewStream(cos, true, stm, 0, false, dict, CosNewNull(), static_cast<ASInt32>(body.size()));
+  ASStmClose(stm);
+  return stream;
+}
+
+// The page leaves a "q ... cm" open; its annotations are still drawn where
+// the page shows them, each appearance scaled to its rectangle.
+TEST_F(AnnotationsTest, FlattenedAnnotationsKeepThePagesFrame) {
+  const std::string path = MakeFixturePdf(
+      folder_ + "/annots.pdf",
+      {{"<< /MediaBox [0 0 200 200] /Annots [@0 @1 @2] >>", {"q 0.5 0 0 0.5 0 0 cm 1 0 0 rg 0 0 40 40 re f"}}},
+      {"<< /Type /Annot /Subtype /Stamp /Rect [100 100 150 150] /F 4 >>",
+       "<< /Type /Annot /Subtype /Square /Rect [0 150 50 200] /F 6 >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Btn /Rect [150 0 200 50] /F 4 /AS /On >>"});
+  doc_ = OpenPdf(path);
+  {
+    PagePtr page(PDDocAcquirePage(doc_.get(), 0));
+    const CosDoc cos = PDDocGetCosDoc(doc_.get());
+    const CosObj annots = CosDictGet(PDPageGetCosObj(page.get()), atom.Annots);
+    auto setAP = [&](ASTArraySize i, CosObj normal) {
+      const CosObj ap = CosNewDict(cos, false, 1);
+      CosDictPut(ap, atom.N, normal);
+      CosDictPut(CosArrayGet(annots, i), ASAtomFromString("AP"), ap);
+    };
+    setAP(0, Appearance(cos, "0 0 1", 100));  // twice its rectangle: drawn at half size
+    setAP(1, Appearance(cos, "0 1 0", 50));   // hidden: not drawn
+    const CosObj states = CosNewDict(cos, false, 2);
+    CosDictPut(states, ASAtomFromString("On"), Appearance(cos, "0 0 0", 50));
+    CosDictPut(states, ASAtomFromString("Off"), Appearance(cos, "1 1 0", 50));
+    setAP(2, states);
+  }
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  PrepareForMergeToNewPage(info.get(), doc_.get());
+  PageMergeSetAnnotMerge(info.get(), kFieldsAndForms);
+  MergePage(info.get(), 0, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+  FinishMergeToNewPage(info.get(), 0, {0, Fx(200), Fx(200), 0});
+  const std::string out = folder_ + "/sheet.pdf";
+  SavePdf(doc_.get(), out);
+  doc_.reset();
+  ASSERT_TRUE(QpdfCheck(out));
+  int w = 0, h = 0;
+  const std::string pixels = RenderPixels(out, 2, 72, &w, &h);
+  ASSERT_EQ(w, 200);
+  // (x, y) in the page's coordinates, y up.
+  const auto px = [&](int x, int y) { return pixels.substr((static_cast<std::size_t>(h - 1 - y) * w + x) * 3, 3); };
+  const std::string red("\xff\x00\x00", 3), blue("\x00\x00\xff", 3), black("\x00\x00\x00", 3),
+      white("\xff\xff\xff", 3);
+  EXPECT_EQ(px(10, 10), red);      // the page's own drawing at half size
+  EXPECT_EQ(px(30, 30), white);
+  EXPECT_EQ(px(125, 125), blue);   // the stamp over its rectangle
+  EXPECT_EQ(px(60, 60), white);    // not where the page's open cm would have put it
+  EXPECT_EQ(px(25, 175), white);   // hidden
+  EXPECT_EQ(px(175, 25), black);   // the check box's "On" state
+}
+
+}  // namespace
