@@ -41,13 +41,17 @@ void PutFixedAsPoints(SZvCab* params, const char* key, ASFixed value) {
   ZvCabPutDouble(params, key, NupPointsFromFixed(value));
 }
 
+// The dialog's values as they stand: its cabinet with the elements' current values.
+ZvCabPtr CurrentValues(SMacDialogInfo* window) {
+  ZvCabPtr values(ZvCabDup(ZvCtlExportCabForDialog(window)));
+  ZvCtlAdvanceExport(window, values.get(), 0);
+  return values;
+}
+
 // Shows the style number of the dialog's current values in 101.
 void ShowCropStyle(SMacDialogInfo* window) {
-  SZvCab* scratch = ZvCabNewInner();
-  ZvCtlAdvanceExport(window, scratch, 0);
   char text[16];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(CropMarkStyleOfParams(scratch)) + 1);
-  ZvCabDestroy(scratch);
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(CropMarkStyleOfParams(CurrentValues(window).get())) + 1);
   SZvCtlData* data = ZvCtlDataForDialog(window);
   ZvCtlPlatformSetControlText(window, data, ZvCtlPlatformGetElemFromControlId(data, kStyleNumberId), text);
 }
@@ -69,11 +73,7 @@ void SetStyleDefaults(SMacDialogInfo* window, ASInt32 style) {
 
 // The setup dialog's defaults of its current style.
 void CropMarkSetupSetDefaults(SMacDialogInfo* window) {
-  SZvCab* scratch = ZvCabNewInner();
-  ZvCtlAdvanceExport(window, scratch, 0);
-  const ASInt32 style = CropMarkStyleOfParams(scratch);
-  ZvCabDestroy(scratch);
-  SetStyleDefaults(window, style);
+  SetStyleDefaults(window, CropMarkStyleOfParams(CurrentValues(window).get()));
 }
 
 // Shows the picker's style number and preview.
@@ -112,7 +112,7 @@ bool RunStylePicker(SZvCab* values) {
   SZvCtlElem* right = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.cropmarkstyle.3"), right);
   ZvCtlForceElementSize(30, 0, ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, kPickerNumberId, "?", right));
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, kPickerOfId, "of 5 ", right);
+  ZvCtlForceElementSize(60, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kPickerOfId, "of 5 ", right));
   SZvCtlElem* next = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.cropmarkstyle.7"), right);
   ZvCtlSetActionCallback(next, zvCtlTrigClick, CropMarkNextStyleCallback, nullptr);
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", right);
@@ -193,10 +193,7 @@ int CropMarkNextStyleCallback(SMacDialogInfo* window, int, int, void*) {
 
 int CropMarkChangeStyleCallback(SMacDialogInfo* window, int, int, void*) {
   SZvCab* values = ZvCtlExportCabForDialog(window);
-  SZvCab* scratch = ZvCabNewInner();
-  ZvCtlAdvanceExport(window, scratch, 0);
-  const ASInt32 before = CropMarkStyleOfParams(scratch) + 1;
-  ZvCabDestroy(scratch);
+  const ASInt32 before = CropMarkStyleOfParams(CurrentValues(window).get()) + 1;
   ZvCabPutInt(values, "StyleNum", before);
   if (RunStylePicker(values)) {
     const ASInt32 chosen = ZvCabGetInt(values, "StyleNum", before);
@@ -233,7 +230,8 @@ bool CropMarkSetup(SZvCab* params) {
   } rows[] = {{"dlg.crop.5", kDistanceId, "CropDist"}, {"dlg.crop.7", kLengthId, "CropLength"},
               {"dlg.crop.9", kWidthId, "CropWidth"}};
   for (const auto& row : rows) {
-    SZvCtlElem* label = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage(row.label), nullptr);
+    SZvCtlElem* label = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList, -1,
+                                           GetSystemMessage(row.label), nullptr);
     ZvCtlElemSetItemList(ZvCabDup(items.get()), label);
     SZvCtlElem* input = ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, nullptr, row.id, row.key);
     ZvCtlForceElementSize(70, 0, input);  // room for "999999"

@@ -409,7 +409,7 @@ SZvCtlDialog* BuildAdvancedMargins(bool stepAndRepeat, SZvCab* values) {
   ZvCtlAddListItemToCab(items.get(), Msg("dlg.advancedmargins.10"), ASAtomFromString("E2"));
   for (const auto& [label, key] : {std::pair{"dlg.advancedmargins.9", "HSpace"},
                                    std::pair{"dlg.advancedmargins.10", "VSpace"}}) {
-    ZvCtlElemSetItemList(ZvCabDup(items.get()), Text(d, label, gutters, zvCtlFlag_SameRow));
+    ZvCtlElemSetItemList(ZvCabDup(items.get()), Text(d, label, gutters, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList));
     ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, gutters, 1, 30, 300, key);
     ZvCtlStock_CurrentPageUnitText(d, 0, gutters);
   }
