@@ -16,6 +16,7 @@
 #include "dialogs/ZvCtlPlatform.h"
 #include "imposition/BookletCommand.h"
 #include "imposition/CropMarkSetup.h"
+#include "imposition/DialogValues.h"
 #include "imposition/ImpositionServices.h"
 #include "imposition/NupParams.h"
 #include "pdf/Units.h"
@@ -76,23 +77,6 @@ SZvCtlElem* Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCt
   return ok;
 }
 
-void SetText(SMacDialogInfo* window, short id, const std::string& text) {
-  SZvCtlData* data = ZvCtlDataForDialog(window);
-  if (SZvCtlElem* elem = ZvCtlPlatformGetElemFromControlId(data, id))
-    ZvCtlPlatformSetControlText(window, data, elem, text.c_str());
-}
-
-ZvCabPtr CurrentValues(SMacDialogInfo* window) {
-  ZvCabPtr values(ZvCabDup(ZvCtlExportCabForDialog(window)));
-  ZvCtlAdvanceExport(window, values.get(), 0);
-  return values;
-}
-
-bool Loading(SMacDialogInfo* window) {
-  SZvCtlData* data = ZvCtlDataForDialog(window);
-  return data == nullptr || !data->ready || data->loadingDepth > 0;
-}
-
 bool Interactive(SMacDialogInfo* window) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   return data != nullptr && ZvCabGetBool(data->runCab, "Interactive", true);
@@ -101,7 +85,7 @@ bool Interactive(SMacDialogInfo* window) {
 // ---- Page 1
 
 int NoQuestionsChanged(SMacDialogInfo* window, int, int, void*) {
-  SetText(window, kNextId, Msg(MacCocoaDialogItemIsChecked(window, kNoQuestionsId) ? "common.button.finish"
+  DialogSetText(window, kNextId, Msg(MacCocoaDialogItemIsChecked(window, kNoQuestionsId) ? "common.button.finish"
                                                                                    : "common.button.next"));
   return zvCtlCbGoOn;
 }
@@ -166,13 +150,13 @@ std::string FitLine(const char* key, bool noScale, double sheetWidth, double she
 // The custom sheet's fit text (empty without a largest size or a blank custom size).
 void Booklet2CustomStringSet(SMacDialogInfo* window) {
   double pageWidth = 0, pageHeight = 0, sheetWidth = 0, sheetHeight = 0;
-  ZvCabPtr values = CurrentValues(window);
+  ZvCabPtr values = DialogCurrentValues(window);
   std::string text;
   if (BookletGetMaxSize(window, &pageWidth, &pageHeight) &&
       ExportedPageSizeGetBlankSizeWithForcedOrientation(values.get(), "Page", &sheetWidth, &sheetHeight))
     text = FitLine(nullptr, ZvCabGetBool(values.get(), "NoScale", false), sheetWidth, sheetHeight, pageWidth,
                    pageHeight, ZvCabGetDouble(values.get(), "Margin", 0.0));
-  SetText(window, kCustomFitId, text.empty() ? " " : text);
+  DialogSetText(window, kCustomFitId, text.empty() ? " " : text);
 }
 
 SZvCtlDialog* BuildPage2() {
@@ -344,9 +328,9 @@ int Booklet1AdvancedChecked(SMacDialogInfo* window, int, int, void*) {
 }
 
 int Booklet1AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
-  if (Loading(window)) return zvCtlCbGoOn;
+  if (DialogIsLoading(window)) return zvCtlCbGoOn;
   SZvCtlData* data = ZvCtlDataForDialog(window);
-  ZvCabPtr values = CurrentValues(window);
+  ZvCabPtr values = DialogCurrentValues(window);
   if (!AnyAdvancedParams(values.get()) || ConfirmMessageUTF8(Msg("dlg.bookletprepare.confirmreset"), 1)) {
     SZvCab* params = ZvCtlExportCabForDialog(window);
     BookletResetAdvancedParams(params, false);
@@ -362,7 +346,7 @@ int Booklet1AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
 }
 
 int Booklet1NextClick(SMacDialogInfo* window, int, int, void*) {
-  ZvCabPtr values = CurrentValues(window);
+  ZvCabPtr values = DialogCurrentValues(window);
   if (const char* error = BookletMarginCheck(ZvCabGetBool(values.get(), "CropMarks", false),
                                              ZvCabGetDouble(values.get(), "Margin", 0.0))) {
     ErrMessageUTF8(Msg(error));
@@ -377,27 +361,27 @@ int Booklet2InitMessages(SMacDialogInfo* window, int, int, void*) {
   const double margin = ZvCabGetDouble(values, "Margin", 0.0);
   double width = 0, height = 0;
   if (BookletGetMaxSize(window, &width, &height)) {
-    SetText(window, kTitleId, TitleString(width, height));
-    SetText(window, kLetterId, FitLine("dlg.bookletpagesize.3", noScale, kBookletLetterWideWidth,
+    DialogSetText(window, kTitleId, TitleString(width, height));
+    DialogSetText(window, kLetterId, FitLine("dlg.bookletpagesize.3", noScale, kBookletLetterWideWidth,
                                        kBookletLetterWideHeight, width, height, margin));
-    SetText(window, kA4Id,
+    DialogSetText(window, kA4Id,
             FitLine("dlg.bookletpagesize.4", noScale, kBookletA4WideWidth, kBookletA4WideHeight, width, height, margin));
   } else {
-    SetText(window, kTitleId, Msg("dlg.bookletpagesize.1"));
-    SetText(window, kLetterId, Msg("dlg.bookletpagesize.3"));
-    SetText(window, kA4Id, Msg("dlg.bookletpagesize.4"));
+    DialogSetText(window, kTitleId, Msg("dlg.bookletpagesize.1"));
+    DialogSetText(window, kLetterId, Msg("dlg.bookletpagesize.3"));
+    DialogSetText(window, kA4Id, Msg("dlg.bookletpagesize.4"));
   }
   Booklet2CustomStringSet(window);
   return zvCtlCbGoOn;
 }
 
 int Booklet2CustomChange(SMacDialogInfo* window, int, int, void*) {
-  if (!Loading(window)) Booklet2CustomStringSet(window);
+  if (!DialogIsLoading(window)) Booklet2CustomStringSet(window);
   return zvCtlCbGoOn;
 }
 
 int Booklet2Next(SMacDialogInfo* window, int, int, void*) {
-  ZvCabPtr values = CurrentValues(window);
+  ZvCabPtr values = DialogCurrentValues(window);
   const char* sizing = ZvCabGetStringR(values.get(), "Sizing");
   const std::string mode = sizing ? sizing : "Sufficient";
   if (mode == "Custom" && !ExportedPageSizeExists(values.get(), "Page")) {
@@ -424,7 +408,7 @@ int Booklet2Next(SMacDialogInfo* window, int, int, void*) {
 }
 
 int Booklet3ClickOk(SMacDialogInfo* window, int, int, void*) {
-  ZvCabPtr values = CurrentValues(window);
+  ZvCabPtr values = DialogCurrentValues(window);
   const char* paginate = ZvCabGetStringR(values.get(), "Paginate");
   if (paginate != nullptr && std::string(paginate) == "Multiple") {
     const ASInt32 n = ZvCabGetInt(values.get(), "PagesPerSig", 16);

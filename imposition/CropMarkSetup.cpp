@@ -18,6 +18,7 @@
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/cocoa/ZvCtlCocoaControl.h"
 #include "imposition/ImpositionServices.h"
+#include "imposition/DialogValues.h"
 #include "imposition/NupParams.h"
 #include "pdf/Units.h"
 #include "pdf/memfile/PdfPreview.h"
@@ -41,17 +42,10 @@ void PutFixedAsPoints(SZvCab* params, const char* key, ASFixed value) {
   ZvCabPutDouble(params, key, NupPointsFromFixed(value));
 }
 
-// The dialog's values as they stand: its cabinet with the elements' current values.
-ZvCabPtr CurrentValues(SMacDialogInfo* window) {
-  ZvCabPtr values(ZvCabDup(ZvCtlExportCabForDialog(window)));
-  ZvCtlAdvanceExport(window, values.get(), 0);
-  return values;
-}
-
 // Shows the style number of the dialog's current values in 101.
 void ShowCropStyle(SMacDialogInfo* window) {
   char text[16];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(CropMarkStyleOfParams(CurrentValues(window).get())) + 1);
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(CropMarkStyleOfParams(DialogCurrentValues(window).get())) + 1);
   SZvCtlData* data = ZvCtlDataForDialog(window);
   ZvCtlPlatformSetControlText(window, data, ZvCtlPlatformGetElemFromControlId(data, kStyleNumberId), text);
 }
@@ -73,7 +67,7 @@ void SetStyleDefaults(SMacDialogInfo* window, ASInt32 style) {
 
 // The setup dialog's defaults of its current style.
 void CropMarkSetupSetDefaults(SMacDialogInfo* window) {
-  SetStyleDefaults(window, CropMarkStyleOfParams(CurrentValues(window).get()));
+  SetStyleDefaults(window, CropMarkStyleOfParams(DialogCurrentValues(window).get()));
 }
 
 // Shows the picker's style number and preview.
@@ -193,7 +187,7 @@ int CropMarkNextStyleCallback(SMacDialogInfo* window, int, int, void*) {
 
 int CropMarkChangeStyleCallback(SMacDialogInfo* window, int, int, void*) {
   SZvCab* values = ZvCtlExportCabForDialog(window);
-  const ASInt32 before = CropMarkStyleOfParams(CurrentValues(window).get()) + 1;
+  const ASInt32 before = CropMarkStyleOfParams(DialogCurrentValues(window).get()) + 1;
   ZvCabPutInt(values, "StyleNum", before);
   if (RunStylePicker(values)) {
     const ASInt32 chosen = ZvCabGetInt(values, "StyleNum", before);

@@ -18,6 +18,7 @@
 #include "dialogs/ZvCtlLayout.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "imposition/CropMarkSetup.h"
+#include "imposition/DialogValues.h"
 #include "imposition/ImpositionServices.h"
 #include "imposition/NupCommand.h"
 #include "imposition/NupLayout.h"
@@ -90,12 +91,6 @@ SZvCtlElem* CheckBox(SZvCtlDialog* d, const char* key, const char* exportKey, st
   return exportKey ? ZvCtlSetExportKey(exportKey, box) : box;
 }
 
-void SetText(SMacDialogInfo* window, short id, const std::string& text) {
-  SZvCtlData* data = ZvCtlDataForDialog(window);
-  if (SZvCtlElem* elem = ZvCtlPlatformGetElemFromControlId(data, id))
-    ZvCtlPlatformSetControlText(window, data, elem, text.c_str());
-}
-
 SNupInfoDuringDialog* DialogInfo(SMacDialogInfo* window) {
   return static_cast<SNupInfoDuringDialog*>(
       ZvCabGetPointerNamedType(ZvCtlExportCabForDialog(window), kDialogInfoKey, kDialogInfoType));
@@ -104,18 +99,6 @@ SNupInfoDuringDialog* DialogInfo(SMacDialogInfo* window) {
 bool StepAndRepeatOf(SMacDialogInfo* window) {
   const SNupInfoDuringDialog* info = DialogInfo(window);
   return info != nullptr && info->stepAndRepeat != 0;
-}
-
-// The dialog's current values in a new cabinet (the caller owns it).
-ZvCabPtr CurrentValues(SMacDialogInfo* window) {
-  ZvCabPtr values(ZvCabDup(ZvCtlExportCabForDialog(window)));
-  ZvCtlAdvanceExport(window, values.get(), 0);
-  return values;
-}
-
-bool Loading(SMacDialogInfo* window) {
-  SZvCtlData* data = ZvCtlDataForDialog(window);
-  return data == nullptr || !data->ready || data->loadingDepth > 0;
 }
 
 // ---- Page 1
@@ -211,7 +194,7 @@ void Nup2ExportSimpleMarginAndSpacing(SMacDialogInfo* window, SZvCab* values) {
 
 // 205 checked or unchecked: only the enabling rules.
 int Nup2CropMarksChanged(SMacDialogInfo* window, int, int, void*) {
-  if (!Loading(window)) Nup2EnableDisabling(window);
+  if (!DialogIsLoading(window)) Nup2EnableDisabling(window);
   return zvCtlCbGoOn;
 }
 
@@ -348,33 +331,33 @@ SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
 }
 
 void NupDialog3UpdateAlignFeedback(SMacDialogInfo* window) {
-  ZvCabPtr values = CurrentValues(window);
+  ZvCabPtr values = DialogCurrentValues(window);
   char text[1000];
   FormatNupAlignFeedback(values.get(), text, sizeof text);
-  SetText(window, kNupAlignFeedbackFixedId, text);
-  SetText(window, kNupAlignFeedbackScaledId, text);
+  DialogSetText(window, kNupAlignFeedbackFixedId, text);
+  DialogSetText(window, kNupAlignFeedbackScaledId, text);
 }
 
 void NupDialog3UpdateFlowFeedback(SMacDialogInfo* window) {
-  ZvCabPtr values = CurrentValues(window);
+  ZvCabPtr values = DialogCurrentValues(window);
   char text[1000];
   FormatNupFlowFeedback(values.get(), text, sizeof text);
-  SetText(window, kNupFlowFeedbackFixedId, text);
-  SetText(window, kNupFlowFeedbackScaledId, text);
+  DialogSetText(window, kNupFlowFeedbackFixedId, text);
+  DialogSetText(window, kNupFlowFeedbackScaledId, text);
 }
 
 // Runs the page count on the dialog's values and shows its results.
 SNupPageCount NupDialog3DoPageCount(SMacDialogInfo* window) {
-  ZvCabPtr values = CurrentValues(window);
+  ZvCabPtr values = DialogCurrentValues(window);
   const SNupInfoDuringDialog* info = DialogInfo(window);
   const bool stepAndRepeat = info != nullptr && info->stepAndRepeat;
   SNupPageCount count = NupComputePageCount(values.get(), info != nullptr && info->interactive ? info : nullptr);
   if (count.backgroundMixedSizes) ErrMessageUTF8(Msg("uiimp.3.backgroundmixedsizes"));
-  SetText(window, kNupLayoutTextId, count.layoutText.empty() ? " " : count.layoutText);
+  DialogSetText(window, kNupLayoutTextId, count.layoutText.empty() ? " " : count.layoutText);
   if (info != nullptr && info->interactive) {
-    SetText(window, stepAndRepeat ? kNupTotalCopiesId : kNupSheetsId, count.sheetsText.empty() ? " " : count.sheetsText);
-    if (stepAndRepeat) SetText(window, kNupCopiesPerSheetId, count.perSheetText.empty() ? " " : count.perSheetText);
-    SetText(window, kNupBestRadioId, Msg(count.bestFitTall ? "uiimp.3.bestfittall" : "uiimp.3.bestfitwide"));
+    DialogSetText(window, stepAndRepeat ? kNupTotalCopiesId : kNupSheetsId, count.sheetsText.empty() ? " " : count.sheetsText);
+    if (stepAndRepeat) DialogSetText(window, kNupCopiesPerSheetId, count.perSheetText.empty() ? " " : count.perSheetText);
+    DialogSetText(window, kNupBestRadioId, Msg(count.bestFitTall ? "uiimp.3.bestfittall" : "uiimp.3.bestfitwide"));
     if (SZvCtlElem* best = ZvCtlPlatformGetElemFromControlId(ZvCtlDataForDialog(window), kNupBestRadioId))
       ZvCtlElemResizeToFitText(window, best, true);
   }
@@ -577,7 +560,7 @@ SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* in
 }
 
 int Nup2AllowMarginChecked(SMacDialogInfo* window, int, int trigger, void*) {
-  if (Loading(window)) return zvCtlCbGoOn;
+  if (DialogIsLoading(window)) return zvCtlCbGoOn;
   if (trigger == zvCtlTrigChecked) Nup2ImportSimpleMarginAndSpacing(window);
   Nup2EnableDisabling(window);
   return zvCtlCbGoOn;
@@ -641,11 +624,11 @@ int Nup3Initialise(SMacDialogInfo* window, int, int, void*) {
   const bool useScale = ZvCabGetBool(values, "UseScale", false);
   ZvCtlShowOrHideElemById(window, data, useScale ? kNupScaledPaneId : kNupFixedPaneId, true);
   if (info != nullptr && info->interactive && info->document != nullptr)
-    SetText(window, kNupSourcePagesId, std::to_string(PDDocGetNumPages(info->document)));
+    DialogSetText(window, kNupSourcePagesId, std::to_string(PDDocGetNumPages(info->document)));
   else
     ZvCtlShowOrHideElemById(window, data, kNupPageCountGroupId, false);
   const bool uniform = info == nullptr || !info->interactive || info->pageSizesUniform;
-  SetText(window, kNupSizeNoteId, Msg(uniform ? "uiimp.3.layoutnote" : "uiimp.3.layoutmixedpagesizes"));
+  DialogSetText(window, kNupSizeNoteId, Msg(uniform ? "uiimp.3.layoutnote" : "uiimp.3.layoutmixedpagesizes"));
   if (!gVFClassic) {
     const bool trim = ZvCabGetBool(values, "Trim", false);
     ZvCtlShowOrHideElemById(window, data, trim ? kNupTrimNoteFixedId : kNupAlignPaneFixedId, true);
@@ -659,7 +642,7 @@ int Nup3Initialise(SMacDialogInfo* window, int, int, void*) {
 }
 
 int Nup3LayoutChange(SMacDialogInfo* window, int, int, void*) {
-  if (Loading(window)) return zvCtlCbGoOn;
+  if (DialogIsLoading(window)) return zvCtlCbGoOn;
   const SNupPageCount count = NupDialog3DoPageCount(window);
   ZvCtlEnableOrDisableElemById(window, ZvCtlDataForDialog(window), kNupNextId, count.ok);
   return zvCtlCbGoOn;
@@ -694,8 +677,8 @@ int NupDialog3ClickFlow(SMacDialogInfo* window, int, int, void*) {
 }
 
 int NupAlignDialogUpdateFeedback(SMacDialogInfo* window, int, int, void*) {
-  ZvCabPtr values = CurrentValues(window);
-  SetText(window, kAlignFeedbackId, AlignDialogFeedback(values.get()));
+  ZvCabPtr values = DialogCurrentValues(window);
+  DialogSetText(window, kAlignFeedbackId, AlignDialogFeedback(values.get()));
   return zvCtlCbGoOn;
 }
 
