@@ -9,9 +9,13 @@
 // the message output.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "host/api/ASTypes.h"
+
+struct SZvCab;
 
 class ZvCtlHost {
  public:
@@ -48,6 +52,35 @@ class ZvCtlHost {
   // Whether scripts are enabled, and running a script action on a document.
   virtual bool JavaScriptEnabled() { return false; }
   virtual void RunJavaScript(AVDoc doc, const char* script) {}
+
+  // ---- Document windows for page scopes and document lists ----
+  // The host's major version (0 when unknown).
+  virtual int AppMajorVersion() { return 0; }
+  // Whether the host offers the December 2015 view methods.
+  virtual bool ViewMethodsDec2015() { return false; }
+  // The window's PDF document (null when none).
+  virtual PDDoc DocPDDoc(AVDoc doc) { return nullptr; }
+  // The page count of the window's document (0 without one).
+  virtual ASInt32 DocPageCount(AVDoc doc) { return 0; }
+  // The 0-based current page of the window's page view (0 without one).
+  virtual ASInt32 DocCurrentPage(AVDoc doc) { return 0; }
+  // The window's title as shown, UTF-8, at most maxBytes bytes.
+  virtual std::string DocTitle(AVDoc doc, std::size_t maxBytes) { return {}; }
+  // The UTF-8 path of the document's file (empty when it has none).
+  virtual std::string PDDocFilePath(PDDoc doc) { return {}; }
+  // The 0-based first and last page of the sub-range that the
+  // "Source:Range:" keys of the cabinet name in the window's document; the
+  // default answers the whole document.
+  virtual void ResolveSubDocRange(SZvCab* params, AVDoc doc, ASInt32* first, ASInt32* last) {
+    *first = 0;
+    *last = DocPageCount(doc) - 1;
+  }
+  // Registers a procedure for "a document window has closed" and one for
+  // "a PDF document was saved" (only successful saves are passed on); each
+  // answers null when the host has no such notification. Kept for the process.
+  using PDDocProc = void (*)(PDDoc doc, void* clientData);
+  virtual void* RegisterDocDidClose(DocProc proc, void* clientData) { return nullptr; }
+  virtual void* RegisterPDDocDidSave(PDDocProc proc, void* clientData) { return nullptr; }
 
   // Modifier keys held now (bit 1 shift, 2 control, 4 alt, 8 command).
   virtual unsigned ModifierKeys() { return 0; }

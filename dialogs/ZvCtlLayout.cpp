@@ -537,6 +537,10 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
 
     // 9. Children.
     int spaceAfter = info.v[zvCtlSizeSpaceAfter];
+    // The element's own width, before its children widen it: the row of a
+    // disclosure triangle goes on right after the triangle, not after the
+    // group it discloses.
+    const int ownWidth = w;
     int childHeight = 0, childTrailing = 0, childWidth = 0;
     int insetW = info.v[zvCtlSizeLeftInset] + info.v[zvCtlSizeRightInset];
     if (e->firstChild) {
@@ -591,7 +595,7 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
     if (e->flags & zvCtlFlag_NoAdvance) {
       // Takes no room: the next element goes where this one went.
     } else if (sameRow) {
-      xOffset = (e->flags2 & zvCtlFlag2_RowFromStart) ? w : ex - x + w;
+      xOffset = (e->flags2 & zvCtlFlag2_RowFromStart) ? ownWidth : ex - x + w;
       rowBottom = std::max(rowBottom, ownBottom);
       rowY = ey - rowOffset;
     } else {

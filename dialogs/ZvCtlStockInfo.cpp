@@ -67,7 +67,10 @@ SZvCtlElem* ZvCtlStockNewInfoElement(SZvCtlDialog* dialog, SZvCtlElem* parent, s
   SZvCtlElem* group = ZvCtlAddNewElement(dialog, zvCtlLayoutGroup, flags, -1, "", parent);
   SZvCtlElem* icon = InfoIconElem(dialog, group, zvCtlFlag_SameRow);
   ZvCtlSetActionCallback(icon, zvCtlTrigClick, InfoElementIconClick, group);
-  ZvCtlAddNewElement(dialog, zvCtlStaticText, kInfoTextFlags, -1, text && *text ? text : " ", group);
+  SZvCtlElem* line = ZvCtlAddNewElement(dialog, zvCtlStaticText, kInfoTextFlags, -1, text && *text ? text : " ", group);
+  // The line takes the whole width the group is given, so that texts set
+  // later have room before they are cut with "...".
+  ZvCtlOrFlags2(line, zvCtlFlag2_FillAvailable);
   if (width != 0) ZvCtlForceElementSize(width, 0, group);
   return group;
 }
@@ -109,7 +112,13 @@ void ZvCtlInfoElementSetInfoText(SMacDialogInfo* window, SZvCtlElem* elem, const
   SZvCtlElem* icon = nullptr;
   InfoParts(elem, &textElem, &icon);
   std::string shown = text;
-  ZvCtlTrimTextToFit(window, textElem, shown, "...", 0, 0, -1);
+  // A hidden element (the summary of an open triangle group) has no width
+  // of its own to cut to: it keeps the whole text rather than showing
+  // nothing once it appears; its tooltip holds the text either way.
+  int width = 0, height = 0;
+  ZvCtlGetPlatform().GetElemLiveSize(window, textElem, &width, &height);
+  if (width > 0 && ZvCtlElemIsVisible(data, textElem))
+    ZvCtlTrimTextToFit(window, textElem, shown, "...", shown.size(), width, -1);
   ZvCtlPlatformSetControlText(window, data, textElem, shown.c_str());
   const char* tip = tooltip ? tooltip : (noIcon ? nullptr : text);
   if (isGroup && icon) {

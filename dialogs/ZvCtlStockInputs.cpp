@@ -55,6 +55,32 @@ bool ReadFieldNumber(SMacDialogInfo* window, int controlId, double* value) {
   return StringToFloat(text.c_str(), value) != 0 && *value != kZvCtlNoValue;
 }
 
+// An export procedure for a number shown converted: load shows
+// toShown(stored, unit) (nothing for the no-value mark, which is also the
+// value of an absent key when given as its default), store writes
+// toStored(typed, unit) for a number; verify asks for a number.
+int ConvertedNumberExport(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key,
+                          double defaultValue, double (*toShown)(double, ASInt32),
+                          double (*toStored)(double, ASInt32)) {
+  double value = 0;
+  switch (callType) {
+    case zvCtlExportLoad:
+      value = ZvCabGetDouble(cab, key, defaultValue);
+      if (value != kZvCtlNoValue)
+        SetControlTextFromDouble4p(window, controlId, toShown(value, PageUnitsForDialog(window)));
+      return 0;
+    case zvCtlExportStore:
+      if (ReadFieldNumber(window, controlId, &value))
+        ZvCabPutDouble(cab, key, toStored(value, PageUnitsForDialog(window)));
+      return 0;
+    case zvCtlExportVerify:
+    case zvCtlExportVerifyOwnFeedback:
+      return ReadFieldNumber(window, controlId, &value) ? 0 : 1;
+    default:
+      return 0;
+  }
+}
+
 // The counts of a list-of-lengths field.
 struct SListCounts {
   int minimum;
@@ -195,43 +221,16 @@ SZvCtlElem* ZvCtlStock_PageRangeIntOrStringInput(SZvCtlDialog* dialog, std::uint
 
 int ZvCtlPercentageAsScaleExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab,
                                          const char* key, void*) {
-  double value = 0;
-  switch (callType) {
-    case zvCtlExportLoad:
-      value = ZvCabGetDouble(cab, key, 1.0);
-      if (value != kZvCtlNoValue) SetControlTextFromDouble4p(window, controlId, value * 100.0);
-      return 0;
-    case zvCtlExportStore:
-      if (ReadFieldNumber(window, controlId, &value)) ZvCabPutDouble(cab, key, value * 0.01);
-      return 0;
-    case zvCtlExportVerify:
-    case zvCtlExportVerifyOwnFeedback:
-      return ReadFieldNumber(window, controlId, &value) ? 0 : 1;
-    default:
-      return 0;
-  }
+  return ConvertedNumberExport(
+      window, controlId, callType, cab, key, 1.0, [](double scale, ASInt32) { return scale * 100.0; },
+      [](double percent, ASInt32) { return percent * 0.01; });
 }
 
 int ZvCtlPageUnitsExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab,
                                  const char* key, void*) {
-  double value = 0;
-  switch (callType) {
-    case zvCtlExportLoad:
-      // An absent key leaves the field as it is.
-      value = ZvCabGetDouble(cab, key, kZvCtlNoValue);
-      if (value != kZvCtlNoValue)
-        SetControlTextFromDouble4p(window, controlId, ConvertPointsToPageDim2(value, PageUnitsForDialog(window)));
-      return 0;
-    case zvCtlExportStore:
-      if (ReadFieldNumber(window, controlId, &value))
-        ZvCabPutDouble(cab, key, ConvertPageDimToPoints2(value, PageUnitsForDialog(window)));
-      return 0;
-    case zvCtlExportVerify:
-    case zvCtlExportVerifyOwnFeedback:
-      return ReadFieldNumber(window, controlId, &value) ? 0 : 1;
-    default:
-      return 0;
-  }
+  // An absent key leaves the field as it is.
+  return ConvertedNumberExport(window, controlId, callType, cab, key, kZvCtlNoValue, ConvertPointsToPageDim2,
+                               ConvertPageDimToPoints2);
 }
 
 int ZvCtlPageUnitsListExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab,

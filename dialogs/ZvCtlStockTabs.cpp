@@ -8,6 +8,7 @@
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlControlClass.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlHost.h"
@@ -15,13 +16,6 @@
 #include "dialogs/ZvCtlStockInfo.h"
 
 namespace {
-
-// Custom control classes of the Qt layer (its ZvCtlCocoaClassId values).
-constexpr std::intptr_t kClassButtonDisclosure = 1;
-constexpr std::intptr_t kClassSegmentedParent = 3;
-constexpr std::intptr_t kClassSegmentedChild = 4;
-
-void* ControlClass(std::intptr_t id) { return reinterpret_cast<void*>(id); }
 
 constexpr char kTabElemKey[] = "ZvCtlStockTabElem";
 
@@ -92,7 +86,7 @@ int ZvCtlStockTabCreate(SZvCtlDialog* dialog, SZvCtlElem* parent, SZvCab* entrie
 
   ZvCtlAddNewElement(dialog, zvCtlLayoutGroup, 0x210000, -1, "", parent);
   SZvCtlElem* tabs = ZvCtlAddNewElement(dialog, zvCtlLayoutGroup, zvCtlFlag_Centre, -1, "", parent);
-  tabs->controlClass = ControlClass(kClassSegmentedParent);
+  tabs->controlClass = ZvCtlCocoaClass(zvCocoaClassSegmentedParent);
   for (ASInt32 i = 0; i < count; ++i) {
     SZvCab* entry = ZvCabGetCabNumKey(entries, i);
     std::uint32_t flags = ZvCabGetBool(entry, "D", false) ? 0x400500 : 0x400100;
@@ -100,7 +94,7 @@ int ZvCtlStockTabCreate(SZvCtlDialog* dialog, SZvCtlElem* parent, SZvCab* entrie
     SZvCtlElem* tab = ZvCtlAddNewElement(dialog, zvCtlRadioButton, flags, -1, ZvCabGetString(entry, "S"), tabs);
     ZvCtlSetExportKeyAtom(key, ZvCabGetAtom(entry, "E", ASAtomNull), tab);
     ZvCtlRadioButtonSetGroup(radioGroup, tab);
-    tab->controlClass = ControlClass(kClassSegmentedChild);
+    tab->controlClass = ZvCtlCocoaClass(zvCocoaClassSegmentedChild);
     if (const char* tip = ZvCabGetString(entry, "Tip"); tip && *tip) ZvCtlElemSetInitialToolTip(tip, tab);
     ZvCtlSetActionCallback(tab, zvCtlTrigChecked, callback, entry);
     ZvCabPutPointerNamedType(entry, kTabElemKey, "PZvCtlElem", tab, nullptr);
@@ -147,7 +141,7 @@ SZvCtlElem* ZvCtlStockTriangleGroup(SZvCtlDialog* dialog, SZvCtlElem* parent, st
   SZvCtlElem* box = ZvCtlAddNewElement(dialog, zvCtlCheckBox, flags | zvCtlFlag_SameRow, -1, "", parent);
   ZvCtlSetExportKeyBoolean(key, true, box);
   ZvCtlOrFlags2(box, 0x40 | zvCtlFlag2_RowFromStart | zvCtlFlag2_NoChildEnable | zvCtlFlag2_ExportWhenCollapsed);
-  box->controlClass = ControlClass(kClassButtonDisclosure);
+  box->controlClass = ZvCtlCocoaClass(zvCocoaClassButtonDisclosure);
   ZvCtlSetActionCallback(box, zvCtlTrigDraw, ZvCtlStockBoxWithTriangleDraw, box);
   ZvCtlAddNewElement(dialog, zvCtlStaticText, feedback ? zvCtlFlag_SameRow : 0, -1, title ? title : "", parent);
   ZvCtlSetActionCallback(box, zvCtlTrigChecked, ZvCtlStockBoxWithTriangleCheck, box);

@@ -1,19 +1,47 @@
 // The dialog framework's host interface, filled from the host's tables:
-// beeps, alerts, documents, modifier keys and the busy cursor; and the range
-// services of the stock page fields, filled from the command system.
+// beeps, alerts, documents and their notifications, page ranges, modifier
+// keys and the busy cursor; and the range services of the stock page fields,
+// filled from the command system.
+#include <list>
+#include <string>
 #include <vector>
 
 #include "commands/ProcMan.h"
+#include "core/files/ZvPathConv.h"
+#include "core/glue/HostGlue.h"
 #include "dialogs/ZvCtlHost.h"
 #include "dialogs/ZvCtlStockInputs.h"
-#include "shell/DescriberPhrases.h"
+#include "host/api/AVNotifications.h"
 #include "host/api/HostCalls.h"
+#include "host/api/Notifications.h"
+#include "pdf/PageAccess.h"
+#include "shell/DescriberPhrases.h"
 #include "shell/ShellStart.h"
 
 namespace {
 
 // The host's standard busy cursor.
 constexpr ASInt32 kBusyCursor = 1112;
+// The longest file path taken from a document.
+constexpr std::size_t kPathBytes = 1000;
+
+ASAtom Owner() { return ASAtomFromString("VelmarFolidorPlus5"); }
+
+// A registration the framework may take back: the procedure and its data.
+struct DocRegistration {
+  ZvCtlHost::DocProc proc;
+  void* clientData;
+};
+
+// Passes on successful saves only: a failed save leaves the file as it was.
+struct SaveRegistration {
+  ZvCtlHost::PDDocProc proc;
+  void* clientData;
+};
+void DidSave(PDDoc doc, ASErrorCode error, void* clientData) {
+  auto* r = static_cast<SaveRegistration*>(clientData);
+  if (error == 0) r->proc(doc, r->clientData);
+}
 
 class ShellCtlHost : public ZvCtlHost {
  public:
@@ -36,6 +64,63 @@ class ShellCtlHost : public ZvCtlHost {
   void DocWindowToFront(AVDoc doc) override {
     if (AVWindow window = AVDocGetAVWindow(doc)) AVWindowBringToFront(window);
   }
+  void* RegisterFrontDocChanged(DocProc proc, void* clientData) override {
+    DocRegistration& r = frontDoc_.emplace_back(DocRegistration{proc, clientData});
+    AVAppRegisterNotification(AVAppFrontDocDidChangeNSEL, Owner(), reinterpret_cast<void*>(proc), clientData);
+    return &r;
+  }
+  void UnregisterFrontDocChanged(void* handle) override {
+    for (auto it = frontDoc_.begin(); it != frontDoc_.end(); ++it)
+      if (&*it == handle) {
+        AVAppUnregisterNotification(AVAppFrontDocDidChangeNSEL, Owner(), reinterpret_cast<void*>(it->proc),
+                                    it->clientData);
+        frontDoc_.erase(it);
+        return;
+      }
+  }
+  void* RegisterDocDidClose(DocProc proc, void* clientData) override {
+    AVAppRegisterNotification(AVDocDidCloseNSEL, Owner(), reinterpret_cast<void*>(proc), clientData);
+    return reinterpret_cast<void*>(proc);
+  }
+  void* RegisterPDDocDidSave(PDDocProc proc, void* clientData) override {
+    // Kept for the process, as the registration is.
+    SaveRegistration& r = saves_.emplace_back(SaveRegistration{proc, clientData});
+    AVAppRegisterNotification(PDDocDidSaveNSEL, Owner(), reinterpret_cast<void*>(&DidSave), &r);
+    return &r;
+  }
+  int AppMajorVersion() override {
+    ASInt16 major = 0, minor = 0;
+    AVAppGetVersion(&major, &minor);
+    return major;
+  }
+  bool ViewMethodsDec2015() override { return ZvGlue_AVMethodsDec2015_Available(); }
+  PDDoc DocPDDoc(AVDoc doc) override { return doc ? AVDocGetPDDoc(doc) : nullptr; }
+  ASInt32 DocPageCount(AVDoc doc) override {
+    PDDoc pdDoc = DocPDDoc(doc);
+    return pdDoc ? PDDocGetNumPages(pdDoc) : 0;
+  }
+  ASInt32 DocCurrentPage(AVDoc doc) override {
+    AVPageView view = doc ? AVDocGetPageView(doc) : nullptr;
+    return view ? AVPageViewGetPageNum(view) : 0;
+  }
+  std::string DocTitle(AVDoc doc, std::size_t maxBytes) override {
+    std::string title(maxBytes + 1, '\0');
+    AVDocGetTrimmedTitleUTF8(doc, title.data(), title.size());
+    title.resize(std::char_traits<char>::length(title.c_str()));
+    return title;
+  }
+  std::string PDDocFilePath(PDDoc doc) override {
+    ASFile file = doc ? PDDocGetFile(doc) : nullptr;
+    if (!file) return {};
+    std::string path(kPathBytes + 1, '\0');
+    if (!PathConv_ASFile_To_Utf8PathName(file, path.data(), path.size())) return {};
+    path.resize(std::char_traits<char>::length(path.c_str()));
+    return path;
+  }
+  void ResolveSubDocRange(SZvCab* params, AVDoc doc, ASInt32* first, ASInt32* last) override {
+    ASInt32 step = 1;
+    ResolveRangeForSubDoc(params, first, last, &step, DocPDDoc(doc));
+  }
   unsigned ModifierKeys() override { return AVSysGetModifiers(); }
   void SetBusyCursor(bool on) override {
     if (on) {
@@ -48,6 +133,9 @@ class ShellCtlHost : public ZvCtlHost {
 
  private:
   AVCursor saved_ = nullptr;
+  // Registrations live in lists so their addresses stay valid as handles.
+  std::list<DocRegistration> frontDoc_;
+  std::list<SaveRegistration> saves_;
 };
 
 // A page field accepts what the range resolver reads (the page count does

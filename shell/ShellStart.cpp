@@ -12,6 +12,7 @@
 #include "core/messages/MessageResources.h"
 #include "core/messages/MessageTable.h"
 #include "core/messages/ProductString.h"
+#include "dialogs/AVDocTitleList.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/cocoa/ZvCtlCocoaWindow.h"
 #include "dialogs/status/StatusBox.h"
@@ -110,7 +111,11 @@ ASBool MasterInit() {
   if (!RunSeam("InitPageSizeMonitorControl", gSeams.initPageSizeMonitorControl)) return false;
   Step("InitVFCommands");
   InitVFCommands();
-  if (!RunSeam("InitAVDocTitleList", gSeams.initAVDocTitleList)) return false;
+  bool (*initTitles)() = +[] {
+    InitAVDocTitleList();
+    return true;
+  };
+  if (!RunSeam("InitAVDocTitleList", gSeams.initAVDocTitleList ? gSeams.initAVDocTitleList : initTitles)) return false;
   if (!RunSeam("InitImpositionInfoTool", gSeams.initImpositionInfoTool)) return false;
   if (!RunSeam("InitMaskTool", gSeams.initMaskTool)) return false;
   if (!RunSeam("InitImpositionSelectionServer", gSeams.initImpositionSelectionServer)) return false;

@@ -28,6 +28,8 @@ std::string gAlertTitle;
 bool gAlertLookupUnderWay = false;
 bool gConfirmLookupUnderWay = false;
 
+bool gNoUserToAsk = false;
+
 ASErrorCode gPromptError = 0;
 bool gPromptErrorRegistered = false;
 
@@ -157,6 +159,10 @@ int ConfirmMessageUTF8(const char* text, int defaultAnswer) {
     return AnswerByDefault(defaultAnswer);
   }
   if (gInternalSilentFlag) return AnswerByDefault(defaultAnswer);
+  if (gNoUserToAsk) {
+    std::fprintf(stderr, "%s\n", text ? text : "");
+    return AnswerByDefault(defaultAnswer);
+  }
   return MacConfirmUTF8(text ? text : "");
 }
 
@@ -231,3 +237,6 @@ void SetMessageAlertHooks(const SMessageAlertHooks* hooks) {
   gHooks.confirm = hooks && hooks->confirm ? hooks->confirm : DefaultConfirm;
   gHooks.hostNote = hooks && hooks->hostNote ? hooks->hostNote : DefaultHostNote;
 }
+
+void SetMessageNoUserToAsk(bool on) { gNoUserToAsk = on; }
+bool MessageNoUserToAsk() { return gNoUserToAsk; }

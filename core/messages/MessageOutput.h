@@ -101,3 +101,10 @@ struct SMessageAlertHooks {
 
 // Installs hooks; a null member (or a null argument) restores that default.
 void SetMessageAlertHooks(const SMessageAlertHooks* hooks);
+
+// Headless runs have no user to answer a question: with this on, a
+// confirmation that would be asked in a window is written on the standard
+// error stream and answered by its default as during automation (1 yes,
+// 2 no, anything else raises the prompt error). Off at load.
+void SetMessageNoUserToAsk(bool on);
+bool MessageNoUserToAsk();

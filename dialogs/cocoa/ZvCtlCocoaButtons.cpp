@@ -207,6 +207,9 @@ QWidget* ZvCtlCocoaControlNSButtonDisclosure::MakeNSControl() {
   b->setArrowType(Qt::RightArrow);
   b->setAutoRaise(true);
   b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  // The layout may make the element as wide as the group it discloses: only
+  // the arrow is drawn, at the left, never a button face across that width.
+  b->setStyleSheet("QToolButton { border: none; background: transparent; }");
   QObject::connect(b, &QToolButton::toggled, b, [b](bool on) { b->setArrowType(on ? Qt::DownArrow : Qt::RightArrow); });
   QObject::connect(b, &QAbstractButton::clicked, b, [this] { ActionButtonPressed(); });
   return b;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageOutput.h"
 #include "core/platform/ZvPlatformUI.h"
 #include "dialogs/DialogTrace.h"
@@ -18,6 +19,11 @@
 #include "dialogs/cocoa/ZvCtlCocoaAlert.h"
 
 namespace {
+
+// The alert's suggested size and the resource number of its icon.
+constexpr int kAlertWidth = 450;
+constexpr int kAlertHeight = 110;
+constexpr int kAlertIcon = 104;
 
 int CopyToClipboard(const char* text) {
   if (!text || !QGuiApplication::clipboard()) return 0;
@@ -63,35 +69,54 @@ int GetSaveFileName(const char* title, char* buffer, std::size_t size, unsigned 
   return PathToBuffer(path, buffer, size);
 }
 
+// The next alert opens where the last one of its kind was left: one
+// position cabinet for alerts and one for questions, kept for the process.
+SZvCab* Positions(bool question) {
+  static ZvCabPtr alerts(ZvCabNewInner());
+  static ZvCabPtr questions(ZvCabNewInner());
+  return question ? questions.get() : alerts.get();
+}
+
 int AlertHook(const char* title, const char* text, const char* const* buttons, int count) {
-  return ZvCtlCocoaAlert(title, text, buttons, count);
+  return ZvCtlCocoaAlertWithPositions(title, text, buttons, count, Positions(false));
 }
 
 int ConfirmHook(const char* question, const char* informative, const char* okText, const char* cancelText) {
   std::string text = question ? question : "";
   if (informative && *informative) text += std::string("\n\n") + informative;
   const char* buttons[2] = {okText && *okText ? okText : "OK", cancelText && *cancelText ? cancelText : "Cancel"};
-  return ZvCtlCocoaAlert(nullptr, text.c_str(), buttons, 2) == 1 ? 1 : 0;
+  return ZvCtlCocoaAlertWithPositions(nullptr, text.c_str(), buttons, 2, Positions(true)) == 1 ? 1 : 0;
 }
 
 bool gAlertsInstalled = false;
+bool gNoUserInstalled = false;
 
 }  // namespace
 
 int ZvCtlCocoaAlert(const char* title, const char* text, const char* const* buttons, int count) {
+  return ZvCtlCocoaAlertWithPositions(title, text, buttons, count, nullptr);
+}
+
+int ZvCtlCocoaAlertWithPositions(const char* title, const char* text, const char* const* buttons, int count,
+                                 SZvCab* positions) {
   if (count < 1) count = 1;
   if (count > 3) count = 3;
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(title ? title : "", 0));
-  ZvCtlAddNewElement(dialog.get(), zvCtlStaticText, 0, -1, text ? text : "", nullptr);
+  ZvCtlDialogSuggestSize(dialog.get(), kAlertWidth, kAlertHeight);
+  SZvCtlElem* row = ZvCtlAddNewElement(dialog.get(), zvCtlLayoutGroup, 0, 0, "", nullptr);
+  ZvCtlAddNewElementWithResourceRef(dialog.get(), zvCtlIcon, zvCtlFlag_SameRow, -1, kAlertIcon, row);
+  ZvCtlAddNewElement(dialog.get(), zvCtlStaticText, zvCtlFlag_FillRight, -1, text ? text : "", row);
   for (int i = 0; i < count; ++i) {
     const char* label = buttons && buttons[i] ? buttons[i] : "OK";
-    // The first is the default button, the last (of two or more) the cancel button.
+    // The first is the default button (Return), the last of two or more the
+    // cancel button (Escape); a middle one ends the run with its number.
     std::uint32_t flags = i == 0 ? zvCtlFlag_VerifyStoreClose : i == count - 1 ? zvCtlFlag_CloseWithId : 0;
     SZvCtlElem* b = ZvCtlAddNewElement(dialog.get(), zvCtlPushButton, flags | zvCtlFlag_BottomAnchor,
                                        static_cast<short>(101 + i), label, nullptr);
     if (flags == 0) ZvCtlSetActionId(b, zvCtlTrigClick, zvCtlActEnd, static_cast<short>(101 + i));
   }
   ZvCtlDataPtr data(ZvCtlCreateData(dialog.get()));
+  if (positions) ZvCtlDataSetExportCab(data.get(), nullptr, positions);
   int result = ZvCtlPlatformTestModal(data.get(), nullptr);
   return result >= 101 && result < 101 + count ? result - 100 : 7;
 }
@@ -107,6 +132,12 @@ void ZvCtlCocoaInstallDesktopHooks() {
     hooks.getSaveFileName = &GetSaveFileName;
   }
   ZvSetPlatformUIHooks(hooks);
+  // Nobody answers a question in a headless run: it takes its default, as
+  // during automation, instead of waiting for a window no one sees.
+  if (!windows && !MessageNoUserToAsk()) {
+    SetMessageNoUserToAsk(true);
+    gNoUserInstalled = true;
+  }
   if (windows) {
     SMessageAlertHooks alerts{};
     alerts.alert = &AlertHook;
@@ -120,4 +151,6 @@ void ZvCtlCocoaRemoveDesktopHooks() {
   ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
   if (gAlertsInstalled) SetMessageAlertHooks(nullptr);
   gAlertsInstalled = false;
+  if (gNoUserInstalled) SetMessageNoUserToAsk(false);
+  gNoUserInstalled = false;
 }

@@ -495,7 +495,9 @@ class QtDialogPlatform : public ZvCtlPlatform {
   }
   bool GetFrame(SMacDialogInfo*, SZvCtlElemInfo* info, int* x, int* y, int* width, int* height) override {
     QRect r = C(info)->CurrentFrame();
-    if (r.width() <= 0) return false;
+    // A control made while its group was hidden has an empty frame; it still
+    // differs from the frame the layout gives it once the group shows.
+    if (r.width() <= 0 && info->width <= 0) return false;
     *x = r.x();
     *y = r.y();
     *width = r.width();

@@ -123,6 +123,10 @@ SZvCtlDialog* NewStatusBoxDescription() {
   SZvCtlElem* text = ZvCtlAddNewElement(d, zvCtlStaticText, 0xa00000, kTextId, Message("uistatbx.status.default"),
                                         nullptr);
   ZvCtlForceElementSize(0, 100, text);
+  // The texts set while work runs are longer than the first one: the text
+  // takes the box's whole width so that they wrap there, not at the width
+  // of the first text.
+  ZvCtlOrFlags2(text, zvCtlFlag2_FillAvailable);
   ZvCtlSetActionCallback(text, zvCtlTrigAfterLoad, OnBoxOpened, nullptr);
   ZvCtlSetActionCallback(text, zvCtlTrigClosing, OnBoxClosing, nullptr);
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Centre, 0, "", nullptr);

@@ -50,6 +50,7 @@ class MessageOutputTest : public ::testing::Test {
   }
   void TearDown() override {
     SetMessageAlertHooks(nullptr);
+    SetMessageNoUserToAsk(false);
     RestoreAutoMessageState(&saved_);
     gInternalSilentFlag = 0;
     gAuto1NoStringLookup = 0;
@@ -190,6 +191,44 @@ TEST_F(MessageOutputTest, SilentQuestionsTakeTheirDefault) {
   EXPECT_EQ(ConfirmMessageUTF8("q", 2), 0);
   EXPECT_THROW(ConfirmMessageUTF8("q", 5), HostException);
   EXPECT_TRUE(log_.texts.empty());
+}
+
+TEST_F(MessageOutputTest, WithNoUserToAskQuestionsTakeTheirDefaultAndAreLogged) {
+  SetMessageNoUserToAsk(true);
+  struct Case {
+    ASInt32 mode;
+    int defaultAnswer;
+    int expected;  // -1: the prompt error
+  } cases[] = {{4, 1, 1}, {4, 2, 0}, {4, 0, -1}, {4, 3, -1}, {5, 1, 1}, {2, 2, 0}, {1, 0, -1}};
+  for (const Case& c : cases) {
+    Mode(c.mode);
+    testing::internal::CaptureStderr();
+    int answer = -1;
+    std::string error;
+    try {
+      answer = ConfirmMessageUTF8("Replace the file?", c.defaultAnswer);
+    } catch (const HostException& e) {
+      char text[200];
+      ASGetErrorString(e.code(), text, sizeof text);
+      error = text;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Replace the file?\n") << c.mode << " " << c.defaultAnswer;
+    EXPECT_EQ(answer, c.expected) << c.mode << " " << c.defaultAnswer;
+    if (c.expected < 0) {
+      EXPECT_EQ(error, "Internal error, unexpected request for a prompt during automation");
+    }
+  }
+  EXPECT_TRUE(log_.texts.empty());  // no window was asked for
+  // Mode 6 still hands the question to the collecting filter first.
+  ZvCabPtr cab(ZvCabNewInner());
+  AutoMessageSetZvCabListDest(cab.get(), 1);
+  EXPECT_EQ(ConfirmMessageUTF8("Collected?", 1), 1);
+  EXPECT_EQ(Entries(cab.get()), (std::vector<std::string>{"3:Collected?"}));
+  SetMessageNoUserToAsk(false);
+  Mode(4);
+  log_.confirmAnswer = 1;
+  EXPECT_EQ(ConfirmMessageUTF8("Asked?", 0), 1);  // a user again: the window answers
+  EXPECT_EQ(log_.texts.back(), "Asked?");
 }
 
 TEST_F(MessageOutputTest, FailureReports) {

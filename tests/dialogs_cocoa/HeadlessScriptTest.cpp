@@ -1,7 +1,8 @@
 // pdfhost --headless --script answers a modal dialog of a plug-in command:
 // the script sets an element found by its export key and presses OK, and the
 // value cabinet that the dialog stored holds the value. A script that
-// presses Cancel stores nothing.
+// presses Cancel stores nothing. The stock prompts answer the same way: the
+// text under "S", the radio choice by the value it exports under ".E1".
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -70,6 +71,33 @@ TEST(HeadlessScript, CancelStoresNothingAndAnUnknownElementFailsTheScript) {
   EXPECT_NE(unknown.status, 0) << unknown.output;
   EXPECT_NE(unknown.output.find("no element named \"NoSuchKey\""), std::string::npos) << unknown.output;
   EXPECT_FALSE(unknown.storedExists);
+}
+
+TEST(HeadlessScript, StockPromptsAreAnsweredByTheScript) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* expected;
+  };
+  // The test plug-in has no message table: OK and Cancel go by their control numbers.
+  const Case cases[] = {
+      {"string", "menu ZvTestStringPrompt\nanswer 1 S=Poster\n", "ZvTestStringPrompt: ok [Poster]"},
+      {"string-cancel", "menu ZvTestStringPrompt\nanswer 2 S=Poster\n", "ZvTestStringPrompt: cancelled []"},
+      // An empty answer is refused and the dialog stays for the next answer.
+      {"string-empty", "menu ZvTestStringPrompt\nanswer 1 S=\nanswer 1 S=Flyer\n",
+       "ZvTestStringPrompt: ok [Flyer]"},
+      {"radio", "menu ZvTestRadioPrompt\nanswer 1 .E1=2\n", "ZvTestRadioPrompt: 2"},
+      {"radio-default", "menu ZvTestRadioPrompt\nanswer 1\n", "ZvTestRadioPrompt: 0"},
+      {"radio-cancel", "menu ZvTestRadioPrompt\nanswer 2 .E1=1\n", "ZvTestRadioPrompt: -1"},
+  };
+  for (const Case& c : cases) {
+    ScriptRun r = RunScript(std::string("prompt-") + c.name, c.script);
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.expected), std::string::npos) << c.name << "\n" << r.output;
+  }
+  ScriptRun bad = RunScript("prompt-radio-unknown", "menu ZvTestRadioPrompt\nanswer 1 .E1=7\n");
+  EXPECT_NE(bad.status, 0) << bad.output;
+  EXPECT_NE(bad.output.find("have no value \"7\""), std::string::npos) << bad.output;
 }
 
 }  // namespace

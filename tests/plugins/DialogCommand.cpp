@@ -1,9 +1,12 @@
-// A test plug-in with one command, "ZvTestDialog" (Extensions menu), that
-// shows a modal dialog of the dialog framework on its Qt platform layer: an
-// edit text bound to the export key "Name", with OK and Cancel. After OK the
-// value cabinet is written as XML to the file named by ZV_TEST_DIALOG_OUT,
-// so a headless script run can check what the dialog stored.
+// A test plug-in with commands in the Extensions menu that show dialogs of
+// the dialog framework on its Qt platform layer:
+// - "ZvTestDialog": an edit text bound to the export key "Name", with OK and
+//   Cancel. After OK the value cabinet is written as XML to the file named by
+//   ZV_TEST_DIALOG_OUT, so a headless script run can check what it stored;
+// - "ZvTestStringPrompt" and "ZvTestRadioPrompt": the stock prompts, which
+//   write their answers to standard error.
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include "core/xml/ZvCabXML.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlStockPrompts.h"
 #include "dialogs/cocoa/ZvCtlCocoaWindow.h"
 #include "host/api/HostCalls.h"
 #include "host/api/PlugInEntry.h"
@@ -37,15 +41,33 @@ void RunTestDialog(void*) {
   if (result == 1 && out) std::ofstream(out) << ZvCabToXMLString(values.get());
 }
 
+void RunStringPrompt(void*) {
+  char answer[8] = "";
+  const bool ok = ZvCtlStock_RunStringPrompt(answer, sizeof answer, "start", "Job name:", "Name",
+                                             ZvCtlStock_RunStringPrompt_Callback_NotEmpty, nullptr);
+  std::fprintf(stderr, "ZvTestStringPrompt: %s [%s]\n", ok ? "ok" : "cancelled", answer);
+}
+
+void RunRadioPrompt(void*) {
+  const char* const labels[] = {"Front", "Back", "Both", nullptr};
+  const int choice = ZvCtlStock_RunRadioPrompt("Print which side?", nullptr, labels, 0, "Sides");
+  std::fprintf(stderr, "ZvTestRadioPrompt: %d\n", choice);
+}
+
+void AddCommand(AVMenu menu, const char* title, const char* name, AVExecuteProc proc) {
+  AVMenuItem item = AVMenuItemNew(title, name, nullptr, false, 0, 0, nullptr, ASAtomFromString("ZvTestDialogCommand"));
+  AVMenuItemSetExecuteProc(item, proc, nullptr);
+  AVMenuAddMenuItem(menu, item, -1);
+  AVMenuItemRelease(item);
+}
+
 ASBool Init() {
   if (QApplication::instance()) ZvCtlCocoaInstall();
   AVMenu menu = AVMenubarAcquireMenuByName(AVAppGetMenubar(), "Extensions");
   if (!menu) return false;
-  AVMenuItem item = AVMenuItemNew("Test dialog", "ZvTestDialog", nullptr, false, 0, 0, nullptr,
-                                  ASAtomFromString("ZvTestDialogCommand"));
-  AVMenuItemSetExecuteProc(item, &RunTestDialog, nullptr);
-  AVMenuAddMenuItem(menu, item, -1);
-  AVMenuItemRelease(item);
+  AddCommand(menu, "Test dialog", "ZvTestDialog", &RunTestDialog);
+  AddCommand(menu, "Test string prompt", "ZvTestStringPrompt", &RunStringPrompt);
+  AddCommand(menu, "Test radio prompt", "ZvTestRadioPrompt", &RunRadioPrompt);
   AVMenuRelease(menu);
   return true;
 }

@@ -1,0 +1,185 @@
+// The document title list and the window-list pull-down: which document
+// windows are open, under which titles, in the order they were first seen.
+//
+// The list changes only through the host's notifications, so every lookup
+// answers a window that was open when its notification last came; a window
+// that closed has lost its item by then. The window list copies its items
+// into the description when the dialog is built, so its store step checks
+// that the chosen window is still open before handing it on.
+#include "dialogs/AVDocTitleList.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/files/ZvPathText.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlHost.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "host/api/HostCalls.h"
+
+namespace {
+
+constexpr const char* kAVDocType = "ZvAVDoc";
+constexpr const char* kPDDocType = "ZvPDDoc";
+// Titles are cut to this many bytes, never inside a character.
+constexpr std::size_t kTitleBytes = 200;
+// The longest path and file name taken from a saved document.
+constexpr std::size_t kPathBytes = 1000;
+// Hosts up to this major version have no title list.
+constexpr int kLastHostWithoutList = 11;
+
+SZvCab* gTitleList = nullptr;
+
+AVDoc ItemDoc(SZvCab* item) {
+  return item ? static_cast<AVDoc>(ZvCabGetPointerNamedType(item, "AVDoc", kAVDocType)) : nullptr;
+}
+
+ASInt32 ItemCount(SZvCab* list) { return list ? ZvCabArrayMaxKey(list) + 1 : 0; }
+
+// Appends an item {S title, E key, AVDoc window} at the index after the
+// last, so the list stays without gaps after deletions.
+SZvCab* AppendItem(SZvCab* list, const std::string& title, const char* key, AVDoc doc) {
+  ZvCabPtr item(ZvCabNewInner());
+  ZvCabPutStringCopy(item.get(), "S", title.c_str());
+  ZvCabPutAtom(item.get(), "E", ASAtomFromString(key));
+  ZvCabPutPointerNamedType(item.get(), "AVDoc", kAVDocType, doc, nullptr);
+  SZvCab* lent = item.get();
+  ZvCabArrayPutCab(list, ItemCount(list), item.release());
+  return lent;
+}
+
+bool IsOpen(AVDoc doc) {
+  std::vector<AVDoc> docs = ZvCtlGetHost().Documents();
+  return std::find(docs.begin(), docs.end(), doc) != docs.end();
+}
+
+}  // namespace
+
+// ---- Title list ----
+
+void InitAVDocTitleList() {
+  if (gTitleList) return;
+  ZvCtlHost& host = ZvCtlGetHost();
+  if (host.AppMajorVersion() <= kLastHostWithoutList) return;
+  gTitleList = ZvCabNewInner();
+  host.RegisterFrontDocChanged(AVDocTitleList_FrontDocDidChange, nullptr);
+  host.RegisterDocDidClose(AVDocTitleList_AVDocClosed, nullptr);
+  host.RegisterPDDocDidSave(AVDocTitleList_PDDocSaved, nullptr);
+}
+
+SZvCab* AVDocTitleListGet() { return gTitleList; }
+
+void AVDocTitleListDestroy() {
+  ZvCabDestroy(gTitleList);
+  gTitleList = nullptr;
+}
+
+ASInt32 AVDocTitleListFindAVDocKey(AVDoc doc) {
+  if (!gTitleList || !doc) return -1;
+  const ASInt32 n = ItemCount(gTitleList);
+  for (ASInt32 i = 0; i < n; ++i)
+    if (ItemDoc(ZvCabArrayGetCab(gTitleList, i)) == doc) return i;
+  return -1;
+}
+
+AVDoc AVDocTitleListGetAVDocFollowing(AVDoc doc) {
+  const ASInt32 n = ItemCount(gTitleList);
+  if (n == 0) return nullptr;
+  if (!doc) doc = ZvCtlGetHost().ActiveDoc();
+  ASInt32 next = AVDocTitleListFindAVDocKey(doc) + 1;
+  if (next >= n) next = 0;
+  return ItemDoc(ZvCabArrayGetCab(gTitleList, next));
+}
+
+void AVDocTitleList_FrontDocDidChange(AVDoc doc, void*) {
+  if (!doc) return;
+  ZvCtlHost& host = ZvCtlGetHost();
+  const std::string title = host.DocTitle(doc, kTitleBytes);
+  const ASInt32 index = AVDocTitleListFindAVDocKey(doc);
+  if (index >= 0) {
+    SZvCab* item = ZvCabArrayGetCab(gTitleList, index);
+    if (ZvCabGetBool(item, "SetFromSave", false)) return;
+    const char* shown = ZvCabGetString(item, "S");
+    if (!shown || title != shown) ZvCabPutStringCopy(item, "S", title.c_str());
+    return;
+  }
+  if (!gTitleList) gTitleList = ZvCabNewInner();
+  SZvCab* item = AppendItem(gTitleList, title, ".E1", doc);
+  ZvCabPutPointerNamedType(item, "PDDoc", kPDDocType, host.DocPDDoc(doc), nullptr);
+}
+
+void AVDocTitleList_AVDocClosed(AVDoc doc, void*) {
+  const ASInt32 index = AVDocTitleListFindAVDocKey(doc);
+  if (index >= 0) ZvCabArrayDelete(gTitleList, index);
+}
+
+void AVDocTitleList_PDDocSaved(PDDoc doc, void*) {
+  if (!gTitleList || !doc) return;
+  SZvCab* item = nullptr;
+  const ASInt32 n = ItemCount(gTitleList);
+  for (ASInt32 i = 0; i < n && !item; ++i) {
+    SZvCab* candidate = ZvCabArrayGetCab(gTitleList, i);
+    if (candidate && ZvCabGetPointerNamedType(candidate, "PDDoc", kPDDocType) == doc) item = candidate;
+  }
+  if (!item) return;
+  std::string path = ZvCtlGetHost().PDDocFilePath(doc);
+  if (path.empty() || path.size() > kPathBytes) return;
+  std::string folder(kPathBytes + 1, '\0'), name(kPathBytes + 1, '\0');
+  SplitPathName(path.c_str(), folder.data(), folder.size(), name.data(), name.size());
+  if (name[0] == '\0') return;
+  ZvCabPutStringCopy(item, "S", name.c_str());
+  ZvCabPutBool(item, "SetFromSave", true);
+}
+
+// ---- Window list ----
+
+ASBool AVWindowlistCallback(AVDoc doc, void* clientData) {
+  auto* list = static_cast<SZvCab*>(clientData);
+  const std::string title = ZvCtlGetHost().DocTitle(doc, kTitleBytes);
+  const std::string number = std::to_string(ItemCount(list) + 1);
+  AppendItem(list, title, number.c_str(), doc);
+  return true;
+}
+
+SZvCtlElem* ZvCtlStock_WindowList(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, const char* key) {
+  ZvCtlHost& host = ZvCtlGetHost();
+  ZvCabPtr items;
+  if (host.AppMajorVersion() <= kLastHostWithoutList || host.ViewMethodsDec2015()) {
+    items.reset(ZvCabNewInner());
+    for (AVDoc doc : host.Documents())
+      if (!AVWindowlistCallback(doc, items.get())) break;
+  } else {
+    items.reset(gTitleList ? ZvCabDup(gTitleList) : ZvCabNewInner());
+  }
+  ZvCtlSortItemList(items.get());
+  SZvCtlElem* pullDown = ZvCtlAddNewElement(dialog, zvCtlPullDown, flags | zvCtlFlag_OwnsItemList, -1, " ", parent);
+  ZvCtlElemSetItemList(items.release(), pullDown);
+  ZvCtlSetExportKeyProc(key, ZvAVDocListExport, nullptr, pullDown);
+  return pullDown;
+}
+
+int ZvAVDocListExport(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key, void*) {
+  if (callType == zvCtlExportStore) {
+    AVDoc doc = ItemDoc(ZvCtlGetSelectedPulldownItem(window, controlId));
+    // The items were copied when the dialog was built; a window closed since
+    // then must not reach the command.
+    if (doc && IsOpen(doc)) ZvCabPutPointerNamedType(cab, key, kAVDocType, doc, nullptr);
+  } else if (callType == zvCtlExportLoad) {
+    const int count = MacCocoaMenuEtcCountItems(window, controlId);
+    if (count <= 0) return 0;
+    void* stored = ZvCabGetPointerNamedType(cab, key, kAVDocType);
+    int select = 0;
+    for (int i = 0; stored && i < count; ++i)
+      if (ItemDoc(MacCocoaMenuEtcGetAttachedCab(window, controlId, i)) == stored) {
+        select = i;
+        break;
+      }
+    MacCocoaMenuEtcSetCurSel(window, controlId, select);
+  }
+  return 0;
+}
