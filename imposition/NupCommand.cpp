@@ -56,6 +56,7 @@ void StartCommon(SZvCab* process, bool stepAndRepeat) {
   ZvCabPtr result(ZvCabNewInner());
   if (DoNupFromCab(ProcManGetSourceAVDoc(process), ProcManGetSourcePDDoc(process), params, result.get(),
                    stepAndRepeat)) {
+    ZvCabPutCab(process, "Result", result.release());
   } else {
     ProcManMarkCancelProcess(process, nullptr);
   }
@@ -117,6 +118,7 @@ bool DoNupFromCab(AVDoc view, PDDoc document, SZvCab* params, SZvCab* result, bo
   active->spacing.stepAndRepeat = stepAndRepeat ? 1 : 0;
   active->spacing.pageCount = PDDocGetNumPages(document);
 
+  if (!DoPageCountSideEffects(params)) return false;
   if (exactFit && !useScale) {
     const ASInt32 across = ZvCabGetInt(params, "FitAcross", 0);
     const ASInt32 down = ZvCabGetInt(params, "FitDown", 0);

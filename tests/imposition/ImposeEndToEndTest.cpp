@@ -131,15 +131,18 @@ ZvCabPtr RememberedParams(const ScriptRun& run, const char* key) {
   return ZvCabPtr(last ? ZvCabDup(last) : nullptr);
 }
 
-// The history records of the result: exactly one, of the command.
-void ExpectOneHistoryRecord(const std::string& path, const char* key) {
+// The history records of the result: exactly one, of the command; answers a copy of it.
+ZvCabPtr ExpectOneHistoryRecord(const std::string& path, const char* key) {
   DocPtr doc = OpenPdf(path);
-  ASSERT_TRUE(doc);
+  EXPECT_TRUE(doc);
+  if (!doc) return nullptr;
   ZvCabPtr list(PDDocGetCommandListAsZvCab(doc.get(), nullptr));
-  ASSERT_TRUE(list) << "no command history in " << path;
-  ASSERT_NE(ZvCabGetCabNumKey(list.get(), 0), nullptr);
+  EXPECT_TRUE(list) << "no command history in " << path;
+  if (!list || ZvCabGetCabNumKey(list.get(), 0) == nullptr) return nullptr;
   EXPECT_EQ(ZvCabGetCabNumKey(list.get(), 1), nullptr);
-  EXPECT_EQ(ZvCabGetAtom(ZvCabGetCabNumKey(list.get(), 0), "Command", ASAtomNull), ASAtomFromString(key));
+  SZvCab* record = ZvCabGetCabNumKey(list.get(), 0);
+  EXPECT_EQ(ZvCabGetAtom(record, "Command", ASAtomNull), ASAtomFromString(key));
+  return ZvCabPtr(ZvCabDup(record));
 }
 
 class ImposeEndToEnd : public ::testing::Test {
@@ -166,7 +169,12 @@ TEST_F(ImposeEndToEnd, NupTwoByTwoScaledOntoLetter) {
     EXPECT_EQ(w.pageWidth, 612);
     EXPECT_EQ(w.pageHeight, 792);
   }
-  ExpectOneHistoryRecord(run.result, "Nup");
+  ZvCabPtr record = ExpectOneHistoryRecord(run.result, "Nup");
+  ASSERT_TRUE(record);
+  // The run's results are kept with it.
+  EXPECT_EQ(ZvCabGetInt(record.get(), "Result:NupNumInputPages", 0), 6);
+  EXPECT_EQ(ZvCabGetInt(record.get(), "Result:NupNumSheets", 0), 2);
+  EXPECT_EQ(ZvCabGetInt(record.get(), "Result:NupMaxColumns", 0), 2);
   ZvCabPtr last = RememberedParams(run, "Nup");
   ASSERT_TRUE(last);
   EXPECT_TRUE(ZvCabGetBool(last.get(), "UseScale", false));
@@ -202,7 +210,9 @@ TEST_F(ImposeEndToEnd, StepAndRepeatThreeByThreeWithCropMarks) {
   EXPECT_EQ(seen["1"], 9);
   EXPECT_EQ(seen["2"], 9);
   EXPECT_NE(PageContentText(run.result, 1).find("VELM_regmark"), std::string::npos);
-  ExpectOneHistoryRecord(run.result, "StepAndRepeat");
+  ZvCabPtr record = ExpectOneHistoryRecord(run.result, "StepAndRepeat");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(ZvCabGetInt(record.get(), "Result:NupNumSheets", 0), 2);
   ZvCabPtr last = RememberedParams(run, "StepAndRepeat");
   ASSERT_TRUE(last);
   EXPECT_TRUE(ZvCabGetBool(last.get(), "CropMarks", false));
