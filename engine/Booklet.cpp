@@ -13,9 +13,12 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "engine/CropMarks.h"
 #include "engine/ImposePrefs.h"
 #include "engine/ImposeRun.h"
 #include "engine/PageMerge.h"
+#include "engine/ReverseEvenOdd.h"
+#include "engine/ImposeSettings.h"
 #include "host/api/HostException.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
@@ -170,13 +173,8 @@ namespace {
 
 ASFixedPoint MeasureLargestTrim(PDDoc doc, ASInt32 count, const SImposeProgress& progress) {
   progress.Status("pagemg.2.status.readpagesizes");
-  ASFixedPoint largest{0, 0};
-  for (ASInt32 i = 0; i < count; ++i) {
-    ASFixedPoint size{};
-    GetTranslatedPageSizeByPageNum(doc, i, &size, kSizeTrimBox);
-    largest.h = std::max(largest.h, size.h);
-    largest.v = std::max(largest.v, size.v);
-  }
+  ASFixedPoint smallest{0, 0}, largest{0, 0};
+  GetPageSizesForRangeX(doc, kSizeTrimBox, 0, count - 1, &smallest, &largest, nullptr, nullptr, nullptr, nullptr);
   return largest;
 }
 
@@ -204,10 +202,11 @@ struct SBookletRun {
 
 // Writes one sheet after the last page of the working document.
 void WriteSheet(SPageMergeInfo* merge, PDDoc work, ASInt32 leftPage, ASInt32 rightPage, const SBookletSheetGeometry& base,
-                ASInt32 align, bool invertBack, const ASFixedPoint& sheet, ASFixed margin, double scale) {
+                ASInt32 align, bool invertBack, const ASFixedPoint& sheet, ASFixed margin, double scale,
+                SCropMarkDesc* cropMarks) {
   ASFixedPoint left{}, right{};
-  GetTranslatedPageSizeByPageNum(work, leftPage, &left, kSizeTrimBox);
-  GetTranslatedPageSizeByPageNum(work, rightPage, &right, kSizeTrimBox);
+  GetTranslatedPageSizeByPageNumX(work, leftPage, &left, kSizeTrimBox);
+  GetTranslatedPageSizeByPageNumX(work, rightPage, &right, kSizeTrimBox);
   SBookletSheetGeometry g = base;
   g.leftWidth = Pt(left.h) * scale;
   g.leftHeight = Pt(left.v) * scale;
@@ -223,6 +222,14 @@ void WriteSheet(SPageMergeInfo* merge, PDDoc work, ASInt32 leftPage, ASInt32 rig
   MergePage(merge, leftPage, MatrixFromFloat(ml.a, ml.b, ml.c, ml.d, ml.h, ml.v), nullptr);
   SetMergePageBleedChoke(merge, {cr, kNoLimit, kNoLimit, kNoLimit});
   MergePage(merge, rightPage, MatrixFromFloat(mr.a, mr.b, mr.c, mr.d, mr.h, mr.v), nullptr);
+  if (cropMarks != nullptr) {
+    // Each half sheet gets its corner marks, without the arms that would cross the spine.
+    const ASFixed halfWidth = sheet.h / 2;
+    cropMarks->flags = kCropArmTopRightRight | kCropArmBottomRightRight;
+    AddCropMarks(merge, margin, margin, halfWidth, sheet.v - margin, cropMarks);
+    cropMarks->flags = kCropArmTopLeftLeft | kCropArmBottomLeftLeft;
+    AddCropMarks(merge, halfWidth, margin, sheet.h - margin, sheet.v - margin, cropMarks);
+  }
   FinishMergeToNewPage(merge, PDDocGetNumPages(work) - 1, {0, sheet.v, sheet.h, 0});
 }
 
@@ -238,7 +245,7 @@ void RollBack(SBookletRun& run) {
 
 ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageSize, const ASFixedPoint* sheetSize,
                        ASInt32 pagination, ASInt32 backs, ASInt32 align, ASInt32 pagesPerSig, bool addBlanks,
-                       double scale, ASFixed margin, ASInt32 fields, SCropMarkDesc* /*cropMarkDesc*/,
+                       double scale, ASFixed margin, ASInt32 fields, SCropMarkDesc* cropMarkDesc,
                        bool interactive, bool newDocument, bool* wasCancelled) {
   if (wasCancelled != nullptr) *wasCancelled = false;
   const ASInt32 n = PDDocGetNumPages(doc);
@@ -294,7 +301,7 @@ ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageS
         const ASInt32 rightPage = MapPageNumber(s + 1, pagination, backs, pagesPerSig, addBlanks, padded);
         const bool isBack = ((s / 2) % 2) == 1;
         WriteSheet(merge.get(), run.work, leftPage, rightPage, base, align, isBack && backs == kBacksInlineInvert,
-                   sheet, margin, scale);
+                   sheet, margin, scale, cropMarkDesc);
       }
       progress.End();
     }
@@ -310,13 +317,20 @@ ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageS
     // The sheets are at [padded, padded + sheets) of the working document.
     const ASInt32 sheets = padded / 2;
     const ASInt32 firstBack = padded + padded / 4;
-    if (backs == kBacksAfterReverse || backs == kBacksSeparateReverse)
-      ImposeReversePages(run.work, firstBack, padded + sheets - 1);
+    if ((backs == kBacksAfterReverse || backs == kBacksSeparateReverse) &&
+        !PDDocReversePageRun(run.work, firstBack, padded + sheets - 1, 1)) {
+      merge.reset();
+      RollBack(run);
+      progress.Close();
+      NoteMessageUTF8(GetSystemMessage("pagemg.2.bookletcancelled"));
+      if (wasCancelled != nullptr) *wasCancelled = true;
+      return 0;
+    }
     const bool separate = backs == kBacksSeparate || backs == kBacksSeparateReverse;
     if (separate) {
       progress.Status("pagemg.2.status.separatebacks");
-      run.backsDoc.reset(PDDocCreate());
-      MungeMetadataAfterPDDocCreate(run.backsDoc.get());
+      run.backsDoc.reset(PDDocCreatePerhapsClonePDFX(doc));
+      if (run.backsDoc == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
       PDDocInsertAndStampPages(run.backsDoc.get(), -1, run.work, firstBack, sheets - padded / 4, 0, nullptr, nullptr,
                                nullptr, nullptr, nullptr, false, false, false);
       ImposeDeletePagesFrom(run.work, firstBack);
@@ -325,6 +339,7 @@ ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageS
     PDDocDeletePagesWithErrorChecksAndRecovery(run.work, 0, padded - 1, progress.monitor, progress.monitorData,
                                                NewDocToDeleteFlags(newDocument));
     merge.reset();
+    if (run.newDoc != nullptr) PreservePDFXIntoImposedDoc(doc, run.newDoc.get());
     if (run.backsDoc != nullptr) {
       OpenImposedDocWindow(run.backsDoc.get(),
                            FormatSystemMessage("pagemg.2.title.newbookbacks", {newBookletNumber}));
@@ -378,9 +393,14 @@ ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive, bool* 
     custom = {FloatToFixed(w), FloatToFixed(h)};
     customSize = &custom;
   }
+  if (ImpositionBleedModeCheck(doc, nullptr, params) == 0) return 0;
+  const PerImpositionPrefsRestorer prefs{PerImpositionPrefsStart(params)};
+  SCropMarkDesc cropMarks{};
+  const bool withMarks = ZvCabGetBool(params, "CropMarks", false) != 0;
+  if (withMarks) FillCropMarkDescFromCab(&cropMarks, params);
   return SimpleBooklet2(doc, sizing, nullptr, customSize, pagination, backs, align, pagesPerSig, addBlanks,
-                        noScale ? 1.0 : 0.0, margin, gImpositionFieldsOption, nullptr, interactive, newDoc,
-                        wasCancelled);
+                        noScale ? 1.0 : 0.0, margin, gImpositionFieldsOption, withMarks ? &cropMarks : nullptr,
+                        interactive, newDoc, wasCancelled);
 }
 
 void BookletCallBackStart(SZvCab* process, SZvCab* /*arguments*/) {

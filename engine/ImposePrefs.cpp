@@ -6,3 +6,4 @@ ASInt32 gImpositionFieldsOption = 3;
 ASInt16 gApplyTr2Fix = 1;
 double gNupSheetTolerance = 0.01;
 ASInt16 gRemoveStructureInNewDoc = 1;
+ASInt16 gAllowPageDuplication = 1;

@@ -18,3 +18,6 @@ extern ASInt16 gApplyTr2Fix;
 extern double gNupSheetTolerance;
 // New documents made by impositions drop the logical structure ("RemoveTagsOnNewDoc"), on until set.
 extern ASInt16 gRemoveStructureInNewDoc;
+// Reordering pages may copy them and delete the originals instead of moving
+// them one by one ("AllowPageDuplication"), on until set.
+extern ASInt16 gAllowPageDuplication;

@@ -6,8 +6,20 @@
 #include "engine/ImposePrefs.h"
 #include "pdf/docutil/DocUtilities.h"
 #include "pdf/pageinsert/PageInsertion.h"
-#include "pdf/pdfx/PdfX.h"
+#include "engine/ImposeSettings.h"
+#include "host/api/HostException.h"
+#include "pdf/PageAccess.h"
 #include "pdf/stamps/PageStamps.h"
+
+namespace {
+ASCancelProc gBatchCancel = nullptr;
+void* gBatchCancelData = nullptr;
+}  // namespace
+
+void ImposeSetBatchCancelProc(ASCancelProc proc, void* data) {
+  gBatchCancel = proc;
+  gBatchCancelData = proc != nullptr ? data : nullptr;
+}
 
 SImposeProgress::SImposeProgress(bool isInteractive) : interactive(isInteractive) {
   if (interactive) {
@@ -17,6 +29,10 @@ SImposeProgress::SImposeProgress(bool isInteractive) : interactive(isInteractive
   } else {
     monitor = GetNullProgressMonitor(&monitorData);
     cancel = GetNullCancelProc(&cancelData);
+    if (gBatchCancel != nullptr) {
+      cancel = gBatchCancel;
+      cancelData = gBatchCancelData;
+    }
   }
 }
 
@@ -52,8 +68,8 @@ void ImposeDocCloser::operator()(_t_PDDoc* doc) const {
 }
 
 ImposeDocPtr NewImposeDocWithCopies(PDDoc source, const SImposeProgress& progress) {
-  ImposeDocPtr target(PDDocCreate());
-  MungeMetadataAfterPDDocCreate(target.get());
+  ImposeDocPtr target(PDDocCreatePerhapsClonePDFX(source));
+  if (target == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
   const ASInt32 count = PDDocGetNumPages(source);
   if (count > 0)
     PDDocInsertAndStampPages(target.get(), -1, source, 0, count, 0, progress.monitor, progress.monitorData,
@@ -64,16 +80,7 @@ ImposeDocPtr NewImposeDocWithCopies(PDDoc source, const SImposeProgress& progres
 }
 
 AVDoc OpenImposedDocWindow(PDDoc doc, const std::string& title) {
-  ASText text = ASTextNew();
-  ASTextSetUnicode(text, reinterpret_cast<const ASUTF16Val*>(title.c_str()), kUTF8);
-  AVDoc view = nullptr;
-  try {
-    view = AVDocOpenFromPDDoc(doc, text);
-  } catch (...) {
-    ASTextDestroy(text);
-    throw;
-  }
-  ASTextDestroy(text);
+  AVDoc view = AVDocOpenFromPDDocUTF8(doc, title.c_str());
   if (view != nullptr) {
     if (AVPageView pageView = AVDocGetPageView(view); pageView != nullptr) {
       AVPageViewGoTo(pageView, 0);
@@ -89,9 +96,4 @@ void ImposeDeletePagesFrom(PDDoc doc, ASInt32 first) {
   void* data = nullptr;
   ASProgressMonitor monitor = GetNullProgressMonitor(&data);
   PDDocDeletePagesWithBadStructRecovery(doc, first, count - 1, monitor, data);
-}
-
-void ImposeReversePages(PDDoc doc, ASInt32 first, ASInt32 last) {
-  // Each step moves the last page of the run to the front of what is not yet reversed.
-  for (ASInt32 front = first; front < last; ++front) PDDocMovePage(doc, front - 1, last);
 }

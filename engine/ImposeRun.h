@@ -29,6 +29,10 @@ struct SImposeProgress {
   void Close() const;
 };
 
+// The cancel procedure of runs that are not interactive (batch runs, tests);
+// null restores the one that never cancels.
+void ImposeSetBatchCancelProc(ASCancelProc proc, void* data);
+
 // Closes a document that never reached a window (null is ignored).
 struct ImposeDocCloser {
   void operator()(_t_PDDoc* doc) const;
@@ -45,5 +49,3 @@ AVDoc OpenImposedDocWindow(PDDoc doc, const std::string& title);
 // Deletes the pages from index first to the last (nothing when first is at or
 // past the end); used to take back what a cancelled or failed run appended.
 void ImposeDeletePagesFrom(PDDoc doc, ASInt32 first);
-// Moves the pages first .. last (inclusive) into reverse order.
-void ImposeReversePages(PDDoc doc, ASInt32 first, ASInt32 last);

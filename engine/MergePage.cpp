@@ -85,6 +85,7 @@ bool UseFormXObject(SPageMergeInfo* info, PDPage page, CosObj pageDict) {
 
 void OpenForm(SPageMergeInfo* info) {
   PageMergeCloseForm(info);
+  PageMergeFlush(info);  // the sheet's text goes to the sheet's file before the form's file takes over
   info->savedOutFile = info->outFile;
   info->savedTempStream = info->tempStream;
   info->savedMerger = info->merger;
@@ -148,7 +149,7 @@ void CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj 
     if (opIs("Q")) {
       if (info->qDepth == 0) {
         // A surplus Q: the text before it is kept, the operator is not.
-        ASFileWriteWithException(info->outFile, bytes, static_cast<ASTArraySize>(opOffset));
+        PageMergeWriteBytes(info, bytes, opOffset);
         continue;
       }
       --info->qDepth;
@@ -158,7 +159,7 @@ void CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj 
       const std::string operands(bytes, opOffset);
       if (std::sscanf(operands.c_str(), "%lf", &mode) == 1 && mode == 2) info->tr2Seen = true;
     }
-    ASFileWriteWithException(info->outFile, bytes, static_cast<ASTArraySize>(size));
+    PageMergeWriteBytes(info, bytes, size);
   }
   (void)streamer;
 }
@@ -194,6 +195,7 @@ CosObj FixedArray(CosDoc cos, std::initializer_list<ASFixed> values) {
 // Ends the form being written and draws it on the sheet; an empty form is
 // dropped.
 void FinishForm(SPageMergeInfo* info, CosObj pageDict, const ASFixedRect& clip) {
+  PageMergeFlush(info);
   EndTempStream(info->tempStream);
   if (TempStreamLength(info->tempStream) <= 0) {
     PageMergeCloseForm(info);

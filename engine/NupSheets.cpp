@@ -15,6 +15,7 @@
 #include "engine/CropMarks.h"
 #include "engine/ImposePrefs.h"
 #include "engine/ImposeRun.h"
+#include "engine/ImposeSettings.h"
 #include "engine/SheetWriting.h"
 #include "pdf/Matrices.h"
 #include "pdf/PageAccess.h"
@@ -241,37 +242,36 @@ void AlignMirroredPairs(SNupSpacing* s, SZvCab* params, const ASFixedPoint* page
     for (ASInt32 i = 1; i < s->sheetCount; ++i)
       if (sheetSizes[i].h != sheetSizes[0].h || sheetSizes[i].v != sheetSizes[0].v) perSheet = true;
   const ASInt32 n = s->pageCount;
-  auto extent = [&](auto&& pick, std::int64_t* right, std::int64_t* bottom) {
-    *right = INT64_MIN;
-    *bottom = INT64_MIN;
-    for (ASInt32 p = 0; p < n; ++p) {
-      if (!pick(p)) continue;
-      *right = std::max<std::int64_t>(*right, std::int64_t{positions[p].h} + NupPageXExtent(p, s, pageSizes, grids));
-      *bottom = std::max<std::int64_t>(*bottom, std::int64_t{positions[p].v} + NupPageYExtent(p, s, pageSizes, grids));
-    }
-  };
-  std::int64_t allRight = 0, allBottom = 0;
-  extent([](ASInt32) { return true; }, &allRight, &allBottom);
-  std::vector<ASFixedPoint> shifts(static_cast<std::size_t>(std::max<ASInt32>(s->sheetCount, 0) / 2 + 1));
-  for (ASInt32 pair = 0; 2 * pair < s->sheetCount; ++pair) {
-    std::int64_t right = allRight, bottom = allBottom;
-    if (perSheet) extent([&](ASInt32 p) { return sheetNumbers[p] / 2 == pair; }, &right, &bottom);
+  const std::size_t pairCount = static_cast<std::size_t>(std::max<ASInt32>(s->sheetCount, 0) / 2 + 1);
+  // The content extent of every front/back pair of sheets and of all pages, in one pass.
+  std::vector<std::int64_t> right(pairCount, INT64_MIN), bottom(pairCount, INT64_MIN);
+  std::int64_t allRight = INT64_MIN, allBottom = INT64_MIN;
+  for (ASInt32 p = 0; p < n; ++p) {
+    const std::size_t pair = static_cast<std::size_t>(std::max<ASInt32>(sheetNumbers[p], 0) / 2);
+    if (pair >= pairCount) continue;
+    const std::int64_t r = std::int64_t{positions[p].h} + NupPageXExtent(p, s, pageSizes, grids);
+    const std::int64_t b = std::int64_t{positions[p].v} + NupPageYExtent(p, s, pageSizes, grids);
+    right[pair] = std::max(right[pair], r);
+    bottom[pair] = std::max(bottom[pair], b);
+    allRight = std::max(allRight, r);
+    allBottom = std::max(allBottom, b);
+  }
+  std::vector<ASFixedPoint> shifts(pairCount);
+  for (std::size_t pair = 0; 2 * pair < static_cast<std::size_t>(std::max<ASInt32>(s->sheetCount, 0)); ++pair) {
+    const std::int64_t r = perSheet ? right[pair] : allRight, b = perSheet ? bottom[pair] : allBottom;
     std::int64_t width = s->sheetWidth, height = s->sheetHeight;
     if (sheetSizes != nullptr) {
       width = sheetSizes[2 * pair].h;
       height = sheetSizes[2 * pair].v;
     }
     std::int64_t dx = 0, dy = 0;
-    const std::int64_t spareX = (width - s->rightMargin - s->leftMargin) - (right - s->leftMargin);
-    if (front == kAlignBR || front == kAlignTR || front == kAlignR) dx = spareX;
-    else if (front == kAlignBC || front == kAlignTC || front == kAlignC) dx = spareX / 2;
-    const std::int64_t spareY = (height - s->topMargin - s->bottomMargin) - bottom;
-    if (front == kAlignBL || front == kAlignBC || front == kAlignBR) dy = spareY;
-    else if (front == kAlignL || front == kAlignR || front == kAlignC) dy = spareY / 2;
+    NupAlignmentShift(s, front, width, height, r, b, &dx, &dy);
     shifts[pair] = {Sat(dx), Sat(dy)};
   }
   for (ASInt32 p = 0; p < n; ++p) {
-    const ASFixedPoint& d = shifts[sheetNumbers[p] / 2];
+    const std::size_t pair = static_cast<std::size_t>(std::max<ASInt32>(sheetNumbers[p], 0) / 2);
+    if (pair >= pairCount) continue;
+    const ASFixedPoint& d = shifts[pair];
     positions[p] = {Sat(std::int64_t{positions[p].h} + d.h), Sat(std::int64_t{positions[p].v} + d.v)};
   }
 }
@@ -419,6 +419,7 @@ void NupSpacingSimple(PDDoc doc, SNupSpacing* spacing, SZvCab* params, const ASF
     progress.Status("pagemg.4.status.tidying");
     PDDocDeletePagesWithErrorChecksAndRecovery(target.get(), 0, spacing->pageCount - 1, progress.monitor,
                                                progress.monitorData, NewDocToDeleteFlags(true));
+    PreservePDFXIntoImposedDoc(doc, target.get());
     const bool repeat = spacing->stepAndRepeat != 0;
     const std::string title = repeat ? FormatSystemMessage("pagemg.4.title.stepandrepeatdoc", {repeatDocNumber})
                                      : FormatSystemMessage("pagemg.4.title.nupdoc", {imposedDocNumber});
@@ -439,7 +440,9 @@ void NupSpacingSimpleInplace(PDDoc doc, SNupSpacing* spacing, SZvCab* params, co
   const SImposeProgress progress(Interactive(params));
   if (!NupSpacingBackgroundOk(doc, spacing)) return;
   try {
-    StampPageRange(doc, 0, spacing->pageCount, nullptr, nullptr, nullptr, nullptr, nullptr, 0, false, false);
+    // One identity record for all pages: making one per page reads the whole document each time.
+    const StampPageDocInfoPtr identity(CreateStampPageDocInfo(doc));
+    StampPageRange(doc, 0, spacing->pageCount, nullptr, nullptr, nullptr, nullptr, identity.get(), 0, false, false);
     spacing->viewRotation = GetDocumentViewRotate(doc);
     progress.Status("pagemg.4.status.imposing");
     if (NupSpacingPerform(doc, spacing, params, pageSizes, sheetSizes, positions, rotations, sheetNumbers, grids,
@@ -447,6 +450,7 @@ void NupSpacingSimpleInplace(PDDoc doc, SNupSpacing* spacing, SZvCab* params, co
       progress.Status("pagemg.4.status.tidying");
       PDDocDeletePagesWithErrorChecksAndRecovery(doc, 0, spacing->pageCount - 1, progress.monitor,
                                                  progress.monitorData, NewDocToDeleteFlags(false));
+      PreservePDFXIntoImposedDoc(doc, doc);
     }
     progress.Close();
   } catch (...) {
@@ -460,12 +464,13 @@ void NupDoLayout(PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* para
   const ASInt32 n = PDDocGetNumPages(doc);
   spacing->pageCount = n;
   if (n <= 0) return;
-  std::vector<ASFixedPoint> pageSizes(static_cast<std::size_t>(n));
-  bool allSame = true;
-  for (ASInt32 i = 0; i < n; ++i) {
-    GetTranslatedPageSizeByPageNum(doc, i, &pageSizes[i], kSizeTrimBox);
-    if (pageSizes[i].h != pageSizes[0].h || pageSizes[i].v != pageSizes[0].v) allSame = false;
-  }
+  ASFixedPoint* sizes = nullptr;
+  ASBool same = true;
+  const ASInt32 complete = GetAllPageSizesWithStatusX(doc, &sizes, &same, kSizeTrimBox);
+  std::vector<ASFixedPoint> pageSizes(sizes, sizes + n);
+  ASfree(sizes);
+  if (complete == 0) return;  // cancelled while reading the sizes: nothing changed
+  const bool allSame = same != 0;
   NupSpacingCalculate(spacing, params, pageSizes.data(), allSame, nullptr, nullptr, nullptr, nullptr, nullptr);
   std::vector<ASFixedPoint> sheetSizes(static_cast<std::size_t>(std::max<ASInt32>(spacing->sheetCount, 1)));
   std::vector<ASFixedPoint> positions(static_cast<std::size_t>(n));

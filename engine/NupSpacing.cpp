@@ -368,6 +368,17 @@ std::unique_ptr<SPageSheetPair[]> NewPageSheetArrayFromSheetArray(const ASInt32*
   return pairs;
 }
 
+void NupAlignmentShift(const SNupSpacing* s, ASInt32 align, std::int64_t width, std::int64_t height,
+                       std::int64_t right, std::int64_t bottom, std::int64_t* shiftX, std::int64_t* shiftY) {
+  *shiftX = *shiftY = 0;
+  const std::int64_t spareX = (width - s->rightMargin - s->leftMargin) - (right - s->leftMargin);
+  if (align == kAlignBR || align == kAlignTR || align == kAlignR) *shiftX = spareX;
+  else if (align == kAlignBC || align == kAlignTC || align == kAlignC) *shiftX = spareX / 2;
+  const std::int64_t spareY = (height - s->topMargin - s->bottomMargin) - bottom;
+  if (align == kAlignBL || align == kAlignBC || align == kAlignBR) *shiftY = spareY;
+  else if (align == kAlignL || align == kAlignR || align == kAlignC) *shiftY = spareY / 2;
+}
+
 void NupAdjustLayoutForAlignSingleSided(SNupSpacing* s, SZvCab* params, const ASFixedPoint* pageSizes,
                                         const ASFixedPoint* sheetSizes, ASFixedPoint* positions,
                                         const ASInt32* sheetNumbers, const SInt16Dim* grids) {
@@ -411,12 +422,7 @@ void NupAdjustLayoutForAlignSingleSided(SNupSpacing* s, SZvCab* params, const AS
       height = sheetSizes[sheet].v;
     }
     std::int64_t shiftX = 0, shiftY = 0;
-    const std::int64_t spareX = (width - s->rightMargin - s->leftMargin) - (right - s->leftMargin);
-    if (align == kAlignBR || align == kAlignTR || align == kAlignR) shiftX = spareX;
-    else if (align == kAlignBC || align == kAlignTC || align == kAlignC) shiftX = spareX / 2;
-    const std::int64_t spareY = (height - s->topMargin - s->bottomMargin) - bottom;
-    if (align == kAlignBL || align == kAlignBC || align == kAlignBR) shiftY = spareY;
-    else if (align == kAlignL || align == kAlignR || align == kAlignC) shiftY = spareY / 2;
+    NupAlignmentShift(s, align, width, height, right, bottom, &shiftX, &shiftY);
     if (isBack) {
       shiftX += dx;
       shiftY += dy;

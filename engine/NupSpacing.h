@@ -7,6 +7,7 @@
 // Lengths are 16.16 fixed-point points in 32-bit integers; a double becomes
 // one by truncation, saturating (FloatToFixed of pdf/Matrices.h).
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "engine/Alignment.h"
@@ -98,6 +99,10 @@ ASInt32 NupPageXExtent(ASInt32 page, const SNupSpacing* spacing, const ASFixedPo
 ASInt32 NupPageYExtent(ASInt32 page, const SNupSpacing* spacing, const ASFixedPoint* pageSizes, const SInt16Dim* grids);
 // A new array of {page, sheet} pairs sorted by sheet, then page; never null for count > 0.
 std::unique_ptr<SPageSheetPair[]> NewPageSheetArrayFromSheetArray(const ASInt32* sheetNumbers, ASInt32 count);
+// The shift that moves a block of cells whose content reaches right and
+// bottom (positions plus extents) to the alignment on a width x height sheet.
+void NupAlignmentShift(const SNupSpacing* spacing, ASInt32 align, std::int64_t width, std::int64_t height,
+                       std::int64_t right, std::int64_t bottom, std::int64_t* shiftX, std::int64_t* shiftY);
 // Moves each sheet's cells to the front or back alignment (changes positions).
 void NupAdjustLayoutForAlignSingleSided(SNupSpacing* spacing, SZvCab* params, const ASFixedPoint* pageSizes,
                                         const ASFixedPoint* sheetSizes, ASFixedPoint* positions,

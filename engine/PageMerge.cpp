@@ -33,6 +33,7 @@ void Tick(SPageMergeInfo* info) {
 // Starts a new content window at the end of the temporary stream (a fresh
 // file once it has grown beyond 1 GiB).
 void StartWindow(SPageMergeInfo* info) {
+  info->pending.clear();  // what a failed sheet left unwritten belongs to no window
   info->outFile = TempStreamReset2(info->tempStream);
   StartTempStream(info->tempStream);
   info->outFile = TempStreamGetASFile(info->tempStream);
@@ -149,8 +150,24 @@ void PageMergeCheckState(SPageMergeInfo* info, ASInt32 state) {
   if (info == nullptr || info->state != state) ASRaise(PageMergeErrorOutOfOrder());
 }
 
-void PageMergeWrite(SPageMergeInfo* info, const std::string& text) {
-  if (!text.empty()) ASFileWriteWithException(info->outFile, text.data(), static_cast<ASTArraySize>(text.size()));
+namespace {
+constexpr std::size_t kPendingLimit = 1 << 16;
+}  // namespace
+
+void PageMergeWrite(SPageMergeInfo* info, const std::string& text) { PageMergeWriteBytes(info, text.data(), text.size()); }
+
+void PageMergeWriteBytes(SPageMergeInfo* info, const char* bytes, std::size_t length) {
+  if (length == 0) return;
+  info->pending.append(bytes, length);
+  if (info->pending.size() >= kPendingLimit) PageMergeFlush(info);
+}
+
+void PageMergeFlush(SPageMergeInfo* info) {
+  if (info->pending.empty()) return;
+  // Cleared first: a failed write must not leave the text to be written again later.
+  const std::string text = std::move(info->pending);
+  info->pending.clear();
+  ASFileWriteWithException(info->outFile, text.data(), static_cast<ASTArraySize>(text.size()));
 }
 
 CosObj PageMergeStreamFromWindow(SPageMergeInfo* info, SGenFileInfo* stream) {
@@ -173,6 +190,7 @@ CosObj PageMergeStreamFromWindow(SPageMergeInfo* info, SGenFileInfo* stream) {
 
 void PageMergeCloseForm(SPageMergeInfo* info) {
   if (!info->formFlag) return;
+  info->pending.clear();  // the form's unwritten text goes with the form
   // The form's temporary file is kept for the next form of this record.
   if (info->spareTempStream != nullptr) DestroyTempFile(info->spareTempStream);
   info->spareTempStream = info->tempStream;
@@ -262,6 +280,7 @@ void WriteStringToMergedPage(SPageMergeInfo* info, const char* text) {
 
 void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixedRect& mediaBox) {
   PageMergeCheckState(info, kPageMergeMerging);
+  PageMergeFlush(info);
   EndTempStream(info->tempStream);
   const CosObj stream = PageMergeStreamFromWindow(info, info->tempStream);
   Tick(info);
@@ -287,6 +306,7 @@ void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixed
 void FinishMergeToExistingPage(SPageMergeInfo* info) {
   PageMergeCheckState(info, kPageMergeMerging);
   if (info->targetPage == nullptr) ASRaise(PageMergeErrorOutOfOrder());
+  PageMergeFlush(info);
   EndTempStream(info->tempStream);
   const CosObj stream = PageMergeStreamFromWindow(info, info->tempStream);
   Tick(info);

@@ -52,6 +52,7 @@ struct SPageMergeInfo {
   bool hasBdcExtra = false;
   ASBool underneath = false;                 // existing page: new content goes in front of the old
   SGenFileInfo* spareTempStream = nullptr;   // a form's temporary stream kept for the next form
+  std::string pending;                       // content text not yet written to outFile
 };
 
 // ---- Life cycle
@@ -137,8 +138,13 @@ ASErrorCode PageMergeErrorBadExtra();
 
 // ---- Internal to the engine
 void PageMergeCheckState(SPageMergeInfo* info, ASInt32 state);
-// Writes bytes to the current output file.
+// Appends text to the content being written. Writes are gathered and reach
+// the current output file in large blocks (PageMergeFlush).
 void PageMergeWrite(SPageMergeInfo* info, const std::string& text);
+void PageMergeWriteBytes(SPageMergeInfo* info, const char* bytes, std::size_t length);
+// Writes the gathered text to the current output file; before the file is
+// read, measured or switched.
+void PageMergeFlush(SPageMergeInfo* info);
 // Closes a form XObject in progress: the sheet's stream and merger come back.
 void PageMergeCloseForm(SPageMergeInfo* info);
 // A new indirect stream from the current content window (compressed when asked).

@@ -5,8 +5,7 @@
 // qpdf decrypts stream data as it reads it and has no call for the bytes as
 // stored in an encrypted file, so the raw mode answers the decrypted,
 // still-encoded bytes, the same as the unfiltered mode.
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/Pl_Flate.hh>
+#include <zlib.h>
 
 #include "HostDocument.h"
 
@@ -25,13 +24,32 @@ bool IsFlate(QPDFObjectHandle filter) {
   return false;
 }
 
+// One compressor kept for the process: setting up zlib's state (a few hundred
+// KiB) for every new stream cost more than compressing a sheet's content.
+struct Deflater {
+  z_stream z{};
+  bool ready = false;
+  ~Deflater() {
+    if (ready) deflateEnd(&z);
+  }
+};
+
 std::string Deflate(const std::string& data) {
-  Pl_Buffer out("cos-stream");
-  Pl_Flate flate("cos-flate", &out, Pl_Flate::a_deflate);
-  flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  flate.finish();
-  auto buffer = out.getBufferSharedPointer();
-  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  static Deflater d;
+  if (!d.ready) {
+    if (deflateInit(&d.z, Z_DEFAULT_COMPRESSION) != Z_OK) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
+    d.ready = true;
+  } else if (deflateReset(&d.z) != Z_OK) {
+    ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
+  }
+  std::string out(deflateBound(&d.z, static_cast<uLong>(data.size())), '\0');
+  d.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  d.z.avail_in = static_cast<uInt>(data.size());
+  d.z.next_out = reinterpret_cast<Bytef*>(out.data());
+  d.z.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&d.z, Z_FINISH) != Z_STREAM_END) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
+  out.resize(d.z.total_out);
+  return out;
 }
 
 }  // namespace

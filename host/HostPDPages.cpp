@@ -43,6 +43,24 @@ QPDFObjectHandle PageAt(QPDF& q, ASInt32 index) {
   return pages[static_cast<std::size_t>(index)];
 }
 
+// Deletes count pages from index first at once. qpdf's own removal renumbers
+// every later page for each page removed, which made deleting the pages in
+// front of a large document's new sheets take quadratic time.
+void RemovePageRange(QPDF& q, ASInt32 first, ASInt32 count) {
+  QPDFObjectHandle page = PageAt(q, first);
+  PageAt(q, first + count - 1);
+  q.findPage(page);  // flattens the page tree: the root's /Kids then lists every page in order
+  QPDFObjectHandle pages = q.getRoot().getKey("/Pages");
+  std::vector<QPDFObjectHandle> kids = pages.getKey("/Kids").getArrayAsVector();
+  if (static_cast<std::size_t>(first) + static_cast<std::size_t>(count) > kids.size())
+    RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
+  kids.erase(kids.begin() + first, kids.begin() + first + count);
+  const auto remaining = static_cast<long long>(kids.size());
+  pages.replaceKey("/Kids", QPDFObjectHandle::newArray(kids));
+  pages.replaceKey("/Count", QPDFObjectHandle::newInteger(remaining));
+  q.updateAllPagesCache();
+}
+
 // Inserts page at index (0 = first; count or more = after the last) and
 // answers the inserted page as it now is in the document.
 QPDFObjectHandle InsertAt(_t_PDDoc* doc, QPDFObjectHandle page, ASInt32 index) {
@@ -211,16 +229,18 @@ void PDDocDeletePages(PDDoc pdDoc, ASInt32 firstPage, ASInt32 lastPage, ASProgre
   ASErrorCode error = 0;
   ASInt32 done = 0;
   try {
-    for (; done < n; ++done) {
-      if (const ASErrorCode injected = PageFailureBefore(false, done)) ASRaise(injected);
-      GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
-        QPDF& q = *doc->cos.qpdf;
-        QPDFObjectHandle page = PageAt(q, firstPage);
-        q.removePage(page);
-      });
+    // A failure the tests arm fires after the pages before it are deleted.
+    ASInt32 upTo = n;
+    ASErrorCode injected = 0;
+    for (ASInt32 i = 0; i < n && injected == 0; ++i)
+      if ((injected = PageFailureBefore(false, i)) != 0) upTo = i;
+    if (upTo > 0) {
+      GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] { RemovePageRange(*doc->cos.qpdf, firstPage, upTo); });
+      done = upTo;
       CosMarkDirty(&doc->cos);
-      if (progMon && progMon->setCurrValue) progMon->setCurrValue(done + 1, progMonClientData);
+      if (progMon && progMon->setCurrValue) progMon->setCurrValue(done, progMonClientData);
     }
+    if (injected != 0) ASRaise(injected);
   } catch (const HostException& e) {
     error = CodeOf(e);
   }

@@ -254,6 +254,14 @@ void PDDocGetTrimmedTitleUTF8(PDDoc pdDoc, char* buffer, std::size_t size) {
   CopyTitle(buffer, size, GetSystemMessage("common.unknownorbad"));
 }
 
+AVDoc AVDocOpenFromPDDocUTF8(PDDoc doc, const char* title) {
+  std::unique_ptr<_t_ASText, ASTextDeleter> text;
+  if (title != nullptr) text.reset(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(title), kUTF8));
+  // The new window would open behind a status box still showing.
+  if (gStatusBox != nullptr && gStatusBox->close != nullptr) gStatusBox->close();
+  return AVDocOpenFromPDDoc(doc, text.get());
+}
+
 SElementSeenTable* NewElementSeenTableWithExtra(ASInt32 extraBytes) {
   auto* table = new (std::nothrow) SElementSeenTable;
   if (table == nullptr) RaiseMFUtilException(genExceptionOutOfMemory);

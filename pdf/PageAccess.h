@@ -74,6 +74,10 @@ void AVDocGetTrimmedTitleUTF8(AVDoc avDoc, char* buffer, std::size_t size);
 // The title of a document: its window's, else its file's name, else the
 // message "common.unknownorbad" (also for no document).
 void PDDocGetTrimmedTitleUTF8(PDDoc pdDoc, char* buffer, std::size_t size);
+// Opens a document window on the document with the UTF-8 title (null: the
+// host's own title) and answers its view; the status box is closed first. The
+// document then belongs to the window. Host errors pass on.
+AVDoc AVDocOpenFromPDDocUTF8(PDDoc doc, const char* title);
 
 // ---- Seen table
 

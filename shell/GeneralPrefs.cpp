@@ -20,7 +20,7 @@
 
 ASInt16 gApplyPageSizeBleedBugFix = 1;
 ASInt32 gBleedImposingPromptDefault = 1;
-ASInt16 gHideWebPageAccess = 0, gCloneBlankPageBoxes = 1, gAllowPageDuplication = 1;
+ASInt16 gHideWebPageAccess = 0, gCloneBlankPageBoxes = 1;
 ASInt16 gNoToolButtonMenu = 0, gNoTooltips = 0, gVFClassic = 0, gVFClassic2 = 0, gVFClassic3 = 0, gVFClassic4 = 0;
 ASInt16 gNoCollapseMenus = 0, gNoCustomPanels = 0;
 ASInt32 gUIOptions = 0;

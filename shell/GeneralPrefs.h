@@ -3,6 +3,7 @@
 // that a command's parameters may carry to override them for one run.
 #pragma once
 
+#include "engine/ImposePrefs.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -10,12 +11,13 @@ struct SZvCab;
 // Globals set by the preferences (initial values as at load). The engine
 // owns "BleedMode" (gBleedImposingMode), "UseFormXObjects"
 // (gImpositionUseFormXObjects), "Acro6OPIFix" (gApplyOPIFix), "StoreIdentity"
-// (gStoreIdentityInCommandLists) and "RegColour" (SetRegColour).
+// (gStoreIdentityInCommandLists), "RegColour" (SetRegColour), "RemoveTagsOnNewDoc"
+// (gRemoveStructureInNewDoc) and "AllowPageDuplication" (gAllowPageDuplication).
 extern ASInt32 gImpositionFieldsOption;     // "Flatten": 0 OnlyForms, 1 ExceptForms, 2 FormsAndFields, 3 None
 extern ASInt16 gApplyTr2Fix, gApplyPageSizeBleedBugFix;
 extern ASInt32 gBleedImposingPromptDefault;  // 1 until "BleedPromptDefault" says otherwise
 extern double gNupSheetTolerance;
-extern ASInt16 gHideWebPageAccess, gRemoveStructureInNewDoc, gCloneBlankPageBoxes, gAllowPageDuplication;
+extern ASInt16 gHideWebPageAccess, gCloneBlankPageBoxes;
 extern ASInt16 gNoToolButtonMenu, gNoTooltips, gVFClassic, gVFClassic2, gVFClassic3, gVFClassic4;
 extern ASInt16 gNoCollapseMenus, gNoCustomPanels;
 extern ASInt32 gUIOptions;

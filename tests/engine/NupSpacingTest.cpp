@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "ImposeFixtures.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "engine/ImposePrefs.h"
@@ -216,11 +217,6 @@ TEST_F(NupSpacingTest, MirroredPairsShareCells) {
 }
 
 // ---- Alignment pass and readers
-
-struct CabDeleter {
-  void operator()(SZvCab* c) const { ZvCabDestroy(c); }
-};
-using CabPtr = std::unique_ptr<SZvCab, CabDeleter>;
 
 TEST_F(NupSpacingTest, AlignmentPassMovesEachSheetsBlock) {
   struct Case {

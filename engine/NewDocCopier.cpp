@@ -1,0 +1,70 @@
+// The new-document copier: makes the copy a "NewDoc" command works on, hands
+// it to the process as its source, and opens or discards it at the end.
+#include "engine/NewDocCopier.h"
+
+#include "commands/CmdTypes.h"
+#include "commands/ExecuteCommand.h"
+#include "commands/ProcMan.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/status/StatusBox.h"
+#include "engine/ImposePrefs.h"
+#include "engine/ImposeRun.h"
+#include "engine/PageOrderPages.h"
+#include "pdf/PageAccess.h"
+
+namespace {
+
+constexpr char kCopyKey[] = "Work:CopyPDDoc";
+
+// Closes the status box when the scope ends, also when an error passes.
+struct StatusBoxCloser {
+  ~StatusBoxCloser() { CloseStatusBox(); }
+};
+
+}  // namespace
+
+void ProcessControlNewdocCopierCheckSource(SZvCab* process, SZvCab* argument) {
+  PDDoc source = ProcManGetSourcePDDoc(process);
+  if (ZvCabGetBool(process, "Params:NewDoc", false) && source != nullptr) {
+    ImposeDocPtr copy;
+    bool cancelled = false;
+    {
+      StatusBoxCloser closer;
+      copy.reset(CopyAllPagesToNewDoc(source, "pagemg.6.status.copyingpages", gRemoveStructureInNewDoc != 0,
+                                      &cancelled));
+    }
+    if (copy.get() == nullptr) {
+      if (!cancelled) ErrMessageUTF8(GetSystemMessage("pagemg.6.err.nocopy"));
+      ProcManMarkCancelProcess(process, cancelled ? GetSystemMessage("procmgr.1.a.1") : nullptr);
+      return;
+    }
+    ProcManCheckSourceChangeDoc(process, nullptr, copy.get());
+    ZvCabPutPointerNamedType(process, kCopyKey, kTypeZvPDDoc, copy.release(), nullptr);
+  }
+  VFCommandCheckSource(process, argument);
+}
+
+void ProcessControlNewdocCopierCancelled(SZvCab* process, SZvCab* /*argument*/) {
+  if (auto* copy = static_cast<PDDoc>(ZvCabDetachPointerNamedType(process, kCopyKey, kTypeZvPDDoc)))
+    PDDocClose(copy);
+}
+
+void ProcessControlNewdocCopierFinish(SZvCab* process, SZvCab* /*argument*/, const char* title) {
+  ImposeDocPtr copy;
+  // Taken out of the cabinet first: once a window holds it, no later stage may close it.
+  copy.reset(static_cast<PDDoc>(ZvCabDetachPointerNamedType(process, kCopyKey, kTypeZvPDDoc)));
+  if (copy.get() == nullptr) return;
+  if (PDDocGetNumPages(copy.get()) == 0) {
+    ErrMessageUTF8("Internal error: created a new document but no pages were added");
+    ProcManMarkCancelProcess(process, nullptr);
+    return;  // the holder closes the empty copy
+  }
+  AVDocOpenFromPDDocUTF8(copy.get(), title);
+  copy.release();
+}
+
+bool ProcessControlNewdocCopierIsNewDoc(SZvCab* process, SZvCab* /*argument*/) {
+  return ZvCabGetPointerNamedType(process, kCopyKey, kTypeZvPDDoc) != nullptr;
+}

@@ -1,0 +1,331 @@
+// Order lists: tokenizer, verification, parsed form and group offsets.
+#include "engine/OrderList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "pdf/PageAccess.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+bool IsDelimiter(char c) { return IsBlank(c) || c == ','; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The rest of the list from a token, quoted for an error text: its first 9
+// bytes (never cutting a UTF-8 character) and "..." when it is longer.
+std::string QuotedRest(const char* from) {
+  std::string rest(from);
+  if (rest.size() > 9) {
+    std::size_t cut = 9;
+    while (cut > 0 && (static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80) --cut;
+    rest = rest.substr(0, cut) + "...";
+  }
+  return " \"" + rest + "\"";
+}
+
+// Reads decimal digits; false (and *p left at the number) when the value is
+// above kOrderListMaxPage.
+bool ReadNumber(const char** p, ASInt32* value) {
+  ASInt64 v = 0;
+  const char* q = *p;
+  while (IsDigit(*q)) {
+    v = v * 10 + (*q - '0');
+    if (v > kOrderListMaxPage) return false;
+    ++q;
+  }
+  *value = static_cast<ASInt32>(v);
+  *p = q;
+  return true;
+}
+
+// Skips a keyword (any case) followed by blanks.
+void SkipKeyword(const char** p, const char* keyword) {
+  const std::size_t n = std::strlen(keyword);
+  if (strncasecmp(*p, keyword, n) != 0) return;
+  *p += n;
+  while (**p == ' ') ++*p;
+}
+
+// Walks every entry of the list; visit(page, turns) answers false to stop.
+// False with *message set on a tokenizer error or a list that is too long.
+template <typename Visit>
+bool WalkList(const char* list, std::string* message, Visit visit) {
+  SOrderListGetNextTokenInfo state;
+  const char* cursor = list ? list : "";
+  ASInt32 page = 0, turns = 0, entries = 0;
+  while (OrderListGetNextToken(&cursor, &state, &page, &turns, message)) {
+    if (++entries > kOrderListMaxEntries) {
+      *message = FormatSystemMessage("pagemg.7.listtoolong", {kOrderListMaxEntries});
+      return false;
+    }
+    if (!visit(page, turns)) return true;
+  }
+  return message->empty();
+}
+
+ASInt64 FloorMod(ASInt64 a, ASInt64 b) { return ((a % b) + b) % b; }
+
+// The 0-based document page of 0-based position i of group g, or -1 outside the document.
+ASInt32 OffsetOf(EOrderListType type, ASInt64 P, ASInt64 N, ASInt64 g, ASInt64 i, ASInt64 R, ASInt64 H) {
+  const ASInt64 D = N > 0 ? P / N : 0;
+  ASInt64 page = -1;
+  switch (type) {
+    case kOrderListSaddleStitch:
+      page = i < N / 2 ? g * (N / 2) + i : P - g * (N / 2) - N + i;
+      break;
+    case kOrderListCutStacksSingle: page = g + i * D; break;
+    case kOrderListCutStacksDouble: page = 2 * g + 2 * (i / 2) * D + (i % 2); break;
+    case kOrderListCutSignatures: page = 4 * g + (i % 4) + D * (i - i % 4); break;
+    case kOrderListCutStacksAdvanced: {
+      const ASInt64 run = i - FloorMod(i, R);
+      if (H <= 0 || P < N * H) {
+        page = g * R + FloorMod(i, R) + D * run;
+      } else {
+        const ASInt64 A = D - D % H;
+        const ASInt64 base = N * (g - g % H) + R * (g % H) + FloorMod(i, R);
+        page = base + (g < A ? H : D - A) * run;
+      }
+      break;
+    }
+    case kOrderListNormal:
+    default: page = g * N + i; break;
+  }
+  return page >= 0 && page < P ? static_cast<ASInt32>(page) : -1;
+}
+
+}  // namespace
+
+bool OrderListGetNextToken(const char** cursor, SOrderListGetNextTokenInfo* state, ASInt32* page, ASInt32* turns,
+                           std::string* message) {
+  message->clear();
+  if (state->inRange) {
+    state->rangeCurrent += state->rangeStep;
+    *page = state->rangeCurrent;
+    *turns = state->rangeTurn;
+    if (state->rangeCurrent == state->rangeLast) state->inRange = 0;
+    return true;
+  }
+  const char* p = *cursor;
+  while (IsBlank(*p)) ++p;
+  for (const char* keyword : {"slowcopy", "test", "vf3"}) SkipKeyword(&p, keyword);
+  *cursor = p;
+  if (*p == '\0') return false;
+
+  const char* start = p;
+  ASInt32 first = 0, last = 0;
+  if (IsDigit(*p)) {
+    if (!ReadNumber(&p, &first)) {
+      *message = FormatSystemMessage("pagemg.7.numbertoobig", {kOrderListMaxPage}) + QuotedRest(start);
+      return false;
+    }
+    last = first;
+    if (p[0] == '.' && p[1] == '.' && IsDigit(p[2])) {
+      p += 2;
+      if (!ReadNumber(&p, &last)) {
+        *message = FormatSystemMessage("pagemg.7.numbertoobig", {kOrderListMaxPage}) + QuotedRest(start);
+        return false;
+      }
+    }
+  } else if (*p == 'x' || *p == 'X') {
+    first = last = -1;
+    ++p;
+  } else {
+    *message = GetSystemMessage("pagemg.7.badlist") + QuotedRest(start);
+    return false;
+  }
+  ASInt32 turn = kOrderTurnNone;
+  if (*p == '>') turn = kOrderTurnQuarter;
+  else if (*p == '*') turn = kOrderTurnHalf;
+  else if (*p == '<') turn = kOrderTurnThreeQuarters;
+  if (turn != kOrderTurnNone) ++p;
+  if (IsDelimiter(*p)) {
+    ++p;
+  } else if (*p != '\0') {
+    *message = GetSystemMessage("pagemg.7.badsuffix") + QuotedRest(start);
+    return false;
+  }
+  if (first != last) {
+    state->inRange = 1;
+    state->rangeLast = last;
+    state->rangeStep = last > first ? 1 : -1;
+    state->rangeCurrent = first;
+    state->rangeTurn = turn;
+  }
+  *page = first;
+  *turns = turn;
+  *cursor = p;
+  return true;
+}
+
+ASInt32 OrderListArrayElementsNeeded(const char* list) {
+  ASInt32 n = 0;
+  std::string message;
+  if (!WalkList(list, &message, [&](ASInt32, ASInt32) {
+        ++n;
+        return true;
+      }))
+    return 0;
+  return n;
+}
+
+bool OrderListFillArray(const char* list, ASInt32* pages, ASInt32* turns, ASInt32 n) {
+  ASInt32 i = 0;
+  std::string message;
+  return WalkList(list, &message, [&](ASInt32 page, ASInt32 turn) {
+    if (i >= n) return false;
+    pages[i] = page;
+    if (turns) turns[i] = turn;
+    ++i;
+    return true;
+  });
+}
+
+bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDuplication, bool noQuestions) {
+  if (groupSize <= 0) {
+    ErrMessageUTF8(GetSystemMessage("pagemg.7.grouptoosmall"));
+    return false;
+  }
+  if (groupSize > kOrderListMaxPage) {
+    ErrMessageUTF8(GetSystemMessage("pagemg.7.grouptoobig"));
+    return false;
+  }
+  std::vector<char> seen(static_cast<std::size_t>(groupSize) + 1, 0);
+  ASInt32 firstDuplicate = 0, duplicates = 0, outsidePage = 0;
+  bool outside = false, anyPage = false;
+  std::string message;
+  const bool read = WalkList(list, &message, [&](ASInt32 page, ASInt32) {
+    if (page == -1) return true;
+    if (page < 1 || page > groupSize) {
+      outside = true;
+      outsidePage = page;
+      return false;
+    }
+    anyPage = true;
+    if (seen[page] && duplicates++ == 0) firstDuplicate = page;
+    seen[page] = 1;
+    return true;
+  });
+  if (outside) {
+    ErrMessageUTF8(FormatSystemMessage("pagemg.7.pageoutsidegroup", {outsidePage, groupSize}).c_str());
+    return false;
+  }
+  if (!read) {
+    ErrMessageUTF8(message.c_str());
+    return false;
+  }
+  if (!anyPage) {
+    ErrMessageUTF8(GetSystemMessage("pagemg.7.onlyx"));
+    return false;
+  }
+  if (duplicates > 0) {
+    if (!allowLossAndDuplication) {
+      ErrMessageUTF8(FormatSystemMessage("pagemg.7.wouldduplicate", {firstDuplicate}).c_str());
+      return false;
+    }
+    if (!noQuestions) {
+      const char* key =
+          duplicates > 1 ? "pagemg.7.confirm.willduplicatepages" : "pagemg.7.confirm.willduplicateonepage";
+      if (ConfirmMessageUTF8(FormatSystemMessage(key, {firstDuplicate}).c_str(), 1) == 0) return false;
+    }
+  }
+  // The pages the list never names, listed until the text is longer than 30 characters.
+  std::string missing;
+  ASInt32 missingCount = 0;
+  for (ASInt32 page = 1; page <= groupSize; ++page) {
+    if (seen[page]) continue;
+    ++missingCount;
+    if (missing.size() > 30) {
+      missing += GetSystemMessage("pagemg.7.andothers");
+      break;
+    }
+    missing += std::to_string(page) + " ";
+  }
+  if (missingCount == 0) return true;
+  if (!allowLossAndDuplication) {
+    ErrMessageUTF8(FormatSystemMessage("pagemg.7.woulddelete", {missing.c_str()}).c_str());
+    return false;
+  }
+  if (noQuestions) return true;
+  const char* key = missingCount == 1 ? "pagemg.7.confirm.willlosepage" : "pagemg.7.confirm.willlosepages";
+  return ConfirmMessageUTF8(FormatSystemMessage(key, {missing.c_str()}).c_str(), 1) != 0;
+}
+
+EOrderListType OrderListTypeFromParams(SZvCab* params) {
+  const ASAtom value = params ? ZvCabGetAtom(params, "Type", ASAtomNull) : ASAtomNull;
+  if (value == ASAtomNull) return kOrderListNormal;
+  const char* name = ASAtomGetString(value);
+  for (ASInt32 i = 0; i < 6; ++i)
+    if (name && std::strcmp(name, kOrderListTypeNames[i]) == 0) return static_cast<EOrderListType>(i);
+  return kOrderListNormal;
+}
+
+SOrderInfo* NewOrderInfo(SZvCab* params) {
+  const char* list = params ? ZvCabGetString(params, "Order") : nullptr;
+  if (list == nullptr) return nullptr;
+  const ASInt32 n = OrderListArrayElementsNeeded(list);
+  const ASInt32 groupSize = ZvCabGetInt(params, "GroupSize", 16);
+  if (n <= 0 || groupSize > kOrderListMaxPage) return nullptr;
+  auto info = std::make_unique<SOrderInfo>();
+  info->count = n;
+  info->pages.resize(static_cast<std::size_t>(n));
+  info->turns.resize(static_cast<std::size_t>(n));
+  if (!OrderListFillArray(list, info->pages.data(), info->turns.data(), n)) return nullptr;
+  info->type = OrderListTypeFromParams(params);
+  info->groupSize = groupSize;
+  info->offsets.assign(static_cast<std::size_t>(std::max(groupSize, 0)) + 1, -1);
+  return info.release();
+}
+
+void DestroyOrderInfo(SOrderInfo* info) { delete info; }
+
+bool OrderListHasBetterGroupSize(SZvCab* params, ASInt32* out) {
+  OrderInfoPtr info(NewOrderInfo(params));
+  if (!info) return false;
+  const ASInt32 m = *std::max_element(info->pages.begin(), info->pages.end());
+  if (m < 1 || m == info->groupSize) return false;  // blanks only, or the size already fits
+  std::vector<ASInt32> uses(static_cast<std::size_t>(m) + 1, 0);
+  for (ASInt32 page : info->pages)
+    if (page >= 1) ++uses[page];
+  for (ASInt32 page = 2; page <= m; ++page)
+    if (uses[page] != uses[1]) return false;
+  *out = m;
+  return true;
+}
+
+void FillCurrentOffsetArray(ASInt32 pageCount, ASInt32 groupSize, SZvCab* params, ASInt32 group, ASInt32* offsets) {
+  const EOrderListType type = OrderListTypeFromParams(params);
+  const ASInt64 R = std::max<ASInt32>(1, params ? ZvCabGetInt(params, "PagesPerRepeat", 1) : 1);
+  const ASInt64 H = std::max<ASInt32>(0, params ? ZvCabGetInt(params, "RestartAfterGroups", 0) : 0);
+  for (ASInt32 k = 1; k <= groupSize; ++k) offsets[k] = OffsetOf(type, pageCount, groupSize, group, k - 1, R, H);
+}
+
+ASInt32 OrderListGroupOffset(EOrderListType type, ASInt32 pageCount, ASInt32 groupSize, ASInt32 group,
+                             ASInt32 position, ASInt32 pagesPerRepeat, ASInt32 restartAfterGroups) {
+  return OffsetOf(type, pageCount, groupSize, group, position - 1, std::max<ASInt32>(1, pagesPerRepeat),
+                  std::max<ASInt32>(0, restartAfterGroups));
+}
+
+ASInt32 GetSinglePageOffset(ASInt32 pageCount, ASInt32 groupSize, SZvCab* params, ASInt32 group, ASInt32 position) {
+  if (groupSize < 1) return -1;
+  position = std::clamp(position, 1, groupSize);
+  const EOrderListType type = OrderListTypeFromParams(params);
+  const ASInt64 R = std::max<ASInt32>(1, params ? ZvCabGetInt(params, "PagesPerRepeat", 1) : 1);
+  const ASInt64 H = std::max<ASInt32>(0, params ? ZvCabGetInt(params, "RestartAfterGroups", 0) : 0);
+  return OffsetOf(type, pageCount, groupSize, group, position - 1, R, H);
+}
+
+void OrderListRotatePage(PDDoc doc, ASInt32 page, ASInt32 turns) {
+  if (turns == 0) return;
+  struct Hold {
+    PDPage p;
+    ~Hold() { PDPageRelease(p); }
+  } hold{ZvPDDocAcquirePage(doc, page)};
+  const ASInt32 rotate = ((PDPageGetRotate(hold.p) + 90 * turns) % 360 + 360) % 360;
+  PDPageSetRotate(hold.p, static_cast<PDRotate>(rotate));
+}

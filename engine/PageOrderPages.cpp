@@ -1,0 +1,174 @@
+// Whole-page helpers shared by the page-order operations.
+#include "engine/PageOrderPages.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "core/messages/MessageTable.h"
+#include "dialogs/status/StatusBox.h"
+#include "engine/ImposeSettings.h"
+#include "pdf/PageAccess.h"
+#include "pdf/docutil/DocUtilities.h"
+#include "pdf/pageinsert/PageInsertion.h"
+#include "pdf/stamps/PageStamps.h"
+
+namespace {
+
+struct PageHold {
+  PDPage page;
+  ~PageHold() {
+    if (page) PDPageRelease(page);
+  }
+};
+
+using Key = std::pair<CosID, CosGeneration>;
+
+std::vector<Key> CurrentKeys(PDDoc doc) {
+  std::vector<Key> keys;
+  const ASInt32 n = PDDocGetNumPages(doc);
+  keys.reserve(static_cast<std::size_t>(n));
+  for (ASInt32 i = 0; i < n; ++i) {
+    PageHold hold{ZvPDDocAcquirePage(doc, i)};
+    const CosObj page = PDPageGetCosObj(hold.page);
+    keys.emplace_back(CosObjGetID(page), CosObjGetGeneration(page));
+  }
+  return keys;
+}
+
+}  // namespace
+
+SPageOrderSnapshot* NewPageOrderSnapshot(PDDoc doc) {
+  auto snapshot = std::make_unique<SPageOrderSnapshot>();
+  snapshot->doc = doc;
+  const ASInt32 n = PDDocGetNumPages(doc);
+  snapshot->pages.reserve(static_cast<std::size_t>(n));
+  for (ASInt32 i = 0; i < n; ++i) {
+    PageHold hold{ZvPDDocAcquirePage(doc, i)};
+    const CosObj page = PDPageGetCosObj(hold.page);
+    snapshot->pages.push_back({CosObjGetID(page), CosObjGetGeneration(page), PDPageGetRotate(hold.page)});
+  }
+  return snapshot.release();
+}
+
+void DestroyPageOrderSnapshot(SPageOrderSnapshot* snapshot) { delete snapshot; }
+
+bool PageOrderSnapshotRestore(SPageOrderSnapshot* snapshot) {
+  PDDoc doc = snapshot->doc;
+  std::map<Key, std::size_t> recorded;
+  for (std::size_t i = 0; i < snapshot->pages.size(); ++i)
+    recorded.emplace(Key{snapshot->pages[i].id, snapshot->pages[i].generation}, i);
+
+  // Pages added since the snapshot go, in runs from the end.
+  std::vector<Key> current = CurrentKeys(doc);
+  for (ASInt32 last = static_cast<ASInt32>(current.size()) - 1; last >= 0;) {
+    if (recorded.count(current[last])) {
+      --last;
+      continue;
+    }
+    ASInt32 first = last;
+    while (first > 0 && !recorded.count(current[first - 1])) --first;
+    PDDocDeletePagesWithBadStructRecovery(doc, first, last, nullptr, nullptr);
+    current.erase(current.begin() + first, current.begin() + last + 1);
+    last = first - 1;
+  }
+
+  // The recorded pages back into their order: page i is moved to position i.
+  bool complete = true;
+  ASInt32 placed = 0;
+  for (const SPageOrderSnapshot::Page& page : snapshot->pages) {
+    const Key key{page.id, page.generation};
+    auto at = std::find(current.begin() + placed, current.end(), key);
+    if (at == current.end()) {
+      complete = false;
+      continue;
+    }
+    const ASInt32 from = static_cast<ASInt32>(at - current.begin());
+    if (from != placed) {
+      PDDocMovePage(doc, placed - 1, from);
+      current.erase(at);
+      current.insert(current.begin() + placed, key);
+    }
+    PageHold hold{ZvPDDocAcquirePage(doc, placed)};
+    if (PDPageGetRotate(hold.page) != page.rotate) PDPageSetRotate(hold.page, page.rotate);
+    ++placed;
+  }
+  return complete;
+}
+
+void InsertBlankPageLike(PDDoc doc, ASInt32 afterPage, ASInt32 like, bool cloneBoxes) {
+  ASFixedRect media{}, crop{};
+  PDRotate rotate = 0;
+  {
+    PageHold hold{ZvPDDocAcquirePage(doc, like)};
+    PDPageGetMediaBox(hold.page, &media);
+    PDPageGetCropBox(hold.page, &crop);
+    rotate = PDPageGetRotate(hold.page);
+  }
+  ASFixedRect box{};
+  if (cloneBoxes) {
+    box = media;
+  } else {
+    // The visible size, upright.
+    ASFixed width = crop.right - crop.left, height = crop.top - crop.bottom;
+    if (width < 0) width = -width;
+    if (height < 0) height = -height;
+    if (rotate == 90 || rotate == 270) std::swap(width, height);
+    box.right = width;
+    box.top = height;
+  }
+  PageHold created{ZvPDDocCreatePage(doc, afterPage, box)};
+  if (cloneBoxes) {
+    const ASInt32 likeNow = like > afterPage ? like + 1 : like;
+    ClonePageBoxAndRotationByPageNum(doc, likeNow, afterPage + 1);
+  }
+}
+
+PDDoc CopyAllPagesToNewDoc(PDDoc source, const char* statusKey, bool removeStructure, bool* cancelled) {
+  *cancelled = false;
+  PDDoc copy = PDDocCreatePerhapsClonePDFX(source);
+  if (copy == nullptr) return nullptr;
+  const ASInt32 count = PDDocGetNumPages(source);
+  void* monitorData = nullptr;
+  ASProgressMonitor monitor = StatusBoxGetProgressMonitor(&monitorData, false);
+  try {
+    SetStatusBoxTextUtf8(GetSystemMessage(statusKey));
+    void* cancelData = nullptr;
+    ASCancelProc cancel = StatusBoxGetCancelProc(&cancelData);
+    if (count > 0)
+      PDDocInsertAndStampPages(copy, -1, source, 0, count, PDInsertAll, monitor, monitorData, cancel, cancelData,
+                               nullptr, false, false, removeStructure);
+  } catch (...) {
+    if (monitor && monitor->endOperation) monitor->endOperation(monitorData);
+    PDDocClose(copy);
+    throw;
+  }
+  if (monitor && monitor->endOperation) monitor->endOperation(monitorData);
+  // The host stops an insertion the user cancelled without an error.
+  if (PDDocGetNumPages(copy) != count) {
+    *cancelled = true;
+    PDDocClose(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+StatusBoxOperation::StatusBoxOperation(const char* statusKey, ASInt32 duration) {
+  monitor_ = StatusBoxGetProgressMonitor(&data_, false);
+  SetStatusBoxTextUtf8(GetSystemMessage(statusKey));
+  if (monitor_ && monitor_->beginOperation) monitor_->beginOperation(data_);
+  if (monitor_ && monitor_->setDuration) monitor_->setDuration(duration, data_);
+}
+
+StatusBoxOperation::~StatusBoxOperation() {
+  if (monitor_ && monitor_->endOperation) monitor_->endOperation(data_);
+  CloseStatusBox();
+}
+
+void StatusBoxOperation::Set(ASInt32 value) {
+  if (monitor_ && monitor_->setCurrValue) monitor_->setCurrValue(value, data_);
+}
+
+void StatusBoxOperation::Text(const char* key) { SetStatusBoxTextUtf8(GetSystemMessage(key)); }
+
+bool StatusBoxOperation::Cancelled() { return CheckStatusBoxCancel(nullptr) != 0; }

@@ -1,0 +1,235 @@
+// Booklets written into documents: the pages of every sheet side by side as
+// the pagination says (pdftotext), turned backs, backs after the fronts or in
+// a document of their own, the process callback, and cancelled or failed runs
+// that leave the document as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "ImposeFixtures.h"
+#include "commands/CmdTypes.h"
+#include "commands/ProcMan.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "engine/Booklet.h"
+#include "engine/ImposePrefs.h"
+#include "engine/ImposeRun.h"
+#include "engine/PageMerge.h"
+#include "host/api/HostException.h"
+#include "pdf/PageAccess.h"
+#include "pdf/PdfAtoms.h"
+
+namespace {
+
+using Sheets = std::vector<std::pair<std::string, std::string>>;
+
+class BookletRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGlobalAtomTable();
+    UseEnglishMessages();
+    UseFixedClock();
+    folder_ = TestFolder("booklet");
+    gImpositionFieldsOption = 3;
+  }
+  void TearDown() override {
+    ImposeSetBatchCancelProc(nullptr, nullptr);
+    while (AVDoc view = AVAppGetActiveDoc()) AVDocClose(view, true);
+  }
+  void Open(int count) {
+    source_ = MakeNumberedPdf(folder_ + "/in.pdf", count, 200, 300);
+    doc_ = OpenPdf(source_);
+  }
+  ASInt32 Run(PDDoc doc, ASInt32 pagination, ASInt32 backs, bool newDoc, bool singleSided = false,
+              ASInt32 align = kBookletCentrePages) {
+    return SimpleBooklet2(doc, kBookletSizeSufficient, nullptr, nullptr, pagination, backs, align, 16, singleSided,
+                          0.0, 0, kFieldsNone, nullptr, false, newDoc);
+  }
+  std::string Save(PDDoc doc, const std::string& name) {
+    const std::string path = folder_ + "/" + name;
+    SavePdf(doc, path);
+    EXPECT_TRUE(QpdfCheck(path)) << path;
+    return path;
+  }
+  // The number on the left and on the right half of each sheet ("" for a blank half).
+  static Sheets SheetNumbers(const std::string& path) {
+    Sheets out;
+    for (const WordsPage& page : PdfWords(path)) {
+      std::pair<std::string, std::string> sheet;
+      for (const PlacedWord& w : page.words) (w.CentreX() < page.width / 2 ? sheet.first : sheet.second) += w.text;
+      out.push_back(sheet);
+    }
+    return out;
+  }
+  std::string folder_, source_;
+  DocPtr doc_;
+};
+
+TEST_F(BookletRunTest, PaginationsPutThePagesSideBySide) {
+  struct Case {
+    const char* name;
+    int pages;
+    ASInt32 pagination, backs;
+    bool singleSided;
+    Sheets sheets;
+  } const cases[] = {
+      {"saddle 8", 8, kBookletSingle, kBacksInline, false, {{"8", "1"}, {"2", "7"}, {"6", "3"}, {"4", "5"}}},
+      {"saddle 6 gets two blanks", 6, kBookletSingle, kBacksInline, false,
+       {{"", "1"}, {"2", ""}, {"6", "3"}, {"4", "5"}}},
+      {"cut stacks", 8, kBookletCutStacks, kBacksInline, false, {{"1", "5"}, {"6", "2"}, {"3", "7"}, {"8", "4"}}},
+      {"cut stacks single-sided", 8, kBookletCutStacks, kBacksInline, true,
+       {{"1", "5"}, {"2", "6"}, {"3", "7"}, {"4", "8"}}},
+      {"consecutive 3", 3, kBookletConsec, kBacksInline, false, {{"1", "2"}, {"3", ""}}},
+      {"backs after", 8, kBookletSingle, kBacksAfter, false, {{"8", "1"}, {"6", "3"}, {"2", "7"}, {"4", "5"}}},
+      {"backs after, reversed", 8, kBookletSingle, kBacksAfterReverse, false,
+       {{"8", "1"}, {"6", "3"}, {"4", "5"}, {"2", "7"}}},
+  };
+  for (const Case& c : cases) {
+    Open(c.pages);
+    EXPECT_EQ(Run(doc_.get(), c.pagination, c.backs, false, c.singleSided), 0) << c.name;
+    const std::string out = Save(doc_.get(), std::string("booklet_") + std::to_string(&c - cases) + ".pdf");
+    EXPECT_EQ(SheetNumbers(out), c.sheets) << c.name;
+    doc_.reset();
+  }
+}
+
+TEST_F(BookletRunTest, SheetsAreTwicePageWideAndRenderEachHalf) {
+  Open(4);
+  Run(doc_.get(), kBookletSingle, kBacksInline, false);
+  ASSERT_EQ(PDDocGetNumPages(doc_.get()), 2);
+  const std::string out = Save(doc_.get(), "halves.pdf");
+  const std::vector<WordsPage> words = PdfWords(out);
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_DOUBLE_EQ(words[0].width, 400);
+  EXPECT_DOUBLE_EQ(words[0].height, 300);
+  // Sheet 1 holds pages 4 and 1: each half renders as its page.
+  int sw = 0, sh = 0, pw = 0, ph = 0;
+  const std::string sheet = RenderPixels(out, 1, 36, &sw, &sh);
+  for (auto [page, x] : {std::pair{4, 0}, std::pair{1, 100}}) {
+    const std::string pixels = RenderPixels(source_, page, 36, &pw, &ph);
+    EXPECT_LT(PixelDifference(CropPixels(sheet, sw, x, 0, pw, ph), pixels, 64), 0.01) << page;
+  }
+}
+
+TEST_F(BookletRunTest, InvertedBacksAreTurnedHalfway) {
+  Open(8);
+  Run(doc_.get(), kBookletSingle, kBacksInlineInvert, false);
+  const std::string out = Save(doc_.get(), "invert.pdf");
+  const std::string turned = "-1.00000 0.00000 0.00000 -1.00000";
+  for (int sheet = 1; sheet <= 4; ++sheet)
+    EXPECT_EQ(PageContentText(out, sheet).find(turned) != std::string::npos, sheet % 2 == 0) << sheet;
+  // Turned backs still hold their pages on the sides the binding needs (read the right way up).
+  const Sheets sheets = SheetNumbers(out);
+  ASSERT_EQ(sheets.size(), 4u);
+  EXPECT_EQ(sheets[0], (std::pair<std::string, std::string>{"8", "1"}));
+  EXPECT_EQ(sheets[1], (std::pair<std::string, std::string>{"7", "2"})) << "a half turn swaps the halves";
+}
+
+TEST_F(BookletRunTest, NewBookletOpensAndSeparateBacksGetTheirOwnWindow) {
+  Open(8);
+  const ASInt32 number = newBookletNumber;
+  EXPECT_EQ(Run(doc_.get(), kBookletSingle, kBacksSeparate, true), 1);
+  EXPECT_EQ(PDDocGetNumPages(doc_.get()), 8) << "the source is untouched";
+  EXPECT_EQ(newBookletNumber, number + 1);
+  std::vector<std::pair<std::string, PDDoc>> windows;
+  while (AVDoc view = AVAppGetActiveDoc()) {
+    char title[200];
+    AVDocGetTrimmedTitleUTF8(view, title, sizeof title);
+    PDDoc pd = AVDocGetPDDoc(view);
+    windows.emplace_back(title, pd);
+    const std::string path = Save(pd, "window" + std::to_string(windows.size()) + ".pdf");
+    windows.back().first += ":" + std::to_string(PDDocGetNumPages(pd));
+    const Sheets sheets = SheetNumbers(path);
+    if (windows.back().first.find("fronts") != std::string::npos)
+      EXPECT_EQ(sheets, (Sheets{{"8", "1"}, {"6", "3"}}));
+    else
+      EXPECT_EQ(sheets, (Sheets{{"2", "7"}, {"4", "5"}}));
+    AVDocClose(view, true);
+  }
+  const std::string n = std::to_string(number);
+  std::sort(windows.begin(), windows.end());
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0].first, "Booklet " + n + " (backs):2");
+  EXPECT_EQ(windows[1].first, "Booklet " + n + " (fronts):2");
+}
+
+TEST_F(BookletRunTest, CancelledOrFailedBookletsLeaveTheDocumentAsItWas) {
+  struct Case {
+    const char* name;
+    bool newDocument, raise;
+    int at;
+  } const cases[] = {
+      {"cancel before the first sheet", false, false, 1},
+      {"cancel after two sheets", false, false, 3},
+      {"error after two sheets", false, true, 3},
+      {"cancel while copying", true, false, 3},
+      {"error while copying", true, true, 9},
+      // Copying asks 6 times, stamping the copies 6 times, then once more: the sheets start at 14.
+      {"cancel in a new document, mid run", true, false, 16},
+      {"error in a new document, mid run", true, true, 16},
+  };
+  for (const Case& c : cases) {
+    Open(6);
+    std::vector<std::string> before;
+    for (ASInt32 i = 0; i < 6; ++i) before.push_back(PageContents(doc_.get(), i));
+    CancelAt cancel{c.at, 0, c.raise};
+    ImposeSetBatchCancelProc(CancelProc, &cancel);
+    const ASInt32 number = newBookletNumber;
+    bool cancelled = false;
+    if (c.raise) {
+      EXPECT_THROW(SimpleBooklet2(doc_.get(), kBookletSizeSufficient, nullptr, nullptr, kBookletSingle, kBacksInline,
+                                  kBookletCentrePages, 16, false, 0.0, 0, kFieldsNone, nullptr, false, c.newDocument,
+                                  &cancelled),
+                   HostException)
+          << c.name;
+    } else {
+      EXPECT_EQ(SimpleBooklet2(doc_.get(), kBookletSizeSufficient, nullptr, nullptr, kBookletSingle, kBacksInline,
+                               kBookletCentrePages, 16, false, 0.0, 0, kFieldsNone, nullptr, false, c.newDocument,
+                               &cancelled),
+                0)
+          << c.name;
+      EXPECT_TRUE(cancelled) << c.name;
+    }
+    ImposeSetBatchCancelProc(nullptr, nullptr);
+    ASSERT_EQ(PDDocGetNumPages(doc_.get()), 6) << c.name << ": no blanks or sheets remain";
+    for (ASInt32 i = 0; i < 6; ++i) EXPECT_EQ(PageContents(doc_.get(), i), before[i]) << c.name << " page " << i;
+    EXPECT_EQ(AVAppGetActiveDoc(), nullptr) << c.name;
+    EXPECT_EQ(newBookletNumber, number) << c.name;
+    doc_.reset();
+  }
+}
+
+TEST_F(BookletRunTest, ProcessCallbackRunsFromParametersAndReportsCancel) {
+  CabPtr control(ZvCabNewInner());
+  BookletFillProcessControlCab(control.get());
+  EXPECT_EQ(reinterpret_cast<void*>(ZvCabGetFunctionPointerNamedType(control.get(), "Control:Start", kTypeProcManCallback)),
+            reinterpret_cast<void*>(&BookletCallBackStart));
+
+  for (bool cancel : {false, true}) {
+    Open(8);
+    CabPtr process(ZvCabNewInner());
+    SZvCab* params = ZvCabNewInner();
+    ZvCabPutAtom(params, "Paginate", ASAtomFromString("CutStacks"));
+    ZvCabPutBool(params, "SingleSided", true);
+    ZvCabPutCab(process.get(), "Params", params);
+    ProcManCheckSourceChangeDoc(process.get(), nullptr, doc_.get());
+    CancelAt at{1, 0, false};
+    if (cancel) ImposeSetBatchCancelProc(CancelProc, &at);
+    BookletCallBackStart(process.get(), nullptr);
+    ImposeSetBatchCancelProc(nullptr, nullptr);
+    EXPECT_EQ(ProcManIsCancelled(process.get()), cancel);
+    if (!cancel) {
+      const std::string out = Save(doc_.get(), "callback.pdf");
+      EXPECT_EQ(SheetNumbers(out), (Sheets{{"1", "5"}, {"2", "6"}, {"3", "7"}, {"4", "8"}}));
+    } else {
+      EXPECT_EQ(PDDocGetNumPages(doc_.get()), 8);
+    }
+    doc_.reset();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,313 @@
+// N-up and step-and-repeat sheets written into documents: every page number
+// lands in the cell the layout gives it (pdftotext), the sheets pass qpdf and
+// render cell by cell like their source pages; bleed limits and crop-mark
+// neighbours of cells; cancelled and failed runs leave the document as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "ImposeFixtures.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "engine/CropMarks.h"
+#include "engine/ImposePrefs.h"
+#include "engine/ImposeRun.h"
+#include "engine/NupSheets.h"
+#include "host/api/HostException.h"
+#include "pdf/PageAccess.h"
+#include "pdf/PdfAtoms.h"
+
+namespace {
+
+class NupSheetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitGlobalAtomTable();
+    UseEnglishMessages();
+    UseFixedClock();
+    folder_ = TestFolder("nupsheets");
+    gImpositionFieldsOption = 3;
+    gNupSheetTolerance = 0.01;
+  }
+  void TearDown() override {
+    ImposeSetBatchCancelProc(nullptr, nullptr);
+    while (AVDoc view = AVAppGetActiveDoc()) AVDocClose(view, true);
+  }
+  // A document of count numbered pages of 200 x 300 points.
+  void Open(int count) {
+    source_ = MakeNumberedPdf(folder_ + "/in.pdf", count, 200, 300);
+    doc_ = OpenPdf(source_);
+  }
+  static SNupSpacing Spacing(double w, double h) {
+    SNupSpacing s;
+    s.sheetWidth = Fx(w);
+    s.sheetHeight = Fx(h);
+    return s;
+  }
+  std::string Save(PDDoc doc, const char* name) {
+    const std::string path = folder_ + "/" + name;
+    SavePdf(doc, path);
+    EXPECT_TRUE(QpdfCheck(path)) << path;
+    return path;
+  }
+  // Every number k of the source is on sheet sheetOf(k) in the cell (x, y, w, h) cellOf(k) gives.
+  template <typename SheetOf, typename CellOf>
+  void ExpectNumbersInCells(const std::string& path, int count, SheetOf sheetOf, CellOf cellOf) {
+    const std::vector<WordsPage> pages = PdfWords(path);
+    for (int k = 1; k <= count; ++k) {
+      const int sheet = sheetOf(k);
+      ASSERT_LT(sheet, static_cast<int>(pages.size())) << k;
+      const auto [x, y, w, h] = cellOf(k);
+      int found = 0;
+      for (const PlacedWord& word : pages[sheet].words)
+        if (word.text == std::to_string(k) && word.CentreX() > x && word.CentreX() < x + w && word.CentreY() > y &&
+            word.CentreY() < y + h)
+          ++found;
+      EXPECT_EQ(found, 1) << "page " << k << " on sheet " << sheet;
+    }
+  }
+  // The cell of the sheet (x, y, w, h in points, y down) renders as the source page does.
+  void ExpectCellRendersLike(const std::string& sheetPath, int sheet, int page, double x, double y) {
+    int sw = 0, sh = 0, pw = 0, ph = 0;
+    const std::string sheetPixels = RenderPixels(sheetPath, sheet, 36, &sw, &sh);
+    const std::string pagePixels = RenderPixels(source_, page, 36, &pw, &ph);
+    ASSERT_GT(pw, 0);
+    const std::string cell = CropPixels(sheetPixels, sw, static_cast<int>(x / 2), static_cast<int>(y / 2), pw, ph);
+    EXPECT_LT(PixelDifference(cell, pagePixels, 64), 0.01) << "page " << page << " on sheet " << sheet;
+  }
+  std::string folder_, source_;
+  DocPtr doc_;
+};
+
+TEST_F(NupSheetsTest, TwoByTwoInPlacePutsEveryPageInItsCell) {
+  Open(10);
+  SNupSpacing spacing = Spacing(400, 600);
+  CabPtr params(ZvCabNewInner());
+  NupDoLayout(doc_.get(), false, &spacing, params.get(), false);
+  EXPECT_EQ(spacing.sheetCount, 3);
+  ASSERT_EQ(PDDocGetNumPages(doc_.get()), 3) << "the sheets replace the pages";
+  const std::string out = Save(doc_.get(), "nup.pdf");
+  auto sheetOf = [](int k) { return (k - 1) / 4; };
+  auto cellOf = [](int k) {
+    const int i = (k - 1) % 4;
+    return std::array<double, 4>{(i % 2) * 200.0, (i / 2) * 300.0, 200, 300};
+  };
+  ExpectNumbersInCells(out, 10, sheetOf, cellOf);
+  for (int k = 1; k <= 10; ++k) {
+    const auto c = cellOf(k);
+    ExpectCellRendersLike(out, sheetOf(k) + 1, k, c[0], c[1]);
+  }
+}
+
+TEST_F(NupSheetsTest, NewDocumentOpensTitledAndLeavesTheSourceAlone) {
+  Open(5);
+  const std::string before = PageContents(doc_.get(), 0);
+  SNupSpacing spacing = Spacing(400, 600);
+  CabPtr params(ZvCabNewInner());
+  const ASInt32 number = imposedDocNumber;
+  NupDoLayout(doc_.get(), true, &spacing, params.get(), false);
+  EXPECT_EQ(PDDocGetNumPages(doc_.get()), 5);
+  EXPECT_EQ(PageContents(doc_.get(), 0), before);
+  AVDoc view = AVAppGetActiveDoc();
+  ASSERT_NE(view, nullptr);
+  char title[200];
+  AVDocGetTrimmedTitleUTF8(view, title, sizeof title);
+  EXPECT_EQ(std::string(title), "N-up " + std::to_string(number));
+  EXPECT_EQ(imposedDocNumber, number + 1);
+  PDDoc made = AVDocGetPDDoc(view);
+  ASSERT_EQ(PDDocGetNumPages(made), 2);
+  const std::string out = Save(made, "nupnew.pdf");
+  ExpectNumbersInCells(
+      out, 5, [](int k) { return (k - 1) / 4; },
+      [](int k) {
+        const int i = (k - 1) % 4;
+        return std::array<double, 4>{(i % 2) * 200.0, (i / 2) * 300.0, 200, 300};
+      });
+}
+
+TEST_F(NupSheetsTest, StepAndRepeatFillsAGridColumnByColumn) {
+  Open(2);
+  SNupSpacing spacing = Spacing(600, 600);
+  spacing.stepAndRepeat = 1;
+  CabPtr params(ZvCabNewInner());
+  NupDoLayout(doc_.get(), false, &spacing, params.get(), true);
+  ASSERT_EQ(PDDocGetNumPages(doc_.get()), 2);
+  EXPECT_EQ(spacing.totalCells, 12);
+  const std::string out = Save(doc_.get(), "repeat.pdf");
+  const std::vector<WordsPage> pages = PdfWords(out);
+  ASSERT_EQ(pages.size(), 2u);
+  for (int sheet = 0; sheet < 2; ++sheet) {
+    std::vector<int> cells;
+    for (const PlacedWord& w : pages[sheet].words) {
+      EXPECT_EQ(w.text, std::to_string(sheet + 1));
+      cells.push_back(static_cast<int>(w.CentreX() / 200) * 10 + static_cast<int>(w.CentreY() / 300));
+    }
+    std::sort(cells.begin(), cells.end());
+    EXPECT_EQ(cells, (std::vector<int>{0, 1, 10, 11, 20, 21})) << "one copy in each of the 3 x 2 cells";
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 2; ++r) ExpectCellRendersLike(out, sheet + 1, sheet + 1, c * 200.0, r * 300.0);
+  }
+  // Column by column, each column top to bottom: the first cells placed are the left column's.
+  const std::string content = PageContentText(out, 1);
+  const std::string place = "1.00000 0.00000 0.00000 1.00000 ";
+  const std::size_t top = content.find(place + "0.00 300.00 cm"), below = content.find(place + "0.00 0.00 cm"),
+                    right = content.find(place + "200.00 300.00 cm");
+  ASSERT_NE(top, std::string::npos);
+  ASSERT_NE(below, std::string::npos);
+  ASSERT_NE(right, std::string::npos);
+  EXPECT_LT(top, below);
+  EXPECT_LT(below, right);
+}
+
+TEST_F(NupSheetsTest, GapsCropMarksAndFramesStillPassTheChecks) {
+  Open(4);
+  SNupSpacing spacing = Spacing(500, 700);
+  spacing.hGaps[0] = Fx(20);
+  spacing.vGaps[0] = Fx(20);
+  spacing.cropMarks = 1;
+  spacing.frames = 1;
+  CabPtr params(ZvCabNewInner());
+  ZvCabPutAtom(params.get(), "SheetAlign", ASAtomFromString("C"));
+  NupDoLayout(doc_.get(), false, &spacing, params.get(), false);
+  ASSERT_EQ(PDDocGetNumPages(doc_.get()), 1);
+  const std::string out = Save(doc_.get(), "marks.pdf");
+  EXPECT_NE(PageContentText(out, 1).find("/VELM_regmark"), std::string::npos);
+  // Block 420 x 620 centred on 500 x 700: 40 points in from the left and the top.
+  ExpectNumbersInCells(
+      out, 4, [](int) { return 0; },
+      [](int k) {
+        const int i = k - 1;
+        return std::array<double, 4>{40 + (i % 2) * 220.0, 40 + (i / 2) * 320.0, 200, 300};
+      });
+}
+
+TEST_F(NupSheetsTest, MirroredPairsPutBacksBehindTheirFronts) {
+  struct Case {
+    const char* mode;
+    bool vertical;
+    std::vector<std::pair<int, int>> cells;  // sheet and cell (0 left, 1 right) of pages 1..4
+  } const cases[] = {
+      {"Horizontal", false, {{0, 0}, {1, 1}, {0, 1}, {1, 0}}},
+      // Top to bottom: a one-row sheet keeps its columns; the backs' pages are turned.
+      {"Vertical", true, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    Open(4);
+    SNupSpacing spacing = Spacing(400, 300);
+    spacing.mirroredPairs = 1;
+    spacing.mirrorVertical = c.vertical ? 1 : 0;
+    CabPtr params(ZvCabNewInner());
+    ZvCabPutAtom(params.get(), "DoubleSideMode", ASAtomFromString(c.mode));
+    NupDoLayout(doc_.get(), false, &spacing, params.get(), false);
+    ASSERT_EQ(PDDocGetNumPages(doc_.get()), 2) << c.mode;
+    const std::string out = Save(doc_.get(), "pairs.pdf");
+    ExpectNumbersInCells(
+        out, 4, [&](int k) { return c.cells[k - 1].first; },
+        [&](int k) { return std::array<double, 4>{c.cells[k - 1].second * 200.0, 0, 200, 300}; });
+    const std::string turned = "-1.00000 0.00000 0.00000 -1.00000";
+    EXPECT_EQ(PageContentText(out, 2).find(turned) != std::string::npos ||
+                  PageContentText(out, 2).find("-1.0 0.0 0.0 -1.0") != std::string::npos,
+              c.vertical)
+        << c.mode;
+    doc_.reset();
+  }
+}
+
+TEST(NupCells, BleedLimitsFaceTheNeighbours) {
+  auto item = [](double l, double b, double r, double t) {
+    return SSheetLayoutItem{{Fx(l), Fx(t), Fx(r), Fx(b)}, {}, 0, kRotate0};
+  };
+  struct Case {
+    const char* name;
+    std::vector<SSheetLayoutItem> items;
+    ASFixedRect choke;  // of item 0: left, top, right, bottom
+  } const cases[] = {
+      {"lone cell", {item(0, 0, 100, 100)}, {-65536, -65536, -65536, -65536}},
+      {"touching on the right", {item(0, 0, 100, 100), item(100, 0, 200, 100)}, {-65536, -65536, 0, -65536}},
+      {"20 apart on the right", {item(0, 0, 100, 100), item(120, 0, 220, 100)}, {-65536, -65536, Fx(10), -65536}},
+      {"20 apart above", {item(0, 0, 100, 100), item(0, 120, 100, 220)}, {-65536, Fx(10), -65536, -65536}},
+      {"left and below", {item(100, 100, 200, 200), item(0, 100, 90, 200), item(100, 0, 200, 60)},
+       {Fx(5), -65536, -65536, Fx(20)}},
+      {"nearest neighbour wins", {item(0, 0, 100, 100), item(140, 0, 240, 100), item(110, 0, 130, 100)},
+       {-65536, -65536, Fx(5), -65536}},
+      {"overlapping cells give 0", {item(0, 0, 100, 100), item(50, 0, 150, 100)}, {-65536, -65536, 0, -65536}},
+  };
+  for (const Case& c : cases) {
+    const ASFixedRect k = NupCellBleedChoke(c.items.data(), static_cast<ASInt32>(c.items.size()), 0);
+    EXPECT_EQ(k.left, c.choke.left) << c.name;
+    EXPECT_EQ(k.top, c.choke.top) << c.name;
+    EXPECT_EQ(k.right, c.choke.right) << c.name;
+    EXPECT_EQ(k.bottom, c.choke.bottom) << c.name;
+  }
+}
+
+TEST(NupCells, CropMarkArmsPointingAtNeighboursAreLeftOut) {
+  auto item = [](double l, double b, double r, double t) {
+    return SSheetLayoutItem{{Fx(l), Fx(t), Fx(r), Fx(b)}, {}, 0, kRotate0};
+  };
+  // A 2 x 2 block of touching cells, and a lone cell far away.
+  const std::vector<SSheetLayoutItem> items{item(0, 100, 100, 200), item(100, 100, 200, 200), item(0, 0, 100, 100),
+                                            item(100, 0, 200, 100), item(1000, 1000, 1100, 1100)};
+  const ASInt32 n = static_cast<ASInt32>(items.size());
+  const ASFixed zone = 40 * 65536;
+  // Top-left cell: neighbours to the right (arms 1, 16) and below (arms 32, 128).
+  EXPECT_EQ(NupCropMarkNeighbourBits(items[0].cellRect, items.data(), n, zone), 1 | 16 | 32 | 128);
+  // Bottom-right cell: neighbours to the left (4, 64) and above (2, 8).
+  EXPECT_EQ(NupCropMarkNeighbourBits(items[3].cellRect, items.data(), n, zone), 2 | 4 | 8 | 64);
+  EXPECT_EQ(NupCropMarkNeighbourBits(items[4].cellRect, items.data(), n, zone), 0);
+  EXPECT_EQ(NupRightNeighbour(items.data(), n, 0), 1);
+  EXPECT_EQ(NupBelowNeighbour(items.data(), n, 0), 2);
+  EXPECT_EQ(NupRightNeighbour(items.data(), n, 1), -1);
+  EXPECT_EQ(NupBelowNeighbour(items.data(), n, 4), -1);
+  EXPECT_TRUE(RectInList({Fx(50), Fx(60), Fx(60), Fx(50)}, items.data(), n));
+  EXPECT_FALSE(RectInList({Fx(300), Fx(310), Fx(310), Fx(300)}, items.data(), n));
+  EXPECT_FALSE(RectInList({Fx(200), Fx(150), Fx(210), Fx(140)}, items.data(), n)) << "touching is not overlapping";
+}
+
+// ---- Cancel and failure
+
+struct RunCase {
+  const char* name;
+  bool newDocument, raise;
+  int at;
+};
+
+TEST_F(NupSheetsTest, CancelledOrFailedRunsLeaveTheDocumentAsItWas) {
+  const RunCase cases[] = {
+      {"cancel in place, first page", false, false, 1},
+      {"cancel in place, mid run", false, false, 6},
+      {"error in place, mid run", false, true, 6},
+      {"error while copying", true, true, 14},
+      // Copying asks 10 times, stamping the copies 10 times, then once more: the sheet walk starts at 22.
+      {"cancel in a new document, mid run", true, false, 25},
+      {"error in a new document, mid run", true, true, 25},
+  };
+  for (const RunCase& c : cases) {
+    Open(10);
+    std::vector<std::string> before;
+    for (ASInt32 i = 0; i < 10; ++i) before.push_back(PageContents(doc_.get(), i));
+    CancelAt cancel{c.at, 0, c.raise};
+    ImposeSetBatchCancelProc(CancelProc, &cancel);
+    const ASInt32 number = imposedDocNumber;
+    SNupSpacing spacing = Spacing(400, 600);
+    CabPtr params(ZvCabNewInner());
+    if (c.raise) {
+      EXPECT_THROW(NupDoLayout(doc_.get(), c.newDocument, &spacing, params.get(), false), HostException) << c.name;
+    } else {
+      NupDoLayout(doc_.get(), c.newDocument, &spacing, params.get(), false);
+    }
+    ImposeSetBatchCancelProc(nullptr, nullptr);
+    EXPECT_GE(cancel.calls, c.at) << c.name << ": the run reached the cancel point";
+    ASSERT_EQ(PDDocGetNumPages(doc_.get()), 10) << c.name;
+    for (ASInt32 i = 0; i < 10; ++i) EXPECT_EQ(PageContents(doc_.get(), i), before[i]) << c.name << " page " << i;
+    EXPECT_EQ(AVAppGetActiveDoc(), nullptr) << c.name << ": no window for an unfinished document";
+    EXPECT_EQ(imposedDocNumber, number) << c.name;
+    doc_.reset();
+  }
+}
+
+}  // namespace
