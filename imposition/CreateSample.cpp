@@ -16,6 +16,7 @@
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInputs.h"
 #include "pdf/Units.h"
 #include "shell/ExportedPageSize.h"
 #include "shell/PageSizePicker.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr short kOkId = 1;
 constexpr short kCancelId = 2;
-constexpr short kCountId = 3;
 constexpr short kCustomId = 16;
 constexpr short kPickerId = 20;
 
@@ -148,8 +148,8 @@ int CreateTestOk(SMacDialogInfo* window, int, int, void*) {
 SZvCtlDialog* CreateTestDialog() {
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.createtest.title"), 0));
   SZvCtlDialog* d = dialog.get();
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.createtest.2"), nullptr);
-  ZvCtlSetExportKeyEditInt("Count", 1, 2147483647, ZvCtlAddNewElement(d, zvCtlEditText, 0, kCountId, "8", nullptr));
+  SZvCtlElem* count = nullptr;
+  ZvCtlStock_PromptPageCount(d, 0, nullptr, GetSystemMessage("dlg.createtest.2"), "Count", 1, 2147483647, &count);
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.createtest.4"), nullptr);
   SizeRadio(d, group, 10, "Letter", "dlg.createtest.5", "dlg.createtest.8", zvCtlFlag_Initially | zvCtlFlag_SameRow);
   SizeRadio(d, group, 11, "WideLetter", "dlg.createtest.7", "dlg.createtest.9", 0);
@@ -172,11 +172,8 @@ SZvCtlDialog* CreateTestDialog() {
 
 ASBool CmdMgrCreateTestUI(SZvCab*, SZvCab* params) {
   ZvCtlDialogPtr dialog(CreateTestDialog());
-  SZvCtlData* data = ZvCtlCreateData(dialog.get());
-  struct DataDeleter {
-    SZvCtlData* data;
-    ~DataDeleter() { ZvCtlDestroyData(data); }
-  } dataHolder{data};
+  ZvCtlDataPtr dataHolder(ZvCtlCreateData(dialog.get()));
+  SZvCtlData* data = dataHolder.get();
   ZvCtlDataSetExportCab(data, params, nullptr);
   return ZvCtlPlatformTestModal(data, nullptr) == kOkId;
 }

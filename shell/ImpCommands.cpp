@@ -1,6 +1,7 @@
 // The command numbering, the run-time command table, marks, enable
 // procedures and the main dispatch.
 #include "shell/ImpCommands.h"
+#include "shell/PrefsDialogs.h"
 
 #include <strings.h>
 
@@ -106,6 +107,8 @@ ASBool StartUndo(ASInt16 flag) { return PerformUndo(flag); }
 
 void SetImpCommandProcs(const SImpCommandProcs& procs) { State().procs = procs; }
 
+void RefreshImpositionControlPanel() { RefreshControlPanel(); }
+
 void AddToCommandTable(const char* itemName, EImpositionCommand command, ImpStartProc proc, const char* displayText,
                        ASAtom cmdKey, const char* tooltip) {
   auto& table = State().table;
@@ -129,7 +132,8 @@ void InitCommandTable() {
   AddKeyed("TrimAndShift", kImpTrimAndShift, "TrimAndShift", "impmenu1.cmd.shiftandtrim", "dlg.trim1.1");
   AddProc("Remember", kImpRemember, p.rememberLast, "impmenu1.cmd.record", "impmenu1.tip.record");
   AddProc("Playback", kImpPlayback, p.startPlay, "impmenu1.cmd.playback", nullptr);
-  AddProc("Prefs", kImpPrefs, p.prefsDialog, "impmenu1.cmd.prefs", nullptr);
+  // The preferences dialog is the shell's own unless another is installed.
+  AddProc("Prefs", kImpPrefs, p.prefsDialog ? p.prefsDialog : &DoPrefsDialog, "impmenu1.cmd.prefs", nullptr);
   AddProc("About", kImpAbout, p.aboutDialog, "impmenu1.cmd.about", "impmenu1.tip.about");
   AddProc("Help", kImpGuide, p.helpCentre, "impmenu1.cmd.help", "dlg.help.title");
   AddProc("ControlPanel", kImpControlPanel, p.controlPanel, "impmenu1.cmd.controlpanel", nullptr);

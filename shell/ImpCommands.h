@@ -46,7 +46,10 @@ struct SImpCommandProcs {
   void (*controlPanelRefresh)() = nullptr;
 };
 // Installs the procedures; must be called before the table is first built.
+// Without prefsDialog the shell's own preferences dialog starts command 23.
 void SetImpCommandProcs(const SImpCommandProcs& procs);
+// Refreshes an open control panel's buttons (nothing while there is none).
+void RefreshImpositionControlPanel();
 
 // Builds the table once (texts from the current message language).
 void InitCommandTable();

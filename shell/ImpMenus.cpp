@@ -1,10 +1,17 @@
 // Building the plug-in's menus and toolbar; enable and mark procedures.
 #include "shell/ImpMenus.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "commands/CmdListReplay.h"
+#include "core/glue/HostGlue.h"
 #include "core/glue/TextGlue.h"
+#include "core/messages/MessageOutput.h"
+#include "core/mfutil/MfDocPaths.h"
+#include "core/platform/ZvBundle.h"
+#include "host/api/HostException.h"
 #include "core/glue/ViewGlue.h"
 #include "core/messages/MessageTable.h"
 #include "core/messages/ProductString.h"
@@ -118,6 +125,30 @@ void SetLabel(AVToolButton button, const std::string& text) {
   ASText label = ASTextNewFromUTF8(text.c_str());
   AVToolButtonSetLabelText(button, label, 800);
   ASTextDestroy(label);
+}
+
+// The icons of the toolbar, made once: the four from the icon document and
+// the one from the bundle's PNG file.
+struct SToolbarIcons {
+  bool documentTried = false;
+  AVIcon toolbar = nullptr, highlighted = nullptr, mainButton = nullptr, monitorButton = nullptr;
+  bool pngTried = false;
+  AVIcon png = nullptr;
+};
+
+SToolbarIcons& Icons() {
+  static SToolbarIcons icons;
+  return icons;
+}
+
+// The icon document of the current message language, else the English one.
+PDDoc OpenIconsDocument() {
+  const ASAtom language = GetMessageTableCurrentLang(gSystemMessageTable);
+  for (const std::string& lang : {std::string(language != ASAtomNull ? ASAtomGetString(language) : "en"), std::string("en")}) {
+    const std::string path = ZvBundleResourcePath(("icons " + lang + ".pdf").c_str());
+    if (!path.empty()) return OpenExistingPDDocFromUtf8Path(path.c_str(), false);
+  }
+  return nullptr;
 }
 
 void vfToolPageSizeMonitorExecute(void*) {
@@ -325,11 +356,58 @@ ASBool vfToolButtonIsEnabled(void*) {
 
 ASBool vfToolButtonIsMarked(void*) { return false; }
 
+AVIcon GetVFToolButtonIcon() {
+  SToolbarIcons& icons = Icons();
+  if (icons.pngTried) return icons.png;
+  icons.pngTried = true;
+  const std::string path = ZvBundleResourcePath(kToolButtonIconFile);
+  if (path.empty()) {
+    AVAlertNote("VF: Failed to find icon resource");
+    return nullptr;
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    AVAlertNote("VF: Failed to read icon resource");
+    return nullptr;
+  }
+  if (bytes.empty()) {
+    AVAlertNote("VF: Failed to read icon resource");
+    return nullptr;
+  }
+  icons.png = AVIconCreateFromPNGData(bytes.data(), bytes.size());
+  if (icons.png == nullptr) AVAlertNote("VF: Failed to read icon bundle");
+  return icons.png;
+}
+
+void InitVFDCIcons() {
+  SToolbarIcons& icons = Icons();
+  if (icons.documentTried || !ZvGlue_AVMethodsDec2015_Available()) return;
+  icons.documentTried = true;
+  PDDoc doc = nullptr;
+  try {
+    doc = OpenIconsDocument();
+    if (doc == nullptr) return;
+    icons.toolbar = ZvGlueAVIconCreateFromPDF(doc, 0, 32, 32);
+    icons.highlighted = ZvGlueAVIconCreateFromPDF(doc, 1, 200, 200);
+    icons.mainButton = ZvGlueAVIconCreateFromPDF(doc, 2, 24, 24);
+    icons.monitorButton = ZvGlueAVIconCreateFromPDF(doc, 3, 24, 24);
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8("Load Acrobat Icons", e.code());
+  }
+  if (doc) PDDocClose(doc);
+}
+
 bool InitVFToolbutton() {
+  AVIcon png = GetVFToolButtonIcon();
   AVToolBar bar = AVToolBarNew(kExtensionName, "Velmar Folidor Diri 5");
+  InitVFDCIcons();
+  const SToolbarIcons& icons = Icons();
+  if (icons.toolbar && icons.highlighted && !ZvGlueAVToolBarSetIcon(bar, icons.toolbar, icons.highlighted))
+    ErrMessageUTF8("AVToolBarSetIcon failure, internal error, please report");
   const std::string label = std::string(" ") + CurrentProductString(kCurrentProductNameVersion);
 
-  AVToolButton main = AVToolButtonNew(ASAtomFromString(kExtensionName), nullptr, true, false);
+  AVToolButton main = AVToolButtonNew(ASAtomFromString(kExtensionName), icons.mainButton ? icons.mainButton : png, true, false);
   AVToolButtonSetExecuteProc(main, &vfToolButtonExecute, nullptr);
   AVToolButtonSetComputeEnabledProc(main, &vfToolButtonIsEnabled, nullptr);
   AVToolButtonSetComputeMarkedProc(main, &vfToolButtonIsMarked, nullptr);
@@ -338,7 +416,8 @@ bool InitVFToolbutton() {
   if (!gNoToolButtonMenu && State().impositionMenu) AVToolButtonSetMenu(main, State().impositionMenu);
   AVToolBarAddButton(bar, main, false, nullptr);
 
-  AVToolButton monitor = AVToolButtonNew(ASAtomFromString("VELM_VelmarFolidorPlus5_PageSizeMonitor"), nullptr, true, false);
+  AVToolButton monitor = AVToolButtonNew(ASAtomFromString("VELM_VelmarFolidorPlus5_PageSizeMonitor"),
+                                         icons.monitorButton ? icons.monitorButton : png, true, false);
   AVToolButtonSetExecuteProc(monitor, &vfToolPageSizeMonitorExecute, nullptr);
   AVToolButtonSetComputeEnabledProc(monitor, &vfToolButtonIsEnabled, nullptr);
   AVToolButtonSetComputeMarkedProc(monitor, &vfToolButtonIsMarked, nullptr);

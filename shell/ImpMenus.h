@@ -38,8 +38,19 @@ ASBool ComputeUndoEnabled(void* clientData);
 ASBool ComputeRememberEnabled(void* clientData);
 ASBool LateInitialiseComputeEnabled(void* clientData);
 
-// The toolbar with its main button and its page-size monitor button; true.
+// The toolbar with its main button and its page-size monitor button, with
+// their icons; true (also when icons are missing: the buttons then have the
+// PNG icon or none).
 bool InitVFToolbutton();
+// The bundle's toolbar icon file.
+inline constexpr const char* kToolButtonIconFile = "vfplus5.png";
+// The icon made from the bundle's PNG file (made once); null, after a host
+// alert, when the file is missing or unreadable.
+AVIcon GetVFToolButtonIcon();
+// Makes the four icons of the icon document ("icons <language>.pdf" in the
+// bundle, else the English one) once, when the host offers icons from PDF
+// pages; a host error is reported and leaves them out.
+void InitVFDCIcons();
 void vfToolButtonExecute(void* clientData);
 ASBool vfToolButtonIsEnabled(void* clientData);
 ASBool vfToolButtonIsMarked(void* clientData);

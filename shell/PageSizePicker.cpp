@@ -18,6 +18,7 @@
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInputs.h"
 #include "host/api/HostException.h"
 #include "pdf/pagesizes/PageSizeCab.h"
 #include "pdf/pagesizes/PageSizeStore.h"
@@ -197,13 +198,9 @@ int PageSizeCollectionExportCallback(SMacDialogInfo* window, int, int callType, 
 // ---- The "More choices" dialogs
 
 int RunModal(SZvCtlDialog* dialog, SZvCab* values) {
-  SZvCtlData* data = ZvCtlCreateData(dialog);
-  struct DataDeleter {
-    SZvCtlData* data;
-    ~DataDeleter() { ZvCtlDestroyData(data); }
-  } holder{data};
-  ZvCtlDataSetExportCab(data, values, nullptr);
-  return ZvCtlPlatformTestModal(data, nullptr);
+  ZvCtlDataPtr data(ZvCtlCreateData(dialog));
+  ZvCtlDataSetExportCab(data.get(), values, nullptr);
+  return ZvCtlPlatformTestModal(data.get(), nullptr);
 }
 
 SZvCtlElem* Button(SZvCtlDialog* d, short id, const char* key, int action) {
@@ -235,6 +232,22 @@ void SetReturnKeyForAddedSize(SZvCab* cab, SZvCab* size) {
   ZvCabPutAtom(cab, ".AddedKey", ASAtomFromString(ShortFormat(size, 4096).c_str()));
 }
 
+// Adds the size (taken) to the stored collection, replacing one of its name,
+// saves it and names it in ".AddedKey"; a built-in name is refused (the size
+// is then destroyed): false after the message.
+bool AddSizeToCollection(SZvCab* cab, SZvCab* made) {
+  ZvCabPtr size(made);
+  SZvCab* collection = GetSystemDefaultPageSizeCollection();
+  if (collection == nullptr || !PageSizeCollectionAddOrReplace(collection, made)) {
+    ErrMessageUTF8(GetSystemMessage("pagesizes.err.cannotreplacesystemname"));
+    return false;
+  }
+  size.release();  // the collection took it
+  SaveSystemDefaultPageSizeCollection();
+  SetReturnKeyForAddedSize(cab, made);
+  return true;
+}
+
 SZvCtlElem* OkButton(SZvCtlDialog* d, bool nameRequired, std::uint32_t flags) {
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, flags, kOkId, GetSystemMessage("common.button.ok"), nullptr);
   if (nameRequired)
@@ -248,10 +261,8 @@ bool DoAddBlankPageSizeDialog(SZvCab* cab, bool nameRequired) {
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.newcustomsize.title"), 0));
   SZvCtlDialog* d = dialog.get();
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newcustomsize.1"), nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.label.width"), nullptr);
-  ZvCtlSetExportKeyEditDouble("Width", -1e9, 1e9, ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "", nullptr));
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.label.height"), nullptr);
-  ZvCtlSetExportKeyEditDouble("Height", -1e9, 1e9, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr));
+  ZvCtlStock_Prompt2PageUnits(d, 0, nullptr, GetSystemMessage("common.label.width"),
+                              GetSystemMessage("common.label.height"), "Width", "Height", nullptr, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.label.optionalname"), nullptr);
   ZvCtlSetExportKeyEditString("Name", 0, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr));
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newcustomsize.6"), nullptr);
@@ -352,16 +363,7 @@ bool DoAddBackgroundDialog(SZvCab* cab, bool nameRequired) {
     }
     if (noteKey) ErrMessageUTF8(GetSystemMessage(noteKey));
     const char* name = ZvCabGetString(cab, "Name");
-    SZvCab* size = NewPageSizeBackgroundFromUtf8Path(name, file, from, to, repeat, !HasText(name));
-    ZvCabPtr holder(size);
-    if (!PageSizeCollectionAddOrReplace(GetSystemDefaultPageSizeCollection(), size)) {
-      ErrMessageUTF8(GetSystemMessage("pagesizes.err.cannotreplacesystemname"));
-      return false;
-    }
-    holder.release();  // the collection took it
-    SaveSystemDefaultPageSizeCollection();
-    SetReturnKeyForAddedSize(cab, size);
-    return true;
+    return AddSizeToCollection(cab, NewPageSizeBackgroundFromUtf8Path(name, file, from, to, repeat, !HasText(name)));
   }
 }
 
@@ -499,17 +501,7 @@ bool AddBlankPageSize(SZvCab* cab, const char* name, double width, double height
     ErrMessageUTF8(GetSystemMessage("pagesizes.err.badsize"));
     return false;
   }
-  SZvCab* collection = GetSystemDefaultPageSizeCollection();
-  ZvCabPtr size(NewPageSizeCabBlankPoints(name, !HasText(name), width, height));
-  SZvCab* added = size.get();
-  if (collection == nullptr || !PageSizeCollectionAddOrReplace(collection, added)) {
-    ErrMessageUTF8(GetSystemMessage("pagesizes.err.cannotreplacesystemname"));
-    return false;
-  }
-  size.release();  // the collection took it
-  SaveSystemDefaultPageSizeCollection();
-  SetReturnKeyForAddedSize(cab, added);
-  return true;
+  return AddSizeToCollection(cab, NewPageSizeCabBlankPoints(name, !HasText(name), width, height));
 }
 
 bool BackgroundRangeFromChoices(SZvCab* values, ASInt32 pageCount, ASInt32* from, ASInt32* to, ASInt32* repeat,

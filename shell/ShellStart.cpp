@@ -26,6 +26,7 @@
 #include "host/api/PlugInEntry.h"
 #include "shell/PlugInMain.h"
 #include "shell/StatusBoxPageLoops.h"
+#include "shell/Templates.h"
 
 namespace {
 
@@ -100,10 +101,9 @@ ASBool MasterInit() {
   DefineStampPageMode(3);
   Step("ReadGeneralPrefs");
   ReadGeneralPrefs();
-  // The engine's per-imposition overrides work through the general preferences.
-  static const SImposeSettingsHooks imposeHooks{FillCabForPerImpositionPrefs, SetPerImpositionPrefsFromCab, nullptr,
-                                                nullptr};
-  SetImposeSettingsHooks(&imposeHooks);
+  // The engine reaches the per-imposition preferences and the template
+  // documents, and background feedback texts the template services, through these.
+  RegisterTemplateServices();
   Step("InitImpMenus");
   if (!InitImpMenus()) return false;
   Step("InitVFToolbutton");
@@ -125,7 +125,9 @@ ASBool MasterInit() {
 
 ASBool MyUnload() {
   // No dialog window may outlive the plug-in's code; every persistent
-  // cabinet has written its file already.
+  // cabinet has written its file already. The template document cache holds
+  // a file open, which is let go.
+  ReleaseTemplateDocumentCache();
   if (QApplication::instance()) {
     ZvCtlCloseAllCocoaWindows();
     PdfPreviewQtUninstall();

@@ -15,6 +15,9 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
 namespace {
 
 class ShellEnvironment : public ::testing::Environment {
@@ -70,4 +73,15 @@ int RunPdfhostScript(const std::string& name, const std::string& script, std::st
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out->append(buffer, n);
   const int status = pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string SinglePageStream(const std::string& path, int page) {
+  QPDF q;
+  q.processFile(path.c_str());
+  auto pages = QPDFPageDocumentHelper(q).getAllPages();
+  if (page < 1 || static_cast<std::size_t>(page) > pages.size()) return "<no such page>";
+  auto streams = pages[page - 1].getPageContents();
+  if (streams.size() != 1) return "<" + std::to_string(streams.size()) + " streams>";
+  auto data = streams[0].getStreamData(qpdf_dl_all);
+  return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
 }

@@ -26,3 +26,7 @@ class CollectShellMessages {
 int RunPdfhostScript(const std::string& name, const std::string& script, std::string* out);
 // The folder of a test's files (fresh and empty).
 std::string ShellTestFolder(const std::string& name);
+
+// The decoded bytes of the page's (1-based) content when it is exactly one
+// stream; else a text saying how many streams it has.
+std::string SinglePageStream(const std::string& path, int page);

@@ -4,6 +4,9 @@
 // protected document and a normal one.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <string>
 #include <vector>
 
@@ -124,10 +127,12 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   ASSERT_EQ(status, 0) << normal;
   // Only commands that are built have items: Undo, which no document here
   // can undo; booklet, n-up and step and repeat, which need a document that
-  // may be changed; and Create sample, which needs no document.
+  // may be changed; and Create sample and the preferences, which need no
+  // document.
   const auto expected = [](bool imposable) {
     const std::string state = imposable ? "\n" : " disabled\n";
     return std::string(
+      "        item VELM:FolidorPlus5:Prefs \"Velmar Folidor Diri 5\"\n"
       "    item VELM:FolidorPlus5:ImposeSub \"Velmar Folidor Diri 5\"\n"
       "      menu VELM:FolidorPlus5:Impose \"Imposition\"\n"
       "        item VELM:FolidorPlus5:Undo \"Undo last command\" disabled\n"
@@ -141,7 +146,8 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "          menu VELM:FolidorPlus5:PageMgmtGroup \"PageMgmtAVMenu\"\n"
       "            item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
       "        item VELM:FolidorPlus5:Sep \"-\"\n"
-      "toolbar VELM_VelmarFolidorPlus5 \"Velmar Folidor Diri 5\"\n"
+      "        item VELM:FolidorPlus5:Prefs \"Preferences...\"\n"
+      "toolbar VELM_VelmarFolidorPlus5 \"Velmar Folidor Diri 5\" icon 32x32\n"
       "  button VELM_VelmarFolidorPlus5 label=\" Velmar Folidor Diri 5.3r\" help=\"Velmar Folidor Diri 5.3r\" "
       "menu=VELM:FolidorPlus5:Impose\n"
       "  button VELM_VelmarFolidorPlus5_PageSizeMonitor label=\" Page-size monitor\" help=\"Show the page-size "
@@ -150,6 +156,20 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   EXPECT_EQ(plugIn, expected(false));
   EXPECT_EQ(PlugInLines(locked), expected(false));
   EXPECT_EQ(PlugInLines(normal), expected(true));
+}
+
+TEST(HeadlessPdfhost, PreferencesAnsweredByScriptAreStored) {
+  std::string out;
+  const int status = RunPdfhostScript("prefs",
+                                      "menu VELM:FolidorPlus5:Prefs\n"
+                                      "answer OK BleedMode=Ignore PDFX=PreserveAll\n",
+                                      &out);
+  ASSERT_EQ(status, 0) << out;
+  std::ifstream in(std::string(ZV_BIN_DIR) + "/shell_test_files/script-prefs/config/Velmar/Preferences/vfplus5.xml");
+  const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(stored.find("<A N='BleedMode'>Ignore</A>"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("<A N='PDFX'>PreserveAll</A>"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("<B N='AutoStamp'>1</B>"), std::string::npos) << stored;
 }
 
 }  // namespace
