@@ -52,6 +52,8 @@ ASInt32 BookletRoundedSignatureSize(ASInt32 pagesPerSignature);
 
 // Wizard callbacks.
 int Booklet1CropMarkSetupClick(SMacDialogInfo* window, int controlId, int trigger, void* user);
+int Booklet1OverridePreferences(SMacDialogInfo* window, int controlId, int trigger, void* user);
+int Booklet1OverridePreferencesInit(SMacDialogInfo* window, int controlId, int trigger, void* user);
 int Booklet1AdvancedUnchecked(SMacDialogInfo* window, int controlId, int trigger, void* user);
 int Booklet1AdvancedChecked(SMacDialogInfo* window, int controlId, int trigger, void* user);
 int Booklet1NextClick(SMacDialogInfo* window, int controlId, int trigger, void* user);

@@ -84,6 +84,8 @@ bool Interactive(SMacDialogInfo* window) {
 
 // ---- Page 1
 
+SZvCtlElem* gOverridesFeedback = nullptr;  // the overrides information of the page-1 description
+
 int NoQuestionsChanged(SMacDialogInfo* window, int, int, void*) {
   DialogSetText(window, kNextId, Msg(MacCocoaDialogItemIsChecked(window, kNoQuestionsId) ? "common.button.finish"
                                                                                    : "common.button.next"));
@@ -120,6 +122,9 @@ SZvCtlDialog* BuildPage1() {
   SZvCtlElem* cropSetup = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCropSetupId, Msg("dlg.nup2.10"), group);
   ZvCtlSetActionCallback(cropSetup, zvCtlTrigClick, Booklet1CropMarkSetupClick, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(crops, cropSetup);
+  gOverridesFeedback = nullptr;
+  PerImpositionPrefsControls(d, group, 0, Booklet1OverridePreferences, nullptr, Booklet1OverridePreferencesInit,
+                             nullptr, &gOverridesFeedback);
 
   if (!gVFClassic) {
     SZvCtlElem* advanced = CheckBox(d, Msg("dlg.bookletprepare.11"), "Advanced", 0, nullptr, kAdvancedId);
@@ -320,6 +325,17 @@ int Booklet1CropMarkSetupClick(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
+int Booklet1OverridePreferences(SMacDialogInfo* window, int controlId, int trigger, void* user) {
+  PerImpositionPrefsDialog(ZvCtlExportCabForDialog(window));
+  return Booklet1OverridePreferencesInit(window, controlId, trigger, user);
+}
+
+int Booklet1OverridePreferencesInit(SMacDialogInfo* window, int, int, void*) {
+  if (gOverridesFeedback != nullptr)
+    AnyPerImpositionOverridesFeedbackElem(ZvCtlExportCabForDialog(window), window, gOverridesFeedback);
+  return zvCtlCbGoOn;
+}
+
 int Booklet1AdvancedChecked(SMacDialogInfo* window, int, int, void*) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   ZvCtlShowOrHideElemById(window, data, kAdvancedPaneId, true);
@@ -338,6 +354,7 @@ int Booklet1AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
     ZvCtlSetOrClearCheckBoxById(window, data, kCropMarksId, false);
     MacCocoaDialogSetItemText(window, kMarginId, "0");
     ZvCtlSetOrClearCheckBoxById(window, data, kNoScaleId, false);
+    Booklet1OverridePreferencesInit(window, 0, 0, nullptr);
     ZvCtlShowOrHideElemById(window, data, kSimplePaneId, true);
   } else {
     ZvCtlSetOrClearCheckBoxById(window, data, kAdvancedId, true);

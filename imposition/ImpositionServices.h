@@ -1,7 +1,7 @@
 // What the imposition commands use of the engine, the shell and the stock
 // dialog elements, in one include, and the few small adapters between them:
-// the sheet size stored under "Page" as a template record, the size of a
-// template's sheets, and the preparation of a view for an in-place run.
+// the sheet size stored under "Page" as a template record, and the
+// preparation of a view for an in-place run.
 #pragma once
 
 #include "dialogs/ZvCtlStockInputs.h"
@@ -16,7 +16,9 @@
 #include "shell/DescriberPhrases.h"
 #include "shell/ExportedPageSize.h"
 #include "shell/GeneralPrefs.h"
+#include "shell/ImpositionChecks.h"
 #include "shell/PageSizePicker.h"
+#include "shell/PrefsDialogs.h"
 #include "shell/Templates.h"
 
 // The box the n-up commands measure source pages by, and the booklet's.

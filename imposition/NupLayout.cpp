@@ -20,7 +20,6 @@ bool AtomIs(SZvCab* params, const char* key, const char* name) {
 void CachedSheetSize(SNupSheetSizeCache* cache, STemplateInfo* tmpl, ASFixed* width, ASFixed* height) {
   if (!cache->valid || !TemplatesAreIdentical(&cache->info, tmpl)) {
     cache->info = *tmpl;
-    cache->info.cache = nullptr;  // the record's open background stays with the caller's copy
     cache->valid = true;
     cache->width = cache->height = 0;
     TemplatePageSize(tmpl, 0, true, &cache->width, &cache->height);
@@ -102,10 +101,6 @@ ENupLayoutFailure NupDecideLayout(SZvCab* params, const SNupLayoutInputs& inputs
 
   STemplateInfo tmpl{};
   if (!NupFillTemplateFromParams(params, &tmpl)) return kNupLayoutNoPageSize;
-  struct Release {
-    STemplateInfo* info;
-    ~Release() { TemplateRelease(info); }
-  } release{&tmpl};
   ASFixed sheetWidth = 0, sheetHeight = 0;
   CachedSheetSize(inputs.cache, &tmpl, &sheetWidth, &sheetHeight);
   s.sheetWidth = sheetWidth;
@@ -115,9 +110,7 @@ ENupLayoutFailure NupDecideLayout(SZvCab* params, const SNupLayoutInputs& inputs
   const bool limitsFromParams = !scaled || fitMode;
   const bool blank = tmpl.blank != 0;
   const bool tallPreferred = blank ? AtomIs(params, "PageOrientation", "Tall") : sheetHeight > sheetWidth;
-  TemplateRelease(&info->templateInfo);
   info->templateInfo = tmpl;
-  info->templateInfo.cache = nullptr;
   info->hasTemplate = 1;
   s.sheetTemplate = &info->templateInfo;
 

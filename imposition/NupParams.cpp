@@ -110,7 +110,6 @@ bool ZvCabToNupSpacing(SZvCab* params, SNupInfo* info, bool report, bool require
   FillCropMarkDescFromCab(&info->cropMarkDesc, params);
   s.cropMarkDesc = &info->cropMarkDesc;
 
-  TemplateRelease(&info->templateInfo);
   if (NupFillTemplateFromParams(params, &info->templateInfo)) {
     info->hasTemplate = 1;
   } else {

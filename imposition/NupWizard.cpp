@@ -237,6 +237,11 @@ SZvCtlDialog* BuildPage2(bool stepAndRepeat) {
   Icon(d, stepAndRepeat);
   Text(d, "dlg.nup2.1");
   NupDialog2MarginsMarksGroup(stepAndRepeat, d, nullptr);
+  if (!gVFClassic) {
+    SZvCtlElem* feedback = nullptr;
+    PerImpositionPrefsControls(d, nullptr, 0, Nup2OverridePreferences, nullptr, Nup2OverridePreferencesInit, nullptr,
+                               &feedback);
+  }
   Text(d, "dlg.nup2.13");
   WizardButtons(d, "common.button.next", true, nullptr);
   return d;
@@ -617,6 +622,17 @@ int Nup2CropMarkSetupCallback(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
+int Nup2OverridePreferences(SMacDialogInfo* window, int controlId, int trigger, void* user) {
+  PerImpositionPrefsDialog(ZvCtlExportCabForDialog(window));
+  return Nup2OverridePreferencesInit(window, controlId, trigger, user);
+}
+
+int Nup2OverridePreferencesInit(SMacDialogInfo* window, int, int, void* user) {
+  if (user != nullptr)
+    AnyPerImpositionOverridesFeedbackElem(ZvCtlExportCabForDialog(window), window, static_cast<SZvCtlElem*>(user));
+  return zvCtlCbGoOn;
+}
+
 int Nup3Initialise(SMacDialogInfo* window, int, int, void*) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   SZvCab* values = ZvCtlExportCabForDialog(window);
@@ -766,6 +782,7 @@ bool NupOrStepAndRepeatUI(SZvCab* params, bool stepAndRepeat) {
       return false;
     }
     document = AVDocGetPDDoc(front);
+    if (!ImpositionCompatibleDocument(document, true)) return false;
   }
   active->spacing.stepAndRepeat = stepAndRepeat ? 1 : 0;
   if (interactive) {

@@ -66,6 +66,8 @@ int Nup2AllowMarginChecked(SMacDialogInfo* window, int controlId, int trigger, v
 int Nup2AdvancedMarginCallback(SMacDialogInfo* window, int controlId, int trigger, void* user);
 int Nup2AdvancedSetupCallback(SMacDialogInfo* window, int controlId, int trigger, void* user);
 int Nup2CropMarkSetupCallback(SMacDialogInfo* window, int controlId, int trigger, void* user);
+int Nup2OverridePreferences(SMacDialogInfo* window, int controlId, int trigger, void* user);
+int Nup2OverridePreferencesInit(SMacDialogInfo* window, int controlId, int trigger, void* user);
 int Nup3Initialise(SMacDialogInfo* window, int controlId, int trigger, void* user);
 int Nup3LayoutChange(SMacDialogInfo* window, int controlId, int trigger, void* user);
 int NupDialog3ClickOk(SMacDialogInfo* window, int controlId, int trigger, void* user);

@@ -208,37 +208,25 @@ TEST_F(NupLayout, ScaledLayoutsFitTheGridOrIgnoreTheLimits) {
   EXPECT_EQ(noneLayout.Decide(), kNupLayoutNoCounts);
 }
 
-// Template services for a background whose every page is Letter.
-void LetterPageSize(STemplateInfo*, ASInt32, bool, ASFixed* width, ASFixed* height) {
-  *width = Pt(612);
-  *height = Pt(792);
-}
-bool AllSame(STemplateInfo*, bool) { return true; }
-ASInt32 MaxPages(STemplateInfo* info) { return info->to - info->from + 1; }
-void Release(STemplateInfo* info) { info->cache = nullptr; }
-
 TEST_F(NupLayout, BackgroundSheetsFollowTheirPagesAndLimitTheSheetCount) {
-  static const STemplateServices services{AllSame, LetterPageSize, MaxPages, Release};
-  SetPageSizeTemplateServices(&services);
-  struct Restore {
-    ~Restore() { SetPageSizeTemplateServices(nullptr); }
-  } restore;
-  const auto params = [](int pages) {
+  // A background file of three Letter pages, used without repeating.
+  const std::string background =
+      MakeFixturePdf(TestFolder("background") + "/background.pdf", std::vector<FixturePage>(3));
+  const auto params = [&background]() {
     SZvCab* p = NupDefaultParams();
-    ZvCabPutCab(p, "Page", NewPageSizeBackgroundFromUtf8Path(nullptr, "/nowhere/background.pdf", 0, 2, 0, true));
+    ZvCabPutCab(p, "Page", NewPageSizeBackgroundFromUtf8Path(nullptr, background.c_str(), 0, 2, 0, true));
     ZvCabPutAtom(p, "PageOrientation", ASAtomFromString("Wide"));  // a background keeps its own orientation
     ZvCabPutInt(p, "FitAcross", 0);
     ZvCabPutInt(p, "FitDown", 0);
-    (void)pages;
     return p;
   };
   // 3 background pages hold 3 sheets of one Letter page each; a tall sheet.
-  Layout fits(params(3), 3, 612, 792);
+  Layout fits(params(), 3, 612, 792);
   ASSERT_EQ(fits.Decide(), kNupLayoutOk);
   EXPECT_EQ(fits.info.spacing.sheetWidth, Pt(612));
   EXPECT_EQ(fits.info.spacing.sheetHeight, Pt(792));
   // 4 sheets needed, 3 supplied.
-  Layout tooMany(params(4), 4, 612, 792);
+  Layout tooMany(params(), 4, 612, 792);
   EXPECT_EQ(tooMany.Decide(), kNupLayoutTooManySheets);
 }
 
@@ -249,7 +237,7 @@ TEST_F(NupLayout, MissingOrUnreadableSheetSizes) {
   ZvCabToNupSpacing(none.get(), &info, false, false, false);
   SNupSheetSizeCache cache{};
   EXPECT_EQ(NupDecideLayout(none.get(), {&info, &cache}, nullptr), kNupLayoutNoPageSize);
-  // A background whose size nothing can read (no template services).
+  // A background file that does not exist: its size reads as 0.
   SZvCab* background = NupDefaultParams();
   ZvCabPutCab(background, "Page", NewPageSizeBackgroundFromUtf8Path(nullptr, "/nowhere/b.pdf", 0, 0, 1, true));
   Layout unreadable(background, 1, 612, 792);
