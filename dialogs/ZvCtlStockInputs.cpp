@@ -12,13 +12,13 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/MFUtil.h"
+#include "core/mfutil/PageUnits.h"
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "host/api/HostCalls.h"
-#include "pdf/Units.h"
 
 namespace {
 

@@ -10,18 +10,9 @@
 
 #include <cstddef>
 
+#include "core/mfutil/PageUnits.h"
 #include "host/api/ASTypes.h"
 
-enum : ASInt32 { kUnitPoints = 0, kUnitInches = 1, kUnitMillimetres = 2, kUnitCentimetres = 3, kUnitPicas = 4 };
-
-// The host's page-units preference (preference 39).
-ASInt32 CurrentUnits();
-
-// Points per unit (1 for points and unknown codes).
-double PointsPerUnit(ASInt32 unit);
-
-double ConvertPageDimToPoints2(double value, ASInt32 unit);
-double ConvertPointsToPageDim2(double points, ASInt32 unit);
 double ConvertFixedPointsToPageDim2(ASFixed fixedPoints, ASInt32 unit);
 
 // "width x height" in the unit, from the unit's message format
@@ -37,8 +28,6 @@ char* FormatFloatPageDim2(char* buffer, std::size_t size, double points, ASInt32
 // unit's message format in place of its conversions. Returns buffer.
 char* HiPrecisionFormatPageSize2(char* buffer, std::size_t size, ASFixed width, ASFixed height, ASInt32 unit);
 
-// The long name of a unit ("util1.longin" ... "util1.longpts").
-const char* PageSizeUnitLongString2(ASInt32 unit);
 
 // True when the host's major version is 4 or more.
 bool SupportsAcrobat4PageSizes();

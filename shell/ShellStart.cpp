@@ -25,7 +25,7 @@
 #include "shell/ImpMenus.h"
 #include "host/api/PlugInEntry.h"
 #include "shell/PlugInMain.h"
-#include "shell/StatusBoxPageLoops.h"
+#include "shell/ShellSeams.h"
 #include "shell/Templates.h"
 
 namespace {
@@ -94,7 +94,7 @@ ASBool MasterInit() {
     gSeams.setDominantLanguage(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)));
   Step("SetStatusBoxTitleUtf8");
   SetStatusBoxTitleUtf8(CurrentProductString(kCurrentProductShortName));
-  RegisterStatusBoxForPageLoops();
+  RegisterStatusBoxSeams();
   Step("SetAlertZvCtlMode");
   SetAlertZvCtlMode(CurrentProductString(kCurrentProductNameVersion));
   Step("DefineStampPageMode");
@@ -104,6 +104,7 @@ ASBool MasterInit() {
   // The engine reaches the per-imposition preferences and the template
   // documents, and background feedback texts the template services, through these.
   RegisterTemplateServices();
+  RegisterStampingSeams();
   Step("InitImpMenus");
   if (!InitImpMenus()) return false;
   Step("InitVFToolbutton");

@@ -6,6 +6,8 @@
 // and answer panels "not available"; the clipboard works in both.
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/cocoa/ZvCtlCocoaAlert.h"
+#include "dialogs/status/StatusBox.h"
 
 namespace {
 
@@ -24,6 +27,46 @@ namespace {
 constexpr int kAlertWidth = 450;
 constexpr int kAlertHeight = 110;
 constexpr int kAlertIcon = 104;
+
+// The status box's keyboard while long work runs: a poll lets Qt deliver the
+// pending events (so the box repaints) and reports whether Escape was
+// released among them. User input other than Escape is swallowed during the
+// poll, so no menu item or button can start other work in the middle.
+class EscapePoller : public QObject {
+ public:
+  bool escapeReleased = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyRelease:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) escapeReleased = true;
+        return true;
+      case QEvent::KeyPress:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+        return true;
+      default:
+        return QObject::eventFilter(watched, event);
+    }
+  }
+};
+
+bool PollEscape(void*) {
+  static EscapePoller* poller = new EscapePoller;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return false;
+  poller->escapeReleased = false;
+  app->installEventFilter(poller);
+  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers, 20);
+  app->removeEventFilter(poller);
+  return poller->escapeReleased;
+}
 
 int CopyToClipboard(const char* text) {
   if (!text || !QGuiApplication::clipboard()) return 0;
@@ -138,6 +181,10 @@ void ZvCtlCocoaInstallDesktopHooks() {
     SetMessageNoUserToAsk(true);
     gNoUserInstalled = true;
   }
+  // Long work: Escape cancels in a window; a headless run reports its
+  // progress on the standard error instead.
+  if (windows) StatusBoxSetKeySource(&PollEscape, nullptr);
+  else StatusBoxSetStderrReport(true);
   if (windows) {
     SMessageAlertHooks alerts{};
     alerts.alert = &AlertHook;
@@ -149,6 +196,8 @@ void ZvCtlCocoaInstallDesktopHooks() {
 
 void ZvCtlCocoaRemoveDesktopHooks() {
   ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
+  StatusBoxSetKeySource(nullptr, nullptr);
+  StatusBoxSetStderrReport(false);
   if (gAlertsInstalled) SetMessageAlertHooks(nullptr);
   gAlertsInstalled = false;
   if (gNoUserInstalled) SetMessageNoUserToAsk(false);
