@@ -3,11 +3,14 @@
 
 #include "commands/CmdListDoc.h"
 #include "commands/CommandSeams.h"
+#include "core/messages/MessageResources.h"
+#include "dialogs/LanguageDialogs.h"
 #include "dialogs/status/StatusBox.h"
 #include "pdf/PageAccess.h"
 #include "pdf/stamps/AutoStamping.h"
 #include "pdf/stamps/PageStamps.h"
 #include "shell/GeneralPrefs.h"
+#include "shell/PrefsDialogs.h"
 
 namespace {
 
@@ -31,6 +34,11 @@ const SStampCommandListHooks kStampCommandListHooks = {PDDocHasCommandList, PDDo
                                                        PDDocStoreCommandListFromZvCab,
                                                        CommandListStoreWithoutAttachment};
 
+// The preferences dialog's language button: the plug-in's languages from its
+// control resource, with "Default" offered.
+bool RunLanguageDialog() { return RunLangUI(nullptr, kMessageControlResource, nullptr, 1, nullptr) != 0; }
+void RunMessageDialog(const char* owner) { RunGenMsgUI(owner, nullptr); }
+
 }  // namespace
 
 void RegisterStatusBoxSeams() {
@@ -42,4 +50,11 @@ void RegisterStatusBoxSeams() {
 void RegisterStampingSeams() {
   SetGeneralPrefsReader(ReadGeneralPrefs);
   SetStampCommandListHooks(&kStampCommandListHooks);
+}
+
+void RegisterLanguageSeams() {
+  SPrefsLanguageHooks hooks;
+  hooks.runLanguageDialog = RunLanguageDialog;
+  hooks.runMessageDialog = RunMessageDialog;
+  SetPrefsLanguageHooks(hooks);
 }

@@ -11,3 +11,5 @@ void RegisterStatusBoxSeams();
 // Registers the general preferences reader and the command-list hooks with
 // the stamping of pages (call once at start-up, after the preferences are read).
 void RegisterStampingSeams();
+// Gives the preferences dialog the language dialogs (call once at start-up).
+void RegisterLanguageSeams();

@@ -105,6 +105,7 @@ ASBool MasterInit() {
   // documents, and background feedback texts the template services, through these.
   RegisterTemplateServices();
   RegisterStampingSeams();
+  RegisterLanguageSeams();
   Step("InitImpMenus");
   if (!InitImpMenus()) return false;
   Step("InitVFToolbutton");
