@@ -2,8 +2,13 @@
 #include "imposition/ImpositionCommands.h"
 
 #include "commands/CmdColl.h"
+#include "imposition/BookletCommand.h"
 #include "imposition/CreateSample.h"
+#include "imposition/NupCommand.h"
 
 void InstallImpositionCommands() {
   SetVFCommandConstructor("CreateSample", &NewCmdMgrForCreateTestFile);
+  SetVFCommandConstructor("SimpleBooklet", &NewCmdMgrForBooklet);
+  SetVFCommandConstructor("Nup", &NewCmdMgrForNup);
+  SetVFCommandConstructor("StepAndRepeat", &NewCmdMgrForStepAndRepeat);
 }

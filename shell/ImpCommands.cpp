@@ -291,7 +291,9 @@ ASInt16 ExecuteImpositionCommand(EImpositionCommand command, const char* caller,
   ASInt16 result = 0;
   try {
     if (row->cmdKey != ASAtomNull) {
-      result = static_cast<ASInt16>(ExecuteVFCommand(row->cmdKey, false, skipDialog == 0, true, nullptr, false, true,
+      // "NewDoc" stays as the parameters hold it: a command set to make a new
+      // document never imposes the user's own document in place.
+      result = static_cast<ASInt16>(ExecuteVFCommand(row->cmdKey, false, skipDialog == 0, true, nullptr, true, true,
                                                      false, nullptr, nullptr, caller) != 0);
       if (result) {
         State().latest = command;

@@ -20,6 +20,10 @@
 #include "host/qt/QtHostUi.h"
 #include "host/qt/QtScript.h"
 
+// In sanitizer builds: fontconfig keeps its caches until the process ends,
+// which the leak checker would report as a leak of the host's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 std::string DefaultPlugInsFolder(const char* argv0) {

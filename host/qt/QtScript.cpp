@@ -8,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -36,7 +37,7 @@ const std::map<std::string, StepSpec>& Specs() {
   static const std::map<std::string, StepSpec> specs = {
       {"open", {1, 1}},   {"menu", {1, 1}}, {"click", {2, 3}}, {"modifiers", {0, 4}},
       {"answer", {1, 64}}, {"idle", {1, 1}}, {"save", {0, 0}},  {"saveas", {1, 1}},
-      {"close", {0, 0}},  {"dump", {0, 0}},
+      {"close", {0, 0}},  {"dump", {0, 0}},   {"wait", {0, 0}},   {"shot", {1, 1}},
   };
   return specs;
 }
@@ -129,11 +130,13 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
       int index = c->findText(Q(value));
       if (index < 0 && isNumber) index = static_cast<int>(number);
+      if (index < 0) index = c->findText(Q(value), Qt::MatchStartsWith);  // "US Letter" for "US Letter (...)"
       if (index < 0 || index >= c->count()) {
         *error = "the list \"" + name + "\" has no item \"" + value + "\"";
         return false;
       }
       c->setCurrentIndex(index);
+      emit c->activated(index);  // as a user's choice: the dialog hears of it
     } else if (auto* s = qobject_cast<QSpinBox*>(w); s && isNumber) {
       s->setValue(static_cast<int>(number));
     } else if (auto* d = qobject_cast<QDoubleSpinBox*>(w); d && isNumber) {
@@ -141,7 +144,7 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
     } else if (auto* sl = qobject_cast<QAbstractSlider*>(w); sl && isNumber) {
       sl->setValue(static_cast<int>(number));
     } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) {
-      b->setChecked(Truthy(value));
+      if (b->isChecked() != Truthy(value)) b->click();  // as a user's click: the dialog hears of it
     } else {
       *error = "cannot set the element \"" + name + "\" to \"" + value + "\"";
       return false;
@@ -198,6 +201,17 @@ class Runner : public QObject {
       Finish();
       return;
     }
+    if (steps_[next_].verb == "wait" && executing_ > 0) {
+      // A step before is still waiting in a modal run: try again from the
+      // outer loop once it has returned (at most about a minute).
+      if (++waitTries_ > 6000) {
+        Fail(steps_[next_].line, "wait: the steps before it did not finish");
+        return;
+      }
+      QTimer::singleShot(10, this, [this] { RunNext(); });
+      return;
+    }
+    waitTries_ = 0;
     const ScriptStep& step = steps_[next_++];
     current_ = step.line;
     // The next step runs from whatever loop runs once this step waits (a
@@ -317,6 +331,21 @@ class Runner : public QObject {
       HostQueuePromptAnswer(std::move(answer));
       return true;
     }
+    if (s.verb == "wait") return true;  // RunNext held it until the steps before it finished
+    if (s.verb == "shot") {
+      // The open dialog, else the active window, as a PNG picture.
+      QWidget* w = QApplication::activeModalWidget();
+      if (w == nullptr) w = QApplication::activeWindow();
+      if (w == nullptr) {
+        *error = "no dialog or window is open";
+        return false;
+      }
+      if (!w->grab().save(QString::fromStdString(a[0]), "PNG")) {
+        *error = "the picture could not be written to " + a[0];
+        return false;
+      }
+      return true;
+    }  // RunNext held it until the steps before it finished
     if (s.verb == "idle") {
       long ticks = 0;
       if (!ParseInt(a[0], 0, 1000000, &ticks)) {
@@ -360,6 +389,7 @@ class Runner : public QObject {
   int current_ = 0;
   int executing_ = 0;
   int finishTries_ = 0;
+  int waitTries_ = 0;
   bool failed_ = false;
   bool done_ = false;
 };

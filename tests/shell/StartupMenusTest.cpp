@@ -115,7 +115,7 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5"), std::string::npos) << none;
   EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5_PageSizeMonitor"), std::string::npos) << none;
   // No item of a command that is not built yet.
-  EXPECT_EQ(plugIn.find("VELM:FolidorPlus5:nUpPages"), std::string::npos) << none;
+  EXPECT_EQ(plugIn.find("VELM:FolidorPlus5:JoinTwoPages"), std::string::npos) << none;
   EXPECT_EQ(plugIn.find("NewPanel"), std::string::npos) << none;
   EXPECT_EQ(plugIn.find("\"-\"\n        item VELM:FolidorPlus5:Sep"), std::string::npos) << none;
   // The main button carries the Imposition menu.
@@ -125,15 +125,23 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   ASSERT_EQ(status, 0) << locked;
   const std::string normal = Dump("normal", "open " + MakeDoc("normal", false) + "\n", &status);
   ASSERT_EQ(status, 0) << normal;
-  // Only commands that are built have items: today Undo, which no document
-  // here can undo, and Create sample and the preferences, which need no
-  // document, so the three dumps agree.
-  const std::string expected =
+  // Only commands that are built have items: Undo, which no document here
+  // can undo; booklet, n-up and step and repeat, which need a document that
+  // may be changed; and Create sample and the preferences, which need no
+  // document.
+  const auto expected = [](bool imposable) {
+    const std::string state = imposable ? "\n" : " disabled\n";
+    return std::string(
       "        item VELM:FolidorPlus5:Prefs \"Velmar Folidor Diri 5\"\n"
       "    item VELM:FolidorPlus5:ImposeSub \"Velmar Folidor Diri 5\"\n"
       "      menu VELM:FolidorPlus5:Impose \"Imposition\"\n"
       "        item VELM:FolidorPlus5:Undo \"Undo last command\" disabled\n"
       "        item VELM:FolidorPlus5:Sep \"-\"\n"
+      "        item VELM:FolidorPlus5:EasyImpSub \"Easy imposition\"\n"
+      "          menu VELM:FolidorPlus5:EasyImpGroup \"EasyImpAVMenu\"\n") +
+      "            item VELM:FolidorPlus5:Booklet \"Booklet...\"" + state +
+      "            item VELM:FolidorPlus5:nUpPages \"N-up pages...\"" + state +
+      "            item VELM:FolidorPlus5:StepAndRepeat \"Step and repeat...\"" + state +
       "        item VELM:FolidorPlus5:PageMgmtSub \"Page management\"\n"
       "          menu VELM:FolidorPlus5:PageMgmtGroup \"PageMgmtAVMenu\"\n"
       "            item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
@@ -144,9 +152,10 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "menu=VELM:FolidorPlus5:Impose\n"
       "  button VELM_VelmarFolidorPlus5_PageSizeMonitor label=\" Page-size monitor\" help=\"Show the page-size "
       "monitor\"\n";
-  EXPECT_EQ(plugIn, expected);
-  EXPECT_EQ(PlugInLines(locked), expected);
-  EXPECT_EQ(PlugInLines(normal), expected);
+  };
+  EXPECT_EQ(plugIn, expected(false));
+  EXPECT_EQ(PlugInLines(locked), expected(false));
+  EXPECT_EQ(PlugInLines(normal), expected(true));
 }
 
 TEST(HeadlessPdfhost, PreferencesAnsweredByScriptAreStored) {

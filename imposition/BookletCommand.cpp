@@ -1,0 +1,167 @@
+// The booklet command: manager, parameters, describer and checks (see
+// BookletCommand.h); the wizard's pages are in BookletWizard.cpp.
+#include "imposition/BookletCommand.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "commands/CmdColl.h"
+#include "commands/CmdTypes.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/messages/MessageTable.h"
+#include "core/text/Utf8.h"
+#include "imposition/CropMarkSetup.h"
+#include "imposition/ImpositionServices.h"
+#include "imposition/NupParams.h"
+#include "shell/DescriberPhrases.h"
+#include "shell/GeneralPrefs.h"
+
+namespace {
+
+// The index of the atom under key among names (default when absent, -1 when unknown).
+int AtomIndex(SZvCab* params, const char* key, std::initializer_list<const char*> names, int absent) {
+  const char* text = ZvCabGetStringR(params, key);
+  if (text == nullptr) return absent;
+  int i = 0;
+  for (const char* name : names) {
+    if (std::strcmp(text, name) == 0) return i;
+    ++i;
+  }
+  return -1;
+}
+
+const char* Pick(int index, std::initializer_list<const char*> keys) {
+  if (index < 0 || index >= static_cast<int>(keys.size())) return "common.unknownorbad";
+  return keys.begin()[index];
+}
+
+void Line(SZvCab* lines, const std::string& text) { ZvCabPutStringCopy(lines, "", text.c_str()); }
+
+}  // namespace
+
+SZvCab* NewBookletDefaultParams() {
+  SZvCab* params = ZvCabNewInner();
+  ZvCabPutAtom(params, "Sizing", ASAtomFromString("Sufficient"));
+  ZvCabPutAtom(params, "Paginate", ASAtomFromString("Consec"));
+  ZvCabPutAtom(params, "Backs", ASAtomFromString("Inline"));
+  ZvCabPutAtom(params, "Align", ASAtomFromString("CentrePages"));
+  ZvCabPutAtom(params, "Fields", ASAtomFromString("None"));
+  ZvCabPutBool(params, "SingleSided", false);
+  ZvCabPutBool(params, "AddBlanks", false);
+  ZvCabPutInt(params, "PagesPerSig", 16);
+  ZvCabPutBool(params, "NewDoc", true);
+  BookletResetAdvancedParams(params, true);
+  return params;
+}
+
+SZvCab* NewCmdMgrForBooklet() {
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.booklet", "SimpleBooklet");
+  ZvCabPutCab(manager, "DefaultParams", NewBookletDefaultParams());
+  BookletFillProcessControlCab(manager);
+  CmdMgrSetUI(manager, CmdMgrBookletUI);
+  CmdMgrSetDescriber(manager, CmdMgrBookletDescriber);
+  CmdPutPropertyProc(manager, "Control:Props:CanHandleAToA", BookletPropertyCanHandleAToA);
+  ZvCabPutBool(manager, "Control:Props:CloseThumbs", true);
+  return manager;
+}
+
+ASBool BookletPropertyCanHandleAToA(SZvCab*, SZvCab* params) {
+  const int backs = AtomIndex(params, "Backs", {"Inline", "InlineInvert", "After", "AfterReverse", "Separate",
+                                                "SeparateReverse"}, 0);
+  return backs != 4 && backs != 5;
+}
+
+bool AnyAdvancedParams(SZvCab* params) {
+  return AnyPerImpositionOverrides(params) || !ZvCabGetBool(params, "NewDoc", true) ||
+         ZvCabGetDouble(params, "Margin", 0.0) != 0.0 || ZvCabGetBool(params, "NoScale", false) ||
+         ZvCabGetBool(params, "CropMarks", false);
+}
+
+void BookletResetAdvancedParams(SZvCab* params, bool withCropDefaults) {
+  ZvCabPutDouble(params, "Margin", 0.0);
+  ZvCabPutBool(params, "NoScale", false);
+  ZvCabPutBool(params, "NewDoc", true);
+  if (withCropDefaults)
+    InitialiseCropMarkParams(params, false);
+  else
+    ZvCabPutBool(params, "CropMarks", false);
+  ClearPerImpositionPrefsInCab(params);
+}
+
+void Booklet2AppendPercent(std::string* text, bool noScale, double sheetWidth, double sheetHeight, double pageWidth,
+                           double pageHeight, double margin) {
+  const double across = (sheetWidth - 2.0 * margin) * 100.0 / (2.0 * pageWidth);
+  const double down = (sheetHeight - 2.0 * margin) * 100.0 / pageHeight;
+  const double percent = across < down ? across : down;
+  std::string fit;
+  if (!(percent > 0.0) || (noScale && percent < 100.0))
+    fit = GetSystemMessage("uiimp.1.doesnotfit");
+  else
+    fit = FormatSystemMessage("uiimp.1.scalepercent", {noScale ? 100 : static_cast<int>(NupClampToInt(percent))});
+  if (!text->empty()) *text += ' ';
+  *text += fit;
+  text->resize(UTF8CutLength(text->c_str(), text->size(), 999));
+}
+
+const char* BookletSheetCheck(bool noScale, double sheetWidth, double sheetHeight, double pageWidth,
+                              double pageHeight, double margin) {
+  if (noScale) {
+    if (2.0 * pageWidth + 2.0 * margin > sheetWidth || pageHeight + 2.0 * margin > sheetHeight)
+      return "dlg.bookletpagesize.nofit100";
+    return nullptr;
+  }
+  if (2.0 * margin > sheetWidth || 2.0 * margin > sheetHeight) return "dlg.bookletpagesize.margintoobig";
+  return nullptr;
+}
+
+const char* BookletMarginCheck(bool cropMarks, double margin) {
+  return cropMarks && !(margin > 0.0) ? "dlg.bookletprepare.mustsetmargin" : nullptr;
+}
+
+ASInt32 BookletRoundedSignatureSize(ASInt32 n) {
+  if (n <= 3) return 4;
+  if (n % 4 == 0) return n;
+  const std::int64_t next = (static_cast<std::int64_t>(n) + 3) / 4 * 4;
+  return next > 2147483647 ? 2147483644 : static_cast<ASInt32>(next);
+}
+
+SZvCab* CmdMgrBookletDescriber(SZvCab*, SZvCab* params) {
+  SZvCab* lines = ZvCabNewInner();
+  // Without "NewDoc" the booklet run imposes in place, and the line says what the run does.
+  if (ZvCabGetBool(params, "NewDoc", false)) Line(lines, GetSystemMessage("common.desc.newdoc"));
+  const int paginate = AtomIndex(params, "Paginate", {"Consec", "Single", "Multiple", "CutStacks"}, 0);
+  Line(lines, std::string(GetSystemMessage("uiimp.1.desc.order")) +
+                  GetSystemMessage(Pick(paginate, {"uiimp.1.order.consec", "uiimp.1.order.saddle",
+                                                   "uiimp.1.order.signatures", "uiimp.1.order.cutstacks"})));
+  if (paginate == 2) {
+    Line(lines, FormatSystemMessage("uiimp.1.desc.sigsize", {static_cast<int>(ZvCabGetInt(params, "PagesPerSig", 16))}));
+    Line(lines, FormatSystemMessage("uiimp.1.desc.addblanks", {YesNoDescription(ZvCabGetBool(params, "AddBlanks", false))}));
+  } else if (paginate == 3) {
+    Line(lines,
+         FormatSystemMessage("uiimp.1.desc.singlesided", {YesNoDescription(ZvCabGetBool(params, "SingleSided", false))}));
+  }
+  const int sizing = AtomIndex(params, "Sizing", {"Sufficient", "LetterWide", "A4Wide", "Custom"}, 0);
+  std::string sheet = GetSystemMessage("common.desc.sheetsize");
+  if (sizing == 3) {
+    char size[1000];
+    ExportedPageSizeFormat(params, "Page", 1, size, sizeof size);
+    sheet += size;
+  } else {
+    sheet += GetSystemMessage(Pick(sizing, {"uiimp.1.sheet.fullsize", "uiimp.1.sheet.letter", "uiimp.1.sheet.a4"}));
+  }
+  Line(lines, sheet);
+  const int backs = AtomIndex(params, "Backs", {"Inline", "InlineInvert", "After", "AfterReverse", "Separate",
+                                                "SeparateReverse"}, 0);
+  Line(lines, std::string(GetSystemMessage("uiimp.1.desc.frontback")) +
+                  GetSystemMessage(Pick(backs, {"uiimp.1.frontback.1", "uiimp.1.frontback.2", "uiimp.1.frontback.3",
+                                                "uiimp.1.frontback.4", "uiimp.1.frontback.5", "uiimp.1.frontback.6"})));
+  const int align = AtomIndex(params, "Align", {"CentrePages", "CentreSpine", "BottomLeft"}, 0);
+  Line(lines, std::string(GetSystemMessage("common.desc.align")) +
+                  GetSystemMessage(Pick(align, {"uiimp.1.align.1", "uiimp.1.align.2", "uiimp.1.align.3"})));
+  if (ZvCabGetBool(params, "NoScale", false)) Line(lines, GetSystemMessage("uiimp.1.noscale"));
+  const double margin = ZvCabGetDouble(params, "Margin", 0.0);
+  if (margin != 0.0) Line(lines, FormatSystemMessage("uiimp.2.desc.margin", {margin}));
+  if (ZvCabGetBool(params, "CropMarks", false)) CropMarkDescriber(lines, params);
+  PerImpositionOverridesDescriber(lines, params);
+  return lines;
+}

@@ -1,0 +1,484 @@
+// The booklet command's five-page wizard: preparation and advanced
+// settings, sheet size, binding, fronts and backs, alignment.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlLayout.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "imposition/BookletCommand.h"
+#include "imposition/CropMarkSetup.h"
+#include "imposition/DialogValues.h"
+#include "imposition/ImpositionServices.h"
+#include "imposition/NupParams.h"
+#include "pdf/Units.h"
+#include "shell/GeneralPrefs.h"
+
+namespace {
+
+constexpr short kNextId = 1, kCancelId = 2, kBackId = 10;
+// Page 1.
+constexpr short kNewDocId = 90, kNoQuestionsId = 91, kCropMarksId = 92, kNoScaleId = 93, kMarginId = 94,
+                kAdvancedId = 95, kCropSetupId = 96, kSimplePaneId = 99, kAdvancedPaneId = 100;
+// Page 2.
+constexpr short kTitleId = 101, kLetterId = 102, kA4Id = 103, kCustomFitId = 104, kSheetSizeId = 110;
+// Page 5.
+constexpr short kBottomLeftId = 120;
+constexpr int kIcon = 105;
+constexpr int kAlignPictures[] = {10003, 10004, 10005};
+
+const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+SZvCtlElem* Text(SZvCtlDialog* d, const char* text, SZvCtlElem* parent = nullptr, std::uint32_t flags = 0,
+                 short id = -1) {
+  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, id, text, parent);
+}
+
+SZvCtlElem* AtomRadio(SZvCtlDialog* d, const char* label, const char* key, const char* atom, std::uint32_t flags,
+                      SZvCtlElem* parent = nullptr, short id = -1) {
+  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, id, label, parent);
+  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
+  return ZvCtlSetExportKeyAtom(key, ASAtomFromString(atom), radio);
+}
+
+SZvCtlElem* CheckBox(SZvCtlDialog* d, const char* label, const char* key, std::uint32_t flags = 0,
+                     SZvCtlElem* parent = nullptr, short id = -1) {
+  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, flags, id, label, parent);
+  return key ? ZvCtlSetExportKey(key, box) : box;
+}
+
+SZvCtlDialog* NewPage(const char* titleKey) {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg(titleKey), 0);
+  ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, 0, -1, kIcon, nullptr);
+  return d;
+}
+
+// Next (or Finish), Back and Cancel.
+SZvCtlElem* Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback next) {
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kNextId, Msg(nextKey), nullptr);
+  if (next)
+    ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, nullptr);
+  else
+    ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kNextId);
+  SZvCtlElem* back = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled),
+                                        kBackId, Msg("common.button.back"), nullptr);
+  ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
+  SZvCtlElem* cancel =
+      ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCancelId, Msg("common.button.cancel"), nullptr);
+  ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
+  return ok;
+}
+
+bool Interactive(SMacDialogInfo* window) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  return data != nullptr && ZvCabGetBool(data->runCab, "Interactive", true);
+}
+
+// ---- Page 1
+
+SZvCtlElem* gOverridesFeedback = nullptr;  // the overrides information of the page-1 description
+
+int NoQuestionsChanged(SMacDialogInfo* window, int, int, void*) {
+  DialogSetText(window, kNextId, Msg(MacCocoaDialogItemIsChecked(window, kNoQuestionsId) ? "common.button.finish"
+                                                                                   : "common.button.next"));
+  return zvCtlCbGoOn;
+}
+
+int Booklet1AfterLoad(SMacDialogInfo* window, int, int, void*) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (!Interactive(window)) ZvCtlShowOrHideElemById(window, data, kNoQuestionsId, false);
+  const bool advanced = MacCocoaDialogItemIsChecked(window, kAdvancedId) != 0;
+  ZvCtlShowOrHideElemById(window, data, advanced ? kAdvancedPaneId : kSimplePaneId, true);
+  NoQuestionsChanged(window, 0, 0, nullptr);
+  return zvCtlCbGoOn;
+}
+
+SZvCtlDialog* BuildPage1() {
+  SZvCtlDialog* d = NewPage("dlg.bookletprepare.title");
+  Text(d, Msg("dlg.bookletprepare.1"));
+  SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kSimplePaneId, "", nullptr);
+  Text(d, Msg("dlg.bookletprepare.2"), simple);
+  SZvCtlElem* noQuestions = CheckBox(d, Msg("dlg.bookletprepare.5"), "NoQuestions", zvCtlFlag_Disabled, simple, kNoQuestionsId);
+  ZvCtlSetActionCallback(noQuestions, zvCtlTrigChecked, NoQuestionsChanged, nullptr);
+  ZvCtlSetActionCallback(noQuestions, zvCtlTrigUnchecked, NoQuestionsChanged, nullptr);
+  SZvCtlElem* valid = CheckBox(d, "Valid", "Valid", zvCtlFlag_Hidden, simple);
+  ZvCtlSetActionEnabledIfCheckedElem(valid, noQuestions);
+
+  SZvCtlElem* advancedPane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kAdvancedPaneId, "", nullptr);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.bookletprepare.10"), advancedPane);
+  CheckBox(d, Msg("dlg.shuffle1.2"), "NewDoc", 0, group, kNewDocId);
+  CheckBox(d, Msg("dlg.bookletprepare.12"), "NoScale", 0, group, kNoScaleId);
+  SZvCtlElem* marginEdit = nullptr;
+  ZvCtlStock_PromptPageUnits(d, 0, group, kMarginId, Msg("dlg.nup2.4"), "Margin", &marginEdit);
+  SZvCtlElem* crops = CheckBox(d, Msg("dlg.nup2.11"), "CropMarks", zvCtlFlag_SameRow, group, kCropMarksId);
+  SZvCtlElem* cropSetup = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCropSetupId, Msg("dlg.nup2.10"), group);
+  ZvCtlSetActionCallback(cropSetup, zvCtlTrigClick, Booklet1CropMarkSetupClick, nullptr);
+  ZvCtlSetActionEnabledIfCheckedElem(crops, cropSetup);
+  gOverridesFeedback = nullptr;
+  PerImpositionPrefsControls(d, group, 0, Booklet1OverridePreferences, nullptr, Booklet1OverridePreferencesInit,
+                             nullptr, &gOverridesFeedback);
+
+  if (!gVFClassic) {
+    SZvCtlElem* advanced = CheckBox(d, Msg("dlg.bookletprepare.11"), "Advanced", 0, nullptr, kAdvancedId);
+    ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, Booklet1AdvancedChecked, nullptr);
+    ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, Booklet1AdvancedUnchecked, nullptr);
+  }
+  SZvCtlElem* next = Buttons(d, "common.button.next", false, Booklet1NextClick);
+  ZvCtlSetActionCallback(next, zvCtlTrigAfterLoad, Booklet1AfterLoad, nullptr);
+  ZvCtlDialogSuggestSize(d, 370, 0);
+  return d;
+}
+
+// ---- Page 2
+
+std::string TitleString(double width, double height) {
+  char size[200];
+  FormatPageSize2(size, sizeof size, FloatToFixed(width), FloatToFixed(height), CurrentUnits());
+  return std::string(Msg("dlg.bookletpagesize.1")) + " (" + size + ")";
+}
+
+std::string FitLine(const char* key, bool noScale, double sheetWidth, double sheetHeight, double pageWidth,
+                    double pageHeight, double margin) {
+  std::string text = key ? Msg(key) : "";
+  Booklet2AppendPercent(&text, noScale, sheetWidth, sheetHeight, pageWidth, pageHeight, margin);
+  return text;
+}
+
+// The custom sheet's fit text (empty without a largest size or a blank custom size).
+void Booklet2CustomStringSet(SMacDialogInfo* window) {
+  double pageWidth = 0, pageHeight = 0, sheetWidth = 0, sheetHeight = 0;
+  ZvCabPtr values = DialogCurrentValues(window);
+  std::string text;
+  if (BookletGetMaxSize(window, &pageWidth, &pageHeight) &&
+      ExportedPageSizeGetBlankSizeWithForcedOrientation(values.get(), "Page", &sheetWidth, &sheetHeight))
+    text = FitLine(nullptr, ZvCabGetBool(values.get(), "NoScale", false), sheetWidth, sheetHeight, pageWidth,
+                   pageHeight, ZvCabGetDouble(values.get(), "Margin", 0.0));
+  DialogSetText(window, kCustomFitId, text.empty() ? " " : text);
+}
+
+SZvCtlDialog* BuildPage2() {
+  SZvCtlDialog* d = NewPage("dlg.bookletpagesize.title");
+  // Placeholders as wide as the widest texts, replaced when the page opens.
+  SZvCtlElem* title = Text(d, TitleString(14400, 14400).c_str(), nullptr, 0, kTitleId);
+  ZvCtlSetActionCallback(title, zvCtlTrigAfterLoad, Booklet2InitMessages, nullptr);
+  AtomRadio(d, Msg("dlg.bookletpagesize.2"), "Sizing", "Sufficient", zvCtlFlag_Initially);
+  AtomRadio(d, FitLine("dlg.bookletpagesize.3", false, kBookletLetterWideWidth, kBookletLetterWideHeight, 1, 1, 0).c_str(),
+            "Sizing", "LetterWide", 0, nullptr, kLetterId);
+  AtomRadio(d, FitLine("dlg.bookletpagesize.4", false, kBookletA4WideWidth, kBookletA4WideHeight, 1, 1, 0).c_str(),
+            "Sizing", "A4Wide", 0, nullptr, kA4Id);
+  SZvCtlElem* custom = AtomRadio(d, Msg("dlg.bookletpagesize.5"), "Sizing", "Custom", 0);
+  SZvCtlElem* under = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
+  // The list's items come when the page opens: room for the longest size names.
+  ZvCtlForceElementSize(320, 0,
+                        ZvCtlElemFromPageSizeCollection(d, 0, under,
+                                                        kPickerMoreChoices | kPickerBlank | kPickerBackgrounds,
+                                                        kSheetSizeId, "Page", Booklet2CustomChange, nullptr));
+  Text(d, FitLine(nullptr, false, 14400, 14400, 1, 1, 0).c_str(), under, 0, kCustomFitId);
+  ZvCtlSetActionEnabledIfCheckedElem(custom, under);
+  Text(d, Msg("dlg.bookletpagesize.9"));
+  Buttons(d, "common.button.next", true, Booklet2Next);
+  return d;
+}
+
+// ---- Page 3
+
+SZvCtlDialog* BuildPage3() {
+  SZvCtlDialog* d = NewPage("dlg.bookletbinding.title");
+  Text(d, Msg("dlg.bookletbinding.1"));
+  AtomRadio(d, Msg("dlg.bookletbinding.2"), "Paginate", "Consec", zvCtlFlag_Initially);
+  AtomRadio(d, Msg("dlg.bookletbinding.3"), "Paginate", "Single", 0);
+  SZvCtlElem* multiple = AtomRadio(d, Msg("dlg.bookletbinding.4"), "Paginate", "Multiple", 0);
+  SZvCtlElem* signatures = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
+  SZvCtlElem* count = nullptr;
+  ZvCtlStock_PromptCount(d, 0, signatures, Msg("dlg.bookletbinding.5"), nullptr, "PagesPerSig", 0, 2147483647, &count);
+  CheckBox(d, Msg("dlg.bookletbinding.6"), "AddBlanks", 0, signatures);
+  ZvCtlSetActionEnabledIfCheckedElem(multiple, signatures);
+  SZvCtlElem* stacks = AtomRadio(d, Msg("dlg.bookletbinding.7"), "Paginate", "CutStacks", 0);
+  SZvCtlElem* stackGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
+  CheckBox(d, Msg("dlg.bookletbinding.8"), "SingleSided", 0, stackGroup);
+  ZvCtlSetActionEnabledIfCheckedElem(stacks, stackGroup);
+  Buttons(d, "common.button.next", true, Booklet3ClickOk);
+  return d;
+}
+
+// ---- Page 4
+
+int Booklet4AfterLoad(SMacDialogInfo* window, int, int, void* user) {
+  if (Interactive(window)) return zvCtlCbGoOn;
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  for (SZvCtlElem* elem : *static_cast<std::vector<SZvCtlElem*>*>(user))
+    ZvCtlEnableOrDisableElem(window, data, elem, false);
+  return zvCtlCbGoOn;
+}
+
+SZvCtlDialog* BuildPage4() {
+  static std::vector<SZvCtlElem*> separate;
+  separate.clear();
+  SZvCtlDialog* d = NewPage("dlg.bookletfrontsbacks.title");
+  SZvCtlElem* intro = Text(d, Msg("dlg.bookletfrontsbacks.1"));
+  Text(d, Msg("dlg.bookletfrontsbacks.2"));
+  AtomRadio(d, Msg("dlg.bookletfrontsbacks.3"), "Backs", "Inline", zvCtlFlag_Initially);
+  AtomRadio(d, Msg("dlg.bookletfrontsbacks.4"), "Backs", "InlineInvert", 0);
+  Text(d, Msg("dlg.bookletfrontsbacks.5"));
+  AtomRadio(d, Msg("dlg.bookletfrontsbacks.6"), "Backs", "After", 0);
+  AtomRadio(d, Msg("dlg.bookletfrontsbacks.7"), "Backs", "AfterReverse", 0);
+  separate.push_back(Text(d, Msg("dlg.bookletfrontsbacks.8")));
+  separate.push_back(AtomRadio(d, Msg("dlg.bookletfrontsbacks.9"), "Backs", "Separate", 0));
+  separate.push_back(AtomRadio(d, Msg("dlg.bookletfrontsbacks.10"), "Backs", "SeparateReverse", 0));
+  ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, Booklet4AfterLoad, &separate);
+  Buttons(d, "common.button.next", true, nullptr);
+  return d;
+}
+
+// ---- Page 5
+
+SZvCtlDialog* BuildPage5() {
+  SZvCtlDialog* d = NewPage("dlg.bookletalign.title");
+  SZvCtlElem* intro = Text(d, Msg("dlg.bookletalign.1"));
+  ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, Booklet5Initialise, nullptr);
+  SZvCtlElem* radios[3] = {
+      AtomRadio(d, Msg("dlg.bookletalign.2"), "Align", "CentrePages", zvCtlFlag_Initially),
+      AtomRadio(d, Msg("dlg.bookletalign.3"), "Align", "CentreSpine", 0),
+      AtomRadio(d, Msg("dlg.bookletalign.4"), "Align", "BottomLeft", 0, nullptr, kBottomLeftId),
+  };
+  for (int i = 0; i < 3; ++i) {
+    SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, i == 0 ? zvCtlFlag_Initially : 0, -1, "", nullptr);
+    ZvCtlForceElementSize(213, 143, ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, 0, -1, kAlignPictures[i], pane));
+    ZvCtlSetActionElem(radios[i], zvCtlTrigChecked, zvCtlActShow, pane);
+  }
+  Buttons(d, "common.button.finish", true, nullptr);
+  return d;
+}
+
+// ---- The page cache
+
+struct SBookletPages {
+  SZvCtlDialog* pages[5] = {};
+  SZvCtlDialogGroup* group = nullptr;
+  bool built = false;
+  ASInt16 classic = 0;
+};
+
+SBookletPages& Pages() {
+  static SBookletPages pages;
+  return pages;
+}
+
+void EnsurePages() {
+  SBookletPages& p = Pages();
+  if (p.built && MessageCacheValid("uivfbklt") && p.classic == gVFClassic) return;
+  for (SZvCtlDialog*& page : p.pages) {
+    if (page) ZvCtlDestroyDialog(page);
+    page = nullptr;
+  }
+  if (p.group) DestroyZvCtlDialogGroup(p.group);
+  p.group = NewZvCtlDialogGroup();
+  p.pages[0] = BuildPage1();
+  p.pages[1] = BuildPage2();
+  p.pages[2] = BuildPage3();
+  p.pages[3] = BuildPage4();
+  p.pages[4] = BuildPage5();
+  for (SZvCtlDialog* page : p.pages) ZvCtlDialogGroupAddDialog(p.group, page);
+  p.built = true;
+  p.classic = gVFClassic;
+}
+
+}  // namespace
+
+bool BookletGetMaxSize(SMacDialogInfo* window, double* width, double* height) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr || !ZvCabGetBool(data->runCab, "Interactive", true)) return false;
+  if (ZvCabKnown(data->runCab, "MaxWidth")) {
+    *width = ZvCabGetDouble(data->runCab, "MaxWidth", 0.0);
+    *height = ZvCabGetDouble(data->runCab, "MaxHeight", 0.0);
+    return true;
+  }
+  AVDoc front = AVAppGetActiveDoc();
+  if (front == nullptr) return false;
+  try {
+    PDDoc document = AVDocGetPDDoc(front);
+    const ASInt32 pages = PDDocGetNumPages(document);
+    if (pages < 1) return false;
+    ASFixedPoint smallest{}, largest{};
+    GetPageSizesForRangeX(document, kBookletPageSizeBox, 0, pages - 1, &smallest, &largest, nullptr, nullptr, nullptr,
+                          nullptr);
+    *width = NupPointsFromFixed(largest.h);
+    *height = NupPointsFromFixed(largest.v);
+  } catch (...) {
+    return false;
+  }
+  ZvCabPutDouble(data->runCab, "MaxWidth", *width);
+  ZvCabPutDouble(data->runCab, "MaxHeight", *height);
+  return true;
+}
+
+int Booklet1CropMarkSetupClick(SMacDialogInfo* window, int, int, void*) {
+  CropMarkSetup(ZvCtlExportCabForDialog(window));
+  return zvCtlCbGoOn;
+}
+
+int Booklet1OverridePreferences(SMacDialogInfo* window, int controlId, int trigger, void* user) {
+  PerImpositionPrefsDialog(ZvCtlExportCabForDialog(window));
+  return Booklet1OverridePreferencesInit(window, controlId, trigger, user);
+}
+
+int Booklet1OverridePreferencesInit(SMacDialogInfo* window, int, int, void*) {
+  if (gOverridesFeedback != nullptr)
+    AnyPerImpositionOverridesFeedbackElem(ZvCtlExportCabForDialog(window), window, gOverridesFeedback);
+  return zvCtlCbGoOn;
+}
+
+int Booklet1AdvancedChecked(SMacDialogInfo* window, int, int, void*) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  ZvCtlShowOrHideElemById(window, data, kAdvancedPaneId, true);
+  ZvCtlSetOrClearCheckBoxById(window, data, kNoQuestionsId, false);
+  return zvCtlCbGoOn;
+}
+
+int Booklet1AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
+  if (DialogIsLoading(window)) return zvCtlCbGoOn;
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  ZvCabPtr values = DialogCurrentValues(window);
+  if (!AnyAdvancedParams(values.get()) || ConfirmMessageUTF8(Msg("dlg.bookletprepare.confirmreset"), 1)) {
+    SZvCab* params = ZvCtlExportCabForDialog(window);
+    BookletResetAdvancedParams(params, false);
+    ZvCtlSetOrClearCheckBoxById(window, data, kNewDocId, true);
+    ZvCtlSetOrClearCheckBoxById(window, data, kCropMarksId, false);
+    MacCocoaDialogSetItemText(window, kMarginId, "0");
+    ZvCtlSetOrClearCheckBoxById(window, data, kNoScaleId, false);
+    Booklet1OverridePreferencesInit(window, 0, 0, nullptr);
+    ZvCtlShowOrHideElemById(window, data, kSimplePaneId, true);
+  } else {
+    ZvCtlSetOrClearCheckBoxById(window, data, kAdvancedId, true);
+  }
+  return zvCtlCbGoOn;
+}
+
+int Booklet1NextClick(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  if (const char* error = BookletMarginCheck(ZvCabGetBool(values.get(), "CropMarks", false),
+                                             ZvCabGetDouble(values.get(), "Margin", 0.0))) {
+    ErrMessageUTF8(Msg(error));
+    return zvCtlCbStop;
+  }
+  return zvCtlCbVerifyStoreEnd;
+}
+
+int Booklet2InitMessages(SMacDialogInfo* window, int, int, void*) {
+  SZvCab* values = ZvCtlExportCabForDialog(window);
+  const bool noScale = ZvCabGetBool(values, "NoScale", false);
+  const double margin = ZvCabGetDouble(values, "Margin", 0.0);
+  double width = 0, height = 0;
+  if (BookletGetMaxSize(window, &width, &height)) {
+    DialogSetText(window, kTitleId, TitleString(width, height));
+    DialogSetText(window, kLetterId, FitLine("dlg.bookletpagesize.3", noScale, kBookletLetterWideWidth,
+                                       kBookletLetterWideHeight, width, height, margin));
+    DialogSetText(window, kA4Id,
+            FitLine("dlg.bookletpagesize.4", noScale, kBookletA4WideWidth, kBookletA4WideHeight, width, height, margin));
+  } else {
+    DialogSetText(window, kTitleId, Msg("dlg.bookletpagesize.1"));
+    DialogSetText(window, kLetterId, Msg("dlg.bookletpagesize.3"));
+    DialogSetText(window, kA4Id, Msg("dlg.bookletpagesize.4"));
+  }
+  Booklet2CustomStringSet(window);
+  return zvCtlCbGoOn;
+}
+
+int Booklet2CustomChange(SMacDialogInfo* window, int, int, void*) {
+  if (!DialogIsLoading(window)) Booklet2CustomStringSet(window);
+  return zvCtlCbGoOn;
+}
+
+int Booklet2Next(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  const char* sizing = ZvCabGetStringR(values.get(), "Sizing");
+  const std::string mode = sizing ? sizing : "Sufficient";
+  if (mode == "Custom" && !ExportedPageSizeExists(values.get(), "Page")) {
+    ErrMessageUTF8(Msg("common.err.nopagesize"));
+    return zvCtlCbStop;
+  }
+  double pageWidth = 0, pageHeight = 0, sheetWidth = 0, sheetHeight = 0;
+  if (!BookletGetMaxSize(window, &pageWidth, &pageHeight) || mode == "Sufficient") return zvCtlCbVerifyStoreEnd;
+  if (mode == "LetterWide") {
+    sheetWidth = kBookletLetterWideWidth;
+    sheetHeight = kBookletLetterWideHeight;
+  } else if (mode == "A4Wide") {
+    sheetWidth = kBookletA4WideWidth;
+    sheetHeight = kBookletA4WideHeight;
+  } else if (!ExportedPageSizeGetBlankSizeWithForcedOrientation(values.get(), "Page", &sheetWidth, &sheetHeight)) {
+    return zvCtlCbVerifyStoreEnd;  // a background sheet is not measured here
+  }
+  if (const char* error = BookletSheetCheck(ZvCabGetBool(values.get(), "NoScale", false), sheetWidth, sheetHeight,
+                                            pageWidth, pageHeight, ZvCabGetDouble(values.get(), "Margin", 0.0))) {
+    ErrMessageUTF8(Msg(error));
+    return zvCtlCbStop;
+  }
+  return zvCtlCbVerifyStoreEnd;
+}
+
+int Booklet3ClickOk(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  const char* paginate = ZvCabGetStringR(values.get(), "Paginate");
+  if (paginate != nullptr && std::string(paginate) == "Multiple") {
+    const ASInt32 n = ZvCabGetInt(values.get(), "PagesPerSig", 16);
+    const ASInt32 m = BookletRoundedSignatureSize(n);
+    if (m != n) {
+      if (!ConfirmMessageUTF8(FormatSystemMessage("uiimp.1.confirm.roundgroupsize", {static_cast<int>(n),
+                                                                                     static_cast<int>(m)}).c_str(),
+                              1))
+        return zvCtlCbStop;
+      ZvCabPtr rounded(ZvCabNewInner());
+      ZvCabPutInt(rounded.get(), "PagesPerSig", m);
+      ZvCtlLoadElementsFromSpecificCab(window, rounded.get());
+    }
+  }
+  return zvCtlCbVerifyStoreEnd;
+}
+
+int Booklet5Initialise(SMacDialogInfo* window, int, int, void*) {
+  if (gVFClassic) return zvCtlCbGoOn;
+  const char* align = ZvCabGetStringR(ZvCtlExportCabForDialog(window), "Align");
+  if (align == nullptr || std::string(align) != "BottomLeft")
+    ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), kBottomLeftId, false);
+  return zvCtlCbGoOn;
+}
+
+ASBool CmdMgrBookletUI(SZvCab*, SZvCab* params) {
+  if (gVFClassic) BookletResetAdvancedParams(params, true);
+  ZvCabPutBool(params, "Advanced", AnyAdvancedParams(params));
+  struct RemoveAdvanced {
+    SZvCab* params;
+    ~RemoveAdvanced() { ZvCabRemove(params, "Advanced"); }
+  } removeAdvanced{params};
+  EnsurePages();
+  const bool interactive = ZvCabGetBool(params, "Interactive", true);
+  int page = 0;
+  for (;;) {
+    if (page == 1 && ZvCabGetBool(params, "NoQuestions", false) && ZvCabGetBool(params, "Valid", false)) return true;
+    ZvCtlDataPtr data(ZvCtlCreateData(Pages().pages[page]));
+    ZvCtlDataSetGroup(data.get(), Pages().group, true);
+    ZvCtlDataSetExportCab(data.get(), params, nullptr);
+    ZvCabPutBool(data->runCab, "Interactive", interactive);
+    const int result = ZvCtlPlatformTestModal(data.get(), nullptr);
+    data.reset();
+    if (result == kBackId) {
+      if (page > 0) --page;
+      continue;
+    }
+    if (result != kNextId) return false;
+    if (AVSysGetModifiers() & AV_SHIFT) return true;
+    if (page == 4) {
+      ZvCabPutBool(params, "Valid", true);
+      return true;
+    }
+    ++page;
+  }
+}

@@ -1,0 +1,24 @@
+// Helpers of the imposition commands' dialogs: see DialogValues.h.
+#include "imposition/DialogValues.h"
+
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlTypes.h"
+
+ZvCabPtr DialogCurrentValues(SMacDialogInfo* window) {
+  ZvCabPtr values(ZvCabDup(ZvCtlExportCabForDialog(window)));
+  ZvCtlAdvanceExport(window, values.get(), 0);
+  return values;
+}
+
+bool DialogIsLoading(SMacDialogInfo* window) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  return data == nullptr || !data->ready || data->loadingDepth > 0;
+}
+
+void DialogSetText(SMacDialogInfo* window, short id, const std::string& text) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (SZvCtlElem* elem = ZvCtlPlatformGetElemFromControlId(data, id))
+    ZvCtlPlatformSetControlText(window, data, elem, text.c_str());
+}

@@ -1,0 +1,17 @@
+// Small helpers the imposition commands' dialogs share: the values a shown
+// dialog holds right now, whether it is still loading them, and setting an
+// element's text by control id.
+#pragma once
+
+#include <string>
+
+#include "core/cabinet/ZvCab.h"
+
+struct SMacDialogInfo;
+
+// A new cabinet: the dialog's export cabinet with the elements' current values on top.
+ZvCabPtr DialogCurrentValues(SMacDialogInfo* window);
+// True while the dialog is opening or loading element values (callbacks then wait).
+bool DialogIsLoading(SMacDialogInfo* window);
+// Sets the text of the element with that control id (nothing when there is none).
+void DialogSetText(SMacDialogInfo* window, short id, const std::string& text);

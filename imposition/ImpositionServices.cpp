@@ -1,0 +1,14 @@
+// Adapters between the imposition commands and the services they use: see
+// ImpositionServices.h.
+#include "imposition/ImpositionServices.h"
+
+bool NupFillTemplateFromParams(SZvCab* params, STemplateInfo* info) {
+  if (!ExportedPageSizeExists(params, "Page")) return false;
+  return ExportedPageSizeFillTemplateInfo(params, "Page", info, false);
+}
+
+void NupExportTemplateToParams(SZvCab* params, const STemplateInfo* info) {
+  ExportPageSizeFromTemplateInfo(params, "Page", info);
+}
+
+void NupPrepareInPlaceView(AVDoc view) { AVDocClearSelection(view, false); }

@@ -1,0 +1,222 @@
+// The n-up and step-and-repeat commands: see NupCommand.h.
+#include "imposition/NupCommand.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands/CmdColl.h"
+#include "commands/CmdTypes.h"
+#include "commands/ProcMan.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/text/Utf8.h"
+#include "imposition/CropMarkSetup.h"
+#include "imposition/ImpositionServices.h"
+#include "imposition/NupLayout.h"
+#include "imposition/NupParams.h"
+#include "imposition/NupWizard.h"
+#include "shell/DescriberPhrases.h"
+#include "shell/GeneralPrefs.h"
+
+namespace {
+
+// Copies text into the buffer: at most size - 1 bytes, whole characters.
+void CopyOut(const std::string& text, char* buffer, std::size_t size) {
+  if (buffer == nullptr || size == 0) return;
+  const std::size_t n = UTF8CutLength(text.c_str(), text.size(), size - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+}
+
+void Line(SZvCab* lines, const std::string& text) { ZvCabPutStringCopy(lines, "", text.c_str()); }
+
+std::string FlowPhrase(SZvCab* params) {
+  char text[1000];
+  FormatNupFlowFeedback(params, text, sizeof text);
+  return text;
+}
+
+SZvCab* NewNupManager(const char* nameKey, const char* key, ProcManCallback start, CmdMgrUIProc ui,
+                      CmdMgrDescriberProc describer) {
+  SZvCab* manager = NewCmdMgr(nameKey, key);
+  SZvCab* defaults = NupDefaultParams();
+  ZvCabPutAtom(defaults, "Source:SourceType", ASAtomFromString("CurrentAVDoc"));
+  ZvCabPutCab(manager, "DefaultParams", defaults);
+  CmdPutCallback(manager, "Control:Start", start);
+  CmdMgrSetUI(manager, ui);
+  CmdMgrSetDescriber(manager, describer);
+  ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  return manager;
+}
+
+void StartCommon(SZvCab* process, bool stepAndRepeat) {
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  ZvCabPtr result(ZvCabNewInner());
+  if (DoNupFromCab(ProcManGetSourceAVDoc(process), ProcManGetSourcePDDoc(process), params, result.get(),
+                   stepAndRepeat)) {
+    ZvCabPutCab(process, "Result", result.release());
+  } else {
+    ProcManMarkCancelProcess(process, nullptr);
+  }
+}
+
+// Reads the page sizes, decides the layout again and imposes (inside the
+// per-imposition preferences of the run).
+bool ImposeWithPrefs(PDDoc document, SZvCab* params, SZvCab* result, bool newDoc, bool stepAndRepeat) {
+  SNupInfo* active = NupActiveInfo();
+  NupInfoReadPageSizes(active, document);
+  const bool found = DoPageCountSideEffects(params);
+  active->spacing.stepAndRepeat = stepAndRepeat ? 1 : 0;
+  if (found) NupDoLayout(document, newDoc, &active->spacing, params, stepAndRepeat);
+  NupInfoFreePageSizes(active);
+  if (result != nullptr && found) {
+    const SNupSpacing& s = active->spacing;
+    ZvCabPutInt(result, "NupNumInputPages", s.pageCount);
+    ZvCabPutInt(result, "NupNumSheets", s.sheetCount);
+    ZvCabPutInt(result, "NupMaxRows", s.maxRows);
+    ZvCabPutInt(result, "NupMaxColumns", s.maxColumns);
+    ZvCabPutDouble(result, "NupMaxSheetWidth", NupPointsFromFixed(s.maxSheetWidth));
+    ZvCabPutDouble(result, "NupMaxSheetHeight", NupPointsFromFixed(s.maxSheetHeight));
+    ZvCabPutDouble(result, "NupMinSheetWidth", NupPointsFromFixed(s.minSheetWidth));
+    ZvCabPutDouble(result, "NupMinSheetHeight", NupPointsFromFixed(s.minSheetHeight));
+  }
+  return found;
+}
+
+}  // namespace
+
+SZvCab* NewCmdMgrForNup() {
+  SZvCab* manager =
+      NewNupManager("impmenu1.cmd.nup", "Nup", NupCallBackStart, CmdMgrNupUI, CmdMgrNupDescriber);
+  ZvCabPutBool(manager, "Control:Props:CloseThumbs", true);
+  return manager;
+}
+
+SZvCab* NewCmdMgrForStepAndRepeat() {
+  return NewNupManager("impmenu1.cmd.stepandrepeat", "StepAndRepeat", StepAndRepeatCallBackStart,
+                       CmdMgrStepAndRepeatUI, CmdMgrStepAndRepeatDescriber);
+}
+
+void NupCallBackStart(SZvCab* process, SZvCab*) { StartCommon(process, false); }
+void StepAndRepeatCallBackStart(SZvCab* process, SZvCab*) { StartCommon(process, true); }
+
+ASBool CmdMgrNupUI(SZvCab*, SZvCab* params) { return NupOrStepAndRepeatUI(params, false); }
+ASBool CmdMgrStepAndRepeatUI(SZvCab*, SZvCab* params) { return NupOrStepAndRepeatUI(params, true); }
+
+SZvCab* CmdMgrNupDescriber(SZvCab*, SZvCab* params) { return NupOrStepDescriber(params); }
+SZvCab* CmdMgrStepAndRepeatDescriber(SZvCab*, SZvCab* params) { return NupOrStepDescriber(params); }
+
+bool DoNupFromCab(AVDoc view, PDDoc document, SZvCab* params, SZvCab* result, bool stepAndRepeat) {
+  const bool newDoc = ZvCabGetBool(params, "NewDoc", true);
+  const bool exactFit = ZvCabGetBool(params, "ExactFit", false);
+  const bool useScale = ZvCabGetBool(params, "UseScale", false);
+  SNupInfo* active = NupActiveInfo();
+  NupInfoReadPageSizes(active, document);
+  if (!ZvCabToNupSpacing(params, active, true, true, false)) return false;
+  active->spacing.stepAndRepeat = stepAndRepeat ? 1 : 0;
+  active->spacing.pageCount = PDDocGetNumPages(document);
+
+  if (!DoPageCountSideEffects(params)) return false;
+  if (exactFit && !useScale) {
+    const ASInt32 across = ZvCabGetInt(params, "FitAcross", 0);
+    const ASInt32 down = ZvCabGetInt(params, "FitDown", 0);
+    if ((across != 0 && across != active->spacing.minColumns) || (down != 0 && down != active->spacing.minRows)) {
+      ErrMessageUTF8(FormatSystemMessage("uiimp.3.nofit", {static_cast<int>(across), static_cast<int>(down)}).c_str());
+      return false;
+    }
+  }
+  if (view != nullptr && !newDoc) NupPrepareInPlaceView(view);
+  if (!ImpositionBleedModeCheck(document, nullptr, params)) return false;
+
+  SZvCab* saved = PerImpositionPrefsStart(params);
+  bool found = false;
+  try {
+    found = ImposeWithPrefs(document, params, result, newDoc, stepAndRepeat);
+  } catch (...) {
+    PerImpositionPrefsEnd(saved);
+    throw;
+  }
+  PerImpositionPrefsEnd(saved);
+  return found;
+}
+
+void FormatNupAlignFeedback(SZvCab* params, char* buffer, std::size_t size) {
+  const ASInt32 front = NupGetFrontAlignment(params);
+  const ASInt32 back = NupGetVisualBackAlignment(params);
+  std::string text = PageAlignDescription(front);
+  if (back != front) text += FormatSystemMessage("dlg.nup3fixed.40", {PageAlignDescription(back)});
+  if (ZvCabGetBool(params, "SheetAlignIndependent", false)) text += GetSystemMessage("dlg.nup3fixed.41");
+  CopyOut(text, buffer, size);
+}
+
+void FormatNupFlowFeedback(SZvCab* params, char* buffer, std::size_t size) {
+  const char* mode = ZvCabGetStringR(params, "DoubleSideMode");
+  const char* key = mode == nullptr || std::strcmp(mode, "None") == 0 ? "dlg.nup3flow.feedback.1"
+                    : std::strcmp(mode, "Horizontal") == 0           ? "dlg.nup3flow.feedback.3"
+                    : std::strcmp(mode, "Vertical") == 0             ? "dlg.nup3flow.feedback.4"
+                                                                     : "common.unknownorbad";
+  CopyOut(GetSystemMessage(key), buffer, size);
+}
+
+SZvCab* NupOrStepDescriber(SZvCab* params) {
+  SZvCab* lines = ZvCabNewInner();
+  const bool useMargins = ZvCabGetBool(params, "UseMgn", false);
+  const bool useScale = ZvCabGetBool(params, "UseScale", false);
+  const bool doubleSided = NupDoubleSideMode(params) != kNupSidesNone;
+  const int across = ZvCabGetInt(params, "FitAcross", 0);
+  const int down = ZvCabGetInt(params, "FitDown", 0);
+
+  if (ZvCabGetBool(params, "NewDoc", true)) Line(lines, GetSystemMessage("common.desc.newdoc"));
+  Line(lines, FormatSystemMessage("uiimp.3.1", {YesNoDescription(ZvCabGetBool(params, "Trim", false))}));
+  Line(lines, FormatSystemMessage("uiimp.3.2", {YesNoDescription(useScale)}));
+  if (useMargins) {
+    Line(lines, FormatSystemMessage("uiimp.3.4", {ZvCabGetDouble(params, "LMgn", 0.0), ZvCabGetDouble(params, "TMgn", 0.0),
+                                                  ZvCabGetDouble(params, "RMgn", 0.0),
+                                                  ZvCabGetDouble(params, "BMgn", 0.0)}));
+    const char* h = ZvCabGetString(params, "HSpace");
+    const char* v = ZvCabGetString(params, "VSpace");
+    Line(lines, FormatSystemMessage("uiimp.3.5", {h ? h : "0 "}));
+    Line(lines, FormatSystemMessage("uiimp.3.6", {v ? v : "0 "}));
+  } else {
+    Line(lines, GetSystemMessage("uiimp.3.3"));
+  }
+  if (doubleSided) {
+    Line(lines, std::string(GetSystemMessage("uiimp.3.13")) + FlowPhrase(params));
+  } else {
+    if (ZvCabGetBool(params, "EvenMirrorHorizontal", false)) Line(lines, GetSystemMessage("dlg.nupalign.73"));
+    if (ZvCabGetBool(params, "EvenMirrorVertical", false)) Line(lines, GetSystemMessage("dlg.nupalign.74"));
+  }
+  if (useMargins) {
+    if (ZvCabGetBool(params, "CropMarks", false)) CropMarkDescriber(lines, params);
+    Line(lines, FormatSystemMessage("uiimp.3.7", {YesNoDescription(ZvCabGetBool(params, "Frames", false))}));
+  }
+  char size[1000];
+  if (ExportedPageSizeIsBlankPage(params, "Page")) {
+    ExportedPageSizeFormat(params, "Page", 0, size, sizeof size);
+    Line(lines, std::string(GetSystemMessage("common.desc.sheetsize")) + size);
+    const char* orientation = ZvCabGetStringR(params, "PageOrientation");
+    const char* word = orientation && std::strcmp(orientation, "Tall") == 0   ? "common.orientword.tall"
+                       : orientation && std::strcmp(orientation, "Wide") == 0 ? "common.orientword.wide"
+                                                                              : "common.orientword.best";
+    Line(lines, std::string(GetSystemMessage("uiimp.3.8")) + GetSystemMessage(word));
+  } else if (ExportedPageSizeExists(params, "Page")) {
+    ExportedPageSizeFormat(params, "Page", 0, size, sizeof size);
+    Line(lines, std::string(GetSystemMessage("uiimp.3.9")) + size);
+  }
+  const char* scaling = ZvCabGetStringR(params, "DoScaling");
+  const bool fixed = scaling && (std::strcmp(scaling, "Fixed") == 0 || std::strcmp(scaling, "AcroFixed") == 0);
+  if (useScale && fixed)
+    Line(lines, FormatSystemMessage("uiimp.3.12", {ZvCabGetDouble(params, "FixedScale", 0.7) * 100.0}));
+  else if (useScale)
+    Line(lines, FormatSystemMessage("uiimp.3.11", {down, across}));
+  else
+    Line(lines, FormatSystemMessage("uiimp.3.10", {down, across}));
+  char align[1000];
+  FormatNupAlignFeedback(params, align, sizeof align);
+  Line(lines, std::string(GetSystemMessage("common.desc.align")) + align);
+  if (doubleSided) Line(lines, std::string(GetSystemMessage("uiimp.3.13")) + FlowPhrase(params));
+  PerImpositionOverridesDescriber(lines, params);
+  return lines;
+}

@@ -1,0 +1,241 @@
+// The n-up parameters: reading them into the n-up record (fixed-point
+// conversion clamped on both sides, gutter lists, switched-off margins, atom
+// fallbacks), writing them back, the defaults and the "Requires" label.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "imposition/NupParams.h"
+#include "pdf/pagesizes/PageSizeCab.h"
+#include "PdfTestSupport.h"
+
+namespace {
+
+constexpr ASInt32 kMaxFixed = 2147483647;
+constexpr ASInt32 kMinFixed = -2147483647 - 1;
+
+class NupParams : public ::testing::Test {
+ protected:
+  void SetUp() override { UseEnglishMessages(); }
+  SNupInfo Read(SZvCab* params, bool keepUnused = false) {
+    SNupInfo info{};
+    NupInfoSetDefault(&info);
+    EXPECT_TRUE(ZvCabToNupSpacing(params, &info, false, false, keepUnused));
+    return info;
+  }
+};
+
+TEST_F(NupParams, MarginsBecomeFixedPointClampedOnBothSides) {
+  struct Case {
+    double points;
+    ASInt32 fixed;
+  } cases[] = {
+      {0, 0},
+      {10, 10 * 65536},
+      {0.5, 32768},
+      {-7.25, -475136},
+      {1.0 / 65536.0 * 1.9, 1},            // truncated toward zero
+      {-1.0 / 65536.0 * 1.9, -1},          // toward zero on the negative side too
+      {32767.99, static_cast<ASInt32>(32767.99 * 65536.0)},
+      {40000, kMaxFixed},                  // the largest fixed value, not a wrapped one
+      {-40000, kMinFixed},
+      {1e300, kMaxFixed},
+      {-1e300, kMinFixed},
+      {std::numeric_limits<double>::infinity(), kMaxFixed},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points);
+    ZvCabPtr params(ZvCabNewInner());
+    ZvCabPutBool(params.get(), "UseMgn", true);
+    for (const char* key : {"LMgn", "RMgn", "TMgn", "BMgn"}) ZvCabPutDouble(params.get(), key, c.points);
+    const double gap = c.points;
+    ZvCabPutDoubleArray(params.get(), "HSpace", &gap, 1);
+    SNupInfo info = Read(params.get());
+    EXPECT_EQ(info.spacing.leftMargin, c.fixed);
+    EXPECT_EQ(info.spacing.rightMargin, c.fixed);
+    EXPECT_EQ(info.spacing.topMargin, c.fixed);
+    EXPECT_EQ(info.spacing.bottomMargin, c.fixed);
+    // Gutters pass through the list's text form (four decimals).
+    if (!std::isinf(c.points) && !std::isnan(c.points) && std::fabs(c.points) < 1e15 && std::fabs(c.points) > 1e-3) {
+      EXPECT_EQ(info.spacing.hGaps[0], c.fixed);
+    }
+  }
+}
+
+TEST_F(NupParams, DoublesToIntegersClampOnBothSides) {
+  struct Case {
+    double value;
+    ASInt32 expected;
+  } cases[] = {
+      {0, 0}, {2.9, 2}, {-2.9, -2}, {2147483646.5, 2147483646}, {3e9, kMaxFixed}, {-3e9, kMinFixed},
+      {std::numeric_limits<double>::infinity(), kMaxFixed}, {-std::numeric_limits<double>::infinity(), kMinFixed},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NupClampToInt(c.value), c.expected) << c.value;
+}
+
+TEST_F(NupParams, GutterLists) {
+  struct Case {
+    const char* name;
+    const char* text;  // null: absent
+    ASInt32 count;
+    ASInt32 first, last;
+  } cases[] = {
+      {"absent", nullptr, 1, 0, 0},
+      {"empty", "", 1, 0, 0},
+      {"two gutters", "10 20 ", 2, 10 * 65536, 20 * 65536},
+      {"31 numbers keep the first 30",
+       "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 ", 30, 65536,
+       30 * 65536},
+      {"a bad tail keeps what was read", "5 x", 1, 5 * 65536, 5 * 65536},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZvCabPtr params(ZvCabNewInner());
+    ZvCabPutBool(params.get(), "UseMgn", true);
+    if (c.text) ZvCabPutStringCopy(params.get(), "HSpace", c.text);
+    SNupInfo info = Read(params.get());
+    EXPECT_EQ(info.spacing.hGapCount, c.count);
+    EXPECT_EQ(info.spacing.hGaps[0], c.first);
+    EXPECT_EQ(info.spacing.hGaps[c.count - 1], c.last);
+    EXPECT_EQ(info.spacing.vGapCount, 1);
+    EXPECT_EQ(info.spacing.vGaps[0], 0);
+  }
+}
+
+TEST_F(NupParams, SwitchedOffMarginsCountAsNothingButStayStored) {
+  ZvCabPtr params(ZvCabNewInner());
+  ZvCabPutBool(params.get(), "UseMgn", false);
+  for (const char* key : {"LMgn", "RMgn", "TMgn", "BMgn"}) ZvCabPutDouble(params.get(), key, 12);
+  ZvCabPutStringCopy(params.get(), "HSpace", "5 6 ");
+  ZvCabPutStringCopy(params.get(), "VSpace", "7 ");
+  ZvCabPutBool(params.get(), "CropMarks", true);
+  ZvCabPutBool(params.get(), "Frames", true);
+  SNupInfo run = Read(params.get());
+  EXPECT_EQ(run.spacing.leftMargin, 0);
+  EXPECT_EQ(run.spacing.bottomMargin, 0);
+  EXPECT_EQ(run.spacing.hGapCount, 1);
+  EXPECT_EQ(run.spacing.hGaps[0], 0);
+  EXPECT_EQ(run.spacing.vGaps[0], 0);
+  EXPECT_EQ(run.spacing.cropMarks, 0);
+  EXPECT_EQ(run.spacing.frames, 0);
+  // The parameters themselves are untouched.
+  EXPECT_EQ(ZvCabGetDouble(params.get(), "LMgn", 0), 12);
+  EXPECT_TRUE(ZvCabGetBool(params.get(), "CropMarks", false));
+  // The wizard keeps them while it runs.
+  SNupInfo kept = Read(params.get(), true);
+  EXPECT_EQ(kept.spacing.leftMargin, 12 * 65536);
+  EXPECT_EQ(kept.spacing.hGapCount, 2);
+  EXPECT_EQ(kept.spacing.cropMarks, 1);
+}
+
+TEST_F(NupParams, AtomsFallBackAndAreWrittenInTheirCurrentForm) {
+  struct Case {
+    const char* orientation;
+    const char* scaling;
+    ASInt32 readOrientation, readScaling;
+    const char* writtenOrientation;
+    const char* writtenScaling;
+  } cases[] = {
+      {"Tall", "ToFit", kNupTall, kNupToFit, "Tall", "ToFit"},
+      {"Wide", "Fixed", kNupWide, kNupFixed, "Wide", "Fixed"},
+      {"Best", "AcroFixed", kNupBest, kNupFixed, "Best", "Fixed"},  // AcroFixed is read as Fixed
+      {"Sideways", "Whatever", kNupBest, kNupToFit, "Best", "ToFit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    ZvCabPtr params(ZvCabNewInner());
+    ZvCabPutAtom(params.get(), "PageOrientation", ASAtomFromString(c.orientation));
+    ZvCabPutAtom(params.get(), "DoScaling", ASAtomFromString(c.scaling));
+    SNupInfo info = Read(params.get());
+    EXPECT_EQ(info.orientation, c.readOrientation);
+    EXPECT_EQ(info.scaling, c.readScaling);
+    ZvCabFromNupSpacing(params.get(), &info);
+    EXPECT_STREQ(ZvCabGetStringR(params.get(), "PageOrientation"), c.writtenOrientation);
+    EXPECT_STREQ(ZvCabGetStringR(params.get(), "DoScaling"), c.writtenScaling);
+  }
+}
+
+TEST_F(NupParams, DoubleSideModes) {
+  struct Case {
+    const char* mode;  // null: absent
+    ASInt16 pairs, vertical;
+  } cases[] = {{nullptr, 0, 0}, {"None", 0, 0}, {"Horizontal", 1, 0}, {"Vertical", 1, 1}, {"Diagonal", 0, 0}};
+  for (const Case& c : cases) {
+    ZvCabPtr params(ZvCabNewInner());
+    if (c.mode) ZvCabPutAtom(params.get(), "DoubleSideMode", ASAtomFromString(c.mode));
+    SNupInfo info = Read(params.get());
+    EXPECT_EQ(info.spacing.mirroredPairs, c.pairs) << (c.mode ? c.mode : "absent");
+    EXPECT_EQ(info.spacing.mirrorVertical, c.vertical) << (c.mode ? c.mode : "absent");
+  }
+}
+
+TEST_F(NupParams, ASheetSizeIsNeededOnlyWhenAsked) {
+  ZvCabPtr params(NupDefaultParams());
+  EXPECT_FALSE(ZvCabKnown(params.get(), "Page"));
+  SNupInfo info{};
+  NupInfoSetDefault(&info);
+  EXPECT_FALSE(ZvCabToNupSpacing(params.get(), &info, false, true, false));
+  EXPECT_TRUE(ZvCabToNupSpacing(params.get(), &info, false, false, false));
+  EXPECT_EQ(info.hasTemplate, 0);
+  ZvCabPutCab(params.get(), "Page", NewPageSizeCabBlankPoints(nullptr, true, 612, 792));
+  ASSERT_TRUE(ZvCabToNupSpacing(params.get(), &info, false, true, false));
+  EXPECT_EQ(info.hasTemplate, 1);
+  EXPECT_EQ(info.templateInfo.blankWidth, 612 * 65536);
+  // Written back, the size survives.
+  ZvCabPtr out(ZvCabNewInner());
+  ZvCabFromNupSpacing(out.get(), &info);
+  SNupInfo again{};
+  NupInfoSetDefault(&again);
+  ASSERT_TRUE(ZvCabToNupSpacing(out.get(), &again, false, true, false));
+  EXPECT_EQ(again.templateInfo.blankHeight, 792 * 65536);
+}
+
+TEST_F(NupParams, DefaultsHoldEveryKeyOfTheRecord) {
+  ZvCabPtr params(NupDefaultParams());
+  EXPECT_TRUE(ZvCabGetBool(params.get(), "NewDoc", false));
+  EXPECT_FALSE(ZvCabGetBool(params.get(), "UseScale", true));
+  EXPECT_FALSE(ZvCabGetBool(params.get(), "UseMgn", true));
+  EXPECT_FALSE(ZvCabGetBool(params.get(), "CropMarks", true));
+  EXPECT_EQ(ZvCabGetInt(params.get(), "FitAcross", 0), 2);
+  EXPECT_EQ(ZvCabGetInt(params.get(), "FitDown", 0), 2);
+  EXPECT_DOUBLE_EQ(ZvCabGetDouble(params.get(), "FixedScale", 0), 0.7);
+  EXPECT_STREQ(ZvCabGetStringR(params.get(), "PageOrientation"), "Best");
+  EXPECT_STREQ(ZvCabGetStringR(params.get(), "DoScaling"), "ToFit");
+  EXPECT_STREQ(ZvCabGetStringR(params.get(), "SheetAlign"), "TL");
+  EXPECT_STREQ(ZvCabGetString(params.get(), "HSpace"), "0 ");
+  EXPECT_STREQ(ZvCabGetStringR(params.get(), "CropStyle"), "Corners");
+  EXPECT_NEAR(ZvCabGetDouble(params.get(), "CropDist", 0), 10.0, 1e-4);
+  EXPECT_NEAR(ZvCabGetDouble(params.get(), "CropLength", 0), 20.0, 1e-4);
+  EXPECT_NEAR(ZvCabGetDouble(params.get(), "CropWidth", 0), 0.3, 1e-4);
+}
+
+TEST_F(NupParams, RequiresLabel) {
+  struct Case {
+    const char* mode;
+    bool evenMirror;
+    const char* label;  // null: none
+  } cases[] = {
+      {"None", false, nullptr},
+      {"None", true, "vf3alphabase[VF 3.0/VBF 3.0 alpha]"},
+      {"Vertical", true, "vf5base2[VF 5.0/VBF 5.0 alpha]"},
+  };
+  for (const Case& c : cases) {
+    ZvCabPtr params(ZvCabNewInner());
+    ZvCabPutAtom(params.get(), "DoubleSideMode", ASAtomFromString(c.mode));
+    ZvCabPutBool(params.get(), "EvenMirrorVertical", c.evenMirror);
+    NupSetRequires(params.get());
+    const char* label = ZvCabGetString(params.get(), "Requires");
+    if (c.label)
+      EXPECT_STREQ(label, c.label);
+    else
+      EXPECT_EQ(label, nullptr);
+  }
+}
+
+}  // namespace
