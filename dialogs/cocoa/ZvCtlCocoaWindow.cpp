@@ -32,6 +32,14 @@ bool ZvCtlCocoaPickColour(QWidget* parent, const std::uint16_t in[3], std::uint1
 
 namespace {
 
+// Raises and activates a dialog window; the offscreen platform of headless
+// runs has no stacking order (and complains about every raise).
+void BringToFront(QWidget* w) {
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  w->raise();
+  w->activateWindow();
+}
+
 std::vector<QPointer<ZvCtlCocoaWindow>>& WindowList() {
   static std::vector<QPointer<ZvCtlCocoaWindow>> list;
   return list;
@@ -360,8 +368,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
     for (SZvCtlElemInfo* info = data->elemInfos; info; info = info->next)
       if (ZvCtlCocoaControlBase* c = WrapperOf(info)) c->ApplyObjectNames();
     w->show();
-    w->raise();
-    w->activateWindow();
+    BringToFront(w);
   }
 
   void RunModalLoop(SMacDialogInfo* window) override {
@@ -395,10 +402,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
   }
 
   void WindowToFront(SMacDialogInfo* window) override {
-    if (ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window))) {
-      w->raise();
-      w->activateWindow();
-    }
+    if (ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window))) BringToFront(w);
   }
 
   bool GetDialogPos(SMacDialogInfo* window, int* x, int* y) override {
