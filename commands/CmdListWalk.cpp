@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "commands/CmdColl.h"
@@ -160,11 +159,7 @@ bool EnumCommandList(SZvCab* list, ASInt32 flags, CmdListEnumProc proc, void* us
 }
 
 void CmdListError(const char* message) {
-  static std::map<std::string, ASErrorCode> registered;
-  const std::string text = message ? message : "";
-  auto it = registered.find(text);
-  if (it == registered.end()) it = registered.emplace(text, ASRegisterErrorStringUTF8(4, text.c_str())).first;
-  ASRaise(it->second);
+  ASRaise(ASRegisterErrorStringForText(message));
 }
 
 bool FeaturesListGetNthFeature(const char* list, ASInt32 n, std::string* name, std::string* text, bool* malformed) {

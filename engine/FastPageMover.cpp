@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 #include "core/glue/HostGlue.h"
@@ -176,9 +175,5 @@ void DestroyFastPageMoverPageRefArray(SFastPageMoverPageRefArray* array) { delet
 void FastPageMoverError(SFastPageMover* /*mover*/, const char* text) {
   ErrMessageUTF8("Internal error in Velmar 'FastPageMover', please report");
   ErrMessageUTF8(text);
-  // One host error per text, registered on first use.
-  static std::map<std::string, ASErrorCode> codes;
-  ASErrorCode& code = codes[text];
-  if (code == 0) code = ASRegisterErrorString(ErrAlways, text);
-  ASRaise(code);
+  ASRaise(ASRegisterErrorStringForText(text));
 }

@@ -36,8 +36,7 @@ namespace {
 bool HasWord(const char* list, const char* word) { return StrIStr(list, word) != nullptr; }
 
 [[noreturn]] void RaiseInternal(const char* text) {
-  static ASErrorCode code = 0;
-  ASRaise(ASRegisterErrorStringOnce(&code, text));
+  ASRaise(ASRegisterErrorStringForText(text));
 }
 
 bool NamesAPageTwice(const std::vector<ASInt32>& pages) {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "host/api/HostCalls.h"
@@ -29,6 +30,12 @@ HFT gViewTableVersion = nullptr;
 ASErrorCode ASRegisterErrorStringOnce(ASErrorCode* slot, const char* text) {
   if (*slot == 0) *slot = ASRegisterErrorString(ErrAlways, text ? text : "");
   return *slot;
+}
+
+ASErrorCode ASRegisterErrorStringForText(const char* text) {
+  static std::map<std::string, ASErrorCode> codes;
+  ASErrorCode& code = codes[text ? text : ""];
+  return ASRegisterErrorStringOnce(&code, text);
 }
 
 ASErrorCode ASRegisterErrorStringUTF8(ASInt32 severity, const char* text) {

@@ -43,6 +43,9 @@ ASErrorCode ASRegisterErrorStringUTF8(ASInt32 severity, const char* text);
 // The code of an always-shown error registered once: registers `text` on the
 // first call for this slot (`*slot` starts at 0) and answers the same code after.
 ASErrorCode ASRegisterErrorStringOnce(ASErrorCode* slot, const char* text);
+// The code of an always-shown error for a text that may vary: one code per
+// distinct text, registered on its first use (null counts as the empty text).
+ASErrorCode ASRegisterErrorStringForText(const char* text);
 
 // ---- Text helpers
 

@@ -180,29 +180,7 @@ TEST(CreateSample, HeadlessRunThroughTheDispatch) {
   std::string pages;
   ASSERT_EQ(RunCommand("qpdf --show-npages '" + path + "'", &pages), 0);
   EXPECT_EQ(pages, "3\n");
-  const std::string expected =
-      "/VELM_testdata BMC\n"
-      "q 10 w 0.9 g 0 G\n"
-      "0 0 612.00 792.00 re B\n"
-      "0 g\n"
-      "BT\n"
-      "/HB 100 Tf\n"
-      "72 642 TD\n"
-      "(1) Tj\n"
-      "ET\n"
-      "Q q\n"
-      ".3 w 72 72 468.0 648.0 re S\n"
-      "BT\n"
-      "/HB 12 Tf 74 74 TD (1 inch = 72 points) Tj\n"
-      "ET\n"
-      "Q q\n"
-      ".3 w 56.7 56.7 498.6 678.6 re S\n"
-      "BT\n"
-      "/HB 12 Tf 58.5 58.5 TD (20 millimetres) Tj\n"
-      "ET\n"
-      "Q\n"
-      "EMC\n";
-  EXPECT_EQ(SinglePageStream(path, 1), expected);
+  EXPECT_EQ(SinglePageStream(path, 1), LetterSamplePageStream("1"));
   int width = 0, height = 0;
   const std::string pixels = RenderPixels(path, 1, 10, &width, &height);
   EXPECT_EQ(width, 85);

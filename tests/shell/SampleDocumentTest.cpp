@@ -12,29 +12,8 @@ namespace {
 constexpr ASFixed kFixedOne = 0x10000;
 
 TEST(SampleDocument, LetterPageStreamLineByLine) {
-  const std::string expected =
-      "/VELM_testdata BMC\n"
-      "q 10 w 0.9 g 0 G\n"
-      "0 0 612.00 792.00 re B\n"
-      "0 g\n"
-      "BT\n"
-      "/HB 100 Tf\n"
-      "72 642 TD\n"
-      "(7) Tj\n"
-      "ET\n"
-      "Q q\n"
-      ".3 w 72 72 468.0 648.0 re S\n"
-      "BT\n"
-      "/HB 12 Tf 74 74 TD (1 inch = 72 points) Tj\n"
-      "ET\n"
-      "Q q\n"
-      ".3 w 56.7 56.7 498.6 678.6 re S\n"
-      "BT\n"
-      "/HB 12 Tf 58.5 58.5 TD (20 millimetres) Tj\n"
-      "ET\n"
-      "Q\n"
-      "EMC\n";
-  EXPECT_EQ(SamplePageContent(612, 792, 7, true, false), expected);
+  // The Letter page's stream, line by line as the sample document writes it.
+  EXPECT_EQ(SamplePageContent(612, 792, 7, true, false), LetterSamplePageStream("7"));
   // Without rulers the ruler lines are left out and nothing else changes.
   EXPECT_EQ(SamplePageContent(612, 792, 1, false, false),
             "/VELM_testdata BMC\nq 10 w 0.9 g 0 G\n0 0 612.00 792.00 re B\n0 g\nBT\n/HB 100 Tf\n72 642 TD\n(1) Tj\nET\n"

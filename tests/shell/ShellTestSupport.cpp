@@ -85,3 +85,30 @@ std::string SinglePageStream(const std::string& path, int page) {
   auto data = streams[0].getStreamData(qpdf_dl_all);
   return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
 }
+
+std::string LetterSamplePageStream(const char* number) {
+  return std::string(
+             "/VELM_testdata BMC\n"
+             "q 10 w 0.9 g 0 G\n"
+             "0 0 612.00 792.00 re B\n"
+             "0 g\n"
+             "BT\n"
+             "/HB 100 Tf\n"
+             "72 642 TD\n"
+             "(") +
+         number +
+         ") Tj\n"
+         "ET\n"
+         "Q q\n"
+         ".3 w 72 72 468.0 648.0 re S\n"
+         "BT\n"
+         "/HB 12 Tf 74 74 TD (1 inch = 72 points) Tj\n"
+         "ET\n"
+         "Q q\n"
+         ".3 w 56.7 56.7 498.6 678.6 re S\n"
+         "BT\n"
+         "/HB 12 Tf 58.5 58.5 TD (20 millimetres) Tj\n"
+         "ET\n"
+         "Q\n"
+         "EMC\n";
+}

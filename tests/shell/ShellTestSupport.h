@@ -30,3 +30,7 @@ std::string ShellTestFolder(const std::string& name);
 // The decoded bytes of the page's (1-based) content when it is exactly one
 // stream; else a text saying how many streams it has.
 std::string SinglePageStream(const std::string& path, int page);
+
+// The exact content stream of a Letter sample page (612 x 792 points, with
+// rulers, English labels) showing the page number `number`.
+std::string LetterSamplePageStream(const char* number);
