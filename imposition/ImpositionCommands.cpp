@@ -5,10 +5,12 @@
 #include "imposition/BookletCommand.h"
 #include "imposition/CreateSample.h"
 #include "imposition/NupCommand.h"
+#include "imposition/ShuffleCommand.h"
 
 void InstallImpositionCommands() {
   SetVFCommandConstructor("CreateSample", &NewCmdMgrForCreateTestFile);
   SetVFCommandConstructor("SimpleBooklet", &NewCmdMgrForBooklet);
   SetVFCommandConstructor("Nup", &NewCmdMgrForNup);
   SetVFCommandConstructor("StepAndRepeat", &NewCmdMgrForStepAndRepeat);
+  SetVFCommandConstructor("Shuffle", &NewCmdMgrForShuffle);
 }

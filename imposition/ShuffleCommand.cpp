@@ -1,0 +1,150 @@
+// The shuffle command: manager, parameters, describer, feedback, validation
+// and preview drawing (see ShuffleCommand.h); the dialogs are in
+// ShuffleDialogs.cpp.
+#include "imposition/ShuffleCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands/CmdColl.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/platform/ZvBufferText.h"
+#include "core/text/Utf8.h"
+#include "engine/OrderList.h"
+#include "engine/Shuffle.h"
+#include "engine/ShufflePreview.h"
+#include "imposition/ShuffleDialogs.h"
+
+namespace {
+
+// Bytes of the preview's drawing and of the describer's lines.
+constexpr std::size_t kPreviewBytes = 60000;
+constexpr std::size_t kDescriptionLineBytes = 999;
+// The preview draws grids of up to this many rows and columns.
+constexpr ASInt32 kPreviewMaxSide = 10;
+
+void Line(SZvCab* lines, const std::string& text) { ZvCabPutStringCopy(lines, "", text.c_str()); }
+
+const char* PageWord(long long count) { return GetSystemMessage(count == 1 ? "common.page" : "common.pages"); }
+
+}  // namespace
+
+SZvCab* NewShuffleDefaultParams() {
+  SZvCab* params = ZvCabNewInner();
+  ZvCabPutBool(params, "NewDoc", true);
+  ZvCabPutInt(params, "GroupSize", 16);
+  ZvCabPutAtom(params, "Type", ASAtomFromString("Normal"));
+  ZvCabPutStringCopy(params, "Order", "");
+  ZvCabPutInt(params, "PreviewRows", 2);
+  ZvCabPutInt(params, "PreviewCols", 2);
+  return params;
+}
+
+SZvCab* NewCmdMgrForShuffle() {
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.shuffle", "Shuffle");
+  ShuffleFillProcessControlCab(manager);
+  ZvCabPutCab(manager, "DefaultParams", NewShuffleDefaultParams());
+  CmdMgrSetUI(manager, CmdMgrShuffleUI);
+  CmdMgrSetDescriber(manager, CmdMgrShuffleDescriber);
+  ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  ZvCabPutBool(manager, "Control:Props:CloseThumbs", true);
+  return manager;
+}
+
+void ShuffleOrderDescription(SZvCab* params, char* buffer, std::size_t size) {
+  std::string text;
+  switch (OrderListTypeFromParams(params)) {
+    case kOrderListSaddleStitch: text = GetSystemMessage("uivf.shuf.bindingsaddle"); break;
+    case kOrderListCutStacksSingle: text = GetSystemMessage("uivf.shuf.bindingsinglecut"); break;
+    case kOrderListCutStacksDouble: text = GetSystemMessage("uivf.shuf.bindingdoublecut"); break;
+    case kOrderListCutSignatures: text = "Cut signatures"; break;
+    case kOrderListCutStacksAdvanced: {
+      char advanced[80];
+      std::snprintf(advanced, sizeof advanced, "Advanced cut stacks (%d,%d)",
+                    static_cast<int>(ZvCabGetInt(params, "PagesPerRepeat", 0)),
+                    static_cast<int>(ZvCabGetInt(params, "RestartAfterGroups", 0)));
+      text = advanced;
+      break;
+    }
+    default: text = GetSystemMessage("uivf.shuf.bindingnormal"); break;
+  }
+  ZvCopyTextToBuffer(buffer, size, text);
+}
+
+SZvCab* CmdMgrShuffleDescriber(SZvCab*, SZvCab* params) {
+  SZvCab* lines = ZvCabNewInner();
+  if (ZvCabGetBool(params, "NewDoc", false)) Line(lines, GetSystemMessage("common.desc.newdoc"));
+  Line(lines, FormatSystemMessage("uivf.shuf.groupsize", {static_cast<int>(ZvCabGetInt(params, "GroupSize", 16))}));
+  std::vector<char> phrase(1000);
+  ShuffleOrderDescription(params, phrase.data(), phrase.size());
+  Line(lines, std::string(GetSystemMessage("uivf.shuf.type")) + phrase.data());
+  const char* order = ZvCabGetStringR(params, "Order");
+  std::string rule = std::string(GetSystemMessage("uivf.shuf.ruledesc")) + (order ? order : "");
+  rule.resize(UTF8CutLength(rule.c_str(), rule.size(), kDescriptionLineBytes));
+  std::replace_if(rule.begin(), rule.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  Line(lines, rule);
+  return lines;
+}
+
+std::string ShuffleGroupSizeFeedback(SZvCab* values, bool interactive, ASInt32 documentPages) {
+  if (!interactive) return {};
+  if (documentPages < 0) return GetSystemMessage("uiimp.5.noactivedoc");
+  const ASInt32 stored = ZvCabGetInt(values, "PageCount", 0);
+  const long long pages = stored >= 1 ? stored : documentPages;
+  const long long groupSize = ZvCabGetInt(values, "GroupSize", 16);
+  const long long groups = groupSize > 0 ? (pages + groupSize - 1) / groupSize : 0;
+  const char* groupWord = GetSystemMessage(groups == 1 ? "uiimp.5.group" : "uiimp.5.groups");
+  if (groupSize > 0 && pages != groups * groupSize) {
+    const long long missing = groups * groupSize - pages;
+    return FormatSystemMessage("uiimp.5.notexactgroups", {static_cast<int>(pages), PageWord(pages),
+                                                          static_cast<int>(groups), groupWord,
+                                                          static_cast<int>(missing), PageWord(missing)});
+  }
+  return FormatSystemMessage("uiimp.5.exactgroups",
+                             {static_cast<int>(pages), PageWord(pages), static_cast<int>(groups), groupWord});
+}
+
+bool ShuffleRuleValidationForCab(SZvCab* params, bool preview, bool interactive, bool quiet) {
+  const char* order = ZvCabGetStringR(params, "Order");
+  if (order == nullptr || *order == '\0') {
+    ErrMessageUTF8(GetSystemMessage("uiimp.5.noshufflelist"));
+    return false;
+  }
+  const bool allow = ZvCabGetBool(params, "NewDoc", true) || preview || !interactive;
+  return OrderListVerify(order, ZvCabGetInt(params, "GroupSize", 16), allow, quiet);
+}
+
+void ShuffleOptionsDialogParamsInput(SZvCab* params) {
+  ZvCabPutBool(params, ".UI.RestartAfterGroups", ZvCabGetInt(params, "RestartAfterGroups", 0) > 0);
+}
+
+void ShuffleOptionsDialogParamsOutput(SZvCab* params) {
+  if (!ZvCabGetBool(params, ".UI.RestartAfterGroups", false)) ZvCabPutInt(params, "RestartAfterGroups", 0);
+}
+
+SShufflePreviewPicture ShufflePreviewMake(SZvCab* values, ASInt32 delta, ASInt32 documentPages) {
+  SShufflePreviewPicture picture;
+  const ASInt32 groupSize = ZvCabGetInt(values, "GroupSize", 16);
+  const ASInt32 rows = ZvCabGetInt(values, "PreviewRows", 2), cols = ZvCabGetInt(values, "PreviewCols", 2);
+  const char* order = ZvCabGetStringR(values, "Order");
+  picture.offset = std::max<ASInt32>(0, ZvCabGetInt(values, ".SheetOffset", 0));
+  if (rows < 1 || rows > kPreviewMaxSide || cols < 1 || cols > kPreviewMaxSide || order == nullptr) return picture;
+  ASInt32 pages = ZvCabGetInt(values, "PageCount", 0);
+  if (pages < 1 && documentPages >= 0) pages = documentPages;
+  if (pages < 1) pages = 8;
+  const long long offset = std::max<long long>(0, static_cast<long long>(picture.offset) + delta);
+  picture.offset = static_cast<ASInt32>(std::min<long long>(offset, 0x7ffffff0));
+  std::vector<char> text(kPreviewBytes);
+  ASInt32 sheets = 0;
+  FormatOrderListDisplay(text.data(), text.size(), &picture.width, &picture.height, &sheets, order, groupSize,
+                         OrderListTypeFromParams(values), values, pages, rows, cols, picture.offset);
+  picture.drawn = true;
+  picture.text = text.data();
+  picture.previousEnabled = picture.offset > 0;
+  picture.nextEnabled = static_cast<long long>(sheets) >= static_cast<long long>(picture.offset) + 3;
+  return picture;
+}

@@ -1,0 +1,379 @@
+// The shuffle dialog, its binding-type options and the preview dialog (see
+// ShuffleDialogs.h); the assistant's dialogs are in ShuffleAssistantDialogs.cpp.
+#include "imposition/ShuffleDialogs.h"
+
+#include <string>
+#include <vector>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlControlClass.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "engine/OrderList.h"
+#include "host/api/HostCalls.h"
+#include "imposition/DialogValues.h"
+#include "imposition/ShuffleAssistant.h"
+#include "imposition/ShuffleCommand.h"
+#include "pdf/memfile/PdfPreview.h"
+#include "pdf/memfile/PdfPreviewElem.h"
+#include "shell/GeneralPrefs.h"
+
+namespace {
+
+constexpr short kOkId = 1;
+constexpr short kGroupFeedbackId = 101, kPreviewId = 102, kPreviousId = 103, kNextId = 104, kTypeFeedbackId = 110;
+constexpr int kIcon = 130;
+// The feedback texts fill their row.
+constexpr std::uint32_t kFeedbackFlags = zvCtlFlag_FillRight;
+
+// Set while the shuffle dialog's elements are reloaded after the assistant
+// (or a proposed group size) wrote into its cabinet: the reload's own edits
+// are not the user's.
+bool gReloadingFromAssistant = false;
+
+const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+SZvCtlElem* Text(SZvCtlDialog* d, const char* text, SZvCtlElem* parent = nullptr, std::uint32_t flags = 0,
+                 short id = -1) {
+  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, id, text, parent);
+}
+
+SZvCtlElem* Button(SZvCtlDialog* d, const char* key, std::uint32_t flags, ZvCtlActionCallback callback,
+                   SZvCtlElem* parent = nullptr, short id = -1) {
+  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, flags, id, Msg(key), parent);
+  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, nullptr);
+  return button;
+}
+
+bool Interactive(SMacDialogInfo* window) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  return data == nullptr || ZvCabGetBool(data->runCab, "Interactive", true);
+}
+
+// Pages of the front document, or -1 without one.
+ASInt32 FrontDocumentPages() {
+  AVDoc front = AVAppGetActiveDoc();
+  if (front == nullptr) return -1;
+  try {
+    return PDDocGetNumPages(AVDocGetPDDoc(front));
+  } catch (...) {
+    return -1;
+  }
+}
+
+// Reloads the elements from cab without the reload counting as the user's edit.
+void ReloadElements(SMacDialogInfo* window, SZvCab* cab) {
+  const bool was = gReloadingFromAssistant;
+  gReloadingFromAssistant = true;
+  try {
+    ZvCtlLoadElementsFromSpecificCab(window, cab);
+  } catch (...) {
+    gReloadingFromAssistant = was;
+    throw;
+  }
+  gReloadingFromAssistant = was;
+}
+
+// Runs a description modally on values as import and export cabinet, with
+// the caller's "Interactive" in the run cabinet; answers the ending item.
+int RunModal(SZvCtlDialog* dialog, SZvCab* values, bool interactive, ZvCtlFilterProc filter = nullptr) {
+  ZvCtlDataPtr data(ZvCtlCreateData(dialog));
+  ZvCtlDataSetExportCab(data.get(), values, nullptr);
+  ZvCabPutBool(data->runCab, "Interactive", interactive);
+  return ZvCtlPlatformTestModal(data.get(), filter);
+}
+
+void ShowGroupFeedback(SMacDialogInfo* window) {
+  ShuffleAdvancedFeedback(window);
+  ZvCabPtr values = DialogCurrentValues(window);
+  const std::string text = ShuffleGroupSizeFeedback(values.get(), Interactive(window), FrontDocumentPages());
+  DialogSetText(window, kGroupFeedbackId, text.empty() ? " " : text);
+}
+
+SZvCtlDialog* BuildShuffleDialog() {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.shuffle1.title"), zvCtlDialogFlag_Resizable);
+  ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kIcon, nullptr);
+  Text(d, Msg("dlg.shuffle1.1"));
+  ZvCtlSetExportKey("NewDoc", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.shuffle1.2"), nullptr));
+  if (!gVFClassic) {
+    Button(d, "dlg.shuffle1.20", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, ShuffleAssistantClick);
+    Text(d, Msg("dlg.shuffle1.21"));
+  }
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.shuffle1.3"), nullptr);
+  Text(d, Msg("dlg.shuffle1.4"), group);
+  Text(d, Msg("dlg.shuffle1.6"), group, zvCtlFlag_SameRow);
+  SZvCtlElem* size = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "99999", group);
+  ZvCtlSetExportKeyEditInt("GroupSize", 1, 9999999, size);
+  ZvCtlSetActionCallback(size, zvCtlTrigAny, ShuffleFeedbackGroupSize, nullptr);
+  if (gVFClassic)
+    Button(d, "dlg.shuffle1.5", zvCtlFlag_LoneButton, ShuffleRepeatClick, group);
+  else
+    ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
+  Text(d, Msg("dlg.shuffle1.7"), group, kFeedbackFlags, kGroupFeedbackId);
+  if (!gVFClassic) {
+    Button(d, "dlg.shuffle1.22", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, ShuffleRepeatClick, group);
+    Text(d, " ", group, kFeedbackFlags, kTypeFeedbackId);
+  }
+  SZvCtlElem* rule = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_BottomAnchor, -1, Msg("dlg.shuffle1.8"), nullptr);
+  ZvCtlOrFlags2(rule, zvCtlFlag2_Stretch);
+  Text(d, Msg("dlg.shuffle1.9"), rule);
+  Text(d, Msg("dlg.shuffle1.10"), rule);
+  SZvCtlElem* order = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_FillRight | zvCtlFlag_Multi, -1, "99999", rule);
+  ZvCtlOrFlags2(order, zvCtlFlag2_Stretch);
+  ZvCtlSetExportKeyEditString("Order", 0, order);
+  ZvCtlForceElementSize(300, 60, order);
+  ZvCtlSetActionCallback(order, zvCtlTrigTextChanged, ShuffleEditChange, nullptr);
+  Button(d, "dlg.shuffle1.11", zvCtlFlag_BottomAnchor, ShufflePreviewClick);
+  Button(d, "common.button.ok", zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, ShuffleClickOk, nullptr, kOkId);
+  ZvCtlStock_CancelButton(d);
+  ZvCtlDialogSuggestSize(d, 400, 0);
+  return d;
+}
+
+}  // namespace
+
+// ---- The shuffle dialog
+
+ASBool CmdMgrShuffleUI(SZvCab*, SZvCab* params) {
+  if (AVAppGetActiveDoc() != nullptr) ZvCabRemove(params, "PageCount");
+  ZvCtlDialogPtr dialog(BuildShuffleDialog());
+  return RunModal(dialog.get(), params, ZvCabGetBool(params, "Interactive", true)) == kOkId;
+}
+
+void ShuffleAdvancedFeedback(SMacDialogInfo* window) {
+  if (gVFClassic) return;
+  ZvCabPtr values = DialogCurrentValues(window);
+  std::vector<char> phrase(1000);
+  ShuffleOrderDescription(values.get(), phrase.data(), phrase.size());
+  DialogSetText(window, kTypeFeedbackId, phrase.data());
+}
+
+bool ShuffleAssistantOriginOk(SMacDialogInfo* window, SZvCab* cab) {
+  if (gReloadingFromAssistant || DialogIsLoading(window) || !ZvCabGetBool(cab, "FromAssistant", false)) return true;
+  if (ConfirmMessageUTF8(Msg("uivf.shuf.assistant.warning"), 1)) {
+    ZvCabPutBool(cab, "FromAssistant", false);
+    return true;
+  }
+  if (DisplayAssistantDialogSequence(cab, Interactive(window))) ZvCabPutBool(cab, "FromAssistant", true);
+  // Either way the elements show the cabinet again, which also takes back the
+  // edit that started the check.
+  ReloadElements(window, cab);
+  ShowGroupFeedback(window);
+  return false;
+}
+
+int ShuffleFeedbackGroupSize(SMacDialogInfo* window, int, int trigger, void*) {
+  if (trigger != zvCtlTrigAfterLoad && trigger != zvCtlTrigTextChanged) return zvCtlCbGoOn;
+  if (trigger == zvCtlTrigTextChanged && !ShuffleAssistantOriginOk(window, ZvCtlExportCabForDialog(window)))
+    return zvCtlCbStop;
+  ShowGroupFeedback(window);
+  return zvCtlCbGoOn;
+}
+
+int ShuffleEditChange(SMacDialogInfo* window, int, int, void*) {
+  return ShuffleAssistantOriginOk(window, ZvCtlExportCabForDialog(window)) ? zvCtlCbGoOn : zvCtlCbStop;
+}
+
+int ShuffleRepeatClick(SMacDialogInfo* window, int, int, void*) {
+  SZvCab* cab = ZvCtlExportCabForDialog(window);
+  if (!ShuffleAssistantOriginOk(window, cab)) return zvCtlCbGoOn;
+  ZvCtlDialogPtr options(ShuffleOptionsDialog());
+  ShuffleOptionsDialogParamsInput(cab);
+  RunModal(options.get(), cab, Interactive(window));
+  ShuffleOptionsDialogParamsOutput(cab);
+  ShuffleAdvancedFeedback(window);
+  return zvCtlCbGoOn;
+}
+
+int ShuffleAssistantClick(SMacDialogInfo* window, int, int, void*) {
+  SZvCab* cab = ZvCtlExportCabForDialog(window);
+  if (!ZvCabGetBool(cab, "FromAssistant", false)) {
+    // A hand-written rule of a shape the assistant writes becomes its grid.
+    ZvCabPtr values = DialogCurrentValues(window);
+    const ASInt32 rows = ZvCabGetInt(values.get(), "PreviewRows", 2), cols = ZvCabGetInt(values.get(), "PreviewCols", 2);
+    ASInt32 fitRows = 0, fitCols = 0, pages = 0;
+    if (rows != 0 && cols != 0 && ShuffleRuleCouldConvertToAssistant(values.get(), rows, cols))
+      ShuffleRuleConvertToAssistant(values.get(), cab, rows, cols, 0, &pages);
+    else if (ShuffleRuleCouldConvertToAssistant2(values.get(), &fitRows, &fitCols))
+      ShuffleRuleConvertToAssistant(values.get(), cab, fitRows, fitCols, 0, &pages);
+  }
+  if (DisplayAssistantDialogSequence(cab, Interactive(window))) {
+    ZvCabPutBool(cab, "FromAssistant", true);
+    ReloadElements(window, cab);
+    ShowGroupFeedback(window);
+  }
+  return zvCtlCbGoOn;
+}
+
+bool ShuffleDialogUpdatedGroupSize(SMacDialogInfo* window, bool* stop) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  ASInt32 proposed = 0;
+  if (!OrderListHasBetterGroupSize(values.get(), &proposed)) return false;
+  const std::string question = FormatSystemMessage(
+      "uiimp.5.groupsize", {static_cast<int>(proposed), static_cast<int>(ZvCabGetInt(values.get(), "GroupSize", 16))});
+  const int answer = ZvCtlAlertCustomButtons(nullptr, question.c_str(), Msg("common.button.yes"),
+                                             Msg("common.button.no"), Msg("common.button.cancel"));
+  if (answer == 2) return false;
+  if (answer != 1) {
+    *stop = true;
+    return false;
+  }
+  SZvCab* cab = ZvCtlExportCabForDialog(window);
+  ZvCabPutInt(cab, "GroupSize", proposed);
+  ZvCabPtr size(ZvCabNewInner());
+  ZvCabPutInt(size.get(), "GroupSize", proposed);
+  ReloadElements(window, size.get());
+  ShowGroupFeedback(window);
+  return true;
+}
+
+bool ShuffleRuleValidationForDialog(SMacDialogInfo* window, bool preview) {
+  bool stop = false;
+  ShuffleDialogUpdatedGroupSize(window, &stop);
+  if (stop) return false;
+  ZvCabPtr values = DialogCurrentValues(window);
+  return ShuffleRuleValidationForCab(values.get(), preview, Interactive(window), false);
+}
+
+int ShuffleClickOk(SMacDialogInfo* window, int, int, void*) {
+  return ShuffleRuleValidationForDialog(window, false) ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
+}
+
+int ShufflePreviewClick(SMacDialogInfo* window, int, int, void*) {
+  if (!ShuffleRuleValidationForDialog(window, true)) return zvCtlCbGoOn;
+  ZvCabPtr scratch = DialogCurrentValues(window);
+  ZvCabPutInt(scratch.get(), ".SheetOffset", 0);
+  const ASInt32 pages = FrontDocumentPages();
+  if (pages >= 0)
+    ZvCabPutInt(scratch.get(), "PageCount", pages);
+  else if (ZvCabGetInt(scratch.get(), "PageCount", 0) == 0)
+    ZvCabPutInt(scratch.get(), "PageCount", 8);
+  if (RunShufflePreviewDialog(scratch.get(), true)) {
+    SZvCab* cab = ZvCtlExportCabForDialog(window);
+    ZvCabPutInt(cab, "PreviewRows", ZvCabGetInt(scratch.get(), "PreviewRows", 2));
+    ZvCabPutInt(cab, "PreviewCols", ZvCabGetInt(scratch.get(), "PreviewCols", 2));
+    ZvCabPutInt(cab, "PageCount", ZvCabGetInt(scratch.get(), "PageCount", 8));
+  }
+  return zvCtlCbGoOn;
+}
+
+// ---- The options dialog
+
+SZvCtlDialog* ShuffleOptionsDialog() {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.shuffleoptions.title"), 0);
+  ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kIcon, nullptr);
+  Text(d, Msg("dlg.shuffleoptions.1"));
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.shuffleoptions.2"), nullptr);
+  Text(d, Msg("dlg.shuffleoptions.3"), group);
+  struct {
+    const char* label;
+    const char* atom;
+    bool classic;
+  } const kTypes[] = {{"dlg.shuffleoptions.4", "Normal", true},
+                      {"dlg.shuffleoptions.6", "SaddleStitch", true},
+                      {"dlg.shuffleoptions.8", "CutStacksSingle", false},
+                      {"dlg.shuffleoptions.9", "CutStacksDouble", false}};
+  for (const auto& type : kTypes) {
+    if (gVFClassic && !type.classic) continue;
+    SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, type.atom == kTypes[0].atom ? zvCtlFlag_Initially : 0,
+                                           -1, Msg(type.label), group);
+    ZvCtlRadioButtonSetGroup2(ASAtomFromString("Type"), d, radio);
+    ZvCtlSetExportKeyAtom("Type", ASAtomFromString(type.atom), radio);
+  }
+  ZvCtlStock_OkButton(d);
+  ZvCtlStock_CancelButton(d);
+  ZvCtlDialogSuggestSize(d, 400, 0);
+  return d;
+}
+
+// ---- The preview dialog
+
+SZvCtlDialog* ShufflePreviewDialog(bool sizes) {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.shufflepreview.title"), zvCtlDialogFlag_Resizable);
+  ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kIcon, nullptr);
+  Text(d, Msg("dlg.shufflepreview.1"));
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.shufflepreview.2"), nullptr);
+  Text(d, Msg("dlg.shufflepreview.3"), group, zvCtlFlag_SameRow);
+  ZvCtlSetExportKeyEditInt("GroupSize", 0, 0, Text(d, "999999", group));
+  SZvCtlElem* feedback = Text(d, Msg("dlg.shuffle1.7"), group, kFeedbackFlags, kGroupFeedbackId);
+  ZvCtlSetActionCallback(feedback, zvCtlTrigAfterLoad, ShuffleFeedbackGroupSize, nullptr);
+  if (!gVFClassic) {
+    Text(d, Msg("dlg.shuffle1.50"), group, zvCtlFlag_SameRow);
+    Text(d, " ", group, kFeedbackFlags, kTypeFeedbackId);
+  }
+  SZvCtlElem* order = Text(d, "999999?", group, kFeedbackFlags);
+  ZvCtlSetExportKeyEditString("Order", 0, order);
+  ZvCtlForceElementSize(300, 60, order);
+  if (sizes) {
+    struct {
+      const char* prompt;
+      const char* suffix;
+      const char* key;
+      std::uint32_t flags;
+    } const kPrompts[] = {{"dlg.shufflepreview.7", "  ", "PreviewCols", zvCtlFlag_SameRow},
+                          {"dlg.shufflepreview.8", nullptr, "PreviewRows", 0},
+                          {"dlg.shufass.1.3", "  ", "PageCount", 0}};
+    for (const auto& prompt : kPrompts) {
+      SZvCtlElem* input = nullptr;
+      ZvCtlStock_PromptCount(d, prompt.flags, nullptr, Msg(prompt.prompt), prompt.suffix, prompt.key, 1, 999999, &input);
+      ZvCtlSetActionCallback(input, zvCtlTrigTextChanged, ShufflePreviewGenerateCallback, nullptr);
+    }
+  }
+  Button(d, "dlg.shufflepreview.9", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, ShufflePreviewPrev, nullptr, kPreviousId);
+  Button(d, "dlg.shufflepreview.10", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, ShufflePreviewNext, nullptr, kNextId);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_AlignRight | zvCtlFlag_LoneButton | zvCtlFlag_VerifyStoreClose,
+                                      kOkId, Msg("common.button.ok"), nullptr);
+  ZvCtlForceElementSize(100, 0, ok);
+  SZvCtlElem* drawing = ZvCtlAddNewElement(d, zvCtlCustomView, zvCtlFlag_Centre, kPreviewId, " ", nullptr);
+  drawing->controlClass = ZvCtlCocoaControlNSImageViewClass();
+  ZvCtlForceElementSize(360, 150, drawing);
+  ZvCtlSetActionCallback(drawing, zvCtlTrigAfterLoad, ShufflePreviewGenerateCallback, nullptr);
+  ZvCtlDialogSuggestSize(d, 400, 0);
+  return d;
+}
+
+bool RunShufflePreviewDialog(SZvCab* params, bool sizes) {
+  ZvCtlDialogPtr dialog(ShufflePreviewDialog(sizes));
+  return RunModal(dialog.get(), params, ZvCabGetBool(params, "Interactive", true), ShufflePreviewDialogProc) == kOkId;
+}
+
+ASInt8 ShufflePreviewDialogProc(SMacDialogInfo* window, int eventCode, int item, SMacControlHitInfo* hit) {
+  return PDFCtlDialogFilter(window, eventCode, item, hit);
+}
+
+void ShufflePreviewGenerator(SMacDialogInfo* window, ASInt32 delta, short drawingId, short previousId, short nextId) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  const SShufflePreviewPicture picture = ShufflePreviewMake(values.get(), delta, FrontDocumentPages());
+  if (picture.drawn) ZvCabPutInt(ZvCtlExportCabForDialog(window), ".SheetOffset", picture.offset);
+  PDFCtlSetDrawMode(window, drawingId, 2, picture.width, picture.height);
+  PDFCtlSetStream(window, drawingId, picture.text.c_str(), static_cast<ASInt32>(picture.text.size()));
+  MacCocoaControlEnableIf(window, previousId, picture.previousEnabled);
+  MacCocoaControlEnableIf(window, nextId, picture.nextEnabled);
+  PDFCtlChanged(window, drawingId);
+}
+
+void ShufflePreviewGenerate(SMacDialogInfo* window, ASInt32 delta) {
+  ShufflePreviewGenerator(window, delta, kPreviewId, kPreviousId, kNextId);
+}
+
+int ShufflePreviewGenerateCallback(SMacDialogInfo* window, int, int trigger, void*) {
+  if (trigger == zvCtlTrigTextChanged && DialogIsLoading(window)) return zvCtlCbGoOn;
+  ShufflePreviewGenerate(window, 0);
+  return zvCtlCbGoOn;
+}
+
+int ShufflePreviewPrev(SMacDialogInfo* window, int, int, void*) {
+  ShufflePreviewGenerate(window, -2);
+  return zvCtlCbGoOn;
+}
+
+int ShufflePreviewNext(SMacDialogInfo* window, int, int, void*) {
+  ShufflePreviewGenerate(window, 2);
+  return zvCtlCbGoOn;
+}
