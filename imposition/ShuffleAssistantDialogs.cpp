@@ -143,12 +143,13 @@ void ShuffleAssistantDialog2Core(SZvCtlDialog* d, SZvCtlElem* parent, ASInt32 ro
     }
     ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", grid);
   }
-  SZvCtlElem* front90 = ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, -1, Msg("dlg.shufass.2.10"), grid);
+  // The two whole-sheet switches each take a line of their own, so that
+  // their labels are never cut by a narrow grid.
+  SZvCtlElem* front90 = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.shufass.2.10"), grid);
   ZvCtlSetExportKey("Front90", front90);
   ZvCtlSetActionCallback(front90, zvCtlTrigChecked, ShuffleAssistantDialog2Regenerate, nullptr);
   ZvCtlSetActionCallback(front90, zvCtlTrigUnchecked, ShuffleAssistantDialog2Regenerate, nullptr);
   if (!singleSided && !gridHoldsAll) {
-    ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Hidden | zvCtlFlag_SameRow, -1, "  ", grid);
     SZvCtlElem* back180 = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.shufass.2.11"), grid);
     ZvCtlSetExportKey("Back180", back180);
     ZvCtlSetActionCallback(back180, zvCtlTrigChecked, ShuffleAssistantDialog2Regenerate, nullptr);

@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -24,25 +23,10 @@
 #include "core/xml/ZvCabXML.h"
 #include "pdf/pagesizes/PageSizeStore.h"
 #include "shell/PageSizePicker.h"
+#include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
 
 namespace {
-
-// A document of count pages of width x height points, each showing its
-// number (from 1) as 48-point text in its middle.
-std::string MakeNumberedPdf(const std::string& path, int count, double width, double height) {
-  std::vector<FixturePage> pages;
-  for (int i = 1; i <= count; ++i) {
-    FixturePage page;
-    char dict[120], content[160];
-    std::snprintf(dict, sizeof dict, "<< /MediaBox [0 0 %g %g] >>", width, height);
-    std::snprintf(content, sizeof content, "BT /F1 48 Tf %g %g Td (%d) Tj ET", width / 2 - 20, height / 2 - 16, i);
-    page.dict = dict;
-    page.contents = {content};
-    pages.push_back(page);
-  }
-  return MakeFixturePdf(path, pages);
-}
 
 struct Word {
   int page;  // from 1
@@ -97,52 +81,6 @@ int LetterIndex(ASInt32 pickerFlags) {
     if (caption != nullptr && std::string(caption).rfind(letter, 0) == 0) return i;
   }
   return -1;
-}
-
-struct ScriptRun {
-  int status = -1;
-  std::string output, folder, result;
-};
-
-// Runs pdfhost headless in the folder, on fresh settings, with the script
-// (after opening in.pdf; the script ends by waiting and saving out.pdf).
-ScriptRun RunImposition(const std::string& folder, const std::string& steps) {
-  ScriptRun run;
-  run.folder = folder;
-  run.result = run.folder + "/out.pdf";
-  std::ofstream(run.folder + "/script.txt") << "open in.pdf\n" << steps << "wait\nsaveas out.pdf\n";
-  run.status = RunCommand("cd '" + run.folder + "' && XDG_CONFIG_HOME='" + run.folder + "/config' XDG_DATA_HOME='" +
-                              run.folder + "/data' '" ZV_BIN_DIR "/pdfhost' --headless --plugins '" ZV_BIN_DIR
-                              "/plug_ins' --script script.txt 2>&1",
-                          &run.output);
-  return run;
-}
-
-// The remembered parameters of the command (its "Last:" key in the settings).
-ZvCabPtr RememberedParams(const ScriptRun& run, const char* key) {
-  std::ifstream in(run.folder + "/config/Velmar/Preferences/vfplus5.xml");
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string xml = text.str();
-  bool damaged = true;
-  ZvCabPtr settings(ZvCabReadFromBuffer(xml.data(), xml.size(), &damaged));
-  if (!settings) return nullptr;
-  SZvCab* last = ZvCabGetCab(settings.get(), (std::string("Last:") + key).c_str());
-  return ZvCabPtr(last ? ZvCabDup(last) : nullptr);
-}
-
-// The history records of the result: exactly one, of the command; answers a copy of it.
-ZvCabPtr ExpectOneHistoryRecord(const std::string& path, const char* key) {
-  DocPtr doc = OpenPdf(path);
-  EXPECT_TRUE(doc);
-  if (!doc) return nullptr;
-  ZvCabPtr list(PDDocGetCommandListAsZvCab(doc.get(), nullptr));
-  EXPECT_TRUE(list) << "no command history in " << path;
-  if (!list || ZvCabGetCabNumKey(list.get(), 0) == nullptr) return nullptr;
-  EXPECT_EQ(ZvCabGetCabNumKey(list.get(), 1), nullptr);
-  SZvCab* record = ZvCabGetCabNumKey(list.get(), 0);
-  EXPECT_EQ(ZvCabGetAtom(record, "Command", ASAtomNull), ASAtomFromString(key));
-  return ZvCabPtr(ZvCabDup(record));
 }
 
 class ImposeEndToEnd : public ::testing::Test {

@@ -1,0 +1,104 @@
+// The shuffle command end to end: pdfhost headless opens a 16-page document
+// whose pages carry their numbers, runs the menu item and answers the
+// shuffle dialog from a script, either by hand (binding type, group size and
+// rule) or through the assistant (a 1 x 2 grid), and saves. The result
+// passes qpdf's check, shows its pages in the order the engine's group
+// offsets give, holds one history record and the parameters are remembered.
+// The runs keep pictures of every dialog they pass through.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/cabinet/ZvCab.h"
+#include "engine/OrderList.h"
+#include "ImposeTestSupport.h"
+#include "PdfTestSupport.h"
+
+namespace {
+
+constexpr int kPages = 16;
+
+// The page number each page of the file shows (0 for none).
+std::vector<int> PageNumbersOf(const std::string& path, int pages) {
+  std::vector<int> numbers;
+  for (int page = 1; page <= pages; ++page) {
+    std::string text;
+    RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' -", &text);
+    numbers.push_back(std::atoi(text.c_str()));
+  }
+  return numbers;
+}
+
+// The order of 16 pages under "4 1 2 3" in groups of 4, saddle-stitched.
+std::vector<int> ExpectedOrder() {
+  std::vector<int> order;
+  for (int group = 0; group < kPages / 4; ++group)
+    for (int entry : {4, 1, 2, 3})
+      order.push_back(OrderListGroupOffset(kOrderListSaddleStitch, kPages, 4, group, entry, 1, 0) + 1);
+  return order;
+}
+
+void ExpectShuffled(const ScriptRun& run, const char* order) {
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  EXPECT_EQ(PageNumbersOf(run.result, kPages), ExpectedOrder());
+  ExpectOneHistoryRecord(run.result, "Shuffle");
+  ZvCabPtr last = RememberedParams(run, "Shuffle");
+  ASSERT_TRUE(last);
+  EXPECT_STREQ(ZvCabGetStringR(last.get(), "Order"), order);
+  EXPECT_EQ(ZvCabGetInt(last.get(), "GroupSize", 0), 4);
+  EXPECT_STREQ(ZvCabGetStringR(last.get(), "Type"), "SaddleStitch");
+  EXPECT_FALSE(ZvCabGetBool(last.get(), "NewDoc", true));
+}
+
+class ShuffleEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override { UseEnglishMessages(); }
+};
+
+TEST_F(ShuffleEndToEnd, RuleTypedByHandInPlace) {
+  const std::string folder = TestFolder("shuffle");
+  MakeNumberedPdf(folder + "/in.pdf", kPages, 300, 400);
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:ShufflePagesForImposing\n"
+                                "shot shuffle-dialog.png\n"
+                                "answer Binding…\n"
+                                "shot shuffle-options.png\n"
+                                "answer OK Type=SaddleStitch\n"
+                                "answer Preview… GroupSize=4 Order=\"4 1 2 3\"\n"
+                                "shot shuffle-preview.png\n"
+                                "answer OK\n"
+                                "answer OK NewDoc=0\n");
+  ExpectShuffled(run, "4 1 2 3");
+  for (const char* shot : {"shuffle-dialog.png", "shuffle-options.png", "shuffle-preview.png"})
+    ExpectPicture(folder + "/" + shot);
+}
+
+TEST_F(ShuffleEndToEnd, RuleWrittenByTheAssistantFromAGrid) {
+  const std::string folder = TestFolder("shuffle-assistant");
+  MakeNumberedPdf(folder + "/in.pdf", kPages, 300, 400);
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:ShufflePagesForImposing\n"
+                                "answer Assistant…\n"
+                                "shot shuffle-assistant-1.png\n"
+                                "answer Next PreviewRows=1 PreviewCols=2\n"
+                                "shot shuffle-assistant-2.png\n"
+                                "answer Finish 0=16 1=1\n"
+                                "answer OK NewDoc=0\n");
+  // The assistant writes each entry with a blank after it.
+  ExpectShuffled(run, "4 1 2 3 ");
+  for (const char* shot : {"shuffle-assistant-1.png", "shuffle-assistant-2.png"}) ExpectPicture(folder + "/" + shot);
+  ZvCabPtr last = RememberedParams(run, "Shuffle");
+  ASSERT_TRUE(last);
+  EXPECT_TRUE(ZvCabGetBool(last.get(), "FromAssistant", false));
+}
+
+TEST_F(ShuffleEndToEnd, MenuItemNeedsADocument) {
+  const std::string folder = TestFolder("shuffle-menu");
+  std::string out;
+  EXPECT_NE(RunHeadlessScript(folder, "menu VELM:FolidorPlus5:ShufflePagesForImposing\n", &out), 0);
+  EXPECT_NE(out.find("disabled"), std::string::npos) << out;
+}
+
+}  // namespace
