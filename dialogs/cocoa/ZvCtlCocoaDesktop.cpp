@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,8 @@
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/cocoa/ZvCtlCocoaAlert.h"
 #include "dialogs/status/StatusBox.h"
+#include "host/api/HostCalls.h"
+#include "host/api/HostException.h"
 
 namespace {
 
@@ -131,6 +134,22 @@ int ConfirmHook(const char* question, const char* informative, const char* okTex
   return ZvCtlCocoaAlertWithPositions(nullptr, text.c_str(), buttons, 2, Positions(true)) == 1 ? 1 : 0;
 }
 
+// Headless runs: an alert with a choice of buttons goes to the host's alert,
+// which a script answers with a queued answer (else its first button); a
+// plain message, and any alert where the host offers none, goes to the
+// standard error stream and answers its first button.
+int HeadlessAlertHook(const char*, const char* text, const char* const* buttons, int count) {
+  if (count >= 2) {
+    try {
+      return AVAlert(kAVAlertQuestion, text, buttons[0], buttons[1], count > 2 ? buttons[2] : nullptr, false);
+    } catch (const HostException&) {
+      // No alert in this host: the stream below.
+    }
+  }
+  std::fprintf(stderr, "%s\n", text ? text : "");
+  return 1;
+}
+
 bool gAlertsInstalled = false;
 bool gNoUserInstalled = false;
 
@@ -185,13 +204,11 @@ void ZvCtlCocoaInstallDesktopHooks() {
   // progress on the standard error instead.
   if (windows) StatusBoxSetKeySource(&PollEscape, nullptr);
   else StatusBoxSetStderrReport(true);
-  if (windows) {
-    SMessageAlertHooks alerts{};
-    alerts.alert = &AlertHook;
-    alerts.confirm = &ConfirmHook;
-    SetMessageAlertHooks(&alerts);
-    gAlertsInstalled = true;
-  }
+  SMessageAlertHooks alerts{};
+  alerts.alert = windows ? &AlertHook : &HeadlessAlertHook;
+  if (windows) alerts.confirm = &ConfirmHook;
+  SetMessageAlertHooks(&alerts);
+  gAlertsInstalled = true;
 }
 
 void ZvCtlCocoaRemoveDesktopHooks() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/cabinet/ZvCab.h"
+#include "core/messages/MessageTable.h"
 #include "engine/OrderList.h"
 #include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
@@ -92,6 +93,53 @@ TEST_F(ShuffleEndToEnd, RuleWrittenByTheAssistantFromAGrid) {
   ZvCabPtr last = RememberedParams(run, "Shuffle");
   ASSERT_TRUE(last);
   EXPECT_TRUE(ZvCabGetBool(last.get(), "FromAssistant", false));
+}
+
+TEST_F(ShuffleEndToEnd, EditingTheAssistantsRuleAsksFirst) {
+  const std::string folder = TestFolder("shuffle-assistant-edit");
+  MakeNumberedPdf(folder + "/in.pdf", kPages, 300, 400);
+  // The hand edit of the assistant's rule asks first; headless runs take the
+  // question's default, yes: the rule is the user's from then on.
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:ShufflePagesForImposing\n"
+                                "answer Assistant…\n"
+                                "answer Next PreviewRows=1 PreviewCols=2\n"
+                                "answer Finish 0=16 1=1\n"
+                                "answer OK NewDoc=0 Order=\"4 1 2 3\"\n");
+  ExpectShuffled(run, "4 1 2 3");
+  EXPECT_NE(run.output.find(GetSystemMessage("uivf.shuf.assistant.warning")), std::string::npos) << run.output;
+  ZvCabPtr last = RememberedParams(run, "Shuffle");
+  ASSERT_TRUE(last);
+  EXPECT_FALSE(ZvCabGetBool(last.get(), "FromAssistant", true));
+}
+
+TEST_F(ShuffleEndToEnd, ProposedGroupSizeCancelledThenTaken) {
+  const std::string folder = TestFolder("shuffle-groupsize");
+  MakeNumberedPdf(folder + "/in.pdf", kPages, 300, 400);
+  // Queued before the menu: the dialog's first OK, then Cancel for the
+  // question it raises (the dialog stays open). After a tick the second OK
+  // meets the question again, with no answer queued: its first button, Yes,
+  // makes the group size 4.
+  ScriptRun run = RunImposition(folder,
+                                "answer OK NewDoc=0 Order=\"4 1 2 3\"\n"
+                                "answer Cancel\n"
+                                "menu VELM:FolidorPlus5:ShufflePagesForImposing\n"
+                                "idle 1\n"
+                                "answer OK\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string question = FormatSystemMessage("uiimp.5.groupsize", {4, 16});
+  const std::size_t first = run.output.find(question);
+  ASSERT_NE(first, std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(question, first + 1), std::string::npos) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  // Normal groups of 4 consecutive pages.
+  std::vector<int> order;
+  for (int group = 0; group < kPages / 4; ++group)
+    for (int entry : {4, 1, 2, 3}) order.push_back(4 * group + entry);
+  EXPECT_EQ(PageNumbersOf(run.result, kPages), order);
+  ZvCabPtr last = RememberedParams(run, "Shuffle");
+  ASSERT_TRUE(last);
+  EXPECT_EQ(ZvCabGetInt(last.get(), "GroupSize", 0), 4);
 }
 
 TEST_F(ShuffleEndToEnd, MenuItemNeedsADocument) {

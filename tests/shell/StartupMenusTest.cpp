@@ -126,9 +126,9 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   const std::string normal = Dump("normal", "open " + MakeDoc("normal", false) + "\n", &status);
   ASSERT_EQ(status, 0) << normal;
   // Only commands that are built have items: Undo, which no document here
-  // can undo; booklet, n-up and step and repeat, which need a document that
-  // may be changed; and Create sample and the preferences, which need no
-  // document.
+  // can undo; booklet, n-up, step and repeat and shuffle, which need a
+  // document that may be changed; and Create sample and the preferences,
+  // which need no document.
   const auto expected = [](bool imposable) {
     const std::string state = imposable ? "\n" : " disabled\n";
     return std::string(
@@ -143,7 +143,9 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "            item VELM:FolidorPlus5:nUpPages \"N-up pages...\"" + state +
       "            item VELM:FolidorPlus5:StepAndRepeat \"Step and repeat...\"" + state +
       "        item VELM:FolidorPlus5:PageMgmtSub \"Page management\"\n"
-      "          menu VELM:FolidorPlus5:PageMgmtGroup \"PageMgmtAVMenu\"\n"
+      "          menu VELM:FolidorPlus5:PageMgmtGroup \"PageMgmtAVMenu\"\n" +
+      "            item VELM:FolidorPlus5:ShufflePagesForImposing \"Shuffle pages...\"" + state +
+      "            item VELM:FolidorPlus5:Sep \"-\"\n"
       "            item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
       "        item VELM:FolidorPlus5:Sep \"-\"\n"
       "        item VELM:FolidorPlus5:Prefs \"Preferences...\"\n"
