@@ -114,7 +114,8 @@ bool ShuffleRuleValidationForCab(SZvCab* params, bool preview, bool interactive,
     ErrMessageUTF8(GetSystemMessage("uiimp.5.noshufflelist"));
     return false;
   }
-  const bool allow = ZvCabGetBool(params, "NewDoc", true) || preview || !interactive;
+  // An absent "NewDoc" means in place, as the shuffle itself reads it.
+  const bool allow = ZvCabGetBool(params, "NewDoc", false) || preview || !interactive;
   return OrderListVerify(order, ZvCabGetInt(params, "GroupSize", 16), allow, quiet);
 }
 

@@ -33,7 +33,7 @@ void ShuffleOrderDescription(SZvCab* params, char* buffer, std::size_t size);
 std::string ShuffleGroupSizeFeedback(SZvCab* values, bool interactive, ASInt32 documentPages);
 // Validates the rule of params: an empty "Order" is refused, then the list is
 // verified against "GroupSize". Duplicated and lost pages are allowed (at most
-// a question, none when quiet) with "NewDoc" (default true), for the preview,
+// a question, none when quiet) with "NewDoc" (absent: in place), for the preview,
 // or without a user. True when the rule may run.
 bool ShuffleRuleValidationForCab(SZvCab* params, bool preview, bool interactive, bool quiet);
 // The options dialog's working flag: ".UI.RestartAfterGroups" is whether

@@ -15,6 +15,7 @@
 #include "imposition/NupCommand.h"
 #include "imposition/NupParams.h"
 #include "pdf/pagesizes/PageSizeCab.h"
+#include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
 
 namespace {
@@ -23,17 +24,6 @@ class Booklet : public ::testing::Test {
  protected:
   void SetUp() override { UseEnglishMessages(); }
 };
-
-std::vector<std::string> Lines(SZvCab* description) {
-  std::vector<std::string> lines;
-  for (ASInt32 i = 0;; ++i) {
-    const char* line = ZvCabGetStringNumKey(description, i);
-    if (line == nullptr) break;
-    lines.push_back(line);
-  }
-  ZvCabDestroy(description);
-  return lines;
-}
 
 int Count(const std::vector<std::string>& lines, const std::string& text) {
   int n = 0;
@@ -131,7 +121,7 @@ TEST_F(Booklet, DescriberSaysWhatTheRunDoes) {
   // A cabinet without "NewDoc": the booklet run imposes in place.
   ZvCabPtr bare(ZvCabNewInner());
   ZvCabPutAtom(bare.get(), "Paginate", ASAtomFromString("Multiple"));
-  std::vector<std::string> lines = Lines(CmdMgrBookletDescriber(nullptr, bare.get()));
+  std::vector<std::string> lines = DescriptionLines(CmdMgrBookletDescriber(nullptr, bare.get()));
   EXPECT_EQ(Count(lines, Msg("common.desc.newdoc")), 0);
   EXPECT_EQ(Count(lines, FormatSystemMessage("uiimp.1.desc.sigsize", {16})), 1);
   EXPECT_EQ(Count(lines, Msg("uiimp.1.order.signatures")), 1);
@@ -143,7 +133,7 @@ TEST_F(Booklet, DescriberSaysWhatTheRunDoes) {
   ZvCabPutBool(full.get(), "CropMarks", true);
   ZvCabPutDouble(full.get(), "Margin", 18);
   ZvCabPutBool(full.get(), "NoScale", true);
-  lines = Lines(CmdMgrBookletDescriber(nullptr, full.get()));
+  lines = DescriptionLines(CmdMgrBookletDescriber(nullptr, full.get()));
   EXPECT_EQ(lines.front(), Msg("common.desc.newdoc"));
   // The custom size is formatted (11 x 17 inches), not named by the sizing word.
   EXPECT_EQ(Count(lines, Msg("common.desc.sheetsize") + "11"), 1);
@@ -156,7 +146,7 @@ TEST_F(Booklet, DescriberSaysWhatTheRunDoes) {
 TEST_F(Booklet, NupDescriberLines) {
   // Without "NewDoc" the n-up run makes a new document: the line is there.
   ZvCabPtr params(ZvCabNewInner());
-  std::vector<std::string> lines = Lines(NupOrStepDescriber(params.get()));
+  std::vector<std::string> lines = DescriptionLines(NupOrStepDescriber(params.get()));
   EXPECT_EQ(lines.front(), Msg("common.desc.newdoc"));
   EXPECT_EQ(Count(lines, Msg("uiimp.3.3")), 1);
   EXPECT_EQ(Count(lines, FormatSystemMessage("uiimp.3.10", {0, 0})), 1);
@@ -165,7 +155,7 @@ TEST_F(Booklet, NupDescriberLines) {
   ZvCabPutAtom(params.get(), "DoubleSideMode", ASAtomFromString("Vertical"));
   ZvCabPutBool(params.get(), "EvenMirrorHorizontal", true);
   ZvCabPutBool(params.get(), "EvenMirrorVertical", true);
-  lines = Lines(NupOrStepDescriber(params.get()));
+  lines = DescriptionLines(NupOrStepDescriber(params.get()));
   EXPECT_EQ(Count(lines, Msg("uiimp.3.13") + Msg("dlg.nup3flow.feedback.4")), 2);
   EXPECT_EQ(Count(lines, Msg("dlg.nupalign.73")), 0);
   EXPECT_EQ(Count(lines, Msg("dlg.nupalign.74")), 0);
@@ -180,7 +170,7 @@ TEST_F(Booklet, NupDescriberLines) {
   ZvCabPutDouble(more.get(), "FixedScale", 0.5);
   ZvCabPutAtom(more.get(), "PageOrientation", ASAtomFromString("Wide"));
   ZvCabPutCab(more.get(), "Page", NewPageSizeCabBlankPoints(nullptr, true, 612, 792));
-  lines = Lines(NupOrStepDescriber(more.get()));
+  lines = DescriptionLines(NupOrStepDescriber(more.get()));
   EXPECT_EQ(Count(lines, Msg("dlg.nupalign.73")), 1);
   EXPECT_EQ(Count(lines, Msg("uiimp.3.13")), 0);
   EXPECT_EQ(Count(lines, FormatSystemMessage("uiimp.3.4", {0.0, 0.0, 0.0, 0.0})), 1);

@@ -85,3 +85,14 @@ void ExpectPicture(const std::string& path) {
   std::filesystem::copy_file(path, std::string(ZV_BIN_DIR) + "/../" + std::filesystem::path(path).filename().string(),
                              std::filesystem::copy_options::overwrite_existing);
 }
+
+std::vector<std::string> DescriptionLines(SZvCab* description) {
+  std::vector<std::string> lines;
+  for (ASInt32 i = 0;; ++i) {
+    const char* line = ZvCabGetStringNumKey(description, i);
+    if (line == nullptr) break;
+    lines.push_back(line);
+  }
+  ZvCabDestroy(description);
+  return lines;
+}

@@ -1,10 +1,11 @@
-// Helpers shared by the imposition commands' end-to-end and picture tests:
-// numbered fixture documents, pdfhost headless runs of a script on fresh
-// settings, and what such a run leaves behind (the command's remembered
-// parameters, the history record in the result, dialog pictures).
+// Helpers shared by the imposition commands' tests: numbered fixture
+// documents, pdfhost headless runs of a script on fresh settings, what such a
+// run leaves behind (the command's remembered parameters, the history record
+// in the result, dialog pictures) and the lines of a describer.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/cabinet/ZvCab.h"
 
@@ -27,6 +28,9 @@ ScriptRun RunImposition(const std::string& folder, const std::string& steps);
 ZvCabPtr RememberedParams(const ScriptRun& run, const char* key);
 // The history records of the result: exactly one, of the command; answers a copy of it.
 ZvCabPtr ExpectOneHistoryRecord(const std::string& path, const char* key);
+
+// The lines of a describer's cabinet, in order; destroys the cabinet.
+std::vector<std::string> DescriptionLines(SZvCab* description);
 
 // The picture exists, is dialog-sized and is not one flat colour; a copy goes
 // to the build folder for people to look at.

@@ -13,23 +13,13 @@
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
 #include "imposition/ShuffleCommand.h"
+#include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "ShuffleTestSupport.h"
 
 namespace {
 
 std::string Msg(const char* key) { return GetSystemMessage(key); }
-
-std::vector<std::string> Lines(SZvCab* description) {
-  std::vector<std::string> lines;
-  for (ASInt32 i = 0;; ++i) {
-    const char* line = ZvCabGetStringNumKey(description, i);
-    if (line == nullptr) break;
-    lines.push_back(line);
-  }
-  ZvCabDestroy(description);
-  return lines;
-}
 
 class ShuffleCommand : public ::testing::Test {
  protected:
@@ -198,7 +188,7 @@ TEST_F(ShuffleCommand, DescriberNamesEveryBindingType) {
     ZvCabPutAtom(params.get(), "Type", ASAtomFromString(c.type));
     ZvCabPutInt(params.get(), "PagesPerRepeat", 4);
     ZvCabPutStringCopy(params.get(), "Order", "1 2\r\n3 4\n");
-    const std::vector<std::string> lines = Lines(CmdMgrShuffleDescriber(nullptr, params.get()));
+    const std::vector<std::string> lines = DescriptionLines(CmdMgrShuffleDescriber(nullptr, params.get()));
     ASSERT_EQ(lines.size(), 4u) << c.type;
     EXPECT_EQ(lines[0], Msg("common.desc.newdoc"));
     EXPECT_EQ(lines[1], FormatSystemMessage("uivf.shuf.groupsize", {16}));
@@ -214,7 +204,7 @@ TEST_F(ShuffleCommand, DescriberNamesEveryBindingType) {
   std::string order;
   while (order.size() < 2000) order += "1 2 3 4 \xC3\xA9 ";
   ZvCabPutStringCopy(params.get(), "Order", order.c_str());
-  const std::vector<std::string> lines = Lines(CmdMgrShuffleDescriber(nullptr, params.get()));
+  const std::vector<std::string> lines = DescriptionLines(CmdMgrShuffleDescriber(nullptr, params.get()));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_LE(lines[2].size(), 999u);
   EXPECT_GE(lines[2].size(), 998u);

@@ -77,40 +77,38 @@ TEST_F(ShuffleEndToEnd, RuleTypedByHandInPlace) {
 }
 
 TEST_F(ShuffleEndToEnd, RuleWrittenByTheAssistantFromAGrid) {
-  const std::string folder = TestFolder("shuffle-assistant");
-  MakeNumberedPdf(folder + "/in.pdf", kPages, 300, 400);
-  ScriptRun run = RunImposition(folder,
-                                "menu VELM:FolidorPlus5:ShufflePagesForImposing\n"
-                                "answer Assistant…\n"
-                                "shot shuffle-assistant-1.png\n"
-                                "answer Next PreviewRows=1 PreviewCols=2\n"
-                                "shot shuffle-assistant-2.png\n"
-                                "answer Finish 0=16 1=1\n"
-                                "answer OK NewDoc=0\n");
-  // The assistant writes each entry with a blank after it.
-  ExpectShuffled(run, "4 1 2 3 ");
-  for (const char* shot : {"shuffle-assistant-1.png", "shuffle-assistant-2.png"}) ExpectPicture(folder + "/" + shot);
-  ZvCabPtr last = RememberedParams(run, "Shuffle");
-  ASSERT_TRUE(last);
-  EXPECT_TRUE(ZvCabGetBool(last.get(), "FromAssistant", false));
-}
-
-TEST_F(ShuffleEndToEnd, EditingTheAssistantsRuleAsksFirst) {
-  const std::string folder = TestFolder("shuffle-assistant-edit");
-  MakeNumberedPdf(folder + "/in.pdf", kPages, 300, 400);
-  // The hand edit of the assistant's rule asks first; headless runs take the
-  // question's default, yes: the rule is the user's from then on.
-  ScriptRun run = RunImposition(folder,
-                                "menu VELM:FolidorPlus5:ShufflePagesForImposing\n"
-                                "answer Assistant…\n"
-                                "answer Next PreviewRows=1 PreviewCols=2\n"
-                                "answer Finish 0=16 1=1\n"
-                                "answer OK NewDoc=0 Order=\"4 1 2 3\"\n");
-  ExpectShuffled(run, "4 1 2 3");
-  EXPECT_NE(run.output.find(GetSystemMessage("uivf.shuf.assistant.warning")), std::string::npos) << run.output;
-  ZvCabPtr last = RememberedParams(run, "Shuffle");
-  ASSERT_TRUE(last);
-  EXPECT_FALSE(ZvCabGetBool(last.get(), "FromAssistant", true));
+  struct Case {
+    const char* name;
+    const char* lastStep;  // the shuffle dialog's OK after the assistant
+    const char* order;     // the rule run
+    bool fromAssistant;
+  } cases[] = {
+      // The assistant writes each entry with a blank after it.
+      {"shuffle-assistant", "answer OK NewDoc=0\n", "4 1 2 3 ", true},
+      // A hand edit of the assistant's rule asks first; headless runs take the
+      // question's default, yes: the rule is the user's from then on.
+      {"shuffle-assistant-edit", "answer OK NewDoc=0 Order=\"4 1 2 3\"\n", "4 1 2 3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TestFolder(c.name);
+    MakeNumberedPdf(folder + "/in.pdf", kPages, 300, 400);
+    const std::string shot = std::string("shot ") + c.name;
+    ScriptRun run = RunImposition(folder, "menu VELM:FolidorPlus5:ShufflePagesForImposing\n"
+                                          "answer Assistant…\n" +
+                                              shot + "-1.png\n"
+                                              "answer Next PreviewRows=1 PreviewCols=2\n" +
+                                              shot + "-2.png\n"
+                                              "answer Finish 0=16 1=1\n" +
+                                              c.lastStep);
+    ExpectShuffled(run, c.order);
+    for (const char* page : {"-1.png", "-2.png"}) ExpectPicture(folder + "/" + c.name + page);
+    const bool warned = run.output.find(GetSystemMessage("uivf.shuf.assistant.warning")) != std::string::npos;
+    EXPECT_EQ(warned, !c.fromAssistant) << run.output;
+    ZvCabPtr last = RememberedParams(run, "Shuffle");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(ZvCabGetBool(last.get(), "FromAssistant", !c.fromAssistant) != 0, c.fromAssistant);
+  }
 }
 
 TEST_F(ShuffleEndToEnd, ProposedGroupSizeCancelledThenTaken) {
