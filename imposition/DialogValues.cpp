@@ -5,6 +5,8 @@
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlTypes.h"
+#include "host/api/HostCalls.h"
+#include "host/api/HostException.h"
 
 ZvCabPtr DialogCurrentValues(SMacDialogInfo* window) {
   ZvCabPtr values(ZvCabDup(ZvCtlExportCabForDialog(window)));
@@ -21,4 +23,14 @@ void DialogSetText(SMacDialogInfo* window, short id, const std::string& text) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (SZvCtlElem* elem = ZvCtlPlatformGetElemFromControlId(data, id))
     ZvCtlPlatformSetControlText(window, data, elem, text.c_str());
+}
+
+ASInt32 FrontDocumentPageCount() {
+  AVDoc front = AVAppGetActiveDoc();
+  if (front == nullptr) return -1;
+  try {
+    return PDDocGetNumPages(AVDocGetPDDoc(front));
+  } catch (const HostException&) {
+    return -1;  // a document being closed counts as none
+  }
 }

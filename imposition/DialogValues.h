@@ -1,6 +1,6 @@
 // Small helpers the imposition commands' dialogs share: the values a shown
-// dialog holds right now, whether it is still loading them, and setting an
-// element's text by control id.
+// dialog holds right now, whether it is still loading them, setting an
+// element's text by control id, and the front document's page count.
 #pragma once
 
 #include <string>
@@ -13,5 +13,7 @@ struct SMacDialogInfo;
 ZvCabPtr DialogCurrentValues(SMacDialogInfo* window);
 // True while the dialog is opening or loading element values (callbacks then wait).
 bool DialogIsLoading(SMacDialogInfo* window);
+// The page count of the front document, or -1 when none is open (or it cannot be read).
+ASInt32 FrontDocumentPageCount();
 // Sets the text of the element with that control id (nothing when there is none).
 void DialogSetText(SMacDialogInfo* window, short id, const std::string& text);

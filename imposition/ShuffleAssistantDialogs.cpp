@@ -83,8 +83,8 @@ bool ElementsVerify(SMacDialogInfo* window) { return ZvCtlVerifyElements(window,
 }  // namespace
 
 bool DisplayAssistantDialogSequence(SZvCab* params, bool interactive) {
-  ASInt32 pages = kDefaultPages;
-  if (interactive && AVAppGetActiveDoc() != nullptr) pages = PDDocGetNumPages(AVDocGetPDDoc(AVAppGetActiveDoc()));
+  const ASInt32 front = interactive ? FrontDocumentPageCount() : -1;
+  const ASInt32 pages = front >= 0 ? front : kDefaultPages;
   ZvCabPutInt(params, "PageCount", pages);
   if (!ZvCabKnown(params, "0")) {
     ZvCabPutInt(params, "0", pages);

@@ -56,17 +56,6 @@ bool Interactive(SMacDialogInfo* window) {
   return data == nullptr || ZvCabGetBool(data->runCab, "Interactive", true);
 }
 
-// Pages of the front document, or -1 without one.
-ASInt32 FrontDocumentPages() {
-  AVDoc front = AVAppGetActiveDoc();
-  if (front == nullptr) return -1;
-  try {
-    return PDDocGetNumPages(AVDocGetPDDoc(front));
-  } catch (...) {
-    return -1;
-  }
-}
-
 // Reloads the elements from cab without the reload counting as the user's edit.
 void ReloadElements(SMacDialogInfo* window, SZvCab* cab) {
   const bool was = gReloadingFromAssistant;
@@ -92,7 +81,7 @@ int RunModal(SZvCtlDialog* dialog, SZvCab* values, bool interactive, ZvCtlFilter
 void ShowGroupFeedback(SMacDialogInfo* window) {
   ShuffleAdvancedFeedback(window);
   ZvCabPtr values = DialogCurrentValues(window);
-  const std::string text = ShuffleGroupSizeFeedback(values.get(), Interactive(window), FrontDocumentPages());
+  const std::string text = ShuffleGroupSizeFeedback(values.get(), Interactive(window), FrontDocumentPageCount());
   DialogSetText(window, kGroupFeedbackId, text.empty() ? " " : text);
 }
 
@@ -249,7 +238,7 @@ int ShufflePreviewClick(SMacDialogInfo* window, int, int, void*) {
   if (!ShuffleRuleValidationForDialog(window, true)) return zvCtlCbGoOn;
   ZvCabPtr scratch = DialogCurrentValues(window);
   ZvCabPutInt(scratch.get(), ".SheetOffset", 0);
-  const ASInt32 pages = FrontDocumentPages();
+  const ASInt32 pages = FrontDocumentPageCount();
   if (pages >= 0)
     ZvCabPutInt(scratch.get(), "PageCount", pages);
   else if (ZvCabGetInt(scratch.get(), "PageCount", 0) == 0)
@@ -349,7 +338,7 @@ ASInt8 ShufflePreviewDialogProc(SMacDialogInfo* window, int eventCode, int item,
 
 void ShufflePreviewGenerator(SMacDialogInfo* window, ASInt32 delta, short drawingId, short previousId, short nextId) {
   ZvCabPtr values = DialogCurrentValues(window);
-  const SShufflePreviewPicture picture = ShufflePreviewMake(values.get(), delta, FrontDocumentPages());
+  const SShufflePreviewPicture picture = ShufflePreviewMake(values.get(), delta, FrontDocumentPageCount());
   if (picture.drawn) ZvCabPutInt(ZvCtlExportCabForDialog(window), ".SheetOffset", picture.offset);
   PDFCtlSetDrawMode(window, drawingId, 2, picture.width, picture.height);
   PDFCtlSetStream(window, drawingId, picture.text.c_str(), static_cast<ASInt32>(picture.text.size()));
