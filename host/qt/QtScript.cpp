@@ -133,8 +133,8 @@ QList<QWidget*> Reachable(const QList<QWidget*>& found, QWidget* dialog) {
   return found;
 }
 
-// "the name ... is ambiguous" with the candidates, or "... is hidden/disabled"
-// when the one element a name reaches cannot be used; empty when usable.
+// "the name ... is ambiguous" with the candidates, or "... is disabled" when
+// the one element a name reaches cannot be used; empty when usable.
 std::string Unusable(const std::string& what, const QList<QWidget*>& candidates, QWidget* dialog) {
   if (candidates.size() > 1) {
     std::string text = what + " is ambiguous: it names " + std::to_string(candidates.size()) + " elements (";
@@ -142,7 +142,8 @@ std::string Unusable(const std::string& what, const QList<QWidget*>& candidates,
       text += (i > 0 ? "; " : "") + Describe(candidates[i], dialog);
     return text + ")";
   }
-  if (!candidates[0]->isVisibleTo(dialog)) return what + " is hidden";
+  // A hidden element may sit on another tab, which a user can open; a
+  // disabled one cannot be changed by a user at all.
   if (!candidates[0]->isEnabled()) return what + " is disabled";
   return {};
 }
@@ -164,8 +165,8 @@ QList<QWidget*> Named(QWidget* dialog, const std::string& name) {
 // Sets the element values of a Qt dialog and presses its button, finding
 // widgets by object name (buttons also by their text). A name reaches the
 // elements a user sees (visible and enabled before hidden or disabled ones);
-// a name that still reaches several, or reaches only a hidden or disabled
-// element, fails with a message that names them.
+// a name that still reaches several, or reaches only a disabled element,
+// fails with a message that names them.
 bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error) {
   for (const auto& [name, value] : answer.values) {
     const QList<QWidget*> found = Named(dialog, name);
