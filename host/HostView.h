@@ -228,6 +228,7 @@ void HostSetModifiersFromUi(bool fromUi);
 struct PromptAnswer {
   std::string button;
   std::vector<std::pair<std::string, std::string>> values;
+  int line = 0;  // the script line that gave it (0: none), for messages about it
 };
 void HostQueuePromptAnswer(PromptAnswer answer);
 // Takes the oldest queued answer; false when none is queued.

@@ -64,6 +64,22 @@ void DefaultHostNote(const char* nativeText) {
 
 SMessageAlertHooks gHooks = {DefaultAlert, DefaultConfirm, DefaultHostNote};
 
+// With no user to see a window (headless runs), an error goes to the host's
+// stop alert: the host then knows that the work failed (its script fails the
+// step) instead of finding the text on the standard error stream only.
+// False where the host offers no alert.
+bool ErrorToHost(const char* text) {
+  long needed = UTF8ToPlatformNativeBytesNeededTerm(text);
+  std::string native(static_cast<size_t>(needed), '\0');
+  UTF8ToPlatformNativeTerm(text, native.data(), needed, '?');
+  try {
+    AVAlert(kAVAlertStop, native.c_str(), "OK", nullptr, nullptr, false);
+    return true;
+  } catch (const HostException&) {
+    return false;
+  }
+}
+
 // The text of a button key, or fallback when the lookup is not allowed now,
 // fails, is empty or yields the key.
 std::string ButtonText(const char* key, const char* fallback, bool& underWay) {
@@ -92,6 +108,10 @@ int MacConfirmUTF8(const char* question) {
 // The one dispatcher.
 void StdAlert(const char* text, EAutoMessageType type) {
   if (!text) text = "";
+  // The modes that show a message to a user: the host's note and the own alert.
+  const ASInt32 m = gAutoMessageMode;
+  const bool shown = m != 0 && m != 1 && m != 3 && m != 5 && m != 6;
+  if (shown && gNoUserToAsk && type == kAutoMessageError && ErrorToHost(text)) return;
   switch (gAutoMessageMode) {
     case 0:
     case 3:

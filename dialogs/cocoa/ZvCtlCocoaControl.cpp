@@ -220,6 +220,16 @@ void ZvCtlCocoaControlBase::ApplyObjectNames() {
   v->setObjectName(QString::fromStdString(key.empty() ? std::to_string(number) : key));
   v->setProperty("zvControlNumber", number);
   if (!key.empty()) v->setProperty("zvExportKey", QString::fromStdString(key));
+  // Scripts may also name an element by the label that leads its row ("Margin"
+  // for the field after "Margin:"), which tells apart elements that have no
+  // key or number of their own, such as two "Set..." buttons.
+  const SZvCtlElem* before = elem_->prevSibling;
+  if (elem_->type != zvCtlStaticText && before && before->type == zvCtlStaticText &&
+      (before->flags & zvCtlFlag_SameRow) && before->text) {
+    QString label = QString::fromUtf8(before->text).trimmed();
+    while (label.endsWith(':') || label.endsWith(QChar(0x2026)) || label.endsWith('.')) label.chop(1);
+    if (!label.trimmed().isEmpty()) v->setProperty("zvLabel", label.trimmed());
+  }
   // Radio buttons sharing a key are told apart by the value each exports.
   if (elem_->type == zvCtlRadioButton && elem_->exportInfo) {
     const SZvCtlElemExportInfo* ex = elem_->exportInfo;

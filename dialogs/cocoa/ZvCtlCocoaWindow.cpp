@@ -32,10 +32,14 @@ bool ZvCtlCocoaPickColour(QWidget* parent, const std::uint16_t in[3], std::uint1
 
 namespace {
 
-// Raises and activates a dialog window; the offscreen platform of headless
-// runs has no stacking order (and complains about every raise).
+// The offscreen platform of headless runs has no stacking order (and
+// complains about every raise, including the one Qt makes when it shows a
+// tool window).
+bool HasStackingOrder() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
+// Raises and activates a dialog window where windows have a stacking order.
 void BringToFront(QWidget* w) {
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  if (!HasStackingOrder()) return;
   w->raise();
   w->activateWindow();
 }
@@ -332,7 +336,7 @@ class QtDialogPlatform : public ZvCtlPlatform {
     if (dialog->flags & zvCtlDialogFlag_NoTitleBar) flags |= Qt::FramelessWindowHint;
     else flags |= Qt::WindowTitleHint;
     if (dialog->flags & zvCtlDialogFlag_Minimisable) flags |= Qt::WindowMinimizeButtonHint;
-    if (!modal && !(dialog->flags & zvCtlDialogFlag_StaysVisible)) flags |= Qt::Tool;
+    if (!modal && !(dialog->flags & zvCtlDialogFlag_StaysVisible) && HasStackingOrder()) flags |= Qt::Tool;
     w->setWindowFlags(flags);
     if (modal) w->setWindowModality(Qt::ApplicationModal);
     if (dialog->title) {

@@ -43,6 +43,9 @@ struct StatusBoxState {
   int lastPollMarks = -1;
   ASInt32 duration = 10;
   ASInt32 value = 0;
+  // The position as the work gave it, before the marks' limits (for the report).
+  ASInt32 reportedDuration = 0;
+  ASInt32 reportedValue = 0;
   bool autoClose = false;
   std::vector<SavedState> saved;
   StatusBoxKeySource keySource = nullptr;
@@ -78,26 +81,27 @@ void ReportText(const char* text) {
   if (State().stderrReport) std::fprintf(stderr, "status: %s\n", text);
 }
 
-void ReportMarks(bool force) {
+// Reports the position of the work ("120 of 1158") at most once a second,
+// and once more when it reaches its end.
+void ReportPosition() {
   StatusBoxState& s = State();
-  if (!s.stderrReport) return;
+  if (!s.stderrReport || s.reportedDuration <= 0) return;
+  const bool atEnd = s.reportedValue >= s.reportedDuration;
   long long now = NowSeconds();
-  if (!force && now == s.lastReportTime) return;
+  if (!atEnd && now == s.lastReportTime) return;
   s.lastReportTime = now;
-  std::fprintf(stderr, "progress: %d/%d\n", s.marks, kMarkCount);
+  std::fprintf(stderr, "progress: %ld of %ld\n", static_cast<long>(s.reportedValue), static_cast<long>(s.reportedDuration));
 }
 
 // Fills or empties the marks one by one from the current count to the new one.
 void ShowMarks(int count) {
   StatusBoxState& s = State();
   count = std::clamp(count, 0, kMarkCount);
-  bool changed = count != s.marks;
   for (; s.marks < count; ++s.marks)
     if (s.window) MacCocoaDialogSetItemText(s.window, kFirstMarkId + s.marks, kMarkOn);
   for (; s.marks > count; --s.marks)
     if (s.window) MacCocoaDialogSetItemText(s.window, kFirstMarkId + s.marks - 1, kMarkOff);
   Redraw();
-  if (changed) ReportMarks(count == 0 || count == kMarkCount);
 }
 
 int OnBoxOpened(SMacDialogInfo* window, int, int, void*) {
@@ -165,6 +169,8 @@ void MonitorBegin(void*) {
   if (s.display) OpenStatusBox();
   s.value = 0;
   s.duration = 10;
+  s.reportedValue = 0;
+  s.reportedDuration = 0;
 }
 
 void MonitorEnd(void*) {
@@ -177,6 +183,8 @@ void MonitorEnd(void*) {
 void MonitorSetDuration(ASInt32 duration, void*) {
   StatusBoxState& s = State();
   s.duration = std::clamp<ASInt32>(duration, 1, 32767);
+  s.reportedDuration = duration;
+  s.reportedValue = 0;
   ShowMarks(0);
 }
 
@@ -185,6 +193,9 @@ void MonitorSetValue(ASInt32 value, void*) {
   s.value = std::min<ASInt32>(value, 32767);
   // The duration is 1..32767 and the value at most 32767, so this fits in 32 bits.
   ShowMarks((s.value * 10 + s.duration / 2) / s.duration);
+  const bool moved = value != s.reportedValue;
+  s.reportedValue = value;
+  if (moved) ReportPosition();
 }
 
 ASInt32 MonitorGetDuration(void*) { return State().duration; }

@@ -7,6 +7,7 @@
 // headless face uses Qt's offscreen platform; without a script it loads the
 // plug-ins, reports them and ends.
 #include <QApplication>
+#include <QString>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,19 @@ std::string DefaultPlugInsFolder(const char* argv0) {
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) exe = std::filesystem::absolute(argv0, ec);
   return (exe.parent_path() / "plug_ins").string();
+}
+
+// Headless runs write only the system's own messages on the standard error
+// stream. Qt's notice that XDG_RUNTIME_DIR is not set (as in many containers
+// and batch jobs; Qt then uses a private folder of its own) says nothing
+// about the run: it alone is dropped; every other message of Qt goes on to
+// Qt's own handler.
+QtMessageHandler gQtHandler = nullptr;
+
+void HeadlessQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+  if (gQtHandler != nullptr) gQtHandler(type, context, message);
+  else std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
 int Usage() {
@@ -69,7 +83,10 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (headless) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    gQtHandler = qInstallMessageHandler(HeadlessQtMessages);
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName("pdfhost");
 

@@ -396,7 +396,13 @@ void QtHostUi::SetCursor(ASInt32 cursorId) {
 
 ASInt32 QtHostUi::Alert(ASInt32 icon, const std::string& message, const std::string& b1, const std::string& b2,
                         const std::string& b3) {
-  if (icon == kAVAlertStop) ++errorAlerts_;
+  // A stop alert while a modal dialog is open is the dialog refusing a value:
+  // the dialog stays open for a better answer, so only the others count as
+  // the failure of the work.
+  if (icon == kAVAlertStop && QApplication::activeModalWidget() == nullptr) {
+    ++errorAlerts_;
+    lastErrorAlert_ = message;
+  }
   if (headless_) return HostViewUi::Alert(icon, message, b1, b2, b3);
   QMessageBox box(window_);
   box.setWindowTitle("pdfhost");

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 #include <map>
+#include <string>
 
 #include "host/HostViewUi.h"
 
@@ -31,10 +32,12 @@ class QtHostUi : public HostViewUi {
   QtPageWidget* PageWidget(AVDoc doc) const;
   // Rebuilds the menubar and the toolbars now.
   void RebuildMenusAndToolBars();
-  // Counts the stop alerts shown since the last reset (the script runner
-  // fails a step that ended in one).
+  // Counts the stop alerts shown so far while no modal dialog was open (one
+  // shown in a dialog refuses a value, and the dialog stays for another) and
+  // keeps the text of the last one: the script runner fails a step during
+  // which the count grew, with that text as the reason.
   int ErrorAlerts() const { return errorAlerts_; }
-  void ResetErrorAlerts() { errorAlerts_ = 0; }
+  const std::string& LastErrorAlert() const { return lastErrorAlert_; }
 
   void DocumentOpened(AVDoc doc) override;
   void DocumentClosing(AVDoc doc) override;
@@ -78,6 +81,7 @@ class QtHostUi : public HostViewUi {
   bool rebuildQueued_ = false;
   bool switchingTabs_ = false;
   int errorAlerts_ = 0;
+  std::string lastErrorAlert_;
 };
 
 }  // namespace zvhost

@@ -4,9 +4,11 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -16,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -94,31 +97,113 @@ std::string ErrorText(const HostException& e) {
 
 bool Truthy(const std::string& v) { return v == "1" || v == "true" || v == "on" || v == "yes"; }
 
+// A short description of an element for messages: its kind, its text, the
+// group it sits in and whether a user can reach it.
+std::string Describe(QWidget* w, QWidget* dialog) {
+  std::string kind = qobject_cast<QRadioButton*>(w)       ? "radio button"
+                     : qobject_cast<QCheckBox*>(w)         ? "check box"
+                     : qobject_cast<QAbstractButton*>(w)   ? "button"
+                     : qobject_cast<QComboBox*>(w)         ? "list"
+                     : qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ? "field"
+                                                           : "element";
+  if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty())
+    kind += " \"" + b->text().remove('&').toStdString() + "\"";
+  for (QWidget* p = w->parentWidget(); p != nullptr && p != dialog; p = p->parentWidget()) {
+    if (auto* g = qobject_cast<QGroupBox*>(p); g && !g->title().isEmpty()) {
+      kind += " in \"" + g->title().remove('&').toStdString() + "\"";
+      break;
+    }
+  }
+  if (!w->isVisibleTo(dialog)) kind += " (hidden)";
+  else if (!w->isEnabled()) kind += " (disabled)";
+  return kind;
+}
+
+// The elements a name reaches, narrowed to what a user of the dialog sees:
+// the visible and enabled ones, else the visible ones, else all.
+QList<QWidget*> Reachable(const QList<QWidget*>& found, QWidget* dialog) {
+  QList<QWidget*> visible, usable;
+  for (QWidget* w : found) {
+    if (!w->isVisibleTo(dialog)) continue;
+    visible.append(w);
+    if (w->isEnabled()) usable.append(w);
+  }
+  if (!usable.isEmpty()) return usable;
+  if (!visible.isEmpty()) return visible;
+  return found;
+}
+
+// "the name ... is ambiguous" with the candidates, or "... is disabled" when
+// the one element a name reaches cannot be used; empty when usable.
+std::string Unusable(const std::string& what, const QList<QWidget*>& candidates, QWidget* dialog) {
+  if (candidates.size() > 1) {
+    std::string text = what + " is ambiguous: it names " + std::to_string(candidates.size()) + " elements (";
+    for (qsizetype i = 0; i < candidates.size(); ++i)
+      text += (i > 0 ? "; " : "") + Describe(candidates[i], dialog);
+    return text + ")";
+  }
+  // A hidden element may sit on another tab, which a user can open; a
+  // disabled one cannot be changed by a user at all.
+  if (!candidates[0]->isEnabled()) return what + " is disabled";
+  return {};
+}
+
+// The elements of the dialog of that object name, else those whose row
+// begins with that label (the "zvLabel" the dialog windows give).
+template <class T = QWidget>
+QList<QWidget*> Named(QWidget* dialog, const std::string& name) {
+  QList<QWidget*> widgets;
+  for (T* w : dialog->findChildren<T*>(Q(name))) widgets.append(w);
+  if (!widgets.isEmpty()) return widgets;
+  for (T* w : dialog->findChildren<T*>()) {
+    const QVariant label = w->property("zvLabel");
+    if (label.isValid() && label.toString().compare(Q(name), Qt::CaseInsensitive) == 0) widgets.append(w);
+  }
+  return widgets;
+}
+
 // Sets the element values of a Qt dialog and presses its button, finding
-// widgets by object name (buttons also by their text).
+// widgets by object name (buttons also by their text). A name reaches the
+// elements a user sees (visible and enabled before hidden or disabled ones);
+// a name that still reaches several, or reaches only a disabled element,
+// fails with a message that names them.
 bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error) {
   for (const auto& [name, value] : answer.values) {
-    // Radio buttons of one key: the one whose exported value is the value.
-    const QList<QRadioButton*> radios = dialog->findChildren<QRadioButton*>(Q(name));
-    if (radios.size() > 1) {
-      const std::string wanted = Truthy(value) ? "1" : (value == "0" || value == "false" || value == "off" || value == "no") ? "0" : value;
-      QRadioButton* chosen = nullptr;
-      for (QRadioButton* r : radios) {
-        const std::string exported = r->property("zvExportValue").toString().toStdString();
-        if (exported == value || exported == wanted) chosen = r;
-      }
-      if (chosen == nullptr) {
-        *error = "the radio buttons \"" + name + "\" have no value \"" + value + "\"";
-        return false;
-      }
-      if (!chosen->isChecked()) chosen->click();
-      continue;
-    }
-    QWidget* w = dialog->findChild<QWidget*>(Q(name));
-    if (w == nullptr) {
+    const QList<QWidget*> found = Named(dialog, name);
+    if (found.isEmpty()) {
       *error = "the dialog has no element named \"" + name + "\"";
       return false;
     }
+    // Radio buttons of one key: the one whose exported value is the value.
+    QList<QWidget*> radios;
+    for (QWidget* w : found)
+      if (qobject_cast<QRadioButton*>(w) != nullptr) radios.append(w);
+    if (radios.size() > 1) {
+      const std::string wanted = Truthy(value) ? "1" : (value == "0" || value == "false" || value == "off" || value == "no") ? "0" : value;
+      QList<QWidget*> chosen;
+      for (QWidget* r : radios) {
+        const std::string exported = r->property("zvExportValue").toString().toStdString();
+        if (exported == value || exported == wanted) chosen.append(r);
+      }
+      if (chosen.isEmpty()) {
+        *error = "the radio buttons \"" + name + "\" have no value \"" + value + "\"";
+        return false;
+      }
+      chosen = Reachable(chosen, dialog);
+      if (std::string why = Unusable("\"" + name + "=" + value + "\"", chosen, dialog); !why.empty()) {
+        *error = why;
+        return false;
+      }
+      auto* r = static_cast<QRadioButton*>(chosen[0]);
+      if (!r->isChecked()) r->click();
+      continue;
+    }
+    const QList<QWidget*> reachable = Reachable(found, dialog);
+    if (std::string why = Unusable("the name \"" + name + "\"", reachable, dialog); !why.empty()) {
+      *error = why;
+      return false;
+    }
+    QWidget* w = reachable[0];
     double number = 0;
     const bool isNumber = ParseNumber(value, &number);
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
@@ -150,17 +235,25 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
       return false;
     }
   }
-  QAbstractButton* press = dialog->findChild<QAbstractButton*>(Q(answer.button));
-  if (press == nullptr) {
+  // A button by its object name, else its text, else the label of its row.
+  QList<QWidget*> buttons;
+  for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>(Q(answer.button))) buttons.append(b);
+  if (buttons.isEmpty()) {
     for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
-      if (b->text().remove('&').compare(Q(answer.button), Qt::CaseInsensitive) == 0) press = b;
+      if (b->text().remove('&').compare(Q(answer.button), Qt::CaseInsensitive) == 0) buttons.append(b);
     }
   }
-  if (press == nullptr) {
+  if (buttons.isEmpty()) buttons = Named<QAbstractButton>(dialog, answer.button);
+  if (buttons.isEmpty()) {
     *error = "the dialog has no button \"" + answer.button + "\"";
     return false;
   }
-  press->click();
+  buttons = Reachable(buttons, dialog);
+  if (std::string why = Unusable("the button \"" + answer.button + "\"", buttons, dialog); !why.empty()) {
+    *error = why;
+    return false;
+  }
+  static_cast<QAbstractButton*>(buttons[0])->click();
   return true;
 }
 
@@ -183,9 +276,11 @@ class Runner : public QObject {
       if (w->isWindow() && w->isModal() && HostQueuedPromptAnswers() > 0) {
         PromptAnswer answer;
         HostTakePromptAnswer(&answer);
+        ++pendingAnswers_;
         QTimer::singleShot(0, w, [this, w, answer] {
+          --pendingAnswers_;
           std::string error;
-          if (!ApplyAnswer(w, answer, &error)) Fail(current_, error);
+          if (!ApplyAnswer(w, answer, &error)) Fail(answer.line, "answer: " + error);
         });
       }
     }
@@ -195,6 +290,32 @@ class Runner : public QObject {
  private:
   void Schedule() { QTimer::singleShot(0, this, [this] { RunNext(); }); }
 
+  // The modal dialog that waits for an answer no step will give: it is in
+  // front, no answer is queued for it or on its way, and the script has no
+  // answer step left to run now. Null otherwise.
+  QWidget* UnansweredDialog() const {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || HostQueuedPromptAnswers() > 0 || pendingAnswers_ > 0) return nullptr;
+    return modal;
+  }
+
+  // Fails the step that opened a dialog nobody answers, after it has stayed
+  // so for a moment (an answer may be on its way through the event loop).
+  // True when it failed.
+  bool FailIfUnanswered() {
+    QWidget* modal = UnansweredDialog();
+    if (modal == nullptr) {
+      unansweredTries_ = 0;
+      return false;
+    }
+    if (++unansweredTries_ < 50) return false;
+    const ScriptStep* opener = running_.empty() ? nullptr : running_.back();
+    const std::string title = modal->windowTitle().toStdString();
+    Fail(opener ? opener->line : current_, (opener ? opener->verb + ": " : std::string()) + "the dialog \"" + title +
+                                               "\" was left unanswered (no answer step for it)");
+    return true;
+  }
+
   void RunNext() {
     if (done_) return;
     if (next_ >= steps_.size()) {
@@ -203,7 +324,9 @@ class Runner : public QObject {
     }
     if (steps_[next_].verb == "wait" && executing_ > 0) {
       // A step before is still waiting in a modal run: try again from the
-      // outer loop once it has returned (at most about a minute).
+      // outer loop once it has returned (at most about a minute), unless it
+      // waits for a dialog that no step answers.
+      if (FailIfUnanswered()) return;
       if (++waitTries_ > 6000) {
         Fail(steps_[next_].line, "wait: the steps before it did not finish");
         return;
@@ -212,26 +335,31 @@ class Runner : public QObject {
       return;
     }
     waitTries_ = 0;
+    unansweredTries_ = 0;
     const ScriptStep& step = steps_[next_++];
     current_ = step.line;
     // The next step runs from whatever loop runs once this step waits (a
     // modal dialog) or returns.
     Schedule();
-    ui_.ResetErrorAlerts();
+    const int alertsBefore = ui_.ErrorAlerts();
     ++executing_;
+    running_.push_back(&step);
     std::string error;
     bool ok = false;
     try {
       ok = Execute(step, &error);
-      if (ok && ui_.ErrorAlerts() > 0) {
+      if (ok && ui_.ErrorAlerts() > alertsBefore) {
+        // The command reported an error (the plug-in's failures come here
+        // as the host's stop alert): the step failed, whatever it returned.
         ok = false;
-        error = "the step ended with an error alert";
+        error = "failed: " + ui_.LastErrorAlert();
       }
     } catch (const HostException& e) {
       error = ErrorText(e);
     } catch (const std::exception& e) {
       error = e.what();
     }
+    running_.pop_back();
     --executing_;
     if (!ok && !done_) Fail(step.line, step.verb + ": " + error);
   }
@@ -240,11 +368,19 @@ class Runner : public QObject {
     if (executing_ > 0) {
       // A step is still waiting in a modal run: give the dialog time to
       // close after the last answer, then give up.
+      if (FailIfUnanswered()) return;
       if (++finishTries_ > 200) {
         Fail(current_, "the script ended while a dialog was still open");
         return;
       }
       QTimer::singleShot(10, this, [this] { Finish(); });
+      return;
+    }
+    // An answer that no dialog, alert or panel took was meant for something
+    // that never came: the script did not do what it says.
+    PromptAnswer unused;
+    if (HostTakePromptAnswer(&unused)) {
+      Fail(unused.line, "answer: no dialog, alert or file panel came to take the answer \"" + unused.button + "\"");
       return;
     }
     done_ = true;
@@ -319,6 +455,7 @@ class Runner : public QObject {
     if (s.verb == "answer") {
       PromptAnswer answer;
       answer.button = a[0];
+      answer.line = s.line;
       for (size_t i = 1; i < a.size(); ++i) {
         const size_t eq = a[i].find('=');
         if (eq == std::string::npos || eq == 0) {
@@ -333,9 +470,11 @@ class Runner : public QObject {
     }
     if (s.verb == "wait") return true;  // RunNext held it until the steps before it finished
     if (s.verb == "shot") {
-      // The open dialog, else the active window, as a PNG picture.
+      // The open dialog, else the active window, else the window of the
+      // front document, as a PNG picture.
       QWidget* w = QApplication::activeModalWidget();
       if (w == nullptr) w = QApplication::activeWindow();
+      if (w == nullptr && AVAppGetActiveDoc() != nullptr) w = ui_.Window();
       if (w == nullptr) {
         *error = "no dialog or window is open";
         return false;
@@ -345,7 +484,7 @@ class Runner : public QObject {
         return false;
       }
       return true;
-    }  // RunNext held it until the steps before it finished
+    }
     if (s.verb == "idle") {
       long ticks = 0;
       if (!ParseInt(a[0], 0, 1000000, &ticks)) {
@@ -390,6 +529,9 @@ class Runner : public QObject {
   int executing_ = 0;
   int finishTries_ = 0;
   int waitTries_ = 0;
+  int unansweredTries_ = 0;
+  int pendingAnswers_ = 0;
+  std::vector<const ScriptStep*> running_;  // the steps executing now, innermost last
   bool failed_ = false;
   bool done_ = false;
 };
@@ -403,6 +545,11 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>* steps, std::s
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A NUL would cut a path or a name where the system reads it as a C string.
+    if (line.find('\0') != std::string::npos) {
+      *error = "line " + std::to_string(number) + ": the line holds a NUL character";
+      return false;
+    }
     std::vector<std::string> words;
     std::string why;
     if (!SplitWords(line, &words, &why)) {
@@ -429,6 +576,11 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>* steps, std::s
 }
 
 bool LoadScript(const std::string& path, std::vector<ScriptStep>* steps, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    *error = "the script " + path + " is a folder, not a file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "cannot read the script " + path;
@@ -436,6 +588,10 @@ bool LoadScript(const std::string& path, std::vector<ScriptStep>* steps, std::st
   }
   std::ostringstream text;
   text << in.rdbuf();
+  if (in.bad()) {
+    *error = "cannot read the script " + path;
+    return false;
+  }
   std::string why;
   if (!ParseScript(text.str(), steps, &why)) {
     *error = path + ": " + why;

@@ -10,6 +10,8 @@
 #include "core/messages/MessageTable.h"
 #include "core/messages/ProductString.h"
 #include "host/HostControl.h"
+#include "host/HostView.h"
+#include "host/HostViewUi.h"
 #include "host/api/HostCalls.h"
 #include "host/api/HostException.h"
 
@@ -285,6 +287,50 @@ TEST(HostNoteAlert, ModeTwoUsesTheHostsAlert) {
   zvhost::HostSetProcOffered("AcroView", 106, true);
   EXPECT_EQ(err, "no host alert\n");
   RestoreAutoMessageState(&saved);
+}
+
+// Records the host's alerts with their icons.
+class RecordingUi : public zvhost::HostViewUi {
+ public:
+  std::vector<std::pair<ASInt32, std::string>> alerts;
+  ASInt32 Alert(ASInt32 icon, const std::string& message, const std::string&, const std::string&,
+                const std::string&) override {
+    alerts.emplace_back(icon, message);
+    return 1;
+  }
+};
+
+// With no user to ask (headless runs), an error that would be shown to a user
+// reaches the host as its stop alert, so the host learns that the work
+// failed; notes and warnings, errors of the modes that show nothing or
+// collect, and errors where the host has no alert keep their ways.
+TEST_F(MessageOutputTest, WithNoUserToAskErrorsGoToTheHostsStopAlert) {
+  RecordingUi ui;
+  zvhost::HostSetViewUi(&ui);
+  SetMessageNoUserToAsk(true);
+  Mode(4);
+  ErrMessageUTF8("the disk is full");
+  WarnMessageUTF8("a warning");
+  Mode(2);
+  ErrMessageUTF8("caf\xC3\xA9 error");
+  Mode(1);
+  testing::internal::CaptureStderr();
+  ErrMessageUTF8("to the stream");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "to the stream\n");
+  Mode(4);
+  zvhost::HostSetProcOffered("AcroView", 105, false);
+  ErrMessageUTF8("no host alert");
+  zvhost::HostSetProcOffered("AcroView", 105, true);
+  SetMessageNoUserToAsk(false);
+  ErrMessageUTF8("a user sees it");
+  zvhost::HostSetViewUi(nullptr);
+
+  ASSERT_EQ(ui.alerts.size(), 2u);
+  EXPECT_EQ(ui.alerts[0], std::make_pair(ASInt32{kAVAlertStop}, std::string("the disk is full")));
+  EXPECT_EQ(ui.alerts[1].first, kAVAlertStop);
+  EXPECT_EQ(ui.alerts[1].second, "caf\xC3\xA9 error");
+  EXPECT_EQ(log_.texts, (std::vector<std::string>{"a warning", "no host alert", "a user sees it"}));
+  EXPECT_TRUE(log_.native.empty());
 }
 
 TEST(ProductStrings, Kinds) {

@@ -231,4 +231,25 @@ TEST_F(StatusBox, CancelProceduresHaveNullClientData) {
   EXPECT_EQ(client, nullptr);
 }
 
+// Headless runs read the position of the work on standard error: the real
+// page numbers (not the ten marks, and beyond the marks' limit of 32767), at
+// most one line a second, and the end always.
+TEST_F(StatusBox, StderrReportGivesThePositionAtMostOnceASecond) {
+  StatusBoxSetStderrReport(true);
+  void* client = nullptr;
+  ASProgressMonitor m = StatusBoxGetProgressMonitor(&client, false);
+  testing::internal::CaptureStderr();
+  m->beginOperation(client);
+  m->setDuration(100000, client);
+  for (ASInt32 page = 1; page <= 120; ++page) m->setCurrValue(page, client);  // all within one second
+  gNow += 1;
+  m->setCurrValue(40000, client);
+  m->setCurrValue(40001, client);
+  m->setCurrValue(100000, client);  // the end, in the same second
+  m->endOperation(client);
+  const std::string report = testing::internal::GetCapturedStderr();
+  StatusBoxSetStderrReport(false);
+  EXPECT_EQ(report, "progress: 1 of 100000\nprogress: 40000 of 100000\nprogress: 100000 of 100000\n");
+}
+
 }  // namespace

@@ -44,6 +44,11 @@ TEST(Script, ParsingTableOfGoodAndBadScripts) {
   std::string error;
   ASSERT_TRUE(zvhost::ParseScript("open \"a \\\"b\\\" c.pdf\"\n", &steps, &error));
   EXPECT_EQ(steps[0].args[0], "a \"b\" c.pdf");
+  // A NUL inside a path would cut it to another file's name: refused, not cut.
+  steps.clear();
+  const std::string withNul("open in.pdf\nsaveas \"out.pdf\0.sh\"\n", 33);
+  EXPECT_FALSE(zvhost::ParseScript(withNul, &steps, &error));
+  EXPECT_NE(error.find("line 2: the line holds a NUL character"), std::string::npos) << error;
 }
 
 // Runs pdfhost --headless with the script text; answers the exit status and
@@ -94,6 +99,20 @@ TEST(Script, ErrorsGiveAClearMessageAndANonZeroExit) {
   std::string out;
   EXPECT_NE(pdftest::RunCommand("'" ZV_BIN_DIR "/pdfhost' --headless --script /no/such/script.txt 2>&1", &out), 0);
   EXPECT_NE(out.find("cannot read the script /no/such/script.txt"), std::string::npos) << out;
+  out.clear();
+  EXPECT_NE(pdftest::RunCommand("'" ZV_BIN_DIR "/pdfhost' --headless --script '" + dir + "' 2>&1", &out), 0);
+  EXPECT_NE(out.find("the script " + dir + " is a folder"), std::string::npos) << out;
+}
+
+// With no dialog open, shot pictures the front document's window.
+TEST(Script, ShotWithoutADialogPicturesTheDocumentWindow) {
+  const std::string dir = pdftest::ScratchDir("script-shot");
+  pdftest::MakePdf(dir + "/in.pdf", 1);
+  std::string out;
+  EXPECT_EQ(RunHost(dir, "open in.pdf\nshot window.png\n", &out), 0) << out;
+  std::string header;
+  std::ifstream(dir + "/window.png", std::ios::binary) >> std::noskipws >> header;
+  EXPECT_EQ(header.substr(0, 4), "\x89PNG") << out;
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 // "Last:" and the command's key.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -81,6 +83,20 @@ int LetterIndex(ASInt32 pickerFlags) {
     if (caption != nullptr && std::string(caption).rfind(letter, 0) == 0) return i;
   }
   return -1;
+}
+
+// A run's standard error holds only the system's own messages: no notices of
+// the window system layer.
+void ExpectNoQtNotices(const ScriptRun& run) {
+  for (const char* notice : {"This plugin does not support", "QStandardPaths", "XDG_RUNTIME_DIR", "qt.qpa"})
+    EXPECT_EQ(run.output.find(notice), std::string::npos) << run.output;
+}
+
+// Counts the words of each sheet (from 1).
+std::map<int, int> WordsPerSheet(const std::vector<Word>& words) {
+  std::map<int, int> count;
+  for (const Word& w : words) ++count[w.page];
+  return count;
 }
 
 class ImposeEndToEnd : public ::testing::Test {
@@ -188,6 +204,106 @@ TEST_F(ImposeEndToEnd, SaddleStitchedBookletOfTenPagesIsPaddedToTwelve) {
   EXPECT_STREQ(ZvCabGetStringR(last.get(), "Paginate"), "Single");
   EXPECT_TRUE(ZvCabGetBool(last.get(), "Valid", false));
   EXPECT_FALSE(ZvCabKnown(last.get(), "Advanced"));
+}
+
+// Both wizards have "FitAcross" and "FitDown" on their fixed and their scaled
+// pane; the answer reaches the pane that is shown (the scaled one here), so a
+// 3 x 3 grid gives nine cells a sheet. Fields without a key of their own are
+// named by the label of their row ("Margin", "Gutter"). The progress lines
+// count the pages.
+TEST_F(ImposeEndToEnd, ScaledPaneTakesTheGridOfTheScript) {
+  const int letter = LetterIndex(kPickerAllWithOrientation | kPickerBest | kPickerFixedIds);
+  ASSERT_GE(letter, 0);
+  struct Case {
+    const char* name;
+    const char* menu;
+    int pages;
+    int perSheet;  // words on the first sheet
+    const char* page2;
+  } cases[] = {
+      {"nup3x3", "VELM:FolidorPlus5:nUpPages", 11, 9, ""},
+      {"step3x3", "VELM:FolidorPlus5:StepAndRepeat", 2, 9, " UseMgn=1 Margin=18 Gutter=18"},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = TestFolder(c.name);
+    MakeNumberedPdf(folder + "/in.pdf", c.pages, 612, 792);
+    ScriptRun run = RunImposition(folder, "answer Next UseScale=1\nanswer Next" + std::string(c.page2) +
+                                              "\nanswer Finish Page=" +
+                                              std::to_string(letter) + " DoScaling=ToFit FitAcross=3 FitDown=3\nmenu " +
+                                              c.menu + "\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(QpdfCheck(run.result));
+    ExpectNoQtNotices(run);
+    const std::vector<Word> words = WordsOf(run.result);
+    EXPECT_EQ(WordsPerSheet(words)[1], c.perSheet) << c.name;
+    for (const Word& w : words) {
+      if (w.page != 1) continue;
+      // A Letter page at a third of its size fills a third of the sheet each way.
+      const int cell = std::string(c.name) == "nup3x3" ? std::stoi(w.text) - 1 : -1;
+      bool inACell = false;
+      for (int k = 0; k < 9; ++k)
+        if (cell < 0 || cell == k)
+          inACell |= Inside(w, {1, (k % 3) * 204.0, (k / 3) * 264.0, (k % 3 + 1) * 204.0, (k / 3 + 1) * 264.0});
+      EXPECT_TRUE(inACell) << c.name << ": page " << w.text << " at " << w.x << "," << w.y;
+    }
+    if (std::string(c.name) == "nup3x3") {
+      EXPECT_EQ(WordsPerSheet(words)[2], 2);
+      // Progress is the position in the work, not a count of ten marks.
+      EXPECT_TRUE(std::regex_search(run.output, std::regex("progress: [0-9]+ of [0-9]+\n"))) << run.output;
+      EXPECT_EQ(run.output.find("/10\n"), std::string::npos) << run.output;
+    } else {
+      ZvCabPtr last = RememberedParams(run, "StepAndRepeat");
+      ASSERT_TRUE(last);
+      EXPECT_DOUBLE_EQ(ZvCabGetDouble(last.get(), "LMgn", 0), 18);
+    }
+  }
+}
+
+// A script fails honestly: a name that still reaches two elements, a dialog
+// that no step answers, an answer that nothing takes, and a command that
+// fails each stop the script with a message that names the step and the
+// cause; the saveas after them never runs.
+TEST_F(ImposeEndToEnd, ScriptsFailWithTheStepAndTheCause) {
+  const std::string letter = std::to_string(LetterIndex(kPickerAllWithOrientation | kPickerBest | kPickerFixedIds));
+  struct Case {
+    const char* name;
+    std::string content;  // of each page (empty: numbered pages)
+    std::string steps;
+    std::vector<std::string> messages;
+    bool saved;  // whether the saveas at the end ran (an unused answer is known only at the end)
+  } cases[] = {
+      // Page 3 shows two "Set..." buttons (alignment and flow).
+      {"ambiguous", "", "answer Next\nanswer Next\nanswer Set...\nmenu VELM:FolidorPlus5:nUpPages\n",
+       {"script.txt:4: answer: the button \"Set...\" is ambiguous: it names 2 elements (button \"Set...\"",
+        "; button \"Set...\""},
+       false},
+      {"unanswered", "", "menu VELM:FolidorPlus5:nUpPages\n",
+       {"script.txt:2: menu: the dialog \"N-up pages (1 of 3)\" was left unanswered"}, false},
+      {"unused", "", "answer OK\n",
+       {"script.txt:2: answer: no dialog, alert or file panel came to take the answer \"OK\""}, true},
+      // An inline image that never ends: the n-up cannot read the page.
+      {"noEI", "q 10 0 0 10 0 0 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \xff Q",
+       "answer Next UseScale=1\nanswer Next\nanswer Finish Page=" + letter + "\nmenu VELM:FolidorPlus5:nUpPages\n",
+       {"script.txt:5: menu: failed: "}, false},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = TestFolder(std::string("fail-") + c.name);
+    if (c.content.empty()) {
+      MakeNumberedPdf(folder + "/in.pdf", 4, 612, 792);
+    } else {
+      FixturePage page;
+      page.dict = "<< /MediaBox [0 0 612 792] >>";
+      page.contents = {c.content};
+      MakeFixturePdf(folder + "/in.pdf", {page, page});
+    }
+    const auto start = std::chrono::steady_clock::now();
+    ScriptRun run = RunImposition(folder, c.steps);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(run.status, 0) << c.name << "\n" << run.output;
+    for (const std::string& m : c.messages) EXPECT_NE(run.output.find(m), std::string::npos) << c.name << "\n" << run.output;
+    EXPECT_EQ(std::filesystem::exists(run.result), c.saved) << c.name << ": whether the saveas after the failure ran";
+    EXPECT_LT(seconds, 30) << c.name;
+  }
 }
 
 }  // namespace

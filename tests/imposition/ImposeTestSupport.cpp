@@ -31,7 +31,8 @@ std::string MakeNumberedPdf(const std::string& path, int count, double width, do
 
 int RunHeadlessScript(const std::string& folder, const std::string& script, std::string* out) {
   std::ofstream(folder + "/script.txt") << script;
-  return RunCommand("cd '" + folder + "' && XDG_CONFIG_HOME='" + folder + "/config' XDG_DATA_HOME='" + folder +
+  // Without XDG_RUNTIME_DIR, as in a fresh container: Qt's notice about it must not show.
+  return RunCommand("cd '" + folder + "' && env -u XDG_RUNTIME_DIR XDG_CONFIG_HOME='" + folder + "/config' XDG_DATA_HOME='" + folder +
                         "/data' '" ZV_BIN_DIR "/pdfhost' --headless --plugins '" ZV_BIN_DIR
                         "/plug_ins' --script script.txt 2>&1",
                     out);
