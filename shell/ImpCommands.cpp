@@ -107,6 +107,8 @@ ASBool StartUndo(ASInt16 flag) { return PerformUndo(flag); }
 
 void SetImpCommandProcs(const SImpCommandProcs& procs) { State().procs = procs; }
 
+const SImpCommandProcs& GetImpCommandProcs() { return State().procs; }
+
 void RefreshImpositionControlPanel() { RefreshControlPanel(); }
 
 void AddToCommandTable(const char* itemName, EImpositionCommand command, ImpStartProc proc, const char* displayText,

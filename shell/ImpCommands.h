@@ -48,6 +48,9 @@ struct SImpCommandProcs {
 // Installs the procedures; must be called before the table is first built.
 // Without prefsDialog the shell's own preferences dialog starts command 23.
 void SetImpCommandProcs(const SImpCommandProcs& procs);
+// The procedures installed so far, so that each subsystem can add its own
+// without dropping the others' (copy, fill your members, set).
+const SImpCommandProcs& GetImpCommandProcs();
 // Refreshes an open control panel's buttons (nothing while there is none).
 void RefreshImpositionControlPanel();
 
