@@ -377,7 +377,7 @@ ASBool DoRememberLast(ASInt16) {
   SRememberInfo info;
   info.summary = FrontHistorySummary(nullptr);
   if (info.summary.empty()) info.summary = Msg("uivf.seq.2.6");
-  const ASAtom latest = ImpositionCommandToCmdKey(LatestImpositionCommand());
+  const ASAtom latest = ImpositionCommandToCmdKey(LatestKeyedImpositionCommand());
   if (latest == ASAtomNull) {
     ErrMessageUTF8(Msg("uiimp.mem.nothingtorecord"));
     MergeAndStoreVFParameters("Last:Record", values.get());

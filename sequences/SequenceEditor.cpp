@@ -309,7 +309,8 @@ int WindowCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
 
 SZvCtlElem* Button(SZvCtlDialog* d, SZvCtlElem* parent, int id, const char* key, ZvCtlActionCallback callback,
                    SCommandEditorState* state) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, 0, static_cast<short>(id), Msg(key), parent);
+  SZvCtlElem* button =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, static_cast<short>(id), Msg(key), parent);
   ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, state);
   return button;
 }

@@ -65,6 +65,7 @@ struct SCommandState {
   ASInt16 checked[kCheckedCount] = {};
   SEnableEntry enable[kCheckedCount];
   EImpositionCommand latest = kImpNone;
+  EImpositionCommand latestKeyed = kImpNone;
   std::string reasonDisabled;
   ASAtom lastTestedForUndo = ASAtomNull;
   SImpCommandProcs procs;
@@ -268,6 +269,7 @@ EImpositionCommand CmdKeyToImpositionCommand(ASAtom key) {
 }
 
 EImpositionCommand LatestImpositionCommand() { return State().latest; }
+EImpositionCommand LatestKeyedImpositionCommand() { return State().latestKeyed; }
 
 namespace {
 
@@ -299,6 +301,7 @@ ASInt16 ExecuteImpositionCommand(EImpositionCommand command, const char* caller,
                                                      false, nullptr, nullptr, caller) != 0);
       if (result) {
         State().latest = command;
+        State().latestKeyed = command;
         row->completed = 1;
         RefreshControlPanel();
       }
@@ -320,6 +323,7 @@ void RegisterSuccessfulModelessCommand(EImpositionCommand command) {
   if (row == nullptr) return;
   row->completed = 1;
   State().latest = command;
+  if (row->cmdKey != ASAtomNull) State().latestKeyed = command;
   RefreshControlPanel();
 }
 

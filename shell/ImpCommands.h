@@ -96,6 +96,9 @@ ASAtom ImpositionCommandToCmdKey(EImpositionCommand command);
 EImpositionCommand CmdKeyToImpositionCommand(ASAtom key);
 // The last command that succeeded through the dispatch or a modeless dialog (0 at start).
 EImpositionCommand LatestImpositionCommand();
+// The last command with a key in the registry that succeeded (0 at start):
+// what Remember offers, also after procedure commands such as Remember itself.
+EImpositionCommand LatestKeyedImpositionCommand();
 
 // The main dispatch: runs the command and answers its result; refused with
 // "impmenu1.mustclosedialog" while one of the plug-in's modal dialogs runs.
