@@ -146,8 +146,9 @@ class SequenceEditorTest : public CocoaTest {
       ASSERT_NE(state->window, nullptr);
       act(state);
       // Whatever the test left open is cancelled.
-      if (CommandEditorActiveState() == state && state->window)
-        ZvCtlDoActionById(state->window, 2, zvCtlTrigClick);
+      SZvCtlData* data = CommandEditorActiveState() == state && state->window ? ZvCtlDataForDialog(state->window)
+                                                                              : nullptr;
+      if (data && data->resultId == 0) ZvCtlTerminateDialog(state->window, data, 2);
     });
     SDisplayCommandEditorParams options;
     options.stepMode = stepMode;
