@@ -5,6 +5,7 @@
 // of Next; and the display dialog's export names.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -304,6 +305,22 @@ TEST_F(SequenceEditorTest, NextNeedsAPlayableCommand) {
     Click(state, 1);
   });
   EXPECT_TRUE(ok);
+}
+
+TEST_F(SequenceEditorTest, DisplayDialogShowsTheDetailedOutline) {
+  int rows = 0;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    QTreeWidget* tree = dialog->findChild<QTreeWidget*>("100");
+    ASSERT_NE(tree, nullptr);
+    rows = tree->topLevelItemCount();
+    dialog->grab().save(ZV_BIN_DIR "/sequences-display.png", "PNG");
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+      if (b->text() == GetSystemMessage("common.button.close")) b->click();
+  });
+  DisplayCommandListFromCab(ListOf({"a", "b"}), false, false, true, kDisplayCommandListDetailed, nullptr);
+  EXPECT_EQ(rows, 2) << "one top-level row per command";
 }
 
 // The save panel of the export: records the proposed names, saves into the folder.

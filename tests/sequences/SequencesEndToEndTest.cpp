@@ -82,7 +82,8 @@ TEST(SequencesEndToEnd, RememberTheLastCommandAndTheHistory) {
   MakeNumberedTextPdf(folder + "/in.pdf", 4, 612, 792);
   ScriptRun run = RunScript(folder, std::string("open in.pdf\n") + kNupAnswers +
                                         "menu VELM:FolidorPlus5:nUpPages\nwait\n"
-                                        "answer OK Mode=1 Name=TwoUp\nmenu VELM:FolidorPlus5:Remember\nwait\n"
+                                        "menu VELM:FolidorPlus5:Remember\nshot " ZV_BIN_DIR
+                                        "/sequences-remember.png\nanswer OK Mode=1 Name=TwoUp\nwait\n"
                                         "answer OK Mode=2 Name=History\nmenu VELM:FolidorPlus5:Remember\nwait\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(RunCommand("xmllint --noout '" + LibraryPath(run) + "'"), 0);
@@ -132,12 +133,13 @@ TEST(SequencesEndToEnd, SequenceBuiltInTheEditorPlaysOnASecondDocument) {
   ScriptRun run = RunScript(
       folder, std::string("open direct.pdf\n") + kNupAnswers +
                   "menu VELM:FolidorPlus5:nUpPages\nwait\nsaveas direct-out.pdf\n"
-                  "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\nshot sequences.png Sequences\n"
-                  "press Create...\nshot editor.png\n"
+                  "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+                  "press Create...\nshot " ZV_BIN_DIR "/sequences-editor.png\n"
                   "answer \"Add >\" 99=\"N-up pages\"\n" + kNupAnswers +
-                  "answer Next\nshot details.png\n"
+                  "answer Next\nshot " ZV_BIN_DIR "/sequences-details.png\n"
                   "answer Finish .Name=Fold UIMode=Batch\n"
-                  "open second.pdf\npress Play\nwait\nsaveas played.pdf\n");
+                  "open second.pdf\npress Play\nwait\nsaveas played.pdf\nshot " ZV_BIN_DIR
+                  "/sequences-played.png Sequences\n");
   ASSERT_EQ(run.status, 0) << run.output;
   const std::string played = folder + "/played.pdf";
   ASSERT_TRUE(QpdfCheck(played));
@@ -166,6 +168,35 @@ TEST(SequencesEndToEnd, SequenceBuiltInTheEditorPlaysOnASecondDocument) {
   EXPECT_EQ(ZvCabGetInt(sequence, "Stats:Count", 0), 1);
   EXPECT_NE(ZvCabGetString(sequence, "Stats:Updated"), nullptr);
   EXPECT_EQ(Backups(run).size(), 1u);
+}
+
+TEST(SequencesEndToEnd, DuplicateRenameCopyMoveAndDeleteInTheDialog) {
+  const std::string folder = TestFolder("seq-actions");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
+  const std::string bin = ZV_BIN_DIR;
+  ScriptRun run = RunScript(
+      folder, std::string("open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
+                          "answer \"Add >\" 99=\"N-up pages\"\n") +
+                  kNupAnswers +
+                  "answer Next\nanswer Finish .Name=Fold\n"
+                  // The copy of Fold is offered as "Fold copy" and renamed.
+                  "press Duplicate\nanswer OK\npress Rename...\nshot " + bin + "/sequences-rename.png\nanswer OK S=Folded\n"
+                  // Copied into a category made from the category prompt.
+                  "press \"Copy to...\"\nshot " + bin + "/sequences-category.png\nanswer OK K=\"New category...\"\n"
+                  "shot " + bin + "/sequences-newcategory.png\nanswer OK Type=Archive\n"
+                  // Moved over the copy (the question's default replaces it), then Fold deleted.
+                  "press Move...\nanswer OK K=Archive\npress Delete\n"
+                  "shot " + bin + "/sequences-dialog.png Sequences\n"
+                  "menu VELM:FolidorPlus5:Playback\nshot " + bin + "/sequences-play.png Play\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("There is already a sequence named \"Folded\". Replace it?"), std::string::npos)
+      << run.output;
+  ZvCabPtr library = ReadLibrary(run);
+  ASSERT_TRUE(library);
+  EXPECT_STREQ(ZvCabGetString(library.get(), "1:Name"), "Archive");
+  EXPECT_NE(Sequence(library.get(), "1", "Folded"), nullptr);
+  EXPECT_EQ(ZvCabGetCabNumKey(ZvCabGetCab(library.get(), "1:Item"), 1), nullptr) << "one Folded in Archive";
+  for (const char* gone : {"Fold", "Folded", "Fold copy"}) EXPECT_EQ(Sequence(library.get(), "0", gone), nullptr) << gone;
 }
 
 TEST(SequencesEndToEnd, RememberIsOfferedOnceACommandSucceeded) {
