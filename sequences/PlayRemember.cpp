@@ -131,6 +131,8 @@ int CommandPulldownCallback(SMacDialogInfo* window, int, int trigger, void* user
       if (data) ZvCtlFillPulldownFromZvCab(window, data, info->command, ItemListOfAllVFCommands(false), true, true);
       break;
     case zvCtlTrigAfterLoad:
+      // Nothing remembered yet: the first command.
+      if (SelectedCommand(window, info) == ASAtomNull) PulldownSelectFirst(window, info->command);
       FillNames(window, info);
       break;
     case zvCtlTrigSelChanged:
