@@ -199,6 +199,26 @@ TEST(SequencesEndToEnd, DuplicateRenameCopyMoveAndDeleteInTheDialog) {
   for (const char* gone : {"Fold", "Folded", "Fold copy"}) EXPECT_EQ(Sequence(library.get(), "0", gone), nullptr) << gone;
 }
 
+TEST(SequencesEndToEnd, BatchSequenceCollectsItsMessages) {
+  const std::string folder = TestFolder("seq-batch");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
+  const std::string shot = std::string(ZV_BIN_DIR) + "/sequences-messages.png";
+  std::filesystem::remove(shot);
+  ScriptRun run = RunScript(folder, "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
+                                    "answer \"Add >\" 99=Message\nanswer OK Message=\"Sheets are ready\" Type=Note\n"
+                                    "answer Next\nanswer Finish .Name=Tell UIMode=Batch\npress Play\n"
+                                    "shot " + shot + " Sequences\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  // Collected for the dialog's list, not shown as a note.
+  EXPECT_EQ(run.output.find("Sheets are ready"), std::string::npos) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  ZvCabPtr library = ReadLibrary(run);
+  ASSERT_TRUE(library);
+  SZvCab* sequence = Sequence(library.get(), "0", "Tell");
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_EQ(ZvCabGetInt(sequence, "Stats:Count", 0), 1);
+}
+
 TEST(SequencesEndToEnd, RememberIsOfferedOnceACommandSucceeded) {
   const std::string folder = TestFolder("seq-menus");
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
