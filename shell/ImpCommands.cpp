@@ -65,6 +65,7 @@ struct SCommandState {
   ASInt16 checked[kCheckedCount] = {};
   SEnableEntry enable[kCheckedCount];
   EImpositionCommand latest = kImpNone;
+  EImpositionCommand latestKeyed = kImpNone;
   std::string reasonDisabled;
   ASAtom lastTestedForUndo = ASAtomNull;
   SImpCommandProcs procs;
@@ -106,6 +107,8 @@ ASBool StartUndo(ASInt16 flag) { return PerformUndo(flag); }
 }  // namespace
 
 void SetImpCommandProcs(const SImpCommandProcs& procs) { State().procs = procs; }
+
+const SImpCommandProcs& GetImpCommandProcs() { return State().procs; }
 
 void RefreshImpositionControlPanel() { RefreshControlPanel(); }
 
@@ -266,6 +269,7 @@ EImpositionCommand CmdKeyToImpositionCommand(ASAtom key) {
 }
 
 EImpositionCommand LatestImpositionCommand() { return State().latest; }
+EImpositionCommand LatestKeyedImpositionCommand() { return State().latestKeyed; }
 
 namespace {
 
@@ -297,6 +301,7 @@ ASInt16 ExecuteImpositionCommand(EImpositionCommand command, const char* caller,
                                                      false, nullptr, nullptr, caller) != 0);
       if (result) {
         State().latest = command;
+        State().latestKeyed = command;
         row->completed = 1;
         RefreshControlPanel();
       }
@@ -318,6 +323,7 @@ void RegisterSuccessfulModelessCommand(EImpositionCommand command) {
   if (row == nullptr) return;
   row->completed = 1;
   State().latest = command;
+  if (row->cmdKey != ASAtomNull) State().latestKeyed = command;
   RefreshControlPanel();
 }
 

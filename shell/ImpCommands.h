@@ -48,6 +48,9 @@ struct SImpCommandProcs {
 // Installs the procedures; must be called before the table is first built.
 // Without prefsDialog the shell's own preferences dialog starts command 23.
 void SetImpCommandProcs(const SImpCommandProcs& procs);
+// The procedures installed so far, so that each subsystem can add its own
+// without dropping the others' (copy, fill your members, set).
+const SImpCommandProcs& GetImpCommandProcs();
 // Refreshes an open control panel's buttons (nothing while there is none).
 void RefreshImpositionControlPanel();
 
@@ -93,6 +96,9 @@ ASAtom ImpositionCommandToCmdKey(EImpositionCommand command);
 EImpositionCommand CmdKeyToImpositionCommand(ASAtom key);
 // The last command that succeeded through the dispatch or a modeless dialog (0 at start).
 EImpositionCommand LatestImpositionCommand();
+// The last command with a key in the registry that succeeded (0 at start):
+// what Remember offers, also after procedure commands such as Remember itself.
+EImpositionCommand LatestKeyedImpositionCommand();
 
 // The main dispatch: runs the command and answers its result; refused with
 // "impmenu1.mustclosedialog" while one of the plug-in's modal dialogs runs.

@@ -2,13 +2,15 @@
 // handshake with its extension name and its initialisation and unload
 // procedures; MasterInit and MyUnload live in the shell library. The
 // imposition commands' constructors are installed into the registry here,
-// since the shell library does not link the imposition library above it.
+// and the sequences dialogs' menu procedures into the command table, since
+// the shell library does not link the libraries above it.
 #include <cstring>
 #include <string>
 
 #include "host/api/HostCalls.h"
 #include "host/api/PlugInEntry.h"
 #include "imposition/ImpositionCommands.h"
+#include "sequences/SequencesInstall.h"
 #include "shell/PlugInMain.h"
 
 namespace {
@@ -30,6 +32,7 @@ extern "C" __attribute__((visibility("default"))) ASBool PlugInMain(PlugInLoadRe
   gPluginBundle = record->bundlePath ? record->bundlePath : "";
   // Before start-up builds the menus and the registry, which ask for them.
   InstallImpositionCommands();
+  InstallSequencesProcs();
   record->handshake = &PIHandshakeEntry;
   return true;
 }

@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <filesystem>
@@ -40,7 +41,8 @@ const std::map<std::string, StepSpec>& Specs() {
   static const std::map<std::string, StepSpec> specs = {
       {"open", {1, 1}},   {"menu", {1, 1}}, {"click", {2, 3}}, {"modifiers", {0, 4}},
       {"answer", {1, 64}}, {"idle", {1, 1}}, {"save", {0, 0}},  {"saveas", {1, 1}},
-      {"close", {0, 0}},  {"dump", {0, 0}},   {"wait", {0, 0}},   {"shot", {1, 1}},
+      {"close", {0, 0}},  {"dump", {0, 0}},   {"wait", {0, 0}},   {"shot", {1, 2}},
+      {"press", {1, 64}},
   };
   return specs;
 }
@@ -162,6 +164,37 @@ QList<QWidget*> Named(QWidget* dialog, const std::string& name) {
   return widgets;
 }
 
+// The button of a window by object name, else by its text (ignoring case).
+QAbstractButton* FindButton(QWidget* dialog, const std::string& name) {
+  QAbstractButton* press = dialog->findChild<QAbstractButton*>(Q(name));
+  if (press == nullptr) {
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+      if (b->text().remove('&').compare(Q(name), Qt::CaseInsensitive) == 0) press = b;
+    }
+  }
+  return press;
+}
+
+// The visible top-level window that is not modal and has the button: the
+// active window first, then the others, the most recently shown first.
+QWidget* ModelessWindowWithButton(const std::string& button) {
+  QList<QWidget*> candidates;
+  if (QWidget* active = QApplication::activeWindow()) candidates << active;
+  const QWidgetList all = QApplication::topLevelWidgets();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) candidates << *it;
+  for (QWidget* w : candidates) {
+    if (w->isVisible() && !w->isModal() && FindButton(w, button) != nullptr) return w;
+  }
+  return nullptr;
+}
+
+// The visible top-level window of that title, or null.
+QWidget* WindowTitled(const std::string& title) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == Q(title)) return w;
+  return nullptr;
+}
+
 // Sets the element values of a Qt dialog and presses its button, finding
 // widgets by object name (buttons also by their text). A name reaches the
 // elements a user sees (visible and enabled before hidden or disabled ones);
@@ -222,6 +255,16 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
       }
       c->setCurrentIndex(index);
       emit c->activated(index);  // as a user's choice: the dialog hears of it
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+      // An outline's item by its caption (else the start of it), chosen as
+      // a user's click would choose it.
+      QList<QTreeWidgetItem*> found = tree->findItems(Q(value), Qt::MatchExactly | Qt::MatchRecursive);
+      if (found.isEmpty()) found = tree->findItems(Q(value), Qt::MatchStartsWith | Qt::MatchRecursive);
+      if (found.isEmpty()) {
+        *error = "the outline \"" + name + "\" has no item \"" + value + "\"";
+        return false;
+      }
+      tree->setCurrentItem(found.front());
     } else if (auto* s = qobject_cast<QSpinBox*>(w); s && isNumber) {
       s->setValue(static_cast<int>(number));
     } else if (auto* d = qobject_cast<QDoubleSpinBox*>(w); d && isNumber) {
@@ -468,11 +511,35 @@ class Runner : public QObject {
       HostQueuePromptAnswer(std::move(answer));
       return true;
     }
+    if (s.verb == "press") {
+      // A modeless window (one that a modal answer never reaches): the
+      // values are set and the button pressed now.
+      PromptAnswer answer;
+      answer.button = a[0];
+      for (size_t i = 1; i < a.size(); ++i) {
+        const size_t eq = a[i].find('=');
+        if (eq == std::string::npos || eq == 0) {
+          *error = "expected NAME=VALUE, not \"" + a[i] + "\"";
+          return false;
+        }
+        answer.values.emplace_back(a[i].substr(0, eq), a[i].substr(eq + 1));
+      }
+      QWidget* window = ModelessWindowWithButton(answer.button);
+      if (window == nullptr) {
+        *error = "no open window has a button \"" + answer.button + "\"";
+        return false;
+      }
+      return ApplyAnswer(window, answer, error);
+    }
     if (s.verb == "wait") return true;  // RunNext held it until the steps before it finished
     if (s.verb == "shot") {
-      // The open dialog, else the active window, else the window of the
-      // front document, as a PNG picture.
-      QWidget* w = QApplication::activeModalWidget();
+      // The window of that title, else the open dialog, else the active
+      // window, else the window of the front document, as a PNG picture.
+      QWidget* w = a.size() > 1 ? WindowTitled(a[1]) : QApplication::activeModalWidget();
+      if (w == nullptr && a.size() > 1) {
+        *error = "no window is titled \"" + a[1] + "\"";
+        return false;
+      }
       if (w == nullptr) w = QApplication::activeWindow();
       if (w == nullptr && AVAppGetActiveDoc() != nullptr) w = ui_.Window();
       if (w == nullptr) {

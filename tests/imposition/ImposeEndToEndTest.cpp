@@ -30,38 +30,6 @@
 
 namespace {
 
-struct Word {
-  int page;  // from 1
-  double pageWidth, pageHeight;
-  double x, y;  // centre, from the top left of the page
-  std::string text;
-};
-
-// The words pdftotext finds, with their pages and centres.
-std::vector<Word> WordsOf(const std::string& path) {
-  std::string out;
-  EXPECT_EQ(RunCommand("pdftotext -bbox '" + path + "' -", &out), 0);
-  std::vector<Word> words;
-  const std::regex pageRe(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re");
-  const std::regex wordRe(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-  std::istringstream lines(out);
-  std::string line;
-  int page = 0;
-  double width = 0, height = 0;
-  std::smatch m;
-  while (std::getline(lines, line)) {
-    if (std::regex_search(line, m, pageRe)) {
-      ++page;
-      width = std::stod(m[1]);
-      height = std::stod(m[2]);
-    } else if (std::regex_search(line, m, wordRe)) {
-      words.push_back({page, width, height, (std::stod(m[1]) + std::stod(m[3])) / 2,
-                       (std::stod(m[2]) + std::stod(m[4])) / 2, m[5]});
-    }
-  }
-  return words;
-}
-
 // A cell of a sheet: its page (from 1) and its box from the top left.
 struct Cell {
   int page;
@@ -108,7 +76,7 @@ TEST_F(ImposeEndToEnd, NupTwoByTwoScaledOntoLetter) {
   const int letter = LetterIndex(kPickerAllWithOrientation | kPickerBest | kPickerFixedIds);
   ASSERT_GE(letter, 0);
   const std::string folder = TestFolder("nup");
-  MakeNumberedPdf(folder + "/in.pdf", 6, 612, 792);
+  MakeNumberedTextPdf(folder + "/in.pdf", 6, 612, 792);
   ScriptRun run = RunImposition(folder, "answer Next UseScale=1\nanswer Next\nanswer Finish Page=" + std::to_string(letter) +
                                  "\nmenu VELM:FolidorPlus5:nUpPages\n");
   ASSERT_EQ(run.status, 0) << run.output;
@@ -140,7 +108,7 @@ TEST_F(ImposeEndToEnd, StepAndRepeatThreeByThreeWithCropMarks) {
   const int letter = LetterIndex(kPickerAllWithOrientation | kPickerBest | kPickerFixedIds);
   ASSERT_GE(letter, 0);
   const std::string folder = TestFolder("step");
-  MakeNumberedPdf(folder + "/in.pdf", 2, 180, 240);
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 180, 240);
   // Margins and gutters of 18 points: 3 cells of 180 + 2 gutters fill 576 of
   // the 612 points across, 3 of 240 fill 756 of the 792 down.
   ScriptRun run = RunImposition(folder, "answer Next\nanswer Next UseMgn=1 201=18 202=18 CropMarks=1\n"
@@ -177,7 +145,7 @@ TEST_F(ImposeEndToEnd, StepAndRepeatThreeByThreeWithCropMarks) {
 
 TEST_F(ImposeEndToEnd, SaddleStitchedBookletOfTenPagesIsPaddedToTwelve) {
   const std::string folder = TestFolder("booklet");
-  MakeNumberedPdf(folder + "/in.pdf", 10, 300, 400);
+  MakeNumberedTextPdf(folder + "/in.pdf", 10, 300, 400);
   ScriptRun run = RunImposition(folder, "answer Next\nanswer Next\nanswer Next Paginate=Single\nanswer Next\nanswer Finish\n"
                                  "menu VELM:FolidorPlus5:Booklet\n");
   ASSERT_EQ(run.status, 0) << run.output;

@@ -16,6 +16,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <cctype>
+#include <regex>
+#include <sstream>
 #include <cstdlib>
 
 #include "core/messages/MessageTable.h"
@@ -195,3 +197,45 @@ double PixelDifference(const std::string& a, const std::string& b, int tolerance
   }
   return static_cast<double>(differing) / static_cast<double>(a.size() / 3);
 }
+
+// A document of count pages of width x height points, each showing its
+// number (from 1) as 48-point text in its middle.
+std::string MakeNumberedTextPdf(const std::string& path, int count, double width, double height) {
+  std::vector<FixturePage> pages;
+  for (int i = 1; i <= count; ++i) {
+    FixturePage page;
+    char dict[120], content[160];
+    std::snprintf(dict, sizeof dict, "<< /MediaBox [0 0 %g %g] >>", width, height);
+    std::snprintf(content, sizeof content, "BT /F1 48 Tf %g %g Td (%d) Tj ET", width / 2 - 20, height / 2 - 16, i);
+    page.dict = dict;
+    page.contents = {content};
+    pages.push_back(page);
+  }
+  return MakeFixturePdf(path, pages);
+}
+
+// The words pdftotext finds, with their pages and centres.
+std::vector<Word> WordsOf(const std::string& path) {
+  std::string out;
+  EXPECT_EQ(RunCommand("pdftotext -bbox '" + path + "' -", &out), 0);
+  std::vector<Word> words;
+  const std::regex pageRe(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re");
+  const std::regex wordRe(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  std::istringstream lines(out);
+  std::string line;
+  int page = 0;
+  double width = 0, height = 0;
+  std::smatch m;
+  while (std::getline(lines, line)) {
+    if (std::regex_search(line, m, pageRe)) {
+      ++page;
+      width = std::stod(m[1]);
+      height = std::stod(m[2]);
+    } else if (std::regex_search(line, m, wordRe)) {
+      words.push_back({page, width, height, (std::stod(m[1]) + std::stod(m[3])) / 2,
+                       (std::stod(m[2]) + std::stod(m[4])) / 2, m[5]});
+    }
+  }
+  return words;
+}
+

@@ -62,3 +62,18 @@ std::string RenderPixels(const std::string& path, int page, int dpi, int* width,
 
 // The share of pixels whose channels differ by more than tolerance.
 double PixelDifference(const std::string& a, const std::string& b, int tolerance);
+
+// A document of count pages of width x height points, each showing its
+// number (from 1) as 48-point text in its middle.
+std::string MakeNumberedTextPdf(const std::string& path, int count, double width, double height);
+
+// A word that pdftotext finds.
+struct Word {
+  int page;  // from 1
+  double pageWidth, pageHeight;
+  double x, y;  // centre, from the top left of the page
+  std::string text;
+};
+
+// The words pdftotext finds, with their pages and centres.
+std::vector<Word> WordsOf(const std::string& path);

@@ -125,9 +125,10 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   ASSERT_EQ(status, 0) << locked;
   const std::string normal = Dump("normal", "open " + MakeDoc("normal", false) + "\n", &status);
   ASSERT_EQ(status, 0) << normal;
-  // Only commands that are built have items: Undo, which no document here
-  // can undo; booklet, n-up, step and repeat and shuffle, which need a
-  // document that may be changed; and Create sample and the preferences,
+  // Only commands that are built have items: the sequences dialog and play
+  // back; Undo, which no document here can undo, and Remember, before any
+  // command succeeded; booklet, n-up, step and repeat and shuffle, which need
+  // a document that may be changed; and Create sample and the preferences,
   // which need no document.
   const auto expected = [](bool imposable) {
     const std::string state = imposable ? "\n" : " disabled\n";
@@ -135,7 +136,10 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "        item VELM:FolidorPlus5:Prefs \"Velmar Folidor Diri 5\"\n"
       "    item VELM:FolidorPlus5:ImposeSub \"Velmar Folidor Diri 5\"\n"
       "      menu VELM:FolidorPlus5:Impose \"Imposition\"\n"
+      "        item VELM:FolidorPlus5:Sequences \"Sequences...\"\n"
       "        item VELM:FolidorPlus5:Undo \"Undo last command\" disabled\n"
+      "        item VELM:FolidorPlus5:Remember \"Remember last command...\" disabled\n"
+      "        item VELM:FolidorPlus5:Playback \"Play back...\"\n"
       "        item VELM:FolidorPlus5:Sep \"-\"\n"
       "        item VELM:FolidorPlus5:EasyImpSub \"Easy imposition\"\n"
       "          menu VELM:FolidorPlus5:EasyImpGroup \"EasyImpAVMenu\"\n") +

@@ -1,0 +1,427 @@
+// The play and remember dialogs: see PlayRemember.h.
+#include "sequences/PlayRemember.h"
+
+#include <cstring>
+#include <string>
+
+#include "commands/CmdColl.h"
+#include "commands/CmdListDescribe.h"
+#include "commands/CmdListDoc.h"
+#include "commands/ExecuteCommand.h"
+#include "commands/CmdListReplay.h"
+#include "commands/VFMemory.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlFilter.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "host/api/HostCalls.h"
+#include "pdf/DateStamps.h"
+#include "sequences/SequencesActions.h"
+#include "sequences/SequencesBackup.h"
+#include "sequences/SequencesElements.h"
+#include "shell/ImpCommands.h"
+
+namespace {
+
+constexpr int kOkId = 1;
+constexpr int kSequencesPicture = 141;
+constexpr int kRememberNameId = 101;
+constexpr char kPlayClass[] = "VFPlayDialog";
+// The history summary shown in the remember dialog, in bytes.
+constexpr std::size_t kSummaryBytes = 201;
+
+const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+SMacDialogInfo* gPlayWindow = nullptr;
+
+struct SPlayInfo {
+  SSequencesElementInfo* sequences = nullptr;
+  SZvCtlElem* command = nullptr;
+  SZvCtlElem* name = nullptr;
+  SZvCtlElem* dates = nullptr;
+};
+
+int IdOf(SMacDialogInfo* window, SZvCtlElem* elem) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  return data && elem ? ZvCtlPlatformGetElemControlId(data, elem) : 0;
+}
+
+SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, int value, const char* label,
+                  std::uint32_t flags) {
+  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(label), parent);
+  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, ZvCtlSetExportKeySetInteger(key, value, radio));
+  return radio;
+}
+
+std::string DisplayStamp(SZvCab* list, const char* key) {
+  const char* stamp = ZvCabGetString(list, key);
+  char text[200] = "";
+  FormatAcrobatTimeStampString(stamp ? stamp : "", -1, text, sizeof text);
+  return text;
+}
+
+// The front document's history summary (empty when it has none).
+std::string FrontHistorySummary(ZvCabPtr* list) {
+  AVDoc view = AVAppGetActiveDoc();
+  PDDoc doc = view ? AVDocGetPDDoc(view) : nullptr;
+  if (doc == nullptr) return "";
+  ZvCabPtr history(PDDocGetCommandListAsZvCab(doc, nullptr));
+  if (history == nullptr) return "";
+  char summary[kSummaryBytes] = "";
+  CommandList_DisplayCommands(history.get(), summary, sizeof summary);
+  if (list) *list = std::move(history);
+  return summary;
+}
+
+// ---- Play dialog
+
+ASAtom SelectedCommand(SMacDialogInfo* window, SPlayInfo* info) {
+  SZvCab* item = ZvCtlGetSelectedPulldownItem(window, IdOf(window, info->command));
+  return item ? ZvCabGetAtom(item, "E", ASAtomNull) : ASAtomNull;
+}
+
+std::string SelectedItemName(SMacDialogInfo* window, SPlayInfo* info) {
+  SZvCab* item = ZvCtlGetSelectedPulldownItem(window, IdOf(window, info->name));
+  const char* caption = item ? ZvCabGetString(item, "S") : nullptr;
+  return caption ? caption : "";
+}
+
+void ShowDates(SMacDialogInfo* window, SPlayInfo* info) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  const ASAtom command = SelectedCommand(window, info);
+  const std::string name = SelectedItemName(window, info);
+  if (data == nullptr || command == ASAtomNull || name.empty()) return;
+  ZvCabPtr list(VFMemoryGetItemCopy(command, name.c_str()));
+  if (list == nullptr) return;
+  const std::string created = DisplayStamp(list.get(), "Stats:Created");
+  const std::string updated = DisplayStamp(list.get(), "Stats:Updated");
+  ZvCtlPlatformSetControlText(window, data, info->dates,
+                              FormatSystemMessage("uiimp.mem.lastused", {created.c_str(), updated.c_str()}).c_str());
+}
+
+void FillNames(SMacDialogInfo* window, SPlayInfo* info) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr) return;
+  SZvCab* names = ItemListOfAllNames(SelectedCommand(window, info));
+  ZvCtlFillPulldownFromZvCab(window, data, info->name, names, true, true);
+  const int id = IdOf(window, info->name);
+  MacCocoaMenuEtcSetCurSel(window, id, MacCocoaMenuEtcCountItems(window, id) - 1);
+  ZvCtlPlatformSetControlText(window, data, info->dates, "\n\n\n");
+  ShowDates(window, info);
+}
+
+int CommandPulldownCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
+  auto* info = static_cast<SPlayInfo*>(userData);
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  switch (trigger) {
+    case zvCtlTrigInit:
+      gPlayWindow = window;
+      break;
+    case zvCtlTrigClosing:
+      gPlayWindow = nullptr;
+      break;
+    case zvCtlTrigItemsFilled:
+      if (data) ZvCtlFillPulldownFromZvCab(window, data, info->command, ItemListOfAllVFCommands(false), true, true);
+      break;
+    case zvCtlTrigAfterLoad:
+      // Nothing remembered yet: the first command.
+      if (SelectedCommand(window, info) == ASAtomNull) PulldownSelectFirst(window, info->command);
+      FillNames(window, info);
+      break;
+    case zvCtlTrigSelChanged:
+      if (data && data->loadingDepth == 0) FillNames(window, info);
+      break;
+    default:
+      break;
+  }
+  return zvCtlCbGoOn;
+}
+
+int NamePulldownCallback(SMacDialogInfo* window, int, int, void* userData) {
+  ShowDates(window, static_cast<SPlayInfo*>(userData));
+  return zvCtlCbGoOn;
+}
+
+int PlayModeOf(SMacDialogInfo* window) {
+  ZvCabPtr values(ZvCabNewInner());
+  ZvCtlAdvanceExport(window, values.get(), 0x1);
+  return ZvCabGetInt(values.get(), "Mode", 1);
+}
+
+int PlayCallback(SMacDialogInfo* window, int, int, void* userData) {
+  auto* info = static_cast<SPlayInfo*>(userData);
+  if (PlayModeOf(window) == 2) {
+    SequencesPlaybackProcessor(window, info->sequences, false);
+    return zvCtlCbStop;
+  }
+  const ASAtom command = SelectedCommand(window, info);
+  const std::string name = SelectedItemName(window, info);
+  if (command == ASAtomNull) {
+    ErrMessageUTF8(Msg("dlg.play.error.2"));
+    return zvCtlCbStop;
+  }
+  if (name.empty()) {
+    DebugBeep();
+    return zvCtlCbStop;
+  }
+  if (!VFMemoryItemExists(command, name.c_str())) {
+    ErrMessageUTF8(Msg("dlg.play.error.1"));
+    return zvCtlCbStop;
+  }
+  VFMemoryPlaybackItem(command, name.c_str(), nullptr, "Velm:PlaybackItem");
+  VFMemoryMarkItemPlayed(command, name.c_str());
+  ShowDates(window, info);
+  return zvCtlCbStop;
+}
+
+int DeleteCallback(SMacDialogInfo* window, int, int, void* userData) {
+  auto* info = static_cast<SPlayInfo*>(userData);
+  if (PlayModeOf(window) == 2) {
+    SequencesDeleteProcessor(window, info->sequences);
+    return zvCtlCbStop;
+  }
+  const ASAtom command = SelectedCommand(window, info);
+  const std::string name = SelectedItemName(window, info);
+  if (command == ASAtomNull || name.empty()) {
+    DebugBeep();
+    return zvCtlCbStop;
+  }
+  if (ConfirmMessageUTF8(Msg("uiimp.mem.confirm.deleteselectedaction"), 1) != 1) return zvCtlCbStop;
+  SequencesPerformAutobackupOncePerRun();
+  VFMemoryDeleteItem(command, name.c_str());
+  FillNames(window, info);
+  return zvCtlCbStop;
+}
+
+int PlayClosingCallback(SMacDialogInfo* window, int, int, void*) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data && data->valueCab) {
+    ZvCtlStorePos(window, data);
+    MergeAndStoreVFParameters("Last:Play", data->valueCab);
+  }
+  return zvCtlCbGoOn;
+}
+
+void DestroyPlayInfo(void* pointer) { delete static_cast<SPlayInfo*>(pointer); }
+
+// ---- Remember dialog
+
+struct SRememberInfo {
+  SSequencesElementInfo* sequences = nullptr;
+  std::string summary;
+};
+
+int RememberOKCallback(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values(ZvCabNewInner());
+  ZvCtlAdvanceExport(window, values.get(), 0x1);
+  const char* name = ZvCabGetString(values.get(), "Name");
+  const bool named = name != nullptr && *name != '\0';
+  auto refuse = [&](const char* text) {
+    if (text) ErrMessageUTF8(text);
+    MacCocoaDialogSelectEditItem(window, kRememberNameId);
+    return zvCtlCbStop;
+  };
+  if (ZvCabGetInt(values.get(), "Mode", 1) != 2) {
+    const ASAtom command = ZvCabGetAtom(values.get(), "Command", ASAtomNull);
+    if (command == ASAtomNull) return refuse(Msg("uiimp.mem.noactiontype"));
+    if (!HasCommandCompleted(CmdKeyToImpositionCommand(command))) return refuse(Msg("uiimp.mem.actionnotdone"));
+    if (!named) return refuse(Msg("uiimp.mem.entername"));
+    const bool hide = ZvCabGetBool(values.get(), "HideUI", false);
+    ZvCabPtr record(VFSingleCommandFromLast(command, hide ? kCmdUINone : kCmdUIFull));
+    if (VFMemoryItemExists(command, name) &&
+        ConfirmMessageUTF8(FormatSystemMessage("uiimp.mem.confirm.reusename", {name}).c_str(), 1) != 1)
+      return refuse(nullptr);
+    const char* prompt = ZvCabGetString(values.get(), "PromptText");
+    if (ZvCabGetBool(values.get(), "DoPrompt", false) && prompt && *prompt) {
+      ZvCabPutBool(record.get(), "DoPrompt", true);
+      ZvCabPutStringCopy(record.get(), "PromptText", prompt);
+    }
+    SequencesPerformAutobackupOncePerRun();
+    const ASAtom category = VFMemoryGetOrAddCategoryByKeyAndName(command, ASAtomGetString(command), true);
+    if (!VFMemoryAddItem2(category, name, record.release(), nullptr)) return refuse(nullptr);
+    PlayDialogSelectCommand(command, name);
+    return zvCtlCbVerifyStoreEnd;
+  }
+  ZvCabPtr history;
+  if (FrontHistorySummary(&history).empty()) return refuse(Msg("uivf.seq.2.6"));
+  const ASAtom listKey = ZvCabGetAtom(values.get(), "Type", kVFNoCategory);
+  const bool library = listKey != kVFNoCategory && !VFCategoryListKeyIsOem(listKey) &&
+                       VFMemoryCategoryExistsByKey(listKey);
+  if (!library) {
+    ErrMessageUTF8(Msg("hf.err.choose.category"));
+    return zvCtlCbStop;
+  }
+  if (!named) return refuse(Msg("uiimp.mem.entername"));
+  if (VFMemoryItemExists(listKey, name) &&
+      ConfirmMessageUTF8(FormatSystemMessage("uiimp.mem.confirm.reusename", {name}).c_str(), 1) != 1)
+    return refuse(nullptr);
+  SequencesPerformAutobackupOncePerRun();
+  VFMemoryAddItem2(listKey, name, history.release(), nullptr);
+  return zvCtlCbVerifyStoreEnd;
+}
+
+}  // namespace
+
+// ---- Item lists
+
+SZvCab* ItemListOfAllVFCommands(bool completedOnly) {
+  SZvCab* list = ZvCabNewInner();
+  SZvCab* collection = GetDefaultCmdColl();
+  if (collection == nullptr) return list;
+  struct Walk {
+    SZvCab* list;
+    bool completedOnly;
+    static ASInt32 Proc(SZvCab* coll, const char* key, EZvCabValueType type, void* user) {
+      auto* w = static_cast<Walk*>(user);
+      if (type != zvCabTypeCab || std::strcmp(key, "_CollectionIdentity") == 0 || std::strcmp(key, "_Features") == 0)
+        return 1;
+      const char* name = ZvCabGetString(ZvCabGetCab(coll, key), "Name");
+      const ASAtom atom = ASAtomFromString(key);
+      if (name == nullptr || (w->completedOnly && !HasCommandCompleted(CmdKeyToImpositionCommand(atom)))) return 1;
+      ZvCtlAddListItemToCab(w->list, name, atom);
+      return 1;
+    }
+  } walk{list, completedOnly};
+  ZvCabConstEnum(collection, &Walk::Proc, &walk);
+  ZvCtlSortItemList(list);
+  return list;
+}
+
+SZvCab* ItemListOfAllNames(ASAtom commandKey) {
+  if (commandKey == ASAtomNull) return ZvCabNewInner();
+  return ItemListOfNonBuiltinNames(commandKey, nullptr);
+}
+
+// ---- Play dialog
+
+SMacDialogInfo* PlayDialogWindow() { return gPlayWindow; }
+
+void PlayDialogSelectCommand(ASAtom commandKey, const char* name) {
+  SMacDialogInfo* window = gPlayWindow;
+  SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
+  if (data == nullptr) return;
+  SPlayInfo* info = nullptr;
+  SZvCab* privateCab = ZvCtlGetDialogAnonPrivateCabinet(data->dialog);
+  for (ASInt32 i = 0; info == nullptr; ++i) {
+    if (!ZvCabKnownNumKey(privateCab, i)) break;
+    info = static_cast<SPlayInfo*>(ZvCabGetPointerNamedType(privateCab, std::to_string(i).c_str(), "SPlayInfo"));
+  }
+  if (info == nullptr) return;
+  PulldownSelectFromKey(window, data, info->command, commandKey);
+  FillNames(window, info);
+  if (name) PulldownSelectFromString(window, data, info->name, name, false);
+  ShowDates(window, info);
+}
+
+ASBool StartPlay(ASInt16) {
+  if (SMacDialogInfo* open = ZvCtlModelessDialogByClass(kPlayClass)) {
+    ZvCtlGetPlatform().WindowToFront(open);
+    return 1;
+  }
+  SZvCab* values = LoadVFParametersNoNull("Last:Play");
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.play.title"), zvCtlDialogFlag_DestroyDialogOnClose |
+                                                               zvCtlDialogFlag_DestroyDataOnClose |
+                                                               zvCtlDialogFlag_DestroyExportCabOnClose);
+  d->modelessClassName = kPlayClass;
+  auto* info = new SPlayInfo;
+  ZvCabPutPointerNamedType(ZvCtlGetDialogAnonPrivateCabinet(d), "", "SPlayInfo", info, &DestroyPlayInfo);
+  info->sequences = NewSequencesElementInfo(d, nullptr, nullptr, "Type", ".Name", false,
+                                            Msg("uivf.seq.defaultcategory"));
+  ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
+  SZvCtlElem* intro = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.play.1"), nullptr);
+  ZvCtlSetActionCallback(intro, zvCtlTrigClosing, PlayClosingCallback, nullptr);
+  SZvCtlElem* one = Radio(d, nullptr, "Mode", 1, "uiimp.mem.mode.1", zvCtlFlag_SameRow | zvCtlFlag_Initially);
+  SZvCtlElem* two = Radio(d, nullptr, "Mode", 2, "uiimp.mem.mode.2", 0);
+  SZvCtlElem* page1 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
+  ZvCtlSetActionVisibleIfCheckedElem(one, page1);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.play.2"), page1);
+  info->command = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", page1);
+  ZvCtlForceElementSize(250, 0, info->command);
+  ZvCtlSetExportKeyListAtom("Command", info->command);
+  for (int trigger : {zvCtlTrigInit, zvCtlTrigClosing, zvCtlTrigItemsFilled, zvCtlTrigAfterLoad, zvCtlTrigSelChanged})
+    ZvCtlSetActionCallback(info->command, trigger, CommandPulldownCallback, info);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.play.3"), page1);
+  info->name = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", page1);
+  ZvCtlForceElementSize(250, 0, info->name);
+  ZvCtlSetExportKeyListAtom("Name", info->name);
+  ZvCtlSetActionCallback(info->name, zvCtlTrigSelChanged, NamePulldownCallback, info);
+  info->dates = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "\n\n\n", page1);
+  ZvCtlForceElementSize(350, 0, info->dates);
+  SZvCtlElem* page2 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
+  ZvCtlSetActionVisibleIfCheckedElem(two, page2);
+  SequencesDialogElements(d, page2, kSeqElemCategory | kSeqElemSequence | kSeqElemStats, info->sequences);
+  SZvCtlElem* play = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, -1,
+                                        Msg("dlg.play.5"), nullptr);
+  ZvCtlSetActionCallback(play, zvCtlTrigClick, PlayCallback, info);
+  SZvCtlElem* del = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, -1,
+                                       Msg("dlg.play.6"), nullptr);
+  ZvCtlSetActionCallback(del, zvCtlTrigClick, DeleteCallback, info);
+  SZvCtlElem* close = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor, kOkId,
+                                         Msg("common.button.close"), nullptr);
+  ZvCtlSetActionId(close, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
+  SZvCtlData* data = ZvCtlCreateData(d);
+  ZvCtlDataSetExportCab(data, values, nullptr);
+  ZvCtlPlatformTestModeless(data, nullptr);
+  return 1;
+}
+
+// ---- Remember dialog
+
+ASBool DoRememberLast(ASInt16) {
+  ZvCabPtr values(LoadVFParametersNoNull("Last:Record"));
+  SRememberInfo info;
+  info.summary = FrontHistorySummary(nullptr);
+  if (info.summary.empty()) info.summary = Msg("uivf.seq.2.6");
+  const ASAtom latest = ImpositionCommandToCmdKey(LatestKeyedImpositionCommand());
+  if (latest == ASAtomNull) {
+    ErrMessageUTF8(Msg("uiimp.mem.nothingtorecord"));
+    MergeAndStoreVFParameters("Last:Record", values.get());
+    return false;
+  }
+  ZvCabPutAtom(values.get(), "Command", latest);
+  ZvCabPutStringCopy(values.get(), "Name", "");
+
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("dlg.remember.title"), 0));
+  SZvCtlDialog* d = dialog.get();
+  info.sequences = NewSequencesElementInfo(d, nullptr, nullptr, "Type", ".Name", false,
+                                           Msg("uivf.seq.defaultcategory"));
+  ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.remember.1"), nullptr);
+  SZvCtlElem* one = Radio(d, nullptr, "Mode", 1, "dlg.remember.mode.1", zvCtlFlag_Initially);
+  SZvCtlElem* two = Radio(d, nullptr, "Mode", 2, "dlg.remember.mode.2", 0);
+  SZvCtlElem* summary = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Feedback, -1, info.summary.c_str(), nullptr);
+  ZvCtlForceElementSize(400, 0, summary);
+  SZvCtlElem* page1 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
+  ZvCtlSetActionVisibleIfCheckedElem(one, page1);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.remember.2"), page1);
+  SZvCtlElem* command = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", page1);
+  ZvCtlElemSetItemList(ItemListOfAllVFCommands(true), command);
+  ZvCtlForceElementSize(250, 0, command);
+  ZvCtlSetExportKeyListAtom("Command", command);
+  SZvCtlElem* page2 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
+  ZvCtlSetActionVisibleIfCheckedElem(two, page2);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.remember.22"), page2);
+  SequencesDialogElements(d, page2, kSeqElemCategory, info.sequences);
+  // One name field serves both modes (its label is the first mode's).
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.remember.3"), nullptr);
+  SZvCtlElem* name = ZvCtlAddNewElement(d, zvCtlEditText, 0, kRememberNameId, "", nullptr);
+  ZvCtlForceElementSize(300, 0, name);
+  ZvCtlSetExportKeyEditString("Name", 0, name);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.remember.4"), nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, kOkId,
+                                      Msg("common.button.ok"), nullptr);
+  ZvCtlSetActionCallback(ok, zvCtlTrigClick, RememberOKCallback, &info);
+  ZvCtlStock_CancelButton(d);
+  ZvCtlDataPtr data(ZvCtlCreateData(d));
+  ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
+  const bool stored = ZvCtlPlatformTestModal(data.get(), nullptr) == kOkId;
+  MergeAndStoreVFParameters("Last:Record", values.get());
+  return stored;
+}

@@ -1,0 +1,425 @@
+// The sequence editor: see SequenceEditor.h.
+#include "sequences/SequenceEditor.h"
+
+#include <cstring>
+
+#include "commands/CmdColl.h"
+#include "commands/CmdHistory.h"
+#include "commands/CmdListWalk.h"
+#include "commands/CmdTypes.h"
+#include "commands/ProcMan.h"
+#include "commands/VFMemory.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlDrag.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInputs.h"
+
+namespace {
+
+constexpr int kOkId = 1;
+constexpr int kCancelId = 2;
+constexpr int kBackId = 33;
+constexpr int kSequencesPicture = 141;
+// The deliverable a drag from the available list hands to the list.
+constexpr char kDeliverable[] = "CmdRec";
+
+SCommandEditorState* gActive = nullptr;
+
+const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+SCommandEditorState* StateOf(void* userData) { return static_cast<SCommandEditorState*>(userData); }
+
+bool Offered(SZvCab* manager, const char* key) {
+  if (manager == nullptr || key == nullptr) return false;
+  if (std::strcmp(key, "_CollectionIdentity") == 0 || std::strcmp(key, "_Features") == 0) return false;
+  const char* name = ZvCabGetString(manager, "Name");
+  if (name == nullptr || *name == '\0') return false;
+  SZvCab* params = ZvCabGetCab(manager, "DefaultParams");
+  return !ProcManBoolProperty(manager, "Control:Props:UIMustBeAsync", params) &&
+         !ProcManBoolProperty(manager, "Control:Props:NotInLeft", params);
+}
+
+// The available row selected (-1 for none).
+int SelectedAvailableRow(SMacDialogInfo* window) { return MacCocoaMenuEtcGetCurSel(window, kCmdEditAvailableId); }
+
+// A record for an available row: a command row runs the command's dialog,
+// an item row gives a copy of its record. Null when none was made.
+SZvCab* RecordForAvailableRow(SCommandEditorState* state, SMacDialogInfo* window, int row, bool* beeped) {
+  *beeped = false;
+  if (row < 0 || row >= static_cast<int>(state->availableKeys.size())) return nullptr;
+  const std::string& key = state->availableKeys[row];
+  if (key.empty()) {
+    SZvCab* item = MacCocoaMenuEtcGetAttachedCab(window, kCmdEditAvailableId, row);
+    SZvCab* record = item ? ZvCabGetCab(item, "R") : nullptr;
+    if (record == nullptr) {
+      DebugBeep();
+      *beeped = true;
+      return nullptr;
+    }
+    return ZvCabDup(record);
+  }
+  SZvCab* record = CreateCommandFromKeyWithUI(ASAtomFromString(key.c_str()), state->display->oneCommandRecords != 0);
+  return record;
+}
+
+void Redraw(SCommandEditorState* state, SZvCab* select) {
+  CmdListTreeRefresh(state->window, kCmdEditListId, state->display.get(), select);
+}
+
+void EnableButtons(SCommandEditorState* state) {
+  SMacDialogInfo* window = state->window;
+  if (window == nullptr) return;
+  SCommandListItemDesc* display = state->display.get();
+  const std::vector<int> selected = CmdListSelectedCommands(display);
+  const int shown = display->edit ? display->edit->tree->commandsShown : 0;
+  const int k = selected.empty() ? -1 : selected.front();
+  MacCocoaControlEnableIf(window, kCmdEditEditId, !selected.empty());
+  MacCocoaControlEnableIf(window, kCmdEditRemoveId, !selected.empty());
+  MacCocoaControlEnableIf(window, kCmdEditUpId, k > 0);
+  MacCocoaControlEnableIf(window, kCmdEditDownId, k >= 0 && k < shown - 1);
+  MacCocoaControlEnableIf(window, kCmdEditAddId, SelectedAvailableRow(window) >= 0);
+}
+
+// Appends a record made from the selected available row.
+bool AddSelected(SCommandEditorState* state) {
+  SMacDialogInfo* window = state->window;
+  const int row = SelectedAvailableRow(window);
+  if (row < 0) return false;
+  bool beeped = false;
+  const bool commandRow = !state->availableKeys[row].empty();
+  SZvCab* record = RecordForAvailableRow(state, window, row, &beeped);
+  if (record == nullptr) {
+    if (commandRow && !beeped && CmdCollFindCommand(nullptr, ASAtomFromString(state->availableKeys[row].c_str())) == nullptr)
+      ErrMessageUTF8(Msg("cmd.list.4.a.1"));
+    return false;
+  }
+  SZvCab* list = state->display->list;
+  ZvCabArrayInsertCab(list, ZvCabArrayMaxKey(list) + 1, record);
+  Redraw(state, record);
+  EnableButtons(state);
+  return true;
+}
+
+// ---- Callbacks
+
+int AvailableCallback(SMacDialogInfo* window, int controlId, int trigger, void* userData) {
+  SCommandEditorState* state = StateOf(userData);
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  switch (trigger) {
+    case zvCtlTrigItemsFilled: {
+      ZvCabPtr rows(CommandEditorAvailableRows(state->display->oneCommandRecords != 0, &state->availableKeys));
+      if (data) ZvCtlFillTreeFromZvCab(window, data, ZvCtlElemFromId(data, controlId), rows.get(), true, false);
+      EnableButtons(state);
+      break;
+    }
+    case zvCtlTrigSelChanged:
+      if (data && data->ready && data->loadingDepth == 0) state->display->userPicked = 1;
+      EnableButtons(state);
+      break;
+    case zvCtlTrigDoubleClick:
+      AddSelected(state);
+      break;
+    case zvCtlTrigDragMayStart:
+      state->dragFromList = false;
+      return SelectedAvailableRow(window) >= 0 ? zvCtlCbGoOn : zvCtlCbStop;
+    case zvCtlTrigDragMayDropOnOther:
+    case zvCtlTrigDragBeforeDrop:
+    case zvCtlTrigDragAfterDrop:
+    case zvCtlTrigDragDelivered:
+    case zvCtlTrigDragCancelled:
+      break;
+    case zvCtlTrigDragDeliver: {
+      // CommandsDeliverCallback: the list asks for the dragged row's record.
+      const char* name = nullptr;
+      int number = 0;
+      ZvCtlDragGetDeliverableParams(&name, &number);
+      if (name == nullptr || std::strcmp(name, kDeliverable) != 0 || number != 1) {
+        DebugBeep();
+        break;
+      }
+      int count = 0;
+      const int* rows = nullptr;
+      const int row = ZvCtlDragListGetDragFromIndex(&count, &rows) && count > 0 ? rows[0] : SelectedAvailableRow(window);
+      bool beeped = false;
+      SZvCab* record = RecordForAvailableRow(state, window, row, &beeped);
+      if (record == nullptr && !beeped && row >= 0 && !state->availableKeys[row].empty() &&
+          CmdCollFindCommand(nullptr, ASAtomFromString(state->availableKeys[row].c_str())) == nullptr)
+        ErrMessageUTF8(Msg("cmd.list.4.a.1"));
+      ZvCtlDragSetDeliverableThing(record);
+      break;
+    }
+    default:
+      break;
+  }
+  return zvCtlCbGoOn;
+}
+
+// The command shown at the drop row and whether the drop lies before it.
+void DropCommand(SCommandEditorState* state, int* k, bool* before) {
+  int row = -1;
+  *before = false;
+  ZvCtlDragListGetDropInsertPoint(&row, before);
+  *k = GetDisplayIndexFromSpecificIndex(state->display.get(), row);
+}
+
+int ListCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
+  SCommandEditorState* state = StateOf(userData);
+  SCommandListItemDesc* display = state->display.get();
+  switch (trigger) {
+    case zvCtlTrigItemsFilled:
+      Redraw(state, nullptr);
+      EnableButtons(state);
+      break;
+    case zvCtlTrigSelChanged:
+      EnableButtons(state);
+      break;
+    case zvCtlTrigDoubleClick:
+      ZvCtlDoActionById(window, kCmdEditEditId, zvCtlTrigClick);
+      break;
+    case zvCtlTrigDragMayStart:
+      state->dragFromList = true;
+      return CmdListSelectedCommands(display).empty() ? zvCtlCbStop : zvCtlCbGoOn;
+    case zvCtlTrigDragMayTake:
+    case zvCtlTrigDragMayDropOnSelf:
+    case zvCtlTrigDragMayDropOnOther:
+    case zvCtlTrigDragBeforeDrop:
+    case zvCtlTrigDragAfterDrop:
+    case zvCtlTrigDragCancelled:
+      break;
+    case zvCtlTrigDragDropOnSelf:
+    case zvCtlTrigDragPerformDrop: {
+      int k = -1;
+      bool before = false;
+      DropCommand(state, &k, &before);
+      const int shown = display->edit->tree->commandsShown;
+      if (state->dragFromList) {
+        // CmdListEditorIntPerformDrop: one command moves to the drop place.
+        int count = 0;
+        const int* rows = nullptr;
+        ZvCtlDragListGetDragFromIndex(&count, &rows);
+        std::vector<int> dragged(rows, rows + count);
+        ConvertSelectedMultiIndexesToDisplayIndexList(display, dragged);
+        if (dragged.size() != 1) {
+          if (dragged.size() > 1) ErrMessageUTF8(Msg("common.err.selectone"));
+          return zvCtlCbStop;
+        }
+        const int from = dragged.front();
+        if (k < 0) k = shown - 1;  // below the last row: to the end
+        // The command ends in front of the drop command (or after it), from
+        // whichever side it comes.
+        int to = k;
+        if (from < k && before) to = k - 1;
+        if (from > k && !before) to = k + 1;
+        SZvCab* moved = display->edit->tree->commandRecords[from];
+        CmdRecMove(display, from, to);
+        Redraw(state, moved);
+      } else {
+        // CmdListEditorExtPerformDrop: the source makes the record.
+        auto* record = static_cast<SZvCab*>(ZvCtlDragRequestDeliverable(kDeliverable, 1));
+        if (record == nullptr) {
+          DebugBeep();
+          return zvCtlCbStop;
+        }
+        int after = k < 0 ? shown - 1 : (before ? k - 1 : k);
+        CmdRecInsertAfter(display, record, after);
+        Redraw(state, record);
+        ZvCtlDragCommitOrCancelDeliverable(kDeliverable, 1, record);
+      }
+      EnableButtons(state);
+      break;
+    }
+    default:
+      break;
+  }
+  return zvCtlCbGoOn;
+}
+
+int AddCallback(SMacDialogInfo*, int, int, void* userData) {
+  AddSelected(StateOf(userData));
+  return zvCtlCbStop;
+}
+
+int EditCallback(SMacDialogInfo*, int, int, void* userData) {
+  SCommandEditorState* state = StateOf(userData);
+  SCommandListItemDesc* display = state->display.get();
+  const std::vector<int> selected = CmdListSelectedCommands(display);
+  if (selected.empty()) return zvCtlCbStop;
+  SZvCab* record = selected.size() == 1 ? display->edit->tree->commandRecords[selected.front()] : nullptr;
+  if (CmdRecRunUIFromSelectedIndex(display)) Redraw(state, record);
+  EnableButtons(state);
+  return zvCtlCbStop;
+}
+
+int RemoveCallback(SMacDialogInfo*, int, int, void* userData) {
+  SCommandEditorState* state = StateOf(userData);
+  CmdRecDeleteSelected(state->display.get());
+  Redraw(state, nullptr);
+  EnableButtons(state);
+  return zvCtlCbStop;
+}
+
+int MoveCallback(SMacDialogInfo*, int controlId, int, void* userData) {
+  SCommandEditorState* state = StateOf(userData);
+  SCommandListItemDesc* display = state->display.get();
+  SZvCab* record = CmdRecFromSelectedIndex(display);
+  if (record == nullptr) return zvCtlCbStop;
+  const bool moved = controlId == kCmdEditUpId ? CmdRecMoveSelectedItemUp(display) : CmdRecMoveSelectedItemDown(display);
+  if (moved) Redraw(state, record);
+  EnableButtons(state);
+  return zvCtlCbStop;
+}
+
+// OK: a list without a playable command either takes the command the user
+// picked, or asks before closing.
+int CommandListOkCallback(SMacDialogInfo*, int, int, void* userData) {
+  SCommandEditorState* state = StateOf(userData);
+  SCommandListItemDesc* display = state->display.get();
+  if (CommandListCheckSomePlayableElements(display->list)) return zvCtlCbVerifyStoreEnd;
+  if (display->userPicked) {
+    display->userPicked = 0;
+    AddSelected(state);
+    return zvCtlCbStop;
+  }
+  const char* question = Msg(display->hadPlayable ? "uivf.seq.deleteall.confirm" : "uivf.seq.saveempty.confirm");
+  return ConfirmMessageUTF8(question, 1) == 1 ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
+}
+
+// Next in step mode: the list must hold a playable command.
+int VFTreeNextCallback(SMacDialogInfo*, int, int, void* userData) {
+  SCommandEditorState* state = StateOf(userData);
+  if (CommandListCheckSomePlayableElements(state->display->list)) return zvCtlCbVerifyStoreEnd;
+  ErrMessageUTF8(Msg("cmd.list.4.a.2"));
+  return zvCtlCbStop;
+}
+
+int WindowCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
+  SCommandEditorState* state = StateOf(userData);
+  if (trigger == zvCtlTrigInit) state->window = window;
+  else if (trigger == zvCtlTrigClosing) state->window = nullptr;
+  return zvCtlCbGoOn;
+}
+
+SZvCtlElem* Button(SZvCtlDialog* d, SZvCtlElem* parent, int id, const char* key, ZvCtlActionCallback callback,
+                   SCommandEditorState* state) {
+  SZvCtlElem* button =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, static_cast<short>(id), Msg(key), parent);
+  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, state);
+  return button;
+}
+
+}  // namespace
+
+SZvCab* CreateCommandFromKeyWithUI(ASAtom key, bool oneCommand) {
+  SZvCab* manager = CmdCollFindCommand(nullptr, key);
+  if (manager == nullptr) return nullptr;
+  SZvCab* defaults = ZvCabGetCab(manager, "DefaultParams");
+  SZvCab* params = defaults ? ZvCabDup(defaults) : ZvCabNewInner();
+  if (ZvCabKnown(manager, "UI")) {
+    ZvCabPutBool(params, "Interactive", false);
+    params = CmdMgrRunUI(manager, params);  // destroys the parameters when refused
+    if (params == nullptr) return nullptr;
+    ZvCabRemove(params, "Interactive");
+  }
+  ZvCabPtr owned(params);
+  return CommandListBuildCommandRecord(nullptr, oneCommand ? kCmdCatOneCommand : kCmdCatHistoryItem,
+                                       ASAtomGetString(key), params);
+}
+
+SZvCab* CommandEditorAvailableRows(bool oneCommandRecords, std::vector<std::string>* keys) {
+  keys->clear();
+  SZvCab* rows = ZvCabNewInner();
+  SZvCab* collection = GetDefaultCmdColl();
+  if (collection == nullptr) return rows;
+  ZvCabPtr index(GetSortedIndexToCmdColl(collection));
+  for (ASInt32 i = 0;; ++i) {
+    const ASAtom key = ZvCabGetAtom(index.get(), std::to_string(i).c_str(), ASAtomNull);
+    if (key == ASAtomNull) break;
+    SZvCab* manager = CmdCollFindCommand(collection, key);
+    if (!Offered(manager, ASAtomGetString(key))) continue;
+    ZvCtlAddListItemToCabForTree(rows, ZvCabGetString(manager, "Name"), key, 1);
+    keys->push_back(ASAtomGetString(key));
+    if (!oneCommandRecords) continue;
+    // The command's saved items (its system category of the library).
+    ZvCabPtr names(ItemListOfNonBuiltinNames(key, nullptr));
+    for (ASInt32 n = 0;; ++n) {
+      SZvCab* name = ZvCabGetCabNumKey(names.get(), n);
+      if (name == nullptr) break;
+      const char* caption = ZvCabGetString(name, "S");
+      SZvCab* item = ZvCtlAddListItemToCabForTree(rows, caption, ASAtomNull, 2);
+      if (SZvCab* record = VFMemoryGetItemCopy(key, caption)) ZvCabPutCab(item, "R", record);
+      keys->push_back("");
+    }
+  }
+  return rows;
+}
+
+SCommandEditorState* CommandEditorActiveState() { return gActive; }
+
+bool DisplayCommandEditorFromCab(SZvCab* list, SZvCab* exportCab, const SDisplayCommandEditorParams& options) {
+  SCommandEditorState state;
+  state.display.reset(NewCommandListItemDesc(list, true, false, false, false, kDisplayCommandListCompact));
+  state.display->ownsList = false;  // the caller's list, edited in place
+  state.display->oneCommandRecords = options.oneCommandRecords;
+  state.display->stepMode = options.stepMode;
+  state.display->hadPlayable = CommandListCheckSomePlayableElements(list);
+  SCommandEditorState* previous = gActive;
+  gActive = &state;
+  struct Restore {
+    SCommandEditorState* previous;
+    ~Restore() { gActive = previous; }
+  } restore{previous};
+
+  const char* title = options.title ? options.title : Msg(options.stepMode ? "dlg.cmdedit.title.1" : "dlg.cmdedit.title.2");
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(title, zvCtlDialogFlag_Resizable));
+  SZvCtlDialog* d = dialog.get();
+  if (options.stepMode) {
+    ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
+    ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.cmdedit.1"), nullptr);
+  }
+  SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
+  SZvCtlElem* available = ZvCtlAddNewElement(d, zvCtlTree, zvCtlFlag_SameRow, kCmdEditAvailableId, "", row);
+  ZvCtlForceElementSize(220, 300, available);
+  available->flags2 |= zvCtlFlag2_DragSource;
+  ZvCtlSetActionCallback(available, zvCtlTrigAny, AvailableCallback, &state);
+  SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", row);
+  Button(d, buttons, kCmdEditEditId, "common.button.edit", EditCallback, &state);
+  Button(d, buttons, kCmdEditAddId, "common.button.addarrow", AddCallback, &state);
+  Button(d, buttons, kCmdEditRemoveId, "common.button.delarrow", RemoveCallback, &state);
+  Button(d, buttons, kCmdEditUpId, "common.button.moveup", MoveCallback, &state);
+  Button(d, buttons, kCmdEditDownId, "common.button.movedown", MoveCallback, &state);
+  SZvCtlElem* outline = ZvCtlAddNewElement(d, zvCtlTree, zvCtlFlag_Multi | zvCtlFlag_Initially, kCmdEditListId, "", row);
+  ZvCtlForceElementSize(260, 300, outline);
+  outline->flags2 |= zvCtlFlag2_DragSource | 0x2 | zvCtlFlag2_AcceptsExtDrop;
+  ZvCtlSetActionCallback(outline, zvCtlTrigAny, ListCallback, &state);
+  state.display->outline = outline;
+  SZvCtlElem* ok = nullptr;
+  if (options.stepMode) {
+    ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, kOkId,
+                            Msg("common.button.next"), nullptr);
+    ZvCtlSetActionCallback(ok, zvCtlTrigClick, VFTreeNextCallback, &state);
+    ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor | zvCtlFlag_Disabled, kBackId,
+                       Msg("common.button.back"), nullptr);
+  } else {
+    ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, kOkId,
+                            Msg("common.button.ok"), nullptr);
+    ZvCtlSetActionCallback(ok, zvCtlTrigClick, CommandListOkCallback, &state);
+  }
+  SZvCtlElem* cancel = ZvCtlStock_CancelButton(d);
+  ZvCtlSetActionCallback(cancel, zvCtlTrigInit, WindowCallback, &state);
+  ZvCtlSetActionCallback(cancel, zvCtlTrigClosing, WindowCallback, &state);
+  // The window is known before the trees fill.
+  ZvCtlSetActionCallback(available, zvCtlTrigInit, WindowCallback, &state);
+
+  ZvCabPtr ownValues(exportCab ? nullptr : ZvCabNewInner());
+  ZvCtlDataPtr data(ZvCtlCreateData(d));
+  ZvCtlDataSetExportCab(data.get(), exportCab ? exportCab : ownValues.get(), nullptr);
+  return ZvCtlPlatformTestModal(data.get(), nullptr) == kOkId;
+}

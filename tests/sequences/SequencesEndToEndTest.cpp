@@ -1,0 +1,231 @@
+// The sequences library end to end: pdfhost headless runs N-up from its menu
+// item, remembers it and the document's history, builds a sequence in the
+// sequences dialog through the editor and plays it on a second document. The
+// library file passes xmllint, the played result passes qpdf's check and
+// shows each page number where a direct run puts it, and the first change of
+// the run writes one dated backup.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PdfTestSupport.h"
+#include "commands/CmdListDoc.h"
+#include "commands/CmdTypes.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/xml/ZvCabXML.h"
+
+namespace {
+
+struct ScriptRun {
+  int status = -1;
+  std::string output, folder;
+};
+
+// Runs pdfhost headless in the folder, on fresh settings, with the script.
+ScriptRun RunScript(const std::string& folder, const std::string& script) {
+  ScriptRun run;
+  run.folder = folder;
+  std::ofstream(folder + "/script.txt") << script;
+  run.status = RunCommand("cd '" + folder + "' && XDG_CONFIG_HOME='" + folder + "/config' XDG_DATA_HOME='" + folder +
+                              "/data' '" ZV_BIN_DIR "/pdfhost' --headless --plugins '" ZV_BIN_DIR
+                              "/plug_ins' --script script.txt 2>&1",
+                          &run.output);
+  return run;
+}
+
+std::string LibraryPath(const ScriptRun& run) { return run.folder + "/config/Velmar/Preferences/vfplusmemory5.xml"; }
+
+ZvCabPtr ReadLibrary(const ScriptRun& run) {
+  std::ifstream in(LibraryPath(run));
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string xml = text.str();
+  bool damaged = true;
+  ZvCabPtr root(ZvCabReadFromBuffer(xml.data(), xml.size(), &damaged));
+  SZvCab* memory = root ? ZvCabGetCab(root.get(), "Memory") : nullptr;
+  return ZvCabPtr(memory ? ZvCabDup(memory) : nullptr);
+}
+
+// The automatic backups written in the run.
+std::vector<std::string> Backups(const ScriptRun& run) {
+  std::vector<std::string> files;
+  const std::filesystem::path folder = run.folder + "/data/Velmar/Backup/vfplusmemory5";
+  if (!std::filesystem::exists(folder)) return files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.push_back(entry.path().string());
+  return files;
+}
+
+// The first sequence of a category whose name is the name, or null (lent).
+SZvCab* Sequence(SZvCab* library, const char* category, const char* name) {
+  SZvCab* items = ZvCabGetCab(library, (std::string(category) + ":Item").c_str());
+  for (ASInt32 i = 0; items; ++i) {
+    SZvCab* entry = ZvCabGetCabNumKey(items, i);
+    if (entry == nullptr) break;
+    const char* own = ZvCabGetString(entry, "Name");
+    if (own && std::string(own) == name) return ZvCabGetCab(entry, "Item");
+  }
+  return nullptr;
+}
+
+constexpr char kNupAnswers[] = "answer Next UseScale=1\nanswer Next\nanswer Finish Page=\"US Letter\"\n";
+
+TEST(SequencesEndToEnd, RememberTheLastCommandAndTheHistory) {
+  const std::string folder = TestFolder("seq-remember");
+  MakeNumberedTextPdf(folder + "/in.pdf", 4, 612, 792);
+  ScriptRun run = RunScript(folder, std::string("open in.pdf\n") + kNupAnswers +
+                                        "menu VELM:FolidorPlus5:nUpPages\nwait\n"
+                                        "menu VELM:FolidorPlus5:Remember\nshot " ZV_BIN_DIR
+                                        "/sequences-remember.png\nanswer OK Mode=1 Name=TwoUp\nwait\n"
+                                        "answer OK Mode=2 Name=History\nmenu VELM:FolidorPlus5:Remember\nwait\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(RunCommand("xmllint --noout '" + LibraryPath(run) + "'"), 0);
+  ZvCabPtr library = ReadLibrary(run);
+  ASSERT_TRUE(library);
+  // The remembered command: the system category of N-up.
+  SZvCab* nup = ZvCabGetCab(library.get(), "Nup");
+  ASSERT_NE(nup, nullptr);
+  EXPECT_TRUE(ZvCabGetBool(nup, "System", false));
+  SZvCab* item = Sequence(library.get(), "Nup", "TwoUp");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(CmdItemCategoryOf(item), kCmdCatOneCommand);
+  EXPECT_TRUE(ZvCabGetBool(item, "Params:UseScale", false)) << "the command's last parameters";
+  // The history (of the front document, the n-up result) as a sequence of
+  // the default category.
+  SZvCab* history = Sequence(library.get(), "0", "History");
+  ASSERT_NE(history, nullptr);
+  EXPECT_STREQ(ZvCabGetString(library.get(), "0:Name"), "My sequences");
+  EXPECT_EQ(CmdItemCategoryOf(history), kCmdCatHistoryList);
+  EXPECT_EQ(ZvCabGetAtom(ZvCabGetCabNumKey(history, 0), "Command", ASAtomNull), ASAtomFromString("Nup"));
+
+  // Two changes of the library on one day of a run: one backup.
+  const std::vector<std::string> backups = Backups(run);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(RunCommand("xmllint --noout '" + backups[0] + "'"), 0);
+  const std::string name = std::filesystem::path(backups[0]).filename().string();
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d\d-\d\d-\d{6}\.xml)"))) << name;
+  const std::string year = std::filesystem::path(backups[0]).parent_path().filename().string();
+  EXPECT_TRUE(std::regex_match(year, std::regex(R"(\d{4})"))) << year;
+  bool damaged = true;
+  std::ifstream in(backups[0]);
+  std::stringstream text;
+  text << in.rdbuf();
+  ZvCabPtr backup(ZvCabReadFromBuffer(text.str().data(), text.str().size(), &damaged));
+  ASSERT_TRUE(backup);
+  EXPECT_EQ(CmdItemCategoryOf(backup.get()), kCmdCatVFBackup);
+  EXPECT_TRUE(ZvCabKnown(backup.get(), "Sequences:Memory"));
+  EXPECT_TRUE(ZvCabKnown(backup.get(), "Main"));
+  EXPECT_NE(ZvCabGetString(backup.get(), "Info:Reason"), nullptr);
+}
+
+TEST(SequencesEndToEnd, SequenceBuiltInTheEditorPlaysOnASecondDocument) {
+  const std::string folder = TestFolder("seq-play");
+  MakeNumberedTextPdf(folder + "/in.pdf", 4, 612, 792);
+  MakeNumberedTextPdf(folder + "/second.pdf", 4, 612, 792);
+  MakeNumberedTextPdf(folder + "/direct.pdf", 4, 612, 792);
+  ScriptRun run = RunScript(
+      folder, std::string("open direct.pdf\n") + kNupAnswers +
+                  "menu VELM:FolidorPlus5:nUpPages\nwait\nsaveas direct-out.pdf\n"
+                  "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+                  "press Create...\nshot " ZV_BIN_DIR "/sequences-editor.png\n"
+                  "answer \"Add >\" 99=\"N-up pages\"\n" + kNupAnswers +
+                  "answer Next\nshot " ZV_BIN_DIR "/sequences-details.png\n"
+                  "answer Finish .Name=Fold UIMode=Batch\n"
+                  "open second.pdf\npress Play\nwait\nsaveas played.pdf\nshot " ZV_BIN_DIR
+                  "/sequences-played.png Sequences\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string played = folder + "/played.pdf";
+  ASSERT_TRUE(QpdfCheck(played));
+  const std::vector<Word> direct = WordsOf(folder + "/direct-out.pdf");
+  const std::vector<Word> words = WordsOf(played);
+  ASSERT_EQ(words.size(), 4u);
+  ASSERT_EQ(direct.size(), 4u);
+  for (const Word& w : words) {
+    bool same = false;
+    for (const Word& d : direct)
+      same = same || (d.text == w.text && d.page == w.page && std::fabs(d.x - w.x) < 1 && std::fabs(d.y - w.y) < 1);
+    EXPECT_TRUE(same) << "page " << w.text << " at " << w.x << "," << w.y;
+  }
+  // The play is logged in the document's history like a direct run.
+  DocPtr doc = OpenPdf(played);
+  ASSERT_TRUE(doc);
+  ZvCabPtr history(PDDocGetCommandListAsZvCab(doc.get(), nullptr));
+  ASSERT_TRUE(history);
+  EXPECT_EQ(ZvCabGetAtom(ZvCabGetCabNumKey(history.get(), 0), "Command", ASAtomNull), ASAtomFromString("Nup"));
+
+  ZvCabPtr library = ReadLibrary(run);
+  ASSERT_TRUE(library);
+  SZvCab* sequence = Sequence(library.get(), "0", "Fold");
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_EQ(ZvCabGetAtom(sequence, "UIMode", ASAtomNull), ASAtomFromString("Batch"));
+  EXPECT_EQ(ZvCabGetInt(sequence, "Stats:Count", 0), 1);
+  EXPECT_NE(ZvCabGetString(sequence, "Stats:Updated"), nullptr);
+  EXPECT_EQ(Backups(run).size(), 1u);
+}
+
+TEST(SequencesEndToEnd, DuplicateRenameCopyMoveAndDeleteInTheDialog) {
+  const std::string folder = TestFolder("seq-actions");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
+  const std::string bin = ZV_BIN_DIR;
+  ScriptRun run = RunScript(
+      folder, std::string("open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
+                          "answer \"Add >\" 99=\"N-up pages\"\n") +
+                  kNupAnswers +
+                  "answer Next\nanswer Finish .Name=Fold\n"
+                  // The copy of Fold is offered as "Fold copy" and renamed.
+                  "press Duplicate\nanswer OK\npress Rename...\nshot " + bin + "/sequences-rename.png\nanswer OK S=Folded\n"
+                  // Copied into a category made from the category prompt.
+                  "press \"Copy to...\"\nshot " + bin + "/sequences-category.png\nanswer OK K=\"New category...\"\n"
+                  "shot " + bin + "/sequences-newcategory.png\nanswer OK Type=Archive\n"
+                  // Moved over the copy (the question's default replaces it), then Fold deleted.
+                  "press Move...\nanswer OK K=Archive\npress Delete\n"
+                  "shot " + bin + "/sequences-dialog.png Sequences\n"
+                  "menu VELM:FolidorPlus5:Playback\nshot " + bin + "/sequences-play.png Play\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("There is already a sequence named \"Folded\". Replace it?"), std::string::npos)
+      << run.output;
+  ZvCabPtr library = ReadLibrary(run);
+  ASSERT_TRUE(library);
+  EXPECT_STREQ(ZvCabGetString(library.get(), "1:Name"), "Archive");
+  EXPECT_NE(Sequence(library.get(), "1", "Folded"), nullptr);
+  EXPECT_EQ(ZvCabGetCabNumKey(ZvCabGetCab(library.get(), "1:Item"), 1), nullptr) << "one Folded in Archive";
+  for (const char* gone : {"Fold", "Folded", "Fold copy"}) EXPECT_EQ(Sequence(library.get(), "0", gone), nullptr) << gone;
+}
+
+TEST(SequencesEndToEnd, BatchSequenceCollectsItsMessages) {
+  const std::string folder = TestFolder("seq-batch");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
+  const std::string shot = std::string(ZV_BIN_DIR) + "/sequences-messages.png";
+  std::filesystem::remove(shot);
+  ScriptRun run = RunScript(folder, "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
+                                    "answer \"Add >\" 99=Message\nanswer OK Message=\"Sheets are ready\" Type=Note\n"
+                                    "answer Next\nanswer Finish .Name=Tell UIMode=Batch\npress Play\n"
+                                    "shot " + shot + " Sequences\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  // Collected for the dialog's list, not shown as a note.
+  EXPECT_EQ(run.output.find("Sheets are ready"), std::string::npos) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  ZvCabPtr library = ReadLibrary(run);
+  ASSERT_TRUE(library);
+  SZvCab* sequence = Sequence(library.get(), "0", "Tell");
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_EQ(ZvCabGetInt(sequence, "Stats:Count", 0), 1);
+}
+
+TEST(SequencesEndToEnd, RememberIsOfferedOnceACommandSucceeded) {
+  const std::string folder = TestFolder("seq-menus");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
+  ScriptRun run = RunScript(folder, "open in.pdf\ndump\nmenu VELM:FolidorPlus5:Remember\n");
+  EXPECT_NE(run.status, 0) << "disabled before any command";
+  for (const char* item : {"VELM:FolidorPlus5:Sequences", "VELM:FolidorPlus5:Remember", "VELM:FolidorPlus5:Playback"})
+    EXPECT_NE(run.output.find(item), std::string::npos) << item << "\n" << run.output;
+}
+
+}  // namespace
