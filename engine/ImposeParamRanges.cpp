@@ -15,14 +15,12 @@ namespace {
 
 // Lengths are in points: 1440 points is 20 inches, more than any margin of a
 // real sheet. A grid of 100 by 100 cells already needs stamp-sized pages.
+// (The n-up sheet margins keep their own conversion, which clamps them to
+// the fixed-point range.)
 constexpr SImposeParamRange kRanges[] = {
     {"FitAcross", true, 0, 100},
     {"FitDown", true, 0, 100},
     {"FixedScale", false, 0.01, 100.0},
-    {"LMgn", false, -1440.0, 1440.0},
-    {"RMgn", false, -1440.0, 1440.0},
-    {"TMgn", false, -1440.0, 1440.0},
-    {"BMgn", false, -1440.0, 1440.0},
     {"Margin", false, 0.0, 1440.0},
     {"PagesPerSig", true, 0, 1000},
 };

@@ -1,6 +1,6 @@
 // The ranges of the imposition parameters that the dialogs accept, written
-// once: the n-up and step-and-repeat grid counts and scale, their sheet
-// margins, and the booklet's margin and signature size. The dialogs take
+// once: the n-up and step-and-repeat grid counts and scale, and the
+// booklet's margin and signature size. The dialogs take
 // their limits from here, and the commands check every stored value against
 // the same limits when they read parameters from settings or command lists,
 // so one absurd stored value (a grid of a million columns, a margin of
