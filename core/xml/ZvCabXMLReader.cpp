@@ -14,6 +14,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_set>
+#include <vector>
 
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/files/ZvWholeFile.h"
@@ -134,20 +135,34 @@ bool IsEntryElement(const std::string& name) {
   return false;
 }
 
-// The names (keys and atom values) the form would add to the atom table.
-// Counted over every element of the document in one pass, before anything is
-// made, so that an absurd form costs no atoms at all.
+// The names (keys and atom values) the form would add to the atom table:
+// those of the entry elements directly inside an ITEMS element, which are the
+// only ones the reader reads. Counted in one pass over the document, before
+// anything is made, so that an absurd form costs no atoms at all; paired
+// elements are properly nested, so their parents are kept on a stack.
 std::size_t NewNamesInForm(SXMLDoc* doc) {
   std::unordered_set<std::string_view> names;
   std::size_t fresh = 0;
   auto count = [&](const char* text) {
     if (text && names.insert(text).second && !ASAtomExistsForString(text)) ++fresh;
   };
+  std::vector<const SXMLElement*> open;
   for (SXMLElement* item = doc->first; item; item = item->next) {
-    if ((item->kind != kXMLStartTag && item->kind != kXMLEmptyTag) || !IsEntryElement(item->name)) continue;
-    count(XMLElementSubkeyValue(item, "N"));
-    // Only a paired element's text is ever read, and only paired texts are cheap.
-    if (item->name == "A" && item->partner) count(XMLElementGetText(item));
+    if (!open.empty() && item == open.back()->partner) {
+      open.pop_back();
+      continue;
+    }
+    const bool inItems = !open.empty() && open.back()->name == "ITEMS";
+    if (inItems && (item->kind == kXMLStartTag || item->kind == kXMLEmptyTag) && IsEntryElement(item->name)) {
+      count(XMLElementSubkeyValue(item, "N"));
+      // The text of an atom element becomes a name too; an unpaired one
+      // (whose text runs to the end) is counted unseen.
+      if (item->name == "A") {
+        if (item->partner || item->kind == kXMLEmptyTag) count(XMLElementGetText(item));
+        else ++fresh;
+      }
+    }
+    if (item->kind == kXMLStartTag && item->partner) open.push_back(item);
   }
   return fresh;
 }

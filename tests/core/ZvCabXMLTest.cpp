@@ -183,7 +183,9 @@ TEST(ZvCabXML, RootMustBeTheFormWithOurNamespace) {
   for (const Case& c : cases) {
     ZvCabPtr cab = Read(c.text);
     EXPECT_EQ(cab != nullptr, c.read) << c.text;
-    if (cab) EXPECT_EQ(ZvCabGetInt(cab.get(), "a", 0), 1);
+    if (cab) {
+      EXPECT_EQ(ZvCabGetInt(cab.get(), "a", 0), 1);
+    }
   }
 }
 
@@ -382,6 +384,15 @@ TEST(CabinetXMLLarge, ManyKeysAndUnmatchedTagsReadInLinearTime) {
   cab = TimedRead("280 KB of unmatched tags", text, &damaged);
   ASSERT_TRUE(cab);
   EXPECT_EQ(ZvCabNumEntries(cab.get()), 0);
+
+  // 20,000 atom elements nested in each other: each text is made once.
+  text = kHead + "<ITEMS>";
+  for (int i = 0; i < 20000; ++i) text += "<A N=\"nested\">";
+  for (int i = 0; i < 20000; ++i) text += "</A>";
+  text += "</ITEMS></RIZOVUREZ>\n";
+  cab = TimedRead("20,000 nested atom elements", text, &damaged);
+  ASSERT_TRUE(cab);
+  EXPECT_EQ(ZvCabNumEntries(cab.get()), 1);
 }
 
 TEST(CabinetXMLLarge, AFormThatWouldFillTheAtomTableIsRefused) {
