@@ -4,6 +4,7 @@
 // instead of "/"; the work folder of each test is made inside one of them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -409,6 +410,28 @@ TEST_F(Privileged, MovedItemsLoseSetIdAndStickyBits) {
     struct stat st{};
     ASSERT_EQ(lstat((dir / e.name).c_str(), &st), 0) << e.name;
     EXPECT_EQ(st.st_mode & 07777, e.mode) << e.name;
+  }
+
+  // Across file systems the move copies: the copy gets the same safe modes.
+  const std::string other = root / "usr/local/share";
+  std::filesystem::create_directories(other);
+  if (geteuid() != 0 || mount("tmpfs", other.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "no second file system can be mounted here";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount(path.c_str()); }
+  } unmount{other};
+  ASSERT_EQ(chmod((dir / "Bundle/tool").c_str(), 06777), 0);
+  ASSERT_EQ(chmod((dir / "Bundle/sub").c_str(), 03777), 0);
+  const std::string target = other + "/pdfhost/plug_ins";
+  ASSERT_EQ(RunHelper({"mkdir", other, target}), 0);
+  EXPECT_EQ(RunHelper({"move", dir.path(), dir / "Bundle", target, target + "/Bundle"}), 0);
+  EXPECT_FALSE(Exists(dir / "Bundle"));
+  for (const Expected& e : expected) {
+    struct stat st{};
+    ASSERT_EQ(lstat((target + "/" + e.name).c_str(), &st), 0) << e.name;
+    EXPECT_EQ(st.st_mode & 07777, e.mode) << e.name;
+    EXPECT_EQ(st.st_uid, 0u) << e.name;
   }
 }
 
