@@ -455,6 +455,8 @@ int Booklet5Initialise(SMacDialogInfo* window, int, int, void*) {
 }
 
 ASBool CmdMgrBookletUI(SZvCab*, SZvCab* params) {
+  // The dialogs start from stored values brought into their ranges.
+  ImposeParamsClamp(params, true);
   if (gVFClassic) BookletResetAdvancedParams(params, true);
   ZvCabPutBool(params, "Advanced", AnyAdvancedParams(params));
   struct RemoveAdvanced {
