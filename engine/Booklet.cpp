@@ -9,6 +9,7 @@
 
 #include "commands/CmdTypes.h"
 #include "commands/ProcMan.h"
+#include "engine/ImposeParamRanges.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
@@ -373,6 +374,8 @@ ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageS
 
 ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive, bool* wasCancelled) {
   if (wasCancelled != nullptr) *wasCancelled = false;
+  // Stored values beyond what the dialogs accept are brought into range.
+  ImposeParamsClamp(params, true);
   const ASInt32 sizing = EngineParamIndex(params, "Sizing", kBookletSizeNames, 4, kBookletSizeSufficient);
   const ASInt32 pagination = EngineParamIndex(params, "Paginate", kBookletPaginateNames, 4, kBookletConsec);
   const ASInt32 backs = EngineParamIndex(params, "Backs", kBookletBacksNames, 6, kBacksInline);

@@ -118,6 +118,16 @@ ASPathName NewDefaultPath(const std::string& posixPath);
 std::string ReadWholeFile(ASFileSys fs, ASPathName path);
 // Writes bytes to a file through a file system's procedures, replacing it; raises on failure.
 void WriteWholeFile(ASFileSys fs, ASPathName path, const std::string& bytes);
+// Saves bytes as the file at a POSIX path so that the path always holds the
+// old or the new complete file, also after a crash or power loss: the bytes
+// go to a temporary "zvhost-XXXXXX" file beside the target (locked while the
+// save runs), which is flushed to disk, renamed over the target, and the
+// folder flushed. A symbolic link is written through to the file it names;
+// stale temporary files of earlier, killed saves in that folder are removed.
+// Raises the ASFile error that says why a save failed: fileErrReadOnly,
+// fileErrPermission, fileErrFolderMissing, fileErrDiskFull or fileErrWrite;
+// the target is then unchanged and no temporary file is left.
+void SaveFileSafely(const std::string& path, const std::string& bytes);
 
 // Streams: the host stream that serves a byte string (Cos stream reads).
 ASStm NewStringStream(std::string bytes);

@@ -78,6 +78,9 @@ const char* BuiltInText(ASErrorCode code) {
         case fileErrNoFileSys: return "The file system does not offer this operation";
         case fileErrClosed: return "The file is closed";
         case fileErrPermission: return "No permission to use the file";
+        case fileErrDiskFull: return "Disk full: there is no room left to write the file";
+        case fileErrFolderMissing: return "The folder that should hold the file does not exist";
+        case fileErrReadOnly: return "The file is read-only; it was not replaced";
         default: return nullptr;
       }
     default:

@@ -5,7 +5,9 @@
 // A path name belongs to the file system that made it; the host passes it
 // back to that file system's procedures and never looks inside a foreign
 // one. Paths of the default file system are records holding a POSIX path.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -54,6 +56,24 @@ ASErrorCode ErrnoError() {
     default: return FileError(fileErrGeneral);
   }
 }
+
+// The error of a failed step of a save, by errno.
+ASErrorCode SaveError(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return FileError(fileErrDiskFull);
+    case EROFS: return FileError(fileErrReadOnly);
+    case EACCES:
+    case EPERM: return FileError(fileErrPermission);
+    case ENOENT:
+    case ENOTDIR: return FileError(fileErrFolderMissing);
+    default: return FileError(fileErrWrite);
+  }
+}
+
+constexpr char kTempPrefix[] = "zvhost-";
+constexpr std::size_t kTempRandomChars = 6;
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -173,7 +193,7 @@ ASPathName DefGetTempPathName(ASPathName sibling) {
     const char* tmp = std::getenv("TMPDIR");
     folder = tmp && *tmp ? tmp : "/tmp";
   }
-  std::string pattern = folder + "/zvhost-XXXXXX";
+  std::string pattern = folder + "/" + kTempPrefix + "XXXXXX";
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return nullptr;
   ::close(fd);
@@ -292,6 +312,106 @@ std::string ReadWholeFile(ASFileSys fs, ASPathName path) {
   }
   RaiseIf(ASFileClose(file));
   return bytes;
+}
+
+namespace {
+
+// The file a path names, symbolic links followed (also a dangling one, whose
+// target is then created); ELOOP in errno and empty for a loop.
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size) + 2);
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+    if (n < 0) return path;
+    const std::string link(target.data(), static_cast<std::size_t>(n));
+    path = !link.empty() && link[0] == '/' ? link : FolderOf(path) + "/" + link;
+  }
+  errno = ELOOP;
+  return std::string();
+}
+
+// Removes the temporary files that saves killed part way left in the folder:
+// "zvhost-" and six characters, a regular file of this user, that no running
+// save holds locked.
+void RemoveStaleTemporaries(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != sizeof kTempPrefix - 1 + kTempRandomChars || name.compare(0, sizeof kTempPrefix - 1, kTempPrefix) != 0)
+      continue;
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(dirFd, name.c_str(), 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void SaveFileSafely(const std::string& path, const std::string& bytes) {
+  const std::string target = FollowLinks(path);
+  if (target.empty()) ASRaise(SaveError(errno));
+  const std::string folder = FolderOf(target);
+  struct stat folderInfo{};
+  if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))
+    ASRaise(FileError(fileErrFolderMissing));
+  struct stat existing{};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists) {
+    // Refused as editors do, also for root, whom the permission bits do not stop.
+    if ((existing.st_mode & 0222) == 0) ASRaise(FileError(fileErrReadOnly));
+    if (::access(target.c_str(), W_OK) != 0) ASRaise(SaveError(errno));
+  }
+  RemoveStaleTemporaries(folder);
+
+  std::string temp = folder + "/" + kTempPrefix + "XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) ASRaise(SaveError(errno));
+  // The lock tells later saves that this file is in use; it goes with the
+  // process, so the file of a killed save is free to remove.
+  ::flock(fd, LOCK_EX);
+  int error = 0;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (!WriteAll(fd, bytes)) error = errno;
+  if (error == 0 && ::fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~mask) != 0) error = errno;
+  if (error == 0 && exists && ::geteuid() == 0 && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) error = errno;
+  // On disk before the rename: a crash never leaves the name on an empty file.
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) ::unlink(temp.c_str());
+  ::close(fd);
+  if (error != 0) ASRaise(SaveError(error));
+  SyncFolder(folder);
 }
 
 void WriteWholeFile(ASFileSys fs, ASPathName path, const std::string& bytes) {

@@ -2,9 +2,9 @@
 // document's properties (flags, permissions, version, ID, Info entries).
 //
 // The host keeps the needs-save flag and the Cos dirty mark itself. A save
-// writes the whole file to a temporary file beside the target and renames it
-// over the target only when the write succeeded, so a failed save never
-// leaves a half-written file. Encryption is always preserved: a document
+// to the default file system goes through SaveFileSafely: the target always
+// holds the old or the new complete file, and a failed save raises the file
+// error that says why (read-only, permission, folder missing, disk full). Encryption is always preserved: a document
 // that was opened encrypted is written encrypted with the same settings.
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_Buffer.hh>
@@ -196,32 +196,7 @@ void PDDocSave(PDDoc pdDoc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys
       return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
     });
     if (IsDefaultFileSys(fs)) {
-      // Write beside the target and rename over it only when complete.
-      const std::string final = DefaultPathText(target);
-      ASPathName tempPath = ASFileSysGetTempPathName(DefaultFileSys(), target);
-      if (tempPath == nullptr) RaiseHost(ErrSysPDDoc, pdErrCannotSave);
-      PathGuard tempGuard{DefaultFileSys(), tempPath};
-      const std::string temp = DefaultPathText(tempPath);
-      try {
-        WriteWholeFile(DefaultFileSys(), tempPath, bytes);
-        // The temporary file is private; give the result the target's mode,
-        // or the usual mode of a new file.
-        struct stat st{};
-        if (::stat(final.c_str(), &st) == 0) {
-          ::chmod(temp.c_str(), st.st_mode & 07777);
-        } else {
-          const mode_t mask = ::umask(0);
-          ::umask(mask);
-          ::chmod(temp.c_str(), 0666 & ~mask);
-        }
-      } catch (...) {
-        std::remove(temp.c_str());
-        throw;
-      }
-      if (std::rename(temp.c_str(), final.c_str()) != 0) {
-        std::remove(temp.c_str());
-        RaiseHost(ErrSysPDDoc, pdErrCannotSave);
-      }
+      SaveFileSafely(DefaultPathText(target), bytes);
     } else {
       WriteWholeFile(fs, target, bytes);
     }

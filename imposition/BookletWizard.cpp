@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ImposeParamRanges.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -198,7 +199,9 @@ SZvCtlDialog* BuildPage3() {
   SZvCtlElem* multiple = AtomRadio(d, Msg("dlg.bookletbinding.4"), "Paginate", "Multiple", 0);
   SZvCtlElem* signatures = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* count = nullptr;
-  ZvCtlStock_PromptCount(d, 0, signatures, Msg("dlg.bookletbinding.5"), nullptr, "PagesPerSig", 0, 2147483647, &count);
+  const SImposeParamRange* range = ImposeParamRange("PagesPerSig");
+  ZvCtlStock_PromptCount(d, 0, signatures, Msg("dlg.bookletbinding.5"), nullptr, "PagesPerSig",
+                         static_cast<ASInt32>(range->minimum), static_cast<ASInt32>(range->maximum), &count);
   CheckBox(d, Msg("dlg.bookletbinding.6"), "AddBlanks", 0, signatures);
   ZvCtlSetActionEnabledIfCheckedElem(multiple, signatures);
   SZvCtlElem* stacks = AtomRadio(d, Msg("dlg.bookletbinding.7"), "Paginate", "CutStacks", 0);
@@ -452,6 +455,8 @@ int Booklet5Initialise(SMacDialogInfo* window, int, int, void*) {
 }
 
 ASBool CmdMgrBookletUI(SZvCab*, SZvCab* params) {
+  // The dialogs start from stored values brought into their ranges.
+  ImposeParamsClamp(params, true);
   if (gVFClassic) BookletResetAdvancedParams(params, true);
   ZvCabPutBool(params, "Advanced", AnyAdvancedParams(params));
   struct RemoveAdvanced {

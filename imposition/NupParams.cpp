@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/ImposeParamRanges.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabEnumNames.h"
 #include "core/cabinet/ZvCabHelpers.h"
@@ -96,6 +97,9 @@ ASInt32 NupDoubleSideMode(SZvCab* params) {
 }
 
 bool ZvCabToNupSpacing(SZvCab* params, SNupInfo* info, bool report, bool requirePage, bool keepUnusedMargins) {
+  // Stored values beyond what the dialogs accept are brought into range
+  // first, here and for every later reader of these parameters.
+  ImposeParamsClamp(params, report);
   SNupSpacing& s = info->spacing;
   const ASInt32 mode = NupDoubleSideMode(params);
   s.leftMargin = FloatToFixed(ZvCabGetDouble(params, "LMgn", 0.0));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/ImposeParamRanges.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
@@ -273,7 +274,9 @@ void NupDialog3Flow(SZvCtlDialog* d, SZvCtlElem* parent, short feedbackId, bool 
 
 SZvCtlElem* CountPrompt(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, const char* suffix, const char* key) {
   SZvCtlElem* edit = nullptr;
-  ZvCtlStock_PromptCount(d, 0, parent, Msg(label), suffix ? Msg(suffix) : nullptr, key, 0, 2147483647, &edit);
+  const SImposeParamRange* range = ImposeParamRange(key);
+  ZvCtlStock_PromptCount(d, 0, parent, Msg(label), suffix ? Msg(suffix) : nullptr, key,
+                         static_cast<ASInt32>(range->minimum), static_cast<ASInt32>(range->maximum), &edit);
   if (edit) ZvCtlSetActionCallback(edit, zvCtlTrigTextChanged, Nup3LayoutChange, nullptr);
   return edit;
 }

@@ -12,9 +12,16 @@
 // magic cleared) and put on the cabinet's deferred list; the record, with its
 // links frozen, is freed when the outermost walk ends. So the walk never
 // stands on freed memory, and skips such entries by their cleared magic.
+//
+// Named keys get an index (key text to entry, in byte order) once a search
+// has had to walk more than a few of them; from then on the index is kept in
+// step with every link and unlink, so finding a key and its place stays
+// logarithmic and a cabinet of many thousand keys is filled in n log n. The
+// list stays the order of record: the index only answers where to look.
 #include "core/cabinet/ZvCab.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "core/cabinet/ZvCabInternal.h"
@@ -22,7 +29,14 @@
 #include "core/mfutil/MFUtil.h"
 #include "host/api/HostCalls.h"
 
+struct ZvCabKeyIndex {
+  std::map<std::string, SZvCabEntry*, std::less<>> named;
+};
+
 namespace {
+
+// Named entries a search walks before the cabinet gets its index.
+constexpr int kKeyIndexAfterSteps = 32;
 
 constexpr const char* kWriteDuringConstEnum = "ZvCab error: cannot modify while running constant enumeration";
 constexpr const char* kEntryFreedTwice = "ZvCab entry freed when already freed or damaged";
@@ -69,9 +83,45 @@ void FreeDeferredEntries(SZvCab* cab) {
   }
 }
 
+ZvCabKeyIndex* MakeKeyIndex(SZvCab* cab) {
+  auto index = std::make_unique<ZvCabKeyIndex>();
+  for (SZvCabEntry* e = cab->firstNamed; e; e = e->next) index->named.emplace(KeyString(e->key), e);
+  cab->keyIndex = index.release();
+  return cab->keyIndex;
+}
+
+// The named entry of the key; null when missing.
+SZvCabEntry* FindNamedEntry(SZvCab* cab, ASAtom key) {
+  if (cab->keyIndex == nullptr) {
+    int steps = 0;
+    SZvCabEntry* e = cab->firstNamed;
+    for (; e && steps < kKeyIndexAfterSteps; e = e->next, ++steps)
+      if (e->key == key) return e;
+    if (e == nullptr) return nullptr;
+    MakeKeyIndex(cab);
+  }
+  const auto found = cab->keyIndex->named.find(std::string_view(KeyString(key)));
+  return found != cab->keyIndex->named.end() && found->second->key == key ? found->second : nullptr;
+}
+
+// The first named entry whose key sorts behind text (null: the end).
+SZvCabEntry* NamedEntryBehind(SZvCab* cab, const char* text) {
+  if (cab->keyIndex == nullptr) {
+    int steps = 0;
+    SZvCabEntry* e = cab->firstNamed;
+    for (; e && steps < kKeyIndexAfterSteps; e = e->next, ++steps)
+      if (std::strcmp(KeyString(e->key), text) > 0) return e;
+    if (e == nullptr) return nullptr;
+    MakeKeyIndex(cab);
+  }
+  const auto behind = cab->keyIndex->named.upper_bound(std::string_view(text));
+  return behind != cab->keyIndex->named.end() ? behind->second : nullptr;
+}
+
 void FreeCabinet(SZvCab* cab) {
   ZvCabMakeEmpty(cab);
   FreeDeferredEntries(cab);
+  ZvCabDropKeyIndex(cab);
   cab->magic = kZvCabMagicDead;
   if (cab->bulkBlock) ASfree(cab->bulkBlock);
   cab->bulkBlock = nullptr;
@@ -167,7 +217,16 @@ void ZvCabDestroyEntry(SZvCab* cab, SZvCabEntry* entry) {
 
 // ---- Linking
 
+void ZvCabDropKeyIndex(SZvCab* cab) {
+  delete cab->keyIndex;
+  cab->keyIndex = nullptr;
+}
+
 void ZvCabUnlinkEntry(SZvCab* cab, SZvCabEntry* entry) {
+  if (cab->keyIndex && !IsNumeric(entry)) {
+    const auto found = cab->keyIndex->named.find(std::string_view(KeyString(entry->key)));
+    if (found != cab->keyIndex->named.end() && found->second == entry) cab->keyIndex->named.erase(found);
+  }
   if (cab->firstNamed == entry) cab->firstNamed = entry->next;
   if (entry->previous) {
     entry->previous->next = entry->next;
@@ -218,10 +277,10 @@ void ZvCabLinkEntry(SZvCab* cab, SZvCabEntry* entry) {
     return;
   }
   const char* text = KeyString(entry->key);
-  SZvCabEntry* before = cab->firstNamed;
-  while (before && std::strcmp(KeyString(before->key), text) <= 0) before = before->next;
+  SZvCabEntry* before = NamedEntryBehind(cab, text);
   InsertBefore(cab, entry, before);
   if (before == cab->firstNamed) cab->firstNamed = entry;
+  if (cab->keyIndex) cab->keyIndex->named.insert_or_assign(text, entry);
 }
 
 ASInt32 ZvCabHighestNumericKey(const SZvCab* cab) {
@@ -230,6 +289,10 @@ ASInt32 ZvCabHighestNumericKey(const SZvCab* cab) {
 }
 
 SZvCabEntry* ZvCabFindNumericEntry(SZvCab* cab, ASInt32 number) {
+  // Above the highest number there is nothing (the common case while an
+  // array is filled in order).
+  const SZvCabEntry* lastNumeric = LastNumericEntry(cab);
+  if (lastNumeric == nullptr || lastNumeric->numericKey < number) return nullptr;
   SZvCabEntry* e = cab->first;
   SZvCabEntry* cache = cab->lookupCache;
   // Start at the cache only when it lies strictly in front of the number, so
@@ -255,10 +318,7 @@ SZvCabEntry* ZvCabFindEntryByAtom(SZvCab* cab, ASAtom key) {
     }
     return nullptr;
   }
-  for (SZvCabEntry* e = cab->firstNamed; e; e = e->next) {
-    if (e->key == key) return e;
-  }
-  return nullptr;
+  return FindNamedEntry(cab, key);
 }
 
 SZvCab* ZvCabFindCabByKeyWrite(SZvCab* cab, const char* key, const char** lastPart) {
@@ -347,13 +407,7 @@ SZvCabEntry* ZvCabFindEntryByKeyRead(SZvCab** cabRef, const char* key) {
   if (number >= 0) {
     found = ZvCabFindNumericEntry(cab, number);  // "007" finds 7 and the other way round
   } else if (ASAtomExistsForString(part)) {
-    const ASAtom atom = ASAtomFromString(part);
-    for (SZvCabEntry* e = cab->firstNamed; e; e = e->next) {
-      if (e->key == atom) {
-        found = e;
-        break;
-      }
-    }
+    found = FindNamedEntry(cab, ASAtomFromString(part));
   }
   if (found) *cabRef = cab;
   return found;
@@ -467,9 +521,7 @@ void ZvCabEnum(SZvCab* cab, ZvCabEnumProc proc, void* user) {
       e = cab->first;
       while (e && IsNumeric(e) && e->numericKey < number) e = e->next;
     } else {
-      const char* text = KeyString(key);
-      e = cab->firstNamed;
-      while (e && std::strcmp(KeyString(e->key), text) <= 0) e = e->next;
+      e = NamedEntryBehind(cab, KeyString(key));
     }
   }
 }

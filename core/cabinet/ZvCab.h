@@ -95,6 +95,10 @@ struct SZvCabEntry {
   ASUns64 length;  // strings: bytes without the terminator; binary: bytes
 };
 
+// Index of a cabinet's named keys, made when a search first has to walk many
+// of them (see ZvCab.cpp); null for small cabinets.
+struct ZvCabKeyIndex;
+
 struct SZvCab {
   ASUns32 magic;
   SZvCabEntry* first;
@@ -112,6 +116,7 @@ struct SZvCab {
   // Set when the cabinet was destroyed while being walked; the outermost walk
   // destroys it when it ends.
   ASBool destroyWhenWalksEnd;
+  ZvCabKeyIndex* keyIndex;  // owned; kept in step with the links once made
 };
 
 // Procedure of the enumerations: answers nonzero to go on, 0 to stop.

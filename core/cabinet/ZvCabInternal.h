@@ -33,6 +33,10 @@ SZvCabEntry* ZvCabFindEntryByAtom(SZvCab* cab, ASAtom key);
 // starting at the lookup cache when it helps; null when missing.
 SZvCabEntry* ZvCabFindNumericEntry(SZvCab* cab, ASInt32 number);
 
+// Forgets the index of named keys (made again when needed); for code that
+// sets the links of a cabinet directly.
+void ZvCabDropKeyIndex(SZvCab* cab);
+
 // Links an entry whose key fields are set at its place in key order.
 void ZvCabLinkEntry(SZvCab* cab, SZvCabEntry* entry);
 // Unlinks an entry from its cabinet (clears the lookup cache, resets the

@@ -228,6 +228,7 @@ void BulkCopy(SZvCab* source, SZvCab* target) {
     entries[i].next = i + 1 < count ? &entries[i + 1] : nullptr;
     if (target->firstNamed == nullptr && !(entries[i].flags & zvCabEntryNumeric)) target->firstNamed = &entries[i];
   }
+  ZvCabDropKeyIndex(target);
   target->first = &entries[0];
   target->last = &entries[count - 1];
   target->lookupCache = nullptr;

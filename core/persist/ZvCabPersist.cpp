@@ -8,6 +8,15 @@
 // Renames within a folder are atomic, so the main file is at every moment
 // either the old or the new complete form, also when two processes commit
 // at once. Any failing step removes the temporary files and answers false.
+//
+// A damaged settings file (cut short, junk, bad encoding, a form that cannot
+// be read in full) is never used and never becomes a backup: at load it is
+// set aside under a name of its own ("N damaged YYYY-mm-dd HHMMSS.xml", never
+// over another file), the newest good backup is loaded (or nothing: the
+// defaults), and the user is told once which file was damaged and what was
+// loaded. A commit that finds the main file damaged sets it aside the same
+// way instead of making it the day's backup, so a good backup is never
+// replaced by a damaged file.
 #include "core/persist/ZvCabPersist.h"
 
 #include <algorithm>
@@ -19,6 +28,8 @@
 #include <unistd.h>
 
 #include "core/files/ZvFiles.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
 #include "core/platform/ZvBundle.h"
 #include "core/platform/ZvPlatformFiles.h"
 #include "core/xml/ZvCabXML.h"
@@ -87,6 +98,47 @@ bool KeepMainFile(const SZvCabPersist* persist, std::string& kept) {
   if (!CopyFileUtf8(persist->mainFile.c_str(), candidate.c_str(), 0, nullptr, 0)) return false;
   kept = candidate;
   return true;
+}
+
+// What a settings file holds.
+enum class FileState { Missing, Good, Damaged };
+
+// Reads the whole form of a file; a form that could be read only in part
+// counts as damaged. The cabinet (good files only) goes to *cab.
+FileState ReadForm(const std::string& path, ZvCabPtr* cab) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? FileState::Missing : FileState::Damaged;
+  SZvFileName fileName{path};
+  bool damaged = false;
+  ZvCabPtr read(ZvCabReadFromZvFileName(&fileName, kZvfopenDefault, &damaged));
+  if (!read || damaged) return FileState::Damaged;
+  if (cab) *cab = std::move(read);
+  return FileState::Good;
+}
+
+// Moves a damaged file aside to a new name beside it that no other file has;
+// answers that name, empty when it could not be moved.
+std::string SetAsideDamaged(const SZvCabPersist* persist, const std::string& path) {
+  const std::time_t now = std::time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H%M%S", &local);
+  const std::string stem = persist->folder + persist->name + " damaged " + stamp;
+  for (int n = 1; n < 1000; ++n) {
+    const std::string aside = n == 1 ? stem + ".xml" : stem + " " + std::to_string(n) + ".xml";
+    // A hard link never replaces an existing name; the damaged name goes
+    // only once the file is safe under the new one.
+    if (::link(path.c_str(), aside.c_str()) == 0) {
+      ::unlink(path.c_str());
+      return aside;
+    }
+    if (errno == EEXIST) continue;
+    // A folder without hard links: a rename that refuses to replace.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno != EEXIST) break;
+  }
+  return std::string();
 }
 
 void SyncFolder(const std::string& folder) {
@@ -207,8 +259,27 @@ bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, co
   persist->tempFilePrefix = persist->folder + persist->name + " plugintemp.";
   persist->oldNameUsed.clear();
 
-  if (!ZvCabPersistLoadFrom(persist, persist->mainFile.c_str()))
-    if (!LoadNewestBackup(persist)) LoadOldName(persist);
+  ZvCabPtr content;
+  switch (ReadForm(persist->mainFile, &content)) {
+    case FileState::Good:
+      ZvCabDestroy(persist->root);
+      persist->root = content.release();
+      break;
+    case FileState::Missing:
+      if (!LoadNewestBackup(persist)) LoadOldName(persist);
+      break;
+    case FileState::Damaged: {
+      // Set aside first, so that the next commit cannot make it a backup.
+      std::string aside = SetAsideDamaged(persist, persist->mainFile);
+      if (aside.empty()) aside = persist->mainFile;
+      if (LoadNewestBackup(persist))
+        WarnMessageUTF8(
+            FormatSystemMessage("zvcab.persist.damaged.backup", {persist->mainFile, aside, persist->oldNameUsed}).c_str());
+      else
+        WarnMessageUTF8(FormatSystemMessage("zvcab.persist.damaged.defaults", {persist->mainFile, aside}).c_str());
+      break;
+    }
+  }
   // From now on the root may be written, even when nothing loaded: the
   // first commit then creates the file.
   persist->loaded = true;
@@ -232,15 +303,14 @@ void ZvCabPersistSetSyncMode(SZvCabPersist* persist, bool on) {
 void ZvCabPersistSetAutoCommitMode(SZvCabPersist* persist, bool on) { persist->autoCommitMode = on; }
 
 bool ZvCabPersistLoadFrom(SZvCabPersist* persist, const char* path) {
-  SZvFileName fileName{path ? path : ""};
-  SZvCab* cab = ZvCabReadFromZvFileName(&fileName, kZvfopenDefault, nullptr);
-  if (cab == nullptr) {
+  ZvCabPtr cab;
+  if (ReadForm(path ? path : "", &cab) != FileState::Good) {
     persist->loadFailed = true;
     persist->loaded = false;
     return false;
   }
   ZvCabDestroy(persist->root);
-  persist->root = cab;
+  persist->root = cab.release();
   persist->loaded = true;
   RecordStampIfSyncing(persist);
   return true;
@@ -276,6 +346,13 @@ bool ZvCabPersistCommit(SZvCabPersist* persist, bool onlyWhenAutomatic) {
     return false;
   }
   bool ok = true;
+  if (!kept.empty() && ReadForm(kept, nullptr) != FileState::Good) {
+    // The file just replaced was damaged (changed by someone else since it
+    // was loaded): it is set aside, never made the day's backup.
+    SetAsideDamaged(persist, kept);
+    ::unlink(kept.c_str());
+    kept.clear();
+  }
   if (!kept.empty()) {
     if (::rename(kept.c_str(), persist->backupFile.c_str()) != 0)
       ok = false;  // the new content is saved, but the day's backup could not be updated

@@ -16,6 +16,7 @@
 #include "core/platform/ZvBundle.h"
 #include "core/platform/ZvPlatformFiles.h"
 #include "core/platform/ZvProcess.h"
+#include "core/privileged/ZvPrivRoots.h"
 
 namespace {
 
@@ -121,22 +122,10 @@ RunOutcome RunHelper(const std::vector<std::string>& args, bool elevate) {
   return exitStatus == 0 ? RunOutcome::Done : RunOutcome::Failed;
 }
 
-// The path rules for removal: never the root, a top-level folder, or a path
-// that climbs out with "..".
-bool RemovablePath(const std::string& p) {
-  if (p.empty() || p == "/" || p == "." || p == "..") return false;
-  if (p[0] != '/') return false;
-  if (p.find('/', 1) == std::string::npos) return false;
-  if (p.find("/../") != std::string::npos) return false;
-  // Nor one that ends by climbing or standing still ("/a/..", "/a/.").
-  const std::string last = NameOf(p);
-  return last != "." && last != "..";
-}
-
 RunOutcome Remove(const std::string& given) {
   // "/usr/" is "/usr": the rules apply to the path without trailing "/".
   const std::string path = WithoutTrailingSlashes(given);
-  if (!RemovablePath(path)) return RunOutcome::Refused;
+  if (!ZvPrivPathBelowTopLevel(path)) return RunOutcome::Refused;
   if (!Exists(path)) return RunOutcome::Done;
   const std::string folder = RealFolder(ParentOf(path));
   if (folder.empty()) return RunOutcome::Failed;

@@ -8,7 +8,9 @@
 // and through pkexec, which asks for an administrator's password, only when
 // it may not. The checked operations verify afterwards that the file system
 // really is in the expected state, and when it is not, write an error log
-// that the installer can hand to the user.
+// that the installer can hand to the user. The helper works only in the
+// allowed folders of ZvPrivRoots.h (the host's plug-ins folders and the
+// plug-in's system settings folder) and refuses everything else.
 #pragma once
 
 #include <cstdint>
@@ -33,10 +35,9 @@ void MacPrivReset();
 // The status of the last privileged run or request (0 when none failed).
 std::int32_t MacPrivGetLastError();
 
-// Removes the item and all it holds. Only for a path that is not empty, not
-// "/", "." or "..", begins with "/", has a further "/" after the first
-// character, holds no "/../" and does not end in "/." or "/.." (trailing "/"
-// left out); any other path runs nothing. 1 when the
+// Removes the item and all it holds. Only for a path that ZvPrivPathBelowTopLevel
+// accepts (absolute, below a top-level folder, no empty, "." or ".." names;
+// trailing "/" left out); any other path runs nothing. 1 when the
 // helper removed it (or nothing was there); 0 when the path was refused, the
 // helper could not run, or it failed.
 int MacPrivRemove(const char* path);

@@ -3,6 +3,8 @@
 #include "core/xml/XMLParser.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/xml/XMLEntities.h"
@@ -78,20 +80,28 @@ SXMLElement* AppendItem(SXMLDoc* doc, std::int32_t kind, const char* start, std:
 }
 
 // Pairs start and end tags: an end tag closes the nearest open start tag of
-// the same name; the tags opened above it stay unpaired.
+// the same name; the tags opened above it stay unpaired. Each name keeps the
+// stack positions of its open tags, so an end tag finds its partner without
+// searching the whole stack, and every tag is pushed and popped once: the
+// pairing stays linear however many tags are left unmatched.
 void PairTags(SXMLDoc* doc) {
   std::vector<SXMLElement*> open;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> openByName;
   for (SXMLElement* item = doc->first; item; item = item->next) {
     if (item->kind == kXMLStartTag) {
+      openByName[item->name].push_back(open.size());
       open.push_back(item);
     } else if (item->kind == kXMLEndTag) {
-      for (std::size_t k = open.size(); k > 0; --k) {
-        if (open[k - 1]->name == item->name) {
-          open[k - 1]->partner = item;
-          item->partner = open[k - 1];
-          open.resize(k - 1);
-          break;
-        }
+      const auto found = openByName.find(item->name);
+      if (found == openByName.end() || found->second.empty()) continue;
+      const std::size_t k = found->second.back();
+      open[k]->partner = item;
+      item->partner = open[k];
+      // Closes the partner and every tag opened above it; each of them is the
+      // newest open tag of its name.
+      while (open.size() > k) {
+        openByName[open.back()->name].pop_back();
+        open.pop_back();
       }
     }
   }

@@ -26,6 +26,13 @@ inline constexpr char kZvCabXMLNamespace[] = "https://velmar.invalid/xmlns/rizov
 // damaged (the form comes from files and PDF documents of others).
 inline constexpr int kZvCabXMLMaxNesting = 100;
 
+// Most key names and atom values a form may add to the host's atom table,
+// which holds fewer than 65,535 names for the whole process: a larger form is
+// refused (reported) rather than leaving the host and the plug-in without
+// atoms. Names that exist already cost nothing, so a large form whose
+// sub-cabinets share their keys reads in full.
+inline constexpr std::size_t kZvCabXMLMaxNewNames = 20000;
+
 // ---- Writing
 
 // The whole form of the cabinet as a text.
@@ -57,7 +64,10 @@ bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const SZvFileName* fileName, EZvfop
 bool WriteZvCabToXMLPrompt(SZvCab* cab, const char* title, const char* defaultName, EZvfopenFunction how);
 
 // ---- Reading (damaged, when not null, is cleared first and set when any
-// part of the form could not be read; what could be read is still returned)
+// part of the form could not be read; what could be read is still returned).
+// A form that would add more than kZvCabXMLMaxNewNames names to the atom table
+// is reported with the message "zvcab.xml.toomanynames" and read as nothing
+// (null, damaged set).
 
 // A new cabinet from the named file; null when the file cannot be read or
 // does not hold the cabinet form. The caller owns the result.

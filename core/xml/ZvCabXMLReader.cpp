@@ -11,10 +11,15 @@
 #include <cstring>
 #include <memory>
 #include <system_error>
+#include <string_view>
 #include <type_traits>
+#include <unordered_set>
+#include <vector>
 
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/files/ZvWholeFile.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
 #include "core/xml/XMLParser.h"
 #include "host/api/HostCalls.h"
 
@@ -123,6 +128,45 @@ SZvCab* ReadItems(SXMLElement* items, ReadContext& context) {
   return cab.release();
 }
 
+bool IsEntryElement(const std::string& name) {
+  static const char* const kNames[] = {"I", "U", "F", "U64", "I64", "B", "S", "A", "NULL", "BIN", "DICT"};
+  for (const char* n : kNames)
+    if (name == n) return true;
+  return false;
+}
+
+// The names (keys and atom values) the form would add to the atom table:
+// those of the entry elements directly inside an ITEMS element, which are the
+// only ones the reader reads. Counted in one pass over the document, before
+// anything is made, so that an absurd form costs no atoms at all; paired
+// elements are properly nested, so their parents are kept on a stack.
+std::size_t NewNamesInForm(SXMLDoc* doc) {
+  std::unordered_set<std::string_view> names;
+  std::size_t fresh = 0;
+  auto count = [&](const char* text) {
+    if (text && names.insert(text).second && !ASAtomExistsForString(text)) ++fresh;
+  };
+  std::vector<const SXMLElement*> open;
+  for (SXMLElement* item = doc->first; item; item = item->next) {
+    if (!open.empty() && item == open.back()->partner) {
+      open.pop_back();
+      continue;
+    }
+    const bool inItems = !open.empty() && open.back()->name == "ITEMS";
+    if (inItems && (item->kind == kXMLStartTag || item->kind == kXMLEmptyTag) && IsEntryElement(item->name)) {
+      count(XMLElementSubkeyValue(item, "N"));
+      // The text of an atom element becomes a name too; an unpaired one
+      // (whose text runs to the end) is counted unseen.
+      if (item->name == "A") {
+        if (item->partner || item->kind == kXMLEmptyTag) count(XMLElementGetText(item));
+        else ++fresh;
+      }
+    }
+    if (item->kind == kXMLStartTag && item->partner) open.push_back(item);
+  }
+  return fresh;
+}
+
 }  // namespace
 
 SZvCab* ZvCabFromXMLElement(SXMLElement* items, bool* damaged) {
@@ -143,6 +187,14 @@ SZvCab* ZvCabFromParsedXML(SXMLDoc* doc, bool* damaged) {
     return nullptr;
   SXMLElement* items = XMLElementFindChildElement(root, "ITEMS", nullptr);
   if (items == nullptr) return nullptr;
+  const std::size_t fresh = NewNamesInForm(doc);
+  if (fresh > kZvCabXMLMaxNewNames) {
+    ErrMessageUTF8(FormatSystemMessage("zvcab.xml.toomanynames",
+                                       {static_cast<unsigned long>(fresh), static_cast<unsigned long>(kZvCabXMLMaxNewNames)})
+                       .c_str());
+    if (damaged) *damaged = true;
+    return nullptr;
+  }
   return ZvCabFromXMLElement(items, damaged);
 }
 

@@ -57,4 +57,7 @@ enum : ASInt32 {
   fileErrNoFileSys = 6,          // a file-system procedure the call needs is absent
   fileErrClosed = 7,             // the file or stream was closed
   fileErrPermission = 8,
+  fileErrDiskFull = 9,           // no room left on the disk (or over the quota or size limit)
+  fileErrFolderMissing = 10,     // the folder that should hold the file does not exist
+  fileErrReadOnly = 11,          // the file (or its disk) is read-only
 };

@@ -339,16 +339,17 @@ struct ModelKeyOrder {
   }
 };
 
-TEST(CabinetModel, RandomPutsRemovesAndAnonymousKeysMatchAPlainModel) {
+// Runs random puts, removes and anonymous puts on one cabinet and checks it
+// against a plain model; with many names the store's key index is in play.
+void RunAgainstTheModel(const std::vector<std::string>& names, unsigned seed) {
   std::map<std::string, int, ModelKeyOrder> model;
   unsigned counter = 0;  // the anonymous-key counter as the store keeps it
   ZvCabPtr cab(ZvCabNewInner());
-  std::mt19937 random(1234);
-  const char* names[] = {"a", "b", "Z", "ab", "1234567890", "x y"};
+  std::mt19937 random(seed);
   for (int step = 0; step < 3000; ++step) {
     const int what = static_cast<int>(random() % 10);
     const int value = static_cast<int>(random() % 1000);
-    std::string key = (random() % 2) ? std::to_string(random() % 40) : names[random() % 6];
+    std::string key = (random() % 2) ? std::to_string(random() % 40) : names[random() % names.size()];
     if (what < 4) {
       ZvCabPutInt(cab.get(), key.c_str(), value);
       if (model.erase(key)) counter = 0;
@@ -379,6 +380,14 @@ TEST(CabinetModel, RandomPutsRemovesAndAnonymousKeysMatchAPlainModel) {
       ASSERT_EQ(KeysOf(dup.get()), expected);
     }
   }
+}
+
+TEST(CabinetModel, RandomPutsRemovesAndAnonymousKeysMatchAPlainModel) {
+  RunAgainstTheModel({"a", "b", "Z", "ab", "1234567890", "x y"}, 1234);
+  // Enough named keys that lookups and inserts go through the key index.
+  std::vector<std::string> many;
+  for (int i = 0; i < 300; ++i) many.push_back("key" + std::to_string(i * 7919 % 1000) + (i % 3 ? "b" : "\xC3\xA9"));
+  RunAgainstTheModel(many, 99);
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
 // Privileged file operations, run without elevation inside a scratch folder,
-// and the helper program's own refusals.
+// and the helper program's own refusals. The tests run the helper's test
+// build, whose allowed folders lie under a scratch root (ZV_FILEOPS_TEST_ROOT)
+// instead of "/"; the work folder of each test is made inside one of them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "ScratchWrite.h"
 #include "core/platform/ZvProcess.h"
@@ -16,7 +23,14 @@
 
 namespace {
 
-const std::string kHelper = std::string(ZV_BIN_DIR) + "/plug_ins/VelmarFolidorPlus5-fileops";
+const std::string kHelper = std::string(ZV_BIN_DIR) + "/zv_fileops_for_tests";
+
+// The system plug-ins folder of the host under a scratch root (made).
+std::string SystemPlugInsFolder(const ScratchFolder& root) {
+  const std::string folder = root / "usr/share/pdfhost/plug_ins";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
 
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -36,12 +50,14 @@ class Privileged : public testing::Test {
     MacPrivReset();
     MacPrivClearErrorLog();
     MacPrivSetHelperPath(kHelper);
+    setenv("ZV_FILEOPS_TEST_ROOT", root.path().c_str(), 1);
     ASSERT_FALSE(dir.path().empty());
   }
   void TearDown() override {
     MacPrivSetHelperPath("");
     MacPrivSetElevatorForTesting("", false);
     MacPrivReset();
+    unsetenv("ZV_FILEOPS_TEST_ROOT");
   }
 
   // Runs the helper directly; answers its exit status.
@@ -55,7 +71,8 @@ class Privileged : public testing::Test {
     return status;
   }
 
-  ScratchFolder dir;
+  ScratchFolder root;                          // stands for "/"
+  ScratchFolder dir{SystemPlugInsFolder(root)};  // inside an allowed folder
 };
 
 }  // namespace
@@ -320,4 +337,156 @@ TEST_F(Privileged, AnApprovedRequestRunsTheHelperThroughTheElevator) {
   MacPrivSetElevatorForTesting(dir / "no-such-pkexec", true);
   EXPECT_EQ(MacPrivObtain(), 0);
   EXPECT_EQ(MacPrivCheckedCreateDirectory((dir / "other").c_str(), nullptr), kMacPrivStatusToolFailed);
+}
+
+TEST_F(Privileged, TheHelperWorksOnlyInsideTheAllowedFolders) {
+  const std::string passwd = WriteIn(root, "passwd", "root:x:0:0");
+  std::filesystem::create_directories(root / "etc");
+  const std::string shadow = WriteIn(root, "etc/shadow", "secret");
+  const std::string doc = WriteIn(root, "usr/share/README", "doc");
+  const std::string plugIns = root / "usr/share/pdfhost/plug_ins";
+  const std::string pdfhost = root / "usr/share/pdfhost";
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } refused[] = {
+      {{"remove", "/", passwd}, 3},                          // "/" as the folder
+      {{"remove", root.path(), passwd}, 3},                  // outside every allowed folder
+      {{"remove", root / "etc", shadow}, 3},                 // a system folder
+      {{"remove", root / "usr/share", doc}, 3},              // the base of an allowed folder
+      {{"remove", pdfhost, plugIns}, 3},                     // an allowed folder itself
+      {{"remove", dir.path(), dir / "../../../../../etc/shadow"}, 3},
+      {{"remove", "/tmp", "/tmp/x"}, 3},                     // a top-level folder
+      {{"mkdir", pdfhost, pdfhost + "/other"}, 3},           // beside an allowed folder
+      {{"move", dir.path(), passwd, dir.path(), dir / "p"}, 3},  // a source outside
+      {{"move", root.path(), doc, dir.path(), dir / "d"}, 3},
+  };
+  for (const Case& c : refused) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_EQ(RunHelper(c.args), c.status) << shown;
+  }
+  EXPECT_EQ(Read(passwd), "root:x:0:0");
+  EXPECT_EQ(Read(shadow), "secret");
+  EXPECT_EQ(Read(doc), "doc");
+  EXPECT_FALSE(Exists(dir / "p"));
+
+  // Modes beyond 0755 are refused and nothing is made.
+  for (const char* mode : {"7777", "4755", "2755", "1755", "777", "775", "757"}) {
+    EXPECT_EQ(RunHelper({"mkdir", dir.path(), dir / "m", mode}), 3) << mode;
+    EXPECT_FALSE(Exists(dir / "m")) << mode;
+  }
+
+  // The allowed operations still work, the allowed folder made when missing.
+  std::filesystem::create_directories(root / "usr/local/share");
+  const std::string bundle = root / "usr/local/share/pdfhost/plug_ins/Bundle/Contents";
+  EXPECT_EQ(RunHelper({"mkdir", root / "usr/local/share", bundle}), 0);
+  for (const char* made : {"pdfhost", "pdfhost/plug_ins", "pdfhost/plug_ins/Bundle", "pdfhost/plug_ins/Bundle/Contents"}) {
+    struct stat st{};
+    ASSERT_EQ(lstat((root / "usr/local/share/" + made).c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << made;
+  }
+  EXPECT_EQ(RunHelper({"mkdir", root / "usr/local/share/Velmar", root / "usr/local/share/Velmar/Prefs", "700"}), 0);
+  WriteIn(root, "usr/local/share/pdfhost/plug_ins/Bundle/Contents/lib.so", "x");
+  EXPECT_EQ(RunHelper({"remove", root / "usr/local/share/pdfhost/plug_ins", root / "usr/local/share/pdfhost/plug_ins/Bundle"}), 0);
+  EXPECT_FALSE(Exists(root / "usr/local/share/pdfhost/plug_ins/Bundle"));
+  EXPECT_TRUE(Exists(root / "usr/local/share/pdfhost/plug_ins"));
+}
+
+TEST_F(Privileged, MovedItemsLoseSetIdAndStickyBits) {
+  std::filesystem::create_directories(dir / "new/Bundle/sub");
+  const std::string tool = WriteIn(dir, "new/Bundle/tool", "#!/bin/sh\n");
+  const std::string data = WriteIn(dir, "new/Bundle/sub/data", "d");
+  ASSERT_EQ(chmod(tool.c_str(), 06777), 0);
+  ASSERT_EQ(chmod(data.c_str(), 01666), 0);
+  ASSERT_EQ(chmod((dir / "new/Bundle/sub").c_str(), 03777), 0);
+  EXPECT_EQ(RunHelper({"move", dir / "new", dir / "new/Bundle", dir.path(), dir / "Bundle"}), 0);
+  struct Expected {
+    const char* name;
+    mode_t mode;
+  } expected[] = {{"Bundle/tool", 0755}, {"Bundle/sub/data", 0644}, {"Bundle/sub", 0755}};
+  for (const Expected& e : expected) {
+    struct stat st{};
+    ASSERT_EQ(lstat((dir / e.name).c_str(), &st), 0) << e.name;
+    EXPECT_EQ(st.st_mode & 07777, e.mode) << e.name;
+  }
+
+  // Across file systems the move copies: the copy gets the same safe modes.
+  const std::string other = root / "usr/local/share";
+  std::filesystem::create_directories(other);
+  if (geteuid() != 0 || mount("tmpfs", other.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "no second file system can be mounted here";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount(path.c_str()); }
+  } unmount{other};
+  ASSERT_EQ(chmod((dir / "Bundle/tool").c_str(), 06777), 0);
+  ASSERT_EQ(chmod((dir / "Bundle/sub").c_str(), 03777), 0);
+  const std::string target = other + "/pdfhost/plug_ins";
+  ASSERT_EQ(RunHelper({"mkdir", other, target}), 0);
+  EXPECT_EQ(RunHelper({"move", dir.path(), dir / "Bundle", target, target + "/Bundle"}), 0);
+  EXPECT_FALSE(Exists(dir / "Bundle"));
+  for (const Expected& e : expected) {
+    struct stat st{};
+    ASSERT_EQ(lstat((target + "/" + e.name).c_str(), &st), 0) << e.name;
+    EXPECT_EQ(st.st_mode & 07777, e.mode) << e.name;
+    EXPECT_EQ(st.st_uid, 0u) << e.name;
+  }
+}
+
+TEST_F(Privileged, WhatIsMadeBelongsToTheAllowedFoldersAccount) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give items to another account";
+  // As pkexec runs it: root, with the asking user in PKEXEC_UID.
+  std::filesystem::create_directories(root / "home/.local/share");
+  setenv("PKEXEC_UID", "65534", 1);
+  const std::string userBundle = root / "home/.local/share/pdfhost/plug_ins/Bundle";
+  EXPECT_EQ(RunHelper({"mkdir", root / "home/.local/share", userBundle}), 0);
+  EXPECT_EQ(RunHelper({"mkdir", dir.path(), dir / "SystemBundle"}), 0);
+  setenv("PKEXEC_UID", "not-a-number", 1);
+  EXPECT_EQ(RunHelper({"mkdir", dir.path(), dir / "Other"}), 3);
+  unsetenv("PKEXEC_UID");
+  struct stat st{};
+  for (const char* made : {"pdfhost", "pdfhost/plug_ins", "pdfhost/plug_ins/Bundle"}) {
+    ASSERT_EQ(lstat((root / "home/.local/share/" + made).c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_uid, 65534u) << made;
+  }
+  ASSERT_EQ(lstat((dir / "SystemBundle").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_FALSE(Exists(dir / "Other"));
+}
+
+TEST_F(Privileged, AParentSwappedForALinkMeanwhileIsNeverFollowed) {
+  // A folder outside the allowed ones holds a file of the same name.
+  std::filesystem::create_directories(root / "secret");
+  const std::string secret = WriteIn(root, "secret/victim", "keep");
+  std::filesystem::create_directories(dir / "a");
+  const int real = open((dir / "a").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(real, 0);
+
+  // Swaps the parent for a link to the outside folder and back, again and again.
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      rename((dir / "a").c_str(), (dir / "a.real").c_str());
+      symlink((root / "secret").c_str(), (dir / "a").c_str());
+      std::this_thread::yield();
+      unlink((dir / "a").c_str());
+      rename((dir / "a.real").c_str(), (dir / "a").c_str());
+    }
+  });
+  int removed = 0;
+  int refused = 0;
+  for (int run = 0; run < 60; ++run) {
+    const int fd = openat(real, "victim", O_WRONLY | O_CREAT, 0644);
+    if (fd >= 0) close(fd);
+    const int status = RunHelper({"remove", dir.path(), dir / "a/victim"});
+    if (status == 0) ++removed;
+    if (status == 3) ++refused;
+  }
+  stop = true;
+  swapper.join();
+  close(real);
+  EXPECT_EQ(Read(secret), "keep");
+  std::printf("swapped parent: %d removals, %d refusals\n", removed, refused);
 }

@@ -12,8 +12,10 @@
 
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string name = (std::filesystem::temp_directory_path() / "zvtest.XXXXXX").string();
+  ScratchFolder() : ScratchFolder(std::filesystem::temp_directory_path().string()) {}
+  // A scratch folder made inside an existing folder.
+  explicit ScratchFolder(const std::string& parent) {
+    std::string name = parent + "/zvtest.XXXXXX";
     if (::mkdtemp(name.data()) == nullptr) std::abort();
     path_ = name;
   }

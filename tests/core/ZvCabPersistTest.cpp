@@ -21,6 +21,8 @@
 #include "core/platform/ZvBundle.h"
 #include "core/xml/ZvCabXML.h"
 #include "host/api/HostCalls.h"
+#include "tests/core/CabinetTestSupport.h"
+#include "tests/core/EnglishMessages.h"
 #include "tests/core/ScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +80,16 @@ class PersistTest : public ::testing::Test {
   std::string settings_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+// The names in a folder that contain a text.
+std::vector<std::string> NamesWith(const std::string& folder, const std::string& part) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(part) != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
 
 void SetModified(const std::string& path, std::time_t when) {
   struct timespec times[2] = {{when, 0}, {when, 0}};
@@ -137,6 +149,83 @@ TEST_F(PersistTest, DamagedMainFileLoadsTheNewestBackup) {
   SetModified(settings_ + "Prefs backup3.xml", now - 100);
   ZvCabPersistPtr persist = Open("Prefs");
   EXPECT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(persist.get()), "v", 0), 3);
+}
+
+TEST_F(PersistTest, EachDamagedFormIsSetAsideAndNeverBecomesABackup) {
+  const std::string good = FormWithInt("v", 1);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"empty", ""},
+      {"junk", std::string("\x00\x13junk\xFF\xFE<<>>", 13)},
+      {"bad UTF-16", std::string("\xFE\xFF\xD8\x00\x00<\xDC", 7)},
+      {"unreadable value", "<RIZOVUREZ><ITEMS><I N=\"v\">seven</I></ITEMS></RIZOVUREZ>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(settings_);
+    fs::create_directories(settings_);
+    const std::string main = settings_ + "Prefs.xml";
+    const std::string backup = Backup(settings_, "Prefs");
+    WriteWholeFile(main, c.bytes);
+    WriteWholeFile(backup, good);  // today's backup, the one a commit would replace
+    {
+      ReportCollector messages;
+    LoadEnglishMessagesForTest();
+      ZvCabPersistPtr persist = Open("Prefs");
+      EXPECT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(persist.get()), "v", 0), 1);
+      const std::vector<std::string>& texts = messages.reports;
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_NE(texts[0].find("\"" + main + "\" was damaged"), std::string::npos) << texts[0];
+      EXPECT_NE(texts[0].find("\"" + backup + "\" was loaded"), std::string::npos) << texts[0];
+      ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 2);
+      ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+    }
+    EXPECT_EQ(ReadWholeFile(backup), good) << "the good backup is kept";
+    EXPECT_EQ(ReadWholeFile(main), FormWithInt("v", 2));
+    const std::vector<std::string> aside = NamesWith(settings_, "damaged");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadWholeFile(settings_ + aside[0]), c.bytes) << "the damaged file is kept as it was";
+    // Loading again finds the good file: no further message.
+    ReportCollector messages;
+    LoadEnglishMessagesForTest();
+    ZvCabPersistPtr again = Open("Prefs");
+    EXPECT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(again.get()), "v", 0), 2);
+    EXPECT_TRUE(messages.reports.empty());
+  }
+}
+
+TEST_F(PersistTest, ADamagedFileWithoutGoodBackupGivesDefaultsAndKeepsEveryFile) {
+  fs::create_directories(settings_);
+  const std::string main = settings_ + "Prefs.xml";
+  // An earlier damaged file set aside this very second keeps its name.
+  WriteWholeFile(main, "<RIZOVUREZ><ITEMS>");
+  WriteWholeFile(settings_ + "Prefs backup2.xml", "junk");
+  {
+    ReportCollector messages;
+    LoadEnglishMessagesForTest();
+    ZvCabPersistPtr persist = Open("Prefs");
+    EXPECT_EQ(ZvCabNumEntries(ZvCabPersistGetRoot(persist.get())), 0);
+    ASSERT_EQ(messages.reports.size(), 1u);
+    EXPECT_NE(messages.reports[0].find("default settings"), std::string::npos) << messages.reports[0];
+  }
+  WriteWholeFile(main, "second damaged");
+  { ZvCabPersistPtr persist = Open("Prefs"); }
+  EXPECT_EQ(NamesWith(settings_, "damaged").size(), 2u) << "a second damaged file never replaces the first";
+  EXPECT_EQ(ReadWholeFile(settings_ + "Prefs backup2.xml"), "junk");
+
+  // A main file damaged by someone else after the load is set aside by the
+  // commit instead of becoming the day's backup.
+  WriteWholeFile(Backup(settings_, "Prefs"), FormWithInt("v", 1));
+  ZvCabPersistPtr persist = Open("Prefs");
+  WriteWholeFile(main, "<RIZOVUREZ>");
+  ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 3);
+  ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  EXPECT_EQ(ReadWholeFile(Backup(settings_, "Prefs")), FormWithInt("v", 1));
+  EXPECT_EQ(NamesWith(settings_, "damaged").size(), 3u);
+  EXPECT_EQ(NamesWith(settings_, "plugintemp").size(), 0u);
 }
 
 TEST_F(PersistTest, OldNamesLoadWhenNothingElseDoes) {

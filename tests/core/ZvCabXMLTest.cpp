@@ -2,12 +2,14 @@
 // damaged and foreign input, and the digest.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/cabinet/ZvCab.h"
@@ -16,6 +18,8 @@
 #include "core/platform/ZvUuid.h"
 #include "core/xml/ZvCabXML.h"
 #include "host/api/HostCalls.h"
+#include "tests/core/CabinetTestSupport.h"
+#include "tests/core/EnglishMessages.h"
 #include "tests/core/ScratchFolder.h"
 
 namespace {
@@ -179,7 +183,9 @@ TEST(ZvCabXML, RootMustBeTheFormWithOurNamespace) {
   for (const Case& c : cases) {
     ZvCabPtr cab = Read(c.text);
     EXPECT_EQ(cab != nullptr, c.read) << c.text;
-    if (cab) EXPECT_EQ(ZvCabGetInt(cab.get(), "a", 0), 1);
+    if (cab) {
+      EXPECT_EQ(ZvCabGetInt(cab.get(), "a", 0), 1);
+    }
   }
 }
 
@@ -325,4 +331,84 @@ TEST(ZvCabXML, PromptedFileGetsTheForm) {
   EXPECT_FALSE(WriteZvCabToXMLPrompt(cab.get(), "Export", nullptr, kZvfopenDefault));
   EXPECT_EQ(gProposedName, "");
   ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
+}
+
+namespace {
+
+// Reads a form and prints how long it took (a benchmark line, not a limit).
+ZvCabPtr TimedRead(const char* what, const std::string& text, bool* damaged) {
+  const auto start = std::chrono::steady_clock::now();
+  ZvCabPtr cab(ZvCabReadFromBuffer(text.data(), text.size(), damaged));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("[ benchmark ] %s: %zu bytes read in %.3f s\n", what, text.size(), seconds);
+  return cab;
+}
+
+}  // namespace
+
+TEST(CabinetXMLLarge, ManyKeysAndUnmatchedTagsReadInLinearTime) {
+  // 100,000 keys: 100 sub-cabinets of 1,000 keys that share their names.
+  std::string text = kHead + "<ITEMS>\n";
+  for (int d = 0; d < 100; ++d) {
+    text += "<DICT N=\"d" + std::to_string(d) + "\"><ITEMS>\n";
+    for (int k = 999; k >= 0; --k)  // against the key order: every insert finds its place
+      text += "<I N=\"shared" + std::to_string(k) + "\">" + std::to_string(k) + "</I>\n";
+    text += "</ITEMS></DICT>\n";
+  }
+  text += "</ITEMS></RIZOVUREZ>\n";
+  bool damaged = true;
+  ZvCabPtr cab = TimedRead("100,000 keys in 100 sub-cabinets", text, &damaged);
+  ASSERT_TRUE(cab);
+  EXPECT_FALSE(damaged);
+  EXPECT_EQ(ZvCabNumEntries(cab.get()), 100);
+  EXPECT_EQ(ZvCabGetInt(cab.get(), "d99:shared123", -1), 123);
+  EXPECT_EQ(ZvCabToXMLString(cab.get()).size(), ZvCabToXMLBufferBytesNeeded(cab.get()));
+
+  // 15,000 distinct keys in one cabinet, read in the order opposite to the
+  // key order.
+  const std::string prefix = "one" + std::to_string(::getpid()) + "_";
+  text = kHead + "<ITEMS>\n";
+  for (int k = 14999; k >= 0; --k) text += "<I N=\"" + prefix + std::to_string(k) + "\">1</I>\n";
+  text += "</ITEMS></RIZOVUREZ>\n";
+  cab = TimedRead("15,000 keys in one cabinet", text, &damaged);
+  ASSERT_TRUE(cab);
+  EXPECT_EQ(ZvCabNumEntries(cab.get()), 15000);
+  EXPECT_EQ(KeysOf(cab.get()).front(), prefix + "0");
+
+  // 280 KB of tags that are never closed, and end tags that close nothing.
+  text = kHead + "<ITEMS>" + std::string(0, ' ');
+  for (int i = 0; i < 20000; ++i) text += "<a><b x='1'>";
+  for (int i = 0; i < 20000; ++i) text += "</c></d>";
+  text += "</ITEMS></RIZOVUREZ>\n";
+  ASSERT_GE(text.size(), 280000u);
+  cab = TimedRead("280 KB of unmatched tags", text, &damaged);
+  ASSERT_TRUE(cab);
+  EXPECT_EQ(ZvCabNumEntries(cab.get()), 0);
+
+  // 20,000 atom elements nested in each other: each text is made once.
+  text = kHead + "<ITEMS>";
+  for (int i = 0; i < 20000; ++i) text += "<A N=\"nested\">";
+  for (int i = 0; i < 20000; ++i) text += "</A>";
+  text += "</ITEMS></RIZOVUREZ>\n";
+  cab = TimedRead("20,000 nested atom elements", text, &damaged);
+  ASSERT_TRUE(cab);
+  EXPECT_EQ(ZvCabNumEntries(cab.get()), 1);
+}
+
+TEST(CabinetXMLLarge, AFormThatWouldFillTheAtomTableIsRefused) {
+  const std::string prefix = "many" + std::to_string(::getpid()) + "_";
+  std::string text = kHead + "<ITEMS>\n";
+  for (std::size_t k = 0; k <= kZvCabXMLMaxNewNames; ++k)
+    text += "<A N=\"" + prefix + "k" + std::to_string(k) + "\">" + prefix + "v" + std::to_string(k) + "</A>\n";
+  text += "</ITEMS></RIZOVUREZ>\n";
+  LoadEnglishMessagesForTest();
+  ReportCollector reports;
+  bool damaged = false;
+  ZvCabPtr cab(ZvCabReadFromBuffer(text.data(), text.size(), &damaged));
+  EXPECT_FALSE(cab);
+  EXPECT_TRUE(damaged);
+  ASSERT_EQ(reports.reports.size(), 1u);
+  EXPECT_NE(reports.reports[0].find("was not read"), std::string::npos) << reports.reports[0];
+  EXPECT_FALSE(ASAtomExistsForString((prefix + "k0").c_str())) << "a refused form costs no atoms";
+  EXPECT_FALSE(ASAtomExistsForString((prefix + "v0").c_str()));
 }

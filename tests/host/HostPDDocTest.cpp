@@ -2,7 +2,18 @@
 // from outside), flags and dirty marks, version, ID, Info, permissions.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -172,4 +183,164 @@ TEST(HostPDDoc, SaveInPlaceKeepsTheDocumentUsable) {
   PDDocSave(doc.get(), PDSaveFull | PDSaveLinearized, nullptr, nullptr, nullptr, nullptr);
   EXPECT_TRUE(QpdfCheck(dir + "/doc.pdf"));
   EXPECT_EQ(RunCommand("qpdf --check-linearization '" + dir + "/doc.pdf' >/dev/null 2>&1"), 0);
+}
+
+namespace {
+
+// The host error a save raises (0 when it succeeds).
+ASErrorCode SaveError(PDDoc doc, const std::string& path) {
+  try {
+    SaveDoc(doc, path);
+  } catch (const HostException& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+std::string ErrorText(ASErrorCode code) {
+  char text[200] = {};
+  ASGetErrorString(code, text, sizeof text);
+  return text;
+}
+
+std::vector<std::string> Temporaries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("zvhost-", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST(HostSave, ASymbolicLinkIsWrittenThroughToItsTarget) {
+  const std::string dir = ScratchDir("save-link");
+  MakePdf(dir + "/real.pdf", 2);
+  MakePdf(dir + "/other.pdf", 3);
+  ASSERT_EQ(symlink("real.pdf", (dir + "/link.pdf").c_str()), 0);
+  ASSERT_EQ(symlink((dir + "/link.pdf").c_str(), (dir + "/link2.pdf").c_str()), 0);  // a link to the link
+  DocPtr doc(OpenDoc(dir + "/other.pdf"));
+  SaveDoc(doc.get(), dir + "/link2.pdf");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.pdf"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link2.pdf"));
+  ASSERT_TRUE(QpdfCheck(dir + "/real.pdf"));
+  DocPtr saved(OpenDoc(dir + "/real.pdf"));
+  EXPECT_EQ(PDDocGetNumPages(saved.get()), 3);
+  EXPECT_TRUE(Temporaries(dir).empty());
+}
+
+TEST(HostSave, FailedSavesSayWhyAndChangeNothing) {
+  const std::string dir = ScratchDir("save-fail");
+  MakePdf(dir + "/source.pdf", 2);
+  MakePdf(dir + "/readonly.pdf", 1);
+  ASSERT_EQ(chmod((dir + "/readonly.pdf").c_str(), 0444), 0);
+  const std::string before = Bytes(dir + "/readonly.pdf");
+  DocPtr doc(OpenDoc(dir + "/source.pdf"));
+  PDDocDeletePages(doc.get(), 0, 0, nullptr, nullptr);
+
+  struct Case {
+    const char* what;
+    std::string path;
+    ASInt32 code;
+  } cases[] = {
+      {"read-only file (refused also for root)", dir + "/readonly.pdf", fileErrReadOnly},
+      {"folder missing", dir + "/no/such/folder/x.pdf", fileErrFolderMissing},
+  };
+  for (const Case& c : cases) {
+    const ASErrorCode error = SaveError(doc.get(), c.path);
+    EXPECT_EQ(ErrGetSystem(error), ErrSysASFile) << c.what;
+    EXPECT_EQ(ErrGetCode(error), c.code) << c.what << ": " << ErrorText(error);
+    EXPECT_FALSE(ErrorText(error).empty()) << c.what;
+  }
+  EXPECT_EQ(Bytes(dir + "/readonly.pdf"), before);
+  EXPECT_TRUE(PDDocGetFlags(doc.get()) & PDDocNeedsSave) << "a failed save leaves the document unsaved";
+  if (geteuid() != 0) {
+    // A folder this user may not write to.
+    std::filesystem::create_directories(dir + "/locked");
+    ASSERT_EQ(chmod((dir + "/locked").c_str(), 0555), 0);
+    EXPECT_EQ(ErrGetCode(SaveError(doc.get(), dir + "/locked/x.pdf")), fileErrPermission);
+  }
+  EXPECT_TRUE(Temporaries(dir).empty());
+}
+
+TEST(HostSave, AFullDiskLeavesTheOldFileAndSaysDiskFull) {
+  // A tiny file system of its own when this process may mount one; else a
+  // file-size limit in a child process makes the write fail the same way.
+  const std::string dir = ScratchDir("save-full");
+  const std::string small = dir + "/small";
+  std::filesystem::create_directories(small);
+  const bool mounted = geteuid() == 0 && mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") == 0;
+  struct Unmount {
+    bool mounted;
+    std::string path;
+    ~Unmount() {
+      if (mounted) umount(path.c_str());
+    }
+  } unmount{mounted, small};
+  MakePdf(dir + "/big.pdf", 60);
+  MakePdf(small + "/doc.pdf", 1);
+  const std::string before = Bytes(small + "/doc.pdf");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (mounted) {
+      // Fill what is left of the disk.
+      std::ofstream filler(small + "/filler", std::ios::binary);
+      const std::string block(4096, 'x');
+      for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) {
+      }
+    } else {
+      signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {8192, 8192};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    DocPtr doc(OpenDoc(dir + "/big.pdf"));
+    const ASErrorCode error = SaveError(doc.get(), small + "/doc.pdf");
+    const bool diskFull = ErrGetCode(error) == fileErrDiskFull && ErrorText(error).find("Disk full") != std::string::npos;
+    _exit(diskFull ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save must fail with \"disk full\"";
+  EXPECT_EQ(Bytes(small + "/doc.pdf"), before);
+  EXPECT_TRUE(Temporaries(small).empty());
+}
+
+TEST(HostSave, AKilledSaveLeavesOldOrNewAndTheNextSaveRemovesItsTemporary) {
+  const std::string dir = ScratchDir("save-kill");
+  MakePdf(dir + "/doc.pdf", 2);
+  MakePdf(dir + "/big.pdf", 200);
+  // Saves again and again until killed part way.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DocPtr doc(OpenDoc(dir + "/big.pdf"));
+    for (;;) SaveDoc(doc.get(), dir + "/doc.pdf", PDSaveFull | PDSaveCopy);
+  }
+  usleep(300000);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(QpdfCheck(dir + "/doc.pdf")) << "the old or the new complete file";
+
+  // A temporary of a killed save (no lock held), and one of a save still
+  // running (locked), as a later save finds them.
+  std::ofstream(dir + "/zvhost-k1LLed") << "partial";
+  const int live = open((dir + "/zvhost-runnin").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);
+  std::ofstream(dir + "/zvhost-notours.pdf") << "another name";
+  DocPtr doc(OpenDoc(dir + "/big.pdf"));
+  SaveDoc(doc.get(), dir + "/doc.pdf", PDSaveFull | PDSaveCopy);
+  EXPECT_TRUE(QpdfCheck(dir + "/doc.pdf"));
+  std::vector<std::string> left = Temporaries(dir);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"zvhost-notours.pdf", "zvhost-runnin"}));
+  close(live);
 }

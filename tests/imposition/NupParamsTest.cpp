@@ -9,9 +9,11 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "engine/ImposeParamRanges.h"
 #include "imposition/NupParams.h"
 #include "pdf/pagesizes/PageSizeCab.h"
 #include "PdfTestSupport.h"
+#include "tests/core/CabinetTestSupport.h"
 
 namespace {
 
@@ -239,3 +241,45 @@ TEST_F(NupParams, RequiresLabel) {
 }
 
 }  // namespace
+
+TEST_F(NupParams, StoredValuesBeyondTheDialogsRangesAreClampedPerKey) {
+  struct Case {
+    const char* key;
+    bool integer;
+    double stored;
+    double used;
+  } cases[] = {
+      {"FitAcross", true, 1000000, 100},  {"FitAcross", true, -5, 0},       {"FitAcross", true, 7, 7},
+      {"FitDown", true, 2147483647, 100}, {"FixedScale", false, -1, 0.01},  {"FixedScale", false, 1e300, 100},
+      {"FixedScale", false, std::numeric_limits<double>::quiet_NaN(), 0.01}, {"FixedScale", false, 0.7, 0.7},
+      {"Margin", false, -1e300, 0},       {"Margin", false, 1e300, 1440},   {"Margin", false, 18, 18},
+      {"PagesPerSig", true, -4, 0},       {"PagesPerSig", true, 1 << 30, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+    ZvCabPtr params(ZvCabNewInner());
+    if (c.integer) ZvCabPutInt(params.get(), c.key, static_cast<ASInt32>(c.stored));
+    else ZvCabPutDouble(params.get(), c.key, c.stored);
+    ZvCabPutInt(params.get(), "Other", 1000000);  // keys without a range stay as they are
+    ReportCollector reports;
+    const int changed = ImposeParamsClamp(params.get(), true);
+    const bool inRange = c.used == c.stored;
+    EXPECT_EQ(changed, inRange ? 0 : 1);
+    if (c.integer) EXPECT_EQ(ZvCabGetInt(params.get(), c.key, -99), static_cast<ASInt32>(c.used));
+    else EXPECT_EQ(ZvCabGetDouble(params.get(), c.key, -99), c.used);
+    EXPECT_EQ(ZvCabGetInt(params.get(), "Other", 0), 1000000);
+    ASSERT_EQ(reports.reports.size(), inRange ? 0u : 1u);
+    if (!inRange) EXPECT_NE(reports.reports[0].find(std::string("\"") + c.key + "\""), std::string::npos) << reports.reports[0];
+  }
+
+  // Reading the n-up parameters clamps them in place for every later reader.
+  ZvCabPtr params(ZvCabNewInner());
+  ZvCabPutInt(params.get(), "FitAcross", 1000000);
+  SNupInfo info = Read(params.get());
+  EXPECT_EQ(info.fitAcross, 100);
+  EXPECT_EQ(ZvCabGetInt(params.get(), "FitAcross", 0), 100);
+  // The dialogs take their limits from the same table.
+  ASSERT_NE(ImposeParamRange("FitAcross"), nullptr);
+  EXPECT_EQ(ImposeParamRange("FitAcross")->maximum, 100);
+  EXPECT_EQ(ImposeParamRange("LMgn"), nullptr);
+}

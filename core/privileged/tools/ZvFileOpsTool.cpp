@@ -1,25 +1,35 @@
 // The privileged file helper: a small fixed program that removes, creates and
-// moves items inside one folder, for the privileged file operations of the
-// core library. It is run directly when the user may change the folder, and
-// through pkexec (as root) when the folder needs administrator rights, so it
-// trusts none of its arguments:
+// moves items in the folders of the plug-in's installation and settings, for
+// the privileged file operations of the core library. It is run directly when
+// the user may change the folder, and through pkexec (as root) when the folder
+// needs administrator rights, so it trusts none of its arguments:
 //
 //   VelmarFolidorPlus5-fileops remove FOLDER PATH
 //   VelmarFolidorPlus5-fileops mkdir  FOLDER PATH [MODE]
 //   VelmarFolidorPlus5-fileops move   FOLDER SOURCE TARGETFOLDER TARGET
 //
-// FOLDER is the folder it is asked to work in: an absolute path without
-// symbolic links (it must equal its own real path). PATH lies below it: FOLDER,
-// "/", then one or more names, none empty, "." or "..". Every folder on the
-// way down is opened without following symbolic links, and the operation runs
-// relative to the opened folder, so a link swapped in meanwhile is never
-// followed. A symbolic link as the item itself is refused. MODE is 1 to 4
-// octal digits.
+// Every PATH must lie in one of the allowed roots (ZvPrivAllowedRoots: the
+// host's plug-ins folders and the plug-in's system settings folder, never "/"
+// or a system folder), below a top-level folder, with no empty, "." or ".."
+// names; remove and move work strictly below the root, mkdir may also create
+// the root itself. FOLDER (the folder the caller works in) must hold PATH.
+// The helper opens "/" and walks every name down to the item with
+// O_NOFOLLOW, each step relative to the folder opened before (openat), so a
+// symbolic link anywhere on the way, also one swapped in while it runs, is
+// refused and never followed. A symbolic link as the item itself is refused.
 //
-// Exit status: 0 done, 2 wrong arguments, 3 refused (unsafe path), 4 the
-// operation failed. A one-line reason goes to standard error.
+// MODE is 1 to 4 octal digits within 0755 (anything more, set-id, sticky or
+// group- and world-writable bits, is refused); folders are made 0755 when no
+// mode is given. A move across file systems copies with folders 0755 and
+// files 0755 or 0644 (executable or not): set-id and sticky bits are never
+// copied, and what is made belongs to the account of the root it lies in (the
+// user's own plug-ins folder: the user who asked, taken from pkexec).
+//
+// Exit status: 0 done, 2 wrong arguments, 3 refused (unsafe path or mode), 4
+// the operation failed. A one-line reason goes to standard error.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,12 +40,19 @@
 #include <string>
 #include <vector>
 
+#include "core/privileged/ZvPrivRoots.h"
+
 namespace {
 
 constexpr int kExitDone = 0;
 constexpr int kExitUsage = 2;
 constexpr int kExitRefused = 3;
 constexpr int kExitFailed = 4;
+
+// The widest modes anything made here gets.
+constexpr mode_t kFolderMode = 0755;
+constexpr mode_t kFileMode = 0644;
+constexpr mode_t kExecutableFileMode = 0755;
 
 // Ends the program with a reason.
 [[noreturn]] void Stop(int status, const std::string& why) {
@@ -77,48 +94,134 @@ Fd OpenFolderAt(int dir, const char* name) {
   return Fd(openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// Checks the work folder and opens it.
-Fd OpenWorkFolder(const std::string& folder) {
-  if (folder.empty() || folder[0] != '/') Stop(kExitRefused, "the folder must be an absolute path: " + folder);
-  char* resolved = realpath(folder.c_str(), nullptr);
-  if (resolved == nullptr) Stop(kExitFailed, SystemError(folder));
-  const std::string real(resolved);
-  std::free(resolved);
-  if (folder != real) Stop(kExitRefused, "the folder must not name a symbolic link or hold \".\" or \"..\": " + folder);
-  Fd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.ok()) Stop(kExitFailed, SystemError(folder));
-  return fd;
-}
-
-// The names of the path below the folder; refuses a path outside it and any
-// empty, "." or ".." name.
-std::vector<std::string> NamesBelow(const std::string& folder, const std::string& path) {
-  const std::string prefix = folder == "/" ? "/" : folder + "/";
-  if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0)
-    Stop(kExitRefused, "the path is not inside the folder " + folder + ": " + path);
+// Splits an absolute path into its names; refuses paths that break the
+// library's rule (top-level paths, empty, "." or ".." names).
+std::vector<std::string> NamesOf(const std::string& path) {
+  if (!ZvPrivPathBelowTopLevel(path) || path.back() == '/')
+    Stop(kExitRefused, "only absolute paths below a top-level folder, without empty, \".\" or \"..\" names: " + path);
   std::vector<std::string> names;
-  std::size_t start = prefix.size();
-  for (;;) {
+  for (std::size_t start = 1;;) {
     const std::size_t end = path.find('/', start);
-    const std::string name = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (name.empty() || name == "." || name == "..")
-      Stop(kExitRefused, "empty, \".\" or \"..\" names are refused: " + path);
-    names.push_back(name);
+    names.push_back(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
     if (end == std::string::npos) break;
     start = end + 1;
   }
   return names;
 }
 
-// Walks down from the folder through every name but the last; each must be a
-// real folder. Answers the folder that holds the last name.
-Fd OpenParent(Fd folder, const std::vector<std::string>& names, const std::string& path) {
-  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
-    Fd next = OpenFolderAt(folder.get(), names[i].c_str());
-    if (!next.ok()) {
-      if (errno == ELOOP || errno == ENOTDIR) Stop(kExitRefused, "a symbolic link or file on the way: " + path);
-      Stop(kExitFailed, SystemError(path));
-    }
+bool StartsWithNames(const std::vector<std::string>& names, const std::vector<std::string>& prefix) {
+  if (prefix.size() > names.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (names[i] != prefix[i]) return false;
+  return true;
+}
+
+// The account that asked: under pkexec the user pkexec names (root's own
+// environment is not the user's), else the one running this program.
+SZvPrivAccount Caller() {
+  SZvPrivAccount account;
+  account.uid = getuid();
+  account.gid = getgid();
+  const char* pkexecUid = std::getenv("PKEXEC_UID");
+  const bool elevated = geteuid() == 0 && pkexecUid != nullptr;
+  if (elevated) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long uid = std::strtoul(pkexecUid, &end, 10);
+    if (errno != 0 || end == pkexecUid || *end != '\0') Stop(kExitRefused, "PKEXEC_UID is not a number");
+    account.uid = static_cast<uid_t>(uid);
+  }
+  const struct passwd* user = getpwuid(account.uid);
+  if (user != nullptr) account.gid = user->pw_gid;
+  const char* dataHome = elevated ? nullptr : std::getenv("XDG_DATA_HOME");
+  if (dataHome != nullptr && dataHome[0] == '/') {
+    account.dataHome = dataHome;
+  } else if (user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/') {
+    account.dataHome = std::string(user->pw_dir) + "/.local/share";
+  }
+  return account;
+}
+
+// The allowed roots. The test build puts them under the folder named by
+// ZV_FILEOPS_TEST_ROOT, with the user's data folder in its "home" folder;
+// the installed program has no such switch.
+std::vector<SZvPrivRoot> AllowedRoots() {
+#ifdef ZV_FILEOPS_TESTING
+  const char* prefix = std::getenv("ZV_FILEOPS_TEST_ROOT");
+  if (prefix == nullptr || prefix[0] != '/') Stop(kExitRefused, "the test build needs ZV_FILEOPS_TEST_ROOT");
+  SZvPrivAccount account = Caller();
+  account.dataHome = std::string(prefix) + "/home/.local/share";
+  return ZvPrivAllowedRoots(prefix, account);
+#else
+  return ZvPrivAllowedRoots("", Caller());
+#endif
+}
+
+// A path inside an allowed root: the root and the names below it.
+struct Place {
+  SZvPrivRoot root;
+  std::vector<std::string> rootNames;  // every name from "/" to the root
+  std::size_t baseNames = 0;           // how many of them make the base
+  std::vector<std::string> below;      // names from the root to the item
+};
+
+// Finds the root that holds the path; refuses a path outside every root or
+// outside the caller's folder.
+Place Locate(const std::string& folder, const std::string& path, const std::vector<SZvPrivRoot>& roots) {
+  const std::vector<std::string> names = NamesOf(path);
+  const std::vector<std::string> folderNames = NamesOf(folder);
+  if (!StartsWithNames(names, folderNames) || folderNames.size() == names.size())
+    Stop(kExitRefused, "the path is not inside the folder " + folder + ": " + path);
+  for (const SZvPrivRoot& root : roots) {
+    if (!ZvPrivPathBelowTopLevel(root.base)) continue;
+    Place place;
+    place.root = root;
+    place.rootNames = NamesOf(ZvPrivRootPath(root));
+    place.baseNames = NamesOf(root.base).size();
+    if (!StartsWithNames(names, place.rootNames)) continue;
+    place.below.assign(names.begin() + static_cast<std::ptrdiff_t>(place.rootNames.size()), names.end());
+    return place;
+  }
+  Stop(kExitRefused, "the path lies outside the folders of the plug-in's installation and settings: " + path);
+}
+
+// Gives what was made to the root's account (only root can, and needs to).
+void GiveToOwner(int fd, const char* name, const SZvPrivRoot& root) {
+  if (geteuid() != 0) return;
+  const int rc = name ? fchownat(fd, name, root.owner, root.group, AT_SYMLINK_NOFOLLOW) : fchown(fd, root.owner, root.group);
+  if (rc != 0) Stop(kExitFailed, SystemError("cannot give the item to its owner"));
+}
+
+[[noreturn]] void StopOnWalk(const std::string& path) {
+  if (errno == ELOOP || errno == ENOTDIR) Stop(kExitRefused, "a symbolic link or file on the way: " + path);
+  Stop(kExitFailed, SystemError(path));
+}
+
+// Walks from "/" to the root without following any link; with create set,
+// the root's own names below the base are made (mode 0755, the root's
+// account) when missing.
+Fd OpenRoot(const Place& place, bool create, const std::string& path) {
+  Fd dir(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.ok()) Stop(kExitFailed, SystemError("/"));
+  for (std::size_t i = 0; i < place.rootNames.size(); ++i) {
+    const char* name = place.rootNames[i].c_str();
+    const bool made = create && i >= place.baseNames && mkdirat(dir.get(), name, kFolderMode) == 0;
+    if (!made && create && i >= place.baseNames && errno != EEXIST) Stop(kExitFailed, SystemError("cannot create " + path));
+    Fd next = OpenFolderAt(dir.get(), name);
+    if (!next.ok()) StopOnWalk(path);
+    if (made) GiveToOwner(next.get(), nullptr, place.root);
+    dir = std::move(next);
+  }
+  return dir;
+}
+
+// Walks from the root through every name below it but the last; each must
+// be a real folder. Answers the folder that holds the item.
+Fd OpenParent(const Place& place, const std::string& path) {
+  Fd folder = OpenRoot(place, false, path);
+  for (std::size_t i = 0; i + 1 < place.below.size(); ++i) {
+    Fd next = OpenFolderAt(folder.get(), place.below[i].c_str());
+    if (!next.ok()) StopOnWalk(path);
     folder = std::move(next);
   }
   return folder;
@@ -165,10 +268,17 @@ bool RemoveTree(int dir, const char* name) {
   return ok && unlinkat(dir, name, AT_REMOVEDIR) == 0;
 }
 
+// The mode a copied or moved item gets: folders 0755, files 0755 when their
+// owner may run them, else 0644. Set-id and sticky bits never survive.
+mode_t SafeMode(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return kFolderMode;
+  return (st.st_mode & S_IXUSR) ? kExecutableFileMode : kFileMode;
+}
+
 // Copies the item named in fromDir to toDir (a file, a folder with all it
-// holds, or a link as a link), keeping permission bits. For moves across
-// file systems.
-bool CopyTree(int fromDir, const char* fromName, int toDir, const char* toName) {
+// holds, or a link as a link) with safe modes, everything given to the
+// target root's account. For moves across file systems.
+bool CopyTree(int fromDir, const char* fromName, int toDir, const char* toName, const SZvPrivRoot& owner) {
   struct stat st{};
   if (fstatat(fromDir, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (S_ISLNK(st.st_mode)) {
@@ -176,7 +286,9 @@ bool CopyTree(int fromDir, const char* fromName, int toDir, const char* toName) 
     const ssize_t n = readlinkat(fromDir, fromName, target.data(), target.size() - 1);
     if (n < 0) return false;
     target[static_cast<std::size_t>(n)] = '\0';
-    return symlinkat(target.data(), toDir, toName) == 0;
+    if (symlinkat(target.data(), toDir, toName) != 0) return false;
+    GiveToOwner(toDir, toName, owner);
+    return true;
   }
   if (S_ISDIR(st.st_mode)) {
     if (mkdirat(toDir, toName, 0700) != 0) return false;
@@ -185,8 +297,9 @@ bool CopyTree(int fromDir, const char* fromName, int toDir, const char* toName) 
     std::vector<std::string> entries;
     if (!from.ok() || !to.ok() || !ListEntries(from.get(), &entries)) return false;
     for (const std::string& entry : entries)
-      if (!CopyTree(from.get(), entry.c_str(), to.get(), entry.c_str())) return false;
-    return fchmod(to.get(), st.st_mode & 07777) == 0;
+      if (!CopyTree(from.get(), entry.c_str(), to.get(), entry.c_str(), owner)) return false;
+    GiveToOwner(to.get(), nullptr, owner);
+    return fchmod(to.get(), SafeMode(st)) == 0;
   }
   if (!S_ISREG(st.st_mode)) return false;
   Fd in(openat(fromDir, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -206,67 +319,94 @@ bool CopyTree(int fromDir, const char* fromName, int toDir, const char* toName) 
       done += w;
     }
   }
-  return fchmod(out.get(), st.st_mode & 07777) == 0;
+  GiveToOwner(out.get(), nullptr, owner);
+  return fchmod(out.get(), SafeMode(st)) == 0;
+}
+
+// Clears set-id and sticky bits (and group and world write) in a moved tree;
+// links are left alone, nothing is followed.
+bool NeutraliseTree(int dir, const char* name) {
+  struct stat st{};
+  if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISLNK(st.st_mode)) return true;
+  if (S_ISDIR(st.st_mode)) {
+    Fd sub = OpenFolderAt(dir, name);
+    std::vector<std::string> entries;
+    if (!sub.ok() || !ListEntries(sub.get(), &entries)) return false;
+    bool ok = true;
+    for (const std::string& entry : entries) ok = NeutraliseTree(sub.get(), entry.c_str()) && ok;
+    if ((st.st_mode & 07777) != (st.st_mode & kFolderMode)) ok = fchmod(sub.get(), st.st_mode & kFolderMode) == 0 && ok;
+    return ok;
+  }
+  if ((st.st_mode & 07777) == (st.st_mode & kExecutableFileMode)) return true;
+  return fchmodat(dir, name, st.st_mode & kExecutableFileMode, 0) == 0;
 }
 
 int DoRemove(const std::string& folder, const std::string& path) {
-  const std::vector<std::string> names = NamesBelow(folder, path);
-  Fd parent = OpenParent(OpenWorkFolder(folder), names, path);
+  const Place place = Locate(folder, path, AllowedRoots());
+  if (place.below.empty()) Stop(kExitRefused, "an allowed folder itself is never removed: " + path);
+  Fd parent = OpenParent(place, path);
   struct stat st{};
-  if (!CheckItem(parent.get(), names.back(), path, &st)) return kExitDone;
-  if (!RemoveTree(parent.get(), names.back().c_str())) Stop(kExitFailed, SystemError("cannot remove " + path));
+  if (!CheckItem(parent.get(), place.below.back(), path, &st)) return kExitDone;
+  if (!RemoveTree(parent.get(), place.below.back().c_str())) Stop(kExitFailed, SystemError("cannot remove " + path));
   return kExitDone;
 }
 
+// The mode text: 1 to 4 octal digits; modes beyond 0755 are refused.
+mode_t ParseMode(const char* modeText) {
+  if (modeText == nullptr) return kFolderMode;
+  const std::size_t len = std::strlen(modeText);
+  if (len == 0 || len > 4 || std::strspn(modeText, "01234567") != len) Stop(kExitUsage, "bad mode");
+  const auto mode = static_cast<mode_t>(std::strtol(modeText, nullptr, 8));
+  if ((mode & ~kFolderMode) != 0) Stop(kExitRefused, std::string("modes beyond 0755 are refused: ") + modeText);
+  return mode;
+}
+
 int DoMakeFolder(const std::string& folder, const std::string& path, const char* modeText) {
-  long mode = -1;
-  if (modeText != nullptr) {
-    const std::size_t len = std::strlen(modeText);
-    if (len == 0 || len > 4 || std::strspn(modeText, "01234567") != len) Stop(kExitUsage, "bad mode");
-    mode = std::strtol(modeText, nullptr, 8);
-  }
-  const std::vector<std::string> names = NamesBelow(folder, path);
-  Fd dir = OpenWorkFolder(folder);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const bool last = i + 1 == names.size();
-    if (mkdirat(dir.get(), names[i].c_str(), 0777) != 0 && errno != EEXIST)
-      Stop(kExitFailed, SystemError("cannot create " + path));
-    Fd next = OpenFolderAt(dir.get(), names[i].c_str());
-    if (!next.ok()) {
-      if (errno == ELOOP || errno == ENOTDIR) Stop(kExitRefused, "a symbolic link or file on the way: " + path);
-      Stop(kExitFailed, SystemError(path));
-    }
-    if (last && mode >= 0 && fchmod(next.get(), static_cast<mode_t>(mode)) != 0)
-      Stop(kExitFailed, SystemError("cannot set the mode of " + path));
+  const mode_t mode = ParseMode(modeText);
+  const Place place = Locate(folder, path, AllowedRoots());
+  Fd dir = OpenRoot(place, true, path);
+  for (std::size_t i = 0; i < place.below.size(); ++i) {
+    const char* name = place.below[i].c_str();
+    const bool made = mkdirat(dir.get(), name, kFolderMode) == 0;
+    if (!made && errno != EEXIST) Stop(kExitFailed, SystemError("cannot create " + path));
+    Fd next = OpenFolderAt(dir.get(), name);
+    if (!next.ok()) StopOnWalk(path);
+    if (made) GiveToOwner(next.get(), nullptr, place.root);
     dir = std::move(next);
   }
+  if (modeText != nullptr && fchmod(dir.get(), mode) != 0) Stop(kExitFailed, SystemError("cannot set the mode of " + path));
   return kExitDone;
 }
 
 int DoMove(const std::string& sourceFolder, const std::string& source, const std::string& targetFolder,
            const std::string& target) {
-  const std::vector<std::string> sourceNames = NamesBelow(sourceFolder, source);
-  const std::vector<std::string> targetNames = NamesBelow(targetFolder, target);
-  Fd sourceParent = OpenParent(OpenWorkFolder(sourceFolder), sourceNames, source);
-  Fd targetParent = OpenParent(OpenWorkFolder(targetFolder), targetNames, target);
+  const std::vector<SZvPrivRoot> roots = AllowedRoots();
+  const Place from = Locate(sourceFolder, source, roots);
+  const Place to = Locate(targetFolder, target, roots);
+  if (from.below.empty() || to.below.empty()) Stop(kExitRefused, "an allowed folder itself is never moved or replaced");
+  Fd sourceParent = OpenParent(from, source);
+  Fd targetParent = OpenParent(to, target);
   struct stat st{};
-  if (!CheckItem(sourceParent.get(), sourceNames.back(), source, &st))
-    Stop(kExitFailed, "nothing to move at " + source);
+  if (!CheckItem(sourceParent.get(), from.below.back(), source, &st)) Stop(kExitFailed, "nothing to move at " + source);
   struct stat existing{};
-  CheckItem(targetParent.get(), targetNames.back(), target, &existing);
-  const char* from = sourceNames.back().c_str();
-  const char* to = targetNames.back().c_str();
-  if (renameat(sourceParent.get(), from, targetParent.get(), to) == 0) return kExitDone;
+  CheckItem(targetParent.get(), to.below.back(), target, &existing);
+  const char* fromName = from.below.back().c_str();
+  const char* toName = to.below.back().c_str();
+  if (renameat(sourceParent.get(), fromName, targetParent.get(), toName) == 0) {
+    if (!NeutraliseTree(targetParent.get(), toName)) Stop(kExitFailed, SystemError("cannot make the modes of " + target + " safe"));
+    return kExitDone;
+  }
   if (errno != EXDEV) Stop(kExitFailed, SystemError("cannot move " + source + " to " + target));
   // Another file system: copy, then remove the source. A failed copy leaves
   // nothing at the target.
-  if (!CopyTree(sourceParent.get(), from, targetParent.get(), to)) {
+  if (!CopyTree(sourceParent.get(), fromName, targetParent.get(), toName, to.root)) {
     const int err = errno;
-    RemoveTree(targetParent.get(), to);
+    RemoveTree(targetParent.get(), toName);
     errno = err;
     Stop(kExitFailed, SystemError("cannot copy " + source + " to " + target));
   }
-  if (!RemoveTree(sourceParent.get(), from)) Stop(kExitFailed, SystemError("cannot remove " + source));
+  if (!RemoveTree(sourceParent.get(), fromName)) Stop(kExitFailed, SystemError("cannot remove " + source));
   return kExitDone;
 }
 
