@@ -178,19 +178,21 @@ SZvCtlDialog* InstallDialogTemplate() {
                           : "Installer";
   ZvCtlDialogPtr dialog(InstallerDialogCreateDialog(title));
   SZvCtlDialog* d = dialog.get();
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdSelectHeading, GetSystemMessage("selectacrobat"), nullptr);
+  // Texts set after loading get widths of their own: the layout measures the
+  // placeholders.
+  ZvCtlForceElementSize(460, 0,
+                        ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdSelectHeading, GetSystemMessage("selectacrobat"), nullptr));
   SZvCtlElem* box1 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
-  SZvCtlElem* instance = ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdInstance, "\n\n", box1);
-  ZvCtlOrFlags2(instance, zvCtlFlag2_Stretch);
+  ZvCtlForceElementSize(440, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdInstance, "M\nM\nM", box1));
   Button(d, kIdPrevInstance, "prevbutton", box1, ActionPrevAcrobat, 0);
   Button(d, kIdNextInstance, "nextbuton", box1, ActionNextAcrobat);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, kIdInstanceCount, "00 / 00", box1);
   Button(d, kIdBrowse, "browsebutton", box1, ActionBrowseAcrobat);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Hidden, -1, " ", nullptr);
   SZvCtlElem* box2 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdGroupHeading, GetSystemMessage("install.selectplugin"), box2);
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdGroup, " ", box2);
-  ZvCtlOrFlags2(group, zvCtlFlag2_Stretch);
+  ZvCtlForceElementSize(440, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdGroupHeading,
+                                                   GetSystemMessage("install.selectplugin"), box2));
+  ZvCtlForceElementSize(440, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdGroup, "M\nM", box2));
   Button(d, kIdPrevGroup, "prevbutton", box2, ActionPrevPlugin, 0);
   Button(d, kIdNextGroup, "nextbuton", box2, ActionNextPlugin);
   SZvCtlElem* groupCount = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, kIdGroupCount, "00 / 00", box2);
