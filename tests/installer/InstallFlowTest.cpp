@@ -10,6 +10,7 @@
 #include "installer/InstallerBundles.h"
 #include "installer/InstallerShipped.h"
 #include "installer/InstallerState.h"
+#include "installer/InstallerUi.h"
 
 namespace fs = std::filesystem;
 
@@ -256,4 +257,20 @@ TEST_F(InstallFlow, BackReturnsToTheModeDialogWithTheLastMode) {
   InstallerRun();
   EXPECT_EQ(driver.StepsLeft(), 0u);
   EXPECT_FALSE(driver.Unexpected());
+}
+
+TEST_F(InstallFlow, ControlHeldShowsOnlyTheSummaryWithTheShippedFilesCheck) {
+  AddHost(kPdfhost);
+  InstallerSetModifierFlagsForTesting(0x40000);
+  DialogDriver driver;
+  driver.Then(Press("1")).Then(Press("1")).Then(Press("OK")).Then(Press("OK"));
+  InstallerRun();
+  EXPECT_EQ(driver.StepsLeft(), 0u);
+  ASSERT_EQ(driver.Seen().size(), 4u);
+  EXPECT_NE(driver.Seen()[2].find("Debugging information follows"), std::string::npos) << driver.AllSeen();
+  EXPECT_NE(driver.Seen()[3].find("Plug-in file 1 of 1 is VelmarFolidorPlus5\nCategory:MachO plug-in (A12) "
+                                  "InternalName:VelmarFolidorPlus5 Lang:en SigMatch=1"),
+            std::string::npos)
+      << driver.AllSeen();
+  EXPECT_FALSE(PathExists(UserPlugIns()));
 }
