@@ -7,7 +7,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageResources.h"
 #include "core/messages/MessageTable.h"
-#include "core/platform/ZvLaunch.h"
+#include "core/platform/ZvPlatformFiles.h"
 #include "core/privileged/ZvPriv.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "installer/InstallerBundles.h"
@@ -147,7 +147,7 @@ void DoOpenFolder() {
       return;
     }
   }
-  if (!ZvOpenWithSystem(folder.c_str())) Message(FormatSystemMessage("nofolderopen", {42}).c_str());
+  if (!MacNSOpenFileWithDefaultApp(folder.c_str())) Message(FormatSystemMessage("nofolderopen", {42}).c_str());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "InstallerTestSupport.h"
 #include "core/messages/MessageTable.h"
+#include "core/platform/ZvLaunch.h"
 #include "core/privileged/ZvPriv.h"
 #include "installer/InstallerBundles.h"
 #include "installer/InstallerShipped.h"
@@ -273,4 +274,27 @@ TEST_F(InstallFlow, ControlHeldShowsOnlyTheSummaryWithTheShippedFilesCheck) {
             std::string::npos)
       << driver.AllSeen();
   EXPECT_FALSE(PathExists(UserPlugIns()));
+}
+
+namespace {
+std::string gOpened;
+int RecordOpen(const char* target) {
+  gOpened = target;
+  return 1;
+}
+}  // namespace
+
+TEST_F(InstallFlow, OpeningAMissingPlugInFolderCreatesItFirst) {
+  AddHost(kPdfhost);
+  const ZvSystemOpener previous = ZvSetSystemOpener(&RecordOpen);
+  gOpened.clear();
+  DialogDriver driver;
+  driver.Then(ChooseMode(2)).Then(Press("1")).Then(Check([](ZvCtlCocoaWindow* w) {
+    EXPECT_NE(WindowTexts(w).find("does not exist yet"), std::string::npos) << WindowTexts(w);
+  }, Press("OK")));
+  InstallerRun();
+  ZvSetSystemOpener(previous);
+  EXPECT_EQ(driver.StepsLeft(), 0u);
+  EXPECT_EQ(ModeOf(UserPlugIns()), 0755u);
+  EXPECT_EQ(gOpened, UserPlugIns());
 }

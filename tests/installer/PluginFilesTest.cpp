@@ -91,7 +91,9 @@ TEST(InstallerPluginFiles, CategoriesAndGroups) {
   EXPECT_EQ(PluginCollectionGetNthGroup(c.get(), 0), nullptr);
   EXPECT_EQ(PluginCollectionGetNthGroup(c.get(), PluginCollectionGroupCount(c.get()) + 1), nullptr);
   for (const PluginFile& f : c->files) {
-    if (f.fileName == "Binder.acroplugin") EXPECT_EQ(f.languages, "en");
+    if (f.fileName == "Binder.acroplugin") {
+      EXPECT_EQ(f.languages, "en");
+    }
   }
 
   // A folder of support files and other makers' plug-ins gives no collection.
