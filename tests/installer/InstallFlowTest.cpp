@@ -1,6 +1,8 @@
 // The installer from the mode dialog to the last message, offscreen, with
 // pdfhost programs on a PATH of the test's own, the plug-in folders in the
 // test's XDG folders, and a recording stand-in for pkexec.
+#include <sys/stat.h>
+
 #include <QProcess>
 #include <filesystem>
 
@@ -9,6 +11,7 @@
 #include "core/platform/ZvLaunch.h"
 #include "core/privileged/ZvPriv.h"
 #include "installer/InstallerBundles.h"
+#include "installer/InstallerDiscovery.h"
 #include "installer/InstallerShipped.h"
 #include "installer/InstallerState.h"
 #include "installer/InstallerUi.h"
@@ -297,4 +300,34 @@ TEST_F(InstallFlow, OpeningAMissingPlugInFolderCreatesItFirst) {
   EXPECT_EQ(driver.StepsLeft(), 0u);
   EXPECT_EQ(ModeOf(UserPlugIns()), 0755u);
   EXPECT_EQ(gOpened, UserPlugIns());
+}
+
+TEST_F(InstallFlow, AProgramChosenByHandIsCheckedAndPutFirst) {
+  const std::string host = AddHost(kPdfhost);
+  const std::string other = dir / "bin/notpdfhost";
+  WriteText(other, "#!/bin/sh\n");
+  chmod(other.c_str(), 0755);
+  {
+    DialogDriver driver;
+    driver.Then(Press("OK")).Then(Press("OK"));
+    EXPECT_EQ(UserSelectedAcrobatBundlePath(other.c_str()), 0);
+    EXPECT_EQ(UserSelectedAcrobatBundlePath((dir / "missing").c_str()), 0);
+    ASSERT_EQ(driver.Seen().size(), 2u);
+    EXPECT_NE(driver.Seen()[0].find(Text("notacrobat") + " (Internal details: Type or creator unknown)\n" + other),
+              std::string::npos)
+        << driver.AllSeen();
+    EXPECT_NE(driver.Seen()[1].find(Text("couldnotusefile")), std::string::npos) << driver.AllSeen();
+  }
+  EXPECT_EQ(NumberAcrobatInstances(), 0);
+  EXPECT_EQ(UserSelectedAcrobatBundlePath(host.c_str()), 1);
+  ASSERT_EQ(NumberAcrobatInstances(), 2);
+  EXPECT_EQ(NthAcrobatInstance(1)->pluginFolder, UserPlugIns());
+  EXPECT_EQ(NthAcrobatInstance(2)->pluginFolder, SystemPlugIns());
+  EXPECT_EQ(FormatAcrobatVersion(*NthAcrobatInstance(1)), "24.1.0");
+  EXPECT_EQ(NthAcrobatInstance(1)->major, 0x24);
+  // Discovery finds the same program once, however often it is on PATH.
+  ClearAcrobatInstances();
+  setenv("PATH", ((dir / "bin") + ":" + (dir / "bin") + "/:relative").c_str(), 1);
+  LoadAcrobatInstances();
+  EXPECT_EQ(NumberAcrobatInstances(), 2);
 }
