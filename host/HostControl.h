@@ -46,6 +46,11 @@ struct LoadedPlugIn {
 // shared library NAME.so. Plug-ins that fail to load are reported on the
 // report list and left out.
 std::vector<LoadedPlugIn> HostLoadPlugIns(const std::string& folder, std::vector<std::string>* report);
+// Loads the bundles of each folder in turn; a bundle whose name was met in an
+// earlier folder is skipped and reported. With optional set, a folder that
+// does not exist is passed over silently.
+std::vector<LoadedPlugIn> HostLoadPlugInsFromFolders(const std::vector<std::string>& folders,
+                                                     std::vector<std::string>* report, bool optional);
 
 // Loads one bundle; answers false with a reason when it is not loaded.
 bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::string* reason);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "HostControl.h"
 #include "HostImpl.h"
@@ -77,21 +78,37 @@ bool HostLoadPlugIn(const std::string& bundlePath, LoadedPlugIn* out, std::strin
 }
 
 std::vector<LoadedPlugIn> HostLoadPlugIns(const std::string& folder, std::vector<std::string>* report) {
+  return HostLoadPlugInsFromFolders({folder}, report, false);
+}
+
+std::vector<LoadedPlugIn> HostLoadPlugInsFromFolders(const std::vector<std::string>& folders,
+                                                     std::vector<std::string>* report, bool optional) {
   std::vector<LoadedPlugIn> loaded;
-  std::error_code ec;
-  std::vector<fs::path> bundles;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (entry.is_directory(ec)) bundles.push_back(entry.path());
-  }
-  if (ec && report) report->push_back("cannot read the plug-ins folder " + folder + ": " + ec.message());
-  std::sort(bundles.begin(), bundles.end());
-  for (const auto& bundle : bundles) {
-    LoadedPlugIn plugin;
-    std::string reason;
-    if (HostLoadPlugIn(bundle.string(), &plugin, &reason)) {
-      loaded.push_back(std::move(plugin));
-    } else if (report) {
-      report->push_back(bundle.filename().string() + ": " + reason);
+  // Bundle names met in an earlier folder; the first folder that holds a
+  // name wins, so a user's copy never loads beside the one next to pdfhost.
+  std::set<std::string> seen;
+  for (const std::string& folder : folders) {
+    std::error_code ec;
+    if (optional && !fs::is_directory(folder, ec)) continue;
+    std::vector<fs::path> bundles;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      if (entry.is_directory(ec)) bundles.push_back(entry.path());
+    }
+    if (ec && report) report->push_back("cannot read the plug-ins folder " + folder + ": " + ec.message());
+    std::sort(bundles.begin(), bundles.end());
+    for (const auto& bundle : bundles) {
+      const std::string name = bundle.filename().string();
+      if (!seen.insert(name).second) {
+        if (report) report->push_back(bundle.string() + ": skipped, a bundle of that name was loaded before");
+        continue;
+      }
+      LoadedPlugIn plugin;
+      std::string reason;
+      if (HostLoadPlugIn(bundle.string(), &plugin, &reason)) {
+        loaded.push_back(std::move(plugin));
+      } else if (report) {
+        report->push_back(name + ": " + reason);
+      }
     }
   }
   return loaded;

@@ -132,9 +132,17 @@ int ReadMessageLinesFromBuffer2(const char* bytes, size_t length, SMessageTable*
   return ReadMessageLinesFromBuffer(plain.data(), produced, table);
 }
 
+namespace {
+// The installer reads plain resources only (see SetMessageResourcesPlainOnly).
+bool gPlainResourcesOnly = false;
+}  // namespace
+
+void SetMessageResourcesPlainOnly(bool on) { gPlainResourcesOnly = on; }
+
 int ReadMessageLinesFromResource(int number, SMessageTable* table) {
   std::string bytes;
   if (!MacResourceReader(number, &bytes)) return 1;
+  if (gPlainResourcesOnly && !bytes.empty() && bytes[0] == '*') return 0;
   if (ReadResourceBytes(bytes, table)) return 1;
   ReportNumbered("Message error found in resource %d", number);
   return 0;

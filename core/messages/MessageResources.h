@@ -38,6 +38,10 @@ int LoadSystemMessageTable();
 // file gives 1; a damaged or refused one reports its number and gives 0.
 int ReadMessageLinesFromResource(int number, SMessageTable* table);
 
+// The installer's build reads plain resources only: while on, a compressed
+// resource counts as one with errors and is refused without a report.
+void SetMessageResourcesPlainOnly(bool on);
+
 // The plain form: "key<TAB>text<LF>" lines (only the first 49 characters of a
 // key count; lines without a tab or with an empty key are skipped). 1 when
 // every line was added.

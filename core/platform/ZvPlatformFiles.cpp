@@ -39,9 +39,14 @@ void CreateUserFolders(const std::string& path) {
 
 }  // namespace
 
-std::string ZvUserAppSupportDir() {
+std::string ZvUserDataHome() {
   std::string dir = AbsoluteEnv("XDG_DATA_HOME");
   if (dir.empty()) dir = ZvHomeFolder() + "/.local/share";
+  return dir;
+}
+
+std::string ZvUserAppSupportDir() {
+  std::string dir = ZvUserDataHome();
   CreateUserFolders(dir);
   return dir;
 }

@@ -22,6 +22,8 @@ void MacNSGetObsoleteUserPreferencesDir(char* buffer, std::size_t size);
 
 // The same three folders as texts.
 std::string ZvUserAppSupportDir();
+// The user's application-support folder as the rule names it, not created.
+std::string ZvUserDataHome();
 std::string ZvSystemAppSupportDir();
 std::string ZvUserSettingsDir();
 

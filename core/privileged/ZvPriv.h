@@ -64,6 +64,18 @@ std::int32_t MacPrivMoveCopySetup(const char* source, const char* destination, s
 // the helper could not run; kMacPrivCheckFailed with a log otherwise.
 std::int32_t MacPrivCheckedMoveToDirectory(const char* source, const char* destination);
 
+// Copies the source (a file, or a folder with all it holds) into the folder,
+// replacing an item of the same name there only once the copy is complete: a
+// failed copy leaves that item as it was. The copy belongs to the helper's
+// account (root when the folder needs administrator rights) with modes 0755
+// for folders and programs and 0644 for other files; a symbolic link inside
+// the source is refused. 0 when done; the status when the helper could not
+// run for want of rights; kMacPrivCheckFailed with a log otherwise.
+std::int32_t MacPrivCheckedCopyToDirectory(const char* source, const char* folder);
+// Files here carry no quarantine mark: notes the request on the standard
+// error stream and answers 0.
+std::int32_t MacPrivRemoveQuarantine(const char* path);
+
 // The error log: the report of the last failure (at most 9,999 characters),
 // empty when none was logged.
 const std::string& MacPrivErrorLog();
@@ -72,6 +84,15 @@ const std::string& MacPrivErrorLog();
 std::string MacPrivErrorLogForUser();
 // Empties the log.
 void MacPrivClearErrorLog();
+// 1 when the log is not empty.
+int MacPrivLogExists();
+// Appends a line feed to the log.
+void MacPrivLogNewline();
+// Hands the log to the user: 0 when it is empty; otherwise appends the
+// trailer (when given) and "\n** END OF ERROR LOG **\n" (each cut to what
+// still fits), puts the whole log on the clipboard, empties the log and
+// answers the clipboard call's result.
+int MacPrivLogCopyToClipboard(const char* trailer);
 // Starts a new log (the header with the system, user and time) and appends
 // to it; each addition is cut so the log stays within 9,999 characters.
 void MacPrivLogBegin();

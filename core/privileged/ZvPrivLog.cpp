@@ -9,6 +9,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "core/platform/ZvPlatformUI.h"
 #include "core/platform/ZvPlatformVersion.h"
 #include "core/privileged/ZvPriv.h"
 
@@ -55,6 +56,19 @@ std::string MacPrivErrorLogForUser() {
 }
 
 void MacPrivClearErrorLog() { Log().clear(); }
+
+int MacPrivLogExists() { return Log().empty() ? 0 : 1; }
+
+void MacPrivLogNewline() { MacPrivLogAppend("\n"); }
+
+int MacPrivLogCopyToClipboard(const char* trailer) {
+  if (Log().empty()) return 0;
+  if (trailer != nullptr) MacPrivLogAppend(trailer);
+  MacPrivLogAppend("\n** END OF ERROR LOG **\n");
+  const std::string text = Log();
+  Log().clear();
+  return MacNSCopyUtf8ToClipboard(text.c_str());
+}
 
 void MacPrivLogAppend(const std::string& text) {
   std::string& log = Log();

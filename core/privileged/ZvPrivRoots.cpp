@@ -8,7 +8,12 @@ std::vector<SZvPrivRoot> ZvPrivAllowedRoots(const std::string& systemPrefix, con
   std::vector<SZvPrivRoot> roots;
   std::string dataHome = account.dataHome;
   while (dataHome.size() > 1 && dataHome.back() == '/') dataHome.pop_back();
-  if (ZvPrivPathBelowTopLevel(dataHome)) roots.push_back({dataHome, "pdfhost/plug_ins", account.uid, account.gid});
+  if (ZvPrivPathBelowTopLevel(dataHome)) {
+    roots.push_back({dataHome, "pdfhost/plug_ins", account.uid, account.gid});
+    // The user's trash: an installed bundle the user cannot move there
+    // alone (a folder of all users) is moved there by the helper.
+    roots.push_back({dataHome, "Trash", account.uid, account.gid});
+  }
   for (const char* data : {"/usr/local/share", "/usr/share"}) {
     roots.push_back({systemPrefix + data, "pdfhost/plug_ins", 0, 0});
     roots.push_back({systemPrefix + data, "Velmar", 0, 0});

@@ -35,8 +35,9 @@ struct SZvPrivAccount {
 std::string ZvPrivRootPath(const SZvPrivRoot& root);
 
 // The allowed roots, in the order they are tried: the user's plug-ins folder
-// of the host (dataHome/pdfhost/plug_ins, owned by the user; left out when
-// dataHome is not an absolute path), then the host's plug-ins folder and the
+// of the host (dataHome/pdfhost/plug_ins, owned by the user) and the user's
+// trash (dataHome/Trash), both left out when dataHome is not an absolute
+// path, then the host's plug-ins folder and the
 // plug-in's settings folder in each system data folder (/usr/local/share and
 // /usr/share: pdfhost/plug_ins and Velmar, owned by root). systemPrefix is
 // put in front of the system folders; it is empty except in the helper's

@@ -1,6 +1,8 @@
 // Popup menus (QMenu) for dialogs and the shared menu responder.
 #include "dialogs/cocoa/ZvMenu.h"
 
+#include <vector>
+
 #include <QAction>
 #include <QMenu>
 
@@ -11,8 +13,23 @@
 namespace {
 int gResponderLastTag = 0;
 
-// The tag of an item is kept in its data; the shared responder only reads it.
-void SharedResponder(QAction* action) { gResponderLastTag = action->data().toInt(); }
+struct MenuExecProcEntry {
+  ZvMenuExecProc proc;
+  void* userData;
+  int tag;
+};
+
+std::vector<MenuExecProcEntry>& ExecProcs() {
+  static std::vector<MenuExecProcEntry> list;
+  return list;
+}
+
+// The tag of an item is kept in its data; the shared responder reads it and
+// offers it to the menu procedures.
+void SharedResponder(QAction* action) {
+  gResponderLastTag = action->data().toInt();
+  ZvMenuCallExecProc(gResponderLastTag);
+}
 
 // Every item, in all submenus: the tag-carrying actions.
 void CollectActions(QMenu* menu, QList<QAction*>* out) {
@@ -67,9 +84,24 @@ void MenuAddSubItem(void* menu, void* submenu, const char* title) {
 
 int ZvMenuResponderLastTag() { return gResponderLastTag; }
 
+void ZvMenuAddExecProc(ZvMenuExecProc proc, void* userData, int tag) {
+  if (proc) ExecProcs().push_back({proc, userData, tag});
+}
+
+void ZvMenuClearExecProcs() { ExecProcs().clear(); }
+
+int ZvMenuCallExecProc(int tag) {
+  // A copy: a procedure may add others while it runs.
+  const std::vector<MenuExecProcEntry> list = ExecProcs();
+  for (const MenuExecProcEntry& e : list)
+    if ((e.tag == tag || e.tag == -1) && e.proc(tag, e.userData) != 0) return 1;
+  return 0;
+}
+
 void ZvCtlCocoaExecuteMenuItem(SMacDialogInfo* window, SZvCtlElem* elem, int tag) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (!data) return;
+  if (ZvMenuCallExecProc(tag)) return;
   if (elem) {
     if (ZvCtlCocoaControlBase* c = ZvCtlCocoaWrapperFor(data, elem)) c->ExecuteMenuItem(tag);
   } else {

@@ -3,7 +3,9 @@
 // windowed face) or runs a script without showing anything (--headless).
 //
 // Usage: pdfhost [--headless] [--script FILE] [--plugins FOLDER] [PDF ...]
-// The plug-ins folder defaults to "plug_ins" beside the executable. The
+// Without --plugins, pdfhost loads the bundles of "plug_ins" beside the
+// executable, then of the user's and the system's plug-in folders
+// (core/platform/ZvHostFolders.h); --plugins FOLDER loads FOLDER only. The
 // headless face uses Qt's offscreen platform; without a script it loads the
 // plug-ins, reports them and ends.
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/ZvHostFolders.h"
 #include "host/HostControl.h"
 #include "host/HostView.h"
 #include "host/qt/QtHostUi.h"
@@ -27,11 +30,11 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-std::string DefaultPlugInsFolder(const char* argv0) {
+std::string ProgramFolder(const char* argv0) {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) exe = std::filesystem::absolute(argv0, ec);
-  return (exe.parent_path() / "plug_ins").string();
+  return exe.parent_path().string();
 }
 
 // Headless runs write only the system's own messages on the standard error
@@ -55,7 +58,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string plugins = DefaultPlugInsFolder(argv[0]);
+  std::vector<std::string> plugins = ZvHostPlugInFolders(ProgramFolder(argv[0]));
+  bool pluginsGiven = false;
   std::string scriptPath;
   std::vector<std::string> files;
   bool headless = false;
@@ -63,7 +67,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--headless") == 0) {
       headless = true;
     } else if (std::strcmp(argv[i], "--plugins") == 0 && i + 1 < argc) {
-      plugins = argv[++i];
+      plugins = {argv[++i]};
+      pluginsGiven = true;
     } else if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
       scriptPath = argv[++i];
     } else if (argv[i][0] == '-') {
@@ -96,11 +101,12 @@ int main(int argc, char** argv) {
   zvhost::QtHostUi ui(headless);
 
   std::vector<std::string> report;
-  auto loaded = zvhost::HostLoadPlugIns(plugins, &report);
+  // The folders found by default need not exist; one given must.
+  auto loaded = zvhost::HostLoadPlugInsFromFolders(plugins, &report, !pluginsGiven);
   for (const auto& line : report) std::fprintf(stderr, "pdfhost: plug-in not loaded: %s\n", line.c_str());
   for (const auto& p : loaded)
     std::printf("pdfhost: loaded plug-in %s from %s\n", p.extensionName.c_str(), p.bundlePath.c_str());
-  if (loaded.empty()) std::printf("pdfhost: no plug-in loaded from %s\n", plugins.c_str());
+  if (loaded.empty()) std::printf("pdfhost: no plug-in loaded from %s\n", plugins.front().c_str());
   std::fflush(stdout);
 
   int status = 0;

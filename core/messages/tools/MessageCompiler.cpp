@@ -2,11 +2,12 @@
 // (resources/messages/<language>.txt) into the message resources that the
 // plug-in reads from its bundle at start-up.
 //
-//   zv_message_compiler OUTFOLDER CONTROLNUMBER LANG=NUMBER=SOURCE...
+//   zv_message_compiler [--plain] OUTFOLDER CONTROLNUMBER LANG=NUMBER=SOURCE...
 //
 // writes OUTFOLDER/NUMBER.ldat for each language (the compressed form: "*",
 // the plain size in 8 decimal digits, 3 unused bytes, then a zlib stream of
-// the plain "key<TAB>text<LF>" lines) and OUTFOLDER/CONTROLNUMBER.ldat, the
+// the plain "key<TAB>text<LF>" lines; with --plain the lines themselves, for
+// the installer, which reads plain resources only) and OUTFOLDER/CONTROLNUMBER.ldat, the
 // control resource listing "LANG<TAB>NUMBER<LF>" per language in the order
 // given (the first is the fallback language).
 //
@@ -160,8 +161,13 @@ bool Compress(const std::string& plain, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool plainOutput = argc > 1 && std::string(argv[1]) == "--plain";
+  if (plainOutput) {
+    --argc;
+    ++argv;
+  }
   if (argc < 4) {
-    std::cerr << "usage: zv_message_compiler OUTFOLDER CONTROLNUMBER LANG=NUMBER=SOURCE...\n";
+    std::cerr << "usage: zv_message_compiler [--plain] OUTFOLDER CONTROLNUMBER LANG=NUMBER=SOURCE...\n";
     return 2;
   }
   std::string folder = argv[1];
@@ -183,7 +189,12 @@ int main(int argc, char** argv) {
       continue;
     }
     std::string compressed;
-    if (faults.empty() && (!Compress(plain, compressed) || !WriteFile(folder + "/" + number + ".ldat", compressed))) {
+    if (faults.empty() && plainOutput) {
+      compressed = plain;
+    } else if (faults.empty() && !Compress(plain, compressed)) {
+      faults.push_back({arg.substr(second + 1), "cannot compress"});
+    }
+    if (faults.empty() && !WriteFile(folder + "/" + number + ".ldat", compressed)) {
       std::cerr << "zv_message_compiler: cannot write " << folder << "/" << number << ".ldat\n";
       return 1;
     }

@@ -7,6 +7,7 @@
 //   VelmarFolidorPlus5-fileops remove FOLDER PATH
 //   VelmarFolidorPlus5-fileops mkdir  FOLDER PATH [MODE]
 //   VelmarFolidorPlus5-fileops move   FOLDER SOURCE TARGETFOLDER TARGET
+//   VelmarFolidorPlus5-fileops copy   FOLDER SOURCE TARGETFOLDER TARGET
 //
 // Every PATH must lie in one of the allowed roots (ZvPrivAllowedRoots: the
 // host's plug-ins folders and the plug-in's system settings folder, never "/"
@@ -410,6 +411,122 @@ int DoMove(const std::string& sourceFolder, const std::string& source, const std
   return kExitDone;
 }
 
+// ---- copy: installing a plug-in bundle ----
+//
+// The copy belongs to the account the helper runs as (root for a folder of
+// all users), and no one else may write it: folders and programs get 0755,
+// other files 0644, whatever the source's modes. The source may hold nothing
+// but folders and regular files; a symbolic link anywhere in it is refused
+// rather than followed or copied. The copy is made under a temporary name
+// beside the target and swapped into place only when complete, so a failed
+// copy leaves an item already at the target as it was.
+
+// Copies the item named in fromDir into toDir under toName. False with errno
+// set (ELOOP for a symbolic link, EINVAL for anything not a file or folder).
+bool CopyInstalledTree(int fromDir, const char* fromName, int toDir, const char* toName) {
+  struct stat st{};
+  if (fstatat(fromDir, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISLNK(st.st_mode)) {
+    errno = ELOOP;
+    return false;
+  }
+  // The copy is readable by everyone: a source item that others may not
+  // read (a private file of someone else's) is never copied.
+  if ((st.st_mode & S_IROTH) == 0 || (S_ISDIR(st.st_mode) && (st.st_mode & S_IXOTH) == 0)) {
+    errno = EACCES;
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    if (mkdirat(toDir, toName, 0700) != 0) return false;
+    Fd from = OpenFolderAt(fromDir, fromName);
+    Fd to = OpenFolderAt(toDir, toName);
+    std::vector<std::string> entries;
+    if (!from.ok() || !to.ok() || !ListEntries(from.get(), &entries)) return false;
+    for (const std::string& entry : entries)
+      if (!CopyInstalledTree(from.get(), entry.c_str(), to.get(), entry.c_str())) return false;
+    return fchmod(to.get(), 0755) == 0;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  Fd in(openat(fromDir, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!in.ok()) return false;
+  Fd out(openat(toDir, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out.ok()) return false;
+  std::vector<char> chunk(1 << 16);
+  for (;;) {
+    const ssize_t n = read(in.get(), chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(out.get(), chunk.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+  }
+  const mode_t mode = (st.st_mode & 0111) != 0 ? 0755 : 0644;
+  return fchmod(out.get(), mode) == 0 && fsync(out.get()) == 0;
+}
+
+// Walks from "/" to the folder holding the item at path, inside folder,
+// following no symbolic link. The copy's source may lie outside the allowed
+// roots (it is only read): the installer's own products.
+Fd OpenSourceParent(const std::string& folder, const std::string& path, std::vector<std::string>* names) {
+  *names = NamesOf(path);
+  const std::vector<std::string> folderNames = NamesOf(folder);
+  if (!StartsWithNames(*names, folderNames) || folderNames.size() == names->size())
+    Stop(kExitRefused, "the path is not inside the folder " + folder + ": " + path);
+  Fd dir(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.ok()) Stop(kExitFailed, SystemError("/"));
+  for (std::size_t i = 0; i + 1 < names->size(); ++i) {
+    Fd next = OpenFolderAt(dir.get(), (*names)[i].c_str());
+    if (!next.ok()) StopOnWalk(path);
+    dir = std::move(next);
+  }
+  return dir;
+}
+
+int DoCopy(const std::string& sourceFolder, const std::string& source, const std::string& targetFolder,
+           const std::string& target) {
+  std::vector<std::string> sourceNames;
+  Fd sourceParent = OpenSourceParent(sourceFolder, source, &sourceNames);
+  const Place to = Locate(targetFolder, target, AllowedRoots());
+  if (to.below.empty()) Stop(kExitRefused, "an allowed folder itself is never replaced");
+  Fd targetParent = OpenParent(to, target);
+  const std::vector<std::string>& targetNames = to.below;
+  struct stat st{};
+  if (!CheckItem(sourceParent.get(), sourceNames.back(), source, &st)) Stop(kExitFailed, "nothing to copy at " + source);
+  struct stat existing{};
+  const bool replacing = CheckItem(targetParent.get(), targetNames.back(), target, &existing);
+  const char* from = sourceNames.back().c_str();
+  const char* to = targetNames.back().c_str();
+  const std::string temporary = "." + targetNames.back() + ".installing-" + std::to_string(getpid());
+  if (!CopyInstalledTree(sourceParent.get(), from, targetParent.get(), temporary.c_str())) {
+    const int err = errno;
+    RemoveTree(targetParent.get(), temporary.c_str());
+    if (err == ELOOP) Stop(kExitRefused, "symbolic links are refused inside " + source);
+    errno = err;
+    Stop(kExitFailed, SystemError("cannot copy " + source + " to " + target));
+  }
+  const int swapped = replacing ? renameat2(targetParent.get(), temporary.c_str(), targetParent.get(), to,
+                                            RENAME_EXCHANGE)
+                                : renameat2(targetParent.get(), temporary.c_str(), targetParent.get(), to,
+                                            RENAME_NOREPLACE);
+  if (swapped != 0) {
+    const int err = errno;
+    RemoveTree(targetParent.get(), temporary.c_str());
+    errno = err;
+    Stop(kExitFailed, SystemError("cannot put the copy in place at " + target));
+  }
+  // The old item now carries the temporary name.
+  if (replacing && !RemoveTree(targetParent.get(), temporary.c_str()))
+    Stop(kExitFailed, SystemError("copied, but cannot remove the replaced item beside " + target));
+  return kExitDone;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -419,5 +536,6 @@ int main(int argc, char** argv) {
   if (op == "remove" && argc == 4) return DoRemove(argv[2], argv[3]);
   if (op == "mkdir" && (argc == 4 || argc == 5)) return DoMakeFolder(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
   if (op == "move" && argc == 6) return DoMove(argv[2], argv[3], argv[4], argv[5]);
+  if (op == "copy" && argc == 6) return DoCopy(argv[2], argv[3], argv[4], argv[5]);
   Stop(kExitUsage, "unknown operation or wrong number of arguments");
 }

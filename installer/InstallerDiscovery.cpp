@@ -1,0 +1,198 @@
+// Finding and classifying pdfhost installations (see InstallerDiscovery.h).
+#include "installer/InstallerDiscovery.h"
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "core/messages/MessageTable.h"
+#include "core/platform/ZvHostFolders.h"
+#include "core/platform/ZvProcess.h"
+#include "host/api/AVTypes.h"
+#include "installer/InstallerBundles.h"
+#include "installer/InstallerUi.h"
+
+namespace {
+
+std::vector<AcrobatInstance>& Instances() {
+  static std::vector<AcrobatInstance> list;
+  return list;
+}
+
+std::string& BundleOverride() {
+  static std::string path;
+  return path;
+}
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string text(real);
+  free(real);
+  return text;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string LastComponent(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The two records of one program, the user's first (number 1 after both
+// were put at the head).
+void PutAtHead(const AcrobatInstance& base) {
+  AcrobatInstance all = base;
+  all.forAllUsers = true;
+  all.pluginFolder = ZvHostSystemPlugInFolder();
+  all.name = FormatSystemMessage("installer.target.allusers", {base.name.c_str()});
+  AcrobatInstance user = base;
+  user.pluginFolder = ZvHostUserPlugInFolder();
+  user.name = FormatSystemMessage("installer.target.thisuser", {base.name.c_str()});
+  auto& list = Instances();
+  list.insert(list.begin(), all);
+  list.insert(list.begin(), user);
+}
+
+AcrobatInstance NewRecord(const std::string& path) {
+  AcrobatInstance r;
+  r.bundlePath = path;
+  r.folder = FolderOf(path);
+  r.name = LastComponent(path);
+  return r;
+}
+
+// One discovered program: skipped when unreadable, known, or filtered out.
+void Consider(const std::string& candidate) {
+  struct stat st{};
+  if (stat(candidate.c_str(), &st) != 0) return;
+  const std::string path = RealPath(candidate);
+  if (path.empty() || AcrobatInstanceForBundlePath(path) != nullptr || IsReader(path.c_str())) return;
+  AcrobatInstance r = NewRecord(path);
+  if (r.folder.find("/Volumes/Data/Applications/") != std::string::npos ||
+      r.folder.find("Helper") != std::string::npos)
+    return;
+  if (ClassifyAcrobat(&r, nullptr)) PutAtHead(r);
+}
+
+}  // namespace
+
+std::string GetAppBundleName() {
+  if (!BundleOverride().empty()) return BundleOverride();
+  return FolderOf(RealPath("/proc/self/exe"));
+}
+
+void InstallerSetAppBundleName(const std::string& path) { BundleOverride() = path; }
+
+void ClearAcrobatInstances() { Instances().clear(); }
+
+void LoadAcrobatInstances() {
+  const std::string bundle = GetAppBundleName();
+  if (!bundle.empty()) Consider(JoinPathName(FolderOf(bundle), kZvHostProgramName));
+  const char* pathVariable = std::getenv("PATH");
+  const std::string folders = pathVariable ? pathVariable : "";
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = folders.substr(start, end - start);
+    // Only absolute folders: a relative one would depend on where the
+    // installer was started.
+    if (!folder.empty() && folder[0] == '/') Consider(JoinPathName(folder, kZvHostProgramName));
+    start = end + 1;
+  }
+}
+
+int NumberAcrobatInstances() { return static_cast<int>(Instances().size()); }
+
+AcrobatInstance* NthAcrobatInstance(int n) {
+  auto& list = Instances();
+  const std::size_t index = n < 2 ? 0 : static_cast<std::size_t>(n - 1);
+  return index < list.size() ? &list[index] : nullptr;
+}
+
+AcrobatInstance* AcrobatInstanceForBundlePath(const std::string& path) {
+  for (AcrobatInstance& r : Instances())
+    if (r.bundlePath == path) return &r;
+  return nullptr;
+}
+
+int ClassifyAcrobat(AcrobatInstance* record, std::string* details) {
+  struct stat st{};
+  const bool program = stat(record->bundlePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                       access(record->bundlePath.c_str(), X_OK) == 0 &&
+                       LastComponent(record->bundlePath) == kZvHostProgramName;
+  if (!program) {
+    if (details) *details = "Type or creator unknown";
+    return 0;
+  }
+  record->major = (kAVHostMajorVersion / 10) * 16 + kAVHostMajorVersion % 10;
+  record->minor = kAVHostMinorVersion;
+  record->patch = 0;
+  return 1;
+}
+
+int UserSelectedAcrobatBundlePath(const char* path) {
+  const std::string p = path ? path : "";
+  struct stat st{};
+  if (p.empty() || stat(p.c_str(), &st) != 0) {
+    Message(GetSystemMessage("couldnotusefile"));
+    return 0;
+  }
+  AcrobatInstance r = NewRecord(p);
+  std::string details;
+  if (!ClassifyAcrobat(&r, &details)) {
+    std::string text = std::string(GetSystemMessage("notacrobat")) + " (Internal details: " + details + ")\n" + p;
+    if (text.size() > 1999) text.resize(1999);
+    Message(text.c_str());
+    return 0;
+  }
+  if (IsReader(r.name.c_str())) {
+    Message(GetSystemMessage("reader"));
+    return 0;
+  }
+  PutAtHead(r);
+  return 1;
+}
+
+std::string FormatAcrobatVersion(const AcrobatInstance& r) {
+  return std::to_string(AcrobatMajorDecimal(r.major)) + "." + std::to_string(r.minor) + "." + std::to_string(r.patch);
+}
+
+int AcrobatMajorDecimal(int bcdMajor) { return ((bcdMajor >> 4) & 0xF) * 10 + (bcdMajor & 0xF); }
+
+bool PluginFolderExistsForInstance(const AcrobatInstance& r) {
+  struct stat st{};
+  return !r.pluginFolder.empty() && stat(r.pluginFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int LaunchAcrobatInstance(const AcrobatInstance& r) {
+  return ZvStartProgramDetached({r.bundlePath}) ? 0 : -43;
+}
+
+int IsApplicationBundleRunning(const std::string& path) {
+  const std::string wanted = RealPath(path);
+  if (wanted.empty()) return 0;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return 0;
+  int running = 0;
+  while (dirent* e = readdir(proc)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink(std::string("/proc/") + e->d_name + "/exe", ec);
+    if (!ec && exe.string() == wanted) {
+      running = 1;
+      break;
+    }
+  }
+  closedir(proc);
+  return running;
+}

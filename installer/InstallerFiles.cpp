@@ -1,0 +1,174 @@
+// Copying plug-ins into place and moving them to the trash (see InstallerFiles.h).
+#include "installer/InstallerFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "core/platform/ZvPlatformFiles.h"
+#include "core/privileged/ZvPriv.h"
+#include "installer/InstallerBundles.h"
+#include "installer/InstallerPlugins.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st{};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string LastComponent(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The device of the path, or of the nearest folder above it that exists.
+bool DeviceOf(std::string path, dev_t* device) {
+  for (;;) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0) {
+      *device = st.st_dev;
+      return true;
+    }
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path == "/") return false;
+    path = slash == 0 ? "/" : path.substr(0, slash);
+  }
+}
+
+// The top folder of the mount that holds path (which exists).
+std::string MountTop(const std::string& path) {
+  dev_t device{};
+  if (!DeviceOf(path, &device)) return {};
+  std::string top = path;
+  while (top != "/") {
+    const std::size_t slash = top.rfind('/');
+    const std::string parent = slash == 0 ? "/" : top.substr(0, slash);
+    struct stat st{};
+    if (stat(parent.c_str(), &st) != 0 || st.st_dev != device) break;
+    top = parent;
+  }
+  return top;
+}
+
+// A trash folder the user owns, not a link, made when missing.
+bool UsableUserTrash(const std::string& trash) {
+  struct stat st{};
+  if (lstat(trash.c_str(), &st) != 0) {
+    if (errno != ENOENT || mkdir(trash.c_str(), 0700) != 0) return false;
+    return lstat(trash.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+// Creates the folder (mode 0700) when missing; true when it is a folder.
+bool EnsureFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st{};
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The path as a file URL path: bytes outside the unreserved set are %XX.
+std::string EscapedPath(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+        c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string TrashInfoText(const std::string& source) {
+  char date[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) != nullptr) std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+  return "[Trash Info]\nPath=" + EscapedPath(source) + "\nDeletionDate=" + date + "\n";
+}
+
+}  // namespace
+
+std::int32_t CopyOneFileByPath(const std::string& source, const std::string& folder) {
+  if (!MacFolderExistsUtf8(folder.c_str())) {
+    // Plug-in folders hold code that the host loads: writable by their owner only.
+    const std::int32_t created = MacPrivCheckedCreateDirectory(folder.c_str(), "755");
+    if (created != 0) return created;
+  }
+  return MacPrivCheckedCopyToDirectory(source.c_str(), folder.c_str());
+}
+
+std::int32_t CopyPluginCollectionToPath(PluginCollection* collection, PluginGroup* group, const std::string& folder,
+                                        int major, bool clearQuarantine) {
+  MacPrivReset();
+  if (!collection || !group) return 0;
+  for (const PluginFile& f : collection->files) {
+    if (f.group != group || !PluginCategoryCopiedForMajor(f.category, major)) continue;
+    const std::int32_t result = CopyOneFileByPath(f.fullPath, folder);
+    if (result != 0) return result;
+    if (clearQuarantine) MacPrivRemoveQuarantine(JoinPathName(folder, f.fileName).c_str());
+  }
+  return 0;
+}
+
+std::string GetTrashPathForPath(const std::string& path) {
+  const std::string home = JoinPathName(ZvUserDataHome(), "Trash");
+  dev_t itemDevice{}, homeDevice{};
+  if (!DeviceOf(path, &itemDevice)) return {};
+  if (DeviceOf(home, &homeDevice) && homeDevice == itemDevice) return home;
+  const std::string top = MountTop(path);
+  if (top.empty()) return {};
+  const std::string trash = JoinPathName(top, ".Trash-" + std::to_string(static_cast<unsigned>(geteuid())));
+  return UsableUserTrash(trash) ? trash : std::string();
+}
+
+std::int32_t MoveOneFileByPath(const std::string& source, const std::string& trash) {
+  const std::string name = LastComponent(source);
+  const std::string files = JoinPathName(trash, "files");
+  const std::string info = JoinPathName(trash, "info");
+  if (!EnsureFolder(trash) || !EnsureFolder(files) || !EnsureFolder(info)) return errno != 0 ? errno : EIO;
+  // The reservation is made as the user, so two removals of the same name
+  // never share one record.
+  const std::string infoPath = JoinPathName(info, name + ".trashinfo");
+  const int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST ? kInstallerTrashDuplicate : errno;
+  const std::string text = TrashInfoText(source);
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  const std::string target = JoinPathName(files, name);
+  std::int32_t result = 0;
+  if (!written) {
+    result = EIO;
+  } else if (Exists(target)) {
+    result = kInstallerTrashDuplicate;
+  } else if (rename(source.c_str(), target.c_str()) != 0) {
+    result = errno == EACCES || errno == EPERM ? kInstallerNoWritePermission : errno;
+    if (result == kInstallerNoWritePermission) result = MacPrivCheckedMoveToDirectory(source.c_str(), files.c_str());
+  }
+  if (result != 0) unlink(infoPath.c_str());
+  return result;
+}
+
+std::int32_t MovePluginCollectionToPath(PluginCollection* collection, PluginGroup* group, const std::string& trash,
+                                        bool skipMissing) {
+  MacPrivReset();
+  if (!collection || !group) return 0;
+  for (const PluginFile& f : collection->files) {
+    if (f.group != group) continue;
+    if (skipMissing && !Exists(f.fullPath)) continue;
+    const std::int32_t result = MoveOneFileByPath(f.fullPath, trash);
+    if (result != 0) return result;
+  }
+  return 0;
+}

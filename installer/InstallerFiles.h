@@ -1,0 +1,51 @@
+// The file operations behind the install dialog's main button: copying a
+// group's files into an installation's plug-in folder through the privileged
+// copy, and moving installed files into the user's trash (freedesktop.org
+// layout) with a privileged move when the user may not change the folder.
+//
+// Result codes: 0 success; those of core/privileged/ZvPriv.h (-60006 the
+// administrator prompt was dismissed, -60005 not authorised, -60031 no
+// pkexec, -30582 the operation did not have its effect, with a log); 516 an
+// item of that name is already in the trash; 513 no permission to write
+// (answered only when the privileged fallback is not taken); any other
+// positive number is the system's error number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct PluginCollection;
+struct PluginGroup;
+
+inline constexpr std::int32_t kInstallerNoTrash = 42;
+inline constexpr std::int32_t kInstallerTrashDuplicate = 516;
+inline constexpr std::int32_t kInstallerNoWritePermission = 513;
+
+// Copies the files of the group that an installation of decimal major
+// version major takes (below 12 every category but 4, from 12 on categories
+// 4 to 7) into folder, in list order; stops at the first failure and answers
+// its code. Earlier administrator answers are forgotten first, so the copy
+// asks afresh. With clearQuarantine the copied items' quarantine is cleared.
+std::int32_t CopyPluginCollectionToPath(PluginCollection* collection, PluginGroup* group, const std::string& folder,
+                                        int major, bool clearQuarantine);
+// Copies one file or bundle into the folder, creating the folder (mode 0755,
+// with administrator rights where needed) when it does not exist. An item of
+// the same name there is replaced only once the copy is complete.
+std::int32_t CopyOneFileByPath(const std::string& source, const std::string& folder);
+
+// The trash for path: the user's trash ($XDG_DATA_HOME/Trash) when path lies
+// on its file system, else a usable ".Trash-UID" folder at the top of path's
+// mount. Empty when there is none (the caller reports 42). Nothing is created
+// but a missing ".Trash-UID" folder, with mode 0700.
+std::string GetTrashPathForPath(const std::string& path);
+
+// Moves the group's files (any category) into the trash folder, in list
+// order; with skipMissing set, a file that no longer exists is passed over.
+// Stops at the first failure and answers its code.
+std::int32_t MovePluginCollectionToPath(PluginCollection* collection, PluginGroup* group, const std::string& trash,
+                                        bool skipMissing);
+// Moves one item into the trash: reserves info/NAME.trashinfo first (an
+// existing one, or an item files/NAME, gives 516), then renames the item to
+// files/NAME; a refusal for want of permission falls back to the privileged
+// move. On failure the reservation is taken back.
+std::int32_t MoveOneFileByPath(const std::string& source, const std::string& trash);

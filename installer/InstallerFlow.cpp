@@ -1,0 +1,209 @@
+// The installer's flow: start-up, the mode dialog, the install dialog and
+// the operation its main button starts, with a message for every outcome.
+#include <cstdio>
+#include <string>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageResources.h"
+#include "core/messages/MessageTable.h"
+#include "core/platform/ZvPlatformFiles.h"
+#include "core/privileged/ZvPriv.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "installer/InstallerBundles.h"
+#include "installer/InstallerChecks.h"
+#include "installer/InstallerDiscovery.h"
+#include "installer/InstallerFiles.h"
+#include "installer/InstallerState.h"
+#include "installer/InstallerUi.h"
+
+namespace {
+
+constexpr std::int32_t kResultFileLocked = -5000;
+constexpr std::int32_t kResultFileInUse = -47;
+constexpr std::int32_t kResultDuplicateName = -48;
+
+std::string Cut(std::string text, std::size_t bytes) {
+  if (text.size() > bytes) text.resize(bytes);
+  return text;
+}
+
+// The report of a privileged operation that did not have its effect: the
+// log goes to the clipboard, with the trailer, when the user agrees.
+void ErrorReport(const std::string& trailer, bool uninstalling) {
+  if (!MacPrivLogExists()) {
+    Message(GetSystemMessage("install.priv.failed"));
+    return;
+  }
+  const char* question =
+      uninstalling ? "A problem happened while removing the plug-in that should be reported to its maker.\n"
+                     "Press OK to copy a report to the clipboard, ready to paste into a report."
+                   : "A problem happened while installing the plug-in that should be reported to its maker.\n"
+                     "Press OK to copy a report to the clipboard, ready to paste.";
+  if (!Confirm(question)) return;
+  if (!MacPrivLogCopyToClipboard(trailer.c_str())) {
+    Message("Sorry, even copying the report to the clipboard failed. Please write to the support address "
+            "and describe what happened.");
+  } else {
+    Message("The report is on the clipboard: paste it into an e-mail to the support address.");
+  }
+}
+
+// The message of a failed privileged run that has no result of its own.
+bool ReportRightsProblem(std::int32_t code) {
+  if (code == kMacPrivStatusCanceled) {
+    Message(GetSystemMessage("install.authcancelled"));
+  } else if (code == kMacPrivStatusToolFailed) {
+    Message(GetSystemMessage("install.nopkexec"));
+  } else if (code == kMacPrivStatusDenied) {
+    Message(GetSystemMessage("install.notauthorised"));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void OfferToStart(const char* key, bool ticked) {
+  AcrobatInstance* instance = NthAcrobatInstance(Installer().installAcrobatNumber);
+  bool start = ticked;
+  if (SuccessDialog(GetSystemMessage(key), &start) && instance && LaunchAcrobatInstance(*instance) != 0)
+    Message(GetSystemMessage("couldnotlaunch"));
+}
+
+void DoInstall(unsigned modifiers) {
+  InstallerState& s = Installer();
+  PluginCollection* c = s.installPluginCollection.get();
+  PluginGroup* group = PluginCollectionGetNthGroup(c, s.installPluginGroupNumber);
+  AcrobatInstance* instance = NthAcrobatInstance(s.installAcrobatNumber);
+  if (modifiers & kInstallerControlKey) {
+    PluginSummary(c, group, instance);
+    return;
+  }
+  if (!c || !group || !instance || NumberAcrobatInstances() == 0) return;
+  if (!PassedPluginClashTest(c, group, *instance) || !PassedAcrobatRunningTest(*instance) ||
+      !PassedPluginCompatibilityTest(c, group, *instance) || !PassedPluginLanguageTest(c, group, *instance) ||
+      !PassedShippedFilesTest(c, group, *instance))
+    return;
+  const int major = AcrobatMajorDecimal(instance->major);
+  const std::int32_t code =
+      CopyPluginCollectionToPath(c, group, instance->pluginFolder, major, (modifiers & kInstallerShiftKey) != 0);
+  if (code == 0) {
+    OfferToStart("installok", true);
+  } else if (ReportRightsProblem(code)) {
+  } else if (code == kMacPrivCheckFailed) {
+    ErrorReport(Cut("\nAcrobat ver=" + FormatAcrobatVersion(*instance), 200), false);
+  } else if (code == kResultFileLocked) {
+    Message(GetSystemMessage("install.filelocked"));
+  } else if (code == kResultFileInUse) {
+    Message(GetSystemMessage("install.fileinuse"));
+  } else {
+    Message(Cut(FormatSystemMessage("install.copyfailed", {code}), 255).c_str());
+  }
+}
+
+void DoUninstall(unsigned modifiers) {
+  InstallerState& s = Installer();
+  PluginCollection* c = s.installPluginCollection.get();
+  PluginGroup* group = PluginCollectionGetNthGroup(c, s.installPluginGroupNumber);
+  AcrobatInstance* instance = NthAcrobatInstance(s.installAcrobatNumber);
+  if (modifiers & kInstallerShiftKey) {
+    PluginSummary(c, group, instance);
+    return;
+  }
+  if (!c || !group || !instance || NumberAcrobatInstances() == 0) return;
+  if (!PassedAcrobatRunningTest(*instance)) return;
+  if (!Confirm(GetSystemMessage("uninstall.confirm"))) return;
+  const std::string trash = GetTrashPathForPath(instance->pluginFolder);
+  const std::int32_t code = trash.empty() ? kInstallerNoTrash : MovePluginCollectionToPath(c, group, trash, true);
+  if (code == 0) {
+    OfferToStart("uninstallok", false);
+  } else if (ReportRightsProblem(code)) {
+  } else if (code == kMacPrivCheckFailed) {
+    ErrorReport("\nError while Uninstalling", true);
+  } else if (code == kResultFileLocked) {
+    Message(GetSystemMessage("uninstall.filelocked"));
+  } else if (code == kResultDuplicateName || code == kInstallerTrashDuplicate) {
+    Message(GetSystemMessage("uninstall.dupname"));
+  } else if (code == kResultFileInUse) {
+    Message(GetSystemMessage("uninstall.fileinuse"));
+  } else {
+    Message(Cut(FormatSystemMessage("uninstall.movefailed", {code}), 255).c_str());
+  }
+}
+
+void DoOpenFolder() {
+  AcrobatInstance* instance = NthAcrobatInstance(Installer().installAcrobatNumber);
+  if (!instance || NumberAcrobatInstances() == 0) return;
+  const std::string& folder = instance->pluginFolder;
+  if (!PluginFolderExistsForInstance(*instance)) {
+    if (!Confirm("The plug-in folder does not exist yet. Do you want to create it?")) return;
+    MacPrivReset();
+    const std::int32_t code = MacPrivCheckedCreateDirectory(folder.c_str(), "755");
+    if (code != 0) {
+      if (ReportRightsProblem(code)) return;
+      char text[1100];
+      std::snprintf(text, sizeof text, "Error %d creating folder %s", static_cast<short>(code), folder.c_str());
+      Message(text);
+      return;
+    }
+  }
+  if (!MacNSOpenFileWithDefaultApp(folder.c_str())) Message(FormatSystemMessage("nofolderopen", {42}).c_str());
+}
+
+}  // namespace
+
+InstallerState& Installer() {
+  static InstallerState state;
+  return state;
+}
+
+int InstallDialog(int mode) {
+  InstallerState& s = Installer();
+  s.installMode = mode;
+  if (mode == kModeInstall) {
+    s.installPluginCollection = MakePluginCollectionFromAppDir();
+    s.installPluginGroupNumber = 1;
+  } else if (mode == kModeUninstall) {
+    s.installPluginCollection.reset();
+  }
+  int result = 0;
+  {
+    ZvCtlDialogPtr dialog(InstallDialogTemplate());
+    ZvCabPtr values(ZvCabNewInner());
+    result = InstallerDialogRun(dialog.get(), values.get());
+  }
+  if (result == kInstallerResultQuit) return 1;
+  if (result != kInstallerResultMain) return 0;
+  const unsigned modifiers = InstallerModifierFlags();
+  if (mode == kModeInstall) DoInstall(modifiers);
+  else if (mode == kModeUninstall) DoUninstall(modifiers);
+  else DoOpenFolder();
+  return 1;
+}
+
+int InstallerLoadMessages() {
+  InitSystemMessageTable();
+  char language[20] = "";
+  GetSystemLanguage(language, sizeof language);
+  SetMessageResourcesPlainOnly(true);
+  const int sound = ReadMessagesFromControlResource(kMessageControlResource, *language ? language : "en",
+                                                    gSystemMessageTable);
+  if (!KnownMessageInTableByKey(gSystemMessageTable, "modedialogcaption") || !*GetSystemMessage("modedialogcaption")) {
+    Message("Installer will fail - could not load messages");
+    return 0;
+  }
+  return sound;
+}
+
+int InstallerRun() {
+  InstallerState& s = Installer();
+  s.installMode = kModeInstall;
+  LoadAcrobatInstances();
+  int mode = s.installMode;
+  if (!ModeDialog(&mode)) return 0;
+  while (!InstallDialog(mode)) {
+    mode = Installer().installMode;
+    if (!ModeDialog(&mode)) return 0;
+  }
+  return 0;
+}

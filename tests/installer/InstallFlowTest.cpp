@@ -1,0 +1,333 @@
+// The installer from the mode dialog to the last message, offscreen, with
+// pdfhost programs on a PATH of the test's own, the plug-in folders in the
+// test's XDG folders, and a recording stand-in for pkexec.
+#include <sys/stat.h>
+
+#include <QProcess>
+#include <filesystem>
+
+#include "InstallerTestSupport.h"
+#include "core/messages/MessageTable.h"
+#include "core/platform/ZvLaunch.h"
+#include "core/privileged/ZvPriv.h"
+#include "installer/InstallerBundles.h"
+#include "installer/InstallerDiscovery.h"
+#include "installer/InstallerShipped.h"
+#include "installer/InstallerState.h"
+#include "installer/InstallerUi.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPdfhost = std::string(ZV_BIN_DIR) + "/pdfhost";
+const std::string kBundleName = "VelmarFolidorPlus5";
+
+std::string Text(const char* key) { return GetSystemMessage(key); }
+
+// Runs the program with the arguments; answers its standard output.
+std::string RunAndRead(const std::string& program, const QStringList& args) {
+  QProcess p;
+  p.start(QString::fromStdString(program), args);
+  EXPECT_TRUE(p.waitForFinished(120000));
+  return p.readAllStandardOutput().toStdString() + p.readAllStandardError().toStdString();
+}
+
+using InstallFlow = InstallerWorld;
+
+}  // namespace
+
+TEST_F(InstallFlow, ForThisUserInstallsWhereAPdfhostWithNothingBesideItLoadsIt) {
+  const std::string host = AddHost(kPdfhost);
+  DialogDriver driver;
+  driver.Then(Shot("installer_mode", Press("1")))
+      .Then(Shot("installer_install", Check([](ZvCtlCocoaWindow* w) {
+                   EXPECT_NE(WindowTexts(w).find("for this user"), std::string::npos) << WindowTexts(w);
+                 }, Press("1"))))
+      .Then(Shot("installer_success", UntickAndQuit()));
+  EXPECT_EQ(InstallerRun(), 0);
+  EXPECT_EQ(driver.StepsLeft(), 0u);
+  EXPECT_NE(driver.AllSeen().find(Text("installok")), std::string::npos) << driver.AllSeen();
+
+  const std::string installed = UserPlugIns() + "/" + kBundleName;
+  EXPECT_EQ(ModeOf(UserPlugIns()), 0755u);
+  EXPECT_EQ(ModeOf(installed), 0755u);
+  EXPECT_EQ(ModeOf(installed + "/Info.plist"), 0644u);
+  EXPECT_EQ(ModeOf(installed + "/" + kBundleName + ".so"), 0755u);
+  EXPECT_FALSE(PathExists(dir / "elevator.log"));  // the user's own folder needs no rights
+
+  const std::string out = RunAndRead(host, {"--headless"});
+  EXPECT_NE(out.find("loaded plug-in VELM_VelmarFolidorPlus5 from " + installed), std::string::npos) << out;
+}
+
+TEST_F(InstallFlow, ForAllUsersRunsTheHelperThroughTheElevator) {
+  AddHost(kPdfhost);
+  MacPrivSetElevatorForTesting(RecordingElevator(0), true);
+  DialogDriver driver;
+  driver.Then(Press("1"))
+      .Then(Together({[](ZvCtlCocoaWindow* w) {
+                        EXPECT_FALSE(ButtonIn(w, "5")->isEnabled());
+                        EXPECT_NE(WindowTexts(w).find("1 of 2"), std::string::npos) << WindowTexts(w);
+                      },
+                      Press("6"),  // the second record: for all users
+                      [](ZvCtlCocoaWindow* w) {
+                        EXPECT_NE(WindowTexts(w).find("for all users"), std::string::npos) << WindowTexts(w);
+                        EXPECT_FALSE(ButtonIn(w, "6")->isEnabled());
+                        EXPECT_TRUE(ButtonIn(w, "5")->isEnabled());
+                      },
+                      Press("1")}))
+      .Then(UntickAndQuit());
+  InstallerRun();
+  EXPECT_EQ(driver.StepsLeft(), 0u);
+  EXPECT_NE(driver.AllSeen().find(Text("installok")), std::string::npos) << driver.AllSeen();
+  EXPECT_TRUE(PathExists(SystemPlugIns() + "/" + kBundleName + "/Info.plist"));
+  EXPECT_EQ(ModeOf(SystemPlugIns()), 0755u);
+  // The elevator got the helper and its arguments as a vector: the folder
+  // made first, then the copy.
+  const std::string helper = std::string(ZV_INSTALLER_DIR) + "/VelmarFolidorPlus5-fileops";
+  const std::string log = ReadText(dir / "elevator.log");
+  EXPECT_EQ(log.find(helper + "\nmkdir\n"), 0u) << log;
+  EXPECT_NE(log.find(helper + "\ncopy\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\n" + fs::canonical(SystemPlugIns()).string() + "/" + kBundleName + "\n"), std::string::npos)
+      << log;
+}
+
+TEST_F(InstallFlow, ADismissedPromptChangesNothing) {
+  AddHost(kPdfhost);
+  MacPrivSetElevatorForTesting(RecordingElevator(126), true);
+  DialogDriver driver;
+  driver.Then(Press("1")).Then(Together({Press("6"), Press("1")})).Then(Press("OK"));
+  InstallerRun();
+  EXPECT_EQ(driver.StepsLeft(), 0u);
+  ASSERT_EQ(driver.Seen().size(), 3u);
+  EXPECT_NE(driver.Seen()[2].find(Text("install.authcancelled")), std::string::npos) << driver.AllSeen();
+  EXPECT_FALSE(PathExists(SystemPlugIns()));
+  EXPECT_FALSE(PathExists(dir / "system/pdfhost"));
+}
+
+TEST_F(InstallFlow, AStrayFileInTheGroupStopsTheInstallBeforeAnyCopy) {
+  AddHost(kPdfhost);
+  // Products of the test's own: a plug-in bundle that was shipped, and a
+  // file that joins its group only by its name.
+  fs::remove(bundle + "/Resources/Products");
+  const std::string products = bundle + "/Resources/Products";
+  WritePlugInBundle(products + "/Binder", "Binder");
+  WriteText(products + "/Binder Extra", "not shipped");
+  InstallerSetShippedFilesForTesting({{"Binder/Info.plist", InstallerFileSha256(products + "/Binder/Info.plist")},
+                                      {"Binder/library.so", InstallerFileSha256(products + "/Binder/library.so")}},
+                                     false);
+  {
+    DialogDriver driver;
+    driver.Then(Press("1")).Then(Press("1")).Then(Press("OK"));
+    InstallerRun();
+    ASSERT_EQ(driver.Seen().size(), 3u);
+    EXPECT_NE(driver.Seen()[2].find("\"Binder Extra\""), std::string::npos) << driver.AllSeen();
+    EXPECT_FALSE(PathExists(UserPlugIns()));
+  }
+
+  // An altered shipped file is refused the same way, naming it.
+  fs::remove(products + "/Binder Extra");
+  WriteText(products + "/Binder/library.so", "changed after the build");
+  Installer() = InstallerState();
+  DialogDriver again;
+  again.Then(Press("1")).Then(Press("1")).Then(Press("OK"));
+  InstallerRun();
+  ASSERT_EQ(again.Seen().size(), 3u);
+  EXPECT_NE(again.Seen()[2].find("\"Binder/library.so\""), std::string::npos) << again.AllSeen();
+  EXPECT_FALSE(PathExists(UserPlugIns()));
+}
+
+TEST_F(InstallFlow, AFailingReinstallKeepsTheOldBundleAndOffersTheReport) {
+  AddHost(kPdfhost);
+  const std::string installed = UserPlugIns() + "/" + kBundleName;
+  WritePlugInBundle(installed, kBundleName);
+  WriteText(installed + "/old-marker", "old");
+  // A helper that fails without doing anything.
+  const std::string failing = dir / "failing-helper";
+  WriteText(failing, "#!/bin/sh\nexit 4\n");
+  chmod(failing.c_str(), 0755);
+  MacPrivSetHelperPath(failing);
+  std::string clipboard;
+  DialogDriver driver;
+  driver.Then(Press("1")).Then(Press("1")).Then(Press("OK")).Then(Press("OK"));
+  InstallerRun();
+  EXPECT_EQ(driver.StepsLeft(), 0u);
+  EXPECT_EQ(ReadText(installed + "/old-marker"), "old");
+  ASSERT_EQ(driver.Seen().size(), 4u);
+  EXPECT_NE(driver.Seen()[2].find("reported"), std::string::npos) << driver.AllSeen();
+  EXPECT_FALSE(MacPrivLogExists());  // handed over (or at least emptied)
+}
+
+TEST_F(InstallFlow, UninstallFillsTheTrashAndASameNamedItemIsReported) {
+  AddHost(kPdfhost);
+  const std::string installed = UserPlugIns() + "/" + kBundleName;
+  WritePlugInBundle(installed, kBundleName);
+  WriteText(UserPlugIns() + "/Unrelated", "not ours");
+
+  // A same-named item already in the trash: nothing moves, no record is left.
+  WriteText(TrashFolder() + "/files/" + kBundleName, "older");
+  {
+    DialogDriver first;
+    first.Then(ChooseMode(1)).Then(Press("1")).Then(Press("OK")).Then(Press("OK"));
+    InstallerRun();
+    ASSERT_EQ(first.Seen().size(), 4u);
+    EXPECT_NE(first.Seen()[3].find(Text("uninstall.dupname")), std::string::npos) << first.AllSeen();
+  }
+  EXPECT_TRUE(PathExists(installed));
+  EXPECT_FALSE(PathExists(TrashFolder() + "/info/" + kBundleName + ".trashinfo"));
+
+  fs::remove(TrashFolder() + "/files/" + kBundleName);
+  Installer() = InstallerState();
+  DialogDriver driver;
+  driver.Then(ChooseMode(1))
+      .Then(Shot("installer_uninstall", Press("1")))
+      .Then(Press("OK"))
+      .Then(Check([](ZvCtlCocoaWindow* w) { EXPECT_FALSE(ButtonIn(w, "StartAcrobat")->isChecked()); }, Press("2")));
+  InstallerRun();
+  EXPECT_EQ(driver.StepsLeft(), 0u);
+  EXPECT_NE(driver.AllSeen().find(Text("uninstallok")), std::string::npos) << driver.AllSeen();
+  EXPECT_FALSE(PathExists(installed));
+  EXPECT_TRUE(PathExists(UserPlugIns() + "/Unrelated"));
+  EXPECT_TRUE(PathExists(TrashFolder() + "/files/" + kBundleName + "/Info.plist"));
+  const std::string info = ReadText(TrashFolder() + "/info/" + kBundleName + ".trashinfo");
+  EXPECT_EQ(info.find("[Trash Info]\nPath=" + installed + "\nDeletionDate="), 0u) << info;
+}
+
+TEST_F(InstallFlow, ARunningPdfhostStopsTheInstall) {
+  const std::string host = AddHost("/bin/sleep");
+  QProcess running;
+  running.start(QString::fromStdString(host), {"60"});
+  ASSERT_TRUE(running.waitForStarted());
+  DialogDriver driver;
+  driver.Then(Press("1")).Then(Press("1")).Then(Press("OK"));
+  InstallerRun();
+  running.kill();
+  running.waitForFinished();
+  ASSERT_EQ(driver.Seen().size(), 3u);
+  EXPECT_NE(driver.Seen()[2].find(Text("acrobatrunning")), std::string::npos) << driver.AllSeen();
+  EXPECT_FALSE(PathExists(UserPlugIns()));
+}
+
+TEST_F(InstallFlow, TheSameInternalNameInAnotherGroupClashes) {
+  AddHost(kPdfhost);
+  WritePlugInBundle(UserPlugIns() + "/Renamed Copy", kBundleName);
+  {
+    DialogDriver driver;
+    driver.Then(Press("1")).Then(Press("1")).Then(Press("OK"));
+    InstallerRun();
+    ASSERT_EQ(driver.Seen().size(), 3u);
+    EXPECT_NE(driver.Seen()[2].find("\"Renamed Copy\""), std::string::npos) << driver.AllSeen();
+    EXPECT_FALSE(PathExists(UserPlugIns() + "/" + kBundleName));
+  }
+
+  // A hidden installed file never clashes; the same group name is replaced.
+  fs::remove_all(UserPlugIns() + "/Renamed Copy");
+  WritePlugInBundle(UserPlugIns() + "/.Hidden Copy", kBundleName);
+  WritePlugInBundle(UserPlugIns() + "/" + kBundleName, kBundleName);
+  Installer() = InstallerState();
+  DialogDriver again;
+  again.Then(Press("1")).Then(Press("1")).Then(UntickAndQuit());
+  InstallerRun();
+  EXPECT_NE(again.AllSeen().find(Text("installok")), std::string::npos) << again.AllSeen();
+  EXPECT_TRUE(PathExists(UserPlugIns() + "/" + kBundleName + "/" + kBundleName + ".so"));
+}
+
+TEST_F(InstallFlow, WithoutPdfhostTheMainButtonIsDisabledInEveryMode) {
+  for (int mode : {0, 1, 2}) {
+    Installer() = InstallerState();
+    DialogDriver driver;
+    driver.Then(ChooseMode(mode))
+        .Then(Shot("installer_nohost_mode" + std::to_string(mode), Check([](ZvCtlCocoaWindow* w) {
+                     EXPECT_FALSE(ButtonIn(w, "1")->isEnabled());
+                     EXPECT_TRUE(ButtonIn(w, "8")->isEnabled());  // Browse still works
+                     EXPECT_NE(WindowTexts(w).find(Text("noacrobat")), std::string::npos) << WindowTexts(w);
+                   }, Press("2"))));
+    InstallerRun();
+    EXPECT_EQ(driver.StepsLeft(), 0u) << mode;
+  }
+}
+
+TEST_F(InstallFlow, BackReturnsToTheModeDialogWithTheLastMode) {
+  AddHost(kPdfhost);
+  DialogDriver driver;
+  driver.Then(ChooseMode(2))
+      .Then(Shot("installer_openfolder", Press("16")))
+      .Then(Check([](ZvCtlCocoaWindow* w) {
+              for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                if (b->objectName() == "Mode") {
+                  EXPECT_EQ(b->isChecked(), b->property("zvExportValue") == "2");
+                }
+            }, Press("2")));
+  InstallerRun();
+  EXPECT_EQ(driver.StepsLeft(), 0u);
+  EXPECT_FALSE(driver.Unexpected());
+}
+
+TEST_F(InstallFlow, ControlHeldShowsOnlyTheSummaryWithTheShippedFilesCheck) {
+  AddHost(kPdfhost);
+  InstallerSetModifierFlagsForTesting(0x40000);
+  DialogDriver driver;
+  driver.Then(Press("1")).Then(Press("1")).Then(Press("OK")).Then(Press("OK"));
+  InstallerRun();
+  EXPECT_EQ(driver.StepsLeft(), 0u);
+  ASSERT_EQ(driver.Seen().size(), 4u);
+  EXPECT_NE(driver.Seen()[2].find("Debugging information follows"), std::string::npos) << driver.AllSeen();
+  EXPECT_NE(driver.Seen()[3].find("Plug-in file 1 of 1 is VelmarFolidorPlus5\nCategory:MachO plug-in (A12) "
+                                  "InternalName:VelmarFolidorPlus5 Lang:en SigMatch=1"),
+            std::string::npos)
+      << driver.AllSeen();
+  EXPECT_FALSE(PathExists(UserPlugIns()));
+}
+
+namespace {
+std::string gOpened;
+int RecordOpen(const char* target) {
+  gOpened = target;
+  return 1;
+}
+}  // namespace
+
+TEST_F(InstallFlow, OpeningAMissingPlugInFolderCreatesItFirst) {
+  AddHost(kPdfhost);
+  const ZvSystemOpener previous = ZvSetSystemOpener(&RecordOpen);
+  gOpened.clear();
+  DialogDriver driver;
+  driver.Then(ChooseMode(2)).Then(Press("1")).Then(Check([](ZvCtlCocoaWindow* w) {
+    EXPECT_NE(WindowTexts(w).find("does not exist yet"), std::string::npos) << WindowTexts(w);
+  }, Press("OK")));
+  InstallerRun();
+  ZvSetSystemOpener(previous);
+  EXPECT_EQ(driver.StepsLeft(), 0u);
+  EXPECT_EQ(ModeOf(UserPlugIns()), 0755u);
+  EXPECT_EQ(gOpened, UserPlugIns());
+}
+
+TEST_F(InstallFlow, AProgramChosenByHandIsCheckedAndPutFirst) {
+  const std::string host = AddHost(kPdfhost);
+  const std::string other = dir / "bin/notpdfhost";
+  WriteText(other, "#!/bin/sh\n");
+  chmod(other.c_str(), 0755);
+  {
+    DialogDriver driver;
+    driver.Then(Press("OK")).Then(Press("OK"));
+    EXPECT_EQ(UserSelectedAcrobatBundlePath(other.c_str()), 0);
+    EXPECT_EQ(UserSelectedAcrobatBundlePath((dir / "missing").c_str()), 0);
+    ASSERT_EQ(driver.Seen().size(), 2u);
+    EXPECT_NE(driver.Seen()[0].find(Text("notacrobat") + " (Internal details: Type or creator unknown)\n" + other),
+              std::string::npos)
+        << driver.AllSeen();
+    EXPECT_NE(driver.Seen()[1].find(Text("couldnotusefile")), std::string::npos) << driver.AllSeen();
+  }
+  EXPECT_EQ(NumberAcrobatInstances(), 0);
+  EXPECT_EQ(UserSelectedAcrobatBundlePath(host.c_str()), 1);
+  ASSERT_EQ(NumberAcrobatInstances(), 2);
+  EXPECT_EQ(NthAcrobatInstance(1)->pluginFolder, UserPlugIns());
+  EXPECT_EQ(NthAcrobatInstance(2)->pluginFolder, SystemPlugIns());
+  EXPECT_EQ(FormatAcrobatVersion(*NthAcrobatInstance(1)), "24.1.0");
+  EXPECT_EQ(NthAcrobatInstance(1)->major, 0x24);
+  // Discovery finds the same program once, however often it is on PATH.
+  ClearAcrobatInstances();
+  setenv("PATH", ((dir / "bin") + ":" + (dir / "bin") + "/:relative").c_str(), 1);
+  LoadAcrobatInstances();
+  EXPECT_EQ(NumberAcrobatInstances(), 2);
+}
