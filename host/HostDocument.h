@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -63,7 +64,13 @@ struct _t_PDDoc {
   // The intermediate documents that page insertions copy through, one per
   // insertion: the copies in this document read their data through them.
   std::vector<std::unique_ptr<QPDF>> bridges;
+  // The documents (by their PDF library's unique id) whose pages were copied
+  // straight into this one, without an intermediate document.
+  std::set<unsigned long long> copiedFrom;
   std::map<QPDFObjGen, _t_PDPage*> pages;  // acquired page records
+  // The file read had object streams, or pages came from one that had: the
+  // document is written with object streams too.
+  bool objectStreams = false;
 };
 
 namespace zvhost {

@@ -48,6 +48,20 @@ void LoadStructure(QPDF& q) {
   (void)q.getAllPages();
 }
 
+bool HasObjectStreams(QPDF& q) {
+  for (const auto& [og, entry] : q.getXRefTable())
+    if (entry.getType() == 2) return true;
+  return false;
+}
+
+// Writes the document with the settings every save uses.
+void WriteDocument(_t_PDDoc* doc, QPDFWriter& writer, PDSaveFlags saveFlags) {
+  writer.setPreserveEncryption(true);  // never written out unencrypted by accident
+  if (doc->objectStreams) writer.setObjectStreamMode(qpdf_o_generate);
+  if (saveFlags & PDSaveLinearized) writer.setLinearization(true);
+  writer.write();
+}
+
 }  // namespace
 
 [[noreturn]] void RaiseHost(ASInt32 system, ASInt32 code) { ASRaise(ErrBuildCode(ErrAlways, system, code)); }
@@ -127,6 +141,7 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, void* /*authProc*/, ASBo
   }
   if (q->anyWarnings()) doc->flags |= PDDocWasRepaired;
   if (q->isEncrypted()) doc->flags |= PDDocIsEncrypted;
+  doc->objectStreams = HasObjectStreams(*q);
   doc->cos.qpdf = std::move(q);
   ASFile file = nullptr;
   if (ASFileSysOpenFile(fs, fileName, ASFILE_READ, &file) == 0) doc->file = file;
@@ -184,26 +199,19 @@ void PDDocSave(PDDoc pdDoc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys
   if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
   ASErrorCode error = 0;
   try {
-    std::string bytes = GuardQpdf(ErrSysPDDoc, pdErrCannotSave, [&] {
-      QPDFWriter writer(*doc->cos.qpdf);
-      writer.setOutputPipeline(nullptr);
-      Pl_Buffer buffer("pdf-save");
-      writer.setOutputPipeline(&buffer);
-      writer.setPreserveEncryption(true);  // never written out unencrypted by accident
-      if (saveFlags & PDSaveLinearized) writer.setLinearization(true);
-      writer.write();
-      auto data = buffer.getBufferSharedPointer();
-      return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-    });
     if (IsDefaultFileSys(fs)) {
-      // Write beside the target and rename over it only when complete.
+      // Written straight into a file beside the target (no copy of the whole
+      // output in memory), renamed over the target only when complete.
       const std::string final = DefaultPathText(target);
       ASPathName tempPath = ASFileSysGetTempPathName(DefaultFileSys(), target);
       if (tempPath == nullptr) RaiseHost(ErrSysPDDoc, pdErrCannotSave);
       PathGuard tempGuard{DefaultFileSys(), tempPath};
       const std::string temp = DefaultPathText(tempPath);
       try {
-        WriteWholeFile(DefaultFileSys(), tempPath, bytes);
+        GuardQpdf(ErrSysPDDoc, pdErrCannotSave, [&] {
+          QPDFWriter writer(*doc->cos.qpdf, temp.c_str());
+          WriteDocument(doc, writer, saveFlags);
+        });
         // The temporary file is private; give the result the target's mode,
         // or the usual mode of a new file.
         struct stat st{};
@@ -223,6 +231,14 @@ void PDDocSave(PDDoc pdDoc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys
         RaiseHost(ErrSysPDDoc, pdErrCannotSave);
       }
     } else {
+      std::string bytes = GuardQpdf(ErrSysPDDoc, pdErrCannotSave, [&] {
+        QPDFWriter writer(*doc->cos.qpdf);
+        Pl_Buffer buffer("pdf-save");
+        writer.setOutputPipeline(&buffer);
+        WriteDocument(doc, writer, saveFlags);
+        auto data = buffer.getBufferSharedPointer();
+        return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+      });
       WriteWholeFile(fs, target, bytes);
     }
     // A full save binds the document to the file it was saved to.
