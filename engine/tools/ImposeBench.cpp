@@ -6,6 +6,8 @@
 //   qpdf     `qpdf in out`, the cost of just reading and writing the file
 //   rewrite  open and save through the host, without imposing
 //   nup      open, 2 x 2 n-up in place, save
+//   nupforms the same with every page placed as a form XObject (the
+//            preference's "always")
 //   booklet  open, saddle-stitched booklet in place, save
 //   main     pdfhost headless with the plug-in, as the main job runs it: a
 //            booklet and a 2 x 2 n-up into a new document, both saved
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "engine/Booklet.h"
+#include "engine/ImposePrefs.h"
 #include "engine/NupSheets.h"
 #include "host/HostControl.h"
 #include "host/api/HostCalls.h"
@@ -97,7 +100,8 @@ int RunJob(const std::string& job, const std::string& in, const std::string& out
     ASPathName inPath = PathOf(in);
     PDDoc doc = PDDocOpen(inPath, nullptr, nullptr, true);
     ASFileSysReleasePath(nullptr, inPath);
-    if (job == "nup") {
+    if (job == "nupforms") gImpositionUseFormXObjects = 2;
+    if (job == "nup" || job == "nupforms") {
       SNupSpacing spacing;
       spacing.sheetWidth = 2 * 595 * 65536;
       spacing.sheetHeight = 2 * 842 * 65536;
@@ -232,7 +236,7 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const Input& input : inputs) {
     Figures qpdf;
-    for (const char* job : {"qpdf", "rewrite", "nup", "booklet", "main"}) {
+    for (const char* job : {"qpdf", "rewrite", "nup", "nupforms", "booklet", "main"}) {
       const bool isMain = std::strcmp(job, "main") == 0;
       if (isMain && !haveHost) continue;
       std::vector<std::string> outs;

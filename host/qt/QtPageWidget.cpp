@@ -21,12 +21,18 @@ QColor QtColor(const AVColorRec& c) {
   return QColor(channel(c.value[0]), channel(c.value[1]), channel(c.value[2]));
 }
 
+namespace {
+int gSettleMs = 150;
+}  // namespace
+
+void QtPageWidgetSetSettleTime(int milliseconds) { gSettleMs = milliseconds; }
+
 QtPageWidget::QtPageWidget(AVDoc doc, QScrollArea* area) : QWidget(nullptr), doc_(doc), area_(area) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   settle_ = new QTimer(this);
   settle_->setSingleShot(true);
-  settle_->setInterval(150);
+  settle_->setInterval(gSettleMs);
   connect(settle_, &QTimer::timeout, this, [this] { FitToView(); });
   area_->setWidget(this);
   area_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -52,15 +58,18 @@ void QtPageWidget::MarkStale(bool settle) {
   }
 }
 
+QSize QtPageWidget::ShownPageSize() const {
+  ASInt32 w, h;
+  PageGeometry g = HostPageViewGeometry(AVDocGetPageView(doc_));
+  g.scrollX = g.scrollY = 0;
+  PageDeviceSize(g, &w, &h);
+  return QSize(std::max(1, w), std::max(1, h));
+}
+
 void QtPageWidget::FitToView() {
   // The widget takes the size of the page as the view shows it, known from
   // the view's geometry without rendering.
-  AVPageView view = AVDocGetPageView(doc_);
-  ASInt32 w, h;
-  PageGeometry g = HostPageViewGeometry(view);
-  g.scrollX = g.scrollY = 0;
-  PageDeviceSize(g, &w, &h);
-  resize(std::max(1, w), std::max(1, h));
+  resize(ShownPageSize());
   SyncScroll();
   update();
 }
@@ -76,11 +85,7 @@ void QtPageWidget::Render() {
   if (page_.isNull()) {
     // An empty document or a page poppler cannot draw: a white sheet of the
     // page's size.
-    ASInt32 w, h;
-    PageGeometry g = HostPageViewGeometry(view);
-    g.scrollX = g.scrollY = 0;
-    PageDeviceSize(g, &w, &h);
-    page_ = QImage(std::max(1, w), std::max(1, h), QImage::Format_ARGB32);
+    page_ = QImage(ShownPageSize(), QImage::Format_ARGB32);
     page_.fill(Qt::white);
   }
   page_ = page_.convertToFormat(QImage::Format_ARGB32);

@@ -62,6 +62,8 @@ class QtPageWidget : public QWidget {
   QRect ToWidget(const AVDevRect& rect) const;
   void Render();
   void FitToView();
+  // The size of the shown page in device pixels, from the view's geometry.
+  QSize ShownPageSize() const;
   // Client drawing lands on the rendered page; a widget nobody sees skips it.
   bool ReadyForDrawing();
   void Click(QMouseEvent* event, int count);
@@ -77,6 +79,11 @@ class QtPageWidget : public QWidget {
   bool stale_ = true;     // the page must be rendered before it is shown
   QTimer* settle_;        // running while changes keep coming
 };
+
+// How long a page view waits after the last change before it renders (150
+// ms unless set); page widgets made afterwards take it. For tests on slow
+// machines.
+void QtPageWidgetSetSettleTime(int milliseconds);
 
 // A scroll area for a page widget: it tells the view its aperture whenever
 // its viewport changes size.

@@ -175,21 +175,38 @@ void ChangeManyTimes(AVDoc doc, int count) {
 }
 
 // Runs the event loop for a while, as a user looking at the window would.
-void LetTheWindowSettle() {
+void RunEventsFor(int milliseconds) {
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 600) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+// Runs the event loop until a page has been rendered (at most 20 s), then a
+// while longer to see that nothing else is.
+void RunEventsUntilRendered() {
+  const long before = zvhost::QtRenderGetCounts().pageRenders;
+  QElapsedTimer clock;
+  clock.start();
+  while (zvhost::QtRenderGetCounts().pageRenders == before && clock.elapsed() < 20000)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  RunEventsFor(300);
 }
 
 TEST_F(QtFace, AThousandChangesRenderTheShownPageOnceAndTheHeadlessFaceNever) {
   {
+    // A long settling time, so that a slow machine between two changes is
+    // not taken for the end of the work.
+    zvhost::QtPageWidgetSetSettleTime(2000);
+    struct Restore {
+      ~Restore() { zvhost::QtPageWidgetSetSettleTime(150); }
+    } restore;
     zvhost::QtHostUi ui(false);
     AVDoc doc = viewtest::OpenFixture("renders-windowed", 2);
     ASSERT_NE(doc, nullptr);
-    LetTheWindowSettle();
+    RunEventsUntilRendered();
     const zvhost::QtRenderCounts opened = zvhost::QtRenderGetCounts();
     ChangeManyTimes(doc, 1000);
-    LetTheWindowSettle();
+    RunEventsUntilRendered();
     const zvhost::QtRenderCounts after = zvhost::QtRenderGetCounts();
     EXPECT_EQ(after.pageRenders - opened.pageRenders, 1);
     EXPECT_EQ(after.pagesWritten - opened.pagesWritten, 1);
@@ -205,7 +222,7 @@ TEST_F(QtFace, AThousandChangesRenderTheShownPageOnceAndTheHeadlessFaceNever) {
     ASSERT_NE(doc, nullptr);
     ChangeManyTimes(doc, 1000);
     AVPageViewGoTo(AVDocGetPageView(doc), 1);
-    LetTheWindowSettle();
+    RunEventsFor(600);
     const zvhost::QtRenderCounts after = zvhost::QtRenderGetCounts();
     EXPECT_EQ(after.pageRenders, before.pageRenders);
     EXPECT_EQ(after.pagesWritten, before.pagesWritten);
