@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -63,7 +64,13 @@ struct _t_PDDoc {
   // The intermediate documents that page insertions copy through, one per
   // insertion: the copies in this document read their data through them.
   std::vector<std::unique_ptr<QPDF>> bridges;
+  // The documents (by their PDF library's unique id) whose pages were copied
+  // straight into this one, without an intermediate document.
+  std::set<unsigned long long> copiedFrom;
   std::map<QPDFObjGen, _t_PDPage*> pages;  // acquired page records
+  // The file read had object streams, or pages came from one that had: the
+  // document is written with object streams too.
+  bool objectStreams = false;
 };
 
 namespace zvhost {
@@ -128,6 +135,10 @@ void WriteWholeFile(ASFileSys fs, ASPathName path, const std::string& bytes);
 // fileErrPermission, fileErrFolderMissing, fileErrDiskFull or fileErrWrite;
 // the target is then unchanged and no temporary file is left.
 void SaveFileSafely(const std::string& path, const std::string& bytes);
+// The same, with the content written by write into the open temporary file
+// (a descriptor it must not close); write answers 0, or the errno of a failed
+// write, or raises.
+void SaveFileSafely(const std::string& path, const std::function<int(int fd)>& write);
 
 // Streams: the host stream that serves a byte string (Cos stream reads).
 ASStm NewStringStream(std::string bytes);

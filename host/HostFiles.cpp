@@ -378,6 +378,10 @@ void SyncFolder(const std::string& folder) {
 }  // namespace
 
 void SaveFileSafely(const std::string& path, const std::string& bytes) {
+  SaveFileSafely(path, [&bytes](int fd) { return WriteAll(fd, bytes) ? 0 : errno; });
+}
+
+void SaveFileSafely(const std::string& path, const std::function<int(int fd)>& write) {
   const std::string target = FollowLinks(path);
   if (target.empty()) ASRaise(SaveError(errno));
   const std::string folder = FolderOf(target);
@@ -402,7 +406,13 @@ void SaveFileSafely(const std::string& path, const std::string& bytes) {
   int error = 0;
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (!WriteAll(fd, bytes)) error = errno;
+  try {
+    error = write(fd);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    ::close(fd);
+    throw;
+  }
   if (error == 0 && ::fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~mask) != 0) error = errno;
   if (error == 0 && exists && ::geteuid() == 0 && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) error = errno;
   // On disk before the rename: a crash never leaves the name on an empty file.

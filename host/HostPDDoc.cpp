@@ -6,9 +6,12 @@
 // holds the old or the new complete file, and a failed save raises the file
 // error that says why (read-only, permission, folder missing, disk full). Encryption is always preserved: a document
 // that was opened encrypted is written encrypted with the same settings.
+#include <memory>
+#include <unistd.h>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFSystemError.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <sys/stat.h>
@@ -46,6 +49,20 @@ void LoadStructure(QPDF& q) {
   QPDFObjectHandle root = q.getRoot();
   if (!root.isDictionary()) throw std::runtime_error("no catalog");
   (void)q.getAllPages();
+}
+
+bool HasObjectStreams(QPDF& q) {
+  for (const auto& [og, entry] : q.getXRefTable())
+    if (entry.getType() == 2) return true;
+  return false;
+}
+
+// Writes the document with the settings every save uses.
+void WriteDocument(_t_PDDoc* doc, QPDFWriter& writer, PDSaveFlags saveFlags) {
+  writer.setPreserveEncryption(true);  // never written out unencrypted by accident
+  if (doc->objectStreams) writer.setObjectStreamMode(qpdf_o_generate);
+  if (saveFlags & PDSaveLinearized) writer.setLinearization(true);
+  writer.write();
 }
 
 }  // namespace
@@ -127,6 +144,7 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, void* /*authProc*/, ASBo
   }
   if (q->anyWarnings()) doc->flags |= PDDocWasRepaired;
   if (q->isEncrypted()) doc->flags |= PDDocIsEncrypted;
+  doc->objectStreams = HasObjectStreams(*q);
   doc->cos.qpdf = std::move(q);
   ASFile file = nullptr;
   if (ASFileSysOpenFile(fs, fileName, ASFILE_READ, &file) == 0) doc->file = file;
@@ -184,20 +202,39 @@ void PDDocSave(PDDoc pdDoc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys
   if (progMon && progMon->beginOperation) progMon->beginOperation(progMonClientData);
   ASErrorCode error = 0;
   try {
-    std::string bytes = GuardQpdf(ErrSysPDDoc, pdErrCannotSave, [&] {
-      QPDFWriter writer(*doc->cos.qpdf);
-      writer.setOutputPipeline(nullptr);
-      Pl_Buffer buffer("pdf-save");
-      writer.setOutputPipeline(&buffer);
-      writer.setPreserveEncryption(true);  // never written out unencrypted by accident
-      if (saveFlags & PDSaveLinearized) writer.setLinearization(true);
-      writer.write();
-      auto data = buffer.getBufferSharedPointer();
-      return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-    });
     if (IsDefaultFileSys(fs)) {
-      SaveFileSafely(DefaultPathText(target), bytes);
+      // Written straight into the temporary file beside the target (no copy
+      // of the whole output in memory), which replaces the target only when
+      // complete and on disk.
+      SaveFileSafely(DefaultPathText(target), [&](int fd) {
+        int result = 0;
+        GuardQpdf(ErrSysPDDoc, pdErrCannotSave, [&] {
+          std::unique_ptr<FILE, int (*)(FILE*)> file(fdopen(dup(fd), "wb"), &std::fclose);
+          if (!file) {
+            result = errno;
+            return;
+          }
+          try {
+            QPDFWriter writer(*doc->cos.qpdf);
+            writer.setOutputFile("save", file.get(), false);
+            WriteDocument(doc, writer, saveFlags);
+          } catch (const QPDFSystemError& e) {
+            result = e.getErrno();  // a full disk or a failing device: said as such
+            return;
+          }
+          if (std::fflush(file.get()) != 0) result = errno;
+        });
+        return result;
+      });
     } else {
+      std::string bytes = GuardQpdf(ErrSysPDDoc, pdErrCannotSave, [&] {
+        QPDFWriter writer(*doc->cos.qpdf);
+        Pl_Buffer buffer("pdf-save");
+        writer.setOutputPipeline(&buffer);
+        WriteDocument(doc, writer, saveFlags);
+        auto data = buffer.getBufferSharedPointer();
+        return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+      });
       WriteWholeFile(fs, target, bytes);
     }
     // A full save binds the document to the file it was saved to.

@@ -96,23 +96,30 @@ QPDFObjectHandle CopyWithinDoc(QPDF& q, QPDFObjectHandle page) {
   return copy;
 }
 
-// Copies of pages of another document come through a new intermediate
-// document for every insertion. qpdf remembers, per pair of documents, the
-// copy it made of each object and hands that copy out again; without the
-// intermediate, a page inserted a second time would be the first copy as
-// the client has since changed (or deleted) it, sharing its annotations.
-QPDF& NewBridge(_t_PDDoc* doc) {
+// Copies of pages of another document: qpdf remembers, per pair of
+// documents, the copy it made of each object and hands that copy out again.
+// The first insertion from a document copies straight from it, since nothing
+// is remembered yet; every later one comes through a new intermediate
+// document, since without it a page inserted a second time would be the
+// first copy as the client has since changed (or deleted) it, sharing its
+// annotations. Going straight spares a second copy of every page.
+// Answers the intermediate document, or null to copy straight.
+QPDF* NewCopyRoute(_t_PDDoc* doc, _t_PDDoc* src) {
+  doc->objectStreams = doc->objectStreams || src->objectStreams;
+  if (doc->copiedFrom.insert(src->cos.qpdf->getUniqueId()).second) return nullptr;
   auto bridge = std::make_unique<QPDF>();
   bridge->setSuppressWarnings(true);
   bridge->emptyPDF();
   doc->bridges.push_back(std::move(bridge));
-  return *doc->bridges.back();
+  return doc->bridges.back().get();
 }
 
-// The page to insert into doc: a copy within doc, or the page carried over
-// into the bridge (qpdf copies it into doc when it is inserted there).
+// The page to insert into doc: a copy within doc, the source's page itself
+// (qpdf copies it into doc when it is inserted there), or the page carried
+// over into the intermediate document.
 QPDFObjectHandle PageToInsert(_t_PDDoc* doc, _t_PDDoc* src, QPDF* bridge, QPDFObjectHandle page) {
   if (src == doc) return CopyWithinDoc(*doc->cos.qpdf, page);
+  if (bridge == nullptr) return page;
   bridge->addPage(page, false);
   return bridge->getAllPages().back();
 }
@@ -186,6 +193,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
   // source is the target itself.
   std::vector<QPDFObjectHandle> sourcePages;
   QPDF* bridge = nullptr;
+  bool routed = false;
   try {
     // A listener of the will-notification may have changed the source.
     const auto& all = AllPages(src);
@@ -195,7 +203,8 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
       if (cancelProc && cancelProc(cancelProcClientData)) break;
       if (const ASErrorCode injected = PageFailureBefore(true, done)) ASRaise(injected);
       GuardQpdf(ErrSysPDDoc, pdErrInsertRefused, [&] {
-        if (bridge == nullptr && src != doc) bridge = &NewBridge(doc);
+        if (!routed && src != doc) bridge = NewCopyRoute(doc, src);
+        routed = true;
         QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(done)]);
         // Article beads refer to threads that are not copied.
         InsertAt(doc, page, mergeAfterThisPage + 1 + done).removeKey("/B");
@@ -301,6 +310,7 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
   ASErrorCode error = 0;
   std::vector<QPDFObjectHandle> sourcePages;
   QPDF* bridge = nullptr;
+  bool routed = false;
   try {
     // Listeners of the will-notification may have changed either document.
     const auto& all = AllPages(src);
@@ -313,7 +323,8 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
       // old one removed. Its contents, resources and boxes are the source's.
       GuardQpdf(ErrSysPDDoc, pdErrInsertRefused, [&] {
         QPDF& q = *doc->cos.qpdf;
-        if (bridge == nullptr && src != doc) bridge = &NewBridge(doc);
+        if (!routed && src != doc) bridge = NewCopyRoute(doc, src);
+        routed = true;
         QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(i)]);
         QPDFObjectHandle old = PageAt(q, startPage + i);
         q.addPageAt(page, true, old);

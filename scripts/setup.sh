@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build and the tests need, skipping
 # those already present. Safe to run again; never prompts.
+# With --bench it also installs the LaTeX manual that impose_bench takes as
+# its real-document input (a large download; the tests do not need it).
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,7 @@ packages=(
   fonts-dejavu-core fonts-urw-base35
   libxml2-utils locales
 )
+if [ "${1:-}" = "--bench" ]; then packages+=(texlive-latex-base-doc); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,13 +1,22 @@
-// The imposition benchmark. For each page count it writes a generated input
-// (A4 pages, each with its number, a few paths and compressed contents), then
-// runs each job in a process of its own so that its peak memory can be read:
-//   nup      open, 2 x 2 n-up in place, save
-//   booklet  open, saddle-stitched booklet in place, save
-//   rewrite  open and save through the host, without imposing
+// The imposition benchmark. Its inputs are generated documents (A4 pages,
+// each with its number, a few paths and compressed contents; one per page
+// count) and real documents given by path (by default a large LaTeX-made
+// manual that the distribution ships, when it is installed). It runs each job
+// in a process of its own so that its peak memory can be read:
 //   qpdf     `qpdf in out`, the cost of just reading and writing the file
-// and prints wall time and peak resident memory of each.
+//   rewrite  open and save through the host, without imposing
+//   nup      open, 2 x 2 n-up in place, save
+//   nupforms the same with every page placed as a form XObject (the
+//            preference's "always")
+//   booklet  open, saddle-stitched booklet in place, save
+//   main     pdfhost headless with the plug-in, as the main job runs it: a
+//            booklet and a 2 x 2 n-up into a new document, both saved
+// and prints wall time and peak resident memory of each, and both as a ratio
+// to the qpdf rewrite (for the main job, which writes two documents, to two
+// rewrites' time). Outputs of real documents are checked with `qpdf --check`.
 //
-// Usage: impose_bench [--folder DIR] [PAGECOUNT ...]   (default 1000 10000)
+// Usage: impose_bench [--folder DIR] [--pdf FILE ...] [PAGECOUNT ...]
+//   (default: 1000 10000 and the manual)
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
@@ -22,9 +31,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Booklet.h"
+#include "engine/ImposePrefs.h"
 #include "engine/NupSheets.h"
 #include "host/HostControl.h"
 #include "host/api/HostCalls.h"
@@ -89,7 +100,8 @@ int RunJob(const std::string& job, const std::string& in, const std::string& out
     ASPathName inPath = PathOf(in);
     PDDoc doc = PDDocOpen(inPath, nullptr, nullptr, true);
     ASFileSysReleasePath(nullptr, inPath);
-    if (job == "nup") {
+    if (job == "nupforms") gImpositionUseFormXObjects = 2;
+    if (job == "nup" || job == "nupforms") {
       SNupSpacing spacing;
       spacing.sheetWidth = 2 * 595 * 65536;
       spacing.sheetHeight = 2 * 842 * 65536;
@@ -115,14 +127,20 @@ struct Figures {
   int status = -1;
 };
 
-// Runs argv in a child process and measures it.
-Figures Measure(const std::vector<std::string>& args) {
+// Runs argv in a child process (with the environment variables given on top
+// of this one's; its standard output and error into `log` when one is given)
+// and measures it.
+Figures Measure(const std::vector<std::string>& args,
+                const std::vector<std::pair<std::string, std::string>>& env = {}, const std::string& log = {}) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::fflush(nullptr);  // the child must not write this process's buffered output again
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    if (!log.empty() && (freopen(log.c_str(), "w", stdout) == nullptr || dup2(fileno(stdout), 2) < 0)) _exit(127);
     execvp(argv[0], argv.data());
     std::perror(argv[0]);
     _exit(127);
@@ -138,38 +156,130 @@ Figures Measure(const std::vector<std::string>& args) {
   return f;
 }
 
+// Quotes a path for a pdfhost script.
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The main job's script: the booklet and the 2 x 2 n-up of the main command,
+// with the wizards answered as there.
+std::string WriteMainScript(const std::string& folder, const std::string& in, const std::string& tag) {
+  const std::string path = folder + "/main-" + tag + ".txt";
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return {};
+  std::fprintf(f,
+               "open %s\n"
+               "answer Next\nanswer Next Sizing=Sufficient\nanswer Next Paginate=Single\nanswer Next\n"
+               "answer Finish\nmenu VELM:FolidorPlus5:Booklet\nwait\nsaveas %s\nclose\n"
+               "answer Next NewDoc=1 UseScale=1\nanswer Next UseMgn=0\n"
+               "answer Finish Page=\"US Letter\" DoScaling=ToFit\nmenu VELM:FolidorPlus5:nUpPages\nwait\n"
+               "saveas %s\n",
+               Quoted(in).c_str(), Quoted(folder + "/main-booklet-" + tag + ".pdf").c_str(),
+               Quoted(folder + "/main-nup-" + tag + ".pdf").c_str());
+  std::fclose(f);
+  return path;
+}
+
+struct Input {
+  std::string path;
+  std::string tag;  // names the outputs
+  bool real = false;
+};
+
+// The large LaTeX-made manual that the bench takes when none is given.
+const char* const kDefaultManual = "/usr/share/doc/texlive-doc/latex/base/source2e.pdf";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--job") == 0) return RunJob(argv[2], argv[3], argv[4]);
   std::string folder = (std::filesystem::temp_directory_path() / "impose_bench").string();
   std::vector<int> counts;
+  std::vector<std::string> pdfs;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) folder = argv[++i];
+    else if (std::strcmp(argv[i], "--pdf") == 0 && i + 1 < argc) pdfs.push_back(argv[++i]);
     else if (std::atoi(argv[i]) > 0) counts.push_back(std::atoi(argv[i]));
     else {
-      std::fprintf(stderr, "usage: %s [--folder DIR] [PAGECOUNT ...]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--folder DIR] [--pdf FILE ...] [PAGECOUNT ...]\n", argv[0]);
       return 2;
     }
   }
-  if (counts.empty()) counts = {1000, 10000};
+  if (counts.empty() && pdfs.empty()) {
+    counts = {1000, 10000};
+    if (std::filesystem::exists(kDefaultManual)) pdfs.push_back(kDefaultManual);
+    else std::fprintf(stderr, "note: %s is not installed; generated inputs only\n", kDefaultManual);
+  }
   std::filesystem::create_directories(folder);
-  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
-  std::printf("%-8s %-9s %10s %12s %12s\n", "pages", "job", "seconds", "peak MB", "output MB");
-  int failures = 0;
+  const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe");
+  const std::string host = (self.parent_path() / "pdfhost").string();
+  const std::string plugins = (self.parent_path() / "plug_ins").string();
+  const bool haveHost = std::filesystem::exists(host) && std::filesystem::exists(plugins);
+  if (!haveHost) std::fprintf(stderr, "note: no pdfhost beside the bench; the main job is left out\n");
+
+  std::vector<Input> inputs;
+  for (const std::string& pdf : pdfs)
+    inputs.push_back({pdf, std::filesystem::path(pdf).stem().string(), true});
   for (int count : counts) {
     const std::string in = folder + "/input-" + std::to_string(count) + ".pdf";
     WriteInput(in, count);
-    for (const char* job : {"qpdf", "rewrite", "nup", "booklet"}) {
-      const std::string out = folder + "/" + job + "-" + std::to_string(count) + ".pdf";
-      const Figures f = std::strcmp(job, "qpdf") == 0 ? Measure({"qpdf", in, out})
-                                                      : Measure({self, "--job", job, in, out});
-      std::error_code ec;
-      const auto bytes = std::filesystem::file_size(out, ec);
-      std::printf("%-8d %-9s %10.2f %12.1f %12.1f%s\n", count, job, f.seconds, f.peakKb / 1024.0,
-                  ec ? 0.0 : bytes / 1048576.0, f.status == 0 ? "" : "  FAILED");
+    inputs.push_back({in, std::to_string(count), false});
+  }
+
+  std::printf("%-14s %-8s %9s %9s %10s %8s %8s %s\n", "input", "job", "seconds", "peak MB", "output MB", "x time",
+              "x memory", "check");
+  int failures = 0;
+  for (const Input& input : inputs) {
+    Figures qpdf;
+    for (const char* job : {"qpdf", "rewrite", "nup", "nupforms", "booklet", "main"}) {
+      const bool isMain = std::strcmp(job, "main") == 0;
+      if (isMain && !haveHost) continue;
+      std::vector<std::string> outs;
+      Figures f;
+      if (std::strcmp(job, "qpdf") == 0) {
+        outs = {folder + "/qpdf-" + input.tag + ".pdf"};
+        f = Measure({"qpdf", input.path, outs[0]});
+        qpdf = f;
+      } else if (isMain) {
+        outs = {folder + "/main-booklet-" + input.tag + ".pdf", folder + "/main-nup-" + input.tag + ".pdf"};
+        for (const std::string& out : outs) std::filesystem::remove(out);
+        const std::string work = folder + "/.run-" + input.tag;
+        std::filesystem::remove_all(work);
+        const std::string script = WriteMainScript(folder, input.path, input.tag);
+        f = Measure({host, "--headless", "--plugins", plugins, "--script", script},
+                    {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_CONFIG_HOME", work + "/config"},
+                     {"XDG_DATA_HOME", work + "/data"}},
+                    folder + "/main-" + input.tag + ".log");
+      } else {
+        outs = {folder + "/" + job + "-" + input.tag + ".pdf"};
+        f = Measure({self.string(), "--job", job, input.path, outs[0]});
+      }
+      double bytes = 0;
+      bool written = true;
+      for (const std::string& out : outs) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(out, ec);
+        if (ec) written = false;
+        else bytes += static_cast<double>(size);
+      }
+      std::string check = "-";
+      if (input.real && written) {
+        check = "ok";
+        for (const std::string& out : outs)
+          if (Measure({"qpdf", "--check", out}, {}, "/dev/null").status != 0) check = "FAILED";
+      }
+      const double timeBase = qpdf.seconds * (isMain ? 2 : 1);
+      std::printf("%-14s %-8s %9.2f %9.1f %10.1f %8.2f %8.2f %s%s\n", input.tag.c_str(), job, f.seconds,
+                  f.peakKb / 1024.0, bytes / 1048576.0, timeBase > 0 ? f.seconds / timeBase : 0.0,
+                  qpdf.peakKb > 0 ? static_cast<double>(f.peakKb) / static_cast<double>(qpdf.peakKb) : 0.0,
+                  check.c_str(), f.status == 0 && written ? "" : "  FAILED");
       std::fflush(stdout);
-      if (f.status != 0) ++failures;
+      if (f.status != 0 || !written || check == "FAILED") ++failures;
     }
   }
   return failures == 0 ? 0 : 1;

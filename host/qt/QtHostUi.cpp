@@ -140,7 +140,7 @@ void QtHostUi::DocumentOpened(AVDoc doc) {
   tabs_->setCurrentIndex(index);
   switchingTabs_ = false;
   window_->setWindowTitle(Q(doc->window->title) + " - pdfhost");
-  page->Rerender();
+  page->MarkStale(false);
 }
 
 void QtHostUi::DocumentClosing(AVDoc doc) {
@@ -169,11 +169,9 @@ void QtHostUi::DocumentTitleChanged(AVDoc doc) {
 }
 
 void QtHostUi::DocumentChanged(PDDoc pdDoc) {
-  // Render again once the operation that changed the pages is over.
-  QTimer::singleShot(0, tabs_, [this, pdDoc] {
-    for (auto& [doc, page] : pages_)
-      if (doc->pdDoc == pdDoc) page->Rerender();
-  });
+  // Rendered again when shown, once the changes have settled.
+  for (auto& [doc, page] : pages_)
+    if (doc->pdDoc == pdDoc) page->MarkStale(true);
 }
 
 // Page views ----------------------------------------------------------------------------
@@ -182,7 +180,7 @@ void QtHostUi::PageViewChanged(AVPageView view, ASInt32 flags) {
   QtPageWidget* page = PageWidget(view->doc);
   if (page == nullptr) return;
   if (flags & (kAVPageViewZoomChanged | kAVPageViewPageNumChanged | kAVPageViewRotationChanged)) {
-    page->Rerender();
+    page->MarkStale(false);
   } else if (flags & kAVPageViewScrolled) {
     page->SyncScroll();
   }

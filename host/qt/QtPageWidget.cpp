@@ -21,9 +21,19 @@ QColor QtColor(const AVColorRec& c) {
   return QColor(channel(c.value[0]), channel(c.value[1]), channel(c.value[2]));
 }
 
+namespace {
+int gSettleMs = 150;
+}  // namespace
+
+void QtPageWidgetSetSettleTime(int milliseconds) { gSettleMs = milliseconds; }
+
 QtPageWidget::QtPageWidget(AVDoc doc, QScrollArea* area) : QWidget(nullptr), doc_(doc), area_(area) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  settle_ = new QTimer(this);
+  settle_->setSingleShot(true);
+  settle_->setInterval(gSettleMs);
+  connect(settle_, &QTimer::timeout, this, [this] { FitToView(); });
   area_->setWidget(this);
   area_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   area_->setBackgroundRole(QPalette::Dark);
@@ -36,17 +46,46 @@ QtPageWidget::QtPageWidget(AVDoc doc, QScrollArea* area) : QWidget(nullptr), doc
   connect(area_->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
 }
 
-void QtPageWidget::Rerender() {
+void QtPageWidget::MarkStale(bool settle) {
+  stale_ = true;
+  if (settle) {
+    // Changes come from inside page operations: the view is looked at only
+    // once they have settled.
+    settle_->start();
+  } else {
+    settle_->stop();
+    FitToView();
+  }
+}
+
+QSize QtPageWidget::ShownPageSize() const {
+  ASInt32 w, h;
+  PageGeometry g = HostPageViewGeometry(AVDocGetPageView(doc_));
+  g.scrollX = g.scrollY = 0;
+  PageDeviceSize(g, &w, &h);
+  return QSize(std::max(1, w), std::max(1, h));
+}
+
+void QtPageWidget::FitToView() {
+  // The widget takes the size of the page as the view shows it, known from
+  // the view's geometry without rendering.
+  resize(ShownPageSize());
+  SyncScroll();
+  update();
+}
+
+void QtPageWidget::EnsureRendered() {
+  if (stale_) Render();
+}
+
+void QtPageWidget::Render() {
+  stale_ = false;
   AVPageView view = AVDocGetPageView(doc_);
   page_ = QtRenderPage(doc_->pdDoc, view->shownPage, view->zoom, view->viewRotation);
   if (page_.isNull()) {
     // An empty document or a page poppler cannot draw: a white sheet of the
     // page's size.
-    ASInt32 w, h;
-    PageGeometry g = HostPageViewGeometry(view);
-    g.scrollX = g.scrollY = 0;
-    PageDeviceSize(g, &w, &h);
-    page_ = QImage(std::max(1, w), std::max(1, h), QImage::Format_ARGB32);
+    page_ = QImage(ShownPageSize(), QImage::Format_ARGB32);
     page_.fill(Qt::white);
   }
   page_ = page_.convertToFormat(QImage::Format_ARGB32);
@@ -55,6 +94,11 @@ void QtPageWidget::Rerender() {
   SyncScroll();
   pending_ = QRegion(rect());
   DrawNow();
+}
+
+bool QtPageWidget::ReadyForDrawing() {
+  if (stale_ && isVisible()) Render();
+  return !stale_;
 }
 
 void QtPageWidget::SyncScroll() {
@@ -100,7 +144,8 @@ void QtPageWidget::Invalidate(const AVDevRect* rect) {
 
 void QtPageWidget::DrawNow() {
   flushQueued_ = false;
-  if (pending_.isEmpty() || inDrawProcs_ || composed_.isNull()) return;
+  // A stale page is drawn whole, with the drawing procedures, when rendered.
+  if (stale_ || pending_.isEmpty() || inDrawProcs_ || composed_.isNull()) return;
   const QRegion region = pending_;
   pending_ = QRegion();
   {
@@ -123,6 +168,7 @@ void QtPageWidget::DrawNow() {
 }
 
 void QtPageWidget::StrokeRect(const AVDevRect& rect, int lineWidth, const QColor& color, bool dashed) {
+  if (!ReadyForDrawing()) return;
   const QRect r = ToWidget(rect);
   QPainter p(&composed_);
   QPen pen(color, lineWidth);
@@ -137,6 +183,7 @@ void QtPageWidget::StrokeRect(const AVDevRect& rect, int lineWidth, const QColor
 }
 
 void QtPageWidget::FillRect(const AVDevRect& rect, const QColor& color) {
+  if (!ReadyForDrawing()) return;
   const QRect r = ToWidget(rect);
   QPainter p(&composed_);
   p.fillRect(r, color);
@@ -144,6 +191,7 @@ void QtPageWidget::FillRect(const AVDevRect& rect, const QColor& color) {
 }
 
 void QtPageWidget::InvertRect(const AVDevRect& rect) {
+  if (!ReadyForDrawing()) return;
   const QRect r = ToWidget(rect).intersected(composed_.rect());
   for (int y = r.top(); y <= r.bottom(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(composed_.scanLine(y));
@@ -154,6 +202,7 @@ void QtPageWidget::InvertRect(const AVDevRect& rect) {
 
 void QtPageWidget::PolyLine(const std::vector<std::pair<ASInt32, ASInt32>>& points, const QColor& color,
                             bool closed) {
+  if (!ReadyForDrawing()) return;
   AVPageView view = AVDocGetPageView(doc_);
   QPolygon polygon;
   for (const auto& [x, y] : points) polygon << QPoint(x + view->scrollX, y + view->scrollY);
@@ -168,6 +217,11 @@ void QtPageWidget::PolyLine(const std::vector<std::pair<ASInt32, ASInt32>>& poin
 }
 
 void QtPageWidget::paintEvent(QPaintEvent* event) {
+  // While changes keep coming the page shown before them stays.
+  if (stale_ && !settle_->isActive()) {
+    Render();
+    update();  // the whole page, not only the region asked for
+  }
   QPainter p(this);
   for (const QRect& r : event->region()) p.drawImage(r.topLeft(), composed_, r);
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRegion>
 #include <QScrollArea>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -24,8 +25,15 @@ class QtPageWidget : public QWidget {
 
   AVDoc Doc() const { return doc_; }
   QScrollArea* Area() const { return area_; }
-  // Renders the shown page again and runs the drawing procedures.
-  void Rerender();
+  // Marks the page as changed: it is rendered again (and the drawing
+  // procedures run) when the widget is next painted, so any number of
+  // changes before that cost one render, and a widget that is never shown
+  // (the headless face) never renders. With `settle`, the paint waits until
+  // no change has come for a short while, so that long work changing the
+  // document page after page renders once, after it.
+  void MarkStale(bool settle);
+  // Renders the shown page now if it is marked stale.
+  void EnsureRendered();
   // Brings the scroll bars and the aperture in line with the view.
   void SyncScroll();
   // Marks a device rectangle (null: everything) to be drawn again soon.
@@ -37,8 +45,12 @@ class QtPageWidget : public QWidget {
   void FillRect(const AVDevRect& rect, const QColor& color);
   void InvertRect(const AVDevRect& rect);
   void PolyLine(const std::vector<std::pair<ASInt32, ASInt32>>& points, const QColor& color, bool closed);
-  // The page as shown, with the client drawing (for screenshots).
-  const QImage& Composed() const { return composed_; }
+  // The page as shown, with the client drawing (for screenshots); renders
+  // it first when it is stale.
+  const QImage& Composed() {
+    EnsureRendered();
+    return composed_;
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -48,6 +60,12 @@ class QtPageWidget : public QWidget {
 
  private:
   QRect ToWidget(const AVDevRect& rect) const;
+  void Render();
+  void FitToView();
+  // The size of the shown page in device pixels, from the view's geometry.
+  QSize ShownPageSize() const;
+  // Client drawing lands on the rendered page; a widget nobody sees skips it.
+  bool ReadyForDrawing();
   void Click(QMouseEvent* event, int count);
 
   AVDoc doc_;
@@ -58,7 +76,14 @@ class QtPageWidget : public QWidget {
   bool flushQueued_ = false;
   bool inDrawProcs_ = false;
   bool syncing_ = false;  // scroll bars being set from the view
+  bool stale_ = true;     // the page must be rendered before it is shown
+  QTimer* settle_;        // running while changes keep coming
 };
+
+// How long a page view waits after the last change before it renders (150
+// ms unless set); page widgets made afterwards take it. For tests on slow
+// machines.
+void QtPageWidgetSetSettleTime(int milliseconds);
 
 // A scroll area for a page widget: it tells the view its aperture whenever
 // its viewport changes size.

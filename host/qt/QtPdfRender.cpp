@@ -4,6 +4,7 @@
 #include <poppler/qt6/poppler-annotation.h>
 #include <poppler/qt6/poppler-qt6.h>
 #include <qpdf/Buffer.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <QPainter>
@@ -17,7 +18,11 @@ namespace zvhost {
 
 namespace {
 
+// One page of a document as poppler sees it: the page alone, written by qpdf
+// into a document of its own, so that showing a page costs in proportion to
+// that page and not to the whole document.
 struct Rendered {
+  int pageNum = -1;
   QByteArray bytes;  // poppler reads from these while the document lives
   std::unique_ptr<Poppler::Document> doc;
 };
@@ -27,14 +32,27 @@ std::map<PDDoc, Rendered>& Cache() {
   return cache;
 }
 
-Poppler::Document* PopplerDoc(PDDoc doc) {
+QtRenderCounts gCounts;
+
+// The page as the first page of a poppler document, or null.
+Poppler::Document* PopplerPage(PDDoc doc, int pageNum) {
   auto& cache = Cache();
   auto it = cache.find(doc);
-  if (it != cache.end()) return it->second.doc.get();
+  if (it != cache.end() && it->second.pageNum == pageNum) return it->second.doc.get();
+  if (it != cache.end()) cache.erase(it);
   _t_PDDoc* record = CheckDoc(doc);
   Rendered r;
+  r.pageNum = pageNum;
   try {
-    QPDFWriter writer(*record->cos.qpdf);
+    QPDFPageDocumentHelper source(*record->cos.qpdf);
+    const std::vector<QPDFPageObjectHelper> pages = source.getAllPages();
+    if (pageNum < 0 || static_cast<size_t>(pageNum) >= pages.size()) return nullptr;
+    // Copying a page brings what it reaches (resources, contents,
+    // annotations) but never other pages.
+    QPDF single;
+    single.emptyPDF();
+    QPDFPageDocumentHelper(single).addPage(pages[static_cast<size_t>(pageNum)], false);
+    QPDFWriter writer(single);
     writer.setOutputMemory();
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
@@ -42,13 +60,19 @@ Poppler::Document* PopplerDoc(PDDoc doc) {
   } catch (const std::exception&) {
     return nullptr;
   }
+  ++gCounts.pagesWritten;
   r.doc = Poppler::Document::loadFromData(r.bytes);
-  if (!r.doc || r.doc->isLocked()) return nullptr;
+  if (!r.doc || r.doc->isLocked() || r.doc->numPages() != 1) return nullptr;
   r.doc->setRenderHint(Poppler::Document::Antialiasing, true);
   r.doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
   Poppler::Document* result = r.doc.get();
   cache.emplace(doc, std::move(r));
   return result;
+}
+
+std::unique_ptr<Poppler::Page> PopplerPageOf(PDDoc doc, int pageNum) {
+  Poppler::Document* p = PopplerPage(doc, pageNum);
+  return p ? p->page(0) : nullptr;
 }
 
 Poppler::Page::Rotation PopplerRotation(int degrees) {
@@ -84,17 +108,14 @@ void QtRenderInit(std::function<void(PDDoc)> onStale) {
 }
 
 QImage QtRenderPage(PDDoc doc, int pageNum, double zoom, int extraRotation) {
-  Poppler::Document* p = PopplerDoc(doc);
-  if (p == nullptr || pageNum < 0 || pageNum >= p->numPages()) return {};
-  std::unique_ptr<Poppler::Page> page = p->page(pageNum);
+  std::unique_ptr<Poppler::Page> page = PopplerPageOf(doc, pageNum);
   if (!page) return {};
+  ++gCounts.pageRenders;
   return page->renderToImage(72.0 * zoom, 72.0 * zoom, -1, -1, -1, -1, PopplerRotation(extraRotation));
 }
 
 QImage QtRenderPageToFit(PDDoc doc, int pageNum, int width, int height) {
-  Poppler::Document* p = PopplerDoc(doc);
-  if (p == nullptr || pageNum < 0 || pageNum >= p->numPages()) return {};
-  std::unique_ptr<Poppler::Page> page = p->page(pageNum);
+  std::unique_ptr<Poppler::Page> page = PopplerPageOf(doc, pageNum);
   if (!page) return {};
   const QSizeF size = page->pageSizeF();  // points, rotated as shown
   if (size.width() <= 0 || size.height() <= 0) return {};
@@ -109,9 +130,7 @@ QImage QtRenderPageToFit(PDDoc doc, int pageNum, int width, int height) {
 }
 
 bool QtAnnotationAt(PDDoc doc, int pageNum, double x, double y) {
-  Poppler::Document* p = PopplerDoc(doc);
-  if (p == nullptr || pageNum < 0 || pageNum >= p->numPages()) return false;
-  std::unique_ptr<Poppler::Page> page = p->page(pageNum);
+  std::unique_ptr<Poppler::Page> page = PopplerPageOf(doc, pageNum);
   if (!page) return false;
   // Annotation boundaries are normalised to the unrotated crop box, origin
   // at its top left.
@@ -130,5 +149,7 @@ bool QtAnnotationAt(PDDoc doc, int pageNum, double x, double y) {
 }
 
 void QtRenderForget(PDDoc doc) { Cache().erase(doc); }
+
+QtRenderCounts QtRenderGetCounts() { return gCounts; }
 
 }  // namespace zvhost

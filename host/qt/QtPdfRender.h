@@ -1,6 +1,7 @@
-// Rendering of host documents with poppler: each PDF document the host has
-// open is handed to poppler as the bytes of its current state (written by
-// qpdf), kept until a notification says the document's pages changed.
+// Rendering of host documents with poppler: the page asked for is handed to
+// poppler as the bytes of a one-page document (written by qpdf from the
+// page's current state), kept until another page of the same document is
+// asked for or a notification says the document's pages changed.
 // Pages render at a zoom and an extra rotation (the page's own /Rotate is
 // honoured by poppler).
 #pragma once
@@ -26,5 +27,13 @@ QImage QtRenderPageToFit(PDDoc doc, int pageNum, int width, int height);
 bool QtAnnotationAt(PDDoc doc, int pageNum, double x, double y);
 // Forgets the rendering of a document (its pages changed, or it closed).
 void QtRenderForget(PDDoc doc);
+
+// What rendering has cost since the process started: pages rendered into
+// images, and pages written for poppler to read.
+struct QtRenderCounts {
+  long pageRenders = 0;
+  long pagesWritten = 0;
+};
+QtRenderCounts QtRenderGetCounts();
 
 }  // namespace zvhost

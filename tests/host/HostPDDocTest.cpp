@@ -217,6 +217,13 @@ std::string Bytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// True when the file keeps some of its objects in object streams.
+bool HasObjectStreams(const std::string& path) {
+  std::string xref;
+  if (RunCommand("qpdf --show-xref '" + path + "'", &xref) != 0) return false;
+  return xref.find(": compressed") != std::string::npos;
+}
+
 }  // namespace
 
 TEST(HostSave, ASymbolicLinkIsWrittenThroughToItsTarget) {
@@ -343,4 +350,36 @@ TEST(HostSave, AKilledSaveLeavesOldOrNewAndTheNextSaveRemovesItsTemporary) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"zvhost-notours.pdf", "zvhost-runnin"}));
   close(live);
+TEST(HostPDDoc, ObjectStreamsOfTheSourceCarryOverToWhatIsSaved) {
+  const std::string dir = ScratchDir("object-streams");
+  MakePdf(dir + "/plain.pdf", 3, true);
+  ASSERT_EQ(RunCommand("qpdf --object-streams=generate '" + dir + "/plain.pdf' '" + dir + "/packed.pdf'"), 0);
+  ASSERT_TRUE(HasObjectStreams(dir + "/packed.pdf"));
+  ASSERT_FALSE(HasObjectStreams(dir + "/plain.pdf"));
+
+  struct Case {
+    const char* input;
+    bool expected;
+  };
+  for (const Case& c : {Case{"packed", true}, Case{"plain", false}}) {
+    SCOPED_TRACE(c.input);
+    DocPtr src(OpenDoc(dir + "/" + c.input + ".pdf"));
+    PDPage page = PDDocAcquirePage(src.get(), 1);
+    PDPageSetBox(page, A("TrimBox"), ASFixedRect{10 * fixedOne, 700 * fixedOne, 500 * fixedOne, 20 * fixedOne});
+    PDPageRelease(page);
+    const std::string same = dir + "/" + c.input + "-saved.pdf";
+    SaveDoc(src.get(), same, PDSaveFull | PDSaveCopy);
+    ASSERT_TRUE(QpdfCheck(same));
+    EXPECT_EQ(HasObjectStreams(same), c.expected);
+    EXPECT_EQ(QpdfPageKey(same, 1, "/TrimBox"), "[10, 20, 500, 700]");
+
+    // A new document takes the form of the document its pages came from.
+    DocPtr made(PDDocCreate());
+    PDDocInsertPages(made.get(), -1, src.get(), 0, 3, 0, nullptr, nullptr, nullptr, nullptr);
+    const std::string copy = dir + "/" + c.input + "-new.pdf";
+    SaveDoc(made.get(), copy, PDSaveFull | PDSaveCopy);
+    ASSERT_TRUE(QpdfCheck(copy));
+    EXPECT_EQ(HasObjectStreams(copy), c.expected);
+    EXPECT_EQ(RenderPage(copy, 2), RenderPage(dir + "/plain.pdf", 2));
+  }
 }

@@ -19,6 +19,7 @@
 #include "host/HostView.h"
 #include "host/qt/QtHostUi.h"
 #include "host/qt/QtPageWidget.h"
+#include "host/qt/QtPdfRender.h"
 #include "host/qt/QtScript.h"
 
 namespace {
@@ -153,6 +154,79 @@ TEST_F(QtFace, IconsFromPdfPagesAndAnnotationsUnderThePointer) {
   EXPECT_TRUE(AVPageViewIsAnnotAtPoint(view, x, y));
   AVPageViewPointToDevice(view, &outside, &x, &y);
   EXPECT_FALSE(AVPageViewIsAnnotAtPoint(view, x, y));
+}
+
+// Makes `count` changes to the document, half to the contents of its first
+// page and half by adding pages, letting the event loop run now and then as
+// the progress box of long work does.
+void ChangeManyTimes(AVDoc doc, int count) {
+  PDDoc pd = AVDocGetPDDoc(doc);
+  const ASFixedRect box{0, 792 * fixedOne, 612 * fixedOne, 0};
+  for (int i = 0; i < count; ++i) {
+    if (i % 2 == 0) {
+      PDPage page = PDDocAcquirePage(pd, 0);
+      PDPageNotifyContentsDidChange(page);
+      PDPageRelease(page);
+    } else {
+      PDPageRelease(PDDocCreatePage(pd, PDDocGetNumPages(pd) - 1, box));
+    }
+    if (i % 10 == 0) QApplication::processEvents();
+  }
+}
+
+// Runs the event loop for a while, as a user looking at the window would.
+void RunEventsFor(int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+// Runs the event loop until a page has been rendered (at most 20 s), then a
+// while longer to see that nothing else is.
+void RunEventsUntilRendered() {
+  const long before = zvhost::QtRenderGetCounts().pageRenders;
+  QElapsedTimer clock;
+  clock.start();
+  while (zvhost::QtRenderGetCounts().pageRenders == before && clock.elapsed() < 20000)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  RunEventsFor(300);
+}
+
+TEST_F(QtFace, AThousandChangesRenderTheShownPageOnceAndTheHeadlessFaceNever) {
+  {
+    // A long settling time, so that a slow machine between two changes is
+    // not taken for the end of the work.
+    zvhost::QtPageWidgetSetSettleTime(2000);
+    struct Restore {
+      ~Restore() { zvhost::QtPageWidgetSetSettleTime(150); }
+    } restore;
+    zvhost::QtHostUi ui(false);
+    AVDoc doc = viewtest::OpenFixture("renders-windowed", 2);
+    ASSERT_NE(doc, nullptr);
+    RunEventsUntilRendered();
+    const zvhost::QtRenderCounts opened = zvhost::QtRenderGetCounts();
+    ChangeManyTimes(doc, 1000);
+    RunEventsUntilRendered();
+    const zvhost::QtRenderCounts after = zvhost::QtRenderGetCounts();
+    EXPECT_EQ(after.pageRenders - opened.pageRenders, 1);
+    EXPECT_EQ(after.pagesWritten - opened.pagesWritten, 1);
+    // The page shown is the first one, as it is now.
+    EXPECT_EQ(ui.PageWidget(doc)->Composed().size(), ui.PageWidget(doc)->size());
+    EXPECT_EQ(zvhost::QtRenderGetCounts().pageRenders, after.pageRenders);
+    viewtest::CloseAll();
+  }
+  {
+    zvhost::QtHostUi ui(true);
+    const zvhost::QtRenderCounts before = zvhost::QtRenderGetCounts();
+    AVDoc doc = viewtest::OpenFixture("renders-headless", 2);
+    ASSERT_NE(doc, nullptr);
+    ChangeManyTimes(doc, 1000);
+    AVPageViewGoTo(AVDocGetPageView(doc), 1);
+    RunEventsFor(600);
+    const zvhost::QtRenderCounts after = zvhost::QtRenderGetCounts();
+    EXPECT_EQ(after.pageRenders, before.pageRenders);
+    EXPECT_EQ(after.pagesWritten, before.pagesWritten);
+  }
 }
 
 std::string gTyped;
