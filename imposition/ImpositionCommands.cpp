@@ -5,6 +5,7 @@
 #include "imposition/BookletCommand.h"
 #include "imposition/CreateSample.h"
 #include "imposition/NupCommand.h"
+#include "imposition/PageOrderCommands.h"
 #include "imposition/ShuffleCommand.h"
 
 void InstallImpositionCommands() {
@@ -13,4 +14,7 @@ void InstallImpositionCommands() {
   SetVFCommandConstructor("Nup", &NewCmdMgrForNup);
   SetVFCommandConstructor("StepAndRepeat", &NewCmdMgrForStepAndRepeat);
   SetVFCommandConstructor("Shuffle", &NewCmdMgrForShuffle);
+  SetVFCommandConstructor("EvenOddShuffle", &NewCmdMgrForEvenOddShuffle);
+  SetVFCommandConstructor("ReversePageOrder", &NewCmdMgrForReverseDocument);
+  SetVFCommandConstructor("Join2Pages", &NewCmdMgrForJoin2Pages);
 }
