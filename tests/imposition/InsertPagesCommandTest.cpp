@@ -262,4 +262,24 @@ TEST_F(InsertPagesEndToEnd, IntervalSwitchReopensTheOtherVariant) {
   ExpectPicture(folder + "/insert-interval.png");
 }
 
+TEST_F(InsertPagesEndToEnd, WithoutADocumentANewDocumentOfACustomSize) {
+  const std::string folder = TestFolder("insert-nodoc");
+  std::string out;
+  // Only the size is answered: "NewDoc" and "Custom" are chosen already.
+  const int status = RunHeadlessScript(folder,
+                                       "menu VELM:FolidorPlus5:InsertBlankPages\n"
+                                       "shot insert-nodoc.png\n"
+                                       "answer OK Page=\"US Letter\"\n"
+                                       "wait\n"
+                                       "saveas out.pdf\n",
+                                       &out);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_TRUE(QpdfCheck(folder + "/out.pdf"));
+  std::string info;
+  RunCommand("pdfinfo '" + folder + "/out.pdf'", &info);
+  EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+  EXPECT_NE(info.find("612 x 792"), std::string::npos) << info;
+  ExpectPicture(folder + "/insert-nodoc.png");
+}
+
 }  // namespace
