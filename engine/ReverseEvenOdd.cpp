@@ -331,13 +331,18 @@ bool PerformEvenOddShuffle(SEvenOddShuffleInfo* info) {
   }
 }
 
-bool PerformEvenOddShuffleFromCab(AVDoc view, PDDoc document, SZvCab* params) {
-  if (view != nullptr) document = AVDocGetPDDoc(view);
-  SEvenOddShuffleInfo info;
+ASInt32 EvenOddActionFromParams(SZvCab* params) {
   const ASAtom action = params ? ZvCabGetAtom(params, "Action", ASAtomNull) : ASAtomNull;
   const char* name = action == ASAtomNull ? nullptr : ASAtomGetString(action);
   for (ASInt32 i = 0; i < 4; ++i)
-    if (name && std::strcmp(name, kEvenOddActionNames[i]) == 0) info.action = i;
+    if (name && std::strcmp(name, kEvenOddActionNames[i]) == 0) return i;
+  return kEvenOddNo;
+}
+
+bool PerformEvenOddShuffleFromCab(AVDoc view, PDDoc document, SZvCab* params) {
+  if (view != nullptr) document = AVDocGetPDDoc(view);
+  SEvenOddShuffleInfo info;
+  info.action = EvenOddActionFromParams(params);
   info.newDocument = params && ZvCabGetBool(params, "NewDoc", false) ? 1 : 0;
   info.reverseEven = params && ZvCabGetBool(params, "ReverseEven", false) ? 1 : 0;
   info.flipEven = params && ZvCabGetBool(params, "FlipEven", false) ? 1 : 0;

@@ -54,6 +54,8 @@ ASBool InvertOnePage(PDPage page, void* data);
 // Runs the action of info (all four; No and OddsFirst on info->document).
 // True on success; refusals are shown, cancels are silent.
 bool PerformEvenOddShuffle(SEvenOddShuffleInfo* info);
+// The action of params' "Action" (EEvenOddAction); an absent or unknown one is kEvenOddNo.
+ASInt32 EvenOddActionFromParams(SZvCab* params);
 // Reads "Action", "NewDoc", "ReverseEven", "FlipEven", "OddAVDoc" and
 // "EvenAVDoc" and runs the action on the view's document (when a view is
 // given) or the document. True on success.

@@ -1,7 +1,9 @@
 // Helpers of the imposition commands' dialogs: see DialogValues.h.
 #include "imposition/DialogValues.h"
 
+#include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlTypes.h"
@@ -33,4 +35,16 @@ ASInt32 FrontDocumentPageCount() {
   } catch (const HostException&) {
     return -1;  // a document being closed counts as none
   }
+}
+
+int DialogRunModal(SZvCtlDialog* dialog, SZvCab* values, bool interactive, ZvCtlFilterProc filter) {
+  ZvCtlDataPtr data(ZvCtlCreateData(dialog));
+  ZvCtlDataSetExportCab(data.get(), values, nullptr);
+  ZvCabPutBool(data->runCab, "Interactive", interactive);
+  return ZvCtlPlatformTestModal(data.get(), filter);
+}
+
+bool DialogInteractive(SMacDialogInfo* window) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  return data == nullptr || ZvCabGetBool(data->runCab, "Interactive", true);
 }

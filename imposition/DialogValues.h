@@ -1,13 +1,14 @@
-// Small helpers the imposition commands' dialogs share: the values a shown
-// dialog holds right now, whether it is still loading them, setting an
-// element's text by control id, and the front document's page count.
+// Small helpers the imposition commands' dialogs share: running a dialog
+// modally on a cabinet, the values a shown dialog holds right now, whether it
+// is still loading them, setting an element's text by control id, and the
+// front document's page count.
 #pragma once
 
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
+#include "dialogs/ZvCtlTypes.h"
 
-struct SMacDialogInfo;
 
 // A new cabinet: the dialog's export cabinet with the elements' current values on top.
 ZvCabPtr DialogCurrentValues(SMacDialogInfo* window);
@@ -17,3 +18,10 @@ bool DialogIsLoading(SMacDialogInfo* window);
 ASInt32 FrontDocumentPageCount();
 // Sets the text of the element with that control id (nothing when there is none).
 void DialogSetText(SMacDialogInfo* window, short id, const std::string& text);
+
+// Runs a description modally on values as import and export cabinet, with
+// interactive as the run cabinet's "Interactive"; answers the ending item.
+// The filter (may be null) sees the dialog's events first.
+int DialogRunModal(SZvCtlDialog* dialog, SZvCab* values, bool interactive, ZvCtlFilterProc filter = nullptr);
+// The run cabinet's "Interactive" (true when absent or without a dialog).
+bool DialogInteractive(SMacDialogInfo* window);

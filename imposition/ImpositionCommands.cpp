@@ -4,7 +4,9 @@
 #include "commands/CmdColl.h"
 #include "imposition/BookletCommand.h"
 #include "imposition/CreateSample.h"
+#include "imposition/InsertPagesCommand.h"
 #include "imposition/NupCommand.h"
+#include "imposition/PageOrderCommands.h"
 #include "imposition/ShuffleCommand.h"
 
 void InstallImpositionCommands() {
@@ -13,4 +15,8 @@ void InstallImpositionCommands() {
   SetVFCommandConstructor("Nup", &NewCmdMgrForNup);
   SetVFCommandConstructor("StepAndRepeat", &NewCmdMgrForStepAndRepeat);
   SetVFCommandConstructor("Shuffle", &NewCmdMgrForShuffle);
+  SetVFCommandConstructor("InsertBlanks", &NewCmdMgrForInsertBlanks);
+  SetVFCommandConstructor("EvenOddShuffle", &NewCmdMgrForEvenOddShuffle);
+  SetVFCommandConstructor("ReversePageOrder", &NewCmdMgrForReverseDocument);
+  SetVFCommandConstructor("Join2Pages", &NewCmdMgrForJoin2Pages);
 }

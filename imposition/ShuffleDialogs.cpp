@@ -51,11 +51,6 @@ SZvCtlElem* Button(SZvCtlDialog* d, const char* key, std::uint32_t flags, ZvCtlA
   return button;
 }
 
-bool Interactive(SMacDialogInfo* window) {
-  SZvCtlData* data = ZvCtlDataForDialog(window);
-  return data == nullptr || ZvCabGetBool(data->runCab, "Interactive", true);
-}
-
 // Reloads the elements from cab without the reload counting as the user's edit.
 void ReloadElements(SMacDialogInfo* window, SZvCab* cab) {
   const bool was = gReloadingFromAssistant;
@@ -69,19 +64,10 @@ void ReloadElements(SMacDialogInfo* window, SZvCab* cab) {
   gReloadingFromAssistant = was;
 }
 
-// Runs a description modally on values as import and export cabinet, with
-// the caller's "Interactive" in the run cabinet; answers the ending item.
-int RunModal(SZvCtlDialog* dialog, SZvCab* values, bool interactive, ZvCtlFilterProc filter = nullptr) {
-  ZvCtlDataPtr data(ZvCtlCreateData(dialog));
-  ZvCtlDataSetExportCab(data.get(), values, nullptr);
-  ZvCabPutBool(data->runCab, "Interactive", interactive);
-  return ZvCtlPlatformTestModal(data.get(), filter);
-}
-
 void ShowGroupFeedback(SMacDialogInfo* window) {
   ShuffleAdvancedFeedback(window);
   ZvCabPtr values = DialogCurrentValues(window);
-  const std::string text = ShuffleGroupSizeFeedback(values.get(), Interactive(window), FrontDocumentPageCount());
+  const std::string text = ShuffleGroupSizeFeedback(values.get(), DialogInteractive(window), FrontDocumentPageCount());
   DialogSetText(window, kGroupFeedbackId, text.empty() ? " " : text);
 }
 
@@ -132,7 +118,7 @@ SZvCtlDialog* BuildShuffleDialog() {
 ASBool CmdMgrShuffleUI(SZvCab*, SZvCab* params) {
   if (AVAppGetActiveDoc() != nullptr) ZvCabRemove(params, "PageCount");
   ZvCtlDialogPtr dialog(BuildShuffleDialog());
-  return RunModal(dialog.get(), params, ZvCabGetBool(params, "Interactive", true)) == kOkId;
+  return DialogRunModal(dialog.get(), params, ZvCabGetBool(params, "Interactive", true)) == kOkId;
 }
 
 void ShuffleAdvancedFeedback(SMacDialogInfo* window) {
@@ -149,7 +135,7 @@ bool ShuffleAssistantOriginOk(SMacDialogInfo* window, SZvCab* cab) {
     ZvCabPutBool(cab, "FromAssistant", false);
     return true;
   }
-  if (DisplayAssistantDialogSequence(cab, Interactive(window))) ZvCabPutBool(cab, "FromAssistant", true);
+  if (DisplayAssistantDialogSequence(cab, DialogInteractive(window))) ZvCabPutBool(cab, "FromAssistant", true);
   // Either way the elements show the cabinet again, which also takes back the
   // edit that started the check.
   ReloadElements(window, cab);
@@ -174,7 +160,7 @@ int ShuffleRepeatClick(SMacDialogInfo* window, int, int, void*) {
   if (!ShuffleAssistantOriginOk(window, cab)) return zvCtlCbGoOn;
   ZvCtlDialogPtr options(ShuffleOptionsDialog());
   ShuffleOptionsDialogParamsInput(cab);
-  RunModal(options.get(), cab, Interactive(window));
+  DialogRunModal(options.get(), cab, DialogInteractive(window));
   ShuffleOptionsDialogParamsOutput(cab);
   ShuffleAdvancedFeedback(window);
   return zvCtlCbGoOn;
@@ -192,7 +178,7 @@ int ShuffleAssistantClick(SMacDialogInfo* window, int, int, void*) {
     else if (ShuffleRuleCouldConvertToAssistant2(values.get(), &fitRows, &fitCols))
       ShuffleRuleConvertToAssistant(values.get(), cab, fitRows, fitCols, 0, &pages);
   }
-  if (DisplayAssistantDialogSequence(cab, Interactive(window))) {
+  if (DisplayAssistantDialogSequence(cab, DialogInteractive(window))) {
     ZvCabPutBool(cab, "FromAssistant", true);
     ReloadElements(window, cab);
     ShowGroupFeedback(window);
@@ -227,7 +213,7 @@ bool ShuffleRuleValidationForDialog(SMacDialogInfo* window, bool preview) {
   ShuffleDialogUpdatedGroupSize(window, &stop);
   if (stop) return false;
   ZvCabPtr values = DialogCurrentValues(window);
-  return ShuffleRuleValidationForCab(values.get(), preview, Interactive(window), false);
+  return ShuffleRuleValidationForCab(values.get(), preview, DialogInteractive(window), false);
 }
 
 int ShuffleClickOk(SMacDialogInfo* window, int, int, void*) {
@@ -329,7 +315,7 @@ SZvCtlDialog* ShufflePreviewDialog(bool sizes) {
 
 bool RunShufflePreviewDialog(SZvCab* params, bool sizes) {
   ZvCtlDialogPtr dialog(ShufflePreviewDialog(sizes));
-  return RunModal(dialog.get(), params, ZvCabGetBool(params, "Interactive", true), ShufflePreviewDialogProc) == kOkId;
+  return DialogRunModal(dialog.get(), params, ZvCabGetBool(params, "Interactive", true), ShufflePreviewDialogProc) == kOkId;
 }
 
 ASInt8 ShufflePreviewDialogProc(SMacDialogInfo* window, int eventCode, int item, SMacControlHitInfo* hit) {

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,16 @@ std::string MakeNumberedPdf(const std::string& path, int count, double width, do
     pages.push_back(page);
   }
   return MakeFixturePdf(path, pages);
+}
+
+std::vector<int> PageNumbersOf(const std::string& path, int pages) {
+  std::vector<int> numbers;
+  for (int page = 1; page <= pages; ++page) {
+    std::string text;
+    RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' -", &text);
+    numbers.push_back(std::atoi(text.c_str()));
+  }
+  return numbers;
 }
 
 int RunHeadlessScript(const std::string& folder, const std::string& script, std::string* out) {

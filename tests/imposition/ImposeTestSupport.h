@@ -13,6 +13,9 @@
 // number (from 1) as 48-point text in its middle. Answers the path.
 std::string MakeNumberedPdf(const std::string& path, int count, double width, double height);
 
+// The page number each of the first pages of the file shows (0 for none).
+std::vector<int> PageNumbersOf(const std::string& path, int pages);
+
 // Runs pdfhost headless in the folder on fresh settings (kept in the folder)
 // with the script; answers its exit status, its output in *out.
 int RunHeadlessScript(const std::string& folder, const std::string& script, std::string* out);

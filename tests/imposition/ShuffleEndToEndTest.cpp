@@ -20,17 +20,6 @@ namespace {
 
 constexpr int kPages = 16;
 
-// The page number each page of the file shows (0 for none).
-std::vector<int> PageNumbersOf(const std::string& path, int pages) {
-  std::vector<int> numbers;
-  for (int page = 1; page <= pages; ++page) {
-    std::string text;
-    RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' -", &text);
-    numbers.push_back(std::atoi(text.c_str()));
-  }
-  return numbers;
-}
-
 // The order of 16 pages under "4 1 2 3" in groups of 4, saddle-stitched.
 std::vector<int> ExpectedOrder() {
   std::vector<int> order;

@@ -115,7 +115,7 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5"), std::string::npos) << none;
   EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5_PageSizeMonitor"), std::string::npos) << none;
   // No item of a command that is not built yet.
-  EXPECT_EQ(plugIn.find("VELM:FolidorPlus5:JoinTwoPages"), std::string::npos) << none;
+  EXPECT_EQ(plugIn.find("VELM:FolidorPlus5:SplitPages"), std::string::npos) << none;
   EXPECT_EQ(plugIn.find("NewPanel"), std::string::npos) << none;
   EXPECT_EQ(plugIn.find("\"-\"\n        item VELM:FolidorPlus5:Sep"), std::string::npos) << none;
   // The main button carries the Imposition menu.
@@ -127,9 +127,9 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   ASSERT_EQ(status, 0) << normal;
   // Only commands that are built have items: the sequences dialog and play
   // back; Undo, which no document here can undo, and Remember, before any
-  // command succeeded; booklet, n-up, step and repeat and shuffle, which need
-  // a document that may be changed; and Create sample and the preferences,
-  // which need no document.
+  // command succeeded; booklet, n-up, step and repeat, join, even/odd,
+  // shuffle and reverse, which need a document that may be changed; and
+  // insert pages, Create sample and the preferences, which need no document.
   const auto expected = [](bool imposable) {
     const std::string state = imposable ? "\n" : " disabled\n";
     return std::string(
@@ -146,10 +146,14 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "            item VELM:FolidorPlus5:Booklet \"Booklet...\"" + state +
       "            item VELM:FolidorPlus5:nUpPages \"N-up pages...\"" + state +
       "            item VELM:FolidorPlus5:StepAndRepeat \"Step and repeat...\"" + state +
+      "            item VELM:FolidorPlus5:JoinTwoPages \"Join two pages...\"" + state +
       "        item VELM:FolidorPlus5:PageMgmtSub \"Page management\"\n"
       "          menu VELM:FolidorPlus5:PageMgmtGroup \"PageMgmtAVMenu\"\n" +
+      "            item VELM:FolidorPlus5:ShuffleEvenOdd \"Even/odd shuffle...\"" + state +
       "            item VELM:FolidorPlus5:ShufflePagesForImposing \"Shuffle pages...\"" + state +
+      "            item VELM:FolidorPlus5:ReversePages \"Reverse pages...\"" + state +
       "            item VELM:FolidorPlus5:Sep \"-\"\n"
+      "            item VELM:FolidorPlus5:InsertBlankPages \"Insert blank pages...\"\n"
       "            item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
       "        item VELM:FolidorPlus5:Sep \"-\"\n"
       "        item VELM:FolidorPlus5:Prefs \"Preferences...\"\n"

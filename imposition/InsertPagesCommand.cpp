@@ -1,0 +1,535 @@
+// The insert pages command (see InsertPagesCommand.h).
+#include "imposition/InsertPagesCommand.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/CmdColl.h"
+#include "commands/CmdTypes.h"
+#include "commands/ProcMan.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/mfutil/PageUnits.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/ZvCtlStockTabs.h"
+#include "host/api/HostCalls.h"
+#include "imposition/DialogValues.h"
+#include "pdf/Units.h"
+#include "pdf/docutil/DocUtilities.h"
+#include "pdf/pageinsert/PageInsertion.h"
+#include "shell/DescriberPhrases.h"
+#include "shell/ExportedPageSize.h"
+#include "shell/GeneralPrefs.h"
+#include "shell/InsertPages.h"
+#include "shell/PageSizePicker.h"
+
+namespace {
+
+constexpr short kOkId = 1, kRepeatBlankId = 4, kRepeatFileId = 5;
+constexpr short kBeforeCurId = 101, kAfterCurId = 102, kAtStartId = 103, kAtEndId = 104, kNewDocId = 105,
+                kAfterNumId = 106;
+constexpr short kSameAsCurId = 110, kCustomId = 111, kSameAsPageId = 112, kAdvancedId = 113, kConditionPaneId = 114,
+                kNoConditionPaneId = 115, kConditionId = 116, kPickerId = 120;
+constexpr std::size_t kLineBytes = 999;
+
+const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+void Line(SZvCab* lines, const std::string& text) { ZvCabPutStringCopy(lines, "", text.c_str()); }
+
+bool AtomIs(SZvCab* params, const char* key, const char* name, const char* absent) {
+  const char* text = ZvCabGetStringR(params, key);
+  return std::strcmp(text ? text : absent, name) == 0;
+}
+
+// The index of the atom under key among names; absent or unknown give fallback.
+int AtomIndex(SZvCab* params, const char* key, std::initializer_list<const char*> names, int fallback) {
+  const char* text = ZvCabGetStringR(params, key);
+  if (text == nullptr) return fallback;
+  int i = 0;
+  for (const char* name : names) {
+    if (std::strcmp(text, name) == 0) return i;
+    ++i;
+  }
+  return fallback;
+}
+
+constexpr std::initializer_list<const char*> kWhatSizes = {"SameAsCur", "Custom", "SameAsPage"};
+constexpr std::initializer_list<const char*> kConditions = {"Always", "If", "Unless", "Until"};
+constexpr std::initializer_list<const char*> kRelations = {"Odd", "Even", "LessThan", "AtLeast", "DivisibleBy"};
+constexpr const char* kConditionKeys[] = {"", "insert.condition.2.if", "insert.condition.2.unless",
+                                          "insert.condition.2.until"};
+constexpr const char* kRelationKeys[] = {"insert.condition.4.odd", "insert.condition.4.even",
+                                         "insert.condition.4.lessthan", "insert.condition.4.atleast",
+                                         "insert.condition.4.multipleof"};
+
+bool NewDocument(SZvCab* params) { return InsertWhereFromCab(params) == kInsertNewDoc; }
+bool Repeat(SZvCab* params) { return ZvCabGetBool(params, "Repeat", false); }
+
+// An interval insertion goes after a page number unless it starts at the start.
+void IntervalWhere(SZvCab* params) {
+  const EInsertWhere where = InsertWhereFromCab(params);
+  if (Repeat(params) && where != kInsertAtStart && where != kInsertAfterNum)
+    ZvCabPutAtom(params, "Where", ASAtomFromString("AfterNum"));
+}
+
+std::string IntOrText(SZvCab* params, const char* key, const char* formatKey) {
+  char out[kLineBytes + 1];
+  SPrintfUnboundedIntOrStringDecimalFormat(params, key, 1, out, sizeof out, Msg(formatKey));
+  return out;
+}
+
+// ---- The dialog
+
+SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, const char* value, const char* label,
+                  std::uint32_t flags, short id) {
+  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, id, Msg(label), parent);
+  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
+  return ZvCtlSetExportKeyAtom(key, ASAtomFromString(value), radio);
+}
+
+SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* text, std::uint32_t flags = 0, short id = -1) {
+  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, id, text, parent);
+}
+
+SZvCtlElem* PullDown(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, std::uint32_t flags, short id,
+                     std::initializer_list<const char*> atoms, const char* const* labels) {
+  SZvCab* items = ZvCabNewInner();
+  int i = 0;
+  for (const char* atom : atoms) ZvCtlAddListItemToCab(items, Msg(labels[i++]), ASAtomFromString(atom));
+  SZvCtlElem* pull = ZvCtlAddNewElement(d, zvCtlPullDown, flags | zvCtlFlag_OwnsItemList, id, "", parent);
+  ZvCtlElemSetItemList(items, pull);
+  return ZvCtlSetExportKey(key, pull);
+}
+
+// The interval switch: once the dialog is open, checking it starts the
+// intervals after "RepeatInterval" pages; either way the dialog closes with
+// the box's id, keeping its values, so the other variant opens.
+int InsertRepeatSwitched(SMacDialogInfo* window, int controlId, int trigger, void*) {
+  if (DialogIsLoading(window)) return zvCtlCbGoOn;
+  if (trigger == zvCtlTrigChecked) {
+    SZvCab* cab = ZvCtlExportCabForDialog(window);
+    ZvCabPtr values = DialogCurrentValues(window);
+    ZvCabPtr moved(ZvCabNewInner());
+    ZvCabPutInt(moved.get(), "PageNum", ZvCabGetInt(values.get(), "RepeatInterval", 1));
+    ZvCabPutAtom(moved.get(), "Where", ASAtomFromString("AfterNum"));
+    ZvCabPutInt(cab, "PageNum", ZvCabGetInt(values.get(), "RepeatInterval", 1));
+    ZvCtlLoadElementsFromSpecificCab(window, moved.get());
+  }
+  (void)controlId;
+  return zvCtlCbStoreEnd;
+}
+
+int InsertConditionChanged(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  const bool advanced = ZvCabGetBool(values.get(), ".Advanced", false);
+  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), advanced ? kConditionPaneId : kNoConditionPaneId, true);
+  return zvCtlCbGoOn;
+}
+
+int InsertAdvancedSwitched(SMacDialogInfo* window, int, int trigger, void*) {
+  if (trigger == zvCtlTrigUnchecked && !DialogIsLoading(window)) {
+    ZvCabPtr values = DialogCurrentValues(window);
+    if (AnyInsertAdvancedParams(values.get())) {
+      if (ConfirmMessageUTF8(Msg("dlg.bookletprepare.confirmreset"), 1) != 1) {
+        ZvCtlSetOrClearCheckBoxById(window, ZvCtlDataForDialog(window), kAdvancedId, true);
+        return zvCtlCbGoOn;
+      }
+      ZvCabPtr reset(ZvCabNewInner());
+      if (Repeat(values.get())) {
+        ZvCabPutInt(reset.get(), "PageNum", ZvCabGetInt(values.get(), "RepeatInterval", 1));
+        ZvCabPutAtom(reset.get(), "Where", ASAtomFromString("AfterNum"));
+        ZvCabPutBool(reset.get(), "RepeatFile", true);
+      } else {
+        ZvCabPutAtom(reset.get(), "Condition", ASAtomFromString("Always"));
+      }
+      ZvCtlLoadElementsFromSpecificCab(window, reset.get());
+    }
+  }
+  return InsertConditionChanged(window, 0, 0, nullptr);
+}
+
+// After load: the current page's size beside "SameAsCur"; without a document
+// only a new document of a custom size can be made; without a user nothing
+// that needs the current page or a new window.
+int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void*) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  const bool interactive = DialogInteractive(window);
+  AVDoc front = AVAppGetActiveDoc();
+  auto disable = [&](short id) { ZvCtlEnableOrDisableElemById(window, data, id, false); };
+  if (interactive && front != nullptr) {
+    if (AVPageView view = AVDocGetPageView(front)) {
+      PDPage page = PDDocAcquirePage(AVDocGetPDDoc(front), AVPageViewGetPageNum(view));
+      ASFixedRect crop{};
+      PDPageGetCropBox(page, &crop);
+      PDPageRelease(page);
+      char size[200];
+      FormatPageSize2(size, sizeof size, crop.right - crop.left, crop.top - crop.bottom, CurrentUnits());
+      DialogSetText(window, kSameAsCurId, std::string(Msg("dlg.insertblank1.10")) + " (" + size + ")");
+    }
+  } else if (interactive) {
+    for (short id : {kBeforeCurId, kAfterCurId, kAtStartId, kAtEndId, kAfterNumId, kSameAsCurId, kSameAsPageId})
+      disable(id);
+    if (!ZvCabGetBool(ZvCtlExportCabForDialog(window), "Repeat", false))
+      for (short id : {kRepeatBlankId, kRepeatFileId}) disable(id);
+    ZvCtlSetOneRadioButtonInGroupById(window, data, kNewDocId);
+    ZvCtlSetOneRadioButtonInGroupById(window, data, kCustomId);
+  } else {
+    for (short id : {kBeforeCurId, kAfterCurId, kNewDocId, kSameAsCurId}) disable(id);
+    ZvCabPtr values = DialogCurrentValues(window);
+    const EInsertWhere where = InsertWhereFromCab(values.get());
+    if (where == kInsertAfterCur || where == kInsertAtStart || where == kInsertNewDoc)
+      ZvCtlSetOneRadioButtonInGroupById(window, data, kAtStartId);
+  }
+  InsertConditionChanged(window, 0, 0, nullptr);
+  return zvCtlCbGoOn;
+}
+
+int InsertBlanksV4Ok(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  return InsertBlanksValuesOk(values.get()) ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
+}
+
+// The blank and file pages shown by the "Action" tabs.
+void WhatElements(SZvCtlDialog* d, SZvCtlElem** blankPage, SZvCtlElem** filePage) {
+  SZvCab* entries = ZvCabNewInner();
+  ZvCabPutBool(ZvCtlAddListItemToCab(entries, Msg("dlg.insertblank1.mode.blank"), ASAtomFromString("Blanks")), "D", true);
+  ZvCtlAddListItemToCab(entries, Msg("dlg.insertblank1.mode.file"), ASAtomFromString("File"));
+  const int tabs = ZvCtlStockTabCreate(d, nullptr, entries, nullptr, "Action", nullptr);
+  *blankPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.insert.what"), *blankPage);
+  ZvCtlStock_PromptCount(d, 0, group, Msg("dlg.insertblank1.1"), nullptr, "Count", 1, 2147483647, nullptr);
+  SZvCtlElem* repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatBlankId, Msg("dlg.insertblank1.intervals.switch"), group);
+  ZvCtlSetExportKey("Repeat", repeat);
+  ZvCtlSetActionCallback(repeat, zvCtlTrigChecked, InsertRepeatSwitched, nullptr);
+  ZvCtlSetActionCallback(repeat, zvCtlTrigUnchecked, InsertRepeatSwitched, nullptr);
+  *filePage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
+  group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.insert.what"), *filePage);
+  Text(d, group, Msg("dlg.insertblank1.path"));
+  SZvCtlElem* path = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_FillRight, -1, "", group);
+  ZvCtlSetExportKeyEditString("Path", 0, path);
+  ZvCtlForceElementSize(400, 0, path);
+  repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatFileId, Msg("dlg.insertblank1.intervals.switch"), group);
+  ZvCtlSetExportKey("Repeat", repeat);
+  ZvCtlSetActionCallback(repeat, zvCtlTrigChecked, InsertRepeatSwitched, nullptr);
+  ZvCtlSetActionCallback(repeat, zvCtlTrigUnchecked, InsertRepeatSwitched, nullptr);
+  ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("Blanks"), zvCtlActShow, *blankPage);
+  ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("File"), zvCtlActShow, *filePage);
+}
+
+void SizeGroup(SZvCtlDialog* d, SZvCtlElem* parent) {
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.9"), parent);
+  // zvCtlFlag_SameRow puts the next element on the same row.
+  SZvCtlElem* same = Radio(d, group, "WhatSize", "SameAsPage", "dlg.insertblank1.sameaspage",
+                           zvCtlFlag_Initially | zvCtlFlag_SameRow, kSameAsPageId);
+  ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, "SizeAsPage"), same);
+  // Wide enough for the current page's size that is added after load.
+  ZvCtlForceElementSize(360, 0, Radio(d, group, "WhatSize", "SameAsCur", "dlg.insertblank1.10", 0, kSameAsCurId));
+  SZvCtlElem* custom = Radio(d, group, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
+  SZvCtlElem* picker = ZvCtlElemFromPageSizeCollection(d, 0, group, kPickerBlank | kPickerOrientation,
+                                                       kPickerId, "Page", nullptr, nullptr);
+  ZvCtlSetActionEnabledIfCheckedElem(custom, picker);
+}
+
+void ConditionGroup(SZvCtlDialog* d) {
+  SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kConditionPaneId, "", nullptr);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("insert.condition.title"), pane);
+  Text(d, group, Msg("insert.condition.0"));
+  Text(d, group, Msg("insert.condition.1"));
+  static const char* const kConditionLabels[] = {"insert.condition.2.always", "insert.condition.2.if",
+                                                 "insert.condition.2.unless", "insert.condition.2.until"};
+  PullDown(d, group, "Condition", zvCtlFlag_SameRow, kConditionId, kConditions, kConditionLabels);
+  Text(d, group, Msg("insert.condition.3"), zvCtlFlag_SameRow);
+  PullDown(d, group, "ConditionRelation", zvCtlFlag_SameRow, -1, kRelations, kRelationKeys);
+  ZvCtlSetExportKeyEditInt("ConditionNumber", 1, 999999,
+                           ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "99999", group));
+  ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoConditionPaneId, "", nullptr);
+}
+
+void Buttons(SZvCtlDialog* d) {
+  SZvCtlElem* advanced = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, Msg("dlg.bookletprepare.11"), nullptr);
+  ZvCtlSetExportKey(".Advanced", advanced);
+  ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, InsertAdvancedSwitched, nullptr);
+  ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, InsertAdvancedSwitched, nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, Msg("common.button.ok"), nullptr);
+  ZvCtlSetActionCallback(ok, zvCtlTrigClick, InsertBlanksV4Ok, nullptr);
+  SZvCtlElem* cancel = ZvCtlStock_CancelButton(d);
+  ZvCtlSetActionCallback(cancel, zvCtlTrigAfterLoad, InsertBlanksInitialise, nullptr);
+}
+
+SZvCtlDialog* BuildNormalDialog() {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.insertblank1.alttitle"), 0);
+  SZvCtlElem *blankPage = nullptr, *filePage = nullptr;
+  WhatElements(d, &blankPage, &filePage);
+  SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.3"), nullptr);
+  Radio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4", zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
+  Radio(d, where, "Where", "AfterCur", "dlg.insertblank1.5", 0, kAfterCurId);
+  Radio(d, where, "Where", "AtStart", "dlg.insertblank1.6", zvCtlFlag_SameRow, kAtStartId);
+  Radio(d, where, "Where", "AtEnd", "dlg.insertblank1.7", 0, kAtEndId);
+  Radio(d, where, "Where", "NewDoc", "dlg.insertblank1.8", 0, kNewDocId);
+  SZvCtlElem* afterNum = Radio(d, where, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
+  ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, zvCtlFlag_SameRow, where, -1, "PageNum"), afterNum);
+  Text(d, where, Msg("dlg.insertblank1.22"), zvCtlFlag_SameRow);
+  SizeGroup(d, blankPage);
+  SZvCtlElem* copies = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.box"), filePage);
+  ZvCtlStock_PromptCount(d, 0, copies, Msg("dlg.insertblank1.filecopies"), nullptr, "Copies", 1, 999999, nullptr);
+  Text(d, copies, Msg("dlg.insertblank1.collate.label"));
+  ZvCtlSetExportKeyBoolean("Collate", true, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, Msg("dlg.insertblank1.collate.on"), copies));
+  ZvCtlSetExportKeyBoolean("Collate", false, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_SameRow, -1, Msg("dlg.insertblank1.collate.off"), copies));
+  ConditionGroup(d);
+  Buttons(d);
+  ZvCtlDialogSuggestSize(d, 600, 300);
+  return d;
+}
+
+SZvCtlDialog* BuildIntervalDialog() {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.insertblank1.alttitle"), 0);
+  SZvCtlElem *blankPage = nullptr, *filePage = nullptr;
+  WhatElements(d, &blankPage, &filePage);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.intervals.switch"), nullptr);
+  Text(d, group, Msg("dlg.insertblank1.intervals.start"));
+  Radio(d, group, "Where", "AtStart", "dlg.insertblank1.6", 0, kAtStartId);
+  SZvCtlElem* afterNum = Radio(d, group, "Where", "AfterNum", "dlg.insertblank1.20",
+                               zvCtlFlag_Initially | zvCtlFlag_SameRow, kAfterNumId);
+  ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, "PageNum"), afterNum);
+  ZvCtlStock_PromptCount(d, 0, group, Msg("dlg.insertblank1.intervals.skip.1"), Msg("dlg.insertblank1.intervals.skip.2"),
+                         "RepeatInterval", 1, 9999999, nullptr);
+  SZvCtlElem* how = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.repeat.how"), filePage);
+  ZvCtlSetExportKeyBoolean("InsertEntireFile", true, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, Msg("dlg.insertblank1.repeat.1"), how));
+  SZvCtlElem* part = ZvCtlSetExportKeyBoolean("InsertEntireFile", false, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_SameRow, -1, Msg("dlg.insertblank1.repeat.2"), how));
+  SZvCtlElem* perInsertion = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "99999", how);
+  ZvCtlSetExportKeyEditInt("PagesPerFileInsertion", 1, 9999999, perInsertion);
+  ZvCtlSetActionCheckRadioIfTyped(perInsertion, part);
+  Text(d, how, Msg("dlg.insertblank1.repeat.3"), zvCtlFlag_SameRow);
+  ZvCtlSetExportKeyBoolean("RepeatFile", true, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, Msg("dlg.insertblank1.repeat.5"), how));
+  ZvCtlSetExportKeyBoolean("RepeatFile", false, ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, Msg("dlg.insertblank1.repeat.7"), how));
+  SizeGroup(d, blankPage);
+  Buttons(d);
+  ZvCtlDialogSuggestSize(d, 450, 300);
+  return d;
+}
+
+}  // namespace
+
+SZvCab* NewInsertBlanksDefaultParams() {
+  SZvCab* params = ZvCabNewInner();
+  ZvCabPutAtom(params, "Source:SourceType", ASAtomFromString("None"));
+  ZvCabPutInt(params, "Count", 1);
+  ZvCabPutAtom(params, "Where", ASAtomFromString("BeforeCur"));
+  ZvCabPutAtom(params, "WhatSize", ASAtomFromString("SameAsPage"));
+  ZvCabPutInt(params, "RepeatInterval", 1);
+  return params;
+}
+
+SZvCab* NewCmdMgrForInsertBlanks() {
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.insertblanksalt", "InsertBlanks");
+  ZvCabPutCab(manager, "DefaultParams", NewInsertBlanksDefaultParams());
+  CmdPutCallback(manager, "Control:Initialise", InsertBlanksCallBackInitialise);
+  CmdPutCallback(manager, "Control:Start", InsertBlanksCallBackStart);
+  CmdPutCallback(manager, "Control:Undo", InsertBlanksCallBackUndo);
+  CmdMgrSetUI(manager, CmdMgrInsertBlanksUI);
+  CmdMgrSetDescriber(manager, CmdMgrInsertBlanksDescriber);
+  CmdPutPropertyProc(manager, "Control:Props:IgnoreInList", InsertBlanksPropertyIgnoreCommand);
+  ZvCabPutBool(manager, "Control:Props:UIDoesntNeedAVDoc", true);
+  CmdPutPropertyProc(manager, "Control:Props:CanUndo", InsertBlanksCanUndoCallback);
+  CmdPutPropertyProc(manager, "Control:Props:CanHandleAToA", InsertBlanksPropertyCanHandleAToA);
+  ZvCabPutBool(manager, "Control:Props:CloseThumbs", true);
+  CmdPutPropertyProc(manager, "Control:Props:ManualImpositionFamily", InsertBlanksPropertyCanHandleAToA);
+  return manager;
+}
+
+ASBool InsertBlanksPropertyIgnoreCommand(SZvCab*, SZvCab* params) { return NewDocument(params); }
+ASBool InsertBlanksPropertyCanHandleAToA(SZvCab*, SZvCab* params) { return !NewDocument(params); }
+
+ASBool InsertBlanksCanUndoCallback(SZvCab* process, SZvCab*) {
+  return ZvCabGetInt(process, "Result:FirstPage", -1) >= 0 && ZvCabGetInt(process, "Result:PagesProcessed", -1) >= 0;
+}
+
+void InsertBlanksCallBackInitialise(SZvCab* process, SZvCab*) {
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  if (NewDocument(params) || AtomIs(process, "Source:SourceType", "None", "Default")) {
+    if (Repeat(params)) {
+      ErrMessageUTF8(Msg("insert.err.new.repeat"));
+      ProcManMarkCancelProcess(process, nullptr);
+    }
+    ZvCabPutAtom(process, "Source:SourceType", ASAtomFromString("None"));
+  }
+  IntervalWhere(params);
+}
+
+void InsertBlanksCallBackStart(SZvCab* process, SZvCab*) {
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  PDDoc document = ProcManGetSourcePDDoc(process);
+  const bool interactive = ZvCabGetBool(params, "Interactive", false);
+  AVPageView view = nullptr;
+  if (interactive) {
+    if (AVDoc front = AVAppGetActiveDoc()) view = AVDocGetPageView(front);
+  }
+  ASInt32 first = -1, count = 0;
+  bool done;
+  if (AtomIs(params, "Action", "File", "Blanks"))
+    done = InsertFilePagesFromCab(view, document, params, interactive, &count, &first);
+  else
+    done = InsertBlankPagesFromCab(view, document, params, interactive, &count, &first);
+  if (!done) {
+    ProcManMarkCancelProcess(process, nullptr);
+    return;
+  }
+  if (count <= 0) {
+    // Nothing went in (a count of 0, an unmet condition): record the place
+    // with no pages, so that an undo deletes nothing.
+    count = 0;
+    if (first < 0) first = 0;
+  }
+  ZvCabPutInt(process, "Result:FirstPage", first);
+  ZvCabPutInt(process, "Result:PagesProcessed", count);
+}
+
+void InsertBlanksCallBackUndo(SZvCab* process, SZvCab*) {
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  const ASInt32 first = ZvCabGetInt(process, "Result:FirstPage", -1);
+  const ASInt32 count = ZvCabGetInt(process, "Result:PagesProcessed", -1);
+  if (NewDocument(params)) {
+    ErrMessageUTF8(Msg("insert.err.undo.new"));
+    return;
+  }
+  if (first < 0 || count < 0) {
+    ErrMessageUTF8(Msg("insert.err.undo.bad"));
+    return;
+  }
+  if (Repeat(params)) {
+    ErrMessageUTF8(Msg("insert.err.undo.intervals"));
+    return;
+  }
+  PDDoc document = ProcManGetSourcePDDoc(process);
+  if (document == nullptr) return;
+  if (count > 0) {
+    if (first + count > PDDocGetNumPages(document)) {
+      ErrMessageUTF8(Msg("insert.err.undo.bad"));
+      return;
+    }
+    void* data = nullptr;
+    ASProgressMonitor monitor = GetNullProgressMonitor(&data);
+    PDDocDeletePagesWithBadStructRecovery(document, first, first + count - 1, monitor, data);
+  }
+  ZvCabPutBool(process, "ProcMan:Undone", true);
+}
+
+bool InsertBlanksParamsForceV3UI(SZvCab* params) {
+  return AtomIs(params, "Action", "File", "Blanks") || AtomIs(params, "WhatSize", "SameAsPage", "SameAsPage");
+}
+
+bool AnyInsertAdvancedParams(SZvCab* params) {
+  if (!Repeat(params)) return AtomIndex(params, "Condition", kConditions, 0) != 0;
+  const bool plain = InsertWhereFromCab(params) == kInsertAfterNum &&
+                     ZvCabGetInt(params, "RepeatInterval", 1) == ZvCabGetInt(params, "PageNum", 1) &&
+                     ZvCabGetBool(params, "RepeatFile", true);
+  return !plain;
+}
+
+bool InsertBlanksValuesOk(SZvCab* values) {
+  if (AtomIs(values, "Action", "File", "Blanks")) {
+    const char* path = ZvCabGetStringR(values, "Path");
+    if (path == nullptr || *path == '\0') {
+      ErrMessageUTF8(Msg("common.err.nofile"));
+      return false;
+    }
+    return true;
+  }
+  if (AtomIndex(values, "WhatSize", kWhatSizes, 1) == 1 && !ExportedPageSizeExists(values, "Page")) {
+    ErrMessageUTF8(Msg("common.err.nopagesize"));
+    return false;
+  }
+  return true;
+}
+
+ASBool CmdMgrInsertBlanksUI(SZvCab*, SZvCab* params) {
+  const bool interactive = ZvCabGetBool(params, "Interactive", true);
+  for (;;) {
+    const bool repeat = Repeat(params);
+    IntervalWhere(params);
+    if (ZvCabGetType(params, "SizeAsPage") != zvCabTypeString && ZvCabGetInt(params, "SizeAsPage", -1) < 0)
+      ZvCabPutInt(params, "SizeAsPage", 1);
+    ZvCabPutBool(params, ".Advanced", AnyInsertAdvancedParams(params));
+    ZvCtlDialogPtr dialog(repeat ? BuildIntervalDialog() : BuildNormalDialog());
+    const int result = DialogRunModal(dialog.get(), params, interactive);
+    if (interactive && repeat && result == kOkId && AVAppGetActiveDoc() == nullptr) {
+      ErrMessageUTF8(Msg("insert.err.nodoc.repeat"));
+      continue;
+    }
+    if (result == kRepeatBlankId || result == kRepeatFileId) continue;
+    if (result != kOkId) return false;
+    if (InsertBlanksParamsForceV3UI(params)) {
+      ZvCabPutStringCopy(params, "Requires", ZvCabKnown(params, "Path") ? "vf4alphabase[VF 4.0/VBF 4.0 alpha]"
+                                                                         : "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
+    }
+    SetRequiresFromExportedPageSize(params, "Page");
+    return true;
+  }
+}
+
+SZvCab* CmdMgrInsertBlanksDescriber(SZvCab*, SZvCab* params) {
+  SZvCab* lines = ZvCabNewInner();
+  static const char* const kWhereKeys[] = {"uivf.iblk.desc.1", "uivf.iblk.desc.2", "uivf.iblk.desc.3",
+                                           "uivf.iblk.desc.4", "uivf.iblk.desc.5"};
+  const EInsertWhere where = InsertWhereFromCab(params);
+  if (where == kInsertAfterNum)
+    Line(lines, IntOrText(params, "PageNum", "uivf.iblk.desc.6"));
+  else
+    Line(lines, Msg(kWhereKeys[where]));
+  const bool file = AtomIs(params, "Action", "File", "Blanks");
+  const bool repeat = Repeat(params);
+  if (file) {
+    const char* path = ZvCabGetStringR(params, "Path");
+    if (path == nullptr || *path == '\0') path = ZvCabGetStringR(params, "DIPath");
+    Line(lines, FormatSystemMessage("common.desc.file", {path && *path ? path : Msg("common.unknownorbad")}));
+    const char* range = ZvCabGetStringR(params, "Range");
+    DescribeRangeWithCustomData(lines, params, "", ASAtomFromString("Both"), ASAtomFromString(range ? range : "AllDoc"),
+                                "FromPage", "ToPage", "WillNotOccur", "WillNotOccur");
+    if (!repeat) {
+      Line(lines, FormatSystemMessage("common.desc.numcopies", {static_cast<int>(ZvCabGetInt(params, "Copies", 1))}));
+      Line(lines, FormatSystemMessage("common.desc.collate", {YesNoDescription(ZvCabGetBool(params, "Collate", true))}));
+    }
+  } else {
+    Line(lines, FormatSystemMessage("common.desc.numpages", {static_cast<int>(ZvCabGetInt(params, "Count", 1))}));
+    std::string size = Msg("common.desc.pagesize");
+    switch (AtomIndex(params, "WhatSize", kWhatSizes, 1)) {
+      case 0: size += Msg("common.desc.sameascurrent"); break;
+      case 2: size += IntOrText(params, "SizeAsPage", "common.desc.sameaspage"); break;
+      default: {
+        std::vector<char> text(kLineBytes + 1);
+        if (ExportedPageSizeFormat(params, "Page", true, text.data(), text.size())) size += text.data();
+        else size += Msg("common.unknownorbad");
+        break;
+      }
+    }
+    Line(lines, size);
+  }
+  const int condition = AtomIndex(params, "Condition", kConditions, 0);
+  if (!repeat && condition != 0) {
+    const int relation = AtomIndex(params, "ConditionRelation", kRelations, 1);
+    std::string line = std::string(Msg("insert.desc.condition.1")) + Msg(kConditionKeys[condition]) +
+                       Msg("insert.condition.3") + Msg(kRelationKeys[relation]);
+    if (relation >= 2) line += std::to_string(ZvCabGetInt(params, "ConditionNumber", 0));
+    Line(lines, line);
+  }
+  if (repeat) {
+    Line(lines, FormatSystemMessage("insert.desc.range.50", {static_cast<int>(ZvCabGetInt(params, "RepeatInterval", 1))}));
+    if (file) {
+      const int perInsertion = static_cast<int>(ZvCabGetInt(params, "PagesPerFileInsertion", 1));
+      if (ZvCabGetBool(params, "InsertEntireFile", true))
+        Line(lines, Msg("insert.desc.range.51"));
+      else
+        Line(lines, FormatSystemMessage(ZvCabGetBool(params, "RepeatFile", true) ? "insert.desc.range.52"
+                                                                                 : "insert.desc.range.53",
+                                        {perInsertion}));
+    }
+  }
+  return lines;
+}

@@ -1,0 +1,285 @@
+// The insert pages command: its Initialise rewriting, the describer, the
+// advanced-part test, the OK check and the undo refusals (without windows);
+// a run that inserts nothing records the place and no pages; end to end
+// through pdfhost headless, blank pages after a page number and their undo,
+// the pages of another file, and the interval switch reopening the dialog
+// in its other variant with the values kept.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/ProcMan.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/messages/MessageTable.h"
+#include "imposition/InsertPagesCommand.h"
+#include "ImposeTestSupport.h"
+#include "PdfTestSupport.h"
+#include "ShuffleTestSupport.h"
+
+namespace {
+
+std::string Msg(const char* key) { return GetSystemMessage(key); }
+
+// A process cabinet whose parameters are the defaults with the given atoms,
+// ints and bools put over them.
+struct Setting {
+  const char* key;
+  const char* atom = nullptr;
+  int number = 0;
+};
+
+ZvCabPtr Params(std::initializer_list<Setting> settings) {
+  ZvCabPtr params(NewInsertBlanksDefaultParams());
+  for (const Setting& s : settings) {
+    if (s.atom && std::string(s.atom) == "true") ZvCabPutBool(params.get(), s.key, true);
+    else if (s.atom) ZvCabPutAtom(params.get(), s.key, ASAtomFromString(s.atom));
+    else ZvCabPutInt(params.get(), s.key, s.number);
+  }
+  return params;
+}
+
+ZvCabPtr Process(ZvCabPtr params, const char* sourceType) {
+  ZvCabPtr process(ZvCabNewInner());
+  if (sourceType) ZvCabPutAtom(process.get(), "Source:SourceType", ASAtomFromString(sourceType));
+  ZvCabPutCab(process.get(), "Params", params.release());
+  return process;
+}
+
+class InsertPagesCommand : public ::testing::Test {
+ protected:
+  void SetUp() override { UseEnglishMessages(); }
+};
+
+TEST_F(InsertPagesCommand, InitialiseRewritesWhereAndRefusesIntervalsWithoutADocument) {
+  struct Case {
+    const char* name;
+    ZvCabPtr params;
+    const char* sourceType;
+    bool cancelled;
+    const char* where;       // "Where" afterwards
+    const char* sourceAfter;  // the process's source type afterwards
+  };
+  std::vector<Case> cases;
+  cases.push_back({"repeat before current", Params({{"Repeat", "true"}}), "CurrentAVDoc", false, "AfterNum", "CurrentAVDoc"});
+  cases.push_back({"repeat at start", Params({{"Repeat", "true"}, {"Where", "AtStart"}}), "CurrentAVDoc", false, "AtStart",
+                   "CurrentAVDoc"});
+  cases.push_back({"repeat at end", Params({{"Repeat", "true"}, {"Where", "AtEnd"}}), "CurrentAVDoc", false, "AfterNum",
+                   "CurrentAVDoc"});
+  cases.push_back({"no repeat", Params({{"Where", "AtEnd"}}), "CurrentAVDoc", false, "AtEnd", "CurrentAVDoc"});
+  cases.push_back({"new document", Params({{"Where", "NewDoc"}}), "CurrentAVDoc", false, "NewDoc", "None"});
+  cases.push_back({"repeat into a new document", Params({{"Repeat", "true"}, {"Where", "NewDoc"}}), "CurrentAVDoc",
+                   true, nullptr, "None"});
+  cases.push_back({"repeat without a source", Params({{"Repeat", "true"}}), "None", true, nullptr, "None"});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AlertAnswers answers(1);
+    ZvCabPtr process = Process(std::move(c.params), c.sourceType);
+    InsertBlanksCallBackInitialise(process.get(), nullptr);
+    EXPECT_EQ(ProcManIsCancelled(process.get()), c.cancelled);
+    EXPECT_EQ(answers.Texts().size(), c.cancelled ? 1u : 0u);
+    if (c.where) {
+      EXPECT_STREQ(ZvCabGetStringR(process.get(), "Params:Where"), c.where);
+    }
+    EXPECT_STREQ(ZvCabGetStringR(process.get(), "Source:SourceType"), c.sourceAfter);
+  }
+}
+
+TEST_F(InsertPagesCommand, Describer) {
+  struct Case {
+    const char* name;
+    ZvCabPtr params;
+    std::vector<std::string> lines;
+  };
+  const std::string size = Msg("common.desc.pagesize");
+  std::vector<Case> cases;
+  // An absent count inserts one page and is described so.
+  ZvCabPtr noCount = Params({});
+  ZvCabRemove(noCount.get(), "Count");
+  cases.push_back({"count absent", std::move(noCount),
+                   {Msg("uivf.iblk.desc.1"), FormatSystemMessage("common.desc.numpages", {1}),
+                    size + FormatSystemMessage("common.desc.sameaspage", {1})}});
+  cases.push_back({"after page, current size", Params({{"Where", "AfterNum"}, {"PageNum", nullptr, 4}, {"Count", nullptr, 3}, {"WhatSize", "SameAsCur"}}),
+                   {FormatSystemMessage("uivf.iblk.desc.6", {4}), FormatSystemMessage("common.desc.numpages", {3}),
+                    size + Msg("common.desc.sameascurrent")}});
+  cases.push_back({"unknown relation reads as even", Params({{"Where", "AtEnd"}, {"Condition", "Unless"}, {"ConditionRelation", "Prime"}}),
+                   {Msg("uivf.iblk.desc.4"), FormatSystemMessage("common.desc.numpages", {1}),
+                    size + FormatSystemMessage("common.desc.sameaspage", {1}),
+                    Msg("insert.desc.condition.1") + Msg("insert.condition.2.unless") + Msg("insert.condition.3") +
+                        Msg("insert.condition.4.even")}});
+  cases.push_back({"at least, number", Params({{"Where", "AtStart"}, {"Condition", "If"}, {"ConditionRelation", "AtLeast"}, {"ConditionNumber", nullptr, 12}}),
+                   {Msg("uivf.iblk.desc.3"), FormatSystemMessage("common.desc.numpages", {1}),
+                    size + FormatSystemMessage("common.desc.sameaspage", {1}),
+                    Msg("insert.desc.condition.1") + Msg("insert.condition.2.if") + Msg("insert.condition.3") +
+                        Msg("insert.condition.4.atleast") + "12"}});
+  cases.push_back({"intervals of a file, no condition line", Params({{"Action", "File"}, {"Repeat", "true"}, {"Where", "AfterNum"}, {"RepeatInterval", nullptr, 2}, {"Condition", "If"}}),
+                   {FormatSystemMessage("uivf.iblk.desc.6", {1}),
+                    FormatSystemMessage("common.desc.file", {Msg("common.unknownorbad")}),
+                    Msg("imputil.3.a.3"), FormatSystemMessage("insert.desc.range.50", {2}), Msg("insert.desc.range.51")}});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DescriptionLines(CmdMgrInsertBlanksDescriber(nullptr, c.params.get())), c.lines);
+  }
+}
+
+TEST_F(InsertPagesCommand, AdvancedPartAndOkCheck) {
+  EXPECT_FALSE(AnyInsertAdvancedParams(Params({}).get()));
+  EXPECT_TRUE(AnyInsertAdvancedParams(Params({{"Condition", "Until"}}).get()));
+  EXPECT_FALSE(AnyInsertAdvancedParams(Params({{"Repeat", "true"}, {"Where", "AfterNum"}, {"PageNum", nullptr, 3}, {"RepeatInterval", nullptr, 3}}).get()));
+  EXPECT_TRUE(AnyInsertAdvancedParams(Params({{"Repeat", "true"}, {"Where", "AfterNum"}, {"PageNum", nullptr, 2}, {"RepeatInterval", nullptr, 3}}).get()));
+  EXPECT_TRUE(AnyInsertAdvancedParams(Params({{"Repeat", "true"}, {"Where", "AtStart"}}).get()));
+
+  struct Case {
+    ZvCabPtr values;
+    const char* key;  // the refusal (null: accepted)
+  };
+  std::vector<Case> cases;
+  cases.push_back({Params({{"Action", "File"}}), "common.err.nofile"});
+  cases.push_back({Params({{"WhatSize", "Custom"}}), "common.err.nopagesize"});
+  cases.push_back({Params({{"WhatSize", "Unknown"}}), "common.err.nopagesize"});
+  cases.push_back({Params({}), nullptr});
+  ZvCabPtr file = Params({{"Action", "File"}});
+  ZvCabPutStringCopy(file.get(), "Path", "/tmp/x.pdf");
+  cases.push_back({std::move(file), nullptr});
+  for (Case& c : cases) {
+    AlertAnswers answers(1);
+    EXPECT_EQ(InsertBlanksValuesOk(c.values.get()), c.key == nullptr);
+    if (c.key) {
+      ASSERT_EQ(answers.Texts().size(), 1u);
+      EXPECT_NE(answers.Texts()[0].find(Msg(c.key)), std::string::npos);
+    }
+  }
+}
+
+TEST_F(InsertPagesCommand, UndoRefusalsAndANothingInsertedRun) {
+  const std::string folder = TestFolder("insert-undo");
+  DocPtr doc = OpenPdf(MakeNumberedPdf(folder + "/in.pdf", 4, 200, 200));
+  ASSERT_TRUE(doc);
+  struct Case {
+    const char* name;
+    ZvCabPtr params;
+    int first, count;
+    const char* key;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"new document", Params({{"Where", "NewDoc"}}), 1, 1, "insert.err.undo.new"});
+  cases.push_back({"no result", Params({}), -1, 1, "insert.err.undo.bad"});
+  cases.push_back({"intervals", Params({{"Repeat", "true"}}), 1, 1, "insert.err.undo.intervals"});
+  cases.push_back({"beyond the document", Params({}), 3, 2, "insert.err.undo.bad"});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AlertAnswers answers(1);
+    ZvCabPtr process = Process(std::move(c.params), nullptr);
+    ProcManCheckSourceChangeDoc(process.get(), nullptr, doc.get());
+    ZvCabPutInt(process.get(), "Result:FirstPage", c.first);
+    ZvCabPutInt(process.get(), "Result:PagesProcessed", c.count);
+    InsertBlanksCallBackUndo(process.get(), nullptr);
+    EXPECT_FALSE(ZvCabGetBool(process.get(), "ProcMan:Undone", false));
+    ASSERT_EQ(answers.Texts().size(), 1u);
+    EXPECT_NE(answers.Texts()[0].find(Msg(c.key)), std::string::npos);
+    EXPECT_EQ(PDDocGetNumPages(doc.get()), 4);
+  }
+  // A count of 0 records the place and no pages; its undo deletes nothing.
+  ZvCabPtr process = Process(Params({{"Count", nullptr, 0}, {"Where", "AtEnd"}}), nullptr);
+  ProcManCheckSourceChangeDoc(process.get(), nullptr, doc.get());
+  InsertBlanksCallBackStart(process.get(), nullptr);
+  ASSERT_FALSE(ProcManIsCancelled(process.get()));
+  EXPECT_GE(ZvCabGetInt(process.get(), "Result:FirstPage", -1), 0);
+  EXPECT_EQ(ZvCabGetInt(process.get(), "Result:PagesProcessed", -1), 0);
+  EXPECT_TRUE(InsertBlanksCanUndoCallback(process.get(), nullptr));
+  InsertBlanksCallBackUndo(process.get(), nullptr);
+  EXPECT_TRUE(ZvCabGetBool(process.get(), "ProcMan:Undone", false));
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 4);
+}
+
+TEST_F(InsertPagesCommand, StartInsertsTheOtherFilesPagesWhereAsked) {
+  const std::string folder = TestFolder("insert-file");
+  DocPtr doc = OpenPdf(MakeNumberedPdf(folder + "/in.pdf", 3, 200, 300));
+  ASSERT_TRUE(doc);
+  // The other file's pages show 1 and 2 on wider pages.
+  MakeNumberedPdf(folder + "/other.pdf", 2, 400, 300);
+  ZvCabPtr params = Params({{"Action", "File"}, {"Where", "AfterNum"}, {"PageNum", nullptr, 1}});
+  ZvCabPutStringCopy(params.get(), "Path", (folder + "/other.pdf").c_str());
+  ZvCabPtr process = Process(std::move(params), nullptr);
+  ProcManCheckSourceChangeDoc(process.get(), nullptr, doc.get());
+  InsertBlanksCallBackStart(process.get(), nullptr);
+  ASSERT_FALSE(ProcManIsCancelled(process.get()));
+  EXPECT_EQ(ZvCabGetInt(process.get(), "Result:FirstPage", -1), 1);
+  EXPECT_EQ(ZvCabGetInt(process.get(), "Result:PagesProcessed", -1), 2);
+  const std::string out = folder + "/out.pdf";
+  SavePdf(doc.get(), out);
+  ASSERT_TRUE(QpdfCheck(out));
+  EXPECT_EQ(PageNumbersOf(out, 5), (std::vector<int>{1, 1, 2, 2, 3}));
+  std::string info;
+  RunCommand("pdfinfo -f 1 -l 3 '" + out + "'", &info);
+  EXPECT_NE(info.find("Page    2 size:  400 x 300"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    1 size:  200 x 300"), std::string::npos) << info;
+}
+
+// ---- End to end
+
+class InsertPagesEndToEnd : public InsertPagesCommand {};
+
+TEST_F(InsertPagesEndToEnd, BlankPagesAfterAPageAndTheirUndo) {
+  const std::string folder = TestFolder("insert-blanks");
+  MakeNumberedPdf(folder + "/in.pdf", 8, 200, 300);
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:InsertBlankPages\n"
+                                "shot insert-normal.png\n"
+                                "answer OK Count=3 Where=AfterNum PageNum=4\n"
+                                "wait\n"
+                                "saveas inserted.pdf\n"
+                                "menu VELM:FolidorPlus5:Undo\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string inserted = folder + "/inserted.pdf";
+  ASSERT_TRUE(QpdfCheck(inserted));
+  EXPECT_EQ(PageNumbersOf(inserted, 11), (std::vector<int>{1, 2, 3, 4, 0, 0, 0, 5, 6, 7, 8}));
+  ZvCabPtr record = ExpectOneHistoryRecord(inserted, "InsertBlanks");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(ZvCabGetInt(record.get(), "Result:FirstPage", -1), 4);
+  EXPECT_EQ(ZvCabGetInt(record.get(), "Result:PagesProcessed", -1), 3);
+  ASSERT_TRUE(QpdfCheck(run.result));
+  EXPECT_EQ(PageNumbersOf(run.result, 9), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 0}));
+  ExpectPicture(folder + "/insert-normal.png");
+}
+
+TEST_F(InsertPagesEndToEnd, IntervalSwitchReopensTheOtherVariant) {
+  const std::string folder = TestFolder("insert-interval");
+  MakeNumberedPdf(folder + "/in.pdf", 4, 200, 300);
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:InsertBlankPages\n"
+                                "answer Repeat Count=1\n"
+                                "shot insert-interval.png\n"
+                                "answer OK RepeatInterval=2 PageNum=2\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  // One blank after pages 2 and 4 of the document's own pages (none after the last).
+  EXPECT_EQ(PageNumbersOf(run.result, 5), (std::vector<int>{1, 2, 0, 3, 4}));
+  ZvCabPtr last = RememberedParams(run, "InsertBlanks");
+  ASSERT_TRUE(last);
+  EXPECT_TRUE(ZvCabGetBool(last.get(), "Repeat", false));
+  EXPECT_EQ(ZvCabGetInt(last.get(), "Count", 0), 1);
+  ExpectPicture(folder + "/insert-interval.png");
+}
+
+TEST_F(InsertPagesEndToEnd, WithoutADocumentANewDocumentOfACustomSize) {
+  const std::string folder = TestFolder("insert-nodoc");
+  std::string out;
+  // Only the size is answered: "NewDoc" and "Custom" are chosen already.
+  const int status = RunHeadlessScript(folder,
+                                       "menu VELM:FolidorPlus5:InsertBlankPages\n"
+                                       "shot insert-nodoc.png\n"
+                                       "answer OK Page=\"US Letter\"\n"
+                                       "wait\n"
+                                       "saveas out.pdf\n",
+                                       &out);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_TRUE(QpdfCheck(folder + "/out.pdf"));
+  std::string info;
+  RunCommand("pdfinfo '" + folder + "/out.pdf'", &info);
+  EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+  EXPECT_NE(info.find("612 x 792"), std::string::npos) << info;
+  ExpectPicture(folder + "/insert-nodoc.png");
+}
+
+}  // namespace
