@@ -64,6 +64,10 @@ struct _t_PDDoc {
   // insertion: the copies in this document read their data through them.
   std::vector<std::unique_ptr<QPDF>> bridges;
   std::map<QPDFObjGen, _t_PDPage*> pages;  // acquired page records
+  // The lowest PDF version ("1.6") the document is saved with, empty for its
+  // own: pages copied in from a newer document may use what it introduced
+  // (transparency groups and soft masks need 1.4), so they raise it.
+  std::string minimumVersion;
 };
 
 namespace zvhost {
@@ -92,6 +96,9 @@ void DeleteDocRecord(_t_PDDoc* doc);         // unregisters and frees it
 _t_PDDoc* CheckDoc(PDDoc doc);               // raises pdErrDocClosed for unknown or closed documents
 _t_CosDoc* CheckCosDoc(CosDoc doc);          // the same for Cos documents
 _t_CosDoc* CosDocBySerial(ASUns32 serial);   // null when closed
+// Raises the version the document is saved with to the source's, when the
+// source's is higher (pages of the source were copied into it).
+void RaiseDocVersionTo(_t_PDDoc* doc, _t_PDDoc* source);
 const std::vector<_t_PDDoc*>& OpenDocs();    // in the order of opening
 
 // Cos objects: between CosObj values and qpdf handles.

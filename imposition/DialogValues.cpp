@@ -19,6 +19,9 @@ bool DialogIsLoading(SMacDialogInfo* window) {
 
 void DialogSetText(SMacDialogInfo* window, short id, const std::string& text) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
-  if (SZvCtlElem* elem = ZvCtlPlatformGetElemFromControlId(data, id))
-    ZvCtlPlatformSetControlText(window, data, elem, text.c_str());
+  SZvCtlElem* elem = ZvCtlPlatformGetElemFromControlId(data, id);
+  // A page built without the element (step-and-repeat has no flow row, the
+  // classic pages no alignment row) may have given its number to an element
+  // without an id of its own at run time; that element's text stays.
+  if (elem != nullptr && elem->controlId == id) ZvCtlPlatformSetControlText(window, data, elem, text.c_str());
 }

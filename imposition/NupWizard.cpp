@@ -198,9 +198,11 @@ int Nup2CropMarksChanged(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
-SZvCtlElem* UnitRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, short id) {
+// A labelled page-unit field; the labels of the rows carry the item list of
+// all their texts, so that each is as wide as the widest and the fields line up.
+SZvCtlElem* UnitRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, short id, SZvCab* labels) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  Text(d, label, row, zvCtlFlag_SameRow);
+  ZvCtlElemSetItemList(ZvCabDup(labels), Text(d, label, row, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList));
   ZvCtlForceElementSize(70, 0, ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, id, "0", row));
   ZvCtlStock_CurrentPageUnitText(d, 0, row);
   return row;
@@ -214,8 +216,11 @@ void NupDialog2MarginsMarksGroup(bool stepAndRepeat, SZvCtlDialog* d, SZvCtlElem
   ZvCtlSetActionCallback(allow, zvCtlTrigChecked, Nup2AllowMarginChecked, nullptr);
   ZvCtlSetActionCallback(allow, zvCtlTrigUnchecked, Nup2AllowMarginChecked, nullptr);
   SZvCtlElem* under = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  UnitRow(d, under, "dlg.nup2.4", kNupMarginId);
-  UnitRow(d, under, "dlg.nup2.6", kNupGutterId);
+  ZvCabPtr labels(ZvCabNewInner());
+  ZvCtlAddListItemToCab(labels.get(), Msg("dlg.nup2.4"), ASAtomFromString("E1"));
+  ZvCtlAddListItemToCab(labels.get(), Msg("dlg.nup2.6"), ASAtomFromString("E2"));
+  UnitRow(d, under, "dlg.nup2.4", kNupMarginId, labels.get());
+  UnitRow(d, under, "dlg.nup2.6", kNupGutterId, labels.get());
   SZvCtlElem* advanced = CheckBox(d, "dlg.nup2.9", nullptr, zvCtlFlag_SameRow, under, kNupAdvancedId);
   for (int trigger : {zvCtlTrigChecked, zvCtlTrigUnchecked, zvCtlTrigAfterElemLoad, zvCtlTrigAfterElemStore,
                       zvCtlTrigAfterLoad})
@@ -312,7 +317,9 @@ SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
   SZvCtlElem* fitGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", scaledBox);
   CountPrompt(d, fitGroup, "dlg.nup3scaled.13", nullptr, "FitAcross");
   CountPrompt(d, fitGroup, "dlg.nup3scaled.14", nullptr, "FitDown");
-  ZvCtlForceElementSize(360, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupSizeNoteId, " ", fitGroup));
+  // Made with the longer of its two texts, so that its frame has room for either.
+  ZvCtlForceElementSize(360, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupSizeNoteId,
+                                                   Msg("uiimp.3.layoutmixedpagesizes"), fitGroup));
   ZvCtlSetActionEnabledIfCheckedElem(fitRadio, fitGroup);
   NupDialog3Align(d, scaledBox, kNupAlignPaneScaledId, kNupTrimNoteScaledId, kNupAlignFeedbackScaledId,
                   stepAndRepeat);
@@ -828,7 +835,9 @@ bool NupOrStepAndRepeatUI(SZvCab* params, bool stepAndRepeat) {
   int page = 0;
   for (;;) {
     ZvCtlDataPtr data(ZvCtlCreateData(Pages().pages[page]));
-    ZvCtlDataSetGroup(data.get(), Pages().group, true);
+    // The pages share the widest page's width; each keeps its own height, so a
+    // short page shows no empty band above its buttons.
+    ZvCtlDataSetGroup(data.get(), Pages().group, false);
     ZvCtlDataSetExportCab(data.get(), params, nullptr);
     ZvCabPutBool(data->runCab, "Interactive", interactive);
     const int result = ZvCtlPlatformTestModal(data.get(), nullptr);

@@ -179,7 +179,7 @@ TEST(ZvCabXML, RootMustBeTheFormWithOurNamespace) {
   for (const Case& c : cases) {
     ZvCabPtr cab = Read(c.text);
     EXPECT_EQ(cab != nullptr, c.read) << c.text;
-    if (cab) EXPECT_EQ(ZvCabGetInt(cab.get(), "a", 0), 1);
+    if (cab) { EXPECT_EQ(ZvCabGetInt(cab.get(), "a", 0), 1); }
   }
 }
 
