@@ -1,10 +1,13 @@
 // Helpers of the imposition commands' dialogs: see DialogValues.h.
 #include "imposition/DialogValues.h"
 
+#include "core/cabinet/ZvCabItemList.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlTypes.h"
+#include "host/api/HostCalls.h"
 
 ZvCabPtr DialogCurrentValues(SMacDialogInfo* window) {
   ZvCabPtr values(ZvCabDup(ZvCtlExportCabForDialog(window)));
@@ -24,4 +27,20 @@ void DialogSetText(SMacDialogInfo* window, short id, const std::string& text) {
   // classic pages no alignment row) may have given its number to an element
   // without an id of its own at run time; that element's text stays.
   if (elem != nullptr && elem->controlId == id) ZvCtlPlatformSetControlText(window, data, elem, text.c_str());
+}
+
+void LineUpRowLabels(const std::vector<SZvCtlElem*>& rows) {
+  ZvCabPtr texts(ZvCabNewInner());
+  int n = 0;
+  for (SZvCtlElem* row : rows) {
+    SZvCtlElem* label = row ? row->firstChild : nullptr;
+    if (label == nullptr || label->text == nullptr) continue;
+    ZvCtlAddListItemToCab(texts.get(), label->text, ASAtomFromString(("E" + std::to_string(++n)).c_str()));
+  }
+  for (SZvCtlElem* row : rows) {
+    SZvCtlElem* label = row ? row->firstChild : nullptr;
+    if (label == nullptr || label->text == nullptr || label->itemList != nullptr) continue;
+    ZvCtlElemSetItemList(ZvCabDup(texts.get()), label);
+    label->flags |= zvCtlFlag_OwnsItemList;
+  }
 }

@@ -198,11 +198,9 @@ int Nup2CropMarksChanged(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
-// A labelled page-unit field; the labels of the rows carry the item list of
-// all their texts, so that each is as wide as the widest and the fields line up.
-SZvCtlElem* UnitRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, short id, SZvCab* labels) {
+SZvCtlElem* UnitRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, short id) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  ZvCtlElemSetItemList(ZvCabDup(labels), Text(d, label, row, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList));
+  Text(d, label, row, zvCtlFlag_SameRow);
   ZvCtlForceElementSize(70, 0, ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, id, "0", row));
   ZvCtlStock_CurrentPageUnitText(d, 0, row);
   return row;
@@ -216,11 +214,7 @@ void NupDialog2MarginsMarksGroup(bool stepAndRepeat, SZvCtlDialog* d, SZvCtlElem
   ZvCtlSetActionCallback(allow, zvCtlTrigChecked, Nup2AllowMarginChecked, nullptr);
   ZvCtlSetActionCallback(allow, zvCtlTrigUnchecked, Nup2AllowMarginChecked, nullptr);
   SZvCtlElem* under = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  ZvCabPtr labels(ZvCabNewInner());
-  ZvCtlAddListItemToCab(labels.get(), Msg("dlg.nup2.4"), ASAtomFromString("E1"));
-  ZvCtlAddListItemToCab(labels.get(), Msg("dlg.nup2.6"), ASAtomFromString("E2"));
-  UnitRow(d, under, "dlg.nup2.4", kNupMarginId, labels.get());
-  UnitRow(d, under, "dlg.nup2.6", kNupGutterId, labels.get());
+  LineUpRowLabels({UnitRow(d, under, "dlg.nup2.4", kNupMarginId), UnitRow(d, under, "dlg.nup2.6", kNupGutterId)});
   SZvCtlElem* advanced = CheckBox(d, "dlg.nup2.9", nullptr, zvCtlFlag_SameRow, under, kNupAdvancedId);
   for (int trigger : {zvCtlTrigChecked, zvCtlTrigUnchecked, zvCtlTrigAfterElemLoad, zvCtlTrigAfterElemStore,
                       zvCtlTrigAfterLoad})
@@ -383,11 +377,13 @@ SZvCtlDialog* BuildAdvancedMargins(bool stepAndRepeat, SZvCab* values) {
   Icon(d, stepAndRepeat);
   Text(d, "dlg.advancedmargins.1");
   SZvCtlElem* margins = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.advancedmargins.2"), nullptr);
+  std::vector<SZvCtlElem*> rows;
   for (const auto& [label, key] : {std::pair{"common.edge.left", "LMgn"}, std::pair{"common.edge.top", "TMgn"},
                                    std::pair{"common.edge.right", "RMgn"}, std::pair{"common.edge.bottom", "BMgn"}}) {
     SZvCtlElem* input = nullptr;
-    ZvCtlStock_PromptPageUnits(d, 0, margins, -1, Msg(label), key, &input);
+    rows.push_back(ZvCtlStock_PromptPageUnits(d, 0, margins, -1, Msg(label), key, &input));
   }
+  LineUpRowLabels(rows);
   if (!gVFClassic2) {
     if (NupDoubleSideMode(values) != kNupSidesNone) {
       Text(d, "dlg.advancedmargins.12", margins);
