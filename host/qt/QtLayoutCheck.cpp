@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QWidget>
@@ -69,6 +71,16 @@ QSize NeededForText(QWidget* w) {
     auto* button = static_cast<QAbstractButton*>(w);
     if (button->text().isEmpty()) return {};
     return {button->sizeHint().width(), fm.height()};
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    // The chosen item's text in the field beside the arrow.
+    if (combo->currentText().isEmpty()) return {};
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    const int frame = combo->width() - field.width();
+    return {fm.horizontalAdvance(combo->currentText()) + frame, fm.height()};
   }
   if (auto* button = qobject_cast<QPushButton*>(w)) {
     if (button->text().isEmpty()) return {};

@@ -11,8 +11,8 @@ class QWidget;
 namespace zvhost {
 
 // The faults of the window's layout, one sentence each (empty when none):
-// - a text element, check box, radio button, push button or group box whose
-//   text does not fit its frame with its font;
+// - a text element, check box, radio button, push button, group box or
+//   pull-down (its chosen item) whose text does not fit its frame with its font;
 // - two visible elements that overlap (an element inside a box, tab or
 //   group element is not an overlap of the two);
 // - a visible element that does not lie wholly inside the window.

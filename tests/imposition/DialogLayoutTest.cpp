@@ -137,9 +137,18 @@ TEST_P(DialogLayout, BookletWizard) {
   Walk("booklet", script + "wait\n");
 }
 
-TEST_P(DialogLayout, CreateSampleAndPreferences) {
-  Walk("other", "menu VELM:FolidorPlus5:CreateSample\n" + Look("create-sample") + "answer Cancel\nwait\n" +
-                    "menu VELM:FolidorPlus5:Prefs\n" + Look("preferences") + "answer Cancel\nwait\n");
+TEST_P(DialogLayout, CreateSamplePreferencesAndPageSizes) {
+  std::string script = "menu VELM:FolidorPlus5:CreateSample\n" + Look("create-sample") + "answer Cancel\nwait\n" +
+                       "menu VELM:FolidorPlus5:Prefs\n" + Look("preferences") + "answer \"Define page sizes...\"\n" +
+                       Look("page-sizes");
+  // The three dialogs the page sizes lead to; each goes back to the choice.
+  for (const char* what : {"NewBlank", "NewBackground", "Review"})
+    script += std::string("answer Next What=") + what + "\n" + Look(std::string("page-sizes-") + what) + "answer Back\n";
+  script += "answer Cancel\n";
+  // The classic preferences have no language button.
+  if (!Classic()) script += "answer Language...\n" + Look("language") + "answer Cancel\n";
+  script += "answer Cancel\nwait\n";
+  Walk("other", script);
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, DialogLayout, ::testing::Values(false, true),
