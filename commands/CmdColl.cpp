@@ -21,9 +21,9 @@ const char* KeyText(ASAtom key) { return key == ASAtomNull ? nullptr : ASAtomGet
 
 struct SortPass {
   SZvCab* collection;
-  std::string lastName;
+  std::string lastName{};
   bool haveCandidate = false;
-  std::string candidateName;
+  std::string candidateName{};
   ASAtom candidateKey = ASAtomNull;
 };
 
@@ -106,7 +106,7 @@ SZvCab* GetSortedIndexToCmdColl(SZvCab* collection) {
   if (collection == nullptr) collection = gDefaultCmdColl;
   SZvCab* index = ZvCabNewInner();
   if (collection == nullptr) return index;
-  SortPass pass{collection, ""};
+  SortPass pass{.collection = collection};
   for (;;) {
     pass.haveCandidate = false;
     ZvCabConstEnum(collection, SortPassProc, &pass);

@@ -28,7 +28,6 @@ bool AlignRight(ASInt32 a) { return a == kAlignBR || a == kAlignTR || a == kAlig
 bool AlignCentreH(ASInt32 a) { return a == kAlignBC || a == kAlignTC || a == kAlignC; }
 bool AlignTop(ASInt32 a) { return a == kAlignTL || a == kAlignTC || a == kAlignTR; }
 bool AlignMiddleV(ASInt32 a) { return a == kAlignL || a == kAlignR || a == kAlignC; }
-bool AlignBottom(ASInt32 a) { return a == kAlignBL || a == kAlignBC || a == kAlignBR; }
 
 // The horizontal step shared by both forms, and the quarter-turn swap.
 void SwapForTurn(ASFixed* width, ASFixed* height, ASInt32 rotate) {

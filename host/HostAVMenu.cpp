@@ -363,11 +363,43 @@ bool HostRunMenuItem(AVMenuItem item, std::string* reason) {
   }
   if (item->parent) HostMenuRecompute(item->parent);
   if (!ComputeEnabled(item)) {
-    *reason = "the item is disabled";
+    *reason = HostDisabledItemReason();
     return false;
   }
   if (item->procs.execute) item->procs.execute(item->procs.executeData);
   return true;
+}
+
+std::string HostDocPermissionsText(PDDoc doc) {
+  if (doc == nullptr) return {};
+  const PDPerms perms = PDDocGetPermissions(doc);
+  // The changes a user may ask of an open document, in the words of a
+  // document's security settings.
+  static const struct {
+    PDPerms bit;
+    const char* what;
+  } kChanges[] = {
+      {pdPermEdit, "changing the document"},
+      {pdPermEditNotes, "changing annotations"},
+      {pdPermDocAssembly, "inserting, deleting or rotating pages"},
+      {pdPermFillAndSign, "filling in forms"},
+  };
+  std::string forbidden;
+  for (const auto& c : kChanges) {
+    if ((perms & c.bit) != 0) continue;
+    forbidden += forbidden.empty() ? "" : ", ";
+    forbidden += c.what;
+  }
+  if (forbidden.empty()) return {};
+  return "its permissions do not allow " + forbidden;
+}
+
+std::string HostDisabledItemReason() {
+  std::string reason = "the item is disabled";
+  AVDoc front = AVAppGetActiveDoc();
+  const std::string perms = front ? HostDocPermissionsText(AVDocGetPDDoc(front)) : std::string();
+  if (!perms.empty()) reason += " (the front document is protected: " + perms + ")";
+  return reason;
 }
 
 std::string HostDumpMenusAndToolBars() {

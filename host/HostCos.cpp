@@ -37,8 +37,6 @@ QPDFObjectHandle DictOf(QPDFObjectHandle h) {
   RaiseHost(ErrSysCos, cosErrExpectedType);
 }
 
-CosEntry& DictEntry(CosObj dict, _t_CosDoc** doc) { return CosEntryOf(dict, doc); }
-
 // True when target is reachable from h through direct objects only (a put of
 // h into target would close a loop). Depth is bounded by the nesting limit.
 bool ReachesDirectly(QPDFObjectHandle h, const void* target, int depth) {

@@ -71,6 +71,10 @@ struct _t_PDDoc {
   // The file read had object streams, or pages came from one that had: the
   // document is written with object streams too.
   bool objectStreams = false;
+  // The lowest PDF version ("1.6") the document is saved with, empty for its
+  // own: pages copied in from a newer document may use what it introduced
+  // (transparency groups and soft masks need 1.4), so they raise it.
+  std::string minimumVersion;
 };
 
 namespace zvhost {
@@ -99,6 +103,9 @@ void DeleteDocRecord(_t_PDDoc* doc);         // unregisters and frees it
 _t_PDDoc* CheckDoc(PDDoc doc);               // raises pdErrDocClosed for unknown or closed documents
 _t_CosDoc* CheckCosDoc(CosDoc doc);          // the same for Cos documents
 _t_CosDoc* CosDocBySerial(ASUns32 serial);   // null when closed
+// Raises the version the document is saved with to the source's, when the
+// source's is higher (pages of the source were copied into it).
+void RaiseDocVersionTo(_t_PDDoc* doc, _t_PDDoc* source);
 const std::vector<_t_PDDoc*>& OpenDocs();    // in the order of opening
 
 // Cos objects: between CosObj values and qpdf handles.

@@ -61,6 +61,7 @@ bool HasObjectStreams(QPDF& q) {
 void WriteDocument(_t_PDDoc* doc, QPDFWriter& writer, PDSaveFlags saveFlags) {
   writer.setPreserveEncryption(true);  // never written out unencrypted by accident
   if (doc->objectStreams) writer.setObjectStreamMode(qpdf_o_generate);
+  if (!doc->minimumVersion.empty()) writer.setMinimumPDFVersion(doc->minimumVersion);
   if (saveFlags & PDSaveLinearized) writer.setLinearization(true);
   writer.write();
 }
@@ -289,11 +290,33 @@ PDPerms PDDocGetPermissions(PDDoc pdDoc) {
   return perms;
 }
 
-void PDDocGetVersion(PDDoc pdDoc, ASInt16* major, ASInt16* minor) {
-  _t_PDDoc* doc = CheckDoc(pdDoc);
-  const std::string version = doc->cos.qpdf->getPDFVersion();
+namespace {
+
+// Major and minor number of a version text; 1.4 when it is not one.
+std::pair<int, int> ParseVersion(const std::string& version) {
   int ma = 1, mi = 4;
   if (std::sscanf(version.c_str(), "%d.%d", &ma, &mi) < 1) ma = 1;
+  return {ma, mi};
+}
+
+// The version a save writes: the file's own, or the raised one when higher.
+std::string EffectiveVersion(_t_PDDoc* doc) {
+  std::string own = doc->cos.qpdf->getPDFVersion();
+  if (doc->minimumVersion.empty()) return own;
+  return ParseVersion(doc->minimumVersion) > ParseVersion(own) ? doc->minimumVersion : own;
+}
+
+}  // namespace
+
+void RaiseDocVersionTo(_t_PDDoc* doc, _t_PDDoc* source) {
+  if (doc == source) return;
+  const std::string from = EffectiveVersion(source);
+  if (ParseVersion(from) > ParseVersion(EffectiveVersion(doc))) doc->minimumVersion = from;
+}
+
+void PDDocGetVersion(PDDoc pdDoc, ASInt16* major, ASInt16* minor) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  const auto [ma, mi] = ParseVersion(EffectiveVersion(doc));
   if (major) *major = static_cast<ASInt16>(ma);
   if (minor) *minor = static_cast<ASInt16>(mi);
 }

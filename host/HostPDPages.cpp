@@ -219,8 +219,10 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
   // A cancelled insertion reports the pages that did arrive.
   const ASInt32 reportedTo = (error == 0 && done < srcNumPages) ? srcFromPage + done - 1 : srcTo;
   NotifyDidInsert(doc, mergeAfterThisPage, src, srcFromPage, reportedTo, error);
-  if (done > 0)
+  if (done > 0) {
+    RaiseDocVersionTo(doc, src);
     NotifyDidChangePages(doc, pdOpInsertPages, mergeAfterThisPage + 1, mergeAfterThisPage + done, error);
+  }
   if (error != 0) ASRaise(error);
 }
 
@@ -337,6 +339,7 @@ void PDDocReplacePages(PDDoc pdDoc, ASInt32 startPage, PDDoc srcPdDoc, ASInt32 s
     error = CodeOf(e);
   }
   if (progMon && progMon->endOperation) progMon->endOperation(progMonClientData);
+  RaiseDocVersionTo(doc, src);
   NotifyDidReplace(doc, startPage, last, src, srcStartPage, srcLast, error);
   NotifyDidChangePages(doc, pdOpReplacePages, startPage, last, error);
   if (error != 0) ASRaise(error);

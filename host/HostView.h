@@ -198,6 +198,13 @@ AVMenuItem HostFindMenuItem(const std::string& name);
 // Runs an item: recomputes its enabled state first and refuses (false, with
 // a reason) when it is disabled. Host errors pass on.
 bool HostRunMenuItem(AVMenuItem item, std::string* reason);
+// Why a disabled item may be disabled: "the item is disabled", followed by
+// what the front document's permissions forbid when its security restricts
+// changes (an item that changes the document cannot run then).
+std::string HostDisabledItemReason();
+// What the document's security forbids, as "its permissions do not allow
+// changing the document, ..."; empty when every change is allowed.
+std::string HostDocPermissionsText(PDDoc doc);
 // The menubar, menus and toolbars as indented text, one entry a line.
 std::string HostDumpMenusAndToolBars();
 

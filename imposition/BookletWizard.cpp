@@ -469,7 +469,9 @@ ASBool CmdMgrBookletUI(SZvCab*, SZvCab* params) {
   for (;;) {
     if (page == 1 && ZvCabGetBool(params, "NoQuestions", false) && ZvCabGetBool(params, "Valid", false)) return true;
     ZvCtlDataPtr data(ZvCtlCreateData(Pages().pages[page]));
-    ZvCtlDataSetGroup(data.get(), Pages().group, true);
+    // The pages share the widest page's width; each keeps its own height, so a
+    // short page shows no empty band above its buttons.
+    ZvCtlDataSetGroup(data.get(), Pages().group, false);
     ZvCtlDataSetExportCab(data.get(), params, nullptr);
     ZvCabPutBool(data->runCab, "Interactive", interactive);
     const int result = ZvCtlPlatformTestModal(data.get(), nullptr);

@@ -2,6 +2,7 @@
 #include "imposition/DialogValues.h"
 
 #include "dialogs/DialogTrace.h"
+#include "core/cabinet/ZvCabItemList.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
@@ -23,8 +24,27 @@ bool DialogIsLoading(SMacDialogInfo* window) {
 
 void DialogSetText(SMacDialogInfo* window, short id, const std::string& text) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
-  if (SZvCtlElem* elem = ZvCtlPlatformGetElemFromControlId(data, id))
-    ZvCtlPlatformSetControlText(window, data, elem, text.c_str());
+  SZvCtlElem* elem = ZvCtlPlatformGetElemFromControlId(data, id);
+  // A page built without the element (step-and-repeat has no flow row, the
+  // classic pages no alignment row) may have given its number to an element
+  // without an id of its own at run time; that element's text stays.
+  if (elem != nullptr && elem->controlId == id) ZvCtlPlatformSetControlText(window, data, elem, text.c_str());
+}
+
+void LineUpRowLabels(const std::vector<SZvCtlElem*>& rows) {
+  ZvCabPtr texts(ZvCabNewInner());
+  int n = 0;
+  for (SZvCtlElem* row : rows) {
+    SZvCtlElem* label = row ? row->firstChild : nullptr;
+    if (label == nullptr || label->text == nullptr) continue;
+    ZvCtlAddListItemToCab(texts.get(), label->text, ASAtomFromString(("E" + std::to_string(++n)).c_str()));
+  }
+  for (SZvCtlElem* row : rows) {
+    SZvCtlElem* label = row ? row->firstChild : nullptr;
+    if (label == nullptr || label->text == nullptr || label->itemList != nullptr) continue;
+    ZvCtlElemSetItemList(ZvCabDup(texts.get()), label);
+    label->flags |= zvCtlFlag_OwnsItemList;
+  }
 }
 
 ASInt32 FrontDocumentPageCount() {

@@ -1,10 +1,11 @@
 // Small helpers the imposition commands' dialogs share: running a dialog
 // modally on a cabinet, the values a shown dialog holds right now, whether it
-// is still loading them, setting an element's text by control id, and the
-// front document's page count.
+// is still loading them, setting an element's text by control id, lining up
+// labelled rows, and the front document's page count.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/cabinet/ZvCab.h"
 #include "dialogs/ZvCtlTypes.h"
@@ -25,3 +26,7 @@ void DialogSetText(SMacDialogInfo* window, short id, const std::string& text);
 int DialogRunModal(SZvCtlDialog* dialog, SZvCab* values, bool interactive, ZvCtlFilterProc filter = nullptr);
 // The run cabinet's "Interactive" (true when absent or without a dialog).
 bool DialogInteractive(SMacDialogInfo* window);
+// Rows whose first element is a label (prompt rows): every label gets the
+// item list of all the labels' texts, so that each is as wide as the widest
+// and the fields after them line up.
+void LineUpRowLabels(const std::vector<SZvCtlElem*>& rows);

@@ -215,8 +215,7 @@ void NupDialog2MarginsMarksGroup(bool stepAndRepeat, SZvCtlDialog* d, SZvCtlElem
   ZvCtlSetActionCallback(allow, zvCtlTrigChecked, Nup2AllowMarginChecked, nullptr);
   ZvCtlSetActionCallback(allow, zvCtlTrigUnchecked, Nup2AllowMarginChecked, nullptr);
   SZvCtlElem* under = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  UnitRow(d, under, "dlg.nup2.4", kNupMarginId);
-  UnitRow(d, under, "dlg.nup2.6", kNupGutterId);
+  LineUpRowLabels({UnitRow(d, under, "dlg.nup2.4", kNupMarginId), UnitRow(d, under, "dlg.nup2.6", kNupGutterId)});
   SZvCtlElem* advanced = CheckBox(d, "dlg.nup2.9", nullptr, zvCtlFlag_SameRow, under, kNupAdvancedId);
   for (int trigger : {zvCtlTrigChecked, zvCtlTrigUnchecked, zvCtlTrigAfterElemLoad, zvCtlTrigAfterElemStore,
                       zvCtlTrigAfterLoad})
@@ -315,7 +314,9 @@ SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
   SZvCtlElem* fitGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", scaledBox);
   CountPrompt(d, fitGroup, "dlg.nup3scaled.13", nullptr, "FitAcross");
   CountPrompt(d, fitGroup, "dlg.nup3scaled.14", nullptr, "FitDown");
-  ZvCtlForceElementSize(360, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupSizeNoteId, " ", fitGroup));
+  // Made with the longer of its two texts, so that its frame has room for either.
+  ZvCtlForceElementSize(360, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupSizeNoteId,
+                                                   Msg("uiimp.3.layoutmixedpagesizes"), fitGroup));
   ZvCtlSetActionEnabledIfCheckedElem(fitRadio, fitGroup);
   NupDialog3Align(d, scaledBox, kNupAlignPaneScaledId, kNupTrimNoteScaledId, kNupAlignFeedbackScaledId,
                   stepAndRepeat);
@@ -379,11 +380,13 @@ SZvCtlDialog* BuildAdvancedMargins(bool stepAndRepeat, SZvCab* values) {
   Icon(d, stepAndRepeat);
   Text(d, "dlg.advancedmargins.1");
   SZvCtlElem* margins = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.advancedmargins.2"), nullptr);
+  std::vector<SZvCtlElem*> rows;
   for (const auto& [label, key] : {std::pair{"common.edge.left", "LMgn"}, std::pair{"common.edge.top", "TMgn"},
                                    std::pair{"common.edge.right", "RMgn"}, std::pair{"common.edge.bottom", "BMgn"}}) {
     SZvCtlElem* input = nullptr;
-    ZvCtlStock_PromptPageUnits(d, 0, margins, -1, Msg(label), key, &input);
+    rows.push_back(ZvCtlStock_PromptPageUnits(d, 0, margins, -1, Msg(label), key, &input));
   }
+  LineUpRowLabels(rows);
   if (!gVFClassic2) {
     if (NupDoubleSideMode(values) != kNupSidesNone) {
       Text(d, "dlg.advancedmargins.12", margins);
@@ -831,7 +834,9 @@ bool NupOrStepAndRepeatUI(SZvCab* params, bool stepAndRepeat) {
   int page = 0;
   for (;;) {
     ZvCtlDataPtr data(ZvCtlCreateData(Pages().pages[page]));
-    ZvCtlDataSetGroup(data.get(), Pages().group, true);
+    // The pages share the widest page's width; each keeps its own height, so a
+    // short page shows no empty band above its buttons.
+    ZvCtlDataSetGroup(data.get(), Pages().group, false);
     ZvCtlDataSetExportCab(data.get(), params, nullptr);
     ZvCabPutBool(data->runCab, "Interactive", interactive);
     const int result = ZvCtlPlatformTestModal(data.get(), nullptr);

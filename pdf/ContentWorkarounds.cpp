@@ -82,9 +82,11 @@ std::string Matrix6(const SZvDoubleMatrix& m) {
   return F6(m.a) + " " + F6(m.b) + " " + F6(m.c) + " " + F6(m.d) + " " + F6(m.h) + " " + F6(m.v);
 }
 
-// Replaces the statement in the buffer by text.
+// Replaces the statement in the buffer by text. The text and its terminating
+// NUL must fit the capacity; a capacity of 0 or less holds nothing (cast to
+// an unsigned size it would otherwise pass any check).
 ASBool Replace(char* buffer, ASInt32* length, ASInt32 capacity, const std::string& text) {
-  if (text.size() + 1 > static_cast<std::size_t>(capacity)) ASRaise(ContentErrorStatementTooLong());
+  if (capacity <= 0 || text.size() >= static_cast<std::size_t>(capacity)) ASRaise(ContentErrorStatementTooLong());
   std::memcpy(buffer, text.data(), text.size());
   buffer[text.size()] = '\0';
   *length = static_cast<ASInt32>(text.size());

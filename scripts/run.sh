@@ -4,12 +4,23 @@
 # sample document that the plug-in creates itself (its Create sample
 # command), into a saddle-stitched booklet and a 2 x 2 n-up. The wizards are
 # answered by a script; the results go to an output folder.
-#
-# Usage: bash scripts/run.sh [PDF] [--output FOLDER] [--window]
-#   PDF        the document to impose (default: a 10-page sample document)
-#   --output   where the results go (default: ./output)
-#   --window   run the windowed host when a display is present (else headless)
+# `--help` prints the usage.
 set -euo pipefail
+usage() {
+  cat <<'TEXT'
+Usage: bash scripts/run.sh [PDF] [--output FOLDER] [--window]
+
+Builds pdfhost and the plug-in, then imposes PDF (default: a 10-page sample
+document that the plug-in creates) into a saddle-stitched booklet and a 2 x 2
+n-up, answering the wizards from a script.
+
+  PDF              the document to impose
+  --output FOLDER  where the results go (default: ./output)
+  --window         run the windowed host when a display is present
+                   (otherwise the headless one)
+  -h, --help       print this text
+TEXT
+}
 root="$(cd "$(dirname "$0")/.." && pwd)"
 input=""
 output="output"
@@ -19,8 +30,8 @@ while [ $# -gt 0 ]; do
     --output) output="${2:?--output needs a folder}"; shift 2 ;;
     --output=*) output="${1#--output=}"; shift ;;
     --window) window=1; shift ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    -*) echo "run: unknown option $1" >&2; exit 2 ;;
+    -h|--help) usage; exit 0 ;;
+    -*) echo "run: unknown option $1" >&2; usage >&2; exit 2 ;;
     *) input="$1"; shift ;;
   esac
 done

@@ -46,15 +46,6 @@ AVMenuItem MakeItem(const char* title, const char* name, AVMenu submenu) {
   return AVMenuItemNewUTF8(NoMacAmp(title), name, submenu, false, 0, 0, nullptr, Owner());
 }
 
-AVMenu SubmenuUnder(AVMenu parent, const char* title, const char* name, const char* itemTitle,
-                    const char* itemName) {
-  AVMenu menu = AVMenuNew(title, name, Owner());
-  AVMenuItem item = MakeItem(itemTitle, itemName, menu);
-  AVMenuAddMenuItem(parent, item, kAppend);
-  AVMenuItemRelease(item);
-  return menu;
-}
-
 void EasyImpositionItems(AVMenu m) {
   CmdItem(m, Msg("impmenu1.menu.booklet"), kImpBooklet, &StandardComputeEnabled, kStandard);
   CmdItem(m, Msg("impmenu1.menu.nup"), kImpNup, &StandardComputeEnabled, kStandard);

@@ -422,6 +422,8 @@ bool DoReviewPageSizeDialog(SZvCab*) {
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.delsize1.1"), nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.delsize1.2"), nullptr);
   info.entry = ZvCtlAddNewElement(d, zvCtlPullDown, 0, -1, "", nullptr);
+  // The list's items come when the dialog opens: room for the longest size names.
+  ZvCtlForceElementSize(320, 0, info.entry);
   ZvCtlSetExportKey("Entry", info.entry);
   ZvCtlSetActionCallback(info.entry, zvCtlTrigItemsFilled, ReviewFillCallback, &info);
   ZvCtlSetActionCallback(info.entry, zvCtlTrigSelChanged, ReviewPageSizeSelChangeCallback, &info);

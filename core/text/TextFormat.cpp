@@ -24,7 +24,10 @@ struct Conversion {
 // Parses the conversion starting after a "%" at format[i]; advances i past it.
 // Returns false for anything the formatter refuses.
 bool ParseConversion(const char* format, size_t& i, Conversion& conv) {
-  conv.spec = "%";
+  // Not `spec = "%"`: GCC 12 inlines that assignment into a copy it then
+  // takes for an overlapping one (-Wrestrict) in optimised builds.
+  conv.spec.clear();
+  conv.spec.push_back('%');
   while (format[i] && std::strchr("-+ #0'", format[i])) conv.spec += format[i++];
   // Width and precision are limited so that a text cannot ask for a result of
   // gigabytes.

@@ -263,6 +263,12 @@ void QtHostUi::FillMenu(QMenu* qmenu, AVMenu menu) {
     });
   }
   HostMenuRecompute(menu);
+  // A protected front document disables the items that would change it; their
+  // tooltips say so, as nothing else on screen would.
+  AVDoc front = AVAppGetActiveDoc();
+  const std::string perms = front ? HostDocPermissionsText(AVDocGetPDDoc(front)) : std::string();
+  const QString protectedTip = perms.empty() ? QString() : Q("The front document is protected: " + perms + ".");
+  qmenu->setToolTipsVisible(!perms.empty());
   const auto actions = qmenu->actions();
   int i = 0;
   for (AVMenuItem item : menu->items) {
@@ -271,6 +277,7 @@ void QtHostUi::FillMenu(QMenu* qmenu, AVMenu menu) {
     if (!item->submenu) a->setEnabled(item->lastEnabled);
     else a->setEnabled(true);
     if (a->isCheckable()) a->setChecked(item->lastMarked);
+    if (!item->submenu && item->title != "-") a->setToolTip(item->lastEnabled ? QString() : protectedTip);
   }
 }
 

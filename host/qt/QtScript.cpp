@@ -25,6 +25,7 @@
 #include <sstream>
 
 #include "QtHostUi.h"
+#include "QtLayoutCheck.h"
 #include "host/HostView.h"
 #include "host/api/HostCalls.h"
 
@@ -42,7 +43,7 @@ const std::map<std::string, StepSpec>& Specs() {
       {"open", {1, 1}},   {"menu", {1, 1}}, {"click", {2, 3}}, {"modifiers", {0, 4}},
       {"answer", {1, 64}}, {"idle", {1, 1}}, {"save", {0, 0}},  {"saveas", {1, 1}},
       {"close", {0, 0}},  {"dump", {0, 0}},   {"wait", {0, 0}},   {"shot", {1, 2}},
-      {"press", {1, 64}},
+      {"press", {1, 64}}, {"layout", {0, 0}},
   };
   return specs;
 }
@@ -577,6 +578,16 @@ class Runner : public QObject {
     if (s.verb == "close") {
       AVDoc doc = Front(error);
       return doc != nullptr && AVDocClose(doc, true);
+    }
+    if (s.verb == "layout") {
+      QWidget* w = QApplication::activeModalWidget();
+      if (w == nullptr) w = QApplication::activeWindow();
+      if (w == nullptr) {
+        *error = "no dialog or window is open";
+        return false;
+      }
+      for (const std::string& fault : LayoutFaults(w)) *error += (error->empty() ? "" : "; ") + fault;
+      return error->empty();
     }
     if (s.verb == "dump") {
       const std::string text = HostDumpMenusAndToolBars();

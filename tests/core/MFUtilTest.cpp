@@ -44,7 +44,9 @@ TEST(MFUtil, CodesAreRegisteredOnceInTheirOrder) {
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(ErrGetSystem(codes[i]), ErrSysXtn);
     EXPECT_EQ(ErrorText(codes[i]), texts[i]);
-    if (i > 0) EXPECT_EQ(ErrGetCode(codes[i]), ErrGetCode(codes[i - 1]) + 1) << "registered in order";
+    if (i > 0) {
+      EXPECT_EQ(ErrGetCode(codes[i]), ErrGetCode(codes[i - 1]) + 1) << "registered in order";
+    }
     EXPECT_EQ(ErrGetSeverity(codes[i]), i == 0 ? ErrSuppressable : ErrAlways);
   }
   SetupModule_MFUtil();  // a second set-up registers nothing

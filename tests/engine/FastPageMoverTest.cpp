@@ -80,7 +80,7 @@ TEST_F(FastPageMoverTest, JoinSlotsWithAndWithoutRequests) {
     EXPECT_EQ(mover->slots[1].firstPage, 5);
     FastPageMoverDoPostCopyJoinWork(mover.get(), c.requests ? refs : nullptr, c.requests ? 2 : 0);
     EXPECT_EQ(PageNumbersOf(target.get()), c.result) << c.flags << c.requests;
-    if (c.requests) EXPECT_EQ(RotationsOf(target.get())[c.flags ? 0 : 2], 180);
+    if (c.requests) { EXPECT_EQ(RotationsOf(target.get())[c.flags ? 0 : 2], 180); }
   }
   // Without a working document one is made; the remembered requests apply.
   DocPtr a = Numbered(3, 101);
@@ -165,10 +165,11 @@ TEST_F(FastPageMoverTest, BadNumbersAreInternalErrorsBeforeAnyCopy) {
     EXPECT_EQ(messages.Texts()[shown + 1], std::string("E:") + c.text);
     // The bad request was found before its own pages were copied.
     const std::vector<int> after = PageNumbersOf(work.get());
-    if (what == "request slot" || what == "request page")
+    if (what == "request slot" || what == "request page") {
       EXPECT_EQ(after.size(), before.size() + 2) << c.what;  // only the first request's pages
-    else if (what != "split page")
+    } else if (what != "split page") {
       EXPECT_EQ(after, before) << c.what;
+    }
   }
 }
 

@@ -265,7 +265,9 @@ TEST(OrderListInfo, ParsedListsAndTheBetterGroupSize) {
   for (const Case& c : cases) {
     ASInt32 out = -5;
     EXPECT_EQ(OrderListHasBetterGroupSize(Params(c.list, c.groupSize).get(), &out), c.better) << c.list;
-    if (c.better) EXPECT_EQ(out, c.size) << c.list;
+    if (c.better) {
+      EXPECT_EQ(out, c.size) << c.list;
+    }
   }
 }
 

@@ -159,6 +159,51 @@ TEST(HostPages, InsertFromAnotherDocumentRendersLikeTheSource) {
   EXPECT_EQ(QpdfPageKey(dir + "/out.pdf", 1, "/TrimBox"), "[10, 10, 500, 700]");
 }
 
+// Pages copied in may use what a newer version introduced (transparency needs
+// 1.4): the target is saved with the highest version of the documents it took
+// pages from, never a lower one than its own.
+TEST(HostPages, InsertionRaisesTheSavedVersionToTheSources) {
+  const std::string dir = ScratchDir("insert-version");
+  MakePdf(dir + "/plain.pdf", 2);
+  ASSERT_EQ(RunCommand("qpdf --force-version=1.6 '" + dir + "/plain.pdf' '" + dir + "/v16.pdf'"), 0);
+  ASSERT_EQ(RunCommand("qpdf --force-version=1.7 '" + dir + "/plain.pdf' '" + dir + "/v17.pdf'"), 0);
+  ASSERT_EQ(RunCommand("qpdf --force-version=1.3 '" + dir + "/plain.pdf' '" + dir + "/v13.pdf'"), 0);
+  const auto version = [](PDDoc doc) {
+    ASInt16 major = 0, minor = 0;
+    PDDocGetVersion(doc, &major, &minor);
+    return std::to_string(major) + "." + std::to_string(minor);
+  };
+  const auto saved = [&](const std::string& path) {
+    std::string out;
+    RunCommand("pdfinfo '" + path + "' | sed -n 's/^PDF version: *//p'", &out);
+    return out.substr(0, out.find('\n'));
+  };
+  struct Case {
+    const char* target;  // empty: a new document
+    const char* source;
+    const char* expected;
+  } cases[] = {
+      {"", "v16.pdf", "1.6"},         // a new document takes the source's version
+      {"v13.pdf", "v16.pdf", "1.6"},  // an older target is raised
+      {"v17.pdf", "v16.pdf", "1.7"},  // a newer target keeps its own
+      {"v16.pdf", "v13.pdf", "1.6"},
+  };
+  for (const Case& c : cases) {
+    DocPtr target(*c.target ? OpenDoc(dir + "/" + c.target) : PDDocCreate());
+    DocPtr source(OpenDoc(dir + "/" + c.source));
+    PDDocInsertPages(target.get(), PDLastPage, source.get(), 0, 1, PDInsertAll, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(version(target.get()), c.expected) << c.target << " + " << c.source;
+    const std::string out = dir + "/out-" + (*c.target ? c.target : "new.pdf");
+    SaveDoc(target.get(), out);
+    EXPECT_EQ(saved(out), c.expected) << c.target << " + " << c.source;
+  }
+  // Pages replaced by another document's raise the version too.
+  DocPtr target(OpenDoc(dir + "/v13.pdf"));
+  DocPtr source(OpenDoc(dir + "/v17.pdf"));
+  PDDocReplacePages(target.get(), 0, source.get(), 1, 1, false, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(version(target.get()), "1.7");
+}
+
 TEST(HostPages, InsertBeforeFirstAfterLastAndFromItself) {
   const std::string dir = ScratchDir("insert-self");
   MakePdf(dir + "/doc.pdf", 3, true);

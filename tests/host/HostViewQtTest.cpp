@@ -9,6 +9,8 @@
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -265,6 +267,47 @@ TEST_F(QtFace, AScriptStepAnswersTheDialogThatThePreviousStepOpened) {
   ASSERT_TRUE(zvhost::ParseScript("menu Test:NameDialog\nanswer OK Nope=1\n", &steps, &error));
   EXPECT_EQ(zvhost::RunScript(ui, "dialog.txt", steps), 1);
 
+  AVMenuItemRemove(item);
+  AVMenuItemRelease(item);
+  AVMenuRelease(prefs);
+}
+
+// A menu item that changes documents and so is disabled for a protected one.
+ASBool NeverEnabled(void*) { return false; }
+
+// The disabled items of a protected front document say why in their
+// tooltips; with an unprotected document they have none.
+TEST_F(QtFace, DisabledItemsOfAProtectedDocumentSayWhyInTheirTooltips) {
+  const std::string dir = pdftest::ScratchDir("protected-menus");
+  pdftest::MakePdf(dir + "/plain.pdf", 1);
+  ASSERT_EQ(pdftest::RunCommand("qpdf --encrypt '' owner 256 --modify=none -- '" + dir + "/plain.pdf' '" + dir +
+                                "/protected.pdf'"),
+            0);
+  zvhost::QtHostUi ui(true);
+  AVMenu prefs = AVMenubarAcquireMenuByName(AVAppGetMenubar(), "Prefs");
+  AVMenuItem item = AVMenuItemNew("Change...", "Test:Change", nullptr, false, 0, 0, nullptr, ASAtomNull);
+  AVMenuItemSetComputeEnabledProc(item, &NeverEnabled, nullptr);
+  AVMenuAddMenuItem(prefs, item, 9999);
+  const auto tooltipOf = [&](const std::string& file) {
+    std::string error;
+    AVDoc doc = zvhost::HostOpenFile(dir + "/" + file, &error);
+    EXPECT_NE(doc, nullptr) << error;
+    ui.RebuildMenusAndToolBars();
+    QString tip = "(no item)";
+    for (QMenu* menu : ui.Window()->menuBar()->findChildren<QMenu*>()) emit menu->aboutToShow();
+    for (QAction* action : ui.Window()->menuBar()->findChildren<QAction*>())
+      if (action->text() == "Change...") {
+        EXPECT_FALSE(action->isEnabled());
+        tip = action->toolTip();
+      }
+    if (doc) AVDocClose(doc, true);
+    return tip.toStdString();
+  };
+  const std::string tip = tooltipOf("protected.pdf");
+  EXPECT_NE(tip.find("The front document is protected: its permissions do not allow changing the document"),
+            std::string::npos)
+      << tip;
+  EXPECT_EQ(tooltipOf("plain.pdf").find("protected"), std::string::npos);
   AVMenuItemRemove(item);
   AVMenuItemRelease(item);
   AVMenuRelease(prefs);

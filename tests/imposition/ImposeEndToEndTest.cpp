@@ -274,4 +274,52 @@ TEST_F(ImposeEndToEnd, ScriptsFailWithTheStepAndTheCause) {
   }
 }
 
+// Sheets drawn from pages that use transparency (PDF 1.4) of a PDF 1.6 file
+// are written as PDF 1.6, not as the 1.3 of a new document.
+TEST_F(ImposeEndToEnd, ABookletKeepsTheSourcesPdfVersion) {
+  const std::string folder = TestFolder("booklet-version");
+  std::vector<FixturePage> pages;
+  for (int i = 1; i <= 4; ++i) {
+    FixturePage page;
+    page.dict = "<< /MediaBox [0 0 300 400] /Group << /S /Transparency /CS /DeviceRGB >> /Resources << /Font << /F1 "
+                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /ExtGState << /Half << /ca 0.5 >> >> >> >>";
+    page.contents = {"/Half gs 1 0 0 rg 20 20 260 360 re f BT /F1 48 Tf 130 184 Td (" + std::to_string(i) + ") Tj ET"};
+    pages.push_back(page);
+  }
+  MakeFixturePdf(folder + "/plain.pdf", pages);
+  ASSERT_EQ(RunCommand("qpdf --force-version=1.6 '" + folder + "/plain.pdf' '" + folder + "/in.pdf'"), 0);
+  ScriptRun run = RunImposition(folder, "answer Next\nanswer Next\nanswer Next Paginate=Single\nanswer Next\n"
+                                        "answer Finish\nmenu VELM:FolidorPlus5:Booklet\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  std::string info;
+  ASSERT_EQ(RunCommand("pdfinfo '" + run.result + "'", &info), 0);
+  EXPECT_TRUE(std::regex_search(info, std::regex("PDF version: +1\\.6\n"))) << info;
+  EXPECT_EQ(WordsOf(run.result).size(), 4u);
+}
+
+// A document whose security forbids changes (an owner password, no user
+// password) opens, but the imposition items are disabled, and the script's
+// failure says that the document's permissions are why.
+TEST_F(ImposeEndToEnd, AProtectedDocumentIsRefusedWithItsPermissions) {
+  const std::string folder = TestFolder("protected");
+  MakeNumberedPdf(folder + "/plain.pdf", 2, 300, 400);
+  ASSERT_EQ(RunCommand("qpdf --encrypt '' owner 256 --modify=none -- '" + folder + "/plain.pdf' '" + folder +
+                       "/in.pdf'"),
+            0);
+  for (const char* item : {"VELM:FolidorPlus5:nUpPages", "VELM:FolidorPlus5:Booklet"}) {
+    ScriptRun run = RunImposition(folder, std::string("menu ") + item + "\n");
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("the item is disabled (the front document is protected: its permissions do not allow "
+                              "changing the document"),
+              std::string::npos)
+        << run.output;
+  }
+  // An item disabled for another reason on an unprotected document says nothing of permissions.
+  std::rename((folder + "/plain.pdf").c_str(), (folder + "/in.pdf").c_str());
+  ScriptRun run = RunImposition(folder, "menu VELM:FolidorPlus5:Undo\n");
+  EXPECT_NE(run.output.find("the item is disabled"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("protected"), std::string::npos) << run.output;
+}
+
 }  // namespace

@@ -36,8 +36,10 @@ TEST_F(WorkaroundsTest, RenderModeTwoUnderATranslation) {
     PagePtr page(PDDocAcquirePage(doc.get(), i));
     const CosObj before = CosDictGet(PDPageGetCosObj(page.get()), atom.Contents);
     const bool changed = FixTr2InPage(page.get(), i >= 3);
-    if (i < 3) EXPECT_EQ(changed, expectedFix[i]) << "page " << i;
-    if (!expectedFix[i]) EXPECT_TRUE(CosObjEqual(before, CosDictGet(PDPageGetCosObj(page.get()), atom.Contents))) << i;
+    if (i < 3) { EXPECT_EQ(changed, expectedFix[i]) << "page " << i; }
+    if (!expectedFix[i]) {
+      EXPECT_TRUE(CosObjEqual(before, CosDictGet(PDPageGetCosObj(page.get()), atom.Contents))) << i;
+    }
   }
   const std::string out = folder + "/out.pdf";
   SavePdf(doc.get(), out);

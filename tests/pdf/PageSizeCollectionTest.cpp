@@ -96,7 +96,7 @@ TEST_F(PageSizeStoreTest, SavingWritesOnlyNamedUserSizesAndTheyHideSystemSizes) 
   ASSERT_TRUE(stored);
   EXPECT_EQ(Names(stored.get()), (std::vector<std::string>{"Poster", "Letterhead"}));
   for (SZvCabEntry* e = stored->first; e; e = e->next)
-    if (e->numericKey >= 0) EXPECT_FALSE(PageSizeCabIsSystem(e->value.cab));
+    if (e->numericKey >= 0) { EXPECT_FALSE(PageSizeCabIsSystem(e->value.cab)); }
 
   // A user size named like a default hides that default after the next load.
   ZvCabPtr sizes(ZvCabNewInner());

@@ -1,0 +1,145 @@
+// The layout check of the headless face: finds a window's elements (the
+// widgets the dialog layer names with a control number), measures their
+// texts with their own fonts and compares the frames with one another and
+// with the window.
+#include "QtLayoutCheck.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QWidget>
+
+namespace zvhost {
+namespace {
+
+struct Element {
+  QWidget* widget;
+  QRect frame;  // in the window's coordinates
+};
+
+// A text as drawn: "&" marks a mnemonic, "&&" is one ampersand.
+QString Drawn(const QString& text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+std::string Describe(const Element& e) {
+  std::string name = e.widget->objectName().toStdString();
+  QString text;
+  if (auto* label = qobject_cast<QLabel*>(e.widget)) text = label->text();
+  else if (auto* button = qobject_cast<QAbstractButton*>(e.widget)) text = button->text();
+  else if (auto* box = qobject_cast<QGroupBox*>(e.widget)) text = box->title();
+  text = Drawn(text).simplified();
+  if (text.size() > 40) text = text.left(37) + "...";
+  if (!text.isEmpty()) name += " \"" + text.toStdString() + "\"";
+  return name;
+}
+
+std::string Size(QSize s) { return std::to_string(s.width()) + " x " + std::to_string(s.height()); }
+
+// The room the element's text needs with its font; an empty size when the
+// element shows no text of its own.
+QSize NeededForText(QWidget* w) {
+  const QFontMetrics fm(w->font());
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    if (label->text().isEmpty()) return {};
+    if (label->wordWrap()) return {1, label->heightForWidth(label->width())};
+    // Rich and plain texts alike: what the label would ask for itself.
+    const QSize hint = label->sizeHint();
+    return {hint.width(), std::min(hint.height(), fm.height() * std::max<int>(1, label->text().count('\n') + 1))};
+  }
+  if (auto* box = qobject_cast<QGroupBox*>(w)) {
+    if (box->title().isEmpty()) return {};
+    return {fm.horizontalAdvance(Drawn(box->title())) + 2 * fm.averageCharWidth(), fm.height()};
+  }
+  if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr) {
+    auto* button = static_cast<QAbstractButton*>(w);
+    if (button->text().isEmpty()) return {};
+    return {button->sizeHint().width(), fm.height()};
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    // The chosen item's text in the field beside the arrow.
+    if (combo->currentText().isEmpty()) return {};
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    const int frame = combo->width() - field.width();
+    return {fm.horizontalAdvance(combo->currentText()) + frame, fm.height()};
+  }
+  if (auto* button = qobject_cast<QPushButton*>(w)) {
+    if (button->text().isEmpty()) return {};
+    const int margin = w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w);
+    int width = fm.horizontalAdvance(Drawn(button->text())) + margin;
+    if (!button->icon().isNull()) width += button->iconSize().width() + 4;
+    return {width, fm.height()};
+  }
+  return {};
+}
+
+// Elements that hold others: a box, a tab or page group, a scrolling area.
+bool HoldsOthers(QWidget* w) {
+  return qobject_cast<QGroupBox*>(w) != nullptr || qobject_cast<QTabWidget*>(w) != nullptr ||
+         qobject_cast<QStackedWidget*>(w) != nullptr || qobject_cast<QScrollArea*>(w) != nullptr;
+}
+
+// The rectangle an element must lie in: the window, or the contents of the
+// scrolling area the element scrolls in.
+QRect Bounds(QWidget* window, QWidget* w) {
+  for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(p)) {
+      if (QWidget* contents = area->widget()) return {contents->mapTo(window, QPoint(0, 0)), contents->size()};
+    }
+  }
+  return window->rect();
+}
+
+}  // namespace
+
+std::vector<std::string> LayoutFaults(QWidget* window) {
+  std::vector<std::string> faults;
+  if (window == nullptr) return faults;
+  std::vector<Element> elements;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->property("zvControlNumber").isValid() || !w->isVisibleTo(window)) continue;
+    if (w->width() <= 0 || w->height() <= 0) continue;
+    elements.push_back({w, QRect(w->mapTo(window, QPoint(0, 0)), w->size())});
+  }
+  for (const Element& e : elements) {
+    const QSize needed = NeededForText(e.widget);
+    if (!needed.isEmpty() && (needed.width() > e.frame.width() || needed.height() > e.frame.height()))
+      faults.push_back(Describe(e) + ": its text needs " + Size(needed) + " but its frame is " + Size(e.frame.size()));
+    if (!Bounds(window, e.widget).contains(e.frame))
+      faults.push_back(Describe(e) + ": lies outside the window");
+  }
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    for (std::size_t j = i + 1; j < elements.size(); ++j) {
+      const Element& a = elements[i];
+      const Element& b = elements[j];
+      if (a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget)) continue;
+      const QRect common = a.frame.intersected(b.frame);
+      if (common.isEmpty()) continue;
+      if ((HoldsOthers(a.widget) && a.frame.contains(b.frame)) || (HoldsOthers(b.widget) && b.frame.contains(a.frame)))
+        continue;
+      faults.push_back(Describe(a) + " and " + Describe(b) + " overlap by " + Size(common.size()));
+    }
+  }
+  return faults;
+}
+
+}  // namespace zvhost

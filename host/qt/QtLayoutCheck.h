@@ -1,0 +1,21 @@
+// A check of a window's layout as a user sees it, for the headless face's
+// `layout` step: the elements of a dialog (the widgets that carry a control
+// number) are measured with the fonts they use.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace zvhost {
+
+// The faults of the window's layout, one sentence each (empty when none):
+// - a text element, check box, radio button, push button, group box or
+//   pull-down (its chosen item) whose text does not fit its frame with its font;
+// - two visible elements that overlap (an element inside a box, tab or
+//   group element is not an overlap of the two);
+// - a visible element that does not lie wholly inside the window.
+std::vector<std::string> LayoutFaults(QWidget* window);
+
+}  // namespace zvhost

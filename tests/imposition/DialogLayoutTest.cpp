@@ -1,0 +1,157 @@
+// Every dialog of the plug-in that a script can open, in the standard and the
+// classic interface: pdfhost headless walks through them, takes a picture of
+// each (copied to the build folder as dialog-*.png for people to look at)
+// and runs the `layout` step, which fails naming every text that does not
+// fit its frame with the font in use, every two visible elements that
+// overlap and every element outside the window.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/messages/MessageTable.h"
+#include "core/xml/ZvCabXML.h"
+#include "pdf/pagesizes/PageSizeStore.h"
+#include "shell/PageSizePicker.h"
+#include "PdfTestSupport.h"
+
+namespace {
+
+// Six numbered pages of two sizes, so that the n-up wizard shows its note on
+// mixed page sizes.
+void MixedSizes(const std::string& folder) {
+  std::vector<FixturePage> pages;
+  for (int i = 1; i <= 6; ++i) {
+    FixturePage page;
+    if (i % 2 == 0) page.dict = "<< /MediaBox [0 0 595 842] >>";
+    page.contents = {"BT /F1 48 Tf 280 380 Td (" + std::to_string(i) + ") Tj ET"};
+    pages.push_back(page);
+  }
+  MakeFixturePdf(folder + "/in.pdf", pages);
+}
+
+int RunScript(const std::string& folder, const std::string& script, std::string* out) {
+  std::ofstream(folder + "/script.txt") << script;
+  return RunCommand("cd '" + folder + "' && XDG_CONFIG_HOME='" + folder + "/config' XDG_DATA_HOME='" + folder +
+                        "/data' '" ZV_BIN_DIR "/pdfhost' --headless --plugins '" ZV_BIN_DIR
+                        "/plug_ins' --script script.txt 2>&1",
+                    out);
+}
+
+// The index the page-size picker gives US Letter.
+int LetterIndex() {
+  ZvCabPtr items(PageSizeCollectionMakeItemList(GetSystemDefaultPageSizeCollection(),
+                                                kPickerAllWithOrientation | kPickerBest | kPickerFixedIds));
+  for (ASInt32 i = 0; ZvCabGetCabNumKey(items.get(), i); ++i) {
+    const char* caption = ZvCabGetString(ZvCabGetCabNumKey(items.get(), i), "S");
+    if (caption && std::string(caption).rfind(GetSystemMessage("uicustsz.sizeusletter"), 0) == 0) return i;
+  }
+  return -1;
+}
+
+// The interface's general preferences, written where the plug-in reads them
+// before the run: the classic interface turns on every classic preference.
+void WritePreferences(const std::string& folder, bool classic) {
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  ZvCabPtr settings(ZvCabNewInner());
+  for (const char* key : {"Classic", "ClassicV2", "ClassicV3", "ClassicV4"})
+    ZvCabPutBool(settings.get(), (std::string("Last:General:") + key).c_str(), classic);
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+}
+
+class DialogLayout : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { UseEnglishMessages(); }
+
+  bool Classic() const { return GetParam(); }
+  std::string Prefix() const { return Classic() ? "dialog-classic-" : "dialog-"; }
+
+  // The steps that picture and check the dialog in front.
+  std::string Look(const std::string& name) {
+    names_.push_back(Prefix() + name + ".png");
+    return "shot " + names_.back() + "\nlayout\n";
+  }
+
+  // Runs the script in a fresh folder with the interface's preferences and
+  // expects it to succeed; the pictures are kept in the build folder.
+  void Walk(const std::string& name, const std::string& script, const std::string& before = "") {
+    const std::string folder = TestFolder(Prefix() + name);
+    MixedSizes(folder);
+    WritePreferences(folder, Classic());
+    std::string out;
+    if (!before.empty()) {
+      ASSERT_EQ(RunScript(folder, before, &out), 0) << out;
+    }
+    EXPECT_EQ(RunScript(folder, script, &out), 0) << out;
+    for (const std::string& picture : names_) {
+      QImage image;
+      EXPECT_TRUE(image.load(QString::fromStdString(folder + "/" + picture))) << picture << " was not taken";
+      if (image.isNull()) continue;
+      std::filesystem::copy_file(folder + "/" + picture, std::string(ZV_BIN_DIR) + "/../" + picture,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    names_.clear();
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+TEST_P(DialogLayout, NupWizardAndItsDialogs) {
+  const int letter = LetterIndex();
+  ASSERT_GE(letter, 0);
+  // A first run remembers a sheet size, margins and crop marks, as a user's
+  // earlier run would, so that page 3 shows a layout.
+  const std::string before = "open in.pdf\nanswer Next UseScale=1\nanswer Next UseMgn=1 201=12 202=6 CropMarks=1\n"
+                             "answer Finish Page=" + std::to_string(letter) +
+                             "\nmenu VELM:FolidorPlus5:nUpPages\nwait\n";
+  std::string script = "open in.pdf\nmenu VELM:FolidorPlus5:nUpPages\n" + Look("nup-1") + "answer Next\n" +
+                       Look("nup-2") + "answer 204 203=1\n" + Look("nup-margins") + "answer Cancel\n" +
+                       "answer 206\n" + Look("crop-setup") + "answer \"Choose style...\"\n" +
+                       Look("crop-style") + "answer Cancel\nanswer Cancel\n";
+  // The per-command preferences, the alignment and the flow rows exist only in
+  // the standard interface.
+  if (!Classic()) script += "answer 220\n" + Look("nup-overrides") + "answer Cancel\n";
+  script += "answer Next\n" + Look("nup-3");
+  if (!Classic()) script += "answer 226\n" + Look("nup-align") + "answer Cancel\nanswer 230\n" + Look("nup-flow") +
+                            "answer Cancel\n";
+  Walk("nup", script + "answer Cancel\nwait\n", before);
+}
+
+TEST_P(DialogLayout, StepAndRepeatWizard) {
+  Walk("step", "open in.pdf\nmenu VELM:FolidorPlus5:StepAndRepeat\n" + Look("step-1") + "answer Next\n" +
+                   Look("step-2") + "answer Next\n" + Look("step-3") + "answer Cancel\nwait\n");
+}
+
+TEST_P(DialogLayout, BookletWizard) {
+  std::string script = "open in.pdf\nmenu VELM:FolidorPlus5:Booklet\n";
+  for (int page = 1; page <= 5; ++page) {
+    script += Look("booklet-" + std::to_string(page));
+    if (page == 1 && !Classic()) script += "answer Advanced\n" + Look("booklet-1-advanced");
+    script += page < 5 ? "answer Next\n" : "answer Cancel\n";
+  }
+  Walk("booklet", script + "wait\n");
+}
+
+TEST_P(DialogLayout, CreateSamplePreferencesAndPageSizes) {
+  std::string script = "menu VELM:FolidorPlus5:CreateSample\n" + Look("create-sample") + "answer Cancel\nwait\n" +
+                       "menu VELM:FolidorPlus5:Prefs\n" + Look("preferences") + "answer \"Define page sizes...\"\n" +
+                       Look("page-sizes");
+  // The three dialogs the page sizes lead to; each goes back to the choice.
+  for (const char* what : {"NewBlank", "NewBackground", "Review"})
+    script += std::string("answer Next What=") + what + "\n" + Look(std::string("page-sizes-") + what) + "answer Back\n";
+  script += "answer Cancel\n";
+  // The classic preferences have no language button.
+  if (!Classic()) script += "answer Language...\n" + Look("language") + "answer Cancel\n";
+  script += "answer Cancel\nwait\n";
+  Walk("other", script);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, DialogLayout, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Classic" : "Standard"; });
+
+}  // namespace
