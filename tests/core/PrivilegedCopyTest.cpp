@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -13,7 +14,8 @@
 
 namespace {
 
-const std::string kHelper = std::string(ZV_BIN_DIR) + "/plug_ins/VelmarFolidorPlus5-fileops";
+// The helper's test build: its allowed folders lie under a scratch root.
+const std::string kHelper = std::string(ZV_BIN_DIR) + "/zv_fileops_for_tests";
 
 unsigned ModeOf(const std::string& path) {
   struct stat st{};
@@ -26,8 +28,9 @@ class PrivilegedCopy : public testing::Test {
     MacPrivReset();
     MacPrivClearErrorLog();
     MacPrivSetHelperPath(kHelper);
+    setenv("ZV_FILEOPS_TEST_ROOT", root.path().c_str(), 1);
     std::filesystem::create_directories(dir / "source/Bundle/Resources");
-    std::filesystem::create_directories(dir / "plug_ins");
+    std::filesystem::create_directories(plugIns);
     WriteIn(dir, "source/Bundle/Info.plist", "plist");
     WriteIn(dir, "source/Bundle/Resources/text", "text");
     const std::string program = WriteIn(dir, "source/Bundle/Bundle.so", "code");
@@ -37,17 +40,21 @@ class PrivilegedCopy : public testing::Test {
   void TearDown() override {
     MacPrivSetHelperPath("");
     MacPrivReset();
+    unsetenv("ZV_FILEOPS_TEST_ROOT");
   }
-  ScratchFolder dir;
+  ScratchFolder root;  // stands for "/"
+  ScratchFolder dir;   // the source lies outside the allowed folders: it is only read
+  // The system plug-ins folder of the host, an allowed folder, under the scratch root.
+  const std::string plugIns = root / "usr/share/pdfhost/plug_ins";
 };
 
 }  // namespace
 
 TEST_F(PrivilegedCopy, CopiesWithOwnerOnlyWritableModesAndReplacesTheOldItem) {
-  const std::string old = dir / "plug_ins/Bundle";
+  const std::string old = plugIns + "/Bundle";
   std::filesystem::create_directories(old);
-  WriteIn(dir, "plug_ins/Bundle/stale", "old");
-  EXPECT_EQ(MacPrivCheckedCopyToDirectory((dir / "source/Bundle").c_str(), (dir / "plug_ins").c_str()), 0);
+  WriteIn(root, "usr/share/pdfhost/plug_ins/Bundle/stale", "old");
+  EXPECT_EQ(MacPrivCheckedCopyToDirectory((dir / "source/Bundle").c_str(), plugIns.c_str()), 0);
   EXPECT_EQ(ReadWholeFile(old + "/Resources/text"), "text");
   EXPECT_FALSE(std::filesystem::exists(old + "/stale"));
   EXPECT_EQ(ModeOf(old), 0755u);
@@ -56,36 +63,36 @@ TEST_F(PrivilegedCopy, CopiesWithOwnerOnlyWritableModesAndReplacesTheOldItem) {
   EXPECT_EQ(ModeOf(old + "/Info.plist"), 0644u);
   // No temporary item is left beside it.
   int entries = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir / "plug_ins")) entries += e.exists() ? 1 : 0;
+  for (const auto& e : std::filesystem::directory_iterator(plugIns)) entries += e.exists() ? 1 : 0;
   EXPECT_EQ(entries, 1);
   // A single file is copied as well.
-  EXPECT_EQ(MacPrivCheckedCopyToDirectory((dir / "source/Bundle/Info.plist").c_str(), (dir / "plug_ins").c_str()), 0);
-  EXPECT_EQ(ReadWholeFile(dir / "plug_ins/Info.plist"), "plist");
+  EXPECT_EQ(MacPrivCheckedCopyToDirectory((dir / "source/Bundle/Info.plist").c_str(), plugIns.c_str()), 0);
+  EXPECT_EQ(ReadWholeFile(plugIns + "/Info.plist"), "plist");
 }
 
 TEST_F(PrivilegedCopy, ALinkInsideTheSourceIsRefusedAndTheOldItemKept) {
   const std::string secret = WriteIn(dir, "secret", "secret");
   ASSERT_EQ(symlink(secret.c_str(), (dir / "source/Bundle/Resources/link").c_str()), 0);
-  std::filesystem::create_directories(dir / "plug_ins/Bundle");
-  WriteIn(dir, "plug_ins/Bundle/old", "old");
+  std::filesystem::create_directories(plugIns + "/Bundle");
+  WriteIn(root, "usr/share/pdfhost/plug_ins/Bundle/old", "old");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(MacPrivCheckedCopyToDirectory((dir / "source/Bundle").c_str(), (dir / "plug_ins").c_str()),
+  EXPECT_EQ(MacPrivCheckedCopyToDirectory((dir / "source/Bundle").c_str(), plugIns.c_str()),
             kMacPrivCheckFailed);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("symbolic links are refused"), std::string::npos) << said;
-  EXPECT_EQ(ReadWholeFile(dir / "plug_ins/Bundle/old"), "old");
+  EXPECT_EQ(ReadWholeFile(plugIns + "/Bundle/old"), "old");
   int entries = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir / "plug_ins")) entries += e.exists() ? 1 : 0;
+  for (const auto& e : std::filesystem::directory_iterator(plugIns)) entries += e.exists() ? 1 : 0;
   EXPECT_EQ(entries, 1);
-  EXPECT_NE(MacPrivErrorLog().find("MacPrivCheckedCopyToDirectory failed to copy \n'" + dir / "plug_ins/Bundle"),
+  EXPECT_NE(MacPrivErrorLog().find("MacPrivCheckedCopyToDirectory failed to copy \n'" + plugIns + "/Bundle"),
             std::string::npos)
       << MacPrivErrorLog();
 
   // A link as the source itself is refused too.
   ASSERT_EQ(symlink((dir / "source/Bundle").c_str(), (dir / "source/Linked").c_str()), 0);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(MacPrivCheckedCopyToDirectory((dir / "source/Linked").c_str(), (dir / "plug_ins").c_str()),
+  EXPECT_EQ(MacPrivCheckedCopyToDirectory((dir / "source/Linked").c_str(), plugIns.c_str()),
             kMacPrivCheckFailed);
   testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(std::filesystem::exists(dir / "plug_ins/Linked"));
+  EXPECT_FALSE(std::filesystem::exists(plugIns + "/Linked"));
 }
