@@ -121,6 +121,9 @@ void WriteWholeFile(ASFileSys fs, ASPathName path, const std::string& bytes);
 
 // Streams: the host stream that serves a byte string (Cos stream reads).
 ASStm NewStringStream(std::string bytes);
+// A read stream whose bytes come from a procedure: it fills up to n bytes and
+// answers how many, 0 at the end (and may raise).
+ASStm NewPullStream(std::function<std::size_t(char*, std::size_t)> pull);
 // Reads up to length bytes (all for kCosStreamToEnd) of a stream from its
 // current position, after seeking to start when start >= 0.
 std::string ReadStream(ASStm stm, ASInt32 start, ASInt32 length);

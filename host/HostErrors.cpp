@@ -40,6 +40,7 @@ const char* BuiltInText(ASErrorCode code) {
         case cosErrBadSyntax: return "The PDF file is damaged";
         case cosErrNestingTooDeep: return "PDF objects are nested too deeply";
         case cosErrCyclic: return "A PDF object cannot contain itself";
+        case cosErrStreamTooLarge: return "The PDF stream data is too large to be decoded";
         default: return nullptr;
       }
     case ErrSysPDDoc:

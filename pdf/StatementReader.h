@@ -5,10 +5,13 @@
 // reproduces the content up to its last operator. An inline image (BI ... ID
 // data EI) is one statement whose operator is EI.
 //
-// The whole stream is loaded into memory once; statements are then copied out
-// one at a time. Content bytes are outside input: positions are 64-bit and
-// checked, a statement never exceeds kMaxStatementCapacity / 2 bytes, and a
-// malformed stream ends in a registered error, never a read past the end.
+// The whole stream is loaded into memory once, up to the content-stream
+// limit (a longer stream is refused with its own error before more is read);
+// statements are then copied out one at a time, each scanned once however
+// often its buffer has to grow. Content bytes are outside input: positions
+// are 64-bit and checked, a statement never exceeds kMaxStatementCapacity / 2
+// bytes, and a malformed stream ends in a registered error, never a read past
+// the end.
 #pragma once
 
 #include <cstddef>
@@ -22,12 +25,27 @@
 // statement that does not fit in half of it raises the too-long error.
 inline constexpr ASInt32 kMaxStatementCapacity = 0x40000000;
 
+// The most decoded bytes one content stream may have unless the settings
+// say otherwise (256 MiB, far above any real page).
+inline constexpr ASUns64 kDefaultContentStreamLimit = ASUns64{256} << 20;
+
 struct SNextPDFStatement {
   ASStm stm = nullptr;      // the stream read; closed by CloseNextPDFStatementInfo
   CosObj resources{};        // the content's resources (kept for callers; an image's end is found without them)
   std::string data;         // the loaded bytes
   std::size_t position = 0;  // the read position in data
+  // The statement at pendingStart, scanned but too long for the last buffer.
+  std::size_t pendingStart = std::string::npos;
+  std::size_t pendingEnd = 0;
+  std::size_t pendingVerb = 0;
+  ASInt32 pendingResult = 0;
+  bool pendingRaw = false;
 };
+
+// The content-stream limit in bytes (0 restores the default); the settings
+// set it at start-up.
+void SetContentStreamLimit(ASUns64 bytes);
+ASUns64 ContentStreamLimit();
 
 // A new reader with no data; registers the reader's error strings. Never
 // null (raises out of memory). Destroy with DestroyNextPDFStatementInfo.
@@ -42,8 +60,9 @@ struct NextPDFStatementDeleter {
 using NextPDFStatementPtr = std::unique_ptr<SNextPDFStatement, NextPDFStatementDeleter>;
 
 // Takes the stream and the resources, frees any data loaded before and loads
-// the whole stream (ASStmRead in 16 KB reads until one returns nothing). The
-// reader owns the stream from here on.
+// the whole stream (ASStmRead in 64 KB reads until one returns nothing). The
+// reader owns the stream from here on. Raises the too-large error, with no
+// data kept, when the stream has more bytes than the content-stream limit.
 void OpenStmForNextPDFStatement(SNextPDFStatement* reader, CosObj resources, ASStm stm);
 
 // Loads a copy of the given bytes instead of a stream (used where the bytes
@@ -70,3 +89,5 @@ ASInt32 NextPDFStatementExt(char** buffer, ASInt32* capacity, ASInt32* length, c
 
 // The error raised for an inline image whose EI cannot be found.
 ASErrorCode ContentErrorInlineImage();
+// The error raised for a content stream longer than the content-stream limit.
+ASErrorCode ContentErrorStreamTooLarge();

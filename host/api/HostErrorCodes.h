@@ -19,6 +19,7 @@ enum : ASInt32 {
   cosErrBadSyntax = 8,           // damaged object syntax
   cosErrNestingTooDeep = 9,      // an object nests beyond the host's limit
   cosErrCyclic = 10,             // an object refers to itself through direct objects only
+  cosErrStreamTooLarge = 11,     // stream data too large to be decoded whole
 };
 
 // System ErrSysPDDoc: documents.
