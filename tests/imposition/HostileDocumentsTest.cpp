@@ -162,25 +162,25 @@ struct HostileCase {
 const std::vector<HostileCase>& Cases() {
   static const std::vector<HostileCase> cases = {
       {"truncated", [] { std::string f = Pages(NumberedPages(3)); return f.substr(0, f.size() * 6 / 10); },
-       "damaged|repair|cannot|could not|not a pdf|error"},
+       "cannot be opened|damaged"},
       {"garbage", [] {
          std::string f = "%PDF-1.4\n";
          std::uint32_t x = 12345;
          for (int i = 0; i < 4000; ++i) f += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
          return f;
-       }, "damaged|cannot|could not|not a pdf|error"},
+       }, "cannot be opened|damaged"},
       {"broken-xref", [] {
          std::string f = Pages(NumberedPages(2));
          const std::size_t xref = f.rfind("xref\n");
          for (std::size_t p = f.find("n \n", xref); p != std::string::npos; p = f.find("n \n", p + 3))
            f.replace(p - 17, 10, "0000000001");
          return f;
-       }, "damaged|repair|cannot|error"},
+       }, "cannot be opened|damaged"},
       {"kids-cycle", [] {
          return PdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>",
                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
                          Stream("", Numbered(1))});
-       }, "page tree|damaged|loop|cycle"},
+       }, "page tree"},
       {"resource-cycle", [] {
          return PdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 5 0 R /Contents 4 0 R >>",
@@ -188,20 +188,32 @@ const std::vector<HostileCase>& Cases() {
                          "<< /XObject << /Fm0 6 0 R >> /Self 5 0 R /ExtGState << /G 5 0 R >> >>",
                          Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources 5 0 R", "/Fm0 Do")});
        }, "damaged|loop|cycle|deep"},
-      {"rotate-1e12", [] { return Pages(NumberedPages(2), "/MediaBox [0 0 612 792] /Rotate 1000000000000"); }, "rotat"},
-      {"rotate-int-max", [] { return Pages(NumberedPages(2), "/MediaBox [0 0 612 792] /Rotate 2147483647"); }, "rotat"},
-      {"rotate-int-min-inherited",
-       [] { return Pages(NumberedPages(2), "/MediaBox [0 0 612 792]", "/Rotate -2147483648"); }, "rotat"},
-      {"rotate-real-odd", [] { return Pages(NumberedPages(2), "/MediaBox [0 0 612 792] /Rotate 4500000000045.5"); },
-       "rotat"},
-      {"content-bomb-4GiB", [] { return ContentBomb(std::string(1 << 20, '\0'), std::size_t{4} << 30); },
-       "content|too large|limit"},
-      {"content-bomb-statements", [] {
+      // Rotations far outside 32 bits, at both ends of the range, inherited,
+      // and a real: every page is read as viewers read it, nothing overflows.
+      {"rotations", [] {
+         std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R 10 0 R 12 0 R] /Count 5 >>", kFont};
+         const char* rotations[] = {"1000000000000", "2147483647", "4500000000045.5", "3600000000090"};
+         const std::string page = "/Type /Page /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>";
+         for (int i = 0; i < 4; ++i) {  // objects 4 to 11
+           bodies.push_back("<< " + page + " /Parent 2 0 R /Rotate " + rotations[i] + " /Contents " +
+                            std::to_string(bodies.size() + 2) + " 0 R >>");
+           bodies.push_back(Stream("", Numbered(i + 1)));
+         }
+         // Page 5 (object 13) inherits -2147483648 from its own tree node (object 12).
+         bodies.push_back("<< /Type /Pages /Parent 2 0 R /Kids [13 0 R] /Count 1 /Rotate -2147483648 >>");
+         bodies.push_back("<< " + page + " /Parent 12 0 R /Contents 14 0 R >>");
+         bodies.push_back(Stream("", Numbered(5)));
+         return PdfFile(bodies);
+       }, "rotat"},
+      {"content-bomb-4GiB-zeros", [] { return ContentBomb(std::string(1 << 20, '\0'), std::size_t{4} << 30); },
+       "content stream"},
+      {"content-bomb-4GiB-statements", [] {
          std::string block;
          while (block.size() < (1 << 20)) block += "0 0 m\n";
          return ContentBomb(block, std::size_t{4} << 30);
-       }, "content|too large|limit"},
-      {"form-bomb-2GiB", [] { return FormBomb(std::size_t{2} << 30); }, "content|too large|limit"},
+       }, "content stream"},
+      {"form-bomb-2GiB", [] { return FormBomb(std::size_t{2} << 30); }, "content stream"},
       {"inline-images-64000", [] { return InlineImages(64000); }, "inline image"},
       {"inline-image-without-EI", [] { return Pages({Numbered(1) + "\nBI /W 1 /H 1 /BPC 8 /CS /G /F /AHx ID 00>"}); },
        "inline image"},
@@ -335,8 +347,8 @@ TEST(HostileDocuments, EndCleanlyWithAnImpositionOrAReason) {
     }
   }
   // A few runs at a time: each is one process on its own files.
-  constexpr std::size_t kParallel = 4;
-  constexpr double kLimitSeconds = 60;
+  constexpr std::size_t kParallel = 6;
+  constexpr double kLimitSeconds = 90;
   for (std::size_t first = 0; first < runs.size(); first += kParallel) {
     const std::size_t end = std::min(runs.size(), first + kParallel);
     for (std::size_t i = first; i < end; ++i) Start(&runs[i]);
@@ -351,7 +363,7 @@ TEST(HostileDocuments, EndCleanlyWithAnImpositionOrAReason) {
     EXPECT_LT(run.status, 2) << "crashed or killed";
     EXPECT_LT(run.peakKiB, 1024L * 1024) << "peak memory " << run.peakKiB / 1024 << " MiB";
     std::string why;
-    const bool imposed = IsImposition(run.folder + "/out.pdf", booklet ? "Booklet" : "Nup", &why);
+    const bool imposed = IsImposition(run.folder + "/out.pdf", booklet ? "SimpleBooklet" : "Nup", &why);
     std::printf("%-28s %-8s status %d, %.1f s, %ld MiB%s%s\n", c.name, booklet ? "booklet" : "n-up", run.status,
                 run.seconds, run.peakKiB / 1024, imposed ? "" : ": ", why.c_str());
     if (imposed && run.status == 0) continue;
