@@ -7,7 +7,6 @@
 #include <new>
 #include <string_view>
 
-#include "core/glue/HostGlue.h"
 #include "core/mfutil/MFUtil.h"
 #include "host/api/HostCalls.h"
 
@@ -292,19 +291,11 @@ StatementExtent ScanStatement(SNextPDFStatement* reader, std::size_t statementSt
   return {p, std::string_view::npos, 1};
 }
 
-ASUns64 gContentStreamLimit = kDefaultContentStreamLimit;
-
 }  // namespace
 
 ASErrorCode ContentErrorInlineImage() {
   static ASErrorCode code = 0;
   if (code == 0) code = ASRegisterErrorString(ErrAlways, "Cannot process PDF file - an inline image has no end");
-  return code;
-}
-
-ASErrorCode ContentErrorStreamTooLarge() {
-  static ASErrorCode code = 0;
-  if (code == 0) code = ASRegisterErrorStringUTF8(ErrAlways, "<MREF:content.error.streamtoolarge>");
   return code;
 }
 
@@ -319,10 +310,6 @@ SNextPDFStatement* CreateNextPDFStatementInfo() {
 
 void DestroyNextPDFStatementInfo(SNextPDFStatement* reader) { delete reader; }
 
-void SetContentStreamLimit(ASUns64 bytes) { gContentStreamLimit = bytes == 0 ? kDefaultContentStreamLimit : bytes; }
-
-ASUns64 ContentStreamLimit() { return gContentStreamLimit; }
-
 void OpenStmForNextPDFStatement(SNextPDFStatement* reader, CosObj resources, ASStm stm) {
   reader->data.clear();
   reader->data.shrink_to_fit();
@@ -332,7 +319,7 @@ void OpenStmForNextPDFStatement(SNextPDFStatement* reader, CosObj resources, ASS
   reader->stm = stm;
   if (stm == nullptr) return;
   constexpr std::size_t kChunk = 65536;
-  const ASUns64 limit = gContentStreamLimit;
+  const ASUns64 limit = ContentStreamLimit();
   for (;;) {
     const std::size_t old = reader->data.size();
     if (old > limit) {

@@ -6,7 +6,8 @@
 // data EI) is one statement whose operator is EI.
 //
 // The whole stream is loaded into memory once, up to the content-stream
-// limit (a longer stream is refused with its own error before more is read);
+// limit of MfContentsStreamer.h (a longer stream is refused with its error
+// before more is read);
 // statements are then copied out one at a time, each scanned once however
 // often its buffer has to grow. Content bytes are outside input: positions
 // are 64-bit and checked, a statement never exceeds kMaxStatementCapacity / 2
@@ -18,16 +19,13 @@
 #include <memory>
 #include <string>
 
+#include "core/mfutil/MfContentsStreamer.h"
 #include "host/api/HostCalls.h"
 #include "pdf/ContentTokens.h"
 
 // The largest statement buffer NextPDFStatementExt grows to (1 GiB); a
 // statement that does not fit in half of it raises the too-long error.
 inline constexpr ASInt32 kMaxStatementCapacity = 0x40000000;
-
-// The most decoded bytes one content stream may have unless the settings
-// say otherwise (256 MiB, far above any real page).
-inline constexpr ASUns64 kDefaultContentStreamLimit = ASUns64{256} << 20;
 
 struct SNextPDFStatement {
   ASStm stm = nullptr;      // the stream read; closed by CloseNextPDFStatementInfo
@@ -42,10 +40,6 @@ struct SNextPDFStatement {
   bool pendingRaw = false;
 };
 
-// The content-stream limit in bytes (0 restores the default); the settings
-// set it at start-up.
-void SetContentStreamLimit(ASUns64 bytes);
-ASUns64 ContentStreamLimit();
 
 // A new reader with no data; registers the reader's error strings. Never
 // null (raises out of memory). Destroy with DestroyNextPDFStatementInfo.
@@ -89,5 +83,3 @@ ASInt32 NextPDFStatementExt(char** buffer, ASInt32* capacity, ASInt32* length, c
 
 // The error raised for an inline image whose EI cannot be found.
 ASErrorCode ContentErrorInlineImage();
-// The error raised for a content stream longer than the content-stream limit.
-ASErrorCode ContentErrorStreamTooLarge();

@@ -11,12 +11,12 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/mfutil/MfContentsStreamer.h"
 #include "dialogs/ZvCtlActions.h"
 #include "engine/ImposePrefs.h"
 #include "engine/ResourceMerge.h"
 #include "engine/SheetWriting.h"
 #include "host/api/HostException.h"
-#include "pdf/StatementReader.h"
 #include "pdf/stamps/AutoStamping.h"
 
 ASInt16 gApplyPageSizeBleedBugFix = 1;
