@@ -320,19 +320,23 @@ void OpenStmForNextPDFStatement(SNextPDFStatement* reader, CosObj resources, ASS
   if (stm == nullptr) return;
   constexpr std::size_t kChunk = 65536;
   const ASUns64 limit = ContentStreamLimit();
-  for (;;) {
-    const std::size_t old = reader->data.size();
-    if (old > limit) {
-      reader->data.clear();
-      reader->data.shrink_to_fit();
-      ASRaise(ContentErrorStreamTooLarge());
+  try {
+    for (;;) {
+      const std::size_t old = reader->data.size();
+      if (old > limit) ASRaise(ContentErrorStreamTooLarge());
+      // Grown by doubling, so loading stays linear in the stream's length.
+      if (reader->data.capacity() < old + kChunk)
+        reader->data.reserve(std::max(2 * reader->data.capacity(), old + kChunk));
+      reader->data.resize(old + kChunk);
+      const ASTArraySize got = ASStmRead(reader->data.data() + old, 1, kChunk, stm);
+      reader->data.resize(old + std::min<std::size_t>(got, kChunk));
+      if (got == 0) break;
     }
-    // Grown by doubling, so loading stays linear in the stream's length.
-    if (reader->data.capacity() < old + kChunk) reader->data.reserve(std::max(2 * reader->data.capacity(), old + kChunk));
-    reader->data.resize(old + kChunk);
-    const ASTArraySize got = ASStmRead(reader->data.data() + old, 1, kChunk, stm);
-    reader->data.resize(old + std::min<std::size_t>(got, kChunk));
-    if (got == 0) break;
+  } catch (...) {
+    // The reader owns the stream from the call on: a failed load closes it
+    // and keeps no data.
+    CloseNextPDFStatementInfo(reader);
+    throw;
   }
 }
 

@@ -55,8 +55,9 @@ using NextPDFStatementPtr = std::unique_ptr<SNextPDFStatement, NextPDFStatementD
 
 // Takes the stream and the resources, frees any data loaded before and loads
 // the whole stream (ASStmRead in 64 KB reads until one returns nothing). The
-// reader owns the stream from here on. Raises the too-large error, with no
-// data kept, when the stream has more bytes than the content-stream limit.
+// reader owns the stream from here on. Raises the too-large error when the
+// stream has more bytes than the content limit; when the load raises, the
+// stream is closed and no data is kept.
 void OpenStmForNextPDFStatement(SNextPDFStatement* reader, CosObj resources, ASStm stm);
 
 // Loads a copy of the given bytes instead of a stream (used where the bytes
