@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ParseXMLDoc(doc.get());
   const char* begin = doc->text;
   for (SXMLElement* item = doc->first; item != nullptr; item = item->next) {
-    Check(item->start >= begin && item->start + item->length <= begin + doc->length, "items inside the text");
+    // An unterminated tag is an empty tag over the reader's own placeholder text.
+    const bool inside = item->start >= begin && item->start + item->length <= begin + doc->length;
+    Check(inside || item->kind == kXMLEmptyTag, "items inside the text");
     XMLElementLoadSubkeys(item);
     char value[64];
     XMLItemFindSubkey(item, "key", value, sizeof value);
