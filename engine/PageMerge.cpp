@@ -18,7 +18,6 @@
 #include "pdf/CosCopy.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageContents.h"
-#include "pdf/PageSizeLimits.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/StreamEdit.h"
 #include "pdf/docutil/DocUtilities.h"
@@ -281,8 +280,6 @@ void WriteStringToMergedPage(SPageMergeInfo* info, const char* text) {
 
 void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixedRect& mediaBox) {
   PageMergeCheckState(info, kPageMergeMerging);
-  // No sheet is ever written outside the host's page-size range.
-  VerifyPageSize(mediaBox);
   PageMergeFlush(info);
   EndTempStream(info->tempStream);
   const CosObj stream = PageMergeStreamFromWindow(info, info->tempStream);
