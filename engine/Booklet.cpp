@@ -23,6 +23,7 @@
 #include "host/api/HostException.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
+#include "pdf/PageSizeLimits.h"
 #include "pdf/docutil/DocUtilities.h"
 #include "pdf/pageinsert/PageInsertion.h"
 #include "pdf/pagesizes/PageSizeCab.h"
@@ -268,6 +269,8 @@ ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageS
 
     const ASFixedPoint largest = maxPageSize != nullptr ? *maxPageSize : MeasureLargestTrim(doc, n, progress);
     const ASFixedPoint sheet = BookletSheetSize(pageSize, largest, margin, sheetSize);
+    // Pages near or beyond the host's size range make sheets outside it: refused before any work.
+    VerifyPageSize({0, sheet.v, sheet.h, 0});
     const double W = Pt(sheet.h), H = Pt(sheet.v), m = Pt(margin);
     if (scale <= 0.0) {
       const double maxW = Pt(largest.h), maxH = Pt(largest.v);

@@ -5,7 +5,13 @@
 // qpdf decrypts stream data as it reads it and has no call for the bytes as
 // stored in an encrypted file, so the raw mode answers the decrypted,
 // still-encoded bytes, the same as the unfiltered mode.
+#include <qpdf/Pipeline.hh>
 #include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
 
 #include "HostDocument.h"
 
@@ -54,6 +60,109 @@ std::string Deflate(const std::string& data) {
   return out;
 }
 
+// True when Flate data needs no decoding beyond inflating: no parameters, or
+// no predictor in them.
+bool IsPlainFlate(QPDFObjectHandle parms) {
+  if (parms.isArray()) parms = parms.getArrayNItems() == 1 ? parms.getArrayItem(0) : QPDFObjectHandle::newNull();
+  if (parms.isNull()) return true;
+  if (!parms.isDictionary()) return false;
+  QPDFObjectHandle predictor = parms.getKey("/Predictor");
+  return predictor.isNull() || (predictor.isInteger() && predictor.getIntValue() == 1);
+}
+
+// A read stream that inflates the compressed bytes as they are read, so that
+// a stream's decoded data is never held whole (a few megabytes may inflate to
+// gigabytes). The first bytes are inflated at once, so data that is not Flate
+// at all is refused when the stream is opened; damage further on ends the
+// data where it is, and data after the end of the compressed stream is
+// ignored, both as qpdf does.
+ASStm NewInflateStream(std::string compressed) {
+  struct Inflater {
+    std::string in;
+    z_stream z{};
+    bool ready = false;
+    bool done = false;
+    std::string head;  // inflated at opening, served first
+    std::size_t headPos = 0;
+    ~Inflater() {
+      if (ready) inflateEnd(&z);
+    }
+    std::size_t Inflate(char* out, std::size_t n) {
+      if (done || n == 0) return 0;
+      z.next_out = reinterpret_cast<Bytef*>(out);
+      z.avail_out = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
+      const uInt asked = z.avail_out;
+      while (z.avail_out == asked) {
+        const int r = inflate(&z, Z_NO_FLUSH);
+        if (r == Z_STREAM_END || (r == Z_BUF_ERROR && z.avail_in == 0)) {
+          done = true;  // the end, or data cut short: what there is stands
+          break;
+        }
+        if (r != Z_OK) {
+          done = true;
+          if (z.total_out == 0) RaiseHost(ErrSysCos, cosErrReadError);
+          break;
+        }
+      }
+      return asked - z.avail_out;
+    }
+  };
+  auto state = std::make_shared<Inflater>();
+  state->in = std::move(compressed);
+  if (inflateInit(&state->z) != Z_OK) RaiseHost(ErrSysNone, genErrNoMemory);
+  state->ready = true;
+  state->z.next_in = reinterpret_cast<Bytef*>(state->in.data());
+  state->z.avail_in = static_cast<uInt>(std::min<std::size_t>(state->in.size(), 0xFFFFFFFFu));
+  state->head.resize(16384);
+  state->head.resize(state->Inflate(state->head.data(), state->head.size()));
+  return NewPullStream([state](char* out, std::size_t n) -> std::size_t {
+    Inflater& f = *state;
+    if (f.headPos < f.head.size()) {
+      const std::size_t k = std::min(n, f.head.size() - f.headPos);
+      std::memcpy(out, f.head.data() + f.headPos, k);
+      f.headPos += k;
+      if (f.headPos == f.head.size()) {
+        f.head.clear();
+        f.head.shrink_to_fit();
+        f.headPos = 0;
+      }
+      return k;
+    }
+    return f.Inflate(out, n);
+  });
+}
+
+// The largest stream qpdf decodes whole for a reader (filters other than
+// plain Flate); larger ones are refused rather than exhaust the memory.
+constexpr std::size_t kWholeDecodeLimit = std::size_t{512} << 20;
+
+std::string DecodeWhole(QPDFObjectHandle h) {
+  // Collects qpdf's decoded output and stops it at the limit.
+  class Capped : public Pipeline {
+   public:
+    Capped() : Pipeline("capped", nullptr) {}
+    void write(const unsigned char* data, size_t len) override {
+      if (len > kWholeDecodeLimit - std::min(kWholeDecodeLimit, out.size())) {
+        tooLarge = true;
+        throw std::length_error("decoded stream too large");
+      }
+      out.append(reinterpret_cast<const char*>(data), len);
+    }
+    void finish() override {}
+    std::string out;
+    bool tooLarge = false;
+  } sink;
+  bool ok = false;
+  try {
+    ok = h.pipeStreamData(&sink, 0, qpdf_dl_all, true, false);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (sink.tooLarge) RaiseHost(ErrSysCos, cosErrStreamTooLarge);
+  if (!ok) RaiseHost(ErrSysCos, cosErrReadError);
+  return std::move(sink.out);
+}
+
 }  // namespace
 
 CosObj CosNewStream(CosDoc cosDoc, ASBool indirect, ASStm stm, ASInt32 sourceStart, ASBool sourceIsEncoded,
@@ -98,12 +207,17 @@ CosObj CosStreamDict(CosObj stream) {
 
 ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
   QPDFObjectHandle h = StreamOf(stream);
-  std::string data = GuardQpdf(ErrSysCos, cosErrReadError, [&] {
-    std::shared_ptr<Buffer> buffer =
-        mode == cosOpenFiltered ? h.getStreamData(qpdf_dl_all) : h.getRawStreamData();
+  std::string raw = GuardQpdf(ErrSysCos, cosErrReadError, [&] {
+    std::shared_ptr<Buffer> buffer = h.getRawStreamData();
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
   });
-  return NewStringStream(std::move(data));
+  if (mode != cosOpenFiltered) return NewStringStream(std::move(raw));
+  QPDFObjectHandle dict = h.getDict();
+  QPDFObjectHandle filter = dict.getKey("/Filter");
+  if (filter.isNull() || (filter.isArray() && filter.getArrayNItems() == 0)) return NewStringStream(std::move(raw));
+  if (IsFlate(filter) && IsPlainFlate(dict.getKey("/DecodeParms"))) return NewInflateStream(std::move(raw));
+  // Other filters are decoded whole by qpdf, up to a limit.
+  return NewStringStream(DecodeWhole(h));
 }
 
 ASInt32 CosStreamLength(CosObj stream) {

@@ -149,6 +149,9 @@ void SaveFileSafely(const std::string& path, const std::function<int(int fd)>& w
 
 // Streams: the host stream that serves a byte string (Cos stream reads).
 ASStm NewStringStream(std::string bytes);
+// A read stream whose bytes come from a procedure: it fills up to n bytes and
+// answers how many, 0 at the end (and may raise).
+ASStm NewPullStream(std::function<std::size_t(char*, std::size_t)> pull);
 // Reads up to length bytes (all for kCosStreamToEnd) of a stream from its
 // current position, after seeking to start when start >= 0.
 std::string ReadStream(ASStm stm, ASInt32 start, ASInt32 length);

@@ -40,6 +40,7 @@ const char* BuiltInText(ASErrorCode code) {
         case cosErrBadSyntax: return "The PDF file is damaged";
         case cosErrNestingTooDeep: return "PDF objects are nested too deeply";
         case cosErrCyclic: return "A PDF object cannot contain itself";
+        case cosErrStreamTooLarge: return "The PDF stream data is too large to be decoded";
         default: return nullptr;
       }
     case ErrSysPDDoc:
@@ -52,6 +53,7 @@ const char* BuiltInText(ASErrorCode code) {
         case pdErrDocClosed: return "The PDF document is closed";
         case pdErrCancelled: return "The operation was cancelled";
         case pdErrDamaged: return "The PDF document is damaged";
+        case pdErrBadPageTree: return "The PDF document's page tree is damaged";
         case pdErrInsertRefused: return "The pages could not be inserted";
         case pdErrPageInUse: return "A page to delete is in use";
         default: return nullptr;

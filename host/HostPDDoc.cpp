@@ -44,11 +44,23 @@ std::unique_ptr<QPDF> NewQpdf() {
 }
 
 // Reads what opening must read so that damage shows now rather than later:
-// the catalog and the page tree.
+// the catalog and the page tree. A page tree that cannot be walked, or whose
+// page count disagrees with the pages it holds (qpdf refuses to work on such
+// a tree later), is reported as such.
 void LoadStructure(QPDF& q) {
   QPDFObjectHandle root = q.getRoot();
   if (!root.isDictionary()) throw std::runtime_error("no catalog");
-  (void)q.getAllPages();
+  std::size_t pages = 0;
+  try {
+    pages = q.getAllPages().size();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    RaiseHost(ErrSysPDDoc, pdErrBadPageTree);
+  }
+  QPDFObjectHandle count = root.getKey("/Pages").getKey("/Count");
+  if (!count.isInteger() || count.getIntValue() != static_cast<long long>(pages))
+    RaiseHost(ErrSysPDDoc, pdErrBadPageTree);
 }
 
 bool HasObjectStreams(QPDF& q) {

@@ -83,14 +83,23 @@ ASFixedRect CropBoxOf(QPDFObjectHandle page) {
   return crop;
 }
 
+// The page's rotation as viewers read it: any whole number of degrees,
+// however large, reduced modulo 360 (in 64 bits, so nothing overflows); a
+// value that is not a multiple of 90, not whole or not a number counts as 0.
 PDRotate RotateOf(QPDFObjectHandle page) {
   QPDFObjectHandle r = Inherited(page, "/Rotate", true);
-  if (!r.isNumber()) return 0;
-  const double value = r.getNumericValue();
-  if (!std::isfinite(value) || std::fabs(value) > 1e9) return 0;  // nonsense from a damaged file
-  const long long deg = static_cast<long long>(value);
-  if (deg % 90 != 0) return 0;
-  return static_cast<PDRotate>(((deg % 360) + 360) % 360);
+  long long reduced = 0;
+  if (r.isInteger()) {
+    reduced = r.getIntValue() % 360;
+  } else if (r.isReal()) {
+    const double value = r.getNumericValue();
+    if (!std::isfinite(value) || value != std::floor(value)) return 0;
+    reduced = static_cast<long long>(std::fmod(value, 360.0));
+  } else {
+    return 0;
+  }
+  if (reduced < 0) reduced += 360;
+  return reduced % 90 == 0 ? static_cast<PDRotate>(reduced) : 0;
 }
 
 std::string BoxKey(ASAtom boxName) {

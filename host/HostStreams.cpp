@@ -6,18 +6,20 @@
 // procedure. Closing frees the record; a file stream leaves its file open.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "HostDocument.h"
 
 struct _t_ASStm {
-  enum class Kind { Bytes, Proc, FileRead, FileWrite } kind = Kind::Bytes;
+  enum class Kind { Bytes, Proc, FileRead, FileWrite, Pull } kind = Kind::Bytes;
   std::string bytes;  // Bytes: the data
   std::size_t pos = 0;
   ASProcStmRdExHandler handler = nullptr;  // Proc
   void* clientData = nullptr;
   bool procAtEnd = false;
   ASFile file = nullptr;  // FileRead / FileWrite
+  std::function<std::size_t(char*, std::size_t)> pull;  // Pull: fills up to n bytes, 0 at the end
 };
 
 namespace zvhost {
@@ -71,6 +73,15 @@ std::size_t ReadBytes(_t_ASStm* s, char* out, std::size_t n) {
       }
       return done;
     }
+    case _t_ASStm::Kind::Pull: {
+      std::size_t done = 0;
+      while (done < n && !s->procAtEnd) {
+        const std::size_t got = s->pull(out + done, n - done);
+        if (got == 0) s->procAtEnd = true;
+        done += got;
+      }
+      return done;
+    }
     case _t_ASStm::Kind::FileWrite:
       RaiseHost(ErrSysASFile, fileErrRead);
   }
@@ -82,6 +93,13 @@ std::size_t ReadBytes(_t_ASStm* s, char* out, std::size_t n) {
 ASStm NewStringStream(std::string bytes) {
   auto* s = new _t_ASStm;
   s->bytes = std::move(bytes);
+  return s;
+}
+
+ASStm NewPullStream(std::function<std::size_t(char*, std::size_t)> pull) {
+  auto* s = new _t_ASStm;
+  s->kind = _t_ASStm::Kind::Pull;
+  s->pull = std::move(pull);
   return s;
 }
 

@@ -16,21 +16,6 @@ inline ASUns32 ClassOf(char c) { return charClass[static_cast<unsigned char>(c)]
 inline bool IsWhite(char c) { return ClassOf(c) == kCharWhiteSpace; }
 inline bool IsRegular(char c) { return ClassOf(c) == kCharRegular; }
 
-// Where the statement's bytes go: copied while room remains, counted always.
-struct StatementSink {
-  char* buffer;
-  std::size_t limit;
-  std::size_t count = 0;
-  void Take(char c) {
-    if (count < limit) buffer[count] = c;
-    ++count;
-  }
-  void Terminate() {
-    if (count < limit) buffer[count] = '\0';
-  }
-  bool Fits() const { return count + 2 <= limit; }
-};
-
 // One token of an inline image's dictionary, as far as finding its end needs.
 struct ImageDictScan {
   std::string_view width, height, bpc, colourSpace, imageMask;
@@ -123,15 +108,32 @@ bool IsEIAt(std::string_view d, std::size_t p) {
 }
 
 // True when the bytes after a candidate EI look like content text rather than
-// more binary image data.
+// more binary image data: no binary byte within 32 bytes, or none before the
+// "ID" of a following inline image (whose own data may be binary).
 bool LooksLikeContentAfter(std::string_view d, std::size_t p) {
   const std::size_t stop = std::min(d.size(), p + 32);
   for (std::size_t i = p; i < stop; ++i) {
     const auto b = static_cast<unsigned char>(d[i]);
     if (b >= 127 || (b < 32 && !IsWhite(d[i]))) return false;
+    if (b == 'I' && i > p && d[i - 1] == 'B' && (i - 1 == p || !IsRegular(d[i - 2])) &&
+        (i + 1 == d.size() || !IsRegular(d[i + 1]))) {
+      // "BI": the content goes on with another image; its dictionary is text up to its ID.
+      const std::size_t id = d.substr(0, std::min(d.size(), i + 4096)).find("ID", i + 1);
+      if (id == std::string_view::npos) return false;
+      for (std::size_t k = i + 1; k < id; ++k) {
+        const auto c = static_cast<unsigned char>(d[k]);
+        if (c >= 127 || (c < 32 && !IsWhite(d[k]))) return false;
+      }
+      return true;
+    }
   }
   return true;
 }
+
+// How far beyond the first candidate "EI" the search for one followed by
+// content text goes. Each image's search is bounded by its own data and this
+// look-ahead, so a stream of many small images is read in linear time.
+constexpr std::size_t kInlineImageLookAhead = 4096;
 
 // Finds the end (one past "EI") of the inline image whose dictionary starts
 // at p (just after "BI"); npos when there is none.
@@ -187,26 +189,106 @@ std::size_t FindInlineImageEnd(std::string_view d, std::size_t p) {
     const std::size_t after = SkipWhiteAndComments(d, dataStart + static_cast<std::size_t>(computed));
     if (IsEIAt(d, after)) return after + 2;
   }
+  // The first free-standing EI followed by content text; failing that, the
+  // first free-standing EI, when no better one follows within the look-ahead.
   std::size_t firstCandidate = std::string_view::npos;
-  for (std::size_t q = dataStart; q + 2 <= d.size(); ++q) {
-    if (!IsEIAt(d, q)) continue;
-    if (q != dataStart && !IsWhite(d[q - 1])) continue;
-    if (LooksLikeContentAfter(d, q + 2)) return q + 2;
-    if (firstCandidate == std::string_view::npos) firstCandidate = q + 2;
+  std::size_t stop = d.size();
+  for (std::size_t q = dataStart; q + 2 <= stop;) {
+    const void* e = std::memchr(d.data() + q, 'E', stop - 1 - q);
+    if (e == nullptr) break;
+    q = static_cast<std::size_t>(static_cast<const char*>(e) - d.data());
+    if (IsEIAt(d, q) && (q == dataStart || IsWhite(d[q - 1]))) {
+      if (LooksLikeContentAfter(d, q + 2)) return q + 2;
+      if (firstCandidate == std::string_view::npos) {
+        firstCandidate = q + 2;
+        stop = std::min(d.size(), firstCandidate + kInlineImageLookAhead);
+      }
+    }
+    ++q;
   }
   return firstCandidate;
 }
 
-// Ends a read: a statement (or trailing text) that left fewer than two bytes
-// of room is too long; the read position then goes back to its start.
-ASInt32 Finish(SNextPDFStatement* reader, const StatementSink& sink, std::size_t statementStart, ASInt32* length,
-               ASInt32 result) {
-  if (!sink.Fits()) {
-    reader->position = statementStart;
-    ASRaise(ContentErrorStatementTooLong());
+// Where the next statement ends: the end (one past its last byte), the
+// offset of its operator from the start (npos for trailing text without an
+// operator), and the reader's result (0 statement, 1 trailing text).
+struct StatementExtent {
+  std::size_t end = 0;
+  std::size_t verb = std::string_view::npos;
+  ASInt32 result = 1;
+};
+
+StatementExtent ScanStatement(SNextPDFStatement* reader, std::size_t statementStart, bool raw) {
+  const std::string_view d = reader->data;
+  std::size_t p = statementStart;
+  while (p < d.size()) {
+    const char c = d[p];
+    const ASUns32 cls = ClassOf(c);
+    if (cls == kCharWhiteSpace || (cls == kCharDelimiter && raw)) {
+      ++p;
+      continue;
+    }
+    if (cls == kCharDelimiter) {
+      switch (c) {
+        case '/':
+          ++p;
+          while (p < d.size() && IsRegular(d[p])) ++p;
+          break;
+        case '(': {
+          int depth = 0;
+          while (p < d.size()) {
+            const char b = d[p++];
+            if (b == '\\') {
+              if (p < d.size()) ++p;
+            } else if (b == '(') {
+              ++depth;
+            } else if (b == ')' && --depth == 0) {
+              break;
+            }
+          }
+          break;
+        }
+        case '%':
+          while (p < d.size() && d[p] != '\r' && d[p] != '\n') ++p;
+          break;
+        case '<':
+          ++p;
+          if (p < d.size() && d[p] == '<') {
+            ++p;
+          } else if (p < d.size() && d[p] == '~') {
+            ++p;
+            while (p < d.size() && d[p] != '~') ++p;
+            if (p < d.size()) ++p;  // the ~ ...
+            if (p < d.size()) ++p;  // ... and the byte after it
+          } else {
+            while (p < d.size() && d[p] != '>') ++p;
+            if (p < d.size()) ++p;
+          }
+          break;
+        case '>':
+          ++p;
+          if (p < d.size()) ++p;
+          break;
+        default:  // [ ] { }
+          ++p;
+          break;
+      }
+      continue;
+    }
+    // A regular byte: a number or a keyword.
+    const std::size_t tokenStart = p;
+    while (p < d.size() && IsRegular(d[p])) ++p;
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') continue;
+    const std::string_view keyword = d.substr(tokenStart, p - tokenStart);
+    if (keyword == "true" || keyword == "false" || keyword == "null") continue;
+    if (keyword == "BI") {
+      const std::size_t imageEnd = FindInlineImageEnd(d, p);
+      if (imageEnd == std::string_view::npos) ASRaise(ContentErrorInlineImage());
+      return {imageEnd, imageEnd - 2 - statementStart, 0};
+    }
+    return {p, tokenStart - statementStart, 0};
   }
-  *length = static_cast<ASInt32>(sink.count);
-  return result;
+  return {p, std::string_view::npos, 1};
 }
 
 }  // namespace
@@ -220,6 +302,7 @@ ASErrorCode ContentErrorInlineImage() {
 SNextPDFStatement* CreateNextPDFStatementInfo() {
   ContentErrorStatementTooLong();
   ContentErrorInlineImage();
+  ContentErrorStreamTooLarge();
   auto* reader = new (std::nothrow) SNextPDFStatement;
   if (reader == nullptr) RaiseMFUtilException(genExceptionOutOfMemory);
   return reader;
@@ -231,28 +314,43 @@ void OpenStmForNextPDFStatement(SNextPDFStatement* reader, CosObj resources, ASS
   reader->data.clear();
   reader->data.shrink_to_fit();
   reader->position = 0;
+  reader->pendingStart = std::string::npos;
   reader->resources = resources;
   reader->stm = stm;
   if (stm == nullptr) return;
-  constexpr std::size_t kChunk = 16384;
-  for (;;) {
-    const std::size_t old = reader->data.size();
-    reader->data.resize(old + kChunk);
-    const ASTArraySize got = ASStmRead(reader->data.data() + old, 1, kChunk, stm);
-    reader->data.resize(old + std::min<std::size_t>(got, kChunk));
-    if (got == 0) break;
+  constexpr std::size_t kChunk = 65536;
+  const ASUns64 limit = ContentStreamLimit();
+  try {
+    for (;;) {
+      const std::size_t old = reader->data.size();
+      if (old > limit) ASRaise(ContentErrorStreamTooLarge());
+      // Grown by doubling, so loading stays linear in the stream's length.
+      if (reader->data.capacity() < old + kChunk)
+        reader->data.reserve(std::max(2 * reader->data.capacity(), old + kChunk));
+      reader->data.resize(old + kChunk);
+      const ASTArraySize got = ASStmRead(reader->data.data() + old, 1, kChunk, stm);
+      reader->data.resize(old + std::min<std::size_t>(got, kChunk));
+      if (got == 0) break;
+    }
+  } catch (...) {
+    // The reader owns the stream from the call on: a failed load closes it
+    // and keeps no data.
+    CloseNextPDFStatementInfo(reader);
+    throw;
   }
 }
 
 void OpenBytesForNextPDFStatement(SNextPDFStatement* reader, const char* bytes, std::size_t size) {
   reader->data.assign(bytes, size);
   reader->position = 0;
+  reader->pendingStart = std::string::npos;
 }
 
 void CloseNextPDFStatementInfo(SNextPDFStatement* reader) {
   reader->data.clear();
   reader->data.shrink_to_fit();
   reader->position = 0;
+  reader->pendingStart = std::string::npos;
   if (reader->stm != nullptr) {
     ASStm stm = reader->stm;
     reader->stm = nullptr;
@@ -261,92 +359,34 @@ void CloseNextPDFStatementInfo(SNextPDFStatement* reader) {
 }
 
 ASInt32 NextPDFStatement(char* buffer, ASInt32* length, char** verb, SNextPDFStatement* reader, bool raw) {
-  const std::string_view d = reader->data;
   const std::size_t statementStart = reader->position;
-  std::size_t p = statementStart;
-  StatementSink sink{buffer, static_cast<std::size_t>(*length > 0 ? *length : 0)};
   *verb = nullptr;
-  while (p < d.size()) {
-    const char c = d[p];
-    const ASUns32 cls = ClassOf(c);
-    if (cls == kCharWhiteSpace || (cls == kCharDelimiter && raw)) {
-      sink.Take(d[p++]);
-      continue;
-    }
-    if (cls == kCharDelimiter) {
-      switch (c) {
-        case '/':
-          sink.Take(d[p++]);
-          while (p < d.size() && IsRegular(d[p])) sink.Take(d[p++]);
-          break;
-        case '(': {
-          int depth = 0;
-          while (p < d.size()) {
-            const char b = d[p++];
-            sink.Take(b);
-            if (b == '\\') {
-              if (p < d.size()) sink.Take(d[p++]);
-            } else if (b == '(') {
-              ++depth;
-            } else if (b == ')' && --depth == 0) {
-              break;
-            }
-          }
-          break;
-        }
-        case '%':
-          while (p < d.size() && d[p] != '\r' && d[p] != '\n') sink.Take(d[p++]);
-          break;
-        case '<':
-          sink.Take(d[p++]);
-          if (p < d.size() && d[p] == '<') {
-            sink.Take(d[p++]);
-          } else if (p < d.size() && d[p] == '~') {
-            sink.Take(d[p++]);
-            while (p < d.size() && d[p] != '~') sink.Take(d[p++]);
-            if (p < d.size()) sink.Take(d[p++]);  // the ~ ...
-            if (p < d.size()) sink.Take(d[p++]);  // ... and the byte after it
-          } else {
-            while (p < d.size() && d[p] != '>') sink.Take(d[p++]);
-            if (p < d.size()) sink.Take(d[p++]);
-          }
-          break;
-        case '>':
-          sink.Take(d[p++]);
-          if (p < d.size()) sink.Take(d[p++]);
-          break;
-        default:  // [ ] { }
-          sink.Take(d[p++]);
-          break;
-      }
-      continue;
-    }
-    // A regular byte: a number or a keyword.
-    const std::size_t tokenStart = p;
-    const std::size_t bufferStart = sink.count;
-    while (p < d.size() && IsRegular(d[p])) sink.Take(d[p++]);
-    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') continue;
-    const std::string_view keyword = d.substr(tokenStart, p - tokenStart);
-    sink.Terminate();
-    if (keyword == "true" || keyword == "false" || keyword == "null") continue;
-    if (keyword == "BI") {
-      const std::size_t imageEnd = FindInlineImageEnd(d, p);
-      if (imageEnd == std::string_view::npos) {
-        reader->position = statementStart;
-        ASRaise(ContentErrorInlineImage());
-      }
-      while (p < imageEnd) sink.Take(d[p++]);
-      sink.Terminate();
-      reader->position = p;
-      *verb = buffer + sink.count - 2;
-      return Finish(reader, sink, statementStart, length, 0);
-    }
-    reader->position = p;
-    *verb = buffer + bufferStart;
-    return Finish(reader, sink, statementStart, length, 0);
+  // A statement found too long for the caller's buffer is kept, so the read
+  // with a larger buffer copies it without scanning it again.
+  StatementExtent extent;
+  if (reader->pendingStart == statementStart && reader->pendingRaw == raw) {
+    extent = {reader->pendingEnd, reader->pendingVerb, reader->pendingResult};
+  } else {
+    extent = ScanStatement(reader, statementStart, raw);
   }
-  reader->position = p;
-  return Finish(reader, sink, statementStart, length, 1);
+  const std::size_t size = extent.end - statementStart;
+  const std::size_t limit = static_cast<std::size_t>(*length > 0 ? *length : 0);
+  // At least two bytes of room after the statement: its zero byte and one spare.
+  if (size + 2 > limit) {
+    reader->pendingStart = statementStart;
+    reader->pendingEnd = extent.end;
+    reader->pendingVerb = extent.verb;
+    reader->pendingResult = extent.result;
+    reader->pendingRaw = raw;
+    ASRaise(ContentErrorStatementTooLong());
+  }
+  reader->pendingStart = std::string::npos;
+  if (size > 0) std::memcpy(buffer, reader->data.data() + statementStart, size);
+  buffer[size] = '\0';
+  reader->position = extent.end;
+  *length = static_cast<ASInt32>(size);
+  if (extent.result == 0) *verb = buffer + extent.verb;
+  return extent.result;
 }
 
 ASInt32 NextPDFStatementExt(char** buffer, ASInt32* capacity, ASInt32* length, char** verb,

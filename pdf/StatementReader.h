@@ -5,16 +5,21 @@
 // reproduces the content up to its last operator. An inline image (BI ... ID
 // data EI) is one statement whose operator is EI.
 //
-// The whole stream is loaded into memory once; statements are then copied out
-// one at a time. Content bytes are outside input: positions are 64-bit and
-// checked, a statement never exceeds kMaxStatementCapacity / 2 bytes, and a
-// malformed stream ends in a registered error, never a read past the end.
+// The whole stream is loaded into memory once, up to the content-stream
+// limit of MfContentsStreamer.h (a longer stream is refused with its error
+// before more is read);
+// statements are then copied out one at a time, each scanned once however
+// often its buffer has to grow. Content bytes are outside input: positions
+// are 64-bit and checked, a statement never exceeds kMaxStatementCapacity / 2
+// bytes, and a malformed stream ends in a registered error, never a read past
+// the end.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
+#include "core/mfutil/MfContentsStreamer.h"
 #include "host/api/HostCalls.h"
 #include "pdf/ContentTokens.h"
 
@@ -27,7 +32,14 @@ struct SNextPDFStatement {
   CosObj resources{};        // the content's resources (kept for callers; an image's end is found without them)
   std::string data;         // the loaded bytes
   std::size_t position = 0;  // the read position in data
+  // The statement at pendingStart, scanned but too long for the last buffer.
+  std::size_t pendingStart = std::string::npos;
+  std::size_t pendingEnd = 0;
+  std::size_t pendingVerb = 0;
+  ASInt32 pendingResult = 0;
+  bool pendingRaw = false;
 };
+
 
 // A new reader with no data; registers the reader's error strings. Never
 // null (raises out of memory). Destroy with DestroyNextPDFStatementInfo.
@@ -42,8 +54,10 @@ struct NextPDFStatementDeleter {
 using NextPDFStatementPtr = std::unique_ptr<SNextPDFStatement, NextPDFStatementDeleter>;
 
 // Takes the stream and the resources, frees any data loaded before and loads
-// the whole stream (ASStmRead in 16 KB reads until one returns nothing). The
-// reader owns the stream from here on.
+// the whole stream (ASStmRead in 64 KB reads until one returns nothing). The
+// reader owns the stream from here on. Raises the too-large error when the
+// stream has more bytes than the content limit; when the load raises, the
+// stream is closed and no data is kept.
 void OpenStmForNextPDFStatement(SNextPDFStatement* reader, CosObj resources, ASStm stm);
 
 // Loads a copy of the given bytes instead of a stream (used where the bytes

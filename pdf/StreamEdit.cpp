@@ -111,7 +111,8 @@ RunInput OpenPageInput(PDPage page) {
 RunInput OpenFormInput(CosObj form) {
   InitGlobalAtomTable();
   RunInput in;
-  in.stm.reset(CosStreamOpenStm(form, cosOpenFiltered));
+  in.streamer.reset(NewContentsStreamer());
+  in.stm.reset(ContentsStreamerMakeStm(in.streamer.get(), form));
   in.resources = CosDictGet(CosStreamDict(form), atom.Resources);
   return in;
 }

@@ -11,6 +11,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/mfutil/MfContentsStreamer.h"
 #include "dialogs/ZvCtlActions.h"
 #include "engine/ImposePrefs.h"
 #include "engine/ResourceMerge.h"
@@ -172,6 +173,10 @@ void VFPrefsFromCab(SZvCab* cab, bool interactive) {
   if (ZvCabGetType(cab, "FontFlags") == zvCabTypeInt && r.hooks.fontFlags)
     r.hooks.fontFlags(ZvCabGetInt(cab, "FontFlags", 0));
   if (ZvCabGetType(cab, "EmbedXML") == zvCabTypeInt) gXMLEmbedMode = ZvCabGetInt(cab, "EmbedXML", 0);
+  // The most decoded bytes one content stream may have, in MiB (the default when unset or not above 0).
+  const ASInt32 streamMiB = ZvCabGetType(cab, "MaxContentStreamMiB") == zvCabTypeInt
+                                ? ZvCabGetInt(cab, "MaxContentStreamMiB", 0) : 0;
+  SetContentStreamLimit(streamMiB > 0 ? static_cast<ASUns64>(streamMiB) << 20 : 0);
   ZvCabPutBool(cab, "SpareBT", true);
   ZvCabPutBool(cab, "SpareBF", false);
 }
@@ -208,4 +213,5 @@ void ResetGeneralPrefsForTest() {
   gAllowPageDuplication = 1; gNoToolButtonMenu = gNoTooltips = gVFClassic = gVFClassic2 = gVFClassic3 = gVFClassic4 = 0;
   gNoCollapseMenus = gNoCustomPanels = 0; gStoreIdentityInCommandLists = false; gUIOptions = 0; gVFPrefsLoaded = 0;
   gPDFXMode = 0;
+  SetContentStreamLimit(0);
 }

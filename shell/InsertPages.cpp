@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -58,8 +59,11 @@ void CopyBoxesFromDict(PDPage page, CosObj source) {
   CosObj target = PDPageGetCosObj(page);
   const CosObj rotate = CosDictGet(source, ASAtomFromString("Rotate"));
   if (CosObjGetType(rotate) == CosInteger) {
-    const ASInt32 degrees = CosIntegerValue(rotate);
-    if (degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270)
+    // Read as viewers read it (450 is 90); values beyond 32 bits arrive
+    // clamped to the range's ends and are left out.
+    const ASInt32 value = CosIntegerValue(rotate);
+    const ASInt32 degrees = NormalisePageRotation(value);
+    if (value != std::numeric_limits<ASInt32>::max() && value != std::numeric_limits<ASInt32>::min())
       CosDictPut(target, ASAtomFromString("Rotate"), CosNewInteger(CosObjGetDoc(target), false, degrees));
   }
   for (const char* box : {"CropBox", "ArtBox", "TrimBox", "BleedBox"}) {

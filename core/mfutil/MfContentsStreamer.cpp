@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "core/glue/HostGlue.h"
 #include "core/mfutil/MFUtil.h"
 #include "core/mfutil/MfFiles.h"
 
@@ -11,6 +12,8 @@ namespace {
 
 constexpr ASInt32 kStreamerOpen = 1234;
 constexpr ASInt32 kStreamerClosed = 4321;
+
+ASUns64 gContentStreamLimit = kDefaultContentStreamLimit;
 
 void CloseSubStream(SContentsStreamerInfo* s) {
   if (s->subStreamOpen) {
@@ -38,6 +41,13 @@ void OpenNextSubStream(SContentsStreamerInfo* s) {
   }
 }
 
+// Counts what a read hands out and refuses content beyond the limit.
+ASInt32 Deliver(SContentsStreamerInfo* s, ASInt32 got) {
+  s->delivered += static_cast<ASUns64>(got);
+  if (s->delivered > gContentStreamLimit) ASRaise(ContentErrorStreamTooLarge());
+  return got;
+}
+
 // Reads up to size bytes: from the open substream; when it has no more, the
 // next is opened and one line feed is given between the two, so that one
 // call never crosses more than one stream boundary.
@@ -46,15 +56,32 @@ ASInt32 ReadProc(char* data, ASInt32 size, void* clientData) {
   if (size <= 0 || s->endOfArray || s->state != kStreamerOpen) return 0;
   ASInt32 got = 0;
   if (s->subStreamOpen) got = static_cast<ASInt32>(ASStmRead(data, 1, static_cast<ASTArraySize>(size), s->subStream));
-  if (got >= size) return got;
+  if (got >= size) return Deliver(s, got);
   // A short read means the substream has no more.
   OpenNextSubStream(s);
-  if (s->endOfArray) return got;
+  if (s->endOfArray) return Deliver(s, got);
   data[got] = '\n';
-  return got + 1;
+  return Deliver(s, got + 1);
+}
+
+// The single-stream form: the stream's bytes, counted.
+ASInt32 ReadOneProc(char* data, ASInt32 size, void* clientData) {
+  auto* s = static_cast<SContentsStreamerInfo*>(clientData);
+  if (size <= 0 || !s->subStreamOpen || s->state != kStreamerOpen) return 0;
+  return Deliver(s, static_cast<ASInt32>(ASStmRead(data, 1, static_cast<ASTArraySize>(size), s->subStream)));
 }
 
 }  // namespace
+
+void SetContentStreamLimit(ASUns64 bytes) { gContentStreamLimit = bytes == 0 ? kDefaultContentStreamLimit : bytes; }
+
+ASUns64 ContentStreamLimit() { return gContentStreamLimit; }
+
+ASErrorCode ContentErrorStreamTooLarge() {
+  static ASErrorCode code = 0;
+  if (code == 0) code = ASRegisterErrorStringUTF8(ErrAlways, "<MREF:content.error.streamtoolarge>");
+  return code;
+}
 
 SContentsStreamerInfo* NewContentsStreamer() {
   auto* s = new (std::nothrow) SContentsStreamerInfo;
@@ -67,6 +94,7 @@ ASStm ContentsStreamerMakeStm(SContentsStreamerInfo* s, CosObj contents) {
   s->contents = contents;
   s->index = -1;
   s->endOfArray = false;
+  s->delivered = 0;
   ASStm result = nullptr;
   switch (CosObjGetType(contents)) {
     case CosArray:
@@ -75,7 +103,10 @@ ASStm ContentsStreamerMakeStm(SContentsStreamerInfo* s, CosObj contents) {
       s->procStream = result;
       break;
     case CosStream:
-      result = CosStreamOpenStm(contents, cosOpenFiltered);
+      s->subStream = CosStreamOpenStm(contents, cosOpenFiltered);
+      s->subStreamOpen = true;
+      result = ASProcStmRdOpen(&ReadOneProc, s);
+      s->procStream = result;
       break;
     default:
       result = ASMemStmRdOpen("", 0);

@@ -19,6 +19,7 @@ enum : ASInt32 {
   cosErrBadSyntax = 8,           // damaged object syntax
   cosErrNestingTooDeep = 9,      // an object nests beyond the host's limit
   cosErrCyclic = 10,             // an object refers to itself through direct objects only
+  cosErrStreamTooLarge = 11,     // stream data too large to be decoded whole
 };
 
 // System ErrSysPDDoc: documents.
@@ -31,6 +32,7 @@ enum : ASInt32 {
   pdErrDocClosed = 6,            // the document was closed
   pdErrCancelled = 7,            // the caller's cancel procedure stopped the operation
   pdErrDamaged = 8,              // the document is damaged beyond what the host repairs
+  pdErrBadPageTree = 9,          // the page tree cannot be walked or its page count is wrong
   pdErrInsertRefused = 21,       // the host refused a page insertion
   pdErrPageInUse = 36,           // a page to delete is held and cannot go
 };

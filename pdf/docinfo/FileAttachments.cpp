@@ -181,6 +181,7 @@ bool UnicodeCosStringToUTF8(CosObj text, char* buffer, std::size_t size) {
 }
 
 CosObj UnicodeCosStringFromUTF8(CosDoc cosDoc, const char* utf8, bool indirect) {
+  // A PDF text string has no terminator: the key layout's 16-bit zero is left off.
   const std::string key = UnicodeKeyBytes(utf8 ? utf8 : "");
-  return CosNewString(cosDoc, indirect, key.data(), static_cast<ASTArraySize>(key.size()));
+  return CosNewString(cosDoc, indirect, key.data(), static_cast<ASTArraySize>(key.size() - 2));
 }

@@ -49,5 +49,5 @@ bool RemoveFileAttachment(PDDoc doc, const char* name);
 bool UnicodeCosStringToUTF8(CosObj text, char* buffer, std::size_t size);
 
 // A new Cos string of the UTF-8 text: FE FF, the text as big-endian UCS-2
-// ("?" for characters outside it) and a 16-bit zero, all in its length.
+// ("?" for characters outside it), without a terminator.
 CosObj UnicodeCosStringFromUTF8(CosDoc cosDoc, const char* utf8, bool indirect);

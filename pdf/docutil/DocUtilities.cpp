@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -319,11 +320,27 @@ ASInt32 GetDocumentViewRotate(PDDoc doc) {
   PagePtrZv page(ZvPDDocAcquirePage(doc, 0));
   ASInt32 host = PDPageGetRotate(page.get());
   if (host != 90 && host != 180 && host != 270) host = 0;
-  CosObj stored = FindInheritedPageObject(PDPageGetCosObj(page.get()), atom.Rotate);
-  const ASInt32 own = CosObjGetType(stored) == CosInteger ? CosIntegerValue(stored) : 0;
-  ASInt32 result = host - own;
-  if (result < 0) result += ((-result + 359) / 360) * 360;
-  return result;
+  // The stored value is read as viewers read it (reduced modulo 360, a value
+  // that is no multiple of 90 counts as 0). Integers beyond 32 bits reach
+  // this side clamped to the ends of the range, and reals are not stored
+  // rotations: for those the host's reading is the document's own.
+  const CosObj stored = FindInheritedPageObject(PDPageGetCosObj(page.get()), atom.Rotate);
+  ASInt32 own = 0;
+  if (CosObjGetType(stored) == CosInteger) {
+    const ASInt32 value = CosIntegerValue(stored);
+    own = value == std::numeric_limits<ASInt32>::max() || value == std::numeric_limits<ASInt32>::min()
+              ? host
+              : NormalisePageRotation(value);
+  } else if (CosObjGetType(stored) == CosFixed || CosObjGetType(stored) == CosReal) {
+    own = host;
+  }
+  return NormalisePageRotation(static_cast<ASInt64>(host) - own);
+}
+
+ASInt32 NormalisePageRotation(ASInt64 degrees) {
+  ASInt64 reduced = degrees % 360;
+  if (reduced < 0) reduced += 360;
+  return reduced % 90 == 0 ? static_cast<ASInt32>(reduced) : 0;
 }
 
 void ExceptionIfXFA(PDDoc doc) {

@@ -58,7 +58,11 @@ void ZvPDPageReplaceCosContents(PDPage page, CosObj contents, bool invalidate);
 
 // ---- Documents
 // The rotation (degrees) the host applies to the first page beyond its "Rotate".
+// Never overflows, whatever the document stores.
 ASInt32 GetDocumentViewRotate(PDDoc doc);
+// A rotation in degrees as viewers read it: reduced modulo 360 into 0 to 270;
+// a value that is no multiple of 90 counts as 0.
+ASInt32 NormalisePageRotation(ASInt64 degrees);
 // Raises the XFA error for an XFA form document.
 void ExceptionIfXFA(PDDoc doc);
 // Writes the save-version keys (major 0: the document's own version).

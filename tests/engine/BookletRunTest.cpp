@@ -22,6 +22,7 @@
 #include "engine/PageMerge.h"
 #include "host/api/HostException.h"
 #include "pdf/PageAccess.h"
+#include "pdf/PageSizeLimits.h"
 #include "pdf/PdfAtoms.h"
 
 namespace {
@@ -156,6 +157,44 @@ TEST_F(BookletRunTest, CancelledOrFailedBookletsLeaveTheDocumentAsItWas) {
       EXPECT_EQ(made, 0) << c.name;
       EXPECT_TRUE(cancelled) << c.name;
     });
+  }
+}
+
+TEST_F(BookletRunTest, SheetsOutsideThePageSizeRangeAreRefusedBeforeAnyWork) {
+  // Sufficient sheets are two pages wide: pages of 7,200 points make the
+  // largest sheet the range allows, wider ones and very small ones none.
+  struct Case {
+    double width, height;
+    bool refused;
+  } cases[] = {{7200, 14400, false}, {7201, 300, true}, {200, 14401, true}, {30, 30, true}, {0.0002, 0.0001, true}};
+  ASErrorCode pageSizeError = 0;
+  try {
+    VerifyPageSize(ASFixedRect{0, fixedOne, fixedOne, 0});
+  } catch (const HostException& e) {
+    pageSizeError = e.code();
+  }
+  ASSERT_NE(pageSizeError, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::string path = MakeNumberedPdf(folder_ + "/sized.pdf", 2, c.width, c.height);
+    DocPtr doc = OpenPdf(path);
+    ASErrorCode error = 0;
+    try {
+      SimpleBooklet2(doc.get(), kBookletSizeSufficient, nullptr, nullptr, kBookletSingle, kBacksInline,
+                     kBookletCentrePages, 16, false, 0.0, 0, kFieldsNone, nullptr, false, false);
+    } catch (const HostException& e) {
+      error = e.code();
+    }
+    if (c.refused) {
+      EXPECT_EQ(error, pageSizeError);
+      EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
+    } else {
+      EXPECT_EQ(error, 0);
+      PagePtr sheet(PDDocAcquirePage(doc.get(), 0));
+      ASFixedRect media{};
+      PDPageGetMediaBox(sheet.get(), &media);
+      EXPECT_EQ(media.right - media.left, 14400 * fixedOne);
+    }
   }
 }
 

@@ -4,8 +4,11 @@
 // encrypted again.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "PdfFixtures.h"
 
@@ -186,4 +189,112 @@ TEST(HostRobustness, FailedSaveLeavesTheTargetAlone) {
   EXPECT_EQ(saves, 1);
   AVAppUnregisterNotification(PDDocDidSaveNSEL, A("HostTests"), proc, &saves);
   EXPECT_TRUE(QpdfCheck(dir + "/doc.pdf"));
+}
+
+TEST(HostRobustness, RotationsAreReducedAsViewersReadThem) {
+  const std::string dir = ScratchDir("rotations");
+  struct Case {
+    const char* stored;  // on the page, or on the tree node when inherited
+    bool inherited;
+    PDRotate expected;
+  } cases[] = {
+      {"90", false, 90},
+      {"450", false, 90},
+      {"-90", true, 270},
+      {"-450", false, 270},
+      {"45", false, 0},
+      {"1000000000000", false, 0},       // 280 modulo 360: no multiple of 90
+      {"3600000000090", true, 90},       // far beyond 32 bits, still a quarter turn
+      {"2147483647", false, 0},
+      {"-2147483648", true, 0},
+      {"-9223372036854775808", false, 0},
+      {"180.0", false, 180},
+      {"90.5", false, 0},
+      {"3600000000270.0", false, 270},
+      {"1e400", false, 0},
+      {"/Ninety", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const std::string own = c.inherited ? "" : std::string(" /Rotate ") + c.stored;
+    const std::string tree = c.inherited ? std::string(" /Rotate ") + c.stored : "";
+    const std::string path = WriteFile(
+        dir + "/rotate.pdf",
+        HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1" + tree + " >>",
+                "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100]" + own + " >> endobj\n"));
+    DocPtr doc(OpenDoc(path));
+    PDPage page = PDDocAcquirePage(doc.get(), 0);
+    EXPECT_EQ(PDPageGetRotate(page), c.expected);
+    ASFixedMatrix m{};
+    EXPECT_NO_THROW(PDPageGetDefaultMatrix(page, &m));
+    PDPageRelease(page);
+  }
+}
+
+TEST(HostRobustness, FlateStreamsAreInflatedAsTheyAreRead) {
+  const std::string dir = ScratchDir("inflate");
+  // 64 MiB of "0 0 m\n" compressed: read through a small buffer, the host
+  // never needs the decoded data whole, and every byte arrives.
+  const std::string line = "0 0 m\n";
+  std::string block;
+  while (block.size() < (1u << 20)) block += line;
+  std::string compressed;
+  {
+    z_stream z{};
+    ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+    std::string out(1 << 16, '\0');
+    for (int i = 0; i <= 64; ++i) {
+      z.next_in = reinterpret_cast<Bytef*>(block.data());
+      z.avail_in = i < 64 ? static_cast<uInt>(block.size()) : 0;
+      const int flush = i < 64 ? Z_NO_FLUSH : Z_FINISH;
+      do {
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, flush);
+        compressed.append(out.data(), out.size() - z.avail_out);
+      } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+  }
+  const std::string streams =
+      "4 0 obj << /Length " + std::to_string(compressed.size()) + " /Filter /FlateDecode >> stream\n" + compressed +
+      "\nendstream endobj\n"
+      "5 0 obj << /Length 10 /Filter /FlateDecode >> stream\nnot flate!\nendstream endobj\n"
+      "6 0 obj << /Length 9 /Filter /ASCIIHexDecode >> stream\n3020 6d0a>\nendstream endobj\n";
+  const std::string path = WriteFile(
+      dir + "/big.pdf",
+      HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >> endobj\n" + streams));
+  DocPtr doc(OpenDoc(path));
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  ASStm stm = CosStreamOpenStm(CosDocGetObjByID(cos, 4), cosOpenFiltered);
+  std::vector<char> buffer(65536);
+  std::size_t total = 0;
+  bool same = true;
+  for (;;) {
+    const ASTArraySize got = ASStmRead(buffer.data(), 1, static_cast<ASTArraySize>(buffer.size()), stm);
+    if (got == 0) break;
+    for (ASTArraySize i = 0; i < got && same; ++i) same = buffer[i] == line[(total + i) % line.size()];
+    total += got;
+  }
+  ASStmClose(stm);
+  EXPECT_EQ(total, std::size_t{64} * block.size());
+  EXPECT_TRUE(same);
+  // Data that is not Flate at all cannot be read; other filters still decode.
+  EXPECT_THROW(
+      {
+        ASStm bad = CosStreamOpenStm(CosDocGetObjByID(cos, 5), cosOpenFiltered);
+        try {
+          ASStmRead(buffer.data(), 1, 16, bad);
+        } catch (...) {
+          ASStmClose(bad);
+          throw;
+        }
+        ASStmClose(bad);
+      },
+      HostException);
+  ASStm hex = CosStreamOpenStm(CosDocGetObjByID(cos, 6), cosOpenFiltered);
+  const ASTArraySize got = ASStmRead(buffer.data(), 1, 16, hex);
+  ASStmClose(hex);
+  EXPECT_EQ(std::string(buffer.data(), got), "0 m\n");
 }

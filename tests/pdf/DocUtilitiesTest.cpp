@@ -3,6 +3,7 @@
 // balancing the page tree.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,39 @@ TEST_F(DocUtilitiesTest, InheritedLookupStopsOnCycles) {
   EXPECT_EQ(CosObjGetType(FindInheritedPageObject(a, atom.Rotate)), CosNull);
   CosDictPut(b, atom.Rotate, CosNewInteger(cos_, false, 180));
   EXPECT_EQ(CosIntegerValue(FindInheritedPageObject(a, atom.Rotate)), 180);
+}
+
+TEST(PageRotation, ReducedAsViewersReadIt) {
+  struct Case {
+    ASInt64 degrees;
+    ASInt32 expected;
+  } cases[] = {
+      {0, 0},           {90, 90},         {450, 90},          {-90, 270},         {-450, 270},
+      {45, 0},          {359, 0},         {2147483647, 0},    {-2147483647 - 1, 0}, {3600000000090, 90},
+      {1000000000000, 0}, {INT64_MIN, 0}, {INT64_MAX, 0},     {-3600000000270, 90},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormalisePageRotation(c.degrees), c.expected) << c.degrees;
+}
+
+TEST_F(DocUtilitiesTest, ViewRotationNeverOverflows) {
+  // Whatever the first page (or its tree) stores, the host's reading and the
+  // stored value agree, so no view rotation is added on top.
+  Open("docutil_viewrotate", NumberedPages(1));
+  PagePtr page(PDDocAcquirePage(doc_.get(), 0));
+  CosObj dict = PDPageGetCosObj(page.get());
+  CosObj pages = CosDictGet(catalog_, atom.Pages);
+  for (const char* stored : {"2147483647", "-2147483648", "450", "45", "90.0", "-90"}) {
+    SCOPED_TRACE(stored);
+    const std::string text(stored);
+    const CosObj value = text.find('.') != std::string::npos ? CosNewFixed(cos_, false, 90 * fixedOne)
+                                                             : CosNewInteger(cos_, false, static_cast<ASInt32>(std::stoll(text)));
+    CosDictPut(dict, atom.Rotate, value);
+    EXPECT_EQ(GetDocumentViewRotate(doc_.get()), 0);
+    CosDictRemove(dict, atom.Rotate);
+    CosDictPut(pages, atom.Rotate, value);
+    EXPECT_EQ(GetDocumentViewRotate(doc_.get()), 0);
+    CosDictRemove(pages, atom.Rotate);
+  }
 }
 
 TEST_F(DocUtilitiesTest, IgnoringInheritedAttributes) {

@@ -128,10 +128,11 @@ TEST_F(NameTreeTest, AttachmentIsListedByOutsideToolsAndFoundAgain) {
   EXPECT_EQ(CosObjGetType(FindFileAttachment(reopened.get(), "history", nullptr)), CosNull);
 }
 
-TEST_F(NameTreeTest, UnicodeStringsHaveMarkAndTerminator) {
+TEST_F(NameTreeTest, UnicodeStringsHaveMarkAndNoTerminator) {
   CosObj s = UnicodeCosStringFromUTF8(cos_, "h\xC3\xA9", true);
   EXPECT_TRUE(CosObjIsIndirect(s));
-  EXPECT_EQ(Bytes(s), std::string("\xFE\xFF\0h\0\xE9\0\0", 8));
+  EXPECT_EQ(Bytes(s), std::string("\xFE\xFF\0h\0\xE9", 6));
+  EXPECT_EQ(Bytes(UnicodeCosStringFromUTF8(cos_, "", false)), std::string("\xFE\xFF", 2));
   char text[8];
   EXPECT_FALSE(UnicodeCosStringToUTF8(Str("plain"), text, sizeof text));
   EXPECT_STREQ(text, "");

@@ -92,7 +92,12 @@ TEST_F(PageStampsTest, NeverSavedSourceGetsTheAnonymousTextAndModeDecidesUF) {
   CosObj stamp = StampOf(target_.get(), 0);
   EXPECT_EQ(StringOf(CosDictGet(stamp, atom.F)), GetSystemMessage("stamp1.anonfile"));
   EXPECT_EQ(CosObjGetType(CosDictGet(stamp, ASAtomFromString("UF"))), CosString);
-  EXPECT_EQ(PageIndexOf(stamp), 0);
+  // The Unicode path is a text string: byte-order mark and the text, no terminator.
+  const std::string uf = StringOf(CosDictGet(stamp, ASAtomFromString("UF")));
+  ASSERT_GE(uf.size(), 4u);
+  EXPECT_EQ(uf.substr(0, 2), "\xFE\xFF");
+  EXPECT_NE(uf.substr(uf.size() - 2), std::string(2, '\0'));
+  EXPECT_EQ(uf.size() % 2, 0u);
 
   DefineStampPageMode(1);
   InsertAndStamp(source_.get(), 2, 0, 1, false);

@@ -7,6 +7,7 @@
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFTokenizer.hh>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,78 @@ TEST(StatementReader, OperatorsAgreeWithQpdfTokenizer) {
     EXPECT_EQ(Verbs(s), QpdfOperators(c)) << c;
     EXPECT_EQ(Joined(s), c);
   }
+}
+
+TEST(StatementReader, ManyInlineImagesWithBinaryDataAreReadInLinearTime) {
+  // 64,000 run-length images, each followed within a few bytes by the next
+  // one's binary data: every EI is found from its own image, without reading
+  // on to the end of the content for each.
+  const std::string image("BI /IM true /W 1 /H 1 /F /RL ID \x00\x80\x80 EI\n", 39);
+  std::string content;
+  for (int i = 0; i < 64000; ++i) content += image;
+  content += "0 g";
+  const auto start = std::chrono::steady_clock::now();
+  const auto s = ReadAll(content);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(s.size(), 64001u);
+  EXPECT_EQ(s[0].text, image.substr(0, image.size() - 1));
+  EXPECT_EQ(s[63999].verb, "EI");
+  EXPECT_EQ(s[64000].text, "\n0 g");
+  EXPECT_EQ(Joined(s), content);
+  EXPECT_LT(seconds, 10.0);
+}
+
+TEST(StatementReader, InlineImageEndIsLookedForAheadWithinABound) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::size_t imageLength;  // of the first statement
+  };
+  const std::string binary("\x01\x02\x03", 3);
+  const std::string head = "BI /W 9 /H 9 /F /AHx ID ";
+  const std::vector<Case> cases = {
+      // The first free-standing EI is followed by binary data, a later one by content.
+      {"later-is-better", head + "00 EI " + binary + " EI Q", head.size() + 6 + 3 + 3},
+      // No EI followed by content within the look-ahead: the first one ends the image.
+      {"beyond-look-ahead", head + "00 EI " + binary + std::string(5000, 'x') + " EI Q", head.size() + 5},
+      // Another image right after: its data is binary, yet the EI is the end.
+      {"next-image", head + "00 EI\nBI /W 1 /H 1 /F /RL ID " + binary + " EI", head.size() + 5},
+      // "EI" inside a word is not the end.
+      {"inside-word", head + "00 EIX EI Q", head.size() + 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto s = ReadAll(c.content);
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s[0].verb, "EI");
+    EXPECT_EQ(s[0].text.size(), c.imageLength);
+    EXPECT_EQ(Joined(s), c.content);
+  }
+}
+
+TEST(StatementReader, StreamsBeyondTheLimitAreRefused) {
+  SetContentStreamLimit(1 << 20);
+  const std::string exact(1 << 20, ' ');
+  const std::string over = exact + "q";
+  for (const std::string* content : {&exact, &over}) {
+    NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
+    ASStm stm = ASMemStmRdOpen(content->data(), static_cast<ASUns32>(content->size()));
+    if (content == &exact) {
+      OpenStmForNextPDFStatement(reader.get(), CosObj{}, stm);
+      EXPECT_EQ(reader->data.size(), exact.size());
+    } else {
+      try {
+        OpenStmForNextPDFStatement(reader.get(), CosObj{}, stm);
+        ADD_FAILURE() << "no error";
+      } catch (const HostException& e) {
+        EXPECT_EQ(e.code(), ContentErrorStreamTooLarge());
+      }
+      EXPECT_TRUE(reader->data.empty());
+    }
+    CloseNextPDFStatementInfo(reader.get());
+  }
+  SetContentStreamLimit(0);
+  EXPECT_EQ(ContentStreamLimit(), kDefaultContentStreamLimit);
 }
 
 }  // namespace

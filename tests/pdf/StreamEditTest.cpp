@@ -31,9 +31,11 @@ std::string PageContentsViaStreamer(PDPage page) {
   InitGlobalAtomTable();
   ContentsStreamerPtr streamer(NewContentsStreamer());
   ASStm stm = ContentsStreamerMakeStm(streamer.get(), CosDictGet(PDPageGetCosObj(page), atom.Contents));
-  const std::string text = ReadAll(stm);
-  ASStmClose(stm);
-  return text;
+  struct Close {
+    ASStm stm;
+    ~Close() { ASStmClose(stm); }
+  } close{stm};
+  return ReadAll(stm);
 }
 
 struct Recorded {
@@ -104,6 +106,41 @@ TEST_F(StreamEditTest, ContentsStreamerJoinsArraysWithLineFeeds) {
   const CosObj contents = CosDictGet(PDPageGetCosObj(first.get()), atom.Contents);
   CosArrayInsert(contents, 1, CosNewInteger(PDDocGetCosDoc(doc.get()), false, 5));
   EXPECT_EQ(PageContentsViaStreamer(first.get()), "q 1 0 0\n1 0 0 cm\nQ");
+}
+
+TEST_F(StreamEditTest, ContentsBeyondTheLimitAreRefusedWhileRead) {
+  // The limit counts a page's content as a whole: three streams of 40 bytes
+  // and their two line feeds are 122 bytes.
+  const std::string forty(40, ' ');
+  const std::string folder = TestFolder("streamer_limit");
+  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
+      {"<< /MediaBox [0 0 612 792] >>", {forty, "flate:" + forty, forty}},
+      {"<< /MediaBox [0 0 612 792] >>", {"flate:" + forty + forty + forty + "  "}},
+  });
+  DocPtr doc = OpenPdf(path);
+  struct Case {
+    ASUns64 limit;
+    bool refused;
+  } cases[] = {{122, false}, {121, true}, {1, true}};
+  for (int index = 0; index < 2; ++index) {
+    PagePtr page(PDDocAcquirePage(doc.get(), index));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(index) + " " + std::to_string(c.limit));
+      SetContentStreamLimit(c.limit);
+      if (c.refused) {
+        try {
+          PageContentsViaStreamer(page.get());
+          ADD_FAILURE() << "no error";
+        } catch (const HostException& e) {
+          EXPECT_EQ(e.code(), ContentErrorStreamTooLarge());
+        }
+      } else {
+        EXPECT_EQ(PageContentsViaStreamer(page.get()).size(), 122u);
+      }
+    }
+  }
+  SetContentStreamLimit(0);
+  EXPECT_EQ(ContentStreamLimit(), kDefaultContentStreamLimit);
 }
 
 TEST_F(StreamEditTest, ReadOnlyEditorSeesEveryStatementAcrossStreams) {

@@ -1,8 +1,8 @@
-// Standalone driver for the statement fuzz target, for builds without
-// libFuzzer: with file arguments it runs each file once (the regression
-// inputs in ctest); with "--seconds N [seed files...]" it mutates the seed
-// inputs at random for N seconds and writes any input that fails to
-// statement-fuzz-crash.bin before running it (so a crash leaves it behind).
+// Standalone driver for the fuzz targets, for builds without libFuzzer: with
+// file arguments it runs each file once (the seed and regression inputs in
+// ctest); with "--seconds N [seed files...]" it mutates the seed inputs at
+// random for N seconds and writes each input to fuzz-crash.bin before running
+// it (so a crash leaves it behind).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +22,12 @@ std::string ReadFile(const char* path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-const char* const kPieces[] = {"q", "Q", " ", "\n", "(", ")", "\\", "<", ">", "<<", ">>", "<~", "~", "[", "]",
-                               "/", "%", "BI", "ID", "EI", "BT", "ET", "cm", "Tj", "1", "-.5", "#", "true"};
+// Pieces of the inputs the targets read: content streams, order lists, XML
+// and scripts.
+const char* const kPieces[] = {"q",  "Q",   " ",  "\n", "(",    ")",  "\\",   "<",    ">",    "<<",  ">>",   "<~",
+                               "~",  "[",   "]",  "/",  "%",    "BI", "ID",   "EI",   "BT",   "ET",  "cm",   "Tj",
+                               "1",  "-.5", "#",  "true", "..", ",",  "*",    "x",    "&amp;", "&#", "<!--", "-->",
+                               "</", "/>",  "=\"", "\"",  "<?xml", "answer", "open", "999999999"};
 
 std::string Mutate(std::string s, std::mt19937_64& rng) {
   const int steps = 1 + static_cast<int>(rng() % 8);
@@ -47,28 +51,28 @@ int main(int argc, char** argv) {
     const double seconds = std::atof(argv[2]);
     std::vector<std::string> corpus;
     for (int i = 3; i < argc; ++i) corpus.push_back(ReadFile(argv[i]));
-    if (corpus.empty()) corpus.push_back("q 1 0 0 1 72 72 cm BT /F1 12 Tf (a) Tj ET Q");
+    if (corpus.empty()) corpus.push_back("");
     std::mt19937_64 rng(std::random_device{}());
     const auto stop = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     long runs = 0;
     while (std::chrono::steady_clock::now() < stop) {
       std::string input = Mutate(corpus[rng() % corpus.size()], rng);
       {
-        std::ofstream out("statement-fuzz-crash.bin", std::ios::binary | std::ios::trunc);
+        std::ofstream out("fuzz-crash.bin", std::ios::binary | std::ios::trunc);
         out << input;
       }
       LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
       if (corpus.size() < 256 && rng() % 16 == 0) corpus.push_back(input);
       ++runs;
     }
-    std::remove("statement-fuzz-crash.bin");
-    std::printf("statement fuzz: %ld runs in %.0f seconds, no finding\n", runs, seconds);
+    std::remove("fuzz-crash.bin");
+    std::printf("fuzz: %ld runs in %.0f seconds, no finding\n", runs, seconds);
     return 0;
   }
   for (int i = 1; i < argc; ++i) {
     const std::string input = ReadFile(argv[i]);
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
   }
-  std::printf("statement fuzz: %d inputs ran\n", argc - 1);
+  std::printf("fuzz: %d inputs ran\n", argc - 1);
   return 0;
 }
