@@ -493,10 +493,10 @@ int DoCopy(const std::string& sourceFolder, const std::string& source, const std
            const std::string& target) {
   std::vector<std::string> sourceNames;
   Fd sourceParent = OpenSourceParent(sourceFolder, source, &sourceNames);
-  const Place to = Locate(targetFolder, target, AllowedRoots());
-  if (to.below.empty()) Stop(kExitRefused, "an allowed folder itself is never replaced");
-  Fd targetParent = OpenParent(to, target);
-  const std::vector<std::string>& targetNames = to.below;
+  const Place place = Locate(targetFolder, target, AllowedRoots());
+  if (place.below.empty()) Stop(kExitRefused, "an allowed folder itself is never replaced");
+  Fd targetParent = OpenParent(place, target);
+  const std::vector<std::string>& targetNames = place.below;
   struct stat st{};
   if (!CheckItem(sourceParent.get(), sourceNames.back(), source, &st)) Stop(kExitFailed, "nothing to copy at " + source);
   struct stat existing{};
