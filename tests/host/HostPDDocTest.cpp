@@ -350,6 +350,8 @@ TEST(HostSave, AKilledSaveLeavesOldOrNewAndTheNextSaveRemovesItsTemporary) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"zvhost-notours.pdf", "zvhost-runnin"}));
   close(live);
+}
+
 TEST(HostPDDoc, ObjectStreamsOfTheSourceCarryOverToWhatIsSaved) {
   const std::string dir = ScratchDir("object-streams");
   MakePdf(dir + "/plain.pdf", 3, true);

@@ -265,11 +265,16 @@ TEST_F(NupParams, StoredValuesBeyondTheDialogsRangesAreClampedPerKey) {
     const int changed = ImposeParamsClamp(params.get(), true);
     const bool inRange = c.used == c.stored;
     EXPECT_EQ(changed, inRange ? 0 : 1);
-    if (c.integer) EXPECT_EQ(ZvCabGetInt(params.get(), c.key, -99), static_cast<ASInt32>(c.used));
-    else EXPECT_EQ(ZvCabGetDouble(params.get(), c.key, -99), c.used);
+    if (c.integer) {
+      EXPECT_EQ(ZvCabGetInt(params.get(), c.key, -99), static_cast<ASInt32>(c.used));
+    } else {
+      EXPECT_EQ(ZvCabGetDouble(params.get(), c.key, -99), c.used);
+    }
     EXPECT_EQ(ZvCabGetInt(params.get(), "Other", 0), 1000000);
     ASSERT_EQ(reports.reports.size(), inRange ? 0u : 1u);
-    if (!inRange) EXPECT_NE(reports.reports[0].find(std::string("\"") + c.key + "\""), std::string::npos) << reports.reports[0];
+    if (!inRange) {
+      EXPECT_NE(reports.reports[0].find(std::string("\"") + c.key + "\""), std::string::npos) << reports.reports[0];
+    }
   }
 
   // Reading the n-up parameters clamps them in place for every later reader.
