@@ -203,11 +203,20 @@ QWidget* WindowTitled(const std::string& title) {
 // fails with a message that names them.
 bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error) {
   for (const auto& [name, value] : answer.values) {
-    const QList<QWidget*> found = Named(dialog, name);
+    QList<QWidget*> found = Named(dialog, name);
     if (found.isEmpty()) {
       *error = "the dialog has no element named \"" + name + "\"";
       return false;
     }
+    // A value goes to an element that holds one: a push button that shares
+    // the name (the OK button is control 1, as a field may be) takes none.
+    QList<QWidget*> holders;
+    for (QWidget* w : found) {
+      auto* b = qobject_cast<QAbstractButton*>(w);
+      if (b == nullptr || b->isCheckable() || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+        holders.append(w);
+    }
+    if (!holders.isEmpty()) found = holders;
     // Radio buttons of one key: the one whose exported value is the value.
     QList<QWidget*> radios;
     for (QWidget* w : found)

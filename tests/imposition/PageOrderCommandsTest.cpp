@@ -6,6 +6,8 @@
 // of join (last page current, a replay on three pages).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -197,7 +199,10 @@ TEST_F(PageOrderEndToEnd, JoinRefusesTheLastPage) {
                     &out);
   EXPECT_NE(out.find(Msg("impmenu1.cannotjoinlastpage")), std::string::npos) << out;
   EXPECT_EQ(PageNumbersOf(folder + "/in.pdf", 2), (std::vector<int>{1, 2}));
-  if (DocPtr doc = OpenPdf(folder + "/out.pdf")) {
+  // The refusal fails the script's step, so the saveas after it may not run.
+  if (std::filesystem::exists(folder + "/out.pdf")) {
+    DocPtr doc = OpenPdf(folder + "/out.pdf");
+    ASSERT_TRUE(doc);
     EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
   }
 }

@@ -84,7 +84,7 @@ TEST_F(InstallFlow, ForAllUsersRunsTheHelperThroughTheElevator) {
   EXPECT_EQ(ModeOf(SystemPlugIns()), 0755u);
   // The elevator got the helper and its arguments as a vector: the folder
   // made first, then the copy.
-  const std::string helper = std::string(ZV_INSTALLER_DIR) + "/VelmarFolidorPlus5-fileops";
+  const std::string helper = kTestHelper;
   const std::string log = ReadText(dir / "elevator.log");
   EXPECT_EQ(log.find(helper + "\nmkdir\n"), 0u) << log;
   EXPECT_NE(log.find(helper + "\ncopy\n"), std::string::npos) << log;
@@ -102,7 +102,7 @@ TEST_F(InstallFlow, ADismissedPromptChangesNothing) {
   ASSERT_EQ(driver.Seen().size(), 3u);
   EXPECT_NE(driver.Seen()[2].find(Text("install.authcancelled")), std::string::npos) << driver.AllSeen();
   EXPECT_FALSE(PathExists(SystemPlugIns()));
-  EXPECT_FALSE(PathExists(dir / "system/pdfhost"));
+  EXPECT_FALSE(PathExists(dir / "usr/share/pdfhost"));
 }
 
 TEST_F(InstallFlow, AStrayFileInTheGroupStopsTheInstallBeforeAnyCopy) {

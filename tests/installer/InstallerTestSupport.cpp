@@ -200,11 +200,14 @@ void InstallerWorld::SetUp() {
   const char* path = std::getenv("PATH");
   savedPath = path ? path : "";
   fs::create_directories(dir / "bin");
-  fs::create_directories(dir / "home");
-  fs::create_directories(dir / "system");
+  fs::create_directories(dir / "home/.local/share");
+  fs::create_directories(dir / "usr/share");
   setenv("HOME", (dir / "home").c_str(), 1);
   setenv("XDG_DATA_HOME", (dir / "home/.local/share").c_str(), 1);
-  setenv("XDG_DATA_DIRS", (dir / "system").c_str(), 1);
+  setenv("XDG_DATA_DIRS", (dir / "usr/share").c_str(), 1);
+  // The privileged helper's test build: its allowed folders (the user's and
+  // the system's plug-in folders, the user's trash) lie under this folder.
+  setenv("ZV_FILEOPS_TEST_ROOT", dir.path().c_str(), 1);
   setenv("PATH", (dir / "bin").c_str(), 1);
   // The installer's bundle: its products are the build's unless a test
   // writes its own.
@@ -212,7 +215,7 @@ void InstallerWorld::SetUp() {
   fs::create_directories(bundle + "/Resources");
   fs::create_symlink(std::string(ZV_INSTALLER_DIR) + "/Resources/Products", bundle + "/Resources/Products");
   InstallerSetAppBundleName(bundle);
-  MacPrivSetHelperPath(std::string(ZV_INSTALLER_DIR) + "/VelmarFolidorPlus5-fileops");
+  MacPrivSetHelperPath(kTestHelper);
   MacPrivSetElevatorForTesting("", false);
   MacPrivReset();
   MacPrivClearErrorLog();
@@ -234,6 +237,7 @@ void InstallerWorld::TearDown() {
   MacPrivSetElevatorForTesting("", false);
   MacPrivReset();
   setenv("PATH", savedPath.c_str(), 1);
+  unsetenv("ZV_FILEOPS_TEST_ROOT");
 }
 
 std::string InstallerWorld::AddHost(const std::string& program) {
@@ -244,7 +248,7 @@ std::string InstallerWorld::AddHost(const std::string& program) {
 }
 
 std::string InstallerWorld::UserPlugIns() const { return dir / "home/.local/share/pdfhost/plug_ins"; }
-std::string InstallerWorld::SystemPlugIns() const { return dir / "system/pdfhost/plug_ins"; }
+std::string InstallerWorld::SystemPlugIns() const { return dir / "usr/share/pdfhost/plug_ins"; }
 std::string InstallerWorld::TrashFolder() const { return dir / "home/.local/share/Trash"; }
 
 std::string InstallerWorld::RecordingElevator(int status) {

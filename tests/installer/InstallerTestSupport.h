@@ -4,6 +4,12 @@
 // installer's dialogs and alerts one after another as they open offscreen.
 #pragma once
 
+#include <string>
+
+// The privileged helper's test build, whose allowed folders lie under the
+// folder named by ZV_FILEOPS_TEST_ROOT (the test's scratch folder).
+inline const std::string kTestHelper = std::string(ZV_BIN_DIR) + "/zv_fileops_for_tests";
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
