@@ -17,17 +17,7 @@
 #include "PdfTestSupport.h"
 
 std::string MakeNumberedPdf(const std::string& path, int count, double width, double height) {
-  std::vector<FixturePage> pages;
-  for (int i = 1; i <= count; ++i) {
-    FixturePage page;
-    char dict[120], content[160];
-    std::snprintf(dict, sizeof dict, "<< /MediaBox [0 0 %g %g] >>", width, height);
-    std::snprintf(content, sizeof content, "BT /F1 48 Tf %g %g Td (%d) Tj ET", width / 2 - 20, height / 2 - 16, i);
-    page.dict = dict;
-    page.contents = {content};
-    pages.push_back(page);
-  }
-  return MakeFixturePdf(path, pages);
+  return MakeNumberedTextPdf(path, count, width, height);
 }
 
 std::vector<int> PageNumbersOf(const std::string& path, int pages) {

@@ -276,6 +276,30 @@ mode_t SafeMode(const struct stat& st) {
   return (st.st_mode & S_IXUSR) ? kExecutableFileMode : kFileMode;
 }
 
+// Copies the bytes of the regular file named in fromDir into a new private
+// file (0600) named in toDir, following no link; answers the new file open
+// for writing, or a closed Fd with errno set.
+Fd CopyFileBytes(int fromDir, const char* fromName, int toDir, const char* toName) {
+  Fd in(openat(fromDir, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!in.ok()) return Fd();
+  Fd out(openat(toDir, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out.ok()) return Fd();
+  std::vector<char> chunk(1 << 16);
+  for (;;) {
+    const ssize_t n = read(in.get(), chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fd();
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(out.get(), chunk.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return Fd();
+      done += w;
+    }
+  }
+  return out;
+}
+
 // Copies the item named in fromDir to toDir (a file, a folder with all it
 // holds, or a link as a link) with safe modes, everything given to the
 // target root's account. For moves across file systems.
@@ -303,23 +327,8 @@ bool CopyTree(int fromDir, const char* fromName, int toDir, const char* toName, 
     return fchmod(to.get(), SafeMode(st)) == 0;
   }
   if (!S_ISREG(st.st_mode)) return false;
-  Fd in(openat(fromDir, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!in.ok()) return false;
-  Fd out(openat(toDir, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  Fd out = CopyFileBytes(fromDir, fromName, toDir, toName);
   if (!out.ok()) return false;
-  std::vector<char> chunk(1 << 16);
-  for (;;) {
-    const ssize_t n = read(in.get(), chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = write(out.get(), chunk.data() + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      done += w;
-    }
-  }
   GiveToOwner(out.get(), nullptr, owner);
   return fchmod(out.get(), SafeMode(st)) == 0;
 }
@@ -450,23 +459,8 @@ bool CopyInstalledTree(int fromDir, const char* fromName, int toDir, const char*
     errno = EINVAL;
     return false;
   }
-  Fd in(openat(fromDir, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!in.ok()) return false;
-  Fd out(openat(toDir, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  Fd out = CopyFileBytes(fromDir, fromName, toDir, toName);
   if (!out.ok()) return false;
-  std::vector<char> chunk(1 << 16);
-  for (;;) {
-    const ssize_t n = read(in.get(), chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = write(out.get(), chunk.data() + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      done += w;
-    }
-  }
   const mode_t mode = (st.st_mode & 0111) != 0 ? 0755 : 0644;
   return fchmod(out.get(), mode) == 0 && fsync(out.get()) == 0;
 }
