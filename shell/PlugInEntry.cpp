@@ -1,15 +1,16 @@
 // The plug-in's entry: imports the host tables it needs and answers the
 // handshake with its extension name and its initialisation and unload
 // procedures; MasterInit and MyUnload live in the shell library. The
-// imposition commands' constructors are installed into the registry here,
-// and the sequences dialogs' menu procedures into the command table, since
-// the shell library does not link the libraries above it.
+// imposition and marking commands' constructors are installed into the
+// registry here, and the sequences dialogs' menu procedures into the command
+// table, since the shell library does not link the libraries above it.
 #include <cstring>
 #include <string>
 
 #include "host/api/HostCalls.h"
 #include "host/api/PlugInEntry.h"
 #include "imposition/ImpositionCommands.h"
+#include "marking/MarkingCommands.h"
 #include "sequences/SequencesInstall.h"
 #include "shell/PlugInMain.h"
 
@@ -32,6 +33,7 @@ extern "C" __attribute__((visibility("default"))) ASBool PlugInMain(PlugInLoadRe
   gPluginBundle = record->bundlePath ? record->bundlePath : "";
   // Before start-up builds the menus and the registry, which ask for them.
   InstallImpositionCommands();
+  InstallMarkingCommands();
   InstallSequencesProcs();
   record->handshake = &PIHandshakeEntry;
   return true;

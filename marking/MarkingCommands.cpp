@@ -1,0 +1,7 @@
+// The page-marking commands' constructors for the command registry.
+#include "marking/MarkingCommands.h"
+
+#include "commands/CmdColl.h"
+
+void InstallMarkingCommands() {
+}
