@@ -11,6 +11,7 @@
 #include "host/api/PlugInEntry.h"
 #include "imposition/ImpositionCommands.h"
 #include "marking/MarkingCommands.h"
+#include "sequences/SequenceCommands.h"
 #include "sequences/SequencesInstall.h"
 #include "shell/PlugInMain.h"
 
@@ -35,6 +36,7 @@ extern "C" __attribute__((visibility("default"))) ASBool PlugInMain(PlugInLoadRe
   InstallImpositionCommands();
   InstallMarkingCommands();
   InstallSequencesProcs();
+  InstallSequenceCommands();
   record->handshake = &PIHandshakeEntry;
   return true;
 }

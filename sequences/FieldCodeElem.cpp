@@ -1,0 +1,201 @@
+// The field-code pull-down: see FieldCodeElem.h.
+#include "sequences/FieldCodeElem.h"
+
+#include <cstring>
+#include <vector>
+
+#include "commands/VFPersist.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "host/api/HostCalls.h"
+#include "dialogs/StringMru.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockPrompts.h"
+
+namespace {
+
+struct SFieldCode {
+  const char* captionKey;
+  const char* code;
+};
+
+// The codes offered, caption key then code. The page-numbering fields join
+// this list once that subsystem offers its own.
+constexpr SFieldCode kFieldCodes[] = {
+    {"dlg.addnumbers.field.filename.long", "[Doc:FullName]"},
+    {"dlg.addnumbers.field.filename.short.1", "[Doc:FileName]"},
+    {"dlg.addnumbers.field.filename.short.noprefix", "[Doc:FileNameNoPrefix]"},
+    {"dlg.addnumbers.field.directory", "[Doc:ParentDir]"},
+    {"dlg.addnumbers.field.doctitle", "[Info:Title|]"},
+    {"dlg.addnumbers.field.dockeywords", "[Info:Keywords|]"},
+    {"dlg.addnumbers.field.userfield1", "[User:1]"},
+    {"dlg.addnumbers.field.userfield2", "[User:2]"},
+    {"dlg.addnumbers.field.userfield3", "[User:3]"},
+    {"dlg.addnumbers.field.computername", "[Sys:ComputerName]"},
+};
+constexpr char kChooseAnotherKey[] = ".E1";
+constexpr std::size_t kCustomFieldBytes = 200;
+
+// The recent list, made on first use and kept until the process ends.
+SStringMru* FieldsMru() {
+  static StringMruPtr mru(NewStringMru(SelectVFPersist("MRU:Fields"), "MRU:Fields", 10, kStringMruStoreOnAdd));
+  return mru.get();
+}
+
+bool KnownCode(const char* code) {
+  for (const SFieldCode& f : kFieldCodes)
+    if (code && std::strcmp(code, f.code) == 0) return true;
+  return false;
+}
+
+// The items: recent codes, the fixed list, then "choose another".
+SZvCab* FieldItems() {
+  SZvCab* items = ZvCabNewInner();
+  SStringMru* mru = FieldsMru();
+  for (int i = 0; i < StringMruCurrentEntries(mru); ++i) {
+    const char* code = StringMruGetString(mru, i);
+    if (code == nullptr || KnownCode(code)) continue;
+    ZvCtlAddListItemToCab(items, code, ASAtomFromString(code));
+  }
+  for (const SFieldCode& f : kFieldCodes)
+    ZvCtlAddListItemToCab(items, GetSystemMessage(f.captionKey), ASAtomFromString(f.code));
+  ZvCtlAddListItemToCab(items, GetSystemMessage("condition.fields.choose.another"), ASAtomFromString(kChooseAnotherKey));
+  return items;
+}
+
+int IdOf(SZvCtlData* data, SZvCtlElem* elem) { return ZvCtlPlatformGetElemControlId(data, elem); }
+
+// Selects the item of the code, adding one that shows it when none does.
+void SelectCode(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, const char* code) {
+  const int id = IdOf(data, elem);
+  const ASAtom key = ASAtomFromString(code);
+  for (int i = 0, n = MacCocoaMenuEtcCountItems(window, id); i < n; ++i) {
+    SZvCab* item = MacCocoaMenuEtcGetAttachedCab(window, id, i);
+    if (item && ZvCabGetAtom(item, "E", ASAtomNull) == key) {
+      MacCocoaMenuEtcSetCurSel(window, id, i);
+      return;
+    }
+  }
+  ZvCabPtr item(ZvCabNewInner());
+  ZvCabPutStringCopy(item.get(), "S", code);
+  ZvCabPutAtom(item.get(), "E", key);
+  ZvCtlPullDownAddItemFromCab(window, data, elem, item.get(), true);
+}
+
+struct SFieldElem {
+  SZvCtlElem* elem = nullptr;
+  ZvCtlActionCallback callback = nullptr;
+  void* userData = nullptr;
+  std::string key;
+};
+
+int FieldExport(SMacDialogInfo* window, int, int callType, SZvCab* cab, const char* key, void* user) {
+  auto* field = static_cast<SFieldElem*>(user);
+  SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
+  if (data == nullptr || cab == nullptr || key == nullptr) return 0;
+  if (callType == zvCtlExportLoad) {
+    const char* code = ZvCabGetString(cab, key);
+    SelectCode(window, data, field->elem, code && *code ? code : "[Doc:FileName]");
+  } else if (callType == zvCtlExportStore) {
+    const ASAtom chosen = ZvCtlGetSelectedPulldownItemKey(window, IdOf(data, field->elem));
+    const char* code = chosen == ASAtomNull ? nullptr : ASAtomGetString(chosen);
+    if (code && std::strcmp(code, kChooseAnotherKey) != 0) ZvCabPutStringCopy(cab, key, code);
+  }
+  return 0;
+}
+
+int FieldCallback(SMacDialogInfo* window, int controlId, int trigger, void* user) {
+  auto* field = static_cast<SFieldElem*>(user);
+  if (trigger == zvCtlTrigDestroyed) {
+    delete field;
+    return zvCtlCbGoOn;
+  }
+  SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
+  if (data == nullptr || trigger != zvCtlTrigSelChanged || data->loadingDepth > 0) return zvCtlCbGoOn;
+  const int id = IdOf(data, field->elem);
+  if (ZvCtlGetSelectedPulldownItemKey(window, id) == ASAtomFromString(kChooseAnotherKey)) {
+    std::vector<char> text(kCustomFieldBytes, '\0');
+    if (ZvCtlStock_RunStringPrompt(text.data(), text.size(), "[Info:Subject]",
+                                   GetSystemMessage("condition.fields.custom.1"),
+                                   GetSystemMessage("condition.fields.custom.title"), ConditionCustomFieldsOkCallback,
+                                   nullptr)) {
+      if (!KnownCode(text.data())) {
+        FieldsMruAdd(text.data());
+        ZvCabPtr items(FieldItems());
+        ZvCtlFillPulldownFromZvCab(window, data, field->elem, items.release(), true, true);
+        field->elem->flags |= zvCtlFlag_OwnsItemList;
+      }
+      SelectCode(window, data, field->elem, text.data());
+    }
+    if (ZvCtlGetSelectedPulldownItemKey(window, id) == ASAtomFromString(kChooseAnotherKey))
+      MacCocoaMenuEtcSetCurSel(window, id, 0);
+  }
+  if (field->callback) field->callback(window, controlId, trigger, field->userData);
+  return zvCtlCbGoOn;
+}
+
+}  // namespace
+
+SZvCab* ConditionFieldElemList() {
+  SZvCab* items = ZvCabNewInner();
+  for (const SFieldCode& f : kFieldCodes)
+    ZvCtlAddListItemToCab(items, GetSystemMessage(f.captionKey), ASAtomFromString(f.code));
+  return items;
+}
+
+std::string FieldsCodeToCaption(const char* code) {
+  for (const SFieldCode& f : kFieldCodes)
+    if (code && std::strcmp(code, f.code) == 0) return GetSystemMessage(f.captionKey);
+  return code ? code : "";
+}
+
+std::string FieldsCaptionToCode(const char* caption) {
+  for (const SFieldCode& f : kFieldCodes)
+    if (caption && std::strcmp(caption, GetSystemMessage(f.captionKey)) == 0) return f.code;
+  return caption ? caption : "";
+}
+
+bool ConditionCustomFieldAcceptable(const char* text) {
+  return text && *text && std::strchr(text, '[') && std::strchr(text, ']') && std::strchr(text, ':');
+}
+
+void FieldsMruAdd(const char* code) {
+  if (code == nullptr || *code == '\0' || KnownCode(code)) return;
+  StringMruAddString(FieldsMru(), code);
+}
+
+int ConditionCustomFieldsOkCallback(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr current(ZvCabNewInner());
+  ZvCtlAdvanceExport(window, current.get(), 0);
+  if (ConditionCustomFieldAcceptable(ZvCabGetString(current.get(), "S"))) return zvCtlCbVerifyStoreEnd;
+  ErrMessageUTF8(GetSystemMessage("condition.fields.custom.err.1"));
+  return zvCtlCbStop;
+}
+
+SZvCtlElem* ZvCtlNewFieldListMruElem(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags,
+                                     const char* exportKey, ZvCtlActionCallback callback, void* userData) {
+  auto* field = new SFieldElem;
+  field->callback = callback;
+  field->userData = userData;
+  field->key = exportKey ? exportKey : "";
+  SZvCab* items = FieldItems();
+  SZvCtlElem* elem = nullptr;
+  try {
+    elem = ZvCtlAddNewElement(dialog, zvCtlPullDown, flags | zvCtlFlag_OwnsItemList | zvCtlFlag_OwnsExportKey, -1, "",
+                              parent);
+  } catch (...) {
+    ZvCabDestroy(items);
+    delete field;
+    throw;
+  }
+  ZvCtlElemSetItemList(items, elem);
+  field->elem = elem;
+  ZvCtlSetActionCallback(elem, zvCtlTrigAny, FieldCallback, field);
+  ZvCtlSetExportKeyProc(field->key.c_str(), FieldExport, field, elem);
+  return elem;
+}
