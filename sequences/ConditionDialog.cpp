@@ -354,7 +354,11 @@ SZvCtlDialog* NewConditionDialog(SConditionDialogInfo* info) {
   ZvCtlSetActionCallback(info->classPullDown, zvCtlTrigAfterLoad, AfterLoad, info);
 
   const ASInt32 n = std::max<ASInt32>(1, ConditionMaxSubconditionIndex(info->params));
-  for (ASInt32 k = 1; k <= n; ++k) AddRow(d, info, k, n);
+  for (ASInt32 k = 1; k <= n; ++k) {
+    // Rows are open until the user closes them.
+    if (!ZvCabKnown(info->params, Key(".EE", k).c_str())) ZvCabPutBool(info->params, Key(".EE", k).c_str(), true);
+    AddRow(d, info, k, n);
+  }
 
   info->addButton = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kAddId, Msg("dlg.condition.15"), nullptr);
   ZvCtlSetActionCallback(info->addButton, zvCtlTrigClick, AddClicked, info);

@@ -306,6 +306,9 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
     Text(d, nullptr, "dlg.partials2.12");
     const int rows = PartialsV5Dialog2GetHighestListOffset(params) + 2;
     for (int i = 0; i < rows; ++i) {
+      // Rows are open until the user closes them.
+      const std::string open = ".EE" + std::to_string(i);
+      if (!ZvCabKnown(params, open.c_str())) ZvCabPutBool(params, open.c_str(), true);
       auto row = std::make_unique<SPieceRow>();
       row->info = info;
       row->index = i;

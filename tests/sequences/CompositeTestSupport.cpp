@@ -14,6 +14,9 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "engine/OrderList.h"
+#include "imposition/NupCommand.h"
+#include "sequences/ConditionCommand.h"
+#include "sequences/PartialsCommand.h"
 #include "sequences/SequenceCommands.h"
 
 namespace {
@@ -38,6 +41,14 @@ void RegisterCompositeCommands() {
   UseEnglishMessages();
   InstallSequenceCommands();
   InitVFCommands();
+  // Another test may have built the registry before these were installed.
+  for (SZvCab* (*make)() : {&NewCmdMgrForCondition, &NewCmdMgrForPartials, &NewCmdMgrForNup}) {
+    SZvCab* made = make();
+    if (CmdCollFindCommand(nullptr, ZvCabGetAtom(made, "Key", ASAtomNull)) == nullptr)
+      CmdCollAddCommand(nullptr, made);
+    else
+      ZvCabDestroy(made);
+  }
   SZvCab* manager = NewCmdMgr("cmd.list.5.a.4", "SeqMark");
   ZvCabPutStringCopy(manager, "Name", "Mark");
   CmdPutCallback(manager, "Control:Start", MarkStart);
