@@ -17,6 +17,7 @@
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "engine/FastPageMover.h"
 #include "engine/ImposeRun.h"
 #include "engine/NewDocCopier.h"
 #include "pdf/PageAccess.h"

@@ -17,8 +17,9 @@
 #include <string>
 
 #include "commands/CmdTypes.h"
-#include "engine/FastPageMover.h"
 #include "host/api/HostCalls.h"
+
+struct SFastPageMoverPageRefArray;
 
 enum EPartialsSplitType : ASInt32 { kSplitPageCount = 1, kSplitPageSize = 2 };
 enum EPartialsPageCountSplitType : ASInt32 {

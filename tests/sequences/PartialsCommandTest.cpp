@@ -12,6 +12,7 @@
 #include "ShellTestSupport.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageTable.h"
+#include "engine/FastPageMover.h"
 #include "host/api/HostException.h"
 #include "sequences/PartialsCommand.h"
 #include "sequences/PartialsDialog.h"

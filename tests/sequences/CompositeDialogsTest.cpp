@@ -1,0 +1,318 @@
+// The composite commands' dialogs on Qt's offscreen platform: the Condition
+// dialog's add, delete and class change (each rebuilds it) with pictures of
+// each class, its confirmation messages, the embedded picker's Clear with OK
+// and with Cancel, the custom field prompt, and the split-and-merge steps
+// (next, back, the added row, the piece-number check of the name pattern).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CocoaTestSupport.h"
+#include "CompositeTestSupport.h"
+#include "ShellTestSupport.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockPrompts.h"
+#include "sequences/CmdlistEmbedPicker.h"
+#include "sequences/ConditionCommand.h"
+#include "sequences/ConditionDialog.h"
+#include "sequences/FieldCodeElem.h"
+#include "sequences/PartialsCommand.h"
+#include "sequences/PartialsDialog.h"
+
+namespace {
+
+SMacDialogInfo* FrontWindow() {
+  std::vector<ZvCtlCocoaWindow*> windows = OpenWindows();
+  return windows.empty() || windows.back()->Data() == nullptr ? nullptr : windows.back()->Data()->window;
+}
+
+void Picture(const char* name) {
+  if (QWidget* w = QApplication::activeModalWidget()) w->grab().save((std::string(ZV_BIN_DIR "/") + name).c_str(), "PNG");
+}
+
+void Click(SMacDialogInfo* window, int id) { ZvCtlDoActionById(window, id, zvCtlTrigClick); }
+
+void Choose(SMacDialogInfo* window, int id, int index) {
+  MacCocoaMenuEtcSetCurSel(window, id, index);
+  ZvCtlDoActionById(window, id, zvCtlTrigSelChanged);
+}
+
+void SetText(SMacDialogInfo* window, const char* name, const char* text) {
+  auto* edit = FindWidget<QLineEdit>(ZvCtlDataForDialog(window), name);
+  ASSERT_NE(edit, nullptr) << name;
+  edit->setText(text);
+}
+
+// Each showing of the Condition dialog runs the next action.
+using ConditionAction = std::function<void(SConditionDialogInfo*, SMacDialogInfo*)>;
+std::deque<ConditionAction> gConditionActions;
+
+void ConditionShown(SConditionDialogInfo* info) {
+  if (gConditionActions.empty()) return;
+  ConditionAction action = gConditionActions.front();
+  gConditionActions.pop_front();
+  QTimer::singleShot(0, [info, action] {
+    SMacDialogInfo* window = FrontWindow();
+    ASSERT_NE(window, nullptr);
+    action(info, window);
+    SZvCtlData* data = FrontWindow() == window ? ZvCtlDataForDialog(window) : nullptr;
+    if (data && data->resultId == 0) ZvCtlTerminateDialog(window, data, 2);  // left open: cancelled
+  });
+}
+
+class CompositeDialogsTest : public CocoaTest {
+ protected:
+  void SetUp() override {
+    CocoaTest::SetUp();
+    RegisterCompositeCommands();
+    SetConditionDialogShownHook(ConditionShown);
+  }
+  void TearDown() override {
+    SetConditionDialogShownHook(nullptr);
+    gConditionActions.clear();
+    CocoaTest::TearDown();
+  }
+  static ZvCabPtr DefaultConditionParams() {
+    ZvCabPtr params(ZvCabNewInner());
+    ConditionFillDefaultParams(params.get());
+    return params;
+  }
+};
+
+constexpr int kClassId = 10;
+
+TEST_F(CompositeDialogsTest, ConditionAddDeleteAndClassChangeRebuildTheDialog) {
+  ZvCabPtr params = DefaultConditionParams();
+  std::vector<int> rows;
+  CollectShellMessages messages;  // questions take their default (yes)
+  gConditionActions = {
+      [&](SConditionDialogInfo* info, SMacDialogInfo* window) {
+        rows.push_back(ConditionDialogRowCount(info));
+        Picture("condition-numpages.png");
+        ConditionDialogAddButton(window, info);
+      },
+      [&](SConditionDialogInfo* info, SMacDialogInfo* window) {
+        rows.push_back(ConditionDialogRowCount(info));
+        Picture("condition-two-rows.png");
+        ConditionDialogDeleteButton(window, info, 1);
+      },
+      [&](SConditionDialogInfo* info, SMacDialogInfo* window) {
+        rows.push_back(ConditionDialogRowCount(info));
+        Choose(window, kClassId, 1);  // page sizes
+      },
+      [&](SConditionDialogInfo* info, SMacDialogInfo* window) {
+        rows.push_back(ConditionDialogRowCount(info));
+        Picture("condition-pagesizes.png");
+        Choose(window, kClassId, 2);  // fields
+      },
+      [&](SConditionDialogInfo*, SMacDialogInfo*) { Picture("condition-fields.png"); },
+  };
+  EXPECT_FALSE(CmdMgrConditionUI(nullptr, params.get())) << "cancelled at the end";
+  EXPECT_EQ(rows, (std::vector<int>{1, 2, 1, 1}));
+  EXPECT_TRUE(gConditionActions.empty());
+  EXPECT_EQ(ZvCabGetAtom(params.get(), "Condition:1:Class", ASAtomNull), ASAtomFromString("Fields"));
+  EXPECT_FALSE(ZvCabKnown(params.get(), "Condition:2")) << "a class change starts afresh";
+  // The add without a list to copy asked first; the class change with a list asked too.
+  const std::vector<std::string> asked = messages.Texts();
+  ASSERT_GE(asked.size(), 1u);
+  EXPECT_EQ(asked.front(), GetSystemMessage("dlg.condition.20"));
+}
+
+TEST_F(CompositeDialogsTest, ConditionClassChangeWithNothingToLoseDoesNotAsk) {
+  ZvCabPtr params = DefaultConditionParams();
+  CollectShellMessages messages;
+  gConditionActions = {[](SConditionDialogInfo*, SMacDialogInfo* window) { Choose(window, kClassId, 2); },
+                       [](SConditionDialogInfo*, SMacDialogInfo*) {}};
+  CmdMgrConditionUI(nullptr, params.get());
+  EXPECT_TRUE(messages.Texts().empty());
+  EXPECT_EQ(ZvCabGetAtom(params.get(), "Condition:1:Class", ASAtomNull), ASAtomFromString("Fields"));
+}
+
+TEST_F(CompositeDialogsTest, ConditionConfirmationMessages) {
+  ZvCabPtr params = DefaultConditionParams();
+  std::vector<std::string> first, second;
+  gConditionActions = {[&](SConditionDialogInfo*, SMacDialogInfo* window) {
+    {
+      CollectShellMessages messages;
+      Click(window, 1);
+      first = messages.Texts();
+    }
+    ZvCabPutAtom(params.get(), "Condition:1:NumPagesTest", ASAtomFromString("Odd"));
+    ZvCtlLoadElementsFromCab(window, ZvCtlDataForDialog(window), false);
+    CollectShellMessages messages;
+    Click(window, 1);
+    second = messages.Texts();
+  }};
+  EXPECT_FALSE(CmdMgrConditionUI(nullptr, params.get()));
+  EXPECT_EQ(first, std::vector<std::string>{FormatSystemMessage(
+                       "dlg.condition.err.10", {1, std::string(GetSystemMessage("dlg.condition.err.9"))})});
+  EXPECT_EQ(second, std::vector<std::string>{GetSystemMessage("dlg.condition.err.1")});
+}
+
+TEST_F(CompositeDialogsTest, PickerClearWithOkRemovesTheKeyAndCancelKeepsIt) {
+  for (bool ok : {true, false}) {
+    ZvCabPtr params = DefaultConditionParams();
+    ZvCabPutAtom(params.get(), "Condition:1:NumPagesTest", ASAtomFromString("Odd"));
+    ZvCabPutCab(params.get(), "Subcommands:1", MarkList({"a"}));
+    ZvCabPutCab(params.get(), "Subcommands:0", MarkList({"b"}));
+    std::string summary;
+    gConditionActions = {[&](SConditionDialogInfo* info, SMacDialogInfo* window) {
+      SCmdlistEmbedPickerInfo* otherwise = ConditionDialogRowPicker(info, 0);
+      ASSERT_NE(otherwise, nullptr);
+      summary = CmdlistEmbedPickerSummary(otherwise);
+      if (ok) Picture("condition-picker-list.png");
+      CmdlistEmbedPickerClear(window, otherwise);
+      EXPECT_TRUE(CmdlistEmbedPickerSequenceEmpty(otherwise));
+      if (ok) Picture("condition-picker-empty.png");
+      Click(window, ok ? 1 : 2);
+    }};
+    EXPECT_EQ(CmdMgrConditionUI(nullptr, params.get()), ok);
+    EXPECT_EQ(summary, "Mark");
+    EXPECT_EQ(ZvCabKnown(params.get(), "Subcommands:0"), !ok) << (ok ? "OK" : "Cancel");
+    EXPECT_TRUE(ZvCabKnown(params.get(), "Subcommands:1"));
+    EXPECT_EQ(ZvCabGetString(params.get(), "Requires") != nullptr, ok);
+  }
+}
+
+TEST_F(CompositeDialogsTest, CustomFieldWithoutColonIsRefused) {
+  for (const char* text : {"[Info]", "Info:Subject", "", "[Info:Subject]"})
+    EXPECT_EQ(ConditionCustomFieldAcceptable(text), std::string(text) == "[Info:Subject]") << text;
+  std::vector<std::string> refused;
+  bool stayedOpen = false;
+  QTimer::singleShot(0, [&] {
+    SMacDialogInfo* window = FrontWindow();
+    ASSERT_NE(window, nullptr);
+    SetText(window, "S", "[Info]");
+    {
+      CollectShellMessages messages;
+      Click(window, 1);
+      refused = messages.Texts();
+    }
+    stayedOpen = FrontWindow() == window && ZvCtlDataForDialog(window)->resultId == 0;
+    SetText(window, "S", "[Info:Subject]");
+    Click(window, 1);
+  });
+  char answer[200] = "";
+  EXPECT_TRUE(ZvCtlStock_RunStringPrompt(answer, sizeof answer, "[Info:Subject]", "Field", "Field",
+                                         ConditionCustomFieldsOkCallback, nullptr));
+  EXPECT_EQ(refused, std::vector<std::string>{GetSystemMessage("condition.fields.custom.err.1")});
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_STREQ(answer, "[Info:Subject]");
+}
+
+// ---- Split and merge
+
+using StepAction = std::function<void(int step, SMacDialogInfo* window)>;
+std::deque<StepAction> gStepActions;
+std::vector<int> gStepsShown;
+
+void BeforeStep(int step, void*) {
+  gStepsShown.push_back(step);
+  if (gStepActions.empty()) return;
+  StepAction action = gStepActions.front();
+  gStepActions.pop_front();
+  QTimer::singleShot(0, [step, action] {
+    SMacDialogInfo* window = FrontWindow();
+    ASSERT_NE(window, nullptr);
+    action(step, window);
+    SZvCtlData* data = FrontWindow() == window ? ZvCtlDataForDialog(window) : nullptr;
+    if (data && data->resultId == 0) ZvCtlTerminateDialog(window, data, 2);
+  });
+}
+
+class PartialsDialogTest : public CompositeDialogsTest {
+ protected:
+  void SetUp() override {
+    CompositeDialogsTest::SetUp();
+    gStepsShown.clear();
+  }
+  bool Run(SZvCab* params, std::deque<StepAction> actions) {
+    gStepActions = std::move(actions);
+    SPartialsStepHook hook;
+    hook.beforeStep = BeforeStep;
+    const bool finished = RunPartialsDialogSequence(params, &hook);
+    EXPECT_TRUE(gStepActions.empty()) << "every action ran";
+    return finished;
+  }
+  static ZvCabPtr Defaults() {
+    ZvCabPtr params(ZvCabNewInner());
+    PartialsFillDefaultParams(params.get());
+    return params;
+  }
+  static int Rows(SMacDialogInfo* window) {
+    int rows = 0;
+    while (FindWidget<QLineEdit>(ZvCtlDataForDialog(window), "PageList:" + std::to_string(rows))) ++rows;
+    return rows;
+  }
+};
+
+constexpr int kPageCountTypeId = 11;
+
+TEST_F(PartialsDialogTest, NextBackAndTheAddedRow) {
+  ZvCabPtr params = Defaults();
+  ZvCabPutCab(params.get(), "Subcommands:1", MarkList({"old"}));
+  std::vector<int> rows;
+  const bool finished = Run(
+      params.get(),
+      {[](int, SMacDialogInfo* window) { Click(window, 1); },       // step 1: next
+       [](int, SMacDialogInfo* window) { Click(window, 33); },      // step 2: back
+       [&](int, SMacDialogInfo* window) {                           // step 1: lists of pages, next
+         Choose(window, kPageCountTypeId, 1);
+         SetText(window, "PageListMaxPage", "8");
+         Click(window, 1);
+       },
+       [&](int, SMacDialogInfo* window) {  // step 2: one row; type it, add a piece
+         rows.push_back(Rows(window));
+         SetText(window, "PageList:0", "1..4");
+         Click(window, 521);
+       },
+       [&](int, SMacDialogInfo* window) {
+         rows.push_back(Rows(window));
+         Picture("partials-added-row.png");
+         Click(window, 2);
+       }});
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(gStepsShown, (std::vector<int>{1, 2, 1, 2, 2}));
+  EXPECT_EQ(rows, (std::vector<int>{1, 2}));
+  EXPECT_FALSE(ZvCabKnown(params.get(), "Subcommands:1")) << "a new split type empties the lists";
+  EXPECT_STREQ(ZvCabGetString(params.get(), "PageList:0"), "1..4");
+}
+
+TEST_F(PartialsDialogTest, SeparatePiecesNeedAPieceNumberInTheirNames) {
+  ZvCabPtr params = Defaults();
+  std::vector<std::string> refused;
+  const bool finished =
+      Run(params.get(), {[](int, SMacDialogInfo* window) { Click(window, 1); },
+                         [](int, SMacDialogInfo* window) { Click(window, 1); },
+                         [&](int, SMacDialogInfo* window) {
+                           ZvCtlSetOneRadioButtonInGroupById(window, ZvCtlDataForDialog(window), 40);
+                           ZvCtlDoActionById(window, 40, zvCtlTrigChecked);
+                           SetText(window, "WriteFileName", "<F>-<T>");
+                           Picture("partials-leave-split.png");
+                           {
+                             CollectShellMessages messages;
+                             Click(window, 1);
+                             refused = messages.Texts();
+                           }
+                           SetText(window, "WriteFileName", "<F> <3n>");
+                           Click(window, 1);
+                         }});
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(refused, std::vector<std::string>{GetSystemMessage("dlg.partials3.24")});
+  EXPECT_EQ(ZvCabGetAtom(params.get(), "MergeType", ASAtomNull), ASAtomFromString("LeaveSplit"));
+  EXPECT_STREQ(ZvCabGetString(params.get(), "WriteFileName"), "<F> <3n>");
+}
+
+}  // namespace
