@@ -255,8 +255,10 @@ void AddRow(SZvCtlDialog* d, SConditionDialogInfo* info, ASInt32 k, ASInt32 rows
   row->dialog = info;
   row->k = k;
   const std::string title = "Condition " + std::to_string(k);
+  // A group of its own, so that the row starts below the elements before it.
+  SZvCtlElem* rowGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* content =
-      ZvCtlStockTriangleGroup(d, nullptr, 0, title.c_str(), Keep(info, Key(".EE", k)), nullptr, &row->feedback);
+      ZvCtlStockTriangleGroup(d, rowGroup, 0, title.c_str(), Keep(info, Key(".EE", k)), nullptr, &row->feedback);
   ZvCtlDialogSetExportKeyPrefix(d, Keep(info, Key("Condition:", k) + ":"));
 
   SZvCtlElem* count = row->pages[kConditionNumPages] =
@@ -342,9 +344,10 @@ void AddRow(SZvCtlDialog* d, SConditionDialogInfo* info, ASInt32 k, ASInt32 rows
 SZvCtlDialog* NewConditionDialog(SConditionDialogInfo* info) {
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.condition.title"), 0);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.condition.1"), nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("condition.condition.1"), nullptr);
+  SZvCtlElem* classRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("condition.condition.1"), classRow);
   info->classPullDown = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList, kClassId, "",
-                                           nullptr);
+                                           classRow);
   ZvCtlElemSetItemList(ItemList({{"condition.class.numpages", "NumPages"},
                                  {"condition.class.pagesizes", "PageSizes"},
                                  {"condition.class.fields", "Fields"}}),
