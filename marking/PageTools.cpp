@@ -75,14 +75,16 @@ ASErrorCode DeleteAllError() {
 
 void MovePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt32 last) {
   const ASInt32 n = PDDocGetNumPages(doc);
-  if (ImpDocMoveOverlapCheck(params, true, doc)) {
-    ProcManMarkCancelProcess(process, nullptr);
-    return;
-  }
   ASInt32 target = -1;
   if (MoveWhereFromParams(params) == kMoveAtEnd) target = n - 1;
   if (MoveWhereFromParams(params) == kMoveAfterNum) target = GetSinglePageRangeElem(params, "MoveAfterPage", doc, true);
   if (last < first) return;
+  // The run's range is resolved by now: the same check as the dialog's, on it.
+  if (MoveWhereFromParams(params) == kMoveAfterNum && first <= target && target < last) {
+    ErrMessageUTF8(Msg("impdoc.err.moveoverlap"));
+    ProcManMarkCancelProcess(process, nullptr);
+    return;
+  }
   if (target < first) {
     for (ASInt32 i = 0; i <= last - first; ++i) PDDocMovePage(doc, target + i, first + i);
   } else {

@@ -108,10 +108,10 @@ SZvCab* CmdMgrTrimAndShiftDescriber(SZvCab*, SZvCab* params) {
       const int every = ZvCabGetInt(params, "CreepEvery", 32);
       const bool oneSided = from >= 0 && to <= 0 && (from == 0 || to == 0);
       if (every == -4 && oneSided)
-        Line(lines, from != 0 ? FormatSystemMessage("uiimp.5.9b", {from}) : FormatSystemMessage("uiimp.5.9a", {-to}));
+        Line(lines, from != 0 ? FormatSystemMessage("uiimp.5.9b", {from}) : FormatSystemMessage("uiimp.5.9a", {0.0 - to}));
       else if (every > 0 && oneSided)
         Line(lines, from != 0 ? FormatSystemMessage("uiimp.5.9d", {every, from})
-                              : FormatSystemMessage("uiimp.5.9c", {every, -to}));
+                              : FormatSystemMessage("uiimp.5.9c", {every, 0.0 - to}));
       else
         Line(lines, FormatSystemMessage("uiimp.5.9", {every, from, to}));
       break;

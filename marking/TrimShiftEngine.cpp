@@ -354,7 +354,7 @@ bool NormalisePDPage(PDPage page, const ASFixedRect* clipRect, bool keepPosition
   std::string prefix;
   char buffer[160];
   if (!keepPosition) {
-    std::snprintf(buffer, sizeof buffer, "1 0 0 1 %.2f %.2f cm ", -Points(crop.left), -Points(crop.bottom));
+    std::snprintf(buffer, sizeof buffer, "1 0 0 1 %.2f %.2f cm ", 0.0 - Points(crop.left), 0.0 - Points(crop.bottom));
     prefix += buffer;
   }
   if (clipRect != nullptr) {

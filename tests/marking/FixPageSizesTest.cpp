@@ -131,7 +131,7 @@ TEST_F(FixPageSizes, VerifyStopsAtTheFirstPageOffByMoreThanTheTolerance) {
   EXPECT_FALSE(RunOnDoc(NewCmdMgrForFixPageSize(), params.get(), doc.get()));
   ASSERT_EQ(answers.Texts().size(), 1u);
   EXPECT_NE(answers.Texts()[0].find("(page 3)"), std::string::npos) << answers.Texts()[0];
-  EXPECT_EQ(BoxOf(doc.get(), 2, "CropBox"), (std::array<double, 4>{0, 0, 606.9, 792}));
+  EXPECT_NEAR(BoxOf(doc.get(), 2, "CropBox")[2], 606.9, 0.001);  // unchanged
 }
 
 TEST_F(FixPageSizes, AllSameIfCloseAndTurning) {

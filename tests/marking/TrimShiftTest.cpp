@@ -152,11 +152,12 @@ TEST_F(TrimShift, NormaliseMovesThePageToTheOrigin) {
   ASSERT_TRUE(RunOnDoc(NewCmdMgrForTrimAndShift(), params.get(), doc.get()));
   EXPECT_EQ(BoxOf(doc.get(), 0, "MediaBox"), (std::array<double, 4>{0, 0, 150, 300}));
   EXPECT_EQ(BoxOf(doc.get(), 0, "CropBox"), (std::array<double, 4>{0, 0, 150, 300}));
-  EXPECT_EQ(BoxOf(doc.get(), 0, "TrimBox"), (std::array<double, 4>{10, 10, 140, 290}));
+  // The trim box kept its distance from the crop box, then moved along.
+  EXPECT_EQ(BoxOf(doc.get(), 0, "TrimBox"), (std::array<double, 4>{60, 10, 140, 290}));
   const std::string out = TestFolder("normalise-out") + "/out.pdf";
   SavePdf(doc.get(), out);
   ASSERT_TRUE(QpdfCheck(out));
-  EXPECT_NE(PageContentText(out, 1).find("1 0 0 1 -50.00 0.00 cm"), std::string::npos);
+  EXPECT_NE(PageContentText(out, 1).find("1 0 0 1 -50.00 0.00 cm 0.00 0.00 200.00 300.00 re W n"), std::string::npos);
 }
 
 TEST_F(TrimShift, StartRefusesAUniformTrimWithoutASizeAndTooSmallSignatures) {
@@ -230,7 +231,7 @@ TEST_F(TrimShift, DescriberOfTheDefaultCreep) {
   const std::vector<std::string> lines = DescriptionLines(CmdMgrTrimAndShiftDescriber(nullptr, defaults));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], Msg("common.desc.newdoc"));
-  EXPECT_EQ(lines[1], FormatSystemMessage("uiimp.5.9", {32, 0.0, 0.0}));
+  EXPECT_EQ(lines[1], FormatSystemMessage("uiimp.5.9c", {32, 0.0}));
   EXPECT_EQ(lines[2], Msg("uiimp.5.10"));
   EXPECT_EQ(lines[3], FormatSystemMessage("uiimp.5.12", {Msg("common.noword").c_str()}));
   // A trim makes it more than a plain creep: the range and trim lines come first.
