@@ -243,6 +243,8 @@ void FixPageSizesConfirmedParams(SZvCab* params) {
 }
 
 bool RunFixPageSizesDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
+  // The action pull-down shows the action a missing key stands for.
+  if (!ZvCabKnown(params, "Action")) ZvCabPutAtom(params, "Action", ASAtomFromString("AllSame"));
   for (;;) {
     ZvCtlDialogPtr dialog(BuildDialog(params, hideNewDoc));
     const int result = DialogRunModal(dialog.get(), params, interactive);

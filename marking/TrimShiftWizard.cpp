@@ -187,19 +187,23 @@ SZvCtlDialog* BuildPage3() {
     SZvCtlElem* radio = AtomRadio(d, nullptr, "Shift", s[0], s[1], &s == &kShifts[0] ? zvCtlFlag_Initially : 0);
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, Page3ShiftChanged, nullptr);
   }
-  SZvCtlElem* directionPane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kDirectionPaneId, "", nullptr);
+  // Two places, each its own set of alternatives: the direction or the
+  // assistant button, then the signature row or the whole-document note.
+  SZvCtlElem* firstPlace = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
+  SZvCtlElem* directionPane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kDirectionPaneId, "", firstPlace);
   ZvCtlStock_DirectionRadioOnly(d, Group(d, directionPane, "dlg.trim3.6"), "ShiftDir");
   SZvCtlElem* assistantPane =
-      ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kAssistantPaneId, "", nullptr);
+      ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kAssistantPaneId, "", firstPlace);
   if (!gVFClassic2) Button(d, assistantPane, "dlg.trim3.71", Page3CreepAssistant);
-  SZvCtlElem* signature = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSignaturePaneId, "", nullptr);
+  SZvCtlElem* secondPlace = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
+  SZvCtlElem* signature = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSignaturePaneId, "", secondPlace);
   Text(d, signature, Msg("dlg.trim3.11"), zvCtlFlag_SameRow);
   ZvCtlSetExportKeyEditInt("CreepEvery", -9999999, 99999999,
                            ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kCreepEveryId, "9999999", signature));
   Text(d, signature, Msg("dlg.trim3.12"));
-  SZvCtlElem* wholeDoc = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kWholeDocPaneId, "", nullptr);
+  SZvCtlElem* wholeDoc = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kWholeDocPaneId, "", secondPlace);
   Text(d, wholeDoc, Msg("dlg.trim3.72"));
-  ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoSignaturePaneId, "", nullptr);
+  ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoSignaturePaneId, "", secondPlace);
   for (const auto& row : {std::pair<short, short>{kFromRowId, kFromLabelId}, {kToRowId, kToLabelId}}) {
     SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, row.first, "", nullptr);
     ZvCtlForceElementSize(220, 0, Text(d, group, Msg("uiimp.5.shiftoutsideby"), zvCtlFlag_SameRow, row.second));
@@ -278,6 +282,7 @@ SZvCtlDialog* BuildTrimOptions() {
   CheckBox(d, nullptr, "KeepBleedMargin", "dlg.trimoptions.6");
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
+  ZvCtlDialogSuggestSize(d, 520, 0);
   return d;
 }
 
