@@ -14,6 +14,7 @@
 #include "dialogs/ZvCtlPageScope.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/fileinfo/FileInfo.h"
 #include "imposition/DialogValues.h"
 #include "marking/FixPageSizesEngine.h"
 #include "marking/PageToolsDialogParts.h"
@@ -187,7 +188,13 @@ int AfterLoad(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
-SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc) {
+// The file information dialog on the front document.
+int FileInfoClicked(SMacDialogInfo* window, int, int, void*) {
+  RunModalFileInfoDialogOnPathnameUtf8(nullptr, nullptr, window);
+  return zvCtlCbGoOn;
+}
+
+SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.fixpage1.title"), 0);
   if (!hideNewDoc) CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
   if (FixPageSizesNeedsAdvancedDialog(params))
@@ -198,6 +205,10 @@ SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc) {
   SZvCtlElem* advanced = CheckBox(d, nullptr, "AdvancedUI", "dlg.bookletprepare.11", 0, kAdvancedId);
   ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, AdvancedChecked, nullptr);
   ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, AdvancedUnchecked, nullptr);
+  if (gVFClassic4 && !gVFClassic3 && interactive && AVAppGetActiveDoc() != nullptr) {
+    SZvCtlElem* info = Button(d, nullptr, "common.button.docinfo", FileInfoClicked);
+    ZvCtlElemSetInitialToolTip(Msg("common.clickforfileinfo"), info);
+  }
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_SameRow, kOkId,
                                       Msg("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, FixPageSizesOk, nullptr);
@@ -246,7 +257,7 @@ bool RunFixPageSizesDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
   // The action pull-down shows the action a missing key stands for.
   if (!ZvCabKnown(params, "Action")) ZvCabPutAtom(params, "Action", ASAtomFromString("AllSame"));
   for (;;) {
-    ZvCtlDialogPtr dialog(BuildDialog(params, hideNewDoc));
+    ZvCtlDialogPtr dialog(BuildDialog(params, hideNewDoc, interactive));
     const int result = DialogRunModal(dialog.get(), params, interactive);
     if (result != kSwitchFormsResult) return result == kOkId;
   }
