@@ -115,7 +115,7 @@ SZvCtlDialog* BuildPage2() {
                          (gVFClassic4 ? 0u : static_cast<unsigned>(kZvCtlEdgeAll));
   ZvCtlStock_EdgeRadioOnly(d, edges, "TrimEdge", which);
   // Wide enough for either label.
-  ZvCtlForceElementSize(200, 0, Text(d, edgePane, Msg("uiimp.5.expandby"), zvCtlFlag_SameRow, kTrimByLabelId));
+  ZvCtlForceElementSize(110, 0, Text(d, edgePane, Msg("uiimp.5.expandby"), zvCtlFlag_SameRow, kTrimByLabelId));
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, edgePane, -1, "TrimBy");
   ZvCtlStock_CurrentPageUnitText(d, 0, edgePane);
   SZvCtlElem* sizePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSizePaneId, "", nullptr);
@@ -206,7 +206,7 @@ SZvCtlDialog* BuildPage3() {
   ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoSignaturePaneId, "", secondPlace);
   for (const auto& row : {std::pair<short, short>{kFromRowId, kFromLabelId}, {kToRowId, kToLabelId}}) {
     SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, row.first, "", nullptr);
-    ZvCtlForceElementSize(220, 0, Text(d, group, Msg("uiimp.5.shiftoutsideby"), zvCtlFlag_SameRow, row.second));
+    ZvCtlForceElementSize(150, 0, Text(d, group, Msg("uiimp.5.shiftoutsideby"), zvCtlFlag_SameRow, row.second));
     ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, group, -1, row.first == kFromRowId ? "ShiftFrom" : "ShiftTo");
     ZvCtlStock_CurrentPageUnitText(d, 0, group);
   }

@@ -2,7 +2,7 @@
 // from scripts: the trim-and-shift wizard (a variable shift into a new
 // document, normalising), creep from its assistant, fix page sizes to Letter
 // and the page tools; each result is checked with qpdf and poppler, and the
-// dialogs are photographed.
+// dialogs are photographed and their layout checked (texts fit, nothing overlaps).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -61,11 +61,11 @@ TEST_F(PagePreparationEndToEnd, VariableShiftThroughTheWizardIntoANewDocument) {
   MakeNumberedPdf(folder + "/in.pdf", 5, 300, 400);
   ScriptRun run = RunImposition(folder,
                                 "menu VELM:FolidorPlus5:TrimAndShift\n"
-                                "shot trim-page1.png\n"
+                                "shot trim-page1.png\nlayout\n"
                                 "answer Next NewDoc=1\n"
-                                "shot trim-page2.png\n"
+                                "shot trim-page2.png\nlayout\n"
                                 "answer Next Trim=None\n"
-                                "shot trim-page3.png\n"
+                                "shot trim-page3.png\nlayout\n"
                                 "answer Finish Shift=Variable ShiftDir=Left ShiftFrom=0 ShiftTo=8\n");
   ASSERT_EQ(run.status, 0) << run.output;
   ASSERT_TRUE(QpdfCheck(run.result));
@@ -84,7 +84,7 @@ TEST_F(PagePreparationEndToEnd, NormalisingPutsTheBoxesAtTheOriginAndRendersAsBe
     MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
     ScriptRun run = RunImposition(
         folder, std::string("menu VELM:FolidorPlus5:TrimAndShift\n") +
-                    (normalise ? "answer Options...\nshot trim-options.png\nanswer OK Normalise=Full\n" : "") +
+                    (normalise ? "answer Options...\nshot trim-options.png\nlayout\nanswer OK Normalise=Full\n" : "") +
                     "answer Next NewDoc=0\n"
                     "answer Next Trim=Smaller TrimEdge=Left TrimBy=40\n"
                     "answer Finish Shift=Fixed ShiftDir=Down ShiftFrom=30\n");
@@ -110,7 +110,7 @@ TEST_F(PagePreparationEndToEnd, CreepFromItsAssistant) {
   MakeNumberedPdf(folder + "/in.pdf", 8, 300, 400);
   ScriptRun run = RunImposition(folder,
                                 "menu VELM:FolidorPlus5:Creep\n"
-                                "shot creep-assistant.png\n"
+                                "shot creep-assistant.png\nlayout\n"
                                 "answer OK NewDoc=0 UseWholeDoc=0 SigSize=8 UsePT=0 WS=2 MIM=1\n");
   ASSERT_EQ(run.status, 0) << run.output;
   ASSERT_TRUE(QpdfCheck(run.result));
@@ -126,9 +126,9 @@ TEST_F(PagePreparationEndToEnd, FixPageSizesToLetterBothForms) {
   MakeNumberedPdf(folder + "/in.pdf", 2, 500, 700);
   ScriptRun run = RunImposition(folder,
                                 "menu VELM:FolidorPlus5:FixPageSize\n"
-                                "shot fix-simple.png\n"
+                                "shot fix-simple.png\nlayout\n"
                                 "answer AdvancedUI\n"
-                                "shot fix-advanced.png\n"
+                                "shot fix-advanced.png\nlayout\n"
                                 "answer OK NewDoc=0 FixedSize=\"US Letter\" Scale=None\n");
   ASSERT_EQ(run.status, 0) << run.output;
   ASSERT_TRUE(QpdfCheck(run.result));
@@ -144,7 +144,7 @@ TEST_F(PagePreparationEndToEnd, PageToolsDuplicateThroughTheDialog) {
   MakeNumberedPdf(folder + "/in.pdf", 4, 200, 200);
   ScriptRun run = RunImposition(folder,
                                 "menu VELM:FolidorPlus5:ImpDoc\n"
-                                "shot tools-duplicate.png\n"
+                                "shot tools-duplicate.png\nlayout\n"
                                 "answer OK Copies=3 Collate=0 "
                                 "Source:Range:RangeType=SubDoc Source:Range:From=2 Source:Range:To=3\n");
   ASSERT_EQ(run.status, 0) << run.output;
