@@ -174,6 +174,20 @@ TEST_F(FixPageSizes, ScaleFactorHalvesEveryPageKeepingItsBleed) {
   EXPECT_EQ(BoxOf(doc.get(), 0, "BleedBox"), (std::array<double, 4>{0, 0, 300, 400}));
 }
 
+TEST_F(FixPageSizes, SeparateScalingKeepsTheBleedOutsideTheNewSize) {
+  DocPtr doc = OpenPdf(PagesPdf("keep-bleed", {"<< /MediaBox [0 0 600 800] /TrimBox [10 10 590 790] >>"}));
+  ZvCabPtr params = LetterParams("AllSame", "Separate");
+  ZvCabPutBool(params.get(), "Bleed", true);
+  ASSERT_TRUE(RunOnDoc(NewCmdMgrForFixPageSize(), params.get(), doc.get()));
+  const auto trim = BoxOf(doc.get(), 0, "TrimBox"), bleed = BoxOf(doc.get(), 0, "BleedBox");
+  // The trimmed page becomes Letter; the 10-point bleed goes back around it.
+  EXPECT_NEAR(trim[2] - trim[0], 612, 0.01);
+  EXPECT_NEAR(trim[3] - trim[1], 792, 0.01);
+  EXPECT_NEAR(trim[0] - bleed[0], 10, 0.01);
+  EXPECT_NEAR(bleed[3] - trim[3], 10, 0.01);
+  EXPECT_EQ(BoxOf(doc.get(), 0, "CropBox"), bleed);
+}
+
 TEST_F(FixPageSizes, DescriberDescribesACopy) {
   ZvCabPtr params = LetterParams("AllSame", "Separate");
   ZvCabPutBool(params.get(), "Normalise", true);

@@ -77,6 +77,21 @@ TEST_F(PagePreparationEndToEnd, VariableShiftThroughTheWizardIntoANewDocument) {
   for (const char* shot : {"trim-page1.png", "trim-page2.png", "trim-page3.png"}) ExpectPicture(folder + "/" + shot);
 }
 
+TEST_F(PagePreparationEndToEnd, TheModifierKeyFinishesTheWizardOnceThereIsSomethingToDo) {
+  const std::string folder = TestFolder("wizard-modifier");
+  MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+  // Next on page 2 with a trim chosen and the modifier held: the wizard ends
+  // there, and no answer is left for page 3.
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:TrimAndShift\n"
+                                "answer Next NewDoc=0\n"
+                                "modifiers shift\n"
+                                "answer Next Trim=Smaller TrimBy=5\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  EXPECT_EQ(CropBoxes(run.result)[1], (std::array<double, 4>{0, 0, 300, 395}));
+}
+
 TEST_F(PagePreparationEndToEnd, NormalisingPutsTheBoxesAtTheOriginAndRendersAsBefore) {
   std::string results[2];
   for (int normalise = 0; normalise < 2; ++normalise) {

@@ -242,4 +242,83 @@ TEST_F(TrimShift, DescriberOfTheDefaultCreep) {
   EXPECT_EQ(trimmed[2], FormatSystemMessage("uiimp.5.3", {Msg("common.edge.topword").c_str(), 3.0}));
 }
 
+TEST_F(TrimShift, WizardPageChecks) {
+  struct Page1 {
+    bool newDoc, interactive;
+    const char* rangeType;
+    int pagesToDo, frontPages, button;
+    bool ok;
+    const char* message;
+  } const page1[] = {
+      {false, true, "AllDoc", 0, 5, 1, false, "uiimp.5.willtrimnopages"},
+      {false, false, "AllDoc", 0, -1, 1, true, nullptr},  // no front document, not interactive
+      {true, true, "CurrentPage", 1, 5, 1, false, "uiimp.5.1"},
+      {true, true, "SubDoc", 2, 5, 1, true, "uiimp.5.confirm.copyprocesssubset"},
+      {true, true, "SubDoc", 2, 5, 2, false, "uiimp.5.confirm.copyprocesssubset"},
+      {true, true, "AllDoc", 5, 5, 1, true, nullptr},
+  };
+  for (const Page1& c : page1) {
+    SCOPED_TRACE(std::string(c.rangeType) + " " + std::to_string(c.pagesToDo));
+    AlertAnswers answers(c.button);
+    ZvCabPtr values(ZvCabNewInner());
+    ZvCabPutBool(values.get(), "NewDoc", c.newDoc);
+    ZvCabPutAtom(values.get(), "Source:Range:RangeType", ASAtomFromString(c.rangeType));
+    EXPECT_EQ(TrimShiftPage1ValuesOk(values.get(), c.interactive, c.pagesToDo, c.frontPages), c.ok);
+    EXPECT_EQ(answers.Texts(), c.message ? std::vector<std::string>{Msg(c.message)} : std::vector<std::string>{});
+  }
+  struct Page3 {
+    const char* shift;
+    double from, to;
+    int every;
+    const char* storedTrim;
+    int button;
+    bool ok;
+    const char* message;
+  } const page3[] = {
+      {"None", 0, 0, 32, "None", 1, false, "uiimp.5.noshiftortrim"},
+      {"None", 0, 0, 32, "Smaller", 1, true, nullptr},
+      {"Fixed", 0, 5, 32, "None", 1, false, "uiimp.5.shiftfixedzero"},
+      {"Variable", 0, 0, 32, "None", 1, false, "uiimp.5.shiftbothzero"},
+      {"Variable", 0, 8, 32, "None", 1, true, nullptr},
+      {"Creep", 0, -2, 2, "None", 1, false, "uiimp.5.creeptoofewpages"},
+      {"Creep", 0, -2, -3, "None", 1, false, "uiimp.5.creeptoofewpages"},
+      {"Creep", 0, -2, -4, "None", 1, true, nullptr},
+      {"Creep", 0, 2, 8, "None", 2, false, "uiimp.5.confirm.creepbackwards"},
+      {"Creep", 0, 0, 8, "None", 1, false, "uiimp.5.shiftbothzero"},
+  };
+  for (const Page3& c : page3) {
+    SCOPED_TRACE(std::string(c.shift) + " " + std::to_string(c.every));
+    AlertAnswers answers(c.button);
+    ZvCabPtr values = Params(c.shift, c.from, c.to);
+    ZvCabPutInt(values.get(), "CreepEvery", c.every);
+    EXPECT_EQ(TrimShiftPage3ValuesOk(values.get(), ASAtomFromString(c.storedTrim)), c.ok);
+    EXPECT_EQ(answers.Texts(), c.message ? std::vector<std::string>{Msg(c.message)} : std::vector<std::string>{});
+  }
+  AlertAnswers answers(1);
+  ZvCabPtr zero = Params("None", 0, 0);
+  ZvCabPutAtom(zero.get(), "Trim", ASAtomFromString("Bigger"));
+  EXPECT_FALSE(TrimShiftPage2ValuesOk(zero.get()));
+  ZvCabPutAtom(zero.get(), "Trim", ASAtomFromString("Uniform"));
+  EXPECT_FALSE(TrimShiftPage2ValuesOk(zero.get()));
+  PutBlankSize(zero.get(), "FixedSize", 100, 100);
+  EXPECT_TRUE(TrimShiftPage2ValuesOk(zero.get()));
+  EXPECT_EQ(answers.Texts(), (std::vector<std::string>{Msg("uiimp.5.trimzero"), Msg("pagesizes.err.mustselect")}));
+}
+
+TEST_F(TrimShift, HorizontalScaleCreepSqueezesTheContentsInsteadOfMovingTheCropBox) {
+  const std::string path = MakeNumberedPdf(TestFolder("hscale") + "/in.pdf", 4, 300, 400);
+  DocPtr doc = OpenPdf(path);
+  ZvCabPtr params = Params("Creep", 0, -4);
+  ZvCabPutInt(params.get(), "CreepEvery", 4);
+  ZvCabPutAtom(params.get(), "Creep", ASAtomFromString("HScale"));
+  ASSERT_TRUE(RunOnDoc(NewCmdMgrForTrimAndShift(), params.get(), doc.get()));
+  const std::string out = TestFolder("hscale-out") + "/out.pdf";
+  SavePdf(doc.get(), out);
+  ASSERT_TRUE(QpdfCheck(out));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(BoxOf(doc.get(), i, "CropBox"), (std::array<double, 4>{0, 0, 300, 400})) << i;
+  // The first page of the signature stays; the second is squeezed.
+  EXPECT_EQ(PageContentText(out, 1), PageContentText(path, 1));
+  EXPECT_NE(PageContentText(out, 2), PageContentText(path, 2));
+}
+
 }  // namespace
