@@ -72,9 +72,8 @@ bool ApplyBleedRequestToPDPage(PDPage page, SZvCab* params, bool notify) {
     r = Margin(params, "RMgn");
     b = Margin(params, "BMgn");
   } else {
-    // A missing margin reads as an impossible value, as stored parameters of
-    // the first versions did; it leaves a page with a visible fault rather
-    // than a silent zero.
+    // A missing margin reads as the marker value -987.23; the define-bleeds
+    // dialog always stores one.
     const double margin = ZvCabGetDouble(params, "Margin", -987.23);
     l = t = r = b = margin;
     if (request == kBleedRequestFixedNotFold) {
