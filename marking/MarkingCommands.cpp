@@ -2,6 +2,13 @@
 #include "marking/MarkingCommands.h"
 
 #include "commands/CmdColl.h"
+#include "marking/FixPageSizesCommand.h"
+#include "marking/PageTools.h"
+#include "marking/TrimShiftCommands.h"
 
 void InstallMarkingCommands() {
+  SetVFCommandConstructor("TrimAndShift", &NewCmdMgrForTrimAndShift);
+  SetVFCommandConstructor("Creep", &NewCmdMgrForCreep);
+  SetVFCommandConstructor("PageSizes", &NewCmdMgrForFixPageSize);
+  SetVFCommandConstructor("PageTools", &NewCmdMgrForImpDoc);
 }
