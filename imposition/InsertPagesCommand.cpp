@@ -105,7 +105,7 @@ SZvCtlElem* PullDown(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, std::
   for (const char* atom : atoms) ZvCtlAddListItemToCab(items, Msg(labels[i++]), ASAtomFromString(atom));
   SZvCtlElem* pull = ZvCtlAddNewElement(d, zvCtlPullDown, flags | zvCtlFlag_OwnsItemList, id, "", parent);
   ZvCtlElemSetItemList(items, pull);
-  return ZvCtlSetExportKey(key, pull);
+  return ZvCtlSetExportKeyListAtom(key, pull);
 }
 
 // The interval switch: once the dialog is open, checking it starts the
@@ -158,7 +158,10 @@ int InsertAdvancedSwitched(SMacDialogInfo* window, int, int trigger, void*) {
 // After load: the current page's size beside "SameAsCur"; without a document
 // only a new document of a custom size can be made; without a user nothing
 // that needs the current page or a new window.
-int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void*) {
+// The classic dialog (user data non-null) starts from the current page's size
+// when a user is there, else from a custom size; the new dialogs keep the
+// stored size.
+int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void* classicDialog) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   const bool interactive = DialogInteractive(window);
   AVDoc front = AVAppGetActiveDoc();
@@ -173,6 +176,7 @@ int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void*) {
       FormatPageSize2(size, sizeof size, crop.right - crop.left, crop.top - crop.bottom, CurrentUnits());
       DialogSetText(window, kSameAsCurId, std::string(Msg("dlg.insertblank1.10")) + " (" + size + ")");
     }
+    if (classicDialog != nullptr) ZvCtlSetOneRadioButtonInGroupById(window, data, kSameAsCurId);
   } else if (interactive) {
     for (short id : {kBeforeCurId, kAfterCurId, kAtStartId, kAtEndId, kAfterNumId, kSameAsCurId, kSameAsPageId})
       disable(id);
@@ -186,6 +190,7 @@ int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void*) {
     const EInsertWhere where = InsertWhereFromCab(values.get());
     if (where == kInsertAfterCur || where == kInsertAtStart || where == kInsertNewDoc)
       ZvCtlSetOneRadioButtonInGroupById(window, data, kAtStartId);
+    if (classicDialog != nullptr) ZvCtlSetOneRadioButtonInGroupById(window, data, kCustomId);
   }
   InsertConditionChanged(window, 0, 0, nullptr);
   return zvCtlCbGoOn;
@@ -285,6 +290,42 @@ SZvCtlDialog* BuildNormalDialog() {
   ConditionGroup(d);
   Buttons(d);
   ZvCtlDialogSuggestSize(d, 600, 300);
+  return d;
+}
+
+// The classic dialog: a count, the places without a page number in the
+// classic interface, and only the current page's or a custom size.
+SZvCtlDialog* BuildClassicDialog() {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.insertblank1.title"), 0);
+  SZvCtlElem* count = nullptr;
+  ZvCtlStock_PromptCount(d, 0, nullptr, Msg("dlg.insertblank1.1"), nullptr, "Count", 1, 2147483647, &count);
+  static int classicMark = 1;
+  ZvCtlSetActionCallback(count, zvCtlTrigAfterLoad, InsertBlanksInitialise, &classicMark);
+  SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.3"), nullptr);
+  Radio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4", zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
+  Radio(d, where, "Where", "AfterCur", "dlg.insertblank1.5", 0, kAfterCurId);
+  Radio(d, where, "Where", "AtStart", "dlg.insertblank1.6", zvCtlFlag_SameRow, kAtStartId);
+  Radio(d, where, "Where", "AtEnd", "dlg.insertblank1.7", 0, kAtEndId);
+  Radio(d, where, "Where", "NewDoc", "dlg.insertblank1.8", gVFClassic ? 0 : zvCtlFlag_SameRow, kNewDocId);
+  if (gVFClassic) {
+    Text(d, where, " ");
+  } else {
+    Radio(d, where, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
+    ZvCtlSetExportKeyEditInt("PageNum", 1, 999999,
+                             ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "999999", where));
+  }
+  SZvCtlElem* size = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.9"), nullptr);
+  ZvCtlForceElementSize(360, 0, Radio(d, size, "WhatSize", "SameAsCur", "dlg.insertblank1.10", zvCtlFlag_Initially,
+                                      kSameAsCurId));
+  SZvCtlElem* custom = Radio(d, size, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
+  SZvCtlElem* picker = ZvCtlElemFromPageSizeCollection(d, 0, size, kPickerBlank | kPickerOrientation, kPickerId,
+                                                       "Page", nullptr, nullptr);
+  ZvCtlSetActionEnabledIfCheckedElem(custom, picker);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, Msg("common.button.ok"),
+                                      nullptr);
+  ZvCtlSetActionCallback(ok, zvCtlTrigClick, InsertBlanksV4Ok, nullptr);
+  ZvCtlStock_CancelButton(d);
+  ZvCtlDialogSuggestSize(d, 450, 300);
   return d;
 }
 
@@ -457,7 +498,9 @@ ASBool CmdMgrInsertBlanksUI(SZvCab*, SZvCab* params) {
     if (ZvCabGetType(params, "SizeAsPage") != zvCabTypeString && ZvCabGetInt(params, "SizeAsPage", -1) < 0)
       ZvCabPutInt(params, "SizeAsPage", 1);
     ZvCabPutBool(params, ".Advanced", AnyInsertAdvancedParams(params));
-    ZvCtlDialogPtr dialog(repeat ? BuildIntervalDialog() : BuildNormalDialog());
+    // The classic interface keeps its own dialog for what it can show.
+    const bool classic = gVFClassic2 && !repeat && !InsertBlanksParamsForceV3UI(params);
+    ZvCtlDialogPtr dialog(classic ? BuildClassicDialog() : repeat ? BuildIntervalDialog() : BuildNormalDialog());
     const int result = DialogRunModal(dialog.get(), params, interactive);
     if (interactive && repeat && result == kOkId && AVAppGetActiveDoc() == nullptr) {
       ErrMessageUTF8(Msg("insert.err.nodoc.repeat"));
