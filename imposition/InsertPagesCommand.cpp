@@ -342,14 +342,22 @@ SZvCtlDialog* BuildIntervalDialog() {
   ZvCtlStock_PromptCount(d, 0, group, Msg("dlg.insertblank1.intervals.skip.1"), Msg("dlg.insertblank1.intervals.skip.2"),
                          "RepeatInterval", 1, 9999999, nullptr);
   SZvCtlElem* how = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.repeat.how"), filePage);
-  ZvCtlSetExportKeyBoolean("InsertEntireFile", true, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, Msg("dlg.insertblank1.repeat.1"), how));
-  SZvCtlElem* part = ZvCtlSetExportKeyBoolean("InsertEntireFile", false, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_SameRow, -1, Msg("dlg.insertblank1.repeat.2"), how));
+  auto boolRadio = [&](SZvCtlElem* parent, const char* key, bool value, const char* label, std::uint32_t flags) {
+    SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(label), parent);
+    ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
+    return ZvCtlSetExportKeyBoolean(key, value, radio);
+  };
+  boolRadio(how, "InsertEntireFile", true, "dlg.insertblank1.repeat.1", zvCtlFlag_Initially);
+  SZvCtlElem* part = boolRadio(how, "InsertEntireFile", false, "dlg.insertblank1.repeat.2", zvCtlFlag_SameRow);
   SZvCtlElem* perInsertion = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "99999", how);
   ZvCtlSetExportKeyEditInt("PagesPerFileInsertion", 1, 9999999, perInsertion);
   ZvCtlSetActionCheckRadioIfTyped(perInsertion, part);
-  Text(d, how, Msg("dlg.insertblank1.repeat.3"), zvCtlFlag_SameRow);
-  ZvCtlSetExportKeyBoolean("RepeatFile", true, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, Msg("dlg.insertblank1.repeat.5"), how));
-  ZvCtlSetExportKeyBoolean("RepeatFile", false, ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, Msg("dlg.insertblank1.repeat.7"), how));
+  Text(d, how, Msg("dlg.insertblank1.repeat.3"));
+  // What happens when the file runs out matters only when part of it goes in each time.
+  SZvCtlElem* runsOut = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", how);
+  boolRadio(runsOut, "RepeatFile", true, "dlg.insertblank1.repeat.5", zvCtlFlag_Initially);
+  boolRadio(runsOut, "RepeatFile", false, "dlg.insertblank1.repeat.7", 0);
+  ZvCtlSetActionEnabledIfCheckedElem(part, runsOut);
   SizeGroup(d, blankPage);
   Buttons(d);
   ZvCtlDialogSuggestSize(d, 450, 300);
