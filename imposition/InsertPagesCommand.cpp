@@ -36,7 +36,8 @@ constexpr short kOkId = 1, kRepeatBlankId = 4, kRepeatFileId = 5;
 constexpr short kBeforeCurId = 101, kAfterCurId = 102, kAtStartId = 103, kAtEndId = 104, kNewDocId = 105,
                 kAfterNumId = 106;
 constexpr short kSameAsCurId = 110, kCustomId = 111, kSameAsPageId = 112, kAdvancedId = 113, kConditionPaneId = 114,
-                kNoConditionPaneId = 115, kConditionId = 116, kPickerId = 120;
+                kNoConditionPaneId = 115, kConditionId = 116, kRelationId = 117, kConditionTextId = 118,
+                kConditionNumberId = 119, kPickerId = 120, kCountFeedbackId = 121;
 constexpr std::size_t kLineBytes = 999;
 
 const char* Msg(const char* key) { return GetSystemMessage(key); }
@@ -126,11 +127,29 @@ int InsertRepeatSwitched(SMacDialogInfo* window, int controlId, int trigger, voi
   return zvCtlCbStoreEnd;
 }
 
+// The relation and its text only with a condition, the number only for a
+// relation that takes one; the line below the count says what the condition does.
+int InsertPagesDialogConditionChange(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  const int condition = AtomIndex(values.get(), "Condition", kConditions, 0);
+  ZvCtlShowOrHideElemById(window, data, kConditionTextId, condition != 0);
+  ZvCtlShowOrHideElemById(window, data, kRelationId, condition != 0);
+  // A hidden element gives no value: the relation is read once it shows.
+  values = DialogCurrentValues(window);
+  const int relation = AtomIndex(values.get(), "ConditionRelation", kRelations, 1);
+  ZvCtlShowOrHideElemById(window, data, kConditionNumberId, condition != 0 && relation >= 2);
+  static const char* const kFeedbackKeys[] = {nullptr, "condition.7.pagefeedback.if", "condition.7.pagefeedback.unless",
+                                              "condition.7.pagefeedback.until"};
+  DialogSetText(window, kCountFeedbackId, condition != 0 ? Msg(kFeedbackKeys[condition]) : "");
+  return zvCtlCbGoOn;
+}
+
 int InsertConditionChanged(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
   const bool advanced = ZvCabGetBool(values.get(), ".Advanced", false);
   ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), advanced ? kConditionPaneId : kNoConditionPaneId, true);
-  return zvCtlCbGoOn;
+  return InsertPagesDialogConditionChange(window, 0, 0, nullptr);
 }
 
 int InsertAdvancedSwitched(SMacDialogInfo* window, int, int trigger, void*) {
@@ -210,6 +229,7 @@ void WhatElements(SZvCtlDialog* d, SZvCtlElem** blankPage, SZvCtlElem** filePage
   *blankPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.insert.what"), *blankPage);
   ZvCtlStock_PromptCount(d, 0, group, Msg("dlg.insertblank1.1"), nullptr, "Count", 1, 2147483647, nullptr);
+  ZvCtlForceElementSize(420, 0, Text(d, group, " ", 0, kCountFeedbackId));
   SZvCtlElem* repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatBlankId, Msg("dlg.insertblank1.intervals.switch"), group);
   ZvCtlSetExportKey("Repeat", repeat);
   ZvCtlSetActionCallback(repeat, zvCtlTrigChecked, InsertRepeatSwitched, nullptr);
@@ -249,11 +269,15 @@ void ConditionGroup(SZvCtlDialog* d) {
   Text(d, group, Msg("insert.condition.1"));
   static const char* const kConditionLabels[] = {"insert.condition.2.always", "insert.condition.2.if",
                                                  "insert.condition.2.unless", "insert.condition.2.until"};
-  PullDown(d, group, "Condition", zvCtlFlag_SameRow, kConditionId, kConditions, kConditionLabels);
-  Text(d, group, Msg("insert.condition.3"), zvCtlFlag_SameRow);
-  PullDown(d, group, "ConditionRelation", zvCtlFlag_SameRow, -1, kRelations, kRelationKeys);
+  SZvCtlElem* condition = PullDown(d, group, "Condition", zvCtlFlag_SameRow, kConditionId, kConditions,
+                                   kConditionLabels);
+  ZvCtlSetActionCallback(condition, zvCtlTrigSelChanged, InsertPagesDialogConditionChange, nullptr);
+  Text(d, group, Msg("insert.condition.3"), zvCtlFlag_SameRow, kConditionTextId);
+  SZvCtlElem* relation = PullDown(d, group, "ConditionRelation", zvCtlFlag_SameRow, kRelationId, kRelations,
+                                  kRelationKeys);
+  ZvCtlSetActionCallback(relation, zvCtlTrigSelChanged, InsertPagesDialogConditionChange, nullptr);
   ZvCtlSetExportKeyEditInt("ConditionNumber", 1, 999999,
-                           ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "99999", group));
+                           ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kConditionNumberId, "99999", group));
   ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoConditionPaneId, "", nullptr);
 }
 

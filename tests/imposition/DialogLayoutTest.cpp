@@ -161,7 +161,8 @@ TEST_P(DialogLayout, PageCommands) {
   } else {
     // The file tab, picked by its caption, then the interval variant the
     // switch reopens the dialog in.
-    script += Look("insert-normal") + "answer \"Pages from a file\"\n" + Look("insert-file") +
+    script += Look("insert-normal") + "answer \"Advanced settings\" Condition=1 ConditionRelation=2\n" +
+              Look("insert-condition") + "answer \"Pages from a file\"\n" + Look("insert-file") +
               "answer Repeat\n" + Look("insert-interval") + "answer Cancel\nwait\n";
   }
   script += "menu VELM:FolidorPlus5:SplitPages\n" + Look("split-rows") + "answer \"All pages\" Mode=1\n" + Look("split-lists") +
