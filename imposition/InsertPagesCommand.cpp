@@ -18,6 +18,7 @@
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/ZvCtlStockRadios.h"
 #include "dialogs/ZvCtlStockTabs.h"
 #include "host/api/HostCalls.h"
 #include "imposition/DialogValues.h"
@@ -37,7 +38,8 @@ constexpr short kBeforeCurId = 101, kAfterCurId = 102, kAtStartId = 103, kAtEndI
                 kAfterNumId = 106;
 constexpr short kSameAsCurId = 110, kCustomId = 111, kSameAsPageId = 112, kAdvancedId = 113, kConditionPaneId = 114,
                 kNoConditionPaneId = 115, kConditionId = 116, kRelationId = 117, kConditionTextId = 118,
-                kConditionNumberId = 119, kPickerId = 120, kCountFeedbackId = 121;
+                kConditionNumberId = 119, kPickerId = 120, kCountFeedbackId = 121, kWholeFileId = 122,
+                kRestartFileId = 123, kStopFileId = 124;
 constexpr std::size_t kLineBytes = 999;
 
 const char* Msg(const char* key) { return GetSystemMessage(key); }
@@ -177,6 +179,29 @@ int InsertAdvancedSwitched(SMacDialogInfo* window, int, int trigger, void*) {
 // After load: the current page's size beside "SameAsCur"; without a document
 // only a new document of a custom size can be made; without a user nothing
 // that needs the current page or a new window.
+// The interval choices name what goes in each time: the file, or the chosen
+// range of it. Nothing in the normal variant, which has no such choices.
+int InsertBlanksV4RangeChanged(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  const char* range = ZvCabGetStringR(values.get(), "Range");
+  if (range == nullptr || std::strcmp(range, "AllDoc") == 0) {
+    DialogSetText(window, kWholeFileId, Msg("dlg.insertblank1.repeat.entire"));
+    DialogSetText(window, kRestartFileId, Msg("dlg.insertblank1.repeat.restart"));
+    DialogSetText(window, kStopFileId, Msg("dlg.insertblank1.repeat.stop"));
+    return zvCtlCbGoOn;
+  }
+  ZvCabPtr described(ZvCabNewInner());
+  DescribeRangeWithCustomData(described.get(), values.get(), "", ASAtomFromString("Both"), ASAtomFromString(range),
+                              "FromPage", "ToPage", "WillNotOccur", "WillNotOccur");
+  const char* phrase = ZvCabGetStringR(described.get(), "0");
+  std::string text = phrase ? phrase : "";
+  if (text.size() > 899) text.resize(899);
+  DialogSetText(window, kWholeFileId, FormatSystemMessage("insert.desc.range.11", {text}));
+  DialogSetText(window, kRestartFileId, Msg("insert.desc.range.12"));
+  DialogSetText(window, kStopFileId, Msg("insert.desc.range.13"));
+  return zvCtlCbGoOn;
+}
+
 // The classic dialog (user data non-null) starts from the current page's size
 // when a user is there, else from a custom size; the new dialogs keep the
 // stored size.
@@ -212,6 +237,7 @@ int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void* classicDialog
     if (classicDialog != nullptr) ZvCtlSetOneRadioButtonInGroupById(window, data, kCustomId);
   }
   InsertConditionChanged(window, 0, 0, nullptr);
+  if (classicDialog == nullptr) InsertBlanksV4RangeChanged(window, 0, 0, nullptr);
   return zvCtlCbGoOn;
 }
 
@@ -240,6 +266,9 @@ void WhatElements(SZvCtlDialog* d, SZvCtlElem** blankPage, SZvCtlElem** filePage
   SZvCtlElem* path = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_FillRight, -1, "", group);
   ZvCtlSetExportKeyEditString("Path", 0, path);
   ZvCtlForceElementSize(400, 0, path);
+  // Which pages of the file: a file has no current page, and no even/odd choice here.
+  ZvCtlStock_PageScope1(d, 0, group, 0, 0, 0, 1u | kPageScopeNoCurrentPage | kPageScopeNoEvenOdd,
+                        "Range", "FromPage", "ToPage", nullptr, nullptr, nullptr, InsertBlanksV4RangeChanged, nullptr);
   repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatFileId, Msg("dlg.insertblank1.intervals.switch"), group);
   ZvCtlSetExportKey("Repeat", repeat);
   ZvCtlSetActionCallback(repeat, zvCtlTrigChecked, InsertRepeatSwitched, nullptr);
@@ -366,21 +395,25 @@ SZvCtlDialog* BuildIntervalDialog() {
   ZvCtlStock_PromptCount(d, 0, group, Msg("dlg.insertblank1.intervals.skip.1"), Msg("dlg.insertblank1.intervals.skip.2"),
                          "RepeatInterval", 1, 9999999, nullptr);
   SZvCtlElem* how = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.repeat.how"), filePage);
-  auto boolRadio = [&](SZvCtlElem* parent, const char* key, bool value, const char* label, std::uint32_t flags) {
-    SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(label), parent);
+  auto boolRadio = [&](SZvCtlElem* parent, const char* key, bool value, const char* label, std::uint32_t flags,
+                       short id) {
+    SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, id, Msg(label), parent);
     ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
     return ZvCtlSetExportKeyBoolean(key, value, radio);
   };
-  boolRadio(how, "InsertEntireFile", true, "dlg.insertblank1.repeat.1", zvCtlFlag_Initially);
-  SZvCtlElem* part = boolRadio(how, "InsertEntireFile", false, "dlg.insertblank1.repeat.2", zvCtlFlag_SameRow);
+  // Wide enough for the range phrase that replaces its text.
+  ZvCtlForceElementSize(420, 0, boolRadio(how, "InsertEntireFile", true, "dlg.insertblank1.repeat.1",
+                                          zvCtlFlag_Initially, kWholeFileId));
+  SZvCtlElem* part = boolRadio(how, "InsertEntireFile", false, "dlg.insertblank1.repeat.2", zvCtlFlag_SameRow, -1);
   SZvCtlElem* perInsertion = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "99999", how);
   ZvCtlSetExportKeyEditInt("PagesPerFileInsertion", 1, 9999999, perInsertion);
   ZvCtlSetActionCheckRadioIfTyped(perInsertion, part);
   Text(d, how, Msg("dlg.insertblank1.repeat.3"));
   // What happens when the file runs out matters only when part of it goes in each time.
   SZvCtlElem* runsOut = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", how);
-  boolRadio(runsOut, "RepeatFile", true, "dlg.insertblank1.repeat.5", zvCtlFlag_Initially);
-  boolRadio(runsOut, "RepeatFile", false, "dlg.insertblank1.repeat.7", 0);
+  ZvCtlForceElementSize(420, 0, boolRadio(runsOut, "RepeatFile", true, "dlg.insertblank1.repeat.5",
+                                          zvCtlFlag_Initially, kRestartFileId));
+  ZvCtlForceElementSize(420, 0, boolRadio(runsOut, "RepeatFile", false, "dlg.insertblank1.repeat.7", 0, kStopFileId));
   ZvCtlSetActionEnabledIfCheckedElem(part, runsOut);
   SizeGroup(d, blankPage);
   Buttons(d);

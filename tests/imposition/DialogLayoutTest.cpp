@@ -163,7 +163,9 @@ TEST_P(DialogLayout, PageCommands) {
     // switch reopens the dialog in.
     script += Look("insert-normal") + "answer \"Advanced settings\" Condition=1 ConditionRelation=2\n" +
               Look("insert-condition") + "answer \"Pages from a file\"\n" + Look("insert-file") +
-              "answer Repeat\n" + Look("insert-interval") + "answer Cancel\nwait\n";
+              "answer Repeat\n" + Look("insert-interval") +
+              "answer \"Pages from a file\" Range=SubDoc FromPage=2 ToPage=3\n" + Look("insert-interval-range") +
+              "answer Cancel\nwait\n";
   }
   script += "menu VELM:FolidorPlus5:SplitPages\n" + Look("split-rows") + "answer \"All pages\" Mode=1\n" + Look("split-lists") +
             "answer Cancel\nwait\nmenu VELM:FolidorPlus5:ShuffleEvenOdd\n" + Look("evenodd") +
