@@ -156,6 +156,9 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "            item VELM:FolidorPlus5:Sep \"-\"\n"
       "            item VELM:FolidorPlus5:InsertBlankPages \"Insert blank pages...\"\n"
       "            item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
+      "        item VELM:FolidorPlus5:StickOnSub \"Stick on and peel off\"\n"
+      "          menu VELM:FolidorPlus5:StickOnGroup \"StickOnAVMenu\"\n"
+      "            item VELM:FolidorPlus5:LastTabbedDialog \"Peel off...\"" + state +
       "        item VELM:FolidorPlus5:Sep \"-\"\n"
       "        item VELM:FolidorPlus5:Prefs \"Preferences...\"\n"
       "toolbar VELM_VelmarFolidorPlus5 \"Velmar Folidor Diri 5\" icon 32x32\n"
