@@ -4,9 +4,11 @@
 #include "commands/CmdColl.h"
 #include "marking/FixPageSizesCommand.h"
 #include "marking/PageTools.h"
+#include "marking/PeelOffInstall.h"
 #include "marking/TrimShiftCommands.h"
 
 void InstallMarkingCommands() {
+  InstallPeelOffProcesses();
   SetVFCommandConstructor("TrimAndShift", &NewCmdMgrForTrimAndShift);
   SetVFCommandConstructor("Creep", &NewCmdMgrForCreep);
   SetVFCommandConstructor("PageSizes", &NewCmdMgrForFixPageSize);

@@ -115,7 +115,7 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5"), std::string::npos) << none;
   EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5_PageSizeMonitor"), std::string::npos) << none;
   // No item of a command that is not built yet.
-  EXPECT_EQ(plugIn.find("VELM:FolidorPlus5:SplitPages"), std::string::npos) << none;
+  EXPECT_EQ(plugIn.find("VELM:FolidorPlus5:VariableData"), std::string::npos) << none;
   EXPECT_EQ(plugIn.find("NewPanel"), std::string::npos) << none;
   EXPECT_EQ(plugIn.find("\"-\"\n        item VELM:FolidorPlus5:Sep"), std::string::npos) << none;
   // The main button carries the Imposition menu.
@@ -155,6 +155,7 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "            item VELM:FolidorPlus5:ReversePages \"Reverse pages...\"" + state +
       "            item VELM:FolidorPlus5:TrimAndShift \"Trim and shift...\"" + state +
       "            item VELM:FolidorPlus5:FixPageSize \"Fix page sizes...\"" + state +
+      "            item VELM:FolidorPlus5:SplitPages \"Split pages...\"" + state +
       "            item VELM:FolidorPlus5:ImpDoc \"Page tools...\"" + state +
       "            item VELM:FolidorPlus5:Creep \"Creep...\"" + state +
       "            item VELM:FolidorPlus5:Sep \"-\"\n"
@@ -163,6 +164,9 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "        item VELM:FolidorPlus5:AdvancedSub \"Advanced\"\n"
       "          menu VELM:FolidorPlus5:AfvancedGroup \"AdvancedAVMenu\"\n" +
       "            item VELM:FolidorPlus5:Partials \"Split and merge...\"" + state +
+      "        item VELM:FolidorPlus5:StickOnSub \"Stick on and peel off\"\n"
+      "          menu VELM:FolidorPlus5:StickOnGroup \"StickOnAVMenu\"\n"
+      "            item VELM:FolidorPlus5:LastTabbedDialog \"Peel off...\"" + state +
       "        item VELM:FolidorPlus5:Sep \"-\"\n"
       "        item VELM:FolidorPlus5:Prefs \"Preferences...\"\n"
       "toolbar VELM_VelmarFolidorPlus5 \"Velmar Folidor Diri 5\" icon 32x32\n"
