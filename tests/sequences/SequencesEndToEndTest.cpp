@@ -344,7 +344,7 @@ TEST(SequencesEndToEnd, ExportsAndAnImportIntoAnEmptyLibraryGivesTheSameLibrary)
   EXPECT_TRUE(restoreBackup);
 }
 
-TEST(SequencesEndToEnd, AnImportedSequenceInTheEditorPlaysLikeItsCommands) {
+TEST(SequencesEndToEnd, HistoriesImportAndAnImportedSequenceInTheEditorPlaysLikeItsCommands) {
   const std::string folder = TestFolder("seq-imported");
   MakeNumberedTextPdf(folder + "/in.pdf", 4, 612, 792);
   MakeNumberedTextPdf(folder + "/second.pdf", 4, 612, 792);
@@ -359,6 +359,26 @@ TEST(SequencesEndToEnd, AnImportedSequenceInTheEditorPlaysLikeItsCommands) {
   std::ofstream(folder + "/three.xml") << xml;
 
   const std::string bin = ZV_BIN_DIR;
+  // The history of the front document and of the PDF file become sequences.
+  ScriptRun histories = RunScript(
+      folder, "open direct.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+              "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E1\nanswer Next\n"
+              "answer Finish .Name=Front\nwait\n"
+              "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E2\nanswer Open file=direct.pdf\n"
+              "answer Next\nanswer Finish .Name=FromFile\nwait\n");
+  ASSERT_EQ(histories.status, 0) << histories.output;
+  ZvCabPtr fromHistories = ReadLibrary(histories);
+  ASSERT_TRUE(fromHistories);
+  for (const char* name : {"Front", "FromFile"}) {
+    SZvCab* list = Sequence(fromHistories.get(), "0", name);
+    ASSERT_NE(list, nullptr) << name;
+    std::vector<std::string> commands;
+    for (ASInt32 i = 0; SZvCab* record = ZvCabGetCabNumKey(list, i); ++i)
+      commands.push_back(ASAtomGetString(ZvCabGetAtom(record, "Command", ASAtomNull)));
+    EXPECT_EQ(commands, (std::vector<std::string>{"ReversePageOrder", "InsertBlanks", "ReversePageOrder"})) << name;
+    EXPECT_FALSE(ZvCabKnown(list, "Instance")) << name;
+  }
+
   ScriptRun run = RunScript(
       folder, "open second.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
               "answer Import...\nshot " + bin + "/sequences-editor-import.png\n"
