@@ -3,7 +3,7 @@
 // editor), files refused by their record kind, a library file without
 // sequences, the name a file import offers, the clash dialogs of a library
 // import (Skip, Cancel, overwrite), imports into no library category, the
-// front document's history, and the choosers.
+// front document's history, the choosers, and the report of the library.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "sequences/SequenceChoosers.h"
 #include "sequences/SequenceEditor.h"
 #include "sequences/SequencesImport.h"
+#include "sequences/SequencesReport.h"
 
 namespace {
 
@@ -429,6 +431,41 @@ TEST_F(SequenceImportTest, TheChooserHandsOutTheCategoryAndSequenceNames) {
   FlushDeletes();
   EXPECT_STREQ(category, "Import ") << "cut to the buffer";
   EXPECT_STREQ(sequence, "Chose");
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(SequenceImportTest, ReportsListCategoriesWithTheirSequencesSortedAndTheirCommands) {
+  ASSERT_TRUE(VFMemoryAddItem2(work_, "Zeta", NotesList({"last"}), nullptr));
+  ASSERT_TRUE(VFMemoryAddItem2(work_, "Alpha", NotesList({"first", "second"}), nullptr));
+  const ASAtom other = VFMemoryGetOrAddCategoryByName("Work", false);
+  ASSERT_TRUE(VFMemoryAddItem2(other, "Only", NotesList({"one"}), nullptr));
+  struct Case {
+    int mode;
+    const char* golden;
+  } cases[] = {{kSequencesReportNames, "report-names.txt"}, {kSequencesReportCommands, "report-commands.txt"}};
+  for (const Case& c : cases) {
+    const std::string path = folder_ + "/" + c.golden;
+    {
+      ZvFileNamePtr name(NewZvFileNameFromUtf8(path.c_str()));
+      char error[200] = "";
+      ZvOpenFilePtr file(OpenZvFileToWrite(name.get(), error, sizeof error));
+      ASSERT_TRUE(file) << error;
+      EXPECT_TRUE(SequencesWriteReport(file.get(), c.mode));
+    }
+    EXPECT_EQ(ReadWhole(path), ReadWhole(std::string(ZV_SOURCE_DIR) + "/tests/sequences/golden/" + c.golden)) << c.golden;
+  }
+  CollectShellMessages messages;
+  ZvFileNamePtr name(NewZvFileNameFromUtf8((folder_ + "/files.txt").c_str()));
+  char error[200] = "";
+  ZvOpenFilePtr file(OpenZvFileToWrite(name.get(), error, sizeof error));
+  EXPECT_FALSE(SequencesWriteReport(file.get(), kSequencesReportFiles));
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Sorry, can't do this report"});
 }
 
 }  // namespace
