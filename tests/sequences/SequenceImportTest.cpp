@@ -112,7 +112,7 @@ class SequenceImportTest : public CocoaTest {
     work_ = VFMemoryGetOrAddCategoryByName("Import tests", false);
   }
   void TearDown() override {
-    for (const char* name : {"Import tests", "Work", "Archive"})
+    for (const char* name : {"Import tests", "Work", "Archive", "My sequences"})
       if (ASAtom key = VFMemoryGetCategoryByName(name); key != kVFNoCategory) VFMemoryDeleteCategory(key);
     CocoaTest::TearDown();
   }
