@@ -239,14 +239,7 @@ SZvCab* CmdMgrImportedSequenceDescriber(SZvCab*, SZvCab* params) {
 
 SZvCab* ImportedSequenceReadFromXMLParams(SZvCab* params) {
   const std::string path = StringOf(params, "File");
-  if (path.empty()) return nullptr;
-  std::string text;
-  if (!Utf8FileNameGetCommandListAsXML(path.c_str(), &text, nullptr)) return nullptr;
-  bool damaged = false;
-  ZvCabPtr list(ZvCabReadFromBuffer(text.data(), text.size(), &damaged));
-  // A list read only in part is not the origin.
-  if (damaged) return nullptr;
-  return list.release();
+  return path.empty() ? nullptr : Utf8FileNameGetCommandListAsZvCab(path.c_str());
 }
 
 SZvCab* ImportedSequenceReadFromSequenceParams(SZvCab* params) {

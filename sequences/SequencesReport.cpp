@@ -1,0 +1,56 @@
+// The sequences report: see SequencesReport.h.
+#include "sequences/SequencesReport.h"
+
+#include <string>
+
+#include "commands/CmdListDescribe.h"
+#include "commands/VFMemory.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "host/api/HostCalls.h"
+
+namespace {
+
+struct SReportWriter {
+  SZvOpenFile* file;
+  int mode;
+  bool ok = true;
+  void Line(const std::string& text) {
+    const std::string line = text + "\n";
+    if (ZvFileWriteBytes(file, line.data(), line.size()) != line.size()) ok = false;
+  }
+};
+
+bool SequenceLine(ASAtom, const char* name, SZvCab* list, void* data) {
+  auto* writer = static_cast<SReportWriter*>(data);
+  writer->Line(std::string(GetSystemMessage("uivf.seq.rpt.30")) + (name ? name : ""));
+  if (writer->mode == kSequencesReportCommands && list != nullptr && !CommandInfoWriter_WriteToZvFile(writer->file, list, 2))
+    writer->ok = false;
+  return writer->ok;
+}
+
+}  // namespace
+
+bool SequencesWriteReport(SZvOpenFile* file, int mode) {
+  if (mode != kSequencesReportNames && mode != kSequencesReportCommands) {
+    ErrMessageUTF8("Sorry, can't do this report");
+    return false;
+  }
+  SReportWriter writer{file, mode};
+  ZvCabPtr categories(ItemListForCategories(nullptr, nullptr, kCategoryListNoFilter | kCategoryListNoNotices));
+  const ASAtom addNew = ASAtomFromString(kVFAddNewCategoryKey);
+  for (ASInt32 i = 0; writer.ok; ++i) {
+    SZvCab* item = ZvCabGetCabNumKey(categories.get(), i);
+    if (item == nullptr) break;
+    const ASAtom key = ZvCabGetAtom(item, "E", ASAtomNull);
+    if (key == addNew) continue;
+    const char* caption = ZvCabGetString(item, "S");
+    writer.Line(std::string(GetSystemMessage("uivf.seq.rpt.31")) + (caption ? caption : ""));
+    // Only the library store's sequences are listed.
+    if (VFCategoryListKeyIsOem(key)) continue;
+    ZvCabPtr items(VFMemoryGetItemCollectionCopy(key));
+    VFMemoryEnumOneCategorySorted(items.get(), key, SequenceLine, &writer);
+  }
+  return writer.ok;
+}
