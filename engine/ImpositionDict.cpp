@@ -20,8 +20,10 @@ bool gStoreIdentityInCommandLists = false;
 void AddPageInfoToImpositionDict(CosObj impositionDict, ASAtom id, CosObj timeStamp, CosObj pageDict) {
   InitGlobalAtomTable();
   const CosDoc cos = CosObjGetDoc(pageDict);
-  const CosObj copy = CopyDict(pageDict, false);
-  for (ASAtom key : {atom.Contents, atom.Type, atom.Parent, atom.Annots, atom.Resources}) CosDictRemove(copy, key);
+  // The page's content, tree links, annotations and resources are left out
+  // of the copy, not copied and then removed.
+  const CosObj copy =
+      CopyDictWithout(pageDict, false, {atom.Contents, atom.Type, atom.Parent, atom.Annots, atom.Resources});
   for (const char* key : {"MediaBox", "CropBox", "Rotate", "Dur", "Hid", "Trans", "AA"}) {
     const ASAtom k = ASAtomFromString(key);
     if (CosDictKnown(copy, k)) continue;
@@ -60,5 +62,8 @@ ASAtom NextPlacementID(CosObj impositionDict) {
         },
         &largest);
   }
-  return ASAtomFromString(("S" + std::to_string(largest + 1)).c_str());
+  // Built by a char insert: GCC 12 flags "S" + string as an overlapping copy (-Wrestrict).
+  std::string id = std::to_string(largest + 1);
+  id.insert(id.begin(), 'S');
+  return ASAtomFromString(id.c_str());
 }

@@ -21,6 +21,7 @@
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/PageContents.h"
+#include "pdf/PageSizeLimits.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/docutil/DocUtilities.h"
 #include "pdf/pageinsert/PageInsertion.h"
@@ -481,6 +482,9 @@ void NupDoLayout(PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* para
   SInt16Dim* gridData = wantGrids ? grids.data() : nullptr;
   NupSpacingCalculate(spacing, params, pageSizes.data(), allSame, sheetSizes.data(), positions.data(), nullptr,
                       sheetNumbers.data(), gridData);
+  // Pages or grids near or beyond the host's size range make sheets outside it: refused before any work.
+  if (spacing->sheetCount > 0)
+    for (const ASFixedPoint& sheet : sheetSizes) VerifyPageSize({0, sheet.v, sheet.h, 0});
   if (newDocument)
     NupSpacingSimple(doc, spacing, params, pageSizes.data(), sheetSizes.data(), positions.data(), nullptr,
                      sheetNumbers.data(), gridData);

@@ -364,7 +364,9 @@ bool SubstituteResourceInStatement(char* buffer, ASInt32* length, ASInt32 capaci
 std::string CreateUniqueKeyString(CosObj dict, ASInt32* counter) {
   std::string name;
   for (;;) {
-    name = "Z" + std::to_string((*counter)++);
+    // Built by a char insert: GCC 12 flags "Z" + string as an overlapping copy (-Wrestrict).
+    name = std::to_string((*counter)++);
+    name.insert(name.begin(), 'Z');
     if (CosObjGetType(dict) != CosDict || !CosDictKnown(dict, ASAtomFromString(name.c_str()))) break;
   }
   if (*counter > 200) *counter = 1;

@@ -246,11 +246,14 @@ CosObj CopyObjIfDirect(CosObj object) {
   }
 }
 
-CosObj CopyDict(CosObj object, bool forceDirect) {
+CosObj CopyDict(CosObj object, bool forceDirect) { return CopyDictWithout(object, forceDirect, {}); }
+
+CosObj CopyDictWithout(CosObj object, bool forceDirect, std::initializer_list<ASAtom> skip) {
   if (CosObjGetType(object) != CosDict) return object;
   const CosObj copy = CosNewDict(CosObjGetDoc(object), CosObjIsIndirect(object) && !forceDirect, 10);
   Enumerate(object, [&](CosObj key, CosObj value) {
-    CosDictPut(copy, CosNameValue(key), CopyObjIfDirect(value));
+    const ASAtom name = CosNameValue(key);
+    if (std::find(skip.begin(), skip.end(), name) == skip.end()) CosDictPut(copy, name, CopyObjIfDirect(value));
     return true;
   });
   return copy;

@@ -10,6 +10,8 @@
 // Host errors pass through as exceptions.
 #pragma once
 
+#include <initializer_list>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +33,9 @@ CosObj CopyObj(CosObj object);
 // A new dictionary (same indirectness unless forceDirect), every entry by
 // CopyObjIfDirect; any other object returned unchanged.
 CosObj CopyDict(CosObj object, bool forceDirect);
+// CopyDict without the entries under the keys in skip (their values are not
+// copied at all).
+CosObj CopyDictWithout(CosObj object, bool forceDirect, std::initializer_list<ASAtom> skip);
 // A new array of the same length (same indirectness unless forceDirect),
 // elements by CopyObjIfDirect; any other object returned unchanged.
 CosObj CopyArray(CosObj object, bool forceDirect);

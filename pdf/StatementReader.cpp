@@ -318,18 +318,22 @@ void OpenStmForNextPDFStatement(SNextPDFStatement* reader, CosObj resources, ASS
   reader->resources = resources;
   reader->stm = stm;
   if (stm == nullptr) return;
-  constexpr std::size_t kChunk = 65536;
+  // Reads start small and grow with what has arrived, up to kMaxChunk: the
+  // room a read opens is cleared first, so a fixed large read would clear
+  // far more than a typical page's few kilobytes of content.
+  constexpr std::size_t kFirstChunk = 4096, kMaxChunk = 1 << 20;
   const ASUns64 limit = ContentStreamLimit();
   try {
     for (;;) {
       const std::size_t old = reader->data.size();
       if (old > limit) ASRaise(ContentErrorStreamTooLarge());
+      const std::size_t chunk = std::min(std::max(kFirstChunk, old), kMaxChunk);
       // Grown by doubling, so loading stays linear in the stream's length.
-      if (reader->data.capacity() < old + kChunk)
-        reader->data.reserve(std::max(2 * reader->data.capacity(), old + kChunk));
-      reader->data.resize(old + kChunk);
-      const ASTArraySize got = ASStmRead(reader->data.data() + old, 1, kChunk, stm);
-      reader->data.resize(old + std::min<std::size_t>(got, kChunk));
+      if (reader->data.capacity() < old + chunk)
+        reader->data.reserve(std::max(2 * reader->data.capacity(), old + chunk));
+      reader->data.resize(old + chunk);
+      const ASTArraySize got = ASStmRead(reader->data.data() + old, 1, static_cast<ASTArraySize>(chunk), stm);
+      reader->data.resize(old + std::min<std::size_t>(got, chunk));
       if (got == 0) break;
     }
   } catch (...) {

@@ -43,14 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(needed >= 0 && needed <= kOrderListMaxEntries, "entry count within the limit");
   std::vector<ASInt32> pages(static_cast<std::size_t>(needed) + 1), turns(pages.size());
   const bool filled = OrderListFillArray(list.c_str(), pages.data(), turns.data(), needed);
+  bool pageZero = false;
   if (needed > 0) {
     Check(filled, "a counted list fills");
     for (ASInt32 i = 0; i < needed; ++i) {
-      Check(pages[i] == -1 || (pages[i] >= 1 && pages[i] <= kOrderListMaxPage), "pages in range");
+      pageZero = pageZero || pages[i] == 0;
+      // Page 0 is read as a page; the verification refuses it as outside the group.
+      Check(pages[i] == -1 || (pages[i] >= 0 && pages[i] <= kOrderListMaxPage), "pages in range");
       Check(turns[i] >= 0 && turns[i] <= 3, "quarter turns in range");
     }
   }
-  OrderListVerify(list.c_str(), groupSize, data[0] & 0x80, true);
+  const bool verified = OrderListVerify(list.c_str(), groupSize, data[0] & 0x80, true);
+  Check(!(verified && pageZero), "page 0 refused by the verification");
 
   ZvCabPtr params(ZvCabNewInner());
   ZvCabPutStringCopy(params.get(), "Order", list.c_str());

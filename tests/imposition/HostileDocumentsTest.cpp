@@ -1,7 +1,7 @@
 // Hostile and damaged documents through the whole program: each document of
 // the table is generated here, opened by pdfhost headless and imposed as a
 // saddle-stitched booklet and as a 2 x 2 n-up, answering the wizards as the
-// main job's script does. Every run must end on its own within seconds,
+// main job's script does (or imposed as the case names). Every run must end on its own within seconds,
 // stay well below 1 GiB of memory, and either write a correct imposition
 // (qpdf accepts it and it holds the command's history record) or fail with a
 // message that names the cause, never presenting the unimposed document as
@@ -152,11 +152,31 @@ std::string InlineImages(int count) {
   return Pages({content + Numbered(1)});
 }
 
+// One imposition of a case's document: the script's answers and menu item,
+// and the command whose history record an imposition holds.
+struct HostileJob {
+  const char* label;
+  std::string steps;
+  const char* command;
+};
+
 struct HostileCase {
   const char* name;
   std::function<std::string()> make;
   // What a failure's message must contain (case-insensitive), naming the cause.
   const char* cause;
+  // The impositions to run; none: the main job's booklet and n-up.
+  std::vector<HostileJob> jobs = {};
+};
+
+// Answers that put one inch of margin around pages at their full size on
+// sheets made larger to hold them: pages near the largest page size make
+// sheets beyond it.
+const std::vector<HostileJob> kFullSizeWithMargins = {
+    {"n-up", "answer Next NewDoc=1\nanswer Next UseMgn=1 Margin=72\nanswer Finish Page=\"US Letter\" DoScaling=Fixed\n"
+             "menu VELM:FolidorPlus5:nUpPages\n", "Nup"},
+    {"repeat", "answer Next\nanswer Next UseMgn=1 Margin=72\nanswer Finish Page=\"US Letter\"\n"
+               "menu VELM:FolidorPlus5:StepAndRepeat\n", "StepAndRepeat"},
 };
 
 const std::vector<HostileCase>& Cases() {
@@ -222,6 +242,8 @@ const std::vector<HostileCase>& Cases() {
       {"box-huge-numbers", [] { return Pages(NumberedPages(2), "/MediaBox [-1e30 -1e30 1e30 1e30]"); }, "page size"},
       {"box-empty-crop", [] { return Pages(NumberedPages(2), "/MediaBox [0 0 612 792] /CropBox [5 5 5 5]"); },
        "page size"},
+      {"sheet-beyond-largest", [] { return Pages(NumberedPages(2), "/MediaBox [0 0 14400 14400]"); }, "page size",
+       kFullSizeWithMargins},
       {"count-99999-one-kid", [] { return Pages(NumberedPages(1), "/MediaBox [0 0 612 792]", "", "99999"); },
        "page tree"},
       {"count-negative", [] { return Pages(NumberedPages(3), "/MediaBox [0 0 612 792]", "", "-7"); }, "page tree"},
@@ -254,12 +276,14 @@ std::string Quote(const std::string& text) {
 
 // The main job's answers: a booklet on sheets that hold two pages, and a
 // 2 x 2 n-up scaled onto US Letter sheets.
-std::string Script(bool booklet) {
-  if (booklet)
-    return "open in.pdf\nanswer Next\nanswer Next Sizing=Sufficient\nanswer Next Paginate=Single\nanswer Next\n"
-           "answer Finish\nmenu VELM:FolidorPlus5:Booklet\nwait\nsaveas out.pdf\n";
-  return "open in.pdf\nanswer Next NewDoc=1 UseScale=1\nanswer Next UseMgn=0\nanswer Finish Page=" + Quote("US Letter") +
-         " DoScaling=ToFit\nmenu VELM:FolidorPlus5:nUpPages\nwait\nsaveas out.pdf\n";
+const std::vector<HostileJob>& MainJobs() {
+  static const std::vector<HostileJob> jobs = {
+      {"booklet", "answer Next\nanswer Next Sizing=Sufficient\nanswer Next Paginate=Single\nanswer Next\n"
+                  "answer Finish\nmenu VELM:FolidorPlus5:Booklet\n", "SimpleBooklet"},
+      {"n-up", "answer Next NewDoc=1 UseScale=1\nanswer Next UseMgn=0\nanswer Finish Page=" + Quote("US Letter") +
+                   " DoScaling=ToFit\nmenu VELM:FolidorPlus5:nUpPages\n", "Nup"},
+  };
+  return jobs;
 }
 
 void Start(PdfhostRun* run) {
@@ -338,15 +362,17 @@ TEST(HostileDocuments, EndCleanlyWithAnImpositionOrAReason) {
   UseEnglishMessages();
   const std::string root = TestFolder("hostile");
   std::vector<PdfhostRun> runs;
+  std::vector<std::pair<const HostileCase*, const HostileJob*>> what;
   for (const HostileCase& c : Cases()) {
     const std::string file = c.make();
-    for (bool booklet : {true, false}) {
+    for (const HostileJob& job : c.jobs.empty() ? MainJobs() : c.jobs) {
       PdfhostRun run;
-      run.folder = root + "/" + c.name + (booklet ? "-booklet" : "-nup");
+      run.folder = root + "/" + c.name + "-" + job.label;
       std::filesystem::create_directories(run.folder);
       std::ofstream(run.folder + "/in.pdf", std::ios::binary) << file;
-      std::ofstream(run.folder + "/script.txt") << Script(booklet);
+      std::ofstream(run.folder + "/script.txt") << "open in.pdf\n" << job.steps << "wait\nsaveas out.pdf\n";
       runs.push_back(run);
+      what.emplace_back(&c, &job);
     }
   }
   // A few runs at a time: each is one process on its own files.
@@ -358,16 +384,16 @@ TEST(HostileDocuments, EndCleanlyWithAnImpositionOrAReason) {
     for (std::size_t i = first; i < end; ++i) Finish(&runs[i], kLimitSeconds);
   }
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    const HostileCase& c = Cases()[i / 2];
+    const HostileCase& c = *what[i].first;
+    const HostileJob& job = *what[i].second;
     const PdfhostRun& run = runs[i];
-    const bool booklet = i % 2 == 0;
-    SCOPED_TRACE(std::string(c.name) + (booklet ? " booklet" : " n-up") + "\n" + run.output.substr(0, 4000));
+    SCOPED_TRACE(std::string(c.name) + " " + job.label + "\n" + run.output.substr(0, 4000));
     EXPECT_FALSE(run.timedOut) << "still running after " << kLimitSeconds << " s";
     EXPECT_LT(run.status, 2) << "crashed or killed";
     EXPECT_LT(run.peakKiB, 1024L * 1024) << "peak memory " << run.peakKiB / 1024 << " MiB";
     std::string why;
-    const bool imposed = IsImposition(run.folder + "/out.pdf", booklet ? "SimpleBooklet" : "Nup", &why);
-    std::printf("%-28s %-8s status %d, %.1f s, %ld MiB%s%s\n", c.name, booklet ? "booklet" : "n-up", run.status,
+    const bool imposed = IsImposition(run.folder + "/out.pdf", job.command, &why);
+    std::printf("%-28s %-8s status %d, %.1f s, %ld MiB%s%s\n", c.name, job.label, run.status,
                 run.seconds, run.peakKiB / 1024, imposed ? "" : ": ", why.c_str());
     if (imposed && run.status == 0) continue;
     // A failure: its message names the cause. An output that is no
