@@ -2,6 +2,8 @@
 #include "marking/MarkingCommands.h"
 
 #include "commands/CmdColl.h"
+#include "marking/AddNumbersCommand.h"
 
 void InstallMarkingCommands() {
+  SetVFCommandConstructor("AddNumbers", &NewCmdMgrForAddNumbers);
 }
