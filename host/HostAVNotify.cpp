@@ -37,4 +37,6 @@ void NotifyPageViewDidChange(AVPageView view, ASInt32 how) {
   Raise<AVPageViewDidChangeProc>(AVPageViewDidChangeNSEL, view, how);
 }
 
+void NotifyPageViewDidDraw(AVPageView view) { Raise<AVPageViewDidDrawProc>(AVPageViewDidDrawNSEL, view); }
+
 }  // namespace zvhost

@@ -153,7 +153,8 @@ void HostPageViewChanged(AVPageView view, ASInt32 flags);
 void HostPageViewScrollToOffset(AVPageView view, ASInt32 x, ASInt32 y);
 // Sets the aperture (the visible part of the view) as the UI laid it out.
 void HostPageViewSetAperture(AVPageView view, ASInt32 width, ASInt32 height);
-// Calls every registered page-view drawing procedure for the view.
+// Calls every registered page-view drawing procedure for the view, then
+// raises the page-view-did-draw notification (13).
 void HostPageViewRunDrawProcs(AVPageView view, const AVDevRect& update);
 // Closes every window (no save), front first; used when the host quits.
 void HostCloseAllDocs();
@@ -252,6 +253,8 @@ void NotifyAVDocDidClose(AVDoc doc);
 void NotifyAVDocDidActivate(AVDoc doc);
 void NotifyAVDocDidDeactivate(AVDoc doc);
 void NotifyPageViewDidChange(AVPageView view, ASInt32 how);
+// After a view was drawn (HostPageViewRunDrawProcs).
+void NotifyPageViewDidDraw(AVPageView view);
 
 // Cancel and progress state ---------------------------------------------------
 

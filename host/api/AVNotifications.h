@@ -17,6 +17,7 @@ enum : NSelector {
   AVPageViewDidChangeNSEL = 7,    // AVPageViewDidChangeProc
   // AVDocDidCloseNSEL = 8: AVDocProc (Notifications.h); the window and its
   // document are still valid while it is raised.
+  AVPageViewDidDrawNSEL = 13,     // AVPageViewDidDrawProc
 };
 
 using AVAppWillQuitProc = void (*)(void* clientData);
@@ -26,3 +27,6 @@ using AVDocProc = void (*)(AVDoc doc, void* clientData);
 // how: kAVPageViewZoomChanged, kAVPageViewPageNumChanged, kAVPageViewScrolled,
 // kAVPageViewRotationChanged, or-ed.
 using AVPageViewDidChangeProc = void (*)(AVPageView view, ASInt32 how, void* clientData);
+// Raised after a page view was drawn (its page and the client drawing
+// procedures), so that clients can draw overlays again.
+using AVPageViewDidDrawProc = void (*)(AVPageView view, void* clientData);
