@@ -20,8 +20,6 @@
 namespace {
 
 constexpr ASUns32 kIdlePeriod = 10;
-// The notification a view raises after it was drawn.
-constexpr NSelector kPageViewDidDrawNSEL = 13;
 
 AVDoc gPreviewDoc = nullptr;
 SZvCab* gPreviewParams = nullptr;
@@ -165,7 +163,7 @@ void TextLocationPreviewInit() {
   started = true;
   AVAppRegisterNotification(AVDocDidCloseNSEL, ASAtomFromString("VELM_VelmarFolidorPlus5"),
                             reinterpret_cast<void*>(&TextLocationPreview_AVDocClosed), nullptr);
-  AVAppRegisterNotification(kPageViewDidDrawNSEL, ASAtomFromString("VELM_VelmarFolidorPlus5"),
+  AVAppRegisterNotification(AVPageViewDidDrawNSEL, ASAtomFromString("VELM_VelmarFolidorPlus5"),
                             reinterpret_cast<void*>(&TextLocationPreview_AVPageViewDidDraw), nullptr);
   AVAppRegisterIdleProc(UIVFanu2_IdleProc, nullptr, kIdlePeriod);
 }
