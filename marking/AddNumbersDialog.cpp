@@ -82,7 +82,7 @@ SAddNumbersV4Info* RecordOf(SMacDialogInfo* window) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (data == nullptr) return nullptr;
   return static_cast<SAddNumbersV4Info*>(
-      ZvCabGetPointerNamedType(ZvCtlGetDialogAnonPrivateCabinet(data->dialog), kRecordType, kRecordType));
+      ZvCabGetPointerNamedType(data->dialog->privateCab, kRecordType, kRecordType));
 }
 
 bool ModeIs(SZvCab* cab, const char* mode) {
@@ -133,6 +133,14 @@ SZvCtlElem* StringEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, s
   SZvCtlElem* edit = LabelledEdit(d, parent, label, id, "MMMMMMMMMMMMMMMMMMMMMMMM");
   ZvCtlSetExportKeyEditString(key, 0, edit);
   return edit;
+}
+
+// The font size in points (a double).
+void SizeRow(SZvCtlDialog* d, SZvCtlElem* parent) {
+  SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
+  Text(d, row, "dlg.addnumbers.12", zvCtlFlag_SameRow);
+  ZvCtlSetExportKeyEditDouble("Size", 1, 999, ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "9999999", row));
+  Text(d, row, "dlg.addnumbers.13");
 }
 
 // The field menu: a pull-down of the sorted field list.
@@ -422,8 +430,7 @@ void AdvancedNumberRows(SZvCtlDialog* d, SZvCtlElem* parent, short firstEditId, 
   SZvCtlElem* numbers = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
   Text(d, numbers, "dlg.addnumbers.30");
   SZvCtlElem* repeat = nullptr;
-  ZvCtlStock_PromptCount(d, zvCtlFlag_SameRow, numbers, Msg("dlg.addnumbers.31"), nullptr, "RepeatNumber", 1, 99999999,
-                         &repeat);
+  ZvCtlStock_PromptCount(d, 0, numbers, Msg("dlg.addnumbers.31"), nullptr, "RepeatNumber", 1, 99999999, &repeat);
   ZvCtlStock_PromptCount(d, 0, numbers, Msg("dlg.addnumbers.32"), nullptr, "AdvanceNumber", -999999999, 999999999,
                          nullptr);
   ZvCtlSetActionInvisibleIfCheckedElem(noNum, templateEdit);
@@ -445,7 +452,7 @@ void FontGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, b
   SZvCtlElem* list = ZvCtlNewFontListMruElem(d, group, 0, ".Font", "AddNumbersFont", nullptr, nullptr);
   record->fontList = list;
   ZvCtlSetActionCallback(list, zvCtlTrigAfterLoad, FontListLoaded, list);
-  ZvCtlStock_PromptCount(d, 0, group, Msg("dlg.addnumbers.12"), Msg("dlg.addnumbers.13"), "Size", 1, 999, nullptr);
+  SizeRow(d, group);
   SZvCtlElem* colour = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, Msg("dlg.addnumbers.24"), group);
   ZvCtlSetActionCallback(colour, zvCtlTrigClick, ChooseColour, nullptr);
   ImpColPDFCtlPreview(d, group, zvCtlFlag_SameRow, "TextColour", "DeviceRGB 0 0 0", 22, 22);
@@ -547,7 +554,7 @@ SAddNumbersV4Info* NewAddNumbersV4Info(bool modal, SZvCtlDialog* dialog) {
   auto* record = new SAddNumbersV4Info();
   record->modal = modal ? 1 : 0;
   if (dialog != nullptr)
-    ZvCabPutPointerNamedType(ZvCtlGetDialogAnonPrivateCabinet(dialog), kRecordType, kRecordType, record,
+    ZvCabPutPointerNamedType(dialog->privateCab, kRecordType, kRecordType, record,
                              [](void* p) { delete static_cast<SAddNumbersV4Info*>(p); });
   return record;
 }
@@ -724,7 +731,7 @@ SZvCtlDialog* AddNumbersDialogV3(bool interactive, bool advanced, bool japanese)
   SZvCtlElem* fonts = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addnumbers.10"), nullptr);
   const char* language = Msg("common.language");
   BaseFontPullDown(d, fonts, japanese || (language != nullptr && std::strcmp(language, "JP") == 0));
-  ZvCtlStock_PromptCount(d, 0, fonts, Msg("dlg.addnumbers.12"), Msg("dlg.addnumbers.13"), "Size", 1, 999, nullptr);
+  SizeRow(d, fonts);
   if (advanced || gVFClassic2)
     ZvCtlSetExportKey("RegInk", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), fonts));
   ClassicPosition(d, nullptr, interactive);
@@ -757,7 +764,7 @@ SZvCtlDialog* AddNumbersDialogV2(bool interactive) {
   SZvCtlElem* fonts = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addnumbers.10"), nullptr);
   const char* language = Msg("common.language");
   BaseFontPullDown(d, fonts, language != nullptr && std::strcmp(language, "JP") == 0);
-  ZvCtlStock_PromptCount(d, 0, fonts, Msg("dlg.addnumbers.12"), Msg("dlg.addnumbers.13"), "Size", 1, 999, nullptr);
+  SizeRow(d, fonts);
   ZvCtlSetExportKey("RegInk", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), fonts));
   ClassicPosition(d, nullptr, !interactive);
   ZvCtlStock_OkButton(d);

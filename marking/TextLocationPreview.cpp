@@ -20,6 +20,8 @@
 namespace {
 
 constexpr ASUns32 kIdlePeriod = 10;
+// The host's notification after a page view was drawn (procedure: view, client data).
+constexpr NSelector kPageViewDidDrawNSEL = 13;
 
 AVDoc gPreviewDoc = nullptr;
 SZvCab* gPreviewParams = nullptr;
@@ -163,7 +165,7 @@ void TextLocationPreviewInit() {
   started = true;
   AVAppRegisterNotification(AVDocDidCloseNSEL, ASAtomFromString("VELM_VelmarFolidorPlus5"),
                             reinterpret_cast<void*>(&TextLocationPreview_AVDocClosed), nullptr);
-  AVAppRegisterNotification(AVPageViewDidDrawNSEL, ASAtomFromString("VELM_VelmarFolidorPlus5"),
+  AVAppRegisterNotification(kPageViewDidDrawNSEL, ASAtomFromString("VELM_VelmarFolidorPlus5"),
                             reinterpret_cast<void*>(&TextLocationPreview_AVPageViewDidDraw), nullptr);
   AVAppRegisterIdleProc(UIVFanu2_IdleProc, nullptr, kIdlePeriod);
 }

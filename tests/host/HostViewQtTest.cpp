@@ -140,7 +140,7 @@ TEST_F(QtFace, ClientDrawingAndDrawingProceduresPaintOnThePage) {
       AVPageViewDrawRect(v, &mark);
     }
   } drawn;
-  AVAppRegisterNotification(AVPageViewDidDrawNSEL, ASAtomFromString("drawtest"), reinterpret_cast<void*>(&Drawn::Proc),
+  AVAppRegisterNotification(zvhost::AVPageViewDidDrawNSEL, ASAtomFromString("drawtest"), reinterpret_cast<void*>(&Drawn::Proc),
                             &drawn);
   AVPageViewInvalidateRect(view, nullptr);
   AVPageViewDrawNow(view);
@@ -148,7 +148,7 @@ TEST_F(QtFace, ClientDrawingAndDrawingProceduresPaintOnThePage) {
   EXPECT_EQ(drawn.count, 1);
   EXPECT_EQ(drawn.view, view);
   EXPECT_NE(page->Composed().pixel(45, 45), qRgb(255, 255, 255));
-  AVAppUnregisterNotification(AVPageViewDidDrawNSEL, ASAtomFromString("drawtest"), reinterpret_cast<void*>(&Drawn::Proc),
+  AVAppUnregisterNotification(zvhost::AVPageViewDidDrawNSEL, ASAtomFromString("drawtest"), reinterpret_cast<void*>(&Drawn::Proc),
                               &drawn);
   AVAppUnregisterForPageViewDrawing(&DrawGreenBox);
 }

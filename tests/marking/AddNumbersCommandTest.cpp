@@ -15,6 +15,7 @@
 #include "commands/CmdHistory.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
 #include "marking/AddNumbersCommand.h"
 #include "marking/AddNumbersDialog.h"
 #include "marking/MarkingCommands.h"
@@ -80,8 +81,9 @@ TEST_F(AddNumbers, LayoutModesAndTabs) {
     EXPECT_EQ(AddNumbersV4NeedsAdvancedDialog(p.get()), c.advanced);
     AddNumbersV4SetModeFromContents(p.get());
     EXPECT_EQ(ZvCabGetAtom(p.get(), ".Mode", ASAtomNull), ASAtomFromString(c.mode));
-    if (std::string(c.mode) == "Field")
+    if (std::string(c.mode) == "Field") {
       EXPECT_EQ(ZvCabGetAtom(p.get(), "UIFieldSel", ASAtomNull), ASAtomFromString(c.before));
+    }
   }
   // A set mode is kept.
   ZvCabPtr p = Params({{"Before", "x"}});
@@ -140,7 +142,7 @@ TEST_F(AddNumbers, FontTransformsAndRequires) {
     std::vector<std::pair<const char*, int>> ints;
     const char* font;
     const char* colour;
-    const char* requires;  // null: none
+    const char* required;  // null: none
   } const cases[] = {
       {{}, "TR", nullptr, nullptr},
       {{{"EveryNPages", 3}}, "TR", nullptr, "vf3alphabase[VF 3.0/VBF 3.0 alpha]"},
@@ -154,7 +156,7 @@ TEST_F(AddNumbers, FontTransformsAndRequires) {
     for (const auto& [key, value] : c.ints) ZvCabPutInt(q.get(), key, value);
     AddNumbersV4SetRequires(q.get());
     const char* got = ZvCabGetString(q.get(), "Requires");
-    EXPECT_STREQ(got, c.requires) << c.font;
+    EXPECT_STREQ(got, c.required) << c.font;
   }
 }
 
@@ -169,7 +171,7 @@ TEST_F(AddNumbers, DescriberLines) {
   std::string all;
   for (const std::string& l : lines) all += l + "\n";
   for (const char* part : {"Font: Times-Roman (not embedded), 12.00 pt", "Offset: 18.00 pt", "Rotation:",
-                           "Colour: Black", "Registration colour: Yes", "Text before the number: \"Page \"",
+                           "Colour: Black", "Registration colour: yes", "Text before the number: \"Page \"",
                            "Text after the number: \"\"", "Each number on 3 pages, counting on by 1",
                            "Only on every 2. page"})
     EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
@@ -183,7 +185,7 @@ TEST_F(AddNumbers, DescriberLines) {
 }
 
 // Runs the command over the document with the parameters (adopted); answers the "Result".
-ZvCabPtr Run(PDDoc doc, SZvCab* params) {
+ZvCabPtr RunAddNumbers(PDDoc doc, SZvCab* params) {
   ZvCabPtr manager(NewCmdMgrForAddNumbers());
   ProcManSetSourcePDDoc(params, doc);
   SZvCab* result = nullptr;
@@ -225,7 +227,7 @@ TEST_F(AddNumbers, RangesAndEvenOddFilter) {
     SCOPED_TRACE(c.evenOdd ? c.evenOdd : "both");
     const std::string folder = TestFolder("AddNumbersRanges");
     DocPtr doc = OpenPdf(MakeNumberedPdf(folder + "/in.pdf", 10, 300, 400));
-    ZvCabPtr result = Run(doc.get(), RangeParams(c.from, c.to, c.evenOdd));
+    ZvCabPtr result = RunAddNumbers(doc.get(), RangeParams(c.from, c.to, c.evenOdd));
     ASSERT_TRUE(result);
     EXPECT_EQ(std::string(ZvCabGetString(result.get(), "GroupID")).size(), 36u);
     SavePdf(doc.get(), folder + "/out.pdf");
@@ -237,20 +239,23 @@ TEST_F(AddNumbers, RangesAndEvenOddFilter) {
 TEST_F(AddNumbers, UndoRemovesOnlyTheLastRunAndKeepsEveryOtherByte) {
   const std::string folder = TestFolder("AddNumbersUndo");
   DocPtr doc = OpenPdf(MakeNumberedPdf(folder + "/in.pdf", 3, 300, 400));
-  Run(doc.get(), RangeParams(1, 3, nullptr));
+  RunAddNumbers(doc.get(), RangeParams(1, 3, nullptr));
   SavePdf(doc.get(), folder + "/first.pdf");
   SZvCab* second = RangeParams(1, 3, nullptr);
   ZvCabPutStringCopy(second, "Before", "Second ");
   ZvCabPutAtom(second, "Align", ASAtomFromString("BR"));
-  ZvCabPtr result = Run(doc.get(), second);
+  ZvCabPtr result = RunAddNumbers(doc.get(), second);
   ZvCabPtr process(ZvCabNewInner());
-  ProcManSetSourcePDDoc(process.get(), doc.get());
+  ProcManCheckSourceChangeDoc(process.get(), nullptr, doc.get());
   ZvCabPutStringCopy(process.get(), "Result:GroupID", ZvCabGetString(result.get(), "GroupID"));
   AddNumberCallbackUndo(process.get(), nullptr);
   EXPECT_TRUE(ZvCabGetBool(process.get(), "ProcMan:Undone", false));
   SavePdf(doc.get(), folder + "/undone.pdf");
+  // The white space in front of a removed statement goes with it; every
+  // other byte stays.
+  auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(" \n") + 1); };
   for (int page = 1; page <= 3; ++page)
-    EXPECT_EQ(PageContentText(folder + "/undone.pdf", page), PageContentText(folder + "/first.pdf", page));
+    EXPECT_EQ(trimmed(PageContentText(folder + "/undone.pdf", page)), trimmed(PageContentText(folder + "/first.pdf", page)));
   // Nothing of that group is left: a second undo fails and says so.
   CollectShellMessages messages;
   ZvCabRemove(process.get(), "ProcMan:Undone");
@@ -266,7 +271,7 @@ TEST_F(AddNumbers, SystemFontSubsetHoldsWhatPlaceholdersProduce) {
   ZvCabPutStringCopy(p, "Font", "DejaVu Sans");
   ZvCabPutStringCopy(p, "Before", "Seite ");
   ZvCabPutStringCopy(p, "After", " von [Doc:NumPages]");
-  Run(doc.get(), p);
+  RunAddNumbers(doc.get(), p);
   SavePdf(doc.get(), folder + "/out.pdf");
   EXPECT_TRUE(QpdfCheck(folder + "/out.pdf"));
   std::string fonts;

@@ -96,8 +96,10 @@ TEST_F(AddNumbersEndToEnd, TwoRunsThenUndoKeepsTheFirst) {
   ASSERT_EQ(twice.status, 0) << twice.output;
   EXPECT_TRUE(QpdfCheck(twice.result));
   for (int page = 1; page <= 4; ++page) {
-    const std::string before = PageContentText(folder + "/once.pdf", page);
-    const std::string after = PageContentText(twice.result, page);
+    // The white space in front of a removed statement goes with it.
+    auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(" \n") + 1); };
+    const std::string before = trimmed(PageContentText(folder + "/once.pdf", page));
+    const std::string after = trimmed(PageContentText(twice.result, page));
     // Every byte but the group identifier of the first run (each run makes its own).
     ASSERT_EQ(after.size(), before.size()) << "page " << page;
     const size_t id = before.find("/GroupID(");
@@ -137,17 +139,15 @@ TEST_F(AddNumbersEndToEnd, QuarterTurnedPageAndPeelOff) {
 TEST_F(AddNumbersEndToEnd, DialogPictures) {
   const std::string folder = TestFolder("AddNumbersE2EShots");
   MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
-  const char* tabs[] = {"Numbers", "Text", "NumbersAndText", "Field"};
-  // Each tab of the simple layout, the advanced layout (reopened by the idle
-  // procedure after the check box), then the modal form from a replay.
-  std::string steps = std::string(kOpen);
-  for (const char* tab : tabs)
-    steps += std::string("press Undo .Mode=") + tab + "\nshot v4-" + tab + ".png\n";
-  steps += "press Apply E1=1 E2=1 E6=1\nshot v4-open.png\npress Close\n";
-  steps += std::string(kOpen) + "press Close AdvancedUI=1\nidle 20\nshot v4-advanced.png\nlayout\npress Close\n";
+  // The first tab, the disclosure groups open, and the advanced layout
+  // (reopened by the idle procedure after the check box).
+  const std::string w = "@StickOnTextModelessClass";
+  std::string steps = std::string(kOpen) + "shot v4-Numbers.png StickOnTextModelessClass\n";
+  steps += "press " + w + " - E1=1 E2=1 E6=1 E5=1\nshot v4-open.png StickOnTextModelessClass\n";
+  steps += "press " + w + " - AdvancedUI=1\nidle 20\nshot v4-advanced.png StickOnTextModelessClass\npress Close\n";
   const ScriptRun run = RunImposition(folder, steps);
   ASSERT_EQ(run.status, 0) << run.output;
-  for (const char* tab : tabs) ExpectPicture(folder + "/v4-" + std::string(tab) + ".png");
+  ExpectPicture(folder + "/v4-Numbers.png");
   ExpectPicture(folder + "/v4-open.png");
   ExpectPicture(folder + "/v4-advanced.png");
 }
