@@ -370,6 +370,7 @@ int AfterLoad(SMacDialogInfo* window, int controlId, int trigger, void* userData
   InputChanged(window, controlId, trigger, userData);
   if (interactive) {
     gCurrentDialog = window;
+    if (SAddNumbersV4Info* record = RecordOf(window)) gCurrentFontList = record->fontList;
     if (AVAppGetActiveDoc() != nullptr) AddNumbersV4RegeneratePreview(window);
   }
   return zvCtlCbGoOn;
@@ -381,11 +382,6 @@ int Closing(SMacDialogInfo* window, int, int, void*) {
     gCurrentFontList = nullptr;
   }
   FlushTextLocationPreviewCache(true);
-  return zvCtlCbGoOn;
-}
-
-int FontListLoaded(SMacDialogInfo* window, int, int trigger, void* elem) {
-  if (trigger == zvCtlTrigAfterLoad && DialogInteractive(window)) gCurrentFontList = static_cast<SZvCtlElem*>(elem);
   return zvCtlCbGoOn;
 }
 
@@ -451,7 +447,6 @@ void FontGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, b
   SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addnumbers.10"), "E2", nullptr, &record->fontGroup);
   SZvCtlElem* list = ZvCtlNewFontListMruElem(d, group, 0, ".Font", "AddNumbersFont", nullptr, nullptr);
   record->fontList = list;
-  ZvCtlSetActionCallback(list, zvCtlTrigAfterLoad, FontListLoaded, list);
   SizeRow(d, group);
   SZvCtlElem* colour = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, Msg("dlg.addnumbers.24"), group);
   ZvCtlSetActionCallback(colour, zvCtlTrigClick, ChooseColour, nullptr);
