@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/xml/ZvCabXML.h"
 
 namespace {
 
@@ -150,6 +152,26 @@ TEST_F(AddNumbersEndToEnd, DialogPictures) {
   ExpectPicture(folder + "/v4-Numbers.png");
   ExpectPicture(folder + "/v4-open.png");
   ExpectPicture(folder + "/v4-advanced.png");
+}
+
+// Under the classic interfaces the older designs run modal, and their OK
+// runs the command (a modeless dialog without Apply would run nothing).
+TEST_F(AddNumbersEndToEnd, ClassicDesignsRunModalAndOkRunsTheCommand) {
+  for (const char* design : {"ClassicV3", "ClassicV2"}) {
+    SCOPED_TRACE(design);
+    const std::string folder = TestFolder(std::string("AddNumbersE2E") + design);
+    MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+    std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+    ZvCabPtr settings(ZvCabNewInner());
+    ZvCabPutBool(settings.get(), (std::string("Last:General:") + design).c_str(), true);
+    std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+    const std::string shot = std::string(design) + ".png";
+    const ScriptRun run = RunImposition(folder, std::string(kOpen) + "shot " + shot + "\nanswer OK\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ExpectPicture(folder + "/" + shot);
+    EXPECT_EQ(TopLeft(run.result).size(), 2u);
+    EXPECT_TRUE(QpdfCheck(run.result));
+  }
 }
 
 }  // namespace
