@@ -128,7 +128,8 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   // Only commands that are built have items: the sequences dialog and play
   // back; Undo, which no document here can undo, and Remember, before any
   // command succeeded; booklet, n-up, step and repeat, join, even/odd,
-  // shuffle and reverse, which need a document that may be changed; and
+  // shuffle, reverse and stick on page numbers, which need a document that
+  // may be changed; and
   // insert pages, Create sample and the preferences, which need no document.
   const auto expected = [](bool imposable) {
     const std::string state = imposable ? "\n" : " disabled\n";
@@ -155,6 +156,9 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "            item VELM:FolidorPlus5:Sep \"-\"\n"
       "            item VELM:FolidorPlus5:InsertBlankPages \"Insert blank pages...\"\n"
       "            item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
+      "        item VELM:FolidorPlus5:StickOnSub \"Stick on and peel off\"\n"
+      "          menu VELM:FolidorPlus5:StickOnGroup \"StickOnAVMenu\"\n" +
+      "            item VELM:FolidorPlus5:StickOnPageNumbers \"Stick on page numbers...\"" + state +
       "        item VELM:FolidorPlus5:Sep \"-\"\n"
       "        item VELM:FolidorPlus5:Prefs \"Preferences...\"\n"
       "toolbar VELM_VelmarFolidorPlus5 \"Velmar Folidor Diri 5\" icon 32x32\n"
