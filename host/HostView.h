@@ -279,7 +279,10 @@ void NotifyAVDocDidClose(AVDoc doc);
 void NotifyAVDocDidActivate(AVDoc doc);
 void NotifyAVDocDidDeactivate(AVDoc doc);
 void NotifyPageViewDidChange(AVPageView view, ASInt32 how);
-// After a view was drawn (HostPageViewRunDrawProcs).
+// After a view was drawn (HostPageViewRunDrawProcs): notification 13, whose
+// procedures are AVPageViewDidDrawProc, so that clients can draw overlays again.
+inline constexpr NSelector AVPageViewDidDrawNSEL = 13;
+using AVPageViewDidDrawProc = void (*)(AVPageView view, void* clientData);
 void NotifyPageViewDidDraw(AVPageView view);
 
 // Cancel and progress state ---------------------------------------------------

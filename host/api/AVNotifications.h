@@ -18,7 +18,6 @@ enum : NSelector {
   // AVDocDidCloseNSEL = 8: AVDocProc (Notifications.h); the window and its
   // document are still valid while it is raised.
   AVAppWillTerminateExtensionsNSEL = 9,  // AVAppWillTerminateExtensionsProc
-  AVPageViewDidDrawNSEL = 13,     // AVPageViewDidDrawProc
 };
 
 using AVAppWillQuitProc = void (*)(void* clientData);
@@ -30,6 +29,3 @@ using AVDocProc = void (*)(AVDoc doc, void* clientData);
 // how: kAVPageViewZoomChanged, kAVPageViewPageNumChanged, kAVPageViewScrolled,
 // kAVPageViewRotationChanged, or-ed.
 using AVPageViewDidChangeProc = void (*)(AVPageView view, ASInt32 how, void* clientData);
-// Raised after a page view was drawn (its page and the client drawing
-// procedures), so that clients can draw overlays again.
-using AVPageViewDidDrawProc = void (*)(AVPageView view, void* clientData);
