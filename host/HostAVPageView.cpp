@@ -108,6 +108,7 @@ void HostPageViewRunDrawProcs(AVPageView view, const AVDevRect& update) {
       // A failing drawing procedure must not stop the window from painting.
     }
   }
+  NotifyPageViewDidDraw(view);
 }
 
 // Pages --------------------------------------------------------------------------------------

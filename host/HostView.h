@@ -153,7 +153,8 @@ void HostPageViewChanged(AVPageView view, ASInt32 flags);
 void HostPageViewScrollToOffset(AVPageView view, ASInt32 x, ASInt32 y);
 // Sets the aperture (the visible part of the view) as the UI laid it out.
 void HostPageViewSetAperture(AVPageView view, ASInt32 width, ASInt32 height);
-// Calls every registered page-view drawing procedure for the view.
+// Calls every registered page-view drawing procedure for the view, then
+// raises the page-view-did-draw notification (13).
 void HostPageViewRunDrawProcs(AVPageView view, const AVDevRect& update);
 // Closes every window (no save), front first; used when the host quits.
 void HostCloseAllDocs();
@@ -208,9 +209,32 @@ std::string HostDocPermissionsText(PDDoc doc);
 // The menubar, menus and toolbars as indented text, one entry a line.
 std::string HostDumpMenusAndToolBars();
 
+// Popup choices -----------------------------------------------------------------
+
+// A scripted choice for the next popup menu, the host's (AVMenuDoPopUp) or a
+// dialog's: the item's title (without "&", ignoring case), its
+// language-independent name (host menus) or its tag (dialog menus).
+struct PopupChoice {
+  std::string item;
+  int line = 0;  // the script line that gave it (0: none)
+};
+void HostQueuePopupChoice(PopupChoice choice);
+// Takes the oldest queued choice; false when none is queued.
+bool HostTakePopupChoice(PopupChoice* choice);
+size_t HostQueuedPopupChoices();
+// The item of the menu that a choice names: by title, else by name; null
+// when none matches.
+AVMenuItem HostPopupItemNamed(AVMenu menu, const std::string& item);
+
 // Toolbars --------------------------------------------------------------------
 
 const std::vector<AVToolBar>& HostToolBars();
+// Finds a button on any toolbar by its name; null when there is none.
+AVToolButton HostFindToolButton(const std::string& name);
+// Presses a button as a click would: recomputes its enabled state and
+// refuses (false, with a reason) when it is disabled or only opens a menu.
+// Host errors pass on.
+bool HostRunToolButton(AVToolButton button, std::string* reason);
 
 // Tools -----------------------------------------------------------------------
 
@@ -245,6 +269,9 @@ size_t HostQueuedPromptAnswers();
 // Notifications of the view layer (HostAVNotify.cpp), raised synchronously
 // in the order of registration.
 void NotifyAppWillQuit();
+// Raised once, when the application has closed its windows at quit and is
+// about to unload the plug-ins.
+void NotifyAppWillTerminateExtensions();
 void NotifyFrontDocDidChange(AVDoc doc);
 void NotifyAVDocDidOpen(AVDoc doc, ASErrorCode error);
 void NotifyAVDocWillClose(AVDoc doc);
@@ -252,6 +279,11 @@ void NotifyAVDocDidClose(AVDoc doc);
 void NotifyAVDocDidActivate(AVDoc doc);
 void NotifyAVDocDidDeactivate(AVDoc doc);
 void NotifyPageViewDidChange(AVPageView view, ASInt32 how);
+// After a view was drawn (HostPageViewRunDrawProcs): notification 13, whose
+// procedures are AVPageViewDidDrawProc, so that clients can draw overlays again.
+inline constexpr NSelector AVPageViewDidDrawNSEL = 13;
+using AVPageViewDidDrawProc = void (*)(AVPageView view, void* clientData);
+void NotifyPageViewDidDraw(AVPageView view);
 
 // Cancel and progress state ---------------------------------------------------
 

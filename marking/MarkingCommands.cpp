@@ -2,6 +2,7 @@
 #include "marking/MarkingCommands.h"
 
 #include "commands/CmdColl.h"
+#include "marking/AddNumbersCommand.h"
 #include "marking/FixPageSizesCommand.h"
 #include "marking/PageTools.h"
 #include "marking/PeelOffInstall.h"
@@ -9,6 +10,7 @@
 
 void InstallMarkingCommands() {
   InstallPeelOffProcesses();
+  SetVFCommandConstructor("AddNumbers", &NewCmdMgrForAddNumbers);
   SetVFCommandConstructor("TrimAndShift", &NewCmdMgrForTrimAndShift);
   SetVFCommandConstructor("Creep", &NewCmdMgrForCreep);
   SetVFCommandConstructor("PageSizes", &NewCmdMgrForFixPageSize);

@@ -127,9 +127,29 @@ TEST_F(QtFace, ClientDrawingAndDrawingProceduresPaintOnThePage) {
   EXPECT_EQ(page->Composed().pixel(320, 320), qRgb(255, 255, 255));  // open: no closing edge
 
   AVAppRegisterForPageViewDrawing(&DrawGreenBox, nullptr);
+  // After the drawing procedures the view tells that it was drawn (13);
+  // what a listener draws then lands on the page too.
+  struct Drawn {
+    AVPageView view = nullptr;
+    int count = 0;
+    static void Proc(AVPageView v, void* data) {
+      auto* d = static_cast<Drawn*>(data);
+      d->view = v;
+      ++d->count;
+      AVDevRect mark{40, 40, 50, 50};
+      AVPageViewDrawRect(v, &mark);
+    }
+  } drawn;
+  AVAppRegisterNotification(zvhost::AVPageViewDidDrawNSEL, ASAtomFromString("drawtest"), reinterpret_cast<void*>(&Drawn::Proc),
+                            &drawn);
   AVPageViewInvalidateRect(view, nullptr);
   AVPageViewDrawNow(view);
   EXPECT_EQ(page->Composed().pixel(20, 20), qRgb(0, 255, 0));
+  EXPECT_EQ(drawn.count, 1);
+  EXPECT_EQ(drawn.view, view);
+  EXPECT_NE(page->Composed().pixel(45, 45), qRgb(255, 255, 255));
+  AVAppUnregisterNotification(zvhost::AVPageViewDidDrawNSEL, ASAtomFromString("drawtest"), reinterpret_cast<void*>(&Drawn::Proc),
+                              &drawn);
   AVAppUnregisterForPageViewDrawing(&DrawGreenBox);
 }
 

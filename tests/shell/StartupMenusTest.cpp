@@ -128,8 +128,9 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   // Only commands that are built have items: the sequences dialog and play
   // back; Undo, which no document here can undo, and Remember, before any
   // command succeeded; booklet, n-up, step and repeat, join, even/odd,
-  // shuffle, reverse, split and merge and the page-preparation commands,
-  // which need a document that may be changed; and
+  // shuffle, reverse, split and merge, the page-preparation commands, stick
+  // on page numbers and peel off, which need a document that may be
+  // changed; and
   // insert pages, Create sample and the preferences, which need no document.
   const auto expected = [](bool imposable) {
     const std::string state = imposable ? "\n" : " disabled\n";
@@ -165,7 +166,8 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "          menu VELM:FolidorPlus5:AfvancedGroup \"AdvancedAVMenu\"\n" +
       "            item VELM:FolidorPlus5:Partials \"Split and merge...\"" + state +
       "        item VELM:FolidorPlus5:StickOnSub \"Stick on and peel off\"\n"
-      "          menu VELM:FolidorPlus5:StickOnGroup \"StickOnAVMenu\"\n"
+      "          menu VELM:FolidorPlus5:StickOnGroup \"StickOnAVMenu\"\n" +
+      "            item VELM:FolidorPlus5:StickOnPageNumbers \"Stick on page numbers...\"" + state +
       "            item VELM:FolidorPlus5:LastTabbedDialog \"Peel off...\"" + state +
       "        item VELM:FolidorPlus5:Sep \"-\"\n"
       "        item VELM:FolidorPlus5:Prefs \"Preferences...\"\n"

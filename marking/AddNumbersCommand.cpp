@@ -1,0 +1,289 @@
+// The add page numbers and text command (see AddNumbersCommand.h).
+#include "marking/AddNumbersCommand.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "commands/CmdColl.h"
+#include "commands/CmdTypes.h"
+#include "commands/ExecuteCommand.h"
+#include "commands/ProcMan.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/platform/ZvUuid.h"
+#include "engine/Alignment.h"
+#include "engine/ImposeSettings.h"
+#include "engine/PageMerge.h"
+#include "marking/AddNumbersDialog.h"
+#include "marking/FontSamples.h"
+#include "marking/StickOnText.h"
+#include "marking/StripOff.h"
+#include "pdf/PageAccess.h"
+#include "pdf/colour/ImpCol.h"
+#include "pdf/fonts/FontEmbed.h"
+#include "pdf/fonts/FontLists.h"
+#include "pdf/textsub/TxtSub.h"
+#include "shell/DescriberPhrases.h"
+
+namespace {
+
+constexpr char kTypeTxtSubInfo[] = "PTxtSubInfo";
+constexpr char kTypeFontEmbedInfo[] = "PFontEmbedInfo";
+constexpr char kFontSample[] = "[Special:FontSample]";
+constexpr char kAllFontSamples[] = "[Special:AllFontSamples]";
+
+const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+const char* StringOrEmpty(SZvCab* cab, const char* key) {
+  const char* text = ZvCabGetString(cab, key);
+  return text != nullptr ? text : "";
+}
+
+bool BeforeIs(SZvCab* process, const char* special) {
+  return std::strcmp(StringOrEmpty(process, "Params:Before"), special) == 0;
+}
+
+STxtSubInfo* WorkSubstitution(SZvCab* process) {
+  return static_cast<STxtSubInfo*>(ZvCabGetPointerNamedType(process, "Work:TxtSubInfo", kTypeTxtSubInfo));
+}
+SFontEmbedInfo* WorkFont(SZvCab* process) {
+  return static_cast<SFontEmbedInfo*>(ZvCabGetPointerNamedType(process, "Work:FontEmbedInfo", kTypeFontEmbedInfo));
+}
+
+// The system font of the run: embedded with every character the texts can
+// produce. Null (and the run cancelled) when it cannot be prepared.
+SFontEmbedInfo* PrepareRunFont(SZvCab* process, PDDoc doc, STxtSubInfo* substitution) {
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  std::string chars = std::string(StringOrEmpty(params, "Before")) + StringOrEmpty(params, "After");
+  if (substitution != nullptr) {
+    FontBusyCursor busy;
+    chars = TxtSubAllStringChars(chars.c_str(), 0, -1, substitution);
+  } else if (!ZvCabGetBool(params, "NoNum", false)) {
+    chars += "0123456789";
+  }
+  char error[1000] = "";
+  SFontEmbedInfo* font =
+      NewFontEmbedInfo(doc, FontValueAsFontNameString(params, "Font"), chars.c_str(), 0, false, error, sizeof error);
+  if (font == nullptr) {
+    ErrMessageUTF8(error);
+    ProcManMarkCancelProcess(process, nullptr);
+    return nullptr;
+  }
+  FontEmbedInfoFinaliseFont(font);
+  return font;
+}
+
+void Line(SZvCab* description, const std::string& text) { ZvCabPutStringCopy(description, "", text.c_str()); }
+
+}  // namespace
+
+// ---- The command manager
+
+void AddNumbersV4FillCoreDefaultParams(SZvCab* params) {
+  ZvCabPutAtom(params, "Align", ASAtomFromString("TL"));
+  ZvCabPutAtom(params, "Font", ASAtomFromString("TR"));
+  ZvCabPutDouble(params, "Size", 12.0);
+  ZvCabPutBool(params, "RegInk", false);
+  ZvCabPutDouble(params, "XOff", 18.0);
+  ZvCabPutDouble(params, "YOff", 18.0);
+}
+
+void AddNumberProcessControlCab(SZvCab* manager) {
+  CmdPutCallback(manager, "Control:PerPage", AddNumberCallbackPerPage);
+  CmdPutCallback(manager, "Control:CheckSource", AddNumberCallbackCheckSource);
+  CmdPutCallback(manager, "Control:Initialise", AddNumberCallbackInitialise);
+  CmdPutCallback(manager, "Control:Start", AddNumberCallbackStart);
+  CmdPutCallback(manager, "Control:Terminate", AddNumberCallbackTerminate);
+  CmdPutCallback(manager, "Control:Undo", AddNumberCallbackUndo);
+}
+
+SZvCab* NewCmdMgrForAddNumbers() {
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.stickontext", "AddNumbers");
+  AddNumberProcessControlCab(manager);
+  SZvCab* defaults = ZvCabNewInner();
+  AddNumbersV4FillCoreDefaultParams(defaults);
+  ZvCabPutStringCopy(defaults, "Before", "");
+  ZvCabPutStringCopy(defaults, "After", "");
+  ZvCabPutInt(defaults, "AdvanceNumber", 1);
+  ZvCabPutInt(defaults, "RepeatNumber", 1);
+  ZvCabPutInt(defaults, "EveryNPages", 1);
+  ZvCabPutCab(manager, "DefaultParams", defaults);
+  CmdMgrSetUI(manager, CmdMgrAddNumbersV4UI);
+  CmdMgrSetDescriber(manager, CmdMgrAddNumbersV4Describer);
+  ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  ZvCabPutStringCopy(manager, "Control:Props:StatusTitle", "");
+  CmdPutPropertyProc(manager, "Control:Props:CanUndo", AddNumbersCanUndoCallback);
+  return manager;
+}
+
+// ---- Process callbacks
+
+void AddNumberCallbackInitialise(SZvCab* process, SZvCab*) {
+  SPageMergeInfo* merge = NewPageMergeInfo();
+  ProcWorkSetPageMergeInfo(process, merge);
+  char uuid[100] = "";
+  PlatformMakeUUidString(uuid, sizeof uuid);
+  ZvCabPutStringCopy(process, "Work:GroupID", uuid);
+  ZvCabPutStringCopy(process, "Result:GroupID", uuid);
+  PageMergeSetBDCExtra(merge, ("/GroupID(" + std::string(uuid) + ")").c_str());
+}
+
+void AddNumberCallbackCheckSource(SZvCab* process, SZvCab* argument) {
+  PDDoc doc = ProcManGetSourcePDDoc(process);
+  if (doc != nullptr && FontValueIsBaseFont(process, "Params:Font") && !AllowPDFXBreakingOperation(doc))
+    ProcManMarkCancelProcess(process, Msg("pdfx.err.cancelled"));
+  VFCommandCheckSource(process, argument);
+}
+
+void AddNumberCallbackStart(SZvCab* process, SZvCab*) {
+  PDDoc doc = ProcManGetSourcePDDoc(process);
+  if (BeforeIs(process, kAllFontSamples)) {
+    if (doc != nullptr) SamplePagesForAllFonts(doc);
+    return;
+  }
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  STxtSubInfo* substitution = doc != nullptr ? NewTxtSubInfoForAddNumberParams(doc, params) : nullptr;
+  ZvCabPutPointerNamedType(process, "Work:TxtSubInfo", kTypeTxtSubInfo, substitution, nullptr);
+  SFontEmbedInfo* font = nullptr;
+  if (!FontValueIsBaseFont(params, "Font") && !BeforeIs(process, kFontSample))
+    font = PrepareRunFont(process, doc, substitution);
+  ZvCabPutPointerNamedType(process, "Work:FontEmbedInfo", kTypeFontEmbedInfo, font, nullptr);
+}
+
+void AddNumberCallbackPerPage(SZvCab* process, SZvCab* argument) {
+  PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  if (BeforeIs(process, kFontSample)) {
+    const char* font = ZvCabGetStringR(params, "Font");
+    if (font != nullptr && page != nullptr) AddFontSamplePageToDoc(PDPageGetDoc(page), font, PDPageGetNumber(page));
+    return;
+  }
+  if (BeforeIs(process, kAllFontSamples)) return;
+  SPageMergeInfo* merge = ProcWorkGetPageMergeInfo(process);
+  if (merge == nullptr || page == nullptr) return;
+  AddNumberProcessor(page, params, nullptr, WorkFont(process), WorkSubstitution(process),
+                     ProcManGetFirstPageToDoIgnoreEvenOdd(process), merge, nullptr, nullptr, nullptr, nullptr);
+  ZvCabPutInt(process, "Work:LastPage", std::max(ZvCabGetInt(process, "Work:LastPage", 0), PDPageGetNumber(page)));
+  VFCommandProcessingPage(process, argument);
+}
+
+void AddNumberCallbackTerminate(SZvCab* process, SZvCab*) {
+  SPageMergeInfo* merge = ProcWorkGetPageMergeInfo(process);
+  ProcWorkSetPageMergeInfo(process, nullptr);
+  DestroyPageMergeInfo(merge);
+  DestroyTxtSubInfo(WorkSubstitution(process));
+  ZvCabRemove(process, "Work:TxtSubInfo");
+  if (SFontEmbedInfo* font = WorkFont(process)) DestroyFontEmbedInfo(font, false);
+  ZvCabRemove(process, "Work:FontEmbedInfo");
+  // Every page from the first of the range to the last one written changed;
+  // the pages between them that an even/odd filter skipped are told too, so
+  // that none is missed.
+  PDDoc doc = ProcManGetSourcePDDoc(process);
+  if (doc == nullptr || !ZvCabKnown(process, "Work:LastPage")) return;
+  const ASInt32 first = std::max(ProcManGetFirstPageToDoIgnoreEvenOdd(process), 0);
+  const ASInt32 last = std::min(ZvCabGetInt(process, "Work:LastPage", -1), PDDocGetNumPages(doc) - 1);
+  for (ASInt32 i = first; i <= last; ++i) {
+    struct Released {
+      PDPage page;
+      ~Released() { PDPageRelease(page); }
+    } held{ZvPDDocAcquirePage(doc, i)};
+    PDPageNotifyContentsDidChange(held.page);
+  }
+}
+
+void AddNumberCallbackUndo(SZvCab* process, SZvCab*) {
+  PDDoc doc = ProcManGetSourcePDDoc(process);
+  const char* group = ZvCabGetString(process, "Result:GroupID");
+  if (doc != nullptr && group != nullptr &&
+      UndoStickOn(doc, kStripOffTagPageNumbers, group, UndoStickOnForEachPage)) {
+    ZvCabPutBool(process, "ProcMan:Undone", true);
+    return;
+  }
+  ErrMessageUTF8(Msg("common.err.undofailed"));
+}
+
+ASBool AddNumbersCanUndoCallback(SZvCab* cab, SZvCab*) { return ZvCabGetString(cab, "Result:GroupID") != nullptr; }
+
+// ---- Describer
+
+void AddNumbersCommonParamsDesriber(SZvCab* description, SZvCab* params) {
+  char font[300] = "";
+  FontValueAsUIString(params, "Font", font, sizeof font, false);
+  Line(description, FormatSystemMessage("uivfanum.desc.font", {font, ZvCabGetDouble(params, "Size", 12.0)}));
+  const ASInt32 align = EngineParamIndex(params, "Align", kWhatPageAlignNames, 9, kAlignBL);
+  Line(description, FormatSystemMessage("common.desc.origin", {PageAlignDescription(align)}));
+  Line(description, FormatSystemMessage("uivfanum.desc.offset",
+                                        {ZvCabGetDouble(params, "XOff", 18.0), ZvCabGetDouble(params, "YOff", 18.0)}));
+  const ASInt32 rotate = EngineParamIndex(params, "Rotate", kWhatRotateNames, 5, kRotate0);
+  // "Other" counts as a full turn: unturned.
+  const double degrees = 90.0 * (rotate == kRotateOther ? 4 : rotate);
+  if (rotate != kRotate0 && rotate != kRotateOther) {
+    char turn[100] = "";
+    Line(description, FormatSystemMessage("uiimp.6.desc.3", {RotateDescriptionFromDegrees(turn, sizeof turn, degrees)}));
+  }
+  char colour[500] = "";
+  ImpColFormat(ZvCabGetString(params, "TextColour"), colour, sizeof colour, Msg("common.mask.default.black"));
+  Line(description, FormatSystemMessage("common.desc.color", {colour}));
+  if (ZvCabGetBool(params, "RegInk", false))
+    Line(description, FormatSystemMessage("uivfanum.desc.useregcolor", {YesNoDescription(true)}));
+}
+
+SZvCab* CmdMgrAddNumbersV4Describer(SZvCab*, SZvCab* params) {
+  SZvCab* description = ZvCabNewInner();
+  DescribeRange(description, params);
+  AddNumbersCommonParamsDesriber(description, params);
+  if (ZvCabKnown(params, "Before"))
+    Line(description, FormatSystemMessage("uivfanum.desc.prefix", {StringOrEmpty(params, "Before")}));
+  if (ZvCabKnown(params, "After"))
+    Line(description, FormatSystemMessage("uivfanum.desc.suffix", {StringOrEmpty(params, "After")}));
+  const ASInt32 advance = ZvCabGetInt(params, "AdvanceNumber", 1), repeat = ZvCabGetInt(params, "RepeatNumber", 1);
+  if (advance != 1 || repeat != 1)
+    Line(description, FormatSystemMessage("uivfanum.desc.advance", {static_cast<int>(repeat), static_cast<int>(advance)}));
+  const ASInt32 every = ZvCabGetInt(params, "EveryNPages", 1);
+  if (every != 1) Line(description, FormatSystemMessage("uivfanum.desc.every", {static_cast<int>(every)}));
+  return description;
+}
+
+// ---- Transforms
+
+void AddNumbersV4TransformParamsPreUI(SZvCab* params) {
+  if (const char* font = ZvCabGetString(params, "Font")) {
+    char first[1000] = "";
+    ReduceMultipleFontsToFirst(font, first, sizeof first);
+    ZvCabPutStringCopy(params, ".Font", first);
+  } else {
+    const ASAtom atom = ZvCabGetAtom(params, "Font", ASAtomNull);
+    if (atom != ASAtomNull) ZvCabPutAtom(params, ".Font", atom);
+  }
+}
+
+void AddNumbersV4TransformParamsPostUI(SZvCab* params) {
+  if (const char* shown = ZvCabGetString(params, ".Font")) {
+    const std::string chosen = shown;
+    const char* font = ZvCabGetString(params, "Font");
+    char first[1000] = "";
+    if (font != nullptr) ReduceMultipleFontsToFirst(font, first, sizeof first);
+    // A ";" list survives as long as its first entry was kept.
+    if (font == nullptr || chosen != first) ZvCabPutStringCopy(params, "Font", chosen.c_str());
+  } else {
+    const ASAtom atom = ZvCabGetAtom(params, ".Font", ASAtomNull);
+    if (atom != ASAtomNull) ZvCabPutAtom(params, "Font", atom);
+  }
+  const char* font = ZvCabGetString(params, "Font");
+  if (font != nullptr && !FontNameStringIsBaseFont(font) && std::strchr(font, ';') == nullptr) {
+    char full[1000] = "";
+    if (ExpandedFontName(font, full, sizeof full)) ZvCabPutStringCopy(params, "Font", full);
+  }
+}
+
+void AddNumbersV4SetRequires(SZvCab* params) {
+  if (ZvCabGetInt(params, "AdvanceNumber", 1) != 1 || ZvCabGetInt(params, "RepeatNumber", 1) != 1 ||
+      ZvCabGetInt(params, "EveryNPages", 1) != 1)
+    ZvCabPutStringCopy(params, "Requires", "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
+  const char* colour = ZvCabGetString(params, "TextColour");
+  if (!FontValueIsBaseFont(params, "Font") ||
+      (colour != nullptr && *colour != '\0' && std::strstr(colour, "Default") == nullptr))
+    ZvCabPutStringCopy(params, "Requires", "vf4alphabase[VF 4.0/VBF 4.0 alpha]");
+}

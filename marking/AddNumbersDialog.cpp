@@ -1,0 +1,768 @@
+// The add page numbers and text dialog (see AddNumbersDialog.h).
+#include "marking/AddNumbersDialog.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands/CmdListReplay.h"
+#include "commands/CmdTypes.h"
+#include "commands/ExecuteCommand.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/fonts/PlatFont.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/DocHelpers.h"
+#include "dialogs/StringMru.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlFilter.h"
+#include "dialogs/ZvCtlPageScope.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/ZvCtlStockRadios.h"
+#include "dialogs/ZvCtlStockTabs.h"
+#include "engine/Alignment.h"
+#include "imposition/DialogValues.h"
+#include "marking/AddNumbersCommand.h"
+#include "marking/FontSamples.h"
+#include "marking/StickOnText.h"
+#include "marking/TextLocationPreview.h"
+#include "pdf/colour/ImpCol.h"
+#include "pdf/colour/ImpColDialog.h"
+#include "pdf/fonts/FontChooser.h"
+#include "pdf/fonts/FontLists.h"
+#include "shell/DescriberPhrases.h"
+#include "shell/GeneralPrefs.h"
+#include "shell/ImpCommands.h"
+
+const char* const AddNumbersV4UIParamKeys[] = {"E1", "E2", "E5", "E6", nullptr};
+
+namespace {
+
+constexpr char kRecordType[] = "PAddNumbersV4Info";
+constexpr char kModes[][16] = {"Numbers", "Text", "NumbersAndText", "Field"};
+constexpr short kApplyId = 1, kAdvancedId = 4;
+constexpr int kNumberIcon = 124;
+
+struct SField {
+  const char* caption;
+  const char* placeholder;
+  bool classic;  // also in the V3 and V2 lists
+};
+constexpr SField kFields[] = {
+    {"dlg.addnumbers.field.date.mmddyy", "[Date:%m/%d/%y]", true},
+    {"dlg.addnumbers.field.date.ddmmyy", "[Date:%d/%m/%y]", true},
+    {"dlg.addnumbers.field.date.yyyymmdd", "[Date:%Y/%m/%d]", true},
+    {"dlg.addnumbers.field.time.mmddyy", "[Date:%m/%d/%y %H:%M:%S]", true},
+    {"dlg.addnumbers.field.time.ddmmyy", "[Date:%d/%m/%y %H:%M:%S]", true},
+    {"dlg.addnumbers.field.time.yyyymmdd", "[Date:%Y/%m/%d %H:%M:%S]", true},
+    {"dlg.addnumbers.field.pagecount", "[Doc:NumPages]", true},
+    {"dlg.addnumbers.field.filename.long", "[Doc:FullName]", true},
+    {"dlg.addnumbers.field.filename.short.1", "[Doc:FileName]", true},
+    {"dlg.addnumbers.field.filename.short.noprefix", "[Doc:FileNameNoPrefix]", false},
+    {"dlg.addnumbers.field.directory", "[Doc:ParentDir]", true},
+    {"dlg.addnumbers.field.doctitle", "[Info:Title|]", true},
+    {"dlg.addnumbers.field.userfield1", "[User:1]", false},
+    {"dlg.addnumbers.field.userfield2", "[User:2]", false},
+    {"dlg.addnumbers.field.userfield3", "[User:3]", false},
+    {"dlg.addnumbers.field.computername", "[Sys:ComputerName]", true},
+};
+
+// The open interactive V4 dialog and its font list (read by the preview).
+SMacDialogInfo* gCurrentDialog = nullptr;
+SZvCtlElem* gCurrentFontList = nullptr;
+
+const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+SAddNumbersV4Info* RecordOf(SMacDialogInfo* window) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr) return nullptr;
+  return static_cast<SAddNumbersV4Info*>(
+      ZvCabGetPointerNamedType(data->dialog->privateCab, kRecordType, kRecordType));
+}
+
+bool ModeIs(SZvCab* cab, const char* mode) {
+  return ZvCabGetAtom(cab, ".Mode", ASAtomNull) == ASAtomFromString(mode);
+}
+
+bool ClassicV2Design() { return gVFClassic2 != 0 || gVFClassic != 0; }
+
+SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, std::uint32_t flags = 0) {
+  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, Msg(key), parent);
+}
+
+// A label and an edit on one row.
+SZvCtlElem* LabelledEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, short id, const char* sample) {
+  Text(d, parent, label, zvCtlFlag_SameRow);
+  return ZvCtlAddNewElement(d, zvCtlEditText, 0, id, sample, parent);
+}
+
+// ---- Number-template edits
+
+// The "FirstNum" edit: shows "1" when the key is absent and refuses anything
+// but a number template (the verify call answers 1 for a refusal).
+int TemplateExport(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key, void*) {
+  if (callType == zvCtlExportLoad) {
+    const char* value = ZvCabGetString(cab, key);
+    MacCocoaDialogSetItemText(window, controlId, value != nullptr ? value : "1");
+    return 0;
+  }
+  char text[101] = "";
+  if (callType == zvCtlExportVerify) {
+    MacCocoaDialogGetItemText(window, controlId, text, sizeof text);
+    return PageNumberTemplateIsValid(text) ? 0 : 1;
+  }
+  if (callType == zvCtlExportStore) {
+    MacCocoaDialogGetItemText(window, controlId, text, sizeof text);
+    ZvCabPutStringCopy(cab, key, text);
+  }
+  return 0;
+}
+
+SZvCtlElem* TemplateEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label) {
+  SZvCtlElem* edit = LabelledEdit(d, parent, label, -1, "999999999");
+  ZvCtlSetExportKeyProc("FirstNum", TemplateExport, nullptr, edit);
+  return edit;
+}
+
+SZvCtlElem* StringEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, short id, const char* key) {
+  SZvCtlElem* edit = LabelledEdit(d, parent, label, id, "MMMMMMMMMMMMMMMMMMMMMMMM");
+  ZvCtlSetExportKeyEditString(key, 0, edit);
+  return edit;
+}
+
+// The font size in points (a double).
+void SizeRow(SZvCtlDialog* d, SZvCtlElem* parent) {
+  SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
+  Text(d, row, "dlg.addnumbers.12", zvCtlFlag_SameRow);
+  ZvCtlSetExportKeyEditDouble("Size", 1, 999, ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "9999999", row));
+  Text(d, row, "dlg.addnumbers.13");
+}
+
+// The field menu: a pull-down of the sorted field list.
+SZvCtlElem* FieldMenu(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
+  Text(d, parent, "dlg.addnumbers.33", zvCtlFlag_SameRow);
+  SZvCab* list = classicList ? AddNumbersFieldElemList() : AddNumbersV4FieldElemList();
+  ZvCtlSortItemList(list);
+  SZvCtlElem* menu = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", parent);
+  ZvCtlElemSetItemList(list, menu);
+  ZvCtlSetExportKeyListAtom("UIFieldSel", menu);
+  return menu;
+}
+
+// ---- Callbacks
+
+// Inserts the chosen field's placeholder at the end of the Before (user data
+// 0) or After (1) edit.
+int AddField(SMacDialogInfo* window, int, int, void* which) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  const ASAtom field = ZvCabGetAtom(values.get(), "UIFieldSel", ASAtomNull);
+  if (field == ASAtomNull) return zvCtlCbGoOn;
+  const char* key = which == nullptr ? "Before" : "After";
+  const char* old = ZvCabGetString(values.get(), key);
+  ZvCabPtr change(ZvCabNewInner());
+  ZvCabPutStringCopy(change.get(), key, (std::string(old ? old : "") + ASAtomGetString(field)).c_str());
+  ZvCtlLoadElementsFromSpecificCab(window, change.get());
+  return zvCtlCbGoOn;
+}
+
+void SetFeedback(SMacDialogInfo* window, SZvCtlElem* feedback, const std::string& text) {
+  if (feedback != nullptr) SetTriangleGroupFeedbackText(window, feedback, text.c_str());
+}
+
+int InputChanged(SMacDialogInfo* window, int, int, void*) {
+  SAddNumbersV4Info* record = RecordOf(window);
+  ZvCabPtr values = DialogCurrentValues(window);
+  SZvCab* v = values.get();
+  if (record != nullptr) {
+    SZvCtlData* data = ZvCtlDataForDialog(window);
+    const ASInt32 align = EngineParamIndex(v, "Align", kWhatPageAlignNames, 9, kAlignBL);
+    const char* h = AlignGetHorizontalDirectionPlusMinus(align);
+    const char* vSign = AlignGetVerticalDirectionPlusMinus(align);
+    char position[400];
+    std::snprintf(position, sizeof position, "%s %s%.2f,%s%.2f pt", PageAlignDescription(align), h,
+                  ZvCabGetDouble(v, "XOff", 18), vSign, ZvCabGetDouble(v, "YOff", 18));
+    SetFeedback(window, record->positionGroup, ZvCabGetBool(v, "E1", false) ? "" : position);
+    char font[300] = "", fontLine[400];
+    FontValueAsUIString(v, ".Font", font, sizeof font, true);
+    std::snprintf(fontLine, sizeof fontLine, "%s %.0f", font, ZvCabGetDouble(v, "Size", 12));
+    SetFeedback(window, record->fontGroup, ZvCabGetBool(v, "E2", false) ? "" : fontLine);
+    const ASInt32 rotate = EngineParamIndex(v, "Rotate", kWhatRotateNames, 5, kRotate0);
+    const std::string turn = rotate == kRotate0 || rotate == kRotateOther
+                                 ? Msg("common.feedback.none")
+                                 : FormatSystemMessage("common.feedback.degrees", {90 * rotate});
+    SetFeedback(window, record->rotationGroup, ZvCabGetBool(v, "E6", false) ? "" : turn);
+    if (record->horizontalSign) ZvCtlPlatformSetControlText(window, data, record->horizontalSign, h);
+    if (record->verticalSign) ZvCtlPlatformSetControlText(window, data, record->verticalSign, vSign);
+  }
+  if (!DialogIsLoading(window)) AddNumbersV4RegeneratePreview(window);
+  return zvCtlCbGoOn;
+}
+
+// Hands the values to the idle procedure, which reopens the modeless dialog
+// in the other layout (a dialog cannot reopen itself from its own callback).
+void RestartModelessAfterAdvancedClick(SMacDialogInfo* window) {
+  SZvCab* values = ZvCabDup(DialogCurrentValues(window).get());
+  if (ZvCabGetBool(values, "AdvancedUI", false)) AddNumbersV4ForceCabEntriesFromMode(values, values);
+  ZvCabRemove(values, ".Mode");
+  TextLocationPreviewRequestRestart(values);
+}
+
+int SwitchLayout(SMacDialogInfo* window) {
+  SZvCab* exportCab = ZvCtlExportCabForDialog(window);
+  if (exportCab != nullptr) ZvCabRemove(exportCab, ".Mode");
+  SAddNumbersV4Info* record = RecordOf(window);
+  if (record == nullptr || record->modal) return zvCtlCbStoreEnd;
+  RestartModelessAfterAdvancedClick(window);
+  ZvCtlTerminateDialog(window, ZvCtlDataForDialog(window), kAddNumbersCancel);
+  return zvCtlCbStop;
+}
+
+int AdvancedChecked(SMacDialogInfo* window, int, int, void*) {
+  if (DialogIsLoading(window)) return zvCtlCbGoOn;
+  return SwitchLayout(window);
+}
+
+int AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
+  if (DialogIsLoading(window)) return zvCtlCbGoOn;
+  ZvCabPtr values = DialogCurrentValues(window);
+  ZvCabPutBool(values.get(), "AdvancedUI", false);
+  if (AddNumbersV4NeedsAdvancedDialog(values.get())) {
+    ErrMessageUTF8(Msg("common.err.needadvanced"));
+    ZvCtlSetOrClearCheckBoxById(window, ZvCtlDataForDialog(window), kAdvancedId, true);
+    return zvCtlCbStop;
+  }
+  return SwitchLayout(window);
+}
+
+// In the simple layout the chosen tab decides Before, After and NoNum.
+void ForceModeIntoExport(SMacDialogInfo* window) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  SZvCab* exportCab = ZvCtlExportCabForDialog(window);
+  if (exportCab != nullptr && !ZvCabGetBool(values.get(), "AdvancedUI", false))
+    AddNumbersV4ForceCabEntriesFromMode(values.get(), exportCab);
+}
+
+int ClickOk(SMacDialogInfo* window, int, int, void*) {
+  // The store that follows puts the elements' values on top: the tab's
+  // entries go in after it (see the dialog procedure), and here for callers
+  // that read the export cabinet at once.
+  ForceModeIntoExport(window);
+  ZvCabPtr values = DialogCurrentValues(window);
+  const char* font = ZvCabGetStringR(values.get(), ".Font");
+  if (font != nullptr) {
+    char display[300] = "";
+    FontValueAsUIString(values.get(), ".Font", display, sizeof display, true);
+    StringMruAddString(FontListMru(), display);
+  }
+  return zvCtlCbVerifyStoreEnd;
+}
+
+// The values of the dialog as the command runs them.
+ZvCabPtr ValuesForRun(SMacDialogInfo* window) {
+  ZvCabPtr values(ZvCabDup(DialogCurrentValues(window).get()));
+  if (!ZvCabGetBool(values.get(), "AdvancedUI", false)) AddNumbersV4ForceCabEntriesFromMode(values.get(), values.get());
+  AddNumbersV4TransformParamsPostUI(values.get());
+  ZvCabPutBool(values.get(), "NewDoc", false);
+  return values;
+}
+
+int ClickApply(SMacDialogInfo* window, int, int, void*) {
+  const ASUns32 modifiers = AVSysGetModifiers();
+  if (ZvCtlVerifyElements(window, ZvCtlDataForDialog(window)) == 0) return zvCtlCbStop;
+  try {
+    ZvCabPtr values = ValuesForRun(window);
+    SZvCab* result = nullptr;
+    ZvCabPtr run(ZvCabDup(values.get()));
+    ExecuteVFCommand(ASAtomFromString("AddNumbers"), false, false, true, run.get(), false, true, false, &result,
+                     nullptr, "Velm:ModelessClick");
+    ZvCabDestroy(result);
+    ZvCtlStorePosToAltCab(window, ZvCtlDataForDialog(window), values.get());
+    MergeAndStoreVFCommandParams(ASAtomFromString("AddNumbers"), values.get());
+    if (SAddNumbersV4Info* record = RecordOf(window)) record->applied = 1;
+    ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
+    RegisterSuccessfulModelessCommand(kImpStickOnNumbers);
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uivfanum.task.apply"), e.code());
+    return zvCtlCbStop;
+  }
+  if ((modifiers & 1) != 0) {
+    ZvCtlTerminateDialog(window, ZvCtlDataForDialog(window), kAddNumbersCancel);
+  }
+  return zvCtlCbStop;
+}
+
+int ClickUndo(SMacDialogInfo* window, int, int, void*) {
+  AVDoc front = AVAppGetActiveDoc();
+  ASAtom key = ASAtomNull;
+  if (front != nullptr && PDDocHasUndoableCommand(AVDocGetPDDoc(front), &key) && key == ASAtomFromString("AddNumbers")) {
+    if (SAddNumbersV4Info* record = RecordOf(window)) record->undone = 1;
+    PerformUndo(1);
+    ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
+  } else {
+    ErrMessageUTF8(Msg("uivfanum.err.no.undo"));
+  }
+  return zvCtlCbStop;
+}
+
+// Close: the values go to the export cabinet and the disclosure states into
+// the command's dialog memory.
+int ClickClose(SMacDialogInfo* window, int, int, void*) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  SZvCab* values = ZvCtlStoreElementsToCab(window, data, false);
+  if (values != nullptr) VFUIParamsMergeOut(values, "AddNumbers", AddNumbersV4UIParamKeys);
+  ZvCtlTerminateDialog(window, data, kAddNumbersCancel);
+  return zvCtlCbStop;
+}
+
+int ClickSample(SMacDialogInfo* window, int, int, void*) {
+  AVDoc front = AVAppGetActiveDoc();
+  if (front == nullptr) return zvCtlCbStop;
+  PDDoc doc = AVDocGetPDDoc(front);
+  if ((AVSysGetModifiers() & 3) == 3) {
+    SamplePagesForAllFonts(doc);
+    return zvCtlCbStop;
+  }
+  ZvCabPtr values = DialogCurrentValues(window);
+  const char* font = ZvCabGetStringR(values.get(), ".Font");
+  if (font == nullptr) ErrMessageUTF8("No selected font");
+  else if (AddFontSamplePageToDoc(doc, font, -1)) ErrMessageUTF8("Font sample page added to current document");
+  else ErrMessageUTF8("Failed to create font sample page");
+  return zvCtlCbStop;
+}
+
+int ChooseColour(SMacDialogInfo* window, int, int, void*) {
+  SZvCab* exportCab = ZvCtlExportCabForDialog(window);
+  if (exportCab == nullptr) return zvCtlCbStop;
+  if (ImpColSelect(ZvCabGetString(exportCab, "TextColour"), "TextColour", Msg("common.mask.default.black"),
+                   "DeviceRGB 0 0 0", exportCab)) {
+    char text[1000] = "";
+    ImpColFormat(ZvCabGetString(exportCab, "TextColour"), text, sizeof text, Msg("common.mask.default.black"));
+    if (SAddNumbersV4Info* record = RecordOf(window))
+      ZvCtlPlatformSetControlText(window, ZvCtlDataForDialog(window), record->colourText, text);
+    ZvCtlDoUserActionForDialog(window, zvCtlTrigRefresh);
+    AddNumbersV4RegeneratePreview(window);
+  }
+  return zvCtlCbStop;
+}
+
+int InitialiseColour(SMacDialogInfo* window, int, int, void*) {
+  SAddNumbersV4Info* record = RecordOf(window);
+  ZvCabPtr values = DialogCurrentValues(window);
+  char text[1000] = "";
+  ImpColFormat(ZvCabGetString(values.get(), "TextColour"), text, sizeof text, Msg("common.mask.default.black"));
+  if (record != nullptr && record->colourText != nullptr)
+    ZvCtlPlatformSetControlText(window, ZvCtlDataForDialog(window), record->colourText, text);
+  return zvCtlCbGoOn;
+}
+
+int AfterLoad(SMacDialogInfo* window, int controlId, int trigger, void* userData) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  const bool interactive = DialogInteractive(window);
+  if (EngineParamIndex(values.get(), "Align", kWhatPageAlignNames, 9, kAlignBL) == kAlignBL &&
+      ZvCabGetDouble(values.get(), "XOff", 18) == 18 && ZvCabGetDouble(values.get(), "YOff", 18) == 18)
+    ShowHideTriangleGroupByKey(window, "E1", true);
+  InitialiseColour(window, controlId, trigger, userData);
+  InputChanged(window, controlId, trigger, userData);
+  if (interactive) {
+    gCurrentDialog = window;
+    if (SAddNumbersV4Info* record = RecordOf(window)) gCurrentFontList = record->fontList;
+    if (AVAppGetActiveDoc() != nullptr) AddNumbersV4RegeneratePreview(window);
+  }
+  return zvCtlCbGoOn;
+}
+
+int Closing(SMacDialogInfo* window, int, int, void*) {
+  if (gCurrentDialog == window) {
+    gCurrentDialog = nullptr;
+    gCurrentFontList = nullptr;
+  }
+  FlushTextLocationPreviewCache(true);
+  return zvCtlCbGoOn;
+}
+
+// ---- Building the V4 elements
+
+void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent) {
+  SZvCab* entries = ZvCabNewInner();
+  const char* labels[] = {"dlg.addnumbers.40", "dlg.addnumbers.41", "dlg.addnumbers.42", "dlg.addnumbers.43"};
+  for (int i = 0; i < 4; ++i) ZvCtlAddListItemToCab(entries, Msg(labels[i]), ASAtomFromString(kModes[i]));
+  const int tabs = ZvCtlStockTabCreate(d, parent, entries, nullptr, ".Mode", nullptr);
+  for (int i = 0; i < 4; ++i) {
+    SZvCtlElem* page = ZvCtlAddNewElement(d, zvCtlAlternativePage, i == 0 ? zvCtlFlag_Initially : 0, -1, "", parent);
+    ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString(kModes[i]), zvCtlActShow, page);
+    switch (i) {
+      case 0:
+        Text(d, page, "dlg.addnumbers.50");
+        TemplateEdit(d, page, "dlg.addnumbers.7");
+        Text(d, page, "dlg.addnumbers.30");
+        break;
+      case 1:
+        Text(d, page, "dlg.addnumbers.51");
+        StringEdit(d, page, "dlg.addnumbers.38", -1, "Before");
+        break;
+      case 2:
+        Text(d, page, "dlg.addnumbers.52");
+        TemplateEdit(d, page, "dlg.addnumbers.7");
+        StringEdit(d, page, "dlg.addnumbers.8", -1, "Before");
+        StringEdit(d, page, "dlg.addnumbers.9", -1, "After");
+        break;
+      default:
+        Text(d, page, "dlg.addnumbers.53");
+        FieldMenu(d, page, false);
+        break;
+    }
+  }
+}
+
+void AdvancedNumberRows(SZvCtlDialog* d, SZvCtlElem* parent, short firstEditId, bool classicList) {
+  SZvCtlElem* templateEdit = TemplateEdit(d, parent, "dlg.addnumbers.7");
+  SZvCtlElem* noNum = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.6"), parent);
+  ZvCtlSetExportKey("NoNum", noNum);
+  SZvCtlElem* numbers = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
+  Text(d, numbers, "dlg.addnumbers.30");
+  SZvCtlElem* repeat = nullptr;
+  ZvCtlStock_PromptCount(d, 0, numbers, Msg("dlg.addnumbers.31"), nullptr, "RepeatNumber", 1, 99999999, &repeat);
+  ZvCtlStock_PromptCount(d, 0, numbers, Msg("dlg.addnumbers.32"), nullptr, "AdvanceNumber", -999999999, 999999999,
+                         nullptr);
+  ZvCtlSetActionInvisibleIfCheckedElem(noNum, templateEdit);
+  ZvCtlSetActionInvisibleIfCheckedElem(noNum, numbers);
+  StringEdit(d, parent, "dlg.addnumbers.8", firstEditId, "Before");
+  StringEdit(d, parent, "dlg.addnumbers.9", static_cast<short>(firstEditId + 1), "After");
+  SZvCtlElem* fields = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
+  FieldMenu(d, fields, classicList);
+  SZvCtlElem* toBefore = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, Msg("dlg.addnumbers.34"), fields);
+  ZvCtlSetActionCallback(toBefore, zvCtlTrigClick, AddField, nullptr);
+  SZvCtlElem* toAfter = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg("dlg.addnumbers.35"), fields);
+  ZvCtlSetActionCallback(toAfter, zvCtlTrigClick, AddField, reinterpret_cast<void*>(1));
+  ZvCtlStock_PromptCount(d, 0, parent, Msg("dlg.addnumbers.36"), Msg("dlg.addnumbers.37"), "EveryNPages", 0, 99999999,
+                         nullptr);
+}
+
+void FontGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, bool advanced, SZvCab* params) {
+  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addnumbers.10"), "E2", nullptr, &record->fontGroup);
+  SZvCtlElem* list = ZvCtlNewFontListMruElem(d, group, 0, ".Font", "AddNumbersFont", nullptr, nullptr);
+  record->fontList = list;
+  SizeRow(d, group);
+  SZvCtlElem* colour = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, Msg("dlg.addnumbers.24"), group);
+  ZvCtlSetActionCallback(colour, zvCtlTrigClick, ChooseColour, nullptr);
+  ImpColPDFCtlPreview(d, group, zvCtlFlag_SameRow, "TextColour", "DeviceRGB 0 0 0", 22, 22);
+  record->colourText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "MMMMMMMMMMMMMMMMMMMMMMMM", group);
+  if (gVFClassic2 || (advanced && ZvCabGetBool(params, "RegInk", false)))
+    ZvCtlSetExportKey("RegInk", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), group));
+}
+
+void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, const char* alignMemoryKey) {
+  SZvCtlElem* group =
+      ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addnumbers.15a"), "E1", nullptr, &record->positionGroup);
+  ZvCtlStock_Align6Or9RadioOnly(d, group, "Align", alignMemoryKey ? alignMemoryKey : "AddNumbersAlign", false,
+                                gVFClassic != 0, nullptr, nullptr);
+  SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
+  Text(d, row, "dlg.addnumbers.22", zvCtlFlag_SameRow);
+  record->horizontalSign = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, "+", row);
+  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, "XOff");
+  Text(d, row, "dlg.addnumbers.23", zvCtlFlag_SameRow);
+  record->verticalSign = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, "+", row);
+  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, "YOff");
+  ZvCtlStock_CurrentPageUnitText(d, 0, row);
+}
+
+}  // namespace
+
+// ---- Rules
+
+bool AddNumbersV4NeedsAdvancedDialog(SZvCab* params) {
+  if (ZvCabGetBool(params, "AdvancedUI", false) || ZvCabGetInt(params, "EveryNPages", 1) != 1 ||
+      ZvCabGetBool(params, "RegInk", false))
+    return true;
+  const bool noNum = ZvCabGetBool(params, "NoNum", false);
+  if (!noNum && (ZvCabGetInt(params, "AdvanceNumber", 1) != 1 || ZvCabGetInt(params, "RepeatNumber", 1) != 1))
+    return true;
+  const char* after = ZvCabGetString(params, "After");
+  return noNum && after != nullptr && *after != '\0';
+}
+
+bool StringIsExactlyOneKnownFieldV4(const char* text) {
+  if (text == nullptr || *text != '[') return false;
+  for (const SField& f : kFields)
+    if (std::strcmp(text, f.placeholder) == 0) return true;
+  return false;
+}
+
+void AddNumbersV4SetModeFromContents(SZvCab* params) {
+  if (ZvCabKnown(params, ".Mode")) return;
+  const char* before = ZvCabGetString(params, "Before");
+  const char* after = ZvCabGetString(params, "After");
+  const char* mode = "Numbers";
+  if (ZvCabGetBool(params, "NoNum", false)) {
+    mode = "Text";
+    if (StringIsExactlyOneKnownFieldV4(before)) {
+      mode = "Field";
+      ZvCabPutAtom(params, "UIFieldSel", ASAtomFromString(before));
+    }
+  } else if ((before != nullptr && *before != '\0') || (after != nullptr && *after != '\0')) {
+    mode = "NumbersAndText";
+  }
+  ZvCabPutAtom(params, ".Mode", ASAtomFromString(mode));
+}
+
+void AddNumbersV4ForceCabEntriesFromMode(SZvCab* source, SZvCab* target) {
+  if (ModeIs(source, "Text")) {
+    ZvCabPutBool(target, "NoNum", true);
+    ZvCabPutStringCopy(target, "After", "");
+  } else if (ModeIs(source, "NumbersAndText")) {
+    ZvCabPutBool(target, "NoNum", false);
+  } else if (ModeIs(source, "Field")) {
+    ZvCabPutBool(target, "NoNum", true);
+    ZvCabPutStringCopy(target, "After", "");
+    const ASAtom field = ZvCabGetAtom(source, "UIFieldSel", ASAtomNull);
+    if (field != ASAtomNull) ZvCabPutStringCopy(target, "Before", ASAtomGetString(field));
+  } else {
+    ZvCabPutBool(target, "NoNum", false);
+    ZvCabPutStringCopy(target, "Before", "");
+    ZvCabPutStringCopy(target, "After", "");
+  }
+}
+
+bool AddNumbersV4ForceJapanese(SZvCab* params) { return FontValueIsDefaultJapanese(params, ".Font"); }
+
+SZvCab* AddNumbersV4FieldElemList() {
+  SZvCab* list = ZvCabNewInner();
+  for (const SField& f : kFields) ZvCtlAddListItemToCab(list, Msg(f.caption), ASAtomFromString(f.placeholder));
+  return list;
+}
+
+SZvCab* AddNumbersFieldElemList() {
+  SZvCab* list = ZvCabNewInner();
+  for (const SField& f : kFields)
+    if (f.classic) ZvCtlAddListItemToCab(list, Msg(f.caption), ASAtomFromString(f.placeholder));
+  return list;
+}
+
+// ---- Building
+
+SAddNumbersV4Info* NewAddNumbersV4Info(bool modal, SZvCtlDialog* dialog) {
+  auto* record = new SAddNumbersV4Info();
+  record->modal = modal ? 1 : 0;
+  if (dialog != nullptr)
+    ZvCabPutPointerNamedType(dialog->privateCab, kRecordType, kRecordType, record,
+                             [](void* p) { delete static_cast<SAddNumbersV4Info*>(p); });
+  return record;
+}
+
+void AddNumbersV4DialogElements(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, bool noScope,
+                                bool noRotation, bool advanced, short firstEditId, const char* alignMemoryKey,
+                                SZvCab* params) {
+  if (!noScope && !advanced) SimpleTabs(d, parent);
+  if (advanced && !noScope) AdvancedNumberRows(d, parent, firstEditId, false);
+  FontGroup(d, parent, record, advanced, params);
+  PositionGroup(d, parent, record, alignMemoryKey);
+  if (!noRotation) {
+    SZvCtlElem* group =
+        ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addnumbers.26"), "E6", nullptr, &record->rotationGroup);
+    ZvCtlStock_RotateRadioOnly(d, 0, group, "Rotate", nullptr, "AddNumbersRotate", true, nullptr, nullptr);
+  }
+  if (!noScope) {
+    ZvCtlStock_PageScope2Triangle(d, 0, parent, nullptr, 201, "E5", nullptr, nullptr);
+    SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, Msg("dlg.bookletprepare.11"), parent);
+    ZvCtlSetExportKey("AdvancedUI", box);
+    ZvCtlSetActionCallback(box, zvCtlTrigChecked, AdvancedChecked, nullptr);
+    ZvCtlSetActionCallback(box, zvCtlTrigUnchecked, AdvancedUnchecked, nullptr);
+  }
+  ZvCtlDialogSetGeneralChangeCallback(d, parent, InputChanged, nullptr);
+}
+
+namespace {
+
+SZvCtlDialog* BuildV4(SZvCab* params, bool modal, bool advanced) {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.addnumbers.title2"),
+                                   modal ? 0 : zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
+                                                   zvCtlDialogFlag_DestroyExportCabOnClose);
+  SAddNumbersV4Info* record = NewAddNumbersV4Info(modal, d);
+  AddNumbersV4DialogElements(d, nullptr, record, false, false, advanced, 101, nullptr, params);
+  SZvCtlElem* last = nullptr;
+  if (modal) {
+    SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kApplyId,
+                                        Msg("common.button.ok"), nullptr);
+    ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClickOk, nullptr);
+    last = ZvCtlStock_CancelButton(d);
+  } else {
+    d->modelessClassName = kStickOnTextModelessClass;
+    SZvCtlElem* apply = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kApplyId,
+                                           Msg("common.button.apply"), nullptr);
+    ZvCtlElemSetInitialToolTip(Msg("dlg.addnumbers.tip.apply"), apply);
+    ZvCtlSetActionCallback(apply, zvCtlTrigClick, ClickApply, nullptr);
+    if ((PlatFontGetControlFlags() & 0x20000) != 0) {
+      SZvCtlElem* sample = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, -1,
+                                              "Create sample", nullptr);
+      ZvCtlSetActionCallback(sample, zvCtlTrigClick, ClickSample, nullptr);
+    }
+    record->undoButton = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, -1,
+                                            Msg("common.button.undomodeless.undo"), nullptr);
+    ZvCtlElemSetInitialToolTip(Msg("dlg.addnumbers.tip.undo"), record->undoButton);
+    ZvCtlSetActionCallback(record->undoButton, zvCtlTrigClick, ClickUndo, nullptr);
+    last = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor, kAddNumbersCancel,
+                              Msg("common.button.undomodeless.cancel"), nullptr);
+    ZvCtlSetActionCallback(last, zvCtlTrigClick, ClickClose, nullptr);
+  }
+  ZvCtlSetActionCallback(last, zvCtlTrigAfterLoad, AfterLoad, nullptr);
+  ZvCtlSetActionCallback(last, zvCtlTrigClosing, Closing, nullptr);
+  return d;
+}
+
+}  // namespace
+
+SZvCtlData* AddNumbersPrepareDialogData(SZvCab* params, bool modal) {
+  const bool advanced = AddNumbersV4NeedsAdvancedDialog(params);
+  const bool interactive = ZvCabGetBool(params, "Interactive", true);
+  SZvCtlDialog* dialog = nullptr;
+  if (ClassicV2Design()) dialog = AddNumbersDialogV2(interactive);
+  else if (gVFClassic3) dialog = AddNumbersDialogV3(interactive, advanced, AddNumbersV4ForceJapanese(params));
+  else dialog = BuildV4(params, modal, advanced);
+  SZvCtlData* data = ZvCtlCreateData(dialog);
+  VFUIParamsMergeIn(params, "AddNumbers", AddNumbersV4UIParamKeys);
+  ZvCabPutBool(data->runCab, "Interactive", interactive);
+  if (advanced) ZvCabRemove(params, ".Mode");
+  else AddNumbersV4SetModeFromContents(params);
+  if (!ClassicV2Design()) ZvCabRemove(params, "Source:Range:For");
+  ZvCabPutBool(params, "AdvancedUI", advanced);
+  ZvCtlDataSetExportCab(data, params, nullptr);
+  return data;
+}
+
+void AddNumbersV4RestartModelessNow(SZvCab* params) {
+  ZvCtlCloseModelessDialogByClass(kAddMaskModelessClass);
+  ZvCtlCloseModelessDialogByClass(kStickOnArtModelessClass);
+  SZvCtlData* data = AddNumbersPrepareDialogData(params, false);
+  ZvCtlPlatformTestModeless(data, nullptr);
+}
+
+ASBool CmdMgrAddNumbersV4UI(SZvCab*, SZvCab* params) {
+  const char* caller = ZvCabGetString(
+      static_cast<SZvCab*>(ZvCabGetPointerNamedType(params, ".PlayControl", kTypeZvCab)), "Caller");
+  const bool userCaller =
+      caller != nullptr && (std::strcmp(caller, "Velm:DirectUI") == 0 || std::strcmp(caller, "Velm:ModelessClick") == 0);
+  // The classic designs have no Apply: they always run modal, so that OK runs the command.
+  const bool modeless = ZvCabGetBool(params, "Interactive", true) && userCaller && !ClassicV2Design() && !gVFClassic3;
+  for (const char* key : {"AdvanceNumber", "RepeatNumber", "EveryNPages"})
+    if (!ZvCabKnown(params, key)) ZvCabPutInt(params, key, 1);
+  AddNumbersV4TransformParamsPreUI(params);
+  if (modeless) {
+    SZvCab* copy = ZvCabDup(params);
+    ZvCabRemove(copy, ".PlayControl");
+    AddNumbersV4RestartModelessNow(copy);
+    return false;
+  }
+  int result = 0;
+  for (;;) {
+    const bool neededAdvanced = AddNumbersV4NeedsAdvancedDialog(params);
+    SZvCtlData* data = AddNumbersPrepareDialogData(params, true);
+    SZvCtlDialog* dialog = data->dialog;
+    result = ZvCtlPlatformTestModal(data, nullptr);
+    ZvCtlDestroyData(data);
+    ZvCtlDestroyDialog(dialog);
+    VFUIParamsMergeOut(params, "AddNumbers", AddNumbersV4UIParamKeys);
+    if (result != kAddNumbersAdvancedSwitched || neededAdvanced) break;
+    AddNumbersV4ForceCabEntriesFromMode(params, params);
+  }
+  if (result != kAddNumbersOk && result != 3) return false;
+  if (!ZvCabGetBool(params, "AdvancedUI", false)) AddNumbersV4ForceCabEntriesFromMode(params, params);
+  AddNumbersV4TransformParamsPostUI(params);
+  AddNumbersV4SetRequires(params);
+  return true;
+}
+
+// ---- The open interactive dialog
+
+SMacDialogInfo* AddNumbersV4CurrentDialog() { return gCurrentDialog; }
+
+SFontEmbedInfo* AddNumbersV4CurrentFontEmbedInfo() {
+  if (gCurrentDialog == nullptr || gCurrentFontList == nullptr) return nullptr;
+  return FontListElemGetSelectedFontEmbedInfo(gCurrentDialog, gCurrentFontList);
+}
+
+// ---- The classic designs
+
+namespace {
+
+SZvCtlElem* BaseFontPullDown(SZvCtlDialog* d, SZvCtlElem* parent, bool japanese) {
+  Text(d, parent, "dlg.addnumbers.11", zvCtlFlag_SameRow);
+  SZvCab* list = ZvCabNewInner();
+  FillBaseFontCab(list, true, japanese);
+  SZvCtlElem* menu = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", parent);
+  ZvCtlElemSetItemList(list, menu);
+  ZvCtlSetExportKeyListAtom("Font", menu);
+  return menu;
+}
+
+void ClassicPosition(SZvCtlDialog* d, SZvCtlElem* parent, bool withScope) {
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addnumbers.15"), parent);
+  ZvCtlStock_Align6Or9RadioOnly(d, group, "Align", "AddNumbersAlign", true, gVFClassic != 0, nullptr, nullptr);
+  ZvCtlStock_Prompt2PageUnits(d, 0, group, Msg("dlg.addnumbers.22"), Msg("dlg.addnumbers.23"), "XOff", "YOff", nullptr,
+                              nullptr);
+  if (withScope) ZvCtlStock_PageScope2(d, 0, group, nullptr, 45, nullptr, nullptr);
+  ZvCtlStock_EvenOdd(d, 0, group, "Source:Range:EvenOdd", nullptr, nullptr);
+}
+
+int ClassicClickOk(SMacDialogInfo* window, int, int, void*) {
+  ForceModeIntoExport(window);
+  return zvCtlCbVerifyStoreEnd;
+}
+
+}  // namespace
+
+SZvCtlDialog* AddNumbersDialogV3(bool interactive, bool advanced, bool japanese) {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.addnumbers.title2"), 0);
+  if (advanced) {
+    AdvancedNumberRows(d, nullptr, 101, true);
+  } else {
+    ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kNumberIcon, nullptr);
+    SimpleTabs(d, nullptr);
+  }
+  SZvCtlElem* fonts = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addnumbers.10"), nullptr);
+  const char* language = Msg("common.language");
+  BaseFontPullDown(d, fonts, japanese || (language != nullptr && std::strcmp(language, "JP") == 0));
+  SizeRow(d, fonts);
+  if (advanced || gVFClassic2)
+    ZvCtlSetExportKey("RegInk", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), fonts));
+  ClassicPosition(d, nullptr, interactive);
+  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, Msg("dlg.bookletprepare.11"), nullptr);
+  ZvCtlSetExportKey("AdvancedUI", box);
+  NewAddNumbersV4Info(true, d);
+  ZvCtlSetActionCallback(box, zvCtlTrigChecked, AdvancedChecked, nullptr);
+  ZvCtlSetActionCallback(box, zvCtlTrigUnchecked, AdvancedUnchecked, nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kAddNumbersOk,
+                                      Msg("common.button.ok"), nullptr);
+  ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClassicClickOk, nullptr);
+  ZvCtlStock_CancelButton(d);
+  return d;
+}
+
+SZvCtlDialog* AddNumbersDialogV2(bool interactive) {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.addnumbers.title"), 0);
+  ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kNumberIcon, nullptr);
+  Text(d, nullptr, "dlg.addnumbers.1");
+  if (interactive)
+    ZvCtlStock_PromptCount(d, 0, nullptr, Msg("dlg.addnumbers.3"), Msg("dlg.addnumbers.4"), "Source:Range:For", 1,
+                           2147483647, nullptr);
+  SZvCtlElem* templateEdit = TemplateEdit(d, nullptr, "dlg.addnumbers.7");
+  SZvCtlElem* noNum = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.6"), nullptr);
+  ZvCtlSetExportKey("NoNum", noNum);
+  ZvCtlSetActionInvisibleIfCheckedElem(noNum, templateEdit);
+  if (!gVFClassic) Text(d, nullptr, "dlg.addnumbers.30");
+  StringEdit(d, nullptr, "dlg.addnumbers.8", 101, "Before");
+  StringEdit(d, nullptr, "dlg.addnumbers.9", 102, "After");
+  SZvCtlElem* fonts = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addnumbers.10"), nullptr);
+  const char* language = Msg("common.language");
+  BaseFontPullDown(d, fonts, language != nullptr && std::strcmp(language, "JP") == 0);
+  SizeRow(d, fonts);
+  ZvCtlSetExportKey("RegInk", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), fonts));
+  ClassicPosition(d, nullptr, !interactive);
+  ZvCtlStock_OkButton(d);
+  ZvCtlStock_CancelButton(d);
+  return d;
+}

@@ -1,0 +1,285 @@
+// The add page numbers and text command in-process: its manager, the simple
+// or advanced layout rule, the tab a parameter set opens on and what a tab
+// writes, the font and version transforms, the describer, runs over a range
+// with an even/odd filter (checked with poppler), a system font whose subset
+// holds what placeholders produce, and the undo of one run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ImposeTestSupport.h"
+#include "PdfTestSupport.h"
+#include "../shell/ShellTestSupport.h"
+#include "commands/CmdColl.h"
+#include "commands/CmdHistory.h"
+#include "commands/ProcMan.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "marking/AddNumbersCommand.h"
+#include "marking/AddNumbersDialog.h"
+#include "marking/MarkingCommands.h"
+
+namespace {
+
+class AddNumbers : public ::testing::Test {
+ protected:
+  void SetUp() override { UseEnglishMessages(); }
+};
+
+ZvCabPtr Params(std::initializer_list<std::pair<const char*, const char*>> strings) {
+  ZvCabPtr p(ZvCabNewInner());
+  for (const auto& [key, value] : strings) ZvCabPutStringCopy(p.get(), key, value);
+  return p;
+}
+
+TEST_F(AddNumbers, ManagerAndRegistry) {
+  ZvCabPtr manager(NewCmdMgrForAddNumbers());
+  EXPECT_EQ(ZvCabGetAtom(manager.get(), "Key", ASAtomNull), ASAtomFromString("AddNumbers"));
+  for (const char* stage : {"PerPage", "CheckSource", "Initialise", "Start", "Terminate", "Undo"})
+    EXPECT_TRUE(ZvCabKnown(manager.get(), (std::string("Control:") + stage).c_str())) << stage;
+  EXPECT_EQ(ZvCabGetAtom(manager.get(), "DefaultParams:Align", ASAtomNull), ASAtomFromString("TL"));
+  EXPECT_EQ(ZvCabGetInt(manager.get(), "DefaultParams:EveryNPages", 0), 1);
+  EXPECT_STREQ(ZvCabGetString(manager.get(), "Control:Props:StatusTitle"), "");
+  ZvCabPtr history(ZvCabNewInner());
+  EXPECT_FALSE(AddNumbersCanUndoCallback(history.get(), nullptr));
+  ZvCabPutStringCopy(history.get(), "Result:GroupID", "x");
+  EXPECT_TRUE(AddNumbersCanUndoCallback(history.get(), nullptr));
+  InstallMarkingCommands();
+  EXPECT_TRUE(VFCommandIsBuilt(ASAtomFromString("AddNumbers")));
+}
+
+TEST_F(AddNumbers, LayoutModesAndTabs) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, int>> ints;  // "NoNum", "RegInk", "AdvancedUI" as 0/1 too
+    const char* before;
+    const char* after;
+    bool advanced;
+    const char* mode;  // derived ".Mode"
+  } const cases[] = {
+      {"defaults", {}, "", "", false, "Numbers"},
+      {"every other page", {{"EveryNPages", 2}}, "", "", true, "Numbers"},
+      {"registration colour", {{"RegInk", 1}}, "", "", true, "Numbers"},
+      {"repeat", {{"RepeatNumber", 2}}, "", "", true, "Numbers"},
+      {"repeat without numbers", {{"RepeatNumber", 2}, {"NoNum", 1}}, "x", "", false, "Text"},
+      {"text with after", {{"NoNum", 1}}, "a", "b", true, "Text"},
+      {"numbers and text", {}, "Page ", "", false, "NumbersAndText"},
+      {"a field", {{"NoNum", 1}}, "[Doc:NumPages]", "", false, "Field"},
+      {"two fields are text", {{"NoNum", 1}}, "[Doc:NumPages][Doc:FileName]", "", false, "Text"},
+      {"asked for", {{"AdvancedUI", 1}}, "", "", true, "Numbers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZvCabPtr p = Params({{"Before", c.before}, {"After", c.after}});
+    for (const auto& [key, value] : c.ints) {
+      if (std::string(key) == "NoNum" || std::string(key) == "RegInk" || std::string(key) == "AdvancedUI")
+        ZvCabPutBool(p.get(), key, value != 0);
+      else
+        ZvCabPutInt(p.get(), key, value);
+    }
+    EXPECT_EQ(AddNumbersV4NeedsAdvancedDialog(p.get()), c.advanced);
+    AddNumbersV4SetModeFromContents(p.get());
+    EXPECT_EQ(ZvCabGetAtom(p.get(), ".Mode", ASAtomNull), ASAtomFromString(c.mode));
+    if (std::string(c.mode) == "Field") {
+      EXPECT_EQ(ZvCabGetAtom(p.get(), "UIFieldSel", ASAtomNull), ASAtomFromString(c.before));
+    }
+  }
+  // A set mode is kept.
+  ZvCabPtr p = Params({{"Before", "x"}});
+  ZvCabPutAtom(p.get(), ".Mode", ASAtomFromString("Text"));
+  AddNumbersV4SetModeFromContents(p.get());
+  EXPECT_EQ(ZvCabGetAtom(p.get(), ".Mode", ASAtomNull), ASAtomFromString("Text"));
+}
+
+TEST_F(AddNumbers, WhatEachTabWrites) {
+  struct Case {
+    const char* mode;  // null: none (counts as "Numbers")
+    bool noNum;
+    const char* before;
+    const char* after;
+  } const cases[] = {
+      {"Numbers", false, "", ""},
+      {nullptr, false, "", ""},
+      {"Text", true, "typed", ""},
+      {"NumbersAndText", false, "typed", "after"},
+      {"Field", true, "[Doc:FileName]", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode ? c.mode : "(none)");
+    ZvCabPtr source = Params({{"Before", "typed"}, {"After", "after"}});
+    if (c.mode) ZvCabPutAtom(source.get(), ".Mode", ASAtomFromString(c.mode));
+    ZvCabPutAtom(source.get(), "UIFieldSel", ASAtomFromString("[Doc:FileName]"));
+    ZvCabPtr target = Params({{"Before", "typed"}, {"After", "after"}});
+    AddNumbersV4ForceCabEntriesFromMode(source.get(), target.get());
+    EXPECT_EQ(ZvCabGetBool(target.get(), "NoNum", !c.noNum), c.noNum);
+    EXPECT_STREQ(ZvCabGetString(target.get(), "Before"), c.before);
+    EXPECT_STREQ(ZvCabGetString(target.get(), "After"), c.after);
+  }
+  EXPECT_TRUE(StringIsExactlyOneKnownFieldV4("[Info:Title|]"));
+  EXPECT_FALSE(StringIsExactlyOneKnownFieldV4("[Info:Title|] "));
+  EXPECT_FALSE(StringIsExactlyOneKnownFieldV4(nullptr));
+  ZvCabPtr v4(AddNumbersV4FieldElemList()), classic(AddNumbersFieldElemList());
+  EXPECT_EQ(ZvCabArrayMaxKey(v4.get()) + 1, 16);
+  EXPECT_EQ(ZvCabArrayMaxKey(classic.get()) + 1, 12);
+}
+
+TEST_F(AddNumbers, FontTransformsAndRequires) {
+  // A ";" list survives while the dialog keeps its first entry.
+  ZvCabPtr p = Params({{"Font", "No Such Font A;No Such Font B"}});
+  AddNumbersV4TransformParamsPreUI(p.get());
+  EXPECT_STREQ(ZvCabGetString(p.get(), ".Font"), "No Such Font A");
+  AddNumbersV4TransformParamsPostUI(p.get());
+  EXPECT_STREQ(ZvCabGetString(p.get(), "Font"), "No Such Font A;No Such Font B");
+  ZvCabPutStringCopy(p.get(), ".Font", "No Such Font C");
+  AddNumbersV4TransformParamsPostUI(p.get());
+  EXPECT_STREQ(ZvCabGetString(p.get(), "Font"), "No Such Font C");
+  ZvCabPutAtom(p.get(), ".Font", ASAtomFromString("HB"));
+  AddNumbersV4TransformParamsPostUI(p.get());
+  EXPECT_EQ(ZvCabGetAtom(p.get(), "Font", ASAtomNull), ASAtomFromString("HB"));
+
+  struct Case {
+    std::vector<std::pair<const char*, int>> ints;
+    const char* font;
+    const char* colour;
+    const char* required;  // null: none
+  } const cases[] = {
+      {{}, "TR", nullptr, nullptr},
+      {{{"EveryNPages", 3}}, "TR", nullptr, "vf3alphabase[VF 3.0/VBF 3.0 alpha]"},
+      {{{"AdvanceNumber", 2}}, "Some System Font", nullptr, "vf4alphabase[VF 4.0/VBF 4.0 alpha]"},
+      {{}, "TR", "DeviceRGB 1 0 0", "vf4alphabase[VF 4.0/VBF 4.0 alpha]"},
+      {{}, "TR", "Default", nullptr},
+  };
+  for (const Case& c : cases) {
+    ZvCabPtr q = Params({{"Font", c.font}});
+    if (c.colour) ZvCabPutStringCopy(q.get(), "TextColour", c.colour);
+    for (const auto& [key, value] : c.ints) ZvCabPutInt(q.get(), key, value);
+    AddNumbersV4SetRequires(q.get());
+    const char* got = ZvCabGetString(q.get(), "Requires");
+    EXPECT_STREQ(got, c.required) << c.font;
+  }
+}
+
+TEST_F(AddNumbers, DescriberLines) {
+  ZvCabPtr p = Params({{"Before", "Page "}, {"After", ""}});
+  ZvCabPutAtom(p.get(), "Align", ASAtomFromString("TR"));
+  ZvCabPutAtom(p.get(), "Rotate", ASAtomFromString("R90"));
+  ZvCabPutInt(p.get(), "EveryNPages", 2);
+  ZvCabPutInt(p.get(), "RepeatNumber", 3);
+  ZvCabPutBool(p.get(), "RegInk", true);
+  const std::vector<std::string> lines = DescriptionLines(CmdMgrAddNumbersV4Describer(nullptr, p.get()));
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  for (const char* part : {"Font: Times-Roman (not embedded), 12.00 pt", "Offset: 18.00 pt", "Rotation:",
+                           "Colour: Black", "Registration colour: yes", "Text before the number: \"Page \"",
+                           "Text after the number: \"\"", "Each number on 3 pages, counting on by 1",
+                           "Only on every 2. page"})
+    EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
+  // Unturned and without the optional lines.
+  ZvCabPtr plain(ZvCabNewInner());
+  const std::vector<std::string> few = DescriptionLines(CmdMgrAddNumbersV4Describer(nullptr, plain.get()));
+  std::string fewText;
+  for (const std::string& l : few) fewText += l + "\n";
+  EXPECT_EQ(fewText.find("Rotation"), std::string::npos) << fewText;
+  EXPECT_EQ(fewText.find("Text before"), std::string::npos) << fewText;
+}
+
+// Runs the command over the document with the parameters (adopted); answers the "Result".
+ZvCabPtr RunAddNumbers(PDDoc doc, SZvCab* params) {
+  ZvCabPtr manager(NewCmdMgrForAddNumbers());
+  ProcManSetSourcePDDoc(params, doc);
+  SZvCab* result = nullptr;
+  CollectShellMessages messages;
+  EXPECT_TRUE(CmdMgrRunProcess(manager.get(), params, &result, nullptr, DefaultCommandListController()));
+  for (const std::string& m : messages.Texts()) ADD_FAILURE() << m;
+  return ZvCabPtr(result);
+}
+
+SZvCab* RangeParams(int from, int to, const char* evenOdd) {
+  SZvCab* p = ZvCabNewInner();
+  ZvCabPutAtom(p, "Source:Range:RangeType", ASAtomFromString("SubDoc"));
+  ZvCabPutInt(p, "Source:Range:From", from);
+  ZvCabPutInt(p, "Source:Range:To", to);
+  if (evenOdd) ZvCabPutAtom(p, "Source:Range:EvenOdd", ASAtomFromString(evenOdd));
+  ZvCabPutAtom(p, "Align", ASAtomFromString("TL"));
+  return p;
+}
+
+// The words poppler finds at the top left corner of each page (page: text).
+std::vector<std::pair<int, std::string>> CornerWords(const std::string& path) {
+  std::vector<std::pair<int, std::string>> found;
+  for (const Word& w : WordsOf(path))
+    if (w.x < 60 && w.y < 40) found.emplace_back(w.page, w.text);
+  return found;
+}
+
+TEST_F(AddNumbers, RangesAndEvenOddFilter) {
+  struct Case {
+    int from, to;
+    const char* evenOdd;
+    std::vector<std::pair<int, std::string>> words;
+  } const cases[] = {
+      {5, 10, nullptr, {{5, "1"}, {6, "2"}, {7, "3"}, {8, "4"}, {9, "5"}, {10, "6"}}},
+      {5, 10, "Even", {{6, "2"}, {8, "4"}, {10, "6"}}},
+      {5, 10, "Odd", {{5, "1"}, {7, "3"}, {9, "5"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.evenOdd ? c.evenOdd : "both");
+    const std::string folder = TestFolder("AddNumbersRanges");
+    DocPtr doc = OpenPdf(MakeNumberedPdf(folder + "/in.pdf", 10, 300, 400));
+    ZvCabPtr result = RunAddNumbers(doc.get(), RangeParams(c.from, c.to, c.evenOdd));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(std::string(ZvCabGetString(result.get(), "GroupID")).size(), 36u);
+    SavePdf(doc.get(), folder + "/out.pdf");
+    EXPECT_TRUE(QpdfCheck(folder + "/out.pdf"));
+    EXPECT_EQ(CornerWords(folder + "/out.pdf"), c.words);
+  }
+}
+
+TEST_F(AddNumbers, UndoRemovesOnlyTheLastRunAndKeepsEveryOtherByte) {
+  const std::string folder = TestFolder("AddNumbersUndo");
+  DocPtr doc = OpenPdf(MakeNumberedPdf(folder + "/in.pdf", 3, 300, 400));
+  RunAddNumbers(doc.get(), RangeParams(1, 3, nullptr));
+  SavePdf(doc.get(), folder + "/first.pdf");
+  SZvCab* second = RangeParams(1, 3, nullptr);
+  ZvCabPutStringCopy(second, "Before", "Second ");
+  ZvCabPutAtom(second, "Align", ASAtomFromString("BR"));
+  ZvCabPtr result = RunAddNumbers(doc.get(), second);
+  ZvCabPtr process(ZvCabNewInner());
+  ProcManCheckSourceChangeDoc(process.get(), nullptr, doc.get());
+  ZvCabPutStringCopy(process.get(), "Result:GroupID", ZvCabGetString(result.get(), "GroupID"));
+  AddNumberCallbackUndo(process.get(), nullptr);
+  EXPECT_TRUE(ZvCabGetBool(process.get(), "ProcMan:Undone", false));
+  SavePdf(doc.get(), folder + "/undone.pdf");
+  // The white space in front of a removed statement goes with it; every
+  // other byte stays.
+  auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(" \n") + 1); };
+  for (int page = 1; page <= 3; ++page)
+    EXPECT_EQ(trimmed(PageContentText(folder + "/undone.pdf", page)), trimmed(PageContentText(folder + "/first.pdf", page)));
+  // Nothing of that group is left: a second undo fails and says so.
+  CollectShellMessages messages;
+  ZvCabRemove(process.get(), "ProcMan:Undone");
+  AddNumberCallbackUndo(process.get(), nullptr);
+  EXPECT_FALSE(ZvCabGetBool(process.get(), "ProcMan:Undone", false));
+  ASSERT_EQ(messages.Texts().size(), 1u);
+}
+
+TEST_F(AddNumbers, SystemFontSubsetHoldsWhatPlaceholdersProduce) {
+  const std::string folder = TestFolder("AddNumbersSystemFont");
+  DocPtr doc = OpenPdf(MakeNumberedPdf(folder + "/in.pdf", 3, 300, 400));
+  SZvCab* p = RangeParams(1, 3, nullptr);
+  ZvCabPutStringCopy(p, "Font", "DejaVu Sans");
+  ZvCabPutStringCopy(p, "Before", "Seite ");
+  ZvCabPutStringCopy(p, "After", " von [Doc:NumPages]");
+  RunAddNumbers(doc.get(), p);
+  SavePdf(doc.get(), folder + "/out.pdf");
+  EXPECT_TRUE(QpdfCheck(folder + "/out.pdf"));
+  std::string fonts;
+  RunCommand("pdffonts '" + folder + "/out.pdf'", &fonts);
+  EXPECT_NE(fonts.find("DejaVuSans"), std::string::npos) << fonts;
+  const std::string text = PdfText(folder + "/out.pdf");
+  for (const char* line : {"Seite 1 von 3", "Seite 2 von 3", "Seite 3 von 3"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The add page numbers and text command end to end in pdfhost headless: the
+// menu item opens the modeless dialog, which runs the command on Apply (the
+// numbers checked with poppler and qpdf, the run logged once with its group),
+// undoes the last run, closes; a quarter-turned page numbered at its displayed
+// top left; peel-off of every stuck-on number; pictures of the dialogs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ImposeTestSupport.h"
+#include "PdfTestSupport.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/xml/ZvCabXML.h"
+
+namespace {
+
+class AddNumbersEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override { UseEnglishMessages(); }
+};
+
+constexpr char kOpen[] = "menu VELM:FolidorPlus5:StickOnPageNumbers\n";
+constexpr char kEvenFiveToTen[] =
+    "press Apply E5=1 Source:Range:RangeType=SubDoc Source:Range:From=5 Source:Range:To=10 "
+    "Source:Range:EvenOdd=Even\n";
+
+// The words poppler finds with their boxes (pdftotext -bbox), page by page.
+struct Box {
+  int page;
+  double xMin, yMin, xMax, yMax;
+  std::string text;
+};
+std::vector<Box> Boxes(const std::string& path) {
+  std::string out;
+  RunCommand("pdftotext -bbox '" + path + "' -", &out);
+  std::vector<Box> boxes;
+  int page = 0;
+  size_t at = 0;
+  while ((at = out.find('<', at)) != std::string::npos) {
+    if (out.compare(at, 6, "<page ") == 0) ++page;
+    if (out.compare(at, 6, "<word ") == 0) {
+      Box b{page, 0, 0, 0, 0, ""};
+      std::sscanf(out.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &b.xMin, &b.yMin,
+                  &b.xMax, &b.yMax);
+      const size_t start = out.find('>', at) + 1;
+      b.text = out.substr(start, out.find('<', start) - start);
+      boxes.push_back(b);
+    }
+    ++at;
+  }
+  return boxes;
+}
+
+// The small words near the page's top left (the fixture's own numbers sit in the middle).
+std::vector<std::pair<int, std::string>> TopLeft(const std::string& path) {
+  std::vector<std::pair<int, std::string>> found;
+  for (const Box& b : Boxes(path))
+    if (b.xMin < 60 && b.yMin < 40) found.emplace_back(b.page, b.text);
+  return found;
+}
+
+TEST_F(AddNumbersEndToEnd, ModelessApplyOnEvenPagesOfARange) {
+  const std::string folder = TestFolder("AddNumbersE2E");
+  MakeNumberedPdf(folder + "/in.pdf", 10, 300, 400);
+  const ScriptRun run = RunImposition(folder, std::string(kOpen) + kEvenFiveToTen + "press Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(QpdfCheck(run.result));
+  EXPECT_EQ(TopLeft(run.result), (std::vector<std::pair<int, std::string>>{{6, "2"}, {8, "4"}, {10, "6"}}));
+  for (const Box& b : Boxes(run.result)) {
+    if (b.xMin >= 60 || b.yMin >= 40) continue;
+    EXPECT_NEAR(b.xMin, 18, 0.01);
+    // Times-Roman digits: the baseline lies 18 points below the top, the
+    // box's bottom a little below it.
+    EXPECT_NEAR(b.yMax, 18 + 12 * 0.217, 0.5) << b.text;
+  }
+  ZvCabPtr record = ExpectOneHistoryRecord(run.result, "AddNumbers");
+  ASSERT_TRUE(record);
+  const char* group = ZvCabGetString(record.get(), "Result:GroupID");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(std::string(group).size(), 36u);
+  // The values were remembered for the next time.
+  ZvCabPtr last = RememberedParams(run, "AddNumbers");
+  ASSERT_TRUE(last);
+  EXPECT_EQ(ZvCabGetAtom(last.get(), "Source:Range:EvenOdd", ASAtomNull), ASAtomFromString("Even"));
+}
+
+TEST_F(AddNumbersEndToEnd, TwoRunsThenUndoKeepsTheFirst) {
+  const std::string folder = TestFolder("AddNumbersE2EUndo");
+  MakeNumberedPdf(folder + "/in.pdf", 4, 300, 400);
+  const ScriptRun once = RunImposition(folder, std::string(kOpen) + "press Apply\npress Close\n");
+  ASSERT_EQ(once.status, 0) << once.output;
+  std::filesystem::rename(once.result, folder + "/once.pdf");
+  const ScriptRun twice = RunImposition(
+      folder, std::string(kOpen) + "press Apply\npress Apply FirstNum=100\npress Undo\npress Close\n");
+  ASSERT_EQ(twice.status, 0) << twice.output;
+  EXPECT_TRUE(QpdfCheck(twice.result));
+  for (int page = 1; page <= 4; ++page) {
+    // The white space in front of a removed statement goes with it.
+    auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(" \n") + 1); };
+    const std::string before = trimmed(PageContentText(folder + "/once.pdf", page));
+    const std::string after = trimmed(PageContentText(twice.result, page));
+    // Every byte but the group identifier of the first run (each run makes its own).
+    ASSERT_EQ(after.size(), before.size()) << "page " << page;
+    const size_t id = before.find("/GroupID(");
+    ASSERT_NE(id, std::string::npos);
+    EXPECT_EQ(after.substr(0, id), before.substr(0, id));
+    EXPECT_EQ(after.substr(id + 46), before.substr(id + 46));
+  }
+  EXPECT_EQ(TopLeft(twice.result).size(), 4u);
+}
+
+TEST_F(AddNumbersEndToEnd, QuarterTurnedPageAndPeelOff) {
+  const std::string folder = TestFolder("AddNumbersE2ERotate");
+  MakeFixturePdf(folder + "/in.pdf", {FixturePage{"<< /MediaBox [0 0 300 400] /Rotate 90 >>", {"q Q"}},
+                                      FixturePage{"<< /MediaBox [0 0 300 400] >>", {"q Q"}}});
+  const ScriptRun run = RunImposition(folder, std::string(kOpen) + "press Apply\npress Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<Box> numbers;
+  for (const Box& b : Boxes(run.result)) numbers.push_back(b);
+  ASSERT_EQ(numbers.size(), 2u);
+  // pdftotext shows pages as displayed: both at the top left, 18 points in.
+  for (const Box& b : numbers) {
+    EXPECT_NEAR(b.xMin, 18, 0.01) << b.page;
+    EXPECT_LT(b.yMin, 18) << b.page;
+  }
+  // Peel-off takes every stuck-on number away again.
+  std::filesystem::rename(run.result, folder + "/in.pdf");
+  const ScriptRun peeled =
+      RunImposition(folder, "answer OK\nmenu VELM:FolidorPlus5:PeelOffPageNumbers\n");
+  // The peel-off commands' managers come with the imposition commands' side.
+  if (peeled.status != 0 && peeled.output.find("PeelOffPageNumbers") != std::string::npos)
+    GTEST_SKIP() << "the peel-off command is not installed in this build: " << peeled.output;
+  ASSERT_EQ(peeled.status, 0) << peeled.output;
+  EXPECT_TRUE(Boxes(peeled.result).empty());
+  EXPECT_EQ(PageContentText(peeled.result, 2).find("VELM_pageno"), std::string::npos);
+}
+
+TEST_F(AddNumbersEndToEnd, DialogPictures) {
+  const std::string folder = TestFolder("AddNumbersE2EShots");
+  MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+  // The first tab, the disclosure groups open, and the advanced layout
+  // (reopened by the idle procedure after the check box).
+  const std::string w = "@StickOnTextModelessClass";
+  std::string steps = std::string(kOpen) + "shot v4-Numbers.png StickOnTextModelessClass\n";
+  steps += "press " + w + " - E1=1 E2=1 E6=1 E5=1\nshot v4-open.png StickOnTextModelessClass\n";
+  steps += "press " + w + " - AdvancedUI=1\nidle 20\nshot v4-advanced.png StickOnTextModelessClass\npress Close\n";
+  const ScriptRun run = RunImposition(folder, steps);
+  ASSERT_EQ(run.status, 0) << run.output;
+  ExpectPicture(folder + "/v4-Numbers.png");
+  ExpectPicture(folder + "/v4-open.png");
+  ExpectPicture(folder + "/v4-advanced.png");
+}
+
+// Under the classic interfaces the older designs run modal, and their OK
+// runs the command (a modeless dialog without Apply would run nothing).
+TEST_F(AddNumbersEndToEnd, ClassicDesignsRunModalAndOkRunsTheCommand) {
+  for (const char* design : {"ClassicV3", "ClassicV2"}) {
+    SCOPED_TRACE(design);
+    const std::string folder = TestFolder(std::string("AddNumbersE2E") + design);
+    MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+    std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+    ZvCabPtr settings(ZvCabNewInner());
+    ZvCabPutBool(settings.get(), (std::string("Last:General:") + design).c_str(), true);
+    std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+    const std::string shot = std::string(design) + ".png";
+    const ScriptRun run = RunImposition(folder, std::string(kOpen) + "shot " + shot + "\nanswer OK\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ExpectPicture(folder + "/" + shot);
+    EXPECT_EQ(TopLeft(run.result).size(), 2u);
+    EXPECT_TRUE(QpdfCheck(run.result));
+  }
+}
+
+}  // namespace
