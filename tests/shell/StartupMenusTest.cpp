@@ -125,7 +125,8 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   ASSERT_EQ(status, 0) << locked;
   const std::string normal = Dump("normal", "open " + MakeDoc("normal", false) + "\n", &status);
   ASSERT_EQ(status, 0) << normal;
-  // Only commands that are built have items: the sequences dialog and play
+  // Only commands that are built have items: the control panel, help and
+  // about (in the host's Help menu too), the sequences dialog and play
   // back; Undo, which no document here can undo, and Remember, before any
   // command succeeded; booklet, n-up, step and repeat, join, even/odd,
   // shuffle and reverse, which need a document that may be changed; and
@@ -136,6 +137,7 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "        item VELM:FolidorPlus5:Prefs \"Velmar Folidor Diri 5\"\n"
       "    item VELM:FolidorPlus5:ImposeSub \"Velmar Folidor Diri 5\"\n"
       "      menu VELM:FolidorPlus5:Impose \"Imposition\"\n"
+      "        item VELM:FolidorPlus5:ControlPanel \"Control panel...\"\n"
       "        item VELM:FolidorPlus5:Sequences \"Sequences...\"\n"
       "        item VELM:FolidorPlus5:Undo \"Undo last command\" disabled\n"
       "        item VELM:FolidorPlus5:Remember \"Remember last command...\" disabled\n"
@@ -156,7 +158,10 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "            item VELM:FolidorPlus5:InsertBlankPages \"Insert blank pages...\"\n"
       "            item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
       "        item VELM:FolidorPlus5:Sep \"-\"\n"
+      "        item VELM:FolidorPlus5:Help \"Help...\"\n"
       "        item VELM:FolidorPlus5:Prefs \"Preferences...\"\n"
+      "        item VELM:FolidorPlus5:About \"Velmar Folidor Diri 5...\"\n"
+      "        item VELM:FolidorPlus5:Help \"Velmar Folidor Diri 5...\"\n"
       "toolbar VELM_VelmarFolidorPlus5 \"Velmar Folidor Diri 5\" icon 32x32\n"
       "  button VELM_VelmarFolidorPlus5 label=\" Velmar Folidor Diri 5.3r\" help=\"Velmar Folidor Diri 5.3r\" "
       "menu=VELM:FolidorPlus5:Impose\n"
