@@ -202,6 +202,12 @@ void InitMenusForPageMonitor(AVMenu menu) {
   item(kImpPageMonitorReset, "impmenu1.menu.pagemonitor.reset");
 }
 
+AVMenu PopupMenuForPageMonitor() {
+  AVMenu menu = AVMenuNew("ImpositionPageMonitor", "VELM:FolidorPlus5:PageMonPopup", Owner());
+  InitMenusForPageMonitor(menu);
+  return menu;
+}
+
 bool InitImpMenus() {
   ClearAllImpCommandChecked();
   InitCommandTable();

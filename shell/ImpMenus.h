@@ -22,6 +22,10 @@ void Separator(AVMenu menu);
 
 // Fills a menu with the page-size monitor's items.
 void InitMenusForPageMonitor(AVMenu menu);
+// A new menu "ImpositionPageMonitor" ("VELM:FolidorPlus5:PageMonPopup")
+// filled the same way, for the monitor's right-click menu; the caller
+// releases it.
+AVMenu PopupMenuForPageMonitor();
 // Flag 0 marks the panels submenu stale; flag 1 rebuilds it when stale.
 void RegeneratePanelsAVMenu(ASInt16 flag);
 

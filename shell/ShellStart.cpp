@@ -28,6 +28,7 @@
 #include "shell/ImpMenus.h"
 #include "host/api/PlugInEntry.h"
 #include "shell/PlugInMain.h"
+#include "shell/PageSizeMonitor.h"
 #include "shell/PanelRequests.h"
 #include "shell/ShellSeams.h"
 #include "shell/TabbedDialogs.h"
@@ -55,7 +56,13 @@ void InstallShellWindowProcs() {
   if (procs.helpCentre == nullptr) procs.helpCentre = &StartHelpCentre;
   if (procs.aboutDialog == nullptr) procs.aboutDialog = &AboutProduct;
   if (procs.restartLastTabbed == nullptr) procs.restartLastTabbed = &RestartLastTabbedVFDialog;
+  InstallPageSizeMonitorProcs(&procs);
   SetImpCommandProcs(procs);
+  SImpMenuHooks hooks;
+  hooks.startPageSizeMonitor = &StartPageSizeMonitor;
+  hooks.pageSizeMonitorSetMenuFromGlobal = &PageSizeMonitorSetMenuFromGlobal;
+  SetImpMenuHooks(hooks);
+  if (gSeams.initPageSizeMonitorControl == nullptr) gSeams.initPageSizeMonitorControl = &InitPageSizeMonitorControl;
   SPanelRequestHandlers handlers = GetPanelRequestHandlers();
   handlers.openControlPanel = +[] { CreateImpositionControlPanel(); };
   SetPanelRequestHandlers(handlers);

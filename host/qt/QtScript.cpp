@@ -598,6 +598,11 @@ class Runner : public QObject {
     }
     running_.pop_back();
     --executing_;
+    // A choice the host's popup could not find fails the script at its line.
+    if (PopupChoice fault; HostTakePopupChoiceFault(&fault) && !done_) {
+      Fail(fault.line, "choose: the popup menu has no item \"" + fault.item + "\"");
+      return;
+    }
     if (!ok && !done_) Fail(step.line, step.verb + ": " + error);
   }
 

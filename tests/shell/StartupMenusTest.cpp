@@ -126,7 +126,8 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   const std::string normal = Dump("normal", "open " + MakeDoc("normal", false) + "\n", &status);
   ASSERT_EQ(status, 0) << normal;
   // Only commands that are built have items: the control panel, help and
-  // about (in the host's Help menu too), the sequences dialog and play
+  // about (in the host's Help menu too), the page-size monitor's submenu
+  // (its Sizes line disabled yet marked), the sequences dialog and play
   // back; Undo, which no document here can undo, and Remember, before any
   // command succeeded; booklet, n-up, step and repeat, join, even/odd,
   // shuffle and reverse, which need a document that may be changed; and
@@ -142,6 +143,20 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "        item VELM:FolidorPlus5:Undo \"Undo last command\" disabled\n"
       "        item VELM:FolidorPlus5:Remember \"Remember last command...\" disabled\n"
       "        item VELM:FolidorPlus5:Playback \"Play back...\"\n"
+      "        item VELM:FolidorPlus5:Page monitor \"Page-size monitor\"\n"
+      "          menu VELM:FolidorPlus5:PageMonitorGroup \"PageMonitorSubMenu\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Show \"Show now\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_ShowAtStartup \"Show at start-up\"\n"
+      "            item VELM:FolidorPlus5:Sep \"-\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Sizes \"Sizes\" disabled marked\n"
+      "            item VELM:FolidorPlus5:PageMonitor_HighAccuracy \"High accuracy\" marked\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Inch \"Inches\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Mm \"Millimetres\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Point \"Points\"\n"
+      "            item VELM:FolidorPlus5:Sep \"-\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Path \"Show path\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_AnnotStatus \"Show annotation status\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Reset \"Reset\"\n"
       "        item VELM:FolidorPlus5:Sep \"-\"\n"
       "        item VELM:FolidorPlus5:EasyImpSub \"Easy imposition\"\n"
       "          menu VELM:FolidorPlus5:EasyImpGroup \"EasyImpAVMenu\"\n") +
