@@ -121,9 +121,9 @@ void ShowMore() {
   ZvCtlForceElementSize(300, 0, ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, Msg("dlg.more.7"), nullptr));
   ZvCtlForceElementSize(300, 0, ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, Msg("dlg.more.8"), nullptr));
   ZvCtlAddNewElement(d.get(), zvCtlSpacer, 0, -1, " ", nullptr);
-  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kCancelId,
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId,
                      Msg("common.button.cancel"), nullptr);
-  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor, kCloseId, Msg("common.button.ok"), nullptr);
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kCloseId, Msg("common.button.ok"), nullptr);
   RunModal(d.get(), nullptr);
 }
 
@@ -162,7 +162,7 @@ ASBool StartHelpCentre(ASInt16) {
   NewWebButton(d.get(), second, Msg("dlg.help.50"), Msg("dlg.help.51"), Msg("url.home"), nullptr);
   ZvCtlSetActionCallback(ButtonRow(d.get(), second, Msg("dlg.help.70"), Msg("dlg.help.71")), zvCtlTrigClick,
                          &AboutButton, nullptr);
-  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor, kCloseId, Msg("common.button.close"), nullptr);
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kCloseId, Msg("common.button.close"), nullptr);
   const int result = RunModal(d.get(), values);
 
   if (ZvCabKnown(values, ".OpenType")) {
@@ -182,10 +182,10 @@ ASBool AboutProduct(ASInt16) {
     SZvCtlElem* first = ZvCtlForceElementSize(260, 0, ZvCtlAddNewElement(d.get(), zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", nullptr));
     PictureColumn(d.get(), first, nameVersion + "\n" + Msg("dlg.abt.3"));
     ZvCtlAddNewElement(d.get(), zvCtlSpacer, 0, -1, "  ", nullptr);
-    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kAboutHelpId, Msg("dlg.abt.9"), nullptr);
-    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kAboutMoreId, Msg("dlg.abt.10"), nullptr);
-    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kCancelId, Msg("common.button.cancel"), nullptr);
-    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor, kCloseId, Msg("dlg.abt.7"), nullptr);
+    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kAboutHelpId, Msg("dlg.abt.9"), nullptr);
+    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kAboutMoreId, Msg("dlg.abt.10"), nullptr);
+    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId, Msg("common.button.cancel"), nullptr);
+    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kCloseId, Msg("dlg.abt.7"), nullptr);
     const int result = RunModal(d.get(), nullptr);
     if (result == kAboutHelpId) {
       if (StartHelpCentre(0)) return false;
