@@ -22,11 +22,16 @@
 #include "pdf/fonts/FontChooser.h"
 #include "pdf/memfile/cocoa/PdfPreviewImage.h"
 #include "pdf/stamps/AutoStamping.h"
+#include "shell/ControlPanel.h"
 #include "shell/GeneralPrefs.h"
+#include "shell/HelpDialogs.h"
 #include "shell/ImpMenus.h"
 #include "host/api/PlugInEntry.h"
 #include "shell/PlugInMain.h"
+#include "shell/PageSizeMonitor.h"
+#include "shell/PanelRequests.h"
 #include "shell/ShellSeams.h"
+#include "shell/TabbedDialogs.h"
 #include "shell/Templates.h"
 
 namespace {
@@ -42,6 +47,27 @@ bool RunSeam(const char* name, bool (*seam)()) {
 }
 
 // The built-in texts are sound when the OK button's text is there.
+// The start procedures of the shell's own windows: the control panel, help,
+// about and the last tabbed dialog. Procedures another subsystem installed
+// stay.
+void InstallShellWindowProcs() {
+  SImpCommandProcs procs = GetImpCommandProcs();
+  if (procs.controlPanel == nullptr) procs.controlPanel = &StartControlPanelCommand;
+  if (procs.helpCentre == nullptr) procs.helpCentre = &StartHelpCentre;
+  if (procs.aboutDialog == nullptr) procs.aboutDialog = &AboutProduct;
+  if (procs.restartLastTabbed == nullptr) procs.restartLastTabbed = &RestartLastTabbedVFDialog;
+  InstallPageSizeMonitorProcs(&procs);
+  SetImpCommandProcs(procs);
+  SImpMenuHooks hooks;
+  hooks.startPageSizeMonitor = &StartPageSizeMonitor;
+  hooks.pageSizeMonitorSetMenuFromGlobal = &PageSizeMonitorSetMenuFromGlobal;
+  SetImpMenuHooks(hooks);
+  if (gSeams.initPageSizeMonitorControl == nullptr) gSeams.initPageSizeMonitorControl = &InitPageSizeMonitorControl;
+  SPanelRequestHandlers handlers = GetPanelRequestHandlers();
+  handlers.openControlPanel = +[] { CreateImpositionControlPanel(); };
+  SetPanelRequestHandlers(handlers);
+}
+
 bool BuiltInMessagesSound() {
   const char* ok = GetMessageFromTableByKey(gSystemMessageTable, "common.button.ok");
   return ok != nullptr && ok[0] != '\0' && std::strcmp(ok, "common.button.ok") != 0;
@@ -68,6 +94,7 @@ ASBool MasterInit() {
   gTrace.clear();
   Step("InitGlobalAtomTable");
   InitGlobalAtomTable();
+  InstallShellWindowProcs();
   Step("AVAppGetVersion");
   ASInt16 major = 0, minor = 0;
   AVAppGetVersion(&major, &minor);

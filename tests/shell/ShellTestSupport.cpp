@@ -61,7 +61,10 @@ std::string ShellTestFolder(const std::string& name) {
 }
 
 int RunPdfhostScript(const std::string& name, const std::string& script, std::string* out) {
-  const std::string dir = ShellTestFolder("script-" + name);
+  return RunPdfhostScriptIn(ShellTestFolder("script-" + name), script, out);
+}
+
+int RunPdfhostScriptIn(const std::string& dir, const std::string& script, std::string* out) {
   std::ofstream(dir + "/script.txt") << script;
   const std::string command = "cd '" + dir + "' && XDG_CONFIG_HOME='" + dir + "/config' XDG_DATA_HOME='" + dir +
                               "/data' '" ZV_BIN_DIR "/pdfhost' --headless --plugins '" ZV_BIN_DIR

@@ -24,6 +24,9 @@ class CollectShellMessages {
 // Runs pdfhost headless with the plug-in and a script; answers its exit
 // status, and its standard output and error together in *out.
 int RunPdfhostScript(const std::string& name, const std::string& script, std::string* out);
+// The same in a folder the caller keeps: its settings ("config", "data")
+// stay from one run to the next.
+int RunPdfhostScriptIn(const std::string& dir, const std::string& script, std::string* out);
 // The folder of a test's files (fresh and empty).
 std::string ShellTestFolder(const std::string& name);
 

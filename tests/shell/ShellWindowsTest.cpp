@@ -1,0 +1,176 @@
+// The shell's windows driven through pdfhost scripts: the control panel
+// (buttons' states and tooltips, Undo's label, Shift re-running n-up without
+// its wizard, opening twice), the help centre (the shipped guide, brought
+// forward the second time), the about box, and the page-size monitor
+// (reports, progress on a long document, restarts, units, options kept from
+// one run to the next, opening by itself). Screenshots of each window are
+// written to the test's folder.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PdfTestSupport.h"
+#include "ShellTestSupport.h"
+#include "core/platform/ZvEarlyPrefs.h"
+
+namespace {
+
+bool Has(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
+
+// Wizard answers of an n-up of 2 x 2 on US Letter.
+constexpr const char* kNupAnswers = "answer Next UseScale=1\nanswer Next\nanswer Finish Page=\"US Letter\"\n";
+
+TEST(ShellWindows, ControlPanelButtonsFollowTheDocumentAndShiftRerunsNupWithoutItsWizard) {
+  const std::string dir = ShellTestFolder("panel");
+  MakeNumberedTextPdf(dir + "/in.pdf", 8, 612, 792);
+  std::string out;
+  const int status = RunPdfhostScriptIn(
+      dir,
+      std::string("menu VELM:FolidorPlus5:ControlPanel\n"
+                  "windows\n"
+                  "shot panel.png VFControlPanelModelessClass\n"
+                  "menu VELM_VelmarFolidorPlus5\n"
+                  "open in.pdf\n") +
+          kNupAnswers +
+          "answer @VFControlPanelModelessClass N-up...\n"
+          "wait\n"
+          "windows\n"
+          "answer OK Count=3\n"
+          "answer @VFControlPanelModelessClass \"Insert pages...\"\n"
+          "wait\n"
+          "windows\n"
+          "modifiers shift\n"
+          "answer @\"Control panel\" N-up...\n"
+          "modifiers none\n"
+          "saveas out.pdf\n",
+      &out);
+  ASSERT_EQ(status, 0) << out;
+  // Opened twice (item, then the toolbar's main button): one window in each
+  // of the three listings.
+  std::size_t windows = 0;
+  for (std::size_t at = out.find("window \"Control panel\""); at != std::string::npos;
+       at = out.find("window \"Control panel\"", at + 1))
+    ++windows;
+  EXPECT_EQ(windows, 3u) << out;
+  for (const char* part : {"\"Nothing to undo\" disabled tip=\"Open a document to undo its last command.\"",
+                           "\"Booklet...\" disabled tip=\"Not available now: This needs an open document.\"",
+                           "\"Sample...\"", "\"Cannot undo\" disabled tip=\"\"N-up pages\" cannot be undone.\"",
+                           "\"Undo Insert pages\""})
+    EXPECT_TRUE(Has(out, part)) << part << "\n" << out;
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf")) << out;
+  // The second n-up ran with the first one's answers, without its wizard
+  // (no answer was left for it): 2 sheets and 3 blanks make 2 sheets.
+  std::string pages;
+  RunCommand("qpdf --show-npages '" + dir + "/out.pdf'", &pages);
+  EXPECT_EQ(pages, "2\n") << out;
+}
+
+TEST(ShellWindows, HelpOpensTheShippedGuideAndBringsItForwardTheSecondTime) {
+  const std::string dir = ShellTestFolder("help");
+  MakeNumberedTextPdf(dir + "/other.pdf", 1, 612, 792);
+  std::string out;
+  const int status = RunPdfhostScriptIn(dir,
+                                        "menu VELM:FolidorPlus5:Help\n"
+                                        "shot help.png\n"
+                                        "answer Guide\n"
+                                        "wait\n"
+                                        "open other.pdf\n"
+                                        "answer Guide\n"
+                                        "menu VELM:FolidorPlus5:Help\n"
+                                        "wait\n"
+                                        "saveas front.pdf\n"
+                                        "menu VELM:FolidorPlus5:About\n"
+                                        "shot about.png\n"
+                                        "answer More...\n"
+                                        "shot more.png\n"
+                                        "answer OK\n"
+                                        "answer OK\n",
+                                        &out);
+  ASSERT_EQ(status, 0) << out;
+  // The guide came forward again (no second window), over the other document.
+  EXPECT_TRUE(Has(PdfText(dir + "/front.pdf"), "Guide")) << out;
+}
+
+TEST(ShellWindows, MonitorReportsFollowTheFrontDocument) {
+  const std::string dir = ShellTestFolder("monitor");
+  MakeNumberedTextPdf(dir + "/one.pdf", 1, 612, 792);
+  MakeNumberedTextPdf(dir + "/two.pdf", 2, 595, 842);
+  std::string out;
+  const int status = RunPdfhostScriptIn(dir,
+                                        "menu VELM_VelmarFolidorPlus5_PageSizeMonitor\n"
+                                        "windows\n"
+                                        "open one.pdf\n"
+                                        "idle 10\n"
+                                        "windows\n"
+                                        "shot monitor.png PageSizeMonitorModelessClass\n"
+                                        "choose Inches\n"
+                                        "rightclick PageSizeMonitorModelessClass Report\n"
+                                        "choose Millimetres\n"
+                                        "rightclick PageSizeMonitorModelessClass\n"
+                                        "idle 10\n"
+                                        "windows\n"
+                                        "open two.pdf\n"
+                                        "idle 10\n"
+                                        "windows\n",
+                                        &out);
+  ASSERT_EQ(status, 0) << out;
+  for (const char* part : {"window \"\" class=PageSizeMonitorModelessClass", "text Report \"No document is open.\"",
+                           "window \"one.pdf\"", "text Report \"Pages: 1\\nPage size: 612 x 792 pt\"",
+                           "Page size: 8.5 x 11 in / 215.9 x 279.4 mm", "window \"two.pdf\"", "Pages: 2"})
+    EXPECT_TRUE(Has(out, part)) << part << "\n" << out;
+}
+
+TEST(ShellWindows, MonitorShowsProgressOnALongDocumentAndRestartsAfterInsertingPages) {
+  const std::string dir = ShellTestFolder("monitor-long");
+  MakeNumberedTextPdf(dir + "/long.pdf", 5000, 612, 792);
+  std::string out;
+  const int status = RunPdfhostScriptIn(dir,
+                                        "open long.pdf\n"
+                                        "menu VELM_VelmarFolidorPlus5_PageSizeMonitor\n"
+                                        "idle 3\n"
+                                        "windows\n"
+                                        "idle 3000\n"
+                                        "windows\n"
+                                        "answer OK Count=3\n"
+                                        "menu VELM:FolidorPlus5:InsertBlankPages\n"
+                                        "wait\n"
+                                        "idle 3000\n"
+                                        "windows\n",
+                                        &out);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "Pages: 5000 (")) << out;
+  EXPECT_TRUE(Has(out, "% scanned)")) << out;
+  EXPECT_TRUE(Has(out, "text Report \"Pages: 5000\\nPage size: 612 x 792 pt\"")) << out;
+  EXPECT_TRUE(Has(out, "Pages: 5003")) << out;
+}
+
+TEST(ShellWindows, MonitorOptionsAndStartupChoiceAreKeptAcrossRuns) {
+  const std::string dir = ShellTestFolder("monitor-runs");
+  MakeNumberedTextPdf(dir + "/one.pdf", 1, 612, 792);
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir,
+                               "menu VELM:FolidorPlus5:PageMonitor_Point\n"
+                               "menu VELM:FolidorPlus5:PageMonitor_Mm\n"
+                               "menu VELM:FolidorPlus5:PageMonitor_ShowAtStartup\n",
+                               &out),
+            0)
+      << out;
+  // The next run opens the monitor with the first document, with the options
+  // and the start-up box (checked).
+  out.clear();
+  ASSERT_EQ(RunPdfhostScriptIn(dir, "open one.pdf\nidle 10\nwindows\n", &out), 0) << out;
+  EXPECT_TRUE(Has(out, "Page size: 215.9 x 279.4 mm / 612 x 792 pt")) << out;
+  EXPECT_TRUE(Has(out, "checkbox 101 \"Show at start-up\" on")) << out;
+  // It ended normally: the start-up state says so, and still opens it.
+  out.clear();
+  ASSERT_EQ(RunPdfhostScriptIn(dir, "open one.pdf\nidle 10\nwindows\n", &out), 0) << out;
+  EXPECT_TRUE(Has(out, "class=PageSizeMonitorModelessClass")) << out;
+  // Reset clears the options and the start-up choice.
+  out.clear();
+  ASSERT_EQ(RunPdfhostScriptIn(dir, "menu VELM:FolidorPlus5:PageMonitor_Reset\n", &out), 0) << out;
+  out.clear();
+  ASSERT_EQ(RunPdfhostScriptIn(dir, "open one.pdf\nidle 10\nwindows\n", &out), 0) << out;
+  EXPECT_FALSE(Has(out, "class=PageSizeMonitorModelessClass")) << out;
+}
+
+}  // namespace
