@@ -23,6 +23,7 @@
 #include "pdf/stamps/AutoStamping.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/ImpMenus.h"
+#include "shell/ImpositionInfoTool.h"
 #include "host/api/PlugInEntry.h"
 #include "shell/PlugInMain.h"
 #include "shell/ShellSeams.h"
@@ -118,9 +119,14 @@ ASBool MasterInit() {
     return true;
   };
   if (!RunSeam("InitAVDocTitleList", gSeams.initAVDocTitleList ? gSeams.initAVDocTitleList : initTitles)) return false;
-  if (!RunSeam("InitImpositionInfoTool", gSeams.initImpositionInfoTool)) return false;
+  if (!RunSeam("InitImpositionInfoTool",
+               gSeams.initImpositionInfoTool ? gSeams.initImpositionInfoTool : &InitImpositionInfoTool))
+    return false;
   if (!RunSeam("InitMaskTool", gSeams.initMaskTool)) return false;
-  if (!RunSeam("InitImpositionSelectionServer", gSeams.initImpositionSelectionServer)) return false;
+  if (!RunSeam("InitImpositionSelectionServer", gSeams.initImpositionSelectionServer
+                                                    ? gSeams.initImpositionSelectionServer
+                                                    : &InitImpositionSelectionServer))
+    return false;
   Step("InitAutoStamping");
   return InitAutoStamping();
 }
