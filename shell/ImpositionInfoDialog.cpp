@@ -192,6 +192,14 @@ void ShowToolPage(bool tool) {
   ZvCtlShowOrHideElemById(State().window, data, kNoToolPageId, !tool);
 }
 
+// A radio button of its own group (its key) that exports the value.
+void BoolRadio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, bool value, const char* label,
+               std::uint32_t flags) {
+  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(label), parent);
+  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
+  ZvCtlSetExportKeyBoolean(key, value, radio);
+}
+
 // The Extract question; false when it was not answered with OK.
 bool AskExtract() {
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("dlg.extract1.title"), 0));
@@ -199,14 +207,11 @@ bool AskExtract() {
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, 133, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.extract1.1"), nullptr);
   SZvCtlElem* pages = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.extract1.2"), nullptr);
-  ZvCtlSetExportKeyBoolean(
-      "All", false, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, Msg("dlg.extract1.3"), pages));
-  ZvCtlSetExportKeyBoolean("All", true, ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, Msg("dlg.extract1.4"), pages));
+  BoolRadio(d, pages, "All", false, "dlg.extract1.3", zvCtlFlag_Initially);
+  BoolRadio(d, pages, "All", true, "dlg.extract1.4", 0);
   SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.extract1.5"), nullptr);
-  ZvCtlSetExportKeyBoolean(
-      "NewDoc", true, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, Msg("dlg.extract1.6"), where));
-  ZvCtlSetExportKeyBoolean("NewDoc", false,
-                           ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, Msg("dlg.extract1.7"), where));
+  BoolRadio(d, where, "NewDoc", true, "dlg.extract1.6", zvCtlFlag_Initially);
+  BoolRadio(d, where, "NewDoc", false, "dlg.extract1.7", 0);
   ZvCtlStock_WindowList(d, zvCtlFlag_SameRow, where, "To");
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);

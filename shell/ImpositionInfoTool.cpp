@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,12 @@ bool StampPage(CosObj stamp, ASInt32* page) {
   *page = CosIntegerValue(p) + 1;
   return true;
 }
+
+struct PageRelease {
+  void operator()(PDPage page) const {
+    if (page) PDPageRelease(page);
+  }
+};
 
 // ---- Cache
 
@@ -420,7 +427,9 @@ bool ExtractOne(PDPage sheetRead, ASInt32 index, PDDoc target, ASInt32 after) {
     }
     DestroyDirectObject(copy);
     const CosObj pageDict = PDPageGetCosObj(made);
-    if (CosObjGetType(CosDictGet(pageDict, ASAtomFromString("Resources"))) == CosNull) {
+    // A new page starts with an empty resource dictionary: that counts as none.
+    const CosObj own = CosDictGet(pageDict, ASAtomFromString("Resources"));
+    if (CosObjGetType(own) != CosDict || DictCountElements(own) == 0) {
       const CosObj resources = PDPageGetCosResources(sheetRead);
       if (CosObjGetType(resources) != CosNull)
         CosDictPut(pageDict, ASAtomFromString("Resources"),
@@ -443,7 +452,11 @@ bool ExtractOne(PDPage sheetRead, ASInt32 index, PDDoc target, ASInt32 after) {
 // Extracts one placed page (index >= 0) or all (-1) after page `after` of
 // the target; a sheet of another document is first copied into the target
 // and removed again afterwards, so the extracted pages take its place.
-bool ExtractOneOrAll(PDPage sheet, ASInt32 index, PDDoc target, ASInt32 after) {
+bool ExtractOneOrAll(PDPage borrowed, ASInt32 index, PDDoc target, ASInt32 after) {
+  // The caller's page may be one the view lends until its next call: the
+  // run holds a reference of its own.
+  const std::unique_ptr<_t_PDPage, PageRelease> own(PDPageAcquire(borrowed));
+  PDPage sheet = own.get();
   const ASInt32 pagesBefore = PDDocGetNumPages(target);
   PDPage sheetRead = sheet;
   PDPage copy = nullptr;
@@ -630,8 +643,10 @@ ASInt32 ImpositionInfoHitIndex(CosObj list, double x, double y) {
 }
 
 bool SelectedImpositionInfoAt32(AVPageView pageView, ASInt32 x, ASInt32 y) {
-  PDPage sheet = AVPageViewGetPage(pageView);
-  if (sheet == nullptr) return false;
+  PDPage shown = AVPageViewGetPage(pageView);
+  if (shown == nullptr) return false;
+  const std::unique_ptr<_t_PDPage, PageRelease> own(PDPageAcquire(shown));
+  PDPage sheet = own.get();
   CreateImpositionInfoDialog();
   EnableImpositionInfoButtons(false);
   ASFixedPoint point{};
@@ -741,8 +756,10 @@ void FillImpositionInfoDialogFromInfoDict(CosObj entry) {
 
 // ---- Operations
 
-void DeleteFromImpositionInfo(AVPageView pageView, PDPage sheet, ASInt32 index) {
+void DeleteFromImpositionInfo(AVPageView pageView, PDPage borrowed, ASInt32 index) {
   try {
+    const std::unique_ptr<_t_PDPage, PageRelease> own(PDPageAcquire(borrowed));
+    PDPage sheet = own.get();
     if (ConfirmMessageUTF8(Msg("imptool1.confirm.undo"), 1) != 1) return;
     CosObj list;
     SetCacheImpositionInfoPDPage(sheet, &list);
