@@ -309,6 +309,25 @@ TEST_F(ImpositionInfo, AClickSelectsThePlacedPageDrawsItInvertedAndListsTheSheet
   EXPECT_EQ(Description(), GetSystemMessage("uiimp.inf.noinfo"));
 }
 
+TEST_F(ImpositionInfo, AClickOnAnAnnotationIsLeftToTheHost) {
+  AVDoc doc = OpenSheet();
+  EnableImpositionInfoTool();
+  // A square annotation over the middle of cell 1.
+  const CosDoc cos = PDDocGetCosDoc(AVDocGetPDDoc(doc));
+  CosObj annot = CosNewDict(cos, true, 4);
+  CosDictPut(annot, ASAtomFromString("Type"), CosNewName(cos, false, ASAtomFromString("Annot")));
+  CosDictPut(annot, ASAtomFromString("Subtype"), CosNewName(cos, false, ASAtomFromString("Square")));
+  CosDictPut(annot, ASAtomFromString("Rect"), Numbers(cos, {100, 550, 200, 650}));
+  CosObj annots = CosNewArray(cos, false, 1);
+  CosArrayPut(annots, 0, annot);
+  CosDictPut(PDPageGetCosObj(Sheet(doc)), ASAtomFromString("Annots"), annots);
+  PDPageNotifyContentsDidChange(Sheet(doc));
+  EXPECT_FALSE(Click(doc, kCell[0]));
+  EXPECT_EQ(AVDocGetSelection(doc), nullptr);
+  EXPECT_TRUE(Click(doc, kCell[1]));
+  EXPECT_NE(AVDocGetSelection(doc), nullptr);
+}
+
 TEST_F(ImpositionInfo, AMousePressOnTheWindowedPageWidgetSelectsAlike) {
   AVDoc doc = OpenSheet(true);
   EnableImpositionInfoTool();
@@ -532,6 +551,35 @@ TEST_F(ImpositionInfo, Screenshots) {
   });
   EXPECT_FALSE(ImpositionExtractUIAndExecute(AVDocGetPageView(doc), Sheet(doc), 2));
   EXPECT_TRUE(QImage(QString::fromStdString(dir + "/extract.png")).width() > 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImpositionInfoHeadless, AScriptClicksACellShootsThePageAndExtractsAllPages) {
+  const std::string sheet = NupSheet();
+  std::string out;
+  const int status = RunPdfhostScript("info-script",
+                                      "open " + sheet + "\nmenu VELM:FolidorPlus5:InfoAndModify\n"
+                                      "click 459 214\nshot cell.png page\n"
+                                      "click 306 400\nshot none.png page\n"
+                                      "click 153 600\nanswer OK All=1\npress \"Extract...\"\nwait\n"
+                                      "saveas extracted.pdf\n",
+                                      &out);
+  ASSERT_EQ(status, 0) << out;
+  const std::string dir = std::string(ZV_BIN_DIR) + "/shell_test_files/script-info-script";
+  // Sheet point (360, 360), blank inside cell 4, at zoom 1: device (360, 432).
+  const QImage cell(QString::fromStdString(dir + "/cell.png"));
+  const QImage none(QString::fromStdString(dir + "/none.png"));
+  ASSERT_EQ(cell.size(), QSize(612, 792));
+  EXPECT_EQ(cell.pixel(360, 432) | 0xFF000000u, 0xFF000000u);
+  EXPECT_EQ(cell.pixel(60, 52) | 0xFF000000u, 0xFFFFFFFFu);
+  EXPECT_EQ(none.pixel(360, 432) | 0xFF000000u, 0xFFFFFFFFu);
+  EXPECT_TRUE(QpdfCheck(dir + "/extracted.pdf"));
+  std::vector<std::string> order;
+  for (const Word& w : WordsOf(dir + "/extracted.pdf")) order.push_back(std::to_string(w.page) + ":" + w.text);
+  EXPECT_EQ(order, (std::vector<std::string>{"1:1", "2:2", "3:3", "4:4"}));
 }
 
 }  // namespace
