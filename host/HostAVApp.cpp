@@ -39,6 +39,7 @@ struct AppState {
   ASUns32 modifiers = 0;
   bool modifiersFromUi = false;
   std::deque<PromptAnswer> answers;
+  std::deque<PopupChoice> choices;
   ASInt32 cursor = kAVCursorArrow;
   bool cancelRequested = false;
 };
@@ -82,6 +83,10 @@ std::string ValueOf(const PromptAnswer& a, const std::string& key) {
 // The default user interface ----------------------------------------------------
 
 AVMenuItem HostViewUi::PopUpMenu(AVMenu menu, ASInt32, ASInt32, ASInt32 choice) {
+  // A scripted choice wins over the caller's; one that names no item
+  // chooses nothing, as a click outside the menu would.
+  PopupChoice scripted;
+  if (menu != nullptr && HostTakePopupChoice(&scripted)) return HostPopupItemNamed(menu, scripted.item);
   if (menu == nullptr || choice < 0 || choice >= static_cast<ASInt32>(menu->items.size())) return nullptr;
   return menu->items[choice];
 }
@@ -150,6 +155,18 @@ bool HostTakePromptAnswer(PromptAnswer* answer) {
 }
 
 size_t HostQueuedPromptAnswers() { return App().answers.size(); }
+
+void HostQueuePopupChoice(PopupChoice choice) { App().choices.push_back(std::move(choice)); }
+
+bool HostTakePopupChoice(PopupChoice* choice) {
+  auto& q = App().choices;
+  if (q.empty()) return false;
+  *choice = std::move(q.front());
+  q.pop_front();
+  return true;
+}
+
+size_t HostQueuedPopupChoices() { return App().choices.size(); }
 
 // Version, language, preferences ------------------------------------------------------
 

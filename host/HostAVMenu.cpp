@@ -7,6 +7,7 @@
 // and marked states are recomputed from the procedures when a menu opens
 // (HostMenuRecompute) and before an item is run.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 
@@ -233,6 +234,21 @@ AVMenuItem AVMenuDoPopUp(AVMenu menu, ASInt32 x, ASInt32 y, ASBool, ASInt32 choi
   AVMenuItem chosen = HostUi().PopUpMenu(menu, x, y, choice);
   if (chosen != nullptr) AVMenuItemExecute(chosen);
   return chosen;
+}
+
+AVMenuItem HostPopupItemNamed(AVMenu menu, const std::string& item) {
+  if (menu == nullptr) return nullptr;
+  auto plain = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return t;
+  };
+  const std::string wanted = plain(item);
+  for (AVMenuItem i : menu->items)
+    if (plain(i->title) == wanted) return i;
+  for (AVMenuItem i : menu->items)
+    if (i->name != ASAtomNull && item == ASAtomGetString(i->name)) return i;
+  return nullptr;
 }
 
 // Items -----------------------------------------------------------------------------------

@@ -21,6 +21,13 @@ void NotifyAppWillQuit() {
   Raise<AVAppWillQuitProc>(AVAppWillQuitNSEL);
 }
 
+void NotifyAppWillTerminateExtensions() {
+  static bool announced = false;  // the plug-ins unload once
+  if (announced) return;
+  announced = true;
+  Raise<AVAppWillTerminateExtensionsProc>(AVAppWillTerminateExtensionsNSEL);
+}
+
 void NotifyFrontDocDidChange(AVDoc doc) { Raise<AVAppFrontDocDidChangeProc>(AVAppFrontDocDidChangeNSEL, doc); }
 
 void NotifyAVDocDidOpen(AVDoc doc, ASErrorCode error) { Raise<AVDocDidOpenProc>(AVDocDidOpenNSEL, doc, error); }

@@ -202,6 +202,30 @@ void AVToolButtonExecute(AVToolButton button) {
   button->procs.execute(button->procs.executeData);
 }
 
+AVToolButton HostFindToolButton(const std::string& name) {
+  for (AVToolBar bar : HostToolBars())
+    for (AVToolButton b : bar->buttons)
+      if (!b->separator && b->name != ASAtomNull && name == ASAtomGetString(b->name)) return b;
+  return nullptr;
+}
+
+bool HostRunToolButton(AVToolButton button, std::string* reason) {
+  if (button == nullptr) {
+    *reason = "no such toolbar button";
+    return false;
+  }
+  if (button->procs.execute == nullptr) {
+    *reason = button->menu ? "the button only opens a menu" : "the button does nothing";
+    return false;
+  }
+  if (!ItemEnabled(button->procs)) {
+    *reason = HostDisabledItemReason();
+    return false;
+  }
+  button->procs.execute(button->procs.executeData);
+  return true;
+}
+
 ASBool AVToolButtonIsEnabled(AVToolButton button) { return button != nullptr && ItemEnabled(button->procs); }
 
 ASBool AVToolButtonIsMarked(AVToolButton button) { return button != nullptr && ItemMarked(button->procs); }

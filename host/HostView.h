@@ -208,9 +208,32 @@ std::string HostDocPermissionsText(PDDoc doc);
 // The menubar, menus and toolbars as indented text, one entry a line.
 std::string HostDumpMenusAndToolBars();
 
+// Popup choices -----------------------------------------------------------------
+
+// A scripted choice for the next popup menu, the host's (AVMenuDoPopUp) or a
+// dialog's: the item's title (without "&", ignoring case), its
+// language-independent name (host menus) or its tag (dialog menus).
+struct PopupChoice {
+  std::string item;
+  int line = 0;  // the script line that gave it (0: none)
+};
+void HostQueuePopupChoice(PopupChoice choice);
+// Takes the oldest queued choice; false when none is queued.
+bool HostTakePopupChoice(PopupChoice* choice);
+size_t HostQueuedPopupChoices();
+// The item of the menu that a choice names: by title, else by name; null
+// when none matches.
+AVMenuItem HostPopupItemNamed(AVMenu menu, const std::string& item);
+
 // Toolbars --------------------------------------------------------------------
 
 const std::vector<AVToolBar>& HostToolBars();
+// Finds a button on any toolbar by its name; null when there is none.
+AVToolButton HostFindToolButton(const std::string& name);
+// Presses a button as a click would: recomputes its enabled state and
+// refuses (false, with a reason) when it is disabled or only opens a menu.
+// Host errors pass on.
+bool HostRunToolButton(AVToolButton button, std::string* reason);
 
 // Tools -----------------------------------------------------------------------
 
@@ -245,6 +268,9 @@ size_t HostQueuedPromptAnswers();
 // Notifications of the view layer (HostAVNotify.cpp), raised synchronously
 // in the order of registration.
 void NotifyAppWillQuit();
+// Raised once, when the application has closed its windows at quit and is
+// about to unload the plug-ins.
+void NotifyAppWillTerminateExtensions();
 void NotifyFrontDocDidChange(AVDoc doc);
 void NotifyAVDocDidOpen(AVDoc doc, ASErrorCode error);
 void NotifyAVDocWillClose(AVDoc doc);

@@ -47,9 +47,10 @@ class HostViewUi {
   // Menus and toolbars changed (items added, removed, retitled).
   virtual void MenusChanged() {}
   virtual void ToolBarsChanged() {}
-  // Shows a popup menu at a device point of the front window; answers the
-  // item chosen, or null. The default chooses the item at index `choice`
-  // when it is in range, else nothing.
+  // Shows a popup menu at a point of the screen; answers the item chosen, or
+  // null. The default takes a queued popup choice (HostQueuePopupChoice) by
+  // the item's title or name, else chooses the item at index `choice` when
+  // it is in range, else nothing.
   virtual AVMenuItem PopUpMenu(AVMenu menu, ASInt32 x, ASInt32 y, ASInt32 choice);
 
   // System.

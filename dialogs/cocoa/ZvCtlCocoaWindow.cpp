@@ -339,6 +339,9 @@ class QtDialogPlatform : public ZvCtlPlatform {
     if (!modal && !(dialog->flags & zvCtlDialogFlag_StaysVisible) && HasStackingOrder()) flags |= Qt::Tool;
     w->setWindowFlags(flags);
     if (modal) w->setWindowModality(Qt::ApplicationModal);
+    // Scripts name a single-instance modeless dialog by its class name too.
+    if (!modal && dialog->modelessClassName)
+      w->setProperty("zvModelessClass", QString::fromUtf8(dialog->modelessClassName));
     if (dialog->title) {
       const char* title = dialog->title;
       ZvCtlParseEscapeString(dialog->title, nullptr, nullptr, nullptr, nullptr, &title);

@@ -17,9 +17,12 @@ enum : NSelector {
   AVPageViewDidChangeNSEL = 7,    // AVPageViewDidChangeProc
   // AVDocDidCloseNSEL = 8: AVDocProc (Notifications.h); the window and its
   // document are still valid while it is raised.
+  AVAppWillTerminateExtensionsNSEL = 9,  // AVAppWillTerminateExtensionsProc
 };
 
 using AVAppWillQuitProc = void (*)(void* clientData);
+// Once at quit, after the windows closed and before the plug-ins unload.
+using AVAppWillTerminateExtensionsProc = void (*)(void* clientData);
 using AVAppFrontDocDidChangeProc = void (*)(AVDoc doc, void* clientData);  // doc null: no window left
 using AVDocDidOpenProc = void (*)(AVDoc doc, ASErrorCode error, void* clientData);
 using AVDocProc = void (*)(AVDoc doc, void* clientData);

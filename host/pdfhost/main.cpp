@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
 
   zvhost::NotifyAppWillQuit();
   zvhost::HostCloseAllDocs();
+  zvhost::NotifyAppWillTerminateExtensions();
   zvhost::HostUnloadPlugIns(loaded);
   return status;
 }

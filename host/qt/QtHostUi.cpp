@@ -354,16 +354,18 @@ AVMenuItem QtHostUi::PopUpMenu(AVMenu menu, ASInt32 x, ASInt32 y, ASInt32 choice
   if (headless_) return HostViewUi::PopUpMenu(menu, x, y, choice);
   QMenu qmenu;
   FillMenu(&qmenu, menu);
-  // Disconnect the actions' own execution: the caller gets the item.
-  for (QAction* a : qmenu.actions()) QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
-  QWidget* anchor = window_;
-  if (AVDoc front = AVAppGetActiveDoc())
-    if (QtPageWidget* page = PageWidget(front)) anchor = page;
-  AVPageView view = AVAppGetActiveDoc() ? AVDocGetPageView(AVAppGetActiveDoc()) : nullptr;
-  const QPoint at = view ? QPoint(x + view->scrollX, y + view->scrollY) : QPoint(x, y);
-  QAction* chosen = qmenu.exec(anchor->mapToGlobal(at));
+  // Disconnect the actions' own execution: the caller gets the item. Each
+  // action carries its item's name, so a script can choose it by name.
+  const QList<QAction*> actions = qmenu.actions();
+  for (qsizetype i = 0; i < actions.size(); ++i) {
+    QObject::disconnect(actions[i], &QAction::triggered, nullptr, nullptr);
+    if (i < static_cast<qsizetype>(menu->items.size()) && menu->items[i]->name != ASAtomNull)
+      actions[i]->setObjectName(Q(ASAtomGetString(menu->items[i]->name)));
+  }
+  // (x, y) is a point of the screen: callers map it from their view.
+  QAction* chosen = qmenu.exec(QPoint(x, y));
   if (chosen == nullptr) return nullptr;
-  const int index = static_cast<int>(qmenu.actions().indexOf(chosen));
+  const int index = static_cast<int>(actions.indexOf(chosen));
   return index >= 0 && index < static_cast<int>(menu->items.size()) ? menu->items[index] : nullptr;
 }
 

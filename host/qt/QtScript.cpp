@@ -8,9 +8,14 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -18,6 +23,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,7 +50,8 @@ const std::map<std::string, StepSpec>& Specs() {
       {"open", {1, 1}},   {"menu", {1, 1}}, {"click", {2, 3}}, {"modifiers", {0, 4}},
       {"answer", {1, 64}}, {"idle", {1, 1}}, {"save", {0, 0}},  {"saveas", {1, 1}},
       {"close", {0, 0}},  {"dump", {0, 0}},   {"wait", {0, 0}},   {"shot", {1, 2}},
-      {"press", {1, 64}}, {"layout", {0, 0}},
+      {"press", {1, 64}}, {"layout", {0, 0}},  {"rightclick", {1, 2}}, {"choose", {1, 1}},
+      {"windows", {0, 0}},
   };
   return specs;
 }
@@ -190,11 +197,168 @@ QWidget* ModelessWindowWithButton(const std::string& button) {
   return nullptr;
 }
 
-// The visible top-level window of that title, or null.
-QWidget* WindowTitled(const std::string& title) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->windowTitle() == Q(title)) return w;
+// The visible top-level window of that title, else the open modeless
+// dialog of that class name (the "zvModelessClass" the dialog windows
+// carry), or null. The active window goes first when several match.
+QWidget* WindowNamed(const std::string& name) {
+  QList<QWidget*> candidates;
+  if (QWidget* active = QApplication::activeWindow()) candidates << active;
+  candidates << QApplication::topLevelWidgets();
+  for (QWidget* w : candidates)
+    if (w->isVisible() && w->windowTitle() == Q(name)) return w;
+  for (QWidget* w : candidates)
+    if (w->isVisible() && w->property("zvModelessClass").toString() == Q(name)) return w;
   return nullptr;
+}
+
+// The Qt modifiers of the keys the host reports as held (the script's
+// `modifiers`), for the events a step sends.
+Qt::KeyboardModifiers HeldModifiers() {
+  const ASUns32 bits = AVSysGetModifiers();
+  Qt::KeyboardModifiers m;
+  if (bits & AV_SHIFT) m |= Qt::ShiftModifier;
+  if (bits & AV_CONTROL) m |= Qt::MetaModifier;
+  if (bits & AV_OPTION) m |= Qt::AltModifier;
+  if (bits & AV_COMMAND) m |= Qt::ControlModifier;
+  return m;
+}
+
+// A right click (press and release) at a point of the widget, as the mouse
+// would give it: a widget that ignores it passes it to its parents.
+void RightClick(QWidget* target, QPoint at) {
+  const QPointF local(at);
+  const QPointF global(target->mapToGlobal(at));
+  const Qt::KeyboardModifiers mods = HeldModifiers();
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton, mods);
+  QApplication::sendEvent(target, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::RightButton, Qt::NoButton, mods);
+  QApplication::sendEvent(target, &release);
+}
+
+// The action of a popup menu (and its submenus) that a choice names: by its
+// text without "&" (ignoring case), else its object name, else its tag (the
+// number in its data). Null when none matches.
+QAction* PopupAction(QMenu* menu, const std::string& item) {
+  QList<QAction*> all;
+  std::vector<QMenu*> menus{menu};
+  for (size_t i = 0; i < menus.size(); ++i) {
+    for (QAction* a : menus[i]->actions()) {
+      if (a->menu()) menus.push_back(a->menu());
+      else if (!a->isSeparator()) all.append(a);
+    }
+  }
+  for (QAction* a : all)
+    if (a->text().remove('&').compare(Q(item), Qt::CaseInsensitive) == 0) return a;
+  for (QAction* a : all)
+    if (!a->objectName().isEmpty() && a->objectName() == Q(item)) return a;
+  bool isNumber = false;
+  const int tag = Q(item).toInt(&isNumber);
+  if (isNumber)
+    for (QAction* a : all)
+      if (a->data().isValid() && a->data().toInt() == tag) return a;
+  return nullptr;
+}
+
+// Chooses the item in an open popup menu as a click would (the menu closes
+// and its exec answers the item); false with a message when none matches or
+// the item is disabled.
+bool ChooseInPopup(QMenu* menu, const std::string& item, std::string* error) {
+  QAction* a = PopupAction(menu, item);
+  if (a == nullptr) {
+    *error = "the popup menu has no item \"" + item + "\"";
+    menu->close();
+    return false;
+  }
+  if (!a->isEnabled()) {
+    *error = "the popup menu's item \"" + item + "\" is disabled";
+    menu->close();
+    return false;
+  }
+  // Return on the highlighted item, as a user would choose it: the menu's
+  // exec then answers the action. An item of a submenu that is not open is
+  // triggered directly and the menu closed.
+  QMenu* owner = nullptr;
+  for (QObject* o : a->associatedObjects())
+    if (auto* m = qobject_cast<QMenu*>(o); m && m->isVisible()) owner = m;
+  if (owner != nullptr) {
+    owner->setActiveAction(a);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(owner, &enter);
+    return true;
+  }
+  a->activate(QAction::Trigger);
+  menu->close();
+  return true;
+}
+
+// One line about a widget for `windows`: its kind, name, text, states and
+// tooltip.
+std::string ElementLine(QWidget* w, QWidget* window) {
+  std::string kind = qobject_cast<QRadioButton*>(w)      ? "radio"
+                     : qobject_cast<QCheckBox*>(w)        ? "checkbox"
+                     : qobject_cast<QAbstractButton*>(w)  ? "button"
+                     : qobject_cast<QComboBox*>(w)        ? "list"
+                     : qobject_cast<QTreeWidget*>(w)      ? "outline"
+                     : qobject_cast<QLabel*>(w)           ? "text"
+                     : qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                               qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)
+                         ? "field"
+                         : "element";
+  QString text;
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text().remove('&');
+  else if (auto* c = qobject_cast<QComboBox*>(w)) text = c->currentText();
+  else if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+  else if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
+  else if (auto* sp = qobject_cast<QAbstractSpinBox*>(w)) text = sp->text();
+  else if (auto* pt = qobject_cast<QPlainTextEdit*>(w)) text = pt->toPlainText();
+  else if (auto* te = qobject_cast<QTextEdit*>(w)) text = te->toPlainText();
+  else if (auto* t = qobject_cast<QTreeWidget*>(w); t && t->currentItem()) text = t->currentItem()->text(0);
+  text.replace('\n', "\\n");
+  std::string line = "  " + kind;
+  if (!w->objectName().isEmpty()) line += " " + w->objectName().toStdString();
+  line += " \"" + text.toStdString() + "\"";
+  if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) line += b->isChecked() ? " on" : " off";
+  if (!w->isVisibleTo(window)) line += " hidden";
+  else if (!w->isEnabled()) line += " disabled";
+  if (!w->toolTip().isEmpty()) line += " tip=\"" + w->toolTip().toStdString() + "\"";
+  return line + "\n";
+}
+
+// The open windows other than the host's main window, each with its
+// elements (those a script can name: the dialog framework's, and the
+// buttons, texts and fields of other windows), and the open popup menu.
+std::string DescribeWindows(QWidget* mainWindow) {
+  std::string out;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || w == mainWindow || qobject_cast<QMenu*>(w)) continue;
+    out += "window \"" + w->windowTitle().toStdString() + "\"";
+    const QString cls = w->property("zvModelessClass").toString();
+    if (!cls.isEmpty()) out += " class=" + cls.toStdString();
+    out += w->isModal() ? " modal" : " modeless";
+    if (w == QApplication::activeWindow()) out += " active";
+    out += "\n";
+    const QList<QWidget*> children = w->findChildren<QWidget*>();
+    const bool framework = std::any_of(children.cbegin(), children.cend(),
+                                       [](QWidget* c) { return c->property("zvControlNumber").isValid(); });
+    for (QWidget* c : children) {
+      const bool listed = framework ? c->property("zvControlNumber").isValid()
+                                    : (qobject_cast<QAbstractButton*>(c) || qobject_cast<QLabel*>(c) ||
+                                       qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c));
+      if (listed) out += ElementLine(c, w);
+    }
+  }
+  if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+    out += "popup \"" + menu->title().remove('&').toStdString() + "\"\n";
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) continue;
+      out += "  item \"" + a->text().remove('&').toStdString() + "\"";
+      if (a->data().isValid()) out += " tag=" + a->data().toString().toStdString();
+      if (a->isCheckable()) out += a->isChecked() ? " on" : " off";
+      if (!a->isEnabled()) out += " disabled";
+      out += "\n";
+    }
+  }
+  return out;
 }
 
 // Sets the element values of a Qt dialog and presses its button, finding
@@ -289,6 +453,7 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
       return false;
     }
   }
+  if (answer.button == "-") return true;  // values only, no button pressed
   // A button by its object name, else its text, else the label of its row.
   QList<QWidget*> buttons;
   for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>(Q(answer.button))) buttons.append(b);
@@ -323,10 +488,24 @@ class Runner : public QObject {
   bool Failed() const { return failed_; }
 
  protected:
-  // A modal dialog that shows while an answer is queued gets that answer.
+  // A modal dialog that shows while an answer is queued gets that answer; a
+  // popup menu that shows while a choice is queued gets that choice.
   bool eventFilter(QObject* object, QEvent* event) override {
     if (event->type() == QEvent::Show && object->isWidgetType()) {
       auto* w = static_cast<QWidget*>(object);
+      if (auto* menu = qobject_cast<QMenu*>(w); menu && HostQueuedPopupChoices() > 0) {
+        PopupChoice choice;
+        HostTakePopupChoice(&choice);
+        ++pendingAnswers_;
+        QPointer<QMenu> guard(menu);
+        QTimer::singleShot(0, this, [this, guard, choice] {
+          --pendingAnswers_;
+          std::string error;
+          if (guard == nullptr) Fail(choice.line, "choose: the popup menu closed before the choice");
+          else if (!ChooseInPopup(guard, choice.item, &error)) Fail(choice.line, "choose: " + error);
+        });
+        return false;
+      }
       if (w->isWindow() && w->isModal() && HostQueuedPromptAnswers() > 0) {
         PromptAnswer answer;
         HostTakePromptAnswer(&answer);
@@ -348,8 +527,10 @@ class Runner : public QObject {
   // front, no answer is queued for it or on its way, and the script has no
   // answer step left to run now. Null otherwise.
   QWidget* UnansweredDialog() const {
+    if (pendingAnswers_ > 0) return nullptr;
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && HostQueuedPopupChoices() == 0) return popup;
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || HostQueuedPromptAnswers() > 0 || pendingAnswers_ > 0) return nullptr;
+    if (modal == nullptr || HostQueuedPromptAnswers() > 0) return nullptr;
     return modal;
   }
 
@@ -364,9 +545,10 @@ class Runner : public QObject {
     }
     if (++unansweredTries_ < 50) return false;
     const ScriptStep* opener = running_.empty() ? nullptr : running_.back();
-    const std::string title = modal->windowTitle().toStdString();
-    Fail(opener ? opener->line : current_, (opener ? opener->verb + ": " : std::string()) + "the dialog \"" + title +
-                                               "\" was left unanswered (no answer step for it)");
+    const std::string what = qobject_cast<QMenu*>(modal) ? "a popup menu was left without a choice (no choose step for it)"
+                                                          : "the dialog \"" + modal->windowTitle().toStdString() +
+                                                                "\" was left unanswered (no answer step for it)";
+    Fail(opener ? opener->line : current_, (opener ? opener->verb + ": " : std::string()) + what);
     return true;
   }
 
@@ -437,6 +619,11 @@ class Runner : public QObject {
       Fail(unused.line, "answer: no dialog, alert or file panel came to take the answer \"" + unused.button + "\"");
       return;
     }
+    PopupChoice unchosen;
+    if (HostTakePopupChoice(&unchosen)) {
+      Fail(unchosen.line, "choose: no popup menu came to take the choice \"" + unchosen.item + "\"");
+      return;
+    }
     done_ = true;
     QCoreApplication::exit(failed_ ? 1 : 0);
   }
@@ -446,6 +633,7 @@ class Runner : public QObject {
     failed_ = true;
     done_ = true;
     std::fprintf(stderr, "pdfhost: %s:%d: %s\n", name_.c_str(), line, message.c_str());
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
     QCoreApplication::exit(1);
   }
@@ -484,11 +672,20 @@ class Runner : public QObject {
     }
     if (s.verb == "menu") {
       AVMenuItem item = HostFindMenuItem(a[0]);
-      if (item == nullptr) {
-        *error = "no menu item named \"" + a[0] + "\"";
-        return false;
-      }
       std::string reason;
+      if (item == nullptr) {
+        // Else a toolbar button of that name, pressed as a click would.
+        AVToolButton button = HostFindToolButton(a[0]);
+        if (button == nullptr) {
+          *error = "no menu item or toolbar button named \"" + a[0] + "\"";
+          return false;
+        }
+        if (!HostRunToolButton(button, &reason)) {
+          *error = "toolbar button \"" + a[0] + "\": " + reason;
+          return false;
+        }
+        return true;
+      }
       if (!HostRunMenuItem(item, &reason)) {
         *error = "menu item \"" + a[0] + "\": " + reason;
         return false;
@@ -527,11 +724,27 @@ class Runner : public QObject {
       HostSetModifiers(bits);
       return true;
     }
-    if (s.verb == "answer") {
+    if (s.verb == "answer" || s.verb == "press") {
+      // "@WINDOW" first: at once, in that open window (by title or modeless
+      // class name); the button "-" presses none.
+      size_t first = 0;
+      QWidget* window = nullptr;
+      if (a[0].size() > 1 && a[0][0] == '@') {
+        window = WindowNamed(a[0].substr(1));
+        if (window == nullptr) {
+          *error = "no open window is titled or of the class \"" + a[0].substr(1) + "\"";
+          return false;
+        }
+        if (a.size() < 2) {
+          *error = "expected a button (or -) after the window";
+          return false;
+        }
+        first = 1;
+      }
       PromptAnswer answer;
-      answer.button = a[0];
+      answer.button = a[first];
       answer.line = s.line;
-      for (size_t i = 1; i < a.size(); ++i) {
+      for (size_t i = first + 1; i < a.size(); ++i) {
         const size_t eq = a[i].find('=');
         if (eq == std::string::npos || eq == 0) {
           *error = "expected NAME=VALUE, not \"" + a[i] + "\"";
@@ -539,38 +752,66 @@ class Runner : public QObject {
         }
         answer.values.emplace_back(a[i].substr(0, eq), a[i].substr(eq + 1));
       }
-      if (QWidget* modal = QApplication::activeModalWidget()) return ApplyAnswer(modal, answer, error);
-      HostQueuePromptAnswer(std::move(answer));
-      return true;
-    }
-    if (s.verb == "press") {
-      // A modeless window (one that a modal answer never reaches): the
-      // values are set and the button pressed now.
-      PromptAnswer answer;
-      answer.button = a[0];
-      for (size_t i = 1; i < a.size(); ++i) {
-        const size_t eq = a[i].find('=');
-        if (eq == std::string::npos || eq == 0) {
-          *error = "expected NAME=VALUE, not \"" + a[i] + "\"";
-          return false;
-        }
-        answer.values.emplace_back(a[i].substr(0, eq), a[i].substr(eq + 1));
+      if (window != nullptr) return ApplyAnswer(window, answer, error);
+      if (s.verb == "answer") {
+        if (QWidget* modal = QApplication::activeModalWidget()) return ApplyAnswer(modal, answer, error);
+        HostQueuePromptAnswer(std::move(answer));
+        return true;
       }
-      QWidget* window = ModelessWindowWithButton(answer.button);
+      // press: a modeless window (one that a modal answer never reaches):
+      // the values are set and the button pressed now.
+      window = ModelessWindowWithButton(answer.button);
       if (window == nullptr) {
         *error = "no open window has a button \"" + answer.button + "\"";
         return false;
       }
       return ApplyAnswer(window, answer, error);
     }
+    if (s.verb == "rightclick") {
+      // A right click on the element of the window (its middle), else on the
+      // window's top left corner.
+      QWidget* window = WindowNamed(a[0]);
+      if (window == nullptr) {
+        *error = "no open window is titled or of the class \"" + a[0] + "\"";
+        return false;
+      }
+      if (a.size() < 2) {
+        RightClick(window, QPoint(2, 2));
+        return true;
+      }
+      QList<QWidget*> found = Reachable(Named(window, a[1]), window);
+      if (found.isEmpty()) {
+        *error = "the window has no element named \"" + a[1] + "\"";
+        return false;
+      }
+      if (std::string why = Unusable("the element \"" + a[1] + "\"", found, window); !why.empty()) {
+        *error = why;
+        return false;
+      }
+      RightClick(found[0], found[0]->rect().center());
+      return true;
+    }
+    if (s.verb == "choose") {
+      // In the popup menu open now, else in the next one to open.
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) return ChooseInPopup(menu, a[0], error);
+      HostQueuePopupChoice(PopupChoice{a[0], s.line});
+      return true;
+    }
+    if (s.verb == "windows") {
+      const std::string text = DescribeWindows(ui_.Window());
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+      return true;
+    }
     if (s.verb == "wait") return true;  // RunNext held it until the steps before it finished
     if (s.verb == "shot" && a.size() > 1 && a[1] == "page") return ShotFrontPage(a[0], error);
     if (s.verb == "shot") {
-      // The window of that title, else the open dialog, else the active
-      // window, else the window of the front document, as a PNG picture.
-      QWidget* w = a.size() > 1 ? WindowTitled(a[1]) : QApplication::activeModalWidget();
+      // The window of that title or modeless class name, else the open
+      // dialog, else the active window, else the window of the front
+      // document, as a PNG picture.
+      QWidget* w = a.size() > 1 ? WindowNamed(a[1]) : QApplication::activeModalWidget();
       if (w == nullptr && a.size() > 1) {
-        *error = "no window is titled \"" + a[1] + "\"";
+        *error = "no window is titled or of the class \"" + a[1] + "\"";
         return false;
       }
       if (w == nullptr) w = QApplication::activeWindow();

@@ -85,7 +85,7 @@ TEST(Script, ErrorsGiveAClearMessageAndANonZeroExit) {
     std::string message;
   } cases[] = {
       {"open missing.pdf\n", "script.txt:1: open: Cannot open \"missing.pdf\""},
-      {"open in.pdf\nmenu NoSuchItem\n", "script.txt:2: menu: no menu item named \"NoSuchItem\""},
+      {"open in.pdf\nmenu NoSuchItem\n", "script.txt:2: menu: no menu item or toolbar button named \"NoSuchItem\""},
       {"menu Save\n", "script.txt:1: menu: menu item \"Save\": the item is disabled"},
       {"saveas out.pdf\n", "script.txt:1: saveas: no document is open"},
       {"open in.pdf\nmodifiers hyper\n", "unknown modifier key \"hyper\""},
