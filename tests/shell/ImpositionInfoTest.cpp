@@ -562,12 +562,16 @@ TEST(ImpositionInfoHeadless, AScriptClicksACellShootsThePageAndExtractsAllPages)
   std::string out;
   const int status = RunPdfhostScript("info-script",
                                       "open " + sheet + "\nmenu VELM:FolidorPlus5:InfoAndModify\n"
-                                      "click 459 214\nshot cell.png page\n"
+                                      "click 459 214\nshot cell.png page\nwindows\n"
                                       "click 306 400\nshot none.png page\n"
                                       "click 153 600\nanswer OK All=1\npress \"Extract...\"\nwait\n"
                                       "saveas extracted.pdf\n",
                                       &out);
   ASSERT_EQ(status, 0) << out;
+  // The info dialog describes the placed page clicked (its rows are counted
+  // in process: the window list does not show a list's items).
+  EXPECT_NE(out.find("window \"Imposition info\" class=VFImpositionInfoDialog modeless"), std::string::npos) << out;
+  EXPECT_NE(out.find("in.pdf\\nPage 4, imposed"), std::string::npos) << out;
   const std::string dir = std::string(ZV_BIN_DIR) + "/shell_test_files/script-info-script";
   // Sheet point (360, 360), blank inside cell 4, at zoom 1: device (360, 432).
   const QImage cell(QString::fromStdString(dir + "/cell.png"));
