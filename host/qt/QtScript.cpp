@@ -341,9 +341,11 @@ std::string DescribeWindows(QWidget* mainWindow) {
     const bool framework = std::any_of(children.cbegin(), children.cend(),
                                        [](QWidget* c) { return c->property("zvControlNumber").isValid(); });
     for (QWidget* c : children) {
-      const bool listed = framework ? c->property("zvControlNumber").isValid()
+      bool listed = framework ? c->property("zvControlNumber").isValid()
                                     : (qobject_cast<QAbstractButton*>(c) || qobject_cast<QLabel*>(c) ||
                                        qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c));
+      // Layout groups (plain containers without text or tip) say nothing.
+      if (listed && c->metaObject() == &QWidget::staticMetaObject && c->toolTip().isEmpty()) listed = false;
       if (listed) out += ElementLine(c, w);
     }
   }
@@ -597,6 +599,11 @@ class Runner : public QObject {
     }
     running_.pop_back();
     --executing_;
+    // A choice the host's popup could not find fails the script at its line.
+    if (PopupChoice fault; HostTakePopupChoiceFault(&fault) && !done_) {
+      Fail(fault.line, "choose: the popup menu has no item \"" + fault.item + "\"");
+      return;
+    }
     if (!ok && !done_) Fail(step.line, step.verb + ": " + error);
   }
 
