@@ -4,7 +4,9 @@
 #include <string>
 
 #include "commands/CmdListWalk.h"
+#include "commands/ImportedSequence.h"
 #include "core/messages/MessageTable.h"
+#include "host/api/HostCalls.h"
 #include "core/text/Utf8.h"
 
 namespace {
@@ -100,15 +102,21 @@ bool CommandInfoWriter_WriteToZvFile(SZvOpenFile* file, SZvCab* list, ASInt32 le
 
 void CommandList_DisplayCommands(SZvCab* list, char* text, std::size_t size) {
   if (size == 0) return;
-  // A record of the imported-sequence command contributes the summary of its
-  // parameters once that command is built; until then its name stands.
+  // An imported sequence stands in the line by where its commands come from.
+  const ASAtom imported = ASAtomFromString("ImportedSequence");
   std::string summary;
   for (ASInt32 i = 0;; ++i) {
     SZvCab* record = ZvCabGetCabNumKey(list, i);
     if (record == nullptr) break;
     if (ZvCabGetBool(record, "Ignore", false)) continue;
     if (!summary.empty()) summary += GetSystemMessage("common.special.comma.for.list");
-    summary += CmdRecGetNameFromCmdRec(record);
+    if (ZvCabGetAtom(record, "Command", ASAtomNull) == imported) {
+      char brief[kImportedSequenceBriefBytes];
+      ImportedSequenceSummary(ZvCabGetCab(record, "Params"), brief, sizeof brief, true);
+      summary += brief;
+    } else {
+      summary += CmdRecGetNameFromCmdRec(record);
+    }
   }
   UTF8CopyTerm(text, size, summary.c_str());
 }

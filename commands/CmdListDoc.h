@@ -55,3 +55,6 @@ void PDDocSetAsideCommandList(PDDoc doc);
 // sets *isPDF and answers false (the caller opens it). False when the file
 // cannot be read or holds no list.
 bool Utf8FileNameGetCommandListAsXML(const char* path, std::string* text, bool* isPDF);
+// The cabinet of such a file (the caller owns it); null when the file holds
+// no list or its text does not parse completely.
+SZvCab* Utf8FileNameGetCommandListAsZvCab(const char* path);

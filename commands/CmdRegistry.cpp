@@ -12,6 +12,7 @@
 
 #include "commands/CmdColl.h"
 #include "commands/CmdHistory.h"
+#include "commands/ImportedSequence.h"
 #include "commands/MessageCommand.h"
 #include "core/messages/ProductString.h"
 
@@ -56,7 +57,7 @@ SCommandConstructor gCommonCommands[] = {
     {"Message", NewCmdMgrForMessageCommand},
     {"VariableData", nullptr},
     {"DelVariableData", nullptr},
-    {"ImportedSequence", nullptr},
+    {"ImportedSequence", NewCmdMgrForImportedSequence},
 };
 
 void Register(const SCommandConstructor& row) {

@@ -27,22 +27,6 @@ constexpr std::size_t kLongestNumberedCaption = 991;
 // Longest "*" + key text of an extra-library item.
 constexpr std::size_t kLongestOemKey = 199;
 
-// Visits the sub-cabinet entries of a cabinet in key order; fn(key text,
-// sub-cabinet) answers false to stop.
-template <typename F>
-void ForEachSubCab(SZvCab* cab, F&& fn) {
-  if (cab == nullptr) return;
-  struct Walk {
-    F* fn;
-    static ASInt32 Proc(SZvCab* c, const char* key, EZvCabValueType type, void* user) {
-      if (type != zvCabTypeCab) return 1;
-      SZvCab* sub = ZvCabGetCab(c, key);
-      return sub == nullptr || (*static_cast<Walk*>(user)->fn)(key, sub) ? 1 : 0;
-    }
-  } walk{&fn};
-  ZvCabConstEnum(cab, &Walk::Proc, &walk);
-}
-
 bool HasText(const char* text) { return text != nullptr && *text != '\0'; }
 
 // A category counts when it has a non-empty name.
@@ -96,27 +80,7 @@ SZvCab* ReadLibrary() {
   return copy;
 }
 
-// One write of "Memory" of the library store: stored (and the file written)
-// by Store, discarded when left without it (an error passing).
-class MemWrite {
- public:
-  MemWrite() : store_(VFMemPersist()), cab_(ZvCabPersistStartCabWrite(store_, kMemoryKey)) {}
-  ~MemWrite() {
-    if (cab_) ZvCabPersistEndDiscardCabWrite(store_, kMemoryKey, cab_);
-  }
-  MemWrite(const MemWrite&) = delete;
-  MemWrite& operator=(const MemWrite&) = delete;
-  SZvCab* cab() const { return cab_; }
-  void Store() {
-    SZvCab* cab = cab_;
-    cab_ = nullptr;
-    ZvCabPersistEndStoreCabWrite(store_, kMemoryKey, cab);
-  }
-
- private:
-  SZvCabPersist* store_;
-  SZvCab* cab_;
-};
+using MemWrite = VFMemoryWrite;
 
 SZvCab* NewCategory(const char* name, bool system) {
   SZvCab* category = ZvCabNewInner();
@@ -596,4 +560,16 @@ SZvCab* NewSingleMemberCategoryCollection(SZvCab* collection, const char* name) 
   if (collection) ZvCabPutCab(category, "Item", ZvCabDup(collection));
   ZvCabPutCab(library, "0", category);
   return library;
+}
+
+VFMemoryWrite::VFMemoryWrite() : store_(VFMemPersist()), cab_(ZvCabPersistStartCabWrite(store_, kMemoryKey)) {}
+
+VFMemoryWrite::~VFMemoryWrite() {
+  if (cab_) ZvCabPersistEndDiscardCabWrite(store_, kMemoryKey, cab_);
+}
+
+void VFMemoryWrite::Store() {
+  SZvCab* cab = cab_;
+  cab_ = nullptr;
+  ZvCabPersistEndStoreCabWrite(store_, kMemoryKey, cab);
 }

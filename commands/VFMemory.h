@@ -83,6 +83,26 @@ void VFMemoryEnumOneCategorySorted(SZvCab* collection, ASAtom key, VFMemoryEnumP
 // ones included), and in each its sequences; false ends the current category only.
 void VFMemoryEnumAllCategories(VFMemoryEnumProc proc, void* data);
 
+// ---- One write of the library for several changes
+
+struct SZvCabPersist;
+// An open write of "Memory" of the library store: changes made in cab()
+// (for example VFMemoryAddItem2 with it) are stored, and the file written, by
+// Store; leaving the scope without Store discards them (an error passing).
+class VFMemoryWrite {
+ public:
+  VFMemoryWrite();
+  ~VFMemoryWrite();
+  VFMemoryWrite(const VFMemoryWrite&) = delete;
+  VFMemoryWrite& operator=(const VFMemoryWrite&) = delete;
+  SZvCab* cab() const { return cab_; }
+  void Store();
+
+ private:
+  SZvCabPersist* store_;
+  SZvCab* cab_;
+};
+
 // ---- Changing (one write each, ending with the file written)
 
 // Adds a category and answers its key. With kVFNoCategory it goes in by

@@ -86,6 +86,8 @@ class ZvCtlPlatform {
   // nothing of the run data is freed yet.
   virtual void DestroyWindow(SMacDialogInfo* window, SZvCtlData* data) {}
   virtual void WindowToFront(SMacDialogInfo* window) {}
+  // Sets the window's title (UTF-8) while it is open.
+  virtual void SetWindowTitle(SMacDialogInfo* window, const char* title) {}
   virtual void RedrawNow(SMacDialogInfo* window) {}
   // Window position (top-down screen coordinates) and interior size.
   virtual bool GetDialogPos(SMacDialogInfo* window, int* x, int* y) { return false; }

@@ -40,6 +40,7 @@ struct AppState {
   bool modifiersFromUi = false;
   std::deque<PromptAnswer> answers;
   std::deque<PopupChoice> choices;
+  std::deque<PopupChoice> choiceFaults;
   ASInt32 cursor = kAVCursorArrow;
   bool cancelRequested = false;
 };
@@ -86,7 +87,11 @@ AVMenuItem HostViewUi::PopUpMenu(AVMenu menu, ASInt32, ASInt32, ASInt32 choice) 
   // A scripted choice wins over the caller's; one that names no item
   // chooses nothing, as a click outside the menu would.
   PopupChoice scripted;
-  if (menu != nullptr && HostTakePopupChoice(&scripted)) return HostPopupItemNamed(menu, scripted.item);
+  if (menu != nullptr && HostTakePopupChoice(&scripted)) {
+    AVMenuItem item = HostPopupItemNamed(menu, scripted.item);
+    if (item == nullptr) HostSetPopupChoiceFault(scripted);
+    return item;
+  }
   if (menu == nullptr || choice < 0 || choice >= static_cast<ASInt32>(menu->items.size())) return nullptr;
   return menu->items[choice];
 }
@@ -167,6 +172,16 @@ bool HostTakePopupChoice(PopupChoice* choice) {
 }
 
 size_t HostQueuedPopupChoices() { return App().choices.size(); }
+
+void HostSetPopupChoiceFault(const PopupChoice& choice) { App().choiceFaults.push_back(choice); }
+
+bool HostTakePopupChoiceFault(PopupChoice* choice) {
+  auto& q = App().choiceFaults;
+  if (q.empty()) return false;
+  *choice = std::move(q.front());
+  q.pop_front();
+  return true;
+}
 
 // Version, language, preferences ------------------------------------------------------
 

@@ -225,6 +225,10 @@ size_t HostQueuedPopupChoices();
 // The item of the menu that a choice names: by title, else by name; null
 // when none matches.
 AVMenuItem HostPopupItemNamed(AVMenu menu, const std::string& item);
+// A queued choice that named no item of the popup that took it is kept as a
+// fault for the script: taken (and forgotten) here; false when there is none.
+void HostSetPopupChoiceFault(const PopupChoice& choice);
+bool HostTakePopupChoiceFault(PopupChoice* choice);
 
 // Toolbars --------------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 """Makes the plug-in's icon files in resources/icons/ (run from the top of the tree):
 
 - vfplus5.png: the toolbar icon, 24 x 24 pixels: a sheet with four pages on it;
-- "icons en.pdf": the icon document, four pages drawn with vector paths: the
+- "icons.pdf": the icon document, four pages drawn with vector paths: the
   toolbar's normal icon, its highlighted icon, the main button's icon and the
   page-size monitor button's icon.
 
@@ -73,5 +73,5 @@ if __name__ == "__main__":
     with open("resources/icons/vfplus5.png", "wb") as f:
         f.write(png(24, 24, toolbar_pixel))
     highlighted = "0.95 0.8 0.2 rg 0 0 32 32 re f " + SHEET + GRID
-    with open("resources/icons/icons en.pdf", "wb") as f:
+    with open("resources/icons/icons.pdf", "wb") as f:
         f.write(pdf([SHEET + GRID, highlighted, SHEET + GRID, MONITOR]))

@@ -340,11 +340,11 @@ bool CommandListExportAsXML(SZvCab* list) {
 }
 
 void DisplayCommandListFromCab(SZvCab* list, bool modify, bool applyToFile, bool exportOption, int displayType,
-                               const char* label) {
+                               const char* label, const char* title) {
   CommandListItemDescPtr state(NewCommandListItemDesc(list, modify, applyToFile, exportOption, true, displayType));
   // The window's place for the plug-in's life (not stored on disk).
   static SZvCab* positions = ZvCabNewInner();
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("dlg.cmdlist.title"), zvCtlDialogFlag_Resizable));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(title ? title : Msg("dlg.cmdlist.title"), zvCtlDialogFlag_Resizable));
   CommandListDialogElements(dialog.get(), nullptr, state.get(), label, 500, 400);
   ZvCabPtr values(ZvCabNewInner());
   ZvCtlDataPtr data(ZvCtlCreateData(dialog.get()));

@@ -121,6 +121,7 @@ SZvCtlElem* CommandListDialogElements(SZvCtlDialog* dialog, SZvCtlElem* parent, 
 // Asks for a file ("cmd%03d" proposed, counting up per export) and writes
 // the list's XML form there; false when not written.
 bool CommandListExportAsXML(SZvCab* list);
-// The modal display dialog; takes ownership of the list.
+// The modal display dialog; takes ownership of the list. The window title
+// is "dlg.cmdlist.title" unless one is given.
 void DisplayCommandListFromCab(SZvCab* list, bool modify, bool applyToFile, bool exportOption, int displayType,
-                               const char* label);
+                               const char* label, const char* title = nullptr);

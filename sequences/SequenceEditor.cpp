@@ -1,12 +1,14 @@
 // The sequence editor: see SequenceEditor.h.
 #include "sequences/SequenceEditor.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "commands/CmdColl.h"
 #include "commands/CmdHistory.h"
 #include "commands/CmdListWalk.h"
 #include "commands/CmdTypes.h"
+#include "commands/ImportedSequence.h"
 #include "commands/ProcMan.h"
 #include "commands/VFMemory.h"
 #include "core/cabinet/ZvCabArray.h"
@@ -21,6 +23,8 @@
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
+#include "sequences/SequenceEditorImport.h"
+#include "shell/GeneralPrefs.h"
 
 namespace {
 
@@ -253,7 +257,38 @@ int EditCallback(SMacDialogInfo*, int, int, void* userData) {
   const std::vector<int> selected = CmdListSelectedCommands(display);
   if (selected.empty()) return zvCtlCbStop;
   SZvCab* record = selected.size() == 1 ? display->edit->tree->commandRecords[selected.front()] : nullptr;
-  if (CmdRecRunUIFromSelectedIndex(display)) Redraw(state, record);
+  const std::string listKey = selected.size() == 1 ? display->edit->tree->commandKeys[selected.front()] : "";
+  if (CmdRecRunUIFromSelectedIndex(display)) {
+    // An imported sequence the user chose to make editable gives way to its commands.
+    if (record != nullptr && ZvCabGetBool(record, "Params:.Expand", false) &&
+        ExpandImportedSequenceInCmdList(display->list, std::atoi(listKey.c_str())))
+      record = nullptr;
+    Redraw(state, record);
+  }
+  EnableButtons(state);
+  return zvCtlCbStop;
+}
+
+// The import choices, remembered from one import to the next for the plug-in's life.
+SZvCab* ImportChoices() {
+  static SZvCab* choices = ZvCabNewInner();
+  return choices;
+}
+
+int ImportCallback(SMacDialogInfo*, int, int, void* userData) {
+  SCommandEditorState* state = StateOf(userData);
+  bool editable = false;
+  ZvCabPtr imported(CmdlistToImportToSequenceEditor(ImportChoices(), &editable));
+  if (!imported || state->window == nullptr) return zvCtlCbStop;
+  SZvCab* list = state->display->list;
+  SZvCab* last = nullptr;
+  for (ASInt32 i = 0; i <= ZvCabArrayMaxKey(imported.get()); ++i) {
+    SZvCab* record = ZvCabGetCabNumKey(imported.get(), i);
+    if (record == nullptr) continue;
+    last = ZvCabDup(record);
+    ZvCabArrayInsertCab(list, ZvCabArrayMaxKey(list) + 1, last);
+  }
+  Redraw(state, last);
   EnableButtons(state);
   return zvCtlCbStop;
 }
@@ -390,6 +425,7 @@ bool DisplayCommandEditorFromCab(SZvCab* list, SZvCab* exportCab, const SDisplay
   available->flags2 |= zvCtlFlag2_DragSource;
   ZvCtlSetActionCallback(available, zvCtlTrigAny, AvailableCallback, &state);
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", row);
+  if (!gVFClassic4) Button(d, buttons, kCmdEditImportId, "common.button.import", ImportCallback, &state);
   Button(d, buttons, kCmdEditEditId, "common.button.edit", EditCallback, &state);
   Button(d, buttons, kCmdEditAddId, "common.button.addarrow", AddCallback, &state);
   Button(d, buttons, kCmdEditRemoveId, "common.button.delarrow", RemoveCallback, &state);

@@ -32,6 +32,7 @@ enum : int {
   kCmdEditDownId = 103,
   kCmdEditRemoveId = 104,
   kCmdEditAddId = 105,
+  kCmdEditImportId = 108,
 };
 
 // The editor's state: the display state of the list and the available list.

@@ -12,6 +12,7 @@
 #include "core/persist/ZvCabPersist.h"
 #include "core/platform/ZvSystemInfo.h"
 #include "core/text/Utf8.h"
+#include "core/xml/ZvCabXML.h"
 #include "engine/ImposePrefs.h"
 #include "pdf/pagesizes/PageSizeStore.h"
 
@@ -66,6 +67,13 @@ SZvCab* NewBackupCabForVFBackup(SZvCab* library, SZvCab* pageSizes, SZvCab* main
   }
   if (extraInfo) ZvCabCopy(extraInfo, info);
   return backup.release();
+}
+
+bool VFBackupProcessor(SZvCab* library, SZvCab* pageSizes, SZvCab* mainSettings, SZvCab* panels, SZvCab* extraInfo,
+                       const char* reason, const SZvFileName* file, bool report) {
+  if (file == nullptr) return false;
+  ZvCabPtr backup(NewBackupCabForVFBackup(library, pageSizes, mainSettings, panels, extraInfo, reason));
+  return WriteZvCabToXMLPZvFileName(backup.get(), file, kZvfopenDefault, report);
 }
 
 bool SequencesPerformInternalBackupNow(const char* reason) {

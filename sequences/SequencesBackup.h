@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/cabinet/ZvCab.h"
+#include "core/files/ZvFiles.h"
 
 // A new backup cabinet (the caller owns it). Each part not given is a copy
 // of the running system's: the library store's "Memory", the page-size
@@ -16,6 +17,10 @@
 // (only with the store-identity preference) and every entry of extraInfo.
 SZvCab* NewBackupCabForVFBackup(SZvCab* library, SZvCab* pageSizes, SZvCab* mainSettings, SZvCab* panels,
                                 SZvCab* extraInfo, const char* reason);
+// Builds a backup cabinet as above and writes it as XML to the file; true
+// when written. With report, a failure shows the XML writer's message.
+bool VFBackupProcessor(SZvCab* library, SZvCab* pageSizes, SZvCab* mainSettings, SZvCab* panels, SZvCab* extraInfo,
+                       const char* reason, const SZvFileName* file, bool report);
 // Writes a backup of the running system with the reason text as an automatic
 // backup; true when written. The library store's backup date becomes today
 // once the folder was found (also when writing failed); no folder reports

@@ -15,6 +15,7 @@
 #include "dialogs/ZvCtlPlatform.h"
 #include "pdf/DateStamps.h"
 #include "sequences/SequencesActions.h"
+#include "sequences/SequencesImport.h"
 
 namespace {
 
@@ -207,6 +208,9 @@ SSequencesElementInfo* SequencesDialogElements(SZvCtlDialog* d, SZvCtlElem* pare
     ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.sequences.10"), parent);
     state->createButton = last =
         Button(d, parent, style, "dlg.sequences.11", SequencesCtlCreateCallback, state);
+    ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.sequences.12"), parent);
+    state->importExportButton = last =
+        Button(d, parent, style, "dlg.sequences.13", SequencesCtlImportExportCallback, state);
   }
   // The action buttons share one row.
   const std::uint32_t actionBits = kSeqElemEdit | kSeqElemPlay | kSeqElemRename | kSeqElemDuplicate |

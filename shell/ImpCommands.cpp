@@ -20,7 +20,9 @@
 #include "dialogs/DialogTrace.h"
 #include "host/api/HostException.h"
 #include "pdf/stamps/PageStamps.h"
+#include "shell/ControlPanel.h"
 #include "shell/GeneralPrefs.h"
+#include "shell/ImpositionInfoTool.h"
 
 namespace {
 
@@ -78,10 +80,6 @@ SCommandState& State() {
 
 const char* Msg(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
 
-void RefreshControlPanel() {
-  if (State().procs.controlPanelRefresh) State().procs.controlPanelRefresh();
-}
-
 constexpr const char* kPrefix = "VELM:FolidorPlus5:";
 
 // Item names live for the process: the table does not copy its texts.
@@ -109,8 +107,6 @@ ASBool StartUndo(ASInt16 flag) { return PerformUndo(flag); }
 void SetImpCommandProcs(const SImpCommandProcs& procs) { State().procs = procs; }
 
 const SImpCommandProcs& GetImpCommandProcs() { return State().procs; }
-
-void RefreshImpositionControlPanel() { RefreshControlPanel(); }
 
 void AddToCommandTable(const char* itemName, EImpositionCommand command, ImpStartProc proc, const char* displayText,
                        ASAtom cmdKey, const char* tooltip) {
@@ -142,7 +138,9 @@ void InitCommandTable() {
   AddProc("ControlPanel", kImpControlPanel, p.controlPanel, "impmenu1.cmd.controlpanel", nullptr);
   AddKeyed("DefineBleeds", kImpBleeds, "DefineBleed", "impmenu1.cmd.bleeds", "dlg.bleed1.1");
   AddProc("ManualImposition", kImpManual, p.manualImposition, "impmenu1.cmd.manualimposition", nullptr);
-  AddProc("InfoAndModify", kImpInfo, p.impositionInfo, "impmenu1.cmd.info", nullptr);
+  // The imposition-info tool is the shell's own unless another is installed.
+  AddProc("InfoAndModify", kImpInfo, p.impositionInfo ? p.impositionInfo : &StartImpositionInfoCommand,
+          "impmenu1.cmd.info", nullptr);
   AddKeyed("StepAndRepeat", kImpStepAndRepeat, "StepAndRepeat", "impmenu1.cmd.stepandrepeat", "dlg.step1.1");
   AddKeyed("StickOnPageNumbers", kImpStickOnNumbers, "AddNumbers", "impmenu1.cmd.stickontext", nullptr);
   AddKeyed("StickOnMaskingTape", kImpStickOnTape, "AddMaskingTape", "impmenu1.cmd.stickontape", "dlg.addmaskingtape.1");
@@ -303,13 +301,14 @@ ASInt16 ExecuteImpositionCommand(EImpositionCommand command, const char* caller,
         State().latest = command;
         State().latestKeyed = command;
         row->completed = 1;
-        RefreshControlPanel();
+        ControlPanelEnableDisableButtons();
       }
     } else if (row->startProc) {
       result = row->startProc(skipDialog) ? 1 : 0;
       if (result) {
         State().latest = command;
         row->completed = 1;
+        ControlPanelEnableDisableButtons();
       }
     }
   } catch (const HostException& e) {
@@ -324,13 +323,13 @@ void RegisterSuccessfulModelessCommand(EImpositionCommand command) {
   row->completed = 1;
   State().latest = command;
   if (row->cmdKey != ASAtomNull) State().latestKeyed = command;
-  RefreshControlPanel();
+  ControlPanelEnableDisableButtons();
 }
 
 ASBool PerformUndo(ASInt16 flag) {
   AVDoc view = AVAppGetActiveDoc();
   if (view == nullptr) return true;
-  if (PerformUndoOnPDDoc(AVDocGetPDDoc(view), flag != 0)) RefreshControlPanel();
+  if (PerformUndoOnPDDoc(AVDocGetPDDoc(view), flag != 0)) ControlPanelEnableDisableButtons();
   return true;
 }
 

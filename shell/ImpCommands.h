@@ -42,8 +42,6 @@ struct SImpCommandProcs {
                sequences = nullptr, restartLastTabbed = nullptr, genericPeel = nullptr,
                customizeStandardPanel = nullptr;
   ImpStartProc pageMonitor[10] = {};  // commands 43 to 50, 53, 54 in that order
-  // Refreshes the control panel's buttons (null while there is no panel).
-  void (*controlPanelRefresh)() = nullptr;
 };
 // Installs the procedures; must be called before the table is first built.
 // Without prefsDialog the shell's own preferences dialog starts command 23.
@@ -51,8 +49,6 @@ void SetImpCommandProcs(const SImpCommandProcs& procs);
 // The procedures installed so far, so that each subsystem can add its own
 // without dropping the others' (copy, fill your members, set).
 const SImpCommandProcs& GetImpCommandProcs();
-// Refreshes an open control panel's buttons (nothing while there is none).
-void RefreshImpositionControlPanel();
 
 // Builds the table once (texts from the current message language).
 void InitCommandTable();
@@ -103,7 +99,8 @@ EImpositionCommand LatestKeyedImpositionCommand();
 // The main dispatch: runs the command and answers its result; refused with
 // "impmenu1.mustclosedialog" while one of the plug-in's modal dialogs runs.
 ASInt16 ExecuteImpositionCommand(EImpositionCommand command, const char* caller, ASInt16 skipDialog);
-// Called by modeless dialogs when their command succeeded.
+// Called by modeless dialogs when their command succeeded. Every success
+// brings the control panel's buttons up to date.
 void RegisterSuccessfulModelessCommand(EImpositionCommand command);
 // The Undo command's procedure; always true.
 ASBool PerformUndo(ASInt16 flag);

@@ -17,6 +17,8 @@
 #include "core/messages/ProductString.h"
 #include "pdf/Units.h"
 #include "shell/GeneralPrefs.h"
+#include "shell/HelpDialogs.h"
+#include "shell/HelpManuals.h"
 #include "shell/PlugInMain.h"
 
 namespace {
@@ -108,8 +110,10 @@ void GroupSubmenu(AVMenu parent, const char* title, const char* name, const char
   AVMenuRelease(menu);
 }
 
-void HelpMenuItem(void*) { ExecuteImpositionCommand(kImpGuide, "Velm:DirectUI", 0); }
-void AboutMenuItem(void*) { ExecuteImpositionCommand(kImpAbout, "Velm:DirectUI", 0); }
+// The host's Help and About items run their procedures directly, not
+// through the dispatch.
+void HelpMenuItem(void*) { StartHelpCentre(0); }
+void AboutMenuItem(void*) { AboutProduct(0); }
 
 // Sets a button's label (the host copies the text).
 void SetLabel(AVToolButton button, const std::string& text) {
@@ -130,16 +134,6 @@ struct SToolbarIcons {
 SToolbarIcons& Icons() {
   static SToolbarIcons icons;
   return icons;
-}
-
-// The icon document of the current message language, else the English one.
-PDDoc OpenIconsDocument() {
-  const ASAtom language = GetMessageTableCurrentLang(gSystemMessageTable);
-  for (const std::string& lang : {std::string(language != ASAtomNull ? ASAtomGetString(language) : "en"), std::string("en")}) {
-    const std::string path = ZvBundleResourcePath(("icons " + lang + ".pdf").c_str());
-    if (!path.empty()) return OpenExistingPDDocFromUtf8Path(path.c_str(), false);
-  }
-  return nullptr;
 }
 
 void vfToolPageSizeMonitorExecute(void*) {
@@ -206,6 +200,12 @@ void InitMenusForPageMonitor(AVMenu menu) {
   item(kImpPageMonitorPath, "impmenu1.menu.pagemonitor.path");
   item(kImpPageMonitorAnnotStatus, "impmenu1.menu.pagemonitor.annots");
   item(kImpPageMonitorReset, "impmenu1.menu.pagemonitor.reset");
+}
+
+AVMenu PopupMenuForPageMonitor() {
+  AVMenu menu = AVMenuNew("ImpositionPageMonitor", "VELM:FolidorPlus5:PageMonPopup", Owner());
+  InitMenusForPageMonitor(menu);
+  return menu;
 }
 
 bool InitImpMenus() {
@@ -377,7 +377,7 @@ void InitVFDCIcons() {
   icons.documentTried = true;
   PDDoc doc = nullptr;
   try {
-    doc = OpenIconsDocument();
+    doc = OpenVFManualAsPDDoc(kManualIcons, "", true);
     if (doc == nullptr) return;
     icons.toolbar = ZvGlueAVIconCreateFromPDF(doc, 0, 32, 32);
     icons.highlighted = ZvGlueAVIconCreateFromPDF(doc, 1, 200, 200);

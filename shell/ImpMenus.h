@@ -22,6 +22,10 @@ void Separator(AVMenu menu);
 
 // Fills a menu with the page-size monitor's items.
 void InitMenusForPageMonitor(AVMenu menu);
+// A new menu "ImpositionPageMonitor" ("VELM:FolidorPlus5:PageMonPopup")
+// filled the same way, for the monitor's right-click menu; the caller
+// releases it.
+AVMenu PopupMenuForPageMonitor();
 // Flag 0 marks the panels submenu stale; flag 1 rebuilds it when stale.
 void RegeneratePanelsAVMenu(ASInt16 flag);
 
@@ -47,8 +51,7 @@ inline constexpr const char* kToolButtonIconFile = "vfplus5.png";
 // The icon made from the bundle's PNG file (made once); null, after a host
 // alert, when the file is missing or unreadable.
 AVIcon GetVFToolButtonIcon();
-// Makes the four icons of the icon document ("icons <language>.pdf" in the
-// bundle, else the English one) once, when the host offers icons from PDF
+// Makes the four icons of the icon document (the bundle's "icons.pdf") once, when the host offers icons from PDF
 // pages; a host error is reported and leaves them out.
 void InitVFDCIcons();
 void vfToolButtonExecute(void* clientData);

@@ -16,6 +16,7 @@
 #include "dialogs/ZvCtlStockInfo.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "dialogs/ZvCtlStockTabs.h"
+#include "shell/ControlPanel.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/ImpCommands.h"
 #include "shell/ImpMenus.h"

@@ -15,17 +15,24 @@
 #include "dialogs/AVDocTitleList.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/cocoa/ZvCtlCocoaWindow.h"
+#include "dialogs/fileinfo/FileInfo.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/ImposeSettings.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/fonts/FontChooser.h"
 #include "pdf/memfile/cocoa/PdfPreviewImage.h"
 #include "pdf/stamps/AutoStamping.h"
+#include "shell/ControlPanel.h"
 #include "shell/GeneralPrefs.h"
+#include "shell/HelpDialogs.h"
 #include "shell/ImpMenus.h"
+#include "shell/ImpositionInfoTool.h"
 #include "host/api/PlugInEntry.h"
 #include "shell/PlugInMain.h"
+#include "shell/PageSizeMonitor.h"
+#include "shell/PanelRequests.h"
 #include "shell/ShellSeams.h"
+#include "shell/TabbedDialogs.h"
 #include "shell/Templates.h"
 
 namespace {
@@ -41,6 +48,27 @@ bool RunSeam(const char* name, bool (*seam)()) {
 }
 
 // The built-in texts are sound when the OK button's text is there.
+// The start procedures of the shell's own windows: the control panel, help,
+// about and the last tabbed dialog. Procedures another subsystem installed
+// stay.
+void InstallShellWindowProcs() {
+  SImpCommandProcs procs = GetImpCommandProcs();
+  if (procs.controlPanel == nullptr) procs.controlPanel = &StartControlPanelCommand;
+  if (procs.helpCentre == nullptr) procs.helpCentre = &StartHelpCentre;
+  if (procs.aboutDialog == nullptr) procs.aboutDialog = &AboutProduct;
+  if (procs.restartLastTabbed == nullptr) procs.restartLastTabbed = &RestartLastTabbedVFDialog;
+  InstallPageSizeMonitorProcs(&procs);
+  SetImpCommandProcs(procs);
+  SImpMenuHooks hooks;
+  hooks.startPageSizeMonitor = &StartPageSizeMonitor;
+  hooks.pageSizeMonitorSetMenuFromGlobal = &PageSizeMonitorSetMenuFromGlobal;
+  SetImpMenuHooks(hooks);
+  if (gSeams.initPageSizeMonitorControl == nullptr) gSeams.initPageSizeMonitorControl = &InitPageSizeMonitorControl;
+  SPanelRequestHandlers handlers = GetPanelRequestHandlers();
+  handlers.openControlPanel = +[] { CreateImpositionControlPanel(); };
+  SetPanelRequestHandlers(handlers);
+}
+
 bool BuiltInMessagesSound() {
   const char* ok = GetMessageFromTableByKey(gSystemMessageTable, "common.button.ok");
   return ok != nullptr && ok[0] != '\0' && std::strcmp(ok, "common.button.ok") != 0;
@@ -67,6 +95,7 @@ ASBool MasterInit() {
   gTrace.clear();
   Step("InitGlobalAtomTable");
   InitGlobalAtomTable();
+  InstallShellWindowProcs();
   Step("AVAppGetVersion");
   ASInt16 major = 0, minor = 0;
   AVAppGetVersion(&major, &minor);
@@ -118,9 +147,14 @@ ASBool MasterInit() {
     return true;
   };
   if (!RunSeam("InitAVDocTitleList", gSeams.initAVDocTitleList ? gSeams.initAVDocTitleList : initTitles)) return false;
-  if (!RunSeam("InitImpositionInfoTool", gSeams.initImpositionInfoTool)) return false;
+  if (!RunSeam("InitImpositionInfoTool",
+               gSeams.initImpositionInfoTool ? gSeams.initImpositionInfoTool : &InitImpositionInfoTool))
+    return false;
   if (!RunSeam("InitMaskTool", gSeams.initMaskTool)) return false;
-  if (!RunSeam("InitImpositionSelectionServer", gSeams.initImpositionSelectionServer)) return false;
+  if (!RunSeam("InitImpositionSelectionServer", gSeams.initImpositionSelectionServer
+                                                    ? gSeams.initImpositionSelectionServer
+                                                    : &InitImpositionSelectionServer))
+    return false;
   Step("InitAutoStamping");
   return InitAutoStamping();
 }
@@ -136,5 +170,6 @@ ASBool MyUnload() {
     ZvCtlCocoaUninstall();
   }
   ReleaseFontChooserState();
+  ReleaseFileInfoState();
   return true;
 }

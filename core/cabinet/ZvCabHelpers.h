@@ -73,3 +73,22 @@ SZvCab* ZvCabCollDetachCab(SZvCab* coll, const char* field, const char* value);
 // of the member with that value (which is destroyed) or under the next
 // anonymous key; answers the key's atom (the null atom when refused).
 ASAtom ZvCabCollAddCab(SZvCab* coll, const char* field, const char* value, SZvCab* member);
+
+// ---- Walking sub-cabinets
+
+// Visits the sub-cabinet entries of a cabinet in key order (a constant
+// enumeration: the cabinet must not change meanwhile); fn(key text,
+// sub-cabinet) answers false to stop. Nothing for a null cabinet.
+template <typename F>
+void ForEachSubCab(SZvCab* cab, F&& fn) {
+  if (cab == nullptr) return;
+  struct Walk {
+    F* fn;
+    static ASInt32 Proc(SZvCab* c, const char* key, EZvCabValueType type, void* user) {
+      if (type != zvCabTypeCab) return 1;
+      SZvCab* sub = ZvCabGetCab(c, key);
+      return sub == nullptr || (*static_cast<Walk*>(user)->fn)(key, sub) ? 1 : 0;
+    }
+  } walk{&fn};
+  ZvCabConstEnum(cab, &Walk::Proc, &walk);
+}

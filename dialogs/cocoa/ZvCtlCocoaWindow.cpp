@@ -412,6 +412,11 @@ class QtDialogPlatform : public ZvCtlPlatform {
     if (ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window))) BringToFront(w);
   }
 
+  void SetWindowTitle(SMacDialogInfo* window, const char* title) override {
+    if (ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window)))
+      w->setWindowTitle(NSStringFromUTF8StringChecked(title ? title : ""));
+  }
+
   bool GetDialogPos(SMacDialogInfo* window, int* x, int* y) override {
     ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
     if (!w) return false;

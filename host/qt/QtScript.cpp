@@ -32,6 +32,7 @@
 
 #include "QtHostUi.h"
 #include "QtLayoutCheck.h"
+#include "QtPageWidget.h"
 #include "host/HostView.h"
 #include "host/api/HostCalls.h"
 
@@ -340,9 +341,11 @@ std::string DescribeWindows(QWidget* mainWindow) {
     const bool framework = std::any_of(children.cbegin(), children.cend(),
                                        [](QWidget* c) { return c->property("zvControlNumber").isValid(); });
     for (QWidget* c : children) {
-      const bool listed = framework ? c->property("zvControlNumber").isValid()
+      bool listed = framework ? c->property("zvControlNumber").isValid()
                                     : (qobject_cast<QAbstractButton*>(c) || qobject_cast<QLabel*>(c) ||
                                        qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c));
+      // Layout groups (plain containers without text or tip) say nothing.
+      if (listed && c->metaObject() == &QWidget::staticMetaObject && c->toolTip().isEmpty()) listed = false;
       if (listed) out += ElementLine(c, w);
     }
   }
@@ -596,6 +599,11 @@ class Runner : public QObject {
     }
     running_.pop_back();
     --executing_;
+    // A choice the host's popup could not find fails the script at its line.
+    if (PopupChoice fault; HostTakePopupChoiceFault(&fault) && !done_) {
+      Fail(fault.line, "choose: the popup menu has no item \"" + fault.item + "\"");
+      return;
+    }
     if (!ok && !done_) Fail(step.line, step.verb + ": " + error);
   }
 
@@ -641,6 +649,27 @@ class Runner : public QObject {
     AVDoc doc = AVAppGetActiveDoc();
     if (doc == nullptr) *error = "no document is open";
     return doc;
+  }
+
+  // Writes the front document's page view as it is drawn, client drawing
+  // included, as a PNG picture: the page is rendered first when it is stale
+  // (as in the headless face, where nothing is ever shown) and drawing that
+  // is waiting is done.
+  bool ShotFrontPage(const std::string& file, std::string* error) {
+    AVDoc doc = Front(error);
+    if (doc == nullptr) return false;
+    QtPageWidget* page = ui_.PageWidget(doc);
+    if (page == nullptr) {
+      *error = "the front document has no page view";
+      return false;
+    }
+    page->EnsureRendered();
+    page->DrawNow();
+    if (!page->Composed().save(QString::fromStdString(file), "PNG")) {
+      *error = "the picture could not be written to " + file;
+      return false;
+    }
+    return true;
   }
 
   bool Execute(const ScriptStep& s, std::string* error) {
@@ -782,6 +811,7 @@ class Runner : public QObject {
       return true;
     }
     if (s.verb == "wait") return true;  // RunNext held it until the steps before it finished
+    if (s.verb == "shot" && a.size() > 1 && a[1] == "page") return ShotFrontPage(a[0], error);
     if (s.verb == "shot") {
       // The window of that title or modeless class name, else the open
       // dialog, else the active window, else the window of the front

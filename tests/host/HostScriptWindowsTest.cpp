@@ -230,6 +230,7 @@ TEST_F(ScriptWindows, HostPopupsAndToolbarButtonsTakeTheScriptsChoices) {
       {"menu Test:ToolOff\n", "toolbar button \"Test:ToolOff\": the item is disabled"},
       {"menu Test:Nothing\n", "no menu item or toolbar button named \"Test:Nothing\""},
       {"choose Anything\n", "no popup menu came to take the choice \"Anything\""},
+      {"choose Nothing\nmenu Test:PopHost\n", "windows.txt:1: choose: the popup menu has no item \"Nothing\""},
       {"answer @Nowhere OK\n", "no open window is titled or of the class \"Nowhere\""},
       {"rightclick Nowhere\n", "no open window is titled or of the class \"Nowhere\""},
       {"menu Test:Panel\nrightclick Panel Missing\n", "the window has no element named \"Missing\""},

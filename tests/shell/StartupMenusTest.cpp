@@ -125,7 +125,9 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   ASSERT_EQ(status, 0) << locked;
   const std::string normal = Dump("normal", "open " + MakeDoc("normal", false) + "\n", &status);
   ASSERT_EQ(status, 0) << normal;
-  // Only commands that are built have items: the sequences dialog and play
+  // Only commands that are built have items: the control panel, help and
+  // about (in the host's Help menu too), the page-size monitor's submenu
+  // (its Sizes line disabled yet marked), the sequences dialog and play
   // back; Undo, which no document here can undo, and Remember, before any
   // command succeeded; booklet, n-up, step and repeat, join, even/odd,
   // shuffle and reverse, which need a document that may be changed; and
@@ -136,10 +138,25 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "        item VELM:FolidorPlus5:Prefs \"Velmar Folidor Diri 5\"\n"
       "    item VELM:FolidorPlus5:ImposeSub \"Velmar Folidor Diri 5\"\n"
       "      menu VELM:FolidorPlus5:Impose \"Imposition\"\n"
+      "        item VELM:FolidorPlus5:ControlPanel \"Control panel...\"\n"
       "        item VELM:FolidorPlus5:Sequences \"Sequences...\"\n"
       "        item VELM:FolidorPlus5:Undo \"Undo last command\" disabled\n"
       "        item VELM:FolidorPlus5:Remember \"Remember last command...\" disabled\n"
       "        item VELM:FolidorPlus5:Playback \"Play back...\"\n"
+      "        item VELM:FolidorPlus5:Page monitor \"Page-size monitor\"\n"
+      "          menu VELM:FolidorPlus5:PageMonitorGroup \"PageMonitorSubMenu\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Show \"Show now\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_ShowAtStartup \"Show at start-up\"\n"
+      "            item VELM:FolidorPlus5:Sep \"-\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Sizes \"Sizes\" disabled marked\n"
+      "            item VELM:FolidorPlus5:PageMonitor_HighAccuracy \"High accuracy\" marked\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Inch \"Inches\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Mm \"Millimetres\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Point \"Points\"\n"
+      "            item VELM:FolidorPlus5:Sep \"-\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Path \"Show path\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_AnnotStatus \"Show annotation status\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Reset \"Reset\"\n"
       "        item VELM:FolidorPlus5:Sep \"-\"\n"
       "        item VELM:FolidorPlus5:EasyImpSub \"Easy imposition\"\n"
       "          menu VELM:FolidorPlus5:EasyImpGroup \"EasyImpAVMenu\"\n") +
@@ -153,10 +170,14 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "            item VELM:FolidorPlus5:ShufflePagesForImposing \"Shuffle pages...\"" + state +
       "            item VELM:FolidorPlus5:ReversePages \"Reverse pages...\"" + state +
       "            item VELM:FolidorPlus5:Sep \"-\"\n"
+      "            item VELM:FolidorPlus5:InfoAndModify \"Imposition info\"\n"
       "            item VELM:FolidorPlus5:InsertBlankPages \"Insert blank pages...\"\n"
       "            item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
       "        item VELM:FolidorPlus5:Sep \"-\"\n"
+      "        item VELM:FolidorPlus5:Help \"Help...\"\n"
       "        item VELM:FolidorPlus5:Prefs \"Preferences...\"\n"
+      "        item VELM:FolidorPlus5:About \"Velmar Folidor Diri 5...\"\n"
+      "        item VELM:FolidorPlus5:Help \"Velmar Folidor Diri 5...\"\n"
       "toolbar VELM_VelmarFolidorPlus5 \"Velmar Folidor Diri 5\" icon 32x32\n"
       "  button VELM_VelmarFolidorPlus5 label=\" Velmar Folidor Diri 5.3r\" help=\"Velmar Folidor Diri 5.3r\" "
       "menu=VELM:FolidorPlus5:Impose\n"

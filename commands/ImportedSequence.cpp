@@ -1,0 +1,319 @@
+// The imported-sequence command: see ImportedSequence.h.
+#include "commands/ImportedSequence.h"
+
+#include <string>
+
+#include "commands/CmdColl.h"
+#include "commands/CmdListDescribe.h"
+#include "commands/CmdListDoc.h"
+#include "commands/CmdListReplay.h"
+#include "commands/ProcMan.h"
+#include "commands/VFMemory.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/text/Utf8.h"
+#include "core/xml/ZvCabXML.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "pdf/DateStamps.h"
+
+namespace {
+
+constexpr char kKey[] = "ImportedSequence";
+// Limits of the summary's pieces and of the texts built from it.
+constexpr std::size_t kFolderBytes = 201;
+constexpr std::size_t kFileNameBytes = 101;
+constexpr std::size_t kLibraryNameBytes = 200;
+constexpr std::size_t kFullSummaryBytes = 1001;
+constexpr std::size_t kDialogTextBytes = 501;
+constexpr std::size_t kDescriberLineBytes = 2001;
+constexpr std::size_t kTimeTextBytes = 200;
+// Buttons of the dialog that end it to be built again (or made editable).
+constexpr short kOkId = 1;
+constexpr short kCancelId = 2;
+constexpr short kUpdateId = 10;
+constexpr short kMakeEditableId = 11;
+
+ImportedSequenceShowListProc gShowList = nullptr;
+
+std::string Cut(const std::string& text, std::size_t bytes) {
+  return text.substr(0, UTF8CutLength(text.c_str(), text.size(), bytes - 1));
+}
+
+std::string StringOf(SZvCab* params, const char* key) {
+  const char* text = params != nullptr ? ZvCabGetString(params, key) : nullptr;
+  return text != nullptr ? text : "";
+}
+
+SZvCab* PlayControlOf(SZvCab* params) {
+  return static_cast<SZvCab*>(ZvCabGetPointerNamedType(params, ".PlayControl", kTypeZvCab));
+}
+
+std::string Summary(SZvCab* params, bool brief, std::size_t bytes) {
+  std::string text(bytes, '\0');
+  ImportedSequenceSummary(params, text.data(), text.size(), brief);
+  text.resize(std::char_traits<char>::length(text.c_str()));
+  return text;
+}
+
+std::string TimeForDisplay(SZvCab* params) {
+  const std::string stamp = StringOf(params, "Time");
+  if (stamp.empty()) return GetSystemMessage("common.unknownorbad");
+  char text[kTimeTextBytes];
+  FormatAcrobatTimeStampString(stamp.c_str(), -1, text, sizeof text);
+  return text;
+}
+
+// ---- Describer
+
+struct SDescriberLines {
+  SZvCab* lines;
+};
+
+void CmdMgrImportedSequenceDescriberInfoWriter(SZvCab*, const char* text, ASInt32 level, void* userData) {
+  auto* out = static_cast<SDescriberLines*>(userData);
+  const std::string line = std::string(static_cast<std::size_t>(level < 0 ? -level : level), ' ') + (text ? text : "");
+  ZvCabPutStringCopy(out->lines, "", Cut(line, kDescriberLineBytes).c_str());
+}
+
+// ---- Dialog
+
+struct SImportedSequenceDialogInfo {
+  SZvCab* params;
+  bool makeEditable = false;
+};
+
+int DetailsCallback(SMacDialogInfo*, int, int, void* userData) {
+  auto* info = static_cast<SImportedSequenceDialogInfo*>(userData);
+  SZvCab* subcommands = ZvCabGetCab(info->params, "Subcommands");
+  if (subcommands == nullptr) {
+    ErrMessageUTF8("No commands found");
+    return zvCtlCbStop;
+  }
+  if (gShowList == nullptr) {
+    DebugBeep();
+    return zvCtlCbStop;
+  }
+  ZvCabPtr list(ZvCabDup(subcommands));
+  CmdItemSetCategory(list.get(), kCmdCatCommandList);
+  gShowList(list.release(), GetSystemMessage("dlg.hfsetup2.cmdlist.title"));
+  return zvCtlCbStop;
+}
+
+int UpdateCallback(SMacDialogInfo*, int, int, void* userData) {
+  auto* info = static_cast<SImportedSequenceDialogInfo*>(userData);
+  if (ConfirmMessageUTF8(GetSystemMessage("dlg.importedsequence.81"), 1) != 1) return zvCtlCbStop;
+  if (!UpdateSequenceFromOriginal(info->params)) {
+    ErrMessageUTF8(GetSystemMessage("dlg.importedsequence.82"));
+    return zvCtlCbStop;
+  }
+  return zvCtlCbStoreEnd;
+}
+
+int MakeEditableCallback(SMacDialogInfo*, int, int, void* userData) {
+  auto* info = static_cast<SImportedSequenceDialogInfo*>(userData);
+  if (ConfirmMessageUTF8(GetSystemMessage("dlg.importedsequence.85"), 1) != 1) return zvCtlCbStop;
+  info->makeEditable = true;
+  return zvCtlCbStoreEnd;
+}
+
+SZvCtlElem* Text(SZvCtlDialog* d, const std::string& text, SZvCtlElem* parent) {
+  return ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, text.c_str(), parent);
+}
+
+SZvCtlElem* PushButton(SZvCtlDialog* d, short id, const char* key, ZvCtlActionCallback callback,
+                       SImportedSequenceDialogInfo* info, SZvCtlElem* parent) {
+  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, id, GetSystemMessage(key), parent);
+  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, info);
+  return button;
+}
+
+SZvCtlDialog* NewImportedSequenceDialog(SImportedSequenceDialogInfo* info) {
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.importedsequence.title"), 0));
+  SZvCtlDialog* d = dialog.get();
+  Text(d, GetSystemMessage("dlg.importedsequence.1"), nullptr);
+  Text(d, GetSystemMessage("dlg.importedsequence.2"), nullptr);
+  SZvCtlElem* origin =
+      ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.importedsequence.10"), nullptr);
+  const std::string where = Summary(info->params, false, kFullSummaryBytes) + "\n" +
+                            FormatSystemMessage("importedsequence.desc.time", {TimeForDisplay(info->params)});
+  Text(d, Cut(where, kDialogTextBytes), origin);
+  switch (ImportedSequenceCompareToOriginal(info->params)) {
+    case kImportedSequenceDiffers:
+      Text(d, GetSystemMessage("dlg.importedsequence.14"), origin);
+      PushButton(d, kUpdateId, "dlg.importedsequence.15", UpdateCallback, info, origin);
+      Text(d, GetSystemMessage("dlg.importedsequence.16"), origin);
+      break;
+    case kImportedSequenceSame:
+      Text(d, GetSystemMessage("dlg.importedsequence.12"), origin);
+      break;
+    default:
+      Text(d, GetSystemMessage("dlg.importedsequence.18"), origin);
+      break;
+  }
+  PushButton(d, -1, "dlg.hfsetup2.button.details", DetailsCallback, info, origin);
+  Text(d, GetSystemMessage("dlg.importedsequence.19"), origin);
+  SZvCtlElem* editable =
+      ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.importedsequence.20"), nullptr);
+  PushButton(d, kMakeEditableId, "dlg.importedsequence.21", MakeEditableCallback, info, editable);
+  Text(d, GetSystemMessage("dlg.importedsequence.22"), editable);
+  ZvCtlStock_OkButton(d);
+  ZvCtlStock_CancelButton(d);
+  ZvCtlDialogSuggestSize(d, 450, 0);
+  return dialog.release();
+}
+
+}  // namespace
+
+SZvCab* NewCmdMgrForImportedSequence() {
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.importedsequence", kKey);
+  CmdPutCallback(manager, "Control:Start", ImportedSequenceCallBackStart);
+  ZvCabPutBool(manager, "Control:Props:NotInLeft", true);
+  ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  CmdMgrSetUI(manager, CmdMgrImportedSequenceUI);
+  CmdMgrSetDescriber(manager, CmdMgrImportedSequenceDescriber);
+  return manager;
+}
+
+void SetImportedSequenceShowListProc(ImportedSequenceShowListProc proc) { gShowList = proc; }
+
+void ImportedSequenceCallBackStart(SZvCab* process, SZvCab*) {
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  PDDoc doc = ProcManGetSourcePDDoc(process);
+  // The nested runs get their own play control: the caller's steps after
+  // this one keep their dialogs and their document.
+  SZvCab* callerPlay = params != nullptr ? PlayControlOf(params) : nullptr;
+  ZvCabPtr play(callerPlay != nullptr ? ZvCabDup(callerPlay) : ZvCabNewInner());
+  ZvCabPutBool(play.get(), "Interactive", false);
+  ZvCabRemove(play.get(), "UseActiveAVDoc");
+  SZvCab* subcommands = params != nullptr ? ZvCabGetCab(params, "Subcommands") : nullptr;
+  const ASInt32 highest = ImportedSequenceHighestSequenceOffset(params);
+  for (ASInt32 i = 0; i <= highest; ++i) {
+    SZvCab* record = ZvCabGetCabNumKey(subcommands, i);
+    if (record == nullptr) continue;
+    ZvCabPtr list(ZvCabNewInner());
+    CmdItemSetCategory(list.get(), kCmdCatCommandList);
+    ZvCabPutCab(list.get(), "0", ZvCabDup(record));
+    const std::string context = "IS" + std::to_string(i);
+    if (ReplayNestedCommandList(list.get(), doc, play.get(), context.c_str())) continue;
+    const std::string message =
+        FormatSystemMessage("importedsequence.err.1", {static_cast<int>(i + 1), Summary(params, true, kImportedSequenceBriefBytes)});
+    ErrMessageUTF8(message.c_str());
+    ProcManMarkCancelProcess(process, nullptr);
+    return;
+  }
+}
+
+ASBool CmdMgrImportedSequenceUI(SZvCab*, SZvCab* params) {
+  SImportedSequenceDialogInfo info{params};
+  for (;;) {
+    ZvCtlDialogPtr dialog(NewImportedSequenceDialog(&info));
+    ZvCtlDataPtr data(ZvCtlCreateData(dialog.get()));
+    ZvCtlDataSetExportCab(data.get(), params, nullptr);
+    ZvCabPutBool(data->runCab, "Interactive", ZvCabGetBool(params, "Interactive", true));
+    const int result = ZvCtlPlatformTestModal(data.get(), nullptr);
+    if (result == kOkId) return true;
+    if (result == kCancelId) return false;
+    if (info.makeEditable) {
+      ZvCabPutBool(params, ".Expand", true);
+      return true;
+    }
+    // Updated: shown again with the new copy.
+    if (result != kUpdateId) return false;
+  }
+}
+
+SZvCab* CmdMgrImportedSequenceDescriber(SZvCab*, SZvCab* params) {
+  SDescriberLines out{ZvCabNewInner()};
+  ZvCabPutStringCopy(out.lines, "", Summary(params, false, kFullSummaryBytes).c_str());
+  if (!StringOf(params, "Time").empty())
+    ZvCabPutStringCopy(out.lines, "",
+                       FormatSystemMessage("importedsequence.desc.time", {TimeForDisplay(params)}).c_str());
+  if (SZvCab* subcommands = ZvCabGetCab(params, "Subcommands"))
+    CommandInfoWriter_DoListSimpleShort(subcommands, 0, 1, CmdMgrImportedSequenceDescriberInfoWriter, &out);
+  return out.lines;
+}
+
+SZvCab* ImportedSequenceReadFromXMLParams(SZvCab* params) {
+  const std::string path = StringOf(params, "File");
+  return path.empty() ? nullptr : Utf8FileNameGetCommandListAsZvCab(path.c_str());
+}
+
+SZvCab* ImportedSequenceReadFromSequenceParams(SZvCab* params) {
+  const std::string category = StringOf(params, "Category");
+  const std::string name = StringOf(params, "Sequence");
+  if (category.empty() || name.empty()) return nullptr;
+  return VFMemoryGetItemCopyByCategoryString(category.c_str(), name.c_str());
+}
+
+SZvCab* ImportedSequenceReadFromParams(SZvCab* params) {
+  if (!StringOf(params, "File").empty()) return ImportedSequenceReadFromXMLParams(params);
+  return ImportedSequenceReadFromSequenceParams(params);
+}
+
+void ImportedSequenceIntoParamsFromCmdlist(SZvCab* params, SZvCab* list) {
+  if (params == nullptr) return;
+  SZvCab* subcommands = ZvCabNewInner();
+  const ASInt32 highest = list != nullptr ? ZvCabArrayMaxKey(list) : -1;
+  for (ASInt32 i = 0; i <= highest; ++i)
+    if (SZvCab* record = ZvCabGetCabNumKey(list, i)) ZvCabPutCab(subcommands, "", ZvCabDup(record));
+  ZvCabPutCab(params, "Subcommands", subcommands);
+  char stamp[40];
+  ZvCabPutStringCopy(params, "Time", GetAcrobatTimeStamp(stamp, sizeof stamp));
+}
+
+bool UpdateSequenceFromOriginal(SZvCab* params) {
+  ZvCabPtr list(ImportedSequenceReadFromParams(params));
+  if (!list) return false;
+  ImportedSequenceIntoParamsFromCmdlist(params, list.get());
+  return true;
+}
+
+int ImportedSequenceCompareToOriginal(SZvCab* params) {
+  ZvCabPtr list(ImportedSequenceReadFromParams(params));
+  if (!list) return kImportedSequenceUnreadable;
+  ZvCabPtr copy(ZvCabDup(params));
+  ImportedSequenceIntoParamsFromCmdlist(copy.get(), list.get());
+  const bool same = ZvCabIdentical(ZvCabGetCab(copy.get(), "Subcommands"), ZvCabGetCab(params, "Subcommands"));
+  return same ? kImportedSequenceSame : kImportedSequenceDiffers;
+}
+
+bool ExpandImportedSequenceInCmdList(SZvCab* list, ASInt32 index) {
+  SZvCab* item = ZvCabGetCabNumKey(list, index);
+  if (item == nullptr || ZvCabGetAtom(item, "Command", ASAtomNull) != ASAtomFromString(kKey)) return false;
+  SZvCab* subcommands = ZvCabGetCab(item, "Params:Subcommands");
+  if (subcommands == nullptr) return false;
+  for (ASInt32 k = ZvCabArrayMaxKey(subcommands); k >= 0; --k)
+    if (SZvCab* record = ZvCabGetCabNumKey(subcommands, k)) ZvCabArrayInsertCab(list, index + 1, ZvCabDup(record));
+  ZvCabArrayDelete(list, index);
+  return true;
+}
+
+void ImportedSequenceSummary(SZvCab* params, char* buffer, std::size_t size, bool brief) {
+  if (buffer == nullptr || size == 0) return;
+  std::string text;
+  const std::string path = StringOf(params, "File");
+  if (!path.empty()) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = Cut(slash == std::string::npos ? "" : path.substr(0, slash), kFolderBytes);
+    const std::string file = Cut(slash == std::string::npos ? path : path.substr(slash + 1), kFileNameBytes);
+    text = brief ? FormatSystemMessage("importedsequence.desc.brief", {file})
+                 : FormatSystemMessage("importedsequence.desc.fromfile", {file, folder});
+  } else {
+    const auto named = [&](const char* key) {
+      const std::string name = StringOf(params, key);
+      return name.empty() ? std::string(GetSystemMessage("common.unknownorbad")) : Cut(name, kLibraryNameBytes);
+    };
+    text = brief ? FormatSystemMessage("importedsequence.desc.brief", {named("Sequence")})
+                 : FormatSystemMessage("importedsequence.desc.fromsequence", {named("Sequence"), named("Category")});
+  }
+  UTF8CopyTerm(buffer, size, text.c_str());
+}
+
+ASInt32 ImportedSequenceHighestSequenceOffset(SZvCab* params) {
+  SZvCab* subcommands = params != nullptr ? ZvCabGetCab(params, "Subcommands") : nullptr;
+  return subcommands != nullptr ? ZvCabArrayMaxKey(subcommands) : -1;
+}

@@ -1,0 +1,481 @@
+// Sequence import and export: see SequencesImport.h.
+#include "sequences/SequencesImport.h"
+
+#include <set>
+#include <string>
+
+#include "commands/CmdListDoc.h"
+#include "commands/CmdListWalk.h"
+#include "commands/CmdTypes.h"
+#include "commands/VFMemory.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/files/ZvFilePrompts.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/text/Utf8.h"
+#include "core/xml/ZvCabXML.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "host/api/HostException.h"
+#include "pdf/fonts/FontLists.h"
+#include "sequences/SequencesActions.h"
+#include "sequences/SequencesBackup.h"
+#include "sequences/SequencesElements.h"
+#include "shell/GeneralPrefs.h"
+
+namespace {
+
+constexpr int kOkId = 1;
+constexpr int kCancelId = 2;
+constexpr int kSequencesPicture = 141;
+// Names of categories and sequences handled here are kept to this many bytes.
+constexpr std::size_t kNameBytes = 300;
+constexpr std::size_t kPathBytes = 4096;
+
+const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+std::string Cut(const std::string& text, std::size_t bytes) {
+  return text.substr(0, UTF8CutLength(text.c_str(), text.size(), bytes - 1));
+}
+
+std::string CategoryName(ASAtom key) {
+  char name[kNameBytes] = "";
+  VFMemoryCategoryGetName(key, name, sizeof name);
+  return name;
+}
+
+// A library category that imports may store into: one of the library store
+// (not the extra library, not the add-new item or a notice) that exists.
+bool IsImportTarget(ASAtom key) {
+  if (key == kVFNoCategory || VFCategoryListKeyIsOem(key)) return false;
+  if (key == ASAtomFromString(kVFAddNewCategoryKey) || key == ASAtomFromString(kVFNoMatchKey)) return false;
+  return VFMemoryCategoryExistsByKey(key);
+}
+
+SZvCtlElem* Text(SZvCtlDialog* d, const std::string& text, SZvCtlElem* parent, std::uint32_t flags = 0) {
+  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, text.c_str(), parent);
+}
+
+SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, const char* value, const std::string& label,
+                  std::uint32_t flags = 0) {
+  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, label.c_str(), parent);
+  ZvCtlSetExportKeyAtom(key, ASAtomFromString(value), radio);
+  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
+  return radio;
+}
+
+SZvCtlElem* BoolRadio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, bool value, const std::string& label,
+                      std::uint32_t flags = 0) {
+  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, label.c_str(), parent);
+  ZvCtlSetExportKeyBoolean(key, value, radio);
+  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
+  return radio;
+}
+
+void OkCancelSkip(SZvCtlDialog* d) {
+  ZvCtlStock_OkButton(d);
+  ZvCtlStock_CancelButton(d);
+  SZvCtlElem* skip = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor, kSequenceImportSkipId,
+                                        Msg("common.button.skip"), nullptr);
+  ZvCtlSetActionId(skip, zvCtlTrigClick, zvCtlActEnd, kSequenceImportSkipId);
+}
+
+int RunModal(SZvCtlDialog* dialog, SZvCab* values) {
+  ZvCtlDataPtr data(ZvCtlCreateData(dialog));
+  ZvCtlDataSetExportCab(data.get(), values, nullptr);
+  return ZvCtlPlatformTestModal(data.get(), nullptr);
+}
+
+// ---- Library import
+
+enum class EDecision { kImport, kSkip, kCancel };
+
+// Asks where a category of the file goes; *target gets the library category.
+EDecision AskCategoryTarget(const char* name, ASInt32 sequences, SZvCab* exportCab, ASAtom* target) {
+  ZvCabPutBool(exportCab, "E1", true);
+  struct Forget {
+    SZvCab* cab;
+    ~Forget() { ZvCabRemove(cab, "E1"); }
+  } forget{exportCab};
+  for (;;) {
+    ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("dlg.importnameclash.title"), 0));
+    SZvCtlDialog* d = dialog.get();
+    Text(d, FormatSystemMessage("uivf.seq.2.3", {name, static_cast<int>(sequences)}), nullptr);
+    BoolRadio(d, nullptr, "E1", true, FormatSystemMessage("dlg.importnameclash.1", {name}), zvCtlFlag_Initially);
+    SZvCtlElem* other = BoolRadio(d, nullptr, "E1", false, Msg("dlg.importnameclash.2"), zvCtlFlag_SameRow);
+    SZvCtlElem* pull = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, " ", nullptr);
+    ZvCtlElemSetItemList(ItemListForCategories(nullptr, nullptr, kCategoryListNoFilter | kCategoryListNoNotices), pull);
+    ZvCtlSetExportKeyListAtom("Type", pull);
+    ZvCtlSetActionEnabledIfCheckedElem(pull, other);
+    SZvCtlElem* overwrite =
+        ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("uivf.seq.overwrite"), nullptr);
+    ZvCtlSetExportKeyBoolean("OverwriteOnImport", true, overwrite);
+    Text(d, Msg("dlg.importnameclash.4"), nullptr);
+    OkCancelSkip(d);
+    ZvCtlDialogSuggestSize(d, 400, 300);
+    const int result = RunModal(d, exportCab);
+    if (result == kSequenceImportSkipId) return EDecision::kSkip;
+    if (result != kOkId) return EDecision::kCancel;
+    if (ZvCabGetBool(exportCab, "E1", true)) {
+      *target = VFMemoryGetOrAddCategoryByName(name, false);
+      return EDecision::kImport;
+    }
+    const ASAtom chosen = ZvCabGetAtom(exportCab, "Type", kVFNoCategory);
+    if (IsImportTarget(chosen)) {
+      *target = chosen;
+      return EDecision::kImport;
+    }
+    // Only a category of the library can take sequences: ask again.
+    ErrMessageUTF8(Msg("hf.err.choose.category"));
+  }
+}
+
+// Asks how a sequence whose name the target holds is stored; *name in and out.
+EDecision AskSequenceName(std::string* name, const std::string& categoryName, const std::set<std::string>& existing,
+                          SZvCab* exportCab) {
+  for (;;) {
+    ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("dlg.importitemnameclash.title"), 0));
+    SZvCtlDialog* d = dialog.get();
+    Text(d, FormatSystemMessage("uivf.seq.2.2", {*name, categoryName}), nullptr);
+    Text(d, Msg("dlg.importitemnameclash.1"), nullptr);
+    SZvCtlElem* field = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, " ", nullptr);
+    ZvCtlForceElementSize(300, 0, field);
+    ZvCtlSetExportKeyEditString("Name", static_cast<int>(kNameBytes - 1), field);
+    SZvCtlElem* overwrite = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("uivf.seq.overwrite"), nullptr);
+    ZvCtlSetExportKeyBoolean("OverwriteOnImport", true, overwrite);
+    Text(d, Msg("dlg.importitemnameclash.3"), nullptr);
+    OkCancelSkip(d);
+    ZvCtlDialogSuggestSize(d, 400, 300);
+    ZvCabPutStringCopy(exportCab, "Name", Cut(*name, kNameBytes).c_str());
+    const int result = RunModal(d, exportCab);
+    const char* typed = ZvCabGetString(exportCab, "Name");
+    const std::string chosen = typed ? typed : "";
+    ZvCabRemove(exportCab, "Name");
+    if (result == kSequenceImportSkipId) return EDecision::kSkip;
+    if (result != kOkId) return EDecision::kCancel;
+    if (chosen.empty()) {
+      ErrMessageUTF8(Msg("common.err.blank"));
+      continue;
+    }
+    if (!ZvCabGetBool(exportCab, "OverwriteOnImport", false) && existing.count(chosen) != 0) {
+      ErrMessageUTF8(FormatSystemMessage("uivf.seq.2.1", {chosen}).c_str());
+      continue;
+    }
+    *name = chosen;
+    return EDecision::kImport;
+  }
+}
+
+// The sequences of one category of the file into the target, in one write;
+// false when the user cancelled the whole import.
+bool ImportCategorySequences(SZvCab* items, ASAtom target, SZvCab* exportCab, int* count) {
+  const std::string targetName = CategoryName(target);
+  // Clashes are decided against the library as it was when this category began.
+  std::set<std::string> existing;
+  ZvCabPtr stored(VFMemoryGetItemCollectionCopy(target));
+  ForEachSubCab(stored.get(), [&](const char*, SZvCab* entry) {
+    if (const char* name = ZvCabGetString(entry, "Name")) existing.insert(name);
+    return true;
+  });
+  FontBusyCursor busy;
+  VFMemoryWrite write;
+  bool cancelled = false;
+  ForEachSubCab(items, [&](const char*, SZvCab* entry) {
+    const char* own = ZvCabGetString(entry, "Name");
+    SZvCab* list = ZvCabGetCab(entry, "Item");
+    if (own == nullptr || list == nullptr) return true;
+    std::string name = Cut(own, kNameBytes);
+    if (existing.count(name) != 0 && !ZvCabGetBool(exportCab, "OverwriteOnImport", false)) {
+      const EDecision decision = AskSequenceName(&name, targetName, existing, exportCab);
+      if (decision == EDecision::kSkip) return true;
+      if (decision == EDecision::kCancel) {
+        cancelled = true;
+        return false;
+      }
+    }
+    if (VFMemoryAddItem2(target, name.c_str(), ZvCabDup(list), write.cab())) ++*count;
+    return true;
+  });
+  write.Store();
+  return !cancelled;
+}
+
+// ---- The import and export dialog
+
+struct SImportExportChoices {
+  ASAtom category = kVFNoCategory;
+  std::string categoryName;
+  std::string sequenceName;
+};
+
+std::string PathOf(const SZvFileName* file) {
+  std::string path(kPathBytes, '\0');
+  if (!ZvFileNameGetUtf8Name(file, path.data(), path.size())) return {};
+  path.resize(std::char_traits<char>::length(path.c_str()));
+  return path;
+}
+
+// The file's name without its folder and its last extension.
+std::string OfferedName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return Cut(name, kNameBytes);
+}
+
+bool ImportFromFrontDocument(const SImportExportChoices& choices, SZvCab* exportCab, SSequencesElementInfo* state,
+                             SMacDialogInfo* window) {
+  AVDoc front = AVAppGetActiveDoc();
+  if (front == nullptr) {
+    ErrMessageUTF8(Msg("common.err.noopendocument"));
+    return false;
+  }
+  SZvCab* list = PDDocGetCommandListAsZvCab(AVDocGetPDDoc(front), nullptr);
+  if (list == nullptr) {
+    ErrMessageUTF8(Msg("uivf.seq.2.6"));
+    return false;
+  }
+  return SequenceImportAddCab(choices.category, list, nullptr, exportCab, state, window);
+}
+
+bool ImportFromFile(bool pdf, const SImportExportChoices& choices, SZvCab* exportCab, SSequencesElementInfo* state,
+                    SMacDialogInfo* window) {
+  SequencesPerformAutobackupOncePerRun();
+  std::string buffer(kPathBytes, '\0');
+  ZvFileNamePtr file(PromptForZvFileName(1, buffer.data(), buffer.size(), Msg(pdf ? "uivf.seq.2.10" : "uivf.seq.2.11"),
+                                         nullptr, pdf ? "pdf" : "xml", 0));
+  if (!file) return false;
+  return SequenceImportFromZvFileName(file.get(), choices.category, exportCab, state, window);
+}
+
+bool ImportOtherSequence(const SImportExportChoices& choices, SZvCab* exportCab, SSequencesElementInfo* state,
+                         SMacDialogInfo* window) {
+  SequencesPerformAutobackupOncePerRun();
+  std::string name;
+  SZvCab* list = SequenceImportChosenSequence(exportCab, &name, nullptr);
+  if (list == nullptr) {
+    ErrMessageUTF8(Msg("uivf.seq.2.6"));
+    return false;
+  }
+  const std::string offered = Cut(name + Msg("common.addtoname.copy"), 1000);
+  return SequenceImportAddCab(choices.category, list, offered.c_str(), exportCab, state, window);
+}
+
+bool Export(const char* type, const SImportExportChoices& choices) {
+  const std::string kind = type;
+  if (kind == "E1") {
+    ZvCabPtr library(VFMemoryGetCategoryCollectionCopy());
+    return SequenceExportCab(library.get(), Msg("uivf.seq.2.13"), "sequences");
+  }
+  if (kind == "E2") {
+    ZvCabPtr items(VFMemoryGetItemCollectionCopy(choices.category));
+    ZvCabPtr library(items ? NewSingleMemberCategoryCollection(items.get(), choices.categoryName.c_str()) : nullptr);
+    return SequenceExportCab(library.get(), FormatSystemMessage("uivf.seq.2.14", {choices.categoryName}).c_str(),
+                             choices.categoryName.c_str());
+  }
+  if (kind == "E3") {
+    ZvCabPtr list(choices.sequenceName.empty() ? nullptr
+                                               : VFMemoryGetItemCopy(choices.category, choices.sequenceName.c_str()));
+    return SequenceExportCab(list.get(), FormatSystemMessage("uivf.seq.2.15", {choices.sequenceName}).c_str(),
+                             choices.sequenceName.c_str());
+  }
+  return false;
+}
+
+SZvCtlDialog* NewImportExportDialog(const SImportExportChoices& choices) {
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("dlg.seqimpexp.title"), 0));
+  SZvCtlDialog* d = dialog.get();
+  ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
+  Text(d, Msg("dlg.seqimpexp.1"), nullptr);
+  SZvCtlElem* import = BoolRadio(d, nullptr, "Import", true, Msg("dlg.seqimpexp.2"), zvCtlFlag_SameRow | zvCtlFlag_Initially);
+  SZvCtlElem* exportRadio = BoolRadio(d, nullptr, "Import", false, Msg("dlg.seqimpexp.3"));
+
+  SZvCtlElem* importPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, 101, Msg("dlg.seqimpexp.10"), nullptr);
+  ZvCtlSetActionVisibleIfCheckedElem(import, importPage);
+  Text(d, Msg("dlg.seqimpexp.11"), importPage);
+  Radio(d, importPage, "ImportType", "E1", Msg("dlg.seqimpexp.12"), zvCtlFlag_Initially);
+  Radio(d, importPage, "ImportType", "E2", Msg("dlg.seqimpexp.13"));
+  Radio(d, importPage, "ImportType", "E3", Msg("dlg.seqimpexp.14"));
+  if (!gVFClassic4) {
+    SZvCtlElem* other = Radio(d, importPage, "ImportType", "E6", Msg("dlg.seqimpexp.23"));
+    SZvCtlElem* otherPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, 103, Msg("dlg.seqimpexp.24"), importPage);
+    ZvCtlSetActionVisibleIfCheckedElem(other, otherPage);
+    SSequencesElementInfo* group = NewSequencesElementInfo(d, nullptr, nullptr, "ImportCategory", "ImportName", false,
+                                                           Msg("uivf.seq.defaultcategory"));
+    SequencesDialogElements(d, otherPage, kSeqElemCategory | kSeqElemSequence, group);
+  }
+
+  SZvCtlElem* exportPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, 102, Msg("dlg.seqimpexp.16"), nullptr);
+  ZvCtlSetActionVisibleIfCheckedElem(exportRadio, exportPage);
+  Text(d, Msg("dlg.seqimpexp.17"), exportPage);
+  Radio(d, exportPage, "ExportType", "E1", Msg("dlg.seqimpexp.18"), zvCtlFlag_Initially);
+  const bool category = choices.category != kVFNoCategory;
+  Radio(d, exportPage, "ExportType", "E2", FormatSystemMessage("dlg.seqimpexp.19", {choices.categoryName}),
+        category ? 0 : zvCtlFlag_Disabled);
+  Radio(d, exportPage, "ExportType", "E3",
+        FormatSystemMessage("dlg.seqimpexp.20", {choices.sequenceName, choices.categoryName}),
+        category && !choices.sequenceName.empty() ? 0 : zvCtlFlag_Disabled);
+  ZvCtlStock_OkButton(d);
+  ZvCtlStock_CancelButton(d);
+  ZvCtlDialogSuggestSize(d, 350, 200);
+  return dialog.release();
+}
+
+}  // namespace
+
+SZvCab* SequenceImportChosenSequence(SZvCab* values, std::string* name, std::string* category) {
+  const ASAtom listKey = ZvCabGetAtom(values, "ImportCategory", kVFNoCategory);
+  const ASAtom itemKey = ZvCabGetAtom(values, "ImportName", ASAtomNull);
+  if (listKey == kVFNoCategory || itemKey == ASAtomNull) return nullptr;
+  return VFWithCategoryListKey(listKey, [&](ASAtom key) -> SZvCab* {
+    char own[kNameBytes] = "";
+    if (!VFMemoryItemNameFromKey(key, itemKey, own, sizeof own)) return nullptr;
+    if (name != nullptr) *name = own;
+    if (category != nullptr) *category = CategoryName(key);
+    return VFMemoryGetItemCopy(key, own);
+  });
+}
+
+bool SequenceExportCab(SZvCab* cab, const char* prompt, const char* defaultName) {
+  if (cab == nullptr) {
+    ErrMessageUTF8(Msg("uivf.seq.2.12"));
+    return false;
+  }
+  return WriteZvCabToXMLPrompt(cab, prompt, defaultName, kZvfopenDefault);
+}
+
+bool SequenceImportAddCab(ASAtom category, SZvCab* list, const char* offeredName, SZvCab* exportCab,
+                          SSequencesElementInfo* state, SMacDialogInfo* window) {
+  ZvCabPtr owned(list);
+  if (list == nullptr) return false;
+  if (!IsImportTarget(category)) {
+    ErrMessageUTF8(Msg("hf.err.choose.category"));
+    return false;
+  }
+  char name[kNameBytes] = "";
+  if (offeredName != nullptr && *offeredName != '\0' && !VFMemoryItemExists(category, offeredName))
+    UTF8CopyTerm(name, sizeof name, offeredName);
+  ZvCabPtr ownValues(exportCab ? nullptr : ZvCabNewInner());
+  SZvCab* values = exportCab ? exportCab : ownValues.get();
+  if (!RunSequencesAddEditDialogs(window, category, list, name, sizeof name, values)) return false;
+  ZvCabPutStringCopy(values, "Name", name);
+  ZvCabRemove(list, "Instance");
+  if (!VFMemoryAddItem2(category, name, owned.release(), nullptr)) return false;
+  if (window != nullptr && state != nullptr && DialogTraceWindowIsLive(window)) {
+    SequencesElementsFillCategories(window, state);
+    SequencesElementsSelectCategoryByKey(window, category, state);
+    SequencesElementsFillNames(window, state, name, false);
+  }
+  return true;
+}
+
+bool SequenceImportAddCatColl(SMacDialogInfo* window, SZvCab* library, SZvCab* exportCab,
+                              SSequencesElementInfo* state, int* count) {
+  if (library == nullptr || CatCollNumItems(library) == 0) {
+    ErrMessageUTF8(Msg("uivf.seq.2.4"));
+    return false;
+  }
+  SequencesPerformInternalBackupNow(Msg("uivf.seq.backup.reason.restore.1"));
+  ZvCabPtr ownValues(exportCab ? nullptr : ZvCabNewInner());
+  SZvCab* values = exportCab ? exportCab : ownValues.get();
+  int imported = 0;
+  ASAtom lastTarget = kVFNoCategory;
+  bool completed = true;
+  ForEachSubCab(library, [&](const char*, SZvCab* category) {
+    const char* name = ZvCabGetString(category, "Name");
+    SZvCab* items = ZvCabGetCab(category, "Item");
+    if (name == nullptr || items == nullptr || ItemCollNumItems(items) == 0) return true;
+    ASAtom target = kVFNoCategory;
+    const EDecision decision = AskCategoryTarget(name, ItemCollNumItems(items), values, &target);
+    if (decision == EDecision::kSkip) return true;
+    if (decision == EDecision::kCancel) {
+      completed = false;
+      return false;
+    }
+    lastTarget = target;
+    if (!ImportCategorySequences(items, target, values, &imported)) {
+      completed = false;
+      return false;
+    }
+    return true;
+  });
+  if (lastTarget != kVFNoCategory && window != nullptr && state != nullptr && DialogTraceWindowIsLive(window)) {
+    SequencesElementsFillCategories(window, state);
+    SequencesElementsSelectCategoryByKey(window, lastTarget, state);
+    SequencesElementsFillNames(window, state, nullptr, false);
+  }
+  if (count != nullptr) *count += imported;
+  return completed;
+}
+
+bool SequenceImportFromZvFileName(const SZvFileName* file, ASAtom category, SZvCab* exportCab,
+                                  SSequencesElementInfo* state, SMacDialogInfo* window) {
+  const std::string path = file != nullptr ? PathOf(file) : std::string();
+  std::string text;
+  if (path.empty() || !Utf8FileNameGetCommandListAsXML(path.c_str(), &text, nullptr)) {
+    ErrMessageUTF8(Msg("uivf.seq.2.7"));
+    return false;
+  }
+  bool damaged = false;
+  ZvCabPtr cab(ZvCabReadFromBuffer(text.data(), text.size(), &damaged));
+  if (!cab || damaged) {
+    ErrMessageUTF8(Msg("uivf.seq.2.8"));
+    return false;
+  }
+  const ECmdItemCategory kind = CmdItemCategoryOf(cab.get());
+  if (kind == kCmdCatHistoryList || kind == kCmdCatCommandList) {
+    if (!VerifyCommandListRequirements(nullptr, cab.get())) return false;
+    return SequenceImportAddCab(category, cab.release(), OfferedName(path).c_str(), exportCab, state, window);
+  }
+  if (kind == kCmdCatVFCatCollection) {
+    ZvCabRemove(cab.get(), "Luggage");
+    int count = 0;
+    const bool done = SequenceImportAddCatColl(window, cab.get(), exportCab, state, &count);
+    if (count > 0 || done) NoteMessageUTF8(FormatSystemMessage("dlg.seqimpexp.33", {count}).c_str());
+    return count > 0;
+  }
+  const ASAtom named = ZvCabGetAtom(cab.get(), "Category", ASAtomNull);
+  const char* categoryText = named != ASAtomNull ? ASAtomGetString(named) : nullptr;
+  ErrMessageUTF8(FormatSystemMessage("uivf.seq.2.9", {categoryText ? categoryText : "?"}).c_str());
+  return false;
+}
+
+bool RunSequencesImportExportDialog(SMacDialogInfo* window, SZvCab* exportCab, SSequencesElementInfo* state) {
+  SImportExportChoices choices;
+  if (window != nullptr && state != nullptr) {
+    choices.category = SequencesElementsGetSelectedCategoryByKey(window, state);
+    if (choices.category != kVFNoCategory) {
+      choices.categoryName = CategoryName(choices.category);
+      choices.sequenceName = SequencesElementsSelectedItemName(window, state);
+    }
+  }
+  ZvCtlDialogPtr dialog(NewImportExportDialog(choices));
+  if (RunModal(dialog.get(), exportCab) != kOkId) return false;
+  if (!ZvCabGetBool(exportCab, "Import", true)) {
+    const ASAtom type = ZvCabGetAtom(exportCab, "ExportType", ASAtomFromString("E1"));
+    return Export(ASAtomGetString(type), choices);
+  }
+  const std::string type = ASAtomGetString(ZvCabGetAtom(exportCab, "ImportType", ASAtomFromString("E1")));
+  if (type == "E1") return ImportFromFrontDocument(choices, exportCab, state, window);
+  if (type == "E2" || type == "E3") return ImportFromFile(type == "E2", choices, exportCab, state, window);
+  if (type == "E6") return ImportOtherSequence(choices, exportCab, state, window);
+  return false;
+}
+
+int SequencesCtlImportExportCallback(SMacDialogInfo* window, int, int, void* userData) {
+  auto* state = static_cast<SSequencesElementInfo*>(userData);
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr || data->valueCab == nullptr) return zvCtlCbStop;
+  ZvCtlStoreElementsToCab(window, data, false);
+  try {
+    RunSequencesImportExportDialog(window, data->valueCab, state);
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uivf.seq.task.importexport"), e.code());
+  }
+  return zvCtlCbStop;
+}

@@ -1,0 +1,335 @@
+// The control panel: see ControlPanel.h.
+#include "shell/ControlPanel.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/CmdColl.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/messages/MessageTable.h"
+#include "core/text/Utf8.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlFilter.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "host/api/AVNotifications.h"
+#include "shell/GeneralPrefs.h"
+#include "shell/ImpCommands.h"
+#include "shell/PanelRequests.h"
+#include "shell/PlugInMain.h"
+#include "shell/TabbedDialogs.h"
+
+namespace {
+
+// The panel refresh that custom panel windows listen for.
+constexpr int kPanelRefreshBroadcast = 38;
+// The longest tooltip of a disabled button, in bytes.
+constexpr std::size_t kLongestTooltip = 999;
+constexpr int kButtonsInRow = 3;
+
+struct SPanelState {
+  SMacDialogInfo* window = nullptr;
+  AVDoc lastFront = nullptr;
+  bool pageViewChanged = false;
+  bool moduleStarted = false;
+};
+
+SPanelState& State() {
+  static SPanelState state;
+  return state;
+}
+
+const char* Msg(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
+void* CommandData(EImpositionCommand c) { return reinterpret_cast<void*>(static_cast<intptr_t>(c)); }
+EImpositionCommand CommandOf(void* data) { return static_cast<EImpositionCommand>(reinterpret_cast<intptr_t>(data)); }
+
+// Text cut to at most limit bytes without splitting a character.
+std::string CutWhole(std::string text, std::size_t limit) {
+  text.resize(UTF8CutLength(text.c_str(), text.size(), limit));
+  return text;
+}
+
+// The registered name of the command with that key, or null.
+const char* RegisteredName(ASAtom key) {
+  if (key == ASAtomNull) return nullptr;
+  SZvCab* manager = CmdCollFindCommand(GetDefaultCmdColl(), key);
+  return manager ? ZvCabGetString(manager, "Name") : nullptr;
+}
+
+int ButtonClick(SMacDialogInfo*, int, int, void* userData) {
+  const EImpositionCommand command = CommandOf(userData);
+  // Shift held runs the command with its stored parameters, without its dialog.
+  if (MenuItemEnabledForCommand(command))
+    ExecuteImpositionCommand(command, "Velm:DirectUI", static_cast<ASInt16>(AVSysGetModifiers() & 1));
+  return zvCtlCbGoOn;
+}
+
+void RefreshUndoButton(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem) {
+  const bool enabled = MenuItemEnabledForCommand(kImpUndo) != 0;
+  const ASAtom key = LastCommandTestedForUndo();
+  std::string label, tip;
+  if (enabled) {
+    const char* name = RegisteredName(key);
+    label = name ? std::string("Undo ") + name : std::string("Unknown command");
+    const char* undoTip = ToolTipForCommand(kImpUndo);
+    tip = undoTip ? undoTip : "";
+  } else if (key == ASAtomFromString("X") || key == ASAtomFromString("Z")) {
+    label = Msg("dlg.controlpanel.tip.3");
+    tip = Msg(key == ASAtomFromString("X") ? "dlg.controlpanel.tip.5" : "dlg.controlpanel.tip.6");
+  } else {
+    label = Msg("dlg.controlpanel.undo.cannot");
+    const char* name = RegisteredName(key);
+    tip = FormatSystemMessage("dlg.controlpanel.tip.4", {name ? name : (key != ASAtomNull ? ASAtomGetString(key) : "")});
+  }
+  ZvCtlPlatformSetControlText(window, data, elem, label.c_str());
+  ZvCtlSetTooltipForElem(window, data, elem, tip.c_str());
+  // Hidden while its state changes, so the new label is laid out once.
+  ZvCtlShowOrHideElem(window, data, elem, false);
+  ZvCtlEnableOrDisableElem(window, data, elem, enabled);
+  ZvCtlShowOrHideElem(window, data, elem, true);
+}
+
+int ButtonEnableDisable(SMacDialogInfo* window, int controlId, int, void* userData) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  SZvCtlElem* elem = data ? ZvCtlElemFromId(data, controlId) : nullptr;
+  if (elem == nullptr) return zvCtlCbGoOn;
+  const EImpositionCommand command = CommandOf(userData);
+  if (command == kImpUndo) {
+    RefreshUndoButton(window, data, elem);
+    return zvCtlCbGoOn;
+  }
+  SetReasonLastCommandDisabled(nullptr);
+  if (MenuItemEnabledForCommand(command)) {
+    ZvCtlEnableOrDisableElem(window, data, elem, true);
+    const char* tip = ToolTipForCommand(command);
+    ZvCtlSetTooltipForElem(window, data, elem, tip ? tip : "");
+  } else {
+    ZvCtlEnableOrDisableElem(window, data, elem, false);
+    const char* reason = ReasonLastCommandDisabled();
+    if (reason && *reason) {
+      const std::string tip = CutWhole(std::string(Msg("dlg.controlpanel.tip.1")) + reason, kLongestTooltip);
+      ZvCtlSetTooltipForElem(window, data, elem, tip.c_str());
+    }
+  }
+  return zvCtlCbGoOn;
+}
+
+// A command button, or nothing when the command cannot start yet.
+SZvCtlElem* CommandButton(SZvCtlDialog* d, SZvCtlElem* parent, EImpositionCommand command, const char* label,
+                          std::uint32_t flags) {
+  if (!ImpCommandIsBuilt(command)) return nullptr;
+  SZvCtlElem* b = ZvCtlAddNewElement(d, zvCtlPushButton, flags, -1, label, parent);
+  ZvCtlSetActionCallback(b, zvCtlTrigClick, &ButtonClick, CommandData(command));
+  ZvCtlSetActionCallback(b, zvCtlTrigRefresh, &ButtonEnableDisable, CommandData(command));
+  if (const char* tip = ToolTipForCommand(command); tip && *tip) ZvCtlElemSetInitialToolTip(tip, b);
+  return b;
+}
+
+// A button of a group: the command and its label key; command 0 is a break
+// (a new row, made only for the Japanese texts, which are wider).
+struct SButton {
+  EImpositionCommand command;
+  const char* labelKey;
+};
+constexpr SButton kBreak{kImpNone, nullptr};
+
+struct SGroup {
+  const char* titleKey;  // null: an untitled layout group
+  std::vector<SButton> buttons;
+};
+
+bool JapaneseTexts() { return std::strcmp(Msg("common.language"), "JP") == 0; }
+
+// Adds a group with its buttons, three to a row; nothing when none of its
+// commands can start. Answers the group's element or null.
+SZvCtlElem* AddGroup(SZvCtlDialog* d, SZvCtlElem* parent, const SGroup& group) {
+  bool any = false;
+  for (const SButton& b : group.buttons) any = any || (b.command != kImpNone && ImpCommandIsBuilt(b.command));
+  if (!any) return nullptr;
+  SZvCtlElem* box = nullptr;
+  if (group.titleKey) {
+    box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg(group.titleKey), parent);
+    ControlPanelGroupBoxSetFlags(d, box);
+  } else {
+    box = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
+  }
+  int inRow = 0;
+  const bool breaks = JapaneseTexts();
+  for (const SButton& b : group.buttons) {
+    if (b.command == kImpNone) {
+      if (breaks) {
+        ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", box);
+        inRow = 0;
+      }
+      continue;
+    }
+    const char* label = b.command == kImpUndo ? "Undo <command name here space needed>" : Msg(b.labelKey);
+    if (CommandButton(d, box, b.command, label, inRow > 0 && inRow < kButtonsInRow ? zvCtlFlag_SameRow : 0))
+      inRow = inRow >= kButtonsInRow ? 1 : inRow + 1;
+  }
+  return box;
+}
+
+const std::vector<SGroup>& StandardGroups() {
+  static const std::vector<SGroup> groups = {
+      {"dlg.controlpanel.2",
+       {{kImpBooklet, "dlg.controlpanel.8"}, {kImpNup, "dlg.controlpanel.9"}, {kImpStepAndRepeat, "dlg.controlpanel.15"},
+        {kImpJoinTwoPages, "dlg.controlpanel.16"}}},
+      {"dlg.controlpanel.20",
+       {{kImpShuffle, "dlg.controlpanel.17"}, {kImpReverse, "dlg.controlpanel.25"},
+        {kImpTrimAndShift, "dlg.controlpanel.21"}, {kImpBleeds, "dlg.controlpanel.27"}, kBreak,
+        {kImpShuffleEvenOdd, "dlg.controlpanel.29"}, {kImpInsertBlanks, "dlg.controlpanel.insertpages"},
+        {kImpCreateSample, "dlg.controlpanel.23"}, kBreak, {kImpFixPages, "dlg.controlpanel.fixpages"},
+        {kImpImpDoc, "dlg.controlpanel.impdoc"}, {kImpSplitPages, "dlg.controlpanel.splitpages"},
+        {kImpCreep, "dlg.controlpanel.creep"}, {kImpPageMonitorShow, "dlg.controlpanel.pagemonitor"}}},
+      {"dlg.controlpanel.50", {{kImpVariableData, "dlg.controlpanel.datamerge"}, {kImpPartials, "dlg.controlpanel.partials"}}},
+      {"dlg.controlpanel.37",
+       {{kImpStickOnNumbers, "dlg.controlpanel.textandnumbers"}, {kImpStickOnArt, "dlg.controlpanel.52"},
+        {kImpStickOnTape, "dlg.controlpanel.42"}, {kImpGenericPeel, "dlg.controlpanel.53"}}},
+      {"common.button.undo", {{kImpUndo, nullptr}}},
+      {"dlg.controlpanel.44", {{kImpRemember, "dlg.controlpanel.45"}, {kImpPlayback, "dlg.controlpanel.46"}}},
+      {"dlg.controlpanel.59",
+       {{kImpPrefs, "dlg.controlpanel.47"}, {kImpGuide, "dlg.controlpanel.60"}, {kImpAbout, "dlg.controlpanel.49"}}},
+  };
+  return groups;
+}
+
+const std::vector<SGroup>& FirstClassicGroups() {
+  static const std::vector<SGroup> groups = {
+      {"dlg.controlpanel.2",
+       {{kImpBooklet, "dlg.controlpanel.8"}, {kImpNup, "dlg.controlpanel.9"}, {kImpStepAndRepeat, "dlg.controlpanel.15"},
+        {kImpJoinTwoPages, "dlg.controlpanel.16"}}},
+      {"dlg.controlpanel.20",
+       {{kImpShuffle, "dlg.controlpanel.17"}, {kImpReverse, "dlg.controlpanel.25"},
+        {kImpTrimAndShift, "dlg.controlpanel.21"}, {kImpBleeds, "dlg.controlpanel.27"}, kBreak,
+        {kImpShuffleEvenOdd, "dlg.controlpanel.29"}, {kImpInsertBlanks, "dlg.controlpanel.insertpages"},
+        {kImpCreateSample, "dlg.controlpanel.23"}, kBreak, {kImpFixPages, "dlg.controlpanel.fixpages"},
+        {kImpImpDoc, "dlg.controlpanel.impdoc"}, {kImpSplitPages, "dlg.controlpanel.splitpages"}}},
+      {"dlg.controlpanel.37", {{kImpStickOnNumbers, "dlg.controlpanel.textandnumbers"}, {kImpStickOnTape, "dlg.controlpanel.42"}}},
+      {"dlg.controlpanel.38",
+       {{kImpPeelOffNumbers, "dlg.controlpanel.textandnumbers"}, {kImpPeelOffMarks, "dlg.controlpanel.40"},
+        {kImpPeelOffTape, "dlg.controlpanel.42"}}},
+      {"dlg.controlpanel.44", {{kImpRemember, "dlg.controlpanel.45"}, {kImpPlayback, "dlg.controlpanel.46"}}},
+      {nullptr, {{kImpPrefs, "dlg.controlpanel.47"}, {kImpGuide, "dlg.controlpanel.60"}, {kImpAbout, "dlg.controlpanel.49"}}},
+  };
+  return groups;
+}
+
+// After load: the panel is open; its buttons come up to date and it counts
+// as the tabbed dialog used last.
+int InitialiseNotification(SMacDialogInfo* window, int, int, void*) {
+  State().window = window;
+  ControlPanelEnableDisableButtons();
+  TabbedVFDialogOpening(window, kSwitchedControlPanel);
+  return zvCtlCbGoOn;
+}
+
+int DestroyNotification(SMacDialogInfo* window, int, int, void*) {
+  TabbedVFDialogClosing(window);
+  State().window = nullptr;
+  return zvCtlCbGoOn;
+}
+
+void RefreshIfOpen() {
+  if (State().window) ZvCtlDoUserActionForDialog(State().window, zvCtlTrigRefresh);
+}
+
+void PageViewDidChange(AVPageView, ASInt32, void*) { State().pageViewChanged = true; }
+
+void FrontDocDidChange(AVDoc, void*) {
+  State().lastFront = AVAppGetActiveDoc();
+  RefreshIfOpen();
+}
+
+void DocDidClose(AVDoc, void*) {
+  State().lastFront = AVAppGetActiveDoc();
+  RefreshIfOpen();
+}
+
+void IdleProc(void*) {
+  AVDoc front = AVAppGetActiveDoc();
+  if (front == State().lastFront && !State().pageViewChanged) return;
+  State().pageViewChanged = false;
+  State().lastFront = front;
+  RefreshIfOpen();
+}
+
+}  // namespace
+
+void UIVFCtl_SetupModule() {
+  if (State().moduleStarted) return;
+  State().moduleStarted = true;
+  const ASAtom owner = ASAtomFromString(kExtensionName);
+  AVAppRegisterNotification(AVPageViewDidChangeNSEL, owner, reinterpret_cast<void*>(&PageViewDidChange), nullptr);
+  AVAppRegisterNotification(AVAppFrontDocDidChangeNSEL, owner, reinterpret_cast<void*>(&FrontDocDidChange), nullptr);
+  AVAppRegisterNotification(AVDocDidCloseNSEL, owner, reinterpret_cast<void*>(&DocDidClose), nullptr);
+  AVAppRegisterIdleProc(&IdleProc, nullptr, 60);
+}
+
+void ControlPanelGroupBoxSetFlags(SZvCtlDialog*, SZvCtlElem* element) {
+  if (element) element->flags |= zvCtlFlag_Compact | zvCtlFlag_NoGapAfter;
+}
+
+ASBool CreateImpositionControlPanel() {
+  if (SMacDialogInfo* open = ZvCtlModelessDialogByClass(kControlPanelClass)) {
+    ZvCtlGetPlatform().WindowToFront(open);
+    return true;
+  }
+  UIVFCtl_SetupModule();
+  CloseAllTabbedVFDialogs();
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.controlpanel.1"),
+                                   zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
+  d->modelessClassName = kControlPanelClass;
+  TabbedVFDialogControl(d, nullptr, kImpControlPanel);
+  const bool firstClassic = gVFClassic3 != 0;
+  SZvCtlElem* first = nullptr;
+  if (firstClassic) {
+    for (const SGroup& g : FirstClassicGroups())
+      if (SZvCtlElem* e = AddGroup(d, nullptr, g); e && first == nullptr) first = e;
+  } else {
+    // The standard layout sits in one outer group; the second classic one
+    // has the same groups at the top level.
+    SZvCtlElem* outer = gVFClassic4 ? nullptr : ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
+    for (const SGroup& g : StandardGroups())
+      if (SZvCtlElem* e = AddGroup(d, outer, g); e && first == nullptr) first = e;
+    if (outer) first = outer;
+  }
+  if (first == nullptr) first = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
+  ZvCtlSetActionCallback(first, zvCtlTrigAfterLoad, &InitialiseNotification, nullptr);
+  ZvCtlSetActionCallback(first, zvCtlTrigClosing, &DestroyNotification, nullptr);
+  ZvCtlDialogSuggestSize(d, 350, 0);
+  SZvCtlData* data = ZvCtlCreateData(d);
+  ZvCtlDataSetExportCab(data, nullptr, ImposingTabbedVFDialogPosCabinet());
+  ZvCtlPlatformTestModeless(data, nullptr);
+  return true;
+}
+
+ASBool StartControlPanelCommand(ASInt16) { return CreateImpositionControlPanel(); }
+
+void CloseImpositionControlPanel() {
+  if (SMacDialogInfo* window = State().window) {
+    if (SZvCtlData* data = ZvCtlDataForDialog(window)) ZvCtlTerminateDialog(window, data, 2);
+  }
+}
+
+bool ImpositionControlPanelExists() { return State().window != nullptr; }
+
+SMacDialogInfo* ImpositionControlPanelWindow() { return State().window; }
+
+void ControlPanelEnableDisableButtons() {
+  RefreshIfOpen();
+  ZvCtlBroadcastUserAction(kPanelRefreshBroadcast, nullptr);
+}
+
+void RefreshImpositionControlPanel() {
+  if (State().window == nullptr) return;
+  CloseAllTabbedVFDialogs();
+  NewUIVFCtl2IdleRequest_OpenControlPanel();
+}
+
+void OpenStandardControlPanel() {
+  CloseAllTabbedVFDialogs();
+  NewUIVFCtl2IdleRequest_OpenControlPanel();
+}

@@ -1,0 +1,46 @@
+// The control panel: a modeless window of command buttons grouped by kind,
+// one of the tabbed main dialogs. Each button runs its command through the
+// main dispatch and is enabled, disabled and given its tooltip by the same
+// enable procedures as the menu items; the buttons are brought up to date
+// after every successful command, when the front document changes and (at
+// most once a second, from an idle procedure) after a page view changed.
+//
+// Three layouts: the standard one and two older ones ("ClassicV4", and
+// "ClassicV3" which wins over it). A button is there only when its command
+// can start; a group without buttons is left out.
+#pragma once
+
+#include "dialogs/ZvCtlTypes.h"
+#include "host/api/HostCalls.h"
+
+// The class name that keeps the panel single (scripts name it by it too).
+inline constexpr const char* kControlPanelClass = "VFControlPanelModelessClass";
+
+// Opens the panel, or brings it to the front when it is open; true.
+ASBool CreateImpositionControlPanel();
+// The command table's start procedure of the control panel.
+ASBool StartControlPanelCommand(ASInt16 skipDialog);
+// Ends the panel's dialog when it is open.
+void CloseImpositionControlPanel();
+bool ImpositionControlPanelExists();
+// The panel's window, or null.
+SMacDialogInfo* ImpositionControlPanelWindow();
+
+// Brings the buttons up to date (user action 33 on the panel's elements when
+// it is open), then sends the panel refresh (user action 38) to every open
+// dialog of the plug-in. Called after every successful command.
+void ControlPanelEnableDisableButtons();
+// Rebuilds the panel with the current settings: when it is open, closes the
+// tabbed dialogs and asks for the panel to open again at the next idle moment.
+void RefreshImpositionControlPanel();
+// Shows the standard panel: closes the tabbed dialogs and opens the panel
+// again at the next idle moment.
+void OpenStandardControlPanel();
+
+// The panel's compact style for a titled group box (also for the custom
+// panels' group boxes).
+void ControlPanelGroupBoxSetFlags(SZvCtlDialog* dialog, SZvCtlElem* element);
+
+// Registers, once, the notifications and the idle procedure (60 ticks) that
+// keep the buttons current.
+void UIVFCtl_SetupModule();

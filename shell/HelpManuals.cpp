@@ -1,0 +1,274 @@
+// The manuals, the version text and the web-address launcher: see HelpManuals.h.
+#include "shell/HelpManuals.h"
+
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/files/ZvPathText.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageResources.h"
+#include "core/messages/MessageTable.h"
+#include "core/messages/ProductString.h"
+#include "core/mfutil/MfDocPaths.h"
+#include "core/platform/ZvBundle.h"
+#include "core/platform/ZvPlatformVersion.h"
+#include "core/platform/ZvWeb.h"
+#include "core/text/Utf8.h"
+#include "dialogs/DocHelpers.h"
+#include "host/api/AVNotifications.h"
+#include "host/api/HostException.h"
+#include "shell/GeneralPrefs.h"
+#include "shell/PlugInMain.h"
+
+namespace {
+
+constexpr std::size_t kLongestPath = 299;
+
+struct SManualState {
+  AVDoc slots[3] = {};  // getting started, guide (and icons), read-me
+  bool notificationRegistered = false;
+  SWebLaunchSeams seams;
+};
+
+SManualState& State() {
+  static SManualState state;
+  return state;
+}
+
+const char* Msg(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
+
+const char* KindWord(EManualType kind) {
+  switch (kind) {
+    case kManualGettingStarted: return " gs";
+    case kManualGuide: return " gd";
+    case kManualReadMe: return " readme";
+    default: return " icons";
+  }
+}
+
+int SlotOf(EManualType kind) {
+  switch (kind) {
+    case kManualGettingStarted: return 0;
+    case kManualReadMe: return 2;
+    default: return 1;
+  }
+}
+
+std::string CutWhole(std::string text, std::size_t limit) {
+  text.resize(UTF8CutLength(text.c_str(), text.size(), limit));
+  return text;
+}
+
+void ManualClosed(AVDoc doc, void*) {
+  for (AVDoc& slot : State().slots)
+    if (slot == doc) slot = nullptr;
+}
+
+// A host-name look-up on a thread of its own, so that a resolver that does
+// not answer never holds up the window: the caller waits at most the time
+// given and the thread finishes on its own.
+struct SLookup {
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;
+  bool found = false;
+};
+
+// The host part of an address: after the first ":" and its slashes, up to the
+// next "/" (at most 99 bytes).
+std::string HostOfAddress(const std::string& address) {
+  std::size_t at = address.find(':');
+  if (at == std::string::npos) return {};
+  ++at;
+  while (at < address.size() && address[at] == '/') ++at;
+  const std::size_t end = address.find('/', at);
+  return CutWhole(address.substr(at, end == std::string::npos ? std::string::npos : end - at), 99);
+}
+
+// The rows of the web-address table: an address prefix, the host name whose
+// look-up chooses the row, and the replacement prefix and address. This
+// system has no web site of its own: the hosts are in the reserved
+// ".invalid" domain, which never resolves, so no row is ever chosen unless a
+// test's resolver says so.
+struct SWebRow {
+  const char* prefix;
+  const char* host;
+  const char* replacementPrefix;
+  const char* replacement;
+};
+constexpr SWebRow kWebRows[] = {
+    {"http://www.velmar.invalid/", "www.velmar.invalid", "http://www.velmar.invalid/", "https://www.velmar.invalid/"},
+    {"http://help.velmar.invalid/", "help.velmar.invalid", "http://help.velmar.invalid/", "https://help.velmar.invalid/"},
+    {"http://shop.velmar.invalid/", "shop.velmar.invalid", "http://shop.velmar.invalid/", "https://shop.velmar.invalid/"},
+};
+
+bool Resolves(const char* host) {
+  return State().seams.resolves ? State().seams.resolves(host) : HostNameResolvesWithin(host, 2000);
+}
+
+}  // namespace
+
+std::string ManualLanguage(const char* language) {
+  static const std::regex kCode("[A-Za-z]{2,3}(-[A-Za-z0-9]{2,8})?");
+  if (language && std::regex_match(language, kCode)) return language;
+  const ASAtom current = GetMessageTableCurrentLang(gSystemMessageTable);
+  const char* text = current != ASAtomNull ? ASAtomGetString(current) : "";
+  return std::regex_match(text, kCode) ? std::string(text) : std::string("en");
+}
+
+std::string FillManualFileName(EManualType kind, const char* language, bool inBundle) {
+  // The icon document has no language: an empty one given stays empty.
+  const std::string lang = language && *language == '\0' ? std::string() : ManualLanguage(language);
+  std::string name = KindWord(kind);
+  if (!lang.empty()) name += " " + lang;
+  name += ".pdf";
+  if (inBundle) return CutWhole(ZvBundleResourcePath(name.c_str() + 1), kLongestPath);
+  char bundle[1024];
+  if (!PluginFileNameUTF8POSIXNative(bundle, sizeof bundle)) return {};
+  StripPluginFileName(bundle);
+  return CutWhole(bundle + name, kLongestPath);
+}
+
+PDDoc OpenVFManualAsPDDoc(EManualType kind, const char* language, bool inBundle) {
+  const std::string path = FillManualFileName(kind, language, inBundle);
+  if (path.empty()) return nullptr;
+  try {
+    return OpenExistingPDDocFromPlatformPath(path.c_str(), false);
+  } catch (const HostException&) {
+    return nullptr;
+  }
+}
+
+bool VFManualExists(EManualType kind, const char* language) {
+  const std::string path = FillManualFileName(kind, language, false);
+  if (!path.empty() && PlatformStringIsExistingFile(path.c_str())) return true;
+  if ((AVSysGetModifiers() & 3) == 3) AVAlertNote((path + " not found").c_str());
+  return false;
+}
+
+bool OpenVFManual(int, EManualType kind, const char* language) {
+  AVDoc& slot = State().slots[SlotOf(kind)];
+  try {
+    if (slot) {
+      AVDocToFrontIfPossible(slot, 0, nullptr);
+      return true;
+    }
+    const std::string path = FillManualFileName(kind, language, false);
+    PDDoc doc = path.empty() ? nullptr : OpenExistingPDDocFromPlatformPath(path.c_str(), false);
+    if (doc == nullptr) {
+      ErrMessageUTF8(CutWhole(std::string(Msg("uiimp.2.manualmissingat")) + path, kLongestPath).c_str());
+      return false;
+    }
+    AVDoc window = AVDocOpenFromPDDoc(doc, nullptr);
+    if (window == nullptr) {
+      PDDocClose(doc);
+      return false;
+    }
+    slot = window;
+    if (!State().notificationRegistered) {
+      State().notificationRegistered = true;
+      AVAppRegisterNotification(AVDocDidCloseNSEL, ASAtomFromString(kExtensionName),
+                                reinterpret_cast<void*>(&ManualClosed), nullptr);
+    }
+    return true;
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uiimp.2.task.openmanual"), e.code());
+    return false;
+  }
+}
+
+void ForgetVFManualWindows() {
+  for (AVDoc& slot : State().slots) slot = nullptr;
+}
+
+void GetProductVersionAndStatusString(char* buffer, std::size_t size) {
+  if (buffer == nullptr || size == 0) return;
+  std::snprintf(buffer, size, "%03d:%02d.%d.%d.%03d:%04d", 6, 5, 3, 4, 8, 100);
+}
+
+bool UrlStringSpecified(const char* address) {
+  if (gHideWebPageAccess || address == nullptr) return false;
+  return std::strlen(address) >= 7 && address[0] == 'h' && address[1] == 't';
+}
+
+bool HostNameResolvesWithin(const char* host, int milliseconds) {
+  if (host == nullptr || *host == '\0') return false;
+  auto lookup = std::make_shared<SLookup>();
+  std::thread([lookup, name = std::string(host)] {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const bool ok = getaddrinfo(name.c_str(), nullptr, &hints, &found) == 0;
+    if (found) freeaddrinfo(found);
+    std::lock_guard<std::mutex> guard(lookup->lock);
+    lookup->finished = true;
+    lookup->found = ok;
+    lookup->done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> guard(lookup->lock);
+  lookup->done.wait_for(guard, std::chrono::milliseconds(milliseconds), [&] { return lookup->finished; });
+  return lookup->finished && lookup->found;
+}
+
+void SetWebLaunchSeams(const SWebLaunchSeams& seams) { State().seams = seams; }
+
+bool VFLaunchEscapedURL(const char* address, bool ask, const char* language) {
+  if (address == nullptr) return false;
+  const std::string url = address;
+  char version[64];
+  GetProductVersionAndStatusString(version, sizeof version);
+  char os[200], host[200];
+  GetOSVersion(os, sizeof os);
+  GetAcrobatVersionString(host, sizeof host);
+  const std::string system = CutWhole(std::string(os) + host, 199);
+  char osLang[40] = "", appLang[40] = "";
+  GetSystemLang(osLang, sizeof osLang, 0);
+  GetApplicationLang(appLang, sizeof appLang);
+
+  // The first row whose prefix the address holds and whose host resolves;
+  // otherwise a pattern that never occurs.
+  std::pair<std::string, std::string> row{"\x01\x02never\x02\x01", ""};
+  std::string replacement;
+  for (const SWebRow& r : kWebRows) {
+    if (url.find(r.prefix) != std::string::npos && Resolves(r.host)) {
+      row = {r.replacementPrefix, r.replacement};
+      replacement = r.replacement;
+      break;
+    }
+  }
+  if (ask && url.find("<os>") != std::string::npos) {
+    const std::string site =
+        replacement.rfind("https:", 0) == 0 ? CutWhole(replacement, 99) : HostOfAddress(url);
+    const std::string line = FormatSystemMessage("uiimp.2.willsend.os", {system});
+    const std::string question = FormatSystemMessage("uiimp.2.willsend.msg", {site, line});
+    if (ZvCtlAlertCustomButtons(nullptr, question.c_str(), Msg("common.button.ok"), Msg("common.button.cancel"),
+                                nullptr) != 1)
+      return false;
+  }
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      row,
+      {"<ver>", version},
+      {"<ext>", kExtensionName},
+      {"<shortname>", CurrentProductString(kCurrentProductShortName)},
+      {"<fullname>", CurrentProductString(kCurrentProductNameVersion)},
+      {"<lang>", ManualLanguage(language)},
+      {"<os>", system},
+      {"<oslang>", osLang},
+      {"<applang>", appLang},
+  };
+  const std::string filled = ZvSubstituteUrl(url, pairs);
+  // The browser opens only http and https addresses (LaunchURL's check).
+  return (State().seams.launch ? State().seams.launch(filled.c_str()) : LaunchURL(filled.c_str())) != 0;
+}

@@ -1,0 +1,155 @@
+// The tabbed main dialogs: see TabbedDialogs.h.
+#include "shell/TabbedDialogs.h"
+
+#include <string>
+
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlStockTabs.h"
+#include "host/api/HostException.h"
+#include "shell/ControlPanel.h"
+#include "shell/GeneralPrefs.h"
+
+namespace {
+
+struct STabbedState {
+  int lastClass = kSwitchedControlPanel;
+  void (*closers[6])() = {};
+};
+
+STabbedState& State() {
+  static STabbedState state;
+  return state;
+}
+
+const char* Msg(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
+
+// The tab a command marks: its atom's text, or "X" (matches no tab).
+const char* TabOfCommand(EImpositionCommand command) {
+  switch (command) {
+    case kImpControlPanel: return "C";
+    case kImpSequences: return "S";
+    case kImpInfo: return "I";
+    case kImpManual: return "M";
+    case kImpAllInOne: return "A";
+    default: return "X";
+  }
+}
+
+int ClassOfTab(ASAtom tab) {
+  const char* t = ASAtomGetString(tab);
+  switch (t[0] != '\0' && t[1] == '\0' ? t[0] : '\0') {
+    case 'I': return kSwitchedImpositionInfo;
+    case 'M': return kSwitchedManualImposition;
+    case 'C': return kSwitchedControlPanel;
+    case 'S': return kSwitchedSequences;
+    case 'A': return kSwitchedNothing;
+    default: return 0;
+  }
+}
+
+// A click on a tab: ignored while the dialog is still opening or loading its
+// values (the framework checks the marked tab then); otherwise the window's
+// place is kept and the chosen dialog opens in it.
+int TabClick(SMacDialogInfo* window, int, int, void* userData) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr || !data->ready || data->loadingDepth > 0) return zvCtlCbStop;
+  const int dialogClass = ClassOfTab(ZvCabGetAtom(static_cast<SZvCab*>(userData), "E", ASAtomNull));
+  if (dialogClass == 0) return zvCtlCbStop;
+  TabbedVFDialogClosing(window);
+  StartTabbedVFDialog(dialogClass);
+  return zvCtlCbStop;
+}
+
+void Open(int dialogClass) {
+  const SImpCommandProcs& procs = GetImpCommandProcs();
+  switch (dialogClass) {
+    case kSwitchedManualImposition:
+      if (procs.manualImposition) procs.manualImposition(0);
+      break;
+    case kSwitchedImpositionInfo:
+      if (procs.impositionInfo) procs.impositionInfo(0);
+      break;
+    case kSwitchedControlPanel:
+      CreateImpositionControlPanel();
+      break;
+    case kSwitchedSequences:
+      if (procs.sequences) procs.sequences(0);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+SZvCtlElem* TabbedVFDialogControl(SZvCtlDialog* dialog, SZvCtlElem* parent, EImpositionCommand command) {
+  struct STab {
+    const char* labelKey;
+    const char* atom;
+    EImpositionCommand opens;
+  };
+  const STab tabs[] = {{"dlg.controlpanel.3", "C", kImpControlPanel},
+                       {"dlg.controlpanel.51", "S", kImpSequences},
+                       {"dlg.controlpanel.4", "I", kImpInfo},
+                       {"dlg.controlpanel.5", "M", kImpManual}};
+  const ASAtom marked = ASAtomFromString(TabOfCommand(command));
+  SZvCab* entries = ZvCabNewInner();
+  ASInt32 n = 0;
+  for (const STab& tab : tabs) {
+    if (tab.opens == kImpSequences && gVFClassic) continue;
+    if (!ImpCommandIsBuilt(tab.opens)) continue;
+    SZvCab* entry = ZvCabNewInner();
+    ZvCabPutStringCopy(entry, "S", Msg(tab.labelKey));
+    ZvCabPutAtom(entry, "E", ASAtomFromString(tab.atom));
+    ZvCabPutBool(entry, "D", ASAtomFromString(tab.atom) == marked);
+    ZvCabPutCab(entries, std::to_string(n++).c_str(), entry);
+  }
+  SZvCtlElem* group = nullptr;
+  ZvCtlStockTabCreate(dialog, parent, entries, &TabClick, nullptr, &group);
+  return group;
+}
+
+void StartTabbedVFDialog(int dialogClass) {
+  State().lastClass = dialogClass;
+  try {
+    CloseAllTabbedVFDialogs();
+    Open(dialogClass);
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uiimp.6.task.changedialog"), e.code());
+  }
+}
+
+ASBool RestartLastTabbedVFDialog(ASInt16) {
+  StartTabbedVFDialog(State().lastClass);
+  return true;
+}
+
+int LastTabbedVFDialogClass() { return State().lastClass; }
+
+void CloseAllTabbedVFDialogs() {
+  CloseImpositionControlPanel();
+  for (int c = kSwitchedManualImposition; c <= kSwitchedSequences; ++c)
+    if (State().closers[c]) State().closers[c]();
+}
+
+void TabbedVFDialogOpening(SMacDialogInfo*, int dialogClass) { State().lastClass = dialogClass; }
+
+void TabbedVFDialogClosing(SMacDialogInfo* window) {
+  SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
+  if (data) ZvCtlStorePosToAltCab(window, data, ImposingTabbedVFDialogPosCabinet());
+}
+
+void TabbedVFDialogInitZvCtlData(SZvCtlData*) {}
+
+SZvCab* ImposingTabbedVFDialogPosCabinet() {
+  static SZvCab* positions = ZvCabNewInner();
+  return positions;
+}
+
+void SetTabbedVFDialogCloser(int dialogClass, void (*close)()) {
+  if (dialogClass >= kSwitchedManualImposition && dialogClass <= kSwitchedSequences) State().closers[dialogClass] = close;
+}
