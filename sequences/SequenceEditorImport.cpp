@@ -170,8 +170,10 @@ SZvCtlDialog* NewEditorImportDialog(SEditorImportInfo* info) {
   SZvCtlElem* fromSequence = Radio(d, kind, "ImportType", ASAtomFromString("E6"), Msg("dlg.seqimpexp.26"), 0);
   for (SZvCtlElem* radio : {fromFile, fromSequence}) ZvCtlSetActionCallback(radio, zvCtlTrigChecked, TypeCallback, info);
 
-  SZvCtlElem* sequencePage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, 103, Msg("dlg.seqimpexp.27"), nullptr);
+  // The two pages share one place.
+  SZvCtlElem* sequencePage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, 103, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(fromSequence, sequencePage);
+  sequencePage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.seqimpexp.27"), sequencePage);
   SSequencesElementInfo* group = NewSequencesElementInfo(d, SequencesRefresh, info, "ImportCategory", "ImportName",
                                                          false, Msg("uivf.seq.defaultcategory"));
   SequencesDialogElements(d, sequencePage, kSeqElemCategory | kSeqElemSequence | kSeqElemSearch, group);
@@ -180,8 +182,9 @@ SZvCtlDialog* NewEditorImportDialog(SEditorImportInfo* info) {
   ZvCtlSetActionCallback(details, zvCtlTrigClick, SequenceDetailsCallback, info);
   info->sequenceSummary = SummaryText(d, sequencePage);
 
-  SZvCtlElem* filePage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, 104, Msg("dlg.seqimpexp.28"), nullptr);
+  SZvCtlElem* filePage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, 104, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(fromFile, filePage);
+  filePage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.seqimpexp.28"), filePage);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.seqimpexp.29"), filePage);
   ZvCtlNewXMLFileListMruElem(d, filePage, zvCtlFlag_SameRow, "ImportXMLFile", 0, FileListCallback, info);
   SZvCtlElem* fileDetails = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, -1,

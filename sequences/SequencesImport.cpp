@@ -295,8 +295,10 @@ SZvCtlDialog* NewImportExportDialog(const SImportExportChoices& choices) {
   SZvCtlElem* import = BoolRadio(d, nullptr, "Import", true, Msg("dlg.seqimpexp.2"), zvCtlFlag_SameRow | zvCtlFlag_Initially);
   SZvCtlElem* exportRadio = BoolRadio(d, nullptr, "Import", false, Msg("dlg.seqimpexp.3"));
 
-  SZvCtlElem* importPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, 101, Msg("dlg.seqimpexp.10"), nullptr);
+  // The import and the export page share one place.
+  SZvCtlElem* importPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, 101, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(import, importPage);
+  importPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.seqimpexp.10"), importPage);
   Text(d, Msg("dlg.seqimpexp.11"), importPage);
   Radio(d, importPage, "ImportType", "E1", Msg("dlg.seqimpexp.12"), zvCtlFlag_Initially);
   Radio(d, importPage, "ImportType", "E2", Msg("dlg.seqimpexp.13"));
@@ -310,8 +312,9 @@ SZvCtlDialog* NewImportExportDialog(const SImportExportChoices& choices) {
     SequencesDialogElements(d, otherPage, kSeqElemCategory | kSeqElemSequence, group);
   }
 
-  SZvCtlElem* exportPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, 102, Msg("dlg.seqimpexp.16"), nullptr);
+  SZvCtlElem* exportPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, 102, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(exportRadio, exportPage);
+  exportPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.seqimpexp.16"), exportPage);
   Text(d, Msg("dlg.seqimpexp.17"), exportPage);
   Radio(d, exportPage, "ExportType", "E1", Msg("dlg.seqimpexp.18"), zvCtlFlag_Initially);
   const bool category = choices.category != kVFNoCategory;

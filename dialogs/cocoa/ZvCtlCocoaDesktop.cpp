@@ -2,23 +2,31 @@
 // text clipboard, the open and save panels, and alert windows for the
 // message output. Alerts are dialogs of the framework itself (a text and one
 // to three buttons). Panels and alerts are installed only where a window can
-// be shown, so headless runs keep writing alerts to the standard error stream
-// and answer panels "not available"; the clipboard works in both.
+// be shown, so headless runs keep writing alerts to the standard error stream;
+// their panels are small dialogs that a script's queued answer fills, and
+// that report "not available" when nobody answers them. The clipboard works
+// in both.
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QFileInfo>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
 #include "core/platform/ZvPlatformUI.h"
 #include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlStockInputs.h"
 #include "dialogs/cocoa/ZvCtlCocoaAlert.h"
 #include "dialogs/status/StatusBox.h"
 #include "host/api/HostCalls.h"
@@ -115,6 +123,50 @@ int GetSaveFileName(const char* title, char* buffer, std::size_t size, unsigned 
   return PathToBuffer(path, buffer, size);
 }
 
+// Headless panels: a dialog of the framework with the path field "file" and
+// the buttons "Open" (or "Save") and "Cancel", so that a script answers it as
+// it answers the host's own panels ("answer Save file=out.xml"). A script's
+// queued answer reaches a dialog as soon as it shows; one that nobody has
+// answered a moment later is closed as a panel that is not available.
+constexpr int kHeadlessPanelUnansweredMs = 200;
+constexpr short kHeadlessPanelUnansweredId = 3;
+
+int HeadlessPanel(const char* title, char* buffer, std::size_t size, bool save) {
+  if (!buffer || size == 0) return 0;
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(title ? title : "", 0));
+  SZvCtlDialog* d = dialog.get();
+  if (title && *title) ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, title, nullptr);
+  SZvCtlElem* field = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, " ", nullptr);
+  ZvCtlForceElementSize(400, 0, field);
+  ZvCtlSetExportKeyEditString("file", 0, field);
+  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, 1,
+                     save ? "Save" : "Open", nullptr);
+  ZvCtlStock_CancelButton(d);
+  ZvCabPtr values(ZvCabNewInner());
+  ZvCabPutStringCopy(values.get(), "file", save ? buffer : "");
+  ZvCtlDataPtr data(ZvCtlCreateData(d));
+  ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
+  auto running = std::make_shared<bool>(true);
+  SZvCtlData* run = data.get();
+  QTimer::singleShot(kHeadlessPanelUnansweredMs, [running, run] {
+    if (*running && run->window) ZvCtlTerminateDialog(run->window, run, kHeadlessPanelUnansweredId);
+  });
+  const int result = ZvCtlPlatformTestModal(run, nullptr);
+  *running = false;
+  if (result == kHeadlessPanelUnansweredId) WarnMessageUTF8(GetSystemMessage("platform.err.nopanel"));
+  const char* path = ZvCabGetString(values.get(), "file");
+  if (result != 1 || !path || !*path) return 0;
+  return PathToBuffer(QFileInfo(QString::fromUtf8(path)).absoluteFilePath(), buffer, size);
+}
+
+int HeadlessOpenFileName(const char* title, char* buffer, std::size_t size, unsigned) {
+  return HeadlessPanel(title, buffer, size, false);
+}
+
+int HeadlessSaveFileName(const char* title, char* buffer, std::size_t size, unsigned) {
+  return HeadlessPanel(title, buffer, size, true);
+}
+
 // The next alert opens where the last one of its kind was left: one
 // position cabinet for alerts and one for questions, kept for the process.
 SZvCab* Positions(bool question) {
@@ -187,12 +239,11 @@ void ZvCtlCocoaInstallDesktopHooks() {
   ZvPlatformUIHooks hooks;
   hooks.copyToClipboard = &CopyToClipboard;
   // Panels and alert windows only where windows can be seen and answered: a
-  // headless run keeps "not available" and alerts on the standard error.
+  // headless run has panels that a script answers, and alerts on the
+  // standard error.
   bool windows = QGuiApplication::platformName() != QLatin1String("offscreen");
-  if (windows) {
-    hooks.getOpenFileName = &GetOpenFileName;
-    hooks.getSaveFileName = &GetSaveFileName;
-  }
+  hooks.getOpenFileName = windows ? &GetOpenFileName : &HeadlessOpenFileName;
+  hooks.getSaveFileName = windows ? &GetSaveFileName : &HeadlessSaveFileName;
   ZvSetPlatformUIHooks(hooks);
   // Nobody answers a question in a headless run: it takes its default, as
   // during automation, instead of waiting for a window no one sees.

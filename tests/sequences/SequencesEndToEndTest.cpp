@@ -19,6 +19,7 @@
 #include "commands/CmdTypes.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "commands/VFMemory.h"
 #include "core/xml/ZvCabXML.h"
 
 namespace {
@@ -226,6 +227,186 @@ TEST(SequencesEndToEnd, RememberIsOfferedOnceACommandSucceeded) {
   EXPECT_NE(run.status, 0) << "disabled before any command";
   for (const char* item : {"VELM:FolidorPlus5:Sequences", "VELM:FolidorPlus5:Remember", "VELM:FolidorPlus5:Playback"})
     EXPECT_NE(run.output.find(item), std::string::npos) << item << "\n" << run.output;
+}
+
+// ---- Import and export
+
+// A one-command record of the Message command.
+SZvCab* NoteRecord(const char* text) {
+  SZvCab* record = ZvCabNewInner();
+  CmdItemSetCategory(record, kCmdCatOneCommand);
+  ZvCabPutAtom(record, "Command", ASAtomFromString("Message"));
+  ZvCabPutStringCopy(record, "Params:Message", text);
+  ZvCabPutAtom(record, "Params:Type", ASAtomFromString("Note"));
+  return record;
+}
+
+SZvCab* NoteList(const char* text) {
+  SZvCab* list = ZvCabNewInner();
+  CmdItemSetCategory(list, kCmdCatCommandList);
+  ZvCabPutCab(list, "0", NoteRecord(text));
+  ZvCabPutStringCopy(list, "Stats:Created", "D:20260101120000");
+  return list;
+}
+
+// Writes a library of two categories ("My sequences": Alpha, Beta; "Work":
+// Gamma, Delta) as the settings of a run in the folder; answers it.
+ZvCabPtr WriteFixtureLibrary(const std::string& folder) {
+  ZvCabPtr library(ZvCabNewInner());
+  CmdItemSetCategory(library.get(), kCmdCatVFCatCollection);
+  const char* names[2][3] = {{"My sequences", "Alpha", "Beta"}, {"Work", "Gamma", "Delta"}};
+  for (int c = 0; c < 2; ++c) {
+    SZvCab* category = ZvCabNewInner();
+    ZvCabPutStringCopy(category, "Name", names[c][0]);
+    CmdItemSetCategory(category, kCmdCatVFCmdCollection);
+    SZvCab* items = ZvCabNewInner();
+    for (int i = 0; i < 2; ++i) {
+      SZvCab* entry = ZvCabNewInner();
+      ZvCabPutStringCopy(entry, "Name", names[c][i + 1]);
+      ZvCabPutCab(entry, "Item", NoteList(names[c][i + 1]));
+      ZvCabPutCab(items, std::to_string(i).c_str(), entry);
+    }
+    ZvCabPutCab(category, "Item", items);
+    ZvCabPutCab(library.get(), std::to_string(c).c_str(), category);
+  }
+  ZvCabPtr root(ZvCabNewInner());
+  ZvCabPutCab(root.get(), "Memory", ZvCabDup(library.get()));
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplusmemory5.xml") << ZvCabToXMLString(root.get());
+  return library;
+}
+
+ZvCabPtr ReadXMLFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  bool damaged = true;
+  ZvCabPtr cab(ZvCabReadFromBuffer(text.str().data(), text.str().size(), &damaged));
+  EXPECT_FALSE(damaged) << path;
+  return cab;
+}
+
+std::string Digest(SZvCab* cab) {
+  char text[33];
+  ZvCabGetHexDigest(cab, text);
+  return text;
+}
+
+TEST(SequencesEndToEnd, ExportsAndAnImportIntoAnEmptyLibraryGivesTheSameLibrary) {
+  const std::string folder = TestFolder("seq-export");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
+  ZvCabPtr fixture = WriteFixtureLibrary(folder);
+  const std::string bin = ZV_BIN_DIR;
+  ScriptRun run = RunScript(
+      folder, "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+              "press \"Import and Export...\"\nshot " + bin + "/sequences-impexp.png\n"
+              "answer OK Import=0 ExportType=E1\nanswer Save file=library.xml\nwait\n"
+              "press \"Import and Export...\" Type=Work\nanswer OK Import=0 ExportType=E2\n"
+              "answer Save file=category.xml\nwait\n"
+              "press \"Import and Export...\" Type=Work .Name=Delta\nanswer OK Import=0 ExportType=E3\n"
+              "answer Save file=sequence.xml\nwait\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* file : {"library.xml", "category.xml", "sequence.xml"})
+    EXPECT_EQ(RunCommand("xmllint --noout '" + folder + "/" + file + "'"), 0) << file;
+  ZvCabPtr library = ReadXMLFile(folder + "/library.xml");
+  ASSERT_TRUE(library);
+  EXPECT_EQ(Digest(library.get()), Digest(fixture.get())) << "the whole library as it is stored";
+  ZvCabPtr category = ReadXMLFile(folder + "/category.xml");
+  ASSERT_TRUE(category);
+  EXPECT_EQ(CmdItemCategoryOf(category.get()), kCmdCatVFCatCollection);
+  EXPECT_EQ(CatCollNumItems(category.get()), 2);
+  EXPECT_NE(Sequence(category.get(), "0", "Gamma"), nullptr);
+  ZvCabPtr sequence = ReadXMLFile(folder + "/sequence.xml");
+  ASSERT_TRUE(sequence);
+  EXPECT_EQ(Digest(sequence.get()), Digest(Sequence(fixture.get(), "1", "Delta")));
+
+  // The library file into an empty library: every category goes into the
+  // category of its name, and the library is the same as the exported one.
+  const std::string empty = TestFolder("seq-import-library");
+  std::filesystem::copy_file(folder + "/library.xml", empty + "/library.xml");
+  MakeNumberedTextPdf(empty + "/in.pdf", 2, 612, 792);
+  ScriptRun second = RunScript(
+      empty, "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+             "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E3\nanswer Open file=library.xml\n"
+             "shot " + bin + "/sequences-import-category.png\nanswer OK\nanswer OK\nwait\n");
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_NE(second.output.find("4 sequences were imported."), std::string::npos) << second.output;
+  ZvCabPtr imported = ReadLibrary(second);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(Digest(imported.get()), Digest(library.get())) << ZvCabToXMLString(imported.get());
+  // The import wrote its backup first.
+  bool restoreBackup = false;
+  for (const std::string& path : Backups(second)) {
+    ZvCabPtr backup = ReadXMLFile(path);
+    const char* reason = backup ? ZvCabGetString(backup.get(), "Info:Reason") : nullptr;
+    restoreBackup = restoreBackup || (reason && std::string(reason) == "Backup before importing sequences");
+  }
+  EXPECT_TRUE(restoreBackup);
+}
+
+TEST(SequencesEndToEnd, HistoriesImportAndAnImportedSequenceInTheEditorPlaysLikeItsCommands) {
+  const std::string folder = TestFolder("seq-imported");
+  MakeNumberedTextPdf(folder + "/in.pdf", 4, 612, 792);
+  MakeNumberedTextPdf(folder + "/second.pdf", 4, 612, 792);
+  // Three commands run directly: reverse, a blank page after page 1, reverse.
+  ScriptRun direct = RunScript(folder, "open in.pdf\nanswer 2\nmenu VELM:FolidorPlus5:ReversePages\nwait\n"
+                                       "answer OK Count=1 Where=AfterNum PageNum=1\n"
+                                       "menu VELM:FolidorPlus5:InsertBlankPages\nwait\n"
+                                       "answer 2\nmenu VELM:FolidorPlus5:ReversePages\nwait\nsaveas direct.pdf\n");
+  ASSERT_EQ(direct.status, 0) << direct.output;
+  std::string xml;
+  ASSERT_TRUE(Utf8FileNameGetCommandListAsXML((folder + "/direct.pdf").c_str(), &xml, nullptr));
+  std::ofstream(folder + "/three.xml") << xml;
+
+  const std::string bin = ZV_BIN_DIR;
+  // The history of the front document and of the PDF file become sequences.
+  ScriptRun histories = RunScript(
+      folder, "open direct.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+              "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E1\nanswer Next\n"
+              "answer Finish .Name=Front\nwait\n"
+              "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E2\nanswer Open file=direct.pdf\n"
+              "answer Next\nanswer Finish .Name=FromFile\nwait\n");
+  ASSERT_EQ(histories.status, 0) << histories.output;
+  ZvCabPtr fromHistories = ReadLibrary(histories);
+  ASSERT_TRUE(fromHistories);
+  for (const char* name : {"Front", "FromFile"}) {
+    SZvCab* list = Sequence(fromHistories.get(), "0", name);
+    ASSERT_NE(list, nullptr) << name;
+    std::vector<std::string> commands;
+    for (ASInt32 i = 0; SZvCab* record = ZvCabGetCabNumKey(list, i); ++i)
+      commands.push_back(ASAtomGetString(ZvCabGetAtom(record, "Command", ASAtomNull)));
+    EXPECT_EQ(commands, (std::vector<std::string>{"ReversePageOrder", "InsertBlanks", "ReversePageOrder"})) << name;
+    EXPECT_FALSE(ZvCabKnown(list, "Instance")) << name;
+  }
+
+  ScriptRun run = RunScript(
+      folder, "open second.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
+              "answer Import...\nshot " + bin + "/sequences-editor-import.png\n"
+              "answer OK ImportXMLFile=Browse... ImportEditable=0\nanswer Open file=three.xml\n"
+              "shot " + bin + "/sequences-editor-imported.png\n"
+              "answer Next\nanswer Finish .Name=Three\npress Play\nwait\nsaveas played.pdf\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ZvCabPtr library = ReadLibrary(run);
+  ASSERT_TRUE(library);
+  SZvCab* sequence = Sequence(library.get(), "0", "Three");
+  ASSERT_NE(sequence, nullptr);
+  SZvCab* step = ZvCabGetCabNumKey(sequence, 0);
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(ZvCabGetCabNumKey(sequence, 1), nullptr) << "one step";
+  EXPECT_EQ(ZvCabGetAtom(step, "Command", ASAtomNull), ASAtomFromString("ImportedSequence"));
+  EXPECT_EQ(std::string(ZvCabGetString(step, "Params:File")), folder + "/three.xml");
+  std::vector<std::string> keys;
+  for (ASInt32 i = 0; SZvCab* sub = ZvCabGetCabNumKey(ZvCabGetCab(step, "Params:Subcommands"), i); ++i)
+    keys.push_back(ASAtomGetString(ZvCabGetAtom(sub, "Command", ASAtomNull)));
+  EXPECT_EQ(keys, (std::vector<std::string>{"ReversePageOrder", "InsertBlanks", "ReversePageOrder"}));
+
+  const std::string played = folder + "/played.pdf";
+  ASSERT_TRUE(QpdfCheck(played));
+  std::vector<std::pair<int, std::string>> want, got;
+  for (const Word& w : WordsOf(folder + "/direct.pdf")) want.emplace_back(w.page, w.text);
+  for (const Word& w : WordsOf(played)) got.emplace_back(w.page, w.text);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(want, (std::vector<std::pair<int, std::string>>{{1, "1"}, {2, "2"}, {3, "3"}, {5, "4"}}));
 }
 
 }  // namespace

@@ -1,0 +1,434 @@
+// Sequence import on Qt's offscreen platform: the imported-sequence dialog
+// in its three origin states with Update and Make editable (also from the
+// editor), files refused by their record kind, a library file without
+// sequences, the name a file import offers, the clash dialogs of a library
+// import (Skip, Cancel, overwrite), imports into no library category, the
+// front document's history, and the choosers.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CocoaTestSupport.h"
+#include "PdfTestSupport.h"
+#include "ShellTestSupport.h"
+#include "commands/CmdColl.h"
+#include "commands/CmdHistory.h"
+#include "commands/CmdListDoc.h"
+#include "commands/CmdTypes.h"
+#include "commands/ImportedSequence.h"
+#include "commands/VFMemory.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/xml/ZvCabXML.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlExport.h"
+#include "sequences/CmdListDisplay.h"
+#include "sequences/SequenceChoosers.h"
+#include "sequences/SequenceEditor.h"
+#include "sequences/SequencesImport.h"
+
+namespace {
+
+SZvCab* Note(const char* text) {
+  SZvCab* record = ZvCabNewInner();
+  CmdItemSetCategory(record, kCmdCatOneCommand);
+  ZvCabPutAtom(record, "Command", ASAtomFromString("Message"));
+  ZvCabPutStringCopy(record, "Params:Message", text);
+  ZvCabPutAtom(record, "Params:Type", ASAtomFromString("Note"));
+  return record;
+}
+
+SZvCab* NotesList(std::initializer_list<const char*> texts) {
+  SZvCab* list = ZvCabNewInner();
+  CmdItemSetCategory(list, kCmdCatCommandList);
+  for (const char* text : texts) ZvCabPutCabAnon(list, Note(text));
+  return list;
+}
+
+std::string Texts(SZvCab* list) {
+  std::string out;
+  for (ASInt32 i = 0; i <= ZvCabArrayMaxKey(list); ++i) {
+    const char* text = ZvCabGetString(ZvCabGetCabNumKey(list, i), "Params:Message");
+    out += text ? text : "?";
+  }
+  return out;
+}
+
+// The static texts of a window, joined.
+std::string WindowText(QWidget* w) {
+  std::string text;
+  for (QLabel* label : w->findChildren<QLabel*>()) text += label->text().toStdString() + "\n";
+  return text;
+}
+
+QAbstractButton* ButtonTitled(QWidget* window, const QString& title) {
+  for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+    if (b->text() == title) return b;
+  return nullptr;
+}
+
+void ClickButton(QWidget* window, const char* title) {
+  QAbstractButton* b = ButtonTitled(window, QString::fromUtf8(title));
+  ASSERT_NE(b, nullptr) << title;
+  b->click();
+}
+
+ZvCtlCocoaWindow* Newest() {
+  std::vector<ZvCtlCocoaWindow*> windows = OpenWindows();
+  return windows.empty() ? nullptr : windows.back();
+}
+
+// Runs the action in the next modal loop.
+void WhenModal(std::function<void(ZvCtlCocoaWindow*)> action) {
+  QTimer::singleShot(0, [action] {
+    ZvCtlCocoaWindow* w = Newest();
+    ASSERT_NE(w, nullptr);
+    action(w);
+  });
+}
+
+void SaveShot(QWidget* window, const std::string& name) {
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window->grab().toImage().save(QString::fromStdString(std::string(ZV_BIN_DIR) + "/" + name)));
+}
+
+class SequenceImportTest : public CocoaTest {
+ protected:
+  void SetUp() override {
+    CocoaTest::SetUp();
+    InitVFCommands();
+    folder_ = ShellTestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    work_ = VFMemoryGetOrAddCategoryByName("Import tests", false);
+  }
+  void TearDown() override {
+    for (const char* name : {"Import tests", "Work", "Archive"})
+      if (ASAtom key = VFMemoryGetCategoryByName(name); key != kVFNoCategory) VFMemoryDeleteCategory(key);
+    CocoaTest::TearDown();
+  }
+  std::string WriteXML(const char* name, SZvCab* cab) {
+    const std::string path = folder_ + "/" + name;
+    std::ofstream(path) << ZvCabToXMLString(cab);
+    return path;
+  }
+  bool ImportFile(const std::string& path, ASAtom category, SZvCab* values) {
+    ZvFileNamePtr file(NewZvFileNameFromUtf8(path.c_str()));
+    return SequenceImportFromZvFileName(file.get(), category, values, nullptr, nullptr);
+  }
+  std::string folder_;
+  ASAtom work_ = kVFNoCategory;
+};
+
+TEST_F(SequenceImportTest, TheImportedSequenceDialogShowsHowTheCopyStandsAndUpdates) {
+  ZvCabPtr origin(NotesList({"a", "b"}));
+  const std::string file = WriteXML("origin.xml", origin.get());
+  ZvCabPtr params(ZvCabNewInner());
+  ImportedSequenceIntoParamsFromCmdlist(params.get(), origin.get());
+  ZvCabPutStringCopy(params.get(), "File", file.c_str());
+  ZvCabPutStringCopy(params.get(), "Time", "D:20250101000000");
+
+  struct State {
+    const char* name;
+    std::function<void()> prepare;
+    const char* expected;
+  } states[] = {
+      {"same", [] {}, "The copy is the same as the original."},
+      {"differs", [&] { std::ofstream(file) << ZvCabToXMLString(ZvCabPtr(NotesList({"a", "b", "c"})).get()); },
+       "The original has changed since the copy was taken."},
+      {"unreadable", [&] { std::filesystem::remove(file); }, "The original cannot be read; the copy still works."},
+  };
+  for (const State& s : states) {
+    s.prepare();
+    const std::string before = ZvCabToXMLString(params.get());
+    std::string text;
+    WhenModal([&](ZvCtlCocoaWindow* w) {
+      text = WindowText(w);
+      SaveShot(w, std::string("sequences-imported-") + s.name + ".png");
+      ClickButton(w, "Cancel");
+    });
+    EXPECT_FALSE(CmdMgrImportedSequenceUI(nullptr, params.get())) << s.name;
+    FlushDeletes();
+    EXPECT_NE(text.find(s.expected), std::string::npos) << s.name << ": " << text;
+    EXPECT_NE(text.find("origin.xml"), std::string::npos) << text;
+    EXPECT_EQ(ZvCabToXMLString(params.get()), before) << "cancel changes nothing (" << s.name << ")";
+  }
+
+  // Update (the question takes its default, yes): the copy and its time are
+  // renewed and the dialog comes back showing them equal.
+  std::ofstream(file) << ZvCabToXMLString(ZvCabPtr(NotesList({"x", "y", "z"})).get());
+  std::string again;
+  WhenModal([&](ZvCtlCocoaWindow* w) {
+    WhenModal([&](ZvCtlCocoaWindow* second) {
+      again = WindowText(second);
+      ClickButton(second, "OK");
+    });
+    ClickButton(w, "Update");
+  });
+  EXPECT_TRUE(CmdMgrImportedSequenceUI(nullptr, params.get()));
+  FlushDeletes();
+  EXPECT_EQ(Texts(ZvCabGetCab(params.get(), "Subcommands")), "xyz");
+  EXPECT_STRNE(ZvCabGetString(params.get(), "Time"), "D:20250101000000");
+  EXPECT_NE(again.find("The copy is the same as the original."), std::string::npos) << again;
+
+  // Make editable ends the dialog with ".Expand".
+  WhenModal([&](ZvCtlCocoaWindow* w) { ClickButton(w, "Make editable"); });
+  EXPECT_TRUE(CmdMgrImportedSequenceUI(nullptr, params.get()));
+  FlushDeletes();
+  EXPECT_TRUE(ZvCabGetBool(params.get(), ".Expand", false));
+}
+
+TEST_F(SequenceImportTest, MakingAnImportedSequenceEditableInTheEditorExpandsItInPlace) {
+  ZvCabPtr inner(NotesList({"x", "y", "z"}));
+  ZvCabPtr params(ZvCabNewInner());
+  ImportedSequenceIntoParamsFromCmdlist(params.get(), inner.get());
+  ZvCabPutStringCopy(params.get(), "Sequence", "Gone");
+  ZvCabPutStringCopy(params.get(), "Category", "Nowhere");
+  ZvCabPtr list(NotesList({"a"}));
+  ZvCabPutCabAnon(list.get(), CommandListBuildCommandRecord(nullptr, kCmdCatOneCommand, "ImportedSequence", params.get()));
+  ZvCabPutCabAnon(list.get(), Note("b"));
+  QTimer::singleShot(0, [&] {
+    SCommandEditorState* state = CommandEditorActiveState();
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(CmdRecSelect(state->display.get(), ZvCabGetCabNumKey(list.get(), 1)));
+    WhenModal([](ZvCtlCocoaWindow* w) { ClickButton(w, "Make editable"); });
+    ZvCtlDoActionById(state->window, kCmdEditEditId, zvCtlTrigClick);
+    EXPECT_EQ(Texts(list.get()), "axyzb");
+    ZvCtlDoActionById(state->window, 1, zvCtlTrigClick);
+  });
+  SDisplayCommandEditorParams options;
+  EXPECT_TRUE(DisplayCommandEditorFromCab(list.get(), nullptr, options));
+  FlushDeletes();
+  EXPECT_EQ(Texts(list.get()), "axyzb");
+}
+
+TEST_F(SequenceImportTest, FilesOfOtherKindsAndLibrariesWithoutSequencesAreRefused) {
+  ZvCabPtr one(Note("single"));
+  ZvCabPtr backup(ZvCabNewInner());
+  CmdItemSetCategory(backup.get(), kCmdCatVFBackup);
+  ZvCabPtr noCategory(ZvCabNewInner());
+  ZvCabPutStringCopy(noCategory.get(), "Something", "else");
+  ZvCabPtr emptyLibrary(ZvCabNewInner());
+  CmdItemSetCategory(emptyLibrary.get(), kCmdCatVFCatCollection);
+  SZvCab* category = ZvCabNewInner();
+  ZvCabPutStringCopy(category, "Name", "Empty");
+  ZvCabPutCab(category, "Item", ZvCabNewInner());
+  ZvCabPutCab(emptyLibrary.get(), "0", category);
+  const std::string damaged = folder_ + "/damaged.xml";
+  std::ofstream(damaged) << "<?xml version=\"1.0\"?><RIZOVUREZ><ITEMS><ITEM";
+  struct Case {
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {WriteXML("one.xml", one.get()),
+       "The file holds a record of the kind \"OneCommand_V1\", which cannot be imported as a sequence."},
+      {WriteXML("backup.xml", backup.get()),
+       "The file holds a record of the kind \"VFBackup_V4\", which cannot be imported as a sequence."},
+      {WriteXML("other.xml", noCategory.get()),
+       "The file holds a record of the kind \"?\", which cannot be imported as a sequence."},
+      {WriteXML("empty.xml", emptyLibrary.get()), "The file holds no sequences."},
+      {damaged, "The commands of the file cannot be read; the file may be damaged."},
+      {folder_ + "/missing.xml", "The file holds no commands that can be read."},
+  };
+  const std::string backups = std::string(getenv("XDG_DATA_HOME")) + "/Velmar/Backup";
+  auto count = [&] {
+    int n = 0;
+    if (std::filesystem::exists(backups))
+      for (const auto& e : std::filesystem::recursive_directory_iterator(backups)) n += e.is_regular_file();
+    return n;
+  };
+  const int backupsBefore = count();
+  const std::string before = ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get());
+  for (const Case& c : cases) {
+    CollectShellMessages messages;
+    ZvCabPtr values(ZvCabNewInner());
+    EXPECT_FALSE(ImportFile(c.path, work_, values.get())) << c.path;
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message}) << c.path;
+  }
+  EXPECT_EQ(count(), backupsBefore) << "no backup for a file without sequences";
+  EXPECT_EQ(ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get()), before);
+}
+
+TEST_F(SequenceImportTest, ACommandListFileOffersItsNameUnlessTheCategoryHasIt) {
+  ZvCabPtr list(NotesList({"n"}));
+  const std::string path = WriteXML("Alpha.xml", list.get());
+  ASSERT_TRUE(VFMemoryAddItem2(work_, "Other", NotesList({"o"}), nullptr));
+  for (bool clash : {false, true}) {
+    std::string offered = "(not shown)";
+    WhenModal([&](ZvCtlCocoaWindow* editor) {
+      WhenModal([&](ZvCtlCocoaWindow* details) {
+        auto* field = FindWidget<QLineEdit>(details->Data(), ".Name");
+        ASSERT_NE(field, nullptr);
+        offered = field->text().toStdString();
+        field->setText(clash ? "Alpha 2" : "Alpha");
+        ClickButton(details, "Finish");
+      });
+      ClickButton(editor, "Next");
+    });
+    ZvCabPtr values(ZvCabNewInner());
+    EXPECT_TRUE(ImportFile(path, work_, values.get()));
+    FlushDeletes();
+    EXPECT_EQ(offered, clash ? "" : "Alpha");
+    EXPECT_STREQ(ZvCabGetString(values.get(), "Name"), clash ? "Alpha 2" : "Alpha");
+  }
+  ZvCabPtr stored(VFMemoryGetItemCopy(work_, "Alpha 2"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(Texts(stored.get()), "n");
+}
+
+TEST_F(SequenceImportTest, ImportsGoIntoLibraryCategoriesOnly) {
+  const std::string before = ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get());
+  for (ASAtom target : {kVFNoCategory, ASAtomFromString(kVFAddNewCategoryKey), ASAtomFromString("*0"),
+                        ASAtomFromString("999")}) {
+    CollectShellMessages messages;
+    ZvCabPtr values(ZvCabNewInner());
+    EXPECT_FALSE(SequenceImportAddCab(target, NotesList({"n"}), "Name", values.get(), nullptr, nullptr));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Choose a category."});
+  }
+  EXPECT_EQ(ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get()), before);
+}
+
+// A library cabinet with the categories and their sequences' names.
+SZvCab* LibraryOf(std::initializer_list<std::pair<const char*, std::vector<const char*>>> categories) {
+  SZvCab* library = ZvCabNewInner();
+  CmdItemSetCategory(library, kCmdCatVFCatCollection);
+  int key = 0;
+  for (const auto& [name, sequences] : categories) {
+    SZvCab* category = ZvCabNewInner();
+    ZvCabPutStringCopy(category, "Name", name);
+    SZvCab* items = ZvCabNewInner();
+    for (const char* sequence : sequences) {
+      SZvCab* entry = ZvCabNewInner();
+      ZvCabPutStringCopy(entry, "Name", sequence);
+      ZvCabPutCab(entry, "Item", NotesList({(std::string(name) + "/" + sequence).c_str()}));
+      ZvCabPutCabAnon(items, entry);
+    }
+    ZvCabPutCab(category, "Item", items);
+    ZvCabPutCab(library, std::to_string(key++).c_str(), category);
+  }
+  return library;
+}
+
+std::string Stored(ASAtom category, const char* name) {
+  ZvCabPtr list(VFMemoryGetItemCopy(category, name));
+  return list ? Texts(list.get()) : "(none)";
+}
+
+TEST_F(SequenceImportTest, LibraryImportAsksPerCategoryAndPerClashingSequence) {
+  ASSERT_TRUE(VFMemoryAddItem2(work_, "Same", NotesList({"mine"}), nullptr));
+  ZvCabPtr library(LibraryOf({{"Skipped", {"S1"}}, {"Import tests", {"New", "Same", "Later"}}, {"Never", {"N1"}}}));
+  int count = 0;
+  std::vector<std::string> titles;
+  // Skip the first category; the second goes into its namesake, where
+  // "Same" clashes: Cancel there ends the whole import.
+  WhenModal([&](ZvCtlCocoaWindow* first) {
+    titles.push_back(first->windowTitle().toStdString());
+    WhenModal([&](ZvCtlCocoaWindow* second) {
+      titles.push_back(second->windowTitle().toStdString());
+      SaveShot(second, "sequences-import-clash-category.png");
+      WhenModal([&](ZvCtlCocoaWindow* clash) {
+        titles.push_back(clash->windowTitle().toStdString());
+        EXPECT_NE(WindowText(clash).find("There is already a sequence named \"Same\" in the category \"Import tests\"."),
+                  std::string::npos);
+        EXPECT_EQ(FindWidget<QLineEdit>(clash->Data(), "Name")->text().toStdString(), "Same");
+        SaveShot(clash, "sequences-import-clash-sequence.png");
+        ClickButton(clash, "Cancel");
+      });
+      ClickButton(second, "OK");
+    });
+    ClickButton(first, "Skip");
+  });
+  ZvCabPtr values(ZvCabNewInner());
+  EXPECT_FALSE(SequenceImportAddCatColl(nullptr, library.get(), values.get(), nullptr, &count));
+  FlushDeletes();
+  EXPECT_EQ(titles, (std::vector<std::string>{"Import a Category", "Import a Category", "Sequence Name in Use"}));
+  EXPECT_EQ(count, 1) << "New was stored before the cancel";
+  EXPECT_EQ(Stored(work_, "New"), "Import tests/New");
+  EXPECT_EQ(Stored(work_, "Same"), "mine");
+  EXPECT_EQ(Stored(work_, "Later"), "(none)");
+  EXPECT_EQ(VFMemoryGetCategoryByName("Skipped"), kVFNoCategory);
+  EXPECT_EQ(VFMemoryGetCategoryByName("Never"), kVFNoCategory);
+  EXPECT_FALSE(ZvCabKnown(values.get(), "E1"));
+
+  // With "OverwriteOnImport" no sequence dialog shows and "Same" is replaced.
+  ZvCabPutBool(values.get(), "OverwriteOnImport", true);
+  ZvCabPtr again(LibraryOf({{"Import tests", {"Same", "Later"}}}));
+  titles.clear();
+  WhenModal([&](ZvCtlCocoaWindow* w) {
+    titles.push_back(w->windowTitle().toStdString());
+    ClickButton(w, "OK");
+  });
+  count = 0;
+  EXPECT_TRUE(SequenceImportAddCatColl(nullptr, again.get(), values.get(), nullptr, &count));
+  FlushDeletes();
+  EXPECT_EQ(titles, std::vector<std::string>{"Import a Category"});
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(Stored(work_, "Same"), "Import tests/Same");
+  EXPECT_EQ(Stored(work_, "Later"), "Import tests/Later");
+}
+
+TEST_F(SequenceImportTest, AChosenTargetMustBeALibraryCategory) {
+  const ASAtom archive = VFMemoryGetOrAddCategoryByName("Archive", false);
+  ZvCabPtr library(LibraryOf({{"Work", {"W1"}}}));
+  int shown = 0;
+  std::function<void(ZvCtlCocoaWindow*)> chooseArchive = [&](ZvCtlCocoaWindow* w) {
+    ++shown;
+    ZvCtlLoadSingleBoolElement(w->Data()->window, "E1", false);
+    QComboBox* pull = FindWidget<QComboBox>(w->Data(), "Type");
+    ASSERT_NE(pull, nullptr);
+    pull->setCurrentIndex(pull->findText("Archive"));
+    emit pull->activated(pull->currentIndex());
+    ClickButton(w, "OK");
+  };
+  WhenModal([&](ZvCtlCocoaWindow* w) {
+    ++shown;
+    // "New category..." is no target: the dialog comes again.
+    ZvCtlLoadSingleBoolElement(w->Data()->window, "E1", false);
+    QComboBox* pull = FindWidget<QComboBox>(w->Data(), "Type");
+    ASSERT_NE(pull, nullptr);
+    pull->setCurrentIndex(pull->count() - 1);
+    emit pull->activated(pull->currentIndex());
+    WhenModal(chooseArchive);
+    ClickButton(w, "OK");
+  });
+  ZvCabPtr values(ZvCabNewInner());
+  int count = 0;
+  CollectShellMessages messages;
+  EXPECT_TRUE(SequenceImportAddCatColl(nullptr, library.get(), values.get(), nullptr, &count));
+  FlushDeletes();
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Choose a category."});
+  EXPECT_EQ(Stored(archive, "W1"), "Work/W1");
+  EXPECT_EQ(VFMemoryGetCategoryByName("Work"), kVFNoCategory);
+}
+
+TEST_F(SequenceImportTest, TheChooserHandsOutTheCategoryAndSequenceNames) {
+  ASSERT_TRUE(VFMemoryAddItem2(work_, "Chosen one", NotesList({"c"}), nullptr));
+  WhenModal([&](ZvCtlCocoaWindow* w) {
+    QComboBox* category = FindWidget<QComboBox>(w->Data(), "ImportCategory");
+    ASSERT_NE(category, nullptr);
+    category->setCurrentIndex(category->findText("Import tests"));
+    emit category->activated(category->currentIndex());
+    QComboBox* sequence = FindWidget<QComboBox>(w->Data(), "ImportName");
+    ASSERT_NE(sequence, nullptr);
+    sequence->setCurrentIndex(sequence->findText("Chosen one"));
+    emit sequence->activated(sequence->currentIndex());
+    SaveShot(w, "sequences-chooser.png");
+    ClickButton(w, "OK");
+  });
+  char category[8];
+  char sequence[6];
+  EXPECT_TRUE(ChooseCategoryAndSequence("Pick", "Which sequence?", category, sizeof category, sequence, sizeof sequence));
+  FlushDeletes();
+  EXPECT_STREQ(category, "Import ") << "cut to the buffer";
+  EXPECT_STREQ(sequence, "Chose");
+}
+
+}  // namespace
