@@ -3,7 +3,14 @@
 
 #include "commands/CmdColl.h"
 #include "marking/AddNumbersCommand.h"
+#include "marking/FixPageSizesCommand.h"
+#include "marking/PageTools.h"
+#include "marking/TrimShiftCommands.h"
 
 void InstallMarkingCommands() {
   SetVFCommandConstructor("AddNumbers", &NewCmdMgrForAddNumbers);
+  SetVFCommandConstructor("TrimAndShift", &NewCmdMgrForTrimAndShift);
+  SetVFCommandConstructor("Creep", &NewCmdMgrForCreep);
+  SetVFCommandConstructor("PageSizes", &NewCmdMgrForFixPageSize);
+  SetVFCommandConstructor("PageTools", &NewCmdMgrForImpDoc);
 }

@@ -130,7 +130,8 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   // (its Sizes line disabled yet marked), the sequences dialog and play
   // back; Undo, which no document here can undo, and Remember, before any
   // command succeeded; booklet, n-up, step and repeat, join, even/odd,
-  // shuffle and reverse, which need a document that may be changed; and
+  // shuffle, reverse and the page-preparation commands, which need a
+  // document that may be changed; and
   // insert pages, Create sample and the preferences, which need no document.
   const auto expected = [](bool imposable) {
     const std::string state = imposable ? "\n" : " disabled\n";
@@ -169,6 +170,10 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "            item VELM:FolidorPlus5:ShuffleEvenOdd \"Even/odd shuffle...\"" + state +
       "            item VELM:FolidorPlus5:ShufflePagesForImposing \"Shuffle pages...\"" + state +
       "            item VELM:FolidorPlus5:ReversePages \"Reverse pages...\"" + state +
+      "            item VELM:FolidorPlus5:TrimAndShift \"Trim and shift...\"" + state +
+      "            item VELM:FolidorPlus5:FixPageSize \"Fix page sizes...\"" + state +
+      "            item VELM:FolidorPlus5:ImpDoc \"Page tools...\"" + state +
+      "            item VELM:FolidorPlus5:Creep \"Creep...\"" + state +
       "            item VELM:FolidorPlus5:Sep \"-\"\n"
       "            item VELM:FolidorPlus5:InfoAndModify \"Imposition info\"\n"
       "            item VELM:FolidorPlus5:InsertBlankPages \"Insert blank pages...\"\n"

@@ -1,0 +1,142 @@
+// Bleed requests on single pages (see BleedRequests.h).
+#include "marking/BleedRequests.h"
+
+#include <algorithm>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabEnumNames.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "pdf/Matrices.h"
+#include "pdf/PageAccess.h"
+#include "pdf/PageBoxes.h"
+
+namespace {
+
+bool SameRect(const ASFixedRect& a, const ASFixedRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Quarter turns of the page's /Rotate (0 to 3; values that are not a
+// multiple of 90 count down to one).
+int QuarterTurns(PDPage page) {
+  const ASInt32 rotate = ((PDPageGetRotate(page) % 360) + 360) % 360;
+  return rotate / 90;
+}
+
+double Margin(SZvCab* cab, const char* key) { return ZvCabGetDouble(cab, key, 0.0); }
+
+}  // namespace
+
+EBleedRequest BleedRequestFromParams(SZvCab* params) {
+  return static_cast<EBleedRequest>(ZvCabEkAtomToEnum(
+      ZvCabGetAtom(params, "Request", ASAtomNull), kBleedRequestFixed, "Fixed", kBleedRequestFixedNotFold,
+      "FixedNotFold", kBleedRequestMargin, "Margin", kBleedRequestCropAndMedia, "CropAndMedia", kBleedRequestRemove,
+      "Remove", kBleedRequestCropToTrim, "CropToTrim", kBleedRequestCropToBleed, "CropToBleed", kBleedRequestFixed,
+      nullptr));
+}
+
+bool ApplyBleedRequestToPDPage(PDPage page, SZvCab* params, bool notify) {
+  const EBleedRequest request = BleedRequestFromParams(params);
+  if (request == kBleedRequestRemove) {
+    SetPageBleedRect(page, kBleedRemoveAll, nullptr);
+    PDPageNotifyContentsDidChangeEx(page, notify);
+    return true;
+  }
+  ASFixedRect media{}, crop{};
+  PDPageGetMediaBox(page, &media);
+  PDPageGetCropBox(page, &crop);
+  NormaliseRect(&media);
+  NormaliseRect(&crop);
+  switch (request) {
+    case kBleedRequestCropAndMedia:
+      SetPageBleedRect(page, kBleedMargins, nullptr);
+      SetPageBleedRect(page, kBleedTrimBox, &crop);
+      SetPageBleedRect(page, kBleedBleedBox, &media);
+      PDPageNotifyContentsDidChangeEx(page, notify);
+      return true;
+    case kBleedRequestCropToTrim:
+    case kBleedRequestCropToBleed: {
+      ASFixedRect box{};
+      GetPageRect(page, &box, request == kBleedRequestCropToTrim ? kSizeTrimBox : kSizeBleedBox);
+      if (SameRect(box, crop)) return false;
+      ZvPDPageSetBox(page, ASAtomFromString("CropBox"), box);
+      return true;
+    }
+    default: break;
+  }
+  // Margins (left, top, right, bottom) for the sides as displayed.
+  double l = 0, t = 0, r = 0, b = 0;
+  if (request == kBleedRequestMargin) {
+    l = Margin(params, "LMgn");
+    t = Margin(params, "TMgn");
+    r = Margin(params, "RMgn");
+    b = Margin(params, "BMgn");
+  } else {
+    // A missing margin reads as the marker value -987.23; the define-bleeds
+    // dialog always stores one.
+    const double margin = ZvCabGetDouble(params, "Margin", -987.23);
+    l = t = r = b = margin;
+    if (request == kBleedRequestFixedNotFold) {
+      // The fold: the right side of pages 2, 4, ... and the left of 1, 3, ...
+      if (PDPageGetNumber(page) % 2 == 1)
+        r = 0;
+      else
+        l = 0;
+    }
+  }
+  // Onto the page's own sides: one step per quarter of its rotation.
+  for (int i = QuarterTurns(page); i > 0; --i) {
+    const double ol = l, ot = t, orr = r, ob = b;
+    l = ot;
+    t = orr;
+    r = ob;
+    b = ol;
+  }
+  if (ZvCabGetBool(params, "Outside", false)) {
+    SetPageBleedRect(page, kBleedTrimBox, &crop);
+    SetPageBleedRect(page, kBleedBleedBox, nullptr);
+  } else {
+    SetPageBleedRect(page, kBleedBleedBox, &crop);
+    SetPageBleedRect(page, kBleedTrimBox, nullptr);
+  }
+  const ASFixedRect margins{FloatToFixed(l), FloatToFixed(t), FloatToFixed(r), FloatToFixed(b)};
+  SetPageBleedRect(page, kBleedMargins, &margins);
+  PDPageNotifyContentsDidChangeEx(page, notify);
+  return true;
+}
+
+SZvCab* GetBleedMargins(PDPage page, SZvCab* cabinet, bool asDisplayed) {
+  ASFixedRect trim{}, bleed{};
+  GetPageRect(page, &trim, kSizeTrimBox);
+  GetPageRect(page, &bleed, kSizeBleedBox);
+  const auto points = [](ASInt64 fixed) {
+    return static_cast<double>(static_cast<float>(std::max<ASInt64>(fixed, 0) / 65536.0));
+  };
+  double l = points(static_cast<ASInt64>(trim.left) - bleed.left);
+  double r = points(static_cast<ASInt64>(bleed.right) - trim.right);
+  double t = points(static_cast<ASInt64>(bleed.top) - trim.top);
+  double b = points(static_cast<ASInt64>(trim.bottom) - bleed.bottom);
+  if (asDisplayed) {
+    for (int i = QuarterTurns(page); i > 0; --i) {
+      const double ol = l, ot = t, orr = r, ob = b;
+      l = ob;
+      t = ol;
+      r = ot;
+      b = orr;
+    }
+  }
+  ZvCabPutDouble(cabinet, "LMgn", l);
+  ZvCabPutDouble(cabinet, "RMgn", r);
+  ZvCabPutDouble(cabinet, "TMgn", t);
+  ZvCabPutDouble(cabinet, "BMgn", b);
+  return cabinet;
+}
+
+void RotateBleedMargins90CCW(SZvCab* cabinet) {
+  const double l = Margin(cabinet, "LMgn"), r = Margin(cabinet, "RMgn"), t = Margin(cabinet, "TMgn"),
+               b = Margin(cabinet, "BMgn");
+  ZvCabPutDouble(cabinet, "LMgn", t);
+  ZvCabPutDouble(cabinet, "RMgn", b);
+  ZvCabPutDouble(cabinet, "BMgn", l);
+  ZvCabPutDouble(cabinet, "TMgn", r);
+}

@@ -1,0 +1,341 @@
+// The fix-page-sizes command and dialog (see FixPageSizesCommand.h).
+#include "marking/FixPageSizesCommand.h"
+
+#include <string>
+
+#include "commands/CmdColl.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlPageScope.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/fileinfo/FileInfo.h"
+#include "imposition/DialogValues.h"
+#include "marking/FixPageSizesEngine.h"
+#include "marking/PageToolsDialogParts.h"
+#include "marking/TrimShiftCommands.h"
+#include "shell/DescriberPhrases.h"
+#include "shell/ExportedPageSize.h"
+#include "shell/GeneralPrefs.h"
+#include "shell/PageSizePicker.h"
+
+using namespace prep;
+
+namespace {
+
+constexpr short kOkId = 1, kAdvancedId = 4, kSwitchFormsResult = 4;
+constexpr short kWhatToDoId = 501, kScaleBlockId = 502, kCloseRowId = 503, kChoiceGroupId = 504,
+                kRotateGroupId = 505, kBleedId = 506, kNormaliseId = 507, kPickerId = 510, kScaleFactorRadioId = 511;
+constexpr char kVersion4Requires[] = "vf4alphabase[VF 4.0/VBF 4.0 alpha]";
+
+void ActionPullDown(SZvCtlDialog* d, SZvCtlElem* parent, bool withIfClose, ZvCtlActionCallback feedback) {
+  SZvCtlElem* pull =
+      withIfClose ? AtomPullDown(d, parent, "Action",
+                                 {{"fixpagesize.action.allsame", "AllSame"}, {"fixpagesize.action.enlarge", "Enlarge"},
+                                  {"fixpagesize.action.reduce", "Reduce"}, {"fixpagesize.action.similar", "IfClose"},
+                                  {"fixpagesize.action.verify", "Verify"}})
+                  : AtomPullDown(d, parent, "Action",
+                                 {{"fixpagesize.action.allsame", "AllSame"}, {"fixpagesize.action.enlarge", "Enlarge"},
+                                  {"fixpagesize.action.reduce", "Reduce"}, {"fixpagesize.action.verify", "Verify"}});
+  ZvCtlSetActionCallback(pull, zvCtlTrigAfterLoad, feedback, nullptr);
+  ZvCtlSetActionCallback(pull, zvCtlTrigSelChanged, feedback, nullptr);
+}
+
+void RotatePullDown(SZvCtlDialog* d, SZvCtlElem* parent) {
+  AtomPullDown(d, parent, "Rotate",
+               {{"fixpagesize.rotate.none", "None"}, {"fixpagesize.rotate.cw", "CW"}, {"fixpagesize.rotate.ccw", "CCW"}});
+}
+
+void Show(SMacDialogInfo* window, short id, bool show) {
+  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), id, show);
+}
+
+int BleedChoiceChanged(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  const ASInt32 action = FixActionFromParams(values.get());
+  if (ZvCtlElemFromId(data, kCloseRowId)) Show(window, kCloseRowId, action == kFixActionIfClose);
+  Show(window, kScaleBlockId, action != kFixActionVerify);
+  if (action == kFixActionVerify) return zvCtlCbGoOn;
+  const bool separate = FixScaleFromParams(values.get()) == kFixScaleSeparate;
+  ZvCtlEnableOrDisableElemById(window, data, kBleedId, separate);
+  ZvCtlEnableOrDisableElemById(window, data, kNormaliseId, !separate);
+  return zvCtlCbGoOn;
+}
+
+int PercentChanged(SMacDialogInfo* window, int, int trigger, void*) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  const bool percent = trigger == zvCtlTrigChecked;
+  for (short id : {kChoiceGroupId, kRotateGroupId, kWhatToDoId})
+    if (ZvCtlElemFromId(data, id)) Show(window, id, !percent);
+  ZvCtlEnableOrDisableElemById(window, data, kAdvancedId, !percent);
+  return zvCtlCbGoOn;
+}
+
+int AdvancedChecked(SMacDialogInfo* window, int, int, void*) {
+  return DialogIsLoading(window) ? zvCtlCbGoOn : zvCtlCbStoreEnd;
+}
+
+int AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
+  if (DialogIsLoading(window)) return zvCtlCbGoOn;
+  ZvCabPtr values = DialogCurrentValues(window);
+  if (FixPageSizesNeedsAdvancedDialog(ConstrainFixPageSizeParams(values.get()))) {
+    ErrMessageUTF8(Msg("common.err.needadvanced"));
+    ZvCtlSetOrClearCheckBoxById(window, ZvCtlDataForDialog(window), kAdvancedId, true);
+    return zvCtlCbGoOn;
+  }
+  return zvCtlCbStoreEnd;
+}
+
+int FixPageSizesOk(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  // The range checks are those of the trim wizard's first page; the size
+  // checks run also when one of them failed.
+  const bool rangeOk = TrimShiftPage1ValuesOk(values.get(), DialogInteractive(window),
+                                              ZvCtlStock_PageScope2_GetNumPagesToProcess(window),
+                                              FrontDocumentPageCount());
+  const bool sizeOk = FixPageSizesSizeValuesOk(values.get());
+  return rangeOk && sizeOk ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
+}
+
+// The size group: "SameAsPage" (when asked for), "Custom", "ScaleFactor".
+void SizeGroup(SZvCtlDialog* d, bool withSameAsPage) {
+  SZvCtlElem* group = Group(d, nullptr, "fixpagesize.sizeorscale.group");
+  if (withSameAsPage) {
+    SZvCtlElem* same = AtomRadio(d, group, "WhatSize", "SameAsPage", "fixpagesize.sizeorscale.sameaspage", zvCtlFlag_SameRow);
+    ZvCtlSetActionEnabledIfCheckedElem(same, ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, "SizeAsPage"));
+  }
+  SZvCtlElem* custom =
+      AtomRadio(d, group, "WhatSize", "Custom", "fixpagesize.sizeorscale.size", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+  ZvCtlSetActionEnabledIfCheckedElem(
+      custom, ZvCtlElemFromPageSizeCollection(d, 0, group, kPickerBlankWithOrientation, kPickerId, "FixedSize", nullptr,
+                                              nullptr));
+  SZvCtlElem* scale = AtomRadio(d, group, "WhatSize", "ScaleFactor", "fixpagesize.sizeorscale.scale", zvCtlFlag_SameRow,
+                                kScaleFactorRadioId);
+  ZvCtlSetActionEnabledIfCheckedElem(scale, ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, group, -1, "ScaleFactor"));
+  Text(d, group, Msg("common.special.percent.1"));
+  ZvCtlSetActionCallback(scale, zvCtlTrigChecked, PercentChanged, nullptr);
+  ZvCtlSetActionCallback(scale, zvCtlTrigUnchecked, PercentChanged, nullptr);
+}
+
+void LengthField(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, const char* key) {
+  Text(d, parent, Msg(labelKey), zvCtlFlag_SameRow);
+  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, parent, -1, key);
+  ZvCtlStock_CurrentPageUnitText(d, zvCtlFlag_SameRow, parent);
+}
+
+void AdvancedForm(SZvCtlDialog* d) {
+  SZvCtlElem* whatToDo = nullptr;
+  if (gVFClassic3) {
+    whatToDo = Group(d, nullptr, "fixpagesize.whattodo.group", 0, kWhatToDoId);
+    Text(d, whatToDo, Msg("fixpagesize.size.title"), zvCtlFlag_SameRow);
+    ZvCtlElemFromPageSizeCollection(d, 0, whatToDo, kPickerBlankWithOrientation, kPickerId, "FixedSize", nullptr, nullptr);
+    Text(d, whatToDo, Msg("fixpagesize.action.title"), zvCtlFlag_SameRow);
+    ActionPullDown(d, whatToDo, false, BleedChoiceChanged);
+  } else {
+    SizeGroup(d, true);
+    whatToDo = Group(d, nullptr, "fixpagesize.whattodo.group", 0, kWhatToDoId);
+    Text(d, whatToDo, Msg("fixpagesize.action.title"), zvCtlFlag_SameRow);
+    ActionPullDown(d, whatToDo, true, BleedChoiceChanged);
+    SZvCtlElem* close = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, kCloseRowId, "", whatToDo);
+    Text(d, close, Msg("fixpagesize.similar.label"));
+    LengthField(d, close, "fixpagesize.similar.smaller", "CloseMinus");
+    LengthField(d, close, "fixpagesize.similar.larger", "ClosePlus");
+  }
+  ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", whatToDo);
+  SZvCtlElem* block = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kScaleBlockId, "", whatToDo);
+  Text(d, block, Msg("fixpagesize.scale.title"), zvCtlFlag_SameRow);
+  SZvCtlElem* scale = AtomPullDown(d, block, "Scale",
+                                   {{"fixpagesize.scale.none", "None"}, {"fixpagesize.scale.uniform", "Uniform"},
+                                    {"fixpagesize.scale.separate", "Separate"}});
+  ZvCtlSetActionCallback(scale, zvCtlTrigAfterLoad, BleedChoiceChanged, nullptr);
+  ZvCtlSetActionCallback(scale, zvCtlTrigSelChanged, BleedChoiceChanged, nullptr);
+  Text(d, block, Msg("fixpagesize.rotate.title"), zvCtlFlag_SameRow);
+  RotatePullDown(d, block);
+  SZvCtlElem* options = Group(d, block, "fixpagesize.options.group");
+  CheckBox(d, options, "Bleed", "fixpagesize.option.bleed", 0, kBleedId);
+  CheckBox(d, options, "Normalise", "fixpagesize.option.normalise", 0, kNormaliseId);
+}
+
+void SimpleForm(SZvCtlDialog* d) {
+  SZvCtlElem* choice = nullptr;
+  if (gVFClassic3) {
+    choice = Group(d, nullptr, "fixpagesize.choice.group", 0, kChoiceGroupId);
+    Text(d, choice, Msg("fixpagesize.size.title"), zvCtlFlag_SameRow);
+    ZvCtlElemFromPageSizeCollection(d, 0, choice, kPickerBlankWithOrientation, kPickerId, "FixedSize", nullptr, nullptr);
+  } else {
+    SizeGroup(d, false);
+    choice = Group(d, nullptr, "fixpagesize.choice.group", 0, kChoiceGroupId);
+  }
+  Text(d, choice, Msg("fixpagesize.choice.title"));
+  AtomRadio(d, choice, "Scale", "Separate", "fixpagesize.choice.1", zvCtlFlag_Initially);
+  AtomRadio(d, choice, "Scale", "Uniform", "fixpagesize.choice.2");
+  AtomRadio(d, choice, "Scale", "None", "fixpagesize.choice.3");
+  SZvCtlElem* rotate = Group(d, nullptr, "fixpagesize.rotate.group", 0, kRotateGroupId);
+  Text(d, rotate, Msg("fixpagesize.rotate.comment"));
+  Text(d, rotate, Msg("fixpagesize.rotate.title"), zvCtlFlag_SameRow);
+  RotatePullDown(d, rotate);
+}
+
+int AfterLoad(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  if (FixWhatSizeFromParams(values.get()) == kFixSizeScaleFactor) PercentChanged(window, 0, zvCtlTrigChecked, nullptr);
+  return zvCtlCbGoOn;
+}
+
+// The file information dialog on the front document.
+int FileInfoClicked(SMacDialogInfo* window, int, int, void*) {
+  RunModalFileInfoDialogOnPathnameUtf8(nullptr, nullptr, window);
+  return zvCtlCbGoOn;
+}
+
+SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.fixpage1.title"), 0);
+  if (!hideNewDoc) CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
+  if (FixPageSizesNeedsAdvancedDialog(params))
+    AdvancedForm(d);
+  else
+    SimpleForm(d);
+  ZvCtlStock_PageScope2(d, 0, nullptr, nullptr, 0x1, nullptr, nullptr);
+  SZvCtlElem* advanced = CheckBox(d, nullptr, "AdvancedUI", "dlg.bookletprepare.11", 0, kAdvancedId);
+  ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, AdvancedChecked, nullptr);
+  ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, AdvancedUnchecked, nullptr);
+  if (gVFClassic4 && !gVFClassic3 && interactive && AVAppGetActiveDoc() != nullptr) {
+    SZvCtlElem* info = Button(d, nullptr, "common.button.docinfo", FileInfoClicked);
+    ZvCtlElemSetInitialToolTip(Msg("common.clickforfileinfo"), info);
+  }
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_SameRow, kOkId,
+                                      Msg("common.button.ok"), nullptr);
+  ZvCtlSetActionCallback(ok, zvCtlTrigClick, FixPageSizesOk, nullptr);
+  ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, AfterLoad, nullptr);
+  ZvCtlStock_CancelButton(d);
+  ZvCtlDialogSuggestSize(d, 400, 0);
+  return d;
+}
+
+// "title" followed by the text of the item the atom names.
+std::string ChoiceLine(const char* titleKey, const char* itemKey) {
+  return (std::string(Msg(titleKey)) + Msg(itemKey)).substr(0, 999);
+}
+
+}  // namespace
+
+SZvCab* NewCmdMgrForFixPageSize() {
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.fixpagesize", "PageSizes");
+  SZvCab* defaults = ZvCabGetCab(manager, "DefaultParams");
+  ZvCabPutBool(defaults, "NewDoc", true);
+  ZvCabPutStringCopy(defaults, "Requires", "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
+  ZvCabPutAtom(defaults, "Rotate", ASAtomFromString("CCW"));
+  FixPageSizeFillProcessControlCab(manager);
+  CmdMgrSetUI(manager, CmdMgrFixPageSizeUI);
+  CmdMgrSetDescriber(manager, CmdMgrFixPageSizeDescriber);
+  ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  ZvCabPutStringCopy(manager, "Control:Props:StatusTitle", Msg("pagemg.6.status.fixpagesize"));
+  return manager;
+}
+
+ASBool CmdMgrFixPageSizeUI(SZvCab*, SZvCab* params) {
+  if (!RunFixPageSizesDialog(params, false, ZvCabGetBool(params, "Interactive", true))) return false;
+  FixPageSizesConfirmedParams(params);
+  return true;
+}
+
+void FixPageSizesConfirmedParams(SZvCab* params) {
+  const ASInt32 whatSize = FixWhatSizeFromParams(params);
+  if (whatSize == kFixSizeScaleFactor)
+    for (const char* key : {"Action", "Rotate", "Scale", "Normalise"}) ZvCabRemove(params, key);
+  if (whatSize != kFixSizeCustom || FixActionFromParams(params) == kFixActionIfClose)
+    ZvCabPutStringCopy(params, "Requires", kVersion4Requires);
+}
+
+bool RunFixPageSizesDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
+  // The action pull-down shows the action a missing key stands for.
+  if (!ZvCabKnown(params, "Action")) ZvCabPutAtom(params, "Action", ASAtomFromString("AllSame"));
+  for (;;) {
+    ZvCtlDialogPtr dialog(BuildDialog(params, hideNewDoc, interactive));
+    const int result = DialogRunModal(dialog.get(), params, interactive);
+    if (result != kSwitchFormsResult) return result == kOkId;
+  }
+}
+
+bool FixPageSizesNeedsAdvancedDialog(SZvCab* params) {
+  if (FixWhatSizeFromParams(params) == kFixSizeSameAsPage) return true;
+  if (FixActionFromParams(params) != kFixActionAllSame) return true;
+  if (ZvCabGetBool(params, "AdvancedUI", false)) return true;
+  const bool separate = FixScaleFromParams(params) == kFixScaleSeparate;
+  if (separate && ZvCabGetBool(params, "Bleed", false)) return true;
+  return !separate && ZvCabGetBool(params, "Normalise", false);
+}
+
+bool FixPageSizesSizeValuesOk(SZvCab* values) {
+  const ASInt32 whatSize = FixWhatSizeFromParams(values);
+  if (whatSize == kFixSizeCustom && !ExportedPageSizeExists(values, "FixedSize")) {
+    ErrMessageUTF8(Msg("common.err.nopagesize"));
+    return false;
+  }
+  if (whatSize == kFixSizeScaleFactor) {
+    const double factor = ZvCabGetDouble(values, "ScaleFactor", 0.0);
+    if (!(factor > 0)) {
+      ErrMessageUTF8(Msg("common.err.noscale"));
+      return false;
+    }
+    if (factor == 1) {
+      ErrMessageUTF8(Msg("common.err.hundredpercent"));
+      return false;
+    }
+  }
+  return true;
+}
+
+SZvCab* CmdMgrFixPageSizeDescriber(SZvCab*, SZvCab* params) {
+  SZvCab* lines = ZvCabNewInner();
+  DescribeRange(lines, params);
+  char text[1000];
+  switch (FixWhatSizeFromParams(params)) {
+    case kFixSizeScaleFactor:
+      Line(lines, FormatSystemMessage("uiimp.3.12", {ZvCabGetDouble(params, "ScaleFactor", 0.0) * 100}));
+      return lines;
+    case kFixSizeSameAsPage:
+      SPrintfUnboundedIntOrStringDecimalFormat(params, "SizeAsPage", 1, text, sizeof text,
+                                               Msg("fixpagesize.size.sameaspage"));
+      Line(lines, text);
+      break;
+    default:
+      ExportedPageSizeFormat(params, "FixedSize", true, text, sizeof text);
+      Line(lines, (std::string(Msg("fixpagesize.size.title")) + text).substr(0, 999));
+      break;
+  }
+  static const char* const kActions[] = {"fixpagesize.action.allsame", "fixpagesize.action.enlarge",
+                                         "fixpagesize.action.reduce", "fixpagesize.action.scale",
+                                         "fixpagesize.action.verify", "fixpagesize.action.similar"};
+  const ASInt32 action = FixActionFromParams(params);
+  Line(lines, ChoiceLine("fixpagesize.action.title", kActions[action]));
+  if (action == kFixActionVerify) return lines;
+  if (action == kFixActionIfClose) {
+    char minus[100], plus[100];
+    Line(lines, std::string(Msg("fixpagesize.similar.smaller")) +
+                    PointsDescription(minus, sizeof minus, ZvCabGetDouble(params, "CloseMinus", 0.0)) + "  " +
+                    Msg("fixpagesize.similar.larger") +
+                    PointsDescription(plus, sizeof plus, ZvCabGetDouble(params, "ClosePlus", 0.0)));
+  }
+  FixPageSizeScaleAndBleedDescriber(lines, params);
+  return lines;
+}
+
+void FixPageSizeScaleAndBleedDescriber(SZvCab* lines, SZvCab* params) {
+  // Describing never changes the parameters (a history record among them):
+  // the inapplicable key is removed from a copy.
+  ZvCabPtr copy(ZvCabNewInner());
+  ZvCabCopy(params, copy.get());
+  ConstrainFixPageSizeParams(copy.get());
+  static const char* const kScales[] = {"fixpagesize.scale.none", "fixpagesize.scale.uniform",
+                                        "fixpagesize.scale.separate"};
+  static const char* const kRotates[] = {"fixpagesize.rotate.none", "fixpagesize.rotate.cw", "fixpagesize.rotate.ccw"};
+  Line(lines, ChoiceLine("fixpagesize.scale.title", kScales[FixScaleFromParams(copy.get())]));
+  Line(lines, ChoiceLine("fixpagesize.rotate.title", kRotates[FixRotateFromParams(copy.get())]));
+}

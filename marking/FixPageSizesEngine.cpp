@@ -1,0 +1,321 @@
+// The fix-page-sizes engine (see FixPageSizesEngine.h).
+#include "marking/FixPageSizesEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "commands/CmdTypes.h"
+#include "commands/CommandSeams.h"
+#include "commands/ExecuteCommand.h"
+#include "commands/ProcMan.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabEnumNames.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/mfutil/PageUnits.h"
+#include "engine/NewDocCopier.h"
+#include "marking/BleedRequests.h"
+#include "marking/TrimShiftEngine.h"
+#include "pdf/Matrices.h"
+#include "pdf/PageBoxes.h"
+#include "pdf/PageTransforms.h"
+#include "pdf/Units.h"
+#include "pdf/pdfx/PdfX.h"
+#include "shell/ExportedPageSize.h"
+#include "shell/GeneralPrefs.h"
+
+namespace {
+
+constexpr char kTypeFixPageSizeWorkInfo[] = "PFixPageSizeWorkInfo";
+
+struct SFixPageSizeWorkInfo {
+  ASInt16 askBeforeRemovingBleed = 0;
+  bool bleedQuestionAsked = false;
+};
+
+void DestroyWorkInfo(void* pointer) { delete static_cast<SFixPageSizeWorkInfo*>(pointer); }
+
+// Titles of the new documents this command opens count from 1 per load.
+ASInt32 gFixPageSizeDocCounter = 1;
+
+ASFixed Clamp(ASInt64 value) {
+  return static_cast<ASFixed>(std::clamp<ASInt64>(value, -0x7FFFFFFFLL - 1, 0x7FFFFFFFLL));
+}
+
+bool Insignificant(ASInt64 d) { return d >= -1 && d <= 1; }
+
+ASInt32 RotationOf(PDPage page) { return ((PDPageGetRotate(page) % 360) + 360) % 360; }
+
+// The crop box's displayed size in points, through single precision.
+void DisplayedSize(PDPage page, ASInt32 which, double* width, double* height) {
+  ASFixedPoint size{};
+  GetTranslatedPageSize(page, &size, which);
+  *width = FixedToFloat(size.h);
+  *height = FixedToFloat(size.v);
+}
+
+ASFixedRect CropBoxOf(PDPage page) {
+  ASFixedRect crop{};
+  PDPageGetCropBox(page, &crop);
+  NormaliseRect(&crop);
+  return crop;
+}
+
+// Differences between the target (as displayed) and the rectangle, in the
+// page's own coordinates.
+void Differences(const ASFixedRect& r, ASInt32 rotation, double width, double height, ASInt64* dw, ASInt64* dh) {
+  const bool quarter = rotation == 90 || rotation == 270;
+  const ASInt64 tw = FloatToFixed(quarter ? height : width), th = FloatToFixed(quarter ? width : height);
+  *dw = tw - (static_cast<ASInt64>(r.right) - r.left);
+  *dh = th - (static_cast<ASInt64>(r.top) - r.bottom);
+}
+
+ASFixedRect Widened(const ASFixedRect& r, ASInt64 left, ASInt64 top, ASInt64 right, ASInt64 bottom) {
+  return {Clamp(r.left - left), Clamp(r.top + top), Clamp(r.right + right), Clamp(r.bottom - bottom)};
+}
+
+void Fail(SZvCab* process, const std::string& text) {
+  ErrMessageUTF8(text.c_str());
+  ProcManMarkCancelProcess(process, nullptr);
+}
+
+// Stops a "Verify" run at the first page off the target by more than the tolerance.
+bool VerifyPage(SZvCab* process, SZvCab* argument, PDPage page, double width, double height, double w, double h,
+                double tolerance) {
+  if (std::fabs(width - w) <= tolerance && std::fabs(height - h) <= tolerance) {
+    VFCommandProcessingPage(process, argument);
+    return true;
+  }
+  const ASInt32 unit = CurrentUnits();
+  char expected[200], actual[200];
+  FormatPageSize2(expected, sizeof expected, FloatToFixed(width), FloatToFixed(height), unit);
+  FormatPageSize2(actual, sizeof actual, FloatToFixed(w), FloatToFixed(h), unit);
+  if (std::strcmp(expected, actual) == 0) {
+    HiPrecisionFormatPageSize2(expected, sizeof expected, FloatToFixed(width), FloatToFixed(height), unit);
+    HiPrecisionFormatPageSize2(actual, sizeof actual, FloatToFixed(w), FloatToFixed(h), unit);
+  }
+  Fail(process, FormatSystemMessage("fixpagesize.verifyfailed",
+                                    {expected, actual, static_cast<int>(PDPageGetNumber(page) + 1)}));
+  return false;
+}
+
+bool Qualifies(ASInt32 action, SZvCab* params, double width, double height, double w, double h) {
+  switch (action) {
+    case kFixActionEnlarge: return w < width || h < height;
+    case kFixActionReduce: return w > width || h > height;
+    case kFixActionIfClose: {
+      const double minus = ZvCabGetDouble(params, "CloseMinus", 0.0), plus = ZvCabGetDouble(params, "ClosePlus", 0.0);
+      const auto close = [&](double a, double b) {
+        return width - minus <= a && a <= width + plus && height - minus <= b && b <= height + plus;
+      };
+      return close(w, h) || (FixRotateFromParams(params) != kFixRotateNone && close(h, w));
+    }
+    default: return true;
+  }
+}
+
+// Turns the page a quarter when its orientation differs from the target's.
+void TurnToTarget(PDPage page, ASInt32 rotate, SZvCab* bleed, double width, double height, double w, double h) {
+  if (rotate == kFixRotateNone || w == h || width == height) return;
+  const bool pagePortrait = h > w, targetPortrait = height > width;
+  if (pagePortrait == targetPortrait) return;
+  const ASInt32 now = RotationOf(page);
+  if (now % 90 != 0) return;
+  PDPageSetRotate(page, static_cast<PDRotate>((now + (rotate == kFixRotateCW ? 90 : 270)) % 360));
+  if (bleed != nullptr)
+    for (int i = rotate == kFixRotateCW ? 3 : 1; i > 0; --i) RotateBleedMargins90CCW(bleed);
+}
+
+}  // namespace
+
+ASInt32 FixWhatSizeFromParams(SZvCab* params) {
+  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "WhatSize", ASAtomNull), kFixSizeCustom, "Custom", kFixSizeSameAsPage,
+                           "SameAsPage", kFixSizeScaleFactor, "ScaleFactor", kFixSizeCustom, nullptr);
+}
+ASInt32 FixActionFromParams(SZvCab* params) {
+  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "Action", ASAtomNull), kFixActionAllSame, "AllSame",
+                           kFixActionEnlarge, "Enlarge", kFixActionReduce, "Reduce", kFixActionScale, "Scale",
+                           kFixActionVerify, "Verify", kFixActionIfClose, "IfClose", kFixActionAllSame, nullptr);
+}
+ASInt32 FixScaleFromParams(SZvCab* params) {
+  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "Scale", ASAtomNull), kFixScaleNone, "None", kFixScaleUniform,
+                           "Uniform", kFixScaleSeparate, "Separate", kFixScaleNone, nullptr);
+}
+ASInt32 FixRotateFromParams(SZvCab* params) {
+  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "Rotate", ASAtomNull), kFixRotateNone, "None", kFixRotateCW, "CW",
+                           kFixRotateCCW, "CCW", kFixRotateCCW, nullptr);
+}
+
+SZvCab* ConstrainFixPageSizeParams(SZvCab* params) {
+  if (FixActionFromParams(params) == kFixActionVerify || FixScaleFromParams(params) == kFixScaleSeparate)
+    ZvCabRemove(params, "Normalise");
+  else
+    ZvCabRemove(params, "Bleed");
+  return params;
+}
+
+EFixResize FixPageSizeResizeDecision(ASInt32 action, ASInt64 dw, ASInt64 dh) {
+  if (Insignificant(dw) && Insignificant(dh)) return kFixNoChange;
+  if (action != kFixActionEnlarge && action != kFixActionReduce) return kFixResize;
+  const bool smaller = dw <= -2 && dh <= -2, larger = dw >= 2 && dh >= 2;
+  const bool opposite = !Insignificant(dw) && !Insignificant(dh) && ((dw < 0) != (dh < 0));
+  if (smaller) return action == kFixActionReduce ? kFixResize : kFixNoChange;
+  if (larger) return action == kFixActionEnlarge ? kFixResize : kFixNoChange;
+  return opposite ? kFixWidthOnly : kFixResize;
+}
+
+void FixPageSizeFillProcessControlCab(SZvCab* manager) {
+  CmdPutCallback(manager, "Control:PerPage", FixPageSizeCallBackPerPage);
+  CmdPutCallback(manager, "Control:Start", FixPageSizeCallBackStart);
+  CmdPutCallback(manager, "Control:CheckSource", FixPageSizeCallBackCheckSource);
+  CmdPutCallback(manager, "Control:Cancelled", ProcessControlNewdocCopierCancelled);
+  CmdPutCallback(manager, "Control:Finish", FixPageSizeCallBackFinish);
+}
+
+void FixPageSizeCallBackStart(SZvCab* process, SZvCab*) {
+  auto* info = new SFixPageSizeWorkInfo();
+  ZvCabPutPointerNamedType(process, "Work:Area", kTypeFixPageSizeWorkInfo, info, DestroyWorkInfo);
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  if (FixWhatSizeFromParams(params) != kFixSizeCustom) return;
+  double width = 0, height = 0;
+  if (ExportedPageSizeGetBlankSizeWithForcedOrientation(params, "FixedSize", &width, &height))
+    info->askBeforeRemovingBleed = 1;
+  else
+    Fail(process, GetSystemMessage("common.err.nopagesize"));
+}
+
+void FixPageSizeCallBackCheckSource(SZvCab* process, SZvCab* argument) {
+  if (FixActionFromParams(ZvCabGetCab(process, "Params")) == kFixActionVerify) return;
+  ProcessControlNewdocCopierCheckSource(process, argument);
+}
+
+void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
+  auto* info = static_cast<SFixPageSizeWorkInfo*>(
+      ZvCabGetPointerNamedType(process, "Work:Area", kTypeFixPageSizeWorkInfo));
+  PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
+  if (info == nullptr || page == nullptr) return;
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  PDDoc doc = PDPageGetDoc(page);
+  const ASInt32 whatSize = FixWhatSizeFromParams(params), action = FixActionFromParams(params);
+  // 1. The target size as displayed.
+  double width = 0, height = 0;
+  if (whatSize == kFixSizeSameAsPage) {
+    const ASInt32 reference = GetSinglePageRangeElem(params, "SizeAsPage", doc, true);
+    if (reference == PDPageGetNumber(page)) return;
+    ASFixedPoint size{};
+    GetTranslatedPageSizeByPageNum(doc, reference, &size, kSizeCropBox);
+    width = FixedToFloat(size.h);
+    height = FixedToFloat(size.v);
+  } else if (whatSize == kFixSizeScaleFactor) {
+    const double factor = ZvCabGetDouble(params, "ScaleFactor", 0.0);
+    if (!(factor > 0)) {
+      Fail(process, GetSystemMessage("common.err.noscale"));
+      return;
+    }
+    DisplayedSize(page, kSizeCropBox, &width, &height);
+    width *= factor;
+    height *= factor;
+  } else if (!ExportedPageSizeGetBlankSizeWithForcedOrientation(params, "FixedSize", &width, &height)) {
+    Fail(process, GetSystemMessage("common.err.nopagesize"));
+    return;
+  }
+  // 2. Effective settings.
+  const ASInt32 scale = whatSize == kFixSizeScaleFactor ? kFixScaleSeparate : FixScaleFromParams(params);
+  const bool normalise = ZvCabGetBool(params, "Normalise", false) && scale != kFixScaleSeparate;
+  double w = 0, h = 0;
+  // 3. Verification only.
+  if (action == kFixActionVerify) {
+    DisplayedSize(page, kSizeCropBox, &w, &h);
+    VerifyPage(process, argument, page, width, height, w, h, ZvCabGetDouble(params, "Tolerance", 5.0));
+    return;
+  }
+  // 4. The bleed: removed, or kept in a cabinet to be put back around the new size.
+  const bool keepBleed =
+      scale == kFixScaleSeparate && (ZvCabGetBool(params, "Bleed", false) || whatSize == kFixSizeScaleFactor);
+  if (!keepBleed) {
+    const ASInt32 number = PDPageGetNumber(page);
+    if (!RemoveAnyBleed(doc, number, number, info->askBeforeRemovingBleed != 0, &info->bleedQuestionAsked)) {
+      ProcManMarkCancelProcess(process, nullptr);
+      return;
+    }
+  }
+  DisplayedSize(page, kSizeCropBox, &w, &h);
+  const ASFixedRect c0 = CropBoxOf(page);
+  ZvCabPtr bleed;
+  if (keepBleed && (PageHasBleedBox(page) || PageHasTrimBox(page)) && whatSize != kFixSizeScaleFactor) {
+    bleed.reset(GetBleedMargins(page, ZvCabNewInner(), true));
+    ZvCabPutAtom(bleed.get(), "Request", ASAtomFromString("Margin"));
+    ZvCabPtr request(ZvCabNewInner());
+    ZvCabPutAtom(request.get(), "Request", ASAtomFromString("CropToTrim"));
+    ApplyBleedRequestToPDPage(page, request.get(), false);
+    ZvCabPutAtom(request.get(), "Request", ASAtomFromString("Remove"));
+    ApplyBleedRequestToPDPage(page, request.get(), false);
+    if (gApplyPageSizeBleedBugFix) DisplayedSize(page, kSizeCropBox, &w, &h);
+  }
+  // 5. to 7. Whether to act, the orientation, the new size.
+  if (action != kFixActionScale && Qualifies(action, params, width, height, w, h)) {
+    TurnToTarget(page, FixRotateFromParams(params), bleed.get(), width, height, w, h);
+    DisplayedSize(page, kSizeCropBox, &w, &h);
+    ASInt64 dw = 0, dh = 0;
+    Differences(c0, RotationOf(page), width, height, &dw, &dh);
+    const EFixResize decision = FixPageSizeResizeDecision(action, dw, dh);
+    if (decision != kFixNoChange) {
+      if (scale == kFixScaleNone) {
+        const ASInt64 halfW = dw / 2, halfH = decision == kFixWidthOnly ? 0 : dh / 2;
+        const ASFixedRect box = Widened(c0, halfW, halfH, halfW, halfH);
+        if (!(halfW < 0 && halfH < 0)) GrowMediaBoxToHold(page, box);
+        PDPageSetBox(page, ASAtomFromString("CropBox"), box);
+      } else {
+        if (scale == kFixScaleUniform) {
+          const double s = std::min(width / w, height / h);
+          if (s != 1.0) {
+            if (normalise) NormalisePDPage(page, &c0, true, true);
+            ScalePage(page, s);
+          }
+        } else if (width != w || height != h) {
+          ScalePageSeparately(page, width / w, height / h, whatSize == kFixSizeScaleFactor);
+        }
+        const ASFixedRect c1 = CropBoxOf(page);
+        const ASInt32 rotation = RotationOf(page);
+        ASFixedRect box = c1;
+        if (bleed) {
+          const double l = ZvCabGetDouble(bleed.get(), "LMgn", 0), r = ZvCabGetDouble(bleed.get(), "RMgn", 0),
+                       t = ZvCabGetDouble(bleed.get(), "TMgn", 0), b = ZvCabGetDouble(bleed.get(), "BMgn", 0);
+          double m[4] = {l, r, t, b};  // left, right, top, bottom of the page's own sides
+          if (rotation == 90) m[0] = t, m[1] = b, m[2] = r, m[3] = l;
+          if (rotation == 180) m[0] = r, m[1] = l, m[2] = b, m[3] = t;
+          if (rotation == 270) m[0] = b, m[1] = t, m[2] = l, m[3] = r;
+          box = Widened(c1, FloatToFixed(m[0]), FloatToFixed(m[2]), FloatToFixed(m[1]), FloatToFixed(m[3]));
+        } else {
+          ASInt64 dw1 = 0, dh1 = 0;
+          Differences(c1, rotation, width, height, &dw1, &dh1);
+          if (!(Insignificant(dw1) && Insignificant(dh1))) {
+            const bool opposite = !Insignificant(dw1) && !Insignificant(dh1) && ((dw1 < 0) != (dh1 < 0));
+            const bool heightToo =
+                (action != kFixActionEnlarge && action != kFixActionReduce) || !opposite;
+            box = Widened(c1, dw1 / 2, heightToo ? dh1 / 2 : 0, dw1 / 2, heightToo ? dh1 / 2 : 0);
+          }
+        }
+        GrowMediaBoxToHold(page, box);
+        PDPageSetBox(page, ASAtomFromString("CropBox"), box);
+      }
+    }
+  }
+  // 8. Finishing the page.
+  if (normalise) NormalisePDPage(page, scale == kFixScaleUniform ? nullptr : &c0, false, true);
+  if (bleed) ApplyBleedRequestToPDPage(page, bleed.get(), false);
+  if (gPDFXMode == 1 && GetFilePDFXClassification(doc) != kPDFXNone) PDFXImpositionPageSetting(page);
+  VFCommandProcessingPage(process, argument);
+  PDPageNotifyContentsDidChange(page);
+}
+
+void FixPageSizeCallBackFinish(SZvCab* process, SZvCab* argument) {
+  if (FixActionFromParams(ZvCabGetCab(process, "Params")) == kFixActionVerify) return;
+  if (!ProcessControlNewdocCopierIsNewDoc(process, argument)) return;
+  const std::string title =
+      FormatSystemMessage("pagemg.6.title.fixpagesize", {static_cast<int>(gFixPageSizeDocCounter++)});
+  ProcessControlNewdocCopierFinish(process, argument, title.c_str());
+}

@@ -1,0 +1,413 @@
+// The page tools command (see PageTools.h).
+#include "marking/PageTools.h"
+
+#include <algorithm>
+#include <string>
+
+#include "commands/CmdColl.h"
+#include "commands/CmdTypes.h"
+#include "commands/ProcMan.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabEnumNames.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/glue/HostGlue.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlPageScope.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/ZvCtlStockRadios.h"
+#include "dialogs/ZvCtlStockTabs.h"
+#include "engine/NewDocCopier.h"
+#include "host/api/HostException.h"
+#include "imposition/DialogValues.h"
+#include "marking/PageToolsDialogParts.h"
+#include "pdf/PageBoxes.h"
+#include "pdf/PageTransforms.h"
+#include "pdf/docutil/DocUtilities.h"
+#include "pdf/pageinsert/PageInsertion.h"
+#include "shell/DescriberPhrases.h"
+#include "shell/InsertProgress.h"
+
+using namespace prep;
+
+namespace {
+
+constexpr char kTypeImpDocWorkInfo[] = "PImpDocWorkInfo";
+constexpr short kOkId = 1, kOrientationPaneId = 60, kFreePaneId = 61, kAfterNumId = 62;
+
+struct SImpDocWorkInfo {
+  ASInt16 askBeforeRemovingBleed = 1;
+  bool bleedQuestionAsked = false;
+};
+
+void DestroyWorkInfo(void* pointer) { delete static_cast<SImpDocWorkInfo*>(pointer); }
+
+// Titles of the new documents this command opens count from 1 per load.
+ASInt32 gImpDocDocCounter = 1;
+
+ASInt32 RotateFromParams(SZvCab* params) {
+  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "Rotate", ASAtomNull), 0, "R0", 1, "R90", 2, "R180", 3, "R270", 4,
+                           "Other", 4, nullptr);
+}
+ASInt32 OrientationFromParams(SZvCab* params) {
+  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "Orientation", ASAtomNull), 0, "All", 1, "Wide", 2, "Tall", 0,
+                           nullptr);
+}
+enum { kMoveAtStart = 0, kMoveAtEnd, kMoveAfterNum };
+ASInt32 MoveWhereFromParams(SZvCab* params) {
+  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "MoveWhere", ASAtomNull), kMoveAtStart, "AtStart", kMoveAtEnd, "AtEnd",
+                           kMoveAfterNum, "AfterNum", kMoveAtStart, nullptr);
+}
+
+ASErrorCode DeleteAllError() {
+  static ASErrorCode code = 0;
+  if (code == 0) {
+    code = ASRegisterErrorStringUTF8(2, "<MREF:impdoc.err.deleteall>");
+    ASRegisterErrorStringUTF8(2, "<MREF:common.err.nofile>");
+    ASRegisterErrorStringUTF8(2, "<MREF:cmd.list.3.a.6>");
+  }
+  return code;
+}
+
+void MovePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt32 last) {
+  const ASInt32 n = PDDocGetNumPages(doc);
+  ASInt32 target = -1;
+  if (MoveWhereFromParams(params) == kMoveAtEnd) target = n - 1;
+  if (MoveWhereFromParams(params) == kMoveAfterNum) target = GetSinglePageRangeElem(params, "MoveAfterPage", doc, true);
+  if (last < first) return;
+  // The run's range is resolved by now: the same check as the dialog's, on it.
+  if (MoveWhereFromParams(params) == kMoveAfterNum && first <= target && target < last) {
+    ErrMessageUTF8(Msg("impdoc.err.moveoverlap"));
+    ProcManMarkCancelProcess(process, nullptr);
+    return;
+  }
+  if (target < first) {
+    for (ASInt32 i = 0; i <= last - first; ++i) PDDocMovePage(doc, target + i, first + i);
+  } else {
+    for (ASInt32 i = 0; i <= last - first; ++i) PDDocMovePage(doc, target, first);
+  }
+}
+
+void DuplicatePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt32 last) {
+  const ASInt32 copies = ZvCabGetInt(params, "Copies", 2);
+  if (last < first || copies < 2) return;
+  const ASInt64 k = static_cast<ASInt64>(last) - first + 1;
+  const ASInt64 total = std::min<ASInt64>(k * copies, 0x7FFFFFFF);
+  ASInt32 added = 0;
+  bool cancelled = false;
+  try {
+    SInsertProgress progress(true, FormatSystemMessage("impdoc.status.duplicating", {static_cast<int>(total)}),
+                             static_cast<ASInt32>(total));
+    const auto copied = [&]() {
+      progress.Set(++added);
+      cancelled = progress.Cancelled();
+      return !cancelled;
+    };
+    if (ZvCabGetBool(params, "Collate", true)) {
+      ASInt32 end = last;  // the block's current end
+      for (ASInt32 c = 1; c < copies && !cancelled; ++c)
+        for (ASInt32 p = first; p <= last && !cancelled; ++p) {
+          PDDocDuplicatePage(doc, p, end++, true);
+          copied();
+        }
+    } else {
+      ASInt32 page = first;
+      for (ASInt64 i = 0; i < k && !cancelled; ++i) {
+        for (ASInt32 c = 1; c < copies && !cancelled; ++c) {
+          PDDocDuplicatePage(doc, page, page + c - 1, true);
+          copied();
+        }
+        page += copies;
+      }
+    }
+  } catch (...) {
+    ErrMessageUTF8(FormatSystemMessage("impdoc.err.cancelled", {static_cast<int>(added)}).c_str());
+    throw;
+  }
+  if (cancelled) {
+    ErrMessageUTF8(FormatSystemMessage("impdoc.err.cancelled", {static_cast<int>(added)}).c_str());
+    ProcManMarkCancelProcess(process, nullptr);
+  }
+}
+
+void DeletePages(SZvCab* process, PDDoc doc, ASInt32 first, ASInt32 last, ASInt32 step) {
+  const ASInt32 n = PDDocGetNumPages(doc);
+  last = std::min(last, n - 1);
+  if (last < first) return;
+  const ASAtom evenOdd = ZvCabGetAtom(process, "Source:Range:EvenOdd", ASAtomNull);
+  const bool odd = evenOdd == ASAtomFromString("Odd"), even = evenOdd == ASAtomFromString("Even");
+  if (!odd && !even && step == 1) {
+    if (first <= 0 && last >= n - 1) ASRaise(DeleteAllError());
+    void* monitorData = nullptr;
+    ASProgressMonitor monitor = GetNullProgressMonitor(&monitorData);
+    PDDocDeletePagesWithBadStructRecovery(doc, first, last, monitor, monitorData);
+    return;
+  }
+  const auto selected = [&](ASInt32 index) { return odd ? index % 2 == 0 : even ? index % 2 == 1 : true; };
+  ASInt32 count = 0;
+  for (ASInt32 i = last; i >= first; i -= step)
+    if (selected(i)) ++count;
+  if (count >= n) ASRaise(DeleteAllError());
+  void* monitorData = nullptr;
+  ASProgressMonitor monitor = GetNullProgressMonitor(&monitorData);
+  for (ASInt32 i = last; i >= first; i -= step)
+    if (selected(i)) PDDocDeletePagesWithBadStructRecovery(doc, i, i, monitor, monitorData);
+}
+
+}  // namespace
+
+ASInt32 ImpDocActionFromParams(SZvCab* params) {
+  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "Action", ASAtomNull), kImpDocNone, "None", kImpDocDelete,
+                           "DeletePages", kImpDocRotate, "RotatePages", kImpDocDuplicate, "DuplicatePages", kImpDocMove,
+                           "MovePages", kImpDocDuplicate, nullptr);
+}
+
+SZvCab* NewCmdMgrForImpDoc() {
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.impdoc", "PageTools");
+  SZvCab* defaults = ZvCabGetCab(manager, "DefaultParams");
+  ZvCabPutInt(defaults, "Copies", 2);
+  ZvCabPutStringCopy(defaults, "Requires", "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
+  ImpDocFillProcessControlCab(manager);
+  CmdMgrSetUI(manager, CmdMgrImpDocUI);
+  CmdMgrSetDescriber(manager, CmdMgrImpDocDescriber);
+  ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  return manager;
+}
+
+void ImpDocFillProcessControlCab(SZvCab* manager) {
+  CmdPutCallback(manager, "Control:PerPage", ImpDocCallBackPerPage);
+  CmdPutCallback(manager, "Control:Start", ImpDocCallBackStart);
+  CmdPutCallback(manager, "Control:CheckSource", ProcessControlNewdocCopierCheckSource);
+  CmdPutCallback(manager, "Control:Cancelled", ProcessControlNewdocCopierCancelled);
+  CmdPutCallback(manager, "Control:Finish", ImpDocCallBackFinish);
+}
+
+void ImpDocCallBackStart(SZvCab* process, SZvCab*) {
+  ZvCabPutPointerNamedType(process, "Work:Area", kTypeImpDocWorkInfo, new SImpDocWorkInfo(), DestroyWorkInfo);
+}
+
+void ImpDocCallBackPerPage(SZvCab* process, SZvCab* argument) {
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  if (ImpDocActionFromParams(params) != kImpDocRotate) return;
+  PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
+  auto* info = static_cast<SImpDocWorkInfo*>(ZvCabGetPointerNamedType(process, "Work:Area", kTypeImpDocWorkInfo));
+  if (page == nullptr || info == nullptr) return;
+  const ASInt32 rotate = RotateFromParams(params);
+  if (rotate == 0) return;
+  if (rotate == 4) {
+    const double degrees = ZvCabGetDouble(params, "RotateDegrees", 0.0);
+    if (degrees == 0) return;
+    const bool crop = ZvCabGetBool(params, "CropToOriginalCropBox", true);
+    if (ZvCabGetBool(params, "KeepPageSize", false)) {
+      FreeRotatePagePreserveSize(page, degrees, crop, false, true);
+      return;
+    }
+    const ASInt32 number = PDPageGetNumber(page);
+    if (!RemoveAnyBleed(PDPageGetDoc(page), number, number, info->askBeforeRemovingBleed != 0,
+                        &info->bleedQuestionAsked)) {
+      ProcManMarkCancelProcess(process, nullptr);
+      return;
+    }
+    FreeRotatePage(page, degrees, crop, true);
+    return;
+  }
+  const ASInt32 orientation = OrientationFromParams(params);
+  if (orientation != 0) {
+    ASFixedPoint size{};
+    GetTranslatedPageSize(page, &size, kSizeTrimBox);
+    if (orientation == 1 && !(size.h > size.v)) return;
+    if (orientation == 2 && !(size.v > size.h)) return;
+  }
+  static const ASInt32 kAdded[] = {0, 270, 180, 90};
+  const ASInt32 now = ((PDPageGetRotate(page) % 360) + 360) % 360;
+  PDPageSetRotate(page, static_cast<PDRotate>((now / 90 * 90 + kAdded[rotate]) % 360));
+}
+
+void ImpDocCallBackFinish(SZvCab* process, SZvCab* argument) {
+  if (ProcManIsCancelled(process)) return;
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  const ASInt32 action = ImpDocActionFromParams(params);
+  if (action == kImpDocMove || action == kImpDocDuplicate || action == kImpDocDelete) {
+    PDDoc doc = ProcManGetSourcePDDoc(process);
+    if (doc == nullptr) return;
+    ASInt32 first = 0, last = -1, step = 1;
+    ProcManResolveRange(process, &first, &last, &step, 0);
+    if (ProcManIsCancelled(process)) return;
+    if (action == kImpDocMove) MovePages(process, params, doc, first, last);
+    if (action == kImpDocDuplicate) DuplicatePages(process, params, doc, first, last);
+    if (action == kImpDocDelete) DeletePages(process, doc, first, last, std::max(step, 1));
+    if (ProcManIsCancelled(process)) return;
+  }
+  if (ProcessControlNewdocCopierIsNewDoc(process, argument)) {
+    const std::string title = FormatSystemMessage("pagemg.6.title.ImpDoc", {static_cast<int>(gImpDocDocCounter++)});
+    ProcessControlNewdocCopierFinish(process, argument, title.c_str());
+  }
+}
+
+bool ImpDocMoveOverlapCheck(SZvCab* params, bool report, PDDoc doc) {
+  if (MoveWhereFromParams(params) != kMoveAfterNum) return false;
+  const ASInt32 from = GetSinglePageRangeElem(params, "Source:Range:From", doc, false);
+  const ASInt32 to = GetSinglePageRangeElem(params, "Source:Range:To", doc, false);
+  const ASInt32 after = GetSinglePageRangeElem(params, "MoveAfterPage", doc, false);
+  if (!(from <= after && after < to)) return false;
+  if (report) ErrMessageUTF8(Msg("impdoc.err.moveoverlap"));
+  return true;
+}
+
+// ---- Dialog
+
+namespace {
+
+int ImpDocRotationChanged(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  const bool other = RotateFromParams(values.get()) == 4;
+  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), other ? kFreePaneId : kOrientationPaneId, true);
+  return zvCtlCbGoOn;
+}
+
+int ImpDocActionOk(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  if (!ImpDocValuesOk(values.get())) return zvCtlCbStop;
+  if (ImpDocActionFromParams(values.get()) == kImpDocMove)
+    ZvCabPutAtom(ZvCtlExportCabForDialog(window), "Source:Range:RangeType", ASAtomFromString("SubDoc"));
+  return zvCtlCbVerifyStoreEnd;
+}
+
+SZvCtlDialog* BuildImpDocDialog(bool interactive) {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.impdoc1.title"), 0);
+  SZvCab* entries = ZvCabNewInner();
+  ZvCtlAddListItemToCab(entries, Msg("impdoc.action.duplicatepages"), ASAtomFromString("DuplicatePages"));
+  ZvCtlAddListItemToCab(entries, Msg("impdoc.action.movepages"), ASAtomFromString("MovePages"));
+  ZvCtlAddListItemToCab(entries, Msg("impdoc.action.deletepages"), ASAtomFromString("DeletePages"));
+  ZvCtlAddListItemToCab(entries, Msg("impdoc.action.rotate"), ASAtomFromString("RotatePages"));
+  const int tabs = ZvCtlStockTabCreate(d, nullptr, entries, nullptr, "Action", nullptr);
+  const std::uint32_t scope = interactive ? 0x1 : 0x1 | kPageScopeNoCurrentPage;
+
+  SZvCtlElem* duplicate = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
+  SZvCtlElem* which = Group(d, duplicate, "impdoc.box.duplicatewhich");
+  ZvCtlStock_PageScope2(d, 0, which, nullptr, scope, nullptr, nullptr);
+  SZvCtlElem* copies = Group(d, duplicate, "dlg.insertblank1.box");
+  ZvCtlStock_PromptCount(d, 0, copies, Msg("dlg.insertblank1.filecopies"), nullptr, "Copies", 1, 999999, nullptr);
+  Text(d, copies, Msg("dlg.insertblank1.collate.label"));
+  BoolRadio(d, copies, "Collate", true, "dlg.insertblank1.collate.on", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+  BoolRadio(d, copies, "Collate", false, "dlg.insertblank1.collate.off");
+
+  SZvCtlElem* move = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
+  SZvCtlElem* from = Group(d, move, "impdoc.box.movefrom");
+  Text(d, from, Msg("impdoc.move.from"), zvCtlFlag_SameRow);
+  ZvCtlStock_PageRangeIntOrStringInput(d, zvCtlFlag_SameRow, from, -1, "Source:Range:From");
+  Text(d, from, Msg("impdoc.move.to"), zvCtlFlag_SameRow);
+  ZvCtlStock_PageRangeIntOrStringInput(d, 0, from, -1, "Source:Range:To");
+  SZvCtlElem* where = Group(d, move, "impdoc.box.movewhere");
+  AtomRadio(d, where, "MoveWhere", "AtStart", "dlg.insertblank1.6", zvCtlFlag_Initially);
+  AtomRadio(d, where, "MoveWhere", "AtEnd", "dlg.insertblank1.7");
+  SZvCtlElem* afterNum = AtomRadio(d, where, "MoveWhere", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow);
+  SZvCtlElem* afterPage = ZvCtlStock_PageRangeIntOrStringInput(d, 0, where, kAfterNumId, "MoveAfterPage");
+  ZvCtlSetActionVisibleIfCheckedElem(afterNum, afterPage);
+
+  SZvCtlElem* deletion = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
+  ZvCtlStock_PageScope2(d, 0, deletion, nullptr, scope, nullptr, nullptr);
+
+  SZvCtlElem* rotate = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
+  SZvCtlElem* turns = Group(d, rotate, "dlg.addpage1.26");
+  ZvCtlStock_RotateRadioOnly(d, 0, turns, "Rotate", "RotateDegrees", nullptr, false, ImpDocRotationChanged, nullptr);
+  SZvCtlElem* orientation = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kOrientationPaneId, "",
+                                               rotate);
+  SZvCtlElem* selective = Group(d, orientation, "impdoc.box.selectiverotate");
+  AtomRadio(d, selective, "Orientation", "All", "impdoc.rotate.all", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+  AtomRadio(d, selective, "Orientation", "Wide", "impdoc.rotate.wide", zvCtlFlag_SameRow);
+  AtomRadio(d, selective, "Orientation", "Tall", "impdoc.rotate.tall");
+  SZvCtlElem* freePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kFreePaneId, "", rotate);
+  SZvCtlElem* free = Group(d, freePane, "impdoc.box.freerotate");
+  CheckBox(d, free, "CropToOriginalCropBox", "impdoc.rotate.croptooriginal");
+  CheckBox(d, free, "KeepPageSize", "impdoc.rotate.keeporiginal");
+  ZvCtlStock_PageScope2(d, 0, rotate, nullptr, scope, nullptr, nullptr);
+
+  ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("DuplicatePages"), zvCtlActShow, duplicate);
+  ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("MovePages"), zvCtlActShow, move);
+  ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("DeletePages"), zvCtlActShow, deletion);
+  ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("RotatePages"), zvCtlActShow, rotate);
+
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_SameRow, kOkId,
+                                      Msg("common.button.ok"), nullptr);
+  ZvCtlSetActionCallback(ok, zvCtlTrigClick, ImpDocActionOk, nullptr);
+  ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, ImpDocRotationChanged, nullptr);
+  ZvCtlStock_CancelButton(d);
+  ZvCtlDialogSuggestSize(d, 400, 0);
+  return d;
+}
+
+}  // namespace
+
+bool ImpDocValuesOk(SZvCab* values) {
+  const ASInt32 action = ImpDocActionFromParams(values);
+  if (action == kImpDocDuplicate && ZvCabGetInt(values, "Copies", 2) <= 1) {
+    ErrMessageUTF8(Msg("impdoc.err.nocopies"));
+    return false;
+  }
+  if (action == kImpDocMove) {
+    AVDoc front = AVAppGetActiveDoc();
+    if (ImpDocMoveOverlapCheck(values, true, front ? AVDocGetPDDoc(front) : nullptr)) return false;
+  }
+  return true;
+}
+
+ASBool CmdMgrImpDocUI(SZvCab*, SZvCab* params) {
+  const bool interactive = ZvCabGetBool(params, "Interactive", true);
+  ZvCtlDialogPtr dialog(BuildImpDocDialog(interactive));
+  return DialogRunModal(dialog.get(), params, interactive) == kOkId;
+}
+
+SZvCab* CmdMgrImpDocDescriber(SZvCab*, SZvCab* params) {
+  SZvCab* lines = ZvCabNewInner();
+  char text[1000];
+  switch (ImpDocActionFromParams(params)) {
+    case kImpDocDelete:
+      Line(lines, Msg("impdoc.describe.delete"));
+      DescribeRange(lines, params);
+      break;
+    case kImpDocRotate: {
+      Line(lines, Msg("impdoc.describe.rotate"));
+      DescribeRange(lines, params);
+      const ASInt32 rotate = ZvCabKnown(params, "Rotate") ? RotateFromParams(params) : 0;
+      const double degrees = rotate == 4 ? ZvCabGetDouble(params, "RotateDegrees", 0.0) : 90.0 * rotate;
+      Line(lines, FormatSystemMessage("uiimp.6.desc.3", {RotateDescriptionFromDegrees(text, sizeof text, degrees)}));
+      if (rotate == 4) {
+        Line(lines, FormatSystemMessage("impdoc.describe.crop.rotate",
+                                        {YesNoDescription(ZvCabGetBool(params, "CropToOriginalCropBox", true))}));
+        Line(lines, FormatSystemMessage("impdoc.describe.crop.keepsize",
+                                        {YesNoDescription(ZvCabGetBool(params, "KeepPageSize", false))}));
+      } else {
+        Line(lines, OrientationDescription(OrientationFromParams(params)));
+      }
+      break;
+    }
+    case kImpDocDuplicate:
+      Line(lines, Msg("impdoc.describe.duplicate"));
+      DescribeRange(lines, params);
+      Line(lines, FormatSystemMessage("common.desc.copies", {static_cast<int>(ZvCabGetInt(params, "Copies", 2))}));
+      Line(lines, FormatSystemMessage("common.desc.collate", {YesNoDescription(ZvCabGetBool(params, "Collate", true))}));
+      break;
+    case kImpDocMove:
+      Line(lines, Msg("impdoc.describe.move"));
+      DescribeRange(lines, params);
+      switch (MoveWhereFromParams(params)) {
+        case kMoveAfterNum:
+          SPrintfUnboundedIntOrStringDecimalFormat(params, "MoveAfterPage", 1, text, sizeof text,
+                                                   Msg("uivf.iblk.desc.6"));
+          Line(lines, text);
+          break;
+        case kMoveAtEnd: Line(lines, Msg("uivf.iblk.desc.4")); break;
+        default:
+          Line(lines, Msg(AtomIs(params, "MoveWhere", "AtStart", "BeforeCur") ? "uivf.iblk.desc.3" : "uivf.iblk.desc.7"));
+          break;
+      }
+      break;
+    default: break;
+  }
+  return lines;
+}

@@ -1,0 +1,441 @@
+// The trim-and-shift wizard (three pages in one dialog group), the creep
+// assistant and the trim options dialog, with the two commands' dialog
+// procedures (see TrimShiftCommands.h).
+#include <cstdlib>
+#include <string>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlLayout.h"
+#include "dialogs/ZvCtlPageScope.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/ZvCtlStockRadios.h"
+#include "imposition/DialogValues.h"
+#include "marking/PageToolsDialogParts.h"
+#include "marking/TrimShiftCommands.h"
+#include "marking/TrimShiftEngine.h"
+#include "shell/ExportedPageSize.h"
+#include "shell/GeneralPrefs.h"
+#include "shell/PageSizePicker.h"
+
+using namespace prep;
+
+namespace {
+
+constexpr short kNextId = 1, kCancelId = 2, kBackId = 3;
+constexpr int kInfoIcon = 117;
+// Page 2.
+constexpr short kEdgePaneId = 201, kSizePaneId = 202, kNoTrimPaneId = 203, kTrimByLabelId = 204, kPickerId = 205;
+// Page 3.
+constexpr short kDirectionPaneId = 301, kAssistantPaneId = 302, kSignaturePaneId = 303, kWholeDocPaneId = 304,
+                kNoSignaturePaneId = 305, kFromRowId = 306, kToRowId = 307, kFromLabelId = 308, kToLabelId = 309,
+                kCreepEveryId = 310;
+// Creep assistant.
+constexpr short kWholeDocRadioId = 401, kSigRadioId = 402, kSigRowId = 403, kPTRadioId = 404, kWSRadioId = 405,
+                kPTFieldId = 406, kWSFieldId = 407, kClassGroupId = 408;
+
+SZvCtlDialog* NewPage(const char* titleKey) {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg(titleKey), 0);
+  ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kInfoIcon, nullptr);
+  return d;
+}
+
+// Next (or Finish) with its check, Back and Cancel.
+void Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback next) {
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kNextId, Msg(nextKey), nullptr);
+  ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, nullptr);
+  SZvCtlElem* back = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled),
+                                        kBackId, Msg("common.button.back"), nullptr);
+  ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
+  SZvCtlElem* cancel = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCancelId, Msg("common.button.cancel"), nullptr);
+  ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
+}
+
+void Show(SMacDialogInfo* window, short id, bool show) {
+  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), id, show);
+}
+
+// ---- Page 1
+
+int Page1Next(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  return TrimShiftPage1ValuesOk(values.get(), DialogInteractive(window),
+                                ZvCtlStock_PageScope2_GetNumPagesToProcess(window), FrontDocumentPageCount())
+             ? zvCtlCbVerifyStoreEnd
+             : zvCtlCbStop;
+}
+
+SZvCtlDialog* BuildPage1() {
+  SZvCtlDialog* d = NewPage("dlg.trim1.title");
+  Text(d, nullptr, Msg("dlg.trim1.1"));
+  Text(d, nullptr, Msg("dlg.trim1.2"));
+  CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
+  Button(d, nullptr, "dlg.trim1.4", TrimShiftAdvanced);
+  ZvCtlStock_PageScope2(d, 0, nullptr, nullptr, 0x1, nullptr, nullptr);
+  Buttons(d, "common.button.next", false, Page1Next);
+  ZvCtlDialogSuggestSize(d, 250, 0);
+  return d;
+}
+
+// ---- Page 2
+
+int Page2TrimChanged(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  const ASInt32 trim = TrimModeFromParams(values.get());
+  Show(window, trim == kTrimUniform ? kSizePaneId : trim == kTrimNone ? kNoTrimPaneId : kEdgePaneId, true);
+  if (trim == kTrimSmaller || trim == kTrimBigger)
+    DialogSetText(window, kTrimByLabelId, Msg(trim == kTrimSmaller ? "uiimp.5.trimby" : "uiimp.5.expandby"));
+  return zvCtlCbGoOn;
+}
+
+int Page2Next(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  return TrimShiftPage2ValuesOk(values.get()) ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
+}
+
+SZvCtlDialog* BuildPage2() {
+  SZvCtlDialog* d = NewPage("dlg.trim2.title");
+  Text(d, nullptr, Msg("dlg.trim2.1"));
+  const char* const kTrims[][2] = {
+      {"None", "dlg.trim2.2"}, {"Smaller", "dlg.trim2.3"}, {"Bigger", "dlg.trim2.4"}, {"Uniform", "dlg.trim2.5"}};
+  for (const auto& t : kTrims) {
+    SZvCtlElem* radio = AtomRadio(d, nullptr, "Trim", t[0], t[1], &t == &kTrims[0] ? zvCtlFlag_Initially : 0);
+    ZvCtlSetActionCallback(radio, zvCtlTrigChecked, Page2TrimChanged, nullptr);
+  }
+  SZvCtlElem* edgePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kEdgePaneId, "", nullptr);
+  SZvCtlElem* edges = Group(d, edgePane, "dlg.trim2.6");
+  const unsigned which = kZvCtlEdgeTop | kZvCtlEdgeBottom | kZvCtlEdgeLeft | kZvCtlEdgeRight |
+                         (gVFClassic4 ? 0u : static_cast<unsigned>(kZvCtlEdgeAll));
+  ZvCtlStock_EdgeRadioOnly(d, edges, "TrimEdge", which);
+  // Wide enough for either label.
+  ZvCtlForceElementSize(110, 0, Text(d, edgePane, Msg("uiimp.5.expandby"), zvCtlFlag_SameRow, kTrimByLabelId));
+  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, edgePane, -1, "TrimBy");
+  ZvCtlStock_CurrentPageUnitText(d, 0, edgePane);
+  SZvCtlElem* sizePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSizePaneId, "", nullptr);
+  ZvCtlElemFromPageSizeCollection(d, 0, sizePane, kPickerBlankWithOrientation, kPickerId, "FixedSize", nullptr,
+                                  nullptr);
+  ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoTrimPaneId, "", nullptr);
+  Buttons(d, "common.button.next", true, Page2Next);
+  ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", nullptr), zvCtlTrigAfterLoad,
+                         Page2TrimChanged, nullptr);
+  return d;
+}
+
+// ---- Page 3
+
+int Page3CreepFeedback(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  if (ShiftModeFromParams(values.get()) == kShiftCreep)
+    Show(window, ZvCabGetInt(values.get(), "CreepEvery", 32) == -4 ? kWholeDocPaneId : kSignaturePaneId, true);
+  return zvCtlCbGoOn;
+}
+
+int Page3ShiftChanged(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  const ASInt32 shift = ShiftModeFromParams(values.get());
+  const bool moves = shift == kShiftFixed || shift == kShiftVariable;
+  Show(window, moves ? kDirectionPaneId : kAssistantPaneId, true);
+  Show(window, kNoSignaturePaneId, true);
+  Show(window, kFromRowId, shift != kShiftNone);
+  Show(window, kToRowId, shift == kShiftVariable || shift == kShiftCreep);
+  if (shift == kShiftFixed) DialogSetText(window, kFromLabelId, Msg("uiimp.5.shiftby"));
+  if (shift == kShiftVariable) {
+    DialogSetText(window, kFromLabelId, Msg("uiimp.5.shiftfirstby"));
+    DialogSetText(window, kToLabelId, Msg("uiimp.5.shiftlastby"));
+  }
+  if (shift == kShiftCreep) {
+    DialogSetText(window, kFromLabelId, Msg("uiimp.5.shiftoutsideby"));
+    DialogSetText(window, kToLabelId, Msg("uiimp.5.shiftinsideby"));
+  }
+  return Page3CreepFeedback(window, 0, 0, nullptr);
+}
+
+int Page3Finish(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  const ASAtom storedTrim = ZvCabGetAtom(ZvCtlExportCabForDialog(window), "Trim", ASAtomFromString("None"));
+  if (TrimShiftPage3ValuesOk(values.get(), storedTrim)) return zvCtlCbVerifyStoreEnd;
+  const ASInt32 every = ZvCabGetInt(values.get(), "CreepEvery", 32);
+  if (ShiftModeFromParams(values.get()) == kShiftCreep && every >= -3 && every <= 2)
+    MacCocoaDialogSelectEditItem(window, kCreepEveryId);
+  return zvCtlCbStop;
+}
+
+int Page3CreepAssistant(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  ZvCabPtr assistant(ZvCabNewInner());
+  TranslateTrimShiftParamsToCreepAssistantParams(values.get(), assistant.get());
+  ZvCtlDialogPtr dialog(CreepAssistantDialog(false, false, nullptr, false));
+  if (DialogRunModal(dialog.get(), assistant.get(), DialogInteractive(window)) != kNextId) return zvCtlCbGoOn;
+  TranslateCreepAssistantParamsToTrimShiftParams(assistant.get(), values.get());
+  ZvCtlLoadElementsFromSpecificCab(window, values.get());
+  return Page3ShiftChanged(window, 0, 0, nullptr);
+}
+
+SZvCtlDialog* BuildPage3() {
+  SZvCtlDialog* d = NewPage("dlg.trim3.title");
+  Text(d, nullptr, Msg("dlg.trim3.1"));
+  const char* const kShifts[][2] = {
+      {"None", "dlg.trim3.2"}, {"Fixed", "dlg.trim3.3"}, {"Variable", "dlg.trim3.4"}, {"Creep", "dlg.trim3.5"}};
+  for (const auto& s : kShifts) {
+    SZvCtlElem* radio = AtomRadio(d, nullptr, "Shift", s[0], s[1], &s == &kShifts[0] ? zvCtlFlag_Initially : 0);
+    ZvCtlSetActionCallback(radio, zvCtlTrigChecked, Page3ShiftChanged, nullptr);
+  }
+  // Two places, each its own set of alternatives: the direction or the
+  // assistant button, then the signature row or the whole-document note.
+  SZvCtlElem* firstPlace = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
+  SZvCtlElem* directionPane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kDirectionPaneId, "", firstPlace);
+  ZvCtlStock_DirectionRadioOnly(d, Group(d, directionPane, "dlg.trim3.6"), "ShiftDir");
+  SZvCtlElem* assistantPane =
+      ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kAssistantPaneId, "", firstPlace);
+  if (!gVFClassic2) Button(d, assistantPane, "dlg.trim3.71", Page3CreepAssistant);
+  SZvCtlElem* secondPlace = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
+  SZvCtlElem* signature = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSignaturePaneId, "", secondPlace);
+  Text(d, signature, Msg("dlg.trim3.11"), zvCtlFlag_SameRow);
+  ZvCtlSetExportKeyEditInt("CreepEvery", -9999999, 99999999,
+                           ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kCreepEveryId, "9999999", signature));
+  Text(d, signature, Msg("dlg.trim3.12"));
+  SZvCtlElem* wholeDoc = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kWholeDocPaneId, "", secondPlace);
+  Text(d, wholeDoc, Msg("dlg.trim3.72"));
+  ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoSignaturePaneId, "", secondPlace);
+  for (const auto& row : {std::pair<short, short>{kFromRowId, kFromLabelId}, {kToRowId, kToLabelId}}) {
+    SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, row.first, "", nullptr);
+    ZvCtlForceElementSize(150, 0, Text(d, group, Msg("uiimp.5.shiftoutsideby"), zvCtlFlag_SameRow, row.second));
+    ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, group, -1, row.first == kFromRowId ? "ShiftFrom" : "ShiftTo");
+    ZvCtlStock_CurrentPageUnitText(d, 0, group);
+  }
+  Buttons(d, "common.button.finish", true, Page3Finish);
+  ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", nullptr), zvCtlTrigAfterLoad,
+                         Page3ShiftChanged, nullptr);
+  return d;
+}
+
+// ---- The page cache
+
+struct STrimPages {
+  SZvCtlDialog* pages[3] = {};
+  SZvCtlDialogGroup* group = nullptr;
+  bool built = false;
+};
+
+STrimPages& Pages() {
+  static STrimPages pages;
+  return pages;
+}
+
+void EnsurePages() {
+  STrimPages& p = Pages();
+  if (p.built && MessageCacheValid("uivftrim")) return;
+  for (SZvCtlDialog*& page : p.pages) {
+    if (page) ZvCtlDestroyDialog(page);
+    page = nullptr;
+  }
+  if (p.group) DestroyZvCtlDialogGroup(p.group);
+  p.group = NewZvCtlDialogGroup();
+  p.pages[0] = BuildPage1();
+  p.pages[1] = BuildPage2();
+  p.pages[2] = BuildPage3();
+  for (SZvCtlDialog* page : p.pages) ZvCtlDialogGroupAddDialog(p.group, page);
+  p.built = true;
+}
+
+// ---- Creep assistant
+
+int AssistantWholeDocChanged(SMacDialogInfo* window, int, int trigger, void*) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  const bool whole = MacCocoaDialogItemIsChecked(window, kWholeDocRadioId) != 0;
+  ZvCtlShowOrHideElemById(window, data, kSigRowId, !whole);
+  if (whole && trigger == zvCtlTrigChecked) ZvCtlSetOneRadioButtonInGroupById(window, data, kPTRadioId);
+  ZvCtlEnableOrDisableElemById(window, data, kWSRadioId, !whole);
+  return zvCtlCbGoOn;
+}
+
+int AssistantThicknessChanged(SMacDialogInfo* window, int, int, void*) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  const bool thickness = MacCocoaDialogItemIsChecked(window, kPTRadioId) != 0;
+  ZvCtlShowOrHideElemById(window, data, kPTFieldId, thickness);
+  ZvCtlShowOrHideElemById(window, data, kWSFieldId, !thickness);
+  return zvCtlCbGoOn;
+}
+
+int AssistantAfterLoad(SMacDialogInfo* window, int, int, void*) {
+  AssistantWholeDocChanged(window, 0, zvCtlTrigAfterLoad, nullptr);
+  return AssistantThicknessChanged(window, 0, 0, nullptr);
+}
+
+// ---- Trim options
+
+SZvCtlDialog* BuildTrimOptions() {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.trimoptions.title"), 0);
+  ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kInfoIcon, nullptr);
+  Text(d, nullptr, Msg("dlg.trimoptions.1"));
+  AtomRadio(d, nullptr, "Normalise", "No", "dlg.trimoptions.2", zvCtlFlag_Initially);
+  AtomRadio(d, nullptr, "Normalise", "Full", "dlg.trimoptions.3");
+  ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
+  Text(d, nullptr, Msg("dlg.trimoptions.5"));
+  CheckBox(d, nullptr, "KeepBleedMargin", "dlg.trimoptions.6");
+  ZvCtlStock_OkButton(d);
+  ZvCtlStock_CancelButton(d);
+  ZvCtlDialogSuggestSize(d, 520, 0);
+  return d;
+}
+
+}  // namespace
+
+int TrimShiftAdvanced(SMacDialogInfo* window, int, int, void* exportCab) {
+  SZvCab* target = exportCab ? static_cast<SZvCab*>(exportCab) : ZvCtlExportCabForDialog(window);
+  if (target == nullptr) return zvCtlCbGoOn;
+  ZvCtlDialogPtr dialog(BuildTrimOptions());
+  DialogRunModal(dialog.get(), target, window ? DialogInteractive(window) : true);
+  return zvCtlCbGoOn;
+}
+
+SZvCtlDialog* CreepAssistantDialog(bool withNewDoc, bool withOptions, SZvCab* optionsExportCab, bool classEnabled) {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.creepassistant.title"), 0);
+  ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kInfoIcon, nullptr);
+  Text(d, nullptr, Msg("dlg.creepassistant.1"));
+  if (withNewDoc) CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
+  SZvCtlElem* which = Group(d, nullptr, "dlg.creepassistant.2");
+  SZvCtlElem* whole = BoolRadio(d, which, "UseWholeDoc", true, "dlg.creepassistant.3", zvCtlFlag_Initially, kWholeDocRadioId);
+  SZvCtlElem* sig = BoolRadio(d, which, "UseWholeDoc", false, "dlg.creepassistant.4", 0, kSigRadioId);
+  for (SZvCtlElem* radio : {whole, sig}) {
+    ZvCtlSetActionCallback(radio, zvCtlTrigChecked, AssistantWholeDocChanged, nullptr);
+  }
+  SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kSigRowId, "", which);
+  ZvCtlStock_PromptPageCount(d, 0, row, Msg("dlg.creepassistant.5"), "SigSize", 1, 99999, nullptr);
+  SZvCtlElem* amount = Group(d, nullptr, "dlg.creepassistant.6");
+  SZvCtlElem* pt = BoolRadio(d, amount, "UsePT", true, "dlg.creepassistant.7", zvCtlFlag_Initially | zvCtlFlag_SameRow,
+                             kPTRadioId);
+  SZvCtlElem* ptRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kPTFieldId, "", amount);
+  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, ptRow, -1, "PT");
+  ZvCtlStock_CurrentPageUnitText(d, 0, ptRow);
+  SZvCtlElem* ws = BoolRadio(d, amount, "UsePT", false, "dlg.creepassistant.8", zvCtlFlag_SameRow, kWSRadioId);
+  SZvCtlElem* wsRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kWSFieldId, "", amount);
+  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, wsRow, -1, "WS");
+  ZvCtlStock_CurrentPageUnitText(d, 0, wsRow);
+  for (SZvCtlElem* radio : {pt, ws}) ZvCtlSetActionCallback(radio, zvCtlTrigChecked, AssistantThicknessChanged, nullptr);
+  SZvCtlElem* mim = Group(d, nullptr, "dlg.creepassistant.10");
+  BoolRadio(d, mim, "MIM", true, "dlg.creepassistant.11", zvCtlFlag_Initially);
+  BoolRadio(d, mim, "MIM", false, "dlg.creepassistant.12");
+  if (!classEnabled) Text(d, nullptr, "Following options not available in Trim And Shift. Use Creep command.");
+  SZvCtlElem* method = Group(d, nullptr, "dlg.creepassistant.13", classEnabled ? 0 : zvCtlFlag_Disabled, kClassGroupId);
+  AtomRadio(d, method, "CreepClass", "Shift", "dlg.creepassistant.14",
+            zvCtlFlag_Initially | (classEnabled ? 0 : zvCtlFlag_Disabled));
+  AtomRadio(d, method, "CreepClass", "HScale", "dlg.creepassistant.15", classEnabled ? 0 : zvCtlFlag_Disabled);
+  if (withOptions) {
+    SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg("dlg.trim1.4"), nullptr);
+    ZvCtlSetActionCallback(options, zvCtlTrigClick, TrimShiftAdvanced, optionsExportCab);
+  }
+  SZvCtlElem* ok = ZvCtlStock_OkButton(d);
+  ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, AssistantAfterLoad, nullptr);
+  ZvCtlStock_CancelButton(d);
+  ZvCtlDialogSuggestSize(d, 600, 0);
+  return d;
+}
+
+bool TrimShiftPage1ValuesOk(SZvCab* values, bool interactive, ASInt32 pagesToDo, ASInt32 frontPages) {
+  if (pagesToDo == 0 && interactive) {
+    ErrMessageUTF8(Msg("uiimp.5.willtrimnopages"));
+    return false;
+  }
+  const bool newDoc = ZvCabGetBool(values, "NewDoc", false);
+  if (newDoc && AtomIs(values, "Source:Range:RangeType", "CurrentPage", "AllDoc")) {
+    ErrMessageUTF8(Msg("uiimp.5.1"));
+    return false;
+  }
+  if (interactive && newDoc && frontPages >= 0 && pagesToDo != frontPages &&
+      ConfirmMessageUTF8(Msg("uiimp.5.confirm.copyprocesssubset"), 1) != 1)
+    return false;
+  return true;
+}
+
+bool TrimShiftPage2ValuesOk(SZvCab* values) {
+  const ASInt32 trim = TrimModeFromParams(values);
+  if ((trim == kTrimSmaller || trim == kTrimBigger) && ZvCabGetDouble(values, "TrimBy", 0.0) == 0) {
+    ErrMessageUTF8(Msg("uiimp.5.trimzero"));
+    return false;
+  }
+  if (trim == kTrimUniform && !ExportedPageSizeExists(values, "FixedSize")) {
+    ErrMessageUTF8(Msg("pagesizes.err.mustselect"));
+    return false;
+  }
+  return true;
+}
+
+bool TrimShiftPage3ValuesOk(SZvCab* values, ASAtom storedTrim) {
+  const double from = ZvCabGetDouble(values, "ShiftFrom", 0.0), to = ZvCabGetDouble(values, "ShiftTo", 0.0);
+  switch (ShiftModeFromParams(values)) {
+    case kShiftNone:
+      if (storedTrim == ASAtomFromString("None")) {
+        ErrMessageUTF8(Msg("uiimp.5.noshiftortrim"));
+        return false;
+      }
+      return true;
+    case kShiftFixed:
+      if (from == 0) {
+        ErrMessageUTF8(Msg("uiimp.5.shiftfixedzero"));
+        return false;
+      }
+      return true;
+    case kShiftCreep: {
+      const ASInt32 every = ZvCabGetInt(values, "CreepEvery", 32);
+      if (every >= -3 && every <= 2) {
+        ErrMessageUTF8(Msg("uiimp.5.creeptoofewpages"));
+        return false;
+      }
+      if (to > from) return ConfirmMessageUTF8(Msg("uiimp.5.confirm.creepbackwards"), 1) == 1;
+      [[fallthrough]];
+    }
+    default:
+      if (from == 0 && to == 0) {
+        ErrMessageUTF8(Msg("uiimp.5.shiftbothzero"));
+        return false;
+      }
+      return true;
+  }
+}
+
+ASBool CmdMgrTrimAndShiftUI(SZvCab*, SZvCab* params) {
+  EnsurePages();
+  const bool interactive = ZvCabGetBool(params, "Interactive", true);
+  int page = 0;
+  for (;;) {
+    ZvCtlDataPtr data(ZvCtlCreateData(Pages().pages[page]));
+    ZvCtlDataSetGroup(data.get(), Pages().group, false);
+    ZvCtlDataSetExportCab(data.get(), params, nullptr);
+    ZvCabPutBool(data->runCab, "Interactive", interactive);
+    const int result = ZvCtlPlatformTestModal(data.get(), nullptr);
+    data.reset();
+    if (result == kBackId) {
+      if (page > 0) --page;
+      continue;
+    }
+    if (result != kNextId) return false;
+    if (page < 2 && (AVSysGetModifiers() & AV_SHIFT)) {
+      // The modifier finishes the wizard at once when there is something to do.
+      if (TrimModeFromParams(params) != kTrimNone || ShiftModeFromParams(params) != kShiftNone) break;
+      ErrMessageUTF8(Msg("uiimp.5.noshiftortrim"));
+    }
+    if (page == 2) break;
+    ++page;
+  }
+  TrimShiftSetIncompatibleFeatures(params);
+  return true;
+}
+
+ASBool CmdMgrCreepUI(SZvCab*, SZvCab* params) {
+  ZvCabPtr assistant(ZvCabNewInner());
+  TranslateTrimShiftParamsToCreepAssistantParams(params, assistant.get());
+  ZvCtlDialogPtr dialog(CreepAssistantDialog(true, true, params, true));
+  if (DialogRunModal(dialog.get(), assistant.get(), ZvCabGetBool(params, "Interactive", true)) != kNextId)
+    return false;
+  TranslateCreepAssistantParamsToTrimShiftParams(assistant.get(), params);
+  TrimShiftSetIncompatibleFeatures(params);
+  return true;
+}

@@ -1,0 +1,209 @@
+// The fix-page-sizes engine and command: the resize decision table, the rule
+// for the advanced form, the OK size checks, runs on fixture documents
+// (verification with its tolerance, every page to Letter, close-to-size,
+// turning, scaling by a factor with the bleed kept) and the describer, which
+// never changes the parameters it describes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ImposeTestSupport.h"
+#include "MarkingTestSupport.h"
+#include "PdfTestSupport.h"
+#include "ShuffleTestSupport.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageTable.h"
+#include "marking/FixPageSizesCommand.h"
+#include "marking/FixPageSizesEngine.h"
+
+namespace {
+
+std::string Msg(const char* key) { return GetSystemMessage(key); }
+
+class FixPageSizes : public ::testing::Test {
+ protected:
+  void SetUp() override { UseEnglishMessages(); }
+};
+
+ZvCabPtr LetterParams(const char* action, const char* scale) {
+  ZvCabPtr params(ZvCabNewInner());
+  ZvCabPutBool(params.get(), "NewDoc", false);
+  PutBlankSize(params.get(), "FixedSize", 612, 792);
+  ZvCabPutAtom(params.get(), "Action", ASAtomFromString(action));
+  ZvCabPutAtom(params.get(), "Scale", ASAtomFromString(scale));
+  ZvCabPutAtom(params.get(), "Rotate", ASAtomFromString("None"));
+  return params;
+}
+
+std::string PagesPdf(const std::string& name, const std::vector<std::string>& dicts) {
+  std::vector<FixturePage> pages;
+  for (const std::string& d : dicts) pages.push_back({d, {"0 0 1 rg 10 10 50 50 re f"}});
+  return MakeFixturePdf(TestFolder(name) + "/in.pdf", pages);
+}
+
+TEST_F(FixPageSizes, ResizeDecisionTable) {
+  constexpr ASInt64 u = 1, two = 2;
+  struct Case {
+    ASInt32 action;
+    ASInt64 dw, dh;
+    EFixResize expected;
+  } const cases[] = {
+      {kFixActionAllSame, u, -u, kFixNoChange},      {kFixActionAllSame, -two, -two, kFixResize},
+      {kFixActionAllSame, two, two, kFixResize},     {kFixActionAllSame, two, -two, kFixResize},
+      {kFixActionAllSame, two, 0, kFixResize},       {kFixActionIfClose, 0, two, kFixResize},
+      {kFixActionEnlarge, 0, u, kFixNoChange},       {kFixActionEnlarge, -two, -two, kFixNoChange},
+      {kFixActionEnlarge, two, two, kFixResize},     {kFixActionEnlarge, two, -two, kFixWidthOnly},
+      {kFixActionEnlarge, -two, two, kFixWidthOnly}, {kFixActionEnlarge, two, 0, kFixResize},
+      {kFixActionReduce, -u, 0, kFixNoChange},       {kFixActionReduce, -two, -two, kFixResize},
+      {kFixActionReduce, two, two, kFixNoChange},    {kFixActionReduce, -two, two, kFixWidthOnly},
+      {kFixActionReduce, 0, -two, kFixResize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.action) + ": " + std::to_string(c.dw) + ", " + std::to_string(c.dh));
+    EXPECT_EQ(FixPageSizeResizeDecision(c.action, c.dw, c.dh), c.expected);
+  }
+}
+
+TEST_F(FixPageSizes, AdvancedFormRule) {
+  struct Case {
+    const char *whatSize, *action, *scale;
+    bool advancedUI, bleed, normalise, expected;
+  } const cases[] = {
+      {"Custom", "AllSame", "Separate", false, false, false, false},
+      {"SameAsPage", "AllSame", "Separate", false, false, false, true},
+      {"Custom", "Verify", "Separate", false, false, false, true},
+      {"Custom", "AllSame", "Separate", true, false, false, true},
+      {"Custom", "AllSame", "Separate", false, true, false, true},
+      {"Custom", "AllSame", "Separate", false, false, true, false},
+      {"Custom", "AllSame", "None", false, false, true, true},
+      {"Custom", "AllSame", "Uniform", false, true, false, false},
+      {"ScaleFactor", "AllSame", "Separate", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    ZvCabPtr params(ZvCabNewInner());
+    ZvCabPutAtom(params.get(), "WhatSize", ASAtomFromString(c.whatSize));
+    ZvCabPutAtom(params.get(), "Action", ASAtomFromString(c.action));
+    ZvCabPutAtom(params.get(), "Scale", ASAtomFromString(c.scale));
+    ZvCabPutBool(params.get(), "AdvancedUI", c.advancedUI);
+    ZvCabPutBool(params.get(), "Bleed", c.bleed);
+    ZvCabPutBool(params.get(), "Normalise", c.normalise);
+    EXPECT_EQ(FixPageSizesNeedsAdvancedDialog(params.get()), c.expected)
+        << c.whatSize << " " << c.action << " " << c.scale;
+  }
+}
+
+TEST_F(FixPageSizes, SizeChecksAndConfirmedParams) {
+  struct Case {
+    const char* whatSize;
+    double factor;
+    bool withSize;
+    const char* error;
+  } const cases[] = {
+      {"Custom", 0, false, "common.err.nopagesize"}, {"Custom", 0, true, nullptr},
+      {"ScaleFactor", 0, false, "common.err.noscale"}, {"ScaleFactor", -1, false, "common.err.noscale"},
+      {"ScaleFactor", 1, false, "common.err.hundredpercent"}, {"ScaleFactor", 0.5, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.whatSize) + " " + std::to_string(c.factor));
+    AlertAnswers answers(1);
+    ZvCabPtr values(ZvCabNewInner());
+    ZvCabPutAtom(values.get(), "WhatSize", ASAtomFromString(c.whatSize));
+    ZvCabPutDouble(values.get(), "ScaleFactor", c.factor);
+    if (c.withSize) PutBlankSize(values.get(), "FixedSize", 612, 792);
+    EXPECT_EQ(FixPageSizesSizeValuesOk(values.get()), c.error == nullptr);
+    EXPECT_EQ(answers.Texts(), c.error ? std::vector<std::string>{Msg(c.error)} : std::vector<std::string>{});
+  }
+  ZvCabPtr params = LetterParams("Enlarge", "Uniform");
+  ZvCabPutAtom(params.get(), "WhatSize", ASAtomFromString("ScaleFactor"));
+  ZvCabPutBool(params.get(), "Normalise", true);
+  FixPageSizesConfirmedParams(params.get());
+  for (const char* key : {"Action", "Rotate", "Scale", "Normalise"}) EXPECT_FALSE(ZvCabKnown(params.get(), key)) << key;
+  EXPECT_STREQ(ZvCabGetStringR(params.get(), "Requires"), "vf4alphabase[VF 4.0/VBF 4.0 alpha]");
+}
+
+TEST_F(FixPageSizes, VerifyStopsAtTheFirstPageOffByMoreThanTheTolerance) {
+  DocPtr doc = OpenPdf(PagesPdf("verify", {"<< /MediaBox [0 0 612 792] >>", "<< /MediaBox [0 0 607.1 792] >>",
+                                           "<< /MediaBox [0 0 606.9 792] >>", "<< /MediaBox [0 0 500 500] >>"}));
+  AlertAnswers answers(1);
+  ZvCabPtr params = LetterParams("Verify", "None");
+  ZvCabPutDouble(params.get(), "Tolerance", 5);
+  EXPECT_FALSE(RunOnDoc(NewCmdMgrForFixPageSize(), params.get(), doc.get()));
+  ASSERT_EQ(answers.Texts().size(), 1u);
+  EXPECT_NE(answers.Texts()[0].find("(page 3)"), std::string::npos) << answers.Texts()[0];
+  EXPECT_NEAR(BoxOf(doc.get(), 2, "CropBox")[2], 606.9, 0.001);  // unchanged
+}
+
+TEST_F(FixPageSizes, AllSameIfCloseAndTurning) {
+  DocPtr doc = OpenPdf(PagesPdf("allsame", {"<< /MediaBox [0 0 500 700] >>", "<< /MediaBox [0 0 612 792] >>"}));
+  ZvCabPtr params = LetterParams("AllSame", "None");
+  ASSERT_TRUE(RunOnDoc(NewCmdMgrForFixPageSize(), params.get(), doc.get()));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "CropBox"), (std::array<double, 4>{-56, -46, 556, 746}));
+  EXPECT_EQ(BoxOf(doc.get(), 1, "CropBox"), (std::array<double, 4>{0, 0, 612, 792}));
+
+  DocPtr close = OpenPdf(PagesPdf("ifclose", {"<< /MediaBox [0 0 610 795] >>", "<< /MediaBox [0 0 600 792] >>"}));
+  params = LetterParams("IfClose", "None");
+  ZvCabPutDouble(params.get(), "CloseMinus", 2);
+  ZvCabPutDouble(params.get(), "ClosePlus", 3);
+  ASSERT_TRUE(RunOnDoc(NewCmdMgrForFixPageSize(), params.get(), close.get()));
+  EXPECT_EQ(BoxOf(close.get(), 0, "CropBox"), (std::array<double, 4>{-1, 1.5, 611, 793.5}));
+  EXPECT_EQ(BoxOf(close.get(), 1, "CropBox"), (std::array<double, 4>{0, 0, 600, 792}));
+
+  DocPtr turn = OpenPdf(PagesPdf("turn", {"<< /MediaBox [0 0 792 612] >>", "<< /MediaBox [0 0 600 600] >>"}));
+  params = LetterParams("AllSame", "Separate");
+  ZvCabPutAtom(params.get(), "Rotate", ASAtomFromString("CW"));
+  ASSERT_TRUE(RunOnDoc(NewCmdMgrForFixPageSize(), params.get(), turn.get()));
+  EXPECT_EQ(RotateOf(turn.get(), 0), 90);
+  EXPECT_EQ(BoxOf(turn.get(), 0, "CropBox"), (std::array<double, 4>{0, 0, 792, 612}));
+  EXPECT_EQ(RotateOf(turn.get(), 1), 0);  // a square page is never turned
+  const std::string out = TestFolder("turn-out") + "/out.pdf";
+  SavePdf(turn.get(), out);
+  EXPECT_TRUE(QpdfCheck(out));
+}
+
+TEST_F(FixPageSizes, ScaleFactorHalvesEveryPageKeepingItsBleed) {
+  DocPtr doc = OpenPdf(PagesPdf("half", {"<< /MediaBox [0 0 600 800] /TrimBox [10 10 590 790] /BleedBox [0 0 600 800] >>"}));
+  ZvCabPtr params(ZvCabNewInner());
+  ZvCabPutBool(params.get(), "NewDoc", false);
+  ZvCabPutAtom(params.get(), "WhatSize", ASAtomFromString("ScaleFactor"));
+  ZvCabPutDouble(params.get(), "ScaleFactor", 0.5);
+  ZvCabPutBool(params.get(), "Normalise", true);  // ignored with a factor
+  ASSERT_TRUE(RunOnDoc(NewCmdMgrForFixPageSize(), params.get(), doc.get()));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "CropBox"), (std::array<double, 4>{0, 0, 300, 400}));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "TrimBox"), (std::array<double, 4>{5, 5, 295, 395}));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "BleedBox"), (std::array<double, 4>{0, 0, 300, 400}));
+}
+
+TEST_F(FixPageSizes, SeparateScalingKeepsTheBleedOutsideTheNewSize) {
+  DocPtr doc = OpenPdf(PagesPdf("keep-bleed", {"<< /MediaBox [0 0 600 800] /TrimBox [10 10 590 790] >>"}));
+  ZvCabPtr params = LetterParams("AllSame", "Separate");
+  ZvCabPutBool(params.get(), "Bleed", true);
+  ASSERT_TRUE(RunOnDoc(NewCmdMgrForFixPageSize(), params.get(), doc.get()));
+  const auto trim = BoxOf(doc.get(), 0, "TrimBox"), bleed = BoxOf(doc.get(), 0, "BleedBox");
+  // The trimmed page becomes Letter; the 10-point bleed goes back around it.
+  EXPECT_NEAR(trim[2] - trim[0], 612, 0.01);
+  EXPECT_NEAR(trim[3] - trim[1], 792, 0.01);
+  EXPECT_NEAR(trim[0] - bleed[0], 10, 0.01);
+  EXPECT_NEAR(bleed[3] - trim[3], 10, 0.01);
+  EXPECT_EQ(BoxOf(doc.get(), 0, "CropBox"), bleed);
+}
+
+TEST_F(FixPageSizes, DescriberDescribesACopy) {
+  ZvCabPtr params = LetterParams("AllSame", "Separate");
+  ZvCabPutBool(params.get(), "Normalise", true);
+  ZvCabPutBool(params.get(), "Bleed", true);
+  const std::vector<std::string> lines = DescriptionLines(CmdMgrFixPageSizeDescriber(nullptr, params.get()));
+  EXPECT_TRUE(ZvCabKnown(params.get(), "Normalise"));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[2], Msg("fixpagesize.action.title") + Msg("fixpagesize.action.allsame"));
+  EXPECT_EQ(lines[3], Msg("fixpagesize.scale.title") + Msg("fixpagesize.scale.separate"));
+  EXPECT_EQ(lines[4], Msg("fixpagesize.rotate.title") + Msg("fixpagesize.rotate.none"));
+
+  ZvCabPutAtom(params.get(), "WhatSize", ASAtomFromString("ScaleFactor"));
+  ZvCabPutDouble(params.get(), "ScaleFactor", 0.5);
+  const std::vector<std::string> scaled = DescriptionLines(CmdMgrFixPageSizeDescriber(nullptr, params.get()));
+  ASSERT_EQ(scaled.size(), 2u);
+  EXPECT_EQ(scaled[1], FormatSystemMessage("uiimp.3.12", {50.0}));
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The page-preparation commands end to end in pdfhost headless, answered
+// from scripts: the trim-and-shift wizard (a variable shift into a new
+// document, normalising), creep from its assistant, fix page sizes to Letter
+// and the page tools; each result is checked with qpdf and poppler, and the
+// dialogs are photographed and their layout checked (texts fit, nothing overlaps).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ImposeTestSupport.h"
+#include "MarkingTestSupport.h"
+#include "PdfTestSupport.h"
+#include "core/messages/MessageTable.h"
+
+namespace {
+
+class PagePreparationEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override { UseEnglishMessages(); }
+};
+
+// The crop boxes pdfinfo reports for the pages, as [left bottom right top].
+std::vector<std::array<double, 4>> CropBoxes(const std::string& path, const char* box = "CropBox") {
+  std::string out;
+  RunCommand("pdfinfo -box -f 1 -l 999 '" + path + "'", &out);
+  std::vector<std::array<double, 4>> boxes;
+  std::istringstream lines(out);
+  std::string line;
+  const std::string tag = std::string(box) + ":";
+  while (std::getline(lines, line)) {
+    const std::size_t at = line.find(tag);
+    if (line.rfind("Page", 0) != 0 || at == std::string::npos) continue;
+    std::array<double, 4> b{};
+    std::istringstream(line.substr(at + tag.size())) >> b[0] >> b[1] >> b[2] >> b[3];
+    boxes.push_back(b);
+  }
+  return boxes;
+}
+
+// The first page rendered at 36 dpi within its crop box: the PPM header
+// ("P6", the size, the maximum) and then the pixels, which are answered.
+std::string CropBoxPixels(const std::string& path) {
+  const std::string out = path + ".crop";
+  RunCommand("pdftoppm -cropbox -r 36 -f 1 -l 1 -singlefile '" + path + "' '" + out + "'");
+  std::ifstream file(out + ".ppm", std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  file >> magic >> width >> height >> maximum;
+  file.get();
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST_F(PagePreparationEndToEnd, VariableShiftThroughTheWizardIntoANewDocument) {
+  const std::string folder = TestFolder("wizard-variable");
+  MakeNumberedPdf(folder + "/in.pdf", 5, 300, 400);
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:TrimAndShift\n"
+                                "shot trim-page1.png\nlayout\n"
+                                "answer Next NewDoc=1\n"
+                                "shot trim-page2.png\nlayout\n"
+                                "answer Next Trim=None\n"
+                                "shot trim-page3.png\nlayout\n"
+                                "answer Finish Shift=Variable ShiftDir=Left ShiftFrom=0 ShiftTo=8\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  const auto boxes = CropBoxes(run.result);
+  ASSERT_EQ(boxes.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(boxes[i][0], 2.0 * i, 0.01) << i;
+  EXPECT_EQ(CropBoxes(folder + "/in.pdf")[4][0], 0);  // the source stays
+  ExpectOneHistoryRecord(run.result, "TrimAndShift");
+  for (const char* shot : {"trim-page1.png", "trim-page2.png", "trim-page3.png"}) ExpectPicture(folder + "/" + shot);
+}
+
+TEST_F(PagePreparationEndToEnd, TheModifierKeyFinishesTheWizardOnceThereIsSomethingToDo) {
+  const std::string folder = TestFolder("wizard-modifier");
+  MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+  // Next on page 2 with a trim chosen and the modifier held: the wizard ends
+  // there, and no answer is left for page 3.
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:TrimAndShift\n"
+                                "answer Next NewDoc=0\n"
+                                "modifiers shift\n"
+                                "answer Next Trim=Smaller TrimBy=5\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  EXPECT_EQ(CropBoxes(run.result)[1], (std::array<double, 4>{0, 0, 300, 395}));
+}
+
+TEST_F(PagePreparationEndToEnd, NormalisingPutsTheBoxesAtTheOriginAndRendersAsBefore) {
+  std::string results[2];
+  for (int normalise = 0; normalise < 2; ++normalise) {
+    const std::string folder = TestFolder(normalise ? "normalise-on" : "normalise-off");
+    MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+    ScriptRun run = RunImposition(
+        folder, std::string("menu VELM:FolidorPlus5:TrimAndShift\n") +
+                    (normalise ? "answer Options...\nshot trim-options.png\nlayout\nanswer OK Normalise=Full\n" : "") +
+                    "answer Next NewDoc=0\n"
+                    "answer Next Trim=Smaller TrimEdge=Left TrimBy=40\n"
+                    "answer Finish Shift=Fixed ShiftDir=Down ShiftFrom=30\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(QpdfCheck(run.result));
+    results[normalise] = run.result;
+    // The options dialog is smaller than ExpectPicture's dialog size; it is looked at by people.
+  }
+  const auto before = CropBoxes(results[0]), after = CropBoxes(results[1]);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(before[0], (std::array<double, 4>{40, 30, 300, 430}));
+  EXPECT_EQ(after[0], (std::array<double, 4>{0, 0, 260, 400}));
+  EXPECT_EQ(CropBoxes(results[1], "MediaBox")[0], (std::array<double, 4>{0, 0, 260, 400}));
+  // The visible area (poppler's crop-box rendering) is the same picture.
+  const std::string a = CropBoxPixels(results[0]), b = CropBoxPixels(results[1]);
+  ASSERT_FALSE(a.empty());
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_LT(PixelDifference(a, b, 8), 0.001);
+}
+
+TEST_F(PagePreparationEndToEnd, CreepFromItsAssistant) {
+  const std::string folder = TestFolder("creep-assistant");
+  MakeNumberedPdf(folder + "/in.pdf", 8, 300, 400);
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:Creep\n"
+                                "shot creep-assistant.png\nlayout\n"
+                                "answer OK NewDoc=0 UseWholeDoc=0 SigSize=8 UsePT=0 WS=2 MIM=1\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  const auto boxes = CropBoxes(run.result);
+  const double amounts[] = {0, -0.667, 1.333, -2, 2, -1.333, 0.667, 0};
+  ASSERT_EQ(boxes.size(), 8u);
+  for (int i = 0; i < 8; ++i) EXPECT_NEAR(boxes[i][0], amounts[i], 0.01) << i;
+  ExpectPicture(folder + "/creep-assistant.png");
+}
+
+TEST_F(PagePreparationEndToEnd, FixPageSizesToLetterBothForms) {
+  const std::string folder = TestFolder("fix-letter");
+  MakeNumberedPdf(folder + "/in.pdf", 2, 500, 700);
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:FixPageSize\n"
+                                "shot fix-simple.png\nlayout\n"
+                                "answer AdvancedUI\n"
+                                "shot fix-advanced.png\nlayout\n"
+                                "answer OK NewDoc=0 FixedSize=\"US Letter\" Scale=None\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  const auto boxes = CropBoxes(run.result);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1], (std::array<double, 4>{-56, -46, 556, 746}));
+  ExpectPicture(folder + "/fix-simple.png");
+  ExpectPicture(folder + "/fix-advanced.png");
+}
+
+TEST_F(PagePreparationEndToEnd, PageToolsDuplicateThroughTheDialog) {
+  const std::string folder = TestFolder("tools-duplicate");
+  MakeNumberedPdf(folder + "/in.pdf", 4, 200, 200);
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:ImpDoc\n"
+                                "shot tools-duplicate.png\nlayout\n"
+                                "answer OK Copies=3 Collate=0 "
+                                "Source:Range:RangeType=SubDoc Source:Range:From=2 Source:Range:To=3\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  EXPECT_EQ(PageNumbersOf(run.result, 8), (std::vector<int>{1, 2, 2, 2, 3, 3, 3, 4}));
+  ExpectPicture(folder + "/tools-duplicate.png");
+}
+
+// Settings whose remembered page-tools parameters are the items given (the
+// dialog's tabs are chosen by the stored "Action": scripts cannot pick tabs).
+void RememberPageTools(const std::string& folder, const std::string& items) {
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+         "<RIZOVUREZ xmlns=\"https://velmar.invalid/xmlns/rizovurez/\">\n<ITEMS>\n"
+         "<DICT N='Last'><ITEMS><DICT N='PageTools'><ITEMS>\n"
+      << items << "\n</ITEMS></DICT></ITEMS></DICT>\n</ITEMS>\n</RIZOVUREZ>\n";
+}
+
+TEST_F(PagePreparationEndToEnd, PageToolsMoveDeleteAndRotateTabs) {
+  struct Case {
+    const char* name;
+    std::string items, answer;
+    int pages;
+    std::vector<int> numbers;
+    std::vector<int> rotations;
+  } const cases[] = {
+      {"move", "<A N='Action'>MovePages</A><A N='MoveWhere'>AfterNum</A><I N='MoveAfterPage'>4</I>",
+       "answer OK Source:Range:From=1 Source:Range:To=2\n", 4, {3, 4, 1, 2}, {}},
+      {"delete", "<A N='Action'>DeletePages</A>", "answer OK Source:Range:EvenOdd=Odd\n", 2, {2, 4}, {}},
+      {"rotate", "<A N='Action'>RotatePages</A><A N='Rotate'>R90</A><A N='Orientation'>Wide</A>", "answer OK\n", 5,
+       {1, 2, 3, 4, 5}, {270, 0, 270, 0, 270}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TestFolder(std::string("tools-") + c.name);
+    // Odd pages wide, even pages tall.
+    std::vector<FixturePage> pages;
+    for (int i = 1; i <= (c.pages == 4 ? 4 : 5); ++i)
+      pages.push_back({i % 2 ? "<< /MediaBox [0 0 300 200] >>" : "<< /MediaBox [0 0 200 300] >>",
+                       {"BT /F1 48 Tf 60 80 Td (" + std::to_string(i) + ") Tj ET"}});
+    MakeFixturePdf(folder + "/in.pdf", pages);
+    RememberPageTools(folder, c.items);
+    const std::string shot = std::string("tools-") + c.name + ".png";
+    ScriptRun run = RunImposition(folder, "menu VELM:FolidorPlus5:ImpDoc\nshot " + shot + "\n" + c.answer);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(QpdfCheck(run.result));
+    EXPECT_EQ(PageNumbersOf(run.result, c.pages), c.numbers);
+    if (!c.rotations.empty()) {
+      DocPtr doc = OpenPdf(run.result);
+      for (int i = 0; i < c.pages; ++i) EXPECT_EQ(RotateOf(doc.get(), i), c.rotations[i]) << i;
+    }
+    ExpectPicture(folder + "/" + shot);
+  }
+}
+
+}  // namespace

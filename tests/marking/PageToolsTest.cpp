@@ -1,0 +1,161 @@
+// The page tools: duplicating collated and not, moving to the end and to
+// the start, deleting odd pages and refusing to delete every page, quarter
+// turns of only the wide pages, the move-overlap check and the describer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ImposeTestSupport.h"
+#include "MarkingTestSupport.h"
+#include "PdfTestSupport.h"
+#include "ShuffleTestSupport.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageTable.h"
+#include "host/api/HostException.h"
+#include "marking/PageTools.h"
+
+namespace {
+
+std::string Msg(const char* key) { return GetSystemMessage(key); }
+
+class PageTools : public ::testing::Test {
+ protected:
+  void SetUp() override { UseEnglishMessages(); }
+
+  // Runs the action over pages from..to (1-based; 0: the whole document) of
+  // a numbered document of count pages; answers the pages' numbers after.
+  std::vector<int> Run(int count, ZvCabPtr params, int from, int to, bool* ran = nullptr) {
+    const std::string folder = TestFolder("tools");
+    DocPtr doc = OpenPdf(MakeNumberedPdf(folder + "/in.pdf", count, 200, 200));
+    ZvCabPutBool(params.get(), "NewDoc", false);
+    if (from > 0) {
+      ZvCabPutAtom(params.get(), "Source:Range:RangeType", ASAtomFromString("SubDoc"));
+      ZvCabPutInt(params.get(), "Source:Range:From", from);
+      ZvCabPutInt(params.get(), "Source:Range:To", to);
+    }
+    const bool ok = RunOnDoc(NewCmdMgrForImpDoc(), params.get(), doc.get());
+    if (ran) *ran = ok;
+    const int pages = PDDocGetNumPages(doc.get());
+    SavePdf(doc.get(), folder + "/out.pdf");
+    EXPECT_TRUE(QpdfCheck(folder + "/out.pdf"));
+    return PageNumbersOf(folder + "/out.pdf", pages);
+  }
+};
+
+ZvCabPtr Action(const char* action) {
+  ZvCabPtr params(ZvCabNewInner());
+  ZvCabPutAtom(params.get(), "Action", ASAtomFromString(action));
+  return params;
+}
+
+TEST_F(PageTools, DuplicateCollatedAndNot) {
+  for (bool collate : {true, false}) {
+    SCOPED_TRACE(collate);
+    ZvCabPtr params = Action("DuplicatePages");
+    ZvCabPutInt(params.get(), "Copies", 3);
+    ZvCabPutBool(params.get(), "Collate", collate);
+    EXPECT_EQ(Run(4, std::move(params), 2, 3),
+              collate ? (std::vector<int>{1, 2, 3, 2, 3, 2, 3, 4}) : (std::vector<int>{1, 2, 2, 2, 3, 3, 3, 4}));
+  }
+}
+
+TEST_F(PageTools, MoveToTheEndAndToTheStart) {
+  ZvCabPtr after = Action("MovePages");
+  ZvCabPutAtom(after.get(), "MoveWhere", ASAtomFromString("AfterNum"));
+  ZvCabPutInt(after.get(), "MoveAfterPage", 4);
+  EXPECT_EQ(Run(4, std::move(after), 1, 2), (std::vector<int>{3, 4, 1, 2}));
+  ZvCabPtr start = Action("MovePages");
+  ZvCabPutAtom(start.get(), "MoveWhere", ASAtomFromString("AtStart"));
+  EXPECT_EQ(Run(4, std::move(start), 3, 4), (std::vector<int>{3, 4, 1, 2}));
+  ZvCabPtr end = Action("MovePages");
+  ZvCabPutAtom(end.get(), "MoveWhere", ASAtomFromString("AtEnd"));
+  EXPECT_EQ(Run(5, std::move(end), 2, 3), (std::vector<int>{1, 4, 5, 2, 3}));
+}
+
+TEST_F(PageTools, MoveOverlapIsRefused) {
+  struct Case {
+    int from, to, after;
+    bool overlaps;
+  } const cases[] = {{2, 4, 2, true}, {2, 4, 3, true}, {2, 4, 4, false}, {2, 4, 1, false}, {2, 4, 5, false}};
+  for (const Case& c : cases) {
+    ZvCabPtr params = Action("MovePages");
+    ZvCabPutAtom(params.get(), "MoveWhere", ASAtomFromString("AfterNum"));
+    ZvCabPutInt(params.get(), "Source:Range:From", c.from);
+    ZvCabPutInt(params.get(), "Source:Range:To", c.to);
+    ZvCabPutInt(params.get(), "MoveAfterPage", c.after);
+    EXPECT_EQ(ImpDocMoveOverlapCheck(params.get(), false, nullptr), c.overlaps) << c.after;
+  }
+  AlertAnswers answers(1);
+  ZvCabPtr params = Action("MovePages");
+  ZvCabPutAtom(params.get(), "MoveWhere", ASAtomFromString("AfterNum"));
+  ZvCabPutInt(params.get(), "MoveAfterPage", 2);
+  bool ran = true;
+  EXPECT_EQ(Run(4, std::move(params), 2, 3, &ran), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(answers.Texts(), std::vector<std::string>{Msg("impdoc.err.moveoverlap")});
+}
+
+TEST_F(PageTools, DeleteOddPagesAndNeverEveryPage) {
+  ZvCabPtr odd = Action("DeletePages");
+  ZvCabPutAtom(odd.get(), "Source:Range:EvenOdd", ASAtomFromString("Odd"));
+  EXPECT_EQ(Run(5, std::move(odd), 0, 0), (std::vector<int>{2, 4}));
+  ZvCabPtr some = Action("DeletePages");
+  EXPECT_EQ(Run(5, std::move(some), 2, 4), (std::vector<int>{1, 5}));
+  for (const char* evenOdd : {"Both", "Odd"}) {
+    SCOPED_TRACE(evenOdd);
+    DocPtr doc = OpenPdf(MakeNumberedPdf(TestFolder("deleteall") + "/in.pdf", evenOdd[0] == 'O' ? 1 : 3, 200, 200));
+    ZvCabPtr all = Action("DeletePages");
+    ZvCabPutBool(all.get(), "NewDoc", false);
+    ZvCabPutAtom(all.get(), "Source:Range:EvenOdd", ASAtomFromString(evenOdd));
+    const int before = PDDocGetNumPages(doc.get());
+    bool raised = false;
+    try {
+      RunOnDoc(NewCmdMgrForImpDoc(), all.get(), doc.get());
+    } catch (const HostException&) {
+      raised = true;
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(PDDocGetNumPages(doc.get()), before);
+  }
+}
+
+TEST_F(PageTools, QuarterTurnsOfWidePagesOnly) {
+  const std::string path = MakeFixturePdf(TestFolder("rotate") + "/in.pdf",
+                                          {{"<< /MediaBox [0 0 300 200] >>", {}},
+                                           {"<< /MediaBox [0 0 200 300] >>", {}},
+                                           {"<< /MediaBox [0 0 200 300] /Rotate 90 >>", {}}});
+  DocPtr doc = OpenPdf(path);
+  ZvCabPtr params = Action("RotatePages");
+  ZvCabPutBool(params.get(), "NewDoc", false);
+  ZvCabPutAtom(params.get(), "Rotate", ASAtomFromString("R90"));
+  ZvCabPutAtom(params.get(), "Orientation", ASAtomFromString("Wide"));
+  ASSERT_TRUE(RunOnDoc(NewCmdMgrForImpDoc(), params.get(), doc.get()));
+  EXPECT_EQ(RotateOf(doc.get(), 0), 270);
+  EXPECT_EQ(RotateOf(doc.get(), 1), 0);
+  EXPECT_EQ(RotateOf(doc.get(), 2), 0);  // wide as displayed: 90 + 270
+
+  ZvCabPtr none = Action("RotatePages");
+  ZvCabPutBool(none.get(), "NewDoc", false);
+  ZvCabPutAtom(none.get(), "Rotate", ASAtomFromString("Other"));
+  ZvCabPutDouble(none.get(), "RotateDegrees", 0);
+  ASSERT_TRUE(RunOnDoc(NewCmdMgrForImpDoc(), none.get(), doc.get()));
+  EXPECT_EQ(BoxOf(doc.get(), 1, "CropBox"), (std::array<double, 4>{0, 0, 200, 300}));
+}
+
+TEST_F(PageTools, Describer) {
+  ZvCabPtr params = Action("DuplicatePages");
+  ZvCabPutInt(params.get(), "Copies", 3);
+  std::vector<std::string> lines = DescriptionLines(CmdMgrImpDocDescriber(nullptr, params.get()));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], Msg("impdoc.describe.duplicate"));
+  EXPECT_EQ(lines[2], FormatSystemMessage("common.desc.copies", {3}));
+  ZvCabPtr move = Action("MovePages");
+  ZvCabPutAtom(move.get(), "MoveWhere", ASAtomFromString("AfterNum"));
+  ZvCabPutInt(move.get(), "MoveAfterPage", 7);
+  lines = DescriptionLines(CmdMgrImpDocDescriber(nullptr, move.get()));
+  EXPECT_EQ(lines.back(), FormatSystemMessage("uivf.iblk.desc.6", {7}));
+  EXPECT_TRUE(DescriptionLines(CmdMgrImpDocDescriber(nullptr, Action("None").get())).empty());
+}
+
+}  // namespace
