@@ -193,7 +193,7 @@ SZvCtlDialog* DefineBleedDialog(bool modal) {
   MarginRow(d, sides, "common.edge.bottom", "BMgn");
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
   CheckBox(d, nullptr, "Outside", "dlg.bleed1.12", 0, kOutsideId);
-  ZvCtlStock_PageScope2(d, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ZvCtlStock_PageScope2(d, 0, nullptr, nullptr, 0, nullptr, nullptr);
   if (modal) {
     ZvCtlStock_OkButton(d);
     ZvCtlStock_CancelButton(d);
