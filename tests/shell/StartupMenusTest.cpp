@@ -171,6 +171,7 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "            item VELM:FolidorPlus5:ShufflePagesForImposing \"Shuffle pages...\"" + state +
       "            item VELM:FolidorPlus5:ReversePages \"Reverse pages...\"" + state +
       "            item VELM:FolidorPlus5:TrimAndShift \"Trim and shift...\"" + state +
+      "            item VELM:FolidorPlus5:DefineBleeds \"Define bleeds...\"" + state +
       "            item VELM:FolidorPlus5:FixPageSize \"Fix page sizes...\"" + state +
       "            item VELM:FolidorPlus5:ImpDoc \"Page tools...\"" + state +
       "            item VELM:FolidorPlus5:Creep \"Creep...\"" + state +
