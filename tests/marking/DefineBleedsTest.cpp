@@ -161,7 +161,9 @@ TEST_F(DefineBleeds, ModelessDialogInsideAndOutside) {
   EXPECT_EQ(trim[0], (Box{9, 9, 603, 783}));
   EXPECT_EQ(bleed[0], (Box{0, 0, 612, 792}));
   EXPECT_EQ(trim[1], (Box{0, 0, 612, 792}));
-  EXPECT_EQ(bleed[1], (Box{-9, -9, 621, 801}));
+  // poppler clips boxes to the media box: the bleed beyond it is read from the file.
+  DocPtr saved = OpenPdf(run.result);
+  EXPECT_EQ(BoxOf(saved.get(), 1, "BleedBox"), (Box{-9, -9, 621, 801}));
   EXPECT_FALSE(DefineBleedDialogIsOpen());
   ExpectPicture(folder + "/bleeds-modeless.png");
 }
