@@ -65,14 +65,6 @@ bool SameRect(const ASFixedRect& a, const ASFixedRect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// True when the page's crop box differs from its trim box.
-bool CropDiffersFromTrim(PDPage page) {
-  ASFixedRect crop{}, trim{};
-  GetPageRect(page, &crop, kSizeCropBox);
-  GetPageRect(page, &trim, kSizeTrimBox);
-  return !SameRect(crop, trim);
-}
-
 struct PageHolder {
   PDPage page = nullptr;
   ~PageHolder() {
@@ -92,6 +84,7 @@ std::int64_t RoundUp256(ASFixed v) {
 }  // namespace
 
 void SetImposeSettingsHooks(const SImposeSettingsHooks* hooks) { gHooks = hooks; }
+const SImposeSettingsHooks* GetImposeSettingsHooks() { return gHooks; }
 
 // ---- PDF/X
 
@@ -223,6 +216,22 @@ void PerImpositionPrefsEnd(SZvCab* saved) {
 
 // ---- Bleed mode
 
+bool PDPageCropNeTrim(PDPage page) {
+  ASFixedRect crop{}, trim{};
+  GetPageRect(page, &crop, kSizeCropBox);
+  GetPageRect(page, &trim, kSizeTrimBox);
+  return !SameRect(crop, trim);
+}
+
+bool PDDocCropNeTrim(PDDoc doc) {
+  for (ASInt32 i = PDDocGetNumPages(doc) - 1; i >= 0; --i) {
+    PageHolder holder;
+    holder.page = PDDocAcquirePage(doc, i);
+    if (PDPageCropNeTrim(holder.page)) return true;
+  }
+  return false;
+}
+
 ASInt32 ImpositionBleedModeCheck(PDDoc doc, PDPage page, SZvCab* params) {
   ASInt32 mode = gBleedImposingMode;
   if (params != nullptr && ZvCabKnown(params, "BleedMode")) {
@@ -234,17 +243,7 @@ ASInt32 ImpositionBleedModeCheck(PDDoc doc, PDPage page, SZvCab* params) {
   if (mode == 1 || mode == 2) return 1;
   if (AutoMessageGetZvCabListDest(nullptr) != nullptr || gInternalSilentFlag != 0) return 1;
 
-  bool bleeds = false;
-  if (page != nullptr) {
-    bleeds = CropDiffersFromTrim(page);
-  } else {
-    const ASInt32 count = PDDocGetNumPages(doc);
-    for (ASInt32 i = 0; i < count && !bleeds; ++i) {
-      PageHolder holder;
-      holder.page = PDDocAcquirePage(doc, i);
-      bleeds = CropDiffersFromTrim(holder.page);
-    }
-  }
+  const bool bleeds = page != nullptr ? PDPageCropNeTrim(page) : PDDocCropNeTrim(doc);
   if (!bleeds) return 1;
 
   if (gHooks == nullptr || gHooks->bleedPrompt == nullptr) {

@@ -53,6 +53,11 @@ struct PerImpositionPrefsRestorer {  // restores at scope exit, also when an err
 };
 
 // ---- Bleed mode
+// True when the page's crop box differs from its trim box (a page without a
+// TrimBox reads its crop box as trim box); for a document, when any page's
+// does (examined from the last page to the first).
+bool PDPageCropNeTrim(PDPage page);
+bool PDDocCropNeTrim(PDDoc doc);
 // Resolves a Prompt bleed mode before imposing (the page, or every page of
 // the document when page is null): 1 to go on, 0 when the user cancelled.
 // The answer is stored in params as "BleedMode".
@@ -86,3 +91,5 @@ struct SImposeSettingsHooks {
 };
 // Installs the procedures (null: none); the record must outlive its use.
 void SetImposeSettingsHooks(const SImposeSettingsHooks* hooks);
+// The procedures installed (null: none).
+const SImposeSettingsHooks* GetImposeSettingsHooks();

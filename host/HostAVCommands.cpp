@@ -74,6 +74,12 @@ void DoNextPage(void*) {
 void DoPreviousPage(void*) {
   if (AVPageView v = FrontView()) AVPageViewGoTo(v, AVPageViewGetFirstVisiblePageNum(v) - 1);
 }
+// The host's own tool (the hand) becomes the active one, leaving any tool a
+// plug-in made active.
+void DoHandTool(void*) {
+  if (AVTool hand = AVAppGetDefaultTool()) AVAppSetActiveTool(hand, true);
+}
+
 void DoRotate(void*) {
   if (AVPageView v = FrontView()) {
     v->viewRotation = NormaliseRotation(v->viewRotation + 90);
@@ -187,6 +193,8 @@ void HostAddStandardMenus(AVMenubar bar) {
   AddItem(view, "Next Page", "NextPage", &DoNextPage, true);
   AddItem(view, "Previous Page", "PrevPage", &DoPreviousPage, true);
   AddItem(view, "Rotate View Clockwise", "RotateCW", &DoRotate, true);
+  AddItem(view, "-", "ToolSep", nullptr, false);
+  AddItem(view, "Hand Tool", "HandTool", &DoHandTool, false);
 
   AddMenu(bar, "Plug-ins", "Extensions");
 

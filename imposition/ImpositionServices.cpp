@@ -2,6 +2,8 @@
 // ImpositionServices.h.
 #include "imposition/ImpositionServices.h"
 
+#include "shell/ImpositionInfoTool.h"
+
 bool NupFillTemplateFromParams(SZvCab* params, STemplateInfo* info) {
   if (!ExportedPageSizeExists(params, "Page")) return false;
   return ExportedPageSizeFillTemplateInfo(params, "Page", info, false);
@@ -11,4 +13,8 @@ void NupExportTemplateToParams(SZvCab* params, const STemplateInfo* info) {
   ExportPageSizeFromTemplateInfo(params, "Page", info);
 }
 
-void NupPrepareInPlaceView(AVDoc view) { AVDocClearSelection(view, false); }
+void NupPrepareInPlaceView(AVDoc view) {
+  AVDocClearSelection(view, false);
+  // The sheets are rewritten: a placed-page list read from them is stale.
+  InvalidateCacheImpositionInfo(AVDocGetPDDoc(view));
+}

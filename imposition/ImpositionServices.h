@@ -38,5 +38,6 @@ void TemplatePageSize(STemplateInfo* info, ASInt32 index, bool allowOpen, ASFixe
 bool TemplateAllSameSize(STemplateInfo* info, bool allowOpen);
 // Lets go of what the template record caches (a background document).
 void TemplateRelease(STemplateInfo* info);
-// Before an in-place run in a view: clears the view's selection.
+// Before an in-place run in a view: clears the view's selection and the
+// imposition-info tool's cache of its sheets.
 void NupPrepareInPlaceView(AVDoc view);

@@ -60,6 +60,7 @@ bool ApplyBleedRequestToPDPage(PDPage page, SZvCab* params, bool notify) {
       GetPageRect(page, &box, request == kBleedRequestCropToTrim ? kSizeTrimBox : kSizeBleedBox);
       if (SameRect(box, crop)) return false;
       ZvPDPageSetBox(page, ASAtomFromString("CropBox"), box);
+      PDPageNotifyContentsDidChangeEx(page, notify);
       return true;
     }
     default: break;
@@ -72,9 +73,9 @@ bool ApplyBleedRequestToPDPage(PDPage page, SZvCab* params, bool notify) {
     r = Margin(params, "RMgn");
     b = Margin(params, "BMgn");
   } else {
-    // A missing margin reads as the marker value -987.23; the define-bleeds
-    // dialog always stores one.
-    const double margin = ZvCabGetDouble(params, "Margin", -987.23);
+    // A missing margin reads as the stored default, 0 (a negative marker
+    // value would turn the bleed inside out).
+    const double margin = ZvCabGetDouble(params, "Margin", 0.0);
     l = t = r = b = margin;
     if (request == kBleedRequestFixedNotFold) {
       // The fold: the right side of pages 2, 4, ... and the left of 1, 3, ...

@@ -26,7 +26,8 @@ EBleedRequest BleedRequestFromParams(SZvCab* params);
 
 // Applies the request of params to the page; true when the page was changed
 // ("CropToTrim" and "CropToBleed" give false when the box already equals the
-// crop box). notify is handed to the host's contents-changed notification.
+// crop box). Every change tells the host (notify is handed to its
+// contents-changed notification).
 // Host errors pass on.
 bool ApplyBleedRequestToPDPage(PDPage page, SZvCab* params, bool notify);
 

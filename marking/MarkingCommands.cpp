@@ -3,6 +3,8 @@
 
 #include "commands/CmdColl.h"
 #include "marking/AddNumbersCommand.h"
+#include "marking/BleedPrompt.h"
+#include "marking/DefineBleeds.h"
 #include "marking/FixPageSizesCommand.h"
 #include "marking/PageTools.h"
 #include "marking/PeelOffInstall.h"
@@ -15,4 +17,6 @@ void InstallMarkingCommands() {
   SetVFCommandConstructor("Creep", &NewCmdMgrForCreep);
   SetVFCommandConstructor("PageSizes", &NewCmdMgrForFixPageSize);
   SetVFCommandConstructor("PageTools", &NewCmdMgrForImpDoc);
+  SetVFCommandConstructor("DefineBleed", &NewCmdMgrForDefineBleed);
+  InstallImpositionBleedPrompt();
 }

@@ -22,6 +22,7 @@
 #include "pdf/stamps/PageStamps.h"
 #include "shell/ControlPanel.h"
 #include "shell/GeneralPrefs.h"
+#include "shell/ImpositionInfoTool.h"
 
 namespace {
 
@@ -137,7 +138,9 @@ void InitCommandTable() {
   AddProc("ControlPanel", kImpControlPanel, p.controlPanel, "impmenu1.cmd.controlpanel", nullptr);
   AddKeyed("DefineBleeds", kImpBleeds, "DefineBleed", "impmenu1.cmd.bleeds", "dlg.bleed1.1");
   AddProc("ManualImposition", kImpManual, p.manualImposition, "impmenu1.cmd.manualimposition", nullptr);
-  AddProc("InfoAndModify", kImpInfo, p.impositionInfo, "impmenu1.cmd.info", nullptr);
+  // The imposition-info tool is the shell's own unless another is installed.
+  AddProc("InfoAndModify", kImpInfo, p.impositionInfo ? p.impositionInfo : &StartImpositionInfoCommand,
+          "impmenu1.cmd.info", nullptr);
   AddKeyed("StepAndRepeat", kImpStepAndRepeat, "StepAndRepeat", "impmenu1.cmd.stepandrepeat", "dlg.step1.1");
   AddKeyed("StickOnPageNumbers", kImpStickOnNumbers, "AddNumbers", "impmenu1.cmd.stickontext", nullptr);
   AddKeyed("StickOnMaskingTape", kImpStickOnTape, "AddMaskingTape", "impmenu1.cmd.stickontape", "dlg.addmaskingtape.1");

@@ -26,6 +26,7 @@
 #include "shell/GeneralPrefs.h"
 #include "shell/HelpDialogs.h"
 #include "shell/ImpMenus.h"
+#include "shell/ImpositionInfoTool.h"
 #include "host/api/PlugInEntry.h"
 #include "shell/PlugInMain.h"
 #include "shell/PageSizeMonitor.h"
@@ -146,9 +147,14 @@ ASBool MasterInit() {
     return true;
   };
   if (!RunSeam("InitAVDocTitleList", gSeams.initAVDocTitleList ? gSeams.initAVDocTitleList : initTitles)) return false;
-  if (!RunSeam("InitImpositionInfoTool", gSeams.initImpositionInfoTool)) return false;
+  if (!RunSeam("InitImpositionInfoTool",
+               gSeams.initImpositionInfoTool ? gSeams.initImpositionInfoTool : &InitImpositionInfoTool))
+    return false;
   if (!RunSeam("InitMaskTool", gSeams.initMaskTool)) return false;
-  if (!RunSeam("InitImpositionSelectionServer", gSeams.initImpositionSelectionServer)) return false;
+  if (!RunSeam("InitImpositionSelectionServer", gSeams.initImpositionSelectionServer
+                                                    ? gSeams.initImpositionSelectionServer
+                                                    : &InitImpositionSelectionServer))
+    return false;
   Step("InitAutoStamping");
   return InitAutoStamping();
 }

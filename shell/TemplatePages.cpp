@@ -211,7 +211,10 @@ void RegisterTemplateServices() {
   static const STemplateServices services = {&ServiceAllSameSize, &ServicePageSize, &ServiceMaxPages,
                                              &ServiceRelease};
   SetPageSizeTemplateServices(&services);
-  static const SImposeSettingsHooks hooks = {&FillCabForPerImpositionPrefs, &SetPerImpositionPrefsFromCab, nullptr,
-                                             &EngineTemplateBackground};
+  static SImposeSettingsHooks hooks = {&FillCabForPerImpositionPrefs, &SetPerImpositionPrefsFromCab, nullptr,
+                                       &EngineTemplateBackground};
+  // The bleed prompt lives above the shell and may be installed already.
+  if (const SImposeSettingsHooks* current = GetImposeSettingsHooks(); current != nullptr && current != &hooks)
+    hooks.bleedPrompt = current->bleedPrompt;
   SetImposeSettingsHooks(&hooks);
 }

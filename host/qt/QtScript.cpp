@@ -33,6 +33,7 @@
 
 #include "QtHostUi.h"
 #include "QtLayoutCheck.h"
+#include "QtPageWidget.h"
 #include "host/HostView.h"
 #include "host/api/HostCalls.h"
 
@@ -673,6 +674,27 @@ class Runner : public QObject {
     return doc;
   }
 
+  // Writes the front document's page view as it is drawn, client drawing
+  // included, as a PNG picture: the page is rendered first when it is stale
+  // (as in the headless face, where nothing is ever shown) and drawing that
+  // is waiting is done.
+  bool ShotFrontPage(const std::string& file, std::string* error) {
+    AVDoc doc = Front(error);
+    if (doc == nullptr) return false;
+    QtPageWidget* page = ui_.PageWidget(doc);
+    if (page == nullptr) {
+      *error = "the front document has no page view";
+      return false;
+    }
+    page->EnsureRendered();
+    page->DrawNow();
+    if (!page->Composed().save(QString::fromStdString(file), "PNG")) {
+      *error = "the picture could not be written to " + file;
+      return false;
+    }
+    return true;
+  }
+
   bool Execute(const ScriptStep& s, std::string* error) {
     const auto& a = s.args;
     if (s.verb == "open") {
@@ -812,6 +834,7 @@ class Runner : public QObject {
       return true;
     }
     if (s.verb == "wait") return true;  // RunNext held it until the steps before it finished
+    if (s.verb == "shot" && a.size() > 1 && a[1] == "page") return ShotFrontPage(a[0], error);
     if (s.verb == "shot") {
       // The window of that title or modeless class name, else the open
       // dialog, else the active window, else the window of the front

@@ -172,11 +172,13 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "            item VELM:FolidorPlus5:ShufflePagesForImposing \"Shuffle pages...\"" + state +
       "            item VELM:FolidorPlus5:ReversePages \"Reverse pages...\"" + state +
       "            item VELM:FolidorPlus5:TrimAndShift \"Trim and shift...\"" + state +
+      "            item VELM:FolidorPlus5:DefineBleeds \"Define bleeds...\"" + state +
       "            item VELM:FolidorPlus5:FixPageSize \"Fix page sizes...\"" + state +
       "            item VELM:FolidorPlus5:SplitPages \"Split pages...\"" + state +
       "            item VELM:FolidorPlus5:ImpDoc \"Page tools...\"" + state +
       "            item VELM:FolidorPlus5:Creep \"Creep...\"" + state +
       "            item VELM:FolidorPlus5:Sep \"-\"\n"
+      "            item VELM:FolidorPlus5:InfoAndModify \"Imposition info\"\n"
       "            item VELM:FolidorPlus5:InsertBlankPages \"Insert blank pages...\"\n"
       "            item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
       "        item VELM:FolidorPlus5:AdvancedSub \"Advanced\"\n"

@@ -1,0 +1,306 @@
+// The define-bleeds command (see DefineBleeds.h). One modeless dialog exists
+// at a time; everything runs on the host's main thread, so the module state
+// needs no lock.
+#include "marking/DefineBleeds.h"
+
+#include <cstring>
+#include <memory>
+
+#include "commands/CmdColl.h"
+#include "commands/CmdTypes.h"
+#include "commands/CommandSeams.h"
+#include "commands/ExecuteCommand.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/text/TextFormat.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/PageViewOutlines.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlPageScope.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "host/api/HostException.h"
+#include "imposition/DialogValues.h"
+#include "marking/BleedRequests.h"
+#include "marking/PageToolsDialogParts.h"
+#include "pdf/PageAccess.h"
+#include "pdf/PageBoxes.h"
+#include "pdf/pdfx/PdfX.h"
+#include "shell/DescriberPhrases.h"
+#include "shell/ImpCommands.h"
+
+using namespace prep;
+
+namespace {
+
+constexpr short kOkId = 1, kCloseId = 2, kApplyId = 10, kOneMarginId = 20, kFourMarginsId = 21, kOutsideId = 30;
+constexpr int kBleedIcon = 144;
+constexpr ASUns32 kIdlePeriod = 10;
+// The host's notification after a page view was drawn (procedure: view, client data).
+constexpr NSelector kPageViewDidDrawNSEL = 13;
+constexpr char kDefineBleedModelessClass[] = "DefineBleedModelessClass";
+
+SMacDialogInfo* gOpenDialog = nullptr;
+bool gSuppressDrawing = false;
+bool gIdleRegistered = false;
+bool gRedrawPending = false;
+
+void RegisterDrawingOnce() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  AVAppRegisterNotification(kPageViewDidDrawNSEL, ASAtomFromString("VELM_VelmarFolidorPlus5"),
+                            reinterpret_cast<void*>(&AVPageViewDraw_DrawBleedPosition), nullptr);
+}
+
+// Shows the panes the chosen request uses: one margin for the fixed
+// requests, four for "Margin", neither (nor "Outside") for the others.
+int RequestChanged(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  const EBleedRequest request = BleedRequestFromParams(values.get());
+  const bool one = request == kBleedRequestFixed || request == kBleedRequestFixedNotFold;
+  const bool four = request == kBleedRequestMargin;
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  ZvCtlShowOrHideElemById(window, data, kOneMarginId, one);
+  ZvCtlShowOrHideElemById(window, data, kFourMarginsId, four);
+  ZvCtlShowOrHideElemById(window, data, kOutsideId, one || four);
+  return 0;
+}
+
+int InitialiseModeless(SMacDialogInfo* window, int controlId, int trigger, void* userData) {
+  gOpenDialog = window;
+  BleedEverywhere(false);
+  RequestChanged(window, controlId, trigger, userData);
+  return 0;
+}
+
+int DestroyModeless(SMacDialogInfo* window, int, int, void*) {
+  if (gOpenDialog == window) gOpenDialog = nullptr;
+  BleedEverywhere(true);
+  return 0;
+}
+
+int ApplyModeless(SMacDialogInfo* window, int, int, void*) {
+  if (ZvCtlVerifyElements(window, ZvCtlDataForDialog(window)) == 0) return zvCtlCbStop;
+  ZvCabPtr values(ZvCabDup(DialogCurrentValues(window).get()));
+  gSuppressDrawing = false;
+  try {
+    ZvCabPutBool(values.get(), "NewDoc", false);
+    ZvCabPtr run(ZvCabDup(values.get()));
+    SZvCab* result = nullptr;
+    ExecuteVFCommand(ASAtomFromString("DefineBleed"), false, false, true, run.get(), false, true, false, &result,
+                     nullptr, "Velm:ModelessClick");
+    ZvCabDestroy(result);
+    ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
+    RegisterSuccessfulModelessCommand(kImpBleeds);
+    ZvCtlStorePosToAltCab(window, ZvCtlDataForDialog(window), values.get());
+    MergeAndStoreVFCommandParams(ASAtomFromString("DefineBleed"), values.get());
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uimask.task.applytape"), e.code());
+  }
+  return zvCtlCbStop;
+}
+
+int CloseModeless(SMacDialogInfo* window, int, int, void*) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (SZvCab* values = ZvCtlStoreElementsToCab(window, data, false))
+    MergeAndStoreVFCommandParams(ASAtomFromString("DefineBleed"), values);
+  ZvCtlTerminateDialog(window, data, kCloseId);
+  return zvCtlCbStop;
+}
+
+// One margin row: the label, the input and the unit's name.
+void MarginRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, const char* key) {
+  Text(d, parent, Msg(labelKey), zvCtlFlag_SameRow);
+  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, parent, -1, key);
+  ZvCtlStock_CurrentPageUnitText(d, 0, parent);
+}
+
+void AppendMarginLine(SZvCab* lines, const char* key, std::initializer_list<SFormatArg> args, SZvCab* params) {
+  Line(lines, FormatSystemMessage(key, args));
+  Line(lines, FormatSystemMessage("uivf.bld.desc.10", {YesNoDescription(ZvCabGetBool(params, "Outside", false))}));
+}
+
+struct PageReleaser {
+  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
+};
+
+}  // namespace
+
+SZvCab* NewCmdMgrForDefineBleed() {
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.bleeds", "DefineBleed");
+  SZvCab* defaults = ZvCabGetCab(manager, "DefaultParams");
+  ZvCabPutAtom(defaults, "Request", ASAtomFromString("Fixed"));
+  for (const char* key : {"Margin", "LMgn", "RMgn", "TMgn", "BMgn"}) ZvCabPutDouble(defaults, key, 0.0);
+  ZvCabPutAtom(defaults, "Source:Range:RangeType", ASAtomFromString("AllDoc"));
+  DefineBleedProcessControlCab(manager);
+  CmdMgrSetUI(manager, CmdMgrDefineBleedUI);
+  CmdMgrSetDescriber(manager, CmdMgrDefineBleedDescriber);
+  ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  RegisterDrawingOnce();
+  return manager;
+}
+
+void DefineBleedProcessControlCab(SZvCab* manager) {
+  CmdPutCallback(manager, "Control:CheckSource", VFCommandCheckSource);
+  CmdPutCallback(manager, "Control:PerPage", DefineBleedCallbackPerPage);
+}
+
+void DefineBleedCallbackPerPage(SZvCab* process, SZvCab* argument) {
+  PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
+  if (page != nullptr) {
+    ApplyBleedRequestToPDPage(page, ZvCabGetCab(process, "Params"), true);
+    if (gPDFXMode == 1) PDFXImpositionPageSetting(page);
+  }
+  VFCommandProcessingPage(process, argument);
+}
+
+SZvCtlDialog* DefineBleedDialog(bool modal) {
+  SZvCtlDialog* d = ZvCtlNewDialog(
+      Msg("dlg.bleed1.title"), modal ? 0
+                                     : zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
+                                           zvCtlDialogFlag_DestroyExportCabOnClose);
+  if (!modal) d->modelessClassName = kDefineBleedModelessClass;
+  ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kBleedIcon, nullptr);
+  SZvCtlElem* intro = Text(d, nullptr, Msg("dlg.bleed1.1"));
+  if (!modal) {
+    ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, InitialiseModeless, nullptr);
+    ZvCtlSetActionCallback(intro, zvCtlTrigClosing, DestroyModeless, nullptr);
+  } else {
+    ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, RequestChanged, nullptr);
+  }
+  static constexpr std::pair<const char*, const char*> kRadios[] = {{"Fixed", "dlg.bleed1.2"},
+                                                                    {"FixedNotFold", "dlg.bleed1.3"},
+                                                                    {"Margin", "dlg.bleed1.4"},
+                                                                    {"CropAndMedia", "dlg.bleed1.5"},
+                                                                    {"Remove", "dlg.bleed1.6"}};
+  for (const auto& [atom, label] : kRadios) {
+    SZvCtlElem* radio =
+        AtomRadio(d, nullptr, "Request", atom, label, std::strcmp(atom, "Fixed") == 0 ? zvCtlFlag_Initially : 0);
+    ZvCtlSetActionCallback(radio, zvCtlTrigClick, RequestChanged, nullptr);
+  }
+  SZvCtlElem* one = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kOneMarginId, "", nullptr);
+  MarginRow(d, one, "uiimp.bld.bleedby", "Margin");
+  SZvCtlElem* four = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kFourMarginsId, "", nullptr);
+  Text(d, four, Msg("uiimp.bld.bleedby"));
+  SZvCtlElem* sides = Group(d, four, "");
+  MarginRow(d, sides, "common.edge.left", "LMgn");
+  MarginRow(d, sides, "common.edge.right", "RMgn");
+  MarginRow(d, sides, "common.edge.top", "TMgn");
+  MarginRow(d, sides, "common.edge.bottom", "BMgn");
+  ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
+  CheckBox(d, nullptr, "Outside", "dlg.bleed1.12", 0, kOutsideId);
+  ZvCtlStock_PageScope2(d, 0, nullptr, nullptr, 0, nullptr, nullptr);
+  if (modal) {
+    ZvCtlStock_OkButton(d);
+    ZvCtlStock_CancelButton(d);
+  } else {
+    SZvCtlElem* apply = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kApplyId,
+                                           Msg("common.button.apply"), nullptr);
+    ZvCtlSetActionCallback(apply, zvCtlTrigClick, ApplyModeless, nullptr);
+    SZvCtlElem* close = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor, kCloseId,
+                                           Msg("common.button.cancel"), nullptr);
+    ZvCtlSetActionCallback(close, zvCtlTrigClick, CloseModeless, nullptr);
+  }
+  ZvCtlDialogSuggestSize(d, 410, 0);
+  return d;
+}
+
+void OpenDefineBleedDialogBox(SZvCab* params) {
+  if (gOpenDialog != nullptr) return;  // already open, and shown
+  SZvCtlData* data = ZvCtlCreateData(DefineBleedDialog(false));
+  SZvCab* values = params != nullptr ? ZvCabDup(params) : ZvCabNewInner();
+  ZvCabRemove(values, ".PlayControl");
+  ZvCabPutBool(data->runCab, "Interactive", true);
+  ZvCtlDataSetExportCab(data, values, nullptr);
+  ZvCtlPlatformTestModeless(data, nullptr);
+}
+
+ASBool CmdMgrDefineBleedUI(SZvCab*, SZvCab* params) {
+  const bool interactive = ZvCabGetBool(params, "Interactive", true);
+  const char* caller = ZvCabGetString(
+      static_cast<SZvCab*>(ZvCabGetPointerNamedType(params, ".PlayControl", kTypeZvCab)), "Caller");
+  if (interactive && caller != nullptr &&
+      (std::strcmp(caller, "Velm:DirectUI") == 0 || std::strcmp(caller, "Velm:ModelessClick") == 0)) {
+    OpenDefineBleedDialogBox(params);
+    return false;
+  }
+  ZvCtlDialogPtr dialog(DefineBleedDialog(true));
+  return DialogRunModal(dialog.get(), params, interactive) == kOkId;
+}
+
+SZvCab* CmdMgrDefineBleedDescriber(SZvCab*, SZvCab* params) {
+  SZvCab* lines = ZvCabNewInner();
+  DescribeRange(lines, params);
+  const double margin = ZvCabGetDouble(params, "Margin", 0.0);
+  switch (BleedRequestFromParams(params)) {
+    case kBleedRequestFixed: AppendMarginLine(lines, "uivf.bld.desc.1", {margin}, params); break;
+    case kBleedRequestFixedNotFold: AppendMarginLine(lines, "uivf.bld.desc.2", {margin}, params); break;
+    case kBleedRequestMargin:
+      AppendMarginLine(lines, "uivf.bld.desc.3",
+                       {ZvCabGetDouble(params, "LMgn", 0.0), ZvCabGetDouble(params, "RMgn", 0.0),
+                        ZvCabGetDouble(params, "TMgn", 0.0), ZvCabGetDouble(params, "BMgn", 0.0)},
+                       params);
+      break;
+    case kBleedRequestCropAndMedia: Line(lines, Msg("uivf.bld.desc.4")); break;
+    case kBleedRequestRemove: Line(lines, Msg("uivf.bld.desc.5")); break;
+    default: break;  // the crop requests describe their range only
+  }
+  return lines;
+}
+
+// ---- Bleed outlines
+
+bool DefineBleedDialogIsOpen() { return gOpenDialog != nullptr; }
+bool BleedRedrawPending() { return gRedrawPending; }
+
+void BleedEverywhere(bool) {
+  // Outlines are drawn by the page-view drawing procedure and removed by a
+  // redraw, so both ways ask the idle procedure for one redraw of everything.
+  if (!gIdleRegistered) {
+    gIdleRegistered = true;
+    AVAppRegisterIdleProc(UIVFBld_IdleProc, nullptr, kIdlePeriod);
+  }
+  gRedrawPending = true;
+}
+
+void UIVFBld_IdleProc(void*) {
+  if (!gRedrawPending) return;
+  gRedrawPending = false;
+  RedrawAllVisiblePagesInAllDocs();
+}
+
+void BleedInvertArea(AVPageView view, bool remove) {
+  AVDoc doc = AVPageViewGetAVDoc(view);
+  if (doc == nullptr) return;
+  std::unique_ptr<_t_PDPage, PageReleaser> page(ZvPDDocAcquirePage(AVDocGetPDDoc(doc), AVPageViewGetPageNum(view)));
+  if (!PageHasBleeds(page.get())) return;
+  if (remove && MustRedrawToRemoveInvert()) {
+    gSuppressDrawing = true;
+    AVPageViewRedrawAllVisiblePages(view);
+    return;
+  }
+  try {
+    ASFixedRect trim{}, bleed{};
+    GetPageRect(page.get(), &trim, kSizeTrimBox);
+    GetPageRect(page.get(), &bleed, kSizeBleedBox);
+    if (std::memcmp(&trim, &bleed, sizeof trim) != 0) {
+      for (const ASFixedRect* box : {&bleed, &trim}) {
+        AVDevRect device{};
+        AVPageViewRectToDevice(view, box, &device);
+        AVPageViewDrawOrRemoveStyledPreviewOutline(view, -1, box, &device, kOutlineOpDraw, "Bleed");
+      }
+    }
+  } catch (const HostException&) {
+    // A page whose boxes cannot be read gets no outline.
+  }
+  gSuppressDrawing = false;
+}
+
+void AVPageViewDraw_DrawBleedPosition(AVPageView view, void*) {
+  if (gSuppressDrawing || gOpenDialog == nullptr || AVAppGetActiveDoc() == nullptr) return;
+  BleedInvertArea(view, false);
+}

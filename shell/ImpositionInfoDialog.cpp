@@ -1,0 +1,369 @@
+// The imposition info dialog and its Extract question: see
+// ImpositionInfoDialog.h.
+#include "shell/ImpositionInfoDialog.h"
+
+#include <string>
+
+#include "commands/ExecuteCommand.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/AVDocTitleList.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlFilter.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/status/StatusBox.h"
+#include "pdf/PageAccess.h"
+#include "shell/ImpositionInfoTool.h"
+
+namespace {
+
+constexpr char kInfoClass[] = "VFImpositionInfoDialog";
+// Control numbers of the elements the dialog changes while open.
+constexpr short kToolPageId = 10;
+constexpr short kListId = 11;
+constexpr short kDescriptionId = 12;
+constexpr short kNoToolPageId = 13;
+constexpr short kCloseBoxId = 14;
+constexpr short kExtractId = 15;
+constexpr short kDeleteId = 16;
+// Row texts of the list are cut to this buffer size.
+constexpr std::size_t kRowSize = 40;
+
+const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+struct SInfoDialogState {
+  SMacDialogInfo* window = nullptr;
+  AVPageView lastListedPageView = nullptr;
+  PDDoc lastListedDoc = nullptr;
+  ASInt32 lastListedPageOffset = -1;
+  ASInt32 rows = 0;
+  bool settingList = false;  // the list is being changed by the dialog itself
+};
+
+SInfoDialogState& State() {
+  static SInfoDialogState state;
+  return state;
+}
+
+// The dialog's values for the run: "Last:Info" the first time.
+SZvCab* InfoValues() {
+  static SZvCab* values = LoadVFParametersNoNull("Last:Info");
+  return values;
+}
+
+// The Extract question's values, kept in memory for the run only.
+SZvCab* ExtractParams() {
+  static SZvCab* values = [] {
+    SZvCab* cab = ZvCabNewInner();
+    ZvCabPutBool(cab, "All", false);
+    ZvCabPutBool(cab, "NewDoc", true);
+    return cab;
+  }();
+  return values;
+}
+
+SZvCtlData* Data() { return State().window ? ZvCtlDataForDialog(State().window) : nullptr; }
+
+void Redraw() {
+  if (State().window) ZvCtlGetPlatform().RedrawNow(State().window);
+}
+
+// The last listed sheet, acquired again by its document and page number (the
+// page may have gone); null when there is none. The caller releases it.
+PDPage AcquireLastListed() {
+  const SInfoDialogState& s = State();
+  if (s.lastListedDoc == nullptr || s.lastListedPageOffset < 0) return nullptr;
+  if (s.lastListedPageOffset >= PDDocGetNumPages(s.lastListedDoc)) return nullptr;
+  return ZvPDDocAcquirePage(s.lastListedDoc, s.lastListedPageOffset);
+}
+
+struct PageRelease {
+  void operator()(PDPage page) const {
+    if (page) PDPageRelease(page);
+  }
+};
+using PagePtr = std::unique_ptr<_t_PDPage, PageRelease>;
+
+void StoreLastInfo(SMacDialogInfo* window) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr || data->valueCab == nullptr) return;
+  ZvCtlStoreElementsToCab(window, data, true);
+  MergeAndStoreVFParameters("Last:Info", data->valueCab);
+}
+
+int OpenCloseCallback(SMacDialogInfo* window, int, int trigger, void*) {
+  if (trigger == zvCtlTrigInit) {
+    State().window = window;
+    return zvCtlCbGoOn;
+  }
+  if (trigger != zvCtlTrigClosing) return zvCtlCbGoOn;
+  StoreLastInfo(window);
+  State() = SInfoDialogState{};
+  NotifyImpositionInfoDialogHasClosed();
+  return zvCtlCbGoOn;
+}
+
+int CloseBoxChanged(SMacDialogInfo* window, int, int, void*) {
+  StoreLastInfo(window);
+  return zvCtlCbGoOn;
+}
+
+int SelectToolClick(SMacDialogInfo*, int, int, void*) {
+  EnableImpositionInfoTool();
+  return zvCtlCbStop;
+}
+
+int SelectedRow() {
+  return State().window ? MacCocoaMenuEtcGetCurSel(State().window, kListId) : -1;
+}
+
+int ListSelectionChanged(SMacDialogInfo*, int, int, void*) {
+  if (State().settingList) return zvCtlCbGoOn;
+  try {
+    PagePtr page(AcquireLastListed());
+    const int row = SelectedRow();
+    if (page && row >= 0) SelectFromImpositionInfo(State().lastListedPageView, page.get(), row);
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uiimp.inf.task.selectpagefromlist"), e.code());
+  }
+  return zvCtlCbGoOn;
+}
+
+int DeleteClick(SMacDialogInfo*, int, int, void*) {
+  try {
+    PagePtr page(AcquireLastListed());
+    const int row = SelectedRow();
+    if (page && row >= 0) DeleteFromImpositionInfo(State().lastListedPageView, page.get(), row);
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uiimp.inf.task.deleteimposedpage"), e.code());
+  }
+  return zvCtlCbStop;
+}
+
+int ExtractClick(SMacDialogInfo*, int, int, void*) {
+  try {
+    PagePtr page(AcquireLastListed());
+    const int row = SelectedRow();
+    if (page) ImpositionExtractUIAndExecute(State().lastListedPageView, page.get(), row);
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uiimp.inf.task.extractpages"), e.code());
+  }
+  return zvCtlCbStop;
+}
+
+SZvCtlElem* Button(SZvCtlDialog* d, short id, const char* key, std::uint32_t flags, SZvCtlElem* parent,
+                   ZvCtlActionCallback proc) {
+  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, flags, id, Msg(key), parent);
+  ZvCtlSetActionCallback(button, zvCtlTrigClick, proc, nullptr);
+  return button;
+}
+
+// The info elements: the list and description while the tool is active, the
+// invitation to pick the tool while it is not, the close box and the buttons.
+void ImpositionInfoDialogElements(SZvCtlDialog* d) {
+  SZvCtlElem* toolPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kToolPageId, "", nullptr);
+  SZvCtlElem* list = ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, kListId, "", toolPage);
+  ZvCtlForceElementSize(380, 120, list);
+  ZvCtlSetActionCallback(list, zvCtlTrigSelChanged, ListSelectionChanged, nullptr);
+  SZvCtlElem* description = ZvCtlAddNewElement(d, zvCtlStaticText, 0, kDescriptionId, Msg("dlg.info.7"), toolPage);
+  ZvCtlForceElementSize(380, 90, description);
+  SZvCtlElem* noToolPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kNoToolPageId, "", nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.info.11"), noToolPage);
+  Button(d, -1, "dlg.info.6", 0, noToolPage, SelectToolClick);
+  SZvCtlElem* closeBox = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kCloseBoxId, Msg("dlg.info.8"), nullptr);
+  ZvCtlSetExportKeyBoolean("CloseOnToolChange", true, closeBox);
+  ZvCtlSetActionCallback(closeBox, zvCtlTrigInit, OpenCloseCallback, nullptr);
+  ZvCtlSetActionCallback(closeBox, zvCtlTrigClosing, OpenCloseCallback, nullptr);
+  ZvCtlSetActionCallback(closeBox, zvCtlTrigChecked, CloseBoxChanged, nullptr);
+  ZvCtlSetActionCallback(closeBox, zvCtlTrigUnchecked, CloseBoxChanged, nullptr);
+  Button(d, kExtractId, "dlg.info.9", zvCtlFlag_Disabled, nullptr, ExtractClick);
+  Button(d, kDeleteId, "dlg.info.10", zvCtlFlag_Disabled | zvCtlFlag_SameRow, nullptr, DeleteClick);
+}
+
+void ShowToolPage(bool tool) {
+  SZvCtlData* data = Data();
+  if (data == nullptr) return;
+  ZvCtlShowOrHideElemById(State().window, data, kToolPageId, tool);
+  ZvCtlShowOrHideElemById(State().window, data, kNoToolPageId, !tool);
+}
+
+// A radio button of its own group (its key) that exports the value.
+void BoolRadio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, bool value, const char* label,
+               std::uint32_t flags) {
+  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(label), parent);
+  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
+  ZvCtlSetExportKeyBoolean(key, value, radio);
+}
+
+// The Extract question; false when it was not answered with OK.
+bool AskExtract() {
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("dlg.extract1.title"), 0));
+  SZvCtlDialog* d = dialog.get();
+  ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, 133, nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.extract1.1"), nullptr);
+  SZvCtlElem* pages = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.extract1.2"), nullptr);
+  BoolRadio(d, pages, "All", false, "dlg.extract1.3", zvCtlFlag_Initially);
+  BoolRadio(d, pages, "All", true, "dlg.extract1.4", 0);
+  SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.extract1.5"), nullptr);
+  BoolRadio(d, where, "NewDoc", true, "dlg.extract1.6", zvCtlFlag_Initially);
+  BoolRadio(d, where, "NewDoc", false, "dlg.extract1.7", 0);
+  ZvCtlStock_WindowList(d, zvCtlFlag_SameRow, where, "To");
+  ZvCtlStock_OkButton(d);
+  ZvCtlStock_CancelButton(d);
+  ZvCtlDataPtr data(ZvCtlCreateData(d));
+  ZvCtlDataSetExportCab(data.get(), ExtractParams(), nullptr);
+  return ZvCtlPlatformTestModal(data.get(), nullptr) == 1;
+}
+
+// The remembered "To" window while it is still open; else the pointer is
+// dropped and null answered.
+AVDoc OpenToWindow(SZvCab* params) {
+  void* to = ZvCabGetPointerNamedType(params, "To", "ZvAVDoc");
+  if (to == nullptr) return nullptr;
+  struct Find {
+    void* wanted;
+    bool found;
+  } find{to, false};
+  AVAppEnumDocs(
+      [](AVDoc doc, void* data) -> ASBool {
+        auto* f = static_cast<Find*>(data);
+        if (doc == f->wanted) f->found = true;
+        return !f->found;
+      },
+      &find);
+  if (find.found) return static_cast<AVDoc>(to);
+  ZvCabRemove(params, "To");
+  return nullptr;
+}
+
+}  // namespace
+
+bool CreateImpositionInfoDialog() {
+  if (ImpositionInfoDialogExists()) return true;
+  SZvCab* values = InfoValues();
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.info.title"),
+                                   zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
+  d->modelessClassName = kInfoClass;
+  ImpositionInfoDialogElements(d);
+  SZvCtlData* data = ZvCtlCreateData(d);
+  ZvCtlDataSetExportCab(data, values, nullptr);
+  ZvCtlPlatformTestModeless(data, nullptr);
+  return true;
+}
+
+bool ImpositionInfoDialogExists() { return State().window != nullptr; }
+
+SMacDialogInfo* ImpositionInfoDialogWindow() { return State().window; }
+
+void CloseImpositionInfoDialog() {
+  if (SZvCtlData* data = Data()) ZvCtlTerminateDialog(State().window, data, 2);
+}
+
+void ImpositionInfoDialogToolChange(bool active) {
+  if (active) {
+    CreateImpositionInfoDialog();
+    ShowToolPage(true);
+  } else if (ImpositionInfoDialogExists()) {
+    if (MacCocoaDialogItemIsChecked(State().window, kCloseBoxId)) {
+      CloseImpositionInfoDialog();
+      return;
+    }
+    ShowToolPage(false);
+  }
+  Redraw();
+}
+
+void FillImpositionInfoDialogFromPDPage(AVPageView pageView, PDPage page) {
+  SInfoDialogState& s = State();
+  if (s.window == nullptr || page == nullptr) return;
+  const bool newView = pageView != s.lastListedPageView;
+  s.lastListedPageView = pageView;
+  s.lastListedDoc = PDPageGetDoc(page);
+  s.lastListedPageOffset = PDPageGetNumber(page);
+  MacCocoaMenuEtcUpdateStart(s.window, kListId);
+  MacCocoaMenuEtcClear(s.window, kListId);
+  s.rows = 0;
+  CosObj list;
+  const ASInt32 status = SetCacheImpositionInfoPDPage(page, &list);
+  if (status == 0) {
+    SetImpositionInfoDesc(Msg("uiimp.inf.noinfo"));
+  } else if (status == 1) {
+    SetImpositionInfoDesc(Msg("uiimp.inf.lostinfo"));
+  } else {
+    const ASInt32 n = CosObjGetType(list) == CosArray ? CosArrayLength(list) : 0;
+    for (ASInt32 i = 0; i < n; ++i) {
+      const std::string row = FormatShortFromInfoDict(CosArrayGet(list, static_cast<ASTArraySize>(i)), kRowSize);
+      MacCocoaMenuEtcAddItemUTF8(s.window, kListId, row.c_str());
+      ++s.rows;
+    }
+  }
+  {
+    // Refilling the list is no choice of the user's.
+    const bool was = s.settingList;
+    s.settingList = true;
+    MacCocoaMenuEtcUpdateComplete(s.window, kListId);
+    s.settingList = was;
+  }
+  if (status != 0 && status != 1 && newView) SetImpositionInfoDesc(nullptr);
+  EnableImpositionInfoButtons(false);
+}
+
+void SimulateSelectFromInfoDialogList(AVPageView pageView, PDPage page, ASInt32 index) {
+  if (!ImpositionInfoDialogExists()) return;
+  FillImpositionInfoDialogFromPDPage(pageView, page);
+  State().settingList = true;
+  MacCocoaMenuEtcSetCurSel(State().window, kListId, index);
+  State().settingList = false;
+  SelectFromImpositionInfo(pageView, page, index);
+}
+
+void SetImpositionInfoDesc(const char* text) {
+  SInfoDialogState& s = State();
+  if (s.window == nullptr) return;
+  if (text == nullptr) text = Msg(s.rows > 0 ? "uiimp.inf.pleaseclick" : "uiimp.inf.noinfo");
+  MacCocoaDialogSetItemText(s.window, kDescriptionId, text);
+  Redraw();
+}
+
+void EnableImpositionInfoControls(bool on) {
+  SInfoDialogState& s = State();
+  if (s.window == nullptr) return;
+  MacCocoaDialogSetItemText(s.window, kDescriptionId, on ? "" : Msg("uiimp.info.noopendoc"));
+  MacCocoaControlShowIf(s.window, kListId, on);
+  Redraw();
+}
+
+void EnableImpositionInfoButtons(bool on) {
+  SInfoDialogState& s = State();
+  if (s.window == nullptr) return;
+  MacCocoaControlEnableIf(s.window, kExtractId, on);
+  MacCocoaControlEnableIf(s.window, kDeleteId, on);
+}
+
+bool ImpositionExtractUIAndExecute(AVPageView pageView, PDPage sheet, ASInt32 index) {
+  if (!AskExtract()) return false;
+  SZvCab* params = ExtractParams();
+  const bool all = ZvCabGetBool(params, "All", false);
+  const bool newDoc = ZvCabGetBool(params, "NewDoc", true);
+  AVDoc to = OpenToWindow(params);
+  OpenStatusBox();
+  SetStatusBoxTextUtf8(Msg("uiimp.inf.status.extracting"));
+  bool done = false;
+  try {
+    if (all) index = -1;
+    if (newDoc || to == nullptr) {
+      done = ExtractFromImpositionInfoToNewDoc(pageView, sheet, index);
+    } else {
+      done = ExtractFromImpositionInfoAppendToExistingDoc(pageView, sheet, index, AVDocGetPDDoc(to));
+    }
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uiimp.inf.task.extractpages"), e.code());
+  }
+  CloseStatusBox();
+  return done;
+}
