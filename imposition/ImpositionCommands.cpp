@@ -8,6 +8,7 @@
 #include "imposition/NupCommand.h"
 #include "imposition/PageOrderCommands.h"
 #include "imposition/ShuffleCommand.h"
+#include "imposition/SplitPagesCommand.h"
 
 void InstallImpositionCommands() {
   SetVFCommandConstructor("CreateSample", &NewCmdMgrForCreateTestFile);
@@ -19,4 +20,5 @@ void InstallImpositionCommands() {
   SetVFCommandConstructor("EvenOddShuffle", &NewCmdMgrForEvenOddShuffle);
   SetVFCommandConstructor("ReversePageOrder", &NewCmdMgrForReverseDocument);
   SetVFCommandConstructor("Join2Pages", &NewCmdMgrForJoin2Pages);
+  SetVFCommandConstructor("Splitter", &NewCmdMgrForSplitter);
 }

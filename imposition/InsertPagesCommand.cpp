@@ -18,6 +18,7 @@
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/ZvCtlStockRadios.h"
 #include "dialogs/ZvCtlStockTabs.h"
 #include "host/api/HostCalls.h"
 #include "imposition/DialogValues.h"
@@ -36,7 +37,9 @@ constexpr short kOkId = 1, kRepeatBlankId = 4, kRepeatFileId = 5;
 constexpr short kBeforeCurId = 101, kAfterCurId = 102, kAtStartId = 103, kAtEndId = 104, kNewDocId = 105,
                 kAfterNumId = 106;
 constexpr short kSameAsCurId = 110, kCustomId = 111, kSameAsPageId = 112, kAdvancedId = 113, kConditionPaneId = 114,
-                kNoConditionPaneId = 115, kConditionId = 116, kPickerId = 120;
+                kNoConditionPaneId = 115, kConditionId = 116, kRelationId = 117, kConditionTextId = 118,
+                kConditionNumberId = 119, kPickerId = 120, kCountFeedbackId = 121, kWholeFileId = 122,
+                kRestartFileId = 123, kStopFileId = 124;
 constexpr std::size_t kLineBytes = 999;
 
 const char* Msg(const char* key) { return GetSystemMessage(key); }
@@ -105,7 +108,7 @@ SZvCtlElem* PullDown(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, std::
   for (const char* atom : atoms) ZvCtlAddListItemToCab(items, Msg(labels[i++]), ASAtomFromString(atom));
   SZvCtlElem* pull = ZvCtlAddNewElement(d, zvCtlPullDown, flags | zvCtlFlag_OwnsItemList, id, "", parent);
   ZvCtlElemSetItemList(items, pull);
-  return ZvCtlSetExportKey(key, pull);
+  return ZvCtlSetExportKeyListAtom(key, pull);
 }
 
 // The interval switch: once the dialog is open, checking it starts the
@@ -126,11 +129,29 @@ int InsertRepeatSwitched(SMacDialogInfo* window, int controlId, int trigger, voi
   return zvCtlCbStoreEnd;
 }
 
+// The relation and its text only with a condition, the number only for a
+// relation that takes one; the line below the count says what the condition does.
+int InsertPagesDialogConditionChange(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  const int condition = AtomIndex(values.get(), "Condition", kConditions, 0);
+  ZvCtlShowOrHideElemById(window, data, kConditionTextId, condition != 0);
+  ZvCtlShowOrHideElemById(window, data, kRelationId, condition != 0);
+  // A hidden element gives no value: the relation is read once it shows.
+  values = DialogCurrentValues(window);
+  const int relation = AtomIndex(values.get(), "ConditionRelation", kRelations, 1);
+  ZvCtlShowOrHideElemById(window, data, kConditionNumberId, condition != 0 && relation >= 2);
+  static const char* const kFeedbackKeys[] = {nullptr, "condition.7.pagefeedback.if", "condition.7.pagefeedback.unless",
+                                              "condition.7.pagefeedback.until"};
+  DialogSetText(window, kCountFeedbackId, condition != 0 ? Msg(kFeedbackKeys[condition]) : "");
+  return zvCtlCbGoOn;
+}
+
 int InsertConditionChanged(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
   const bool advanced = ZvCabGetBool(values.get(), ".Advanced", false);
   ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), advanced ? kConditionPaneId : kNoConditionPaneId, true);
-  return zvCtlCbGoOn;
+  return InsertPagesDialogConditionChange(window, 0, 0, nullptr);
 }
 
 int InsertAdvancedSwitched(SMacDialogInfo* window, int, int trigger, void*) {
@@ -158,7 +179,33 @@ int InsertAdvancedSwitched(SMacDialogInfo* window, int, int trigger, void*) {
 // After load: the current page's size beside "SameAsCur"; without a document
 // only a new document of a custom size can be made; without a user nothing
 // that needs the current page or a new window.
-int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void*) {
+// The interval choices name what goes in each time: the file, or the chosen
+// range of it. Nothing in the normal variant, which has no such choices.
+int InsertBlanksV4RangeChanged(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  const char* range = ZvCabGetStringR(values.get(), "Range");
+  if (range == nullptr || std::strcmp(range, "AllDoc") == 0) {
+    DialogSetText(window, kWholeFileId, Msg("dlg.insertblank1.repeat.entire"));
+    DialogSetText(window, kRestartFileId, Msg("dlg.insertblank1.repeat.restart"));
+    DialogSetText(window, kStopFileId, Msg("dlg.insertblank1.repeat.stop"));
+    return zvCtlCbGoOn;
+  }
+  ZvCabPtr described(ZvCabNewInner());
+  DescribeRangeWithCustomData(described.get(), values.get(), "", ASAtomFromString("Both"), ASAtomFromString(range),
+                              "FromPage", "ToPage", "WillNotOccur", "WillNotOccur");
+  const char* phrase = ZvCabGetStringR(described.get(), "0");
+  std::string text = phrase ? phrase : "";
+  if (text.size() > 899) text.resize(899);
+  DialogSetText(window, kWholeFileId, FormatSystemMessage("insert.desc.range.11", {text}));
+  DialogSetText(window, kRestartFileId, Msg("insert.desc.range.12"));
+  DialogSetText(window, kStopFileId, Msg("insert.desc.range.13"));
+  return zvCtlCbGoOn;
+}
+
+// The classic dialog (user data non-null) starts from the current page's size
+// when a user is there, else from a custom size; the new dialogs keep the
+// stored size.
+int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void* classicDialog) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   const bool interactive = DialogInteractive(window);
   AVDoc front = AVAppGetActiveDoc();
@@ -173,6 +220,7 @@ int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void*) {
       FormatPageSize2(size, sizeof size, crop.right - crop.left, crop.top - crop.bottom, CurrentUnits());
       DialogSetText(window, kSameAsCurId, std::string(Msg("dlg.insertblank1.10")) + " (" + size + ")");
     }
+    if (classicDialog != nullptr) ZvCtlSetOneRadioButtonInGroupById(window, data, kSameAsCurId);
   } else if (interactive) {
     for (short id : {kBeforeCurId, kAfterCurId, kAtStartId, kAtEndId, kAfterNumId, kSameAsCurId, kSameAsPageId})
       disable(id);
@@ -186,8 +234,10 @@ int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void*) {
     const EInsertWhere where = InsertWhereFromCab(values.get());
     if (where == kInsertAfterCur || where == kInsertAtStart || where == kInsertNewDoc)
       ZvCtlSetOneRadioButtonInGroupById(window, data, kAtStartId);
+    if (classicDialog != nullptr) ZvCtlSetOneRadioButtonInGroupById(window, data, kCustomId);
   }
   InsertConditionChanged(window, 0, 0, nullptr);
+  if (classicDialog == nullptr) InsertBlanksV4RangeChanged(window, 0, 0, nullptr);
   return zvCtlCbGoOn;
 }
 
@@ -205,6 +255,7 @@ void WhatElements(SZvCtlDialog* d, SZvCtlElem** blankPage, SZvCtlElem** filePage
   *blankPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.insert.what"), *blankPage);
   ZvCtlStock_PromptCount(d, 0, group, Msg("dlg.insertblank1.1"), nullptr, "Count", 1, 2147483647, nullptr);
+  ZvCtlForceElementSize(420, 0, Text(d, group, " ", 0, kCountFeedbackId));
   SZvCtlElem* repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatBlankId, Msg("dlg.insertblank1.intervals.switch"), group);
   ZvCtlSetExportKey("Repeat", repeat);
   ZvCtlSetActionCallback(repeat, zvCtlTrigChecked, InsertRepeatSwitched, nullptr);
@@ -215,6 +266,9 @@ void WhatElements(SZvCtlDialog* d, SZvCtlElem** blankPage, SZvCtlElem** filePage
   SZvCtlElem* path = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_FillRight, -1, "", group);
   ZvCtlSetExportKeyEditString("Path", 0, path);
   ZvCtlForceElementSize(400, 0, path);
+  // Which pages of the file: a file has no current page, and no even/odd choice here.
+  ZvCtlStock_PageScope1(d, 0, group, 0, 0, 0, 1u | kPageScopeNoCurrentPage | kPageScopeNoEvenOdd,
+                        "Range", "FromPage", "ToPage", nullptr, nullptr, nullptr, InsertBlanksV4RangeChanged, nullptr);
   repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatFileId, Msg("dlg.insertblank1.intervals.switch"), group);
   ZvCtlSetExportKey("Repeat", repeat);
   ZvCtlSetActionCallback(repeat, zvCtlTrigChecked, InsertRepeatSwitched, nullptr);
@@ -244,11 +298,15 @@ void ConditionGroup(SZvCtlDialog* d) {
   Text(d, group, Msg("insert.condition.1"));
   static const char* const kConditionLabels[] = {"insert.condition.2.always", "insert.condition.2.if",
                                                  "insert.condition.2.unless", "insert.condition.2.until"};
-  PullDown(d, group, "Condition", zvCtlFlag_SameRow, kConditionId, kConditions, kConditionLabels);
-  Text(d, group, Msg("insert.condition.3"), zvCtlFlag_SameRow);
-  PullDown(d, group, "ConditionRelation", zvCtlFlag_SameRow, -1, kRelations, kRelationKeys);
+  SZvCtlElem* condition = PullDown(d, group, "Condition", zvCtlFlag_SameRow, kConditionId, kConditions,
+                                   kConditionLabels);
+  ZvCtlSetActionCallback(condition, zvCtlTrigSelChanged, InsertPagesDialogConditionChange, nullptr);
+  Text(d, group, Msg("insert.condition.3"), zvCtlFlag_SameRow, kConditionTextId);
+  SZvCtlElem* relation = PullDown(d, group, "ConditionRelation", zvCtlFlag_SameRow, kRelationId, kRelations,
+                                  kRelationKeys);
+  ZvCtlSetActionCallback(relation, zvCtlTrigSelChanged, InsertPagesDialogConditionChange, nullptr);
   ZvCtlSetExportKeyEditInt("ConditionNumber", 1, 999999,
-                           ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "99999", group));
+                           ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kConditionNumberId, "99999", group));
   ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoConditionPaneId, "", nullptr);
 }
 
@@ -288,6 +346,42 @@ SZvCtlDialog* BuildNormalDialog() {
   return d;
 }
 
+// The classic dialog: a count, the places without a page number in the
+// classic interface, and only the current page's or a custom size.
+SZvCtlDialog* BuildClassicDialog() {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.insertblank1.title"), 0);
+  SZvCtlElem* count = nullptr;
+  ZvCtlStock_PromptCount(d, 0, nullptr, Msg("dlg.insertblank1.1"), nullptr, "Count", 1, 2147483647, &count);
+  static int classicMark = 1;
+  ZvCtlSetActionCallback(count, zvCtlTrigAfterLoad, InsertBlanksInitialise, &classicMark);
+  SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.3"), nullptr);
+  Radio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4", zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
+  Radio(d, where, "Where", "AfterCur", "dlg.insertblank1.5", 0, kAfterCurId);
+  Radio(d, where, "Where", "AtStart", "dlg.insertblank1.6", zvCtlFlag_SameRow, kAtStartId);
+  Radio(d, where, "Where", "AtEnd", "dlg.insertblank1.7", 0, kAtEndId);
+  Radio(d, where, "Where", "NewDoc", "dlg.insertblank1.8", gVFClassic ? 0 : zvCtlFlag_SameRow, kNewDocId);
+  if (gVFClassic) {
+    Text(d, where, " ");
+  } else {
+    Radio(d, where, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
+    ZvCtlSetExportKeyEditInt("PageNum", 1, 999999,
+                             ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "999999", where));
+  }
+  SZvCtlElem* size = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.9"), nullptr);
+  ZvCtlForceElementSize(360, 0, Radio(d, size, "WhatSize", "SameAsCur", "dlg.insertblank1.10", zvCtlFlag_Initially,
+                                      kSameAsCurId));
+  SZvCtlElem* custom = Radio(d, size, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
+  SZvCtlElem* picker = ZvCtlElemFromPageSizeCollection(d, 0, size, kPickerBlank | kPickerOrientation, kPickerId,
+                                                       "Page", nullptr, nullptr);
+  ZvCtlSetActionEnabledIfCheckedElem(custom, picker);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, Msg("common.button.ok"),
+                                      nullptr);
+  ZvCtlSetActionCallback(ok, zvCtlTrigClick, InsertBlanksV4Ok, nullptr);
+  ZvCtlStock_CancelButton(d);
+  ZvCtlDialogSuggestSize(d, 450, 300);
+  return d;
+}
+
 SZvCtlDialog* BuildIntervalDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.insertblank1.alttitle"), 0);
   SZvCtlElem *blankPage = nullptr, *filePage = nullptr;
@@ -301,14 +395,26 @@ SZvCtlDialog* BuildIntervalDialog() {
   ZvCtlStock_PromptCount(d, 0, group, Msg("dlg.insertblank1.intervals.skip.1"), Msg("dlg.insertblank1.intervals.skip.2"),
                          "RepeatInterval", 1, 9999999, nullptr);
   SZvCtlElem* how = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.repeat.how"), filePage);
-  ZvCtlSetExportKeyBoolean("InsertEntireFile", true, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, Msg("dlg.insertblank1.repeat.1"), how));
-  SZvCtlElem* part = ZvCtlSetExportKeyBoolean("InsertEntireFile", false, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_SameRow, -1, Msg("dlg.insertblank1.repeat.2"), how));
+  auto boolRadio = [&](SZvCtlElem* parent, const char* key, bool value, const char* label, std::uint32_t flags,
+                       short id) {
+    SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, id, Msg(label), parent);
+    ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
+    return ZvCtlSetExportKeyBoolean(key, value, radio);
+  };
+  // Wide enough for the range phrase that replaces its text.
+  ZvCtlForceElementSize(420, 0, boolRadio(how, "InsertEntireFile", true, "dlg.insertblank1.repeat.1",
+                                          zvCtlFlag_Initially, kWholeFileId));
+  SZvCtlElem* part = boolRadio(how, "InsertEntireFile", false, "dlg.insertblank1.repeat.2", zvCtlFlag_SameRow, -1);
   SZvCtlElem* perInsertion = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "99999", how);
   ZvCtlSetExportKeyEditInt("PagesPerFileInsertion", 1, 9999999, perInsertion);
   ZvCtlSetActionCheckRadioIfTyped(perInsertion, part);
-  Text(d, how, Msg("dlg.insertblank1.repeat.3"), zvCtlFlag_SameRow);
-  ZvCtlSetExportKeyBoolean("RepeatFile", true, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, Msg("dlg.insertblank1.repeat.5"), how));
-  ZvCtlSetExportKeyBoolean("RepeatFile", false, ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, Msg("dlg.insertblank1.repeat.7"), how));
+  Text(d, how, Msg("dlg.insertblank1.repeat.3"));
+  // What happens when the file runs out matters only when part of it goes in each time.
+  SZvCtlElem* runsOut = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", how);
+  ZvCtlForceElementSize(420, 0, boolRadio(runsOut, "RepeatFile", true, "dlg.insertblank1.repeat.5",
+                                          zvCtlFlag_Initially, kRestartFileId));
+  ZvCtlForceElementSize(420, 0, boolRadio(runsOut, "RepeatFile", false, "dlg.insertblank1.repeat.7", 0, kStopFileId));
+  ZvCtlSetActionEnabledIfCheckedElem(part, runsOut);
   SizeGroup(d, blankPage);
   Buttons(d);
   ZvCtlDialogSuggestSize(d, 450, 300);
@@ -457,7 +563,9 @@ ASBool CmdMgrInsertBlanksUI(SZvCab*, SZvCab* params) {
     if (ZvCabGetType(params, "SizeAsPage") != zvCabTypeString && ZvCabGetInt(params, "SizeAsPage", -1) < 0)
       ZvCabPutInt(params, "SizeAsPage", 1);
     ZvCabPutBool(params, ".Advanced", AnyInsertAdvancedParams(params));
-    ZvCtlDialogPtr dialog(repeat ? BuildIntervalDialog() : BuildNormalDialog());
+    // The classic interface keeps its own dialog for what it can show.
+    const bool classic = gVFClassic2 && !repeat && !InsertBlanksParamsForceV3UI(params);
+    ZvCtlDialogPtr dialog(classic ? BuildClassicDialog() : repeat ? BuildIntervalDialog() : BuildNormalDialog());
     const int result = DialogRunModal(dialog.get(), params, interactive);
     if (interactive && repeat && result == kOkId && AVAppGetActiveDoc() == nullptr) {
       ErrMessageUTF8(Msg("insert.err.nodoc.repeat"));

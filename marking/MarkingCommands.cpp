@@ -2,6 +2,8 @@
 #include "marking/MarkingCommands.h"
 
 #include "commands/CmdColl.h"
+#include "marking/PeelOffInstall.h"
 
 void InstallMarkingCommands() {
+  InstallPeelOffProcesses();
 }

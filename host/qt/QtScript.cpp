@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QTimer>
@@ -363,6 +364,26 @@ std::string DescribeWindows(QWidget* mainWindow) {
   return out;
 }
 
+// ---- Tabs: a tab of a tab bar is picked by its caption, as a user's click
+// picks it (the dialog hears of it and shows the tab's page). True when a
+// visible tab bar of the dialog has that tab; a tab that cannot be clicked
+// (its bar hidden or disabled) sets *error.
+bool PickTab(QWidget* dialog, const std::string& caption, std::string* error) {
+  for (QTabBar* bar : dialog->findChildren<QTabBar*>()) {
+    for (int i = 0; i < bar->count(); ++i) {
+      if (bar->tabText(i).remove('&').compare(Q(caption), Qt::CaseInsensitive) != 0) continue;
+      if (!bar->isVisibleTo(dialog) || !bar->isEnabled() || !bar->isTabEnabled(i)) {
+        *error = "the tab \"" + caption + "\" cannot be picked: it is hidden or disabled";
+        return false;
+      }
+      bar->setCurrentIndex(i);
+      emit bar->tabBarClicked(i);
+      return true;
+    }
+  }
+  return false;
+}
+
 // Sets the element values of a Qt dialog and presses its button, finding
 // widgets by object name (buttons also by their text). A name reaches the
 // elements a user sees (visible and enabled before hidden or disabled ones);
@@ -465,6 +486,8 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
     }
   }
   if (buttons.isEmpty()) buttons = Named<QAbstractButton>(dialog, answer.button);
+  if (buttons.isEmpty() && PickTab(dialog, answer.button, error)) return true;
+  if (!error->empty()) return false;
   if (buttons.isEmpty()) {
     *error = "the dialog has no button \"" + answer.button + "\"";
     return false;

@@ -49,6 +49,79 @@ const char* BaseFontUIStringFromCode(ASInt32 code, char* buffer, size_t size) {
   return ASAtomGetString(ASAtomFromString(out));
 }
 
+bool FontNameStringIsBaseFont(const char* name) {
+  if (name == nullptr) return true;
+  ASInt32 code = 0;
+  return BaseFontCodeFromExportString(name, &code);
+}
+
+bool FontValueIsBaseFont(SZvCab* cab, const char* key) { return FontNameStringIsBaseFont(ZvCabGetStringR(cab, key)); }
+
+bool FontValueIsDefaultJapanese(SZvCab* cab, const char* key) {
+  const char* value = ZvCabGetStringR(cab, key);
+  return value != nullptr && std::strcmp(value, BaseFontExportName(kDefaultJapanese)) == 0;
+}
+
+ASInt32 FontValueAsBaseFont(SZvCab* cab, const char* key) {
+  ASInt32 code = 0;
+  return BaseFontCodeFromExportString(ZvCabGetStringR(cab, key), &code) ? code : kTimesRoman;
+}
+
+const char* FontValueAsFontNameString(SZvCab* cab, const char* key) {
+  const char* value = ZvCabGetStringR(cab, key);
+  if (value == nullptr) return BaseFontName(kTimesRoman);
+  ASInt32 code = 0;
+  return BaseFontCodeFromExportString(value, &code) ? BaseFontName(code) : value;
+}
+
+bool BaseFontCodeFromExportString(const char* text, ASInt32* code) {
+  if (text == nullptr || std::strlen(text) > 3) return false;
+  const ASInt32 found = BaseFontCodeFromExportName(text);
+  if (found < 0) return false;
+  *code = found;
+  return true;
+}
+
+bool BaseFontCodeFromUIString(const char* text, ASInt32* code) {
+  if (text == nullptr) return false;
+  for (ASInt32 c = 0; c < kBaseFontCount; ++c) {
+    char name[300];
+    if (std::strcmp(text, BaseFontUIStringFromCode(c, name, sizeof name)) == 0) {
+      *code = c;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* BaseFontExportValueFromUIString(const char* text) {
+  ASInt32 code = 0;
+  return BaseFontCodeFromUIString(text, &code) ? BaseFontExportName(code) : nullptr;
+}
+
+bool ReduceMultipleFontsToFirst(const char* source, char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return false;
+  const std::string text = source != nullptr ? source : "";
+  if (text.find(';') == std::string::npos) {
+    UTF8CopyTerm(buffer, size, text.c_str());
+    return false;
+  }
+  const size_t start = text.find_first_not_of(';');
+  const std::string first = start == std::string::npos ? "" : text.substr(start, text.find(';', start) - start);
+  UTF8CopyTerm(buffer, size, first.c_str());
+  return true;
+}
+
+const char* FontValueAsUIString(SZvCab* cab, const char* key, char* buffer, size_t size, bool firstOnly) {
+  const char* value = ZvCabGetStringR(cab, key);
+  ASInt32 code = 0;
+  if (value == nullptr || BaseFontCodeFromExportString(value, &code))
+    return BaseFontUIStringFromCode(value == nullptr ? kTimesRoman : code, buffer, size);
+  if (firstOnly && ReduceMultipleFontsToFirst(value, buffer, size)) return buffer;
+  if (buffer != nullptr && size > 0) UTF8CopyTerm(buffer, size, value);
+  return value;
+}
+
 SZvCab* CachedStringListWithFonts() {
   static SZvCab* list = nullptr;
   if (list != nullptr) return list;
@@ -174,13 +247,12 @@ char* ReturnFontListAsBuffer() {
 
 char* FontListMruTransformString(SStringMru* list, const char* text, int toDisplay, void* userData) {
   if (text == nullptr) return nullptr;
+  ASInt32 code = 0;
   std::string result;
-  for (ASInt32 code = 0; code < kBaseFontCount && result.empty(); ++code) {
-    if (toDisplay) {
-      if (std::strcmp(text, BaseFontExportName(code)) == 0) result = BaseFontUIStringFromCode(code, nullptr, 0);
-    } else if (std::strcmp(text, BaseFontUIStringFromCode(code, nullptr, 0)) == 0) {
-      result = BaseFontExportName(code);
-    }
+  if (toDisplay) {
+    if (BaseFontCodeFromExportString(text, &code)) result = BaseFontUIStringFromCode(code, nullptr, 0);
+  } else if (const char* exportName = BaseFontExportValueFromUIString(text)) {
+    result = exportName;
   }
   if (result.empty()) return nullptr;
   char* out = static_cast<char*>(std::malloc(result.size() + 1));

@@ -151,6 +151,28 @@ TEST_P(DialogLayout, CreateSamplePreferencesAndPageSizes) {
   Walk("other", script);
 }
 
+TEST_P(DialogLayout, PageCommands) {
+  std::string script = "open in.pdf\nmenu VELM:FolidorPlus5:InsertBlankPages\n";
+  if (Classic()) {
+    // The classic dialog cannot show a size "same as page n" (the default):
+    // a first run chooses the current page's size in the new dialog.
+    script += "answer OK WhatSize=SameAsCur\nwait\nmenu VELM:FolidorPlus5:InsertBlankPages\n" +
+              Look("insert-classic") + "answer Cancel\nwait\n";
+  } else {
+    // The file tab, picked by its caption, then the interval variant the
+    // switch reopens the dialog in.
+    script += Look("insert-normal") + "answer \"Advanced settings\" Condition=1 ConditionRelation=2\n" +
+              Look("insert-condition") + "answer \"Pages from a file\"\n" + Look("insert-file") +
+              "answer Repeat\n" + Look("insert-interval") +
+              "answer \"Pages from a file\" Range=SubDoc FromPage=2 ToPage=3\n" + Look("insert-interval-range") +
+              "answer Cancel\nwait\n";
+  }
+  script += "menu VELM:FolidorPlus5:SplitPages\n" + Look("split-rows") + "answer \"All pages\" Mode=1\n" + Look("split-lists") +
+            "answer Cancel\nwait\nmenu VELM:FolidorPlus5:ShuffleEvenOdd\n" + Look("evenodd") +
+            "answer Cancel\nwait\n";
+  Walk("pages", script);
+}
+
 INSTANTIATE_TEST_SUITE_P(Interfaces, DialogLayout, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Classic" : "Standard"; });
 

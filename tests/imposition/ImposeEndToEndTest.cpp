@@ -7,6 +7,8 @@
 // "Last:" and the command's key.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -320,6 +322,51 @@ TEST_F(ImposeEndToEnd, AProtectedDocumentIsRefusedWithItsPermissions) {
   ScriptRun run = RunImposition(folder, "menu VELM:FolidorPlus5:Undo\n");
   EXPECT_NE(run.output.find("the item is disabled"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("protected"), std::string::npos) << run.output;
+}
+
+// Marks peeled off a step-and-repeat sheet with crop marks through the
+// peel-off chooser (its menu item shares its name with the last-dialog
+// button's): the marks go and every cell stays. Choosing the masking tape
+// (the second entry) runs that command.
+TEST_F(ImposeEndToEnd, PeelOffChooserRemovesCropMarksAndRunsItsChoice) {
+  const int letter = LetterIndex(kPickerAllWithOrientation | kPickerBest | kPickerFixedIds);
+  ASSERT_GE(letter, 0);
+  const std::string folder = TestFolder("peel-marks");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 180, 240);
+  ScriptRun run = RunImposition(folder, "answer Next\nanswer Next UseMgn=1 201=18 202=18 CropMarks=1\n"
+                              "answer Finish FitAcross=3 FitDown=3 Page=" + std::to_string(letter) +
+                              "\nmenu VELM:FolidorPlus5:StepAndRepeat\nwait\n"
+                              "menu VELM:FolidorPlus5:LastTabbedDialog\n"
+                              "shot peel-chooser.png\n"
+                              "answer OK .E1=4\n"
+                              "shot peel-marks.png\n"
+                              "answer OK\n"
+                              "wait\n"
+                              "menu VELM:FolidorPlus5:LastTabbedDialog\n"
+                              "answer OK .E1=1\n"
+                              "answer OK\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  for (int sheet : {1, 2}) EXPECT_EQ(PageContentText(run.result, sheet).find("VELM_regmark"), std::string::npos);
+  EXPECT_EQ(WordsPerSheet(WordsOf(run.result)), (std::map<int, int>{{1, 9}, {2, 9}}));
+  DocPtr doc = OpenPdf(run.result);
+  ASSERT_TRUE(doc);
+  ZvCabPtr list(PDDocGetCommandListAsZvCab(doc.get(), nullptr));
+  ASSERT_TRUE(list);
+  std::vector<std::string> commands;
+  for (ASInt32 i = 0; SZvCab* record = ZvCabGetCabNumKey(list.get(), i); ++i)
+    commands.push_back(ASAtomGetString(ZvCabGetAtom(record, "Command", ASAtomNull)));
+  EXPECT_EQ(commands, (std::vector<std::string>{"StepAndRepeat", "DelMarks", "DelMaskingTape"}))
+      << run.output;
+  // Both are small dialogs, below the size ExpectPicture looks for.
+  for (const char* picture : {"/peel-chooser.png", "/peel-marks.png"}) {
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(folder + picture))) << picture;
+    EXPECT_GT(image.width(), 300) << picture;
+    EXPECT_GT(image.height(), 150) << picture;
+    std::filesystem::copy_file(folder + picture, std::string(ZV_BIN_DIR) + "/.." + picture,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 }  // namespace

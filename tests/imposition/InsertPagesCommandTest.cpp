@@ -282,4 +282,21 @@ TEST_F(InsertPagesEndToEnd, WithoutADocumentANewDocumentOfACustomSize) {
   ExpectPicture(folder + "/insert-nodoc.png");
 }
 
+TEST_F(InsertPagesEndToEnd, AConditionChosenInTheDialogDecides) {
+  // "If the page count is odd" on 4 pages: nothing goes in, and the
+  // condition is stored as the pull-downs' atoms.
+  const std::string folder = TestFolder("insert-condition");
+  MakeNumberedPdf(folder + "/in.pdf", 4, 200, 300);
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:InsertBlankPages\n"
+                                "answer \"Advanced settings\" Condition=1 ConditionRelation=0\n"
+                                "answer OK\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(PageNumbersOf(run.result, 4), (std::vector<int>{1, 2, 3, 4}));
+  ZvCabPtr last = RememberedParams(run, "InsertBlanks");
+  ASSERT_TRUE(last);
+  EXPECT_EQ(ZvCabGetAtom(last.get(), "Condition", ASAtomNull), ASAtomFromString("If"));
+  EXPECT_EQ(ZvCabGetAtom(last.get(), "ConditionRelation", ASAtomNull), ASAtomFromString("Odd"));
+}
+
 }  // namespace

@@ -115,7 +115,7 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5"), std::string::npos) << none;
   EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5_PageSizeMonitor"), std::string::npos) << none;
   // No item of a command that is not built yet.
-  EXPECT_EQ(plugIn.find("VELM:FolidorPlus5:SplitPages"), std::string::npos) << none;
+  EXPECT_EQ(plugIn.find("VELM:FolidorPlus5:Partials"), std::string::npos) << none;
   EXPECT_EQ(plugIn.find("NewPanel"), std::string::npos) << none;
   EXPECT_EQ(plugIn.find("\"-\"\n        item VELM:FolidorPlus5:Sep"), std::string::npos) << none;
   // The main button carries the Imposition menu.
@@ -169,10 +169,14 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "            item VELM:FolidorPlus5:ShuffleEvenOdd \"Even/odd shuffle...\"" + state +
       "            item VELM:FolidorPlus5:ShufflePagesForImposing \"Shuffle pages...\"" + state +
       "            item VELM:FolidorPlus5:ReversePages \"Reverse pages...\"" + state +
+      "            item VELM:FolidorPlus5:SplitPages \"Split pages...\"" + state +
       "            item VELM:FolidorPlus5:Sep \"-\"\n"
       "            item VELM:FolidorPlus5:InfoAndModify \"Imposition info\"\n"
       "            item VELM:FolidorPlus5:InsertBlankPages \"Insert blank pages...\"\n"
       "            item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
+      "        item VELM:FolidorPlus5:StickOnSub \"Stick on and peel off\"\n"
+      "          menu VELM:FolidorPlus5:StickOnGroup \"StickOnAVMenu\"\n"
+      "            item VELM:FolidorPlus5:LastTabbedDialog \"Peel off...\"" + state +
       "        item VELM:FolidorPlus5:Sep \"-\"\n"
       "        item VELM:FolidorPlus5:Help \"Help...\"\n"
       "        item VELM:FolidorPlus5:Prefs \"Preferences...\"\n"

@@ -1,0 +1,60 @@
+// Page splitting: cuts a page into a grid of tiles, each tile a copy of the
+// page that shows its part through its crop box. The grid is a number of rows
+// and columns with an overlap (optionally turned into bleed), or lists of tile
+// widths and heights from which the grid and its overlaps follow. This module
+// reads the settings from a split command's parameters, works out the tiles'
+// boxes (pure arithmetic, testable without a document) and applies them to a
+// page of a document. The split pages command (SplitPagesCommand.h) runs it
+// page by page.
+#pragma once
+
+#include <vector>
+
+#include "host/api/HostCalls.h"
+
+struct SZvCab;
+
+// Limits: the dialog's rows and columns, the numbers a width or height list
+// may hold, and the tiles a list may make along one side of a page (a tiny
+// width on a poster would otherwise make millions of pages).
+inline constexpr ASInt32 kSplitMaxRowsOrCols = 25;
+inline constexpr ASInt32 kSplitMaxListValues = 100;
+inline constexpr ASInt32 kSplitMaxTilesPerSide = 100;
+
+struct SSplitSettings {
+  bool widthsAndHeights = false;  // "Mode" "WidthsAndHeights"
+  ASInt32 rows = 1, cols = 2;     // "RowsAndCols": each 1 to kSplitMaxRowsOrCols
+  double overlap = 0;             // points
+  bool bleedFromOverlap = false;
+  bool onlyWide = false;
+  std::vector<double> widths, heights;  // "WidthsAndHeights": points, each finite and above 0
+};
+
+// Reads the parameters. Rows and columns are clamped to 1..25; in the lists
+// mode overlap, bleed and "OnlyWide" are off. False with *errorKey set to the
+// message key when a list is absent, not a list of at most 100 numbers, or
+// holds a value that is not finite and above 0
+// ("splitpages.error.badwidthsorheights"), or is empty
+// ("splitpages.error.nowidthsorheights").
+bool SplitSettingsFromParams(SZvCab* params, SSplitSettings* settings, const char** errorKey);
+
+// One tile: its crop box and, when it differs from the crop box, the trim
+// box it gets (its bleed box is then the crop box).
+struct SSplitTile {
+  ASFixedRect crop{}, trim{};
+};
+
+// The tiles of a page with trim box trim and bleed box bleed, row after row
+// from the top, each row from the left. False with *errorKey
+// "splitpages.error.badwidthsorheights" when the lists would make more than
+// kSplitMaxTilesPerSide tiles along a side.
+bool SplitTilesForPage(const SSplitSettings& settings, const ASFixedRect& trim, const ASFixedRect& bleed,
+                       std::vector<SSplitTile>* tiles, const char** errorKey);
+
+// Splits page pageNumber of doc: removes its fields and annotations, turns
+// its rotation into its contents, then (unless "OnlyWide" leaves a portrait
+// page alone) puts the tiles' copies right after it and sets every tile's
+// boxes. *added gets the number of pages added. False with *errorKey set when
+// the settings refuse the page (nothing is changed then). Host errors pass on.
+bool SplitPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, bool pdfx, ASInt32* added,
+               const char** errorKey);

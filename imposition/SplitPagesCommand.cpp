@@ -1,0 +1,224 @@
+// The split pages command (see SplitPagesCommand.h).
+#include "imposition/SplitPagesCommand.h"
+
+#include <cstring>
+#include <string>
+
+#include "commands/CmdColl.h"
+#include "commands/CmdTypes.h"
+#include "commands/CommandSeams.h"
+#include "commands/ProcMan.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlPageScope.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "engine/NewDocCopier.h"
+#include "host/api/HostCalls.h"
+#include "imposition/DialogValues.h"
+#include "imposition/SplitPages.h"
+#include "pdf/pdfx/PdfX.h"
+#include "shell/DescriberPhrases.h"
+
+namespace {
+
+constexpr short kOkId = 1, kModeId = 100, kRowsColsPaneId = 101, kListsPaneId = 102, kBleedId = 110;
+
+// Numbers the new documents the command makes, from 1 each time the plug-in loads.
+int gSplitDocumentNumber = 1;
+
+const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+void Line(SZvCab* lines, const std::string& text) { ZvCabPutStringCopy(lines, "", text.c_str()); }
+
+bool ListsMode(SZvCab* params) {
+  const char* mode = ZvCabGetStringR(params, "Mode");
+  return mode != nullptr && std::strcmp(mode, "WidthsAndHeights") == 0;
+}
+
+// ---- The dialog
+
+// Shows the pane of the chosen mode.
+int SplitterModeChangeCallback(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), ListsMode(values.get()) ? kListsPaneId : kRowsColsPaneId,
+                          true);
+  return zvCtlCbGoOn;
+}
+
+// Bleed from the overlap needs an overlap.
+int SplitterDialogOverlapChanged(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  ZvCtlEnableOrDisableElemById(window, ZvCtlDataForDialog(window), kBleedId,
+                               ZvCabGetDouble(values.get(), "Overlap", 0) != 0);
+  return zvCtlCbGoOn;
+}
+
+int SplitterDialogAfterLoad(SMacDialogInfo* window, int controlId, int trigger, void* userData) {
+  SplitterModeChangeCallback(window, controlId, trigger, userData);
+  return SplitterDialogOverlapChanged(window, controlId, trigger, userData);
+}
+
+int SplitterDialogClickOk(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  return SplitterValuesOk(values.get(), DialogInteractive(window), ZvCtlStock_PageScope2_GetNumPagesToProcess(window),
+                          FrontDocumentPageCount())
+             ? zvCtlCbVerifyStoreEnd
+             : zvCtlCbStop;
+}
+
+SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* text, std::uint32_t flags = 0) {
+  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, text, parent);
+}
+
+// [label] [list of lengths] [unit]
+SZvCtlElem* ListRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, const char* key) {
+  SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
+  Text(d, row, Msg(label), zvCtlFlag_SameRow);
+  ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, row, 1, kSplitMaxListValues, 260, key);
+  ZvCtlStock_CurrentPageUnitText(d, 0, row);
+  return row;
+}
+
+SZvCtlDialog* BuildSplitterDialog() {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.splitpages.title"), 0);
+  Text(d, nullptr, Msg("dlg.splitpages.1"));
+  ZvCtlSetExportKey("NewDoc", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.trim1.3"), nullptr));
+  SZvCab* modes = ZvCabNewInner();
+  ZvCtlAddListItemToCab(modes, Msg("fixpagesize.mode.1"), ASAtomFromString("RowsAndCols"));
+  ZvCtlAddListItemToCab(modes, Msg("fixpagesize.mode.2"), ASAtomFromString("WidthsAndHeights"));
+  SZvCtlElem* mode = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, kModeId, "", nullptr);
+  ZvCtlElemSetItemList(modes, mode);
+  ZvCtlSetExportKeyListAtom("Mode", mode);
+  ZvCtlSetActionCallback(mode, zvCtlTrigSelChanged, SplitterModeChangeCallback, nullptr);
+
+  SZvCtlElem* grid = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kRowsColsPaneId, "", nullptr);
+  ZvCtlStock_PromptCount(d, 0, grid, Msg("dlg.splitpages.2"), Msg("dlg.splitpages.3"), "Cols", 1, kSplitMaxRowsOrCols,
+                         nullptr);
+  ZvCtlStock_PromptCount(d, 0, grid, Msg("dlg.splitpages.4"), Msg("dlg.splitpages.5"), "Rows", 1, kSplitMaxRowsOrCols,
+                         nullptr);
+  SZvCtlElem* overlap = nullptr;
+  ZvCtlStock_PromptPageUnits(d, 0, grid, -1, Msg("dlg.splitpages.6"), "Overlap", &overlap);
+  ZvCtlSetActionCallback(overlap, zvCtlTrigTextChanged, SplitterDialogOverlapChanged, nullptr);
+  SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.splitpages.7"), grid);
+  ZvCtlSetExportKey("BleedFromOverlap",
+                    ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kBleedId, Msg("dlg.splitpages.8"), options));
+  ZvCtlSetExportKey("OnlyWide", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.splitpages.9"), options));
+
+  SZvCtlElem* lists = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kListsPaneId, "", nullptr);
+  Text(d, lists, Msg("dlg.splitpages.29"));
+  Text(d, lists, Msg("dlg.splitpages.30"));
+  LineUpRowLabels({ListRow(d, lists, "dlg.splitpages.32", "Widths"), ListRow(d, lists, "dlg.splitpages.33", "Heights")});
+  Text(d, lists, Msg("dlg.advancedmargins.11"));
+
+  ZvCtlStock_PageScope2(d, 0, nullptr, AVAppGetActiveDoc(), 33, nullptr, nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, Msg("common.button.ok"),
+                                      nullptr);
+  ZvCtlSetActionCallback(ok, zvCtlTrigClick, SplitterDialogClickOk, nullptr);
+  ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, SplitterDialogAfterLoad, nullptr);
+  ZvCtlStock_CancelButton(d);
+  return d;
+}
+
+}  // namespace
+
+SZvCab* NewSplitterDefaultParams() {
+  SZvCab* params = ZvCabNewInner();
+  ZvCabPutDouble(params, "Overlap", 0);
+  ZvCabPutAtom(params, "Mode", ASAtomFromString("RowsAndCols"));
+  return params;
+}
+
+SZvCab* NewCmdMgrForSplitter() {
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.splitpages", "Splitter");
+  ZvCabPutCab(manager, "DefaultParams", NewSplitterDefaultParams());
+  CmdMgrSetUI(manager, CmdMgrSplitterUI);
+  CmdMgrSetDescriber(manager, CmdMgrSplitterDescriber);
+  CmdPutCallback(manager, "Control:Start", SplitterCallBackStart);
+  CmdPutCallback(manager, "Control:CheckSource", ProcessControlNewdocCopierCheckSource);
+  CmdPutCallback(manager, "Control:Cancelled", ProcessControlNewdocCopierCancelled);
+  CmdPutCallback(manager, "Control:Finish", SplitterCallBackFinish);
+  ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  ZvCabPutBool(manager, "Control:Props:CloseThumbs", true);
+  return manager;
+}
+
+ASBool CmdMgrSplitterUI(SZvCab*, SZvCab* params) {
+  const bool interactive = ZvCabGetBool(params, "Interactive", true);
+  if (!ZvCabKnown(params, "Rows")) ZvCabPutInt(params, "Rows", 1);
+  if (!ZvCabKnown(params, "Cols")) ZvCabPutInt(params, "Cols", 2);
+  if (!ZvCabKnown(params, "Overlap")) ZvCabPutDouble(params, "Overlap", 0);
+  ZvCtlDialogPtr dialog(BuildSplitterDialog());
+  if (DialogRunModal(dialog.get(), params, interactive) != kOkId) return false;
+  ZvCabPutStringCopy(params, "Requires", "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
+  return true;
+}
+
+bool SplitterValuesOk(SZvCab* values, bool interactive, ASInt32 selected, ASInt32 frontPages) {
+  if (selected == 0 && interactive) {
+    ErrMessageUTF8(Msg("uiimp.5.willtrimnopages"));
+    return false;
+  }
+  const bool newDoc = ZvCabGetBool(values, "NewDoc", false);
+  const char* range = ZvCabGetStringR(values, "Source:Range:RangeType");
+  if (newDoc && range != nullptr && std::strcmp(range, "CurrentPage") == 0) {
+    ErrMessageUTF8(Msg("uiimp.5.1"));
+    return false;
+  }
+  if (interactive && newDoc && frontPages >= 0 && selected != frontPages &&
+      ConfirmMessageUTF8(Msg("uiimp.5.confirm.copyprocesssubset"), 1) != 1)
+    return false;
+  return true;
+}
+
+SZvCab* CmdMgrSplitterDescriber(SZvCab*, SZvCab* params) {
+  SZvCab* lines = ZvCabNewInner();
+  // An absent "NewDoc" splits in place, so only a set one says "new document".
+  if (ZvCabGetBool(params, "NewDoc", false)) Line(lines, Msg("common.desc.newdoc"));
+  if (ListsMode(params)) {
+    const char* widths = ZvCabGetStringR(params, "Widths");
+    const char* heights = ZvCabGetStringR(params, "Heights");
+    Line(lines, FormatSystemMessage("splitpages.desc.widths", {widths ? widths : ""}));
+    Line(lines, FormatSystemMessage("splitpages.desc.heights", {heights ? heights : ""}));
+    return lines;
+  }
+  Line(lines, FormatSystemMessage("splitpages.desc.cols", {static_cast<int>(ZvCabGetInt(params, "Cols", 2))}));
+  Line(lines, FormatSystemMessage("splitpages.desc.rows", {static_cast<int>(ZvCabGetInt(params, "Rows", 1))}));
+  Line(lines, FormatSystemMessage("splitpages.desc.overlap", {ZvCabGetDouble(params, "Overlap", 0)}));
+  Line(lines, FormatSystemMessage("splitpages.desc.bleed", {YesNoDescription(ZvCabGetBool(params, "BleedFromOverlap", false))}));
+  Line(lines, FormatSystemMessage("splitpages.desc.onlywide", {YesNoDescription(ZvCabGetBool(params, "OnlyWide", false))}));
+  return lines;
+}
+
+void SplitterCallBackStart(SZvCab* process, SZvCab*) {
+  PDDoc document = ProcManGetSourcePDDoc(process);
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  if (document == nullptr || ProcManIsCancelled(process)) return;
+  ASInt32 first = 0, last = -1, step = 1;
+  ProcManResolveRange(process, &first, &last, &step, 0);
+  if (ProcManIsCancelled(process)) return;
+  const bool pdfx = gPDFXMode == 1 && GetFilePDFXClassification(document) != kPDFXNone;
+  ASInt32 added = 0;
+  for (ASInt32 n = first; n <= last; n += step) {
+    SSplitSettings settings;
+    const char* errorKey = nullptr;
+    ASInt32 more = 0;
+    if (!SplitSettingsFromParams(params, &settings, &errorKey) ||
+        !SplitPage(document, n + added, settings, pdfx, &more, &errorKey)) {
+      ErrMessageUTF8(Msg(errorKey));
+      ProcManMarkCancelProcess(process, nullptr);
+      return;
+    }
+    added += more;
+  }
+}
+
+void SplitterCallBackFinish(SZvCab* process, SZvCab* arguments) {
+  if (!ProcessControlNewdocCopierIsNewDoc(process, arguments)) return;
+  const std::string title = FormatSystemMessage("splitpages.title.doc", {gSplitDocumentNumber++});
+  ProcessControlNewdocCopierFinish(process, arguments, title.c_str());
+}

@@ -1,0 +1,372 @@
+// The stick-on text engine (see StickOnText.h).
+//
+// Defaults of the text parameters: "Before" and "After" empty, "NoNum" 0,
+// "FirstNum" "1", "AdvanceNumber" 1, "RepeatNumber" 1, "EveryNPages" 1,
+// "Font" "TR", "Size" 12, "Align" "BL", "XOff" and "YOff" 18, "Rotate" "R0",
+// "TextColour" none (black), "RegInk" 0.
+#include "marking/StickOnText.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/text/SingleByte.h"
+#include "core/text/Utf16.h"
+#include "core/text/Utf8.h"
+#include "engine/Alignment.h"
+#include "engine/PageMerge.h"
+#include "engine/ResourceMerge.h"
+#include "engine/SheetWriting.h"
+#include "imposition/NupParams.h"
+#include "pdf/PageAccess.h"
+#include "pdf/PageBoxes.h"
+#include "pdf/fonts/FontEmbed.h"
+#include "pdf/fonts/FontLists.h"
+#include "pdf/textsub/TxtSub.h"
+
+namespace {
+
+constexpr char kDefaultTag[] = "/VELM_pageno";
+// The composing buffer with placeholders: long enough for any expansion.
+constexpr size_t kSubstitutionBufferSize = 20000;
+// Bytes each composed piece leaves free at the end of the buffer.
+constexpr size_t kPieceReserve = 20;
+constexpr ASInt32 kMaxTemplateDigits = 9;
+
+struct PageReleaser {
+  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
+};
+using HeldPage = std::unique_ptr<_t_PDPage, PageReleaser>;
+
+// Points to 16.16: truncated toward zero, clamped to the 32-bit range, NaN 0.
+ASFixed PointsToFixed(double points) { return NupClampToInt(points * 65536.0); }
+double FixedToPoints(ASFixed value) { return value / 65536.0; }
+
+const char* StringOrEmpty(SZvCab* params, const char* key) {
+  const char* text = ZvCabGetString(params, key);
+  return text != nullptr ? text : "";
+}
+
+// Appends text cut (at a character boundary) so that the buffer keeps its
+// reserve free.
+void AppendPiece(std::string* text, const std::string& piece, size_t bufferSize) {
+  const size_t used = text->size() + kPieceReserve;
+  if (used >= bufferSize) return;
+  text->append(piece, 0, UTF8CutLength(piece.c_str(), piece.size(), bufferSize - used));
+}
+
+// Before or After, expanded when there is a substitution context.
+std::string ExpandPiece(const char* text, STxtSubInfo* substitution, size_t bufferSize) {
+  if (substitution == nullptr || *text == '\0') return text;
+  std::vector<char> out(bufferSize, '\0');
+  TxtSubString(text, out.data(), out.size(), substitution);
+  return out.data();
+}
+
+// The width (16.16) of the text as it is written or measured.
+ASFixed TextWidth(const SAddTextPlacement& place, const std::string& bytes, EEncodingCode encoding) {
+  const ASFixed size = PointsToFixed(place.size);
+  if (place.fontCode == kDefaultJapanese) return PointsToFixed(static_cast<double>(bytes.size() / 2) * place.size);
+  return BaseFontStringWidth(place.fontCode, size, bytes.c_str(), static_cast<long>(bytes.size()), encoding);
+}
+
+const char* ColourOrNull(const SAddTextPlacement& place) {
+  return place.colour.empty() ? nullptr : place.colour.c_str();
+}
+
+void WriteOptional(SPageMergeInfo* merge, const char* text) {
+  if (text != nullptr) WriteStringToMergedPage(merge, text);
+}
+
+ASFixedPoint DisplayedCropSize(PDPage page) {
+  ASFixedPoint size{};
+  GetTranslatedPageSize(page, &size, kSizeCropBox);
+  return size;
+}
+
+}  // namespace
+
+// ---- Number templates
+
+bool PageNumberTemplateIsValid(const char* text) {
+  if (text == nullptr || *text == '\0') return false;
+  const size_t length = std::strlen(text);
+  if (length > static_cast<size_t>(kMaxTemplateDigits)) return false;
+  return std::all_of(text, text + length, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+ASInt32 PageNumberTemplateGetNumber(const char* text) {
+  if (!PageNumberTemplateIsValid(text)) return -1;
+  return static_cast<ASInt32>(std::strtol(text, nullptr, 10));
+}
+
+std::string FormatNumberByPageNumberTemplate(const char* text, long long n) {
+  if (!PageNumberTemplateIsValid(text)) return "";
+  const long long value = n + PageNumberTemplateGetNumber(text);
+  const int width = static_cast<int>(std::strlen(text)) + (value < 0 ? 1 : 0);
+  char out[64];
+  std::snprintf(out, sizeof out, "%0*lld", width, value);
+  return out;
+}
+
+void FormatNumberByPageNumberTemplate(const char* text, long long n, char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return;
+  UTF8CopyTerm(buffer, size, FormatNumberByPageNumberTemplate(text, n).c_str());
+}
+
+// ---- Composing
+
+bool AddNumberComposeText(PDPage page, SZvCab* params, const char* explicitText, STxtSubInfo* substitution,
+                          ASInt32 firstPageOffset, std::string* text) {
+  text->clear();
+  long long n = static_cast<long long>(PDPageGetNumber(page)) - firstPageOffset;
+  const ASInt32 every = ZvCabGetInt(params, "EveryNPages", 1);
+  if (every >= 2) {
+    if (n % every != 0) return false;
+    n /= every;
+  }
+  const ASInt32 advance = ZvCabGetInt(params, "AdvanceNumber", 1);
+  const ASInt32 repeat = ZvCabGetInt(params, "RepeatNumber", 1);
+  if (advance != 1 || repeat >= 2) n = advance * (n / std::max<ASInt32>(repeat, 1));
+
+  const char* before = StringOrEmpty(params, "Before");
+  const char* after = StringOrEmpty(params, "After");
+  size_t bufferSize = 2 * (std::strlen(before) + std::strlen(after)) + 40;
+  if (substitution != nullptr) {
+    bufferSize = kSubstitutionBufferSize;
+    TxtSubInfoSetPage(substitution, page);
+  } else if (explicitText != nullptr) {
+    // A text handed in (a previewed sample, a merged field) fits whole.
+    bufferSize += std::strlen(explicitText);
+  }
+  if (explicitText != nullptr) {
+    text->assign(explicitText, UTF8CutLength(explicitText, std::strlen(explicitText), bufferSize - 1));
+    return true;
+  }
+  AppendPiece(text, ExpandPiece(before, substitution, bufferSize), bufferSize);
+  if (!ZvCabGetBool(params, "NoNum", false)) {
+    const char* first = ZvCabGetString(params, "FirstNum");
+    AppendPiece(text, FormatNumberByPageNumberTemplate(PageNumberTemplateIsValid(first) ? first : "1", n), bufferSize);
+  }
+  AppendPiece(text, ExpandPiece(after, substitution, bufferSize), bufferSize);
+  return true;
+}
+
+// ---- Placement
+
+SAddTextPlacement AddTextPlacementFromParams(SZvCab* params) {
+  SAddTextPlacement place;
+  place.fontCode = FontValueAsBaseFont(params, "Font");
+  place.size = ZvCabGetDouble(params, "Size", 12.0);
+  place.align = EngineParamIndex(params, "Align", kWhatPageAlignNames, 9, kAlignBL);
+  place.xOff = ZvCabGetDouble(params, "XOff", 18.0);
+  place.yOff = ZvCabGetDouble(params, "YOff", 18.0);
+  place.rotate = EngineParamIndex(params, "Rotate", kWhatRotateNames, 5, kRotate0);
+  const char* colour = ZvCabGetString(params, "TextColour");
+  place.colour = colour != nullptr ? colour : "";
+  place.regInk = ZvCabGetBool(params, "RegInk", false);
+  return place;
+}
+
+void AddTextPlace(const SAddTextPlacement& place, ASFixed width, const ASFixedPoint& pageSize, ASFixed* x, ASFixed* y,
+                  SZvDoubleMatrix* matrix) {
+  const bool upright = place.rotate == kRotate90 || place.rotate == kRotate270;
+  const ASFixed w = upright ? 0 : width, h = upright ? width : 0;
+  *x = PointsToFixed(place.xOff);
+  *y = PointsToFixed(place.yOff);
+  // The alignment alone: the turn is written as a matrix of its own below.
+  CornerTranslation(x, y, w, h, place.align, pageSize, kRotate0, nullptr);
+  if (matrix == nullptr) return;
+  const double X = FixedToPoints(*x), Y = FixedToPoints(*y), W = FixedToPoints(w), H = FixedToPoints(h);
+  switch (place.rotate) {
+    case kRotate90: *matrix = {0, 1, -1, 0, W + X + Y, Y - X}; break;        // baseline upward from (x, y)
+    case kRotate180: *matrix = {-1, 0, 0, -1, W + 2 * X, 2 * Y}; break;      // leftward from (x + w, y)
+    case kRotate270: *matrix = {0, -1, 1, 0, W + X - Y, X + H + Y}; break;   // downward from (x, y + h)
+    default: *matrix = {1, 0, 0, 1, 0, 0}; break;                            // "R0" and "Other": unturned
+  }
+}
+
+// ---- Writing
+
+std::string AddTextEncode(ASInt32 fontCode, const char* text, EEncodingCode* encoding) {
+  if (fontCode == kDefaultJapanese) {
+    *encoding = 4;
+    std::vector<unsigned char> out(static_cast<size_t>(UTF8ToUCS2BytesNeededTerm(text)));
+    const long written = UTF8ToUCS2(text, -1, out.data(), static_cast<long>(out.size()), '?');
+    return std::string(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(std::max(0L, written)));
+  }
+  const bool macRoman = IsLosslessUTF8ToMacRomanTerm(text) != 0;
+  *encoding = macRoman ? 2 : 1;
+  std::vector<char> out(static_cast<size_t>(UTF8ToWinANSIBytesNeededTerm(text)));
+  if (macRoman) UTF8ToMacRomanTerm(text, out.data(), static_cast<long>(out.size()));
+  else UTF8ToWinANSITerm(text, out.data(), static_cast<long>(out.size()));
+  return out.data();
+}
+
+void PageNumberTextWriteOpenMark(SPageMergeInfo* merge, const char* tag) {
+  const char* extra = PageMergeGetBDCExtra(merge);
+  const std::string open = tag != nullptr ? tag : kDefaultTag;
+  if (extra != nullptr && *extra != '\0') WriteStringToMergedPage(merge, ("\n" + open + "<<" + extra + ">>BDC\n").c_str());
+  else WriteStringToMergedPage(merge, ("\n" + open + " BMC\n").c_str());
+}
+
+void AddPageNumberText(SPageMergeInfo* merge, const SAddTextPlacement& place, const std::string& bytes,
+                       EEncodingCode encoding, const char* tag, const char* prefix, const char* suffix) {
+  const char* font = BaseFontResourceName(merge, place.fontCode, EncodingNameFromCode(encoding), true);
+  const ASFixedPoint pageSize = DisplayedCropSize(PageMergeGetTargetPDPage(merge));
+  PageNumberTextWriteOpenMark(merge, tag);
+  WriteOptional(merge, prefix);
+  ASFixed x = 0, y = 0;
+  SZvDoubleMatrix matrix{};
+  AddTextPlace(place, TextWidth(place, bytes, encoding), pageSize, &x, &y, &matrix);
+  const ASFixed size = PointsToFixed(place.size);
+  if (place.fontCode == kDefaultJapanese) {
+    AddImpositionTextBytes(merge, font, size, x, y, reinterpret_cast<const unsigned char*>(bytes.data()),
+                           static_cast<ASInt32>(bytes.size()), ColourOrNull(place), &matrix, place.regInk);
+  } else {
+    AddImpositionTextGenEscapes(merge, font, size, x, y, bytes.c_str(), ColourOrNull(place), &matrix, place.regInk);
+  }
+  WriteOptional(merge, suffix);
+  WriteStringToMergedPage(merge, "EMC\n");
+}
+
+void AddPageNumberTextWithEmbeddedFont(SPageMergeInfo* merge, SFontEmbedInfo* font, const SAddTextPlacement& place,
+                                       const char* text, const char* tag, const char* prefix, const char* suffix) {
+  const char* resource =
+      MergeSingleResource(PageMergeGetMergeResourceInfo(merge), "Font", "AddText", FontEmbedInfoGetFontResource(font));
+  const ASFixedPoint pageSize = DisplayedCropSize(PageMergeGetTargetPDPage(merge));
+  PageNumberTextWriteOpenMark(merge, tag);
+  WriteOptional(merge, prefix);
+  const long capacity = 3 * static_cast<long>(std::strlen(text)) + 4;
+  std::vector<unsigned char> codes(static_cast<size_t>(capacity) + 1, 0);
+  const long count = FontEmbedInfoMapText(font, text, codes.data(), capacity);
+  if (count >= 0) {
+    const double width = FontEmbedInfoGetTextAdvanceForMappedText(font, codes.data(), count, place.size);
+    ASFixed x = 0, y = 0;
+    SZvDoubleMatrix matrix{};
+    AddTextPlace(place, PointsToFixed(width), pageSize, &x, &y, &matrix);
+    const ASFixed size = PointsToFixed(place.size);
+    if (FontEmbedInfoIsMultibyte(font)) {
+      AddImpositionTextBytes(merge, resource, size, x, y, codes.data(), static_cast<ASInt32>(count),
+                             ColourOrNull(place), &matrix, place.regInk);
+    } else {
+      const std::string bytes(reinterpret_cast<const char*>(codes.data()), static_cast<size_t>(count));
+      AddImpositionTextGenEscapes(merge, resource, size, x, y, bytes.c_str(), ColourOrNull(place), &matrix,
+                                  place.regInk);
+    }
+  }
+  WriteOptional(merge, suffix);
+  WriteStringToMergedPage(merge, "EMC\n");
+}
+
+bool AddNumberProcessor(PDPage page, SZvCab* params, const char* explicitText, SFontEmbedInfo* font,
+                        STxtSubInfo* substitution, ASInt32 firstPageOffset, SPageMergeInfo* merge, SAddTextRect* rect,
+                        const char* tag, const char* prefix, const char* suffix) {
+  if (page == nullptr) return false;
+  std::string text;
+  if (!AddNumberComposeText(page, params, explicitText, substitution, firstPageOffset, &text)) return false;
+  SAddTextPlacement place = AddTextPlacementFromParams(params);
+  if (merge != nullptr) {
+    PrepareForMergeToExistingPage(merge, PDPageGetDoc(page), page, false);
+    if (font != nullptr) {
+      AddPageNumberTextWithEmbeddedFont(merge, font, place, text.c_str(), tag, prefix, suffix);
+    } else {
+      EEncodingCode encoding = 1;
+      const std::string bytes = AddTextEncode(place.fontCode, text.c_str(), &encoding);
+      AddPageNumberText(merge, place, bytes, encoding, tag, prefix, suffix);
+    }
+    FinishMergeToExistingPage(merge);
+    return true;
+  }
+  if (rect == nullptr) return false;
+  ASFixed width = 0;
+  if (font != nullptr) {
+    width = PointsToFixed(FontEmbedInfoGetTextAdvance(font, text.c_str(), place.size));
+  } else if (place.fontCode == kDefaultJapanese) {
+    width = PointsToFixed(CountCharactersInUTF8StringTerm(text.c_str()) * place.size);
+  } else {
+    EEncodingCode encoding = 1;
+    width = TextWidth(place, AddTextEncode(place.fontCode, text.c_str(), &encoding), encoding);
+  }
+  // "Other" is written unturned, so it is measured unturned too.
+  if (place.rotate == kRotateOther) place.rotate = kRotate0;
+  ASFixed x = 0, y = 0;
+  AddTextPlace(place, width, DisplayedCropSize(page), &x, &y, nullptr);
+  const double X = FixedToPoints(x), Y = FixedToPoints(y), T = FixedToPoints(width), S = place.size;
+  switch (place.rotate) {
+    case kRotate90: *rect = {X - S, Y, S, T}; break;
+    case kRotate180: *rect = {X, Y - S, T, S}; break;
+    case kRotate270: *rect = {X, Y, S, T}; break;
+    default: *rect = {X, Y, T, S}; break;
+  }
+  return true;
+}
+
+// ---- Add-text records
+
+SAddTextInfo* NewAddTextInfo(PDDoc doc, const char* font, const char* charSet, char substitutionChar,
+                             ASInt32 firstPageOffset, ASInt32 flags, SPageMergeInfo* merge, const char* tag,
+                             char* error, size_t errorSize) {
+  auto info = std::make_unique<SAddTextInfo>();
+  info->doc = doc;
+  info->font = font != nullptr ? font : "TR";
+  info->baseFont = FontNameStringIsBaseFont(info->font.c_str());
+  info->hasCharSet = charSet != nullptr;
+  info->charSet = charSet != nullptr ? charSet : "";
+  info->substitutionChar = substitutionChar;
+  info->flags = flags;
+  info->firstPageOffset = firstPageOffset;
+  info->tag = tag;
+  info->merge = merge;
+  if (!info->baseFont) {
+    info->embedded = NewFontEmbedInfo(doc, info->font.c_str(), info->charSet.c_str(), flags, false, error, errorSize);
+    if (info->embedded == nullptr) return nullptr;
+  }
+  info->substitution = NewTxtSubInfo(doc);
+  return info.release();
+}
+
+void DestroyAddTextInfo(SAddTextInfo* info, bool discardFont) {
+  if (info == nullptr) return;
+  if (info->embedded != nullptr) DestroyFontEmbedInfo(info->embedded, discardFont);
+  DestroyTxtSubInfo(info->substitution);
+  delete info;
+}
+
+bool AddTexttoPage(SAddTextInfo* info, PDPage page, SZvCab* params, const char* text, const char* prefix,
+                   const char* suffix) {
+  if (info == nullptr || page == nullptr || info->merge == nullptr) return false;
+  if (text == nullptr || *text == '\0') return true;
+  AddNumberProcessor(page, params, text, info->embedded, info->substitution, info->firstPageOffset, info->merge,
+                     nullptr, info->tag, prefix, suffix);
+  return true;
+}
+
+bool AddTextGetMeasurement(SAddTextInfo* info, ASInt32 pageIndex, SZvCab* params, const char* text,
+                           SAddTextRect* rect) {
+  if (info == nullptr || info->doc == nullptr) return false;
+  HeldPage page(ZvPDDocAcquirePage(info->doc, pageIndex));
+  AddNumberProcessor(page.get(), params, text, info->embedded, info->substitution, info->firstPageOffset, nullptr,
+                     rect, info->tag, nullptr, nullptr);
+  return true;
+}
+
+const char* AddTextInfoGetAllChars(SAddTextInfo* info) {
+  return info != nullptr && info->hasCharSet ? info->charSet.c_str() : nullptr;
+}
+
+bool AddNumberGetPositions(PDDoc doc, ASInt32 pageIndex, SZvCab* params, SFontEmbedInfo* font,
+                           STxtSubInfo* substitution, ASInt32 firstPageOffset, SAddTextRect* rect) {
+  HeldPage page(ZvPDDocAcquirePage(doc, pageIndex));
+  return AddNumberProcessor(page.get(), params, ZvCabGetString(params, ".PreviewText"), font, substitution,
+                            firstPageOffset, nullptr, rect, nullptr, nullptr, nullptr);
+}
+
+STxtSubInfo* NewTxtSubInfoForAddNumberParams(PDDoc doc, SZvCab* params) {
+  if (doc == nullptr) return nullptr;
+  if (!StringMayHaveTxtSub(ZvCabGetString(params, "Before")) && !StringMayHaveTxtSub(ZvCabGetString(params, "After")))
+    return nullptr;
+  return NewTxtSubInfo(doc);
+}
