@@ -252,7 +252,10 @@ void HookLog(PDDoc doc, SZvCab* record) { ManualImpositionFamilyLog(doc, record)
 void HookProc(SZvCab* processOrRecord, SZvCab* playControl, ASInt32 stage) {
   if (stage < 1 || stage > 6) return;
   if ((stage == 2 || stage == 3) && ZvCabGetBool(playControl, "DontEndManual", false)) return;
-  if (stage == 6 && ZvCabGetBool(processOrRecord, "Control:Props:ManualImpositionFamily", false)) return;
+  if (stage == 6 && processOrRecord != nullptr &&
+      ProcManBoolProperty(processOrRecord, "Control:Props:ManualImpositionFamily",
+                          ZvCabGetCab(processOrRecord, "Params")))
+    return;
   CloseManualImpositionWithSourceInTarget();
 }
 
