@@ -5,6 +5,7 @@
 #include "imposition/BookletCommand.h"
 #include "imposition/CreateSample.h"
 #include "imposition/InsertPagesCommand.h"
+#include "imposition/ManualImpositionCommands.h"
 #include "imposition/NupCommand.h"
 #include "imposition/PageOrderCommands.h"
 #include "imposition/ShuffleCommand.h"
@@ -21,4 +22,5 @@ void InstallImpositionCommands() {
   SetVFCommandConstructor("ReversePageOrder", &NewCmdMgrForReverseDocument);
   SetVFCommandConstructor("Join2Pages", &NewCmdMgrForJoin2Pages);
   SetVFCommandConstructor("Splitter", &NewCmdMgrForSplitter);
+  InstallManualImpositionCommands();
 }

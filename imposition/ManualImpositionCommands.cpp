@@ -1,0 +1,380 @@
+#include "imposition/ManualImpositionCommands.h"
+
+#include <cstring>
+#include <string>
+
+#include "commands/CmdColl.h"
+#include "commands/CmdListDoc.h"
+#include "commands/CmdTypes.h"
+#include "commands/CommandSeams.h"
+#include "commands/ExecuteCommand.h"
+#include "commands/ProcMan.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "engine/CropMarks.h"
+#include "engine/ImposeSettings.h"
+#include "engine/JoinPlace.h"
+#include "imposition/ManualImpositionPlan.h"
+#include "pdf/pageinsert/PageInsertion.h"
+#include "pdf/stamps/PageStamps.h"
+#include "shell/ExportedPageSize.h"
+#include "shell/InsertPages.h"
+#include "shell/Templates.h"
+
+namespace {
+
+constexpr char kAVDocType[] = "ZvAVDoc";
+constexpr char kPDDocType[] = "ZvPDDoc";
+
+SZvCab* gState = nullptr;
+SZvCab* gCommandLog = nullptr;
+PDDoc gCommandLogDoc = nullptr;
+bool gSourceInTarget = false;
+ASInt32 gSourceInTargetPages = 0;
+bool gSomeImposedInThisTarget = false;
+
+const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+struct SFindWindow {
+  AVDoc wanted;
+  bool found;
+};
+
+// A stored window is used only while it is still open.
+bool WindowIsOpen(AVDoc doc) {
+  if (doc == nullptr) return false;
+  SFindWindow find{doc, false};
+  AVAppEnumDocs(
+      [](AVDoc open, void* data) -> ASBool {
+        auto* f = static_cast<SFindWindow*>(data);
+        if (open == f->wanted) f->found = true;
+        return !f->found;
+      },
+      &find);
+  return find.found;
+}
+
+AVDoc StoredWindow(const char* key) {
+  if (gState == nullptr) return nullptr;
+  auto* doc = static_cast<AVDoc>(ZvCabGetPointerNamedType(gState, key, kAVDocType));
+  if (doc != nullptr && !WindowIsOpen(doc)) {
+    ZvCabRemove(gState, key);
+    return nullptr;
+  }
+  return doc;
+}
+
+PDDoc StoredDocument(const char* key) {
+  if (AVDoc window = StoredWindow(key)) return AVDocGetPDDoc(window);
+  if (gState == nullptr) return nullptr;
+  return static_cast<PDDoc>(ZvCabGetPointerNamedType(gState, key, kPDDocType));
+}
+
+void EmptyCommandLog() {
+  if (gCommandLog != nullptr) ZvCabMakeEmpty(gCommandLog);
+  gCommandLogDoc = nullptr;
+}
+
+void SetWindow(const char* key, const char* pageKey, AVDoc doc) {
+  if (gState == nullptr) return;
+  ZvCabRemove(gState, key);
+  if (doc != nullptr) {
+    ZvCabPutPointerNamedType(gState, key, kAVDocType, doc, nullptr);
+    ZvCabPutInt(gState, pageKey, AVPageViewGetPageNum(AVDocGetPageView(doc)) + 1);
+  }
+  EmptyCommandLog();
+}
+
+void SetDocument(const char* key, const char* pageKey, PDDoc doc) {
+  if (gState == nullptr) return;
+  ZvCabRemove(gState, key);
+  if (doc != nullptr) ZvCabPutPointerNamedType(gState, key, kPDDocType, doc, nullptr);
+  ZvCabPutInt(gState, pageKey, 1);
+  EmptyCommandLog();
+}
+
+bool Fail(const char* key) {
+  ErrMessageUTF8(Msg(key));
+  return false;
+}
+
+bool FailRange(const char* key, ASInt32 page, ASInt32 count) {
+  ErrMessageUTF8(FormatSystemMessage(key, {page, count}).c_str());
+  return false;
+}
+
+// One placement (FrontAndBack is two of these).
+bool PlaceOne(SZvCab* params, SZvCab* result) {
+  PDDoc target = ManualImpositionGetTargetPDDoc();
+  PDDoc source = ManualImpositionGetSourcePDDoc();
+  const EManualAddMode mode = ManualReadAddMode(params, "AddMode");
+  const EManualMirrorMode mirror = ManualReadMirror(params, "DoubleSideMode");
+  ASInt32 toPage = ManualAddModeTargetPage(mode, ZvCabGetInt(params, "ToPage", 1));
+  const ASInt32 fromPage = ZvCabGetInt(params, "FromPage", 1);
+  SCropMarkDesc desc;
+  ResolveCropMarkRequest(&desc, nullptr);
+
+  std::string extra;
+  if (const char* group = ZvCabGetStringR(params, ".GroupID")) {
+    if (!ManualGroupIdIsValid(group)) return Fail("uiimp.6.badgroupid");
+    extra = ManualGroupIdMark(group);
+  }
+  if (target == nullptr) return Fail("uiimp.6.notarget");
+  if (source == nullptr) return Fail("uiimp.6.mustselectsource");
+  if (source == target && !gSourceInTarget && !ZvCabGetBool(params, ".SourceIsTarget", false))
+    return Fail("uiimp.6.sourceandtargetsame");
+
+  EWhichCorner corner = ManualReadCorner(params, "Corner");
+  EWhatRotate rotate = ManualReadRotate(params, "Rotate");
+  if (mode == kAddBackOnly) {
+    corner = ManualImpositionMirrorCorner(corner, mirror);
+    rotate = ManualImpositionMirrorRotate(rotate, mirror);
+  }
+
+  if (mode == kAddFrontAndBack) {
+    ZvCabPtr front(ZvCabDup(params));
+    ZvCabPutAtom(front.get(), "AddMode", ASAtomFromString("FrontOnly"));
+    ZvCabPutInt(front.get(), "ToPage", toPage);
+    if (!PlaceOne(front.get(), result)) return false;
+    const ASInt32 sources = gSourceInTarget ? gSourceInTargetPages : PDDocGetNumPages(source);
+    if (fromPage >= sources) return true;
+    ZvCabPtr back(ZvCabDup(params));
+    ZvCabPutAtom(back.get(), "AddMode", ASAtomFromString("BackOnly"));
+    ZvCabPutInt(back.get(), "FromPage", fromPage + 1);
+    ZvCabPutInt(back.get(), "ToPage", toPage);
+    ZvCabPtr backResult(ZvCabNewInner());
+    const bool ok = PlaceOne(back.get(), backResult.get());
+    if (result != nullptr) {
+      if (ZvCabKnown(backResult.get(), "PageID"))
+        ZvCabPutAtom(result, "PageID2", ZvCabGetAtom(backResult.get(), "PageID", ASAtomNull));
+      if (const char* time = ZvCabGetStringR(backResult.get(), "VELM_ImposeTime"))
+        ZvCabPutStringCopy(result, "VELM_ImposeTime2", time);
+    }
+    if (ok) ZvCabPutInt(params, "FromPage", fromPage + 2);
+    return ok;
+  }
+
+  const ASInt32 held = gSourceInTarget ? gSourceInTargetPages : 0;
+  const ASInt32 sheets = gSourceInTarget ? PDDocGetNumPages(target) - held : PDDocGetNumPages(target);
+  const ASInt32 sources = gSourceInTarget ? held : PDDocGetNumPages(source);
+  if (toPage < 1 || toPage > sheets) return FailRange("uiimp.6.range.target", toPage, sheets);
+  if (fromPage < 1 || fromPage > sources) return FailRange("uiimp.6.range.source", fromPage, sources);
+  if (!ZvCabGetBool(params, ".InRepeat", false) && ImpositionBleedModeCheck(source, nullptr, params) == 0)
+    return false;
+  const bool crop = ZvCabGetBool(params, "Crop", false);
+  if (crop) FillCropMarkDescFromCab(&desc, params);
+  {
+    PerImpositionPrefsRestorer restore{PerImpositionPrefsStart(params)};
+    const double scale = ZvCabGetDouble(params, "Scale", 1.0);
+    AddPageToImposition(source, fromPage - 1, target, toPage - 1 + held, corner, rotate,
+                        ManualPointsToFixed(ZvCabGetDouble(params, "XOff", 0.0)),
+                        ManualPointsToFixed(ZvCabGetDouble(params, "YOff", 0.0)), scale, scale, crop, &desc,
+                        extra.empty() ? nullptr : extra.c_str(), result);
+  }
+  ZvCabPutInt(params, "FromPage", fromPage + 1);
+  return true;
+}
+
+void AddCallbackStart(SZvCab* process, SZvCab*) {
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  const char* ui = ZvCabGetStringR(params, ".UIMode");
+  if (ui != nullptr && std::strcmp(ui, "Batch") == 0 &&
+      (ManualImpositionGetSourceAVDoc() != nullptr || ProcManGetSourcePDDoc(process) != ManualImpositionGetSourcePDDoc())) {
+    ErrMessageUTF8(Msg("uiimp.6.notarget"));
+    ProcManMarkCancelProcess(process, nullptr);
+    return;
+  }
+  ProcManSetTargetPDDocKludge(process, ManualImpositionGetTargetPDDoc());
+  ManualImpositionSetActiveFlag(true);
+  ZvCabPtr result(ZvCabNewInner());
+  const bool ok = DoManualImpositionFromCab(params, result.get());
+  gSomeImposedInThisTarget = true;
+  if (ok) ZvCabPutCab(process, "Result", result.release());
+  else ProcManMarkCancelProcess(process, nullptr);
+}
+
+// The menu's Undo is not used for manual placements: the palette's Undo is.
+void UndoRefused(SZvCab*, SZvCab*) { ErrMessageUTF8(Msg("uiimp.6.undo.1")); }
+
+ASBool AddCanUndo(SZvCab* record, SZvCab*) { return CmdItemIsUndoableManualAdd(record, nullptr); }
+
+void CancelWith(SZvCab* process, const char* key) {
+  ErrMessageUTF8(Msg(key));
+  ProcManMarkCancelProcess(process, nullptr);
+}
+
+// A Start replayed as Batch: the sheets go at the end of the source document
+// itself, whose first N pages stay the source pages until the batch ends.
+void BatchStart(SZvCab* process, SZvCab* params) {
+  PDDoc doc = ProcManGetSourcePDDoc(process);
+  if (doc == nullptr) return CancelWith(process, "common.err.noopendocument");
+  if (!ZvCabGetBool(params, "NewTarget", true)) return CancelWith(process, "uiimp.6.err.cantautomate");
+  STemplateInfo info{};
+  if (!ExportedPageSizeFillTemplateInfo(params, "Size", &info, true))
+    return CancelWith(process, "common.err.nopagesize");
+  ASInt32 sheets = ZvCabGetInt(params, "Sheets", 1);
+  if (sheets == 1 && ManualReadMirror(params, "DoubleSideMode") != kMirrorNone) sheets = 2;
+  if (sheets < 1) sheets = 1;
+  if (ManualImpositionGetSourceAVDoc() != nullptr) ManualImpositionSetSourceAVDoc(nullptr);
+  if (ManualImpositionGetTargetAVDoc() != nullptr) ManualImpositionSetTargetAVDoc(nullptr);
+  gSourceInTargetPages = PDDocGetNumPages(doc);
+  gSourceInTarget = true;
+  ManualImpositionSetSourcePDDoc(doc);
+  ManualImpositionSetTargetPDDoc(doc);
+  StampPageRange(doc, 0, gSourceInTargetPages, nullptr, nullptr, nullptr, nullptr, nullptr, 0, false, false);
+  ASInt32 first = 0;
+  InsertTemplatePages(nullptr, doc, &info, 0, kInsertAtEnd, sheets, 0, false, false, &first, 0);
+}
+
+void StartCallbackStart(SZvCab* process, SZvCab*) {
+  ManualImpositionSetActiveFlag(true);
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  const char* ui = ZvCabGetStringR(params, ".UIMode");
+  if (ui != nullptr && std::strcmp(ui, "Batch") == 0) return BatchStart(process, params);
+  // From the palette: the target's history starts from the source's.
+  PDDoc target = ManualImpositionGetTargetPDDoc();
+  PDDoc source = ManualImpositionGetSourcePDDoc();
+  if (target != nullptr) {
+    if (source != nullptr && source != target) {
+      std::string error;
+      ZvCabPtr list(PDDocGetCommandListAsZvCab(source, &error));
+      if (list) PDDocStoreCommandListFromZvCab(target, list.get(), error.c_str(), CommandListStoreWithoutAttachment());
+    }
+    ProcManSetTargetPDDocKludge(process, target);
+  }
+}
+
+void HookLog(PDDoc doc, SZvCab* record) { ManualImpositionFamilyLog(doc, record); }
+
+void HookProc(SZvCab* processOrRecord, SZvCab* playControl, ASInt32 stage) {
+  if (stage < 1 || stage > 6) return;
+  if ((stage == 2 || stage == 3) && ZvCabGetBool(playControl, "DontEndManual", false)) return;
+  if (stage == 6 && processOrRecord != nullptr &&
+      ProcManBoolProperty(processOrRecord, "Control:Props:ManualImpositionFamily",
+                          ZvCabGetCab(processOrRecord, "Params")))
+    return;
+  CloseManualImpositionWithSourceInTarget();
+}
+
+bool IsManualKey(ASAtom key) {
+  return key == ASAtomFromString("ManualImpositionAdd") || key == ASAtomFromString("ManualImpositionStart");
+}
+
+void HookActive(ASAtom key) {
+  if (!IsManualKey(key)) ManualImpositionSetActiveFlag(false);
+}
+
+const SManualImpositionHooks kHooks = {ManualImpositionInSourceInTarget, HookLog, HookProc, HookActive};
+
+}  // namespace
+
+SZvCab* ManualImpositionPrepareExportCab() {
+  if (gState != nullptr) return gState;
+  gState = LoadVFParameters("Last:ManualImposition");
+  if (gState == nullptr) {
+    gState = ZvCabNewInner();
+    ZvCabPutDouble(gState, "XOff", 0.0);
+    ZvCabPutDouble(gState, "YOff", 0.0);
+    ZvCabPutDouble(gState, "Scale", 1.0);
+    ZvCabPutBool(gState, "SmartCrop", true);
+  }
+  ZvCabPutBool(gState, ".IsInteractive", true);
+  return gState;
+}
+
+SZvCab* ManualImpositionState() { return gState; }
+
+void ManualImpositionSetActiveFlag(bool active) { ZvCabPutBool(ManualImpositionPrepareExportCab(), ".Active", active); }
+
+AVDoc ManualImpositionGetSourceAVDoc() { return StoredWindow(".FromDoc"); }
+AVDoc ManualImpositionGetTargetAVDoc() { return StoredWindow(".ToDoc"); }
+PDDoc ManualImpositionGetSourcePDDoc() { return StoredDocument(".FromDoc"); }
+PDDoc ManualImpositionGetTargetPDDoc() { return StoredDocument(".ToDoc"); }
+
+void ManualImpositionSetSourceAVDoc(AVDoc doc) { SetWindow(".FromDoc", "FromPage", doc); }
+void ManualImpositionSetTargetAVDoc(AVDoc doc) {
+  SetWindow(".ToDoc", "ToPage", doc);
+  gSomeImposedInThisTarget = false;
+}
+void ManualImpositionSetSourcePDDoc(PDDoc doc) { SetDocument(".FromDoc", "FromPage", doc); }
+void ManualImpositionSetTargetPDDoc(PDDoc doc) {
+  SetDocument(".ToDoc", "ToPage", doc);
+  gSomeImposedInThisTarget = false;
+}
+
+bool DoManualImpositionFromCab(SZvCab* params, SZvCab* result) { return PlaceOne(params, result); }
+
+bool ManualImpositionInSourceInTarget(ASInt32* count) {
+  if (gSourceInTarget && count != nullptr) *count = gSourceInTargetPages;
+  return gSourceInTarget;
+}
+
+bool CloseManualImpositionWithSourceInTarget() {
+  if (!gSourceInTarget) return false;
+  gSourceInTarget = false;
+  PDDoc doc = ManualImpositionGetTargetPDDoc();
+  if (doc != nullptr && gSourceInTargetPages > 0 && gSourceInTargetPages < PDDocGetNumPages(doc))
+    PDDocDeletePagesWithBadStructRecovery(doc, 0, gSourceInTargetPages - 1, nullptr, nullptr);
+  gSourceInTargetPages = 0;
+  ManualImpositionSetTargetPDDoc(nullptr);
+  ManualImpositionSetSourcePDDoc(nullptr);
+  return true;
+}
+
+void ManualImpositionFamilyLog(PDDoc doc, SZvCab* record) {
+  const char* command = record != nullptr ? ZvCabGetStringR(record, "Command") : nullptr;
+  if (command == nullptr ||
+      (std::strcmp(command, "ManualImpositionStart") != 0 && std::strcmp(command, "ManualImpositionAdd") != 0))
+    return;
+  if (gCommandLog == nullptr) gCommandLog = ZvCabNewInner();
+  if (doc != gCommandLogDoc) {
+    ZvCabMakeEmpty(gCommandLog);
+    gCommandLogDoc = doc;
+  }
+  ZvCabArrayPutCab(gCommandLog, ZvCabArrayMaxKey(gCommandLog) + 1, ZvCabDup(record));
+}
+
+SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc) {
+  if (gCommandLog != nullptr && doc == gCommandLogDoc && ZvCabArrayMaxKey(gCommandLog) >= 0)
+    return ZvCabDup(gCommandLog);
+  std::string error;
+  return PDDocGetCommandListAsZvCab(doc, &error);
+}
+
+SZvCab* NewCmdMgrForManualImpositionAdd() {
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.v4.addtomanual", "ManualImpositionAdd");
+  SZvCab* defaults = ZvCabNewInner();
+  ZvCabPutDouble(defaults, "XOff", 0.0);
+  ZvCabPutDouble(defaults, "YOff", 0.0);
+  ZvCabPutAtom(defaults, "Corner", ASAtomFromString("TL"));
+  ZvCabPutAtom(defaults, "Rotate", ASAtomFromString("R0"));
+  ZvCabPutBool(defaults, "Crop", false);
+  ZvCabPutDouble(defaults, "Scale", 1.0);
+  ZvCabPutCab(manager, "DefaultParams", defaults);
+  CmdPutCallback(manager, "Control:Start", AddCallbackStart);
+  CmdPutCallback(manager, "Control:Undo", UndoRefused);
+  CmdPutPropertyProc(manager, "Control:Props:CanUndo", AddCanUndo);
+  ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  ZvCabPutBool(manager, "Control:Props:ManualImpositionFamily", true);
+  return manager;
+}
+
+SZvCab* NewCmdMgrForManualImpositionStart() {
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.v4.startmanual", "ManualImpositionStart");
+  SZvCab* defaults = ZvCabNewInner();
+  ZvCabPutBool(defaults, "NewTarget", true);
+  ZvCabPutInt(defaults, "Sheets", 1);
+  ZvCabPutCab(manager, "DefaultParams", defaults);
+  CmdPutCallback(manager, "Control:Start", StartCallbackStart);
+  ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  return manager;
+}
+
+void InstallManualImpositionCommands() {
+  SetVFCommandConstructor("ManualImpositionAdd", &NewCmdMgrForManualImpositionAdd);
+  SetVFCommandConstructor("ManualImpositionStart", &NewCmdMgrForManualImpositionStart);
+  SetManualImpositionHooks(&kHooks);
+}

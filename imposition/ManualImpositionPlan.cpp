@@ -1,0 +1,325 @@
+#include "imposition/ManualImpositionPlan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabValues.h"
+
+namespace {
+
+constexpr const char* kCornerNames[] = {"TL", "TR", "BL", "BR"};
+constexpr const char* kRotateNames[] = {"R0", "R90", "R180", "R270", "Other"};
+constexpr const char* kAddModeNames[] = {"SingleSided", "FrontOnly", "BackOnly", "FrontAndBack"};
+constexpr const char* kMirrorNames[] = {"None", "Horizontal", "Vertical"};
+
+template <std::size_t N>
+ASInt32 ReadEnum(SZvCab* cab, const char* key, const char* const (&names)[N]) {
+  const char* text = cab != nullptr ? ZvCabGetStringR(cab, key) : nullptr;
+  if (text == nullptr) return 0;
+  for (std::size_t i = 0; i < N; ++i)
+    if (std::strcmp(text, names[i]) == 0) return static_cast<ASInt32>(i);
+  return 0;
+}
+
+bool IsCommand(SZvCab* record, const char* name) {
+  const char* command = record != nullptr ? ZvCabGetStringR(record, "Command") : nullptr;
+  return command != nullptr && std::strcmp(command, name) == 0;
+}
+
+bool IsBlanksAtEnd(SZvCab* record, ASInt32* count) {
+  if (!IsCommand(record, "InsertBlanks")) return false;
+  SZvCab* params = ZvCabGetCab(record, "Params");
+  const char* where = params != nullptr ? ZvCabGetStringR(params, "Where") : nullptr;
+  const ASInt32 n = params != nullptr ? ZvCabGetInt(params, "Count", 0) : 0;
+  if (where == nullptr || std::strcmp(where, "AtEnd") != 0 || n <= 0) return false;
+  if (count != nullptr) *count = n;
+  return true;
+}
+
+SZvCab* LastRecord(SZvCab* list) {
+  return list != nullptr ? ZvCabArrayGetCab(list, ZvCabArrayMaxKey(list)) : nullptr;
+}
+
+}  // namespace
+
+EWhichCorner ManualReadCorner(SZvCab* cab, const char* key) {
+  return static_cast<EWhichCorner>(ReadEnum(cab, key, kCornerNames));
+}
+EWhatRotate ManualReadRotate(SZvCab* cab, const char* key) {
+  return static_cast<EWhatRotate>(ReadEnum(cab, key, kRotateNames));
+}
+EManualAddMode ManualReadAddMode(SZvCab* cab, const char* key) {
+  return static_cast<EManualAddMode>(ReadEnum(cab, key, kAddModeNames));
+}
+EManualMirrorMode ManualReadMirror(SZvCab* cab, const char* key) {
+  return static_cast<EManualMirrorMode>(ReadEnum(cab, key, kMirrorNames));
+}
+const char* ManualCornerName(EWhichCorner corner) { return kCornerNames[corner >= 0 && corner < 4 ? corner : 0]; }
+const char* ManualRotateName(EWhatRotate rotate) { return kRotateNames[rotate >= 0 && rotate < 5 ? rotate : 0]; }
+const char* ManualAddModeName(EManualAddMode mode) { return kAddModeNames[mode >= 0 && mode < 4 ? mode : 0]; }
+
+ASInt32 ManualClampToInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<ASInt32>::max())) return std::numeric_limits<ASInt32>::max();
+  if (value <= static_cast<double>(std::numeric_limits<ASInt32>::min())) return std::numeric_limits<ASInt32>::min();
+  return static_cast<ASInt32>(value);
+}
+
+ASFixed ManualPointsToFixed(double points) { return ManualClampToInt(points * 65536.0); }
+
+ASFixedRect ManualPlacementRect(double w, double h, double sheetW, double sheetH, EWhichCorner corner,
+                                EWhatRotate rotate, double xOff, double yOff, double scale) {
+  const bool quarter = rotate == kRotate90 || rotate == kRotate270;
+  const double width = (quarter ? h : w) * scale;
+  const double height = (quarter ? w : h) * scale;
+  const bool right = corner == kCornerTR || corner == kCornerBR;
+  const bool top = corner == kCornerTL || corner == kCornerTR;
+  const double x = right ? sheetW - xOff - width : xOff;
+  const double y = top ? sheetH - yOff - height : yOff;
+  ASFixedRect r;
+  r.left = ManualPointsToFixed(x);
+  r.bottom = ManualPointsToFixed(y);
+  r.right = ManualPointsToFixed(x + width);
+  r.top = ManualPointsToFixed(y + height);
+  return r;
+}
+
+ASInt32 ManualAddModeTargetPage(EManualAddMode mode, ASInt32 toPage) {
+  if (mode == kAddBackOnly && (toPage & 1) != 0) return toPage + 1;
+  if ((mode == kAddFrontOnly || mode == kAddFrontAndBack) && (toPage & 1) == 0) return toPage - 1;
+  return toPage;
+}
+
+EWhatRotate ManualImpositionMirrorRotate(EWhatRotate rotate, EManualMirrorMode mirror) {
+  if (mirror == kMirrorVertical) {
+    if (rotate == kRotate0) return kRotate180;
+    if (rotate == kRotate180) return kRotate0;
+    return rotate;
+  }
+  if (rotate == kRotate90) return kRotate270;
+  if (rotate == kRotate270) return kRotate90;
+  return rotate;
+}
+
+EWhichCorner ManualImpositionMirrorCorner(EWhichCorner corner, EManualMirrorMode mirror) {
+  if (mirror == kMirrorVertical) {
+    switch (corner) {
+      case kCornerTL: return kCornerBL;
+      case kCornerBL: return kCornerTL;
+      case kCornerTR: return kCornerBR;
+      case kCornerBR: return kCornerTR;
+    }
+    return corner;
+  }
+  switch (corner) {
+    case kCornerTL: return kCornerTR;
+    case kCornerTR: return kCornerTL;
+    case kCornerBL: return kCornerBR;
+    case kCornerBR: return kCornerBL;
+  }
+  return corner;
+}
+
+void ManualNextSheet(ASInt32 toPage, bool doubleSided, ASInt32* next, ASInt32* needed) {
+  if (doubleSided) {
+    *next = toPage + 1 + ((toPage & 1) != 0 ? 1 : 0);
+    *needed = *next + 1;
+  } else {
+    *next = toPage + 1;
+    *needed = *next;
+  }
+}
+
+bool ManualGroupIdIsValid(const char* id) {
+  if (id == nullptr || std::strlen(id) != 36) return false;
+  for (int i = 0; i < 36; ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? id[i] != '-' : !std::isxdigit(static_cast<unsigned char>(id[i]))) return false;
+  }
+  return true;
+}
+
+std::string ManualGroupIdMark(const char* id) {
+  std::string mark = "/GroupID (";
+  for (const char* p = id; p != nullptr && *p != '\0'; ++p) {
+    if (*p == '(' || *p == ')' || *p == '\\') mark += '\\';
+    mark += *p;
+  }
+  return mark + ")";
+}
+
+bool CmdListItemIsManualAdd(SZvCab* list, ASInt32 index, ASInt32* source, ASInt32* low, ASInt32* high,
+                            EManualAddMode* mode) {
+  SZvCab* record = list != nullptr ? ZvCabArrayGetCab(list, index) : nullptr;
+  if (!IsCommand(record, "ManualImpositionAdd")) return false;
+  SZvCab* params = ZvCabGetCab(record, "Params");
+  if (params == nullptr) return false;
+  const EManualAddMode m = ManualReadAddMode(params, "AddMode");
+  const ASInt32 b = ZvCabGetInt(params, "ToPage", 1);
+  if (source != nullptr) *source = ZvCabGetInt(params, "FromPage", 1) - 1;
+  if (mode != nullptr) *mode = m;
+  if (high == nullptr) {
+    if (low != nullptr) *low = b - 1;
+    return true;
+  }
+  const ASInt32 t = b - 1;
+  ASInt32 lo = t, hi = t;
+  if (m == kAddFrontOnly) lo = hi = ManualFrontIndex(t);
+  else if (m == kAddBackOnly) lo = hi = ManualBackIndex(t);
+  else if (m == kAddFrontAndBack) lo = ManualFrontIndex(t), hi = ManualBackIndex(t);
+  if (low != nullptr) *low = lo;
+  *high = hi;
+  return true;
+}
+
+bool ManualReadRun(SZvCab* list, SManualRun* run) {
+  *run = SManualRun{};
+  if (list == nullptr) return false;
+  const ASInt32 last = ZvCabArrayMaxKey(list);
+  ASInt32 i = last;
+  bool firstAdd = true;
+  for (; i >= 0; --i) {
+    SZvCab* record = ZvCabArrayGetCab(list, i);
+    ASInt32 source = 0, low = 0, high = 0;
+    EManualAddMode mode = kAddSingleSided;
+    if (CmdListItemIsManualAdd(list, i, &source, &low, &high, &mode)) {
+      if (firstAdd) {
+        run->minSource = run->maxSource = source;
+        run->minTarget = low;
+        run->maxTarget = high;
+        firstAdd = false;
+      } else {
+        run->minSource = std::min(run->minSource, source);
+        run->maxSource = std::max(run->maxSource, source);
+        run->minTarget = std::min(run->minTarget, low);
+        run->maxTarget = std::max(run->maxTarget, high);
+      }
+      run->anyAdd = true;
+      if (mode != kAddSingleSided) run->doubleSided = true;
+      continue;
+    }
+    if (IsBlanksAtEnd(record, nullptr)) continue;
+    if (IsCommand(record, "ManualImpositionRepeat") && ZvCabGetCab(record, "Params") != nullptr) {
+      run->repeatFound = true;
+      if (run->repeatRecord == nullptr) run->repeatRecord = record;
+      continue;
+    }
+    break;
+  }
+  if (i >= 0) {
+    SZvCab* stop = ZvCabArrayGetCab(list, i);
+    if (IsCommand(stop, "ManualImpositionStart")) run->startParams = ZvCabGetCab(stop, "Params");
+  }
+  run->first = i + 1;
+  return run->first <= last;
+}
+
+SZvCab* GetRepeatableManualCommandList(SZvCab* list, SManualRun* run) {
+  if (!ManualReadRun(list, run)) return nullptr;
+  return ZvCabArrayDupSlice(list, run->first, ZvCabArrayMaxKey(list), false);
+}
+
+void ManualRunSteps(const SManualRun& run, ASInt32* sourceStep, ASInt32* targetStep) {
+  ASInt32 s = run.maxSource - run.minSource + 1;
+  ASInt32 t = run.maxTarget - run.minTarget + 1;
+  if (run.doubleSided) {
+    if ((s & 1) != 0) ++s;
+    if ((t & 1) != 0) ++t;
+  }
+  *sourceStep = s;
+  *targetStep = t;
+}
+
+ASInt32 ManualStepTargetIndex(EManualAddMode mode, ASInt32 t) {
+  if (mode == kAddFrontOnly) return ManualFrontIndex(t);
+  if (mode == kAddBackOnly || mode == kAddFrontAndBack) return ManualBackIndex(t);
+  return t;
+}
+
+void ManualStepSpan(EManualAddMode mode, ASInt32 t, bool secondExists, ASInt32* first, ASInt32* last) {
+  if (mode == kAddFrontOnly || mode == kAddFrontAndBack) *first = ManualFrontIndex(t);
+  else if (mode == kAddBackOnly) *first = ManualBackIndex(t);
+  else *first = t;
+  *last = mode == kAddFrontAndBack && secondExists ? ManualBackIndex(t) : *first;
+}
+
+bool ManualRepeatPlan(SZvCab* list, ASInt32 sourcePages, ASInt32 targetPages, SManualRepeatPlan* plan) {
+  *plan = SManualRepeatPlan{};
+  SManualRun run;
+  ManualReadRun(list, &run);
+  if (!run.anyAdd) return false;
+  plan->repeatDone = run.repeatFound;
+  ASInt32 sourceStep = 0, targetStep = 0;
+  ManualRunSteps(run, &sourceStep, &targetStep);
+  const ASInt32 last = ZvCabArrayMaxKey(list);
+  for (ASInt32 k = 1; static_cast<ASInt64>(run.minSource) + static_cast<ASInt64>(k) * sourceStep < sourcePages; ++k) {
+    for (ASInt32 i = run.first; i <= last; ++i) {
+      ASInt32 source = 0, low = 0;
+      EManualAddMode mode = kAddSingleSided;
+      if (!CmdListItemIsManualAdd(list, i, &source, &low, nullptr, &mode)) continue;
+      const ASInt32 shifted = source + k * sourceStep;
+      if (shifted >= sourcePages) continue;
+      const bool second = mode == kAddFrontAndBack && shifted + 1 < sourcePages;
+      plan->pages += second ? 2 : 1;
+      ASInt32 first = 0, lastIndex = 0;
+      ManualStepSpan(mode, low, second, &first, &lastIndex);
+      first += k * targetStep;
+      lastIndex += k * targetStep;
+      plan->minReached = plan->minReached < 0 ? first : std::min(plan->minReached, first);
+      plan->maxReached = std::max(plan->maxReached, lastIndex);
+    }
+  }
+  if (plan->maxReached >= targetPages) plan->newSheets = plan->maxReached - targetPages + 1;
+  return true;
+}
+
+ASInt32 ManualOverlaidSheets(ASInt32 highestReached, ASInt32 pagesBefore, ASInt32 maxTarget) {
+  if (maxTarget < 0) return 0;
+  return std::max(0, std::min(highestReached, pagesBefore - 1) - maxTarget);
+}
+
+bool CmdItemIsUndoableManualAdd(SZvCab* record, SManualAddRecord* out) {
+  if (!IsCommand(record, "ManualImpositionAdd")) return false;
+  SZvCab* params = ZvCabGetCab(record, "Params");
+  SZvCab* result = ZvCabGetCab(record, "Result");
+  if (params == nullptr || result == nullptr) return false;
+  const char* time = ZvCabGetStringR(result, "VELM_ImposeTime");
+  if (time == nullptr || std::strlen(time) <= 2 || !ZvCabKnown(result, "PageID")) return false;
+  if (out == nullptr) return true;
+  *out = SManualAddRecord{};
+  out->id = ZvCabGetAtom(result, "PageID", ASAtomNull);
+  out->id2 = ZvCabGetAtom(result, "PageID2", ASAtomNull);
+  out->time = time;
+  if (const char* time2 = ZvCabGetStringR(result, "VELM_ImposeTime2")) out->time2 = time2;
+  const EManualAddMode mode = ManualReadAddMode(params, "AddMode");
+  const ASInt32 b = ZvCabGetInt(params, "ToPage", 1);
+  const ASInt32 from = ZvCabGetInt(params, "FromPage", 1);
+  out->sourceIndex = from - 1;
+  if (mode == kAddSingleSided) out->targetIndex = b - 1;
+  else if (mode == kAddBackOnly) out->targetIndex = ManualBackIndex(b - 1);
+  else out->targetIndex = ManualFrontIndex(b - 1);
+  if (mode == kAddFrontAndBack) {
+    out->secondSource = from;
+    out->secondTarget = ManualBackIndex(b - 1);
+  }
+  out->smartCrop = ZvCabGetBool(params, "Crop", false) && ZvCabGetBool(params, "SmartCrop", true);
+  return true;
+}
+
+ASInt32 CmdListEndsWithUndoableAddBlankPageAtEnd(SZvCab* list) {
+  ASInt32 count = 0;
+  return IsBlanksAtEnd(LastRecord(list), &count) ? count : 0;
+}
+
+bool CmdListEndsWithUndoableManualRepeat(SZvCab* list, SZvCab** result) {
+  SZvCab* record = LastRecord(list);
+  if (!IsCommand(record, "ManualImpositionRepeat")) return false;
+  if (result != nullptr) *result = ZvCabGetCab(record, "Result");
+  return true;
+}
