@@ -31,6 +31,7 @@
 #include "pdf/docinfo/FileAttachments.h"
 #include "shell/ImpositionInfoDialog.h"
 #include "shell/ImpositionInfoTool.h"
+#include "shell/TabbedDialogs.h"
 
 namespace {
 
@@ -474,6 +475,29 @@ TEST_F(ImpositionInfo, ToolChangesOpenAndCloseTheDialogAndBringThePreviousToolBa
   EnableImpositionInfoTool();
   MacCocoaDialogItemCheckIf(ImpositionInfoDialogWindow(), kCloseBoxId, true);
   AVAppSetActiveTool(AVAppGetDefaultTool(), true);
+  FlushDeletes();
+  EXPECT_FALSE(ImpositionInfoDialogExists());
+}
+
+TEST_F(ImpositionInfo, TheTabStripSwitchesBetweenTheInfoDialogAndTheOtherTabbedDialogs) {
+  OpenSheet();
+  StartTabbedVFDialog(kSwitchedImpositionInfo);
+  ASSERT_TRUE(ImpositionInfoDialogExists());
+  EXPECT_EQ(AVAppGetActiveTool(), ImpositionInfoTool());
+  EXPECT_EQ(LastTabbedVFDialogClass(), kSwitchedImpositionInfo);
+  EXPECT_EQ(Rows(), 4);
+  // Another tabbed dialog closes it (and the previous tool comes back); the
+  // info tab opens it again.
+  StartTabbedVFDialog(kSwitchedControlPanel);
+  FlushDeletes();
+  EXPECT_FALSE(ImpositionInfoDialogExists());
+  EXPECT_NE(AVAppGetActiveTool(), ImpositionInfoTool());
+  gNow += 1;
+  StartTabbedVFDialog(kSwitchedImpositionInfo);
+  FlushDeletes();
+  EXPECT_TRUE(ImpositionInfoDialogExists());
+  EXPECT_EQ(Rows(), 4);
+  CloseAllTabbedVFDialogs();
   FlushDeletes();
   EXPECT_FALSE(ImpositionInfoDialogExists());
 }
