@@ -119,6 +119,9 @@ void InitCommandTable() {
   SCommandState& s = State();
   if (s.built) return;
   s.built = true;
+  // The imposition-info tool is the shell's own unless another is installed;
+  // the tab strip starts it through the procedures too.
+  if (s.procs.impositionInfo == nullptr) s.procs.impositionInfo = &StartImpositionInfoCommand;
   const SImpCommandProcs& p = s.procs;
   AddKeyed("Booklet", kImpBooklet, "SimpleBooklet", "impmenu1.cmd.booklet", "dlg.bookletprepare.1");
   AddKeyed("nUpPages", kImpNup, "Nup", "impmenu1.cmd.nup", "dlg.nup1.1");
@@ -138,9 +141,7 @@ void InitCommandTable() {
   AddProc("ControlPanel", kImpControlPanel, p.controlPanel, "impmenu1.cmd.controlpanel", nullptr);
   AddKeyed("DefineBleeds", kImpBleeds, "DefineBleed", "impmenu1.cmd.bleeds", "dlg.bleed1.1");
   AddProc("ManualImposition", kImpManual, p.manualImposition, "impmenu1.cmd.manualimposition", nullptr);
-  // The imposition-info tool is the shell's own unless another is installed.
-  AddProc("InfoAndModify", kImpInfo, p.impositionInfo ? p.impositionInfo : &StartImpositionInfoCommand,
-          "impmenu1.cmd.info", nullptr);
+  AddProc("InfoAndModify", kImpInfo, p.impositionInfo, "impmenu1.cmd.info", nullptr);
   AddKeyed("StepAndRepeat", kImpStepAndRepeat, "StepAndRepeat", "impmenu1.cmd.stepandrepeat", "dlg.step1.1");
   AddKeyed("StickOnPageNumbers", kImpStickOnNumbers, "AddNumbers", "impmenu1.cmd.stickontext", nullptr);
   AddKeyed("StickOnMaskingTape", kImpStickOnTape, "AddMaskingTape", "impmenu1.cmd.stickontape", "dlg.addmaskingtape.1");

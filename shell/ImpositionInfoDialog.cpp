@@ -19,6 +19,7 @@
 #include "dialogs/status/StatusBox.h"
 #include "pdf/PageAccess.h"
 #include "shell/ImpositionInfoTool.h"
+#include "shell/TabbedDialogs.h"
 
 namespace {
 
@@ -99,10 +100,12 @@ void StoreLastInfo(SMacDialogInfo* window) {
 int OpenCloseCallback(SMacDialogInfo* window, int, int trigger, void*) {
   if (trigger == zvCtlTrigInit) {
     State().window = window;
+    TabbedVFDialogOpening(window, kSwitchedImpositionInfo);
     return zvCtlCbGoOn;
   }
   if (trigger != zvCtlTrigClosing) return zvCtlCbGoOn;
   StoreLastInfo(window);
+  TabbedVFDialogClosing(window);
   State() = SInfoDialogState{};
   NotifyImpositionInfoDialogHasClosed();
   return zvCtlCbGoOn;
@@ -246,9 +249,13 @@ AVDoc OpenToWindow(SZvCab* params) {
 bool CreateImpositionInfoDialog() {
   if (ImpositionInfoDialogExists()) return true;
   SZvCab* values = InfoValues();
+  // One tabbed dialog is open at a time; this one closes the others.
+  SetTabbedVFDialogCloser(kSwitchedImpositionInfo, &CloseImpositionInfoDialog);
+  CloseAllTabbedVFDialogs();
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.info.title"),
                                    zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
   d->modelessClassName = kInfoClass;
+  TabbedVFDialogControl(d, nullptr, kImpInfo);
   ImpositionInfoDialogElements(d);
   SZvCtlData* data = ZvCtlCreateData(d);
   ZvCtlDataSetExportCab(data, values, nullptr);

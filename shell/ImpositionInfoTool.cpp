@@ -562,7 +562,18 @@ void EnableImpositionInfoTool() {
 
 ASBool StartImpositionInfoCommand(ASInt16) {
   if (Tool().tool.size == 0) return false;
-  EnableImpositionInfoTool();
+  if (!ToolIsActive()) {
+    EnableImpositionInfoTool();
+    return true;
+  }
+  // The host does not activate a tool that is active already: the dialog
+  // (closed by another tabbed dialog, say) opens as an activation opens it.
+  ImpositionInfoDialogToolChange(true);
+  if (AVDoc front = AVAppGetActiveDoc()) {
+    AVPageView view = AVDocGetPageView(front);
+    Tool().currentFrontPageView = view;
+    if (PDPage page = view ? AVPageViewGetPage(view) : nullptr) FillImpositionInfoDialogFromPDPage(view, page);
+  }
   return true;
 }
 

@@ -146,6 +146,7 @@ void QtHostUi::DocumentOpened(AVDoc doc) {
 void QtHostUi::DocumentClosing(AVDoc doc) {
   QtPageWidget* page = PageWidget(doc);
   if (page == nullptr) return;
+  page->Detach();
   pages_.erase(doc);
   switchingTabs_ = true;
   tabs_->removeTab(tabs_->indexOf(page->Area()));

@@ -58,6 +58,12 @@ void QtPageWidget::MarkStale(bool settle) {
   }
 }
 
+void QtPageWidget::Detach() {
+  detached_ = true;
+  settle_->stop();
+  pending_ = QRegion();
+}
+
 QSize QtPageWidget::ShownPageSize() const {
   ASInt32 w, h;
   PageGeometry g = HostPageViewGeometry(AVDocGetPageView(doc_));
@@ -67,6 +73,7 @@ QSize QtPageWidget::ShownPageSize() const {
 }
 
 void QtPageWidget::FitToView() {
+  if (detached_) return;
   // The widget takes the size of the page as the view shows it, known from
   // the view's geometry without rendering.
   resize(ShownPageSize());
@@ -79,6 +86,7 @@ void QtPageWidget::EnsureRendered() {
 }
 
 void QtPageWidget::Render() {
+  if (detached_) return;
   stale_ = false;
   AVPageView view = AVDocGetPageView(doc_);
   page_ = QtRenderPage(doc_->pdDoc, view->shownPage, view->zoom, view->viewRotation);
@@ -144,6 +152,7 @@ void QtPageWidget::Invalidate(const AVDevRect* rect) {
 
 void QtPageWidget::DrawNow() {
   flushQueued_ = false;
+  if (detached_) return;
   // A stale page is drawn whole, with the drawing procedures, when rendered.
   if (stale_ || pending_.isEmpty() || inDrawProcs_ || composed_.isNull()) return;
   const QRegion region = pending_;
@@ -218,7 +227,7 @@ void QtPageWidget::PolyLine(const std::vector<std::pair<ASInt32, ASInt32>>& poin
 
 void QtPageWidget::paintEvent(QPaintEvent* event) {
   // While changes keep coming the page shown before them stays.
-  if (stale_ && !settle_->isActive()) {
+  if (stale_ && !detached_ && !settle_->isActive()) {
     Render();
     update();  // the whole page, not only the region asked for
   }

@@ -32,6 +32,10 @@ class QtPageWidget : public QWidget {
   // no change has come for a short while, so that long work changing the
   // document page after page renders once, after it.
   void MarkStale(bool settle);
+  // The document window is closing: nothing queued (the settle timer, a
+  // pending redraw) may reach the view afterwards, while the widget waits
+  // for its deletion.
+  void Detach();
   // Renders the shown page now if it is marked stale.
   void EnsureRendered();
   // Brings the scroll bars and the aperture in line with the view.
@@ -77,6 +81,7 @@ class QtPageWidget : public QWidget {
   bool inDrawProcs_ = false;
   bool syncing_ = false;  // scroll bars being set from the view
   bool stale_ = true;     // the page must be rendered before it is shown
+  bool detached_ = false;  // its document window closed
   QTimer* settle_;        // running while changes keep coming
 };
 

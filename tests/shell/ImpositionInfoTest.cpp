@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -31,6 +33,7 @@
 #include "pdf/docinfo/FileAttachments.h"
 #include "shell/ImpositionInfoDialog.h"
 #include "shell/ImpositionInfoTool.h"
+#include "shell/TabbedDialogs.h"
 
 namespace {
 
@@ -178,10 +181,13 @@ TEST(ImpositionInfoEntries, RowTextsAndDescriptions) {
 // [18 39.2 288 388.6], [324 39.2 594 388.6].
 const std::string& NupSheet() {
   static const std::string path = [] {
-    const std::string dir = ShellTestFolder("info-fixture");
+    // ctest runs each test in a process of its own, several at once: each
+    // process makes its own sheet.
+    const std::string id = std::to_string(getpid());
+    const std::string dir = ShellTestFolder("info-fixture-" + id);
     MakeNumberedTextPdf(dir + "/in.pdf", 4, 612, 792);
     std::string out;
-    const int status = RunPdfhostScript("info-nup", "open " + dir + "/in.pdf\nanswer Next UseScale=1\n"
+    const int status = RunPdfhostScript("info-nup-" + id, "open " + dir + "/in.pdf\nanswer Next UseScale=1\n"
                                         "answer Next UseMgn=1 201=18 202=36\nanswer Finish Page=\"US Letter\"\n"
                                         "menu VELM:FolidorPlus5:nUpPages\nwait\nsaveas " + dir + "/nup.pdf\n",
                                         &out);
@@ -212,6 +218,7 @@ class ImpositionInfo : public CocoaTest {
   void SetUp() override {
     CocoaTest::SetUp();
     static const bool registered = [] {
+      InitCommandTable();  // built at start-up: the tab strip starts the tool through it
       InitImpositionInfoTool();
       InitImpositionSelectionServer();
       AVAppRegisterTool(&gOtherTool);
@@ -302,7 +309,7 @@ TEST_F(ImpositionInfo, AClickSelectsThePlacedPageDrawsItInvertedAndListsTheSheet
   EXPECT_EQ(Rows(), 4);
 
   // A page that is no sheet lists nothing.
-  AVDoc plain = Open(ShellTestFolder("info-plain") + "/../info-fixture/in.pdf");
+  AVDoc plain = Open(NupSheet().substr(0, NupSheet().rfind('/')) + "/in.pdf");
   AVDocBringToFront(plain);
   EXPECT_FALSE(Click(plain, kCell[0]) && AVDocGetSelection(plain) != nullptr);
   EXPECT_EQ(Rows(), 0);
@@ -474,6 +481,29 @@ TEST_F(ImpositionInfo, ToolChangesOpenAndCloseTheDialogAndBringThePreviousToolBa
   EnableImpositionInfoTool();
   MacCocoaDialogItemCheckIf(ImpositionInfoDialogWindow(), kCloseBoxId, true);
   AVAppSetActiveTool(AVAppGetDefaultTool(), true);
+  FlushDeletes();
+  EXPECT_FALSE(ImpositionInfoDialogExists());
+}
+
+TEST_F(ImpositionInfo, TheTabStripSwitchesBetweenTheInfoDialogAndTheOtherTabbedDialogs) {
+  OpenSheet();
+  StartTabbedVFDialog(kSwitchedImpositionInfo);
+  ASSERT_TRUE(ImpositionInfoDialogExists());
+  EXPECT_EQ(AVAppGetActiveTool(), ImpositionInfoTool());
+  EXPECT_EQ(LastTabbedVFDialogClass(), kSwitchedImpositionInfo);
+  EXPECT_EQ(Rows(), 4);
+  // Another tabbed dialog closes it (and the previous tool comes back); the
+  // info tab opens it again.
+  StartTabbedVFDialog(kSwitchedControlPanel);
+  FlushDeletes();
+  EXPECT_FALSE(ImpositionInfoDialogExists());
+  EXPECT_NE(AVAppGetActiveTool(), ImpositionInfoTool());
+  gNow += 1;
+  StartTabbedVFDialog(kSwitchedImpositionInfo);
+  FlushDeletes();
+  EXPECT_TRUE(ImpositionInfoDialogExists());
+  EXPECT_EQ(Rows(), 4);
+  CloseAllTabbedVFDialogs();
   FlushDeletes();
   EXPECT_FALSE(ImpositionInfoDialogExists());
 }
