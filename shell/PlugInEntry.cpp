@@ -11,7 +11,9 @@
 #include "host/api/PlugInEntry.h"
 #include "imposition/ImpositionCommands.h"
 #include "marking/MarkingCommands.h"
+#include "sequences/SequencesBackup.h"
 #include "sequences/SequencesInstall.h"
+#include "shell/CustomPanelStore.h"
 #include "shell/PlugInMain.h"
 
 namespace {
@@ -35,6 +37,8 @@ extern "C" __attribute__((visibility("default"))) ASBool PlugInMain(PlugInLoadRe
   InstallImpositionCommands();
   InstallMarkingCommands();
   InstallSequencesProcs();
+  // Saved panels are backed up with the sequences library before changes.
+  SetCustomPanelBackupProcs({&SequencesPerformAutobackupOncePerRun, &SequencesPerformInternalBackupNow});
   record->handshake = &PIHandshakeEntry;
   return true;
 }
