@@ -12,7 +12,9 @@
 #include "imposition/ImpositionCommands.h"
 #include "marking/MarkingCommands.h"
 #include "sequences/SequenceCommands.h"
+#include "sequences/SequencesBackup.h"
 #include "sequences/SequencesInstall.h"
+#include "shell/CustomPanelStore.h"
 #include "shell/PlugInMain.h"
 
 namespace {
@@ -37,6 +39,8 @@ extern "C" __attribute__((visibility("default"))) ASBool PlugInMain(PlugInLoadRe
   InstallMarkingCommands();
   InstallSequencesProcs();
   InstallSequenceCommands();
+  // Saved panels are backed up with the sequences library before changes.
+  SetCustomPanelBackupProcs({&SequencesPerformAutobackupOncePerRun, &SequencesPerformInternalBackupNow});
   record->handshake = &PIHandshakeEntry;
   return true;
 }

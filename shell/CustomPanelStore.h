@@ -1,0 +1,34 @@
+// Saved custom panels: the panels store ("Panels:Panels", a collection of
+// {"Name", "Lines"} sub-cabinets) with save, rename, duplicate and delete,
+// and the look-ups that dialogs and menus use.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The sequences library's backups, which panel writes run first; installed
+// by the plug-in's entry (the sequences library sits above the shell).
+struct SCustomPanelBackupProcs {
+  bool (*autobackupOncePerRun)() = nullptr;
+  bool (*internalBackupNow)(const char* reason) = nullptr;
+};
+void SetCustomPanelBackupProcs(const SCustomPanelBackupProcs& procs);
+
+void SavePanelGivenQuadLines(const char* name, const char* lines);
+void DeleteSavedPanel(const char* name);
+bool RenameSavedPanel(const char* oldName, const char* newName);
+bool DuplicateSavedPanel(const char* name, const char* newName);
+// Writes a sequences backup first, then empties the whole store.
+void DeleteAllSavedPanels();
+// The saved lines of a panel (null when none or without lines).
+std::unique_ptr<std::string> GetSavedPanelLines(const char* name);
+bool DoesSavedPanelExistWithName(const char* name);
+// The saved names in stored order, as stored (the custom control panel
+// under its internal name).
+std::vector<std::string> SavedPanelNames();
+// The base cut to 199 bytes when no saved panel shows that caption, else the
+// base cut to 169 bytes, a blank and the first free number from 2.
+std::string GetUniquePanelNameNotAlreadySaved(const char* base);
+bool CustomControlPanelExists();
+void DeleteCustomControlPanelDefinition();
