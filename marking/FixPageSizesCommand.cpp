@@ -22,6 +22,7 @@
 #include "shell/DescriberPhrases.h"
 #include "shell/ExportedPageSize.h"
 #include "shell/GeneralPrefs.h"
+#include "shell/PageSizeMonitor.h"
 #include "shell/PageSizePicker.h"
 
 using namespace prep;
@@ -194,8 +195,19 @@ int FileInfoClicked(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
+int MonitorClicked(SMacDialogInfo*, int, int, void*) {
+  StartPageSizeMonitor();
+  return zvCtlCbGoOn;
+}
+
 SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.fixpage1.title"), 0);
+  // The monitor shows the sizes of the document's pages while the user picks one.
+  if (interactive && !gVFClassic4) {
+    Text(d, nullptr, Msg("common.pagesizemonitor.comment.1"), zvCtlFlag_SameRow);
+    SZvCtlElem* monitor = Button(d, nullptr, "common.button.pagesizemonitor.show", MonitorClicked);
+    ZvCtlElemSetInitialToolTip(Msg("common.tooltip.pagesizemonitor"), monitor);
+  }
   if (!hideNewDoc) CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
   if (FixPageSizesNeedsAdvancedDialog(params))
     AdvancedForm(d);

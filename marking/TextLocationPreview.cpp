@@ -8,6 +8,7 @@
 #include "commands/CmdTypes.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
+#include "dialogs/PageViewOutlines.h"
 #include "engine/Alignment.h"
 #include "engine/PageMerge.h"
 #include "imposition/DialogValues.h"
@@ -57,14 +58,10 @@ ASFixedRect ToPageSpace(PDDoc doc, ASInt32 index, const SAddTextRect& r) {
 }
 
 void Outline(AVPageView view, const ASFixedRect& rect, bool draw) {
-  AVDevRect device{};
-  AVPageViewRectToDevice(view, &rect, &device);
   if (draw) {
-    const AVColorRec red{2, {65536, 0, 0, 0}};
-    AVPageViewSetColor(view, &red);
-    AVPageViewDrawRectOutline(view, &device, 1, nullptr, 0);
+    AVPageViewDrawPreviewOutline(view, &rect);
   } else {
-    AVPageViewInvalidateRect(view, &device);
+    AVPageViewRemovePreviewOutline(view, &rect);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "dialogs/ZvCtlPlatform.h"
 #include "sequences/NestedLists.h"
 #include "sequences/SequenceEditor.h"
+#include "sequences/SequenceEditorImport.h"
 
 namespace {
 
@@ -63,6 +64,10 @@ int PickerExport(SMacDialogInfo* window, int, int callType, SZvCab* cab, const c
 
 int CreateClicked(SMacDialogInfo* window, int, int, void* user) {
   CmdlistEmbedPickerCreate(window, static_cast<SCmdlistEmbedPickerInfo*>(user));
+  return zvCtlCbGoOn;
+}
+int ImportClicked(SMacDialogInfo* window, int, int, void* user) {
+  CmdlistEmbedPickerImport(window, static_cast<SCmdlistEmbedPickerInfo*>(user));
   return zvCtlCbGoOn;
 }
 int MessageClicked(SMacDialogInfo* window, int, int, void* user) {
@@ -123,6 +128,8 @@ SCmdlistEmbedPickerInfo* CreateCmdlistEmbedPicker(SZvCtlDialog* dialog, SZvCtlEl
   if (!picker->emptyLabel.empty())
     ZvCtlAddNewElement(dialog, zvCtlStaticText, 0, -1, picker->emptyLabel.c_str(), picker->emptyPage);
   picker->createButton = Button(dialog, picker->emptyPage, GetSystemMessage("common.button.create"), CreateClicked, picker);
+  picker->importButton =
+      Button(dialog, picker->emptyPage, GetSystemMessage("common.button.import"), ImportClicked, picker);
   picker->messageButton =
       Button(dialog, picker->emptyPage, GetSystemMessage("common.button.message"), MessageClicked, picker);
   AddExtraButton(dialog, picker->emptyPage, picker);
@@ -170,6 +177,19 @@ void CmdlistEmbedPickerCreate(SMacDialogInfo* window, SCmdlistEmbedPickerInfo* p
   ZvCabPtr list(NewEmptyCommandList());
   if (!EditList(window, picker, list.get(), picker->createTitle, "uivf.seq.embed.create.title")) return;
   picker->list = std::move(list);
+  CmdlistEmbedPickerRefresh(window, picker);
+}
+
+void CmdlistEmbedPickerImport(SMacDialogInfo* window, SCmdlistEmbedPickerInfo* picker) {
+  // The import dialog keeps its choices in the dialog's values, so the next
+  // import from this dialog starts where the last one ended.
+  SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
+  ZvCabPtr scratch;
+  SZvCab* choices = data && data->valueCab ? data->valueCab : (scratch.reset(ZvCabNewInner()), scratch.get());
+  bool editable = false;
+  ZvCabPtr imported(CmdlistToImportToSequenceEditor(choices, &editable));
+  if (!imported) return;
+  picker->list = std::move(imported);
   CmdlistEmbedPickerRefresh(window, picker);
 }
 

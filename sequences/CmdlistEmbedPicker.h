@@ -37,6 +37,7 @@ struct SCmdlistEmbedPickerInfo {
   SZvCtlElem* listPage = nullptr;
   SZvCtlElem* summary = nullptr;
   SZvCtlElem* createButton = nullptr;
+  SZvCtlElem* importButton = nullptr;
   SZvCtlElem* messageButton = nullptr;
   SZvCtlElem* editButton = nullptr;
   SZvCtlElem* clearButton = nullptr;
@@ -58,6 +59,7 @@ std::string CmdlistEmbedPickerSummary(const SCmdlistEmbedPickerInfo* picker);
 
 // The buttons' actions, for the dialogs' tests as for the clicks.
 void CmdlistEmbedPickerCreate(SMacDialogInfo* window, SCmdlistEmbedPickerInfo* picker);
+void CmdlistEmbedPickerImport(SMacDialogInfo* window, SCmdlistEmbedPickerInfo* picker);
 void CmdlistEmbedPickerMessage(SMacDialogInfo* window, SCmdlistEmbedPickerInfo* picker);
 void CmdlistEmbedPickerEdit(SMacDialogInfo* window, SCmdlistEmbedPickerInfo* picker);
 void CmdlistEmbedPickerClear(SMacDialogInfo* window, SCmdlistEmbedPickerInfo* picker);

@@ -128,11 +128,10 @@ TEST_F(AddNumbersEndToEnd, QuarterTurnedPageAndPeelOff) {
   }
   // Peel-off takes every stuck-on number away again.
   std::filesystem::rename(run.result, folder + "/in.pdf");
+  // The peel-off chooser's first choice is the page numbers; its dialog
+  // removes them from every page.
   const ScriptRun peeled =
-      RunImposition(folder, "answer OK\nmenu VELM:FolidorPlus5:PeelOffPageNumbers\n");
-  // The peel-off commands' managers come with the imposition commands' side.
-  if (peeled.status != 0 && peeled.output.find("PeelOffPageNumbers") != std::string::npos)
-    GTEST_SKIP() << "the peel-off command is not installed in this build: " << peeled.output;
+      RunImposition(folder, "menu VELM:FolidorPlus5:LastTabbedDialog\nanswer OK .E1=0\nanswer OK\n");
   ASSERT_EQ(peeled.status, 0) << peeled.output;
   EXPECT_TRUE(Boxes(peeled.result).empty());
   EXPECT_EQ(PageContentText(peeled.result, 2).find("VELM_pageno"), std::string::npos);
