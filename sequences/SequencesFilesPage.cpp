@@ -242,7 +242,7 @@ void SequencesManagerAddFilesPage(SZvCtlDialog* d) {
   auto* info = new SSequencesFilesDialogInfo;
   ZvCabPutPointerNamedType(ZvCtlGetDialogAnonPrivateCabinet(d), "", "PSequencesFilesDialogInfo", info, &DestroyInfo);
   info->sequences = NewSequencesElementInfo(d, nullptr, nullptr, "Type", ".Name", false, nullptr);
-  info->tree = ZvCtlAddNewElement(d, zvCtlTree, 0, kTreeId, "", nullptr);
+  info->tree = ZvCtlAddNewElement(d, zvCtlTree, zvCtlFlag_OwnsItemList, kTreeId, "", nullptr);
   ZvCtlForceElementSize(460, 220, info->tree);
   ZvCtlSetActionCallback(info->tree, zvCtlTrigSelChanged, TreeCallback, info);
   ZvCtlSetActionCallback(info->tree, zvCtlTrigAfterLoad, TreeCallback, info);
