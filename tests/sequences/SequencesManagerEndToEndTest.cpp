@@ -10,6 +10,7 @@
 #include <string>
 
 #include "PdfTestSupport.h"
+#include "ShellTestSupport.h"
 #include "commands/CmdTypes.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
@@ -37,14 +38,6 @@ std::string LibraryReferring(const std::string& file) {
   return ZvCabToXMLString(root.get());
 }
 
-int RunHeadless(const std::string& folder, const std::string& script, std::string* out) {
-  std::ofstream(folder + "/script.txt") << script;
-  return RunCommand("cd '" + folder + "' && XDG_CONFIG_HOME='" + folder + "/config' XDG_DATA_HOME='" + folder +
-                        "/data' '" ZV_BIN_DIR "/pdfhost' --headless --plugins '" ZV_BIN_DIR
-                        "/plug_ins' --script script.txt 2>&1",
-                    out);
-}
-
 TEST(SequencesManagerEndToEnd, ManageTabsBackupAndOpenFile) {
   const std::string folder = TestFolder("seq-manager");
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
@@ -53,7 +46,7 @@ TEST(SequencesManagerEndToEnd, ManageTabsBackupAndOpenFile) {
   std::ofstream(folder + "/config/Velmar/Preferences/vfplusmemory5.xml") << LibraryReferring(folder + "/referred.pdf");
   const std::string shot = std::string("shot ") + ZV_BIN_DIR + "/sequences-manager-";
   std::string out;
-  const int status = RunHeadless(folder,
+  const int status = RunPdfhostScriptIn(folder,
                          "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Manage...\n" + shot +
                              "manage.png\nwindows\nlayout\nanswer Files\n" + shot + "files.png\nanswer Collect\n" + shot +
                              "collect.png\nanswer Report\n" + shot + "report.png\nanswer Backup\n" + shot +
