@@ -161,7 +161,14 @@ int PreTerminate(SMacDialogInfo* window, int, int, void* userData) {
     StoreDialogPositionSizeToFlexInfo(window, info, true);
     if (info->height != info->loadedHeight || info->width != info->loadedWidth || info->posX != info->loadedPosX ||
         info->posY != info->loadedPosY) {
-      const std::string lines = FlexElemGenerateQuadLinesFromInfo(info, false);
+      // Only the geometry goes into the saved panel: a later edit, shown in
+      // another window, may have changed its elements meanwhile.
+      FlexibuttonInfoPtr saved(NewFlexibuttonInfoFromSavedPanel(info->panelName->c_str()));
+      saved->posX = info->posX;
+      saved->posY = info->posY;
+      saved->width = info->width;
+      saved->height = info->height;
+      const std::string lines = FlexElemGenerateQuadLinesFromInfo(saved.get(), false);
       SavePanelGivenQuadLines(info->panelName->c_str(), lines.c_str());
     }
   }

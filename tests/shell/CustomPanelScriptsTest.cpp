@@ -166,25 +166,30 @@ TEST(CustomPanelScripts, RightClickEditsAreSavedAndTheWindowRebuilt) {
       "rightclick \"Edit me\" Top\n"
       "idle 40\n"
       "windows\n"
+      "windows\n"
       // Relabel it.
       "choose 2004\n"
       "answer OK S=Upper\n"
       "rightclick \"Edit me\" Top\n"
       "idle 40\n"
+      "windows\n"
       // A group from the background goes first.
       "choose 2012\n"
       "answer OK S=First\n"
       "rightclick \"Edit me\"\n"
       "idle 40\n"
+      "windows\n"
       // A command after the group header goes behind its last member.
       "choose 2013\n"
       "answer OK .E1=Reverse\n"
       "rightclick \"Edit me\" Tools\n"
       "idle 40\n"
+      "windows\n"
       // Delete the Nup button (the question answers yes unattended).
       "choose 2001\n"
       "rightclick \"Edit me\" Nup\n"
       "idle 40\n"
+      "windows\n"
       "windows\n",
       &out);
   ASSERT_EQ(status, 0) << out;
@@ -200,16 +205,21 @@ TEST(CustomPanelScripts, RenameRefusesTheSameNameAndDuplicateShowsTheCopy) {
   const int status = RunPdfhostScriptIn(dir,
                                         "menu VELM:FolidorPlus5:OpenPanel0\n"
                                         "choose 2023\n"
-                                        "answer OK S=One\n"
-                                        "answer OK S=Two\n"
-                                        "answer OK S=Three\n"
                                         "rightclick One\n"
+                                        "answer OK S=One\n"
+                                        "windows\n"
+                                        "answer OK S=Two\n"
+                                        "windows\n"
+                                        "answer OK S=Three\n"
+                                        "windows\n"
                                         "idle 40\n"
+      "windows\n"
                                         "windows\n"
                                         "choose 2024\n"
-                                        "answer OK S=Copy\n"
                                         "rightclick Three\n"
+                                        "answer OK S=Copy\n"
                                         "idle 40\n"
+      "windows\n"
                                         "windows\n",
                                         &out);
   ASSERT_EQ(status, 0) << out;
