@@ -250,4 +250,24 @@ TEST_F(CustomPanelWindows, ARebuildRequestKeepsTheRecordAndAClosedRecordCancelsI
   EXPECT_TRUE(OpenWindows().empty());
 }
 
+TEST_F(CustomPanelWindows, ScreenshotsOfBothButtonLooks) {
+  SavePanelGivenQuadLines("Looks", Tabs("G|Imposition\nCB|Booklet...|Booklet\nCB|N-up...|Nup\nCB|Join...|JoinTwoPages\n"
+                                        "CB|Sample...|CreateSample\nG|Help\nCB|About...|About\n")
+                                       .c_str());
+  const std::string dir = ShellTestFolder("panel-looks");
+  SZvCab* settings = InitOrLoadFlexibuttonsExportCab();
+  for (const char* look : {"BorderlessButtons", "SimpleButtons"}) {
+    ZvCabPutAtom(settings, "ButtonDisplayMode", ASAtomFromString(look));
+    ASSERT_TRUE(OpenNamedFlexibuttonPanel("Looks", kFlexDisplayPanelWindow, nullptr, false));
+    SMacDialogInfo* window = WindowOf("Looks");
+    ASSERT_NE(window, nullptr);
+    ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->grab().save(QString::fromStdString(dir + "/" + look + ".png")));
+    ZvCtlTerminateDialog(window, ZvCtlDataForDialog(window), 0);
+    FlushDeletes();
+  }
+  ResetFlexibuttonSettingsForTest();
+}
+
 }  // namespace
