@@ -149,12 +149,10 @@ ASBool StartSequencesDialog(ASInt16) {
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
   SequencesDialogElements(d, nullptr, kSeqElemCreate, state);
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
-  // The sequence and category actions sit here while the sequences manager
-  // (which offers them too) is not built.
+  SequencesDialogElements(d, nullptr, kSeqElemPlay | kSeqElemEdit | kSeqElemManage, state);
+  // The sequence and category actions of the manager's manage page sit here too.
   SequencesDialogElements(d, nullptr,
-                          kSeqElemPlay | kSeqElemEdit | kSeqElemRename | kSeqElemDuplicate | kSeqElemDelete |
-                              kSeqElemCopyTo | kSeqElemMove,
-                          state);
+                          kSeqElemRename | kSeqElemDuplicate | kSeqElemDelete | kSeqElemCopyTo | kSeqElemMove, state);
   SequencesDialogElements(d, nullptr, kSeqElemDeleteCategory | kSeqElemDuplicateCategory | kSeqElemRenameCategory,
                           state);
   SZvCtlData* data = ZvCtlCreateData(d);

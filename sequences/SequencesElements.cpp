@@ -16,6 +16,7 @@
 #include "pdf/DateStamps.h"
 #include "sequences/SequencesActions.h"
 #include "sequences/SequencesImport.h"
+#include "sequences/SequencesManager.h"
 
 namespace {
 
@@ -213,13 +214,15 @@ SSequencesElementInfo* SequencesDialogElements(SZvCtlDialog* d, SZvCtlElem* pare
         Button(d, parent, style, "dlg.sequences.13", SequencesCtlImportExportCallback, state);
   }
   // The action buttons share one row.
-  const std::uint32_t actionBits = kSeqElemEdit | kSeqElemPlay | kSeqElemRename | kSeqElemDuplicate |
+  const std::uint32_t actionBits = kSeqElemEdit | kSeqElemPlay | kSeqElemManage | kSeqElemRename | kSeqElemDuplicate |
                                    kSeqElemDelete | kSeqElemCopyTo | kSeqElemMove | kSeqElemDeleteCategory |
                                    kSeqElemDuplicateCategory | kSeqElemRenameCategory;
   SZvCtlElem* row = (bits & actionBits) ? ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent) : nullptr;
   const std::uint32_t inRow = zvCtlFlag_SameRow | style;
   if (bits & kSeqElemEdit) state->editButton = last = Button(d, row, inRow, "common.button.edit", SequencesCtlEditCallback, state);
   if (bits & kSeqElemPlay) state->playButton = last = Button(d, row, inRow, "dlg.play.5", SequencesCtlPlayCallback, state);
+  if (bits & kSeqElemManage)
+    state->playButton = last = Button(d, row, inRow, "common.button.manage", SequencesCtlManageCallback, state);
   if (bits & kSeqElemRename)
     state->renameButton = last = Button(d, row, inRow, "common.button.rename", SequencesCtlRenameCallback, state);
   if (bits & kSeqElemDuplicate)

@@ -25,6 +25,7 @@
 #include "sequences/SequencesActions.h"
 #include "sequences/SequencesBackup.h"
 #include "sequences/SequencesElements.h"
+#include "sequences/SequencesManager.h"
 #include "shell/GeneralPrefs.h"
 
 namespace {
@@ -311,6 +312,7 @@ SZvCtlDialog* NewImportExportDialog(const SImportExportChoices& choices) {
                                                            Msg("uivf.seq.defaultcategory"));
     SequencesDialogElements(d, otherPage, kSeqElemCategory | kSeqElemSequence, group);
   }
+  Radio(d, importPage, "ImportType", "E5", Msg("dlg.seqimpexp.22"));
 
   SZvCtlElem* exportPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, 102, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(exportRadio, exportPage);
@@ -323,6 +325,7 @@ SZvCtlDialog* NewImportExportDialog(const SImportExportChoices& choices) {
   Radio(d, exportPage, "ExportType", "E3",
         FormatSystemMessage("dlg.seqimpexp.20", {choices.sequenceName, choices.categoryName}),
         category && !choices.sequenceName.empty() ? 0 : zvCtlFlag_Disabled);
+  Radio(d, exportPage, "ExportType", "E4", Msg("dlg.seqimpexp.21"));
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
   ZvCtlDialogSuggestSize(d, 350, 200);
@@ -460,13 +463,21 @@ bool RunSequencesImportExportDialog(SMacDialogInfo* window, SZvCab* exportCab, S
   ZvCtlDialogPtr dialog(NewImportExportDialog(choices));
   if (RunModal(dialog.get(), exportCab) != kOkId) return false;
   if (!ZvCabGetBool(exportCab, "Import", true)) {
-    const ASAtom type = ZvCabGetAtom(exportCab, "ExportType", ASAtomFromString("E1"));
-    return Export(ASAtomGetString(type), choices);
+    const std::string type = ASAtomGetString(ZvCabGetAtom(exportCab, "ExportType", ASAtomFromString("E1")));
+    if (type == "E4") {
+      RunSequencesManager(kVFNoCategory, nullptr, kManagerTabBackup);
+      return true;
+    }
+    return Export(type.c_str(), choices);
   }
   const std::string type = ASAtomGetString(ZvCabGetAtom(exportCab, "ImportType", ASAtomFromString("E1")));
   if (type == "E1") return ImportFromFrontDocument(choices, exportCab, state, window);
   if (type == "E2" || type == "E3") return ImportFromFile(type == "E2", choices, exportCab, state, window);
   if (type == "E6") return ImportOtherSequence(choices, exportCab, state, window);
+  if (type == "E5") {
+    RunSequencesManager(kVFNoCategory, nullptr, kManagerTabRestore);
+    return true;
+  }
   return false;
 }
 

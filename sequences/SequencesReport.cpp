@@ -1,6 +1,7 @@
 // The sequences report: see SequencesReport.h.
 #include "sequences/SequencesReport.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "commands/CmdListDescribe.h"
@@ -9,6 +10,8 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "host/api/HostCalls.h"
+#include "pdf/pagesizes/PageSizeStore.h"
+#include "sequences/SequencesFiles.h"
 
 namespace {
 
@@ -30,9 +33,27 @@ bool SequenceLine(ASAtom, const char* name, SZvCab* list, void* data) {
   return writer->ok;
 }
 
+// The files page's tree, one line per item indented by its level.
+bool WriteFilesReport(SReportWriter* writer) {
+  ZvCabPtr library(VFMemoryGetCategoryCollectionCopy());
+  ZvCabPtr items(SequencesFilesMakeItemList(library.get(), GetSystemDefaultPageSizeCollection(), nullptr));
+  for (ASInt32 i = 0; writer->ok; ++i) {
+    SZvCab* item = ZvCabGetCabNumKey(items.get(), i);
+    if (item == nullptr) break;
+    const ASInt32 level = std::abs(ZvCabGetInt(item, "I", 1));
+    const char* caption = ZvCabGetString(item, "S");
+    writer->Line(std::string(2 * static_cast<std::size_t>(level > 1 ? level - 1 : 0), ' ') + (caption ? caption : ""));
+  }
+  return writer->ok;
+}
+
 }  // namespace
 
 bool SequencesWriteReport(SZvOpenFile* file, int mode) {
+  if (mode == kSequencesReportFiles) {
+    SReportWriter writer{file, mode};
+    return WriteFilesReport(&writer);
+  }
   if (mode != kSequencesReportNames && mode != kSequencesReportCommands) {
     ErrMessageUTF8("Sorry, can't do this report");
     return false;

@@ -7,12 +7,10 @@
 
 #include "commands/ExecuteCommand.h"
 #include "commands/VFMemory.h"
-#include "commands/VFPersist.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
-#include "core/persist/ZvCabPersist.h"
 #include "shell/ControlPanel.h"
 #include "shell/CustomPanelStore.h"
 #include "shell/CustomPanelWindows.h"
@@ -138,14 +136,6 @@ bool DeleteAllPanelDefinitions() {
   RequestCloseAllFlexibuttonDialogs(false);
   DeleteAllSavedPanels();
   return true;
-}
-
-bool RestorePanelsCollectionFromCab(SZvCab* cab) {
-  if (!cab) return false;
-  ZvCabPtr copy(ZvCabDup(cab));
-  const bool written = ZvCabPersistRestoreFromCab(VFPanelsPersist(), copy.get());
-  RegeneratePanelsAVMenu(0);
-  return written;
 }
 
 // ---- deleting ----

@@ -1,7 +1,7 @@
 // Custom panels: the settings cabinet every panel dialog shares ("Last:Panels"),
 // the custom control panel's existence and switch, panels made from the
 // sequences library, deleting elements with their questions, and the store
-// operations that ask the user or touch windows (delete all, restore).
+// operations that ask the user or touch windows (delete all).
 #pragma once
 
 #include <cstddef>
@@ -37,9 +37,6 @@ bool CreateAndSaveCustomControlPanelIfNeeded();
 // Asks "uivfctl2a.63"; on yes closes every panel window and deletes every
 // saved panel. True when deleted.
 bool DeleteAllPanelDefinitions();
-// Replaces the whole panels store by a copy of a backup's panels cabinet and
-// marks the panels submenu stale; false when the cabinet is null or not written.
-bool RestorePanelsCollectionFromCab(SZvCab* cab);
 
 // ---- Deleting ----
 // Deletes an element, or a group header with its members, asking first as

@@ -139,3 +139,12 @@ std::string GetUniquePanelNameNotAlreadySaved(const char* base) {
 bool CustomControlPanelExists() { return DoesSavedPanelExistWithName(kCustomControlPanelInternalName); }
 
 void DeleteCustomControlPanelDefinition() { DeleteSavedPanel(kCustomControlPanelInternalName); }
+
+// ---- Restoring from a sequences backup
+
+bool RestorePanelsCollectionFromCab(SZvCab* cab) {
+  if (cab == nullptr) return false;
+  const bool written = ZvCabPersistRestoreFromCab(ZvCabPersistUpdateIfOutOfDate(VFPanelsPersist()), cab);
+  RegeneratePanelsAVMenu(0);
+  return written;
+}

@@ -32,3 +32,8 @@ std::vector<std::string> SavedPanelNames();
 std::string GetUniquePanelNameNotAlreadySaved(const char* base);
 bool CustomControlPanelExists();
 void DeleteCustomControlPanelDefinition();
+
+// Replaces the whole panels store by a copy of cab (the "Panels" part of a
+// sequences backup) and rebuilds the panels submenu; true when written.
+struct SZvCab;
+bool RestorePanelsCollectionFromCab(SZvCab* cab);

@@ -464,7 +464,7 @@ TEST_F(SequenceImportTest, ReportsListCategoriesWithTheirSequencesSortedAndTheir
   ZvFileNamePtr name(NewZvFileNameFromUtf8((folder_ + "/files.txt").c_str()));
   char error[200] = "";
   ZvOpenFilePtr file(OpenZvFileToWrite(name.get(), error, sizeof error));
-  EXPECT_FALSE(SequencesWriteReport(file.get(), kSequencesReportFiles));
+  EXPECT_FALSE(SequencesWriteReport(file.get(), kSequencesReportFiles + 1));
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Sorry, can't do this report"});
 }
 

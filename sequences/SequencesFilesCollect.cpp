@@ -1,0 +1,137 @@
+// Collect: every referenced file copied into one new folder, with a backup
+// ("collect.xml") whose references point at the copies. See SequencesFiles.h.
+#include <string>
+
+#include "commands/VFMemory.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/files/ZvFiles.h"
+#include "core/files/ZvPathText.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/text/Utf8.h"
+#include "pdf/pagesizes/PageSizeCab.h"
+#include "pdf/pagesizes/PageSizeStore.h"
+#include "sequences/SequencesBackup.h"
+#include "sequences/SequencesFiles.h"
+
+namespace {
+
+// Limits of the collect folder's path and of a copy's base name, in bytes.
+constexpr std::size_t kTargetPathBytes = 999;
+constexpr std::size_t kBaseNameBytes = 89;
+constexpr std::size_t kErrorBytes = 1024;
+
+std::string CutWhole(const std::string& text, std::size_t bytes) {
+  return text.substr(0, UTF8CutLength(text.c_str(), text.size(), bytes));
+}
+
+// A free path for the copy of the file named name in the folder: the name
+// itself, else its base (cut), "-n" and its type, from n = 2.
+std::string FreeCopyPath(const std::string& folder, const std::string& name) {
+  std::string path = folder + "/" + name;
+  if (!FileExistsUtf8(path.c_str())) return path;
+  std::string base(name.size() + 1, '\0');
+  std::string type(name.size() + 1, '\0');
+  SplitFileNameAndType(name.c_str(), base.data(), base.size(), type.data(), type.size());
+  base.resize(std::char_traits<char>::length(base.c_str()));
+  type.resize(std::char_traits<char>::length(type.c_str()));
+  base = CutWhole(base, kBaseNameBytes);
+  for (int n = 2;; ++n) {
+    path = folder + "/" + base + "-" + std::to_string(n) + type;
+    if (!FileExistsUtf8(path.c_str())) return path;
+  }
+}
+
+// Re-points the references of one file at its copy.
+void RepointFile(SZvCab* file, const char* source, const char* copy, SZvCab* library, SZvCab* pageSizes) {
+  SZvCab* captions = ZvCabGetCab(file, "C");
+  SZvCab* names = ZvCabGetCab(file, "Z");
+  for (ASInt32 n = 0;; ++n) {
+    const char* caption = ZvCabGetStringNumKey(captions, n);
+    const char* name = ZvCabGetStringNumKey(names, n);
+    if (caption == nullptr || name == nullptr) break;
+    if (std::string(caption) == kPageSizeCaptionMarker) {
+      if (pageSizes != nullptr) PageSizeCollectionReplacePathByName(pageSizes, name, copy);
+    } else if (library != nullptr) {
+      VFCommandListUpdateOneFileInOneSequence(source, copy, caption, name, library);
+    }
+  }
+}
+
+// A single folder name: not empty, no "/", not "." or "..".
+bool IsOneComponent(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+}  // namespace
+
+bool DoCollect(SZvCab* library, SZvCab* pageSizes, const char* folder) {
+  if (folder == nullptr || *folder == '\0') return false;
+  const std::string target = folder;
+  char error[kErrorBytes] = "";
+  if (!FolderExistsUtf8(target.c_str()) && !CreateFolderUtf8(target.c_str(), error, sizeof error)) {
+    ErrMessageUTF8(error);
+    return false;
+  }
+  ZvCabPtr tree(VFCommandListFindAllFiles(library, pageSizes));
+  int total = 0;
+  if (ZvCabGetInt(tree.get(), "A", 0) + ZvCabGetInt(tree.get(), "B", 0) > 0) {
+    ForEachSubCab(tree.get(), [&](const char*, SZvCab* folderEntry) {
+      if (ZvCabGetInt(folderEntry, "E", 0) != 0) return true;
+      ForEachSubCab(folderEntry, [&](const char*, SZvCab* file) {
+        if (ZvCabGetInt(file, "E", 0) != 0) return true;
+        const char* source = ZvCabGetString(file, "N");
+        const char* name = ZvCabGetString(file, "F");
+        if (source == nullptr || name == nullptr) return true;
+        const std::string copy = FreeCopyPath(target, name);
+        error[0] = '\0';
+        if (!CopyFileUtf8(source, copy.c_str(), 0, error, sizeof error)) {
+          ErrMessageUTF8(error);
+          return true;
+        }
+        ++total;
+        RepointFile(file, source, copy.c_str(), library, pageSizes);
+        return true;
+      });
+      return true;
+    });
+  }
+  ZvCabPtr extra(ZvCabNewInner());
+  ZvCabPutStringCopy(extra.get(), "Collected:ToDir", target.c_str());
+  ZvCabPutInt(extra.get(), "Collected:TotalFiles", total);
+  const std::string xml = target + "/collect.xml";
+  ZvFileNamePtr file(NewZvFileNameFromUtf8(xml.c_str()));
+  return VFBackupProcessor(library, pageSizes, nullptr, nullptr, extra.get(),
+                           GetSystemMessage("uivf.seq.backup.reason.collect"), file.get(), true);
+}
+
+bool SequencesCollectInto(const char* folder, const char* name) {
+  const std::string dir = folder ? folder : "";
+  const std::string leaf = name ? name : "";
+  if (dir.empty() || dir == " ") {
+    ErrMessageUTF8(GetSystemMessage("uivf.seq.dlog.collect.71"));
+    return false;
+  }
+  if (leaf.empty()) {
+    ErrMessageUTF8(GetSystemMessage("uivf.seq.dlog.collect.72"));
+    return false;
+  }
+  // The name is joined to the chosen folder: one component keeps the copies inside it.
+  if (!IsOneComponent(leaf)) {
+    ErrMessageUTF8(FormatSystemMessage("uivf.seq.dlog.collect.75", {leaf}).c_str());
+    return false;
+  }
+  const std::string base = dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+  const std::string target = CutWhole((base == "/" ? std::string() : base) + "/" + leaf, kTargetPathBytes);
+  if (FileExistsUtf8(target.c_str())) {
+    ErrMessageUTF8(FormatSystemMessage("uivf.seq.dlog.collect.73", {target}).c_str());
+    return false;
+  }
+  if (ConfirmMessageUTF8(FormatSystemMessage("uivf.seq.dlog.collect.70", {target}).c_str(), 1) != 1) return false;
+  ZvCabPtr library(VFMemoryGetCategoryCollectionCopy());
+  SZvCab* running = GetSystemDefaultPageSizeCollection();
+  ZvCabPtr sizes(running ? ZvCabDup(running) : nullptr);
+  if (!DoCollect(library.get(), sizes.get(), target.c_str())) return false;
+  NoteMessageUTF8(FormatSystemMessage("uivf.seq.dlog.collect.74", {target}).c_str());
+  return true;
+}

@@ -1,0 +1,80 @@
+// The sequences manager in pdfhost, headless: the sequences dialog's Manage
+// button opens the manage page, every tab builds its page (pictures of the six
+// pages), the backup page writes a dated backup, the export choice E4 opens
+// the backup page, and Open file on the files page opens the PDF in a window
+// once the manager has closed and the idle procedure ran.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "PdfTestSupport.h"
+#include "ShellTestSupport.h"
+#include "commands/CmdTypes.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/xml/ZvCabXML.h"
+
+namespace {
+
+// A library of one category holding a stick-on sequence that refers to the file.
+std::string LibraryReferring(const std::string& file) {
+  ZvCabPtr root(ZvCabNewInner());
+  SZvCab* record = ZvCabNewInner();
+  CmdItemSetCategory(record, kCmdCatOneCommand);
+  ZvCabPutAtom(record, "Command", ASAtomFromString("StickOnPages"));
+  ZvCabPutStringCopy(record, "Params:Path", file.c_str());
+  SZvCab* list = ZvCabNewInner();
+  CmdItemSetCategory(list, kCmdCatCommandList);
+  ZvCabPutCabAnon(list, record);
+  SZvCab* memory = ZvCabNewInner();
+  CmdItemSetCategory(memory, kCmdCatVFCatCollection);
+  ZvCabPutStringCopy(memory, "0:Name", "My sequences");
+  ZvCabPutAtom(memory, "0:Category", ASAtomFromString("VFCmdCollection_V1"));
+  ZvCabPutStringCopy(memory, "0:Item:0:Name", "Stamp");
+  ZvCabPutCab(memory, "0:Item:0:Item", list);
+  ZvCabPutCab(root.get(), "Memory", memory);
+  return ZvCabToXMLString(root.get());
+}
+
+TEST(SequencesManagerEndToEnd, ManageTabsBackupAndOpenFile) {
+  const std::string folder = TestFolder("seq-manager");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
+  MakeNumberedTextPdf(folder + "/referred.pdf", 3, 612, 792);
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplusmemory5.xml") << LibraryReferring(folder + "/referred.pdf");
+  const std::string shot = std::string("shot ") + ZV_BIN_DIR + "/sequences-manager-";
+  std::string out;
+  const int status = RunPdfhostScriptIn(folder,
+                         "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Manage...\n" + shot +
+                             "manage.png\nwindows\nlayout\nanswer Files\n" + shot + "files.png\nanswer Collect\n" + shot +
+                             "collect.png\nanswer Report\n" + shot + "report.png\nanswer Backup\n" + shot +
+                             "backup.png\nanswer \"Back Up Now\" Backup:Mode=1\nanswer Restore\n" + shot +
+                             "restore.png\nanswer Close\n"
+                             "press \"Import and Export...\"\nanswer OK Import=0 ExportType=E4\nwindows\nanswer Close\n"
+                             "press Manage...\nanswer Files\n"
+                             "answer @\"Sequences Manager\" \"Open File\" 42=\"referred.pdf (1)\"\nidle 20\nsaveas opened.pdf\n",
+                         &out);
+  ASSERT_EQ(status, 0) << out;
+  // Manage first; E4 on the backup page.
+  const std::size_t manage = out.find("Delete category");
+  ASSERT_NE(manage, std::string::npos) << out;
+  EXPECT_NE(out.find("Back Up Now", out.find("window \"Sequences Manager\"", manage + 1)), std::string::npos) << out;
+  EXPECT_NE(out.find("The backup was written into the folder of automatic backups."), std::string::npos) << out;
+  // The idle procedure opened the referred file in front (3 pages; in.pdf has 2).
+  std::string pages;
+  EXPECT_EQ(RunCommand("qpdf --show-npages '" + folder + "/opened.pdf'", &pages), 0);
+  EXPECT_EQ(pages, "3\n");
+  int backups = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder + "/data/Velmar/Backup/vfplusmemory5"))
+    if (entry.is_regular_file()) {
+      ++backups;
+      EXPECT_EQ(RunCommand("xmllint --noout '" + entry.path().string() + "'"), 0);
+    }
+  EXPECT_EQ(backups, 1);
+  for (const char* page : {"manage", "files", "collect", "report", "backup", "restore"})
+    EXPECT_TRUE(std::filesystem::exists(std::string(ZV_BIN_DIR) + "/sequences-manager-" + page + ".png")) << page;
+}
+
+}  // namespace

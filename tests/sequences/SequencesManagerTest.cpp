@@ -1,0 +1,369 @@
+// The sequences manager's library work on a fixture library: the files
+// report and tree (references of each kind of command, also nested and in
+// page sizes, ignored records left out), changing a missing folder, collect
+// (same-named files, refused names, the stored library unchanged) and the
+// restore of the collected folder after it moved, and the restores by kind of
+// file (refusals change nothing; replacing restores write a backup first).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CocoaTestSupport.h"
+#include "PdfTestSupport.h"
+#include "ShellTestSupport.h"
+#include "commands/CmdColl.h"
+#include "commands/CmdTypes.h"
+#include "commands/VFMemory.h"
+#include "commands/VFPersist.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/messages/MessageTable.h"
+#include "core/persist/ZvCabPersist.h"
+#include "core/xml/ZvCabXML.h"
+#include "pdf/pagesizes/PageSizeCab.h"
+#include "pdf/pagesizes/PageSizeStore.h"
+#include "sequences/SequencesBackup.h"
+#include "sequences/SequencesBackupRestore.h"
+#include "sequences/SequencesFiles.h"
+#include "sequences/SequencesReport.h"
+
+namespace {
+
+constexpr char kGone[] = "/nonexistent-vf/old";
+
+SZvCab* Record(const char* command, SZvCab* params) {
+  SZvCab* record = ZvCabNewInner();
+  CmdItemSetCategory(record, kCmdCatOneCommand);
+  ZvCabPutAtom(record, "Command", ASAtomFromString(command));
+  ZvCabPutCab(record, "Params", params);
+  return record;
+}
+
+SZvCab* List(std::initializer_list<SZvCab*> records) {
+  SZvCab* list = ZvCabNewInner();
+  CmdItemSetCategory(list, kCmdCatCommandList);
+  for (SZvCab* r : records) ZvCabPutCabAnon(list, r);
+  return list;
+}
+
+SZvCab* Params() { return ZvCabNewInner(); }
+
+SZvCab* WithPath(SZvCab* params, const char* key, const std::string& path) {
+  ZvCabPutStringCopy(params, key, path.c_str());
+  return params;
+}
+
+SZvCab* WithBackground(SZvCab* params, const char* key, const std::string& path) {
+  ZvCabPutCab(params, key, NewPageSizeBackgroundFromUtf8Path(nullptr, path.c_str(), 0, 0, 1, true));
+  return params;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+class SequencesManagerTest : public CocoaTest {
+ protected:
+  void SetUp() override {
+    CocoaTest::SetUp();
+    InitVFCommands();
+    folder_ = ShellTestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    saved_.reset(VFMemoryGetCategoryCollectionCopy());
+    Empty();
+  }
+  void TearDown() override {
+    Empty();
+    {
+      VFMemoryWrite write;
+      ZvCabCopy(saved_.get(), write.cab());
+      write.Store();
+    }
+    PageSizeCollectionDeleteByName(GetSystemDefaultPageSizeCollection(), "Letterhead");
+    SaveSystemDefaultPageSizeCollection();
+    CocoaTest::TearDown();
+  }
+  static void Empty() {
+    VFMemoryWrite write;
+    ZvCabPersistMakeWritableEmpty(write.cab());
+    write.Store();
+  }
+  // The fixture library: references of each kind, in a missing folder and in
+  // the test's folder.
+  void MakeFixture() {
+    MakeNumberedTextPdf(folder_ + "/insert.pdf", 1, 612, 792);
+    MakeNumberedTextPdf(folder_ + "/field1.pdf", 1, 612, 792);
+    const std::string gone = kGone;
+    const ASAtom work = VFMemoryGetOrAddCategoryByName("Work", false);
+    ASSERT_TRUE(VFMemoryAddItem2(work, "Nup on letterhead",
+                                 List({Record("Nup", WithBackground(Params(), "Page", gone + "/back.pdf"))}), nullptr));
+    SZvCab* fields = Params();
+    WithPath(fields, "File", gone + "/data.csv");
+    WithPath(fields, "Fields:0:Path", gone + "/f0.pdf");
+    WithPath(fields, "Fields:1:Path", folder_ + "/field1.pdf");
+    WithPath(fields, "Fields:2:Path", gone + "/f2.pdf");
+    ASSERT_TRUE(VFMemoryAddItem2(work, "Mail merge", List({Record("VariableData", fields)}), nullptr));
+    // A condition holding an insert of a file; an ignored stick-on; a blank
+    // insert whose file is kept only for the file action.
+    SZvCab* insert = WithPath(Params(), "Path", folder_ + "/insert.pdf");
+    ZvCabPutAtom(insert, "Action", ASAtomFromString("File"));
+    SZvCab* condition = Params();
+    ZvCabPutCab(condition, "Subcommands", List({Record("InsertBlanks", insert)}));
+    SZvCab* ignored = Record("StickOnPages", WithPath(Params(), "Path", "/nonexistent-vf/ignored.pdf"));
+    ZvCabPutBool(ignored, "Ignore", true);
+    SZvCab* blank = WithPath(Params(), "Path", gone + "/unused.pdf");
+    ZvCabPutAtom(blank, "Action", ASAtomFromString("Blank"));
+    ASSERT_TRUE(VFMemoryAddItem2(
+        work, "Cover", List({Record("Condition", condition), ignored, Record("InsertBlanks", blank)}), nullptr));
+    const ASAtom art = VFMemoryGetOrAddCategoryByName("Art", false);
+    ASSERT_TRUE(VFMemoryAddItem2(art, "Stamp", List({Record("StickOnPages", WithPath(Params(), "DIPath", gone + "/art.pdf"))}),
+                                 nullptr));
+    SZvCab* sizes = GetSystemDefaultPageSizeCollection();
+    ASSERT_TRUE(PageSizeCollectionAddOrReplace(
+        sizes, NewPageSizeBackgroundFromUtf8Path("Letterhead", (gone + "/letterhead.pdf").c_str(), 0, 0, 1, false)));
+    SaveSystemDefaultPageSizeCollection();
+  }
+  std::string Report(int mode) {
+    const std::string path = folder_ + "/report.txt";
+    {
+      ZvFileNamePtr name(NewZvFileNameFromUtf8(path.c_str()));
+      char error[200] = "";
+      ZvOpenFilePtr file(OpenZvFileToWrite(name.get(), error, sizeof error));
+      EXPECT_TRUE(file) << error;
+      EXPECT_TRUE(SequencesWriteReport(file.get(), mode));
+    }
+    return Replaced(ReadWhole(path), folder_, "<DIR>");
+  }
+  SZvCab* StoredList(const char* category, const char* name) {
+    lists_.emplace_back(VFMemoryGetItemCopyByCategoryString(category, name));
+    return lists_.back().get();
+  }
+  std::string WriteXML(const char* name, SZvCab* cab) {
+    const std::string path = folder_ + "/" + name;
+    std::ofstream(path) << ZvCabToXMLString(cab);
+    return path;
+  }
+  std::string folder_;
+  ZvCabPtr saved_;
+  std::vector<ZvCabPtr> lists_;
+};
+
+TEST_F(SequencesManagerTest, FilesReportListsEveryReferenceByFolderAndFile) {
+  MakeFixture();
+  EXPECT_EQ(Report(kSequencesReportFiles), ReadWhole(std::string(ZV_SOURCE_DIR) + "/tests/sequences/golden/report-files.txt"));
+  // The tree's items: a missing folder flagged and not existing, a file with
+  // its references collapsed below it.
+  SZvCab* result = nullptr;
+  ZvCabPtr library(VFMemoryGetCategoryCollectionCopy());
+  ZvCabPtr items(SequencesFilesMakeItemList(library.get(), GetSystemDefaultPageSizeCollection(), &result));
+  ZvCabPtr tree(result);
+  SZvCab* folder = ZvCabGetCabNumKey(items.get(), 1);
+  EXPECT_STREQ(ZvCabGetString(folder, "D"), kGone);
+  EXPECT_FALSE(ZvCabGetBool(folder, "E", true));
+  SZvCab* file = ZvCabGetCabNumKey(items.get(), 2);
+  EXPECT_EQ(ZvCabGetInt(file, "I", 0), -3);
+  EXPECT_NE(ZvCabGetPointerNamedType(file, "K", "ZvCab"), nullptr);
+  SZvCab* reference = ZvCabGetCabNumKey(items.get(), 3);
+  EXPECT_EQ(ZvCabGetInt(reference, "I", 0), -4);
+  EXPECT_EQ(ZvCabGetInt(tree.get(), "B", 0), 7);
+  EXPECT_EQ(ZvCabGetInt(tree.get(), "A", 0), 2);
+}
+
+TEST_F(SequencesManagerTest, ALibraryWithoutReferencesShowsOnlyTheNoFilesHeading) {
+  ASSERT_TRUE(VFMemoryAddItem2(VFMemoryGetOrAddCategoryByName("Work", false), "Plain",
+                               List({Record("Nup", Params())}), nullptr));
+  EXPECT_EQ(Report(kSequencesReportFiles), std::string(GetSystemMessage("uivf.seq.rpt.12")) + "\n");
+}
+
+TEST_F(SequencesManagerTest, ChangingAMissingFolderRepointsSequencesAndPageSizes) {
+  MakeFixture();
+  const std::string now = folder_ + "/moved";
+  {
+    VFMemoryWrite write;
+    const SFindAllFilesChanges changes = UpdateSequencesForSingleNewFile(
+        write.cab(), GetSystemDefaultPageSizeCollection(), kGone, (now + "/").c_str(), kFindAllFilesReplaceFolder,
+        write.cab());
+    write.Store();
+    EXPECT_EQ(changes.sequences, 4);
+    EXPECT_EQ(changes.pageSizes, 1);
+  }
+  const std::string label = kRepointedRecordRequirement;
+  SZvCab* nup = ZvCabGetCabNumKey(StoredList("Work", "Nup on letterhead"), 0);
+  EXPECT_EQ(std::string(ZvCabGetString(nup, "Params:Page:Path")), now + "/back.pdf");
+  EXPECT_EQ(std::string(ZvCabGetString(nup, "Requires")), label);
+  SZvCab* merge = ZvCabGetCabNumKey(StoredList("Work", "Mail merge"), 0);
+  EXPECT_EQ(std::string(ZvCabGetString(merge, "Params:File")), now + "/data.csv");
+  EXPECT_EQ(std::string(ZvCabGetString(merge, "Params:Fields:2:Path")), now + "/f2.pdf");
+  EXPECT_EQ(std::string(ZvCabGetString(merge, "Params:Fields:1:Path")), folder_ + "/field1.pdf");
+  EXPECT_EQ(ZvCabGetString(merge, "Requires"), nullptr) << "not for variable data";
+  SZvCab* stamp = ZvCabGetCabNumKey(StoredList("Art", "Stamp"), 0);
+  EXPECT_EQ(std::string(ZvCabGetString(stamp, "Params:Path")), now + "/art.pdf");
+  EXPECT_FALSE(ZvCabKnown(stamp, "Params:DIPath"));
+  EXPECT_EQ(ZvCabGetString(stamp, "Requires"), nullptr) << "not for stick-on";
+  // The blank insert keeps no file; the ignored record is left alone.
+  SZvCab* cover = StoredList("Work", "Cover");
+  EXPECT_FALSE(ZvCabKnown(ZvCabGetCabNumKey(cover, 2), "Params:Path"));
+  EXPECT_STREQ(ZvCabGetString(ZvCabGetCabNumKey(cover, 1), "Params:Path"), "/nonexistent-vf/ignored.pdf");
+  SZvCab* letterhead = nullptr;
+  ForEachSubCab(GetSystemDefaultPageSizeCollection(), [&](const char*, SZvCab* size) {
+    const char* name = PageSizeCabGetName(size);
+    if (name && std::string(name) == "Letterhead") letterhead = size;
+    return true;
+  });
+  ASSERT_NE(letterhead, nullptr);
+  EXPECT_EQ(std::string(ZvCabGetString(letterhead, "Path")), now + "/letterhead.pdf");
+  ZvCabPtr library(VFMemoryGetCategoryCollectionCopy());
+  ZvCabPtr tree(VFCommandListFindAllFiles(library.get(), GetSystemDefaultPageSizeCollection()));
+  for (ASInt32 i = 0; SZvCab* entry = ZvCabGetCabNumKey(tree.get(), i); ++i)
+    EXPECT_STRNE(ZvCabGetString(entry, "D"), kGone);
+}
+
+TEST_F(SequencesManagerTest, CollectCopiesSameNamedFilesAndTheMovedFolderRestoresToItsNewPlace) {
+  for (const char* sub : {"a", "b"}) {
+    std::filesystem::create_directories(folder_ + "/" + sub);
+    MakeNumberedTextPdf(folder_ + "/" + sub + "/x.pdf", 1, 612, 792);
+  }
+  const ASAtom work = VFMemoryGetOrAddCategoryByName("Work", false);
+  ASSERT_TRUE(VFMemoryAddItem2(work, "First", List({Record("StickOnPages", WithPath(Params(), "Path", folder_ + "/a/x.pdf"))}),
+                               nullptr));
+  ASSERT_TRUE(VFMemoryAddItem2(work, "Second", List({Record("StickOnPages", WithPath(Params(), "Path", folder_ + "/b/x.pdf"))}),
+                               nullptr));
+  ZvCabPtr before(VFMemoryGetCategoryCollectionCopy());
+
+  CollectShellMessages messages;
+  for (const char* bad : {"a/b", "..", "."}) {
+    EXPECT_FALSE(SequencesCollectInto(folder_.c_str(), bad)) << bad;
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/a/b/collect.xml")) << bad;
+  }
+  ASSERT_TRUE(SequencesCollectInto(folder_.c_str(), "Coll"));
+  const std::string coll = folder_ + "/Coll";
+  EXPECT_TRUE(std::filesystem::exists(coll + "/x.pdf"));
+  EXPECT_TRUE(std::filesystem::exists(coll + "/x-2.pdf"));
+  EXPECT_FALSE(SequencesCollectInto(folder_.c_str(), "Coll")) << "the folder exists now";
+  const std::vector<std::string> texts = messages.Texts();
+  ASSERT_EQ(texts.size(), 6u);
+  EXPECT_EQ(texts[4], "The files were collected into \"" + coll + "\".");
+  EXPECT_EQ(RunCommand("xmllint --noout '" + coll + "/collect.xml'"), 0);
+  bool damaged = true;
+  const std::string xml = ReadWhole(coll + "/collect.xml");
+  ZvCabPtr backup(ZvCabReadFromBuffer(xml.data(), xml.size(), &damaged));
+  ASSERT_TRUE(backup);
+  EXPECT_EQ(CmdItemCategoryOf(backup.get()), kCmdCatVFBackup);
+  EXPECT_STREQ(ZvCabGetString(backup.get(), "Info:Reason"), GetSystemMessage("uivf.seq.backup.reason.collect"));
+  EXPECT_EQ(std::string(ZvCabGetString(backup.get(), "Info:Collected:ToDir")), coll);
+  EXPECT_EQ(ZvCabGetInt(backup.get(), "Info:Collected:TotalFiles", 0), 2);
+  ZvCabPtr after(VFMemoryGetCategoryCollectionCopy());
+  EXPECT_TRUE(ZvCabIdentical(before.get(), after.get())) << "collect leaves the stored library";
+
+  // The folder moves; its restore (replacing) points the sequences at it.
+  const std::string moved = folder_ + "/Moved";
+  std::filesystem::rename(coll, moved);
+  SSequencesRestoreChoice choice;
+  choice.overwrite = true;
+  choice.collectedFolder = moved.c_str();
+  ASSERT_TRUE(SequencesRestoreFromFile(nullptr, (moved + "/collect.xml").c_str(), choice));
+  std::vector<std::string> paths;
+  for (const char* name : {"First", "Second"})
+    paths.push_back(ZvCabGetString(ZvCabGetCabNumKey(StoredList("Work", name), 0), "Params:Path"));
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{moved + "/x-2.pdf", moved + "/x.pdf"}));
+}
+
+// The reasons of the automatic backups written so far.
+std::vector<std::string> BackupReasons() {
+  std::vector<std::string> reasons;
+  char folder[4096];
+  if (!MacGetOrCreateAppSupportBackupFolder(folder, sizeof folder)) return reasons;
+  const std::filesystem::path root = std::string(folder) + "vfplusmemory5";
+  if (!std::filesystem::exists(root)) return reasons;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string xml = ReadWhole(entry.path().string());
+    bool damaged = true;
+    ZvCabPtr cab(ZvCabReadFromBuffer(xml.data(), xml.size(), &damaged));
+    const char* reason = cab ? ZvCabGetString(cab.get(), "Info:Reason") : nullptr;
+    if (reason) reasons.push_back(reason);
+  }
+  return reasons;
+}
+
+TEST_F(SequencesManagerTest, RestoresByKindOfFile) {
+  const ASAtom work = VFMemoryGetOrAddCategoryByName("Work", false);
+  ASSERT_TRUE(VFMemoryAddItem2(work, "Present", List({Record("Nup", Params())}), nullptr));
+  // A library of one category "Old" with two sequences.
+  ZvCabPtr items(ZvCabNewInner());
+  for (const char* name : {"One", "Two"}) {
+    SZvCab* entry = ZvCabNewInner();
+    ZvCabPutStringCopy(entry, "Name", name);
+    ZvCabPutCab(entry, "Item", List({Record("Nup", Params())}));
+    ZvCabPutCabAnon(items.get(), entry);
+  }
+  ZvCabPtr library(NewSingleMemberCategoryCollection(items.get(), "Old"));
+  ZvCabPtr backup(NewBackupCabForVFBackup(library.get(), nullptr, nullptr, nullptr, nullptr, "fixture"));
+  ZvCabPtr raw(ZvCabNewInner());
+  ZvCabPutCab(raw.get(), "Memory", ZvCabDup(library.get()));
+  ZvCabPtr history(List({Record("Nup", Params())}));
+  CmdItemSetCategory(history.get(), kCmdCatHistoryList);
+  ZvCabPtr single(Record("Nup", Params()));
+  ZvCabPtr sizes(ZvCabNewInner());
+  ZvCabPutCab(sizes.get(), "Sizes:0", NewPageSizeCabBlankPoints("Odd", false, 100, 200));
+  ZvCabPutStringCopy(sizes.get(), "Sizes:0:Created", "D:20250101000000");
+
+  struct Case {
+    const char* name;
+    std::string path;
+    bool overwrite;
+    bool restored;
+    const char* message;  // the first message, or a key whose text it is
+  } cases[] = {
+      {"history", WriteXML("history.xml", history.get()), true, false, "uivf.seq.restore.single"},
+      {"missing", folder_ + "/none.xml", true, false, "uivf.seq.2.8"},
+      {"one command", WriteXML("single.xml", single.get()), true, false, nullptr},
+      {"page sizes (declined)", WriteXML("sizes.xml", sizes.get()), true, false, "uivf.seq.dlog.collect.40"},
+      {"backup", WriteXML("backup.xml", backup.get()), true, true, "uivf.seq.restore.confirm.4"},
+      {"library export", WriteXML("library.xml", library.get()), true, true, "uivf.seq.restore.confirm.3"},
+      {"store file", WriteXML("store.xml", raw.get()), true, true, "uivf.seq.restore.confirm.3"},
+  };
+  for (const Case& c : cases) {
+    Empty();
+    ASSERT_TRUE(VFMemoryAddItem2(VFMemoryGetOrAddCategoryByName("Work", false), "Present",
+                                 List({Record("Nup", Params())}), nullptr));
+    ZvCabPtr present(VFMemoryGetCategoryCollectionCopy());
+    const std::size_t backupsBefore = BackupReasons().size();
+    CollectShellMessages messages;
+    SSequencesRestoreChoice choice;
+    choice.overwrite = c.overwrite;
+    EXPECT_EQ(SequencesRestoreFromFile(nullptr, c.path.c_str(), choice), c.restored) << c.name;
+    const std::vector<std::string> texts = messages.Texts();
+    ASSERT_FALSE(texts.empty()) << c.name;
+    if (c.message) {
+      EXPECT_EQ(texts[0], GetSystemMessage(c.message)) << c.name;
+    }
+    ZvCabPtr now(VFMemoryGetCategoryCollectionCopy());
+    if (!c.restored) {
+      EXPECT_TRUE(ZvCabIdentical(present.get(), now.get())) << c.name << " changes nothing";
+      continue;
+    }
+    EXPECT_EQ(CatCollNumItems(now.get()), 2) << c.name;
+    EXPECT_NE(VFMemoryGetCategoryByName("Old"), kVFNoCategory) << c.name;
+    EXPECT_EQ(VFMemoryGetCategoryByName("Work"), kVFNoCategory) << c.name;
+    const std::vector<std::string> reasons = BackupReasons();
+    EXPECT_GE(reasons.size(), backupsBefore) << c.name;
+    EXPECT_NE(std::find(reasons.begin(), reasons.end(), GetSystemMessage("uivf.seq.backup.reason.restore.2")),
+              reasons.end())
+        << c.name;
+  }
+}
+
+}  // namespace
