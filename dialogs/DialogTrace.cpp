@@ -23,6 +23,7 @@
 #include "core/messages/MessageOutput.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlFilter.h"
 #include "dialogs/ZvCtlHost.h"
 #include "dialogs/ZvCtlLayout.h"
@@ -294,6 +295,9 @@ void ZvCtlCloseDialogWindow(SMacDialogInfo* window) {
     data->windowGoneFlag = nullptr;
     data->inModalRun = 0;
   }
+  // The window's last place goes into its position cabinet while the window
+  // still exists: the close callbacks come after the teardown.
+  if (data && data->positionCab) ZvCtlStorePos(window, data);
   // Teardown first: the close event may free the run data and the description.
   ZvCtlGetPlatform().DestroyWindow(window, data);
   if (inModal) ZvCtlGetPlatform().StopModalLoop(window, 2);

@@ -18,6 +18,8 @@
 #include "dialogs/ZvCtlStockInputs.h"
 #include "dialogs/ZvCtlStockPrompts.h"
 #include "sequences/SequenceEditor.h"
+#include "shell/CustomPanelSettings.h"
+#include "shell/GeneralPrefs.h"
 #include "sequences/SequencesBackup.h"
 #include "sequences/SequencesElements.h"
 
@@ -115,6 +117,9 @@ int RunDetailsDialog(SZvCab* values, SAddInfo* info) {
   SZvCtlElem* nameField = ZvCtlAddNewElement(d, zvCtlEditText, 0, kNameFieldId, "", nameRow);
   ZvCtlForceElementSize(300, 0, nameField);
   ZvCtlSetExportKeyEditString(".Name", 0, nameField);
+  if (!gNoCustomPanels && !gVFClassic4)
+    ZvCtlSetExportKeyBoolean("AddToControlPanel", true,
+                             ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addsequence.10"), nullptr));
   SZvCtlElem* modes = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addsequence.3"), nullptr);
   Radio(d, modes, "UIMode", "Full", "dlg.addsequence.4", zvCtlFlag_Initially);
   Radio(d, modes, "UIMode", "None", "dlg.addsequence.5", 0);
@@ -454,7 +459,14 @@ bool RunSequencesAddEditDialogs(SMacDialogInfo*, ASAtom category, SZvCab* list, 
     ZvCabPutAtom(list, "UIMode", ZvCabGetAtom(values.get(), "UIMode", ASAtomFromString("Full")));
     ZvCabRemove(values.get(), ".Name");
     ZvCabCopy(values.get(), shared);
-    if (result == kOkId) return true;
+    if (result == kOkId) {
+      // A play button on the custom control panel, for a sequence of the library.
+      char categoryName[200] = "";
+      if (ZvCabGetBool(values.get(), "AddToControlPanel", false) && category != kVFNoCategory && name && *name &&
+          VFMemoryCategoryGetName(category, categoryName, sizeof categoryName))
+        AddSequenceToControlPanel(categoryName, name, true);
+      return true;
+    }
   }
 }
 

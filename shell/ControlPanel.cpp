@@ -15,6 +15,10 @@
 #include "dialogs/ZvCtlFilter.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "host/api/AVNotifications.h"
+#include "shell/CustomPanelEdit.h"
+#include "shell/CustomPanelSettings.h"
+#include "shell/CustomPanelStore.h"
+#include "shell/CustomPanelWindows.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/ImpCommands.h"
 #include "shell/PanelRequests.h"
@@ -91,7 +95,9 @@ void RefreshUndoButton(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* ele
   ZvCtlShowOrHideElem(window, data, elem, true);
 }
 
-int ButtonEnableDisable(SMacDialogInfo* window, int controlId, int, void* userData) {
+}  // namespace
+
+int ControlPanelGeneralButtonEnableDisable(SMacDialogInfo* window, int controlId, int, void* userData) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   SZvCtlElem* elem = data ? ZvCtlElemFromId(data, controlId) : nullptr;
   if (elem == nullptr) return zvCtlCbGoOn;
@@ -116,13 +122,15 @@ int ButtonEnableDisable(SMacDialogInfo* window, int controlId, int, void* userDa
   return zvCtlCbGoOn;
 }
 
+namespace {
+
 // A command button, or nothing when the command cannot start yet.
 SZvCtlElem* CommandButton(SZvCtlDialog* d, SZvCtlElem* parent, EImpositionCommand command, const char* label,
                           std::uint32_t flags) {
   if (!ImpCommandIsBuilt(command)) return nullptr;
   SZvCtlElem* b = ZvCtlAddNewElement(d, zvCtlPushButton, flags, -1, label, parent);
   ZvCtlSetActionCallback(b, zvCtlTrigClick, &ButtonClick, CommandData(command));
-  ZvCtlSetActionCallback(b, zvCtlTrigRefresh, &ButtonEnableDisable, CommandData(command));
+  ZvCtlSetActionCallback(b, zvCtlTrigRefresh, &ControlPanelGeneralButtonEnableDisable, CommandData(command));
   if (const char* tip = ToolTipForCommand(command); tip && *tip) ZvCtlElemSetInitialToolTip(tip, b);
   return b;
 }
@@ -229,7 +237,47 @@ int InitialiseNotification(SMacDialogInfo* window, int, int, void*) {
 int DestroyNotification(SMacDialogInfo* window, int, int, void*) {
   TabbedVFDialogClosing(window);
   State().window = nullptr;
+  ForgetEmbeddedFlexibuttonInfo();
   return zvCtlCbGoOn;
+}
+
+// The panel pull-down of the customise row.
+int PulldownInitialise(SMacDialogInfo* window, int controlId, int, void*) {
+  MacCocoaMenuEtcSetCurSel(window, controlId, 0);
+  return zvCtlCbGoOn;
+}
+
+int ControlSelectPanelPulldownSelChange(SMacDialogInfo* window, int controlId, int, void*) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (!data || !data->ready || data->loadingDepth > 0) return zvCtlCbGoOn;
+  SZvCtlElem* pulldown = ZvCtlElemFromId(data, controlId);
+  const std::string chosen = pulldown ? ChosenPanelPulldownText(window, pulldown) : std::string();
+  if (chosen.empty() || chosen == StandardControlPanelLabelText()) return zvCtlCbGoOn;
+  if (chosen == CustomControlPanelLabelText() || ControlPanelSelectedCustomName(chosen.c_str())) {
+    SetUseCustomControlPanel(true);
+    CommitFlexibuttonsExportCab();
+    RefreshImpositionControlPanelLater();
+  } else {
+    MacCocoaMenuEtcSetCurSel(window, controlId, 0);
+  }
+  return zvCtlCbGoOn;
+}
+
+int CustomiseClick(SMacDialogInfo*, int, int, void*) {
+  if (MenuItemEnabledForCommand(kImpEditStandardPanel))
+    ExecuteImpositionCommand(kImpEditStandardPanel, "Velm:DirectUI", static_cast<ASInt16>(AVSysGetModifiers() & 1));
+  return zvCtlCbGoOn;
+}
+
+// The customise row: the customise button and the panel pull-down.
+void CustomiseRow(SZvCtlDialog* d, SZvCtlElem* parent) {
+  SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
+  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, CustomizePanelButtonText(), row);
+  ZvCtlSetActionCallback(button, zvCtlTrigClick, &CustomiseClick, nullptr);
+  SZvCtlElem* pulldown = SelectPanelPulldownElem(d, row, true);
+  pulldown->flags |= zvCtlFlag_SameRow;
+  ZvCtlSetActionCallback(pulldown, zvCtlTrigAfterLoad, &PulldownInitialise, nullptr);
+  ZvCtlSetActionCallback(pulldown, zvCtlTrigSelChanged, &ControlSelectPanelPulldownSelChange, nullptr);
 }
 
 void RefreshIfOpen() {
@@ -279,6 +327,9 @@ ASBool CreateImpositionControlPanel() {
   }
   UIVFCtl_SetupModule();
   CloseAllTabbedVFDialogs();
+  // The switch goes off (in memory) when the custom panel is gone.
+  const bool custom = UseCustomControlPanel() && CustomControlPanelExists();
+  if (UseCustomControlPanel() && !custom) SetUseCustomControlPanel(false);
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.controlpanel.1"),
                                    zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
   d->modelessClassName = kControlPanelClass;
@@ -292,8 +343,16 @@ ASBool CreateImpositionControlPanel() {
     // The standard layout sits in one outer group; the second classic one
     // has the same groups at the top level.
     SZvCtlElem* outer = gVFClassic4 ? nullptr : ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
-    for (const SGroup& g : StandardGroups())
-      if (SZvCtlElem* e = AddGroup(d, outer, g); e && first == nullptr) first = e;
+    if (outer && custom) {
+      EmbedFlexibuttonsForNamedPanel(d, outer, kCustomControlPanelInternalName, outer);
+    } else {
+      for (const SGroup& g : StandardGroups())
+        if (SZvCtlElem* e = AddGroup(d, outer, g); e && first == nullptr) first = e;
+      if (outer) {
+        StandardControlAddRightClickSupport(d, outer);
+        if (!gNoCustomPanels) CustomiseRow(d, outer);
+      }
+    }
     if (outer) first = outer;
   }
   if (first == nullptr) first = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
@@ -330,6 +389,44 @@ void RefreshImpositionControlPanel() {
 }
 
 void OpenStandardControlPanel() {
+  TurnOffCustomControlPanel();
   CloseAllTabbedVFDialogs();
+  NewUIVFCtl2IdleRequest_OpenControlPanel();
+}
+
+void SetupControlPanelCallbacks() { UIVFCtl_SetupModule(); }
+
+void TurnOffCustomControlPanel() {
+  if (!UseCustomControlPanel()) return;
+  SetUseCustomControlPanel(false);
+  CommitFlexibuttonsExportCab();
+}
+
+void ResetControlPanel(ASInt16) {
+  bool deleteCustom = false, deleteAll = false;
+  if (!RunResetControlPanelDialog(&deleteCustom, &deleteAll)) return;
+  CloseAllTabbedVFDialogs();
+  TurnOffCustomControlPanel();
+  if (deleteAll) DeleteAllPanelDefinitions();
+  if (deleteCustom) DeleteCustomControlPanelDefinition();
+  NewUIVFCtl2IdleRequest_OpenControlPanel();
+}
+
+void OpenCustomControlPanel() {
+  if (!UseCustomControlPanel()) {
+    CreateAndSaveCustomControlPanelIfNeeded();
+    SetUseCustomControlPanel(true);
+    CommitFlexibuttonsExportCab();
+  }
+  CloseAllTabbedVFDialogs();
+  NewUIVFCtl2IdleRequest_OpenControlPanel();
+}
+
+void RefreshImpositionControlPanelLater() {
+  if (State().window == nullptr) {
+    NewUIVFCtl2IdleRequest_OpenControlPanel();
+    return;
+  }
+  NewUIVFCtl2IdleRequest_CloseModelessDialog(State().window);
   NewUIVFCtl2IdleRequest_OpenControlPanel();
 }

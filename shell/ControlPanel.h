@@ -33,8 +33,8 @@ void ControlPanelEnableDisableButtons();
 // Rebuilds the panel with the current settings: when it is open, closes the
 // tabbed dialogs and asks for the panel to open again at the next idle moment.
 void RefreshImpositionControlPanel();
-// Shows the standard panel: closes the tabbed dialogs and opens the panel
-// again at the next idle moment.
+// Shows the standard panel: switches the custom panel off, closes the tabbed
+// dialogs and opens the panel again at the next idle moment.
 void OpenStandardControlPanel();
 
 // The panel's compact style for a titled group box (also for the custom
@@ -44,3 +44,21 @@ void ControlPanelGroupBoxSetFlags(SZvCtlDialog* dialog, SZvCtlElem* element);
 // Registers, once, the notifications and the idle procedure (60 ticks) that
 // keep the buttons current.
 void UIVFCtl_SetupModule();
+void SetupControlPanelCallbacks();
+
+// User action 33 of a command button (also of custom panels' buttons): enables
+// it and sets its tooltip from the command (user data: the command number).
+int ControlPanelGeneralButtonEnableDisable(SMacDialogInfo* window, int controlId, int trigger, void* userData);
+
+// ---- Custom panels in the control panel ----
+// Switches the custom control panel off (committed) when it is on.
+void TurnOffCustomControlPanel();
+// The reset dialog; confirmed: closes the tabbed dialogs, switches the custom
+// panel off, deletes the definitions asked for and opens the panel again.
+void ResetControlPanel(ASInt16 flag);
+// Switches to the custom control panel (made when missing) and opens the
+// panel again.
+void OpenCustomControlPanel();
+// Closes the panel and opens it again at the next idle moment, without
+// closing it inside the callback that asks (its record is in use there).
+void RefreshImpositionControlPanelLater();

@@ -3,17 +3,13 @@
 
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
+#include "shell/PanelRequests.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 SFlexibuttonInfo* gFlexibuttonInfoChain = nullptr;
-
-void ExecStringFlexibuttonProc(const char*, SFlexibuttonElem*, ASAtom, void*) {
-  // Clicks are carried out by the panel windows; the procedure marks elements
-  // whose action string says what they do.
-}
 
 // ---- elements and records ----
 
@@ -67,6 +63,8 @@ SFlexibuttonInfo* NewFlexibuttonInfo() {
 void DestroyFlexibuttonInfo(SFlexibuttonInfo* info) {
   if (!info)
     return;
+  // A queued rebuild must not reach the freed record.
+  CancelPanelRequestsForRecord(info);
   while (info->first)
     DestroyFlexibuttonElem(info->first);
   if (info->prev)
@@ -505,7 +503,9 @@ bool FlexElemGenerateQuadLine(std::string& line, const SFlexibuttonElem* elem) {
 
 std::string FlexibuttonGenerateGlobalFlexiQuadLinesFromInfo(const SFlexibuttonInfo* info, bool useLoadedPos) {
   std::string text;
-  if (info->width != 0 || info->height != 0)
+  // The no-value mark is not a size.
+  if ((info->width != 0 || info->height != 0) && info->width != kFlexNoLoadedValue &&
+      info->height != kFlexNoLoadedValue)
     text += "XSIZE\t\t" + std::to_string(info->width) + "\t" + std::to_string(info->height) + "\n";
   const ASInt32 x = useLoadedPos ? info->loadedPosX : info->posX;
   const ASInt32 y = useLoadedPos ? info->loadedPosY : info->posY;

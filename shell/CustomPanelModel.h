@@ -4,6 +4,7 @@
 // the built-in standard panel.
 #pragma once
 
+#include "core/cabinet/ZvCab.h"
 #include "shell/ImpCommands.h"
 
 #include <memory>
@@ -52,7 +53,11 @@ struct SFlexibuttonInfo {
   ASInt16 savePosOnClose = 0;
   ASInt32 loadedPosX = kFlexNoLoadedValue, loadedPosY = kFlexNoLoadedValue;
   ASInt32 loadedWidth = kFlexNoLoadedValue, loadedHeight = kFlexNoLoadedValue;
+  // Geometry cabinet of the record's window ("PosX", "PosY", ".Width", ".Height").
+  ZvCabPtr posCab{ZvCabNewInner()};
   void* window = nullptr;
+  // Value cabinet of that window while it is open.
+  ZvCabPtr exportCab;
   ASInt16 closing = 0;
 };
 

@@ -160,6 +160,8 @@ void InitCommandTable() {
   AddKeyed("FixPageSize", kImpFixPages, "PageSizes", "impmenu1.cmd.fixpagesize", "impmenu1.tip.fixpagesize");
   AddKeyed("SplitPages", kImpSplitPages, "Splitter", "impmenu1.menu.splitpages", "dlg.splitpages.1");
   AddProc("SplitPages", kImpEditStandardPanel, p.customizeStandardPanel, "impmenu1.customize", nullptr);
+  AddProc("NewPanel", kImpNewPanel, p.newPanel, "impmenu.menu.new.panel", nullptr);
+  AddProc("EditPanels", kImpEditPanels, p.editPanels, "impmenu.menu.customize.panels", nullptr);
   AddKeyed("VariableData", kImpVariableData, "VariableData", "impmenu1.cmd.datamerge", "impmenu1.tip.datamerge");
   AddKeyed("Partials", kImpPartials, "SplitAndMerge", "impmenu1.cmd.partials", "impmenu1.tip.partials");
   static const EImpositionCommand kMonitor[10] = {

@@ -40,7 +40,7 @@ struct SImpCommandProcs {
   ImpStartProc rememberLast = nullptr, startPlay = nullptr, prefsDialog = nullptr, aboutDialog = nullptr,
                helpCentre = nullptr, controlPanel = nullptr, manualImposition = nullptr, impositionInfo = nullptr,
                sequences = nullptr, restartLastTabbed = nullptr, genericPeel = nullptr,
-               customizeStandardPanel = nullptr;
+               customizeStandardPanel = nullptr, newPanel = nullptr, editPanels = nullptr;
   ImpStartProc pageMonitor[10] = {};  // commands 43 to 50, 53, 54 in that order
 };
 // Installs the procedures; must be called before the table is first built.

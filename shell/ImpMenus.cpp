@@ -16,6 +16,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/messages/ProductString.h"
 #include "pdf/Units.h"
+#include "shell/CustomPanelWindows.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/HelpDialogs.h"
 #include "shell/HelpManuals.h"
@@ -224,8 +225,16 @@ bool InitImpMenus() {
 
     if (AVMenuItem panel = CmdItem(imp, Msg("impmenu1.menu.controlpanel"), kImpControlPanel, &ComputeAlwaysEnabled, nullptr))
       AVMenuItemSetComputeEnabledProc(panel, &LateInitialiseComputeEnabled, nullptr);
-    // The panels submenu joins when the custom panels are built: every item
-    // in it opens or edits panels.
+    if (!gNoCustomPanels) {
+      AVMenu panels = AVMenuNew("ImpositionPanes", "VELM:FolidorPlus5:ImposePanels", Owner());
+      PanelsSubMenuFill(panels);
+      AVMenuItem item = MakeItem(Msg("impmenu.menu.my.panels"), "VELM:FolidorPlus5:PanelsSub", panels);
+      AVMenuItemSetComputeEnabledProc(item, &ComputeEnabledOnceInitialized, nullptr);
+      AVMenuAddMenuItem(imp, item, kAppend);
+      // Kept (with the reference of its making) so that rebuilds can take it out and put it back.
+      State().panelsItem = item;
+      AVMenuRelease(panels);
+    }
     CmdItem(imp, Msg("impmenu1.menu.sequences"), kImpSequences, &ComputeAlwaysEnabled, nullptr);
     CmdItem(imp, Msg("impmenu1.menu.undo"), kImpUndo, &ComputeUndoEnabled, kStandard);
     CmdItem(imp, Msg("impmenu1.menu.record"), kImpRemember, &ComputeRememberEnabled, nullptr);
@@ -278,9 +287,25 @@ bool InitImpMenus() {
 }
 
 void RegeneratePanelsAVMenu(ASInt16 flag) {
-  // The panels submenu is not made until the custom panels exist; the flag
-  // still records whether it would need rebuilding.
-  State().panelsCurrent = flag != 0;
+  SMenuState& s = State();
+  if (flag == 0) {
+    s.panelsCurrent = false;
+    return;
+  }
+  if (s.panelsCurrent) return;
+  s.panelsCurrent = true;
+  // Before the menus exist there is nothing to take out or put back.
+  if (!s.panelsItem || !s.impositionMenu) return;
+  AVMenuItemRemove(s.panelsItem);
+  if (gNoCustomPanels) return;
+  if (gVFPrefsLoaded) {
+    if (AVMenu panels = AVMenuItemAcquireSubmenu(s.panelsItem)) {
+      PanelsSubMenuFill(panels);
+      AVMenuRelease(panels);
+    }
+  }
+  // Right after the control panel's item.
+  AVMenuAddMenuItem(s.impositionMenu, s.panelsItem, 1);
 }
 
 void GenericCmdExecuteMenuItem(void* clientData) {

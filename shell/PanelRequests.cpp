@@ -12,7 +12,6 @@ namespace {
 struct SQueue {
   SUIVFCtl2IdleRequestInfo* first = nullptr;
   bool idleRegistered = false;
-  bool blocked = false;
   SPanelRequestHandlers handlers;
 };
 
@@ -22,7 +21,7 @@ SQueue& Queue() {
 }
 
 void IdleProc(void*) {
-  if (!Queue().blocked) RunPanelRequests();
+  if (!gBlockIdleProcessing) RunPanelRequests();
 }
 
 void Carry(SUIVFCtl2IdleRequestInfo* r) {
@@ -47,6 +46,8 @@ void Carry(SUIVFCtl2IdleRequestInfo* r) {
 }
 
 }  // namespace
+
+bool gBlockIdleProcessing = false;
 
 void ChainUIVFCtl2IdleRequest(SUIVFCtl2IdleRequestInfo* request) {
   if (request == nullptr) return;
@@ -84,7 +85,26 @@ void NewUIVFCtl2IdleRequest_CloseModelessDialog(SMacDialogInfo* window) {
 
 void SetPanelRequestHandlers(const SPanelRequestHandlers& handlers) { Queue().handlers = handlers; }
 const SPanelRequestHandlers& GetPanelRequestHandlers() { return Queue().handlers; }
-void SetPanelRequestsBlocked(bool blocked) { Queue().blocked = blocked; }
+void SetPanelRequestsBlocked(bool blocked) { gBlockIdleProcessing = blocked; }
+
+void NewUIVFCtl2IdleRequest_OpenPanelRecord(void* record, SZvCab* exportCab, int displayMode) {
+  auto* r = new SUIVFCtl2IdleRequestInfo;
+  r->kind = kPanelRequestOpenPanelRecord;
+  r->panelRecord = record;
+  r->exportCab = exportCab;
+  r->displayMode = displayMode;
+  ChainUIVFCtl2IdleRequest(r);
+}
+
+void CancelPanelRequestsForRecord(const void* record) {
+  for (SUIVFCtl2IdleRequestInfo* r = Queue().first; r; r = r->next)
+    if (r->kind == kPanelRequestOpenPanelRecord && r->panelRecord == record) r->kind = kPanelRequestCancelled;
+}
+
+void CancelPanelCloseRequestsForWindow(const SMacDialogInfo* window) {
+  for (SUIVFCtl2IdleRequestInfo* r = Queue().first; r; r = r->next)
+    if (r->kind == kPanelRequestCloseWindow && r->windowToClose == window) r->kind = kPanelRequestCancelled;
+}
 
 void RunPanelRequests() {
   // Each request leaves the queue before it runs: what it does may queue more,

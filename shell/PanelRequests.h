@@ -51,8 +51,18 @@ struct SPanelRequestHandlers {
 void SetPanelRequestHandlers(const SPanelRequestHandlers& handlers);
 const SPanelRequestHandlers& GetPanelRequestHandlers();
 
-// While set, the idle procedure leaves the queue alone.
+// While set, the idle procedure leaves the queue alone (the panel editor
+// sets it while it changes panels).
+extern bool gBlockIdleProcessing;
 void SetPanelRequestsBlocked(bool blocked);
+// Queues kind 0: the handler shows the record in a window; the exportCab
+// stays the handler's (null: none).
+void NewUIVFCtl2IdleRequest_OpenPanelRecord(void* record, SZvCab* exportCab, int displayMode);
+// Marks every queued request for the record (kind 0) cancelled, so that it is
+// skipped; for a record about to be freed.
+void CancelPanelRequestsForRecord(const void* record);
+// Marks every queued close of the window cancelled (the window closed).
+void CancelPanelCloseRequestsForWindow(const SMacDialogInfo* window);
 // Carries out every queued request now, in order (the idle procedure's work).
 void RunPanelRequests();
 // The number of requests waiting (cancelled ones included).

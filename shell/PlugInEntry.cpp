@@ -12,8 +12,10 @@
 #include "imposition/ImpositionCommands.h"
 #include "marking/MarkingCommands.h"
 #include "sequences/SequenceCommands.h"
+#include "sequences/SequenceChoosers.h"
 #include "sequences/SequencesBackup.h"
 #include "sequences/SequencesInstall.h"
+#include "shell/CustomPanelSettings.h"
 #include "shell/CustomPanelStore.h"
 #include "shell/PlugInMain.h"
 
@@ -41,6 +43,8 @@ extern "C" __attribute__((visibility("default"))) ASBool PlugInMain(PlugInLoadRe
   InstallSequenceCommands();
   // Saved panels are backed up with the sequences library before changes.
   SetCustomPanelBackupProcs({&SequencesPerformAutobackupOncePerRun, &SequencesPerformInternalBackupNow});
+  // The panels' right-click menus offer the sequences library's choosers.
+  SetCustomPanelSequenceChoosers({&ChooseCategoryAndSequence, &ChooseSequenceCategory});
   record->handshake = &PIHandshakeEntry;
   return true;
 }

@@ -23,6 +23,7 @@
 #include "pdf/memfile/cocoa/PdfPreviewImage.h"
 #include "pdf/stamps/AutoStamping.h"
 #include "shell/ControlPanel.h"
+#include "shell/CustomPanelWindows.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/HelpDialogs.h"
 #include "shell/ImpMenus.h"
@@ -67,6 +68,7 @@ void InstallShellWindowProcs() {
   SPanelRequestHandlers handlers = GetPanelRequestHandlers();
   handlers.openControlPanel = +[] { CreateImpositionControlPanel(); };
   SetPanelRequestHandlers(handlers);
+  InstallCustomPanels();
 }
 
 bool BuiltInMessagesSound() {

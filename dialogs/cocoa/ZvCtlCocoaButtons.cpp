@@ -31,6 +31,11 @@ class RightClickFilter : public QObject {
       onRight_();
       return true;
     }
+    // The release belongs to the press taken here: passed on, it would reach
+    // the window as a second right click.
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+      return true;
     return false;
   }
 

@@ -123,7 +123,17 @@ void ZvCtlPlatformShowPopupMenu(SMacDialogInfo* window, SZvCtlElem* elem, void* 
   QList<QAction*> actions;
   CollectActions(m, &actions);
   m->setProperty("zvInDialog", true);
+  // An item of a submenu may be triggered without the menu's exec answering
+  // it (a submenu that never opened): the first item triggered counts too.
+  QAction* triggered = nullptr;
+  QList<QMetaObject::Connection> watches;
+  for (QMenu* sub : m->findChildren<QMenu*>())
+    watches << QObject::connect(sub, &QMenu::triggered, sub, [&triggered](QAction* t) {
+      if (triggered == nullptr) triggered = t;
+    });
   QAction* chosen = m->exec(view->mapToGlobal(QPoint(x, y)));
+  for (const QMetaObject::Connection& c : watches) QObject::disconnect(c);
+  if (chosen == nullptr) chosen = triggered;
   m->setProperty("zvInDialog", false);
   // The choice goes to the dialog or element, never to the shared responder.
   if (chosen && actions.contains(chosen) && chosen->property("zvSharedResponder").toBool())

@@ -810,6 +810,13 @@ class Runner : public QObject {
         return true;
       }
       QList<QWidget*> found = Reachable(Named(window, a[1]), window);
+      // Panel buttons and group boxes have no names of their own: also by
+      // their text (without "&", ignoring case).
+      if (found.isEmpty()) {
+        if (QAbstractButton* button = FindButton(window, a[1])) found.append(button);
+        for (QGroupBox* box : window->findChildren<QGroupBox*>())
+          if (found.isEmpty() && box->title().remove('&').compare(Q(a[1]), Qt::CaseInsensitive) == 0) found.append(box);
+      }
       if (found.isEmpty()) {
         *error = "the window has no element named \"" + a[1] + "\"";
         return false;
