@@ -83,7 +83,20 @@ void ClampScroll(AVPageView view) {
 
 bool Drawable(AVPageView view) { return view->pageNum == view->shownPage; }
 
+// The end point of the next drag, set by a run without a mouse.
+struct DragEnd {
+  bool set = false;
+  ASInt32 x = 0, y = 0;
+};
+DragEnd& ScriptedDragEnd() {
+  static DragEnd end;
+  return end;
+}
+
 }  // namespace
+
+void HostSetDragEnd(ASInt32 x, ASInt32 y) { ScriptedDragEnd() = DragEnd{true, x, y}; }
+void HostClearDragEnd() { ScriptedDragEnd() = DragEnd{}; }
 
 PageGeometry HostPageViewGeometry(AVPageView view) { return GeometryOf(Check(view), view->pageNum); }
 
@@ -314,6 +327,23 @@ void AVPageViewDrawPolyLine(AVPageView view, const ASInt32* x, const ASInt32* y,
   points.reserve(static_cast<size_t>(numPoints));
   for (ASInt32 i = 0; i < numPoints; ++i) points.emplace_back(x[i], y[i]);
   HostUi().PageViewPolyLine(view, points, view->color, closed != 0);
+}
+
+void AVPageViewDragRect(AVPageView view, ASInt32 x, ASInt32 y, AVDevRect* result) {
+  Check(view);
+  if (result == nullptr) BadParm();
+  ASInt32 endX = x, endY = y;
+  DragEnd& scripted = ScriptedDragEnd();
+  if (scripted.set) {
+    // Taken once: a second drag in the same click is a single point.
+    endX = scripted.x;
+    endY = scripted.y;
+    scripted.set = false;
+  } else if (!HostUi().PageViewTrackDrag(view, x, y, &endX, &endY)) {
+    endX = x;
+    endY = y;
+  }
+  *result = AVDevRect{std::min(x, endX), std::min(y, endY), std::max(x, endX), std::max(y, endY)};
 }
 
 void AVPageViewBeginOperation(AVPageView view) { ++Check(view)->operationDepth; }

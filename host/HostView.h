@@ -249,6 +249,12 @@ void HostRegisterStandardTools();
 bool HostToolClick(AVPageView view, ASInt32 x, ASInt32 y, ASInt16 flags, ASInt16 clickCount);
 // Asks the active tool for the cursor at the device point.
 bool HostToolAdjustCursor(AVPageView view, ASInt32 x, ASInt32 y);
+// The end point (device coordinates) of the next rectangle drag that a tool
+// starts (AVPageViewDragRect), for runs without a mouse: the script's drag
+// step sets it around its click; the drag takes it once. Cleared with
+// HostClearDragEnd.
+void HostSetDragEnd(ASInt32 x, ASInt32 y);
+void HostClearDragEnd();
 
 // Modifier keys and prompts -----------------------------------------------------
 

@@ -41,6 +41,13 @@ class HostViewUi {
   virtual void PageViewInvertRect(AVPageView view, const AVDevRect& rect) {}
   virtual void PageViewPolyLine(AVPageView view, const std::vector<std::pair<ASInt32, ASInt32>>& points,
                                 const AVColorRec& color, bool closed) {}
+  // Follows the mouse from the device point (x, y) while its button is held,
+  // showing a rubber band, and answers the device point where it was
+  // released; false when there is no mouse to follow (the default), and the
+  // drag is a single point then.
+  virtual bool PageViewTrackDrag(AVPageView view, ASInt32 x, ASInt32 y, ASInt32* endX, ASInt32* endY) {
+    return false;
+  }
   // True when an annotation of the view's page lies under the page point.
   virtual bool PageViewAnnotAt(AVPageView view, double x, double y) { return false; }
 

@@ -13,8 +13,16 @@ void NupExportTemplateToParams(SZvCab* params, const STemplateInfo* info) {
   ExportPageSizeFromTemplateInfo(params, "Page", info);
 }
 
+namespace {
+void (*gPendingMaskHook)(AVPageView view) = nullptr;
+}  // namespace
+
+void SetInPlaceViewPendingMaskHook(void (*cancelOnView)(AVPageView view)) { gPendingMaskHook = cancelOnView; }
+
 void NupPrepareInPlaceView(AVDoc view) {
   AVDocClearSelection(view, false);
   // The sheets are rewritten: a placed-page list read from them is stale.
   InvalidateCacheImpositionInfo(AVDocGetPDDoc(view));
+  // Areas drawn on the old pages would be taped onto the wrong sheets.
+  if (gPendingMaskHook != nullptr) gPendingMaskHook(AVDocGetPageView(view));
 }

@@ -39,5 +39,9 @@ bool TemplateAllSameSize(STemplateInfo* info, bool allowOpen);
 // Lets go of what the template record caches (a background document).
 void TemplateRelease(STemplateInfo* info);
 // Before an in-place run in a view: clears the view's selection and the
-// imposition-info tool's cache of its sheets.
+// imposition-info tool's cache of its sheets, and has pending masking-tape
+// areas on its page view cancelled.
 void NupPrepareInPlaceView(AVDoc view);
+// The procedure that cancels pending masking-tape areas lying on a page view
+// (installed by the marking library; none by default).
+void SetInPlaceViewPendingMaskHook(void (*cancelOnView)(AVPageView view));

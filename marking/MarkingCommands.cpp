@@ -6,9 +6,13 @@
 #include "marking/BleedPrompt.h"
 #include "marking/DefineBleeds.h"
 #include "marking/FixPageSizesCommand.h"
+#include "marking/MaskingTapeCommand.h"
+#include "marking/MaskingTapeEngine.h"
+#include "marking/MaskingTapeTool.h"
 #include "marking/PageTools.h"
 #include "marking/PeelOffInstall.h"
 #include "marking/TrimShiftCommands.h"
+#include "shell/ShellStart.h"
 
 void InstallMarkingCommands() {
   InstallPeelOffProcesses();
@@ -19,4 +23,9 @@ void InstallMarkingCommands() {
   SetVFCommandConstructor("PageTools", &NewCmdMgrForImpDoc);
   SetVFCommandConstructor("DefineBleed", &NewCmdMgrForDefineBleed);
   InstallImpositionBleedPrompt();
+  SetVFCommandConstructor("AddMaskingTape", &NewCmdMgrForAddMaskingTape);
+  SShellStartSeams seams = ShellStartSeams();
+  seams.initMaskTool = &InitMaskTool;
+  SetShellStartSeams(seams);
+  InstallPendingMaskImpositionHook();
 }

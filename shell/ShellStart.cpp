@@ -79,6 +79,7 @@ bool BuiltInMessagesSound() {
 }  // namespace
 
 void SetShellStartSeams(const SShellStartSeams& seams) { gSeams = seams; }
+const SShellStartSeams& ShellStartSeams() { return gSeams; }
 const std::vector<std::string>& ShellStartTrace() { return gTrace; }
 void ClearShellStartTrace() { gTrace.clear(); }
 

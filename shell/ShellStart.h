@@ -16,6 +16,8 @@ struct SShellStartSeams {
   bool (*initImpositionSelectionServer)() = nullptr;            // imposition selection server
 };
 void SetShellStartSeams(const SShellStartSeams& seams);
+// The seams set now (a library fills its own and sets them back).
+const SShellStartSeams& ShellStartSeams();
 
 // The names of the steps the last MasterInit ran, in order.
 const std::vector<std::string>& ShellStartTrace();

@@ -213,6 +213,16 @@ void QtHostUi::PageViewPolyLine(AVPageView view, const std::vector<std::pair<ASI
   if (QtPageWidget* page = PageWidget(view->doc)) page->PolyLine(points, QtColor(color), closed);
 }
 
+bool QtHostUi::PageViewTrackDrag(AVPageView view, ASInt32 x, ASInt32 y, ASInt32* endX, ASInt32* endY) {
+  QtPageWidget* page = headless_ ? nullptr : PageWidget(view->doc);
+  QPoint end;
+  // Device points are widget points moved by the scroll position.
+  if (page == nullptr || !page->TrackDrag(QPoint(x + view->scrollX, y + view->scrollY), &end)) return false;
+  *endX = end.x() - view->scrollX;
+  *endY = end.y() - view->scrollY;
+  return true;
+}
+
 bool QtHostUi::PageViewAnnotAt(AVPageView view, double x, double y) {
   return QtAnnotationAt(view->doc->pdDoc, view->pageNum, x, y);
 }

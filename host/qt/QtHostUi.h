@@ -52,6 +52,7 @@ class QtHostUi : public HostViewUi {
   void PageViewInvertRect(AVPageView view, const AVDevRect& rect) override;
   void PageViewPolyLine(AVPageView view, const std::vector<std::pair<ASInt32, ASInt32>>& points,
                         const AVColorRec& color, bool closed) override;
+  bool PageViewTrackDrag(AVPageView view, ASInt32 x, ASInt32 y, ASInt32* endX, ASInt32* endY) override;
   bool PageViewAnnotAt(AVPageView view, double x, double y) override;
   void MenusChanged() override;
   void ToolBarsChanged() override;

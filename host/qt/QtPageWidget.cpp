@@ -2,8 +2,12 @@
 // mouse handling for one page view.
 #include "QtPageWidget.h"
 
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QRubberBand>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -250,6 +254,60 @@ void QtPageWidget::Click(QMouseEvent* event, int count) {
     char text[256];
     AVAlertNote(ASGetErrorString(e.code(), text, sizeof text));
   }
+}
+
+namespace {
+
+// Moves the rubber band with the mouse and ends the drag's event loop when
+// the left button is released.
+class DragFollower : public QObject {
+ public:
+  DragFollower(QRubberBand* band, QPoint start, QEventLoop* loop) : band_(band), start_(start), end_(start), loop_(loop) {}
+  QPoint End() const { return end_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseMove) {
+      end_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+      band_->setGeometry(QRect(start_, end_).normalized());
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      end_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+      loop_->quit();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QRubberBand* band_;
+  QPoint start_, end_;
+  QEventLoop* loop_;
+};
+
+}  // namespace
+
+bool QtPageWidget::TrackDrag(QPoint start, QPoint* end) {
+  if (!isVisible() || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return false;
+  // The band is the widget's child: a window closed during the drag takes it along.
+  QPointer<QtPageWidget> self(this);
+  auto* band = new QRubberBand(QRubberBand::Rectangle, this);
+  band->setGeometry(QRect(start, QSize(1, 1)));
+  band->show();
+  QEventLoop loop;
+  DragFollower follower(band, start, &loop);
+  installEventFilter(&follower);
+  connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+  // The widget holds the mouse since the press, so its moves and the
+  // release come here while the loop runs.
+  loop.exec();
+  if (self.isNull()) return false;
+  removeEventFilter(&follower);
+  delete band;
+  *end = follower.End();
+  return true;
 }
 
 void QtPageWidget::mousePressEvent(QMouseEvent* event) {

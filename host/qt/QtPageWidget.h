@@ -49,6 +49,10 @@ class QtPageWidget : public QWidget {
   void FillRect(const AVDevRect& rect, const QColor& color);
   void InvertRect(const AVDevRect& rect);
   void PolyLine(const std::vector<std::pair<ASInt32, ASInt32>>& points, const QColor& color, bool closed);
+  // Follows the mouse from the widget point while the left button is held,
+  // with a rubber band, and answers the point of release; false when the
+  // button is not held (nothing to follow).
+  bool TrackDrag(QPoint start, QPoint* end);
   // The page as shown, with the client drawing (for screenshots); renders
   // it first when it is stale.
   const QImage& Composed() {

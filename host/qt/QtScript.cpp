@@ -53,6 +53,7 @@ const std::map<std::string, StepSpec>& Specs() {
       {"close", {0, 0}},  {"dump", {0, 0}},   {"wait", {0, 0}},   {"shot", {1, 2}},
       {"press", {1, 64}}, {"layout", {0, 0}},  {"rightclick", {1, 2}}, {"choose", {1, 1}},
       {"windows", {0, 0}},
+      {"drag", {4, 4}},
   };
   return specs;
 }
@@ -737,6 +738,29 @@ class Runner : public QObject {
       ASInt32 dx, dy;
       AVPageViewPointToDevice(view, &point, &dx, &dy);
       HostToolClick(view, dx, dy, static_cast<ASInt16>(AVSysGetModifiers()), static_cast<ASInt16>(count));
+      return true;
+    }
+    if (s.verb == "drag") {
+      // A click of the active tool at the first page point whose rectangle
+      // drag is released at the second.
+      double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (!ParseNumber(a[0], &x1) || !ParseNumber(a[1], &y1) || !ParseNumber(a[2], &x2) || !ParseNumber(a[3], &y2)) {
+        *error = "expected two page points in points: X1 Y1 X2 Y2";
+        return false;
+      }
+      AVDoc doc = Front(error);
+      if (doc == nullptr) return false;
+      AVPageView view = AVDocGetPageView(doc);
+      AVPageViewSetPageNum(view, AVPageViewGetFirstVisiblePageNum(view));
+      const ASFixedPoint from{DoubleToFixed(x1), DoubleToFixed(y1)}, to{DoubleToFixed(x2), DoubleToFixed(y2)};
+      ASInt32 fx, fy, tx, ty;
+      AVPageViewPointToDevice(view, &from, &fx, &fy);
+      AVPageViewPointToDevice(view, &to, &tx, &ty);
+      HostSetDragEnd(tx, ty);
+      struct ClearDrag {
+        ~ClearDrag() { HostClearDragEnd(); }
+      } clear;
+      HostToolClick(view, fx, fy, static_cast<ASInt16>(AVSysGetModifiers()), 1);
       return true;
     }
     if (s.verb == "modifiers") {

@@ -1,0 +1,93 @@
+// The masking-tape command (see MaskingTapeCommand.h).
+#include "marking/MaskingTapeCommand.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/CmdColl.h"
+#include "commands/CmdTypes.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageTable.h"
+#include "engine/Alignment.h"
+#include "marking/MaskingTapeDialog.h"
+#include "marking/MaskingTapeEngine.h"
+#include "marking/PageToolsDialogParts.h"
+#include "pdf/colour/ImpCol.h"
+#include "shell/DescriberPhrases.h"
+
+using prep::Line;
+using prep::Msg;
+
+namespace {
+
+constexpr size_t kBoxLineMax = 999;
+
+bool CallerIs(const char* caller, const char* name) { return caller != nullptr && std::strcmp(caller, name) == 0; }
+
+// A box line, cut to its size on a whole character.
+std::string BoxLine(const char* box) {
+  std::string line = std::string(Msg("uimask.desc.1")) + box;
+  if (line.size() > kBoxLineMax) {
+    size_t n = kBoxLineMax;
+    while (n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80) --n;
+    line.resize(n);
+  }
+  return line;
+}
+
+}  // namespace
+
+SZvCab* NewCmdMgrForAddMaskingTape() {
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.stickontape", "AddMaskingTape");
+  AddMaskProcessControlCab(manager);
+  CmdMgrSetUI(manager, CmdMgrAddMaskUI);
+  CmdMgrSetDescriber(manager, CmdMgrAddMaskDescriber);
+  ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  CmdPutPropertyProc(manager, "Control:Props:CanUndo", MaskCanUndoCallback);
+  return manager;
+}
+
+ASBool CmdMgrAddMaskUI(SZvCab*, SZvCab* params) {
+  const char* caller = ZvCabGetString(
+      static_cast<SZvCab*>(ZvCabGetPointerNamedType(params, ".PlayControl", kTypeZvCab)), "Caller");
+  const bool direct = CallerIs(caller, "Velm:DirectUI");
+  if (ZvCabGetBool(params, "Interactive", true) &&
+      (direct || CallerIs(caller, "Velm:ModelessClick") || CallerIs(caller, "Velm:PlaybackItem"))) {
+    SZvCab* copy = ZvCabDup(params);
+    ZvCabRemove(copy, ".PlayControl");
+    StartAddMaskModelessDialog(copy, !direct);
+    return false;
+  }
+  if (!RunAddMaskModalDialog(params)) return false;
+  AddMaskSetRequires(params);
+  return true;
+}
+
+SZvCab* CmdMgrAddMaskDescriber(SZvCab*, SZvCab* params) {
+  SZvCab* lines = ZvCabNewInner();
+  DescribeRange(lines, params);
+  char box[1000] = "";
+  if (ZvCabKnown(params, "XYWHList")) {
+    const std::vector<double> values = MaskListValues(params, "XYWHList");
+    for (size_t i = 0; i + 4 <= values.size(); i += 4)
+      Line(lines, BoxLine(XYWHDescription(box, sizeof box, values[i], values[i + 1], values[i + 2], values[i + 3])));
+    const ASInt32 origin = EngineParamIndex(params, "Origin", kWhatPageAlignNames, 9, kAlignBL);
+    Line(lines, FormatSystemMessage("common.desc.origin", {PageAlignDescription(origin)}));
+  } else {
+    const std::vector<double> values = MaskListValues(params, "Positions");
+    for (size_t i = 0; i + 4 <= values.size(); i += 4)
+      Line(lines, BoxLine(RectDescription(box, sizeof box, values[i], values[i + 1], values[i + 2], values[i + 3])));
+  }
+  char colour[500] = "";
+  ImpColFormat(ZvCabGetString(params, "MaskColour"), colour, sizeof colour, Msg("common.mask.default.white"));
+  Line(lines, FormatSystemMessage("common.desc.color", {colour}));
+  return lines;
+}
+
+void AddMaskSetRequires(SZvCab* params) {
+  const char* colour = ZvCabGetString(params, "MaskColour");
+  if (colour != nullptr && *colour != '\0' && std::strstr(colour, "Default") == nullptr)
+    ZvCabPutStringCopy(params, "Requires", "vf4alphabase[VF 4.0/VBF 4.0 alpha]");
+}

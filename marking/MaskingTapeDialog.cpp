@@ -1,0 +1,385 @@
+// The masking-tape dialogs (see MaskingTapeDialog.h). The modeless dialog's
+// state (its window, the page view it started on, the status label) is
+// process-wide and touched only on the host's main thread.
+#include "marking/MaskingTapeDialog.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/ExecuteCommand.h"
+#include "commands/CmdListReplay.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlFilter.h"
+#include "dialogs/ZvCtlPageScope.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/ZvCtlStockRadios.h"
+#include "host/api/HostException.h"
+#include "imposition/DialogValues.h"
+#include "marking/AddNumbersDialog.h"
+#include "marking/MaskingTapeCommand.h"
+#include "marking/MaskingTapeEngine.h"
+#include "marking/MaskingTapeTool.h"
+#include "marking/PageToolsDialogParts.h"
+#include "pdf/colour/ImpCol.h"
+#include "pdf/colour/ImpColDialog.h"
+#include "shell/GeneralPrefs.h"
+#include "shell/ImpCommands.h"
+
+using prep::Msg;
+
+namespace {
+
+constexpr short kOkId = 1, kCloseId = 2, kApplyId = 10, kUndoId = 11, kLastId = 12, kScopeId = 20, kStatusId = 30,
+                kColourTextId = 40;
+constexpr size_t kLabelMax = 149;
+constexpr ASInt32 kMaxListValues = 10000;
+constexpr char kCommandKey[] = "AddMaskingTape";
+constexpr char kWhite[] = "DeviceRGB 1 1 1";
+
+struct SMaskDialogState {
+  SMacDialogInfo* dialog = nullptr;
+  AVPageView startView = nullptr;
+  std::string label;
+  bool scopeDisabled = false;
+};
+
+SMaskDialogState& State() {
+  static SMaskDialogState state;
+  return state;
+}
+
+ASAtom CommandKey() { return ASAtomFromString(kCommandKey); }
+
+AVPageView FrontPageView() {
+  AVDoc front = AVAppGetActiveDoc();
+  return front != nullptr ? AVDocGetPageView(front) : nullptr;
+}
+
+// Cut to the label's size on a whole character.
+void SetLabel(std::string text) {
+  if (text.size() > kLabelMax) {
+    size_t n = kLabelMax;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    text.resize(n);
+  }
+  State().label = std::move(text);
+}
+
+void SetStartLabel() { SetLabel(Msg(SomeRedoableMask() ? "uimask.startorlast" : "uimask.dragmouse")); }
+
+bool ModifierHeld() { return (AVSysGetModifiers() & 1) != 0; }
+
+// Buttons and status after every change.
+void MaskDialogSetStatus(SMacDialogInfo* window) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr) return;
+  ZvCtlEnableOrDisableElemById(window, data, kApplyId, IsSomePendingMasks());
+  ZvCtlEnableOrDisableElemById(window, data, kUndoId, true);
+  ZvCtlEnableOrDisableElemById(window, data, kLastId, SomeRedoableMask());
+  // Masks drawn on another view: the page choice would not say where they go.
+  if (!State().scopeDisabled && !AreAllPendingMasksThisPageView(State().startView)) {
+    State().scopeDisabled = true;
+    ZvCtlEnableOrDisableElemChildrenById(window, data, kScopeId, false);
+    ZvCtlEnableOrDisableElemById(window, data, kScopeId, false);
+  }
+  std::string status = Msg("uimask.dragmouse");
+  if (IsSomePendingMasks()) status = Msg("uimask.clickundo");
+  else if (SomeRedoableMask()) status = State().label;
+  DialogSetText(window, kStatusId, status);
+}
+
+// ---- Colour elements (both dialogs)
+
+std::string ColourInWords(SZvCab* values) {
+  char text[1000] = "";
+  ImpColFormat(ZvCabGetString(values, "MaskColour"), text, sizeof text, Msg("common.mask.default.white"));
+  return text;
+}
+
+int MaskDialogV4InitialiseColour(SMacDialogInfo* window, int, int, void*) {
+  DialogSetText(window, kColourTextId, ColourInWords(DialogCurrentValues(window).get()));
+  return zvCtlCbGoOn;
+}
+
+int MaskDialogV4TextColour(SMacDialogInfo* window, int, int, void*) {
+  SZvCab* exportCab = ZvCtlExportCabForDialog(window);
+  if (exportCab == nullptr) return zvCtlCbStop;
+  if (ImpColSelect(ZvCabGetString(exportCab, "MaskColour"), "MaskColour", Msg("common.mask.default.white"), kWhite,
+                   exportCab)) {
+    DialogSetText(window, kColourTextId, ColourInWords(exportCab));
+    ZvCtlDoUserActionForDialog(window, zvCtlTrigRefresh);
+  }
+  return zvCtlCbStop;
+}
+
+void MaskDialogColourElements(SZvCtlDialog* d) {
+  if (gVFClassic3) return;
+  prep::Button(d, nullptr, "uimask.mask.color", MaskDialogV4TextColour, zvCtlFlag_SameRow);
+  ImpColPDFCtlPreview(d, nullptr, zvCtlFlag_SameRow, "MaskColour", kWhite, 22, 22);
+  SZvCtlElem* words = ZvCtlAddNewElement(d, zvCtlStaticText, 0, kColourTextId, "Text here MMMMMMMMMMMM", nullptr);
+  ZvCtlSetActionCallback(words, zvCtlTrigAfterLoad, MaskDialogV4InitialiseColour, nullptr);
+}
+
+// ---- The modeless dialog's actions
+
+void LoadAndAttach(SZvCab* values) {
+  if (ZvCabGetPendingMasksAsXYWH(values, "XYWHList")) RedoPendingMask(FrontPageView(), true);
+}
+
+int MaskDialogInitialise(SMacDialogInfo* window, int, int, void*) {
+  State().dialog = window;
+  State().scopeDisabled = false;
+  SetStartLabel();
+  SZvCab* imported = ZvCtlExportCabForDialog(window);
+  if (imported != nullptr && ZvCabGetBool(imported, "Reload", false)) LoadAndAttach(imported);
+  MaskDialogSetStatus(window);
+  DialogTraceRequestInitialfocus(window, kCloseId);
+  return zvCtlCbGoOn;
+}
+
+int MaskDialogDestroy(SMacDialogInfo* window, int, int, void*) {
+  CancelPendingMask(true);
+  NotifyMaskDialogBoxClosed();
+  if (State().dialog == window) State().dialog = nullptr;
+  return zvCtlCbGoOn;
+}
+
+// One run of the command on the front document without its dialog.
+ASInt32 RunTape(SZvCab* values, SZvCab** result) {
+  ZvCabPtr run(ZvCabDup(values));
+  return ExecuteVFCommand(CommandKey(), false, false, true, run.get(), false, true, false, result, nullptr,
+                          "Velm:ModelessClick");
+}
+
+int MaskApplyButton(SMacDialogInfo* window, int, int, void*) {
+  const bool closeAfter = ModifierHeld();
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  ZvCabPtr values(ZvCabDup(DialogCurrentValues(window).get()));
+  ZvCabRemove(values.get(), "Reload");
+  ZvCabPutPendingMasksAsXYWH(values.get(), "XYWHList");
+  ZvCabPutAtom(values.get(), "Origin", ASAtomFromString("BL"));
+  AddMaskSetRequires(values.get());
+  ZvCabPutBool(values.get(), "NewDoc", false);
+  try {
+    if (IsAllPendingMasksSamePage()) {
+      SZvCab* result = nullptr;
+      RunTape(values.get(), &result);
+      const ASInt32 pages = ZvCabGetInt(result, "PagesProcessed", 0);
+      ZvCabDestroy(result);
+      ZvCtlStorePosToAltCab(window, data, values.get());
+      MergeAndStoreVFCommandParams(CommandKey(), values.get());
+      SetLabel(FormatSystemMessage("uimask.applied", {static_cast<int>(pages),
+                                                      Msg(pages == 1 ? "common.page" : "common.pages")}));
+    } else {
+      // Each area on its own page only, in the chosen colour; the stored
+      // parameters stay as they were.
+      while (IsSomePendingMasks()) {
+        ZvCabPtr one(ZvCabNewInner());
+        ZvCabPutLastPendingMaskOnly(one.get(), "Positions");
+        ZvCabPutAtom(one.get(), "Source:Range:RangeType", ASAtomFromString("SubDoc"));
+        const ASInt32 page = LastPendingMaskPageNumber() + 1;
+        ZvCabPutInt(one.get(), "Source:Range:From", page);
+        ZvCabPutInt(one.get(), "Source:Range:To", page);
+        for (const char* key : {"MaskColour", "Requires"})
+          if (const char* text = ZvCabGetString(values.get(), key)) ZvCabPutStringCopy(one.get(), key, text);
+        ZvCabPutBool(one.get(), "NewDoc", false);
+        RunTape(one.get(), nullptr);
+        SetLabel(Msg("uimask.appliedspecific"));
+        RemoveLastPendingMask();
+      }
+    }
+    SetLabel(State().label + Msg("uimask.appliedcanundo"));
+    ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
+    CancelPendingMask(true);
+    RegisterSuccessfulModelessCommand(kImpStickOnTape);
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uimask.task.applytape"), e.code());
+  }
+  MaskDialogSetStatus(window);
+  if (closeAfter) {
+    CancelPendingMask(true);
+    ZvCtlTerminateDialog(window, data, kCloseId);
+  }
+  return zvCtlCbStop;
+}
+
+int MaskUndoButton(SMacDialogInfo* window, int, int, void*) {
+  AVDoc front = AVAppGetActiveDoc();
+  ASAtom key = ASAtomNull;
+  if (IsSomePendingMasks()) {
+    UndoOnePendingMask(true);
+  } else if (front != nullptr && PDDocHasUndoableCommand(AVDocGetPDDoc(front), &key) && key == CommandKey()) {
+    PerformUndo(ModifierHeld() ? 1 : 0);
+    ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
+    SetLabel(Msg("uimask.doneundo"));
+  } else {
+    ErrMessageUTF8(Msg("uimask.no.undo"));
+  }
+  MaskDialogSetStatus(window);
+  return zvCtlCbStop;
+}
+
+int MaskLastButton(SMacDialogInfo* window, int, int, void*) {
+  if (SomeRedoableMask() && AVAppGetActiveDoc() != nullptr) {
+    RedoPendingMask(FrontPageView(), true);
+    MaskDialogSetStatus(window);
+  }
+  return zvCtlCbStop;
+}
+
+int MaskCloseButton(SMacDialogInfo* window, int, int, void*) {
+  if (IsSomePendingMasks() && !ModifierHeld() && ConfirmMessageUTF8(Msg("uimask.confirm.close"), 1) == 0)
+    return zvCtlCbStop;
+  CancelPendingMask(true);
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (SZvCab* values = ZvCtlStoreElementsToCab(window, data, false)) {
+    ZvCabPtr kept(ZvCabDup(values));
+    ZvCabRemove(kept.get(), "Reload");
+    MergeAndStoreVFCommandParams(CommandKey(), kept.get());
+  }
+  ZvCtlTerminateDialog(window, data, kCloseId);
+  return zvCtlCbStop;
+}
+
+SZvCtlElem* ButtonWithTip(SZvCtlDialog* d, const char* labelKey, const char* tipKey, short id,
+                          ZvCtlActionCallback callback, std::uint32_t flags) {
+  SZvCtlElem* button =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | flags, id, Msg(labelKey), nullptr);
+  if (tipKey != nullptr) ZvCtlElemSetInitialToolTip(Msg(tipKey), button);
+  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, nullptr);
+  return button;
+}
+
+SZvCtlDialog* ModelessDialog() {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.addmaskingtape.title"), zvCtlDialogFlag_DestroyDataOnClose |
+                                                                        zvCtlDialogFlag_DestroyDialogOnClose |
+                                                                        zvCtlDialogFlag_DestroyExportCabOnClose);
+  d->modelessClassName = kAddMaskModelessClass;
+  SZvCtlElem* intro = prep::Text(d, nullptr, Msg("dlg.addmaskingtape.1"));
+  ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, MaskDialogInitialise, nullptr);
+  ZvCtlSetActionCallback(intro, zvCtlTrigClosing, MaskDialogDestroy, nullptr);
+  SZvCtlElem* scope = prep::Group(d, nullptr, "dlg.addmaskingtape.2", 0, kScopeId);
+  ZvCtlStock_PageScope2(d, 0, scope, nullptr, kPageScopePlainGroup, nullptr, nullptr);
+  MaskDialogColourElements(d);
+  // Sized for the longest status text; the real one is set when it opens.
+  prep::Text(d, nullptr, Msg("uimask.startorlast"), 0, kStatusId);
+  ButtonWithTip(d, "common.button.apply", "uimask.tip.apply", kApplyId, MaskApplyButton, zvCtlFlag_SameRow);
+  ButtonWithTip(d, "common.button.undomodeless.undo", "uimask.tip.undo", kUndoId, MaskUndoButton, zvCtlFlag_SameRow);
+  ButtonWithTip(d, "dlg.addmaskingtape.14", "uimask.tip.last", kLastId, MaskLastButton, zvCtlFlag_SameRow);
+  ButtonWithTip(d, "common.button.undomodeless.cancel", nullptr, kCloseId, MaskCloseButton, 0);
+  return d;
+}
+
+// ---- The modal dialog
+
+int ModalOkClick(SMacDialogInfo* window, int, int, void*) {
+  return ModalAddMaskModelessDialogOk(DialogCurrentValues(window).get()) ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
+}
+
+SZvCtlDialog* ModalDialog() {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.addmaskingtape.title"), 0);
+  prep::Text(d, nullptr, Msg("dlg.addmaskingtape.modal.30"));
+  prep::Text(d, nullptr, Msg("dlg.addmaskingtape.modal.31"));
+  SZvCtlElem* boxes = prep::Group(d, nullptr, "dlg.addmaskingtape.modal.32");
+  prep::Text(d, boxes, Msg("dlg.addmaskingtape.modal.34"));
+  ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, boxes, 0, kMaxListValues, 300, "XYWHList");
+  ZvCtlStock_CurrentPageUnitText(d, 0, boxes);
+  SZvCtlElem* origin = prep::Group(d, nullptr, "dlg.addmaskingtape.modal.33");
+  ZvCtlStock_Align6Or9RadioOnly(d, origin, "Origin", "MaskingTapeOrigin", false, false, nullptr, nullptr);
+  SZvCtlElem* scope = prep::Group(d, nullptr, "dlg.addmaskingtape.2");
+  ZvCtlStock_PageScope2(d, 0, scope, nullptr, kPageScopePlainGroup | 1, nullptr, nullptr);
+  MaskDialogColourElements(d);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kOkId,
+                                      Msg("common.button.ok"), nullptr);
+  ZvCtlSetActionCallback(ok, zvCtlTrigClick, ModalOkClick, nullptr);
+  ZvCtlStock_CancelButton(d);
+  return d;
+}
+
+}  // namespace
+
+// ---- The modeless dialog
+
+SMacDialogInfo* AddMaskModelessDialog() { return State().dialog; }
+
+void StartAddMaskModelessDialog(SZvCab* params, bool reload) {
+  ZvCabPtr owned(params);
+  SMaskDialogState& s = State();
+  if (s.dialog != nullptr) {
+    ZvCtlGetPlatform().WindowToFront(s.dialog);
+    if (!reload) return;
+    CancelPendingMask(false);
+    s.startView = FrontPageView();
+    if (owned) LoadAndAttach(owned.get());
+    MaskDialogSetStatus(s.dialog);
+    return;
+  }
+  s.startView = FrontPageView();
+  SetStartLabel();
+  SZvCtlData* data = ZvCtlCreateData(ModelessDialog());
+  SZvCab* values = owned ? owned.release() : ZvCabNewInner();
+  ZvCabRemove(values, ".PlayControl");
+  ZvCabPutBool(values, "Reload", reload);
+  ZvCabPutBool(data->runCab, "Interactive", true);
+  ZvCtlDataSetExportCab(data, values, nullptr);
+  ZvCtlCloseModelessDialogByClass(kStickOnArtModelessClass);
+  ZvCtlCloseModelessDialogByClass(kStickOnTextModelessClass);
+  ZvCtlPlatformTestModeless(data, nullptr);
+  EnableMaskTool();
+}
+
+void UpdateAddMaskModelessDialog() {
+  if (State().dialog != nullptr) MaskDialogSetStatus(State().dialog);
+}
+
+void CloseAddMaskModelessDialog() {
+  if (State().dialog != nullptr) ZvCtlCloseModelessDialogByClass(kAddMaskModelessClass);
+}
+
+// ---- The modal dialog
+
+void AddMaskPositionsToXYWH(SZvCab* params) {
+  if (ZvCabKnown(params, "XYWHList") || !ZvCabKnown(params, "Positions")) return;
+  std::vector<double> values(kMaxListValues, 0.0);
+  ASInt32 count = 0;
+  ZvCabGetDoubleArray(params, "Positions", values.data(), kMaxListValues, &count);
+  values.resize(static_cast<size_t>(count));
+  for (size_t i = 0; i + 4 <= values.size(); i += 4) {
+    values[i + 2] -= values[i];
+    values[i + 3] -= values[i + 1];
+  }
+  ZvCabPutDoubleArray(params, "XYWHList", values.data(), static_cast<ASInt32>(values.size()));
+  ZvCabRemove(params, "Positions");
+}
+
+bool ModalAddMaskModelessDialogOk(SZvCab* values) {
+  std::vector<double> list(kMaxListValues, 0.0);
+  ASInt32 count = 0;
+  ZvCabGetDoubleArray(values, "XYWHList", list.data(), kMaxListValues, &count);
+  if (count == 0) {
+    ErrMessageUTF8(Msg("uimask.err.1"));
+    return false;
+  }
+  if (count % 4 != 0) {
+    ErrMessageUTF8(Msg("uimask.err.2"));
+    return false;
+  }
+  return true;
+}
+
+bool RunAddMaskModalDialog(SZvCab* params) {
+  AddMaskPositionsToXYWH(params);
+  if (!ZvCabKnown(params, "Origin")) ZvCabPutAtom(params, "Origin", ASAtomFromString("BL"));
+  ZvCtlDialogPtr dialog(ModalDialog());
+  return DialogRunModal(dialog.get(), params, ZvCabGetBool(params, "Interactive", true)) == kOkId;
+}
