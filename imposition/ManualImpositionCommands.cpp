@@ -268,13 +268,24 @@ void StartCallbackStart(SZvCab* process, SZvCab*) {
 
 void HookLog(PDDoc doc, SZvCab* record) { ManualImpositionFamilyLog(doc, record); }
 
+// Whether the command replayed last is of the manual family.
+bool gReplayedFamily = false;
+
 void HookProc(SZvCab* processOrRecord, SZvCab* playControl, ASInt32 stage) {
   if (stage < 1 || stage > 6) return;
   if ((stage == 2 || stage == 3) && ZvCabGetBool(playControl, "DontEndManual", false)) return;
-  if (stage == 6 && processOrRecord != nullptr &&
-      ProcManBoolProperty(processOrRecord, "Control:Props:ManualImpositionFamily",
-                          ZvCabGetCab(processOrRecord, "Params")))
-    return;
+  if (stage == 6) {
+    const bool family = processOrRecord != nullptr &&
+                        ProcManBoolProperty(processOrRecord, "Control:Props:ManualImpositionFamily",
+                                            ZvCabGetCab(processOrRecord, "Params"));
+    gReplayedFamily = family || (processOrRecord != nullptr &&
+                                 ZvCabGetAtom(processOrRecord, "Key", ASAtomNull) ==
+                                     ASAtomFromString("ManualImpositionStart"));
+    if (family) return;
+  }
+  // The replay also reports the end of every replayed command (4): after a
+  // Start or a command of the family the batch form goes on with the next record.
+  if (stage == 4 && gReplayedFamily) return;
   CloseManualImpositionWithSourceInTarget();
 }
 

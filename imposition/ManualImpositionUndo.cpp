@@ -148,6 +148,9 @@ void CmdListLastButOneManualAddCropDesc(SZvCab* list, SCropMarkDesc* desc) {
 
 bool ManualImpositionUndoLastStep(SManualUndoOutcome* outcome) {
   SZvCab* state = ManualImpositionPrepareExportCab();
+  ZvCabDestroy(outcome->paramsToLoad);
+  outcome->paramsToLoad = nullptr;
+  outcome->removed = false;
   outcome->fromPage = ZvCabGetInt(state, "FromPage", 1);
   outcome->toPage = ZvCabGetInt(state, "ToPage", 1);
   PDDoc target = ManualImpositionGetTargetPDDoc();
