@@ -1,6 +1,9 @@
 #include "imposition/ManualImpositionCommands.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "commands/CmdColl.h"
@@ -15,9 +18,17 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "engine/CropMarks.h"
+#include "host/api/HostException.h"
 #include "engine/ImposeSettings.h"
+#include "engine/ImposedRead.h"
 #include "engine/JoinPlace.h"
+#include "engine/NupSheets.h"
+#include "engine/PageMerge.h"
 #include "imposition/ManualImpositionPlan.h"
+#include "imposition/ManualImpositionRepeat.h"
+#include "imposition/ManualImpositionUndo.h"
+#include "pdf/PageAccess.h"
+#include "pdf/PageBoxes.h"
 #include "pdf/pageinsert/PageInsertion.h"
 #include "pdf/stamps/PageStamps.h"
 #include "shell/ExportedPageSize.h"
@@ -37,6 +48,11 @@ ASInt32 gSourceInTargetPages = 0;
 bool gSomeImposedInThisTarget = false;
 
 const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+struct PageRelease {
+  void operator()(PDPage page) const { PDPageRelease(page); }
+};
+using PagePtr = std::unique_ptr<_t_PDPage, PageRelease>;
 
 struct SFindWindow {
   AVDoc wanted;
@@ -112,7 +128,11 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
   PDDoc source = ManualImpositionGetSourcePDDoc();
   const EManualAddMode mode = ManualReadAddMode(params, "AddMode");
   const EManualMirrorMode mirror = ManualReadMirror(params, "DoubleSideMode");
-  ASInt32 toPage = ManualAddModeTargetPage(mode, ZvCabGetInt(params, "ToPage", 1));
+  // A repeat that works on copies of the source pages in front of the target
+  // (".OPC" of them) counts sheet sides from behind the copies.
+  const ASInt32 copies =
+      ZvCabGetBool(params, ".SourceIsTarget", false) ? std::max(0, ZvCabGetInt(params, ".OPC", 0)) : 0;
+  ASInt32 toPage = ManualAddModeTargetPage(mode, ZvCabGetInt(params, "ToPage", 1) - copies) + copies;
   const ASInt32 fromPage = ZvCabGetInt(params, "FromPage", 1);
   SCropMarkDesc desc;
   ResolveCropMarkRequest(&desc, nullptr);
@@ -173,6 +193,10 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
                         ManualPointsToFixed(ZvCabGetDouble(params, "XOff", 0.0)),
                         ManualPointsToFixed(ZvCabGetDouble(params, "YOff", 0.0)), scale, scale, crop, &desc,
                         extra.empty() ? nullptr : extra.c_str(), result);
+    if (crop && ZvCabGetBool(params, "SmartCrop", false)) {
+      PagePtr sheet(ZvPDDocAcquirePage(target, toPage - 1 + held));
+      StripAndAddSmartCropMarks(sheet.get(), &desc);
+    }
   }
   ZvCabPutInt(params, "FromPage", fromPage + 1);
   return true;
@@ -195,11 +219,6 @@ void AddCallbackStart(SZvCab* process, SZvCab*) {
   if (ok) ZvCabPutCab(process, "Result", result.release());
   else ProcManMarkCancelProcess(process, nullptr);
 }
-
-// The menu's Undo is not used for manual placements: the palette's Undo is.
-void UndoRefused(SZvCab*, SZvCab*) { ErrMessageUTF8(Msg("uiimp.6.undo.1")); }
-
-ASBool AddCanUndo(SZvCab* record, SZvCab*) { return CmdItemIsUndoableManualAdd(record, nullptr); }
 
 void CancelWith(SZvCab* process, const char* key) {
   ErrMessageUTF8(Msg(key));
@@ -249,13 +268,24 @@ void StartCallbackStart(SZvCab* process, SZvCab*) {
 
 void HookLog(PDDoc doc, SZvCab* record) { ManualImpositionFamilyLog(doc, record); }
 
+// Whether the command replayed last is of the manual family.
+bool gReplayedFamily = false;
+
 void HookProc(SZvCab* processOrRecord, SZvCab* playControl, ASInt32 stage) {
   if (stage < 1 || stage > 6) return;
   if ((stage == 2 || stage == 3) && ZvCabGetBool(playControl, "DontEndManual", false)) return;
-  if (stage == 6 && processOrRecord != nullptr &&
-      ProcManBoolProperty(processOrRecord, "Control:Props:ManualImpositionFamily",
-                          ZvCabGetCab(processOrRecord, "Params")))
-    return;
+  if (stage == 6) {
+    const bool family = processOrRecord != nullptr &&
+                        ProcManBoolProperty(processOrRecord, "Control:Props:ManualImpositionFamily",
+                                            ZvCabGetCab(processOrRecord, "Params"));
+    gReplayedFamily = family || (processOrRecord != nullptr &&
+                                 ZvCabGetAtom(processOrRecord, "Key", ASAtomNull) ==
+                                     ASAtomFromString("ManualImpositionStart"));
+    if (family) return;
+  }
+  // The replay also reports the end of every replayed command (4): after a
+  // Start or a command of the family the batch form goes on with the next record.
+  if (stage == 4 && gReplayedFamily) return;
   CloseManualImpositionWithSourceInTarget();
 }
 
@@ -307,6 +337,77 @@ void ManualImpositionSetTargetPDDoc(PDDoc doc) {
 
 bool DoManualImpositionFromCab(SZvCab* params, SZvCab* result) { return PlaceOne(params, result); }
 
+ASInt32 ManualImpositionGetTargetPDDocEffectivePageCount() {
+  PDDoc target = ManualImpositionGetTargetPDDoc();
+  if (target == nullptr) return 0;
+  return PDDocGetNumPages(target) - (gSourceInTarget ? gSourceInTargetPages : 0);
+}
+
+bool ManualImpositionGetSourceSize(double* w, double* h, SZvCab* params) {
+  PDDoc source = ManualImpositionGetSourcePDDoc();
+  const ASInt32 from = ZvCabGetInt(params, "FromPage", 1);
+  if (source == nullptr) return false;
+  const ASInt32 sources = gSourceInTarget ? gSourceInTargetPages : PDDocGetNumPages(source);
+  if (from < 1 || from > sources) return false;
+  const char* bleed = ZvCabGetStringR(params, "BleedMode");
+  const bool ignore = bleed != nullptr && std::strcmp(bleed, "Ignore") == 0;
+  try {
+    ASFixedPoint size{};
+    GetTranslatedPageSizeByPageNumX(source, from - 1, &size, ignore ? kSizeCropBox : kSizeTrimBox);
+    *w = size.h / 65536.0;
+    *h = size.v / 65536.0;
+  } catch (const HostException&) {
+    return false;
+  }
+  return true;
+}
+
+bool ManualImpositionGetTargetSheetSize(double* w, double* h, SZvCab* params) {
+  PDDoc target = ManualImpositionGetTargetPDDoc();
+  const ASInt32 to = ZvCabGetInt(params, "ToPage", 1);
+  if (target == nullptr || to < 1 || to > ManualImpositionGetTargetPDDocEffectivePageCount()) return false;
+  try {
+    ASFixedPoint size{};
+    GetTranslatedPageSizeByPageNum(target, to - 1 + (gSourceInTarget ? gSourceInTargetPages : 0), &size,
+                                   kSizeCropBox);
+    *w = size.h / 65536.0;
+    *h = size.v / 65536.0;
+  } catch (const HostException&) {
+    return false;
+  }
+  return true;
+}
+
+bool ManualImpositionGetTargetRectFromCab(ASFixedRect* rect, SZvCab* params) {
+  double w = 0, h = 0, sheetW = 0, sheetH = 0;
+  if (!ManualImpositionGetSourceSize(&w, &h, params) || !ManualImpositionGetTargetSheetSize(&sheetW, &sheetH, params))
+    return false;
+  *rect = ManualPlacementRect(w, h, sheetW, sheetH, ManualReadCorner(params, "Corner"),
+                              ManualReadRotate(params, "Rotate"), ZvCabGetDouble(params, "XOff", 0.0),
+                              ZvCabGetDouble(params, "YOff", 0.0), ZvCabGetDouble(params, "Scale", 1.0));
+  return true;
+}
+
+bool StripAndAddSmartCropMarks(PDPage page, SCropMarkDesc* desc) {
+  ASFixedRect* rects = nullptr;
+  ASInt32 count = 0;
+  bool drawn = false;
+  struct FreeRects {
+    ASFixedRect** rects;
+    ~FreeRects() { ASfree(*rects); }
+  } freeRects{&rects};
+  const ASInt32 found = StripCropMarksAndReturnImposedRects(page, &rects, &count, true);
+  if ((found == 2 || found == 4) && count > 0) {
+    PageMergeInfoPtr merge(NewPageMergeInfo());
+    PrepareForMergeToExistingPage(merge.get(), PDPageGetDoc(page), page, false);
+    AddSmartCropMarks(merge.get(), rects, count, desc);
+    FinishMergeToExistingPage(merge.get());
+    drawn = true;
+  }
+  PDPageNotifyContentsDidChange(page);
+  return drawn;
+}
+
 bool ManualImpositionInSourceInTarget(ASInt32* count) {
   if (gSourceInTarget && count != nullptr) *count = gSourceInTargetPages;
   return gSourceInTarget;
@@ -344,6 +445,18 @@ SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc) {
   return PDDocGetCommandListAsZvCab(doc, &error);
 }
 
+void ManualImpositionFamilyLogForget(PDDoc doc, SZvCab* record) {
+  if (gCommandLog == nullptr || doc != gCommandLogDoc || record == nullptr) return;
+  const ASInt32 last = ZvCabArrayMaxKey(gCommandLog);
+  SZvCab* logged = ZvCabArrayGetCab(gCommandLog, last);
+  auto same = [&](const char* key) {
+    const char* a = ZvCabGetStringR(logged, key);
+    const char* b = ZvCabGetStringR(record, key);
+    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+  };
+  if (logged != nullptr && same("Command") && same("Instance:Time")) ZvCabArrayDelete(gCommandLog, last);
+}
+
 SZvCab* NewCmdMgrForManualImpositionAdd() {
   SZvCab* manager = NewCmdMgr("impmenu1.cmd.v4.addtomanual", "ManualImpositionAdd");
   SZvCab* defaults = ZvCabNewInner();
@@ -355,8 +468,8 @@ SZvCab* NewCmdMgrForManualImpositionAdd() {
   ZvCabPutDouble(defaults, "Scale", 1.0);
   ZvCabPutCab(manager, "DefaultParams", defaults);
   CmdPutCallback(manager, "Control:Start", AddCallbackStart);
-  CmdPutCallback(manager, "Control:Undo", UndoRefused);
-  CmdPutPropertyProc(manager, "Control:Props:CanUndo", AddCanUndo);
+  CmdPutCallback(manager, "Control:Undo", ManualAddV4CallbackUndo);
+  CmdPutPropertyProc(manager, "Control:Props:CanUndo", ManualAddV4CanUndoCallback);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   ZvCabPutBool(manager, "Control:Props:ManualImpositionFamily", true);
   return manager;
@@ -376,5 +489,6 @@ SZvCab* NewCmdMgrForManualImpositionStart() {
 void InstallManualImpositionCommands() {
   SetVFCommandConstructor("ManualImpositionAdd", &NewCmdMgrForManualImpositionAdd);
   SetVFCommandConstructor("ManualImpositionStart", &NewCmdMgrForManualImpositionStart);
+  SetVFCommandConstructor("ManualImpositionRepeat", &NewCmdMgrForManualImpositionRepeat);
   SetManualImpositionHooks(&kHooks);
 }
