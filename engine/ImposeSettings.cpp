@@ -232,15 +232,17 @@ bool PDDocCropNeTrim(PDDoc doc) {
   return false;
 }
 
+ASInt32 ImpositionBleedModeOf(SZvCab* params) {
+  if (params == nullptr || !ZvCabKnown(params, "BleedMode")) return gBleedImposingMode;
+  const char* name = ZvCabGetStringR(params, "BleedMode");
+  for (ASInt32 i = 1; i < 3 && name != nullptr; ++i)
+    if (std::strcmp(name, kBleedModeNames[i]) == 0) return i;
+  return kBleedModePrompt;
+}
+
 ASInt32 ImpositionBleedModeCheck(PDDoc doc, PDPage page, SZvCab* params) {
-  ASInt32 mode = gBleedImposingMode;
-  if (params != nullptr && ZvCabKnown(params, "BleedMode")) {
-    mode = 0;
-    const char* name = ZvCabGetStringR(params, "BleedMode");
-    for (ASInt32 i = 1; i < 3 && name != nullptr; ++i)
-      if (std::strcmp(name, kBleedModeNames[i]) == 0) mode = i;
-  }
-  if (mode == 1 || mode == 2) return 1;
+  const ASInt32 mode = ImpositionBleedModeOf(params);
+  if (mode == kBleedModeUse || mode == kBleedModeIgnore) return 1;
   if (AutoMessageGetZvCabListDest(nullptr) != nullptr || gInternalSilentFlag != 0) return 1;
 
   const bool bleeds = page != nullptr ? PDPageCropNeTrim(page) : PDDocCropNeTrim(doc);

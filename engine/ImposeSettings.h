@@ -58,6 +58,11 @@ struct PerImpositionPrefsRestorer {  // restores at scope exit, also when an err
 // does (examined from the last page to the first).
 bool PDPageCropNeTrim(PDPage page);
 bool PDDocCropNeTrim(PDDoc doc);
+// The bleed modes (the preference gBleedImposingMode and "BleedMode" atoms).
+enum : ASInt32 { kBleedModePrompt = 0, kBleedModeUse = 1, kBleedModeIgnore = 2 };
+// The effective bleed mode of a run: "BleedMode" of params ("Use" or
+// "Ignore"; any other value counts as "Prompt") when present, else the preference.
+ASInt32 ImpositionBleedModeOf(SZvCab* params);
 // Resolves a Prompt bleed mode before imposing (the page, or every page of
 // the document when page is null): 1 to go on, 0 when the user cancelled.
 // The answer is stored in params as "BleedMode".

@@ -4,6 +4,7 @@
 #include "commands/CmdColl.h"
 #include "marking/AddNumbersCommand.h"
 #include "marking/BleedPrompt.h"
+#include "marking/DataMergeCommand.h"
 #include "marking/DefineBleeds.h"
 #include "marking/FixPageSizesCommand.h"
 #include "marking/MaskingTapeCommand.h"
@@ -22,6 +23,7 @@ void InstallMarkingCommands() {
   SetVFCommandConstructor("PageSizes", &NewCmdMgrForFixPageSize);
   SetVFCommandConstructor("PageTools", &NewCmdMgrForImpDoc);
   SetVFCommandConstructor("DefineBleed", &NewCmdMgrForDefineBleed);
+  SetVFCommandConstructor("VariableData", &NewCmdMgrForDataMerge);
   InstallImpositionBleedPrompt();
   SetVFCommandConstructor("AddMaskingTape", &NewCmdMgrForAddMaskingTape);
   SShellStartSeams seams = ShellStartSeams();

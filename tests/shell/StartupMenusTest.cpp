@@ -115,7 +115,6 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5"), std::string::npos) << none;
   EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5_PageSizeMonitor"), std::string::npos) << none;
   // No item of a command that is not built yet.
-  EXPECT_EQ(plugIn.find("VELM:FolidorPlus5:VariableData"), std::string::npos) << none;
   EXPECT_EQ(plugIn.find("NewPanel"), std::string::npos) << none;
   EXPECT_EQ(plugIn.find("\"-\"\n        item VELM:FolidorPlus5:Sep"), std::string::npos) << none;
   // The main button carries the Imposition menu.
@@ -130,7 +129,7 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   // (its Sizes line disabled yet marked), the sequences dialog and play
   // back; Undo, which no document here can undo, and Remember, before any
   // command succeeded; booklet, n-up, step and repeat, join, even/odd,
-  // shuffle, reverse, split and merge, the page-preparation commands, stick
+  // shuffle, reverse, split and merge, data merge, the page-preparation commands, stick
   // on page numbers and peel off, which need a document that may be
   // changed; and
   // insert pages, Create sample and the preferences, which need no document.
@@ -183,6 +182,7 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "            item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
       "        item VELM:FolidorPlus5:AdvancedSub \"Advanced\"\n"
       "          menu VELM:FolidorPlus5:AfvancedGroup \"AdvancedAVMenu\"\n" +
+      "            item VELM:FolidorPlus5:VariableData \"Data merge...\"" + state +
       "            item VELM:FolidorPlus5:Partials \"Split and merge...\"" + state +
       "        item VELM:FolidorPlus5:StickOnSub \"Stick on and peel off\"\n"
       "          menu VELM:FolidorPlus5:StickOnGroup \"StickOnAVMenu\"\n" +

@@ -1,0 +1,92 @@
+// The data merge command's manager, dialog procedure and describer (see
+// DataMergeCommand.h).
+#include "marking/DataMergeCommand.h"
+
+#include <string>
+
+#include "commands/CmdColl.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/messages/MessageTable.h"
+#include "core/text/Utf8.h"
+#include "marking/AddNumbersCommand.h"
+#include "marking/DataMergeEngine.h"
+#include "marking/DataMergeSource.h"
+#include "marking/DataMergeWizard.h"
+
+namespace {
+
+constexpr size_t kLineBytes = 999;
+
+void Line(SZvCab* lines, std::string text) {
+  text.resize(UTF8CutLength(text.data(), text.size(), kLineBytes));
+  ZvCabPutStringCopy(lines, "", text.c_str());
+}
+
+const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+// The lines of a field's own describer, each after one space.
+void FieldDetailLines(SZvCab* lines, SZvCab* field) {
+  ZvCabPtr own(ZvCabNewInner());
+  AddNumbersCommonParamsDesriber(own.get(), field);
+  const ASInt32 last = ZvCabArrayMaxKey(own.get());
+  for (ASInt32 i = 0; i <= last; ++i)
+    if (const char* text = ZvCabArrayGetString(own.get(), i)) Line(lines, std::string(" ") + text);
+}
+
+}  // namespace
+
+SZvCab* NewCmdMgrForDataMerge() {
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.datamerge", "VariableData");
+  SZvCab* defaults = ZvCabGetCab(manager, "DefaultParams");
+  ZvCabPutBool(defaults, "NewDoc", true);
+  ZvCabPutAtom(defaults, "SourceType", ASAtomFromString("CSVFile"));
+  ZvCabPutAtom(defaults, "Encoding", ASAtomFromString("Unicode"));
+  ZvCabPutAtom(defaults, "MasterMode", ASAtomFromString("Existing"));
+  DataMergeFillProcessControlCab(manager);
+  CmdMgrSetUI(manager, CmdMgrDataMergeUI);
+  CmdMgrSetDescriber(manager, CmdMgrDataMergeDescriber);
+  ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  return manager;
+}
+
+ASBool CmdMgrDataMergeUI(SZvCab*, SZvCab* params) {
+  ZvDataSourcePtr source(RunDataMergeDialogSequence(params));
+  if (!source) return false;
+  ZvCabPutStringCopy(params, "Requires", "vf5base2[VF 5.0/VBF 5.0 alpha]");
+  return true;
+}
+
+SZvCab* CmdMgrDataMergeDescriber(SZvCab*, SZvCab* params) {
+  SZvCab* lines = ZvCabNewInner();
+  if (ZvCabGetAtom(params, "MasterMode", ASAtomFromString("Existing")) == ASAtomFromString("Master")) {
+    Line(lines, Msg(ZvCabGetBool(params, "SinglePageMaster", true) ? "dlg.datamerge1.22" : "dlg.datamerge1.23"));
+  } else {
+    Line(lines, FormatSystemMessage("dlg.datamerge1.29", {static_cast<int>(ZvCabGetInt(params, "PagesPerRecord", 1))}));
+    if (ZvCabGetBool(params, "CheckPageCount", true)) Line(lines, Msg("dlg.datamerge1.26"));
+  }
+  const char* file = ZvCabGetString(params, "File");
+  Line(lines, std::string(Msg("common.desc.source.prefix")) +
+                  FormatSystemMessage("common.desc.file", {file != nullptr ? file : Msg("common.unknownorbad")}));
+  static const char* const kTypes[] = {"merge.filetype.csv", "merge.filetype.tabbed", "merge.filetype.semicolon"};
+  Line(lines, std::string(Msg("dlg.datamerge2.5")) + Msg(kTypes[ZvDataSourceTypeFromParams(params, "SourceType")]));
+  static const char* const kEncodings[] = {"merge.encoding.csv", "merge.encoding.mac", "merge.encoding.windows"};
+  const ASAtom encoding = ZvCabGetAtom(params, "Encoding", ASAtomFromString("Unicode"));
+  const char* encodingKey = "common.unknownorbad";
+  for (int i = 0; i < 3; ++i)
+    if (encoding == ASAtomFromString(kZvDataSourceEncodingNames[i])) encodingKey = kEncodings[i];
+  Line(lines, std::string(Msg("dlg.datamerge2.6")) + Msg(encodingKey));
+  const ASInt32 count = DataMergeParamsGetNumFields(params);
+  SZvCab* fields = ZvCabGetCab(params, "Fields");
+  for (ASInt32 k = 0; k < count; ++k) {
+    SZvCab* field = ZvCabArrayGetCab(fields, k);
+    if (field == nullptr) continue;
+    const EZvDataMergeFieldMode mode = DataMergeFieldMode(field);
+    if (mode == kDataMergeFieldUnknown) continue;
+    char summary[1000] = "";
+    DataMergeParamsFormatFieldCab(field, params, summary, sizeof summary);
+    Line(lines, summary);
+    if (mode != kDataMergePDFByPageNumber) FieldDetailLines(lines, field);
+  }
+  return lines;
+}

@@ -1,0 +1,528 @@
+// The data merge engine (see DataMergeEngine.h): the run's state, the
+// records loop over existing pages or master copies, the process callbacks
+// and the checks the dialogs share.
+#include "marking/DataMergeEngine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/CmdTypes.h"
+#include "commands/ProcMan.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/platform/ZvUuid.h"
+#include "core/text/Utf8.h"
+#include "dialogs/status/StatusBox.h"
+#include "engine/Alignment.h"
+#include "engine/ImposeRun.h"
+#include "engine/NewDocCopier.h"
+#include "engine/PageMerge.h"
+#include "marking/DataMergeFiles.h"
+#include "marking/DataMergeSource.h"
+#include "marking/StickOnText.h"
+#include "pdf/PageAccess.h"
+#include "pdf/pageinsert/PageInsertion.h"
+#include "shell/DescriberPhrases.h"
+
+namespace {
+
+constexpr char kMergeTag[] = "/VELM_mergetext";
+constexpr size_t kCellSize = 1000;  // a cell is read up to 999 bytes
+const char* const kFieldModeNames[] = {"Unknown", "SimpleText", "PDFByPageNumber", "TextBlock"};
+
+// Numbers the new documents of the merges while the plug-in is loaded.
+int gMergeDocumentNumber = 1;
+
+void Say(char* message, size_t size, const std::string& text) {
+  if (message != nullptr && size > 0) UTF8CopyTerm(message, size, text.c_str());
+}
+
+bool Fail(char* message, size_t size, const std::string& text) {
+  Say(message, size, text);
+  return false;
+}
+
+struct PageHold {
+  PDPage page;
+  explicit PageHold(PDDoc doc, ASInt32 index) : page(ZvPDDocAcquirePage(doc, index)) {}
+  ~PageHold() {
+    if (page != nullptr) PDPageRelease(page);
+  }
+  PageHold(const PageHold&) = delete;
+  PageHold& operator=(const PageHold&) = delete;
+};
+
+bool IsMasterMode(SZvCab* params) {
+  return ZvCabGetAtom(params, "MasterMode", ASAtomFromString("Existing")) == ASAtomFromString("Master");
+}
+
+SZvCab* FieldAt(SZvCab* params, ASInt32 k) {
+  SZvCab* fields = ZvCabGetCab(params, "Fields");
+  return fields != nullptr ? ZvCabArrayGetCab(fields, k) : nullptr;
+}
+
+// The columns a text block's items name (empty until text blocks come).
+std::vector<std::string> TextBlockColumns(SZvCab* field) {
+  std::vector<std::string> columns;
+  SZvCab* block = ZvCabGetCab(field, "TextBlock");
+  if (block == nullptr) return columns;
+  const ASInt32 last = ZvCabArrayMaxKey(block);
+  for (ASInt32 i = 0; i <= last; ++i) {
+    SZvCab* item = ZvCabArrayGetCab(block, i);
+    const char* name = item != nullptr ? ZvCabGetString(item, "FieldName") : nullptr;
+    if (name != nullptr && *name != '\0') columns.emplace_back(name);
+  }
+  return columns;
+}
+
+// Every column the fields use, in field order.
+std::vector<std::string> UsedColumns(SZvCab* params) {
+  std::vector<std::string> used;
+  const ASInt32 count = DataMergeParamsGetNumFields(params);
+  for (ASInt32 k = 0; k < count; ++k) {
+    SZvCab* field = FieldAt(params, k);
+    if (field == nullptr) continue;
+    const char* name = nullptr;
+    switch (DataMergeFieldMode(field)) {
+      case kDataMergeSimpleText: name = ZvCabGetString(field, "FieldName"); break;
+      case kDataMergePDFByPageNumber: name = ZvCabGetString(field, "PageFieldName"); break;
+      case kDataMergeTextBlock:
+        for (std::string& column : TextBlockColumns(field)) used.push_back(std::move(column));
+        break;
+      default: break;
+    }
+    if (name != nullptr) used.emplace_back(name);
+  }
+  return used;
+}
+
+// ---- The run
+
+struct SDataMergeInfo {
+  PDDoc doc = nullptr;
+  ASInt32 startPageCount = 0;
+  ZvDataSourcePtr source;
+  SZvCab* params = nullptr;
+  SPageMergeInfo* merge = nullptr;
+  bool ownsMerge = false;
+  std::vector<std::string> fonts;                 // font list, field order, duplicates kept
+  std::vector<SAddTextInfo*> fieldText;           // per field: the record it prints with (lent)
+  std::vector<SAddTextInfo*> fontText;            // per font slot: owned by the run
+  std::unique_ptr<SZvDataMergeFileInfo, ZvDataMergeFileInfoDeleter> files;
+  ASInt32 inserted = 0;
+  bool cancelled = false;
+
+  // The add-text records with their fonts finalised (or discarded when an
+  // error passes), the page-merge record when the run made it.
+  void Release(bool discardFonts) {
+    for (SAddTextInfo*& text : fontText) {
+      DestroyAddTextInfo(text, discardFonts);
+      text = nullptr;
+    }
+    files.reset();
+    source.reset();
+    if (ownsMerge) DestroyPageMergeInfo(merge);
+    merge = nullptr;
+  }
+};
+
+// The first font-list slot holding the field's font; -1 for a field without
+// font or of a mode that prints no text.
+ASInt32 FontSlotForField(SDataMergeInfo& run, SZvCab* field) {
+  const EZvDataMergeFieldMode mode = DataMergeFieldMode(field);
+  if (mode != kDataMergeSimpleText && mode != kDataMergeTextBlock) return -1;
+  const char* value = ZvCabGetStringR(field, "Font");
+  if (value == nullptr) return -1;
+  const std::string font = value;
+  for (size_t i = 0; i < run.fonts.size(); ++i)
+    if (run.fonts[i] == font) return static_cast<ASInt32>(i);
+  return -1;
+}
+
+bool PrepareFonts(SDataMergeInfo& run, ASInt32 fieldCount, char* message, size_t size) {
+  for (ASInt32 k = 0; k < fieldCount; ++k) {
+    SZvCab* field = FieldAt(run.params, k);
+    if (field == nullptr) continue;
+    const EZvDataMergeFieldMode mode = DataMergeFieldMode(field);
+    const char* font = ZvCabGetStringR(field, "Font");
+    if ((mode == kDataMergeSimpleText || mode == kDataMergeTextBlock) && font != nullptr) run.fonts.emplace_back(font);
+  }
+  run.fieldText.assign(static_cast<size_t>(fieldCount) + 1, nullptr);
+  run.fontText.assign(run.fonts.size() + 1, nullptr);
+  for (ASInt32 k = 0; k < fieldCount; ++k) {
+    SZvCab* field = FieldAt(run.params, k);
+    if (field == nullptr) continue;
+    const ASInt32 slot = FontSlotForField(run, field);
+    if (slot < 0) continue;
+    if (run.fontText[static_cast<size_t>(slot)] == nullptr) {
+      // Every character any field of this font can print, gathered beforehand.
+      std::string chars;
+      for (ASInt32 j = 0; j < fieldCount; ++j) {
+        SZvCab* other = FieldAt(run.params, j);
+        if (other == nullptr || FontSlotForField(run, other) != slot) continue;
+        std::vector<std::string> columns;
+        if (DataMergeFieldMode(other) == kDataMergeSimpleText) {
+          if (const char* name = ZvCabGetString(other, "FieldName")) columns.emplace_back(name);
+        } else {
+          columns = TextBlockColumns(other);
+        }
+        for (const std::string& column : columns)
+          chars += ZvDataSourceGetAllCharsForColumn(run.source.get(), column.c_str());
+      }
+      char error[1000] = "";
+      SAddTextInfo* text = NewAddTextInfo(run.doc, run.fonts[static_cast<size_t>(slot)].c_str(), chars.c_str(), 0, 0,
+                                          0, run.merge, kMergeTag, error, sizeof error);
+      if (text == nullptr) return Fail(message, size, error);
+      run.fontText[static_cast<size_t>(slot)] = text;
+    }
+    run.fieldText[static_cast<size_t>(k)] = run.fontText[static_cast<size_t>(slot)];
+  }
+  return true;
+}
+
+// One field of one record onto page index h.
+bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASInt32 pagesPerRecord, char* message,
+                size_t size) {
+  const int number = static_cast<int>(k + 1);
+  SZvCab* field = FieldAt(run.params, k);
+  if (field == nullptr) return Fail(message, size, FormatSystemMessage("datamerge.err.10", {number}));
+  const ASInt32 target = ZvCabGetInt(field, "TargetPage", 1);
+  if (target < 1 || target > pagesPerRecord)
+    return Fail(message, size,
+                FormatSystemMessage("datamerge.err.12", {number, static_cast<int>(pagesPerRecord),
+                                                         static_cast<int>(target)}));
+  const ASInt32 h = first + target - 1;
+  if (h >= PDDocGetNumPages(run.doc)) return true;
+  char cell[kCellSize] = "";
+  switch (DataMergeFieldMode(field)) {
+    case kDataMergeSimpleText: {
+      const char* column = ZvCabGetString(field, "FieldName");
+      if (column == nullptr || *column == '\0')
+        return Fail(message, size, FormatSystemMessage("datamerge.err.11", {number}));
+      if (!ZvDataSourceColumnExists(run.source.get(), column))
+        return Fail(message, size, FormatSystemMessage("datamerge.err.13", {number, column}));
+      if (!ZvDataSourceGetCell(run.source.get(), row, column, cell, sizeof cell)) return true;
+      if (cell[0] == '\0' || run.fieldText[static_cast<size_t>(k)] == nullptr) return true;
+      PageHold held(run.doc, h);
+      AddTexttoPage(run.fieldText[static_cast<size_t>(k)], held.page, field, cell, nullptr, nullptr);
+      return true;
+    }
+    case kDataMergePDFByPageNumber: {
+      const char* column = ZvCabGetString(field, "PageFieldName");
+      if (column == nullptr || *column == '\0')
+        return Fail(message, size, FormatSystemMessage("datamerge.err.11", {number}));
+      if (!ZvDataSourceColumnExists(run.source.get(), column))
+        return Fail(message, size, FormatSystemMessage("datamerge.err.13", {number, column}));
+      const char* path = ZvCabGetString(field, "Path");
+      if (path == nullptr) return Fail(message, size, GetSystemMessage("common.err.nofile"));
+      if (!ZvDataSourceGetCell(run.source.get(), row, column, cell, sizeof cell)) return true;
+      PageHold held(run.doc, h);
+      return ZvDataMergeHandleSingleFileRequest(run.files.get(), held.page, path, cell, h, field, message, size);
+    }
+    case kDataMergeTextBlock: {
+      const std::vector<std::string> columns = TextBlockColumns(field);
+      if (columns.empty()) return Fail(message, size, GetSystemMessage("datamerge.err.27"));
+      for (const std::string& column : columns)
+        if (!ZvDataSourceColumnExists(run.source.get(), column.c_str()))
+          return Fail(message, size, FormatSystemMessage("datamerge.err.13", {number, column.c_str()}));
+      // Text blocks are not laid out by this build.
+      return Fail(message, size, GetSystemMessage("datamerge.err.34"));
+    }
+    default: return true;
+  }
+}
+
+bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
+  SZvCab* params = run.params;
+  const bool master = IsMasterMode(params);
+  const bool skipBlank = ZvCabGetBool(params, "SkipBlankRecords", true);
+  const ASInt32 n = run.inserted, m = run.startPageCount;
+  const ASInt32 pagesPerRecord = master ? m : ZvCabGetInt(params, "PagesPerRecord", 1);
+  const ASInt32 poll = master ? std::max<ASInt32>(10, 1000 / std::max<ASInt32>(m, 1)) : 1000;
+  const ASInt32 fieldCount = DataMergeParamsGetNumFields(params);
+  const ASInt32 last = ZvDataSourceGetLastDataRowOffset(run.source.get());
+  const ASInt32 pagesBefore = PDDocGetNumPages(run.doc);
+  const SImposeProgress progress(true);
+  ASInt32 first = n;
+  for (ASInt32 row = 1; row <= last; ++row) {
+    progress.Value(row);
+    if (row % poll == 0 && CheckStatusBoxZvCancel(nullptr)) {
+      run.cancelled = true;
+      break;
+    }
+    if (skipBlank && ZvDataSourceRowBlankForParams(run.source.get(), row, params)) continue;
+    if (master) {
+      first = PDDocGetNumPages(run.doc);
+      for (ASInt32 i = 0; i < m; ++i) PDDocDuplicatePage(run.doc, n + i, PDDocGetNumPages(run.doc) - 1, true);
+    }
+    for (ASInt32 k = 0; k < fieldCount; ++k) {
+      if (MergeField(run, k, row, first, pagesPerRecord, message, size)) continue;
+      if (message != nullptr && size > 0 && message[0] == '\0')
+        Say(message, size, "Data merge internal error, failure with no message to report");
+      return false;
+    }
+    if (!master) {
+      for (ASInt32 i = first; i < first + pagesPerRecord && i < PDDocGetNumPages(run.doc); ++i) {
+        PageHold held(run.doc, i);
+        PDPageNotifyContentsDidChange(held.page);
+      }
+      first += pagesPerRecord;
+      if (first >= pagesBefore) break;
+    }
+  }
+  return true;
+}
+
+bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
+  SZvCab* params = run.params;
+  const char* path = ZvCabGetString(params, "File");
+  if (path == nullptr) return Fail(message, size, GetSystemMessage("common.err.nofile"));
+  const ASInt32 fieldCount = DataMergeParamsGetNumFields(params);
+  if (fieldCount == 0) return Fail(message, size, GetSystemMessage("datamerge.err.16"));
+  if (!ZvDataSourceDefineFromFileName(run.source.get(), ZvDataSourceTypeFromParams(params, "SourceType"),
+                                      ZvDataSourceEncodingFromParams(params, "Encoding"), path, message, size) ||
+      !ZvDataSourceParse(run.source.get(), message, size))
+    return false;
+  run.files.reset(NewZvDataMergeFileInfo(run.source.get(), run.merge));
+  const ASInt32 rows = ZvDataSourceGetNumDataRowsExcludingHeader(run.source.get());
+  if (ZvCabGetBool(params, "SkipBlankRecords", true) &&
+      ZvDataSourceCountRowsBlankForParams(run.source.get(), params) == rows)
+    return Fail(message, size, GetSystemMessage("datamerge.err.19"));
+  if (!ZvDataMergePrepareFileInfo(run.files.get(), params, message, size)) return false;
+  // The page-count check comes before anything changes the document.
+  if (!DataMergeCheckDocumentPageCount(run.source.get(), params, run.doc, run.startPageCount, true, message, size))
+    return false;
+  if (!PrepareFonts(run, fieldCount, message, size)) return false;
+  bool merged = ZvDataMergeCopyFiles(run.files.get(), run.doc, -1, &run.inserted, message, size);
+  if (merged) {
+    StatusBoxCloser closer;
+    const SImposeProgress progress(true);
+    progress.Status("impdoc.status.merging");
+    progress.Begin(rows);
+    ZvCancelClearFlag();
+    merged = MergeRecords(run, message, size);
+    progress.End();
+  }
+  // The master pages and the inserted file pages go; what was merged stays,
+  // also after a failure part way.
+  const ASInt32 drop = IsMasterMode(params) && PDDocGetNumPages(run.doc) > run.startPageCount + run.inserted
+                           ? run.startPageCount + run.inserted
+                           : run.inserted;
+  if (drop > 0 && drop < PDDocGetNumPages(run.doc))
+    PDDocDeletePagesWithBadStructRecovery(run.doc, 0, drop - 1, nullptr, nullptr);
+  return merged;
+}
+
+}  // namespace
+
+EZvDataMergeFieldMode DataMergeFieldMode(SZvCab* field) {
+  const ASAtom mode = ZvCabGetAtom(field, "FieldMode", ASAtomFromString("SimpleText"));
+  for (ASInt32 i = 1; i < 4; ++i)
+    if (mode == ASAtomFromString(kFieldModeNames[i])) return static_cast<EZvDataMergeFieldMode>(i);
+  return kDataMergeFieldUnknown;
+}
+
+bool PerformDataMergeOnPDDoc(PDDoc doc, SZvCab* params, bool newDoc, SPageMergeInfo* merge, char* message,
+                             size_t size) {
+  Say(message, size, "");
+  SDataMergeInfo run;
+  run.doc = doc;
+  run.params = params;
+  run.startPageCount = PDDocGetNumPages(doc);
+  run.source.reset(NewZvDataSource());
+  run.merge = merge;
+  if (merge == nullptr) {
+    run.merge = NewPageMergeInfo();
+    run.ownsMerge = true;
+  }
+  bool done = false;
+  try {
+    done = RunMerge(run, message, size);
+  } catch (...) {
+    run.Release(true);
+    throw;
+  }
+  run.Release(false);
+  if (run.cancelled) {
+    Say(message, size, newDoc ? "" : GetSystemMessage("datamerge.err.17"));
+    return false;
+  }
+  return done;
+}
+
+// ---- Process callbacks
+
+void DataMergeFillProcessControlCab(SZvCab* manager) {
+  CmdPutCallback(manager, "Control:Initialise", DataMergeCallbackInitialise);
+  CmdPutCallback(manager, "Control:CheckSource", ProcessControlNewdocCopierCheckSource);
+  CmdPutCallback(manager, "Control:Start", DataMergeCallbackStart);
+  CmdPutCallback(manager, "Control:Cancelled", ProcessControlNewdocCopierCancelled);
+  CmdPutCallback(manager, "Control:Finish", DataMergeCallBackFinish);
+  CmdPutCallback(manager, "Control:Terminate", DataMergeCallbackTerminate);
+}
+
+void DataMergeCallbackInitialise(SZvCab* process, SZvCab*) {
+  if (!ZvCabKnown(process, "Params:NewDoc")) ZvCabPutBool(process, "Params:NewDoc", true);
+  SPageMergeInfo* merge = NewPageMergeInfo();
+  ProcWorkSetPageMergeInfo(process, merge);
+  char uuid[100] = "";
+  PlatformMakeUUidString(uuid, sizeof uuid);
+  ZvCabPutStringCopy(process, "Work:GroupID", uuid);
+  ZvCabPutStringCopy(process, "Result:GroupID", uuid);
+  // The page-merge record takes property pairs separated by white space.
+  PageMergeSetBDCExtra(merge, ("/Class(DataMerge) /GroupID(" + std::string(uuid) + ")").c_str());
+}
+
+void DataMergeCallbackStart(SZvCab* process, SZvCab* argument) {
+  PDDoc doc = ProcManGetSourcePDDoc(process);
+  if (doc == nullptr) return;
+  char message[1000] = "";
+  if (PerformDataMergeOnPDDoc(doc, ZvCabGetCab(process, "Params"), ProcessControlNewdocCopierIsNewDoc(process, argument),
+                              ProcWorkGetPageMergeInfo(process), message, sizeof message))
+    return;
+  if (message[0] != '\0') ErrMessageUTF8(message);
+  ProcManMarkCancelProcess(process, message[0] != '\0' ? message : nullptr);
+}
+
+void DataMergeCallBackFinish(SZvCab* process, SZvCab* argument) {
+  if (!ProcessControlNewdocCopierIsNewDoc(process, argument)) return;
+  const std::string title = FormatSystemMessage("datamerge.title.doc", {gMergeDocumentNumber++});
+  ProcessControlNewdocCopierFinish(process, argument, title.c_str());
+}
+
+void DataMergeCallbackTerminate(SZvCab* process, SZvCab*) {
+  SPageMergeInfo* merge = ProcWorkGetPageMergeInfo(process);
+  ProcWorkSetPageMergeInfo(process, nullptr);
+  DestroyPageMergeInfo(merge);
+}
+
+// ---- Checks and summaries
+
+ASInt32 DataMergeParamsGetNumFields(SZvCab* params) {
+  SZvCab* fields = ZvCabGetCab(params, "Fields");
+  return fields != nullptr ? ZvCabArrayMaxKey(fields) + 1 : 0;
+}
+
+bool DataMergeCheckDocumentPageCount(SZvDataSource* source, SZvCab* params, PDDoc, ASInt32 pageCount, bool check,
+                                     char* message, size_t size) {
+  if (IsMasterMode(params)) {
+    // A master without pages is refused too: the records would have none.
+    if (pageCount < 1 || (ZvCabGetBool(params, "SinglePageMaster", true) && pageCount != 1))
+      return Fail(message, size, FormatSystemMessage("datamerge.err.14", {static_cast<int>(pageCount)}));
+    return true;
+  }
+  if (source == nullptr || !check) return true;
+  const ASInt32 rows = ZvDataSourceGetNumDataRowsExcludingHeader(source);
+  const ASInt32 blank = ZvCabGetBool(params, "SkipBlankRecords", true) ? ZvDataSourceCountRowsBlankForParams(source, params) : 0;
+  const ASInt32 perRecord = ZvCabGetInt(params, "PagesPerRecord", 1);
+  const long long needed = static_cast<long long>(rows - blank) * perRecord;
+  if (ZvCabGetBool(params, "CheckPageCount", true) && needed != pageCount)
+    return Fail(message, size,
+                FormatSystemMessage("datamerge.err.15", {static_cast<int>(pageCount), static_cast<int>(needed),
+                                                         static_cast<int>(rows), static_cast<int>(perRecord)}));
+  return true;
+}
+
+bool DataMergeCheckFieldNamesAgainstSource(SZvDataSource* source, SZvCab* params, char* buffer, size_t size) {
+  if (source == nullptr || ZvCabGetCab(params, "Fields") == nullptr) return true;
+  for (const std::string& column : UsedColumns(params)) {
+    if (ZvDataSourceColumnExists(source, column.c_str())) continue;
+    Say(buffer, size, column);
+    return false;
+  }
+  return true;
+}
+
+const char* DataMergeAllFieldsGetNthUsedColumnName(SZvCab* params, ASInt32 n) {
+  ASInt32 seen = 0;
+  const ASInt32 count = DataMergeParamsGetNumFields(params);
+  for (ASInt32 k = 0; k < count; ++k) {
+    SZvCab* field = FieldAt(params, k);
+    if (field == nullptr) continue;
+    const EZvDataMergeFieldMode mode = DataMergeFieldMode(field);
+    if (mode == kDataMergeSimpleText || mode == kDataMergePDFByPageNumber) {
+      const char* name = ZvCabGetString(field, mode == kDataMergeSimpleText ? "FieldName" : "PageFieldName");
+      if (name != nullptr && seen++ == n) return name;
+    } else if (mode == kDataMergeTextBlock) {
+      SZvCab* block = ZvCabGetCab(field, "TextBlock");
+      const ASInt32 last = block != nullptr ? ZvCabArrayMaxKey(block) : -1;
+      for (ASInt32 i = 0; i <= last; ++i) {
+        SZvCab* item = ZvCabArrayGetCab(block, i);
+        const char* name = item != nullptr ? ZvCabGetString(item, "FieldName") : nullptr;
+        if (name != nullptr && *name != '\0' && seen++ == n) return name;
+      }
+    }
+  }
+  return nullptr;
+}
+
+bool ZvDataSourceRowBlankForParams(SZvDataSource* source, ASInt32 row, SZvCab* params) {
+  if (source == nullptr || ZvCabGetCab(params, "Fields") == nullptr) return false;
+  char cell[kCellSize];
+  for (const std::string& column : UsedColumns(params)) {
+    if (!ZvDataSourceGetCell(source, row, column.c_str(), cell, sizeof cell)) continue;
+    if (std::string(cell).find_first_not_of(' ') != std::string::npos) return false;
+  }
+  return true;
+}
+
+ASInt32 ZvDataSourceCountRowsBlankForParams(SZvDataSource* source, SZvCab* params) {
+  if (source == nullptr) return 0;
+  ASInt32 blank = 0;
+  for (ASInt32 row = 1; row <= ZvDataSourceGetLastDataRowOffset(source); ++row)
+    if (ZvDataSourceRowBlankForParams(source, row, params)) ++blank;
+  return blank;
+}
+
+bool DataMergeParamsFormatFieldCab(SZvCab* field, SZvCab*, char* buffer, size_t size) {
+  if (field == nullptr) return false;
+  const EZvDataMergeFieldMode mode = DataMergeFieldMode(field);
+  const char* modeText = mode == kDataMergeSimpleText        ? GetSystemMessage("merge.mergemode.simpletext")
+                         : mode == kDataMergePDFByPageNumber ? GetSystemMessage("merge.mergemode.pdfpageno")
+                         : mode == kDataMergeTextBlock       ? GetSystemMessage("merge.mergemode.textblock")
+                                                             : GetSystemMessage("common.unknownorbad");
+  std::string subject;
+  if (mode == kDataMergeTextBlock) {
+    char summary[100] = "";
+    DataMergeParamsTextBlockColumnSummary(nullptr, field, summary, sizeof summary);
+    subject = summary;
+  } else if (const char* name = ZvCabGetString(field, mode == kDataMergePDFByPageNumber ? "PageFieldName" : "FieldName")) {
+    subject = name;
+  }
+  if (subject.empty()) subject = GetSystemMessage("common.unknownorbad");
+  subject.resize(UTF8CutLength(subject.data(), subject.size(), 99));
+  Say(buffer, size,
+      FormatSystemMessage(mode == kDataMergeTextBlock ? "merge.info.field.3" : "merge.info.field.2",
+                          {modeText, subject.c_str()}));
+  return true;
+}
+
+bool DataMergeParamsTextBlockColumnSummary(SZvCab*, SZvCab* field, char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return false;
+  const std::vector<std::string> columns = TextBlockColumns(field);
+  if (columns.empty()) {
+    bool hasText = false;
+    SZvCab* block = ZvCabGetCab(field, "TextBlock");
+    const ASInt32 last = block != nullptr ? ZvCabArrayMaxKey(block) : -1;
+    for (ASInt32 i = 0; i <= last && !hasText; ++i) {
+      SZvCab* item = ZvCabArrayGetCab(block, i);
+      const char* text = item != nullptr ? ZvCabGetString(item, "Text") : nullptr;
+      hasText = text != nullptr && *text != '\0';
+    }
+    Say(buffer, size, GetSystemMessage(hasText ? "merge.info.10" : "merge.info.11"));
+    return true;
+  }
+  std::string list;
+  for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + column;
+  if (size > 20 && list.size() >= size) {
+    list.resize(UTF8CutLength(list.data(), list.size(), size - 4));
+    list += "...";
+  }
+  Say(buffer, size, list);
+  return true;
+}

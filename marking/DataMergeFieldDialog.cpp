@@ -1,0 +1,367 @@
+// The data merge's field dialog: one field of the merge, a simple text from a
+// column with the stick-on text elements (font, size, colour, position) and a
+// sample, plus the target page of the record (see DataMergeWizard.h).
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "commands/ExecuteCommand.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/text/Utf8.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlLayout.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/ZvCtlStockTabs.h"
+#include "imposition/DialogValues.h"
+#include "marking/AddNumbersCommand.h"
+#include "marking/AddNumbersDialog.h"
+#include "marking/DataMergeEngine.h"
+#include "marking/DataMergeWizard.h"
+#include "marking/PageToolsDialogParts.h"
+#include "marking/StickOnArtElements.h"
+#include "dialogs/fileinfo/FileInfo.h"
+#include "marking/TextLocationPreview.h"
+
+using namespace prep;
+
+namespace {
+
+constexpr short kModeId = 401, kModeGroupId = 402, kSimplePaneId = 403, kColumnId = 404, kFirstCellsId = 405,
+                kSampleId = 406, kTargetId = 407, kPagePaneId = 408, kPathId = 409, kPageColumnId = 410,
+                kPageFirstCellsId = 411, kPathInfoId = 412;
+constexpr short kFirstTextEditId = 451;
+constexpr size_t kSampleRows = 100, kFirstCellsRows = 50;
+constexpr int kInfoIcon = 117;
+
+// The remembered open states of the field dialog's groups, kept for the
+// command rather than in each field.
+const char* const kDataMerge3UIParamKeys[] = {"E1", "E2", "E6", "E7", "E11", "E12", nullptr};
+
+struct SFieldDialogState {
+  SMergeDialogInfo* wizard = nullptr;
+  SZvCtlElem* sampleFeedback = nullptr;
+  // The art groups' summaries and signs of the PDF page pane.
+  SZvCtlElem* whereFeedback = nullptr;
+  SZvCtlElem* horizontalSign = nullptr;
+  SZvCtlElem* verticalSign = nullptr;
+  SZvCtlElem* scaleFeedback = nullptr;
+  SZvCtlElem* pathChooser = nullptr;
+  SZvCtlElem* pathInfo = nullptr;
+};
+
+SZvDataSource* SourceOf(void* userData) {
+  auto* state = static_cast<SFieldDialogState*>(userData);
+  return state != nullptr && state->wizard != nullptr ? state->wizard->source.get() : nullptr;
+}
+
+std::string LongestCell(SZvDataSource* source, const char* column) {
+  std::string longest;
+  if (source == nullptr || column == nullptr) return longest;
+  const ASInt32 last = std::min<ASInt32>(ZvDataSourceGetLastDataRowOffset(source), kSampleRows);
+  char cell[1000];
+  for (ASInt32 row = 1; row <= last; ++row)
+    if (ZvDataSourceGetCell(source, row, column, cell, sizeof cell) && std::strlen(cell) > longest.size())
+      longest = cell;
+  return longest;
+}
+
+// "dlg.datamergefield.35" and the first cells of the column.
+void ShowFirstCells(SMacDialogInfo* window, const char* column, short elementId, SZvDataSource* source) {
+  if (column == nullptr || *column == '\0' || source == nullptr) return;
+  std::string text = Msg("dlg.datamergefield.35");
+  const ASInt32 last = std::min<ASInt32>(ZvDataSourceGetLastDataRowOffset(source), kFirstCellsRows);
+  char cell[1000];
+  for (ASInt32 row = 1; row <= last; ++row) {
+    if (row > 1) text += Msg("dlg.datamerge2.21");
+    text += ZvDataSourceGetCell(source, row, column, cell, sizeof cell) ? cell : "?";
+  }
+  text.resize(UTF8CutLength(text.data(), text.size(), 399));
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (SZvCtlElem* elem = data != nullptr ? ZvCtlElemFromId(data, elementId) : nullptr)
+    ZvCtlTrimTextForElement(window, elem, text);
+  DialogSetText(window, elementId, text);
+}
+
+void ShowSample(SMacDialogInfo* window, SFieldDialogState* state, const char* sample) {
+  std::string text = sample != nullptr ? sample : "";
+  text.resize(UTF8CutLength(text.data(), text.size(), 99));
+  SetTriangleGroupFeedbackText(window, state->sampleFeedback, text.c_str());
+}
+
+int ColumnChosen(SMacDialogInfo* window, int, int, void* userData) {
+  if (DialogIsLoading(window)) return zvCtlCbGoOn;
+  auto* state = static_cast<SFieldDialogState*>(userData);
+  ZvCabPtr values = DialogCurrentValues(window);
+  ZvCabRemove(values.get(), ".PreviewText");
+  PerhapsFillSampleStringForField(SourceOf(userData), values.get());
+  if (const char* sample = ZvCabGetString(values.get(), ".PreviewText")) {
+    DialogSetText(window, kSampleId, sample);
+    ShowSample(window, state, sample);
+    AddNumbersV4RegeneratePreview(window);
+  }
+  ShowFirstCells(window, ZvCabGetString(values.get(), "FieldName"), kFirstCellsId, SourceOf(userData));
+  return zvCtlCbGoOn;
+}
+
+int SampleEdited(SMacDialogInfo* window, int, int, void* userData) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  ShowSample(window, static_cast<SFieldDialogState*>(userData), ZvCabGetString(values.get(), ".PreviewText"));
+  if (!DialogIsLoading(window)) AddNumbersV4RegeneratePreview(window);
+  return zvCtlCbGoOn;
+}
+
+void HandleModeSelection(SMacDialogInfo* window) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  const EZvDataMergeFieldMode mode = DataMergeFieldMode(values.get());
+  const char* title = mode == kDataMergeSimpleText        ? Msg("merge.mergemode.simpletext")
+                      : mode == kDataMergePDFByPageNumber ? Msg("merge.mergemode.pdfpageno")
+                                                          : "";
+  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), kSimplePaneId, mode == kDataMergeSimpleText);
+  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), kPagePaneId, mode == kDataMergePDFByPageNumber);
+  DialogSetText(window, kModeGroupId, title);
+  ZvCabPutBool(ZvCtlExportCabForDialog(window), ".NoPreview", mode == kDataMergePDFByPageNumber);
+}
+
+// A change inside the PDF page pane: both art groups' summaries.
+int ArtInputChanged(SMacDialogInfo* window, int, int, void* userData) {
+  auto* state = static_cast<SFieldDialogState*>(userData);
+  ZvCabPtr values = DialogCurrentValues(window);
+  StickOnArtInputChangedForWhereElements(window, values.get(), state->whereFeedback, state->horizontalSign,
+                                         state->verticalSign);
+  StickOnArtInputChangedForScaleAndRotateElements(window, values.get(), state->scaleFeedback);
+  return zvCtlCbGoOn;
+}
+
+int PathChanged(SMacDialogInfo* window, int, int trigger, void* userData) {
+  auto* state = static_cast<SFieldDialogState*>(userData);
+  if (trigger == zvCtlTrigSelChanged || trigger == zvCtlTrigAfterElemLoad)
+    FileListMruElemInfoChanged(window, "Path", state->pathChooser, state->pathInfo);
+  return zvCtlCbGoOn;
+}
+
+int PathInfoClicked(SMacDialogInfo* window, int, int, void*) {
+  FileListMruElemInfoClick(window, "Path");
+  return zvCtlCbGoOn;
+}
+
+int PageColumnChosen(SMacDialogInfo* window, int, int, void* userData) {
+  if (DialogIsLoading(window)) return zvCtlCbGoOn;
+  ZvCabPtr values = DialogCurrentValues(window);
+  ShowFirstCells(window, ZvCabGetString(values.get(), "PageFieldName"), kPageFirstCellsId, SourceOf(userData));
+  return zvCtlCbGoOn;
+}
+
+int ModeChosen(SMacDialogInfo* window, int, int, void*) {
+  HandleModeSelection(window);
+  return zvCtlCbGoOn;
+}
+
+int TargetTyped(SMacDialogInfo* window, int, int, void*) {
+  if (!DialogInteractive(window)) return zvCtlCbGoOn;
+  AVDoc front = AVAppGetActiveDoc();
+  AVPageView view = front != nullptr ? AVDocGetPageView(front) : nullptr;
+  if (view == nullptr) return zvCtlCbGoOn;
+  ZvCabPtr values = DialogCurrentValues(window);
+  const ASInt32 target = ZvCabGetInt(values.get(), "TargetPage", 1);
+  if (target < 1 || target > PDDocGetNumPages(AVDocGetPDDoc(front))) return zvCtlCbGoOn;
+  const ASInt32 shown = AVPageViewGetFirstVisiblePageNum(view);
+  if (target - 1 < shown || target - 1 > AVPageViewGetLastVisiblePageNum(view))
+    AVPageViewGoTo(view, target - 1);
+  return zvCtlCbGoOn;
+}
+
+int AfterLoad(SMacDialogInfo* window, int, int, void* userData) {
+  HandleModeSelection(window);
+  ZvCabPtr values = DialogCurrentValues(window);
+  ShowFirstCells(window, ZvCabGetString(values.get(), "FieldName"), kFirstCellsId, SourceOf(userData));
+  ShowFirstCells(window, ZvCabGetString(values.get(), "PageFieldName"), kPageFirstCellsId, SourceOf(userData));
+  ArtInputChanged(window, 0, 0, userData);
+  const char* sample = ZvCabGetString(values.get(), ".PreviewText");
+  if (sample == nullptr || *sample == '\0') {
+    PerhapsFillSampleStringForField(SourceOf(userData), values.get());
+    sample = ZvCabGetString(values.get(), ".PreviewText");
+    if (sample != nullptr) DialogSetText(window, kSampleId, sample);
+  }
+  ShowSample(window, static_cast<SFieldDialogState*>(userData), sample);
+  return zvCtlCbGoOn;
+}
+
+int ClickOk(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  if (DataMergeFieldMode(values.get()) == kDataMergePDFByPageNumber) {
+    const char* column = ZvCabGetString(values.get(), "PageFieldName");
+    const char* path = ZvCabGetString(values.get(), "Path");
+    const bool noColumn = column == nullptr || *column == '\0', noPath = path == nullptr || *path == '\0';
+    if (noColumn) ErrMessageUTF8(Msg("dlg.datamergefield.err.11"));
+    if (noPath) ErrMessageUTF8(Msg("common.err.nofile"));
+    if (noColumn || noPath) return zvCtlCbStop;
+  }
+  if (DataMergeFieldMode(values.get()) == kDataMergeSimpleText) {
+    const char* column = ZvCabGetString(values.get(), "FieldName");
+    if (column == nullptr || *column == '\0') {
+      ErrMessageUTF8(Msg("dlg.datamergefield.err.10"));
+      return zvCtlCbStop;
+    }
+  }
+  return zvCtlCbVerifyStoreEnd;
+}
+
+// The target page of the record, as the wizard's mode asks.
+void TargetPageElements(SZvCtlDialog* d, SZvCab* params) {
+  const bool master = ZvCabGetAtom(params, "MasterMode", ASAtomNull) == ASAtomFromString("Master");
+  const ASInt32 perRecord = ZvCabGetInt(params, "PagesPerRecord", 1);
+  if (master && !ZvCabGetBool(params, "SinglePageMaster", true)) {
+    Text(d, nullptr, Msg("dlg.datamergefield.10"), zvCtlFlag_SameRow);
+    SZvCtlElem* field = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kTargetId, "999999", nullptr);
+    ZvCtlSetExportKeyEditInt("TargetPage", 1, 999999, field);
+    ZvCtlSetActionCallback(field, zvCtlTrigTyped, TargetTyped, nullptr);
+    Text(d, nullptr, Msg("dlg.datamergefield.11"));
+  } else if (!master && perRecord > 1) {
+    Text(d, nullptr, Msg("dlg.datamergefield.12"), zvCtlFlag_SameRow);
+    ZvCtlSetExportKeyEditInt("TargetPage", 1, perRecord,
+                             ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kTargetId, "999999", nullptr));
+    Text(d, nullptr,
+         FormatSystemMessage("dlg.datamergefield.13", {1, static_cast<int>(perRecord + 1),
+                                                       static_cast<int>(2 * perRecord + 1),
+                                                       static_cast<int>(3 * perRecord + 1)})
+             .c_str());
+  }
+}
+
+// The pane of a field that places a page of another PDF file.
+void PagePane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvDataSource* source) {
+  SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden | zvCtlFlag_StoreHidden, kPagePaneId, "",
+                                        group);
+  Text(d, pane, Msg("dlg.datamergefield.33"));
+  state->pathChooser = ZvCtlNewFileListMruElem(d, pane, zvCtlFlag_SameRow, "Path", 550, "MRU:File", PathChanged, state);
+  state->pathChooser->controlId = kPathId;
+  state->pathInfo = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, 0, kPathInfoId, kInfoIcon, pane);
+  ZvCtlSetActionCallback(state->pathInfo, zvCtlTrigClick, PathInfoClicked, state);
+  Text(d, pane, Msg("dlg.datamergefield.32"), zvCtlFlag_SameRow);
+  SZvCtlElem* columns = ZvCtlForceElementSize(
+      200, 0, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, kPageColumnId, "", pane));
+  ZvCtlElemSetItemList(ItemListFromMergeFieldList(source), columns);
+  ZvCtlSetExportKeyListString("PageFieldName", columns);
+  ZvCtlSetActionCallback(columns, zvCtlTrigSelChanged, PageColumnChosen, state);
+  ZvCtlForceElementSize(540, 0, Text(d, pane, "", 0, kPageFirstCellsId));
+  StickOnArtDialogV4WhereElements(d, pane, &state->whereFeedback, &state->horizontalSign, &state->verticalSign);
+  StickOnArtDialogV4ScaleAndRotateElements(d, pane, &state->scaleFeedback);
+  ZvCtlDialogSetGeneralChangeCallback(d, pane, ArtInputChanged, state);
+}
+
+}  // namespace
+
+SZvCab* ItemListFromMergeFieldList(SZvDataSource* source) {
+  SZvCab* list = ZvCabNewInner();
+  if (source == nullptr) return list;
+  for (ASInt32 i = 0; i < ZvDataSourceGetNumColumns(source); ++i) {
+    const char* name = ZvDataSourceGetNthColumnName(source, i);
+    if (name != nullptr && *name != '\0') ZvCtlAddListItemToCab(list, name, ASAtomNull);
+  }
+  return list;
+}
+
+SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo* wizard) {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.datamergefield.title"), 0);
+  ZvCtlDialogSuggestSize(d, 600, 300);
+  auto* state = new SFieldDialogState;
+  state->wizard = wizard;
+  ZvCabPutPointerNamedType(d->privateCab, "SFieldDialogState", "SFieldDialogState", state,
+                           [](void* p) { delete static_cast<SFieldDialogState*>(p); });
+  SZvDataSource* source = wizard != nullptr ? wizard->source.get() : nullptr;
+  Text(d, nullptr, Msg("dlg.datamergefield.0"), zvCtlFlag_SameRow);
+  SZvCtlElem* mode = AtomPullDown(
+      d, nullptr, "FieldMode",
+      {{"merge.mergemode.simpletext", "SimpleText"}, {"merge.mergemode.pdfpageno", "PDFByPageNumber"}}, 0, kModeId);
+  ZvCtlSetActionCallback(mode, zvCtlTrigSelChanged, ModeChosen, state);
+  TargetPageElements(d, params);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, kModeGroupId, Msg("merge.mergemode.simpletext"), nullptr);
+  SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_StoreHidden, kSimplePaneId, "", group);
+  Text(d, simple, Msg("dlg.datamergefield.1"), zvCtlFlag_SameRow);
+  SZvCtlElem* columns = ZvCtlForceElementSize(
+      200, 0, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, kColumnId, "", simple));
+  ZvCtlElemSetItemList(ItemListFromMergeFieldList(source), columns);
+  ZvCtlSetExportKeyListString("FieldName", columns);
+  ZvCtlSetActionCallback(columns, zvCtlTrigSelChanged, ColumnChosen, state);
+  ZvCtlForceElementSize(540, 0, Text(d, simple, "", 0, kFirstCellsId));
+  SAddNumbersV4Info* record = NewAddNumbersV4Info(true, d);
+  AddNumbersV4DialogElements(d, simple, record, true, false, false, kFirstTextEditId, nullptr, params);
+  SZvCtlElem* sample =
+      ZvCtlStockTriangleGroup(d, simple, 0, Msg("dlg.datamergefield.20"), "E7", nullptr, &state->sampleFeedback);
+  Text(d, sample, Msg("dlg.datamergefield.21"));
+  Text(d, sample, Msg("dlg.datamergefield.22"), zvCtlFlag_SameRow);
+  SZvCtlElem* field = ZvCtlAddNewElement(d, zvCtlEditText, 0, kSampleId, "", sample);
+  ZvCtlForceElementSize(300, 0, field);
+  ZvCtlSetExportKeyEditString(".PreviewText", 999, field);
+  ZvCtlSetActionCallback(field, zvCtlTrigTyped, SampleEdited, state);
+  PagePane(d, group, state, source);
+  SZvCtlElem* ok = ZvCtlStock_OkButton(d);
+  ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClickOk, state);
+  ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, AfterLoad, state);
+  ZvCtlStock_CancelButton(d);
+  return d;
+}
+
+bool ExecuteDataMergeFieldDialog(SZvCtlDialog* dialog, SZvCab* field, SZvCab* params, SZvDataSource* source) {
+  FieldCabFillDefaultParams(field, params);
+  PerhapsFillSampleStringForField(source, field);
+  VFUIParamsMergeIn(field, "VariableData", kDataMerge3UIParamKeys);
+  AddNumbersV4TransformParamsPreUI(field);
+  const int result = DialogRunModal(dialog, field, ZvCabGetBool(field, "Interactive", true));
+  VFUIParamsMergeOut(field, "VariableData", kDataMerge3UIParamKeys);
+  if (result != 1) return false;
+  AddNumbersV4TransformParamsPostUI(field);
+  AddNumbersV4SetRequires(field);
+  return true;
+}
+
+const char* FieldCabFindLatestFieldFont(SZvCab* params, double* size) {
+  const char* font = nullptr;
+  SZvCab* fields = ZvCabGetCab(params, "Fields");
+  const ASInt32 count = DataMergeParamsGetNumFields(params);
+  for (ASInt32 k = 0; k < count; ++k) {
+    SZvCab* field = ZvCabArrayGetCab(fields, k);
+    if (field == nullptr || DataMergeFieldMode(field) != kDataMergeSimpleText) continue;
+    if (const char* own = ZvCabGetStringR(field, "Font")) {
+      font = own;
+      if (size != nullptr) *size = ZvCabGetDouble(field, "Size", 12.0);
+    }
+  }
+  return font;
+}
+
+void FieldCabFillDefaultParams(SZvCab* field, SZvCab* params) {
+  if (!ZvCabKnown(field, "FieldMode")) ZvCabPutAtom(field, "Align", ASAtomFromString("BL"));
+  if (DataMergeFieldMode(field) != kDataMergeSimpleText) return;
+  if (!ZvCabKnown(field, "Align")) ZvCabPutAtom(field, "Align", ASAtomFromString("TL"));
+  double size = 12.0;
+  if (const char* latest = FieldCabFindLatestFieldFont(params, &size)) {
+    const std::string font = latest;  // the field list may change under the put
+    if (!ZvCabKnown(field, "Font")) ZvCabPutStringCopy(field, "Font", font.c_str());
+    if (!ZvCabKnown(field, "Size")) ZvCabPutDouble(field, "Size", size);
+  } else {
+    if (!ZvCabKnown(field, "Font")) ZvCabPutAtom(field, "Font", ASAtomFromString("TR"));
+    if (!ZvCabKnown(field, "Size")) ZvCabPutDouble(field, "Size", 12.0);
+  }
+  if (!ZvCabKnown(field, "RegInk")) ZvCabPutBool(field, "RegInk", false);
+  if (!ZvCabKnown(field, "XOff")) ZvCabPutDouble(field, "XOff", 18.0);
+  if (!ZvCabKnown(field, "YOff")) ZvCabPutDouble(field, "YOff", 18.0);
+}
+
+void PerhapsFillSampleStringForField(SZvDataSource* source, SZvCab* field) {
+  const char* current = ZvCabGetString(field, ".PreviewText");
+  if (current != nullptr && *current != '\0') return;
+  const char* column = ZvCabGetString(field, "FieldName");
+  if (column == nullptr) return;
+  std::string sample = LongestCell(source, column);
+  if (sample.empty()) sample = Msg("dlg.datamergefield.31");
+  ZvCabPutStringCopy(field, ".PreviewText", sample.c_str());
+}

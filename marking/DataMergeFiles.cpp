@@ -1,0 +1,139 @@
+// The other PDF files of the data merge (see DataMergeFiles.h).
+#include "marking/DataMergeFiles.h"
+
+#include <cstring>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/messages/MessageTable.h"
+#include "core/text/TextFormat.h"
+#include "core/text/Utf8.h"
+#include "marking/DataMergeEngine.h"
+#include "marking/DataMergeSource.h"
+#include "marking/StickOnArtPlacement.h"
+#include "shell/InsertPages.h"
+
+namespace {
+
+constexpr ASInt32 kMaxPageNumber = 999999999;
+
+bool Fail(char* message, size_t size, const std::string& text) {
+  if (message != nullptr && size > 0) UTF8CopyTerm(message, size, text.c_str());
+  return false;
+}
+
+}  // namespace
+
+SZvDataMergeFileInfo* NewZvDataMergeFileInfo(SZvDataSource* source, SPageMergeInfo* merge) {
+  auto* info = new SZvDataMergeFileInfo;
+  info->source = source;
+  info->merge = merge;
+  return info;
+}
+
+void DestroyZvDataMergeFileInfo(SZvDataMergeFileInfo* info) { delete info; }
+
+bool DataMergeReadPageNumber(const char* cell, ASInt32* number) {
+  long long value = 0;
+  bool digit = false;
+  for (const char* c = cell; *c != '\0'; ++c) {
+    if (*c == ' ') continue;
+    if (*c < '0' || *c > '9') return false;
+    value = value * 10 + (*c - '0');
+    digit = true;
+    if (value > kMaxPageNumber) return false;
+  }
+  if (!digit) return false;
+  *number = static_cast<ASInt32>(value);
+  return true;
+}
+
+SZvDataMergePerFileInfo* ZvDataMergePerFileInfoForFile(SZvDataMergeFileInfo* info, const char* path) {
+  for (SZvDataMergePerFileInfo& file : info->files)
+    if (file.path == path) return &file;
+  info->files.insert(info->files.begin(), SZvDataMergePerFileInfo{});
+  info->files.front().path = path;
+  return &info->files.front();
+}
+
+bool ZvDataMergeHandleFileColumn(SZvDataMergeFileInfo* info, const char* path, const char* column, char* message,
+                                 size_t size) {
+  SZvDataMergePerFileInfo* file = ZvDataMergePerFileInfoForFile(info, path);
+  char cell[1000];
+  for (ASInt32 row = 1; row <= ZvDataSourceGetLastDataRowOffset(info->source); ++row) {
+    if (!ZvDataSourceGetCell(info->source, row, column, cell, sizeof cell)) break;
+    ASInt32 number = 0;
+    if (!DataMergeReadPageNumber(cell, &number)) {
+      const SFormatArg args[] = {cell, column, static_cast<int>(row)};
+      std::string text;
+      FormatCheckedString(text, "Data merge error: bad page number '%s' from column %s, row %d", args, 3);
+      return Fail(message, size, text);
+    }
+    if (number == 0) continue;
+    file->lowest = std::min(file->lowest, number);
+    file->highest = std::max(file->highest, number);
+    info->anyInsert = true;
+  }
+  return true;
+}
+
+bool ZvDataMergePrepareFileInfo(SZvDataMergeFileInfo* info, SZvCab* params, char* message, size_t size) {
+  info->params = params;
+  SZvCab* fields = ZvCabGetCab(params, "Fields");
+  const ASInt32 count = DataMergeParamsGetNumFields(params);
+  for (ASInt32 k = 0; k < count; ++k) {
+    SZvCab* field = ZvCabArrayGetCab(fields, k);
+    if (field == nullptr || DataMergeFieldMode(field) != kDataMergePDFByPageNumber) continue;
+    const char* path = ZvCabGetString(field, "Path");
+    const char* column = ZvCabGetString(field, "PageFieldName");
+    if (path == nullptr || column == nullptr) return Fail(message, size, GetSystemMessage("datamerge.err.33"));
+    if (!ZvDataMergeHandleFileColumn(info, path, column, message, size)) return false;
+  }
+  return true;
+}
+
+bool ZvDataMergeCopyFiles(SZvDataMergeFileInfo* info, PDDoc doc, ASInt32 after, ASInt32* count, char* message,
+                          size_t size) {
+  *count = 0;
+  const ASInt32 before = PDDocGetNumPages(doc);
+  info->startIndex = after + 1;
+  ASInt32 index = after + 1;
+  for (SZvDataMergePerFileInfo& file : info->files) {
+    file.firstIndex = index;
+    if (file.highest < 0) continue;
+    ZvCabPtr insert(ZvCabNewInner());
+    ZvCabPutStringCopy(insert.get(), "Path", file.path.c_str());
+    ZvCabPutAtom(insert.get(), "Range", ASAtomFromString("SubDoc"));
+    ZvCabPutInt(insert.get(), "FromPage", file.lowest);
+    ZvCabPutInt(insert.get(), "ToPage", file.highest);
+    ASInt32 inserted = 0;
+    bool done = false;
+    try {
+      done = InsertFilePages(doc, index - 1, insert.get(), false, &inserted);
+    } catch (...) {
+      done = false;
+    }
+    if (!done || inserted != file.highest - file.lowest + 1) {
+      // What did arrive is counted, so that the caller takes it away again.
+      *count = PDDocGetNumPages(doc) - before;
+      return Fail(message, size, FormatSystemMessage("datamerge.err.32", {file.path.c_str()}));
+    }
+    file.inserted = inserted;
+    index += inserted;
+    *count += inserted;
+  }
+  info->totalInserted = *count;
+  return true;
+}
+
+bool ZvDataMergeHandleSingleFileRequest(SZvDataMergeFileInfo* info, PDPage page, const char* path, const char* cell,
+                                        ASInt32 target, SZvCab* field, char* message, size_t size) {
+  ASInt32 number = 0;
+  if (!DataMergeReadPageNumber(cell, &number)) return Fail(message, size, GetSystemMessage("datamerge.err.33"));
+  if (number == 0 || page == nullptr) return true;
+  const SZvDataMergePerFileInfo* file = ZvDataMergePerFileInfoForFile(info, path);
+  if (file->highest < 0 || number < file->lowest || number > file->highest)
+    return Fail(message, size, GetSystemMessage("datamerge.err.33"));
+  StickOnOneArt(info->merge, PDPageGetDoc(page), field, target, file->firstIndex + number - file->lowest);
+  return true;
+}

@@ -1,0 +1,453 @@
+// The data merge's data source (see DataMergeSource.h): reading, conversion,
+// line index, column names, the quoting check and cell reads.
+#include "marking/DataMergeSource.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <unordered_set>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/files/ZvWholeFile.h"
+#include "core/messages/MessageTable.h"
+#include "core/text/SingleByte.h"
+#include "core/text/SmartUnicode.h"
+#include "core/text/Utf8.h"
+#include "engine/Alignment.h"
+
+const char* const kZvDataSourceTypeNames[3] = {"CSVFile", "TabbedFile", "SemiColonFile"};
+const char* const kZvDataSourceEncodingNames[3] = {"Unicode", "MacRomanEncoding", "WinAnsiEncoding"};
+
+namespace {
+
+constexpr size_t kMaxNameBytes = 50;
+constexpr size_t kCharsWorkingSize = 100000;
+constexpr size_t kCharsCellLimit = 999;
+
+void Say(char* message, size_t size, const std::string& text) {
+  if (message != nullptr && size > 0) UTF8CopyTerm(message, size, text.c_str());
+}
+
+bool LineEnd(char c) { return c == '\n' || c == '\r'; }
+
+char Separator(EZvDataSourceType type) {
+  return type == kZvDataSourceTabbed ? '\t' : type == kZvDataSourceSemiColon ? ';' : ',';
+}
+
+// Passes the line end at i (a CR LF is one); answers the index after it.
+size_t PassLineEnd(const std::string& text, size_t i) {
+  if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') return i + 2;
+  return i + 1;
+}
+
+ASInt32 SlotCount(const SZvDataSource* source) {
+  switch (source->sourceType) {
+    case kZvDataSourceTabbed: return source->largestTabs;
+    case kZvDataSourceSemiColon: return source->largestSemiColons;
+    default: return source->largestCommas;
+  }
+}
+
+// ---- Conversion
+
+bool ConvertSingleByte(SZvDataSource* source) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(source->raw.data());
+  const long count = static_cast<long>(source->raw.size());
+  std::vector<ASUns16> units(source->raw.size() + 1);
+  const long written = source->encoding == kZvDataSourceMacRoman
+                           ? MacRomanEncodingToPlatformUnicode(bytes, count, units.data(), count)
+                           : WinAnsiEncodingToPlatformUnicode(bytes, count, units.data(), count, '?');
+  source->text.clear();
+  source->text.reserve(source->raw.size());
+  for (long i = 0; i < written / 2; ++i) {
+    char form[8];
+    const int n = UnicodeOrdinalToUTF8(units[static_cast<size_t>(i)], form);
+    source->text.append(form, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool ConvertUnicode(SZvDataSource* source) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(source->raw.data());
+  const long count = static_cast<long>(source->raw.size());
+  const long needed = SmartUnicodeToUTF8(bytes, count, nullptr, 0, 1);
+  if (needed < 1) return false;
+  std::vector<char> buffer(static_cast<size_t>(needed));
+  const long written = SmartUnicodeToUTF8(bytes, count, buffer.data(), needed, 1);
+  if (written < 1) return false;
+  source->text.assign(buffer.data(), static_cast<size_t>(written - 1));
+  return true;
+}
+
+// ---- Lines and field counts
+
+void CountLines(SZvDataSource* source) {
+  const std::string& t = source->text;
+  ASInt32 lines = 0, commas = 1, semis = 1, tabs = 1;
+  bool quoted = false, lineHasChars = false;
+  source->lineStarts.assign(1, 0);
+  auto endLine = [&] {
+    ++lines;
+    source->largestCommas = std::max(source->largestCommas, commas);
+    source->largestSemiColons = std::max(source->largestSemiColons, semis);
+    source->largestTabs = std::max(source->largestTabs, tabs);
+    commas = semis = tabs = 1;
+    quoted = false;
+    lineHasChars = false;
+  };
+  size_t i = 0;
+  while (i < t.size()) {
+    const char c = t[i];
+    if (LineEnd(c)) {
+      endLine();
+      i = PassLineEnd(t, i);
+      source->lineStarts.push_back(i);
+      continue;
+    }
+    lineHasChars = true;
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) ++commas;
+    if (c == ';' && !quoted) ++semis;
+    if (c == '\t') ++tabs;
+    ++i;
+  }
+  if (lineHasChars) endLine();
+  source->lineCount = lines;
+  source->lineStarts.resize(static_cast<size_t>(lines));
+}
+
+// ---- Cells
+
+// The whole field of the slot in the row starting at start; empty when the
+// row ends first.
+std::string FieldText(const SZvDataSource* source, size_t start, ASInt32 slot) {
+  const std::string& t = source->text;
+  const char separator = Separator(source->sourceType);
+  const bool quoting = source->sourceType != kZvDataSourceTabbed;
+  size_t i = start;
+  ASInt32 passed = 0;
+  bool quoted = false;
+  while (passed < slot) {
+    if (i >= t.size() || LineEnd(t[i])) return std::string();
+    if (quoting && t[i] == '"') quoted = !quoted;
+    if (t[i] == separator && !quoted) ++passed;
+    ++i;
+  }
+  std::string field;
+  if (quoting && i < t.size() && t[i] == '"') {
+    for (++i; i < t.size() && !LineEnd(t[i]); ++i) {
+      if (t[i] == '"') {
+        if (i + 1 < t.size() && t[i + 1] == '"') {
+          field += '"';
+          ++i;
+          continue;
+        }
+        break;
+      }
+      field += t[i];
+    }
+    return field;
+  }
+  while (i < t.size() && !LineEnd(t[i]) && t[i] != separator) field += t[i++];
+  return field;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+void ReadColumnNames(SZvDataSource* source) {
+  const ASInt32 slots = SlotCount(source);
+  source->columnNames.clear();
+  source->namedColumns = 0;
+  for (ASInt32 slot = 0; slot < slots; ++slot) {
+    std::string name = Trimmed(FieldText(source, 0, slot));
+    if (name.empty()) {
+      name = "Column " + std::to_string(slot + 1);
+    } else {
+      source->namedColumns = slot + 1;
+    }
+    source->columnNames.push_back(name);
+  }
+  source->columnChars.clear();
+  source->columnChars.resize(source->columnNames.size() + 1);
+}
+
+bool CheckNames(const SZvDataSource* source, char* message, size_t size) {
+  const ASInt32 named = source->namedColumns;
+  for (ASInt32 n = 0; n < named; ++n) {
+    const std::string& name = source->columnNames[static_cast<size_t>(n)];
+    if (name.size() <= kMaxNameBytes) continue;
+    std::string first = name.substr(0, UTF8CutLength(name.data(), name.size(), kMaxNameBytes));
+    Say(message, size, FormatSystemMessage("datamerge.err.25", {first.c_str()}));
+    return false;
+  }
+  const EZvDataSourceType type = source->sourceType;
+  for (ASInt32 n = 0; n < named; ++n) {
+    if (type != kZvDataSourceTabbed && source->columnNames[static_cast<size_t>(n)].find('\t') != std::string::npos) {
+      Say(message, size, GetSystemMessage("datamerge.err.29"));
+      return false;
+    }
+  }
+  if (named == 1) {
+    const std::string& only = source->columnNames[0];
+    if (type != kZvDataSourceCSV && only.find(',') != std::string::npos) {
+      Say(message, size, GetSystemMessage("datamerge.err.23"));
+      return false;
+    }
+    if (type != kZvDataSourceSemiColon && only.find(';') != std::string::npos) {
+      Say(message, size, GetSystemMessage("datamerge.err.30"));
+      return false;
+    }
+  }
+  return true;
+}
+
+// The two quoting passes; answers -1 when the quoting is sound, else the
+// number of the failing line (0 the column-name line).
+ASInt32 BadQuotingLine(const std::string& t, char separator) {
+  // Pass a: a line end met inside quotes.
+  ASInt32 line = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < t.size();) {
+    if (LineEnd(t[i])) {
+      if (quoted) return line;
+      ++line;
+      i = PassLineEnd(t, i);
+      continue;
+    }
+    if (t[i] == '"') quoted = !quoted;
+    ++i;
+  }
+  // Pass b: field by field.
+  line = 0;
+  size_t i = 0;
+  while (i < t.size()) {
+    if (t[i] == '"') {
+      bool inside = true;
+      ++i;
+      for (;;) {
+        if (i >= t.size()) {
+          if (inside) return line;
+          break;
+        }
+        const char c = t[i];
+        if (inside) {
+          if (LineEnd(c)) return line;
+          if (c == '"') inside = false;
+          ++i;
+          continue;
+        }
+        if (c == '"') {
+          inside = true;
+          ++i;
+        } else if (c == separator) {
+          ++i;
+          break;
+        } else if (LineEnd(c)) {
+          ++line;
+          i = PassLineEnd(t, i);
+          break;
+        } else {
+          return line;
+        }
+      }
+      continue;
+    }
+    while (i < t.size() && !LineEnd(t[i]) && t[i] != separator) {
+      if (t[i] == '"') return line;
+      ++i;
+    }
+    if (i >= t.size()) break;
+    if (LineEnd(t[i])) {
+      ++line;
+      i = PassLineEnd(t, i);
+    } else {
+      ++i;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+EZvDataSourceType ZvDataSourceTypeFromParams(SZvCab* params, const char* key) {
+  return static_cast<EZvDataSourceType>(EngineParamIndex(params, key, kZvDataSourceTypeNames, 3, 0));
+}
+
+EZvDataSourceEncoding ZvDataSourceEncodingFromParams(SZvCab* params, const char* key) {
+  return static_cast<EZvDataSourceEncoding>(EngineParamIndex(params, key, kZvDataSourceEncodingNames, 3, 0));
+}
+
+SZvDataSource* NewZvDataSource() { return new SZvDataSource; }
+
+void DestroyZvDataSource(SZvDataSource* source) { delete source; }
+
+bool ZvDataSourceDefineFromFileName(SZvDataSource* source, EZvDataSourceType type, EZvDataSourceEncoding encoding,
+                                    const char* path, char* message, size_t size) {
+  if (source == nullptr || path == nullptr) return false;
+  const std::string unreadable = FormatSystemMessage("datamerge.err.21", {path});
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(std::filesystem::path(path), error);
+  if (error || bytes > static_cast<std::uintmax_t>(kZvDataSourceMaxFileBytes)) {
+    Say(message, size, unreadable);
+    return false;
+  }
+  std::size_t length = 0;
+  char* buffer = GetFileUtf8AsBuffer(path, &length);
+  if (buffer == nullptr || length > static_cast<std::size_t>(kZvDataSourceMaxFileBytes)) {
+    FreeFileBuffer(buffer);
+    Say(message, size, unreadable);
+    return false;
+  }
+  source->pathName = path;
+  const bool accepted = ZvDataSourceDefineFromBuffer(source, type, encoding, buffer, length, message, size);
+  FreeFileBuffer(buffer);
+  return accepted;
+}
+
+bool ZvDataSourceDefineFromBuffer(SZvDataSource* source, EZvDataSourceType type, EZvDataSourceEncoding encoding,
+                                  const char* bytes, size_t length, char* message, size_t size) {
+  if (source == nullptr || (bytes == nullptr && length > 0)) return false;
+  if (length > static_cast<size_t>(kZvDataSourceMaxFileBytes)) {
+    Say(message, size, FormatSystemMessage("datamerge.err.21", {source->pathName.c_str()}));
+    return false;
+  }
+  const auto starts = [&](const char* signature, size_t n, size_t least) {
+    return length >= least && std::string(bytes, n) == std::string(signature, n);
+  };
+  if (starts("\xD0\xCF\x11", 3, 5) || starts("PK\x03", 3, 5) || starts("%PDF-", 5, 5) ||
+      starts("{\\rtf1", 6, 6)) {
+    Say(message, size, GetSystemMessage("datamerge.err.20"));
+    return false;
+  }
+  source->sourceType = type;
+  source->encoding = encoding;
+  source->raw.assign(bytes, length);
+  source->defined = true;
+  return true;
+}
+
+bool ZvDataSourceParse(SZvDataSource* source, char* message, size_t size) {
+  if (source == nullptr || !source->defined) {
+    Say(message, size, "ZvDataSourceParse internal error, source not defined");
+    return false;
+  }
+  switch (source->encoding) {
+    case kZvDataSourceMacRoman:
+    case kZvDataSourceWinAnsi: ConvertSingleByte(source); break;
+    case kZvDataSourceUnicode:
+      if (!ConvertUnicode(source)) {
+        Say(message, size, GetSystemMessage("datamerge.err.22"));
+        return false;
+      }
+      break;
+    default: Say(message, size, "ZvDataSourceParse internal error, unrecognised encoding"); return false;
+  }
+  CountLines(source);
+  if (source->lineCount == 0) {
+    Say(message, size, GetSystemMessage("datamerge.err.26"));
+    return false;
+  }
+  if (source->lineCount == 1) {
+    Say(message, size, GetSystemMessage("datamerge.err.28"));
+    return false;
+  }
+  ReadColumnNames(source);
+  if (!CheckNames(source, message, size)) return false;
+  if (source->sourceType == kZvDataSourceTabbed) return true;
+  const ASInt32 bad = BadQuotingLine(source->text, Separator(source->sourceType));
+  if (bad >= 0) {
+    Say(message, size, FormatSystemMessage("datamerge.err.31", {static_cast<int>(bad)}));
+    return false;
+  }
+  return true;
+}
+
+const char* ZvDataSourceGetPathName(const SZvDataSource* source) { return source->pathName.c_str(); }
+EZvDataSourceType ZvDataSourceGetSourceType(const SZvDataSource* source) { return source->sourceType; }
+EZvDataSourceEncoding ZvDataSourceGetEncoding(const SZvDataSource* source) { return source->encoding; }
+ASInt32 ZvDataSourceGetFirstDataRowOffset(const SZvDataSource*) { return 1; }
+ASInt32 ZvDataSourceGetLastDataRowOffset(const SZvDataSource* source) { return source->lineCount - 1; }
+ASInt32 ZvDataSourceGetNumDataRowsExcludingHeader(const SZvDataSource* source) { return source->lineCount - 1; }
+ASInt32 ZvDataSourceGetNumColumns(const SZvDataSource* source) { return source->namedColumns; }
+
+const char* ZvDataSourceGetNthColumnName(const SZvDataSource* source, ASInt32 n) {
+  if (n < 0 || n >= source->namedColumns) return nullptr;
+  return source->columnNames[static_cast<size_t>(n)].c_str();
+}
+
+ASInt32 ZvDataSourceGetColumnOffset(const SZvDataSource* source, const char* name) {
+  if (name == nullptr) return -1;
+  const std::string wanted = name;
+  for (size_t slot = 0; slot < source->columnNames.size(); ++slot) {
+    const std::string& have = source->columnNames[slot];
+    if (have.size() != wanted.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < have.size() && same; ++k) {
+      const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+      same = lower(have[k]) == lower(wanted[k]);
+    }
+    if (same) return static_cast<ASInt32>(slot);
+  }
+  return -1;
+}
+
+bool ZvDataSourceColumnExists(const SZvDataSource* source, const char* name) {
+  return ZvDataSourceGetColumnOffset(source, name) >= 0;
+}
+
+std::string ZvDataSourceCellText(const SZvDataSource* source, ASInt32 row, ASInt32 slot) {
+  if (slot < 0 || static_cast<size_t>(slot) >= source->columnNames.size()) return std::string();
+  if (row < 0 || row >= source->lineCount) return std::string();
+  return FieldText(source, source->lineStarts[static_cast<size_t>(row)], slot);
+}
+
+bool ZvDataSourceGetCellByColumnOffset(const SZvDataSource* source, ASInt32 row, ASInt32 slot, char* buffer,
+                                       size_t size) {
+  if (slot < 0 || static_cast<size_t>(slot) >= source->columnNames.size()) return false;
+  if (row < 0 || row >= source->lineCount || buffer == nullptr || size == 0) return false;
+  const std::string cell = ZvDataSourceCellText(source, row, slot);
+  const size_t keep = UTF8CutLength(cell.data(), cell.size(), size - 1);
+  cell.copy(buffer, keep);
+  buffer[keep] = '\0';
+  return true;
+}
+
+bool ZvDataSourceGetCell(const SZvDataSource* source, ASInt32 row, const char* name, char* buffer, size_t size) {
+  const ASInt32 slot = ZvDataSourceGetColumnOffset(source, name);
+  if (slot < 0) return false;
+  return ZvDataSourceGetCellByColumnOffset(source, row, slot, buffer, size);
+}
+
+const char* ZvDataSourceGetAllCharsForColumn(SZvDataSource* source, const char* name) {
+  const ASInt32 slot = ZvDataSourceGetColumnOffset(source, name);
+  if (slot < 0) return "";
+  std::unique_ptr<std::string>& set = source->columnChars[static_cast<size_t>(slot)];
+  if (set) return set->c_str();
+  std::string chars;
+  std::unordered_set<std::string> seen;
+  char cell[kCharsCellLimit + 1];
+  for (ASInt32 row = 1; row < source->lineCount; ++row) {
+    if (!ZvDataSourceGetCellByColumnOffset(source, row, slot, cell, sizeof cell)) continue;
+    const size_t length = std::char_traits<char>::length(cell);
+    for (size_t i = 0; i < length;) {
+      // Only whole valid characters go into the set; a stray byte is passed.
+      const int n = UTF8ValidCharLength(cell + i, length - i, true);
+      if (n == 0) {
+        ++i;
+        continue;
+      }
+      std::string one(cell + i, static_cast<size_t>(n));
+      i += static_cast<size_t>(n);
+      // The set stays inside its working size with room for the terminator.
+      const bool fits = n == 1 ? chars.size() < kCharsWorkingSize - 1 : chars.size() <= kCharsWorkingSize - 11;
+      if (!fits) continue;
+      if (seen.insert(one).second) chars += one;
+    }
+  }
+  set = std::make_unique<std::string>(chars);
+  return set->c_str();
+}

@@ -1,0 +1,108 @@
+// The data merge's data source: a comma-, tab- or semicolon-separated text
+// file whose first line names the columns and whose further lines are the
+// records. The file is read whole, refused when it is another kind of
+// document, converted to UTF-8 by its encoding, checked (lines, column names,
+// quoting) and then answers questions about rows, columns and cells.
+//
+// Users write these files with spreadsheets and text editors, so every byte is
+// outside input: cells are cut at whole characters, a column's character set
+// takes only complete valid characters, and a file above the size limit is
+// refused before it is read.
+//
+// Failures answer false with a message in the caller's buffer (cut to
+// size - 1 bytes, terminated, never ending in half a character); nothing is
+// shown here. Row 0 is the column-name line; the data rows are 1 to the line
+// count - 1. Column slots are 0-based.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/api/ASTypes.h"
+
+struct SZvCab;
+
+enum EZvDataSourceType : ASInt32 { kZvDataSourceCSV = 0, kZvDataSourceTabbed = 1, kZvDataSourceSemiColon = 2 };
+enum EZvDataSourceEncoding : ASInt32 {
+  kZvDataSourceUnicode = 0,
+  kZvDataSourceMacRoman = 1,
+  kZvDataSourceWinAnsi = 2
+};
+
+// Names stored in parameter cabinets, indexed by value.
+extern const char* const kZvDataSourceTypeNames[3];      // "CSVFile", "TabbedFile", "SemiColonFile"
+extern const char* const kZvDataSourceEncodingNames[3];  // "Unicode", "MacRomanEncoding", "WinAnsiEncoding"
+// The value of the atom under key ("SourceType" or "Encoding"); the first
+// value when the key is missing or names no value.
+EZvDataSourceType ZvDataSourceTypeFromParams(SZvCab* params, const char* key);
+EZvDataSourceEncoding ZvDataSourceEncodingFromParams(SZvCab* params, const char* key);
+
+// Files larger than this are refused ("datamerge.err.21"): their text, once
+// converted, must stay well inside 32-bit lengths.
+inline constexpr long long kZvDataSourceMaxFileBytes = 256LL * 1024 * 1024;
+
+struct SZvDataSource {
+  bool defined = false;
+  std::string pathName;
+  EZvDataSourceType sourceType = kZvDataSourceCSV;
+  EZvDataSourceEncoding encoding = kZvDataSourceUnicode;
+  std::string raw;                        // the file's bytes
+  std::string text;                       // UTF-8
+  ASInt32 lineCount = 0;                  // the column-name line included
+  ASInt32 largestCommas = 0, largestSemiColons = 0, largestTabs = 0;
+  std::vector<size_t> lineStarts;         // offset of each line in text
+  std::vector<std::string> columnNames;   // one per column slot
+  ASInt32 namedColumns = 0;
+  std::vector<std::unique_ptr<std::string>> columnChars;  // per slot, computed on first use
+};
+
+// ---- Life
+SZvDataSource* NewZvDataSource();
+void DestroyZvDataSource(SZvDataSource* source);  // null is ignored
+struct ZvDataSourceDeleter {
+  void operator()(SZvDataSource* s) const { DestroyZvDataSource(s); }
+};
+using ZvDataSourcePtr = std::unique_ptr<SZvDataSource, ZvDataSourceDeleter>;
+
+// ---- Defining and parsing
+// Reads the file at path (UTF-8) and defines the source from its bytes;
+// "datamerge.err.21" when it cannot be read or is above the size limit.
+bool ZvDataSourceDefineFromFileName(SZvDataSource* source, EZvDataSourceType type, EZvDataSourceEncoding encoding,
+                                    const char* path, char* message, size_t size);
+// Takes a copy of the bytes; "datamerge.err.20" (nothing stored) when they
+// start with the signature of a workbook, ZIP archive, PDF or RTF file.
+bool ZvDataSourceDefineFromBuffer(SZvDataSource* source, EZvDataSourceType type, EZvDataSourceEncoding encoding,
+                                  const char* bytes, size_t length, char* message, size_t size);
+// Converts, counts and indexes the lines, reads and checks the column names
+// and, for comma and semicolon files, the quoting.
+bool ZvDataSourceParse(SZvDataSource* source, char* message, size_t size);
+
+// ---- Questions
+const char* ZvDataSourceGetPathName(const SZvDataSource* source);
+EZvDataSourceType ZvDataSourceGetSourceType(const SZvDataSource* source);
+EZvDataSourceEncoding ZvDataSourceGetEncoding(const SZvDataSource* source);
+ASInt32 ZvDataSourceGetFirstDataRowOffset(const SZvDataSource* source);  // always 1
+ASInt32 ZvDataSourceGetLastDataRowOffset(const SZvDataSource* source);   // line count - 1
+ASInt32 ZvDataSourceGetNumDataRowsExcludingHeader(const SZvDataSource* source);
+// The named-column count: the columns the dialogs list.
+ASInt32 ZvDataSourceGetNumColumns(const SZvDataSource* source);
+// The name of slot n; null outside 0 to the named-column count - 1.
+const char* ZvDataSourceGetNthColumnName(const SZvDataSource* source, ASInt32 n);
+// The first slot whose name equals name, ASCII letters compared without
+// regard to case; -1 when none.
+ASInt32 ZvDataSourceGetColumnOffset(const SZvDataSource* source, const char* name);
+bool ZvDataSourceColumnExists(const SZvDataSource* source, const char* name);
+// The cell of row and slot: false (buffer untouched) for a slot or row out of
+// range; else true with at most size - 1 bytes of the cell, cut at a whole
+// character, terminated (empty when the row has no such field).
+bool ZvDataSourceGetCellByColumnOffset(const SZvDataSource* source, ASInt32 row, ASInt32 slot, char* buffer,
+                                       size_t size);
+// The same by column name; false when no slot has the name.
+bool ZvDataSourceGetCell(const SZvDataSource* source, ASInt32 row, const char* name, char* buffer, size_t size);
+// The whole cell (no size limit); empty when it cannot be read.
+std::string ZvDataSourceCellText(const SZvDataSource* source, ASInt32 row, ASInt32 slot);
+// The distinct characters of the column's data cells (each cell read up to
+// 999 bytes), in the order first met, as one UTF-8 text; computed once and
+// owned by the source. Empty when no slot has the name.
+const char* ZvDataSourceGetAllCharsForColumn(SZvDataSource* source, const char* name);

@@ -1,0 +1,446 @@
+// The data merge wizard: the mode page, the source page with its live
+// feedback on the chosen file, and the fields page with its list of fields
+// (see DataMergeWizard.h). The pages are built for each run of the wizard
+// around its state and destroyed at its end.
+#include "marking/DataMergeWizard.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/text/Utf8.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/StringMru.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlLayout.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/ZvCtlStockPrompts.h"
+#include "dialogs/fileinfo/FileInfo.h"
+#include "imposition/DialogValues.h"
+#include "marking/AddNumbersCommand.h"
+#include "marking/DataMergeEngine.h"
+#include "marking/PageToolsDialogParts.h"
+
+using namespace prep;
+
+namespace {
+
+constexpr short kNextId = 1, kCancelId = 2, kBackId = 33;
+constexpr short kFileId = 201, kTypeId = 202, kEncodingId = 203, kFeedbackId = 204;
+constexpr short kListId = 301, kAddId = 302, kEditId = 303, kDeleteId = 304, kSkipId = 305, kBlankTextId = 306;
+
+SMergeDialogInfo* State(void* userData) { return static_cast<SMergeDialogInfo*>(userData); }
+
+void SayInto(char* buffer, size_t size, const std::string& text) { UTF8CopyTerm(buffer, size, text.c_str()); }
+
+SZvCtlDialog* NewPage(const char* titleKey) {
+  SZvCtlDialog* d = ZvCtlNewDialog(Msg(titleKey), 0);
+  ZvCtlDialogSuggestSize(d, 600, 300);
+  return d;
+}
+
+void Spacer(SZvCtlDialog* d) { ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Hidden, -1, " ", nullptr); }
+
+// Next (or Finish) with its check, Back and Cancel.
+void Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback next,
+             SMergeDialogInfo* state) {
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, kNextId,
+                                      Msg(nextKey), nullptr);
+  ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, state);
+  SZvCtlElem* back =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor | (backEnabled ? 0 : zvCtlFlag_Disabled),
+                         kBackId, Msg("common.button.back"), nullptr);
+  ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
+  SZvCtlElem* cancel =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor, kCancelId, Msg("common.button.cancel"), nullptr);
+  ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
+}
+
+bool Interactive(SZvCab* params) { return ZvCabGetBool(params, "Interactive", false); }
+
+// The page-count check against the front document, when a user is there and
+// a document is open; the failure is shown.
+bool FrontDocumentCountOk(SMergeDialogInfo* state, SZvCab* values, bool withSource, bool check) {
+  const ASInt32 pages = FrontDocumentPageCount();
+  if (!Interactive(state->params) || pages < 0) return true;
+  char message[1000] = "";
+  if (DataMergeCheckDocumentPageCount(withSource ? state->source.get() : nullptr, values, nullptr, pages, check,
+                                      message, sizeof message))
+    return true;
+  ErrMessageUTF8(message);
+  return false;
+}
+
+// ---- Page 1: how the records' pages are found
+
+int Page1Next(SMacDialogInfo* window, int, int, void* userData) {
+  SMergeDialogInfo* state = State(userData);
+  ZvCabPtr values = DialogCurrentValues(window);
+  if (!FrontDocumentCountOk(state, values.get(), false, false)) return zvCtlCbStop;
+  const bool master = ZvCabGetAtom(values.get(), "MasterMode", ASAtomNull) == ASAtomFromString("Master");
+  if (!ZvCabGetBool(values.get(), "NewDoc", true) && master &&
+      ConfirmMessageUTF8(Msg("dlg.datamerge1.31"), 1) != 1)
+    return zvCtlCbStop;
+  return zvCtlCbVerifyStoreEnd;
+}
+
+SZvCtlDialog* BuildPage1(SMergeDialogInfo* state) {
+  SZvCtlDialog* d = NewPage("dlg.datamerge1.title");
+  Text(d, nullptr, Msg("dlg.datamerge1.1"));
+  Text(d, nullptr, Msg("dlg.datamerge1.2"));
+  Spacer(d);
+  Text(d, nullptr, Msg("dlg.datamerge1.3"));
+  ZvCtlStock_SetElemDisabledUnlessPlugin(d, CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3", zvCtlFlag_Initially));
+  SZvCtlElem* group = Group(d, nullptr, "dlg.datamerge1.20");
+  AtomRadio(d, group, "MasterMode", "Master", "dlg.datamerge1.21");
+  SZvCtlElem* master = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
+  Text(d, master, "", zvCtlFlag_SameRow);
+  SZvCtlElem* single = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", master);
+  BoolRadio(d, single, "SinglePageMaster", true, "dlg.datamerge1.22", zvCtlFlag_Initially);
+  BoolRadio(d, single, "SinglePageMaster", false, "dlg.datamerge1.23");
+  AtomRadio(d, group, "MasterMode", "Existing", "dlg.datamerge1.24", zvCtlFlag_Initially);
+  SZvCtlElem* existing = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
+  Text(d, existing, "", zvCtlFlag_SameRow);
+  SZvCtlElem* rows = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", existing);
+  Text(d, rows, Msg("dlg.datamerge1.25"), zvCtlFlag_SameRow);
+  ZvCtlSetExportKeyEditInt("PagesPerRecord", 1, 999999,
+                           ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "999999", rows));
+  Text(d, rows, Msg("common.pages"));
+  CheckBox(d, rows, "CheckPageCount", "dlg.datamerge1.26", zvCtlFlag_Initially);
+  Buttons(d, "common.button.next", false, Page1Next, state);
+  return d;
+}
+
+// ---- Page 2: the data file
+
+void ShowFeedback(SMacDialogInfo* window, const char* text) { DialogSetText(window, kFeedbackId, text); }
+
+int SourceFeedback(SMacDialogInfo* window, int, int, void* userData) {
+  if (DialogIsLoading(window)) return zvCtlCbGoOn;
+  SMergeDialogInfo* state = State(userData);
+  ZvCabPtr values = DialogCurrentValues(window);
+  const char* file = ZvCabGetString(values.get(), "File");
+  const std::string path = file != nullptr ? file : "";
+  const EZvDataSourceType type = ZvDataSourceTypeFromParams(values.get(), "SourceType");
+  const EZvDataSourceEncoding encoding = ZvDataSourceEncodingFromParams(values.get(), "Encoding");
+  if (path.size() <= 1) {
+    state->source.reset();
+    SayInto(state->message, sizeof state->message, Msg("common.err.nofile"));
+    ShowFeedback(window, state->message);
+    return zvCtlCbGoOn;
+  }
+  if (state->source) {
+    if (path == ZvDataSourceGetPathName(state->source.get()) &&
+        type == ZvDataSourceGetSourceType(state->source.get()) &&
+        encoding == ZvDataSourceGetEncoding(state->source.get())) {
+      ShowFeedback(window, state->feedback);
+      return zvCtlCbGoOn;
+    }
+    state->source.reset();
+    SayInto(state->message, sizeof state->message, Msg("common.err.nofile"));
+  }
+  if (state->hasLastBad && state->lastBadPath == path && state->lastBadEncoding == encoding &&
+      state->lastBadType == type) {
+    ShowFeedback(window, state->message);
+    return zvCtlCbGoOn;
+  }
+  ZvDataSourcePtr source(NewZvDataSource());
+  if (!ZvDataSourceDefineFromFileName(source.get(), type, encoding, path.c_str(), state->message,
+                                      sizeof state->message)) {
+    state->hasLastBad = true;
+    state->lastBadPath = path;
+    state->lastBadEncoding = encoding;
+    state->lastBadType = type;
+    ShowFeedback(window, state->message);
+    return zvCtlCbGoOn;
+  }
+  if (!ZvDataSourceParse(source.get(), state->message, sizeof state->message)) {
+    ShowFeedback(window, state->message);
+    return zvCtlCbGoOn;
+  }
+  state->hasLastBad = false;
+  const ASInt32 columns = ZvDataSourceGetNumColumns(source.get());
+  std::string text = FormatSystemMessage(
+      "dlg.datamerge2.20", {static_cast<int>(ZvDataSourceGetNumDataRowsExcludingHeader(source.get())), static_cast<int>(columns)});
+  for (ASInt32 i = 0; i < columns; ++i)
+    text += std::string(i > 0 ? Msg("dlg.datamerge2.21") : "") + ZvDataSourceGetNthColumnName(source.get(), i);
+  SayInto(state->feedback, sizeof state->feedback, text);
+  state->source = std::move(source);
+  ShowFeedback(window, state->feedback);
+  return zvCtlCbGoOn;
+}
+
+int FileChanged(SMacDialogInfo* window, int controlId, int trigger, void* userData) {
+  if (trigger == zvCtlTrigSelChanged) {
+    SZvCtlData* data = ZvCtlDataForDialog(window);
+    FileListMruElemInfoChanged(window, "File", data ? ZvCtlElemFromId(data, kFileId) : nullptr, nullptr);
+  }
+  return SourceFeedback(window, controlId, trigger, userData);
+}
+
+int Page2Next(SMacDialogInfo* window, int, int, void* userData) {
+  SMergeDialogInfo* state = State(userData);
+  ZvCabPtr values = DialogCurrentValues(window);
+  const char* file = ZvCabGetString(values.get(), "File");
+  if (file == nullptr || *file == '\0') {
+    ErrMessageUTF8(Msg("common.err.nofile"));
+    return zvCtlCbStop;
+  }
+  StringMruAddString(DataSourceListMru(), file);
+  if (!state->source) {
+    ErrMessageUTF8(Msg("dlg.datamerge2.err.10"));
+    return zvCtlCbStop;
+  }
+  if (!FrontDocumentCountOk(state, values.get(), true, false)) return zvCtlCbStop;
+  char missing[100] = "";
+  if (!DataMergeCheckFieldNamesAgainstSource(state->source.get(), state->params, missing, sizeof missing)) {
+    if (ConfirmMessageUTF8(FormatSystemMessage("dlg.datamerge2.confirm.10", {missing}).c_str(), 1) != 1)
+      return zvCtlCbStop;
+    ZvCabPutCab(state->params, "Fields", ZvCabNewInner());
+  }
+  return zvCtlCbVerifyStoreEnd;
+}
+
+SZvCtlDialog* BuildPage2(SMergeDialogInfo* state) {
+  SZvCtlDialog* d = NewPage("dlg.datamerge2.title");
+  Text(d, nullptr, Msg("dlg.datamerge2.2"));
+  Spacer(d);
+  Text(d, nullptr, Msg("dlg.datamerge2.4"));
+  SZvCtlElem* chooser = ZvCtlNewFileListMruElem(d, nullptr, 0, "File", 500, "MRU:DataSource", FileChanged, state);
+  chooser->controlId = kFileId;
+  Text(d, nullptr, Msg("dlg.datamerge2.5"), zvCtlFlag_SameRow);
+  SZvCtlElem* type = AtomPullDown(d, nullptr, "SourceType",
+                                  {{"merge.filetype.csv", "CSVFile"},
+                                   {"merge.filetype.tabbed", "TabbedFile"},
+                                   {"merge.filetype.semicolon", "SemiColonFile"}},
+                                  0, kTypeId);
+  ZvCtlSetActionCallback(type, zvCtlTrigSelChanged, SourceFeedback, state);
+  Text(d, nullptr, Msg("dlg.datamerge2.6"), zvCtlFlag_SameRow);
+  SZvCtlElem* encoding = AtomPullDown(d, nullptr, "Encoding",
+                                      {{"merge.encoding.csv", "Unicode"},
+                                       {"merge.encoding.mac", "MacRomanEncoding"},
+                                       {"merge.encoding.windows", "WinAnsiEncoding"}},
+                                      0, kEncodingId);
+  ZvCtlSetActionCallback(encoding, zvCtlTrigSelChanged, SourceFeedback, state);
+  Spacer(d);
+  SZvCtlElem* group = Group(d, nullptr, "dlg.datamerge2.7");
+  ZvCtlForceElementSize(560, 0, Text(d, group, "\n\n", 0, kFeedbackId));
+  Buttons(d, "common.button.next", true, Page2Next, state);
+  ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", nullptr), zvCtlTrigAfterLoad,
+                         SourceFeedback, state);
+  return d;
+}
+
+// ---- Page 3: the fields
+
+SZvCab* ItemListFromFieldsArray(SZvCab* params) {
+  SZvCab* list = ZvCabNewInner();
+  const ASInt32 count = DataMergeParamsGetNumFields(params);
+  if (count == 0) {
+    ZvCtlAddListItemToCab(list, Msg("dlg.datamergefield.15"), ASAtomNull);
+    ZvCtlAddListItemToCab(list, Msg("dlg.datamergefield.16"), ASAtomNull);
+    return list;
+  }
+  SZvCab* fields = ZvCabGetCab(params, "Fields");
+  for (ASInt32 i = 0; i < count; ++i) {
+    char line[1000] = "";
+    if (!DataMergeParamsFormatFieldCab(ZvCabArrayGetCab(fields, i), params, line, sizeof line))
+      SayInto(line, sizeof line, "Unknown or missing field");
+    ZvCtlAddListItemToCab(list, line, ASAtomFromString(std::to_string(i).c_str()));
+  }
+  ZvCtlAddListItemToCab(list, Msg("dlg.datamergefield.17"), ASAtomFromString("AA"));
+  return list;
+}
+
+ASInt32 SelectedRow(SMacDialogInfo* window) { return MacCocoaMenuEtcGetCurSel(window, kListId); }
+
+void RefreshEditDelete(SMacDialogInfo* window, SMergeDialogInfo* state) {
+  const ASInt32 row = SelectedRow(window);
+  const bool field = row >= 0 && row < DataMergeParamsGetNumFields(state->params);
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  ZvCtlEnableOrDisableElemById(window, data, kEditId, field);
+  ZvCtlEnableOrDisableElemById(window, data, kDeleteId, field);
+}
+
+void GiveBlankRecordInfo(SMacDialogInfo* window, SMergeDialogInfo* state) {
+  if (DataMergeParamsGetNumFields(state->params) == 0 || !state->source) {
+    DialogSetText(window, kBlankTextId, "");
+    return;
+  }
+  const int rows = ZvDataSourceGetNumDataRowsExcludingHeader(state->source.get());
+  const int blank = ZvDataSourceCountRowsBlankForParams(state->source.get(), state->params);
+  const bool skip = MacCocoaDialogItemIsChecked(window, kSkipId) != 0;
+  std::string text;
+  if (blank == 0) text = FormatSystemMessage("dlg.datamerge3.21", {rows});
+  else if (blank == rows) text = FormatSystemMessage(skip ? "dlg.datamerge3.22" : "dlg.datamerge3.24", {rows});
+  else if (skip) text = FormatSystemMessage("dlg.datamerge3.23", {blank, rows - blank});
+  else text = FormatSystemMessage("dlg.datamerge3.25", {blank, rows});
+  DialogSetText(window, kBlankTextId, text);
+}
+
+void RegenerateFieldList(SMacDialogInfo* window, SMergeDialogInfo* state, ASInt32 row) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  SZvCab* list = ItemListFromFieldsArray(state->params);
+  const ASInt32 items = ZvCabArrayMaxKey(list) + 1;
+  ZvCtlFillListBoxFromZvCab(window, data, ZvCtlElemFromId(data, kListId), list, true, true);
+  if (row >= 0 && row < items) MacCocoaMenuEtcSetCurSel(window, kListId, row);
+  RefreshEditDelete(window, state);
+  GiveBlankRecordInfo(window, state);
+}
+
+SZvCab* FieldsOf(SZvCab* params) {
+  SZvCab* fields = ZvCabGetCab(params, "Fields");
+  if (fields == nullptr) {
+    ZvCabPutCab(params, "Fields", ZvCabNewInner());
+    fields = ZvCabGetCab(params, "Fields");
+  }
+  return fields;
+}
+
+bool RunFieldDialog(SMergeDialogInfo* state, SZvCab* field) {
+  ZvCtlDialogPtr dialog(NewDataMergeFieldDialog(field, state->params, state));
+  return ExecuteDataMergeFieldDialog(dialog.get(), field, state->params, state->source.get());
+}
+
+void AddField(SMacDialogInfo* window, SMergeDialogInfo* state, const char* mode) {
+  ZvCabPtr field(ZvCabNewInner());
+  AddNumbersV4FillCoreDefaultParams(field.get());
+  ZvCabPutAtom(field.get(), "FieldMode", ASAtomFromString(mode));
+  SZvCab* fields = FieldsOf(state->params);
+  if (!RunFieldDialog(state, field.get())) return;
+  const ASInt32 index = ZvCabArrayMaxKey(fields) + 1;
+  ZvCabArrayPutCab(fields, index, field.release());
+  RegenerateFieldList(window, state, index);
+}
+
+void EditField(SMacDialogInfo* window, SMergeDialogInfo* state) {
+  const ASInt32 row = SelectedRow(window);
+  if (row < 0 || row >= DataMergeParamsGetNumFields(state->params)) return;
+  SZvCab* fields = FieldsOf(state->params);
+  SZvCab* current = ZvCabArrayGetCab(fields, row);
+  ZvCabPtr copy(current != nullptr ? ZvCabDup(current) : ZvCabNewInner());
+  if (!RunFieldDialog(state, copy.get())) return;
+  ZvCabArrayPutCab(fields, row, copy.release());
+  RegenerateFieldList(window, state, row);
+}
+
+int ClickAdd(SMacDialogInfo* window, int, int, void* userData) {
+  AddField(window, State(userData), "SimpleText");
+  return zvCtlCbGoOn;
+}
+
+int ClickEdit(SMacDialogInfo* window, int, int, void* userData) {
+  EditField(window, State(userData));
+  return zvCtlCbGoOn;
+}
+
+int ClickDelete(SMacDialogInfo* window, int, int, void* userData) {
+  SMergeDialogInfo* state = State(userData);
+  const ASInt32 row = SelectedRow(window);
+  if (row < 0 || row >= DataMergeParamsGetNumFields(state->params)) return zvCtlCbGoOn;
+  ZvCabArrayDelete(FieldsOf(state->params), row);
+  RegenerateFieldList(window, state, row);
+  return zvCtlCbGoOn;
+}
+
+int ListChanged(SMacDialogInfo* window, int, int trigger, void* userData) {
+  SMergeDialogInfo* state = State(userData);
+  if (trigger == zvCtlTrigDoubleClick) {
+    const ASInt32 row = SelectedRow(window);
+    if (row >= 0 && row < DataMergeParamsGetNumFields(state->params)) EditField(window, state);
+    else AddField(window, state, "SimpleText");
+    return zvCtlCbGoOn;
+  }
+  RefreshEditDelete(window, state);
+  return zvCtlCbGoOn;
+}
+
+int SkipChanged(SMacDialogInfo* window, int, int, void* userData) {
+  GiveBlankRecordInfo(window, State(userData));
+  return zvCtlCbGoOn;
+}
+
+int Page3AfterLoad(SMacDialogInfo* window, int, int, void* userData) {
+  RegenerateFieldList(window, State(userData), -1);
+  return zvCtlCbGoOn;
+}
+
+int Page3Finish(SMacDialogInfo* window, int, int, void* userData) {
+  SMergeDialogInfo* state = State(userData);
+  if (DataMergeParamsGetNumFields(state->params) == 0) {
+    ErrMessageUTF8(Msg("dlg.datamerge3.20"));
+    return zvCtlCbStop;
+  }
+  ZvCabPtr values = DialogCurrentValues(window);
+  if (!FrontDocumentCountOk(state, values.get(), true, true)) return zvCtlCbStop;
+  return zvCtlCbVerifyStoreEnd;
+}
+
+SZvCtlDialog* BuildPage3(SMergeDialogInfo* state) {
+  SZvCtlDialog* d = NewPage("dlg.datamerge3.title");
+  Text(d, nullptr, Msg("dlg.datamerge3.1"));
+  Spacer(d);
+  SZvCtlElem* list = ZvCtlForceElementSize(
+      580, 200, ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, kListId, "", nullptr));
+  ZvCtlSetActionCallback(list, zvCtlTrigSelChanged, ListChanged, state);
+  ZvCtlSetActionCallback(list, zvCtlTrigDoubleClick, ListChanged, state);
+  SZvCtlElem* add =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kAddId, Msg("dlg.datamerge3.5"), nullptr);
+  ZvCtlSetActionCallback(add, zvCtlTrigClick, ClickAdd, state);
+  SZvCtlElem* edit = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_Disabled, kEditId,
+                                        Msg("common.button.edit"), nullptr);
+  ZvCtlSetActionCallback(edit, zvCtlTrigClick, ClickEdit, state);
+  SZvCtlElem* remove =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_Disabled, kDeleteId, Msg("common.button.delete"), nullptr);
+  ZvCtlSetActionCallback(remove, zvCtlTrigClick, ClickDelete, state);
+  SZvCtlElem* skip = CheckBox(d, nullptr, "SkipBlankRecords", "dlg.datamerge3.7", zvCtlFlag_Initially, kSkipId);
+  ZvCtlSetActionCallback(skip, zvCtlTrigChecked, SkipChanged, state);
+  ZvCtlSetActionCallback(skip, zvCtlTrigUnchecked, SkipChanged, state);
+  ZvCtlForceElementSize(560, 0, Text(d, nullptr, "", 0, kBlankTextId));
+  Spacer(d);
+  Buttons(d, "common.button.finish", true, Page3Finish, state);
+  ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", nullptr), zvCtlTrigAfterLoad,
+                         Page3AfterLoad, state);
+  return d;
+}
+
+struct DialogGroupDeleter {
+  void operator()(SZvCtlDialogGroup* group) const { DestroyZvCtlDialogGroup(group); }
+};
+
+}  // namespace
+
+SZvDataSource* RunDataMergeDialogSequence(SZvCab* params) {
+  auto state = std::make_unique<SMergeDialogInfo>();
+  state->params = params;
+  ZvCtlDialogPtr pages[3] = {ZvCtlDialogPtr(BuildPage1(state.get())), ZvCtlDialogPtr(BuildPage2(state.get())),
+                             ZvCtlDialogPtr(BuildPage3(state.get()))};
+  std::unique_ptr<SZvCtlDialogGroup, DialogGroupDeleter> group(NewZvCtlDialogGroup());
+  for (ZvCtlDialogPtr& page : pages) ZvCtlDialogGroupAddDialog(group.get(), page.get());
+  const bool interactive = Interactive(params);
+  int page = 0;
+  for (;;) {
+    ZvCtlDataPtr data(ZvCtlCreateData(pages[page].get()));
+    ZvCtlDataSetGroup(data.get(), group.get(), false);
+    ZvCtlDataSetExportCab(data.get(), params, nullptr);
+    ZvCabPutBool(data->runCab, "Interactive", interactive);
+    const int result = ZvCtlPlatformTestModal(data.get(), nullptr);
+    data.reset();
+    if (result == kBackId) {
+      if (page > 0) --page;
+      continue;
+    }
+    if (result != kNextId) return nullptr;
+    if (page == 2) break;
+    ++page;
+  }
+  return state->source.release();
+}

@@ -1,0 +1,47 @@
+// The data merge's dialogs: the three-page wizard (how the records' pages
+// are found, which data file, which fields) and the field dialog it opens
+// from its fields page. They share one wizard state, made for one run of the
+// wizard and freed at its end.
+#pragma once
+
+#include <string>
+
+#include "marking/DataMergeSource.h"
+
+struct SZvCab;
+struct SZvCtlDialog;
+struct SMacDialogInfo;
+
+struct SMergeDialogInfo {
+  ZvDataSourcePtr source;  // of the chosen file, or none
+  char message[200] = "";
+  char feedback[200] = "";
+  SZvCab* params = nullptr;  // lent
+  // The last file that could not be read, so that it is not read again.
+  bool hasLastBad = false;
+  std::string lastBadPath;
+  EZvDataSourceEncoding lastBadEncoding = kZvDataSourceUnicode;
+  EZvDataSourceType lastBadType = kZvDataSourceCSV;
+};
+
+// Runs the wizard on the parameters (edited in place). The data source read
+// on the source page when the user finished; null when cancelled. The caller
+// owns the source.
+SZvDataSource* RunDataMergeDialogSequence(SZvCab* params);
+
+// ---- The field dialog
+// The description for one field (a new one for Add, a copy for Edit); the
+// caller owns it.
+SZvCtlDialog* NewDataMergeFieldDialog(SZvCab* field, SZvCab* params, SMergeDialogInfo* state);
+// Runs it on the field; true when confirmed (the field then holds the values).
+bool ExecuteDataMergeFieldDialog(SZvCtlDialog* dialog, SZvCab* field, SZvCab* params, SZvDataSource* source);
+// Fills the field's missing keys.
+void FieldCabFillDefaultParams(SZvCab* field, SZvCab* params);
+// The "Font" of the last "SimpleText" field that has one, with its "Size"
+// (12 when missing) in *size; null when there is none.
+const char* FieldCabFindLatestFieldFont(SZvCab* params, double* size);
+// Fills an empty ".PreviewText" with the longest cell of the field's column
+// among the first 100 records, else the text of "dlg.datamergefield.31".
+void PerhapsFillSampleStringForField(SZvDataSource* source, SZvCab* field);
+// A new item list of the named columns (non-empty names) in column order.
+SZvCab* ItemListFromMergeFieldList(SZvDataSource* source);

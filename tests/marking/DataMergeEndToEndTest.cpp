@@ -1,0 +1,115 @@
+// The data merge command end to end in pdfhost headless, through its wizard
+// and field dialog: records onto the document's own pages (row i on page i),
+// the page-count refusal on Finish, master copies into a new document, the
+// peel-off of every merged text, and pictures of the dialogs. (The new
+// document's title is checked in-process, DataMergeEngineTest.)
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ImposeTestSupport.h"
+#include "PdfTestSupport.h"
+#include "core/messages/MessageTable.h"
+
+namespace {
+
+class DataMergeEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override { UseEnglishMessages(); }
+};
+
+constexpr char kOpen[] = "menu VELM:FolidorPlus5:VariableData\n";
+
+// The wizard's answers: the mode page, the data file chosen with Browse,
+// one simple-text field on column Name, then Finish.
+std::string WizardSteps(const std::string& mode, const std::string& data, const std::string& extra = "") {
+  return std::string(kOpen) + "answer Next " + mode + "\n" + "answer Next File=Browse...\n" +
+         "answer Open file=" + data + "\n" + "answer \"Add text...\"\n" + "answer OK FieldName=Name\n" + extra +
+         "answer Finish\n";
+}
+
+std::string PageText(const std::string& path, int page) {
+  std::string out;
+  RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' -", &out);
+  return out;
+}
+
+int PageCount(const std::string& path) {
+  std::string out;
+  RunCommand("qpdf --show-npages '" + path + "'", &out);
+  return std::atoi(out.c_str());
+}
+
+TEST_F(DataMergeEndToEnd, ExistingPagesThenPeelOff) {
+  const std::string folder = TestFolder("DataMergeE2EExisting");
+  MakeNumberedPdf(folder + "/in.pdf", 3, 300, 400);
+  std::ofstream(folder + "/data.csv") << "Name,Town\nAda,Bern\nBo,Ulm\nCy,Rom\n";
+  const ScriptRun run =
+      RunImposition(folder, WizardSteps("MasterMode=Existing NewDoc=0", folder + "/data.csv"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(QpdfCheck(run.result));
+  const char* names[] = {"Ada", "Bo", "Cy"};
+  for (int page = 1; page <= 3; ++page)
+    EXPECT_NE(PageText(run.result, page).find(names[page - 1]), std::string::npos) << page;
+  ZvCabPtr record = ExpectOneHistoryRecord(run.result, "VariableData");
+  ASSERT_TRUE(record);
+  EXPECT_NE(ZvCabGetString(record.get(), "Result:GroupID"), nullptr);
+
+  // Peel-off removes every merged text.
+  std::filesystem::rename(run.result, folder + "/in.pdf");
+  const ScriptRun peeled =
+      RunImposition(folder, "menu VELM:FolidorPlus5:LastTabbedDialog\nanswer OK .E1=3\nanswer OK\n");
+  ASSERT_EQ(peeled.status, 0) << peeled.output;
+  EXPECT_TRUE(QpdfCheck(peeled.result));
+  for (int page = 1; page <= 3; ++page) {
+    EXPECT_EQ(PageContentText(peeled.result, page).find("VELM_mergetext"), std::string::npos) << page;
+    EXPECT_EQ(PageText(peeled.result, page).find(names[page - 1]), std::string::npos) << page;
+  }
+}
+
+TEST_F(DataMergeEndToEnd, TooManyPagesIsRefusedOnFinish) {
+  const std::string folder = TestFolder("DataMergeE2EFour");
+  MakeNumberedPdf(folder + "/in.pdf", 4, 300, 400);
+  std::ofstream(folder + "/data.csv") << "Name,Town\nAda,Bern\nBo,Ulm\nCy,Rom\n";
+  const std::string before = PageContentText(folder + "/in.pdf", 1);
+  const ScriptRun run = RunImposition(folder, WizardSteps("MasterMode=Existing NewDoc=0", folder + "/data.csv"));
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find(FormatSystemMessage("datamerge.err.15", {4, 3, 3, 1})), std::string::npos) << run.output;
+  EXPECT_EQ(PageContentText(folder + "/in.pdf", 1), before);
+}
+
+TEST_F(DataMergeEndToEnd, MasterCopiesGoIntoANewDocument) {
+  const std::string folder = TestFolder("DataMergeE2EMaster");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  std::string rows = "Name\n";
+  for (int i = 1; i <= 50; ++i) rows += "Person" + std::to_string(i) + "\n";
+  std::ofstream(folder + "/data.csv") << rows;
+  const std::string before = PageContentText(folder + "/in.pdf", 1);
+  const ScriptRun run = RunImposition(
+      folder, WizardSteps("MasterMode=Master NewDoc=1", folder + "/data.csv"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(QpdfCheck(run.result));
+  ASSERT_EQ(PageCount(run.result), 50);
+  EXPECT_NE(PageText(run.result, 1).find("Person1\n"), std::string::npos);
+  EXPECT_NE(PageText(run.result, 50).find("Person50"), std::string::npos);
+  EXPECT_EQ(PageContentText(folder + "/in.pdf", 1), before);
+  EXPECT_EQ(PageCount(folder + "/in.pdf"), 1);
+}
+
+TEST_F(DataMergeEndToEnd, DialogPictures) {
+  const std::string folder = TestFolder("DataMergeE2EShots");
+  MakeNumberedPdf(folder + "/in.pdf", 3, 300, 400);
+  std::ofstream(folder + "/data.csv") << "Name,Town\nAda Lovelace,Bern\nBo,Ulm\nCy,Rom\n";
+  const std::string steps = std::string(kOpen) + "shot merge-1.png\nanswer Next MasterMode=Existing NewDoc=0\n" +
+                            "answer \"@Data Merge: Data File\" - File=Browse...\nanswer Open file=" + folder + "/data.csv\n" +
+                            "shot merge-2.png\nanswer Next\nanswer \"Add text...\"\nshot merge-field.png\n" +
+                            "answer OK FieldName=Name\nshot merge-3.png\nanswer Finish\n";
+  const ScriptRun run = RunImposition(folder, steps);
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* shot : {"merge-1.png", "merge-2.png", "merge-field.png", "merge-3.png"})
+    ExpectPicture(folder + "/" + shot);
+}
+
+}  // namespace

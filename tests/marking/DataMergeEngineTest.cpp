@@ -1,0 +1,279 @@
+// The data merge engine in-process on documents and data files the tests
+// write: records onto existing pages and onto master copies, the page-count
+// checks (also a master of no pages), blank records, the page-number cells of
+// PDF page fields, the marks peel-off finds, the field summaries and the
+// command's describer.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ImposeTestSupport.h"
+#include "MarkingTestSupport.h"
+#include "PdfTestSupport.h"
+#include "core/glue/ViewGlue.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/messages/MessageTable.h"
+#include "engine/PageMerge.h"
+#include "marking/DataMergeCommand.h"
+#include "marking/DataMergeEngine.h"
+#include "marking/DataMergeFiles.h"
+#include "marking/DataMergeSource.h"
+
+namespace {
+
+class DataMergeEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseEnglishMessages();
+    folder_ = TestFolder("DataMergeEngine");
+  }
+
+  std::string WriteData(const std::string& name, const std::string& bytes) {
+    const std::string path = folder_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  // Parameters of one simple-text field on column Name.
+  ZvCabPtr Params(const std::string& data, const char* mode = "Existing") {
+    ZvCabPtr params(ZvCabNewInner());
+    ZvCabPutStringCopy(params.get(), "File", data.c_str());
+    ZvCabPutAtom(params.get(), "MasterMode", ASAtomFromString(mode));
+    SZvCab* fields = ZvCabNewInner();
+    SZvCab* field = ZvCabNewInner();
+    ZvCabPutAtom(field, "FieldMode", ASAtomFromString("SimpleText"));
+    ZvCabPutStringCopy(field, "FieldName", "Name");
+    ZvCabPutAtom(field, "Font", ASAtomFromString("TR"));
+    ZvCabPutAtom(field, "Align", ASAtomFromString("TL"));
+    ZvCabArrayPutCab(fields, 0, field);
+    ZvCabPutCab(params.get(), "Fields", fields);
+    return params;
+  }
+
+  // Runs the merge on a fresh numbered document of count pages and saves it;
+  // answers the result's path (empty when the merge failed; *message then
+  // holds why).
+  std::string Merge(int count, SZvCab* params, std::string* message, const std::string& name = "out.pdf") {
+    const std::string in = MakeNumberedTextPdf(folder_ + "/in.pdf", count, 300, 400);
+    DocPtr doc = OpenPdf(in);
+    SPageMergeInfo* merge = NewPageMergeInfo();
+    PageMergeSetBDCExtra(merge, "/Class(DataMerge) /GroupID(g1)");
+    char text[1000] = "";
+    const bool done = PerformDataMergeOnPDDoc(doc.get(), params, false, merge, text, sizeof text);
+    DestroyPageMergeInfo(merge);
+    *message = text;
+    const std::string out = folder_ + "/" + name;
+    SavePdf(doc.get(), out);
+    return done ? out : std::string();
+  }
+
+  std::string folder_;
+};
+
+std::string PageText(const std::string& path, int page) {
+  std::string out;
+  RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' -", &out);
+  return out;
+}
+
+int PageCount(const std::string& path) {
+  std::string out;
+  RunCommand("qpdf --show-npages '" + path + "'", &out);
+  return std::atoi(out.c_str());
+}
+
+TEST_F(DataMergeEngine, ExistingPagesTakeOneRecordEach) {
+  const std::string data = WriteData("three.csv", "Name,Town\nAda,Bern\nBo,Ulm\nCy,Rom\n");
+  ZvCabPtr params = Params(data);
+  std::string message;
+  const std::string out = Merge(3, params.get(), &message);
+  ASSERT_FALSE(out.empty()) << message;
+  EXPECT_TRUE(QpdfCheck(out));
+  const char* names[] = {"Ada", "Bo", "Cy"};
+  for (int page = 1; page <= 3; ++page) {
+    EXPECT_NE(PageText(out, page).find(names[page - 1]), std::string::npos) << page;
+    const std::string content = PageContentText(out, page);
+    EXPECT_NE(content.find("/VELM_mergetext"), std::string::npos) << page;
+    EXPECT_NE(content.find("<</Class(DataMerge) /GroupID(g1)>>BDC"), std::string::npos) << content;
+  }
+  // Four pages for three records of one page: refused, nothing changes.
+  const std::string before = PageContentText(folder_ + "/in.pdf", 4);
+  EXPECT_TRUE(Merge(4, params.get(), &message, "four.pdf").empty());
+  EXPECT_EQ(message, FormatSystemMessage("datamerge.err.15", {4, 3, 3, 1}));
+  for (int page = 1; page <= 4; ++page)
+    EXPECT_EQ(PageContentText(folder_ + "/four.pdf", page).find("VELM_mergetext"), std::string::npos);
+  // Without the check the fourth page stays untouched.
+  ZvCabPutBool(params.get(), "CheckPageCount", false);
+  const std::string unchecked = Merge(4, params.get(), &message, "unchecked.pdf");
+  ASSERT_FALSE(unchecked.empty()) << message;
+  EXPECT_NE(PageText(unchecked, 3).find("Cy"), std::string::npos);
+  EXPECT_EQ(PageContentText(unchecked, 4).find("VELM_mergetext"), std::string::npos);
+}
+
+TEST_F(DataMergeEngine, BlankRecordsAndPagesPerRecord) {
+  // Ten rows, two blank in the used column, two pages each: 16 pages needed.
+  std::string rows = "Name,Other\n";
+  for (int i = 1; i <= 10; ++i) rows += (i == 4 || i == 7 ? std::string("  ") : "N" + std::to_string(i)) + ",x\n";
+  const std::string data = WriteData("ten.csv", rows);
+  ZvCabPtr params = Params(data);
+  ZvCabPutInt(params.get(), "PagesPerRecord", 2);
+  ZvDataSourcePtr source(NewZvDataSource());
+  char text[200] = "";
+  ASSERT_TRUE(ZvDataSourceDefineFromFileName(source.get(), kZvDataSourceCSV, kZvDataSourceUnicode, data.c_str(), text,
+                                             sizeof text));
+  ASSERT_TRUE(ZvDataSourceParse(source.get(), text, sizeof text));
+  EXPECT_EQ(ZvDataSourceCountRowsBlankForParams(source.get(), params.get()), 2);
+  EXPECT_TRUE(DataMergeCheckDocumentPageCount(source.get(), params.get(), nullptr, 16, true, text, sizeof text));
+  EXPECT_FALSE(DataMergeCheckDocumentPageCount(source.get(), params.get(), nullptr, 20, true, text, sizeof text));
+  EXPECT_EQ(std::string(text), FormatSystemMessage("datamerge.err.15", {20, 16, 10, 2}));
+  std::string message;
+  ZvCabPutInt(ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0), "TargetPage", 2);
+  const std::string out = Merge(16, params.get(), &message);
+  ASSERT_FALSE(out.empty()) << message;
+  // Record 5 (after the blank 4th) lands on the second page of the fourth pair.
+  EXPECT_NE(PageText(out, 8).find("N5"), std::string::npos);
+  EXPECT_EQ(PageText(out, 7).find("N5"), std::string::npos);
+  // Target page 3 of two-page records is refused at the first record.
+  ZvCabPutInt(ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0), "TargetPage", 3);
+  EXPECT_TRUE(Merge(16, params.get(), &message, "bad.pdf").empty());
+  EXPECT_EQ(message, FormatSystemMessage("datamerge.err.12", {1, 2, 3}));
+  // Every used cell blank: nothing to merge.
+  const std::string blank = WriteData("blank.csv", "Name,Other\n ,a\n,b\n");
+  ZvCabPtr none = Params(blank);
+  EXPECT_TRUE(Merge(2, none.get(), &message, "none.pdf").empty());
+  EXPECT_EQ(message, GetSystemMessage("datamerge.err.19"));
+}
+
+TEST_F(DataMergeEngine, MasterCopiesPerRecord) {
+  std::string rows = "Name\n";
+  for (int i = 1; i <= 50; ++i) rows += "Person" + std::to_string(i) + "\n";
+  const std::string data = WriteData("fifty.csv", rows);
+  ZvCabPtr params = Params(data, "Master");
+  std::string message;
+  const std::string out = Merge(1, params.get(), &message);
+  ASSERT_FALSE(out.empty()) << message;
+  EXPECT_TRUE(QpdfCheck(out));
+  ASSERT_EQ(PageCount(out), 50);
+  for (int page : {1, 2, 25, 50}) {
+    const std::string text = PageText(out, page);
+    EXPECT_NE(text.find("Person" + std::to_string(page) + "\n"), std::string::npos) << page << ": " << text;
+    EXPECT_NE(text.find("1"), std::string::npos);  // the master's own content
+  }
+  // A master of two pages with one page asked for, and a master of none.
+  EXPECT_TRUE(Merge(2, params.get(), &message, "two.pdf").empty());
+  EXPECT_EQ(message, FormatSystemMessage("datamerge.err.14", {2}));
+  char text[200] = "";
+  ZvCabPutBool(params.get(), "SinglePageMaster", false);
+  EXPECT_FALSE(DataMergeCheckDocumentPageCount(nullptr, params.get(), nullptr, 0, false, text, sizeof text));
+  EXPECT_EQ(std::string(text), FormatSystemMessage("datamerge.err.14", {0}));
+  EXPECT_TRUE(DataMergeCheckDocumentPageCount(nullptr, params.get(), nullptr, 2, false, text, sizeof text));
+}
+
+TEST_F(DataMergeEngine, NewDocumentsAreNumberedAndTheSourceStays) {
+  const std::string data = WriteData("two.csv", "Name\nAda\nBo\n");
+  ZvCabPtr params = Params(data, "Master");
+  ZvCabPutBool(params.get(), "NewDoc", true);
+  const std::string in = MakeNumberedTextPdf(folder_ + "/in.pdf", 1, 300, 400);
+  DocPtr doc = OpenPdf(in);
+  // Numbered from 1 while the plug-in is loaded (each test runs in its own process).
+  for (int run = 1; run <= 2; ++run) {
+    ASSERT_TRUE(RunOnDoc(NewCmdMgrForDataMerge(), params.get(), doc.get()));
+    AVDoc made = AVAppGetActiveDoc();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(PDDocGetNumPages(AVDocGetPDDoc(made)), 2);
+    char title[256] = {};
+    AVWindowGetTitleUTF8(AVDocGetAVWindow(made), title, sizeof title);
+    EXPECT_EQ(std::string(title), FormatSystemMessage("datamerge.title.doc", {run}));
+    AVDocClose(made, true);
+  }
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 1);
+}
+
+TEST_F(DataMergeEngine, FieldErrors) {
+  const std::string data = WriteData("pages.csv", "Name,Page\nAda,3\nBo,12a\nCy,5\n");
+  std::string message;
+  ZvCabPtr params = Params(data);
+  // (With blank records skipped, a field whose column is missing finds every
+  // record blank first.)
+  ZvCabPutBool(params.get(), "SkipBlankRecords", false);
+  SZvCab* field = ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0);
+  ZvCabPutStringCopy(field, "FieldName", "Nope");
+  EXPECT_TRUE(Merge(3, params.get(), &message).empty());
+  EXPECT_EQ(message, FormatSystemMessage("datamerge.err.13", {1, "Nope"}));
+  ZvCabRemove(field, "FieldName");
+  EXPECT_TRUE(Merge(3, params.get(), &message).empty());
+  EXPECT_EQ(message, FormatSystemMessage("datamerge.err.11", {1}));
+  // A page-number cell that is no number names the cell, column and row.
+  ZvCabPutAtom(field, "FieldMode", ASAtomFromString("PDFByPageNumber"));
+  ZvCabPutStringCopy(field, "PageFieldName", "Page");
+  ZvCabPutStringCopy(field, "Path", (folder_ + "/in.pdf").c_str());
+  EXPECT_TRUE(Merge(3, params.get(), &message).empty());
+  EXPECT_EQ(message, "Data merge error: bad page number '12a' from column Page, row 2");
+  ZvCabRemove(field, "Path");
+  EXPECT_TRUE(Merge(3, params.get(), &message).empty());
+  EXPECT_EQ(message, GetSystemMessage("datamerge.err.33"));
+  // No file, no fields.
+  ZvCabRemove(params.get(), "File");
+  EXPECT_TRUE(Merge(3, params.get(), &message).empty());
+  EXPECT_EQ(message, GetSystemMessage("common.err.nofile"));
+  ZvCabPtr empty = Params(data);
+  ZvCabPutCab(empty.get(), "Fields", ZvCabNewInner());
+  EXPECT_TRUE(Merge(3, empty.get(), &message).empty());
+  EXPECT_EQ(message, GetSystemMessage("datamerge.err.16"));
+}
+
+TEST_F(DataMergeEngine, PageNumberCells) {
+  struct Case {
+    const char* cell;
+    bool number;
+    ASInt32 value;
+  } const cases[] = {{"3", true, 3},        {" 1 2 ", true, 12}, {"0", true, 0},     {"12a", false, 0},
+                     {"", false, 0},        {"  ", false, 0},    {"-1", false, 0},   {"999999999", true, 999999999},
+                     {"1000000000", false, 0}, {"99999999999999999999", false, 0}};
+  for (const Case& c : cases) {
+    ASInt32 value = -7;
+    EXPECT_EQ(DataMergeReadPageNumber(c.cell, &value), c.number) << c.cell;
+    if (c.number) {
+      EXPECT_EQ(value, c.value) << c.cell;
+    }
+  }
+}
+
+TEST_F(DataMergeEngine, SummariesAndTheDescriber) {
+  ZvCabPtr params = Params("/data/list.txt");
+  ZvCabPutAtom(params.get(), "SourceType", ASAtomFromString("TabbedFile"));
+  ZvCabPutAtom(params.get(), "Encoding", ASAtomFromString("WinAnsiEncoding"));
+  char line[200] = "";
+  SZvCab* field = ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0);
+  EXPECT_TRUE(DataMergeParamsFormatFieldCab(field, params.get(), line, sizeof line));
+  EXPECT_EQ(std::string(line), FormatSystemMessage("merge.info.field.2",
+                                                    {GetSystemMessage("merge.mergemode.simpletext"), "Name"}));
+  EXPECT_FALSE(DataMergeParamsFormatFieldCab(nullptr, params.get(), line, sizeof line));
+  EXPECT_STREQ(DataMergeAllFieldsGetNthUsedColumnName(params.get(), 0), "Name");
+  EXPECT_EQ(DataMergeAllFieldsGetNthUsedColumnName(params.get(), 1), nullptr);
+  const std::vector<std::string> lines = DescriptionLines(CmdMgrDataMergeDescriber(nullptr, params.get()));
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[0], FormatSystemMessage("dlg.datamerge1.29", {1}));
+  EXPECT_EQ(lines[1], GetSystemMessage("dlg.datamerge1.26"));
+  EXPECT_EQ(lines[2], std::string(GetSystemMessage("common.desc.source.prefix")) +
+                          FormatSystemMessage("common.desc.file", {"/data/list.txt"}));
+  EXPECT_EQ(lines[3], std::string(GetSystemMessage("dlg.datamerge2.5")) + GetSystemMessage("merge.filetype.tabbed"));
+  EXPECT_EQ(lines[4], std::string(GetSystemMessage("dlg.datamerge2.6")) + GetSystemMessage("merge.encoding.windows"));
+  EXPECT_EQ(lines[5], line);
+  ASSERT_GT(lines.size(), 6u);
+  EXPECT_EQ(lines[6][0], ' ');  // the field's own lines follow, indented
+  // Used columns against a source that lacks one.
+  const std::string data = WriteData("other.csv", "Town\nBern\n");
+  ZvDataSourcePtr source(NewZvDataSource());
+  ASSERT_TRUE(ZvDataSourceDefineFromFileName(source.get(), kZvDataSourceCSV, kZvDataSourceUnicode, data.c_str(), line,
+                                             sizeof line));
+  ASSERT_TRUE(ZvDataSourceParse(source.get(), line, sizeof line));
+  EXPECT_FALSE(DataMergeCheckFieldNamesAgainstSource(source.get(), params.get(), line, sizeof line));
+  EXPECT_STREQ(line, "Name");
+  EXPECT_TRUE(DataMergeCheckFieldNamesAgainstSource(nullptr, params.get(), line, sizeof line));
+}
+
+}  // namespace
