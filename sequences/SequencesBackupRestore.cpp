@@ -35,6 +35,11 @@ std::string Cut(const std::string& text) {
 
 void Note(const std::string& text) { NoteMessageUTF8(Cut(text).c_str()); }
 
+// A sentence followed by ". " (only " " when it ends with its own full stop).
+std::string Sentence(const std::string& text) {
+  return text + (!text.empty() && text.back() == '.' ? " " : ". ");
+}
+
 bool IsBackupCategory(ECmdItemCategory category) {
   return category == kCmdCatVFBackup || category == kCmdCatBrisantBackup || category == kCmdCatBrisantBackupRelease;
 }
@@ -83,8 +88,8 @@ SZvCab* ReadRestoreFile(const char* path) {
 
 std::string ImportedNote(bool done, int count) {
   std::string text;
-  if (done) text = std::string(Msg("uivf.seq.restore.done")) + ". ";
-  return text + FormatSystemMessage("dlg.seqimpexp.33", {count}) + ". ";
+  if (done) text = Sentence(Msg("uivf.seq.restore.done"));
+  return text + Sentence(FormatSystemMessage("dlg.seqimpexp.33", {count}));
 }
 
 bool MergeLibrary(SMacDialogInfo* window, SZvCab* library) {
@@ -114,8 +119,8 @@ bool RestoreBackup(SMacDialogInfo* window, SZvCab* cab, const SSequencesRestoreC
   const bool sizes = choice.pageSizes && VFRestoreGetPageSizes(cab) != nullptr;
   const bool panels = choice.panels && VFRestoreGetPanels(cab) != nullptr;
   if (!CompleteSequenceRestoreFromCab(cab, choice.pageSizes, choice.panels)) return false;
-  std::string text = std::string(Msg("uivf.seq.restore.done")) + ". " +
-                     FormatSystemMessage("dlg.seqimpexp.33", {SequencesInLibrary()}) + ". ";
+  std::string text =
+      Sentence(Msg("uivf.seq.restore.done")) + Sentence(FormatSystemMessage("dlg.seqimpexp.33", {SequencesInLibrary()}));
   if (sizes) text += "Imported " + std::to_string(UserPageSizes()) + " page sizes(s). ";
   if (panels) text += "Imported " + std::to_string(StoredPanels()) + " panel(s). ";
   Note(text);

@@ -214,10 +214,9 @@ int OpenFileCallback(SMacDialogInfo* window, int, int, void*) {
 }
 
 int CollectCallback(SMacDialogInfo* window, int, int, void*) {
-  SZvCtlData* data = ZvCtlDataForDialog(window);
-  if (data == nullptr || data->valueCab == nullptr) return zvCtlCbStop;
-  ZvCtlStoreElementsToCab(window, data, false);
-  SequencesCollectInto(ZvCabGetString(data->valueCab, "Collect:Dir"), ZvCabGetString(data->valueCab, "Collect:Name"));
+  SZvCab* values = SequencesManagerStoreValues(window);
+  if (values == nullptr) return zvCtlCbStop;
+  SequencesCollectInto(ZvCabGetString(values, "Collect:Dir"), ZvCabGetString(values, "Collect:Name"));
   return zvCtlCbStop;
 }
 

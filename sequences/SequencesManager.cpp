@@ -67,13 +67,6 @@ SZvCtlElem* Button(SZvCtlDialog* d, const char* label, ZvCtlActionCallback callb
   return button;
 }
 
-// The page's values stored, for a button callback; null without them.
-SZvCab* StoredValues(SMacDialogInfo* window) {
-  SZvCtlData* data = ZvCtlDataForDialog(window);
-  if (data == nullptr || data->valueCab == nullptr) return nullptr;
-  ZvCtlStoreElementsToCab(window, data, false);
-  return data->valueCab;
-}
 
 // ---- Frame
 
@@ -136,7 +129,7 @@ int RunPage(const std::string& page, SZvCab* values) {
 // ---- Report page
 
 int ReportGenerateCallback(SMacDialogInfo* window, int, int, void*) {
-  SZvCab* values = StoredValues(window);
+  SZvCab* values = SequencesManagerStoreValues(window);
   if (values == nullptr) return zvCtlCbStop;
   const int mode = ZvCabGetInt(values, "Report:Mode", kSequencesReportNames);
   std::string buffer(kPathBytes, '\0');
@@ -168,7 +161,7 @@ int ReportGenerateCallback(SMacDialogInfo* window, int, int, void*) {
 // ---- Backup page
 
 int DoBackupCallback(SMacDialogInfo* window, int, int, void*) {
-  SZvCab* values = StoredValues(window);
+  SZvCab* values = SequencesManagerStoreValues(window);
   if (values == nullptr) return zvCtlCbStop;
   if (ZvCabGetInt(values, "Backup:Mode", 1) == 1) {
     if (SequencesPerformInternalBackupNow(Msg("uivf.seq.backup.reason.internal")))
@@ -203,6 +196,11 @@ int RestoreYearCallback(SMacDialogInfo* window, int controlId, int trigger, void
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (data == nullptr) return zvCtlCbGoOn;
   SZvCab* year = ZvCtlGetSelectedPulldownItem(window, controlId);
+  if (year == nullptr && trigger == zvCtlTrigAfterLoad) {
+    // Nothing chosen yet: the newest year.
+    PulldownSelectFirstById(window, controlId);
+    year = ZvCtlGetSelectedPulldownItem(window, controlId);
+  }
   const ASAtom folder = year ? ZvCabGetAtom(year, "E", ASAtomNull) : ASAtomNull;
   SZvCab* files = ZvCabPersistBackupFileListForYear(folder != ASAtomNull ? ASAtomGetString(folder) : nullptr);
   SZvCtlElem* pull = ZvCtlElemFromId(data, kRestoreFileId);
@@ -246,7 +244,7 @@ std::string RestorePath(SZvCab* values, int mode, std::string* collectedFolder) 
 }
 
 int DoRestoreCallback(SMacDialogInfo* window, int, int, void*) {
-  SZvCab* values = StoredValues(window);
+  SZvCab* values = SequencesManagerStoreValues(window);
   if (values == nullptr) return zvCtlCbStop;
   const int mode = ZvCabGetInt(values, "Restore:Mode", 1);
   std::string collectedFolder;
@@ -336,6 +334,15 @@ void SequencesManagerAddRestorePage(SZvCtlDialog* d) {
   ZvCtlSetExportKeyBoolean("Restore:Panels", true,
                            ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("uivf.seq.dlog.restore.23"), options));
   Button(d, "uivf.seq.dlog.restore.30", DoRestoreCallback);
+}
+
+SZvCab* SequencesManagerStoreValues(SMacDialogInfo* window) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr || data->valueCab == nullptr) return nullptr;
+  ZvCtlStoreElementsToCab(window, data, false);
+  // Storing took the page's own tab as "Next": Close must still end the manager.
+  ZvCabPutAtom(data->valueCab, "Next", ASAtomFromString("X"));
+  return data->valueCab;
 }
 
 void SequencesManagerClosePage(SMacDialogInfo* window) {

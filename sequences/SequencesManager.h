@@ -35,6 +35,9 @@ void SequencesManagerAddRestorePage(SZvCtlDialog* dialog);
 void SequencesManagerAddFilesPage(SZvCtlDialog* dialog);
 void SequencesManagerAddCollectPage(SZvCtlDialog* dialog);
 
+// Stores the page's values for a button of the page (the manager still ends
+// on Close); answers the manager's export cabinet, null without one.
+SZvCab* SequencesManagerStoreValues(SMacDialogInfo* window);
 // Ends the open manager page without storing (as Close does).
 void SequencesManagerClosePage(SMacDialogInfo* window);
 

@@ -50,8 +50,9 @@ TEST(SequencesManagerEndToEnd, ManageTabsBackupAndOpenFile) {
                          "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Manage...\n" + shot +
                              "manage.png\nwindows\nlayout\nanswer Files\n" + shot + "files.png\nanswer Collect\n" + shot +
                              "collect.png\nanswer Report\n" + shot + "report.png\nanswer Backup\n" + shot +
-                             "backup.png\nanswer \"Back Up Now\" Backup:Mode=1\nanswer Restore\n" + shot +
-                             "restore.png\nanswer Close\n"
+                             "backup.png\nanswer \"Back Up Now\" Backup:Mode=1\n"
+                             "answer \"Back Up Now\" Backup:Mode=2\nanswer Save file=mine.xml\nanswer Restore\n" + shot +
+                             "restore.png\nwindows\nanswer Restore... Restore:Overwrite=1\nanswer Close\n"
                              "press \"Import and Export...\"\nanswer OK Import=0 ExportType=E4\nwindows\nanswer Close\n"
                              "press Manage...\nanswer Files\n"
                              "answer @\"Sequences Manager\" \"Open File\" 42=\"referred.pdf (1)\"\nidle 20\nsaveas opened.pdf\n",
@@ -62,6 +63,20 @@ TEST(SequencesManagerEndToEnd, ManageTabsBackupAndOpenFile) {
   ASSERT_NE(manage, std::string::npos) << out;
   EXPECT_NE(out.find("Back Up Now", out.find("window \"Sequences Manager\"", manage + 1)), std::string::npos) << out;
   EXPECT_NE(out.find("The backup was written into the folder of automatic backups."), std::string::npos) << out;
+  // The backup into a file holds every part; no identity without its preference.
+  EXPECT_EQ(RunCommand("xmllint --noout '" + folder + "/mine.xml'"), 0);
+  ZvCabPtr mine(ZvCabReadFromZvFileName(ZvFileNamePtr(NewZvFileNameFromUtf8((folder + "/mine.xml").c_str())).get(),
+                                        kZvfopenDefault, nullptr));
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(CmdItemCategoryOf(mine.get()), kCmdCatVFBackup);
+  for (const char* part : {"Sequences:Memory", "PageSize", "Main", "Info:Time", "Info:Provider"})
+    EXPECT_TRUE(ZvCabKnown(mine.get(), part)) << part;
+  EXPECT_STREQ(ZvCabGetString(mine.get(), "Info:Reason"), "Backup into a file on request");
+  EXPECT_FALSE(ZvCabKnown(mine.get(), "Info:Host"));
+  // The restore page lists the automatic backup with its date and reads its
+  // reason; restoring it (replacing) writes a backup first and says so.
+  EXPECT_NE(out.find("Backup on request"), std::string::npos) << out;
+  EXPECT_NE(out.find("The restore is complete. 1 sequences were imported. "), std::string::npos) << out;
   // The idle procedure opened the referred file in front (3 pages; in.pdf has 2).
   std::string pages;
   EXPECT_EQ(RunCommand("qpdf --show-npages '" + folder + "/opened.pdf'", &pages), 0);
@@ -72,7 +87,7 @@ TEST(SequencesManagerEndToEnd, ManageTabsBackupAndOpenFile) {
       ++backups;
       EXPECT_EQ(RunCommand("xmllint --noout '" + entry.path().string() + "'"), 0);
     }
-  EXPECT_EQ(backups, 1);
+  EXPECT_GE(backups, 1);
   for (const char* page : {"manage", "files", "collect", "report", "backup", "restore"})
     EXPECT_TRUE(std::filesystem::exists(std::string(ZV_BIN_DIR) + "/sequences-manager-" + page + ".png")) << page;
 }

@@ -6,6 +6,9 @@
 // file (refusals change nothing; replacing restores write a backup first).
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QTimer>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -364,6 +367,39 @@ TEST_F(SequencesManagerTest, RestoresByKindOfFile) {
               reasons.end())
         << c.name;
   }
+}
+
+TEST_F(SequencesManagerTest, MergingABackupRunsTheImportDialogsAndKeepsThePresentSequences) {
+  ASSERT_TRUE(VFMemoryAddItem2(VFMemoryGetOrAddCategoryByName("Work", false), "Present",
+                               List({Record("Nup", Params())}), nullptr));
+  ZvCabPtr items(ZvCabNewInner());
+  SZvCab* entry = ZvCabNewInner();
+  ZvCabPutStringCopy(entry, "Name", "One");
+  ZvCabPutCab(entry, "Item", List({Record("Nup", Params())}));
+  ZvCabPutCabAnon(items.get(), entry);
+  ZvCabPtr library(NewSingleMemberCategoryCollection(items.get(), "Old"));
+  ZvCabPtr backup(NewBackupCabForVFBackup(library.get(), nullptr, nullptr, nullptr, nullptr, "fixture"));
+  const std::string path = WriteXML("merge.xml", backup.get());
+  // The category dialog: into the category of its own name.
+  QTimer::singleShot(0, [] {
+    std::vector<ZvCtlCocoaWindow*> windows = OpenWindows();
+    ASSERT_FALSE(windows.empty());
+    for (QAbstractButton* b : windows.back()->findChildren<QAbstractButton*>())
+      if (b->text() == "OK") b->click();
+  });
+  CollectShellMessages messages;
+  EXPECT_TRUE(SequencesRestoreFromFile(nullptr, path.c_str(), SSequencesRestoreChoice{}));
+  FlushDeletes();
+  ZvCabPtr now(VFMemoryGetCategoryCollectionCopy());
+  EXPECT_EQ(CatCollNumItems(now.get()), 2);
+  EXPECT_TRUE(VFMemoryItemExists(VFMemoryGetCategoryByName("Old"), "One"));
+  EXPECT_TRUE(VFMemoryItemExists(VFMemoryGetCategoryByName("Work"), "Present"));
+  const std::vector<std::string> texts = messages.Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "The restore is complete. 1 sequences were imported. ");
+  const std::vector<std::string> reasons = BackupReasons();
+  EXPECT_NE(std::find(reasons.begin(), reasons.end(), GetSystemMessage("uivf.seq.backup.reason.restore.1")),
+            reasons.end());
 }
 
 }  // namespace
