@@ -152,6 +152,21 @@ TEST(CustomPanelScripts, SubmenuOpensASavedPanelWhoseButtonsRunCommandsAndPlaySe
   EXPECT_TRUE(Has(FileText(dir + "/made.pdf"), "Velmar Folidor 5.3r")) << out;
 }
 
+TEST(CustomPanelScripts, NoPanelsSubmenuWhenCustomPanelsAreSwitchedOff) {
+  const std::string dir = ShellTestFolder("panel-off");
+  WritePanels(dir, {{"Tools", "TB|About|About|\n"}});
+  ZvCabPtr root(ZvCabNewInner());
+  ZvCabPutBool(root.get(), "Last:General:NoCustomPanels", true);
+  std::ofstream(Preferences(dir) + "/vfplus5.xml") << ZvCabToXMLString(root.get());
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir, "dump\nmenu VELM:FolidorPlus5:ControlPanel\nwindows\n", &out), 0) << out;
+  EXPECT_FALSE(Has(out, "PanelsSub")) << out;
+  EXPECT_FALSE(Has(out, "OpenPanel")) << out;
+  // Nor the customise row in the control panel.
+  EXPECT_TRUE(Has(out, "\"Booklet...\"")) << out;
+  EXPECT_FALSE(Has(out, "\"Customise...\"")) << out;
+}
+
 TEST(CustomPanelScripts, RightClickEditsAreSavedAndTheWindowRebuilt) {
   const std::string dir = ShellTestFolder("panel-edit");
   WritePanels(dir, {{"Edit me", "TB|Top|About|\nG|Tools||\nCB|Book|Booklet|\nCB|Nup|Nup|\n"}});
