@@ -197,14 +197,16 @@ TEST(CustomPanelScripts, RightClickEditsAreSavedAndTheWindowRebuilt) {
       // A command after the group header goes behind its last member.
       "choose 2013\n"
       "rightclick \"Edit me\" Tools\n"
-      "shot add-command.png\n"
+      "windows\n"
+      "shot add-command.png \"Add a command button\"\n"
       "answer OK .E1=Reverse\n"
       "idle 40\n"
       "windows\n"
       // The select-panel dialog, cancelled: nothing changes.
       "choose 2015\n"
       "rightclick \"Edit me\" Book\n"
-      "shot select-panel.png\n"
+      "windows\n"
+      "shot select-panel.png \"Choose a panel\"\n"
       "answer Cancel\n"
       // Delete the Nup button (the question answers yes unattended).
       "choose 2001\n"
