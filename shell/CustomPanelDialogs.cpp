@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/VFMemory.h"
+#include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/cabinet/ZvCabValues.h"
@@ -130,6 +131,7 @@ bool RunCreatePanelDialog(SZvCab* settings) {
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uivfctl2b.68"), otherRow);
   SZvCtlElem* panels = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList | zvCtlFlag_SameRow, -1, "", otherRow);
   ZvCtlElemSetItemList(SavedPanelCaptionList(), panels);
+  ZvCtlForceElementSize(200, 0, panels);
   ZvCtlSetExportKeyListString("CreateFromPanel", panels);
   ZvCtlElemSetInitialToolTip(Msg("uivfctl2b.40"), panels);
   ZvCtlSetActionEnabledIfCheckedElem(other, otherRow);
@@ -139,6 +141,7 @@ bool RunCreatePanelDialog(SZvCab* settings) {
   SZvCtlElem* categories =
       ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList | zvCtlFlag_SameRow, -1, "", sequenceRow);
   ZvCtlElemSetItemList(CategoryListWithAll(), categories);
+  ZvCtlForceElementSize(200, 0, categories);
   ZvCtlSetExportKeyListAtom(".E2", categories);
   ZvCtlSetActionEnabledIfCheckedElem(sequences, sequenceRow);
   // The checks run on OK: a refused value keeps the dialog open with the values entered.
@@ -173,7 +176,12 @@ int RunPanelPickDialog(const char* title, SZvCab* values, const std::vector<cons
   for (const char* text : texts) ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, text, nullptr);
   if (withPanels) {
     SZvCtlElem* panels = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", nullptr);
-    ZvCtlElemSetItemList(SavedPanelCaptionList(), panels);
+    SZvCab* list = SavedPanelCaptionList();
+    // The first panel is chosen when the dialog opens.
+    SZvCab* firstItem = ZvCabArrayGetCab(list, 0);
+    if (const char* first = firstItem ? ZvCabGetString(firstItem, "S") : nullptr) ZvCabPutStringCopy(values, ".E1", first);
+    ZvCtlElemSetItemList(list, panels);
+    ZvCtlForceElementSize(220, 0, panels);
     ZvCtlSetExportKeyListString(".E1", panels);
   }
   if (checkKey)

@@ -147,6 +147,7 @@ bool RunAddStandardButtonDialog(std::string* command, std::string* label) {
   SZvCtlElem* pulldown = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", nullptr);
   SZvCab* list = StandardCommandItemList();
   ZvCtlElemSetItemList(list, pulldown);
+  ZvCtlForceElementSize(220, 0, pulldown);
   ZvCtlSetExportKeyListAtom(".E1", pulldown);
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);

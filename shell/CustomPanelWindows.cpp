@@ -267,7 +267,7 @@ SZvCtlElem* NewFlexibuttonBox(SZvCtlDialog* d, SZvCtlElem* parent, SFlexibuttonE
   SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, id, elem->label.c_str(), parent);
   ControlPanelGroupBoxSetFlags(d, box);
   if (elem->panel && elem->panel->displayMode != kFlexDisplayEditorPreview)
-    ZvCtlOrFlags2(box, zvCtlFlag2_RightClick | 0x80000);
+    ZvCtlOrFlags2(box, zvCtlFlag2_RightClick);
   ZvCtlSetActionCallback(box, zvCtlTrigControlRightClick, &ButtonRightClick, elem);
   ZvCtlSetActionCallback(box, zvCtlTrigControlMenuItem, &ButtonMenuItem, elem);
   return box;
@@ -287,7 +287,7 @@ static SZvCtlElem* NewFlexibuttonMakePushButton(SZvCtlDialog* d, SZvCtlElem* par
   if (inRow == 0 || inRow >= kButtonsInRow) flags &= ~zvCtlFlag_SameRow;
   SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, flags, -1, label, parent);
   ZvCtlSetActionCallback(button, zvCtlTrigClick, &ButtonClick, elem);
-  if (info->displayMode != kFlexDisplayEditorPreview) ZvCtlOrFlags2(button, zvCtlFlag2_RightClick | 0x80000);
+  if (info->displayMode != kFlexDisplayEditorPreview) ZvCtlOrFlags2(button, zvCtlFlag2_RightClick);
   if (command != kImpNone) {
     ZvCtlSetActionCallback(button, zvCtlTrigRefresh, &ControlPanelGeneralButtonEnableDisable, CommandData(command));
   } else {
@@ -303,7 +303,8 @@ SZvCtlElem* NewFlexibuttonButton(SZvCtlDialog* d, SZvCtlElem* parent, SFlexibutt
   const EImpositionCommand command = FlexElemGetImpositionCommand(elem);
   if (command == kImpEmbedSelectPanel) {
     SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-    NewFlexibuttonMakePushButton(d, row, info, elem, command, elem->label.c_str(), 0);
+    // A lone button, so that the pull-down stands beside it.
+    NewFlexibuttonMakePushButton(d, row, info, elem, command, elem->label.c_str(), zvCtlFlag_LoneButton);
     SZvCtlElem* pulldown =
         SelectPanelPulldownElem(d, row, info->displayMode == kFlexDisplayInControlPanel);
     pulldown->flags |= zvCtlFlag_SameRow;

@@ -39,7 +39,10 @@ TEST(CommandTable, KeysItemNamesAndRowsAsTheTableGives) {
   EXPECT_EQ(CmdKeyToImpositionCommand(ASAtomFromString("NoRowHasThis")), kImpNone);
   // Procedure rows carry no key; commands without a row answer none.
   EXPECT_EQ(ImpositionCommandToCmdKey(kImpUndo), ASAtomNull);
-  for (EImpositionCommand c : {kImpNone, kImpClose, kImpAllInOne, kImpNewPanel, kImpEditPanels,
+  // Commands 38 and 39 start through procedures of the custom panels.
+  EXPECT_STREQ(ImpCommandTableRow(kImpNewPanel)->itemName, "VELM:FolidorPlus5:NewPanel");
+  EXPECT_STREQ(ImpCommandTableRow(kImpEditPanels)->itemName, "VELM:FolidorPlus5:EditPanels");
+  for (EImpositionCommand c : {kImpNone, kImpClose, kImpAllInOne,
                                kImpEmbedSelectPanel, kImpPageMonitorPDFVersion, kImpPageMonitorFileSize,
                                kImpPageMonitorCopy}) {
     EXPECT_EQ(ImpCommandTableRow(c), nullptr) << c;

@@ -152,6 +152,21 @@ TEST(CustomPanelScripts, SubmenuOpensASavedPanelWhoseButtonsRunCommandsAndPlaySe
   EXPECT_TRUE(Has(FileText(dir + "/made.pdf"), "Velmar Folidor 5.3r")) << out;
 }
 
+TEST(CustomPanelScripts, NoPanelsSubmenuWhenCustomPanelsAreSwitchedOff) {
+  const std::string dir = ShellTestFolder("panel-off");
+  WritePanels(dir, {{"Tools", "TB|About|About|\n"}});
+  ZvCabPtr root(ZvCabNewInner());
+  ZvCabPutBool(root.get(), "Last:General:NoCustomPanels", true);
+  std::ofstream(Preferences(dir) + "/vfplus5.xml") << ZvCabToXMLString(root.get());
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir, "dump\nmenu VELM:FolidorPlus5:ControlPanel\nwindows\n", &out), 0) << out;
+  EXPECT_FALSE(Has(out, "PanelsSub")) << out;
+  EXPECT_FALSE(Has(out, "OpenPanel")) << out;
+  // Nor the customise row in the control panel.
+  EXPECT_TRUE(Has(out, "\"Booklet...\"")) << out;
+  EXPECT_FALSE(Has(out, "\"Customise...\"")) << out;
+}
+
 TEST(CustomPanelScripts, RightClickEditsAreSavedAndTheWindowRebuilt) {
   const std::string dir = ShellTestFolder("panel-edit");
   WritePanels(dir, {{"Edit me", "TB|Top|About|\nG|Tools||\nCB|Book|Booklet|\nCB|Nup|Nup|\n"}});
@@ -182,14 +197,16 @@ TEST(CustomPanelScripts, RightClickEditsAreSavedAndTheWindowRebuilt) {
       // A command after the group header goes behind its last member.
       "choose 2013\n"
       "rightclick \"Edit me\" Tools\n"
-      "shot add-command.png\n"
+      "windows\n"
+      "shot add-command.png \"Add a command button\"\n"
       "answer OK .E1=Reverse\n"
       "idle 40\n"
       "windows\n"
       // The select-panel dialog, cancelled: nothing changes.
       "choose 2015\n"
       "rightclick \"Edit me\" Book\n"
-      "shot select-panel.png\n"
+      "windows\n"
+      "shot select-panel.png \"Choose a panel\"\n"
       "answer Cancel\n"
       // Delete the Nup button (the question answers yes unattended).
       "choose 2001\n"

@@ -11,6 +11,8 @@
 
 #include "CocoaTestSupport.h"
 #include "ShellTestSupport.h"
+#include "commands/CmdTypes.h"
+#include "commands/VFMemory.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -163,6 +165,25 @@ TEST(CustomPanelDeleting, QuestionsDecideWhatGoes) {
     EXPECT_EQ(gQuestions, c.questions) << c.label;
   }
   SetMessageAlertHooks(nullptr);
+}
+
+TEST(CustomPanelSequences, AddingToTheCustomControlPanelPutsTheGroupBeforeTheChoosePanelElement) {
+  DeleteAllSavedPanels();
+  const ASAtom work = VFMemoryGetOrAddCategoryByName("Work", false);
+  ASSERT_NE(work, kVFNoCategory);
+  SZvCab* list = ZvCabNewInner();
+  CmdItemSetCategory(list, kCmdCatCommandList);
+  VFMemoryAddItem2(work, "Gamma", list, nullptr);
+  EXPECT_TRUE(AddSequenceToControlPanel("Work", "Gamma", false));
+  EXPECT_FALSE(AddSequenceToControlPanel("Work", "Gamma", false));  // already there
+  std::unique_ptr<std::string> lines = GetSavedPanelLines(kCustomControlPanelInternalName);
+  ASSERT_TRUE(lines);
+  const std::size_t group = lines->find(Tabs("G|Work||\nCS|Gamma|Work|Gamma\nTCP|"));
+  EXPECT_NE(group, std::string::npos) << *lines;
+  EXPECT_LT(lines->find(Tabs("CB|About...|About|")), group) << *lines;
+  VFMemoryDeleteCategory(work);
+  DeleteAllSavedPanels();
+  ResetFlexibuttonSettingsForTest();
 }
 
 TEST(CustomPanelLineBreaks, BecomeBlanks) {

@@ -114,8 +114,8 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   EXPECT_NE(plugIn.find("VELM:FolidorPlus5:Undo"), std::string::npos) << none;
   EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5"), std::string::npos) << none;
   EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5_PageSizeMonitor"), std::string::npos) << none;
-  // No item of a command that is not built yet.
-  EXPECT_EQ(plugIn.find("NewPanel"), std::string::npos) << none;
+  // The panels submenu's items open and make panels.
+  EXPECT_NE(plugIn.find("VELM:FolidorPlus5:NewPanel"), std::string::npos) << none;
   EXPECT_EQ(plugIn.find("\"-\"\n        item VELM:FolidorPlus5:Sep"), std::string::npos) << none;
   // The main button carries the Imposition menu.
   EXPECT_NE(plugIn.find("menu=VELM:FolidorPlus5:Impose"), std::string::npos) << none;
@@ -140,6 +140,15 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "    item VELM:FolidorPlus5:ImposeSub \"Velmar Folidor Diri 5\"\n"
       "      menu VELM:FolidorPlus5:Impose \"Imposition\"\n"
       "        item VELM:FolidorPlus5:ControlPanel \"Control panel...\"\n"
+      "        item VELM:FolidorPlus5:PanelsSub \"Panels\"\n"
+      "          menu VELM:FolidorPlus5:ImposePanels \"ImpositionPanes\"\n"
+      "            item VELM:FolidorPlus5:ResetControlPanel \"Reset the control panel...\"\n"
+      "            item VELM:FolidorPlus5:NewPanel \"New panel...\"\n"
+      "            item VELM:FolidorPlus5:EditPanels \"Edit panels...\"\n"
+      "            item VELM:FolidorPlus5:Sep \"-\"\n"
+      "            item VELM:FolidorPlus5:StandardControlPanel \"Standard control panel\"\n"
+      "            item VELM:FolidorPlus5:CustomControlPanel \"Custom control panel\"\n"
+      "            item VELM:FolidorPlus5:Sep \"-\"\n"
       "        item VELM:FolidorPlus5:Sequences \"Sequences...\"\n"
       "        item VELM:FolidorPlus5:Undo \"Undo last command\" disabled\n"
       "        item VELM:FolidorPlus5:Remember \"Remember last command...\" disabled\n"
