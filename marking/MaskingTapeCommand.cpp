@@ -10,6 +10,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
+#include "core/text/Utf8.h"
 #include "engine/Alignment.h"
 #include "marking/MaskingTapeDialog.h"
 #include "marking/MaskingTapeEngine.h"
@@ -29,11 +30,7 @@ bool CallerIs(const char* caller, const char* name) { return caller != nullptr &
 // A box line, cut to its size on a whole character.
 std::string BoxLine(const char* box) {
   std::string line = std::string(Msg("uimask.desc.1")) + box;
-  if (line.size() > kBoxLineMax) {
-    size_t n = kBoxLineMax;
-    while (n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80) --n;
-    line.resize(n);
-  }
+  line.resize(UTF8CutLength(line.data(), line.size(), kBoxLineMax));
   return line;
 }
 

@@ -14,6 +14,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -51,6 +52,7 @@ struct SMaskDialogState {
   AVPageView startView = nullptr;
   std::string label;
   bool scopeDisabled = false;
+  bool opening = false;  // the tool's activation while the dialog opens finds it on its way
 };
 
 SMaskDialogState& State() {
@@ -67,11 +69,7 @@ AVPageView FrontPageView() {
 
 // Cut to the label's size on a whole character.
 void SetLabel(std::string text) {
-  if (text.size() > kLabelMax) {
-    size_t n = kLabelMax;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    text.resize(n);
-  }
+  text.resize(UTF8CutLength(text.data(), text.size(), kLabelMax));
   State().label = std::move(text);
 }
 
@@ -315,6 +313,7 @@ SMacDialogInfo* AddMaskModelessDialog() { return State().dialog; }
 void StartAddMaskModelessDialog(SZvCab* params, bool reload) {
   ZvCabPtr owned(params);
   SMaskDialogState& s = State();
+  if (s.opening) return;
   if (s.dialog != nullptr) {
     ZvCtlGetPlatform().WindowToFront(s.dialog);
     if (!reload) return;
@@ -334,8 +333,15 @@ void StartAddMaskModelessDialog(SZvCab* params, bool reload) {
   ZvCtlDataSetExportCab(data, values, nullptr);
   ZvCtlCloseModelessDialogByClass(kStickOnArtModelessClass);
   ZvCtlCloseModelessDialogByClass(kStickOnTextModelessClass);
-  ZvCtlPlatformTestModeless(data, nullptr);
-  EnableMaskTool();
+  s.opening = true;
+  try {
+    ZvCtlPlatformTestModeless(data, nullptr);
+    EnableMaskTool();
+  } catch (...) {
+    s.opening = false;
+    throw;
+  }
+  s.opening = false;
 }
 
 void UpdateAddMaskModelessDialog() {
