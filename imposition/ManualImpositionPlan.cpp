@@ -46,6 +46,12 @@ bool IsBlanksAtEnd(SZvCab* record, ASInt32* count) {
   return true;
 }
 
+// A page number of a stored record (outside input): kept within what a
+// document can hold, so that the index arithmetic on it cannot overflow.
+ASInt32 RecordPage(SZvCab* params, const char* key) {
+  return std::clamp(ZvCabGetInt(params, key, 1), 0, kManualMaxPageNumber);
+}
+
 SZvCab* LastRecord(SZvCab* list) {
   return list != nullptr ? ZvCabArrayGetCab(list, ZvCabArrayMaxKey(list)) : nullptr;
 }
@@ -165,8 +171,8 @@ bool CmdListItemIsManualAdd(SZvCab* list, ASInt32 index, ASInt32* source, ASInt3
   SZvCab* params = ZvCabGetCab(record, "Params");
   if (params == nullptr) return false;
   const EManualAddMode m = ManualReadAddMode(params, "AddMode");
-  const ASInt32 b = ZvCabGetInt(params, "ToPage", 1);
-  if (source != nullptr) *source = ZvCabGetInt(params, "FromPage", 1) - 1;
+  const ASInt32 b = RecordPage(params, "ToPage");
+  if (source != nullptr) *source = RecordPage(params, "FromPage") - 1;
   if (mode != nullptr) *mode = m;
   if (high == nullptr) {
     if (low != nullptr) *low = b - 1;
@@ -267,20 +273,25 @@ bool ManualRepeatPlan(SZvCab* list, ASInt32 sourcePages, ASInt32 targetPages, SM
       ASInt32 source = 0, low = 0;
       EManualAddMode mode = kAddSingleSided;
       if (!CmdListItemIsManualAdd(list, i, &source, &low, nullptr, &mode)) continue;
-      const ASInt32 shifted = source + k * sourceStep;
+      const ASInt32 shifted = ManualShiftedIndex(source, k, sourceStep);
       if (shifted >= sourcePages) continue;
       const bool second = mode == kAddFrontAndBack && shifted + 1 < sourcePages;
       plan->pages += second ? 2 : 1;
       ASInt32 first = 0, lastIndex = 0;
       ManualStepSpan(mode, low, second, &first, &lastIndex);
-      first += k * targetStep;
-      lastIndex += k * targetStep;
+      first = ManualShiftedIndex(first, k, targetStep);
+      lastIndex = ManualShiftedIndex(lastIndex, k, targetStep);
       plan->minReached = plan->minReached < 0 ? first : std::min(plan->minReached, first);
       plan->maxReached = std::max(plan->maxReached, lastIndex);
     }
   }
   if (plan->maxReached >= targetPages) plan->newSheets = plan->maxReached - targetPages + 1;
   return true;
+}
+
+ASInt32 ManualShiftedIndex(ASInt32 index, ASInt32 k, ASInt32 step) {
+  const ASInt64 shifted = static_cast<ASInt64>(index) + static_cast<ASInt64>(k) * step;
+  return static_cast<ASInt32>(std::clamp<ASInt64>(shifted, -1, std::numeric_limits<ASInt32>::max()));
 }
 
 ASInt32 ManualOverlaidSheets(ASInt32 highestReached, ASInt32 pagesBefore, ASInt32 maxTarget) {
@@ -326,8 +337,8 @@ bool CmdItemIsUndoableManualAdd(SZvCab* record, SManualAddRecord* out) {
   out->time = time;
   if (const char* time2 = ZvCabGetStringR(result, "VELM_ImposeTime2")) out->time2 = time2;
   const EManualAddMode mode = ManualReadAddMode(params, "AddMode");
-  const ASInt32 b = ZvCabGetInt(params, "ToPage", 1);
-  const ASInt32 from = ZvCabGetInt(params, "FromPage", 1);
+  const ASInt32 b = RecordPage(params, "ToPage");
+  const ASInt32 from = RecordPage(params, "FromPage");
   out->sourceIndex = from - 1;
   if (mode == kAddSingleSided) out->targetIndex = b - 1;
   else if (mode == kAddBackOnly) out->targetIndex = ManualBackIndex(b - 1);

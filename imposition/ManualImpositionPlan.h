@@ -58,6 +58,9 @@ bool ManualGroupIdIsValid(const char* id);
 // written as an escaped PDF string.
 std::string ManualGroupIdMark(const char* id);
 
+// Page numbers read from stored records are clamped to 0 ... this.
+inline constexpr ASInt32 kManualMaxPageNumber = 1 << 24;
+
 // Reads the Add record at index of a history list: source = "FromPage" - 1,
 // mode = "AddMode"; with high asked, low and high are the lowest and highest
 // page index the Add touches, else low is "ToPage" - 1. False when the
@@ -99,6 +102,9 @@ struct SManualRepeatPlan {
   bool repeatDone = false;
 };
 bool ManualRepeatPlan(SZvCab* list, ASInt32 sourcePages, ASInt32 targetPages, SManualRepeatPlan* plan);
+
+// index + k x step without overflow (clamped to -1 ... the largest ASInt32).
+ASInt32 ManualShiftedIndex(ASInt32 index, ASInt32 k, ASInt32 step);
 
 // The pages that existed before a repeat behind the pattern and received
 // placements: max(0, min(highest, pagesBefore - 1) - maxTarget); 0 when
