@@ -20,10 +20,45 @@ AVDoc ManualImpositionGetSourceAVDoc();
 AVDoc ManualImpositionGetTargetAVDoc();
 PDDoc ManualImpositionGetSourcePDDoc();
 PDDoc ManualImpositionGetTargetPDDoc();
-void ManualImpositionSetSourceAVDoc(AVDoc doc);
-void ManualImpositionSetTargetAVDoc(AVDoc doc);
+// The window setters take the window's current page as "FromPage" /
+// "ToPage"; with updatePalette an open palette shows the change.
+void ManualImpositionSetSourceAVDoc(AVDoc doc, bool updatePalette = false);
+void ManualImpositionSetTargetAVDoc(AVDoc doc, bool updatePalette = false);
 void ManualImpositionSetSourcePDDoc(PDDoc doc);
 void ManualImpositionSetTargetPDDoc(PDDoc doc);
+
+// What an open palette does when source or target change under it
+// (installed by the palette; each member may be null): show the new source
+// or target page, and, before a window that closes is cleared, store the
+// palette's elements into the state.
+struct SManualImpositionPaletteHooks {
+  void (*sourceChanged)();
+  void (*targetChanged)();
+  void (*storeElements)();
+  void (*windowClosed)();
+};
+void SetManualImpositionPaletteHooks(const SManualImpositionPaletteHooks* hooks);
+
+// Sizes in points: source page "FromPage" (its trim box, or its crop box
+// when "BleedMode" is Ignore) and target sheet "ToPage" (its crop box), as
+// displayed. False when there is no such document or page, or it cannot be
+// read (the host error is swallowed: the palette then shows no size).
+bool ManualImpositionGetSourceSize(double* w, double* h, SZvCab* params);
+bool ManualImpositionGetTargetSheetSize(double* w, double* h, SZvCab* params);
+// Where the next Add lands on the target sheet (16.16, sheet space).
+bool ManualImpositionGetTargetRectFromCab(ASFixedRect* rect, SZvCab* params);
+
+// The "Requires" labels of an Add (only for features beyond a plain
+// single-sided placement) and of a Start.
+void ManualImpositionAddSetRequires(SZvCab* params);
+void ManualImpositionStartSetRequires(SZvCab* params);
+
+// The palette chose a new source or target: with both windows chosen, the
+// pairing is recorded in the target's history by running a Start.
+void ManualImpositionUIUserChangedSourceOrTarget();
+
+// Whether the Add run since the target was chosen.
+bool ManualImpositionSomeImposedInThisTarget();
 
 // One Add on the parameters (the state's source and target): true when the
 // page was placed; result receives "PageID" and "VELM_ImposeTime" (and the
@@ -40,6 +75,10 @@ void ManualImpositionFamilyLog(PDDoc doc, SZvCab* record);
 // A copy of the log when it holds records for the document, else the
 // document's own command list (the caller owns it; null when none).
 SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc);
+
+// The describers of the two commands (a new cabinet of lines).
+SZvCab* CmdMgrManualImpositionStartDescriber(SZvCab* manager, SZvCab* params);
+SZvCab* CmdMgrManualImpositionAddDescriber(SZvCab* manager, SZvCab* params);
 
 SZvCab* NewCmdMgrForManualImpositionStart();
 SZvCab* NewCmdMgrForManualImpositionAdd();
