@@ -167,6 +167,16 @@ void AVPageViewGoTo(AVPageView view, ASInt32 pageNum) {
   Changed(view, kAVPageViewPageNumChanged | kAVPageViewScrolled);
 }
 
+// The layout is recorded for those who ask; the view goes on showing one
+// page at a time.
+void AVPageViewSetLayoutMode(AVPageView view, ASInt32 mode) {
+  Check(view);
+  if (mode < kPDLayoutDontCare || mode > kPDLayoutTwoPageRight) BadParm();
+  view->layoutMode = mode;
+}
+
+ASInt32 AVPageViewGetLayoutMode(AVPageView view) { return Check(view)->layoutMode; }
+
 // Zoom and scrolling -----------------------------------------------------------------------------
 
 void AVPageViewZoomTo(AVPageView view, ASInt32 zoomType, ASFixed scale) {

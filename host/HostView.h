@@ -96,6 +96,7 @@ struct _t_AVPageView {
   ASInt32 changeFlags = 0;    // changes held back by an open operation
   double zoom = 1.0;
   ASInt32 viewRotation = 0;  // added to the page's own rotation
+  ASInt32 layoutMode = kPDLayoutSinglePage;  // recorded only: one page is shown
   ASInt32 scrollX = 0, scrollY = 0;
   ASInt32 apertureWidth = 800, apertureHeight = 1000;
   AVColorRec color{1, {fixedOne, 0, 0, 0}};

@@ -6,6 +6,7 @@
 #include "imposition/CreateSample.h"
 #include "imposition/InsertPagesCommand.h"
 #include "imposition/ManualImpositionCommands.h"
+#include "imposition/ManualImpositionPalette.h"
 #include "imposition/NupCommand.h"
 #include "imposition/PageOrderCommands.h"
 #include "imposition/ShuffleCommand.h"
@@ -23,4 +24,5 @@ void InstallImpositionCommands() {
   SetVFCommandConstructor("Join2Pages", &NewCmdMgrForJoin2Pages);
   SetVFCommandConstructor("Splitter", &NewCmdMgrForSplitter);
   InstallManualImpositionCommands();
+  InstallManualImpositionPalette();
 }

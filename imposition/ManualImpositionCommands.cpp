@@ -17,13 +17,17 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "dialogs/DocHelpers.h"
 #include "engine/CropMarks.h"
-#include "host/api/HostException.h"
 #include "engine/ImposeSettings.h"
 #include "engine/ImposedRead.h"
 #include "engine/JoinPlace.h"
 #include "engine/NupSheets.h"
 #include "engine/PageMerge.h"
+#include "host/api/AVNotifications.h"
+#include "host/api/HostException.h"
+#include "imposition/CropMarkSetup.h"
+#include "imposition/ManualImpositionPalette.h"
 #include "imposition/ManualImpositionPlan.h"
 #include "imposition/ManualImpositionRepeat.h"
 #include "imposition/ManualImpositionUndo.h"
@@ -31,7 +35,9 @@
 #include "pdf/PageBoxes.h"
 #include "pdf/pageinsert/PageInsertion.h"
 #include "pdf/stamps/PageStamps.h"
+#include "shell/DescriberPhrases.h"
 #include "shell/ExportedPageSize.h"
+#include "shell/GeneralPrefs.h"
 #include "shell/InsertPages.h"
 #include "shell/Templates.h"
 
@@ -46,6 +52,7 @@ PDDoc gCommandLogDoc = nullptr;
 bool gSourceInTarget = false;
 ASInt32 gSourceInTargetPages = 0;
 bool gSomeImposedInThisTarget = false;
+const SManualImpositionPaletteHooks* gPalette = nullptr;
 
 const char* Msg(const char* key) { return GetSystemMessage(key); }
 
@@ -94,15 +101,20 @@ void EmptyCommandLog() {
   gCommandLogDoc = nullptr;
 }
 
-void SetWindow(const char* key, const char* pageKey, AVDoc doc) {
+void SetWindow(const char* key, const char* pageKey, AVDoc doc, bool updatePalette) {
   if (gState == nullptr) return;
   ZvCabRemove(gState, key);
   if (doc != nullptr) {
     ZvCabPutPointerNamedType(gState, key, kAVDocType, doc, nullptr);
     ZvCabPutInt(gState, pageKey, AVPageViewGetPageNum(AVDocGetPageView(doc)) + 1);
   }
+  if (updatePalette && gPalette != nullptr) {
+    void (*changed)() = std::strcmp(key, ".FromDoc") == 0 ? gPalette->sourceChanged : gPalette->targetChanged;
+    if (changed != nullptr) changed();
+  }
   EmptyCommandLog();
 }
+
 
 void SetDocument(const char* key, const char* pageKey, PDDoc doc) {
   if (gState == nullptr) return;
@@ -110,6 +122,35 @@ void SetDocument(const char* key, const char* pageKey, PDDoc doc) {
   if (doc != nullptr) ZvCabPutPointerNamedType(gState, key, kPDDocType, doc, nullptr);
   ZvCabPutInt(gState, pageKey, 1);
   EmptyCommandLog();
+}
+
+// A window closes: a source or target stored as that window, or as its
+// document (the batch form stores documents), is cleared, so that no
+// pointer to a closed document stays in the state. Registered when the
+// state cabinet is made, so it works also while the palette was never open.
+void DocumentClosed(AVDoc window, void*) {
+  if (gState == nullptr || window == nullptr) return;
+  PDDoc doc = AVDocGetPDDoc(window);
+  bool windowCleared = false;
+  for (const char* key : {".FromDoc", ".ToDoc"}) {
+    const char* pageKey = key[1] == 'F' ? "FromPage" : "ToPage";
+    if (ZvCabGetPointerNamedType(gState, key, kAVDocType) == window) {
+      if (!windowCleared && gPalette != nullptr && gPalette->storeElements != nullptr) gPalette->storeElements();
+      if (key[1] == 'F') ManualImpositionSetSourceAVDoc(nullptr, true);
+      else ManualImpositionSetTargetAVDoc(nullptr, true);
+      windowCleared = true;
+    } else if (doc != nullptr && ZvCabGetPointerNamedType(gState, key, kPDDocType) == doc) {
+      SetDocument(key, pageKey, nullptr);
+      if (key[1] == 'T') {
+        gSomeImposedInThisTarget = false;
+        // The batch form's document is gone with its source pages.
+        gSourceInTarget = false;
+        gSourceInTargetPages = 0;
+      }
+    }
+  }
+  if (doc != nullptr && doc == gCommandLogDoc) EmptyCommandLog();
+  if (windowCleared && gPalette != nullptr && gPalette->windowClosed != nullptr) gPalette->windowClosed();
 }
 
 bool Fail(const char* key) {
@@ -120,6 +161,30 @@ bool Fail(const char* key) {
 bool FailRange(const char* key, ASInt32 page, ASInt32 count) {
   ErrMessageUTF8(FormatSystemMessage(key, {page, count}).c_str());
   return false;
+}
+
+// The size (points, as displayed) of a page of a document, or false.
+bool PageSizeOf(PDDoc doc, ASInt32 pageNumber, ASInt32 which, double* w, double* h) {
+  if (doc == nullptr || pageNumber < 1 || pageNumber > PDDocGetNumPages(doc)) return false;
+  ASFixedPoint size{};
+  try {
+    GetTranslatedPageSizeByPageNumX(doc, pageNumber - 1, &size, which);
+  } catch (const HostException&) {
+    return false;
+  }
+  *w = size.h / 65536.0;
+  *h = size.v / 65536.0;
+  return true;
+}
+
+// A copy of the state without what only the palette and this process know
+// (windows, screens, group states), as the parameters of a recorded command.
+SZvCab* StateParamsCopy() {
+  SZvCab* copy = ZvCabDup(gState);
+  for (const char* key : {".FromDoc", ".ToDoc", ".WhichScreen", ".ModeChangeParams", ".Active", "E1", "E2", "E3",
+                          "E4", "E5", "E6", "E7"})
+    ZvCabRemove(copy, key);
+  return copy;
 }
 
 // One placement (FrontAndBack is two of these).
@@ -237,8 +302,8 @@ void BatchStart(SZvCab* process, SZvCab* params) {
   ASInt32 sheets = ZvCabGetInt(params, "Sheets", 1);
   if (sheets == 1 && ManualReadMirror(params, "DoubleSideMode") != kMirrorNone) sheets = 2;
   if (sheets < 1) sheets = 1;
-  if (ManualImpositionGetSourceAVDoc() != nullptr) ManualImpositionSetSourceAVDoc(nullptr);
-  if (ManualImpositionGetTargetAVDoc() != nullptr) ManualImpositionSetTargetAVDoc(nullptr);
+  if (ManualImpositionGetSourceAVDoc() != nullptr) ManualImpositionSetSourceAVDoc(nullptr, true);
+  if (ManualImpositionGetTargetAVDoc() != nullptr) ManualImpositionSetTargetAVDoc(nullptr, true);
   gSourceInTargetPages = PDDocGetNumPages(doc);
   gSourceInTarget = true;
   ManualImpositionSetSourcePDDoc(doc);
@@ -312,10 +377,14 @@ SZvCab* ManualImpositionPrepareExportCab() {
     ZvCabPutBool(gState, "SmartCrop", true);
   }
   ZvCabPutBool(gState, ".IsInteractive", true);
+  AVAppRegisterNotification(AVDocDidCloseNSEL, ASAtomFromString("VELM_VelmarFolidorPlus5"),
+                            reinterpret_cast<void*>(&DocumentClosed), nullptr);
   return gState;
 }
 
 SZvCab* ManualImpositionState() { return gState; }
+
+void SetManualImpositionPaletteHooks(const SManualImpositionPaletteHooks* hooks) { gPalette = hooks; }
 
 void ManualImpositionSetActiveFlag(bool active) { ZvCabPutBool(ManualImpositionPrepareExportCab(), ".Active", active); }
 
@@ -324,9 +393,11 @@ AVDoc ManualImpositionGetTargetAVDoc() { return StoredWindow(".ToDoc"); }
 PDDoc ManualImpositionGetSourcePDDoc() { return StoredDocument(".FromDoc"); }
 PDDoc ManualImpositionGetTargetPDDoc() { return StoredDocument(".ToDoc"); }
 
-void ManualImpositionSetSourceAVDoc(AVDoc doc) { SetWindow(".FromDoc", "FromPage", doc); }
-void ManualImpositionSetTargetAVDoc(AVDoc doc) {
-  SetWindow(".ToDoc", "ToPage", doc);
+void ManualImpositionSetSourceAVDoc(AVDoc doc, bool updatePalette) {
+  SetWindow(".FromDoc", "FromPage", doc, updatePalette);
+}
+void ManualImpositionSetTargetAVDoc(AVDoc doc, bool updatePalette) {
+  SetWindow(".ToDoc", "ToPage", doc, updatePalette);
   gSomeImposedInThisTarget = false;
 }
 void ManualImpositionSetSourcePDDoc(PDDoc doc) { SetDocument(".FromDoc", "FromPage", doc); }
@@ -343,39 +414,22 @@ ASInt32 ManualImpositionGetTargetPDDocEffectivePageCount() {
   return PDDocGetNumPages(target) - (gSourceInTarget ? gSourceInTargetPages : 0);
 }
 
+bool ManualImpositionSomeImposedInThisTarget() { return gSomeImposedInThisTarget; }
+
+// In the batch form the source pages are the held ones at the front and the
+// sheets the pages behind them.
 bool ManualImpositionGetSourceSize(double* w, double* h, SZvCab* params) {
-  PDDoc source = ManualImpositionGetSourcePDDoc();
-  const ASInt32 from = ZvCabGetInt(params, "FromPage", 1);
-  if (source == nullptr) return false;
-  const ASInt32 sources = gSourceInTarget ? gSourceInTargetPages : PDDocGetNumPages(source);
-  if (from < 1 || from > sources) return false;
-  const char* bleed = ZvCabGetStringR(params, "BleedMode");
-  const bool ignore = bleed != nullptr && std::strcmp(bleed, "Ignore") == 0;
-  try {
-    ASFixedPoint size{};
-    GetTranslatedPageSizeByPageNumX(source, from - 1, &size, ignore ? kSizeCropBox : kSizeTrimBox);
-    *w = size.h / 65536.0;
-    *h = size.v / 65536.0;
-  } catch (const HostException&) {
-    return false;
-  }
-  return true;
+  const bool ignoreBleed = params != nullptr && ZvCabGetAtom(params, "BleedMode", ASAtomNull) == ASAtomFromString("Ignore");
+  const ASInt32 from = params != nullptr ? ZvCabGetInt(params, "FromPage", 1) : 1;
+  if (gSourceInTarget && from > gSourceInTargetPages) return false;
+  return PageSizeOf(ManualImpositionGetSourcePDDoc(), from, ignoreBleed ? kSizeCropBox : kSizeTrimBox, w, h);
 }
 
 bool ManualImpositionGetTargetSheetSize(double* w, double* h, SZvCab* params) {
-  PDDoc target = ManualImpositionGetTargetPDDoc();
-  const ASInt32 to = ZvCabGetInt(params, "ToPage", 1);
-  if (target == nullptr || to < 1 || to > ManualImpositionGetTargetPDDocEffectivePageCount()) return false;
-  try {
-    ASFixedPoint size{};
-    GetTranslatedPageSizeByPageNum(target, to - 1 + (gSourceInTarget ? gSourceInTargetPages : 0), &size,
-                                   kSizeCropBox);
-    *w = size.h / 65536.0;
-    *h = size.v / 65536.0;
-  } catch (const HostException&) {
-    return false;
-  }
-  return true;
+  const ASInt32 to = params != nullptr ? ZvCabGetInt(params, "ToPage", 1) : 1;
+  if (to < 1 || to > ManualImpositionGetTargetPDDocEffectivePageCount()) return false;
+  return PageSizeOf(ManualImpositionGetTargetPDDoc(), to + (gSourceInTarget ? gSourceInTargetPages : 0), kSizeCropBox,
+                    w, h);
 }
 
 bool ManualImpositionGetTargetRectFromCab(ASFixedRect* rect, SZvCab* params) {
@@ -406,6 +460,36 @@ bool StripAndAddSmartCropMarks(PDPage page, SCropMarkDesc* desc) {
   }
   PDPageNotifyContentsDidChange(page);
   return drawn;
+}
+
+namespace {
+constexpr char kRequiresLabel[] = "vf4alphabase[VF 4.0/VBF 4.0 alpha]";
+}
+
+void ManualImpositionAddSetRequires(SZvCab* params) {
+  ZvCabRemove(params, "Requires");
+  if (ManualReadAddMode(params, "AddMode") != kAddSingleSided ||
+      ManualReadMirror(params, "DoubleSideMode") != kMirrorNone ||
+      (ZvCabGetBool(params, "SmartCrop", false) && ZvCabGetBool(params, "Crop", false)))
+    ZvCabPutStringCopy(params, "Requires", kRequiresLabel);
+}
+
+void ManualImpositionStartSetRequires(SZvCab* params) {
+  ZvCabPutStringCopy(params, "Requires", kRequiresLabel);
+  SetRequiresFromExportedPageSize(params, "Size");
+}
+
+void ManualImpositionUIUserChangedSourceOrTarget() {
+  AVDoc target = ManualImpositionGetTargetAVDoc();
+  if (target == nullptr || ManualImpositionGetSourceAVDoc() == nullptr) return;
+  ZvCabPtr copy(StateParamsCopy());
+  for (const char* key : {"FromPage", "ToPage", "Corner", "XOff", "YOff", "Rotate", "Scale", "Crop", "SmartCrop",
+                          "Flatten", "AutoStamp", "RegColour", "BleedMode"})
+    ZvCabRemove(copy.get(), key);
+  if (gSomeImposedInThisTarget) ZvCabPutBool(copy.get(), "NewTarget", false);
+  if (AVDocToFrontIfPossible(target, kDocToFrontShowError, Msg("common.notfront.target.1")) != 1) return;
+  ExecuteVFCommand(ASAtomFromString("ManualImpositionStart"), false, false, true, copy.get(), false, true, false,
+                   nullptr, nullptr, "Velm:ModelessClick");
 }
 
 bool ManualImpositionInSourceInTarget(ASInt32* count) {
@@ -457,6 +541,67 @@ void ManualImpositionFamilyLogForget(PDDoc doc, SZvCab* record) {
   if (logged != nullptr && same("Command") && same("Instance:Time")) ZvCabArrayDelete(gCommandLog, last);
 }
 
+namespace {
+
+void PutLine(SZvCab* lines, const std::string& text) { ZvCabPutStringCopy(lines, "", text.c_str()); }
+
+const char* MirrorWord(SZvCab* params) {
+  const ASAtom mode = ZvCabGetAtom(params, "DoubleSideMode", ASAtomNull);
+  if (mode == ASAtomNull || mode == ASAtomFromString("None")) return Msg("common.noword");
+  if (mode == ASAtomFromString("Horizontal")) return Msg("uiimp.6.desc.14");
+  if (mode == ASAtomFromString("Vertical")) return Msg("uiimp.6.desc.15");
+  return Msg("common.unknownorbad");
+}
+
+const char* AddModeWord(SZvCab* params) {
+  const ASAtom mode = ZvCabGetAtom(params, "AddMode", ASAtomNull);
+  const char* const keys[] = {"uiimp.6.desc.24", "uiimp.6.desc.21", "uiimp.6.desc.22", "uiimp.6.desc.23"};
+  if (mode == ASAtomNull) return Msg(keys[0]);
+  for (ASInt32 m = kAddSingleSided; m <= kAddFrontAndBack; ++m)
+    if (mode == ASAtomFromString(ManualAddModeName(static_cast<EManualAddMode>(m)))) return Msg(keys[m]);
+  return Msg("common.unknownorbad");
+}
+
+}  // namespace
+
+SZvCab* CmdMgrManualImpositionStartDescriber(SZvCab*, SZvCab* params) {
+  SZvCab* lines = ZvCabNewInner();
+  if (!ZvCabGetBool(params, "NewTarget", true)) {
+    PutLine(lines, Msg("uiimp.6.desc.11"));
+    return lines;
+  }
+  PutLine(lines, Msg("uiimp.6.desc.10"));
+  PutLine(lines, FormatSystemMessage("common.desc.numsheets", {ZvCabGetInt(params, "Sheets", 1)}));
+  std::string size = Msg("common.desc.sheetsize");
+  char text[1000] = "";
+  ExportedPageSizeFormat(params, "Size", true, text, sizeof text);
+  size += text;
+  if (size.size() > 999) size.resize(999);
+  PutLine(lines, size);
+  return lines;
+}
+
+SZvCab* CmdMgrManualImpositionAddDescriber(SZvCab*, SZvCab* params) {
+  SZvCab* lines = ZvCabNewInner();
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.8", {ZvCabGetInt(params, "FromPage", 1)}));
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.9", {ZvCabGetInt(params, "ToPage", 1)}));
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.1",
+                                     {ZvCabGetDouble(params, "XOff", 0.0), ZvCabGetDouble(params, "YOff", 0.0)}));
+  PutLine(lines, std::string(Msg("common.desc.align")) + CornerDescription(ManualReadCorner(params, "Corner")));
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.2", {ZvCabGetDouble(params, "Scale", 1.0) * 100.0}));
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.3", {RotateDescription(ManualReadRotate(params, "Rotate"))}));
+  const bool crop = ZvCabGetBool(params, "Crop", false);
+  std::string marks = FormatSystemMessage("uiimp.6.desc.4", {YesNoDescription(crop)});
+  if (crop) marks += FormatSystemMessage("uiimp.6.desc.12", {YesNoDescription(ZvCabGetBool(params, "SmartCrop", false))});
+  PutLine(lines, marks);
+  if (crop) CropMarkDescriber(lines, params);
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.13.2", {MirrorWord(params)}));
+  if (ManualReadMirror(params, "DoubleSideMode") != kMirrorNone)
+    PutLine(lines, FormatSystemMessage("uiimp.6.desc.20", {AddModeWord(params)}));
+  PerImpositionOverridesDescriber(lines, params);
+  return lines;
+}
+
 SZvCab* NewCmdMgrForManualImpositionAdd() {
   SZvCab* manager = NewCmdMgr("impmenu1.cmd.v4.addtomanual", "ManualImpositionAdd");
   SZvCab* defaults = ZvCabNewInner();
@@ -472,6 +617,8 @@ SZvCab* NewCmdMgrForManualImpositionAdd() {
   CmdPutPropertyProc(manager, "Control:Props:CanUndo", ManualAddV4CanUndoCallback);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   ZvCabPutBool(manager, "Control:Props:ManualImpositionFamily", true);
+  CmdMgrSetUI(manager, CmdMgrManualImpositionAddUI);
+  CmdMgrSetDescriber(manager, CmdMgrManualImpositionAddDescriber);
   return manager;
 }
 
@@ -483,6 +630,8 @@ SZvCab* NewCmdMgrForManualImpositionStart() {
   ZvCabPutCab(manager, "DefaultParams", defaults);
   CmdPutCallback(manager, "Control:Start", StartCallbackStart);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  CmdMgrSetUI(manager, CmdMgrManualImpositionStartUI);
+  CmdMgrSetDescriber(manager, CmdMgrManualImpositionStartDescriber);
   return manager;
 }
 

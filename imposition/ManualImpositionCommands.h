@@ -21,20 +21,45 @@ AVDoc ManualImpositionGetSourceAVDoc();
 AVDoc ManualImpositionGetTargetAVDoc();
 PDDoc ManualImpositionGetSourcePDDoc();
 PDDoc ManualImpositionGetTargetPDDoc();
-void ManualImpositionSetSourceAVDoc(AVDoc doc);
-void ManualImpositionSetTargetAVDoc(AVDoc doc);
+// The window setters take the window's current page as "FromPage" /
+// "ToPage"; with updatePalette an open palette shows the change.
+void ManualImpositionSetSourceAVDoc(AVDoc doc, bool updatePalette = false);
+void ManualImpositionSetTargetAVDoc(AVDoc doc, bool updatePalette = false);
 void ManualImpositionSetSourcePDDoc(PDDoc doc);
 void ManualImpositionSetTargetPDDoc(PDDoc doc);
 
-// Sizes and the placement rectangle for the parameters' "FromPage" and
-// "ToPage" (the state's source and target). The source size is the trim
-// box's unless "BleedMode" is Ignore (then the crop box's), the sheet size
-// the crop box's of page "ToPage"; the rectangle is in the sheet's visible
-// coordinates (origin at its crop box's lower-left corner). False when a
-// document is missing, a page number is out of range or the host raises.
+// What an open palette does when source or target change under it
+// (installed by the palette; each member may be null): show the new source
+// or target page, and, before a window that closes is cleared, store the
+// palette's elements into the state.
+struct SManualImpositionPaletteHooks {
+  void (*sourceChanged)();
+  void (*targetChanged)();
+  void (*storeElements)();
+  void (*windowClosed)();
+};
+void SetManualImpositionPaletteHooks(const SManualImpositionPaletteHooks* hooks);
+
+// Sizes in points: source page "FromPage" (its trim box, or its crop box
+// when "BleedMode" is Ignore) and target sheet "ToPage" (its crop box), as
+// displayed. False when there is no such document or page, or it cannot be
+// read (the host error is swallowed: the palette then shows no size).
 bool ManualImpositionGetSourceSize(double* w, double* h, SZvCab* params);
 bool ManualImpositionGetTargetSheetSize(double* w, double* h, SZvCab* params);
+// Where the next Add lands on the target sheet (16.16, sheet space).
 bool ManualImpositionGetTargetRectFromCab(ASFixedRect* rect, SZvCab* params);
+
+// The "Requires" labels of an Add (only for features beyond a plain
+// single-sided placement) and of a Start.
+void ManualImpositionAddSetRequires(SZvCab* params);
+void ManualImpositionStartSetRequires(SZvCab* params);
+
+// The palette chose a new source or target: with both windows chosen, the
+// pairing is recorded in the target's history by running a Start.
+void ManualImpositionUIUserChangedSourceOrTarget();
+
+// Whether the Add run since the target was chosen.
+bool ManualImpositionSomeImposedInThisTarget();
 // The target's page count, less the held source pages in the batch form.
 ASInt32 ManualImpositionGetTargetPDDocEffectivePageCount();
 
@@ -62,6 +87,10 @@ SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc);
 // record is the given one (same command and time): an undone step is not
 // replayed by a later repeat.
 void ManualImpositionFamilyLogForget(PDDoc doc, SZvCab* record);
+
+// The describers of the two commands (a new cabinet of lines).
+SZvCab* CmdMgrManualImpositionStartDescriber(SZvCab* manager, SZvCab* params);
+SZvCab* CmdMgrManualImpositionAddDescriber(SZvCab* manager, SZvCab* params);
 
 SZvCab* NewCmdMgrForManualImpositionStart();
 SZvCab* NewCmdMgrForManualImpositionAdd();

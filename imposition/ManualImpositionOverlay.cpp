@@ -238,9 +238,9 @@ void UIVFMan3_IdleProc(void*) {
     return;
   }
   if (gPendingTwoPages != nullptr) {
+    AVPageView view = AVDocGetPageView(gPendingTwoPages);
     gPendingTwoPages = nullptr;
-    // The host's view keeps showing one page; two pages side by side is
-    // recorded by the layout call the palette's show-target action makes.
+    if (view != nullptr) AVPageViewSetLayoutMode(view, kPDLayoutTwoPageLeft);
   }
   if (gPendingRedraw) {
     gPendingRedraw = false;

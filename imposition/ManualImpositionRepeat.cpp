@@ -266,9 +266,14 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
             ZvCabPutBool(stepParams, ".SourceIsTarget", true);
             ZvCabPutInt(stepParams, ".OPC", copies);
           }
-          const ASInt32 t = ZvCabGetInt(stepParams, "ToPage", 1) - 1;
-          sourceIndex += k * sourceStep;
-          const ASInt32 targetIndex = t + k * targetStep + copies;
+          const ASInt32 t = std::clamp(ZvCabGetInt(stepParams, "ToPage", 1), 0, kManualMaxPageNumber) - 1;
+          sourceIndex = ManualShiftedIndex(sourceIndex, k, sourceStep);
+          const ASInt32 shifted = ManualShiftedIndex(t, k, targetStep);
+          if (shifted > kManualMaxPageNumber) {
+            failed = true;  // a pattern that would reach beyond any document
+            break;
+          }
+          const ASInt32 targetIndex = shifted + copies;
           progress.Advance(mode == kAddFrontAndBack ? 2 : 1);
           const ASInt32 available = copies > 0 ? copies : SourcePageCount(ManualImpositionGetSourcePDDoc());
           const ASInt32 made = ReplayStep(stepParams, run.startParams, mode, sourceIndex, targetIndex, available);
@@ -277,7 +282,7 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
           } else if (made > 0) {
             placed += made;
             const EManualAddMode used = mode == kAddFrontAndBack && made == 1 ? kAddFrontOnly : mode;
-            highest = std::max(highest, ManualStepTargetIndex(used, t) + k * targetStep);
+            highest = std::max(highest, ManualShiftedIndex(ManualStepTargetIndex(used, t), k, targetStep));
           }
         }
       }

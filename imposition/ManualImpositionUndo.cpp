@@ -86,8 +86,8 @@ bool UndoRepeat(PDDoc target, SZvCab* list, SZvCab* result, SManualUndoOutcome* 
   if (target != nullptr) {
     // Older records may name pages that no longer exist: only existing ones are touched.
     const ASInt32 count = PDDocGetNumPages(target);
-    const ASInt32 from = first + overlaid;
-    const ASInt32 to = std::min(from + added, count) - 1;
+    const ASInt32 from = static_cast<ASInt32>(std::min<ASInt64>(static_cast<ASInt64>(first) + overlaid, count));
+    const ASInt32 to = static_cast<ASInt32>(std::min<ASInt64>(static_cast<ASInt64>(from) + added, count)) - 1;
     if (added > 0 && from < count && to >= from) DeletePages(target, from, to);
     SCropMarkDesc desc;
     CmdListLastButOneManualAddCropDesc(list, &desc);
@@ -99,7 +99,7 @@ bool UndoRepeat(PDDoc target, SZvCab* list, SZvCab* result, SManualUndoOutcome* 
       if (smartCrop) StripAndAddSmartCropMarks(sheet.get(), &desc);
       PDPageNotifyContentsDidChange(sheet.get());
     }
-    outcome->fromPage -= pages;
+    outcome->fromPage = static_cast<ASInt32>(std::max<ASInt64>(1, static_cast<ASInt64>(outcome->fromPage) - pages));
     outcome->toPage = first;
   }
   return true;

@@ -46,6 +46,16 @@ enum : ASInt32 { kAVZoomNone = 0, kAVZoomFitPage = 1, kAVZoomFitWidth = 2 };
 
 // View modes of a document window (AVDocGetViewMode / AVDocSetViewMode).
 enum : ASInt32 { kAVViewModeNone = 1, kAVViewModeThumbnails = 2, kAVViewModeBookmarks = 3 };
+// Page layouts of a page view (AVPageViewSetLayoutMode).
+enum : ASInt32 {
+  kPDLayoutDontCare = 0,
+  kPDLayoutSinglePage = 1,
+  kPDLayoutOneColumn = 2,
+  kPDLayoutTwoColumnLeft = 3,
+  kPDLayoutTwoColumnRight = 4,
+  kPDLayoutTwoPageLeft = 5,
+  kPDLayoutTwoPageRight = 6
+};
 
 // Page-view change flags handed to the AVPageViewDidChange notification.
 enum : ASInt32 {

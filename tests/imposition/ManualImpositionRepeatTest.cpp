@@ -8,6 +8,7 @@
 // Also the palette's closed-heading summaries.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
 #include "imposition/ImpositionCommands.h"
+#include "core/mfutil/PageUnits.h"
 #include "imposition/ManualImpositionCommands.h"
+#include "imposition/ManualImpositionPalette.h"
 #include "imposition/ManualImpositionPlan.h"
 #include "imposition/ManualImpositionRepeat.h"
 #include "imposition/ManualImpositionUndo.h"
@@ -46,7 +49,7 @@ TEST(ManualSummaries, PositionAndRotationScale) {
       {"BR", 10, 20.5, "R90", 0.5, "bottom right -10.00,-20.50 points", "Turned 90°, 50%"},
       {"TR", 0, 0, "R270", 1.0, "top right -0.00,+0.00 points", "Turned 270°, 100%"},
       {"BL", 1.234, 0, "R0", 1.256, "bottom left +1.23,-0.00 points", "Turned 0°, 126%"},
-      {"TL", 0, 0, "Other", 1.0, "top left +0.00,+0.00 points", "Turned 0°, 100%"},
+      {"TL", 0, 0, "Other", 1.0, "top left +0.00,+0.00 points", "None"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.position);
@@ -56,12 +59,49 @@ TEST(ManualSummaries, PositionAndRotationScale) {
     ZvCabPutDouble(params.get(), "YOff", c.y);
     ZvCabPutAtom(params.get(), "Rotate", ASAtomFromString(c.rotate));
     ZvCabPutDouble(params.get(), "Scale", c.scale);
-    EXPECT_EQ(ManualPositionSummary(params.get()), c.position);
-    EXPECT_EQ(ManualRotationScaleSummary(params.get()), c.turn);
+    EXPECT_EQ(ManualImpositionPositionSummary(params.get(), kUnitPoints), c.position);
+    EXPECT_EQ(ManualImpositionRotationScaleSummary(params.get()), c.turn);
   }
 }
 
 // A named size: anonymous ones are not written into stored histories.
+// Stored histories come from documents of others: extreme page numbers in
+// their records are read within range, and the plan's arithmetic stays defined.
+TEST(ManualHostileRecords, ExtremePageNumbersStayInRange) {
+  ZvCabPtr list(ZvCabNewInner());
+  const int extremes[][2] = {{INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}, {1, INT32_MAX}};
+  SZvCab* start = ZvCabNewInner();
+  ZvCabPutAtom(start, "Command", ASAtomFromString("ManualImpositionStart"));
+  ZvCabPutCab(start, "Params", ZvCabNewInner());
+  ZvCabArrayPutCab(list.get(), 0, start);
+  for (int i = 0; i < 3; ++i) {
+    SZvCab* record = ZvCabNewInner();
+    ZvCabPutAtom(record, "Command", ASAtomFromString("ManualImpositionAdd"));
+    SZvCab* params = ZvCabNewInner();
+    ZvCabPutInt(params, "FromPage", extremes[i][0]);
+    ZvCabPutInt(params, "ToPage", extremes[i][1]);
+    ZvCabPutAtom(params, "AddMode", ASAtomFromString("FrontAndBack"));
+    ZvCabPutCab(record, "Params", params);
+    SZvCab* result = ZvCabNewInner();
+    ZvCabPutAtom(result, "PageID", ASAtomFromString("S1"));
+    ZvCabPutStringCopy(result, "VELM_ImposeTime", "D:20260101000000");
+    ZvCabPutCab(record, "Result", result);
+    ZvCabArrayPutCab(list.get(), i + 1, record);
+  }
+  ASInt32 source = 0, low = 0, high = 0;
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(CmdListItemIsManualAdd(list.get(), i, &source, &low, &high, nullptr));
+    EXPECT_GE(source, -1);
+    EXPECT_LE(high, kManualMaxPageNumber);
+  }
+  SManualAddRecord add;
+  ASSERT_TRUE(CmdItemIsUndoableManualAdd(ZvCabArrayGetCab(list.get(), 1), &add));
+  EXPECT_EQ(add.sourceIndex, -1);
+  SManualRepeatPlan plan;
+  ASSERT_TRUE(ManualRepeatPlan(list.get(), INT32_MAX, 1, &plan));
+  EXPECT_GE(plan.maxReached, -1);
+}
+
 ZvCabPtr Letter() { return ZvCabPtr(NewPageSizeCabBlankPoints("Letter", false, 612, 792)); }
 
 std::string BlankLetter(const std::string& path, int pages) {

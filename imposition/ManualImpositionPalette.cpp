@@ -1,0 +1,841 @@
+// The manual imposition palette (see ManualImpositionPalette.h): building
+// it, its three screens (main, pick source, select target), refreshing the
+// texts and buttons from the state, and the actions of its buttons.
+#include "imposition/ManualImpositionPalette.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "commands/ExecuteCommand.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/glue/ViewGlue.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/mfutil/PageUnits.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/DocHelpers.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/ZvCtlStockTabs.h"
+#include "dialogs/status/StatusBox.h"
+#include "host/api/AVTypes.h"
+#include "host/api/HostException.h"
+#include "commands/CommandSeams.h"
+#include "engine/ImposeSettings.h"
+#include "imposition/DialogValues.h"
+#include "imposition/ManualImpositionCommands.h"
+#include "imposition/ManualImpositionPaletteParts.h"
+#include "imposition/ManualImpositionPlan.h"
+#include "pdf/Units.h"
+#include "shell/ExportedPageSize.h"
+#include "shell/ImpCommands.h"
+#include "shell/ImpositionChecks.h"
+#include "shell/InsertPages.h"
+#include "shell/PageSizePicker.h"
+#include "shell/TabbedDialogs.h"
+#include "shell/Templates.h"
+
+namespace {
+
+constexpr int kMainScreen = 1, kPickSourceScreen = 2, kSelectTargetScreen = 3;
+constexpr short kSizePickerId = 41;
+// Host page layouts: one page, two pages side by side.
+constexpr ASInt32 kLayoutSinglePage = kPDLayoutSinglePage, kLayoutTwoUp = kPDLayoutTwoPageLeft;
+
+struct SPalette {
+  SMacDialogInfo* window = nullptr;     // the open palette, or null
+  SManualElemInfoV4* table = nullptr;   // its element table (owned by its description)
+  bool lock = false;                    // elements are being reloaded from the state
+  bool copyingFromPage = false;         // one FromPage edit is being copied into the other
+};
+
+SPalette& Palette() {
+  static SPalette palette;
+  return palette;
+}
+
+const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+SZvCtlData* Data() { return Palette().window != nullptr ? ZvCtlDataForDialog(Palette().window) : nullptr; }
+
+SZvCab* State() { return ManualImpositionPrepareExportCab(); }
+
+void SetText(SZvCtlElem* elem, const std::string& text) {
+  if (SZvCtlData* data = Data(); data != nullptr && elem != nullptr)
+    ZvCtlPlatformSetControlText(Palette().window, data, elem, text.c_str());
+}
+
+void Enable(SZvCtlElem* elem, bool on) {
+  if (SZvCtlData* data = Data(); data != nullptr && elem != nullptr)
+    ZvCtlEnableOrDisableElem(Palette().window, data, elem, on);
+}
+
+void Show(SZvCtlElem* elem, bool on) {
+  if (SZvCtlData* data = Data(); data != nullptr && elem != nullptr)
+    ZvCtlShowOrHideElem(Palette().window, data, elem, on);
+}
+
+void SetFeedback(SZvCtlElem* elem, const std::string& text) {
+  if (Palette().window != nullptr && elem != nullptr)
+    SetTriangleGroupFeedbackText(Palette().window, elem, text.c_str());
+}
+
+// The window's title, cut to at most limit bytes on a whole character.
+std::string WindowTitle(AVDoc doc, std::size_t limit) {
+  std::string title(limit + 1, '\0');
+  AVWindowGetTitleUTF8(AVDocGetAVWindow(doc), title.data(), title.size());
+  title.resize(std::strlen(title.c_str()));
+  return title;
+}
+
+ASInt32 CurrentPageNumber(AVDoc doc) { return AVPageViewGetPageNum(AVDocGetPageView(doc)) + 1; }
+
+// Whether the elements verify; when they do they are stored into the state.
+bool VerifyAndStore() {
+  SZvCtlData* data = Data();
+  if (data == nullptr) return false;
+  if (ZvCtlVerifyElements(Palette().window, data) != 1) return false;
+  ZvCtlStoreElementsToCab(Palette().window, data, false);
+  return true;
+}
+
+int CurrentScreen() { return ZvCabGetInt(State(), ".WhichScreen", kMainScreen); }
+
+// ---- Where the palette meets the repeat, undo and preview outline
+// (each is built with its own module; until then these do nothing).
+
+void RequestTargetRedraw() {}
+void RequestPreviewRemoval() {}
+void RequestTwoPageLayout(AVDoc) {}
+void EnableOrDisableUndo() {}
+void UndoClick() { DebugBeep(); }
+bool RepeatInProgress() { return false; }
+
+// ---- Refreshing
+
+std::string FormattedSize(double w, double h, PDDoc doc) {
+  char size[200] = "";
+  FormatPageSize2(size, sizeof size, ManualPointsToFixed(w), ManualPointsToFixed(h), CurrentUnits());
+  std::string text = size;
+  char pdfx[300] = "";
+  if (gPDFXMode == 1 && doc != nullptr && PDFXClassFormat(doc, false, pdfx, sizeof pdfx)) text += std::string("  ") + pdfx;
+  return text;
+}
+
+void UpdateRepeatText(AVDoc target, AVDoc source) {
+  SManualElemInfoV4* t = Palette().table;
+  ZvCabPtr list(ManualImpositionPDDocGetCommandListAsZvCab(AVDocGetPDDoc(target)));
+  SManualRepeatPlan plan;
+  const PDDoc sourceDoc = AVDocGetPDDoc(source), targetDoc = AVDocGetPDDoc(target);
+  const bool preview = list && ManualRepeatPlan(list.get(), PDDocGetNumPages(sourceDoc), PDDocGetNumPages(targetDoc), &plan);
+  std::string text;
+  bool canRepeat = false;
+  if (!preview) {
+    text = Msg("uiimp.6.repeat.inf.na");
+  } else if (plan.repeatDone) {
+    SManualRun run;
+    SZvCab* result = ManualReadRun(list.get(), &run) && run.repeatRecord != nullptr
+                         ? ZvCabGetCab(run.repeatRecord, "Result")
+                         : nullptr;
+    if (result != nullptr && ZvCabKnown(result, "ManPages") && ZvCabKnown(result, "ManAddSheets") &&
+        ZvCabKnown(result, "ManOverlayedSheets"))
+      text = FormatSystemMessage("uiimp.6.repeat.done",
+                                 {ZvCabGetInt(result, "ManPages", 0),
+                                  ZvCabGetInt(result, "ManAddSheets", 0) + ZvCabGetInt(result, "ManOverlayedSheets", 0)});
+    else
+      text = Msg("uiimp.6.repeat.once");
+  } else if (plan.pages > 0) {
+    const ASInt32 spanned = plan.maxReached - plan.minReached + 1;
+    const char* pageWord = Msg(plan.pages == 1 ? "common.page" : "common.pages");
+    if (spanned == plan.newSheets)
+      text = FormatSystemMessage("uiimp.6.repeat.inf.1", {plan.pages, pageWord, plan.newSheets,
+                                                          Msg(plan.newSheets == 1 ? "common.sheet" : "common.sheets")});
+    else
+      text = FormatSystemMessage("uiimp.6.repeat.inf.2",
+                                 {plan.pages, pageWord, spanned, Msg(spanned == 1 ? "common.sheet" : "common.sheets"),
+                                  plan.newSheets, Msg(plan.newSheets == 1 ? "common.sheet" : "common.sheets")});
+    canRepeat = true;
+  } else {
+    text = Msg("uiimp.6.repeat.nothing");
+  }
+  SetText(t->repeatText, text);
+  Enable(t->repeatButton, canRepeat);
+}
+
+void UpdateMainScreen() {
+  SManualElemInfoV4* t = Palette().table;
+  SZvCab* state = State();
+  AVDoc source = ManualImpositionGetSourceAVDoc();
+  AVDoc target = ManualImpositionGetTargetAVDoc();
+  Show(t->sourceIcon, source == nullptr);
+  Show(t->targetIcon, target == nullptr);
+  Enable(t->fromPagePrompt, source != nullptr);
+  Enable(t->compactFromPagePrompt, source != nullptr);
+  double w = 0, h = 0, sheetW = 0, sheetH = 0;
+  const bool sheetKnown = target != nullptr && ManualImpositionGetTargetSheetSize(&sheetW, &sheetH, state);
+  const bool sourceKnown = source != nullptr && ManualImpositionGetSourceSize(&w, &h, state);
+  if (target != nullptr) {
+    SetText(t->targetTitleText, FormatSystemMessage("uiimp.6.sourcepageofpage",
+                                                    {ZvCabGetInt(state, "ToPage", 1), WindowTitle(target, 300).c_str()}));
+    SetText(t->targetSizeText,
+            sheetKnown ? Msg("uiimp.6.targetsheetsize") + FormattedSize(sheetW, sheetH, AVDocGetPDDoc(target)) : "");
+  } else {
+    SetText(t->targetTitleText, Msg("uiimp.6.mustselecttarget"));
+    SetText(t->targetSizeText, Msg("uiimp.6.mustselecttarget"));
+  }
+  Enable(t->nextSheetButton, target != nullptr);
+  Enable(t->compactNextSheetButton, target != nullptr);
+  if (source != nullptr) {
+    SetText(t->sourceTitleText, WindowTitle(source, 500));
+    SetText(t->ofText, FormatSystemMessage("common.ofpage", {PDDocGetNumPages(AVDocGetPDDoc(source))}));
+    SetText(t->sourceSizeText, sourceKnown ? Msg("uiimp.6.newpagesize") + FormattedSize(w, h, AVDocGetPDDoc(source))
+                                           : std::string(Msg("uiimp.6.nosourcepage")));
+  } else {
+    for (SZvCtlElem* e : {t->sourceTitleText, t->ofText, t->sourceSizeText}) SetText(e, Msg("uiimp.6.mustselectsource"));
+  }
+  if (source != nullptr && target != nullptr) {
+    SetFeedback(t->rotationFeedback, ManualImpositionRotationScaleSummary(state));
+    SetFeedback(t->positionFeedback, ManualImpositionPositionSummary(state, CurrentUnits()));
+    SetFeedback(t->mirrorFeedback, ManualImpositionMirrorSummary(state));
+    UpdateRepeatText(target, source);
+  } else {
+    for (SZvCtlElem* e : {t->rotationFeedback, t->positionFeedback, t->mirrorFeedback}) SetFeedback(e, "");
+    SetText(t->repeatText, "");
+    Enable(t->repeatButton, false);
+  }
+  Enable(t->showTargetButton, target != nullptr);
+  Enable(t->showSourceButton, source != nullptr);
+  const bool sizes = sheetKnown && sourceKnown;
+  const bool notLast = source != nullptr && ZvCabGetInt(state, "FromPage", 1) < PDDocGetNumPages(AVDocGetPDDoc(source));
+  Enable(t->addButton, sizes);
+  Enable(t->frontButton, sizes);
+  Enable(t->backButton, sizes && notLast);
+  Enable(t->bothButton, sizes && notLast);
+}
+
+// The text of a picking screen: the front (or given) window's page and title.
+void UpdatePickText(SZvCtlElem* text, const char* key, AVDoc window, SZvCtlElem* enableWith) {
+  if (window == nullptr) window = AVAppGetActiveDoc();
+  if (window == nullptr || AVDocGetAVWindow(window) == nullptr) {
+    SetText(text, Msg("uiimp.6.picksourcenodoc"));
+    Enable(enableWith, false);
+    return;
+  }
+  const std::string title = WindowTitle(window, 100);
+  const bool titleFirst = std::strcmp(Msg("uiimp.6.numberorder"), "1") == 0;
+  SetText(text, titleFirst ? FormatSystemMessage(key, {title.c_str(), CurrentPageNumber(window)})
+                           : FormatSystemMessage(key, {CurrentPageNumber(window), title.c_str()}));
+  Enable(enableWith, true);
+}
+
+void UpdateScreen(AVDoc window) {
+  if (Palette().window == nullptr || Palette().table == nullptr) return;
+  SManualElemInfoV4* t = Palette().table;
+  switch (CurrentScreen()) {
+    case kSelectTargetScreen:
+      UpdatePickText(t->selectTargetText, "uiimp.6.changetargetpages", window, nullptr);
+      break;
+    case kPickSourceScreen:
+      UpdatePickText(t->pickSourceText, "uiimp.6.picksourcedoc", window, t->pickButton);
+      break;
+    default:
+      if (!RepeatInProgress()) UpdateMainScreen();
+      break;
+  }
+  RequestTargetRedraw();
+}
+
+void ShowAddButtons(bool doubleSided) {
+  SManualElemInfoV4* t = Palette().table;
+  Show(t->addButton, !doubleSided);
+  for (SZvCtlElem* e : {t->frontButton, t->backButton, t->bothButton}) Show(e, doubleSided);
+}
+
+// Opens the source group when there is no source and the target group when
+// there is no target (on the main screen only).
+void PerhapsForceSourceOrTargetOpen() {
+  if (Palette().window == nullptr || CurrentScreen() != kMainScreen) return;
+  if (ManualImpositionGetSourceAVDoc() == nullptr) ShowHideTriangleGroupByKey(Palette().window, "E5", true);
+  if (ManualImpositionGetTargetAVDoc() == nullptr) ShowHideTriangleGroupByKey(Palette().window, "E4", true);
+}
+
+void Reload() {
+  SZvCtlData* data = Data();
+  if (data == nullptr) return;
+  Palette().lock = true;
+  ZvCtlLoadElementsFromCab(Palette().window, data, false);
+  Palette().lock = false;
+}
+
+// ---- Screens
+
+void SetScreen(int screen, bool force = false) {
+  SMacDialogInfo* window = Palette().window;
+  SManualElemInfoV4* t = Palette().table;
+  SZvCtlData* data = Data();
+  if (data == nullptr) return;
+  SZvCab* state = State();
+  if (screen == CurrentScreen() && !force) return;
+  VerifyAndStore();
+  const char* own = screen == kPickSourceScreen ? "E5" : "E4";
+  if (screen == kMainScreen) {
+    ZvCtlEnableOrDisableElemGroupByKey(window, data, true, TopLevelTriangleKeysV4, nullptr);
+    if (SZvCab* saved = ZvCabGetCab(state, ".ModeChangeParams")) {
+      ZvCtlDialogDeferResize(window, data);
+      ZvCtlLoadElementsFromSpecificCab(window, saved);
+      ZvCtlDialogResumeResize(window, data);
+      ZvCabRemove(state, ".ModeChangeParams");
+    }
+    Show(t->pickSourceScreen, false);
+    Show(t->selectTargetScreen, false);
+    const bool haveSource = ManualImpositionGetSourceAVDoc() != nullptr;
+    const bool haveTarget = ManualImpositionGetTargetAVDoc() != nullptr;
+    Enable(t->sourceLayout, haveSource);
+    Enable(t->targetLayout, haveSource);
+    Show(t->sourceLayout, true);
+    Show(t->targetLayout, true);
+    if (haveSource && haveTarget) ShowHideTriangleGroupByKey(window, "E1", true);
+  } else {
+    SZvCab* saved = ZvCabNewInner();
+    for (const char* const* key = TopLevelTriangleKeysV4; *key != nullptr; ++key)
+      if (std::strcmp(*key, own) != 0) ZvCabPutBool(saved, *key, ZvCabGetBool(state, *key, false));
+    ZvCabPutCab(state, ".ModeChangeParams", saved);
+    ZvCtlDialogDeferResize(window, data);
+    for (const char* const* key = TopLevelTriangleKeysV4; *key != nullptr; ++key)
+      ShowHideTriangleGroupByKey(window, *key, std::strcmp(*key, own) == 0);
+    ZvCtlDialogResumeResize(window, data);
+    ZvCtlEnableOrDisableElemGroupByKey(window, data, false, TopLevelTriangleKeysV4, own);
+    Show(screen == kPickSourceScreen ? t->pickSourceScreen : t->selectTargetScreen, true);
+    Show(screen == kPickSourceScreen ? t->selectTargetScreen : t->pickSourceScreen, false);
+    Show(t->sourceLayout, screen != kPickSourceScreen);
+    Show(t->targetLayout, screen != kSelectTargetScreen);
+    Enable(t->sourceLayout, false);
+    Enable(t->targetLayout, false);
+    Show(t->sourceIcon, false);
+    Show(t->targetIcon, false);
+  }
+  ZvCabPutInt(state, ".WhichScreen", screen);
+  UpdateScreen(nullptr);
+}
+
+// ---- Actions
+
+void SetSourcePageNumberV4(ASInt32 page, bool followView) {
+  SZvCab* state = State();
+  ZvCabPutInt(state, "FromPage", page);
+  SManualElemInfoV4* t = Palette().table;
+  if (Palette().window != nullptr && t != nullptr) {
+    const std::string text = std::to_string(page);
+    Palette().lock = true;
+    SetText(t->fromPageEdit, text);
+    SetText(t->compactFromPageEdit, text);
+    Palette().lock = false;
+    UpdateMainScreen();
+  }
+  AVDoc source = ManualImpositionGetSourceAVDoc();
+  if (!followView || source == nullptr || RepeatInProgress()) return;
+  try {
+    const ASInt32 count = PDDocGetNumPages(AVDocGetPDDoc(source));
+    ASInt32 shown = ZvCabGetInt(state, "FromPage", 1);
+    shown = shown < 1 ? 1 : (shown > count ? count : shown);
+    AVPageView view = AVDocGetPageView(source);
+    AVPageViewGoTo(view, shown - 1);
+    AVPageViewZoomTo(view, kAVZoomFitPage, 0);
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uiimp.6.task.showsource"), e.code());
+  }
+}
+
+void ShowTarget() {
+  AVDoc target = ManualImpositionGetTargetAVDoc();
+  if (target == nullptr) return DebugBeep();
+  try {
+    AVDocToFrontIfPossible(target, kDocToFrontSilent, nullptr);
+    AVPageView view = AVDocGetPageView(target);
+    const bool doubleSided = ManualReadMirror(State(), "DoubleSideMode") != kMirrorNone;
+    AVPageViewSetLayoutMode(view, doubleSided ? kLayoutTwoUp : kLayoutSinglePage);
+    AVPageViewGoTo(view, ZvCabGetInt(State(), "ToPage", 1) - 1);
+    AVPageViewZoomTo(view, kAVZoomFitPage, 0);
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uiimp.6.task.showsource"), e.code());
+  }
+  RequestTargetRedraw();
+}
+
+void ShowSource() {
+  AVDoc source = ManualImpositionGetSourceAVDoc();
+  if (source == nullptr) return DebugBeep();
+  try {
+    AVDocToFrontIfPossible(source, kDocToFrontSilent, nullptr);
+    AVPageView view = AVDocGetPageView(source);
+    AVPageViewGoTo(view, ZvCabGetInt(State(), "FromPage", 1) - 1);
+    AVPageViewZoomTo(view, kAVZoomFitPage, 0);
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uiimp.6.task.showsource"), e.code());
+  }
+}
+
+// A new pairing is recorded in the target's history; Undo then has nothing.
+void PairingChanged() {
+  ManualImpositionUIUserChangedSourceOrTarget();
+  Enable(Palette().table->undoButton, false);
+}
+
+// The front window becomes the source; false (with a beep or an error) when
+// it cannot.
+bool TakeFrontAsSource() {
+  AVDoc front = AVAppGetActiveDoc();
+  if (front == nullptr) {
+    DebugBeep();
+    return false;
+  }
+  if (front == ManualImpositionGetTargetAVDoc()) {
+    ErrMessageUTF8(Msg("uiimp.6.no.same"));
+    return false;
+  }
+  if (!ImpositionCompatibleDocument(AVDocGetPDDoc(front), true)) return false;
+  const bool changed = front != ManualImpositionGetSourceAVDoc();
+  ManualImpositionSetSourceAVDoc(front, true);
+  if (changed) PairingChanged();
+  return true;
+}
+
+void SelectTargetOk() {
+  if (!VerifyAndStore()) return DebugBeep();
+  SZvCab* state = State();
+  AVDoc chosen = nullptr;
+  if (ZvCabGetBool(state, "NewTarget", false)) {
+    ASInt32 sheets = ZvCabGetInt(state, "Sheets", 1);
+    if (sheets == 1 && ManualReadMirror(state, "DoubleSideMode") != kMirrorNone) sheets = 2;
+    STemplateInfo info{};
+    if (!ExportedPageSizeFillTemplateInfo(state, "Size", &info, true)) {
+      ErrMessageUTF8(Msg("common.err.nopagesize"));
+      return;
+    }
+    try {
+      ASInt32 first = 0;
+      if (!InsertTemplatePages(nullptr, nullptr, &info, 0, kInsertNewDoc, sheets, 0, false, false, &first, 0)) return;
+      chosen = AVAppGetActiveDoc();
+      if (chosen == nullptr) return;
+      PreservePDFXFromTemplateUsedToCreateDocument(&info, AVDocGetPDDoc(chosen));
+      AVPageViewZoomTo(AVDocGetPageView(chosen), kAVZoomFitPage, 0);
+      ManualImpositionSetTargetAVDoc(chosen, true);
+      SetScreen(kMainScreen);
+    } catch (const HostException& e) {
+      AutoExceptionMessageUTF8(Msg("uiimp.6.task.createtarget"), e.code());
+      return;
+    }
+    PairingChanged();
+  } else {
+    chosen = AVAppGetActiveDoc();
+    if (chosen == nullptr) return DebugBeep();
+    if (chosen == ManualImpositionGetSourceAVDoc()) {
+      ErrMessageUTF8(Msg("uiimp.6.no.same"));
+      return;
+    }
+    if (chosen == ManualImpositionGetTargetAVDoc()) {
+      ZvCabPutInt(state, "ToPage", CurrentPageNumber(chosen));
+      Reload();
+      SetScreen(kMainScreen);
+    } else {
+      if (!ImpositionCompatibleDocument(AVDocGetPDDoc(chosen), true)) return;
+      ManualImpositionSetTargetAVDoc(chosen, true);
+      SetScreen(kMainScreen);
+      PairingChanged();
+    }
+  }
+  if (ManualReadMirror(state, "DoubleSideMode") != kMirrorNone) RequestTwoPageLayout(chosen);
+  else AVPageViewSetLayoutMode(AVDocGetPageView(chosen), kLayoutSinglePage);
+}
+
+void AddPage(EManualAddMode mode) {
+  SManualElemInfoV4* t = Palette().table;
+  VerifyAndStore();
+  SZvCab* state = State();
+  ZvCabPtr copy(ZvCabDup(state));
+  for (SZvCtlElem* e : {t->addButton, t->frontButton, t->backButton, t->bothButton}) Enable(e, false);
+  OpenStatusBox();
+  SetStatusBoxTextUtf8(Msg("uiimp.6.status.imposingmanualpage"));
+  bool added = false;
+  try {
+    for (const char* key : {"NewTarget", "Sheets", "Size"}) ZvCabRemove(copy.get(), key);
+    ZvCabPutAtom(copy.get(), "AddMode", ASAtomFromString(ManualAddModeName(mode)));
+    ManualImpositionAddSetRequires(copy.get());
+    added = ExecuteVFCommand(ASAtomFromString("ManualImpositionAdd"), false, false, true, copy.get(), false, false,
+                             false, nullptr, nullptr, "Velm:ModelessClick") == 1;
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uiimp.6.task.addpagetoimposition"), e.code());
+  }
+  CloseStatusBox();
+  if (Palette().window == nullptr) return;  // closed by what the Add did
+  for (SZvCtlElem* e : {t->addButton, t->frontButton, t->backButton, t->bothButton, t->undoButton, t->repeatButton})
+    Enable(e, true);
+  Reload();
+  UpdateScreen(nullptr);
+  // Only a placement that was made moves on to the next source page.
+  if (added)
+    SetSourcePageNumberV4(ZvCabGetInt(state, "FromPage", 1) + (mode == kAddFrontAndBack ? 2 : 1), true);
+}
+
+void NextSheet() {
+  if (ManualImpositionGetTargetAVDoc() == nullptr) return DebugBeep();
+  VerifyAndStore();
+  // The next-or-new-sheet action is built with the repeat; until then the
+  // button only beeps.
+  DebugBeep();
+}
+
+void RepeatClick() {
+  // The repeat command is built with its own module; until then Repeat
+  // stays disabled and a click only beeps.
+  DebugBeep();
+}
+
+// The callbacks hand the table as user data; the mirror radios their mode.
+int Click(SMacDialogInfo*, int, int, void* action) {
+  reinterpret_cast<void (*)()>(action)();
+  return zvCtlCbGoOn;
+}
+
+void AddSingle() { AddPage(kAddSingleSided); }
+void AddFront() { AddPage(kAddFrontOnly); }
+void AddBack() { AddPage(kAddBackOnly); }
+void AddBoth() { AddPage(kAddFrontAndBack); }
+void ToMainScreen() { SetScreen(kMainScreen); }
+void NextDocument() {
+  if (AVAppGetActiveDoc() != nullptr) ActivateNextAVDoc();
+  UpdateScreen(nullptr);
+}
+
+void ChangeTarget() {
+  if ((AVSysGetModifiers() & AV_SHIFT) != 0) return SelectTargetOk();
+  SetScreen(kSelectTargetScreen);
+}
+
+void PickSourceButton() {
+  AVDoc front = AVAppGetActiveDoc();
+  if ((AVSysGetModifiers() & AV_SHIFT) != 0) {
+    if (front == nullptr) return DebugBeep();
+    if (front == ManualImpositionGetTargetAVDoc()) {
+      if (AVAppGetNumDocs() != 2) {
+        ErrMessageUTF8(Msg("uiimp.6.no.same"));
+        return;
+      }
+      ActivateNextAVDoc();
+    }
+    TakeFrontAsSource();
+    return;
+  }
+  if (front != nullptr && front == ManualImpositionGetTargetAVDoc()) ActivateNextAVDoc();
+  SetScreen(kPickSourceScreen);
+}
+
+void Pick() {
+  if (TakeFrontAsSource()) SetScreen(kMainScreen);
+}
+
+int GroupClosed(SMacDialogInfo*, int, int, void*) {
+  if (!Palette().lock && CurrentScreen() != kMainScreen) SetScreen(kMainScreen);
+  return zvCtlCbGoOn;
+}
+
+SZvCtlElem* Button(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, std::uint32_t flags, void (*action)(),
+                   const char* tip = nullptr) {
+  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, flags, -1, Msg(label), parent);
+  ZvCtlSetActionCallback(button, zvCtlTrigClick, Click, reinterpret_cast<void*>(action));
+  if (tip != nullptr) ZvCtlElemSetInitialToolTip(Msg(tip), button);
+  return button;
+}
+
+// ---- Notifications of the palette window
+
+int Initialise(SMacDialogInfo* window, int, int, void*) {
+  Palette().window = window;
+  SZvCab* state = State();
+  const int screen = CurrentScreen();
+  ZvCabPutInt(state, ".WhichScreen", 0);  // so that the screens below are set in full
+  SetScreen(kMainScreen, true);
+  if (screen != kMainScreen) SetScreen(screen);
+  EnableOrDisableUndo();
+  ShowAddButtons(ManualReadMirror(state, "DoubleSideMode") != kMirrorNone);
+  PerhapsForceSourceOrTargetOpen();
+  TabbedVFDialogOpening(window, kSwitchedManualImposition);
+  return zvCtlCbGoOn;
+}
+
+int Closing(SMacDialogInfo* window, int, int, void*) {
+  SZvCab* state = State();
+  if (SZvCtlData* data = ZvCtlDataForDialog(window)) ZvCtlStoreElementsToCab(window, data, false);
+  VFUIParamsMergeOut(state, "ManualImpositionStart", TopLevelTriangleKeysV4);
+  // The settings for the next run: windows and screens mean nothing there.
+  ZvCabPtr last(ZvCabDup(state));
+  for (const char* key : {".FromDoc", ".ToDoc", ".ModeChangeParams", ".Active"})
+    ZvCabRemove(last.get(), key);
+  MergeAndStoreVFParameters("Last:ManualImposition", last.get());
+  TabbedVFDialogClosing(window);
+  Palette() = SPalette{};
+  RequestPreviewRemoval();
+  return zvCtlCbGoOn;
+}
+
+// ---- Building
+
+void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
+  SZvCtlElem* feedback = nullptr;
+  SZvCtlElem* group =
+      ZvCtlStockTriangleGroup(d, nullptr, 0, Msg("dlg.addpage1.6"), "E4", &t->targetToggle, &feedback);
+  feedback->flags |= zvCtlFlag_SameRow;
+  ZvCtlSetActionCallback(t->targetToggle, zvCtlTrigUnchecked, GroupClosed, nullptr);
+  t->compactNextSheetButton = Button(d, nullptr, "dlg.addpage1.7", zvCtlFlag_Hidden, NextSheet,
+                                     "uiimp.6.tip.nextornewsheet");
+  ZvCtlSetActionInvisibleIfCheckedElem(t->targetToggle, t->compactNextSheetButton);
+  t->targetLayout = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
+  SZvCtlElem* column = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->targetLayout);
+  ZvCtlForceElementSize(250, 0, column);
+  t->targetTitleText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", column);
+  t->targetSizeText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?", column);
+  SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->targetLayout);
+  t->nextSheetButton = Button(d, row, "dlg.addpage1.7", zvCtlFlag_SameRow, NextSheet, "uiimp.6.tip.nextornewsheet");
+  t->targetIcon = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, 10006, row);
+  ZvCtlForceElementSize(32, 32, t->targetIcon);
+  Button(d, row, "dlg.addpage1.9", 0, ChangeTarget, "uiimp.6.tip.target");
+
+  t->selectTargetScreen = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Hidden, -1, "", group);
+  SZvCtlElem* s = t->selectTargetScreen;
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, (std::string("\n") + Msg("dlg.selecttarget1.1") + "\n").c_str(), s);
+  SZvCtlElem* existing = ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, Msg("dlg.selecttarget1.2"), s);
+  ZvCtlRadioButtonSetGroup2(ASAtomFromString("NewTarget"), d, existing);
+  ZvCtlSetExportKeyBoolean("NewTarget", false, existing);
+  t->selectTargetText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", s);
+  SZvCtlElem* fresh = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, Msg("dlg.selecttarget1.4"), s);
+  ZvCtlRadioButtonSetGroup2(ASAtomFromString("NewTarget"), d, fresh);
+  ZvCtlSetExportKeyBoolean("NewTarget", true, fresh);
+  SZvCtlElem* sheetsRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.selecttarget1.5"), sheetsRow);
+  t->sheetsEdit = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "999999", sheetsRow);
+  ZvCtlSetExportKeyEditInt("Sheets", 1, 999999, t->sheetsEdit);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.selecttarget1.6"), sheetsRow);
+  ZvCtlElemFromPageSizeCollection(d, 0, s, kPickerBlankWithOrientation, kSizePickerId, "Size", nullptr, nullptr);
+  SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
+  Button(d, buttons, "common.button.ok", zvCtlFlag_SameRow, SelectTargetOk);
+  Button(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
+  Button(d, buttons, "common.button.cancel", 0, ToMainScreen);
+}
+
+int FromPageChanged(SMacDialogInfo* window, int controlId, int trigger, void* table);
+
+SZvCtlElem* FromPageEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, std::uint32_t flags,
+                         SZvCtlElem** edit, SManualElemInfoV4* t) {
+  SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, flags, -1, "", parent);
+  if (label != nullptr) ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg(label), row);
+  *edit = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "999999", row);
+  ZvCtlSetExportKeyEditInt("FromPage", 0, 999999, *edit);
+  ZvCtlSetActionCallback(*edit, zvCtlTrigTextChanged, FromPageChanged, t);
+  return row;
+}
+
+void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
+  SZvCtlElem* feedback = nullptr;
+  SZvCtlElem* group =
+      ZvCtlStockTriangleGroup(d, nullptr, 0, Msg("dlg.addpage1.11"), "E5", &t->sourceToggle, &feedback);
+  feedback->flags |= zvCtlFlag_SameRow;
+  ZvCtlSetActionCallback(t->sourceToggle, zvCtlTrigUnchecked, GroupClosed, nullptr);
+  t->compactFromPagePrompt = FromPageEdit(d, nullptr, nullptr, zvCtlFlag_Hidden, &t->compactFromPageEdit, t);
+  ZvCtlSetActionInvisibleIfCheckedElem(t->sourceToggle, t->compactFromPagePrompt);
+  t->sourceLayout = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
+  SZvCtlElem* top = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->sourceLayout);
+  SZvCtlElem* column = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", top);
+  ZvCtlForceElementSize(250, 0, column);
+  t->sourceTitleText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", column);
+  t->fromPagePrompt = FromPageEdit(d, column, "dlg.addpage1.15", 0, &t->fromPageEdit, t);
+  t->ofText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "of ??????", column);
+  SZvCtlElem* icons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", top);
+  t->sourceIcon = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, 0, -1, 10006, icons);
+  ZvCtlForceElementSize(32, 32, t->sourceIcon);
+  Button(d, icons, "dlg.addpage1.13", 0, PickSourceButton, "uiimp.6.tip.source");
+  t->sourceSizeText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?", t->sourceLayout);
+
+  t->pickSourceScreen = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Hidden, -1, "", group);
+  SZvCtlElem* s = t->pickSourceScreen;
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.picksource1.1"), s);
+  t->pickSourceText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", s);
+  SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
+  t->pickButton = Button(d, buttons, "dlg.picksource1.3", zvCtlFlag_SameRow, Pick);
+  Button(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
+  Button(d, buttons, "common.button.cancel", 0, ToMainScreen);
+}
+
+void RepeatGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
+  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, nullptr, 0, Msg("dlg.addpage1.44"), "E7", nullptr, nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uiimp.6.repeat.30"), group);
+  t->repeatButton = Button(d, group, "common.button.repeat", zvCtlFlag_SameRow | zvCtlFlag_Disabled, RepeatClick);
+  t->repeatText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("common.blanklines.2"), group);
+  ZvCtlForceElementSize(250, 0, t->repeatText);
+}
+
+void ButtonRow(SZvCtlDialog* d, SManualElemInfoV4* t) {
+  SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
+  t->addButton = Button(d, row, "dlg.addpage1.33", zvCtlFlag_SameRow, AddSingle);
+  t->frontButton = Button(d, row, "uiimp.6.add.front", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddFront);
+  t->backButton = Button(d, row, "uiimp.6.add.back", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBack);
+  t->bothButton = Button(d, row, "uiimp.6.add.both", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBoth);
+  t->undoButton = Button(d, row, "common.button.undo", zvCtlFlag_SameRow, UndoClick);
+  t->showTargetButton = Button(d, row, "dlg.addpage1.34", zvCtlFlag_SameRow, ShowTarget, "uiimp.6.tip.show.target");
+  t->showSourceButton = Button(d, row, "dlg.addpage1.35", 0, ShowSource, "uiimp.6.tip.show.source");
+}
+
+const SManualImpositionPaletteHooks kPaletteHooks = {
+    [] {
+      if (Palette().window == nullptr) return;
+      SetSourcePageNumberV4(ZvCabGetInt(State(), "FromPage", 1), false);
+      UpdateScreen(nullptr);
+    },
+    [] {
+      if (Palette().window == nullptr) return;
+      if (Data() != nullptr) {
+        ZvCabPtr page(ZvCabNewInner());
+        ZvCabPutInt(page.get(), "ToPage", ZvCabGetInt(State(), "ToPage", 1));
+        Palette().lock = true;
+        ZvCtlLoadElementsFromSpecificCab(Palette().window, page.get());
+        Palette().lock = false;
+      }
+      UpdateScreen(nullptr);
+    },
+    [] {
+      if (Palette().window != nullptr) VerifyAndStore();
+    },
+    [] { PerhapsForceSourceOrTargetOpen(); },
+};
+
+ASBool StartPalette(ASInt16) { return CreateModelessManualImpositionDialogV4(); }
+
+}  // namespace
+
+// ---- Callbacks the settings groups attach
+
+int ManualImpositionControlChanged(SMacDialogInfo* window, int, int, void*) {
+  if (window != Palette().window || Palette().lock) return zvCtlCbGoOn;
+  if (SZvCtlData* data = Data(); data == nullptr || !data->ready) return zvCtlCbGoOn;
+  if (VerifyAndStore()) UpdateScreen(nullptr);
+  return zvCtlCbGoOn;
+}
+
+int ManualImpositionEditChanged(SMacDialogInfo* window, int controlId, int trigger, void* table) {
+  char text[64] = "";
+  MacCocoaDialogGetItemText(window, controlId, text, sizeof text);
+  // An empty text or a lone minus is not a number yet: it is stored with the
+  // next action that stores the elements.
+  if (text[0] == '\0' || text[0] == '-') return zvCtlCbGoOn;
+  return ManualImpositionControlChanged(window, controlId, trigger, table);
+}
+
+namespace {
+
+int FromPageChanged(SMacDialogInfo* window, int controlId, int trigger, void* table) {
+  SPalette& p = Palette();
+  if (window != p.window || p.lock || p.copyingFromPage || p.table == nullptr) return zvCtlCbGoOn;
+  char text[64] = "";
+  MacCocoaDialogGetItemText(window, controlId, text, sizeof text);
+  if (text[0] == '\0' || text[0] == '-') return zvCtlCbGoOn;
+  SZvCtlData* data = Data();
+  if (data == nullptr || !data->ready) return zvCtlCbGoOn;
+  SZvCtlElem* other = ZvCtlElemFromId(data, controlId) == p.table->fromPageEdit ? p.table->compactFromPageEdit
+                                                                                : p.table->fromPageEdit;
+  p.copyingFromPage = true;
+  SetText(other, text);
+  p.copyingFromPage = false;
+  return ManualImpositionControlChanged(window, controlId, trigger, table);
+}
+
+}  // namespace
+
+int ManualImpositionMirrorChanged(SMacDialogInfo* window, int, int, void* modeData) {
+  SPalette& p = Palette();
+  if (window != p.window || p.lock || p.table == nullptr) return zvCtlCbGoOn;
+  if (SZvCtlData* data = Data(); data == nullptr || !data->ready) return zvCtlCbGoOn;
+  const auto mode = static_cast<EManualMirrorMode>(reinterpret_cast<std::intptr_t>(modeData));
+  SZvCab* state = State();
+  const EManualMirrorMode old = ManualReadMirror(state, "DoubleSideMode");
+  if (mode == old) return zvCtlCbGoOn;
+  // A double-sided target needs two sheets to start with, and one page each
+  // when it goes back to single-sided.
+  const ASInt32 sheets = ZvCabGetInt(DialogCurrentValues(window).get(), "Sheets", 1);
+  if (old == kMirrorNone && sheets == 1) SetText(p.table->sheetsEdit, "2");
+  if (mode == kMirrorNone && sheets == 2) SetText(p.table->sheetsEdit, "1");
+  ShowAddButtons(mode != kMirrorNone);
+  AVDoc target = ManualImpositionGetTargetAVDoc();
+  ZvCabPutAtom(state, "DoubleSideMode", ASAtomFromString(mode == kMirrorHorizontal ? "Horizontal"
+                                                         : mode == kMirrorVertical ? "Vertical"
+                                                                                   : "None"));
+  if (target != nullptr && old == kMirrorNone) {
+    // Going double-sided: the current page becomes the front of its sheet.
+    ASInt32 toPage = ZvCabGetInt(state, "ToPage", 1);
+    if (toPage % 2 == 0) ZvCabPutInt(state, "ToPage", --toPage);
+    else if (toPage == PDDocGetNumPages(AVDocGetPDDoc(target))) NextSheet();  // the back is appended
+  }
+  RequestPreviewRemoval();
+  if (target != nullptr) ShowTarget();
+  UpdateScreen(nullptr);
+  return zvCtlCbGoOn;
+}
+
+bool CreateModelessManualImpositionDialogV4() {
+  if (ModelessManualImpositionDialogExistsV4()) return true;
+  SZvCab* state = State();
+  SetManualImpositionPaletteHooks(&kPaletteHooks);
+  VFUIParamsMergeIn(state, "ManualImpositionStart", TopLevelTriangleKeysV4);
+  if (!ZvCabKnown(state, "DoubleSideMode")) ZvCabPutAtom(state, "DoubleSideMode", ASAtomFromString("None"));
+  CloseAllTabbedVFDialogs();
+  SZvCtlDialog* d =
+      ZvCtlNewDialog(Msg("dlg.addpage1.title"), zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
+  d->modelessClassName = kManualImpositionPaletteClass;
+  auto* table = new SManualElemInfoV4();
+  table->modeless = true;
+  ZvCabPutPointerNamedType(d->privateCab, "PManualElemInfoV4", "PManualElemInfoV4", table,
+                           [](void* p) { delete static_cast<SManualElemInfoV4*>(p); });
+  SZvCtlElem* tabs = TabbedVFDialogControl(d, nullptr, kImpManual);
+  TargetGroup(d, table);
+  SourceGroup(d, table);
+  ManualDialogV4Core1(d, nullptr, table);
+  RepeatGroup(d, table);
+  ButtonRow(d, table);
+  SZvCtlElem* notified = tabs != nullptr ? tabs : table->showSourceButton;
+  ZvCtlSetActionCallback(notified, zvCtlTrigAfterLoad, Initialise, nullptr);
+  ZvCtlSetActionCallback(notified, zvCtlTrigClosing, Closing, nullptr);
+  ZvCtlDialogSuggestSize(d, 350, 0);
+  SZvCtlData* data = ZvCtlCreateData(d);
+  ZvCtlDataSetExportCab(data, state, ImposingTabbedVFDialogPosCabinet());
+  Palette().table = table;
+  ZvCtlPlatformTestModeless(data, nullptr);
+  return true;
+}
+
+void CloseModelessManualImpositionDialogV4() {
+  if (SZvCtlData* data = Data()) ZvCtlTerminateDialog(Palette().window, data, 2);
+}
+
+bool ModelessManualImpositionDialogExistsV4() { return Palette().window != nullptr; }
+
+SMacDialogInfo* ModelessManualImpositionDialogHandleV4() { return Palette().window; }
+
+void UpdateModelessManualImpositionDialogFromParamsV4() {
+  if (Palette().window == nullptr) return;
+  Reload();
+  UpdateScreen(nullptr);
+}
+
+void ManualImpositionUIUpdateScreenIfAnyV4() { UpdateScreen(nullptr); }
+
+void ManualImpositionUISetSourcePageNumber(ASInt32 page, bool followView) { SetSourcePageNumberV4(page, followView); }
+
+void InstallManualImpositionPalette() {
+  SImpCommandProcs procs = GetImpCommandProcs();
+  procs.manualImposition = StartPalette;
+  SetImpCommandProcs(procs);
+  SetTabbedVFDialogCloser(kSwitchedManualImposition, &CloseModelessManualImpositionDialogV4);
+}
