@@ -295,8 +295,9 @@ void SetScreen(int screen, bool force = false) {
     Show(t->selectTargetScreen, false);
     const bool haveSource = ManualImpositionGetSourceAVDoc() != nullptr;
     const bool haveTarget = ManualImpositionGetTargetAVDoc() != nullptr;
-    Enable(t->sourceLayout, haveSource);
-    Enable(t->targetLayout, haveSource);
+    // Both stay usable without a source: their buttons choose one.
+    Enable(t->sourceLayout, true);
+    Enable(t->targetLayout, true);
     Show(t->sourceLayout, true);
     Show(t->targetLayout, true);
     if (haveSource && haveTarget) ShowHideTriangleGroupByKey(window, "E1", true);
@@ -596,22 +597,21 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   ZvCtlSetActionInvisibleIfCheckedElem(t->targetToggle, t->compactNextSheetButton);
   t->targetLayout = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   SZvCtlElem* column = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->targetLayout);
-  ZvCtlForceElementSize(250, 0, column);
-  t->targetTitleText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", column);
-  t->targetSizeText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?", column);
+  t->targetTitleText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", column));
+  t->targetSizeText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", column));
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->targetLayout);
   t->nextSheetButton = Button(d, row, "dlg.addpage1.7", zvCtlFlag_SameRow, NextSheet, "uiimp.6.tip.nextornewsheet");
   t->targetIcon = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, 10006, row);
   ZvCtlForceElementSize(32, 32, t->targetIcon);
   Button(d, row, "dlg.addpage1.9", 0, ChangeTarget, "uiimp.6.tip.target");
 
-  t->selectTargetScreen = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Hidden, -1, "", group);
+  t->selectTargetScreen = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* s = t->selectTargetScreen;
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, (std::string("\n") + Msg("dlg.selecttarget1.1") + "\n").c_str(), s);
   SZvCtlElem* existing = ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, Msg("dlg.selecttarget1.2"), s);
   ZvCtlRadioButtonSetGroup2(ASAtomFromString("NewTarget"), d, existing);
   ZvCtlSetExportKeyBoolean("NewTarget", false, existing);
-  t->selectTargetText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", s);
+  t->selectTargetText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", s));
   SZvCtlElem* fresh = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, Msg("dlg.selecttarget1.4"), s);
   ZvCtlRadioButtonSetGroup2(ASAtomFromString("NewTarget"), d, fresh);
   ZvCtlSetExportKeyBoolean("NewTarget", true, fresh);
@@ -650,20 +650,19 @@ void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   t->sourceLayout = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   SZvCtlElem* top = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->sourceLayout);
   SZvCtlElem* column = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", top);
-  ZvCtlForceElementSize(250, 0, column);
-  t->sourceTitleText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", column);
+  t->sourceTitleText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", column));
   t->fromPagePrompt = FromPageEdit(d, column, "dlg.addpage1.15", 0, &t->fromPageEdit, t);
-  t->ofText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "of ??????", column);
+  t->ofText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "of ??????\n?", column));
   SZvCtlElem* icons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", top);
   t->sourceIcon = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, 0, -1, 10006, icons);
   ZvCtlForceElementSize(32, 32, t->sourceIcon);
   Button(d, icons, "dlg.addpage1.13", 0, PickSourceButton, "uiimp.6.tip.source");
-  t->sourceSizeText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?", t->sourceLayout);
+  t->sourceSizeText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", t->sourceLayout));
 
-  t->pickSourceScreen = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Hidden, -1, "", group);
+  t->pickSourceScreen = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* s = t->pickSourceScreen;
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.picksource1.1"), s);
-  t->pickSourceText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", s);
+  t->pickSourceText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", s));
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
   t->pickButton = Button(d, buttons, "dlg.picksource1.3", zvCtlFlag_SameRow, Pick);
   Button(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
