@@ -595,7 +595,7 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   t->compactNextSheetButton = Button(d, nullptr, "dlg.addpage1.7", zvCtlFlag_Hidden, NextSheet,
                                      "uiimp.6.tip.nextornewsheet");
   ZvCtlSetActionInvisibleIfCheckedElem(t->targetToggle, t->compactNextSheetButton);
-  t->targetLayout = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
+  t->targetLayout = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* column = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->targetLayout);
   t->targetTitleText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", column));
   t->targetSizeText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", column));
@@ -620,7 +620,8 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   t->sheetsEdit = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "999999", sheetsRow);
   ZvCtlSetExportKeyEditInt("Sheets", 1, 999999, t->sheetsEdit);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.selecttarget1.6"), sheetsRow);
-  ZvCtlElemFromPageSizeCollection(d, 0, s, kPickerBlankWithOrientation, kSizePickerId, "Size", nullptr, nullptr);
+  SZvCtlElem* picker = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
+  ZvCtlElemFromPageSizeCollection(d, 0, picker, kPickerBlankWithOrientation, kSizePickerId, "Size", nullptr, nullptr);
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
   Button(d, buttons, "common.button.ok", zvCtlFlag_SameRow, SelectTargetOk);
   Button(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
@@ -647,7 +648,7 @@ void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   ZvCtlSetActionCallback(t->sourceToggle, zvCtlTrigUnchecked, GroupClosed, nullptr);
   t->compactFromPagePrompt = FromPageEdit(d, nullptr, nullptr, zvCtlFlag_Hidden, &t->compactFromPageEdit, t);
   ZvCtlSetActionInvisibleIfCheckedElem(t->sourceToggle, t->compactFromPagePrompt);
-  t->sourceLayout = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
+  t->sourceLayout = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* top = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->sourceLayout);
   SZvCtlElem* column = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", top);
   t->sourceTitleText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", column));
