@@ -1,6 +1,9 @@
 #include "imposition/ManualImpositionCommands.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "commands/CmdColl.h"
@@ -15,14 +18,20 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "engine/CropMarks.h"
+#include "host/api/HostException.h"
 #include "engine/ImposeSettings.h"
+#include "engine/ImposedRead.h"
 #include "engine/JoinPlace.h"
 #include "dialogs/DocHelpers.h"
+#include "engine/NupSheets.h"
+#include "engine/PageMerge.h"
 #include "host/api/AVNotifications.h"
-#include "host/api/HostException.h"
 #include "imposition/CropMarkSetup.h"
 #include "imposition/ManualImpositionPalette.h"
 #include "imposition/ManualImpositionPlan.h"
+#include "imposition/ManualImpositionRepeat.h"
+#include "imposition/ManualImpositionUndo.h"
+#include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
 #include "shell/DescriberPhrases.h"
 #include "shell/GeneralPrefs.h"
@@ -46,6 +55,11 @@ bool gSomeImposedInThisTarget = false;
 const SManualImpositionPaletteHooks* gPalette = nullptr;
 
 const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+struct PageRelease {
+  void operator()(PDPage page) const { PDPageRelease(page); }
+};
+using PagePtr = std::unique_ptr<_t_PDPage, PageRelease>;
 
 struct SFindWindow {
   AVDoc wanted;
@@ -149,20 +163,6 @@ bool FailRange(const char* key, ASInt32 page, ASInt32 count) {
   return false;
 }
 
-// The size (points, as displayed) of a page of a document, or false.
-bool PageSizeOf(PDDoc doc, ASInt32 pageNumber, ASInt32 which, double* w, double* h) {
-  if (doc == nullptr || pageNumber < 1 || pageNumber > PDDocGetNumPages(doc)) return false;
-  ASFixedPoint size{};
-  try {
-    GetTranslatedPageSizeByPageNumX(doc, pageNumber - 1, &size, which);
-  } catch (const HostException&) {
-    return false;
-  }
-  *w = size.h / 65536.0;
-  *h = size.v / 65536.0;
-  return true;
-}
-
 // A copy of the state without what only the palette and this process know
 // (windows, screens, group states), as the parameters of a recorded command.
 SZvCab* StateParamsCopy() {
@@ -179,7 +179,11 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
   PDDoc source = ManualImpositionGetSourcePDDoc();
   const EManualAddMode mode = ManualReadAddMode(params, "AddMode");
   const EManualMirrorMode mirror = ManualReadMirror(params, "DoubleSideMode");
-  ASInt32 toPage = ManualAddModeTargetPage(mode, ZvCabGetInt(params, "ToPage", 1));
+  // A repeat that works on copies of the source pages in front of the target
+  // (".OPC" of them) counts sheet sides from behind the copies.
+  const ASInt32 copies =
+      ZvCabGetBool(params, ".SourceIsTarget", false) ? std::max(0, ZvCabGetInt(params, ".OPC", 0)) : 0;
+  ASInt32 toPage = ManualAddModeTargetPage(mode, ZvCabGetInt(params, "ToPage", 1) - copies) + copies;
   const ASInt32 fromPage = ZvCabGetInt(params, "FromPage", 1);
   SCropMarkDesc desc;
   ResolveCropMarkRequest(&desc, nullptr);
@@ -240,6 +244,10 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
                         ManualPointsToFixed(ZvCabGetDouble(params, "XOff", 0.0)),
                         ManualPointsToFixed(ZvCabGetDouble(params, "YOff", 0.0)), scale, scale, crop, &desc,
                         extra.empty() ? nullptr : extra.c_str(), result);
+    if (crop && ZvCabGetBool(params, "SmartCrop", false)) {
+      PagePtr sheet(ZvPDDocAcquirePage(target, toPage - 1 + held));
+      StripAndAddSmartCropMarks(sheet.get(), &desc);
+    }
   }
   ZvCabPutInt(params, "FromPage", fromPage + 1);
   return true;
@@ -262,11 +270,6 @@ void AddCallbackStart(SZvCab* process, SZvCab*) {
   if (ok) ZvCabPutCab(process, "Result", result.release());
   else ProcManMarkCancelProcess(process, nullptr);
 }
-
-// The menu's Undo is not used for manual placements: the palette's Undo is.
-void UndoRefused(SZvCab*, SZvCab*) { ErrMessageUTF8(Msg("uiimp.6.undo.1")); }
-
-ASBool AddCanUndo(SZvCab* record, SZvCab*) { return CmdItemIsUndoableManualAdd(record, nullptr); }
 
 void CancelWith(SZvCab* process, const char* key) {
   ErrMessageUTF8(Msg(key));
@@ -316,13 +319,24 @@ void StartCallbackStart(SZvCab* process, SZvCab*) {
 
 void HookLog(PDDoc doc, SZvCab* record) { ManualImpositionFamilyLog(doc, record); }
 
+// Whether the command replayed last is of the manual family.
+bool gReplayedFamily = false;
+
 void HookProc(SZvCab* processOrRecord, SZvCab* playControl, ASInt32 stage) {
   if (stage < 1 || stage > 6) return;
   if ((stage == 2 || stage == 3) && ZvCabGetBool(playControl, "DontEndManual", false)) return;
-  if (stage == 6 && processOrRecord != nullptr &&
-      ProcManBoolProperty(processOrRecord, "Control:Props:ManualImpositionFamily",
-                          ZvCabGetCab(processOrRecord, "Params")))
-    return;
+  if (stage == 6) {
+    const bool family = processOrRecord != nullptr &&
+                        ProcManBoolProperty(processOrRecord, "Control:Props:ManualImpositionFamily",
+                                            ZvCabGetCab(processOrRecord, "Params"));
+    gReplayedFamily = family || (processOrRecord != nullptr &&
+                                 ZvCabGetAtom(processOrRecord, "Key", ASAtomNull) ==
+                                     ASAtomFromString("ManualImpositionStart"));
+    if (family) return;
+  }
+  // The replay also reports the end of every replayed command (4): after a
+  // Start or a command of the family the batch form goes on with the next record.
+  if (stage == 4 && gReplayedFamily) return;
   CloseManualImpositionWithSourceInTarget();
 }
 
@@ -382,15 +396,45 @@ bool DoManualImpositionFromCab(SZvCab* params, SZvCab* result) { return PlaceOne
 
 bool ManualImpositionSomeImposedInThisTarget() { return gSomeImposedInThisTarget; }
 
+ASInt32 ManualImpositionGetTargetPDDocEffectivePageCount() {
+  PDDoc target = ManualImpositionGetTargetPDDoc();
+  if (target == nullptr) return 0;
+  return PDDocGetNumPages(target) - (gSourceInTarget ? gSourceInTargetPages : 0);
+}
+
 bool ManualImpositionGetSourceSize(double* w, double* h, SZvCab* params) {
-  const bool ignoreBleed = params != nullptr && ZvCabGetAtom(params, "BleedMode", ASAtomNull) == ASAtomFromString("Ignore");
-  return PageSizeOf(ManualImpositionGetSourcePDDoc(), params != nullptr ? ZvCabGetInt(params, "FromPage", 1) : 1,
-                    ignoreBleed ? kSizeCropBox : kSizeTrimBox, w, h);
+  PDDoc source = ManualImpositionGetSourcePDDoc();
+  const ASInt32 from = ZvCabGetInt(params, "FromPage", 1);
+  if (source == nullptr) return false;
+  const ASInt32 sources = gSourceInTarget ? gSourceInTargetPages : PDDocGetNumPages(source);
+  if (from < 1 || from > sources) return false;
+  const char* bleed = ZvCabGetStringR(params, "BleedMode");
+  const bool ignore = bleed != nullptr && std::strcmp(bleed, "Ignore") == 0;
+  try {
+    ASFixedPoint size{};
+    GetTranslatedPageSizeByPageNumX(source, from - 1, &size, ignore ? kSizeCropBox : kSizeTrimBox);
+    *w = size.h / 65536.0;
+    *h = size.v / 65536.0;
+  } catch (const HostException&) {
+    return false;
+  }
+  return true;
 }
 
 bool ManualImpositionGetTargetSheetSize(double* w, double* h, SZvCab* params) {
-  return PageSizeOf(ManualImpositionGetTargetPDDoc(), params != nullptr ? ZvCabGetInt(params, "ToPage", 1) : 1,
-                    kSizeCropBox, w, h);
+  PDDoc target = ManualImpositionGetTargetPDDoc();
+  const ASInt32 to = ZvCabGetInt(params, "ToPage", 1);
+  if (target == nullptr || to < 1 || to > ManualImpositionGetTargetPDDocEffectivePageCount()) return false;
+  try {
+    ASFixedPoint size{};
+    GetTranslatedPageSizeByPageNum(target, to - 1 + (gSourceInTarget ? gSourceInTargetPages : 0), &size,
+                                   kSizeCropBox);
+    *w = size.h / 65536.0;
+    *h = size.v / 65536.0;
+  } catch (const HostException&) {
+    return false;
+  }
+  return true;
 }
 
 bool ManualImpositionGetTargetRectFromCab(ASFixedRect* rect, SZvCab* params) {
@@ -431,6 +475,26 @@ void ManualImpositionUIUserChangedSourceOrTarget() {
   if (AVDocToFrontIfPossible(target, kDocToFrontShowError, Msg("common.notfront.target.1")) != 1) return;
   ExecuteVFCommand(ASAtomFromString("ManualImpositionStart"), false, false, true, copy.get(), false, true, false,
                    nullptr, nullptr, "Velm:ModelessClick");
+}
+
+bool StripAndAddSmartCropMarks(PDPage page, SCropMarkDesc* desc) {
+  ASFixedRect* rects = nullptr;
+  ASInt32 count = 0;
+  bool drawn = false;
+  struct FreeRects {
+    ASFixedRect** rects;
+    ~FreeRects() { ASfree(*rects); }
+  } freeRects{&rects};
+  const ASInt32 found = StripCropMarksAndReturnImposedRects(page, &rects, &count, true);
+  if ((found == 2 || found == 4) && count > 0) {
+    PageMergeInfoPtr merge(NewPageMergeInfo());
+    PrepareForMergeToExistingPage(merge.get(), PDPageGetDoc(page), page, false);
+    AddSmartCropMarks(merge.get(), rects, count, desc);
+    FinishMergeToExistingPage(merge.get());
+    drawn = true;
+  }
+  PDPageNotifyContentsDidChange(page);
+  return drawn;
 }
 
 bool ManualImpositionInSourceInTarget(ASInt32* count) {
@@ -531,6 +595,18 @@ SZvCab* CmdMgrManualImpositionAddDescriber(SZvCab*, SZvCab* params) {
   return lines;
 }
 
+void ManualImpositionFamilyLogForget(PDDoc doc, SZvCab* record) {
+  if (gCommandLog == nullptr || doc != gCommandLogDoc || record == nullptr) return;
+  const ASInt32 last = ZvCabArrayMaxKey(gCommandLog);
+  SZvCab* logged = ZvCabArrayGetCab(gCommandLog, last);
+  auto same = [&](const char* key) {
+    const char* a = ZvCabGetStringR(logged, key);
+    const char* b = ZvCabGetStringR(record, key);
+    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+  };
+  if (logged != nullptr && same("Command") && same("Instance:Time")) ZvCabArrayDelete(gCommandLog, last);
+}
+
 SZvCab* NewCmdMgrForManualImpositionAdd() {
   SZvCab* manager = NewCmdMgr("impmenu1.cmd.v4.addtomanual", "ManualImpositionAdd");
   SZvCab* defaults = ZvCabNewInner();
@@ -542,8 +618,8 @@ SZvCab* NewCmdMgrForManualImpositionAdd() {
   ZvCabPutDouble(defaults, "Scale", 1.0);
   ZvCabPutCab(manager, "DefaultParams", defaults);
   CmdPutCallback(manager, "Control:Start", AddCallbackStart);
-  CmdPutCallback(manager, "Control:Undo", UndoRefused);
-  CmdPutPropertyProc(manager, "Control:Props:CanUndo", AddCanUndo);
+  CmdPutCallback(manager, "Control:Undo", ManualAddV4CallbackUndo);
+  CmdPutPropertyProc(manager, "Control:Props:CanUndo", ManualAddV4CanUndoCallback);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   ZvCabPutBool(manager, "Control:Props:ManualImpositionFamily", true);
   CmdMgrSetUI(manager, CmdMgrManualImpositionAddUI);
@@ -567,5 +643,6 @@ SZvCab* NewCmdMgrForManualImpositionStart() {
 void InstallManualImpositionCommands() {
   SetVFCommandConstructor("ManualImpositionAdd", &NewCmdMgrForManualImpositionAdd);
   SetVFCommandConstructor("ManualImpositionStart", &NewCmdMgrForManualImpositionStart);
+  SetVFCommandConstructor("ManualImpositionRepeat", &NewCmdMgrForManualImpositionRepeat);
   SetManualImpositionHooks(&kHooks);
 }

@@ -9,6 +9,7 @@
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
+struct SCropMarkDesc;
 
 // The state cabinet, made on first use from "Last:ManualImposition" (or the
 // defaults); the document-closed notification is registered with it.
@@ -39,15 +40,6 @@ struct SManualImpositionPaletteHooks {
 };
 void SetManualImpositionPaletteHooks(const SManualImpositionPaletteHooks* hooks);
 
-// Sizes in points: source page "FromPage" (its trim box, or its crop box
-// when "BleedMode" is Ignore) and target sheet "ToPage" (its crop box), as
-// displayed. False when there is no such document or page, or it cannot be
-// read (the host error is swallowed: the palette then shows no size).
-bool ManualImpositionGetSourceSize(double* w, double* h, SZvCab* params);
-bool ManualImpositionGetTargetSheetSize(double* w, double* h, SZvCab* params);
-// Where the next Add lands on the target sheet (16.16, sheet space).
-bool ManualImpositionGetTargetRectFromCab(ASFixedRect* rect, SZvCab* params);
-
 // The "Requires" labels of an Add (only for features beyond a plain
 // single-sided placement) and of a Start.
 void ManualImpositionAddSetRequires(SZvCab* params);
@@ -59,6 +51,23 @@ void ManualImpositionUIUserChangedSourceOrTarget();
 
 // Whether the Add run since the target was chosen.
 bool ManualImpositionSomeImposedInThisTarget();
+
+// Sizes and the placement rectangle for the parameters' "FromPage" and
+// "ToPage" (the state's source and target). The source size is the trim
+// box's unless "BleedMode" is Ignore (then the crop box's), the sheet size
+// the crop box's of page "ToPage"; the rectangle is in the sheet's visible
+// coordinates (origin at its crop box's lower-left corner). False when a
+// document is missing, a page number is out of range or the host raises.
+bool ManualImpositionGetSourceSize(double* w, double* h, SZvCab* params);
+bool ManualImpositionGetTargetSheetSize(double* w, double* h, SZvCab* params);
+bool ManualImpositionGetTargetRectFromCab(ASFixedRect* rect, SZvCab* params);
+// The target's page count, less the held source pages in the batch form.
+ASInt32 ManualImpositionGetTargetPDDocEffectivePageCount();
+
+// Replaces the sheet's crop marks by smart crop marks around every page
+// placed on it; the contents are announced as changed. True when marks were
+// drawn.
+bool StripAndAddSmartCropMarks(PDPage page, SCropMarkDesc* desc);
 
 // One Add on the parameters (the state's source and target): true when the
 // page was placed; result receives "PageID" and "VELM_ImposeTime" (and the
@@ -75,6 +84,10 @@ void ManualImpositionFamilyLog(PDDoc doc, SZvCab* record);
 // A copy of the log when it holds records for the document, else the
 // document's own command list (the caller owns it; null when none).
 SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc);
+// Drops the log's last record when the log belongs to the document and that
+// record is the given one (same command and time): an undone step is not
+// replayed by a later repeat.
+void ManualImpositionFamilyLogForget(PDDoc doc, SZvCab* record);
 
 // The describers of the two commands (a new cabinet of lines).
 SZvCab* CmdMgrManualImpositionStartDescriber(SZvCab* manager, SZvCab* params);

@@ -29,6 +29,9 @@
 #include "engine/ImposeSettings.h"
 #include "imposition/DialogValues.h"
 #include "imposition/ManualImpositionCommands.h"
+#include "imposition/ManualImpositionOverlay.h"
+#include "imposition/ManualImpositionRepeat.h"
+#include "imposition/ManualImpositionUndo.h"
 #include "imposition/ManualImpositionPaletteParts.h"
 #include "imposition/ManualImpositionPlan.h"
 #include "pdf/Units.h"
@@ -107,14 +110,15 @@ bool VerifyAndStore() {
 int CurrentScreen() { return ZvCabGetInt(State(), ".WhichScreen", kMainScreen); }
 
 // ---- Where the palette meets the repeat, undo and preview outline
-// (each is built with its own module; until then these do nothing).
 
-void RequestTargetRedraw() {}
-void RequestPreviewRemoval() {}
-void RequestTwoPageLayout(AVDoc) {}
-void EnableOrDisableUndo() {}
-void UndoClick() { DebugBeep(); }
-bool RepeatInProgress() { return false; }
+void RequestTargetRedraw() { ManualImpositionRenewPreview(Palette().window); }
+void RequestPreviewRemoval() { ManualImpositionRequestRemovePreview(); }
+void RequestTwoPageLayout(AVDoc window) { ManualImpositionRequestTwoPageLayout(window); }
+void EnableOrDisableUndo() {
+  if (Palette().table != nullptr) Enable(Palette().table->undoButton, ManualImpositionCanUndo());
+}
+void UndoClick() { ManualImpositionUndoClickV4(); }
+bool RepeatInProgress() { return gManualRepeatInProgress != 0; }
 
 // ---- Refreshing
 
@@ -127,21 +131,20 @@ std::string FormattedSize(double w, double h, PDDoc doc) {
   return text;
 }
 
-void UpdateRepeatText(AVDoc target, AVDoc source) {
+void UpdateRepeatText(AVDoc target) {
   SManualElemInfoV4* t = Palette().table;
   ZvCabPtr list(ManualImpositionPDDocGetCommandListAsZvCab(AVDocGetPDDoc(target)));
-  SManualRepeatPlan plan;
-  const PDDoc sourceDoc = AVDocGetPDDoc(source), targetDoc = AVDocGetPDDoc(target);
-  const bool preview = list && ManualRepeatPlan(list.get(), PDDocGetNumPages(sourceDoc), PDDocGetNumPages(targetDoc), &plan);
+  ASInt32 pages = 0, minReached = -1, maxReached = -1, newSheets = 0;
+  short repeatDone = 0;
+  SZvCab* repeatRecord = nullptr;
+  const bool preview = list && DoManualRepeatCalculations(list.get(), &pages, &minReached, &maxReached, &newSheets,
+                                                          &repeatDone, &repeatRecord);
   std::string text;
   bool canRepeat = false;
   if (!preview) {
     text = Msg("uiimp.6.repeat.inf.na");
-  } else if (plan.repeatDone) {
-    SManualRun run;
-    SZvCab* result = ManualReadRun(list.get(), &run) && run.repeatRecord != nullptr
-                         ? ZvCabGetCab(run.repeatRecord, "Result")
-                         : nullptr;
+  } else if (repeatDone != 0) {
+    SZvCab* result = repeatRecord != nullptr ? ZvCabGetCab(repeatRecord, "Result") : nullptr;
     if (result != nullptr && ZvCabKnown(result, "ManPages") && ZvCabKnown(result, "ManAddSheets") &&
         ZvCabKnown(result, "ManOverlayedSheets"))
       text = FormatSystemMessage("uiimp.6.repeat.done",
@@ -149,16 +152,16 @@ void UpdateRepeatText(AVDoc target, AVDoc source) {
                                   ZvCabGetInt(result, "ManAddSheets", 0) + ZvCabGetInt(result, "ManOverlayedSheets", 0)});
     else
       text = Msg("uiimp.6.repeat.once");
-  } else if (plan.pages > 0) {
-    const ASInt32 spanned = plan.maxReached - plan.minReached + 1;
-    const char* pageWord = Msg(plan.pages == 1 ? "common.page" : "common.pages");
-    if (spanned == plan.newSheets)
-      text = FormatSystemMessage("uiimp.6.repeat.inf.1", {plan.pages, pageWord, plan.newSheets,
-                                                          Msg(plan.newSheets == 1 ? "common.sheet" : "common.sheets")});
+  } else if (pages > 0) {
+    const ASInt32 spanned = maxReached - minReached + 1;
+    const char* pageWord = Msg(pages == 1 ? "common.page" : "common.pages");
+    if (spanned == newSheets)
+      text = FormatSystemMessage("uiimp.6.repeat.inf.1",
+                                 {pages, pageWord, newSheets, Msg(newSheets == 1 ? "common.sheet" : "common.sheets")});
     else
       text = FormatSystemMessage("uiimp.6.repeat.inf.2",
-                                 {plan.pages, pageWord, spanned, Msg(spanned == 1 ? "common.sheet" : "common.sheets"),
-                                  plan.newSheets, Msg(plan.newSheets == 1 ? "common.sheet" : "common.sheets")});
+                                 {pages, pageWord, spanned, Msg(maxReached == minReached ? "common.sheet" : "common.sheets"),
+                                  newSheets, Msg(newSheets == 1 ? "common.sheet" : "common.sheets")});
     canRepeat = true;
   } else {
     text = Msg("uiimp.6.repeat.nothing");
@@ -199,10 +202,10 @@ void UpdateMainScreen() {
     for (SZvCtlElem* e : {t->sourceTitleText, t->ofText, t->sourceSizeText}) SetText(e, Msg("uiimp.6.mustselectsource"));
   }
   if (source != nullptr && target != nullptr) {
-    SetFeedback(t->rotationFeedback, ManualImpositionRotationScaleSummary(state));
-    SetFeedback(t->positionFeedback, ManualImpositionPositionSummary(state, CurrentUnits()));
+    SetFeedback(t->rotationFeedback, ManualRotationScaleSummary(state));
+    SetFeedback(t->positionFeedback, ManualPositionSummary(state));
     SetFeedback(t->mirrorFeedback, ManualImpositionMirrorSummary(state));
-    UpdateRepeatText(target, source);
+    UpdateRepeatText(target);
   } else {
     for (SZvCtlElem* e : {t->rotationFeedback, t->positionFeedback, t->mirrorFeedback}) SetFeedback(e, "");
     SetText(t->repeatText, "");
@@ -484,17 +487,66 @@ void AddPage(EManualAddMode mode) {
 }
 
 void NextSheet() {
-  if (ManualImpositionGetTargetAVDoc() == nullptr) return DebugBeep();
+  AVDoc target = ManualImpositionGetTargetAVDoc();
+  if (target == nullptr) return DebugBeep();
   VerifyAndStore();
-  // The next-or-new-sheet action is built with the repeat; until then the
-  // button only beeps.
-  DebugBeep();
+  try {
+    ManualNextOrNewSheetActionV4(target, nullptr, State(), nullptr, false);
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uiimp.6.task.nextornewsheet"), e.code());
+  }
+  Reload();
+  UpdateScreen(nullptr);
 }
 
 void RepeatClick() {
-  // The repeat command is built with its own module; until then Repeat
-  // stays disabled and a click only beeps.
-  DebugBeep();
+  AVDoc target = ManualImpositionGetTargetAVDoc();
+  if (target == nullptr) return DebugBeep();
+  ZvCabPtr list(ManualImpositionPDDocGetCommandListAsZvCab(AVDocGetPDDoc(target)));
+  ASInt32 pages = 0, minReached = -1, maxReached = -1;
+  short repeatDone = 0;
+  if (!list || !DoManualRepeatCalculations(list.get(), &pages, &minReached, &maxReached, nullptr, &repeatDone, nullptr)) {
+    ErrMessageUTF8(Msg("uiimp.6.repeat.none"));
+    return;
+  }
+  if (repeatDone != 0) {
+    ErrMessageUTF8(Msg("uiimp.6.repeat.inf.5"));
+    return;
+  }
+  if (pages <= 0) {
+    ErrMessageUTF8(Msg("uiimp.6.repeat.inf.6"));
+    return;
+  }
+  const ASInt32 spanned = maxReached - minReached + 1;
+  const std::string question =
+      FormatSystemMessage("uiimp.6.repeat.inf.75", {pages, Msg(pages == 1 ? "common.page" : "common.pages"), spanned,
+                                                    Msg(spanned == 1 ? "common.sheet" : "common.sheets")});
+  if (ConfirmMessageUTF8(question.c_str(), 1) != 1) return;
+  VerifyAndStore();
+  SZvCab* state = State();
+  ZvCabPtr copy(ZvCabDup(state));
+  for (const char* key : {"NewTarget", "Sheets", "Size"}) ZvCabRemove(copy.get(), key);
+  ManualImpositionAddSetRequires(copy.get());
+  OpenStatusBox();
+  SetStatusBoxTextUtf8(Msg("uiimp.6.status.imposingmanualpage"));
+  try {
+    ExecuteVFCommand(ASAtomFromString("ManualImpositionRepeat"), false, false, true, copy.get(), false, false, false,
+                     nullptr, nullptr, "Velm:ModelessClick");
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uiimp.6.task.addpagetoimposition"), e.code());
+  }
+  CloseStatusBox();
+  if (Palette().window == nullptr) return;
+  Enable(Palette().table->undoButton, true);
+  Reload();
+  if (AVDoc window = ManualImpositionGetTargetAVDoc()) {
+    ZvCabPutInt(state, "ToPage", maxReached + 2);
+    AVPageViewGoTo(AVDocGetPageView(window), maxReached + 1);
+    Reload();
+  }
+  if (AVDoc source = ManualImpositionGetSourceAVDoc())
+    SetSourcePageNumberV4(PDDocGetNumPages(AVDocGetPDDoc(source)) + 1, true);
+  UpdateScreen(nullptr);
 }
 
 // The callbacks hand the table as user data; the mirror radios their mode.
@@ -714,6 +766,14 @@ const SManualImpositionPaletteHooks kPaletteHooks = {
 
 ASBool StartPalette(ASInt16) { return CreateModelessManualImpositionDialogV4(); }
 
+const SManualPaletteLink kPaletteLink = {
+    [] { return Palette().window != nullptr; },
+    [](AVDoc window) { UpdateScreen(window); },
+    [] { UpdateModelessManualImpositionDialogFromParamsV4(); },
+    [](ASInt32 page, bool followView) { SetSourcePageNumberV4(page, followView); },
+    [] { EnableOrDisableUndo(); },
+};
+
 }  // namespace
 
 // ---- Callbacks the settings groups attach
@@ -788,6 +848,8 @@ bool CreateModelessManualImpositionDialogV4() {
   if (ModelessManualImpositionDialogExistsV4()) return true;
   SZvCab* state = State();
   SetManualImpositionPaletteHooks(&kPaletteHooks);
+  ManualImpositionSetPaletteLink(&kPaletteLink);
+  ManualImpositionOverlayRegisterOnce();
   VFUIParamsMergeIn(state, "ManualImpositionStart", TopLevelTriangleKeysV4);
   if (!ZvCabKnown(state, "DoubleSideMode")) ZvCabPutAtom(state, "DoubleSideMode", ASAtomFromString("None"));
   CloseAllTabbedVFDialogs();

@@ -10,6 +10,10 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageTable.h"
+#include "core/mfutil/PageUnits.h"
+#include "pdf/UtilText.h"
+#include "shell/DescriberPhrases.h"
 
 namespace {
 
@@ -40,6 +44,12 @@ bool IsBlanksAtEnd(SZvCab* record, ASInt32* count) {
   if (where == nullptr || std::strcmp(where, "AtEnd") != 0 || n <= 0) return false;
   if (count != nullptr) *count = n;
   return true;
+}
+
+// A page number of a stored record (outside input): kept within what a
+// document can hold, so that the index arithmetic on it cannot overflow.
+ASInt32 RecordPage(SZvCab* params, const char* key) {
+  return std::clamp(ZvCabGetInt(params, key, 1), 0, kManualMaxPageNumber);
 }
 
 SZvCab* LastRecord(SZvCab* list) {
@@ -161,8 +171,8 @@ bool CmdListItemIsManualAdd(SZvCab* list, ASInt32 index, ASInt32* source, ASInt3
   SZvCab* params = ZvCabGetCab(record, "Params");
   if (params == nullptr) return false;
   const EManualAddMode m = ManualReadAddMode(params, "AddMode");
-  const ASInt32 b = ZvCabGetInt(params, "ToPage", 1);
-  if (source != nullptr) *source = ZvCabGetInt(params, "FromPage", 1) - 1;
+  const ASInt32 b = RecordPage(params, "ToPage");
+  if (source != nullptr) *source = RecordPage(params, "FromPage") - 1;
   if (mode != nullptr) *mode = m;
   if (high == nullptr) {
     if (low != nullptr) *low = b - 1;
@@ -263,14 +273,14 @@ bool ManualRepeatPlan(SZvCab* list, ASInt32 sourcePages, ASInt32 targetPages, SM
       ASInt32 source = 0, low = 0;
       EManualAddMode mode = kAddSingleSided;
       if (!CmdListItemIsManualAdd(list, i, &source, &low, nullptr, &mode)) continue;
-      const ASInt32 shifted = source + k * sourceStep;
+      const ASInt32 shifted = ManualShiftedIndex(source, k, sourceStep);
       if (shifted >= sourcePages) continue;
       const bool second = mode == kAddFrontAndBack && shifted + 1 < sourcePages;
       plan->pages += second ? 2 : 1;
       ASInt32 first = 0, lastIndex = 0;
       ManualStepSpan(mode, low, second, &first, &lastIndex);
-      first += k * targetStep;
-      lastIndex += k * targetStep;
+      first = ManualShiftedIndex(first, k, targetStep);
+      lastIndex = ManualShiftedIndex(lastIndex, k, targetStep);
       plan->minReached = plan->minReached < 0 ? first : std::min(plan->minReached, first);
       plan->maxReached = std::max(plan->maxReached, lastIndex);
     }
@@ -279,9 +289,38 @@ bool ManualRepeatPlan(SZvCab* list, ASInt32 sourcePages, ASInt32 targetPages, SM
   return true;
 }
 
+ASInt32 ManualShiftedIndex(ASInt32 index, ASInt32 k, ASInt32 step) {
+  const ASInt64 shifted = static_cast<ASInt64>(index) + static_cast<ASInt64>(k) * step;
+  return static_cast<ASInt32>(std::clamp<ASInt64>(shifted, -1, std::numeric_limits<ASInt32>::max()));
+}
+
 ASInt32 ManualOverlaidSheets(ASInt32 highestReached, ASInt32 pagesBefore, ASInt32 maxTarget) {
   if (maxTarget < 0) return 0;
   return std::max(0, std::min(highestReached, pagesBefore - 1) - maxTarget);
+}
+
+std::string ManualPositionSummary(SZvCab* params) {
+  const EWhichCorner corner = ManualReadCorner(params, "Corner");
+  const ASInt32 unit = CurrentUnits();
+  std::string text = CornerDescription(corner);
+  text += ' ';
+  text += CornerGetHorizontalDirectionPlusMinus(corner);
+  text += UtilFormatFixed(ConvertPointsToPageDim2(ZvCabGetDouble(params, "XOff", 0.0), unit), 2);
+  text += ',';
+  text += CornerGetVerticalDirectionPlusMinus(corner);
+  text += UtilFormatFixed(ConvertPointsToPageDim2(ZvCabGetDouble(params, "YOff", 0.0), unit), 2);
+  text += ' ';
+  text += PageSizeUnitLongString2(unit);
+  return text;
+}
+
+std::string ManualRotationScaleSummary(SZvCab* params) {
+  const EWhatRotate rotate = ManualReadRotate(params, "Rotate");
+  const double scale = ZvCabGetDouble(params, "Scale", 1.0);
+  if (rotate == kRotate0 && scale == 1.0) return GetSystemMessage("common.none");
+  const ASInt32 degrees = (90 * static_cast<ASInt32>(rotate)) % 360;
+  const ASInt32 percent = ManualClampToInt(std::floor(scale * 100.0 + 0.5));
+  return FormatSystemMessage("uiimp.6.inf.3", {degrees, percent});
 }
 
 bool CmdItemIsUndoableManualAdd(SZvCab* record, SManualAddRecord* out) {
@@ -298,8 +337,8 @@ bool CmdItemIsUndoableManualAdd(SZvCab* record, SManualAddRecord* out) {
   out->time = time;
   if (const char* time2 = ZvCabGetStringR(result, "VELM_ImposeTime2")) out->time2 = time2;
   const EManualAddMode mode = ManualReadAddMode(params, "AddMode");
-  const ASInt32 b = ZvCabGetInt(params, "ToPage", 1);
-  const ASInt32 from = ZvCabGetInt(params, "FromPage", 1);
+  const ASInt32 b = RecordPage(params, "ToPage");
+  const ASInt32 from = RecordPage(params, "FromPage");
   out->sourceIndex = from - 1;
   if (mode == kAddSingleSided) out->targetIndex = b - 1;
   else if (mode == kAddBackOnly) out->targetIndex = ManualBackIndex(b - 1);

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "engine/Alignment.h"
+#include "engine/NupSpacing.h"  // EManualMirrorMode
 #include "host/api/ASTypes.h"
 
 struct SZvCab;
 
 enum EManualAddMode : ASInt32 { kAddSingleSided = 0, kAddFrontOnly = 1, kAddBackOnly = 2, kAddFrontAndBack = 3 };
-enum EManualMirrorMode : ASInt32 { kMirrorNone = 0, kMirrorHorizontal = 1, kMirrorVertical = 2 };
 
 // The enumerations as stored in cabinets: atoms of their names; an absent
 // atom or one not in the table reads as the first value.
@@ -58,6 +58,9 @@ bool ManualGroupIdIsValid(const char* id);
 // written as an escaped PDF string.
 std::string ManualGroupIdMark(const char* id);
 
+// Page numbers read from stored records are clamped to 0 ... this.
+inline constexpr ASInt32 kManualMaxPageNumber = 1 << 24;
+
 // Reads the Add record at index of a history list: source = "FromPage" - 1,
 // mode = "AddMode"; with high asked, low and high are the lowest and highest
 // page index the Add touches, else low is "ToPage" - 1. False when the
@@ -100,10 +103,21 @@ struct SManualRepeatPlan {
 };
 bool ManualRepeatPlan(SZvCab* list, ASInt32 sourcePages, ASInt32 targetPages, SManualRepeatPlan* plan);
 
+// index + k x step without overflow (clamped to -1 ... the largest ASInt32).
+ASInt32 ManualShiftedIndex(ASInt32 index, ASInt32 k, ASInt32 step);
+
 // The pages that existed before a repeat behind the pattern and received
 // placements: max(0, min(highest, pagesBefore - 1) - maxTarget); 0 when
 // maxTarget is negative.
 ASInt32 ManualOverlaidSheets(ASInt32 highestReached, ASInt32 pagesBefore, ASInt32 maxTarget);
+
+// The palette's closed-heading summaries of the placement settings: the
+// position ("E1": the corner's words, the offsets signed by the direction
+// they move the page, in the user's units with two decimals, and the unit's
+// name) and the rotation and scale ("E3": "uiimp.6.inf.3" with the degrees
+// and the whole percent, or "common.none" for no turn at 100 %).
+std::string ManualPositionSummary(SZvCab* params);
+std::string ManualRotationScaleSummary(SZvCab* params);
 
 // An undoable Add record: "PageID" present and "VELM_ImposeTime" longer
 // than 2 characters. Indices follow the record's AddMode (the front for

@@ -24,6 +24,7 @@
 #include "dialogs/ZvCtlStockInputs.h"
 #include "host/api/HostException.h"
 #include "imposition/DialogValues.h"
+#include "imposition/ManualImpositionOverlay.h"
 #include "marking/BleedRequests.h"
 #include "marking/PageToolsDialogParts.h"
 #include "pdf/PageAccess.h"
@@ -260,6 +261,8 @@ bool BleedRedrawPending() { return gRedrawPending; }
 void BleedEverywhere(bool) {
   // Outlines are drawn by the page-view drawing procedure and removed by a
   // redraw, so both ways ask the idle procedure for one redraw of everything.
+  // Every host the plug-in loads into draws overlays that way.
+  if (!UIVFMan3_AlwaysCleanDrawOverlay()) return;
   if (!gIdleRegistered) {
     gIdleRegistered = true;
     AVAppRegisterIdleProc(UIVFBld_IdleProc, nullptr, kIdlePeriod);

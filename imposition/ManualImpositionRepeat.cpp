@@ -1,0 +1,334 @@
+// The repeat command and the next-or-new-sheet action (see
+// ManualImpositionRepeat.h). The repeat replays the pattern's Add records as
+// commands of their own (unlogged, caller "Velm:RepeatManual"); when the
+// source is another document, its pages are first copied in front of the
+// target, so that source and target are one document while the placements
+// are made, and removed again afterwards.
+#include "imposition/ManualImpositionRepeat.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "commands/CmdColl.h"
+#include "commands/CmdTypes.h"
+#include "commands/ExecuteCommand.h"
+#include "commands/ProcMan.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/platform/ZvUuid.h"
+#include "dialogs/status/StatusBox.h"
+#include "engine/ImposePrefs.h"
+#include "host/api/HostException.h"
+#include "imposition/ManualImpositionCommands.h"
+#include "imposition/ManualImpositionPlan.h"
+#include "imposition/ManualImpositionUndo.h"
+#include "pdf/PageBoxes.h"
+#include "pdf/docutil/DocUtilities.h"
+#include "pdf/pageinsert/PageInsertion.h"
+#include "pdf/pagesizes/PageSizeCab.h"
+#include "pdf/stamps/PageStamps.h"
+#include "shell/ExportedPageSize.h"
+#include "shell/Templates.h"
+
+short gManualRepeatInProgress = 0;
+
+namespace {
+
+constexpr char kRequiresLabel[] = "vf4alphabase[VF 4.0/VBF 4.0 alpha]";
+
+const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+// The pages the source offers: the held pages in the batch form, else its page count.
+ASInt32 SourcePageCount(PDDoc source) {
+  ASInt32 held = 0;
+  if (ManualImpositionInSourceInTarget(&held)) return held;
+  return source != nullptr ? PDDocGetNumPages(source) : 0;
+}
+
+// The held source pages in front of the document's sheets (batch form only).
+ASInt32 HeldPagesOf(PDDoc doc) {
+  ASInt32 held = 0;
+  if (ManualImpositionInSourceInTarget(&held) && doc == ManualImpositionGetTargetPDDoc()) return held;
+  return 0;
+}
+
+// The progress of the status box over the whole repeat.
+class RepeatProgress {
+ public:
+  RepeatProgress() {
+    SetStatusBoxTextUtf8(Msg("uiimp.6.status.repeat"));
+    monitor_ = StatusBoxGetProgressMonitor(&data_, false);
+    if (monitor_ != nullptr && monitor_->beginOperation != nullptr) monitor_->beginOperation(data_);
+  }
+  ~RepeatProgress() {
+    if (monitor_ != nullptr && monitor_->endOperation != nullptr) monitor_->endOperation(data_);
+    CloseStatusBox();
+  }
+  void SetDuration(ASInt32 duration) {
+    if (monitor_ != nullptr && monitor_->setDuration != nullptr) monitor_->setDuration(duration, data_);
+  }
+  void Advance(ASInt32 by) {
+    value_ += by;
+    if (monitor_ != nullptr && monitor_->setCurrValue != nullptr) monitor_->setCurrValue(value_, data_);
+  }
+  ASProgressMonitor monitor() const { return monitor_; }
+  void* data() const { return data_; }
+
+ private:
+  ASProgressMonitor monitor_ = nullptr;
+  void* data_ = nullptr;
+  ASInt32 value_ = 0;
+};
+
+// Clears the in-progress flag however the repeat ends.
+struct RepeatInProgress {
+  RepeatInProgress() { gManualRepeatInProgress = 1; }
+  ~RepeatInProgress() { gManualRepeatInProgress = 0; }
+};
+
+// One step's replay inside its own status-box level, with ".InRepeat" set
+// for its duration. Answers the placements made (0 when the step placed
+// nothing), or -1 when the Add failed.
+ASInt32 ReplayStep(SZvCab* stepParams, SZvCab* startParams, EManualAddMode mode, ASInt32 sourceIndex,
+                   ASInt32 targetIndex, ASInt32 available) {
+  PushStatusBox();
+  ZvCabPutBool(stepParams, ".InRepeat", true);
+  struct Restore {
+    SZvCab* params;
+    ~Restore() {
+      ZvCabRemove(params, ".InRepeat");
+      PopStatusBox();
+    }
+  } restore{stepParams};
+  if (sourceIndex >= available) return 0;
+  if (mode == kAddFrontAndBack && sourceIndex + 1 >= available) {
+    ZvCabPtr front(ZvCabDup(stepParams));
+    ZvCabPutAtom(front.get(), "AddMode", ASAtomFromString("FrontOnly"));
+    return ManualDoReplayOneCommand(front.get(), startParams, sourceIndex, targetIndex) ? 1 : -1;
+  }
+  if (!ManualDoReplayOneCommand(stepParams, startParams, sourceIndex, targetIndex)) return -1;
+  return mode == kAddFrontAndBack ? 2 : 1;
+}
+
+}  // namespace
+
+bool DoManualRepeatCalculations(SZvCab* list, ASInt32* pages, ASInt32* minReached, ASInt32* maxReached,
+                                ASInt32* newSheets, short* repeatDone, SZvCab** repeatRecord) {
+  SManualRun run;
+  ManualReadRun(list, &run);
+  SManualRepeatPlan plan;
+  if (!ManualRepeatPlan(list, SourcePageCount(ManualImpositionGetSourcePDDoc()),
+                        ManualImpositionGetTargetPDDocEffectivePageCount(), &plan))
+    return false;
+  if (pages != nullptr) *pages = plan.pages;
+  if (minReached != nullptr) *minReached = plan.minReached;
+  if (maxReached != nullptr) *maxReached = plan.maxReached;
+  if (newSheets != nullptr) *newSheets = plan.newSheets;
+  if (repeatDone != nullptr) *repeatDone = plan.repeatDone ? 1 : 0;
+  if (repeatRecord != nullptr) *repeatRecord = run.repeatRecord;
+  return true;
+}
+
+bool ManualNextOrNewSheetActionV4(AVDoc window, PDDoc doc, SZvCab* params, SZvCab* altParams, bool suppressLog) {
+  if (window != nullptr) doc = AVDocGetPDDoc(window);
+  if (doc == nullptr) return false;
+  const ASInt32 a = ZvCabGetInt(params, "ToPage", 1);
+  ASInt32 next = 0, needed = 0;
+  ManualNextSheet(a, ManualReadMirror(params, "DoubleSideMode") != kMirrorNone, &next, &needed);
+  const ASInt32 held = HeldPagesOf(doc);
+  const ASInt32 pages = PDDocGetNumPages(doc) - held;
+  if (pages < needed) {
+    SZvCab* sizeFrom = altParams != nullptr ? altParams : params;
+    ZvCabPtr insert(ZvCabNewInner());
+    ZvCabPutAtom(insert.get(), "Where", ASAtomFromString("AtEnd"));
+    // The size is always given as a page-size cabinet under "Page".
+    ZvCabPutAtom(insert.get(), "WhatSize", ASAtomFromString("Custom"));
+    ZvCabPutInt(insert.get(), "Count", needed - pages);
+    ZvCabPutInt(insert.get(), "Offset", pages + held);
+    ZvCabPutBool(insert.get(), ".E1", true);
+    if (suppressLog) ZvCabPutBool(insert.get(), "Params:SuppressLog", true);
+    if (ZvCabGetBool(sizeFrom, "NewTarget", true)) {
+      SZvCab* size = ZvCabGetCab(sizeFrom, "Size");
+      STemplateInfo info{};
+      if (size == nullptr || !ExportedPageSizeFillTemplateInfo(sizeFrom, "Size", &info, true)) {
+        ErrMessageUTF8(Msg("common.err.nopagesize"));
+        return false;
+      }
+      ZvCabPutCab(insert.get(), "Page", ZvCabDup(size));
+      const ASAtom orientation = ZvCabGetAtom(sizeFrom, "SizeOrientation", ASAtomNull);
+      if (orientation != ASAtomNull) ZvCabPutAtom(insert.get(), "PageOrientation", orientation);
+    } else {
+      const ASInt32 index = std::clamp(a, 1, std::max(1, pages)) - 1 + held;
+      ASFixedPoint size{};
+      GetTranslatedPageSizeByPageNum(doc, index, &size, kSizeCropBox);
+      ZvCabPutCab(insert.get(), "Page", NewPageSizeCabBlankPoints(nullptr, true, size.h / 65536.0, size.v / 65536.0));
+    }
+    // The pages go into this document, whatever window is in front.
+    if (ExecuteVFCommandWithSource(nullptr, doc, ASAtomFromString("InsertBlanks"), insert.get(), false, false,
+                                   nullptr, nullptr, "Velm:ModelessClick") != 1 ||
+        PDDocGetNumPages(doc) - held < needed)
+      return false;
+  }
+  ZvCabPutInt(params, "ToPage", next);
+  if (window != nullptr) AVPageViewGoTo(AVDocGetPageView(window), next - 1 + held);
+  return true;
+}
+
+bool ManualDoReplayOneCommand(SZvCab* stepParams, SZvCab* startParams, ASInt32 sourceIndex, ASInt32 targetIndex) {
+  PDDoc target = ManualImpositionGetTargetPDDoc();
+  AVDoc window = ManualImpositionGetTargetAVDoc();
+  if (target == nullptr) {
+    ErrMessageUTF8(Msg("uiimp.6.notarget"));
+    return false;
+  }
+  const ASInt32 copies =
+      ZvCabGetBool(stepParams, ".SourceIsTarget", false) ? std::max(0, ZvCabGetInt(stepParams, ".OPC", 0)) : 0;
+  const ASInt32 d = ManualStepTargetIndex(ManualReadAddMode(stepParams, "AddMode"), targetIndex - copies) + copies;
+  for (ASInt32 e = ManualImpositionGetTargetPDDocEffectivePageCount(); d >= e;) {
+    ZvCabPtr sheet(ZvCabDup(ManualImpositionPrepareExportCab()));
+    ZvCabRemove(sheet.get(), "DoubleSideMode");
+    ZvCabPutInt(sheet.get(), "ToPage", e);
+    if (!ManualNextOrNewSheetActionV4(window, window != nullptr ? nullptr : target, sheet.get(), startParams, true))
+      return false;
+    const ASInt32 grown = ManualImpositionGetTargetPDDocEffectivePageCount();
+    if (grown <= e) return false;
+    e = grown;
+  }
+  ZvCabPtr run(ZvCabDup(stepParams));
+  ZvCabPutBool(run.get(), "Params:SuppressLog", true);
+  ZvCabPutInt(run.get(), "FromPage", sourceIndex + 1);
+  ZvCabPutInt(run.get(), "ToPage", targetIndex + 1);
+  return ExecuteVFCommandWithSource(window, window != nullptr ? nullptr : target,
+                                    ASAtomFromString("ManualImpositionAdd"), run.get(), false, false, nullptr,
+                                    nullptr, "Velm:RepeatManual") == 1;
+}
+
+void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
+  PDDoc target = ManualImpositionGetTargetPDDoc();
+  ZvCabPtr history(target != nullptr ? ManualImpositionPDDocGetCommandListAsZvCab(target) : nullptr);
+  if (target != nullptr) ProcManSetTargetPDDocKludge(process, target);
+  SManualRun run;
+  ZvCabPtr list(history ? GetRepeatableManualCommandList(history.get(), &run) : nullptr);
+  if (!list || !run.anyAdd || run.startParams == nullptr) {
+    ErrMessageUTF8(Msg("uiimp.6.no.commands"));
+    ProcManMarkCancelProcess(process, nullptr);
+    return;
+  }
+  if (run.repeatFound) {
+    // A run is repeated once; the refused attempt leaves no record.
+    ErrMessageUTF8("Already used repeat on this file");
+    ProcManMarkCancelProcess(process, nullptr);
+    return;
+  }
+
+  RepeatInProgress inProgress;
+  const ASInt32 sheetsBefore = ManualImpositionGetTargetPDDocEffectivePageCount();
+  PDDoc source = ManualImpositionGetSourcePDDoc();
+  const ASInt32 sources = SourcePageCount(source);
+  ASInt32 sourceStep = 0, targetStep = 0;
+  ManualRunSteps(run, &sourceStep, &targetStep);
+  SManualRepeatPlan plan;
+  ManualRepeatPlan(list.get(), sources, sheetsBefore, &plan);
+  const std::string group = ZvNewUuidText();
+
+  ASInt32 placed = 0, highest = -1, copies = 0;
+  bool failed = false;
+  {
+    RepeatProgress progress;
+    progress.SetDuration(plan.pages);
+    try {
+      if (source != nullptr && source != target) {
+        copies = PDDocGetNumPages(source);
+        PDDocInsertAndStampPages(target, -1, source, 0, copies, 0, nullptr, nullptr, nullptr, nullptr, nullptr, false,
+                                 false, gRemoveStructureInNewDoc != 0);
+        progress.SetDuration(plan.pages + copies);
+        progress.Advance(copies);
+        ManualImpositionSetSourcePDDoc(target);
+      }
+      const ASInt32 last = ZvCabArrayMaxKey(list.get());
+      for (ASInt32 k = 1; !failed && static_cast<ASInt64>(run.minSource) + static_cast<ASInt64>(k) * sourceStep < sources;
+           ++k) {
+        if (CheckStatusBoxCancel(nullptr)) {
+          failed = true;
+          break;
+        }
+        for (ASInt32 i = 0; i <= last && !failed; ++i) {
+          ASInt32 sourceIndex = 0;
+          EManualAddMode mode = kAddSingleSided;
+          if (!CmdListItemIsManualAdd(list.get(), i, &sourceIndex, nullptr, nullptr, &mode)) continue;
+          SZvCab* stepParams = ZvCabGetCab(ZvCabArrayGetCab(list.get(), i), "Params");
+          ZvCabPutStringCopy(stepParams, ".GroupID", group.c_str());
+          if (copies > 0) {
+            ZvCabPutBool(stepParams, ".SourceIsTarget", true);
+            ZvCabPutInt(stepParams, ".OPC", copies);
+          }
+          const ASInt32 t = std::clamp(ZvCabGetInt(stepParams, "ToPage", 1), 0, kManualMaxPageNumber) - 1;
+          sourceIndex = ManualShiftedIndex(sourceIndex, k, sourceStep);
+          const ASInt32 shifted = ManualShiftedIndex(t, k, targetStep);
+          if (shifted > kManualMaxPageNumber) {
+            failed = true;  // a pattern that would reach beyond any document
+            break;
+          }
+          const ASInt32 targetIndex = shifted + copies;
+          progress.Advance(mode == kAddFrontAndBack ? 2 : 1);
+          const ASInt32 available = copies > 0 ? copies : SourcePageCount(ManualImpositionGetSourcePDDoc());
+          const ASInt32 made = ReplayStep(stepParams, run.startParams, mode, sourceIndex, targetIndex, available);
+          if (made < 0) {
+            failed = true;
+          } else if (made > 0) {
+            placed += made;
+            const EManualAddMode used = mode == kAddFrontAndBack && made == 1 ? kAddFrontOnly : mode;
+            highest = std::max(highest, ManualShiftedIndex(ManualStepTargetIndex(used, t), k, targetStep));
+          }
+        }
+      }
+    } catch (const HostException& e) {
+      // What was placed stays and is summarised below, so Undo can take it back.
+      AutoExceptionMessageUTF8(Msg("uiimp.6.task.repeat"), e.code());
+      failed = true;
+    }
+    if (copies > 0 && PDDocGetNumPages(target) > copies) {
+      void* data = nullptr;
+      PDDocDeletePagesWithBadStructRecovery(target, 0, copies - 1, GetNullProgressMonitor(&data), data);
+    }
+  }
+
+  // Kept also when the repeat stopped part way: its record then still
+  // names the placements it made.
+  ZvCabPtr result(ZvCabNewInner());
+  ZvCabPutInt(result.get(), "ManPages", placed);
+  ZvCabPutInt(result.get(), "ManFirstSheet", run.maxTarget + 1);
+  ZvCabPutInt(result.get(), "ManAddSheets",
+              std::max(0, ManualImpositionGetTargetPDDocEffectivePageCount() - sheetsBefore));
+  ZvCabPutInt(result.get(), "ManOverlayedSheets", ManualOverlaidSheets(highest, sheetsBefore, run.maxTarget));
+  ZvCabPutStringCopy(result.get(), "GroupID", group.c_str());
+  ZvCabPutCab(process, "Result", result.release());
+  (void)failed;
+}
+
+ASBool CmdMgrManualImpositionRepeatUI(SZvCab*, SZvCab* params) {
+  if (ConfirmMessageUTF8("Repeat to use up all remaining pages?", 2) != 1) return false;
+  ZvCabRemove(params, "Requires");
+  ZvCabPutStringCopy(params, "Requires", kRequiresLabel);
+  return true;
+}
+
+SZvCab* CmdMgrManualImpositionRepeatDescriber(SZvCab*, SZvCab*) { return ZvCabNewInner(); }
+
+SZvCab* NewCmdMgrForManualImpositionRepeat() {
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.repeatmanual", "ManualImpositionRepeat");
+  ZvCabPutCab(manager, "DefaultParams", ZvCabNewInner());
+  CmdPutCallback(manager, "Control:Start", ManualImpositionRepeatCallbackStart);
+  CmdPutCallback(manager, "Control:Undo", ManualRepeatV4CallbackUndo);
+  CmdPutPropertyProc(manager, "Control:Props:CanUndo", ManualRepeatV4CanUndoCallback);
+  ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  ZvCabPutBool(manager, "Control:Props:PerhapsHideDoc", true);
+  ZvCabPutBool(manager, "Control:Props:ManualImpositionFamily", true);
+  CmdMgrSetUI(manager, CmdMgrManualImpositionRepeatUI);
+  CmdMgrSetDescriber(manager, CmdMgrManualImpositionRepeatDescriber);
+  return manager;
+}
