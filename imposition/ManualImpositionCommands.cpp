@@ -17,15 +17,15 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
-#include "dialogs/DocHelpers.h"
 #include "engine/CropMarks.h"
+#include "host/api/HostException.h"
 #include "engine/ImposeSettings.h"
 #include "engine/ImposedRead.h"
 #include "engine/JoinPlace.h"
+#include "dialogs/DocHelpers.h"
 #include "engine/NupSheets.h"
 #include "engine/PageMerge.h"
 #include "host/api/AVNotifications.h"
-#include "host/api/HostException.h"
 #include "imposition/CropMarkSetup.h"
 #include "imposition/ManualImpositionPalette.h"
 #include "imposition/ManualImpositionPlan.h"
@@ -33,11 +33,11 @@
 #include "imposition/ManualImpositionUndo.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
+#include "shell/DescriberPhrases.h"
+#include "shell/GeneralPrefs.h"
 #include "pdf/pageinsert/PageInsertion.h"
 #include "pdf/stamps/PageStamps.h"
-#include "shell/DescriberPhrases.h"
 #include "shell/ExportedPageSize.h"
-#include "shell/GeneralPrefs.h"
 #include "shell/InsertPages.h"
 #include "shell/Templates.h"
 
@@ -161,20 +161,6 @@ bool Fail(const char* key) {
 bool FailRange(const char* key, ASInt32 page, ASInt32 count) {
   ErrMessageUTF8(FormatSystemMessage(key, {page, count}).c_str());
   return false;
-}
-
-// The size (points, as displayed) of a page of a document, or false.
-bool PageSizeOf(PDDoc doc, ASInt32 pageNumber, ASInt32 which, double* w, double* h) {
-  if (doc == nullptr || pageNumber < 1 || pageNumber > PDDocGetNumPages(doc)) return false;
-  ASFixedPoint size{};
-  try {
-    GetTranslatedPageSizeByPageNumX(doc, pageNumber - 1, &size, which);
-  } catch (const HostException&) {
-    return false;
-  }
-  *w = size.h / 65536.0;
-  *h = size.v / 65536.0;
-  return true;
 }
 
 // A copy of the state without what only the palette and this process know
@@ -408,28 +394,47 @@ void ManualImpositionSetTargetPDDoc(PDDoc doc) {
 
 bool DoManualImpositionFromCab(SZvCab* params, SZvCab* result) { return PlaceOne(params, result); }
 
+bool ManualImpositionSomeImposedInThisTarget() { return gSomeImposedInThisTarget; }
+
 ASInt32 ManualImpositionGetTargetPDDocEffectivePageCount() {
   PDDoc target = ManualImpositionGetTargetPDDoc();
   if (target == nullptr) return 0;
   return PDDocGetNumPages(target) - (gSourceInTarget ? gSourceInTargetPages : 0);
 }
 
-bool ManualImpositionSomeImposedInThisTarget() { return gSomeImposedInThisTarget; }
-
-// In the batch form the source pages are the held ones at the front and the
-// sheets the pages behind them.
 bool ManualImpositionGetSourceSize(double* w, double* h, SZvCab* params) {
-  const bool ignoreBleed = params != nullptr && ZvCabGetAtom(params, "BleedMode", ASAtomNull) == ASAtomFromString("Ignore");
-  const ASInt32 from = params != nullptr ? ZvCabGetInt(params, "FromPage", 1) : 1;
-  if (gSourceInTarget && from > gSourceInTargetPages) return false;
-  return PageSizeOf(ManualImpositionGetSourcePDDoc(), from, ignoreBleed ? kSizeCropBox : kSizeTrimBox, w, h);
+  PDDoc source = ManualImpositionGetSourcePDDoc();
+  const ASInt32 from = ZvCabGetInt(params, "FromPage", 1);
+  if (source == nullptr) return false;
+  const ASInt32 sources = gSourceInTarget ? gSourceInTargetPages : PDDocGetNumPages(source);
+  if (from < 1 || from > sources) return false;
+  const char* bleed = ZvCabGetStringR(params, "BleedMode");
+  const bool ignore = bleed != nullptr && std::strcmp(bleed, "Ignore") == 0;
+  try {
+    ASFixedPoint size{};
+    GetTranslatedPageSizeByPageNumX(source, from - 1, &size, ignore ? kSizeCropBox : kSizeTrimBox);
+    *w = size.h / 65536.0;
+    *h = size.v / 65536.0;
+  } catch (const HostException&) {
+    return false;
+  }
+  return true;
 }
 
 bool ManualImpositionGetTargetSheetSize(double* w, double* h, SZvCab* params) {
-  const ASInt32 to = params != nullptr ? ZvCabGetInt(params, "ToPage", 1) : 1;
-  if (to < 1 || to > ManualImpositionGetTargetPDDocEffectivePageCount()) return false;
-  return PageSizeOf(ManualImpositionGetTargetPDDoc(), to + (gSourceInTarget ? gSourceInTargetPages : 0), kSizeCropBox,
-                    w, h);
+  PDDoc target = ManualImpositionGetTargetPDDoc();
+  const ASInt32 to = ZvCabGetInt(params, "ToPage", 1);
+  if (target == nullptr || to < 1 || to > ManualImpositionGetTargetPDDocEffectivePageCount()) return false;
+  try {
+    ASFixedPoint size{};
+    GetTranslatedPageSizeByPageNum(target, to - 1 + (gSourceInTarget ? gSourceInTargetPages : 0), &size,
+                                   kSizeCropBox);
+    *w = size.h / 65536.0;
+    *h = size.v / 65536.0;
+  } catch (const HostException&) {
+    return false;
+  }
+  return true;
 }
 
 bool ManualImpositionGetTargetRectFromCab(ASFixedRect* rect, SZvCab* params) {
@@ -440,26 +445,6 @@ bool ManualImpositionGetTargetRectFromCab(ASFixedRect* rect, SZvCab* params) {
                               ManualReadRotate(params, "Rotate"), ZvCabGetDouble(params, "XOff", 0.0),
                               ZvCabGetDouble(params, "YOff", 0.0), ZvCabGetDouble(params, "Scale", 1.0));
   return true;
-}
-
-bool StripAndAddSmartCropMarks(PDPage page, SCropMarkDesc* desc) {
-  ASFixedRect* rects = nullptr;
-  ASInt32 count = 0;
-  bool drawn = false;
-  struct FreeRects {
-    ASFixedRect** rects;
-    ~FreeRects() { ASfree(*rects); }
-  } freeRects{&rects};
-  const ASInt32 found = StripCropMarksAndReturnImposedRects(page, &rects, &count, true);
-  if ((found == 2 || found == 4) && count > 0) {
-    PageMergeInfoPtr merge(NewPageMergeInfo());
-    PrepareForMergeToExistingPage(merge.get(), PDPageGetDoc(page), page, false);
-    AddSmartCropMarks(merge.get(), rects, count, desc);
-    FinishMergeToExistingPage(merge.get());
-    drawn = true;
-  }
-  PDPageNotifyContentsDidChange(page);
-  return drawn;
 }
 
 namespace {
@@ -490,6 +475,26 @@ void ManualImpositionUIUserChangedSourceOrTarget() {
   if (AVDocToFrontIfPossible(target, kDocToFrontShowError, Msg("common.notfront.target.1")) != 1) return;
   ExecuteVFCommand(ASAtomFromString("ManualImpositionStart"), false, false, true, copy.get(), false, true, false,
                    nullptr, nullptr, "Velm:ModelessClick");
+}
+
+bool StripAndAddSmartCropMarks(PDPage page, SCropMarkDesc* desc) {
+  ASFixedRect* rects = nullptr;
+  ASInt32 count = 0;
+  bool drawn = false;
+  struct FreeRects {
+    ASFixedRect** rects;
+    ~FreeRects() { ASfree(*rects); }
+  } freeRects{&rects};
+  const ASInt32 found = StripCropMarksAndReturnImposedRects(page, &rects, &count, true);
+  if ((found == 2 || found == 4) && count > 0) {
+    PageMergeInfoPtr merge(NewPageMergeInfo());
+    PrepareForMergeToExistingPage(merge.get(), PDPageGetDoc(page), page, false);
+    AddSmartCropMarks(merge.get(), rects, count, desc);
+    FinishMergeToExistingPage(merge.get());
+    drawn = true;
+  }
+  PDPageNotifyContentsDidChange(page);
+  return drawn;
 }
 
 bool ManualImpositionInSourceInTarget(ASInt32* count) {
@@ -527,18 +532,6 @@ SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc) {
     return ZvCabDup(gCommandLog);
   std::string error;
   return PDDocGetCommandListAsZvCab(doc, &error);
-}
-
-void ManualImpositionFamilyLogForget(PDDoc doc, SZvCab* record) {
-  if (gCommandLog == nullptr || doc != gCommandLogDoc || record == nullptr) return;
-  const ASInt32 last = ZvCabArrayMaxKey(gCommandLog);
-  SZvCab* logged = ZvCabArrayGetCab(gCommandLog, last);
-  auto same = [&](const char* key) {
-    const char* a = ZvCabGetStringR(logged, key);
-    const char* b = ZvCabGetStringR(record, key);
-    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
-  };
-  if (logged != nullptr && same("Command") && same("Instance:Time")) ZvCabArrayDelete(gCommandLog, last);
 }
 
 namespace {
@@ -600,6 +593,18 @@ SZvCab* CmdMgrManualImpositionAddDescriber(SZvCab*, SZvCab* params) {
     PutLine(lines, FormatSystemMessage("uiimp.6.desc.20", {AddModeWord(params)}));
   PerImpositionOverridesDescriber(lines, params);
   return lines;
+}
+
+void ManualImpositionFamilyLogForget(PDDoc doc, SZvCab* record) {
+  if (gCommandLog == nullptr || doc != gCommandLogDoc || record == nullptr) return;
+  const ASInt32 last = ZvCabArrayMaxKey(gCommandLog);
+  SZvCab* logged = ZvCabArrayGetCab(gCommandLog, last);
+  auto same = [&](const char* key) {
+    const char* a = ZvCabGetStringR(logged, key);
+    const char* b = ZvCabGetStringR(record, key);
+    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+  };
+  if (logged != nullptr && same("Command") && same("Instance:Time")) ZvCabArrayDelete(gCommandLog, last);
 }
 
 SZvCab* NewCmdMgrForManualImpositionAdd() {

@@ -40,15 +40,6 @@ struct SManualImpositionPaletteHooks {
 };
 void SetManualImpositionPaletteHooks(const SManualImpositionPaletteHooks* hooks);
 
-// Sizes in points: source page "FromPage" (its trim box, or its crop box
-// when "BleedMode" is Ignore) and target sheet "ToPage" (its crop box), as
-// displayed. False when there is no such document or page, or it cannot be
-// read (the host error is swallowed: the palette then shows no size).
-bool ManualImpositionGetSourceSize(double* w, double* h, SZvCab* params);
-bool ManualImpositionGetTargetSheetSize(double* w, double* h, SZvCab* params);
-// Where the next Add lands on the target sheet (16.16, sheet space).
-bool ManualImpositionGetTargetRectFromCab(ASFixedRect* rect, SZvCab* params);
-
 // The "Requires" labels of an Add (only for features beyond a plain
 // single-sided placement) and of a Start.
 void ManualImpositionAddSetRequires(SZvCab* params);
@@ -60,6 +51,16 @@ void ManualImpositionUIUserChangedSourceOrTarget();
 
 // Whether the Add run since the target was chosen.
 bool ManualImpositionSomeImposedInThisTarget();
+
+// Sizes and the placement rectangle for the parameters' "FromPage" and
+// "ToPage" (the state's source and target). The source size is the trim
+// box's unless "BleedMode" is Ignore (then the crop box's), the sheet size
+// the crop box's of page "ToPage"; the rectangle is in the sheet's visible
+// coordinates (origin at its crop box's lower-left corner). False when a
+// document is missing, a page number is out of range or the host raises.
+bool ManualImpositionGetSourceSize(double* w, double* h, SZvCab* params);
+bool ManualImpositionGetTargetSheetSize(double* w, double* h, SZvCab* params);
+bool ManualImpositionGetTargetRectFromCab(ASFixedRect* rect, SZvCab* params);
 // The target's page count, less the held source pages in the batch form.
 ASInt32 ManualImpositionGetTargetPDDocEffectivePageCount();
 

@@ -29,6 +29,9 @@
 #include "engine/ImposeSettings.h"
 #include "imposition/DialogValues.h"
 #include "imposition/ManualImpositionCommands.h"
+#include "imposition/ManualImpositionOverlay.h"
+#include "imposition/ManualImpositionRepeat.h"
+#include "imposition/ManualImpositionUndo.h"
 #include "imposition/ManualImpositionPaletteParts.h"
 #include "imposition/ManualImpositionPlan.h"
 #include "pdf/Units.h"
@@ -107,14 +110,15 @@ bool VerifyAndStore() {
 int CurrentScreen() { return ZvCabGetInt(State(), ".WhichScreen", kMainScreen); }
 
 // ---- Where the palette meets the repeat, undo and preview outline
-// (each is built with its own module; until then these do nothing).
 
-void RequestTargetRedraw() {}
-void RequestPreviewRemoval() {}
-void RequestTwoPageLayout(AVDoc) {}
-void EnableOrDisableUndo() {}
-void UndoClick() { DebugBeep(); }
-bool RepeatInProgress() { return false; }
+void RequestTargetRedraw() { ManualImpositionRenewPreview(Palette().window); }
+void RequestPreviewRemoval() { ManualImpositionRequestRemovePreview(); }
+void RequestTwoPageLayout(AVDoc window) { ManualImpositionRequestTwoPageLayout(window); }
+void EnableOrDisableUndo() {
+  if (Palette().table != nullptr) Enable(Palette().table->undoButton, ManualImpositionCanUndo());
+}
+void UndoClick() { ManualImpositionUndoClickV4(); }
+bool RepeatInProgress() { return gManualRepeatInProgress != 0; }
 
 // ---- Refreshing
 
@@ -127,21 +131,20 @@ std::string FormattedSize(double w, double h, PDDoc doc) {
   return text;
 }
 
-void UpdateRepeatText(AVDoc target, AVDoc source) {
+void UpdateRepeatText(AVDoc target) {
   SManualElemInfoV4* t = Palette().table;
   ZvCabPtr list(ManualImpositionPDDocGetCommandListAsZvCab(AVDocGetPDDoc(target)));
-  SManualRepeatPlan plan;
-  const PDDoc sourceDoc = AVDocGetPDDoc(source), targetDoc = AVDocGetPDDoc(target);
-  const bool preview = list && ManualRepeatPlan(list.get(), PDDocGetNumPages(sourceDoc), PDDocGetNumPages(targetDoc), &plan);
+  ASInt32 pages = 0, minReached = -1, maxReached = -1, newSheets = 0;
+  short repeatDone = 0;
+  SZvCab* repeatRecord = nullptr;
+  const bool preview = list && DoManualRepeatCalculations(list.get(), &pages, &minReached, &maxReached, &newSheets,
+                                                          &repeatDone, &repeatRecord);
   std::string text;
   bool canRepeat = false;
   if (!preview) {
     text = Msg("uiimp.6.repeat.inf.na");
-  } else if (plan.repeatDone) {
-    SManualRun run;
-    SZvCab* result = ManualReadRun(list.get(), &run) && run.repeatRecord != nullptr
-                         ? ZvCabGetCab(run.repeatRecord, "Result")
-                         : nullptr;
+  } else if (repeatDone != 0) {
+    SZvCab* result = repeatRecord != nullptr ? ZvCabGetCab(repeatRecord, "Result") : nullptr;
     if (result != nullptr && ZvCabKnown(result, "ManPages") && ZvCabKnown(result, "ManAddSheets") &&
         ZvCabKnown(result, "ManOverlayedSheets"))
       text = FormatSystemMessage("uiimp.6.repeat.done",
@@ -149,16 +152,16 @@ void UpdateRepeatText(AVDoc target, AVDoc source) {
                                   ZvCabGetInt(result, "ManAddSheets", 0) + ZvCabGetInt(result, "ManOverlayedSheets", 0)});
     else
       text = Msg("uiimp.6.repeat.once");
-  } else if (plan.pages > 0) {
-    const ASInt32 spanned = plan.maxReached - plan.minReached + 1;
-    const char* pageWord = Msg(plan.pages == 1 ? "common.page" : "common.pages");
-    if (spanned == plan.newSheets)
-      text = FormatSystemMessage("uiimp.6.repeat.inf.1", {plan.pages, pageWord, plan.newSheets,
-                                                          Msg(plan.newSheets == 1 ? "common.sheet" : "common.sheets")});
+  } else if (pages > 0) {
+    const ASInt32 spanned = maxReached - minReached + 1;
+    const char* pageWord = Msg(pages == 1 ? "common.page" : "common.pages");
+    if (spanned == newSheets)
+      text = FormatSystemMessage("uiimp.6.repeat.inf.1",
+                                 {pages, pageWord, newSheets, Msg(newSheets == 1 ? "common.sheet" : "common.sheets")});
     else
       text = FormatSystemMessage("uiimp.6.repeat.inf.2",
-                                 {plan.pages, pageWord, spanned, Msg(spanned == 1 ? "common.sheet" : "common.sheets"),
-                                  plan.newSheets, Msg(plan.newSheets == 1 ? "common.sheet" : "common.sheets")});
+                                 {pages, pageWord, spanned, Msg(maxReached == minReached ? "common.sheet" : "common.sheets"),
+                                  newSheets, Msg(newSheets == 1 ? "common.sheet" : "common.sheets")});
     canRepeat = true;
   } else {
     text = Msg("uiimp.6.repeat.nothing");
@@ -199,10 +202,10 @@ void UpdateMainScreen() {
     for (SZvCtlElem* e : {t->sourceTitleText, t->ofText, t->sourceSizeText}) SetText(e, Msg("uiimp.6.mustselectsource"));
   }
   if (source != nullptr && target != nullptr) {
-    SetFeedback(t->rotationFeedback, ManualImpositionRotationScaleSummary(state));
-    SetFeedback(t->positionFeedback, ManualImpositionPositionSummary(state, CurrentUnits()));
+    SetFeedback(t->rotationFeedback, ManualRotationScaleSummary(state));
+    SetFeedback(t->positionFeedback, ManualPositionSummary(state));
     SetFeedback(t->mirrorFeedback, ManualImpositionMirrorSummary(state));
-    UpdateRepeatText(target, source);
+    UpdateRepeatText(target);
   } else {
     for (SZvCtlElem* e : {t->rotationFeedback, t->positionFeedback, t->mirrorFeedback}) SetFeedback(e, "");
     SetText(t->repeatText, "");
@@ -295,8 +298,9 @@ void SetScreen(int screen, bool force = false) {
     Show(t->selectTargetScreen, false);
     const bool haveSource = ManualImpositionGetSourceAVDoc() != nullptr;
     const bool haveTarget = ManualImpositionGetTargetAVDoc() != nullptr;
-    Enable(t->sourceLayout, haveSource);
-    Enable(t->targetLayout, haveSource);
+    // Both stay usable without a source: their buttons choose one.
+    Enable(t->sourceLayout, true);
+    Enable(t->targetLayout, true);
     Show(t->sourceLayout, true);
     Show(t->targetLayout, true);
     if (haveSource && haveTarget) ShowHideTriangleGroupByKey(window, "E1", true);
@@ -483,17 +487,66 @@ void AddPage(EManualAddMode mode) {
 }
 
 void NextSheet() {
-  if (ManualImpositionGetTargetAVDoc() == nullptr) return DebugBeep();
+  AVDoc target = ManualImpositionGetTargetAVDoc();
+  if (target == nullptr) return DebugBeep();
   VerifyAndStore();
-  // The next-or-new-sheet action is built with the repeat; until then the
-  // button only beeps.
-  DebugBeep();
+  try {
+    ManualNextOrNewSheetActionV4(target, nullptr, State(), nullptr, false);
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uiimp.6.task.nextornewsheet"), e.code());
+  }
+  Reload();
+  UpdateScreen(nullptr);
 }
 
 void RepeatClick() {
-  // The repeat command is built with its own module; until then Repeat
-  // stays disabled and a click only beeps.
-  DebugBeep();
+  AVDoc target = ManualImpositionGetTargetAVDoc();
+  if (target == nullptr) return DebugBeep();
+  ZvCabPtr list(ManualImpositionPDDocGetCommandListAsZvCab(AVDocGetPDDoc(target)));
+  ASInt32 pages = 0, minReached = -1, maxReached = -1;
+  short repeatDone = 0;
+  if (!list || !DoManualRepeatCalculations(list.get(), &pages, &minReached, &maxReached, nullptr, &repeatDone, nullptr)) {
+    ErrMessageUTF8(Msg("uiimp.6.repeat.none"));
+    return;
+  }
+  if (repeatDone != 0) {
+    ErrMessageUTF8(Msg("uiimp.6.repeat.inf.5"));
+    return;
+  }
+  if (pages <= 0) {
+    ErrMessageUTF8(Msg("uiimp.6.repeat.inf.6"));
+    return;
+  }
+  const ASInt32 spanned = maxReached - minReached + 1;
+  const std::string question =
+      FormatSystemMessage("uiimp.6.repeat.inf.75", {pages, Msg(pages == 1 ? "common.page" : "common.pages"), spanned,
+                                                    Msg(spanned == 1 ? "common.sheet" : "common.sheets")});
+  if (ConfirmMessageUTF8(question.c_str(), 1) != 1) return;
+  VerifyAndStore();
+  SZvCab* state = State();
+  ZvCabPtr copy(ZvCabDup(state));
+  for (const char* key : {"NewTarget", "Sheets", "Size"}) ZvCabRemove(copy.get(), key);
+  ManualImpositionAddSetRequires(copy.get());
+  OpenStatusBox();
+  SetStatusBoxTextUtf8(Msg("uiimp.6.status.imposingmanualpage"));
+  try {
+    ExecuteVFCommand(ASAtomFromString("ManualImpositionRepeat"), false, false, true, copy.get(), false, false, false,
+                     nullptr, nullptr, "Velm:ModelessClick");
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uiimp.6.task.addpagetoimposition"), e.code());
+  }
+  CloseStatusBox();
+  if (Palette().window == nullptr) return;
+  Enable(Palette().table->undoButton, true);
+  Reload();
+  if (AVDoc window = ManualImpositionGetTargetAVDoc()) {
+    ZvCabPutInt(state, "ToPage", maxReached + 2);
+    AVPageViewGoTo(AVDocGetPageView(window), maxReached + 1);
+    Reload();
+  }
+  if (AVDoc source = ManualImpositionGetSourceAVDoc())
+    SetSourcePageNumberV4(PDDocGetNumPages(AVDocGetPDDoc(source)) + 1, true);
+  UpdateScreen(nullptr);
 }
 
 // The callbacks hand the table as user data; the mirror radios their mode.
@@ -594,24 +647,23 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   t->compactNextSheetButton = Button(d, nullptr, "dlg.addpage1.7", zvCtlFlag_Hidden, NextSheet,
                                      "uiimp.6.tip.nextornewsheet");
   ZvCtlSetActionInvisibleIfCheckedElem(t->targetToggle, t->compactNextSheetButton);
-  t->targetLayout = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
+  t->targetLayout = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* column = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->targetLayout);
-  ZvCtlForceElementSize(250, 0, column);
-  t->targetTitleText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", column);
-  t->targetSizeText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?", column);
+  t->targetTitleText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", column));
+  t->targetSizeText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", column));
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->targetLayout);
   t->nextSheetButton = Button(d, row, "dlg.addpage1.7", zvCtlFlag_SameRow, NextSheet, "uiimp.6.tip.nextornewsheet");
   t->targetIcon = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, 10006, row);
   ZvCtlForceElementSize(32, 32, t->targetIcon);
   Button(d, row, "dlg.addpage1.9", 0, ChangeTarget, "uiimp.6.tip.target");
 
-  t->selectTargetScreen = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Hidden, -1, "", group);
+  t->selectTargetScreen = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* s = t->selectTargetScreen;
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, (std::string("\n") + Msg("dlg.selecttarget1.1") + "\n").c_str(), s);
   SZvCtlElem* existing = ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, Msg("dlg.selecttarget1.2"), s);
   ZvCtlRadioButtonSetGroup2(ASAtomFromString("NewTarget"), d, existing);
   ZvCtlSetExportKeyBoolean("NewTarget", false, existing);
-  t->selectTargetText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", s);
+  t->selectTargetText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", s));
   SZvCtlElem* fresh = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, Msg("dlg.selecttarget1.4"), s);
   ZvCtlRadioButtonSetGroup2(ASAtomFromString("NewTarget"), d, fresh);
   ZvCtlSetExportKeyBoolean("NewTarget", true, fresh);
@@ -620,7 +672,8 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   t->sheetsEdit = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "999999", sheetsRow);
   ZvCtlSetExportKeyEditInt("Sheets", 1, 999999, t->sheetsEdit);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.selecttarget1.6"), sheetsRow);
-  ZvCtlElemFromPageSizeCollection(d, 0, s, kPickerBlankWithOrientation, kSizePickerId, "Size", nullptr, nullptr);
+  SZvCtlElem* picker = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
+  ZvCtlElemFromPageSizeCollection(d, 0, picker, kPickerBlankWithOrientation, kSizePickerId, "Size", nullptr, nullptr);
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
   Button(d, buttons, "common.button.ok", zvCtlFlag_SameRow, SelectTargetOk);
   Button(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
@@ -647,23 +700,22 @@ void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   ZvCtlSetActionCallback(t->sourceToggle, zvCtlTrigUnchecked, GroupClosed, nullptr);
   t->compactFromPagePrompt = FromPageEdit(d, nullptr, nullptr, zvCtlFlag_Hidden, &t->compactFromPageEdit, t);
   ZvCtlSetActionInvisibleIfCheckedElem(t->sourceToggle, t->compactFromPagePrompt);
-  t->sourceLayout = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
+  t->sourceLayout = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* top = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->sourceLayout);
   SZvCtlElem* column = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", top);
-  ZvCtlForceElementSize(250, 0, column);
-  t->sourceTitleText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", column);
+  t->sourceTitleText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", column));
   t->fromPagePrompt = FromPageEdit(d, column, "dlg.addpage1.15", 0, &t->fromPageEdit, t);
-  t->ofText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "of ??????", column);
+  t->ofText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "of ??????\n?", column));
   SZvCtlElem* icons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", top);
   t->sourceIcon = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, 0, -1, 10006, icons);
   ZvCtlForceElementSize(32, 32, t->sourceIcon);
   Button(d, icons, "dlg.addpage1.13", 0, PickSourceButton, "uiimp.6.tip.source");
-  t->sourceSizeText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?", t->sourceLayout);
+  t->sourceSizeText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", t->sourceLayout));
 
-  t->pickSourceScreen = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Hidden, -1, "", group);
+  t->pickSourceScreen = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* s = t->pickSourceScreen;
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.picksource1.1"), s);
-  t->pickSourceText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", s);
+  t->pickSourceText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", s));
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
   t->pickButton = Button(d, buttons, "dlg.picksource1.3", zvCtlFlag_SameRow, Pick);
   Button(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
@@ -713,6 +765,14 @@ const SManualImpositionPaletteHooks kPaletteHooks = {
 };
 
 ASBool StartPalette(ASInt16) { return CreateModelessManualImpositionDialogV4(); }
+
+const SManualPaletteLink kPaletteLink = {
+    [] { return Palette().window != nullptr; },
+    [](AVDoc window) { UpdateScreen(window); },
+    [] { UpdateModelessManualImpositionDialogFromParamsV4(); },
+    [](ASInt32 page, bool followView) { SetSourcePageNumberV4(page, followView); },
+    [] { EnableOrDisableUndo(); },
+};
 
 }  // namespace
 
@@ -788,6 +848,8 @@ bool CreateModelessManualImpositionDialogV4() {
   if (ModelessManualImpositionDialogExistsV4()) return true;
   SZvCab* state = State();
   SetManualImpositionPaletteHooks(&kPaletteHooks);
+  ManualImpositionSetPaletteLink(&kPaletteLink);
+  ManualImpositionOverlayRegisterOnce();
   VFUIParamsMergeIn(state, "ManualImpositionStart", TopLevelTriangleKeysV4);
   if (!ZvCabKnown(state, "DoubleSideMode")) ZvCabPutAtom(state, "DoubleSideMode", ASAtomFromString("None"));
   CloseAllTabbedVFDialogs();

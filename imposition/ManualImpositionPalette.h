@@ -44,14 +44,8 @@ inline SMacDialogInfo* ModelessManualImpositionDialogHandle() { return ModelessM
 // The palette's window class (a single-instance modeless dialog).
 inline constexpr char kManualImpositionPaletteClass[] = "ManualImpositionModelessClass";
 
-// ---- The closed-heading summaries
-// "E1": the corner's words and the signed offsets in the unit with two
-// decimals and the unit's long name.
-std::string ManualImpositionPositionSummary(SZvCab* params, ASInt32 unit);
-// "E3": the turn in degrees and the scale in whole percent, or the word for
-// none when the page is neither turned nor scaled.
-std::string ManualImpositionRotationScaleSummary(SZvCab* params);
-// "E2": the mirror mode's sentence.
+// ---- The closed-heading summary of the double-sided group ("E2": the
+// mirror mode's sentence; the other two are ManualImpositionPlan's).
 std::string ManualImpositionMirrorSummary(SZvCab* params);
 
 // ---- The modal dialogs (the commands' UI procedures)

@@ -185,25 +185,6 @@ SManualElemInfoV4* NewModalTable(SZvCtlDialog* d) {
 
 }  // namespace
 
-std::string ManualImpositionPositionSummary(SZvCab* params, ASInt32 unit) {
-  const EWhichCorner corner = ManualReadCorner(params, "Corner");
-  char text[600];
-  std::snprintf(text, sizeof text, "%s %s%.2f,%s%.2f %s", CornerDescription(corner),
-                CornerGetHorizontalDirectionPlusMinus(corner),
-                ConvertPointsToPageDim2(ZvCabGetDouble(params, "XOff", 0.0), unit),
-                CornerGetVerticalDirectionPlusMinus(corner),
-                ConvertPointsToPageDim2(ZvCabGetDouble(params, "YOff", 0.0), unit), PageSizeUnitLongString2(unit));
-  return text;
-}
-
-std::string ManualImpositionRotationScaleSummary(SZvCab* params) {
-  const EWhatRotate rotate = ManualReadRotate(params, "Rotate");
-  const double scale = ZvCabGetDouble(params, "Scale", 1.0);
-  if ((rotate == kRotate0 || rotate == kRotateOther) && scale == 1.0) return Msg("common.none");
-  const int degrees = rotate == kRotateOther ? 0 : (90 * static_cast<int>(rotate)) % 360;
-  return FormatSystemMessage("uiimp.6.inf.3", {degrees, ManualClampToInt(scale * 100.0 + 0.5)});
-}
-
 std::string ManualImpositionMirrorSummary(SZvCab* params) {
   const ASAtom mode = ZvCabGetAtom(params, "DoubleSideMode", ASAtomNull);
   const char* word = Msg("common.unknownorbad");
