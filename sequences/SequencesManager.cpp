@@ -314,7 +314,7 @@ void SequencesManagerAddRestorePage(SZvCtlDialog* d) {
   ZvCtlSetActionCallback(year, zvCtlTrigSelChanged, RestoreYearCallback, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("uivf.seq.dlog.restore.32"), group);
   SZvCtlElem* file = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, kRestoreFileId, "", group);
-  ZvCtlForceElementSize(300, 0, file);
+  ZvCtlForceElementSize(380, 0, file);
   ZvCtlSetExportKeyListAtom("Restore:File", file);
   ZvCtlSetActionCallback(file, zvCtlTrigSelChanged, RestoreFileCallback, nullptr);
   ZvCtlForceElementSize(420, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kRestoreInfoId, " ", group));
