@@ -124,8 +124,8 @@ void HandleModeSelection(SMacDialogInfo* window) {
   const char* title = mode == kDataMergeSimpleText        ? Msg("merge.mergemode.simpletext")
                       : mode == kDataMergePDFByPageNumber ? Msg("merge.mergemode.pdfpageno")
                                                           : "";
-  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), kSimplePaneId, mode == kDataMergeSimpleText);
-  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), kPagePaneId, mode == kDataMergePDFByPageNumber);
+  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window),
+                          mode == kDataMergePDFByPageNumber ? kPagePaneId : kSimplePaneId, true);
   DialogSetText(window, kModeGroupId, title);
   ZvCabPutBool(ZvCtlExportCabForDialog(window), ".NoPreview", mode == kDataMergePDFByPageNumber);
 }
@@ -238,8 +238,7 @@ void TargetPageElements(SZvCtlDialog* d, SZvCab* params) {
 
 // The pane of a field that places a page of another PDF file.
 void PagePane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvDataSource* source) {
-  SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden | zvCtlFlag_StoreHidden, kPagePaneId, "",
-                                        group);
+  SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_StoreHidden, kPagePaneId, "", group);
   Text(d, pane, Msg("dlg.datamergefield.33"));
   state->pathChooser = ZvCtlNewFileListMruElem(d, pane, zvCtlFlag_SameRow, "Path", 550, "MRU:File", PathChanged, state);
   state->pathChooser->controlId = kPathId;
@@ -284,7 +283,10 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
   ZvCtlSetActionCallback(mode, zvCtlTrigSelChanged, ModeChosen, state);
   TargetPageElements(d, params);
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, kModeGroupId, Msg("merge.mergemode.simpletext"), nullptr);
-  SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_StoreHidden, kSimplePaneId, "", group);
+  // The two panes are alternatives: one place, the chosen mode's pane shown;
+  // the hidden one keeps storing its values.
+  SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially | zvCtlFlag_StoreHidden,
+                                          kSimplePaneId, "", group);
   Text(d, simple, Msg("dlg.datamergefield.1"), zvCtlFlag_SameRow);
   SZvCtlElem* columns = ZvCtlForceElementSize(
       200, 0, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, kColumnId, "", simple));
