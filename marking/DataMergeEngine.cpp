@@ -15,13 +15,13 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
-#include "core/platform/ZvUuid.h"
 #include "core/text/Utf8.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/Alignment.h"
 #include "engine/ImposeRun.h"
 #include "engine/NewDocCopier.h"
 #include "engine/PageMerge.h"
+#include "marking/AddNumbersCommand.h"
 #include "marking/DataMergeFiles.h"
 #include "marking/DataMergeSource.h"
 #include "marking/DataMergeTextBlock.h"
@@ -354,16 +354,15 @@ void DataMergeFillProcessControlCab(SZvCab* manager) {
   CmdPutCallback(manager, "Control:Terminate", DataMergeCallbackTerminate);
 }
 
-void DataMergeCallbackInitialise(SZvCab* process, SZvCab*) {
+void DataMergeCallbackInitialise(SZvCab* process, SZvCab* argument) {
   if (!ZvCabKnown(process, "Params:NewDoc")) ZvCabPutBool(process, "Params:NewDoc", true);
-  SPageMergeInfo* merge = NewPageMergeInfo();
-  ProcWorkSetPageMergeInfo(process, merge);
-  char uuid[100] = "";
-  PlatformMakeUUidString(uuid, sizeof uuid);
-  ZvCabPutStringCopy(process, "Work:GroupID", uuid);
-  ZvCabPutStringCopy(process, "Result:GroupID", uuid);
-  // The page-merge record takes property pairs separated by white space.
-  PageMergeSetBDCExtra(merge, ("/Class(DataMerge) /GroupID(" + std::string(uuid) + ")").c_str());
+  // The work record and group identifier as stick-on text makes them, with
+  // the class of merged data in front (property pairs separated by white
+  // space, as the page-merge record takes them).
+  AddNumberCallbackInitialise(process, argument);
+  const char* group = ZvCabGetString(process, "Work:GroupID");
+  PageMergeSetBDCExtra(ProcWorkGetPageMergeInfo(process),
+                       ("/Class(DataMerge) /GroupID(" + std::string(group != nullptr ? group : "") + ")").c_str());
 }
 
 void DataMergeCallbackStart(SZvCab* process, SZvCab* argument) {

@@ -236,6 +236,19 @@ void TargetPageElements(SZvCtlDialog* d, SZvCab* params) {
   }
 }
 
+// A label, a pull-down of the named columns bound to key, and below it the
+// text that shows the chosen column's first cells.
+void ColumnRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, short id, const char* key, short cellsId,
+               ZvCtlActionCallback chosen, SFieldDialogState* state, SZvDataSource* source) {
+  Text(d, parent, Msg(labelKey), zvCtlFlag_SameRow);
+  SZvCtlElem* columns =
+      ZvCtlForceElementSize(200, 0, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, id, "", parent));
+  ZvCtlElemSetItemList(ItemListFromMergeFieldList(source), columns);
+  ZvCtlSetExportKeyListString(key, columns);
+  ZvCtlSetActionCallback(columns, zvCtlTrigSelChanged, chosen, state);
+  ZvCtlForceElementSize(540, 0, Text(d, parent, "", 0, cellsId));
+}
+
 // The pane of a field that places a page of another PDF file.
 void PagePane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvDataSource* source) {
   SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_StoreHidden, kPagePaneId, "", group);
@@ -244,13 +257,8 @@ void PagePane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvD
   state->pathChooser->controlId = kPathId;
   state->pathInfo = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, 0, kPathInfoId, kInfoIcon, pane);
   ZvCtlSetActionCallback(state->pathInfo, zvCtlTrigClick, PathInfoClicked, state);
-  Text(d, pane, Msg("dlg.datamergefield.32"), zvCtlFlag_SameRow);
-  SZvCtlElem* columns = ZvCtlForceElementSize(
-      200, 0, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, kPageColumnId, "", pane));
-  ZvCtlElemSetItemList(ItemListFromMergeFieldList(source), columns);
-  ZvCtlSetExportKeyListString("PageFieldName", columns);
-  ZvCtlSetActionCallback(columns, zvCtlTrigSelChanged, PageColumnChosen, state);
-  ZvCtlForceElementSize(540, 0, Text(d, pane, "", 0, kPageFirstCellsId));
+  ColumnRow(d, pane, "dlg.datamergefield.32", kPageColumnId, "PageFieldName", kPageFirstCellsId, PageColumnChosen,
+            state, source);
   StickOnArtDialogV4WhereElements(d, pane, &state->whereFeedback, &state->horizontalSign, &state->verticalSign);
   StickOnArtDialogV4ScaleAndRotateElements(d, pane, &state->scaleFeedback);
   ZvCtlDialogSetGeneralChangeCallback(d, pane, ArtInputChanged, state);
@@ -287,13 +295,7 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
   // the hidden one keeps storing its values.
   SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially | zvCtlFlag_StoreHidden,
                                           kSimplePaneId, "", group);
-  Text(d, simple, Msg("dlg.datamergefield.1"), zvCtlFlag_SameRow);
-  SZvCtlElem* columns = ZvCtlForceElementSize(
-      200, 0, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, kColumnId, "", simple));
-  ZvCtlElemSetItemList(ItemListFromMergeFieldList(source), columns);
-  ZvCtlSetExportKeyListString("FieldName", columns);
-  ZvCtlSetActionCallback(columns, zvCtlTrigSelChanged, ColumnChosen, state);
-  ZvCtlForceElementSize(540, 0, Text(d, simple, "", 0, kFirstCellsId));
+  ColumnRow(d, simple, "dlg.datamergefield.1", kColumnId, "FieldName", kFirstCellsId, ColumnChosen, state, source);
   SAddNumbersV4Info* record = NewAddNumbersV4Info(true, d);
   AddNumbersV4DialogElements(d, simple, record, true, false, false, kFirstTextEditId, nullptr, params);
   SZvCtlElem* sample =

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ImposeTestSupport.h"
+#include "DataMergeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/messages/MessageTable.h"
@@ -31,18 +32,6 @@ std::string WizardSteps(const std::string& mode, const std::string& data, const 
   return std::string(kOpen) + "answer Next " + mode + "\n" + "answer Next File=Browse...\n" +
          "answer Open file=" + data + "\n" + "answer \"Add text...\"\n" + "answer OK FieldName=Name\n" + extra +
          "answer Finish\n";
-}
-
-std::string PageText(const std::string& path, int page) {
-  std::string out;
-  RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' -", &out);
-  return out;
-}
-
-int PageCount(const std::string& path) {
-  std::string out;
-  RunCommand("qpdf --show-npages '" + path + "'", &out);
-  return std::atoi(out.c_str());
 }
 
 TEST_F(DataMergeEndToEnd, ExistingPagesThenPeelOff) {

@@ -13,6 +13,7 @@
 
 #include "ImposeTestSupport.h"
 #include "MarkingTestSupport.h"
+#include "DataMergeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "core/glue/ViewGlue.h"
 #include "core/cabinet/ZvCab.h"
@@ -74,18 +75,6 @@ class DataMergeEngine : public ::testing::Test {
 
   std::string folder_;
 };
-
-std::string PageText(const std::string& path, int page) {
-  std::string out;
-  RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' -", &out);
-  return out;
-}
-
-int PageCount(const std::string& path) {
-  std::string out;
-  RunCommand("qpdf --show-npages '" + path + "'", &out);
-  return std::atoi(out.c_str());
-}
 
 TEST_F(DataMergeEngine, ExistingPagesTakeOneRecordEach) {
   const std::string data = WriteData("three.csv", "Name,Town\nAda,Bern\nBo,Ulm\nCy,Rom\n");
