@@ -8,6 +8,7 @@
 #include "marking/FixPageSizesCommand.h"
 #include "marking/PageTools.h"
 #include "marking/PeelOffInstall.h"
+#include "marking/StickOnArt.h"
 #include "marking/TrimShiftCommands.h"
 
 void InstallMarkingCommands() {
@@ -18,5 +19,6 @@ void InstallMarkingCommands() {
   SetVFCommandConstructor("PageSizes", &NewCmdMgrForFixPageSize);
   SetVFCommandConstructor("PageTools", &NewCmdMgrForImpDoc);
   SetVFCommandConstructor("DefineBleed", &NewCmdMgrForDefineBleed);
+  SetVFCommandConstructor("StickOnPages", &NewCmdMgrForStickOnArt);
   InstallImpositionBleedPrompt();
 }
