@@ -9,6 +9,7 @@
 #include "marking/FixPageSizesCommand.h"
 #include "marking/PageTools.h"
 #include "marking/PeelOffInstall.h"
+#include "marking/StickOnArt.h"
 #include "marking/TrimShiftCommands.h"
 
 void InstallMarkingCommands() {
@@ -19,6 +20,7 @@ void InstallMarkingCommands() {
   SetVFCommandConstructor("PageSizes", &NewCmdMgrForFixPageSize);
   SetVFCommandConstructor("PageTools", &NewCmdMgrForImpDoc);
   SetVFCommandConstructor("DefineBleed", &NewCmdMgrForDefineBleed);
+  SetVFCommandConstructor("StickOnPages", &NewCmdMgrForStickOnArt);
   SetVFCommandConstructor("VariableData", &NewCmdMgrForDataMerge);
   InstallImpositionBleedPrompt();
 }
