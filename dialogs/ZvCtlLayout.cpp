@@ -814,6 +814,10 @@ int ZvCtlTrimTextToFit(SMacDialogInfo* window, SZvCtlElem* elem, std::string& te
     platform.GetElemLiveSize(window, elem, &lw, &lh);
     if (width == 0) width = lw;
     if (height == 0) height = lh;
+    // An element that has no frame yet (not laid out, or inside a closed
+    // group) cannot be measured against: its text stays whole rather than
+    // being cut to nothing.
+    if (width <= 0) return 0;
   }
   bool oneLine = height == -1;
   auto fits = [&](const std::string& candidate) {

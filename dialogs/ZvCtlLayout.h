@@ -59,7 +59,8 @@ void ZvCtlLayoutButtonRowFromArray(SZvCtlData* data, SZvCtlElem** buttons, int c
                                    int availableWidth, int* width, int* height);
 
 // Text trimming (answers 1 when the text was shortened). Width and height 0
-// take the element's live size; a height of -1 asks for one line.
+// take the element's live size (an element with no frame yet keeps its text
+// whole); a height of -1 asks for one line.
 int ZvCtlTrimTextToFit(SMacDialogInfo* window, SZvCtlElem* elem, std::string& text, const char* ellipsis,
                        std::size_t keepLength, int width, int height);
 int ZvCtlTrimTextToFitFileName(SMacDialogInfo* window, SZvCtlElem* elem, std::string& text, const char* ellipsis,

@@ -411,7 +411,9 @@ bool PageMergeIsPropertyPairs(const char* text) {
       while ((*p >= '0' && *p <= '9') || *p == '.' || *p == '-' || *p == '+') ++p;
       if (p == s) return false;
     }
-    if (*p != '\0' && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t') return false;
+    // A value ends at white space or at the "/" of the next key, as PDF's own
+    // delimiters allow ("/Class(Art)/GroupID(...)").
+    if (*p != '\0' && *p != '/' && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t') return false;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "marking/DataMergeEngine.h"
 #include "marking/DataMergeSource.h"
 #include "marking/DataMergeWizard.h"
+#include "marking/StickOnArtPlacement.h"
 
 namespace {
 
@@ -25,10 +26,12 @@ void Line(SZvCab* lines, std::string text) {
 
 const char* Msg(const char* key) { return GetSystemMessage(key); }
 
-// The lines of a field's own describer, each after one space.
-void FieldDetailLines(SZvCab* lines, SZvCab* field) {
+// The lines of a field's own describer (the text's or the placement's),
+// each after one space.
+void FieldDetailLines(SZvCab* lines, SZvCab* field, bool placement) {
   ZvCabPtr own(ZvCabNewInner());
-  AddNumbersCommonParamsDesriber(own.get(), field);
+  if (placement) StickOnArtCommonParamsDescriber(own.get(), field);
+  else AddNumbersCommonParamsDesriber(own.get(), field);
   const ASInt32 last = ZvCabArrayMaxKey(own.get());
   for (ASInt32 i = 0; i <= last; ++i)
     if (const char* text = ZvCabArrayGetString(own.get(), i)) Line(lines, std::string(" ") + text);
@@ -86,7 +89,7 @@ SZvCab* CmdMgrDataMergeDescriber(SZvCab*, SZvCab* params) {
     char summary[1000] = "";
     DataMergeParamsFormatFieldCab(field, params, summary, sizeof summary);
     Line(lines, summary);
-    if (mode != kDataMergePDFByPageNumber) FieldDetailLines(lines, field);
+    FieldDetailLines(lines, field, mode == kDataMergePDFByPageNumber);
   }
   return lines;
 }

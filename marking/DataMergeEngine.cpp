@@ -15,15 +15,16 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
-#include "core/platform/ZvUuid.h"
 #include "core/text/Utf8.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/Alignment.h"
 #include "engine/ImposeRun.h"
 #include "engine/NewDocCopier.h"
 #include "engine/PageMerge.h"
+#include "marking/AddNumbersCommand.h"
 #include "marking/DataMergeFiles.h"
 #include "marking/DataMergeSource.h"
+#include "marking/DataMergeTextBlock.h"
 #include "marking/StickOnText.h"
 #include "pdf/PageAccess.h"
 #include "pdf/pageinsert/PageInsertion.h"
@@ -66,20 +67,6 @@ SZvCab* FieldAt(SZvCab* params, ASInt32 k) {
   return fields != nullptr ? ZvCabArrayGetCab(fields, k) : nullptr;
 }
 
-// The columns a text block's items name (empty until text blocks come).
-std::vector<std::string> TextBlockColumns(SZvCab* field) {
-  std::vector<std::string> columns;
-  SZvCab* block = ZvCabGetCab(field, "TextBlock");
-  if (block == nullptr) return columns;
-  const ASInt32 last = ZvCabArrayMaxKey(block);
-  for (ASInt32 i = 0; i <= last; ++i) {
-    SZvCab* item = ZvCabArrayGetCab(block, i);
-    const char* name = item != nullptr ? ZvCabGetString(item, "FieldName") : nullptr;
-    if (name != nullptr && *name != '\0') columns.emplace_back(name);
-  }
-  return columns;
-}
-
 // Every column the fields use, in field order.
 std::vector<std::string> UsedColumns(SZvCab* params) {
   std::vector<std::string> used;
@@ -92,7 +79,7 @@ std::vector<std::string> UsedColumns(SZvCab* params) {
       case kDataMergeSimpleText: name = ZvCabGetString(field, "FieldName"); break;
       case kDataMergePDFByPageNumber: name = ZvCabGetString(field, "PageFieldName"); break;
       case kDataMergeTextBlock:
-        for (std::string& column : TextBlockColumns(field)) used.push_back(std::move(column));
+        for (std::string& column : DataMergeTextBlockColumns(field)) used.push_back(std::move(column));
         break;
       default: break;
     }
@@ -169,10 +156,11 @@ bool PrepareFonts(SDataMergeInfo& run, ASInt32 fieldCount, char* message, size_t
         if (DataMergeFieldMode(other) == kDataMergeSimpleText) {
           if (const char* name = ZvCabGetString(other, "FieldName")) columns.emplace_back(name);
         } else {
-          columns = TextBlockColumns(other);
+          columns = DataMergeTextBlockColumns(other);
         }
         for (const std::string& column : columns)
           chars += ZvDataSourceGetAllCharsForColumn(run.source.get(), column.c_str());
+        chars += DataMergeTextBlockStaticText(other);
       }
       char error[1000] = "";
       SAddTextInfo* text = NewAddTextInfo(run.doc, run.fonts[static_cast<size_t>(slot)].c_str(), chars.c_str(), 0, 0,
@@ -225,13 +213,13 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
       return ZvDataMergeHandleSingleFileRequest(run.files.get(), held.page, path, cell, h, field, message, size);
     }
     case kDataMergeTextBlock: {
-      const std::vector<std::string> columns = TextBlockColumns(field);
+      const std::vector<std::string> columns = DataMergeTextBlockColumns(field);
       if (columns.empty()) return Fail(message, size, GetSystemMessage("datamerge.err.27"));
       for (const std::string& column : columns)
         if (!ZvDataSourceColumnExists(run.source.get(), column.c_str()))
           return Fail(message, size, FormatSystemMessage("datamerge.err.13", {number, column.c_str()}));
-      // Text blocks are not laid out by this build.
-      return Fail(message, size, GetSystemMessage("datamerge.err.34"));
+      DataMergeFormatTextBlock(run.doc, h, run.source.get(), run.fieldText[static_cast<size_t>(k)], field, row, false);
+      return true;
     }
     default: return true;
   }
@@ -366,16 +354,15 @@ void DataMergeFillProcessControlCab(SZvCab* manager) {
   CmdPutCallback(manager, "Control:Terminate", DataMergeCallbackTerminate);
 }
 
-void DataMergeCallbackInitialise(SZvCab* process, SZvCab*) {
+void DataMergeCallbackInitialise(SZvCab* process, SZvCab* argument) {
   if (!ZvCabKnown(process, "Params:NewDoc")) ZvCabPutBool(process, "Params:NewDoc", true);
-  SPageMergeInfo* merge = NewPageMergeInfo();
-  ProcWorkSetPageMergeInfo(process, merge);
-  char uuid[100] = "";
-  PlatformMakeUUidString(uuid, sizeof uuid);
-  ZvCabPutStringCopy(process, "Work:GroupID", uuid);
-  ZvCabPutStringCopy(process, "Result:GroupID", uuid);
-  // The page-merge record takes property pairs separated by white space.
-  PageMergeSetBDCExtra(merge, ("/Class(DataMerge) /GroupID(" + std::string(uuid) + ")").c_str());
+  // The work record and group identifier as stick-on text makes them, with
+  // the class of merged data in front (property pairs separated by white
+  // space, as the page-merge record takes them).
+  AddNumberCallbackInitialise(process, argument);
+  const char* group = ZvCabGetString(process, "Work:GroupID");
+  PageMergeSetBDCExtra(ProcWorkGetPageMergeInfo(process),
+                       ("/Class(DataMerge) /GroupID(" + std::string(group != nullptr ? group : "") + ")").c_str());
 }
 
 void DataMergeCallbackStart(SZvCab* process, SZvCab* argument) {
@@ -504,7 +491,7 @@ bool DataMergeParamsFormatFieldCab(SZvCab* field, SZvCab*, char* buffer, size_t 
 
 bool DataMergeParamsTextBlockColumnSummary(SZvCab*, SZvCab* field, char* buffer, size_t size) {
   if (buffer == nullptr || size == 0) return false;
-  const std::vector<std::string> columns = TextBlockColumns(field);
+  const std::vector<std::string> columns = DataMergeTextBlockColumns(field);
   if (columns.empty()) {
     bool hasText = false;
     SZvCab* block = ZvCabGetCab(field, "TextBlock");

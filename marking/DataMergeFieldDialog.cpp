@@ -124,8 +124,8 @@ void HandleModeSelection(SMacDialogInfo* window) {
   const char* title = mode == kDataMergeSimpleText        ? Msg("merge.mergemode.simpletext")
                       : mode == kDataMergePDFByPageNumber ? Msg("merge.mergemode.pdfpageno")
                                                           : "";
-  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), kSimplePaneId, mode == kDataMergeSimpleText);
-  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), kPagePaneId, mode == kDataMergePDFByPageNumber);
+  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window),
+                          mode == kDataMergePDFByPageNumber ? kPagePaneId : kSimplePaneId, true);
   DialogSetText(window, kModeGroupId, title);
   ZvCabPutBool(ZvCtlExportCabForDialog(window), ".NoPreview", mode == kDataMergePDFByPageNumber);
 }
@@ -236,22 +236,29 @@ void TargetPageElements(SZvCtlDialog* d, SZvCab* params) {
   }
 }
 
+// A label, a pull-down of the named columns bound to key, and below it the
+// text that shows the chosen column's first cells.
+void ColumnRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, short id, const char* key, short cellsId,
+               ZvCtlActionCallback chosen, SFieldDialogState* state, SZvDataSource* source) {
+  Text(d, parent, Msg(labelKey), zvCtlFlag_SameRow);
+  SZvCtlElem* columns =
+      ZvCtlForceElementSize(200, 0, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, id, "", parent));
+  ZvCtlElemSetItemList(ItemListFromMergeFieldList(source), columns);
+  ZvCtlSetExportKeyListString(key, columns);
+  ZvCtlSetActionCallback(columns, zvCtlTrigSelChanged, chosen, state);
+  ZvCtlForceElementSize(540, 0, Text(d, parent, "", 0, cellsId));
+}
+
 // The pane of a field that places a page of another PDF file.
 void PagePane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvDataSource* source) {
-  SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden | zvCtlFlag_StoreHidden, kPagePaneId, "",
-                                        group);
+  SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_StoreHidden, kPagePaneId, "", group);
   Text(d, pane, Msg("dlg.datamergefield.33"));
   state->pathChooser = ZvCtlNewFileListMruElem(d, pane, zvCtlFlag_SameRow, "Path", 550, "MRU:File", PathChanged, state);
   state->pathChooser->controlId = kPathId;
   state->pathInfo = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, 0, kPathInfoId, kInfoIcon, pane);
   ZvCtlSetActionCallback(state->pathInfo, zvCtlTrigClick, PathInfoClicked, state);
-  Text(d, pane, Msg("dlg.datamergefield.32"), zvCtlFlag_SameRow);
-  SZvCtlElem* columns = ZvCtlForceElementSize(
-      200, 0, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, kPageColumnId, "", pane));
-  ZvCtlElemSetItemList(ItemListFromMergeFieldList(source), columns);
-  ZvCtlSetExportKeyListString("PageFieldName", columns);
-  ZvCtlSetActionCallback(columns, zvCtlTrigSelChanged, PageColumnChosen, state);
-  ZvCtlForceElementSize(540, 0, Text(d, pane, "", 0, kPageFirstCellsId));
+  ColumnRow(d, pane, "dlg.datamergefield.32", kPageColumnId, "PageFieldName", kPageFirstCellsId, PageColumnChosen,
+            state, source);
   StickOnArtDialogV4WhereElements(d, pane, &state->whereFeedback, &state->horizontalSign, &state->verticalSign);
   StickOnArtDialogV4ScaleAndRotateElements(d, pane, &state->scaleFeedback);
   ZvCtlDialogSetGeneralChangeCallback(d, pane, ArtInputChanged, state);
@@ -284,14 +291,11 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
   ZvCtlSetActionCallback(mode, zvCtlTrigSelChanged, ModeChosen, state);
   TargetPageElements(d, params);
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, kModeGroupId, Msg("merge.mergemode.simpletext"), nullptr);
-  SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_StoreHidden, kSimplePaneId, "", group);
-  Text(d, simple, Msg("dlg.datamergefield.1"), zvCtlFlag_SameRow);
-  SZvCtlElem* columns = ZvCtlForceElementSize(
-      200, 0, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, kColumnId, "", simple));
-  ZvCtlElemSetItemList(ItemListFromMergeFieldList(source), columns);
-  ZvCtlSetExportKeyListString("FieldName", columns);
-  ZvCtlSetActionCallback(columns, zvCtlTrigSelChanged, ColumnChosen, state);
-  ZvCtlForceElementSize(540, 0, Text(d, simple, "", 0, kFirstCellsId));
+  // The two panes are alternatives: one place, the chosen mode's pane shown;
+  // the hidden one keeps storing its values.
+  SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially | zvCtlFlag_StoreHidden,
+                                          kSimplePaneId, "", group);
+  ColumnRow(d, simple, "dlg.datamergefield.1", kColumnId, "FieldName", kFirstCellsId, ColumnChosen, state, source);
   SAddNumbersV4Info* record = NewAddNumbersV4Info(true, d);
   AddNumbersV4DialogElements(d, simple, record, true, false, false, kFirstTextEditId, nullptr, params);
   SZvCtlElem* sample =

@@ -114,10 +114,12 @@ int CloseModeless(SMacDialogInfo* window, int, int, void*) {
 }
 
 // One margin row: the label, the input and the unit's name.
-void MarginRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, const char* key) {
-  Text(d, parent, Msg(labelKey), zvCtlFlag_SameRow);
-  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, parent, -1, key);
-  ZvCtlStock_CurrentPageUnitText(d, 0, parent);
+SZvCtlElem* MarginRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, const char* key) {
+  SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
+  Text(d, row, Msg(labelKey), zvCtlFlag_SameRow);
+  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, key);
+  ZvCtlStock_CurrentPageUnitText(d, 0, row);
+  return row;
 }
 
 void AppendMarginLine(SZvCab* lines, const char* key, std::initializer_list<SFormatArg> args, SZvCab* params) {
@@ -181,17 +183,16 @@ SZvCtlDialog* DefineBleedDialog(bool modal) {
   for (const auto& [atom, label] : kRadios) {
     SZvCtlElem* radio =
         AtomRadio(d, nullptr, "Request", atom, label, std::strcmp(atom, "Fixed") == 0 ? zvCtlFlag_Initially : 0);
-    ZvCtlSetActionCallback(radio, zvCtlTrigClick, RequestChanged, nullptr);
+    ZvCtlSetActionCallback(radio, zvCtlTrigChecked, RequestChanged, nullptr);
   }
   SZvCtlElem* one = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kOneMarginId, "", nullptr);
   MarginRow(d, one, "uiimp.bld.bleedby", "Margin");
   SZvCtlElem* four = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kFourMarginsId, "", nullptr);
   Text(d, four, Msg("uiimp.bld.bleedby"));
   SZvCtlElem* sides = Group(d, four, "");
-  MarginRow(d, sides, "common.edge.left", "LMgn");
-  MarginRow(d, sides, "common.edge.right", "RMgn");
-  MarginRow(d, sides, "common.edge.top", "TMgn");
-  MarginRow(d, sides, "common.edge.bottom", "BMgn");
+  // The four inputs line up under each other.
+  LineUpRowLabels({MarginRow(d, sides, "common.edge.left", "LMgn"), MarginRow(d, sides, "common.edge.right", "RMgn"),
+                   MarginRow(d, sides, "common.edge.top", "TMgn"), MarginRow(d, sides, "common.edge.bottom", "BMgn")});
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
   CheckBox(d, nullptr, "Outside", "dlg.bleed1.12", 0, kOutsideId);
   ZvCtlStock_PageScope2(d, 0, nullptr, nullptr, 0, nullptr, nullptr);

@@ -12,6 +12,7 @@
 #include "marking/MaskingTapeTool.h"
 #include "marking/PageTools.h"
 #include "marking/PeelOffInstall.h"
+#include "marking/StickOnArt.h"
 #include "marking/TrimShiftCommands.h"
 #include "shell/ShellStart.h"
 
@@ -23,6 +24,7 @@ void InstallMarkingCommands() {
   SetVFCommandConstructor("PageSizes", &NewCmdMgrForFixPageSize);
   SetVFCommandConstructor("PageTools", &NewCmdMgrForImpDoc);
   SetVFCommandConstructor("DefineBleed", &NewCmdMgrForDefineBleed);
+  SetVFCommandConstructor("StickOnPages", &NewCmdMgrForStickOnArt);
   SetVFCommandConstructor("VariableData", &NewCmdMgrForDataMerge);
   InstallImpositionBleedPrompt();
   SetVFCommandConstructor("AddMaskingTape", &NewCmdMgrForAddMaskingTape);

@@ -125,6 +125,10 @@ TEST_F(PageMergeTest, WrongStateRaisesOutOfOrder) {
   EXPECT_EQ(code([&] { PageMergeSetBDCExtra(info.get(), ">> BDC 0 0 m"); }), PageMergeErrorBadExtra());
   PageMergeSetBDCExtra(info.get(), "/Art (a \\) b) /N 3");
   EXPECT_STREQ(PageMergeGetBDCExtra(info.get()), "/Art (a \\) b) /N 3");
+  // A key may follow a value directly; a value may not run into anything else.
+  EXPECT_TRUE(PageMergeIsPropertyPairs("/Class(Art)/GroupID(abc)/N 3/M/X"));
+  EXPECT_FALSE(PageMergeIsPropertyPairs("/Class(Art)>> BDC"));
+  EXPECT_FALSE(PageMergeIsPropertyPairs("/N 3>>"));
 }
 
 // A scale of 0 or below is refused before anything is written; quarter and

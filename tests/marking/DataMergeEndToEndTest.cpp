@@ -8,10 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ImposeTestSupport.h"
+#include "DataMergeTestSupport.h"
 #include "PdfTestSupport.h"
+#include "core/cabinet/ZvCabArray.h"
 #include "core/messages/MessageTable.h"
+#include "core/xml/ZvCabXML.h"
 
 namespace {
 
@@ -28,18 +32,6 @@ std::string WizardSteps(const std::string& mode, const std::string& data, const 
   return std::string(kOpen) + "answer Next " + mode + "\n" + "answer Next File=Browse...\n" +
          "answer Open file=" + data + "\n" + "answer \"Add text...\"\n" + "answer OK FieldName=Name\n" + extra +
          "answer Finish\n";
-}
-
-std::string PageText(const std::string& path, int page) {
-  std::string out;
-  RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' -", &out);
-  return out;
-}
-
-int PageCount(const std::string& path) {
-  std::string out;
-  RunCommand("qpdf --show-npages '" + path + "'", &out);
-  return std::atoi(out.c_str());
 }
 
 TEST_F(DataMergeEndToEnd, ExistingPagesThenPeelOff) {
@@ -98,6 +90,46 @@ TEST_F(DataMergeEndToEnd, MasterCopiesGoIntoANewDocument) {
   EXPECT_EQ(PageCount(folder + "/in.pdf"), 1);
 }
 
+// A page-number field: the data file's Page column names pages of art.pdf,
+// which the recent PDF files list (the host's open panel cannot be answered
+// from inside the field dialog's answer) offers first.
+std::string PageFieldSteps(const std::string& folder) {
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  ZvCabPtr settings(ZvCabNewInner());
+  SZvCab* recent = ZvCabNewInner();
+  ZvCabArrayInsertStringCopy(recent, 0, (folder + "/art.pdf").c_str());
+  ZvCabPutCab(settings.get(), "MRU:File", recent);
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+  return std::string(kOpen) + "answer Next MasterMode=Existing NewDoc=0\nanswer Next File=Browse...\n" +
+         "answer Open file=" + folder + "/data.csv\nanswer \"Add text...\"\n" +
+         "answer OK \"FieldMode=Page of a PDF file\" PageFieldName=Page Path=0\nanswer Finish\n";
+}
+
+TEST_F(DataMergeEndToEnd, PagesOfAnotherFileByPageNumber) {
+  const std::string folder = TestFolder("DataMergeE2EPages");
+  MakeNumberedPdf(folder + "/in.pdf", 3, 300, 400);
+  MakeNumberedPdf(folder + "/art.pdf", 6, 120, 120);
+  std::ofstream(folder + "/data.csv") << "Name,Page\nAda,3\nBo,0\nCy,5\n";
+  const ScriptRun run = RunImposition(folder, PageFieldSteps(folder));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(QpdfCheck(run.result));
+  // No inserted page is left; records 1 and 3 show art pages 3 and 5 beside
+  // their own number, record 2 only its own.
+  ASSERT_EQ(PageCount(run.result), 3);
+  std::vector<std::vector<std::string>> words(3);
+  for (const Word& w : WordsOf(run.result)) words[static_cast<size_t>(w.page - 1)].push_back(w.text);
+  EXPECT_EQ(words, (std::vector<std::vector<std::string>>{{"3", "1"}, {"2"}, {"5", "3"}}));
+  for (int page : {1, 3})
+    EXPECT_NE(PageContentText(run.result, page).find("/Class(DataMerge)"), std::string::npos) << page;
+
+  // A cell that is no page number stops the merge with a message that names it.
+  std::ofstream(folder + "/data.csv") << "Name,Page\nAda,3\nBo,12a\nCy,5\n";
+  const ScriptRun bad = RunImposition(folder, PageFieldSteps(folder));
+  EXPECT_NE(bad.status, 0);
+  EXPECT_NE(bad.output.find("Data merge error: bad page number '12a' from column Page, row 2"), std::string::npos)
+      << bad.output;
+}
+
 TEST_F(DataMergeEndToEnd, DialogPictures) {
   const std::string folder = TestFolder("DataMergeE2EShots");
   MakeNumberedPdf(folder + "/in.pdf", 3, 300, 400);
@@ -105,10 +137,12 @@ TEST_F(DataMergeEndToEnd, DialogPictures) {
   const std::string steps = std::string(kOpen) + "shot merge-1.png\nanswer Next MasterMode=Existing NewDoc=0\n" +
                             "answer \"@Data Merge: Data File\" - File=Browse...\nanswer Open file=" + folder + "/data.csv\n" +
                             "shot merge-2.png\nanswer Next\nanswer \"Add text...\"\nshot merge-field.png\n" +
-                            "answer OK FieldName=Name\nshot merge-3.png\nanswer Finish\n";
+                            "answer \"@Data Merge Field\" - \"FieldMode=Page of a PDF file\"\n" +
+                            "shot merge-field-page.png\n" +
+                            "answer OK \"FieldMode=Simple text\" FieldName=Name\nshot merge-3.png\nanswer Finish\n";
   const ScriptRun run = RunImposition(folder, steps);
   ASSERT_EQ(run.status, 0) << run.output;
-  for (const char* shot : {"merge-1.png", "merge-2.png", "merge-field.png", "merge-3.png"})
+  for (const char* shot : {"merge-1.png", "merge-2.png", "merge-field.png", "merge-field-page.png", "merge-3.png"})
     ExpectPicture(folder + "/" + shot);
 }
 

@@ -5,12 +5,15 @@
 // command's describer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "ImposeTestSupport.h"
 #include "MarkingTestSupport.h"
+#include "DataMergeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "core/glue/ViewGlue.h"
 #include "core/cabinet/ZvCab.h"
@@ -72,18 +75,6 @@ class DataMergeEngine : public ::testing::Test {
 
   std::string folder_;
 };
-
-std::string PageText(const std::string& path, int page) {
-  std::string out;
-  RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' -", &out);
-  return out;
-}
-
-int PageCount(const std::string& path) {
-  std::string out;
-  RunCommand("qpdf --show-npages '" + path + "'", &out);
-  return std::atoi(out.c_str());
-}
 
 TEST_F(DataMergeEngine, ExistingPagesTakeOneRecordEach) {
   const std::string data = WriteData("three.csv", "Name,Town\nAda,Bern\nBo,Ulm\nCy,Rom\n");
@@ -223,6 +214,87 @@ TEST_F(DataMergeEngine, FieldErrors) {
   ZvCabPutCab(empty.get(), "Fields", ZvCabNewInner());
   EXPECT_TRUE(Merge(3, empty.get(), &message).empty());
   EXPECT_EQ(message, GetSystemMessage("datamerge.err.16"));
+}
+
+// The words poppler finds on a page with their boxes (pdftotext -bbox).
+struct Box {
+  double xMin, yMin, xMax, yMax;
+};
+std::map<std::string, Box> BoxesOfPage(const std::string& path, int page = 1) {
+  std::string out;
+  const std::string n = std::to_string(page);
+  RunCommand("pdftotext -f " + n + " -l " + n + " -bbox '" + path + "' -", &out);
+  std::map<std::string, Box> boxes;
+  for (size_t at = out.find("<word "); at != std::string::npos; at = out.find("<word ", at + 1)) {
+    Box b{};
+    std::sscanf(out.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &b.xMin, &b.yMin,
+                &b.xMax, &b.yMax);
+    const size_t start = out.find('>', at) + 1;
+    boxes[out.substr(start, out.find('<', start) - start)] = b;
+  }
+  return boxes;
+}
+
+TEST_F(DataMergeEngine, TextBlockLayout) {
+  const std::string data = WriteData("address.csv",
+                                     "Name,Street,Town,Postcode\nAda,Mill Lane,Bern,3000\nBo,,Ulm,89073\n");
+  // A block 200 x 100 at the page's top left (18, 18): Name; Street; Town
+  // with Postcode on its line.
+  auto block = [&](bool closeGap, const char* justify, bool shrink) {
+    ZvCabPtr params = Params(data);
+    ZvCabPutBool(params.get(), "CheckPageCount", false);
+    SZvCab* field = ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0);
+    ZvCabPutAtom(field, "FieldMode", ASAtomFromString("TextBlock"));
+    ZvCabPutDouble(field, "BlockWidth", 200);
+    ZvCabPutDouble(field, "BlockHeight", 100);
+    ZvCabPutAtom(field, "BlockJustify", ASAtomFromString(justify));
+    ZvCabPutBool(field, "BlockShrinkToFit", shrink);
+    SZvCab* items = ZvCabNewInner();
+    const char* columns[] = {"Name", "Street", "Town", "Postcode"};
+    for (int i = 0; i < 4; ++i) {
+      SZvCab* item = ZvCabNewInner();
+      ZvCabPutStringCopy(item, "FieldName", columns[i]);
+      if (i == 3) ZvCabPutBool(item, "SameLine", true);
+      if (i == 1) ZvCabPutBool(item, "CloseGap", closeGap);
+      ZvCabArrayPutCab(items, i, item);
+    }
+    ZvCabPutCab(field, "TextBlock", items);
+    return params;
+  };
+  std::string message;
+  ZvCabPtr simple = block(true, "Left", false);
+  const std::string out = Merge(2, simple.get(), &message, "block.pdf");
+  ASSERT_FALSE(out.empty()) << message;
+  EXPECT_TRUE(QpdfCheck(out));
+  std::map<std::string, Box> b = BoxesOfPage(out);
+  ASSERT_EQ(b.count("Ada") + b.count("Mill") + b.count("Bern") + b.count("3000"), 4u);
+  // Three lines, 14 points apart (size 12 + 2); Postcode one space after Town.
+  EXPECT_NEAR(b["Bern"].yMax - b["Ada"].yMax, 28, 0.5);
+  EXPECT_NEAR(b["3000"].yMax, b["Bern"].yMax, 0.01);
+  EXPECT_NEAR(b["3000"].xMin - b["Bern"].xMax, 3, 0.5);  // a Times-Roman space at 12 points
+  EXPECT_NEAR(b["Ada"].xMin, 20, 0.5);                   // 18 + the margin of 2
+  // Every piece is clipped to the block.
+  EXPECT_NE(PageContentText(out, 1).find("re W n"), std::string::npos);
+  // Record 2 has no street: with CloseGap its town moves up a line.
+  ZvCabPtr second = block(true, "Left", false);
+  ZvCabPutBool(second.get(), "CheckPageCount", false);
+  const std::string closed = Merge(2, second.get(), &message, "closed.pdf");
+  const std::map<std::string, Box> two = BoxesOfPage(closed, 2);
+  ASSERT_EQ(two.count("Bo") + two.count("Ulm"), 2u);
+  EXPECT_NEAR(two.at("Ulm").yMax - two.at("Bo").yMax, 14, 0.5);
+  // Right-justified lines end the margin inside the block's right edge.
+  ZvCabPtr right = block(false, "Right", false);
+  b = BoxesOfPage(Merge(2, right.get(), &message, "right.pdf"));
+  EXPECT_NEAR(b["Ada"].xMax, 18 + 200 - 2, 0.5);
+  EXPECT_NEAR(b["3000"].xMax, 18 + 200 - 2, 0.5);
+  // A line twice too wide is set at half the size.
+  ZvCabPtr wide = block(false, "Left", true);
+  SZvCab* field = ZvCabArrayGetCab(ZvCabGetCab(wide.get(), "Fields"), 0);
+  ZvCabPutDouble(field, "BlockWidth", 4 + (b["Mill"].xMax - b["Mill"].xMin + 3 + b["Lane"].xMax - b["Lane"].xMin) / 2);
+  const std::map<std::string, Box> normal = b;
+  b = BoxesOfPage(Merge(2, wide.get(), &message, "wide.pdf"));
+  EXPECT_NEAR((b["Lane"].yMax - b["Lane"].yMin) / (normal.at("Lane").yMax - normal.at("Lane").yMin), 0.5, 0.05);
+  EXPECT_NEAR((b["Ada"].yMax - b["Ada"].yMin) / (normal.at("Ada").yMax - normal.at("Ada").yMin), 1.0, 0.05);
 }
 
 TEST_F(DataMergeEngine, PageNumberCells) {

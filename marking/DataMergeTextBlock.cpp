@@ -1,0 +1,228 @@
+// The layout of a data merge text block (see DataMergeTextBlock.h).
+#include "marking/DataMergeTextBlock.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "engine/Alignment.h"
+#include "engine/PageMerge.h"
+#include "marking/DataMergeSource.h"
+#include "marking/StickOnText.h"
+#include "pdf/Matrices.h"
+#include "pdf/PageAccess.h"
+#include "pdf/PageBoxes.h"
+
+namespace {
+
+constexpr size_t kCellSize = 1000;
+const char* const kBlockJustifyNames[] = {"Left", "Right", "Centre"};
+
+struct SItem {
+  bool present = false;  // an item whose text could be had
+  std::string text;
+  bool sameLine = false, noSpace = false, closeGap = false;
+};
+
+bool IsColumnItem(SZvCab* item) {
+  const char* column = ZvCabGetString(item, "FieldName");
+  const char* text = ZvCabGetString(item, "Text");
+  return column != nullptr && *column != '\0' && (text == nullptr || *text == '\0');
+}
+
+std::vector<SItem> ItemsForRow(SZvCab* block, SZvDataSource* source, ASInt32 row) {
+  std::vector<SItem> items;
+  const ASInt32 last = ZvCabArrayMaxKey(block);
+  char cell[kCellSize];
+  for (ASInt32 i = 0; i <= last; ++i) {
+    SItem one;
+    if (SZvCab* item = ZvCabArrayGetCab(block, i)) {
+      one.sameLine = ZvCabGetBool(item, "SameLine", false);
+      one.noSpace = ZvCabGetBool(item, "NoSpace", false);
+      one.closeGap = ZvCabGetBool(item, "CloseGap", false);
+      if (IsColumnItem(item)) {
+        one.present = ZvDataSourceGetCell(source, row, ZvCabGetString(item, "FieldName"), cell, sizeof cell);
+        if (one.present) one.text = cell;
+      } else if (const char* text = ZvCabGetString(item, "Text")) {
+        one.present = true;
+        one.text = text;
+      }
+    }
+    items.push_back(std::move(one));
+  }
+  return items;
+}
+
+struct SLayout {
+  PDDoc doc;
+  ASInt32 page;
+  SAddTextInfo* text;
+  SZvCab* copy;
+  std::string prefix;
+  double left, top, width, height, size, spacing, margin, space;
+};
+
+double Measure(SLayout& l, const std::string& text) {
+  SAddTextRect rect;
+  if (text.empty() || !AddTextGetMeasurement(l.text, l.page, l.copy, text.c_str(), &rect)) return 0;
+  return rect.width;
+}
+
+void Write(SLayout& l, const std::string& text) {
+  if (text.empty()) return;
+  PDPage page = ZvPDDocAcquirePage(l.doc, l.page);
+  struct Release {
+    PDPage p;
+    ~Release() { PDPageRelease(p); }
+  } held{page};
+  AddTexttoPage(l.text, page, l.copy, text.c_str(), l.prefix.c_str(), "Q\n");
+}
+
+// The natural width of the line beginning at item first.
+double LineWidth(SLayout& l, const std::vector<SItem>& items, size_t first) {
+  double width = 0;
+  bool counted = false;
+  for (size_t i = first; i < items.size(); ++i) {
+    const SItem& item = items[i];
+    if (!item.present || (item.closeGap && item.text.empty())) continue;
+    if (!item.sameLine && counted) break;
+    if (item.sameLine && counted && !item.noSpace) width += l.space;
+    width += Measure(l, item.text);
+    counted = true;
+  }
+  return width;
+}
+
+void LayOutSimple(SLayout& l, const std::vector<SItem>& items) {
+  bool printed = false, pendingBreak = false;
+  for (const SItem& item : items) {
+    if (!item.present) continue;
+    if (item.closeGap && item.text.empty()) {
+      if (!item.sameLine) pendingBreak = true;
+      continue;
+    }
+    double x = ZvCabGetDouble(l.copy, "XOff", 18.0), y = ZvCabGetDouble(l.copy, "YOff", 18.0);
+    if (!pendingBreak && item.sameLine) {
+      if (printed && !item.noSpace) x += l.space;
+    } else if (printed) {
+      y += l.spacing;
+      x = l.left + l.margin;
+    }
+    ZvCabPutDouble(l.copy, "XOff", x);
+    ZvCabPutDouble(l.copy, "YOff", y);
+    Write(l, item.text);
+    ZvCabPutDouble(l.copy, "XOff", x + Measure(l, item.text));
+    printed = true;
+    pendingBreak = false;
+  }
+}
+
+void LayOutAdvanced(SLayout& l, const std::vector<SItem>& items, ASInt32 justify, bool shrink) {
+  const double available = l.width - 2 * l.margin;
+  bool printed = false;
+  double scale = 1;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const SItem& item = items[i];
+    if (!item.present || (item.closeGap && item.text.empty())) continue;
+    const double xOff = ZvCabGetDouble(l.copy, "XOff", 18.0), yOff = ZvCabGetDouble(l.copy, "YOff", 18.0);
+    double x = xOff, y = yOff;
+    if (item.sameLine) {
+      if (printed && !item.noSpace) x += scale * l.space;
+    } else {
+      y = printed ? yOff + l.spacing : yOff;
+      const double start = printed ? l.left + l.margin : xOff;
+      ZvCabPutDouble(l.copy, "Size", l.size);
+      scale = 1;
+      const double natural = LineWidth(l, items, i);
+      if (shrink && natural != 0 && natural > available) {
+        scale = available / natural;
+        ZvCabPutDouble(l.copy, "Size", l.size * scale);
+        x = start;
+      } else if (justify == 2) {
+        x = l.left + l.margin + (available - natural) / 2;
+      } else if (justify == 1) {
+        x = l.left + l.width - l.margin - natural;
+      } else {
+        x = start;
+      }
+    }
+    ZvCabPutDouble(l.copy, "XOff", x);
+    ZvCabPutDouble(l.copy, "YOff", y);
+    Write(l, item.text);
+    ZvCabPutDouble(l.copy, "XOff", x + Measure(l, item.text));
+    printed = true;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> DataMergeTextBlockColumns(SZvCab* field) {
+  std::vector<std::string> columns;
+  SZvCab* block = field != nullptr ? ZvCabGetCab(field, "TextBlock") : nullptr;
+  if (block == nullptr) return columns;
+  const ASInt32 last = ZvCabArrayMaxKey(block);
+  for (ASInt32 i = 0; i <= last; ++i) {
+    SZvCab* item = ZvCabArrayGetCab(block, i);
+    if (item != nullptr && IsColumnItem(item)) columns.emplace_back(ZvCabGetString(item, "FieldName"));
+  }
+  return columns;
+}
+
+std::string DataMergeTextBlockStaticText(SZvCab* field) {
+  std::string texts;
+  SZvCab* block = field != nullptr ? ZvCabGetCab(field, "TextBlock") : nullptr;
+  const ASInt32 last = block != nullptr ? ZvCabArrayMaxKey(block) : -1;
+  for (ASInt32 i = 0; i <= last; ++i) {
+    SZvCab* item = ZvCabArrayGetCab(block, i);
+    const char* text = item != nullptr ? ZvCabGetString(item, "Text") : nullptr;
+    if (text != nullptr) texts += text;
+  }
+  return texts;
+}
+
+void DataMergeFormatTextBlock(PDDoc doc, ASInt32 page, SZvDataSource* source, SAddTextInfo* text, SZvCab* field,
+                              ASInt32 row, bool preview) {
+  SZvCab* block = ZvCabGetCab(field, "TextBlock");
+  if (block == nullptr || text == nullptr) return;
+  ZvCabPtr copy(ZvCabDup(field));
+  SLayout l{doc, page, text, copy.get(), "", 0, 0, 0, 0, 0, 0, 0, 0};
+  l.size = ZvCabGetDouble(field, "Size", 12.0);
+  l.spacing = ZvCabGetDouble(field, "LineSpacing", l.size + 2);
+  l.margin = ZvCabGetDouble(field, "BlockMargin", 2.0);
+  TextBlockGetSizeAndLocation(doc, page, field, true, &l.left, &l.top, &l.width, &l.height);
+  if (preview) l.left = l.top = 0;
+  ZvCabPutDouble(copy.get(), "XOff", l.left + l.margin);
+  ZvCabPutDouble(copy.get(), "YOff", l.top + l.margin + l.size);
+  ZvCabPutAtom(copy.get(), "Align", ASAtomFromString("TL"));
+  // Every piece is clipped to the block: its rectangle as the page is shown,
+  // taken into the page's own space.
+  {
+    PDPage held = ZvPDDocAcquirePage(doc, page);
+    struct Release {
+      PDPage p;
+      ~Release() { PDPageRelease(p); }
+    } release{held};
+    ASFixedPoint shown{};
+    GetTranslatedPageSize(held, &shown, kSizeCropBox);
+    const double bottom = shown.v / 65536.0 - l.top - l.height;
+    ASFixedRect rect{};
+    rect.left = FloatToFixed(l.left);
+    rect.right = FloatToFixed(l.left + l.width);
+    rect.bottom = FloatToFixed(bottom);
+    rect.top = FloatToFixed(bottom + l.height);
+    rect = TransformRectByMatrix(rect, MatrixInvert(PageDefaultMatrixYUp(held)));
+    const double x0 = std::min(rect.left, rect.right) / 65536.0, y0 = std::min(rect.bottom, rect.top) / 65536.0;
+    const double x1 = std::max(rect.left, rect.right) / 65536.0, y1 = std::max(rect.bottom, rect.top) / 65536.0;
+    char prefix[200];
+    std::snprintf(prefix, sizeof prefix, "q %.1f %.1f  %.1f %.1f re W n\n", x0, y0, x1 - x0, y1 - y0);
+    l.prefix = prefix;
+  }
+  l.space = Measure(l, " ");
+  const std::vector<SItem> items = ItemsForRow(block, source, row);
+  const ASInt32 justify = EngineParamIndex(field, "BlockJustify", kBlockJustifyNames, 3, 0);
+  const bool shrink = ZvCabGetBool(field, "BlockShrinkToFit", false);
+  if (justify != 0 || shrink) LayOutAdvanced(l, items, justify, shrink);
+  else LayOutSimple(l, items);
+}

@@ -1,0 +1,258 @@
+// The stick on art command (see StickOnArt.h).
+#include "marking/StickOnArt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "commands/CmdColl.h"
+#include "commands/CmdTypes.h"
+#include "commands/ProcMan.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/platform/ZvUuid.h"
+#include "dialogs/status/StatusBox.h"
+#include "engine/ImposeRun.h"
+#include "engine/ImposeSettings.h"
+#include "engine/PageMerge.h"
+#include "host/api/HostException.h"
+#include "marking/StickOnArtDialog.h"
+#include "marking/StickOnArtPlacement.h"
+#include "marking/StripOff.h"
+#include "pdf/PageAccess.h"
+#include "pdf/pageinsert/PageInsertion.h"
+#include "shell/DescriberPhrases.h"
+#include "shell/InsertPages.h"
+
+namespace {
+
+// Range checks of the run: parameter errors are reported, the page counts are not checked.
+constexpr ASInt32 kReportRangeErrors = 4;
+
+const char* Msg(const char* key) { return GetSystemMessage(key); }
+
+struct PageReleaser {
+  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
+};
+struct DocCloser {
+  void operator()(_t_PDDoc* doc) const { PDDocClose(doc); }
+};
+
+bool UsableScale(double value) { return std::isfinite(value) && value > 0; }
+
+// Opens the art file and settles which of its pages take part and how their
+// bleed is treated. False (nothing to insert) when the file cannot be opened,
+// its range lies beyond it, or the bleed prompt was cancelled.
+bool PrepareArt(SZvCab* params, ASInt32* from, ASInt32* to) {
+  std::unique_ptr<_t_PDDoc, DocCloser> art(OpenForInsertFile(params, "DIPath", "Path", true, nullptr));
+  if (!art) return false;
+  if (!StickOnArtArtRange(art.get(), params, true, from, to)) {
+    ErrMessageUTF8(Msg("imutil1.error.firstpage.outofrange"));
+    return false;
+  }
+  if (ImpositionBleedModeOf(params) != kBleedModePrompt) return true;
+  // The first page with a bleed asks; the answer goes into "BleedMode", so
+  // that the pages after it pass without asking.
+  for (ASInt32 i = *from; i <= *to; ++i) {
+    std::unique_ptr<_t_PDPage, PageReleaser> page(ZvPDDocAcquirePage(art.get(), i));
+    if (ImpositionBleedModeCheck(art.get(), page.get(), params) == 0) return false;
+  }
+  return true;
+}
+
+// Places the appended art pages (indices first .. first + count - 1 of doc)
+// on the target range in turn. True when the user cancelled.
+bool PlaceArt(SZvCab* process, SZvCab* params, SPageMergeInfo* merge, PDDoc doc, ASInt32 first, ASInt32 last,
+              ASInt32 artFirst, ASInt32 artCount) {
+  StatusBoxOperation status("pagemg.2.status.imposingpages", last - first + 1);
+  ZvCancelClearFlag();
+  PerImpositionPrefsRestorer prefs{PerImpositionPrefsStart(params)};
+  ASInt32 art = artFirst;
+  for (ASInt32 i = first; i <= last; ++i) {
+    if (ProcManPagePassesEvenOdd(process, i)) {
+      StickOnOneArt(merge, doc, params, i, art);
+      art = art + 1 < artFirst + artCount ? art + 1 : artFirst;
+    }
+    status.Set(i - first + 1);
+    CheckStatusBoxZvCancel(nullptr);
+    if (ZvCancelTestFlag()) return true;
+  }
+  return false;
+}
+
+void DeletePages(PDDoc doc, ASInt32 first, ASInt32 count) {
+  PDDocDeletePagesWithBadStructRecovery(doc, first, first + count - 1, nullptr, nullptr);
+}
+
+void Line(SZvCab* description, const std::string& text) { ZvCabPutStringCopy(description, "", text.c_str()); }
+
+}  // namespace
+
+// ---- The command manager
+
+SZvCab* NewCmdMgrForStickOnArt() {
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.stickonpages", "StickOnPages");
+  SZvCab* defaults = ZvCabGetCab(manager, "DefaultParams");
+  ZvCabPutAtom(defaults, "Align", ASAtomFromString("TL"));
+  ZvCabPutDouble(defaults, "XOff", 0.0);
+  ZvCabPutDouble(defaults, "YOff", 0.0);
+  ZvCabPutBool(defaults, "PreserveAspectRatio", true);
+  CmdPutCallback(manager, "Control:Start", StickOnArtCallBackStart);
+  CmdPutCallback(manager, "Control:Undo", StickOnArtCallbackUndo);
+  CmdMgrSetUI(manager, CmdMgrStickOnArtUI);
+  CmdMgrSetDescriber(manager, CmdMgrStickOnArtDescriber);
+  ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
+  CmdPutPropertyProc(manager, "Control:Props:CanUndo", StickOnArtCanUndoCallback);
+  return manager;
+}
+
+// ---- Process callbacks
+
+bool StickOnArtScaleIsUnusable(SZvCab* params) {
+  if (ZvCabGetAtom(params, "ScaleMode", ASAtomNull) == ASAtomFromString("ToSize")) {
+    for (const char* key : {"ScaleToWidth", "ScaleToHeight"})
+      if (ZvCabKnown(params, key) && !UsableScale(ZvCabGetDouble(params, key, 0.0))) return true;
+    return false;
+  }
+  return ZvCabKnown(params, "ScaleBy") && !UsableScale(ZvCabGetDouble(params, "ScaleBy", 0.0));
+}
+
+void StickOnArtCallBackStart(SZvCab* process, SZvCab*) {
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  PDDoc doc = ProcManGetSourcePDDoc(process);
+  if (params == nullptr || doc == nullptr) return;
+  const ASInt32 pageCount = PDDocGetNumPages(doc);
+  const ASInt32 toDo = ProcManGetNumPagesToDo(process);
+  if (!ZvCabKnown(params, "DIPath") && !ZvCabKnown(params, "Path")) ASRaise(InsertNoFileError());
+  // A scale of 0 or below would be refused by the merge part way through;
+  // refused here, before anything is inserted.
+  if (StickOnArtScaleIsUnusable(params)) {
+    ParamError(process, Msg("common.err.noscale"));
+    return;
+  }
+  ASInt32 first = 0, last = 0, step = 1;
+  ProcManResolveRange(process, &first, &last, &step, kReportRangeErrors);
+  if (ProcManIsCancelled(process) || toDo <= 0) return;
+  // The art pages are appended after the document's own: only those are targets.
+  last = std::min(last, pageCount - 1);
+
+  PageMergeInfoPtr merge(NewPageMergeInfo());
+  char group[100] = "";
+  PlatformMakeUUidString(group, sizeof group);
+  PageMergeSetBDCExtra(merge.get(), ("/Class(Art)/GroupID(" + std::string(group) + ")").c_str());
+  ZvCabPutStringCopy(process, "Result:GroupID", group);
+
+  ASInt32 from = 0, to = 0, inserted = 0;
+  if (PrepareArt(params, &from, &to)) {
+    ZvCabPtr insert(ZvCabNewInner());
+    for (const char* key : {"DIPath", "Path"})
+      if (const char* path = ZvCabGetString(params, key)) ZvCabPutStringCopy(insert.get(), key, path);
+    ZvCabPutAtom(insert.get(), "Range", ASAtomFromString("SubDoc"));
+    ZvCabPutInt(insert.get(), "FromPage", from + 1);
+    ZvCabPutInt(insert.get(), "ToPage", to + 1);
+    InsertFilePages(doc, pageCount - 1, insert.get(), true, &inserted);
+  }
+  bool cancelled = false;
+  if (inserted > 0) {
+    // The appended pages never stay in the user's document: they go again
+    // when a placement fails, before the error passes on.
+    try {
+      cancelled = PlaceArt(process, params, merge.get(), doc, first, last, pageCount, inserted);
+    } catch (...) {
+      try {
+        DeletePages(doc, pageCount, inserted);
+      } catch (const HostException&) {
+        // The placement's error is the one to report.
+      }
+      throw;
+    }
+    DeletePages(doc, pageCount, inserted);
+  }
+  if (inserted <= 0 || cancelled) ProcManMarkCancelProcess(process, nullptr);
+}
+
+void StickOnArtCallbackUndo(SZvCab* process, SZvCab*) {
+  PDDoc doc = ProcManGetSourcePDDoc(process);
+  const char* group = ZvCabGetString(process, "Result:GroupID");
+  if (doc != nullptr && group != nullptr && UndoStickOnArt(doc, group)) {
+    ZvCabPutBool(process, "ProcMan:Undone", true);
+    return;
+  }
+  ErrMessageUTF8(Msg("common.err.undofailed"));
+}
+
+ASBool StickOnArtCanUndoCallback(SZvCab* cab, SZvCab*) { return ZvCabGetString(cab, "Result:GroupID") != nullptr; }
+
+// ---- Describer
+
+SZvCab* CmdMgrStickOnArtDescriber(SZvCab*, SZvCab* params) {
+  SZvCab* description = ZvCabNewInner();
+  const char* path = ZvCabGetString(params, "Path");
+  if (path == nullptr) path = ZvCabGetString(params, "DIPath");
+  Line(description, std::string(Msg("common.desc.source.prefix")) +
+                        (path != nullptr ? FormatSystemMessage("common.desc.file", {path}) : Msg("common.unknownorbad")));
+  const bool wholeFile = ZvCabGetAtom(params, "Range", ASAtomFromString("AllDoc")) == ASAtomFromString("AllDoc");
+  DescribeRangeWithCustomData(description, params, Msg("common.desc.source.prefix"), ASAtomFromString("Both"),
+                              ASAtomFromString(wholeFile ? "AllDoc" : "SubDoc"), "FromPage", "ToPage", "WillNotOccur",
+                              "WillNotOccur");
+  DescribeRangeWithCustomData(description, params, Msg("common.desc.target.prefix"),
+                              ZvCabGetAtom(params, "Source:Range:EvenOdd", ASAtomFromString("Both")),
+                              ZvCabGetAtom(params, "Source:Range:RangeType", ASAtomFromString("AllDoc")),
+                              "Source:Range:From", "Source:Range:To", "WillNotOccur", "WillNotOccur");
+  StickOnArtCommonParamsDescriber(description, params);
+  return description;
+}
+
+// ---- Parameters
+
+bool StickOnArtGetPathNameFromParams(SZvCab* params, std::string* path) {
+  const char* stored = ZvCabGetString(params, "Path");
+  if (stored == nullptr) return false;
+  *path = stored;
+  return !path->empty();
+}
+
+// ---- Which art page goes where
+
+bool StickOnArtArtRange(PDDoc artDoc, SZvCab* params, bool raise, ASInt32* first, ASInt32* last) {
+  const ASInt32 count = PDDocGetNumPages(artDoc);
+  *first = 0;
+  *last = count - 1;
+  if (ZvCabGetAtom(params, "Range", ASAtomFromString("AllDoc")) != ASAtomFromString("AllDoc")) {
+    *first = std::max(0, GetSinglePageRangeElemWithDefault(params, "FromPage", artDoc, 1, raise));
+    *last = std::max(*first, std::min(count - 1, GetSinglePageRangeElemWithDefault(params, "ToPage", artDoc, count, raise)));
+  }
+  return *first < count;
+}
+
+ASInt32 StickOnArtGetOffsetOfNthSourcePageToPlace(PDDoc artDoc, SZvCab* params, ASInt32 n) {
+  ASInt32 first = 0, last = 0;
+  if (!StickOnArtArtRange(artDoc, params, false, &first, &last) || n < 0) return -1;
+  return first + n % (last - first + 1);
+}
+
+bool StickOnArtGetOffsetOfSourcePageToPlaceGivenTargetPageOffset(PDDoc artDoc, AVDoc avDoc, PDDoc pdDoc,
+                                                                 SZvCab* params, ASInt32 targetIndex,
+                                                                 ASInt32* artIndex) {
+  if (artDoc == nullptr || pdDoc == nullptr) return false;
+  ProcManCheckSourceChangeDoc(params, avDoc, pdDoc);
+  ASInt32 first = 0, last = 0, step = 1;
+  ProcManResolveRange(params, &first, &last, &step, 0);
+  if (!ProcManPagePassesEvenOdd(params, targetIndex) || targetIndex < first || targetIndex > last) return false;
+  const ASAtom evenOdd = ZvCabGetAtom(params, "Source:Range:EvenOdd", ASAtomNull);
+  ASInt32 n = targetIndex - first;
+  if (evenOdd == ASAtomFromString("Odd") || evenOdd == ASAtomFromString("Even")) n /= 2;
+  *artIndex = StickOnArtGetOffsetOfNthSourcePageToPlace(artDoc, params, n);
+  return *artIndex >= 0;
+}
+
+bool StickOnArtGetBoundingRect2(AVDoc avDoc, PDDoc pdDoc, ASInt32 targetIndex, PDDoc artDoc, SZvCab* params,
+                                double* x, double* y, double* w, double* h) {
+  ASInt32 art = -1;
+  if (!StickOnArtGetOffsetOfSourcePageToPlaceGivenTargetPageOffset(artDoc, avDoc, pdDoc, params, targetIndex, &art))
+    return false;
+  StickOnArtGetBoundingRect(pdDoc, targetIndex, artDoc, art, params, x, y, w, h);
+  return true;
+}

@@ -1,0 +1,417 @@
+// The stick on art dialogs and their preview (see StickOnArtDialog.h). One
+// preview exists at a time; everything runs on the host's main thread, so
+// the module state needs no lock.
+#include "marking/StickOnArtDialog.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "commands/CmdListReplay.h"
+#include "commands/CmdTypes.h"
+#include "commands/ExecuteCommand.h"
+#include "commands/ProcMan.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/files/ZvPathConv.h"
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "core/mfutil/MfDocPaths.h"
+#include "dialogs/DialogTrace.h"
+#include "dialogs/PageViewOutlines.h"
+#include "dialogs/StringMru.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlFilter.h"
+#include "dialogs/ZvCtlPageScope.h"
+#include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/ZvCtlStockPrompts.h"
+#include "dialogs/ZvCtlStockRadios.h"
+#include "dialogs/ZvCtlStockTabs.h"
+#include "dialogs/fileinfo/FileInfo.h"
+#include "host/api/HostException.h"
+#include "host/api/Notifications.h"
+#include "imposition/DialogValues.h"
+#include "marking/AddNumbersDialog.h"
+#include "marking/PageToolsDialogParts.h"
+#include "marking/StickOnArt.h"
+#include "marking/StickOnArtElements.h"
+#include "pdf/Matrices.h"
+#include "pdf/docinfo/DocProtection.h"
+#include "shell/ImpCommands.h"
+#include "shell/InsertPages.h"
+
+using namespace prep;
+
+const char* const StickOnArtUIParamKeys[] = {"E3", "E4", "E5", "E11", "E12", nullptr};
+
+namespace {
+
+constexpr char kRecordType[] = "PStickOnArtDialogV4Info";
+constexpr char kCommandKey[] = "StickOnPages";
+constexpr char kArtDocKey[] = "ArtPDDoc";
+constexpr short kOkId = 1, kCloseId = 2;
+constexpr std::size_t kShortNameLimit = 20, kShortNameKeep = 10;
+// The host's notification after a page view was drawn (procedure: view, client data).
+constexpr NSelector kPageViewDidDrawNSEL = 13;
+
+// The preview: the document outlined, the art document it was computed
+// with (borrowed from the dialog) and a copy of the values.
+AVDoc gPreviewDoc = nullptr;
+PDDoc gPreviewArt = nullptr;
+SZvCab* gPreviewParams = nullptr;
+
+SStickOnArtDialogV4Info* RecordOf(SMacDialogInfo* window) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr) return nullptr;
+  return static_cast<SStickOnArtDialogV4Info*>(ZvCabGetPointerNamedType(data->dialog->privateCab, kRecordType, kRecordType));
+}
+
+PDDoc ArtDocOf(SMacDialogInfo* window) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr || data->runCab == nullptr) return nullptr;
+  return static_cast<PDDoc>(ZvCabGetPointerNamedType(data->runCab, kArtDocKey, kTypeZvPDDoc));
+}
+
+std::string CurrentPath(SMacDialogInfo* window) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  std::string path;
+  StickOnArtGetPathNameFromParams(values.get(), &path);
+  return path;
+}
+
+// The byte offsets where the UTF-8 characters of text begin.
+std::vector<std::size_t> CharacterStarts(const std::string& text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  return starts;
+}
+
+// A "DIPath" without a "Path" becomes the path the dialog shows.
+void PathFromDIPath(SZvCab* params) {
+  const char* path = ZvCabGetString(params, "Path");
+  const char* diPath = ZvCabGetString(params, "DIPath");
+  if ((path != nullptr && *path != '\0') || diPath == nullptr || *diPath == '\0') return;
+  char converted[1000] = "";
+  PathConv_Utf8DIPath_To_Utf8PathName(diPath, converted, sizeof converted, 3);
+  if (converted[0] != '\0') ZvCabPutStringCopy(params, "Path", converted);
+}
+
+// ---- Dialog actions
+
+// Opens the chosen art file for the preview (a protected or unreadable one
+// is reported and leaves none), then redraws the preview.
+void FileChanged(SMacDialogInfo* window) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (data == nullptr) return;
+  const std::string path = CurrentPath(window);
+  if (gPreviewArt != nullptr && gPreviewArt == ArtDocOf(window)) StickOnArtFlushPreviewCache(true);
+  ZvCabRemove(data->runCab, kArtDocKey);
+  if (!path.empty()) {
+    PDDoc art = nullptr;
+    try {
+      art = OpenExistingPDDocFromUtf8Path(path.c_str(), false);
+      if (art == nullptr) ASRaise(InsertNoFileError());
+      ExceptionIfPDDocProtected(art);
+      ZvCabPutPDDocCloseOnFree(data->runCab, kArtDocKey, art);
+    } catch (const HostException& e) {
+      if (art != nullptr) PDDocClose(art);
+      AutoExceptionMessageUTF8(Msg("cmd.list.3.a.8"), e.code());
+    }
+  }
+  StickOnArtRegeneratePreview(window, RecordOf(window));
+}
+
+int InputChanged(SMacDialogInfo* window, int, int, void*) {
+  SStickOnArtDialogV4Info* record = RecordOf(window);
+  if (record == nullptr) return zvCtlCbGoOn;
+  ZvCabPtr values = DialogCurrentValues(window);
+  SetTriangleGroupFeedbackText(window, record->fileFeedback, StickOnArtFileFeedback(values.get()).c_str());
+  StickOnArtInputChangedForWhereElements(window, values.get(), record->whereFeedback, record->horizontalSign,
+                                         record->verticalSign);
+  StickOnArtInputChangedForScaleAndRotateElements(window, values.get(), record->scaleFeedback);
+  if (!DialogIsLoading(window)) StickOnArtRegeneratePreview(window, record);
+  return zvCtlCbGoOn;
+}
+
+int Initialise(SMacDialogInfo* window, int controlId, int trigger, void* userData) {
+  if (CurrentPath(window).empty()) ShowHideTriangleGroupByKey(window, "E3", true);
+  FileChanged(window);
+  return InputChanged(window, controlId, trigger, userData);
+}
+
+int Terminate(SMacDialogInfo*, int, int, void*) {
+  StickOnArtFlushPreviewCache(true);
+  return zvCtlCbGoOn;
+}
+
+int FileSelectionChanged(SMacDialogInfo* window, int, int trigger, void*) {
+  if (trigger != zvCtlTrigSelChanged || DialogIsLoading(window)) return zvCtlCbGoOn;
+  if (SStickOnArtDialogV4Info* record = RecordOf(window))
+    FileListMruElemInfoChanged(window, "Path", record->fileList, record->fileInfo);
+  FileChanged(window);
+  return zvCtlCbGoOn;
+}
+
+int FileInfoClick(SMacDialogInfo* window, int, int, void*) {
+  FileListMruElemInfoClick(window, "Path");
+  return zvCtlCbStop;
+}
+
+// True when the dialog's "Path" opens as a PDF (it is remembered in the
+// recent files); otherwise tells the user.
+bool ArtFileUsable(SMacDialogInfo* window) {
+  const std::string path = CurrentPath(window);
+  PDDoc doc = path.empty() ? nullptr : OpenExistingPDDocFromUtf8Path(path.c_str(), false);
+  if (doc == nullptr) {
+    ErrMessageUTF8(Msg("common.err.nofile"));
+    return false;
+  }
+  PDDocClose(doc);
+  StringMruAddString(FileListMru(), path.c_str());
+  return true;
+}
+
+int ClickOk(SMacDialogInfo* window, int, int, void*) {
+  return ArtFileUsable(window) ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
+}
+
+int ClickApply(SMacDialogInfo* window, int, int, void*) {
+  const ASUns32 modifiers = AVSysGetModifiers();
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (!ArtFileUsable(window) || ZvCtlVerifyElements(window, data) == 0) return zvCtlCbStop;
+  try {
+    ZvCabPtr values(ZvCabDup(DialogCurrentValues(window).get()));
+    ZvCabPutBool(values.get(), "NewDoc", false);
+    ZvCabPtr run(ZvCabDup(values.get()));
+    SZvCab* result = nullptr;
+    ExecuteVFCommand(ASAtomFromString(kCommandKey), false, false, true, run.get(), false, true, false, &result,
+                     nullptr, "Velm:ModelessClick");
+    ZvCabDestroy(result);
+    ZvCtlStorePosToAltCab(window, data, values.get());
+    VFUIParamsMergeOut(values.get(), kCommandKey, StickOnArtUIParamKeys);
+    MergeAndStoreVFCommandParams(ASAtomFromString(kCommandKey), values.get());
+    ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
+    RegisterSuccessfulModelessCommand(kImpStickOnArt);
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("uivf.stickpages.task.apply"), e.code());
+    return zvCtlCbStop;
+  }
+  if ((modifiers & 1) != 0) ZvCtlTerminateDialog(window, data, kCloseId);
+  return zvCtlCbStop;
+}
+
+int ClickUndo(SMacDialogInfo* window, int, int, void*) {
+  AVDoc front = AVAppGetActiveDoc();
+  ASAtom key = ASAtomNull;
+  if (front != nullptr && PDDocHasUndoableCommand(AVDocGetPDDoc(front), &key) && key == ASAtomFromString(kCommandKey)) {
+    PerformUndo((AVSysGetModifiers() & 1) != 0 ? 1 : 0);
+    ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
+  } else {
+    ErrMessageUTF8(Msg("uivf.stickpages.err.no.undo"));
+  }
+  return zvCtlCbStop;
+}
+
+// Close: the open states of the groups are remembered for the next time.
+int ClickClose(SMacDialogInfo* window, int, int, void*) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (SZvCab* values = ZvCtlStoreElementsToCab(window, data, false))
+    VFUIParamsMergeOut(values, kCommandKey, StickOnArtUIParamKeys);
+  ZvCtlTerminateDialog(window, data, kCloseId);
+  return zvCtlCbStop;
+}
+
+SZvCtlElem* ActionButton(SZvCtlDialog* d, short id, const char* labelKey, const char* tipKey, ZvCtlActionCallback callback,
+                   std::uint32_t flags) {
+  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | flags, id, Msg(labelKey), nullptr);
+  if (tipKey != nullptr) ZvCtlElemSetInitialToolTip(Msg(tipKey), button);
+  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, nullptr);
+  return button;
+}
+
+void OpenModeless(SZvCab* params) {
+  ZvCtlCloseModelessDialogByClass(kAddMaskModelessClass);
+  ZvCtlCloseModelessDialogByClass(kStickOnTextModelessClass);
+  SZvCab* values = ZvCabDup(params);
+  ZvCabRemove(values, ".PlayControl");
+  VFUIParamsMergeIn(values, kCommandKey, StickOnArtUIParamKeys);
+  PathFromDIPath(values);
+  SZvCtlData* data = ZvCtlCreateData(StickOnArtDialog(false));
+  ZvCabPutBool(data->runCab, "Interactive", true);
+  ZvCtlDataSetExportCab(data, values, nullptr);
+  ZvCtlPlatformTestModeless(data, nullptr);
+}
+
+void RegisterPreviewNotificationsOnce() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  const ASAtom owner = ASAtomFromString("VELM_VelmarFolidorPlus5");
+  AVAppRegisterNotification(AVDocDidCloseNSEL, owner, reinterpret_cast<void*>(&StickOnArtPreview_AVDocClosed), nullptr);
+  AVAppRegisterNotification(kPageViewDidDrawNSEL, owner, reinterpret_cast<void*>(&StickOnArtPreview_AVPageViewDidDraw),
+                            nullptr);
+  AVAppRegisterNotification(PDDocDidCloseNSEL, owner, reinterpret_cast<void*>(&StickOnArtPreview_PDDocDidClose),
+                            nullptr);
+}
+
+ASFixedRect PageRect(double x, double y, double w, double h) {
+  return {FloatToFixed(x), FloatToFixed(y + h), FloatToFixed(x + w), FloatToFixed(y)};
+}
+
+}  // namespace
+
+// ---- Description
+
+std::string StickOnArtFileFeedback(SZvCab* values) {
+  std::string path;
+  if (!StickOnArtGetPathNameFromParams(values, &path)) return {};
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  const std::vector<std::size_t> starts = CharacterStarts(name);
+  if (starts.size() > kShortNameLimit)
+    name = name.substr(0, starts[kShortNameKeep]) + "..." + name.substr(starts[starts.size() - kShortNameKeep]);
+  if (ZvCabGetAtom(values, "Range", ASAtomFromString("AllDoc")) == ASAtomFromString("AllDoc")) return name;
+  const int from = ZvCabGetInt(values, "FromPage", -1), to = ZvCabGetInt(values, "ToPage", -1);
+  if (from >= 1 && from == to) return name + FormatSystemMessage("uivf.stickpages.dlg.insrange.7", {from});
+  if (from < 1 || to < 1) return name + Msg("uivf.stickpages.dlg.insrange.9");
+  return name + FormatSystemMessage("uivf.stickpages.dlg.insrange8", {from, to});
+}
+
+SZvCtlDialog* StickOnArtDialog(bool modal) {
+  SZvCtlDialog* d = ZvCtlNewDialog(
+      Msg("uivf.stickpages.dlg.title"),
+      modal ? 0 : zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
+                      zvCtlDialogFlag_DestroyExportCabOnClose);
+  if (!modal) d->modelessClassName = kStickOnArtDialogClass;
+  auto* record = new SStickOnArtDialogV4Info();
+  ZvCabPutPointerNamedType(d->privateCab, kRecordType, kRecordType, record,
+                           [](void* p) { delete static_cast<SStickOnArtDialogV4Info*>(p); });
+
+  SZvCtlElem* file = ZvCtlStockTriangleGroup(d, nullptr, 0, Msg("uivf.stickpages.dlg.dlg.10"), "E3",
+                                             &record->fileTriangle, &record->fileFeedback);
+  ZvCtlSetActionCallback(file, zvCtlTrigAfterLoad, Initialise, nullptr);
+  ZvCtlSetActionCallback(file, zvCtlTrigClosing, Terminate, nullptr);
+  SZvCtlElem* fileRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", file);
+  record->fileList =
+      ZvCtlNewFileListMruElem(d, fileRow, zvCtlFlag_SameRow, "Path", 550, "MRU:File", FileSelectionChanged, nullptr);
+  record->fileInfo = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, -1,
+                                        Msg("uivf.stickpages.dlg.fileinfo"), fileRow);
+  ZvCtlSetActionCallback(record->fileInfo, zvCtlTrigClick, FileInfoClick, nullptr);
+  ZvCtlStock_PageScope1(d, 0, file, 0, 0, 0, 1u | kPageScopeNoCurrentPage | kPageScopeNoEvenOdd, "Range",
+                        "FromPage", "ToPage", nullptr, nullptr, nullptr, nullptr, nullptr);
+
+  StickOnArtDialogV4WhereElements(d, nullptr, &record->whereFeedback, &record->horizontalSign, &record->verticalSign);
+  ZvCtlStock_PageScope2Triangle(d, 0, nullptr, nullptr, 193, "E5", nullptr, nullptr);
+  StickOnArtDialogV4ScaleAndRotateElements(d, nullptr, &record->scaleFeedback);
+
+  if (modal) {
+    ActionButton(d, kOkId, "common.button.ok", nullptr, ClickOk, zvCtlFlag_SameRow);
+    ZvCtlStock_CancelButton(d);
+  } else {
+    ActionButton(d, kOkId, "common.button.apply", "uivf.stickpages.tip.apply", ClickApply, zvCtlFlag_SameRow);
+    ActionButton(d, -1, "common.button.undomodeless.undo", "uivf.stickpages.tip.undo", ClickUndo, zvCtlFlag_SameRow);
+    ActionButton(d, kCloseId, "common.button.undomodeless.cancel", nullptr, ClickClose, 0);
+  }
+  ZvCtlDialogSetGeneralChangeCallback(d, nullptr, InputChanged, nullptr);
+  ZvCtlDialogSuggestSize(d, 600, 300);
+  return d;
+}
+
+ASBool CmdMgrStickOnArtUI(SZvCab*, SZvCab* params) {
+  const bool interactive = ZvCabGetBool(params, "Interactive", true);
+  const char* caller = ZvCabGetString(
+      static_cast<SZvCab*>(ZvCabGetPointerNamedType(params, ".PlayControl", kTypeZvCab)), "Caller");
+  if (interactive && caller != nullptr &&
+      (std::strcmp(caller, "Velm:DirectUI") == 0 || std::strcmp(caller, "Velm:ModelessClick") == 0)) {
+    OpenModeless(params);
+    return false;
+  }
+  VFUIParamsMergeIn(params, kCommandKey, StickOnArtUIParamKeys);
+  PathFromDIPath(params);
+  int result = 0;
+  {
+    ZvCtlDialogPtr dialog(StickOnArtDialog(true));
+    ZvCtlDataPtr data(ZvCtlCreateData(dialog.get()));
+    ZvCtlDataSetExportCab(data.get(), params, nullptr);
+    ZvCabPutBool(data->runCab, "Interactive", interactive);
+    result = ZvCtlPlatformTestModal(data.get(), nullptr);
+  }
+  VFUIParamsMergeOut(params, kCommandKey, StickOnArtUIParamKeys);
+  if (result != kOkId && result != zvCtlCbVerifyStoreEnd) return false;
+  ZvCabPutStringCopy(params, "Requires", "vf4alphabase[VF 4.0/VBF 4.0 alpha]");
+  return true;
+}
+
+// ---- Preview
+
+void StickOnArtRegeneratePreview(SMacDialogInfo* window, SStickOnArtDialogV4Info*) {
+  AVDoc front = AVAppGetActiveDoc();
+  if (front == nullptr || window == nullptr) return;
+  SZvCab* values = ZvCabDup(DialogCurrentValues(window).get());
+  PDDoc pdDoc = AVDocGetPDDoc(front);
+  ProcManCheckSourceChangeDoc(values, front, pdDoc);
+  PDDoc art = ArtDocOf(window);
+  AVPageView view = AVDocGetPageView(front);
+  if (art != nullptr && view != nullptr) {
+    double x = 0, y = 0, w = 0, h = 0;
+    try {
+      if (StickOnArtGetBoundingRect2(front, pdDoc, AVPageViewGetPageNum(view), art, values, &x, &y, &w, &h)) {
+        const ASFixedRect box = PageRect(x, y, w, h);
+        AVPageViewMakeRectVisible(view, &box);
+      }
+    } catch (const HostException&) {
+      // A page whose placement cannot be computed is not scrolled to.
+    }
+  }
+  RegisterPreviewNotificationsOnce();
+  StickOnArtFlushPreviewCache(true);
+  gPreviewDoc = front;
+  gPreviewArt = art;
+  gPreviewParams = values;
+  StickOnArtShowOrRemovePreview(front, art, true);
+}
+
+void StickOnArtShowOrRemovePreview(AVDoc avDoc, PDDoc artDoc, bool show) {
+  AVPageView view = avDoc != nullptr ? AVDocGetPageView(avDoc) : nullptr;
+  if (view == nullptr || artDoc == nullptr || gPreviewParams == nullptr) return;
+  PDDoc pdDoc = AVDocGetPDDoc(avDoc);
+  const ASInt32 lastVisible = AVPageViewGetLastVisiblePageNum(view);
+  for (ASInt32 i = AVPageViewGetFirstVisiblePageNum(view); i >= 0 && i <= lastVisible; ++i) {
+    double x = 0, y = 0, w = 0, h = 0;
+    try {
+      if (!StickOnArtGetBoundingRect2(avDoc, pdDoc, i, artDoc, gPreviewParams, &x, &y, &w, &h)) continue;
+    } catch (const HostException&) {
+      continue;  // a page whose placement cannot be computed gets no outline
+    }
+    const ASFixedRect box = PageRect(x, y, w, h);
+    AVPageViewDrawOrRemovePreviewOutlineForOffset(view, i, &box, show);
+  }
+}
+
+void StickOnArtFlushPreviewCache(bool remove) {
+  if (gPreviewDoc != nullptr && remove) StickOnArtShowOrRemovePreview(gPreviewDoc, gPreviewArt, false);
+  gPreviewDoc = nullptr;
+  gPreviewArt = nullptr;
+  ZvCabDestroy(gPreviewParams);
+  gPreviewParams = nullptr;
+}
+
+void StickOnArtPreview_AVDocClosed(AVDoc doc, void*) {
+  if (doc != gPreviewDoc || doc == nullptr) return;
+  StickOnArtFlushPreviewCache(false);
+}
+
+void StickOnArtPreview_AVPageViewDidDraw(AVPageView view, void*) {
+  if (gPreviewDoc == nullptr || gPreviewArt == nullptr || gPreviewParams == nullptr ||
+      AVPageViewGetAVDoc(view) != gPreviewDoc)
+    return;
+  StickOnArtShowOrRemovePreview(gPreviewDoc, gPreviewArt, true);
+}
+
+void StickOnArtPreview_PDDocDidClose(PDDoc doc, void*) {
+  if (doc != nullptr && doc == gPreviewArt) gPreviewArt = nullptr;
+}
+
+AVDoc StickOnArtPreviewDocument() { return gPreviewDoc; }

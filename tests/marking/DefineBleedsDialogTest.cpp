@@ -1,0 +1,35 @@
+// The define-bleeds modeless dialog end to end in pdfhost headless: choosing
+// a request shows its own margin inputs (the four sides for "Margin", none
+// for "Remove"), and those inputs reach the run; pictures of both panes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "ImposeTestSupport.h"
+#include "MarkingTestSupport.h"
+#include "PdfTestSupport.h"
+
+namespace {
+
+class DefineBleedsDialog : public ::testing::Test {
+ protected:
+  void SetUp() override { UseEnglishMessages(); }
+};
+
+TEST_F(DefineBleedsDialog, EachRequestShowsItsOwnInputs) {
+  const std::string folder = TestFolder("bleed-panes");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 612, 792);
+  const std::string w = "@DefineBleedModelessClass";
+  const ScriptRun run = RunImposition(folder, "menu VELM:FolidorPlus5:DefineBleeds\n"
+                                              "press " + w + " - Request=Margin\nshot margin.png DefineBleedModelessClass\n"
+                                              "press " + w + " - Request=Remove\nshot remove.png DefineBleedModelessClass\n"
+                                              "press Apply Request=Margin LMgn=10 TMgn=4\npress Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ExpectPicture(folder + "/margin.png");
+  ExpectPicture(folder + "/remove.png");
+  DocPtr saved = OpenPdf(run.result);
+  EXPECT_EQ(BoxOf(saved.get(), 0, "TrimBox"), (std::array<double, 4>{10, 0, 612, 788}));
+}
+
+}  // namespace

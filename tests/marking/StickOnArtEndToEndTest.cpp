@@ -1,0 +1,193 @@
+// Stick on art end to end in pdfhost headless, from the menu's modeless
+// dialog: three art pages on seven pages in turn (read back with poppler,
+// checked with qpdf), Undo of the last run only, a quarter-turned target
+// page, art sent behind the page's content, and pictures of the dialogs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ImposeTestSupport.h"
+#include "PdfTestSupport.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/xml/ZvCabXML.h"
+
+namespace {
+
+class StickOnArtEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override { UseEnglishMessages(); }
+};
+
+constexpr char kOpen[] = "menu VELM:FolidorPlus5:StickOnArt\n";
+constexpr char kWindow[] = "@StickOnArtModelessClass";
+
+// Pages of width x height that each show their text near their own bottom left.
+std::string MakeTextPages(const std::string& path, const std::vector<std::string>& texts, double width, double height,
+                          const std::string& extra = "") {
+  std::vector<FixturePage> pages;
+  for (const std::string& text : texts)
+    pages.push_back({"<< /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) + "] " + extra + " >>",
+                     {"BT /F1 12 Tf 5 5 Td (" + text + ") Tj ET"}});
+  return MakeFixturePdf(path, pages);
+}
+
+std::vector<std::string> Numbered(const char* prefix, int count) {
+  std::vector<std::string> texts;
+  for (int i = 1; i <= count; ++i) texts.push_back(prefix + std::to_string(i));
+  return texts;
+}
+
+// The art file chosen through the file list's Browse entry.
+std::string ChooseArt(const char* file) {
+  return std::string("answer Open file=") + file + "\npress " + kWindow + " - Path=Browse...\n";
+}
+
+// The words starting with "A" (the art's), page by page.
+std::vector<std::vector<Word>> ArtWords(const std::string& path, int pages) {
+  std::vector<std::vector<Word>> found(pages);
+  for (const Word& w : WordsOf(path))
+    if (!w.text.empty() && w.text[0] == 'A' && w.page >= 1 && w.page <= pages) found[w.page - 1].push_back(w);
+  return found;
+}
+
+std::vector<std::string> ArtTexts(const std::string& path, int pages) {
+  std::vector<std::string> texts;
+  for (const auto& words : ArtWords(path, pages)) {
+    std::string joined;
+    for (const Word& w : words) joined += w.text;
+    texts.push_back(joined);
+  }
+  return texts;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& word) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+  return count;
+}
+
+int PageCount(const std::string& path) {
+  std::string out;
+  RunCommand("qpdf --show-npages '" + path + "'", &out);
+  return std::atoi(out.c_str());
+}
+
+// Stored last parameters of the command, as a user's earlier run leaves them.
+void StoreLastParams(const std::string& folder, SZvCab* params) {
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  ZvCabPtr settings(ZvCabNewInner());
+  ZvCabPutCab(settings.get(), "Last:StickOnPages", ZvCabDup(params));
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+}
+
+TEST_F(StickOnArtEndToEnd, ThreeArtPagesOnSevenPagesInTurn) {
+  const std::string folder = TestFolder("ArtE2E");
+  MakeTextPages(folder + "/in.pdf", Numbered("T", 7), 300, 300);
+  MakeTextPages(folder + "/art.pdf", Numbered("A", 3), 100, 100);
+  const ScriptRun run = RunImposition(folder, std::string(kOpen) + ChooseArt("art.pdf") + "press Apply\npress Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(QpdfCheck(run.result));
+  EXPECT_EQ(PageCount(run.result), 7);
+  EXPECT_EQ(ArtTexts(run.result, 7), (std::vector<std::string>{"A1", "A2", "A3", "A1", "A2", "A3", "A1"}));
+  // At the top left, as the defaults say: the art's own text 5 points in.
+  for (const auto& words : ArtWords(run.result, 7))
+    for (const Word& w : words) EXPECT_LT(w.x, 30) << w.text;
+  ZvCabPtr record = ExpectOneHistoryRecord(run.result, "StickOnPages");
+  ASSERT_TRUE(record);
+  const char* group = ZvCabGetString(record.get(), "Result:GroupID");
+  ASSERT_NE(group, nullptr);
+  EXPECT_NE(PageContentText(run.result, 1).find("/Class(Art)/GroupID(" + std::string(group) + ")"), std::string::npos);
+  ZvCabPtr last = RememberedParams(run, "StickOnPages");
+  ASSERT_TRUE(last);
+  EXPECT_NE(std::string(ZvCabGetString(last.get(), "Path") ? ZvCabGetString(last.get(), "Path") : "").find("art.pdf"),
+            std::string::npos);
+}
+
+// Two runs, the second at the bottom right; Undo takes away the second only.
+TEST_F(StickOnArtEndToEnd, UndoRemovesExactlyTheLastRun) {
+  const std::string folder = TestFolder("ArtE2EUndo");
+  MakeTextPages(folder + "/in.pdf", Numbered("T", 3), 300, 300);
+  MakeTextPages(folder + "/art.pdf", {"A1"}, 100, 100);
+  const ScriptRun once = RunImposition(folder, std::string(kOpen) + ChooseArt("art.pdf") + "press Apply\npress Close\n");
+  ASSERT_EQ(once.status, 0) << once.output;
+  std::filesystem::rename(once.result, folder + "/once.pdf");
+  const ScriptRun twice = RunImposition(
+      folder, std::string(kOpen) + ChooseArt("art.pdf") + "press Apply\npress Apply Align=BR\npress Undo\npress Close\n");
+  ASSERT_EQ(twice.status, 0) << twice.output;
+  EXPECT_TRUE(QpdfCheck(twice.result));
+  for (int page = 1; page <= 3; ++page) {
+    auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(" \n") + 1); };
+    const std::string before = trimmed(PageContentText(folder + "/once.pdf", page));
+    const std::string after = trimmed(PageContentText(twice.result, page));
+    // Every byte but the group identifier and time stamp of the first run's marks.
+    EXPECT_EQ(after.size(), before.size()) << "page " << page;
+    // One placement left: its two marked sequences (the placement and the placed content).
+    EXPECT_EQ(Occurrences(after, "/Class(Art)"), 2u) << after;
+  }
+  EXPECT_EQ(ArtTexts(twice.result, 3), (std::vector<std::string>{"A1", "A1", "A1"}));
+  for (const auto& words : ArtWords(twice.result, 3))
+    for (const Word& w : words) EXPECT_LT(w.x, 30) << "the art left is the first run's, at the top left";
+}
+
+// A page turned by 90 receives the art as it is displayed: aligned at the
+// bottom left, the art's text reads upright at the displayed bottom left.
+TEST_F(StickOnArtEndToEnd, QuarterTurnedTargetGetsTheArtAsDisplayed) {
+  const std::string folder = TestFolder("ArtE2ERotate");
+  MakeTextPages(folder + "/in.pdf", {"T1"}, 200, 400, "/Rotate 90");
+  MakeTextPages(folder + "/art.pdf", {"A1"}, 100, 50);
+  const ScriptRun run =
+      RunImposition(folder, std::string(kOpen) + ChooseArt("art.pdf") + "press Apply Align=BL\npress Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(QpdfCheck(run.result));
+  const auto words = ArtWords(run.result, 1);
+  ASSERT_EQ(words[0].size(), 1u);
+  const Word& a = words[0][0];
+  // 12-point text 5 points in from the displayed bottom left (poppler gives
+  // word positions on the page as displayed, 400 x 200 here).
+  EXPECT_NEAR(a.x, 5 + 7.5, 4);
+  EXPECT_NEAR(a.y, 200 - 5 - 4, 4);
+}
+
+// "SendToBack" (no dialog element sets it; a stored run can) draws the art
+// before the page's own content.
+TEST_F(StickOnArtEndToEnd, SendToBackPutsTheArtBeforeThePageContent) {
+  const std::string folder = TestFolder("ArtE2EBack");
+  MakeTextPages(folder + "/in.pdf", {"T1"}, 300, 300);
+  const std::string art = MakeTextPages(folder + "/art.pdf", {"A1"}, 100, 100);
+  ZvCabPtr last(ZvCabNewInner());
+  ZvCabPutStringCopy(last.get(), "Path", std::filesystem::absolute(art).c_str());
+  ZvCabPutBool(last.get(), "SendToBack", true);
+  ZvCabPutAtom(last.get(), "Align", ASAtomFromString("TL"));
+  ZvCabPutDouble(last.get(), "XOff", 0);
+  ZvCabPutDouble(last.get(), "YOff", 0);
+  StoreLastParams(folder, last.get());
+  const ScriptRun run = RunImposition(folder, std::string(kOpen) + "press Apply\npress Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(QpdfCheck(run.result));
+  const std::string content = PageContentText(run.result, 1);
+  const std::size_t art1 = content.find("(A1)"), own = content.find("(T1)");
+  ASSERT_NE(art1, std::string::npos) << content;
+  ASSERT_NE(own, std::string::npos) << content;
+  EXPECT_LT(art1, own);
+  EXPECT_LT(content.find("/Class(Art)"), own);
+}
+
+TEST_F(StickOnArtEndToEnd, DialogPictures) {
+  const std::string folder = TestFolder("ArtE2EShots");
+  MakeTextPages(folder + "/in.pdf", Numbered("T", 2), 300, 300);
+  MakeTextPages(folder + "/art.pdf", Numbered("A", 2), 100, 100);
+  std::string steps = std::string(kOpen) + ChooseArt("art.pdf");
+  steps += "shot art-modeless.png StickOnArtModelessClass\n";
+  steps += std::string("press ") + kWindow + " - E3=1 E11=1 E5=1 E12=1\nshot art-modeless-open.png StickOnArtModelessClass\n";
+  steps += "shot art-preview.png page\npress Close\n";
+  const ScriptRun run = RunImposition(folder, steps);
+  ASSERT_EQ(run.status, 0) << run.output;
+  ExpectPicture(folder + "/art-modeless.png");
+  ExpectPicture(folder + "/art-modeless-open.png");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/art-preview.png"));
+}
+
+}  // namespace
