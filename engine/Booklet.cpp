@@ -280,7 +280,7 @@ ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageS
 
     if (newDocument) {
       progress.Status("pagemg.2.status.copyingpages");
-      run.newDoc = NewImposeDocWithCopies(doc, gRemoveStructureInNewDoc != 0, progress);
+      run.newDoc = NewImposeDocWithWorkCopies(doc, gRemoveStructureInNewDoc != 0, fields != kFieldsNone, progress);
       // Escape pressed as the last page arrived is seen by asking once more.
       if (progress.Cancelled()) run.newDoc.reset();
       if (run.newDoc == nullptr) cancelled = true;

@@ -7,6 +7,7 @@
 #include "pdf/pageinsert/PageInsertion.h"
 #include "engine/ImposeSettings.h"
 #include "host/api/HostException.h"
+#include "host/api/PDInsertOptions.h"
 #include "pdf/PageAccess.h"
 #include "pdf/stamps/PageStamps.h"
 
@@ -78,14 +79,17 @@ StatusBoxOperation::~StatusBoxOperation() {
   progress_.Close();
 }
 
-ImposeDocPtr NewImposeDocWithCopies(PDDoc source, bool removeStructure, const SImposeProgress& progress) {
+namespace {
+
+ImposeDocPtr NewDocWithCopies(PDDoc source, bool removeStructure, ASUns16 insertFlags, const SImposeProgress& progress) {
   ImposeDocPtr target(PDDocCreatePerhapsClonePDFX(source));
   if (target == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
   const ASInt32 count = PDDocGetNumPages(source);
   try {
     if (count > 0)
-      PDDocInsertAndStampPages(target.get(), -1, source, 0, count, 0, progress.monitor, progress.monitorData,
-                               progress.cancel, progress.cancelData, nullptr, false, false, removeStructure);
+      PDDocInsertAndStampPages(target.get(), -1, source, 0, count, insertFlags, progress.monitor,
+                               progress.monitorData, progress.cancel, progress.cancelData, nullptr, false, false,
+                               removeStructure);
   } catch (...) {
     progress.End();
     throw;
@@ -94,6 +98,17 @@ ImposeDocPtr NewImposeDocWithCopies(PDDoc source, bool removeStructure, const SI
   // The host stops an insertion the user cancelled without an error.
   if (PDDocGetNumPages(target.get()) != count) return nullptr;
   return target;
+}
+
+}  // namespace
+
+ImposeDocPtr NewImposeDocWithCopies(PDDoc source, bool removeStructure, const SImposeProgress& progress) {
+  return NewDocWithCopies(source, removeStructure, 0, progress);
+}
+
+ImposeDocPtr NewImposeDocWithWorkCopies(PDDoc source, bool removeStructure, bool withAnnots,
+                                        const SImposeProgress& progress) {
+  return NewDocWithCopies(source, removeStructure, withAnnots ? 0 : PDInsertWithoutAnnots, progress);
 }
 
 AVDoc OpenImposedDocWindow(PDDoc doc, const std::string& title) {

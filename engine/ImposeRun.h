@@ -75,6 +75,11 @@ class StatusBoxOperation {
 // cancelled (the copy is closed then). Raises when no document can be made;
 // other errors close the copy and pass on.
 ImposeDocPtr NewImposeDocWithCopies(PDDoc source, bool removeStructure, const SImposeProgress& progress);
+// As NewImposeDocWithCopies, for runs that only place the copies on sheets and
+// then delete them: the copies come without their annotations unless
+// withAnnots (the run flattens annotations onto its sheets).
+ImposeDocPtr NewImposeDocWithWorkCopies(PDDoc source, bool removeStructure, bool withAnnots,
+                                        const SImposeProgress& progress);
 // Opens the document in a window with the title, showing its first page at
 // fit-page zoom; the window owns the document from then on.
 AVDoc OpenImposedDocWindow(PDDoc doc, const std::string& title);

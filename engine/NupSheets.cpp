@@ -405,7 +405,8 @@ void NupSpacingSimple(PDDoc doc, SNupSpacing* spacing, SZvCab* params, const ASF
   if (!NupSpacingBackgroundOk(doc, spacing)) return;
   try {
     progress.Status("pagemg.4.status.copying");
-    ImposeDocPtr target = NewImposeDocWithCopies(doc, gRemoveStructureInNewDoc != 0, progress);
+    ImposeDocPtr target = NewImposeDocWithWorkCopies(doc, gRemoveStructureInNewDoc != 0,
+                                                     gImpositionFieldsOption != kFieldsNone, progress);
     // Escape pressed as the last page arrived is seen by asking once more.
     if (progress.Cancelled()) target.reset();
     if (target == nullptr) {

@@ -9,6 +9,7 @@
 // reach (annotations included; /Parent, bookmarks and article threads not)
 // and pushes inherited page attributes down onto the pages it touches.
 #include "HostDocument.h"
+#include "host/api/PDInsertOptions.h"
 
 namespace zvhost {
 namespace {
@@ -124,6 +125,28 @@ QPDFObjectHandle PageToInsert(_t_PDDoc* doc, _t_PDDoc* src, QPDF* bridge, QPDFOb
   return bridge->getAllPages().back();
 }
 
+// Inserts page (of another document, or carried over into the intermediate
+// one) into doc at index without its annotations and article beads: both
+// are taken off the page for the copy and put back afterwards, so the source
+// keeps them and the copy never reaches them. A document full of links
+// spends most of a page copy on its annotations and their actions.
+QPDFObjectHandle InsertWithoutAnnots(_t_PDDoc* doc, QPDFObjectHandle page, ASInt32 index) {
+  std::vector<std::pair<std::string, QPDFObjectHandle>> taken;
+  for (const char* key : {"/Annots", "/B"}) {
+    if (!page.hasKey(key)) continue;
+    taken.emplace_back(key, page.getKey(key));
+    page.removeKey(key);
+  }
+  struct PutBack {
+    QPDFObjectHandle& page;
+    std::vector<std::pair<std::string, QPDFObjectHandle>>& taken;
+    ~PutBack() {
+      for (auto& [key, value] : taken) page.replaceKey(key, value);
+    }
+  } putBack{page, taken};
+  return InsertAt(doc, page, index);
+}
+
 ASErrorCode CodeOf(const HostException& e) { return e.code(); }
 
 }  // namespace
@@ -169,7 +192,7 @@ PDPage PDDocCreatePage(PDDoc pdDoc, ASInt32 afterPageNum, ASFixedRect mediaBox) 
 }
 
 void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, ASInt32 srcFromPage,
-                      ASInt32 srcNumPages, ASUns16 /*insertFlags*/, ASProgressMonitor progMon,
+                      ASInt32 srcNumPages, ASUns16 insertFlags, ASProgressMonitor progMon,
                       void* progMonClientData, ASCancelProc cancelProc, void* cancelProcClientData) {
   _t_PDDoc* doc = CheckDoc(pdDoc);
   _t_PDDoc* src = CheckDoc(srcPdDoc);
@@ -206,8 +229,10 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
         if (!routed && src != doc) bridge = NewCopyRoute(doc, src);
         routed = true;
         QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(done)]);
+        const ASInt32 at = mergeAfterThisPage + 1 + done;
         // Article beads refer to threads that are not copied.
-        InsertAt(doc, page, mergeAfterThisPage + 1 + done).removeKey("/B");
+        if ((insertFlags & PDInsertWithoutAnnots) != 0 && src != doc) InsertWithoutAnnots(doc, page, at);
+        else InsertAt(doc, page, at).removeKey("/B");
       });
       CosMarkDirty(&doc->cos);
       if (progMon && progMon->setCurrValue) progMon->setCurrValue(done + 1, progMonClientData);
