@@ -181,9 +181,14 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
   const EManualMirrorMode mirror = ManualReadMirror(params, "DoubleSideMode");
   // A repeat that works on copies of the source pages in front of the target
   // (".OPC" of them) counts sheet sides from behind the copies.
-  const ASInt32 copies =
-      ZvCabGetBool(params, ".SourceIsTarget", false) ? std::max(0, ZvCabGetInt(params, ".OPC", 0)) : 0;
-  ASInt32 toPage = ManualAddModeTargetPage(mode, ZvCabGetInt(params, "ToPage", 1) - copies) + copies;
+  const ASInt32 copies = ZvCabGetBool(params, ".SourceIsTarget", false)
+                             ? std::clamp(ZvCabGetInt(params, ".OPC", 0), 0, kManualMaxPageNumber)
+                             : 0;
+  // Page numbers may come from stored histories: kept where the arithmetic
+  // below cannot overflow (an out-of-range page is refused further down).
+  const ASInt32 askedPage = std::clamp(ZvCabGetInt(params, "ToPage", 1), 0, kManualMaxPageNumber + 1);
+  const ASInt32 behind = std::min(copies, askedPage);
+  ASInt32 toPage = ManualAddModeTargetPage(mode, askedPage - behind) + behind;
   const ASInt32 fromPage = ZvCabGetInt(params, "FromPage", 1);
   SCropMarkDesc desc;
   ResolveCropMarkRequest(&desc, nullptr);
