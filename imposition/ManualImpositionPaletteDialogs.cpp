@@ -166,7 +166,8 @@ SZvCtlElem* NewTargetRows(SZvCtlDialog* d, SZvCtlElem* parent, short pickerId) {
   SZvCtlElem* sheets = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "999999", row);
   ZvCtlSetExportKeyEditInt("Sheets", 1, 999999, sheets);
   Text(d, row, "dlg.selecttarget1.6");
-  ZvCtlElemFromPageSizeCollection(d, 0, parent, kPickerBlankWithOrientation, pickerId, "Size", nullptr, nullptr);
+  ZvCtlForceElementSize(220, 0, ZvCtlElemFromPageSizeCollection(d, 0, parent, kPickerBlankWithOrientation, pickerId,
+                                                                 "Size", nullptr, nullptr));
   return sheets;
 }
 
