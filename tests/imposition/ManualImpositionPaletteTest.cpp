@@ -20,6 +20,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "commands/CmdListDoc.h"
 #include "core/xml/ZvCabXML.h"
+#include "imposition/ManualImpositionCommands.h"
 #include "imposition/ManualImpositionPlan.h"
 #include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
@@ -161,6 +162,52 @@ TEST_F(ManualImpositionPalette, SettingsSurviveCloseAndReopen) {
   EXPECT_NE(out.find("\"Add front\""), std::string::npos) << out;
   EXPECT_EQ(out.find("\"Add front\" hidden"), std::string::npos) << out;
   EXPECT_NE(out.find("\"Add page\" hidden"), std::string::npos) << out;
+}
+
+TEST_F(ManualImpositionPalette, ClosingTheTargetClearsItFromTheState) {
+  const std::string folder = TestFolder("manual-palette-close-target");
+  MakeNumberedTextPdf(folder + "/in.pdf", 4, 595, 842);
+  std::string out;
+  // The new target is the front window; closing it leaves the palette
+  // without a target, and adding then is not possible.
+  ASSERT_EQ(RunHeadlessScript(folder, "open in.pdf\n" + PairSteps(folder) + "close\nwindows\n", &out), 0) << out;
+  const size_t palette = out.find("class=ManualImpositionModelessClass");
+  ASSERT_NE(palette, std::string::npos) << out;
+  const std::string listing = out.substr(palette);
+  EXPECT_NE(listing.find("\"Choose a target first.\""), std::string::npos) << listing;
+  EXPECT_NE(listing.find("button E4 \"\" on"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\"Add page\" disabled"), std::string::npos) << listing;
+}
+
+TEST_F(ManualImpositionPalette, DescribersSayWhatTheStepDoes) {
+  ZvCabPtr add(ZvCabNewInner());
+  ZvCabPutInt(add.get(), "FromPage", 3);
+  ZvCabPutInt(add.get(), "ToPage", 2);
+  ZvCabPutAtom(add.get(), "Corner", ASAtomFromString("BR"));
+  ZvCabPutDouble(add.get(), "Scale", 0.5);
+  ZvCabPutAtom(add.get(), "DoubleSideMode", ASAtomFromString("Vertical"));
+  ZvCabPutAtom(add.get(), "AddMode", ASAtomFromString("FrontAndBack"));
+  const std::vector<std::string> lines = DescriptionLines(CmdMgrManualImpositionAddDescriber(nullptr, add.get()));
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "Source page: 3");
+  EXPECT_EQ(lines[1], "Target page: 2");
+  EXPECT_EQ(lines[4], "Scale: 50.0%");
+  EXPECT_EQ(lines[7], "Double-sided: turned top to bottom");
+  EXPECT_EQ(lines[8], "Side: front and back");
+
+  ZvCabPtr single(ZvCabNewInner());
+  for (const std::string& line : DescriptionLines(CmdMgrManualImpositionAddDescriber(nullptr, single.get())))
+    EXPECT_EQ(line.find("Side:"), std::string::npos) << line;
+
+  ZvCabPtr existing(ZvCabNewInner());
+  ZvCabPutBool(existing.get(), "NewTarget", false);
+  EXPECT_EQ(DescriptionLines(CmdMgrManualImpositionStartDescriber(nullptr, existing.get())),
+            std::vector<std::string>{"Use the document in front as target"});
+  ZvCabPtr fresh(ZvCabNewInner());
+  ZvCabPutInt(fresh.get(), "Sheets", 4);
+  const std::vector<std::string> start = DescriptionLines(CmdMgrManualImpositionStartDescriber(nullptr, fresh.get()));
+  ASSERT_EQ(start.size(), 3u);
+  EXPECT_EQ(start[1], "Sheets: 4");
 }
 
 }  // namespace
