@@ -250,6 +250,9 @@ ASBool CmdMgrManualImpositionStartUI(SZvCab*, SZvCab* params) {
 
 ASBool CmdMgrManualImpositionAddUI(SZvCab*, SZvCab* params) {
   if (!ZvCabKnown(params, "DoubleSideMode")) ZvCabPutAtom(params, "DoubleSideMode", ASAtomFromString("None"));
+  // The page numbers' defaults, shown as the step will use them.
+  for (const char* key : {"FromPage", "ToPage"})
+    if (!ZvCabKnown(params, key)) ZvCabPutInt(params, key, 1);
   AddManualImpositionDialogV4PreprocessParams(params);
   ZvCtlDialogPtr dialog(AddManualImpositionModalDialogV4());
   const bool ok = DialogRunModal(dialog.get(), params, true) == kOkId;

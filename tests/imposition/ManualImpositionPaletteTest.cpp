@@ -179,6 +179,23 @@ TEST_F(ManualImpositionPalette, ClosingTheTargetClearsItFromTheState) {
   EXPECT_NE(listing.find("\"Add page\" disabled"), std::string::npos) << listing;
 }
 
+TEST_F(ManualImpositionPalette, ModalAddAndStartDialogsEditSequenceSteps) {
+  const std::string folder = TestFolder("manual-palette-modal");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 595, 842);
+  std::string out;
+  ASSERT_EQ(RunHeadlessScript(folder,
+                              "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
+                              "answer \"Add >\" 99=\"Add page to manual imposition\"\nshot " +
+                                  folder + "/manual-add-modal.png\nanswer OK\n"
+                                  "answer \"Add >\" 99=\"Start manual imposition\"\nshot " +
+                                  folder + "/manual-start-modal.png\nanswer OK NewTarget=0\nanswer Cancel\nwait\n",
+                              &out),
+            0)
+      << out;
+  ExpectPicture(folder + "/manual-add-modal.png");
+  ExpectPicture(folder + "/manual-start-modal.png");
+}
+
 TEST_F(ManualImpositionPalette, DescribersSayWhatTheStepDoes) {
   ZvCabPtr add(ZvCabNewInner());
   ZvCabPutInt(add.get(), "FromPage", 3);
