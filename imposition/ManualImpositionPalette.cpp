@@ -657,7 +657,7 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   ZvCtlForceElementSize(32, 32, t->targetIcon);
   Button(d, row, "dlg.addpage1.9", 0, ChangeTarget, "uiimp.6.tip.target");
 
-  t->selectTargetScreen = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
+  t->selectTargetScreen = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* s = t->selectTargetScreen;
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, (std::string("\n") + Msg("dlg.selecttarget1.1") + "\n").c_str(), s);
   SZvCtlElem* existing = ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, Msg("dlg.selecttarget1.2"), s);
@@ -673,7 +673,8 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   ZvCtlSetExportKeyEditInt("Sheets", 1, 999999, t->sheetsEdit);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.selecttarget1.6"), sheetsRow);
   SZvCtlElem* picker = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
-  ZvCtlElemFromPageSizeCollection(d, 0, picker, kPickerBlankWithOrientation, kSizePickerId, "Size", nullptr, nullptr);
+  ZvCtlForceElementSize(220, 0, ZvCtlElemFromPageSizeCollection(d, 0, picker, kPickerBlankWithOrientation,
+                                                                 kSizePickerId, "Size", nullptr, nullptr));
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
   Button(d, buttons, "common.button.ok", zvCtlFlag_SameRow, SelectTargetOk);
   Button(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
@@ -712,7 +713,7 @@ void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   Button(d, icons, "dlg.addpage1.13", 0, PickSourceButton, "uiimp.6.tip.source");
   t->sourceSizeText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", t->sourceLayout));
 
-  t->pickSourceScreen = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
+  t->pickSourceScreen = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* s = t->pickSourceScreen;
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.picksource1.1"), s);
   t->pickSourceText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", s));

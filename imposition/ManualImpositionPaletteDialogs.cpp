@@ -166,7 +166,8 @@ SZvCtlElem* NewTargetRows(SZvCtlDialog* d, SZvCtlElem* parent, short pickerId) {
   SZvCtlElem* sheets = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "999999", row);
   ZvCtlSetExportKeyEditInt("Sheets", 1, 999999, sheets);
   Text(d, row, "dlg.selecttarget1.6");
-  ZvCtlElemFromPageSizeCollection(d, 0, parent, kPickerBlankWithOrientation, pickerId, "Size", nullptr, nullptr);
+  ZvCtlForceElementSize(220, 0, ZvCtlElemFromPageSizeCollection(d, 0, parent, kPickerBlankWithOrientation, pickerId,
+                                                                 "Size", nullptr, nullptr));
   return sheets;
 }
 
@@ -249,6 +250,9 @@ ASBool CmdMgrManualImpositionStartUI(SZvCab*, SZvCab* params) {
 
 ASBool CmdMgrManualImpositionAddUI(SZvCab*, SZvCab* params) {
   if (!ZvCabKnown(params, "DoubleSideMode")) ZvCabPutAtom(params, "DoubleSideMode", ASAtomFromString("None"));
+  // The page numbers' defaults, shown as the step will use them.
+  for (const char* key : {"FromPage", "ToPage"})
+    if (!ZvCabKnown(params, key)) ZvCabPutInt(params, key, 1);
   AddManualImpositionDialogV4PreprocessParams(params);
   ZvCtlDialogPtr dialog(AddManualImpositionModalDialogV4());
   const bool ok = DialogRunModal(dialog.get(), params, true) == kOkId;

@@ -1,0 +1,230 @@
+// The manual imposition palette end to end: pdfhost headless opens a 10-page
+// document whose pages carry their numbers, opens the palette from its menu
+// item, picks the document as source, makes a new Letter target, places
+// pages 1 to 4 at the four corners at 50 % and repeats the pattern. The
+// sheets pass qpdf's check, each number sits in its quarter, and the
+// repeat's summary and group id are where the undo looks for them. A second
+// run finds the palette's settings as the first left them. Pictures of the
+// three screens are kept.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "commands/CmdListDoc.h"
+#include "core/xml/ZvCabXML.h"
+#include "imposition/ManualImpositionCommands.h"
+#include "imposition/ManualImpositionPlan.h"
+#include "ImposeTestSupport.h"
+#include "PdfTestSupport.h"
+
+namespace {
+
+constexpr char kPalette[] = "@ManualImpositionModelessClass";
+
+// Which quarter of its page a word's centre lies in: 0 top left, 1 top
+// right, 2 bottom left, 3 bottom right.
+int Quarter(const Word& w) { return (w.y > w.pageHeight / 2 ? 2 : 0) + (w.x > w.pageWidth / 2 ? 1 : 0); }
+
+std::string Palette(const std::string& step) { return std::string("answer ") + kPalette + " " + step + "\n"; }
+std::string Press(const std::string& button) { return std::string("press ") + kPalette + " " + button + "\n"; }
+
+// Picks in.pdf as source and makes a new one-sheet Letter target.
+std::string PairSteps(const std::string& folder) {
+  return "menu VELM:FolidorPlus5:ManualImposition\n" + Press("Pick...") + "shot " + folder +
+         "/palette-pick-source.png ManualImpositionModelessClass\n" + Press("\"Use this\"") + Press("Change...") +
+         Palette("- NewTarget=1 Sheets=1 Size=\"US Letter\"") + "shot " + folder +
+         "/palette-select-target.png ManualImpositionModelessClass\n" + Press("OK");
+}
+
+std::string FourCornersSteps() {
+  std::string steps = Palette("- E3=1") + Palette("- Scale=50");
+  for (const char* corner : {"TL", "TR", "BL", "BR"}) steps += Palette(std::string("- Corner=") + corner) + Press("\"Add page\"");
+  return steps;
+}
+
+ZvCabPtr SettingsEntry(const std::string& folder, const char* key) {
+  std::ifstream in(folder + "/config/Velmar/Preferences/vfplus5.xml");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string xml = text.str();
+  bool damaged = true;
+  ZvCabPtr settings(ZvCabReadFromBuffer(xml.data(), xml.size(), &damaged));
+  SZvCab* entry = settings ? ZvCabGetCab(settings.get(), key) : nullptr;
+  return ZvCabPtr(entry ? ZvCabDup(entry) : nullptr);
+}
+
+class ManualImpositionPalette : public ::testing::Test {
+ protected:
+  void SetUp() override { UseEnglishMessages(); }
+};
+
+TEST_F(ManualImpositionPalette, FourCornersThenRepeatFromThePalette) {
+  const std::string folder = TestFolder("manual-palette-corners");
+  MakeNumberedTextPdf(folder + "/in.pdf", 10, 595, 842);
+  std::string out;
+  const int status = RunHeadlessScript(
+      folder,
+      "open in.pdf\n" + PairSteps(folder) + FourCornersSteps() + "shot " + folder +
+          "/palette-main.png ManualImpositionModelessClass\nsaveas corners.pdf\n" + Palette("- E7=1") +
+          Press("Repeat") + "saveas repeated.pdf\n",
+      &out);
+  ASSERT_EQ(status, 0) << out;
+  for (const char* shot : {"palette-pick-source.png", "palette-select-target.png", "palette-main.png"})
+    ExpectPicture(folder + "/" + shot);
+
+  // Four pages on one Letter sheet, each in its quarter.
+  const std::string corners = folder + "/corners.pdf";
+  ASSERT_TRUE(QpdfCheck(corners));
+  int placed = 0;
+  for (const Word& w : WordsOf(corners)) {
+    const int n = std::atoi(w.text.c_str());
+    if (n < 1 || n > 10) continue;
+    EXPECT_EQ(w.page, 1) << n;
+    EXPECT_NEAR(w.pageWidth, 612, 1);
+    EXPECT_EQ(Quarter(w), n - 1) << n;
+    ++placed;
+  }
+  EXPECT_EQ(placed, 4);
+
+  // The repeat places the other six on two new sheets, in the same pattern.
+  const std::string repeated = folder + "/repeated.pdf";
+  ASSERT_TRUE(QpdfCheck(repeated));
+  std::vector<int> found(11, 0);
+  for (const Word& w : WordsOf(repeated)) {
+    const int n = std::atoi(w.text.c_str());
+    if (n < 1 || n > 10) continue;
+    EXPECT_EQ(w.page, (n - 1) / 4 + 1) << n;
+    EXPECT_EQ(Quarter(w), (n - 1) % 4) << n;
+    ++found[static_cast<size_t>(n)];
+  }
+  for (int n = 1; n <= 10; ++n) EXPECT_EQ(found[static_cast<size_t>(n)], 1) << n;
+  DocPtr doc = OpenPdf(repeated);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 3);
+  ZvCabPtr list(PDDocGetCommandListAsZvCab(doc.get(), nullptr));
+  ASSERT_TRUE(list);
+  SZvCab* last = ZvCabGetCabNumKey(list.get(), ZvCabArrayMaxKey(list.get()));
+  ASSERT_NE(last, nullptr);
+  EXPECT_STREQ(ZvCabGetStringR(last, "Command"), "ManualImpositionRepeat");
+  SZvCab* result = ZvCabGetCab(last, "Result");
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(ZvCabGetInt(result, "ManPages", -1), 6);
+  EXPECT_EQ(ZvCabGetInt(result, "ManFirstSheet", -1), 1);
+  EXPECT_EQ(ZvCabGetInt(result, "ManAddSheets", -1), 2);
+  EXPECT_EQ(ZvCabGetInt(result, "ManOverlayedSheets", -1), 0);
+  const char* group = ZvCabGetStringR(result, "GroupID");
+  ASSERT_NE(group, nullptr);
+  for (int page : {2, 3})
+    EXPECT_NE(PageContentText(repeated, page).find(std::string("/GroupID (") + group + ")"), std::string::npos) << page;
+  EXPECT_EQ(PageContentText(repeated, 1).find("/GroupID"), std::string::npos);
+  // Each Add advanced the source page once: the four Adds and the record
+  // of the pairing come before the repeat.
+  int adds = 0;
+  for (ASInt32 i = 0; i <= ZvCabArrayMaxKey(list.get()); ++i)
+    if (CmdListItemIsManualAdd(list.get(), i, nullptr, nullptr, nullptr, nullptr)) ++adds;
+  EXPECT_EQ(adds, 4);
+}
+
+TEST_F(ManualImpositionPalette, SettingsSurviveCloseAndReopen) {
+  const std::string folder = TestFolder("manual-palette-settings");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 595, 842);
+  std::string out;
+  ASSERT_EQ(RunHeadlessScript(folder,
+                              "open in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\n" + Palette("- E1=1 E2=1 E3=1") +
+                                  Palette("- Corner=BR XOff=10 Scale=75") + Palette("- DoubleSideMode=Vertical") +
+                                  Palette("\"Control panel\""),
+                              &out),
+            0)
+      << out;
+  // Switching to the control panel closes the palette, which stores its
+  // settings; windows never go into them.
+  ZvCabPtr last = SettingsEntry(folder, "Last:ManualImposition");
+  ASSERT_TRUE(last) << out;
+  EXPECT_EQ(ManualReadCorner(last.get(), "Corner"), kCornerBR);
+  EXPECT_DOUBLE_EQ(ZvCabGetDouble(last.get(), "XOff", 0), 10);
+  EXPECT_DOUBLE_EQ(ZvCabGetDouble(last.get(), "Scale", 0), 0.75);
+  EXPECT_EQ(ManualReadMirror(last.get(), "DoubleSideMode"), kMirrorVertical);
+  EXPECT_FALSE(ZvCabKnown(last.get(), ".FromDoc"));
+  EXPECT_FALSE(ZvCabKnown(last.get(), ".ToDoc"));
+
+  // A new run opens the palette with them: the double-sided add buttons show.
+  ASSERT_EQ(RunHeadlessScript(folder, "open in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\nwindows\n", &out), 0)
+      << out;
+  EXPECT_NE(out.find("radio Corner \"Bottom right\" on"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"Add front\""), std::string::npos) << out;
+  EXPECT_EQ(out.find("\"Add front\" hidden"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"Add page\" hidden"), std::string::npos) << out;
+}
+
+TEST_F(ManualImpositionPalette, ClosingTheTargetClearsItFromTheState) {
+  const std::string folder = TestFolder("manual-palette-close-target");
+  MakeNumberedTextPdf(folder + "/in.pdf", 4, 595, 842);
+  std::string out;
+  // The new target is the front window; closing it leaves the palette
+  // without a target, and adding then is not possible.
+  ASSERT_EQ(RunHeadlessScript(folder, "open in.pdf\n" + PairSteps(folder) + "close\nwindows\n", &out), 0) << out;
+  const size_t palette = out.find("class=ManualImpositionModelessClass");
+  ASSERT_NE(palette, std::string::npos) << out;
+  const std::string listing = out.substr(palette);
+  EXPECT_NE(listing.find("\"Choose a target first.\""), std::string::npos) << listing;
+  EXPECT_NE(listing.find("button E4 \"\" on"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\"Add page\" disabled"), std::string::npos) << listing;
+}
+
+TEST_F(ManualImpositionPalette, ModalAddAndStartDialogsEditSequenceSteps) {
+  const std::string folder = TestFolder("manual-palette-modal");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 595, 842);
+  std::string out;
+  ASSERT_EQ(RunHeadlessScript(folder,
+                              "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
+                              "answer \"Add >\" 99=\"Add page to manual imposition\"\nshot " +
+                                  folder + "/manual-add-modal.png\nanswer OK\n"
+                                  "answer \"Add >\" 99=\"Start manual imposition\"\nshot " +
+                                  folder + "/manual-start-modal.png\nanswer OK NewTarget=0\nanswer Cancel\nwait\n",
+                              &out),
+            0)
+      << out;
+  ExpectPicture(folder + "/manual-add-modal.png");
+  ExpectPicture(folder + "/manual-start-modal.png");
+}
+
+TEST_F(ManualImpositionPalette, DescribersSayWhatTheStepDoes) {
+  ZvCabPtr add(ZvCabNewInner());
+  ZvCabPutInt(add.get(), "FromPage", 3);
+  ZvCabPutInt(add.get(), "ToPage", 2);
+  ZvCabPutAtom(add.get(), "Corner", ASAtomFromString("BR"));
+  ZvCabPutDouble(add.get(), "Scale", 0.5);
+  ZvCabPutAtom(add.get(), "DoubleSideMode", ASAtomFromString("Vertical"));
+  ZvCabPutAtom(add.get(), "AddMode", ASAtomFromString("FrontAndBack"));
+  const std::vector<std::string> lines = DescriptionLines(CmdMgrManualImpositionAddDescriber(nullptr, add.get()));
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "Source page: 3");
+  EXPECT_EQ(lines[1], "Target page: 2");
+  EXPECT_EQ(lines[4], "Scale: 50.0%");
+  EXPECT_EQ(lines[7], "Double-sided: turned top to bottom");
+  EXPECT_EQ(lines[8], "Side: front and back");
+
+  ZvCabPtr single(ZvCabNewInner());
+  for (const std::string& line : DescriptionLines(CmdMgrManualImpositionAddDescriber(nullptr, single.get())))
+    EXPECT_EQ(line.find("Side:"), std::string::npos) << line;
+
+  ZvCabPtr existing(ZvCabNewInner());
+  ZvCabPutBool(existing.get(), "NewTarget", false);
+  EXPECT_EQ(DescriptionLines(CmdMgrManualImpositionStartDescriber(nullptr, existing.get())),
+            std::vector<std::string>{"Use the document in front as target"});
+  ZvCabPtr fresh(ZvCabNewInner());
+  ZvCabPutInt(fresh.get(), "Sheets", 4);
+  const std::vector<std::string> start = DescriptionLines(CmdMgrManualImpositionStartDescriber(nullptr, fresh.get()));
+  ASSERT_EQ(start.size(), 3u);
+  EXPECT_EQ(start[1], "Sheets: 4");
+}
+
+}  // namespace
