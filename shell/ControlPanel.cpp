@@ -272,10 +272,10 @@ int CustomiseClick(SMacDialogInfo*, int, int, void*) {
 // The customise row: the customise button and the panel pull-down.
 void CustomiseRow(SZvCtlDialog* d, SZvCtlElem* parent) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, -1, CustomizePanelButtonText(), row);
+  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton | zvCtlFlag_SameRow, -1,
+                                          CustomizePanelButtonText(), row);
   ZvCtlSetActionCallback(button, zvCtlTrigClick, &CustomiseClick, nullptr);
   SZvCtlElem* pulldown = SelectPanelPulldownElem(d, row, true);
-  pulldown->flags |= zvCtlFlag_SameRow;
   ZvCtlSetActionCallback(pulldown, zvCtlTrigAfterLoad, &PulldownInitialise, nullptr);
   ZvCtlSetActionCallback(pulldown, zvCtlTrigSelChanged, &ControlSelectPanelPulldownSelChange, nullptr);
 }

@@ -128,8 +128,8 @@ bool RunCreatePanelDialog(SZvCab* settings) {
   Radio(d, box, "uivfctl2a.47", "Standard");
   SZvCtlElem* other = Radio(d, box, "uivfctl2b.70", "Other");
   SZvCtlElem* otherRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", box);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uivfctl2b.68"), otherRow);
-  SZvCtlElem* panels = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList | zvCtlFlag_SameRow, -1, "", otherRow);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("uivfctl2b.68"), otherRow);
+  SZvCtlElem* panels = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", otherRow);
   ZvCtlElemSetItemList(SavedPanelCaptionList(), panels);
   ZvCtlForceElementSize(200, 0, panels);
   ZvCtlSetExportKeyListString("CreateFromPanel", panels);
@@ -137,9 +137,8 @@ bool RunCreatePanelDialog(SZvCab* settings) {
   ZvCtlSetActionEnabledIfCheckedElem(other, otherRow);
   SZvCtlElem* sequences = Radio(d, box, "uivfctl2a.22", "Sequences");
   SZvCtlElem* sequenceRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", box);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("common.desc.category"), sequenceRow);
-  SZvCtlElem* categories =
-      ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList | zvCtlFlag_SameRow, -1, "", sequenceRow);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("common.desc.category"), sequenceRow);
+  SZvCtlElem* categories = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", sequenceRow);
   ZvCtlElemSetItemList(CategoryListWithAll(), categories);
   ZvCtlForceElementSize(200, 0, categories);
   ZvCtlSetExportKeyListAtom(".E2", categories);

@@ -303,11 +303,11 @@ SZvCtlElem* NewFlexibuttonButton(SZvCtlDialog* d, SZvCtlElem* parent, SFlexibutt
   const EImpositionCommand command = FlexElemGetImpositionCommand(elem);
   if (command == kImpEmbedSelectPanel) {
     SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-    // A lone button, so that the pull-down stands beside it.
-    NewFlexibuttonMakePushButton(d, row, info, elem, command, elem->label.c_str(), zvCtlFlag_LoneButton);
+    // A lone button, with the pull-down beside it in its row.
+    SZvCtlElem* button = NewFlexibuttonMakePushButton(d, row, info, elem, command, elem->label.c_str(), 0);
+    button->flags |= zvCtlFlag_LoneButton | zvCtlFlag_SameRow;
     SZvCtlElem* pulldown =
         SelectPanelPulldownElem(d, row, info->displayMode == kFlexDisplayInControlPanel);
-    pulldown->flags |= zvCtlFlag_SameRow;
     ZvCtlSetActionCallback(pulldown, zvCtlTrigAfterLoad, &PulldownInitialise, elem);
     ZvCtlSetActionCallback(pulldown, zvCtlTrigSelChanged, &PulldownSelChange, elem);
     return pulldown;
