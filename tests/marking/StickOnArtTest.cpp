@@ -6,6 +6,8 @@
 // way) and the describer.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,11 +16,11 @@
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "engine/ImposePrefs.h"
+#include "engine/PageMerge.h"
 #include "host/api/HostException.h"
 #include "marking/StickOnArt.h"
 #include "marking/StickOnArtDialog.h"
 #include "marking/StickOnArtPlacement.h"
-#include "engine/PageMerge.h"
 
 namespace {
 
@@ -122,6 +124,31 @@ TEST_F(StickOnArt, BoxOnAQuarterTurnedPage) {
     EXPECT_NEAR(y, c.y, 0.01) << c.align;
     EXPECT_NEAR(w, c.w, 0.01) << c.align;
     EXPECT_NEAR(h, c.h, 0.01) << c.align;
+  }
+}
+
+// Offsets far beyond the 16.16 range saturate on either side, and one that
+// is not a number counts as 0, instead of overflowing the matrix.
+TEST_F(StickOnArt, OffsetsOutsideTheFixedRangeSaturate) {
+  const std::string folder = TestFolder("art-range");
+  DocPtr target = OpenPdf(MakeTextPages(folder + "/target.pdf", {"T1"}, 612, 792));
+  DocPtr art = OpenPdf(MakeTextPages(folder + "/art.pdf", {"A1"}, 100, 100));
+  struct Case {
+    double xOff, yOff;
+    ASFixed h, v;
+  };
+  const Case cases[] = {{1e12, std::nan(""), 0x7FFFFFFF, 0}, {-1e12, -1e12, INT32_MIN, INT32_MIN}};
+  for (const Case& c : cases) {
+    ZvCabPtr params(ZvCabNewInner());
+    ZvCabPutAtom(params.get(), "Align", ASAtomFromString("BL"));
+    ZvCabPutDouble(params.get(), "XOff", c.xOff);
+    ZvCabPutDouble(params.get(), "YOff", c.yOff);
+    PagePtr page(PDDocAcquirePage(target.get(), 0));
+    ASFixedMatrix m{};
+    double x = 0, y = 0;
+    StickOnOneArtDoCalculations(target.get(), page.get(), art.get(), params.get(), 0, 0, &m, &x, &y);
+    EXPECT_EQ(m.h, c.h) << c.xOff;
+    EXPECT_EQ(m.v, c.v) << c.yOff;
   }
 }
 
