@@ -210,7 +210,9 @@ ASBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* clientData) {
   CosObj dictObj = h.isStream() ? CosWrap(doc, dict, true) : obj;
   // Keys of the file in qpdf's (sorted) order, then keys put in this
   // session in the order they were put.
-  const std::vector<std::string> added = doc->objects[dictObj.id].addedKeys;
+  const CosEntry& dictEntry = doc->objects[dictObj.id];
+  const std::vector<std::string> added =
+      dictEntry.extra != nullptr ? dictEntry.extra->addedKeys : std::vector<std::string>{};
   std::set<std::string> addedSet(added.begin(), added.end());
   std::vector<std::string> order;
   for (auto& key : dict.getKeys())
@@ -332,9 +334,10 @@ const char* CosStringValue(CosObj obj, ASTArraySize* nBytes) {
   CosEntry& entry = CosEntryOf(obj, nullptr);
   QPDFObjectHandle h = entry.handle;
   if (!h.isString()) RaiseHost(ErrSysCos, cosErrExpectedType);
-  entry.stringCache = h.getStringValue();
-  if (nBytes) *nBytes = static_cast<ASTArraySize>(entry.stringCache.size());
-  return entry.stringCache.c_str();
+  std::string& cache = entry.Extra().stringCache;
+  cache = h.getStringValue();
+  if (nBytes) *nBytes = static_cast<ASTArraySize>(cache.size());
+  return cache.c_str();
 }
 
 char* CosCopyStringValue(CosObj obj, ASTArraySize* nBytes) {
@@ -379,7 +382,7 @@ void CosDictPut(CosObj dict, ASAtom key, CosObj value) {
   QPDFObjectHandle v = CheckPutValue(doc, d, value, current);
   GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] { d.replaceKey(k, v); });
   if (current.getObjectPtr() != v.getObjectPtr()) CosForget(doc, current);
-  auto& added = doc->objects[dictObj.id].addedKeys;
+  auto& added = doc->objects[dictObj.id].Extra().addedKeys;
   if (v.isNull()) {
     added.erase(std::remove(added.begin(), added.end(), k), added.end());
   } else if (current.isNull() && std::find(added.begin(), added.end(), k) == added.end()) {
@@ -398,8 +401,11 @@ void CosDictRemove(CosObj dict, ASAtom key) {
   CosForget(doc, d.getKey(k));
   d.removeKey(k);
   CosObj dictObj = h.isStream() ? CosWrap(doc, d, true) : dict;
-  auto& added = doc->objects[dictObj.id].addedKeys;
-  added.erase(std::remove(added.begin(), added.end(), k), added.end());
+  CosEntry& dictEntry = doc->objects[dictObj.id];
+  if (dictEntry.extra != nullptr) {
+    auto& added = dictEntry.extra->addedKeys;
+    added.erase(std::remove(added.begin(), added.end(), k), added.end());
+  }
   CosMarkDirty(doc);
 }
 

@@ -25,14 +25,25 @@
 
 namespace zvhost {
 
+// What few entries need: kept apart, so that the many entries of numbers,
+// names and small containers stay small.
+struct CosEntryExtra {
+  std::vector<std::string> addedKeys;  // dictionary keys put in this session, in order
+  std::string stringCache;             // backs the pointer CosStringValue answers
+};
+
 // One Cos object the host has handed out.
 struct CosEntry {
   QPDFObjectHandle handle;
   bool live = false;
   bool contained = false;          // a direct object that sits in a container
   bool madeAsFloat = false;        // a real made by CosNewFloat
-  std::vector<std::string> addedKeys;  // dictionary keys put in this session, in order
-  std::string stringCache;         // backs the pointer CosStringValue answers
+  std::unique_ptr<CosEntryExtra> extra;  // made on first use
+
+  CosEntryExtra& Extra() {
+    if (extra == nullptr) extra = std::make_unique<CosEntryExtra>();
+    return *extra;
+  }
 };
 
 }  // namespace zvhost

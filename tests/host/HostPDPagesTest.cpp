@@ -10,6 +10,7 @@
 
 #include "PdfFixtures.h"
 #include "host/HostControl.h"
+#include "host/api/PDInsertOptions.h"
 
 using namespace pdftest;
 
@@ -431,6 +432,31 @@ TEST(HostPages, EachInsertionMakesFreshCopies) {
   SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
   EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
   EXPECT_EQ(RenderPage(dir + "/out.pdf", 1), RenderPage(dir + "/src.pdf", 1));
+}
+
+TEST(HostPages, CopiesWithoutAnnotationsLeaveTheSourcesAnnotationsInPlace) {
+  // The first insertion copies straight from the source, the second through
+  // an intermediate document: neither copy has annotations, the source keeps
+  // its own, and the copies save as a sound file.
+  const std::string dir = ScratchDir("no-annots");
+  MakePdf(dir + "/src.pdf", 2, true);
+  DocPtr src(OpenDoc(dir + "/src.pdf"));
+  DocPtr doc(PDDocCreate());
+  for (int round = 0; round < 2; ++round) {
+    PDDocInsertPages(doc.get(), PDDocGetNumPages(doc.get()) - 1, src.get(), 0, 2, PDInsertWithoutAnnots, nullptr,
+                     nullptr, nullptr, nullptr);
+    for (ASInt32 i = 0; i < 2; ++i) {
+      PDPage copy = PDDocAcquirePage(doc.get(), 2 * round + i);
+      EXPECT_EQ(PDPageGetNumAnnots(copy), 0) << "round " << round << " page " << i;
+      PDPageRelease(copy);
+    }
+    PDPage original = PDDocAcquirePage(src.get(), 0);
+    EXPECT_EQ(PDPageGetNumAnnots(original), 1) << "round " << round;
+    PDPageRelease(original);
+  }
+  EXPECT_FALSE(PDDocGetFlags(src.get()) & PDDocNeedsSave);
+  SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
 }
 
 TEST(HostPages, ARaisingListenerStopsNeitherOthersNorTheOperation) {
