@@ -10,6 +10,10 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageTable.h"
+#include "core/mfutil/PageUnits.h"
+#include "pdf/UtilText.h"
+#include "shell/DescriberPhrases.h"
 
 namespace {
 
@@ -293,6 +297,30 @@ ASInt32 ManualShiftedIndex(ASInt32 index, ASInt32 k, ASInt32 step) {
 ASInt32 ManualOverlaidSheets(ASInt32 highestReached, ASInt32 pagesBefore, ASInt32 maxTarget) {
   if (maxTarget < 0) return 0;
   return std::max(0, std::min(highestReached, pagesBefore - 1) - maxTarget);
+}
+
+std::string ManualPositionSummary(SZvCab* params) {
+  const EWhichCorner corner = ManualReadCorner(params, "Corner");
+  const ASInt32 unit = CurrentUnits();
+  std::string text = CornerDescription(corner);
+  text += ' ';
+  text += CornerGetHorizontalDirectionPlusMinus(corner);
+  text += UtilFormatFixed(ConvertPointsToPageDim2(ZvCabGetDouble(params, "XOff", 0.0), unit), 2);
+  text += ',';
+  text += CornerGetVerticalDirectionPlusMinus(corner);
+  text += UtilFormatFixed(ConvertPointsToPageDim2(ZvCabGetDouble(params, "YOff", 0.0), unit), 2);
+  text += ' ';
+  text += PageSizeUnitLongString2(unit);
+  return text;
+}
+
+std::string ManualRotationScaleSummary(SZvCab* params) {
+  const EWhatRotate rotate = ManualReadRotate(params, "Rotate");
+  const double scale = ZvCabGetDouble(params, "Scale", 1.0);
+  if (rotate == kRotate0 && scale == 1.0) return GetSystemMessage("common.none");
+  const ASInt32 degrees = (90 * static_cast<ASInt32>(rotate)) % 360;
+  const ASInt32 percent = ManualClampToInt(std::floor(scale * 100.0 + 0.5));
+  return FormatSystemMessage("uiimp.6.inf.3", {degrees, percent});
 }
 
 bool CmdItemIsUndoableManualAdd(SZvCab* record, SManualAddRecord* out) {

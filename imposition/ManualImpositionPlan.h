@@ -111,6 +111,14 @@ ASInt32 ManualShiftedIndex(ASInt32 index, ASInt32 k, ASInt32 step);
 // maxTarget is negative.
 ASInt32 ManualOverlaidSheets(ASInt32 highestReached, ASInt32 pagesBefore, ASInt32 maxTarget);
 
+// The palette's closed-heading summaries of the placement settings: the
+// position ("E1": the corner's words, the offsets signed by the direction
+// they move the page, in the user's units with two decimals, and the unit's
+// name) and the rotation and scale ("E3": "uiimp.6.inf.3" with the degrees
+// and the whole percent, or "common.none" for no turn at 100 %).
+std::string ManualPositionSummary(SZvCab* params);
+std::string ManualRotationScaleSummary(SZvCab* params);
+
 // An undoable Add record: "PageID" present and "VELM_ImposeTime" longer
 // than 2 characters. Indices follow the record's AddMode (the front for
 // FrontOnly and FrontAndBack, the back for BackOnly); secondTarget is the

@@ -25,9 +25,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
 #include "imposition/ImpositionCommands.h"
-#include "core/mfutil/PageUnits.h"
 #include "imposition/ManualImpositionCommands.h"
-#include "imposition/ManualImpositionPalette.h"
 #include "imposition/ManualImpositionPlan.h"
 #include "imposition/ManualImpositionRepeat.h"
 #include "imposition/ManualImpositionUndo.h"
@@ -49,7 +47,7 @@ TEST(ManualSummaries, PositionAndRotationScale) {
       {"BR", 10, 20.5, "R90", 0.5, "bottom right -10.00,-20.50 points", "Turned 90°, 50%"},
       {"TR", 0, 0, "R270", 1.0, "top right -0.00,+0.00 points", "Turned 270°, 100%"},
       {"BL", 1.234, 0, "R0", 1.256, "bottom left +1.23,-0.00 points", "Turned 0°, 126%"},
-      {"TL", 0, 0, "Other", 1.0, "top left +0.00,+0.00 points", "None"},
+      {"TL", 0, 0, "Other", 1.0, "top left +0.00,+0.00 points", "Turned 0°, 100%"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.position);
@@ -59,8 +57,8 @@ TEST(ManualSummaries, PositionAndRotationScale) {
     ZvCabPutDouble(params.get(), "YOff", c.y);
     ZvCabPutAtom(params.get(), "Rotate", ASAtomFromString(c.rotate));
     ZvCabPutDouble(params.get(), "Scale", c.scale);
-    EXPECT_EQ(ManualImpositionPositionSummary(params.get(), kUnitPoints), c.position);
-    EXPECT_EQ(ManualImpositionRotationScaleSummary(params.get()), c.turn);
+    EXPECT_EQ(ManualPositionSummary(params.get()), c.position);
+    EXPECT_EQ(ManualRotationScaleSummary(params.get()), c.turn);
   }
 }
 
