@@ -174,6 +174,7 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "            item VELM:FolidorPlus5:nUpPages \"N-up pages...\"" + state +
       "            item VELM:FolidorPlus5:StepAndRepeat \"Step and repeat...\"" + state +
       "            item VELM:FolidorPlus5:JoinTwoPages \"Join two pages...\"" + state +
+      "            item VELM:FolidorPlus5:ManualImposition \"Manual imposition...\"\n"
       "        item VELM:FolidorPlus5:PageMgmtSub \"Page management\"\n"
       "          menu VELM:FolidorPlus5:PageMgmtGroup \"PageMgmtAVMenu\"\n" +
       "            item VELM:FolidorPlus5:ShuffleEvenOdd \"Even/odd shuffle...\"" + state +
