@@ -281,7 +281,7 @@ TEST(CustomPanelScripts, APanelPickedInTheControlPanelBecomesTheCustomPanelAndRe
   const int status = RunPdfhostScriptIn(dir,
                                         "menu VELM:FolidorPlus5:ControlPanel\n"
                                         "windows\n"
-                                        "answer @VFControlPanelModelessClass - 142=Mine\n"
+                                        "answer @VFControlPanelModelessClass - 146=Mine\n"
                                         "answer OK .E1=1\n"
                                         "idle 30\n"
                                         "windows\n"

@@ -197,8 +197,8 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "        item VELM:FolidorPlus5:StickOnSub \"Stick on and peel off\"\n"
       "          menu VELM:FolidorPlus5:StickOnGroup \"StickOnAVMenu\"\n" +
       "            item VELM:FolidorPlus5:StickOnPageNumbers \"Stick on page numbers...\"" + state +
-      "            item VELM:FolidorPlus5:StickOnMaskingTape \"Stick on masking tape...\"" + state +
       "            item VELM:FolidorPlus5:StickOnArt \"Stick on art...\"" + state +
+      "            item VELM:FolidorPlus5:StickOnMaskingTape \"Stick on masking tape...\"" + state +
       "            item VELM:FolidorPlus5:LastTabbedDialog \"Peel off...\"" + state +
       "        item VELM:FolidorPlus5:Sep \"-\"\n"
       "        item VELM:FolidorPlus5:Help \"Help...\"\n"
