@@ -152,15 +152,11 @@ bool PrepareFonts(SDataMergeInfo& run, ASInt32 fieldCount, char* message, size_t
       for (ASInt32 j = 0; j < fieldCount; ++j) {
         SZvCab* other = FieldAt(run.params, j);
         if (other == nullptr || FontSlotForField(run, other) != slot) continue;
-        std::vector<std::string> columns;
-        if (DataMergeFieldMode(other) == kDataMergeSimpleText) {
-          if (const char* name = ZvCabGetString(other, "FieldName")) columns.emplace_back(name);
-        } else {
-          columns = DataMergeTextBlockColumns(other);
+        if (DataMergeFieldMode(other) != kDataMergeSimpleText) {
+          chars += DataMergeInfoAllCharsForTextBlock(run.source.get(), other);
+        } else if (const char* name = ZvCabGetString(other, "FieldName")) {
+          chars += ZvDataSourceGetAllCharsForColumn(run.source.get(), name);
         }
-        for (const std::string& column : columns)
-          chars += ZvDataSourceGetAllCharsForColumn(run.source.get(), column.c_str());
-        chars += DataMergeTextBlockStaticText(other);
       }
       char error[1000] = "";
       SAddTextInfo* text = NewAddTextInfo(run.doc, run.fonts[static_cast<size_t>(slot)].c_str(), chars.c_str(), 0, 0,

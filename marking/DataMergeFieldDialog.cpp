@@ -1,6 +1,8 @@
 // The data merge's field dialog: one field of the merge, a simple text from a
 // column with the stick-on text elements (font, size, colour, position) and a
-// sample, plus the target page of the record (see DataMergeWizard.h).
+// sample, a text block (its size, its layout in the text-block dialog, the
+// text elements again), or a page of another PDF chosen by a page-number
+// column, plus the target page of the record (see DataMergeWizard.h).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -26,9 +28,11 @@
 #include "marking/DataMergeEngine.h"
 #include "marking/DataMergeWizard.h"
 #include "marking/PageToolsDialogParts.h"
+#include "marking/DataMergeTextBlockDialog.h"
 #include "marking/StickOnArtElements.h"
 #include "dialogs/fileinfo/FileInfo.h"
 #include "marking/TextLocationPreview.h"
+#include "shell/GeneralPrefs.h"
 
 using namespace prep;
 
@@ -36,8 +40,9 @@ namespace {
 
 constexpr short kModeId = 401, kModeGroupId = 402, kSimplePaneId = 403, kColumnId = 404, kFirstCellsId = 405,
                 kSampleId = 406, kTargetId = 407, kPagePaneId = 408, kPathId = 409, kPageColumnId = 410,
-                kPageFirstCellsId = 411, kPathInfoId = 412;
+                kPageFirstCellsId = 411, kPathInfoId = 412, kBlockPaneId = 413, kSummaryId = 414;
 constexpr short kFirstTextEditId = 451;
+constexpr size_t kSummarySize = 2000;
 constexpr size_t kSampleRows = 100, kFirstCellsRows = 50;
 constexpr int kInfoIcon = 117;
 
@@ -55,7 +60,28 @@ struct SFieldDialogState {
   SZvCtlElem* scaleFeedback = nullptr;
   SZvCtlElem* pathChooser = nullptr;
   SZvCtlElem* pathInfo = nullptr;
+  // The text block pane's size fields and summary.
+  SZvCtlElem* blockWidth = nullptr;
+  SZvCtlElem* blockHeight = nullptr;
+  SZvCtlElem* summary = nullptr;
+  // The text elements exist in the simple-text and the text-block pane. The
+  // add-numbers elements refresh the feedback of the record the dialog
+  // holds; it is pointed at the shown pane's elements on each mode switch.
+  SAddNumbersV4Info* shownText = nullptr;
+  SAddNumbersV4Info simpleText;
+  SAddNumbersV4Info blockText;
 };
+
+// Points the dialog's add-numbers record at the elements of one pane.
+void ShowTextElementsOf(SAddNumbersV4Info* shown, const SAddNumbersV4Info& pane) {
+  shown->fontGroup = pane.fontGroup;
+  shown->positionGroup = pane.positionGroup;
+  shown->rotationGroup = pane.rotationGroup;
+  shown->colourText = pane.colourText;
+  shown->horizontalSign = pane.horizontalSign;
+  shown->verticalSign = pane.verticalSign;
+  shown->fontList = pane.fontList;
+}
 
 SZvDataSource* SourceOf(void* userData) {
   auto* state = static_cast<SFieldDialogState*>(userData);
@@ -118,14 +144,19 @@ int SampleEdited(SMacDialogInfo* window, int, int, void* userData) {
   return zvCtlCbGoOn;
 }
 
-void HandleModeSelection(SMacDialogInfo* window) {
+void HandleModeSelection(SMacDialogInfo* window, SFieldDialogState* state) {
   ZvCabPtr values = DialogCurrentValues(window);
   const EZvDataMergeFieldMode mode = DataMergeFieldMode(values.get());
   const char* title = mode == kDataMergeSimpleText        ? Msg("merge.mergemode.simpletext")
                       : mode == kDataMergePDFByPageNumber ? Msg("merge.mergemode.pdfpageno")
+                      : mode == kDataMergeTextBlock       ? Msg("merge.mergemode.textblock")
                                                           : "";
-  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window),
-                          mode == kDataMergePDFByPageNumber ? kPagePaneId : kSimplePaneId, true);
+  const short pane = mode == kDataMergePDFByPageNumber ? kPagePaneId
+                     : mode == kDataMergeTextBlock     ? kBlockPaneId
+                                                       : kSimplePaneId;
+  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), pane, true);
+  if (state != nullptr && state->shownText != nullptr)
+    ShowTextElementsOf(state->shownText, mode == kDataMergeTextBlock ? state->blockText : state->simpleText);
   DialogSetText(window, kModeGroupId, title);
   ZvCabPutBool(ZvCtlExportCabForDialog(window), ".NoPreview", mode == kDataMergePDFByPageNumber);
 }
@@ -159,9 +190,79 @@ int PageColumnChosen(SMacDialogInfo* window, int, int, void* userData) {
   return zvCtlCbGoOn;
 }
 
-int ModeChosen(SMacDialogInfo* window, int, int, void*) {
-  HandleModeSelection(window);
+int ModeChosen(SMacDialogInfo* window, int, int, void* userData) {
+  HandleModeSelection(window, static_cast<SFieldDialogState*>(userData));
   return zvCtlCbGoOn;
+}
+
+// ---- The text block pane
+
+void UpdateTextBlockSummary(SMacDialogInfo* window, SFieldDialogState* state, SZvCab* field) {
+  char summary[kSummarySize] = "";
+  DataMergeParamsTextBlockColumnSummary(nullptr, field, summary, sizeof summary);
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  DialogSetText(window, kSummaryId, summary);
+  if (state->summary != nullptr) ZvCtlSetTooltipForElem(window, data, state->summary, summary);
+}
+
+// The block must be 10 points wide and hold the margin and one line; the
+// error names it and the failing size field gets the focus.
+bool TextBlockSizeOk(SMacDialogInfo* window, SFieldDialogState* state, SZvCab* values) {
+  const double size = ZvCabGetDouble(values, "Size", 12);
+  const bool narrow = ZvCabGetDouble(values, "BlockWidth", 0) < 10;
+  const bool low = ZvCabGetDouble(values, "BlockHeight", 0) <
+                   ZvCabGetDouble(values, "BlockMargin", 2) + ZvCabGetDouble(values, "LineSpacing", size + 2);
+  if (!narrow && !low) return true;
+  ErrMessageUTF8(Msg("dlg.datamergefield.err.13"));
+  SZvCtlElem* field = narrow ? state->blockWidth : state->blockHeight;
+  if (field != nullptr)
+    MacCocoaDialogSelectEditItem(window, ZvCtlPlatformGetElemControlId(ZvCtlDataForDialog(window), field));
+  return false;
+}
+
+int TextBlockLayoutClicked(SMacDialogInfo* window, int, int, void* userData) {
+  auto* state = static_cast<SFieldDialogState*>(userData);
+  ZvCabPtr values = DialogCurrentValues(window);
+  if (!TextBlockSizeOk(window, state, values.get())) return zvCtlCbStop;
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  SZvCab* field = ZvCtlStoreElementsToCab(window, data, false);
+  if (field == nullptr || state->wizard == nullptr) return zvCtlCbStop;
+  SZvDataSource* source = SourceOf(userData);
+  if (ZvCabGetCab(field, "TextBlock") == nullptr) {
+    // A new block starts with the first named column.
+    SZvCab* items = ZvCabNewInner();
+    SZvCab* item = ZvCabNewInner();
+    const char* first = source != nullptr ? ZvDataSourceGetNthColumnName(source, 0) : nullptr;
+    if (first != nullptr && *first != '\0') ZvCabPutStringCopy(item, "FieldName", first);
+    ZvCabArrayPutCab(items, 0, item);
+    ZvCabPutCab(field, "TextBlock", items);
+  }
+  RunDataMergeV5TextBlockDialog(source, state->wizard, field);
+  UpdateTextBlockSummary(window, state, field);
+  return zvCtlCbStop;
+}
+
+// Left, centre or right lines, and shrinking of lines that are too wide:
+// offered when the preferences ask for more data merge options.
+void DataMergeFieldV6DialogJustify(SZvCtlDialog* d, SZvCtlElem* parent) {
+  Text(d, parent, Msg("common.justify.label"), zvCtlFlag_SameRow);
+  AtomRadio(d, parent, "BlockJustify", "Left", "common.justify.leftdefault", zvCtlFlag_SameRow | zvCtlFlag_Initially);
+  AtomRadio(d, parent, "BlockJustify", "Centre", "common.justify.centre", zvCtlFlag_SameRow);
+  AtomRadio(d, parent, "BlockJustify", "Right", "common.justify.right");
+  CheckBox(d, parent, "BlockShrinkToFit", "dlg.datamergefield.23");
+}
+
+void TextBlockPane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvCab* params) {
+  SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_StoreHidden, kBlockPaneId, "", group);
+  ZvCtlStock_Prompt2PageUnits(d, 0, pane, Msg("common.label.width"), Msg("common.label.height"), "BlockWidth",
+                              "BlockHeight", &state->blockWidth, &state->blockHeight);
+  SZvCtlElem* layout = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1,
+                                          Msg("dlg.datamergefield.25"), pane);
+  ZvCtlSetActionCallback(layout, zvCtlTrigClick, TextBlockLayoutClicked, state);
+  state->summary = ZvCtlForceElementSize(380, 0, Text(d, pane, "", 0, kSummaryId));
+  if ((gUIOptions & 2) != 0) DataMergeFieldV6DialogJustify(d, pane);
+  AddNumbersV4DialogElements(d, pane, &state->blockText, true, false, false, kFirstTextEditId,
+                             "RadioGroupKeyTextBlockWhere", params);
 }
 
 int TargetTyped(SMacDialogInfo* window, int, int, void*) {
@@ -179,7 +280,7 @@ int TargetTyped(SMacDialogInfo* window, int, int, void*) {
 }
 
 int AfterLoad(SMacDialogInfo* window, int, int, void* userData) {
-  HandleModeSelection(window);
+  HandleModeSelection(window, static_cast<SFieldDialogState*>(userData));
   ZvCabPtr values = DialogCurrentValues(window);
   ShowFirstCells(window, ZvCabGetString(values.get(), "FieldName"), kFirstCellsId, SourceOf(userData));
   ShowFirstCells(window, ZvCabGetString(values.get(), "PageFieldName"), kPageFirstCellsId, SourceOf(userData));
@@ -191,11 +292,20 @@ int AfterLoad(SMacDialogInfo* window, int, int, void* userData) {
     if (sample != nullptr) DialogSetText(window, kSampleId, sample);
   }
   ShowSample(window, static_cast<SFieldDialogState*>(userData), sample);
+  UpdateTextBlockSummary(window, static_cast<SFieldDialogState*>(userData), values.get());
   return zvCtlCbGoOn;
 }
 
-int ClickOk(SMacDialogInfo* window, int, int, void*) {
+int ClickOk(SMacDialogInfo* window, int, int, void* userData) {
   ZvCabPtr values = DialogCurrentValues(window);
+  if (DataMergeFieldMode(values.get()) == kDataMergeTextBlock) {
+    if (!TextBlockSizeOk(window, static_cast<SFieldDialogState*>(userData), values.get())) return zvCtlCbStop;
+    SZvCab* block = ZvCabGetCab(values.get(), "TextBlock");
+    if (block == nullptr || ZvCabArrayMaxKey(block) < 0) {
+      ErrMessageUTF8(Msg("dlg.datamergefield.err.14"));
+      return zvCtlCbStop;
+    }
+  }
   if (DataMergeFieldMode(values.get()) == kDataMergePDFByPageNumber) {
     const char* column = ZvCabGetString(values.get(), "PageFieldName");
     const char* path = ZvCabGetString(values.get(), "Path");
@@ -287,7 +397,10 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
   Text(d, nullptr, Msg("dlg.datamergefield.0"), zvCtlFlag_SameRow);
   SZvCtlElem* mode = AtomPullDown(
       d, nullptr, "FieldMode",
-      {{"merge.mergemode.simpletext", "SimpleText"}, {"merge.mergemode.pdfpageno", "PDFByPageNumber"}}, 0, kModeId);
+      {{"merge.mergemode.simpletext", "SimpleText"},
+       {"merge.mergemode.pdfpageno", "PDFByPageNumber"},
+       {"merge.mergemode.textblock", "TextBlock"}},
+      0, kModeId);
   ZvCtlSetActionCallback(mode, zvCtlTrigSelChanged, ModeChosen, state);
   TargetPageElements(d, params);
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, kModeGroupId, Msg("merge.mergemode.simpletext"), nullptr);
@@ -296,8 +409,8 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
   SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially | zvCtlFlag_StoreHidden,
                                           kSimplePaneId, "", group);
   ColumnRow(d, simple, "dlg.datamergefield.1", kColumnId, "FieldName", kFirstCellsId, ColumnChosen, state, source);
-  SAddNumbersV4Info* record = NewAddNumbersV4Info(true, d);
-  AddNumbersV4DialogElements(d, simple, record, true, false, false, kFirstTextEditId, nullptr, params);
+  state->shownText = NewAddNumbersV4Info(true, d);
+  AddNumbersV4DialogElements(d, simple, &state->simpleText, true, false, false, kFirstTextEditId, nullptr, params);
   SZvCtlElem* sample =
       ZvCtlStockTriangleGroup(d, simple, 0, Msg("dlg.datamergefield.20"), "E7", nullptr, &state->sampleFeedback);
   Text(d, sample, Msg("dlg.datamergefield.21"));
@@ -306,7 +419,9 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
   ZvCtlForceElementSize(300, 0, field);
   ZvCtlSetExportKeyEditString(".PreviewText", 999, field);
   ZvCtlSetActionCallback(field, zvCtlTrigTyped, SampleEdited, state);
+  TextBlockPane(d, group, state, params);
   PagePane(d, group, state, source);
+  ShowTextElementsOf(state->shownText, state->simpleText);
   SZvCtlElem* ok = ZvCtlStock_OkButton(d);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClickOk, state);
   ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, AfterLoad, state);

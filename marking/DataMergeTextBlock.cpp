@@ -43,7 +43,8 @@ std::vector<SItem> ItemsForRow(SZvCab* block, SZvDataSource* source, ASInt32 row
       one.noSpace = ZvCabGetBool(item, "NoSpace", false);
       one.closeGap = ZvCabGetBool(item, "CloseGap", false);
       if (IsColumnItem(item)) {
-        one.present = ZvDataSourceGetCell(source, row, ZvCabGetString(item, "FieldName"), cell, sizeof cell);
+        one.present = source != nullptr &&
+                      ZvDataSourceGetCell(source, row, ZvCabGetString(item, "FieldName"), cell, sizeof cell);
         if (one.present) one.text = cell;
       } else if (const char* text = ZvCabGetString(item, "Text")) {
         one.present = true;
@@ -180,6 +181,15 @@ std::string DataMergeTextBlockStaticText(SZvCab* field) {
     if (text != nullptr) texts += text;
   }
   return texts;
+}
+
+std::string DataMergeInfoAllCharsForTextBlock(SZvDataSource* source, SZvCab* field) {
+  std::string chars;
+  if (field == nullptr) return chars;
+  if (source != nullptr)
+    for (const std::string& column : DataMergeTextBlockColumns(field))
+      chars += ZvDataSourceGetAllCharsForColumn(source, column.c_str());
+  return chars + DataMergeTextBlockStaticText(field);
 }
 
 void DataMergeFormatTextBlock(PDDoc doc, ASInt32 page, SZvDataSource* source, SAddTextInfo* text, SZvCab* field,

@@ -27,6 +27,9 @@ struct SAddTextInfo;
 std::vector<std::string> DataMergeTextBlockColumns(SZvCab* field);
 // The block's fixed texts joined.
 std::string DataMergeTextBlockStaticText(SZvCab* field);
+// Every character the block can print: its columns' characters (in item
+// order) followed by its fixed texts; empty without a field.
+std::string DataMergeInfoAllCharsForTextBlock(SZvDataSource* source, SZvCab* field);
 
 // Lays the block out on page index for the row (preview: the block's corner
 // at the page's top left). A field without "TextBlock" writes nothing.

@@ -35,7 +35,8 @@ namespace {
 
 constexpr short kNextId = 1, kCancelId = 2, kBackId = 33;
 constexpr short kFileId = 201, kTypeId = 202, kEncodingId = 203, kFeedbackId = 204;
-constexpr short kListId = 301, kAddId = 302, kEditId = 303, kDeleteId = 304, kSkipId = 305, kBlankTextId = 306;
+constexpr short kListId = 301, kAddId = 302, kEditId = 303, kDeleteId = 304, kSkipId = 305, kBlankTextId = 306,
+                kAddBlockId = 307;
 
 SMergeDialogInfo* State(void* userData) { return static_cast<SMergeDialogInfo*>(userData); }
 
@@ -123,35 +124,31 @@ SZvCtlDialog* BuildPage1(SMergeDialogInfo* state) {
 
 void ShowFeedback(SMacDialogInfo* window, const char* text) { DialogSetText(window, kFeedbackId, text); }
 
-int SourceFeedback(SMacDialogInfo* window, int, int, void* userData) {
-  if (DialogIsLoading(window)) return zvCtlCbGoOn;
-  SMergeDialogInfo* state = State(userData);
-  ZvCabPtr values = DialogCurrentValues(window);
-  const char* file = ZvCabGetString(values.get(), "File");
+// Makes the state's source the file, type and encoding of the values (read
+// again only when one of them changed, and never again for the same file
+// that could not be read). Answers the text to show: the file's summary, or
+// why it cannot be used.
+const char* LoadSource(SMergeDialogInfo* state, SZvCab* values) {
+  const char* file = ZvCabGetString(values, "File");
   const std::string path = file != nullptr ? file : "";
-  const EZvDataSourceType type = ZvDataSourceTypeFromParams(values.get(), "SourceType");
-  const EZvDataSourceEncoding encoding = ZvDataSourceEncodingFromParams(values.get(), "Encoding");
+  const EZvDataSourceType type = ZvDataSourceTypeFromParams(values, "SourceType");
+  const EZvDataSourceEncoding encoding = ZvDataSourceEncodingFromParams(values, "Encoding");
   if (path.size() <= 1) {
     state->source.reset();
     SayInto(state->message, sizeof state->message, Msg("common.err.nofile"));
-    ShowFeedback(window, state->message);
-    return zvCtlCbGoOn;
+    return state->message;
   }
   if (state->source) {
     if (path == ZvDataSourceGetPathName(state->source.get()) &&
         type == ZvDataSourceGetSourceType(state->source.get()) &&
-        encoding == ZvDataSourceGetEncoding(state->source.get())) {
-      ShowFeedback(window, state->feedback);
-      return zvCtlCbGoOn;
-    }
+        encoding == ZvDataSourceGetEncoding(state->source.get()))
+      return state->feedback;
     state->source.reset();
     SayInto(state->message, sizeof state->message, Msg("common.err.nofile"));
   }
   if (state->hasLastBad && state->lastBadPath == path && state->lastBadEncoding == encoding &&
-      state->lastBadType == type) {
-    ShowFeedback(window, state->message);
-    return zvCtlCbGoOn;
-  }
+      state->lastBadType == type)
+    return state->message;
   ZvDataSourcePtr source(NewZvDataSource());
   if (!ZvDataSourceDefineFromFileName(source.get(), type, encoding, path.c_str(), state->message,
                                       sizeof state->message)) {
@@ -159,13 +156,9 @@ int SourceFeedback(SMacDialogInfo* window, int, int, void* userData) {
     state->lastBadPath = path;
     state->lastBadEncoding = encoding;
     state->lastBadType = type;
-    ShowFeedback(window, state->message);
-    return zvCtlCbGoOn;
+    return state->message;
   }
-  if (!ZvDataSourceParse(source.get(), state->message, sizeof state->message)) {
-    ShowFeedback(window, state->message);
-    return zvCtlCbGoOn;
-  }
+  if (!ZvDataSourceParse(source.get(), state->message, sizeof state->message)) return state->message;
   state->hasLastBad = false;
   const ASInt32 columns = ZvDataSourceGetNumColumns(source.get());
   std::string text = FormatSystemMessage(
@@ -174,7 +167,13 @@ int SourceFeedback(SMacDialogInfo* window, int, int, void* userData) {
     text += std::string(i > 0 ? Msg("dlg.datamerge2.21") : "") + ZvDataSourceGetNthColumnName(source.get(), i);
   SayInto(state->feedback, sizeof state->feedback, text);
   state->source = std::move(source);
-  ShowFeedback(window, state->feedback);
+  return state->feedback;
+}
+
+int SourceFeedback(SMacDialogInfo* window, int, int, void* userData) {
+  if (DialogIsLoading(window)) return zvCtlCbGoOn;
+  ZvCabPtr values = DialogCurrentValues(window);
+  ShowFeedback(window, LoadSource(State(userData), values.get()));
   return zvCtlCbGoOn;
 }
 
@@ -337,6 +336,11 @@ int ClickAdd(SMacDialogInfo* window, int, int, void* userData) {
   return zvCtlCbGoOn;
 }
 
+int ClickAddBlock(SMacDialogInfo* window, int, int, void* userData) {
+  AddField(window, State(userData), "TextBlock");
+  return zvCtlCbGoOn;
+}
+
 int ClickEdit(SMacDialogInfo* window, int, int, void* userData) {
   EditField(window, State(userData));
   return zvCtlCbGoOn;
@@ -395,6 +399,9 @@ SZvCtlDialog* BuildPage3(SMergeDialogInfo* state) {
   SZvCtlElem* add =
       ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kAddId, Msg("dlg.datamerge3.5"), nullptr);
   ZvCtlSetActionCallback(add, zvCtlTrigClick, ClickAdd, state);
+  SZvCtlElem* addBlock =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kAddBlockId, Msg("dlg.datamerge3.6"), nullptr);
+  ZvCtlSetActionCallback(addBlock, zvCtlTrigClick, ClickAddBlock, state);
   SZvCtlElem* edit = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_Disabled, kEditId,
                                         Msg("common.button.edit"), nullptr);
   ZvCtlSetActionCallback(edit, zvCtlTrigClick, ClickEdit, state);
@@ -410,6 +417,21 @@ SZvCtlDialog* BuildPage3(SMergeDialogInfo* state) {
   ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", nullptr), zvCtlTrigAfterLoad,
                          Page3AfterLoad, state);
   return d;
+}
+
+// Next with the modifier key held finishes the wizard at once when the
+// parameters already make a whole merge: a data file that reads, fields
+// whose columns it has, and a page count that Finish would accept.
+// Otherwise the wizard goes on to the next page as usual.
+bool CanFinishNow(SMergeDialogInfo* state) {
+  SZvCab* params = state->params;
+  LoadSource(state, params);
+  if (!state->source || DataMergeParamsGetNumFields(params) == 0) return false;
+  char message[1000] = "";
+  if (!DataMergeCheckFieldNamesAgainstSource(state->source.get(), params, message, sizeof message)) return false;
+  const ASInt32 pages = FrontDocumentPageCount();
+  return !Interactive(params) || pages < 0 ||
+         DataMergeCheckDocumentPageCount(state->source.get(), params, nullptr, pages, true, message, sizeof message);
 }
 
 struct DialogGroupDeleter {
@@ -439,7 +461,7 @@ SZvDataSource* RunDataMergeDialogSequence(SZvCab* params) {
       continue;
     }
     if (result != kNextId) return nullptr;
-    if (page == 2) break;
+    if (page == 2 || ((AVSysGetModifiers() & AV_SHIFT) != 0 && CanFinishNow(state.get()))) break;
     ++page;
   }
   return state->source.release();

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "marking/DataMergeSource.h"
+#include "marking/DataMergeTextBlockDialog.h"
+#include "marking/DataMergeTextBlockPreview.h"
 
 struct SZvCab;
 struct SZvCtlDialog;
@@ -22,6 +24,15 @@ struct SMergeDialogInfo {
   std::string lastBadPath;
   EZvDataSourceEncoding lastBadEncoding = kZvDataSourceUnicode;
   EZvDataSourceType lastBadType = kZvDataSourceCSV;
+  // The text-block dialog: its preview and the row action that waits for
+  // the dialog's rebuild (the dialog ends and is built anew around it).
+  SMergeDialogTextBlockPreviewInfo blockPreview;
+  STextBlockPendingAction blockAction;
+
+  SMergeDialogInfo() = default;
+  SMergeDialogInfo(const SMergeDialogInfo&) = delete;
+  SMergeDialogInfo& operator=(const SMergeDialogInfo&) = delete;
+  ~SMergeDialogInfo() { CleanupTextBlockPreview(&blockPreview); }
 };
 
 // Runs the wizard on the parameters (edited in place). The data source read

@@ -216,25 +216,6 @@ TEST_F(DataMergeEngine, FieldErrors) {
   EXPECT_EQ(message, GetSystemMessage("datamerge.err.16"));
 }
 
-// The words poppler finds on a page with their boxes (pdftotext -bbox).
-struct Box {
-  double xMin, yMin, xMax, yMax;
-};
-std::map<std::string, Box> BoxesOfPage(const std::string& path, int page = 1) {
-  std::string out;
-  const std::string n = std::to_string(page);
-  RunCommand("pdftotext -f " + n + " -l " + n + " -bbox '" + path + "' -", &out);
-  std::map<std::string, Box> boxes;
-  for (size_t at = out.find("<word "); at != std::string::npos; at = out.find("<word ", at + 1)) {
-    Box b{};
-    std::sscanf(out.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &b.xMin, &b.yMin,
-                &b.xMax, &b.yMax);
-    const size_t start = out.find('>', at) + 1;
-    boxes[out.substr(start, out.find('<', start) - start)] = b;
-  }
-  return boxes;
-}
-
 TEST_F(DataMergeEngine, TextBlockLayout) {
   const std::string data = WriteData("address.csv",
                                      "Name,Street,Town,Postcode\nAda,Mill Lane,Bern,3000\nBo,,Ulm,89073\n");
