@@ -144,6 +144,16 @@ int SampleEdited(SMacDialogInfo* window, int, int, void* userData) {
   return zvCtlCbGoOn;
 }
 
+// The panes share keys ("XOff", "YOff", ".Font" and the others of the text
+// elements). The contents of a closed disclosure group keep storing while
+// hidden, so that its values are not lost; in a pane that is not shown they
+// must not, or they would store over the shown pane's values.
+void KeepOnlyShownPaneStoring(SMacDialogInfo* window, short shown) {
+  for (const short pane : {kSimplePaneId, kBlockPaneId, kPagePaneId})
+    if (pane != shown) ZvCtlFixupstillexportifhiddenindirectly(window, pane, false);
+  ZvCtlFixupstillexportifhiddenindirectly(window, shown, true);
+}
+
 void HandleModeSelection(SMacDialogInfo* window, SFieldDialogState* state) {
   ZvCabPtr values = DialogCurrentValues(window);
   const EZvDataMergeFieldMode mode = DataMergeFieldMode(values.get());
@@ -155,6 +165,7 @@ void HandleModeSelection(SMacDialogInfo* window, SFieldDialogState* state) {
                      : mode == kDataMergeTextBlock     ? kBlockPaneId
                                                        : kSimplePaneId;
   ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), pane, true);
+  KeepOnlyShownPaneStoring(window, pane);
   if (state != nullptr && state->shownText != nullptr)
     ShowTextElementsOf(state->shownText, mode == kDataMergeTextBlock ? state->blockText : state->simpleText);
   DialogSetText(window, kModeGroupId, title);

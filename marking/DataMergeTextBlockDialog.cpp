@@ -471,8 +471,10 @@ SZvCtlDialog* DataMergeV5TextBlockDialog(SZvDataSource* source, SMergeDialogInfo
     info->width = static_cast<ASInt16>(width * f);
     info->height = static_cast<ASInt16>(height * f);
     ZvCtlPDFCtlInfoCreateElement(d, 0, kPreviewId, previewGroup, info->width, info->height, info);
-    SZvCtlElem* messageGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, kMessageGroupId, "",
-                                                  previewGroup);
+    // The message takes room only while it shows.
+    SZvCtlElem* messageGroup = ZvCtlOrFlags2(
+        ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, kMessageGroupId, "", previewGroup),
+        zvCtlFlag2_Dynamic);
     ZvCtlForceElementSize(500, 0, Text(d, messageGroup, "\n", 0, kMessageTextId));
     state->hasPreview = true;
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "DataMergeTestSupport.h"
@@ -75,6 +76,118 @@ TEST_F(DataMergeTextBlockEndToEnd, AddressBlockMadeInTheDialog) {
   EXPECT_TRUE(ZvCabGetBool(ZvCabArrayGetCab(items, 3), "SameLine", false));
   EXPECT_FALSE(ZvCabKnown(ZvCabArrayGetCab(items, 3), ".Choice"));
   for (const char* shot : {"block.png", "field-block.png"}) ExpectPicture(folder + "/" + shot);
+}
+
+// The column pull-down's "All columns" on the empty row adds every column;
+// a column of that very name, there from the start, stays a column (its
+// text does not make it the pull-down's own choice).
+TEST_F(DataMergeTextBlockEndToEnd, AColumnNamedLikeTheAddAllChoiceStaysAColumn) {
+  const std::string folder = TestFolder("DataMergeBlockAddAll");
+  MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+  const std::string addAll = GetSystemMessage("dlg.datamerge.block.addall");
+  std::ofstream(folder + "/data.csv") << addAll << ",Town\nAda,Bern\nBo,Ulm\n";
+  const ScriptRun run =
+      RunImposition(folder, ToFieldsPage(folder + "/data.csv") + kNewBlock + "answer - \"TextBlock:1:FieldName=" +
+                                addAll + "\"\nanswer OK\nanswer OK\nanswer Finish\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  EXPECT_EQ(PageText(run.result, 1).rfind("Ada\nAda\nBern\n", 0), 0u) << PageText(run.result, 1);
+  ZvCabPtr record = ExpectOneHistoryRecord(run.result, "VariableData");
+  ASSERT_TRUE(record);
+  SZvCab* items = ZvCabGetCab(record.get(), "Params:Fields:0:TextBlock");
+  ASSERT_NE(items, nullptr);
+  ASSERT_EQ(ZvCabArrayMaxKey(items), 2);
+  const char* const expected[] = {addAll.c_str(), addAll.c_str(), "Town"};
+  for (ASInt32 i = 0; i <= 2; ++i) EXPECT_STREQ(ZvCabGetString(ZvCabArrayGetCab(items, i), "FieldName"), expected[i]);
+}
+
+// A simple text and a text block in one system font print through one add-text
+// record: the document gets one embedded subset holding both fields' characters.
+TEST_F(DataMergeTextBlockEndToEnd, TwoFieldsInOneSystemFontShareOneSubset) {
+  const std::string folder = TestFolder("DataMergeBlockFont");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  std::ofstream(folder + "/data.csv") << "Name,Town\nAda,Bern\n";
+  // The font is offered by the recent-font list.
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  ZvCabPtr settings(ZvCabNewInner());
+  SZvCab* fonts = ZvCabNewInner();
+  ZvCabArrayInsertStringCopy(fonts, 0, "DejaVu Sans");
+  ZvCabPutCab(settings.get(), "MRU:Font", fonts);
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+  const ScriptRun run = RunImposition(
+      folder, ToFieldsPage(folder + "/data.csv") +
+                  "answer \"Add text...\"\nanswer OK FieldName=Name E2=1 \".Font=DejaVu Sans\" E1=1 XOff=150\n"
+                  "answer \"Add text block...\"\n"
+                  "answer \"Text block layout...\" \"FieldMode=Text block\" BlockWidth=200 BlockHeight=100 "
+                  "E1=1 E2=1 YOff=100 \".Font=DejaVu Sans\"\n"
+                  "answer - TextBlock:1:FieldName=Town\nanswer OK\nanswer OK\nanswer Finish\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  // Each field where its own pane put it (the other panes, hidden, share
+  // the position keys and must not store over them).
+  std::vector<Word> words = WordsOf(run.result);
+  ASSERT_EQ(words.size(), 4u);
+  EXPECT_NEAR(words[0].x, 150 + 11.6, 1);  // centre of a 23-point word 150 points in
+  EXPECT_EQ(words[0].text, "Ada");
+  EXPECT_NEAR(words[1].y, 100 + 2 + 8, 1);  // the block 100 points down, inside its margin
+  EXPECT_EQ(words[1].text, "Ada");
+  EXPECT_EQ(words[2].text, "Bern");
+  std::string listing;
+  RunCommand("pdffonts '" + run.result + "'", &listing);
+  size_t subsets = 0;
+  for (size_t at = listing.find("DejaVuSans"); at != std::string::npos; at = listing.find("DejaVuSans", at + 1))
+    ++subsets;
+  EXPECT_EQ(subsets, 1u) << listing;
+}
+
+// Next with the modifier key held finishes the wizard at once when the
+// remembered parameters make a whole merge, and goes on page by page when
+// there is nothing to merge yet.
+TEST_F(DataMergeTextBlockEndToEnd, TheModifierKeyOnNextFinishesTheWizardWhenThereIsSomethingToMerge) {
+  const std::string folder = TestFolder("DataMergeModifier");
+  MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+  std::ofstream(folder + "/data.csv") << "Name,Town\nAda,Bern\nBo,Ulm\n";
+  const ScriptRun first =
+      RunImposition(folder, "modifiers shift\n" + ToFieldsPage(folder + "/data.csv") +
+                                "answer \"Add text...\"\nanswer OK FieldName=Name\nanswer Finish\n");
+  ASSERT_EQ(first.status, 0) << first.output;
+  EXPECT_NE(PageText(first.result, 2).find("Bo"), std::string::npos);
+  // The second run starts from the remembered fields and file.
+  std::filesystem::remove(first.result);
+  const ScriptRun second =
+      RunImposition(folder, "modifiers shift\nmenu VELM:FolidorPlus5:VariableData\nanswer Next\n");
+  ASSERT_EQ(second.status, 0) << second.output;
+  ASSERT_TRUE(QpdfCheck(second.result));
+  EXPECT_NE(PageText(second.result, 1).find("Ada"), std::string::npos);
+  EXPECT_NE(PageText(second.result, 2).find("Bo"), std::string::npos);
+}
+
+// The field dialog's text-block pane with justification (the preferences'
+// more data merge options), and the text-block dialog with a text row.
+TEST_F(DataMergeTextBlockEndToEnd, DialogPictures) {
+  const std::string folder = TestFolder("DataMergeBlockShots");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  std::ofstream(folder + "/data.csv") << "Name,Street,Town,Postcode\nAda Lovelace,Mill Lane 12,Bern,3000\n";
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  ZvCabPtr settings(ZvCabNewInner());
+  ZvCabPutInt(settings.get(), "Last:General:UIOptions", 2);
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+  const ScriptRun run = RunImposition(
+      folder, ToFieldsPage(folder + "/data.csv") +
+                  "answer \"Add text block...\"\n"
+                  "answer \"Text block layout...\" \"FieldMode=Text block\" BlockWidth=180 BlockHeight=70\n" +
+                  kAddressRows +
+                  "answer - \"TextBlock:4:FieldName=" + GetSystemMessage("dlg.datamerge.block.addtext") + "\"\n"
+                  "answer OK TextBlock:3:SameLine=1 TextBlock:3:NoSpace=1 \"TextBlock:4:Text=(Switzerland)\"\n"
+                  "shot field-justify.png\nanswer - BlockJustify=Right\n"
+                  "answer \"Text block layout...\"\nshot block-rows.png\nanswer OK\n"
+                  "answer OK\nanswer Finish\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  for (const char* shot : {"field-justify.png", "block-rows.png"}) ExpectPicture(folder + "/" + shot);
+  // Right-justified: the postcode line and the text line end at the margin.
+  std::map<std::string, Box> b = BoxesOfPage(run.result);
+  EXPECT_NEAR(b["(Switzerland)"].xMax, 18 + 180 - 2, 0.5);
 }
 
 }  // namespace
