@@ -78,6 +78,20 @@ TEST_F(DataMergeTextBlockEndToEnd, AddressBlockMadeInTheDialog) {
   for (const char* shot : {"block.png", "field-block.png"}) ExpectPicture(folder + "/" + shot);
 }
 
+// A block too narrow for a line is refused before the layout dialog opens.
+TEST_F(DataMergeTextBlockEndToEnd, ABlockEightPointsWideIsRefused) {
+  const std::string folder = TestFolder("DataMergeBlockNarrow");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  std::ofstream(folder + "/data.csv") << "Name\nAda\n";
+  const ScriptRun run = RunImposition(
+      folder, ToFieldsPage(folder + "/data.csv") +
+                  "answer \"Add text block...\"\n"
+                  "answer \"Text block layout...\" \"FieldMode=Text block\" BlockWidth=8 BlockHeight=100\n");
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find(GetSystemMessage("dlg.datamergefield.err.13")), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(GetSystemMessage("dlg.datamerge.block.title")), std::string::npos) << run.output;
+}
+
 // The column pull-down's "All columns" on the empty row adds every column;
 // a column of that very name, there from the start, stays a column (its
 // text does not make it the pull-down's own choice).
