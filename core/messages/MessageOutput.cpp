@@ -146,6 +146,34 @@ int AnswerByDefault(int defaultAnswer) {
   ASRaise(AutoMessagePromptErrorCode());
 }
 
+// With no user to ask (headless runs), a question with a default goes to
+// the host's alert, which takes an answer a script queued for it ("OK" or
+// "Cancel", the question's buttons) and otherwise answers its first button:
+// the default answer's button comes first, so an unanswered question keeps
+// its default. A question without a default is not offered (nothing could
+// answer it when no answer is queued); it, and any question where the host
+// offers no alert, is written on the standard error stream and answered as
+// during automation.
+int AskHostWithDefault(const char* text, int defaultAnswer) {
+  if (defaultAnswer == 1 || defaultAnswer == 2) {
+    const std::string ok = ButtonText("common.button.ok", "OK", gConfirmLookupUnderWay);
+    const std::string cancel = ButtonText("common.button.cancel", "Cancel", gConfirmLookupUnderWay);
+    const bool yesFirst = defaultAnswer == 1;
+    long needed = UTF8ToPlatformNativeBytesNeededTerm(text);
+    std::string native(static_cast<size_t>(needed), '\0');
+    UTF8ToPlatformNativeTerm(text, native.data(), needed, '?');
+    try {
+      const ASInt32 button = AVAlert(kAVAlertQuestion, native.c_str(), yesFirst ? ok.c_str() : cancel.c_str(),
+                                     yesFirst ? cancel.c_str() : ok.c_str(), nullptr, false);
+      return (button == 1) == yesFirst ? 1 : 0;
+    } catch (const HostException&) {
+      // No alert in this host: the stream below.
+    }
+  }
+  std::fprintf(stderr, "%s\n", text);
+  return AnswerByDefault(defaultAnswer);
+}
+
 }  // namespace
 
 ASErrorCode AutoMessagePromptErrorCode() {
@@ -179,10 +207,7 @@ int ConfirmMessageUTF8(const char* text, int defaultAnswer) {
     return AnswerByDefault(defaultAnswer);
   }
   if (gInternalSilentFlag) return AnswerByDefault(defaultAnswer);
-  if (gNoUserToAsk) {
-    std::fprintf(stderr, "%s\n", text ? text : "");
-    return AnswerByDefault(defaultAnswer);
-  }
+  if (gNoUserToAsk) return AskHostWithDefault(text ? text : "", defaultAnswer);
   return MacConfirmUTF8(text ? text : "");
 }
 
