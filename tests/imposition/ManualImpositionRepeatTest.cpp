@@ -136,6 +136,13 @@ class ManualRepeatAndUndo : public ::testing::Test {
     ManualImpositionSetTargetPDDoc(nullptr);
   }
 
+  // Pairs them and places the source's pages 1 to 4 at the four corners of
+  // the target's sheet 1 at 50 %: the pattern the repeat tests start from.
+  void PlaceFourCorners(PDDoc source, PDDoc target) {
+    Pair(source, target);
+    const char* corners[] = {"TL", "TR", "BL", "BR"};
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Add(i + 1, 1, corners[i], 0.5, target), 1) << corners[i];
+  }
   void Pair(PDDoc source, PDDoc target) {
     ManualImpositionSetSourcePDDoc(source);
     ManualImpositionSetTargetPDDoc(target);
@@ -184,9 +191,7 @@ TEST_F(ManualRepeatAndUndo, RepeatPlacesTheRestInThePatternAndUndoTakesItBack) {
   DocPtr target = OpenPdf(BlankLetter(folder_ + "/target.pdf", 1));
   ASSERT_TRUE(source && target);
   AlertAnswers alerts(1);
-  Pair(source.get(), target.get());
-  const char* corners[] = {"TL", "TR", "BL", "BR"};
-  for (int i = 0; i < 4; ++i) ASSERT_EQ(Add(i + 1, 1, corners[i], 0.5, target.get()), 1) << corners[i];
+  ASSERT_NO_FATAL_FAILURE(PlaceFourCorners(source.get(), target.get()));
   const std::string sheet1 = PageContentText(Save(target.get(), "before.pdf"), 1);
 
   // The preview agrees with what the repeat then does.
@@ -266,9 +271,7 @@ TEST_F(ManualRepeatAndUndo, RepeatProgressEndsAtItsTotal) {
   DocPtr target = OpenPdf(BlankLetter(folder_ + "/target.pdf", 1));
   ASSERT_TRUE(source && target);
   AlertAnswers alerts(1);
-  Pair(source.get(), target.get());
-  const char* corners[] = {"TL", "TR", "BL", "BR"};
-  for (int i = 0; i < 4; ++i) ASSERT_EQ(Add(i + 1, 1, corners[i], 0.5, target.get()), 1) << corners[i];
+  ASSERT_NO_FATAL_FAILURE(PlaceFourCorners(source.get(), target.get()));
   StatusBoxSetClock(EverySecond);
   StatusBoxSetStderrReport(true);
   testing::internal::CaptureStderr();
