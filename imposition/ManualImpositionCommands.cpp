@@ -290,9 +290,7 @@ void BatchStart(SZvCab* process, SZvCab* params) {
   STemplateInfo info{};
   if (!ExportedPageSizeFillTemplateInfo(params, "Size", &info, true))
     return CancelWith(process, "common.err.nopagesize");
-  ASInt32 sheets = ZvCabGetInt(params, "Sheets", 1);
-  if (sheets == 1 && ManualReadMirror(params, "DoubleSideMode") != kMirrorNone) sheets = 2;
-  if (sheets < 1) sheets = 1;
+  const ASInt32 sheets = ManualImpositionNewTargetSheets(params);
   if (ManualImpositionGetSourceAVDoc() != nullptr) ManualImpositionSetSourceAVDoc(nullptr, true);
   if (ManualImpositionGetTargetAVDoc() != nullptr) ManualImpositionSetTargetAVDoc(nullptr, true);
   gSourceInTargetPages = PDDocGetNumPages(doc);
@@ -304,11 +302,37 @@ void BatchStart(SZvCab* process, SZvCab* params) {
   InsertTemplatePages(nullptr, doc, &info, 0, kInsertAtEnd, sheets, 0, false, false, &first, 0);
 }
 
+// A Start replayed with a user present (".UIMode" None or Full): the window
+// in front becomes the source and a new document of blank sheets the target,
+// whose history starts from the source's; the process's history record goes
+// into the new document ("NewDoc").
+void SemiBatchStart(SZvCab* process, SZvCab* params) {
+  AVDoc front = AVAppGetActiveDoc();
+  if (front == nullptr) return CancelWith(process, "common.err.noopendocument");
+  if (!ZvCabGetBool(params, "NewTarget", true)) return CancelWith(process, "uiimp.6.err.cantautomate");
+  STemplateInfo info{};
+  if (!ExportedPageSizeFillTemplateInfo(params, "Size", &info, true))
+    return CancelWith(process, "common.err.nopagesize");
+  ManualImpositionSetSourceAVDoc(front, true);
+  AVDoc target = ManualImpositionMakeNewTarget(&info, ManualImpositionNewTargetSheets(params));
+  if (target == nullptr) {
+    ProcManMarkCancelProcess(process, nullptr);
+    return;
+  }
+  ManualImpositionSetTargetAVDoc(target, true);
+  PDDoc targetDoc = AVDocGetPDDoc(target);
+  PDDocRemoveCommandList(targetDoc);
+  PDDocAppendCommandList(AVDocGetPDDoc(front), targetDoc, CommandListStoreWithoutAttachment());
+  ZvCabPutBool(params, "NewDoc", true);
+}
+
 void StartCallbackStart(SZvCab* process, SZvCab*) {
   ManualImpositionSetActiveFlag(true);
   SZvCab* params = ZvCabGetCab(process, "Params");
   const char* ui = ZvCabGetStringR(params, ".UIMode");
   if (ui != nullptr && std::strcmp(ui, "Batch") == 0) return BatchStart(process, params);
+  if (ui != nullptr && (std::strcmp(ui, "None") == 0 || std::strcmp(ui, "Full") == 0))
+    return SemiBatchStart(process, params);
   // From the palette: the target's history starts from the source's.
   PDDoc target = ManualImpositionGetTargetPDDoc();
   PDDoc source = ManualImpositionGetSourcePDDoc();
@@ -400,6 +424,22 @@ void ManualImpositionSetTargetPDDoc(PDDoc doc) {
 bool DoManualImpositionFromCab(SZvCab* params, SZvCab* result) { return PlaceOne(params, result); }
 
 bool ManualImpositionSomeImposedInThisTarget() { return gSomeImposedInThisTarget; }
+
+ASInt32 ManualImpositionNewTargetSheets(SZvCab* params) {
+  const ASInt32 sheets = ZvCabGetInt(params, "Sheets", 1);
+  if (sheets == 1 && ManualReadMirror(params, "DoubleSideMode") != kMirrorNone) return 2;
+  return std::max<ASInt32>(sheets, 1);
+}
+
+AVDoc ManualImpositionMakeNewTarget(STemplateInfo* info, ASInt32 sheets) {
+  ASInt32 first = 0;
+  if (!InsertTemplatePages(nullptr, nullptr, info, 0, kInsertNewDoc, sheets, 0, false, false, &first, 0)) return nullptr;
+  AVDoc made = AVAppGetActiveDoc();
+  if (made == nullptr) return nullptr;
+  PreservePDFXFromTemplateUsedToCreateDocument(info, AVDocGetPDDoc(made));
+  AVPageViewZoomTo(AVDocGetPageView(made), kAVZoomFitPage, 0);
+  return made;
+}
 
 ASInt32 ManualImpositionGetTargetPDDocEffectivePageCount() {
   PDDoc target = ManualImpositionGetTargetPDDoc();

@@ -1,15 +1,18 @@
 // Manual imposition's commands and process-wide state: the source and the
 // target (windows or documents), the page numbers and placement settings in
 // the state cabinet, the Add command that places one source page on a
-// sheet, the Start command that records a pairing (or, replayed as Batch,
-// appends the sheets to the source document itself), the hooks the command
-// system calls around every command, and the command registry's rows.
+// sheet, the Start command that records a pairing (replayed with a user
+// present, makes a new target of blank sheets for the document in front;
+// replayed as Batch, appends the sheets to the source document itself), the
+// hooks the command system calls around every command, and the command
+// registry's rows.
 #pragma once
 
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
 struct SCropMarkDesc;
+struct STemplateInfo;
 
 // The state cabinet, made on first use from "Last:ManualImposition" (or the
 // defaults); the document-closed notification is registered with it.
@@ -48,6 +51,15 @@ void ManualImpositionStartSetRequires(SZvCab* params);
 // The palette chose a new source or target: with both windows chosen, the
 // pairing is recorded in the target's history by running a Start.
 void ManualImpositionUIUserChangedSourceOrTarget();
+
+// The sheet count of a new target: "Sheets", or 2 when that is 1 and
+// "DoubleSideMode" is not None (a sheet has a front and a back).
+ASInt32 ManualImpositionNewTargetSheets(SZvCab* params);
+// Makes a new document of that many blank sheets of the template's size and
+// opens it in front, with the template's PDF/X settings and its view zoomed
+// to fit the page; answers its window (null when the insertion was
+// cancelled). Raises the host's and the template's errors.
+AVDoc ManualImpositionMakeNewTarget(STemplateInfo* info, ASInt32 sheets);
 
 // Whether the Add run since the target was chosen.
 bool ManualImpositionSomeImposedInThisTarget();

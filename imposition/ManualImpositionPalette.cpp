@@ -414,20 +414,14 @@ void SelectTargetOk() {
   SZvCab* state = State();
   AVDoc chosen = nullptr;
   if (ZvCabGetBool(state, "NewTarget", false)) {
-    ASInt32 sheets = ZvCabGetInt(state, "Sheets", 1);
-    if (sheets == 1 && ManualReadMirror(state, "DoubleSideMode") != kMirrorNone) sheets = 2;
     STemplateInfo info{};
     if (!ExportedPageSizeFillTemplateInfo(state, "Size", &info, true)) {
       ErrMessageUTF8(Msg("common.err.nopagesize"));
       return;
     }
     try {
-      ASInt32 first = 0;
-      if (!InsertTemplatePages(nullptr, nullptr, &info, 0, kInsertNewDoc, sheets, 0, false, false, &first, 0)) return;
-      chosen = AVAppGetActiveDoc();
+      chosen = ManualImpositionMakeNewTarget(&info, ManualImpositionNewTargetSheets(state));
       if (chosen == nullptr) return;
-      PreservePDFXFromTemplateUsedToCreateDocument(&info, AVDocGetPDDoc(chosen));
-      AVPageViewZoomTo(AVDocGetPageView(chosen), kAVZoomFitPage, 0);
       ManualImpositionSetTargetAVDoc(chosen, true);
       SetScreen(kMainScreen);
     } catch (const HostException& e) {

@@ -6,6 +6,7 @@
 
 #include "commands/ExecuteCommand.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/PageUnits.h"
@@ -21,7 +22,9 @@
 #include "imposition/ManualImpositionPalette.h"
 #include "imposition/ManualImpositionPaletteParts.h"
 #include "imposition/ManualImpositionPlan.h"
+#include "pdf/pagesizes/PageSizeStore.h"
 #include "shell/DescriberPhrases.h"
+#include "shell/ExportedPageSize.h"
 #include "shell/PageSizePicker.h"
 #include "shell/PrefsDialogs.h"
 
@@ -176,6 +179,19 @@ void OkCancel(SZvCtlDialog* d) {
   ZvCtlStock_CancelButton(d);
 }
 
+// Stores the first blank size of the collection's list as "Size"; false
+// when the collection offers none.
+bool OfferFirstSheetSize(SZvCab* params) {
+  ZvCabPtr list(PageSizeCollectionMakeItemList(GetSystemDefaultPageSizeCollection(), kPickerBlank));
+  SZvCab* first = ZvCabArrayGetCab(list.get(), 0);
+  SZvCab* size = first != nullptr ? ZvCabGetCab(first, "D") : nullptr;
+  if (size == nullptr) return false;
+  SZvCab* copy = ZvCabDup(size);
+  for (const char* key : {"E", "S", "System"}) ZvCabRemove(copy, key);
+  ZvCabPutCab(params, "Size", copy);
+  return true;
+}
+
 SManualElemInfoV4* NewModalTable(SZvCtlDialog* d) {
   // The table lives as long as the description: its private cabinet owns it.
   auto* table = new SManualElemInfoV4();
@@ -241,8 +257,12 @@ void StartManualImpositionDialogV4PostprocessParams(SZvCab* params) {
 
 ASBool CmdMgrManualImpositionStartUI(SZvCab*, SZvCab* params) {
   StartManualImpositionDialogV4PreprocessParams(params);
+  // A new step has no sheet size yet: its list shows, and OK keeps, the
+  // first size the list offers (the picker's own choice when none is made).
+  const bool offered = !ExportedPageSizeExists(params, "Size") && OfferFirstSheetSize(params);
   ZvCtlDialogPtr dialog(StartManualImpositionModalDialogV4());
   const bool ok = DialogRunModal(dialog.get(), params, true) == kOkId;
+  if (!ok && offered) ZvCabRemove(params, "Size");
   StartManualImpositionDialogV4PostprocessParams(params);
   if (ok) ManualImpositionStartSetRequires(params);
   return ok;

@@ -273,10 +273,10 @@ bool ManualRepeatPlan(SZvCab* list, ASInt32 sourcePages, ASInt32 targetPages, SM
       ASInt32 source = 0, low = 0;
       EManualAddMode mode = kAddSingleSided;
       if (!CmdListItemIsManualAdd(list, i, &source, &low, nullptr, &mode)) continue;
-      const ASInt32 shifted = ManualShiftedIndex(source, k, sourceStep);
-      if (shifted >= sourcePages) continue;
-      const bool second = mode == kAddFrontAndBack && shifted + 1 < sourcePages;
-      plan->pages += second ? 2 : 1;
+      const ASInt32 pages = ManualStepPages(mode, ManualShiftedIndex(source, k, sourceStep), sourcePages);
+      if (pages == 0) continue;
+      const bool second = pages == 2;
+      plan->pages += pages;
       ASInt32 first = 0, lastIndex = 0;
       ManualStepSpan(mode, low, second, &first, &lastIndex);
       first = ManualShiftedIndex(first, k, targetStep);
@@ -287,6 +287,11 @@ bool ManualRepeatPlan(SZvCab* list, ASInt32 sourcePages, ASInt32 targetPages, SM
   }
   if (plan->maxReached >= targetPages) plan->newSheets = plan->maxReached - targetPages + 1;
   return true;
+}
+
+ASInt32 ManualStepPages(EManualAddMode mode, ASInt32 shiftedSource, ASInt32 sourcePages) {
+  if (shiftedSource >= sourcePages) return 0;
+  return mode == kAddFrontAndBack && shiftedSource + 1 < sourcePages ? 2 : 1;
 }
 
 ASInt32 ManualShiftedIndex(ASInt32 index, ASInt32 k, ASInt32 step) {

@@ -93,6 +93,12 @@ void ManualRunSteps(const SManualRun& run, ASInt32* sourceStep, ASInt32* targetS
 ASInt32 ManualStepTargetIndex(EManualAddMode mode, ASInt32 t);
 void ManualStepSpan(EManualAddMode mode, ASInt32 t, bool secondExists, ASInt32* first, ASInt32* last);
 
+// The placements a repeated Add counts with its source page shifted to
+// shiftedSource, of sourcePages: none beyond the source's last page, two for
+// a FrontAndBack whose second page exists, else one. The plan's page total
+// is their sum, and the repeat's progress advances by them.
+ASInt32 ManualStepPages(EManualAddMode mode, ASInt32 shiftedSource, ASInt32 sourcePages);
+
 // What a repeat would do (only the run's Add records are replayed): pages
 // placed, the lowest and highest page index reached (-1 when none) and the
 // pages to append to a target of targetPages. False when the run holds no

@@ -274,7 +274,8 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
             break;
           }
           const ASInt32 targetIndex = shifted + copies;
-          progress.Advance(mode == kAddFrontAndBack ? 2 : 1);
+          // Counted as the plan counts it, so that the progress ends at its total.
+          progress.Advance(ManualStepPages(mode, sourceIndex, sources));
           const ASInt32 available = copies > 0 ? copies : SourcePageCount(ManualImpositionGetSourcePDDoc());
           const ASInt32 made = ReplayStep(stepParams, run.startParams, mode, sourceIndex, targetIndex, available);
           if (made < 0) {

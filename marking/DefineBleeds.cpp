@@ -14,6 +14,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/mfutil/PageUnits.h"
 #include "core/text/TextFormat.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/PageViewOutlines.h"
@@ -21,6 +22,7 @@
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPageScope.h"
+#include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "host/api/HostException.h"
 #include "imposition/DialogValues.h"
@@ -39,6 +41,7 @@ namespace {
 
 constexpr short kOkId = 1, kCloseId = 2, kApplyId = 10, kOneMarginId = 20, kFourMarginsId = 21, kOutsideId = 30;
 constexpr int kBleedIcon = 144;
+constexpr short kSideInputWidth = 90, kPairGap = 16;
 constexpr ASUns32 kIdlePeriod = 10;
 // The host's notification after a page view was drawn (procedure: view, client data).
 constexpr NSelector kPageViewDidDrawNSEL = 13;
@@ -113,12 +116,27 @@ int CloseModeless(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbStop;
 }
 
-// One margin row: the label, the input and the unit's name.
-SZvCtlElem* MarginRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, const char* key) {
-  SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  Text(d, row, Msg(labelKey), zvCtlFlag_SameRow);
-  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, key);
-  ZvCtlStock_CurrentPageUnitText(d, 0, row);
+// One side's margin: its label and its input, side by side (flags: the
+// pair's own, such as zvCtlFlag_SameRow for the first pair of a row).
+SZvCtlElem* SideMargin(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, const char* key,
+                       std::uint32_t flags) {
+  SZvCtlElem* pair = ZvCtlAddNewElement(d, zvCtlLayoutGroup, flags, -1, "", parent);
+  Text(d, pair, Msg(labelKey), zvCtlFlag_SameRow);
+  // Narrower than a lone input, so that two pairs fit the dialog's width.
+  ZvCtlForceElementSize(kSideInputWidth, 0, ZvCtlStock_PageUnitInput(d, 0, pair, -1, key));
+  // Room between the two pairs of a row.
+  if (flags & zvCtlFlag_SameRow)
+    ZvCtlForceElementSize(kPairGap, 0, ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_SameRow, -1, "", parent));
+  return pair;
+}
+
+// A margin page's row: "Bleed by (points):", a spacer and what follows on
+// the same row (the one input, or the four sides). Answers the row.
+SZvCtlElem* BleedByRow(SZvCtlDialog* d, SZvCtlElem* page) {
+  SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", page);
+  Text(d, row, FormatSystemMessage("uiimp.bld.bleedby", {PageSizeUnitLongString2(CurrentUnits())}).c_str(),
+       zvCtlFlag_SameRow);
+  ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_SameRow, -1, "", row);
   return row;
 }
 
@@ -185,14 +203,18 @@ SZvCtlDialog* DefineBleedDialog(bool modal) {
         AtomRadio(d, nullptr, "Request", atom, label, std::strcmp(atom, "Fixed") == 0 ? zvCtlFlag_Initially : 0);
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, RequestChanged, nullptr);
   }
+  // The two margin pages share one place, as tall as the taller: the four
+  // sides go in two rows (left and right, top and bottom) beside the label,
+  // so that the one-margin page leaves little room below it.
   SZvCtlElem* one = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kOneMarginId, "", nullptr);
-  MarginRow(d, one, "uiimp.bld.bleedby", "Margin");
+  ZvCtlStock_PageUnitInput(d, 0, BleedByRow(d, one), -1, "Margin");
   SZvCtlElem* four = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kFourMarginsId, "", nullptr);
-  Text(d, four, Msg("uiimp.bld.bleedby"));
-  SZvCtlElem* sides = Group(d, four, "");
-  // The four inputs line up under each other.
-  LineUpRowLabels({MarginRow(d, sides, "common.edge.left", "LMgn"), MarginRow(d, sides, "common.edge.right", "RMgn"),
-                   MarginRow(d, sides, "common.edge.top", "TMgn"), MarginRow(d, sides, "common.edge.bottom", "BMgn")});
+  SZvCtlElem* sides = Group(d, BleedByRow(d, four), "");
+  // The labels take one width, so that the inputs line up in two columns.
+  LineUpRowLabels({SideMargin(d, sides, "common.edge.left", "LMgn", zvCtlFlag_SameRow),
+                   SideMargin(d, sides, "common.edge.right", "RMgn", 0),
+                   SideMargin(d, sides, "common.edge.top", "TMgn", zvCtlFlag_SameRow),
+                   SideMargin(d, sides, "common.edge.bottom", "BMgn", 0)});
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
   CheckBox(d, nullptr, "Outside", "dlg.bleed1.12", 0, kOutsideId);
   ZvCtlStock_PageScope2(d, 0, nullptr, nullptr, 0, nullptr, nullptr);
@@ -212,7 +234,11 @@ SZvCtlDialog* DefineBleedDialog(bool modal) {
 }
 
 void OpenDefineBleedDialogBox(SZvCab* params) {
-  if (gOpenDialog != nullptr) return;  // already open, and shown
+  if (gOpenDialog != nullptr) {
+    // One dialog at a time: asked again, the open one comes to the front.
+    ZvCtlGetPlatform().WindowToFront(gOpenDialog);
+    return;
+  }
   SZvCtlData* data = ZvCtlCreateData(DefineBleedDialog(false));
   SZvCab* values = params != nullptr ? ZvCabDup(params) : ZvCabNewInner();
   ZvCabRemove(values, ".PlayControl");

@@ -19,8 +19,8 @@ void DefineBleedCallbackPerPage(SZvCab* process, SZvCab* argument);
 // modeless dialog opened instead.
 ASBool CmdMgrDefineBleedUI(SZvCab* manager, SZvCab* params);
 SZvCab* CmdMgrDefineBleedDescriber(SZvCab* manager, SZvCab* params);
-// Opens the modeless dialog on a copy of params (may be null); nothing while
-// it is open.
+// Opens the modeless dialog on a copy of params (may be null); while it is
+// open, brings it to the front instead.
 void OpenDefineBleedDialogBox(SZvCab* params);
 SZvCtlDialog* DefineBleedDialog(bool modal);
 

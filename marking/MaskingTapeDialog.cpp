@@ -122,7 +122,10 @@ int MaskDialogV4TextColour(SMacDialogInfo* window, int, int, void*) {
 
 void MaskDialogColourElements(SZvCtlDialog* d) {
   if (gVFClassic3) return;
-  prep::Button(d, nullptr, "uimask.mask.color", MaskDialogV4TextColour, zvCtlFlag_SameRow);
+  // One row: the button (on its own, not in a run of buttons), a spacer,
+  // the preview and the colour in words.
+  prep::Button(d, nullptr, "uimask.mask.color", MaskDialogV4TextColour, zvCtlFlag_SameRow | zvCtlFlag_LoneButton);
+  ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_SameRow, -1, "", nullptr);
   ImpColPDFCtlPreview(d, nullptr, zvCtlFlag_SameRow, "MaskColour", kWhite, 22, 22);
   SZvCtlElem* words = ZvCtlAddNewElement(d, zvCtlStaticText, 0, kColourTextId, "Text here MMMMMMMMMMMM", nullptr);
   ZvCtlSetActionCallback(words, zvCtlTrigAfterLoad, MaskDialogV4InitialiseColour, nullptr);

@@ -64,14 +64,20 @@ void DefaultHostNote(const char* nativeText) {
 
 SMessageAlertHooks gHooks = {DefaultAlert, DefaultConfirm, DefaultHostNote};
 
+// A UTF-8 text in the platform's native encoding (what the host's alerts take).
+std::string NativeText(const char* text) {
+  long needed = UTF8ToPlatformNativeBytesNeededTerm(text);
+  std::string native(static_cast<size_t>(needed), '\0');
+  UTF8ToPlatformNativeTerm(text, native.data(), needed, '?');
+  return native;
+}
+
 // With no user to see a window (headless runs), an error goes to the host's
 // stop alert: the host then knows that the work failed (its script fails the
 // step) instead of finding the text on the standard error stream only.
 // False where the host offers no alert.
 bool ErrorToHost(const char* text) {
-  long needed = UTF8ToPlatformNativeBytesNeededTerm(text);
-  std::string native(static_cast<size_t>(needed), '\0');
-  UTF8ToPlatformNativeTerm(text, native.data(), needed, '?');
+  const std::string native = NativeText(text);
   try {
     AVAlert(kAVAlertStop, native.c_str(), "OK", nullptr, nullptr, false);
     return true;
@@ -119,13 +125,9 @@ void StdAlert(const char* text, EAutoMessageType type) {
     case 1:
       std::fprintf(stderr, "%s%s\n", type == kAutoMessageNote ? "-- " : "", text);
       return;
-    case 2: {
-      long needed = UTF8ToPlatformNativeBytesNeededTerm(text);
-      std::string native(static_cast<size_t>(needed), '\0');
-      UTF8ToPlatformNativeTerm(text, native.data(), needed, '?');
-      gHooks.hostNote(native.c_str());
+    case 2:
+      gHooks.hostNote(NativeText(text).c_str());
       return;
-    }
     case 5:
     case 6:
       if (!gFilter) {
@@ -144,6 +146,32 @@ int AnswerByDefault(int defaultAnswer) {
   if (defaultAnswer == 1) return 1;
   if (defaultAnswer == 2) return 0;
   ASRaise(AutoMessagePromptErrorCode());
+}
+
+// With no user to ask (headless runs), a question with a default goes to
+// the host's alert, which takes an answer a script queued for it ("OK" or
+// "Cancel", the question's buttons) and otherwise answers its first button:
+// the default answer's button comes first, so an unanswered question keeps
+// its default. A question without a default is not offered (nothing could
+// answer it when no answer is queued); it, and any question where the host
+// offers no alert, is written on the standard error stream and answered as
+// during automation.
+int AskHostWithDefault(const char* text, int defaultAnswer) {
+  if (defaultAnswer == 1 || defaultAnswer == 2) {
+    const std::string ok = ButtonText("common.button.ok", "OK", gConfirmLookupUnderWay);
+    const std::string cancel = ButtonText("common.button.cancel", "Cancel", gConfirmLookupUnderWay);
+    const bool yesFirst = defaultAnswer == 1;
+    const std::string native = NativeText(text);
+    try {
+      const ASInt32 button = AVAlert(kAVAlertQuestion, native.c_str(), yesFirst ? ok.c_str() : cancel.c_str(),
+                                     yesFirst ? cancel.c_str() : ok.c_str(), nullptr, false);
+      return (button == 1) == yesFirst ? 1 : 0;
+    } catch (const HostException&) {
+      // No alert in this host: the stream below.
+    }
+  }
+  std::fprintf(stderr, "%s\n", text);
+  return AnswerByDefault(defaultAnswer);
 }
 
 }  // namespace
@@ -179,10 +207,7 @@ int ConfirmMessageUTF8(const char* text, int defaultAnswer) {
     return AnswerByDefault(defaultAnswer);
   }
   if (gInternalSilentFlag) return AnswerByDefault(defaultAnswer);
-  if (gNoUserToAsk) {
-    std::fprintf(stderr, "%s\n", text ? text : "");
-    return AnswerByDefault(defaultAnswer);
-  }
+  if (gNoUserToAsk) return AskHostWithDefault(text ? text : "", defaultAnswer);
   return MacConfirmUTF8(text ? text : "");
 }
 

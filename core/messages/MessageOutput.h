@@ -103,10 +103,13 @@ struct SMessageAlertHooks {
 void SetMessageAlertHooks(const SMessageAlertHooks* hooks);
 
 // Headless runs have no user to answer a question: with this on, a
-// confirmation that would be asked in a window is written on the standard
-// error stream and answered by its default as during automation (1 yes,
-// 2 no, anything else raises the prompt error), and an error that would be
-// shown to a user goes to the host's stop alert (where the host offers one),
-// so that the host learns that the work failed. Off at load.
+// confirmation that would be asked in a window goes to the host's alert
+// (where the host offers one), which takes an answer a script queued for it
+// ("OK" yes, "Cancel" no) and otherwise answers by the question's default as
+// during automation (1 yes, 2 no; a question with any other default is not
+// offered to the host, it is written on the standard error stream and raises
+// the prompt error); and an error that would be shown to a user goes to the
+// host's stop alert (where the host offers one), so that the host learns that
+// the work failed. Off at load.
 void SetMessageNoUserToAsk(bool on);
 bool MessageNoUserToAsk();

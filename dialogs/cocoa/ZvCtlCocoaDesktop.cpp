@@ -245,8 +245,9 @@ void ZvCtlCocoaInstallDesktopHooks() {
   hooks.getOpenFileName = windows ? &GetOpenFileName : &HeadlessOpenFileName;
   hooks.getSaveFileName = windows ? &GetSaveFileName : &HeadlessSaveFileName;
   ZvSetPlatformUIHooks(hooks);
-  // Nobody answers a question in a headless run: it takes its default, as
-  // during automation, instead of waiting for a window no one sees.
+  // Nobody sees a window in a headless run: a question goes to the host's
+  // alert, which a script's queued answer answers (else the question takes
+  // its default, as during automation), instead of waiting for a window.
   if (!windows && !MessageNoUserToAsk()) {
     SetMessageNoUserToAsk(true);
     gNoUserInstalled = true;

@@ -195,15 +195,28 @@ TEST_F(MessageOutputTest, SilentQuestionsTakeTheirDefault) {
   EXPECT_TRUE(log_.texts.empty());
 }
 
-TEST_F(MessageOutputTest, WithNoUserToAskQuestionsTakeTheirDefaultAndAreLogged) {
+// With no user to ask (headless runs), a question with a default goes to
+// the host's alert: a queued answer (a script's) picks OK or Cancel, and
+// without one, or with one that names no button, the default answers. A
+// question without a default is written out and raises the prompt error,
+// leaving a queued answer for whatever comes next.
+TEST_F(MessageOutputTest, WithNoUserToAskQuestionsTakeAQueuedAnswerElseTheirDefault) {
   SetMessageNoUserToAsk(true);
   struct Case {
     ASInt32 mode;
     int defaultAnswer;
-    int expected;  // -1: the prompt error
-  } cases[] = {{4, 1, 1}, {4, 2, 0}, {4, 0, -1}, {4, 3, -1}, {5, 1, 1}, {2, 2, 0}, {1, 0, -1}};
+    const char* queued;  // null: no answer queued
+    int expected;        // -1: the prompt error
+  } cases[] = {
+      {4, 1, nullptr, 1},  {4, 2, nullptr, 0},  {4, 1, "Cancel", 0}, {4, 2, "OK", 1},     {4, 2, "ok", 1},
+      {4, 1, "OK", 1},     {4, 2, "Cancel", 0}, {4, 2, "Next", 0},   {4, 1, "Next", 1},   {5, 1, nullptr, 1},
+      {2, 2, "OK", 1},     {1, 1, "Cancel", 0}, {4, 0, nullptr, -1}, {4, 3, "OK", -1},    {1, 0, nullptr, -1},
+  };
   for (const Case& c : cases) {
+    const std::string name = std::to_string(c.mode) + " " + std::to_string(c.defaultAnswer) + " " +
+                             (c.queued ? c.queued : "-");
     Mode(c.mode);
+    if (c.queued) zvhost::HostQueuePromptAnswer(zvhost::PromptAnswer{c.queued, {}, 0});
     testing::internal::CaptureStderr();
     int answer = -1;
     std::string error;
@@ -214,13 +227,30 @@ TEST_F(MessageOutputTest, WithNoUserToAskQuestionsTakeTheirDefaultAndAreLogged) 
       ASGetErrorString(e.code(), text, sizeof text);
       error = text;
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Replace the file?\n") << c.mode << " " << c.defaultAnswer;
-    EXPECT_EQ(answer, c.expected) << c.mode << " " << c.defaultAnswer;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Replace the file?\n"), std::string::npos) << name << ": " << err;
+    EXPECT_EQ(answer, c.expected) << name;
     if (c.expected < 0) {
       EXPECT_EQ(error, "Internal error, unexpected request for a prompt during automation");
+      EXPECT_EQ(zvhost::HostQueuedPromptAnswers(), c.queued ? 1u : 0u) << name << ": the answer stays queued";
+    } else {
+      EXPECT_EQ(zvhost::HostQueuedPromptAnswers(), 0u) << name << ": the question took the answer";
+    }
+    zvhost::PromptAnswer left;
+    while (zvhost::HostTakePromptAnswer(&left)) {
     }
   }
   EXPECT_TRUE(log_.texts.empty());  // no window was asked for
+  // Where the host offers no alert, the default answers, without a window.
+  zvhost::HostSetProcOffered("AcroView", 105, false);
+  zvhost::HostQueuePromptAnswer(zvhost::PromptAnswer{"OK", {}, 0});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ConfirmMessageUTF8("No host alert?", 2), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "No host alert?\n");
+  zvhost::HostSetProcOffered("AcroView", 105, true);
+  zvhost::PromptAnswer left;
+  EXPECT_TRUE(zvhost::HostTakePromptAnswer(&left));
+  EXPECT_TRUE(log_.texts.empty());
   // Mode 6 still hands the question to the collecting filter first.
   ZvCabPtr cab(ZvCabNewInner());
   AutoMessageSetZvCabListDest(cab.get(), 1);

@@ -1,6 +1,7 @@
 // The Qt face on the offscreen platform: a screenshot of the windowed host
 // shows the page as pdftoppm renders it, client drawing lands on the page,
-// and the script runner answers a modal dialog that a menu item opened.
+// a tool's rectangle drag follows the mouse with a rubber band, and the
+// script runner answers a modal dialog that a menu item opened.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRubberBand>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -151,6 +156,88 @@ TEST_F(QtFace, ClientDrawingAndDrawingProceduresPaintOnThePage) {
   AVAppUnregisterNotification(zvhost::AVPageViewDidDrawNSEL, ASAtomFromString("drawtest"), reinterpret_cast<void*>(&Drawn::Proc),
                               &drawn);
   AVAppUnregisterForPageViewDrawing(&DrawGreenBox);
+}
+
+// A tool whose click drags out a rectangle (the host's AVPageViewDragRect),
+// as the masking-tape tool does; what it saw.
+struct DragSeen {
+  ASInt32 clickX = 0, clickY = 0;
+  AVDevRect rect{};
+  int drags = 0;
+};
+DragSeen gDrag;
+ASAtom DragToolType(AVTool) { return ASAtomFromString("Test:DragTool"); }
+ASBool DragToolClick(AVTool, AVPageView view, ASInt32 x, ASInt32 y, ASInt16, ASInt16) {
+  gDrag.clickX = x;
+  gDrag.clickY = y;
+  AVPageViewDragRect(view, x, y, &gDrag.rect);
+  ++gDrag.drags;
+  return true;
+}
+
+// The windowed face follows the mouse from the press to the release with a
+// rubber band over the page, and the drag answers the rectangle between the
+// two points in device space; the band is gone afterwards.
+TEST_F(QtFace, ARectangleDragFollowsTheMouseWithARubberBand) {
+  zvhost::QtHostUi ui(false);
+  AVDoc doc = viewtest::OpenFixture("drag", 1);
+  ASSERT_NE(doc, nullptr);
+  zvhost::QtPageWidget* page = ui.PageWidget(doc);
+  ASSERT_NE(page, nullptr);
+  ui.Window()->show();
+  QApplication::processEvents();
+  ASSERT_TRUE(page->isVisible());
+  // The host keeps the record: registered once for the process.
+  static AVToolRec tool{};
+  if (tool.size == 0) {
+    tool.size = sizeof tool;
+    tool.GetType = &DragToolType;
+    tool.DoClick = &DragToolClick;
+    AVAppRegisterTool(&tool);
+  }
+  AVAppSetActiveTool(&tool, false);
+  gDrag = DragSeen{};
+
+  QWindow* window = page->window()->windowHandle();
+  ASSERT_NE(window, nullptr);
+  const auto at = [&](QPoint p) { return window->mapFromGlobal(page->mapToGlobal(p)); };
+  const QPoint start(100, 120), middle(180, 160), end(250, 300);
+  // While the drag runs its own loop: the mouse moves (the band follows),
+  // then the button comes up.
+  QRect band;
+  bool bandShown = false;
+  QTimer::singleShot(0, [&] {
+    QTest::mouseMove(window, at(middle));
+    for (QRubberBand* b : page->findChildren<QRubberBand*>()) {
+      bandShown = bandShown || b->isVisible();
+      band = b->geometry();
+    }
+    QTimer::singleShot(0, [&] { QTest::mouseRelease(window, Qt::LeftButton, {}, at(end)); });
+  });
+  QTest::mousePress(window, Qt::LeftButton, {}, at(start));
+
+  EXPECT_EQ(gDrag.drags, 1);
+  EXPECT_TRUE(bandShown);
+  EXPECT_EQ(band, QRect(start, middle).normalized());
+  // Device points are widget points less the scroll position: the click's
+  // point is the press, and the rectangle runs to the release.
+  const AVDevRect expected{gDrag.clickX, gDrag.clickY, gDrag.clickX + (end.x() - start.x()),
+                           gDrag.clickY + (end.y() - start.y())};
+  EXPECT_EQ(gDrag.rect.left, expected.left);
+  EXPECT_EQ(gDrag.rect.top, expected.top);
+  EXPECT_EQ(gDrag.rect.right, expected.right);
+  EXPECT_EQ(gDrag.rect.bottom, expected.bottom);
+  EXPECT_TRUE(page->findChildren<QRubberBand*>().isEmpty());
+
+  // A drag whose button is already up (a click that ends at once) is the
+  // single point of the click.
+  AVDevRect single{};
+  AVPageViewDragRect(AVDocGetPageView(doc), 40, 50, &single);
+  EXPECT_EQ(single.left, 40);
+  EXPECT_EQ(single.top, 50);
+  EXPECT_EQ(single.right, 40);
+  EXPECT_EQ(single.bottom, 50);
+  AVAppSetActiveTool(AVAppGetDefaultTool(), true);
 }
 
 TEST_F(QtFace, IconsFromPdfPagesAndAnnotationsUnderThePointer) {

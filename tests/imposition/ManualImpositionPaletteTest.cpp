@@ -8,8 +8,10 @@
 // three screens are kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -194,6 +196,59 @@ TEST_F(ManualImpositionPalette, ModalAddAndStartDialogsEditSequenceSteps) {
       << out;
   ExpectPicture(folder + "/manual-add-modal.png");
   ExpectPicture(folder + "/manual-start-modal.png");
+}
+
+// A sequence made in the editor and played with a user present (UIMode
+// None). A new Start step's size list shows a size (the first the list
+// offers), which OK keeps. Played, the Start takes the document in front as
+// source and makes a new target of one blank sheet of that size, which comes
+// to the front; the two Adds place pages 1 and 2 on it at opposite corners,
+// and its history holds the three steps.
+TEST_F(ManualImpositionPalette, StartReplayedWithAUserMakesTheTargetSheet) {
+  const std::string folder = TestFolder("manual-start-replay");
+  MakeNumberedTextPdf(folder + "/in.pdf", 4, 595, 842);
+  std::string out;
+  ASSERT_EQ(RunHeadlessScript(folder,
+                              "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
+                              "answer \"Add >\" 99=\"Start manual imposition\"\nwindows\nshot " +
+                                  folder + "/manual-start-offered.png\nanswer OK\n"
+                                  "answer \"Add >\" 99=\"Add page to manual imposition\"\n"
+                                  "answer OK FromPage=1 ToPage=1 Corner=TL Scale=50\n"
+                                  "answer \"Add >\" 99=\"Add page to manual imposition\"\n"
+                                  "answer OK FromPage=2 ToPage=1 Corner=BR Scale=50\n"
+                                  "answer Next\nanswer Finish .Name=Manual UIMode=None\n"
+                                  "press Play\nwait\nsaveas sheets.pdf\n",
+                              &out),
+            0)
+      << out;
+  ExpectPicture(folder + "/manual-start-offered.png");
+  // The size the Start dialog showed: "... (W x H pt)".
+  std::smatch shown;
+  ASSERT_TRUE(std::regex_search(out, shown, std::regex(R"re(list \S+ "[^"]*\((\d+(?:\.\d+)?) x (\d+(?:\.\d+)?) pt\)")re")))
+      << out;
+  const double a = std::stod(shown[1].str()), b = std::stod(shown[2].str());
+  const std::string sheets = folder + "/sheets.pdf";
+  ASSERT_TRUE(QpdfCheck(sheets));
+  DocPtr doc = OpenPdf(sheets);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 1);
+  int placed = 0;
+  for (const Word& w : WordsOf(sheets)) {
+    if (w.text != "1" && w.text != "2") continue;
+    ++placed;
+    EXPECT_EQ(w.page, 1);
+    // Tall: the smaller side across.
+    EXPECT_NEAR(w.pageWidth, std::min(a, b), 1) << w.text;
+    EXPECT_NEAR(w.pageHeight, std::max(a, b), 1) << w.text;
+    EXPECT_EQ(Quarter(w), w.text == "1" ? 0 : 3) << w.text;
+  }
+  EXPECT_EQ(placed, 2);
+  ZvCabPtr history(PDDocGetCommandListAsZvCab(doc.get(), nullptr));
+  ASSERT_TRUE(history);
+  std::vector<std::string> commands;
+  for (ASInt32 i = 0; SZvCab* record = ZvCabGetCabNumKey(history.get(), i); ++i)
+    commands.push_back(ZvCabGetStringR(record, "Command") ? ZvCabGetStringR(record, "Command") : "");
+  EXPECT_EQ(commands, (std::vector<std::string>{"ManualImpositionStart", "ManualImpositionAdd", "ManualImpositionAdd"}));
 }
 
 TEST_F(ManualImpositionPalette, DescribersSayWhatTheStepDoes) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
+#include "dialogs/status/StatusBox.h"
 #include "imposition/ImpositionCommands.h"
 #include "imposition/ManualImpositionCommands.h"
 #include "imposition/ManualImpositionPlan.h"
@@ -134,6 +136,13 @@ class ManualRepeatAndUndo : public ::testing::Test {
     ManualImpositionSetTargetPDDoc(nullptr);
   }
 
+  // Pairs them and places the source's pages 1 to 4 at the four corners of
+  // the target's sheet 1 at 50 %: the pattern the repeat tests start from.
+  void PlaceFourCorners(PDDoc source, PDDoc target) {
+    Pair(source, target);
+    const char* corners[] = {"TL", "TR", "BL", "BR"};
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Add(i + 1, 1, corners[i], 0.5, target), 1) << corners[i];
+  }
   void Pair(PDDoc source, PDDoc target) {
     ManualImpositionSetSourcePDDoc(source);
     ManualImpositionSetTargetPDDoc(target);
@@ -182,9 +191,7 @@ TEST_F(ManualRepeatAndUndo, RepeatPlacesTheRestInThePatternAndUndoTakesItBack) {
   DocPtr target = OpenPdf(BlankLetter(folder_ + "/target.pdf", 1));
   ASSERT_TRUE(source && target);
   AlertAnswers alerts(1);
-  Pair(source.get(), target.get());
-  const char* corners[] = {"TL", "TR", "BL", "BR"};
-  for (int i = 0; i < 4; ++i) ASSERT_EQ(Add(i + 1, 1, corners[i], 0.5, target.get()), 1) << corners[i];
+  ASSERT_NO_FATAL_FAILURE(PlaceFourCorners(source.get(), target.get()));
   const std::string sheet1 = PageContentText(Save(target.get(), "before.pdf"), 1);
 
   // The preview agrees with what the repeat then does.
@@ -246,6 +253,41 @@ TEST_F(ManualRepeatAndUndo, RepeatPlacesTheRestInThePatternAndUndoTakesItBack) {
   EXPECT_EQ(outcome.toPage, 1);
   EXPECT_EQ(PageContentText(Save(target.get(), "undone.pdf"), 1), sheet1);
   EXPECT_EQ(LastCommand(target.get()), "ManualImpositionAdd");
+}
+
+// A clock that moves on a second each time it is read, so that the status
+// box reports every position it is given.
+long long EverySecond() {
+  static long long now = 0;
+  return ++now;
+}
+
+// The repeat's progress counts the placements as its total does: of the
+// ten source pages the second pass has only two to place, and the two Adds
+// past the source's end count nothing. The positions reported never pass
+// the total (the ten copies of the source count too) and end at it.
+TEST_F(ManualRepeatAndUndo, RepeatProgressEndsAtItsTotal) {
+  DocPtr source = OpenPdf(MakeNumberedTextPdf(folder_ + "/source.pdf", 10, 612, 792));
+  DocPtr target = OpenPdf(BlankLetter(folder_ + "/target.pdf", 1));
+  ASSERT_TRUE(source && target);
+  AlertAnswers alerts(1);
+  ASSERT_NO_FATAL_FAILURE(PlaceFourCorners(source.get(), target.get()));
+  StatusBoxSetClock(EverySecond);
+  StatusBoxSetStderrReport(true);
+  testing::internal::CaptureStderr();
+  ZvCabPtr params(ZvCabNewInner());
+  const ASInt32 ran = Run("ManualImpositionRepeat", params.get(), target.get());
+  const std::string err = testing::internal::GetCapturedStderr();
+  StatusBoxSetStderrReport(false);
+  StatusBoxSetClock(nullptr);
+  ASSERT_EQ(ran, 1);
+  std::vector<std::pair<long, long>> positions;
+  const std::regex line(R"(progress: (\d+) of (\d+))");
+  for (std::sregex_iterator it(err.begin(), err.end(), line), end; it != end; ++it)
+    positions.emplace_back(std::stol((*it)[1].str()), std::stol((*it)[2].str()));
+  ASSERT_FALSE(positions.empty()) << err;
+  for (const auto& [value, total] : positions) EXPECT_LE(value, total) << err;
+  EXPECT_EQ(positions.back(), std::make_pair(16L, 16L)) << err;
 }
 
 TEST_F(ManualRepeatAndUndo, RepeatOverAnExistingSheetRemovesOnlyItsOwnPlacementsOnUndo) {

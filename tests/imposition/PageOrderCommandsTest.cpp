@@ -191,6 +191,27 @@ TEST_F(PageOrderEndToEnd, JoinCurrentPageAndTheNext) {
   EXPECT_EQ(layout.find('\n', two), layout.find('\n', three)) << layout;
 }
 
+// Join asks first. Headless, the question takes an answer queued for it
+// (its buttons are OK and Cancel) and otherwise its default, yes.
+TEST_F(PageOrderEndToEnd, JoinQuestionTakesAQueuedAnswer) {
+  const struct Case {
+    const char* answer;  // queued before the menu item; null: none
+    int pages;           // pages of the result
+  } cases[] = {{"Cancel", 4}, {"OK", 3}, {nullptr, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer ? c.answer : "none");
+    const std::string folder = TestFolder(std::string("join-question-") + (c.answer ? c.answer : "none"));
+    MakeNumberedPdf(folder + "/in.pdf", 4, 200, 300);
+    ScriptRun run = RunImposition(folder, std::string(c.answer ? std::string("answer ") + c.answer + "\n" : "") +
+                                              "menu VELM:FolidorPlus5:JoinTwoPages\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(Msg("impmenu1.confirm.join")), std::string::npos) << run.output;
+    DocPtr doc = OpenPdf(run.result);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(PDDocGetNumPages(doc.get()), c.pages);
+  }
+}
+
 TEST_F(PageOrderEndToEnd, JoinRefusesTheLastPage) {
   const std::string folder = TestFolder("join-last");
   MakeNumberedPdf(folder + "/in.pdf", 2, 200, 300);

@@ -1,14 +1,20 @@
 // The define-bleeds modeless dialog end to end in pdfhost headless: choosing
 // a request shows its own margin inputs (the four sides for "Margin", none
-// for "Remove"), and those inputs reach the run; pictures of both panes.
+// for "Remove"), and those inputs reach the run; pictures of both panes. And
+// on a recording platform: asked to open again, the open dialog comes to the
+// front (no second one).
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
+#include <vector>
 
+#include "../dialogs/FakePlatform.h"
 #include "ImposeTestSupport.h"
 #include "MarkingTestSupport.h"
 #include "PdfTestSupport.h"
+#include "dialogs/ZvCtlFilter.h"
+#include "marking/DefineBleeds.h"
 
 namespace {
 
@@ -30,6 +36,20 @@ TEST_F(DefineBleedsDialog, EachRequestShowsItsOwnInputs) {
   ExpectPicture(folder + "/remove.png");
   DocPtr saved = OpenPdf(run.result);
   EXPECT_EQ(BoxOf(saved.get(), 0, "TrimBox"), (std::array<double, 4>{10, 0, 612, 788}));
+}
+
+TEST_F(DefineBleedsDialog, OpeningAgainBringsTheOpenDialogToTheFront) {
+  FakePlatform platform;
+  OpenDefineBleedDialogBox(nullptr);
+  ASSERT_TRUE(DefineBleedDialogIsOpen());
+  SMacDialogInfo* open = ZvCtlModelessDialogByClass("DefineBleedModelessClass");
+  ASSERT_NE(open, nullptr);
+  platform.log.clear();
+  OpenDefineBleedDialogBox(nullptr);
+  EXPECT_EQ(platform.log, (std::vector<std::string>{"to front"}));
+  EXPECT_EQ(ZvCtlModelessDialogByClass("DefineBleedModelessClass"), open);
+  EXPECT_EQ(ZvCtlCloseModelessDialogByClass("DefineBleedModelessClass"), 1);
+  EXPECT_FALSE(DefineBleedDialogIsOpen());
 }
 
 }  // namespace

@@ -23,9 +23,11 @@
 #include "commands/VFMemory.h"
 #include "commands/VFPersist.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/persist/ZvCabPersist.h"
 #include "core/xml/ZvCabXML.h"
+#include "host/HostView.h"
 #include "pdf/pagesizes/PageSizeCab.h"
 #include "pdf/pagesizes/PageSizeStore.h"
 #include "sequences/SequencesBackup.h"
@@ -367,6 +369,55 @@ TEST_F(SequencesManagerTest, RestoresByKindOfFile) {
               reasons.end())
         << c.name;
   }
+}
+
+// Whether the stored page-size collection holds a size of that name.
+bool HasPageSize(const char* name) {
+  bool found = false;
+  ForEachSubCab(GetSystemDefaultPageSizeCollection(), [&](const char*, SZvCab* size) {
+    const char* own = PageSizeCabGetName(size);
+    found = own != nullptr && std::string(own) == name;
+    return !found;
+  });
+  return found;
+}
+
+// With no user to ask (headless runs), the page-size file's question (no by
+// default) takes an answer queued for it: OK replaces the page sizes, Cancel
+// or no answer leaves them.
+TEST_F(SequencesManagerTest, PageSizeFileRestoresWhenItsQuestionIsAnsweredOk) {
+  ZvCabPtr sizes(ZvCabNewInner());
+  ZvCabPutCab(sizes.get(), "Sizes:0", NewPageSizeCabBlankPoints("Odd", false, 100, 200));
+  ZvCabPutStringCopy(sizes.get(), "Sizes:0:Created", "D:20250101000000");
+  const std::string path = WriteXML("sizes.xml", sizes.get());
+  const bool noUser = MessageNoUserToAsk();
+  SetMessageNoUserToAsk(true);
+  const struct Case {
+    const char* answer;  // null: none queued
+    bool restored;
+  } cases[] = {{nullptr, false}, {"Cancel", false}, {"OK", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer ? c.answer : "none");
+    if (c.answer) zvhost::HostQueuePromptAnswer(zvhost::PromptAnswer{c.answer, {}, 0});
+    // Messages are collected (mode 5); questions are still asked.
+    SAutoMessageState saved;
+    SaveAutoMessageState(&saved);
+    ZvCabPtr messages(ZvCabNewInner());
+    AutoMessageSetZvCabListDest(messages.get(), 0);
+    testing::internal::CaptureStderr();
+    const bool restored = SequencesRestoreFromFile(nullptr, path.c_str(), SSequencesRestoreChoice{});
+    const std::string err = testing::internal::GetCapturedStderr();
+    RestoreAutoMessageState(&saved);
+    EXPECT_EQ(restored, c.restored);
+    EXPECT_NE(err.find(GetSystemMessage("uivf.seq.dlog.collect.40")), std::string::npos) << err;
+    EXPECT_EQ(zvhost::HostQueuedPromptAnswers(), 0u) << "the question took the answer";
+    EXPECT_EQ(HasPageSize("Odd"), c.restored);
+  }
+  SetMessageNoUserToAsk(noUser);
+  PageSizeCollectionDeleteByName(GetSystemDefaultPageSizeCollection(), "Odd");
+  SaveSystemDefaultPageSizeCollection();
+  // The collections the restore replaced are kept for the process: free them.
+  PageSizeStoreResetForTesting();
 }
 
 TEST_F(SequencesManagerTest, MergingABackupRunsTheImportDialogsAndKeepsThePresentSequences) {
