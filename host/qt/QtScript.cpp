@@ -23,6 +23,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cstdio>
@@ -454,6 +455,30 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
       }
       c->setCurrentIndex(index);
       emit c->activated(index);  // as a user's choice: the dialog hears of it
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(w); tree && !value.empty() && value[0] == '#') {
+      // Outline items by their numbers ("#3", several as "#1,#4" where the
+      // outline takes several), selected as a user's clicks would select them.
+      QList<QTreeWidgetItem*> items;
+      for (const QString& part : Q(value).split(',')) {
+        bool ok = false;
+        const int number = QString(part).remove('#').trimmed().toInt(&ok);
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItemIterator it(tree); ok && *it && !item; ++it)
+          if ((*it)->data(0, Qt::UserRole).toInt() == number) item = *it;
+        if (item == nullptr) {
+          *error = "the outline \"" + name + "\" has no item " + part.toStdString();
+          return false;
+        }
+        items.append(item);
+      }
+      if (items.size() > 1 && tree->selectionMode() == QAbstractItemView::SingleSelection) {
+        *error = "the outline \"" + name + "\" takes one item at a time";
+        return false;
+      }
+      for (QTreeWidgetItem* item : items)
+        for (QTreeWidgetItem* p = item->parent(); p; p = p->parent()) p->setExpanded(true);
+      tree->setCurrentItem(items.front(), 0, QItemSelectionModel::ClearAndSelect);
+      for (QTreeWidgetItem* item : items.mid(1)) item->setSelected(true);
     } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
       // An outline's item by its caption (else the start of it), chosen as
       // a user's click would choose it.
