@@ -635,12 +635,13 @@ SFlexibuttonTreeInfo* NewFlexibuttonTreeControl(SZvCtlDialog* d, std::uint32_t t
     SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
     ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("common.desc.search"), row);
     tree->filterEdit = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kFlexEdLeftFilterId, "", row);
-    ZvCtlForceElementSize(120, 0, tree->filterEdit);
+    ZvCtlForceElementSize(100, 0, tree->filterEdit);
     ZvCtlSetExportKeyEditString(".E4", static_cast<int>(kFilterBytes - 1), tree->filterEdit);
     SZvCtlElem* go =
-        ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_Compact, kFlexEdLeftGoId, Msg("common.button.go"), row);
+        ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_LoneButton, kFlexEdLeftGoId,
+                           Msg("common.button.go"), row);
     ZvCtlSetActionCallback(go, zvCtlTrigClick, &FilterGo, tree);
-    tree->showAllButton = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_Compact | zvCtlFlag_Disabled,
+    tree->showAllButton = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton | zvCtlFlag_Disabled,
                                              kFlexEdLeftShowAllId, Msg("common.button.showall"), row);
     ZvCtlSetActionCallback(tree->showAllButton, zvCtlTrigClick, &FilterShowAll, tree);
   }
@@ -878,10 +879,9 @@ bool FlexibuttonEditor(SFlexibuttonInfo* record, const char* name, SMacDialogInf
   SZvCtlElem* saveRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", twoTree->rightColumn);
   SZvCtlElem* saveAs = EditorButton(d, saveRow, kFlexEdSaveAsId, "common.button.saveas", "uivfctl2a.44", &SaveAsClick,
                                     twoTree);
-  saveAs->flags = (saveAs->flags & ~zvCtlFlag_LoneButton) | zvCtlFlag_SameRow;
-  SZvCtlElem* del = EditorButton(d, saveRow, kFlexEdDeleteId, "common.button.deletepanel", "uivfctl2a.40", &DeleteClick,
+  saveAs->flags |= zvCtlFlag_SameRow;
+  EditorButton(d, saveRow, kFlexEdDeleteId, "common.button.deletepanel", "uivfctl2a.40", &DeleteClick,
                                  twoTree);
-  del->flags &= ~zvCtlFlag_LoneButton;
   twoTree->showPreviewCheck =
       ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, kFlexEdShowPreviewId, Msg("uivfctl2b.28"), right->rowElem);
   ZvCtlSetExportKeyBoolean("ShowPreview", true, twoTree->showPreviewCheck);
