@@ -154,12 +154,11 @@ EUnsavedAnswer AskUnsavedChanges(const SFlexibuttonTreeInfo* tree) {
   ZvCtlForceElementSize(340, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uivfctl2b.57"), texts));
   // Closing the question's window (the framework's cancel, id 2) must not
   // save: Cancel takes id 2, Save the default id 1.
-  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, 3, Msg("common.button.dontsave"),
-                     nullptr);
-  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, 2, Msg("common.button.cancel"),
-                     nullptr);
-  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, 1, Msg("common.button.save"),
-                     nullptr);
+  const std::uint32_t flags = zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId;
+  ZvCtlAddNewElement(d, zvCtlPushButton, flags, 3, Msg("common.button.dontsave"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlPushButton, flags, 2, Msg("common.button.cancel"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlPushButton, (flags & ~zvCtlFlag_CloseWithId) | zvCtlFlag_VerifyStoreClose, 1,
+                     Msg("common.button.save"), nullptr);
   ZvCabPtr values(ZvCabNewInner());
   ZvCtlDataPtr data(ZvCtlCreateData(d));
   ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
@@ -496,6 +495,8 @@ int SaveAsClick(SMacDialogInfo* window, int, int, void* userData) {
   AfterSaved(name.c_str());
   SetPanelName(tree, name);
   FlexibuttonInfoSetPanelName(tree->record, name.c_str());
+  // The preview shows the new name.
+  FlexibuttonTreeControlUpdateTree(window, tree, true);
   FlexibuttonTreeControlUpdatePanelList(window, tree, false);
   SelectPulldownKey(window, tree, CurrentPanelKey(tree));
   TreeControlPostLoadHandleShowAfterEditing(window, twoTree, name.c_str());

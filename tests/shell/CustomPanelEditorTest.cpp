@@ -4,13 +4,17 @@
 // the unsaved-changes check. The editor itself, acted on from the event
 // loop: button states for 0, 1 and 2 selected elements, Add into a selected
 // group, Remove of two, Cancel of the unsaved-changes question, "ISAA" into
-// an empty panel, and a drag from the left tree onto the right one.
+// an empty panel, and a drag from the left tree onto the right one. And in
+// pdfhost, headless, driven by `answer`: opened from a panel's own button,
+// with its preview, selections by item number, the question, the save
+// dialog's refusal of a reserved name, and the panel shown again after OK.
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -404,6 +408,73 @@ TEST_F(CustomPanelEditorTest, ADragFromTheLeftTreePlacesItsLineAtTheDropPoint) {
     EXPECT_TRUE(ZvCtlDragPerhapsDrop(t->window, kFlexEdRightTreeId, false));
     EXPECT_EQ(Shape(t->rightTree->record), "y x Booklet...");
   });
+}
+
+// The text of the window listing that begins at the n-th (0-based; -1: the
+// last) line `window "TITLE"` of the output, up to the next window.
+std::string Listing(const std::string& out, const std::string& title, int n) {
+  const std::string head = "window \"" + title + "\"";
+  std::size_t at = n < 0 ? out.rfind(head) : out.find(head);
+  for (int i = 0; i < n && at != std::string::npos; ++i) at = out.find(head, at + 1);
+  if (at == std::string::npos) return "(none)";
+  const std::size_t end = out.find("\nwindow ", at + 1);
+  return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(CustomPanelEditorScript, EditsAPanelFromItsOwnButtonAndShowsItAgain) {
+  const std::string dir = ShellTestFolder("panel-editor");
+  std::string out;
+  const int status = RunPdfhostScriptIn(dir,
+                                        "menu VELM:FolidorPlus5:NewPanel\n"
+                                        "answer OK .E1=Tools CreateContentsMode=Standard\n"
+                                        "wait\n"
+                                        "menu VELM:FolidorPlus5:NewPanel\n"
+                                        "answer OK .E1=Other CreateContentsMode=Blank\n"
+                                        "wait\n"
+                                        // The panel chooser of the panel opens the editor on it.
+                                        "modifiers shift control\n"
+                                        "answer @Tools Panels:\n"
+                                        "idle 30\n"
+                                        "windows\n"
+                                        "shot editor.png \"Edit panels\"\n"
+                                        "shot preview.png \"Tools (preview)\"\n"
+                                        // Booklet and N-up, then Remove.
+                                        "answer @\"Edit panels\" - 311=#1,#2\n"
+                                        "windows\n"
+                                        "answer 322\n"
+                                        // Another panel: the question, cancelled.
+                                        "answer @\"Edit panels\" - ToPulldown=Other\n"
+                                        "shot unsaved.png\n"
+                                        "answer Cancel\n"
+                                        "windows\n"
+                                        // Save as: a reserved name is refused.
+                                        "answer 328\n"
+                                        "shot save.png\n"
+                                        "answer OK .E2=0 \".E1=Custom control panel\"\n"
+                                        "answer Cancel\n"
+                                        "answer OK\n"
+                                        "idle 30\n"
+                                        "windows\n",
+                                        &out);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "window \"Tools (preview)\"")) << out;
+  // Two elements selected: only Remove.
+  const std::string two = Listing(out, "Edit panels", 1);
+  for (const char* part : {"button 321 \"Add >\" disabled", "button 325 \"Label...\" disabled",
+                           "button 323 \"Move up\" disabled", "button 326 \"New group...\" disabled",
+                           "button 322 \"< Remove\" tip"})
+    EXPECT_TRUE(Has(two, part)) << part << "\n" << two;
+  EXPECT_TRUE(Has(out, "The panel \"Tools\" stays in the editor.")) << out;
+  EXPECT_TRUE(Has(Listing(out, "Edit panels", 2), "list ToPulldown \"Tools\"")) << out;
+  EXPECT_TRUE(Has(out, "That name is reserved for the control panel")) << out;
+  // OK saved the panel and showed it again, without the removed buttons.
+  const std::string last = Listing(out, "Tools", -1);
+  EXPECT_TRUE(Has(last, "\"Step and repeat...\"")) << last;
+  EXPECT_FALSE(Has(last, "\"Booklet...\"")) << last;
+  for (const char* shot : {"editor.png", "preview.png", "unsaved.png", "save.png"})
+    EXPECT_TRUE(std::filesystem::exists(dir + "/" + shot)) << shot;
 }
 
 }  // namespace
