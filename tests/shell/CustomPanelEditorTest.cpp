@@ -352,9 +352,44 @@ TEST_F(CustomPanelEditorTest, CancelOfTheUnsavedChangesQuestionKeepsThePanel) {
     EXPECT_EQ(Shape(t->rightTree->record), "c");
   });
   EXPECT_EQ(*GetSavedPanelLines("One"), Tabs("TB|a|About\nTB|b|About\n"));
+  // The new-panel item, cancelled: the panel shown stays.
+  Run(nullptr, "Two", [&](SFlexibuttonTwoTreeInfo* t) {
+    answered = false;
+    AnswerLater(GetSystemMessage("uivfctl2a.48"), 2, &answered);
+    PulldownSelectFromKeyById(t->window, kFlexEdRightPulldownId, FlexibuttonNewPanelItemKey());
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(*t->rightTree->panelName, "Two");
+    EXPECT_EQ(ZvCtlGetSelectedPulldownItemKey(t->window, kFlexEdRightPulldownId), ASAtomFromString("Two"));
+  });
   bool warned = false;
   for (const std::string& text : messages.Texts()) warned = warned || text.find("\"One\"") != std::string::npos;
   EXPECT_TRUE(warned);
+}
+
+TEST_F(CustomPanelEditorTest, WithAFilterAddTakesTheItemShownAtTheSelectedPlace) {
+  SavePanelGivenQuadLines("P", Tabs("TB|x|About\n").c_str());
+  Run(nullptr, "P", [&](SFlexibuttonTwoTreeInfo* t) {
+    MacCocoaDialogSetItemText(t->window, kFlexEdLeftFilterId, "reverse");
+    Click(t, kFlexEdLeftGoId);
+    EXPECT_TRUE(Enabled(t, kFlexEdLeftShowAllId));
+    // Only the matches with their parents are left; the button is the last item.
+    SZvCab* items = t->leftTree->items.get();
+    int last = 0;
+    while (ZvCabArrayGetCab(items, last + 1)) ++last;
+    Select(t, kFlexEdLeftTreeId, {last});
+    Select(t, kFlexEdRightTreeId, {0});
+    Click(t, kFlexEdAddId);
+    EXPECT_EQ(Shape(t->rightTree->record), "x Reverse...");
+    // Nothing matches: the notice item, which adds nothing.
+    MacCocoaDialogSetItemText(t->window, kFlexEdLeftFilterId, "no such thing");
+    Click(t, kFlexEdLeftGoId);
+    Select(t, kFlexEdLeftTreeId, {0});
+    Click(t, kFlexEdAddId);
+    EXPECT_EQ(Shape(t->rightTree->record), "x Reverse...");
+    Click(t, kFlexEdLeftShowAllId);
+    EXPECT_FALSE(Enabled(t, kFlexEdLeftShowAllId));
+    EXPECT_EQ(MacCocoaDialogGetItemTextString(t->window, kFlexEdLeftFilterId), "");
+  });
 }
 
 TEST_F(CustomPanelEditorTest, AllCategoriesIntoAnEmptyPanelGiveOneGroupEach) {
