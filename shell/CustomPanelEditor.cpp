@@ -867,11 +867,9 @@ bool FlexibuttonEditor(SFlexibuttonInfo* record, const char* name, SMacDialogInf
   // Right column.
   twoTree->rightColumn = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", columns);
   twoTree->rightTree = NewFlexibuttonTreeControl(d, zvCtlFlag_Multi, twoTree->rightColumn, kFlexListRecord,
-                                                 kFlexTreeHasPulldown | kFlexTreeAcceptsDrops, nullptr);
+                                                 kFlexTreeHasPulldown | kFlexTreeAcceptsDrops, "ToPulldown");
   SFlexibuttonTreeInfo* right = twoTree->rightTree;
   right->twoTree = twoTree;
-  right->exportKey = "ToPulldown";
-  ZvCtlSetExportKeyListAtom("ToPulldown", right->pulldownElem);
   if (!panel.empty()) SetPanelName(right, panel);
   right->record = record;
   // The pull-down's items know the panel's own name now.
