@@ -475,7 +475,9 @@ TEST(CustomPanelEditorScript, EditsAPanelFromItsOwnButtonAndShowsItAgain) {
                                         "windows\n"
                                         "shot editor.png \"Edit panels\"\n"
                                         "shot preview.png \"Tools (preview)\"\n"
-                                        // Booklet and N-up, then Remove.
+                                        // One element (N-up), then Booklet and N-up, then Remove.
+                                        "answer @\"Edit panels\" - 311=#2\n"
+                                        "windows\n"
                                         "answer @\"Edit panels\" - 311=#1,#2\n"
                                         "windows\n"
                                         "answer 322\n"
@@ -495,14 +497,23 @@ TEST(CustomPanelEditorScript, EditsAPanelFromItsOwnButtonAndShowsItAgain) {
                                         &out);
   ASSERT_EQ(status, 0) << out;
   EXPECT_TRUE(Has(out, "window \"Tools (preview)\"")) << out;
+  // Nothing selected: New group only; one element: all but Add (nothing on the left).
+  const std::string none = Listing(out, "Edit panels", 0);
+  for (const char* part : {"button 322 \"< Remove\" disabled", "button 325 \"Label...\" disabled",
+                           "button 326 \"New group...\" tip"})
+    EXPECT_TRUE(Has(none, part)) << part << "\n" << none;
+  const std::string one = Listing(out, "Edit panels", 1);
+  for (const char* part : {"button 321 \"Add >\" disabled", "button 322 \"< Remove\" tip", "button 323 \"Move up\" tip",
+                           "button 324 \"Move down\" tip", "button 325 \"Label...\" tip"})
+    EXPECT_TRUE(Has(one, part)) << part << "\n" << one;
   // Two elements selected: only Remove.
-  const std::string two = Listing(out, "Edit panels", 1);
+  const std::string two = Listing(out, "Edit panels", 2);
   for (const char* part : {"button 321 \"Add >\" disabled", "button 325 \"Label...\" disabled",
                            "button 323 \"Move up\" disabled", "button 326 \"New group...\" disabled",
                            "button 322 \"< Remove\" tip"})
     EXPECT_TRUE(Has(two, part)) << part << "\n" << two;
   EXPECT_TRUE(Has(out, "The panel \"Tools\" stays in the editor.")) << out;
-  EXPECT_TRUE(Has(Listing(out, "Edit panels", 2), "list ToPulldown \"Tools\"")) << out;
+  EXPECT_TRUE(Has(Listing(out, "Edit panels", 3), "list ToPulldown \"Tools\"")) << out;
   EXPECT_TRUE(Has(out, "That name is reserved for the control panel")) << out;
   // OK saved the panel and showed it again, without the removed buttons.
   const std::string last = Listing(out, "Tools", -1);
