@@ -386,6 +386,17 @@ std::string DescribeWindows(QWidget* mainWindow) {
   return out;
 }
 
+// A value that names outline items by number: "#3", or "#1,#4".
+bool ItemNumbers(const std::string& value) {
+  if (value.empty() || value[0] != '#') return false;
+  for (const QString& part : Q(value).split(',')) {
+    bool ok = false;
+    QString(part).remove('#').trimmed().toInt(&ok);
+    if (!ok || !part.trimmed().startsWith('#')) return false;
+  }
+  return true;
+}
+
 // Sets the element values of a Qt dialog and presses its button, finding
 // widgets by object name (buttons also by their text). A name reaches the
 // elements a user sees (visible and enabled before hidden or disabled ones);
@@ -455,7 +466,7 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
       }
       c->setCurrentIndex(index);
       emit c->activated(index);  // as a user's choice: the dialog hears of it
-    } else if (auto* tree = qobject_cast<QTreeWidget*>(w); tree && !value.empty() && value[0] == '#') {
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(w); tree && ItemNumbers(value)) {
       // Outline items by their numbers ("#3", several as "#1,#4" where the
       // outline takes several), selected as a user's clicks would select them.
       QList<QTreeWidgetItem*> items;

@@ -10,9 +10,11 @@
 // dialog's refusal of a reserved name, and the panel shown again after OK.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -364,6 +366,32 @@ TEST_F(CustomPanelEditorTest, CancelOfTheUnsavedChangesQuestionKeepsThePanel) {
   bool warned = false;
   for (const std::string& text : messages.Texts()) warned = warned || text.find("\"One\"") != std::string::npos;
   EXPECT_TRUE(warned);
+}
+
+TEST_F(CustomPanelEditorTest, LabelsLoseLineBreaksAndSeveralSelectedAreRefused) {
+  SavePanelGivenQuadLines("P", Tabs("TB|x|About\nTB|y|About\n").c_str());
+  CollectShellMessages messages;
+  Run(nullptr, "P", [&](SFlexibuttonTwoTreeInfo* t) {
+    Select(t, kFlexEdRightTreeId, {0});
+    // The label prompt, answered with a TAB and a line break in the text.
+    QTimer::singleShot(0, [] {
+      for (ZvCtlCocoaWindow* w : OpenWindows()) {
+        auto* field = w->findChild<QLineEdit*>("S");
+        if (!field || !w->Data()) continue;
+        field->setText("new\tlabel\nhere");
+        ZvCtlVerifyCommitTerminateDialog(w->Data()->window, w->Data(), 1);
+        return;
+      }
+    });
+    Click(t, kFlexEdLabelId);
+    EXPECT_EQ(Shape(t->rightTree->record), "new label here y");
+    // A double click with two selected asks for one.
+    Select(t, kFlexEdRightTreeId, {0, 1});
+    Click(t, kFlexEdLabelId);
+    EXPECT_EQ(Shape(t->rightTree->record), "new label here y");
+  });
+  const std::vector<std::string> texts = messages.Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), GetSystemMessage("uivfctl2b.16")), texts.end());
 }
 
 TEST_F(CustomPanelEditorTest, WithAFilterAddTakesTheItemShownAtTheSelectedPlace) {
