@@ -87,8 +87,10 @@ const char* RunSaveFlexibuttonDialog(const char* name) {
   ZvCtlSetExportKeyEditString(".E1", kNameLength, edit);
   ZvCtlSetActionEnabledIfCheckedElem(named, edit);
   ZvCtlSetActionCheckRadioIfTyped(edit, named);
-  SZvCtlElem* ok =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor, 1, Msg("common.button.ok"), nullptr);
+  // OK checks the name before the dialog ends (the callback ends it).
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton,
+                                      zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose, 1,
+                                      Msg("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, &SaveOkClick, nullptr);
   ZvCtlStock_CancelButton(d);
 
