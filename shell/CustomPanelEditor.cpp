@@ -789,8 +789,13 @@ void FlexibuttonEditPanelSetInitialExportCab(SMacDialogInfo* editorWindow, SFlex
   ZvCtlGetPlatform().GetDialogInteriorSize(editorWindow, &width, &height);
   ZvCabPutInt(record->posCab.get(), "PosX", x + width + 1);
   ZvCabPutInt(record->posCab.get(), "PosY", y);
-  ZvCabPutInt(record->posCab.get(), ".Width", record->width);
-  ZvCabPutInt(record->posCab.get(), ".Height", record->height);
+  // A record without a size of its own is sized by its content.
+  ZvCabRemove(record->posCab.get(), ".Width");
+  ZvCabRemove(record->posCab.get(), ".Height");
+  if (record->width > 0 && record->height > 0) {
+    ZvCabPutInt(record->posCab.get(), ".Width", record->width);
+    ZvCabPutInt(record->posCab.get(), ".Height", record->height);
+  }
 }
 
 void TreeControlPostLoadHandleShowAfterEditing(SMacDialogInfo* window, SFlexibuttonTwoTreeInfo*, const char* name) {
