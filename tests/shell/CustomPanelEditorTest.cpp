@@ -551,4 +551,30 @@ TEST(CustomPanelEditorScript, EditsAPanelFromItsOwnButtonAndShowsItAgain) {
     EXPECT_TRUE(std::filesystem::exists(dir + "/" + shot)) << shot;
 }
 
+TEST(CustomPanelEditorScript, CustomiseWithShiftAndControlEditsTheCustomControlPanel) {
+  const std::string dir = ShellTestFolder("panel-editor-customise");
+  std::string out;
+  const int status = RunPdfhostScriptIn(dir,
+                                        "menu VELM:FolidorPlus5:ControlPanel\n"
+                                        "modifiers shift control\n"
+                                        "answer @VFControlPanelModelessClass Customise...\n"
+                                        "idle 30\n"
+                                        "windows\n"
+                                        // The first group's Booklet goes.
+                                        "answer @\"Edit panels\" - 311=#1\n"
+                                        "answer 322\n"
+                                        "answer OK\n"
+                                        "idle 30\n"
+                                        "windows\n",
+                                        &out);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(Listing(out, "Edit panels", 0), "list ToPulldown \"Custom control panel\"")) << out;
+  EXPECT_TRUE(Has(out, "window \"Custom control panel (preview)\"")) << out;
+  // The control panel opens again showing the saved custom panel.
+  const std::string panel = Listing(out, "Control panel", -1);
+  EXPECT_TRUE(Has(panel, "\"Custom control panel\"")) << panel;
+  EXPECT_TRUE(Has(panel, "\"N-up...\"")) << panel;
+  EXPECT_FALSE(Has(panel, "\"Booklet...\"")) << panel;
+}
+
 }  // namespace
