@@ -834,7 +834,6 @@ bool FlexibuttonEditor(SFlexibuttonInfo* record, const char* name, SMacDialogInf
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("uivfctl2a.71"), 0));
   SZvCtlDialog* d = dialog.get();
   auto* twoTree = new SFlexibuttonTwoTreeInfo;
-  twoTree->callerRecord = record;
   ZvCabPutPointerNamedType(ZvCtlGetDialogAnonPrivateCabinet(d), "TwoTree", kTwoTreeInfoType, twoTree,
                            &DestroyTwoTreeInfo);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uivfctl2a.69"), nullptr);

@@ -90,8 +90,6 @@ struct SFlexibuttonTwoTreeInfo {
   SZvCtlElem* reopenNoticePage = nullptr;
   // The editor's window while it is open.
   SMacDialogInfo* window = nullptr;
-  // The caller's record, which the editor never frees.
-  SFlexibuttonInfo* callerRecord = nullptr;
   // A tree update of the editor's own is under way (broadcast 40 is its echo).
   bool updating = false;
 };
