@@ -33,32 +33,16 @@ constexpr int kNameLength = 199;
 
 const char* Msg(const char* key) { return GetSystemMessage(key); }
 
-SZvCab* PositionsFor(const char* dialog) {
-  // Each dialog opens where it was last closed, for the run.
-  static ZvCabPtr positions(ZvCabNewInner());
-  SZvCab* cab = ZvCabGetCab(positions.get(), dialog);
-  if (!cab) {
-    ZvCabPutCab(positions.get(), dialog, ZvCabNewInner());
-    cab = ZvCabGetCab(positions.get(), dialog);
-  }
-  return cab;
-}
-
 // The saved panel names as shown, sorted.
 SZvCab* SavedPanelCaptionList() {
-  std::vector<std::string> names;
-  for (const std::string& name : SavedPanelNames()) names.emplace_back(PanelTranslateInternalToDisplay(name.c_str()));
-  std::sort(names.begin(), names.end());
   SZvCab* list = ZvCabNewInner();
-  for (const std::string& name : names) ZvCtlAddListItemToCab(list, name.c_str(), ASAtomFromString(name.c_str()));
+  for (const std::string& name : SavedPanelDisplayNamesSorted())
+    ZvCtlAddListItemToCab(list, name.c_str(), ASAtomFromString(name.c_str()));
   return list;
 }
 
 // The stored name of a shown caption.
-std::string InternalName(const char* caption) {
-  if (caption && std::strcmp(caption, CustomControlPanelLabelText()) == 0) return kCustomControlPanelInternalName;
-  return caption ? caption : "";
-}
+std::string InternalName(const char* caption) { return caption ? PanelTranslateDisplayToInternal(caption) : ""; }
 
 void CopyOut(char* buffer, std::size_t size, const std::string& text) {
   if (size == 0) return;
@@ -149,7 +133,7 @@ bool RunCreatePanelDialog(SZvCab* settings) {
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, &CreatePanelOkClick, nullptr);
   ZvCtlStock_CancelButton(d);
   ZvCtlDataPtr data(ZvCtlCreateData(d));
-  ZvCtlDataSetExportCab(data.get(), settings, PositionsFor("NewPanel"));
+  ZvCtlDataSetExportCab(data.get(), settings, CustomPanelDialogPositions("NewPanel"));
   return ZvCtlPlatformTestModal(data.get(), nullptr) == 1;
 }
 
@@ -191,11 +175,22 @@ int RunPanelPickDialog(const char* title, SZvCab* values, const std::vector<cons
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
   ZvCtlDataPtr data(ZvCtlCreateData(d));
-  ZvCtlDataSetExportCab(data.get(), values, PositionsFor(positions));
+  ZvCtlDataSetExportCab(data.get(), values, CustomPanelDialogPositions(positions));
   return ZvCtlPlatformTestModal(data.get(), nullptr);
 }
 
 }  // namespace
+
+SZvCab* CustomPanelDialogPositions(const char* dialog) {
+  // Each dialog opens where it was last closed, for the run.
+  static ZvCabPtr positions(ZvCabNewInner());
+  SZvCab* cab = ZvCabGetCab(positions.get(), dialog);
+  if (!cab) {
+    ZvCabPutCab(positions.get(), dialog, ZvCabNewInner());
+    cab = ZvCabGetCab(positions.get(), dialog);
+  }
+  return cab;
+}
 
 bool PromptForNewGroupName(char* buffer, std::size_t size, const SFlexibuttonInfo* info) {
   static int counter = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/VFMemory.h"
+#include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
@@ -152,6 +153,8 @@ bool RunAddStandardButtonDialog(std::string* command, std::string* label) {
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
   ZvCabPtr values(ZvCabNewInner());
+  // The dialog opens on the first command, not on an empty choice.
+  if (SZvCab* first = ZvCabArrayGetCab(list, 0)) ZvCabPutAtom(values.get(), ".E1", ZvCabGetAtom(first, "E", ASAtomNull));
   ZvCtlDataPtr data(ZvCtlCreateData(d));
   ZvCtlDataSetExportCab(data.get(), values.get(), positions.get());
   if (ZvCtlPlatformTestModal(data.get(), nullptr) != 1) return false;

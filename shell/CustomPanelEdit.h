@@ -53,6 +53,9 @@ bool PanelLiveEditManageDeleteElem(SFlexibuttonElem* elem, bool confirm);
 void PanelLiveEditFinish(SFlexibuttonInfo* info, bool changed);
 
 // ---- Dialogs ----
+// The position cabinet of a panel dialog by its name, kept for the run, so
+// that each dialog opens where it was last closed. Lent.
+SZvCab* CustomPanelDialogPositions(const char* dialog);
 // Asks for a group title; true on OK with it in the buffer.
 bool PromptForNewGroupName(char* buffer, std::size_t size, const SFlexibuttonInfo* info);
 // The new-panel dialog on the settings; true on OK.

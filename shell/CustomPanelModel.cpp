@@ -3,6 +3,7 @@
 
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
+#include "shell/CustomPanelInsert.h"
 #include "shell/PanelRequests.h"
 
 #include <algorithm>
@@ -304,14 +305,8 @@ EImpositionCommand FlexElemGetImpositionCommand(const SFlexibuttonElem* elem) {
 
 // ---- reading lines ----
 
-namespace {
-
-struct SQuadFields {
-  std::string f[4];
-};
-
-SQuadFields SplitQuadLine(const std::string& line) {
-  SQuadFields fields;
+SFlexiQuadFields FlexibuttonSplitQuadLine(const std::string& line) {
+  SFlexiQuadFields fields;
   int index = 0;
   for (char c : line) {
     if (c == '\t') {
@@ -323,6 +318,8 @@ SQuadFields SplitQuadLine(const std::string& line) {
   }
   return fields;
 }
+
+namespace {
 
 ASInt32 LeadingInteger(const std::string& text) {
   long value = std::strtol(text.c_str(), nullptr, 10);
@@ -348,8 +345,9 @@ std::string EscapedAction(const char* verb, const std::string& name) {
   return action;
 }
 
-// The element a split line makes, or null (global lines act on info).
-SFlexibuttonElem* CreateFlexElemFromSplitQuadLine(const SQuadFields& q, SFlexibuttonInfo* info) {
+// The element or detached chain a split line makes, or null (global lines
+// act on info); severalOut as for the insert lines.
+SFlexibuttonElem* CreateFlexElemFromSplitQuadLine(const SFlexiQuadFields& q, SFlexibuttonInfo* info, bool* severalOut) {
   const std::string& code = q.f[0];
   if (code == "XSIZE") {
     info->width = info->loadedWidth = LeadingInteger(q.f[2]);
@@ -369,10 +367,9 @@ SFlexibuttonElem* CreateFlexElemFromSplitQuadLine(const SQuadFields& q, SFlexibu
     return nullptr;
   if (code == "G")
     return NewFlexibuttonElem(q.f[1].c_str(), ExecStringFlexibuttonProc, "", 0, 1);
-  // The insert codes ask the user or read the sequences library; they are
-  // not carried out by this reader and make nothing.
-  if (code == "IP" || code == "ING" || code == "ISA" || code == "ISAA")
-    return nullptr;
+  // The insert codes ask the user or read the saved panels and the library.
+  if (FlexibuttonIsInsertCode(code.c_str()))
+    return NewFlexElemsFromInsertQuad(code.c_str(), q.f[1].c_str(), q.f[2].c_str(), info, nullptr, severalOut);
   const ASInt32 inGroup = code[0] == 'C' ? 1 : 0;
   const std::string kind = code.substr(1);
   std::string action;
@@ -397,7 +394,6 @@ SFlexibuttonElem* CreateFlexElemFromSplitQuadLine(const SQuadFields& q, SFlexibu
 
 void FlexibuttonGenerateElemsFromFlexiQuadLines(SFlexibuttonInfo* info, const char* text, SFlexibuttonElem** lastOut,
                                                 bool* severalOut) {
-  (void)severalOut;
   SFlexibuttonElem* insertAfter = info->last;
   const char* c = text ? text : "";
   while (*c) {
@@ -407,7 +403,8 @@ void FlexibuttonGenerateElemsFromFlexiQuadLines(SFlexibuttonInfo* info, const ch
       break;
     const char* end = c + std::strcspn(c, "\r\n");
     const size_t length = std::min(static_cast<size_t>(end - c), kFlexQuadFieldMax);
-    SFlexibuttonElem* made = CreateFlexElemFromSplitQuadLine(SplitQuadLine(std::string(c, length)), info);
+    SFlexibuttonElem* made =
+        CreateFlexElemFromSplitQuadLine(FlexibuttonSplitQuadLine(std::string(c, length)), info, severalOut);
     if (made) {
       SFlexibuttonElem* tail = made;
       while (tail->next)
@@ -425,15 +422,18 @@ void FlexibuttonGenerateElemsFromFlexiQuadLines(SFlexibuttonInfo* info, const ch
 void CreateFlexibuttonsFromFlexiQuads(SFlexibuttonInfo* info, const SFlexiQuad* table, SFlexibuttonElem** lastOut) {
   SFlexibuttonElem* insertAfter = info->last;
   for (const SFlexiQuad* row = table; row->code; ++row) {
-    SQuadFields q;
+    SFlexiQuadFields q;
     const char* parts[4] = {row->code, row->label, row->arg1, row->arg2};
     for (int i = 0; i < 4; ++i)
       q.f[i] = std::string(parts[i] ? parts[i] : "").substr(0, kFlexQuadFieldMax);
-    if (SFlexibuttonElem* made = CreateFlexElemFromSplitQuadLine(q, info)) {
+    if (SFlexibuttonElem* made = CreateFlexElemFromSplitQuadLine(q, info, nullptr)) {
+      SFlexibuttonElem* tail = made;
+      while (tail->next)
+        tail = tail->next;
       AddFlexibuttonElem(info, made, insertAfter);
-      insertAfter = made;
+      insertAfter = tail;
       if (lastOut)
-        *lastOut = made;
+        *lastOut = tail;
     }
   }
   FlexibuttonInfo_IntegrityCheck(info);
@@ -607,5 +607,11 @@ const char* CustomizePanelButtonText() { return GetSystemMessage("uivfctl2a.53")
 const char* PanelTranslateInternalToDisplay(const char* name) {
   if (name && std::strcmp(name, kCustomControlPanelInternalName) == 0)
     return CustomControlPanelLabelText();
+  return name;
+}
+
+const char* PanelTranslateDisplayToInternal(const char* name) {
+  if (name && std::strcmp(name, CustomControlPanelLabelText()) == 0)
+    return kCustomControlPanelInternalName;
   return name;
 }

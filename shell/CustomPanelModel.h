@@ -106,6 +106,12 @@ EImpositionCommand FlexElemGetImpositionCommand(const SFlexibuttonElem* elem);
 
 // Lines.
 inline constexpr size_t kFlexQuadFieldMax = 999;
+// The four fields of one line (code, label, first and second argument), each
+// cut to kFlexQuadFieldMax bytes; anything after a fourth TAB is dropped.
+struct SFlexiQuadFields {
+  std::string f[4];
+};
+SFlexiQuadFields FlexibuttonSplitQuadLine(const std::string& line);
 struct SFlexiQuad {
   const char* code;
   const char* label;
@@ -128,6 +134,9 @@ const SFlexiQuad* FlexibuttonStandardControlPanelQuads();
 std::string FlexibuttonLinesForDefaultPanel();
 SFlexibuttonInfo* FlexibuttonInfoForNewUnsavedCustomControlPanel();
 const char* PanelTranslateInternalToDisplay(const char* name);
+// The stored name of a shown name: the custom control panel's caption gives
+// the internal name, any other name is itself.
+const char* PanelTranslateDisplayToInternal(const char* name);
 const char* CustomControlPanelLabelText();
 const char* StandardControlPanelLabelText();
 const char* CustomizePanelButtonText();

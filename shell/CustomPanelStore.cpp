@@ -120,6 +120,14 @@ std::vector<std::string> SavedPanelNames() {
   return names;
 }
 
+std::vector<std::string> SavedPanelDisplayNamesSorted() {
+  std::vector<std::string> names = SavedPanelNames();
+  for (std::string& name : names)
+    name = PanelTranslateInternalToDisplay(name.c_str());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string GetUniquePanelNameNotAlreadySaved(const char* base) {
   std::vector<std::string> captions = SavedPanelNames();
   for (std::string& caption : captions)

@@ -27,6 +27,9 @@ bool DoesSavedPanelExistWithName(const char* name);
 // The saved names in stored order, as stored (the custom control panel
 // under its internal name).
 std::vector<std::string> SavedPanelNames();
+// The saved names as shown (the custom control panel by its caption), sorted
+// in byte order.
+std::vector<std::string> SavedPanelDisplayNamesSorted();
 // The base cut to 199 bytes when no saved panel shows that caption, else the
 // base cut to 169 bytes, a blank and the first free number from 2.
 std::string GetUniquePanelNameNotAlreadySaved(const char* base);

@@ -154,13 +154,38 @@ int PostInitialise(SMacDialogInfo* window, int, int, void* userData) {
   return zvCtlCbGoOn;
 }
 
+// Sizes compare equal when both are missing (0 or the no-value mark).
+bool SameSize(ASInt32 a, ASInt32 b) {
+  const bool noA = a <= 0 || a == kFlexNoLoadedValue;
+  const bool noB = b <= 0 || b == kFlexNoLoadedValue;
+  return noA || noB ? noA == noB : a == b;
+}
+
+// The window's size in its position cabinet: the record's kept size, or
+// none (the window is then sized by its content).
+void SetPosCabSize(SFlexibuttonInfo* info) {
+  SZvCab* cab = info->posCab.get();
+  ZvCabRemove(cab, ".Width");
+  ZvCabRemove(cab, ".Height");
+  if (info->width > 0 && info->height > 0) {
+    ZvCabPutInt(cab, ".Width", info->width);
+    ZvCabPutInt(cab, ".Height", info->height);
+  }
+}
+
 int PreTerminate(SMacDialogInfo* window, int, int, void* userData) {
   SFlexibuttonInfo* info = InfoOf(userData);
   // A panel deleted meanwhile is not written back.
   if (info->savePosOnClose && info->panelName && DoesSavedPanelExistWithName(info->panelName->c_str())) {
+    // The record's size is the one the user gave the window (kept by each
+    // resize) or the one read; the window's size as its buttons made it is
+    // not a size to keep, else the panel could no longer grow with them.
+    const ASInt32 keptWidth = info->width, keptHeight = info->height;
     StoreDialogPositionSizeToFlexInfo(window, info, true);
-    if (info->height != info->loadedHeight || info->width != info->loadedWidth || info->posX != info->loadedPosX ||
-        info->posY != info->loadedPosY) {
+    info->width = keptWidth;
+    info->height = keptHeight;
+    if (!SameSize(info->width, info->loadedWidth) || !SameSize(info->height, info->loadedHeight) ||
+        info->posX != info->loadedPosX || info->posY != info->loadedPosY) {
       // Only the geometry goes into the saved panel: a later edit, shown in
       // another window, may have changed its elements meanwhile.
       FlexibuttonInfoPtr saved(NewFlexibuttonInfoFromSavedPanel(info->panelName->c_str()));
@@ -241,7 +266,11 @@ SZvCtlDialog* NewDraggableEditPanelDialog(SFlexibuttonInfo* info, SMacDialogInfo
   std::string title = name ? PanelTranslateInternalToDisplay(name) : DisplayName(info);
   if (!name && !info->panelName) title = Msg("uivfctl2a.49");
   if (displayMode == kFlexDisplayEditorPreview) title += Msg("uivfctl2a.11");
-  SZvCtlDialog* d = ZvCtlNewDialog("", zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
+  // Panel windows and the preview can be resized; the size the user gives
+  // them is kept with the panel.
+  const std::uint32_t resizable = displayMode == kFlexDisplayInControlPanel ? 0 : zvCtlDialogFlag_Resizable;
+  SZvCtlDialog* d =
+      ZvCtlNewDialog("", zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose | resizable);
   // The title is set after parsing so that a name beginning with "![" stays text.
   std::free(d->title);
   d->title = ZvCtlCopyString(title.c_str());
@@ -531,6 +560,9 @@ bool OpenFlexibuttonsFromFlexInfo(SFlexibuttonInfo* info, SMacDialogInfo** windo
   FlexibuttonInfoCloseEditOrPreviewPanel(info, true);
   if (keep) info->exportCab = std::move(keep);
   SZvCtlDialog* d = NewDraggableEditPanelDialog(info, windowOut, displayMode, nullptr);
+  // The closed window left its size in the position cabinet; the rebuilt one
+  // takes the kept size, or fits its (perhaps changed) content.
+  SetPosCabSize(info);
   if (!info->exportCab || info->exportCab.get() != exportCab) info->exportCab.reset(exportCab ? exportCab : ZvCabNewInner());
   SZvCtlData* data = ZvCtlCreateData(d);
   ZvCtlDataSetExportCab(data, info->exportCab.get(), info->posCab.get());
@@ -600,10 +632,7 @@ void FlexibuttonSetPosCabForDisplay(SFlexibuttonInfo* info) {
     ZvCabPutInt(cab, "PosY", info->posY);
   }
   // A panel without a size of its own is sized by its content.
-  if (info->width != kFlexNoLoadedValue && info->width > 0 && info->height > 0) {
-    ZvCabPutInt(cab, ".Width", info->width);
-    ZvCabPutInt(cab, ".Height", info->height);
-  }
+  SetPosCabSize(info);
 }
 
 void StoreDialogPositionSizeToFlexInfo(SMacDialogInfo* window, SFlexibuttonInfo* info, bool withPosition) {

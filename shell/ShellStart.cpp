@@ -23,6 +23,7 @@
 #include "pdf/memfile/cocoa/PdfPreviewImage.h"
 #include "pdf/stamps/AutoStamping.h"
 #include "shell/ControlPanel.h"
+#include "shell/CustomPanelEditor.h"
 #include "shell/CustomPanelWindows.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/HelpDialogs.h"
@@ -69,6 +70,7 @@ void InstallShellWindowProcs() {
   handlers.openControlPanel = +[] { CreateImpositionControlPanel(); };
   SetPanelRequestHandlers(handlers);
   InstallCustomPanels();
+  InstallFlexibuttonEditor();
 }
 
 bool BuiltInMessagesSound() {

@@ -23,6 +23,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cstdio>
@@ -385,6 +386,17 @@ std::string DescribeWindows(QWidget* mainWindow) {
   return out;
 }
 
+// A value that names outline items by number: "#3", or "#1,#4".
+bool ItemNumbers(const std::string& value) {
+  if (value.empty() || value[0] != '#') return false;
+  for (const QString& part : Q(value).split(',')) {
+    bool ok = false;
+    QString(part).remove('#').trimmed().toInt(&ok);
+    if (!ok || !part.trimmed().startsWith('#')) return false;
+  }
+  return true;
+}
+
 // Sets the element values of a Qt dialog and presses its button, finding
 // widgets by object name (buttons also by their text). A name reaches the
 // elements a user sees (visible and enabled before hidden or disabled ones);
@@ -454,6 +466,30 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
       }
       c->setCurrentIndex(index);
       emit c->activated(index);  // as a user's choice: the dialog hears of it
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(w); tree && ItemNumbers(value)) {
+      // Outline items by their numbers ("#3", several as "#1,#4" where the
+      // outline takes several), selected as a user's clicks would select them.
+      QList<QTreeWidgetItem*> items;
+      for (const QString& part : Q(value).split(',')) {
+        bool ok = false;
+        const int number = QString(part).remove('#').trimmed().toInt(&ok);
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItemIterator it(tree); ok && *it && !item; ++it)
+          if ((*it)->data(0, Qt::UserRole).toInt() == number) item = *it;
+        if (item == nullptr) {
+          *error = "the outline \"" + name + "\" has no item " + part.toStdString();
+          return false;
+        }
+        items.append(item);
+      }
+      if (items.size() > 1 && tree->selectionMode() == QAbstractItemView::SingleSelection) {
+        *error = "the outline \"" + name + "\" takes one item at a time";
+        return false;
+      }
+      for (QTreeWidgetItem* item : items)
+        for (QTreeWidgetItem* p = item->parent(); p; p = p->parent()) p->setExpanded(true);
+      tree->setCurrentItem(items.front(), 0, QItemSelectionModel::ClearAndSelect);
+      for (QTreeWidgetItem* item : items.mid(1)) item->setSelected(true);
     } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
       // An outline's item by its caption (else the start of it), chosen as
       // a user's click would choose it.
