@@ -28,7 +28,7 @@ namespace zvhost {
 // What few entries need: kept apart, so that the many entries of numbers,
 // names and small containers stay small.
 struct CosEntryExtra {
-  std::vector<std::string> addedKeys;  // dictionary keys put in this session, in order
+  std::vector<ASAtom> addedKeys;       // dictionary keys put in this session, in order
   std::string stringCache;             // backs the pointer CosStringValue answers
 };
 
