@@ -195,14 +195,12 @@ CosObj FixedArray(CosDoc cos, std::initializer_list<ASFixed> values) {
 // Ends the form being written and draws it on the sheet; an empty form is
 // dropped.
 void FinishForm(SPageMergeInfo* info, CosObj pageDict, const ASFixedRect& clip) {
-  PageMergeFlush(info);
-  EndTempStream(info->tempStream);
-  if (TempStreamLength(info->tempStream) <= 0) {
+  if (PageMergeEndWindow(info) <= 0) {
     PageMergeCloseForm(info);
     return;
   }
   const CosDoc cos = PDDocGetCosDoc(info->targetDoc);
-  const CosObj form = PageMergeStreamFromWindow(info, info->tempStream);
+  const CosObj form = PageMergeStreamFromWindow(info);
   const CosObj dict = CosStreamDict(form);
   CosDictPut(dict, atom.Type, CosNewName(cos, false, atom.XObject));
   CosDictPut(dict, atom.Subtype, CosNewName(cos, false, atom.Form));

@@ -170,7 +170,33 @@ void PageMergeFlush(SPageMergeInfo* info) {
   ASFileWriteWithException(info->outFile, text.data(), static_cast<ASTArraySize>(text.size()));
 }
 
-CosObj PageMergeStreamFromWindow(SPageMergeInfo* info, SGenFileInfo* stream) {
+ASInt64 PageMergeEndWindow(SPageMergeInfo* info) {
+  EndTempStream(info->tempStream);
+  if (TempStreamLength(info->tempStream) > 0) {
+    // Part of the window is in the file already: the rest joins it there.
+    PageMergeFlush(info);
+    EndTempStream(info->tempStream);
+  }
+  return TempStreamLength(info->tempStream) + static_cast<ASInt64>(info->pending.size());
+}
+
+CosObj PageMergeStreamFromWindow(SPageMergeInfo* info) {
+  const CosObj attributes = info->compress ? CopyObjAsDirect(info->streamAttributes) : CosNewNull();
+  const CosDoc cos = PDDocGetCosDoc(info->targetDoc);
+  if (!info->pending.empty()) {
+    // The whole window is in memory (PageMergeEndWindow): no round trip through the file.
+    const std::string text = std::move(info->pending);
+    info->pending.clear();
+    if (text.size() > 0x7FFFFFFF) RaiseMFUtilException(genExceptionCantWrite);
+    ASStm memory = ASMemStmRdOpen(text.data(), text.size());
+    struct Closer {
+      ASStm stm;
+      ~Closer() { ASStmClose(stm); }
+    } closer{memory};
+    return CosNewStream(cos, true, memory, kCosStreamCurrentPos, false, attributes, CosNewNull(),
+                        static_cast<ASInt32>(text.size()));
+  }
+  SGenFileInfo* stream = info->tempStream;
   ASFile file = TempStreamGetASFile(stream);
   const ASInt64 length = TempStreamLength(stream);
   if (length > 0x7FFFFFFF) RaiseMFUtilException(genExceptionCantWrite);
@@ -180,9 +206,8 @@ CosObj PageMergeStreamFromWindow(SPageMergeInfo* info, SGenFileInfo* stream) {
     ASStm stm;
     ~Closer() { ASStmClose(stm); }
   } closer{section};
-  const CosObj attributes = info->compress ? CopyObjAsDirect(info->streamAttributes) : CosNewNull();
-  const CosObj result = CosNewStream(PDDocGetCosDoc(info->targetDoc), true, section, kCosStreamCurrentPos, false,
-                                     attributes, CosNewNull(), static_cast<ASInt32>(length));
+  const CosObj result = CosNewStream(cos, true, section, kCosStreamCurrentPos, false, attributes, CosNewNull(),
+                                     static_cast<ASInt32>(length));
   // Later writes go on at the end of the file.
   ASFileSetPos(file, ASFileGetEOF(file));
   return result;
@@ -280,9 +305,8 @@ void WriteStringToMergedPage(SPageMergeInfo* info, const char* text) {
 
 void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixedRect& mediaBox) {
   PageMergeCheckState(info, kPageMergeMerging);
-  PageMergeFlush(info);
-  EndTempStream(info->tempStream);
-  const CosObj stream = PageMergeStreamFromWindow(info, info->tempStream);
+  PageMergeEndWindow(info);
+  const CosObj stream = PageMergeStreamFromWindow(info);
   Tick(info);
   PDPage page = ZvPDDocCreatePage(info->targetDoc, afterPage, mediaBox);
   try {
@@ -306,9 +330,8 @@ void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixed
 void FinishMergeToExistingPage(SPageMergeInfo* info) {
   PageMergeCheckState(info, kPageMergeMerging);
   if (info->targetPage == nullptr) ASRaise(PageMergeErrorOutOfOrder());
-  PageMergeFlush(info);
-  EndTempStream(info->tempStream);
-  const CosObj stream = PageMergeStreamFromWindow(info, info->tempStream);
+  PageMergeEndWindow(info);
+  const CosObj stream = PageMergeStreamFromWindow(info);
   Tick(info);
   Tick(info);
   PDPage page = info->targetPage;

@@ -147,7 +147,12 @@ void PageMergeWriteBytes(SPageMergeInfo* info, const char* bytes, std::size_t le
 void PageMergeFlush(SPageMergeInfo* info);
 // Closes a form XObject in progress: the sheet's stream and merger come back.
 void PageMergeCloseForm(SPageMergeInfo* info);
-// A new indirect stream from the current content window (compressed when asked).
-CosObj PageMergeStreamFromWindow(SPageMergeInfo* info, SGenFileInfo* stream);
+// Ends the current content window and answers its length. Text that is still
+// gathered in memory stays there when nothing of the window reached the file
+// (a sheet or form of less than 64 KiB of content is never written out).
+ASInt64 PageMergeEndWindow(SPageMergeInfo* info);
+// A new indirect stream (compressed when asked) from the window just ended:
+// from the gathered text, else read back from the temporary file.
+CosObj PageMergeStreamFromWindow(SPageMergeInfo* info);
 // printf into a std::string.
 std::string PageMergeFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -211,13 +211,19 @@ ASBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* clientData) {
   // Keys of the file in qpdf's (sorted) order, then keys put in this
   // session in the order they were put.
   const CosEntry& dictEntry = doc->objects[dictObj.id];
-  const std::vector<std::string> added =
-      dictEntry.extra != nullptr ? dictEntry.extra->addedKeys : std::vector<std::string>{};
-  std::set<std::string> addedSet(added.begin(), added.end());
+  // The names are taken before the first call: the procedure may change the dictionary.
+  std::vector<std::string> added;
+  if (dictEntry.extra != nullptr)
+    for (ASAtom key : dictEntry.extra->addedKeys) added.push_back(KeyOf(key));
   std::vector<std::string> order;
-  for (auto& key : dict.getKeys())
-    if (!addedSet.count(key)) order.push_back(key);
-  order.insert(order.end(), added.begin(), added.end());
+  if (added.empty()) {
+    for (auto& key : dict.getKeys()) order.push_back(key);
+  } else {
+    const std::set<std::string> addedSet(added.begin(), added.end());
+    for (auto& key : dict.getKeys())
+      if (!addedSet.count(key)) order.push_back(key);
+    order.insert(order.end(), added.begin(), added.end());
+  }
   for (const std::string& key : order) {
     QPDFObjectHandle value = dict.getKey(key);
     if (value.isNull()) continue;  // removed or null during the enumeration
@@ -384,9 +390,9 @@ void CosDictPut(CosObj dict, ASAtom key, CosObj value) {
   if (current.getObjectPtr() != v.getObjectPtr()) CosForget(doc, current);
   auto& added = doc->objects[dictObj.id].Extra().addedKeys;
   if (v.isNull()) {
-    added.erase(std::remove(added.begin(), added.end(), k), added.end());
-  } else if (current.isNull() && std::find(added.begin(), added.end(), k) == added.end()) {
-    added.push_back(k);
+    added.erase(std::remove(added.begin(), added.end(), key), added.end());
+  } else if (current.isNull() && std::find(added.begin(), added.end(), key) == added.end()) {
+    added.push_back(key);
   }
   CosMarkDirty(doc);
 }
@@ -404,7 +410,7 @@ void CosDictRemove(CosObj dict, ASAtom key) {
   CosEntry& dictEntry = doc->objects[dictObj.id];
   if (dictEntry.extra != nullptr) {
     auto& added = dictEntry.extra->addedKeys;
-    added.erase(std::remove(added.begin(), added.end(), k), added.end());
+    added.erase(std::remove(added.begin(), added.end(), key), added.end());
   }
   CosMarkDirty(doc);
 }

@@ -28,7 +28,7 @@ namespace zvhost {
 // What few entries need: kept apart, so that the many entries of numbers,
 // names and small containers stay small.
 struct CosEntryExtra {
-  std::vector<std::string> addedKeys;  // dictionary keys put in this session, in order
+  std::vector<ASAtom> addedKeys;       // dictionary keys put in this session, in order
   std::string stringCache;             // backs the pointer CosStringValue answers
 };
 
@@ -139,6 +139,10 @@ ASFileSys DefaultFileSys();
 bool IsDefaultFileSys(ASFileSys fs);
 std::string DefaultPathText(ASPathName path);         // the POSIX path of a default-file-system path
 ASPathName NewDefaultPath(const std::string& posixPath);
+// The input a document at a POSIX path is read through: seeks without system
+// calls, reads through one cached block (HostFileInput.cpp). Raises the PDF
+// library's system error when the file cannot be opened.
+std::shared_ptr<InputSource> NewFileInputSource(const std::string& path);
 // Reads a whole file through a file system's procedures; raises on failure.
 std::string ReadWholeFile(ASFileSys fs, ASPathName path);
 // Writes bytes to a file through a file system's procedures, replacing it; raises on failure.

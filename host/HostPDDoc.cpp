@@ -136,7 +136,7 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, void* /*authProc*/, ASBo
   try {
     if (IsDefaultFileSys(fs)) {
       const std::string path = DefaultPathText(fileName);
-      q->processFile(path.c_str());
+      q->processInputSource(NewFileInputSource(path));
     } else {
       // The input owns its bytes, so pages copied out of this document can
       // read their data even after it is closed.

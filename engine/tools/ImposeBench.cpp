@@ -11,12 +11,14 @@
 //   booklet  open, saddle-stitched booklet in place, save
 //   main     pdfhost headless with the plug-in, as the main job runs it: a
 //            booklet and a 2 x 2 n-up into a new document, both saved
-// and prints wall time and peak resident memory of each, and both as a ratio
-// to the qpdf rewrite (for the main job, which writes two documents, to two
-// rewrites' time). Outputs of real documents are checked with `qpdf --check`.
+// and prints wall time, CPU time (user and system) and peak resident memory of
+// each, and time and memory as a ratio to the qpdf rewrite (for the main job,
+// which writes two documents, to two rewrites' time). CPU time is what to
+// compare on a loaded machine, where wall time waits for other processes.
+// Outputs of real documents are checked with `qpdf --check`.
 //
-// Usage: impose_bench [--folder DIR] [--pdf FILE ...] [PAGECOUNT ...]
-//   (default: 1000 10000 and the manual)
+// Usage: impose_bench [--folder DIR] [--jobs JOB,...] [--pdf FILE ...] [PAGECOUNT ...]
+//   (default: 1000 10000 and the manual; all jobs, qpdf always)
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
@@ -123,6 +125,7 @@ int RunJob(const std::string& job, const std::string& in, const std::string& out
 
 struct Figures {
   double seconds = 0;
+  double cpuSeconds = 0;
   long peakKb = 0;
   int status = -1;
 };
@@ -151,6 +154,8 @@ Figures Measure(const std::vector<std::string>& args,
   rusage usage{};
   wait4(child, &status, 0, &usage);
   f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  f.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   f.peakKb = usage.ru_maxrss;
   f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return f;
@@ -201,12 +206,14 @@ int main(int argc, char** argv) {
   std::string folder = (std::filesystem::temp_directory_path() / "impose_bench").string();
   std::vector<int> counts;
   std::vector<std::string> pdfs;
+  std::string onlyJobs;  // comma-separated, empty for all
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) folder = argv[++i];
+    else if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) onlyJobs = "," + std::string(argv[++i]) + ",";
     else if (std::strcmp(argv[i], "--pdf") == 0 && i + 1 < argc) pdfs.push_back(argv[++i]);
     else if (std::atoi(argv[i]) > 0) counts.push_back(std::atoi(argv[i]));
     else {
-      std::fprintf(stderr, "usage: %s [--folder DIR] [--pdf FILE ...] [PAGECOUNT ...]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--folder DIR] [--jobs JOB,...] [--pdf FILE ...] [PAGECOUNT ...]\n", argv[0]);
       return 2;
     }
   }
@@ -231,17 +238,19 @@ int main(int argc, char** argv) {
     inputs.push_back({in, std::to_string(count), false});
   }
 
-  std::printf("%-14s %-8s %9s %9s %10s %8s %8s %s\n", "input", "job", "seconds", "peak MB", "output MB", "x time",
-              "x memory", "check");
+  std::printf("%-14s %-8s %9s %9s %9s %10s %8s %8s %s\n", "input", "job", "seconds", "CPU s", "peak MB", "output MB",
+              "x time", "x memory", "check");
   int failures = 0;
   for (const Input& input : inputs) {
     Figures qpdf;
     for (const char* job : {"qpdf", "rewrite", "nup", "nupforms", "booklet", "main"}) {
       const bool isMain = std::strcmp(job, "main") == 0;
       if (isMain && !haveHost) continue;
+      const bool isQpdf = std::strcmp(job, "qpdf") == 0;
+      if (!isQpdf && !onlyJobs.empty() && onlyJobs.find("," + std::string(job) + ",") == std::string::npos) continue;
       std::vector<std::string> outs;
       Figures f;
-      if (std::strcmp(job, "qpdf") == 0) {
+      if (isQpdf) {
         outs = {folder + "/qpdf-" + input.tag + ".pdf"};
         f = Measure({"qpdf", input.path, outs[0]});
         qpdf = f;
@@ -274,8 +283,8 @@ int main(int argc, char** argv) {
           if (Measure({"qpdf", "--check", out}, {}, "/dev/null").status != 0) check = "FAILED";
       }
       const double timeBase = qpdf.seconds * (isMain ? 2 : 1);
-      std::printf("%-14s %-8s %9.2f %9.1f %10.1f %8.2f %8.2f %s%s\n", input.tag.c_str(), job, f.seconds,
-                  f.peakKb / 1024.0, bytes / 1048576.0, timeBase > 0 ? f.seconds / timeBase : 0.0,
+      std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.2f %s%s\n", input.tag.c_str(), job, f.seconds,
+                  f.cpuSeconds, f.peakKb / 1024.0, bytes / 1048576.0, timeBase > 0 ? f.seconds / timeBase : 0.0,
                   qpdf.peakKb > 0 ? static_cast<double>(f.peakKb) / static_cast<double>(qpdf.peakKb) : 0.0,
                   check.c_str(), f.status == 0 && written ? "" : "  FAILED");
       std::fflush(stdout);

@@ -56,8 +56,9 @@ enum : PDSaveFlags {
   PDSaveCollectGarbage = 0x20,
 };
 
-// Insertion flags of PDDocInsertPages: the pages always come with their
-// annotations; bookmarks and article threads are never copied by this host.
+// Insertion flags of PDDocInsertPages: the pages come with their annotations
+// unless PDInsertWithoutAnnots (PDInsertOptions.h) is given; bookmarks and
+// article threads are never copied by this host.
 enum : ASUns16 {
   PDInsertBookmarks = 0x0001,
   PDInsertThreads = 0x0002,
