@@ -105,12 +105,17 @@ ASInt32 HostViewUi::Alert(ASInt32, const std::string& message, const std::string
   std::fprintf(stderr, "pdfhost: alert: %s\n", message.c_str());
   const std::string titles[3] = {b1.empty() ? std::string("OK") : b1, b2, b3};
   const int count = b3.empty() ? (b2.empty() ? 1 : 2) : 3;
-  PromptAnswer answer;
-  if (HostTakePromptAnswer(&answer)) {
-    const ASInt32 n = ButtonNumber(answer.button, titles, count);
-    if (n != 0) return n;
-    std::fprintf(stderr, "pdfhost: the alert has no button \"%s\"; answering \"%s\"\n", answer.button.c_str(),
-                 titles[0].c_str());
+  // The next queued answer is this alert's only when it names one of its
+  // buttons; otherwise it stays queued for the dialog it was written for (a
+  // question or an error alert in between must not swallow a wizard's
+  // "Next"), and the alert takes its first button.
+  auto& queued = App().answers;
+  if (!queued.empty()) {
+    const ASInt32 n = ButtonNumber(queued.front().button, titles, count);
+    if (n != 0) {
+      queued.pop_front();
+      return n;
+    }
   }
   return 1;
 }

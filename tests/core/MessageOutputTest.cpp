@@ -230,9 +230,13 @@ TEST_F(MessageOutputTest, WithNoUserToAskQuestionsTakeAQueuedAnswerElseTheirDefa
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Replace the file?\n"), std::string::npos) << name << ": " << err;
     EXPECT_EQ(answer, c.expected) << name;
+    const bool forAnotherDialog = c.queued && std::string(c.queued) == "Next";
     if (c.expected < 0) {
       EXPECT_EQ(error, "Internal error, unexpected request for a prompt during automation");
       EXPECT_EQ(zvhost::HostQueuedPromptAnswers(), c.queued ? 1u : 0u) << name << ": the answer stays queued";
+    } else if (forAnotherDialog) {
+      // Not one of the question's buttons: it waits for the dialog it was written for.
+      EXPECT_EQ(zvhost::HostQueuedPromptAnswers(), 1u) << name << ": the answer stays queued";
     } else {
       EXPECT_EQ(zvhost::HostQueuedPromptAnswers(), 0u) << name << ": the question took the answer";
     }

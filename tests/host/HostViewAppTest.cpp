@@ -142,9 +142,15 @@ TEST(HostSystem, ModifiersAndAlertsFollowTheScript) {
   EXPECT_EQ(AVAlert(kAVAlertCaution, "Question?", "Yes", "No", nullptr, false), 2);
   zvhost::HostQueuePromptAnswer({"cancel", {}});
   EXPECT_FALSE(AVAlertConfirm("Really?"));
-  zvhost::HostQueuePromptAnswer({"Maybe", {}});
+  // An answer naming none of its buttons was written for a later dialog: the
+  // alert takes its first button and leaves that answer queued.
+  zvhost::HostQueuePromptAnswer({"Next", {}});
   EXPECT_EQ(AVAlert(kAVAlertCaution, "Question?", "Yes", "No", nullptr, false), 1);
-  EXPECT_EQ(zvhost::HostQueuedPromptAnswers(), 0u);
+  EXPECT_EQ(AVAlert(kAVAlertStop, "Failed.", "OK", nullptr, nullptr, false), 1);
+  ASSERT_EQ(zvhost::HostQueuedPromptAnswers(), 1u);
+  zvhost::PromptAnswer left;
+  ASSERT_TRUE(zvhost::HostTakePromptAnswer(&left));
+  EXPECT_EQ(left.button, "Next");
 }
 
 TEST(HostSystem, OpenDialogAnswersAPathOrCancels) {
