@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "CustomPanelTestSupport.h"
 #include "CocoaTestSupport.h"
 #include "ShellTestSupport.h"
 #include "commands/CmdTypes.h"
@@ -39,18 +40,6 @@
 #include "shell/PanelRequests.h"
 
 namespace {
-
-std::string Tabs(std::string text) {
-  for (char& c : text)
-    if (c == '|') c = '\t';
-  return text;
-}
-
-FlexibuttonInfoPtr ReadPanel(const std::string& lines) {
-  FlexibuttonInfoPtr info(NewFlexibuttonInfo());
-  FlexibuttonGenerateElemsFromFlexiQuadLines(info.get(), Tabs(lines).c_str(), nullptr, nullptr);
-  return info;
-}
 
 // "[" group headers, ">" members, plain top-level buttons.
 std::string Shape(const SFlexibuttonInfo* info) {

@@ -2,6 +2,7 @@
 // elements up and down, and the standard panel.
 #include <gtest/gtest.h>
 
+#include "CustomPanelTestSupport.h"
 #include "core/messages/MessageTable.h"
 #include "shell/CustomPanelModel.h"
 
@@ -11,19 +12,6 @@
 namespace {
 
 // Lines with "|" standing for TAB.
-std::string Tabs(std::string text) {
-  for (char& c : text)
-    if (c == '|')
-      c = '\t';
-  return text;
-}
-
-FlexibuttonInfoPtr ReadPanel(const std::string& lines) {
-  FlexibuttonInfoPtr info(NewFlexibuttonInfo());
-  FlexibuttonGenerateElemsFromFlexiQuadLines(info.get(), Tabs(lines).c_str(), nullptr, nullptr);
-  return info;
-}
-
 std::string Written(const SFlexibuttonInfo* info) { return FlexElemGenerateQuadLinesFromInfo(info, true); }
 
 // The list as "label" for top-level, "[label" for headers, ">label" for members.

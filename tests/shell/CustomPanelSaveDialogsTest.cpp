@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CustomPanelTestSupport.h"
 #include "CocoaTestSupport.h"
 #include "ShellTestSupport.h"
 #include "commands/ExecuteCommand.h"
@@ -25,12 +26,6 @@
 #include "shell/PanelRequests.h"
 
 namespace {
-
-std::string Tabs(std::string text) {
-  for (char& c : text)
-    if (c == '|') c = '\t';
-  return text;
-}
 
 // Questions answered from a queue (1 yes, 0 no), and kept.
 std::deque<int> gAnswers;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "CustomPanelTestSupport.h"
 #include "PdfTestSupport.h"
 #include "ShellTestSupport.h"
 #include "commands/CmdTypes.h"
@@ -21,12 +22,6 @@
 namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string Tabs(std::string text) {
-  for (char& c : text)
-    if (c == '|') c = '\t';
-  return text;
-}
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

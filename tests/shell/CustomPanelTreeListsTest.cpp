@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CustomPanelTestSupport.h"
 #include "CocoaTestSupport.h"
 #include "ShellTestSupport.h"
 #include "commands/CmdTypes.h"
@@ -24,12 +25,6 @@
 #include "shell/CustomPanelTreeLists.h"
 
 namespace {
-
-std::string Tabs(std::string text) {
-  for (char& c : text)
-    if (c == '|') c = '\t';
-  return text;
-}
 
 std::string Bars(std::string text) {
   for (char& c : text)

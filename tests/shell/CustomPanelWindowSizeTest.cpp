@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "CustomPanelTestSupport.h"
 #include "CocoaTestSupport.h"
 #include "ShellTestSupport.h"
 #include "dialogs/ZvCtlExport.h"
@@ -16,12 +17,6 @@
 #include "shell/PanelRequests.h"
 
 namespace {
-
-std::string Tabs(std::string text) {
-  for (char& c : text)
-    if (c == '|') c = '\t';
-  return text;
-}
 
 class CustomPanelWindowSize : public CocoaTest {
  protected:

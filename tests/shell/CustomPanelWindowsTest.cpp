@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CustomPanelTestSupport.h"
 #include "CocoaTestSupport.h"
 #include "ShellTestSupport.h"
 #include "commands/CmdTypes.h"
@@ -23,18 +24,6 @@
 #include "shell/PanelRequests.h"
 
 namespace {
-
-std::string Tabs(std::string text) {
-  for (char& c : text)
-    if (c == '|') c = '\t';
-  return text;
-}
-
-FlexibuttonInfoPtr ReadPanel(const std::string& lines) {
-  FlexibuttonInfoPtr info(NewFlexibuttonInfo());
-  FlexibuttonGenerateElemsFromFlexiQuadLines(info.get(), Tabs(lines).c_str(), nullptr, nullptr);
-  return info;
-}
 
 // The dialog's tree as text: "B:label" buttons, "T:text" static texts,
 // "G200:title{...}" group boxes with their id, "-" hidden closers, "L{...}"
