@@ -297,6 +297,14 @@ ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageS
       padded = BookletPaddedCount(n, block);
       AppendBlankPages(run.work, padded - n, largest);
       const SBookletSheetGeometry base{W, H, m, scale, 0, 0, 0, 0, Pt(largest.h) * scale, Pt(largest.v) * scale};
+      // The pages of a new document before its sheets are work copies: each goes once its sheet is written.
+      std::unique_ptr<ImposeWorkReleaser> releaser;
+      if (run.newDoc != nullptr) {
+        releaser = std::make_unique<ImposeWorkReleaser>(run.work, padded);
+        for (ASInt32 s = 0; s < padded - 1; s += 2)
+          for (const ASInt32 slot : {s, s + 1})
+            releaser->Expect(MapPageNumber(slot, pagination, backs, pagesPerSig, addBlanks, padded));
+      }
       for (ASInt32 s = 0; s < padded - 1; s += 2) {
         if (progress.Cancelled()) {
           cancelled = true;
@@ -308,6 +316,10 @@ ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageS
         const bool isBack = ((s / 2) % 2) == 1;
         WriteSheet(merge.get(), run.work, leftPage, rightPage, base, align, isBack && backs == kBacksInlineInvert,
                    sheet, margin, scale, cropMarkDesc);
+        if (releaser != nullptr) {
+          releaser->Placed(leftPage);
+          releaser->Placed(rightPage);
+        }
       }
       progress.End();
     }

@@ -1,6 +1,8 @@
 // The run helpers shared by the booklet and n-up productions (see the header).
 #include "engine/ImposeRun.h"
 
+#include <algorithm>
+
 #include "core/messages/MessageTable.h"
 #include "dialogs/status/StatusBox.h"
 #include "pdf/docutil/DocUtilities.h"
@@ -9,6 +11,7 @@
 #include "host/api/HostException.h"
 #include "host/api/PDInsertOptions.h"
 #include "pdf/PageAccess.h"
+#include "pdf/PdfAtoms.h"
 #include "pdf/stamps/PageStamps.h"
 
 namespace {
@@ -128,4 +131,60 @@ void ImposeDeletePagesFrom(PDDoc doc, ASInt32 first) {
   void* data = nullptr;
   ASProgressMonitor monitor = GetNullProgressMonitor(&data);
   PDDocDeletePagesWithBadStructRecovery(doc, first, count - 1, monitor, data);
+}
+
+namespace {
+
+// The content streams of the page at index: its /Contents stream, or the streams of its array.
+std::vector<CosObj> ContentStreamsOf(PDDoc doc, ASInt32 index) {
+  PDPage page = PDDocAcquirePage(doc, index);
+  std::vector<CosObj> streams;
+  try {
+    const CosObj contents = CosDictGet(PDPageGetCosObj(page), atom.Contents);
+    if (CosObjGetType(contents) == CosStream) {
+      streams.push_back(contents);
+    } else if (CosObjGetType(contents) == CosArray) {
+      const ASTArraySize n = CosArrayLength(contents);
+      for (ASTArraySize i = 0; i < n; ++i)
+        if (const CosObj item = CosArrayGet(contents, i); CosObjGetType(item) == CosStream) streams.push_back(item);
+    }
+  } catch (...) {
+    PDPageRelease(page);
+    throw;
+  }
+  PDPageRelease(page);
+  return streams;
+}
+
+}  // namespace
+
+ImposeWorkReleaser::ImposeWorkReleaser(PDDoc doc, ASInt32 count)
+    : doc_(doc), pending_(static_cast<std::size_t>(std::max<ASInt32>(count, 0)), 0) {
+  InitGlobalAtomTable();
+  for (ASInt32 p = 0; p < count; ++p)
+    for (const CosObj& stream : ContentStreamsOf(doc, p)) ++contentUses_[stream.id];
+}
+
+void ImposeWorkReleaser::Expect(ASInt32 page) {
+  if (page >= 0 && static_cast<std::size_t>(page) < pending_.size()) ++pending_[static_cast<std::size_t>(page)];
+}
+
+void ImposeWorkReleaser::Placed(ASInt32 page) {
+  if (page < 0 || static_cast<std::size_t>(page) >= pending_.size()) return;
+  ASInt32& pending = pending_[static_cast<std::size_t>(page)];
+  if (pending <= 0) return;
+  if (--pending == 0) Release(page);
+}
+
+void ImposeWorkReleaser::Release(ASInt32 page) {
+  const std::vector<CosObj> streams = ContentStreamsOf(doc_, page);
+  PDDocReleasePage(doc_, page);
+  for (const CosObj& stream : streams) {
+    auto it = contentUses_.find(stream.id);
+    // A stream a page shows twice was counted twice and is let go twice here.
+    if (it != contentUses_.end() && --it->second == 0) {
+      contentUses_.erase(it);
+      CosObjDestroy(stream);
+    }
+  }
 }

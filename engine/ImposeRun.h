@@ -7,6 +7,8 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "host/api/HostCalls.h"
 
@@ -86,3 +88,25 @@ AVDoc OpenImposedDocWindow(PDDoc doc, const std::string& title);
 // Deletes the pages from index first to the last (nothing when first is at or
 // past the end); used to take back what a cancelled or failed run appended.
 void ImposeDeletePagesFrom(PDDoc doc, ASInt32 first);
+
+// Frees the work copies of a run into a new document as the sheets that
+// place them are written, so that the run's memory grows with its sheets
+// rather than with every copy: a copy whose placements are all written loses
+// its own entries (host records included) and, once no copy left shows them,
+// its content streams. Resources and other shared objects stay. Pages
+// [0, count) of doc are the copies; only pages with expected placements are
+// ever released.
+class ImposeWorkReleaser {
+ public:
+  ImposeWorkReleaser(PDDoc doc, ASInt32 count);
+  // One more placement of page is to come.
+  void Expect(ASInt32 page);
+  // One placement of page is written (its sheet finished).
+  void Placed(ASInt32 page);
+
+ private:
+  void Release(ASInt32 page);
+  PDDoc doc_;
+  std::vector<ASInt32> pending_;  // placements still to come, by page
+  std::unordered_map<ASUns32, ASInt32> contentUses_;  // by the streams' CosObj ids
+};

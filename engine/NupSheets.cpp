@@ -311,6 +311,13 @@ bool NupSpacingPerform(PDDoc doc, SNupSpacing* s, SZvCab* params, const ASFixedP
     if (!s->mirroredPairs) NupAdjustLayoutForAlignSingleSided(s, params, pageSizes, sheetSizes, positions, sheetNumbers, grids);
     else AlignMirroredPairs(s, params, pageSizes, sheetSizes, positions, sheetNumbers, grids);
 
+    // A new document's pages before its sheets are work copies: each goes once its sheet is written.
+    std::unique_ptr<ImposeWorkReleaser> releaser;
+    std::vector<ASInt32> sheetPages;
+    if (newDocument) {
+      releaser = std::make_unique<ImposeWorkReleaser>(doc, n);
+      for (ASInt32 p = 0; p < n; ++p) releaser->Expect(p);
+    }
     std::vector<SSheetLayoutItem> items;
     items.reserve(20);
     bool sheetOpen = false;
@@ -364,12 +371,16 @@ bool NupSpacingPerform(PDDoc doc, SNupSpacing* s, SZvCab* params, const ASFixedP
           items.push_back(item);
         }
       }
+      sheetPages.push_back(page);
       const bool last = k + 1 == n;
       const ASInt32 nextSheet = last ? -1 : sheetNumbers[s->mirroredPairs ? pairs[k + 1].page : k + 1];
       if (last || nextSheet != sheetNumber) {
         NupSpacingPerformFromLayout(doc, s, merge.get(), items.data(), static_cast<ASInt32>(items.size()));
         if (s->cropMarks) NupAddCropMarks(merge.get(), items.data(), static_cast<ASInt32>(items.size()), s->cropMarkDesc);
         FinishMergeToNewPage(merge.get(), PDDocGetNumPages(doc) - 1, {0, sheet.v, sheet.h, 0});
+        if (releaser != nullptr)
+          for (const ASInt32 placed : sheetPages) releaser->Placed(placed);
+        sheetPages.clear();
         items.clear();
         sheetOpen = false;
         ++sheetsDone;

@@ -8,6 +8,9 @@
 // then carries the error. qpdf copies foreign pages with everything they
 // reach (annotations included; /Parent, bookmarks and article threads not)
 // and pushes inherited page attributes down onto the pages it touches.
+#include <algorithm>
+#include <set>
+
 #include "HostDocument.h"
 #include "host/api/PDInsertOptions.h"
 
@@ -149,6 +152,31 @@ QPDFObjectHandle InsertWithoutAnnots(_t_PDDoc* doc, QPDFObjectHandle page, ASInt
 
 ASErrorCode CodeOf(const HostException& e) { return e.code(); }
 
+// Drops the host's records of the direct objects within h (h included), so
+// that only their containers keep them alive.
+void ForgetDirectTree(_t_CosDoc* cos, QPDFObjectHandle h, int depth) {
+  if (depth > 500 || !h.isInitialized() || h.isIndirect()) return;
+  if (h.isArray()) {
+    for (auto& item : h.getArrayAsVector()) ForgetDirectTree(cos, item, depth + 1);
+  } else if (h.isDictionary()) {
+    for (auto& [key, value] : h.getDictAsMap()) ForgetDirectTree(cos, value, depth + 1);
+  }
+  auto it = cos->directIds.find(h.getObjectPtr());
+  if (it == cos->directIds.end()) return;
+  cos->objects[it->second] = CosEntry{};
+  cos->directIds.erase(it);
+}
+
+// The entries a released page keeps: its place in the tree, what deleting
+// it later reads (boxes, annotations, beads, structure), and its resources,
+// which the sheets that placed it may share.
+bool KeptWhenReleased(const std::string& key) {
+  static const std::set<std::string> kept{"/Type",     "/Parent",  "/Resources", "/MediaBox", "/CropBox",
+                                          "/BleedBox", "/TrimBox", "/ArtBox",    "/Rotate",   "/UserUnit",
+                                          "/Annots",   "/B",       "/StructParents"};
+  return kept.count(key) != 0;
+}
+
 }  // namespace
 
 ASInt32 PDDocGetNumPages(PDDoc doc) { return PageCount(CheckDoc(doc)); }
@@ -284,6 +312,33 @@ void PDDocDeletePages(PDDoc pdDoc, ASInt32 firstPage, ASInt32 lastPage, ASProgre
   NotifyDidDelete(doc, firstPage, lastPage, error);
   if (done > 0) NotifyDidChangePages(doc, pdOpDeletePages, firstPage, firstPage + done - 1, error);
   if (error != 0) ASRaise(error);
+}
+
+void PDDocReleasePage(PDDoc pdDoc, ASInt32 pageNum) {
+  _t_PDDoc* doc = CheckDoc(pdDoc);
+  _t_CosDoc* cos = &doc->cos;
+  GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
+    QPDFObjectHandle page = PageAt(*cos->qpdf, pageNum);
+    std::vector<ASAtom> removed;
+    for (const std::string& key : page.getKeys()) {
+      if (KeptWhenReleased(key)) continue;
+      QPDFObjectHandle value = page.getKey(key);
+      // Indirect objects may be shared with other pages or the sheets; only the contents' link goes.
+      if (value.isIndirect() && key != "/Contents") continue;
+      ForgetDirectTree(cos, value, 0);
+      page.removeKey(key);
+      removed.push_back(ASAtomFromString(key.c_str() + 1));
+    }
+    // Keys put in this session are remembered in the page's record, which must forget them too.
+    auto it = cos->indirectIds.find(page.getObjGen());
+    if (it != cos->indirectIds.end() && cos->objects[it->second].extra != nullptr) {
+      auto& added = cos->objects[it->second].extra->addedKeys;
+      added.erase(std::remove_if(added.begin(), added.end(),
+                                 [&](ASAtom k) { return std::find(removed.begin(), removed.end(), k) != removed.end(); }),
+                  added.end());
+    }
+  });
+  CosMarkDirty(cos);
 }
 
 void PDDocMovePage(PDDoc pdDoc, ASInt32 moveToAfterThisPage, ASInt32 pageToMove) {

@@ -109,6 +109,34 @@ TEST_F(NupSheetsTest, NewDocumentOpensTitledAndLeavesTheSourceAlone) {
       });
 }
 
+TEST_F(NupSheetsTest, WorkCopiesFreedAfterTheirSheetKeepSharedContentForLaterSheets) {
+  // The work copies of a new document are freed as their sheets are written;
+  // a content stream that page 5 shares with page 1 (placed on an earlier
+  // sheet) must still be there when page 5's sheet is written.
+  Open(5);
+  InitGlobalAtomTable();
+  PDPage first = PDDocAcquirePage(doc_.get(), 0);
+  PDPage fifth = PDDocAcquirePage(doc_.get(), 4);
+  CosDictPut(PDPageGetCosObj(fifth), atom.Contents, CosDictGet(PDPageGetCosObj(first), atom.Contents));
+  PDPageRelease(fifth);
+  PDPageRelease(first);
+  SNupSpacing spacing = Spacing(400, 600);
+  CabPtr params(ZvCabNewInner());
+  NupDoLayout(doc_.get(), true, &spacing, params.get(), false);
+  AVDoc view = AVAppGetActiveDoc();
+  ASSERT_NE(view, nullptr);
+  PDDoc made = AVDocGetPDDoc(view);
+  ASSERT_EQ(PDDocGetNumPages(made), 2);
+  const std::string out = Save(made, "nupshared.pdf");
+  EXPECT_TRUE(QpdfCheck(out));
+  const std::vector<WordsPage> pages = PdfWords(out);
+  ASSERT_EQ(pages.size(), 2u);
+  int ones = 0;
+  for (const PlacedWord& word : pages[1].words)
+    if (word.text == "1" && word.CentreX() < 200 && word.CentreY() < 300) ++ones;
+  EXPECT_EQ(ones, 1) << "the shared content on the second sheet";
+}
+
 TEST_F(NupSheetsTest, StepAndRepeatFillsAGridColumnByColumn) {
   Open(2);
   SNupSpacing spacing = Spacing(600, 600);

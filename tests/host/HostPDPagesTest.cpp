@@ -504,3 +504,61 @@ TEST(HostPages, ListenersThatChangeTheDocumentCannotMisleadTheOperation) {
   AVAppUnregisterNotification(PDDocWillInsertPagesNSEL, A("HostTests"), shrinkSource, nullptr);
   EXPECT_EQ(PDDocGetNumPages(doc.get()), 1);
 }
+
+TEST(HostPages, ReleasedPageKeepsItsPlaceBoxesResourcesAndAnnotations) {
+  // A released work copy loses its contents and private entries (and the
+  // host's records of them), keeps what its place, deletion and the sheets
+  // that share its resources need; the page after it keeps its number and
+  // its content, and the document saves and renders as before.
+  const std::string dir = ScratchDir("release-page");
+  MakePdf(dir + "/src.pdf", 3, true);
+  DocPtr src(OpenDoc(dir + "/src.pdf"));
+  DocPtr doc(PDDocCreate());
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  PDDocInsertPages(doc.get(), -1, src.get(), 0, 3, 0, nullptr, nullptr, nullptr, nullptr);
+  PDPage first = PDDocAcquirePage(doc.get(), 0);
+  const CosObj dict = PDPageGetCosObj(first);
+  const CosObj stamp = CosNewDict(cos, false, 2);
+  const CosObj stampTime = CosNewString(cos, false, "D:2026", 6);
+  CosDictPut(stamp, A("D"), stampTime);
+  CosDictPut(dict, A("VELM_pageid"), stamp);
+  const CosObj resources = PDPageGetCosResources(first);
+  const CosObj contents = CosDictGet(dict, A("Contents"));
+  ASFixedRect media{};
+  PDPageGetMediaBox(first, &media);
+  PDPageRelease(first);
+  ASSERT_NE(CosObjGetType(contents), CosNull);
+
+  PDDocReleasePage(doc.get(), 0);
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), 3);
+  EXPECT_FALSE(CosDictKnown(dict, A("Contents")));
+  EXPECT_FALSE(CosDictKnown(dict, A("VELM_pageid")));
+  for (const char* kept : {"Type", "Parent", "Resources", "MediaBox", "Annots"})
+    EXPECT_TRUE(CosDictKnown(dict, A(kept))) << kept;
+  EXPECT_TRUE(CosObjEqual(CosDictGet(dict, A("Resources")), resources));
+  // The removed direct values are no longer the host's to hand out; the
+  // content stream stays until its last user destroys it.
+  EXPECT_THROW(CosObjGetType(stamp), HostException);
+  EXPECT_THROW(CosObjGetType(stampTime), HostException);
+  EXPECT_EQ(CosObjGetType(contents), CosStream);
+  // Keys put in this session are forgotten by the enumeration too.
+  int seen = 0;
+  CosObjEnum(dict, [](CosObj key, CosObj, void* d) -> ASBool {
+    if (CosNameValue(key) == A("VELM_pageid")) ++*static_cast<int*>(d);
+    return true;
+  }, &seen);
+  EXPECT_EQ(seen, 0);
+  first = PDDocAcquirePage(doc.get(), 0);
+  ASFixedRect after{};
+  PDPageGetMediaBox(first, &after);
+  PDPageRelease(first);
+  EXPECT_EQ(after.right, media.right);
+  EXPECT_EQ(after.top, media.top);
+  EXPECT_THROW(PDDocReleasePage(doc.get(), 3), HostException);
+
+  CosObjDestroy(contents);
+  PDDocDeletePages(doc.get(), 0, 0, nullptr, nullptr);
+  SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+  EXPECT_EQ(RenderPage(dir + "/out.pdf", 1), RenderPage(dir + "/src.pdf", 2));
+}
