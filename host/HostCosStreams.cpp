@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "HostDocument.h"
 
@@ -42,6 +43,54 @@ struct Deflater {
   }
 };
 
+struct BoundaryInflater {
+  z_stream z{};
+  bool ready = false;
+  ~BoundaryInflater() {
+    if (ready) inflateEnd(&z);
+  }
+};
+
+}  // namespace
+
+// qpdf reads a stream's data in 10,240-byte pieces and inflates each into a
+// 65,536-byte buffer. When a piece is used up just as the buffer fills, its
+// next call to zlib has nothing to do and it warns "input stream is complete
+// but output may still be valid" about sound data, so `qpdf --check` fails on
+// the file. The data is retraced the way qpdf reads it.
+bool MeetsQpdfReadBoundary(const std::string& compressed, std::size_t decodedSize) {
+  constexpr std::size_t kPiece = 10240;
+  constexpr uInt kBuffer = 65536;
+  if (compressed.size() <= kPiece || decodedSize < kBuffer) return false;
+  static BoundaryInflater d;
+  if (!d.ready) {
+    if (inflateInit(&d.z) != Z_OK) return false;
+    d.ready = true;
+  } else if (inflateReset(&d.z) != Z_OK) {
+    return false;
+  }
+  static std::vector<Bytef> buffer(kBuffer);
+  d.z.next_out = buffer.data();
+  d.z.avail_out = kBuffer;
+  for (std::size_t at = 0; at < compressed.size(); at += kPiece) {
+    d.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + at));
+    d.z.avail_in = static_cast<uInt>(std::min(kPiece, compressed.size() - at));
+    for (;;) {
+      const int err = inflate(&d.z, Z_SYNC_FLUSH);
+      if (err == Z_BUF_ERROR) return true;
+      if (err != Z_OK && err != Z_STREAM_END) return false;
+      const bool pieceDone = err == Z_STREAM_END || (d.z.avail_in == 0 && d.z.avail_out > 0);
+      d.z.next_out = buffer.data();
+      d.z.avail_out = kBuffer;
+      if (err == Z_STREAM_END) return false;
+      if (pieceDone) break;
+    }
+  }
+  return false;
+}
+
+namespace {
+
 std::string Deflate(const std::string& data) {
   static Deflater d;
   if (!d.ready) {
@@ -57,6 +106,17 @@ std::string Deflate(const std::string& data) {
   d.z.avail_out = static_cast<uInt>(out.size());
   if (deflate(&d.z, Z_FINISH) != Z_STREAM_END) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
   out.resize(d.z.total_out);
+  // Another level lays the data out differently; the first that misses the
+  // boundary is kept (rare: about one stream in a thousand over 10 KiB).
+  for (int level = 2; level <= Z_BEST_COMPRESSION && MeetsQpdfReadBoundary(out, data.size()); ++level) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string again(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(again.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  static_cast<uLong>(data.size()), level) != Z_OK)
+      break;
+    again.resize(size);
+    out = std::move(again);
+  }
   return out;
 }
 

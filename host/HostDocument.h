@@ -170,6 +170,10 @@ ASStm NewPullStream(std::function<std::size_t(char*, std::size_t)> pull);
 // Reads up to length bytes (all for kCosStreamToEnd) of a stream from its
 // current position, after seeking to start when start >= 0.
 std::string ReadStream(ASStm stm, ASInt32 start, ASInt32 length);
+// True when zlib data of decodedSize bytes would make the PDF library warn
+// while reading it, although it is sound (HostCosStreams.cpp); new Flate
+// streams are laid out again when they would.
+bool MeetsQpdfReadBoundary(const std::string& compressed, std::size_t decodedSize);
 
 // Texts: the UTF-8 held by a host text, and a new host text from UTF-8.
 std::string TextUtf8(ASText text);

@@ -203,6 +203,10 @@ const char* const kDefaultManual = "/usr/share/doc/texlive-doc/latex/base/source
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--job") == 0) return RunJob(argv[2], argv[3], argv[4]);
+  if (argc == 4 && std::strcmp(argv[1], "--write-input") == 0) {
+    WriteInput(argv[2], std::atoi(argv[3]));
+    return 0;
+  }
   std::string folder = (std::filesystem::temp_directory_path() / "impose_bench").string();
   std::vector<int> counts;
   std::vector<std::string> pdfs;
@@ -234,7 +238,12 @@ int main(int argc, char** argv) {
     inputs.push_back({pdf, std::filesystem::path(pdf).stem().string(), true});
   for (int count : counts) {
     const std::string in = folder + "/input-" + std::to_string(count) + ".pdf";
-    WriteInput(in, count);
+    // Written by a child: a process's peak memory counts its parent's at the
+    // fork, so the bench itself must stay small for the children it measures.
+    if (Measure({self.string(), "--write-input", in, std::to_string(count)}).status != 0) {
+      std::fprintf(stderr, "could not write %s\n", in.c_str());
+      return 1;
+    }
     inputs.push_back({in, std::to_string(count), false});
   }
 

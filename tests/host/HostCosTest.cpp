@@ -3,12 +3,17 @@
 // direct objects, arrays, streams read decoded and encoded, new streams with
 // a filter, object numbers.
 #include <gtest/gtest.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "PdfFixtures.h"
+#include "host/HostDocument.h"
 
 using namespace pdftest;
 
@@ -219,6 +224,102 @@ TEST(HostCos, StreamsNewWithFilterAndReadInEachMode) {
   CosDictPut(CosDocGetRoot(cos), A("VELM_S"), stream);
   SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
   EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+}
+
+namespace {
+
+// True when the PDF library warns while reading compressed as a Flate stream
+// of a saved file.
+bool QpdfWarnsReading(const std::string& compressed) {
+  QPDF q;
+  q.emptyPDF();
+  q.setSuppressWarnings(true);
+  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&q);
+  stream.replaceStreamData(compressed, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+  q.getRoot().replaceKey("/VELM_S", stream);
+  QPDFWriter w(q);
+  w.setOutputMemory();
+  w.setStreamDataMode(qpdf_s_preserve);
+  w.write();
+  std::shared_ptr<Buffer> bytes = w.getBufferSharedPointer();
+  QPDF r;
+  r.setSuppressWarnings(true);
+  r.processMemoryFile("saved", reinterpret_cast<char const*>(bytes->getBuffer()), bytes->getSize());
+  r.getRoot().getKey("/VELM_S").getStreamData(qpdf_dl_generalized);
+  return r.anyWarnings();
+}
+
+// Sound zlib data of 65,536 bytes whose stored tail ends at input byte
+// 10,240 + shift: zeros compressed, a full flush, then one stored block.
+std::string ZlibEndingStoredAt(int shift) {
+  std::size_t stored = 10000;
+  std::string head;
+  for (int round = 0; round < 8; ++round) {
+    const std::string zeros(65536 - stored, '\0');
+    z_stream z{};
+    deflateInit(&z, 9);
+    head.assign(deflateBound(&z, zeros.size()) + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = reinterpret_cast<Bytef*>(head.data());
+    z.avail_out = static_cast<uInt>(head.size());
+    deflate(&z, Z_FULL_FLUSH);
+    head.resize(z.total_out);
+    deflateEnd(&z);
+    const std::size_t next = static_cast<std::size_t>(10240 + shift) - head.size() - 5;
+    if (next == stored) break;
+    stored = next;
+  }
+  std::string data(stored, '\0');
+  for (std::size_t i = 0; i < stored; ++i) data[i] = static_cast<char>('a' + i % 26);
+  const std::string decoded = std::string(65536 - stored, '\0') + data;
+  std::string out = head;
+  out += '\x01';  // the last block, stored
+  out += static_cast<char>(stored & 0xFF);
+  out += static_cast<char>(stored >> 8);
+  out += static_cast<char>(~stored & 0xFF);
+  out += static_cast<char>((~stored >> 8) & 0xFF);
+  out += data;
+  const uLong check = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(decoded.data()),
+                              static_cast<uInt>(decoded.size()));
+  for (int byte = 3; byte >= 0; --byte) out += static_cast<char>((check >> (8 * byte)) & 0xFF);
+  return out;
+}
+
+}  // namespace
+
+// The PDF library warns about sound Flate data when one of its 10,240-byte
+// read pieces is used up just as its 65,536-byte output buffer fills; the
+// host tells such data apart (and lays new streams out again when it meets
+// it). The library itself judges each case.
+TEST(HostCos, FlateDataThePdfLibraryWouldWarnAboutIsTold) {
+  // The stored tail ends at input byte 10,240 + shift. Within the checksum
+  // that follows it, zlib reads the piece's last bytes into its own state,
+  // so a piece ending there warns too; the whole checksum ends the stream.
+  const struct {
+    int shift;
+    bool warns;
+  } cases[] = {{0, true}, {-2, true}, {-4, false}, {1, false}};
+  for (const auto& [shift, warns] : cases) {
+    SCOPED_TRACE(shift);
+    const std::string data = ZlibEndingStoredAt(shift);
+    uLongf size = 70000;
+    std::string decoded(size, '\0');
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(decoded.data()), &size,
+                         reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size())),
+              Z_OK);
+    ASSERT_EQ(size, 65536u);
+    EXPECT_EQ(QpdfWarnsReading(data), warns);
+    EXPECT_EQ(zvhost::MeetsQpdfReadBoundary(data, 65536), warns);
+    // zlib's own layout of the same bytes.
+    decoded.resize(size);
+    uLongf packedSize = compressBound(size);
+    std::string packed(packedSize, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(decoded.data()),
+              size, 1);
+    packed.resize(packedSize);
+    EXPECT_FALSE(QpdfWarnsReading(packed));
+  }
 }
 
 TEST(HostCos, ProcedureStreamsAndDestroy) {
