@@ -865,6 +865,8 @@ bool CreateModelessManualImpositionDialogV4() {
   ZvCtlSetActionCallback(notified, zvCtlTrigAfterLoad, Initialise, nullptr);
   ZvCtlSetActionCallback(notified, zvCtlTrigClosing, Closing, nullptr);
   ZvCtlDialogSuggestSize(d, 350, 0);
+  // The new-target screen's size list shows a size from the start.
+  if (!ExportedPageSizeExists(state, "Size")) OfferFirstSheetSize(state);
   SZvCtlData* data = ZvCtlCreateData(d);
   ZvCtlDataSetExportCab(data, state, ImposingTabbedVFDialogPosCabinet());
   Palette().table = table;

@@ -179,6 +179,16 @@ void OkCancel(SZvCtlDialog* d) {
   ZvCtlStock_CancelButton(d);
 }
 
+SManualElemInfoV4* NewModalTable(SZvCtlDialog* d) {
+  // The table lives as long as the description: its private cabinet owns it.
+  auto* table = new SManualElemInfoV4();
+  ZvCabPutPointerNamedType(d->privateCab, "PManualElemInfoV4", "PManualElemInfoV4", table,
+                           [](void* p) { delete static_cast<SManualElemInfoV4*>(p); });
+  return table;
+}
+
+}  // namespace
+
 // Stores the first blank size of the collection's list as "Size"; false
 // when the collection offers none.
 bool OfferFirstSheetSize(SZvCab* params) {
@@ -191,16 +201,6 @@ bool OfferFirstSheetSize(SZvCab* params) {
   ZvCabPutCab(params, "Size", copy);
   return true;
 }
-
-SManualElemInfoV4* NewModalTable(SZvCtlDialog* d) {
-  // The table lives as long as the description: its private cabinet owns it.
-  auto* table = new SManualElemInfoV4();
-  ZvCabPutPointerNamedType(d->privateCab, "PManualElemInfoV4", "PManualElemInfoV4", table,
-                           [](void* p) { delete static_cast<SManualElemInfoV4*>(p); });
-  return table;
-}
-
-}  // namespace
 
 std::string ManualImpositionMirrorSummary(SZvCab* params) {
   const ASAtom mode = ZvCabGetAtom(params, "DoubleSideMode", ASAtomNull);

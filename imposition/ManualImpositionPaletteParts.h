@@ -64,6 +64,11 @@ extern const char* const TopLevelTriangleKeysV4[];
 // modal Add dialog they have no actions, and the AddMode radios are added.
 void ManualDialogV4Core1(SZvCtlDialog* dialog, SZvCtlElem* parent, SManualElemInfoV4* table);
 
+// Stores the first blank size of the page-size collection's list as "Size"
+// (what the size list shows when nothing is chosen); false when the
+// collection offers none.
+bool OfferFirstSheetSize(SZvCab* params);
+
 // Palette callbacks the settings groups attach (defined with the palette).
 int ManualImpositionControlChanged(SMacDialogInfo* window, int controlId, int trigger, void* table);
 int ManualImpositionEditChanged(SMacDialogInfo* window, int controlId, int trigger, void* table);

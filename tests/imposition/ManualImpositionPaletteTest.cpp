@@ -181,6 +181,26 @@ TEST_F(ManualImpositionPalette, ClosingTheTargetClearsItFromTheState) {
   EXPECT_NE(listing.find("\"Add page\" disabled"), std::string::npos) << listing;
 }
 
+TEST_F(ManualImpositionPalette, NewTargetOffersASizeTheFirstTime) {
+  const std::string folder = TestFolder("manual-palette-first-size");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 595, 842);
+  std::string out;
+  // A fresh setup has no size stored: OK without choosing one makes the
+  // target in the size the list shows (its first, 11 x 17).
+  ASSERT_EQ(RunHeadlessScript(folder,
+                              "open in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\n" + Press("Pick...") +
+                                  Press("\"Use this\"") + Press("Change...") + Palette("- NewTarget=1 Sheets=1") +
+                                  Press("OK") + Press("\"Add page\"") + "saveas target.pdf\n",
+                              &out),
+            0)
+      << out;
+  EXPECT_EQ(out.find("Please choose a page size."), std::string::npos) << out;
+  const std::vector<Word> words = WordsOf(folder + "/target.pdf");
+  ASSERT_FALSE(words.empty()) << out;
+  EXPECT_NEAR(words.front().pageWidth, 792, 1);
+  EXPECT_NEAR(words.front().pageHeight, 1224, 1);
+}
+
 TEST_F(ManualImpositionPalette, ModalAddAndStartDialogsEditSequenceSteps) {
   const std::string folder = TestFolder("manual-palette-modal");
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 595, 842);
