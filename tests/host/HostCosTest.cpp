@@ -1,7 +1,8 @@
 // Cos objects through the host calls: types and values, identity versus
 // equal content, dictionary enumeration order, the one-container rule for
 // direct objects, arrays, streams read decoded and encoded, new streams with
-// a filter, object numbers.
+// a filter (laid out where the PDF library reads them without a warning),
+// object numbers.
 #include <gtest/gtest.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -9,6 +10,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -320,6 +322,49 @@ TEST(HostCos, FlateDataThePdfLibraryWouldWarnAboutIsTold) {
     packed.resize(packedSize);
     EXPECT_FALSE(QpdfWarnsReading(packed));
   }
+}
+
+// zlib's fastest level lays some data out on that boundary too: zeros and
+// then noise, with the noise's stored bytes running across a read piece's
+// end just where the output reaches 65,536 bytes. A stream the host makes
+// from such data is laid out again, and its saved file reads cleanly.
+TEST(HostCos, NewFlateStreamsMissThePdfLibrarysReadBoundary) {
+  std::mt19937 rng(7);
+  std::string noise(40000, '\0');
+  for (char& c : noise) c = static_cast<char>(rng() & 0xFF);
+  std::string raw;
+  std::string packed;
+  for (std::size_t zeros = 55296; zeros < 57296 && raw.empty(); ++zeros) {
+    const std::string candidate = std::string(zeros, '\0') + noise;
+    uLongf size = compressBound(static_cast<uLong>(candidate.size()));
+    std::string z(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(candidate.data()),
+              static_cast<uLong>(candidate.size()), 1);
+    z.resize(size);
+    if (zvhost::MeetsQpdfReadBoundary(z, candidate.size())) {
+      raw = candidate;
+      packed = z;
+    }
+  }
+  if (raw.empty()) GTEST_SKIP() << "this zlib lays none of the candidates out on the boundary";
+  ASSERT_TRUE(QpdfWarnsReading(packed));
+
+  const std::string dir = ScratchDir("stream-boundary");
+  DocPtr doc(PDDocCreate());
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  CosObj attributes = CosNewDict(cos, false, 1);
+  CosDictPut(attributes, A("Filter"), CosNewName(cos, false, A("FlateDecode")));
+  ASStm source = ASMemStmRdOpen(raw.data(), raw.size());
+  CosObj stream = CosNewStream(cos, true, source, kCosStreamCurrentPos, false, attributes, CosNewNull(),
+                               kCosStreamToEnd);
+  ASStmClose(source);
+  EXPECT_TRUE(ReadAll(CosStreamOpenStm(stream, cosOpenFiltered)) == raw);
+  const std::string encoded = ReadAll(CosStreamOpenStm(stream, cosOpenUnfiltered));
+  EXPECT_TRUE(encoded != packed) << "laid out as before";
+  EXPECT_FALSE(zvhost::MeetsQpdfReadBoundary(encoded, raw.size()));
+  CosDictPut(CosDocGetRoot(cos), A("VELM_S"), stream);
+  SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
 }
 
 TEST(HostCos, ProcedureStreamsAndDestroy) {
