@@ -31,6 +31,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "QtHostUi.h"
 #include "QtLayoutCheck.h"
@@ -386,15 +387,18 @@ std::string DescribeWindows(QWidget* mainWindow) {
   return out;
 }
 
-// A value that names outline items by number: "#3", or "#1,#4".
-bool ItemNumbers(const std::string& value) {
-  if (value.empty() || value[0] != '#') return false;
+// The numbers of a value that names outline items by number ("#3", or
+// "#1,#4"); empty when the value is not of that form.
+std::vector<int> ItemNumbers(const std::string& value) {
+  std::vector<int> numbers;
+  if (value.empty() || value[0] != '#') return numbers;
   for (const QString& part : Q(value).split(',')) {
     bool ok = false;
-    QString(part).remove('#').trimmed().toInt(&ok);
-    if (!ok || !part.trimmed().startsWith('#')) return false;
+    const int number = QString(part).remove('#').trimmed().toInt(&ok);
+    if (!ok || !part.trimmed().startsWith('#')) return {};
+    numbers.push_back(number);
   }
-  return true;
+  return numbers;
 }
 
 // Sets the element values of a Qt dialog and presses its button, finding
@@ -450,6 +454,7 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
     QWidget* w = reachable[0];
     double number = 0;
     const bool isNumber = ParseNumber(value, &number);
+    const std::vector<int> itemNumbers = ItemNumbers(value);
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
       e->setText(Q(value));
     } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
@@ -466,18 +471,16 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
       }
       c->setCurrentIndex(index);
       emit c->activated(index);  // as a user's choice: the dialog hears of it
-    } else if (auto* tree = qobject_cast<QTreeWidget*>(w); tree && ItemNumbers(value)) {
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(w); tree && !itemNumbers.empty()) {
       // Outline items by their numbers ("#3", several as "#1,#4" where the
       // outline takes several), selected as a user's clicks would select them.
       QList<QTreeWidgetItem*> items;
-      for (const QString& part : Q(value).split(',')) {
-        bool ok = false;
-        const int number = QString(part).remove('#').trimmed().toInt(&ok);
+      for (const int wanted : itemNumbers) {
         QTreeWidgetItem* item = nullptr;
-        for (QTreeWidgetItemIterator it(tree); ok && *it && !item; ++it)
-          if ((*it)->data(0, Qt::UserRole).toInt() == number) item = *it;
+        for (QTreeWidgetItemIterator it(tree); *it && !item; ++it)
+          if ((*it)->data(0, Qt::UserRole).toInt() == wanted) item = *it;
         if (item == nullptr) {
-          *error = "the outline \"" + name + "\" has no item " + part.toStdString();
+          *error = "the outline \"" + name + "\" has no item #" + std::to_string(wanted);
           return false;
         }
         items.append(item);
