@@ -379,19 +379,18 @@ const char* ZvDataSourceGetNthColumnName(const SZvDataSource* source, ASInt32 n)
   return source->columnNames[static_cast<size_t>(n)].c_str();
 }
 
+bool ZvDataSourceSameColumnName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (size_t k = 0; k < a.size(); ++k)
+    if (lower(a[k]) != lower(b[k])) return false;
+  return true;
+}
+
 ASInt32 ZvDataSourceGetColumnOffset(const SZvDataSource* source, const char* name) {
   if (name == nullptr) return -1;
-  const std::string wanted = name;
-  for (size_t slot = 0; slot < source->columnNames.size(); ++slot) {
-    const std::string& have = source->columnNames[slot];
-    if (have.size() != wanted.size()) continue;
-    bool same = true;
-    for (size_t k = 0; k < have.size() && same; ++k) {
-      const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-      same = lower(have[k]) == lower(wanted[k]);
-    }
-    if (same) return static_cast<ASInt32>(slot);
-  }
+  for (size_t slot = 0; slot < source->columnNames.size(); ++slot)
+    if (ZvDataSourceSameColumnName(source->columnNames[slot], name)) return static_cast<ASInt32>(slot);
   return -1;
 }
 

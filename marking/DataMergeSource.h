@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/api/ASTypes.h"
@@ -89,8 +90,11 @@ ASInt32 ZvDataSourceGetNumDataRowsExcludingHeader(const SZvDataSource* source);
 ASInt32 ZvDataSourceGetNumColumns(const SZvDataSource* source);
 // The name of slot n; null outside 0 to the named-column count - 1.
 const char* ZvDataSourceGetNthColumnName(const SZvDataSource* source, ASInt32 n);
-// The first slot whose name equals name, ASCII letters compared without
-// regard to case; -1 when none.
+// Whether two column names are the same name: ASCII letters compared
+// without regard to case, everything else byte for byte.
+bool ZvDataSourceSameColumnName(std::string_view a, std::string_view b);
+// The first slot whose name is the same as name (ZvDataSourceSameColumnName);
+// -1 when none.
 ASInt32 ZvDataSourceGetColumnOffset(const SZvDataSource* source, const char* name);
 bool ZvDataSourceColumnExists(const SZvDataSource* source, const char* name);
 // The cell of row and slot: false (buffer untouched) for a slot or row out of

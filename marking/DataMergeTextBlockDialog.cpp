@@ -2,7 +2,6 @@
 #include "marking/DataMergeTextBlockDialog.h"
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,16 +43,6 @@ const ETextBlockChoice kChoiceOfAtom[] = {kTextBlockChoiceNone, kTextBlockChoice
 std::string ItemKey(ASInt32 index, const char* key) { return "TextBlock:" + std::to_string(index) + ":" + key; }
 
 bool HasText(const char* text) { return text != nullptr && *text != '\0'; }
-
-// Letters compared without regard to case (ASCII), as the data source
-// compares column names.
-bool SameNameCaseless(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    const auto ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-    if (ca != cb && !(ca < 128 && cb < 128 && std::tolower(ca) == std::tolower(cb))) return false;
-  }
-  return *a == *b;
-}
 
 // The description keeps its own copy of the key bound next (row keys are
 // made on the fly).
@@ -160,7 +149,7 @@ int ColumnItemIndex(SMacDialogInfo* window, int id, const char* name) {
   for (int caseless = 0; caseless < 2; ++caseless)
     for (int i = kSpecialChoices; i < count; ++i) {
       const char* caption = ZvCabGetString(MacCocoaMenuEtcGetAttachedCab(window, id, i), "S");
-      if (caption != nullptr && (caseless ? SameNameCaseless(caption, name) : std::string(caption) == name))
+      if (caption != nullptr && (caseless ? ZvDataSourceSameColumnName(caption, name) : std::string(caption) == name))
         return i;
     }
   return -1;
