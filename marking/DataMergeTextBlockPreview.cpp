@@ -41,7 +41,10 @@ bool MakePreviewDocument(SMergeDialogTextBlockPreviewInfo* preview, SZvDataSourc
   const std::string chars = DataMergeInfoAllCharsForTextBlock(source, field);
   const char* font = ZvCabGetStringR(converted.get(), "Font");
   preview->text = NewAddTextInfo(preview->doc, font, chars.c_str(), '?', 0, 0, preview->merge, nullptr, message, size);
-  return preview->text != nullptr;
+  if (preview->text != nullptr) return true;
+  // Made again, with its message, the next time.
+  CleanupTextBlockPreview(preview);
+  return false;
 }
 
 }  // namespace

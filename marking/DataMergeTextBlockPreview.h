@@ -27,7 +27,9 @@ struct SMergeDialogTextBlockPreviewInfo {
 // the document and records first when there are none and the block is larger
 // than 0 by 0. The field is in the dialog's form (".Font"); it is converted
 // on a copy. False when there is no document or no add-text record (the
-// reason, when there is one, is in message, cut to size - 1 bytes).
+// reason, when there is one, is in message, cut to size - 1 bytes); a
+// document whose add-text record cannot be made is not kept, so the next
+// call tries again and gives the reason again.
 bool GenerateTextBlockPreview(SMergeDialogTextBlockPreviewInfo* preview, SZvDataSource* source, SZvCab* params,
                               SZvCab* field, ASInt32 row, char* message, size_t size);
 // Frees the add-text record, closes the document, frees the page-merge

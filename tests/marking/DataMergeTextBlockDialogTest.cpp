@@ -203,4 +203,16 @@ TEST_F(DataMergeTextBlockPreview, ABlockWithoutSizeHasNoPreview) {
   }
 }
 
+// A font that cannot be had gives no preview, and says why every time it is
+// asked again (nothing half made is kept between the tries).
+TEST_F(DataMergeTextBlockPreview, AFontThatCannotBeHadSaysWhyEachTime) {
+  ZvCabPutAtom(field_.get(), ".Font", ASAtomFromString("NoSuchFontAnywhere"));
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    char message[500] = "";
+    EXPECT_FALSE(GenerateTextBlockPreview(&preview_, source_.get(), nullptr, field_.get(), 1, message, sizeof message));
+    EXPECT_STRNE(message, "") << attempt;
+    EXPECT_EQ(preview_.doc, nullptr) << attempt;
+  }
+}
+
 }  // namespace
