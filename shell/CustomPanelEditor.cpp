@@ -53,9 +53,7 @@ void DestroyTreeInfo(void* p) { delete TreeOf(p); }
 void DestroyTwoTreeInfo(void* p) { delete TwoTreeOf(p); }
 
 // The stored name of a name as shown, and the other way round.
-std::string InternalName(const std::string& shown) {
-  return shown == CustomControlPanelLabelText() ? std::string(kCustomControlPanelInternalName) : shown;
-}
+std::string InternalName(const char* shown) { return PanelTranslateDisplayToInternal(shown); }
 std::string ShownName(const std::string& stored) { return PanelTranslateInternalToDisplay(stored.c_str()); }
 
 int IdOf(SMacDialogInfo* window, SZvCtlElem* elem) {
@@ -686,13 +684,13 @@ void FlexibuttonTreeControlUpdateTree(SMacDialogInfo* window, SFlexibuttonTreeIn
 ASAtom FlexibuttonNewPanelItemKey() { return ASAtomFromString(kNewPanelKey); }
 
 SZvCab* FlexibuttonPanelPulldownItems(const SFlexibuttonTreeInfo* tree) {
-  std::vector<std::string> names;
-  for (const std::string& name : SavedPanelNames()) names.push_back(ShownName(name));
+  std::vector<std::string> names = SavedPanelDisplayNamesSorted();
   if (tree->panelName && !tree->panelName->empty()) {
+    // The edited panel may not be saved yet.
     const std::string own = ShownName(*tree->panelName);
-    if (std::find(names.begin(), names.end(), own) == names.end()) names.push_back(own);
+    if (std::find(names.begin(), names.end(), own) == names.end())
+      names.insert(std::upper_bound(names.begin(), names.end(), own), own);
   }
-  std::sort(names.begin(), names.end());
   SZvCab* list = ZvCabNewInner();
   const bool right = tree->listKind == kFlexListRecord;
   const std::string newPanel = Msg("uivfctl2a.93");
