@@ -188,6 +188,8 @@ TEST_F(ImposeInvariantsTest, BookletSheetsHoldEveryPageOnceWithMarksOnTheirEdges
        kBookletCentrePages, 16, false, 30, true},
       {"reversed separate backs", 8, 300, 200, kBookletSizeA4Wide, 0, 0, kBookletSingle, kBacksSeparateReverse,
        kBookletCentrePages, 16, false, 40, true},
+      {"small sheet, scaled", 6, 200, 300, kBookletSizeCustom, 300, 250, kBookletCutStacks, kBacksAfterReverse,
+       kBookletCentreSpine, 16, false, 10, true},
       {"inverted backs centred", 7, 200, 300, kBookletSizeCustom, 520, 380, kBookletSingle, kBacksInlineInvert,
        kBookletCentrePages, 16, false, 40, false},
   };
@@ -327,7 +329,10 @@ TEST_F(ImposeInvariantsTest, NupAndRepeatSheetsPlaceEveryPageInItsCellWithMarksO
       {"gaps and margins, centred", 200, 300, 612, 792, 20, 12, 1.0, "C", false, 7},
       {"scaled, top right", 595, 842, 612, 792, 18, 10, 0.35, "TR", false, 9},
       {"larger sheet, bottom centre", 150, 150, 842, 595, 30, 40, 1.0, "BC", false, 4},
+      {"sheet smaller than a page", 200, 300, 180, 250, 0, 0, 1.0, "C", false, 3},
+      {"sheet smaller than a page, margins", 200, 300, 300, 300, 20, 10, 1.0, "TL", false, 3},
       {"repeat", 200, 300, 650, 700, 10, 20, 1.0, "L", true, 2},
+      {"repeat on a small sheet", 200, 300, 150, 200, 0, 0, 1.0, "C", true, 2},
       {"repeat scaled", 300, 200, 612, 792, 36, 0, 0.5, "C", true, 3},
   };
   for (const NupCase& c : cases) {
@@ -353,16 +358,20 @@ TEST_F(ImposeInvariantsTest, NupAndRepeatSheetsPlaceEveryPageInItsCellWithMarksO
     for (std::size_t i = 0; i < sheets.size(); ++i) {
       const Sheet& s = sheets[i];
       const std::string label = std::string(c.name) + ", sheet " + std::to_string(i + 1);
-      EXPECT_NEAR(s.width, c.sheetWidth, kTol) << label;
-      EXPECT_NEAR(s.height, c.sheetHeight, kTol) << label;
+      // The sheet asked for; one that cannot hold a single cell inside the
+      // margins grows just enough to hold it.
+      const double W = std::max(c.sheetWidth, c.pageWidth * c.scale + 2 * c.margin);
+      const double H = std::max(c.sheetHeight, c.pageHeight * c.scale + 2 * c.margin);
+      EXPECT_NEAR(s.width, W, 0.05) << label;
+      EXPECT_NEAR(s.height, H, 0.05) << label;
       for (const Rect& r : s.placed) {
         EXPECT_NEAR(r.r - r.l, c.pageWidth * c.scale, kTol) << label;
         EXPECT_NEAR(r.t - r.b, c.pageHeight * c.scale, kTol) << label;
         // Inside the margins.
         EXPECT_GT(r.l, c.margin - kTol) << label;
         EXPECT_GT(r.b, c.margin - kTol) << label;
-        EXPECT_LT(r.r, c.sheetWidth - c.margin + kTol) << label;
-        EXPECT_LT(r.t, c.sheetHeight - c.margin + kTol) << label;
+        EXPECT_LT(r.r, s.width - c.margin + kTol) << label;
+        EXPECT_LT(r.t, s.height - c.margin + kTol) << label;
         // Each cell shows one page; cells do not overlap.
         EXPECT_GT(s.NumberIn(r), 0) << label;
         for (const Rect& o : s.placed) {
