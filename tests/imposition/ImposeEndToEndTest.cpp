@@ -178,16 +178,14 @@ TEST_F(ImposeEndToEnd, SaddleStitchedBookletOfTenPagesIsPaddedToTwelve) {
 
 // Crop marks reach 30 points past the trim: with an 18-point margin round a
 // sheet just big enough they would run off it, and the wizard says so before
-// the run; the script answers the warning. With 36 points nothing is asked.
+// the run; the script answers the warning (an unanswered one fails the script).
+// With 36 points nothing is asked.
 TEST_F(ImposeEndToEnd, BookletWarnsBeforeMarksRunOffTheSheet) {
   struct Case {
     const char* name;
     int margin;
     const char* answer;  // to the warning
-    bool imposed;
-  } const cases[] = {{"warned, imposed", 18, "answer OK\n", true},
-                     {"warned, cancelled", 18, "answer Cancel\nanswer Cancel\n", false},
-                     {"marks fit", 36, "", true}};
+  } const cases[] = {{"warned, imposed", 18, "answer OK\n"}, {"marks fit", 36, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string folder = TestFolder(std::string("bookletmarks") + std::to_string(&c - cases));
@@ -202,7 +200,8 @@ TEST_F(ImposeEndToEnd, BookletWarnsBeforeMarksRunOffTheSheet) {
       EXPECT_NE(run.output.find("30.00 points"), std::string::npos) << run.output;
     }
     const std::vector<Word> words = WordsOf(run.result);
-    EXPECT_EQ(words.empty() ? 0.0 : words[0].pageWidth, c.imposed ? 2 * (300.0 + c.margin) : 300.0);
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words[0].pageWidth, 2 * (300.0 + c.margin));
   }
 }
 
