@@ -20,6 +20,7 @@
 #include "engine/PageMerge.h"
 #include "engine/ReverseEvenOdd.h"
 #include "engine/ImposeSettings.h"
+#include "engine/NupSheets.h"
 #include "host/api/HostException.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
@@ -148,6 +149,37 @@ void BookletSheetMatrices(const SBookletSheetGeometry& g, ASInt32 align, bool in
   }
 }
 
+double BookletFitScale(double sheetWidth, double sheetHeight, double margin, double maxWidth, double maxHeight) {
+  if (!(maxWidth > 0.0 && maxHeight > 0.0)) return 1.0;
+  const double scale =
+      std::min((sheetWidth - 2 * margin) / (2 * maxWidth), (sheetHeight - 2 * margin) / maxHeight);
+  return scale > 0.0 ? scale : 1.0;
+}
+
+double BookletCropMarkRoom(double sheetWidth, double sheetHeight, double margin, double scale, double maxWidth,
+                           double maxHeight, ASInt32 align) {
+  if (!(scale > 0.0)) scale = BookletFitScale(sheetWidth, sheetHeight, margin, maxWidth, maxHeight);
+  const SBookletSheetGeometry g{sheetWidth,       sheetHeight,       margin, scale, maxWidth * scale, maxHeight * scale,
+                                maxWidth * scale, maxHeight * scale, maxWidth * scale, maxHeight * scale};
+  // The largest page lies nearest the sheet's edges; a turned back mirrors
+  // its front, so the fronts tell.
+  SZvDoubleMatrix ml{}, mr{};
+  BookletSheetMatrices(g, align, false, &ml, &mr);
+  const ASFixedRect l = BookletPlacedRect(ml, g.leftWidth, g.leftHeight);
+  const ASFixedRect r = BookletPlacedRect(mr, g.rightWidth, g.rightHeight);
+  return std::min({Pt(l.left), sheetWidth - Pt(r.right), Pt(std::min(l.bottom, r.bottom)),
+                   sheetHeight - Pt(std::max(l.top, r.top))});
+}
+
+ASFixedRect BookletPlacedRect(const SZvDoubleMatrix& m, double width, double height) {
+  // The matrix scales by s (or turns by a half turn and scales): its corner
+  // (h, v) is one corner of the placed page, the opposite one lies width and
+  // height away in the direction of the matrix's diagonal.
+  const double x2 = m.h + (m.a < 0 ? -width : width), y2 = m.v + (m.d < 0 ? -height : height);
+  return {FloatToFixed(std::min(m.h, x2)), FloatToFixed(std::max(m.v, y2)), FloatToFixed(std::max(m.h, x2)),
+          FloatToFixed(std::min(m.v, y2))};
+}
+
 ASFixed BookletSpineChoke(ASInt32 align, ASFixed sheetWidth, ASFixed margin, ASFixed pageWidth) {
   if (align != kBookletCentrePages) return 0;
   const std::int64_t c = ((std::int64_t{sheetWidth} / 2 - margin) - pageWidth) / 2;
@@ -225,12 +257,11 @@ void WriteSheet(SPageMergeInfo* merge, PDDoc work, ASInt32 leftPage, ASInt32 rig
   SetMergePageBleedChoke(merge, {cr, kNoLimit, kNoLimit, kNoLimit});
   MergePage(merge, rightPage, MatrixFromFloat(mr.a, mr.b, mr.c, mr.d, mr.h, mr.v), nullptr);
   if (cropMarks != nullptr) {
-    // Each half sheet gets its corner marks, without the arms that would cross the spine.
-    const ASFixed halfWidth = sheet.h / 2;
-    cropMarks->flags = kCropArmTopRightRight | kCropArmBottomRightRight;
-    AddCropMarks(merge, margin, margin, halfWidth, sheet.v - margin, cropMarks);
-    cropMarks->flags = kCropArmTopLeftLeft | kCropArmBottomLeftLeft;
-    AddCropMarks(merge, halfWidth, margin, sheet.h - margin, sheet.v - margin, cropMarks);
+    // The marks sit on the trim edges of the two pages as placed (scaled and
+    // centred or not); arms that would run into the other page are left out.
+    const ASFixedRect placed[2] = {BookletPlacedRect(ml, g.leftWidth, g.leftHeight),
+                                   BookletPlacedRect(mr, g.rightWidth, g.rightHeight)};
+    AddSmartCropMarks(merge, placed, 2, cropMarks);
   }
   FinishMergeToNewPage(merge, PDDocGetNumPages(work) - 1, {0, sheet.v, sheet.h, 0});
 }
@@ -272,11 +303,7 @@ ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageS
     // Pages near or beyond the host's size range make sheets outside it: refused before any work.
     VerifyPageSize({0, sheet.v, sheet.h, 0});
     const double W = Pt(sheet.h), H = Pt(sheet.v), m = Pt(margin);
-    if (scale <= 0.0) {
-      const double maxW = Pt(largest.h), maxH = Pt(largest.v);
-      scale = (maxW > 0.0 && maxH > 0.0) ? std::min((W - 2 * m) / (2 * maxW), (H - 2 * m) / maxH) : 1.0;
-      if (!(scale > 0.0)) scale = 1.0;
-    }
+    if (scale <= 0.0) scale = BookletFitScale(W, H, m, Pt(largest.h), Pt(largest.v));
 
     if (newDocument) {
       progress.Status("pagemg.2.status.copyingpages");

@@ -79,6 +79,17 @@ struct SBookletSheetGeometry {
 // with InlineInvert is turned by 180 degrees).
 void BookletSheetMatrices(const SBookletSheetGeometry& g, ASInt32 align, bool invertBack, SZvDoubleMatrix* left,
                           SZvDoubleMatrix* right);
+// The scale that fits the largest page (points) into its half sheet inside
+// the margin; 1 when there is no page size or no room.
+double BookletFitScale(double sheetWidth, double sheetHeight, double margin, double maxWidth, double maxHeight);
+// The room (points) between the trim edges of the largest page, placed as
+// the run places it, and the nearest edge of the sheet: crop marks that
+// reach further (distance plus length) run off the sheet. scale 0: computed.
+double BookletCropMarkRoom(double sheetWidth, double sheetHeight, double margin, double scale, double maxWidth,
+                           double maxHeight, ASInt32 align);
+// The rectangle (on the sheet, 16.16) a page of the given scaled size covers
+// under its placement matrix from BookletSheetMatrices: where its trim edges lie.
+ASFixedRect BookletPlacedRect(const SZvDoubleMatrix& m, double width, double height);
 // The bleed limit at the spine (16.16, at least 0) for a page of the given
 // scaled width: with CentrePages half the spare width of its half sheet, else 0.
 ASFixed BookletSpineChoke(ASInt32 align, ASFixed sheetWidth, ASFixed margin, ASFixed pageWidth);

@@ -7,10 +7,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/HostGlue.h"
 #include "core/messages/MessageTable.h"
 #include "engine/CropMarks.h"
 #include "engine/ImposePrefs.h"
@@ -475,6 +477,15 @@ void NupSpacingSimpleInplace(PDDoc doc, SNupSpacing* spacing, SZvCab* params, co
   }
 }
 
+void NupRefusePagesWithoutArea(const ASFixedPoint* pageSizes, ASInt32 count) {
+  for (ASInt32 k = 0; k < count; ++k) {
+    if (pageSizes[k].h >= kNupSmallestPageSide && pageSizes[k].v >= kNupSmallestPageSide) continue;
+    // Scaled to fit, such a page would grow by thousands and still show nothing.
+    const std::string text = FormatSystemMessage("pagemg.4.pagewithoutarea", {k + 1});
+    ASRaise(ASRegisterErrorStringForText(text.c_str()));
+  }
+}
+
 void NupDoLayout(PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params, bool wantGrids) {
   const ASInt32 n = PDDocGetNumPages(doc);
   spacing->pageCount = n;
@@ -485,6 +496,7 @@ void NupDoLayout(PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* para
   std::vector<ASFixedPoint> pageSizes(sizes, sizes + n);
   ASfree(sizes);
   if (complete == 0) return;  // cancelled while reading the sizes: nothing changed
+  NupRefusePagesWithoutArea(pageSizes.data(), n);
   const bool allSame = same != 0;
   NupSpacingCalculate(spacing, params, pageSizes.data(), allSame, nullptr, nullptr, nullptr, nullptr, nullptr);
   std::vector<ASFixedPoint> sheetSizes(static_cast<std::size_t>(std::max<ASInt32>(spacing->sheetCount, 1)));

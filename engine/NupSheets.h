@@ -32,6 +32,12 @@ extern ASInt32 repeatDocNumber;
 // pageCount); wantGrids for step-and-repeat. A cancel or an error leaves doc
 // as it was; errors pass on after the cleanup.
 void NupDoLayout(PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params, bool wantGrids);
+// Pages whose trim box is narrower or lower than this (1 point, 16.16) have
+// nothing to place: the runs refuse them.
+inline constexpr ASFixed kNupSmallestPageSide = 65536;
+// Raises an error naming the first page (1-based) of the sizes whose width or
+// height is below kNupSmallestPageSide; returns when there is none.
+void NupRefusePagesWithoutArea(const ASFixedPoint* pageSizes, ASInt32 count);
 // The new-document run: copies the pages into a new document, imposes, opens it in a window.
 void NupSpacingSimple(PDDoc doc, SNupSpacing* spacing, SZvCab* params, const ASFixedPoint* pageSizes,
                       const ASFixedPoint* sheetSizes, ASFixedPoint* positions, const EWhatRotate* rotations,

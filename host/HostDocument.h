@@ -52,7 +52,7 @@ struct _t_PDDoc;
 
 struct _t_CosDoc {
   ASUns32 serial = 0;
-  std::unique_ptr<QPDF> qpdf;
+  std::shared_ptr<QPDF> qpdf;  // shared with the documents that copied pages of this one
   std::vector<zvhost::CosEntry> objects{1};  // [0] is the null object
   std::map<QPDFObjGen, ASUns32> indirectIds;
   std::unordered_map<const void*, ASUns32> directIds;
@@ -78,6 +78,11 @@ struct _t_PDDoc {
   // The documents (by their PDF library's unique id) whose pages were copied
   // straight into this one, without an intermediate document.
   std::set<unsigned long long> copiedFrom;
+  // The documents pages were copied from: copies read the data of streams
+  // that were themselves copied or made in this session through their
+  // source's objects, so a source closed before this document is saved
+  // lives on here.
+  std::vector<std::shared_ptr<QPDF>> sources;
   std::map<QPDFObjGen, _t_PDPage*> pages;  // acquired page records
   // The file read had object streams, or pages came from one that had: the
   // document is written with object streams too.

@@ -75,7 +75,16 @@ void WriteDocument(_t_PDDoc* doc, QPDFWriter& writer, PDSaveFlags saveFlags) {
   if (doc->objectStreams) writer.setObjectStreamMode(qpdf_o_generate);
   if (!doc->minimumVersion.empty()) writer.setMinimumPDFVersion(doc->minimumVersion);
   if (saveFlags & PDSaveLinearized) writer.setLinearization(true);
-  writer.write();
+  try {
+    writer.write();
+  } catch (const QPDFSystemError&) {
+    throw;  // a full disk or a failing device: said as such by the caller
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    // The PDF library's own words say what could not be written.
+    ASRaise(ASRegisterErrorString(ErrAlways, (std::string("The PDF document could not be saved: ") + e.what()).c_str()));
+  }
 }
 
 }  // namespace

@@ -110,6 +110,8 @@ QPDFObjectHandle CopyWithinDoc(QPDF& q, QPDFObjectHandle page) {
 // Answers the intermediate document, or null to copy straight.
 QPDF* NewCopyRoute(_t_PDDoc* doc, _t_PDDoc* src) {
   doc->objectStreams = doc->objectStreams || src->objectStreams;
+  if (std::find(doc->sources.begin(), doc->sources.end(), src->cos.qpdf) == doc->sources.end())
+    doc->sources.push_back(src->cos.qpdf);
   if (doc->copiedFrom.insert(src->cos.qpdf->getUniqueId()).second) return nullptr;
   auto bridge = std::make_unique<QPDF>();
   bridge->setSuppressWarnings(true);

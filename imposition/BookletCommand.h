@@ -45,6 +45,12 @@ const char* BookletSheetCheck(bool noScale, double sheetWidth, double sheetHeigh
                               double pageHeight, double margin);
 // The error key refusing page 1 (crop marks need a margin), or null.
 const char* BookletMarginCheck(bool cropMarks, double margin);
+// With crop marks on, the message key warning that the marks run off the
+// sheet (distance plus length, *reach, beyond the room the largest page of
+// pageWidth x pageHeight points leaves to the sheet's edge, *room), or null
+// when they fit, crop marks are off or the sheet is not measured here.
+const char* BookletCropMarkFitCheck(SZvCab* values, double pageWidth, double pageHeight, double* reach,
+                                    double* room);
 // The signature size proposed for n pages per signature: n itself when it is
 // a multiple of 4 of at least 4, else 4 for n <= 3, else the next multiple
 // of 4 (the largest one of the int range when that would overflow).
@@ -62,6 +68,7 @@ int Booklet2CustomChange(SMacDialogInfo* window, int controlId, int trigger, voi
 int Booklet2Next(SMacDialogInfo* window, int controlId, int trigger, void* user);
 int Booklet3ClickOk(SMacDialogInfo* window, int controlId, int trigger, void* user);
 int Booklet5Initialise(SMacDialogInfo* window, int controlId, int trigger, void* user);
+int Booklet5Finish(SMacDialogInfo* window, int controlId, int trigger, void* user);
 // The largest width and height (points) over the front document's pages,
 // cached in the run cabinet; false when not interactive or no document.
 bool BookletGetMaxSize(SMacDialogInfo* window, double* width, double* height);

@@ -1,11 +1,14 @@
 // The booklet command's five-page wizard: preparation and advanced
 // settings, sheet size, binding, fronts and backs, alignment.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/ImposeParamRanges.h"
+#include "engine/CropMarks.h"
+#include "engine/Booklet.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -257,7 +260,7 @@ SZvCtlDialog* BuildPage5() {
     ZvCtlForceElementSize(213, 143, ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, 0, -1, kAlignPictures[i], pane));
     ZvCtlSetActionElem(radios[i], zvCtlTrigChecked, zvCtlActShow, pane);
   }
-  Buttons(d, "common.button.finish", true, nullptr);
+  Buttons(d, "common.button.finish", true, Booklet5Finish);
   return d;
 }
 
@@ -400,25 +403,45 @@ int Booklet2CustomChange(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
+namespace {
+
+std::string SizingMode(SZvCab* values) {
+  const char* sizing = ZvCabGetStringR(values, "Sizing");
+  return sizing ? sizing : "Sufficient";
+}
+
+// The sheet (points) the chosen sizing gives pages of the largest size;
+// false for a background sheet, which is not measured here.
+bool WizardSheetSize(SZvCab* values, double pageWidth, double pageHeight, double* sheetWidth, double* sheetHeight) {
+  const std::string mode = SizingMode(values);
+  const double margin = ZvCabGetDouble(values, "Margin", 0.0);
+  if (mode == "LetterWide") {
+    *sheetWidth = kBookletLetterWideWidth;
+    *sheetHeight = kBookletLetterWideHeight;
+  } else if (mode == "A4Wide") {
+    *sheetWidth = kBookletA4WideWidth;
+    *sheetHeight = kBookletA4WideHeight;
+  } else if (mode == "Custom") {
+    return ExportedPageSizeGetBlankSizeWithForcedOrientation(values, "Page", sheetWidth, sheetHeight);
+  } else {
+    *sheetWidth = 2 * (pageWidth + margin);
+    *sheetHeight = pageHeight + 2 * margin;
+  }
+  return true;
+}
+
+}  // namespace
+
 int Booklet2Next(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
-  const char* sizing = ZvCabGetStringR(values.get(), "Sizing");
-  const std::string mode = sizing ? sizing : "Sufficient";
+  const std::string mode = SizingMode(values.get());
   if (mode == "Custom" && !ExportedPageSizeExists(values.get(), "Page")) {
     ErrMessageUTF8(Msg("common.err.nopagesize"));
     return zvCtlCbStop;
   }
   double pageWidth = 0, pageHeight = 0, sheetWidth = 0, sheetHeight = 0;
   if (!BookletGetMaxSize(window, &pageWidth, &pageHeight) || mode == "Sufficient") return zvCtlCbVerifyStoreEnd;
-  if (mode == "LetterWide") {
-    sheetWidth = kBookletLetterWideWidth;
-    sheetHeight = kBookletLetterWideHeight;
-  } else if (mode == "A4Wide") {
-    sheetWidth = kBookletA4WideWidth;
-    sheetHeight = kBookletA4WideHeight;
-  } else if (!ExportedPageSizeGetBlankSizeWithForcedOrientation(values.get(), "Page", &sheetWidth, &sheetHeight)) {
-    return zvCtlCbVerifyStoreEnd;  // a background sheet is not measured here
-  }
+  if (!WizardSheetSize(values.get(), pageWidth, pageHeight, &sheetWidth, &sheetHeight)) return zvCtlCbVerifyStoreEnd;
   if (const char* error = BookletSheetCheck(ZvCabGetBool(values.get(), "NoScale", false), sheetWidth, sheetHeight,
                                             pageWidth, pageHeight, ZvCabGetDouble(values.get(), "Margin", 0.0))) {
     ErrMessageUTF8(Msg(error));
@@ -444,6 +467,33 @@ int Booklet3ClickOk(SMacDialogInfo* window, int, int, void*) {
     }
   }
   return zvCtlCbVerifyStoreEnd;
+}
+
+const char* BookletCropMarkFitCheck(SZvCab* values, double pageWidth, double pageHeight, double* reach,
+                                    double* room) {
+  *reach = *room = 0;
+  if (!ZvCabGetBool(values, "CropMarks", false)) return nullptr;
+  double sheetWidth = 0, sheetHeight = 0;
+  if (!WizardSheetSize(values, pageWidth, pageHeight, &sheetWidth, &sheetHeight)) return nullptr;
+  SCropMarkDesc desc{};
+  FillCropMarkDescFromCab(&desc, values);
+  *reach = (static_cast<double>(desc.distance) + desc.length) / 65536.0;
+  const ASInt32 align = EngineParamIndex(values, "Align", kBookletAlignNames, 3, kBookletCentrePages);
+  const bool noScale = ZvCabGetBool(values, "NoScale", false);
+  *room = BookletCropMarkRoom(sheetWidth, sheetHeight, ZvCabGetDouble(values, "Margin", 0.0), noScale ? 1.0 : 0.0,
+                              pageWidth, pageHeight, align);
+  // Hundredths of a point are below what a mark's position is written with.
+  return *room + 0.005 < *reach ? "dlg.bookletalign.confirm.marksoffsheet" : nullptr;
+}
+
+int Booklet5Finish(SMacDialogInfo* window, int, int, void*) {
+  ZvCabPtr values = DialogCurrentValues(window);
+  double pageWidth = 0, pageHeight = 0, reach = 0, room = 0;
+  if (!BookletGetMaxSize(window, &pageWidth, &pageHeight)) return zvCtlCbVerifyStoreEnd;
+  const char* key = BookletCropMarkFitCheck(values.get(), pageWidth, pageHeight, &reach, &room);
+  if (key == nullptr) return zvCtlCbVerifyStoreEnd;
+  const std::string text = FormatSystemMessage(key, {reach, std::max(room, 0.0)});
+  return ConfirmMessageUTF8(text.c_str(), 1) ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
 }
 
 int Booklet5Initialise(SMacDialogInfo* window, int, int, void*) {

@@ -2,6 +2,7 @@
 #include "marking/BleedRequests.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabEnumNames.h"
@@ -9,6 +10,7 @@
 #include "pdf/Matrices.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
+#include "pdf/PageSizeLimits.h"
 
 namespace {
 
@@ -24,6 +26,14 @@ int QuarterTurns(PDPage page) {
 }
 
 double Margin(SZvCab* cab, const char* key) { return ZvCabGetDouble(cab, key, 0.0); }
+
+// rect widened by the margins (left, top, right, bottom; 16.16), as the
+// page-box operation widens a trim box into its bleed box.
+ASFixedRect WidenedRect(const ASFixedRect& rect, const ASFixedRect& m) {
+  const auto clamp = [](ASInt64 v) { return static_cast<ASFixed>(std::clamp<ASInt64>(v, INT32_MIN, INT32_MAX)); };
+  return {clamp(static_cast<ASInt64>(rect.left) - m.left), clamp(static_cast<ASInt64>(rect.top) + m.top),
+          clamp(static_cast<ASInt64>(rect.right) + m.right), clamp(static_cast<ASInt64>(rect.bottom) - m.bottom)};
+}
 
 }  // namespace
 
@@ -93,14 +103,29 @@ bool ApplyBleedRequestToPDPage(PDPage page, SZvCab* params, bool notify) {
     r = ob;
     b = ol;
   }
-  if (ZvCabGetBool(params, "Outside", false)) {
+  const ASFixedRect margins{FloatToFixed(l), FloatToFixed(t), FloatToFixed(r), FloatToFixed(b)};
+  const bool outside = ZvCabGetBool(params, "Outside", false);
+  // A bleed outside the page area must lie on the medium: every reader clips
+  // the boxes to the media box. The media box grows to hold it, and the crop
+  // box is written out so that the page still shows what it showed.
+  ASFixedRect grownMedia = media;
+  if (outside) {
+    const ASFixedRect bleed = WidenedRect(crop, margins);
+    grownMedia = {std::min(media.left, bleed.left), std::max(media.top, bleed.top), std::max(media.right, bleed.right),
+                  std::min(media.bottom, bleed.bottom)};
+    if (!SameRect(grownMedia, media)) VerifyPageSize(grownMedia);
+  }
+  if (!SameRect(grownMedia, media)) {
+    ZvPDPageSetBox(page, ASAtomFromString("CropBox"), crop);
+    PDPageSetMediaBox(page, grownMedia);
+  }
+  if (outside) {
     SetPageBleedRect(page, kBleedTrimBox, &crop);
     SetPageBleedRect(page, kBleedBleedBox, nullptr);
   } else {
     SetPageBleedRect(page, kBleedBleedBox, &crop);
     SetPageBleedRect(page, kBleedTrimBox, nullptr);
   }
-  const ASFixedRect margins{FloatToFixed(l), FloatToFixed(t), FloatToFixed(r), FloatToFixed(b)};
   SetPageBleedRect(page, kBleedMargins, &margins);
   PDPageNotifyContentsDidChangeEx(page, notify);
   return true;

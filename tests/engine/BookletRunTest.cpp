@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -135,6 +136,73 @@ TEST_F(BookletRunTest, NewBookletOpensAndSeparateBacksGetTheirOwnWindow) {
   ASSERT_EQ(windows.size(), 2u);
   EXPECT_EQ(windows[0].first, "Booklet " + n + " (backs):2");
   EXPECT_EQ(windows[1].first, "Booklet " + n + " (fronts):2");
+}
+
+TEST_F(BookletRunTest, SeparateBacksSaveEveryPageWhateverClosesFirst) {
+  // Pages drawn through a form XObject of the file, as most producers'
+  // pages are (fonts, images, forms): the backs document's copies read their
+  // data through the document they were copied from.
+  // Written by hand without a cross-reference table; qpdf rebuilds it.
+  std::string raw = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                    "3 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n";
+  std::string kids;
+  for (int k = 1; k <= 8; ++k) {
+    const int form = 10 * k, page = 10 * k + 1, contents = 10 * k + 2;
+    const std::string text = "BT /F1 60 Tf 50 120 Td (" + std::to_string(k) + ") Tj ET";
+    raw += std::to_string(form) + " 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 200 300] /Resources << /Font << "
+           "/F1 3 0 R >> >> /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream endobj\n";
+    raw += std::to_string(contents) + " 0 obj << /Length 5 >>\nstream\n/X Do\nendstream endobj\n";
+    raw += std::to_string(page) + " 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Resources << /XObject "
+           "<< /X " + std::to_string(form) + " 0 R >> >> /Contents " + std::to_string(contents) + " 0 R >> endobj\n";
+    kids += std::to_string(page) + " 0 R ";
+  }
+  raw += "2 0 obj << /Type /Pages /Kids [" + kids + "] /Count 8 >> endobj\ntrailer << /Size 83 /Root 1 0 R >>\n%%EOF\n";
+  const std::string rawPath = folder_ + "/forms-raw.pdf", source = folder_ + "/forms.pdf";
+  {
+    std::FILE* f = std::fopen(rawPath.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(raw.data(), 1, raw.size(), f);
+    std::fclose(f);
+  }
+  RunCommand("qpdf '" + rawPath + "' '" + source + "' 2>/dev/null");
+  ASSERT_TRUE(QpdfCheck(source));
+  struct Case {
+    ASInt32 backs;
+    bool newDoc;
+    Sheets backSheets;
+  } const cases[] = {
+      {kBacksSeparate, true, {{"2", "7"}, {"4", "5"}}},
+      {kBacksSeparateReverse, true, {{"4", "5"}, {"2", "7"}}},
+      {kBacksSeparate, false, {{"2", "7"}, {"4", "5"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(kBookletBacksNames[c.backs]) + (c.newDoc ? ", new document" : ", in place"));
+    DocPtr doc = OpenPdf(source);
+    SimpleBooklet2(doc.get(), kBookletSizeSufficient, nullptr, nullptr, kBookletSingle, c.backs, kBookletCentrePages,
+                   16, false, 0.0, 0, kFieldsNone, nullptr, false, c.newDoc);
+    // Every window but the backs closes first (the fronts unsaved), then the source.
+    std::vector<AVDoc> views;
+    AVAppEnumDocs(
+        [](AVDoc view, void* data) -> ASBool {
+          static_cast<std::vector<AVDoc>*>(data)->push_back(view);
+          return true;
+        },
+        &views);
+    AVDoc backs = nullptr;
+    for (AVDoc view : views) {
+      char title[200];
+      AVDocGetTrimmedTitleUTF8(view, title, sizeof title);
+      if (std::string(title).find("backs") != std::string::npos) backs = view;
+      else AVDocClose(view, true);
+    }
+    ASSERT_NE(backs, nullptr);
+    doc.reset();
+    const std::string path = folder_ + "/backs_" + std::to_string(&c - cases) + ".pdf";
+    ASSERT_NO_THROW(SavePdf(AVDocGetPDDoc(backs), path));
+    EXPECT_TRUE(QpdfCheck(path));
+    EXPECT_EQ(SheetNumbers(path), c.backSheets);
+    AVDocClose(backs, true);
+  }
 }
 
 TEST_F(BookletRunTest, CancelledOrFailedBookletsLeaveTheDocumentAsItWas) {

@@ -91,6 +91,41 @@ TEST_F(Booklet, SheetAndMarginChecks) {
   EXPECT_EQ(BookletMarginCheck(false, 0), nullptr);
 }
 
+TEST_F(Booklet, CropMarksThatRunOffTheSheetAreForetold) {
+  struct Case {
+    const char* name;
+    const char* sizing;
+    double margin;
+    const char* style;
+    const char* align;
+    bool warned;
+  } const cases[] = {
+      {"sufficient, margin below the marks' reach", "Sufficient", 18, "Corners", "CentrePages", true},
+      {"sufficient, margin of the reach", "Sufficient", 30, "Corners", "CentrePages", false},
+      {"Japanese marks reach 13 mm", "Sufficient", 30, "Japanese", "CentrePages", true},
+      // Small pages centred on a wide sheet leave room whatever the margin.
+      {"letter wide, small pages", "LetterWide", 5, "Corners", "CentrePages", false},
+      {"letter wide, pages at the bottom left", "LetterWide", 5, "Corners", "BottomLeft", true},
+  };
+  for (const Case& c : cases) {
+    ZvCabPtr values(ZvCabNewInner());
+    ZvCabPutBool(values.get(), "CropMarks", true);
+    ZvCabPutAtom(values.get(), "Sizing", ASAtomFromString(c.sizing));
+    ZvCabPutAtom(values.get(), "Align", ASAtomFromString(c.align));
+    ZvCabPutAtom(values.get(), "CropStyle", ASAtomFromString(c.style));
+    ZvCabPutBool(values.get(), "NoScale", true);
+    ZvCabPutDouble(values.get(), "Margin", c.margin);
+    double reach = 0, room = 0;
+    const char* key = BookletCropMarkFitCheck(values.get(), 200, 300, &reach, &room);
+    EXPECT_EQ(key != nullptr, c.warned) << c.name << ": reach " << reach << ", room " << room;
+    if (key != nullptr) {
+      EXPECT_STREQ(key, "dlg.bookletalign.confirm.marksoffsheet");
+    }
+    ZvCabPutBool(values.get(), "CropMarks", false);
+    EXPECT_EQ(BookletCropMarkFitCheck(values.get(), 200, 300, &reach, &room), nullptr) << c.name << ": no marks";
+  }
+}
+
 TEST_F(Booklet, SignatureSizesRoundUpToAMultipleOfFour) {
   const std::pair<ASInt32, ASInt32> cases[] = {
       {10, 12}, {2, 4}, {16, 16}, {3, 4}, {4, 4}, {5, 8}, {0, 4}, {-8, 4}, {2147483647, 2147483644},

@@ -176,6 +176,35 @@ TEST_F(ImposeEndToEnd, SaddleStitchedBookletOfTenPagesIsPaddedToTwelve) {
   EXPECT_FALSE(ZvCabKnown(last.get(), "Advanced"));
 }
 
+// Crop marks reach 30 points past the trim: with an 18-point margin round a
+// sheet just big enough they would run off it, and the wizard says so before
+// the run; the script answers the warning (an unanswered one fails the script).
+// With 36 points nothing is asked.
+TEST_F(ImposeEndToEnd, BookletWarnsBeforeMarksRunOffTheSheet) {
+  struct Case {
+    const char* name;
+    int margin;
+    const char* answer;  // to the warning
+  } const cases[] = {{"warned, imposed", 18, "answer OK\n"}, {"marks fit", 36, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TestFolder(std::string("bookletmarks") + std::to_string(&c - cases));
+    MakeNumberedTextPdf(folder + "/in.pdf", 4, 300, 400);
+    ScriptRun run = RunImposition(folder, "answer Next Advanced=1 CropMarks=1 Margin=" + std::to_string(c.margin) +
+                                              "\nanswer Next\nanswer Next Paginate=Single\nanswer Next\n"
+                                              "answer Finish\n" + c.answer + "menu VELM:FolidorPlus5:Booklet\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const bool warned = run.output.find("marks will run off the sheet") != std::string::npos;
+    EXPECT_EQ(warned, c.margin == 18) << run.output;
+    if (warned) {
+      EXPECT_NE(run.output.find("30.00 points"), std::string::npos) << run.output;
+    }
+    const std::vector<Word> words = WordsOf(run.result);
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words[0].pageWidth, 2 * (300.0 + c.margin));
+  }
+}
+
 // Both wizards have "FitAcross" and "FitDown" on their fixed and their scaled
 // pane; the answer reaches the pane that is shown (the scaled one here), so a
 // 3 x 3 grid gives nine cells a sheet. Fields without a key of their own are

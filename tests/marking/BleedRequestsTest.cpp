@@ -49,6 +49,10 @@ TEST_F(BleedRequests, FixedMarginsAndTheFold) {
   EXPECT_TRUE(Apply(doc.get(), 1, outside.get()));
   EXPECT_EQ(BoxOf(doc.get(), 1, "TrimBox"), (Box{0, 0, 612, 792}));
   EXPECT_EQ(BoxOf(doc.get(), 1, "BleedBox"), (Box{-9, -9, 621, 801}));
+  // The bleed lies on the medium, which grows to hold it; the page shows what it showed.
+  EXPECT_EQ(BoxOf(doc.get(), 1, "MediaBox"), (Box{-9, -9, 621, 801}));
+  EXPECT_EQ(BoxOf(doc.get(), 1, "CropBox"), (Box{0, 0, 612, 792}));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "MediaBox"), (Box{0, 0, 612, 792})) << "a bleed inside leaves the medium";
 
   DocPtr fold = OpenPdf(MakeFixturePdf(TestFolder("fold") + "/in.pdf",
                                        {{"<< /MediaBox [0 0 100 100] >>", {}}, {"<< /MediaBox [0 0 100 100] >>", {}}}));
@@ -57,6 +61,24 @@ TEST_F(BleedRequests, FixedMarginsAndTheFold) {
   Apply(fold.get(), 1, notFold.get());
   EXPECT_EQ(BoxOf(fold.get(), 0, "TrimBox"), (Box{0, 5, 95, 95}));  // page 1: none on the left
   EXPECT_EQ(BoxOf(fold.get(), 1, "TrimBox"), (Box{5, 5, 100, 95}));  // page 2: none on the right
+}
+
+TEST_F(BleedRequests, BleedOutsideGrowsTheMediumOnlyWhereItMust) {
+  // A media box with room round the crop box: a bleed within it changes it
+  // not; a bleed beyond it on one side grows that side only.
+  DocPtr doc = OpenPdf(MakeFixturePdf(TestFolder("medium") + "/in.pdf",
+                                      {{"<< /MediaBox [0 0 640 820] /CropBox [20 20 620 800] >>", {}},
+                                       {"<< /MediaBox [0 0 640 820] /CropBox [20 20 620 800] >>", {}}}));
+  ZvCabPtr within = Request("Fixed", 15, true);
+  EXPECT_TRUE(Apply(doc.get(), 0, within.get()));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "MediaBox"), (Box{0, 0, 640, 820}));
+  EXPECT_EQ(BoxOf(doc.get(), 0, "BleedBox"), (Box{5, 5, 635, 815}));
+  ZvCabPtr left = Request("Margin", 0, true);
+  ZvCabPutDouble(left.get(), "LMgn", 30);
+  EXPECT_TRUE(Apply(doc.get(), 1, left.get()));
+  EXPECT_EQ(BoxOf(doc.get(), 1, "MediaBox"), (Box{-10, 0, 640, 820}));
+  EXPECT_EQ(BoxOf(doc.get(), 1, "BleedBox"), (Box{-10, 20, 620, 800}));
+  EXPECT_EQ(BoxOf(doc.get(), 1, "CropBox"), (Box{20, 20, 620, 800}));
 }
 
 TEST_F(BleedRequests, MarginsOfATurnedPageAndReadingThemBack) {
