@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/messages/MessageTable.h"
-#include "core/platform/ZvHostFolders.h"
+#include "host/folders/HostFolders.h"
 #include "core/platform/ZvProcess.h"
 #include "host/api/AVTypes.h"
 #include "installer/InstallerBundles.h"
@@ -52,10 +52,10 @@ std::string LastComponent(const std::string& path) {
 void PutAtHead(const AcrobatInstance& base) {
   AcrobatInstance all = base;
   all.forAllUsers = true;
-  all.pluginFolder = ZvHostSystemPlugInFolder();
+  all.pluginFolder = HostSystemPlugInFolder();
   all.name = FormatSystemMessage("installer.target.allusers", {base.name.c_str()});
   AcrobatInstance user = base;
-  user.pluginFolder = ZvHostUserPlugInFolder();
+  user.pluginFolder = HostUserPlugInFolder();
   user.name = FormatSystemMessage("installer.target.thisuser", {base.name.c_str()});
   auto& list = Instances();
   list.insert(list.begin(), all);
@@ -96,7 +96,7 @@ void ClearAcrobatInstances() { Instances().clear(); }
 
 void LoadAcrobatInstances() {
   const std::string bundle = GetAppBundleName();
-  if (!bundle.empty()) Consider(JoinPathName(FolderOf(bundle), kZvHostProgramName));
+  if (!bundle.empty()) Consider(JoinPathName(FolderOf(bundle), kHostProgramName));
   const char* pathVariable = std::getenv("PATH");
   const std::string folders = pathVariable ? pathVariable : "";
   std::size_t start = 0;
@@ -106,7 +106,7 @@ void LoadAcrobatInstances() {
     const std::string folder = folders.substr(start, end - start);
     // Only absolute folders: a relative one would depend on where the
     // installer was started.
-    if (!folder.empty() && folder[0] == '/') Consider(JoinPathName(folder, kZvHostProgramName));
+    if (!folder.empty() && folder[0] == '/') Consider(JoinPathName(folder, kHostProgramName));
     start = end + 1;
   }
 }
@@ -129,7 +129,7 @@ int ClassifyAcrobat(AcrobatInstance* record, std::string* details) {
   struct stat st{};
   const bool program = stat(record->bundlePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
                        access(record->bundlePath.c_str(), X_OK) == 0 &&
-                       LastComponent(record->bundlePath) == kZvHostProgramName;
+                       LastComponent(record->bundlePath) == kHostProgramName;
   if (!program) {
     if (details) *details = "Type or creator unknown";
     return 0;

@@ -4,7 +4,7 @@
 // "pdfhost", found beside the installer's bundle and in the folders of $PATH,
 // one per real path. Each program gives two records, one whose plug-in folder
 // is the user's and one whose folder is the folder for all users (both from
-// core/platform/ZvHostFolders.h). Every pdfhost has the host's fixed version,
+// host/folders/HostFolders.h). Every pdfhost has the host's fixed version,
 // so no program is run to ask for it.
 //
 // The list is kept with the newest record first: installation number 1 is the

@@ -30,7 +30,7 @@
 #include "marking/PageToolsDialogParts.h"
 #include "marking/DataMergeTextBlockDialog.h"
 #include "marking/StickOnArtElements.h"
-#include "dialogs/fileinfo/FileInfo.h"
+#include "shell/fileinfo/FileInfo.h"
 #include "marking/TextLocationPreview.h"
 #include "shell/GeneralPrefs.h"
 

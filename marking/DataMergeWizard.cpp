@@ -23,7 +23,7 @@
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "dialogs/ZvCtlStockPrompts.h"
-#include "dialogs/fileinfo/FileInfo.h"
+#include "shell/fileinfo/FileInfo.h"
 #include "imposition/DialogValues.h"
 #include "marking/AddNumbersCommand.h"
 #include "marking/DataMergeEngine.h"

@@ -14,7 +14,7 @@
 #include "dialogs/ZvCtlPageScope.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
-#include "dialogs/fileinfo/FileInfo.h"
+#include "shell/fileinfo/FileInfo.h"
 #include "imposition/DialogValues.h"
 #include "marking/FixPageSizesEngine.h"
 #include "marking/PageToolsDialogParts.h"

@@ -29,7 +29,7 @@
 #include "dialogs/ZvCtlStockPrompts.h"
 #include "dialogs/ZvCtlStockRadios.h"
 #include "dialogs/ZvCtlStockTabs.h"
-#include "dialogs/fileinfo/FileInfo.h"
+#include "shell/fileinfo/FileInfo.h"
 #include "host/api/HostException.h"
 #include "host/api/Notifications.h"
 #include "imposition/DialogValues.h"

@@ -18,7 +18,7 @@
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
-#include "dialogs/fileinfo/FileInfo.h"
+#include "shell/fileinfo/FileInfo.h"
 #include "sequences/CmdListDisplay.h"
 #include "sequences/SequencesElements.h"
 #include "sequences/SequencesImport.h"

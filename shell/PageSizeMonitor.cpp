@@ -18,7 +18,7 @@
 #include "dialogs/ZvCtlFilter.h"
 #include "dialogs/ZvCtlHost.h"
 #include "dialogs/ZvCtlPlatform.h"
-#include "dialogs/fileinfo/FileInfo.h"
+#include "shell/fileinfo/FileInfo.h"
 #include "engine/ImposeSettings.h"
 #include "host/api/AVNotifications.h"
 #include "pdf/PageAccess.h"

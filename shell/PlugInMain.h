@@ -6,11 +6,9 @@
 #include "core/platform/ZvBundle.h"
 #include "host/api/ASTypes.h"
 
-// The plug-in's extension name, registered by the handshake.
-inline constexpr const char* kExtensionName = "VELM_VelmarFolidorPlus5";
-
-// The plug-in's bundle folder, gPluginBundle, is declared by
-// core/platform/ZvBundle.h; the plug-in's entry sets it when the host loads it.
+// The plug-in's extension name (kExtensionName) and its bundle folder
+// (gPluginBundle) are declared by core/platform/ZvBundle.h; the plug-in's entry
+// sets the bundle folder when the host loads it.
 
 // Answers the host's handshake: version 0x00020000 only; fills the record with
 // the extension name and the initialisation and unload procedures. Any other

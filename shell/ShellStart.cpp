@@ -15,7 +15,7 @@
 #include "dialogs/AVDocTitleList.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/cocoa/ZvCtlCocoaWindow.h"
-#include "dialogs/fileinfo/FileInfo.h"
+#include "shell/fileinfo/FileInfo.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/ImposeSettings.h"
 #include "pdf/PdfAtoms.h"

@@ -10,6 +10,10 @@
 #include <cstddef>
 #include <string>
 
+// The plug-in's extension name, registered by the handshake; it also names
+// what the plug-in registers with the host (notifications, file systems).
+inline constexpr const char* kExtensionName = "VELM_VelmarFolidorPlus5";
+
 // The bundle folder (UTF-8 path, no trailing "/"); empty until it is set.
 extern std::string gPluginBundle;
 

@@ -13,6 +13,7 @@
 #include "core/platform/ZvBufferText.h"
 #include "core/platform/ZvLaunch.h"
 #include "core/platform/ZvSystemInfo.h"
+#include "host/folders/HostFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -39,11 +40,7 @@ void CreateUserFolders(const std::string& path) {
 
 }  // namespace
 
-std::string ZvUserDataHome() {
-  std::string dir = AbsoluteEnv("XDG_DATA_HOME");
-  if (dir.empty()) dir = ZvHomeFolder() + "/.local/share";
-  return dir;
-}
+std::string ZvUserDataHome() { return HostUserDataFolder(); }
 
 std::string ZvUserAppSupportDir() {
   std::string dir = ZvUserDataHome();
@@ -51,22 +48,7 @@ std::string ZvUserAppSupportDir() {
   return dir;
 }
 
-std::string ZvSystemAppSupportDir() {
-  const char* dirs = std::getenv("XDG_DATA_DIRS");
-  if (dirs != nullptr) {
-    std::string list(dirs);
-    std::size_t start = 0;
-    while (start <= list.size()) {
-      std::size_t end = list.find(':', start);
-      if (end == std::string::npos) end = list.size();
-      std::string one = list.substr(start, end - start);
-      while (one.size() > 1 && one.back() == '/') one.pop_back();
-      if (!one.empty() && one[0] == '/') return one;
-      start = end + 1;
-    }
-  }
-  return "/usr/local/share";
-}
+std::string ZvSystemAppSupportDir() { return HostSystemDataFolder(); }
 
 std::string ZvUserSettingsDir() {
   std::string dir = AbsoluteEnv("XDG_CONFIG_HOME");

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "host/folders/HostFolders.h"
+
 std::string ZvMachineName() {
   char name[HOST_NAME_MAX + 1] = {};
   if (gethostname(name, sizeof name - 1) != 0) return std::string();
@@ -28,12 +30,7 @@ std::string PasswordEntryField(char* passwd::*field) {
 
 }  // namespace
 
-std::string ZvHomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return home;
-  const std::string dir = PasswordEntryField(&passwd::pw_dir);
-  return !dir.empty() && dir[0] == '/' ? dir : "/";
-}
+std::string ZvHomeFolder() { return HostHomeFolder(); }
 
 std::string ZvUserName() {
   const std::string name = PasswordEntryField(&passwd::pw_name);

@@ -5,7 +5,7 @@
 // Usage: pdfhost [--headless] [--script FILE] [--plugins FOLDER] [PDF ...]
 // Without --plugins, pdfhost loads the bundles of "plug_ins" beside the
 // executable, then of the user's and the system's plug-in folders
-// (core/platform/ZvHostFolders.h); --plugins FOLDER loads FOLDER only. The
+// (host/folders/HostFolders.h); --plugins FOLDER loads FOLDER only. The
 // headless face uses Qt's offscreen platform; without a script it loads the
 // plug-ins, reports them and ends.
 #include <QApplication>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform/ZvHostFolders.h"
+#include "host/folders/HostFolders.h"
 #include "host/HostControl.h"
 #include "host/HostView.h"
 #include "host/qt/QtHostUi.h"
@@ -58,7 +58,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> plugins = ZvHostPlugInFolders(ProgramFolder(argv[0]));
+  std::vector<std::string> plugins = HostPlugInFolders(ProgramFolder(argv[0]));
   bool pluginsGiven = false;
   std::string scriptPath;
   std::vector<std::string> files;

@@ -13,12 +13,12 @@
 #include <unordered_set>
 
 #include "core/mfutil/MFUtil.h"
+#include "core/platform/ZvBundle.h"
 #include "host/api/HostErrorCodes.h"
 #include "host/api/HostException.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageContents.h"
 #include "pdf/UtilText.h"
-#include "shell/PlugInMain.h"
 
 namespace {
 

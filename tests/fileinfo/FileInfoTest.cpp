@@ -21,7 +21,7 @@
 #include "core/persist/ZvCabPersist.h"
 #include "dialogs/StringMru.h"
 #include "dialogs/ZvCtlExport.h"
-#include "dialogs/fileinfo/FileInfo.h"
+#include "shell/fileinfo/FileInfo.h"
 #include "host/HostView.h"
 #include "pdf/pagesizes/PageSizeScan.h"
 

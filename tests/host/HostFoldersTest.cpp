@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/platform/ZvHostFolders.h"
+#include "host/folders/HostFolders.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ TEST(HostFolders, UserAndSystemPlugInFolders) {
   {
     EnvValue data("XDG_DATA_HOME", "/data/ada");
     EnvValue dirs("XDG_DATA_DIRS", "relative:/opt/share/:/usr/share");
-    EXPECT_EQ(ZvHostUserPlugInFolder(), "/data/ada/pdfhost/plug_ins");
-    EXPECT_EQ(ZvHostSystemPlugInFolder(), "/opt/share/pdfhost/plug_ins");
-    EXPECT_EQ(ZvHostPlugInFolders("/usr/bin"),
+    EXPECT_EQ(HostUserPlugInFolder(), "/data/ada/pdfhost/plug_ins");
+    EXPECT_EQ(HostSystemPlugInFolder(), "/opt/share/pdfhost/plug_ins");
+    EXPECT_EQ(HostPlugInFolders("/usr/bin"),
               (std::vector<std::string>{"/usr/bin/plug_ins", "/data/ada/pdfhost/plug_ins",
                                         "/opt/share/pdfhost/plug_ins"}));
   }
@@ -47,6 +47,6 @@ TEST(HostFolders, UserAndSystemPlugInFolders) {
   // usable XDG_DATA_DIRS to /usr/local/share.
   EnvValue data("XDG_DATA_HOME", "not/absolute");
   EnvValue dirs("XDG_DATA_DIRS", nullptr);
-  EXPECT_EQ(ZvHostUserPlugInFolder(), "/home/ada/.local/share/pdfhost/plug_ins");
-  EXPECT_EQ(ZvHostSystemPlugInFolder(), "/usr/local/share/pdfhost/plug_ins");
+  EXPECT_EQ(HostUserPlugInFolder(), "/home/ada/.local/share/pdfhost/plug_ins");
+  EXPECT_EQ(HostSystemPlugInFolder(), "/usr/local/share/pdfhost/plug_ins");
 }

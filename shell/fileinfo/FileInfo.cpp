@@ -1,7 +1,7 @@
 // The file lists of dialogs (recent PDF, data-source and command-list files
 // with a Browse entry) and the file information dialog with its page-size
 // report.
-#include "dialogs/fileinfo/FileInfo.h"
+#include "shell/fileinfo/FileInfo.h"
 
 #include <cstdlib>
 #include <cstring>

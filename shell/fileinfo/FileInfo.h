@@ -12,7 +12,7 @@
 // This module sits above the dialog framework's core: it needs the PDF
 // services (page-size scan, units), the commands' settings stores and the
 // engine's PDF/X description, so it is a library of its own
-// (zv_dialogs_fileinfo).
+// (zv_fileinfo) on the shell's floor.
 #pragma once
 
 #include <cstddef>
