@@ -84,13 +84,14 @@ bool HasObjectStreams(QPDF& q) {
 }
 
 // The end of the writer's pipeline in a save: the output goes to the save's
-// temporary file in blocks, every write checked. A failed write stops the
-// writer and keeps its errno for the save's error.
+// temporary file in blocks, every write checked. The first failed write's
+// errno is kept for the save's error and everything after it is dropped.
+// Nothing here throws: qpdf finishes its pipelines also from destructors.
 class SaveFilePipeline final : public Pipeline {
  public:
   explicit SaveFilePipeline(int fd) : Pipeline("save", nullptr), fd_(fd) { buffer_.reserve(kBlock); }
   void write(const unsigned char* data, size_t len) override {
-    if (error_ != 0) throw std::runtime_error("save: an earlier write failed");
+    if (error_ != 0) return;
     if (buffer_.size() + len > kBlock) Flush();
     if (len >= kBlock) {
       Put(reinterpret_cast<const char*>(data), len);
@@ -104,13 +105,11 @@ class SaveFilePipeline final : public Pipeline {
  private:
   static constexpr std::size_t kBlock = 256 * 1024;
   void Flush() {
-    if (buffer_.empty()) return;
-    Put(buffer_.data(), buffer_.size());
+    if (!buffer_.empty()) Put(buffer_.data(), buffer_.size());
     buffer_.clear();
   }
   void Put(const char* data, std::size_t len) {
-    error_ = WriteToSaveFile(fd_, data, len);
-    if (error_ != 0) throw std::runtime_error("save: the write failed");
+    if (error_ == 0) error_ = WriteToSaveFile(fd_, data, len);
   }
   int fd_;
   int error_ = 0;
@@ -280,6 +279,7 @@ void PDDocSave(PDDoc pdDoc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys
             writer.setOutputPipeline(&out);
             WriteDocument(doc, writer, saveFlags);
           });
+          out.finish();
         } catch (const HostException&) {
           // A write that failed is said as such (a full disk above all),
           // not as a document that could not be saved.

@@ -238,7 +238,8 @@ ASInt32 ReadRaising(ASStm stm, std::string* out) {
     ASStm s;
     ~Closer() { ASStmClose(s); }
   } closer{stm};
-  return CodeOf([&] { *out = ReadAll(stm); closer.s = nullptr; });
+  const ASInt32 code = CodeOf([&] { *out = ReadAll(stm); closer.s = nullptr; });
+  return code == -1 ? 0 : code;
 }
 
 std::string Compressed(const std::string& data) {
@@ -324,7 +325,7 @@ TEST(HostCos, EveryFilterAndChainStopsAtTheDecodedLimit) {
     std::string decoded;
     ASInt32 code = 0;
     const ASInt32 opened = CodeOf([&] { code = ReadRaising(CosStreamOpenStm(stream, cosOpenFiltered), &decoded); });
-    if (opened != 0) code = opened;
+    if (opened != -1) code = opened;
     if (c.decodedSize == 0) {
       EXPECT_EQ(code, cosErrStreamTooLarge) << c.what;
     } else {

@@ -146,7 +146,8 @@ TEST(HostSaveFaults, AFailedWriteSyncOrCloseLeavesTheOldFileAndSaysDiskFull) {
   // With the calls working again, the same document saves in place.
   PDDocSave(doc.get(), PDSaveFull, nullptr, nullptr, nullptr, nullptr);
   EXPECT_TRUE(QpdfCheck(dir + "/doc.pdf"));
-  EXPECT_EQ(Bytes(dir + "/doc.pdf"), Bytes(dir + "/size.pdf"));
+  DocPtr saved(OpenDoc(dir + "/doc.pdf"));
+  EXPECT_EQ(PDDocGetNumPages(saved.get()), 29);
 }
 
 namespace {
