@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -17,6 +18,12 @@
 #include "HostDocument.h"
 
 namespace zvhost {
+
+std::size_t& DecodedStreamLimit() {
+  static std::size_t limit = kDefaultDecodedStreamLimit;
+  return limit;
+}
+
 namespace {
 
 QPDFObjectHandle StreamOf(CosObj stream) {
@@ -149,6 +156,8 @@ ASStm NewInflateStream(std::string compressed) {
     }
     std::size_t Inflate(char* out, std::size_t n) {
       if (done || n == 0) return 0;
+      if (z.total_out > DecodedStreamLimit()) RaiseHost(ErrSysCos, cosErrStreamTooLarge);
+      n = std::min<std::size_t>(n, DecodedStreamLimit() - z.total_out + 1);
       z.next_out = reinterpret_cast<Bytef*>(out);
       z.avail_out = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
       const uInt asked = z.avail_out;
@@ -192,35 +201,64 @@ ASStm NewInflateStream(std::string compressed) {
   });
 }
 
-// The largest stream qpdf decodes whole for a reader (filters other than
-// plain Flate); larger ones are refused rather than exhaust the memory.
-constexpr std::size_t kWholeDecodeLimit = std::size_t{512} << 20;
+// Decodes the stream's data through all its filters with qpdf and serves it
+// as a read stream. qpdf pushes the whole output at once, so the output is
+// counted as it is produced and the decoding stops at the limit: a chain
+// bomb (LZW, RunLength, ASCIIHex... of a few kilobytes) is refused after at
+// most the limit's bytes, which are kept in blocks (no copy of the whole).
+constexpr std::size_t kBlock = std::size_t{1} << 20;
 
-std::string DecodeWhole(QPDFObjectHandle h) {
-  // Collects qpdf's decoded output and stops it at the limit.
-  class Capped : public Pipeline {
+ASStm NewDecodedStream(QPDFObjectHandle h) {
+  class Counted : public Pipeline {
    public:
-    Capped() : Pipeline("capped", nullptr) {}
+    Counted() : Pipeline("decoded", nullptr) {}
     void write(const unsigned char* data, size_t len) override {
-      if (len > kWholeDecodeLimit - std::min(kWholeDecodeLimit, out.size())) {
+      if (len > DecodedStreamLimit() - std::min(DecodedStreamLimit(), size)) {
         tooLarge = true;
         throw std::length_error("decoded stream too large");
       }
-      out.append(reinterpret_cast<const char*>(data), len);
+      size += len;
+      while (len > 0) {
+        if (blocks.empty() || blocks.back().size() == kBlock) {
+          blocks.emplace_back();
+          blocks.back().reserve(kBlock);
+        }
+        std::string& block = blocks.back();
+        const std::size_t n = std::min(len, kBlock - block.size());
+        block.append(reinterpret_cast<const char*>(data), n);
+        data += n;
+        len -= n;
+      }
     }
     void finish() override {}
-    std::string out;
+    std::deque<std::string> blocks;
+    std::size_t size = 0;
     bool tooLarge = false;
-  } sink;
+  };
+  auto sink = std::make_shared<Counted>();
   bool ok = false;
   try {
-    ok = h.pipeStreamData(&sink, 0, qpdf_dl_all, true, false);
+    ok = h.pipeStreamData(sink.get(), 0, qpdf_dl_all, true, false);
   } catch (const std::exception&) {
     ok = false;
   }
-  if (sink.tooLarge) RaiseHost(ErrSysCos, cosErrStreamTooLarge);
+  if (sink->tooLarge) RaiseHost(ErrSysCos, cosErrStreamTooLarge);
   if (!ok) RaiseHost(ErrSysCos, cosErrReadError);
-  return std::move(sink.out);
+  return NewPullStream([sink, at = std::size_t{0}](char* out, std::size_t n) mutable -> std::size_t {
+    std::size_t done = 0;
+    while (done < n && !sink->blocks.empty()) {
+      std::string& block = sink->blocks.front();
+      const std::size_t k = std::min(n - done, block.size() - at);
+      std::memcpy(out + done, block.data() + at, k);
+      done += k;
+      at += k;
+      if (at == block.size()) {
+        sink->blocks.pop_front();  // served blocks are freed as reading goes on
+        at = 0;
+      }
+    }
+    return done;
+  });
 }
 
 }  // namespace
@@ -276,8 +314,8 @@ ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
   QPDFObjectHandle filter = dict.getKey("/Filter");
   if (filter.isNull() || (filter.isArray() && filter.getArrayNItems() == 0)) return NewStringStream(std::move(raw));
   if (IsFlate(filter) && IsPlainFlate(dict.getKey("/DecodeParms"))) return NewInflateStream(std::move(raw));
-  // Other filters are decoded whole by qpdf, up to a limit.
-  return NewStringStream(DecodeWhole(h));
+  // Other filters and chains are decoded by qpdf, up to the same limit.
+  return NewDecodedStream(h);
 }
 
 ASInt32 CosStreamLength(CosObj stream) {

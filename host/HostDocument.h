@@ -10,6 +10,8 @@
 // detected (cosErrInvalidObj) instead of reaching freed memory.
 #pragma once
 
+#include <unistd.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,6 +86,9 @@ struct _t_PDDoc {
   // lives on here.
   std::vector<std::shared_ptr<QPDF>> sources;
   std::map<QPDFObjGen, _t_PDPage*> pages;  // acquired page records
+  // Pages of the file that could not be read (qpdf made them null objects),
+  // with the error that says why: acquiring one raises it.
+  std::map<QPDFObjGen, ASInt32> damagedPages;
   // The file read had object streams, or pages came from one that had: the
   // document is written with object streams too.
   bool objectStreams = false;
@@ -144,9 +149,14 @@ ASFileSys DefaultFileSys();
 bool IsDefaultFileSys(ASFileSys fs);
 std::string DefaultPathText(ASPathName path);         // the POSIX path of a default-file-system path
 ASPathName NewDefaultPath(const std::string& posixPath);
+// Opens the file at a POSIX path with open(2)'s flags, refusing anything but
+// a regular file (a device, FIFO, socket or folder) before reading or
+// blocking: the descriptor, or -1 with the ASFile error that says why
+// (fileErrNotRegular, fileErrNotFound, fileErrPermission...) in error.
+int OpenRegularFile(const std::string& path, int flags, ASErrorCode* error);
 // The input a document at a POSIX path is read through: seeks without system
-// calls, reads through one cached block (HostFileInput.cpp). Raises the PDF
-// library's system error when the file cannot be opened.
+// calls, reads through one cached block (HostFileInput.cpp). Raises the
+// ASFile error of OpenRegularFile when the file cannot be opened.
 std::shared_ptr<InputSource> NewFileInputSource(const std::string& path);
 // Reads a whole file through a file system's procedures; raises on failure.
 std::string ReadWholeFile(ASFileSys fs, ASPathName path);
@@ -166,6 +176,24 @@ void SaveFileSafely(const std::string& path, const std::string& bytes);
 // (a descriptor it must not close); write answers 0, or the errno of a failed
 // write, or raises.
 void SaveFileSafely(const std::string& path, const std::function<int(int fd)>& write);
+// Writes size bytes to a save's temporary file, all of them; answers 0, or
+// the errno of the failed write (ENOSPC for a write that makes no progress).
+int WriteToSaveFile(int fd, const char* data, std::size_t size);
+// The system calls a save makes on its temporary file. Tests replace them to
+// make a save fail at a chosen offset, at the sync or at the close.
+struct SaveFileCalls {
+  ssize_t (*write)(int fd, const void* data, std::size_t size) = ::write;
+  int (*fsync)(int fd) = ::fsync;
+  int (*close)(int fd) = ::close;
+};
+SaveFileCalls& SaveFileCallsForTesting();
+
+// The most bytes one stream's data decodes to through any filter or chain
+// of filters (Flate, LZW, RunLength, ASCIIHex, ASCII85, predictors...),
+// counted as the data is produced: a stream that decodes to more is refused
+// with cosErrStreamTooLarge. Tests lower it.
+inline constexpr std::size_t kDefaultDecodedStreamLimit = std::size_t{256} << 20;
+std::size_t& DecodedStreamLimit();
 
 // Streams: the host stream that serves a byte string (Cos stream reads).
 ASStm NewStringStream(std::string bytes);

@@ -54,6 +54,11 @@ const char* BuiltInText(ASErrorCode code) {
         case pdErrCancelled: return "The operation was cancelled";
         case pdErrDamaged: return "The PDF document is damaged";
         case pdErrBadPageTree: return "The PDF document's page tree is damaged";
+        case pdErrPageDamaged: return "A page of the PDF document is damaged and cannot be read";
+        case pdErrPageMissing: return "The PDF document's page tree names a page object that does not exist";
+        case pdErrPageNestedTooDeep:
+          return "A page of the PDF document holds arrays or dictionaries nested too deeply to be read";
+        case pdErrPageNumberTooLarge: return "A page of the PDF document holds a number too large to be read";
         case pdErrInsertRefused: return "The pages could not be inserted";
         case pdErrPageInUse: return "A page to delete is in use";
         default: return nullptr;
@@ -83,6 +88,7 @@ const char* BuiltInText(ASErrorCode code) {
         case fileErrDiskFull: return "Disk full: there is no room left to write the file";
         case fileErrFolderMissing: return "The folder that should hold the file does not exist";
         case fileErrReadOnly: return "The file is read-only; it was not replaced";
+        case fileErrNotRegular: return "The path names a device, pipe, socket or folder, not a regular file";
         default: return nullptr;
       }
     default:

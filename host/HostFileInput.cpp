@@ -150,8 +150,9 @@ class PreadInputSource final : public InputSource {
 }  // namespace
 
 std::shared_ptr<InputSource> NewFileInputSource(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw QPDFSystemError(std::string("open ") + path, errno);
+  ASErrorCode error = 0;
+  const int fd = OpenRegularFile(path, O_RDONLY, &error);
+  if (fd < 0) ASRaise(error);
   return std::make_shared<PreadInputSource>(path, fd);
 }
 

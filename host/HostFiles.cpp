@@ -88,8 +88,9 @@ ASErrorCode DefOpen(ASPathName path, ASUns16 mode, ASFileSysItem* file) {
   if (path == nullptr || file == nullptr) return FileError(fileErrBadPath);
   int flags = (mode & ASFILE_WRITE) ? ((mode & ASFILE_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
   if ((mode & ASFILE_CREATE) && (mode & ASFILE_WRITE)) flags |= O_CREAT;
-  const int fd = ::open(AsDefault(path)->posix.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return ErrnoError();
+  ASErrorCode error = 0;
+  const int fd = OpenRegularFile(AsDefault(path)->posix, flags, &error);
+  if (fd < 0) return error;
   *file = new DefaultFile{fd};
   return 0;
 }
@@ -290,6 +291,27 @@ void RaiseIf(ASErrorCode error) {
 
 // ---- helpers for the other host modules ----
 
+int OpenRegularFile(const std::string& path, int flags, ASErrorCode* error) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer for ever; a device
+  // (a link to /dev/zero) would be read without end. Both are refused
+  // before a byte is read.
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) {
+    *error = errno == ENXIO ? FileError(fileErrNotRegular) : ErrnoError();
+    return -1;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = S_ISREG(st.st_mode) || st.st_mode == 0 ? ErrnoError() : FileError(fileErrNotRegular);
+    ::close(fd);
+    return -1;
+  }
+  // Regular files never block; the flag goes so that nothing else sees it.
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
 ASFileSys DefaultFileSys() { return &gDefaultFileSys; }
 bool IsDefaultFileSys(ASFileSys fs) { return fs == nullptr || fs == &gDefaultFileSys; }
 std::string DefaultPathText(ASPathName path) { return path ? AsDefault(path)->posix : std::string(); }
@@ -354,20 +376,6 @@ void RemoveStaleTemporaries(const std::string& folder) {
   ::closedir(dir);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
 void SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -377,8 +385,26 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+SaveFileCalls& SaveFileCallsForTesting() {
+  static SaveFileCalls calls;
+  return calls;
+}
+
+int WriteToSaveFile(int fd, const char* data, std::size_t size) {
+  const SaveFileCalls& calls = SaveFileCallsForTesting();
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = calls.write(fd, data + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno != 0 ? errno : EIO;
+    if (put == 0) return ENOSPC;  // a write that makes no progress: no room left
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
 void SaveFileSafely(const std::string& path, const std::string& bytes) {
-  SaveFileSafely(path, [&bytes](int fd) { return WriteAll(fd, bytes) ? 0 : errno; });
+  SaveFileSafely(path, [&bytes](int fd) { return WriteToSaveFile(fd, bytes.data(), bytes.size()); });
 }
 
 void SaveFileSafely(const std::string& path, const std::function<int(int fd)>& write) {
@@ -391,18 +417,32 @@ void SaveFileSafely(const std::string& path, const std::function<int(int fd)>& w
   struct stat existing{};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists) {
+    // A device, pipe or socket is never replaced by a file (as root, saving
+    // over /dev/full would turn the device node into a PDF).
+    if (!S_ISREG(existing.st_mode)) ASRaise(FileError(fileErrNotRegular));
     // Refused as editors do, also for root, whom the permission bits do not stop.
     if ((existing.st_mode & 0222) == 0) ASRaise(FileError(fileErrReadOnly));
     if (::access(target.c_str(), W_OK) != 0) ASRaise(SaveError(errno));
   }
   RemoveStaleTemporaries(folder);
 
+  const SaveFileCalls& calls = SaveFileCallsForTesting();
   std::string temp = folder + "/" + kTempPrefix + "XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) ASRaise(SaveError(errno));
   // The lock tells later saves that this file is in use; it goes with the
-  // process, so the file of a killed save is free to remove.
-  ::flock(fd, LOCK_EX);
+  // process, so the file of a killed save is free to remove. It is held
+  // through a second descriptor until the rename, so that the file can be
+  // closed (and the close checked) before it replaces the target.
+  const int lockFd = ::dup(fd);
+  if (lockFd >= 0) ::flock(lockFd, LOCK_EX);
+  // On any failure: the temporary file goes, the target stays as it was.
+  auto fail = [&](int error) {
+    ::unlink(temp.c_str());
+    if (fd >= 0) ::close(fd);
+    if (lockFd >= 0) ::close(lockFd);
+    ASRaise(SaveError(error));
+  };
   int error = 0;
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -411,16 +451,21 @@ void SaveFileSafely(const std::string& path, const std::function<int(int fd)>& w
   } catch (...) {
     ::unlink(temp.c_str());
     ::close(fd);
+    if (lockFd >= 0) ::close(lockFd);
     throw;
   }
-  if (error == 0 && ::fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~mask) != 0) error = errno;
-  if (error == 0 && exists && ::geteuid() == 0 && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) error = errno;
-  // On disk before the rename: a crash never leaves the name on an empty file.
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) ::unlink(temp.c_str());
-  ::close(fd);
-  if (error != 0) ASRaise(SaveError(error));
+  if (error != 0) fail(error);
+  if (::fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~mask) != 0) fail(errno);
+  if (exists && ::geteuid() == 0 && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) fail(errno);
+  // On disk before the rename: a crash never leaves the name on an empty
+  // file. Some file systems report a failed write only at the sync or the
+  // close, so both are checked.
+  if (calls.fsync(fd) != 0) fail(errno != 0 ? errno : EIO);
+  const int closed = calls.close(fd);
+  fd = -1;
+  if (closed != 0) fail(errno != 0 ? errno : EIO);
+  if (::rename(temp.c_str(), target.c_str()) != 0) fail(errno);
+  if (lockFd >= 0) ::close(lockFd);
   SyncFolder(folder);
 }
 

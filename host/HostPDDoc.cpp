@@ -11,7 +11,7 @@
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFSystemError.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <sys/stat.h>
@@ -63,11 +63,58 @@ void LoadStructure(QPDF& q) {
     RaiseHost(ErrSysPDDoc, pdErrBadPageTree);
 }
 
+// Why a page object could not be read, from what qpdf warned about it.
+ASInt32 PageDamage(QPDF& q, QPDFObjGen og, const std::vector<QPDFExc>& warnings) {
+  if (q.getXRefTable().count(og) == 0) return pdErrPageMissing;
+  const std::string name = "object " + std::to_string(og.getObj()) + " " + std::to_string(og.getGen());
+  const std::string slashed = "object " + std::to_string(og.getObj()) + "/" + std::to_string(og.getGen());
+  for (const QPDFExc& w : warnings) {
+    const std::string text = w.what();
+    if (text.find(name) == std::string::npos && text.find(slashed) == std::string::npos) continue;
+    if (text.find("deeply nested") != std::string::npos) return pdErrPageNestedTooDeep;
+    if (text.find("overflow") != std::string::npos) return pdErrPageNumberTooLarge;
+  }
+  return pdErrPageDamaged;
+}
+
 bool HasObjectStreams(QPDF& q) {
   for (const auto& [og, entry] : q.getXRefTable())
     if (entry.getType() == 2) return true;
   return false;
 }
+
+// The end of the writer's pipeline in a save: the output goes to the save's
+// temporary file in blocks, every write checked. The first failed write's
+// errno is kept for the save's error and everything after it is dropped.
+// Nothing here throws: qpdf finishes its pipelines also from destructors.
+class SaveFilePipeline final : public Pipeline {
+ public:
+  explicit SaveFilePipeline(int fd) : Pipeline("save", nullptr), fd_(fd) { buffer_.reserve(kBlock); }
+  void write(const unsigned char* data, size_t len) override {
+    if (error_ != 0) return;
+    if (buffer_.size() + len > kBlock) Flush();
+    if (len >= kBlock) {
+      Put(reinterpret_cast<const char*>(data), len);
+      return;
+    }
+    buffer_.insert(buffer_.end(), data, data + len);
+  }
+  void finish() override { Flush(); }
+  int error() const { return error_; }
+
+ private:
+  static constexpr std::size_t kBlock = 256 * 1024;
+  void Flush() {
+    if (!buffer_.empty()) Put(buffer_.data(), buffer_.size());
+    buffer_.clear();
+  }
+  void Put(const char* data, std::size_t len) {
+    if (error_ == 0) error_ = WriteToSaveFile(fd_, data, len);
+  }
+  int fd_;
+  int error_ = 0;
+  std::vector<char> buffer_;
+};
 
 // Writes the document with the settings every save uses.
 void WriteDocument(_t_PDDoc* doc, QPDFWriter& writer, PDSaveFlags saveFlags) {
@@ -164,7 +211,12 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, void* /*authProc*/, ASBo
   } catch (const std::exception&) {
     RaiseHost(ErrSysPDDoc, pdErrCannotOpen);
   }
-  if (q->anyWarnings()) doc->flags |= PDDocWasRepaired;
+  const std::vector<QPDFExc> warnings = q->getWarnings();
+  if (!warnings.empty()) doc->flags |= PDDocWasRepaired;
+  GuardQpdf(ErrSysPDDoc, pdErrCannotOpen, [&] {
+    for (QPDFObjectHandle page : q->getAllPages())
+      if (!page.isDictionary()) doc->damagedPages[page.getObjGen()] = PageDamage(*q, page.getObjGen(), warnings);
+  });
   if (q->isEncrypted()) doc->flags |= PDDocIsEncrypted;
   doc->objectStreams = HasObjectStreams(*q);
   doc->cos.qpdf = std::move(q);
@@ -229,24 +281,21 @@ void PDDocSave(PDDoc pdDoc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys
       // of the whole output in memory), which replaces the target only when
       // complete and on disk.
       SaveFileSafely(DefaultPathText(target), [&](int fd) {
-        int result = 0;
-        GuardQpdf(ErrSysPDDoc, pdErrCannotSave, [&] {
-          std::unique_ptr<FILE, int (*)(FILE*)> file(fdopen(dup(fd), "wb"), &std::fclose);
-          if (!file) {
-            result = errno;
-            return;
-          }
-          try {
+        SaveFilePipeline out(fd);
+        try {
+          GuardQpdf(ErrSysPDDoc, pdErrCannotSave, [&] {
             QPDFWriter writer(*doc->cos.qpdf);
-            writer.setOutputFile("save", file.get(), false);
+            writer.setOutputPipeline(&out);
             WriteDocument(doc, writer, saveFlags);
-          } catch (const QPDFSystemError& e) {
-            result = e.getErrno();  // a full disk or a failing device: said as such
-            return;
-          }
-          if (std::fflush(file.get()) != 0) result = errno;
-        });
-        return result;
+          });
+          out.finish();
+        } catch (const HostException&) {
+          // A write that failed is said as such (a full disk above all),
+          // not as a document that could not be saved.
+          if (out.error() != 0) return out.error();
+          throw;
+        }
+        return out.error();
       });
     } else {
       std::string bytes = GuardQpdf(ErrSysPDDoc, pdErrCannotSave, [&] {

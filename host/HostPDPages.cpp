@@ -187,7 +187,13 @@ PDPage PDDocAcquirePage(PDDoc pdDoc, ASInt32 pageNum) {
   _t_PDDoc* doc = CheckDoc(pdDoc);
   const auto& pages = AllPages(doc);
   if (pageNum < 0 || pageNum >= static_cast<ASInt32>(pages.size())) RaiseHost(ErrSysPDDoc, pdErrBadPageRange);
-  return AcquirePageRecord(doc, pages[static_cast<std::size_t>(pageNum)].getObjGen());
+  QPDFObjectHandle page = pages[static_cast<std::size_t>(pageNum)];
+  // A page the file's damage made unreadable says why, rather than giving a
+  // page record that belongs to no page number.
+  const auto damaged = doc->damagedPages.find(page.getObjGen());
+  if (damaged != doc->damagedPages.end()) RaiseHost(ErrSysPDDoc, damaged->second);
+  if (!page.isDictionary()) RaiseHost(ErrSysPDDoc, pdErrPageDamaged);
+  return AcquirePageRecord(doc, page.getObjGen());
 }
 
 PDPage PDDocCreatePage(PDDoc pdDoc, ASInt32 afterPageNum, ASFixedRect mediaBox) {

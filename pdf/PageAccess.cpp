@@ -98,13 +98,13 @@ std::size_t BucketOf(const SElementSeenTable* table, CosObj object) {
 
 [[noreturn]] void RaiseBadPDPageException() {
   ASRaise(ASRegisterErrorStringOnce(&gErrCreatePage,
-                     "Acrobat internal error in Velmar plug-in, please report (PDDocCreatePage bad page number). "
+                     "Internal error in the Velmar plug-in, please report (PDDocCreatePage bad page number). "
                      "This may work if you try again, especially if only one document is open."));
 }
 
 [[noreturn]] void RaiseBadPDPageException2() {
   ASRaise(ASRegisterErrorStringOnce(&gErrAcquirePage,
-                     "Acrobat internal error in Velmar plug-in, please report (PDDocAcquirePage bad page number). "
+                     "Internal error in the Velmar plug-in, please report (PDDocAcquirePage bad page number). "
                      "This may work if you try again, especially if only one document is open."));
 }
 

@@ -21,7 +21,7 @@ void NameAndFolder(const char* path, std::string* name, std::string* folder) {
     return;
   }
   *name = p.substr(slash + 1);
-  *folder = p.substr(0, UTF8CutLength(p.data(), slash, 999));
+  *folder = p.substr(0, slash);
 }
 
 }  // namespace

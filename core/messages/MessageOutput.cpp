@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/messages/MessageTable.h"
 #include "core/messages/ProductString.h"
@@ -246,22 +247,25 @@ int ZvCtlAlertCustomButtons(const char* title, const char* text, const char* fir
 }
 
 void AutoExceptionMessageUTF8(const char* taskName, ASErrorCode code) {
-  constexpr size_t kReportLimit = 299;
   std::string report = GetSystemMessage("common.task.failed1");
   report += taskName ? taskName : "?";
   report += GetSystemMessage("common.task.failed2");
 
-  char hostText[200] = "";
-  ASGetErrorString(code, hostText, sizeof hostText);
-  hostText[sizeof hostText - 1] = 0;
+  // The host's text whole, however long: the buffer grows until it is not filled.
+  std::vector<char> hostText(256);
+  for (;;) {
+    hostText[0] = '\0';
+    ASGetErrorString(code, hostText.data(), hostText.size());
+    hostText.back() = '\0';
+    if (std::strlen(hostText.data()) + 1 < hostText.size() || hostText.size() >= (std::size_t{1} << 20)) break;
+    hostText.resize(hostText.size() * 2);
+  }
   std::string errorText;
-  char expanded[200];
-  if (ExpandMREF(hostText, expanded, sizeof expanded)) {
-    errorText = expanded;
+  if (ExpandMREF(hostText.data(), &errorText)) {
   } else if (hostText[0]) {
-    long needed = PlatformNativeToUTF8BytesNeededTerm(hostText);
+    long needed = PlatformNativeToUTF8BytesNeededTerm(hostText.data());
     errorText.assign(static_cast<size_t>(needed), '\0');
-    PlatformNativeToUTF8Term(hostText, errorText.data(), needed, '?');
+    PlatformNativeToUTF8Term(hostText.data(), errorText.data(), needed, '?');
     errorText.resize(std::strlen(errorText.c_str()));
   }
   if (errorText.empty()) {
@@ -271,7 +275,6 @@ void AutoExceptionMessageUTF8(const char* taskName, ASErrorCode code) {
     errorText = hex;
   }
   report += errorText;
-  report.resize(UTF8CutLength(report.data(), report.size(), kReportLimit));
   if (!gInternalSilentFlag) ErrMessageUTF8(report.c_str());
 }
 

@@ -31,7 +31,7 @@ void LightReport(const std::string& what) {
   if (!gMessageDebugMode) return;
   NoStringLookup guard;
   try {
-    std::string text = what.substr(0, UTF8CutLength(what.data(), what.size(), 1999));
+    std::string text = what;
     text += "\nOK to continue error reporting, Cancel to stop";
     if (!ConfirmMessageUTF8(text.c_str(), 2)) gMessageDebugMode = 0;
   } catch (...) {

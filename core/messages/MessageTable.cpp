@@ -295,7 +295,7 @@ void FlushMessageCaches() { gMessageCachesValid = false; }
 
 long MessageTableMemoryBytes() { return gMessageBytes; }
 
-int ExpandMREF(const char* text, char* destination, size_t length) {
+int ExpandMREF(const char* text, std::string* destination) {
   static const char kPrefix[] = "<MREF:";
   if (!text || std::strncmp(text, kPrefix, sizeof kPrefix - 1) != 0) return 0;
   const char* start = text + sizeof kPrefix - 1;
@@ -303,7 +303,14 @@ int ExpandMREF(const char* text, char* destination, size_t length) {
   while (start[n] && start[n] != '>' && n < kMrefKeyLength) ++n;
   std::string key(start, n);
   const char* message = GetMessageFromTableByKey(gSystemMessageTable, key.c_str());
-  if (destination && length > 0) UTF8CopyTerm(destination, length, message);
+  if (destination) *destination = message ? message : "";
+  return 1;
+}
+
+int ExpandMREF(const char* text, char* destination, size_t length) {
+  std::string message;
+  if (!ExpandMREF(text, &message)) return 0;
+  if (destination && length > 0) UTF8CopyTerm(destination, length, message.c_str());
   return 1;
 }
 

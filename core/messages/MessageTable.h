@@ -109,6 +109,8 @@ long MessageTableMemoryBytes();
 // destination: at most length - 1 bytes, whole characters, terminated; gives
 // 1. Any other text gives 0 and leaves destination unchanged.
 int ExpandMREF(const char* text, char* destination, size_t length);
+// The same into a string, whole.
+int ExpandMREF(const char* text, std::string* destination);
 
 // The text of key in gSystemMessageTable.
 const char* GetSystemMessage(const char* key);

@@ -10,7 +10,7 @@
 // at once. Any failing step removes the temporary files and answers false.
 //
 // A damaged settings file (cut short, junk, bad encoding, a form that cannot
-// be read in full) is never used and never becomes a backup: at load it is
+// be read in full, larger than the size limit) is never used and never becomes a backup: at load it is
 // set aside under a name of its own ("N damaged YYYY-mm-dd HHMMSS.xml", never
 // over another file), the newest good backup is loaded (or nothing: the
 // defaults), and the user is told once which file was damaged and what was
@@ -108,6 +108,7 @@ enum class FileState { Missing, Good, Damaged };
 FileState ReadForm(const std::string& path, ZvCabPtr* cab) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? FileState::Missing : FileState::Damaged;
+  if (!S_ISREG(info.st_mode) || info.st_size > kZvCabPersistMaxFileBytes) return FileState::Damaged;
   SZvFileName fileName{path};
   bool damaged = false;
   ZvCabPtr read(ZvCabReadFromZvFileName(&fileName, kZvfopenDefault, &damaged));

@@ -24,6 +24,12 @@
 
 #include "core/cabinet/ZvCab.h"
 
+// The largest settings or sequences file that is read (32 MiB, far above
+// any real one). A larger file, or one that is not a regular file, counts as
+// damaged: it is set aside unread and the newest good backup is used, so
+// that one huge value never costs minutes and gigabytes at every start.
+inline constexpr off_t kZvCabPersistMaxFileBytes = off_t{32} << 20;
+
 enum EZvCabPersist_DirectoryClass {
   kZvCabPersistOldNameInFolder = 0,     // the old name lies in the persist's folder
   kZvCabPersistOldNameInOldFolder = 1,  // it lies in the old folder given with the folder

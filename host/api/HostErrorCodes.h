@@ -33,6 +33,10 @@ enum : ASInt32 {
   pdErrCancelled = 7,            // the caller's cancel procedure stopped the operation
   pdErrDamaged = 8,              // the document is damaged beyond what the host repairs
   pdErrBadPageTree = 9,          // the page tree cannot be walked or its page count is wrong
+  pdErrPageDamaged = 10,         // a page object cannot be read (the cause unknown)
+  pdErrPageMissing = 11,         // the page tree names a page object that does not exist
+  pdErrPageNestedTooDeep = 12,   // a page holds arrays or dictionaries nested too deeply to be read
+  pdErrPageNumberTooLarge = 13,  // a page holds a number too large to be read
   pdErrInsertRefused = 21,       // the host refused a page insertion
   pdErrPageInUse = 36,           // a page to delete is held and cannot go
 };
@@ -62,4 +66,5 @@ enum : ASInt32 {
   fileErrDiskFull = 9,           // no room left on the disk (or over the quota or size limit)
   fileErrFolderMissing = 10,     // the folder that should hold the file does not exist
   fileErrReadOnly = 11,          // the file (or its disk) is read-only
+  fileErrNotRegular = 12,        // the path names a device, pipe, socket or folder, not a regular file
 };

@@ -291,16 +291,20 @@ TEST_F(MessageOutputTest, FailureReports) {
   AutoExceptionMessageUTF8(nullptr, mref);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not complete \"?\": the disk is full\n");
 
-  // The whole report holds at most 299 bytes, whole characters only: the
-  // task name starts at byte 20, so its characters at 276 and 278 end at
-  // bytes 297 and 299 of the report.
+  // Nothing is cut: a long task name and a host error text longer than any
+  // buffer the report used to have both come out whole.
   std::string task(400, 'x');
   task.replace(276, 4, "\xC3\xA9\xC3\xA9");
+  const std::string longReason = "the file \"" + std::string(3000, 'p') + "\" cannot be written, the disk is full";
+  ASErrorCode longError = ASRegisterErrorString(ErrAlways, longReason.c_str());
   testing::internal::CaptureStderr();
-  AutoExceptionMessageUTF8(task.c_str(), mref);
-  err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.size(), 299u);
-  EXPECT_EQ(err.substr(err.size() - 3), "\xC3\xA9\n");
+  AutoExceptionMessageUTF8(task.c_str(), longError);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not complete \"" + task + "\": " + longReason + "\n");
+  AddMessage("test.report.long", longReason.c_str(), gSystemMessageTable, 0);
+  ASErrorCode longMref = ASRegisterErrorString(ErrAlways, "<MREF:test.report.long>");
+  testing::internal::CaptureStderr();
+  AutoExceptionMessageUTF8("Save", longMref);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not complete \"Save\": " + longReason + "\n");
 }
 
 TEST(HostNoteAlert, ModeTwoUsesTheHostsAlert) {

@@ -181,6 +181,49 @@ TEST_F(Privileged, MoveOntoAnExistingNameReplacesIt) {
   EXPECT_TRUE(MacPrivErrorLog().empty());
 }
 
+TEST_F(Privileged, AMovedItemBelongsToItsNewRootAndHardLinksOutsideAreUntouched) {
+  // A bundle in the user's plug-ins folder, one of its files a hard link to
+  // a set-id file outside every allowed folder.
+  const std::string userFolder = root / "home/.local/share/pdfhost/plug_ins";
+  std::filesystem::create_directories(userFolder + "/Bundle/Contents");
+  WriteWholeFile(userFolder + "/Bundle/Contents/plugin", "code");
+  WriteWholeFile(userFolder + "/Bundle/Contents/data", "data");
+  ASSERT_EQ(chmod((userFolder + "/Bundle/Contents/plugin").c_str(), 0775), 0);
+  const std::string outside = WriteIn(root, "outside", "outside");
+  ASSERT_EQ(chmod(outside.c_str(), 04775), 0);
+  ASSERT_EQ(link(outside.c_str(), (userFolder + "/Bundle/Contents/linked").c_str()), 0);
+  const bool asRoot = geteuid() == 0;
+  if (asRoot) {
+    // The user's own files, as they would be.
+    for (const char* item : {"/Bundle", "/Bundle/Contents", "/Bundle/Contents/plugin", "/Bundle/Contents/data"})
+      ASSERT_EQ(lchown((userFolder + item).c_str(), 4321, 4321), 0);
+    ASSERT_EQ(lchown(outside.c_str(), 4321, 4321), 0);
+  }
+  struct stat outsideBefore{};
+  ASSERT_EQ(stat(outside.c_str(), &outsideBefore), 0);
+
+  EXPECT_EQ(RunHelper({"move", userFolder, userFolder + "/Bundle", dir.path(), dir / "Bundle"}), 0);
+  const std::string moved = dir / "Bundle";
+  for (const char* item : {"", "/Contents", "/Contents/plugin", "/Contents/data", "/Contents/linked"}) {
+    struct stat st{};
+    ASSERT_EQ(lstat((moved + item).c_str(), &st), 0) << item;
+    if (asRoot) {
+      EXPECT_EQ(st.st_uid, 0u) << item << " belongs to the system folder's account";
+    }
+    EXPECT_EQ(st.st_mode & 07022, 0u) << item;
+  }
+  struct stat linked{};
+  ASSERT_EQ(stat((moved + "/Contents/linked").c_str(), &linked), 0);
+  EXPECT_EQ(linked.st_nlink, 1u) << "a file of its own, no longer a link to the outside";
+  EXPECT_EQ(Read(moved + "/Contents/linked"), "outside");
+  struct stat outsideAfter{};
+  ASSERT_EQ(stat(outside.c_str(), &outsideAfter), 0);
+  EXPECT_EQ(outsideAfter.st_mode, outsideBefore.st_mode) << "the file outside keeps its mode";
+  EXPECT_EQ(outsideAfter.st_uid, outsideBefore.st_uid) << "and its owner";
+  EXPECT_EQ(outsideAfter.st_nlink, 1u);
+  EXPECT_EQ(Read(moved + "/Contents/plugin"), "code");
+}
+
 TEST_F(Privileged, AFailedMoveIsLogged) {
   // The target's folder does not exist: the source stays, no target appears.
   const std::string source = WriteIn(dir, "doc.pdf", "x");

@@ -70,6 +70,13 @@ class PersistTest : public ::testing::Test {
     return ZvCabToXMLString(cab.get());
   }
 
+  static std::string FormWithIntAndText(const char* key, int value, const char* textKey, off_t textBytes) {
+    ZvCabPtr cab(ZvCabNewInner());
+    ZvCabPutInt(cab.get(), key, value);
+    ZvCabPutStringCopy(cab.get(), textKey, std::string(static_cast<std::size_t>(textBytes), 'x').c_str());
+    return ZvCabToXMLString(cab.get());
+  }
+
   static int FilesIn(const std::string& folder) {
     int count = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
@@ -162,6 +169,7 @@ TEST_F(PersistTest, EachDamagedFormIsSetAsideAndNeverBecomesABackup) {
       {"junk", std::string("\x00\x13junk\xFF\xFE<<>>", 13)},
       {"bad UTF-16", std::string("\xFE\xFF\xD8\x00\x00<\xDC", 7)},
       {"unreadable value", "<RIZOVUREZ><ITEMS><I N=\"v\">seven</I></ITEMS></RIZOVUREZ>"},
+      {"well formed, one value over the size limit", FormWithIntAndText("v", 3, "huge", kZvCabPersistMaxFileBytes)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -226,6 +227,112 @@ TEST(HostCos, StreamsNewWithFilterAndReadInEachMode) {
   CosDictPut(CosDocGetRoot(cos), A("VELM_S"), stream);
   SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
   EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+}
+
+namespace {
+
+// Reads a stream whole, closing it also when a read raises; the error code
+// of the raise, 0 when none.
+ASInt32 ReadRaising(ASStm stm, std::string* out) {
+  struct Closer {
+    ASStm s;
+    ~Closer() { ASStmClose(s); }
+  } closer{stm};
+  const ASInt32 code = CodeOf([&] { *out = ReadAll(stm); closer.s = nullptr; });
+  return code == -1 ? 0 : code;
+}
+
+std::string Compressed(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+            static_cast<uLong>(data.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+std::string Hex(const std::string& data) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : data) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out + ">";
+}
+
+}  // namespace
+
+TEST(HostCos, EveryFilterAndChainStopsAtTheDecodedLimit) {
+  struct Limit {
+    Limit() { zvhost::DecodedStreamLimit() = 1 << 20; }
+    ~Limit() { zvhost::DecodedStreamLimit() = zvhost::kDefaultDecodedStreamLimit; }
+  } limit;
+  DocPtr doc(PDDocCreate());
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  // RunLength data of pairs that each make 128 bytes of 0x81, which is again
+  // RunLength data that makes 64 times as much: every level multiplies.
+  const auto runs = [](std::size_t pairs) {
+    std::string out;
+    for (std::size_t i = 0; i < pairs; ++i) out += "\x81\x81";
+    return out + "\x80";
+  };
+  struct Case {
+    const char* what;
+    std::string encoded;
+    std::vector<const char*> filters;
+    std::size_t decodedSize;  // 0: refused as too large
+  } const cases[] = {
+      {"RunLength, one level, exactly the limit", runs(8192), {"RunLengthDecode"}, 1 << 20},
+      {"RunLength, one level, one run over", runs(8193), {"RunLengthDecode"}, 0},
+      {"RunLength, four levels", runs(2000), {"RunLengthDecode", "RunLengthDecode", "RunLengthDecode",
+                                              "RunLengthDecode"}, 0},
+      {"ASCIIHex over RunLength, three levels", Hex(runs(2000)),
+       {"ASCIIHexDecode", "RunLengthDecode", "RunLengthDecode", "RunLengthDecode"}, 0},
+      {"ASCII85 over Flate", "", {"ASCII85Decode", "FlateDecode"}, 0},
+      {"Flate alone", Compressed(std::string(8 << 20, '\0')), {"FlateDecode"}, 0},
+      {"Flate over RunLength", Compressed(runs(20000)), {"FlateDecode", "RunLengthDecode", "RunLengthDecode"}, 0},
+      {"ASCIIHex, small and sound", Hex("sound data"), {"ASCIIHexDecode"}, 10},
+  };
+  for (const Case& c : cases) {
+    std::string encoded = c.encoded;
+    if (encoded.empty()) {
+      // qpdf has no ASCII85 encoder: the Flate data is written in base 85
+      // here, four bytes to five digits.
+      const std::string flate = Compressed(std::string(8 << 20, 'z'));
+      for (std::size_t i = 0; i < flate.size(); i += 4) {
+        unsigned long word = 0;
+        const std::size_t n = std::min<std::size_t>(4, flate.size() - i);
+        for (std::size_t k = 0; k < 4; ++k)
+          word = word * 256 + (k < n ? static_cast<unsigned char>(flate[i + k]) : 0);
+        char digits[5];
+        for (int k = 4; k >= 0; --k) {
+          digits[k] = static_cast<char>('!' + word % 85);
+          word /= 85;
+        }
+        encoded.append(digits, n + 1);
+      }
+      encoded += "~>";
+    }
+    CosObj attributes = CosNewDict(cos, false, 1);
+    CosObj filters = CosNewArray(cos, false, static_cast<ASInt32>(c.filters.size()));
+    for (std::size_t i = 0; i < c.filters.size(); ++i)
+      CosArrayPut(filters, static_cast<ASInt32>(i), CosNewName(cos, false, A(c.filters[i])));
+    CosDictPut(attributes, A("Filter"), filters);
+    ASStm source = ASMemStmRdOpen(encoded.data(), encoded.size());
+    CosObj stream = CosNewStream(cos, true, source, 0, true, attributes, CosNewNull(), -1);
+    ASStmClose(source);
+    std::string decoded;
+    ASInt32 code = 0;
+    const ASInt32 opened = CodeOf([&] { code = ReadRaising(CosStreamOpenStm(stream, cosOpenFiltered), &decoded); });
+    if (opened != -1) code = opened;
+    if (c.decodedSize == 0) {
+      EXPECT_EQ(code, cosErrStreamTooLarge) << c.what;
+    } else {
+      EXPECT_EQ(code, 0) << c.what;
+      EXPECT_EQ(decoded.size(), c.decodedSize) << c.what;
+    }
+  }
 }
 
 namespace {

@@ -119,5 +119,5 @@ TEST(HostFileInput, AFileThatShrinksWhileOpenReadsAsEndingThere) {
   EXPECT_EQ(file->getLastOffset(), 100000);
   EXPECT_EQ(file->findAndSkipNextEOL(), 100000);
   std::filesystem::remove(path);
-  EXPECT_THROW(zvhost::NewFileInputSource(path), std::runtime_error);
+  EXPECT_THROW(zvhost::NewFileInputSource(path), HostException);
 }

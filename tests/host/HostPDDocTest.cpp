@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -290,9 +291,12 @@ TEST(HostSave, AFullDiskLeavesTheOldFileAndSaysDiskFull) {
       if (mounted) umount(path.c_str());
     }
   } unmount{mounted, small};
+  if (!mounted) std::fprintf(stderr, "no tmpfs could be mounted here: a file-size limit stands for the full disk\n");
   MakePdf(dir + "/big.pdf", 60);
   MakePdf(small + "/doc.pdf", 1);
+  MakePdf(small + "/own.pdf", 40);  // the user's only copy, saved in place
   const std::string before = Bytes(small + "/doc.pdf");
+  const std::string ownBefore = Bytes(small + "/own.pdf");
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -310,12 +314,22 @@ TEST(HostSave, AFullDiskLeavesTheOldFileAndSaysDiskFull) {
     DocPtr doc(OpenDoc(dir + "/big.pdf"));
     const ASErrorCode error = SaveError(doc.get(), small + "/doc.pdf");
     const bool diskFull = ErrGetCode(error) == fileErrDiskFull && ErrorText(error).find("Disk full") != std::string::npos;
-    _exit(diskFull ? 0 : 1);
+    // A plain Save of a document on the full disk, changed first.
+    DocPtr own(OpenDoc(small + "/own.pdf"));
+    PDDocDeletePages(own.get(), 0, 0, nullptr, nullptr);
+    ASErrorCode ownError = 0;
+    try {
+      PDDocSave(own.get(), PDSaveFull, nullptr, nullptr, nullptr, nullptr);
+    } catch (const HostException& e) {
+      ownError = e.code();
+    }
+    _exit(diskFull && ErrGetCode(ownError) == fileErrDiskFull ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save must fail with \"disk full\"";
   EXPECT_EQ(Bytes(small + "/doc.pdf"), before);
+  EXPECT_EQ(Bytes(small + "/own.pdf"), ownBefore) << "the only copy is kept whole";
   EXPECT_TRUE(Temporaries(small).empty());
 }
 

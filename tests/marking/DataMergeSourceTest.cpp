@@ -27,10 +27,10 @@ class DataMergeSource : public ::testing::Test {
     const std::string path = TestFolder("DataMergeSource") + "/data" + std::to_string(count_++) + ".txt";
     std::ofstream(path, std::ios::binary) << bytes;
     ZvDataSourcePtr source(NewZvDataSource());
-    char text[200] = "";
-    bool ok = ZvDataSourceDefineFromFileName(source.get(), type, encoding, path.c_str(), text, sizeof text) &&
-              ZvDataSourceParse(source.get(), text, sizeof text);
-    if (message) *message = ok ? "" : text;
+    std::vector<char> text(path.size() + 1000);  // the whole message, however deep the checkout
+    bool ok = ZvDataSourceDefineFromFileName(source.get(), type, encoding, path.c_str(), text.data(), text.size()) &&
+              ZvDataSourceParse(source.get(), text.data(), text.size());
+    if (message) *message = ok ? "" : text.data();
     return ok ? std::move(source) : nullptr;
   }
   int count_ = 0;
@@ -136,19 +136,22 @@ TEST_F(DataMergeSource, RefusalsWithTheirMessages) {
   // A file that is not there, or that is larger than the limit, is named.
   std::string message;
   ZvDataSourcePtr source(NewZvDataSource());
-  char text[200] = "";
   const std::string missing = TestFolder("DataMergeSource") + "/none.csv";
+  // Room for the message with the whole path, however deep the checkout.
+  std::vector<char> buffer(missing.size() + 1000);
+  char* text = buffer.data();
+  const std::size_t textSize = buffer.size();
   EXPECT_FALSE(ZvDataSourceDefineFromFileName(source.get(), kZvDataSourceCSV, kZvDataSourceUnicode, missing.c_str(),
-                                              text, sizeof text));
+                                              text, textSize));
   EXPECT_EQ(std::string(text), FormatSystemMessage("datamerge.err.21", {missing.c_str()}));
   const std::string large = TestFolder("DataMergeSource") + "/large.csv";
   std::ofstream(large) << "Name\na\n";
   std::filesystem::resize_file(large, static_cast<std::uintmax_t>(kZvDataSourceMaxFileBytes) + 1);  // sparse
   EXPECT_FALSE(ZvDataSourceDefineFromFileName(source.get(), kZvDataSourceCSV, kZvDataSourceUnicode, large.c_str(),
-                                              text, sizeof text));
+                                              text, textSize));
   EXPECT_EQ(std::string(text), FormatSystemMessage("datamerge.err.21", {large.c_str()}));
   std::filesystem::remove(large);
-  EXPECT_FALSE(ZvDataSourceParse(source.get(), text, sizeof text));
+  EXPECT_FALSE(ZvDataSourceParse(source.get(), text, textSize));
   EXPECT_STREQ(text, "ZvDataSourceParse internal error, source not defined");
 }
 

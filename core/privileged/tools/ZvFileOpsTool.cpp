@@ -23,8 +23,11 @@
 // group- and world-writable bits, is refused); folders are made 0755 when no
 // mode is given. A move across file systems copies with folders 0755 and
 // files 0755 or 0644 (executable or not): set-id and sticky bits are never
-// copied, and what is made belongs to the account of the root it lies in (the
-// user's own plug-ins folder: the user who asked, taken from pkexec).
+// copied. Whatever a move or copy puts in a root belongs to the account of
+// that root (the user's own plug-ins folder: the user who asked, taken from
+// pkexec), also after a plain rename; a moved file with more than one hard
+// link is replaced by a copy, so that the other names keep their owner and
+// mode.
 //
 // Exit status: 0 done, 2 wrong arguments, 3 refused (unsafe path or mode), 4
 // the operation failed. A one-line reason goes to standard error.
@@ -333,23 +336,57 @@ bool CopyTree(int fromDir, const char* fromName, int toDir, const char* toName, 
   return fchmod(out.get(), SafeMode(st)) == 0;
 }
 
-// Clears set-id and sticky bits (and group and world write) in a moved tree;
-// links are left alone, nothing is followed.
-bool NeutraliseTree(int dir, const char* name) {
+// Makes a moved tree what a copy would have made: every item belongs to the
+// target root's account, set-id and sticky bits (and group and world write)
+// are cleared; links are given to the owner themselves, nothing is
+// followed. A file with more than one hard link shares its inode with a name
+// outside the tree (perhaps outside every root), whose owner and mode must
+// not change: it is replaced by a copy of its own first.
+bool SettleTree(int dir, const char* name, const SZvPrivRoot& owner) {
   struct stat st{};
   if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (S_ISLNK(st.st_mode)) return true;
+  if (S_ISLNK(st.st_mode)) {
+    GiveToOwner(dir, name, owner);
+    return true;
+  }
   if (S_ISDIR(st.st_mode)) {
     Fd sub = OpenFolderAt(dir, name);
     std::vector<std::string> entries;
     if (!sub.ok() || !ListEntries(sub.get(), &entries)) return false;
     bool ok = true;
-    for (const std::string& entry : entries) ok = NeutraliseTree(sub.get(), entry.c_str()) && ok;
+    for (const std::string& entry : entries) ok = SettleTree(sub.get(), entry.c_str(), owner) && ok;
+    GiveToOwner(sub.get(), nullptr, owner);
     if ((st.st_mode & 07777) != (st.st_mode & kFolderMode)) ok = fchmod(sub.get(), st.st_mode & kFolderMode) == 0 && ok;
     return ok;
   }
-  if ((st.st_mode & 07777) == (st.st_mode & kExecutableFileMode)) return true;
-  return fchmodat(dir, name, st.st_mode & kExecutableFileMode, 0) == 0;
+  if (!S_ISREG(st.st_mode)) {
+    GiveToOwner(dir, name, owner);
+    return fchmodat(dir, name, st.st_mode & kFileMode, 0) == 0;
+  }
+  Fd file(openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.ok() || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const mode_t mode = st.st_mode & kExecutableFileMode;
+  if (st.st_nlink > 1) {
+    const std::string copy = std::string(".") + name + ".unlinking-" + std::to_string(getpid());
+    Fd out = CopyFileBytes(dir, name, dir, copy.c_str());
+    if (!out.ok()) {
+      const int err = errno;
+      unlinkat(dir, copy.c_str(), 0);
+      errno = err;
+      return false;
+    }
+    GiveToOwner(out.get(), nullptr, owner);
+    if (fchmod(out.get(), mode) != 0 || renameat(dir, copy.c_str(), dir, name) != 0) {
+      const int err = errno;
+      unlinkat(dir, copy.c_str(), 0);
+      errno = err;
+      return false;
+    }
+    return true;
+  }
+  GiveToOwner(file.get(), nullptr, owner);
+  if ((st.st_mode & 07777) == mode) return true;
+  return fchmod(file.get(), mode) == 0;
 }
 
 int DoRemove(const std::string& folder, const std::string& path) {
@@ -404,7 +441,8 @@ int DoMove(const std::string& sourceFolder, const std::string& source, const std
   const char* fromName = from.below.back().c_str();
   const char* toName = to.below.back().c_str();
   if (renameat(sourceParent.get(), fromName, targetParent.get(), toName) == 0) {
-    if (!NeutraliseTree(targetParent.get(), toName)) Stop(kExitFailed, SystemError("cannot make the modes of " + target + " safe"));
+    if (!SettleTree(targetParent.get(), toName, to.root))
+      Stop(kExitFailed, SystemError("cannot give " + target + " to its owner with safe modes"));
     return kExitDone;
   }
   if (errno != EXDEV) Stop(kExitFailed, SystemError("cannot move " + source + " to " + target));

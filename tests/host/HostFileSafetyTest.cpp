@@ -1,0 +1,303 @@
+// Saves that fail part way and paths that are not regular files: a save
+// whose write, sync or close fails leaves the target as it was, removes its
+// temporary file and says "Disk full"; a save onto a device, pipe or socket
+// and the opening of one are refused before anything is written or read.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "PdfFixtures.h"
+#include "host/HostDocument.h"
+
+using namespace pdftest;
+
+namespace {
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string ErrorText(ASErrorCode code) {
+  char text[400] = {};
+  ASGetErrorString(code, text, sizeof text);
+  return text;
+}
+
+bool HasTemporaries(const std::string& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().filename().string().rfind("zvhost-", 0) == 0) return true;
+  return false;
+}
+
+template <class F>
+ASErrorCode ErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const HostException& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+// The save's system calls fail from a chosen byte offset of the temporary
+// file on, or at its sync or its close, as a full disk makes them fail.
+std::size_t gFailAt = 0;
+ssize_t WriteFailingAt(int fd, const void* data, std::size_t size) {
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || static_cast<std::size_t>(at) >= gFailAt) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return ::write(fd, data, std::min(size, gFailAt - static_cast<std::size_t>(at)));
+}
+int SyncFailing(int) {
+  errno = ENOSPC;
+  return -1;
+}
+int CloseFailing(int fd) {
+  ::close(fd);
+  errno = ENOSPC;
+  return -1;
+}
+
+// Puts the save's system calls back however a test ends.
+struct FaultyCalls {
+  explicit FaultyCalls(const zvhost::SaveFileCalls& calls) { zvhost::SaveFileCallsForTesting() = calls; }
+  ~FaultyCalls() { zvhost::SaveFileCallsForTesting() = zvhost::SaveFileCalls{}; }
+};
+
+}  // namespace
+
+TEST(HostSaveFaults, AFailedWriteSyncOrCloseLeavesTheOldFileAndSaysDiskFull) {
+  const std::string dir = ScratchDir("save-faults");
+  MakePdf(dir + "/doc.pdf", 30);
+  MakePdf(dir + "/other.pdf", 2);
+  DocPtr doc(OpenDoc(dir + "/doc.pdf"));
+  PDDocDeletePages(doc.get(), 0, 0, nullptr, nullptr);
+  SaveDoc(doc.get(), dir + "/size.pdf", PDSaveFull | PDSaveCopy);
+  const std::size_t size = Bytes(dir + "/size.pdf").size();
+  ASSERT_GT(size, 1000u);
+
+  zvhost::SaveFileCalls failAtOffset;
+  failAtOffset.write = WriteFailingAt;
+  zvhost::SaveFileCalls failAtSync;
+  failAtSync.fsync = SyncFailing;
+  zvhost::SaveFileCalls failAtClose;
+  failAtClose.close = CloseFailing;
+  struct Case {
+    const char* what;
+    zvhost::SaveFileCalls calls;
+    std::size_t failAt;
+  } const cases[] = {
+      {"the first byte", failAtOffset, 0},
+      {"inside the header", failAtOffset, 9},
+      {"part way", failAtOffset, size / 2},
+      {"the last byte", failAtOffset, size - 1},
+      {"the sync", failAtSync, 0},
+      {"the close", failAtClose, 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool inPlace : {true, false}) {
+      const std::string target = inPlace ? dir + "/doc.pdf" : dir + "/other.pdf";
+      const std::string before = Bytes(target);
+      gFailAt = c.failAt;
+      ASErrorCode error = 0;
+      {
+        FaultyCalls faulty(c.calls);
+        error = ErrorOf([&] {
+          if (inPlace) PDDocSave(doc.get(), PDSaveFull, nullptr, nullptr, nullptr, nullptr);  // the user's only copy
+          else SaveDoc(doc.get(), target);
+        });
+      }
+      const std::string what = std::string(c.what) + (inPlace ? ", Save" : ", Save As");
+      EXPECT_EQ(ErrGetSystem(error), ErrSysASFile) << what;
+      EXPECT_EQ(ErrGetCode(error), fileErrDiskFull) << what << ": " << ErrorText(error);
+      EXPECT_NE(ErrorText(error).find("Disk full"), std::string::npos) << what;
+      EXPECT_EQ(Bytes(target), before) << what << ": the target is untouched";
+      EXPECT_FALSE(HasTemporaries(dir)) << what;
+      EXPECT_TRUE(PDDocGetFlags(doc.get()) & PDDocNeedsSave) << what;
+    }
+  }
+  // Bytes saved the same way (settings and other files) fail the same way.
+  const std::string before = Bytes(dir + "/other.pdf");
+  gFailAt = 3;
+  {
+    FaultyCalls faulty(failAtOffset);
+    EXPECT_EQ(ErrGetCode(ErrorOf([&] { zvhost::SaveFileSafely(dir + "/other.pdf", std::string(5000, 'x')); })),
+              fileErrDiskFull);
+  }
+  EXPECT_EQ(Bytes(dir + "/other.pdf"), before);
+  EXPECT_FALSE(HasTemporaries(dir));
+
+  // With the calls working again, the same document saves in place.
+  PDDocSave(doc.get(), PDSaveFull, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(QpdfCheck(dir + "/doc.pdf"));
+  DocPtr saved(OpenDoc(dir + "/doc.pdf"));
+  EXPECT_EQ(PDDocGetNumPages(saved.get()), 29);
+}
+
+namespace {
+
+// Paths that are not regular files, made in dir: a FIFO, a socket, a folder
+// and links to device nodes.
+struct Special {
+  const char* what;
+  std::string path;
+};
+
+std::vector<Special> SpecialPaths(const std::string& dir) {
+  EXPECT_EQ(mkfifo((dir + "/fifo").c_str(), 0666), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir + "/socket";
+  if (socketPath.size() < sizeof address.sun_path) {
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    EXPECT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  }
+  close(sock);
+  std::filesystem::create_directories(dir + "/folder.pdf");
+  std::filesystem::create_symlink("/dev/zero", dir + "/zero.pdf");
+  std::filesystem::create_symlink("/dev/urandom", dir + "/urandom.pdf");
+  std::filesystem::create_symlink("/dev/null", dir + "/null.pdf");
+  std::vector<Special> paths = {
+      {"a FIFO", dir + "/fifo"},
+      {"a folder", dir + "/folder.pdf"},
+      {"a link to /dev/zero", dir + "/zero.pdf"},
+      {"a link to /dev/urandom", dir + "/urandom.pdf"},
+      {"a link to /dev/null", dir + "/null.pdf"},
+  };
+  if (socketPath.size() < sizeof address.sun_path) paths.push_back({"a socket", socketPath});
+  return paths;
+}
+
+}  // namespace
+
+TEST(HostSaveFaults, PathsThatAreNotRegularFilesAreNeitherSavedOverNorOpened) {
+  const std::string dir = ScratchDir("not-regular");
+  MakePdf(dir + "/doc.pdf", 2);
+  DocPtr doc(OpenDoc(dir + "/doc.pdf"));
+  for (const Special& s : SpecialPaths(dir)) {
+    struct stat before{};
+    ASSERT_EQ(stat(s.path.c_str(), &before), 0) << s.what;
+    const ASErrorCode saved = ErrorOf([&] { SaveDoc(doc.get(), s.path); });
+    EXPECT_EQ(ErrGetCode(saved), fileErrNotRegular) << s.what << ": " << ErrorText(saved);
+    struct stat after{};
+    ASSERT_EQ(stat(s.path.c_str(), &after), 0) << s.what;
+    EXPECT_EQ(after.st_mode, before.st_mode) << s.what << " is still what it was";
+    EXPECT_EQ(after.st_rdev, before.st_rdev) << s.what;
+
+    // Opening it answers at once (a FIFO without a writer does not block, a
+    // device is not read for ever).
+    const ASErrorCode opened = ErrorOf([&] { DocPtr other(OpenDoc(s.path)); });
+    EXPECT_EQ(ErrGetCode(opened), fileErrNotRegular) << s.what << ": " << ErrorText(opened);
+    EXPECT_NE(ErrorText(opened).find("not a regular file"), std::string::npos) << s.what;
+    ASFile file = nullptr;
+    ASPathName path = ASFileSysCreatePathName(nullptr, ASAtomFromString("POSIXPath"), s.path.c_str(), nullptr);
+    EXPECT_EQ(ErrGetCode(ASFileSysOpenFile(nullptr, path, ASFILE_READ, &file)), fileErrNotRegular) << s.what;
+    ASFileSysReleasePath(nullptr, path);
+  }
+  EXPECT_FALSE(HasTemporaries(dir));
+}
+
+TEST(HostSaveFaults, AFileThatCannotBeReadSaysNoPermission) {
+  const std::string dir = ScratchDir("no-permission");
+  MakePdf(dir + "/secret.pdf", 1);
+  ASSERT_EQ(chmod((dir + "/secret.pdf").c_str(), 0600), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  // Root reads every file: the check runs as another user in a child.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    const ASErrorCode error = ErrorOf([&] { DocPtr doc(OpenDoc(dir + "/secret.pdf")); });
+    _exit(ErrGetCode(error) == fileErrPermission && ErrorText(error).find("No permission") != std::string::npos ? 0
+                                                                                                                : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot become another user here";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the file must be refused for want of permission";
+}
+
+namespace {
+
+// A two-page PDF written byte by byte, its first page object replaced by
+// firstPage (the cross-reference table made to match).
+std::string TwoPagePdf(const std::string& firstPage, const std::string& kids = "[3 0 R 5 0 R]") {
+  const std::string content = "BT /F1 24 Tf 72 700 Td (Hello) Tj ET\n";
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids " + kids + " /Count 2 >>",
+      firstPage,
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+  };
+  std::string out = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    const std::string number = std::to_string(offset);
+    out += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+}  // namespace
+
+TEST(HostDamagedPages, APageThatCannotBeReadSaysWhy) {
+  const std::string dir = ScratchDir("damaged-pages");
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R ";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ASInt32 code;
+  } const cases[] = {
+      {"arrays nested 5000 deep", TwoPagePdf(page + "/Foo " + std::string(5000, '[') + std::string(5000, ']') + " >>"),
+       pdErrPageNestedTooDeep},
+      {"dictionaries nested 3000 deep", TwoPagePdf(page + "/Foo " + [] {
+         std::string nested;
+         for (int i = 0; i < 3000; ++i) nested += "<< /A ";
+         for (int i = 0; i < 3000; ++i) nested += ">> ";
+         return nested;
+       }() + ">>"),
+       pdErrPageNestedTooDeep},
+      {"a media box number of 20 digits",
+       TwoPagePdf("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 61234567890123456789 792] /Contents 4 0 R >>"),
+       pdErrPageNumberTooLarge},
+      {"/Kids naming a missing object", TwoPagePdf(page + ">>", "[9 0 R 5 0 R]"), pdErrPageMissing},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir + "/damaged.pdf";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    DocPtr doc(OpenDoc(path));
+    const ASErrorCode error = ErrorOf([&] { PDPageRelease(PDDocAcquirePage(doc.get(), 0)); });
+    EXPECT_EQ(ErrGetSystem(error), ErrSysPDDoc) << c.what;
+    EXPECT_EQ(ErrGetCode(error), c.code) << c.what << ": " << ErrorText(error);
+    // The sound page stays readable.
+    PDPage second = PDDocAcquirePage(doc.get(), 1);
+    EXPECT_EQ(PDPageGetNumber(second), 1) << c.what;
+    PDPageRelease(second);
+  }
+}
