@@ -194,10 +194,7 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
   ResolveCropMarkRequest(&desc, nullptr);
 
   std::string extra;
-  if (const char* group = ZvCabGetStringR(params, ".GroupID")) {
-    if (!ManualGroupIdIsValid(group)) return Fail("uiimp.6.badgroupid");
-    extra = ManualGroupIdMark(group);
-  }
+  if (const char* group = ZvCabGetStringR(params, ".GroupID")) extra = ManualGroupIdMark(group);
   if (target == nullptr) return Fail("uiimp.6.notarget");
   if (source == nullptr) return Fail("uiimp.6.mustselectsource");
   if (source == target && !gSourceInTarget && !ZvCabGetBool(params, ".SourceIsTarget", false))

@@ -19,6 +19,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/glue/ViewGlue.h"
 #include "core/platform/ZvUuid.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/ImposePrefs.h"
@@ -219,13 +220,15 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
     return;
   }
   if (run.repeatFound) {
-    // A run is repeated once; the refused attempt leaves no record.
+    // A run is repeated once. The refused attempt is not cancelled: its
+    // record goes into the history without a result.
     ErrMessageUTF8("Already used repeat on this file");
-    ProcManMarkCancelProcess(process, nullptr);
     return;
   }
 
   RepeatInProgress inProgress;
+  // The target is not drawn page after page while the repeat works on it.
+  ZvHiddenDocWindow hidden(ManualImpositionGetTargetAVDoc());
   const ASInt32 sheetsBefore = ManualImpositionGetTargetPDDocEffectivePageCount();
   PDDoc source = ManualImpositionGetSourcePDDoc();
   const ASInt32 sources = SourcePageCount(source);
@@ -298,8 +301,9 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
     }
   }
 
-  // Kept also when the repeat stopped part way: its record then still
-  // names the placements it made.
+  // A repeat that stopped part way keeps what it placed, but its record has
+  // no result: it cannot be undone, and the run cannot be repeated again.
+  if (failed) return;
   ZvCabPtr result(ZvCabNewInner());
   ZvCabPutInt(result.get(), "ManPages", placed);
   ZvCabPutInt(result.get(), "ManFirstSheet", run.maxTarget + 1);
@@ -308,7 +312,6 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
   ZvCabPutInt(result.get(), "ManOverlayedSheets", ManualOverlaidSheets(highest, sheetsBefore, run.maxTarget));
   ZvCabPutStringCopy(result.get(), "GroupID", group.c_str());
   ZvCabPutCab(process, "Result", result.release());
-  (void)failed;
 }
 
 ASBool CmdMgrManualImpositionRepeatUI(SZvCab*, SZvCab* params) {
