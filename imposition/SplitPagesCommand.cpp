@@ -159,6 +159,16 @@ ASBool CmdMgrSplitterUI(SZvCab*, SZvCab* params) {
 }
 
 bool SplitterValuesOk(SZvCab* values, bool interactive, ASInt32 selected, ASInt32 frontPages) {
+  // The count fields would only beep at a number beyond their limit: say it.
+  if (!ListsMode(values)) {
+    for (const char* key : {"Cols", "Rows"}) {
+      const ASInt32 count = ZvCabGetInt(values, key, 1);
+      if (count < 1 || count > kSplitMaxRowsOrCols) {
+        ErrMessageUTF8(FormatSystemMessage("splitpages.error.rowscols", {kSplitMaxRowsOrCols, kSplitMaxRowsOrCols}).c_str());
+        return false;
+      }
+    }
+  }
   if (selected == 0 && interactive) {
     ErrMessageUTF8(Msg("uiimp.5.willtrimnopages"));
     return false;
