@@ -123,7 +123,10 @@ PageGeometry GeometryOf(AVPageView view, ASInt32 pageNum) {
 
 void LayoutSize(AVPageView view, ASInt32* width, ASInt32* height) {
   *width = *height = 0;
-  for (const LaidOutPage& p : Layout(view)) {
+  const std::vector<LaidOutPage> pages = Layout(view);
+  // A document without pages is shown as a blank sheet of the default size.
+  if (pages.empty()) return PageDeviceSize(PlainGeometryOf(view, view->shownPage), width, height);
+  for (const LaidOutPage& p : pages) {
     *width = std::max(*width, p.x + p.width);
     *height = std::max(*height, p.y + p.height);
   }

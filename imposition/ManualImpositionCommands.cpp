@@ -569,6 +569,8 @@ void ManualImpositionFamilyLog(PDDoc doc, SZvCab* record) {
   ZvCabArrayPutCab(gCommandLog, ZvCabArrayMaxKey(gCommandLog) + 1, ZvCabDup(record));
 }
 
+void ManualImpositionFamilyLogClear() { EmptyCommandLog(); }
+
 SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc) {
   if (gCommandLog != nullptr && doc == gCommandLogDoc && ZvCabArrayMaxKey(gCommandLog) >= 0)
     return ZvCabDup(gCommandLog);

@@ -239,6 +239,7 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
   const std::string group = ZvNewUuidText();
 
   ASInt32 placed = 0, highest = -1, copies = 0;
+  ASInt32 copiesIn = 0;  // copies of the source standing in front of the target's own pages
   bool failed = false;
   {
     RepeatProgress progress;
@@ -246,8 +247,16 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
     try {
       if (source != nullptr && source != target) {
         copies = PDDocGetNumPages(source);
-        PDDocInsertAndStampPages(target, -1, source, 0, copies, 0, nullptr, nullptr, nullptr, nullptr, nullptr, false,
-                                 false, gRemoveStructureInNewDoc != 0);
+        const ASInt32 own = PDDocGetNumPages(target);
+        try {
+          PDDocInsertAndStampPages(target, -1, source, 0, copies, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   false, false, gRemoveStructureInNewDoc != 0);
+        } catch (const HostException&) {
+          // Only the copies that went in are taken out again, never a sheet.
+          copiesIn = std::clamp(PDDocGetNumPages(target) - own, 0, copies);
+          throw;
+        }
+        copiesIn = copies;
         progress.SetDuration(plan.pages + copies);
         progress.Advance(copies);
         ManualImpositionSetSourcePDDoc(target);
@@ -295,15 +304,19 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
       AutoExceptionMessageUTF8(Msg("uiimp.6.task.repeat"), e.code());
       failed = true;
     }
-    if (copies > 0 && PDDocGetNumPages(target) > copies) {
+    if (copiesIn > 0 && PDDocGetNumPages(target) > copiesIn) {
       void* data = nullptr;
-      PDDocDeletePagesWithBadStructRecovery(target, 0, copies - 1, GetNullProgressMonitor(&data), data);
+      PDDocDeletePagesWithBadStructRecovery(target, 0, copiesIn - 1, GetNullProgressMonitor(&data), data);
     }
   }
 
   // A repeat that stopped part way keeps what it placed, but its record has
   // no result: it cannot be undone, and the run cannot be repeated again.
-  if (failed) return;
+  // The log of Adds would not show that record: the history is read instead.
+  if (failed) {
+    ManualImpositionFamilyLogClear();
+    return;
+  }
   ZvCabPtr result(ZvCabNewInner());
   ZvCabPutInt(result.get(), "ManPages", placed);
   ZvCabPutInt(result.get(), "ManFirstSheet", run.maxTarget + 1);

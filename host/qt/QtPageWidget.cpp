@@ -174,13 +174,12 @@ void QtPageWidget::DrawNow() {
   const QRect bounds = region.boundingRect();
   const AVDevRect area{bounds.left() - view->scrollX, bounds.top() - view->scrollY,
                          bounds.right() + 1 - view->scrollX, bounds.bottom() + 1 - view->scrollY};
-  // Drawing procedures work on each page the view shows in turn.
+  // Drawing procedures run once for the view, on the page it shows; one that
+  // draws on another page shown beside it sets that page for its calls.
   const ASInt32 kept = view->pageNum;
+  view->pageNum = view->shownPage;
   inDrawProcs_ = true;
-  for (const LaidOutPage& laid : HostPageViewLayout(view)) {
-    view->pageNum = laid.page;
-    HostPageViewRunDrawProcs(view, area);
-  }
+  HostPageViewRunDrawProcs(view, area);
   inDrawProcs_ = false;
   view->pageNum = kept;
   update(region);

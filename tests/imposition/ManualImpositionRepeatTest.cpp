@@ -26,6 +26,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/status/StatusBox.h"
+#include "host/HostControl.h"
 #include "imposition/ImpositionCommands.h"
 #include "imposition/ManualImpositionCommands.h"
 #include "imposition/ManualImpositionPlan.h"
@@ -248,12 +249,11 @@ TEST_F(ManualRepeatAndUndo, RepeatPlacesTheRestInThePatternAndUndoTakesItBack) {
 }
 
 // The repeat's records: a second repeat over the same run, and a repeat
-// stopped part way (Escape after its first pass), are both refused or
-// stopped with their record in the history but no result, so the palette's
-// Undo cannot take them back and the run cannot be repeated again; what the
-// stopped repeat placed stays, and the copies of the source are removed.
-bool EscapeFromSecondPoll(void* calls) { return ++*static_cast<int*>(calls) >= 2; }
-long long EverySecond();
+// that fails part way (the host fails while copying the source in front of
+// the target, after three pages), are refused or stopped with their record
+// in the history but no result, so the palette's Undo cannot take them back
+// and the run cannot be repeated again. The copies that went in are taken
+// out again, and only they: the target's sheet stays as it was.
 
 TEST_F(ManualRepeatAndUndo, RefusedAndStoppedRepeatsAreRecordedWithoutResult) {
   struct Case {
@@ -264,7 +264,7 @@ TEST_F(ManualRepeatAndUndo, RefusedAndStoppedRepeatsAreRecordedWithoutResult) {
     const char* alert;           // the last alert
   } const cases[] = {
       {"second repeat", true, 3, 2, "Already used repeat on this file"},
-      {"stopped part way", false, 2, 1, nullptr},
+      {"failed part way", false, 1, 1, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,20 +273,19 @@ TEST_F(ManualRepeatAndUndo, RefusedAndStoppedRepeatsAreRecordedWithoutResult) {
     ASSERT_TRUE(source && target);
     AlertAnswers alerts(1);
     ASSERT_NO_FATAL_FAILURE(PlaceFourCorners(source.get(), target.get()));
-    int polls = 0;
+    const std::string sheet1 = PageContentText(Save(target.get(), "before.pdf"), 1);
     if (c.twice) {
       ZvCabPtr first(ZvCabNewInner());
       ASSERT_EQ(Run("ManualImpositionRepeat", first.get(), target.get()), 1);
     } else {
-      StatusBoxSetClock(EverySecond);
-      StatusBoxSetKeySource(EscapeFromSecondPoll, &polls);
+      zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Insert, 3,
+                                         ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrBadPageRange));
     }
     ZvCabPtr params(ZvCabNewInner());
     Run("ManualImpositionRepeat", params.get(), target.get());
-    StatusBoxSetKeySource(nullptr, nullptr);
-    StatusBoxSetClock(nullptr);
-    ZvCancelClearFlag();
+    zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Insert, 0, 0);
     EXPECT_EQ(PDDocGetNumPages(target.get()), c.pagesAfter);
+    EXPECT_EQ(PageContentText(Save(target.get(), "after.pdf"), 1), sheet1);
     if (c.alert != nullptr) {
       ASSERT_FALSE(alerts.Texts().empty());
       EXPECT_EQ(alerts.Texts().back(), c.alert);
