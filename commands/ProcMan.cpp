@@ -3,11 +3,13 @@
 #include "commands/ProcMan.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "commands/CmdHistory.h"
 #include "commands/CommandSeams.h"
 #include "core/glue/HostGlue.h"
+#include "core/glue/ViewGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/TextFormat.h"
@@ -30,6 +32,7 @@ std::string Cut(const std::string& text, std::size_t limit) {
 // What the run changed and called, so that its frame can undo and finish it.
 struct RunState {
   AVDoc thumbsView = nullptr;  // view switched away from thumbnails
+  std::unique_ptr<ZvHiddenDocWindow> hidden;  // the source window hidden while the command runs
   bool historyEnded = false;
   bool cancelledCalled = false;
   bool terminateCalled = false;
@@ -99,13 +102,26 @@ void StartProgress(SZvCab* process) {
   ZvCabPutPointerNamedType(process, "Internal:PMData", kTypeVoidPointer, data, nullptr);
 }
 
+// The host's major version, asked once per process.
+bool HostHidesWindowsWell() {
+  static const bool well = [] {
+    ASInt16 major = 0, minor = 0;
+    AVAppGetVersion(&major, &minor);
+    return major >= 12;
+  }();
+  return well;
+}
+
 void SwitchSourceView(SZvCab* process, RunState& state) {
   if (ProcManIsCancelled(process) || ZvCabGetBool(process, "Params:NewDoc", false)) return;
   AVDoc view = ProcManGetSourceAVDoc(process);
   if (view == nullptr) return;
-  // "PerhapsHideDoc": the host offers no call that hides a document window, so
-  // such commands run with the window shown; they fall through to the
-  // thumbnail rule like every other command.
+  // Commands that change many pages run with the source window hidden, on
+  // hosts that hide windows without losing their place (major version 12).
+  if (ZvCabGetBool(process, "Control:Props:PerhapsHideDoc", false) && HostHidesWindowsWell()) {
+    state.hidden = std::make_unique<ZvHiddenDocWindow>(view);
+    return;
+  }
   if (ZvCabGetBool(process, "Control:Props:CloseThumbs", false) && AVDocGetViewMode(view) == kViewModeThumbnails) {
     AVDocSetViewMode(view, kViewModeNoPanel);
     state.thumbsView = view;
@@ -115,6 +131,7 @@ void SwitchSourceView(SZvCab* process, RunState& state) {
 void RestoreSourceView(RunState& state) {
   if (state.thumbsView) AVDocSetViewMode(state.thumbsView, kViewModeThumbnails);
   state.thumbsView = nullptr;
+  state.hidden.reset();
 }
 
 void PageLoop(SZvCab* process) {

@@ -2,6 +2,8 @@
 // to the front, all through the host interface.
 #include "dialogs/DocHelpers.h"
 
+#include "dialogs/AVDocTitleList.h"
+
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -158,7 +160,16 @@ int ActivateNextAVWindow() {
   return 1;
 }
 
-int ActivateNextAVDoc() { return ActivateNextAVWindow(); }
+int ActivateNextAVDoc() {
+  // The title list keeps the order in which the documents were first seen;
+  // the host's own list changes with every window brought to the front, so
+  // "the one after the front window" there only swaps the two in front.
+  if (AVDoc next = AVDocTitleListGetAVDocFollowing(nullptr)) {
+    AVDocToFrontIfPossible(next, kDocToFrontSilent, nullptr);
+    return 1;
+  }
+  return ActivateNextAVWindow();
+}
 
 int NumberOfNonExternalAVDocs() {
   ZvCtlHost& host = ZvCtlGetHost();

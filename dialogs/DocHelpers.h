@@ -44,8 +44,11 @@ enum EDocToFrontFail { kDocToFrontSilent = 0, kDocToFrontShowError = 1, kDocToFr
 // Brings the document to the front; 1 on success. On failure the message
 // (or the general one) is shown or raised as the failure mode says.
 int AVDocToFrontIfPossible(AVDoc doc, int failureMode, const char* message);
-// Brings the next document to the front (after the active one, wrapping).
+// Brings to the front the document that follows the front one in the
+// document title list (wrapping), else, without a list, the next window.
 int ActivateNextAVDoc();
+// Brings to the front the host's next document window after the active one
+// (wrapping); 0 when that document has no window.
 int ActivateNextAVWindow();
 // Open documents not shown outside the host.
 int NumberOfNonExternalAVDocs();

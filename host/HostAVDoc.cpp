@@ -167,6 +167,27 @@ void AVWindowBringToFront(AVWindow window) {
   AVDocBringToFront(window->doc);
 }
 
+namespace {
+
+void SetVisible(AVWindow window, bool visible) {
+  if (window == nullptr || window->doc == nullptr) BadParm();
+  CheckAVDoc(window->doc);
+  if (window->visible == visible) return;
+  window->visible = visible;
+  HostUi().DocumentVisibilityChanged(window->doc);
+}
+
+}  // namespace
+
+void AVWindowShow(AVWindow window) { SetVisible(window, true); }
+
+void AVWindowHide(AVWindow window) { SetVisible(window, false); }
+
+ASBool AVWindowIsVisible(AVWindow window) {
+  if (window == nullptr || window->doc == nullptr) BadParm();
+  return window->visible;
+}
+
 // Closing ------------------------------------------------------------------------------
 
 ASBool AVDocClose(AVDoc doc, ASBool noSave) {

@@ -3,11 +3,13 @@
 // the drawing that clients do on top of the page (outlines, filled and
 // inverted rectangles, registered drawing procedures).
 //
-// A view shows one page at a time (shownPage); the page number that drawing
-// and conversions use (pageNum) may be set to another page for a while, as
-// callers do to work on a page they are not showing. Drawing on a page that
-// is not shown draws nothing. Changes made between AVPageViewBeginOperation
-// and the matching End are reported once, at the End.
+// A view shows a page (shownPage) and, in the two-page and continuous
+// layouts, the pages laid out with it (HostPageViewLayout); the page number
+// that drawing and conversions use (pageNum) may be set to another page for
+// a while, as callers do to work on a page they are not showing. Drawing on
+// a page that is not shown draws nothing. Changes made between
+// AVPageViewBeginOperation and the matching End are reported once, at the
+// End.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -42,7 +44,13 @@ AVPageView Check(AVPageView view) {
 
 ASInt32 PageCount(AVPageView view) { return PDDocGetNumPages(view->doc->pdDoc); }
 
-PageGeometry GeometryOf(AVPageView view, ASInt32 pageNum) {
+// Device pixels between the pages a view shows side by side or one above the other.
+constexpr ASInt32 kPageGap = 8;
+// Rows a continuous layout shows at most below the shown page's row.
+constexpr int kMaxContinuousRows = 8;
+
+// The page's geometry at the top left of the view (no place among others).
+PageGeometry PlainGeometryOf(AVPageView view, ASInt32 pageNum) {
   PageGeometry g;
   g.zoom = view->zoom;
   g.scrollX = view->scrollX;
@@ -64,6 +72,66 @@ PageGeometry GeometryOf(AVPageView view, ASInt32 pageNum) {
   return g;
 }
 
+bool TwoAcross(ASInt32 mode) { return mode >= kPDLayoutTwoColumnLeft && mode <= kPDLayoutTwoPageRight; }
+bool Continuous(ASInt32 mode) {
+  return mode == kPDLayoutOneColumn || mode == kPDLayoutTwoColumnLeft || mode == kPDLayoutTwoColumnRight;
+}
+bool FirstAlone(ASInt32 mode) { return mode == kPDLayoutTwoColumnRight || mode == kPDLayoutTwoPageRight; }
+
+// The first page of the row that holds the page.
+ASInt32 RowStart(ASInt32 mode, ASInt32 page) {
+  if (!TwoAcross(mode)) return page;
+  if (FirstAlone(mode)) return page == 0 ? 0 : page - ((page - 1) % 2);
+  return page - page % 2;
+}
+
+std::vector<LaidOutPage> Layout(AVPageView view) {
+  std::vector<LaidOutPage> pages;
+  const ASInt32 count = PageCount(view);
+  if (count == 0) return pages;
+  const ASInt32 mode = view->layoutMode;
+  ASInt32 first = RowStart(mode, std::clamp(view->shownPage, 0, count - 1));
+  ASInt32 y = 0;
+  for (int row = 0; first < count && row <= kMaxContinuousRows; ++row) {
+    const ASInt32 across = TwoAcross(mode) && !(FirstAlone(mode) && first == 0) ? 2 : 1;
+    ASInt32 x = 0, height = 0;
+    for (ASInt32 page = first; page < first + across && page < count; ++page) {
+      ASInt32 w = 0, h = 0;
+      PageDeviceSize(PlainGeometryOf(view, page), &w, &h);
+      pages.push_back(LaidOutPage{page, x, y, w, h});
+      x += w + kPageGap;
+      height = std::max(height, h);
+    }
+    first += across;
+    y += height + kPageGap;
+    // Continuous layouts go on below while the aperture has room.
+    if (!Continuous(mode) || y >= view->apertureHeight) break;
+  }
+  return pages;
+}
+
+PageGeometry GeometryOf(AVPageView view, ASInt32 pageNum) {
+  PageGeometry g = PlainGeometryOf(view, pageNum);
+  if (view->layoutMode == kPDLayoutSinglePage || view->layoutMode == kPDLayoutDontCare) return g;
+  for (const LaidOutPage& p : Layout(view)) {
+    if (p.page != pageNum) continue;
+    g.originX = p.x;
+    g.originY = p.y;
+  }
+  return g;
+}
+
+void LayoutSize(AVPageView view, ASInt32* width, ASInt32* height) {
+  *width = *height = 0;
+  const std::vector<LaidOutPage> pages = Layout(view);
+  // A document without pages is shown as a blank sheet of the default size.
+  if (pages.empty()) return PageDeviceSize(PlainGeometryOf(view, view->shownPage), width, height);
+  for (const LaidOutPage& p : pages) {
+    *width = std::max(*width, p.x + p.width);
+    *height = std::max(*height, p.y + p.height);
+  }
+}
+
 void Changed(AVPageView view, ASInt32 flags) {
   if (flags == 0) return;
   if (view->operationDepth > 0) {
@@ -76,12 +144,16 @@ void Changed(AVPageView view, ASInt32 flags) {
 // Keeps the scroll position inside the page (or at 0 when the page fits).
 void ClampScroll(AVPageView view) {
   ASInt32 w, h;
-  PageDeviceSize(GeometryOf(view, view->shownPage), &w, &h);
+  LayoutSize(view, &w, &h);
   view->scrollX = std::clamp(view->scrollX, 0, std::max(0, w - view->apertureWidth));
   view->scrollY = std::clamp(view->scrollY, 0, std::max(0, h - view->apertureHeight));
 }
 
-bool Drawable(AVPageView view) { return view->pageNum == view->shownPage; }
+bool Drawable(AVPageView view) {
+  if (view->pageNum == view->shownPage) return true;
+  const std::vector<LaidOutPage> pages = Layout(view);
+  return std::any_of(pages.begin(), pages.end(), [view](const LaidOutPage& p) { return p.page == view->pageNum; });
+}
 
 // The end point of the next drag, set by a run without a mouse.
 struct DragEnd {
@@ -99,6 +171,18 @@ void HostSetDragEnd(ASInt32 x, ASInt32 y) { ScriptedDragEnd() = DragEnd{true, x,
 void HostClearDragEnd() { ScriptedDragEnd() = DragEnd{}; }
 
 PageGeometry HostPageViewGeometry(AVPageView view) { return GeometryOf(Check(view), view->pageNum); }
+
+std::vector<LaidOutPage> HostPageViewLayout(AVPageView view) { return Layout(Check(view)); }
+
+void HostPageViewLayoutSize(AVPageView view, ASInt32* width, ASInt32* height) { LayoutSize(Check(view), width, height); }
+
+ASInt32 HostPageViewPageAt(AVPageView view, ASInt32 x, ASInt32 y) {
+  Check(view);
+  const ASInt32 px = x + view->scrollX, py = y + view->scrollY;
+  for (const LaidOutPage& p : Layout(view))
+    if (px >= p.x && px < p.x + p.width && py >= p.y && py < p.y + p.height) return p.page;
+  return -1;
+}
 
 void HostPageViewChanged(AVPageView view, ASInt32 flags) {
   HostUi().PageViewChanged(view, flags);
@@ -148,11 +232,20 @@ void AVPageViewSetPageNum(AVPageView view, ASInt32 pageNum) {
   view->pageNum = pageNum;
 }
 
-ASInt32 AVPageViewGetFirstVisiblePageNum(AVPageView view) { return Check(view)->shownPage; }
+ASInt32 AVPageViewGetFirstVisiblePageNum(AVPageView view) {
+  const std::vector<LaidOutPage> pages = Layout(Check(view));
+  return pages.empty() ? view->shownPage : pages.front().page;
+}
 
-ASInt32 AVPageViewGetLastVisiblePageNum(AVPageView view) { return Check(view)->shownPage; }
+ASInt32 AVPageViewGetLastVisiblePageNum(AVPageView view) {
+  const std::vector<LaidOutPage> pages = Layout(Check(view));
+  return pages.empty() ? view->shownPage : pages.back().page;
+}
 
-ASBool AVPageViewPageNumIsVisible(AVPageView view, ASInt32 pageNum) { return Check(view)->shownPage == pageNum; }
+ASBool AVPageViewPageNumIsVisible(AVPageView view, ASInt32 pageNum) {
+  const std::vector<LaidOutPage> pages = Layout(Check(view));
+  return std::any_of(pages.begin(), pages.end(), [pageNum](const LaidOutPage& p) { return p.page == pageNum; });
+}
 
 void AVPageViewGoTo(AVPageView view, ASInt32 pageNum) {
   Check(view);
@@ -167,12 +260,13 @@ void AVPageViewGoTo(AVPageView view, ASInt32 pageNum) {
   Changed(view, kAVPageViewPageNumChanged | kAVPageViewScrolled);
 }
 
-// The layout is recorded for those who ask; the view goes on showing one
-// page at a time.
 void AVPageViewSetLayoutMode(AVPageView view, ASInt32 mode) {
   Check(view);
   if (mode < kPDLayoutDontCare || mode > kPDLayoutTwoPageRight) BadParm();
+  if (mode == view->layoutMode) return;
   view->layoutMode = mode;
+  ClampScroll(view);
+  Changed(view, kAVPageViewPageNumChanged | kAVPageViewScrolled);
 }
 
 ASInt32 AVPageViewGetLayoutMode(AVPageView view) { return Check(view)->layoutMode; }
@@ -181,19 +275,32 @@ ASInt32 AVPageViewGetLayoutMode(AVPageView view) { return Check(view)->layoutMod
 
 void AVPageViewZoomTo(AVPageView view, ASInt32 zoomType, ASFixed scale) {
   Check(view);
-  const PageGeometry g = GeometryOf(view, view->shownPage);
-  PageGeometry unit = g;
-  unit.zoom = 1.0;
-  ASInt32 w, h;
-  PageDeviceSize(unit, &w, &h);
+  // The shown page's row at zoom 1 (both pages of a two-page layout) is
+  // what fits; the gaps between pages keep their size.
+  ASInt32 w = 0, h = 0, gaps = 0;
+  const ASInt32 count = PageCount(view);
+  if (count > 0) {
+    const ASInt32 first = RowStart(view->layoutMode, std::clamp(view->shownPage, 0, count - 1));
+    const ASInt32 across =
+        TwoAcross(view->layoutMode) && !(FirstAlone(view->layoutMode) && first == 0) ? 2 : 1;
+    for (ASInt32 page = first; page < first + across && page < count; ++page) {
+      PageGeometry unit = PlainGeometryOf(view, page);
+      unit.zoom = 1.0;
+      ASInt32 pw, ph;
+      PageDeviceSize(unit, &pw, &ph);
+      gaps += page > first ? kPageGap : 0;
+      w += pw;
+      h = std::max(h, ph);
+    }
+  }
+  const double apertureWidth = std::max(1, view->apertureWidth - gaps);
   double zoom = view->zoom;
   switch (zoomType) {
     case kAVZoomFitPage:
-      if (w > 0 && h > 0)
-        zoom = std::min(static_cast<double>(view->apertureWidth) / w, static_cast<double>(view->apertureHeight) / h);
+      if (w > 0 && h > 0) zoom = std::min(apertureWidth / w, static_cast<double>(view->apertureHeight) / h);
       break;
     case kAVZoomFitWidth:
-      if (w > 0) zoom = static_cast<double>(view->apertureWidth) / w;
+      if (w > 0) zoom = apertureWidth / w;
       break;
     default:
       if (scale <= 0) BadParm();

@@ -35,8 +35,8 @@ ASDoubleMatrix PageToDeviceMatrix(const PageGeometry& g) {
       m = {z, 0, 0, -z, -x0 * z, y1 * z};
       break;
   }
-  m.h -= g.scrollX;
-  m.v -= g.scrollY;
+  m.h += g.originX - g.scrollX;
+  m.v += g.originY - g.scrollY;
   return m;
 }
 

@@ -5,7 +5,8 @@
 //
 // Device space has its origin at the top left of the view's aperture and y
 // growing downwards; at scroll (0, 0) the rotated page's top left corner sits
-// at the origin. Rotation is clockwise, in degrees (0, 90, 180, 270).
+// at the origin (at its place among the pages shown, when a view shows
+// several: originX, originY). Rotation is clockwise, in degrees (0, 90, 180, 270).
 #pragma once
 
 #include "api/ASTypes.h"
@@ -18,6 +19,7 @@ struct PageGeometry {
   ASInt32 rotation = 0;                  // normalised to 0, 90, 180 or 270
   double zoom = 1.0;                     // device pixels per point
   ASInt32 scrollX = 0, scrollY = 0;      // device offset of the aperture
+  ASInt32 originX = 0, originY = 0;      // where the page's top left corner lies among the pages shown
 };
 
 // Normalises any multiple of 90 degrees to 0..270; others become 0.

@@ -96,7 +96,7 @@ struct _t_AVPageView {
   ASInt32 changeFlags = 0;    // changes held back by an open operation
   double zoom = 1.0;
   ASInt32 viewRotation = 0;  // added to the page's own rotation
-  ASInt32 layoutMode = kPDLayoutSinglePage;  // recorded only: one page is shown
+  ASInt32 layoutMode = kPDLayoutSinglePage;  // one page, two side by side, continuous (HostPageViewLayout)
   ASInt32 scrollX = 0, scrollY = 0;
   ASInt32 apertureWidth = 800, apertureHeight = 1000;
   AVColorRec color{1, {fixedOne, 0, 0, 0}};
@@ -106,6 +106,7 @@ struct _t_AVPageView {
 struct _t_AVWindow {
   AVDoc doc = nullptr;
   std::string title;
+  bool visible = true;
 };
 
 struct _t_AVDoc {
@@ -147,6 +148,23 @@ const std::vector<AVDoc>& HostDocs();
 // The page geometry of the page the view shows (crop box, rotation, zoom,
 // scroll); the page's own rotation plus the view's.
 PageGeometry HostPageViewGeometry(AVPageView view);
+// One page of what a view shows: its number and the device rectangle it
+// takes, before scrolling.
+struct LaidOutPage {
+  ASInt32 page = 0;
+  ASInt32 x = 0, y = 0, width = 0, height = 0;
+};
+// The pages the view shows, in rows: the shown page alone (single page);
+// the sheet it belongs to, two pages side by side (the two-page layouts:
+// odd page numbers on the left, or, for the "Right" layouts, the first page
+// alone and then even numbers on the left); the continuous layouts add the
+// rows that follow while the aperture has room below. Empty for a document
+// without pages.
+std::vector<LaidOutPage> HostPageViewLayout(AVPageView view);
+// The size of all the pages the view shows, with the gaps between them.
+void HostPageViewLayoutSize(AVPageView view, ASInt32* width, ASInt32* height);
+// The page shown under a device point, or -1.
+ASInt32 HostPageViewPageAt(AVPageView view, ASInt32 x, ASInt32 y);
 // Tells the UI and the notification clients that the view changed.
 void HostPageViewChanged(AVPageView view, ASInt32 flags);
 // Scrolls so that the aperture's top left corner lies at the offset (x, y)

@@ -27,6 +27,8 @@ class HostViewUi {
   virtual void DocumentToFront(AVDoc doc) {}
   virtual void DocumentTitleChanged(AVDoc doc) {}
   virtual void DocumentViewModeChanged(AVDoc doc) {}
+  // The document's window was hidden or shown again (AVWindowIsVisible).
+  virtual void DocumentVisibilityChanged(AVDoc doc) {}
   // The document's pages changed (content, count or boxes): render again.
   virtual void DocumentContentChanged(AVDoc doc) {}
 

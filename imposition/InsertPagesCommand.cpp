@@ -557,6 +557,13 @@ bool InsertBlanksValuesOk(SZvCab* values) {
 
 ASBool CmdMgrInsertBlanksUI(SZvCab*, SZvCab* params) {
   const bool interactive = ZvCabGetBool(params, "Interactive", true);
+  // A stored step may name its file only by its device-independent path:
+  // the dialog shows, and OK checks, the path it stands for.
+  if (const char* path = ZvCabGetStringR(params, "Path"); path == nullptr || *path == '\0') {
+    std::vector<char> converted(1000);
+    if (GetUtf8PathNameFromDIPathPathPair(params, "DIPath", nullptr, converted.data(), converted.size()))
+      ZvCabPutStringCopy(params, "Path", converted.data());
+  }
   for (;;) {
     const bool repeat = Repeat(params);
     IntervalWhere(params);
@@ -605,7 +612,9 @@ SZvCab* CmdMgrInsertBlanksDescriber(SZvCab*, SZvCab* params) {
       Line(lines, FormatSystemMessage("common.desc.collate", {YesNoDescription(ZvCabGetBool(params, "Collate", true))}));
     }
   } else {
-    Line(lines, FormatSystemMessage("common.desc.numpages", {static_cast<int>(ZvCabGetInt(params, "Count", 1))}));
+    // A stored step without a count is described as the eight pages it
+    // stood for when it was written.
+    Line(lines, FormatSystemMessage("common.desc.numpages", {static_cast<int>(ZvCabGetInt(params, "Count", 8))}));
     std::string size = Msg("common.desc.pagesize");
     switch (AtomIndex(params, "WhatSize", kWhatSizes, 1)) {
       case 0: size += Msg("common.desc.sameascurrent"); break;

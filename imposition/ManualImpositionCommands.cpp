@@ -194,10 +194,7 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
   ResolveCropMarkRequest(&desc, nullptr);
 
   std::string extra;
-  if (const char* group = ZvCabGetStringR(params, ".GroupID")) {
-    if (!ManualGroupIdIsValid(group)) return Fail("uiimp.6.badgroupid");
-    extra = ManualGroupIdMark(group);
-  }
+  if (const char* group = ZvCabGetStringR(params, ".GroupID")) extra = ManualGroupIdMark(group);
   if (target == nullptr) return Fail("uiimp.6.notarget");
   if (source == nullptr) return Fail("uiimp.6.mustselectsource");
   if (source == target && !gSourceInTarget && !ZvCabGetBool(params, ".SourceIsTarget", false))
@@ -571,6 +568,8 @@ void ManualImpositionFamilyLog(PDDoc doc, SZvCab* record) {
   }
   ZvCabArrayPutCab(gCommandLog, ZvCabArrayMaxKey(gCommandLog) + 1, ZvCabDup(record));
 }
+
+void ManualImpositionFamilyLogClear() { EmptyCommandLog(); }
 
 SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc) {
   if (gCommandLog != nullptr && doc == gCommandLogDoc && ZvCabArrayMaxKey(gCommandLog) >= 0)

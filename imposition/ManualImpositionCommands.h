@@ -100,6 +100,9 @@ SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc);
 // record is the given one (same command and time): an undone step is not
 // replayed by a later repeat.
 void ManualImpositionFamilyLogForget(PDDoc doc, SZvCab* record);
+// Empties the log: the target's own history, which holds every record, is
+// read from then on.
+void ManualImpositionFamilyLogClear();
 
 // The describers of the two commands (a new cabinet of lines).
 SZvCab* CmdMgrManualImpositionStartDescriber(SZvCab* manager, SZvCab* params);

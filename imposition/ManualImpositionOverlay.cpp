@@ -221,8 +221,8 @@ void UIVFMan3_AVPageViewDrawImpositionPosition(AVPageView view, AVDevRect*, void
   AVDoc window = ManualImpositionGetTargetAVDoc();
   SZvCab* state = ManualImpositionState();
   if (window == nullptr || state == nullptr || AVDocGetPageView(window) != view) return;
-  // The view shows one page at a time here, so the outline is drawn when
-  // either page it covers is displayed.
+  // The outline is drawn when either page it covers is displayed (a
+  // double-sided target shows both, side by side).
   ASInt32 first = -1, second = -1;
   OutlinePages(state, &first, &second);
   const ASInt32 firstShown = AVPageViewGetFirstVisiblePageNum(view);

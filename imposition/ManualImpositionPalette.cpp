@@ -188,8 +188,9 @@ void UpdateMainScreen() {
     SetText(t->targetSizeText,
             sheetKnown ? Msg("uiimp.6.targetsheetsize") + FormattedSize(sheetW, sheetH, AVDocGetPDDoc(target)) : "");
   } else {
+    // Said once, in the title's place; the size has nothing to show.
     SetText(t->targetTitleText, Msg("uiimp.6.mustselecttarget"));
-    SetText(t->targetSizeText, Msg("uiimp.6.mustselecttarget"));
+    SetText(t->targetSizeText, "");
   }
   Enable(t->nextSheetButton, target != nullptr);
   Enable(t->compactNextSheetButton, target != nullptr);
@@ -199,7 +200,8 @@ void UpdateMainScreen() {
     SetText(t->sourceSizeText, sourceKnown ? Msg("uiimp.6.newpagesize") + FormattedSize(w, h, AVDocGetPDDoc(source))
                                            : std::string(Msg("uiimp.6.nosourcepage")));
   } else {
-    for (SZvCtlElem* e : {t->sourceTitleText, t->ofText, t->sourceSizeText}) SetText(e, Msg("uiimp.6.mustselectsource"));
+    SetText(t->sourceTitleText, Msg("uiimp.6.mustselectsource"));
+    for (SZvCtlElem* e : {t->ofText, t->sourceSizeText}) SetText(e, "");
   }
   if (source != nullptr && target != nullptr) {
     SetFeedback(t->rotationFeedback, ManualRotationScaleSummary(state));
@@ -459,13 +461,12 @@ void AddPage(EManualAddMode mode) {
   for (SZvCtlElem* e : {t->addButton, t->frontButton, t->backButton, t->bothButton}) Enable(e, false);
   OpenStatusBox();
   SetStatusBoxTextUtf8(Msg("uiimp.6.status.imposingmanualpage"));
-  bool added = false;
   try {
     for (const char* key : {"NewTarget", "Sheets", "Size"}) ZvCabRemove(copy.get(), key);
     ZvCabPutAtom(copy.get(), "AddMode", ASAtomFromString(ManualAddModeName(mode)));
     ManualImpositionAddSetRequires(copy.get());
-    added = ExecuteVFCommand(ASAtomFromString("ManualImpositionAdd"), false, false, true, copy.get(), false, false,
-                             false, nullptr, nullptr, "Velm:ModelessClick") == 1;
+    ExecuteVFCommand(ASAtomFromString("ManualImpositionAdd"), false, false, true, copy.get(), false, false, false,
+                     nullptr, nullptr, "Velm:ModelessClick");
   } catch (const HostException& e) {
     AutoExceptionMessageUTF8(Msg("uiimp.6.task.addpagetoimposition"), e.code());
   }
@@ -475,9 +476,9 @@ void AddPage(EManualAddMode mode) {
     Enable(e, true);
   Reload();
   UpdateScreen(nullptr);
-  // Only a placement that was made moves on to the next source page.
-  if (added)
-    SetSourcePageNumberV4(ZvCabGetInt(state, "FromPage", 1) + (mode == kAddFrontAndBack ? 2 : 1), true);
+  // The palette moves on to the next source page also when the Add failed
+  // (its message said why); the number shows where it stands.
+  SetSourcePageNumberV4(ManualSourcePageAfterAdd(ZvCabGetInt(state, "FromPage", 1), mode), true);
 }
 
 void NextSheet() {
@@ -533,13 +534,16 @@ void RepeatClick() {
   if (Palette().window == nullptr) return;
   Enable(Palette().table->undoButton, true);
   Reload();
+  AVDoc source = ManualImpositionGetSourceAVDoc();
+  ASInt32 toPage = 1, fromPage = 1;
+  ManualPagesAfterRepeat(maxReached, source != nullptr ? PDDocGetNumPages(AVDocGetPDDoc(source)) : 0, &toPage,
+                         &fromPage);
   if (AVDoc window = ManualImpositionGetTargetAVDoc()) {
-    ZvCabPutInt(state, "ToPage", maxReached + 2);
-    AVPageViewGoTo(AVDocGetPageView(window), maxReached + 1);
+    ZvCabPutInt(state, "ToPage", toPage);
+    AVPageViewGoTo(AVDocGetPageView(window), toPage - 1);
     Reload();
   }
-  if (AVDoc source = ManualImpositionGetSourceAVDoc())
-    SetSourcePageNumberV4(PDDocGetNumPages(AVDocGetPDDoc(source)) + 1, true);
+  if (source != nullptr) SetSourcePageNumberV4(fromPage, true);
   UpdateScreen(nullptr);
 }
 
@@ -824,15 +828,26 @@ int ManualImpositionMirrorChanged(SMacDialogInfo* window, int, int, void* modeDa
   if (mode == kMirrorNone && sheets == 2) SetText(p.table->sheetsEdit, "1");
   ShowAddButtons(mode != kMirrorNone);
   AVDoc target = ManualImpositionGetTargetAVDoc();
+  if (target != nullptr) {
+    // Going double-sided: the current page becomes the front of its sheet; a
+    // front that is the last page gets its back, one single-sided next
+    // sheet, before the new mode is stored.
+    const SManualModeChange change = ManualModeChangeSheet(
+        ZvCabGetInt(state, "ToPage", 1), PDDocGetNumPages(AVDocGetPDDoc(target)), old, mode);
+    if (change.appendBack) {
+      ZvCabPtr single(ZvCabDup(state));
+      ZvCabPutAtom(single.get(), "DoubleSideMode", ASAtomFromString("None"));
+      try {
+        ManualNextOrNewSheetActionV4(target, nullptr, single.get(), nullptr, false);
+      } catch (const HostException& e) {
+        AutoExceptionMessageUTF8(Msg("uiimp.6.task.nextornewsheet"), e.code());
+      }
+    }
+    ZvCabPutInt(state, "ToPage", change.toPage);
+  }
   ZvCabPutAtom(state, "DoubleSideMode", ASAtomFromString(mode == kMirrorHorizontal ? "Horizontal"
                                                          : mode == kMirrorVertical ? "Vertical"
                                                                                    : "None"));
-  if (target != nullptr && old == kMirrorNone) {
-    // Going double-sided: the current page becomes the front of its sheet.
-    ASInt32 toPage = ZvCabGetInt(state, "ToPage", 1);
-    if (toPage % 2 == 0) ZvCabPutInt(state, "ToPage", --toPage);
-    else if (toPage == PDDocGetNumPages(AVDocGetPDDoc(target))) NextSheet();  // the back is appended
-  }
   RequestPreviewRemoval();
   if (target != nullptr) ShowTarget();
   UpdateScreen(nullptr);

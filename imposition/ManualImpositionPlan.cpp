@@ -146,6 +146,26 @@ void ManualNextSheet(ASInt32 toPage, bool doubleSided, ASInt32* next, ASInt32* n
   }
 }
 
+SManualModeChange ManualModeChangeSheet(ASInt32 toPage, ASInt32 pageCount, EManualMirrorMode from,
+                                        EManualMirrorMode to) {
+  SManualModeChange change;
+  change.toPage = toPage;
+  if (from != kMirrorNone || to == kMirrorNone) return change;
+  if (toPage % 2 == 0) change.toPage = toPage - 1;
+  else change.appendBack = toPage >= pageCount;
+  return change;
+}
+
+void ManualPagesAfterRepeat(ASInt32 maxReached, ASInt32 sourcePages, ASInt32* toPage, ASInt32* fromPage) {
+  if (toPage != nullptr) *toPage = std::max(0, maxReached) + 1;
+  if (fromPage != nullptr) *fromPage = std::max(0, sourcePages) + 1;
+}
+
+ASInt32 ManualSourcePageAfterAdd(ASInt32 fromPage, EManualAddMode mode) {
+  const ASInt32 step = mode == kAddFrontAndBack ? 2 : 1;
+  return fromPage > kManualMaxPageNumber ? fromPage : std::max(0, fromPage) + step;
+}
+
 bool ManualGroupIdIsValid(const char* id) {
   if (id == nullptr || std::strlen(id) != 36) return false;
   for (int i = 0; i < 36; ++i) {
@@ -157,8 +177,13 @@ bool ManualGroupIdIsValid(const char* id) {
 
 std::string ManualGroupIdMark(const char* id) {
   std::string mark = "/GroupID (";
+  // The id is cut so that the whole mark stays within its size; an escaped
+  // character goes in with its backslash or not at all.
+  const std::size_t room = kManualGroupIdMarkMax - 1;  // leaves the closing parenthesis
   for (const char* p = id; p != nullptr && *p != '\0'; ++p) {
-    if (*p == '(' || *p == ')' || *p == '\\') mark += '\\';
+    const bool escape = *p == '(' || *p == ')' || *p == '\\';
+    if (mark.size() + (escape ? 2 : 1) > room) break;
+    if (escape) mark += '\\';
     mark += *p;
   }
   return mark + ")";

@@ -52,10 +52,30 @@ EWhichCorner ManualImpositionMirrorCorner(EWhichCorner corner, EManualMirrorMode
 // sheet when double-sided) and the page count the document then needs.
 void ManualNextSheet(ASInt32 toPage, bool doubleSided, ASInt32* next, ASInt32* needed);
 
+// The palette's moves of its page numbers. Going double-sided (from None to
+// another mode) on a target of pageCount pages: an even toPage moves to the
+// front before it; an odd last page keeps its number and its back is
+// appended as one single page. Every other change keeps toPage.
+struct SManualModeChange {
+  ASInt32 toPage = 1;
+  bool appendBack = false;
+};
+SManualModeChange ManualModeChangeSheet(ASInt32 toPage, ASInt32 pageCount, EManualMirrorMode from,
+                                        EManualMirrorMode to);
+// After a repeat the target page is the last page it reached (maxReached is
+// a page index, at least page 1) and the source page the one after the
+// source's last.
+void ManualPagesAfterRepeat(ASInt32 maxReached, ASInt32 sourcePages, ASInt32* toPage, ASInt32* fromPage);
+// The source page after an Add from the palette, whether it placed a page or
+// failed: the next page, two on after FrontAndBack.
+ASInt32 ManualSourcePageAfterAdd(ASInt32 fromPage, EManualAddMode mode);
+
 // A group id is UUID-shaped: 8-4-4-4-12 hexadecimal digits.
 bool ManualGroupIdIsValid(const char* id);
 // The mark text that carries a group id: "/GroupID (" id ")" with the id
-// written as an escaped PDF string.
+// written as an escaped PDF string, cut so that the mark is at most
+// kManualGroupIdMarkMax characters (a UUID fits whole).
+inline constexpr std::size_t kManualGroupIdMarkMax = 49;
 std::string ManualGroupIdMark(const char* id);
 
 // Page numbers read from stored records are clamped to 0 ... this.

@@ -19,6 +19,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/glue/ViewGlue.h"
 #include "core/platform/ZvUuid.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/ImposePrefs.h"
@@ -219,13 +220,15 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
     return;
   }
   if (run.repeatFound) {
-    // A run is repeated once; the refused attempt leaves no record.
+    // A run is repeated once. The refused attempt is not cancelled: its
+    // record goes into the history without a result.
     ErrMessageUTF8("Already used repeat on this file");
-    ProcManMarkCancelProcess(process, nullptr);
     return;
   }
 
   RepeatInProgress inProgress;
+  // The target is not drawn page after page while the repeat works on it.
+  ZvHiddenDocWindow hidden(ManualImpositionGetTargetAVDoc());
   const ASInt32 sheetsBefore = ManualImpositionGetTargetPDDocEffectivePageCount();
   PDDoc source = ManualImpositionGetSourcePDDoc();
   const ASInt32 sources = SourcePageCount(source);
@@ -236,6 +239,7 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
   const std::string group = ZvNewUuidText();
 
   ASInt32 placed = 0, highest = -1, copies = 0;
+  ASInt32 copiesIn = 0;  // copies of the source standing in front of the target's own pages
   bool failed = false;
   {
     RepeatProgress progress;
@@ -243,8 +247,16 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
     try {
       if (source != nullptr && source != target) {
         copies = PDDocGetNumPages(source);
-        PDDocInsertAndStampPages(target, -1, source, 0, copies, 0, nullptr, nullptr, nullptr, nullptr, nullptr, false,
-                                 false, gRemoveStructureInNewDoc != 0);
+        const ASInt32 own = PDDocGetNumPages(target);
+        try {
+          PDDocInsertAndStampPages(target, -1, source, 0, copies, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   false, false, gRemoveStructureInNewDoc != 0);
+        } catch (const HostException&) {
+          // Only the copies that went in are taken out again, never a sheet.
+          copiesIn = std::clamp(PDDocGetNumPages(target) - own, 0, copies);
+          throw;
+        }
+        copiesIn = copies;
         progress.SetDuration(plan.pages + copies);
         progress.Advance(copies);
         ManualImpositionSetSourcePDDoc(target);
@@ -292,14 +304,19 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
       AutoExceptionMessageUTF8(Msg("uiimp.6.task.repeat"), e.code());
       failed = true;
     }
-    if (copies > 0 && PDDocGetNumPages(target) > copies) {
+    if (copiesIn > 0 && PDDocGetNumPages(target) > copiesIn) {
       void* data = nullptr;
-      PDDocDeletePagesWithBadStructRecovery(target, 0, copies - 1, GetNullProgressMonitor(&data), data);
+      PDDocDeletePagesWithBadStructRecovery(target, 0, copiesIn - 1, GetNullProgressMonitor(&data), data);
     }
   }
 
-  // Kept also when the repeat stopped part way: its record then still
-  // names the placements it made.
+  // A repeat that stopped part way keeps what it placed, but its record has
+  // no result: it cannot be undone, and the run cannot be repeated again.
+  // The log of Adds would not show that record: the history is read instead.
+  if (failed) {
+    ManualImpositionFamilyLogClear();
+    return;
+  }
   ZvCabPtr result(ZvCabNewInner());
   ZvCabPutInt(result.get(), "ManPages", placed);
   ZvCabPutInt(result.get(), "ManFirstSheet", run.maxTarget + 1);
@@ -308,7 +325,6 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
   ZvCabPutInt(result.get(), "ManOverlayedSheets", ManualOverlaidSheets(highest, sheetsBefore, run.maxTarget));
   ZvCabPutStringCopy(result.get(), "GroupID", group.c_str());
   ZvCabPutCab(process, "Result", result.release());
-  (void)failed;
 }
 
 ASBool CmdMgrManualImpositionRepeatUI(SZvCab*, SZvCab* params) {

@@ -81,10 +81,11 @@ SZvCtlDialog* BuildEvenOddDialog(bool interactive) {
   ZvCtlSetExportKey("ReverseEven", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.evenodd1.9"), group));
   ZvCtlSetExportKey("FlipEven", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.evenodd1.11"), group));
   SZvCtlElem* merge = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kMergePaneId, "", nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.evenodd1.7"), merge);
-  ZvCtlStock_WindowList(d, zvCtlFlag_SameRow, merge, "OddAVDoc");
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.evenodd1.10"), merge);
-  ZvCtlStock_WindowList(d, zvCtlFlag_SameRow, merge, "EvenAVDoc");
+  // Each label shares its row with the list it names.
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.evenodd1.7"), merge);
+  ZvCtlStock_WindowList(d, 0, merge, "OddAVDoc");
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.evenodd1.10"), merge);
+  ZvCtlStock_WindowList(d, 0, merge, "EvenAVDoc");
   ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSplitPaneId, "", nullptr);
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, Msg("common.button.ok"),
                                       nullptr);

@@ -84,17 +84,30 @@ bool ElementsVerify(SMacDialogInfo* window) { return ZvCtlVerifyElements(window,
 
 bool DisplayAssistantDialogSequence(SZvCab* params, bool interactive) {
   const ASInt32 front = interactive ? FrontDocumentPageCount() : -1;
-  const ASInt32 pages = front >= 0 ? front : kDefaultPages;
+  // A document's own count may be one dialog 1 refuses (615 pages on 2 x 2
+  // sheets): it is offered as the whole sheets that hold it.
+  const ASInt32 pages = front >= 0 ? ShuffleAssistantOfferedPageCount(ZvCabGetInt(params, "PreviewRows", 2),
+                                                                       ZvCabGetInt(params, "PreviewCols", 2), front)
+                                   : kDefaultPages;
   ZvCabPutInt(params, "PageCount", pages);
+  // The first place starts as the last page; while it still shows the count
+  // it was given, it follows a count changed in dialog 1.
+  ASInt32 lastPagePlace = -1;
   if (!ZvCabKnown(params, "0")) {
     ZvCabPutInt(params, "0", pages);
     ZvCabPutInt(params, "1", 1);
+    lastPagePlace = pages;
   }
   int state = 1;
   for (;;) {
     if (state == 1) {
       ZvCtlDialogPtr dialog(BuildDialog1());
       if (Run(dialog.get(), params, interactive, nullptr) != kNextId) return false;
+      const ASInt32 chosen = ZvCabGetInt(params, "PageCount", pages);
+      if (lastPagePlace >= 1 && ZvCabGetInt(params, "0", 0) == lastPagePlace) {
+        ZvCabPutInt(params, "0", chosen);
+        lastPagePlace = chosen;
+      }
       state = 2;
     } else {
       // Dialog 2 is built for the size and page count dialog 1 accepted.

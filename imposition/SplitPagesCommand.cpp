@@ -2,6 +2,7 @@
 #include "imposition/SplitPagesCommand.h"
 
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "commands/CmdColl.h"
@@ -12,6 +13,7 @@
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
@@ -26,7 +28,8 @@
 
 namespace {
 
-constexpr short kOkId = 1, kModeId = 100, kRowsColsPaneId = 101, kListsPaneId = 102, kBleedId = 110;
+constexpr short kOkId = 1, kModeId = 100, kRowsColsPaneId = 101, kListsPaneId = 102, kBleedId = 110, kWidthsId = 111,
+                kHeightsId = 112;
 
 // Numbers the new documents the command makes, from 1 each time the plug-in loads.
 int gSplitDocumentNumber = 1;
@@ -65,6 +68,18 @@ int SplitterDialogAfterLoad(SMacDialogInfo* window, int controlId, int trigger, 
 
 int SplitterDialogClickOk(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
+  // A list field holding more numbers than it takes would only beep: say it.
+  if (ListsMode(values.get())) {
+    for (short id : {kWidthsId, kHeightsId}) {
+      std::istringstream numbers(MacCocoaDialogGetItemTextString(window, id));
+      std::size_t count = 0;
+      for (std::string number; numbers >> number;) ++count;
+      if (count > static_cast<std::size_t>(kSplitMaxListValues)) {
+        ErrMessageUTF8(FormatSystemMessage("splitpages.error.toomanyvalues", {kSplitMaxListValues}).c_str());
+        return zvCtlCbStop;
+      }
+    }
+  }
   return SplitterValuesOk(values.get(), DialogInteractive(window), ZvCtlStock_PageScope2_GetNumPagesToProcess(window),
                           FrontDocumentPageCount())
              ? zvCtlCbVerifyStoreEnd
@@ -76,10 +91,10 @@ SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* text, std::uin
 }
 
 // [label] [list of lengths] [unit]
-SZvCtlElem* ListRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, const char* key) {
+SZvCtlElem* ListRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, const char* key, short id) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
   Text(d, row, Msg(label), zvCtlFlag_SameRow);
-  ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, row, 1, kSplitMaxListValues, 260, key);
+  ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, row, 1, kSplitMaxListValues, 260, key)->controlId = id;
   ZvCtlStock_CurrentPageUnitText(d, 0, row);
   return row;
 }
@@ -112,7 +127,8 @@ SZvCtlDialog* BuildSplitterDialog() {
   SZvCtlElem* lists = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kListsPaneId, "", nullptr);
   Text(d, lists, Msg("dlg.splitpages.29"));
   Text(d, lists, Msg("dlg.splitpages.30"));
-  LineUpRowLabels({ListRow(d, lists, "dlg.splitpages.32", "Widths"), ListRow(d, lists, "dlg.splitpages.33", "Heights")});
+  LineUpRowLabels({ListRow(d, lists, "dlg.splitpages.32", "Widths", kWidthsId),
+                   ListRow(d, lists, "dlg.splitpages.33", "Heights", kHeightsId)});
   Text(d, lists, Msg("dlg.advancedmargins.11"));
 
   ZvCtlStock_PageScope2(d, 0, nullptr, AVAppGetActiveDoc(), 33, nullptr, nullptr);
@@ -159,6 +175,16 @@ ASBool CmdMgrSplitterUI(SZvCab*, SZvCab* params) {
 }
 
 bool SplitterValuesOk(SZvCab* values, bool interactive, ASInt32 selected, ASInt32 frontPages) {
+  // The count fields would only beep at a number beyond their limit: say it.
+  if (!ListsMode(values)) {
+    for (const char* key : {"Cols", "Rows"}) {
+      const ASInt32 count = ZvCabGetInt(values, key, 1);
+      if (count < 1 || count > kSplitMaxRowsOrCols) {
+        ErrMessageUTF8(FormatSystemMessage("splitpages.error.rowscols", {kSplitMaxRowsOrCols, kSplitMaxRowsOrCols}).c_str());
+        return false;
+      }
+    }
+  }
   if (selected == 0 && interactive) {
     ErrMessageUTF8(Msg("uiimp.5.willtrimnopages"));
     return false;

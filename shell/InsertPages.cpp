@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "core/mfutil/MfDocPaths.h"
 #include "engine/ImposeSettings.h"
 #include "host/api/HostException.h"
+#include "pdf/Matrices.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/docinfo/DocProtection.h"
@@ -383,6 +385,16 @@ bool InsertFilePages(PDDoc target, ASInt32 after, SZvCab* params, bool showStatu
     ASRaise(InsertNoFileError());
   const ASInt32 copies = ZvCabGetInt(params, "Copies", 1);
   if (copies < 1) return false;
+  // The file is named in what goes wrong with it: one that is not there, and
+  // one whose pages may not be taken.
+  std::vector<char> name(4096);
+  if (GetUtf8PathNameFromDIPathPathPair(params, "DIPath", "Path", name.data(), name.size())) {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::path(name.data()), error)) {
+      ErrMessageUTF8(FormatSystemMessage("insert.err.file.missing", {name.data()}).c_str());
+      return false;
+    }
+  }
   bool wasOpen = false;
   PDDoc file = OpenForInsertFile(params, "DIPath", "Path", true, &wasOpen);
   if (file == nullptr) return false;
@@ -392,6 +404,13 @@ bool InsertFilePages(PDDoc target, ASInt32 after, SZvCab* params, bool showStatu
       if (doc) PDDocClose(doc);
     }
   } closer{file};
+  try {
+    ExceptionIfPDDocProtected(file);
+  } catch (const HostException& e) {
+    const char* key = e.code() == Util1ErrorXFA() ? "insert.err.file.xfa" : "insert.err.file.protected";
+    ErrMessageUTF8(FormatSystemMessage(key, {name.data()}).c_str());
+    return false;
+  }
   if (!VerifyBackgroundBeforeImposition(target, file)) return false;
   if (!wasOpen && DocHasStructure(file)) RemoveDocStructure(file, 0);
   const ASInt32 fileCount = PDDocGetNumPages(file);

@@ -1,8 +1,9 @@
 // UTF-8 forms of view calls: the UTF-8 text goes through a host text object
-// made here and destroyed on every path.
+// made here and destroyed on every path. And a window hidden for a while.
 #include "core/glue/ViewGlue.h"
 
 #include "core/glue/TextGlue.h"
+#include "host/api/HostException.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,4 +39,48 @@ void AVWindowGetTitleUTF8(AVWindow window, char* dst, std::size_t dstLen) {
 
 void ZvGlueAVToolButtonSetLabelText(AVToolButton button, ASText label, AVToolButtonLabelPriority priority) {
   AVToolButtonSetLabelText(button, label, priority);
+}
+
+namespace {
+
+bool HostHidesWindows() {
+  return HostClientHasProc(gAcroViewHFT, AcroViewSel_AVWindowHide) &&
+         HostClientHasProc(gAcroViewHFT, AcroViewSel_AVWindowShow) &&
+         HostClientHasProc(gAcroViewHFT, AcroViewSel_AVWindowIsVisible);
+}
+
+ASBool FindDoc(AVDoc doc, void* wanted) {
+  if (doc != *static_cast<AVDoc*>(wanted)) return true;
+  *static_cast<AVDoc*>(wanted) = nullptr;  // found
+  return false;
+}
+
+bool StillOpen(AVDoc doc) {
+  AVDoc wanted = doc;
+  AVAppEnumDocs(FindDoc, &wanted);
+  return wanted == nullptr;
+}
+
+}  // namespace
+
+ZvHiddenDocWindow::ZvHiddenDocWindow(AVDoc doc) {
+  if (doc == nullptr || !HostHidesWindows()) return;
+  try {
+    AVWindow window = AVDocGetAVWindow(doc);
+    if (window == nullptr || !AVWindowIsVisible(window)) return;
+    AVWindowHide(window);
+    doc_ = doc;
+  } catch (const HostException&) {
+    doc_ = nullptr;
+  }
+}
+
+ZvHiddenDocWindow::~ZvHiddenDocWindow() {
+  if (doc_ == nullptr) return;
+  try {
+    if (!StillOpen(doc_)) return;
+    if (AVWindow window = AVDocGetAVWindow(doc_)) AVWindowShow(window);
+  } catch (const HostException&) {
+    // A window that cannot be shown again stays as it is.
+  }
 }

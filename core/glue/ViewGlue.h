@@ -1,5 +1,6 @@
 // UTF-8 forms of the host's view calls that take host text: menu items made
-// with a UTF-8 title, and window titles read as UTF-8.
+// with a UTF-8 title, and window titles read as UTF-8; and a document window
+// hidden for the length of a piece of work.
 #pragma once
 
 #include <cstddef>
@@ -20,3 +21,20 @@ void AVWindowGetTitleUTF8(AVWindow window, char* dst, std::size_t dstLen);
 // Sets a tool button's label (the view table's AVToolButtonSetLabelText,
 // arguments passed unchanged). Host errors pass on as host exceptions.
 void ZvGlueAVToolButtonSetLabelText(AVToolButton button, ASText label, AVToolButtonLabelPriority priority);
+
+// Hides the document's window while it lives, when the host can hide
+// windows and the window is shown; shows it again when it ends, also when an
+// exception passes, unless the window was closed meanwhile. Host errors of
+// hiding and showing are not reported: the work goes on with the window in
+// whatever state it is.
+class ZvHiddenDocWindow {
+ public:
+  explicit ZvHiddenDocWindow(AVDoc doc);
+  ~ZvHiddenDocWindow();
+  ZvHiddenDocWindow(const ZvHiddenDocWindow&) = delete;
+  ZvHiddenDocWindow& operator=(const ZvHiddenDocWindow&) = delete;
+  bool Hidden() const { return doc_ != nullptr; }
+
+ private:
+  AVDoc doc_ = nullptr;  // the window hidden here, or null
+};

@@ -18,6 +18,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstdio>
+
 #include "QtPageWidget.h"
 #include "QtPdfRender.h"
 #include "host/HostView.h"
@@ -167,6 +169,20 @@ void QtHostUi::DocumentToFront(AVDoc doc) {
 void QtHostUi::DocumentTitleChanged(AVDoc doc) {
   if (QtPageWidget* page = PageWidget(doc)) tabs_->setTabText(tabs_->indexOf(page->Area()), Q(doc->window->title));
   if (AVAppGetActiveDoc() == doc) window_->setWindowTitle(Q(doc->window->title) + " - pdfhost");
+}
+
+void QtHostUi::DocumentVisibilityChanged(AVDoc doc) {
+  const bool visible = doc->window->visible;
+  if (QtPageWidget* page = PageWidget(doc)) {
+    // A hidden document keeps its tab, out of sight, and is not painted.
+    switchingTabs_ = true;
+    tabs_->setTabVisible(tabs_->indexOf(page->Area()), visible);
+    switchingTabs_ = false;
+    if (visible) page->MarkStale(false);
+  }
+  // Nobody sees the headless face: its runs record the change instead.
+  if (headless_)
+    std::fprintf(stderr, "pdfhost: window \"%s\" %s\n", doc->window->title.c_str(), visible ? "shown" : "hidden");
 }
 
 void QtHostUi::DocumentChanged(PDDoc pdDoc) {

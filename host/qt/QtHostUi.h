@@ -43,6 +43,7 @@ class QtHostUi : public HostViewUi {
   void DocumentClosing(AVDoc doc) override;
   void DocumentToFront(AVDoc doc) override;
   void DocumentTitleChanged(AVDoc doc) override;
+  void DocumentVisibilityChanged(AVDoc doc) override;
   void PageViewChanged(AVPageView view, ASInt32 flags) override;
   void PageViewInvalidate(AVPageView view, const AVDevRect* rect) override;
   void PageViewDrawNow(AVPageView view) override;

@@ -70,9 +70,7 @@ void QtPageWidget::Detach() {
 
 QSize QtPageWidget::ShownPageSize() const {
   ASInt32 w, h;
-  PageGeometry g = HostPageViewGeometry(AVDocGetPageView(doc_));
-  g.scrollX = g.scrollY = 0;
-  PageDeviceSize(g, &w, &h);
+  HostPageViewLayoutSize(AVDocGetPageView(doc_), &w, &h);
   return QSize(std::max(1, w), std::max(1, h));
 }
 
@@ -93,14 +91,20 @@ void QtPageWidget::Render() {
   if (detached_) return;
   stale_ = false;
   AVPageView view = AVDocGetPageView(doc_);
-  page_ = QtRenderPage(doc_->pdDoc, view->shownPage, view->zoom, view->viewRotation);
-  if (page_.isNull()) {
-    // An empty document or a page poppler cannot draw: a white sheet of the
-    // page's size.
-    page_ = QImage(ShownPageSize(), QImage::Format_ARGB32);
-    page_.fill(Qt::white);
+  // Every page the layout shows, at its place; between them the dark of the
+  // window's background.
+  page_ = QImage(ShownPageSize(), QImage::Format_ARGB32);
+  const std::vector<LaidOutPage> pages = HostPageViewLayout(view);
+  page_.fill(pages.size() > 1 ? area_->palette().color(QPalette::Dark) : QColor(Qt::white));
+  {
+    QPainter p(&page_);
+    for (const LaidOutPage& laid : pages) {
+      QImage one = QtRenderPage(doc_->pdDoc, laid.page, view->zoom, view->viewRotation);
+      const QRect place(laid.x, laid.y, laid.width, laid.height);
+      if (one.isNull()) p.fillRect(place, Qt::white);  // a page poppler cannot draw: a white sheet
+      else p.drawImage(place.topLeft(), one);
+    }
   }
-  page_ = page_.convertToFormat(QImage::Format_ARGB32);
   composed_ = page_;
   resize(page_.size());
   SyncScroll();
@@ -170,7 +174,8 @@ void QtPageWidget::DrawNow() {
   const QRect bounds = region.boundingRect();
   const AVDevRect area{bounds.left() - view->scrollX, bounds.top() - view->scrollY,
                          bounds.right() + 1 - view->scrollX, bounds.bottom() + 1 - view->scrollY};
-  // Drawing procedures work on the page the view shows.
+  // Drawing procedures run once for the view, on the page it shows; one that
+  // draws on another page shown beside it sets that page for its calls.
   const ASInt32 kept = view->pageNum;
   view->pageNum = view->shownPage;
   inDrawProcs_ = true;
@@ -243,6 +248,9 @@ void QtPageWidget::Click(QMouseEvent* event, int count) {
   AVPageView view = AVDocGetPageView(doc_);
   AVDocBringToFront(doc_);
   const QPoint pos = event->position().toPoint();
+  // A click works on the page under it.
+  if (const ASInt32 page = HostPageViewPageAt(view, pos.x() - view->scrollX, pos.y() - view->scrollY); page >= 0)
+    view->pageNum = page;
   const Qt::KeyboardModifiers m = event->modifiers();
   ASInt16 flags = 0;
   if (m & Qt::ShiftModifier) flags |= AV_SHIFT;

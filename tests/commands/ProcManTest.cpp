@@ -9,6 +9,8 @@
 #include "commands/CmdHistory.h"
 #include "commands/CommandSeams.h"
 #include "commands/ProcMan.h"
+#include "host/HostView.h"
+#include "host/HostViewUi.h"
 #include "host/api/HostException.h"
 
 namespace {
@@ -208,6 +210,44 @@ TEST_F(ProcManTest, AnErrorInPerPageReleasesThePageAndRestoresState) {
   // Every page was released: the document can be changed and saved as usual.
   PDDocDeletePages(doc_.get(), 3, 3, nullptr, nullptr);
   EXPECT_EQ(PDDocGetNumPages(doc_.get()), 9);
+  AVDocClose(view, true);
+  doc_.release();  // closed with its window
+}
+
+// Records the windows the host hides and shows.
+class VisibilityUi : public zvhost::HostViewUi {
+ public:
+  std::vector<std::string> events;
+  void DocumentVisibilityChanged(AVDoc doc) override {
+    events.push_back(AVWindowIsVisible(AVDocGetAVWindow(doc)) ? "shown" : "hidden");
+  }
+};
+
+// A command that declares "PerhapsHideDoc" runs with its source window
+// hidden, shown again however the run ends (here also when a page raises).
+TEST_F(ProcManTest, PerhapsHideDocHidesTheSourceWhileTheCommandRuns) {
+  VisibilityUi ui;
+  zvhost::HostSetViewUi(&ui);
+  SZvCab* recorder = CmdCollFindCommand(nullptr, ASAtomFromString("TestRecorder"));
+  ZvCabPutBool(recorder, "Control:Props:PerhapsHideDoc", true);
+  AVDoc view = AVDocOpenFromPDDoc(doc_.get(), nullptr);
+  ASSERT_NE(view, nullptr);
+  for (bool raise : {false, true}) {
+    ui.events.clear();
+    SZvCab* params = ZvCabNewInner();
+    ProcManSetSourceAVDoc(params, view);
+    if (raise) {
+      ZvCabPutStringCopy(params, "Test:RaiseIn", "PerPage");
+      ZvCabPutInt(params, "Test:RaiseAtPage", 1);
+      EXPECT_THROW(Run(params), HostException);
+    } else {
+      EXPECT_TRUE(Run(params));
+    }
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"hidden", "shown"})) << raise;
+    EXPECT_TRUE(AVWindowIsVisible(AVDocGetAVWindow(view)));
+  }
+  ZvCabRemove(recorder, "Control:Props:PerhapsHideDoc");
+  zvhost::HostSetViewUi(nullptr);
   AVDocClose(view, true);
   doc_.release();  // closed with its window
 }

@@ -6,6 +6,7 @@
 
 #include "FakePlatform.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "dialogs/AVDocTitleList.h"
 #include "dialogs/DocHelpers.h"
 #include "host/api/HostCalls.h"
 
@@ -90,6 +91,36 @@ TEST(DocToFront, NextWindowWrapsRound) {
   ActivateNextAVDoc();
   EXPECT_EQ(host.active, Doc(1));
   EXPECT_EQ(NumberOfNonExternalAVDocs(), 3);
+}
+
+// A host that keeps its windows front first, as a real one does: the next
+// window after the front one is always the one that was in front before.
+class FrontFirstDocs : public Docs {
+ public:
+  std::vector<AVDoc> Documents() override {
+    std::vector<AVDoc> ordered{active};
+    for (AVDoc d : docs)
+      if (d != active) ordered.push_back(d);
+    return ordered;
+  }
+};
+
+TEST(DocToFront, NextDocumentCyclesThroughTheTitleList) {
+  FrontFirstDocs host;
+  host.docs = {Doc(1), Doc(2), Doc(3)};
+  host.active = Doc(1);
+  AVDocTitleListDestroy();
+  for (int n : {1, 2, 3}) AVDocTitleList_FrontDocDidChange(Doc(n), nullptr);
+  std::vector<AVDoc> seen;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ActivateNextAVDoc(), 1);
+    seen.push_back(host.active);
+  }
+  EXPECT_EQ(seen, (std::vector<AVDoc>{Doc(2), Doc(3), Doc(1), Doc(2)}));
+  // Without a title list, the host's next window: the one in front before.
+  AVDocTitleListDestroy();
+  ActivateNextAVDoc();
+  EXPECT_EQ(host.active, Doc(1));
 }
 
 }  // namespace

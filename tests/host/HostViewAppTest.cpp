@@ -102,7 +102,9 @@ TEST(HostTools, ActivationClicksAndTheDefaultTool) {
   ASSERT_NE(hand, nullptr);
   EXPECT_EQ(AVAppGetActiveTool(), hand);
 
-  AVToolRec tool{};
+  // The host keeps the record of a registered tool for the process (later
+  // tests look tools up by name through it): it must outlive the test.
+  static AVToolRec tool{};
   tool.size = sizeof tool;
   tool.GetType = &TestToolType;
   tool.Activate = &TestActivate;

@@ -3,6 +3,8 @@
 // page views of open documents use their pages' crop boxes and /Rotate.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ViewTestSupport.h"
 #include "host/HostPageGeometry.h"
 #include "host/HostView.h"
@@ -150,6 +152,79 @@ TEST(PageViewConversions, FollowTheShownPagesCropBoxRotationAndZoom) {
   // Fit page picks the zoom at which the whole page fits the aperture.
   AVPageViewZoomTo(view, kAVZoomFitPage, 0);
   EXPECT_NEAR(zvhost::FixedToDouble(AVPageViewGetZoom(view)), 300.0 / 613.0, 1e-4);
+  viewtest::CloseAll();
+}
+
+// Page layouts: the two-page layouts show the shown page's sheet side by
+// side (8 pixels apart), each page converting to its own place; the "Right"
+// layouts show the first page alone; the continuous layouts add the rows
+// that fit the aperture below. Fit page fits the whole row. Pages of the
+// fixture are 612 + i points wide and 792 high, page 1 turned a quarter.
+TEST(PageViewLayouts, TwoPagesSideBySideAndContinuousRows) {
+  AVDoc doc = viewtest::OpenFixture("layouts", 5);
+  ASSERT_NE(doc, nullptr);
+  AVPageView view = AVDocGetPageView(doc);
+  zvhost::HostPageViewSetAperture(view, 3000, 2000);
+  struct Case {
+    ASInt32 mode, goTo;
+    std::vector<ASInt32> pages;  // laid out
+    std::vector<ASInt32> xs, ys;
+  } const cases[] = {
+      {kPDLayoutSinglePage, 2, {2}, {0}, {0}},
+      {kPDLayoutTwoPageLeft, 2, {2, 3}, {0, 614 + 8}, {0, 0}},
+      {kPDLayoutTwoPageLeft, 3, {2, 3}, {0, 614 + 8}, {0, 0}},
+      {kPDLayoutTwoPageLeft, 4, {4}, {0}, {0}},
+      {kPDLayoutTwoPageRight, 0, {0}, {0}, {0}},
+      {kPDLayoutTwoPageRight, 2, {1, 2}, {0, 792 + 8}, {0, 0}},
+      {kPDLayoutOneColumn, 2, {2, 3, 4}, {0, 0, 0}, {0, 800, 1600}},
+      {kPDLayoutTwoColumnLeft, 0, {0, 1, 2, 3, 4}, {0, 620, 0, 622, 0}, {0, 0, 800, 800, 1600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", page " << c.goTo);
+    AVPageViewSetLayoutMode(view, c.mode);
+    AVPageViewGoTo(view, c.goTo);
+    const std::vector<zvhost::LaidOutPage> laid = zvhost::HostPageViewLayout(view);
+    ASSERT_EQ(laid.size(), c.pages.size());
+    for (size_t i = 0; i < laid.size(); ++i) {
+      EXPECT_EQ(laid[i].page, c.pages[i]);
+      EXPECT_EQ(laid[i].x, c.xs[i]) << i;
+      EXPECT_EQ(laid[i].y, c.ys[i]) << i;
+      EXPECT_TRUE(AVPageViewPageNumIsVisible(view, c.pages[i]));
+      // Each page's top left corner converts to its place.
+      AVPageViewSetPageNum(view, c.pages[i]);
+      AVDevRect box{};
+      const ASFixedRect page{0, 792 * fixedOne, (612 + c.pages[i]) * fixedOne, 0};
+      AVPageViewRectToDevice(view, &page, &box);
+      EXPECT_EQ(box.left, c.xs[i]) << i;
+      EXPECT_EQ(box.top, c.ys[i]) << i;
+      EXPECT_EQ(zvhost::HostPageViewPageAt(view, c.xs[i] + 5, c.ys[i] + 5), c.pages[i]);
+    }
+    EXPECT_EQ(AVPageViewGetFirstVisiblePageNum(view), c.pages.front());
+    EXPECT_EQ(AVPageViewGetLastVisiblePageNum(view), c.pages.back());
+    EXPECT_EQ(AVPageViewGetLayoutMode(view), c.mode);
+  }
+  // Fit page fits the sheet's two pages and the gap between them.
+  AVPageViewSetLayoutMode(view, kPDLayoutTwoPageLeft);
+  AVPageViewGoTo(view, 2);
+  zvhost::HostPageViewSetAperture(view, 1000, 2000);
+  AVPageViewZoomTo(view, kAVZoomFitPage, 0);
+  EXPECT_NEAR(zvhost::FixedToDouble(AVPageViewGetZoom(view)), (1000.0 - 8) / (614 + 615), 1e-4);
+  EXPECT_FALSE(AVPageViewPageNumIsVisible(view, 1));
+  viewtest::CloseAll();
+}
+
+// Hiding a window keeps it open and listed; showing it again brings it back.
+TEST(DocumentWindows, HiddenAndShownAgain) {
+  AVDoc doc = viewtest::OpenFixture("hidden", 1);
+  ASSERT_NE(doc, nullptr);
+  AVWindow window = AVDocGetAVWindow(doc);
+  EXPECT_TRUE(AVWindowIsVisible(window));
+  AVWindowHide(window);
+  EXPECT_FALSE(AVWindowIsVisible(window));
+  EXPECT_EQ(AVAppGetNumDocs(), 1);
+  AVWindowHide(window);
+  AVWindowShow(window);
+  EXPECT_TRUE(AVWindowIsVisible(window));
   viewtest::CloseAll();
 }
 

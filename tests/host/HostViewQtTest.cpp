@@ -85,6 +85,28 @@ TEST_F(QtFace, AScreenshotOfTheWindowShowsThePageAsPdftoppmRendersIt) {
   EXPECT_EQ(page->Composed().height(), 1226);
 }
 
+// A two-page layout shows the sheet's pages side by side, the gap between
+// them in the window's dark.
+TEST_F(QtFace, TwoPagesSideBySide) {
+  zvhost::QtHostUi ui(false);
+  const std::string pdf = pdftest::MakePdf(pdftest::ScratchDir("two-up") + "/fixture.pdf", 4);
+  std::string error;
+  AVDoc doc = zvhost::HostOpenFile(pdf, &error);
+  ASSERT_NE(doc, nullptr) << error;
+  AVPageView view = AVDocGetPageView(doc);
+  AVPageViewSetLayoutMode(view, kPDLayoutTwoPageLeft);
+  QApplication::processEvents();
+  zvhost::QtPageWidget* page = ui.PageWidget(doc);
+  ASSERT_NE(page, nullptr);
+  // Page 0 (612 wide) and page 1 (613 x 792 turned a quarter: 792 wide).
+  const QImage shown = page->Composed();
+  EXPECT_EQ(shown.width(), 612 + 8 + 792);
+  EXPECT_EQ(shown.height(), 792);
+  EXPECT_EQ(shown.pixel(612 + 4, 10), page->Area()->palette().color(QPalette::Dark).rgb());
+  EXPECT_EQ(shown.pixel(612 + 8 + 5, 5), QColor(Qt::white).rgb());
+  shown.save(QString::fromStdString(pdftest::ScratchDir("two-up") + "/two-up.png"));
+}
+
 int gIdleCalls = 0;
 void CountIdle(void*) { ++gIdleCalls; }
 

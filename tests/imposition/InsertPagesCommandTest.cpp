@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "../dialogs/FakePlatform.h"
+#include "../shell/ShellTestSupport.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageTable.h"
+#include "imposition/DialogValues.h"
 #include "imposition/InsertPagesCommand.h"
 #include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
@@ -93,11 +96,11 @@ TEST_F(InsertPagesCommand, Describer) {
   };
   const std::string size = Msg("common.desc.pagesize");
   std::vector<Case> cases;
-  // An absent count inserts one page and is described so.
+  // A stored step without a count is described as eight pages.
   ZvCabPtr noCount = Params({});
   ZvCabRemove(noCount.get(), "Count");
   cases.push_back({"count absent", std::move(noCount),
-                   {Msg("uivf.iblk.desc.1"), FormatSystemMessage("common.desc.numpages", {1}),
+                   {Msg("uivf.iblk.desc.1"), FormatSystemMessage("common.desc.numpages", {8}),
                     size + FormatSystemMessage("common.desc.sameaspage", {1})}});
   cases.push_back({"after page, current size", Params({{"Where", "AfterNum"}, {"PageNum", nullptr, 4}, {"Count", nullptr, 3}, {"WhatSize", "SameAsCur"}}),
                    {FormatSystemMessage("uivf.iblk.desc.6", {4}), FormatSystemMessage("common.desc.numpages", {3}),
@@ -149,6 +152,30 @@ TEST_F(InsertPagesCommand, AdvancedPartAndOkCheck) {
       EXPECT_NE(answers.Texts()[0].find(Msg(c.key)), std::string::npos);
     }
   }
+}
+
+// A stored step that names its file only by "DIPath" opens the dialog with
+// that file as "Path", and OK takes it.
+TEST_F(InsertPagesCommand, DeviceIndependentPathBecomesThePath) {
+  FakePlatform platform;
+  FakeHost host;
+  ZvCabPtr params = Params({{"Action", "File"}});
+  ZvCabPutStringCopy(params.get(), "DIPath", "/tmp/art.pdf");
+  std::string shown;
+  int runs = 0;
+  platform.modalScript = [&](SMacDialogInfo* w) {
+    ++runs;
+    ZvCabPtr values = DialogCurrentValues(w);
+    const char* path = ZvCabGetStringR(values.get(), "Path");
+    shown = path != nullptr ? path : "";
+    Click(w, 1);
+  };
+  AlertAnswers answers(1);
+  EXPECT_TRUE(CmdMgrInsertBlanksUI(nullptr, params.get()));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(shown, "/tmp/art.pdf");
+  EXPECT_STREQ(ZvCabGetStringR(params.get(), "Path"), "/tmp/art.pdf");
+  EXPECT_TRUE(answers.Texts().empty()) << answers.Texts()[0];
 }
 
 TEST_F(InsertPagesCommand, UndoRefusalsAndANothingInsertedRun) {

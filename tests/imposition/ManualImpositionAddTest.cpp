@@ -111,7 +111,6 @@ TEST_F(ManualAdd, RefusalsPlaceNothingAndSayWhy) {
       {"target 0", 1, 0, nullptr, false, "uiimp.6.range.target"},
       {"target beyond", 1, 5, nullptr, false, "uiimp.6.range.target"},
       {"source beyond", 11, 1, nullptr, false, "uiimp.6.range.source"},
-      {"bad group", 1, 1, "not-a-uuid) Tj", false, "uiimp.6.badgroupid"},
       {"same document", 1, 1, nullptr, true, "uiimp.6.sourceandtargetsame"},
   };
   for (const Case& c : cases) {
@@ -134,14 +133,22 @@ TEST_F(ManualAdd, RefusalsPlaceNothingAndSayWhy) {
   EXPECT_EQ(alerts.Texts()[0], GetSystemMessage("uiimp.6.notarget"));
 }
 
-TEST_F(ManualAdd, AValidGroupIdIsWrittenIntoTheMark) {
+TEST_F(ManualAdd, AGroupIdIsWrittenIntoTheMarkCutToItsSize) {
   AlertAnswers alerts(1);
   ZvCabPtr params = AddParams(1, 2, "TL", 0.5);
   ZvCabPutStringCopy(params.get(), ".GroupID", "0f8fad5b-d9cb-469f-a165-70867728950e");
   ASSERT_TRUE(DoManualImpositionFromCab(params.get(), nullptr));
+  // An id that is not a UUID is placed too, cut to fit the mark.
+  params = AddParams(2, 3, "TL", 0.5);
+  ZvCabPutStringCopy(params.get(), ".GroupID", "not-a-uuid) Tj and a good deal more text than fits");
+  ASSERT_TRUE(DoManualImpositionFromCab(params.get(), nullptr));
+  EXPECT_TRUE(alerts.Texts().empty());
   const std::string out = (folder_ / "out.pdf").string();
   SavePdf(target_.get(), out);
+  ASSERT_TRUE(QpdfCheck(out));
   EXPECT_NE(PageContentText(out, 2).find("/GroupID (0f8fad5b-d9cb-469f-a165-70867728950e)"), std::string::npos);
+  EXPECT_NE(PageContentText(out, 3).find("/GroupID (not-a-uuid\\) Tj and a good deal more t)"), std::string::npos)
+      << PageContentText(out, 3);
 }
 
 }  // namespace

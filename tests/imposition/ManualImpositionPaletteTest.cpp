@@ -76,9 +76,11 @@ TEST_F(ManualImpositionPalette, FourCornersThenRepeatFromThePalette) {
       folder,
       "open in.pdf\n" + PairSteps(folder) + FourCornersSteps() + "shot " + folder +
           "/palette-main.png ManualImpositionModelessClass\nsaveas corners.pdf\n" + Palette("- E7=1") +
-          Press("Repeat") + "saveas repeated.pdf\n",
+          Press("Repeat") + "saveas repeated.pdf\nwindows\n",
       &out);
   ASSERT_EQ(status, 0) << out;
+  // The palette stands on the last sheet the repeat reached.
+  EXPECT_NE(out.find("Sheet 3 of"), std::string::npos) << out;
   for (const char* shot : {"palette-pick-source.png", "palette-select-target.png", "palette-main.png"})
     ExpectPicture(folder + "/" + shot);
 
@@ -133,6 +135,37 @@ TEST_F(ManualImpositionPalette, FourCornersThenRepeatFromThePalette) {
   for (ASInt32 i = 0; i <= ZvCabArrayMaxKey(list.get()); ++i)
     if (CmdListItemIsManualAdd(list.get(), i, nullptr, nullptr, nullptr, nullptr)) ++adds;
   EXPECT_EQ(adds, 4);
+}
+
+// Going double-sided on the odd last page of a 5-page target appends its
+// back (one page) and stays on page 5; choosing a target and the texts of a
+// palette without a source say each thing once.
+TEST_F(ManualImpositionPalette, GoingDoubleSidedOnTheLastOddPageAppendsItsBack) {
+  const std::string folder = TestFolder("manual-palette-double-sided");
+  MakeNumberedTextPdf(folder + "/in.pdf", 4, 595, 842);
+  std::string out;
+  ASSERT_EQ(RunHeadlessScript(folder,
+                              "open in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\nwindows\n" + Press("Pick...") +
+                                  Press("\"Use this\"") + Press("Change...") +
+                                  Palette("- NewTarget=1 Sheets=5 Size=\"US Letter\"") + Press("OK") +
+                                  Press("\"Next sheet\"") + Press("\"Next sheet\"") + Press("\"Next sheet\"") +
+                                  Press("\"Next sheet\"") + Palette("- E2=1") +
+                                  Palette("- DoubleSideMode=Horizontal") + "windows\nsaveas target.pdf\n",
+                              &out),
+            0)
+      << out;
+  const size_t first = out.find("class=ManualImpositionModelessClass");
+  ASSERT_NE(first, std::string::npos) << out;
+  const std::string before = out.substr(first, out.find("class=ManualImpositionModelessClass", first + 1) - first);
+  for (const char* once : {"Choose a target first.", "Choose a source document for the manual imposition first."}) {
+    const size_t at = before.find(once);
+    ASSERT_NE(at, std::string::npos) << before;
+    EXPECT_EQ(before.find(once, at + 1), std::string::npos) << once << "\n" << before;
+  }
+  EXPECT_NE(out.find("Sheet 5 of", first + 1), std::string::npos) << out;
+  DocPtr target = OpenPdf(folder + "/target.pdf");
+  ASSERT_TRUE(target);
+  EXPECT_EQ(PDDocGetNumPages(target.get()), 6);
 }
 
 TEST_F(ManualImpositionPalette, SettingsSurviveCloseAndReopen) {

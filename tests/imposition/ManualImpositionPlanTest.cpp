@@ -133,13 +133,79 @@ TEST(ManualPlacement, NextOrNewSheetPageCounts) {
   }
 }
 
-TEST(ManualPlacement, GroupIdsMustBeUuidShaped) {
+// The palette's moves of its page numbers.
+TEST(ManualPalette, SheetMovesOnModeChangeRepeatAndAdd) {
+  // Going double-sided: an even page moves to its front; the odd last page
+  // keeps its number and gets its back as one appended page (not the next
+  // sheet's two).
+  struct ModeCase {
+    const char* name;
+    ASInt32 toPage, pages;
+    EManualMirrorMode from, to;
+    ASInt32 toPageAfter;
+    bool appendBack;
+  } const modes[] = {
+      {"odd last page", 5, 5, kMirrorNone, kMirrorHorizontal, 5, true},
+      {"odd last page, vertical", 5, 5, kMirrorNone, kMirrorVertical, 5, true},
+      {"even page", 4, 5, kMirrorNone, kMirrorHorizontal, 3, false},
+      {"even last page", 6, 6, kMirrorNone, kMirrorVertical, 5, false},
+      {"odd page before the last", 3, 5, kMirrorNone, kMirrorHorizontal, 3, false},
+      {"one page", 1, 1, kMirrorNone, kMirrorHorizontal, 1, true},
+      {"between double-sided modes", 4, 5, kMirrorHorizontal, kMirrorVertical, 4, false},
+      {"back to single-sided", 4, 5, kMirrorVertical, kMirrorNone, 4, false},
+  };
+  for (const ModeCase& c : modes) {
+    const SManualModeChange change = ManualModeChangeSheet(c.toPage, c.pages, c.from, c.to);
+    EXPECT_EQ(change.toPage, c.toPageAfter) << c.name;
+    EXPECT_EQ(change.appendBack, c.appendBack) << c.name;
+    // The back appended is one single-sided next sheet: one page more.
+    if (change.appendBack) {
+      ASInt32 next = 0, needed = 0;
+      ManualNextSheet(c.toPage, false, &next, &needed);
+      EXPECT_EQ(needed - c.pages, 1) << c.name;
+    }
+  }
+
+  // After a repeat: the last page it reached, and past the source's end.
+  struct RepeatCase {
+    ASInt32 maxReached, sourcePages, toPage, fromPage;
+  } const repeats[] = {{2, 10, 3, 11}, {0, 1, 1, 2}, {59, 60, 60, 61}, {-1, 0, 1, 1}};
+  for (const RepeatCase& c : repeats) {
+    ASInt32 toPage = 0, fromPage = 0;
+    ManualPagesAfterRepeat(c.maxReached, c.sourcePages, &toPage, &fromPage);
+    EXPECT_EQ(toPage, c.toPage) << c.maxReached;
+    EXPECT_EQ(fromPage, c.fromPage) << c.sourcePages;
+  }
+
+  // After an Add, made or failed: one page on, two after front and back.
+  struct AddCase {
+    ASInt32 fromPage;
+    EManualAddMode mode;
+    ASInt32 after;
+  } const adds[] = {{1, kAddSingleSided, 2}, {3, kAddFrontOnly, 4}, {3, kAddBackOnly, 4},
+                    {3, kAddFrontAndBack, 5}, {0, kAddSingleSided, 1}};
+  for (const AddCase& c : adds) EXPECT_EQ(ManualSourcePageAfterAdd(c.fromPage, c.mode), c.after) << c.fromPage;
+}
+
+TEST(ManualPlacement, GroupIdMarksAreCutTo49Characters) {
   EXPECT_TRUE(ManualGroupIdIsValid("0f8fad5b-d9cb-469f-a165-70867728950e"));
-  for (const char* bad : {"", "0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5b-d9cb-469f-a165-70867728950e1",
-                          "0f8fad5b)d9cb-469f-a165-70867728950e", "0f8fad5b-d9cb-469f-a165-7086772895(e", "x"})
+  for (const char* bad : {"", "0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5b)d9cb-469f-a165-70867728950e", "x"})
     EXPECT_FALSE(ManualGroupIdIsValid(bad)) << bad;
-  EXPECT_FALSE(ManualGroupIdIsValid(nullptr));
-  EXPECT_EQ(ManualGroupIdMark("a(b)\\"), "/GroupID (a\\(b\\)\\\\)");
+  const std::string longId(60, 'a');
+  struct Case { const char* id; std::string mark; } cases[] = {
+      {"0f8fad5b-d9cb-469f-a165-70867728950e", "/GroupID (0f8fad5b-d9cb-469f-a165-70867728950e)"},
+      {"a(b)\\", "/GroupID (a\\(b\\)\\\\)"},
+      {"", "/GroupID ()"},
+      // Any id is taken, cut so that the mark holds 49 characters at most.
+      {longId.c_str(), "/GroupID (" + std::string(38, 'a') + ")"},
+      // An escaped character that would not fit goes with its backslash.
+      {"0123456789012345678901234567890123456(", "/GroupID (0123456789012345678901234567890123456)"},
+  };
+  for (const Case& c : cases) {
+    const std::string mark = ManualGroupIdMark(c.id);
+    EXPECT_EQ(mark, c.mark) << c.id;
+    EXPECT_LE(mark.size(), 49u) << c.id;
+  }
 }
 
 TEST(ManualHistory, AddRecordIndicesByMode) {

@@ -26,6 +26,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/status/StatusBox.h"
+#include "host/HostControl.h"
 #include "imposition/ImpositionCommands.h"
 #include "imposition/ManualImpositionCommands.h"
 #include "imposition/ManualImpositionPlan.h"
@@ -235,24 +236,89 @@ TEST_F(ManualRepeatAndUndo, RepeatPlacesTheRestInThePatternAndUndoTakesItBack) {
     EXPECT_NE(PageContentText(out, page).find("/GroupID (" + group + ")"), std::string::npos) << page;
   EXPECT_EQ(PageContentText(out, 1).find("/GroupID"), std::string::npos);
 
-  // A second repeat over the same run is refused and leaves no record.
-  ZvCabPtr again(ZvCabNewInner());
-  EXPECT_EQ(Run("ManualImpositionRepeat", again.get(), target.get()), 0);
-  ASSERT_EQ(alerts.Texts().size(), 1u);
-  EXPECT_EQ(alerts.Texts()[0], "Already used repeat on this file");
-  EXPECT_EQ(PDDocGetNumPages(target.get()), 3);
-  EXPECT_EQ(LastCommand(target.get()), "ManualImpositionRepeat");
-
   // Undo asks, deletes the appended sheets and leaves sheet 1 as it was.
   SManualUndoOutcome outcome;
   ASSERT_TRUE(ManualImpositionUndoLastStep(&outcome));
   EXPECT_TRUE(outcome.removed);
-  ASSERT_EQ(alerts.Texts().size(), 2u);
-  EXPECT_NE(alerts.Texts()[1].find("placed 6 pages and added 2 sheets"), std::string::npos) << alerts.Texts()[1];
+  ASSERT_EQ(alerts.Texts().size(), 1u);
+  EXPECT_NE(alerts.Texts()[0].find("placed 6 pages and added 2 sheets"), std::string::npos) << alerts.Texts()[0];
   EXPECT_EQ(PDDocGetNumPages(target.get()), 1);
   EXPECT_EQ(outcome.toPage, 1);
   EXPECT_EQ(PageContentText(Save(target.get(), "undone.pdf"), 1), sheet1);
   EXPECT_EQ(LastCommand(target.get()), "ManualImpositionAdd");
+}
+
+// The repeat's records: a second repeat over the same run, and a repeat
+// that fails part way (the host fails while copying the source in front of
+// the target, after three pages), are refused or stopped with their record
+// in the history but no result, so the palette's Undo cannot take them back
+// and the run cannot be repeated again. The copies that went in are taken
+// out again, and only they: the target's sheet stays as it was.
+
+TEST_F(ManualRepeatAndUndo, RefusedAndStoppedRepeatsAreRecordedWithoutResult) {
+  struct Case {
+    const char* name;
+    bool twice;                  // repeat, then repeat again
+    int pagesAfter;              // the target's pages at the end
+    size_t repeatRecords;        // repeat records in the history
+    const char* alert;           // the last alert
+  } const cases[] = {
+      {"second repeat", true, 3, 2, "Already used repeat on this file"},
+      {"failed part way", false, 1, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocPtr source = OpenPdf(MakeNumberedTextPdf(folder_ + "/source.pdf", 10, 612, 792));
+    DocPtr target = OpenPdf(BlankLetter(folder_ + "/target.pdf", 1));
+    ASSERT_TRUE(source && target);
+    AlertAnswers alerts(1);
+    ASSERT_NO_FATAL_FAILURE(PlaceFourCorners(source.get(), target.get()));
+    const std::string sheet1 = PageContentText(Save(target.get(), "before.pdf"), 1);
+    if (c.twice) {
+      ZvCabPtr first(ZvCabNewInner());
+      ASSERT_EQ(Run("ManualImpositionRepeat", first.get(), target.get()), 1);
+    } else {
+      zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Insert, 3,
+                                         ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrBadPageRange));
+    }
+    ZvCabPtr params(ZvCabNewInner());
+    Run("ManualImpositionRepeat", params.get(), target.get());
+    zvhost::HostFailPageOperationAfter(zvhost::PageOperation::Insert, 0, 0);
+    EXPECT_EQ(PDDocGetNumPages(target.get()), c.pagesAfter);
+    EXPECT_EQ(PageContentText(Save(target.get(), "after.pdf"), 1), sheet1);
+    if (c.alert != nullptr) {
+      ASSERT_FALSE(alerts.Texts().empty());
+      EXPECT_EQ(alerts.Texts().back(), c.alert);
+    }
+    ZvCabPtr history(ManualImpositionPDDocGetCommandListAsZvCab(target.get()));
+    ASSERT_TRUE(history);
+    size_t repeats = 0;
+    SZvCab* last = nullptr;
+    for (ASInt32 i = 0; i <= ZvCabArrayMaxKey(history.get()); ++i) {
+      SZvCab* record = ZvCabArrayGetCab(history.get(), i);
+      const char* command = ZvCabGetStringR(record, "Command");
+      if (command != nullptr && std::string(command) == "ManualImpositionRepeat") ++repeats, last = record;
+    }
+    EXPECT_EQ(repeats, c.repeatRecords);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(ZvCabGetCab(last, "Result"), nullptr);
+    EXPECT_EQ(LastCommand(target.get()), "ManualImpositionRepeat");
+    // Undo cannot take the record back; the pages stay.
+    const size_t before = alerts.Texts().size();
+    SManualUndoOutcome outcome;
+    ManualImpositionUndoLastStep(&outcome);
+    EXPECT_FALSE(outcome.removed);
+    ASSERT_GT(alerts.Texts().size(), before);
+    EXPECT_EQ(alerts.Texts().back(), GetSystemMessage("common.err.cannotundo"));
+    EXPECT_EQ(PDDocGetNumPages(target.get()), c.pagesAfter);
+    // A further repeat is refused.
+    ZvCabPtr again(ZvCabNewInner());
+    Run("ManualImpositionRepeat", again.get(), target.get());
+    EXPECT_EQ(alerts.Texts().back(), "Already used repeat on this file");
+    EXPECT_EQ(PDDocGetNumPages(target.get()), c.pagesAfter);
+    ManualImpositionSetSourcePDDoc(nullptr);
+    ManualImpositionSetTargetPDDoc(nullptr);
+  }
 }
 
 // A clock that moves on a second each time it is read, so that the status

@@ -320,6 +320,28 @@ TEST_F(SplitPages, OkCheck) {
   }
 }
 
+// Columns or rows beyond what the count fields take are refused with the
+// limit named (the fields alone would only beep).
+TEST_F(SplitPages, OkRefusesCountsBeyondTheLimitNamingIt) {
+  struct Case {
+    int cols, rows;
+    bool ok;
+  } const cases[] = {{101, 1, false}, {26, 1, false}, {2, 26, false}, {0, 1, false}, {25, 25, true}, {2, 1, true}};
+  const std::string limit = FormatSystemMessage("splitpages.error.rowscols", {25, 25});
+  for (const Case& c : cases) {
+    AlertAnswers answers(1);
+    ZvCabPtr values(ZvCabNewInner());
+    ZvCabPutAtom(values.get(), "Mode", ASAtomFromString("RowsAndCols"));
+    ZvCabPutInt(values.get(), "Cols", c.cols);
+    ZvCabPutInt(values.get(), "Rows", c.rows);
+    ZvCabPutAtom(values.get(), "Source:Range:RangeType", ASAtomFromString("AllDoc"));
+    EXPECT_EQ(SplitterValuesOk(values.get(), true, 4, 4), c.ok) << c.cols << " x " << c.rows;
+    EXPECT_EQ(answers.Texts(), c.ok ? std::vector<std::string>{} : std::vector<std::string>{limit})
+        << c.cols << " x " << c.rows;
+  }
+  EXPECT_NE(limit.find("25"), std::string::npos);
+}
+
 TEST_F(SplitPages, Describer) {
   const std::string yes = Msg("common.yesword"), no = Msg("common.noword");
   ZvCabPtr params(ZvCabNewInner());

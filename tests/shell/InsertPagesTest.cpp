@@ -196,8 +196,22 @@ TEST_F(InsertPages, FileFailures) {
   }
   ZvCabPtr zero = FileParams(WidthsFile("three", 3, 300), 0, true);
   EXPECT_FALSE(InsertFilePages(doc.get(), 0, zero.get(), false, nullptr));
-  ZvCabPtr missing = FileParams(TestFolder("gone") + "/gone.pdf", 1, true);
-  EXPECT_FALSE(InsertFilePages(doc.get(), 0, missing.get(), false, nullptr));
+  // A missing file and a protected one are named in what is said.
+  const std::string gone = TestFolder("gone") + "/gone.pdf";
+  const std::string plain = WidthsFile("plain", 1, 500), locked = TestFolder("locked") + "/locked.pdf";
+  ASSERT_EQ(RunCommand("qpdf --encrypt '' owner 256 --modify=none -- '" + plain + "' '" + locked + "'"), 0);
+  struct Refused {
+    std::string path, message;
+  } const refused[] = {
+      {gone, "The file \"" + gone + "\" does not exist."},
+      {locked, "The file \"" + locked + "\" is protected: its pages may not be inserted into another document."},
+  };
+  for (const Refused& r : refused) {
+    CollectShellMessages messages;
+    ZvCabPtr params = FileParams(r.path, 1, true);
+    EXPECT_FALSE(InsertFilePages(doc.get(), 0, params.get(), false, nullptr));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{r.message});
+  }
   EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
   // A range of the file, cut to its last page.
   ZvCabPtr range = FileParams(WidthsFile("three", 3, 300), 1, true);
