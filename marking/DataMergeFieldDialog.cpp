@@ -274,6 +274,7 @@ void TextBlockPane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state,
   if ((gUIOptions & 2) != 0) DataMergeFieldV6DialogJustify(d, pane);
   AddNumbersV4DialogElements(d, pane, &state->blockText, true, false, false, kFirstTextEditId,
                              "RadioGroupKeyTextBlockWhere", params);
+  AddNumbersV4DialogSetGlobalCallbacks(d, pane, &state->blockText);
 }
 
 int TargetTyped(SMacDialogInfo* window, int, int, void*) {
@@ -422,6 +423,9 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
   ColumnRow(d, simple, "dlg.datamergefield.1", kColumnId, "FieldName", kFirstCellsId, ColumnChosen, state, source);
   state->shownText = NewAddNumbersV4Info(true, d);
   AddNumbersV4DialogElements(d, simple, &state->simpleText, true, false, false, kFirstTextEditId, nullptr, params);
+  // Each text pane's colour description, summaries and signs are set after
+  // loading; closing takes the text-location outlines off the page.
+  AddNumbersV4DialogSetGlobalCallbacks(d, simple, &state->simpleText);
   SZvCtlElem* sample =
       ZvCtlStockTriangleGroup(d, simple, 0, Msg("dlg.datamergefield.20"), "E7", nullptr, &state->sampleFeedback);
   Text(d, sample, Msg("dlg.datamergefield.21"));
