@@ -455,6 +455,7 @@ SZvCtlDialog* DataMergeV5TextBlockDialog(SZvDataSource* source, SMergeDialogInfo
     // The view fits the block into 500 by 200 points: a large block is
     // reduced and a small one enlarged, so that its text can be read.
     const double f = std::min(200 / height, 500 / width);
+    if (wizard != nullptr) wizard->blockPreview.scale = f;
     auto* info = new SZvCtlPDFCtlInfo;
     info->page = 1;
     info->width = static_cast<ASInt16>(width * f);

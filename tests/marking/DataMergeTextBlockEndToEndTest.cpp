@@ -209,7 +209,7 @@ TEST_F(DataMergeTextBlockEndToEnd, FieldDialogAfterLoadAndASmallBlocksPreview) {
   const ScriptRun run = RunImposition(
       folder, ToFieldsPage(folder + "/data.csv") +
                   "answer \"Add text block...\"\n"
-                  "shot field-loaded.png\nwindows\n"
+                  "answer - E2=1\nshot field-loaded.png\nwindows\n"
                   "answer \"Text block layout...\" \"FieldMode=Text block\" BlockWidth=50 BlockHeight=20\n"
                   "shot block-small.png\nanswer OK\nanswer Cancel\nanswer Cancel\n");
   ASSERT_EQ(run.status, 0) << run.output;
