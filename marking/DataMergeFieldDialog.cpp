@@ -44,7 +44,6 @@ constexpr short kModeId = 401, kModeGroupId = 402, kSimplePaneId = 403, kColumnI
 constexpr short kFirstTextEditId = 451;
 constexpr size_t kSummarySize = 2000;
 constexpr size_t kSampleRows = 100, kFirstCellsRows = 50;
-constexpr int kInfoIcon = 117;
 
 // The remembered open states of the field dialog's groups, kept for the
 // command rather than in each field.
@@ -377,7 +376,9 @@ void PagePane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvD
   Text(d, pane, Msg("dlg.datamergefield.33"));
   state->pathChooser = ZvCtlNewFileListMruElem(d, pane, zvCtlFlag_SameRow, "Path", 550, "MRU:File", PathChanged, state);
   state->pathChooser->controlId = kPathId;
-  state->pathInfo = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, 0, kPathInfoId, kInfoIcon, pane);
+  // A button, as in the stick-on art dialog: an icon takes no clicks.
+  state->pathInfo = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, kPathInfoId,
+                                       Msg("uivf.stickpages.dlg.fileinfo"), pane);
   ZvCtlSetActionCallback(state->pathInfo, zvCtlTrigClick, PathInfoClicked, state);
   ColumnRow(d, pane, "dlg.datamergefield.32", kPageColumnId, "PageFieldName", kPageFirstCellsId, PageColumnChosen,
             state, source);
