@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,47 @@ TEST_F(AddNumbersEndToEnd, ClassicDesignsRunModalAndOkRunsTheCommand) {
     EXPECT_EQ(TopLeft(run.result).size(), 2u);
     EXPECT_TRUE(QpdfCheck(run.result));
   }
+}
+
+// The V2 design numbers "for N pages" from the page shown: on page 3 of 5,
+// OK numbers pages 3 to 5 starting at 3.
+TEST_F(AddNumbersEndToEnd, ClassicV2NumbersFromTheCurrentPage) {
+  const std::string folder = TestFolder("AddNumbersE2EV2Current");
+  MakeNumberedPdf(folder + "/in.pdf", 5, 300, 400);
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  ZvCabPtr settings(ZvCabNewInner());
+  ZvCabPutBool(settings.get(), "Last:General:ClassicV2", true);
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+  const ScriptRun run =
+      RunImposition(folder, std::string("menu NextPage\nmenu NextPage\n") + kOpen + "windows\nanswer OK\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(QpdfCheck(run.result));
+  EXPECT_EQ(TopLeft(run.result), (std::vector<std::pair<int, std::string>>{{3, "3"}, {4, "4"}, {5, "5"}}));
+}
+
+// The position summary speaks the dialog's unit; Apply with the modifier
+// runs, closes and keeps which groups were open.
+TEST_F(AddNumbersEndToEnd, PositionSummaryInTheUnitAndApplyWithTheModifierKeepsTheGroups) {
+  const std::string folder = TestFolder("AddNumbersE2EModifier");
+  MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+  const std::string w = "@StickOnTextModelessClass";
+  const ScriptRun run = RunImposition(folder, std::string(kOpen) + "press " + w + " - E1=0 E2=1\nwindows\n" +
+                                                  "modifiers shift\npress Apply\nmodifiers none\nwindows\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("+18.00,+18.00 points"), std::string::npos) << run.output;
+  EXPECT_EQ(TopLeft(run.result).size(), 2u);
+  EXPECT_EQ(run.output.find("StickOnTextModelessClass", run.output.rfind("Apply")), std::string::npos)
+      << "the dialog closed";
+  std::ifstream in(run.folder + "/config/Velmar/Preferences/vfplus5.xml");
+  std::stringstream xml;
+  xml << in.rdbuf();
+  bool damaged = true;
+  ZvCabPtr settings(ZvCabReadFromBuffer(xml.str().data(), xml.str().size(), &damaged));
+  ASSERT_TRUE(settings);
+  SZvCab* groups = ZvCabGetCab(settings.get(), "UI:AddNumbers");
+  ASSERT_NE(groups, nullptr);
+  EXPECT_TRUE(ZvCabGetBool(groups, "E2", false));
+  EXPECT_FALSE(ZvCabGetBool(groups, "E1", true));
 }
 
 }  // namespace
