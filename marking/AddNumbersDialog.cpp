@@ -36,6 +36,7 @@
 #include "pdf/colour/ImpColDialog.h"
 #include "pdf/fonts/FontChooser.h"
 #include "pdf/fonts/FontLists.h"
+#include "sequences/FieldCodeElem.h"
 #include "shell/DescriberPhrases.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/ImpCommands.h"
@@ -145,8 +146,14 @@ void SizeRow(SZvCtlDialog* d, SZvCtlElem* parent) {
 }
 
 // The field menu: a pull-down of the sorted field list.
+// The V4 design offers the fields through the recent-fields element (with
+// a code of the user's own), unless the "ClassicV4" preference asks for the
+// plain pull-down; the older designs always have the pull-down.
+bool RecentFieldsMenu(bool classicList) { return !classicList && gVFClassic4 == 0; }
+
 SZvCtlElem* FieldMenu(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
   Text(d, parent, "dlg.addnumbers.33", zvCtlFlag_SameRow);
+  if (RecentFieldsMenu(classicList)) return ZvCtlNewFieldListMruElem(d, parent, 0, "UIFieldSel", nullptr, nullptr);
   SZvCab* list = classicList ? AddNumbersFieldElemList() : AddNumbersV4FieldElemList();
   ZvCtlSortItemList(list);
   SZvCtlElem* menu = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", parent);
@@ -161,12 +168,13 @@ SZvCtlElem* FieldMenu(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
 // 0) or After (1) edit.
 int AddField(SMacDialogInfo* window, int, int, void* which) {
   ZvCabPtr values = DialogCurrentValues(window);
-  const ASAtom field = ZvCabGetAtom(values.get(), "UIFieldSel", ASAtomNull);
-  if (field == ASAtomNull) return zvCtlCbGoOn;
+  // A code (the recent-fields element) or an atom (the pull-down).
+  const char* field = ZvCabGetStringR(values.get(), "UIFieldSel");
+  if (field == nullptr || *field == '\0') return zvCtlCbGoOn;
   const char* key = which == nullptr ? "Before" : "After";
   const char* old = ZvCabGetString(values.get(), key);
   ZvCabPtr change(ZvCabNewInner());
-  ZvCabPutStringCopy(change.get(), key, (std::string(old ? old : "") + ASAtomGetString(field)).c_str());
+  ZvCabPutStringCopy(change.get(), key, (std::string(old ? old : "") + field).c_str());
   ZvCtlLoadElementsFromSpecificCab(window, change.get());
   return zvCtlCbGoOn;
 }
@@ -409,7 +417,7 @@ int Closing(SMacDialogInfo* window, int, int, void*) {
 
 // ---- Building the V4 elements
 
-void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent) {
+void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
   SZvCab* entries = ZvCabNewInner();
   const char* labels[] = {"dlg.addnumbers.40", "dlg.addnumbers.41", "dlg.addnumbers.42", "dlg.addnumbers.43"};
   for (int i = 0; i < 4; ++i) ZvCtlAddListItemToCab(entries, Msg(labels[i]), ASAtomFromString(kModes[i]));
@@ -435,7 +443,7 @@ void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent) {
         break;
       default:
         Text(d, page, "dlg.addnumbers.53");
-        FieldMenu(d, page, false);
+        FieldMenu(d, page, classicList);
         break;
     }
   }
@@ -541,8 +549,10 @@ void AddNumbersV4ForceCabEntriesFromMode(SZvCab* source, SZvCab* target) {
   } else if (ModeIs(source, "Field")) {
     ZvCabPutBool(target, "NoNum", true);
     ZvCabPutStringCopy(target, "After", "");
-    const ASAtom field = ZvCabGetAtom(source, "UIFieldSel", ASAtomNull);
-    if (field != ASAtomNull) ZvCabPutStringCopy(target, "Before", ASAtomGetString(field));
+    if (const char* field = ZvCabGetStringR(source, "UIFieldSel")) {
+      const std::string code = field;  // source and target may be one cabinet
+      ZvCabPutStringCopy(target, "Before", code.c_str());
+    }
   } else {
     ZvCabPutBool(target, "NoNum", false);
     ZvCabPutStringCopy(target, "Before", "");
@@ -579,7 +589,7 @@ SAddNumbersV4Info* NewAddNumbersV4Info(bool modal, SZvCtlDialog* dialog) {
 void AddNumbersV4DialogElements(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, bool noScope,
                                 bool noRotation, bool advanced, short firstEditId, const char* alignMemoryKey,
                                 SZvCab* params) {
-  if (!noScope && !advanced) SimpleTabs(d, parent);
+  if (!noScope && !advanced) SimpleTabs(d, parent, false);
   if (advanced && !noScope) AdvancedNumberRows(d, parent, firstEditId, false);
   FontGroup(d, parent, record, advanced, params);
   PositionGroup(d, parent, record, alignMemoryKey);
@@ -661,6 +671,13 @@ SZvCtlData* AddNumbersPrepareDialogData(SZvCab* params, bool modal) {
   ZvCabPutBool(data->runCab, "Interactive", interactive);
   if (advanced) ZvCabRemove(params, ".Mode");
   else AddNumbersV4SetModeFromContents(params);
+  // The recent-fields element reads the chosen field as a code string, the
+  // pull-down as an atom.
+  if (const char* field = ZvCabGetStringR(params, "UIFieldSel")) {
+    const std::string code = field;
+    if (RecentFieldsMenu(ClassicV2Design() || gVFClassic3 != 0)) ZvCabPutStringCopy(params, "UIFieldSel", code.c_str());
+    else ZvCabPutAtom(params, "UIFieldSel", ASAtomFromString(code.c_str()));
+  }
   if (!ClassicV2Design()) ZvCabRemove(params, "Source:Range:For");
   ZvCabPutBool(params, "AdvancedUI", advanced);
   ZvCtlDataSetExportCab(data, params, nullptr);
@@ -804,7 +821,7 @@ SZvCtlDialog* AddNumbersDialogV3(bool interactive, bool advanced, bool japanese)
     AdvancedNumberRows(d, nullptr, 101, true);
   } else {
     ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kNumberIcon, nullptr);
-    SimpleTabs(d, nullptr);
+    SimpleTabs(d, nullptr, true);
   }
   SZvCtlElem* fonts = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addnumbers.10"), nullptr);
   const char* language = Msg("common.language");

@@ -14,6 +14,7 @@
 #include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"
 
 namespace {
@@ -188,6 +189,30 @@ TEST_F(AddNumbersEndToEnd, ClassicV2NumbersFromTheCurrentPage) {
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(QpdfCheck(run.result));
   EXPECT_EQ(TopLeft(run.result), (std::vector<std::pair<int, std::string>>{{3, "3"}, {4, "4"}, {5, "5"}}));
+}
+
+// The advanced layout's field menu is the recent-fields element: it offers
+// a code of the user's own, and the field chosen goes into the text before
+// the number.
+TEST_F(AddNumbersEndToEnd, TheAdvancedFieldMenuOffersRecentAndOwnFields) {
+  const std::string folder = TestFolder("AddNumbersE2EFields");
+  MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+  const std::string w = "@StickOnTextModelessClass";
+  const std::string another = GetSystemMessage("condition.fields.choose.another");
+  const ScriptRun run = RunImposition(
+      folder, std::string(kOpen) + "press " + w + " - AdvancedUI=1\nidle 20\n" +
+                  "answer OK \"S=[Info:Title|Untitled]\"\n" + "press " + w + " - \"UIFieldSel=" + another +
+                  "\"\nidle 5\npress \"" + GetSystemMessage("dlg.addnumbers.34") + "\"\npress Apply\npress Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> words;
+  for (const auto& [page, text] : TopLeft(run.result)) words.push_back(text);
+  EXPECT_EQ(words, (std::vector<std::string>{"Untitled1", "Untitled2"}));
+  // The code of the user's own is offered again next time (the prompt for
+  // it runs after the selection: the idle lets it take the queued answer).
+  std::ifstream in(run.folder + "/config/Velmar/Preferences/vfplus5.xml");
+  std::stringstream xml;
+  xml << in.rdbuf();
+  EXPECT_NE(xml.str().find("[Info:Title|Untitled]"), std::string::npos);
 }
 
 // The position summary speaks the dialog's unit; Apply with the modifier
