@@ -208,6 +208,23 @@ TEST_F(StickOnArtEndToEnd, SendToBackPutsTheArtBeforeThePageContent) {
   EXPECT_LT(content.find("/Class(Art)"), own);
 }
 
+// Opened with its groups folded, the dialog shows each group's summary at
+// once (the art file's name, the position, the pages, the scale), not only
+// after a first change.
+TEST_F(StickOnArtEndToEnd, FoldedGroupsShowTheirSummariesWhenOpened) {
+  const std::string folder = TestFolder("ArtE2EFolded");
+  MakeTextPages(folder + "/in.pdf", Numbered("T", 2), 300, 300);
+  const std::string art = MakeTextPages(folder + "/art.pdf", {"A1"}, 100, 100);
+  ZvCabPtr last(ZvCabNewInner());
+  ZvCabPutStringCopy(last.get(), "Path", std::filesystem::absolute(art).c_str());
+  StoreLastParams(folder, last.get());
+  const ScriptRun run = RunImposition(folder, std::string(kOpen) + "windows\npress Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* summary : {"\"art.pdf\"", "\"top left, +0 across, +0 up or down (points)\"",
+                              "\"The whole document\"", "\"None\""})
+    EXPECT_NE(run.output.find(std::string(summary) + " tip="), std::string::npos) << summary << "\n" << run.output;
+}
+
 TEST_F(StickOnArtEndToEnd, DialogPictures) {
   const std::string folder = TestFolder("ArtE2EShots");
   MakeTextPages(folder + "/in.pdf", Numbered("T", 2), 300, 300);
