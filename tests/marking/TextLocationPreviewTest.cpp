@@ -118,7 +118,14 @@ TEST_F(TextLocationPreview, TheDataMergeFieldDialogTakesItsOutlinesAwayWhenItClo
   SMacDialogInfo* window = ZvCtlPlatformTestModeless(data.get(), nullptr);
   ASSERT_NE(window, nullptr);
   zvhost::HostIdleAdvance(10);
-  EXPECT_FALSE(TextLocationPreviewOutlines().empty());
+  EXPECT_FALSE(TextLocationPreviewOutlines().empty());  // drawn after loading
+  // A change draws it again elsewhere; closing then takes it away.
+  ZvCabPtr right(ZvCabNewInner());
+  ZvCabPutAtom(right.get(), "Align", ASAtomFromString("BR"));
+  ZvCtlLoadElementsFromSpecificCab(window, right.get());
+  AddNumbersV4RegeneratePreview(window);
+  zvhost::HostIdleAdvance(10);
+  ASSERT_FALSE(TextLocationPreviewOutlines().empty());
   ZvCtlTerminateDialog(window, data.get(), 2);
   FlushDeletes();
   EXPECT_TRUE(TextLocationPreviewOutlines().empty());
