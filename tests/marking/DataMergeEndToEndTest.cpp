@@ -105,6 +105,19 @@ std::string PageFieldSteps(const std::string& folder) {
          "answer OK \"FieldMode=Page of a PDF file\" PageFieldName=Page Path=0\nanswer Finish\n";
 }
 
+// A ragged data file (rows with more fields than the column names) is
+// accepted, and the wizard's data summary says how many rows were cut.
+TEST_F(DataMergeEndToEnd, TheWizardSaysHowManyRowsWereCut) {
+  const std::string folder = TestFolder("DataMergeE2ERagged");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  std::ofstream(folder + "/data.csv") << "Name,Town\nAda,Bern,3000\nBo,Ulm\nCy,Graz,8010,AT\n";
+  const ScriptRun run = RunImposition(
+      folder, std::string(kOpen) + "answer Next MasterMode=Existing NewDoc=0\nanswer - File=Browse...\nanswer Open file=" +
+                  folder + "/data.csv\nwindows\nanswer Cancel\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(FormatSystemMessage("dlg.datamerge2.cutrows", {2})), std::string::npos) << run.output;
+}
+
 // The "PDF page" pane's Info... button shows the chosen file's information
 // (the pane's icon took no clicks); the field dialog stays open after it.
 TEST_F(DataMergeEndToEnd, ThePagePanesInfoButtonShowsTheFilesInformation) {
