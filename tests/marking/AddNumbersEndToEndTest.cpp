@@ -14,6 +14,7 @@
 #include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
 #include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"
 
@@ -220,8 +221,16 @@ TEST_F(AddNumbersEndToEnd, TheAdvancedFieldMenuOffersRecentAndOwnFields) {
 TEST_F(AddNumbersEndToEnd, PositionSummaryInTheUnitAndApplyWithTheModifierKeepsTheGroups) {
   const std::string folder = TestFolder("AddNumbersE2EModifier");
   MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+  // Recent fonts: Times-Roman, then Helvetica, which the run chooses.
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  ZvCabPtr stored(ZvCabNewInner());
+  SZvCab* recent = ZvCabNewInner();
+  ZvCabArrayInsertStringCopy(recent, 0, "TR");
+  ZvCabArrayInsertStringCopy(recent, 1, "H");
+  ZvCabPutCab(stored.get(), "MRU:Font", recent);
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(stored.get());
   const std::string w = "@StickOnTextModelessClass";
-  const ScriptRun run = RunImposition(folder, std::string(kOpen) + "press " + w + " - E1=0 E2=1\nwindows\n" +
+  const ScriptRun run = RunImposition(folder, std::string(kOpen) + "press " + w + " - E1=0 E2=1 .Font=1\nwindows\n" +
                                                   "modifiers shift\npress Apply\nmodifiers none\nwindows\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("+18.00,+18.00 points"), std::string::npos) << run.output;
@@ -238,6 +247,10 @@ TEST_F(AddNumbersEndToEnd, PositionSummaryInTheUnitAndApplyWithTheModifierKeepsT
   ASSERT_NE(groups, nullptr);
   EXPECT_TRUE(ZvCabGetBool(groups, "E2", false));
   EXPECT_FALSE(ZvCabGetBool(groups, "E1", true));
+  // Apply put the font chosen first in the recent fonts, as OK does.
+  SZvCab* fonts = ZvCabGetCab(settings.get(), "MRU:Font");
+  ASSERT_NE(fonts, nullptr);
+  EXPECT_STREQ(ZvCabGetString(fonts, "0"), "H") << run.output;
 }
 
 }  // namespace
