@@ -13,6 +13,7 @@
 #include "core/fonts/PlatFont.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/mfutil/PageUnits.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/DocHelpers.h"
 #include "dialogs/StringMru.h"
@@ -35,6 +36,7 @@
 #include "pdf/colour/ImpColDialog.h"
 #include "pdf/fonts/FontChooser.h"
 #include "pdf/fonts/FontLists.h"
+#include "sequences/FieldCodeElem.h"
 #include "shell/DescriberPhrases.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/ImpCommands.h"
@@ -144,8 +146,14 @@ void SizeRow(SZvCtlDialog* d, SZvCtlElem* parent) {
 }
 
 // The field menu: a pull-down of the sorted field list.
+// The V4 design offers the fields through the recent-fields element (with
+// a code of the user's own), unless the "ClassicV4" preference asks for the
+// plain pull-down; the older designs always have the pull-down.
+bool RecentFieldsMenu(bool classicList) { return !classicList && gVFClassic4 == 0; }
+
 SZvCtlElem* FieldMenu(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
   Text(d, parent, "dlg.addnumbers.33", zvCtlFlag_SameRow);
+  if (RecentFieldsMenu(classicList)) return ZvCtlNewFieldListMruElem(d, parent, 0, "UIFieldSel", nullptr, nullptr);
   SZvCab* list = classicList ? AddNumbersFieldElemList() : AddNumbersV4FieldElemList();
   ZvCtlSortItemList(list);
   SZvCtlElem* menu = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", parent);
@@ -160,12 +168,13 @@ SZvCtlElem* FieldMenu(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
 // 0) or After (1) edit.
 int AddField(SMacDialogInfo* window, int, int, void* which) {
   ZvCabPtr values = DialogCurrentValues(window);
-  const ASAtom field = ZvCabGetAtom(values.get(), "UIFieldSel", ASAtomNull);
-  if (field == ASAtomNull) return zvCtlCbGoOn;
+  // A code (the recent-fields element) or an atom (the pull-down).
+  const char* field = ZvCabGetStringR(values.get(), "UIFieldSel");
+  if (field == nullptr || *field == '\0') return zvCtlCbGoOn;
   const char* key = which == nullptr ? "Before" : "After";
   const char* old = ZvCabGetString(values.get(), key);
   ZvCabPtr change(ZvCabNewInner());
-  ZvCabPutStringCopy(change.get(), key, (std::string(old ? old : "") + ASAtomGetString(field)).c_str());
+  ZvCabPutStringCopy(change.get(), key, (std::string(old ? old : "") + field).c_str());
   ZvCtlLoadElementsFromSpecificCab(window, change.get());
   return zvCtlCbGoOn;
 }
@@ -174,8 +183,8 @@ void SetFeedback(SMacDialogInfo* window, SZvCtlElem* feedback, const std::string
   if (feedback != nullptr) SetTriangleGroupFeedbackText(window, feedback, text.c_str());
 }
 
-int InputChanged(SMacDialogInfo* window, int, int, void*) {
-  SAddNumbersV4Info* record = RecordOf(window);
+// The group summaries and sign labels of one set of text elements.
+void RefreshTextElements(SMacDialogInfo* window, SAddNumbersV4Info* record) {
   ZvCabPtr values = DialogCurrentValues(window);
   SZvCab* v = values.get();
   if (record != nullptr) {
@@ -183,9 +192,13 @@ int InputChanged(SMacDialogInfo* window, int, int, void*) {
     const ASInt32 align = EngineParamIndex(v, "Align", kWhatPageAlignNames, 9, kAlignBL);
     const char* h = AlignGetHorizontalDirectionPlusMinus(align);
     const char* vSign = AlignGetVerticalDirectionPlusMinus(align);
+    // The offsets in the unit the dialog's length fields show.
+    const ASInt32 unit = PageUnitsForDialog(window);
+    const double perUnit = PointsPerUnit(unit) > 0 ? PointsPerUnit(unit) : 1.0;
     char position[400];
-    std::snprintf(position, sizeof position, "%s %s%.2f,%s%.2f pt", PageAlignDescription(align), h,
-                  ZvCabGetDouble(v, "XOff", 18), vSign, ZvCabGetDouble(v, "YOff", 18));
+    std::snprintf(position, sizeof position, "%s %s%.2f,%s%.2f %s", PageAlignDescription(align), h,
+                  ZvCabGetDouble(v, "XOff", 18) / perUnit, vSign, ZvCabGetDouble(v, "YOff", 18) / perUnit,
+                  PageSizeUnitLongString2(unit));
     SetFeedback(window, record->positionGroup, ZvCabGetBool(v, "E1", false) ? "" : position);
     char font[300] = "", fontLine[400];
     FontValueAsUIString(v, ".Font", font, sizeof font, true);
@@ -199,6 +212,10 @@ int InputChanged(SMacDialogInfo* window, int, int, void*) {
     if (record->horizontalSign) ZvCtlPlatformSetControlText(window, data, record->horizontalSign, h);
     if (record->verticalSign) ZvCtlPlatformSetControlText(window, data, record->verticalSign, vSign);
   }
+}
+
+int InputChanged(SMacDialogInfo* window, int, int, void*) {
+  RefreshTextElements(window, RecordOf(window));
   if (!DialogIsLoading(window)) AddNumbersV4RegeneratePreview(window);
   return zvCtlCbGoOn;
 }
@@ -247,10 +264,9 @@ void ForceModeIntoExport(SMacDialogInfo* window) {
     AddNumbersV4ForceCabEntriesFromMode(values.get(), exportCab);
 }
 
-int ClickOk(SMacDialogInfo* window, int, int, void*) {
-  // The store that follows puts the elements' values on top: the tab's
-  // entries go in after it (see the dialog procedure), and here for callers
-  // that read the export cabinet at once.
+// What OK and Apply both do before the values are used: the tab's entries
+// into the export cabinet and the chosen font into the recent fonts.
+void TakeValuesAsConfirmed(SMacDialogInfo* window) {
   ForceModeIntoExport(window);
   ZvCabPtr values = DialogCurrentValues(window);
   const char* font = ZvCabGetStringR(values.get(), ".Font");
@@ -259,7 +275,24 @@ int ClickOk(SMacDialogInfo* window, int, int, void*) {
     FontValueAsUIString(values.get(), ".Font", display, sizeof display, true);
     StringMruAddString(FontListMru(), display);
   }
+}
+
+int ClickOk(SMacDialogInfo* window, int, int, void*) {
+  // The store that follows puts the elements' values on top: the tab's
+  // entries go in after it (see the dialog procedure), and here for callers
+  // that read the export cabinet at once.
+  TakeValuesAsConfirmed(window);
   return zvCtlCbVerifyStoreEnd;
+}
+
+// Close: the values go to the export cabinet and the disclosure states into
+// the command's dialog memory.
+int CloseStoringGroups(SMacDialogInfo* window) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  SZvCab* values = ZvCtlStoreElementsToCab(window, data, false);
+  if (values != nullptr) VFUIParamsMergeOut(values, "AddNumbers", AddNumbersV4UIParamKeys);
+  ZvCtlTerminateDialog(window, data, kAddNumbersCancel);
+  return zvCtlCbStop;
 }
 
 // The values of the dialog as the command runs them.
@@ -274,6 +307,7 @@ ZvCabPtr ValuesForRun(SMacDialogInfo* window) {
 int ClickApply(SMacDialogInfo* window, int, int, void*) {
   const ASUns32 modifiers = AVSysGetModifiers();
   if (ZvCtlVerifyElements(window, ZvCtlDataForDialog(window)) == 0) return zvCtlCbStop;
+  TakeValuesAsConfirmed(window);
   try {
     ZvCabPtr values = ValuesForRun(window);
     SZvCab* result = nullptr;
@@ -290,9 +324,7 @@ int ClickApply(SMacDialogInfo* window, int, int, void*) {
     AutoExceptionMessageUTF8(Msg("uivfanum.task.apply"), e.code());
     return zvCtlCbStop;
   }
-  if ((modifiers & 1) != 0) {
-    ZvCtlTerminateDialog(window, ZvCtlDataForDialog(window), kAddNumbersCancel);
-  }
+  if ((modifiers & 1) != 0) return CloseStoringGroups(window);
   return zvCtlCbStop;
 }
 
@@ -309,15 +341,7 @@ int ClickUndo(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbStop;
 }
 
-// Close: the values go to the export cabinet and the disclosure states into
-// the command's dialog memory.
-int ClickClose(SMacDialogInfo* window, int, int, void*) {
-  SZvCtlData* data = ZvCtlDataForDialog(window);
-  SZvCab* values = ZvCtlStoreElementsToCab(window, data, false);
-  if (values != nullptr) VFUIParamsMergeOut(values, "AddNumbers", AddNumbersV4UIParamKeys);
-  ZvCtlTerminateDialog(window, data, kAddNumbersCancel);
-  return zvCtlCbStop;
-}
+int ClickClose(SMacDialogInfo* window, int, int, void*) { return CloseStoringGroups(window); }
 
 int ClickSample(SMacDialogInfo* window, int, int, void*) {
   AVDoc front = AVAppGetActiveDoc();
@@ -350,8 +374,14 @@ int ChooseColour(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbStop;
 }
 
-int InitialiseColour(SMacDialogInfo* window, int, int, void*) {
-  SAddNumbersV4Info* record = RecordOf(window);
+// The record of the text elements a callback serves: its own when given (a
+// dialog with two sets of text elements), else the dialog's.
+SAddNumbersV4Info* RecordFor(SMacDialogInfo* window, void* userData) {
+  return userData != nullptr ? static_cast<SAddNumbersV4Info*>(userData) : RecordOf(window);
+}
+
+int InitialiseColour(SMacDialogInfo* window, int, int, void* userData) {
+  SAddNumbersV4Info* record = RecordFor(window, userData);
   ZvCabPtr values = DialogCurrentValues(window);
   char text[1000] = "";
   ImpColFormat(ZvCabGetString(values.get(), "TextColour"), text, sizeof text, Msg("common.mask.default.black"));
@@ -367,10 +397,10 @@ int AfterLoad(SMacDialogInfo* window, int controlId, int trigger, void* userData
       ZvCabGetDouble(values.get(), "XOff", 18) == 18 && ZvCabGetDouble(values.get(), "YOff", 18) == 18)
     ShowHideTriangleGroupByKey(window, "E1", true);
   InitialiseColour(window, controlId, trigger, userData);
-  InputChanged(window, controlId, trigger, userData);
+  RefreshTextElements(window, RecordFor(window, userData));
   if (interactive) {
     gCurrentDialog = window;
-    if (SAddNumbersV4Info* record = RecordOf(window)) gCurrentFontList = record->fontList;
+    if (SAddNumbersV4Info* record = RecordFor(window, userData)) gCurrentFontList = record->fontList;
     if (AVAppGetActiveDoc() != nullptr) AddNumbersV4RegeneratePreview(window);
   }
   return zvCtlCbGoOn;
@@ -387,7 +417,7 @@ int Closing(SMacDialogInfo* window, int, int, void*) {
 
 // ---- Building the V4 elements
 
-void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent) {
+void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
   SZvCab* entries = ZvCabNewInner();
   const char* labels[] = {"dlg.addnumbers.40", "dlg.addnumbers.41", "dlg.addnumbers.42", "dlg.addnumbers.43"};
   for (int i = 0; i < 4; ++i) ZvCtlAddListItemToCab(entries, Msg(labels[i]), ASAtomFromString(kModes[i]));
@@ -413,7 +443,7 @@ void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent) {
         break;
       default:
         Text(d, page, "dlg.addnumbers.53");
-        FieldMenu(d, page, false);
+        FieldMenu(d, page, classicList);
         break;
     }
   }
@@ -519,8 +549,10 @@ void AddNumbersV4ForceCabEntriesFromMode(SZvCab* source, SZvCab* target) {
   } else if (ModeIs(source, "Field")) {
     ZvCabPutBool(target, "NoNum", true);
     ZvCabPutStringCopy(target, "After", "");
-    const ASAtom field = ZvCabGetAtom(source, "UIFieldSel", ASAtomNull);
-    if (field != ASAtomNull) ZvCabPutStringCopy(target, "Before", ASAtomGetString(field));
+    if (const char* field = ZvCabGetStringR(source, "UIFieldSel")) {
+      const std::string code = field;  // source and target may be one cabinet
+      ZvCabPutStringCopy(target, "Before", code.c_str());
+    }
   } else {
     ZvCabPutBool(target, "NoNum", false);
     ZvCabPutStringCopy(target, "Before", "");
@@ -557,7 +589,7 @@ SAddNumbersV4Info* NewAddNumbersV4Info(bool modal, SZvCtlDialog* dialog) {
 void AddNumbersV4DialogElements(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, bool noScope,
                                 bool noRotation, bool advanced, short firstEditId, const char* alignMemoryKey,
                                 SZvCab* params) {
-  if (!noScope && !advanced) SimpleTabs(d, parent);
+  if (!noScope && !advanced) SimpleTabs(d, parent, false);
   if (advanced && !noScope) AdvancedNumberRows(d, parent, firstEditId, false);
   FontGroup(d, parent, record, advanced, params);
   PositionGroup(d, parent, record, alignMemoryKey);
@@ -609,12 +641,23 @@ SZvCtlDialog* BuildV4(SZvCab* params, bool modal, bool advanced) {
                               Msg("common.button.undomodeless.cancel"), nullptr);
     ZvCtlSetActionCallback(last, zvCtlTrigClick, ClickClose, nullptr);
   }
-  ZvCtlSetActionCallback(last, zvCtlTrigAfterLoad, AfterLoad, nullptr);
-  ZvCtlSetActionCallback(last, zvCtlTrigClosing, Closing, nullptr);
+  AddNumbersV4DialogSetGlobalCallbacks(d, last, record);
   return d;
 }
 
 }  // namespace
+
+void AddNumbersV4DialogSetGlobalCallbacks(SZvCtlDialog* dialog, SZvCtlElem* element, SAddNumbersV4Info* record) {
+  // The dialog's own record needs no passing; another set of elements (the
+  // data merge's second text pane) names its record.
+  SAddNumbersV4Info* own =
+      dialog != nullptr
+          ? static_cast<SAddNumbersV4Info*>(ZvCabGetPointerNamedType(dialog->privateCab, kRecordType, kRecordType))
+          : nullptr;
+  void* userData = record == own ? nullptr : record;
+  ZvCtlSetActionCallback(element, zvCtlTrigAfterLoad, AfterLoad, userData);
+  ZvCtlSetActionCallback(element, zvCtlTrigClosing, Closing, nullptr);
+}
 
 SZvCtlData* AddNumbersPrepareDialogData(SZvCab* params, bool modal) {
   const bool advanced = AddNumbersV4NeedsAdvancedDialog(params);
@@ -628,6 +671,13 @@ SZvCtlData* AddNumbersPrepareDialogData(SZvCab* params, bool modal) {
   ZvCabPutBool(data->runCab, "Interactive", interactive);
   if (advanced) ZvCabRemove(params, ".Mode");
   else AddNumbersV4SetModeFromContents(params);
+  // The recent-fields element reads the chosen field as a code string, the
+  // pull-down as an atom.
+  if (const char* field = ZvCabGetStringR(params, "UIFieldSel")) {
+    const std::string code = field;
+    if (RecentFieldsMenu(ClassicV2Design() || gVFClassic3 != 0)) ZvCabPutStringCopy(params, "UIFieldSel", code.c_str());
+    else ZvCabPutAtom(params, "UIFieldSel", ASAtomFromString(code.c_str()));
+  }
   if (!ClassicV2Design()) ZvCabRemove(params, "Source:Range:For");
   ZvCabPutBool(params, "AdvancedUI", advanced);
   ZvCtlDataSetExportCab(data, params, nullptr);
@@ -681,8 +731,13 @@ ASBool CmdMgrAddNumbersV4UI(SZvCab*, SZvCab* params) {
 SMacDialogInfo* AddNumbersV4CurrentDialog() { return gCurrentDialog; }
 
 SFontEmbedInfo* AddNumbersV4CurrentFontEmbedInfo() {
-  if (gCurrentDialog == nullptr || gCurrentFontList == nullptr) return nullptr;
-  return FontListElemGetSelectedFontEmbedInfo(gCurrentDialog, gCurrentFontList);
+  if (gCurrentDialog == nullptr) return nullptr;
+  // The dialog's record follows the text elements shown (the data merge's
+  // field dialog switches it between its panes).
+  SAddNumbersV4Info* record = RecordOf(gCurrentDialog);
+  SZvCtlElem* list = record != nullptr && record->fontList != nullptr ? record->fontList : gCurrentFontList;
+  if (list == nullptr) return nullptr;
+  return FontListElemGetSelectedFontEmbedInfo(gCurrentDialog, list);
 }
 
 // ---- The classic designs
@@ -713,6 +768,51 @@ int ClassicClickOk(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbVerifyStoreEnd;
 }
 
+// The front document's page view, when the dialog runs for a user.
+AVPageView InteractivePageView(SMacDialogInfo* window) {
+  if (!DialogInteractive(window)) return nullptr;
+  AVDoc front = AVAppGetActiveDoc();
+  return front != nullptr ? AVDocGetPageView(front) : nullptr;
+}
+
+// The V2 design numbers "for N pages" from the page shown: the range starts
+// there and runs to the end, and the first number is that page's number,
+// padded to the old first number's width when that began with "0".
+int InitV2(SMacDialogInfo* window, int, int, void*) {
+  AVPageView view = InteractivePageView(window);
+  SZvCab* exportCab = ZvCtlExportCabForDialog(window);
+  if (view == nullptr || exportCab == nullptr) return zvCtlCbGoOn;
+  const ASInt32 page = AVPageViewGetPageNum(view);
+  const ASInt32 count = PDDocGetNumPages(AVDocGetPDDoc(AVPageViewGetAVDoc(view)));
+  ZvCabPtr values = DialogCurrentValues(window);
+  const char* old = ZvCabGetString(values.get(), "FirstNum");
+  std::string first = std::to_string(page + 1);
+  if (old != nullptr && old[0] == '0' && first.size() < std::strlen(old))
+    first.insert(0, std::strlen(old) - first.size(), '0');
+  ZvCabPutAtom(exportCab, "Source:Range:RangeType", ASAtomFromString("SubDoc"));
+  ZvCabPutInt(exportCab, "Source:Range:From", page + 1);
+  ZvCabRemove(exportCab, "Source:Range:To");  // "For" gives the end
+  ZvCabPtr change(ZvCabNewInner());
+  ZvCabPutInt(change.get(), "Source:Range:For", count - page);
+  ZvCabPutStringCopy(change.get(), "FirstNum", first.c_str());
+  ZvCtlLoadElementsFromSpecificCab(window, change.get());
+  return zvCtlCbGoOn;
+}
+
+// From the first page to the last is the whole document.
+int ClickOkV2(SMacDialogInfo* window, int, int, void*) {
+  AVPageView view = InteractivePageView(window);
+  SZvCab* exportCab = ZvCtlExportCabForDialog(window);
+  if (view != nullptr && exportCab != nullptr) {
+    ZvCabPtr values = DialogCurrentValues(window);
+    const ASInt32 count = PDDocGetNumPages(AVDocGetPDDoc(AVPageViewGetAVDoc(view)));
+    if (ZvCabGetInt(values.get(), "Source:Range:From", ZvCabGetInt(exportCab, "Source:Range:From", 1)) == 1 &&
+        ZvCabGetInt(values.get(), "Source:Range:For", 0) == count)
+      ZvCabPutAtom(exportCab, "Source:Range:RangeType", ASAtomFromString("AllDoc"));
+  }
+  return zvCtlCbVerifyStoreEnd;
+}
+
 }  // namespace
 
 SZvCtlDialog* AddNumbersDialogV3(bool interactive, bool advanced, bool japanese) {
@@ -721,7 +821,7 @@ SZvCtlDialog* AddNumbersDialogV3(bool interactive, bool advanced, bool japanese)
     AdvancedNumberRows(d, nullptr, 101, true);
   } else {
     ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kNumberIcon, nullptr);
-    SimpleTabs(d, nullptr);
+    SimpleTabs(d, nullptr, true);
   }
   SZvCtlElem* fonts = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addnumbers.10"), nullptr);
   const char* language = Msg("common.language");
@@ -745,7 +845,7 @@ SZvCtlDialog* AddNumbersDialogV3(bool interactive, bool advanced, bool japanese)
 SZvCtlDialog* AddNumbersDialogV2(bool interactive) {
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.addnumbers.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kNumberIcon, nullptr);
-  Text(d, nullptr, "dlg.addnumbers.1");
+  ZvCtlSetActionCallback(Text(d, nullptr, "dlg.addnumbers.1"), zvCtlTrigAfterLoad, InitV2, nullptr);
   if (interactive)
     ZvCtlStock_PromptCount(d, 0, nullptr, Msg("dlg.addnumbers.3"), Msg("dlg.addnumbers.4"), "Source:Range:For", 1,
                            2147483647, nullptr);
@@ -762,7 +862,9 @@ SZvCtlDialog* AddNumbersDialogV2(bool interactive) {
   SizeRow(d, fonts);
   ZvCtlSetExportKey("RegInk", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), fonts));
   ClassicPosition(d, nullptr, !interactive);
-  ZvCtlStock_OkButton(d);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kAddNumbersOk,
+                                      Msg("common.button.ok"), nullptr);
+  ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClickOkV2, nullptr);
   ZvCtlStock_CancelButton(d);
   return d;
 }

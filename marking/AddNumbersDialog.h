@@ -55,6 +55,10 @@ void AddNumbersV4DialogElements(SZvCtlDialog* dialog, SZvCtlElem* parent, SAddNu
                                 SZvCab* params);
 // A zeroed record with the modal flag, owned by the dialog's private cabinet.
 SAddNumbersV4Info* NewAddNumbersV4Info(bool modal, SZvCtlDialog* dialog);
+// Puts the V4 elements' after-load step (the position group's first state,
+// the colour description, the feedback, the text-location preview) and
+// closing step (the preview's outlines go) on the element.
+void AddNumbersV4DialogSetGlobalCallbacks(SZvCtlDialog* dialog, SZvCtlElem* element, SAddNumbersV4Info* record);
 // Reopens the modeless V4 dialog on the cabinet (adopted).
 void AddNumbersV4RestartModelessNow(SZvCab* params);
 // The design descriptions of the classic interfaces (caller owns them).

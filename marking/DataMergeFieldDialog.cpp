@@ -44,7 +44,6 @@ constexpr short kModeId = 401, kModeGroupId = 402, kSimplePaneId = 403, kColumnI
 constexpr short kFirstTextEditId = 451;
 constexpr size_t kSummarySize = 2000;
 constexpr size_t kSampleRows = 100, kFirstCellsRows = 50;
-constexpr int kInfoIcon = 117;
 
 // The remembered open states of the field dialog's groups, kept for the
 // command rather than in each field.
@@ -274,6 +273,7 @@ void TextBlockPane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state,
   if ((gUIOptions & 2) != 0) DataMergeFieldV6DialogJustify(d, pane);
   AddNumbersV4DialogElements(d, pane, &state->blockText, true, false, false, kFirstTextEditId,
                              "RadioGroupKeyTextBlockWhere", params);
+  AddNumbersV4DialogSetGlobalCallbacks(d, pane, &state->blockText);
 }
 
 int TargetTyped(SMacDialogInfo* window, int, int, void*) {
@@ -376,7 +376,9 @@ void PagePane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvD
   Text(d, pane, Msg("dlg.datamergefield.33"));
   state->pathChooser = ZvCtlNewFileListMruElem(d, pane, zvCtlFlag_SameRow, "Path", 550, "MRU:File", PathChanged, state);
   state->pathChooser->controlId = kPathId;
-  state->pathInfo = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, 0, kPathInfoId, kInfoIcon, pane);
+  // A button, as in the stick-on art dialog: an icon takes no clicks.
+  state->pathInfo = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, kPathInfoId,
+                                       Msg("uivf.stickpages.dlg.fileinfo"), pane);
   ZvCtlSetActionCallback(state->pathInfo, zvCtlTrigClick, PathInfoClicked, state);
   ColumnRow(d, pane, "dlg.datamergefield.32", kPageColumnId, "PageFieldName", kPageFirstCellsId, PageColumnChosen,
             state, source);
@@ -422,6 +424,9 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
   ColumnRow(d, simple, "dlg.datamergefield.1", kColumnId, "FieldName", kFirstCellsId, ColumnChosen, state, source);
   state->shownText = NewAddNumbersV4Info(true, d);
   AddNumbersV4DialogElements(d, simple, &state->simpleText, true, false, false, kFirstTextEditId, nullptr, params);
+  // Each text pane's colour description, summaries and signs are set after
+  // loading; closing takes the text-location outlines off the page.
+  AddNumbersV4DialogSetGlobalCallbacks(d, simple, &state->simpleText);
   SZvCtlElem* sample =
       ZvCtlStockTriangleGroup(d, simple, 0, Msg("dlg.datamergefield.20"), "E7", nullptr, &state->sampleFeedback);
   Text(d, sample, Msg("dlg.datamergefield.21"));

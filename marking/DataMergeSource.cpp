@@ -79,77 +79,132 @@ bool ConvertUnicode(SZvDataSource* source) {
   return true;
 }
 
-// ---- Lines and field counts
+// ---- Records and field counts
 
-void CountLines(SZvDataSource* source) {
+// Comma and semicolon files quote their fields; tab files have no quoting.
+bool Quoting(EZvDataSourceType type) { return type != kZvDataSourceTabbed; }
+
+// Indexes the records and counts their fields. A record ends at a line end
+// (CR, LF or CR LF) outside double quotes; in comma and semicolon files a
+// quoted field may hold line ends, as spreadsheet programs write them. The
+// last record counts only when it holds a character. Rows with more fields
+// of the source's kind than the column-name line are counted as cut.
+void IndexRecords(SZvDataSource* source) {
   const std::string& t = source->text;
-  ASInt32 lines = 0, commas = 1, semis = 1, tabs = 1;
-  bool quoted = false, lineHasChars = false;
+  const bool quoting = Quoting(source->sourceType);
+  ASInt32 records = 0, commas = 1, semis = 1, tabs = 1, namesFields = 0;
+  bool quoted = false, recordHasChars = false;
   source->lineStarts.assign(1, 0);
-  auto endLine = [&] {
-    ++lines;
+  source->cutRows = 0;
+  auto endRecord = [&] {
+    ++records;
     source->largestCommas = std::max(source->largestCommas, commas);
     source->largestSemiColons = std::max(source->largestSemiColons, semis);
     source->largestTabs = std::max(source->largestTabs, tabs);
+    const ASInt32 fields = source->sourceType == kZvDataSourceTabbed    ? tabs
+                           : source->sourceType == kZvDataSourceSemiColon ? semis
+                                                                          : commas;
+    if (records == 1)
+      namesFields = fields;
+    else if (fields > namesFields)
+      ++source->cutRows;
     commas = semis = tabs = 1;
     quoted = false;
-    lineHasChars = false;
+    recordHasChars = false;
   };
   size_t i = 0;
   while (i < t.size()) {
     const char c = t[i];
-    if (LineEnd(c)) {
-      endLine();
+    if (LineEnd(c) && !(quoting && quoted)) {
+      endRecord();
       i = PassLineEnd(t, i);
       source->lineStarts.push_back(i);
       continue;
     }
-    lineHasChars = true;
+    recordHasChars = true;
     if (c == '"') quoted = !quoted;
     if (c == ',' && !quoted) ++commas;
     if (c == ';' && !quoted) ++semis;
     if (c == '\t') ++tabs;
     ++i;
   }
-  if (lineHasChars) endLine();
-  source->lineCount = lines;
-  source->lineStarts.resize(static_cast<size_t>(lines));
+  if (recordHasChars) endRecord();
+  source->lineCount = records;
+  source->lineStarts.resize(static_cast<size_t>(records));
 }
 
-// ---- Cells
+// ---- Fields
 
-// The whole field of the slot in the row starting at start; empty when the
-// row ends first.
-std::string FieldText(const SZvDataSource* source, size_t start, ASInt32 slot) {
-  const std::string& t = source->text;
-  const char separator = Separator(source->sourceType);
-  const bool quoting = source->sourceType != kZvDataSourceTabbed;
-  size_t i = start;
-  ASInt32 passed = 0;
-  bool quoted = false;
-  while (passed < slot) {
-    if (i >= t.size() || LineEnd(t[i])) return std::string();
-    if (quoting && t[i] == '"') quoted = !quoted;
-    if (t[i] == separator && !quoted) ++passed;
-    ++i;
-  }
-  std::string field;
+// Reads the field starting at i of a record: stores its text in *field (when
+// given) and answers the index after it, on the separator or line end that
+// ends it (or the end of the text). A quoted field's doubled quotes become
+// one and its line ends become LF; what stands after its closing quote and
+// before the separator is passed over (the quoting check refuses it).
+size_t ReadField(const std::string& t, size_t i, char separator, bool quoting, std::string* field) {
   if (quoting && i < t.size() && t[i] == '"') {
-    for (++i; i < t.size() && !LineEnd(t[i]); ++i) {
-      if (t[i] == '"') {
+    for (++i; i < t.size(); ++i) {
+      const char c = t[i];
+      if (c == '"') {
         if (i + 1 < t.size() && t[i + 1] == '"') {
-          field += '"';
+          if (field) *field += '"';
           ++i;
           continue;
         }
+        ++i;
         break;
       }
-      field += t[i];
+      if (LineEnd(c)) {
+        if (field) *field += '\n';
+        if (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+        continue;
+      }
+      if (field) *field += c;
     }
-    return field;
+    while (i < t.size() && !LineEnd(t[i]) && t[i] != separator) ++i;
+    return i;
   }
-  while (i < t.size() && !LineEnd(t[i]) && t[i] != separator) field += t[i++];
+  const size_t begin = i;
+  while (i < t.size() && !LineEnd(t[i]) && t[i] != separator) ++i;
+  if (field) field->append(t, begin, i - begin);
+  return i;
+}
+
+// The whole field of the slot in the record starting at start; empty when
+// the record ends first.
+std::string FieldText(const SZvDataSource* source, size_t start, ASInt32 slot) {
+  const std::string& t = source->text;
+  const char separator = Separator(source->sourceType);
+  const bool quoting = Quoting(source->sourceType);
+  size_t i = start;
+  for (ASInt32 passed = 0; passed < slot; ++passed) {
+    i = ReadField(t, i, separator, quoting, nullptr);
+    if (i >= t.size() || t[i] != separator) return std::string();
+    ++i;
+  }
+  std::string field;
+  ReadField(t, i, separator, quoting, &field);
   return field;
+}
+
+// Every field of the record starting at start, in one pass.
+std::vector<std::string> RecordFields(const SZvDataSource* source, size_t start) {
+  const std::string& t = source->text;
+  const char separator = Separator(source->sourceType);
+  const bool quoting = Quoting(source->sourceType);
+  std::vector<std::string> fields;
+  size_t i = start;
+  for (;;) {
+    fields.emplace_back();
+    i = ReadField(t, i, separator, quoting, &fields.back());
+    if (i >= t.size() || t[i] != separator) break;
+    ++i;
+  }
+  return fields;
+}
+
+std::string TooLarge(const std::string& path) {
+  return FormatSystemMessage("datamerge.err.toolarge",
+                             {path.c_str(), static_cast<int>(kZvDataSourceMaxFileBytes / (1024 * 1024))});
 }
 
 std::string Trimmed(const std::string& text) {
@@ -162,8 +217,9 @@ void ReadColumnNames(SZvDataSource* source) {
   const ASInt32 slots = SlotCount(source);
   source->columnNames.clear();
   source->namedColumns = 0;
+  const std::vector<std::string> fields = RecordFields(source, 0);
   for (ASInt32 slot = 0; slot < slots; ++slot) {
-    std::string name = Trimmed(FieldText(source, 0, slot));
+    std::string name = static_cast<size_t>(slot) < fields.size() ? Trimmed(fields[static_cast<size_t>(slot)]) : "";
     if (name.empty()) {
       name = "Column " + std::to_string(slot + 1);
     } else {
@@ -205,24 +261,14 @@ bool CheckNames(const SZvDataSource* source, char* message, size_t size) {
   return true;
 }
 
-// The two quoting passes; answers -1 when the quoting is sound, else the
-// number of the failing line (0 the column-name line).
+// Walks the text field by field; answers -1 when the quoting is sound, else
+// the number of the failing record (0 the column-name line). A quoted field
+// runs to its closing quote, line ends included, and must then be followed
+// by the separator, a line end or the end of the text; a field left open at
+// the end fails on the record where it began. An unquoted field may hold no
+// double quote.
 ASInt32 BadQuotingLine(const std::string& t, char separator) {
-  // Pass a: a line end met inside quotes.
   ASInt32 line = 0;
-  bool quoted = false;
-  for (size_t i = 0; i < t.size();) {
-    if (LineEnd(t[i])) {
-      if (quoted) return line;
-      ++line;
-      i = PassLineEnd(t, i);
-      continue;
-    }
-    if (t[i] == '"') quoted = !quoted;
-    ++i;
-  }
-  // Pass b: field by field.
-  line = 0;
   size_t i = 0;
   while (i < t.size()) {
     if (t[i] == '"') {
@@ -235,7 +281,6 @@ ASInt32 BadQuotingLine(const std::string& t, char separator) {
         }
         const char c = t[i];
         if (inside) {
-          if (LineEnd(c)) return line;
           if (c == '"') inside = false;
           ++i;
           continue;
@@ -291,15 +336,20 @@ bool ZvDataSourceDefineFromFileName(SZvDataSource* source, EZvDataSourceType typ
   const std::string unreadable = FormatSystemMessage("datamerge.err.21", {path});
   std::error_code error;
   const auto bytes = std::filesystem::file_size(std::filesystem::path(path), error);
-  if (error || bytes > static_cast<std::uintmax_t>(kZvDataSourceMaxFileBytes)) {
+  if (error) {
     Say(message, size, unreadable);
+    return false;
+  }
+  if (bytes > static_cast<std::uintmax_t>(kZvDataSourceMaxFileBytes)) {
+    Say(message, size, TooLarge(path));
     return false;
   }
   std::size_t length = 0;
   char* buffer = GetFileUtf8AsBuffer(path, &length);
   if (buffer == nullptr || length > static_cast<std::size_t>(kZvDataSourceMaxFileBytes)) {
+    const bool read = buffer != nullptr;
     FreeFileBuffer(buffer);
-    Say(message, size, unreadable);
+    Say(message, size, read ? TooLarge(path) : unreadable);
     return false;
   }
   source->pathName = path;
@@ -312,7 +362,7 @@ bool ZvDataSourceDefineFromBuffer(SZvDataSource* source, EZvDataSourceType type,
                                   const char* bytes, size_t length, char* message, size_t size) {
   if (source == nullptr || (bytes == nullptr && length > 0)) return false;
   if (length > static_cast<size_t>(kZvDataSourceMaxFileBytes)) {
-    Say(message, size, FormatSystemMessage("datamerge.err.21", {source->pathName.c_str()}));
+    Say(message, size, TooLarge(source->pathName));
     return false;
   }
   const auto starts = [&](const char* signature, size_t n, size_t least) {
@@ -346,21 +396,24 @@ bool ZvDataSourceParse(SZvDataSource* source, char* message, size_t size) {
       break;
     default: Say(message, size, "ZvDataSourceParse internal error, unrecognised encoding"); return false;
   }
-  CountLines(source);
+  IndexRecords(source);
   if (source->lineCount == 0) {
     Say(message, size, GetSystemMessage("datamerge.err.26"));
     return false;
   }
+  // A quote left open takes the rest of the text into its field: said as
+  // bad quoting, not as a file without records.
+  const ASInt32 bad =
+      Quoting(source->sourceType) ? BadQuotingLine(source->text, Separator(source->sourceType)) : -1;
+  const std::string badQuoting = FormatSystemMessage("datamerge.err.31", {static_cast<int>(bad)});
   if (source->lineCount == 1) {
-    Say(message, size, GetSystemMessage("datamerge.err.28"));
+    Say(message, size, bad >= 0 ? badQuoting : GetSystemMessage("datamerge.err.28"));
     return false;
   }
   ReadColumnNames(source);
   if (!CheckNames(source, message, size)) return false;
-  if (source->sourceType == kZvDataSourceTabbed) return true;
-  const ASInt32 bad = BadQuotingLine(source->text, Separator(source->sourceType));
   if (bad >= 0) {
-    Say(message, size, FormatSystemMessage("datamerge.err.31", {static_cast<int>(bad)}));
+    Say(message, size, badQuoting);
     return false;
   }
   return true;
@@ -373,6 +426,7 @@ ASInt32 ZvDataSourceGetFirstDataRowOffset(const SZvDataSource*) { return 1; }
 ASInt32 ZvDataSourceGetLastDataRowOffset(const SZvDataSource* source) { return source->lineCount - 1; }
 ASInt32 ZvDataSourceGetNumDataRowsExcludingHeader(const SZvDataSource* source) { return source->lineCount - 1; }
 ASInt32 ZvDataSourceGetNumColumns(const SZvDataSource* source) { return source->namedColumns; }
+ASInt32 ZvDataSourceGetNumCutRows(const SZvDataSource* source) { return source->cutRows; }
 
 const char* ZvDataSourceGetNthColumnName(const SZvDataSource* source, ASInt32 n) {
   if (n < 0 || n >= source->namedColumns) return nullptr;

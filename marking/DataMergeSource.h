@@ -1,6 +1,8 @@
 // The data merge's data source: a comma-, tab- or semicolon-separated text
 // file whose first line names the columns and whose further lines are the
-// records. The file is read whole, refused when it is another kind of
+// records. In comma and semicolon files a quoted field may hold line breaks
+// (as spreadsheet programs write them): a record, or row, ends only at a line
+// end outside quotes, and a cell's line breaks read as LF. The file is read whole, refused when it is another kind of
 // document, converted to UTF-8 by its encoding, checked (lines, column names,
 // quoting) and then answers questions about rows, columns and cells.
 //
@@ -39,8 +41,8 @@ extern const char* const kZvDataSourceEncodingNames[3];  // "Unicode", "MacRoman
 EZvDataSourceType ZvDataSourceTypeFromParams(SZvCab* params, const char* key);
 EZvDataSourceEncoding ZvDataSourceEncodingFromParams(SZvCab* params, const char* key);
 
-// Files larger than this are refused ("datamerge.err.21"): their text, once
-// converted, must stay well inside 32-bit lengths.
+// Files larger than this are refused ("datamerge.err.toolarge"): their text,
+// once converted, must stay well inside 32-bit lengths.
 inline constexpr long long kZvDataSourceMaxFileBytes = 256LL * 1024 * 1024;
 
 struct SZvDataSource {
@@ -50,9 +52,10 @@ struct SZvDataSource {
   EZvDataSourceEncoding encoding = kZvDataSourceUnicode;
   std::string raw;                        // the file's bytes
   std::string text;                       // UTF-8
-  ASInt32 lineCount = 0;                  // the column-name line included
+  ASInt32 lineCount = 0;                  // records, the column-name line included
+  ASInt32 cutRows = 0;                    // data rows with more fields than the column-name line
   ASInt32 largestCommas = 0, largestSemiColons = 0, largestTabs = 0;
-  std::vector<size_t> lineStarts;         // offset of each line in text
+  std::vector<size_t> lineStarts;         // offset of each record in text
   std::vector<std::string> columnNames;   // one per column slot
   ASInt32 namedColumns = 0;
   std::vector<std::unique_ptr<std::string>> columnChars;  // per slot, computed on first use
@@ -68,7 +71,8 @@ using ZvDataSourcePtr = std::unique_ptr<SZvDataSource, ZvDataSourceDeleter>;
 
 // ---- Defining and parsing
 // Reads the file at path (UTF-8) and defines the source from its bytes;
-// "datamerge.err.21" when it cannot be read or is above the size limit.
+// "datamerge.err.21" when it cannot be read, "datamerge.err.toolarge" when it
+// is above the size limit.
 bool ZvDataSourceDefineFromFileName(SZvDataSource* source, EZvDataSourceType type, EZvDataSourceEncoding encoding,
                                     const char* path, char* message, size_t size);
 // Takes a copy of the bytes; "datamerge.err.20" (nothing stored) when they
@@ -86,6 +90,9 @@ EZvDataSourceEncoding ZvDataSourceGetEncoding(const SZvDataSource* source);
 ASInt32 ZvDataSourceGetFirstDataRowOffset(const SZvDataSource* source);  // always 1
 ASInt32 ZvDataSourceGetLastDataRowOffset(const SZvDataSource* source);   // line count - 1
 ASInt32 ZvDataSourceGetNumDataRowsExcludingHeader(const SZvDataSource* source);
+// The data rows whose fields run past the column-name line's: their extra
+// fields belong to no named column and are not merged.
+ASInt32 ZvDataSourceGetNumCutRows(const SZvDataSource* source);
 // The named-column count: the columns the dialogs list.
 ASInt32 ZvDataSourceGetNumColumns(const SZvDataSource* source);
 // The name of slot n; null outside 0 to the named-column count - 1.

@@ -51,6 +51,17 @@ std::vector<SItem> ItemsForRow(SZvCab* block, SZvDataSource* source, ASInt32 row
         one.text = text;
       }
     }
+    // A cell's line breaks (a quoted field of the data file may hold them)
+    // start new lines: each line after the first is an item of its own.
+    std::string rest = std::move(one.text);
+    for (size_t brk = rest.find('\n'); brk != std::string::npos; brk = rest.find('\n')) {
+      SItem line = one;
+      line.text = rest.substr(0, brk);
+      items.push_back(std::move(line));
+      rest.erase(0, brk + 1);
+      one.sameLine = one.noSpace = one.closeGap = false;
+    }
+    one.text = std::move(rest);
     items.push_back(std::move(one));
   }
   return items;

@@ -452,9 +452,10 @@ SZvCtlDialog* DataMergeV5TextBlockDialog(SZvDataSource* source, SMergeDialogInfo
                               nullptr);
   const double width = ZvCabGetDouble(field, "BlockWidth", 0), height = ZvCabGetDouble(field, "BlockHeight", 0);
   if (width > 10 && height > 10) {
-    // The view fits the block into 500 by 200 points; the picture is never
-    // drawn larger than the page, so a small block keeps its own size.
-    const double f = std::min({1.0, 200 / height, 500 / width});
+    // The view fits the block into 500 by 200 points: a large block is
+    // reduced and a small one enlarged, so that its text can be read.
+    const double f = std::min(200 / height, 500 / width);
+    if (wizard != nullptr) wizard->blockPreview.scale = f;
     auto* info = new SZvCtlPDFCtlInfo;
     info->page = 1;
     info->width = static_cast<ASInt16>(width * f);

@@ -56,9 +56,13 @@ bool GenerateTextBlockPreview(SMergeDialogTextBlockPreviewInfo* preview, SZvData
       !MakePreviewDocument(preview, source, field, width, height, message, size))
     return false;
   if (preview->doc == nullptr || preview->text == nullptr) return false;
+  const double scale = preview->scale > 0 ? preview->scale : 1;
   {
+    // The layout takes the page as the block; the page is enlarged or
+    // reduced for the picture only after it.
     PageRelease page{ZvPDDocAcquirePage(preview->doc, preview->page)};
     CosDictRemove(PDPageGetCosObj(page.page), ASAtomFromString("Contents"));
+    ZvPDPageSetBox(page.page, ASAtomFromString("MediaBox"), ASFixedRect{0, FloatToFixed(height), FloatToFixed(width), 0});
     PDPageNotifyContentsDidChange(page.page);
   }
   ZvCabPtr converted(ZvCabDup(field));
@@ -69,8 +73,18 @@ bool GenerateTextBlockPreview(SMergeDialogTextBlockPreviewInfo* preview, SZvData
   char frame[300];
   std::snprintf(frame, sizeof frame, "0 0 %.1f %.1f re W n\n1 g 0 0 %.1f %.1f re f\n0 g 0.5 0.5 %.1f %.1f re s\n",
                 width, height, width, height, width - 1, height - 1);
+  std::string prefix = frame;
+  if (scale != 1) {
+    // Enlarged or reduced as a whole, the frame keeping its one point.
+    char cm[120];
+    std::snprintf(cm, sizeof cm, "%.4f 0 0 %.4f 0 0 cm %.4f w\n", scale, scale, 1 / scale);
+    prefix = cm + prefix;
+  }
   PageRelease page{ZvPDDocAcquirePage(preview->doc, preview->page)};
-  PrefixPageContents(page.page, frame);
+  PrefixPageContents(page.page, prefix.c_str());
+  if (scale != 1)
+    ZvPDPageSetBox(page.page, ASAtomFromString("MediaBox"),
+                   ASFixedRect{0, FloatToFixed(height * scale), FloatToFixed(width * scale), 0});
   return true;
 }
 
@@ -89,7 +103,9 @@ void CleanupTextBlockPreview(SMergeDialogTextBlockPreviewInfo* preview) {
     AutoExceptionMessageUTF8("Internal error (CleanupTextBloockPreview), please report", e.code());
   }
   DestroyPageMergeInfo(preview->merge);
+  const double scale = preview->scale;  // the dialog's, kept for the next preview
   *preview = SMergeDialogTextBlockPreviewInfo{};
+  preview->scale = scale;
 }
 
 bool CleanupTextBlockPreviewComparingAllChars(SMergeDialogTextBlockPreviewInfo* preview, const char* chars) {

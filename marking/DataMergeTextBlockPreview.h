@@ -21,6 +21,7 @@ struct SMergeDialogTextBlockPreviewInfo {
   SPageMergeInfo* merge = nullptr;   // owned
   SAddTextInfo* text = nullptr;      // owned: the field's font with the block's characters
   bool fontFinalised = false;        // the embedded font was written into the document for a picture
+  double scale = 1;                  // the page shows the block this many times its size (set by the dialog)
 };
 
 // Lays the block of the field out on the preview page for the row, making

@@ -161,7 +161,12 @@ const char* LoadSource(SMergeDialogInfo* state, SZvCab* values) {
   if (!ZvDataSourceParse(source.get(), state->message, sizeof state->message)) return state->message;
   state->hasLastBad = false;
   const ASInt32 columns = ZvDataSourceGetNumColumns(source.get());
-  std::string text = FormatSystemMessage(
+  // Rows cut to the column names are said first, where a long list of
+  // names cannot push the words out of the feedback.
+  std::string text;
+  if (const ASInt32 cut = ZvDataSourceGetNumCutRows(source.get()); cut > 0)
+    text = FormatSystemMessage("dlg.datamerge2.cutrows", {static_cast<int>(cut)});
+  text += FormatSystemMessage(
       "dlg.datamerge2.20", {static_cast<int>(ZvDataSourceGetNumDataRowsExcludingHeader(source.get())), static_cast<int>(columns)});
   for (ASInt32 i = 0; i < columns; ++i)
     text += std::string(i > 0 ? Msg("dlg.datamerge2.21") : "") + ZvDataSourceGetNthColumnName(source.get(), i);

@@ -152,7 +152,12 @@ void StickOnArtCallBackStart(SZvCab* process, SZvCab*) {
     ZvCabPutAtom(insert.get(), "Range", ASAtomFromString("SubDoc"));
     ZvCabPutInt(insert.get(), "FromPage", from + 1);
     ZvCabPutInt(insert.get(), "ToPage", to + 1);
-    InsertFilePages(doc, pageCount - 1, insert.get(), true, &inserted);
+    // An insertion the user cancelled (or that failed part way, with its
+    // message shown) places nothing: its pages go again.
+    if (!InsertFilePages(doc, pageCount - 1, insert.get(), true, &inserted) && inserted > 0) {
+      DeletePages(doc, pageCount, inserted);
+      inserted = 0;
+    }
   }
   bool cancelled = false;
   if (inserted > 0) {

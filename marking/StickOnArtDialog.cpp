@@ -291,6 +291,9 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
 
   SZvCtlElem* file = ZvCtlStockTriangleGroup(d, nullptr, 0, Msg("uivf.stickpages.dlg.dlg.10"), "E3",
                                              &record->fileTriangle, &record->fileFeedback);
+  // The summary takes the row's width, so that a folded group shows it as
+  // soon as the dialog opens (the groups below line up with it).
+  if (record->fileFeedback != nullptr) ZvCtlOrFlags2(record->fileFeedback, zvCtlFlag2_FillAvailable);
   ZvCtlSetActionCallback(file, zvCtlTrigAfterLoad, Initialise, nullptr);
   ZvCtlSetActionCallback(file, zvCtlTrigClosing, Terminate, nullptr);
   SZvCtlElem* fileRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", file);

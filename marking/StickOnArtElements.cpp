@@ -48,6 +48,9 @@ SZvCtlElem* StickOnArtDialogV4WhereElements(SZvCtlDialog* d, SZvCtlElem* parent,
   SZvCtlElem* group =
       ZvCtlStockTriangleGroup(d, parent, 0, Msg("uivf.stickpages.dlg.where.2"), "E11", nullptr, &shown);
   if (feedback != nullptr) *feedback = shown;
+  // The summary takes the row's width (as the groups' summaries below it
+  // then do), so that it shows as soon as the dialog opens folded.
+  if (shown != nullptr) ZvCtlOrFlags2(shown, zvCtlFlag2_FillAvailable);
   ZvCtlStock_Align6Or9RadioOnly(d, group, "Align", "StickOnArtAlign", false, false, nullptr, nullptr);
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   Text(d, row, Msg("dlg.addnumbers.22"), zvCtlFlag_SameRow);

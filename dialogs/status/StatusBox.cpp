@@ -30,6 +30,7 @@ struct SavedState {
   bool generalCancel;
   ASInt32 duration;
   ASInt32 value;
+  bool autoClose;
 };
 
 struct StatusBoxState {
@@ -289,7 +290,7 @@ ASProgressMonitor StatusBoxGetProgressMonitor(void** clientData, ASBool autoClos
 
 void PushStatusBox() {
   StatusBoxState& s = State();
-  s.saved.push_back({s.statusCancel, s.generalCancel, s.duration, s.value});
+  s.saved.push_back({s.statusCancel, s.generalCancel, s.duration, s.value, s.autoClose});
 }
 
 void PopStatusBox() {
@@ -300,6 +301,9 @@ void PopStatusBox() {
   CloseStatusBox();
   s.statusCancel = top.statusCancel;
   s.generalCancel = top.generalCancel;
+  // A nested operation's monitor must not leave the outer one closing the
+  // box at its end: that close would read as the user's cancel.
+  s.autoClose = top.autoClose;
 }
 
 void StatusBoxSetDisplay(bool on) { State().display = on; }

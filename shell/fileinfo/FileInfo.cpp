@@ -474,7 +474,8 @@ void FileListMruElemInfoChanged(SMacDialogInfo* window, const char* key, SZvCtlE
   char cutPath[900];
   UTF8CopyTerm(cutPath, sizeof cutPath, path.c_str());
   char tip[1000];
-  UTF8CopyTerm(tip, sizeof tip, (std::string(cutPath) + GetSystemMessage("uifile.rpt.tooltip.i")).c_str());
+  UTF8CopyTerm(tip, sizeof tip,
+               (std::string(cutPath) + (second != nullptr ? GetSystemMessage("uifile.rpt.tooltip.i") : "")).c_str());
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (elem != nullptr) ZvCtlSetTooltipForElem(window, data, elem, tip);
   if (second != nullptr) ZvCtlSetTooltipForElem(window, data, second, tip);

@@ -111,6 +111,7 @@ int XMLFileListMruElemCallback(SMacDialogInfo* window, int controlId, int trigge
 void FileListMruElemInfoClick(SMacDialogInfo* window, const char* key);
 // The same as a callback (user data: the key).
 int FileListMruElemInfoClickAsCallback(SMacDialogInfo* window, int controlId, int trigger, void* userData);
-// Gives the list and its information icon the tooltip "path" + the
-// information hint when the dialog holds a path under the key.
+// Gives the list (and its information control, second, when there is one)
+// the tooltip of the path under the key; the hint to click for the file's
+// information is added only when there is such a control to click.
 void FileListMruElemInfoChanged(SMacDialogInfo* window, const char* key, SZvCtlElem* elem, SZvCtlElem* second);

@@ -212,6 +212,25 @@ TEST_F(StatusBox, PushAndPopRestoreTheFlagsAndCloseTheBox) {
   EXPECT_FALSE(ZvCancelTestFlag());
 }
 
+// A nested operation (page stamping during an insertion) takes a monitor
+// that closes the box at its end; once popped, the outer operation's own
+// monitor fills the row at its end again, and the box stays open and
+// uncancelled.
+TEST_F(StatusBox, PopRestoresTheOuterMonitorsAutoClose) {
+  ASProgressMonitor outer = StatusBoxGetProgressMonitor(nullptr, false);
+  outer->beginOperation(nullptr);
+  PushStatusBox();
+  ASProgressMonitor inner = StatusBoxGetProgressMonitor(nullptr, true);
+  inner->beginOperation(nullptr);
+  inner->endOperation(nullptr);
+  PopStatusBox();
+  outer->beginOperation(nullptr);
+  outer->endOperation(nullptr);
+  EXPECT_TRUE(StatusBoxIsOpen());
+  EXPECT_FALSE(CheckStatusBoxCancel(nullptr));
+  CloseStatusBox();
+}
+
 TEST_F(StatusBox, TitleKeepsAtMost99BytesWithoutCuttingACharacter) {
   std::string title(98, 'a');
   title += "\xC3\xA9\xC3\xA9";  // 98 + two 2-byte characters

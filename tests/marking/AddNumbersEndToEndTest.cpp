@@ -7,12 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabArray.h"
+#include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"
 
 namespace {
@@ -171,6 +174,83 @@ TEST_F(AddNumbersEndToEnd, ClassicDesignsRunModalAndOkRunsTheCommand) {
     EXPECT_EQ(TopLeft(run.result).size(), 2u);
     EXPECT_TRUE(QpdfCheck(run.result));
   }
+}
+
+// The V2 design numbers "for N pages" from the page shown: on page 3 of 5,
+// OK numbers pages 3 to 5 starting at 3.
+TEST_F(AddNumbersEndToEnd, ClassicV2NumbersFromTheCurrentPage) {
+  const std::string folder = TestFolder("AddNumbersE2EV2Current");
+  MakeNumberedPdf(folder + "/in.pdf", 5, 300, 400);
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  ZvCabPtr settings(ZvCabNewInner());
+  ZvCabPutBool(settings.get(), "Last:General:ClassicV2", true);
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+  const ScriptRun run =
+      RunImposition(folder, std::string("menu NextPage\nmenu NextPage\n") + kOpen + "windows\nanswer OK\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(QpdfCheck(run.result));
+  EXPECT_EQ(TopLeft(run.result), (std::vector<std::pair<int, std::string>>{{3, "3"}, {4, "4"}, {5, "5"}}));
+}
+
+// The advanced layout's field menu is the recent-fields element: it offers
+// a code of the user's own, and the field chosen goes into the text before
+// the number.
+TEST_F(AddNumbersEndToEnd, TheAdvancedFieldMenuOffersRecentAndOwnFields) {
+  const std::string folder = TestFolder("AddNumbersE2EFields");
+  MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+  const std::string w = "@StickOnTextModelessClass";
+  const std::string another = GetSystemMessage("condition.fields.choose.another");
+  const ScriptRun run = RunImposition(
+      folder, std::string(kOpen) + "press " + w + " - AdvancedUI=1\nidle 20\n" +
+                  "answer OK \"S=[Info:Title|Untitled]\"\n" + "press " + w + " - \"UIFieldSel=" + another +
+                  "\"\nidle 5\npress \"" + GetSystemMessage("dlg.addnumbers.34") + "\"\npress Apply\npress Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> words;
+  for (const auto& [page, text] : TopLeft(run.result)) words.push_back(text);
+  EXPECT_EQ(words, (std::vector<std::string>{"Untitled1", "Untitled2"}));
+  // The code of the user's own is offered again next time (the prompt for
+  // it runs after the selection: the idle lets it take the queued answer).
+  std::ifstream in(run.folder + "/config/Velmar/Preferences/vfplus5.xml");
+  std::stringstream xml;
+  xml << in.rdbuf();
+  EXPECT_NE(xml.str().find("[Info:Title|Untitled]"), std::string::npos);
+}
+
+// The position summary speaks the dialog's unit; Apply with the modifier
+// runs, closes and keeps which groups were open.
+TEST_F(AddNumbersEndToEnd, PositionSummaryInTheUnitAndApplyWithTheModifierKeepsTheGroups) {
+  const std::string folder = TestFolder("AddNumbersE2EModifier");
+  MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+  // Recent fonts: Times-Roman, then Helvetica, which the run chooses.
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  ZvCabPtr stored(ZvCabNewInner());
+  SZvCab* recent = ZvCabNewInner();
+  ZvCabArrayInsertStringCopy(recent, 0, "TR");
+  ZvCabArrayInsertStringCopy(recent, 1, "H");
+  ZvCabPutCab(stored.get(), "MRU:Font", recent);
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(stored.get());
+  const std::string w = "@StickOnTextModelessClass";
+  const ScriptRun run = RunImposition(folder, std::string(kOpen) + "press " + w + " - E1=0 E2=1 .Font=1\nwindows\n" +
+                                                  "modifiers shift\npress Apply\nmodifiers none\nwindows\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("+18.00,+18.00 points"), std::string::npos) << run.output;
+  EXPECT_EQ(TopLeft(run.result).size(), 2u);
+  EXPECT_EQ(run.output.find("StickOnTextModelessClass", run.output.rfind("Apply")), std::string::npos)
+      << "the dialog closed";
+  std::ifstream in(run.folder + "/config/Velmar/Preferences/vfplus5.xml");
+  std::stringstream xml;
+  xml << in.rdbuf();
+  bool damaged = true;
+  ZvCabPtr settings(ZvCabReadFromBuffer(xml.str().data(), xml.str().size(), &damaged));
+  ASSERT_TRUE(settings);
+  SZvCab* groups = ZvCabGetCab(settings.get(), "UI:AddNumbers");
+  ASSERT_NE(groups, nullptr);
+  EXPECT_TRUE(ZvCabGetBool(groups, "E2", false));
+  EXPECT_FALSE(ZvCabGetBool(groups, "E1", true));
+  // Apply put the font chosen first in the recent fonts, as OK does.
+  SZvCab* fonts = ZvCabGetCab(settings.get(), "MRU:Font");
+  ASSERT_NE(fonts, nullptr);
+  EXPECT_STREQ(ZvCabGetString(fonts, "0"), "H") << run.output;
 }
 
 }  // namespace

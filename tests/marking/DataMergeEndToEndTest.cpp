@@ -105,6 +105,46 @@ std::string PageFieldSteps(const std::string& folder) {
          "answer OK \"FieldMode=Page of a PDF file\" PageFieldName=Page Path=0\nanswer Finish\n";
 }
 
+// A ragged data file (rows with more fields than the column names) is
+// accepted, and the wizard's data summary says how many rows were cut.
+TEST_F(DataMergeEndToEnd, TheWizardSaysHowManyRowsWereCut) {
+  const std::string folder = TestFolder("DataMergeE2ERagged");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  std::ofstream(folder + "/data.csv") << "Name,Town\nAda,Bern,3000\nBo,Ulm\nCy,Graz,8010,AT\n";
+  const ScriptRun run = RunImposition(
+      folder, std::string(kOpen) + "answer Next MasterMode=Existing NewDoc=0\nanswer - File=Browse...\nanswer Open file=" +
+                  folder + "/data.csv\nwindows\nanswer Cancel\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(FormatSystemMessage("dlg.datamerge2.cutrows", {2})), std::string::npos) << run.output;
+}
+
+// The "PDF page" pane's Info... button shows the chosen file's information
+// (the pane's icon took no clicks); the field dialog stays open after it.
+TEST_F(DataMergeEndToEnd, ThePagePanesInfoButtonShowsTheFilesInformation) {
+  const std::string folder = TestFolder("DataMergeE2EPageInfo");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  MakeNumberedPdf(folder + "/art.pdf", 2, 120, 120);
+  std::ofstream(folder + "/data.csv") << "Name,Page\nAda,1\n";
+  std::string steps = PageFieldSteps(folder);
+  const std::string ok = "answer OK \"FieldMode=Page of a PDF file\" PageFieldName=Page Path=0\n";
+  steps.replace(steps.find(ok), ok.size(),
+                "answer Info... \"FieldMode=Page of a PDF file\" PageFieldName=Page Path=0\n"
+                "shot info.png\nwindows\nanswer OK\nanswer OK\n");
+  const ScriptRun run = RunImposition(folder, steps);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(folder + "/info.png"));
+  EXPECT_NE(run.output.find("Pages: 2"), std::string::npos) << run.output;
+  // The tooltips speak of the Info... button only where there is one: the
+  // field's file list has it, the wizard's data file list has none.
+  const std::string hint = GetSystemMessage("uifile.rpt.tooltip.i");
+  const std::string shown = hint.substr(hint.find('(') );
+  size_t count = 0;
+  for (size_t at = run.output.find(shown); at != std::string::npos; at = run.output.find(shown, at + 1)) ++count;
+  EXPECT_GE(count, 1u) << run.output;
+  EXPECT_EQ(run.output.find("data.csv\\n" + shown), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("data.csv\n" + shown), std::string::npos) << run.output;
+}
+
 TEST_F(DataMergeEndToEnd, PagesOfAnotherFileByPageNumber) {
   const std::string folder = TestFolder("DataMergeE2EPages");
   MakeNumberedPdf(folder + "/in.pdf", 3, 300, 400);

@@ -5,6 +5,7 @@
 // limit.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -149,7 +150,8 @@ TEST_F(DataMergeSource, RefusalsWithTheirMessages) {
   std::filesystem::resize_file(large, static_cast<std::uintmax_t>(kZvDataSourceMaxFileBytes) + 1);  // sparse
   EXPECT_FALSE(ZvDataSourceDefineFromFileName(source.get(), kZvDataSourceCSV, kZvDataSourceUnicode, large.c_str(),
                                               text, textSize));
-  EXPECT_EQ(std::string(text), FormatSystemMessage("datamerge.err.21", {large.c_str()}));
+  // The limit is said, not "cannot be read".
+  EXPECT_EQ(std::string(text), FormatSystemMessage("datamerge.err.toolarge", {large.c_str(), 256}));
   std::filesystem::remove(large);
   EXPECT_FALSE(ZvDataSourceParse(source.get(), text, textSize));
   EXPECT_STREQ(text, "ZvDataSourceParse internal error, source not defined");
@@ -197,6 +199,82 @@ TEST_F(DataMergeSource, QuotingCasesAndTheirLineNumbers) {
   ASSERT_TRUE(tabs);
   EXPECT_EQ(Cell(tabs.get(), 1, 0), "\"q\"");
   EXPECT_EQ(Cell(tabs.get(), 1, 1), "12\" tall");
+}
+
+// Spreadsheet programs quote fields that hold line breaks: such a field is
+// one cell of one row (its breaks read as LF), with CR LF and with LF line
+// ends, in comma and semicolon files; the rows after it keep their numbers.
+TEST_F(DataMergeSource, QuotedFieldsHoldLineBreaks) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    EZvDataSourceType type;
+    std::vector<std::string> rows;
+  } const cases[] = {
+      {"LF", "Name,Address\nAda,\"1 Main St\nBern\"\nBo,Ulm\n", kZvDataSourceCSV,
+       {"Ada|1 Main St\nBern", "Bo|Ulm"}},
+      {"CR LF", "Name,Address\r\nAda,\"1 Main St\r\nBern\"\r\nBo,Ulm\r\n", kZvDataSourceCSV,
+       {"Ada|1 Main St\nBern", "Bo|Ulm"}},
+      {"CR", "Name,Address\rAda,\"a\rb\"\r", kZvDataSourceCSV, {"Ada|a\nb"}},
+      {"a blank line and a quote inside", "Name,Note\n\"x\",\"say \"\"hi\"\"\n\nbye\"\nlast,one\n",
+       kZvDataSourceCSV, {"x|say \"hi\"\n\nbye", "last|one"}},
+      {"in the column names", "\"First\nName\",Town\nAda,Bern\n", kZvDataSourceCSV, {"Ada|Bern"}},
+      {"semicolon", "Name;Address\nAda;\"1; Main\nBern\"\n", kZvDataSourceSemiColon, {"Ada|1; Main\nBern"}},
+  };
+  for (const Case& c : cases) {
+    std::string message;
+    ZvDataSourcePtr source = Read(c.bytes, c.type, kZvDataSourceUnicode, &message);
+    ASSERT_TRUE(source) << c.what << ": " << message;
+    EXPECT_EQ(Rows(source.get()), c.rows) << c.what;
+    EXPECT_EQ(ZvDataSourceGetNumColumns(source.get()), 2) << c.what;
+  }
+  // A tab file has no quoting: every line end ends a row.
+  ZvDataSourcePtr tabs = Read("A\tB\n\"x\ny\"\tz\n", kZvDataSourceTabbed);
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(ZvDataSourceGetNumDataRowsExcludingHeader(tabs.get()), 2);
+  // A quote left open in the column names is bad quoting, not a file
+  // without records.
+  std::string message;
+  EXPECT_FALSE(Read("\"A,B\nx,y\n", kZvDataSourceCSV, kZvDataSourceUnicode, &message));
+  EXPECT_EQ(message, FormatSystemMessage("datamerge.err.31", {0}));
+}
+
+// Rows with more fields than the column-name line are counted: their extra
+// fields belong to no named column.
+TEST_F(DataMergeSource, RowsCutToTheColumnNamesAreCounted) {
+  struct Case {
+    std::string bytes;
+    EZvDataSourceType type;
+    int cut;
+  } const cases[] = {
+      {"A,B\n1,2\n1,2,3\n1,2,3,4\n1\n", kZvDataSourceCSV, 2},
+      {"A,B\n1,\"2,3\"\n", kZvDataSourceCSV, 0},  // a quoted separator is text
+      {"A,B,\n1,2,3\n", kZvDataSourceCSV, 0},       // the names line has three fields
+      {"A;B\n1;2;3\n", kZvDataSourceSemiColon, 1},
+      {"A\tB\n1\t2\t3\n1,2,3,4\n", kZvDataSourceTabbed, 1},
+  };
+  for (const Case& c : cases) {
+    ZvDataSourcePtr source = Read(c.bytes, c.type);
+    ASSERT_TRUE(source) << c.bytes;
+    EXPECT_EQ(ZvDataSourceGetNumCutRows(source.get()), c.cut) << c.bytes;
+  }
+}
+
+// 100,000 columns are read in one pass over the names line (a pass per
+// column took minutes).
+TEST_F(DataMergeSource, ManyColumnsAreReadOnce) {
+  std::string names, row;
+  for (int i = 0; i < 100000; ++i) {
+    names += (i ? ",C" : "C") + std::to_string(i);
+    row += i ? ",x" : "x";
+  }
+  const auto start = std::chrono::steady_clock::now();
+  ZvDataSourcePtr source = Read(names + "\n" + row + "\n");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(source);
+  EXPECT_EQ(ZvDataSourceGetNumColumns(source.get()), 100000);
+  EXPECT_STREQ(ZvDataSourceGetNthColumnName(source.get(), 99999), "C99999");
+  EXPECT_LT(seconds, 10.0);
 }
 
 TEST_F(DataMergeSource, ColumnNamesAndLookup) {

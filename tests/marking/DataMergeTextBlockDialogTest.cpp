@@ -193,6 +193,28 @@ TEST_F(DataMergeTextBlockPreview, APageOfTheBlockSizeWithItsFrameInFrontOfTheRec
   EXPECT_EQ(preview_.text, nullptr);
 }
 
+// The dialog's scale enlarges the page as a whole (the layout still takes
+// the block's own size), and the next preview is laid out afresh.
+TEST_F(DataMergeTextBlockPreview, TheDialogsScaleEnlargesThePage) {
+  const std::string folder = TestFolder("DataMergeBlockPreviewScale");
+  char message[500] = "";
+  preview_.scale = 2.5;
+  for (int row = 1; row <= 2; ++row) {
+    ASSERT_TRUE(GenerateTextBlockPreview(&preview_, source_.get(), nullptr, field_.get(), row, message, sizeof message))
+        << message;
+    const std::string path = folder + "/preview" + std::to_string(row) + ".pdf";
+    SavePdf(preview_.doc, path);
+    EXPECT_TRUE(QpdfCheck(path));
+    DocPtr saved = OpenPdf(path);
+    EXPECT_EQ(BoxOf(saved.get(), 0, "MediaBox"), (std::array<double, 4>{0, 0, 500, 250}));
+    const std::string content = PageContentText(path, 1);
+    EXPECT_EQ(content.rfind("2.5000 0 0 2.5000 0 0 cm", 0), 0u) << content;
+    EXPECT_NE(content.find("0 0 200.0 100.0 re W n"), std::string::npos) << content;
+  }
+  CleanupTextBlockPreview(&preview_);
+  EXPECT_EQ(preview_.scale, 2.5);  // the dialog's setting outlives the document
+}
+
 TEST_F(DataMergeTextBlockPreview, ABlockWithoutSizeHasNoPreview) {
   char message[500] = "";
   for (const char* key : {"BlockWidth", "BlockHeight"}) {

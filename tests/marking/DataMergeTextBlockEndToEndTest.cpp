@@ -176,6 +176,48 @@ TEST_F(DataMergeTextBlockEndToEnd, TheModifierKeyOnNextFinishesTheWizardWhenTher
   EXPECT_NE(PageText(second.result, 2).find("Bo"), std::string::npos);
 }
 
+// A data file as spreadsheet programs write it: an address quoted with its
+// line break (CR LF) in one cell. The block prints the cell's two lines one
+// under the other, and the next record is still a record of its own.
+TEST_F(DataMergeTextBlockEndToEnd, QuotedLineBreaksAreLinesOfTheBlock) {
+  const std::string folder = TestFolder("DataMergeBlockBreaks");
+  MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+  std::ofstream(folder + "/data.csv", std::ios::binary)
+      << "Name,Address\r\nAda,\"Mill Lane\r\nBern\"\r\nBo,\"Oak Road\nUlm\"\r\n";
+  const ScriptRun run = RunImposition(folder, ToFieldsPage(folder + "/data.csv") + kNewBlock +
+                                                  "answer - TextBlock:1:FieldName=Address\n"
+                                                  "answer OK\nanswer OK\nanswer Finish\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  const char* const streets[] = {"Mill", "Oak"};
+  const char* const towns[] = {"Bern", "Ulm"};
+  for (int page = 1; page <= 2; ++page) {
+    std::map<std::string, Box> b = BoxesOfPage(run.result, page);
+    const std::string street = streets[page - 1], town = towns[page - 1];
+    ASSERT_EQ(b.count(street) + b.count(town), 2u) << page;
+    EXPECT_NEAR(b[town].xMin, b[street].xMin, 0.5) << page;  // a line of its own...
+    EXPECT_GT(b[town].yMax - b[street].yMax, 10) << page;    // ...below the street
+  }
+}
+
+// The field dialog after loading: the colour description says the colour
+// (not its sizing text); a small block's preview is enlarged to be read.
+TEST_F(DataMergeTextBlockEndToEnd, FieldDialogAfterLoadAndASmallBlocksPreview) {
+  const std::string folder = TestFolder("DataMergeBlockSmall");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  std::ofstream(folder + "/data.csv") << "Name,Town\nAda,Bern\n";
+  const ScriptRun run = RunImposition(
+      folder, ToFieldsPage(folder + "/data.csv") +
+                  "answer \"Add text block...\"\n"
+                  "answer - E2=1\nshot field-loaded.png\nwindows\n"
+                  "answer \"Text block layout...\" \"FieldMode=Text block\" BlockWidth=50 BlockHeight=20\n"
+                  "shot block-small.png\nanswer OK\nanswer Cancel\nanswer Cancel\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ExpectPicture(folder + "/field-loaded.png");
+  ExpectPicture(folder + "/block-small.png");
+  EXPECT_EQ(run.output.find("MMMMMMMM"), std::string::npos) << run.output;
+}
+
 // The field dialog's text-block pane with justification (the preferences'
 // more data merge options), and the text-block dialog with a text row.
 TEST_F(DataMergeTextBlockEndToEnd, DialogPictures) {

@@ -106,6 +106,39 @@ TEST_F(StickOnArtEndToEnd, ThreeArtPagesOnSevenPagesInTurn) {
             std::string::npos);
 }
 
+// Art files shorter than a document of more than 50 pages (whose insertions
+// add page information under a nested status box): the art pages repeat from
+// the first, nothing is reported cancelled, and a one-page logo on the
+// current page only lands there alone.
+TEST_F(StickOnArtEndToEnd, ShorterArtFilesRepeatOnALongDocument) {
+  const std::string folder = TestFolder("ArtE2ELong");
+  MakeTextPages(folder + "/in.pdf", Numbered("T", 60), 300, 300);
+  MakeTextPages(folder + "/art19.pdf", Numbered("A", 19), 100, 100);
+  MakeTextPages(folder + "/art1.pdf", {"A1"}, 100, 100);
+  struct Case {
+    const char* art;
+    std::string target;  // answers of the target page scope
+    std::vector<std::string> expected;
+    std::string before = "";  // steps before the dialog opens
+  };
+  std::vector<std::string> repeated, logo(60, "A1"), current(60, "");
+  for (int i = 0; i < 60; ++i) repeated.push_back("A" + std::to_string(i % 19 + 1));
+  current[2] = "A1";
+  const Case cases[] = {{"art19.pdf", "", repeated},
+                        {"art1.pdf", "", logo},
+                        {"art1.pdf", " E5=1 Source:Range:RangeType=CurrentPage", current, "menu NextPage\nmenu NextPage\n"}};
+  for (const Case& c : cases) {
+    const ScriptRun run = RunImposition(
+        folder, c.before + kOpen + ChooseArt(c.art) + "press Apply" + c.target + "\npress Close\n");
+    ASSERT_EQ(run.status, 0) << c.art << c.target << "\n" << run.output;
+    EXPECT_EQ(run.output.find("cancelled"), std::string::npos) << run.output;
+    EXPECT_TRUE(QpdfCheck(run.result));
+    EXPECT_EQ(PageCount(run.result), 60);
+    EXPECT_EQ(ArtTexts(run.result, 60), c.expected) << c.art << c.target;
+    EXPECT_TRUE(ExpectOneHistoryRecord(run.result, "StickOnPages")) << c.art << c.target;
+  }
+}
+
 // Two runs, the second at the bottom right; Undo takes away the second only.
 TEST_F(StickOnArtEndToEnd, UndoRemovesExactlyTheLastRun) {
   const std::string folder = TestFolder("ArtE2EUndo");
@@ -173,6 +206,23 @@ TEST_F(StickOnArtEndToEnd, SendToBackPutsTheArtBeforeThePageContent) {
   ASSERT_NE(own, std::string::npos) << content;
   EXPECT_LT(art1, own);
   EXPECT_LT(content.find("/Class(Art)"), own);
+}
+
+// Opened with its groups folded, the dialog shows each group's summary at
+// once (the art file's name, the position, the pages, the scale), not only
+// after a first change.
+TEST_F(StickOnArtEndToEnd, FoldedGroupsShowTheirSummariesWhenOpened) {
+  const std::string folder = TestFolder("ArtE2EFolded");
+  MakeTextPages(folder + "/in.pdf", Numbered("T", 2), 300, 300);
+  const std::string art = MakeTextPages(folder + "/art.pdf", {"A1"}, 100, 100);
+  ZvCabPtr last(ZvCabNewInner());
+  ZvCabPutStringCopy(last.get(), "Path", std::filesystem::absolute(art).c_str());
+  StoreLastParams(folder, last.get());
+  const ScriptRun run = RunImposition(folder, std::string(kOpen) + "windows\npress Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* summary : {"\"art.pdf\"", "\"top left, +0 across, +0 up or down (points)\"",
+                              "\"The whole document\"", "\"None\""})
+    EXPECT_NE(run.output.find(std::string(summary) + " tip="), std::string::npos) << summary << "\n" << run.output;
 }
 
 TEST_F(StickOnArtEndToEnd, DialogPictures) {

@@ -13,10 +13,12 @@
 #include "PdfTestSupport.h"
 #include "commands/CmdListReplay.h"
 #include "core/cabinet/ZvCab.h"
+#include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlFilter.h"
 #include "host/HostView.h"
 #include "marking/AddNumbersDialog.h"
+#include "marking/DataMergeWizard.h"
 #include "marking/TextLocationPreview.h"
 #include "shell/ShellStart.h"
 
@@ -95,6 +97,39 @@ SMacDialogInfo* OpenModeless(SZvCab* params) {
   ZvCabPutStringCopy(ParamsGetOrCreatePlayControl(params), "Caller", "Velm:DirectUI");
   EXPECT_FALSE(CmdMgrAddNumbersV4UI(nullptr, params));
   return ZvCtlModelessDialogByClass(kStickOnTextModelessClass);
+}
+
+// The data merge's field dialog outlines where its text lands while it is
+// open, and takes the outlines away when it closes (they stayed on the page).
+TEST_F(TextLocationPreview, TheDataMergeFieldDialogTakesItsOutlinesAwayWhenItCloses) {
+  ZvCabPtr params(ZvCabNewInner());
+  ZvCabPtr owned(ZvCabNewInner());
+  SZvCab* field = owned.get();
+  ZvCabPutAtom(field, "FieldMode", ASAtomFromString("SimpleText"));
+  ZvCabPutStringCopy(field, "FieldName", "Name");
+  ZvCabPutStringCopy(field, ".PreviewText", "Ada");
+  ZvCabPutAtom(field, "Align", ASAtomFromString("BL"));
+  ZvCabPutDouble(field, "XOff", 18);
+  ZvCabPutDouble(field, "YOff", 18);
+  ZvCtlDialogPtr dialog(NewDataMergeFieldDialog(field, params.get(), nullptr));
+  ZvCtlDataPtr data(ZvCtlCreateData(dialog.get()));
+  ZvCtlDataSetExportCab(data.get(), field, nullptr);
+  ZvCabPutBool(data->runCab, "Interactive", true);
+  SMacDialogInfo* window = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ASSERT_NE(window, nullptr);
+  zvhost::HostIdleAdvance(10);
+  EXPECT_FALSE(TextLocationPreviewOutlines().empty());  // drawn after loading
+  // A change draws it again elsewhere; closing then takes it away.
+  ZvCabPtr right(ZvCabNewInner());
+  ZvCabPutAtom(right.get(), "Align", ASAtomFromString("BR"));
+  ZvCtlLoadElementsFromSpecificCab(window, right.get());
+  AddNumbersV4RegeneratePreview(window);
+  zvhost::HostIdleAdvance(10);
+  ASSERT_FALSE(TextLocationPreviewOutlines().empty());
+  ZvCtlTerminateDialog(window, data.get(), 2);
+  FlushDeletes();
+  EXPECT_TRUE(TextLocationPreviewOutlines().empty());
+  EXPECT_EQ(AddNumbersV4CurrentDialog(), nullptr);
 }
 
 TEST_F(TextLocationPreview, BurstsDrawOnceAtIdleAndAlignmentChangesRemoveFirst) {
