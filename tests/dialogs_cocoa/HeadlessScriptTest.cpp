@@ -127,6 +127,9 @@ TEST(HeadlessScript, TabsRadiosAndListsTellWhatTheyAccept) {
        {"the radio buttons \"Rotate\" have no value \"R45\" (it takes \"R90\", \"R180\")"}},
       {"wrong-list", "menu ZvTestChoices\nanswer OK Paper=B5\n", 1,
        {"has no item \"B5\" (it takes \"A4\", \"A3\", \"US Letter\")"}},
+      // A disclosure group's title lies inside its triangle's frame, open or closed.
+      {"layout-disclosure", "menu ZvTestChoices\nlayout\nanswer - More=1\nlayout\nanswer OK\n", 0,
+       {"ZvTestChoices: ended with 1"}},
       {"wrong-tab", "menu ZvTestChoices\nanswer OK Action=Crop\n", 1,
        {"the tabs \"Action\" have no tab \"Crop\" (it takes \"Scale (ScalePages)\", \"Rotate (RotatePages)\")"}},
   };

@@ -7,7 +7,8 @@
 //   write their answers to standard error;
 // - "ZvTestChoices": a tab row (key "Action": "Rotate" exports "RotatePages",
 //   "Scale" "ScalePages") beside a radio group of the key "Rotate" that has
-//   neither a default nor a stored value, and a pull-down "Paper"; after OK
+//   neither a default nor a stored value, a pull-down "Paper" and a
+//   disclosure group "More"; after OK
 //   it writes the stored values to standard error;
 // - "ZvTestModeless": a modeless window whose "Choose..." button runs the
 //   stock radio prompt (a modal chooser over the modeless window).
@@ -78,6 +79,8 @@ void RunChoices(void*) {
   for (const char* paper : {"A4", "A3", "US Letter"}) ZvCtlAddListItemToCab(papers, paper, ASAtomFromString(paper));
   ZvCtlSetExportKeyListAtom("Paper",
                         ZvCtlElemSetItemList(papers, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", nullptr)));
+  SZvCtlElem* details = ZvCtlStockTriangleGroup(d, nullptr, 0, "Details of the pages", "More", nullptr, nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "Shown when the group is open.", details);
   ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId | zvCtlFlag_BottomAnchor, 2, "Cancel", nullptr);
   ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_BottomAnchor, 1, "OK", nullptr);
   std::unique_ptr<SZvCab, void (*)(SZvCab*)> values(ZvCabNewInner(), [](SZvCab* c) { ZvCabDestroy(c); });
