@@ -290,7 +290,9 @@ void CustomiseRow(SZvCtlDialog* d, SZvCtlElem* parent) {
   SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton | zvCtlFlag_SameRow, -1,
                                           CustomizePanelButtonText(), row);
   ZvCtlSetActionCallback(button, zvCtlTrigClick, &CustomiseClick, nullptr);
+  ZvCtlElemSetInitialToolTip(Msg("dlg.controlpanel.tip.customise"), button);
   SZvCtlElem* pulldown = SelectPanelPulldownElem(d, row, true);
+  ZvCtlElemSetInitialToolTip(Msg("dlg.controlpanel.tip.panels"), pulldown);
   ZvCtlSetActionCallback(pulldown, zvCtlTrigAfterLoad, &PulldownInitialise, nullptr);
   ZvCtlSetActionCallback(pulldown, zvCtlTrigSelChanged, &ControlSelectPanelPulldownSelChange, nullptr);
 }

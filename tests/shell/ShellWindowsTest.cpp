@@ -60,7 +60,8 @@ TEST(ShellWindows, ControlPanelButtonsFollowTheDocumentAndShiftRerunsNupWithoutI
   for (const char* part : {"\"Nothing to undo\" disabled tip=\"Open a document to undo its last command.\"",
                            "\"Booklet...\" disabled tip=\"Not available now: This needs an open document.\"",
                            "\"Sample...\"", "\"Cannot undo\" disabled tip=\"\"N-up pages\" cannot be undone.\"",
-                           "\"Undo Insert pages\""})
+                           "\"Undo Insert pages\"",
+                           "\"Customise...\" tip=\"Change the buttons the control panel shows.\""})
     EXPECT_TRUE(Has(out, part)) << part << "\n" << out;
   EXPECT_TRUE(QpdfCheck(dir + "/out.pdf")) << out;
   // The second n-up ran with the first one's answers, without its wizard
