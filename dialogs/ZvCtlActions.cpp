@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 
@@ -337,6 +338,18 @@ void ZvCtlSetDefaultRadioButtons(SMacDialogInfo* window, SZvCtlData* data) {
         ZvCtlSetOneRadioButtonInGroup(window, data, e);
         break;
       }
+}
+
+void ZvCtlSelectRadioInEmptyGroups(SMacDialogInfo* window, SZvCtlData* data) {
+  std::map<int, SZvCtlElem*> firstOfGroup;
+  std::set<int> selected;
+  for (SZvCtlElem* e = data->dialog->firstCreated; e; e = e->nextCreated) {
+    if (e->type != zvCtlRadioButton || e->resourceOrRadioGroup < 0) continue;
+    firstOfGroup.emplace(e->resourceOrRadioGroup, e);
+    if (MacCocoaDialogItemIsChecked(window, IdOf(data, e))) selected.insert(e->resourceOrRadioGroup);
+  }
+  for (const auto& [group, first] : firstOfGroup)
+    if (!selected.count(group)) ZvCtlSetOneRadioButtonInGroup(window, data, first);
 }
 
 int ZvCtlSetElementFromListItemKeyById(SMacDialogInfo* window, SZvCtlData* data, int controlId, ASAtom key) {

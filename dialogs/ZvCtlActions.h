@@ -58,6 +58,10 @@ int ZvCtlSetOrClearCheckBoxById(SMacDialogInfo* window, SZvCtlData* data, int co
 int ZvCtlSetOneRadioButtonInGroup(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem);
 int ZvCtlSetOneRadioButtonInGroupById(SMacDialogInfo* window, SZvCtlData* data, int controlId);
 void ZvCtlSetDefaultRadioButtons(SMacDialogInfo* window, SZvCtlData* data);
+// Selects the first radio button (in creation order) of every group in which
+// none is selected, so that no group shows without a value after its values
+// are loaded (a value matching no button, or none stored, leaves it empty).
+void ZvCtlSelectRadioInEmptyGroups(SMacDialogInfo* window, SZvCtlData* data);
 int ZvCtlSetElementFromListItemKeyById(SMacDialogInfo* window, SZvCtlData* data, int controlId, ASAtom key);
 
 // ---- Ending the dialog ----

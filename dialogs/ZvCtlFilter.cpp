@@ -74,6 +74,7 @@ void Open(SMacDialogInfo* window, SZvCtlData* data) {
   }
   ZvCtlSetDefaultRadioButtons(window, data);
   ZvCtlLoadElementsFromCab(window, data, true);
+  ZvCtlSelectRadioInEmptyGroups(window, data);
   ZvCtlGetPlatform().OpenHook(window, data, 1);
   AllElements(window, data, zvCtlTrigAfterLoad);
   data->frontDocNotification = ZvCtlGetHost().RegisterFrontDocChanged(ZvCtl2_FrontDocDidChange, window);

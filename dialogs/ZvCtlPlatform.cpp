@@ -117,6 +117,17 @@ void ZvCtlPlatformEnableOrDisableSingleControl(SMacDialogInfo* window, SZvCtlDat
   if (SZvCtlElemInfo* info = ControlInfo(data, elem)) ZvCtlGetPlatform().EnableOrDisable(window, info, on);
 }
 
+namespace {
+std::string& DominantLanguage() {
+  static std::string language;
+  return language;
+}
+}  // namespace
+
+void ZvCtlPlatformSetDominantLanguage(const char* language) { DominantLanguage() = language ? language : ""; }
+
+const std::string& ZvCtlPlatformDominantLanguage() { return DominantLanguage(); }
+
 void ZvCtlPlatformSetControlText(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, const char* text) {
   if (SZvCtlElemInfo* info = ControlInfo(data, elem)) ZvCtlGetPlatform().SetText(window, info, text ? text : "");
 }

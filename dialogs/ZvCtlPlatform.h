@@ -149,6 +149,11 @@ ZvCtlPlatform* ZvCtlSetPlatform(ZvCtlPlatform* platform);
 // The installed platform, or the neutral one.
 ZvCtlPlatform& ZvCtlGetPlatform();
 
+// The language of the user texts (a code such as "en"), as start-up tells
+// it; the layout reads it for language-dependent metrics. Empty until set.
+void ZvCtlPlatformSetDominantLanguage(const char* language);
+const std::string& ZvCtlPlatformDominantLanguage();
+
 // ---- Dispatch used by the framework ----
 void ZvCtlDataInitPlatform(SZvCtlDialog* dialog, SZvCtlData* data);
 void ZvCtlDataTermPlatform(SZvCtlData* data);

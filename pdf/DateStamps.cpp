@@ -96,20 +96,24 @@ void DescribeTime_t_Difference(char* out, std::size_t size, std::time_t first, s
   std::string text = GetSystemMessage(ZV_MSGKEY("util1.datediff.unknown"));
   if (first != 0 && second != 0) {
     const double s = std::difftime(second, first);
-    const struct { double unit; const char* key; } rules[] = {
-        {31536000, ZV_MSGKEY("util1.datediff.years")}, {86400, ZV_MSGKEY("util1.datediff.days")}, {3600, ZV_MSGKEY("util1.datediff.hours")},
-        {60, ZV_MSGKEY("util1.datediff.minutes")},
+    const struct { double unit; const char* oneKey; const char* key; } rules[] = {
+        {31536000, ZV_MSGKEY("util1.datediff.year"), ZV_MSGKEY("util1.datediff.years")},
+        {86400, ZV_MSGKEY("util1.datediff.day"), ZV_MSGKEY("util1.datediff.days")},
+        {3600, ZV_MSGKEY("util1.datediff.hour"), ZV_MSGKEY("util1.datediff.hours")},
+        {60, ZV_MSGKEY("util1.datediff.minute"), ZV_MSGKEY("util1.datediff.minutes")},
     };
     bool done = false;
     for (const auto& r : rules) {
       if (s > r.unit) {
-        text = FormatSystemMessage(r.key, {static_cast<int>(static_cast<long long>(s / r.unit + 0.5))});
+        const int n = static_cast<int>(static_cast<long long>(s / r.unit + 0.5));
+        text = FormatSystemMessageCount(r.oneKey, r.key, n, {n});
         done = true;
         break;
       }
     }
     if (!done && s >= 0) {
-      text = FormatSystemMessage(ZV_MSGKEY("util1.datediff.seconds"), {static_cast<int>(static_cast<long long>(s + 0.5))});
+      const int n = static_cast<int>(static_cast<long long>(s + 0.5));
+      text = FormatSystemMessageCount(ZV_MSGKEY("util1.datediff.second"), ZV_MSGKEY("util1.datediff.seconds"), n, {n});
     }
   }
   UtilCopyToBuffer(out, size, text);

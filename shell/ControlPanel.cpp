@@ -204,6 +204,21 @@ const std::vector<SGroup>& StandardGroups() {
   return groups;
 }
 
+// The second classic layout: the standard groups without the advanced
+// group ("dlg.controlpanel.50") and the page-size monitor's button.
+const std::vector<SGroup>& SecondClassicGroups() {
+  static const std::vector<SGroup> groups = [] {
+    std::vector<SGroup> kept;
+    for (SGroup g : StandardGroups()) {
+      if (g.titleKey && std::strcmp(g.titleKey, "dlg.controlpanel.50") == 0) continue;
+      std::erase_if(g.buttons, [](const SButton& b) { return b.command == kImpPageMonitorShow; });
+      kept.push_back(std::move(g));
+    }
+    return kept;
+  }();
+  return groups;
+}
+
 const std::vector<SGroup>& FirstClassicGroups() {
   static const std::vector<SGroup> groups = {
       {"dlg.controlpanel.2",
@@ -275,7 +290,9 @@ void CustomiseRow(SZvCtlDialog* d, SZvCtlElem* parent) {
   SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton | zvCtlFlag_SameRow, -1,
                                           CustomizePanelButtonText(), row);
   ZvCtlSetActionCallback(button, zvCtlTrigClick, &CustomiseClick, nullptr);
+  ZvCtlElemSetInitialToolTip(Msg("dlg.controlpanel.tip.customise"), button);
   SZvCtlElem* pulldown = SelectPanelPulldownElem(d, row, true);
+  ZvCtlElemSetInitialToolTip(Msg("dlg.controlpanel.tip.panels"), pulldown);
   ZvCtlSetActionCallback(pulldown, zvCtlTrigAfterLoad, &PulldownInitialise, nullptr);
   ZvCtlSetActionCallback(pulldown, zvCtlTrigSelChanged, &ControlSelectPanelPulldownSelChange, nullptr);
 }
@@ -327,8 +344,9 @@ ASBool CreateImpositionControlPanel() {
   }
   UIVFCtl_SetupModule();
   CloseAllTabbedVFDialogs();
-  // The switch goes off (in memory) when the custom panel is gone.
-  const bool custom = UseCustomControlPanel() && CustomControlPanelExists();
+  // The switch goes off (in memory) when the custom panel is gone; with
+  // custom panels switched off in the preferences the standard one shows.
+  const bool custom = UseCustomControlPanel() && CustomControlPanelExists() && !gNoCustomPanels;
   if (UseCustomControlPanel() && !custom) SetUseCustomControlPanel(false);
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.controlpanel.1"),
                                    zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
@@ -346,7 +364,7 @@ ASBool CreateImpositionControlPanel() {
     if (outer && custom) {
       EmbedFlexibuttonsForNamedPanel(d, outer, kCustomControlPanelInternalName, outer);
     } else {
-      for (const SGroup& g : StandardGroups())
+      for (const SGroup& g : outer ? StandardGroups() : SecondClassicGroups())
         if (SZvCtlElem* e = AddGroup(d, outer, g); e && first == nullptr) first = e;
       if (outer) {
         StandardControlAddRightClickSupport(d, outer);

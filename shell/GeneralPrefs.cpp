@@ -10,6 +10,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
+#include "core/fonts/PlatFont.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/MfContentsStreamer.h"
 #include "dialogs/ZvCtlActions.h"
@@ -170,8 +171,10 @@ void VFPrefsFromCab(SZvCab* cab, bool interactive) {
   gStoreIdentityInCommandLists = BoolOr(cab, "StoreIdentity", 0) != 0;
   gNoCustomPanels = BoolOr(cab, "NoCustomPanels", 0);
   if (ZvCabGetType(cab, "UIOptions") == zvCabTypeInt) gUIOptions = ZvCabGetInt(cab, "UIOptions", gUIOptions);
-  if (ZvCabGetType(cab, "FontFlags") == zvCabTypeInt && r.hooks.fontFlags)
-    r.hooks.fontFlags(ZvCabGetInt(cab, "FontFlags", 0));
+  // The font lookup hints: a stored number applies, a missing one restores
+  // the default, a value of another type is not applied.
+  if (ZvCabGetType(cab, "FontFlags") == zvCabTypeInt) PlatFontSetControlFlagHints(ZvCabGetInt(cab, "FontFlags", -1));
+  else if (!ZvCabKnown(cab, "FontFlags")) PlatFontSetControlFlagHints(-1);
   if (ZvCabGetType(cab, "EmbedXML") == zvCabTypeInt) gXMLEmbedMode = ZvCabGetInt(cab, "EmbedXML", 0);
   // The most decoded bytes one content stream may have, in MiB (the default when unset or not above 0).
   const ASInt32 streamMiB = ZvCabGetType(cab, "MaxContentStreamMiB") == zvCabTypeInt

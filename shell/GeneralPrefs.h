@@ -45,10 +45,8 @@ void PerImpositionOverridesDescriber(SZvCab* description, SZvCab* params);
 // fallback when the value is missing, not an atom, or not among them.
 ASInt32 PrefsAtomIndex(SZvCab* cab, const char* key, const char* const* names, int count, ASInt32 fallback);
 
-// Hooks of neighbours not built here: the tooltip switch of the dialog
-// framework's platform, the font hint flags and the panels submenu rebuild.
+// Hooks of neighbours not built here: the panels submenu rebuild.
 struct SGeneralPrefsHooks {
-  void (*fontFlags)(ASInt32 flags) = nullptr;
   void (*regeneratePanelsMenu)(ASInt16 flag) = nullptr;
 };
 void SetGeneralPrefsHooks(const SGeneralPrefsHooks& hooks);

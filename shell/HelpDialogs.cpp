@@ -115,7 +115,7 @@ void ShowMore() {
   ZvCtlDialogPtr d(ZvCtlNewDialog(Msg("dlg.more.title"), 0));
   Picture(d.get(), nullptr, -1, "vfplus5.png", 32, 32);
   const std::string text = std::string(CurrentProductString(kCurrentProductNameVersion)) + "\n" + Msg("dlg.more.4") +
-                           " " + __DATE__ + " [INTEL]";
+                           " " + __DATE__;
   ZvCtlForceElementSize(300, 0, ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, text.c_str(), nullptr));
   ZvCtlAddNewElement(d.get(), zvCtlSpacer, 0, -1, " ", nullptr);
   ZvCtlForceElementSize(300, 0, ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, Msg("dlg.more.7"), nullptr));

@@ -125,17 +125,17 @@ void InitCommandTable() {
   const SImpCommandProcs& p = s.procs;
   AddKeyed("Booklet", kImpBooklet, "SimpleBooklet", "impmenu1.cmd.booklet", "dlg.bookletprepare.1");
   AddKeyed("nUpPages", kImpNup, "Nup", "impmenu1.cmd.nup", "dlg.nup1.1");
-  AddKeyed("JoinTwoPages", kImpJoinTwoPages, "Join2Pages", "impmenu1.cmd.jointwopages", "impmenu1.confirm.join");
+  AddKeyed("JoinTwoPages", kImpJoinTwoPages, "Join2Pages", "impmenu1.cmd.jointwopages", "impmenu1.tip.join");
   AddKeyed("ReversePages", kImpReverse, "ReversePageOrder", "impmenu1.cmd.reversepages", "impmenu1.confirm.reverse");
   AddKeyed("ShuffleEvenOdd", kImpShuffleEvenOdd, "EvenOddShuffle", "impmenu1.cmd.evenodd", "dlg.evenodd1.1");
   AddKeyed("ShufflePagesForImposing", kImpShuffle, "Shuffle", "impmenu1.cmd.shuffle", "dlg.shuffle1.1");
-  AddKeyed("CreateSample", kImpCreateSample, "CreateSample", "impmenu1.cmd.sample", nullptr);
+  AddKeyed("CreateSample", kImpCreateSample, "CreateSample", "impmenu1.cmd.sample", "impmenu1.tip.sample");
   AddKeyed("InsertBlankPages", kImpInsertBlanks, "InsertBlanks", "impmenu1.cmd.insertblanks", "impmenu1.tip.insertblanks");
   AddKeyed("TrimAndShift", kImpTrimAndShift, "TrimAndShift", "impmenu1.cmd.shiftandtrim", "dlg.trim1.1");
   AddProc("Remember", kImpRemember, p.rememberLast, "impmenu1.cmd.record", "impmenu1.tip.record");
-  AddProc("Playback", kImpPlayback, p.startPlay, "impmenu1.cmd.playback", nullptr);
+  AddProc("Playback", kImpPlayback, p.startPlay, "impmenu1.cmd.playback", "impmenu1.tip.playback");
   // The preferences dialog is the shell's own unless another is installed.
-  AddProc("Prefs", kImpPrefs, p.prefsDialog ? p.prefsDialog : &DoPrefsDialog, "impmenu1.cmd.prefs", nullptr);
+  AddProc("Prefs", kImpPrefs, p.prefsDialog ? p.prefsDialog : &DoPrefsDialog, "impmenu1.cmd.prefs", "impmenu1.tip.prefs");
   AddProc("About", kImpAbout, p.aboutDialog, "impmenu1.cmd.about", "impmenu1.tip.about");
   AddProc("Help", kImpGuide, p.helpCentre, "impmenu1.cmd.help", "dlg.help.title");
   AddProc("ControlPanel", kImpControlPanel, p.controlPanel, "impmenu1.cmd.controlpanel", nullptr);
@@ -143,7 +143,7 @@ void InitCommandTable() {
   AddProc("ManualImposition", kImpManual, p.manualImposition, "impmenu1.cmd.manualimposition", nullptr);
   AddProc("InfoAndModify", kImpInfo, p.impositionInfo, "impmenu1.cmd.info", nullptr);
   AddKeyed("StepAndRepeat", kImpStepAndRepeat, "StepAndRepeat", "impmenu1.cmd.stepandrepeat", "dlg.step1.1");
-  AddKeyed("StickOnPageNumbers", kImpStickOnNumbers, "AddNumbers", "impmenu1.cmd.stickontext", nullptr);
+  AddKeyed("StickOnPageNumbers", kImpStickOnNumbers, "AddNumbers", "impmenu1.cmd.stickontext", "impmenu1.tip.stickontext");
   AddKeyed("StickOnMaskingTape", kImpStickOnTape, "AddMaskingTape", "impmenu1.cmd.stickontape", "dlg.addmaskingtape.1");
   AddKeyed("PeelOffPageNumbers", kImpPeelOffNumbers, "DelPageNumbers", "impmenu1.cmd.peelofftext", nullptr);
   AddKeyed("StickOnArt", kImpStickOnArt, "StickOnPages", "impmenu1.cmd.stickonpages", "impmenu1.tip.stickonpages");
@@ -155,7 +155,7 @@ void InitCommandTable() {
   AddProc("Sequences", kImpSequences, p.sequences, "impmenu1.cmd.sequences", "dlg.sequences.1");
   AddKeyed("Creep", kImpCreep, "Creep", "impmenu1.cmd.creep", "impmenu1.tip.creep");
   AddProc("LastTabbedDialog", kImpLastTabbedDialog, p.restartLastTabbed, "impmenu1.cmd.vfbutton", nullptr);
-  AddProc("LastTabbedDialog", kImpGenericPeel, p.genericPeel, "dlg.controlpanel.53", nullptr);
+  AddProc("LastTabbedDialog", kImpGenericPeel, p.genericPeel, "dlg.controlpanel.53", "impmenu1.tip.peeloff");
   AddKeyed("ImpDoc", kImpImpDoc, "PageTools", "impmenu1.cmd.impdoc", "impmenu1.tip.impdoc");
   AddKeyed("FixPageSize", kImpFixPages, "PageSizes", "impmenu1.cmd.fixpagesize", "impmenu1.tip.fixpagesize");
   AddKeyed("SplitPages", kImpSplitPages, "Splitter", "impmenu1.menu.splitpages", "dlg.splitpages.1");
@@ -169,7 +169,8 @@ void InitCommandTable() {
       kImpPageMonitorInch, kImpPageMonitorMm, kImpPageMonitorPoint, kImpPageMonitorPath,
       kImpPageMonitorAnnotStatus, kImpPageMonitorReset};
   for (int i = 0; i < 10; ++i)
-    AddProc(ImpCommandEnumToName(kMonitor[i]), kMonitor[i], p.pageMonitor[i], "impmenu1.cmd.pagemonitor", nullptr);
+    AddProc(ImpCommandEnumToName(kMonitor[i]), kMonitor[i], p.pageMonitor[i], "impmenu1.cmd.pagemonitor",
+            i == 0 ? "impmenu1.tip.pagemonitor" : nullptr);
 }
 
 SImpositionCommandTableEntry* ImpCommandTableRow(EImpositionCommand command) {

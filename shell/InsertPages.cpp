@@ -178,7 +178,7 @@ PDDoc NewInsertionDocument() {
   PDDoc doc = PDDocCreate();
   try {
     MungeMetadataAfterPDDocCreate(doc);
-    PDDocSetInfo(doc, "Creator", kVFCreator, static_cast<ASInt32>(std::strlen(kVFCreator)));
+    PDDocSetInfo(doc, "Creator", VFCreator(), static_cast<ASInt32>(std::strlen(VFCreator())));
   } catch (...) {
     PDDocClose(doc);
     throw;

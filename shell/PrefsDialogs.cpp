@@ -162,11 +162,15 @@ int PrefsLang(SMacDialogInfo* window, int controlId, int, void* userData) {
 // ---- Per-imposition overrides
 
 SZvCab* PerImpositionPrefsValuesFromParams(SZvCab* params) {
+  // A setting the command does not override shows the general preference in
+  // force, so that every group shows what the command will use.
+  ZvCabPtr inForce(ZvCabNewInner());
+  FillCabForPerImpositionPrefs(inForce.get());
   SZvCab* values = ZvCabNewInner();
   for (const SOverride& o : kOverrides) {
     const bool present = ZvCabKnown(params, o.key);
     ZvCabPutBool(values, o.box, present);
-    const ASAtom atom = ZvCabGetAtom(params, o.key, ASAtomNull);
+    const ASAtom atom = ZvCabGetAtom(present ? params : inForce.get(), o.key, ASAtomNull);
     ZvCabPutAtom(values, o.key, atom != ASAtomNull ? atom : ASAtomFromString("?"));
   }
   return values;
@@ -281,6 +285,12 @@ ASBool DoPrefsDialog(ASInt16) {
   // Automatic stamping is on unless the preferences say otherwise; an
   // unchanged dialog must not switch it off.
   if (!ZvCabKnown(values.get(), "AutoStamp")) ZvCabPutBool(values.get(), "AutoStamp", true);
+  // Settings never stored show the values in force (the defaults on fresh
+  // settings), so every radio group of the Imposition tab shows one.
+  ZvCabPtr inForce(ZvCabNewInner());
+  FillCabForPerImpositionPrefs(inForce.get());
+  for (const char* key : {"RegColour", "PDFX", "Flatten", "BleedMode"})
+    if (!ZvCabKnown(values.get(), key)) ZvCabPutAtom(values.get(), key, ZvCabGetAtom(inForce.get(), key, ASAtomNull));
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.full.title"), 0));
   SZvCtlDialog* d = dialog.get();
   SPrefsTabs tabs;
@@ -346,8 +356,10 @@ ASBool DoPrefsDialog(ASInt16) {
   ZvCabRemove(values.get(), "E0");
   VFPrefsFromCab(values.get(), true);
   CommitGeneralPrefsCab(values.get());
-  if (ZvCabGetBool(values.get(), "NoCustomPanels", false) != panelsBefore) {
+  if (const bool noPanels = ZvCabGetBool(values.get(), "NoCustomPanels", false); noPanels != panelsBefore) {
     RegeneratePanelsAVMenu(0);
+    // Custom panels switched off: the control panel goes back to the standard one.
+    if (noPanels) TurnOffCustomControlPanel();
     RefreshImpositionControlPanel();
   }
   return true;

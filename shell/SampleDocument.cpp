@@ -10,6 +10,7 @@
 #include "core/glue/TextGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/messages/ProductString.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/SheetWriting.h"
 #include "host/api/HostException.h"
@@ -100,6 +101,8 @@ std::string SamplePageContent(double width, double height, ASInt32 pageNumber, b
   return s;
 }
 
+const char* VFCreator() { return CurrentProductString(kCurrentProductNameVersion); }
+
 ASInt32 NextTestDocumentNumber() { return ++gTestDocumentNumber; }
 void ResetTestDocumentNumberForTest() { gTestDocumentNumber = 0; }
 
@@ -108,7 +111,7 @@ bool CreateTestFile(ASFixed width, ASFixed height, ASInt32 count, bool rulers, P
   if (outDoc) *outDoc = nullptr;
   if (count < 1) return false;
   PDDoc doc = PDDocCreate();
-  PDDocSetInfo(doc, "Creator", kVFCreator, static_cast<ASInt32>(std::strlen(kVFCreator)));
+  PDDocSetInfo(doc, "Creator", VFCreator(), static_cast<ASInt32>(std::strlen(VFCreator())));
   const bool japanese = JapaneseMode();
   const double w = width / 65536.0, h = height / 65536.0;
   ASProgressMonitor monitor = nullptr;

@@ -27,8 +27,9 @@ std::string SamplePageContent(double width, double height, ASInt32 pageNumber, b
 bool CreateTestFile(ASFixed width, ASFixed height, ASInt32 count, bool rulers, PDDoc* outDoc, bool openInWindow,
                     bool showStatus);
 
-// The "Creator" of documents the plug-in makes.
-inline constexpr char kVFCreator[] = "Velmar Folidor 5.3r";
+// The "Creator" of documents the plug-in makes: the product's name and
+// version (the product string), as About shows them.
+const char* VFCreator();
 
 // The number the next sample document's title gets (1 for the first in a
 // run of the host), and a test control that starts the count again.

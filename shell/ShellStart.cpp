@@ -14,6 +14,7 @@
 #include "core/messages/ProductString.h"
 #include "dialogs/AVDocTitleList.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/cocoa/ZvCtlCocoaWindow.h"
 #include "shell/fileinfo/FileInfo.h"
 #include "dialogs/status/StatusBox.h"
@@ -124,8 +125,7 @@ ASBool MasterInit() {
   // The recent-font list lives in the commands' persistent stores.
   SetFontListPersistSelector(SelectVFPersist);
   Step("ZvCtlPlatformSetDominantLanguage");
-  if (gSeams.setDominantLanguage)
-    gSeams.setDominantLanguage(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)));
+  ZvCtlPlatformSetDominantLanguage(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)));
   Step("SetStatusBoxTitleUtf8");
   SetStatusBoxTitleUtf8(CurrentProductString(kCurrentProductShortName));
   RegisterStatusBoxSeams();

@@ -8,7 +8,6 @@
 // The start-up steps of subsystems not built here; each answers true when
 // it registered. A null seam counts as done (the subsystem adds nothing yet).
 struct SShellStartSeams {
-  void (*setDominantLanguage)(const char* code) = nullptr;     // dialog framework's language
   bool (*initPageSizeMonitorControl)() = nullptr;               // page-size monitor
   bool (*initAVDocTitleList)() = nullptr;                       // document titles for dialogs
   bool (*initImpositionInfoTool)() = nullptr;                   // imposition-info tool

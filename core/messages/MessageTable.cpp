@@ -316,6 +316,11 @@ int ExpandMREF(const char* text, char* destination, size_t length) {
 
 const char* GetSystemMessage(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
 
+std::string FormatSystemMessageCount(const char* oneKey, const char* manyKey, long long count,
+                                     std::initializer_list<SFormatArg> args) {
+  return FormatSystemMessage(count == 1 ? oneKey : manyKey, args);
+}
+
 std::string FormatSystemMessage(const char* key, std::initializer_list<SFormatArg> args) {
   std::string out;
   const char* text = GetSystemMessage(key);

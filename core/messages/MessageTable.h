@@ -119,6 +119,10 @@ const char* GetSystemMessage(const char* key);
 // conversions do not match the arguments (a faulty translation), the English
 // text is used, and when that does not match either, the key itself.
 std::string FormatSystemMessage(const char* key, std::initializer_list<SFormatArg> args);
+// As FormatSystemMessage with the key of the count's form: oneKey (the
+// singular text) when count is 1, else manyKey.
+std::string FormatSystemMessageCount(const char* oneKey, const char* manyKey, long long count,
+                                     std::initializer_list<SFormatArg> args);
 
 // Rewrites the escapes of a message source text in place (see MessageEscapes.cpp);
 // the font code escapes set *fontCode. 0 when a bad escape stopped the rewriting.

@@ -1,5 +1,6 @@
 // Product texts: the names come from the message table so that translations
-// can adapt them; the version text is fixed in the build.
+// can adapt them; the version text is the build's product version (the top
+// CMakeLists.txt), which the bundle's package information carries too.
 #include "core/messages/ProductString.h"
 
 #include <string>
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kVersionText = "5.3r";
+constexpr const char* kVersionText = ZV_PRODUCT_VERSION;
 
 std::string NameOf(const char* key, const char* builtIn) {
   if (gSystemMessageTable && KnownMessageInTableByKey(gSystemMessageTable, key))

@@ -215,6 +215,9 @@ QWidget* ZvCtlCocoaControlNSButtonDisclosure::MakeNSControl() {
   // The layout may make the element as wide as the group it discloses: only
   // the arrow is drawn, at the left, never a button face across that width.
   b->setStyleSheet("QToolButton { border: none; background: transparent; }");
+  // The title after the arrow lies inside the element (a click on it opens
+  // or closes the group too): a layout check counts it as held, not overlapped.
+  b->setProperty("zvHoldsOthers", true);
   QObject::connect(b, &QToolButton::toggled, b, [b](bool on) { b->setArrowType(on ? Qt::DownArrow : Qt::RightArrow); });
   QObject::connect(b, &QAbstractButton::clicked, b, [this] { ActionButtonPressed(); });
   return b;

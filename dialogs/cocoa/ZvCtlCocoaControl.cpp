@@ -91,6 +91,16 @@ std::string ZvCtlCocoaElemExportKey(SZvCtlElem* elem) {
   return elem->exportInfo->key;
 }
 
+QString ZvCtlCocoaElemExportValue(const SZvCtlElem* elem) {
+  if (!elem || elem->type != zvCtlRadioButton || !elem->exportInfo) return {};
+  const SZvCtlElemExportInfo* ex = elem->exportInfo;
+  if (ex->kind == zvCtlExportAtom && ex->intFirst != -1)
+    return QString::fromUtf8(ASAtomGetString(static_cast<ASAtom>(ex->intFirst)));
+  if (ex->kind == zvCtlExportBoolean) return ex->intFirst ? QStringLiteral("1") : QStringLiteral("0");
+  if (ex->kind == zvCtlExportSetInteger) return QString::number(ex->intFirst);
+  return {};
+}
+
 ZvCtlCocoaControlBase::~ZvCtlCocoaControlBase() {
   if (gDrag.source == this) gDrag.source = nullptr;
   // Widgets placed in a window go with the window; the others go here.
@@ -231,17 +241,8 @@ void ZvCtlCocoaControlBase::ApplyObjectNames() {
     if (!label.trimmed().isEmpty()) v->setProperty("zvLabel", label.trimmed());
   }
   // Radio buttons sharing a key are told apart by the value each exports.
-  if (elem_->type == zvCtlRadioButton && elem_->exportInfo) {
-    const SZvCtlElemExportInfo* ex = elem_->exportInfo;
-    QString value;
-    if (ex->kind == zvCtlExportAtom && ex->intFirst != -1)
-      value = QString::fromUtf8(ASAtomGetString(static_cast<ASAtom>(ex->intFirst)));
-    else if (ex->kind == zvCtlExportBoolean)
-      value = ex->intFirst ? QStringLiteral("1") : QStringLiteral("0");
-    else if (ex->kind == zvCtlExportSetInteger)
-      value = QString::number(ex->intFirst);
-    if (!value.isEmpty()) v->setProperty("zvExportValue", value);
-  }
+  if (const QString value = ZvCtlCocoaElemExportValue(elem_); !value.isEmpty())
+    v->setProperty("zvExportValue", value);
   if (viewToMove_) viewToMove_->setObjectName(QStringLiteral("wrap-%1").arg(number));
 }
 

@@ -36,6 +36,9 @@ extern const char* const kZvCtlOutlineItemDragType;
 // Object-name helpers: the stable names that scripts find widgets by.
 // The export key of an element, or empty.
 std::string ZvCtlCocoaElemExportKey(SZvCtlElem* elem);
+// The value a radio element stores when selected (its atom, "1"/"0" or its
+// integer), or empty: scripts choose radio buttons and tabs by it.
+QString ZvCtlCocoaElemExportValue(const SZvCtlElem* elem);
 
 class ZvCtlCocoaControlBase {
  public:

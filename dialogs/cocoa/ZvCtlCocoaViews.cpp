@@ -349,6 +349,13 @@ void CtlCocoaControlNSSegmentedControlChild::Make() {
                                     static_cast<ZvCtlCocoaControlBase*>(parentInfo->control))
                               : nullptr;
   if (parentcontrol_) mySegmentNumber_ = parentcontrol_->AddSegment();
+  // Scripts pick a tab by its caption or by the value its radio exports
+  // under the tab set's key (a tab's radio has no view of its own).
+  if (QTabBar* bar = parentcontrol_ ? parentcontrol_->GetNSSegmentedControl() : nullptr; bar && mySegmentNumber_ >= 0) {
+    bar->setTabData(mySegmentNumber_, ZvCtlCocoaElemExportValue(elem_));
+    if (const std::string key = ZvCtlCocoaElemExportKey(elem_); !key.empty())
+      bar->setProperty("zvTabKey", QString::fromStdString(key));
+  }
   // Labelled at once: the row is measured before the window is built.
   if (elem_ && elem_->text) SetTextUTF8(elem_->text);
 }

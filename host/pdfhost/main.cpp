@@ -38,14 +38,21 @@ std::string ProgramFolder(const char* argv0) {
 }
 
 // Headless runs write only the system's own messages on the standard error
-// stream. Qt's notice that XDG_RUNTIME_DIR is not set (as in many containers
-// and batch jobs; Qt then uses a private folder of its own) says nothing
-// about the run: it alone is dropped; every other message of Qt goes on to
-// Qt's own handler.
+// stream. Two notices of Qt say nothing about the run and alone are dropped:
+// that XDG_RUNTIME_DIR is not set (as in many containers and batch jobs; Qt
+// then uses a private folder of its own), and the offscreen platform's
+// "does not support propagateSizeHints()" (a window that changes its size
+// limits while shown). Every other message of Qt goes on to Qt's own handler.
 QtMessageHandler gQtHandler = nullptr;
 
+bool IsHeadlessPlatformNotice(QtMsgType type, const QString& message) {
+  if (type != QtWarningMsg) return false;
+  return message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) ||
+         message == QLatin1String("This plugin does not support propagateSizeHints()");
+}
+
 void HeadlessQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+  if (IsHeadlessPlatformNotice(type, message)) return;
   if (gQtHandler != nullptr) gQtHandler(type, context, message);
   else std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }

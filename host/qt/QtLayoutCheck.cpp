@@ -92,10 +92,13 @@ QSize NeededForText(QWidget* w) {
   return {};
 }
 
-// Elements that hold others: a box, a tab or page group, a scrolling area.
+// Elements that hold others: a box, a tab or page group, a scrolling area,
+// and an element the dialog layer marks so (a disclosure triangle, whose
+// frame holds the title beside its arrow).
 bool HoldsOthers(QWidget* w) {
   return qobject_cast<QGroupBox*>(w) != nullptr || qobject_cast<QTabWidget*>(w) != nullptr ||
-         qobject_cast<QStackedWidget*>(w) != nullptr || qobject_cast<QScrollArea*>(w) != nullptr;
+         qobject_cast<QStackedWidget*>(w) != nullptr || qobject_cast<QScrollArea*>(w) != nullptr ||
+         w->property("zvHoldsOthers").toBool();
 }
 
 // The rectangle an element must lie in: the window, or the contents of the

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -215,14 +216,80 @@ QWidget* WindowNamed(const std::string& name) {
   return nullptr;
 }
 
-// ---- Tabs: a tab of a tab bar is picked by its caption, as a user's click
-// picks it (the dialog hears of it and shows the tab's page). True when a
-// visible tab bar of the dialog has that tab; a tab that cannot be clicked
-// (its bar hidden or disabled) sets *error.
-bool PickTab(QWidget* dialog, const std::string& caption, std::string* error) {
-  for (QTabBar* bar : dialog->findChildren<QTabBar*>()) {
+// The window a step without a window name works on: the open modal dialog,
+// else the active window, else (no window is active, as after a modal
+// chooser closed over a modeless dialog on the offscreen platform) the most
+// recently shown other window, else the main window when a document is open;
+// null when none.
+QWidget* WindowInFront(QWidget* mainWindow) {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  const QWidgetList all = QApplication::topLevelWidgets();
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if ((*it)->isVisible() && *it != mainWindow && !qobject_cast<QMenu*>(*it) && (*it)->isWindow()) return *it;
+  return AVAppGetActiveDoc() != nullptr ? mainWindow : nullptr;
+}
+
+// ---- Accepted values: what a script may give a radio group, a list or a
+// tab row, listed by `windows` and named by every error about a wrong value.
+
+// The radio buttons of the window that share the radio's name (its group).
+QList<QRadioButton*> RadioGroupOf(QWidget* radio, QWidget* window) {
+  QList<QRadioButton*> group;
+  for (QRadioButton* r : window->findChildren<QRadioButton*>(radio->objectName()))
+    if (r->property("zvExportValue").isValid()) group.append(r);
+  return group;
+}
+
+// A radio group's exported values, a list's (or pull-down's) item texts, a
+// tab row's captions with their values; empty for other elements.
+QStringList AcceptedValues(QWidget* w, QWidget* window) {
+  QStringList values;
+  if (qobject_cast<QRadioButton*>(w) != nullptr) {
+    for (QRadioButton* r : RadioGroupOf(w, window))
+      if (const QString v = r->property("zvExportValue").toString(); !values.contains(v)) values.append(v);
+  } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+    for (int i = 0; i < c->count(); ++i) values.append(c->itemText(i));
+  } else if (auto* bar = qobject_cast<QTabBar*>(w)) {
     for (int i = 0; i < bar->count(); ++i) {
-      if (bar->tabText(i).remove('&').compare(Q(caption), Qt::CaseInsensitive) != 0) continue;
+      const QString value = bar->tabData(i).toString();
+      values.append(bar->tabText(i).remove('&') + (value.isEmpty() ? QString() : " (" + value + ")"));
+    }
+  }
+  return values;
+}
+
+// The values quoted and separated by commas; at most `limit` of them, then
+// how many there are in all.
+std::string QuotedValues(const QStringList& values, qsizetype limit = -1) {
+  std::string text;
+  for (qsizetype i = 0; i < values.size(); ++i) {
+    if (limit >= 0 && i == limit) {
+      text += ", ... (" + std::to_string(values.size()) + " in all; `windows` lists them)";
+      break;
+    }
+    text += (i > 0 ? ", \"" : "\"") + values[i].toStdString() + "\"";
+  }
+  return text;
+}
+
+// " (it takes ...)" for an error about a wrong value, or empty.
+std::string TakesClause(const QStringList& values) {
+  if (values.isEmpty()) return {};
+  return " (it takes " + QuotedValues(values, 100) + ")";
+}
+
+// ---- Tabs: a tab of a tab bar is picked by its caption or by the value it
+// exports under the tab row's key, as a user's click picks it (the dialog
+// hears of it and shows the tab's page). With a key, only the tab row of that
+// key. True when a visible tab bar of the dialog has that tab; a tab that
+// cannot be clicked (its bar hidden or disabled) sets *error.
+bool PickTab(QWidget* dialog, const std::string& caption, std::string* error, const QString& key = {}) {
+  for (QTabBar* bar : dialog->findChildren<QTabBar*>()) {
+    if (!key.isEmpty() && bar->property("zvTabKey").toString() != key) continue;
+    for (int i = 0; i < bar->count(); ++i) {
+      const bool byValue = !bar->tabData(i).toString().isEmpty() && bar->tabData(i).toString() == Q(caption);
+      if (!byValue && bar->tabText(i).remove('&').compare(Q(caption), Qt::CaseInsensitive) != 0) continue;
       if (!bar->isVisibleTo(dialog) || !bar->isEnabled() || !bar->isTabEnabled(i)) {
         *error = "the tab \"" + caption + "\" cannot be picked: it is hidden or disabled";
         return false;
@@ -323,6 +390,7 @@ std::string ElementLine(QWidget* w, QWidget* window) {
                      : qobject_cast<QAbstractButton*>(w)  ? "button"
                      : qobject_cast<QComboBox*>(w)        ? "list"
                      : qobject_cast<QTreeWidget*>(w)      ? "outline"
+                     : qobject_cast<QTabBar*>(w)          ? "tabs"
                      : qobject_cast<QLabel*>(w)           ? "text"
                      : qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
                                qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)
@@ -337,14 +405,21 @@ std::string ElementLine(QWidget* w, QWidget* window) {
   else if (auto* pt = qobject_cast<QPlainTextEdit*>(w)) text = pt->toPlainText();
   else if (auto* te = qobject_cast<QTextEdit*>(w)) text = te->toPlainText();
   else if (auto* t = qobject_cast<QTreeWidget*>(w); t && t->currentItem()) text = t->currentItem()->text(0);
+  else if (auto* bar = qobject_cast<QTabBar*>(w); bar && bar->currentIndex() >= 0)
+    text = bar->tabText(bar->currentIndex()).remove('&');
   text.replace('\n', "\\n");
   std::string line = "  " + kind;
-  if (!w->objectName().isEmpty()) line += " " + w->objectName().toStdString();
+  if (const QString key = w->property("zvTabKey").toString(); !key.isEmpty()) line += " " + key.toStdString();
+  else if (!w->objectName().isEmpty()) line += " " + w->objectName().toStdString();
   line += " \"" + text.toStdString() + "\"";
   if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) line += b->isChecked() ? " on" : " off";
+  if (const QVariant value = w->property("zvExportValue"); value.isValid())
+    line += " value=" + value.toString().toStdString();
   if (!w->isVisibleTo(window)) line += " hidden";
   else if (!w->isEnabled()) line += " disabled";
   if (!w->toolTip().isEmpty()) line += " tip=\"" + w->toolTip().toStdString() + "\"";
+  if (qobject_cast<QComboBox*>(w) || qobject_cast<QTabBar*>(w))
+    line += " values: " + QuotedValues(AcceptedValues(w, window));
   return line + "\n";
 }
 
@@ -364,13 +439,19 @@ std::string DescribeWindows(QWidget* mainWindow) {
     const QList<QWidget*> children = w->findChildren<QWidget*>();
     const bool framework = std::any_of(children.cbegin(), children.cend(),
                                        [](QWidget* c) { return c->property("zvControlNumber").isValid(); });
+    std::set<QString> groupsListed;
     for (QWidget* c : children) {
       bool listed = framework ? c->property("zvControlNumber").isValid()
                                     : (qobject_cast<QAbstractButton*>(c) || qobject_cast<QLabel*>(c) ||
                                        qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c));
       // Layout groups (plain containers without text or tip) say nothing.
       if (listed && c->metaObject() == &QWidget::staticMetaObject && c->toolTip().isEmpty()) listed = false;
-      if (listed) out += ElementLine(c, w);
+      if (!listed) continue;
+      out += ElementLine(c, w);
+      // A radio group's values once, after its first button.
+      if (qobject_cast<QRadioButton*>(c) && c->property("zvExportValue").isValid() &&
+          groupsListed.insert(c->objectName()).second)
+        out += "  group " + c->objectName().toStdString() + " values: " + QuotedValues(AcceptedValues(c, w)) + "\n";
     }
   }
   if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
@@ -410,6 +491,16 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
   for (const auto& [name, value] : answer.values) {
     QList<QWidget*> found = Named(dialog, name);
     if (found.isEmpty()) {
+      // A tab row by its key: the tab of that caption or value.
+      QTabBar* tabs = nullptr;
+      for (QTabBar* bar : dialog->findChildren<QTabBar*>())
+        if (bar->property("zvTabKey").toString() == Q(name)) tabs = bar;
+      if (tabs != nullptr) {
+        if (PickTab(dialog, value, error, Q(name))) continue;
+        if (error->empty())
+          *error = "the tabs \"" + name + "\" have no tab \"" + value + "\"" + TakesClause(AcceptedValues(tabs, dialog));
+        return false;
+      }
       *error = "the dialog has no element named \"" + name + "\"";
       return false;
     }
@@ -434,7 +525,8 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
         if (exported == value || exported == wanted) chosen.append(r);
       }
       if (chosen.isEmpty()) {
-        *error = "the radio buttons \"" + name + "\" have no value \"" + value + "\"";
+        *error = "the radio buttons \"" + name + "\" have no value \"" + value + "\"" +
+                 TakesClause(AcceptedValues(radios[0], dialog));
         return false;
       }
       chosen = Reachable(chosen, dialog);
@@ -466,7 +558,7 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
       if (index < 0 && isNumber) index = static_cast<int>(number);
       if (index < 0) index = c->findText(Q(value), Qt::MatchStartsWith);  // "US Letter" for "US Letter (...)"
       if (index < 0 || index >= c->count()) {
-        *error = "the list \"" + name + "\" has no item \"" + value + "\"";
+        *error = "the list \"" + name + "\" has no item \"" + value + "\"" + TakesClause(AcceptedValues(c, dialog));
         return false;
       }
       c->setCurrentIndex(index);
@@ -526,7 +618,14 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
     }
   }
   if (buttons.isEmpty()) buttons = Named<QAbstractButton>(dialog, answer.button);
-  if (buttons.isEmpty() && PickTab(dialog, answer.button, error)) return true;
+  // A tab of that caption or value goes before radio buttons and check boxes
+  // of that name (a tab "Rotate" beside a radio group "Rotate"), not before
+  // a push button.
+  const bool anyPushButton = std::any_of(buttons.cbegin(), buttons.cend(), [](QWidget* b) {
+    return !static_cast<QAbstractButton*>(b)->isCheckable() && !qobject_cast<QRadioButton*>(b) &&
+           !qobject_cast<QCheckBox*>(b);
+  });
+  if (!anyPushButton && PickTab(dialog, answer.button, error)) return true;
   if (!error->empty()) return false;
   if (buttons.isEmpty()) {
     *error = "the dialog has no button \"" + answer.button + "\"";
@@ -909,13 +1008,11 @@ class Runner : public QObject {
       // The window of that title or modeless class name, else the open
       // dialog, else the active window, else the window of the front
       // document, as a PNG picture.
-      QWidget* w = a.size() > 1 ? WindowNamed(a[1]) : QApplication::activeModalWidget();
+      QWidget* w = a.size() > 1 ? WindowNamed(a[1]) : WindowInFront(ui_.Window());
       if (w == nullptr && a.size() > 1) {
         *error = "no window is titled or of the class \"" + a[1] + "\"";
         return false;
       }
-      if (w == nullptr) w = QApplication::activeWindow();
-      if (w == nullptr && AVAppGetActiveDoc() != nullptr) w = ui_.Window();
       if (w == nullptr) {
         *error = "no dialog or window is open";
         return false;
@@ -953,8 +1050,7 @@ class Runner : public QObject {
       return doc != nullptr && AVDocClose(doc, true);
     }
     if (s.verb == "layout") {
-      QWidget* w = QApplication::activeModalWidget();
-      if (w == nullptr) w = QApplication::activeWindow();
+      QWidget* w = WindowInFront(ui_.Window());
       if (w == nullptr) {
         *error = "no dialog or window is open";
         return false;

@@ -192,6 +192,28 @@ TEST_F(Export, RadioButtonsByAtomIntAndBool) {
   EXPECT_EQ(ZvCabGetInt(values.get(), "Mode", 0), 3);
 }
 
+// A group whose stored value matches none of its buttons, or that has no
+// value and no default button, still shows one selected: its first.
+TEST_F(Export, EveryRadioGroupShowsAValue) {
+  ZvCtlSetExportKeyAtom("Side", ASAtomFromString("Front"), ZvCtlRadioButtonSetGroup(1, Add(zvCtlRadioButton, 0, 1)));
+  ZvCtlSetExportKeyAtom("Side", ASAtomFromString("Back"), ZvCtlRadioButtonSetGroup(1, Add(zvCtlRadioButton, 0, 2)));
+  ZvCtlSetExportKeyAtom("Bleed", ASAtomFromString("Use"), ZvCtlRadioButtonSetGroup(2, Add(zvCtlRadioButton, 0, 3)));
+  ZvCtlSetExportKeyAtom("Bleed", ASAtomFromString("Ignore"), ZvCtlRadioButtonSetGroup(2, Add(zvCtlRadioButton, 0, 4)));
+  ZvCtlSetExportKeyAtom("Mode", ASAtomFromString("A"), ZvCtlRadioButtonSetGroup(3, Add(zvCtlRadioButton, 0, 5)));
+  ZvCtlSetExportKeyAtom("Mode", ASAtomFromString("B"), ZvCtlRadioButtonSetGroup(3, Add(zvCtlRadioButton, 0, 6)));
+  ZvCabPutAtom(values.get(), "Bleed", ASAtomFromString("Unknown"));
+  ZvCabPutAtom(values.get(), "Mode", ASAtomFromString("B"));
+  Show();
+  EXPECT_TRUE(ControlOf(window, 1)->checked);
+  EXPECT_FALSE(ControlOf(window, 2)->checked);
+  EXPECT_TRUE(ControlOf(window, 3)->checked);
+  EXPECT_FALSE(ControlOf(window, 4)->checked);
+  EXPECT_FALSE(ControlOf(window, 5)->checked);
+  EXPECT_TRUE(ControlOf(window, 6)->checked);
+  ZvCtlStoreElementsToCab(window, data.get(), false);
+  EXPECT_EQ(ZvCabGetAtom(values.get(), "Side", ASAtomNull), ASAtomFromString("Front"));
+}
+
 TEST_F(Export, GeometryKeys) {
   struct Case {
     std::uint32_t flags;

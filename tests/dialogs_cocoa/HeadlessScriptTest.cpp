@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +99,57 @@ TEST(HeadlessScript, StockPromptsAreAnsweredByTheScript) {
   ScriptRun bad = RunScript("prompt-radio-unknown", "menu ZvTestRadioPrompt\nanswer 1 .E1=7\n");
   EXPECT_NE(bad.status, 0) << bad.output;
   EXPECT_NE(bad.output.find("have no value \"7\""), std::string::npos) << bad.output;
+}
+
+// Tabs are reached by caption and by value (also where a radio group shares
+// the caption's name); a radio group with neither default nor value shows
+// its first button; `windows` lists what radio groups, pull-downs and tab
+// rows accept, and a wrong value's error names the accepted values.
+TEST(HeadlessScript, TabsRadiosAndListsTellWhatTheyAccept) {
+  struct Case {
+    const char* name;
+    const char* script;
+    int status;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"tab-caption", "menu ZvTestChoices\nanswer Rotate\nanswer OK\n", 0,
+       {"ZvTestChoices: ended with 1 Action=RotatePages Rotate=R90"}},
+      {"tab-value", "menu ZvTestChoices\nanswer OK Action=RotatePages Rotate=R180\n", 0,
+       {"ZvTestChoices: ended with 1 Action=RotatePages Rotate=R180"}},
+      {"tab-button-value", "menu ZvTestChoices\nanswer RotatePages\nanswer OK\n", 0, {"Action=RotatePages"}},
+      {"windows",
+       "menu ZvTestChoices\nwindows\nanswer Cancel\n", 0,
+       {"tabs Action \"Scale\" values: \"Scale (ScalePages)\", \"Rotate (RotatePages)\"",
+        "radio Rotate \"R90\" on value=R90", "group Rotate values: \"R90\", \"R180\"",
+        "values: \"A4\", \"A3\", \"US Letter\""}},
+      {"wrong-radio", "menu ZvTestChoices\nanswer OK Rotate=R45\n", 1,
+       {"the radio buttons \"Rotate\" have no value \"R45\" (it takes \"R90\", \"R180\")"}},
+      {"wrong-list", "menu ZvTestChoices\nanswer OK Paper=B5\n", 1,
+       {"has no item \"B5\" (it takes \"A4\", \"A3\", \"US Letter\")"}},
+      // A disclosure group's title lies inside its triangle's frame, open or closed.
+      {"layout-disclosure", "menu ZvTestChoices\nlayout\nanswer - More=1\nlayout\nanswer OK\n", 0,
+       {"ZvTestChoices: ended with 1"}},
+      {"wrong-tab", "menu ZvTestChoices\nanswer OK Action=Crop\n", 1,
+       {"the tabs \"Action\" have no tab \"Crop\" (it takes \"Scale (ScalePages)\", \"Rotate (RotatePages)\")"}},
+  };
+  for (const Case& c : cases) {
+    ScriptRun r = RunScript(std::string("choices-") + c.name, c.script);
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.output;
+    for (const std::string& text : c.expected)
+      EXPECT_NE(r.output.find(text), std::string::npos) << c.name << ": " << text << "\n" << r.output;
+  }
+}
+
+// After a modal chooser closed over a modeless window, no window is active
+// on the offscreen platform: `layout` and `shot` still find the modeless one.
+TEST(HeadlessScript, LayoutFindsTheModelessWindowAfterAModalChooserClosed) {
+  ScriptRun r = RunScript("modeless-chooser",
+                          "menu ZvTestModeless\nanswer 1 .E1=1\npress @ZvTestModelessClass Choose...\nwait\n"
+                          "layout\nshot after.png\n");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("ZvTestModeless: chose 1"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("no dialog or window is open"), std::string::npos) << r.output;
 }
 
 }  // namespace

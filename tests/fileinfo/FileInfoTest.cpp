@@ -99,7 +99,7 @@ TEST_F(FileInfo, ReportLinesPerRunOfSizes) {
       {"one size: only the size line", {letter, letter, letter}, {"size"}},
       {"pages 1-3 and 7, then the rest",
        {letter, letter, letter, a4, a4, a4, letter},
-       {"Pages: 1-3 7 ", "size", "Pages: 4-6 ", "size"}},
+       {"Pages: 1-3, 7", "size", "Pages: 4-6", "size"}},
       {"a trim box 0.005 pt smaller is the same size",
        {"<< /MediaBox [0 0 612 792] /TrimBox [0 0 611.995 792] >>"},
        {"size"}},
@@ -126,12 +126,12 @@ TEST_F(FileInfo, LongPageListsWrapIntoIndentedLines) {
     pages.push_back(PageOf(i % 2 == 0 ? "<< /MediaBox [0 0 612 792] >>" : "<< /MediaBox [0 0 595 842] >>"));
   const std::vector<std::string> lines = ReportOf(Pdf("wrap.pdf", pages));
   ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[0].rfind("Pages: 1 3 5 ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("Pages: 1, 3, 5, ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1].rfind("   ", 0), 0u) << "a continued line starts with three blanks";
   std::string joined;
   for (const std::string& line : lines)
     if (line.rfind("Page size", 0) != 0) joined += line;
-  EXPECT_NE(joined.find(" 39 "), std::string::npos);
+  EXPECT_NE(joined.find(" 39"), std::string::npos);
   for (const std::string& line : lines) EXPECT_LE(line.size(), 60u) << line;
 }
 
@@ -184,7 +184,7 @@ TEST_F(FileInfo, LongDocumentsShowTheFirstThousandPagesUntilAllAreAsked) {
   EXPECT_NE(first.find("Only the sizes of the first 1000 pages are shown."), std::string::npos) << first;
   EXPECT_EQ(first.find("Pages: 1201"), std::string::npos) << "A4 pages lie beyond the first 1000";
   EXPECT_EQ(second.find("Only the sizes"), std::string::npos) << second;
-  EXPECT_NE(second.find("Pages: 1201-1300 "), std::string::npos) << second;
+  EXPECT_NE(second.find("Pages: 1201-1300"), std::string::npos) << second;
 }
 
 TEST_F(FileInfo, ReportsOfSixLinesBecomeAListAndFewerATextBlock) {

@@ -174,7 +174,8 @@ TEST(DateStamps, Differences) {
   UseEnglishMessages();
   char out[64];
   const struct { const char* a; const char* b; const char* text; } cases[] = {
-      {"D:20240305143000", "D:20240305153001", "1 hours"},
+      {"D:20240305143000", "D:20240305153001", "1 hour"},
+      {"D:20240305143000", "D:20240305143001", "1 second"},
       {"D:20240305143000", "D:20240305143130", "2 minutes"},
       {"D:20240101000000", "D:20240302000000", "61 days"},
       {"D:20200101000000", "D:20240101000000", "4 years"},

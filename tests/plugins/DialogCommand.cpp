@@ -4,7 +4,14 @@
 //   Cancel. After OK the value cabinet is written as XML to the file named by
 //   ZV_TEST_DIALOG_OUT, so a headless script run can check what it stored;
 // - "ZvTestStringPrompt" and "ZvTestRadioPrompt": the stock prompts, which
-//   write their answers to standard error.
+//   write their answers to standard error;
+// - "ZvTestChoices": a tab row (key "Action": "Rotate" exports "RotatePages",
+//   "Scale" "ScalePages") beside a radio group of the key "Rotate" that has
+//   neither a default nor a stored value, a pull-down "Paper" and a
+//   disclosure group "More"; after OK
+//   it writes the stored values to standard error;
+// - "ZvTestModeless": a modeless window whose "Choose..." button runs the
+//   stock radio prompt (a modal chooser over the modeless window).
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +24,9 @@
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlStockPrompts.h"
+#include "dialogs/ZvCtlStockTabs.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "core/cabinet/ZvCabValues.h"
 #include "dialogs/cocoa/ZvCtlCocoaWindow.h"
 #include "host/api/HostCalls.h"
 #include "host/api/PlugInEntry.h"
@@ -54,6 +64,49 @@ void RunRadioPrompt(void*) {
   std::fprintf(stderr, "ZvTestRadioPrompt: %d\n", choice);
 }
 
+void RunChoices(void*) {
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog("Choices", 0));
+  SZvCtlDialog* d = dialog.get();
+  SZvCab* entries = ZvCabNewInner();
+  ZvCabPutBool(ZvCtlAddListItemToCab(entries, "Scale", ASAtomFromString("ScalePages")), "D", true);
+  ZvCtlAddListItemToCab(entries, "Rotate", ASAtomFromString("RotatePages"));
+  ZvCtlStockTabCreate(d, nullptr, entries, nullptr, "Action", nullptr);
+  for (const char* angle : {"R90", "R180"}) {
+    SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, angle, nullptr);
+    ZvCtlRadioButtonSetGroup2(ASAtomFromString("Rotate"), d, ZvCtlSetExportKeyAtom("Rotate", ASAtomFromString(angle), radio));
+  }
+  SZvCab* papers = ZvCabNewInner();
+  for (const char* paper : {"A4", "A3", "US Letter"}) ZvCtlAddListItemToCab(papers, paper, ASAtomFromString(paper));
+  ZvCtlSetExportKeyListAtom("Paper",
+                        ZvCtlElemSetItemList(papers, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", nullptr)));
+  SZvCtlElem* details = ZvCtlStockTriangleGroup(d, nullptr, 0, "Details of the pages", "More", nullptr, nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "Shown when the group is open.", details);
+  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId | zvCtlFlag_BottomAnchor, 2, "Cancel", nullptr);
+  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_BottomAnchor, 1, "OK", nullptr);
+  std::unique_ptr<SZvCab, void (*)(SZvCab*)> values(ZvCabNewInner(), [](SZvCab* c) { ZvCabDestroy(c); });
+  ZvCtlDataPtr data(ZvCtlCreateData(d));
+  ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
+  const int result = ZvCtlPlatformTestModal(data.get(), nullptr);
+  std::fprintf(stderr, "ZvTestChoices: ended with %d Action=%s Rotate=%s\n", result,
+               ASAtomGetString(ZvCabGetAtom(values.get(), "Action", ASAtomNull)),
+               ASAtomGetString(ZvCabGetAtom(values.get(), "Rotate", ASAtomNull)));
+}
+
+int ChooseClick(SMacDialogInfo*, int, int, void*) {
+  const char* const labels[] = {"Left", "Right", nullptr};
+  std::fprintf(stderr, "ZvTestModeless: chose %d\n", ZvCtlStock_RunRadioPrompt("Which side?", nullptr, labels, 0, "Side"));
+  return zvCtlCbGoOn;
+}
+
+void RunModeless(void*) {
+  SZvCtlDialog* d = ZvCtlNewDialog("Modeless", zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
+  d->modelessClassName = "ZvTestModelessClass";
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "A window that stays open.", nullptr);
+  ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, "Choose...", nullptr), zvCtlTrigClick, &ChooseClick,
+                         nullptr);
+  ZvCtlPlatformTestModeless(ZvCtlCreateData(d), nullptr);
+}
+
 void AddCommand(AVMenu menu, const char* title, const char* name, AVExecuteProc proc) {
   AVMenuItem item = AVMenuItemNew(title, name, nullptr, false, 0, 0, nullptr, ASAtomFromString("ZvTestDialogCommand"));
   AVMenuItemSetExecuteProc(item, proc, nullptr);
@@ -68,6 +121,8 @@ ASBool Init() {
   AddCommand(menu, "Test dialog", "ZvTestDialog", &RunTestDialog);
   AddCommand(menu, "Test string prompt", "ZvTestStringPrompt", &RunStringPrompt);
   AddCommand(menu, "Test radio prompt", "ZvTestRadioPrompt", &RunRadioPrompt);
+  AddCommand(menu, "Test choices", "ZvTestChoices", &RunChoices);
+  AddCommand(menu, "Test modeless", "ZvTestModeless", &RunModeless);
   AVMenuRelease(menu);
   return true;
 }

@@ -330,7 +330,7 @@ TEST(SequencesEndToEnd, ExportsAndAnImportIntoAnEmptyLibraryGivesTheSameLibrary)
              "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E3\nanswer Open file=library.xml\n"
              "shot " + bin + "/sequences-import-category.png\nanswer OK\nanswer OK\nwait\n");
   ASSERT_EQ(second.status, 0) << second.output;
-  EXPECT_NE(second.output.find("4 sequences were imported."), std::string::npos) << second.output;
+  EXPECT_NE(second.output.find("Sequences imported: 4."), std::string::npos) << second.output;
   ZvCabPtr imported = ReadLibrary(second);
   ASSERT_TRUE(imported);
   EXPECT_EQ(Digest(imported.get()), Digest(library.get())) << ZvCabToXMLString(imported.get());

@@ -76,7 +76,7 @@ TEST(SequencesManagerEndToEnd, ManageTabsBackupAndOpenFile) {
   // The restore page lists the automatic backup with its date and reads its
   // reason; restoring it (replacing) writes a backup first and says so.
   EXPECT_NE(out.find("Backup on request"), std::string::npos) << out;
-  EXPECT_NE(out.find("The restore is complete. 1 sequences were imported. "), std::string::npos) << out;
+  EXPECT_NE(out.find("The restore is complete. Sequences imported: 1. "), std::string::npos) << out;
   // The idle procedure opened the referred file in front (3 pages; in.pdf has 2).
   std::string pages;
   EXPECT_EQ(RunCommand("qpdf --show-npages '" + folder + "/opened.pdf'", &pages), 0);

@@ -447,7 +447,7 @@ TEST_F(SequencesManagerTest, MergingABackupRunsTheImportDialogsAndKeepsThePresen
   EXPECT_TRUE(VFMemoryItemExists(VFMemoryGetCategoryByName("Work"), "Present"));
   const std::vector<std::string> texts = messages.Texts();
   ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts.back(), "The restore is complete. 1 sequences were imported. ");
+  EXPECT_EQ(texts.back(), "The restore is complete. Sequences imported: 1. ");
   const std::vector<std::string> reasons = BackupReasons();
   EXPECT_NE(std::find(reasons.begin(), reasons.end(), GetSystemMessage("uivf.seq.backup.reason.restore.1")),
             reasons.end());

@@ -3,6 +3,8 @@
 // restored (also across a nested dispatch), completed flags.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "../dialogs/FakePlatform.h"
 #include "ShellTestSupport.h"
 #include "commands/CmdColl.h"
@@ -52,7 +54,18 @@ TEST(CommandTable, KeysItemNamesAndRowsAsTheTableGives) {
   EXPECT_STREQ(ImpCommandTableRow(kImpGenericPeel)->itemName, "VELM:FolidorPlus5:LastTabbedDialog");
   EXPECT_STREQ(ImpCommandTableRow(kImpPageMonitorReset)->itemName, "VELM:FolidorPlus5:PageMonitor_Reset");
   EXPECT_STREQ(ToolTipForCommand(kImpNup), "Place several pages on each sheet.");
-  EXPECT_EQ(ToolTipForCommand(kImpCreateSample), nullptr);
+  // Every command button of the control panel (but Undo, whose tip follows
+  // the last command) has a tooltip, a statement rather than a question.
+  for (EImpositionCommand c :
+       {kImpBooklet, kImpNup, kImpStepAndRepeat, kImpJoinTwoPages, kImpShuffle, kImpReverse, kImpTrimAndShift,
+        kImpBleeds, kImpShuffleEvenOdd, kImpInsertBlanks, kImpCreateSample, kImpFixPages, kImpImpDoc, kImpSplitPages,
+        kImpCreep, kImpPageMonitorShow, kImpVariableData, kImpPartials, kImpStickOnNumbers, kImpStickOnArt,
+        kImpStickOnTape, kImpGenericPeel, kImpRemember, kImpPlayback, kImpPrefs, kImpAbout}) {
+    const char* tip = ToolTipForCommand(c);
+    ASSERT_NE(tip, nullptr) << c;
+    ASSERT_GT(std::strlen(tip), 0u) << c;
+    EXPECT_NE(tip[std::strlen(tip) - 1], '?') << c << ": " << tip;
+  }
   EXPECT_STREQ(ImpCommandTableRow(kImpNup)->displayText, "N-up pages");
 }
 

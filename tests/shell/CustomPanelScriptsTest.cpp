@@ -140,11 +140,11 @@ TEST(CustomPanelScripts, SubmenuOpensASavedPanelWhoseButtonsRunCommandsAndPlaySe
   EXPECT_LT(out.find("VELM:FolidorPlus5:ResetControlPanel"), out.find("VELM:FolidorPlus5:OpenPanel0")) << out;
   EXPECT_TRUE(Has(out, "window \"Tools\"")) << out;
   // The sequence made a sample document, and so did the command button.
-  EXPECT_TRUE(Has(FileText(dir + "/played.pdf"), "Velmar Folidor 5.3r")) << out;
+  EXPECT_TRUE(Has(FileText(dir + "/played.pdf"), "Velmar Folidor Diri 5.3r")) << out;
   // The missing sequence is asked about (unattended: no) and its button stays.
   EXPECT_TRUE(Has(out, "The sequence \"Lost\" of the category \"Old:work\" is not in the library any more")) << out;
   EXPECT_TRUE(Has(SavedLines(dir, "Tools"), "CS|Gone|Old:work|Lost")) << SavedLines(dir, "Tools");
-  EXPECT_TRUE(Has(FileText(dir + "/made.pdf"), "Velmar Folidor 5.3r")) << out;
+  EXPECT_TRUE(Has(FileText(dir + "/made.pdf"), "Velmar Folidor Diri 5.3r")) << out;
 }
 
 TEST(CustomPanelScripts, NoPanelsSubmenuWhenCustomPanelsAreSwitchedOff) {
@@ -295,6 +295,33 @@ TEST(CustomPanelScripts, APanelPickedInTheControlPanelBecomesTheCustomPanelAndRe
   EXPECT_TRUE(Has(out.substr(0, custom), "\"Booklet...\"")) << out;
   EXPECT_TRUE(Has(out.substr(custom), "\"Booklet...\"")) << out;
   EXPECT_TRUE(Has(out.substr(custom), "\"Custom control panel\"")) << out;
+}
+
+// From the custom control panel, "Show ... as the control panel" puts the
+// chosen panel's buttons into the control panel, which opens again at once.
+TEST(CustomPanelScripts, ThePanelShownAsTheControlPanelFromTheCustomOneReplacesIt) {
+  const std::string dir = ShellTestFolder("panel-control-switch");
+  WritePanels(dir, {{"Mine", "G|Mine||\nCB|About me|About|\n"}, {"Other", "G|Other||\nCB|Other about|About|\n"}});
+  std::string out;
+  const int status = RunPdfhostScriptIn(dir,
+                                        "menu VELM:FolidorPlus5:ControlPanel\n"
+                                        "answer @VFControlPanelModelessClass - 146=Mine\n"
+                                        "answer OK .E1=1\n"
+                                        "wait\n"
+                                        "idle 30\n"
+                                        "answer @VFControlPanelModelessClass - 214=Other\n"
+                                        "answer OK .E1=1\n"
+                                        "wait\n"
+                                        "idle 30\n"
+                                        "windows\n"
+                                        "shot control-switched.png VFControlPanelModelessClass\n",
+                                        &out);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "window \"Control panel\"")) << out;
+  EXPECT_TRUE(Has(out, "\"Other about\"")) << out;
+  EXPECT_FALSE(Has(out, "\"About me\"")) << out;
+  // Listed once.
+  EXPECT_EQ(out.find("window \"Control panel\""), out.rfind("window \"Control panel\"")) << out;
 }
 
 }  // namespace

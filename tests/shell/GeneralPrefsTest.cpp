@@ -5,6 +5,7 @@
 #include "ShellTestSupport.h"
 #include "commands/CommandSeams.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/fonts/PlatFont.h"
 #include "pdf/stamps/AutoStamping.h"
 #include "engine/ImposePrefs.h"
 #include "engine/SheetWriting.h"
@@ -59,6 +60,21 @@ TEST_F(Prefs, ValuesOfTheTableAndTheirFallbacks) {
   VFPrefsFromCab(cab.get(), false);
   EXPECT_EQ(gVFClassic3, 1);
   gXMLEmbedMode = 0;
+}
+
+// "FontFlags" reaches the font lookup: a number applies, a value of
+// another type does not, a missing one restores the default.
+TEST_F(Prefs, FontFlagsSetTheFontLookupHints) {
+  const ASInt32 defaults = PlatFontGetControlFlags();
+  ZvCabPutInt(cab.get(), "FontFlags", 0x11);
+  VFPrefsFromCab(cab.get(), false);
+  EXPECT_EQ(PlatFontGetControlFlags(), 0x11);
+  ZvCabPutBool(cab.get(), "FontFlags", true);
+  VFPrefsFromCab(cab.get(), false);
+  EXPECT_EQ(PlatFontGetControlFlags(), 0x11);
+  ZvCabRemove(cab.get(), "FontFlags");
+  VFPrefsFromCab(cab.get(), false);
+  EXPECT_EQ(PlatFontGetControlFlags(), defaults);
 }
 
 TEST_F(Prefs, ClassicModeOverridesFieldsAndPdfxOnceAndNotesWhenInteractive) {

@@ -7,6 +7,7 @@
 #include "ShellTestSupport.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "commands/CommandSeams.h"
+#include "shell/CustomPanelSettings.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/PrefsDialogs.h"
 
@@ -53,10 +54,12 @@ TEST_F(PrefsDialogs, OverrideValuesBothWays) {
   ZvCabPtr values(PerImpositionPrefsValuesFromParams(params.get()));
   EXPECT_TRUE(ZvCabGetBool(values.get(), "E2", false));
   EXPECT_FALSE(ZvCabGetBool(values.get(), "E1", true));
-  EXPECT_EQ(ZvCabGetAtom(values.get(), "RegColour", ASAtomNull), ASAtomFromString("?"));
+  // Not overridden: the general preference in force.
+  EXPECT_EQ(ZvCabGetAtom(values.get(), "RegColour", ASAtomNull), ASAtomFromString("AllSeps"));
   EXPECT_EQ(ZvCabGetAtom(values.get(), "PDFX", ASAtomNull), ASAtomFromString("PreserveAll"));
   // A checked box with no choice stores "?"; unchecked ones remove their key.
   ZvCabPutBool(values.get(), "E3", true);
+  ZvCabRemove(values.get(), "BleedMode");
   PerImpositionPrefsApplyValues(values.get(), params.get());
   EXPECT_EQ(ZvCabGetAtom(params.get(), "BleedMode", ASAtomNull), ASAtomFromString("?"));
   EXPECT_EQ(ZvCabGetAtom(params.get(), "PDFX", ASAtomNull), ASAtomFromString("PreserveAll"));
@@ -87,6 +90,41 @@ TEST_F(PrefsDialogs, ResetAllThenOkRemovesTheFourKeys) {
   };
   EXPECT_FALSE(PerImpositionPrefsDialog(params.get()));
   EXPECT_EQ(ZvCabGetAtom(params.get(), "PDFX", ASAtomNull), ASAtomFromString("IgnoreAll"));
+}
+
+// On fresh settings, and for a command that overrides nothing, each radio
+// group shows the value in force (on fresh settings the defaults; the bleed
+// mode's, "Prompt", is its last button).
+TEST_F(PrefsDialogs, FreshSettingsShowTheValueInForceInEveryGroup) {
+  ReadGeneralPrefs();
+  ZvCabPtr values(ZvCabNewInner());
+  FillCabForPerImpositionPrefs(values.get());
+  std::vector<std::pair<const char*, std::string>> inForce;
+  for (const char* key : {"RegColour", "PDFX", "Flatten", "BleedMode"})
+    inForce.emplace_back(key, ASAtomGetString(ZvCabGetAtom(values.get(), key, ASAtomNull)));
+  auto expectInForce = [&](SMacDialogInfo* w, const char* dialog) {
+    for (const auto& [key, atom] : inForce) {
+      SZvCtlData* data = ZvCtlDataForDialog(w);
+      for (SZvCtlElem* e = data->dialog->firstCreated; e; e = e->nextCreated) {
+        if (e->type != zvCtlRadioButton || !e->exportInfo || std::string(e->exportInfo->key) != key) continue;
+        const bool wanted = e->exportInfo->intFirst == static_cast<int>(ASAtomFromString(atom.c_str()));
+        EXPECT_EQ(ControlOf(w, ZvCtlPlatformGetElemControlId(data, e))->checked, wanted)
+            << dialog << ": " << key << " " << ASAtomGetString(static_cast<ASAtom>(e->exportInfo->intFirst));
+      }
+    }
+  };
+  platform.modalScript = [&](SMacDialogInfo* w) {
+    expectInForce(w, "preferences");
+    Click(w, 2);
+  };
+  EXPECT_FALSE(DoPrefsDialog(0));
+  ZvCabPtr params(ZvCabNewInner());
+  platform.modalScript = [&](SMacDialogInfo* w) {
+    expectInForce(w, "settings for this command");
+    Click(w, 1);
+  };
+  ASSERT_TRUE(PerImpositionPrefsDialog(params.get()));
+  EXPECT_FALSE(AnyPerImpositionOverrides(params.get()));
 }
 
 TEST_F(PrefsDialogs, PreferencesAreAppliedAndStored) {
@@ -128,6 +166,20 @@ TEST_F(PrefsDialogs, PreferencesAreAppliedAndStored) {
   EXPECT_FALSE(DoPrefsDialog(0));
   now.reset(LoadGeneralPrefsCab());
   EXPECT_EQ(ZvCabGetAtom(now.get(), "PDFX", ASAtomNull), ASAtomFromString("PreserveAll"));
+}
+
+// Switching custom panels off in the preferences switches the custom
+// control panel off too.
+TEST_F(PrefsDialogs, NoCustomPanelsTurnsTheCustomControlPanelOff) {
+  ReadGeneralPrefs();
+  SetUseCustomControlPanel(true);
+  platform.modalScript = [&](SMacDialogInfo* w) {
+    Click(w, IdOfKey(w, "NoCustomPanels"));
+    Click(w, 1);
+  };
+  ASSERT_TRUE(DoPrefsDialog(0));
+  EXPECT_EQ(gNoCustomPanels, 1);
+  EXPECT_FALSE(UseCustomControlPanel());
 }
 
 TEST_F(PrefsDialogs, ShiftOnOkShowsTheMoreOptions) {

@@ -2,9 +2,14 @@
 // document made (pages, sizes, "Creator") and checked from outside.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "PdfTestSupport.h"
 #include "ShellTestSupport.h"
 #include "core/messages/MessageTable.h"
+#include "core/messages/ProductString.h"
 #include "shell/SampleDocument.h"
 
 namespace {
@@ -55,6 +60,18 @@ TEST(SampleDocument, RulerLabelsAreEscapedPdfStrings) {
   EXPECT_NE(jp.find("(20 \x83\x7E\x83\x8A) Tj"), std::string::npos);
 }
 
+// The version the installer shows (the bundle's package information) is the
+// one About and the product strings give.
+TEST(SampleDocument, TheBundleCarriesTheProductVersion) {
+  std::ifstream in(std::string(ZV_BIN_DIR) + "/plug_ins/VelmarFolidorPlus5/Info.plist");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find(std::string("<key>CFBundleShortVersionString</key>\n\t<string>") +
+                            CurrentProductString(kCurrentProductVersion) + "</string>"),
+            std::string::npos)
+      << text.str();
+}
+
 TEST(SampleDocument, NoPagesMakesNoDocument) {
   for (ASInt32 count : {0, -1}) {
     PDDoc doc = reinterpret_cast<PDDoc>(1);
@@ -70,7 +87,8 @@ TEST(SampleDocument, PagesOfTheSizeThatQpdfAndPopplerAccept) {
   ASSERT_EQ(PDDocGetNumPages(doc.get()), 3);
   char creator[100] = "";
   PDDocGetInfo(doc.get(), "Creator", creator, sizeof creator);
-  EXPECT_STREQ(creator, "Velmar Folidor 5.3r");
+  EXPECT_STREQ(creator, CurrentProductString(kCurrentProductNameVersion));
+  EXPECT_STREQ(creator, "Velmar Folidor Diri 5.3r");
   const std::string path = TestFolder("sample") + "/sample.pdf";
   SavePdf(doc.get(), path);
   EXPECT_TRUE(QpdfCheck(path));

@@ -7,11 +7,16 @@
 // written to the test's folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "PdfTestSupport.h"
 #include "ShellTestSupport.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
 #include "core/platform/ZvEarlyPrefs.h"
+#include "core/xml/ZvCabXML.h"
 
 namespace {
 
@@ -55,7 +60,8 @@ TEST(ShellWindows, ControlPanelButtonsFollowTheDocumentAndShiftRerunsNupWithoutI
   for (const char* part : {"\"Nothing to undo\" disabled tip=\"Open a document to undo its last command.\"",
                            "\"Booklet...\" disabled tip=\"Not available now: This needs an open document.\"",
                            "\"Sample...\"", "\"Cannot undo\" disabled tip=\"\"N-up pages\" cannot be undone.\"",
-                           "\"Undo Insert pages\""})
+                           "\"Undo Insert pages\"",
+                           "\"Customise...\" tip=\"Change the buttons the control panel shows.\""})
     EXPECT_TRUE(Has(out, part)) << part << "\n" << out;
   EXPECT_TRUE(QpdfCheck(dir + "/out.pdf")) << out;
   // The second n-up ran with the first one's answers, without its wizard
@@ -63,6 +69,22 @@ TEST(ShellWindows, ControlPanelButtonsFollowTheDocumentAndShiftRerunsNupWithoutI
   std::string pages;
   RunCommand("qpdf --show-npages '" + dir + "/out.pdf'", &pages);
   EXPECT_EQ(pages, "2\n") << out;
+}
+
+// The second classic control panel has the standard groups without the
+// advanced group and the page-size monitor's button.
+TEST(ShellWindows, TheSecondClassicControlPanelLeavesOutAdvancedAndTheMonitor) {
+  const std::string dir = ShellTestFolder("panel-classic-v4");
+  std::filesystem::create_directories(dir + "/config/Velmar/Preferences");
+  ZvCabPtr settings(ZvCabNewInner());
+  ZvCabPutBool(settings.get(), "Last:General:ClassicV4", true);
+  std::ofstream(dir + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir, "menu VELM:FolidorPlus5:ControlPanel\nwindows\n", &out), 0) << out;
+  EXPECT_TRUE(Has(out, "window \"Control panel\"")) << out;
+  EXPECT_TRUE(Has(out, "\"Booklet...\"")) << out;
+  for (const char* left : {"\"Advanced\"", "\"Data merge...\"", "\"Page-size monitor\""})
+    EXPECT_FALSE(Has(out, left)) << left << "\n" << out;
 }
 
 TEST(ShellWindows, HelpOpensTheShippedGuideAndBringsItForwardTheSecondTime) {

@@ -12,6 +12,7 @@
 
 #include "PdfTestSupport.h"
 #include "ShellTestSupport.h"
+#include "dialogs/ZvCtlPlatform.h"
 #include "host/HostControl.h"
 #include "host/api/PlugInEntry.h"
 #include "shell/ImpMenus.h"
@@ -61,6 +62,8 @@ TEST(Startup, StepsRunInOrderAndARefusedRegistrationEndsThem) {
   EXPECT_FALSE(MasterInit());
   std::vector<std::string> upToMask(kFullOrder.begin(), kFullOrder.begin() + 16);
   EXPECT_EQ(ShellStartTrace(), upToMask);
+  // The dialog framework heard the language of the messages.
+  EXPECT_EQ(ZvCtlPlatformDominantLanguage(), "en");
   SetShellStartSeams(SShellStartSeams{});
 }
 
