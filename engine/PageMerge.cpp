@@ -453,8 +453,10 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
   CosDictPut(pageDict, atom.Contents, contents);
   CosDictPut(pageDict, atom.Resources, MergeResultResourceDict(info->merger));
   CosDictPut(pageDict, ASAtomFromString("VELM_imposed_1"), info->impositionDict);
-  if (info->tr2Seen && info->tr2FixMode) FixTr2InPage(page, true);
-  if (derive && info->finalStateDoc == info->targetDoc) {
+  const bool fixTr2 = info->tr2Seen && info->tr2FixMode;
+  if (fixTr2) FixTr2InPage(page, true);
+  // (A transfer-function fix may rewrite the contents: they are read again then.)
+  if (derive && !fixTr2 && info->finalStateDoc == info->targetDoc) {
     std::vector<ASInt64> key = ContentStreamKey(page);
     if (!key.empty() && info->finalStates.size() < 4096) info->finalStates.emplace(std::move(key), end);
   }
