@@ -20,8 +20,8 @@
 // given with --merge, a data merge of that many records of a 4-column CSV
 // file (two of its columns as fields) onto a one-page master into a new
 // document, next to `qpdf --empty --pages master.pdf 1,1,... --` writing as
-// many pages. It prints wall time, CPU time (user and system) and peak resident memory of
-// each, and time and memory as a ratio to the qpdf rewrite (for the main job,
+// many pages. It prints wall time, CPU time (user and system) and peak
+// resident memory of each, and time and memory as a ratio to the qpdf rewrite (for the main job,
 // which writes two documents, to two rewrites' time). CPU time is what to
 // compare on a loaded machine, where wall time waits for other processes.
 // Outputs of real documents are checked with `qpdf --check`.
