@@ -47,12 +47,103 @@ void SetMerging(SPageMergeInfo* info, PDDoc doc) {
 
 bool IsUnitOrZero(double x) { return x == 0.0 || std::fabs(std::fabs(x) - 1.0) <= 0.0001; }
 
+// The object numbers of the page's content streams in order; empty when the
+// contents are not all indirect streams (then nothing is remembered).
+std::vector<ASInt64> ContentStreamKey(PDPage page) {
+  std::vector<ASInt64> key;
+  const CosObj contents = CosDictGet(PDPageGetCosObj(page), atom.Contents);
+  auto add = [&key](CosObj stream) {
+    if (CosObjGetType(stream) != CosStream || !CosObjIsIndirect(stream)) return false;
+    key.push_back(static_cast<ASInt64>(CosObjGetID(stream)) << 16 | CosObjGetGeneration(stream));
+    return true;
+  };
+  if (CosObjGetType(contents) == CosStream) {
+    add(contents);
+  } else if (CosObjGetType(contents) == CosArray) {
+    const ASInt32 n = CosArrayLength(contents);
+    for (ASInt32 i = 0; i < n; ++i)
+      if (!add(CosArrayGet(contents, i))) return {};
+  }
+  return key;
+}
+
+// One statement of the walk that finds where content leaves the graphics state.
+ASBool WalkStatement(void* data, PDPage, char* buffer, ASInt32* length, ASInt32, char* opText, EPDFVerb) {
+  SContentEndState& w = *static_cast<SContentEndState*>(data);
+  const std::string op(opText != nullptr ? opText : "");
+  if (op == "q") {
+    if (w.level <= 30) {
+      w.stack[w.level + 1] = w.stack[w.level];
+      ++w.level;
+    }
+    if (w.level >= 30) w.unbalanced = true;  // a level deeper, the limit would be met
+  } else if (op == "Q") {
+    if (w.level > 0) --w.level;
+    else w.unbalanced = true;
+  } else if (op == "cm") {
+    double n[6] = {0, 0, 0, 0, 0, 0};
+    // The buffer holds the whole statement; the numbers come first.
+    const std::string text(buffer, static_cast<std::size_t>(*length));
+    if (std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) == 6) {
+      const SZvDoubleMatrix m = DoubleMatrixFromFloat(n[0], n[1], n[2], n[3], n[4], n[5]);
+      w.stack[w.level] = DoubleMatrixMultiply(m, w.stack[w.level]);
+    }
+  } else if (op.empty() || op == "BMC" || op == "BDC" || op == "EMC" || op == "MP" || op == "DP" || op == "Do" ||
+             op == "EI") {
+  } else if (w.level == 0) {
+    w.drewAtTop = true;
+  }
+  return false;
+}
+
+SContentEndState CleanState() {
+  SContentEndState w;
+  w.stack[0] = MakeIdentityDoubleMatrix();
+  return w;
+}
+
+ASInt32 DepthOf(const SContentEndState& w) { return (w.level == 0 && !w.drewAtTop) ? 0 : w.level + 1; }
+
+// Where the page's contents leave the graphics state, read once per set of
+// content streams in the record's life (FinishMergeToExistingPage adds what
+// a balanced page's new contents come to without reading them again).
+SContentEndState PageEndState(SPageMergeInfo* info, PDPage page) {
+  if (info->finalStateDoc != info->targetDoc) {
+    info->finalStates.clear();
+    info->finalStateDoc = info->targetDoc;
+  }
+  std::vector<ASInt64> key = ContentStreamKey(page);
+  if (!key.empty()) {
+    const auto known = info->finalStates.find(key);
+    if (known != info->finalStates.end()) return known->second;
+  }
+  SContentEndState walk = CleanState();
+  PageStreamEditInfoPtr editor(NewPageStreamEditInfo(true));
+  PageStreamEdit(editor.get(), page, nullptr, WalkStatement, &walk);
+  // Most contents are met once (a page with what was merged onto it so far):
+  // the memory stays bounded, and a shared master is read again after a clearing.
+  if (info->finalStates.size() >= 4096) info->finalStates.clear();
+  if (!key.empty()) info->finalStates.emplace(std::move(key), walk);
+  return walk;
+}
+
 // Writes the lines that bring an existing page's content back to the default
 // graphics state before new content follows it.
 void BalanceExistingPage(SPageMergeInfo* info, PDPage page) {
-  ASInt32 depth = 0;
-  const SZvDoubleMatrix m = GetFinalMatrixForPage(page, &depth);
+  const SContentEndState end = PageEndState(info, page);
+  const ASInt32 depth = DepthOf(end);
+  const SZvDoubleMatrix m = end.stack[end.level];
+  info->windowFromBalanced = false;
   if (depth != 0) {
+    // Behind the new q in front, the old contents stand one level deeper,
+    // with the same matrices, when none of their Qs went below where they
+    // began: the window's text then continues from there.
+    if (!end.unbalanced && end.level < 30) {
+      info->windowFromBalanced = true;
+      info->windowStart = CleanState();
+      for (int i = 0; i <= end.level; ++i) info->windowStart.stack[i + 1] = end.stack[i];
+      info->windowStart.level = end.level + 1;
+    }
     PrefixPageContents(page, "q\n");
     for (ASInt32 i = 0; i < depth; ++i) PageMergeWrite(info, "\nQ");
     PageMergeWrite(info, "\n");
@@ -331,6 +422,13 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
   PageMergeCheckState(info, kPageMergeMerging);
   if (info->targetPage == nullptr) ASRaise(PageMergeErrorOutOfOrder());
   PageMergeEndWindow(info);
+  // A window held whole in memory after a balanced page: where the new
+  // contents end is that start walked over the window's text.
+  const bool derive = info->windowFromBalanced && !info->underneath && !info->pending.empty() &&
+                      TempStreamLength(info->tempStream) == 0;
+  info->windowFromBalanced = false;
+  SContentEndState end = info->windowStart;
+  if (derive) EditContentBytes(info->pending, WalkStatement, &end, true, nullptr);
   const CosObj stream = PageMergeStreamFromWindow(info);
   Tick(info);
   Tick(info);
@@ -355,7 +453,13 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
   CosDictPut(pageDict, atom.Contents, contents);
   CosDictPut(pageDict, atom.Resources, MergeResultResourceDict(info->merger));
   CosDictPut(pageDict, ASAtomFromString("VELM_imposed_1"), info->impositionDict);
-  if (info->tr2Seen && info->tr2FixMode) FixTr2InPage(page, true);
+  const bool fixTr2 = info->tr2Seen && info->tr2FixMode;
+  if (fixTr2) FixTr2InPage(page, true);
+  // (A transfer-function fix may rewrite the contents: they are read again then.)
+  if (derive && !fixTr2 && info->finalStateDoc == info->targetDoc) {
+    std::vector<ASInt64> key = ContentStreamKey(page);
+    if (!key.empty() && info->finalStates.size() < 4096) info->finalStates.emplace(std::move(key), end);
+  }
   PDPageNotifyContentsDidChange(page);
   FinishCommon(info);
 }
@@ -476,41 +580,9 @@ SMergeResourceInfo* PageMergeGetMergeResourceInfo(SPageMergeInfo* info) {
 
 SZvDoubleMatrix GetFinalMatrixForPage(PDPage page, ASInt32* depth) {
   InitGlobalAtomTable();
-  struct Walk {
-    SZvDoubleMatrix stack[32];
-    int level = 0;
-    bool drewAtTop = false;
-  } walk;
-  walk.stack[0] = MakeIdentityDoubleMatrix();
+  SContentEndState walk = CleanState();
   PageStreamEditInfoPtr editor(NewPageStreamEditInfo(true));
-  PageStreamEdit(
-      editor.get(), page, nullptr,
-      [](void* data, PDPage, char* buffer, ASInt32* length, ASInt32, char* opText, EPDFVerb) -> ASBool {
-        Walk& w = *static_cast<Walk*>(data);
-        const std::string op(opText != nullptr ? opText : "");
-        if (op == "q") {
-          if (w.level <= 30) {
-            w.stack[w.level + 1] = w.stack[w.level];
-            ++w.level;
-          }
-        } else if (op == "Q") {
-          if (w.level > 0) --w.level;
-        } else if (op == "cm") {
-          double n[6] = {0, 0, 0, 0, 0, 0};
-          // The buffer holds the whole statement; the numbers come first.
-          const std::string text(buffer, static_cast<std::size_t>(*length));
-          if (std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) == 6) {
-            const SZvDoubleMatrix m = DoubleMatrixFromFloat(n[0], n[1], n[2], n[3], n[4], n[5]);
-            w.stack[w.level] = DoubleMatrixMultiply(m, w.stack[w.level]);
-          }
-        } else if (op.empty() || op == "BMC" || op == "BDC" || op == "EMC" || op == "MP" || op == "DP" || op == "Do" ||
-                   op == "EI") {
-        } else if (w.level == 0) {
-          w.drewAtTop = true;
-        }
-        return false;
-      },
-      &walk);
-  *depth = (walk.level == 0 && !walk.drewAtTop) ? 0 : walk.level + 1;
+  PageStreamEdit(editor.get(), page, nullptr, WalkStatement, &walk);
+  *depth = DepthOf(walk);
   return walk.stack[walk.level];
 }

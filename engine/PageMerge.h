@@ -4,8 +4,10 @@
 // Placing pages, the imposition dictionary and annotation flattening are in
 // MergePage.cpp, ImpositionDict.cpp and AnnotFlatten.cpp.
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/api/HostCalls.h"
 #include "pdf/Matrices.h"
@@ -19,6 +21,17 @@ enum EFieldsWhich : ASInt32 { kFieldsOnlyForms = 0, kFieldsExceptForms = 1, kFie
 
 inline constexpr ASInt32 kPageMergeIdle = 42;
 inline constexpr ASInt32 kPageMergeMerging = 84;
+
+// Where a walk over content statements stands: the matrices saved by q (the
+// current one on top), whether anything was drawn outside every q, and
+// whether a Q found nothing to restore or a q went beyond the 32 levels kept
+// (then the walk is no shift of one from another level).
+struct SContentEndState {
+  SZvDoubleMatrix stack[32];
+  int level = 0;
+  bool drewAtTop = false;
+  bool unbalanced = false;
+};
 
 struct SPageMergeInfo {
   ASInt32 state = kPageMergeIdle;
@@ -53,6 +66,15 @@ struct SPageMergeInfo {
   ASBool underneath = false;                 // existing page: new content goes in front of the old
   SGenFileInfo* spareTempStream = nullptr;   // a form's temporary stream kept for the next form
   std::string pending;                       // content text not yet written to outFile
+  // The end state (q depth and matrix) of page contents read before in this
+  // record's life, by the object numbers of their streams in order: a data
+  // merge puts a field on thousands of copies of one master, whose shared
+  // contents then need reading once. Streams are not rewritten in place
+  // while a record merges (edited contents become new streams).
+  PDDoc finalStateDoc = nullptr;
+  std::map<std::vector<ASInt64>, SContentEndState> finalStates;
+  bool windowFromBalanced = false;           // the page was balanced with q ... Q from a known end state
+  SContentEndState windowStart{};            // the state in front of the window's text then
 };
 
 // ---- Life cycle

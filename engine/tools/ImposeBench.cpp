@@ -11,14 +11,24 @@
 //   booklet  open, saddle-stitched booklet in place, save
 //   main     pdfhost headless with the plug-in, as the main job runs it: a
 //            booklet and a 2 x 2 n-up into a new document, both saved
-// and prints wall time, CPU time (user and system) and peak resident memory of
-// each, and time and memory as a ratio to the qpdf rewrite (for the main job,
+//   text     stick on three texts on every page (page numbers with the page
+//            count's placeholder, a line of text, a quarter-turned file-name
+//            field), then save; peeltext peels them off that output again
+//   art      stick on art (a one-page logo) on every page; peelart
+//   tape     stick on masking tape (one area) on every page; peeltape
+// (the marking jobs also through pdfhost headless) and, for a record count
+// given with --merge, a data merge of that many records of a 4-column CSV
+// file (two of its columns as fields) onto a one-page master into a new
+// document, next to `qpdf --empty --pages master.pdf 1,1,... --` writing as
+// many pages. It prints wall time, CPU time (user and system) and peak
+// resident memory of each, and time and memory as a ratio to the qpdf rewrite (for the main job,
 // which writes two documents, to two rewrites' time). CPU time is what to
 // compare on a loaded machine, where wall time waits for other processes.
 // Outputs of real documents are checked with `qpdf --check`.
 //
-// Usage: impose_bench [--folder DIR] [--jobs JOB,...] [--pdf FILE ...] [PAGECOUNT ...]
-//   (default: 1000 10000 and the manual; all jobs, qpdf always)
+// Usage: impose_bench [--folder DIR] [--jobs JOB,...] [--pdf FILE ...] [--merge RECORDS ...] [PAGECOUNT ...]
+//   (default: 1000 10000, the manual and a merge of 10000 records; all jobs,
+//   qpdf always)
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
@@ -88,6 +98,33 @@ void WriteInput(const std::string& path, int count) {
   QPDFWriter w(q, path.c_str());
   w.setStaticID(true);
   w.write();
+}
+
+// The art the art job sticks on: a one-page logo of 120 x 60 points, a
+// filled shape and a word.
+void WriteLogo(const std::string& path) {
+  QPDF q;
+  q.emptyPDF();
+  QPDFObjectHandle page = QPDFObjectHandle::parse(
+      "<< /Type /Page /MediaBox [0 0 120 60] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
+      "/BaseFont /Helvetica-Bold >> >> >> >>");
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(
+                                   &q, "q 0.1 0.4 0.7 rg 0 0 m 120 0 l 120 60 l 60 45 l h f Q\n"
+                                       "BT 1 g /F1 18 Tf 8 12 Td (Velmar) Tj ET\n"));
+  q.addPage(q.makeIndirectObject(page), false);
+  QPDFWriter w(q, path.c_str());
+  w.setStaticID(true);
+  w.write();
+}
+
+// A data file of `records` rows of four columns.
+bool WriteRecords(const std::string& path, int records) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return false;
+  std::fprintf(f, "Name,Street,Town,Code\n");
+  for (int i = 1; i <= records; ++i)
+    std::fprintf(f, "Person %d,%d Long Street,Town %d,%05d\n", i, i % 300 + 1, i % 997, i % 100000);
+  return std::fclose(f) == 0;
 }
 
 ASPathName PathOf(const std::string& path) {
@@ -190,6 +227,58 @@ std::string WriteMainScript(const std::string& folder, const std::string& in, co
   return path;
 }
 
+// The script of a marking job on `in` (for the peel-off jobs: the output of
+// the job it peels), saved as `out`; `logo` is the art file.
+std::string WriteMarkingScript(const std::string& folder, const std::string& job, const std::string& in,
+                               const std::string& out, const std::string& logo) {
+  std::string steps;
+  if (job == "text") {
+    // The dialog's full form, with its position and rotation groups open.
+    steps = "menu VELM:FolidorPlus5:StickOnPageNumbers\npress @StickOnTextModelessClass - AdvancedUI=1\nidle 20\n"
+            "press @StickOnTextModelessClass - E1=1 E6=1\n"
+            "press Apply NoNum=0 \"Before=Page \" \"After= of [Doc:NumPages]\" Align=BC\n"
+            "press Apply NoNum=1 \"Before=Proof copy, not for sale\" After= Align=TC\n"
+            "press Apply NoNum=1 Before=[Doc:FileName] Align=R Rotate=R90\npress Close\n";
+  } else if (job == "art") {
+    steps = "menu VELM:FolidorPlus5:StickOnArt\nanswer Open " + Quoted("file=" + logo) +
+            "\npress @StickOnArtModelessClass - Path=Browse...\npress Apply\npress Close\n";
+  } else if (job == "tape") {
+    steps = "menu VELM:FolidorPlus5:StickOnMaskingTape\ndrag 20 30 100 80\n"
+            "press Apply Source:Range:RangeType=AllDoc\npress Close\n";
+  } else {
+    // The peel-off chooser's order: page numbers, masking tape, art.
+    const char* choice = job == "peeltext" ? "0" : job == "peeltape" ? "1" : "2";
+    steps = std::string("menu VELM:FolidorPlus5:LastTabbedDialog\nanswer OK .E1=") + choice + "\nanswer OK\n";
+  }
+  const std::string path = folder + "/" + job + ".txt";
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return {};
+  std::fprintf(f, "open %s\n%swait\nsaveas %s\n", Quoted(in).c_str(), steps.c_str(), Quoted(out).c_str());
+  std::fclose(f);
+  return path;
+}
+
+// The data merge job's script: every record onto a copy of the master in a
+// new document, the Name and the Town column (both where a new field goes).
+std::string WriteMergeScript(const std::string& folder, const std::string& master, const std::string& data,
+                             const std::string& out) {
+  const std::string path = folder + "/merge.txt";
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return {};
+  std::fprintf(f,
+               "open %s\nmenu VELM:FolidorPlus5:VariableData\nanswer Next MasterMode=Master NewDoc=1\n"
+               "answer Next File=Browse...\nanswer Open %s\n"
+               "answer \"Add text...\"\nanswer OK FieldName=Name\n"
+               "answer \"Add text...\"\nanswer OK FieldName=Town\n"
+               "answer Finish\nwait\nsaveas %s\n",
+               Quoted(master).c_str(), Quoted("file=" + data).c_str(), Quoted(out).c_str());
+  std::fclose(f);
+  return path;
+}
+
+// The jobs that run a marking script through pdfhost.
+constexpr const char* kMarkingJobs[] = {"text", "peeltext", "art", "peelart", "tape", "peeltape"};
+
 struct Input {
   std::string path;
   std::string tag;  // names the outputs
@@ -203,6 +292,10 @@ const char* const kDefaultManual = "/usr/share/doc/texlive-doc/latex/base/source
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--job") == 0) return RunJob(argv[2], argv[3], argv[4]);
+  if (argc == 3 && std::strcmp(argv[1], "--write-logo") == 0) {
+    WriteLogo(argv[2]);
+    return 0;
+  }
   if (argc == 4 && std::strcmp(argv[1], "--write-input") == 0) {
     WriteInput(argv[2], std::atoi(argv[3]));
     return 0;
@@ -210,19 +303,23 @@ int main(int argc, char** argv) {
   std::string folder = (std::filesystem::temp_directory_path() / "impose_bench").string();
   std::vector<int> counts;
   std::vector<std::string> pdfs;
+  std::vector<int> merges;
   std::string onlyJobs;  // comma-separated, empty for all
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) folder = argv[++i];
     else if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) onlyJobs = "," + std::string(argv[++i]) + ",";
     else if (std::strcmp(argv[i], "--pdf") == 0 && i + 1 < argc) pdfs.push_back(argv[++i]);
+    else if (std::strcmp(argv[i], "--merge") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
+      merges.push_back(std::atoi(argv[++i]));
     else if (std::atoi(argv[i]) > 0) counts.push_back(std::atoi(argv[i]));
     else {
-      std::fprintf(stderr, "usage: %s [--folder DIR] [--jobs JOB,...] [--pdf FILE ...] [PAGECOUNT ...]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--folder DIR] [--jobs JOB,...] [--pdf FILE ...] [--merge RECORDS ...] [PAGECOUNT ...]\n", argv[0]);
       return 2;
     }
   }
-  if (counts.empty() && pdfs.empty()) {
+  if (counts.empty() && pdfs.empty() && merges.empty()) {
     counts = {1000, 10000};
+    merges = {10000};
     if (std::filesystem::exists(kDefaultManual)) pdfs.push_back(kDefaultManual);
     else std::fprintf(stderr, "note: %s is not installed; generated inputs only\n", kDefaultManual);
   }
@@ -231,7 +328,23 @@ int main(int argc, char** argv) {
   const std::string host = (self.parent_path() / "pdfhost").string();
   const std::string plugins = (self.parent_path() / "plug_ins").string();
   const bool haveHost = std::filesystem::exists(host) && std::filesystem::exists(plugins);
-  if (!haveHost) std::fprintf(stderr, "note: no pdfhost beside the bench; the main job is left out\n");
+  if (!haveHost) std::fprintf(stderr, "note: no pdfhost beside the bench; the main, marking and merge jobs are left out\n");
+  // Runs a pdfhost script in settings of its own.
+  auto runHosted = [&](const std::string& script, const std::string& name) {
+    const std::string work = folder + "/.run-" + name;
+    std::filesystem::remove_all(work);
+    return Measure({host, "--headless", "--plugins", plugins, "--script", script},
+                   {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_CONFIG_HOME", work + "/config"},
+                    {"XDG_DATA_HOME", work + "/data"}},
+                   folder + "/" + name + ".log");
+  };
+  const std::string logo = folder + "/logo.pdf";
+  const std::string master = folder + "/master.pdf";
+  if (haveHost && (Measure({self.string(), "--write-logo", logo}).status != 0 ||
+                   Measure({self.string(), "--write-input", master, "1"}).status != 0)) {
+    std::fprintf(stderr, "could not write %s and %s\n", logo.c_str(), master.c_str());
+    return 1;
+  }
 
   std::vector<Input> inputs;
   for (const std::string& pdf : pdfs)
@@ -252,9 +365,12 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const Input& input : inputs) {
     Figures qpdf;
-    for (const char* job : {"qpdf", "rewrite", "nup", "nupforms", "booklet", "main"}) {
+    for (const char* job : {"qpdf", "rewrite", "nup", "nupforms", "booklet", "main", "text", "peeltext", "art",
+                            "peelart", "tape", "peeltape"}) {
       const bool isMain = std::strcmp(job, "main") == 0;
-      if (isMain && !haveHost) continue;
+      bool isMarking = false;
+      for (const char* marking : kMarkingJobs) isMarking = isMarking || std::strcmp(job, marking) == 0;
+      if ((isMain || isMarking) && !haveHost) continue;
       const bool isQpdf = std::strcmp(job, "qpdf") == 0;
       if (!isQpdf && !onlyJobs.empty() && onlyJobs.find("," + std::string(job) + ",") == std::string::npos) continue;
       std::vector<std::string> outs;
@@ -266,13 +382,16 @@ int main(int argc, char** argv) {
       } else if (isMain) {
         outs = {folder + "/main-booklet-" + input.tag + ".pdf", folder + "/main-nup-" + input.tag + ".pdf"};
         for (const std::string& out : outs) std::filesystem::remove(out);
-        const std::string work = folder + "/.run-" + input.tag;
-        std::filesystem::remove_all(work);
-        const std::string script = WriteMainScript(folder, input.path, input.tag);
-        f = Measure({host, "--headless", "--plugins", plugins, "--script", script},
-                    {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_CONFIG_HOME", work + "/config"},
-                     {"XDG_DATA_HOME", work + "/data"}},
-                    folder + "/main-" + input.tag + ".log");
+        f = runHosted(WriteMainScript(folder, input.path, input.tag), "main-" + input.tag);
+      } else if (isMarking) {
+        // A peel-off job works on the output of the job that stuck on what it peels.
+        const std::string name = std::string(job) + "-" + input.tag;
+        const bool peel = std::strncmp(job, "peel", 4) == 0;
+        const std::string in = peel ? folder + "/" + (job + 4) + "-" + input.tag + ".pdf" : input.path;
+        outs = {folder + "/" + name + ".pdf"};
+        std::filesystem::remove(outs[0]);
+        if (peel && !std::filesystem::exists(in)) continue;
+        f = runHosted(WriteMarkingScript(folder, job, in, outs[0], logo), name);
       } else {
         outs = {folder + "/" + job + "-" + input.tag + ".pdf"};
         f = Measure({self.string(), "--job", job, input.path, outs[0]});
@@ -299,6 +418,43 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       if (f.status != 0 || !written || check == "FAILED") ++failures;
     }
+  }
+  for (int records : merges) {
+    if (!haveHost || (!onlyJobs.empty() && onlyJobs.find(",merge,") == std::string::npos)) break;
+    const std::string tag = "merge" + std::to_string(records);
+    const std::string data = folder + "/records-" + std::to_string(records) + ".csv";
+    if (!WriteRecords(data, records)) {
+      std::fprintf(stderr, "could not write %s\n", data.c_str());
+      return 1;
+    }
+    // qpdf's page list as an argument file (a list of 100,000 pages is
+    // longer than one command-line argument may be).
+    const std::string qpdfOut = folder + "/qpdf-" + tag + ".pdf";
+    const std::string args = folder + "/qpdf-" + tag + ".args";
+    if (FILE* a = std::fopen(args.c_str(), "w")) {
+      std::fprintf(a, "--empty\n--pages\n%s\n", master.c_str());
+      for (int i = 0; i < records; ++i) std::fputs(i == 0 ? "1" : ",1", a);
+      std::fprintf(a, "\n--\n%s\n", qpdfOut.c_str());
+      std::fclose(a);
+    }
+    const Figures qpdf = Measure({"qpdf", "@" + args});
+    const std::string out = folder + "/" + tag + ".pdf";
+    std::filesystem::remove(out);
+    const Figures f = runHosted(WriteMergeScript(folder, master, data, out), tag);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(out, ec);
+    const auto qpdfSize = std::filesystem::file_size(qpdfOut, ec);
+    const bool checked = !ec && Measure({"qpdf", "--check", out}, {}, "/dev/null").status == 0;
+    std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.2f %s\n", tag.c_str(), "qpdf", qpdf.seconds,
+                qpdf.cpuSeconds, qpdf.peakKb / 1024.0, static_cast<double>(qpdfSize) / 1048576.0, 1.0, 1.0,
+                qpdf.status == 0 ? "-" : "-  FAILED");
+    std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.2f %s%s\n", tag.c_str(), "merge", f.seconds,
+                f.cpuSeconds, f.peakKb / 1024.0, static_cast<double>(size) / 1048576.0,
+                qpdf.seconds > 0 ? f.seconds / qpdf.seconds : 0.0,
+                qpdf.peakKb > 0 ? static_cast<double>(f.peakKb) / static_cast<double>(qpdf.peakKb) : 0.0,
+                checked ? "ok" : "FAILED", f.status == 0 ? "" : "  FAILED");
+    std::fflush(stdout);
+    if (f.status != 0 || qpdf.status != 0 || !checked) ++failures;
   }
   return failures == 0 ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "EngineTestSupport.h"
 #include "core/cabinet/ZvCab.h"
@@ -248,6 +250,38 @@ TEST_F(PageMergeTest, ExistingPagesAreBalancedBeforeNewContent) {
     const std::string added = StreamText(CosArrayGet(contents, n - 1));
     EXPECT_EQ(added.rfind(c.expectedStart, 0), 0u) << c.content << "\n" << added;
     page.reset();
+    doc_.reset();
+  }
+}
+
+// A record remembers where contents it has read end, and after balancing a
+// page works out where the new contents end from its own text: merging again
+// and again onto a page with one record balances as fresh records do.
+TEST_F(PageMergeTest, RepeatedMergesBalanceAsFreshRecordsDo) {
+  for (const char* content : {"0 0 10 10 re f", "q q 0 0 10 10 re f", "2 0 0 2 5 5 cm q 0 0 10 10 re f",
+                              "Q Q 0 1 -1 0 612 0 cm 0 0 10 10 re f", "q 0 0 10 10 re f Q 0 1 -1 0 612 0 cm"}) {
+    Open({{"<< /MediaBox [0 0 200 100] >>", {content}},
+          {"<< /MediaBox [0 0 200 100] >>", {content}},
+          {"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+    // The balancing text in front of each placement, and the stream count after it.
+    auto mergeThrice = [&](ASInt32 index, bool oneRecord) {
+      std::vector<std::string> seen;
+      PageMergeInfoPtr shared(NewPageMergeInfo());
+      PagePtr page(PDDocAcquirePage(doc_.get(), index));
+      for (int i = 0; i < 3; ++i) {
+        PageMergeInfoPtr fresh(oneRecord ? nullptr : NewPageMergeInfo());
+        SPageMergeInfo* info = oneRecord ? shared.get() : fresh.get();
+        PrepareForMergeToExistingPage(info, doc_.get(), page.get(), false);
+        MergePage(info, 2, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+        FinishMergeToExistingPage(info);
+        const CosObj contents = CosDictGet(PDPageGetCosObj(page.get()), atom.Contents);
+        const ASTArraySize n = CosArrayLength(contents);
+        const std::string added = StreamText(CosArrayGet(contents, n - 1));
+        seen.push_back(std::to_string(n) + ":" + added.substr(0, added.find("/VELM")));
+      }
+      return seen;
+    };
+    EXPECT_EQ(mergeThrice(0, true), mergeThrice(1, false)) << content;
     doc_.reset();
   }
 }
