@@ -313,12 +313,13 @@ bool CreateImpositionInfoDialog() {
   d->modelessClassName = kInfoClass;
   SZvCtlElem* tabs = TabbedVFDialogControl(d, nullptr, kImpInfo);
   if (HasCommandsMode()) {
-    SZvCtlElem* layout = ModeRadio(d, "Layout", "dlg.info.21", zvCtlFlag_Initially);
-    SZvCtlElem* commands = ModeRadio(d, "Commands", "dlg.info.22", zvCtlFlag_SameRow);
-    SZvCtlElem* layoutPage = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kLayoutPageId, "", nullptr);
+    SZvCtlElem* layout = ModeRadio(d, "Layout", "dlg.info.21", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+    SZvCtlElem* commands = ModeRadio(d, "Commands", "dlg.info.22", 0);
+    // The two pages share their place; the mode's radio button shows one.
+    SZvCtlElem* layoutPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kLayoutPageId, "", nullptr);
     ZvCtlSetActionVisibleIfCheckedElem(layout, layoutPage);
     ImpositionInfoDialogElements(d, layoutPage);
-    SZvCtlElem* commandPage = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kCommandPageId, "", nullptr);
+    SZvCtlElem* commandPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kCommandPageId, "", nullptr);
     ZvCtlSetActionVisibleIfCheckedElem(commands, commandPage);
     void* display = gCommandListDisplay->add(d, commandPage, Msg("dlg.info.24"));
     if (tabs) ZvCtlSetActionCallback(tabs, zvCtlTrigAny, InfoTriggerCommandListEvent, display);

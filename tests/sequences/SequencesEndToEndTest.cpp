@@ -223,7 +223,8 @@ TEST(SequencesEndToEnd, TheInfoDialogsCommandsPageShowsTheFrontHistory) {
       folder, "open in.pdf\n"
               "answer OK NewDoc=0 GroupSize=2 Order=\"2 1\"\n"
               "menu VELM:FolidorPlus5:ShufflePagesForImposing\nwait\n"
-              "menu VELM:FolidorPlus5:Info\npress @VFImpositionInfoDialog - Mode=Commands 100=#0\nwindows\n"
+              "menu VELM:FolidorPlus5:InfoAndModify\nshot " ZV_BIN_DIR "/info-layout.png VFImpositionInfoDialog\n"
+              "press @VFImpositionInfoDialog - Mode=Commands 100=#0\nwindows\n"
               "shot " + shot + " VFImpositionInfoDialog\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(std::filesystem::exists(shot));

@@ -34,9 +34,11 @@
 #include "pdf/docinfo/FileAttachments.h"
 #include "commands/CmdListDoc.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "dialogs/ZvCtlHost.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/ImpositionInfoDialog.h"
 #include "shell/ImpositionInfoTool.h"
+#include "shell/ShellStart.h"
 #include "shell/TabbedDialogs.h"
 
 namespace {
@@ -547,6 +549,9 @@ void StoreHistory(AVDoc doc, int records) {
 
 TEST_F(ImpositionInfo, TheCommandsPageFollowsTheFrontDocumentsHistory) {
   SetImpositionInfoCommandListDisplay(&kFakeDisplay);
+  // The plug-in's dialog host: it tells open dialogs of a new front document.
+  ZvCtlHost* previousHost = ZvCtlSetHost(nullptr);
+  InstallShellCtlHost();
   gShownLists.clear();
   gDisplaysFreed = 0;
   AVDoc sheet = OpenSheet();
@@ -595,6 +600,7 @@ TEST_F(ImpositionInfo, TheCommandsPageFollowsTheFrontDocumentsHistory) {
   FlushDeletes();
   gVFClassic = 0;
   SetImpositionInfoCommandListDisplay(nullptr);
+  ZvCtlSetHost(previousHost);
 }
 
 TEST_F(ImpositionInfo, AThirdActivationWithinOneSecondDoesNothing) {
