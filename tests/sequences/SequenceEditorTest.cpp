@@ -146,6 +146,10 @@ TEST_F(CommandListRowsTest, DescriptionsUnfoldAndNestedListsNest) {
   };
   const std::string heading = GetSystemMessage("cmd.list.5.a.4");
   const std::string named = FormatSystemMessage("cmd.list.5.a.1", {"Plain"});
+  ZvCabPtr sample(make());
+  const char* product = ZvCabGetString(ZvCabGetCabNumKey(sample.get(), 0), "Provider:FullName");
+  ASSERT_NE(product, nullptr);
+  const std::string provider = "2 " + FormatSystemMessage("cmd.list.5.a.3", {product});
   struct Case {
     int type;
     std::vector<std::string> rows;
@@ -154,15 +158,16 @@ TEST_F(CommandListRowsTest, DescriptionsUnfoldAndNestedListsNest) {
       {kDisplayCommandListCompact,
        {"-1 Plain", "-2 When pages > 4", "-3 Shuffle", "-4 Group size 2", "-3 N-up"}},
       {kDisplayCommandListDetailed,
-       {"1 " + named, "2 " + heading, "3 When pages > 4", "4 Shuffle", "5 Group size 2", "4 N-up", "1 " + named,
-        "2 " + std::string(GetSystemMessage("cmd.list.5.a.2")), "2 " + heading}},
+       {"1 " + named, provider, "2 " + heading, "3 When pages > 4", "4 Shuffle", "5 Group size 2", "4 N-up",
+        "1 " + named, "2 " + std::string(GetSystemMessage("cmd.list.5.a.2")), provider, "2 " + heading}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     CommandListItemDescPtr state(NewCommandListItemDesc(make(), false, false, false, false, c.type));
     ZvCabPtr rows(CmdListTreeBuildRows(state->edit->tree.get()));
     EXPECT_EQ(RowLines(rows.get()), c.rows);
-    EXPECT_EQ(state->edit->tree->rowStarts[1], c.type == kDisplayCommandListCompact ? 5 : 6);
+    // The second command starts after the first one's rows (compact: the end mark).
+    EXPECT_EQ(state->edit->tree->rowStarts[1], c.type == kDisplayCommandListCompact ? 999999999 : 7);
   }
 }
 
