@@ -322,7 +322,8 @@ bool CreateImpositionInfoDialog() {
     SZvCtlElem* commandPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kCommandPageId, "", nullptr);
     ZvCtlSetActionVisibleIfCheckedElem(commands, commandPage);
     void* display = gCommandListDisplay->add(d, commandPage, Msg("dlg.info.24"));
-    if (tabs) ZvCtlSetActionCallback(tabs, zvCtlTrigAny, InfoTriggerCommandListEvent, display);
+    // The tab strip carries the page's callback (the page itself when there is no strip).
+    ZvCtlSetActionCallback(tabs ? tabs : commandPage, zvCtlTrigAny, InfoTriggerCommandListEvent, display);
   } else {
     ImpositionInfoDialogElements(d, nullptr);
   }
