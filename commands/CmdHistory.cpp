@@ -56,11 +56,9 @@ SZvCab* BuildHistoryRecord(SZvCab* pending, SZvCab* process, PDDoc target, bool*
   return record;
 }
 
-// The user hears of a damaged history once per document and run: a
-// document whose history keeps being damaged (a tool of someone else's that
-// rewrites it) would otherwise report it on every command.
-// A closed document leaves the set, so one opened later at its address is
-// told again.
+// The documents whose damaged history the user has heard of in this run. A
+// closed document leaves the set, so one opened later at its address is told
+// again.
 std::set<PDDoc>& DamagedReported() {
   static std::set<PDDoc> reported;
   return reported;
@@ -68,6 +66,9 @@ std::set<PDDoc>& DamagedReported() {
 
 void ForgetClosedDoc(PDDoc doc, void*) { DamagedReported().erase(doc); }
 
+// The user hears of a damaged history once per document and run: a document
+// whose history keeps being damaged (a tool of someone else's that rewrites
+// it) would otherwise report it on every command.
 void ReportDamagedListOnce(PDDoc doc) {
   static const bool registered = [] {
     AVAppRegisterNotification(PDDocWillCloseNSEL, ASAtomFromString("VelmarFolidorPlus5"),

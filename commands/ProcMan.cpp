@@ -27,7 +27,7 @@ std::string Cut(const std::string& text, std::size_t limit) {
   return text.substr(0, UTF8CutLength(text.c_str(), text.size(), limit));
 }
 
-// What the run changed and called, so that its frame can undo and finish it.
+// What the run changed, to be put back when it ends.
 struct RunState {
   AVDoc thumbsView = nullptr;  // view switched away from thumbnails
 };
