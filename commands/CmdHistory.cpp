@@ -1,6 +1,7 @@
 // The history controller and history records: see CmdHistory.h.
 #include "commands/CmdHistory.h"
 
+#include <set>
 #include <string>
 
 #include "commands/CmdColl.h"
@@ -9,6 +10,7 @@
 #include "commands/ProcMan.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "host/api/Notifications.h"
 #include "pdf/DateStamps.h"
 
 namespace {
@@ -52,6 +54,29 @@ SZvCab* BuildHistoryRecord(SZvCab* pending, SZvCab* process, PDDoc target, bool*
   char stamp[32];
   ZvCabPutStringCopy(record, "Instance:Time", GetAcrobatTimeStamp(stamp, sizeof stamp));
   return record;
+}
+
+// The documents whose damaged history the user has heard of in this run. A
+// closed document leaves the set, so one opened later at its address is told
+// again.
+std::set<PDDoc>& DamagedReported() {
+  static std::set<PDDoc> reported;
+  return reported;
+}
+
+void ForgetClosedDoc(PDDoc doc, void*) { DamagedReported().erase(doc); }
+
+// The user hears of a damaged history once per document and run: a document
+// whose history keeps being damaged (a tool of someone else's that rewrites
+// it) would otherwise report it on every command.
+void ReportDamagedListOnce(PDDoc doc) {
+  static const bool registered = [] {
+    AVAppRegisterNotification(PDDocWillCloseNSEL, ASAtomFromString("VelmarFolidorPlus5"),
+                              reinterpret_cast<void*>(&ForgetClosedDoc), nullptr);
+    return true;
+  }();
+  (void)registered;
+  if (DamagedReported().insert(doc).second) ErrMessageUTF8(GetSystemMessage("cmdlist.err.damagedkept"));
 }
 
 }  // namespace
@@ -135,7 +160,7 @@ void CommandListControllerAddCommandRecord(PDDoc doc, SZvCab* record) {
     if (!list) {
       // Never overwrite what cannot be read: it stays in the document beside the new list.
       PDDocSetAsideCommandList(doc);
-      ErrMessageUTF8(GetSystemMessage("cmdlist.err.damagedkept"));
+      ReportDamagedListOnce(doc);
     }
   } else {
     description = GetSystemMessage("cmd.list.1.a.1");

@@ -78,6 +78,27 @@ void CommandInfoWriter_DoListSimple(SZvCab* list, ASInt32 level, CommandInfoLine
   }
 }
 
+void CommandInfoWriter_DoListTree(SZvCab* list, bool shortForm, CommandInfoLineProc proc, void* userData) {
+  for (ASInt32 i = 0;; ++i) {
+    SZvCab* record = ZvCabGetCabNumKey(list, i);
+    if (record == nullptr) break;
+    OwnedDescription description(record);
+    if (shortForm) {
+      // A collapsed row per command that unfolds into its description.
+      if (ZvCabGetBool(record, "Ignore", false)) continue;
+      proc(record, CmdRecGetNameFromCmdRec(record), -1, userData);
+      CommandInfoWriter_DoDescription(record, description.cab, -2, proc, userData);
+      continue;
+    }
+    EmitNameLine(record, 1, proc, userData);
+    if (ZvCabGetBool(record, "Ignore", false)) proc(record, GetSystemMessage("cmd.list.5.a.2"), 2, userData);
+    if (const char* provider = ZvCabGetString(record, "Provider:FullName"))
+      proc(record, FormatSystemMessage("cmd.list.5.a.3", {provider}).c_str(), 2, userData);
+    proc(record, GetSystemMessage("cmd.list.5.a.4"), 2, userData);
+    CommandInfoWriter_DoDescription(record, description.cab, 3, proc, userData);
+  }
+}
+
 void CommandInfoWriter_DoListSimpleShort(SZvCab* list, ASInt32 level, ASInt32 flags, CommandInfoLineProc proc,
                                          void* userData) {
   if (list == nullptr || ZvCabGetCabNumKey(list, 0) == nullptr) {

@@ -22,6 +22,12 @@ void CommandInfoWriter_DoDescription(SZvCab* record, SZvCab* description, ASInt3
                                      void* userData);
 // The long form: name, markers, provider, heading and description lines.
 void CommandInfoWriter_DoListSimple(SZvCab* list, ASInt32 level, CommandInfoLineProc proc, void* userData);
+// The outline of a list for a tree element: in the short form a collapsed
+// name row per command (records marked "Ignore" left out) with its
+// description rows below it; otherwise the long form's rows from level 1.
+// Description lines nest one level per leading space, so the lists of
+// composite commands unfold as outlines of their own.
+void CommandInfoWriter_DoListTree(SZvCab* list, bool shortForm, CommandInfoLineProc proc, void* userData);
 // The short form: names and description lines (collapsed); with flag bit 0 a
 // list without records gives the one line "cmd.list.5.a.5".
 void CommandInfoWriter_DoListSimpleShort(SZvCab* list, ASInt32 level, ASInt32 flags, CommandInfoLineProc proc,

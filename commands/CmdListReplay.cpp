@@ -154,7 +154,10 @@ bool ReplayCommandListOnPDDocInplace(SZvCab* list, PDDoc doc, SZvCab* playContro
   if (!VerifyCommandListUsable(nullptr, list, playControl, nullptr)) return false;
   try {
     ManualImpositionFamilyProcHook(nullptr, playControl, 2);
-    if (!AskPrompt(list)) return false;
+    // A single remembered command is its own list: its record asks its prompt, once.
+    const ECmdItemCategory category = CmdItemCategoryOf(list);
+    const bool single = category == kCmdCatHistoryItem || category == kCmdCatOneCommand;
+    if (!single && !AskPrompt(list)) return false;
     ZvCabPutPointerNamedType(playControl, "CurrentPDDoc", kTypeZvPDDoc, doc, nullptr);
     const bool ok = EnumCommandList(list, kEnumItems | kEnumRaiseOthers, ReplayRecordProc, playControl);
     ManualImpositionFamilyProcHook(nullptr, playControl, 3);

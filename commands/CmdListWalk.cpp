@@ -256,17 +256,28 @@ bool VerifyCommandListRequirements(SZvCab* collection, SZvCab* list) {
   return EnumCommandList(list, kEnumItems | kEnumLists | kEnumOthers | kEnumSubcommands, RequirementsProc, collection);
 }
 
+namespace {
+
+bool ItemPlayable(ECmdItemCategory category, SZvCab* record) {
+  if (ZvCabGetBool(record, "Ignore", false)) return false;
+  SZvCab* manager = CmdCollFindCommand(nullptr, ZvCabGetAtom(record, "Command", ASAtomNull));
+  if (manager == nullptr) return false;
+  if (category == kCmdCatOneCommand) return true;
+  return !ProcManBoolProperty(manager, "Control:Props:IgnoreInList", ZvCabGetCab(record, "Params"));
+}
+
+}  // namespace
+
 bool CommandListCheckSomePlayableElements(SZvCab* list) {
+  // A remembered single command is stored as the one record itself, not as a
+  // list holding it: the walk replays it as it stands.
+  if (const ECmdItemCategory own = CmdItemCategoryOf(list); IsItem(own)) return ItemPlayable(own, list);
   for (ASInt32 i = 0;; ++i) {
     SZvCab* record = ZvCabGetCabNumKey(list, i);
     if (record == nullptr) return false;
     const ECmdItemCategory category = CmdItemCategoryOf(record);
     if (category < kCmdCatHistoryItem || category > kCmdCatOneCommand) return true;
-    if (!IsItem(category) || ZvCabGetBool(record, "Ignore", false)) continue;
-    SZvCab* manager = CmdCollFindCommand(nullptr, ZvCabGetAtom(record, "Command", ASAtomNull));
-    if (manager == nullptr) continue;
-    if (category == kCmdCatOneCommand) return true;
-    if (!ProcManBoolProperty(manager, "Control:Props:IgnoreInList", ZvCabGetCab(record, "Params"))) return true;
+    if (IsItem(category) && ItemPlayable(category, record)) return true;
   }
 }
 

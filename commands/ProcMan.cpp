@@ -29,13 +29,12 @@ std::string Cut(const std::string& text, std::size_t limit) {
   return text.substr(0, UTF8CutLength(text.c_str(), text.size(), limit));
 }
 
-// What the run changed and called, so that its frame can undo and finish it.
+// What the run changed, to be put back when it ends.
 struct RunState {
   AVDoc thumbsView = nullptr;  // view switched away from thumbnails
-  std::unique_ptr<ZvHiddenDocWindow> hidden;  // the source window hidden while the command runs
-  bool historyEnded = false;
-  bool cancelledCalled = false;
-  bool terminateCalled = false;
+  // The source window hidden while the command runs; shown again when the
+  // state goes, also when the run ends with an error.
+  std::unique_ptr<ZvHiddenDocWindow> hidden;
 };
 
 // Calls a stage with a fresh argument cabinet, destroyed also when the callback raises.
@@ -177,51 +176,37 @@ void RunStages(SZvCab* process, RunState& state) {
   if (ProcManShouldDisplayProgress(process)) StartProgress(process);
   SwitchSourceView(process, state);
 
-  if (!ProcManIsCancelled(process)) CallStage(process, "Control:Start");
-  PageLoop(process);
-  if (!ProcManIsCancelled(process)) CallStage(process, "Control:Finish");
-  if (ProcManIsCancelled(process)) {
-    state.cancelledCalled = true;
-    CallStage(process, "Control:Cancelled");
+  // An error raised by the command's work closes the progress display and
+  // leaves the run as it stands: the history is not ended and neither
+  // "Cancelled" nor "Terminate" runs, so no stage works on after a failure
+  // it did not see coming. The caller of the run reports the error.
+  try {
+    if (!ProcManIsCancelled(process)) CallStage(process, "Control:Start");
+    PageLoop(process);
+    if (!ProcManIsCancelled(process)) CallStage(process, "Control:Finish");
+    if (ProcManIsCancelled(process)) CallStage(process, "Control:Cancelled");
+  } catch (...) {
+    try {
+      ProcManProgressTerm(process);
+    } catch (...) {
+      // The first error is the one reported.
+    }
+    throw;
   }
   ProcManProgressTerm(process);
-  state.historyEnded = true;
   if (ProcManIsCancelled(process))
     CommandListControllerEndCommandFail(process);
   else
     CommandListControllerEndCommandOk(process);
-  state.terminateCalled = true;
   CallStage(process, "Control:Terminate");
   RestoreSourceView(state);
-}
-
-// Runs a stage during the cleanup of a failed run; its own errors are dropped
-// so that the first error is the one reported.
-void CallStageQuietly(SZvCab* process, const char* stage) {
-  try {
-    CallStage(process, stage);
-  } catch (...) {
-  }
 }
 
 }  // namespace
 
 void ProcManRunProcess(SZvCab* process) {
   RunState state;
-  try {
-    RunStages(process, state);
-  } catch (...) {
-    try {
-      ProcManProgressTerm(process);
-      RestoreSourceView(state);
-      ZvCabPutBool(process, "ProcMan:Cancelled", true);
-      if (!state.historyEnded) CommandListControllerEndCommandFail(process);
-    } catch (...) {
-    }
-    if (!state.cancelledCalled) CallStageQuietly(process, "Control:Cancelled");
-    if (!state.terminateCalled) CallStageQuietly(process, "Control:Terminate");
-    throw;
-  }
+  RunStages(process, state);
 }
 
 bool ProcManDoCallback(SZvCab* process, SZvCab* argument, const char* stageKey) {

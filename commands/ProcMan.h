@@ -11,10 +11,11 @@
 // "Control:Terminate". Page numbers in parameters are 1-based; indexes in the
 // process cabinet and in callbacks are 0-based.
 //
-// An error raised inside a run leaves nothing behind: the run's frame closes
-// the progress display, restores the view mode, ends the pending history
-// record as failed, calls "Control:Cancelled" (when not yet called) and
-// "Control:Terminate", and then lets the error go on to the caller.
+// An error raised inside a run leaves the run at once and goes on to the
+// caller, who reports it. An error of the command's work (Start, the page
+// loop, Finish, Cancelled) first closes the progress display; the history
+// record is not ended and neither "Control:Cancelled" nor
+// "Control:Terminate" is called after it.
 #pragma once
 
 #include "commands/CmdTypes.h"
@@ -22,7 +23,7 @@
 
 // ---- Run
 // Runs the command of the process cabinet. The outcome is "ProcMan:Cancelled"
-// and "Result" in the cabinet. Errors of callbacks pass on after the cleanup.
+// and "Result" in the cabinet. Errors of callbacks pass on (see above).
 void ProcManRunProcess(SZvCab* process);
 // Calls the stage's "ProcManCallback" (the argument gets "Callback" = the
 // stage key's atom); false when the process cabinet has none under the key.

@@ -10,7 +10,9 @@
 #include "host/api/HostCalls.h"
 #include "host/api/PlugInEntry.h"
 #include "imposition/ImpositionCommands.h"
+#include "marking/AddNumbersDialog.h"
 #include "marking/MarkingCommands.h"
+#include "sequences/FieldCodeElem.h"
 #include "sequences/SequenceCommands.h"
 #include "sequences/SequenceChoosers.h"
 #include "sequences/SequencesBackup.h"
@@ -45,6 +47,8 @@ extern "C" __attribute__((visibility("default"))) ASBool PlugInMain(PlugInLoadRe
   SetCustomPanelBackupProcs({&SequencesPerformAutobackupOncePerRun, &SequencesPerformInternalBackupNow});
   // The panels' right-click menus offer the sequences library's choosers.
   SetCustomPanelSequenceChoosers({&ChooseCategoryAndSequence, &ChooseSequenceCategory});
+  // The field-code pull-down knows the page-numbering fields by their captions.
+  SetPageNumberingFieldListProc(&AddNumbersV4FieldElemList);
   record->handshake = &PIHandshakeEntry;
   return true;
 }

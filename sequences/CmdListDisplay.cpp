@@ -79,7 +79,8 @@ std::string KeyOf(SCommandListItemDesc* state, int k) {
 }
 
 int OutlineCallback(SMacDialogInfo* window, int controlId, int trigger, void* userData) {
-  if (trigger == zvCtlTrigItemsFilled)
+  // Filled when the dialog opens, and again when its list changed (refresh).
+  if (trigger == zvCtlTrigItemsFilled || trigger == zvCtlTrigRefresh)
     CmdListTreeRefresh(window, controlId, static_cast<SCommandListItemDesc*>(userData), nullptr);
   return zvCtlCbGoOn;
 }
@@ -150,17 +151,7 @@ SZvCab* CmdListTreeBuildRows(SCommandListTreeItemDesc* tree) {
       if (record == nullptr) break;
       builder.keys[record] = std::to_string(i);
     }
-    if (tree->displayType == kDisplayCommandListCompact) {
-      // Names only; records marked "Ignore" are not shown.
-      for (ASInt32 i = 0;; ++i) {
-        SZvCab* record = ZvCabGetCabNumKey(tree->list, i);
-        if (record == nullptr) break;
-        if (ZvCabGetBool(record, "Ignore", false)) continue;
-        AddRowProc(record, CmdRecGetNameFromCmdRec(record), 1, &builder);
-      }
-    } else {
-      CommandInfoWriter_DoListSimple(tree->list, 1, AddRowProc, &builder);
-    }
+    CommandInfoWriter_DoListTree(tree->list, tree->displayType == kDisplayCommandListCompact, AddRowProc, &builder);
   }
   tree->commandsShown = static_cast<int>(tree->commandKeys.size());
   tree->rowStarts.push_back(kPastLastRow);

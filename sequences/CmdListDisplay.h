@@ -1,6 +1,7 @@
 // A command list shown as an outline (one top-level row per command, its
-// description lines below it in the detailed form; names only, "Ignore"
-// records left out, in the compact form), the mapping from outline rows to
+// description lines nested below it in the detailed form; in the compact
+// form a collapsed name row per command that unfolds into its description,
+// "Ignore" records left out), the mapping from outline rows to
 // the list's records, the list operations on the selected commands that the
 // sequence editor builds on, the element group that shows a list with an
 // optional export button, and the modal read-only display dialog.

@@ -24,8 +24,7 @@ struct SFieldCode {
   const char* code;
 };
 
-// The codes offered, caption key then code. The page-numbering fields join
-// this list once that subsystem offers its own.
+// The codes offered, caption key then code.
 constexpr SFieldCode kFieldCodes[] = {
     {"dlg.addnumbers.field.filename.long", "[Doc:FullName]"},
     {"dlg.addnumbers.field.filename.short.1", "[Doc:FileName]"},
@@ -47,11 +46,26 @@ SStringMru* FieldsMru() {
   return mru.get();
 }
 
-bool KnownCode(const char* code) {
-  for (const SFieldCode& f : kFieldCodes)
-    if (code && std::strcmp(code, f.code) == 0) return true;
-  return false;
+FieldItemListProc gPageNumberingFields = nullptr;
+ZvCabPtr& CombinedMapping() {
+  static ZvCabPtr mapping;
+  return mapping;
 }
+
+// The item of the combined mapping whose code (by == "E") or caption (by == "S") is the text, or null.
+SZvCab* MappedItem(const char* text, const char* by) {
+  if (text == nullptr) return nullptr;
+  SZvCab* mapping = FieldsCombinedMappingCab();
+  for (ASInt32 i = 0;; ++i) {
+    SZvCab* item = ZvCabGetCabNumKey(mapping, i);
+    if (item == nullptr) return nullptr;
+    const char* value = std::strcmp(by, "E") == 0 ? ASAtomGetString(ZvCabGetAtom(item, "E", ASAtomNull))
+                                                  : ZvCabGetString(item, "S");
+    if (value && std::strcmp(value, text) == 0) return item;
+  }
+}
+
+bool KnownCode(const char* code) { return MappedItem(code, "E") != nullptr; }
 
 // The items: recent codes, the fixed list, then "choose another".
 SZvCab* FieldItems() {
@@ -81,8 +95,10 @@ void SelectCode(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, cons
       return;
     }
   }
+  // A code of the page-numbering fields (or a code of the user's own) that
+  // the list does not offer shows by its caption.
   ZvCabPtr item(ZvCabNewInner());
-  ZvCabPutStringCopy(item.get(), "S", code);
+  ZvCabPutStringCopy(item.get(), "S", FieldsCodeToCaption(code).c_str());
   ZvCabPutAtom(item.get(), "E", key);
   ZvCtlPullDownAddItemFromCab(window, data, elem, item.get(), true);
 }
@@ -148,15 +164,35 @@ SZvCab* ConditionFieldElemList() {
   return items;
 }
 
+void SetPageNumberingFieldListProc(FieldItemListProc proc) {
+  gPageNumberingFields = proc;
+  CombinedMapping().reset();
+}
+
+SZvCab* FieldsCombinedMappingCab() {
+  ZvCabPtr& mapping = CombinedMapping();
+  if (!mapping) {
+    mapping.reset(ConditionFieldElemList());
+    if (gPageNumberingFields) {
+      ZvCabPtr numbering(gPageNumberingFields());
+      for (ASInt32 i = 0; numbering; ++i) {
+        SZvCab* item = ZvCabGetCabNumKey(numbering.get(), i);
+        if (item == nullptr) break;
+        ZvCtlAddListItemToCab(mapping.get(), ZvCabGetString(item, "S"), ZvCabGetAtom(item, "E", ASAtomNull));
+      }
+    }
+  }
+  return mapping.get();
+}
+
 std::string FieldsCodeToCaption(const char* code) {
-  for (const SFieldCode& f : kFieldCodes)
-    if (code && std::strcmp(code, f.code) == 0) return GetSystemMessage(f.captionKey);
-  return code ? code : "";
+  SZvCab* item = MappedItem(code, "E");
+  const char* caption = item ? ZvCabGetString(item, "S") : nullptr;
+  return caption ? caption : code ? code : "";
 }
 
 std::string FieldsCaptionToCode(const char* caption) {
-  for (const SFieldCode& f : kFieldCodes)
-    if (caption && std::strcmp(caption, GetSystemMessage(f.captionKey)) == 0) return f.code;
+  if (SZvCab* item = MappedItem(caption, "S")) return ASAtomGetString(ZvCabGetAtom(item, "E", ASAtomNull));
   return caption ? caption : "";
 }
 

@@ -12,6 +12,14 @@
 // The fixed field list: items with "S" the caption and "E" the code's atom
 // (a new item list; the caller owns it).
 SZvCab* ConditionFieldElemList();
+// The page-numbering fields' item list (a new list; the caller owns it),
+// offered by the marking subsystem. The plug-in's entry installs it at
+// start-up; without it only the fixed list above is known.
+using FieldItemListProc = SZvCab* (*)();
+void SetPageNumberingFieldListProc(FieldItemListProc proc);
+// Every known field, caption and code: the fixed list followed by the
+// page-numbering fields. Built on first use and kept (lent).
+SZvCab* FieldsCombinedMappingCab();
 // Caption of a known code, or the code itself; code of a known caption, or
 // the text itself.
 std::string FieldsCodeToCaption(const char* code);

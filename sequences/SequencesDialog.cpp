@@ -19,6 +19,7 @@
 #include "sequences/SequencesActions.h"
 #include "sequences/SequencesElements.h"
 #include "shell/GeneralPrefs.h"
+#include "shell/TabbedDialogs.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ int OpenCloseCallback(SMacDialogInfo* window, int, int trigger, void* userData) 
   auto* state = static_cast<SSequencesElementInfo*>(userData);
   if (trigger == zvCtlTrigInit) {
     gSequencesWindow = window;
+    TabbedVFDialogOpening(window, kSwitchedSequences);
     return zvCtlCbGoOn;
   }
   if (trigger != zvCtlTrigClosing) return zvCtlCbGoOn;
@@ -70,6 +72,7 @@ int OpenCloseCallback(SMacDialogInfo* window, int, int trigger, void* userData) 
     if (!name.empty()) ZvCabPutStringCopy(data->valueCab, "Name", name.c_str());
     MergeAndStoreVFParameters("Last:Sequences", data->valueCab);
   }
+  TabbedVFDialogClosing(window);
   gSequencesWindow = nullptr;
   return zvCtlCbGoOn;
 }
@@ -126,12 +129,15 @@ ASBool StartSequencesDialog(ASInt16) {
   const ASAtom defaultKey = VFMemoryGetOrAddCategoryByName(defaultName, false);
   SZvCab* values = SequencesValues();
   if (!ZvCabKnown(values, "Type")) ZvCabPutAtom(values, "Type", defaultKey);
+  // One tabbed main dialog is open at a time.
+  CloseAllTabbedVFDialogs();
 
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.sequences.title"),
                                    zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
   d->modelessClassName = kSequencesClass;
   ZvCtlDialogSuggestSize(d, 350, 200);
   SSequencesElementInfo* state = NewSequencesElementInfo(d, nullptr, nullptr, "Type", ".Name", false, defaultName);
+  TabbedVFDialogControl(d, nullptr, kImpSequences);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
   SZvCtlElem* intro = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.sequences.1"), nullptr);
   ZvCtlSetActionCallback(intro, zvCtlTrigInit, OpenCloseCallback, state);
@@ -156,7 +162,8 @@ ASBool StartSequencesDialog(ASInt16) {
   SequencesDialogElements(d, nullptr, kSeqElemDeleteCategory | kSeqElemDuplicateCategory | kSeqElemRenameCategory,
                           state);
   SZvCtlData* data = ZvCtlCreateData(d);
-  ZvCtlDataSetExportCab(data, values, nullptr);
+  // The window takes the place the tabbed dialogs share.
+  ZvCtlDataSetExportCab(data, values, ImposingTabbedVFDialogPosCabinet());
   ZvCtlPlatformTestModeless(data, nullptr);
   return true;
 }

@@ -6,6 +6,8 @@
 #include "sequences/PlayRemember.h"
 #include "sequences/SequencesDialog.h"
 #include "shell/ImpCommands.h"
+#include "shell/ImpositionInfoDialog.h"
+#include "shell/TabbedDialogs.h"
 
 namespace {
 
@@ -13,6 +15,23 @@ namespace {
 void ShowImportedCommands(SZvCab* list, const char* title) {
   DisplayCommandListFromCab(list, false, false, false, kDisplayCommandListDetailed, nullptr, title);
 }
+
+// The info dialog's command page: the front document's history as a
+// collapsed outline that unfolds into each command's description.
+void* AddInfoCommandList(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* label) {
+  CommandListItemDescPtr state(NewCommandListItemDesc(nullptr, false, false, false, false, kDisplayCommandListCompact));
+  CommandListDialogElements(dialog, parent, state.get(), label, 380, 220);
+  return state.release();
+}
+
+void ChangeInfoCommandList(void* state, SZvCab* list) {
+  CommandListItemDescChangeCommandList(static_cast<SCommandListItemDesc*>(state), list);
+}
+
+void DestroyInfoCommandList(void* state) { DestroyCommandListItemDesc(static_cast<SCommandListItemDesc*>(state)); }
+
+constexpr SInfoCommandListDisplay kInfoCommandList = {&AddInfoCommandList, &ChangeInfoCommandList,
+                                                      &DestroyInfoCommandList};
 
 }  // namespace
 
@@ -24,4 +43,7 @@ void InstallSequencesProcs() {
   procs.rememberLast = &DoRememberLast;
   procs.startPlay = &StartPlay;
   SetImpCommandProcs(procs);
+  // Opening another tabbed main dialog closes the sequences dialog.
+  SetTabbedVFDialogCloser(kSwitchedSequences, &CloseSequencesDialog);
+  SetImpositionInfoCommandListDisplay(&kInfoCommandList);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "commands/CmdListDoc.h"
 #include "commands/ExecuteCommand.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
@@ -18,6 +19,7 @@
 #include "dialogs/ZvCtlStockInputs.h"
 #include "dialogs/status/StatusBox.h"
 #include "pdf/PageAccess.h"
+#include "shell/GeneralPrefs.h"
 #include "shell/ImpositionInfoTool.h"
 #include "shell/TabbedDialogs.h"
 
@@ -32,6 +34,8 @@ constexpr short kNoToolPageId = 13;
 constexpr short kCloseBoxId = 14;
 constexpr short kExtractId = 15;
 constexpr short kDeleteId = 16;
+constexpr short kLayoutPageId = 17;
+constexpr short kCommandPageId = 18;
 // Row texts of the list are cut to this buffer size.
 constexpr std::size_t kRowSize = 40;
 
@@ -50,6 +54,11 @@ SInfoDialogState& State() {
   static SInfoDialogState state;
   return state;
 }
+
+const SInfoCommandListDisplay* gCommandListDisplay = nullptr;
+
+// The Commands mode is there outside the classic interface, when a display is installed.
+bool HasCommandsMode() { return !gVFClassic && gCommandListDisplay != nullptr; }
 
 // The dialog's values for the run: "Last:Info" the first time.
 SZvCab* InfoValues() {
@@ -166,26 +175,73 @@ SZvCtlElem* Button(SZvCtlDialog* d, short id, const char* key, std::uint32_t fla
   return button;
 }
 
-// The info elements: the list and description while the tool is active, the
-// invitation to pick the tool while it is not, the close box and the buttons.
-void ImpositionInfoDialogElements(SZvCtlDialog* d) {
-  SZvCtlElem* toolPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kToolPageId, "", nullptr);
+// The info elements: the heading, the list and description while the tool
+// is active, the invitation to pick the tool while it is not, the close box
+// and the buttons.
+void ImpositionInfoDialogElements(SZvCtlDialog* d, SZvCtlElem* parent) {
+  if (!gVFClassic) ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.info.20"), parent);
+  SZvCtlElem* toolPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kToolPageId, "", parent);
   SZvCtlElem* list = ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, kListId, "", toolPage);
   ZvCtlForceElementSize(380, 120, list);
   ZvCtlSetActionCallback(list, zvCtlTrigSelChanged, ListSelectionChanged, nullptr);
   SZvCtlElem* description = ZvCtlAddNewElement(d, zvCtlStaticText, 0, kDescriptionId, Msg("dlg.info.7"), toolPage);
   ZvCtlForceElementSize(380, 90, description);
-  SZvCtlElem* noToolPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kNoToolPageId, "", nullptr);
+  SZvCtlElem* noToolPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kNoToolPageId, "", parent);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.info.11"), noToolPage);
   Button(d, -1, "dlg.info.6", 0, noToolPage, SelectToolClick);
-  SZvCtlElem* closeBox = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kCloseBoxId, Msg("dlg.info.8"), nullptr);
+  SZvCtlElem* closeBox = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kCloseBoxId, Msg("dlg.info.8"), parent);
   ZvCtlSetExportKeyBoolean("CloseOnToolChange", true, closeBox);
   ZvCtlSetActionCallback(closeBox, zvCtlTrigInit, OpenCloseCallback, nullptr);
   ZvCtlSetActionCallback(closeBox, zvCtlTrigClosing, OpenCloseCallback, nullptr);
   ZvCtlSetActionCallback(closeBox, zvCtlTrigChecked, CloseBoxChanged, nullptr);
   ZvCtlSetActionCallback(closeBox, zvCtlTrigUnchecked, CloseBoxChanged, nullptr);
-  Button(d, kExtractId, "dlg.info.9", zvCtlFlag_Disabled, nullptr, ExtractClick);
-  Button(d, kDeleteId, "dlg.info.10", zvCtlFlag_Disabled | zvCtlFlag_SameRow, nullptr, DeleteClick);
+  Button(d, kExtractId, "dlg.info.9", zvCtlFlag_Disabled, parent, ExtractClick);
+  Button(d, kDeleteId, "dlg.info.10", zvCtlFlag_Disabled | zvCtlFlag_SameRow, parent, DeleteClick);
+}
+
+// ---- The command page
+
+// The front document's history goes to the display (none without a front
+// document or history), and the display redraws.
+void CommandListFrontDocChanged(SMacDialogInfo* window, void* display, AVDoc front) {
+  if (display == nullptr || gCommandListDisplay == nullptr) return;
+  PDDoc doc = front ? AVDocGetPDDoc(front) : nullptr;
+  gCommandListDisplay->changeList(display, doc ? PDDocGetCommandListAsZvCab(doc, nullptr) : nullptr);
+  ZvCtlDoUserActionForDialog(window, zvCtlTrigRefresh);
+}
+
+// The tab strip's callback keeps the command page in step with the front
+// document; the display's state goes with the dialog.
+int InfoTriggerCommandListEvent(SMacDialogInfo* window, int, int trigger, void* display) {
+  switch (trigger) {
+    case zvCtlTrigAfterLoad:
+      CommandListFrontDocChanged(window, display, AVAppGetActiveDoc());
+      break;
+    case zvCtlTrigFrontDocChanged:
+      CommandListFrontDocChanged(window, display,
+                                 static_cast<AVDoc>(ZvCtlUserActionGetUserData(zvCtlTrigFrontDocChanged)));
+      break;
+    case zvCtlTrigDestroyed:
+      if (display && gCommandListDisplay) gCommandListDisplay->destroy(display);
+      break;
+    default:
+      break;
+  }
+  return zvCtlCbGoOn;
+}
+
+int ModeChecked(SMacDialogInfo*, int, int, void*) {
+  Redraw();
+  return zvCtlCbGoOn;
+}
+
+// A radio button of the "Mode" group exporting its atom.
+SZvCtlElem* ModeRadio(SZvCtlDialog* d, const char* mode, const char* label, std::uint32_t flags) {
+  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(label), nullptr);
+  ZvCtlRadioButtonSetGroup2(ASAtomFromString("Mode"), d, radio);
+  ZvCtlSetExportKeyAtom("Mode", ASAtomFromString(mode), radio);
+  ZvCtlSetActionCallback(radio, zvCtlTrigChecked, ModeChecked, nullptr);
+  return radio;
 }
 
 void ShowToolPage(bool tool) {
@@ -255,13 +311,30 @@ bool CreateImpositionInfoDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.info.title"),
                                    zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
   d->modelessClassName = kInfoClass;
-  TabbedVFDialogControl(d, nullptr, kImpInfo);
-  ImpositionInfoDialogElements(d);
+  SZvCtlElem* tabs = TabbedVFDialogControl(d, nullptr, kImpInfo);
+  if (HasCommandsMode()) {
+    SZvCtlElem* layout = ModeRadio(d, "Layout", "dlg.info.21", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+    SZvCtlElem* commands = ModeRadio(d, "Commands", "dlg.info.22", 0);
+    // The two pages share their place; the mode's radio button shows one.
+    SZvCtlElem* layoutPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kLayoutPageId, "", nullptr);
+    ZvCtlSetActionVisibleIfCheckedElem(layout, layoutPage);
+    ImpositionInfoDialogElements(d, layoutPage);
+    SZvCtlElem* commandPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kCommandPageId, "", nullptr);
+    ZvCtlSetActionVisibleIfCheckedElem(commands, commandPage);
+    void* display = gCommandListDisplay->add(d, commandPage, Msg("dlg.info.24"));
+    // The tab strip carries the page's callback (the page itself when there is no strip).
+    ZvCtlSetActionCallback(tabs ? tabs : commandPage, zvCtlTrigAny, InfoTriggerCommandListEvent, display);
+  } else {
+    ImpositionInfoDialogElements(d, nullptr);
+  }
   SZvCtlData* data = ZvCtlCreateData(d);
-  ZvCtlDataSetExportCab(data, values, nullptr);
+  // The window takes the place the tabbed dialogs share.
+  ZvCtlDataSetExportCab(data, values, ImposingTabbedVFDialogPosCabinet());
   ZvCtlPlatformTestModeless(data, nullptr);
   return true;
 }
+
+void SetImpositionInfoCommandListDisplay(const SInfoCommandListDisplay* display) { gCommandListDisplay = display; }
 
 bool ImpositionInfoDialogExists() { return State().window != nullptr; }
 

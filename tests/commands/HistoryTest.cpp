@@ -188,6 +188,15 @@ TEST_F(HistoryTest, AListThatCannotBeReadIsKeptBeside) {
   std::string text;
   ASSERT_TRUE(ReadStreamDecoded(kept, 1000, &text));
   EXPECT_EQ(text, junk);
+  // Damaged again in the same run: kept beside once more, told only once.
+  PDDocStoreCommandListFromXML(doc_.get(), junk.data(), junk.size(), "old", false);
+  {
+    CollectMessages messages;
+    ASSERT_TRUE(RunLogged("TestNoUndo"));
+    EXPECT_TRUE(messages.Texts().empty());
+  }
+  EXPECT_EQ(RecordCount(), 1);
+  EXPECT_TRUE(CosDictKnown(info, ASAtomFromString("CommandHistoryUnreadable2")));
   EXPECT_TRUE(QpdfCheck(Save("kept.pdf")));
 }
 

@@ -184,7 +184,7 @@ TEST_F(ProcManTest, ProgressIsShownAndTheUserCanCancel) {
   EXPECT_EQ(gCalls.back(), "Terminate");
 }
 
-TEST_F(ProcManTest, AnErrorInPerPageReleasesThePageAndRestoresState) {
+TEST_F(ProcManTest, AnErrorInPerPageReleasesThePageAndLeavesTheRun) {
   BoxInstalled box;
   AVDoc view = AVDocOpenFromPDDoc(doc_.get(), nullptr);
   ASSERT_NE(view, nullptr);
@@ -200,13 +200,21 @@ TEST_F(ProcManTest, AnErrorInPerPageReleasesThePageAndRestoresState) {
   } catch (const HostException& e) {
     EXPECT_EQ(e.code(), TestRaisedError());
   }
+  // The error leaves the run where it was raised: the progress display
+  // closes, but no "Cancelled", history end or "Terminate" follows.
   EXPECT_EQ(Pages(gCalls), (std::vector<std::string>{"0", "1", "2", "3"}));
-  EXPECT_EQ(std::vector<std::string>(gCalls.end() - 2, gCalls.end()),
-            (std::vector<std::string>{"Cancelled", "Terminate"}));
+  EXPECT_EQ(gCalls.back(), "PerPage:3");
+  EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "Cancelled"), 0);
+  EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "Terminate"), 0);
   EXPECT_EQ(gBoxEvents.back(), "close");
-  EXPECT_EQ(AVDocGetViewMode(view), 2);
-  EXPECT_EQ(ZvCabGetInt(DefaultCommandListController(), "CommandToken", -1), tokenBefore);
-  EXPECT_EQ(ZvCabNumEntries(DefaultCommandListController()), 2);  // no pending record left
+  EXPECT_EQ(ZvCabGetInt(DefaultCommandListController(), "CommandToken", -1), tokenBefore + 1);
+  // The record is still pending; it is ended here so the next tests start clean.
+  ZvCabPtr pending(ZvCabNewInner());
+  ZvCabPutPointerNamedType(pending.get(), "Work:CommandListController", kTypeZvCab, DefaultCommandListController(),
+                           nullptr);
+  ZvCabPutInt(pending.get(), "Work:CommandListControllerToken", tokenBefore + 1);
+  CommandListControllerEndCommandFail(pending.get());
+  EXPECT_EQ(ZvCabNumEntries(DefaultCommandListController()), 2);
   // Every page was released: the document can be changed and saved as usual.
   PDDocDeletePages(doc_.get(), 3, 3, nullptr, nullptr);
   EXPECT_EQ(PDDocGetNumPages(doc_.get()), 9);

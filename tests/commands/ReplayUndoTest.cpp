@@ -151,6 +151,31 @@ TEST_F(ReplayTest, PromptsIgnoredRecordsAndUnknownCommands) {
   EXPECT_NE(collect.Texts()[0].find("NoSuchCommand"), std::string::npos);
 }
 
+TEST_F(ReplayTest, ARememberedSingleCommandIsItsOwnList) {
+  // The remember dialog stores the one-command record itself as the sequence.
+  ZvCabPtr single(Command("TestNoUndo"));
+  ZvCabPutBool(single.get(), "DoPrompt", true);
+  ZvCabPutStringCopy(single.get(), "PromptText", "Run it?");
+  EXPECT_TRUE(CommandListCheckSomePlayableElements(single.get()));
+  ZvCabPtr play(ZvCabNewInner());
+  {
+    CollectMessages collect;  // the question takes its default: yes
+    EXPECT_TRUE(ReplayCommandListOnPDDocInplace(single.get(), doc_.get(), play.get()));
+    EXPECT_EQ(collect.Texts(), std::vector<std::string>{"Run it?"}) << "asked once";
+  }
+  EXPECT_EQ(gCalls, std::vector<std::string>{"Start"});
+  ZvCabPtr history(PDDocGetCommandListAsZvCab(doc_.get(), nullptr));
+  ASSERT_TRUE(history);
+  EXPECT_EQ(ZvCabGetAtom(ZvCabGetCabNumKey(history.get(), 0), "Command", 0), ASAtomFromString("TestNoUndo"));
+  // An ignored or unknown single command has nothing to play.
+  ZvCabPutBool(single.get(), "Ignore", true);
+  EXPECT_FALSE(CommandListCheckSomePlayableElements(single.get()));
+  ZvCabPtr unknown(ZvCabNewInner());
+  CmdItemSetCategory(unknown.get(), kCmdCatOneCommand);
+  ZvCabPutAtom(unknown.get(), "Command", ASAtomFromString("NoSuchCommand"));
+  EXPECT_FALSE(CommandListCheckSomePlayableElements(unknown.get()));
+}
+
 TEST_F(ReplayTest, NestedReplaysAreLoggedOnlyWhenAsked) {
   ZvCabPtr list(ListOf({Command("TestNoUndo")}));
   ZvCabPtr play(ZvCabNewInner());

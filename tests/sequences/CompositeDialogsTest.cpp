@@ -19,6 +19,7 @@
 #include "CompositeTestSupport.h"
 #include "ShellTestSupport.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlExport.h"
@@ -210,6 +211,44 @@ TEST_F(CompositeDialogsTest, CustomFieldWithoutColonIsRefused) {
   EXPECT_EQ(refused, std::vector<std::string>{GetSystemMessage("condition.fields.custom.err.1")});
   EXPECT_TRUE(stayedOpen);
   EXPECT_STREQ(answer, "[Info:Subject]");
+}
+
+SZvCab* NumberingFields() {
+  SZvCab* list = ZvCabNewInner();
+  ZvCtlAddListItemToCab(list, "Number of pages", ASAtomFromString("[Doc:NumPages]"));
+  return list;
+}
+
+TEST_F(CompositeDialogsTest, PageNumberingFieldsShowByTheirCaptions) {
+  EXPECT_EQ(FieldsCodeToCaption("[Doc:NumPages]"), "[Doc:NumPages]") << "unknown before the list is installed";
+  SetPageNumberingFieldListProc(&NumberingFields);
+  EXPECT_EQ(FieldsCodeToCaption("[Doc:NumPages]"), "Number of pages");
+  EXPECT_EQ(FieldsCaptionToCode("Number of pages"), "[Doc:NumPages]");
+  EXPECT_EQ(FieldsCodeToCaption("[Doc:FileName]"), GetSystemMessage("dlg.addnumbers.field.filename.short.1"));
+  EXPECT_EQ(FieldsCodeToCaption("[Info:Subject]"), "[Info:Subject]");
+
+  // A stored page-numbering code shows by its caption and is stored back as the code.
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog("Fields", 0));
+  SZvCtlElem* field = ZvCtlNewFieldListMruElem(dialog.get(), nullptr, 0, "FieldsCode", nullptr, nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(dialog.get(), zvCtlPushButton, 0, 1, "OK", nullptr);
+  ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
+  ZvCabPtr values(ZvCabNewInner());
+  ZvCabPutStringCopy(values.get(), "FieldsCode", "[Doc:NumPages]");
+  ZvCtlDataPtr data(ZvCtlCreateData(dialog.get()));
+  ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
+  std::string shown;
+  QTimer::singleShot(0, [&] {
+    SMacDialogInfo* window = FrontWindow();
+    ASSERT_NE(window, nullptr);
+    const int id = ZvCtlPlatformGetElemControlId(ZvCtlDataForDialog(window), field);
+    SZvCab* item = MacCocoaMenuEtcGetAttachedCab(window, id, MacCocoaMenuEtcGetCurSel(window, id));
+    shown = item ? ZvCabGetStringR(item, "S") : "";
+    Click(window, 1);
+  });
+  EXPECT_EQ(ZvCtlPlatformTestModal(data.get(), nullptr), 1);
+  EXPECT_EQ(shown, "Number of pages");
+  EXPECT_STREQ(ZvCabGetString(values.get(), "FieldsCode"), "[Doc:NumPages]");
+  SetPageNumberingFieldListProc(nullptr);
 }
 
 // ---- Split and merge

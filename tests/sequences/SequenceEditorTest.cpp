@@ -17,6 +17,7 @@
 #include "commands/CmdColl.h"
 #include "commands/CmdHistory.h"
 #include "commands/CmdTypes.h"
+#include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -121,6 +122,55 @@ TEST_F(CommandListRowsTest, CompactFormHidesIgnoredRecordsButKeysStayRight) {
   EXPECT_EQ(Marks(state->list), "anx");
 }
 
+// The rows of an outline as "level caption" lines.
+std::vector<std::string> RowLines(SZvCab* rows) {
+  std::vector<std::string> lines;
+  for (ASInt32 i = 0;; ++i) {
+    SZvCab* row = ZvCabGetCabNumKey(rows, i);
+    if (row == nullptr) break;
+    lines.push_back(std::to_string(ZvCabGetInt(row, "I", 0)) + " " + ZvCabGetStringR(row, "S"));
+  }
+  return lines;
+}
+
+TEST_F(CommandListRowsTest, DescriptionsUnfoldAndNestedListsNest) {
+  // A composite step's description: its own line, then its nested list as
+  // the describers write it (one leading blank per level).
+  auto make = [] {
+    SZvCab* list = ListOf({"a", "!x"});
+    SZvCab* desc = ZvCabNewInner();
+    for (const char* line : {"When pages > 4", " Shuffle", "  Group size 2", " N-up"})
+      ZvCabPutStringCopyNumKey(desc, ZvCabArrayMaxKey(desc) + 1, line);
+    ZvCabPutCab(ZvCabGetCabNumKey(list, 0), "Desc", desc);
+    return list;
+  };
+  const std::string heading = GetSystemMessage("cmd.list.5.a.4");
+  const std::string named = FormatSystemMessage("cmd.list.5.a.1", {"Plain"});
+  ZvCabPtr sample(make());
+  const char* product = ZvCabGetString(ZvCabGetCabNumKey(sample.get(), 0), "Provider:FullName");
+  ASSERT_NE(product, nullptr);
+  const std::string provider = "2 " + FormatSystemMessage("cmd.list.5.a.3", {product});
+  struct Case {
+    int type;
+    std::vector<std::string> rows;
+  } cases[] = {
+      // Collapsed: a name row that unfolds into the description; "Ignore" left out.
+      {kDisplayCommandListCompact,
+       {"-1 Plain", "-2 When pages > 4", "-3 Shuffle", "-4 Group size 2", "-3 N-up"}},
+      {kDisplayCommandListDetailed,
+       {"1 " + named, provider, "2 " + heading, "3 When pages > 4", "4 Shuffle", "5 Group size 2", "4 N-up",
+        "1 " + named, "2 " + std::string(GetSystemMessage("cmd.list.5.a.2")), provider, "2 " + heading}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    CommandListItemDescPtr state(NewCommandListItemDesc(make(), false, false, false, false, c.type));
+    ZvCabPtr rows(CmdListTreeBuildRows(state->edit->tree.get()));
+    EXPECT_EQ(RowLines(rows.get()), c.rows);
+    // The second command starts after the first one's rows (compact: the end mark).
+    EXPECT_EQ(state->edit->tree->rowStarts[1], c.type == kDisplayCommandListCompact ? 999999999 : 7);
+  }
+}
+
 TEST_F(CommandListRowsTest, SwapNeedsBothCabinets) {
   ZvCabPtr cab(ZvCabNewInner());
   ZvCabPutCab(cab.get(), "a", ZvCabNewInner());
@@ -197,6 +247,30 @@ TEST_F(SequenceEditorTest, AvailableListOffersVisibleCommandsAndAddAppends) {
   });
   EXPECT_TRUE(ok);
   EXPECT_EQ(Marks(list.get()), "a+");
+}
+
+TEST_F(SequenceEditorTest, TheOutlineUnfoldsACommandIntoItsDescription) {
+  ZvCabPtr list(ListOf({"a", "b"}));
+  SZvCab* desc = ZvCabNewInner();
+  for (const char* line : {"When pages > 4", " Shuffle pages for imposing", "  Group size 2", " N-up pages"})
+    ZvCabPutStringCopyNumKey(desc, ZvCabArrayMaxKey(desc) + 1, line);
+  ZvCabPutCab(ZvCabGetCabNumKey(list.get(), 0), "Desc", desc);
+  bool ok = Run(list.get(), false, false, [&](SCommandEditorState* state) {
+    QTreeWidget* tree = Tree(state, kCmdEditListId);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->topLevelItemCount(), 2) << "one row per command";
+    QTreeWidgetItem* first = tree->topLevelItem(0);
+    EXPECT_FALSE(first->isExpanded()) << "collapsed at first";
+    ASSERT_EQ(first->childCount(), 1);
+    QTreeWidgetItem* condition = first->child(0);
+    EXPECT_EQ(condition->text(0).toStdString(), "When pages > 4");
+    ASSERT_EQ(condition->childCount(), 2) << "the nested list nests";
+    EXPECT_EQ(condition->child(0)->child(0)->text(0).toStdString(), "Group size 2");
+    tree->expandAll();
+    if (QWidget* dialog = QApplication::activeModalWidget())
+      dialog->grab().save(ZV_BIN_DIR "/sequence-editor-outline.png", "PNG");
+  });
+  EXPECT_FALSE(ok) << "left open: cancelled";
 }
 
 TEST_F(SequenceEditorTest, RemoveAndMoveWorkOnTheCommandsShown) {

@@ -20,6 +20,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "commands/VFMemory.h"
+#include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"
 
 namespace {
@@ -124,6 +125,114 @@ TEST(SequencesEndToEnd, RememberTheLastCommandAndTheHistory) {
   EXPECT_TRUE(ZvCabKnown(backup.get(), "Sequences:Memory"));
   EXPECT_TRUE(ZvCabKnown(backup.get(), "Main"));
   EXPECT_NE(ZvCabGetString(backup.get(), "Info:Reason"), nullptr);
+}
+
+// The page numbers of the document's pages in page order (pdftotext).
+std::vector<std::string> PageOrder(const std::string& path) {
+  std::vector<std::string> order;
+  for (const Word& w : WordsOf(path)) {
+    if (static_cast<std::size_t>(w.page) > order.size()) order.resize(w.page);
+    order[w.page - 1] += w.text;
+  }
+  return order;
+}
+
+TEST(SequencesEndToEnd, RememberedSingleCommandPlaysOnAnotherDocument) {
+  const std::string folder = TestFolder("seq-remember-play");
+  MakeNumberedTextPdf(folder + "/forty.pdf", 40, 300, 400);
+  MakeNumberedTextPdf(folder + "/sixty.pdf", 60, 300, 400);
+  MakeNumberedTextPdf(folder + "/direct.pdf", 60, 300, 400);
+  const std::string shuffle =
+      "answer OK NewDoc=0 GroupSize=2 Order=\"2 1\"\nmenu VELM:FolidorPlus5:ShufflePagesForImposing\nwait\n";
+  ScriptRun run = RunScript(
+      folder, "open direct.pdf\n" + shuffle + "saveas direct-out.pdf\nclose\n"
+              "open forty.pdf\n" + shuffle +
+              "answer OK Mode=1 Name=\"swap pairs\"\nmenu VELM:FolidorPlus5:Remember\nwait\n"
+              "open sixty.pdf\nmenu VELM:FolidorPlus5:Playback\n"
+              // The remembered command shows its dialog (Full): its recorded values are taken.
+              "answer OK\n"
+              "press Play Mode=1 Command=\"Shuffle pages for imposing\" Name=\"swap pairs\"\nwait\n"
+              "saveas played.pdf\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find(GetSystemMessage("cmd.list.3.a.5")), std::string::npos) << run.output;
+  const std::string played = folder + "/played.pdf";
+  ASSERT_TRUE(QpdfCheck(played));
+  const std::vector<std::string> order = PageOrder(played);
+  ASSERT_EQ(order.size(), 60u);
+  EXPECT_EQ(order, PageOrder(folder + "/direct-out.pdf"));
+  EXPECT_EQ(order[0], "2");
+  EXPECT_EQ(order[1], "1");
+  EXPECT_EQ(order[59], "59");
+  // The played record sits in the new document's history.
+  DocPtr doc = OpenPdf(played);
+  ASSERT_TRUE(doc);
+  ZvCabPtr history(PDDocGetCommandListAsZvCab(doc.get(), nullptr));
+  ASSERT_TRUE(history);
+  SZvCab* record = ZvCabGetCabNumKey(history.get(), 0);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(ZvCabGetAtom(record, "Command", ASAtomNull), ASAtomFromString("Shuffle"));
+  EXPECT_EQ(ZvCabGetInt(record, "Params:GroupSize", 0), 2);
+  EXPECT_EQ(ZvCabGetCabNumKey(history.get(), 1), nullptr);
+  ZvCabPtr library = ReadLibrary(run);
+  ASSERT_TRUE(library);
+  SZvCab* remembered = Sequence(library.get(), "Shuffle", "swap pairs");
+  ASSERT_NE(remembered, nullptr);
+  EXPECT_EQ(ZvCabGetInt(remembered, "Stats:Count", 0), 1);
+}
+
+// The window lines ("window ... class=CLASS ...") of a `windows` step's output,
+// each with the element lines below it.
+std::vector<std::string> WindowBlocks(const std::string& output) {
+  std::vector<std::string> blocks;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("window \"", 0) == 0) blocks.push_back(line + "\n");
+    else if (!blocks.empty() && line.rfind("  ", 0) == 0) blocks.back() += line + "\n";
+  }
+  return blocks;
+}
+
+TEST(SequencesEndToEnd, TheSequencesDialogIsATabbedDialog) {
+  const std::string folder = TestFolder("seq-tabs");
+  MakeNumberedTextPdf(folder + "/in.pdf", 4, 612, 792);
+  const std::string shot = std::string(ZV_BIN_DIR) + "/sequences-tabs.png";
+  std::filesystem::remove(shot);
+  ScriptRun run = RunScript(folder, "open in.pdf\nmenu VELM:FolidorPlus5:ControlPanel\n"
+                                    "press @VFControlPanelModelessClass Sequences\nwindows\n"
+                                    "shot " + shot + " VFSequencesDialog\n"
+                                    "press @VFSequencesDialog \"Control panel\"\nwindows\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  // First the sequences dialog alone (the control panel closed); then, from
+  // its tab strip's control panel tab (a press that fails without the tab),
+  // the control panel again with the sequences dialog closed.
+  std::vector<std::string> panels;
+  for (const std::string& block : WindowBlocks(run.output)) {
+    if (block.find("class=VFSequencesDialog") != std::string::npos) panels.push_back("S");
+    if (block.find("class=VFControlPanelModelessClass") != std::string::npos) panels.push_back("C");
+  }
+  EXPECT_EQ(panels, (std::vector<std::string>{"S", "C"})) << run.output;
+}
+
+TEST(SequencesEndToEnd, TheInfoDialogsCommandsPageShowsTheFrontHistory) {
+  const std::string folder = TestFolder("seq-info-commands");
+  MakeNumberedTextPdf(folder + "/in.pdf", 8, 300, 400);
+  const std::string shot = std::string(ZV_BIN_DIR) + "/info-commands.png";
+  std::filesystem::remove(shot);
+  ScriptRun run = RunScript(
+      folder, "open in.pdf\n"
+              "answer OK NewDoc=0 GroupSize=2 Order=\"2 1\"\n"
+              "menu VELM:FolidorPlus5:ShufflePagesForImposing\nwait\n"
+              "menu VELM:FolidorPlus5:InfoAndModify\nshot " ZV_BIN_DIR "/info-layout.png VFImpositionInfoDialog\n"
+              "press @VFImpositionInfoDialog - Mode=Commands 100=#0\nwindows\n"
+              "shot " + shot + " VFImpositionInfoDialog\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  bool listed = false;
+  for (const std::string& block : WindowBlocks(run.output))
+    if (block.find("class=VFImpositionInfoDialog") != std::string::npos)
+      listed = block.find("Shuffle pages for imposing") != std::string::npos;
+  EXPECT_TRUE(listed) << run.output;
 }
 
 TEST(SequencesEndToEnd, SequenceBuiltInTheEditorPlaysOnASecondDocument) {

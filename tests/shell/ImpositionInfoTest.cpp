@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <unistd.h>
@@ -31,8 +32,13 @@
 #include "host/qt/QtPageWidget.h"
 #include "pdf/Matrices.h"
 #include "pdf/docinfo/FileAttachments.h"
+#include "commands/CmdListDoc.h"
+#include "core/cabinet/ZvCabHelpers.h"
+#include "dialogs/ZvCtlHost.h"
+#include "shell/GeneralPrefs.h"
 #include "shell/ImpositionInfoDialog.h"
 #include "shell/ImpositionInfoTool.h"
+#include "shell/ShellStart.h"
 #include "shell/TabbedDialogs.h"
 
 namespace {
@@ -506,6 +512,95 @@ TEST_F(ImpositionInfo, TheTabStripSwitchesBetweenTheInfoDialogAndTheOtherTabbedD
   CloseAllTabbedVFDialogs();
   FlushDeletes();
   EXPECT_FALSE(ImpositionInfoDialogExists());
+}
+
+// A display of the command page that notes the lists it is handed: the
+// number of records, or -1 for none.
+std::vector<int> gShownLists;
+int gDisplaysFreed = 0;
+void* AddFakeDisplay(SZvCtlDialog* d, SZvCtlElem* parent, const char*) {
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, 30, "commands", parent);
+  return &gShownLists;
+}
+void ChangeFakeDisplay(void*, SZvCab* list) {
+  ZvCabPtr owned(list);
+  int records = -1;
+  if (list) {
+    records = 0;
+    while (ZvCabGetCabNumKey(list, records)) ++records;
+  }
+  gShownLists.push_back(records);
+}
+void FreeFakeDisplay(void*) { ++gDisplaysFreed; }
+constexpr SInfoCommandListDisplay kFakeDisplay = {&AddFakeDisplay, &ChangeFakeDisplay, &FreeFakeDisplay};
+
+// Stores a history of that many records into the document.
+void StoreHistory(AVDoc doc, int records) {
+  ZvCabPtr list(ZvCabNewInner());
+  ZvCabPutAtom(list.get(), "Category", ASAtomFromString("HistoryList_V1"));
+  for (int i = 0; i < records; ++i) {
+    SZvCab* record = ZvCabNewInner();
+    ZvCabPutAtom(record, "Category", ASAtomFromString("HistoryItem_V1"));
+    ZvCabPutAtom(record, "Command", ASAtomFromString("Nup"));
+    ZvCabPutCab(list.get(), std::to_string(i).c_str(), record);
+  }
+  PDDocStoreCommandListFromZvCab(AVDocGetPDDoc(doc), list.get(), "", true);
+}
+
+TEST_F(ImpositionInfo, TheCommandsPageFollowsTheFrontDocumentsHistory) {
+  SetImpositionInfoCommandListDisplay(&kFakeDisplay);
+  // The plug-in's dialog host: it tells open dialogs of a new front document.
+  ZvCtlHost* previousHost = ZvCtlSetHost(nullptr);
+  InstallShellCtlHost();
+  gShownLists.clear();
+  gDisplaysFreed = 0;
+  AVDoc sheet = OpenSheet();
+  StoreHistory(sheet, 2);
+  EnableImpositionInfoTool();
+  ASSERT_TRUE(ImpositionInfoDialogExists());
+  SMacDialogInfo* window = ImpositionInfoDialogWindow();
+  EXPECT_EQ(gShownLists, std::vector<int>{2}) << "the front document's history once the values are loaded";
+  // Layout shows first; Commands swaps the pages.
+  EXPECT_TRUE(MacCocoaDialogItemIsVisible(window, kListId));
+  EXPECT_FALSE(MacCocoaDialogItemIsVisible(window, 30));
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  QWidget* w = ZvCtlCocoaWindowOf(data);
+  ASSERT_NE(w, nullptr);
+  QRadioButton* commands = nullptr;
+  for (QRadioButton* radio : w->findChildren<QRadioButton*>())
+    if (radio->text() == GetSystemMessage("dlg.info.22")) commands = radio;
+  ASSERT_NE(commands, nullptr);
+  commands->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(MacCocoaDialogItemIsVisible(window, 30));
+  EXPECT_FALSE(MacCocoaDialogItemIsVisible(window, kListId));
+  w->grab().save(QString::fromStdString(ShellTestFolder("info-commands") + "/info-commands-fake.png"));
+
+  // A document without a history comes in front, then one with three records.
+  AVDoc plain = Open(NupSheet().substr(0, NupSheet().rfind('/')) + "/in.pdf");
+  AVDoc three = Open(MakeNumberedTextPdf(ShellTestFolder("info-commands") + "/three.pdf", 3, 612, 792));
+  StoreHistory(three, 3);
+  zvhost::NotifyFrontDocDidChange(plain);
+  EXPECT_EQ(gShownLists.back(), -1);
+  zvhost::NotifyFrontDocDidChange(three);
+  EXPECT_EQ(gShownLists.back(), 3);
+  zvhost::NotifyFrontDocDidChange(nullptr);
+  EXPECT_EQ(gShownLists.back(), -1) << "no front document: no history";
+  CloseImpositionInfoDialog();
+  FlushDeletes();
+  EXPECT_EQ(gDisplaysFreed, 1);
+
+  // The classic interface has no Commands mode.
+  gVFClassic = 1;
+  gNow += 1;
+  EnableImpositionInfoTool();
+  ASSERT_TRUE(ImpositionInfoDialogExists());
+  EXPECT_EQ(ZvCtlElemFromId(ZvCtlDataForDialog(ImpositionInfoDialogWindow()), 30), nullptr);
+  CloseImpositionInfoDialog();
+  FlushDeletes();
+  gVFClassic = 0;
+  SetImpositionInfoCommandListDisplay(nullptr);
+  ZvCtlSetHost(previousHost);
 }
 
 TEST_F(ImpositionInfo, AThirdActivationWithinOneSecondDoesNothing) {
