@@ -16,7 +16,9 @@
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
+#include "dialogs/StringMru.h"
 #include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInfo.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "dialogs/ZvCtlStockRadios.h"
 #include "dialogs/ZvCtlStockTabs.h"
@@ -30,6 +32,7 @@
 #include "shell/GeneralPrefs.h"
 #include "shell/InsertPages.h"
 #include "shell/PageSizePicker.h"
+#include "shell/fileinfo/FileInfo.h"
 
 namespace {
 
@@ -243,7 +246,24 @@ int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void* classicDialog
 
 int InsertBlanksV4Ok(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
-  return InsertBlanksValuesOk(values.get()) ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
+  if (!InsertBlanksValuesOk(values.get())) return zvCtlCbStop;
+  // The inserted file heads the recent files next time.
+  if (AtomIs(values.get(), "Action", "File", "Blanks")) StringMruAddString(FileListMru(), ZvCabGetStringR(values.get(), "Path"));
+  return zvCtlCbVerifyStoreEnd;
+}
+
+// A new file: the tooltips of the file list and its information icon (user
+// data) name it.
+int InsertBlanksV4FileSelectionChanged(SMacDialogInfo* window, int controlId, int, void* userData) {
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  SZvCtlElem* list = data ? ZvCtlPlatformGetElemFromControlId(data, controlId) : nullptr;
+  FileListMruElemInfoChanged(window, "Path", list, static_cast<SZvCtlElem*>(userData));
+  return zvCtlCbGoOn;
+}
+
+int InsertBlanksV4FileInfoClick(SMacDialogInfo* window, int, int, void*) {
+  FileListMruElemInfoClick(window, "Path");
+  return zvCtlCbGoOn;
 }
 
 // The blank and file pages shown by the "Action" tabs.
@@ -263,9 +283,12 @@ void WhatElements(SZvCtlDialog* d, SZvCtlElem** blankPage, SZvCtlElem** filePage
   *filePage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
   group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.insert.what"), *filePage);
   Text(d, group, Msg("dlg.insertblank1.path"));
-  SZvCtlElem* path = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_FillRight, -1, "", group);
-  ZvCtlSetExportKeyEditString("Path", 0, path);
-  ZvCtlForceElementSize(400, 0, path);
+  // The file: recent files with Browse, and the information icon beside them.
+  SZvCtlElem* path = ZvCtlNewFileListMruElem(d, group, zvCtlFlag_SameRow, "Path", 550, "MRU:File", nullptr, nullptr);
+  SZvCtlElem* info = InfoIconElem(d, group, 0);
+  ZvCtlSetActionCallback(path, zvCtlTrigSelChanged, InsertBlanksV4FileSelectionChanged, info);
+  ZvCtlSetActionCallback(path, zvCtlTrigAfterElemLoad, InsertBlanksV4FileSelectionChanged, info);
+  ZvCtlSetActionCallback(info, zvCtlTrigClick, InsertBlanksV4FileInfoClick, nullptr);
   // Which pages of the file: a file has no current page, and no even/odd choice here.
   ZvCtlStock_PageScope1(d, 0, group, 0, 0, 0, 1u | kPageScopeNoCurrentPage | kPageScopeNoEvenOdd,
                         "Range", "FromPage", "ToPage", nullptr, nullptr, nullptr, InsertBlanksV4RangeChanged, nullptr);

@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
   libqpdf-dev qpdf
-  qt6-base-dev libpoppler-qt6-dev poppler-utils poppler-data
+  qt6-base-dev qt6-svg-dev libpoppler-qt6-dev poppler-utils poppler-data
   libharfbuzz-dev libfontconfig-dev libfreetype-dev zlib1g-dev libicu-dev
   uuid-dev libssl-dev
   fonts-dejavu-core fonts-urw-base35

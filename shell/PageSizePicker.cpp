@@ -17,18 +17,24 @@
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
+#include "dialogs/ZvCtlHost.h"
 #include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/StringMru.h"
+#include "dialogs/ZvCtlStockInfo.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "host/api/HostException.h"
 #include "pdf/pagesizes/PageSizeCab.h"
 #include "pdf/pagesizes/PageSizeStore.h"
 #include "shell/ExportedPageSize.h"
+#include "shell/GeneralPrefs.h"
+#include "shell/fileinfo/FileInfo.h"
 
 namespace {
 
 constexpr short kOkId = 1;
 constexpr short kCancelId = 2;
 constexpr short kBackId = 3;
+constexpr int kBackgroundIcon = 138;
 
 // The state of one picker, freed when its pull-down is destroyed.
 struct SPageSizeCollectionElemInfo {
@@ -41,6 +47,7 @@ struct SPageSizeCollectionElemInfo {
   SZvCtlElem* best = nullptr;
   SZvCtlElem* feedbackPage = nullptr;
   SZvCtlElem* feedbackText = nullptr;
+  SZvCtlElem* infoIcon = nullptr;  // backgrounds outside the classic interface
   ZvCtlActionCallback callback = nullptr;
   void* callbackData = nullptr;
   ZvCabPtr items;  // the list the pull-down shows; its items are attached to the entries
@@ -98,6 +105,7 @@ void PageSizeCollectionSelChangeFeedback(SMacDialogInfo* window, SZvCtlData* dat
     ZvCtlPlatformSetControlText(window, data, info->feedbackText, text);
   }
   ZvCtlShowOrHideElem(window, data, info->feedbackPage, background);
+  if (info->infoIcon) ZvCtlShowOrHideElem(window, data, info->infoIcon, background);
 }
 
 void RegenerateList(SMacDialogInfo* window, SZvCtlData* data, SPageSizeCollectionElemInfo* info) {
@@ -157,6 +165,25 @@ int PageSizeCollectionControlSelChangeCallback(SMacDialogInfo* window, int contr
   }
   PageSizeCollectionSelChangeFeedback(window, data, info);
   if (info->callback) info->callback(window, controlId, zvCtlTrigSelChanged, info->callbackData);
+  return zvCtlCbGoOn;
+}
+
+// The information icon: the file information of the chosen background's
+// file, headed by the size's description; a beep without one.
+int PageSizeInfoIconClick(SMacDialogInfo* window, int, int, void* userData) {
+  auto* info = static_cast<SPageSizeCollectionElemInfo*>(userData);
+  SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
+  SZvCab* item = data ? SelectedItem(window, data, info) : nullptr;
+  SZvCab* size = item != nullptr && !IsMoreChoices(item) ? ZvCabGetCab(item, "D") : nullptr;
+  char path[1000] = "";
+  if (size == nullptr || !PageSizeCabIsBackground(size) ||
+      !GetUtf8PathNameFromDIPathPathPair(size, "DIPath", "Path", path, sizeof path)) {
+    ZvCtlGetHost().Beep();
+    return zvCtlCbGoOn;
+  }
+  char heading[1000] = "";
+  PageSizeCabLongFormat(size, heading, sizeof heading);
+  RunModalFileInfoDialogOnPathnameUtf8(path, heading, window);
   return zvCtlCbGoOn;
 }
 
@@ -284,16 +311,24 @@ struct SBackgroundDialogInfo {
   SZvCtlElem* count = nullptr;
   SZvCtlElem* repeat = nullptr;
   SZvCtlElem* ok = nullptr;
+  SZvCtlElem* path = nullptr;  // the file list
+  SZvCtlElem* icon = nullptr;  // its information icon
   std::string countedPath;
 };
 
 // The chosen file changed: count its pages and fill the range part.
-int AddBackgroundDialogV4FileChanged(SMacDialogInfo* window, int controlId, int, void* userData) {
+int AddBackgroundDialogV4FileChanged(SMacDialogInfo* window, int, int trigger, void* userData) {
   auto* info = static_cast<SBackgroundDialogInfo*>(userData);
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (data == nullptr) return zvCtlCbGoOn;
-  const std::string path = MacCocoaDialogGetItemTextString(window, controlId);
+  ZvCabPtr values(ZvCabNewInner());
+  ZvCtlAdvanceExport(window, values.get(), 0);
+  const char* chosen = ZvCabGetString(values.get(), "Path");
+  const std::string path = chosen != nullptr && std::strcmp(chosen, GetSystemMessage("common.pulldown.browse")) != 0
+                               ? chosen
+                               : "";
   if (path.empty() || path == info->countedPath) return zvCtlCbGoOn;
+  FileListMruElemInfoChanged(window, "Path", info->path, info->icon);
   const ASInt32 pages = PdfFilePageCount(path.c_str(), true);
   const bool good = pages > 0;
   ZvCtlEnableOrDisableElem(window, data, info->ok, good);
@@ -314,15 +349,18 @@ bool DoAddBackgroundDialog(SZvCab* cab, bool nameRequired) {
   SBackgroundDialogInfo info;
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.newbackground.title"), 0));
   SZvCtlDialog* d = dialog.get();
+  ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kBackgroundIcon, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newbackground.1"), nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.label.optionalname"), nullptr);
   ZvCtlSetExportKeyEditString("Name", 0, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr));
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newbackground.3"), nullptr);
-  SZvCtlElem* path = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr);
-  ZvCtlSetExportKeyEditString("Path", 0, path);
-  ZvCtlForceElementSize(400, 0, path);
-  ZvCtlSetActionCallback(path, zvCtlTrigTextChanged, AddBackgroundDialogV4FileChanged, &info);
-  ZvCtlSetActionCallback(path, zvCtlTrigAfterLoad, AddBackgroundDialogV4FileChanged, &info);
+  info.path = ZvCtlNewFileListMruElem(d, nullptr, zvCtlFlag_SameRow, "Path", 400, "MRU:File", nullptr, nullptr);
+  // After the list's own callback, so that a file chosen through Browse is
+  // the one counted.
+  ZvCtlSetActionCallback(info.path, zvCtlTrigSelChanged, AddBackgroundDialogV4FileChanged, &info);
+  ZvCtlSetActionCallback(info.path, zvCtlTrigAfterElemLoad, AddBackgroundDialogV4FileChanged, &info);
+  info.icon = InfoIconElem(d, nullptr, 0);
+  ZvCtlSetActionCallback(info.icon, zvCtlTrigClick, FileListMruElemInfoClickAsCallback, const_cast<char*>("Path"));
   info.range = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Disabled, -1, "", nullptr);
   Radio(d, info.range, "Top", "E1", "dlg.newbackground.6", zvCtlFlag_Initially);
   Radio(d, info.range, "Top", "E2", "dlg.newbackground.7", 0);
@@ -363,6 +401,8 @@ bool DoAddBackgroundDialog(SZvCab* cab, bool nameRequired) {
     }
     if (noteKey) ErrMessageUTF8(GetSystemMessage(noteKey));
     const char* name = ZvCabGetString(cab, "Name");
+    // The file heads the recent files next time.
+    StringMruAddString(FileListMru(), file);
     return AddSizeToCollection(cab, NewPageSizeBackgroundFromUtf8Path(name, file, from, to, repeat, !HasText(name)));
   }
 }
@@ -609,8 +649,17 @@ SZvCtlElem* ZvCtlElemFromPageSizeCollection(SZvCtlDialog* dialog, std::uint32_t 
   info->callback = callback;
   info->callbackData = callbackData;
   info->items.reset(ZvCabNewInner());
-  SZvCtlElem* pull = ZvCtlAddNewElement(dialog, zvCtlPullDown, elemFlags | zvCtlFlag_OwnsExportKey, id, "", parent);
+  // Backgrounds outside the classic interface have an information icon
+  // beside the pull-down, which then keeps the row open for it.
+  const bool infoIcon = (pickerFlags & kPickerBackgrounds) && !gVFClassic3;
+  SZvCtlElem* pull = ZvCtlAddNewElement(dialog, zvCtlPullDown,
+                                        elemFlags | zvCtlFlag_OwnsExportKey | (infoIcon ? zvCtlFlag_SameRow : 0), id, "",
+                                        parent);
   info->pullDown = pull;
+  if (infoIcon) {
+    info->infoIcon = InfoIconElem(dialog, parent, (elemFlags & zvCtlFlag_SameRow) | zvCtlFlag_Hidden);
+    ZvCtlSetActionCallback(info->infoIcon, zvCtlTrigClick, PageSizeInfoIconClick, info);
+  }
   // The state goes with the pull-down: its destroy trigger frees it.
   ZvCtlSetActionCallback(pull, zvCtlTrigAny, PageSizeCollectionControlSelChangeCallback, info);
   ZvCtlSetExportKeyProc(info->exportKey.c_str(), PageSizeCollectionExportCallback, info, pull);

@@ -15,6 +15,7 @@
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/cocoa/ZvCtlCocoaClasses.h"
+#include "dialogs/cocoa/ZvCtlCocoaPictures.h"
 
 namespace {
 
@@ -41,6 +42,23 @@ class RightClickFilter : public QObject {
 
  private:
   std::function<void()> onRight_;
+};
+
+// Hover buttons light up while the mouse is over them.
+class HoverFilter : public QObject {
+ public:
+  explicit HoverFilter(std::function<void(bool)> onHover, QObject* parent)
+      : QObject(parent), onHover_(std::move(onHover)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Enter) onHover_(true);
+    else if (event->type() == QEvent::Leave) onHover_(false);
+    return false;
+  }
+
+ private:
+  std::function<void(bool)> onHover_;
 };
 
 int RoundUp(double v) { return static_cast<int>(v + 0.99); }
@@ -124,6 +142,8 @@ QWidget* ZvCtlCocoaControlNSButton::MakeNSControl() {
       p->setFont(f);
       p->setFlat(IsHoverButton());
     }
+    if (IsHoverButton())
+      p->installEventFilter(new HoverFilter([this](bool in) { SetAlmostSquareHighlighted(in && IsEnabled()); }, p));
     b = p;
   }
   QObject::connect(b, &QAbstractButton::clicked, b, [this] { ActionButtonPressed(); });
@@ -195,6 +215,32 @@ void ZvCtlCocoaControlNSButton::SetAsDefault() {
   if (QAbstractButton* b = Button()) b->setProperty("zvDefaultButton", true);  // the window's Return key presses it
 }
 
+void ZvCtlCocoaControlNSButton::SetAlmostSquareHighlighted(bool on) {
+  auto* p = qobject_cast<QPushButton*>(Button());
+  if (!p) return;
+  // The face turns white under the mouse; the saved palette comes back after.
+  if (on && !p->property("zvHovered").toBool()) {
+    savedPalette_ = p->palette();
+    QPalette lit = savedPalette_;
+    lit.setColor(QPalette::Button, Qt::white);
+    lit.setColor(QPalette::Window, Qt::white);
+    p->setPalette(lit);
+    p->setAutoFillBackground(true);
+  } else if (!on && p->property("zvHovered").toBool()) {
+    p->setPalette(savedPalette_);
+    p->setAutoFillBackground(false);
+  } else {
+    return;
+  }
+  p->setProperty("zvHovered", on);
+  p->update();
+}
+
+void ZvCtlCocoaControlNSButton::EnableOrDisable(bool enable) {
+  if (!enable && IsHoverButton()) SetAlmostSquareHighlighted(false);
+  ZvCtlCocoaControlNSControl::EnableOrDisable(enable);
+}
+
 void ZvCtlCocoaControlNSButton::SetHighlight(bool on) {
   if (!IsHoverButton()) return;
   if (auto* p = qobject_cast<QPushButton*>(Button())) p->setFlat(!on);
@@ -232,29 +278,6 @@ void ZvCtlCocoaControlNSButtonDisclosure::GetElemDesignSizeCurrentText(int* widt
 
 // ---- Clickable image ----
 
-// The resource file of an image element: n.png (10000-19999), n.pdf
-// (20000-29999), n.jpg otherwise.
-std::string ZvCtlCocoaImageResourceName(SZvCtlElem* elem) {
-  if (!elem || elem->type != zvCtlImage) return {};
-  int n = elem->resourceOrRadioGroup;
-  const char* ext = n >= 10000 && n <= 19999 ? "png" : n >= 20000 && n <= 29999 ? "pdf" : "jpg";
-  return std::to_string(n) + "." + ext;
-}
-
-// The element's picture: the "Resource" (or "AltResource") of its private
-// cabinet, else the file named after its resource number.
-QImage ZvCtlCocoaLoadElemImage(SZvCtlElem* elem, bool alternate) {
-  if (!elem) return {};
-  const char* named = elem->privateCab ? ZvCabGetString(elem->privateCab, alternate ? "AltResource" : "Resource")
-                                       : nullptr;
-  std::string path;
-  if (named && *named) path = ZvBundleResourcePath(named);
-  else if (!alternate) path = ZvBundleResourcePath(ZvCtlCocoaImageResourceName(elem).c_str());
-  QImage image;
-  if (!path.empty()) image.load(QString::fromStdString(path));
-  return image;
-}
-
 QImage ZvCtlCocoaControlNSButtonForImage::MakeNSImageForAlternate(bool alternate) {
   return ZvCtlCocoaLoadElemImage(elem_, alternate);
 }
@@ -266,24 +289,43 @@ QWidget* ZvCtlCocoaControlNSButtonForImage::MakeNSControl() {
   auto* b = new QToolButton;
   b->setAutoRaise(true);
   b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  if (!nsimage_.isNull()) b->setIcon(QIcon(QPixmap::fromImage(nsimage_)));
+  b->setProperty("zvPicture", true);
+  b->setProperty("zvHasPicture", !nsimage_.isNull());
+  nscontrol_ = b;
+  ShowNSImage(false);
   if (locking_ && !altnsimage_.isNull()) {
+    // A locking button turns its alternate picture on and off with each click.
     b->setCheckable(true);
-    QObject::connect(b, &QToolButton::toggled, b, [this, b](bool on) {
-      b->setIcon(QIcon(QPixmap::fromImage(on ? altnsimage_ : nsimage_)));
-    });
+    QObject::connect(b, &QToolButton::toggled, b, [this](bool on) { ShowNSImage(on); });
+  } else if (!altnsimage_.isNull()) {
+    // Another button shows its alternate picture only while it is pressed.
+    QObject::connect(b, &QToolButton::pressed, b, [this] { ShowNSImage(true); });
+    QObject::connect(b, &QToolButton::released, b, [this] { ShowNSImage(false); });
   }
   QObject::connect(b, &QAbstractButton::clicked, b, [this] { ActionButtonPressed(); });
   return b;
 }
 
+void ZvCtlCocoaControlNSButtonForImage::ShowNSImage(bool alternate) {
+  QAbstractButton* b = Button();
+  if (!b) return;
+  const QImage& image = alternate && !altnsimage_.isNull() ? altnsimage_ : nsimage_;
+  if (image.isNull()) {
+    b->setIcon(QIcon());
+    return;
+  }
+  b->setIcon(QIcon(QPixmap::fromImage(image)));
+  b->setIconSize((QSizeF(image.size()) / image.devicePixelRatio()).toSize());
+  b->setProperty("zvShowsAlternate", alternate && !altnsimage_.isNull());
+}
+
 void ZvCtlCocoaControlNSButtonForImage::SetNSImage(const QImage& image) {
   nsimage_ = image.isNull() ? MakeNSImageForAlternate(false) : image;
-  if (QAbstractButton* b = Button()) b->setIcon(QIcon(QPixmap::fromImage(nsimage_)));
+  if (QAbstractButton* b = Button()) b->setProperty("zvHasPicture", !nsimage_.isNull());
+  ShowNSImage(false);
 }
 
 void ZvCtlCocoaControlNSButtonForImage::GetElemDesignSizeCurrentText(int* width, int* height, int constrainWidth,
                                                                      SZvCtlElemSizeInfo* info) {
-  if (QAbstractButton* b = Button(); b && !nsimage_.isNull()) b->setIconSize(nsimage_.size());
   ZvCtlCocoaControlNSControl::GetElemDesignSizeCurrentText(width, height, constrainWidth, info);
 }

@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPalette>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -49,13 +50,17 @@ class ZvCtlCocoaControlNSButton : public ZvCtlCocoaControlNSControl {
   void SetTextNSString(const QString& text) override;
   void SetAsDefault() override;
   void SetHighlight(bool on) override;
+  void EnableOrDisable(bool enable) override;
   bool WrapNSViewNeeded() override;
   void ActionButtonPressed();
   QAbstractButton* Button() const;
   bool IsHoverButton() const;
+  // A hover button's face under the mouse (white) or back as it was.
+  void SetAlmostSquareHighlighted(bool on);
 
  protected:
   QWidget* MakeNSControl() override;
+  QPalette savedPalette_;
 };
 
 class ZvCtlCocoaControlNSButtonDisclosure : public ZvCtlCocoaControlNSButton {
@@ -75,10 +80,12 @@ class ZvCtlCocoaControlNSButtonForImage : public ZvCtlCocoaControlNSButton {
   QString GetTextNSString() override { return {}; }
   bool HasText() override { return false; }
   void SetTextNSString(const QString&) override {}
+  bool HasPicture() const { return !nsimage_.isNull(); }
 
  protected:
   QWidget* MakeNSControl() override;
   QImage MakeNSImageForAlternate(bool alternate);
+  void ShowNSImage(bool alternate);
   QImage nsimage_, altnsimage_;
   bool locking_ = false;
 };
@@ -93,14 +100,27 @@ class ZvCtlNSRadioButton : public QRadioButton {
 };
 
 // ---- Pop-up, text, slider, table, image ----
+// An image element without actions: its picture drawn at the element's size
+// (ZvCtlPictureView, ZvCtlCocoaPictures.h).
 class ZvCtlCocoaControlNSImageView : public ZvCtlCocoaControlNSControl {
  public:
   using ZvCtlCocoaControlNSControl::ZvCtlCocoaControlNSControl;
   void SetNSImage(const QImage& image) override;
+  void GetElemDesignSizeCurrentText(int* width, int* height, int constrainWidth, SZvCtlElemSizeInfo* info) override;
+  // Whether a picture loaded (an element without one shows an empty frame).
+  bool HasPicture();
 
  protected:
   QWidget* MakeNSControl() override;
-  QImage nsimage_;
+};
+
+// An icon element: drawn like an image, clickable when it has actions.
+class ZvCtlCocoaControlIconView : public ZvCtlCocoaControlNSImageView {
+ public:
+  using ZvCtlCocoaControlNSImageView::ZvCtlCocoaControlNSImageView;
+
+ protected:
+  QWidget* MakeNSControl() override;
 };
 
 class ZvCtlCocoaControlNSPopUpButton : public ZvCtlCocoaControlNSControl {

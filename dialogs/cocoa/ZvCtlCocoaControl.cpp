@@ -380,6 +380,7 @@ ZvCtlCocoaControlBase* MakeZvCtlCocoaControlNSControl(SZvCtlElem* elem, SZvCtlDa
         if (elem->actions) c = new ZvCtlCocoaControlNSButtonForImage(elem, data);
         else c = new ZvCtlCocoaControlNSImageView(elem, data);
         break;
+      case zvCtlIcon: c = new ZvCtlCocoaControlIconView(elem, data); break;
       case zvCtlGroupBox: c = new ZvCtlCocoaControlNSBox(elem, data); break;
       default: c = new ZvCtlCocoaControlBase(elem, data); break;
     }

@@ -16,8 +16,6 @@
 #include "dialogs/ZvCtlFilter.h"
 #include "dialogs/cocoa/ZvCtlCocoaClasses.h"
 
-QImage ZvCtlCocoaLoadElemImage(SZvCtlElem* elem, bool alternate);
-
 namespace {
 
 // The document view of a user-drawn element: paints through the element's
@@ -190,24 +188,6 @@ void ZvCtlCocoaControlNSSlider::SetRange32(int low, int high) {
   if (auto* s = qobject_cast<QSlider*>(nscontrol_)) {
     QSignalBlocker block(s);
     s->setRange(low, high);
-  }
-}
-
-// ---- Image view ----
-
-QWidget* ZvCtlCocoaControlNSImageView::MakeNSControl() {
-  auto* l = new QLabel;
-  l->setAlignment(Qt::AlignCenter);
-  nscontrol_ = l;
-  SetNSImage(QImage());
-  return l;
-}
-
-void ZvCtlCocoaControlNSImageView::SetNSImage(const QImage& image) {
-  nsimage_ = image.isNull() ? ZvCtlCocoaLoadElemImage(elem_, false) : image;
-  if (auto* l = qobject_cast<QLabel*>(nscontrol_)) {
-    if (nsimage_.isNull()) l->clear();
-    else l->setPixmap(QPixmap::fromImage(nsimage_));
   }
 }
 

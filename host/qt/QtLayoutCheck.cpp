@@ -129,6 +129,8 @@ std::vector<std::string> LayoutFaults(QWidget* window) {
       faults.push_back(Describe(e) + ": its text needs " + Size(needed) + " but its frame is " + Size(e.frame.size()));
     if (!Bounds(window, e.widget).contains(e.frame))
       faults.push_back(Describe(e) + ": lies outside the window");
+    if (e.widget->property("zvPicture").toBool() && !e.widget->property("zvHasPicture").toBool())
+      faults.push_back(Describe(e) + ": shows an empty frame (its picture did not load)");
   }
   for (std::size_t i = 0; i < elements.size(); ++i) {
     for (std::size_t j = i + 1; j < elements.size(); ++j) {

@@ -15,7 +15,8 @@ namespace zvhost {
 //   pull-down (its chosen item) whose text does not fit its frame with its font;
 // - two visible elements that overlap (an element inside a box, tab or
 //   group element is not an overlap of the two);
-// - a visible element that does not lie wholly inside the window.
+// - a visible element that does not lie wholly inside the window;
+// - a visible picture or icon element whose picture did not load.
 std::vector<std::string> LayoutFaults(QWidget* window);
 
 }  // namespace zvhost

@@ -117,7 +117,8 @@ TEST_F(CocoaDialog, SampleDialogWithEveryElementOpensModelessAndIsPictured) {
                                             {s.list, "QListWidget"},
                                             {s.tree, "QTreeWidget"},
                                             {s.slider, "QSlider"},
-                                            {s.image, "QLabel"},
+                                            {s.image, "QWidget"},  // the picture view
+                                            {s.icon, "QWidget"},
                                             {s.draw, "QScrollArea"},
                                             {s.box, "QGroupBox"},
                                             {s.multi, "QPlainTextEdit"},
@@ -132,7 +133,7 @@ TEST_F(CocoaDialog, SampleDialogWithEveryElementOpensModelessAndIsPictured) {
     EXPECT_TRUE(widget->isVisibleTo(window)) << number;
   }
   EXPECT_EQ(FindWidget(data.get(), "Name")->property("zvExportKey").toString(), "Name");
-  for (SZvCtlElem* e : {s.spacer, s.icon, s.group, s.page})
+  for (SZvCtlElem* e : {s.spacer, s.group, s.page})
     EXPECT_EQ(FindWidget(data.get(), ZvCtlPlatformGetElemControlId(data.get(), e)), nullptr);
   // The tabs: three segments in element order.
   auto* bar = FindWidget<QTabBar>(data.get(), ZvCtlPlatformGetElemControlId(data.get(), s.tabs));

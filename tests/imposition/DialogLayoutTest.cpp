@@ -117,7 +117,7 @@ TEST_P(DialogLayout, NupWizardAndItsDialogs) {
   // the standard interface.
   if (!Classic()) script += "answer 220\n" + Look("nup-overrides") + "answer Cancel\n";
   script += "answer Next\n" + Look("nup-3");
-  if (!Classic()) script += "answer 226\n" + Look("nup-align") + "answer Cancel\nanswer 230\n" + Look("nup-flow") +
+  if (!Classic()) script += "answer 227\n" + Look("nup-align") + "answer Cancel\nanswer 231\n" + Look("nup-flow") +
                             "answer Cancel\n";
   Walk("nup", script + "answer Cancel\nwait\n", before);
 }

@@ -1,10 +1,15 @@
 // The page-size picker as an element of a shown dialog (on the recording
 // fake platform): loading a stored size that the collection no longer has,
-// the stored orientation, and cancelling "More choices".
+// the stored orientation, cancelling "More choices", and adding a background
+// from the recent files.
 #include <gtest/gtest.h>
 
 #include "../dialogs/FakePlatform.h"
+#include "PdfTestSupport.h"
 #include "ShellTestSupport.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/StringMru.h"
+#include "shell/fileinfo/FileInfo.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "dialogs/ZvCtlFilter.h"
 #include "pdf/pagesizes/PageSizeCab.h"
@@ -159,6 +164,83 @@ TEST_F(PickerElement, AddingABlankSizeThroughMoreChoicesSelectsIt) {
   EXPECT_EQ(step, 4);  // picker, chooser, refused add (stays), accepted add
   EXPECT_EQ(messages.Texts(),
             std::vector<std::string>{"A built-in page size has this name; please choose another name."});
+}
+
+// The element of the dialog with the type and text (or resource number).
+SZvCtlElem* FindElem(SZvCtlData* data, int type, const char* text, int resource = 0) {
+  for (SZvCtlElem* e = data->dialog->firstCreated; e; e = e->nextCreated)
+    if (e->type == type && (text == nullptr || (e->text && std::string(e->text) == text)) &&
+        (resource == 0 || e->resourceOrRadioGroup == resource))
+      return e;
+  return nullptr;
+}
+
+TEST_F(PickerElement, ABackgroundFromTheRecentFilesIsAddedRememberedAndHasItsInformationIcon) {
+  ReleaseFileInfoState();
+  const std::string file =
+      MakeFixturePdf(ShellTestFolder("picker-element-background") + "/back.pdf", {FixturePage{}, FixturePage{}});
+  StringMruAddString(FileListMru(), "/elsewhere/older.pdf");
+  StringMruAddString(FileListMru(), file.c_str());
+  ZvCabPtr values(ZvCabNewInner());
+  std::vector<std::string> titles;
+  int backgroundVisits = 0;
+  bool okEnabled = false, iconShown = false, iconClickShowsInfo = false;
+  Run(values.get(), kPickerAllWithOrientation, [&](SMacDialogInfo* w) {
+    SZvCtlData* data = ZvCtlDataForDialog(w);
+    const std::string title = data->dialog->title;
+    titles.push_back(title);
+    if (title == GetSystemMessage("dlg.moresizes.title")) {
+      if (backgroundVisits > 0) {
+        Click(w, kCancel);
+        return;
+      }
+      SZvCtlElem* radio = FindElem(data, zvCtlRadioButton, GetSystemMessage("dlg.moresizes.3"));
+      ASSERT_NE(radio, nullptr);
+      Click(w, ZvCtlPlatformGetElemControlId(data, radio));
+      Click(w, kOk);  // Next
+      return;
+    }
+    if (title == GetSystemMessage("dlg.newbackground.title")) {
+      // The user picks the newest recent file, which is counted; a second
+      // visit (the file was refused) goes back.
+      if (++backgroundVisits > 1) {
+        Click(w, 3);
+        return;
+      }
+      SZvCtlElem* list = FindElem(data, zvCtlPullDown, nullptr);
+      ASSERT_NE(list, nullptr);
+      okEnabled = ControlOf(w, kOk)->enabled;
+      EXPECT_FALSE(okEnabled) << "before a file is chosen";
+      ControlOf(data, list)->selection = 0;
+      Click(w, ZvCtlPlatformGetElemControlId(data, list), zvCtlHitPopupChoice);
+      okEnabled = ControlOf(w, kOk)->enabled;
+      Click(w, kOk);
+      return;
+    }
+    if (titles.size() > 1) {  // the file information of the background
+      iconClickShowsInfo = true;
+      ZvCtlTerminateDialog(w, data, 1);
+      return;
+    }
+    ControlOf(w, kPicker)->selection = 0;
+    Click(w, kPicker, zvCtlHitPopupChoice);
+    SZvCtlElem* icon = FindElem(data, zvCtlImage, nullptr, 10000);
+    ASSERT_NE(icon, nullptr);
+    iconShown = ControlOf(data, icon)->visible;
+    Click(w, ZvCtlPlatformGetElemControlId(data, icon), zvCtlHitClick);
+    Click(w, kOk);
+  });
+  EXPECT_EQ(backgroundVisits, 1);
+  EXPECT_TRUE(okEnabled);
+  EXPECT_TRUE(iconShown);
+  EXPECT_TRUE(iconClickShowsInfo) << titles.size();
+  SZvCab* size = ExportedPageSizeGetPageSizeCab(values.get(), "Page");
+  ASSERT_NE(size, nullptr);
+  EXPECT_TRUE(PageSizeCabIsBackground(size));
+  EXPECT_STREQ(ZvCabGetString(size, "Path"), file.c_str());
+  // The file heads the recent files.
+  EXPECT_STREQ(StringMruGetString(FileListMru(), 0), file.c_str());
+  ReleaseFileInfoState();
 }
 
 }  // namespace

@@ -1,0 +1,210 @@
+// Picture files of image and icon elements, the picture widget, and the
+// wrappers of image views and icons.
+#include "dialogs/cocoa/ZvCtlCocoaPictures.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <cmath>
+
+#include "core/cabinet/ZvCabValues.h"
+#include "core/platform/ZvBundle.h"
+#include "dialogs/cocoa/ZvCtlCocoaClasses.h"
+
+namespace {
+
+// An icon without a size of its own is as large as a classic icon.
+constexpr int kIconSize = 32;
+
+bool IsSvg(const std::string& path) {
+  return path.size() > 4 && QString::fromStdString(path.substr(path.size() - 4)).compare(".svg", Qt::CaseInsensitive) == 0;
+}
+
+// The rectangle of a picture of the given size fitted into an area, centred.
+QRectF Fitted(QSizeF picture, const QRectF& area) {
+  if (picture.isEmpty()) return area;
+  QSizeF s = picture.scaled(area.size(), Qt::KeepAspectRatio);
+  return QRectF(area.x() + (area.width() - s.width()) / 2, area.y() + (area.height() - s.height()) / 2, s.width(),
+                s.height());
+}
+
+// The size an element asks for: its forced size, else the picture's own.
+QSize ElemSize(SZvCtlElem* elem, QSize picture) {
+  QSize size = picture;
+  if (elem && elem->forcedWidth > 0) size.setWidth(elem->forcedWidth);
+  if (elem && elem->forcedHeight > 0) size.setHeight(elem->forcedHeight);
+  return size;
+}
+
+}  // namespace
+
+std::string ZvCtlCocoaImageResourceName(SZvCtlElem* elem) {
+  if (!elem || elem->type != zvCtlImage) return {};
+  int n = elem->resourceOrRadioGroup;
+  const char* ext = n >= 10000 && n <= 19999 ? "png" : n >= 20000 && n <= 29999 ? "pdf" : "jpg";
+  return std::to_string(n) + "." + ext;
+}
+
+std::string ZvCtlCocoaElemPicturePath(SZvCtlElem* elem, bool alternate) {
+  if (!elem || (elem->type != zvCtlImage && elem->type != zvCtlIcon)) return {};
+  const char* named = elem->privateCab ? ZvCabGetString(elem->privateCab, alternate ? "AltResource" : "Resource")
+                                       : nullptr;
+  if (named && *named) return ZvBundleResourcePath(named);
+  if (alternate) return {};
+  std::string svg = ZvBundleResourcePath((std::to_string(elem->resourceOrRadioGroup) + ".svg").c_str());
+  if (!svg.empty()) return svg;
+  return ZvBundleResourcePath(ZvCtlCocoaImageResourceName(elem).c_str());
+}
+
+qreal ZvCtlCocoaScreenScale() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+QImage ZvCtlCocoaLoadElemImage(SZvCtlElem* elem, bool alternate, QSize size, qreal scale) {
+  std::string path = ZvCtlCocoaElemPicturePath(elem, alternate);
+  if (path.empty()) return {};
+  const QString file = QString::fromStdString(path);
+  if (!IsSvg(path)) {
+    QImage image(file);
+    if (image.isNull() || size.isEmpty()) return image;
+    return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  QSvgRenderer svg(file);
+  if (!svg.isValid()) return {};
+  if (size.isEmpty()) size = ElemSize(elem, svg.defaultSize());
+  if (scale <= 0) scale = ZvCtlCocoaScreenScale();
+  QImage image(QSize(static_cast<int>(std::ceil(size.width() * scale)), static_cast<int>(std::ceil(size.height() * scale))),
+               QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return {};
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  svg.render(&painter, Fitted(svg.defaultSize(), QRectF(QPointF(0, 0), QSizeF(image.size()))));
+  painter.end();
+  image.setDevicePixelRatio(scale);
+  return image;
+}
+
+// ---- ZvCtlPictureView ----
+
+ZvCtlPictureView::ZvCtlPictureView(QWidget* parent) : QWidget(parent) {
+  setProperty("zvPicture", true);
+  NoteState();
+}
+
+ZvCtlPictureView::~ZvCtlPictureView() = default;
+
+bool ZvCtlPictureView::SetPictureFile(const std::string& path) {
+  svg_.reset();
+  image_ = QImage();
+  if (!path.empty()) {
+    if (IsSvg(path)) {
+      auto svg = std::make_unique<QSvgRenderer>(QString::fromStdString(path));
+      if (svg->isValid()) svg_ = std::move(svg);
+    } else {
+      image_.load(QString::fromStdString(path));
+    }
+  }
+  NoteState();
+  update();
+  return HasPicture();
+}
+
+void ZvCtlPictureView::SetImage(const QImage& image) {
+  svg_.reset();
+  image_ = image;
+  NoteState();
+  update();
+}
+
+bool ZvCtlPictureView::HasPicture() const { return svg_ || !image_.isNull(); }
+
+QSize ZvCtlPictureView::PictureSize() const {
+  if (svg_) return svg_->defaultSize();
+  if (image_.isNull()) return {};
+  return (QSizeF(image_.size()) / image_.devicePixelRatio()).toSize();
+}
+
+void ZvCtlPictureView::SetClickHandler(std::function<void()> onClick) {
+  onClick_ = std::move(onClick);
+  setCursor(onClick_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+QSize ZvCtlPictureView::sizeHint() const {
+  QSize s = PictureSize();
+  return s.isEmpty() ? QSize(kIconSize, kIconSize) : s;
+}
+
+void ZvCtlPictureView::NoteState() { setProperty("zvHasPicture", HasPicture()); }
+
+void ZvCtlPictureView::paintEvent(QPaintEvent*) {
+  if (!HasPicture()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (!isEnabled()) painter.setOpacity(0.4);
+  // A pressed clickable picture sinks by a pixel.
+  QRectF area = rect();
+  if (pressed_) area.translate(0, 1);
+  QRectF target = Fitted(QSizeF(PictureSize()), area);
+  if (svg_) svg_->render(&painter, target);
+  else painter.drawImage(target, image_);
+}
+
+void ZvCtlPictureView::mousePressEvent(QMouseEvent* event) {
+  if (!onClick_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressed_ = true;
+  update();
+}
+
+void ZvCtlPictureView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!onClick_ || event->button() != Qt::LeftButton || !pressed_) return QWidget::mouseReleaseEvent(event);
+  pressed_ = false;
+  update();
+  if (rect().contains(event->position().toPoint())) onClick_();
+}
+
+// ---- Image view ----
+
+QWidget* ZvCtlCocoaControlNSImageView::MakeNSControl() {
+  auto* v = new ZvCtlPictureView;
+  nscontrol_ = v;
+  SetNSImage(QImage());
+  return v;
+}
+
+void ZvCtlCocoaControlNSImageView::SetNSImage(const QImage& image) {
+  auto* v = static_cast<ZvCtlPictureView*>(nscontrol_.data());
+  if (!v) return;
+  if (image.isNull()) v->SetPictureFile(ZvCtlCocoaElemPicturePath(elem_, false));
+  else v->SetImage(image);
+}
+
+bool ZvCtlCocoaControlNSImageView::HasPicture() {
+  auto* v = static_cast<ZvCtlPictureView*>(nscontrol_.data());
+  return v && v->HasPicture();
+}
+
+void ZvCtlCocoaControlNSImageView::GetElemDesignSizeCurrentText(int* width, int* height, int, SZvCtlElemSizeInfo* info) {
+  QSize s;
+  if (auto* v = static_cast<ZvCtlPictureView*>(nscontrol_.data())) s = v->PictureSize();
+  if (elem_ && elem_->type == zvCtlIcon && s.isEmpty()) s = QSize(kIconSize, kIconSize);
+  if (width) *width = s.width();
+  if (height) *height = s.height();
+  if (info) {
+    *info = SZvCtlElemSizeInfo{};
+    info->v[3] = s.height();
+  }
+}
+
+// ---- Icon ----
+
+QWidget* ZvCtlCocoaControlIconView::MakeNSControl() {
+  QWidget* v = ZvCtlCocoaControlNSImageView::MakeNSControl();
+  // Only an icon with actions takes clicks; a click reaches the dialog as
+  // the element's click event.
+  if (elem_ && elem_->actions) static_cast<ZvCtlPictureView*>(v)->SetClickHandler([this] { SendCommand(0); });
+  return v;
+}

@@ -1,0 +1,62 @@
+// Pictures of image and icon elements: where an element's picture file is,
+// and the widget that draws it.
+//
+// An element's picture is the file its private cabinet names ("Resource",
+// "AltResource"), else the bundle resource named after its resource number:
+// "<n>.svg" when the bundle has it (drawn as vectors at whatever size and
+// screen scale the element has), else the raster file of the number's range
+// (image elements only: n.png for 10000-19999, n.pdf for 20000-29999, n.jpg
+// for other numbers).
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dialogs/ZvCtlTypes.h"
+
+class QSvgRenderer;
+
+// The raster resource name of an image element ("15000.png"), empty for
+// other elements.
+std::string ZvCtlCocoaImageResourceName(SZvCtlElem* elem);
+// The full path of the element's picture file, empty when it has none.
+std::string ZvCtlCocoaElemPicturePath(SZvCtlElem* elem, bool alternate);
+// The element's picture as an image of the given size in device-independent
+// pixels (an empty size: the picture's own size), drawn for the given screen
+// scale. A null image when the element has no picture.
+QImage ZvCtlCocoaLoadElemImage(SZvCtlElem* elem, bool alternate, QSize size = {}, qreal scale = 0);
+// The scale of the primary screen (1 when there is none).
+qreal ZvCtlCocoaScreenScale();
+
+// Draws one picture centred in its area, keeping its proportions: an SVG
+// file as vectors, or a given image. Clickable when given a click handler;
+// a click is a press and a release inside the widget.
+class ZvCtlPictureView : public QWidget {
+ public:
+  explicit ZvCtlPictureView(QWidget* parent = nullptr);
+  ~ZvCtlPictureView() override;
+  // Shows the picture in the file (SVG or raster); false when none loads.
+  bool SetPictureFile(const std::string& path);
+  void SetImage(const QImage& image);
+  bool HasPicture() const;
+  // The picture's own size (the SVG's declared size or the image's size).
+  QSize PictureSize() const;
+  void SetClickHandler(std::function<void()> onClick);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void NoteState();
+  std::unique_ptr<QSvgRenderer> svg_;
+  QImage image_;
+  std::function<void()> onClick_;
+  bool pressed_ = false;
+};
