@@ -52,10 +52,8 @@ SFontEmbedInfo* WorkFont(SZvCab* process) {
   return static_cast<SFontEmbedInfo*>(ZvCabGetPointerNamedType(process, "Work:FontEmbedInfo", kTypeFontEmbedInfo));
 }
 
-// The system font of the run: embedded with every character the texts can
-// produce. Null (and the run cancelled) when it cannot be prepared.
-SFontEmbedInfo* PrepareRunFont(SZvCab* process, PDDoc doc, STxtSubInfo* substitution) {
-  SZvCab* params = ZvCabGetCab(process, "Params");
+// Every character the run's texts can produce.
+std::string RunCharacters(SZvCab* params, STxtSubInfo* substitution) {
   std::string chars = std::string(StringOrEmpty(params, "Before")) + StringOrEmpty(params, "After");
   if (substitution != nullptr) {
     FontBusyCursor busy;
@@ -63,6 +61,26 @@ SFontEmbedInfo* PrepareRunFont(SZvCab* process, PDDoc doc, STxtSubInfo* substitu
   } else if (!ZvCabGetBool(params, "NoNum", false)) {
     chars += "0123456789";
   }
+  return chars;
+}
+
+// False (and the run cancelled, before any page changes) when the standard
+// font of the run cannot set a character of its texts.
+bool BaseFontCanSetRun(SZvCab* process, STxtSubInfo* substitution) {
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  const std::string refusal =
+      BaseFontRefusalMessage(FontValueAsBaseFont(params, "Font"), RunCharacters(params, substitution).c_str());
+  if (refusal.empty()) return true;
+  ErrMessageUTF8(refusal.c_str());
+  ProcManMarkCancelProcess(process, nullptr);
+  return false;
+}
+
+// The system font of the run: embedded with every character the texts can
+// produce. Null (and the run cancelled) when it cannot be prepared.
+SFontEmbedInfo* PrepareRunFont(SZvCab* process, PDDoc doc, STxtSubInfo* substitution) {
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  const std::string chars = RunCharacters(params, substitution);
   char error[1000] = "";
   SFontEmbedInfo* font =
       NewFontEmbedInfo(doc, FontValueAsFontNameString(params, "Font"), chars.c_str(), 0, false, error, sizeof error);
@@ -147,8 +165,10 @@ void AddNumberCallbackStart(SZvCab* process, SZvCab*) {
   STxtSubInfo* substitution = doc != nullptr ? NewTxtSubInfoForAddNumberParams(doc, params) : nullptr;
   ZvCabPutPointerNamedType(process, "Work:TxtSubInfo", kTypeTxtSubInfo, substitution, nullptr);
   SFontEmbedInfo* font = nullptr;
-  if (!FontValueIsBaseFont(params, "Font") && !BeforeIs(process, kFontSample))
-    font = PrepareRunFont(process, doc, substitution);
+  if (!BeforeIs(process, kFontSample)) {
+    if (!FontValueIsBaseFont(params, "Font")) font = PrepareRunFont(process, doc, substitution);
+    else BaseFontCanSetRun(process, substitution);
+  }
   ZvCabPutPointerNamedType(process, "Work:FontEmbedInfo", kTypeFontEmbedInfo, font, nullptr);
 }
 

@@ -320,7 +320,16 @@ SAddTextInfo* NewAddTextInfo(PDDoc doc, const char* font, const char* charSet, c
   info->firstPageOffset = firstPageOffset;
   info->tag = tag;
   info->merge = merge;
-  if (!info->baseFont) {
+  if (info->baseFont) {
+    // A character the standard font has no code for is refused, never set as "?".
+    ASInt32 code = kTimesRoman;
+    BaseFontCodeFromExportString(info->font.c_str(), &code);
+    const std::string refusal = BaseFontRefusalMessage(code, info->charSet.c_str());
+    if (!refusal.empty()) {
+      if (error != nullptr && errorSize > 0) UTF8CopyTerm(error, errorSize, refusal.c_str());
+      return nullptr;
+    }
+  } else {
     info->embedded = NewFontEmbedInfo(doc, info->font.c_str(), info->charSet.c_str(), flags, false, error, errorSize);
     if (info->embedded == nullptr) return nullptr;
   }
