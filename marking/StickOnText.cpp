@@ -287,8 +287,10 @@ bool AddNumberProcessor(PDPage page, SZvCab* params, const char* explicitText, S
   } else if (place.fontCode == kDefaultJapanese) {
     width = PointsToFixed(CountCharactersInUTF8StringTerm(text.c_str()) * place.size);
   } else {
+    // Encoded first: the measuring table is the encoding the text is written in.
     EEncodingCode encoding = 1;
-    width = TextWidth(place, AddTextEncode(place.fontCode, text.c_str(), &encoding), encoding);
+    const std::string bytes = AddTextEncode(place.fontCode, text.c_str(), &encoding);
+    width = TextWidth(place, bytes, encoding);
   }
   // "Other" is written unturned, so it is measured unturned too.
   if (place.rotate == kRotateOther) place.rotate = kRotate0;
