@@ -407,6 +407,10 @@ std::string FontsHavingCharacterText(ASUns32 codePoint, const char* text) {
     PDSysFontAttrs attrs;
     PDSysFontGetAttrs(sysFont, &attrs, sizeof attrs);
     if (attrs.protection == 1) continue;
+    // fontconfig's coverage is a summary: the font's own character map decides.
+    char error[200] = "";
+    PlatFontDescPtr desc(NewPlatFontDescFromSysFont(sysFont, error, sizeof error));
+    if (!desc || PlatFontCanDisplayUtf8String(desc.get(), Utf8Of(codePoint).c_str(), nullptr, nullptr) != 1) continue;
     if (offered.size() < kMostOffered) offered.push_back(name);
     else ++more;
   }
