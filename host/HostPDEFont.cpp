@@ -7,7 +7,9 @@
 // CIDFontType0 with the font's CFF data, FontFile3 /CIDFontType0C, for CFF
 // outlines) or a simple TrueType font whose byte codes follow
 // WinAnsiEncoding or MacRomanEncoding (Widths for codes 32 to 255). CFF
-// fonts are only made as two-byte fonts.
+// fonts are only made as two-byte fonts, and only when their codes can be
+// glyph numbers (a CID-keyed CFF font whose CIDs differ from its glyph
+// numbers cannot be made).
 // The font remembers the glyphs its codes used (PDEFontSumWidths and
 // PDETextAdd mark them); embedding a font made to subset writes only those
 // glyphs, cut out with hb-subset, which keeps glyph numbers so the codes
@@ -23,6 +25,9 @@
 #include <set>
 #include <unordered_set>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_CID_H
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
@@ -347,6 +352,29 @@ std::string FontFileBytes(HostPDEFont* f) {
   return bytes;
 }
 
+// True when the font's CFF outlines select each glyph by its own number: a
+// font that is not CID-keyed, or a CID-keyed one whose CIDs equal its glyph
+// numbers (the two-byte codes written are glyph numbers, which a CID-keyed
+// CFF font reads as CIDs).
+bool CffCodesAreGlyphNumbers(const std::string& path, int faceIndex, unsigned glyphCount) {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  bool same = false;
+  if (FT_Init_FreeType(&library) == 0 && FT_New_Face(library, path.c_str(), faceIndex, &face) == 0) {
+    FT_Bool cidKeyed = 0;
+    same = true;
+    if (FT_Get_CID_Is_Internally_CID_Keyed(face, &cidKeyed) == 0 && cidKeyed) {
+      for (unsigned g = 0; g < glyphCount && same; ++g) {
+        FT_UInt cid = 0;
+        same = FT_Get_CID_From_Glyph_Index(face, g, &cid) == 0 && cid == g;
+      }
+    }
+  }
+  if (face) FT_Done_Face(face);
+  if (library) FT_Done_FreeType(library);
+  return same;
+}
+
 DocFont& DocFontOf(HostPDEFont* f, _t_CosDoc* doc) {
   auto it = f->docs.find(doc->serial);
   if (it != f->docs.end() && CosDocBySerial(doc->serial) == doc && CosObjGetType(it->second.dict) == CosDict)
@@ -418,6 +446,8 @@ PDEFont PDEFontCreateFromSysFont(PDSysFont sysFont, ASUns32 flags) {
   f->cff = !hasTable(HB_TAG('g', 'l', 'y', 'f')) && hasTable(HB_TAG('C', 'F', 'F', ' '));
   // A simple font is written as a TrueType font: CFF outlines go by glyph number only.
   if (f->cff && f->encoding != FontEncoding::GlyphIds) RaiseHost(ErrSysPDFEdit, pdeErrCannotReadFont);
+  if (f->cff && !CffCodesAreGlyphNumbers(sys->path, sys->faceIndex, f->glyphCount))
+    RaiseHost(ErrSysPDFEdit, pdeErrCannotReadFont);
   f->font = hb_font_create(f->face);
   hb_font_set_scale(f->font, static_cast<int>(f->upem), static_cast<int>(f->upem));
   return RegisterPDEObject(std::move(f));
