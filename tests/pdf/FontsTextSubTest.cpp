@@ -497,6 +497,9 @@ TEST(FontLists, StandardAndSystemFontsReportAndStoredForms) {
   EXPECT_STREQ(ZvCtlSearchItemListForKeyGetString(list, ASAtomFromString("TR")), "Times-Roman (not embedded)");
   EXPECT_EQ(ZvCtlSearchItemListForKey(list, ASAtomFromString("Sym")), nullptr);
   EXPECT_NE(ZvCtlSearchItemListForString(list, "DejaVuSans", false), nullptr);
+  // CFF-based OpenType fonts and the faces of TrueType collections are offered too.
+  for (const char* font : {"NimbusSans-Regular", "WenQuanYiMicroHei", "WenQuanYiMicroHeiMono"})
+    EXPECT_NE(ZvCtlSearchItemListForString(list, font, false), nullptr) << font;
   ZvCabPtr matching(NewStringListWithFontsMatching("dejavu"));
   EXPECT_NE(ZvCtlSearchItemListForString(matching.get(), "DejaVuSans-Bold", false), nullptr);
   EXPECT_EQ(ZvCtlSearchItemListForString(matching.get(), "Times-Roman (not embedded)", false), nullptr);
