@@ -424,6 +424,10 @@ std::string FontsHavingCharacterText(ASUns32 codePoint, const char* text) {
 SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* text, int ignored, bool deferred,
                                  char* error, size_t errorSize) {
   const std::string name = fontName ? fontName : "";
+  // Line breaks and other control characters are never drawn: the font need not have them.
+  std::string drawn;
+  for (const char* p = text ? text : ""; *p; ++p)
+    if (static_cast<unsigned char>(*p) >= 0x20) drawn += *p;
   auto fail = [&](const std::string& message) {
     CopyCut(error, errorSize, message);
     return nullptr;
@@ -460,7 +464,7 @@ SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* te
       create(3);
     }
   } else {
-    const char* t = text ? text : "";
+    const char* t = drawn.c_str();
     ASUns16 first = 0;
     ASInt32 missing = 0;
     if (!FontCanDisplayUtf8String(platFont.get(), fontName, t, &first, &missing)) {
@@ -505,7 +509,7 @@ SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* te
   info->deferred = deferred;
   if (deferred) return info;
 
-  const char* t = text ? text : "";
+  const char* t = drawn.c_str();
   std::vector<unsigned char> codes(3 * std::strlen(t) + 4);
   const long n = FontEmbedInfoMapText(info, t, codes.data(), static_cast<long>(codes.size()));
   if (n < 0) {

@@ -371,6 +371,14 @@ TEST(FontEmbed, RefusedTextsAndForbiddenEmbedding) {
             std::string::npos)
       << error;
   EXPECT_NE(std::string(error).find("DroidSansFallback"), std::string::npos) << error;
+  // Line breaks are never drawn: a font without a glyph for them sets the text.
+  PlatFontDescPtr cjk(NewPlatFontDescFromSysFont(FindPDSysFontByName("WenQuanYiMicroHei", nullptr, 0), error,
+                                                 sizeof error));
+  EXPECT_EQ(PlatFontCanDisplayUtf8String(cjk.get(), "\n", nullptr, nullptr), 0);
+  FontEmbedInfoPtr lines(NewFontEmbedInfo(doc, "WenQuanYiMicroHei", "\xE6\x9D\xB1\n\xE4\xBA\xAC\r\n", 0, false, error,
+                                          sizeof error));
+  EXPECT_TRUE(lines) << error;
+  lines.reset();
   EXPECT_EQ(NewFontEmbedInfo(doc, "DejaVuSans", "a\xEF\xBF\xBE", 0, false, error, sizeof error), nullptr);
   EXPECT_NE(std::string(error).find("U+FFFE"), std::string::npos) << error;
   EXPECT_EQ(NewFontEmbedInfo(doc, "NoSuchFont", "x", 0, false, error, sizeof error), nullptr);
