@@ -2,9 +2,14 @@
 // of the PDFEditRead and PDFEditWrite tables, and the host's font writer.
 //
 // A font is either a two-byte font whose codes are glyph numbers (a Type0
-// font with a CIDFontType2 descendant, Identity-H, CIDToGIDMap /Identity, W
-// widths and a ToUnicode map) or a simple TrueType font whose byte codes
-// follow WinAnsiEncoding or MacRomanEncoding (Widths for codes 32 to 255).
+// font, Identity-H, W widths and a ToUnicode map, whose descendant is a
+// CIDFontType2 with CIDToGIDMap /Identity for TrueType outlines, or a
+// CIDFontType0 with the font's CFF data, FontFile3 /CIDFontType0C, for CFF
+// outlines) or a simple TrueType font whose byte codes follow
+// WinAnsiEncoding or MacRomanEncoding (Widths for codes 32 to 255). CFF
+// fonts are only made as two-byte fonts, and only when their codes can be
+// glyph numbers (a CID-keyed CFF font whose CIDs differ from its glyph
+// numbers cannot be made).
 // The font remembers the glyphs its codes used (PDEFontSumWidths and
 // PDETextAdd mark them); embedding a font made to subset writes only those
 // glyphs, cut out with hb-subset, which keeps glyph numbers so the codes
@@ -20,6 +25,9 @@
 #include <set>
 #include <unordered_set>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_CID_H
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
@@ -52,6 +60,7 @@ struct HostPDEFont : _t_PDEObject {
   hb_font_t* font = nullptr;
   unsigned upem = 1000;
   unsigned glyphCount = 0;
+  bool cff = false;  // CFF outlines (an OpenType font without a "glyf" table)
   std::set<unsigned> usedGlyphs;
   std::set<hb_codepoint_t> usedUnicodes;
   std::map<ASUns32, DocFont> docs;  // by Cos document serial
@@ -258,7 +267,7 @@ QPDFObjectHandle NewFontDict(QPDF& q, HostPDEFont* f) {
   if (f->encoding == FontEncoding::GlyphIds) {
     QPDFObjectHandle cid = QPDFObjectHandle::newDictionary();
     cid.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
-    cid.replaceKey("/Subtype", QPDFObjectHandle::newName("/CIDFontType2"));
+    cid.replaceKey("/Subtype", QPDFObjectHandle::newName(f->cff ? "/CIDFontType0" : "/CIDFontType2"));
     cid.replaceKey("/BaseFont", QPDFObjectHandle::newName(baseFont));
     QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
     info.replaceKey("/Registry", QPDFObjectHandle::newString("Adobe"));
@@ -271,7 +280,7 @@ QPDFObjectHandle NewFontDict(QPDF& q, HostPDEFont* f) {
     if (f->flags & kPDEFontCreateAllWidths)
       for (unsigned g = 0; g < f->glyphCount; ++g) glyphs.insert(g);
     cid.replaceKey("/W", WidthArray(f, glyphs));
-    cid.replaceKey("/CIDToGIDMap", QPDFObjectHandle::newName("/Identity"));
+    if (!f->cff) cid.replaceKey("/CIDToGIDMap", QPDFObjectHandle::newName("/Identity"));
     font.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type0"));
     font.replaceKey("/Encoding", QPDFObjectHandle::newName("/Identity-H"));
     QPDFObjectHandle descendants = QPDFObjectHandle::newArray();
@@ -308,15 +317,22 @@ std::string SubsetTag(const std::set<unsigned>& glyphs, const std::string& name)
   return tag;
 }
 
+// The bytes of a face: the whole font file, or for CFF outlines the CFF data.
+std::string FaceBytes(hb_face_t* face, bool cff) {
+  unsigned length = 0;
+  hb_blob_t* blob = cff ? hb_face_reference_table(face, HB_TAG('C', 'F', 'F', ' ')) : hb_face_reference_blob(face);
+  const char* data = hb_blob_get_data(blob, &length);
+  std::string bytes(data ? data : "", length);
+  hb_blob_destroy(blob);
+  return bytes;
+}
+
 // The font file to embed: the whole file, or the used glyphs cut out of it
-// with their numbers kept.
+// with their numbers kept; for CFF outlines only the CFF data.
 std::string FontFileBytes(HostPDEFont* f) {
   if (!(f->flags & kPDEFontWillSubset)) {
-    unsigned length = 0;
-    hb_blob_t* whole = hb_face_reference_blob(f->face);
-    const char* data = hb_blob_get_data(whole, &length);
-    std::string bytes(data, length);
-    hb_blob_destroy(whole);
+    std::string bytes = FaceBytes(f->face, f->cff);
+    if (bytes.empty()) RaiseHost(ErrSysPDFEdit, pdeErrCannotReadFont);
     return bytes;
   }
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
@@ -330,14 +346,33 @@ std::string FontFileBytes(HostPDEFont* f) {
   hb_face_t* subset = hb_subset_or_fail(f->face, input);
   hb_subset_input_destroy(input);
   if (subset == nullptr) RaiseHost(ErrSysPDFEdit, pdeErrSubsetFailed);
-  hb_blob_t* blob = hb_face_reference_blob(subset);
-  unsigned length = 0;
-  const char* data = hb_blob_get_data(blob, &length);
-  std::string bytes(data ? data : "", length);
-  hb_blob_destroy(blob);
+  std::string bytes = FaceBytes(subset, f->cff);
   hb_face_destroy(subset);
   if (bytes.empty()) RaiseHost(ErrSysPDFEdit, pdeErrSubsetFailed);
   return bytes;
+}
+
+// True when the font's CFF outlines select each glyph by its own number: a
+// font that is not CID-keyed, or a CID-keyed one whose CIDs equal its glyph
+// numbers (the two-byte codes written are glyph numbers, which a CID-keyed
+// CFF font reads as CIDs).
+bool CffCodesAreGlyphNumbers(const std::string& path, int faceIndex, unsigned glyphCount) {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  bool same = false;
+  if (FT_Init_FreeType(&library) == 0 && FT_New_Face(library, path.c_str(), faceIndex, &face) == 0) {
+    FT_Bool cidKeyed = 0;
+    same = true;
+    if (FT_Get_CID_Is_Internally_CID_Keyed(face, &cidKeyed) == 0 && cidKeyed) {
+      for (unsigned g = 0; g < glyphCount && same; ++g) {
+        FT_UInt cid = 0;
+        same = FT_Get_CID_From_Glyph_Index(face, g, &cid) == 0 && cid == g;
+      }
+    }
+  }
+  if (face) FT_Done_Face(face);
+  if (library) FT_Done_FreeType(library);
+  return same;
 }
 
 DocFont& DocFontOf(HostPDEFont* f, _t_CosDoc* doc) {
@@ -402,6 +437,17 @@ PDEFont PDEFontCreateFromSysFont(PDSysFont sysFont, ASUns32 flags) {
   f->glyphCount = hb_face_get_glyph_count(f->face);
   f->upem = hb_face_get_upem(f->face);
   if (f->glyphCount == 0 || f->upem == 0) RaiseHost(ErrSysPDFEdit, pdeErrCannotReadFont);
+  auto hasTable = [&f](hb_tag_t tag) {
+    hb_blob_t* table = hb_face_reference_table(f->face, tag);
+    const bool present = hb_blob_get_length(table) > 0;
+    hb_blob_destroy(table);
+    return present;
+  };
+  f->cff = !hasTable(HB_TAG('g', 'l', 'y', 'f')) && hasTable(HB_TAG('C', 'F', 'F', ' '));
+  // A simple font is written as a TrueType font: CFF outlines go by glyph number only.
+  if (f->cff && f->encoding != FontEncoding::GlyphIds) RaiseHost(ErrSysPDFEdit, pdeErrCannotReadFont);
+  if (f->cff && !CffCodesAreGlyphNumbers(sys->path, sys->faceIndex, f->glyphCount))
+    RaiseHost(ErrSysPDFEdit, pdeErrCannotReadFont);
   f->font = hb_font_create(f->face);
   hb_font_set_scale(f->font, static_cast<int>(f->upem), static_cast<int>(f->upem));
   return RegisterPDEObject(std::move(f));
@@ -440,7 +486,8 @@ void PDEFontEmbedNow(PDEFont font, CosDoc cosDoc) {
       for (unsigned g = 0; g < f->glyphCount; ++g) glyphs.insert(g);
     const std::string name = "/" + (subset ? SubsetTag(glyphs, f->sys->psName) + "+" : "") + f->sys->psName;
     QPDFObjectHandle fontFile = QPDFObjectHandle::newStream(&q, bytes);
-    fontFile.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(bytes.size())));
+    if (f->cff) fontFile.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/CIDFontType0C"));
+    else fontFile.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(bytes.size())));
     QPDFObjectHandle target = dict;
     dict.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
     if (f->encoding == FontEncoding::GlyphIds) {
@@ -454,7 +501,7 @@ void PDEFontEmbedNow(PDEFont font, CosDoc cosDoc) {
     }
     QPDFObjectHandle descriptor = target.getKey("/FontDescriptor");
     descriptor.replaceKey("/FontName", QPDFObjectHandle::newName(name));
-    descriptor.replaceKey("/FontFile2", fontFile);
+    descriptor.replaceKey(f->cff ? "/FontFile3" : "/FontFile2", fontFile);
   });
   CosMarkDirty(doc);
   entry.embedded = true;

@@ -1,12 +1,14 @@
 // System fonts over fontconfig and FreeType: the entries of the PDSysFont
 // table.
 //
-// The host lists the TrueType fonts (glyph outlines in a "glyf" table) that
-// fontconfig knows, once, sorted by PostScript name; a name listed twice
-// keeps its first file. Only TrueType fonts are offered because the host's
-// font writer embeds FontFile2 data. A font's attributes come from its file
-// (FreeType): its embedding rights from the OS/2 fsType, symbolic or not
-// from its character maps.
+// The host lists the TrueType fonts (glyph outlines in a "glyf" table, also
+// in collections) and the OpenType fonts with CFF outlines that fontconfig
+// knows, once, sorted by PostScript name; a name listed twice keeps its
+// first file. A font's attributes come from its file (FreeType): its type
+// ("TrueType", or "OpenType" for CFF outlines), its embedding rights from
+// the OS/2 fsType, symbolic or not from its character maps. A file the
+// font writer cannot embed (a bare CFF file, CFF2 outlines) is marked
+// protected, so it is never offered for embedding.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -16,6 +18,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TYPE1_TABLES_H
+#include FT_TRUETYPE_TABLES_H
 
 #include "HostFontControl.h"
 #include "HostDocument.h"
@@ -57,7 +60,8 @@ void BuildList() {
   if (set) {
     for (int i = 0; i < set->nfont; ++i) {
       FcPattern* p = set->fonts[i];
-      if (PatternString(p, FC_FONTFORMAT) != "TrueType") continue;
+      const std::string format = PatternString(p, FC_FONTFORMAT);
+      if (format != "TrueType" && format != "CFF") continue;
       int index = 0;
       FcPatternGetInteger(p, FC_INDEX, 0, &index);
       if (index < 0 || index >= 0x10000) continue;  // named instances of variable fonts
@@ -101,6 +105,14 @@ void ReadAttrs(_t_PDSysFont* font) {
   bool read = FT_Init_FreeType(&library) == 0 &&
               FT_New_Face(library, font->path.c_str(), font->faceIndex, &face) == 0;
   if (read) {
+    auto hasTable = [face](FT_ULong tag) {
+      FT_ULong length = 0;
+      return FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) == 0 && length > 0;
+    };
+    const bool glyf = hasTable(FT_MAKE_TAG('g', 'l', 'y', 'f'));
+    const bool cff = !glyf && hasTable(FT_MAKE_TAG('C', 'F', 'F', ' '));
+    if (cff) a.type = ASAtomFromString("OpenType");
+    if (!glyf && !cff) a.cantEmbed = a.protection = 1;
     const bool unicode = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
     a.flags = unicode ? 32 : 4;
     if (unicode) a.encoding = ASAtomFromString("WinAnsiEncoding");

@@ -21,6 +21,7 @@
 #include "marking/StickOnText.h"
 #include "marking/StripOff.h"
 #include "pdf/PageAccess.h"
+#include "pdf/PageBoxes.h"
 #include "pdf/colour/ImpCol.h"
 #include "pdf/fonts/FontEmbed.h"
 #include "pdf/fonts/FontLists.h"
@@ -52,10 +53,8 @@ SFontEmbedInfo* WorkFont(SZvCab* process) {
   return static_cast<SFontEmbedInfo*>(ZvCabGetPointerNamedType(process, "Work:FontEmbedInfo", kTypeFontEmbedInfo));
 }
 
-// The system font of the run: embedded with every character the texts can
-// produce. Null (and the run cancelled) when it cannot be prepared.
-SFontEmbedInfo* PrepareRunFont(SZvCab* process, PDDoc doc, STxtSubInfo* substitution) {
-  SZvCab* params = ZvCabGetCab(process, "Params");
+// Every character the run's texts can produce.
+std::string RunCharacters(SZvCab* params, STxtSubInfo* substitution) {
   std::string chars = std::string(StringOrEmpty(params, "Before")) + StringOrEmpty(params, "After");
   if (substitution != nullptr) {
     FontBusyCursor busy;
@@ -63,6 +62,26 @@ SFontEmbedInfo* PrepareRunFont(SZvCab* process, PDDoc doc, STxtSubInfo* substitu
   } else if (!ZvCabGetBool(params, "NoNum", false)) {
     chars += "0123456789";
   }
+  return chars;
+}
+
+// False (and the run cancelled, before any page changes) when the standard
+// font of the run cannot set a character of its texts.
+bool BaseFontCanSetRun(SZvCab* process, STxtSubInfo* substitution) {
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  const std::string refusal =
+      BaseFontRefusalMessage(FontValueAsBaseFont(params, "Font"), RunCharacters(params, substitution).c_str());
+  if (refusal.empty()) return true;
+  ErrMessageUTF8(refusal.c_str());
+  ProcManMarkCancelProcess(process, nullptr);
+  return false;
+}
+
+// The system font of the run: embedded with every character the texts can
+// produce. Null (and the run cancelled) when it cannot be prepared.
+SFontEmbedInfo* PrepareRunFont(SZvCab* process, PDDoc doc, STxtSubInfo* substitution) {
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  const std::string chars = RunCharacters(params, substitution);
   char error[1000] = "";
   SFontEmbedInfo* font =
       NewFontEmbedInfo(doc, FontValueAsFontNameString(params, "Font"), chars.c_str(), 0, false, error, sizeof error);
@@ -73,6 +92,46 @@ SFontEmbedInfo* PrepareRunFont(SZvCab* process, PDDoc doc, STxtSubInfo* substitu
   }
   FontEmbedInfoFinaliseFont(font);
   return font;
+}
+
+// The number of the first page of the run whose text, measured as it will
+// be set, runs past the page's edge along its line; 0 when every text fits.
+ASInt32 FirstPageWithTextOffThePage(SZvCab* process, PDDoc doc, SFontEmbedInfo* font, STxtSubInfo* substitution) {
+  constexpr double kSlack = 0.01;
+  SZvCab* params = ZvCabGetCab(process, "Params");
+  ASInt32 first = 0, last = 0, step = 1;
+  ProcManResolveRange(process, &first, &last, &step, 0);
+  last = std::min(last, PDDocGetNumPages(doc) - 1);
+  const SAddTextPlacement place = AddTextPlacementFromParams(params);
+  const bool upright = place.rotate == kRotate90 || place.rotate == kRotate270;
+  for (ASInt64 i = std::max<ASInt32>(first, 0); i <= last; i += std::max<ASInt32>(step, 1)) {
+    const ASInt32 index = static_cast<ASInt32>(i);
+    if (!ProcManPagePassesEvenOdd(process, index)) continue;
+    struct Released {
+      PDPage page;
+      ~Released() { PDPageRelease(page); }
+    } held{ZvPDDocAcquirePage(doc, index)};
+    SAddTextRect rect;
+    if (!AddNumberProcessor(held.page, params, nullptr, font, substitution,
+                            ProcManGetFirstPageToDoIgnoreEvenOdd(process), nullptr, &rect, nullptr, nullptr, nullptr))
+      continue;
+    ASFixedPoint size{};
+    GetTranslatedPageSize(held.page, &size, kSizeCropBox);
+    const double start = upright ? rect.bottom : rect.left, length = upright ? rect.height : rect.width;
+    const double extent = (upright ? size.v : size.h) / 65536.0;
+    if (start < -kSlack || start + length > extent + kSlack) return index + 1;
+  }
+  return 0;
+}
+
+// Asks before the run whether to go on when a text runs off its page; a
+// "no" cancels the run before any page changes.
+void ConfirmTextOffThePage(SZvCab* process, PDDoc doc, SFontEmbedInfo* font, STxtSubInfo* substitution) {
+  if (doc == nullptr || ProcManIsCancelled(process)) return;
+  const ASInt32 page = FirstPageWithTextOffThePage(process, doc, font, substitution);
+  if (page == 0) return;
+  if (ConfirmMessageUTF8(FormatSystemMessage("dlg.addnumbers.confirm.offpage", {static_cast<int>(page)}).c_str(), 1) != 1)
+    ProcManMarkCancelProcess(process, nullptr);
 }
 
 void Line(SZvCab* description, const std::string& text) { ZvCabPutStringCopy(description, "", text.c_str()); }
@@ -147,8 +206,11 @@ void AddNumberCallbackStart(SZvCab* process, SZvCab*) {
   STxtSubInfo* substitution = doc != nullptr ? NewTxtSubInfoForAddNumberParams(doc, params) : nullptr;
   ZvCabPutPointerNamedType(process, "Work:TxtSubInfo", kTypeTxtSubInfo, substitution, nullptr);
   SFontEmbedInfo* font = nullptr;
-  if (!FontValueIsBaseFont(params, "Font") && !BeforeIs(process, kFontSample))
-    font = PrepareRunFont(process, doc, substitution);
+  if (!BeforeIs(process, kFontSample)) {
+    if (!FontValueIsBaseFont(params, "Font")) font = PrepareRunFont(process, doc, substitution);
+    else BaseFontCanSetRun(process, substitution);
+    ConfirmTextOffThePage(process, doc, font, substitution);
+  }
   ZvCabPutPointerNamedType(process, "Work:FontEmbedInfo", kTypeFontEmbedInfo, font, nullptr);
 }
 

@@ -287,8 +287,10 @@ bool AddNumberProcessor(PDPage page, SZvCab* params, const char* explicitText, S
   } else if (place.fontCode == kDefaultJapanese) {
     width = PointsToFixed(CountCharactersInUTF8StringTerm(text.c_str()) * place.size);
   } else {
+    // Encoded first: the measuring table is the encoding the text is written in.
     EEncodingCode encoding = 1;
-    width = TextWidth(place, AddTextEncode(place.fontCode, text.c_str(), &encoding), encoding);
+    const std::string bytes = AddTextEncode(place.fontCode, text.c_str(), &encoding);
+    width = TextWidth(place, bytes, encoding);
   }
   // "Other" is written unturned, so it is measured unturned too.
   if (place.rotate == kRotateOther) place.rotate = kRotate0;
@@ -320,7 +322,16 @@ SAddTextInfo* NewAddTextInfo(PDDoc doc, const char* font, const char* charSet, c
   info->firstPageOffset = firstPageOffset;
   info->tag = tag;
   info->merge = merge;
-  if (!info->baseFont) {
+  if (info->baseFont) {
+    // A character the standard font has no code for is refused, never set as "?".
+    ASInt32 code = kTimesRoman;
+    BaseFontCodeFromExportString(info->font.c_str(), &code);
+    const std::string refusal = BaseFontRefusalMessage(code, info->charSet.c_str());
+    if (!refusal.empty()) {
+      if (error != nullptr && errorSize > 0) UTF8CopyTerm(error, errorSize, refusal.c_str());
+      return nullptr;
+    }
+  } else {
     info->embedded = NewFontEmbedInfo(doc, info->font.c_str(), info->charSet.c_str(), flags, false, error, errorSize);
     if (info->embedded == nullptr) return nullptr;
   }

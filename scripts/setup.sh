@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libpoppler-qt6-dev poppler-utils poppler-data
   libharfbuzz-dev libfontconfig-dev libfreetype-dev zlib1g-dev libicu-dev
   uuid-dev libssl-dev
-  fonts-dejavu-core fonts-urw-base35
+  fonts-dejavu-core fonts-urw-base35 fonts-wqy-microhei fonts-droid-fallback
   libxml2-utils locales
 )
 if [ "${1:-}" = "--bench" ]; then packages+=(texlive-latex-base-doc); fi

@@ -263,6 +263,31 @@ void ZvCtlPlatformGetDebugInfo(PDSysFont font, PDSysFontPlatData data, const PDS
   }
 }
 
+std::vector<std::string> PlatFontNamesHavingCharacters(const std::vector<ASUns32>& codePoints) {
+  std::vector<std::string> names;
+  FcPattern* pattern = FcPatternCreate();
+  FcCharSet* wanted = FcCharSetCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, nullptr);
+  bool added = pattern && wanted && objects;
+  for (ASUns32 c : codePoints) added = added && FcCharSetAddChar(wanted, c);
+  if (added && FcPatternAddCharSet(pattern, FC_CHARSET, wanted)) {
+    if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+      for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_POSTSCRIPT_NAME, 0, &name) == FcResultMatch && name)
+          names.emplace_back(reinterpret_cast<const char*>(name));
+      }
+      FcFontSetDestroy(set);
+    }
+  }
+  if (objects) FcObjectSetDestroy(objects);
+  if (wanted) FcCharSetDestroy(wanted);
+  if (pattern) FcPatternDestroy(pattern);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
 const char* const* MacFontList() {
   static std::vector<std::string> names;
   static std::vector<const char*> list;

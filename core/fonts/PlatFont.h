@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/api/HostTypes.h"
 
@@ -50,6 +52,11 @@ int PlatFontCanDisplayUtf8String(const SPlatFontDesc* desc, const char* text, AS
 // units) gives one glyph.
 int PlatfontGetGlyphIndexes(const SPlatFontDesc* desc, const char* text, ASUns16* glyphs, ASInt32 capacity,
                             ASInt32* noFont, ASInt32* count);
+
+// The PostScript names of the machine's fonts that have a glyph for every
+// one of the code points, sorted by byte order (fontconfig's coverage of
+// each font).
+std::vector<std::string> PlatFontNamesHavingCharacters(const std::vector<ASUns32>& codePoints);
 
 // The four debug texts of a system font (each buffer of size bytes).
 void ZvCtlPlatformGetDebugInfo(PDSysFont font, PDSysFontPlatData data, const PDSysFontAttrs* attrs, char* text1,

@@ -22,6 +22,7 @@
 #include "core/text/Utf16.h"
 #include "core/text/Utf8.h"
 #include "pdf/fonts/BaseFonts.h"
+#include "pdf/fonts/FontLists.h"
 
 // The glyph information of a font: the Unicode value of each glyph number,
 // read from the ToUnicode map of the whole font embedded into a scratch
@@ -51,12 +52,6 @@ PDSysFont FindOne(const std::string& name) {
 std::string AtomText(ASAtom atom) {
   const char* t = atom == ASAtomNull ? nullptr : ASAtomGetString(atom);
   return t ? t : "";
-}
-
-bool JapaneseMode() {
-  const ASInt32 flags = PlatFontGetControlFlags();
-  if (flags & 0x2000) return true;
-  return gSystemMessageTable != nullptr && AtomText(GetMessageTableCurrentLang(gSystemMessageTable)) == "ja";
 }
 
 std::string Utf8Of(ASUns32 cp) {
@@ -343,41 +338,96 @@ bool FontGetGlyphIndexes(const SPlatFontDesc* platFont, const char* fontName, co
 }
 
 ASInt32 ValidateCodeRange(const char* text) {
-  const bool japaneseMode = JapaneseMode();
-  const bool anyCode = (PlatFontGetControlFlags() & 0x10000) != 0;
-  bool japanese = false;
   const char* p = text ? text : "";
   while (*p) {
-    const ASUns32 c = NextUTF8Ordinal(&p, '?');
-    if (anyCode) {
-      if (c >= 0x3000 && japaneseMode) japanese = true;
-      continue;
-    }
-    bool ok;
-    if (c < 0x328) ok = true;
-    else if (c < 0x2000) ok = false;
-    else if (c < 0x20D0) ok = true;
-    else if (c < 0x2100) ok = false;
-    else if (c < 0x2E80) ok = true;
-    else if (!japaneseMode || c < 0x3000) ok = false;
-    else {
-      japanese = true;
-      ok = c < 0x3100 || (c >= 0x31F0 && c < 0x4DC0) || (c >= 0x4E00 && c < 0xA000) ||
-           (c >= 0xF900 && c < 0xFB00) || (c >= 0xFE30 && c < 0xFE50) || (c >= 0xFF00 && c < 0xFFF0);
-    }
-    if (!ok) return static_cast<ASInt32>(c);
+    const ASUns32 c = NextUTF8Ordinal(&p, 0xFFFD);
+    const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+    if (nonCharacter || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return static_cast<ASInt32>(c);
   }
-  if (!japanese) return -1;
-  std::vector<ASUns16> units(static_cast<size_t>(UTF8ToUCS2BytesNeededTerm(text) / 2 + 2), 0);
-  UTF8ToPlatformUnicodeTerm(text, units.data(), static_cast<long>(units.size() * 2), '?');
-  for (size_t i = 0; units[i] != 0; ++i)
-    if (!AdobeJapan1HasUnit(units[i])) return units[i];
   return -1;
+}
+
+ASInt32 BaseFontFirstUnsettable(ASInt32 code, const char* text) {
+  const char* t = text ? text : "";
+  if (code == kDefaultJapanese) {
+    for (const char* p = t; *p;) {
+      const ASUns32 c = NextUTF8Ordinal(&p, 0xFFFD);
+      if (c > 0xFFFF || !AdobeJapan1HasUnit(static_cast<ASUns16>(c))) return static_cast<ASInt32>(c);
+    }
+    return -1;
+  }
+  // Each text is written in Mac OS Roman when it fits without loss, else in WinAnsi.
+  if (IsLosslessUTF8ToWinANSITerm(t) || IsLosslessUTF8ToMacRomanTerm(t)) return -1;
+  ASInt32 firstNotWinAnsi = -1;
+  for (const char* p = t; *p;) {
+    const char* start = p;
+    const ASUns32 c = NextUTF8Ordinal(&p, 0xFFFD);
+    const std::string one(start, static_cast<size_t>(p - start));
+    const bool winAnsi = IsLosslessUTF8ToWinANSITerm(one.c_str()) != 0;
+    if (!winAnsi && !IsLosslessUTF8ToMacRomanTerm(one.c_str())) return static_cast<ASInt32>(c);
+    if (!winAnsi && firstNotWinAnsi < 0) firstNotWinAnsi = static_cast<ASInt32>(c);
+  }
+  return firstNotWinAnsi;
+}
+
+std::string BaseFontRefusalMessage(ASInt32 code, const char* text) {
+  const ASInt32 c = BaseFontFirstUnsettable(code, text);
+  if (c < 0) return {};
+  const ASUns32 cp = static_cast<ASUns32>(c);
+  return FormatSystemMessage("font.cannot.set.char",
+                             {Utf8Of(cp).c_str(), Hex(cp).c_str(), BaseFontUIStringFromCode(code, nullptr, 0)}) +
+         FontsHavingCharacterText(cp, text);
+}
+
+ASInt32 FontFirstMissingCharacter(const SPlatFontDesc* platFont, const char* fontName, const char* text) {
+  for (const char* p = text ? text : ""; *p;) {
+    const char* start = p;
+    const ASUns32 c = NextUTF8Ordinal(&p, 0xFFFD);
+    const std::string one(start, static_cast<size_t>(p - start));
+    if (!FontCanDisplayUtf8String(platFont, fontName, one.c_str(), nullptr, nullptr)) return static_cast<ASInt32>(c);
+  }
+  return -1;
+}
+
+std::string FontsHavingCharacterText(ASUns32 codePoint, const char* text) {
+  constexpr size_t kMostOffered = 6;
+  std::vector<ASUns32> all;
+  for (const char* p = text ? text : ""; *p;) {
+    const ASUns32 c = NextUTF8Ordinal(&p, 0xFFFD);
+    if (c >= 0x20 && std::find(all.begin(), all.end(), c) == all.end()) all.push_back(c);
+  }
+  std::vector<std::string> candidates = PlatFontNamesHavingCharacters(all);
+  for (const std::string& name : PlatFontNamesHavingCharacters({codePoint}))
+    if (std::find(candidates.begin(), candidates.end(), name) == candidates.end()) candidates.push_back(name);
+  std::vector<std::string> offered;
+  size_t more = 0;
+  for (const std::string& name : candidates) {
+    PDSysFont sysFont = FindOne(name);
+    if (sysFont == nullptr) continue;  // not one the host offers
+    PDSysFontAttrs attrs;
+    PDSysFontGetAttrs(sysFont, &attrs, sizeof attrs);
+    if (attrs.protection == 1) continue;
+    // fontconfig's coverage is a summary: the font's own character map decides.
+    char error[200] = "";
+    PlatFontDescPtr desc(NewPlatFontDescFromSysFont(sysFont, error, sizeof error));
+    if (!desc || PlatFontCanDisplayUtf8String(desc.get(), Utf8Of(codePoint).c_str(), nullptr, nullptr) != 1) continue;
+    if (offered.size() < kMostOffered) offered.push_back(name);
+    else ++more;
+  }
+  if (offered.empty()) return GetSystemMessage("font.offer.none");
+  std::string names;
+  for (const std::string& name : offered) names += (names.empty() ? "" : ", ") + name;
+  if (more > 0) names = FormatSystemMessage("font.offer.more", {names.c_str(), static_cast<int>(more)});
+  return FormatSystemMessage("font.offer.some", {names.c_str()});
 }
 
 SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* text, int ignored, bool deferred,
                                  char* error, size_t errorSize) {
   const std::string name = fontName ? fontName : "";
+  // Line breaks and other control characters are never drawn: the font need not have them.
+  std::string drawn;
+  for (const char* p = text ? text : ""; *p; ++p)
+    if (static_cast<unsigned char>(*p) >= 0x20) drawn += *p;
   auto fail = [&](const std::string& message) {
     CopyCut(error, errorSize, message);
     return nullptr;
@@ -390,33 +440,40 @@ SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* te
   if (text != nullptr) {
     const ASInt32 bad = ValidateCodeRange(text);
     if (bad != -1)
-      return fail(FormatSystemMessage(bad > 0xFFFF ? "font.unsupported.high" : "font.unsupported.lang",
+      return fail(FormatSystemMessage("font.unsupported.char",
                                       {Utf8Of(static_cast<ASUns32>(bad)).c_str(), Hex(static_cast<ASUns32>(bad)).c_str()}) +
                   name + " ");
   }
   PlatFontDescPtr platFont(NewPlatFontDescFromSysFont(sysFont, error, errorSize));
   if (!platFont) return nullptr;
 
-  const bool macRoman = attrs.encoding == ASAtomFromString("MacRomanEncoding");
-  const bool winAnsi = attrs.encoding == ASAtomFromString("WinAnsiEncoding");
+  // A simple font is a TrueType font; other outlines (CFF) are set as a CID font.
+  const bool trueType = attrs.type == ASAtomFromString("TrueType");
+  const bool macRoman = trueType && attrs.encoding == ASAtomFromString("MacRomanEncoding");
+  const bool winAnsi = trueType && attrs.encoding == ASAtomFromString("WinAnsiEncoding");
   PDEFont font = nullptr;
   ASInt32 kind = 0;
   auto create = [&](ASUns32 flags) { return HostCallSucceeds([&] { font = PDEFontCreateFromSysFont(sysFont, flags); }); };
   if (deferred) {
     kind = 2;
     if (!FontCanDisplayUtf8String(platFont.get(), fontName, "0123456789", nullptr, nullptr) || !create(75)) {
+      if (!trueType) return fail(std::string(GetSystemMessage("font.cannot.pdefont")) + name);
       // A simple font in the font's own encoding, so mapped codes and the
       // host's font agree.
       kind = macRoman ? 1 : 0;
       create(3);
     }
   } else {
-    const char* t = text ? text : "";
+    const char* t = drawn.c_str();
     ASUns16 first = 0;
     ASInt32 missing = 0;
-    if (!FontCanDisplayUtf8String(platFont.get(), fontName, t, &first, &missing))
+    if (!FontCanDisplayUtf8String(platFont.get(), fontName, t, &first, &missing)) {
+      const ASInt32 c = FontFirstMissingCharacter(platFont.get(), fontName, t);
+      const ASUns32 shown = c >= 0 ? static_cast<ASUns32>(c) : first;
       return fail(FormatSystemMessage("font.cannot.show.chars",
-                                      {missing, Utf8Of(first).c_str(), Hex(first).c_str()}) + name + " ");
+                                      {missing, Utf8Of(shown).c_str(), Hex(shown).c_str()}) + name + ". " +
+                  FontsHavingCharacterText(shown, t));
+    }
     if (attrs.type == ASAtomFromString("MMType1")) return fail(std::string(GetSystemMessage("font.error.mm")) + name);
     if (macRoman && IsLosslessUTF8ToMacRomanTerm(t)) {
       kind = 1;
@@ -452,7 +509,7 @@ SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* te
   info->deferred = deferred;
   if (deferred) return info;
 
-  const char* t = text ? text : "";
+  const char* t = drawn.c_str();
   std::vector<unsigned char> codes(3 * std::strlen(t) + 4);
   const long n = FontEmbedInfoMapText(info, t, codes.data(), static_cast<long>(codes.size()));
   if (n < 0) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "core/fonts/PlatFont.h"
 #include "host/api/HostTypes.h"
@@ -58,8 +59,24 @@ ASInt32 Type0FontGetHighestGIDFromWidthTable(CosObj font, ASAtom arrayKey);
 bool GenerateFontResourceFromPDEFont(CosDoc cosDoc, PDEFont font, bool embedNow, const unsigned char* codes,
                                      long length, CosObj* out);
 
-// -1 when the text can be set; otherwise the first code point that cannot.
+// -1 when the text can be set; otherwise the first code point that no font
+// can set (a noncharacter or a lone surrogate). Whether a font has the
+// characters is the font's own test (FontCanDisplayUtf8String).
 ASInt32 ValidateCodeRange(const char* text);
+
+// -1 when the standard font of the code sets every character of the text
+// in one of its single-byte encodings (the default Japanese font: in its
+// character collection); otherwise the first code point it cannot set.
+ASInt32 BaseFontFirstUnsettable(ASInt32 code, const char* text);
+// Empty when the standard font sets every character of the text; otherwise
+// the message that it cannot, naming the character and offering fonts.
+std::string BaseFontRefusalMessage(ASInt32 code, const char* text);
+// The first code point of the text the font cannot show; -1 when none.
+ASInt32 FontFirstMissingCharacter(const SPlatFontDesc* platFont, const char* fontName, const char* text);
+// The sentence that offers the machine's fonts having the character (those
+// that can be embedded, at most a few), or says that none has it. Fonts
+// that have every character of the text come first (the text may be null).
+std::string FontsHavingCharacterText(ASUns32 codePoint, const char* text);
 
 // A record for the font in the document (doc may be null for a deferred
 // probe); with deferred the text is not known yet. Null with the error text

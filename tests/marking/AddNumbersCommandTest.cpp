@@ -282,4 +282,89 @@ TEST_F(AddNumbers, SystemFontSubsetHoldsWhatPlaceholdersProduce) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
+// Runs the command over the document with the parameters (adopted),
+// collecting its messages (questions take their default, yes).
+std::vector<std::string> RunAddNumbersCollecting(PDDoc doc, SZvCab* params) {
+  ZvCabPtr manager(NewCmdMgrForAddNumbers());
+  ProcManSetSourcePDDoc(params, doc);
+  SZvCab* result = nullptr;
+  CollectShellMessages messages;
+  CmdMgrRunProcess(manager.get(), params, &result, nullptr, DefaultCommandListController());
+  ZvCabDestroy(result);
+  return messages.Texts();
+}
+
+// Text in any script is set in a font that has it: a TrueType collection's
+// CJK face and a CFF-based OpenType font.
+TEST_F(AddNumbers, TextInAnyScriptIsSetInAFontThatHasIt) {
+  struct Case { const char* font; const char* text; } const cases[] = {
+      {"WenQuanYiMicroHei", "Ünïcödé 東京"},
+      {"NimbusSans-Regular", "Ünïcödé Ørsted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.font);
+    const std::string folder = TestFolder("AddNumbersScripts");
+    DocPtr doc = OpenPdf(MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400));
+    SZvCab* p = RangeParams(1, 2, nullptr);
+    ZvCabPutStringCopy(p, "Font", c.font);
+    ZvCabPutStringCopy(p, "Before", c.text);
+    ZvCabPutBool(p, "NoNum", true);
+    RunAddNumbers(doc.get(), p);
+    SavePdf(doc.get(), folder + "/out.pdf");
+    EXPECT_TRUE(QpdfCheck(folder + "/out.pdf"));
+    const std::string text = PdfText(folder + "/out.pdf");
+    size_t found = 0;
+    for (size_t at = text.find(c.text); at != std::string::npos; at = text.find(c.text, at + 1)) ++found;
+    EXPECT_EQ(found, 2u) << text;
+  }
+}
+
+// A character the font cannot set, in a standard font or a system font, is
+// refused before any page changes, by name and with fonts that have it.
+TEST_F(AddNumbers, ACharacterTheFontLacksIsRefusedBeforeAnyPageChanges) {
+  for (const char* font : {"TR", "HB", "DejaVuSans"}) {
+    SCOPED_TRACE(font);
+    const std::string folder = TestFolder("AddNumbersRefused");
+    DocPtr doc = OpenPdf(MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400));
+    SZvCab* p = RangeParams(1, 2, nullptr);
+    ZvCabPutStringCopy(p, "Font", font);
+    ZvCabPutStringCopy(p, "Before", "Ünïcödé 東京 ");
+    const std::vector<std::string> messages = RunAddNumbersCollecting(doc.get(), p);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("\"東\" (U+6771)"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("have it: WenQuanYiMicroHei"), std::string::npos) << messages[0];
+    SavePdf(doc.get(), folder + "/out.pdf");
+    for (int page = 1; page <= 2; ++page)
+      EXPECT_EQ(PageContentText(folder + "/out.pdf", page), PageContentText(folder + "/in.pdf", page));
+    EXPECT_EQ(PdfText(folder + "/out.pdf"), PdfText(folder + "/in.pdf"));
+  }
+}
+
+// A text that runs past a page's edge along its line is asked about before
+// the run, naming the first such page; one that fits is not.
+TEST_F(AddNumbers, TextRunningOffAPageIsAskedAboutBeforeTheRun) {
+  struct Case { const char* before; const char* align; const char* rotate; bool asked; } const cases[] = {
+      {"A line of text far too wide for a page three hundred points across ", "TL", "R0", true},
+      {"A line of text far too wide for a page three hundred points across ", "BR", "R0", true},
+      {"A line of text far too wide for a page three hundred points across ", "TL", "R90", false},  // 400 tall
+      {"Page ", "TR", "R0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.align) + " " + c.rotate);
+    const std::string folder = TestFolder("AddNumbersOffPage");
+    DocPtr doc = OpenPdf(MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400));
+    SZvCab* p = RangeParams(2, 2, nullptr);
+    ZvCabPutStringCopy(p, "Before", c.before);
+    ZvCabPutAtom(p, "Align", ASAtomFromString(c.align));
+    ZvCabPutAtom(p, "Rotate", ASAtomFromString(c.rotate));
+    const std::vector<std::string> messages = RunAddNumbersCollecting(doc.get(), p);
+    if (c.asked) {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0], "The text runs off the edge of page 2. Stick it on anyway?");
+    } else {
+      EXPECT_TRUE(messages.empty()) << messages[0];
+    }
+  }
+}
+
 }  // namespace

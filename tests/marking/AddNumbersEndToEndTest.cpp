@@ -253,4 +253,72 @@ TEST_F(AddNumbersEndToEnd, PositionSummaryInTheUnitAndApplyWithTheModifierKeepsT
   EXPECT_STREQ(ZvCabGetString(fonts, "0"), "H") << run.output;
 }
 
+// The recent-font list of a fresh settings folder offers the fonts.
+void OfferFonts(const std::string& folder, const std::vector<std::string>& fonts) {
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  ZvCabPtr settings(ZvCabNewInner());
+  SZvCab* list = ZvCabNewInner();
+  for (size_t i = 0; i < fonts.size(); ++i) ZvCabArrayInsertStringCopy(list, static_cast<ASInt32>(i), fonts[i].c_str());
+  ZvCabPutCab(settings.get(), "MRU:Font", list);
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+}
+
+constexpr char kAdvanced[] = "press @StickOnTextModelessClass - AdvancedUI=1\nidle 20\n";
+
+// "Ünïcödé 東京" in a CJK font of the machine is stuck on, extracts and
+// renders; in the default font the run is refused, naming the character,
+// and the document is left as it was.
+TEST_F(AddNumbersEndToEnd, TextInAnyScriptWithAFontThatHasIt) {
+  const std::string folder = TestFolder("AddNumbersE2EScripts");
+  MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+  OfferFonts(folder, {"WenQuanYiMicroHei"});
+  const ScriptRun run = RunImposition(folder, std::string(kOpen) + kAdvanced +
+                                                  "press Apply NoNum=1 \"Before=Ünïcödé 東京\" "
+                                                  "\".Font=WenQuanYiMicroHei\"\npress Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(QpdfCheck(run.result));
+  std::vector<std::string> found;
+  for (const Box& b : Boxes(run.result))
+    if (b.yMin < 40) found.push_back(b.text);
+  EXPECT_EQ(found, (std::vector<std::string>{"Ünïcödé", "東京", "Ünïcödé", "東京"}));
+  // The glyphs are drawn: dark pixels where the text stands (at 72 dpi, 18
+  // points in, its baseline 18 points below the top).
+  std::string ink;
+  RunCommand("pdftoppm -gray -r 72 -f 1 -l 1 -x 18 -y 4 -W 80 -H 16 '" + run.result +
+                 "' | tail -c 1280 | od -An -tu1 -v | tr -s ' ' '\\n' | awk '$1 != \"\" && $1 < 128' | wc -l",
+             &ink);
+  EXPECT_GT(std::stoi(ink), 40) << ink;
+
+  const std::string refusedFolder = TestFolder("AddNumbersE2ERefused");
+  MakeNumberedPdf(refusedFolder + "/in.pdf", 2, 300, 400);
+  std::string output;
+  const int status = RunHeadlessScript(refusedFolder,
+                                       "open in.pdf\n" + std::string(kOpen) + kAdvanced +
+                                           "press Apply NoNum=1 \"Before=Ünïcödé 東京\"\n",
+                                       &output);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(output.find("The character \"東\" (U+6771) cannot be set in the font Times-Roman"), std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("progress:"), std::string::npos) << output;
+}
+
+// A text wider than the page is asked about before the run: no leaves the
+// document as it was, yes sticks it on.
+TEST_F(AddNumbersEndToEnd, TextWiderThanThePageIsAskedAbout) {
+  for (const char* answer : {"Cancel", "OK"}) {
+    SCOPED_TRACE(answer);
+    const std::string folder = TestFolder(std::string("AddNumbersE2EWide") + answer);
+    MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+    const ScriptRun run = RunImposition(
+        folder, std::string(kOpen) + kAdvanced + "answer " + answer +
+                    "\npress Apply NoNum=1 \"Before=A line of text far too wide for a page three hundred points across\"\n"
+                    "press Close\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("The text runs off the edge of page 1. Stick it on anyway?"), std::string::npos)
+        << run.output;
+    const bool stuck = PdfText(run.result).find("A line of text") != std::string::npos;
+    EXPECT_EQ(stuck, std::string(answer) == "OK");
+  }
+}
+
 }  // namespace

@@ -216,6 +216,27 @@ TEST_F(DataMergeEngine, FieldErrors) {
   EXPECT_EQ(message, GetSystemMessage("datamerge.err.16"));
 }
 
+// Merged text follows the stick-on text path: any script in a font that has
+// it; a character the field's font lacks refuses the merge before any page
+// changes, naming it and fonts that have it.
+TEST_F(DataMergeEngine, TextInAnyScriptOrARefusalNamingTheCharacter) {
+  const std::string data = WriteData("names.csv", "Name\nÜnïcödé 東京\nSøren\n");
+  ZvCabPtr params = Params(data);
+  SZvCab* field = ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0);
+  std::string message;
+  EXPECT_TRUE(Merge(2, params.get(), &message, "refused.pdf").empty());
+  EXPECT_NE(message.find("\"東\" (U+6771)"), std::string::npos) << message;
+  EXPECT_NE(message.find("have it: WenQuanYiMicroHei"), std::string::npos) << message;
+  for (int page = 1; page <= 2; ++page)
+    EXPECT_EQ(PageContentText(folder_ + "/refused.pdf", page), PageContentText(folder_ + "/in.pdf", page));
+  ZvCabPutStringCopy(field, "Font", "WenQuanYiMicroHei");
+  const std::string out = Merge(2, params.get(), &message);
+  ASSERT_FALSE(out.empty()) << message;
+  EXPECT_TRUE(QpdfCheck(out));
+  EXPECT_NE(PageText(out, 1).find("Ünïcödé 東京"), std::string::npos) << PageText(out, 1);
+  EXPECT_NE(PageText(out, 2).find("Søren"), std::string::npos) << PageText(out, 2);
+}
+
 TEST_F(DataMergeEngine, TextBlockLayout) {
   const std::string data = WriteData("address.csv",
                                      "Name,Street,Town,Postcode\nAda,Mill Lane,Bern,3000\nBo,,Ulm,89073\n");

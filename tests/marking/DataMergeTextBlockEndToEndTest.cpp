@@ -78,6 +78,23 @@ TEST_F(DataMergeTextBlockEndToEnd, AddressBlockMadeInTheDialog) {
   for (const char* shot : {"block.png", "field-block.png"}) ExpectPicture(folder + "/" + shot);
 }
 
+// An item on the previous item's line starts one space after it whatever
+// letter the previous one ends in: each line is measured in the font it is
+// set in, non-ASCII letters included.
+TEST_F(DataMergeTextBlockEndToEnd, SameLineItemsKeepTheirSpaceAfterAnyLetter) {
+  const std::string folder = TestFolder("DataMergeBlockSameLine");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  std::ofstream(folder + "/data.csv") << "Name,Town\nSøren Ørsted,København\n";
+  const ScriptRun run = RunImposition(folder, ToFieldsPage(folder + "/data.csv") + kNewBlock +
+                                                  "answer - TextBlock:1:FieldName=Town\n"
+                                                  "answer OK TextBlock:1:SameLine=1\nanswer OK\nanswer Finish\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::map<std::string, Box> b = BoxesOfPage(run.result, 1);
+  ASSERT_EQ(b.count("Ørsted") + b.count("København"), 2u) << PageText(run.result, 1);
+  EXPECT_NEAR(b["København"].yMax, b["Ørsted"].yMax, 0.01);
+  EXPECT_NEAR(b["København"].xMin - b["Ørsted"].xMax, 3, 0.5);  // one Times-Roman space
+}
+
 // A block too narrow for a line is refused before the layout dialog opens.
 TEST_F(DataMergeTextBlockEndToEnd, ABlockEightPointsWideIsRefused) {
   const std::string folder = TestFolder("DataMergeBlockNarrow");

@@ -143,29 +143,51 @@ TEST(BaseFonts, WidthsEncodingsAndDictionaries) {
   PDDocClose(doc);
 }
 
-TEST(FontEmbed, CodeRangesAndJapaneseMode) {
+// Every script passes the code-range test (whether a font has the glyphs is
+// the font's own test); only what is no character at all fails it.
+TEST(FontEmbed, CodeRangesAndControlFlags) {
   const ASInt32 saved = PlatFontSetControlFlagHints(-1);
   EXPECT_EQ(PlatFontGetControlFlags(), 5);
   PlatFontSetControlFlagHints(0x2105);
   EXPECT_EQ(PlatFontGetControlFlags(), 5);
   PlatFontSetControlFlagHints(0x2000);
   EXPECT_EQ(PlatFontGetControlFlags(), 0x2000);
-  struct Case { const char* text; ASInt32 flags; ASInt32 result; } cases[] = {
-      {"Page 1 \xE2\x82\xAC", -1, -1},             // euro sign in U+2000..U+20CF
-      {"ab\xD0\x80", -1, 0x400},                   // Cyrillic
-      {"x\xE6\x97\xA5\xE6\x9C\xAC", -1, 0x65E5},   // Japanese outside Japanese mode
-      {"\xE6\x97\xA5\xE6\x9C\xAC", 0x2000, -1},    // in Japanese mode
-      {"\xE3\x84\x80", 0x2000, 0x3100},            // Bopomofo
-      {"\xE2\xBA\x80", 0x2000, 0x2E80},
-      {"ab\xD0\x80", 0x10000, -1},
-  };
-  for (const auto& c : cases) {
-    PlatFontSetControlFlagHints(c.flags);
-    EXPECT_EQ(ValidateCodeRange(c.text), c.result) << c.text;
-  }
   PlatFontSetControlFlagHints(saved);
+  struct Case { const char* text; ASInt32 result; } cases[] = {
+      {"Page 1 \xE2\x82\xAC", -1},
+      {"ab\xD0\x80", -1},                        // Cyrillic
+      {"x\xE6\x97\xA5\xE6\x9C\xAC", -1},         // Japanese
+      {"\xE3\x84\x80 \xD8\xA8 \xE0\xA4\x95", -1},  // Bopomofo, Arabic, Devanagari
+      {"\xF0\x9F\x98\x80", -1},                  // beyond the Basic Multilingual Plane
+      {"a\xEF\xBF\xBE", 0xFFFE},                  // noncharacters
+      {"\xEF\xB7\x90", 0xFDD0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ValidateCodeRange(c.text), c.result) << c.text;
   EXPECT_TRUE(AdobeJapan1HasUnit(0x65E5));
   EXPECT_FALSE(AdobeJapan1HasUnit(0xE000));
+}
+
+// A standard font sets what one of its single-byte encodings holds (the
+// default Japanese font: its character collection); the first other
+// character is refused by name, with the fonts of the machine that have it.
+TEST(FontEmbed, StandardFontsRefuseCharactersTheyCannotSet) {
+  UseEnglishMessages();
+  struct Case { ASInt32 code; const char* text; ASInt32 result; } cases[] = {
+      {kTimesRoman, "S\xC3\xB8ren \xC3\x98rsted \xE2\x82\xAC", -1},  // WinAnsi
+      {kHelvetica, "\xEF\xAC\x81 \xE2\x88\x9A", -1},                  // fi ligature and root: Mac OS Roman only
+      {kTimesRoman, "Ünïcödé 東京", 0x6771},
+      {kCourier, "ab\xD0\x96", 0x416},
+      {kDefaultJapanese, "\xE6\x9D\xB1\xE4\xBA\xAC", -1},
+      {kDefaultJapanese, "\xD8\xA8", 0x628},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BaseFontFirstUnsettable(c.code, c.text), c.result) << c.text;
+  EXPECT_TRUE(BaseFontRefusalMessage(kTimesRoman, "Page 1").empty());
+  const std::string message = BaseFontRefusalMessage(kTimesRoman, "Ünïcödé 東京");
+  EXPECT_NE(message.find("\"\xE6\x9D\xB1\" (U+6771)"), std::string::npos) << message;
+  EXPECT_NE(message.find("Times-Roman"), std::string::npos) << message;
+  // The font with Latin and CJK letters comes first: it has the whole text.
+  EXPECT_NE(message.find("have it: WenQuanYiMicroHei"), std::string::npos) << message;
+  EXPECT_EQ(FontsHavingCharacterText(0x378, nullptr), "No font of this computer has it.");
 }
 
 TEST(FontEmbed, FindsSystemFontsAndTestsGlyphs) {
@@ -288,13 +310,77 @@ TEST(FontEmbed, EmbeddedSubsetWithToUnicodeAndBaseFont) {
   EXPECT_NE(listing.find("no  no  no"), std::string::npos) << listing;
 }
 
+// Text in any script the font has: a TrueType collection's CJK font and a
+// CFF-based OpenType font make two-byte fonts (CIDFontType2, CIDFontType0C)
+// with an embedded subset and a ToUnicode map, so the text extracts again.
+TEST(FontEmbed, CjkAndCffFontsSetAsCompositeFonts) {
+  UseEnglishMessages();
+  const char* const unicode = "Ünïcödé";
+  struct Case { const char* font; std::string text; const char* type; const char* file; } cases[] = {
+      {"WenQuanYiMicroHei", std::string(unicode) + " \xE6\x9D\xB1\xE4\xBA\xAC", "CID TrueType", "FontFile2"},
+      {"NimbusSans-Regular", std::string(unicode) + " 1", "CID Type 0C", "FontFile3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.font);
+    const std::string out = WriteText(c.font, std::string("composite_") + c.font, false, c.text.c_str());
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(QpdfCheck(out));
+    EXPECT_NE(PdfText(out).find(c.text), std::string::npos) << PdfText(out);
+    std::string listing;
+    RunCommand("pdffonts '" + out + "'", &listing);
+    EXPECT_NE(listing.find(std::string("+") + c.font), std::string::npos) << listing;
+    EXPECT_NE(listing.find(std::string(c.type) + " "), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Identity-H       yes yes yes"), std::string::npos) << listing;
+    std::string dump;
+    RunCommand("qpdf --qdf --object-streams=disable '" + out + "' - | grep -a -c /" + c.file, &dump);
+    EXPECT_EQ(dump, "1\n");
+    // It renders: the page picture is not blank where the text is.
+    std::string ink;
+    RunCommand("pdftoppm -gray -r 72 -f 1 -l 1 -x 72 -y 60 -W 120 -H 20 '" + out + "' | tail -c 2400 | od -An -tu1 -v | "
+               "tr -s ' ' '\\n' | awk '$1 != \"\" && $1 < 128' | wc -l",
+               &ink);
+    EXPECT_GT(std::stoi(ink), 20) << ink;
+  }
+  // The CFF font is offered in the list and made only as a two-byte font.
+  PDSysFont cff = FindPDSysFontByName("NimbusSans-Regular", nullptr, 0);
+  ASSERT_NE(cff, nullptr);
+  PDSysFontAttrs attrs;
+  PDSysFontGetAttrs(cff, &attrs, sizeof attrs);
+  EXPECT_EQ(attrs.type, ASAtomFromString("OpenType"));
+  EXPECT_EQ(attrs.protection, 0);
+  EXPECT_THROW(PDEFontCreateFromSysFont(cff, kPDEFontCreateEmbedded), HostException);
+  PDDoc doc = PDDocCreate();
+  char error[300] = "";
+  FontEmbedInfoPtr latin(NewFontEmbedInfo(doc, "NimbusSans-Regular", "Page 1", 0, false, error, sizeof error));
+  ASSERT_TRUE(latin) << error;
+  EXPECT_TRUE(FontEmbedInfoIsMultibyte(latin.get()));
+  latin.reset();
+  PDDocClose(doc);
+}
+
 TEST(FontEmbed, RefusedTextsAndForbiddenEmbedding) {
   UseEnglishMessages();
   PDDoc doc = PDDocCreate();
   char error[300] = "";
-  // Cyrillic fails the code range; Greek-free text in a font without the glyph fails the glyph test.
-  EXPECT_EQ(NewFontEmbedInfo(doc, "DejaVuSans", "\xD0\x96", 0, false, error, sizeof error), nullptr);
-  EXPECT_NE(std::string(error).find("U+0416"), std::string::npos) << error;
+  // A character the font lacks is refused by name, offering the fonts that
+  // have it; one that is no character fails the code range.
+  EXPECT_EQ(NewFontEmbedInfo(doc, "DejaVuSans", "Tokyo \xE6\x9D\xB1\xE4\xBA\xAC", 0, false, error, sizeof error),
+            nullptr);
+  EXPECT_NE(std::string(error).find("2 characters cannot be shown, the first \"\xE6\x9D\xB1\" (U+6771), in the font "
+                                    "DejaVuSans. Fonts of this computer that have it: WenQuanYiMicroHei"),
+            std::string::npos)
+      << error;
+  EXPECT_NE(std::string(error).find("DroidSansFallback"), std::string::npos) << error;
+  // Line breaks are never drawn: a font without a glyph for them sets the text.
+  PlatFontDescPtr cjk(NewPlatFontDescFromSysFont(FindPDSysFontByName("WenQuanYiMicroHei", nullptr, 0), error,
+                                                 sizeof error));
+  EXPECT_EQ(PlatFontCanDisplayUtf8String(cjk.get(), "\n", nullptr, nullptr), 0);
+  FontEmbedInfoPtr lines(NewFontEmbedInfo(doc, "WenQuanYiMicroHei", "\xE6\x9D\xB1\n\xE4\xBA\xAC\r\n", 0, false, error,
+                                          sizeof error));
+  EXPECT_TRUE(lines) << error;
+  lines.reset();
+  EXPECT_EQ(NewFontEmbedInfo(doc, "DejaVuSans", "a\xEF\xBF\xBE", 0, false, error, sizeof error), nullptr);
+  EXPECT_NE(std::string(error).find("U+FFFE"), std::string::npos) << error;
   EXPECT_EQ(NewFontEmbedInfo(doc, "NoSuchFont", "x", 0, false, error, sizeof error), nullptr);
   EXPECT_NE(std::string(error).find("Cannot find the font NoSuchFont"), std::string::npos) << error;
   // A text the font cannot show (a character of the allowed ranges that DejaVu Sans Mono lacks).
@@ -419,6 +505,9 @@ TEST(FontLists, StandardAndSystemFontsReportAndStoredForms) {
   EXPECT_STREQ(ZvCtlSearchItemListForKeyGetString(list, ASAtomFromString("TR")), "Times-Roman (not embedded)");
   EXPECT_EQ(ZvCtlSearchItemListForKey(list, ASAtomFromString("Sym")), nullptr);
   EXPECT_NE(ZvCtlSearchItemListForString(list, "DejaVuSans", false), nullptr);
+  // CFF-based OpenType fonts and the faces of TrueType collections are offered too.
+  for (const char* font : {"NimbusSans-Regular", "WenQuanYiMicroHei", "WenQuanYiMicroHeiMono"})
+    EXPECT_NE(ZvCtlSearchItemListForString(list, font, false), nullptr) << font;
   ZvCabPtr matching(NewStringListWithFontsMatching("dejavu"));
   EXPECT_NE(ZvCtlSearchItemListForString(matching.get(), "DejaVuSans-Bold", false), nullptr);
   EXPECT_EQ(ZvCtlSearchItemListForString(matching.get(), "Times-Roman (not embedded)", false), nullptr);
