@@ -191,8 +191,10 @@ SaveFileCalls& SaveFileCallsForTesting();
 // The most bytes one stream's data decodes to through any filter or chain
 // of filters (Flate, LZW, RunLength, ASCIIHex, ASCII85, predictors...),
 // counted as the data is produced: a stream that decodes to more is refused
-// with cosErrStreamTooLarge. Tests lower it.
-inline constexpr std::size_t kDefaultDecodedStreamLimit = std::size_t{256} << 20;
+// with cosErrStreamTooLarge. Twice the plug-in's own default limit on page
+// content (which it counts as it reads, and refuses naming the content
+// stream), so that limit speaks first. Tests lower it.
+inline constexpr std::size_t kDefaultDecodedStreamLimit = std::size_t{512} << 20;
 std::size_t& DecodedStreamLimit();
 
 // Streams: the host stream that serves a byte string (Cos stream reads).

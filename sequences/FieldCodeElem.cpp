@@ -100,7 +100,10 @@ void SelectCode(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, cons
   ZvCabPtr item(ZvCabNewInner());
   ZvCabPutStringCopy(item.get(), "S", FieldsCodeToCaption(code).c_str());
   ZvCabPutAtom(item.get(), "E", key);
-  ZvCtlPullDownAddItemFromCab(window, data, elem, item.get(), true);
+  // The pull-down keeps the item's cabinet: it is handed over, owned, so it
+  // lives as long as the item.
+  if (ZvCtlPullDownAddItemFromCab(window, data, elem, item.get(), true))
+    MacCocoaMenuEtcAttachCab(window, id, MacCocoaMenuEtcCountItems(window, id) - 1, item.release(), true);
 }
 
 struct SFieldElem {

@@ -43,6 +43,8 @@ class ZvCtlPictureView : public QWidget {
   bool SetPictureFile(const std::string& path);
   void SetImage(const QImage& image);
   bool HasPicture() const;
+  // The image given by SetImage (null when the view shows an SVG file).
+  QImage Image() const { return image_; }
   // The picture's own size (the SVG's declared size or the image's size).
   QSize PictureSize() const;
   void SetClickHandler(std::function<void()> onClick);

@@ -134,10 +134,11 @@ TEST(FileErrorText, AFaultyFormatStillNamesTheFile) {
   EXPECT_STREQ(out, "100% b.pdf in /a");
 }
 
-TEST(FileErrorText, FolderPartIsAtMost999Bytes) {
+// A long folder is said whole: messages are never cut.
+TEST(FileErrorText, FolderPartIsWhole) {
   const std::string folder = "/" + std::string(1500, 'f');
   const std::string text = ZvFormatFileErrorText("%s|%s", (folder + "/n").c_str());
-  EXPECT_EQ(text, "n|" + folder.substr(0, 999));
+  EXPECT_EQ(text, "n|" + folder);
 }
 
 TEST(FileErrorText, OpenFailureGivesSystemTextThenTheMessage) {

@@ -19,8 +19,8 @@ QLineEdit* Field(ZvCtlCocoaWindow* w, const char* key) { return FindWidget<QLine
 
 // The picture of the dialog's colour preview (the only image view).
 QImage Preview(ZvCtlCocoaWindow* w) {
-  for (QLabel* label : w->findChildren<QLabel*>())
-    if (!label->pixmap().isNull()) return label->pixmap().toImage();
+  for (QWidget* view : w->findChildren<QWidget*>())
+    if (QImage picture = PictureOf(view); !picture.isNull()) return picture;
   return {};
 }
 

@@ -37,7 +37,7 @@ TEST_F(PreviewElement, RedSquareStreamShowsAsASolidRedSquare) {
   Show(s, [](SZvCtlDialog* d) { return ZvCtlNewPDFCtlStream(d, 0, -1, nullptr, 2, 50, 50, kRed, -1); });
   QWidget* view = s.View();
   ASSERT_NE(view, nullptr);
-  EXPECT_TRUE(view->inherits("QLabel"));
+  EXPECT_NE(dynamic_cast<ZvCtlPictureView*>(view), nullptr);
   EXPECT_EQ(PDFCtlRecordCount(), 1u);
   const QImage picture = PictureOf(view);
   ASSERT_FALSE(picture.isNull());

@@ -12,6 +12,7 @@
 
 #include "CocoaTestSupport.h"
 #include "PdfTestSupport.h"
+#include "dialogs/cocoa/ZvCtlCocoaPictures.h"
 #include "pdf/memfile/cocoa/PdfPreviewImage.h"
 
 class PdfWindowTest : public CocoaTest {
@@ -48,9 +49,9 @@ inline void Click(QAbstractButton* button) {
 
 // The picture an image-view element shows (null when none).
 inline QImage PictureOf(QWidget* view) {
-  auto* label = qobject_cast<QLabel*>(view);
-  if (label == nullptr) return {};
-  return label->pixmap().toImage();
+  auto* picture = dynamic_cast<ZvCtlPictureView*>(view);
+  if (picture == nullptr) return {};
+  return picture->Image();
 }
 
 // The share of the picture's pixels that have exactly the colour.
