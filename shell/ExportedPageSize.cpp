@@ -137,9 +137,9 @@ bool ExportedPageSizeFillTemplateInfo(SZvCab* params, const char* key, STemplate
     path = ZvCabGetString(size, "DIPath");
     info->pathKind = kTemplatePathDI;
   }
-  CopyField(info->utf8Path, path, 299);
+  info->utf8Path = path ? path : "";
   // Native text and UTF-8 are the same on this platform.
-  CopyField(info->nativePath, info->utf8Path, 299);
+  info->nativePath = info->utf8Path;
   info->from = ZvCabGetInt(size, "From", 0);
   info->to = ZvCabGetInt(size, "To", 0);
   info->repeat = PageSizeCabGetRepeat(size);
@@ -153,9 +153,9 @@ void ExportPageSizeFromTemplateInfo(SZvCab* params, const char* key, const STemp
   if (info->blank) {
     size = NewPageSizeCabBlankPoints(name, name == nullptr, info->blankWidth / 65536.0, info->blankHeight / 65536.0);
   } else if (info->pathKind == kTemplatePathUtf8) {
-    size = NewPageSizeBackgroundFromUtf8Path(name, info->utf8Path, info->from, info->to, info->repeat, name == nullptr);
+    size = NewPageSizeBackgroundFromUtf8Path(name, info->utf8Path.c_str(), info->from, info->to, info->repeat, name == nullptr);
   } else {
-    size = NewPageSizeBackgroundFromUtf8DIPath(name, info->utf8Path, info->from, info->to, info->repeat,
+    size = NewPageSizeBackgroundFromUtf8DIPath(name, info->utf8Path.c_str(), info->from, info->to, info->repeat,
                                                name == nullptr);
   }
   ZvCabPutCab(params, key, size);

@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr std::size_t kLongestPath = 299;
-
 struct SManualState {
   AVDoc slots[3] = {};  // getting started, guide (and icons), read-me
   bool notificationRegistered = false;
@@ -133,11 +131,12 @@ std::string FillManualFileName(EManualType kind, const char* language, bool inBu
   std::string name = KindWord(kind);
   if (!lang.empty()) name += " " + lang;
   name += ".pdf";
-  if (inBundle) return CutWhole(ZvBundleResourcePath(name.c_str() + 1), kLongestPath);
+  // Paths are used whole, however deep the plug-in is installed.
+  if (inBundle) return ZvBundleResourcePath(name.c_str() + 1);
   char bundle[1024];
   if (!PluginFileNameUTF8POSIXNative(bundle, sizeof bundle)) return {};
   StripPluginFileName(bundle);
-  return CutWhole(bundle + name, kLongestPath);
+  return bundle + name;
 }
 
 PDDoc OpenVFManualAsPDDoc(EManualType kind, const char* language, bool inBundle) {
@@ -167,7 +166,7 @@ bool OpenVFManual(int, EManualType kind, const char* language) {
     const std::string path = FillManualFileName(kind, language, false);
     PDDoc doc = path.empty() ? nullptr : OpenExistingPDDocFromPlatformPath(path.c_str(), false);
     if (doc == nullptr) {
-      ErrMessageUTF8(CutWhole(std::string(Msg("uiimp.2.manualmissingat")) + path, kLongestPath).c_str());
+      ErrMessageUTF8((std::string(Msg("uiimp.2.manualmissingat")) + path).c_str());
       return false;
     }
     AVDoc window = AVDocOpenFromPDDoc(doc, nullptr);

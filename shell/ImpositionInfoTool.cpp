@@ -35,8 +35,6 @@ constexpr char kToolTypeName[] = "VELM_VelmarFolidorPlus5_ImpositionInfoTool";
 constexpr char kSelectionTypeName[] = "VELM_VelmarFolidorPlus5_ImpositionSelection";
 // The longest description the dialog shows, in bytes.
 constexpr std::size_t kDescriptionLimit = 500;
-// The longest "F" path read from an identity stamp, in bytes.
-constexpr std::size_t kPathLimit = 299;
 
 const char* Msg(const char* key) { return GetSystemMessage(key); }
 
@@ -134,11 +132,14 @@ std::string CutOnCharacter(std::string text, std::size_t limit) {
 }
 
 // The source file's name from the identity stamp: "UF" when it converts,
-// else "F" (at most 299 bytes) taken as UTF-8 (the platform's encoding here).
+// else "F" taken as UTF-8 (the platform's encoding here); both whole.
 bool StampFileName(CosObj stamp, std::string* name) {
   const CosObj uf = CosDictGet(stamp, ASAtomFromString("UF"));
   if (CosObjGetType(uf) == CosString) {
-    std::string buffer(4 * kPathLimit + 16, '\0');
+    ASTArraySize units = 0;
+    CosStringValue(uf, &units);
+    // Two bytes of UTF-16 become at most three bytes of UTF-8 (four for a pair of four).
+    std::string buffer(2 * static_cast<std::size_t>(units) + 16, '\0');
     if (UnicodeCosStringToUTF8(uf, buffer.data(), buffer.size())) {
       *name = buffer.c_str();
       return true;
@@ -148,8 +149,7 @@ bool StampFileName(CosObj stamp, std::string* name) {
   if (CosObjGetType(f) != CosString) return false;
   ASTArraySize length = 0;
   const char* bytes = CosStringValue(f, &length);
-  std::string text(bytes, length);
-  *name = CutOnCharacter(text, kPathLimit);
+  *name = std::string(bytes, length);
   return true;
 }
 

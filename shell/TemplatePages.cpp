@@ -77,17 +77,17 @@ ASErrorCode TemplateXfaError() {
 }
 
 PDDoc CachedTemplatePDDoc(STemplateInfo* info, bool reportErrors) {
-  if (info == nullptr || info->blank || info->utf8Path[0] == '\0') return nullptr;
+  if (info == nullptr || info->blank || info->utf8Path.empty()) return nullptr;
   STemplateDocCache& cache = Cache();
-  if (cache.doc != nullptr && cache.path == ASAtomFromString(info->utf8Path)) return cache.doc;
+  if (cache.doc != nullptr && cache.path == ASAtomFromString(info->utf8Path.c_str())) return cache.doc;
   if (info->openFailed) return nullptr;
-  PDDoc doc = info->pathKind == kTemplatePathUtf8 ? OpenExistingPDDocFromUtf8Path(info->utf8Path, reportErrors)
-                                                  : OpenExistingPDDocFromUtf8DIPath(info->utf8Path, reportErrors);
+  PDDoc doc = info->pathKind == kTemplatePathUtf8 ? OpenExistingPDDocFromUtf8Path(info->utf8Path.c_str(), reportErrors)
+                                                  : OpenExistingPDDocFromUtf8DIPath(info->utf8Path.c_str(), reportErrors);
   if (doc == nullptr) {
     info->openFailed = true;
     return nullptr;
   }
-  AddPDDocToTemplateCache(doc, info->utf8Path);
+  AddPDDocToTemplateCache(doc, info->utf8Path.c_str());
   return doc;
 }
 

@@ -28,7 +28,7 @@ bool TemplatesAreIdentical(const STemplateInfo* a, const STemplateInfo* b) {
   if (a == nullptr || b == nullptr) return a == b;
   if (a->blank || b->blank)
     return a->blank && b->blank && a->blankWidth == b->blankWidth && a->blankHeight == b->blankHeight;
-  return std::strcmp(a->utf8Path, b->utf8Path) == 0 && a->from == b->from && a->to == b->to &&
+  return a->utf8Path == b->utf8Path && a->from == b->from && a->to == b->to &&
          a->repeat == b->repeat;
 }
 

@@ -276,8 +276,9 @@ void PageSizeCabFeedbackFormat(SZvCab* cab, char* out, std::size_t size) {
     utf8 = ZvCabGetString(cab, "DIPath");
     info.pathKind = kTemplatePathDI;
   }
-  CopyOut(info.utf8Path, sizeof info.utf8Path, utf8 ? utf8 : "", 299);
-  UTF8ToPlatformNativeTerm(info.utf8Path, info.nativePath, sizeof info.nativePath, '?');
+  info.utf8Path = utf8 ? utf8 : "";
+  // Native text and UTF-8 are the same on this platform.
+  info.nativePath = info.utf8Path;
   info.from = ZvCabGetInt(cab, "From", 0);
   info.to = ZvCabGetInt(cab, "To", 0);
   info.repeat = PageSizeCabGetRepeat(cab);

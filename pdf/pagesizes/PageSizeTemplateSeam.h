@@ -6,6 +6,8 @@
 // that its size is not known.
 #pragma once
 
+#include <string>
+
 #include "host/api/HostCalls.h"
 
 // The template record of the shell; the page-size collection fills only the
@@ -14,8 +16,8 @@ struct STemplateInfo {
   char name[300];
   ASBool blank;
   ASFixed blankWidth, blankHeight;
-  char nativePath[300];   // the path in the platform's 8-bit text ("?" for what cannot be converted)
-  char utf8Path[300];
+  std::string nativePath;  // the path in the platform's 8-bit text ("?" for what cannot be converted)
+  std::string utf8Path;    // whole, however long
   ASInt32 pathKind;       // kTemplatePathUtf8 or kTemplatePathDI
   ASInt32 from, to, repeat;
   ASBool openFailed;

@@ -255,7 +255,7 @@ TEST(PageSizeCab, DisplayTexts) {
 bool gRaise = false;
 bool FakeAllSame(STemplateInfo* info, bool) {
   if (gRaise) ASRaise(ErrBuildCode(ErrAlways, ErrSysASFile, 2));
-  return std::string(info->utf8Path) == "/same.pdf";
+  return info->utf8Path == "/same.pdf";
 }
 void FakePageSize(STemplateInfo* info, ASInt32, bool, ASFixed* w, ASFixed* h) {
   *w = 612 * fixedOne;

@@ -67,7 +67,7 @@ TEST(ExportedPageSize, TemplateRecordsBothWays) {
   ZvCabPtr background = ParamsWith(NewPageSizeBackgroundFromUtf8Path("Back", "/tmp/b.pdf", 2, 4, 2, false));
   ASSERT_TRUE(ExportedPageSizeFillTemplateInfo(background.get(), "Page", &info, true));
   EXPECT_FALSE(info.blank);
-  EXPECT_STREQ(info.utf8Path, "/tmp/b.pdf");
+  EXPECT_EQ(info.utf8Path, "/tmp/b.pdf");
   EXPECT_EQ(info.pathKind, kTemplatePathUtf8);
   EXPECT_EQ(info.from, 2);
   EXPECT_EQ(info.to, 4);

@@ -250,7 +250,7 @@ TEST_F(InsertPages, FilePagesSpreadThroughTheDocument) {
 
 STemplateInfo Background(const std::string& path, ASInt32 from, ASInt32 to, ASInt32 repeat) {
   STemplateInfo info{};
-  std::strncpy(info.utf8Path, path.c_str(), sizeof info.utf8Path - 1);
+  info.utf8Path = path;
   info.pathKind = kTemplatePathUtf8;
   info.from = from;
   info.to = to;

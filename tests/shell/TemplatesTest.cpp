@@ -13,7 +13,7 @@ namespace {
 
 STemplateInfo Background(ASInt32 from, ASInt32 to, ASInt32 repeat) {
   STemplateInfo info{};
-  std::strcpy(info.utf8Path, "/tmp/back.pdf");
+  info.utf8Path = "/tmp/back.pdf";
   info.from = from;
   info.to = to;
   info.repeat = repeat;
