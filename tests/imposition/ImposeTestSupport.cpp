@@ -15,6 +15,7 @@
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/xml/ZvCabXML.h"
 #include "PdfTestSupport.h"
+#include "../shell/ShellTestSupport.h"
 
 std::string MakeNumberedPdf(const std::string& path, int count, double width, double height) {
   return MakeNumberedTextPdf(path, count, width, height);
@@ -31,12 +32,8 @@ std::vector<int> PageNumbersOf(const std::string& path, int pages) {
 }
 
 int RunHeadlessScript(const std::string& folder, const std::string& script, std::string* out) {
-  std::ofstream(folder + "/script.txt") << script;
-  // Without XDG_RUNTIME_DIR, as in a fresh container: Qt's notice about it must not show.
-  return RunCommand("cd '" + folder + "' && env -u XDG_RUNTIME_DIR XDG_CONFIG_HOME='" + folder + "/config' XDG_DATA_HOME='" + folder +
-                        "/data' '" ZV_BIN_DIR "/pdfhost' --headless --plugins '" ZV_BIN_DIR
-                        "/plug_ins' --script script.txt 2>&1",
-                    out);
+  out->clear();
+  return RunPdfhostScriptIn(folder, script, out);
 }
 
 ScriptRun RunImposition(const std::string& folder, const std::string& steps) {

@@ -17,7 +17,8 @@ std::string MakeNumberedPdf(const std::string& path, int count, double width, do
 std::vector<int> PageNumbersOf(const std::string& path, int pages);
 
 // Runs pdfhost headless in the folder on fresh settings (kept in the folder)
-// with the script; answers its exit status, its output in *out.
+// with the script (RunPdfhostScriptIn of the shell's test support); answers
+// its exit status, its output in *out (replacing what it held).
 int RunHeadlessScript(const std::string& folder, const std::string& script, std::string* out);
 
 struct ScriptRun {

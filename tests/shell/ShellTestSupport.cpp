@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "../core/EnglishMessages.h"
+#include "PdfTestSupport.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 
@@ -66,16 +67,14 @@ int RunPdfhostScript(const std::string& name, const std::string& script, std::st
 
 int RunPdfhostScriptIn(const std::string& dir, const std::string& script, std::string* out) {
   std::ofstream(dir + "/script.txt") << script;
-  const std::string command = "cd '" + dir + "' && XDG_CONFIG_HOME='" + dir + "/config' XDG_DATA_HOME='" + dir +
-                              "/data' '" ZV_BIN_DIR "/pdfhost' --headless --plugins '" ZV_BIN_DIR
-                              "/plug_ins' --script script.txt 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out->append(buffer, n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // Without XDG_RUNTIME_DIR, as in a fresh container: Qt's notice about it must not show.
+  std::string output;
+  const int status = RunCommand("cd '" + dir + "' && env -u XDG_RUNTIME_DIR XDG_CONFIG_HOME='" + dir +
+                                    "/config' XDG_DATA_HOME='" + dir + "/data' '" ZV_BIN_DIR
+                                    "/pdfhost' --headless --plugins '" ZV_BIN_DIR "/plug_ins' --script script.txt 2>&1",
+                                &output);
+  out->append(output);
+  return status;
 }
 
 std::string SinglePageStream(const std::string& path, int page) {
