@@ -11,7 +11,6 @@
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFSystemError.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -125,8 +124,6 @@ void WriteDocument(_t_PDDoc* doc, QPDFWriter& writer, PDSaveFlags saveFlags) {
   if (saveFlags & PDSaveLinearized) writer.setLinearization(true);
   try {
     writer.write();
-  } catch (const QPDFSystemError&) {
-    throw;  // a full disk or a failing device: said as such by the caller
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
