@@ -656,8 +656,9 @@ class Runner : public QObject {
         });
         return false;
       }
-      if (w->isWindow() && w->isModal() && done_) {
-        // The steps are over (or one failed): nothing may wait for a person.
+      if (w->isWindow() && w->isModal() && done_ && ownLoops_) {
+        // The steps are over (or one failed) while the program goes on with
+        // dialogs of its own: nothing may wait for a person.
         QPointer<QWidget> guard(w);
         QTimer::singleShot(0, this, [this, guard] {
           if (guard == nullptr || !guard->isVisible()) return;
