@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "HostPageGeometry.h"
+#include "HostPrompts.h"
 #include "api/ASTypes.h"
 #include "api/HostTypes.h"
 
@@ -230,13 +231,7 @@ std::string HostDumpMenusAndToolBars();
 
 // Popup choices -----------------------------------------------------------------
 
-// A scripted choice for the next popup menu, the host's (AVMenuDoPopUp) or a
-// dialog's: the item's title (without "&", ignoring case), its
-// language-independent name (host menus) or its tag (dialog menus).
-struct PopupChoice {
-  std::string item;
-  int line = 0;  // the script line that gave it (0: none)
-};
+// Scripted choices for the next popup menu (PopupChoice, HostPrompts.h).
 void HostQueuePopupChoice(PopupChoice choice);
 // Takes the oldest queued choice; false when none is queued.
 bool HostTakePopupChoice(PopupChoice* choice);
@@ -283,13 +278,7 @@ void HostSetModifiers(ASUns32 modifiers);
 // Whether AVSysGetModifiers asks the UI (windowed) or answers the set value.
 void HostSetModifiersFromUi(bool fromUi);
 
-// A scripted answer for the next prompt (alert, open or save dialog, or a
-// dialog of the plug-in): the button to press and element values to set.
-struct PromptAnswer {
-  std::string button;
-  std::vector<std::pair<std::string, std::string>> values;
-  int line = 0;  // the script line that gave it (0: none), for messages about it
-};
+// Scripted answers for the next prompts (PromptAnswer, HostPrompts.h).
 void HostQueuePromptAnswer(PromptAnswer answer);
 // Takes the oldest queued answer; false when none is queued.
 bool HostTakePromptAnswer(PromptAnswer* answer);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -13,7 +14,6 @@
 #include "core/messages/MessageTable.h"
 #include "host/folders/HostFolders.h"
 #include "core/platform/ZvProcess.h"
-#include "host/api/AVTypes.h"
 #include "installer/InstallerBundles.h"
 #include "installer/InstallerUi.h"
 
@@ -83,7 +83,38 @@ void Consider(const std::string& candidate) {
   if (ClassifyAcrobat(&r, nullptr)) PutAtHead(r);
 }
 
+// How long a pdfhost may take to say its version, and how much it may say.
+constexpr int kVersionTimeoutMs = 10000;
+constexpr std::size_t kVersionOutputBytes = 4096;
+
 }  // namespace
+
+bool ParsePdfhostVersion(const std::string& output, int* major, int* minor, int* patch) {
+  const std::string line = output.substr(0, output.find('\n'));
+  const std::string prefix = std::string(kHostProgramName) + " ";
+  if (line.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string version = line.substr(prefix.size());
+  if (version.empty() || version[0] < '0' || version[0] > '9') return false;
+  int numbers[3] = {0, 0, 0};
+  // "%d.%d.%d": missing numbers are 0; each number at most 99 (the major is
+  // kept in two binary-coded decimal digits).
+  std::size_t i = 0;
+  for (int n = 0; n < 3; ++n) {
+    std::size_t digits = 0;
+    while (i < version.size() && version[i] >= '0' && version[i] <= '9') {
+      if (++digits > 2) return false;
+      numbers[n] = numbers[n] * 10 + (version[i++] - '0');
+    }
+    if (digits == 0) return false;
+    if (i == version.size() || version[i] != '.') break;
+    ++i;
+  }
+  if (i < version.size() && version[i] != ' ' && version[i] != '\r') return false;
+  *major = numbers[0];
+  *minor = numbers[1];
+  *patch = numbers[2];
+  return true;
+}
 
 std::string GetAppBundleName() {
   if (!BundleOverride().empty()) return BundleOverride();
@@ -134,9 +165,28 @@ int ClassifyAcrobat(AcrobatInstance* record, std::string* details) {
     if (details) *details = "Type or creator unknown";
     return 0;
   }
-  record->major = (kAVHostMajorVersion / 10) * 16 + kAVHostMajorVersion % 10;
-  record->minor = kAVHostMinorVersion;
-  record->patch = 0;
+  // The program says its version itself: run as it is found (its own path,
+  // no shell), briefly, and with its output kept short.
+  std::string output;
+  int status = -1;
+  if (!ZvRunProgramForOutput({record->bundlePath, "--version"}, kVersionOutputBytes, kVersionTimeoutMs, &output,
+                             &status) ||
+      status != 0) {
+    if (details) *details = "No version from --version";
+    return 0;
+  }
+  int major = 0, minor = 0, patch = 0;
+  if (!ParsePdfhostVersion(output, &major, &minor, &patch) || major == 0) {
+    if (details) {
+      std::string shown = output.substr(0, output.find('\n'));
+      if (shown.size() > 100) shown.resize(100);
+      *details = "Parse version (" + shown + ") fail";
+    }
+    return 0;
+  }
+  record->major = (major / 10) * 16 + major % 10;
+  record->minor = minor;
+  record->patch = patch;
   return 1;
 }
 

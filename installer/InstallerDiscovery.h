@@ -4,8 +4,9 @@
 // "pdfhost", found beside the installer's bundle and in the folders of $PATH,
 // one per real path. Each program gives two records, one whose plug-in folder
 // is the user's and one whose folder is the folder for all users (both from
-// host/folders/HostFolders.h). Every pdfhost has the host's fixed version,
-// so no program is run to ask for it.
+// host/folders/HostFolders.h). Each program is asked for its version: it is
+// run by its path with "--version" (no shell, a time limit, its output kept
+// short) and answers "pdfhost MAJOR.MINOR.PATCH".
 //
 // The list is kept with the newest record first: installation number 1 is the
 // record found last, or the one the user chose last with Browse. Records are
@@ -44,9 +45,17 @@ AcrobatInstance* AcrobatInstanceForBundlePath(const std::string& path);
 // that does not exist, "notacrobat" with the reason, "reader").
 int UserSelectedAcrobatBundlePath(const char* path);
 
-// Decides whether the record's program is a pdfhost and fills its version;
-// 1 or 0, with a short English reason in details (when given) on failure.
+// Decides whether the record's program is a pdfhost and fills its version
+// from its answer to "--version"; 1 or 0, with a short English reason in
+// details (when given) on failure: "Type or creator unknown" (no executable
+// named pdfhost), "No version from --version" (it failed, took too long or
+// said too much), "Parse version (TEXT) fail" (no version or major 0).
 int ClassifyAcrobat(AcrobatInstance* record, std::string* details);
+
+// Reads the first line of a pdfhost's answer to "--version": "pdfhost " and
+// up to three numbers of at most two digits separated by points (missing ones
+// are 0). False when it is not of that form.
+bool ParsePdfhostVersion(const std::string& output, int* major, int* minor, int* patch);
 
 // "%d.%d.%d" with the decimal major, minor and patch.
 std::string FormatAcrobatVersion(const AcrobatInstance& record);

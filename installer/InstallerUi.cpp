@@ -3,6 +3,8 @@
 
 #include <QGuiApplication>
 
+#include <cstdio>
+
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
@@ -13,6 +15,11 @@
 namespace {
 
 long gTestModifiers = -1;
+bool gAlertsToStandardError = false;
+
+void EchoAlert(const char* text) {
+  if (gAlertsToStandardError) std::fprintf(stderr, "VelmarFolidorPlus5-installer: alert: %s\n", text ? text : "");
+}
 
 SZvCab*& Positions() {
   static SZvCab* positions = nullptr;
@@ -41,12 +48,16 @@ void AddButton(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* key, short 
 
 }  // namespace
 
+void InstallerSetAlertsToStandardError(bool on) { gAlertsToStandardError = on; }
+
 int Message(const char* text) {
+  EchoAlert(text);
   const char* buttons[1] = {TextOr("common.button.ok", "OK")};
   return ZvCtlCocoaAlertWithPositions(Caption("messageboxcaption"), text ? text : "", buttons, 1, Positions()) == 1;
 }
 
 int Confirm(const char* text) {
+  EchoAlert(text);
   const char* buttons[2] = {TextOr("common.button.ok", "OK"), TextOr("common.button.cancel", "Cancel")};
   return ZvCtlCocoaAlertWithPositions(Caption("messageboxcaption"), text ? text : "", buttons, 2, Positions()) == 1;
 }

@@ -27,6 +27,9 @@ inline constexpr int kInstallerResultBack = 16;
 inline constexpr unsigned kInstallerControlKey = 0x40000;
 inline constexpr unsigned kInstallerShiftKey = 0x20000;
 
+// Headless runs: every alert's text is also written to standard error.
+void InstallerSetAlertsToStandardError(bool on);
+
 // An alert with one button ("common.button.ok", else "OK"); 1 when pressed.
 int Message(const char* text);
 // An alert with OK and Cancel ("common.button.cancel", else "Cancel");

@@ -2,12 +2,15 @@
 #include "core/platform/ZvProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 extern char** environ;
@@ -25,6 +28,13 @@ std::vector<char*> ArgPointers(const std::vector<std::string>& argv) {
 bool IsExecutableFile(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The exit status of a waited-for child, or 128 + the signal that ended it.
+int ExitStatusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 255;
 }
 
 }  // namespace
@@ -65,11 +75,76 @@ bool ZvRunProgram(const std::vector<std::string>& argv, int* exitStatus) {
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return false;
   }
-  if (exitStatus != nullptr) {
-    if (WIFEXITED(status)) *exitStatus = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) *exitStatus = 128 + WTERMSIG(status);
-    else *exitStatus = 255;
+  if (exitStatus != nullptr) *exitStatus = ExitStatusOf(status);
+  return true;
+}
+
+bool ZvRunProgramForOutput(const std::vector<std::string>& argv, std::size_t maxBytes, int timeoutMs,
+                           std::string* output, int* exitStatus) {
+  output->clear();
+  if (argv.empty() || argv[0].empty() || argv[0][0] != '/') {
+    errno = EINVAL;
+    return false;
   }
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args = ArgPointers(argv);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (rc != 0) {
+    close(pipeFds[0]);
+    errno = rc;
+    return false;
+  }
+  // Read until the pipe closes, the time is up or the output is too long.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool complete = false;
+  char buffer[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd fd{pipeFds[0], POLLIN, 0};
+    const int ready = poll(&fd, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      complete = n == 0;
+      break;
+    }
+    if (output->size() + static_cast<std::size_t>(n) > maxBytes) break;
+    output->append(buffer, static_cast<std::size_t>(n));
+  }
+  close(pipeFds[0]);
+  // Its output is complete; it still must end in the time left.
+  int status = 0;
+  bool ended = false;
+  while (complete) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      ended = true;
+      break;
+    }
+    if (done < 0 && errno != EINTR) break;
+    if (Clock::now() >= deadline) break;
+    usleep(5000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return false;
+  }
+  if (exitStatus != nullptr) *exitStatus = ExitStatusOf(status);
   return true;
 }
 

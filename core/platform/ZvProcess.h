@@ -6,6 +6,7 @@
 // command or change which program runs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,14 @@ std::string ZvFindProgram(const std::string& name);
 // true when it ran; *exitStatus is its exit status, or 128 + the signal when a
 // signal ended it. False when it could not be started (errno left set).
 bool ZvRunProgram(const std::vector<std::string>& argv, int* exitStatus);
+
+// Runs the program (argv[0] must be its full path) with no input and its
+// standard error discarded, and collects its standard output into *output.
+// The program is killed when it has not ended within timeoutMs milliseconds
+// or writes more than maxBytes. True only when it ended by itself within
+// both; *exitStatus as for ZvRunProgram.
+bool ZvRunProgramForOutput(const std::vector<std::string>& argv, std::size_t maxBytes, int timeoutMs,
+                           std::string* output, int* exitStatus);
 
 // Starts the program detached from this process (it is not waited for and
 // leaves no zombie). True when it was started.

@@ -3,6 +3,7 @@
 // windowed face) or runs a script without showing anything (--headless).
 //
 // Usage: pdfhost [--headless] [--script FILE] [--plugins FOLDER] [PDF ...]
+//        pdfhost --version
 // Without --plugins, pdfhost loads the bundles of "plug_ins" beside the
 // executable, then of the user's and the system's plug-in folders
 // (host/folders/HostFolders.h); --plugins FOLDER loads FOLDER only. The
@@ -21,6 +22,7 @@
 #include "host/folders/HostFolders.h"
 #include "host/HostControl.h"
 #include "host/HostView.h"
+#include "host/api/AVTypes.h"
 #include "host/qt/QtHostUi.h"
 #include "host/qt/QtScript.h"
 
@@ -37,28 +39,9 @@ std::string ProgramFolder(const char* argv0) {
   return exe.parent_path().string();
 }
 
-// Headless runs write only the system's own messages on the standard error
-// stream. Two notices of Qt say nothing about the run and alone are dropped:
-// that XDG_RUNTIME_DIR is not set (as in many containers and batch jobs; Qt
-// then uses a private folder of its own), and the offscreen platform's
-// "does not support propagateSizeHints()" (a window that changes its size
-// limits while shown). Every other message of Qt goes on to Qt's own handler.
-QtMessageHandler gQtHandler = nullptr;
-
-bool IsHeadlessPlatformNotice(QtMsgType type, const QString& message) {
-  if (type != QtWarningMsg) return false;
-  return message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) ||
-         message == QLatin1String("This plugin does not support propagateSizeHints()");
-}
-
-void HeadlessQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (IsHeadlessPlatformNotice(type, message)) return;
-  if (gQtHandler != nullptr) gQtHandler(type, context, message);
-  else std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-}
-
 int Usage() {
-  std::fprintf(stderr, "usage: pdfhost [--headless] [--script FILE] [--plugins FOLDER] [PDF ...]\n");
+  std::fprintf(stderr, "usage: pdfhost [--headless] [--script FILE] [--plugins FOLDER] [PDF ...]\n"
+                       "       pdfhost --version\n");
   return 2;
 }
 
@@ -70,6 +53,12 @@ int main(int argc, char** argv) {
   std::string scriptPath;
   std::vector<std::string> files;
   bool headless = false;
+  // The version alone, before anything is loaded: the installer asks each
+  // pdfhost it finds which version it is.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("pdfhost %d.%d.0\n", kAVHostMajorVersion, kAVHostMinorVersion);
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless") == 0) {
       headless = true;
@@ -97,7 +86,7 @@ int main(int argc, char** argv) {
 
   if (headless) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    gQtHandler = qInstallMessageHandler(HeadlessQtMessages);
+    zvhost::InstallHeadlessMessageFilter();
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName("pdfhost");

@@ -1,4 +1,5 @@
-// The headless script: parsing and the step runner.
+// The headless script: parsing and the step runner, shared by pdfhost and the
+// installer (library zv_script). pdfhost's own steps are in QtHostScript.cpp.
 #include "QtScript.h"
 
 #include <QAbstractButton>
@@ -34,11 +35,9 @@
 #include <sstream>
 #include <vector>
 
-#include "QtHostUi.h"
 #include "QtLayoutCheck.h"
-#include "QtPageWidget.h"
-#include "host/HostView.h"
 #include "host/api/HostCalls.h"
+#include "host/api/HostException.h"
 
 namespace zvhost {
 
@@ -85,15 +84,6 @@ bool SplitWords(const std::string& line, std::vector<std::string>* words, std::s
     }
     words->push_back(std::move(word));
   }
-  return true;
-}
-
-bool ParseInt(const std::string& text, long min, long max, long* out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || v < min || v > max) return false;
-  *out = v;
   return true;
 }
 
@@ -219,15 +209,15 @@ QWidget* WindowNamed(const std::string& name) {
 // The window a step without a window name works on: the open modal dialog,
 // else the active window, else (no window is active, as after a modal
 // chooser closed over a modeless dialog on the offscreen platform) the most
-// recently shown other window, else the main window when a document is open;
-// null when none.
-QWidget* WindowInFront(QWidget* mainWindow) {
+// recently shown other window, else the main window when the program says it
+// is in front (a document is open); null when none.
+QWidget* WindowInFront(QWidget* mainWindow, bool mainInFront) {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
   if (QWidget* active = QApplication::activeWindow()) return active;
   const QWidgetList all = QApplication::topLevelWidgets();
   for (auto it = all.rbegin(); it != all.rend(); ++it)
     if ((*it)->isVisible() && *it != mainWindow && !qobject_cast<QMenu*>(*it) && (*it)->isWindow()) return *it;
-  return AVAppGetActiveDoc() != nullptr ? mainWindow : nullptr;
+  return mainInFront ? mainWindow : nullptr;
 }
 
 // ---- Accepted values: what a script may give a radio group, a list or a
@@ -302,24 +292,12 @@ bool PickTab(QWidget* dialog, const std::string& caption, std::string* error, co
   return false;
 }
 
-// The Qt modifiers of the keys the host reports as held (the script's
-// `modifiers`), for the events a step sends.
-Qt::KeyboardModifiers HeldModifiers() {
-  const ASUns32 bits = AVSysGetModifiers();
-  Qt::KeyboardModifiers m;
-  if (bits & AV_SHIFT) m |= Qt::ShiftModifier;
-  if (bits & AV_CONTROL) m |= Qt::MetaModifier;
-  if (bits & AV_OPTION) m |= Qt::AltModifier;
-  if (bits & AV_COMMAND) m |= Qt::ControlModifier;
-  return m;
-}
-
 // A right click (press and release) at a point of the widget, as the mouse
-// would give it: a widget that ignores it passes it to its parents.
-void RightClick(QWidget* target, QPoint at) {
+// would give it, with the modifier keys held: a widget that ignores it passes
+// it to its parents.
+void RightClick(QWidget* target, QPoint at, Qt::KeyboardModifiers mods) {
   const QPointF local(at);
   const QPointF global(target->mapToGlobal(at));
-  const Qt::KeyboardModifiers mods = HeldModifiers();
   QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton, mods);
   QApplication::sendEvent(target, &press);
   QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::RightButton, Qt::NoButton, mods);
@@ -642,14 +620,22 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
 
 class Runner : public QObject {
  public:
-  Runner(QtHostUi& ui, std::string name, const std::vector<ScriptStep>& steps)
-      : ui_(ui), name_(std::move(name)), steps_(steps) {}
+  Runner(ScriptProgram& program, std::string name, const std::vector<ScriptStep>& steps)
+      : program_(program), name_(std::move(name)), steps_(steps) {}
 
-  void Start() {
+  // ownLoops: the program runs modal dialogs of its own while the steps run
+  // (the installer), so the end of the steps leaves its loops alone and a
+  // dialog that shows later, with no step left for it, fails the run.
+  void Start(bool ownLoops) {
+    ownLoops_ = ownLoops;
     qApp->installEventFilter(this);
     Schedule();
   }
   bool Failed() const { return failed_; }
+  bool Done() const { return done_; }
+  // The program's own loops have ended: from now on the runner ends the
+  // application's loop, which runs what is left of the steps.
+  void ProgramEnded() { ownLoops_ = false; }
 
  protected:
   // A modal dialog that shows while an answer is queued gets that answer; a
@@ -657,9 +643,9 @@ class Runner : public QObject {
   bool eventFilter(QObject* object, QEvent* event) override {
     if (event->type() == QEvent::Show && object->isWidgetType()) {
       auto* w = static_cast<QWidget*>(object);
-      if (auto* menu = qobject_cast<QMenu*>(w); menu && HostQueuedPopupChoices() > 0) {
+      if (auto* menu = qobject_cast<QMenu*>(w); menu && program_.QueuedChoices() > 0) {
         PopupChoice choice;
-        HostTakePopupChoice(&choice);
+        program_.TakeChoice(&choice);
         ++pendingAnswers_;
         QPointer<QMenu> guard(menu);
         QTimer::singleShot(0, this, [this, guard, choice] {
@@ -670,9 +656,24 @@ class Runner : public QObject {
         });
         return false;
       }
-      if (w->isWindow() && w->isModal() && HostQueuedPromptAnswers() > 0) {
+      if (w->isWindow() && w->isModal() && done_ && ownLoops_) {
+        // The steps are over (or one failed) while the program goes on with
+        // dialogs of its own: nothing may wait for a person.
+        QPointer<QWidget> guard(w);
+        QTimer::singleShot(0, this, [this, guard] {
+          if (guard == nullptr || !guard->isVisible()) return;
+          if (!failed_) {
+            failed_ = true;
+            Report(current_, "the dialog \"" + guard->windowTitle().toStdString() +
+                                 "\" was left unanswered (no answer step for it)");
+          }
+          guard->close();
+        });
+        return false;
+      }
+      if (w->isWindow() && w->isModal() && program_.QueuedAnswers() > 0) {
         PromptAnswer answer;
-        HostTakePromptAnswer(&answer);
+        program_.TakeAnswer(&answer);
         ++pendingAnswers_;
         QTimer::singleShot(0, w, [this, w, answer] {
           --pendingAnswers_;
@@ -692,9 +693,9 @@ class Runner : public QObject {
   // answer step left to run now. Null otherwise.
   QWidget* UnansweredDialog() const {
     if (pendingAnswers_ > 0) return nullptr;
-    if (QWidget* popup = QApplication::activePopupWidget(); popup && HostQueuedPopupChoices() == 0) return popup;
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && program_.QueuedChoices() == 0) return popup;
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || HostQueuedPromptAnswers() > 0) return nullptr;
+    if (modal == nullptr || program_.QueuedAnswers() > 0) return nullptr;
     return modal;
   }
 
@@ -741,18 +742,18 @@ class Runner : public QObject {
     // The next step runs from whatever loop runs once this step waits (a
     // modal dialog) or returns.
     Schedule();
-    const int alertsBefore = ui_.ErrorAlerts();
+    const int alertsBefore = program_.ErrorAlerts();
     ++executing_;
     running_.push_back(&step);
     std::string error;
     bool ok = false;
     try {
       ok = Execute(step, &error);
-      if (ok && ui_.ErrorAlerts() > alertsBefore) {
+      if (ok && program_.ErrorAlerts() > alertsBefore) {
         // The command reported an error (the plug-in's failures come here
         // as the host's stop alert): the step failed, whatever it returned.
         ok = false;
-        error = "failed: " + ui_.LastErrorAlert();
+        error = "failed: " + program_.LastErrorAlert();
       }
     } catch (const HostException& e) {
       error = ErrorText(e);
@@ -762,7 +763,7 @@ class Runner : public QObject {
     running_.pop_back();
     --executing_;
     // A choice the host's popup could not find fails the script at its line.
-    if (PopupChoice fault; HostTakePopupChoiceFault(&fault) && !done_) {
+    if (PopupChoice fault; program_.TakeChoiceFault(&fault) && !done_) {
       Fail(fault.line, "choose: the popup menu has no item \"" + fault.item + "\"");
       return;
     }
@@ -770,7 +771,7 @@ class Runner : public QObject {
   }
 
   void Finish() {
-    if (executing_ > 0) {
+    if (executing_ > 0 || (ownLoops_ && QApplication::activeModalWidget() != nullptr)) {
       // A step is still waiting in a modal run: give the dialog time to
       // close after the last answer, then give up.
       if (FailIfUnanswered()) return;
@@ -784,138 +785,41 @@ class Runner : public QObject {
     // An answer that no dialog, alert or panel took was meant for something
     // that never came: the script did not do what it says.
     PromptAnswer unused;
-    if (HostTakePromptAnswer(&unused)) {
+    if (program_.TakeAnswer(&unused)) {
       Fail(unused.line, "answer: no dialog, alert or file panel came to take the answer \"" + unused.button + "\"");
       return;
     }
     PopupChoice unchosen;
-    if (HostTakePopupChoice(&unchosen)) {
+    if (program_.TakeChoice(&unchosen)) {
       Fail(unchosen.line, "choose: no popup menu came to take the choice \"" + unchosen.item + "\"");
       return;
     }
     done_ = true;
-    QCoreApplication::exit(failed_ ? 1 : 0);
+    if (!ownLoops_) QCoreApplication::exit(failed_ ? 1 : 0);
   }
 
   void Fail(int line, const std::string& message) {
     if (done_) return;
     failed_ = true;
     done_ = true;
-    std::fprintf(stderr, "pdfhost: %s:%d: %s\n", name_.c_str(), line, message.c_str());
+    Report(line, message);
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    QCoreApplication::exit(1);
+    // A program's own loops end with their dialogs (and a dialog that shows
+    // later is closed at once); the application's loop ends here.
+    if (!ownLoops_) QCoreApplication::exit(1);
   }
 
-  AVDoc Front(std::string* error) {
-    AVDoc doc = AVAppGetActiveDoc();
-    if (doc == nullptr) *error = "no document is open";
-    return doc;
-  }
-
-  // Writes the front document's page view as it is drawn, client drawing
-  // included, as a PNG picture: the page is rendered first when it is stale
-  // (as in the headless face, where nothing is ever shown) and drawing that
-  // is waiting is done.
-  bool ShotFrontPage(const std::string& file, std::string* error) {
-    AVDoc doc = Front(error);
-    if (doc == nullptr) return false;
-    QtPageWidget* page = ui_.PageWidget(doc);
-    if (page == nullptr) {
-      *error = "the front document has no page view";
-      return false;
-    }
-    page->EnsureRendered();
-    page->DrawNow();
-    if (!page->Composed().save(QString::fromStdString(file), "PNG")) {
-      *error = "the picture could not be written to " + file;
-      return false;
-    }
-    return true;
+  void Report(int line, const std::string& message) const {
+    std::fprintf(stderr, "%s: %s:%d: %s\n", program_.Name().c_str(), name_.c_str(), line, message.c_str());
   }
 
   bool Execute(const ScriptStep& s, std::string* error) {
     const auto& a = s.args;
-    if (s.verb == "open") {
-      return HostOpenFile(a[0], error) != nullptr;
-    }
-    if (s.verb == "menu") {
-      AVMenuItem item = HostFindMenuItem(a[0]);
-      std::string reason;
-      if (item == nullptr) {
-        // Else a toolbar button of that name, pressed as a click would.
-        AVToolButton button = HostFindToolButton(a[0]);
-        if (button == nullptr) {
-          *error = "no menu item or toolbar button named \"" + a[0] + "\"";
-          return false;
-        }
-        if (!HostRunToolButton(button, &reason)) {
-          *error = "toolbar button \"" + a[0] + "\": " + reason;
-          return false;
-        }
-        return true;
-      }
-      if (!HostRunMenuItem(item, &reason)) {
-        *error = "menu item \"" + a[0] + "\": " + reason;
-        return false;
-      }
-      return true;
-    }
-    if (s.verb == "click") {
-      double x = 0, y = 0;
-      long count = 1;
-      if (!ParseNumber(a[0], &x) || !ParseNumber(a[1], &y) || (a.size() > 2 && !ParseInt(a[2], 1, 3, &count))) {
-        *error = "expected a page point in points and an optional click count 1 to 3";
-        return false;
-      }
-      AVDoc doc = Front(error);
-      if (doc == nullptr) return false;
-      AVPageView view = AVDocGetPageView(doc);
-      AVPageViewSetPageNum(view, AVPageViewGetFirstVisiblePageNum(view));
-      ASFixedPoint point{DoubleToFixed(x), DoubleToFixed(y)};
-      ASInt32 dx, dy;
-      AVPageViewPointToDevice(view, &point, &dx, &dy);
-      HostToolClick(view, dx, dy, static_cast<ASInt16>(AVSysGetModifiers()), static_cast<ASInt16>(count));
-      return true;
-    }
-    if (s.verb == "drag") {
-      // A click of the active tool at the first page point whose rectangle
-      // drag is released at the second.
-      double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-      if (!ParseNumber(a[0], &x1) || !ParseNumber(a[1], &y1) || !ParseNumber(a[2], &x2) || !ParseNumber(a[3], &y2)) {
-        *error = "expected two page points in points: X1 Y1 X2 Y2";
-        return false;
-      }
-      AVDoc doc = Front(error);
-      if (doc == nullptr) return false;
-      AVPageView view = AVDocGetPageView(doc);
-      AVPageViewSetPageNum(view, AVPageViewGetFirstVisiblePageNum(view));
-      const ASFixedPoint from{DoubleToFixed(x1), DoubleToFixed(y1)}, to{DoubleToFixed(x2), DoubleToFixed(y2)};
-      ASInt32 fx, fy, tx, ty;
-      AVPageViewPointToDevice(view, &from, &fx, &fy);
-      AVPageViewPointToDevice(view, &to, &tx, &ty);
-      HostSetDragEnd(tx, ty);
-      struct ClearDrag {
-        ~ClearDrag() { HostClearDragEnd(); }
-      } clear;
-      HostToolClick(view, fx, fy, static_cast<ASInt16>(AVSysGetModifiers()), 1);
-      return true;
-    }
-    if (s.verb == "modifiers") {
-      ASUns32 bits = 0;
-      for (const std::string& key : a) {
-        if (key == "shift") bits |= AV_SHIFT;
-        else if (key == "control") bits |= AV_CONTROL;
-        else if (key == "option") bits |= AV_OPTION;
-        else if (key == "command") bits |= AV_COMMAND;
-        else if (key != "none") {
-          *error = "unknown modifier key \"" + key + "\" (shift, control, option, command or none)";
-          return false;
-        }
-      }
-      HostSetModifiers(bits);
-      return true;
-    }
+    // The program's own steps first (pdfhost's documents, menus and tools).
+    bool handled = false;
+    const bool ok = program_.RunOwnStep(s, error, &handled);
+    if (handled) return ok;
     if (s.verb == "answer" || s.verb == "press") {
       // "@WINDOW" first: at once, in that open window (by title or modeless
       // class name); the button "-" presses none.
@@ -947,7 +851,7 @@ class Runner : public QObject {
       if (window != nullptr) return ApplyAnswer(window, answer, error);
       if (s.verb == "answer") {
         if (QWidget* modal = QApplication::activeModalWidget()) return ApplyAnswer(modal, answer, error);
-        HostQueuePromptAnswer(std::move(answer));
+        program_.QueueAnswer(std::move(answer));
         return true;
       }
       // press: a modeless window (one that a modal answer never reaches):
@@ -968,7 +872,7 @@ class Runner : public QObject {
         return false;
       }
       if (a.size() < 2) {
-        RightClick(window, QPoint(2, 2));
+        RightClick(window, QPoint(2, 2), program_.HeldModifiers());
         return true;
       }
       QList<QWidget*> found = Reachable(Named(window, a[1]), window);
@@ -987,28 +891,27 @@ class Runner : public QObject {
         *error = why;
         return false;
       }
-      RightClick(found[0], found[0]->rect().center());
+      RightClick(found[0], found[0]->rect().center(), program_.HeldModifiers());
       return true;
     }
     if (s.verb == "choose") {
       // In the popup menu open now, else in the next one to open.
       if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) return ChooseInPopup(menu, a[0], error);
-      HostQueuePopupChoice(PopupChoice{a[0], s.line});
+      program_.QueueChoice(PopupChoice{a[0], s.line});
       return true;
     }
     if (s.verb == "windows") {
-      const std::string text = DescribeWindows(ui_.Window());
+      const std::string text = DescribeWindows(program_.MainWindow());
       std::fwrite(text.data(), 1, text.size(), stdout);
       std::fflush(stdout);
       return true;
     }
     if (s.verb == "wait") return true;  // RunNext held it until the steps before it finished
-    if (s.verb == "shot" && a.size() > 1 && a[1] == "page") return ShotFrontPage(a[0], error);
     if (s.verb == "shot") {
       // The window of that title or modeless class name, else the open
       // dialog, else the active window, else the window of the front
       // document, as a PNG picture.
-      QWidget* w = a.size() > 1 ? WindowNamed(a[1]) : WindowInFront(ui_.Window());
+      QWidget* w = a.size() > 1 ? WindowNamed(a[1]) : WindowInFront(program_.MainWindow(), program_.MainWindowInFront());
       if (w == nullptr && a.size() > 1) {
         *error = "no window is titled or of the class \"" + a[1] + "\"";
         return false;
@@ -1023,34 +926,8 @@ class Runner : public QObject {
       }
       return true;
     }
-    if (s.verb == "idle") {
-      long ticks = 0;
-      if (!ParseInt(a[0], 0, 1000000, &ticks)) {
-        *error = "expected a number of ticks from 0 to 1000000";
-        return false;
-      }
-      HostIdleAdvance(static_cast<ASUns64>(ticks));
-      return true;
-    }
-    if (s.verb == "save") {
-      AVDoc doc = Front(error);
-      if (doc == nullptr) return false;
-      if (!HostSaveDoc(doc, false)) {
-        *error = "the document was not saved";
-        return false;
-      }
-      return true;
-    }
-    if (s.verb == "saveas") {
-      AVDoc doc = Front(error);
-      return doc != nullptr && HostSaveDocAs(doc, a[0], error);
-    }
-    if (s.verb == "close") {
-      AVDoc doc = Front(error);
-      return doc != nullptr && AVDocClose(doc, true);
-    }
     if (s.verb == "layout") {
-      QWidget* w = WindowInFront(ui_.Window());
+      QWidget* w = WindowInFront(program_.MainWindow(), program_.MainWindowInFront());
       if (w == nullptr) {
         *error = "no dialog or window is open";
         return false;
@@ -1058,17 +935,11 @@ class Runner : public QObject {
       for (const std::string& fault : LayoutFaults(w)) *error += (error->empty() ? "" : "; ") + fault;
       return error->empty();
     }
-    if (s.verb == "dump") {
-      const std::string text = HostDumpMenusAndToolBars();
-      std::fwrite(text.data(), 1, text.size(), stdout);
-      std::fflush(stdout);
-      return true;
-    }
     *error = "unknown step";
     return false;
   }
 
-  QtHostUi& ui_;
+  ScriptProgram& program_;
   std::string name_;
   const std::vector<ScriptStep>& steps_;
   size_t next_ = 0;
@@ -1081,6 +952,7 @@ class Runner : public QObject {
   std::vector<const ScriptStep*> running_;  // the steps executing now, innermost last
   bool failed_ = false;
   bool done_ = false;
+  bool ownLoops_ = false;
 };
 
 }  // namespace
@@ -1147,10 +1019,71 @@ bool LoadScript(const std::string& path, std::vector<ScriptStep>* steps, std::st
   return true;
 }
 
-int RunScript(QtHostUi& ui, const std::string& scriptName, const std::vector<ScriptStep>& steps) {
-  Runner runner(ui, scriptName, steps);
-  runner.Start();
-  const int status = QApplication::exec();
+namespace {
+
+// Two notices of Qt say nothing about a headless run and alone are dropped:
+// that XDG_RUNTIME_DIR is not set (as in many containers and batch jobs; Qt
+// then uses a private folder of its own), and the offscreen platform's
+// "does not support propagateSizeHints()" (a window that changes its size
+// limits while shown).
+QtMessageHandler gQtHandler = nullptr;
+
+bool IsHeadlessPlatformNotice(QtMsgType type, const QString& message) {
+  if (type != QtWarningMsg) return false;
+  return message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) ||
+         message == QLatin1String("This plugin does not support propagateSizeHints()");
+}
+
+void HeadlessQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (IsHeadlessPlatformNotice(type, message)) return;
+  if (gQtHandler != nullptr) gQtHandler(type, context, message);
+  else std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+void InstallHeadlessMessageFilter() { gQtHandler = qInstallMessageHandler(HeadlessQtMessages); }
+
+bool ParseScriptNumber(const std::string& text, double* out) { return ParseNumber(text, out); }
+
+bool IsSharedScriptStep(const std::string& verb) {
+  static const std::set<std::string> shared = {"answer", "press",  "choose", "rightclick",
+                                               "windows", "shot", "layout", "wait"};
+  return shared.count(verb) > 0;
+}
+
+bool ScriptProgram::RunOwnStep(const ScriptStep&, std::string*, bool* handled) {
+  *handled = false;
+  return false;
+}
+
+bool ScriptProgram::TakeAnswer(PromptAnswer* answer) {
+  if (answers_.empty()) return false;
+  *answer = std::move(answers_.front());
+  answers_.pop_front();
+  return true;
+}
+
+bool ScriptProgram::TakeChoice(PopupChoice* choice) {
+  if (choices_.empty()) return false;
+  *choice = std::move(choices_.front());
+  choices_.pop_front();
+  return true;
+}
+
+int RunScript(ScriptProgram& program, const std::string& scriptName, const std::vector<ScriptStep>& steps,
+              const std::function<void()>& body) {
+  Runner runner(program, scriptName, steps);
+  runner.Start(static_cast<bool>(body));
+  int status = 0;
+  if (body) {
+    body();
+    runner.ProgramEnded();
+    // What is left of the steps runs from the application's loop.
+    if (!runner.Done()) status = QApplication::exec();
+  } else {
+    status = QApplication::exec();
+  }
   qApp->removeEventFilter(&runner);
   return runner.Failed() ? 1 : status;
 }

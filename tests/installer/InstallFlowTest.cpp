@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <QProcess>
+#include <chrono>
 #include <filesystem>
 
 #include "InstallerTestSupport.h"
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvLaunch.h"
+#include "core/platform/ZvProcess.h"
 #include "core/privileged/ZvPriv.h"
 #include "installer/InstallerBundles.h"
 #include "installer/InstallerDiscovery.h"
@@ -194,9 +196,11 @@ TEST_F(InstallFlow, UninstallFillsTheTrashAndASameNamedItemIsReported) {
 }
 
 TEST_F(InstallFlow, ARunningPdfhostStopsTheInstall) {
-  const std::string host = AddHost("/bin/sleep");
+  const std::string host = AddHost(kPdfhost);
+  // pdfhost's windowed face (offscreen here) runs until it is ended.
+  fs::create_directories(dir / "no-plug-ins");
   QProcess running;
-  running.start(QString::fromStdString(host), {"60"});
+  running.start(QString::fromStdString(host), {"--plugins", QString::fromStdString(dir / "no-plug-ins")});
   ASSERT_TRUE(running.waitForStarted());
   DialogDriver driver;
   driver.Then(Press("1")).Then(Press("1")).Then(Press("OK"));
@@ -267,13 +271,18 @@ TEST_F(InstallFlow, ControlHeldShowsOnlyTheSummaryWithTheShippedFilesCheck) {
   AddHost(kPdfhost);
   InstallerSetModifierFlagsForTesting(0x40000);
   DialogDriver driver;
-  driver.Then(Press("1")).Then(Press("1")).Then(Press("OK")).Then(Press("OK"));
+  driver.Then(Press("1")).Then(Press("1")).Then(Press("OK")).Then(Press("OK")).Then(Press("OK")).Then(Press("OK"));
   InstallerRun();
   EXPECT_EQ(driver.StepsLeft(), 0u);
-  ASSERT_EQ(driver.Seen().size(), 4u);
+  // The bundle and the two manuals beside it, each checked against the build's digests.
+  ASSERT_EQ(driver.Seen().size(), 6u) << driver.AllSeen();
   EXPECT_NE(driver.Seen()[2].find("Debugging information follows"), std::string::npos) << driver.AllSeen();
-  EXPECT_NE(driver.Seen()[3].find("Plug-in file 1 of 1 is VelmarFolidorPlus5\nCategory:MachO plug-in (A12) "
+  EXPECT_NE(driver.Seen()[3].find("Plug-in file 1 of 3 is VelmarFolidorPlus5\nCategory:MachO plug-in (A12) "
                                   "InternalName:VelmarFolidorPlus5 Lang:en SigMatch=1"),
+            std::string::npos)
+      << driver.AllSeen();
+  EXPECT_NE(driver.Seen()[4].find("Plug-in file 2 of 3 is VelmarFolidorPlus5 gd en.pdf\nCategory:Unknown "
+                                  "InternalName:? Lang:? SigMatch=1"),
             std::string::npos)
       << driver.AllSeen();
   EXPECT_FALSE(PathExists(UserPlugIns()));
@@ -325,9 +334,100 @@ TEST_F(InstallFlow, AProgramChosenByHandIsCheckedAndPutFirst) {
   EXPECT_EQ(NthAcrobatInstance(2)->pluginFolder, SystemPlugIns());
   EXPECT_EQ(FormatAcrobatVersion(*NthAcrobatInstance(1)), "24.1.0");
   EXPECT_EQ(NthAcrobatInstance(1)->major, 0x24);
+  // The version shown is the one the program says.
+  EXPECT_EQ(RunAndRead(host, {"--version"}), "pdfhost " + FormatAcrobatVersion(*NthAcrobatInstance(1)) + "\n");
   // Discovery finds the same program once, however often it is on PATH.
   ClearAcrobatInstances();
   setenv("PATH", ((dir / "bin") + ":" + (dir / "bin") + "/:relative").c_str(), 1);
   LoadAcrobatInstances();
   EXPECT_EQ(NumberAcrobatInstances(), 2);
+}
+
+// A pdfhost is what it says it is: a stand-in that answers "--version" with
+// another version is classified by it, and one whose answer is no version is
+// not listed (chosen by hand, the reason is shown).
+TEST_F(InstallFlow, EachPdfhostIsClassifiedByTheVersionItSays) {
+  const std::string host = dir / "bin/pdfhost";
+  auto fake = [&](const std::string& body) {
+    WriteText(host, "#!/bin/sh\n" + body + "\n");
+    chmod(host.c_str(), 0755);
+    ClearAcrobatInstances();
+    LoadAcrobatInstances();
+  };
+  fake("[ \"$1\" = --version ] && echo 'pdfhost 11.0.23'");
+  ASSERT_EQ(NumberAcrobatInstances(), 2);
+  EXPECT_EQ(NthAcrobatInstance(1)->major, 0x11);
+  EXPECT_EQ(FormatAcrobatVersion(*NthAcrobatInstance(1)), "11.0.23");
+  {
+    // This plug-in is for 12 and later: the compatibility test names the version.
+    DialogDriver driver;
+    driver.Then(Press("1")).Then(Press("1")).Then(Press("OK"));
+    InstallerRun();
+    ASSERT_EQ(driver.Seen().size(), 3u) << driver.AllSeen();
+    EXPECT_NE(driver.Seen()[2].find(FormatSystemMessage("nosuitableplugin", {"11.0.23"})), std::string::npos)
+        << driver.AllSeen();
+    EXPECT_FALSE(PathExists(UserPlugIns() + "/" + kBundleName));
+  }
+  fake("echo 'pdfhost 30.2'");
+  ASSERT_EQ(NumberAcrobatInstances(), 2);
+  EXPECT_EQ(FormatAcrobatVersion(*NthAcrobatInstance(1)), "30.2.0");
+  EXPECT_EQ(NthAcrobatInstance(1)->major, 0x30);
+
+  struct Refused {
+    const char* body;
+    const char* details;
+  };
+  for (const Refused& r : {Refused{"echo 'otherhost 24.1.0'", "Parse version (otherhost 24.1.0) fail"},
+                           Refused{"echo 'pdfhost 0.9'", "Parse version (pdfhost 0.9) fail"},
+                           Refused{"echo 'pdfhost 24.1.0'; exit 3", "No version from --version"},
+                           Refused{"exec /usr/bin/yes pdfhost 24.1.0", "No version from --version"}}) {
+    fake(r.body);
+    EXPECT_EQ(NumberAcrobatInstances(), 0) << r.body;
+    DialogDriver driver;
+    driver.Then(Press("OK"));
+    EXPECT_EQ(UserSelectedAcrobatBundlePath(host.c_str()), 0);
+    ASSERT_EQ(driver.Seen().size(), 1u) << r.body;
+    EXPECT_NE(driver.Seen()[0].find(std::string("(Internal details: ") + r.details + ")"), std::string::npos)
+        << driver.AllSeen();
+  }
+}
+
+TEST(PdfhostVersion, TheFirstLineNamesTheProgramAndUpToThreeNumbers) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int major, minor, patch;
+  };
+  for (const Case& c : {Case{"pdfhost 24.1.0\n", true, 24, 1, 0}, Case{"pdfhost 11.0.23", true, 11, 0, 23},
+                        Case{"pdfhost 9\nmore\n", true, 9, 0, 0}, Case{"pdfhost 24.1 (build 7)\n", true, 24, 1, 0},
+                        Case{"pdfhost 24.1.0\r\n", true, 24, 1, 0}, Case{"pdfhost 124.1.0\n", false, 0, 0, 0},
+                        Case{"pdfhost v24\n", false, 0, 0, 0}, Case{"pdfhost 24.x\n", false, 0, 0, 0},
+                        Case{"pdfhost\n", false, 0, 0, 0}, Case{"\npdfhost 24.1.0\n", false, 0, 0, 0},
+                        Case{"Pdfhost 24.1.0\n", false, 0, 0, 0}, Case{"", false, 0, 0, 0}}) {
+    int major = -1, minor = -1, patch = -1;
+    EXPECT_EQ(ParsePdfhostVersion(c.text, &major, &minor, &patch), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(major, c.major) << c.text;
+      EXPECT_EQ(minor, c.minor) << c.text;
+      EXPECT_EQ(patch, c.patch) << c.text;
+    }
+  }
+}
+
+// Asking a program for its version never waits long nor reads without end.
+TEST(PdfhostVersion, TheProgramIsStoppedWhenItTakesTooLongOrSaysTooMuch) {
+  std::string out;
+  int status = -1;
+  EXPECT_TRUE(ZvRunProgramForOutput({"/bin/sh", "-c", "echo pdfhost 24.1.0; exit 4"}, 100, 10000, &out, &status));
+  EXPECT_EQ(out, "pdfhost 24.1.0\n");
+  EXPECT_EQ(status, 4);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ZvRunProgramForOutput({"/bin/sleep", "30"}, 100, 300, &out, &status));
+  EXPECT_FALSE(ZvRunProgramForOutput({"/usr/bin/yes"}, 100, 10000, &out, &status));
+  EXPECT_LE(out.size(), 100u);
+  // Output closed, but the program lingers: stopped at the deadline.
+  EXPECT_FALSE(ZvRunProgramForOutput({"/bin/sh", "-c", "exec >&-; sleep 30"}, 100, 300, &out, &status));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Never through a shell: a relative or empty program name is refused.
+  EXPECT_FALSE(ZvRunProgramForOutput({"sh", "-c", "echo no"}, 100, 1000, &out, &status));
 }
