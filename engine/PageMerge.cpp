@@ -494,12 +494,16 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
   CosDictPut(pageDict, atom.Resources, resources);
   // The resources the record's merge just before made for this same page
   // (several fields onto one page) are replaced by these, which hold all of
-  // them, and nothing else has come to refer to them in between: they go.
+  // them: they go, unless pages came or went in between (a copy of the page
+  // would share them).
+  const ASInt32 pageCount = PDDocGetNumPages(info->targetDoc);
   if (CosObjEqual(info->lastResourcesPage, pageDict) && CosObjEqual(info->lastResources, oldResources) &&
-      !CosObjEqual(oldResources, resources) && CosObjGetType(oldResources) == CosDict && CosObjIsIndirect(oldResources))
+      info->lastResourcesPageCount == pageCount && !CosObjEqual(oldResources, resources) &&
+      CosObjGetType(oldResources) == CosDict && CosObjIsIndirect(oldResources))
     DestroyIndirectDict(oldResources);
   info->lastResources = resources;
   info->lastResourcesPage = pageDict;
+  info->lastResourcesPageCount = pageCount;
   CosDictPut(pageDict, ASAtomFromString("VELM_imposed_1"), info->impositionDict);
   const bool fixTr2 = info->tr2Seen && info->tr2FixMode;
   if (fixTr2) FixTr2InPage(page, true);

@@ -76,9 +76,11 @@ struct SPageMergeInfo {
   // The stream "q" that balanced pages of finalStateDoc get in front of
   // their contents: one for all of them, not one per page.
   CosObj saveStream{};
-  // The resources the last merge onto an existing page made, and that page.
+  // The resources the last merge onto an existing page made, that page, and
+  // the document's page count then.
   CosObj lastResources{};
   CosObj lastResourcesPage{};
+  ASInt32 lastResourcesPageCount = 0;
   bool windowFromBalanced = false;           // the page was balanced with q ... Q from a known end state
   SContentEndState windowStart{};            // the state in front of the window's text then
 };
