@@ -110,6 +110,7 @@ ASInt32 DepthOf(const SContentEndState& w) { return (w.level == 0 && !w.drewAtTo
 SContentEndState PageEndState(SPageMergeInfo* info, PDPage page) {
   if (info->finalStateDoc != info->targetDoc) {
     info->finalStates.clear();
+    info->saveStream = CosNewNull();
     info->finalStateDoc = info->targetDoc;
   }
   std::vector<ASInt64> key = ContentStreamKey(page);
@@ -125,6 +126,36 @@ SContentEndState PageEndState(SPageMergeInfo* info, PDPage page) {
   if (info->finalStates.size() >= 4096) info->finalStates.clear();
   if (!key.empty()) info->finalStates.emplace(std::move(key), walk);
   return walk;
+}
+
+// Destroys an indirect dictionary and the direct objects within it.
+void DestroyIndirectDict(CosObj dict) {
+  std::vector<CosObj> values;
+  CosObjEnum(
+      dict,
+      [](CosObj, CosObj value, void* data) -> ASBool {
+        static_cast<std::vector<CosObj>*>(data)->push_back(value);
+        return true;
+      },
+      &values);
+  for (const CosObj& value : values) DestroyDirectObject(value);
+  CosObjDestroy(dict);
+}
+
+// Puts "q" in front of the page's contents: the record's one stream of it
+// for its document (a data merge balances thousands of copies of a master).
+void PrefixSave(SPageMergeInfo* info, PDPage page) {
+  const CosObj pageDict = PDPageGetCosObj(page);
+  if (info->finalStateDoc != info->targetDoc || info->saveStream.doc != pageDict.doc ||
+      CosObjGetType(info->saveStream) != CosStream) {
+    PrefixPageContents(page, "q\n");
+    const CosObj contents = CosDictGet(pageDict, atom.Contents);
+    const CosObj first = CosObjGetType(contents) == CosArray ? CosArrayGet(contents, 0) : contents;
+    const bool own = CosObjGetType(first) == CosStream && CosObjIsIndirect(first);
+    info->saveStream = own && info->finalStateDoc == info->targetDoc ? first : CosNewNull();
+    return;
+  }
+  PrefixPageContentsWithStream(page, info->saveStream);
 }
 
 // Writes the lines that bring an existing page's content back to the default
@@ -144,7 +175,7 @@ void BalanceExistingPage(SPageMergeInfo* info, PDPage page) {
       for (int i = 0; i <= end.level; ++i) info->windowStart.stack[i + 1] = end.stack[i];
       info->windowStart.level = end.level + 1;
     }
-    PrefixPageContents(page, "q\n");
+    PrefixSave(info, page);
     for (ASInt32 i = 0; i < depth; ++i) PageMergeWrite(info, "\nQ");
     PageMergeWrite(info, "\n");
     return;
@@ -156,7 +187,7 @@ void BalanceExistingPage(SPageMergeInfo* info, PDPage page) {
                                          inv.b + 0.0, inv.c + 0.0, inv.d + 0.0, inv.h + 0.0, inv.v + 0.0));
     return;
   }
-  PrefixPageContents(page, "q\n");
+  PrefixSave(info, page);
   PageMergeWrite(info, "\nQ\n");
 }
 
@@ -399,6 +430,8 @@ void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixed
   PageMergeEndWindow(info);
   const CosObj stream = PageMergeStreamFromWindow(info);
   Tick(info);
+  info->lastResources = CosNewNull();
+  info->lastResourcesPage = CosNewNull();
   PDPage page = ZvPDDocCreatePage(info->targetDoc, afterPage, mediaBox);
   try {
     Tick(info);
@@ -450,8 +483,27 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
     CosArrayPut(contents, 0, info->underneath ? stream : old);
     CosArrayPut(contents, 1, info->underneath ? old : stream);
   }
+  const CosObj ownContents = CosDictGet(pageDict, atom.Contents);
   CosDictPut(pageDict, atom.Contents, contents);
-  CosDictPut(pageDict, atom.Resources, MergeResultResourceDict(info->merger));
+  // The page's own direct array of contents, now replaced, needs no record
+  // (the document would keep it until it closes).
+  if (CosObjGetType(ownContents) == CosArray && !CosObjIsIndirect(ownContents) && !CosObjEqual(ownContents, contents))
+    CosObjDestroy(ownContents);
+  const CosObj oldResources = CosDictGet(pageDict, atom.Resources);
+  const CosObj resources = MergeResultResourceDict(info->merger);
+  CosDictPut(pageDict, atom.Resources, resources);
+  // The resources the record's merge just before made for this same page
+  // (several fields onto one page) are replaced by these, which hold all of
+  // them: they go, unless pages came or went in between (a copy of the page
+  // would share them).
+  const ASInt32 pageCount = PDDocGetNumPages(info->targetDoc);
+  if (CosObjEqual(info->lastResourcesPage, pageDict) && CosObjEqual(info->lastResources, oldResources) &&
+      info->lastResourcesPageCount == pageCount && !CosObjEqual(oldResources, resources) &&
+      CosObjGetType(oldResources) == CosDict && CosObjIsIndirect(oldResources))
+    DestroyIndirectDict(oldResources);
+  info->lastResources = resources;
+  info->lastResourcesPage = pageDict;
+  info->lastResourcesPageCount = pageCount;
   CosDictPut(pageDict, ASAtomFromString("VELM_imposed_1"), info->impositionDict);
   const bool fixTr2 = info->tr2Seen && info->tr2FixMode;
   if (fixTr2) FixTr2InPage(page, true);

@@ -73,6 +73,14 @@ struct SPageMergeInfo {
   // while a record merges (edited contents become new streams).
   PDDoc finalStateDoc = nullptr;
   std::map<std::vector<ASInt64>, SContentEndState> finalStates;
+  // The stream "q" that balanced pages of finalStateDoc get in front of
+  // their contents: one for all of them, not one per page.
+  CosObj saveStream{};
+  // The resources the last merge onto an existing page made, that page, and
+  // the document's page count then.
+  CosObj lastResources{};
+  CosObj lastResourcesPage{};
+  ASInt32 lastResourcesPageCount = 0;
   bool windowFromBalanced = false;           // the page was balanced with q ... Q from a known end state
   SContentEndState windowStart{};            // the state in front of the window's text then
 };

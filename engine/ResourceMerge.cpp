@@ -252,9 +252,10 @@ const char* MergeSingleResource(SMergeResourceInfo* merger, const char* category
   CosDictPut(outer, ASAtomFromString(category), inner);
   CosObj renames;
   MergeResourceDict(merger, outer, &renames);
-  // The wrappers go; the object itself stays where the merge put it.
+  // The wrappers go, both (the document would keep the inner one until it
+  // closes); the object itself stays where the merge put it.
   CosDictRemove(inner, name);
-  CosObjDestroy(outer);
+  DestroyDirectObject(outer);
   ASAtom answer = name;
   if (CosObjGetType(renames) == CosDict) {
     const CosObj names = CosDictGet(renames, ASAtomFromString(category));
@@ -268,18 +269,23 @@ const char* MergeSingleResource(SMergeResourceInfo* merger, const char* category
 
 void MergeResourceProcSet(SMergeResourceInfo* merger, const char* procSet) {
   const CosDoc cos = TargetCos(merger);
-  const CosObj name = CosNewName(cos, false, ASAtomFromString(procSet));
+  const ASAtom wanted = ASAtomFromString(procSet);
   CosObj array = CosDictGet(merger->result, atom.ProcSet);
   if (CosObjGetType(array) != CosArray) {
     array = CosNewArray(cos, false, 1);
-    CosArrayInsert(array, 0, name);
+    CosArrayInsert(array, 0, CosNewName(cos, false, wanted));
     CosDictPut(merger->result, atom.ProcSet, array);
     return;
   }
+  // The name object is made only when it goes in: the document keeps every
+  // object made until it closes, and a merge asks for the same names on
+  // every page.
   const ASTArraySize n = CosArrayLength(array);
-  for (ASTArraySize i = 0; i < n; ++i)
-    if (CosObjContentsEqual(CosArrayGet(array, i), name)) return;
-  CosArrayInsert(array, n, name);
+  for (ASTArraySize i = 0; i < n; ++i) {
+    const CosObj item = CosArrayGet(array, i);
+    if (CosObjGetType(item) == CosName && CosNameValue(item) == wanted) return;
+  }
+  CosArrayInsert(array, n, CosNewName(cos, false, wanted));
 }
 
 bool StatementIsResource(const char* start, const char* end, const char* opText, ASAtom* category, ASAtom* name,

@@ -145,6 +145,12 @@ void CosForget(_t_CosDoc* doc, QPDFObjectHandle h) {
 
 void CosMarkDirty(_t_CosDoc* doc) { doc->dirty = true; }
 
+QPDFObjectHandle BoxNumber(_t_CosDoc* doc, double v) {
+  QPDFObjectHandle number = QPDFObjectHandle::newReal(v, 4, true);
+  const auto [it, added] = doc->boxNumbers.try_emplace(number.getRealValue(), number);
+  return it->second;
+}
+
 // ---- objects ----
 
 CosType CosObjGetType(CosObj obj) {
@@ -388,11 +394,16 @@ void CosDictPut(CosObj dict, ASAtom key, CosObj value) {
   QPDFObjectHandle v = CheckPutValue(doc, d, value, current);
   GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] { d.replaceKey(k, v); });
   if (current.getObjectPtr() != v.getObjectPtr()) CosForget(doc, current);
-  auto& added = doc->objects[dictObj.id].Extra().addedKeys;
+  // The record of added keys is made only when a key is added.
+  CosEntry& dictEntry = doc->objects[dictObj.id];
   if (v.isNull()) {
-    added.erase(std::remove(added.begin(), added.end(), key), added.end());
-  } else if (current.isNull() && std::find(added.begin(), added.end(), key) == added.end()) {
-    added.push_back(key);
+    if (dictEntry.extra != nullptr) {
+      auto& added = dictEntry.extra->addedKeys;
+      added.erase(std::remove(added.begin(), added.end(), key), added.end());
+    }
+  } else if (current.isNull()) {
+    auto& added = dictEntry.Extra().addedKeys;
+    if (std::find(added.begin(), added.end(), key) == added.end()) added.push_back(key);
   }
   CosMarkDirty(doc);
 }

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,6 +49,14 @@ struct CosEntry {
   }
 };
 
+// Hashes an object's number and generation for the table of indirect ids.
+struct ObjGenHash {
+  std::size_t operator()(const QPDFObjGen& og) const noexcept {
+    return std::hash<unsigned long long>()(static_cast<unsigned long long>(static_cast<unsigned>(og.getObj())) << 16 ^
+                                           static_cast<unsigned long long>(static_cast<unsigned>(og.getGen())));
+  }
+};
+
 }  // namespace zvhost
 
 struct _t_PDDoc;
@@ -55,10 +64,13 @@ struct _t_PDDoc;
 struct _t_CosDoc {
   ASUns32 serial = 0;
   std::shared_ptr<QPDF> qpdf;  // shared with the documents that copied pages of this one
-  std::vector<zvhost::CosEntry> objects{1};  // [0] is the null object
-  std::map<QPDFObjGen, ASUns32> indirectIds;
+  // [0] is the null object. A deque: it grows without moving its entries,
+  // so a large document's table is never held twice while it grows.
+  std::deque<zvhost::CosEntry> objects = std::deque<zvhost::CosEntry>(1);
+  std::unordered_map<QPDFObjGen, ASUns32, zvhost::ObjGenHash> indirectIds;
   std::unordered_map<const void*, ASUns32> directIds;
   std::unordered_map<std::string, ASUns32> nameIds;  // key names handed out by CosObjEnum
+  std::unordered_map<std::string, QPDFObjectHandle> boxNumbers;  // see BoxNumber
   bool dirty = false;
   _t_PDDoc* pd = nullptr;
 };
@@ -136,6 +148,10 @@ CosEntry& CosEntryOf(CosObj obj, _t_CosDoc** doc);   // raises cosErrInvalidObj;
 CosObj CosWrap(_t_CosDoc* doc, QPDFObjectHandle h, bool contained);
 void CosMarkDirty(_t_CosDoc* doc);
 void CosForget(_t_CosDoc* doc, QPDFObjectHandle h);   // a direct value left its container
+// The real number v (written with at most four decimals) for a page box of
+// doc: boxes share one object per value, since a document of thousands of
+// equal pages would otherwise hold thousands of equal numbers.
+QPDFObjectHandle BoxNumber(_t_CosDoc* doc, double v);
 
 // Pages.
 _t_PDPage* CheckPage(PDPage page);                   // raises pageErrBadPage

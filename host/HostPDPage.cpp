@@ -56,11 +56,11 @@ bool ReadRect(QPDFObjectHandle array, ASFixedRect* rect) {
   return true;
 }
 
-QPDFObjectHandle RectArray(const ASFixedRect& r) {
+QPDFObjectHandle RectArray(_t_CosDoc* doc, const ASFixedRect& r) {
   QPDFObjectHandle a = QPDFObjectHandle::newArray();
   const double left = FromFixed(std::min(r.left, r.right)), right = FromFixed(std::max(r.left, r.right));
   const double bottom = FromFixed(std::min(r.bottom, r.top)), top = FromFixed(std::max(r.bottom, r.top));
-  for (double v : {left, bottom, right, top}) a.appendItem(QPDFObjectHandle::newReal(v, 4, true));
+  for (double v : {left, bottom, right, top}) a.appendItem(BoxNumber(doc, v));
   return a;
 }
 
@@ -233,15 +233,18 @@ ASBool PDPageGetBox(PDPage page, ASAtom boxName, ASFixedRect* box) {
 }
 
 void PDPageSetBox(PDPage page, ASAtom boxName, ASFixedRect box) {
-  PutOnPage(CheckPage(page), BoxKey(boxName), RectArray(box));
+  _t_PDPage* p = CheckPage(page);
+  PutOnPage(p, BoxKey(boxName), RectArray(&p->doc->cos, box));
 }
 
 void PDPageSetMediaBox(PDPage page, ASFixedRect mediaBox) {
-  PutOnPage(CheckPage(page), "/MediaBox", RectArray(mediaBox));
+  _t_PDPage* p = CheckPage(page);
+  PutOnPage(p, "/MediaBox", RectArray(&p->doc->cos, mediaBox));
 }
 
 void PDPageSetCropBox(PDPage page, ASFixedRect cropBox) {
-  PutOnPage(CheckPage(page), "/CropBox", RectArray(cropBox));
+  _t_PDPage* p = CheckPage(page);
+  PutOnPage(p, "/CropBox", RectArray(&p->doc->cos, cropBox));
 }
 
 PDRotate PDPageGetRotate(PDPage page) {

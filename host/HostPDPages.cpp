@@ -211,7 +211,7 @@ PDPage PDDocCreatePage(PDDoc pdDoc, ASInt32 afterPageNum, ASFixedRect mediaBox) 
       dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
       QPDFObjectHandle box = QPDFObjectHandle::newArray();
       for (ASFixed v : {mediaBox.left, mediaBox.bottom, mediaBox.right, mediaBox.top})
-        box.appendItem(QPDFObjectHandle::newReal(static_cast<double>(v) / 65536.0, 4, true));
+        box.appendItem(BoxNumber(&doc->cos, static_cast<double>(v) / 65536.0));
       dict.replaceKey("/MediaBox", box);
       dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
       page = q.makeIndirectObject(dict);

@@ -40,14 +40,19 @@ void InstallEditedPageContents(PDPage page, CosObj stream) {
   ZvPDPageReplaceCosContents(page, array);
 }
 
-void PrefixPageContents(PDPage page, const std::string& text) {
+namespace {
+
+// Puts the stream makePrefix answers in front of the page's contents (see
+// PrefixPageContents); it is asked for only when the contents take a prefix.
+template <class MakePrefix>
+void PrefixContents(PDPage page, MakePrefix makePrefix) {
   InitGlobalAtomTable();
   const CosObj pageDict = PDPageGetCosObj(page);
   const CosDoc doc = CosObjGetDoc(pageDict);
   const CosObj contents = CosDictGet(pageDict, atom.Contents);
   switch (CosObjGetType(contents)) {
     case CosStream: {
-      const CosObj prefix = NewPlainStream(doc, text, CosNewNull());
+      const CosObj prefix = makePrefix(doc);
       const CosObj array = CosNewArray(doc, false, 2);
       CosArrayPut(array, 0, prefix);
       CosArrayPut(array, 1, contents);
@@ -55,7 +60,7 @@ void PrefixPageContents(PDPage page, const std::string& text) {
       break;
     }
     case CosArray: {
-      const CosObj prefix = NewPlainStream(doc, text, CosNewNull());
+      const CosObj prefix = makePrefix(doc);
       CosObj array = contents;
       if (CosObjIsIndirect(array)) {
         array = CopyObjAsDirect(array);
@@ -65,11 +70,21 @@ void PrefixPageContents(PDPage page, const std::string& text) {
       break;
     }
     case CosNull:
-      CosDictPut(pageDict, atom.Contents, NewPlainStream(doc, text, CosNewNull()));
+      CosDictPut(pageDict, atom.Contents, makePrefix(doc));
       break;
     default:
       break;  // contents of another kind are left alone
   }
+}
+
+}  // namespace
+
+void PrefixPageContents(PDPage page, const std::string& text) {
+  PrefixContents(page, [&](CosDoc doc) { return NewPlainStream(doc, text, CosNewNull()); });
+}
+
+void PrefixPageContentsWithStream(PDPage page, CosObj prefix) {
+  PrefixContents(page, [&](CosDoc) { return prefix; });
 }
 
 bool PageHasPatterns(PDPage page) {

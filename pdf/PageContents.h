@@ -23,6 +23,10 @@ void InstallEditedPageContents(PDPage page, CosObj stream);
 // stream; contents of any other type are left alone. Host errors pass on.
 void PrefixPageContents(PDPage page, const std::string& text);
 
+// The same with an indirect stream of the page's document that the caller
+// made (and may put in front of many pages' contents).
+void PrefixPageContentsWithStream(PDPage page, CosObj prefix);
+
 // True when the page dictionary's own "Resources" is a dictionary whose
 // "Pattern" entry is a dictionary.
 bool PageHasPatterns(PDPage page);

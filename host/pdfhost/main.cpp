@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QString>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +50,14 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // No fast bins in the allocator: merging and imposing make and free
+  // millions of small objects between allocations of 64 KB and more (content
+  // statement buffers, compression windows), and each of those first folds
+  // every fast bin back into the free lists, after which the small objects
+  // are found there again one by one. Without fast bins that work is not
+  // done (a fifth of a data merge's time); the per-thread cache still serves
+  // the small sizes.
+  mallopt(M_MXFAST, 0);
   std::vector<std::string> plugins = HostPlugInFolders(ProgramFolder(argv[0]));
   bool pluginsGiven = false;
   std::string scriptPath;

@@ -286,6 +286,48 @@ TEST_F(PageMergeTest, RepeatedMergesBalanceAsFreshRecordsDo) {
   }
 }
 
+// Fields merged one after another with one record, as a data merge does:
+// the balanced pages of a document share one "q" in front of their
+// contents, and a page merged onto again takes resources that hold what
+// both merges need in place of the ones the record made for it before; a
+// copy of the page made in between keeps those it shares.
+TEST_F(PageMergeTest, RepeatedFieldsShareTheSaveAndReplaceTheirResources) {
+  Open({{"<< /MediaBox [0 0 200 100] >>", {"q q 0 0 10 10 re f"}},
+        {"<< /MediaBox [0 0 200 100] >>", {"q 0 0 10 10 re f"}},
+        {"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  auto merge = [&](ASInt32 index) {
+    PagePtr page(PDDocAcquirePage(doc_.get(), index));
+    PrepareForMergeToExistingPage(info.get(), doc_.get(), page.get(), false);
+    MergePage(info.get(), 2, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+    FinishMergeToExistingPage(info.get());
+  };
+  auto dictOf = [&](ASInt32 index) {
+    PagePtr page(PDDocAcquirePage(doc_.get(), index));
+    return PDPageGetCosObj(page.get());
+  };
+  merge(0);
+  merge(1);
+  const CosObj first = CosArrayGet(CosDictGet(dictOf(0), atom.Contents), 0);
+  EXPECT_EQ(StreamText(first), "q\n");
+  EXPECT_TRUE(CosObjEqual(CosArrayGet(CosDictGet(dictOf(1), atom.Contents), 0), first));
+  merge(0);
+  ASSERT_EQ(CosObjGetType(CosDictGet(dictOf(0), atom.Resources)), CosDict);
+  // A copy of page 0 shares its resources; merging onto page 0 again leaves them to the copy.
+  PDDocInsertPages(doc_.get(), PDDocGetNumPages(doc_.get()) - 1, doc_.get(), 0, 1, PDInsertAll, nullptr, nullptr,
+                   nullptr, nullptr);
+  const ASInt32 copy = PDDocGetNumPages(doc_.get()) - 1;
+  const CosObj shared = CosDictGet(dictOf(copy), atom.Resources);
+  ASSERT_TRUE(CosObjEqual(shared, CosDictGet(dictOf(0), atom.Resources)));
+  merge(0);
+  EXPECT_EQ(CosObjGetType(CosDictGet(dictOf(copy), atom.Resources)), CosDict);
+  EXPECT_TRUE(CosObjEqual(CosDictGet(dictOf(copy), atom.Resources), shared));
+  const std::string out = folder_ + "/fields.pdf";
+  SavePdf(doc_.get(), out);
+  doc_.reset();
+  EXPECT_TRUE(QpdfCheck(out));
+}
+
 TEST_F(PageMergeTest, UnderneathPutsNewContentFirstWithoutBalancing) {
   Open({{"<< /MediaBox [0 0 200 100] >>", {"q q 0 0 10 10 re f"}}, {"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
   PageMergeInfoPtr info(NewPageMergeInfo());
