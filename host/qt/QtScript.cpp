@@ -178,12 +178,20 @@ QList<QWidget*> Named(QWidget* dialog, const std::string& name) {
   return widgets;
 }
 
-// The button of a window by object name, else by its text (ignoring case).
+// Whether a button is called that: its text, or for a button that shows
+// only a picture (an information icon) the name it is described by, ignoring
+// case.
+bool ButtonCalled(QAbstractButton* b, const std::string& name) {
+  const QString text = b->text().isEmpty() ? b->accessibleName() : b->text().remove('&');
+  return text.compare(Q(name), Qt::CaseInsensitive) == 0;
+}
+
+// The button of a window by object name, else by what it is called.
 QAbstractButton* FindButton(QWidget* dialog, const std::string& name) {
   QAbstractButton* press = dialog->findChild<QAbstractButton*>(Q(name));
   if (press == nullptr) {
     for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
-      if (b->text().remove('&').compare(Q(name), Qt::CaseInsensitive) == 0) press = b;
+      if (ButtonCalled(b, name)) press = b;
     }
   }
   return press;
@@ -397,7 +405,7 @@ std::string ElementLine(QWidget* w, QWidget* window) {
                          ? "field"
                          : "element";
   QString text;
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text().remove('&');
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text().isEmpty() ? b->accessibleName() : b->text().remove('&');
   else if (auto* c = qobject_cast<QComboBox*>(w)) text = c->currentText();
   else if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
   else if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
@@ -614,7 +622,7 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
   for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>(Q(answer.button))) buttons.append(b);
   if (buttons.isEmpty()) {
     for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
-      if (b->text().remove('&').compare(Q(answer.button), Qt::CaseInsensitive) == 0) buttons.append(b);
+      if (ButtonCalled(b, answer.button)) buttons.append(b);
     }
   }
   if (buttons.isEmpty()) buttons = Named<QAbstractButton>(dialog, answer.button);
@@ -946,7 +954,15 @@ class Runner : public QObject {
       }
       if (window != nullptr) return ApplyAnswer(window, answer, error);
       if (s.verb == "answer") {
-        if (QWidget* modal = QApplication::activeModalWidget()) return ApplyAnswer(modal, answer, error);
+        // A file dialog's answer (Open or Save with file=PATH) given while a
+        // dialog without that button is open waits for the file dialog that
+        // one opens next (its Browse), which takes a queued answer only.
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool forFileDialog = (Q(answer.button).compare("Open", Qt::CaseInsensitive) == 0 ||
+                                    Q(answer.button).compare("Save", Qt::CaseInsensitive) == 0) &&
+                                   answer.values.size() == 1 && answer.values[0].first == "file";
+        if (modal != nullptr && !(forFileDialog && FindButton(modal, answer.button) == nullptr))
+          return ApplyAnswer(modal, answer, error);
         HostQueuePromptAnswer(std::move(answer));
         return true;
       }

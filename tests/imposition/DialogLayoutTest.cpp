@@ -17,6 +17,7 @@
 #include "core/xml/ZvCabXML.h"
 #include "pdf/pagesizes/PageSizeStore.h"
 #include "shell/PageSizePicker.h"
+#include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
 
 namespace {
@@ -53,16 +54,6 @@ int LetterIndex() {
   return -1;
 }
 
-// The interface's general preferences, written where the plug-in reads them
-// before the run: the classic interface turns on every classic preference.
-void WritePreferences(const std::string& folder, bool classic) {
-  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
-  ZvCabPtr settings(ZvCabNewInner());
-  for (const char* key : {"Classic", "ClassicV2", "ClassicV3", "ClassicV4"})
-    ZvCabPutBool(settings.get(), (std::string("Last:General:") + key).c_str(), classic);
-  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
-}
-
 class DialogLayout : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { UseEnglishMessages(); }
@@ -81,7 +72,7 @@ class DialogLayout : public ::testing::TestWithParam<bool> {
   void Walk(const std::string& name, const std::string& script, const std::string& before = "") {
     const std::string folder = TestFolder(Prefix() + name);
     MixedSizes(folder);
-    WritePreferences(folder, Classic());
+    WriteInterfacePreferences(folder, Classic());
     std::string out;
     if (!before.empty()) {
       ASSERT_EQ(RunScript(folder, before, &out), 0) << out;
