@@ -54,7 +54,7 @@ const std::map<std::string, StepSpec>& Specs() {
       {"open", {1, 1}},   {"menu", {1, 1}}, {"click", {2, 3}}, {"modifiers", {0, 4}},
       {"answer", {1, 64}}, {"idle", {1, 1}}, {"save", {0, 0}},  {"saveas", {1, 1}},
       {"close", {0, 0}},  {"dump", {0, 0}},   {"wait", {0, 0}},   {"shot", {1, 2}},
-      {"press", {1, 64}}, {"layout", {0, 0}},  {"rightclick", {1, 2}}, {"choose", {1, 1}},
+      {"press", {1, 64}}, {"layout", {0, 1}},  {"rightclick", {1, 2}}, {"choose", {1, 1}},
       {"windows", {0, 0}},
       {"drag", {4, 4}},
   };
@@ -1071,7 +1071,13 @@ class Runner : public QObject {
         *error = "no dialog or window is open";
         return false;
       }
-      for (const std::string& fault : LayoutFaults(w)) *error += (error->empty() ? "" : "; ") + fault;
+      // "layout pictures" checks only that the pictures and icons show.
+      if (!a.empty() && a[0] != "pictures") {
+        *error = "expected nothing or \"pictures\" after layout";
+        return false;
+      }
+      for (const std::string& fault : a.empty() ? LayoutFaults(w) : PictureFaults(w))
+        *error += (error->empty() ? "" : "; ") + fault;
       return error->empty();
     }
     if (s.verb == "dump") {

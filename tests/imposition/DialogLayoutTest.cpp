@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
@@ -65,6 +66,13 @@ class DialogLayout : public ::testing::TestWithParam<bool> {
   std::string Look(const std::string& name) {
     names_.push_back(Prefix() + name + ".png");
     return "shot " + names_.back() + "\nlayout\n";
+  }
+
+  // The steps that picture the dialog in front and check only that its
+  // pictures and icons show (for dialogs whose layout other tests check).
+  std::string Pictures(const std::string& name) {
+    names_.push_back(Prefix() + name + ".png");
+    return "shot " + names_.back() + "\nlayout pictures\n";
   }
 
   // Runs the script in a fresh folder with the interface's preferences and
@@ -162,6 +170,25 @@ TEST_P(DialogLayout, PageCommands) {
             "answer Cancel\nwait\nmenu VELM:FolidorPlus5:ShuffleEvenOdd\n" + Look("evenodd") +
             "answer Cancel\nwait\n";
   Walk("pages", script);
+}
+
+// The other commands' dialogs and first wizard pages, the help centre and
+// the about box: every picture and icon they hold shows.
+TEST_P(DialogLayout, OtherDialogsShowTheirPictures) {
+  std::string script = "open in.pdf\n";
+  for (const char* command : {"ShufflePagesForImposing", "TrimAndShift", "FixPageSize", "ImpDoc", "Creep",
+                              "VariableData", "Partials"})
+    script += std::string("menu VELM:FolidorPlus5:") + command + "\n" + Pictures(command) + "answer Cancel\nwait\n";
+  script += "menu VELM:FolidorPlus5:Help\n" + Pictures("help") + "answer Close\nwait\n";
+  script += "menu VELM:FolidorPlus5:About\n" + Pictures("about") + "answer OK\nwait\n";
+  // Windows that stay open beside the document, closed by their own buttons.
+  for (const auto& [command, window, close] :
+       {std::tuple<const char*, const char*, const char*>{"DefineBleeds", "DefineBleedModelessClass", "Cancel"},
+        {"StickOnArt", "StickOnArtModelessClass", "Close"},
+        {"StickOnMaskingTape", "AddMaskModelessClass", "Close"}})
+    script += std::string("menu VELM:FolidorPlus5:") + command + "\n" + Pictures(command) + "press @" + window + " " +
+              close + "\n";
+  Walk("others", script);
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, DialogLayout, ::testing::Values(false, true),
