@@ -126,6 +126,10 @@ TEST_F(DataMergeEndToEnd, ThePagePanesInformationIconShowsTheFilesInformation) {
   MakeNumberedPdf(folder + "/art.pdf", 2, 120, 120);
   std::ofstream(folder + "/data.csv") << "Name,Page\nAda,1\n";
   std::string steps = PageFieldSteps(folder);
+  // The data file's page, listed once the file is chosen.
+  const std::string browse = "answer Next File=Browse...\nanswer Open file=" + folder + "/data.csv\n";
+  steps.replace(steps.find(browse), browse.size(),
+                "answer - File=Browse...\nanswer Open file=" + folder + "/data.csv\nwindows\nanswer Next\n");
   const std::string ok = "answer OK \"FieldMode=Page of a PDF file\" PageFieldName=Page Path=0\n";
   steps.replace(steps.find(ok), ok.size(),
                 "answer Info \"FieldMode=Page of a PDF file\" PageFieldName=Page Path=0\n"
