@@ -59,6 +59,8 @@ SZvCtlElem* InfoIconElem(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t
   SZvCtlElem* icon =
       ZvCtlAddNewElementWithResourceRef(dialog, zvCtlImage, flags | kInfoIconFlags, -1, kInfoIconResource, parent);
   ZvCtlForceElementSize(20, 20, icon);
+  // The icon shows no text; its text names it (for scripts and screen readers).
+  icon->text = ZvCtlCopyString(GetSystemMessage("common.infoicon"));
   return ZvCtlElemSetInitialToolTip(GetSystemMessage("common.clickforfileinfo"), icon);
 }
 

@@ -17,6 +17,7 @@
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/cocoa/ZvCtlCocoaControl.h"
+#include "dialogs/cocoa/ZvCtlCocoaPictures.h"
 #include "imposition/ImpositionServices.h"
 #include "imposition/DialogValues.h"
 #include "imposition/NupParams.h"
@@ -80,6 +81,13 @@ void CropMarkStyleRefresh(SMacDialogInfo* window) {
   ZvCtlPlatformSetControlText(window, data, ZvCtlPlatformGetElemFromControlId(data, kPickerNumberId), text);
   const std::string of = FormatSystemMessage("common.ofpage", {static_cast<int>(kCropMarkStyleCount)});
   ZvCtlPlatformSetControlText(window, data, ZvCtlPlatformGetElemFromControlId(data, kPickerOfId), of.c_str());
+  if (!PDFCtlImageSinkInstalled()) {
+    // No PDF previews are drawn here: the same drawing as an SVG picture.
+    char name[32];
+    std::snprintf(name, sizeof name, "Crop%d.svg", static_cast<int>(number));
+    if (!ZvBundleResourcePath(name).empty()) ZvCtlCocoaShowPictureFile(window, kPickerPreviewId, name);
+    return;
+  }
   const std::string content = CropMarkPreviewText(number);
   if (content.empty()) return;  // a missing preview leaves the previous picture
   PDFCtlSetStream(window, kPickerPreviewId, content.c_str(), static_cast<ASInt32>(content.size()));

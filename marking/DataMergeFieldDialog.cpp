@@ -20,6 +20,7 @@
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlLayout.h"
 #include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInfo.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "dialogs/ZvCtlStockTabs.h"
 #include "imposition/DialogValues.h"
@@ -376,9 +377,8 @@ void PagePane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvD
   Text(d, pane, Msg("dlg.datamergefield.33"));
   state->pathChooser = ZvCtlNewFileListMruElem(d, pane, zvCtlFlag_SameRow, "Path", 550, "MRU:File", PathChanged, state);
   state->pathChooser->controlId = kPathId;
-  // A button, as in the stick-on art dialog: an icon takes no clicks.
-  state->pathInfo = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, kPathInfoId,
-                                       Msg("uivf.stickpages.dlg.fileinfo"), pane);
+  state->pathInfo = InfoIconElem(d, pane, 0);
+  state->pathInfo->controlId = kPathInfoId;
   ZvCtlSetActionCallback(state->pathInfo, zvCtlTrigClick, PathInfoClicked, state);
   ColumnRow(d, pane, "dlg.datamergefield.32", kPageColumnId, "PageFieldName", kPageFirstCellsId, PageColumnChosen,
             state, source);

@@ -25,6 +25,7 @@
 #include "dialogs/ZvCtlFilter.h"
 #include "dialogs/ZvCtlPageScope.h"
 #include "dialogs/ZvCtlPlatform.h"
+#include "dialogs/ZvCtlStockInfo.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "dialogs/ZvCtlStockPrompts.h"
 #include "dialogs/ZvCtlStockRadios.h"
@@ -299,8 +300,7 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
   SZvCtlElem* fileRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", file);
   record->fileList =
       ZvCtlNewFileListMruElem(d, fileRow, zvCtlFlag_SameRow, "Path", 550, "MRU:File", FileSelectionChanged, nullptr);
-  record->fileInfo = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, -1,
-                                        Msg("uivf.stickpages.dlg.fileinfo"), fileRow);
+  record->fileInfo = InfoIconElem(d, fileRow, 0);
   ZvCtlSetActionCallback(record->fileInfo, zvCtlTrigClick, FileInfoClick, nullptr);
   ZvCtlStock_PageScope1(d, 0, file, 0, 0, 0, 1u | kPageScopeNoCurrentPage | kPageScopeNoEvenOdd, "Range",
                         "FromPage", "ToPage", nullptr, nullptr, nullptr, nullptr, nullptr);

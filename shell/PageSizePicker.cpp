@@ -9,6 +9,7 @@
 
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/files/ZvPathConv.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/MfDocPaths.h"
@@ -22,6 +23,7 @@
 #include "dialogs/StringMru.h"
 #include "dialogs/ZvCtlStockInfo.h"
 #include "dialogs/ZvCtlStockInputs.h"
+#include "dialogs/ZvCtlStockPrompts.h"
 #include "host/api/HostException.h"
 #include "pdf/pagesizes/PageSizeCab.h"
 #include "pdf/pagesizes/PageSizeStore.h"
@@ -304,6 +306,43 @@ bool DoAddBlankPageSizeDialog(SZvCab* cab, bool nameRequired) {
   }
 }
 
+// A host path object, released when replaced or when the holder goes.
+class OwnedPath {
+ public:
+  OwnedPath() = default;
+  ~OwnedPath() { Reset(nullptr); }
+  OwnedPath(const OwnedPath&) = delete;
+  OwnedPath& operator=(const OwnedPath&) = delete;
+  ASPathName Get() const { return path_; }
+  // Hands the path object over; the holder is empty afterwards.
+  ASPathName Release() {
+    ASPathName path = path_;
+    path_ = nullptr;
+    return path;
+  }
+  void Reset(ASPathName path) {
+    if (path_ != nullptr) ASFileSysReleasePath(nullptr, path_);
+    path_ = path;
+  }
+
+ private:
+  ASPathName path_ = nullptr;
+};
+
+// The last file chosen in a classic add-background dialog, offered by the
+// next one for the rest of the run (kept until then: never released at exit,
+// when the host may be gone).
+ASPathName& LastAddBackgroundASPathNameV3() {
+  static ASPathName last = nullptr;
+  return last;
+}
+
+std::string Utf8PathOf(ASPathName path) {
+  std::vector<char> text(4097, '\0');
+  if (path == nullptr || !PathConv_ASPathName_To_Utf8PathName(nullptr, path, text.data(), text.size())) return {};
+  return text.data();
+}
+
 struct SBackgroundDialogInfo {
   SZvCtlElem* range = nullptr;
   SZvCtlElem* from = nullptr;
@@ -314,7 +353,30 @@ struct SBackgroundDialogInfo {
   SZvCtlElem* path = nullptr;  // the file list
   SZvCtlElem* icon = nullptr;  // its information icon
   std::string countedPath;
+  // The classic form: the text that shows the chosen file, and that file.
+  SZvCtlElem* fileText = nullptr;
+  OwnedPath file;
+  OwnedPath loaded;  // the file the values hold, shown once the dialog has loaded them
 };
+
+// A file was chosen: count its pages; with pages, the range part and OK are
+// enabled and filled for the whole file. False when it has none.
+bool CountChosenFile(SMacDialogInfo* window, SZvCtlData* data, SBackgroundDialogInfo* info, const std::string& path) {
+  const ASInt32 pages = PdfFilePageCount(path.c_str(), true);
+  const bool good = pages > 0;
+  ZvCtlEnableOrDisableElem(window, data, info->ok, good);
+  ZvCtlEnableOrDisableElem(window, data, info->range, good);
+  if (!good) {
+    info->countedPath.clear();
+    return false;
+  }
+  MacCocoaDialogSetItemText(window, IdOf(data, info->from), "1");
+  MacCocoaDialogSetItemText(window, IdOf(data, info->to), std::to_string(pages).c_str());
+  MacCocoaDialogSetItemText(window, IdOf(data, info->repeat), "1");
+  ZvCtlPlatformSetControlText(window, data, info->count, FormatSystemMessage("uicustsz.ofpages", {pages}).c_str());
+  info->countedPath = path;
+  return true;
+}
 
 // The chosen file changed: count its pages and fill the range part.
 int AddBackgroundDialogV4FileChanged(SMacDialogInfo* window, int, int trigger, void* userData) {
@@ -329,38 +391,101 @@ int AddBackgroundDialogV4FileChanged(SMacDialogInfo* window, int, int trigger, v
                                : "";
   if (path.empty() || path == info->countedPath) return zvCtlCbGoOn;
   FileListMruElemInfoChanged(window, "Path", info->path, info->icon);
-  const ASInt32 pages = PdfFilePageCount(path.c_str(), true);
-  const bool good = pages > 0;
-  ZvCtlEnableOrDisableElem(window, data, info->ok, good);
-  ZvCtlEnableOrDisableElem(window, data, info->range, good);
-  if (!good) {
-    info->countedPath.clear();
-    return zvCtlCbGoOn;
-  }
-  MacCocoaDialogSetItemText(window, IdOf(data, info->from), "1");
-  MacCocoaDialogSetItemText(window, IdOf(data, info->to), std::to_string(pages).c_str());
-  MacCocoaDialogSetItemText(window, IdOf(data, info->repeat), "1");
-  ZvCtlPlatformSetControlText(window, data, info->count, FormatSystemMessage("uicustsz.ofpages", {pages}).c_str());
-  info->countedPath = path;
+  CountChosenFile(window, data, info, path);
   return zvCtlCbGoOn;
+}
+
+// The classic form shows a file (the dialog takes the path object): a file
+// other than the one shown (any file when shown anew) is counted and shown,
+// its path cut to fit.
+void AddBackgroundSetFileInDialogV3(SMacDialogInfo* window, SBackgroundDialogInfo* info, ASPathName chosen,
+                                    bool anew = false) {
+  OwnedPath taken;
+  taken.Reset(chosen);
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  const std::string path = Utf8PathOf(chosen);
+  if (data == nullptr || path.empty() ||
+      (!anew && info->file.Get() != nullptr && path == Utf8PathOf(info->file.Get())))
+    return;
+  info->file.Reset(nullptr);
+  if (!CountChosenFile(window, data, info, path)) {
+    ZvCtlInfoElementSetInfoText(window, info->fileText, GetSystemMessage("dlg.newbackground.5"), nullptr, true);
+    return;
+  }
+  info->file.Reset(taken.Release());
+  // The shown text may be cut; its tooltip holds the whole path.
+  ZvCtlInfoElementSetInfoText(window, info->fileText, path.c_str(), path.c_str(), true);
+}
+
+// Browse: an existing PDF file.
+int UIPageSz_ASPathNamePDF_ButtonActions_V3(SMacDialogInfo* window, int, int, void* userData) {
+  ASPathName chosen = GetExistingPDFPathName(GetSystemMessage("uicustsz.backgroundnameprompt"));
+  if (chosen != nullptr) AddBackgroundSetFileInDialogV3(window, static_cast<SBackgroundDialogInfo*>(userData), chosen);
+  return zvCtlCbGoOn;
+}
+
+// The classic form's file under "File", a host path object: stored when one
+// is shown; loaded from the values, else the last file chosen in the run,
+// and shown once every element has its value (below).
+int UIPageSz_ASPathNamePDF_Export_V3(SMacDialogInfo*, int, int callType, SZvCab* cab, const char* key,
+                                     void* userData) {
+  auto* info = static_cast<SBackgroundDialogInfo*>(userData);
+  if (cab == nullptr || key == nullptr) return 0;
+  if (callType == zvCtlExportStore) {
+    if (info->file.Get() != nullptr) ZvCabPutASPathName(cab, key, ASFileSysCopyPathName(nullptr, info->file.Get()));
+    return 0;
+  }
+  if (callType != zvCtlExportLoad) return 0;
+  auto* stored = static_cast<ASPathName>(ZvCabGetPointerNamedType(cab, key, "ASPathName"));
+  if (stored == nullptr) stored = LastAddBackgroundASPathNameV3();
+  info->loaded.Reset(stored != nullptr ? ASFileSysCopyPathName(nullptr, stored) : nullptr);
+  return 0;
+}
+
+// The dialog's values are loaded (the range fields and texts among them): the
+// loaded file is shown, counted and its range filled.
+int AddBackgroundShowLoadedFileV3(SMacDialogInfo* window, int, int, void* userData) {
+  auto* info = static_cast<SBackgroundDialogInfo*>(userData);
+  if (info->loaded.Get() != nullptr) AddBackgroundSetFileInDialogV3(window, info, info->loaded.Release(), true);
+  return zvCtlCbGoOn;
+}
+
+// The classic file part: Browse and the text that shows the chosen file.
+void AddBackgroundDialogV3Core(SZvCtlDialog* d, SBackgroundDialogInfo* info) {
+  SZvCtlElem* browse =
+      ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("common.button.browse"), nullptr);
+  ZvCtlSetActionCallback(browse, zvCtlTrigClick, UIPageSz_ASPathNamePDF_ButtonActions_V3, info);
+  ZvCtlSetExportKeyProc("File", UIPageSz_ASPathNamePDF_Export_V3, info, browse);
+  ZvCtlSetActionCallback(browse, zvCtlTrigAfterLoad, AddBackgroundShowLoadedFileV3, info);
+  info->fileText = ZvCtlForceElementSize(
+      400, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newbackground.5"), nullptr));
+}
+
+// The current file part: recent files with Browse, and the information icon.
+void AddBackgroundDialogV4Core(SZvCtlDialog* d, SBackgroundDialogInfo* info) {
+  info->path = ZvCtlNewFileListMruElem(d, nullptr, zvCtlFlag_SameRow, "Path", 400, "MRU:File", nullptr, nullptr);
+  // After the list's own callback, so that a file chosen through Browse is
+  // the one counted.
+  ZvCtlSetActionCallback(info->path, zvCtlTrigSelChanged, AddBackgroundDialogV4FileChanged, info);
+  ZvCtlSetActionCallback(info->path, zvCtlTrigAfterElemLoad, AddBackgroundDialogV4FileChanged, info);
+  info->icon = InfoIconElem(d, nullptr, 0);
+  ZvCtlSetActionCallback(info->icon, zvCtlTrigClick, FileListMruElemInfoClickAsCallback, const_cast<char*>("Path"));
 }
 
 bool DoAddBackgroundDialog(SZvCab* cab, bool nameRequired) {
   SBackgroundDialogInfo info;
+  const bool classic = gVFClassic3 != 0;
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.newbackground.title"), 0));
   SZvCtlDialog* d = dialog.get();
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kBackgroundIcon, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newbackground.1"), nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.label.optionalname"), nullptr);
   ZvCtlSetExportKeyEditString("Name", 0, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr));
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newbackground.3"), nullptr);
-  info.path = ZvCtlNewFileListMruElem(d, nullptr, zvCtlFlag_SameRow, "Path", 400, "MRU:File", nullptr, nullptr);
-  // After the list's own callback, so that a file chosen through Browse is
-  // the one counted.
-  ZvCtlSetActionCallback(info.path, zvCtlTrigSelChanged, AddBackgroundDialogV4FileChanged, &info);
-  ZvCtlSetActionCallback(info.path, zvCtlTrigAfterElemLoad, AddBackgroundDialogV4FileChanged, &info);
-  info.icon = InfoIconElem(d, nullptr, 0);
-  ZvCtlSetActionCallback(info.icon, zvCtlTrigClick, FileListMruElemInfoClickAsCallback, const_cast<char*>("Path"));
+  // The classic Browse button follows the label on its row.
+  ZvCtlAddNewElement(d, zvCtlStaticText, classic ? zvCtlFlag_SameRow : 0, -1, GetSystemMessage("dlg.newbackground.3"),
+                     nullptr);
+  if (classic) AddBackgroundDialogV3Core(d, &info);
+  else AddBackgroundDialogV4Core(d, &info);
   info.range = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Disabled, -1, "", nullptr);
   Radio(d, info.range, "Top", "E1", "dlg.newbackground.6", zvCtlFlag_Initially);
   Radio(d, info.range, "Top", "E2", "dlg.newbackground.7", 0);
@@ -385,12 +510,15 @@ bool DoAddBackgroundDialog(SZvCab* cab, bool nameRequired) {
   Button(d, kBackId, "common.button.back", zvCtlActEnd);
   for (;;) {
     if (RunModal(d, cab) != kOkId) return false;
-    const char* file = ZvCabGetString(cab, "Path");
-    if (!HasText(file)) {
+    // The classic form names the file by a path object, the current one by
+    // its POSIX path.
+    auto* chosen = classic ? static_cast<ASPathName>(ZvCabGetPointerNamedType(cab, "File", "ASPathName")) : nullptr;
+    const std::string file = classic ? Utf8PathOf(chosen) : std::string(ZvCabGetStringR(cab, "Path"));
+    if (file.empty()) {
       ErrMessageUTF8(GetSystemMessage("dlg.newbackground.5"));
       continue;
     }
-    const ASInt32 pages = PdfFilePageCount(file, true);
+    const ASInt32 pages = PdfFilePageCount(file.c_str(), true);
     if (pages < 1) continue;
     ASInt32 from = 0, to = 0, repeat = 0;
     const char* errorKey = nullptr;
@@ -401,9 +529,20 @@ bool DoAddBackgroundDialog(SZvCab* cab, bool nameRequired) {
     }
     if (noteKey) ErrMessageUTF8(GetSystemMessage(noteKey));
     const char* name = ZvCabGetString(cab, "Name");
+    if (classic) {
+      // The classic background names its file by the device-independent
+      // path; the file is offered again by the next classic dialog.
+      std::vector<char> diPath(4097, '\0');
+      if (!PathConv_ASPathName_To_DIPathNameUtf8(nullptr, chosen, diPath.data(), diPath.size())) continue;
+      ASPathName& remembered = LastAddBackgroundASPathNameV3();
+      if (remembered != nullptr) ASFileSysReleasePath(nullptr, remembered);
+      remembered = ASFileSysCopyPathName(nullptr, chosen);
+      return AddSizeToCollection(
+          cab, NewPageSizeBackgroundFromUtf8DIPath(name, diPath.data(), from, to, repeat, !HasText(name)));
+    }
     // The file heads the recent files next time.
-    StringMruAddString(FileListMru(), file);
-    return AddSizeToCollection(cab, NewPageSizeBackgroundFromUtf8Path(name, file, from, to, repeat, !HasText(name)));
+    StringMruAddString(FileListMru(), file.c_str());
+    return AddSizeToCollection(cab, NewPageSizeBackgroundFromUtf8Path(name, file.c_str(), from, to, repeat, !HasText(name)));
   }
 }
 

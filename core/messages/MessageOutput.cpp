@@ -31,6 +31,21 @@ bool gConfirmLookupUnderWay = false;
 
 bool gNoUserToAsk = false;
 
+// The kind of the alert being shown (MessageAlertKind).
+EAutoMessageType gAlertKind = kAutoMessageNote;
+
+// Sets the alert kind for the life of one alert.
+class AlertKindScope {
+ public:
+  explicit AlertKindScope(EAutoMessageType kind) : saved_(gAlertKind) { gAlertKind = kind; }
+  ~AlertKindScope() { gAlertKind = saved_; }
+  AlertKindScope(const AlertKindScope&) = delete;
+  AlertKindScope& operator=(const AlertKindScope&) = delete;
+
+ private:
+  EAutoMessageType saved_;
+};
+
 ASErrorCode gPromptError = 0;
 bool gPromptErrorRegistered = false;
 
@@ -137,9 +152,11 @@ void StdAlert(const char* text, EAutoMessageType type) {
       }
       gFilter(text, type, gDestination);
       return;
-    default:
+    default: {
+      AlertKindScope kind(type);
       ZvCtlAlert(gAlertTitle.c_str(), text);
       return;
+    }
   }
 }
 
@@ -240,6 +257,7 @@ int ZvCtlAlertCustomButtons(const char* title, const char* text, const char* fir
   const char* useTitle = title && *title ? title : !gAlertTitle.empty() ? gAlertTitle.c_str() : "Alert";
   const char* buttons[3] = {first ? first : "OK", second, third};
   int count = third && second ? 3 : second ? 2 : 1;
+  AlertKindScope kind(count >= 2 ? kAutoMessageConfirm : gAlertKind);
   int result = gHooks.alert(useTitle, text ? text : "", buttons, count);
   if (result >= 1 && result <= 4) return result;
   if (result == 7) return 2;
@@ -285,6 +303,8 @@ void SetMessageAlertHooks(const SMessageAlertHooks* hooks) {
   gHooks.confirm = hooks && hooks->confirm ? hooks->confirm : DefaultConfirm;
   gHooks.hostNote = hooks && hooks->hostNote ? hooks->hostNote : DefaultHostNote;
 }
+
+EAutoMessageType MessageAlertKind() { return gAlertKind; }
 
 void SetMessageNoUserToAsk(bool on) { gNoUserToAsk = on; }
 bool MessageNoUserToAsk() { return gNoUserToAsk; }

@@ -101,6 +101,11 @@ struct SMessageAlertHooks {
 
 // Installs hooks; a null member (or a null argument) restores that default.
 void SetMessageAlertHooks(const SMessageAlertHooks* hooks);
+// The kind of the alert the alert hook is asked to show, for its icon: the
+// type of the note, warning or error being output, kAutoMessageConfirm for
+// an alert with a choice of buttons (a question), kAutoMessageNote for any
+// other.
+EAutoMessageType MessageAlertKind();
 
 // Headless runs have no user to answer a question: with this on, a
 // confirmation that would be asked in a window goes to the host's alert

@@ -1,17 +1,24 @@
-// Alert windows built with the dialog framework: the text and one to three
-// buttons. The description holds the alert icon element (resource 104) in
-// front of the text; icon elements have no view of their own on this
-// platform, so no picture is drawn for it.
+// Alert windows built with the dialog framework: an icon of the alert's
+// kind, the text and one to three buttons. The icon element is resource 104
+// (the plug-in's icon, a question mark: questions show it); a note, a
+// warning and an error name their own pictures ("alert-note.svg",
+// "alert-caution.svg", "alert-stop.svg").
 #pragma once
+
+#include "core/messages/MessageOutput.h"
 
 struct SZvCab;
 
 // Shows a modal alert with the text and one to three buttons (buttons[0] is
 // the default, the last of two or more the cancel button). Answers the button
 // number 1 to 3, or 7 when the window was closed otherwise.
-int ZvCtlCocoaAlert(const char* title, const char* text, const char* const* buttons, int count);
+int ZvCtlCocoaAlert(const char* title, const char* text, const char* const* buttons, int count,
+                    EAutoMessageType kind = kAutoMessageNote);
 // The same, opening where the last alert using the position cabinet was
 // left and storing its place there when it ends with its first button (the
 // cabinet is lent; null keeps no place).
 int ZvCtlCocoaAlertWithPositions(const char* title, const char* text, const char* const* buttons, int count,
-                                 SZvCab* positions);
+                                 SZvCab* positions, EAutoMessageType kind = kAutoMessageNote);
+// The bundle picture an alert of that kind shows in its icon element (empty:
+// the element's own resource).
+const char* ZvCtlCocoaAlertPicture(EAutoMessageType kind);

@@ -230,6 +230,10 @@ void ZvCtlCocoaControlBase::ApplyObjectNames() {
   v->setObjectName(QString::fromStdString(key.empty() ? std::to_string(number) : key));
   v->setProperty("zvControlNumber", number);
   if (!key.empty()) v->setProperty("zvExportKey", QString::fromStdString(key));
+  // A picture shows no text: the element's text describes it instead (an
+  // information icon is "Info"), for screen readers and scripts.
+  if ((elem_->type == zvCtlImage || elem_->type == zvCtlIcon) && elem_->text && *elem_->text)
+    v->setAccessibleName(QString::fromUtf8(elem_->text));
   // Scripts may also name an element by the label that leads its row ("Margin"
   // for the field after "Margin:"), which tells apart elements that have no
   // key or number of their own, such as two "Set..." buttons.

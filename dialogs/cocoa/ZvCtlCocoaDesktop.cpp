@@ -20,6 +20,7 @@
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvPlatformUI.h"
@@ -176,14 +177,15 @@ SZvCab* Positions(bool question) {
 }
 
 int AlertHook(const char* title, const char* text, const char* const* buttons, int count) {
-  return ZvCtlCocoaAlertWithPositions(title, text, buttons, count, Positions(false));
+  return ZvCtlCocoaAlertWithPositions(title, text, buttons, count, Positions(false), MessageAlertKind());
 }
 
 int ConfirmHook(const char* question, const char* informative, const char* okText, const char* cancelText) {
   std::string text = question ? question : "";
   if (informative && *informative) text += std::string("\n\n") + informative;
   const char* buttons[2] = {okText && *okText ? okText : "OK", cancelText && *cancelText ? cancelText : "Cancel"};
-  return ZvCtlCocoaAlertWithPositions(nullptr, text.c_str(), buttons, 2, Positions(true)) == 1 ? 1 : 0;
+  return ZvCtlCocoaAlertWithPositions(nullptr, text.c_str(), buttons, 2, Positions(true), kAutoMessageConfirm) == 1 ? 1
+                                                                                                                : 0;
 }
 
 // Headless runs: an alert with a choice of buttons goes to the host's alert,
@@ -207,18 +209,36 @@ bool gNoUserInstalled = false;
 
 }  // namespace
 
-int ZvCtlCocoaAlert(const char* title, const char* text, const char* const* buttons, int count) {
-  return ZvCtlCocoaAlertWithPositions(title, text, buttons, count, nullptr);
+int ZvCtlCocoaAlert(const char* title, const char* text, const char* const* buttons, int count, EAutoMessageType kind) {
+  return ZvCtlCocoaAlertWithPositions(title, text, buttons, count, nullptr, kind);
+}
+
+const char* ZvCtlCocoaAlertPicture(EAutoMessageType kind) {
+  switch (kind) {
+    case kAutoMessageNote:
+      return "alert-note.svg";
+    case kAutoMessageWarning:
+      return "alert-caution.svg";
+    case kAutoMessageError:
+      return "alert-stop.svg";
+    case kAutoMessageConfirm:
+      break;
+  }
+  return "";
 }
 
 int ZvCtlCocoaAlertWithPositions(const char* title, const char* text, const char* const* buttons, int count,
-                                 SZvCab* positions) {
+                                 SZvCab* positions, EAutoMessageType kind) {
   if (count < 1) count = 1;
   if (count > 3) count = 3;
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(title ? title : "", 0));
   ZvCtlDialogSuggestSize(dialog.get(), kAlertWidth, kAlertHeight);
   SZvCtlElem* row = ZvCtlAddNewElement(dialog.get(), zvCtlLayoutGroup, 0, 0, "", nullptr);
-  ZvCtlAddNewElementWithResourceRef(dialog.get(), zvCtlIcon, zvCtlFlag_SameRow, -1, kAlertIcon, row);
+  SZvCtlElem* icon = ZvCtlAddNewElementWithResourceRef(dialog.get(), zvCtlIcon, zvCtlFlag_SameRow, -1, kAlertIcon, row);
+  if (const char* picture = ZvCtlCocoaAlertPicture(kind); *picture) {
+    if (icon->privateCab == nullptr) icon->privateCab = ZvCabNewInner();
+    ZvCabPutStringCopy(icon->privateCab, "Resource", picture);
+  }
   ZvCtlAddNewElement(dialog.get(), zvCtlStaticText, zvCtlFlag_FillRight, -1, text ? text : "", row);
   for (int i = 0; i < count; ++i) {
     const char* label = buttons && buttons[i] ? buttons[i] : "OK";

@@ -11,6 +11,9 @@
 
 #include "core/cabinet/ZvCabValues.h"
 #include "core/platform/ZvBundle.h"
+#include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/cocoa/ZvCtlCocoaClasses.h"
 
 namespace {
@@ -48,11 +51,13 @@ std::string ZvCtlCocoaImageResourceName(SZvCtlElem* elem) {
 }
 
 std::string ZvCtlCocoaElemPicturePath(SZvCtlElem* elem, bool alternate) {
-  if (!elem || (elem->type != zvCtlImage && elem->type != zvCtlIcon)) return {};
+  if (!elem) return {};
+  // A named file serves any element with an image view; a number only
+  // images and icons.
   const char* named = elem->privateCab ? ZvCabGetString(elem->privateCab, alternate ? "AltResource" : "Resource")
                                        : nullptr;
   if (named && *named) return ZvBundleResourcePath(named);
-  if (alternate) return {};
+  if (alternate || (elem->type != zvCtlImage && elem->type != zvCtlIcon)) return {};
   std::string svg = ZvBundleResourcePath((std::to_string(elem->resourceOrRadioGroup) + ".svg").c_str());
   if (!svg.empty()) return svg;
   return ZvBundleResourcePath(ZvCtlCocoaImageResourceName(elem).c_str());
@@ -85,6 +90,20 @@ QImage ZvCtlCocoaLoadElemImage(SZvCtlElem* elem, bool alternate, QSize size, qre
   painter.end();
   image.setDevicePixelRatio(scale);
   return image;
+}
+
+bool ZvCtlCocoaShowPictureFile(SMacDialogInfo* window, short controlId, const char* resourceName) {
+  SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
+  SZvCtlElem* elem = data ? ZvCtlPlatformGetElemFromControlId(data, controlId) : nullptr;
+  SZvCtlElemInfo* info = elem ? ZvCtlElemFindInfo(data, elem) : nullptr;
+  auto* control = info ? static_cast<ZvCtlCocoaControlBase*>(info->control) : nullptr;
+  if (control == nullptr || resourceName == nullptr) return false;
+  if (elem->privateCab == nullptr) elem->privateCab = ZvCabNewInner();
+  ZvCabPutStringCopy(elem->privateCab, "Resource", resourceName);
+  // A null image makes the view load the element's picture file.
+  control->SetNSImage(QImage());
+  auto* view = dynamic_cast<ZvCtlPictureView*>(control->GetNSView());
+  return view != nullptr && view->HasPicture();
 }
 
 // ---- ZvCtlPictureView ----

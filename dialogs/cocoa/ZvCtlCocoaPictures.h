@@ -18,6 +18,8 @@
 
 #include "dialogs/ZvCtlTypes.h"
 
+struct SMacDialogInfo;
+
 class QSvgRenderer;
 
 // The raster resource name of an image element ("15000.png"), empty for
@@ -31,6 +33,11 @@ std::string ZvCtlCocoaElemPicturePath(SZvCtlElem* elem, bool alternate);
 QImage ZvCtlCocoaLoadElemImage(SZvCtlElem* elem, bool alternate, QSize size = {}, qreal scale = 0);
 // The scale of the primary screen (1 when there is none).
 qreal ZvCtlCocoaScreenScale();
+// Shows the picture file of the bundle's resources (such as "Crop2.svg") in
+// the image view of the element with the control number; the element names
+// that file from then on. False when the element has no view or the file
+// does not load.
+bool ZvCtlCocoaShowPictureFile(SMacDialogInfo* window, short controlId, const char* resourceName);
 
 // Draws one picture centred in its area, keeping its proportions: an SVG
 // file as vectors, or a given image. Clickable when given a click handler;

@@ -112,24 +112,42 @@ QRect Bounds(QWidget* window, QWidget* w) {
   return window->rect();
 }
 
-}  // namespace
-
-std::vector<std::string> LayoutFaults(QWidget* window) {
-  std::vector<std::string> faults;
-  if (window == nullptr) return faults;
+// The visible elements of the window with their frames in its coordinates.
+std::vector<Element> VisibleElements(QWidget* window) {
   std::vector<Element> elements;
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (!w->property("zvControlNumber").isValid() || !w->isVisibleTo(window)) continue;
     if (w->width() <= 0 || w->height() <= 0) continue;
     elements.push_back({w, QRect(w->mapTo(window, QPoint(0, 0)), w->size())});
   }
+  return elements;
+}
+
+bool ShowsEmptyFrame(const Element& e) {
+  return e.widget->property("zvPicture").toBool() && !e.widget->property("zvHasPicture").toBool();
+}
+
+}  // namespace
+
+std::vector<std::string> PictureFaults(QWidget* window) {
+  std::vector<std::string> faults;
+  if (window == nullptr) return faults;
+  for (const Element& e : VisibleElements(window))
+    if (ShowsEmptyFrame(e)) faults.push_back(Describe(e) + ": shows an empty frame (its picture did not load)");
+  return faults;
+}
+
+std::vector<std::string> LayoutFaults(QWidget* window) {
+  std::vector<std::string> faults;
+  if (window == nullptr) return faults;
+  const std::vector<Element> elements = VisibleElements(window);
   for (const Element& e : elements) {
     const QSize needed = NeededForText(e.widget);
     if (!needed.isEmpty() && (needed.width() > e.frame.width() || needed.height() > e.frame.height()))
       faults.push_back(Describe(e) + ": its text needs " + Size(needed) + " but its frame is " + Size(e.frame.size()));
     if (!Bounds(window, e.widget).contains(e.frame))
       faults.push_back(Describe(e) + ": lies outside the window");
-    if (e.widget->property("zvPicture").toBool() && !e.widget->property("zvHasPicture").toBool())
+    if (ShowsEmptyFrame(e))
       faults.push_back(Describe(e) + ": shows an empty frame (its picture did not load)");
   }
   for (std::size_t i = 0; i < elements.size(); ++i) {

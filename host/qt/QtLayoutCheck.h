@@ -18,5 +18,8 @@ namespace zvhost {
 // - a visible element that does not lie wholly inside the window;
 // - a visible picture or icon element whose picture did not load.
 std::vector<std::string> LayoutFaults(QWidget* window);
+// Only the last kind: the visible picture and icon elements that show an
+// empty frame.
+std::vector<std::string> PictureFaults(QWidget* window);
 
 }  // namespace zvhost

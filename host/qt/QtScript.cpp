@@ -53,7 +53,7 @@ const std::map<std::string, StepSpec>& Specs() {
       {"open", {1, 1}},   {"menu", {1, 1}}, {"click", {2, 3}}, {"modifiers", {0, 4}},
       {"answer", {1, 64}}, {"idle", {1, 1}}, {"save", {0, 0}},  {"saveas", {1, 1}},
       {"close", {0, 0}},  {"dump", {0, 0}},   {"wait", {0, 0}},   {"shot", {1, 2}},
-      {"press", {1, 64}}, {"layout", {0, 0}},  {"rightclick", {1, 2}}, {"choose", {1, 1}},
+      {"press", {1, 64}}, {"layout", {0, 1}},  {"rightclick", {1, 2}}, {"choose", {1, 1}},
       {"windows", {0, 0}},
       {"drag", {4, 4}},
   };
@@ -168,12 +168,20 @@ QList<QWidget*> Named(QWidget* dialog, const std::string& name) {
   return widgets;
 }
 
-// The button of a window by object name, else by its text (ignoring case).
+// Whether a button is called that: its text, or for a button that shows
+// only a picture (an information icon) the name it is described by, ignoring
+// case.
+bool ButtonCalled(QAbstractButton* b, const std::string& name) {
+  const QString text = b->text().isEmpty() ? b->accessibleName() : b->text().remove('&');
+  return text.compare(Q(name), Qt::CaseInsensitive) == 0;
+}
+
+// The button of a window by object name, else by what it is called.
 QAbstractButton* FindButton(QWidget* dialog, const std::string& name) {
   QAbstractButton* press = dialog->findChild<QAbstractButton*>(Q(name));
   if (press == nullptr) {
     for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
-      if (b->text().remove('&').compare(Q(name), Qt::CaseInsensitive) == 0) press = b;
+      if (ButtonCalled(b, name)) press = b;
     }
   }
   return press;
@@ -375,7 +383,7 @@ std::string ElementLine(QWidget* w, QWidget* window) {
                          ? "field"
                          : "element";
   QString text;
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text().remove('&');
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text().isEmpty() ? b->accessibleName() : b->text().remove('&');
   else if (auto* c = qobject_cast<QComboBox*>(w)) text = c->currentText();
   else if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
   else if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
@@ -592,7 +600,7 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
   for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>(Q(answer.button))) buttons.append(b);
   if (buttons.isEmpty()) {
     for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
-      if (b->text().remove('&').compare(Q(answer.button), Qt::CaseInsensitive) == 0) buttons.append(b);
+      if (ButtonCalled(b, answer.button)) buttons.append(b);
     }
   }
   if (buttons.isEmpty()) buttons = Named<QAbstractButton>(dialog, answer.button);
@@ -850,7 +858,15 @@ class Runner : public QObject {
       }
       if (window != nullptr) return ApplyAnswer(window, answer, error);
       if (s.verb == "answer") {
-        if (QWidget* modal = QApplication::activeModalWidget()) return ApplyAnswer(modal, answer, error);
+        // A file dialog's answer (Open or Save with file=PATH) given while a
+        // dialog without that button is open waits for the file dialog that
+        // one opens next (its Browse), which takes a queued answer only.
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool forFileDialog = (Q(answer.button).compare("Open", Qt::CaseInsensitive) == 0 ||
+                                    Q(answer.button).compare("Save", Qt::CaseInsensitive) == 0) &&
+                                   answer.values.size() == 1 && answer.values[0].first == "file";
+        if (modal != nullptr && !(forFileDialog && FindButton(modal, answer.button) == nullptr))
+          return ApplyAnswer(modal, answer, error);
         program_.QueueAnswer(std::move(answer));
         return true;
       }
@@ -932,7 +948,13 @@ class Runner : public QObject {
         *error = "no dialog or window is open";
         return false;
       }
-      for (const std::string& fault : LayoutFaults(w)) *error += (error->empty() ? "" : "; ") + fault;
+      // "layout pictures" checks only that the pictures and icons show.
+      if (!a.empty() && a[0] != "pictures") {
+        *error = "expected nothing or \"pictures\" after layout";
+        return false;
+      }
+      for (const std::string& fault : a.empty() ? LayoutFaults(w) : PictureFaults(w))
+        *error += (error->empty() ? "" : "; ") + fault;
       return error->empty();
     }
     *error = "unknown step";

@@ -109,6 +109,8 @@ ASInt32 RoundFixed(ASFixed value) { return static_cast<ASInt32>((static_cast<ASI
 
 void SetPDFCtlImageSink(PDFCtlImageSink sink) { State().sink = sink; }
 
+bool PDFCtlImageSinkInstalled() { return State().sink != nullptr; }
+
 PDDoc CreateAnonDocNonshared(CosObj* resources) {
   InitGlobalAtomTable();
   DocCloser doc{PDDocCreate()};

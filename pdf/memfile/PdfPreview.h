@@ -29,6 +29,8 @@ using EPDFCtlDrawMode = ASInt32;
 using PDFCtlImageSink = void (*)(SMacDialogInfo* window, ASInt16 id, const char* bytes, ASUns64 length);
 // Registers the image hand-off (null withdraws it: pictures are then made and dropped).
 void SetPDFCtlImageSink(PDFCtlImageSink sink);
+// Whether an image hand-off is registered (the previews are drawn).
+bool PDFCtlImageSinkInstalled();
 
 // ---- Anonymous documents
 

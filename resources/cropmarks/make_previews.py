@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # Writes the five crop-mark style previews Crop1.dat .. Crop5.dat: content
 # streams that draw a grey sample page (trim box 100 140 297 399 on a
-# 397 x 539 point area) with the marks of each style. Run it in this folder.
+# 397 x 539 point area) with the marks of each style; and the same drawings
+# as SVG pictures, ../pictures/Crop1.svg .. Crop5.svg, which the style picker
+# shows where no PDF preview is drawn. Run it in this folder.
 L, B, R, T = 100.0, 140.0, 297.0, 399.0
 d, l = 10.0, 24.0   # distance from the trim, mark length
 
@@ -44,6 +46,32 @@ STYLES = {1: lambda o: corners(o),
           4: lambda o: (japanese(o), mids(o, bars=True)),
           5: lambda o: (corners(o), mids(o, bars=True, circles=True))}
 
+W, H = 397.0, 539.0
+
+
+def svg(ops):
+    """The SVG of the content lines: the filled page, then the stroked marks."""
+    paths = []
+    for line in ops:
+        t = line.split()
+        if not t or t[-1] != "S":
+            continue
+        d, nums = [], []
+        for tok in t[:-1]:
+            if tok in ("m", "l", "c"):
+                pts = [f"{float(nums[i]):g} {H - float(nums[i + 1]):g}" for i in range(0, len(nums), 2)]
+                d.append({"m": "M", "l": "L", "c": "C"}[tok] + " ".join(pts))
+                nums = []
+            else:
+                nums.append(tok)
+        paths.append("".join(d))
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 {W:g} {H:g}" width="{W:g}" height="{H:g}">\n'
+            f'  <rect width="{W:g}" height="{H:g}" fill="#ffffff"/>\n'
+            f'  <rect x="{L:g}" y="{H - T:g}" width="{R - L:g}" height="{T - B:g}" fill="#d9d9d9"/>\n'
+            f'  <path d="{" ".join(paths)}" fill="none" stroke="#000000" stroke-width="1.2"/>\n'
+            "</svg>\n")
+
+
 for n, draw in STYLES.items():
     out = [f"% Crop-mark style {n}: a sample page with its marks", "q", "0.85 g",
            f"{L:.1f} {B:.1f} {R-L:.1f} {T-B:.1f} re f", "0 G 0.6 w 0 J"]
@@ -51,3 +79,5 @@ for n, draw in STYLES.items():
     out.append("Q")
     with open(f"Crop{n}.dat", "w") as f:
         f.write("\n".join(out) + "\n")
+    with open(f"../pictures/Crop{n}.svg", "w") as f:
+        f.write(svg(out))

@@ -478,9 +478,17 @@ void FileListMruElemInfoChanged(SMacDialogInfo* window, const char* key, SZvCtlE
   if (path.empty()) return;
   char cutPath[900];
   UTF8CopyTerm(cutPath, sizeof cutPath, path.c_str());
+  // The hint after the path: a data file's list says what the file is for
+  // (the information icon shows PDF page sizes only); a PDF file's list
+  // points to its information icon where it has one.
+  SZvCab* params = elem != nullptr ? StringMruUIElementGetParams(window, elem) : nullptr;
+  const char* listName = params != nullptr ? ZvCabGetString(params, "E8") : nullptr;
+  const char* hint = listName != nullptr && std::strcmp(listName, kDataSourceListName) == 0
+                         ? GetSystemMessage("uifile.rpt.tooltip.data")
+                     : second != nullptr ? GetSystemMessage("uifile.rpt.tooltip.i")
+                                         : "";
   char tip[1000];
-  UTF8CopyTerm(tip, sizeof tip,
-               (std::string(cutPath) + (second != nullptr ? GetSystemMessage("uifile.rpt.tooltip.i") : "")).c_str());
+  UTF8CopyTerm(tip, sizeof tip, (std::string(cutPath) + hint).c_str());
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (elem != nullptr) ZvCtlSetTooltipForElem(window, data, elem, tip);
   if (second != nullptr) ZvCtlSetTooltipForElem(window, data, second, tip);

@@ -12,7 +12,9 @@
 #include "CocoaTestSupport.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageOutput.h"
 #include "core/platform/ZvBundle.h"
+#include "dialogs/cocoa/ZvCtlCocoaAlert.h"
 #include "dialogs/cocoa/ZvCtlCocoaPictures.h"
 
 namespace {
@@ -49,6 +51,10 @@ int PaintedPixels(const QImage& image) {
 const int kPictures[] = {10000, 10001, 10002, 10003, 10004, 10005, 10006, 10021, 10022, 10023,
                          104,   105,   113,   117,   118,   124,   127,   129,   130,   133,
                          138,   141,   144,   155};
+// Pictures named by file: the alerts' icons of a note, a warning and an
+// error, and the crop-mark styles drawn where no PDF preview is.
+const char* const kNamedPictures[] = {"alert-note.svg", "alert-caution.svg", "alert-stop.svg", "Crop1.svg",
+                                      "Crop2.svg",      "Crop3.svg",         "Crop4.svg",      "Crop5.svg"};
 
 TEST_F(CocoaPictures, EveryPictureShipsAsValidSvgAndDrawsAtTheElementSizeAndScale) {
   for (int n : kPictures) {
@@ -57,9 +63,14 @@ TEST_F(CocoaPictures, EveryPictureShipsAsValidSvgAndDrawsAtTheElementSizeAndScal
     EXPECT_TRUE(QSvgRenderer(QString(ZV_PICTURE_SOURCES "/") + QString::fromStdString(name)).isValid());
     ASSERT_FALSE(ZvBundleResourcePath(name.c_str()).empty()) << "not in the bundle";
   }
-  // No picture in the sources that the list above forgets.
+  for (const char* name : kNamedPictures) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(QSvgRenderer(QString(ZV_PICTURE_SOURCES "/") + name).isValid());
+    EXPECT_FALSE(ZvBundleResourcePath(name).empty()) << "not in the bundle";
+  }
+  // No picture in the sources that the lists above forget.
   EXPECT_EQ(QDir(ZV_PICTURE_SOURCES).entryList({"*.svg"}, QDir::Files).size(),
-            static_cast<qsizetype>(std::size(kPictures)));
+            static_cast<qsizetype>(std::size(kPictures) + std::size(kNamedPictures)));
 
   ZvCtlDialogPtr d(ZvCtlNewDialog("Pictures", 0));
   SZvCtlElem* info = ZvCtlForceElementSize(20, 20, ZvCtlAddNewElementWithResourceRef(d.get(), zvCtlImage, 0, -1, 10000, nullptr));
@@ -164,6 +175,62 @@ TEST_F(CocoaPictures, HoverButtonsLightUpAndImageButtonsShowTheAlternateWhilePre
   QTest::mouseRelease(imageButton, Qt::LeftButton);
   EXPECT_FALSE(imageButton->property("zvShowsAlternate").toBool());
   ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+// Alerts show the icon of their kind: a note, a warning and an error put out
+// through the message output each their own picture, a question with a
+// choice of buttons the plug-in's icon. Pictures of the four go to the build
+// folder (bin/screenshots/alert-*.png) for a person to look at.
+TEST_F(CocoaPictures, AlertsShowTheIconOfTheirKind) {
+  static const SMessageAlertHooks hooks{
+      [](const char* title, const char* text, const char* const* buttons, int count) {
+        return ZvCtlCocoaAlert(title, text, buttons, count, MessageAlertKind());
+      },
+      nullptr, nullptr};
+  SAutoMessageState saved{};
+  SaveAutoMessageState(&saved);
+  SetMessageAlertHooks(&hooks);
+  SetAlertZvCtlMode("Imposition");
+  // Errors shown in the alert window, not handed to a host's stop alert.
+  const bool noUser = MessageNoUserToAsk();
+  SetMessageNoUserToAsk(false);
+  std::vector<QImage> icons;
+  auto answerNext = [&icons](const char* name) {
+    QTimer::singleShot(0, [&icons, name] {
+      ASSERT_FALSE(OpenWindows().empty());
+      ZvCtlCocoaWindow* w = OpenWindows().back();
+      QWidget* icon = nullptr;
+      for (QWidget* c : w->findChildren<QWidget*>())
+        if (c->property("zvPicture").toBool()) icon = c;
+      ASSERT_NE(icon, nullptr);
+      EXPECT_TRUE(icon->property("zvHasPicture").toBool()) << name;
+      icons.push_back(icon->grab().toImage());
+      QDir().mkpath(ZV_BIN_DIR "/screenshots");
+      EXPECT_TRUE(w->grab().save(QString(ZV_BIN_DIR "/screenshots/") + name + ".png"));
+      w->findChild<QAbstractButton*>("101")->click();
+    });
+  };
+  answerNext("alert-note");
+  NoteMessageUTF8("The booklet has 12 sheets.");
+  FlushDeletes();
+  answerNext("alert-caution");
+  WarnMessageUTF8("Pages 3 and 7 are larger than the sheet and will be cut.");
+  FlushDeletes();
+  answerNext("alert-stop");
+  ErrMessageUTF8("The file \"Brochure.pdf\" could not be read: it is not a PDF file.");
+  FlushDeletes();
+  answerNext("alert-question");
+  EXPECT_EQ(ZvCtlAlertCustomButtons(nullptr, "Replace the pages of the document?", "Replace", "Cancel", nullptr), 1);
+  FlushDeletes();
+  SetMessageAlertHooks(nullptr);
+  SetMessageNoUserToAsk(noUser);
+  RestoreAutoMessageState(&saved);
+  ASSERT_EQ(icons.size(), 4u);
+  for (size_t i = 0; i < icons.size(); ++i)
+    for (size_t j = i + 1; j < icons.size(); ++j) EXPECT_NE(icons[i], icons[j]) << i << " and " << j << " look alike";
+  // Each kind names its picture; a question keeps the element's own (104).
+  EXPECT_STREQ(ZvCtlCocoaAlertPicture(kAutoMessageError), "alert-stop.svg");
+  EXPECT_STREQ(ZvCtlCocoaAlertPicture(kAutoMessageConfirm), "");
 }
 
 }  // namespace

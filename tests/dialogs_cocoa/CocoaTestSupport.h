@@ -21,6 +21,8 @@
 
 inline QApplication* TestApp() {
   static QApplication* app = [] {
+    // One application per program: another test's may be running already.
+    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "dialogs_cocoa_tests";

@@ -3,14 +3,23 @@
 // that style's default sizes, the picker's Next style wraps from 5 to 1, and
 // OK on the style already set keeps the sizes typed. The remembered
 // parameters tell what the dialogs stored; pictures of both dialogs are kept.
+// Where no PDF preview is drawn, the picker shows its styles as SVG pictures.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QImage>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "CocoaTestSupport.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/messages/MessageTable.h"
+#include "core/platform/ZvBundle.h"
 #include "core/xml/ZvCabXML.h"
+#include "imposition/CropMarkSetup.h"
+#include "pdf/memfile/PdfPreview.h"
+#include "shell/ShellStart.h"
 #include "PdfTestSupport.h"
 
 namespace {
@@ -73,6 +82,64 @@ TEST_F(CropMarkDialogs, NextStyleWrapsAndTheSameStyleKeepsTheSizes) {
   EXPECT_STREQ(ZvCabGetStringR(last.get(), "CropStyle"), "Corners");
   EXPECT_NEAR(ZvCabGetDouble(last.get(), "CropDist", 0), 5, 1e-3);
   EXPECT_NEAR(ZvCabGetDouble(last.get(), "CropLength", 0), 20, 1e-3);
+}
+
+// The button of the open dialog in front with that text.
+QAbstractButton* ButtonOfFront(const char* text) {
+  if (OpenWindows().empty()) return nullptr;
+  for (QAbstractButton* b : OpenWindows().back()->findChildren<QAbstractButton*>())
+    if (b->text() == QString::fromUtf8(text)) return b;
+  return nullptr;
+}
+
+// In a host where no PDF preview is drawn (no image hand-off registered), the
+// style picker shows each style as the bundle's SVG picture of it, and Next
+// style shows the next one. A picture of the picker is kept in the build
+// folder (crop-style-picture.png).
+class CropMarkPickerPictures : public CocoaTest {
+ protected:
+  void SetUp() override {
+    CocoaTest::SetUp();
+    UseEnglishMessages();
+    InstallShellCtlHost();
+    saved_ = gPluginBundle;
+    gPluginBundle = ZV_BIN_DIR "/plug_ins/VelmarFolidorPlus5";
+    SetPDFCtlImageSink(nullptr);
+  }
+  void TearDown() override {
+    gPluginBundle = saved_;
+    CocoaTest::TearDown();
+  }
+  std::string saved_;
+};
+
+TEST_F(CropMarkPickerPictures, EachStyleIsShownAsItsPicture) {
+  std::vector<QImage> shown;
+  bool pictured = true;
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&] {
+      auto preview = [&] {
+        QWidget* view = OpenWindows().back()->findChild<QWidget*>("103");
+        pictured = pictured && view != nullptr && view->property("zvHasPicture").toBool();
+        if (view != nullptr) shown.push_back(view->grab().toImage());
+      };
+      preview();
+      OpenWindows().back()->grab().save(ZV_BIN_DIR "/../crop-style-picture.png");
+      ASSERT_NE(ButtonOfFront(GetSystemMessage("dlg.cropmarkstyle.7")), nullptr);
+      ButtonOfFront(GetSystemMessage("dlg.cropmarkstyle.7"))->click();
+      preview();
+      ButtonOfFront(GetSystemMessage("common.button.cancel"))->click();
+    });
+    ASSERT_NE(ButtonOfFront(GetSystemMessage("dlg.crop.2")), nullptr);
+    ButtonOfFront(GetSystemMessage("dlg.crop.2"))->click();
+    FlushDeletes();
+    ButtonOfFront(GetSystemMessage("common.button.cancel"))->click();
+  });
+  ZvCabPtr params(ZvCabNewInner());
+  EXPECT_FALSE(CropMarkSetup(params.get()));
+  EXPECT_TRUE(pictured);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0], shown[1]);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
@@ -17,6 +18,7 @@
 #include "core/xml/ZvCabXML.h"
 #include "pdf/pagesizes/PageSizeStore.h"
 #include "shell/PageSizePicker.h"
+#include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
 
 namespace {
@@ -53,16 +55,6 @@ int LetterIndex() {
   return -1;
 }
 
-// The interface's general preferences, written where the plug-in reads them
-// before the run: the classic interface turns on every classic preference.
-void WritePreferences(const std::string& folder, bool classic) {
-  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
-  ZvCabPtr settings(ZvCabNewInner());
-  for (const char* key : {"Classic", "ClassicV2", "ClassicV3", "ClassicV4"})
-    ZvCabPutBool(settings.get(), (std::string("Last:General:") + key).c_str(), classic);
-  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
-}
-
 class DialogLayout : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { UseEnglishMessages(); }
@@ -76,12 +68,19 @@ class DialogLayout : public ::testing::TestWithParam<bool> {
     return "shot " + names_.back() + "\nlayout\n";
   }
 
+  // The steps that picture the dialog in front and check only that its
+  // pictures and icons show (for dialogs whose layout other tests check).
+  std::string Pictures(const std::string& name) {
+    names_.push_back(Prefix() + name + ".png");
+    return "shot " + names_.back() + "\nlayout pictures\n";
+  }
+
   // Runs the script in a fresh folder with the interface's preferences and
   // expects it to succeed; the pictures are kept in the build folder.
   void Walk(const std::string& name, const std::string& script, const std::string& before = "") {
     const std::string folder = TestFolder(Prefix() + name);
     MixedSizes(folder);
-    WritePreferences(folder, Classic());
+    WriteInterfacePreferences(folder, Classic());
     std::string out;
     if (!before.empty()) {
       ASSERT_EQ(RunScript(folder, before, &out), 0) << out;
@@ -171,6 +170,25 @@ TEST_P(DialogLayout, PageCommands) {
             "answer Cancel\nwait\nmenu VELM:FolidorPlus5:ShuffleEvenOdd\n" + Look("evenodd") +
             "answer Cancel\nwait\n";
   Walk("pages", script);
+}
+
+// The other commands' dialogs and first wizard pages, the help centre and
+// the about box: every picture and icon they hold shows.
+TEST_P(DialogLayout, OtherDialogsShowTheirPictures) {
+  std::string script = "open in.pdf\n";
+  for (const char* command : {"ShufflePagesForImposing", "TrimAndShift", "FixPageSize", "ImpDoc", "Creep",
+                              "VariableData", "Partials"})
+    script += std::string("menu VELM:FolidorPlus5:") + command + "\n" + Pictures(command) + "answer Cancel\nwait\n";
+  script += "menu VELM:FolidorPlus5:Help\n" + Pictures("help") + "answer Close\nwait\n";
+  script += "menu VELM:FolidorPlus5:About\n" + Pictures("about") + "answer OK\nwait\n";
+  // Windows that stay open beside the document, closed by their own buttons.
+  for (const auto& [command, window, close] :
+       {std::tuple<const char*, const char*, const char*>{"DefineBleeds", "DefineBleedModelessClass", "Cancel"},
+        {"StickOnArt", "StickOnArtModelessClass", "Close"},
+        {"StickOnMaskingTape", "AddMaskModelessClass", "Close"}})
+    script += std::string("menu VELM:FolidorPlus5:") + command + "\n" + Pictures(command) + "press @" + window + " " +
+              close + "\n";
+  Walk("others", script);
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, DialogLayout, ::testing::Values(false, true),

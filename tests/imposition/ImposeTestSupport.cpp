@@ -44,6 +44,14 @@ ScriptRun RunImposition(const std::string& folder, const std::string& steps) {
   return run;
 }
 
+void WriteInterfacePreferences(const std::string& folder, bool classic) {
+  std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+  ZvCabPtr settings(ZvCabNewInner());
+  for (const char* key : {"Classic", "ClassicV2", "ClassicV3", "ClassicV4"})
+    ZvCabPutBool(settings.get(), (std::string("Last:General:") + key).c_str(), classic);
+  std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+}
+
 ZvCabPtr RememberedParams(const ScriptRun& run, const char* key) {
   std::ifstream in(run.folder + "/config/Velmar/Preferences/vfplus5.xml");
   std::stringstream text;

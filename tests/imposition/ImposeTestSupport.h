@@ -28,6 +28,11 @@ struct ScriptRun {
 // Runs the steps after opening in.pdf; the script ends by waiting and saving out.pdf.
 ScriptRun RunImposition(const std::string& folder, const std::string& steps);
 
+// Writes the interface's general preferences into the folder's settings,
+// where the plug-in reads them before a run: the classic interface turns on
+// every classic preference.
+void WriteInterfacePreferences(const std::string& folder, bool classic);
+
 // The remembered parameters of the command (its "Last:" key in the settings); null when absent.
 ZvCabPtr RememberedParams(const ScriptRun& run, const char* key);
 // The history records of the result: exactly one, of the command; answers a copy of it.

@@ -34,6 +34,8 @@ constexpr QRgb kRed = 0xFFFF0000;
 
 QApplication* App() {
   static QApplication* app = [] {
+    // One application per program: another test's may be running already.
+    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "imposition_tests";

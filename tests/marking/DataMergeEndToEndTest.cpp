@@ -118,31 +118,36 @@ TEST_F(DataMergeEndToEnd, TheWizardSaysHowManyRowsWereCut) {
   EXPECT_NE(run.output.find(FormatSystemMessage("dlg.datamerge2.cutrows", {2})), std::string::npos) << run.output;
 }
 
-// The "PDF page" pane's Info... button shows the chosen file's information
-// (the pane's icon took no clicks); the field dialog stays open after it.
-TEST_F(DataMergeEndToEnd, ThePagePanesInfoButtonShowsTheFilesInformation) {
+// The "PDF page" pane's information icon shows the chosen file's
+// information; the field dialog stays open after it.
+TEST_F(DataMergeEndToEnd, ThePagePanesInformationIconShowsTheFilesInformation) {
   const std::string folder = TestFolder("DataMergeE2EPageInfo");
   MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
   MakeNumberedPdf(folder + "/art.pdf", 2, 120, 120);
   std::ofstream(folder + "/data.csv") << "Name,Page\nAda,1\n";
   std::string steps = PageFieldSteps(folder);
+  // The data file's page, listed once the file is chosen.
+  const std::string browse = "answer Next File=Browse...\nanswer Open file=" + folder + "/data.csv\n";
+  steps.replace(steps.find(browse), browse.size(),
+                "answer - File=Browse...\nanswer Open file=" + folder + "/data.csv\nwindows\nanswer Next\n");
   const std::string ok = "answer OK \"FieldMode=Page of a PDF file\" PageFieldName=Page Path=0\n";
   steps.replace(steps.find(ok), ok.size(),
-                "answer Info... \"FieldMode=Page of a PDF file\" PageFieldName=Page Path=0\n"
+                "answer Info \"FieldMode=Page of a PDF file\" PageFieldName=Page Path=0\n"
                 "shot info.png\nwindows\nanswer OK\nanswer OK\n");
   const ScriptRun run = RunImposition(folder, steps);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(std::filesystem::exists(folder + "/info.png"));
+  EXPECT_NE(run.output.find("\"" + std::string(GetSystemMessage("uifile.rpt.pagesize.bleed.file")) + folder + "/art.pdf\""),
+            std::string::npos)
+      << run.output;
   EXPECT_NE(run.output.find("Pages: 2"), std::string::npos) << run.output;
-  // The tooltips speak of the Info... button only where there is one: the
-  // field's file list has it, the wizard's data file list has none.
-  const std::string hint = GetSystemMessage("uifile.rpt.tooltip.i");
-  const std::string shown = hint.substr(hint.find('(') );
-  size_t count = 0;
-  for (size_t at = run.output.find(shown); at != std::string::npos; at = run.output.find(shown, at + 1)) ++count;
-  EXPECT_GE(count, 1u) << run.output;
-  EXPECT_EQ(run.output.find("data.csv\\n" + shown), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("data.csv\n" + shown), std::string::npos) << run.output;
+  // The tooltips: the PDF file's list and its icon point to the icon; the
+  // wizard's data file list says what its file is for, never page sizes.
+  const std::string pdfHint = GetSystemMessage("uifile.rpt.tooltip.i");
+  EXPECT_NE(run.output.find("art.pdf" + pdfHint), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("data.csv" + std::string(GetSystemMessage("uifile.rpt.tooltip.data"))), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("data.csv" + pdfHint), std::string::npos) << run.output;
 }
 
 TEST_F(DataMergeEndToEnd, PagesOfAnotherFileByPageNumber) {
