@@ -298,30 +298,36 @@ TEST(CustomPanelScripts, APanelPickedInTheControlPanelBecomesTheCustomPanelAndRe
 }
 
 // From the custom control panel, "Show ... as the control panel" puts the
-// chosen panel's buttons into the control panel, which opens again at once.
+// chosen panel's buttons into the control panel, which opens again at once:
+// headless and in the windowed face, where the script's idle steps run the
+// idle procedures on the same clock as the face's own timer (they did
+// nothing there, and the panel closed and stayed away).
 TEST(CustomPanelScripts, ThePanelShownAsTheControlPanelFromTheCustomOneReplacesIt) {
-  const std::string dir = ShellTestFolder("panel-control-switch");
-  WritePanels(dir, {{"Mine", "G|Mine||\nCB|About me|About|\n"}, {"Other", "G|Other||\nCB|Other about|About|\n"}});
-  std::string out;
-  const int status = RunPdfhostScriptIn(dir,
-                                        "menu VELM:FolidorPlus5:ControlPanel\n"
-                                        "answer @VFControlPanelModelessClass - 146=Mine\n"
-                                        "answer OK .E1=1\n"
-                                        "wait\n"
-                                        "idle 30\n"
-                                        "answer @VFControlPanelModelessClass - 214=Other\n"
-                                        "answer OK .E1=1\n"
-                                        "wait\n"
-                                        "idle 30\n"
-                                        "windows\n"
-                                        "shot control-switched.png VFControlPanelModelessClass\n",
-                                        &out);
-  ASSERT_EQ(status, 0) << out;
-  EXPECT_TRUE(Has(out, "window \"Control panel\"")) << out;
-  EXPECT_TRUE(Has(out, "\"Other about\"")) << out;
-  EXPECT_FALSE(Has(out, "\"About me\"")) << out;
-  // Listed once.
-  EXPECT_EQ(out.find("window \"Control panel\""), out.rfind("window \"Control panel\"")) << out;
+  for (const bool windowed : {false, true}) {
+    SCOPED_TRACE(windowed ? "windowed" : "headless");
+    const std::string dir = ShellTestFolder(windowed ? "panel-control-switch-window" : "panel-control-switch");
+    WritePanels(dir, {{"Mine", "G|Mine||\nCB|About me|About|\n"}, {"Other", "G|Other||\nCB|Other about|About|\n"}});
+    std::string out;
+    const int status = RunPdfhostScriptIn(dir,
+                                          "menu VELM:FolidorPlus5:ControlPanel\n"
+                                          "answer @VFControlPanelModelessClass - 146=Mine\n"
+                                          "answer OK .E1=1\n"
+                                          "wait\n"
+                                          "idle 30\n"
+                                          "answer @VFControlPanelModelessClass - 214=Other\n"
+                                          "answer OK .E1=1\n"
+                                          "wait\n"
+                                          "idle 30\n"
+                                          "windows\n"
+                                          "shot control-switched.png VFControlPanelModelessClass\n",
+                                          &out, windowed);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_TRUE(Has(out, "window \"Control panel\"")) << out;
+    EXPECT_TRUE(Has(out, "\"Other about\"")) << out;
+    EXPECT_FALSE(Has(out, "\"About me\"")) << out;
+    // Listed once.
+    EXPECT_EQ(out.find("window \"Control panel\""), out.rfind("window \"Control panel\"")) << out;
+  }
 }
 
 }  // namespace
