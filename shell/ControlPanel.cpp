@@ -251,6 +251,7 @@ int InitialiseNotification(SMacDialogInfo* window, int, int, void*) {
 
 int DestroyNotification(SMacDialogInfo* window, int, int, void*) {
   TabbedVFDialogClosing(window);
+  if (State().window != window) return zvCtlCbGoOn;
   State().window = nullptr;
   ForgetEmbeddedFlexibuttonInfo();
   return zvCtlCbGoOn;
@@ -339,7 +340,10 @@ void ControlPanelGroupBoxSetFlags(SZvCtlDialog*, SZvCtlElem* element) {
 
 ASBool CreateImpositionControlPanel() {
   if (SMacDialogInfo* open = ZvCtlModelessDialogByClass(kControlPanelClass)) {
-    ZvCtlGetPlatform().WindowToFront(open);
+    // A panel that closes once the callback in progress returns is built
+    // anew at the next idle moment: brought to the front, it would vanish.
+    if (open->closePending) NewUIVFCtl2IdleRequest_OpenControlPanel();
+    else ZvCtlGetPlatform().WindowToFront(open);
     return true;
   }
   UIVFCtl_SetupModule();

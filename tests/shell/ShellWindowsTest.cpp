@@ -87,6 +87,30 @@ TEST(ShellWindows, TheSecondClassicControlPanelLeavesOutAdvancedAndTheMonitor) {
     EXPECT_FALSE(Has(out, left)) << left << "\n" << out;
 }
 
+// A tabbed main dialog's own tab clicked again keeps it open: it closed, and
+// nothing showed.
+TEST(ShellWindows, ATabbedDialogsOwnTabKeepsItOpen) {
+  const std::string dir = ShellTestFolder("tabbed-own-tab");
+  MakeNumberedTextPdf(dir + "/in.pdf", 2, 612, 792);
+  struct SCase {
+    const char* opens;
+    const char* window;
+    const char* tab;
+  };
+  const SCase cases[] = {{"ControlPanel", "VFControlPanelModelessClass", "Control panel"},
+                         {"Sequences", "VFSequencesDialog", "Sequences"},
+                         {"InfoAndModify", "VFImpositionInfoDialog", "Information"},
+                         {"ManualImposition", "ManualImpositionModelessClass", "Manual imposition"}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.tab);
+    std::string out;
+    const std::string script = std::string("open in.pdf\nmenu VELM:FolidorPlus5:") + c.opens + "\nanswer @" +
+                               c.window + " \"" + c.tab + "\"\nidle 30\nwindows\n";
+    ASSERT_EQ(RunPdfhostScriptIn(dir, script, &out), 0) << out;
+    EXPECT_TRUE(Has(out, std::string("class=") + c.window)) << out;
+  }
+}
+
 TEST(ShellWindows, HelpOpensTheShippedGuideAndBringsItForwardTheSecondTime) {
   const std::string dir = ShellTestFolder("help");
   MakeNumberedTextPdf(dir + "/other.pdf", 1, 612, 792);
