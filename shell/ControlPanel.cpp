@@ -304,14 +304,16 @@ void RefreshIfOpen() {
 
 void PageViewDidChange(AVPageView, ASInt32, void*) { State().pageViewChanged = true; }
 
+// The panel's buttons and those of the custom panel windows (through the
+// broadcast) follow the front document, also while the panel is closed.
 void FrontDocDidChange(AVDoc, void*) {
   State().lastFront = AVAppGetActiveDoc();
-  RefreshIfOpen();
+  ControlPanelEnableDisableButtons();
 }
 
 void DocDidClose(AVDoc, void*) {
   State().lastFront = AVAppGetActiveDoc();
-  RefreshIfOpen();
+  ControlPanelEnableDisableButtons();
 }
 
 void IdleProc(void*) {
@@ -319,7 +321,7 @@ void IdleProc(void*) {
   if (front == State().lastFront && !State().pageViewChanged) return;
   State().pageViewChanged = false;
   State().lastFront = front;
-  RefreshIfOpen();
+  ControlPanelEnableDisableButtons();
 }
 
 }  // namespace

@@ -147,6 +147,32 @@ TEST(CustomPanelScripts, SubmenuOpensASavedPanelWhoseButtonsRunCommandsAndPlaySe
   EXPECT_TRUE(Has(FileText(dir + "/made.pdf"), "Velmar Folidor Diri 5.3r")) << out;
 }
 
+// A panel window's buttons follow the front document while the control
+// panel is closed: a document opened after the panel enables Booklet, and the
+// disabled Undo says why it is disabled for that document.
+TEST(CustomPanelScripts, PanelWindowButtonsFollowTheFrontDocumentAndUndoSaysWhyItIsDisabled) {
+  const std::string dir = ShellTestFolder("panel-follows-document");
+  WritePanels(dir, {{"Mine", "G|Mine||\nCB|Book|Booklet|\nCB|Undo|Undo|\n"}});
+  MakeNumberedTextPdf(dir + "/in.pdf", 2, 612, 792);
+  std::string out;
+  const int status = RunPdfhostScriptIn(dir,
+                                        "menu VELM:FolidorPlus5:OpenPanel0\n"
+                                        "windows\n"
+                                        "open in.pdf\n"
+                                        "idle 70\n"
+                                        "windows\n",
+                                        &out);
+  ASSERT_EQ(status, 0) << out;
+  const std::size_t second = out.rfind("window \"Mine\"");
+  ASSERT_NE(second, std::string::npos) << out;
+  const std::string before = out.substr(0, second), after = out.substr(second);
+  EXPECT_TRUE(Has(before, "\"Book\" disabled tip=\"Not available now: This needs an open document.\"")) << out;
+  EXPECT_TRUE(Has(before, "\"Nothing to undo\" disabled tip=\"Open a document to undo its last command.\"")) << out;
+  EXPECT_TRUE(Has(after, "\"Book\" tip=")) << out;
+  EXPECT_TRUE(Has(after, "\"Nothing to undo\" disabled tip=\"The front document holds no command that can be undone.\""))
+      << out;
+}
+
 TEST(CustomPanelScripts, NoPanelsSubmenuWhenCustomPanelsAreSwitchedOff) {
   const std::string dir = ShellTestFolder("panel-off");
   WritePanels(dir, {{"Tools", "TB|About|About|\n"}});
