@@ -111,6 +111,23 @@ TEST(ShellWindows, ATabbedDialogsOwnTabKeepsItOpen) {
   }
 }
 
+// The stick-on dialogs laid out right, and a headless run that opens them
+// says nothing of the offscreen platform's limits: its standard error holds
+// the run's own messages only.
+TEST(ShellWindows, StickOnDialogsRunHeadlessWithoutThePlatformsNotices) {
+  const std::string dir = ShellTestFolder("stick-on-quiet");
+  MakeNumberedTextPdf(dir + "/in.pdf", 2, 612, 792);
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir,
+                               "open in.pdf\nmenu VELM:FolidorPlus5:StickOnPageNumbers\nlayout\n"
+                               "press @StickOnTextModelessClass Close\nmenu VELM:FolidorPlus5:StickOnArt\nlayout\n",
+                               &out),
+            0)
+      << out;
+  EXPECT_FALSE(Has(out, "propagateSizeHints")) << out;
+  EXPECT_FALSE(Has(out, "This plugin does not support")) << out;
+}
+
 TEST(ShellWindows, HelpOpensTheShippedGuideAndBringsItForwardTheSecondTime) {
   const std::string dir = ShellTestFolder("help");
   MakeNumberedTextPdf(dir + "/other.pdf", 1, 612, 792);
