@@ -128,6 +128,21 @@ TEST(ShellWindows, StickOnDialogsRunHeadlessWithoutThePlatformsNotices) {
   EXPECT_FALSE(Has(out, "This plugin does not support")) << out;
 }
 
+// The progress of inserting pages reads right for one page and for more.
+TEST(ShellWindows, InsertingPagesSaysHowManyInWordsThatFitTheCount) {
+  const std::string dir = ShellTestFolder("insert-count-words");
+  MakeNumberedTextPdf(dir + "/in.pdf", 2, 612, 792);
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir,
+                               "open in.pdf\nanswer OK Count=1\nmenu VELM:FolidorPlus5:InsertBlankPages\nwait\n"
+                               "answer OK Count=2\nmenu VELM:FolidorPlus5:InsertBlankPages\nwait\n",
+                               &out),
+            0)
+      << out;
+  EXPECT_TRUE(Has(out, "Inserting 1 page\n")) << out;
+  EXPECT_TRUE(Has(out, "Inserting 2 pages\n")) << out;
+}
+
 TEST(ShellWindows, HelpOpensTheShippedGuideAndBringsItForwardTheSecondTime) {
   const std::string dir = ShellTestFolder("help");
   MakeNumberedTextPdf(dir + "/other.pdf", 1, 612, 792);
