@@ -2,6 +2,7 @@
 // preference the plug-in reads, idle procedures, modifier keys, cursors,
 // beep and alerts, the cancel procedure; and the quiet default user interface
 // with its queue of scripted prompt answers.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -260,6 +261,9 @@ void AVAppUnregisterIdleProc(AVIdleProc proc, void* clientData) {
 
 void HostIdleRunAt(ASUns64 nowTicks) {
   AppState& app = App();
+  // One clock: a script's idle step may have moved it past the windowed
+  // face's real clock, which then never sets it back.
+  nowTicks = std::max(nowTicks, app.lastNow);
   app.lastNow = nowTicks;
   ++app.idleDepth;
   // Procedures registered during this pass are appended and not reached:
@@ -282,6 +286,9 @@ void HostIdleRunAt(ASUns64 nowTicks) {
 }
 
 void HostIdleAdvance(ASUns64 ticks) {
+  // Goes on from where the clock stands (the windowed face's real clock may
+  // have moved it), so the procedures registered meanwhile come due.
+  App().virtualNow = std::max(App().virtualNow, App().lastNow);
   for (ASUns64 i = 0; i < ticks; ++i) HostIdleRunAt(++App().virtualNow);
 }
 

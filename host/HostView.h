@@ -197,10 +197,12 @@ void HostQuit();
 
 // Runs the idle procedures due at `nowTicks` (ticks of 1/60 s since any fixed
 // start): a procedure runs when `period` ticks have passed since it was
-// registered or last ran. Procedures registered during the pass wait.
+// registered or last ran. Procedures registered during the pass wait. The
+// clock never goes back: an earlier time runs what is due at the last one.
 void HostIdleRunAt(ASUns64 nowTicks);
-// The headless face's clock: advances a virtual clock by `ticks`, running the
-// due procedures after each tick. Deterministic: it never reads the time.
+// The headless face's clock (and a script's idle step in the windowed face):
+// advances the clock from where it stands by `ticks`, running the due
+// procedures after each tick. Deterministic: it never reads the time.
 void HostIdleAdvance(ASUns64 ticks);
 ASUns64 HostIdleNow();
 size_t HostIdleProcCount();

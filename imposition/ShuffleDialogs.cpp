@@ -64,6 +64,14 @@ void ReloadElements(SMacDialogInfo* window, SZvCab* cab) {
   gReloadingFromAssistant = was;
 }
 
+// The group-count line at its longest (seven-digit counts), the text its
+// element is laid out for: the line itself is set once the values load.
+std::string LongestGroupFeedback() {
+  ZvCabPtr values(ZvCabNewInner());
+  ZvCabPutInt(values.get(), "GroupSize", 9999998);
+  return ShuffleGroupSizeFeedback(values.get(), true, 9999999);
+}
+
 void ShowGroupFeedback(SMacDialogInfo* window) {
   ShuffleAdvancedFeedback(window);
   ZvCabPtr values = DialogCurrentValues(window);
@@ -90,7 +98,7 @@ SZvCtlDialog* BuildShuffleDialog() {
     Button(d, "dlg.shuffle1.5", zvCtlFlag_LoneButton, ShuffleRepeatClick, group);
   else
     ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
-  Text(d, Msg("dlg.shuffle1.7"), group, kFeedbackFlags, kGroupFeedbackId);
+  Text(d, LongestGroupFeedback().c_str(), group, kFeedbackFlags, kGroupFeedbackId);
   if (!gVFClassic) {
     Button(d, "dlg.shuffle1.22", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, ShuffleRepeatClick, group);
     Text(d, " ", group, kFeedbackFlags, kTypeFeedbackId);
@@ -276,7 +284,7 @@ SZvCtlDialog* ShufflePreviewDialog(bool sizes) {
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.shufflepreview.2"), nullptr);
   Text(d, Msg("dlg.shufflepreview.3"), group, zvCtlFlag_SameRow);
   ZvCtlSetExportKeyEditInt("GroupSize", 0, 0, Text(d, "999999", group));
-  SZvCtlElem* feedback = Text(d, Msg("dlg.shuffle1.7"), group, kFeedbackFlags, kGroupFeedbackId);
+  SZvCtlElem* feedback = Text(d, LongestGroupFeedback().c_str(), group, kFeedbackFlags, kGroupFeedbackId);
   ZvCtlSetActionCallback(feedback, zvCtlTrigAfterLoad, ShuffleFeedbackGroupSize, nullptr);
   if (!gVFClassic) {
     Text(d, Msg("dlg.shuffle1.50"), group, zvCtlFlag_SameRow);

@@ -1,6 +1,7 @@
 // Page units, page-size texts and page-dimension rounding.
 #include "pdf/Units.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -75,7 +76,9 @@ char* FormatPageSize2(char* buffer, std::size_t size, ASFixed width, ASFixed hei
       text = FormatSystemMessage(ZV_MSGKEY("util1.shortpica"), {w * 6 / 72, h * 6 / 72});
       break;
     default:
-      text = FormatSystemMessage(ZV_MSGKEY("util1.shortpts"), {static_cast<int>(w), static_cast<int>(h)});
+      // Whole points, the nearest: A4 (595.28 x 841.89) reads 595 x 842.
+      text = FormatSystemMessage(ZV_MSGKEY("util1.shortpts"),
+                                 {static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))});
       break;
   }
   return UtilCopyToBuffer(buffer, size, text);

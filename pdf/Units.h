@@ -17,7 +17,8 @@ double ConvertFixedPointsToPageDim2(ASFixed fixedPoints, ASInt32 unit);
 
 // "width x height" in the unit, from the unit's message format
 // ("util1.shortin", "util1.acrobat4.shortmm", "util1.shortcm",
-// "util1.shortpica", "util1.shortpts"). Returns buffer.
+// "util1.shortpica", "util1.shortpts"); points rounded to the nearest whole
+// point. Returns buffer.
 char* FormatPageSize2(char* buffer, std::size_t size, ASFixed width, ASFixed height, ASInt32 unit);
 
 // One dimension given in points, as a number of the unit ("%.2f" inches,

@@ -251,6 +251,7 @@ int InitialiseNotification(SMacDialogInfo* window, int, int, void*) {
 
 int DestroyNotification(SMacDialogInfo* window, int, int, void*) {
   TabbedVFDialogClosing(window);
+  if (State().window != window) return zvCtlCbGoOn;
   State().window = nullptr;
   ForgetEmbeddedFlexibuttonInfo();
   return zvCtlCbGoOn;
@@ -303,14 +304,16 @@ void RefreshIfOpen() {
 
 void PageViewDidChange(AVPageView, ASInt32, void*) { State().pageViewChanged = true; }
 
+// The panel's buttons and those of the custom panel windows (through the
+// broadcast) follow the front document, also while the panel is closed.
 void FrontDocDidChange(AVDoc, void*) {
   State().lastFront = AVAppGetActiveDoc();
-  RefreshIfOpen();
+  ControlPanelEnableDisableButtons();
 }
 
 void DocDidClose(AVDoc, void*) {
   State().lastFront = AVAppGetActiveDoc();
-  RefreshIfOpen();
+  ControlPanelEnableDisableButtons();
 }
 
 void IdleProc(void*) {
@@ -318,7 +321,7 @@ void IdleProc(void*) {
   if (front == State().lastFront && !State().pageViewChanged) return;
   State().pageViewChanged = false;
   State().lastFront = front;
-  RefreshIfOpen();
+  ControlPanelEnableDisableButtons();
 }
 
 }  // namespace
@@ -339,7 +342,10 @@ void ControlPanelGroupBoxSetFlags(SZvCtlDialog*, SZvCtlElem* element) {
 
 ASBool CreateImpositionControlPanel() {
   if (SMacDialogInfo* open = ZvCtlModelessDialogByClass(kControlPanelClass)) {
-    ZvCtlGetPlatform().WindowToFront(open);
+    // A panel that closes once the callback in progress returns is built
+    // anew at the next idle moment: brought to the front, it would vanish.
+    if (open->closePending) NewUIVFCtl2IdleRequest_OpenControlPanel();
+    else ZvCtlGetPlatform().WindowToFront(open);
     return true;
   }
   UIVFCtl_SetupModule();

@@ -215,7 +215,7 @@ bool InsertBlankPages(AVPageView view, PDDoc doc, ASFixed width, ASFixed height,
   ASFixedRect mediaBox{0, height, width, 0};
   const bool fromDict = MediaBoxFromDict(pageDict, &mediaBox);
   const ASInt32 groups = std::max<ASInt32>(1, repeatInterval);
-  SInsertProgress progress(showStatus, FormatSystemMessage("imputil1.stat.insertingpages", {count}),
+  SInsertProgress progress(showStatus, FormatSystemMessageCount("imputil1.stat.insertingpage", "imputil1.stat.insertingpages", count, {count}),
                            count > 0x7FFFFFFF / groups ? 0x7FFFFFFF : count * groups);
   if (firstNewPage) *firstNewPage = index + 1;
   const bool fromStart = index < 0;
@@ -305,7 +305,7 @@ bool JustInsertPages(PDDoc target, ASInt32 after, PDDoc source, bool showStatus,
   const ASInt32 before = PDDocGetNumPages(target);
   bool cancelled = false;
   {
-    SInsertProgress progress(showStatus, FormatSystemMessage("imputil1.stat.insertingpages", {count}), count);
+    SInsertProgress progress(showStatus, FormatSystemMessageCount("imputil1.stat.insertingpage", "imputil1.stat.insertingpages", count, {count}), count);
     PDDocInsertPagesWithBadStructRecovery(target, after, source, first, count, PDInsertAll, progress.monitor,
                                           progress.monitorData, progress.cancel, progress.cancelData);
     cancelled = progress.Cancelled();

@@ -84,6 +84,13 @@ void Open(int dialogClass) {
   }
 }
 
+// Closes the open tabbed dialogs but the one of class `keep` (0: all).
+void CloseTabbedVFDialogsBut(int keep) {
+  if (keep != kSwitchedControlPanel) CloseImpositionControlPanel();
+  for (int c = kSwitchedManualImposition; c <= kSwitchedSequences; ++c)
+    if (c != keep && State().closers[c]) State().closers[c]();
+}
+
 }  // namespace
 
 SZvCtlElem* TabbedVFDialogControl(SZvCtlDialog* dialog, SZvCtlElem* parent, EImpositionCommand command) {
@@ -116,7 +123,10 @@ SZvCtlElem* TabbedVFDialogControl(SZvCtlDialog* dialog, SZvCtlElem* parent, EImp
 void StartTabbedVFDialog(int dialogClass) {
   State().lastClass = dialogClass;
   try {
-    CloseAllTabbedVFDialogs();
+    // The chosen dialog, when open, stays and comes to the front (its tab
+    // clicked again): closing it here would close it for good, since it
+    // counts as open until the click returns.
+    CloseTabbedVFDialogsBut(dialogClass);
     Open(dialogClass);
   } catch (const HostException& e) {
     AutoExceptionMessageUTF8(Msg("uiimp.6.task.changedialog"), e.code());
@@ -130,11 +140,7 @@ ASBool RestartLastTabbedVFDialog(ASInt16) {
 
 int LastTabbedVFDialogClass() { return State().lastClass; }
 
-void CloseAllTabbedVFDialogs() {
-  CloseImpositionControlPanel();
-  for (int c = kSwitchedManualImposition; c <= kSwitchedSequences; ++c)
-    if (State().closers[c]) State().closers[c]();
-}
+void CloseAllTabbedVFDialogs() { CloseTabbedVFDialogsBut(0); }
 
 void TabbedVFDialogOpening(SMacDialogInfo*, int dialogClass) { State().lastClass = dialogClass; }
 

@@ -177,7 +177,7 @@ bool InsertTemplatePages(AVPageView view, PDDoc doc, STemplateInfo* info, ASInt3
   if (firstNewPage) *firstNewPage = index + 1;
   const ASInt32 groups = std::max<ASInt32>(1, repeatInterval);
   SInsertProgress progress(showStatus || showProgress,
-                           FormatSystemMessage("imputil2.stat.insertingpages", {count}),
+                           FormatSystemMessageCount("imputil2.stat.insertingpage", "imputil2.stat.insertingpages", count, {count}),
                            count > 0x7FFFFFFF / groups ? 0x7FFFFFFF : count * groups);
   const bool fromStart = index < 0;
   bool done = true;

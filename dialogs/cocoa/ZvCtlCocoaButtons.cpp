@@ -6,7 +6,10 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -70,7 +73,44 @@ QSize TextSize(const QFont& font, const QString& text, int width) {
   return fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).size();
 }
 
+// The room before a check box's or radio button's title: its indicator and
+// the gap after it.
+int TitleIndent(const QAbstractButton* button) {
+  return button->sizeHint().width() - QFontMetrics(button->font()).horizontalAdvance(button->text());
+}
+
 }  // namespace
+
+// ---- Check boxes and radio buttons with wrapped titles ----
+
+int ZvCtlWrappedButtonHeight(const QAbstractButton* button, int width) {
+  const int oneLine = button->sizeHint().height();
+  if (button->text().isEmpty()) return oneLine;
+  const int indent = TitleIndent(button);
+  return std::max(oneLine, TextSize(button->font(), button->text(), std::max(1, width - indent)).height());
+}
+
+bool ZvCtlPaintWrappedButton(QAbstractButton* button, bool radio) {
+  if (button->text().isEmpty() || button->width() >= button->sizeHint().width()) return false;
+  QStylePainter painter(button);
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.state |= button->isChecked() ? QStyle::State_On : QStyle::State_Off;
+  if (button->isDown()) option.state |= QStyle::State_Sunken;
+  // The indicator alone, then the title wrapped beside it; both centred on
+  // the frame's height.
+  painter.drawControl(radio ? QStyle::CE_RadioButton : QStyle::CE_CheckBox, option);
+  // The title starts where the style puts it and wraps at the width the
+  // dialog layer measured it with.
+  option.text = button->text();
+  const int left = button->style()
+                       ->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button)
+                       .left();
+  const QRect title(left, 0, button->width() - TitleIndent(button), button->height());
+  button->style()->drawItemText(&painter, title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                                button->palette(), button->isEnabled(), button->text(), QPalette::WindowText);
+  return true;
+}
 
 // ---- ZvCtlCocoaControlNSControl ----
 
@@ -128,7 +168,7 @@ QWidget* ZvCtlCocoaControlNSButton::MakeNSControl() {
   QAbstractButton* b = nullptr;
   int type = elem_ ? elem_->type : zvCtlPushButton;
   if (type == zvCtlCheckBox) {
-    b = new QCheckBox;
+    b = new ZvCtlNSCheckBox;
   } else if (type == zvCtlRadioButton) {
     auto* r = new ZvCtlNSRadioButton;
     r->setAutoExclusive(false);  // the framework checks radio buttons

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QImage>
 #include <QPalette>
 #include <QPointer>
@@ -21,6 +22,7 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <type_traits>
 
 // ---- Controls realised as one widget ----
 class ZvCtlCocoaControlNSControl : public ZvCtlCocoaControlBase {
@@ -90,10 +92,36 @@ class ZvCtlCocoaControlNSButtonForImage : public ZvCtlCocoaControlNSButton {
   bool locking_ = false;
 };
 
-// A radio button that never checks itself: the framework checks radio buttons.
-class ZvCtlNSRadioButton : public QRadioButton {
+// The height of a check box's or radio button's title wrapped within the
+// width, and the painting of the button with its title wrapped (false, and
+// nothing painted, when the title fits on one line).
+int ZvCtlWrappedButtonHeight(const QAbstractButton* button, int width);
+bool ZvCtlPaintWrappedButton(QAbstractButton* button, bool radio);
+
+// A check box or radio button whose title wraps within its width when the
+// dialog layer gives it less than one line of the title needs (the layer
+// measures such titles wrapped).
+template <class Base>
+class ZvCtlWrappingButton : public Base {
  public:
-  using QRadioButton::QRadioButton;
+  using Base::Base;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return ZvCtlWrappedButtonHeight(this, width); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!ZvCtlPaintWrappedButton(this, std::is_base_of_v<QRadioButton, Base>)) Base::paintEvent(event);
+  }
+  // The whole frame takes clicks, the title's later lines too.
+  bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+};
+
+using ZvCtlNSCheckBox = ZvCtlWrappingButton<QCheckBox>;
+
+// A radio button that never checks itself: the framework checks radio buttons.
+class ZvCtlNSRadioButton : public ZvCtlWrappingButton<QRadioButton> {
+ public:
+  using ZvCtlWrappingButton<QRadioButton>::ZvCtlWrappingButton;
 
  protected:
   void nextCheckState() override {}

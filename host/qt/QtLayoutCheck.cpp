@@ -70,6 +70,9 @@ QSize NeededForText(QWidget* w) {
   if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr) {
     auto* button = static_cast<QAbstractButton*>(w);
     if (button->text().isEmpty()) return {};
+    // A title narrower than its one line wraps, where the button can wrap it.
+    if (button->hasHeightForWidth() && button->width() < button->sizeHint().width())
+      return {1, button->heightForWidth(button->width())};
     return {button->sizeHint().width(), fm.height()};
   }
   if (auto* combo = qobject_cast<QComboBox*>(w)) {

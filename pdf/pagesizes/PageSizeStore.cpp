@@ -58,9 +58,9 @@ SZvCab* NewPageSizeCollectionDefault() {
   add(NewPageSizeCabBlankInches(GetSystemMessage("uicustsz.sizeuslegal"), false, 8.5, 14));
   add(NewPageSizeCabBlankInches(GetSystemMessage("uicustsz.sizehalfusletter"), false, 5.5, 8.5));
   add(NewPageSizeCabBlankInches(GetSystemMessage("uicustsz.sizeusletter"), false, 8.5, 11));
-  add(NewPageSizeCabBlankMm("a5", false, 148, 210));
-  add(NewPageSizeCabBlankMm("a4", false, 210, 297));
-  add(NewPageSizeCabBlankMm("a3", false, 297, 420));
+  add(NewPageSizeCabBlankMm("A5", false, 148, 210));
+  add(NewPageSizeCabBlankMm("A4", false, 210, 297));
+  add(NewPageSizeCabBlankMm("A3", false, 297, 420));
   return coll.release();
 }
 

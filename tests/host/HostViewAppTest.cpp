@@ -78,6 +78,25 @@ TEST(HostIdle, ProceduresRunAtTheirPeriodsInTicks) {
   EXPECT_THROW(AVAppRegisterIdleProc(nullptr, nullptr, 1), HostException);
 }
 
+// The windowed face runs the procedures on its real clock, a script's idle
+// step on the same clock: a step after the real clock went ahead runs what
+// comes due, and a real clock behind a step never sets the time back.
+TEST(HostIdle, AStepAfterTheRealClockAndTheRealClockAfterAStepShareOneClock) {
+  const ASUns64 real = zvhost::HostIdleNow() + 100000;
+  zvhost::HostIdleRunAt(real);
+  IdleCount every10;
+  AVAppRegisterIdleProc(&CountIdle, &every10, 10);
+  zvhost::HostIdleAdvance(30);
+  EXPECT_EQ(every10.calls, 3);
+  EXPECT_EQ(zvhost::HostIdleNow(), real + 30);
+  zvhost::HostIdleRunAt(real + 5);  // the real clock, behind the step
+  EXPECT_EQ(zvhost::HostIdleNow(), real + 30);
+  EXPECT_EQ(every10.calls, 3);
+  zvhost::HostIdleRunAt(real + 40);
+  EXPECT_EQ(every10.calls, 4);
+  AVAppUnregisterIdleProc(&CountIdle, &every10);
+}
+
 // A tool that records what the host asks of it.
 struct ToolLog {
   std::vector<std::string> events;

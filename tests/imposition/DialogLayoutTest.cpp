@@ -191,6 +191,15 @@ TEST_P(DialogLayout, OtherDialogsShowTheirPictures) {
   Walk("others", script);
 }
 
+// The group-count line of the shuffle dialog and its preview ("6 pages make 2
+// groups; the last group lacks 2 pages.") has room for its longest text.
+TEST_P(DialogLayout, ShuffleAndItsPreview) {
+  Walk("shuffle", "open in.pdf\nmenu VELM:FolidorPlus5:ShufflePagesForImposing\n"
+                  "answer - GroupSize=4 Order=\"4 1 2 3\"\n" +
+                      Look("shuffle") + "answer Preview\u2026\n" + Look("shuffle-preview") +
+                      "answer OK\nanswer Cancel\nwait\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Interfaces, DialogLayout, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Classic" : "Standard"; });
 

@@ -79,9 +79,14 @@ TEST_F(ImposeEndToEnd, NupTwoByTwoScaledOntoLetter) {
   ASSERT_GE(letter, 0);
   const std::string folder = TestFolder("nup");
   MakeNumberedTextPdf(folder + "/in.pdf", 6, 612, 792);
-  ScriptRun run = RunImposition(folder, "answer Next UseScale=1\nanswer Next\nanswer Finish Page=" + std::to_string(letter) +
-                                 "\nmenu VELM:FolidorPlus5:nUpPages\n");
+  // The wizard's last page listed on the way: what its pull-down and radio
+  // groups accept.
+  ScriptRun run = RunImposition(folder, "menu VELM:FolidorPlus5:nUpPages\nanswer Next UseScale=1\nanswer Next\nwindows\n"
+                                        "answer Finish Page=" + std::to_string(letter) + "\n");
   ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* accepted : {"\"A4 (595 x 842 pt)\"", "group PageOrientation values: \"Tall\", \"Wide\", \"Best\"",
+                               "group DoScaling values: \"Fixed\", \"ToFit\""})
+    EXPECT_NE(run.output.find(accepted), std::string::npos) << accepted << "\n" << run.output;
   ASSERT_TRUE(QpdfCheck(run.result));
   const std::vector<Word> words = WordsOf(run.result);
   ASSERT_EQ(words.size(), 6u);

@@ -57,7 +57,7 @@ class PageSizeStoreTest : public testing::Test {
 std::vector<std::string> DefaultNames() {
   std::vector<std::string> names;
   if (SupportsAcrobat4PageSizes()) names.push_back("Acrobat 3.0 Maximum");
-  for (const char* n : {"Maximum", "11 x 17", "US Legal", "Half US Letter", "US Letter", "a5", "a4", "a3"})
+  for (const char* n : {"Maximum", "11 x 17", "US Legal", "Half US Letter", "US Letter", "A5", "A4", "A3"})
     names.push_back(n);
   return names;
 }
@@ -69,6 +69,10 @@ TEST_F(PageSizeStoreTest, FreshFolderGivesTheDefaultSizesAndTheFirstSaveWritesAn
   SZvCab* a4 = ZvCabGetCab(coll, std::to_string(Names(coll).size() - 2).c_str());
   EXPECT_NEAR(ZvCabGetDouble(a4, "Width", 0), 595.2756, 0.0001);
   EXPECT_NEAR(ZvCabGetDouble(a4, "Height", 0), 841.8898, 0.0001);
+  // Shown with their own capitals and the nearest whole points.
+  char shown[200];
+  PageSizeCabShortFormat(a4, shown, sizeof shown);
+  EXPECT_STREQ(shown, "A4 (595 x 842 pt)");
   EXPECT_EQ(GetSystemDefaultPageSizeCollection(), coll);  // kept while the file is unchanged
 
   EXPECT_FALSE(ZvCabPersistExists(PageSizePersist(), "Sizes"));
@@ -81,10 +85,10 @@ TEST_F(PageSizeStoreTest, FreshFolderGivesTheDefaultSizesAndTheFirstSaveWritesAn
 TEST_F(PageSizeStoreTest, SavingWritesOnlyNamedUserSizesAndTheyHideSystemSizes) {
   SZvCab* coll = GetSystemDefaultPageSizeCollection();
   // A system name is refused; the caller keeps the cabinet.
-  ZvCabPtr refused(NewPageSizeCabBlankPoints("a4", false, 100, 100));
+  ZvCabPtr refused(NewPageSizeCabBlankPoints("A4", false, 100, 100));
   EXPECT_FALSE(PageSizeCollectionAddOrReplace(coll, refused.get()));
-  EXPECT_FALSE(PageSizeCollectionDeleteByName(coll, "a4"));
-  EXPECT_TRUE(PageSizeCollectionNameIsSystem(coll, "a4"));
+  EXPECT_FALSE(PageSizeCollectionDeleteByName(coll, "A4"));
+  EXPECT_TRUE(PageSizeCollectionNameIsSystem(coll, "A4"));
   EXPECT_FALSE(PageSizeCollectionNameIsSystem(coll, ""));
 
   EXPECT_TRUE(PageSizeCollectionAddOrReplace(coll, NewPageSizeCabBlankPoints("Poster", false, 1000, 1400)));
@@ -100,16 +104,16 @@ TEST_F(PageSizeStoreTest, SavingWritesOnlyNamedUserSizesAndTheyHideSystemSizes) 
 
   // A user size named like a default hides that default after the next load.
   ZvCabPtr sizes(ZvCabNewInner());
-  ZvCabPutCabAnon(sizes.get(), NewPageSizeCabBlankMm("a4", false, 211, 298));
+  ZvCabPutCabAnon(sizes.get(), NewPageSizeCabBlankMm("A4", false, 211, 298));
   ZvCabPersistReplaceCab(PageSizePersist(), "Sizes", sizes.get(), true);
   PageSizeStoreResetForTesting();
   coll = GetSystemDefaultPageSizeCollection();
-  std::vector<std::string> expected = {"a4"};
+  std::vector<std::string> expected = {"A4"};
   for (const std::string& n : DefaultNames())
-    if (n != "a4") expected.push_back(n);
+    if (n != "A4") expected.push_back(n);
   EXPECT_EQ(Names(coll), expected);
-  EXPECT_FALSE(PageSizeCollectionNameIsSystem(coll, "a4"));
-  EXPECT_TRUE(PageSizeCollectionDeleteByName(coll, "a4"));
+  EXPECT_FALSE(PageSizeCollectionNameIsSystem(coll, "A4"));
+  EXPECT_TRUE(PageSizeCollectionDeleteByName(coll, "A4"));
 }
 
 TEST_F(PageSizeStoreTest, ExtraSystemSizesComeBeforeTheDefaultsAndReloadsKeepOldCollectionsValid) {
@@ -218,9 +222,9 @@ TEST(PageSizeCab, DisplayTexts) {
       FormatPageSize2(size, sizeof size, static_cast<ASFixed>(595.2756 * 65536), static_cast<ASFixed>(841.8898 * 65536),
                       CurrentUnits());
   char out[1000];
-  ZvCabPtr a4(NewPageSizeCabBlankMm("a4", false, 210, 297));
+  ZvCabPtr a4(NewPageSizeCabBlankMm("A4", false, 210, 297));
   PageSizeCabShortFormat(a4.get(), out, sizeof out);
-  EXPECT_EQ(std::string(out), "a4 (" + a4Size + ")");
+  EXPECT_EQ(std::string(out), "A4 (" + a4Size + ")");
   PageSizeCabLongFormat(a4.get(), out, sizeof out);
   EXPECT_EQ(std::string(out), "Blank sheets of " + a4Size);
   PageSizeCabFeedbackFormat(a4.get(), out, sizeof out);

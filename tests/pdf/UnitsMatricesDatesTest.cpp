@@ -35,7 +35,9 @@ TEST(Units, FormatsLocaleFree) {
   };
   for (const auto& d : dims) EXPECT_STREQ(FormatFloatPageDim2(b, sizeof b, d.points, d.unit), d.text);
   EXPECT_STREQ(FormatPageSize2(b, sizeof b, Fx(612), Fx(792), kUnitInches), "8.50 x 11.00 in");
-  EXPECT_STREQ(FormatPageSize2(b, sizeof b, Fx(595.5), Fx(842.9), kUnitPoints), "595 x 842 pt");
+  // Whole points are the nearest ones (A4 is 595.28 x 841.89 points).
+  EXPECT_STREQ(FormatPageSize2(b, sizeof b, Fx(595.2755905511812), Fx(841.8897637795276), kUnitPoints), "595 x 842 pt");
+  EXPECT_STREQ(FormatPageSize2(b, sizeof b, Fx(595.5), Fx(842.4), kUnitPoints), "596 x 842 pt");
   EXPECT_STREQ(FormatPageSize2(b, sizeof b, Fx(595.2755905511812), Fx(841.8897637795276), kUnitMillimetres),
                "210.0 x 297.0 mm");
   EXPECT_STREQ(HiPrecisionFormatPageSize2(b, sizeof b, Fx(612), Fx(792), kUnitInches), "8.5 x 11 in");

@@ -359,11 +359,12 @@ SZvCab* NoteList(const char* text) {
 }
 
 // Writes a library of two categories ("My sequences": Alpha, Beta; "Work":
-// Gamma, Delta) as the settings of a run in the folder; answers it.
-ZvCabPtr WriteFixtureLibrary(const std::string& folder) {
+// Gamma, Delta, or the names given for those two) as the settings of a run in
+// the folder; answers it.
+ZvCabPtr WriteFixtureLibrary(const std::string& folder, const char* work = "Work", const char* delta = "Delta") {
   ZvCabPtr library(ZvCabNewInner());
   CmdItemSetCategory(library.get(), kCmdCatVFCatCollection);
-  const char* names[2][3] = {{"My sequences", "Alpha", "Beta"}, {"Work", "Gamma", "Delta"}};
+  const char* names[2][3] = {{"My sequences", "Alpha", "Beta"}, {work, "Gamma", delta}};
   for (int c = 0; c < 2; ++c) {
     SZvCab* category = ZvCabNewInner();
     ZvCabPutStringCopy(category, "Name", names[c][0]);
@@ -399,6 +400,19 @@ std::string Digest(SZvCab* cab) {
   char text[33];
   ZvCabGetHexDigest(cab, text);
   return text;
+}
+
+// The export choice of one sequence names it and its category: with long
+// names its title wraps within the dialog (it was cut at the window's edge).
+TEST(SequencesEndToEnd, TheExportChoiceOfALongNamedSequenceFitsTheDialog) {
+  const std::string folder = TestFolder("seq-export-long-names");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
+  WriteFixtureLibrary(folder, "Customer jobs of the spring season", "Saddle-stitched brochure with crop marks");
+  ScriptRun run = RunScript(folder, "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+                                    "press \"Import and Export...\" \"Type=Customer jobs of the spring season\" "
+                                    "\".Name=Saddle-stitched brochure with crop marks\"\n"
+                                    "answer - Import=0\nshot export-long.png\nlayout\nanswer Cancel\n");
+  EXPECT_EQ(run.status, 0) << run.output;
 }
 
 TEST(SequencesEndToEnd, ExportsAndAnImportIntoAnEmptyLibraryGivesTheSameLibrary) {

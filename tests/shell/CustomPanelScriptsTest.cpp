@@ -147,6 +147,32 @@ TEST(CustomPanelScripts, SubmenuOpensASavedPanelWhoseButtonsRunCommandsAndPlaySe
   EXPECT_TRUE(Has(FileText(dir + "/made.pdf"), "Velmar Folidor Diri 5.3r")) << out;
 }
 
+// A panel window's buttons follow the front document while the control
+// panel is closed: a document opened after the panel enables Booklet, and the
+// disabled Undo says why it is disabled for that document.
+TEST(CustomPanelScripts, PanelWindowButtonsFollowTheFrontDocumentAndUndoSaysWhyItIsDisabled) {
+  const std::string dir = ShellTestFolder("panel-follows-document");
+  WritePanels(dir, {{"Mine", "G|Mine||\nCB|Book|Booklet|\nCB|Undo|Undo|\n"}});
+  MakeNumberedTextPdf(dir + "/in.pdf", 2, 612, 792);
+  std::string out;
+  const int status = RunPdfhostScriptIn(dir,
+                                        "menu VELM:FolidorPlus5:OpenPanel0\n"
+                                        "windows\n"
+                                        "open in.pdf\n"
+                                        "idle 70\n"
+                                        "windows\n",
+                                        &out);
+  ASSERT_EQ(status, 0) << out;
+  const std::size_t second = out.rfind("window \"Mine\"");
+  ASSERT_NE(second, std::string::npos) << out;
+  const std::string before = out.substr(0, second), after = out.substr(second);
+  EXPECT_TRUE(Has(before, "\"Book\" disabled tip=\"Not available now: This needs an open document.\"")) << out;
+  EXPECT_TRUE(Has(before, "\"Nothing to undo\" disabled tip=\"Open a document to undo its last command.\"")) << out;
+  EXPECT_TRUE(Has(after, "\"Book\" tip=")) << out;
+  EXPECT_TRUE(Has(after, "\"Nothing to undo\" disabled tip=\"The front document holds no command that can be undone.\""))
+      << out;
+}
+
 TEST(CustomPanelScripts, NoPanelsSubmenuWhenCustomPanelsAreSwitchedOff) {
   const std::string dir = ShellTestFolder("panel-off");
   WritePanels(dir, {{"Tools", "TB|About|About|\n"}});
@@ -298,30 +324,36 @@ TEST(CustomPanelScripts, APanelPickedInTheControlPanelBecomesTheCustomPanelAndRe
 }
 
 // From the custom control panel, "Show ... as the control panel" puts the
-// chosen panel's buttons into the control panel, which opens again at once.
+// chosen panel's buttons into the control panel, which opens again at once:
+// headless and in the windowed face, where the script's idle steps run the
+// idle procedures on the same clock as the face's own timer (they did
+// nothing there, and the panel closed and stayed away).
 TEST(CustomPanelScripts, ThePanelShownAsTheControlPanelFromTheCustomOneReplacesIt) {
-  const std::string dir = ShellTestFolder("panel-control-switch");
-  WritePanels(dir, {{"Mine", "G|Mine||\nCB|About me|About|\n"}, {"Other", "G|Other||\nCB|Other about|About|\n"}});
-  std::string out;
-  const int status = RunPdfhostScriptIn(dir,
-                                        "menu VELM:FolidorPlus5:ControlPanel\n"
-                                        "answer @VFControlPanelModelessClass - 146=Mine\n"
-                                        "answer OK .E1=1\n"
-                                        "wait\n"
-                                        "idle 30\n"
-                                        "answer @VFControlPanelModelessClass - 214=Other\n"
-                                        "answer OK .E1=1\n"
-                                        "wait\n"
-                                        "idle 30\n"
-                                        "windows\n"
-                                        "shot control-switched.png VFControlPanelModelessClass\n",
-                                        &out);
-  ASSERT_EQ(status, 0) << out;
-  EXPECT_TRUE(Has(out, "window \"Control panel\"")) << out;
-  EXPECT_TRUE(Has(out, "\"Other about\"")) << out;
-  EXPECT_FALSE(Has(out, "\"About me\"")) << out;
-  // Listed once.
-  EXPECT_EQ(out.find("window \"Control panel\""), out.rfind("window \"Control panel\"")) << out;
+  for (const bool windowed : {false, true}) {
+    SCOPED_TRACE(windowed ? "windowed" : "headless");
+    const std::string dir = ShellTestFolder(windowed ? "panel-control-switch-window" : "panel-control-switch");
+    WritePanels(dir, {{"Mine", "G|Mine||\nCB|About me|About|\n"}, {"Other", "G|Other||\nCB|Other about|About|\n"}});
+    std::string out;
+    const int status = RunPdfhostScriptIn(dir,
+                                          "menu VELM:FolidorPlus5:ControlPanel\n"
+                                          "answer @VFControlPanelModelessClass - 146=Mine\n"
+                                          "answer OK .E1=1\n"
+                                          "wait\n"
+                                          "idle 30\n"
+                                          "answer @VFControlPanelModelessClass - 214=Other\n"
+                                          "answer OK .E1=1\n"
+                                          "wait\n"
+                                          "idle 30\n"
+                                          "windows\n"
+                                          "shot control-switched.png VFControlPanelModelessClass\n",
+                                          &out, windowed);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_TRUE(Has(out, "window \"Control panel\"")) << out;
+    EXPECT_TRUE(Has(out, "\"Other about\"")) << out;
+    EXPECT_FALSE(Has(out, "\"About me\"")) << out;
+    // Listed once.
+    EXPECT_EQ(out.find("window \"Control panel\""), out.rfind("window \"Control panel\"")) << out;
+  }
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_F(PickerElement, AddingABlankSizeThroughMoreChoicesSelectsIt) {
                     ASSERT_EQ(edits.size(), 3u);
                     ControlOf(data, edits[0])->text = "200";
                     ControlOf(data, edits[1])->text = "300";
-                    ControlOf(data, edits[2])->text = step == 3 ? "a4" : "Card";  // a built-in name first
+                    ControlOf(data, edits[2])->text = step == 3 ? "A4" : "Card";  // a built-in name first
                     Click(w, kOk);
                     return;
                   }

@@ -88,14 +88,14 @@ TEST_F(PageSizePicker, ABuiltInNameIsRefusedAndNotReportedAsDone) {
   ZvCabPtr cab(ZvCabNewInner());
   {
     CollectShellMessages messages;
-    EXPECT_FALSE(AddBlankPageSize(cab.get(), "a4", 100, 100));
+    EXPECT_FALSE(AddBlankPageSize(cab.get(), "A4", 100, 100));
     EXPECT_EQ(messages.Texts(),
               std::vector<std::string>{"A built-in page size has this name; please choose another name."});
   }
   EXPECT_FALSE(ZvCabKnown(cab.get(), ".AddedKey"));
   // The built-in size is unchanged.
   ZvCabPtr list(PageSizeCollectionMakeItemList(GetSystemDefaultPageSizeCollection(), kPickerBlank));
-  ZvCabPtr a4(NewPageSizeCabBlankMm("a4", false, 210, 297));
+  ZvCabPtr a4(NewPageSizeCabBlankMm("A4", false, 210, 297));
   EXPECT_GE(PageSizePickerFindStoredItem(list.get(), a4.get()), 0);
 
   struct Case {

@@ -65,13 +65,15 @@ int RunPdfhostScript(const std::string& name, const std::string& script, std::st
   return RunPdfhostScriptIn(ShellTestFolder("script-" + name), script, out);
 }
 
-int RunPdfhostScriptIn(const std::string& dir, const std::string& script, std::string* out) {
+int RunPdfhostScriptIn(const std::string& dir, const std::string& script, std::string* out, bool windowed) {
   std::ofstream(dir + "/script.txt") << script;
   // Without XDG_RUNTIME_DIR, as in a fresh container: Qt's notice about it must not show.
   std::string output;
-  const int status = RunCommand("cd '" + dir + "' && env -u XDG_RUNTIME_DIR XDG_CONFIG_HOME='" + dir +
+  const int status = RunCommand("cd '" + dir + "' && env -u XDG_RUNTIME_DIR " +
+                                    (windowed ? "QT_QPA_PLATFORM=offscreen " : "") + "XDG_CONFIG_HOME='" + dir +
                                     "/config' XDG_DATA_HOME='" + dir + "/data' '" ZV_BIN_DIR
-                                    "/pdfhost' --headless --plugins '" ZV_BIN_DIR "/plug_ins' --script script.txt 2>&1",
+                                    "/pdfhost' " + (windowed ? "" : "--headless ") + "--plugins '" ZV_BIN_DIR
+                                    "/plug_ins' --script script.txt 2>&1",
                                 &output);
   out->append(output);
   return status;

@@ -25,8 +25,9 @@ class CollectShellMessages {
 // status, and its standard output and error together in *out.
 int RunPdfhostScript(const std::string& name, const std::string& script, std::string* out);
 // The same in a folder the caller keeps: its settings ("config", "data")
-// stay from one run to the next.
-int RunPdfhostScriptIn(const std::string& dir, const std::string& script, std::string* out);
+// stay from one run to the next. `windowed`: the windowed face instead (on
+// the offscreen platform), with its event loop and real-time idle clock.
+int RunPdfhostScriptIn(const std::string& dir, const std::string& script, std::string* out, bool windowed = false);
 // The folder of a test's files (fresh and empty).
 std::string ShellTestFolder(const std::string& name);
 

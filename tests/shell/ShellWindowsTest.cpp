@@ -87,6 +87,62 @@ TEST(ShellWindows, TheSecondClassicControlPanelLeavesOutAdvancedAndTheMonitor) {
     EXPECT_FALSE(Has(out, left)) << left << "\n" << out;
 }
 
+// A tabbed main dialog's own tab clicked again keeps it open: it closed, and
+// nothing showed.
+TEST(ShellWindows, ATabbedDialogsOwnTabKeepsItOpen) {
+  const std::string dir = ShellTestFolder("tabbed-own-tab");
+  MakeNumberedTextPdf(dir + "/in.pdf", 2, 612, 792);
+  struct SCase {
+    const char* opens;
+    const char* window;
+    const char* tab;
+  };
+  const SCase cases[] = {{"ControlPanel", "VFControlPanelModelessClass", "Control panel"},
+                         {"Sequences", "VFSequencesDialog", "Sequences"},
+                         {"InfoAndModify", "VFImpositionInfoDialog", "Information"},
+                         {"ManualImposition", "ManualImpositionModelessClass", "Manual imposition"}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.tab);
+    std::string out;
+    const std::string script = std::string("open in.pdf\nmenu VELM:FolidorPlus5:") + c.opens + "\nanswer @" +
+                               c.window + " \"" + c.tab + "\"\nidle 30\nwindows\n";
+    ASSERT_EQ(RunPdfhostScriptIn(dir, script, &out), 0) << out;
+    EXPECT_TRUE(Has(out, std::string("class=") + c.window)) << out;
+  }
+}
+
+// The stick-on dialogs laid out right, and a headless run that opens them
+// says nothing of the offscreen platform's limits: its standard error holds
+// the run's own messages only.
+TEST(ShellWindows, StickOnDialogsRunHeadlessWithoutThePlatformsNotices) {
+  const std::string dir = ShellTestFolder("stick-on-quiet");
+  MakeNumberedTextPdf(dir + "/in.pdf", 2, 612, 792);
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir,
+                               "open in.pdf\nmenu VELM:FolidorPlus5:StickOnPageNumbers\nlayout\n"
+                               "press @StickOnTextModelessClass Close\nmenu VELM:FolidorPlus5:StickOnArt\nlayout\n",
+                               &out),
+            0)
+      << out;
+  EXPECT_FALSE(Has(out, "propagateSizeHints")) << out;
+  EXPECT_FALSE(Has(out, "This plugin does not support")) << out;
+}
+
+// The progress of inserting pages reads right for one page and for more.
+TEST(ShellWindows, InsertingPagesSaysHowManyInWordsThatFitTheCount) {
+  const std::string dir = ShellTestFolder("insert-count-words");
+  MakeNumberedTextPdf(dir + "/in.pdf", 2, 612, 792);
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir,
+                               "open in.pdf\nanswer OK Count=1\nmenu VELM:FolidorPlus5:InsertBlankPages\nwait\n"
+                               "answer OK Count=2\nmenu VELM:FolidorPlus5:InsertBlankPages\nwait\n",
+                               &out),
+            0)
+      << out;
+  EXPECT_TRUE(Has(out, "Inserting 1 page\n")) << out;
+  EXPECT_TRUE(Has(out, "Inserting 2 pages\n")) << out;
+}
+
 TEST(ShellWindows, HelpOpensTheShippedGuideAndBringsItForwardTheSecondTime) {
   const std::string dir = ShellTestFolder("help");
   MakeNumberedTextPdf(dir + "/other.pdf", 1, 612, 792);
