@@ -153,15 +153,20 @@ CosObj RunEditor(Editor* editor, RunInput input, CosDoc cosDoc, ASErrorCode read
     ASFile file = readOnly ? nullptr : TempStreamGetASFile(editor->tempFile);
     // The statements go to the file in blocks: a write of its own for every
     // statement made the system calls most of the time of a large edit.
+    // The block never grows: a statement that does not fit goes after it,
+    // one larger than a block on its own.
     std::string block;
+    if (file != nullptr) block.reserve(kWriteBlock);
     const auto flush = [file, &block] {
       if (!block.empty()) ASFileWriteWithException(file, block.data(), static_cast<ASTArraySize>(block.size()));
       block.clear();
     };
     const WriteBytes write = [file, &block, &flush](const char* bytes, ASInt32 length) {
       if (file == nullptr || length <= 0) return;
-      block.append(bytes, static_cast<std::size_t>(length));
-      if (block.size() >= kWriteBlock) flush();
+      const auto size = static_cast<std::size_t>(length);
+      if (block.size() + size > kWriteBlock) flush();
+      if (size >= kWriteBlock) ASFileWriteWithException(file, bytes, length);
+      else block.append(bytes, size);
     };
     editor->changed = EditStatements(reader.get(), &editor->raw, readOnly, readOnlyError, call, write);
     if (file != nullptr) flush();
