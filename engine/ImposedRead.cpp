@@ -33,34 +33,37 @@ struct Scan {
   bool found = false;
 };
 
-// The value that follows the key in the property dictionary text, as the
-// pattern's first group; empty when absent.
-std::string Property(const std::string& statement, const char* pattern) {
+// The pattern's first group in the statement; empty when absent. Each
+// pattern is made once, where it is first used: a pattern made for every
+// marked section was most of the time of a scan.
+std::string Property(const std::string& statement, const std::regex& pattern) {
   std::smatch m;
-  if (std::regex_search(statement, m, std::regex(pattern))) return m[1].str();
+  if (std::regex_search(statement, m, pattern)) return m[1].str();
   return "";
 }
 
 std::string Tag(const std::string& statement) {
-  std::smatch m;
-  if (std::regex_search(statement, m, std::regex(R"(^\s*(?:%[^\n\r]*[\n\r]\s*)*/([^\s/<>\[\]()]+))"))) return m[1].str();
-  return "";
+  static const std::regex pattern(R"(^\s*(?:%[^\n\r]*[\n\r]\s*)*/([^\s/<>\[\]()]+))");
+  return Property(statement, pattern);
 }
 
 ASAtom IdOf(const std::string& statement) {
-  const std::string id = Property(statement, R"(/ID\s*/([^\s/<>\[\]()]+))");
+  static const std::regex pattern(R"(/ID\s*/([^\s/<>\[\]()]+))");
+  const std::string id = Property(statement, pattern);
   return id.empty() ? ASAtomNull : ASAtomFromString(id.c_str());
 }
 
 std::string StampOf(const std::string& statement) {
-  return Property(statement, R"(/TS\s*\(([^)]{0,29})\))");
+  static const std::regex pattern(R"(/TS\s*\(([^)]{0,29})\))");
+  return Property(statement, pattern);
 }
 
 bool TextMatches(const Scan& s, const std::string& stamp) { return !s.hasText || s.text == stamp; }
 
 void Record(Scan& s, const std::string& statement, ASAtom id, const std::string& stamp) {
   double box[4];
-  const std::string bbox = Property(statement, R"(/BBox\s*\[([^\]]*)\])");
+  static const std::regex pattern(R"(/BBox\s*\[([^\]]*)\])");
+  const std::string bbox = Property(statement, pattern);
   if (id == ASAtomNull || std::sscanf(bbox.c_str(), "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]) != 4) return;
   const CosDoc cos = CosObjGetDoc(s.info);
   CosObj entry = CosDictGet(s.info, id);
@@ -136,11 +139,13 @@ bool Visit(Scan& s, const char* buffer, ASInt32 length, const std::string& op) {
       const ASAtom id = IdOf(statement);
       if ((s.flags & 0x002) != 0 && id == s.id && TextMatches(s, stamp)) remove = true;
       if ((s.flags & 0x080) != 0 && s.hasText) {
-        const std::string g = Property(statement, R"(/GroupID\s*\(([^)]{2,99})\))");
+        static const std::regex pattern(R"(/GroupID\s*\(([^)]{2,99})\))");
+        const std::string g = Property(statement, pattern);
         if (!g.empty() && g == s.text) remove = true;
       }
       if ((s.flags & 0x100) != 0 && s.hasText) {
-        const std::string c = Property(statement, R"(/Class\s*\(([^)]{2,99})\))");
+        static const std::regex pattern(R"(/Class\s*\(([^)]{2,99})\))");
+        const std::string c = Property(statement, pattern);
         if (!c.empty() && c == s.text) remove = true;
       }
       if ((s.flags & 0x001) != 0) Record(s, statement, id, stamp);

@@ -250,14 +250,28 @@ AVIcon AVIconCreateFromPNGData(const void* data, ASSize_t size) {
 AVIcon AVIconCreateFromPDF(PDDoc doc, ASInt32 pageNum, ASInt32 width, ASInt32 height) {
   if (doc == nullptr || pageNum < 0 || width <= 0 || height <= 0 || width > 4096 || height > 4096) return nullptr;
   if (pageNum >= PDDocGetNumPages(doc)) return nullptr;
-  std::vector<unsigned char> png;
   auto* icon = new _t_AVIcon;
   icon->width = width;
   icon->height = height;
-  // Without a renderer (tests, batch runs without Qt) the icon has a size
-  // and no image.
-  if (HostUi().RenderPageIcon(doc, pageNum, width, height, &png)) icon->png = std::move(png);
+  // Rendered when first drawn (HostIconPng); a page that cannot be written
+  // leaves the icon with a size and no image.
+  HostPageAsPdf(doc, pageNum, &icon->pagePdf);
   return icon;
+}
+
+const std::vector<unsigned char>& HostIconPng(AVIcon icon) {
+  static const std::vector<unsigned char> kNone;
+  if (icon == nullptr) return kNone;
+  if (icon->png.empty() && !icon->pagePdf.empty()) {
+    // Without a renderer (tests, batch runs without Qt) the icon stays
+    // without an image.
+    std::vector<unsigned char> png;
+    if (HostUi().RenderPdfIcon(icon->pagePdf, icon->width, icon->height, &png) && !png.empty()) {
+      icon->png = std::move(png);
+      icon->pagePdf = {};
+    }
+  }
+  return icon->png;
 }
 
 void AVIconDestroy(AVIcon icon) { delete icon; }

@@ -6,10 +6,15 @@
 // shared by every acquirer of the same page (reference counted). Its number
 // is asked from qpdf's page index each time (logarithmic), so numbers stay
 // right after pages are inserted, moved or deleted.
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include <cmath>
 #include <unordered_set>
 
 #include "HostDocument.h"
+#include "HostViewUi.h"
 
 namespace zvhost {
 namespace {
@@ -328,6 +333,28 @@ void PDPageRemoveAnnot(PDPage pdPage, ASInt32 annotIndex) {
     annots.eraseItem(annotIndex);
   });
   CosMarkDirty(&page->doc->cos);
+}
+
+bool HostPageAsPdf(PDDoc doc, ASInt32 pageNum, std::vector<unsigned char>* pdf) {
+  _t_PDDoc* record = CheckDoc(doc);
+  try {
+    QPDFPageDocumentHelper source(*record->cos.qpdf);
+    const std::vector<QPDFPageObjectHelper> pages = source.getAllPages();
+    if (pageNum < 0 || static_cast<std::size_t>(pageNum) >= pages.size()) return false;
+    // Copying a page brings what it reaches (resources, contents,
+    // annotations) but never other pages.
+    QPDF single;
+    single.emptyPDF();
+    QPDFPageDocumentHelper(single).addPage(pages[static_cast<std::size_t>(pageNum)], false);
+    QPDFWriter writer(single);
+    writer.setOutputMemory();
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    pdf->assign(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zvhost

@@ -63,7 +63,10 @@ struct _t_AVMenubar {
 struct _t_AVIcon {
   int width = 0;
   int height = 0;
-  std::vector<unsigned char> png;  // the icon as PNG bytes (may be empty)
+  std::vector<unsigned char> png;  // the icon as PNG bytes (may be empty); see HostIconPng
+  // An icon made from a PDF page keeps that page as a one-page PDF until it
+  // is first drawn: a run that never shows it never starts the renderer.
+  std::vector<unsigned char> pagePdf;
 };
 
 struct _t_AVToolButton {

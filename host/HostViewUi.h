@@ -79,10 +79,10 @@ class HostViewUi {
   // a queued answer with the button "Save" and the value "file".
   virtual bool ChooseFileToSave(const std::string& title, const std::string& suggested, std::string* path);
 
-  // Makes an icon of a PDF page at a size; answers PNG bytes, or false when
-  // it cannot render (the default has no renderer).
-  virtual bool RenderPageIcon(PDDoc doc, ASInt32 pageNum, ASInt32 width, ASInt32 height,
-                              std::vector<unsigned char>* png) {
+  // Makes an icon of the page of a one-page PDF at a size; answers PNG
+  // bytes, or false when it cannot render (the default has no renderer).
+  virtual bool RenderPdfIcon(const std::vector<unsigned char>& pagePdf, ASInt32 width, ASInt32 height,
+                             std::vector<unsigned char>* png) {
     return false;
   }
 
@@ -93,5 +93,14 @@ class HostViewUi {
   // The user asked the application to quit (after AVAppWillQuit went out).
   virtual void Quit() {}
 };
+
+// The page of a document as a one-page PDF, with everything it reaches but
+// no other page (the form in which pages are rendered); false when there is
+// no such page or it cannot be written.
+bool HostPageAsPdf(PDDoc doc, ASInt32 pageNum, std::vector<unsigned char>* pdf);
+
+// The icon's picture as PNG bytes, rendered by the user interface when first
+// asked for (empty when there is none or no renderer).
+const std::vector<unsigned char>& HostIconPng(AVIcon icon);
 
 }  // namespace zvhost

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <string>
 
 #include "core/glue/HostGlue.h"
 #include "core/mfutil/MFUtil.h"
@@ -43,6 +44,9 @@ struct StatementBuffer {
 using CallStatement =
     std::function<ASBool(char* buffer, ASInt32* length, ASInt32 capacity, char* opText, EPDFVerb verb)>;
 using WriteBytes = std::function<void(const char* bytes, ASInt32 length)>;
+
+// The size of the blocks an editor writes its output in.
+constexpr std::size_t kWriteBlock = 64 * 1024;
 
 // The editing loop over a loaded reader: every statement goes to the
 // callback; its answer decides what is written. Answers whether any call
@@ -147,10 +151,25 @@ CosObj RunEditor(Editor* editor, RunInput input, CosDoc cosDoc, ASErrorCode read
       ~CloseReader() { CloseNextPDFStatementInfo(reader); }
     } closeReader{reader.get()};
     ASFile file = readOnly ? nullptr : TempStreamGetASFile(editor->tempFile);
-    const WriteBytes write = [file](const char* bytes, ASInt32 length) {
-      if (file != nullptr && length > 0) ASFileWriteWithException(file, bytes, length);
+    // The statements go to the file in blocks: a write of its own for every
+    // statement made the system calls most of the time of a large edit.
+    // The block never grows: a statement that does not fit goes after it,
+    // one larger than a block on its own.
+    std::string block;
+    if (file != nullptr) block.reserve(kWriteBlock);
+    const auto flush = [file, &block] {
+      if (!block.empty()) ASFileWriteWithException(file, block.data(), static_cast<ASTArraySize>(block.size()));
+      block.clear();
+    };
+    const WriteBytes write = [file, &block, &flush](const char* bytes, ASInt32 length) {
+      if (file == nullptr || length <= 0) return;
+      const auto size = static_cast<std::size_t>(length);
+      if (block.size() + size > kWriteBlock) flush();
+      if (size >= kWriteBlock) ASFileWriteWithException(file, bytes, length);
+      else block.append(bytes, size);
     };
     editor->changed = EditStatements(reader.get(), &editor->raw, readOnly, readOnlyError, call, write);
+    if (file != nullptr) flush();
   }
   input.streamer.reset();
   endSection.End();

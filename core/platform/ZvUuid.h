@@ -11,7 +11,7 @@ void PlatformMakeUUidString(char* buffer, std::size_t size);
 // A new random UUID text, as above.
 std::string ZvNewUuidText();
 
-// An MD5 computation in progress (OpenSSL's digest underneath).
+// An MD5 computation in progress.
 struct ZvMD5State;
 
 // A new computation; raises genErrNoMemory when the library cannot make one.

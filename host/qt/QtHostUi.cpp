@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include <cstdio>
+#include <functional>
 
 #include "QtPageWidget.h"
 #include "QtPdfRender.h"
@@ -52,9 +53,10 @@ void ReportError(const HostException& e) {
 }
 
 QIcon IconOf(AVIcon icon) {
-  if (icon == nullptr || icon->png.empty()) return {};
+  const std::vector<unsigned char>& png = HostIconPng(icon);
+  if (png.empty()) return {};
   QPixmap pixmap;
-  pixmap.loadFromData(icon->png.data(), static_cast<uint>(icon->png.size()), "PNG");
+  pixmap.loadFromData(png.data(), static_cast<uint>(png.size()), "PNG");
   return QIcon(pixmap);
 }
 
@@ -98,6 +100,9 @@ QtHostUi::QtHostUi(bool headless) : headless_(headless) {
   HostSetViewUi(this);
   HostSetModifiersFromUi(!headless);
   QtRenderInit([this](PDDoc doc) { DocumentChanged(doc); });
+  // Headless, the window is never shown: its menus, toolbars and their icons
+  // (fonts, pictures, the renderer) wait until something asks for the window.
+  windowStale_ = headless_;
   RebuildMenusAndToolBars();
   if (!headless_) {
     window_->show();
@@ -124,6 +129,14 @@ QtHostUi::~QtHostUi() {
   HostSetModifiersFromUi(false);
   QtRenderInit(nullptr);
   delete window_;
+}
+
+QMainWindow* QtHostUi::Window() {
+  if (windowStale_) {
+    windowStale_ = false;
+    RebuildMenusAndToolBars();
+  }
+  return window_;
 }
 
 QtPageWidget* QtHostUi::PageWidget(AVDoc doc) const {
@@ -308,8 +321,34 @@ void QtHostUi::FillMenu(QMenu* qmenu, AVMenu menu) {
   }
 }
 
+// What a rebuild asks of the plug-ins without making widgets: the enable
+// and mark procedures of every menu item and toolbar button, as filling the
+// menus and refreshing the buttons would run them.
+void QtHostUi::RecomputeMenusAndToolBars() {
+  std::function<void(AVMenu)> recompute = [&recompute](AVMenu menu) {
+    for (AVMenuItem item : menu->items)
+      if (item->title != "-" && item->submenu) recompute(item->submenu);
+    HostMenuRecompute(menu);
+  };
+  for (AVMenu menu : AVAppGetMenubar()->menus) recompute(menu);
+  for (AVToolBar toolBar : HostToolBars()) {
+    for (AVToolButton b : toolBar->buttons) {
+      if (b->separator) continue;
+      try {
+        AVToolButtonIsEnabled(b);
+        AVToolButtonIsMarked(b);
+      } catch (const HostException&) {
+      }
+    }
+  }
+}
+
 void QtHostUi::RebuildMenusAndToolBars() {
   rebuildQueued_ = false;
+  if (windowStale_) {
+    RecomputeMenusAndToolBars();
+    return;
+  }
   QMenuBar* bar = window_->menuBar();
   bar->clear();
   for (AVMenu menu : AVAppGetMenubar()->menus) {
@@ -479,9 +518,9 @@ bool QtHostUi::ChooseFileToSave(const std::string& title, const std::string& sug
   return true;
 }
 
-bool QtHostUi::RenderPageIcon(PDDoc doc, ASInt32 pageNum, ASInt32 width, ASInt32 height,
-                              std::vector<unsigned char>* png) {
-  const QImage image = QtRenderPageToFit(doc, pageNum, width, height);
+bool QtHostUi::RenderPdfIcon(const std::vector<unsigned char>& pagePdf, ASInt32 width, ASInt32 height,
+                             std::vector<unsigned char>* png) {
+  const QImage image = QtRenderPdfToFit(pagePdf, width, height);
   if (image.isNull()) return false;
   QByteArray bytes;
   QBuffer buffer(&bytes);

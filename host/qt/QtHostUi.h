@@ -26,7 +26,9 @@ class QtHostUi : public HostViewUi {
   explicit QtHostUi(bool headless);
   ~QtHostUi() override;
 
-  QMainWindow* Window() const { return window_; }
+  // The main window, its menus and toolbars up to date (headless, they are
+  // made only once the window is asked for).
+  QMainWindow* Window();
   bool Headless() const { return headless_; }
   // The page widget of a document window, or null.
   QtPageWidget* PageWidget(AVDoc doc) const;
@@ -65,13 +67,14 @@ class QtHostUi : public HostViewUi {
                 const std::string& button3) override;
   bool ChooseFileToOpen(const std::string& title, std::string* path) override;
   bool ChooseFileToSave(const std::string& title, const std::string& suggested, std::string* path) override;
-  bool RenderPageIcon(PDDoc doc, ASInt32 pageNum, ASInt32 width, ASInt32 height,
-                      std::vector<unsigned char>* png) override;
+  bool RenderPdfIcon(const std::vector<unsigned char>& pagePdf, ASInt32 width, ASInt32 height,
+                     std::vector<unsigned char>* png) override;
   void Progress(const std::string& text, ASInt32 value, ASInt32 duration, bool active) override;
   void Quit() override;
 
  private:
   void ScheduleRebuild();
+  void RecomputeMenusAndToolBars();
   void FillMenu(QMenu* qmenu, AVMenu menu);
   void RefreshToolButtons();
   void DocumentChanged(PDDoc doc);
@@ -81,6 +84,9 @@ class QtHostUi : public HostViewUi {
   QTabWidget* tabs_ = nullptr;
   std::map<AVDoc, QtPageWidget*> pages_;
   bool rebuildQueued_ = false;
+  // Headless: the menus and toolbars of the window nobody asked for yet are
+  // out of date (built when Window() is first called).
+  bool windowStale_ = false;
   bool switchingTabs_ = false;
   int errorAlerts_ = 0;
   std::string lastErrorAlert_;

@@ -3,16 +3,13 @@
 
 #include <poppler/qt6/poppler-annotation.h>
 #include <poppler/qt6/poppler-qt6.h>
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
 #include <QPainter>
 #include <map>
 #include <memory>
 
 #include "host/HostDocument.h"
 #include "host/HostPageGeometry.h"
+#include "host/HostViewUi.h"
 
 namespace zvhost {
 
@@ -34,37 +31,31 @@ std::map<PDDoc, Rendered>& Cache() {
 
 QtRenderCounts gCounts;
 
+// A poppler document read from PDF bytes (which must outlive it), with the
+// render hints every rendering uses; null when poppler cannot read it as a
+// one-page document.
+std::unique_ptr<Poppler::Document> PopplerDocOf(const QByteArray& bytes) {
+  std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(bytes);
+  if (!doc || doc->isLocked() || doc->numPages() != 1) return nullptr;
+  doc->setRenderHint(Poppler::Document::Antialiasing, true);
+  doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+  return doc;
+}
+
 // The page as the first page of a poppler document, or null.
 Poppler::Document* PopplerPage(PDDoc doc, int pageNum) {
   auto& cache = Cache();
   auto it = cache.find(doc);
   if (it != cache.end() && it->second.pageNum == pageNum) return it->second.doc.get();
   if (it != cache.end()) cache.erase(it);
-  _t_PDDoc* record = CheckDoc(doc);
   Rendered r;
   r.pageNum = pageNum;
-  try {
-    QPDFPageDocumentHelper source(*record->cos.qpdf);
-    const std::vector<QPDFPageObjectHelper> pages = source.getAllPages();
-    if (pageNum < 0 || static_cast<size_t>(pageNum) >= pages.size()) return nullptr;
-    // Copying a page brings what it reaches (resources, contents,
-    // annotations) but never other pages.
-    QPDF single;
-    single.emptyPDF();
-    QPDFPageDocumentHelper(single).addPage(pages[static_cast<size_t>(pageNum)], false);
-    QPDFWriter writer(single);
-    writer.setOutputMemory();
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    r.bytes = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), static_cast<qsizetype>(buffer->getSize()));
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+  std::vector<unsigned char> pdf;
+  if (!HostPageAsPdf(doc, pageNum, &pdf)) return nullptr;
+  r.bytes = QByteArray(reinterpret_cast<const char*>(pdf.data()), static_cast<qsizetype>(pdf.size()));
   ++gCounts.pagesWritten;
-  r.doc = Poppler::Document::loadFromData(r.bytes);
-  if (!r.doc || r.doc->isLocked() || r.doc->numPages() != 1) return nullptr;
-  r.doc->setRenderHint(Poppler::Document::Antialiasing, true);
-  r.doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+  r.doc = PopplerDocOf(r.bytes);
+  if (!r.doc) return nullptr;
   Poppler::Document* result = r.doc.get();
   cache.emplace(doc, std::move(r));
   return result;
@@ -114,9 +105,12 @@ QImage QtRenderPage(PDDoc doc, int pageNum, double zoom, int extraRotation) {
   return page->renderToImage(72.0 * zoom, 72.0 * zoom, -1, -1, -1, -1, PopplerRotation(extraRotation));
 }
 
-QImage QtRenderPageToFit(PDDoc doc, int pageNum, int width, int height) {
-  std::unique_ptr<Poppler::Page> page = PopplerPageOf(doc, pageNum);
+QImage QtRenderPdfToFit(const std::vector<unsigned char>& pagePdf, int width, int height) {
+  const QByteArray bytes(reinterpret_cast<const char*>(pagePdf.data()), static_cast<qsizetype>(pagePdf.size()));
+  const std::unique_ptr<Poppler::Document> doc = PopplerDocOf(bytes);
+  const std::unique_ptr<Poppler::Page> page = doc ? doc->page(0) : nullptr;
   if (!page) return {};
+  ++gCounts.pageRenders;
   const QSizeF size = page->pageSizeF();  // points, rotated as shown
   if (size.width() <= 0 || size.height() <= 0) return {};
   const double zoom = std::min(width / size.width(), height / size.height());

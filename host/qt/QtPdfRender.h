@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <functional>
+#include <vector>
 
 #include "host/api/ASTypes.h"
 
@@ -20,8 +21,9 @@ void QtRenderInit(std::function<void(PDDoc)> onStale);
 // `extraRotation` on top of the page's own. A null image when the page
 // cannot be rendered.
 QImage QtRenderPage(PDDoc doc, int pageNum, double zoom, int extraRotation);
-// Renders a page scaled to fit width x height (an icon); null on failure.
-QImage QtRenderPageToFit(PDDoc doc, int pageNum, int width, int height);
+// Renders the page of a one-page PDF scaled to fit width x height (an
+// icon); null on failure.
+QImage QtRenderPdfToFit(const std::vector<unsigned char>& pagePdf, int width, int height);
 // True when an annotation of the page covers the page point (default user
 // space, points).
 bool QtAnnotationAt(PDDoc doc, int pageNum, double x, double y);

@@ -927,7 +927,10 @@ class Runner : public QObject {
       // The window of that title or modeless class name, else the open
       // dialog, else the active window, else the window of the front
       // document, as a PNG picture.
-      QWidget* w = a.size() > 1 ? WindowNamed(a[1]) : WindowInFront(program_.MainWindow(), program_.MainWindowInFront());
+      // Asking for the main window first brings its menus and toolbars up to
+      // date, also when the picture is of that window by its title.
+      QWidget* main = program_.MainWindow();
+      QWidget* w = a.size() > 1 ? WindowNamed(a[1]) : WindowInFront(main, program_.MainWindowInFront());
       if (w == nullptr && a.size() > 1) {
         *error = "no window is titled or of the class \"" + a[1] + "\"";
         return false;

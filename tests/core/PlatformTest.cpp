@@ -278,6 +278,11 @@ TEST(Identifiers, MD5KnownDigests) {
       {"", "d41d8cd98f00b204e9800998ecf8427e"},
       {"abc", "900150983cd24fb0d6963f7d28e17f72"},
       {std::string("a\0b", 3), "70350f6027bce3713f6b76473084309b"},
+      // Inputs whose padding takes a block of its own, and of more than one block.
+      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {std::string(56, 'a'), "3b0c8ac703f828b04c6c197006d17218"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
   };
   for (const Case& c : cases) {
     ZvMD5StatePtr md5(NewZvMD5State());

@@ -24,6 +24,7 @@
 #include "PdfFixtures.h"
 #include "ViewTestSupport.h"
 #include "host/HostView.h"
+#include "host/HostViewUi.h"
 #include "host/qt/QtHostUi.h"
 #include "host/qt/QtPageWidget.h"
 #include "host/qt/QtPdfRender.h"
@@ -269,11 +270,28 @@ TEST_F(QtFace, IconsFromPdfPagesAndAnnotationsUnderThePointer) {
   AVDoc doc = zvhost::HostOpenFile(pdf, &error);
   ASSERT_NE(doc, nullptr) << error;
 
+  // An icon is rendered when first drawn, not when made: a headless run
+  // whose window nobody asks for never starts the renderer for it.
+  const long rendersBefore = zvhost::QtRenderGetCounts().pageRenders;
   AVIcon icon = AVIconCreateFromPDF(AVDocGetPDDoc(doc), 0, 32, 24);
   ASSERT_NE(icon, nullptr);
+  AVToolBar bar = AVToolBarNew("Test_IconBar", "Icon bar");
+  AVToolButton button = AVToolButtonNew(ASAtomFromString("Test_IconButton"), icon, false, false);
+  AVToolBarAddButton(bar, button, false, nullptr);
+  QCoreApplication::processEvents();  // the rebuild the new button asked for
+  EXPECT_EQ(zvhost::QtRenderGetCounts().pageRenders, rendersBefore);
+  // Asking for the window builds its toolbars, which draws the icon once.
+  QAction* action = ui.Window()->findChild<QAction*>("Test_IconButton");
+  ASSERT_NE(action, nullptr);
+  EXPECT_FALSE(action->icon().isNull());
+  EXPECT_EQ(zvhost::QtRenderGetCounts().pageRenders, rendersBefore + 1);
   QImage image;
-  ASSERT_TRUE(image.loadFromData(icon->png.data(), static_cast<int>(icon->png.size()), "PNG"));
+  const std::vector<unsigned char>& png = zvhost::HostIconPng(icon);
+  ASSERT_TRUE(image.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
   EXPECT_EQ(image.size(), QSize(32, 24));
+  EXPECT_EQ(zvhost::QtRenderGetCounts().pageRenders, rendersBefore + 1);
+  AVToolButtonRemove(button);
+  AVToolButtonDestroy(button);
   AVIconDestroy(icon);
   EXPECT_EQ(AVIconCreateFromPDF(AVDocGetPDDoc(doc), 5, 32, 32), nullptr);
 
