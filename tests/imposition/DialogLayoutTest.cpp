@@ -68,13 +68,6 @@ class DialogLayout : public ::testing::TestWithParam<bool> {
     return "shot " + names_.back() + "\nlayout\n";
   }
 
-  // The steps that picture the dialog in front and check only that its
-  // pictures and icons show (for dialogs whose layout other tests check).
-  std::string Pictures(const std::string& name) {
-    names_.push_back(Prefix() + name + ".png");
-    return "shot " + names_.back() + "\nlayout pictures\n";
-  }
-
   // Runs the script in a fresh folder with the interface's preferences and
   // expects it to succeed; the pictures are kept in the build folder.
   void Walk(const std::string& name, const std::string& script, const std::string& before = "") {
@@ -173,20 +166,21 @@ TEST_P(DialogLayout, PageCommands) {
 }
 
 // The other commands' dialogs and first wizard pages, the help centre and
-// the about box: every picture and icon they hold shows.
-TEST_P(DialogLayout, OtherDialogsShowTheirPictures) {
+// the about box: laid out without overlaps or cut texts, every picture and
+// icon they hold shown.
+TEST_P(DialogLayout, OtherDialogsAreLaidOutWithTheirPictures) {
   std::string script = "open in.pdf\n";
   for (const char* command : {"ShufflePagesForImposing", "TrimAndShift", "FixPageSize", "ImpDoc", "Creep",
                               "VariableData", "Partials"})
-    script += std::string("menu VELM:FolidorPlus5:") + command + "\n" + Pictures(command) + "answer Cancel\nwait\n";
-  script += "menu VELM:FolidorPlus5:Help\n" + Pictures("help") + "answer Close\nwait\n";
-  script += "menu VELM:FolidorPlus5:About\n" + Pictures("about") + "answer OK\nwait\n";
+    script += std::string("menu VELM:FolidorPlus5:") + command + "\n" + Look(command) + "answer Cancel\nwait\n";
+  script += "menu VELM:FolidorPlus5:Help\n" + Look("help") + "answer Close\nwait\n";
+  script += "menu VELM:FolidorPlus5:About\n" + Look("about") + "answer OK\nwait\n";
   // Windows that stay open beside the document, closed by their own buttons.
   for (const auto& [command, window, close] :
        {std::tuple<const char*, const char*, const char*>{"DefineBleeds", "DefineBleedModelessClass", "Cancel"},
         {"StickOnArt", "StickOnArtModelessClass", "Close"},
         {"StickOnMaskingTape", "AddMaskModelessClass", "Close"}})
-    script += std::string("menu VELM:FolidorPlus5:") + command + "\n" + Pictures(command) + "press @" + window + " " +
+    script += std::string("menu VELM:FolidorPlus5:") + command + "\n" + Look(command) + "press @" + window + " " +
               close + "\n";
   Walk("others", script);
 }
