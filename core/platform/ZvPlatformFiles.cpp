@@ -26,9 +26,11 @@ std::string AbsoluteEnv(const char* name) {
   return v;
 }
 
+}  // namespace
+
 // Creates each missing folder of the path with mode 0700. Existing folders
 // keep their mode: they may be shared with other programs.
-void CreateUserFolders(const std::string& path) {
+void ZvCreateUserFolders(const std::string& path) {
   std::string partial;
   for (const fs::path& part : fs::path(path)) {
     if (part == "/") { partial = "/"; continue; }
@@ -38,13 +40,11 @@ void CreateUserFolders(const std::string& path) {
   }
 }
 
-}  // namespace
-
 std::string ZvUserDataHome() { return HostUserDataFolder(); }
 
 std::string ZvUserAppSupportDir() {
   std::string dir = ZvUserDataHome();
-  CreateUserFolders(dir);
+  ZvCreateUserFolders(dir);
   return dir;
 }
 
@@ -53,7 +53,7 @@ std::string ZvSystemAppSupportDir() { return HostSystemDataFolder(); }
 std::string ZvUserSettingsDir() {
   std::string dir = AbsoluteEnv("XDG_CONFIG_HOME");
   if (dir.empty()) dir = ZvHomeFolder() + "/.config";
-  CreateUserFolders(dir);
+  ZvCreateUserFolders(dir);
   return dir;
 }
 

@@ -26,6 +26,9 @@ std::string ZvUserAppSupportDir();
 std::string ZvUserDataHome();
 std::string ZvSystemAppSupportDir();
 std::string ZvUserSettingsDir();
+// Creates each missing folder of the path (mode 0700); folders that exist keep
+// their mode. For the user's own folders only.
+void ZvCreateUserFolders(const std::string& path);
 
 // 1 when the path exists (following symbolic links: a dangling link does not count).
 int MacFileExistsUtf8(const char* path);

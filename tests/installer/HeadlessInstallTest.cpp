@@ -121,6 +121,18 @@ TEST_F(HeadlessInstall, InstallsForOneUserThenPdfhostOpensTheGuideThenUninstalls
   }
 }
 
+// A new account may have no data folder at all: installing for this user
+// makes it (only the user may read it) and the plug-in folder below it.
+TEST_F(HeadlessInstall, InstallsForOneUserWhoseDataFolderDoesNotExistYet) {
+  AddHost(std::string(ZV_BIN_DIR) + "/pdfhost");
+  fs::remove_all(dir / "home/.local");
+  WriteText(dir / "install.txt", "answer Continue Mode=0\nanswer Install\nanswer Quit StartAcrobat=0\n");
+  ProgramRun install = RunIn(dir.path(), kInstaller, {"--headless", "--script", "install.txt"});
+  ASSERT_EQ(install.status, 0) << install.out << install.err;
+  EXPECT_TRUE(PathExists(UserPlugIns() + "/" + kBundleName + "/Info.plist"));
+  EXPECT_EQ(ModeOf(dir / "home/.local/share"), 0700u);
+}
+
 // Headless, nothing waits for a person: a dialog no step answers fails the
 // run at once, and so do a wrong answer, a step the installer has no use for
 // and a headless run without a script.
