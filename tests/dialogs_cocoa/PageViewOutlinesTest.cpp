@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QImage>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -67,7 +69,11 @@ class PageViewOutlines : public testing::Test {
   // Opens the blue document in a window of a face; the page widget shows it.
   AVDoc Open(zvhost::QtHostUi& ui, int pages) {
     std::string error;
-    AVDoc doc = zvhost::HostOpenFile(BluePagesPdf("outlines", pages), &error);
+    // A file of this test's own: the tests run side by side in processes of
+    // their own, and one must not read a file another is writing.
+    const std::string name = std::string("outlines-") + testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             "-" + std::to_string(getpid());
+    AVDoc doc = zvhost::HostOpenFile(BluePagesPdf(name, pages), &error);
     EXPECT_NE(doc, nullptr) << error;
     QApplication::processEvents();
     page_ = ui.PageWidget(doc);
