@@ -31,6 +31,17 @@ class ProcManTest : public ::testing::Test {
                             DefaultCommandListController());
   }
 
+  // A run that left through an error keeps its pending history record and
+  // the controller's count; tests end it so later tests (in this program,
+  // which replay lists and check the count) start clean.
+  static void EndPendingRun(ASInt32 token) {
+    ZvCabPtr pending(ZvCabNewInner());
+    ZvCabPutPointerNamedType(pending.get(), "Work:CommandListController", kTypeZvCab, DefaultCommandListController(),
+                             nullptr);
+    ZvCabPutInt(pending.get(), "Work:CommandListControllerToken", token);
+    CommandListControllerEndCommandFail(pending.get());
+  }
+
   SZvCab* SubDoc(int from, int to, const char* evenOdd) {
     SZvCab* params = ParamsForDoc(doc_.get());
     ZvCabPutAtom(params, "Source:Range:RangeType", ASAtomFromString("SubDoc"));
@@ -209,11 +220,7 @@ TEST_F(ProcManTest, AnErrorInPerPageReleasesThePageAndLeavesTheRun) {
   EXPECT_EQ(gBoxEvents.back(), "close");
   EXPECT_EQ(ZvCabGetInt(DefaultCommandListController(), "CommandToken", -1), tokenBefore + 1);
   // The record is still pending; it is ended here so the next tests start clean.
-  ZvCabPtr pending(ZvCabNewInner());
-  ZvCabPutPointerNamedType(pending.get(), "Work:CommandListController", kTypeZvCab, DefaultCommandListController(),
-                           nullptr);
-  ZvCabPutInt(pending.get(), "Work:CommandListControllerToken", tokenBefore + 1);
-  CommandListControllerEndCommandFail(pending.get());
+  EndPendingRun(tokenBefore + 1);
   EXPECT_EQ(ZvCabNumEntries(DefaultCommandListController()), 2);
   // Every page was released: the document can be changed and saved as usual.
   PDDocDeletePages(doc_.get(), 3, 3, nullptr, nullptr);
@@ -247,7 +254,9 @@ TEST_F(ProcManTest, PerhapsHideDocHidesTheSourceWhileTheCommandRuns) {
     if (raise) {
       ZvCabPutStringCopy(params, "Test:RaiseIn", "PerPage");
       ZvCabPutInt(params, "Test:RaiseAtPage", 1);
+      const ASInt32 tokenBefore = ZvCabGetInt(DefaultCommandListController(), "CommandToken", -1);
       EXPECT_THROW(Run(params), HostException);
+      EndPendingRun(tokenBefore + 1);
     } else {
       EXPECT_TRUE(Run(params));
     }
