@@ -135,38 +135,54 @@ void ImposeDeletePagesFrom(PDDoc doc, ASInt32 first) {
 
 namespace {
 
-// The content streams of the page at index: its /Contents stream, or the streams of its array.
-std::vector<CosObj> ContentStreamsOf(PDDoc doc, ASInt32 index) {
-  PDPage page = PDDocAcquirePage(doc, index);
+ImposeWorkReleaser* gActiveReleaser = nullptr;
+
+// The content streams of a page dictionary: its /Contents stream, or the streams of its array.
+std::vector<CosObj> ContentStreamsOf(CosObj pageDict) {
   std::vector<CosObj> streams;
-  try {
-    const CosObj contents = CosDictGet(PDPageGetCosObj(page), atom.Contents);
-    if (CosObjGetType(contents) == CosStream) {
-      streams.push_back(contents);
-    } else if (CosObjGetType(contents) == CosArray) {
-      const ASTArraySize n = CosArrayLength(contents);
-      for (ASTArraySize i = 0; i < n; ++i)
-        if (const CosObj item = CosArrayGet(contents, i); CosObjGetType(item) == CosStream) streams.push_back(item);
-    }
-  } catch (...) {
-    PDPageRelease(page);
-    throw;
+  const CosObj contents = CosDictGet(pageDict, atom.Contents);
+  if (CosObjGetType(contents) == CosStream) {
+    streams.push_back(contents);
+  } else if (CosObjGetType(contents) == CosArray) {
+    const ASTArraySize n = CosArrayLength(contents);
+    for (ASTArraySize i = 0; i < n; ++i)
+      if (const CosObj item = CosArrayGet(contents, i); CosObjGetType(item) == CosStream) streams.push_back(item);
   }
-  PDPageRelease(page);
   return streams;
+}
+
+// The dictionary of the page at index (an indirect object: it outlives the page's acquisition).
+CosObj PageDictAt(PDDoc doc, ASInt32 index) {
+  PDPage page = PDDocAcquirePage(doc, index);
+  const CosObj dict = PDPageGetCosObj(page);
+  PDPageRelease(page);
+  return dict;
 }
 
 }  // namespace
 
 ImposeWorkReleaser::ImposeWorkReleaser(PDDoc doc, ASInt32 count)
-    : doc_(doc), pending_(static_cast<std::size_t>(std::max<ASInt32>(count, 0)), 0) {
+    : doc_(doc),
+      outer_(gActiveReleaser),
+      pending_(static_cast<std::size_t>(std::max<ASInt32>(count, 0)), 0),
+      entriesLeft_(pending_.size(), 0) {
   InitGlobalAtomTable();
-  for (ASInt32 p = 0; p < count; ++p)
-    for (const CosObj& stream : ContentStreamsOf(doc, p)) ++contentUses_[stream.id];
+  for (ASInt32 p = 0; p < count; ++p) {
+    const CosObj page = PageDictAt(doc, p);
+    pageIndex_.emplace(page.id, p);
+    for (const CosObj& stream : ContentStreamsOf(page)) ++contentUses_[stream.id];
+  }
+  gActiveReleaser = this;
+}
+
+ImposeWorkReleaser::~ImposeWorkReleaser() {
+  if (gActiveReleaser == this) gActiveReleaser = outer_;
 }
 
 void ImposeWorkReleaser::Expect(ASInt32 page) {
-  if (page >= 0 && static_cast<std::size_t>(page) < pending_.size()) ++pending_[static_cast<std::size_t>(page)];
+  if (page < 0 || static_cast<std::size_t>(page) >= pending_.size()) return;
+  ++pending_[static_cast<std::size_t>(page)];
+  ++entriesLeft_[static_cast<std::size_t>(page)];
 }
 
 void ImposeWorkReleaser::Placed(ASInt32 page) {
@@ -176,8 +192,18 @@ void ImposeWorkReleaser::Placed(ASInt32 page) {
   if (--pending == 0) Release(page);
 }
 
+ASInt32 ImposeWorkReleaser::LastEntry(CosObj pageDict) {
+  if (CosObjGetDoc(pageDict) != PDDocGetCosDoc(doc_)) return -1;
+  const auto it = pageIndex_.find(pageDict.id);
+  if (it == pageIndex_.end()) return -1;
+  ASInt32& left = entriesLeft_[static_cast<std::size_t>(it->second)];
+  // Entries beyond the expected placements never take the page's values.
+  if (left <= 0) return -1;
+  return --left == 0 ? it->second : -1;
+}
+
 void ImposeWorkReleaser::Release(ASInt32 page) {
-  const std::vector<CosObj> streams = ContentStreamsOf(doc_, page);
+  const std::vector<CosObj> streams = ContentStreamsOf(PageDictAt(doc_, page));
   PDDocReleasePage(doc_, page);
   for (const CosObj& stream : streams) {
     auto it = contentUses_.find(stream.id);
@@ -187,4 +213,35 @@ void ImposeWorkReleaser::Release(ASInt32 page) {
       CosObjDestroy(stream);
     }
   }
+}
+
+SWorkCopyHandOver ImposeWorkCopyHandOver(CosObj pageDict) {
+  SWorkCopyHandOver out{CosNewNull(), CosNewNull()};
+  if (gActiveReleaser == nullptr) return out;
+  const ASInt32 index = gActiveReleaser->LastEntry(pageDict);
+  if (index < 0) return out;
+  InitGlobalAtomTable();
+  const CosObj stamp = CosDictGet(pageDict, atom.VELM_pageid);
+  if (CosObjGetType(stamp) == CosDict && !CosObjIsIndirect(stamp)) {
+    CosDictRemove(pageDict, atom.VELM_pageid);
+    out.stamp = stamp;
+  }
+  // The release keeps the box on the page; a new array of the same box (the
+  // host's shared numbers) costs less than a copy for the entry.
+  const CosObj box = CosDictGet(pageDict, atom.MediaBox);
+  if (CosObjGetType(box) == CosArray && !CosObjIsIndirect(box)) {
+    PDPage page = PDDocAcquirePage(gActiveReleaser->Doc(), index);
+    try {
+      ASFixedRect media{};
+      PDPageGetMediaBox(page, &media);
+      CosDictRemove(pageDict, atom.MediaBox);
+      PDPageSetMediaBox(page, media);
+    } catch (...) {
+      PDPageRelease(page);
+      throw;
+    }
+    PDPageRelease(page);
+    out.mediaBox = box;
+  }
+  return out;
 }

@@ -95,18 +95,45 @@ void ImposeDeletePagesFrom(PDDoc doc, ASInt32 first);
 // its own entries (host records included) and, once no copy left shows them,
 // its content streams. Resources and other shared objects stay. Pages
 // [0, count) of doc are the copies; only pages with expected placements are
-// ever released.
+// ever released. Expect and Placed count single placements (a page placed
+// twice on a sheet is expected twice). While a releaser lives, the imposition
+// entry of a copy's last placement takes over the copy's own identity stamp
+// and media box instead of copies of them (ImposeWorkCopyHandOver); the
+// newest releaser is the active one.
 class ImposeWorkReleaser {
  public:
   ImposeWorkReleaser(PDDoc doc, ASInt32 count);
+  ~ImposeWorkReleaser();
+  ImposeWorkReleaser(const ImposeWorkReleaser&) = delete;
+  ImposeWorkReleaser& operator=(const ImposeWorkReleaser&) = delete;
   // One more placement of page is to come.
   void Expect(ASInt32 page);
   // One placement of page is written (its sheet finished).
   void Placed(ASInt32 page);
+  // Counts an imposition entry made for the page of pageDict; the page's
+  // index when it is a copy of this run and the entry is for its last
+  // expected placement, else -1.
+  ASInt32 LastEntry(CosObj pageDict);
+  PDDoc Doc() const { return doc_; }
 
  private:
   void Release(ASInt32 page);
   PDDoc doc_;
-  std::vector<ASInt32> pending_;  // placements still to come, by page
+  ImposeWorkReleaser* outer_;          // the releaser active before this one
+  std::vector<ASInt32> pending_;       // placements still to come, by page
+  std::vector<ASInt32> entriesLeft_;   // imposition entries still to come, by page
+  std::unordered_map<ASUns32, ASInt32> pageIndex_;    // by the page dictionaries' CosObj ids
   std::unordered_map<ASUns32, ASInt32> contentUses_;  // by the streams' CosObj ids
 };
+
+// What a work copy hands over to the imposition entry of its last placement
+// (null objects for what it keeps).
+struct SWorkCopyHandOver {
+  CosObj stamp;     // its direct "VELM_pageid" dictionary, taken off the page
+  CosObj mediaBox;  // its direct "MediaBox" array; the page gets a new array of the same box
+};
+// Counts an imposition entry for the page of pageDict with the active
+// releaser. For a work copy's last placement, the values its release would
+// drop or that nothing reads any more move into the entry instead of being
+// copied: the answer holds them, already off the page. Otherwise both are null.
+SWorkCopyHandOver ImposeWorkCopyHandOver(CosObj pageDict);

@@ -8,6 +8,7 @@
 
 #include "core/mfutil/MfDocPaths.h"
 #include "engine/ImposePrefs.h"
+#include "engine/ImposeRun.h"
 #include "pdf/CosCopy.h"
 #include "pdf/DateStamps.h"
 #include "pdf/PdfAtoms.h"
@@ -20,10 +21,18 @@ bool gStoreIdentityInCommandLists = false;
 void AddPageInfoToImpositionDict(CosObj impositionDict, ASAtom id, CosObj timeStamp, CosObj pageDict) {
   InitGlobalAtomTable();
   const CosDoc cos = CosObjGetDoc(pageDict);
+  // A work copy placed for the last time hands some of its values over
+  // instead of having them copied.
+  const SWorkCopyHandOver handedOver = ImposeWorkCopyHandOver(pageDict);
   // The page's content, tree links, annotations and resources are left out
-  // of the copy, not copied and then removed.
+  // of the copy, not copied and then removed; so is a media box handed over.
   const CosObj copy =
-      CopyDictWithout(pageDict, false, {atom.Contents, atom.Type, atom.Parent, atom.Annots, atom.Resources});
+      CosObjGetType(handedOver.mediaBox) != CosNull
+          ? CopyDictWithout(pageDict, false,
+                            {atom.Contents, atom.Type, atom.Parent, atom.Annots, atom.Resources, atom.MediaBox})
+          : CopyDictWithout(pageDict, false, {atom.Contents, atom.Type, atom.Parent, atom.Annots, atom.Resources});
+  if (CosObjGetType(handedOver.mediaBox) != CosNull) CosDictPut(copy, atom.MediaBox, handedOver.mediaBox);
+  if (CosObjGetType(handedOver.stamp) != CosNull) CosDictPut(copy, atom.VELM_pageid, handedOver.stamp);
   for (const char* key : {"MediaBox", "CropBox", "Rotate", "Dur", "Hid", "Trans", "AA"}) {
     const ASAtom k = ASAtomFromString(key);
     if (CosDictKnown(copy, k)) continue;
