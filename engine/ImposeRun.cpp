@@ -215,6 +215,20 @@ void ImposeWorkReleaser::Release(ASInt32 page) {
   }
 }
 
+void ImposeDeleteWorkCopies(PDDoc doc, ASInt32 count, const SImposeProgress& progress, unsigned flags) {
+  if (count <= 0) return;
+  InitGlobalAtomTable();
+  std::vector<CosObj> pages;
+  bool destroy = !DocHasStructure(doc);
+  for (ASInt32 p = 0; destroy && p < count; ++p) {
+    pages.push_back(PageDictAt(doc, p));
+    destroy = !CosDictKnown(pages.back(), atom.Annots);
+  }
+  PDDocDeletePagesWithErrorChecksAndRecovery(doc, 0, count - 1, progress.monitor, progress.monitorData, flags);
+  if (!destroy) return;
+  for (const CosObj& page : pages) CosObjDestroy(page);
+}
+
 SWorkCopyHandOver ImposeWorkCopyHandOver(CosObj pageDict) {
   SWorkCopyHandOver out{CosNewNull(), CosNewNull()};
   if (gActiveReleaser == nullptr) return out;
@@ -226,21 +240,11 @@ SWorkCopyHandOver ImposeWorkCopyHandOver(CosObj pageDict) {
     CosDictRemove(pageDict, atom.VELM_pageid);
     out.stamp = stamp;
   }
-  // The release keeps the box on the page; a new array of the same box (the
-  // host's shared numbers) costs less than a copy for the entry.
+  // Nothing reads a copy's boxes after its last placement (the run measured
+  // them before and deletes the copy at its end): its media box goes too.
   const CosObj box = CosDictGet(pageDict, atom.MediaBox);
   if (CosObjGetType(box) == CosArray && !CosObjIsIndirect(box)) {
-    PDPage page = PDDocAcquirePage(gActiveReleaser->Doc(), index);
-    try {
-      ASFixedRect media{};
-      PDPageGetMediaBox(page, &media);
-      CosDictRemove(pageDict, atom.MediaBox);
-      PDPageSetMediaBox(page, media);
-    } catch (...) {
-      PDPageRelease(page);
-      throw;
-    }
-    PDPageRelease(page);
+    CosDictRemove(pageDict, atom.MediaBox);
     out.mediaBox = box;
   }
   return out;

@@ -98,8 +98,8 @@ void ImposeDeletePagesFrom(PDDoc doc, ASInt32 first);
 // ever released. Expect and Placed count single placements (a page placed
 // twice on a sheet is expected twice). While a releaser lives, the imposition
 // entry of a copy's last placement takes over the copy's own identity stamp
-// and media box instead of copies of them (ImposeWorkCopyHandOver); the
-// newest releaser is the active one.
+// and media box instead of copies of them (ImposeWorkCopyHandOver); the newest
+// releaser is the active one.
 class ImposeWorkReleaser {
  public:
   ImposeWorkReleaser(PDDoc doc, ASInt32 count);
@@ -114,7 +114,6 @@ class ImposeWorkReleaser {
   // index when it is a copy of this run and the entry is for its last
   // expected placement, else -1.
   ASInt32 LastEntry(CosObj pageDict);
-  PDDoc Doc() const { return doc_; }
 
  private:
   void Release(ASInt32 page);
@@ -126,14 +125,21 @@ class ImposeWorkReleaser {
   std::unordered_map<ASUns32, ASInt32> contentUses_;  // by the streams' CosObj ids
 };
 
+// Deletes pages [0, count) of a new document, the work copies of its run, and
+// then destroys their page dictionaries, which nothing written refers to any
+// more; the document would otherwise hold them until it closes. They are kept
+// when the document has a structure tree or a copy has annotations, which may
+// still refer to them. flags as for PDDocDeletePagesWithErrorChecksAndRecovery.
+void ImposeDeleteWorkCopies(PDDoc doc, ASInt32 count, const SImposeProgress& progress, unsigned flags);
+
 // What a work copy hands over to the imposition entry of its last placement
-// (null objects for what it keeps).
+// (a null object for what it keeps), taken off the page.
 struct SWorkCopyHandOver {
-  CosObj stamp;     // its direct "VELM_pageid" dictionary, taken off the page
-  CosObj mediaBox;  // its direct "MediaBox" array; the page gets a new array of the same box
+  CosObj stamp;     // its direct "VELM_pageid" dictionary
+  CosObj mediaBox;  // its direct "MediaBox" array
 };
 // Counts an imposition entry for the page of pageDict with the active
-// releaser. For a work copy's last placement, the values its release would
+// releaser. For a work copy's last placement, values that its release would
 // drop or that nothing reads any more move into the entry instead of being
-// copied: the answer holds them, already off the page. Otherwise both are null.
+// copied: the answer holds them. Otherwise the answer holds null objects.
 SWorkCopyHandOver ImposeWorkCopyHandOver(CosObj pageDict);

@@ -437,8 +437,7 @@ void NupSpacingSimple(PDDoc doc, SNupSpacing* spacing, SZvCab* params, const ASF
       return;
     }
     progress.Status("pagemg.4.status.tidying");
-    PDDocDeletePagesWithErrorChecksAndRecovery(target.get(), 0, spacing->pageCount - 1, progress.monitor,
-                                               progress.monitorData, NewDocToDeleteFlags(true));
+    ImposeDeleteWorkCopies(target.get(), spacing->pageCount, progress, NewDocToDeleteFlags(true));
     PreservePDFXIntoImposedDoc(doc, target.get());
     const bool repeat = spacing->stepAndRepeat != 0;
     const std::string title = repeat ? FormatSystemMessage("pagemg.4.title.stepandrepeatdoc", {repeatDocNumber})
