@@ -10,6 +10,7 @@
 #include "engine/ImposeSettings.h"
 #include "host/api/HostException.h"
 #include "host/api/PDInsertOptions.h"
+#include "pdf/CosCopy.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/stamps/PageStamps.h"
@@ -203,8 +204,17 @@ ASInt32 ImposeWorkReleaser::LastEntry(CosObj pageDict) {
 }
 
 void ImposeWorkReleaser::Release(ASInt32 page) {
-  const std::vector<CosObj> streams = ContentStreamsOf(PageDictAt(doc_, page));
+  const CosObj dict = PageDictAt(doc_, page);
+  const std::vector<CosObj> streams = ContentStreamsOf(dict);
   PDDocReleasePage(doc_, page);
+  // The host keeps the resources, which sheets may share when they are
+  // indirect; the sheets hold copies of direct ones, so a copy's own direct
+  // resource dictionary goes with everything direct inside it.
+  const CosObj resources = CosDictGet(dict, atom.Resources);
+  if (CosObjGetType(resources) == CosDict && !CosObjIsIndirect(resources)) {
+    CosDictRemove(dict, atom.Resources);
+    DestroyDirectObject(resources);
+  }
   for (const CosObj& stream : streams) {
     auto it = contentUses_.find(stream.id);
     // A stream a page shows twice was counted twice and is let go twice here.
