@@ -92,14 +92,15 @@ void ImposeDeletePagesFrom(PDDoc doc, ASInt32 first);
 // Frees the work copies of a run into a new document as the sheets that
 // place them are written, so that the run's memory grows with its sheets
 // rather than with every copy: a copy whose placements are all written loses
-// its own entries (host records included) and, once no copy left shows them,
-// its content streams. Resources and other shared objects stay. Pages
-// [0, count) of doc are the copies; only pages with expected placements are
-// ever released. Expect and Placed count single placements (a page placed
-// twice on a sheet is expected twice). While a releaser lives, the imposition
-// entry of a copy's last placement takes over the copy's own identity stamp
-// and media box instead of copies of them (ImposeWorkCopyHandOver); the newest
-// releaser is the active one.
+// its own entries (host records included), its own direct resource
+// dictionary (the sheets hold copies of direct resources) and, once no copy
+// left shows them, its content streams. Indirect resources and other shared
+// objects stay. Pages [0, count) of doc are the copies; only pages with
+// expected placements are ever released. Expect and Placed count single
+// placements (a page placed twice on a sheet is expected twice). While a
+// releaser lives, the imposition entry of a copy's last placement takes over
+// the copy's own identity stamp and media box instead of copies of them
+// (ImposeWorkCopyHandOver); the newest releaser is the active one.
 class ImposeWorkReleaser {
  public:
   ImposeWorkReleaser(PDDoc doc, ASInt32 count);
