@@ -381,8 +381,11 @@ ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageS
       ImposeDeletePagesFrom(run.work, firstBack);
     }
     progress.Status("pagemg.2.status.tidyingup");
-    PDDocDeletePagesWithErrorChecksAndRecovery(run.work, 0, padded - 1, progress.monitor, progress.monitorData,
-                                               NewDocToDeleteFlags(newDocument));
+    if (run.newDoc != nullptr)
+      ImposeDeleteWorkCopies(run.work, padded, progress, NewDocToDeleteFlags(newDocument));
+    else
+      PDDocDeletePagesWithErrorChecksAndRecovery(run.work, 0, padded - 1, progress.monitor, progress.monitorData,
+                                                 NewDocToDeleteFlags(newDocument));
     merge.reset();
     if (run.newDoc != nullptr) PreservePDFXIntoImposedDoc(doc, run.newDoc.get());
     if (run.backsDoc != nullptr) {

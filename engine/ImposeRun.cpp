@@ -10,6 +10,7 @@
 #include "engine/ImposeSettings.h"
 #include "host/api/HostException.h"
 #include "host/api/PDInsertOptions.h"
+#include "pdf/CosCopy.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/stamps/PageStamps.h"
@@ -135,38 +136,54 @@ void ImposeDeletePagesFrom(PDDoc doc, ASInt32 first) {
 
 namespace {
 
-// The content streams of the page at index: its /Contents stream, or the streams of its array.
-std::vector<CosObj> ContentStreamsOf(PDDoc doc, ASInt32 index) {
-  PDPage page = PDDocAcquirePage(doc, index);
+ImposeWorkReleaser* gActiveReleaser = nullptr;
+
+// The content streams of a page dictionary: its /Contents stream, or the streams of its array.
+std::vector<CosObj> ContentStreamsOf(CosObj pageDict) {
   std::vector<CosObj> streams;
-  try {
-    const CosObj contents = CosDictGet(PDPageGetCosObj(page), atom.Contents);
-    if (CosObjGetType(contents) == CosStream) {
-      streams.push_back(contents);
-    } else if (CosObjGetType(contents) == CosArray) {
-      const ASTArraySize n = CosArrayLength(contents);
-      for (ASTArraySize i = 0; i < n; ++i)
-        if (const CosObj item = CosArrayGet(contents, i); CosObjGetType(item) == CosStream) streams.push_back(item);
-    }
-  } catch (...) {
-    PDPageRelease(page);
-    throw;
+  const CosObj contents = CosDictGet(pageDict, atom.Contents);
+  if (CosObjGetType(contents) == CosStream) {
+    streams.push_back(contents);
+  } else if (CosObjGetType(contents) == CosArray) {
+    const ASTArraySize n = CosArrayLength(contents);
+    for (ASTArraySize i = 0; i < n; ++i)
+      if (const CosObj item = CosArrayGet(contents, i); CosObjGetType(item) == CosStream) streams.push_back(item);
   }
-  PDPageRelease(page);
   return streams;
+}
+
+// The dictionary of the page at index (an indirect object: it outlives the page's acquisition).
+CosObj PageDictAt(PDDoc doc, ASInt32 index) {
+  PDPage page = PDDocAcquirePage(doc, index);
+  const CosObj dict = PDPageGetCosObj(page);
+  PDPageRelease(page);
+  return dict;
 }
 
 }  // namespace
 
 ImposeWorkReleaser::ImposeWorkReleaser(PDDoc doc, ASInt32 count)
-    : doc_(doc), pending_(static_cast<std::size_t>(std::max<ASInt32>(count, 0)), 0) {
+    : doc_(doc),
+      outer_(gActiveReleaser),
+      pending_(static_cast<std::size_t>(std::max<ASInt32>(count, 0)), 0),
+      entriesLeft_(pending_.size(), 0) {
   InitGlobalAtomTable();
-  for (ASInt32 p = 0; p < count; ++p)
-    for (const CosObj& stream : ContentStreamsOf(doc, p)) ++contentUses_[stream.id];
+  for (ASInt32 p = 0; p < count; ++p) {
+    const CosObj page = PageDictAt(doc, p);
+    pageIndex_.emplace(page.id, p);
+    for (const CosObj& stream : ContentStreamsOf(page)) ++contentUses_[stream.id];
+  }
+  gActiveReleaser = this;
+}
+
+ImposeWorkReleaser::~ImposeWorkReleaser() {
+  if (gActiveReleaser == this) gActiveReleaser = outer_;
 }
 
 void ImposeWorkReleaser::Expect(ASInt32 page) {
-  if (page >= 0 && static_cast<std::size_t>(page) < pending_.size()) ++pending_[static_cast<std::size_t>(page)];
+  if (page < 0 || static_cast<std::size_t>(page) >= pending_.size()) return;
+  ++pending_[static_cast<std::size_t>(page)];
+  ++entriesLeft_[static_cast<std::size_t>(page)];
 }
 
 void ImposeWorkReleaser::Placed(ASInt32 page) {
@@ -176,9 +193,28 @@ void ImposeWorkReleaser::Placed(ASInt32 page) {
   if (--pending == 0) Release(page);
 }
 
+ASInt32 ImposeWorkReleaser::LastEntry(CosObj pageDict) {
+  if (CosObjGetDoc(pageDict) != PDDocGetCosDoc(doc_)) return -1;
+  const auto it = pageIndex_.find(pageDict.id);
+  if (it == pageIndex_.end()) return -1;
+  ASInt32& left = entriesLeft_[static_cast<std::size_t>(it->second)];
+  // Entries beyond the expected placements never take the page's values.
+  if (left <= 0) return -1;
+  return --left == 0 ? it->second : -1;
+}
+
 void ImposeWorkReleaser::Release(ASInt32 page) {
-  const std::vector<CosObj> streams = ContentStreamsOf(doc_, page);
+  const CosObj dict = PageDictAt(doc_, page);
+  const std::vector<CosObj> streams = ContentStreamsOf(dict);
   PDDocReleasePage(doc_, page);
+  // The host keeps the resources, which sheets may share when they are
+  // indirect; the sheets hold copies of direct ones, so a copy's own direct
+  // resource dictionary goes with everything direct inside it.
+  const CosObj resources = CosDictGet(dict, atom.Resources);
+  if (CosObjGetType(resources) == CosDict && !CosObjIsIndirect(resources)) {
+    CosDictRemove(dict, atom.Resources);
+    DestroyDirectObject(resources);
+  }
   for (const CosObj& stream : streams) {
     auto it = contentUses_.find(stream.id);
     // A stream a page shows twice was counted twice and is let go twice here.
@@ -187,4 +223,39 @@ void ImposeWorkReleaser::Release(ASInt32 page) {
       CosObjDestroy(stream);
     }
   }
+}
+
+void ImposeDeleteWorkCopies(PDDoc doc, ASInt32 count, const SImposeProgress& progress, unsigned flags) {
+  if (count <= 0) return;
+  InitGlobalAtomTable();
+  std::vector<CosObj> pages;
+  bool destroy = !DocHasStructure(doc);
+  for (ASInt32 p = 0; destroy && p < count; ++p) {
+    pages.push_back(PageDictAt(doc, p));
+    destroy = !CosDictKnown(pages.back(), atom.Annots);
+  }
+  PDDocDeletePagesWithErrorChecksAndRecovery(doc, 0, count - 1, progress.monitor, progress.monitorData, flags);
+  if (!destroy) return;
+  for (const CosObj& page : pages) CosObjDestroy(page);
+}
+
+SWorkCopyHandOver ImposeWorkCopyHandOver(CosObj pageDict) {
+  SWorkCopyHandOver out{CosNewNull(), CosNewNull()};
+  if (gActiveReleaser == nullptr) return out;
+  const ASInt32 index = gActiveReleaser->LastEntry(pageDict);
+  if (index < 0) return out;
+  InitGlobalAtomTable();
+  const CosObj stamp = CosDictGet(pageDict, atom.VELM_pageid);
+  if (CosObjGetType(stamp) == CosDict && !CosObjIsIndirect(stamp)) {
+    CosDictRemove(pageDict, atom.VELM_pageid);
+    out.stamp = stamp;
+  }
+  // Nothing reads a copy's boxes after its last placement (the run measured
+  // them before and deletes the copy at its end): its media box goes too.
+  const CosObj box = CosDictGet(pageDict, atom.MediaBox);
+  if (CosObjGetType(box) == CosArray && !CosObjIsIndirect(box)) {
+    CosDictRemove(pageDict, atom.MediaBox);
+    out.mediaBox = box;
+  }
+  return out;
 }

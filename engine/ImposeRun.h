@@ -92,21 +92,55 @@ void ImposeDeletePagesFrom(PDDoc doc, ASInt32 first);
 // Frees the work copies of a run into a new document as the sheets that
 // place them are written, so that the run's memory grows with its sheets
 // rather than with every copy: a copy whose placements are all written loses
-// its own entries (host records included) and, once no copy left shows them,
-// its content streams. Resources and other shared objects stay. Pages
-// [0, count) of doc are the copies; only pages with expected placements are
-// ever released.
+// its own entries (host records included), its own direct resource
+// dictionary (the sheets hold copies of direct resources) and, once no copy
+// left shows them, its content streams. Indirect resources and other shared
+// objects stay. Pages [0, count) of doc are the copies; only pages with
+// expected placements are ever released. Expect and Placed count single
+// placements (a page placed twice on a sheet is expected twice). While a
+// releaser lives, the imposition entry of a copy's last placement takes over
+// the copy's own identity stamp and media box instead of copies of them
+// (ImposeWorkCopyHandOver); the newest releaser is the active one.
 class ImposeWorkReleaser {
  public:
   ImposeWorkReleaser(PDDoc doc, ASInt32 count);
+  ~ImposeWorkReleaser();
+  ImposeWorkReleaser(const ImposeWorkReleaser&) = delete;
+  ImposeWorkReleaser& operator=(const ImposeWorkReleaser&) = delete;
   // One more placement of page is to come.
   void Expect(ASInt32 page);
   // One placement of page is written (its sheet finished).
   void Placed(ASInt32 page);
+  // Counts an imposition entry made for the page of pageDict; the page's
+  // index when it is a copy of this run and the entry is for its last
+  // expected placement, else -1.
+  ASInt32 LastEntry(CosObj pageDict);
 
  private:
   void Release(ASInt32 page);
   PDDoc doc_;
-  std::vector<ASInt32> pending_;  // placements still to come, by page
+  ImposeWorkReleaser* outer_;          // the releaser active before this one
+  std::vector<ASInt32> pending_;       // placements still to come, by page
+  std::vector<ASInt32> entriesLeft_;   // imposition entries still to come, by page
+  std::unordered_map<ASUns32, ASInt32> pageIndex_;    // by the page dictionaries' CosObj ids
   std::unordered_map<ASUns32, ASInt32> contentUses_;  // by the streams' CosObj ids
 };
+
+// Deletes pages [0, count) of a new document, the work copies of its run, and
+// then destroys their page dictionaries, which nothing written refers to any
+// more; the document would otherwise hold them until it closes. They are kept
+// when the document has a structure tree or a copy has annotations, which may
+// still refer to them. flags as for PDDocDeletePagesWithErrorChecksAndRecovery.
+void ImposeDeleteWorkCopies(PDDoc doc, ASInt32 count, const SImposeProgress& progress, unsigned flags);
+
+// What a work copy hands over to the imposition entry of its last placement
+// (a null object for what it keeps), taken off the page.
+struct SWorkCopyHandOver {
+  CosObj stamp;     // its direct "VELM_pageid" dictionary
+  CosObj mediaBox;  // its direct "MediaBox" array
+};
+// Counts an imposition entry for the page of pageDict with the active
+// releaser. For a work copy's last placement, values that its release would
+// drop or that nothing reads any more move into the entry instead of being
+// copied: the answer holds them. Otherwise the answer holds null objects.
+SWorkCopyHandOver ImposeWorkCopyHandOver(CosObj pageDict);

@@ -2,12 +2,15 @@
 #include "engine/ImpositionDict.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/mfutil/MfDocPaths.h"
 #include "engine/ImposePrefs.h"
+#include "engine/ImposeRun.h"
 #include "pdf/CosCopy.h"
 #include "pdf/DateStamps.h"
 #include "pdf/PdfAtoms.h"
@@ -17,19 +20,54 @@ ASInt32 gBleedImposingMode = 1;
 ASInt32 gImpositionUseFormXObjects = 0;
 bool gStoreIdentityInCommandLists = false;
 
+namespace {
+
+// Puts into the entry the boxes, rotation and actions the page does not hold
+// itself, each from its nearest ancestor in the page tree that has it: one
+// walk up the tree for all of them (a cycle or more than kMaxPageTreeDepth
+// levels ends it).
+void PutInheritedValues(CosObj entry, CosObj pageDict) {
+  static const std::array<ASAtom, 7> kKeys = {
+      ASAtomFromString("MediaBox"), ASAtomFromString("CropBox"), ASAtomFromString("Rotate"), ASAtomFromString("Dur"),
+      ASAtomFromString("Hid"),      ASAtomFromString("Trans"),   ASAtomFromString("AA")};
+  std::array<CosObj, kKeys.size()> found{};
+  std::array<bool, kKeys.size()> wanted{};
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < kKeys.size(); ++i)
+    if ((wanted[i] = !CosDictKnown(entry, kKeys[i]))) ++missing;
+  // Every key the page holds is in the entry already: the walk starts at its parent.
+  std::vector<CosObj> seen{pageDict};
+  for (CosObj node = CosDictGet(pageDict, atom.Parent); missing > 0 && CosObjGetType(node) == CosDict;
+       node = CosDictGet(node, atom.Parent)) {
+    if (seen.size() >= static_cast<std::size_t>(kMaxPageTreeDepth) ||
+        (CosObjIsIndirect(node) && std::find(seen.begin(), seen.end(), node) != seen.end()))
+      break;
+    seen.push_back(node);
+    for (std::size_t i = 0; i < kKeys.size(); ++i) {
+      if (!wanted[i] || CosObjGetType(found[i]) != CosNull) continue;
+      found[i] = CosDictGet(node, kKeys[i]);
+      if (CosObjGetType(found[i]) != CosNull) --missing;
+    }
+  }
+  for (std::size_t i = 0; i < kKeys.size(); ++i)
+    if (wanted[i] && CosObjGetType(found[i]) != CosNull) CosDictPut(entry, kKeys[i], CopyObjIfDirect(found[i]));
+}
+
+}  // namespace
+
 void AddPageInfoToImpositionDict(CosObj impositionDict, ASAtom id, CosObj timeStamp, CosObj pageDict) {
   InitGlobalAtomTable();
   const CosDoc cos = CosObjGetDoc(pageDict);
+  // A work copy placed for the last time hands some of its values over
+  // instead of having them copied.
+  const SWorkCopyHandOver handedOver = ImposeWorkCopyHandOver(pageDict);
   // The page's content, tree links, annotations and resources are left out
   // of the copy, not copied and then removed.
   const CosObj copy =
       CopyDictWithout(pageDict, false, {atom.Contents, atom.Type, atom.Parent, atom.Annots, atom.Resources});
-  for (const char* key : {"MediaBox", "CropBox", "Rotate", "Dur", "Hid", "Trans", "AA"}) {
-    const ASAtom k = ASAtomFromString(key);
-    if (CosDictKnown(copy, k)) continue;
-    const CosObj value = FindInheritedPageObject(pageDict, k);
-    if (CosObjGetType(value) != CosNull) CosDictPut(copy, k, CopyObjIfDirect(value));
-  }
+  if (CosObjGetType(handedOver.mediaBox) != CosNull) CosDictPut(copy, atom.MediaBox, handedOver.mediaBox);
+  if (CosObjGetType(handedOver.stamp) != CosNull) CosDictPut(copy, atom.VELM_pageid, handedOver.stamp);
+  PutInheritedValues(copy, pageDict);
   const CosObj stamp = CosObjGetType(timeStamp) == CosString ? timeStamp : NewAcrobatTimeStampObj(cos, false);
   CosDictPut(copy, ASAtomFromString("VELM_imposetime"), stamp);
   if (gStoreIdentityInCommandLists) {

@@ -314,11 +314,16 @@ bool NupSpacingPerform(PDDoc doc, SNupSpacing* s, SZvCab* params, const ASFixedP
     else AlignMirroredPairs(s, params, pageSizes, sheetSizes, positions, sheetNumbers, grids);
 
     // A new document's pages before its sheets are work copies: each goes once its sheet is written.
+    // Step and repeat places a page once per cell of its grid.
     std::unique_ptr<ImposeWorkReleaser> releaser;
-    std::vector<ASInt32> sheetPages;
     if (newDocument) {
       releaser = std::make_unique<ImposeWorkReleaser>(doc, n);
-      for (ASInt32 p = 0; p < n; ++p) releaser->Expect(p);
+      for (ASInt32 p = 0; p < n; ++p) {
+        const ASInt32 cells = s->stepAndRepeat && grids != nullptr
+                                  ? std::max<ASInt32>(grids[p].across, 1) * std::max<ASInt32>(grids[p].down, 1)
+                                  : 1;
+        for (ASInt32 c = 0; c < cells; ++c) releaser->Expect(p);
+      }
     }
     std::vector<SSheetLayoutItem> items;
     items.reserve(20);
@@ -373,7 +378,6 @@ bool NupSpacingPerform(PDDoc doc, SNupSpacing* s, SZvCab* params, const ASFixedP
           items.push_back(item);
         }
       }
-      sheetPages.push_back(page);
       const bool last = k + 1 == n;
       const ASInt32 nextSheet = last ? -1 : sheetNumbers[s->mirroredPairs ? pairs[k + 1].page : k + 1];
       if (last || nextSheet != sheetNumber) {
@@ -381,8 +385,7 @@ bool NupSpacingPerform(PDDoc doc, SNupSpacing* s, SZvCab* params, const ASFixedP
         if (s->cropMarks) NupAddCropMarks(merge.get(), items.data(), static_cast<ASInt32>(items.size()), s->cropMarkDesc);
         FinishMergeToNewPage(merge.get(), PDDocGetNumPages(doc) - 1, {0, sheet.v, sheet.h, 0});
         if (releaser != nullptr)
-          for (const ASInt32 placed : sheetPages) releaser->Placed(placed);
-        sheetPages.clear();
+          for (const SSheetLayoutItem& placed : items) releaser->Placed(placed.pageNumber);
         items.clear();
         sheetOpen = false;
         ++sheetsDone;
@@ -434,8 +437,7 @@ void NupSpacingSimple(PDDoc doc, SNupSpacing* spacing, SZvCab* params, const ASF
       return;
     }
     progress.Status("pagemg.4.status.tidying");
-    PDDocDeletePagesWithErrorChecksAndRecovery(target.get(), 0, spacing->pageCount - 1, progress.monitor,
-                                               progress.monitorData, NewDocToDeleteFlags(true));
+    ImposeDeleteWorkCopies(target.get(), spacing->pageCount, progress, NewDocToDeleteFlags(true));
     PreservePDFXIntoImposedDoc(doc, target.get());
     const bool repeat = spacing->stepAndRepeat != 0;
     const std::string title = repeat ? FormatSystemMessage("pagemg.4.title.stepandrepeatdoc", {repeatDocNumber})

@@ -171,6 +171,51 @@ TEST_F(NupSheetsTest, StepAndRepeatFillsAGridColumnByColumn) {
   EXPECT_LT(below, right);
 }
 
+TEST_F(NupSheetsTest, EveryPlacementInANewDocumentKeepsItsPagesStampAndBox) {
+  // The entry of a work copy's last placement takes the copy's stamp and
+  // media box over; the placements before it (step and repeat places each
+  // page six times) must still get copies of them.
+  for (const bool repeat : {false, true}) {
+    SCOPED_TRACE(repeat ? "step and repeat" : "n-up");
+    Open(3);
+    SNupSpacing spacing = Spacing(repeat ? 600 : 400, 600);
+    spacing.stepAndRepeat = repeat ? 1 : 0;
+    CabPtr params(ZvCabNewInner());
+    NupDoLayout(doc_.get(), true, &spacing, params.get(), repeat);
+    AVDoc view = AVAppGetActiveDoc();
+    ASSERT_NE(view, nullptr);
+    PDDoc made = AVDocGetPDDoc(view);
+    std::vector<int> placedPages;
+    for (ASInt32 s = 0; s < PDDocGetNumPages(made); ++s) {
+      PDPage sheet = PDDocAcquirePage(made, s);
+      const CosObj imposed = CosDictGet(PDPageGetCosObj(sheet), ASAtomFromString("VELM_imposed_1"));
+      PDPageRelease(sheet);
+      ASSERT_EQ(CosObjGetType(imposed), CosDict);
+      CosObjEnum(
+          imposed,
+          [](CosObj, CosObj entry, void* data) -> ASBool {
+            const CosObj stamp = CosDictGet(entry, ASAtomFromString("VELM_pageid"));
+            const CosObj box = CosDictGet(entry, ASAtomFromString("MediaBox"));
+            EXPECT_EQ(CosObjGetType(stamp), CosDict);
+            EXPECT_EQ(CosObjGetType(box), CosArray);
+            if (CosObjGetType(box) == CosArray && CosArrayLength(box) == 4) {
+              EXPECT_EQ(CosFixedValue(CosArrayGet(box, 2)), 200 * 65536);
+            }
+            static_cast<std::vector<int>*>(data)->push_back(
+                CosObjGetType(stamp) == CosDict ? CosIntegerValue(CosDictGet(stamp, ASAtomFromString("P"))) : -1);
+            return true;
+          },
+          &placedPages);
+    }
+    std::sort(placedPages.begin(), placedPages.end());
+    const std::vector<int> expected =
+        repeat ? std::vector<int>{0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2} : std::vector<int>{0, 1, 2};
+    EXPECT_EQ(placedPages, expected) << "the source page of every placement";
+    Save(made, repeat ? "repeatnew.pdf" : "nupnewstamps.pdf");
+    AVDocClose(view, true);
+  }
+}
+
 TEST_F(NupSheetsTest, GapsCropMarksAndFramesStillPassTheChecks) {
   Open(4);
   SNupSpacing spacing = Spacing(500, 700);
