@@ -474,6 +474,100 @@ CosObj CosNewDict(CosDoc doc, ASBool indirect, ASTArraySize) {
   return NewObject(doc, indirect, QPDFObjectHandle::newDictionary());
 }
 
+namespace {
+
+// Copies direct values for CosNewCopy: strings, arrays and dictionaries
+// anew, everything else shared. The copies of dictionaries whose original
+// enumerates in an order of its own (keys put in this session out of the
+// file's order) are kept with that order, to be given records.
+struct DirectCopier {
+  _t_CosDoc* doc;
+  std::vector<std::pair<QPDFObjectHandle, std::vector<ASAtom>>> ordered;
+
+  QPDFObjectHandle Value(QPDFObjectHandle h, int depth) {
+    if (h.isIndirect()) return h;
+    if (h.isString()) return QPDFObjectHandle::newString(h.getStringValue());
+    if (h.isArray() || h.isDictionary()) return Container(h, depth + 1, {});
+    return h;
+  }
+
+  // The keys of a dictionary as CosObjEnum visits them.
+  std::vector<std::string> Order(QPDFObjectHandle dict, ASUns32 id) {
+    const std::set<std::string> keys = dict.getKeys();
+    if (id == 0 || doc->objects[id].addedKeys == 0) return {keys.begin(), keys.end()};
+    std::vector<std::string> added;
+    for (ASAtom key : AddedKeys(doc, doc->objects[id])) added.push_back(KeyOf(key));
+    const std::set<std::string> addedSet(added.begin(), added.end());
+    std::vector<std::string> order;
+    for (const std::string& key : keys)
+      if (!addedSet.count(key)) order.push_back(key);
+    for (std::string& key : added)
+      if (keys.count(key)) order.push_back(std::move(key));
+    return order;
+  }
+
+  QPDFObjectHandle Container(QPDFObjectHandle h, int depth, const std::vector<std::string>& leaveOut) {
+    if (depth > 500) RaiseHost(ErrSysCos, cosErrNestingTooDeep);
+    if (h.isArray()) {
+      std::vector<QPDFObjectHandle> items = h.getArrayAsVector();
+      for (QPDFObjectHandle& item : items) item = Value(item, depth);
+      return QPDFObjectHandle::newArray(items);
+    }
+    const ASUns32 id = h.isIndirect() ? doc->indirectIds.Find(h.getObjGen())
+                                      : doc->directIds.Find(h.getObjectPtr(), doc->objects);
+    QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
+    std::vector<std::string> order = Order(h, id);
+    order.erase(std::remove_if(order.begin(), order.end(),
+                               [&](const std::string& key) {
+                                 return std::find(leaveOut.begin(), leaveOut.end(), key) != leaveOut.end() ||
+                                        h.getKey(key).isNull();
+                               }),
+                order.end());
+    for (const std::string& key : order) copy.replaceKey(key, Value(h.getKey(key), depth));
+    if (!std::is_sorted(order.begin(), order.end())) {
+      std::vector<ASAtom> atoms;
+      for (const std::string& key : order) atoms.push_back(ASAtomFromString(key.c_str() + 1));
+      ordered.emplace_back(copy, std::move(atoms));
+    }
+    return copy;
+  }
+};
+
+}  // namespace
+
+CosObj CosNewCopy(CosObj obj, ASBool indirect, const ASAtom* leaveOut, ASTArraySize leaveOutCount) {
+  if (leaveOut == nullptr && leaveOutCount != 0) RaiseHost(ErrSysNone, genErrBadParm);
+  if (obj.id == 0) return obj;
+  _t_CosDoc* doc = nullptr;
+  QPDFObjectHandle h = CosEntryOf(obj, &doc).handle;
+  if (!h.isArray() && !h.isDictionary()) return obj;
+  std::vector<std::string> keys;
+  for (ASTArraySize i = 0; i < leaveOutCount; ++i) keys.push_back(KeyOf(leaveOut[i]));
+  return GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] {
+    DirectCopier copier{doc, {}};
+    QPDFObjectHandle copy = copier.Container(h, 0, keys);
+    const bool filled = copy.isArray() ? copy.getArrayNItems() > 0 : !copy.getKeys().empty();
+    if (filled) CosMarkDirty(doc);
+    // The order of the copy itself goes to its record, whatever it becomes.
+    std::vector<ASAtom> ownOrder;
+    if (!copier.ordered.empty() && copier.ordered.back().first.getObjectPtr() == copy.getObjectPtr()) {
+      ownOrder = std::move(copier.ordered.back().second);
+      copier.ordered.pop_back();
+    }
+    for (auto& [inner, order] : copier.ordered) {
+      CosEntry& entry = doc->objects[CosWrap(doc, inner, true).id];
+      for (ASAtom key : order) NoteAddedKey(doc, entry, key);
+    }
+    if (indirect) {
+      copy = doc->qpdf->makeIndirectObject(copy);
+      CosMarkDirty(doc);
+    }
+    const CosObj result = CosWrap(doc, copy, false);
+    for (ASAtom key : ownOrder) NoteAddedKey(doc, doc->objects[result.id], key);
+    return result;
+  });
+}
+
 // ---- values ----
 
 ASInt32 CosIntegerValue(CosObj obj) {
