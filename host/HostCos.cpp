@@ -310,6 +310,17 @@ void CosForget(_t_CosDoc* doc, QPDFObjectHandle h) {
 
 void CosMarkDirty(_t_CosDoc* doc) { doc->dirty = true; }
 
+QPDFObjectHandle DictValue(QPDFObjectHandle dict, const std::string& key) {
+  if (!dict.isDictionary()) return dict.getKey(key);  // qpdf's own answer and warning
+  if (dict.hasKey(key)) return dict.getKey(key);
+  return SharedNull();
+}
+
+QPDFObjectHandle SharedNull() {
+  static const QPDFObjectHandle null = QPDFObjectHandle::newNull();
+  return null;
+}
+
 QPDFObjectHandle BoxNumber(_t_CosDoc* doc, double v) {
   QPDFObjectHandle number = QPDFObjectHandle::newReal(v, 4, true);
   const auto [it, added] = doc->boxNumbers.try_emplace(number.getRealValue(), number);
@@ -629,7 +640,7 @@ CosObj CosDictGet(CosObj dict, ASAtom key) {
   const std::string k = KeyOf(key);
   return GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] {
     QPDFObjectHandle d = DictOf(CosHandle(dict));
-    return CosWrap(doc, d.getKey(k), true);
+    return CosWrap(doc, DictValue(d, k), true);
   });
 }
 
@@ -648,7 +659,7 @@ void CosDictPut(CosObj dict, ASAtom key, CosObj value) {
   QPDFObjectHandle h = CosHandle(dict);
   QPDFObjectHandle d = DictOf(h);
   CosObj dictObj = h.isStream() ? CosWrap(doc, d, true) : dict;
-  QPDFObjectHandle current = d.getKey(k);
+  QPDFObjectHandle current = DictValue(d, k);
   QPDFObjectHandle v = CheckPutValue(doc, d, value, current);
   GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] { d.replaceKey(k, v); });
   if (current.getObjectPtr() != v.getObjectPtr()) CosForget(doc, current);

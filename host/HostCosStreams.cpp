@@ -278,8 +278,8 @@ CosObj CosNewStream(CosDoc cosDoc, ASBool indirect, ASStm stm, ASInt32 sourceSta
     attributes = entry.handle;
   }
   return GuardQpdf(ErrSysCos, cosErrReadError, [&] {
-    QPDFObjectHandle filter = attributes.getKey("/Filter");
-    QPDFObjectHandle parms = attributes.getKey("/DecodeParms");
+    QPDFObjectHandle filter = DictValue(attributes, "/Filter");
+    QPDFObjectHandle parms = DictValue(attributes, "/DecodeParms");
     if (!sourceIsEncoded && !filter.isNull()) {
       if (!IsFlate(filter)) RaiseHost(ErrSysCos, cosErrBadFilter);
       data = Deflate(data);
@@ -311,9 +311,9 @@ ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
   });
   if (mode != cosOpenFiltered) return NewStringStream(std::move(raw));
   QPDFObjectHandle dict = h.getDict();
-  QPDFObjectHandle filter = dict.getKey("/Filter");
+  QPDFObjectHandle filter = DictValue(dict, "/Filter");
   if (filter.isNull() || (filter.isArray() && filter.getArrayNItems() == 0)) return NewStringStream(std::move(raw));
-  if (IsFlate(filter) && IsPlainFlate(dict.getKey("/DecodeParms"))) return NewInflateStream(std::move(raw));
+  if (IsFlate(filter) && IsPlainFlate(DictValue(dict, "/DecodeParms"))) return NewInflateStream(std::move(raw));
   // Other filters and chains are decoded by qpdf, up to the same limit.
   return NewDecodedStream(h);
 }
@@ -321,7 +321,7 @@ ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
 ASInt32 CosStreamLength(CosObj stream) {
   QPDFObjectHandle h = StreamOf(stream);
   return GuardQpdf(ErrSysCos, cosErrReadError, [&] {
-    QPDFObjectHandle length = h.getDict().getKey("/Length");
+    QPDFObjectHandle length = DictValue(h.getDict(), "/Length");
     if (length.isInteger() && length.getIntValue() >= 0 && length.getIntValue() <= 0x7FFFFFFF)
       return static_cast<ASInt32>(length.getIntValue());
     return static_cast<ASInt32>(h.getRawStreamData()->getSize());

@@ -200,6 +200,12 @@ CosEntry& CosEntryOf(CosObj obj, _t_CosDoc** doc);   // raises cosErrInvalidObj;
 // The CosObj for a handle of the document; contained marks a direct object found in a container.
 CosObj CosWrap(_t_CosDoc* doc, QPDFObjectHandle h, bool contained);
 void CosMarkDirty(_t_CosDoc* doc);
+// The value under a dictionary's key, or the null object. For a missing key
+// qpdf's getKey makes a new null object with a description of where it came
+// from, which costs more than a page's other box lookups together; this one
+// answers one shared null object that nothing changes.
+QPDFObjectHandle DictValue(QPDFObjectHandle dict, const std::string& key);
+QPDFObjectHandle SharedNull();  // that shared null object
 void CosForget(_t_CosDoc* doc, QPDFObjectHandle h);   // a direct value left its container
 // Drops the record of a handed-out object (its CosObj then raises
 // cosErrInvalidObj); an indirect object stays in the document.

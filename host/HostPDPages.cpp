@@ -83,7 +83,7 @@ QPDFObjectHandle InsertAt(_t_PDDoc* doc, QPDFObjectHandle page, ASInt32 index) {
 // not share annotation dictionaries.
 QPDFObjectHandle CopyWithinDoc(QPDF& q, QPDFObjectHandle page) {
   QPDFObjectHandle copy = q.makeIndirectObject(page.shallowCopy());
-  QPDFObjectHandle annots = page.getKey("/Annots");
+  QPDFObjectHandle annots = DictValue(page, "/Annots");
   if (annots.isArray()) {
     QPDFObjectHandle newAnnots = QPDFObjectHandle::newArray();
     for (auto& annot : annots.getArrayAsVector()) {
