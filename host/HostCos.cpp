@@ -311,8 +311,7 @@ void CosForget(_t_CosDoc* doc, QPDFObjectHandle h) {
 void CosMarkDirty(_t_CosDoc* doc) { doc->dirty = true; }
 
 QPDFObjectHandle DictValue(QPDFObjectHandle dict, const std::string& key) {
-  if (!dict.isDictionary()) return dict.getKey(key);  // qpdf's own answer and warning
-  if (dict.hasKey(key)) return dict.getKey(key);
+  if (dict.hasKey(key)) return dict.getKey(key);  // another type: false, with qpdf's warning
   return SharedNull();
 }
 
