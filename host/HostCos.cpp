@@ -495,7 +495,8 @@ struct DirectCopier {
   std::vector<std::pair<QPDFObjectHandle, std::vector<ASAtom>>> ordered;
 
   QPDFObjectHandle Value(QPDFObjectHandle h, int depth) {
-    if (h.isIndirect()) return h;
+    // A reference to a missing or destroyed object reads as null, and a null it is in the copy.
+    if (h.isIndirect()) return h.isNull() ? QPDFObjectHandle::newNull() : h;
     if (h.isString()) return QPDFObjectHandle::newString(h.getStringValue());
     if (h.isArray() || h.isDictionary()) return Container(h, depth + 1, {});
     return h;

@@ -211,6 +211,11 @@ TEST(HostCos, CopyMakesNewDirectValuesSharesTheRestAndKeepsTheOrder) {
   EXPECT_EQ(Keys(innerCopy), (std::vector<std::string>{"Z", "A", "B"}));
   EXPECT_EQ(Keys(inner), (std::vector<std::string>{"Z", "A"}));
   EXPECT_EQ(CosArrayLength(list), 3u);
+  // A destroyed object's reference is copied as null.
+  CosObj gone = CosNewDict(cos, true, 0);
+  CosArrayPut(list, 1, gone);
+  CosObjDestroy(gone);
+  EXPECT_EQ(CosObjGetType(CosArrayGet(CosNewCopy(list, false, nullptr, 0), 1)), CosNull);
   // Indirect when asked; other objects answer themselves.
   CosObj indirectCopy = CosNewCopy(list, true, nullptr, 0);
   EXPECT_TRUE(CosObjIsIndirect(indirectCopy));
