@@ -10,6 +10,7 @@
 // container only is checked on every put. Streams are in HostCosStreams.cpp.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -97,6 +98,172 @@ double NumberOf(CosObj obj) {
 
 // ---- registry of handed-out objects ----
 
+std::size_t DirectIndex::Home(const void* key) const {
+  std::uint64_t v = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) >> 4;
+  v *= 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(v ^ (v >> 29)) & (slots_.size() - 1);
+}
+
+ASUns32 DirectIndex::Find(const void* key, CosEntryTable& entries) const {
+  if (slots_.empty()) return 0;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = Home(key);; i = (i + 1) & mask) {
+    const ASUns32 id = slots_[i];
+    if (id == 0 || entries[id].handle.getObjectPtr() == key) return id;
+  }
+}
+
+void DirectIndex::Insert(const void* key, ASUns32 id, CosEntryTable& entries) {
+  if (2 * (count_ + 1) > slots_.size()) {
+    // Doubled and filled again from the records (each holds its object).
+    std::vector<ASUns32> old(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+    old.swap(slots_);
+    for (ASUns32 other : old)
+      if (other != 0) {
+        std::size_t i = Home(entries[other].handle.getObjectPtr());
+        while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = other;
+      }
+  }
+  std::size_t i = Home(key);
+  while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+  slots_[i] = id;
+  ++count_;
+}
+
+void DirectIndex::Erase(const void* key, CosEntryTable& entries) {
+  if (slots_.empty()) return;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = Home(key);
+  for (;; i = (i + 1) & mask) {
+    if (slots_[i] == 0) return;
+    if (entries[slots_[i]].handle.getObjectPtr() == key) break;
+  }
+  // Later slots of the same run move back into the gap when their home
+  // lies at or before it (linear probing keeps no tombstones).
+  for (std::size_t j = (i + 1) & mask; slots_[j] != 0; j = (j + 1) & mask) {
+    const std::size_t home = Home(entries[slots_[j]].handle.getObjectPtr());
+    const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (!stays) {
+      slots_[i] = slots_[j];
+      i = j;
+    }
+  }
+  slots_[i] = 0;
+  --count_;
+}
+
+namespace {
+// How far beyond the records handed out the vector of object numbers may
+// reach: a file's object numbers are dense, but one far number must not make
+// a vector of billions.
+bool Dense(std::size_t number, std::size_t count) { return number < 8 * (count + 4096); }
+}  // namespace
+
+ASUns32 IndirectIndex::Find(QPDFObjGen og) const {
+  const int number = og.getObj();
+  if (og.getGen() == 0 && number > 0 && static_cast<std::size_t>(number) < byNumber_.size())
+    return byNumber_[static_cast<std::size_t>(number)];
+  if (others_.empty()) return 0;
+  auto it = others_.find(og);
+  return it == others_.end() ? 0 : it->second;
+}
+
+void IndirectIndex::Insert(QPDFObjGen og, ASUns32 id) {
+  ++count_;
+  const int number = og.getObj();
+  if (og.getGen() == 0 && number > 0) {
+    const auto n = static_cast<std::size_t>(number);
+    if (n >= byNumber_.size() && Dense(n, count_)) {
+      byNumber_.resize(std::max(n + 1, byNumber_.size() + byNumber_.size() / 2), 0);
+      // Numbers kept aside while they were far now belong to the vector.
+      for (auto it = others_.begin(); it != others_.end();) {
+        const int other = it->first.getObj();
+        if (it->first.getGen() == 0 && static_cast<std::size_t>(other) < byNumber_.size()) {
+          byNumber_[static_cast<std::size_t>(other)] = it->second;
+          it = others_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    if (n < byNumber_.size()) {
+      byNumber_[n] = id;
+      return;
+    }
+  }
+  others_[og] = id;
+}
+
+void IndirectIndex::Erase(QPDFObjGen og) {
+  const int number = og.getObj();
+  if (og.getGen() == 0 && number > 0 && static_cast<std::size_t>(number) < byNumber_.size()) {
+    ASUns32& slot = byNumber_[static_cast<std::size_t>(number)];
+    if (slot != 0) --count_;
+    slot = 0;
+    return;
+  }
+  count_ -= others_.erase(og);
+}
+
+std::vector<ASAtom> AddedKeys(_t_CosDoc* doc, const CosEntry& entry) {
+  std::vector<ASAtom> keys;
+  for (ASUns32 n = entry.addedKeys; n != 0; n = doc->addedKeyNodes[n].next) keys.push_back(doc->addedKeyNodes[n].key);
+  return keys;
+}
+
+void NoteAddedKey(_t_CosDoc* doc, CosEntry& entry, ASAtom key) {
+  ASUns32 last = 0;
+  for (ASUns32 n = entry.addedKeys; n != 0; n = doc->addedKeyNodes[n].next) {
+    if (doc->addedKeyNodes[n].key == key) return;
+    last = n;
+  }
+  ASUns32 node = doc->freeAddedKeyNodes;
+  if (node != 0) {
+    doc->freeAddedKeyNodes = doc->addedKeyNodes[node].next;
+  } else {
+    node = static_cast<ASUns32>(doc->addedKeyNodes.size());
+    doc->addedKeyNodes.emplace_back();
+  }
+  doc->addedKeyNodes[node] = AddedKeyNode{key, 0};
+  (last == 0 ? entry.addedKeys : doc->addedKeyNodes[last].next) = node;
+}
+
+void ForgetAddedKey(_t_CosDoc* doc, CosEntry& entry, ASAtom key) {
+  ASUns32* link = &entry.addedKeys;
+  while (*link != 0) {
+    const ASUns32 n = *link;
+    if (doc->addedKeyNodes[n].key == key) {
+      *link = doc->addedKeyNodes[n].next;
+      doc->addedKeyNodes[n] = AddedKeyNode{0, doc->freeAddedKeyNodes};
+      doc->freeAddedKeyNodes = n;
+      return;
+    }
+    link = &doc->addedKeyNodes[n].next;
+  }
+}
+
+namespace {
+// Empties a record whose object left the indexes: its key list and string
+// go, and its number is never handed out again.
+void ClearEntry(_t_CosDoc* doc, ASUns32 id) {
+  CosEntry& entry = doc->objects[id];
+  while (entry.addedKeys != 0) ForgetAddedKey(doc, entry, doc->addedKeyNodes[entry.addedKeys].key);
+  doc->stringCache.erase(id);
+  entry = CosEntry{};
+}
+}  // namespace
+
+void CosDropEntry(_t_CosDoc* doc, ASUns32 id) {
+  CosEntry& entry = doc->objects[id];
+  if (!entry.live) return;
+  if (entry.handle.isIndirect())
+    doc->indirectIds.Erase(entry.handle.getObjGen());
+  else
+    doc->directIds.Erase(entry.handle.getObjectPtr(), doc->objects);
+  ClearEntry(doc, id);
+}
+
 CosEntry& CosEntryOf(CosObj obj, _t_CosDoc** docOut) {
   _t_CosDoc* doc = CosDocBySerial(obj.doc);
   if (doc == nullptr || obj.id == 0 || obj.id >= doc->objects.size() || !doc->objects[obj.id].live)
@@ -115,35 +282,43 @@ CosObj CosWrap(_t_CosDoc* doc, QPDFObjectHandle h, bool contained) {
   ASUns32 id = 0;
   if (h.isIndirect()) {
     const QPDFObjGen og = h.getObjGen();
-    auto it = doc->indirectIds.find(og);
-    if (it != doc->indirectIds.end()) return CosObj{doc->serial, it->second};
-    id = static_cast<ASUns32>(doc->objects.size());
-    doc->indirectIds.emplace(og, id);
+    if (const ASUns32 found = doc->indirectIds.Find(og); found != 0) return CosObj{doc->serial, found};
+    id = doc->objects.Add();
+    doc->indirectIds.Insert(og, id);
   } else {
     const void* key = h.getObjectPtr();
-    auto it = doc->directIds.find(key);
-    if (it != doc->directIds.end()) {
-      if (contained) doc->objects[it->second].contained = true;
-      return CosObj{doc->serial, it->second};
+    if (const ASUns32 found = doc->directIds.Find(key, doc->objects); found != 0) {
+      if (contained) doc->objects[found].contained = true;
+      return CosObj{doc->serial, found};
     }
-    id = static_cast<ASUns32>(doc->objects.size());
-    doc->directIds.emplace(key, id);
+    id = doc->objects.Add();
+    doc->objects[id].handle = h;  // the index reads the address back from the record
+    doc->directIds.Insert(key, id, doc->objects);
   }
-  CosEntry entry;
+  CosEntry& entry = doc->objects[id];
   entry.handle = h;
   entry.live = true;
   entry.contained = contained;
-  doc->objects.push_back(std::move(entry));
   return CosObj{doc->serial, id};
 }
 
 void CosForget(_t_CosDoc* doc, QPDFObjectHandle h) {
   if (!h.isInitialized() || h.isIndirect()) return;
-  auto it = doc->directIds.find(h.getObjectPtr());
-  if (it != doc->directIds.end()) doc->objects[it->second].contained = false;
+  if (const ASUns32 id = doc->directIds.Find(h.getObjectPtr(), doc->objects); id != 0)
+    doc->objects[id].contained = false;
 }
 
 void CosMarkDirty(_t_CosDoc* doc) { doc->dirty = true; }
+
+QPDFObjectHandle DictValue(QPDFObjectHandle dict, const std::string& key) {
+  if (dict.hasKey(key)) return dict.getKey(key);  // another type: false, with qpdf's warning
+  return SharedNull();
+}
+
+QPDFObjectHandle SharedNull() {
+  static const QPDFObjectHandle null = QPDFObjectHandle::newNull();
+  return null;
+}
 
 QPDFObjectHandle BoxNumber(_t_CosDoc* doc, double v) {
   QPDFObjectHandle number = QPDFObjectHandle::newReal(v, 4, true);
@@ -216,11 +391,9 @@ ASBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* clientData) {
   CosObj dictObj = h.isStream() ? CosWrap(doc, dict, true) : obj;
   // Keys of the file in qpdf's (sorted) order, then keys put in this
   // session in the order they were put.
-  const CosEntry& dictEntry = doc->objects[dictObj.id];
   // The names are taken before the first call: the procedure may change the dictionary.
   std::vector<std::string> added;
-  if (dictEntry.extra != nullptr)
-    for (ASAtom key : dictEntry.extra->addedKeys) added.push_back(KeyOf(key));
+  for (ASAtom key : AddedKeys(doc, doc->objects[dictObj.id])) added.push_back(KeyOf(key));
   std::vector<std::string> order;
   if (added.empty()) {
     for (auto& key : dict.getKeys()) order.push_back(key);
@@ -254,12 +427,12 @@ void CosObjDestroy(CosObj obj) {
   if (h.isIndirect()) {
     const QPDFObjGen og = h.getObjGen();
     GuardQpdf(ErrSysCos, cosErrInvalidObj, [&] { doc->qpdf->replaceObject(og, QPDFObjectHandle::newNull()); });
-    doc->indirectIds.erase(og);
+    doc->indirectIds.Erase(og);
+    ClearEntry(doc, obj.id);
     CosMarkDirty(doc);
   } else {
-    doc->directIds.erase(h.getObjectPtr());
+    CosDropEntry(doc, obj.id);
   }
-  entry = CosEntry{};
 }
 
 CosID CosObjGetID(CosObj obj) {
@@ -311,6 +484,101 @@ CosObj CosNewDict(CosDoc doc, ASBool indirect, ASTArraySize) {
   return NewObject(doc, indirect, QPDFObjectHandle::newDictionary());
 }
 
+namespace {
+
+// Copies direct values for CosNewCopy: strings, arrays and dictionaries
+// anew, everything else shared. The copies of dictionaries whose original
+// enumerates in an order of its own (keys put in this session out of the
+// file's order) are kept with that order, to be given records.
+struct DirectCopier {
+  _t_CosDoc* doc;
+  std::vector<std::pair<QPDFObjectHandle, std::vector<ASAtom>>> ordered;
+
+  QPDFObjectHandle Value(QPDFObjectHandle h, int depth) {
+    // A reference to a missing or destroyed object reads as null, and a null it is in the copy.
+    if (h.isIndirect()) return h.isNull() ? QPDFObjectHandle::newNull() : h;
+    if (h.isString()) return QPDFObjectHandle::newString(h.getStringValue());
+    if (h.isArray() || h.isDictionary()) return Container(h, depth + 1, {});
+    return h;
+  }
+
+  // The keys of a dictionary as CosObjEnum visits them.
+  std::vector<std::string> Order(QPDFObjectHandle dict, ASUns32 id) {
+    const std::set<std::string> keys = dict.getKeys();
+    if (id == 0 || doc->objects[id].addedKeys == 0) return {keys.begin(), keys.end()};
+    std::vector<std::string> added;
+    for (ASAtom key : AddedKeys(doc, doc->objects[id])) added.push_back(KeyOf(key));
+    const std::set<std::string> addedSet(added.begin(), added.end());
+    std::vector<std::string> order;
+    for (const std::string& key : keys)
+      if (!addedSet.count(key)) order.push_back(key);
+    for (std::string& key : added)
+      if (keys.count(key)) order.push_back(std::move(key));
+    return order;
+  }
+
+  QPDFObjectHandle Container(QPDFObjectHandle h, int depth, const std::vector<std::string>& leaveOut) {
+    if (depth > 500) RaiseHost(ErrSysCos, cosErrNestingTooDeep);
+    if (h.isArray()) {
+      std::vector<QPDFObjectHandle> items = h.getArrayAsVector();
+      for (QPDFObjectHandle& item : items) item = Value(item, depth);
+      return QPDFObjectHandle::newArray(items);
+    }
+    const ASUns32 id = h.isIndirect() ? doc->indirectIds.Find(h.getObjGen())
+                                      : doc->directIds.Find(h.getObjectPtr(), doc->objects);
+    QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
+    std::vector<std::string> order = Order(h, id);
+    order.erase(std::remove_if(order.begin(), order.end(),
+                               [&](const std::string& key) {
+                                 return std::find(leaveOut.begin(), leaveOut.end(), key) != leaveOut.end() ||
+                                        h.getKey(key).isNull();
+                               }),
+                order.end());
+    for (const std::string& key : order) copy.replaceKey(key, Value(h.getKey(key), depth));
+    if (!std::is_sorted(order.begin(), order.end())) {
+      std::vector<ASAtom> atoms;
+      for (const std::string& key : order) atoms.push_back(ASAtomFromString(key.c_str() + 1));
+      ordered.emplace_back(copy, std::move(atoms));
+    }
+    return copy;
+  }
+};
+
+}  // namespace
+
+CosObj CosNewCopy(CosObj obj, ASBool indirect, const ASAtom* leaveOut, ASTArraySize leaveOutCount) {
+  if (leaveOut == nullptr && leaveOutCount != 0) RaiseHost(ErrSysNone, genErrBadParm);
+  if (obj.id == 0) return obj;
+  _t_CosDoc* doc = nullptr;
+  QPDFObjectHandle h = CosEntryOf(obj, &doc).handle;
+  if (!h.isArray() && !h.isDictionary()) return obj;
+  std::vector<std::string> keys;
+  for (ASTArraySize i = 0; i < leaveOutCount; ++i) keys.push_back(KeyOf(leaveOut[i]));
+  return GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] {
+    DirectCopier copier{doc, {}};
+    QPDFObjectHandle copy = copier.Container(h, 0, keys);
+    const bool filled = copy.isArray() ? copy.getArrayNItems() > 0 : !copy.getKeys().empty();
+    if (filled) CosMarkDirty(doc);
+    // The order of the copy itself goes to its record, whatever it becomes.
+    std::vector<ASAtom> ownOrder;
+    if (!copier.ordered.empty() && copier.ordered.back().first.getObjectPtr() == copy.getObjectPtr()) {
+      ownOrder = std::move(copier.ordered.back().second);
+      copier.ordered.pop_back();
+    }
+    for (auto& [inner, order] : copier.ordered) {
+      CosEntry& entry = doc->objects[CosWrap(doc, inner, true).id];
+      for (ASAtom key : order) NoteAddedKey(doc, entry, key);
+    }
+    if (indirect) {
+      copy = doc->qpdf->makeIndirectObject(copy);
+      CosMarkDirty(doc);
+    }
+    const CosObj result = CosWrap(doc, copy, false);
+    for (ASAtom key : ownOrder) NoteAddedKey(doc, doc->objects[result.id], key);
+    return result;
+  });
+}
+
 // ---- values ----
 
 ASInt32 CosIntegerValue(CosObj obj) {
@@ -343,10 +611,11 @@ ASAtom CosNameValue(CosObj obj) {
 }
 
 const char* CosStringValue(CosObj obj, ASTArraySize* nBytes) {
-  CosEntry& entry = CosEntryOf(obj, nullptr);
+  _t_CosDoc* doc = nullptr;
+  CosEntry& entry = CosEntryOf(obj, &doc);
   QPDFObjectHandle h = entry.handle;
   if (!h.isString()) RaiseHost(ErrSysCos, cosErrExpectedType);
-  std::string& cache = entry.Extra().stringCache;
+  std::string& cache = doc->stringCache[obj.id];
   cache = h.getStringValue();
   if (nBytes) *nBytes = static_cast<ASTArraySize>(cache.size());
   return cache.c_str();
@@ -371,7 +640,7 @@ CosObj CosDictGet(CosObj dict, ASAtom key) {
   const std::string k = KeyOf(key);
   return GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] {
     QPDFObjectHandle d = DictOf(CosHandle(dict));
-    return CosWrap(doc, d.getKey(k), true);
+    return CosWrap(doc, DictValue(d, k), true);
   });
 }
 
@@ -390,21 +659,16 @@ void CosDictPut(CosObj dict, ASAtom key, CosObj value) {
   QPDFObjectHandle h = CosHandle(dict);
   QPDFObjectHandle d = DictOf(h);
   CosObj dictObj = h.isStream() ? CosWrap(doc, d, true) : dict;
-  QPDFObjectHandle current = d.getKey(k);
+  QPDFObjectHandle current = DictValue(d, k);
   QPDFObjectHandle v = CheckPutValue(doc, d, value, current);
   GuardQpdf(ErrSysCos, cosErrBadSyntax, [&] { d.replaceKey(k, v); });
   if (current.getObjectPtr() != v.getObjectPtr()) CosForget(doc, current);
   // The record of added keys is made only when a key is added.
   CosEntry& dictEntry = doc->objects[dictObj.id];
-  if (v.isNull()) {
-    if (dictEntry.extra != nullptr) {
-      auto& added = dictEntry.extra->addedKeys;
-      added.erase(std::remove(added.begin(), added.end(), key), added.end());
-    }
-  } else if (current.isNull()) {
-    auto& added = dictEntry.Extra().addedKeys;
-    if (std::find(added.begin(), added.end(), key) == added.end()) added.push_back(key);
-  }
+  if (v.isNull())
+    ForgetAddedKey(doc, dictEntry, key);
+  else if (current.isNull())
+    NoteAddedKey(doc, dictEntry, key);
   CosMarkDirty(doc);
 }
 
@@ -418,11 +682,7 @@ void CosDictRemove(CosObj dict, ASAtom key) {
   CosForget(doc, d.getKey(k));
   d.removeKey(k);
   CosObj dictObj = h.isStream() ? CosWrap(doc, d, true) : dict;
-  CosEntry& dictEntry = doc->objects[dictObj.id];
-  if (dictEntry.extra != nullptr) {
-    auto& added = dictEntry.extra->addedKeys;
-    added.erase(std::remove(added.begin(), added.end(), key), added.end());
-  }
+  ForgetAddedKey(doc, doc->objects[dictObj.id], key);
   CosMarkDirty(doc);
 }
 

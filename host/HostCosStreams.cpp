@@ -149,7 +149,8 @@ ASStm NewInflateStream(std::string compressed) {
     z_stream z{};
     bool ready = false;
     bool done = false;
-    std::string head;  // inflated at opening, served first
+    std::unique_ptr<char[]> head;  // inflated at opening (not zeroed first), served first
+    std::size_t headSize = 0;
     std::size_t headPos = 0;
     ~Inflater() {
       if (ready) inflateEnd(&z);
@@ -182,18 +183,18 @@ ASStm NewInflateStream(std::string compressed) {
   state->ready = true;
   state->z.next_in = reinterpret_cast<Bytef*>(state->in.data());
   state->z.avail_in = static_cast<uInt>(std::min<std::size_t>(state->in.size(), 0xFFFFFFFFu));
-  state->head.resize(16384);
-  state->head.resize(state->Inflate(state->head.data(), state->head.size()));
+  constexpr std::size_t kHead = 16384;
+  state->head = std::make_unique_for_overwrite<char[]>(kHead);
+  state->headSize = state->Inflate(state->head.get(), kHead);
   return NewPullStream([state](char* out, std::size_t n) -> std::size_t {
     Inflater& f = *state;
-    if (f.headPos < f.head.size()) {
-      const std::size_t k = std::min(n, f.head.size() - f.headPos);
-      std::memcpy(out, f.head.data() + f.headPos, k);
+    if (f.headPos < f.headSize) {
+      const std::size_t k = std::min(n, f.headSize - f.headPos);
+      std::memcpy(out, f.head.get() + f.headPos, k);
       f.headPos += k;
-      if (f.headPos == f.head.size()) {
-        f.head.clear();
-        f.head.shrink_to_fit();
-        f.headPos = 0;
+      if (f.headPos == f.headSize) {
+        f.head.reset();
+        f.headSize = f.headPos = 0;
       }
       return k;
     }
@@ -278,8 +279,8 @@ CosObj CosNewStream(CosDoc cosDoc, ASBool indirect, ASStm stm, ASInt32 sourceSta
     attributes = entry.handle;
   }
   return GuardQpdf(ErrSysCos, cosErrReadError, [&] {
-    QPDFObjectHandle filter = attributes.getKey("/Filter");
-    QPDFObjectHandle parms = attributes.getKey("/DecodeParms");
+    QPDFObjectHandle filter = DictValue(attributes, "/Filter");
+    QPDFObjectHandle parms = DictValue(attributes, "/DecodeParms");
     if (!sourceIsEncoded && !filter.isNull()) {
       if (!IsFlate(filter)) RaiseHost(ErrSysCos, cosErrBadFilter);
       data = Deflate(data);
@@ -311,9 +312,9 @@ ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
   });
   if (mode != cosOpenFiltered) return NewStringStream(std::move(raw));
   QPDFObjectHandle dict = h.getDict();
-  QPDFObjectHandle filter = dict.getKey("/Filter");
+  QPDFObjectHandle filter = DictValue(dict, "/Filter");
   if (filter.isNull() || (filter.isArray() && filter.getArrayNItems() == 0)) return NewStringStream(std::move(raw));
-  if (IsFlate(filter) && IsPlainFlate(dict.getKey("/DecodeParms"))) return NewInflateStream(std::move(raw));
+  if (IsFlate(filter) && IsPlainFlate(DictValue(dict, "/DecodeParms"))) return NewInflateStream(std::move(raw));
   // Other filters and chains are decoded by qpdf, up to the same limit.
   return NewDecodedStream(h);
 }
@@ -321,7 +322,7 @@ ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
 ASInt32 CosStreamLength(CosObj stream) {
   QPDFObjectHandle h = StreamOf(stream);
   return GuardQpdf(ErrSysCos, cosErrReadError, [&] {
-    QPDFObjectHandle length = h.getDict().getKey("/Length");
+    QPDFObjectHandle length = DictValue(h.getDict(), "/Length");
     if (length.isInteger() && length.getIntValue() >= 0 && length.getIntValue() <= 0x7FFFFFFF)
       return static_cast<ASInt32>(length.getIntValue());
     return static_cast<ASInt32>(h.getRawStreamData()->getSize());

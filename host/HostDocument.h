@@ -12,7 +12,6 @@
 
 #include <unistd.h>
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,25 +27,60 @@
 
 namespace zvhost {
 
-// What few entries need: kept apart, so that the many entries of numbers,
-// names and small containers stay small.
-struct CosEntryExtra {
-  std::vector<ASAtom> addedKeys;       // dictionary keys put in this session, in order
-  std::string stringCache;             // backs the pointer CosStringValue answers
-};
-
-// One Cos object the host has handed out.
+// One Cos object the host has handed out: 24 bytes, since a document of many
+// pages hands out hundreds of thousands.
 struct CosEntry {
-  QPDFObjectHandle handle;
+  QPDFObjectHandle handle;         // empty once the object was destroyed or forgotten
+  ASUns32 addedKeys = 0;           // the keys put in this session: first node in the key list, 0 for none
   bool live = false;
   bool contained = false;          // a direct object that sits in a container
   bool madeAsFloat = false;        // a real made by CosNewFloat
-  std::unique_ptr<CosEntryExtra> extra;  // made on first use
+};
 
-  CosEntryExtra& Extra() {
-    if (extra == nullptr) extra = std::make_unique<CosEntryExtra>();
-    return *extra;
+// The records of a document, numbered from 0 (the null object), in blocks
+// that never move: a reference to a record stays valid while the table grows.
+class CosEntryTable {
+ public:
+  CosEntryTable() { Add(); }
+  std::size_t size() const { return size_; }
+  CosEntry& operator[](std::size_t id) { return blocks_[id >> kBlockBits][id & (kBlockSize - 1)]; }
+  // A new, empty record at the end; answers its number.
+  ASUns32 Add() {
+    if (size_ == blocks_.size() * kBlockSize) blocks_.push_back(std::make_unique<CosEntry[]>(kBlockSize));
+    return static_cast<ASUns32>(size_++);
   }
+
+ private:
+  static constexpr unsigned kBlockBits = 12;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
+  std::vector<std::unique_ptr<CosEntry[]>> blocks_;
+  std::size_t size_ = 0;
+};
+
+// Finds the record of a direct object by the object's address. Open
+// addressing over record numbers alone (4 bytes a slot, at most half full):
+// a slot's address is read back from its record, which holds the object, so
+// the address stays unique while the record lives.
+class DirectIndex {
+ public:
+  // The record number of the object at key, or 0.
+  ASUns32 Find(const void* key, CosEntryTable& entries) const;
+  void Insert(const void* key, ASUns32 id, CosEntryTable& entries);
+  // Removes the object at key (while its record still holds the object).
+  void Erase(const void* key, CosEntryTable& entries);
+  std::size_t size() const { return count_; }
+
+ private:
+  std::size_t Home(const void* key) const;
+  std::vector<ASUns32> slots_;
+  std::size_t count_ = 0;
+};
+
+// The keys put into dictionaries in this session, in order: one list per
+// dictionary record, its nodes in one vector of the document (8 bytes a key).
+struct AddedKeyNode {
+  ASAtom key = 0;
+  ASUns32 next = 0;
 };
 
 // Hashes an object's number and generation for the table of indirect ids.
@@ -57,6 +91,22 @@ struct ObjGenHash {
   }
 };
 
+
+// Finds the record of an indirect object by number and generation: by
+// number in a plain vector for generation 0 (object numbers are dense), in a
+// hash for the rest and for numbers far beyond the records handed out.
+class IndirectIndex {
+ public:
+  ASUns32 Find(QPDFObjGen og) const;  // 0 when none
+  void Insert(QPDFObjGen og, ASUns32 id);
+  void Erase(QPDFObjGen og);
+
+ private:
+  std::vector<ASUns32> byNumber_;
+  std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> others_;
+  std::size_t count_ = 0;
+};
+
 }  // namespace zvhost
 
 struct _t_PDDoc;
@@ -64,11 +114,14 @@ struct _t_PDDoc;
 struct _t_CosDoc {
   ASUns32 serial = 0;
   std::shared_ptr<QPDF> qpdf;  // shared with the documents that copied pages of this one
-  // [0] is the null object. A deque: it grows without moving its entries,
+  // [0] is the null object. In blocks: it grows without moving its entries,
   // so a large document's table is never held twice while it grows.
-  std::deque<zvhost::CosEntry> objects = std::deque<zvhost::CosEntry>(1);
-  std::unordered_map<QPDFObjGen, ASUns32, zvhost::ObjGenHash> indirectIds;
-  std::unordered_map<const void*, ASUns32> directIds;
+  zvhost::CosEntryTable objects;
+  zvhost::IndirectIndex indirectIds;
+  zvhost::DirectIndex directIds;
+  std::vector<zvhost::AddedKeyNode> addedKeyNodes = std::vector<zvhost::AddedKeyNode>(1);  // [0] unused
+  ASUns32 freeAddedKeyNodes = 0;                          // first node of the free list
+  std::unordered_map<ASUns32, std::string> stringCache;   // backs the pointers CosStringValue answers
   std::unordered_map<std::string, ASUns32> nameIds;  // key names handed out by CosObjEnum
   std::unordered_map<std::string, QPDFObjectHandle> boxNumbers;  // see BoxNumber
   bool dirty = false;
@@ -147,7 +200,20 @@ CosEntry& CosEntryOf(CosObj obj, _t_CosDoc** doc);   // raises cosErrInvalidObj;
 // The CosObj for a handle of the document; contained marks a direct object found in a container.
 CosObj CosWrap(_t_CosDoc* doc, QPDFObjectHandle h, bool contained);
 void CosMarkDirty(_t_CosDoc* doc);
+// The value under a dictionary's key, or the null object. For a missing key
+// qpdf's getKey makes a new null object with a description of where it came
+// from, which costs more than a page's other box lookups together; this one
+// answers one shared null object that nothing changes.
+QPDFObjectHandle DictValue(QPDFObjectHandle dict, const std::string& key);
+QPDFObjectHandle SharedNull();  // that shared null object
 void CosForget(_t_CosDoc* doc, QPDFObjectHandle h);   // a direct value left its container
+// Drops the record of a handed-out object (its CosObj then raises
+// cosErrInvalidObj); an indirect object stays in the document.
+void CosDropEntry(_t_CosDoc* doc, ASUns32 id);
+// The keys put into a dictionary in this session, in the order they were put.
+std::vector<ASAtom> AddedKeys(_t_CosDoc* doc, const CosEntry& entry);
+void NoteAddedKey(_t_CosDoc* doc, CosEntry& entry, ASAtom key);    // appended unless there
+void ForgetAddedKey(_t_CosDoc* doc, CosEntry& entry, ASAtom key);  // removed when there
 // The real number v (written with at most four decimals) for a page box of
 // doc: boxes share one object per value, since a document of thousands of
 // equal pages would otherwise hold thousands of equal numbers.

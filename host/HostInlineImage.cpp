@@ -51,8 +51,8 @@ std::size_t FindId(const std::string& b) {
 }
 
 QPDFObjectHandle Key(QPDFObjectHandle dict, const char* shortKey, const char* longKey) {
-  QPDFObjectHandle v = dict.getKey(shortKey);
-  return v.isNull() ? dict.getKey(longKey) : v;
+  QPDFObjectHandle v = DictValue(dict, shortKey);
+  return v.isNull() ? DictValue(dict, longKey) : v;
 }
 
 // The exact data length an unfiltered image of a known colour space has, or -1.

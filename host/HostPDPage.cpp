@@ -38,12 +38,12 @@ double FromFixed(ASFixed f) { return static_cast<double>(f) / 65536.0; }
 // ancestor that has it. A cyclic or absurdly deep /Parent chain stops the walk.
 QPDFObjectHandle Inherited(QPDFObjectHandle node, const std::string& key, bool inheritable) {
   for (int depth = 0; depth < 256 && node.isDictionary(); ++depth) {
-    QPDFObjectHandle value = node.getKey(key);
+    QPDFObjectHandle value = DictValue(node, key);
     if (!value.isNull()) return value;
     if (!inheritable) break;
-    node = node.getKey("/Parent");
+    node = DictValue(node, "/Parent");
   }
-  return QPDFObjectHandle::newNull();
+  return SharedNull();
 }
 
 bool ReadRect(QPDFObjectHandle array, ASFixedRect* rect) {
@@ -228,7 +228,7 @@ ASBool PDPageGetBox(PDPage page, ASAtom boxName, ASFixedRect* box) {
     }
     // Trim, bleed and art boxes are not inherited; missing, they equal the crop box.
     ASFixedRect r{};
-    if (ReadRect(h.getKey(key), &r)) {
+    if (ReadRect(DictValue(h, key), &r)) {
       *box = r;
       return true;
     }
@@ -301,7 +301,7 @@ void PDPageSetCosContents(PDPage pdPage, CosObj contents) {
   if (doc != &page->doc->cos) RaiseHost(ErrSysCos, cosErrDocMismatch);
   if (!entry.handle.isStream() && !entry.handle.isArray()) RaiseHost(ErrSysCos, cosErrExpectedType);
   if (!entry.handle.isIndirect() && entry.contained) {
-    QPDFObjectHandle current = PageHandle(page).getKey("/Contents");
+    QPDFObjectHandle current = DictValue(PageHandle(page), "/Contents");
     if (current.getObjectPtr() != entry.handle.getObjectPtr()) RaiseHost(ErrSysCos, cosErrAlreadyInContainer);
   }
   entry.contained = true;
@@ -317,7 +317,7 @@ void PDPageNotifyContentsDidChangeEx(PDPage page, ASBool invalidateViews) {
 ASInt32 PDPageGetNumAnnots(PDPage page) {
   QPDFObjectHandle h = PageHandle(CheckPage(page));
   return GuardQpdf(ErrSysPDPage, pageErrBadPage, [&] {
-    QPDFObjectHandle annots = h.getKey("/Annots");
+    QPDFObjectHandle annots = DictValue(h, "/Annots");
     return annots.isArray() ? static_cast<ASInt32>(annots.getArrayNItems()) : 0;
   });
 }
@@ -326,7 +326,7 @@ void PDPageRemoveAnnot(PDPage pdPage, ASInt32 annotIndex) {
   _t_PDPage* page = CheckPage(pdPage);
   QPDFObjectHandle h = PageHandle(page);
   GuardQpdf(ErrSysPDPage, pageErrBadPage, [&] {
-    QPDFObjectHandle annots = h.getKey("/Annots");
+    QPDFObjectHandle annots = DictValue(h, "/Annots");
     if (!annots.isArray() || annotIndex < 0 || annotIndex >= annots.getArrayNItems())
       RaiseHost(ErrSysNone, genErrBadParm);
     CosForget(&page->doc->cos, annots.getArrayItem(annotIndex));

@@ -83,7 +83,7 @@ QPDFObjectHandle InsertAt(_t_PDDoc* doc, QPDFObjectHandle page, ASInt32 index) {
 // not share annotation dictionaries.
 QPDFObjectHandle CopyWithinDoc(QPDF& q, QPDFObjectHandle page) {
   QPDFObjectHandle copy = q.makeIndirectObject(page.shallowCopy());
-  QPDFObjectHandle annots = page.getKey("/Annots");
+  QPDFObjectHandle annots = DictValue(page, "/Annots");
   if (annots.isArray()) {
     QPDFObjectHandle newAnnots = QPDFObjectHandle::newArray();
     for (auto& annot : annots.getArrayAsVector()) {
@@ -163,10 +163,7 @@ void ForgetDirectTree(_t_CosDoc* cos, QPDFObjectHandle h, int depth) {
   } else if (h.isDictionary()) {
     for (auto& [key, value] : h.getDictAsMap()) ForgetDirectTree(cos, value, depth + 1);
   }
-  auto it = cos->directIds.find(h.getObjectPtr());
-  if (it == cos->directIds.end()) return;
-  cos->objects[it->second] = CosEntry{};
-  cos->directIds.erase(it);
+  if (const ASUns32 id = cos->directIds.Find(h.getObjectPtr(), cos->objects); id != 0) CosDropEntry(cos, id);
 }
 
 // The entries a released page keeps: its place in the tree, what deleting
@@ -338,13 +335,8 @@ void PDDocReleasePage(PDDoc pdDoc, ASInt32 pageNum) {
       removed.push_back(ASAtomFromString(key.c_str() + 1));
     }
     // Keys put in this session are remembered in the page's record, which must forget them too.
-    auto it = cos->indirectIds.find(page.getObjGen());
-    if (it != cos->indirectIds.end() && cos->objects[it->second].extra != nullptr) {
-      auto& added = cos->objects[it->second].extra->addedKeys;
-      added.erase(std::remove_if(added.begin(), added.end(),
-                                 [&](ASAtom k) { return std::find(removed.begin(), removed.end(), k) != removed.end(); }),
-                  added.end());
-    }
+    if (const ASUns32 id = cos->indirectIds.Find(page.getObjGen()); id != 0)
+      for (ASAtom key : removed) ForgetAddedKey(cos, cos->objects[id], key);
   });
   CosMarkDirty(cos);
 }

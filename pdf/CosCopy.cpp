@@ -248,23 +248,17 @@ CosObj CopyObjIfDirect(CosObj object) {
 
 CosObj CopyDict(CosObj object, bool forceDirect) { return CopyDictWithout(object, forceDirect, {}); }
 
+// The host copies inside itself and records only the copy, not every value
+// read and made on the way.
 CosObj CopyDictWithout(CosObj object, bool forceDirect, std::initializer_list<ASAtom> skip) {
   if (CosObjGetType(object) != CosDict) return object;
-  const CosObj copy = CosNewDict(CosObjGetDoc(object), CosObjIsIndirect(object) && !forceDirect, 10);
-  Enumerate(object, [&](CosObj key, CosObj value) {
-    const ASAtom name = CosNameValue(key);
-    if (std::find(skip.begin(), skip.end(), name) == skip.end()) CosDictPut(copy, name, CopyObjIfDirect(value));
-    return true;
-  });
-  return copy;
+  return CosNewCopy(object, CosObjIsIndirect(object) && !forceDirect, skip.begin(),
+                    static_cast<ASTArraySize>(skip.size()));
 }
 
 CosObj CopyArray(CosObj object, bool forceDirect) {
   if (CosObjGetType(object) != CosArray) return object;
-  const ASTArraySize n = CosArrayLength(object);
-  const CosObj copy = CosNewArray(CosObjGetDoc(object), CosObjIsIndirect(object) && !forceDirect, n);
-  for (ASTArraySize i = 0; i < n; ++i) CosArrayPut(copy, i, CopyObjIfDirect(CosArrayGet(object, i)));
-  return copy;
+  return CosNewCopy(object, CosObjIsIndirect(object) && !forceDirect, nullptr, 0);
 }
 
 CosObj CopyObj(CosObj object) {
@@ -292,20 +286,7 @@ CosObj CopyObjAsIndirect(CosObj object) {
   const CosDoc doc = CosObjGetDoc(object);
   if (IsScalar(t)) return indirect ? NewLike(doc, true, object) : object;
   if (t == CosString) return NewLike(doc, true, object);
-  if (t == CosDict) {
-    const CosObj copy = CosNewDict(doc, true, 10);
-    Enumerate(object, [&](CosObj key, CosObj value) {
-      CosDictPut(copy, CosNameValue(key), CopyObjIfDirect(value));
-      return true;
-    });
-    return copy;
-  }
-  if (t == CosArray) {
-    const ASTArraySize n = CosArrayLength(object);
-    const CosObj copy = CosNewArray(doc, true, n);
-    for (ASTArraySize i = 0; i < n; ++i) CosArrayPut(copy, i, CopyObjIfDirect(CosArrayGet(object, i)));
-    return copy;
-  }
+  if (t == CosDict || t == CosArray) return CosNewCopy(object, true, nullptr, 0);
   return object;
 }
 

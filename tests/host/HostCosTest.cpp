@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -158,6 +159,166 @@ TEST(HostCos, DictionaryEnumerationOrderIsFileThenInsertion) {
   EXPECT_FALSE(CosObjEnum(
       dict, [](CosObj, CosObj, void* data) -> ASBool { return ++*static_cast<int*>(data) < 2; }, &calls));
   EXPECT_EQ(calls, 2);
+}
+
+TEST(HostCos, CopyMakesNewDirectValuesSharesTheRestAndKeepsTheOrder) {
+  DocPtr doc(PDDocCreate());
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  CosObj shared = CosNewDict(cos, true, 0);
+  CosObj inner = CosNewDict(cos, false, 2);  // keys put out of sorted order
+  CosDictPut(inner, A("Z"), CosNewInteger(cos, false, 1));
+  CosDictPut(inner, A("A"), CosNewString(cos, false, "in", 2));
+  CosObj list = CosNewArray(cos, false, 3);
+  CosArrayPut(list, 0, CosNewString(cos, false, "x", 1));
+  CosArrayPut(list, 2, inner);  // index 1 stays null
+  CosObj dict = CosNewDict(cos, false, 5);
+  CosDictPut(dict, A("S"), CosNewString(cos, false, "s", 1));
+  CosDictPut(dict, A("L"), list);
+  CosDictPut(dict, A("R"), shared);
+  CosDictPut(dict, A("N"), CosNewName(cos, false, A("Page")));
+  CosDictPut(dict, A("Gone"), CosNewInteger(cos, false, 7));
+  CosDocSetDirty(cos, false);
+  const ASAtom leaveOut[] = {A("Gone"), A("Missing")};
+  CosObj copy = CosNewCopy(dict, false, leaveOut, 2);
+  EXPECT_TRUE(CosDocIsDirty(cos));
+  EXPECT_FALSE(CosObjEqual(copy, dict));
+  EXPECT_FALSE(CosObjIsIndirect(copy));
+  EXPECT_EQ(Keys(copy), (std::vector<std::string>{"S", "L", "R", "N"}));
+  // Direct strings, arrays and dictionaries are new objects of equal value;
+  // indirect objects are the same objects.
+  CosObj s = CosDictGet(copy, A("S"));
+  EXPECT_FALSE(CosObjEqual(s, CosDictGet(dict, A("S"))));
+  ASTArraySize n = 0;
+  EXPECT_EQ(std::string(CosStringValue(s, &n), 1), "s");
+  EXPECT_TRUE(CosObjEqual(CosDictGet(copy, A("R")), shared));
+  EXPECT_EQ(CosNameValue(CosDictGet(copy, A("N"))), A("Page"));
+  CosObj listCopy = CosDictGet(copy, A("L"));
+  EXPECT_FALSE(CosObjEqual(listCopy, list));
+  ASSERT_EQ(CosArrayLength(listCopy), 3u);
+  EXPECT_EQ(CosObjGetType(CosArrayGet(listCopy, 1)), CosNull);
+  EXPECT_FALSE(CosObjEqual(CosArrayGet(listCopy, 0), CosArrayGet(list, 0)));
+  CosObj innerCopy = CosArrayGet(listCopy, 2);
+  EXPECT_FALSE(CosObjEqual(innerCopy, inner));
+  EXPECT_EQ(Keys(innerCopy), (std::vector<std::string>{"Z", "A"}));
+  // The copy's values sit in the copy; the copy itself in no container yet.
+  CosObj holder = CosNewDict(cos, false, 2);
+  EXPECT_EQ(CodeOf([&] { CosDictPut(holder, A("X"), s); }), cosErrAlreadyInContainer);
+  EXPECT_EQ(CodeOf([&] { CosDictPut(holder, A("X"), innerCopy); }), cosErrAlreadyInContainer);
+  CosDictPut(holder, A("C"), copy);
+  // Changing the copy leaves the original as it was.
+  CosDictPut(innerCopy, A("B"), CosNewInteger(cos, false, 3));
+  CosArrayRemoveNth(listCopy, 0);
+  EXPECT_EQ(Keys(innerCopy), (std::vector<std::string>{"Z", "A", "B"}));
+  EXPECT_EQ(Keys(inner), (std::vector<std::string>{"Z", "A"}));
+  EXPECT_EQ(CosArrayLength(list), 3u);
+  // A destroyed object's reference is copied as null.
+  CosObj gone = CosNewDict(cos, true, 0);
+  CosArrayPut(list, 1, gone);
+  CosObjDestroy(gone);
+  EXPECT_EQ(CosObjGetType(CosArrayGet(CosNewCopy(list, false, nullptr, 0), 1)), CosNull);
+  // Indirect when asked; other objects answer themselves.
+  CosObj indirectCopy = CosNewCopy(list, true, nullptr, 0);
+  EXPECT_TRUE(CosObjIsIndirect(indirectCopy));
+  EXPECT_EQ(CosArrayLength(indirectCopy), 3u);
+  EXPECT_TRUE(CosObjEqual(CosNewCopy(s, false, nullptr, 0), s));
+  EXPECT_EQ(CosObjGetType(CosNewCopy(CosNewNull(), false, nullptr, 0)), CosNull);
+  EXPECT_EQ(CodeOf([&] { CosNewCopy(dict, false, nullptr, 1); }), genErrBadParm);
+  // A dictionary of the file enumerates file keys first, then keys put: the copy too.
+  const std::string dir = ScratchDir("copy-order");
+  MakePdf(dir + "/in.pdf", 1);
+  DocPtr file(OpenDoc(dir + "/in.pdf"));
+  PDPage page = PDDocAcquirePage(file.get(), 0);
+  CosObj pageDict = PDPageGetCosObj(page);
+  PDPageRelease(page);
+  CosDictPut(pageDict, A("Aa"), CosNewInteger(PDDocGetCosDoc(file.get()), false, 1));
+  CosObj pageCopy = CosNewCopy(pageDict, true, nullptr, 0);
+  EXPECT_TRUE(CosObjIsIndirect(pageCopy));
+  EXPECT_EQ(Keys(pageCopy), Keys(pageDict));
+  EXPECT_EQ(Keys(pageCopy).back(), "Aa");
+  CosObj stale = CosNewCopy(dict, false, nullptr, 0);
+  doc.reset();
+  EXPECT_EQ(CodeOf([&] { CosNewCopy(stale, false, nullptr, 0); }), cosErrInvalidObj);
+}
+
+// The host finds the records of many objects again (direct ones by address,
+// indirect ones by number) while some are destroyed among them.
+TEST(HostCos, IdentityHoldsAcrossManyObjectsAndDestroys) {
+  DocPtr doc(PDDocCreate());
+  CosDoc cos = PDDocGetCosDoc(doc.get());
+  CosObj array = CosNewArray(cos, false, 0);
+  CosObj indirect = CosNewArray(cos, true, 0);
+  std::vector<CosObj> direct, numbered;
+  for (int i = 0; i < 5000; ++i) {
+    direct.push_back(CosNewDict(cos, false, 0));
+    CosArrayPut(array, static_cast<ASTArraySize>(i), direct.back());
+    numbered.push_back(CosNewDict(cos, true, 0));
+    CosArrayPut(indirect, static_cast<ASTArraySize>(i), numbered.back());
+  }
+  for (int i = 0; i < 5000; i += 3) {
+    CosObjDestroy(direct[static_cast<std::size_t>(i)]);
+    CosObjDestroy(numbered[static_cast<std::size_t>(i)]);
+  }
+  for (int i = 0; i < 5000; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const CosObj again = CosArrayGet(array, static_cast<ASTArraySize>(i));
+    const CosObj byNumber = CosArrayGet(indirect, static_cast<ASTArraySize>(i));
+    if (i % 3 == 0) {
+      // A destroyed direct object is forgotten: it reads back as a new
+      // object; a destroyed indirect one as null.
+      EXPECT_EQ(CodeOf([&] { CosObjGetType(direct[k]); }), cosErrInvalidObj);
+      EXPECT_FALSE(CosObjEqual(again, direct[k]));
+      EXPECT_EQ(CosObjGetType(again), CosDict);
+      EXPECT_EQ(CosObjGetType(byNumber), CosNull);
+    } else {
+      EXPECT_TRUE(CosObjEqual(again, direct[k])) << i;
+      EXPECT_TRUE(CosObjEqual(byNumber, numbered[k])) << i;
+      EXPECT_TRUE(CosObjEqual(CosDocGetObjByID(cos, CosObjGetID(numbered[k])), numbered[k])) << i;
+    }
+  }
+  EXPECT_EQ(CosObjGetType(CosDocGetObjByID(cos, 0x7FFFFFF0)), CosNull);
+  // Objects of a file with a far number and with a generation above 0.
+  const std::string dir = ScratchDir("far-objects");
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::pair<std::string, std::size_t>> offsets;
+  const auto object = [&](const std::string& id, const std::string& body) {
+    offsets.emplace_back(id, pdf.size());
+    pdf += id + " obj\n" + body + "\nendobj\n";
+  };
+  object("1 0", "<< /Type /Catalog /Pages 2 0 R /Far 9000000 0 R /Old 4 3 R >>");
+  object("2 0", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  object("3 0", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
+  object("4 3", "<< /Gen 3 >>");
+  object("9000000 0", "<< /Far true >>");
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 5\n0000000000 65535 f \n";
+  char line[32];
+  for (std::size_t i = 0; i < 4; ++i) {
+    std::snprintf(line, sizeof line, "%010zu %05d n \n", offsets[i].second, i == 3 ? 3 : 0);
+    pdf += line;
+  }
+  std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[4].second);
+  pdf += std::string("9000000 1\n") + line;
+  pdf += "trailer\n<< /Size 9000001 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  {
+    FILE* f = std::fopen((dir + "/far.pdf").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(pdf.data(), 1, pdf.size(), f);
+    std::fclose(f);
+  }
+  DocPtr file(OpenDoc(dir + "/far.pdf"));
+  CosDoc fileCos = PDDocGetCosDoc(file.get());
+  CosObj root = CosDocGetRoot(fileCos);
+  const CosObj far = CosDictGet(root, A("Far"));
+  const CosObj old = CosDictGet(root, A("Old"));
+  EXPECT_EQ(CosObjGetID(far), 9000000u);
+  EXPECT_EQ(CosObjGetGeneration(old), 3u);
+  EXPECT_TRUE(CosBooleanValue(CosDictGet(far, A("Far"))));
+  EXPECT_TRUE(CosObjEqual(CosDocGetObjByID(fileCos, 9000000), far));
+  for (int i = 0; i < 3; ++i) {  // the same objects, however often they are read
+    EXPECT_TRUE(CosObjEqual(CosDictGet(root, A("Far")), far));
+    EXPECT_TRUE(CosObjEqual(CosDictGet(root, A("Old")), old));
+    EXPECT_FALSE(CosObjEqual(far, old));
+  }
 }
 
 TEST(HostCos, ArraysGrowInsertAndRemove) {
