@@ -376,6 +376,7 @@ SPageMergeInfo* NewPageMergeInfo() {
 void DestroyPageMergeInfo(SPageMergeInfo* info) {
   if (info == nullptr) return;
   PageMergeCloseForm(info);
+  if (info->gatheredPage != nullptr) PDPageRelease(info->gatheredPage);
   DestroyMergeResourceInfo(info->merger);
   if (info->tempStream != nullptr) DestroyTempFile(info->tempStream);
   if (info->spareTempStream != nullptr) DestroyTempFile(info->spareTempStream);
@@ -414,6 +415,7 @@ void PrepareForMergeToExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page,
     MergeResourceDict(info->merger, resources, &renames);
     if (CosObjGetType(renames) == CosDict) CosObjDestroy(renames);
   }
+  MergeResourceMarkBase(info->merger);
   if (!underneath) BalanceExistingPage(info, page);
   info->groupSeen = true;
   info->pageWithoutGroup = true;
@@ -489,21 +491,29 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
   // (the document would keep it until it closes).
   if (CosObjGetType(ownContents) == CosArray && !CosObjIsIndirect(ownContents) && !CosObjEqual(ownContents, contents))
     CosObjDestroy(ownContents);
-  const CosObj oldResources = CosDictGet(pageDict, atom.Resources);
-  const CosObj resources = MergeResultResourceDict(info->merger);
-  CosDictPut(pageDict, atom.Resources, resources);
-  // The resources the record's merge just before made for this same page
-  // (several fields onto one page) are replaced by these, which hold all of
-  // them: they go, unless pages came or went in between (a copy of the page
-  // would share them).
-  const ASInt32 pageCount = PDDocGetNumPages(info->targetDoc);
-  if (CosObjEqual(info->lastResourcesPage, pageDict) && CosObjEqual(info->lastResources, oldResources) &&
-      info->lastResourcesPageCount == pageCount && !CosObjEqual(oldResources, resources) &&
-      CosObjGetType(oldResources) == CosDict && CosObjIsIndirect(oldResources))
-    DestroyIndirectDict(oldResources);
-  info->lastResources = resources;
-  info->lastResourcesPage = pageDict;
-  info->lastResourcesPageCount = pageCount;
+  if (MergeResourceAddedToBase(info->merger)) {
+    const CosObj oldResources = CosDictGet(pageDict, atom.Resources);
+    const CosObj resources = MergeResultResourceDict(info->merger);
+    CosDictPut(pageDict, atom.Resources, resources);
+    // The resources the record's merge just before made for this same page
+    // (several merges onto one page) are replaced by these, which hold all of
+    // them: they go, unless pages came or went in between (a copy of the page
+    // would share them).
+    const ASInt32 pageCount = PDDocGetNumPages(info->targetDoc);
+    if (CosObjEqual(info->lastResourcesPage, pageDict) && CosObjEqual(info->lastResources, oldResources) &&
+        info->lastResourcesPageCount == pageCount && !CosObjEqual(oldResources, resources) &&
+        CosObjGetType(oldResources) == CosDict && CosObjIsIndirect(oldResources))
+      DestroyIndirectDict(oldResources);
+    info->lastResources = resources;
+    info->lastResourcesPage = pageDict;
+    info->lastResourcesPageCount = pageCount;
+  } else {
+    // Everything the new content names is in the page's resources already:
+    // they stay, shared as they were (the merged copy goes with the merger).
+    // Being the page's own from before, they are never destroyed later.
+    info->lastResources = CosNewNull();
+    info->lastResourcesPage = CosNewNull();
+  }
   CosDictPut(pageDict, ASAtomFromString("VELM_imposed_1"), info->impositionDict);
   const bool fixTr2 = info->tr2Seen && info->tr2FixMode;
   if (fixTr2) FixTr2InPage(page, true);
@@ -514,6 +524,44 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
   }
   PDPageNotifyContentsDidChange(page);
   FinishCommon(info);
+}
+
+void PageMergeBeginGathering(SPageMergeInfo* info) { info->gathering = true; }
+
+void PageMergeCloseGathered(SPageMergeInfo* info) {
+  if (info->gatheredPage == nullptr) return;
+  PDPage page = info->gatheredPage;
+  info->gatheredPage = nullptr;
+  struct Release {
+    PDPage page;
+    ~Release() { PDPageRelease(page); }
+  } release{page};
+  if (info->state == kPageMergeMerging) FinishMergeToExistingPage(info);
+}
+
+void PageMergeEndGathering(SPageMergeInfo* info) {
+  info->gathering = false;
+  PageMergeCloseGathered(info);
+}
+
+void PageMergeOpenExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page) {
+  if (!info->gathering) {
+    PrepareForMergeToExistingPage(info, doc, page, false);
+    return;
+  }
+  if (info->gatheredPage != nullptr && info->state == kPageMergeMerging &&
+      CosObjEqual(PDPageGetCosObj(info->gatheredPage), PDPageGetCosObj(page)))
+    return;
+  PageMergeCloseGathered(info);
+  PrepareForMergeToExistingPage(info, doc, page, false);
+  // The record's own reference: the caller may let its page go before the
+  // gathered page is finished.
+  info->gatheredPage = PDPageAcquire(page);
+  info->targetPage = info->gatheredPage;
+}
+
+void PageMergeCloseExistingPage(SPageMergeInfo* info) {
+  if (!info->gathering) FinishMergeToExistingPage(info);
 }
 
 void PageMergeSetProgressMonitor(SPageMergeInfo* info, ASProgressMonitor monitor, void* data) {

@@ -135,6 +135,7 @@ void MergeCategoryDict(SMergeResourceInfo* merger, CosObj target, CosObj source)
     const CosObj existing = CosDictGet(target, name);
     if (CosObjGetType(existing) == CosNull) {
       CosDictPut(target, name, CopyObjIfDirect(e.value));
+      merger->grown = true;
       continue;
     }
     if (CosObjEqual(existing, e.value)) continue;
@@ -146,18 +147,23 @@ void MergeCategoryDict(SMergeResourceInfo* merger, CosObj target, CosObj source)
       newName = ASAtomFromString(CreateUniqueKeyString(target, &merger->nameCounter).c_str());
     }
     RecordRename(merger, name, newName);
-    if (!CosObjEqual(CosDictGet(target, newName), e.value)) CosDictPut(target, newName, CopyObjIfDirect(e.value));
+    if (!CosObjEqual(CosDictGet(target, newName), e.value)) {
+      CosDictPut(target, newName, CopyObjIfDirect(e.value));
+      merger->grown = true;
+    }
   }
 }
 
-void MergeCategoryArray(CosObj target, CosObj source) {
+void MergeCategoryArray(SMergeResourceInfo* merger, CosObj target, CosObj source) {
   const ASTArraySize n = CosArrayLength(source);
   for (ASTArraySize i = n; i-- > 0;) {
     const CosObj element = CosArrayGet(source, i);
     bool held = false;
     const ASTArraySize m = CosArrayLength(target);
     for (ASTArraySize j = 0; j < m && !held; ++j) held = CosObjContentsEqual(CosArrayGet(target, j), element);
-    if (!held) CosArrayInsert(target, CosArrayLength(target), CopyObjIfDirect(element));
+    if (held) continue;
+    CosArrayInsert(target, CosArrayLength(target), CopyObjIfDirect(element));
+    merger->grown = true;
   }
 }
 
@@ -215,13 +221,16 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
         if (IsForm(x.value) && DoesSubstreamNeedResources(x.value)) SubstreamGenerateMinimalResources(x.value, source);
       if (gApplyOPIFix) {
         if (merger->opiTable == nullptr) merger->opiTable = NewElementSeenTableWithExtra(2);
-        if (XObjectResourcesIncludesOPIWithFonts(merger->opiTable, value))
+        if (XObjectResourcesIncludesOPIWithFonts(merger->opiTable, value)) {
           value = CloneXObjectResourcesForOPIBug(merger->opiTable, value);
+          merger->cloned = true;
+        }
       }
     }
     const CosObj existing = CosDictGet(merger->result, merger->category);
     const CosType type = CosObjGetType(value);
     if (CosObjGetType(existing) == CosNull) {
+      merger->grown = true;
       if (type == CosDict) {
         const CosObj dict = CosNewDict(TargetCos(merger), CosObjIsIndirect(value), 25);
         for (const Entry& c : Entries(value)) CosDictPut(dict, CosNameValue(c.key), CopyObjIfDirect(c.value));
@@ -238,7 +247,7 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
     }
     if (CosObjGetType(existing) != type) continue;
     if (type == CosDict) MergeCategoryDict(merger, existing, value);
-    if (type == CosArray) MergeCategoryArray(existing, value);
+    if (type == CosArray) MergeCategoryArray(merger, existing, value);
   }
   *renames = merger->renames;
 }
@@ -275,6 +284,7 @@ void MergeResourceProcSet(SMergeResourceInfo* merger, const char* procSet) {
     array = CosNewArray(cos, false, 1);
     CosArrayInsert(array, 0, CosNewName(cos, false, wanted));
     CosDictPut(merger->result, atom.ProcSet, array);
+    merger->grown = true;
     return;
   }
   // The name object is made only when it goes in: the document keeps every
@@ -286,7 +296,12 @@ void MergeResourceProcSet(SMergeResourceInfo* merger, const char* procSet) {
     if (CosObjGetType(item) == CosName && CosNameValue(item) == wanted) return;
   }
   CosArrayInsert(array, n, CosNewName(cos, false, wanted));
+  merger->grown = true;
 }
+
+void MergeResourceMarkBase(SMergeResourceInfo* merger) { merger->grown = false; }
+
+bool MergeResourceAddedToBase(SMergeResourceInfo* merger) { return merger->grown || merger->cloned; }
 
 bool StatementIsResource(const char* start, const char* end, const char* opText, ASAtom* category, ASAtom* name,
                          std::string* nameCopy, const char** nameStart, const char** nameEnd) {

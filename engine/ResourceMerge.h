@@ -23,6 +23,8 @@ struct SMergeResourceInfo {
   CosObj sought{};             // the object looked for in the current category
   bool handedOut = false;      // the result belongs to a caller
   SElementSeenTable* opiTable = nullptr;  // cache of the OPI test, made on first use
+  bool grown = false;          // something went into the result since the base was marked
+  bool cloned = false;         // an XObject dictionary was cloned for the OPI workaround
 };
 
 // The OPI workaround preference: form XObjects with OPI information and fonts
@@ -50,6 +52,13 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
 const char* MergeSingleResource(SMergeResourceInfo* merger, const char* category, const char* wanted, CosObj object);
 // Makes sure the result's /ProcSet array holds the name.
 void MergeResourceProcSet(SMergeResourceInfo* merger, const char* procSet);
+// Marks what the result holds now (a page's own resources, merged first) as
+// the base that later merges add to.
+void MergeResourceMarkBase(SMergeResourceInfo* merger);
+// True when a merge after the base put anything into the result, or the
+// result is no plain copy of the base (OPI clones): otherwise the base's own
+// dictionary serves as well as the result.
+bool MergeResourceAddedToBase(SMergeResourceInfo* merger);
 
 // True when the statement [start, end) with the operator text names a
 // resource; *category gets its category, and the optional outs the name as an

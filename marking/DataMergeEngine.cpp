@@ -27,6 +27,7 @@
 #include "marking/DataMergeTextBlock.h"
 #include "marking/StickOnText.h"
 #include "pdf/PageAccess.h"
+#include "pdf/PdfAtoms.h"
 #include "pdf/pageinsert/PageInsertion.h"
 #include "shell/DescriberPhrases.h"
 
@@ -205,6 +206,9 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
       const char* path = ZvCabGetString(field, "Path");
       if (path == nullptr) return Fail(message, size, GetSystemMessage("common.err.nofile"));
       if (!ZvDataSourceGetCell(run.source.get(), row, column, cell, sizeof cell)) return true;
+      // The page's gathered texts are finished first: placing the file's page
+      // is a merge of its own, over them.
+      PageMergeCloseGathered(run.merge);
       PageHold held(run.doc, h);
       return ZvDataMergeHandleSingleFileRequest(run.files.get(), held.page, path, cell, h, field, message, size);
     }
@@ -221,6 +225,51 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
   }
 }
 
+// True when every field prints text: their merges add only the fonts (and
+// colour spaces) that all records share, never a resource of one record.
+bool OnlyTextFields(SZvCab* params) {
+  const ASInt32 count = DataMergeParamsGetNumFields(params);
+  for (ASInt32 k = 0; k < count; ++k) {
+    SZvCab* field = FieldAt(params, k);
+    const EZvDataMergeFieldMode mode = field != nullptr ? DataMergeFieldMode(field) : kDataMergeFieldUnknown;
+    if (mode != kDataMergeSimpleText && mode != kDataMergeTextBlock) return false;
+  }
+  return true;
+}
+
+// The master pages take the resources their copies in this record ended with
+// (a merge only adds to a page's resources): the next copies then start with
+// every font their fields name, their merges add nothing, and all of them
+// share that one resource dictionary instead of a merged copy each.
+void ShareResourcesWithMaster(SDataMergeInfo& run, ASInt32 first, ASInt32 masterPages) {
+  for (ASInt32 i = 0; i < masterPages && first + i < PDDocGetNumPages(run.doc); ++i) {
+    PageHold copy(run.doc, first + i);
+    const CosObj resources = CosDictGet(PDPageGetCosObj(copy.page), atom.Resources);
+    if (CosObjGetType(resources) != CosDict || !CosObjIsIndirect(resources)) continue;
+    PageHold master(run.doc, run.inserted + i);
+    const CosObj masterDict = PDPageGetCosObj(master.page);
+    if (!CosObjEqual(CosDictGet(masterDict, atom.Resources), resources)) CosDictPut(masterDict, atom.Resources, resources);
+  }
+}
+
+// The texts of one record's fields go onto each page in one merge, so the
+// page gets one new content stream for them all; the gathering ends with the
+// run, also when an error leaves it.
+struct Gathering {
+  SPageMergeInfo* merge;
+  explicit Gathering(SPageMergeInfo* m) : merge(m) { PageMergeBeginGathering(merge); }
+  ~Gathering() {
+    if (!merge->gathering) return;
+    try {
+      PageMergeEndGathering(merge);
+    } catch (...) {
+      // Leaving through an error already: the page open stays as it was.
+    }
+  }
+  Gathering(const Gathering&) = delete;
+  Gathering& operator=(const Gathering&) = delete;
+};
+
 bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
   SZvCab* params = run.params;
   const bool master = IsMasterMode(params);
@@ -232,6 +281,8 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
   const ASInt32 last = ZvDataSourceGetLastDataRowOffset(run.source.get());
   const ASInt32 pagesBefore = PDDocGetNumPages(run.doc);
   const SImposeProgress progress(true);
+  const bool shareResources = master && OnlyTextFields(params);
+  Gathering gathering(run.merge);
   ASInt32 first = n;
   for (ASInt32 row = 1; row <= last; ++row) {
     progress.Value(row);
@@ -250,6 +301,8 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
         Say(message, size, "Data merge internal error, failure with no message to report");
       return false;
     }
+    PageMergeCloseGathered(run.merge);
+    if (shareResources) ShareResourcesWithMaster(run, first, m);
     if (!master) {
       for (ASInt32 i = first; i < first + pagesPerRecord && i < PDDocGetNumPages(run.doc); ++i) {
         PageHold held(run.doc, i);
@@ -259,6 +312,7 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
       if (first >= pagesBefore) break;
     }
   }
+  PageMergeEndGathering(run.merge);
   return true;
 }
 

@@ -269,7 +269,8 @@ bool AddNumberProcessor(PDPage page, SZvCab* params, const char* explicitText, S
   if (!AddNumberComposeText(page, params, explicitText, substitution, firstPageOffset, &text)) return false;
   SAddTextPlacement place = AddTextPlacementFromParams(params);
   if (merge != nullptr) {
-    PrepareForMergeToExistingPage(merge, PDPageGetDoc(page), page, false);
+    // A merge of its own, or while the record gathers, the one open on the page.
+    PageMergeOpenExistingPage(merge, PDPageGetDoc(page), page);
     if (font != nullptr) {
       AddPageNumberTextWithEmbeddedFont(merge, font, place, text.c_str(), tag, prefix, suffix);
     } else {
@@ -277,7 +278,7 @@ bool AddNumberProcessor(PDPage page, SZvCab* params, const char* explicitText, S
       const std::string bytes = AddTextEncode(place.fontCode, text.c_str(), &encoding);
       AddPageNumberText(merge, place, bytes, encoding, tag, prefix, suffix);
     }
-    FinishMergeToExistingPage(merge);
+    PageMergeCloseExistingPage(merge);
     return true;
   }
   if (rect == nullptr) return false;
