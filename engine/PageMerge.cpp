@@ -4,10 +4,13 @@
 // resources and the imposition dictionary go into the page dictionary.
 #include "engine/PageMerge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include <zlib.h>
 
 #include "core/glue/HostGlue.h"
 #include "core/mfutil/MFUtil.h"
@@ -17,6 +20,7 @@
 #include "pdf/colour/PageMergeSeam.h"
 #include "pdf/CosCopy.h"
 #include "pdf/PageAccess.h"
+#include "pdf/PageBoxes.h"
 #include "pdf/PageContents.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/StreamEdit.h"
@@ -248,10 +252,18 @@ std::string PageMergeFormat(const char* format, ...) {
   va_start(args, format);
   va_list copy;
   va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  // Formatted once into a buffer on the stack when it fits (the lines
+  // written are short), otherwise again at the measured length.
+  char small[256];
+  const int n = std::vsnprintf(small, sizeof small, format, copy);
   va_end(copy);
-  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  std::string text;
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof small) {
+    text.assign(small, static_cast<std::size_t>(n));
+  } else if (n > 0) {
+    text.assign(static_cast<std::size_t>(n), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+  }
   va_end(args);
   // A matrix never prints "-0": a negative zero becomes plain zero.
   std::string clean;
@@ -302,20 +314,53 @@ ASInt64 PageMergeEndWindow(SPageMergeInfo* info) {
   return TempStreamLength(info->tempStream) + static_cast<ASInt64>(info->pending.size());
 }
 
+namespace {
+
+// Texts up to this size are compressed here, with zlib's tables sized to them.
+constexpr std::size_t kSmallWindow = 8 * 1024;
+
+// The zlib stream of a small text, or empty when zlib fails. zlib's default
+// tables (a 32 KB window, 64 KB of hash heads, cleared for every stream) cost
+// far more than compressing the few hundred bytes a text on a page takes.
+std::string DeflateSmall(const std::string& text) {
+  int bits = 9;
+  while (bits < 15 && (std::size_t{1} << bits) < text.size()) ++bits;
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, bits, std::max(1, bits - 8), Z_DEFAULT_STRATEGY) != Z_OK)
+    return {};
+  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+  out.resize(done ? z.total_out : 0);
+  deflateEnd(&z);
+  return out;
+}
+
+}  // namespace
+
 CosObj PageMergeStreamFromWindow(SPageMergeInfo* info) {
   const CosObj attributes = info->compress ? CopyObjAsDirect(info->streamAttributes) : CosNewNull();
   const CosDoc cos = PDDocGetCosDoc(info->targetDoc);
   if (!info->pending.empty()) {
     // The whole window is in memory (PageMergeEndWindow): no round trip through the file.
-    const std::string text = std::move(info->pending);
+    std::string text = std::move(info->pending);
     info->pending.clear();
     if (text.size() > 0x7FFFFFFF) RaiseMFUtilException(genExceptionCantWrite);
+    bool encoded = false;
+    if (info->compress && text.size() <= kSmallWindow) {
+      std::string packed = DeflateSmall(text);
+      encoded = !packed.empty();
+      if (encoded) text = std::move(packed);
+    }
     ASStm memory = ASMemStmRdOpen(text.data(), text.size());
     struct Closer {
       ASStm stm;
       ~Closer() { ASStmClose(stm); }
     } closer{memory};
-    return CosNewStream(cos, true, memory, kCosStreamCurrentPos, false, attributes, CosNewNull(),
+    return CosNewStream(cos, true, memory, kCosStreamCurrentPos, encoded, attributes, CosNewNull(),
                         static_cast<ASInt32>(text.size()));
   }
   SGenFileInfo* stream = info->tempStream;
@@ -401,6 +446,7 @@ void PrepareForMergeToExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page,
   PageMergeCheckState(info, kPageMergeIdle);
   SetMerging(info, doc);
   info->targetPage = page;
+  info->haveTargetGeometry = false;
   info->underneath = underneath;
   info->state = kPageMergeMerging;
   const CosObj pageDict = PDPageGetCosObj(page);
@@ -409,13 +455,7 @@ void PrepareForMergeToExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page,
   const CosObj existing = CosDictGet(pageDict, ASAtomFromString("VELM_imposed_1"));
   info->impositionDict =
       CosObjGetType(existing) == CosDict ? existing : CosNewDict(PDDocGetCosDoc(doc), false, 10);
-  const CosObj resources = FindInheritedPageObject(pageDict, atom.Resources);
-  if (CosObjGetType(resources) == CosDict) {
-    CosObj renames;
-    MergeResourceDict(info->merger, resources, &renames);
-    if (CosObjGetType(renames) == CosDict) CosObjDestroy(renames);
-  }
-  MergeResourceMarkBase(info->merger);
+  MergeResourceStartFrom(info->merger, FindInheritedPageObject(pageDict, atom.Resources));
   if (!underneath) BalanceExistingPage(info, page);
   info->groupSeen = true;
   info->pageWithoutGroup = true;
@@ -458,8 +498,11 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
   if (info->targetPage == nullptr) ASRaise(PageMergeErrorOutOfOrder());
   PageMergeEndWindow(info);
   // A window held whole in memory after a balanced page: where the new
-  // contents end is that start walked over the window's text.
-  const bool derive = info->windowFromBalanced && !info->underneath && !info->pending.empty() &&
+  // contents end is that start walked over the window's text. Not while
+  // gathering: a page gathered is closed when its record is done with it and
+  // is seldom merged onto again (reading its contents then costs less than
+  // walking every gathered page's text).
+  const bool derive = info->windowFromBalanced && !info->underneath && !info->gathering && !info->pending.empty() &&
                       TempStreamLength(info->tempStream) == 0;
   info->windowFromBalanced = false;
   SContentEndState end = info->windowStart;
@@ -558,6 +601,14 @@ void PageMergeOpenExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page) {
   // gathered page is finished.
   info->gatheredPage = PDPageAcquire(page);
   info->targetPage = info->gatheredPage;
+  // Gathered text is compressed as its stream is made (the writer then
+  // copies it as it is), with one attributes dictionary for the document.
+  if (info->streamAttributesDoc == doc && CosObjGetType(info->streamAttributes) == CosDict) {
+    info->compress = true;
+  } else {
+    PageMergeSetZipCompression(info);
+    info->streamAttributesDoc = doc;
+  }
 }
 
 void PageMergeCloseExistingPage(SPageMergeInfo* info) {
@@ -579,6 +630,7 @@ void PageMergeSetZipCompression(SPageMergeInfo* info) {
   const CosObj attributes = CosNewDict(PDDocGetCosDoc(doc), false, 1);
   CosDictPut(attributes, atom.Filter, CosNewName(PDDocGetCosDoc(doc), false, atom.FlateDecode));
   info->streamAttributes = attributes;
+  info->streamAttributesDoc = doc;
   info->compress = true;
 }
 
@@ -668,6 +720,27 @@ const char* PageMergeGetBDCExtra(SPageMergeInfo* info) { return info->hasBdcExtr
 PDPage PageMergeGetTargetPDPage(SPageMergeInfo* info) {
   PageMergeCheckState(info, kPageMergeMerging);
   return info->targetPage;
+}
+
+namespace {
+void ReadTargetGeometry(SPageMergeInfo* info) {
+  PageMergeCheckState(info, kPageMergeMerging);
+  if (info->targetPage == nullptr) ASRaise(PageMergeErrorOutOfOrder());
+  if (info->haveTargetGeometry) return;
+  info->targetMatrixYUp = PageDefaultMatrixYUp(info->targetPage);
+  GetTranslatedPageSize(info->targetPage, &info->targetCropSize, kSizeCropBox);
+  info->haveTargetGeometry = true;
+}
+}  // namespace
+
+ASFixedMatrix PageMergeTargetMatrixYUp(SPageMergeInfo* info) {
+  ReadTargetGeometry(info);
+  return info->targetMatrixYUp;
+}
+
+ASFixedPoint PageMergeTargetCropSize(SPageMergeInfo* info) {
+  ReadTargetGeometry(info);
+  return info->targetCropSize;
 }
 PDDoc PageMergeGetTargetPDDoc(SPageMergeInfo* info) {
   PageMergeCheckState(info, kPageMergeMerging);

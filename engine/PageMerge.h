@@ -87,6 +87,12 @@ struct SPageMergeInfo {
   // reference of the record's own.
   bool gathering = false;
   PDPage gatheredPage = nullptr;
+  PDDoc streamAttributesDoc = nullptr;       // the document streamAttributes was made in
+  // The target page's geometry, read once per merge onto an existing page
+  // (each text written onto the page asks for it).
+  bool haveTargetGeometry = false;
+  ASFixedMatrix targetMatrixYUp{};
+  ASFixedPoint targetCropSize{};
 };
 
 // ---- Life cycle
@@ -157,6 +163,10 @@ bool PageMergeIsPropertyPairs(const char* text);
 
 // ---- Queries (merging only; otherwise the out-of-order error)
 PDPage PageMergeGetTargetPDPage(SPageMergeInfo* info);
+// Of an existing target page, read once per merge: PageDefaultMatrixYUp of
+// the page, and the size of its crop box as shown (turned by /Rotate).
+ASFixedMatrix PageMergeTargetMatrixYUp(SPageMergeInfo* info);
+ASFixedPoint PageMergeTargetCropSize(SPageMergeInfo* info);
 PDDoc PageMergeGetTargetPDDoc(SPageMergeInfo* info);
 SMergeResourceInfo* PageMergeGetMergeResourceInfo(SPageMergeInfo* info);
 

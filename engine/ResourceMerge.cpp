@@ -187,6 +187,17 @@ void WalkForm(CosObj form, F&& visit) {
       &visit);
 }
 
+// Copies the base into the result before the result is changed or handed out.
+void Materialise(SMergeResourceInfo* merger) {
+  if (CosObjGetType(merger->base) != CosDict) return;
+  const CosObj base = merger->base;
+  merger->base = CosNewNull();
+  CosObj renames;
+  MergeResourceDict(merger, base, &renames);
+  if (CosObjGetType(renames) == CosDict) CosObjDestroy(renames);
+  merger->grown = false;
+}
+
 }  // namespace
 
 SMergeResourceInfo* NewMergeResourceInfo(PDDoc doc) {
@@ -195,6 +206,7 @@ SMergeResourceInfo* NewMergeResourceInfo(PDDoc doc) {
   merger->targetDoc = doc;
   merger->result = CosNewDict(PDDocGetCosDoc(doc), true, 10);
   merger->renames = CosNewNull();
+  merger->base = CosNewNull();
   return merger.release();
 }
 
@@ -206,11 +218,25 @@ void DestroyMergeResourceInfo(SMergeResourceInfo* merger) {
 }
 
 CosObj MergeResultResourceDict(SMergeResourceInfo* merger) {
+  Materialise(merger);
   merger->handedOut = true;
   return merger->result;
 }
 
+void MergeResourceStartFrom(SMergeResourceInfo* merger, CosObj resources) {
+  merger->grown = false;
+  if (CosObjGetType(resources) != CosDict) return;
+  merger->base = resources;
+  // The OPI workaround changes what a copy holds: the copy is made now.
+  if (gApplyOPIFix) Materialise(merger);
+}
+
+CosObj MergeResourceCurrent(SMergeResourceInfo* merger) {
+  return CosObjGetType(merger->base) == CosDict ? merger->base : merger->result;
+}
+
 void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* renames) {
+  Materialise(merger);
   merger->source = source;
   merger->renames = CosNewNull();
   for (const Entry& e : Entries(source)) {
@@ -255,10 +281,18 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
 const char* MergeSingleResource(SMergeResourceInfo* merger, const char* category, const char* wanted, CosObj object) {
   const CosDoc cos = TargetCos(merger);
   const ASAtom name = ASAtomFromString(wanted != nullptr ? wanted : "Q");
+  const ASAtom categoryName = ASAtomFromString(category);
+  // The very object under the wanted name already (every text of a merge
+  // asks for its font again): nothing to merge. XObjects always take the
+  // full way, which also looks at what a form needs.
+  if (categoryName != atom.XObject) {
+    const CosObj held = CosDictGet(MergeResourceCurrent(merger), categoryName);
+    if (CosObjGetType(held) == CosDict && CosObjEqual(CosDictGet(held, name), object)) return ASAtomGetString(name);
+  }
   const CosObj inner = CosNewDict(cos, false, 1);
   CosDictPut(inner, name, object);
   const CosObj outer = CosNewDict(cos, false, 1);
-  CosDictPut(outer, ASAtomFromString(category), inner);
+  CosDictPut(outer, categoryName, inner);
   CosObj renames;
   MergeResourceDict(merger, outer, &renames);
   // The wrappers go, both (the document would keep the inner one until it
@@ -267,7 +301,7 @@ const char* MergeSingleResource(SMergeResourceInfo* merger, const char* category
   DestroyDirectObject(outer);
   ASAtom answer = name;
   if (CosObjGetType(renames) == CosDict) {
-    const CosObj names = CosDictGet(renames, ASAtomFromString(category));
+    const CosObj names = CosDictGet(renames, categoryName);
     const CosObj renamed = CosObjGetType(names) == CosDict ? CosDictGet(names, name) : CosNewNull();
     if (CosObjGetType(renamed) == CosName) answer = CosNameValue(renamed);
     CosObjDestroy(renames);
@@ -279,6 +313,22 @@ const char* MergeSingleResource(SMergeResourceInfo* merger, const char* category
 void MergeResourceProcSet(SMergeResourceInfo* merger, const char* procSet) {
   const CosDoc cos = TargetCos(merger);
   const ASAtom wanted = ASAtomFromString(procSet);
+  // The name object is made only when it goes in: the document keeps every
+  // object made until it closes, and a merge asks for the same names on
+  // every page.
+  auto holds = [wanted](CosObj names) {
+    const ASTArraySize n = CosArrayLength(names);
+    for (ASTArraySize i = 0; i < n; ++i) {
+      const CosObj item = CosArrayGet(names, i);
+      if (CosObjGetType(item) == CosName && CosNameValue(item) == wanted) return true;
+    }
+    return false;
+  };
+  if (CosObjGetType(merger->base) == CosDict) {
+    const CosObj names = CosDictGet(merger->base, atom.ProcSet);
+    if (CosObjGetType(names) == CosArray && holds(names)) return;
+    Materialise(merger);
+  }
   CosObj array = CosDictGet(merger->result, atom.ProcSet);
   if (CosObjGetType(array) != CosArray) {
     array = CosNewArray(cos, false, 1);
@@ -287,19 +337,10 @@ void MergeResourceProcSet(SMergeResourceInfo* merger, const char* procSet) {
     merger->grown = true;
     return;
   }
-  // The name object is made only when it goes in: the document keeps every
-  // object made until it closes, and a merge asks for the same names on
-  // every page.
-  const ASTArraySize n = CosArrayLength(array);
-  for (ASTArraySize i = 0; i < n; ++i) {
-    const CosObj item = CosArrayGet(array, i);
-    if (CosObjGetType(item) == CosName && CosNameValue(item) == wanted) return;
-  }
-  CosArrayInsert(array, n, CosNewName(cos, false, wanted));
+  if (holds(array)) return;
+  CosArrayInsert(array, CosArrayLength(array), CosNewName(cos, false, wanted));
   merger->grown = true;
 }
-
-void MergeResourceMarkBase(SMergeResourceInfo* merger) { merger->grown = false; }
 
 bool MergeResourceAddedToBase(SMergeResourceInfo* merger) { return merger->grown || merger->cloned; }
 

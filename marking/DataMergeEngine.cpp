@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/CmdTypes.h"
@@ -26,6 +27,7 @@
 #include "marking/DataMergeSource.h"
 #include "marking/DataMergeTextBlock.h"
 #include "marking/StickOnText.h"
+#include "pdf/CosCopy.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/pageinsert/PageInsertion.h"
@@ -89,6 +91,38 @@ std::vector<std::string> UsedColumns(SZvCab* params) {
   return used;
 }
 
+// The column slots of the columns the fields use (those the source has).
+std::vector<ASInt32> UsedSlots(SZvDataSource* source, SZvCab* params) {
+  std::vector<ASInt32> slots;
+  for (const std::string& column : UsedColumns(params)) {
+    const ASInt32 slot = ZvDataSourceGetColumnOffset(source, column.c_str());
+    if (slot >= 0) slots.push_back(slot);
+  }
+  return slots;
+}
+
+// True when every used cell of the row holds only spaces.
+bool RowBlank(SZvDataSource* source, ASInt32 row, const std::vector<ASInt32>& slots) {
+  char cell[kCellSize];
+  for (const ASInt32 slot : slots) {
+    if (!ZvDataSourceGetCellByColumnOffset(source, row, slot, cell, sizeof cell)) continue;
+    if (std::string_view(cell).find_first_not_of(' ') != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// Which rows (by row offset, 1 to the last) are blank for the fields: the
+// columns are looked up once for all rows.
+std::vector<bool> BlankRows(SZvDataSource* source, SZvCab* params) {
+  if (source == nullptr) return {};
+  const ASInt32 last = ZvDataSourceGetLastDataRowOffset(source);
+  std::vector<bool> blank(static_cast<size_t>(std::max<ASInt32>(last, 0)) + 1, false);
+  if (ZvCabGetCab(params, "Fields") == nullptr) return blank;
+  const std::vector<ASInt32> slots = UsedSlots(source, params);
+  for (ASInt32 row = 1; row <= last; ++row) blank[static_cast<size_t>(row)] = RowBlank(source, row, slots);
+  return blank;
+}
+
 // ---- The run
 
 struct SDataMergeInfo {
@@ -104,6 +138,7 @@ struct SDataMergeInfo {
   std::unique_ptr<SZvDataMergeFileInfo, ZvDataMergeFileInfoDeleter> files;
   ASInt32 inserted = 0;
   bool cancelled = false;
+  std::vector<bool> blankRows;                    // by row offset, when blank records are skipped
 
   // The add-text records with their fonts finalised (or discarded when an
   // error passes), the page-merge record when the run made it.
@@ -252,6 +287,21 @@ void ShareResourcesWithMaster(SDataMergeInfo& run, ASInt32 first, ASInt32 master
   }
 }
 
+// The master pages' own direct resources and page stamp become indirect
+// objects of equal content, so that the copies share them instead of copying
+// them (neither is changed in place: a merge makes new resources, a stamp
+// replaces the old).
+void ShareMasterObjects(SDataMergeInfo& run, ASInt32 masterPages) {
+  for (ASInt32 i = 0; i < masterPages; ++i) {
+    PageHold master(run.doc, run.inserted + i);
+    const CosObj dict = PDPageGetCosObj(master.page);
+    for (const ASAtom key : {atom.Resources, atom.VELM_pageid}) {
+      const CosObj value = CosDictGet(dict, key);
+      if (CosObjGetType(value) == CosDict && !CosObjIsIndirect(value)) CosDictPut(dict, key, CopyObjAsIndirect(value));
+    }
+  }
+}
+
 // The texts of one record's fields go onto each page in one merge, so the
 // page gets one new content stream for them all; the gathering ends with the
 // run, also when an error leaves it.
@@ -282,6 +332,7 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
   const ASInt32 pagesBefore = PDDocGetNumPages(run.doc);
   const SImposeProgress progress(true);
   const bool shareResources = master && OnlyTextFields(params);
+  if (master) ShareMasterObjects(run, m);
   Gathering gathering(run.merge);
   ASInt32 first = n;
   for (ASInt32 row = 1; row <= last; ++row) {
@@ -290,7 +341,7 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
       run.cancelled = true;
       break;
     }
-    if (skipBlank && ZvDataSourceRowBlankForParams(run.source.get(), row, params)) continue;
+    if (skipBlank && static_cast<size_t>(row) < run.blankRows.size() && run.blankRows[static_cast<size_t>(row)]) continue;
     if (master) {
       first = PDDocGetNumPages(run.doc);
       for (ASInt32 i = 0; i < m; ++i) PDDocDuplicatePage(run.doc, n + i, PDDocGetNumPages(run.doc) - 1, true);
@@ -328,9 +379,11 @@ bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
     return false;
   run.files.reset(NewZvDataMergeFileInfo(run.source.get(), run.merge));
   const ASInt32 rows = ZvDataSourceGetNumDataRowsExcludingHeader(run.source.get());
-  if (ZvCabGetBool(params, "SkipBlankRecords", true) &&
-      ZvDataSourceCountRowsBlankForParams(run.source.get(), params) == rows)
-    return Fail(message, size, GetSystemMessage("datamerge.err.19"));
+  if (ZvCabGetBool(params, "SkipBlankRecords", true)) {
+    run.blankRows = BlankRows(run.source.get(), params);
+    if (std::count(run.blankRows.begin(), run.blankRows.end(), true) == rows)
+      return Fail(message, size, GetSystemMessage("datamerge.err.19"));
+  }
   if (!ZvDataMergePrepareFileInfo(run.files.get(), params, message, size)) return false;
   // The page-count check comes before anything changes the document.
   if (!DataMergeCheckDocumentPageCount(run.source.get(), params, run.doc, run.startPageCount, true, message, size))
@@ -500,20 +553,12 @@ const char* DataMergeAllFieldsGetNthUsedColumnName(SZvCab* params, ASInt32 n) {
 
 bool ZvDataSourceRowBlankForParams(SZvDataSource* source, ASInt32 row, SZvCab* params) {
   if (source == nullptr || ZvCabGetCab(params, "Fields") == nullptr) return false;
-  char cell[kCellSize];
-  for (const std::string& column : UsedColumns(params)) {
-    if (!ZvDataSourceGetCell(source, row, column.c_str(), cell, sizeof cell)) continue;
-    if (std::string(cell).find_first_not_of(' ') != std::string::npos) return false;
-  }
-  return true;
+  return RowBlank(source, row, UsedSlots(source, params));
 }
 
 ASInt32 ZvDataSourceCountRowsBlankForParams(SZvDataSource* source, SZvCab* params) {
-  if (source == nullptr) return 0;
-  ASInt32 blank = 0;
-  for (ASInt32 row = 1; row <= ZvDataSourceGetLastDataRowOffset(source); ++row)
-    if (ZvDataSourceRowBlankForParams(source, row, params)) ++blank;
-  return blank;
+  const std::vector<bool> blank = BlankRows(source, params);
+  return static_cast<ASInt32>(std::count(blank.begin(), blank.end(), true));
 }
 
 bool DataMergeParamsFormatFieldCab(SZvCab* field, SZvCab*, char* buffer, size_t size) {

@@ -215,7 +215,7 @@ void PageNumberTextWriteOpenMark(SPageMergeInfo* merge, const char* tag) {
 void AddPageNumberText(SPageMergeInfo* merge, const SAddTextPlacement& place, const std::string& bytes,
                        EEncodingCode encoding, const char* tag, const char* prefix, const char* suffix) {
   const char* font = BaseFontResourceName(merge, place.fontCode, EncodingNameFromCode(encoding), true);
-  const ASFixedPoint pageSize = DisplayedCropSize(PageMergeGetTargetPDPage(merge));
+  const ASFixedPoint pageSize = PageMergeTargetCropSize(merge);
   PageNumberTextWriteOpenMark(merge, tag);
   WriteOptional(merge, prefix);
   ASFixed x = 0, y = 0;
@@ -236,7 +236,7 @@ void AddPageNumberTextWithEmbeddedFont(SPageMergeInfo* merge, SFontEmbedInfo* fo
                                        const char* text, const char* tag, const char* prefix, const char* suffix) {
   const char* resource =
       MergeSingleResource(PageMergeGetMergeResourceInfo(merge), "Font", "AddText", FontEmbedInfoGetFontResource(font));
-  const ASFixedPoint pageSize = DisplayedCropSize(PageMergeGetTargetPDPage(merge));
+  const ASFixedPoint pageSize = PageMergeTargetCropSize(merge);
   PageNumberTextWriteOpenMark(merge, tag);
   WriteOptional(merge, prefix);
   const long capacity = 3 * static_cast<long>(std::strlen(text)) + 4;
