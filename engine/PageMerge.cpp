@@ -314,20 +314,39 @@ ASInt64 PageMergeEndWindow(SPageMergeInfo* info) {
   return TempStreamLength(info->tempStream) + static_cast<ASInt64>(info->pending.size());
 }
 
-namespace {
-
 // Texts up to this size are compressed here, with zlib's tables sized to them.
 constexpr std::size_t kSmallWindow = 8 * 1024;
 
-// The zlib stream of a small text, or empty when zlib fails. zlib's default
-// tables (a 32 KB window, 64 KB of hash heads, cleared for every stream) cost
-// far more than compressing the few hundred bytes a text on a page takes.
-std::string DeflateSmall(const std::string& text) {
-  int bits = 9;
-  while (bits < 15 && (std::size_t{1} << bits) < text.size()) ++bits;
-  z_stream z{};
-  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, bits, std::max(1, bits - 8), Z_DEFAULT_STRATEGY) != Z_OK)
+// One compressor per window size from 512 bytes (2^9) to kSmallWindow, made
+// when first needed and reset for every text: zlib's default tables (a 32 KB
+// window, 64 KB of hash heads, cleared for every stream) and allocating them
+// cost far more than compressing the few hundred bytes a text on a page takes.
+struct SPageMergeDeflaters {
+  static constexpr int kFirstBits = 9, kLastBits = 13;
+  z_stream streams[kLastBits - kFirstBits + 1]{};
+  bool ready[kLastBits - kFirstBits + 1]{};
+  ~SPageMergeDeflaters() {
+    for (int i = 0; i <= kLastBits - kFirstBits; ++i)
+      if (ready[i]) deflateEnd(&streams[i]);
+  }
+};
+
+namespace {
+
+// The zlib stream of a small text, or empty when zlib fails.
+std::string DeflateSmall(SPageMergeInfo* info, const std::string& text) {
+  int bits = SPageMergeDeflaters::kFirstBits;
+  while (bits < SPageMergeDeflaters::kLastBits && (std::size_t{1} << bits) < text.size()) ++bits;
+  if (info->deflaters == nullptr) info->deflaters = new SPageMergeDeflaters;
+  const int slot = bits - SPageMergeDeflaters::kFirstBits;
+  z_stream& z = info->deflaters->streams[slot];
+  bool& ready = info->deflaters->ready[slot];
+  if (!ready) {
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, bits, std::max(1, bits - 8), Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    ready = true;
+  } else if (deflateReset(&z) != Z_OK) {
     return {};
+  }
   std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
   z.avail_in = static_cast<uInt>(text.size());
@@ -335,7 +354,6 @@ std::string DeflateSmall(const std::string& text) {
   z.avail_out = static_cast<uInt>(out.size());
   const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
   out.resize(done ? z.total_out : 0);
-  deflateEnd(&z);
   return out;
 }
 
@@ -351,7 +369,7 @@ CosObj PageMergeStreamFromWindow(SPageMergeInfo* info) {
     if (text.size() > 0x7FFFFFFF) RaiseMFUtilException(genExceptionCantWrite);
     bool encoded = false;
     if (info->compress && text.size() <= kSmallWindow) {
-      std::string packed = DeflateSmall(text);
+      std::string packed = DeflateSmall(info, text);
       encoded = !packed.empty();
       if (encoded) text = std::move(packed);
     }
@@ -425,6 +443,7 @@ void DestroyPageMergeInfo(SPageMergeInfo* info) {
   DestroyMergeResourceInfo(info->merger);
   if (info->tempStream != nullptr) DestroyTempFile(info->tempStream);
   if (info->spareTempStream != nullptr) DestroyTempFile(info->spareTempStream);
+  delete info->deflaters;
   delete info;
 }
 
@@ -727,8 +746,23 @@ void ReadTargetGeometry(SPageMergeInfo* info) {
   PageMergeCheckState(info, kPageMergeMerging);
   if (info->targetPage == nullptr) ASRaise(PageMergeErrorOutOfOrder());
   if (info->haveTargetGeometry) return;
+  // Both follow from the crop box and the rotation alone: pages that agree
+  // in those (copies of one master) share the answers.
+  ASFixedRect crop{};
+  PDPageGetCropBox(info->targetPage, &crop);
+  const PDRotate rotate = PDPageGetRotate(info->targetPage);
+  if (info->geometryKnown && rotate == info->geometryRotate && crop.left == info->geometryCrop.left &&
+      crop.top == info->geometryCrop.top && crop.right == info->geometryCrop.right &&
+      crop.bottom == info->geometryCrop.bottom) {
+    info->haveTargetGeometry = true;
+    return;
+  }
+  info->geometryKnown = false;
   info->targetMatrixYUp = PageDefaultMatrixYUp(info->targetPage);
   GetTranslatedPageSize(info->targetPage, &info->targetCropSize, kSizeCropBox);
+  info->geometryCrop = crop;
+  info->geometryRotate = rotate;
+  info->geometryKnown = true;
   info->haveTargetGeometry = true;
 }
 }  // namespace

@@ -14,6 +14,7 @@
 
 struct SMergeResourceInfo;
 struct SGenFileInfo;
+struct SPageMergeDeflaters;
 struct SZvCab;
 
 // Which annotations are flattened into a sheet.
@@ -88,9 +89,14 @@ struct SPageMergeInfo {
   bool gathering = false;
   PDPage gatheredPage = nullptr;
   PDDoc streamAttributesDoc = nullptr;       // the document streamAttributes was made in
+  SPageMergeDeflaters* deflaters = nullptr;  // compressors of small texts, made on first use
   // The target page's geometry, read once per merge onto an existing page
-  // (each text written onto the page asks for it).
+  // (each text written onto the page asks for it), and kept with the crop
+  // box and rotation it follows from for the next page of the same ones.
   bool haveTargetGeometry = false;
+  bool geometryKnown = false;
+  ASFixedRect geometryCrop{};
+  PDRotate geometryRotate = 0;
   ASFixedMatrix targetMatrixYUp{};
   ASFixedPoint targetCropSize{};
 };

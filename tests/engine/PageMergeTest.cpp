@@ -373,6 +373,23 @@ TEST_F(PageMergeTest, GatheredTextsGoIntoOneStreamAndPagesKeepResourcesThatHoldT
   write(0, "q (e) Tj Q\n");
   EXPECT_EQ(CosArrayLength(CosDictGet(dictOf(0), atom.Contents)), 4);
   EXPECT_TRUE(CosObjEqual(CosDictGet(dictOf(0), atom.Resources), resources));
+  // The geometry follows each page's crop box and rotation, also after a
+  // page of other ones.
+  DocPtr sizes = OpenPdf(MakeFixturePdf(folder_ + "/sizes.pdf", {{"<< /MediaBox [0 0 200 100] >>", {square}},
+                                                                  {"<< /MediaBox [0 0 300 100] /Rotate 90 >>", {square}}}));
+  for (const ASInt32 index : {0, 1, 0}) {
+    PagePtr page(PDDocAcquirePage(sizes.get(), index));
+    PageMergeOpenExistingPage(info.get(), sizes.get(), page.get());
+    const ASFixedPoint size = PageMergeTargetCropSize(info.get());
+    EXPECT_EQ(size.h, index == 0 ? Fx(200) : Fx(100)) << index;
+    EXPECT_EQ(size.v, index == 0 ? Fx(100) : Fx(300)) << index;
+    const ASFixedMatrix m = PageMergeTargetMatrixYUp(info.get());
+    const ASFixedMatrix expected = PageDefaultMatrixYUp(page.get());
+    EXPECT_TRUE(m.a == expected.a && m.b == expected.b && m.c == expected.c && m.d == expected.d && m.h == expected.h &&
+                m.v == expected.v)
+        << index;
+    PageMergeCloseExistingPage(info.get());
+  }
   const std::string out = folder_ + "/gathered.pdf";
   SavePdf(doc_.get(), out);
   doc_.reset();
