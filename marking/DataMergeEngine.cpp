@@ -283,7 +283,8 @@ void ShareResourcesWithMaster(SDataMergeInfo& run, ASInt32 first, ASInt32 master
     if (CosObjGetType(resources) != CosDict || !CosObjIsIndirect(resources)) continue;
     PageHold master(run.doc, run.inserted + i);
     const CosObj masterDict = PDPageGetCosObj(master.page);
-    if (!CosObjEqual(CosDictGet(masterDict, atom.Resources), resources)) CosDictPut(masterDict, atom.Resources, resources);
+    if (!CosObjEqual(CosDictGet(masterDict, atom.Resources), resources))
+      CosDictPut(masterDict, atom.Resources, resources);
   }
 }
 
@@ -341,7 +342,8 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
       run.cancelled = true;
       break;
     }
-    if (skipBlank && static_cast<size_t>(row) < run.blankRows.size() && run.blankRows[static_cast<size_t>(row)]) continue;
+    const size_t at = static_cast<size_t>(row);
+    if (skipBlank && at < run.blankRows.size() && run.blankRows[at]) continue;
     if (master) {
       first = PDDocGetNumPages(run.doc);
       for (ASInt32 i = 0; i < m; ++i) PDDocDuplicatePage(run.doc, n + i, PDDocGetNumPages(run.doc) - 1, true);

@@ -356,7 +356,8 @@ TEST_F(PageMergeTest, GatheredTextsGoIntoOneStreamAndPagesKeepResourcesThatHoldT
   write(0, "q (b) Tj Q\n");
   write(1, "q (c) Tj Q\n");
   PageMergeEndGathering(info.get());
-  for (const auto& [index, text] : std::vector<std::pair<ASInt32, std::string>>{{0, "q (a) Tj Q\nq (b) Tj Q\n"}, {1, "q (c) Tj Q\n"}}) {
+  const std::vector<std::pair<ASInt32, std::string>> texts = {{0, "q (a) Tj Q\nq (b) Tj Q\n"}, {1, "q (c) Tj Q\n"}};
+  for (const auto& [index, text] : texts) {
     const CosObj contents = CosDictGet(dictOf(index), atom.Contents);
     ASSERT_EQ(CosObjGetType(contents), CosArray) << index;
     ASSERT_EQ(CosArrayLength(contents), 2) << index;
@@ -375,8 +376,9 @@ TEST_F(PageMergeTest, GatheredTextsGoIntoOneStreamAndPagesKeepResourcesThatHoldT
   EXPECT_TRUE(CosObjEqual(CosDictGet(dictOf(0), atom.Resources), resources));
   // The geometry follows each page's crop box and rotation, also after a
   // page of other ones.
-  DocPtr sizes = OpenPdf(MakeFixturePdf(folder_ + "/sizes.pdf", {{"<< /MediaBox [0 0 200 100] >>", {square}},
-                                                                  {"<< /MediaBox [0 0 300 100] /Rotate 90 >>", {square}}}));
+  const std::vector<FixturePage> pages = {{"<< /MediaBox [0 0 200 100] >>", {square}},
+                                          {"<< /MediaBox [0 0 300 100] /Rotate 90 >>", {square}}};
+  DocPtr sizes = OpenPdf(MakeFixturePdf(folder_ + "/sizes.pdf", pages));
   for (const ASInt32 index : {0, 1, 0}) {
     PagePtr page(PDDocAcquirePage(sizes.get(), index));
     PageMergeOpenExistingPage(info.get(), sizes.get(), page.get());

@@ -180,7 +180,8 @@ TEST_F(DataMergeEngine, MasterCopiesGetOneStreamPerRecordAndShareResources) {
   ASSERT_FALSE(out.empty()) << message;
   EXPECT_TRUE(QpdfCheck(out));
   ASSERT_EQ(PageCount(out), 4);
-  const std::vector<std::pair<std::string, std::string>> records = {{"Ada", "Bern"}, {"Bo", ""}, {"Cy", "Rom"}, {"Di", "Oslo"}};
+  const std::vector<std::pair<std::string, std::string>> records = {
+      {"Ada", "Bern"}, {"Bo", ""}, {"Cy", "Rom"}, {"Di", "Oslo"}};
   for (int page = 1; page <= 4; ++page) {
     const auto& [name, place] = records[static_cast<size_t>(page - 1)];
     const std::string text = PageText(out, page);
