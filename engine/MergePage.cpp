@@ -72,7 +72,7 @@ bool UseFormXObject(SPageMergeInfo* info, PDPage page, CosObj pageDict) {
     if (DictCountElements(xobjects) > 50) return true;
   } catch (const HostException&) {
   }
-  const CosObj sheet = info->merger->result;
+  const CosObj sheet = MergeResourceCurrent(info->merger);
   const CosObj own = CosDictGet(pageDict, atom.Resources);
   if (CosObjGetType(sheet) == CosDict && CosObjGetType(own) == CosDict) {
     const CosObj pageSpaces = CosDictGet(own, atom.ColorSpace);

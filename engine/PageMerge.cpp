@@ -4,10 +4,13 @@
 // resources and the imposition dictionary go into the page dictionary.
 #include "engine/PageMerge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include <zlib.h>
 
 #include "core/glue/HostGlue.h"
 #include "core/mfutil/MFUtil.h"
@@ -17,6 +20,7 @@
 #include "pdf/colour/PageMergeSeam.h"
 #include "pdf/CosCopy.h"
 #include "pdf/PageAccess.h"
+#include "pdf/PageBoxes.h"
 #include "pdf/PageContents.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/StreamEdit.h"
@@ -248,10 +252,18 @@ std::string PageMergeFormat(const char* format, ...) {
   va_start(args, format);
   va_list copy;
   va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  // Formatted once into a buffer on the stack when it fits (the lines
+  // written are short), otherwise again at the measured length.
+  char small[256];
+  const int n = std::vsnprintf(small, sizeof small, format, copy);
   va_end(copy);
-  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  std::string text;
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof small) {
+    text.assign(small, static_cast<std::size_t>(n));
+  } else if (n > 0) {
+    text.assign(static_cast<std::size_t>(n), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+  }
   va_end(args);
   // A matrix never prints "-0": a negative zero becomes plain zero.
   std::string clean;
@@ -302,20 +314,71 @@ ASInt64 PageMergeEndWindow(SPageMergeInfo* info) {
   return TempStreamLength(info->tempStream) + static_cast<ASInt64>(info->pending.size());
 }
 
+// Texts up to this size are compressed here, with zlib's tables sized to them.
+constexpr std::size_t kSmallWindow = 8 * 1024;
+
+// One compressor per window size from 512 bytes (2^9) to kSmallWindow, made
+// when first needed and reset for every text: zlib's default tables (a 32 KB
+// window, 64 KB of hash heads, cleared for every stream) and allocating them
+// cost far more than compressing the few hundred bytes a text on a page takes.
+struct SPageMergeDeflaters {
+  static constexpr int kFirstBits = 9, kLastBits = 13;
+  z_stream streams[kLastBits - kFirstBits + 1]{};
+  bool ready[kLastBits - kFirstBits + 1]{};
+  ~SPageMergeDeflaters() {
+    for (int i = 0; i <= kLastBits - kFirstBits; ++i)
+      if (ready[i]) deflateEnd(&streams[i]);
+  }
+};
+
+namespace {
+
+// The zlib stream of a small text, or empty when zlib fails.
+std::string DeflateSmall(SPageMergeInfo* info, const std::string& text) {
+  int bits = SPageMergeDeflaters::kFirstBits;
+  while (bits < SPageMergeDeflaters::kLastBits && (std::size_t{1} << bits) < text.size()) ++bits;
+  if (info->deflaters == nullptr) info->deflaters = new SPageMergeDeflaters;
+  const int slot = bits - SPageMergeDeflaters::kFirstBits;
+  z_stream& z = info->deflaters->streams[slot];
+  bool& ready = info->deflaters->ready[slot];
+  if (!ready) {
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, bits, std::max(1, bits - 8), Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    ready = true;
+  } else if (deflateReset(&z) != Z_OK) {
+    return {};
+  }
+  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+  out.resize(done ? z.total_out : 0);
+  return out;
+}
+
+}  // namespace
+
 CosObj PageMergeStreamFromWindow(SPageMergeInfo* info) {
   const CosObj attributes = info->compress ? CopyObjAsDirect(info->streamAttributes) : CosNewNull();
   const CosDoc cos = PDDocGetCosDoc(info->targetDoc);
   if (!info->pending.empty()) {
     // The whole window is in memory (PageMergeEndWindow): no round trip through the file.
-    const std::string text = std::move(info->pending);
+    std::string text = std::move(info->pending);
     info->pending.clear();
     if (text.size() > 0x7FFFFFFF) RaiseMFUtilException(genExceptionCantWrite);
+    bool encoded = false;
+    if (info->compress && text.size() <= kSmallWindow) {
+      std::string packed = DeflateSmall(info, text);
+      encoded = !packed.empty();
+      if (encoded) text = std::move(packed);
+    }
     ASStm memory = ASMemStmRdOpen(text.data(), text.size());
     struct Closer {
       ASStm stm;
       ~Closer() { ASStmClose(stm); }
     } closer{memory};
-    return CosNewStream(cos, true, memory, kCosStreamCurrentPos, false, attributes, CosNewNull(),
+    return CosNewStream(cos, true, memory, kCosStreamCurrentPos, encoded, attributes, CosNewNull(),
                         static_cast<ASInt32>(text.size()));
   }
   SGenFileInfo* stream = info->tempStream;
@@ -376,9 +439,11 @@ SPageMergeInfo* NewPageMergeInfo() {
 void DestroyPageMergeInfo(SPageMergeInfo* info) {
   if (info == nullptr) return;
   PageMergeCloseForm(info);
+  if (info->gatheredPage != nullptr) PDPageRelease(info->gatheredPage);
   DestroyMergeResourceInfo(info->merger);
   if (info->tempStream != nullptr) DestroyTempFile(info->tempStream);
   if (info->spareTempStream != nullptr) DestroyTempFile(info->spareTempStream);
+  delete info->deflaters;
   delete info;
 }
 
@@ -400,6 +465,7 @@ void PrepareForMergeToExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page,
   PageMergeCheckState(info, kPageMergeIdle);
   SetMerging(info, doc);
   info->targetPage = page;
+  info->haveTargetGeometry = false;
   info->underneath = underneath;
   info->state = kPageMergeMerging;
   const CosObj pageDict = PDPageGetCosObj(page);
@@ -408,12 +474,7 @@ void PrepareForMergeToExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page,
   const CosObj existing = CosDictGet(pageDict, ASAtomFromString("VELM_imposed_1"));
   info->impositionDict =
       CosObjGetType(existing) == CosDict ? existing : CosNewDict(PDDocGetCosDoc(doc), false, 10);
-  const CosObj resources = FindInheritedPageObject(pageDict, atom.Resources);
-  if (CosObjGetType(resources) == CosDict) {
-    CosObj renames;
-    MergeResourceDict(info->merger, resources, &renames);
-    if (CosObjGetType(renames) == CosDict) CosObjDestroy(renames);
-  }
+  MergeResourceStartFrom(info->merger, FindInheritedPageObject(pageDict, atom.Resources));
   if (!underneath) BalanceExistingPage(info, page);
   info->groupSeen = true;
   info->pageWithoutGroup = true;
@@ -456,8 +517,11 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
   if (info->targetPage == nullptr) ASRaise(PageMergeErrorOutOfOrder());
   PageMergeEndWindow(info);
   // A window held whole in memory after a balanced page: where the new
-  // contents end is that start walked over the window's text.
-  const bool derive = info->windowFromBalanced && !info->underneath && !info->pending.empty() &&
+  // contents end is that start walked over the window's text. Not while
+  // gathering: a page gathered is closed when its record is done with it and
+  // is seldom merged onto again (reading its contents then costs less than
+  // walking every gathered page's text).
+  const bool derive = info->windowFromBalanced && !info->underneath && !info->gathering && !info->pending.empty() &&
                       TempStreamLength(info->tempStream) == 0;
   info->windowFromBalanced = false;
   SContentEndState end = info->windowStart;
@@ -489,21 +553,29 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
   // (the document would keep it until it closes).
   if (CosObjGetType(ownContents) == CosArray && !CosObjIsIndirect(ownContents) && !CosObjEqual(ownContents, contents))
     CosObjDestroy(ownContents);
-  const CosObj oldResources = CosDictGet(pageDict, atom.Resources);
-  const CosObj resources = MergeResultResourceDict(info->merger);
-  CosDictPut(pageDict, atom.Resources, resources);
-  // The resources the record's merge just before made for this same page
-  // (several fields onto one page) are replaced by these, which hold all of
-  // them: they go, unless pages came or went in between (a copy of the page
-  // would share them).
-  const ASInt32 pageCount = PDDocGetNumPages(info->targetDoc);
-  if (CosObjEqual(info->lastResourcesPage, pageDict) && CosObjEqual(info->lastResources, oldResources) &&
-      info->lastResourcesPageCount == pageCount && !CosObjEqual(oldResources, resources) &&
-      CosObjGetType(oldResources) == CosDict && CosObjIsIndirect(oldResources))
-    DestroyIndirectDict(oldResources);
-  info->lastResources = resources;
-  info->lastResourcesPage = pageDict;
-  info->lastResourcesPageCount = pageCount;
+  if (MergeResourceAddedToBase(info->merger)) {
+    const CosObj oldResources = CosDictGet(pageDict, atom.Resources);
+    const CosObj resources = MergeResultResourceDict(info->merger);
+    CosDictPut(pageDict, atom.Resources, resources);
+    // The resources the record's merge just before made for this same page
+    // (several merges onto one page) are replaced by these, which hold all of
+    // them: they go, unless pages came or went in between (a copy of the page
+    // would share them).
+    const ASInt32 pageCount = PDDocGetNumPages(info->targetDoc);
+    if (CosObjEqual(info->lastResourcesPage, pageDict) && CosObjEqual(info->lastResources, oldResources) &&
+        info->lastResourcesPageCount == pageCount && !CosObjEqual(oldResources, resources) &&
+        CosObjGetType(oldResources) == CosDict && CosObjIsIndirect(oldResources))
+      DestroyIndirectDict(oldResources);
+    info->lastResources = resources;
+    info->lastResourcesPage = pageDict;
+    info->lastResourcesPageCount = pageCount;
+  } else {
+    // Everything the new content names is in the page's resources already:
+    // they stay, shared as they were (the merged copy goes with the merger).
+    // Being the page's own from before, they are never destroyed later.
+    info->lastResources = CosNewNull();
+    info->lastResourcesPage = CosNewNull();
+  }
   CosDictPut(pageDict, ASAtomFromString("VELM_imposed_1"), info->impositionDict);
   const bool fixTr2 = info->tr2Seen && info->tr2FixMode;
   if (fixTr2) FixTr2InPage(page, true);
@@ -514,6 +586,52 @@ void FinishMergeToExistingPage(SPageMergeInfo* info) {
   }
   PDPageNotifyContentsDidChange(page);
   FinishCommon(info);
+}
+
+void PageMergeBeginGathering(SPageMergeInfo* info) { info->gathering = true; }
+
+void PageMergeCloseGathered(SPageMergeInfo* info) {
+  if (info->gatheredPage == nullptr) return;
+  PDPage page = info->gatheredPage;
+  info->gatheredPage = nullptr;
+  struct Release {
+    PDPage page;
+    ~Release() { PDPageRelease(page); }
+  } release{page};
+  if (info->state == kPageMergeMerging) FinishMergeToExistingPage(info);
+}
+
+void PageMergeEndGathering(SPageMergeInfo* info) {
+  info->gathering = false;
+  PageMergeCloseGathered(info);
+}
+
+void PageMergeOpenExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page) {
+  if (!info->gathering) {
+    PrepareForMergeToExistingPage(info, doc, page, false);
+    return;
+  }
+  if (info->gatheredPage != nullptr && info->state == kPageMergeMerging &&
+      CosObjEqual(PDPageGetCosObj(info->gatheredPage), PDPageGetCosObj(page)))
+    return;
+  PageMergeCloseGathered(info);
+  PrepareForMergeToExistingPage(info, doc, page, false);
+  // The record's own reference: the caller may let its page go before the
+  // gathered page is finished.
+  info->gatheredPage = PDPageAcquire(page);
+  info->targetPage = info->gatheredPage;
+  // Gathered text is compressed as its stream is made (the writer then
+  // copies it as it is), with one attributes dictionary for the document.
+  if (info->streamAttributesDoc == doc && CosObjGetType(info->streamAttributes) == CosDict) {
+    info->compress = true;
+  } else {
+    PageMergeSetZipCompression(info);
+    info->streamAttributesDoc = doc;
+  }
+}
+
+void PageMergeCloseExistingPage(SPageMergeInfo* info) {
+  if (!info->gathering) FinishMergeToExistingPage(info);
 }
 
 void PageMergeSetProgressMonitor(SPageMergeInfo* info, ASProgressMonitor monitor, void* data) {
@@ -531,6 +649,7 @@ void PageMergeSetZipCompression(SPageMergeInfo* info) {
   const CosObj attributes = CosNewDict(PDDocGetCosDoc(doc), false, 1);
   CosDictPut(attributes, atom.Filter, CosNewName(PDDocGetCosDoc(doc), false, atom.FlateDecode));
   info->streamAttributes = attributes;
+  info->streamAttributesDoc = doc;
   info->compress = true;
 }
 
@@ -620,6 +739,42 @@ const char* PageMergeGetBDCExtra(SPageMergeInfo* info) { return info->hasBdcExtr
 PDPage PageMergeGetTargetPDPage(SPageMergeInfo* info) {
   PageMergeCheckState(info, kPageMergeMerging);
   return info->targetPage;
+}
+
+namespace {
+void ReadTargetGeometry(SPageMergeInfo* info) {
+  PageMergeCheckState(info, kPageMergeMerging);
+  if (info->targetPage == nullptr) ASRaise(PageMergeErrorOutOfOrder());
+  if (info->haveTargetGeometry) return;
+  // Both follow from the crop box and the rotation alone: pages that agree
+  // in those (copies of one master) share the answers.
+  ASFixedRect crop{};
+  PDPageGetCropBox(info->targetPage, &crop);
+  const PDRotate rotate = PDPageGetRotate(info->targetPage);
+  if (info->geometryKnown && rotate == info->geometryRotate && crop.left == info->geometryCrop.left &&
+      crop.top == info->geometryCrop.top && crop.right == info->geometryCrop.right &&
+      crop.bottom == info->geometryCrop.bottom) {
+    info->haveTargetGeometry = true;
+    return;
+  }
+  info->geometryKnown = false;
+  info->targetMatrixYUp = PageDefaultMatrixYUp(info->targetPage);
+  GetTranslatedPageSize(info->targetPage, &info->targetCropSize, kSizeCropBox);
+  info->geometryCrop = crop;
+  info->geometryRotate = rotate;
+  info->geometryKnown = true;
+  info->haveTargetGeometry = true;
+}
+}  // namespace
+
+ASFixedMatrix PageMergeTargetMatrixYUp(SPageMergeInfo* info) {
+  ReadTargetGeometry(info);
+  return info->targetMatrixYUp;
+}
+
+ASFixedPoint PageMergeTargetCropSize(SPageMergeInfo* info) {
+  ReadTargetGeometry(info);
+  return info->targetCropSize;
 }
 PDDoc PageMergeGetTargetPDDoc(SPageMergeInfo* info) {
   PageMergeCheckState(info, kPageMergeMerging);

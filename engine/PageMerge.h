@@ -14,6 +14,7 @@
 
 struct SMergeResourceInfo;
 struct SGenFileInfo;
+struct SPageMergeDeflaters;
 struct SZvCab;
 
 // Which annotations are flattened into a sheet.
@@ -83,6 +84,21 @@ struct SPageMergeInfo {
   ASInt32 lastResourcesPageCount = 0;
   bool windowFromBalanced = false;           // the page was balanced with q ... Q from a known end state
   SContentEndState windowStart{};            // the state in front of the window's text then
+  // Gathering (PageMergeBeginGathering): the existing page held open, with a
+  // reference of the record's own.
+  bool gathering = false;
+  PDPage gatheredPage = nullptr;
+  PDDoc streamAttributesDoc = nullptr;       // the document streamAttributes was made in
+  SPageMergeDeflaters* deflaters = nullptr;  // compressors of small texts, made on first use
+  // The target page's geometry, read once per merge onto an existing page
+  // (each text written onto the page asks for it), and kept with the crop
+  // box and rotation it follows from for the next page of the same ones.
+  bool haveTargetGeometry = false;
+  bool geometryKnown = false;
+  ASFixedRect geometryCrop{};
+  PDRotate geometryRotate = 0;
+  ASFixedMatrix targetMatrixYUp{};
+  ASFixedPoint targetCropSize{};
 };
 
 // ---- Life cycle
@@ -108,8 +124,27 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix,
 void WriteStringToMergedPage(SPageMergeInfo* info, const char* text);
 // Creates the sheet after page index afterPage with the media box; back to idle.
 void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixedRect& mediaBox);
-// Stores the content on the target page; back to idle.
+// Stores the content on the target page; back to idle. The page keeps its
+// own resources when the merge added none to them.
 void FinishMergeToExistingPage(SPageMergeInfo* info);
+
+// ---- Gathering texts onto existing pages
+// While a record gathers, the texts written onto an existing page between
+// PageMergeOpenExistingPage and PageMergeCloseExistingPage go into one merge
+// that stays open on that page until another page is opened or the gathered
+// page is closed: one new content stream and one resource merge for all the
+// texts a page receives, in the order they were written.
+void PageMergeBeginGathering(SPageMergeInfo* info);
+// Finishes the page held open, if any; the record goes on gathering.
+void PageMergeCloseGathered(SPageMergeInfo* info);
+// Finishes the page held open, if any, and ends gathering.
+void PageMergeEndGathering(SPageMergeInfo* info);
+// Prepares the page for new content over the old: a merge of its own, or
+// while gathering the page already open (another one open is finished first).
+void PageMergeOpenExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page);
+// Finishes the page opened by PageMergeOpenExistingPage unless gathering
+// holds it open.
+void PageMergeCloseExistingPage(SPageMergeInfo* info);
 
 // ---- Options
 void PageMergeSetProgressMonitor(SPageMergeInfo* info, ASProgressMonitor monitor, void* data);
@@ -134,6 +169,10 @@ bool PageMergeIsPropertyPairs(const char* text);
 
 // ---- Queries (merging only; otherwise the out-of-order error)
 PDPage PageMergeGetTargetPDPage(SPageMergeInfo* info);
+// Of an existing target page, read once per merge: PageDefaultMatrixYUp of
+// the page, and the size of its crop box as shown (turned by /Rotate).
+ASFixedMatrix PageMergeTargetMatrixYUp(SPageMergeInfo* info);
+ASFixedPoint PageMergeTargetCropSize(SPageMergeInfo* info);
 PDDoc PageMergeGetTargetPDDoc(SPageMergeInfo* info);
 SMergeResourceInfo* PageMergeGetMergeResourceInfo(SPageMergeInfo* info);
 

@@ -135,6 +135,7 @@ void MergeCategoryDict(SMergeResourceInfo* merger, CosObj target, CosObj source)
     const CosObj existing = CosDictGet(target, name);
     if (CosObjGetType(existing) == CosNull) {
       CosDictPut(target, name, CopyObjIfDirect(e.value));
+      merger->grown = true;
       continue;
     }
     if (CosObjEqual(existing, e.value)) continue;
@@ -146,18 +147,23 @@ void MergeCategoryDict(SMergeResourceInfo* merger, CosObj target, CosObj source)
       newName = ASAtomFromString(CreateUniqueKeyString(target, &merger->nameCounter).c_str());
     }
     RecordRename(merger, name, newName);
-    if (!CosObjEqual(CosDictGet(target, newName), e.value)) CosDictPut(target, newName, CopyObjIfDirect(e.value));
+    if (!CosObjEqual(CosDictGet(target, newName), e.value)) {
+      CosDictPut(target, newName, CopyObjIfDirect(e.value));
+      merger->grown = true;
+    }
   }
 }
 
-void MergeCategoryArray(CosObj target, CosObj source) {
+void MergeCategoryArray(SMergeResourceInfo* merger, CosObj target, CosObj source) {
   const ASTArraySize n = CosArrayLength(source);
   for (ASTArraySize i = n; i-- > 0;) {
     const CosObj element = CosArrayGet(source, i);
     bool held = false;
     const ASTArraySize m = CosArrayLength(target);
     for (ASTArraySize j = 0; j < m && !held; ++j) held = CosObjContentsEqual(CosArrayGet(target, j), element);
-    if (!held) CosArrayInsert(target, CosArrayLength(target), CopyObjIfDirect(element));
+    if (held) continue;
+    CosArrayInsert(target, CosArrayLength(target), CopyObjIfDirect(element));
+    merger->grown = true;
   }
 }
 
@@ -181,6 +187,17 @@ void WalkForm(CosObj form, F&& visit) {
       &visit);
 }
 
+// Copies the base into the result before the result is changed or handed out.
+void Materialise(SMergeResourceInfo* merger) {
+  if (CosObjGetType(merger->base) != CosDict) return;
+  const CosObj base = merger->base;
+  merger->base = CosNewNull();
+  CosObj renames;
+  MergeResourceDict(merger, base, &renames);
+  if (CosObjGetType(renames) == CosDict) CosObjDestroy(renames);
+  merger->grown = false;
+}
+
 }  // namespace
 
 SMergeResourceInfo* NewMergeResourceInfo(PDDoc doc) {
@@ -189,6 +206,7 @@ SMergeResourceInfo* NewMergeResourceInfo(PDDoc doc) {
   merger->targetDoc = doc;
   merger->result = CosNewDict(PDDocGetCosDoc(doc), true, 10);
   merger->renames = CosNewNull();
+  merger->base = CosNewNull();
   return merger.release();
 }
 
@@ -200,11 +218,25 @@ void DestroyMergeResourceInfo(SMergeResourceInfo* merger) {
 }
 
 CosObj MergeResultResourceDict(SMergeResourceInfo* merger) {
+  Materialise(merger);
   merger->handedOut = true;
   return merger->result;
 }
 
+void MergeResourceStartFrom(SMergeResourceInfo* merger, CosObj resources) {
+  merger->grown = false;
+  if (CosObjGetType(resources) != CosDict) return;
+  merger->base = resources;
+  // The OPI workaround changes what a copy holds: the copy is made now.
+  if (gApplyOPIFix) Materialise(merger);
+}
+
+CosObj MergeResourceCurrent(SMergeResourceInfo* merger) {
+  return CosObjGetType(merger->base) == CosDict ? merger->base : merger->result;
+}
+
 void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* renames) {
+  Materialise(merger);
   merger->source = source;
   merger->renames = CosNewNull();
   for (const Entry& e : Entries(source)) {
@@ -215,13 +247,16 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
         if (IsForm(x.value) && DoesSubstreamNeedResources(x.value)) SubstreamGenerateMinimalResources(x.value, source);
       if (gApplyOPIFix) {
         if (merger->opiTable == nullptr) merger->opiTable = NewElementSeenTableWithExtra(2);
-        if (XObjectResourcesIncludesOPIWithFonts(merger->opiTable, value))
+        if (XObjectResourcesIncludesOPIWithFonts(merger->opiTable, value)) {
           value = CloneXObjectResourcesForOPIBug(merger->opiTable, value);
+          merger->cloned = true;
+        }
       }
     }
     const CosObj existing = CosDictGet(merger->result, merger->category);
     const CosType type = CosObjGetType(value);
     if (CosObjGetType(existing) == CosNull) {
+      merger->grown = true;
       if (type == CosDict) {
         const CosObj dict = CosNewDict(TargetCos(merger), CosObjIsIndirect(value), 25);
         for (const Entry& c : Entries(value)) CosDictPut(dict, CosNameValue(c.key), CopyObjIfDirect(c.value));
@@ -238,7 +273,7 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
     }
     if (CosObjGetType(existing) != type) continue;
     if (type == CosDict) MergeCategoryDict(merger, existing, value);
-    if (type == CosArray) MergeCategoryArray(existing, value);
+    if (type == CosArray) MergeCategoryArray(merger, existing, value);
   }
   *renames = merger->renames;
 }
@@ -246,10 +281,18 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
 const char* MergeSingleResource(SMergeResourceInfo* merger, const char* category, const char* wanted, CosObj object) {
   const CosDoc cos = TargetCos(merger);
   const ASAtom name = ASAtomFromString(wanted != nullptr ? wanted : "Q");
+  const ASAtom categoryName = ASAtomFromString(category);
+  // The very object under the wanted name already (every text of a merge
+  // asks for its font again): nothing to merge. XObjects always take the
+  // full way, which also looks at what a form needs.
+  if (categoryName != atom.XObject) {
+    const CosObj held = CosDictGet(MergeResourceCurrent(merger), categoryName);
+    if (CosObjGetType(held) == CosDict && CosObjEqual(CosDictGet(held, name), object)) return ASAtomGetString(name);
+  }
   const CosObj inner = CosNewDict(cos, false, 1);
   CosDictPut(inner, name, object);
   const CosObj outer = CosNewDict(cos, false, 1);
-  CosDictPut(outer, ASAtomFromString(category), inner);
+  CosDictPut(outer, categoryName, inner);
   CosObj renames;
   MergeResourceDict(merger, outer, &renames);
   // The wrappers go, both (the document would keep the inner one until it
@@ -258,7 +301,7 @@ const char* MergeSingleResource(SMergeResourceInfo* merger, const char* category
   DestroyDirectObject(outer);
   ASAtom answer = name;
   if (CosObjGetType(renames) == CosDict) {
-    const CosObj names = CosDictGet(renames, ASAtomFromString(category));
+    const CosObj names = CosDictGet(renames, categoryName);
     const CosObj renamed = CosObjGetType(names) == CosDict ? CosDictGet(names, name) : CosNewNull();
     if (CosObjGetType(renamed) == CosName) answer = CosNameValue(renamed);
     CosObjDestroy(renames);
@@ -270,23 +313,36 @@ const char* MergeSingleResource(SMergeResourceInfo* merger, const char* category
 void MergeResourceProcSet(SMergeResourceInfo* merger, const char* procSet) {
   const CosDoc cos = TargetCos(merger);
   const ASAtom wanted = ASAtomFromString(procSet);
+  // The name object is made only when it goes in: the document keeps every
+  // object made until it closes, and a merge asks for the same names on
+  // every page.
+  auto holds = [wanted](CosObj names) {
+    const ASTArraySize n = CosArrayLength(names);
+    for (ASTArraySize i = 0; i < n; ++i) {
+      const CosObj item = CosArrayGet(names, i);
+      if (CosObjGetType(item) == CosName && CosNameValue(item) == wanted) return true;
+    }
+    return false;
+  };
+  if (CosObjGetType(merger->base) == CosDict) {
+    const CosObj names = CosDictGet(merger->base, atom.ProcSet);
+    if (CosObjGetType(names) == CosArray && holds(names)) return;
+    Materialise(merger);
+  }
   CosObj array = CosDictGet(merger->result, atom.ProcSet);
   if (CosObjGetType(array) != CosArray) {
     array = CosNewArray(cos, false, 1);
     CosArrayInsert(array, 0, CosNewName(cos, false, wanted));
     CosDictPut(merger->result, atom.ProcSet, array);
+    merger->grown = true;
     return;
   }
-  // The name object is made only when it goes in: the document keeps every
-  // object made until it closes, and a merge asks for the same names on
-  // every page.
-  const ASTArraySize n = CosArrayLength(array);
-  for (ASTArraySize i = 0; i < n; ++i) {
-    const CosObj item = CosArrayGet(array, i);
-    if (CosObjGetType(item) == CosName && CosNameValue(item) == wanted) return;
-  }
-  CosArrayInsert(array, n, CosNewName(cos, false, wanted));
+  if (holds(array)) return;
+  CosArrayInsert(array, CosArrayLength(array), CosNewName(cos, false, wanted));
+  merger->grown = true;
 }
+
+bool MergeResourceAddedToBase(SMergeResourceInfo* merger) { return merger->grown || merger->cloned; }
 
 bool StatementIsResource(const char* start, const char* end, const char* opText, ASAtom* category, ASAtom* name,
                          std::string* nameCopy, const char** nameStart, const char** nameEnd) {

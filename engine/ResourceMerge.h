@@ -23,6 +23,9 @@ struct SMergeResourceInfo {
   CosObj sought{};             // the object looked for in the current category
   bool handedOut = false;      // the result belongs to a caller
   SElementSeenTable* opiTable = nullptr;  // cache of the OPI test, made on first use
+  bool grown = false;          // something went into the result since it held the base
+  bool cloned = false;         // an XObject dictionary was cloned for the OPI workaround
+  CosObj base{};               // resources the result stands for until it is first changed
 };
 
 // The OPI workaround preference: form XObjects with OPI information and fonts
@@ -50,6 +53,17 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
 const char* MergeSingleResource(SMergeResourceInfo* merger, const char* category, const char* wanted, CosObj object);
 // Makes sure the result's /ProcSet array holds the name.
 void MergeResourceProcSet(SMergeResourceInfo* merger, const char* procSet);
+// A fresh merger takes a page's own resources as the base that later merges
+// add to. They are copied into the result only when something has to go in
+// (or something asks for the result): a merge that finds everything it names
+// there copies nothing.
+void MergeResourceStartFrom(SMergeResourceInfo* merger, CosObj resources);
+// True when a merge after the base put anything into the result, or the
+// result is no plain copy of the base (OPI clones): otherwise the base's own
+// dictionary serves as well as the result.
+bool MergeResourceAddedToBase(SMergeResourceInfo* merger);
+// The resources as they stand, to read: the base while nothing was added.
+CosObj MergeResourceCurrent(SMergeResourceInfo* merger);
 
 // True when the statement [start, end) with the operator text names a
 // resource; *category gets its category, and the optional outs the name as an

@@ -115,9 +115,8 @@ void WriteDoubleMatrixToMergedPage(SPageMergeInfo* info, const SZvDoubleMatrix* 
 }
 
 void WriteNormMatrixToMergedPage(SPageMergeInfo* info) {
-  PDPage page = PageMergeGetTargetPDPage(info);
-  if (page == nullptr) return;
-  const ASFixedMatrix fm = PageDefaultMatrixYUp(page);
+  if (PageMergeGetTargetPDPage(info) == nullptr) return;
+  const ASFixedMatrix fm = PageMergeTargetMatrixYUp(info);
   const double a = F(fm.a), b = F(fm.b), c = F(fm.c), d = F(fm.d), h = F(fm.h), v = F(fm.v);
   PageMergeWrite(info, PageMergeFormat("\n%.5f %.5f %.5f %.5f %.3f %.3f cm\n", d, -b, -c, a, c * v - d * h, b * h - a * v));
 }

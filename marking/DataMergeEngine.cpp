@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/CmdTypes.h"
@@ -26,7 +27,9 @@
 #include "marking/DataMergeSource.h"
 #include "marking/DataMergeTextBlock.h"
 #include "marking/StickOnText.h"
+#include "pdf/CosCopy.h"
 #include "pdf/PageAccess.h"
+#include "pdf/PdfAtoms.h"
 #include "pdf/pageinsert/PageInsertion.h"
 #include "shell/DescriberPhrases.h"
 
@@ -88,6 +91,38 @@ std::vector<std::string> UsedColumns(SZvCab* params) {
   return used;
 }
 
+// The column slots of the columns the fields use (those the source has).
+std::vector<ASInt32> UsedSlots(SZvDataSource* source, SZvCab* params) {
+  std::vector<ASInt32> slots;
+  for (const std::string& column : UsedColumns(params)) {
+    const ASInt32 slot = ZvDataSourceGetColumnOffset(source, column.c_str());
+    if (slot >= 0) slots.push_back(slot);
+  }
+  return slots;
+}
+
+// True when every used cell of the row holds only spaces.
+bool RowBlank(SZvDataSource* source, ASInt32 row, const std::vector<ASInt32>& slots) {
+  char cell[kCellSize];
+  for (const ASInt32 slot : slots) {
+    if (!ZvDataSourceGetCellByColumnOffset(source, row, slot, cell, sizeof cell)) continue;
+    if (std::string_view(cell).find_first_not_of(' ') != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// Which rows (by row offset, 1 to the last) are blank for the fields: the
+// columns are looked up once for all rows.
+std::vector<bool> BlankRows(SZvDataSource* source, SZvCab* params) {
+  if (source == nullptr) return {};
+  const ASInt32 last = ZvDataSourceGetLastDataRowOffset(source);
+  std::vector<bool> blank(static_cast<size_t>(std::max<ASInt32>(last, 0)) + 1, false);
+  if (ZvCabGetCab(params, "Fields") == nullptr) return blank;
+  const std::vector<ASInt32> slots = UsedSlots(source, params);
+  for (ASInt32 row = 1; row <= last; ++row) blank[static_cast<size_t>(row)] = RowBlank(source, row, slots);
+  return blank;
+}
+
 // ---- The run
 
 struct SDataMergeInfo {
@@ -103,6 +138,7 @@ struct SDataMergeInfo {
   std::unique_ptr<SZvDataMergeFileInfo, ZvDataMergeFileInfoDeleter> files;
   ASInt32 inserted = 0;
   bool cancelled = false;
+  std::vector<bool> blankRows;                    // by row offset, when blank records are skipped
 
   // The add-text records with their fonts finalised (or discarded when an
   // error passes), the page-merge record when the run made it.
@@ -205,6 +241,9 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
       const char* path = ZvCabGetString(field, "Path");
       if (path == nullptr) return Fail(message, size, GetSystemMessage("common.err.nofile"));
       if (!ZvDataSourceGetCell(run.source.get(), row, column, cell, sizeof cell)) return true;
+      // The page's gathered texts are finished first: placing the file's page
+      // is a merge of its own, over them.
+      PageMergeCloseGathered(run.merge);
       PageHold held(run.doc, h);
       return ZvDataMergeHandleSingleFileRequest(run.files.get(), held.page, path, cell, h, field, message, size);
     }
@@ -221,6 +260,67 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
   }
 }
 
+// True when every field prints text: their merges add only the fonts (and
+// colour spaces) that all records share, never a resource of one record.
+bool OnlyTextFields(SZvCab* params) {
+  const ASInt32 count = DataMergeParamsGetNumFields(params);
+  for (ASInt32 k = 0; k < count; ++k) {
+    SZvCab* field = FieldAt(params, k);
+    const EZvDataMergeFieldMode mode = field != nullptr ? DataMergeFieldMode(field) : kDataMergeFieldUnknown;
+    if (mode != kDataMergeSimpleText && mode != kDataMergeTextBlock) return false;
+  }
+  return true;
+}
+
+// The master pages take the resources their copies in this record ended with
+// (a merge only adds to a page's resources): the next copies then start with
+// every font their fields name, their merges add nothing, and all of them
+// share that one resource dictionary instead of a merged copy each.
+void ShareResourcesWithMaster(SDataMergeInfo& run, ASInt32 first, ASInt32 masterPages) {
+  for (ASInt32 i = 0; i < masterPages && first + i < PDDocGetNumPages(run.doc); ++i) {
+    PageHold copy(run.doc, first + i);
+    const CosObj resources = CosDictGet(PDPageGetCosObj(copy.page), atom.Resources);
+    if (CosObjGetType(resources) != CosDict || !CosObjIsIndirect(resources)) continue;
+    PageHold master(run.doc, run.inserted + i);
+    const CosObj masterDict = PDPageGetCosObj(master.page);
+    if (!CosObjEqual(CosDictGet(masterDict, atom.Resources), resources))
+      CosDictPut(masterDict, atom.Resources, resources);
+  }
+}
+
+// The master pages' own direct resources and page stamp become indirect
+// objects of equal content, so that the copies share them instead of copying
+// them (neither is changed in place: a merge makes new resources, a stamp
+// replaces the old).
+void ShareMasterObjects(SDataMergeInfo& run, ASInt32 masterPages) {
+  for (ASInt32 i = 0; i < masterPages; ++i) {
+    PageHold master(run.doc, run.inserted + i);
+    const CosObj dict = PDPageGetCosObj(master.page);
+    for (const ASAtom key : {atom.Resources, atom.VELM_pageid}) {
+      const CosObj value = CosDictGet(dict, key);
+      if (CosObjGetType(value) == CosDict && !CosObjIsIndirect(value)) CosDictPut(dict, key, CopyObjAsIndirect(value));
+    }
+  }
+}
+
+// The texts of one record's fields go onto each page in one merge, so the
+// page gets one new content stream for them all; the gathering ends with the
+// run, also when an error leaves it.
+struct Gathering {
+  SPageMergeInfo* merge;
+  explicit Gathering(SPageMergeInfo* m) : merge(m) { PageMergeBeginGathering(merge); }
+  ~Gathering() {
+    if (!merge->gathering) return;
+    try {
+      PageMergeEndGathering(merge);
+    } catch (...) {
+      // Leaving through an error already: the page open stays as it was.
+    }
+  }
+  Gathering(const Gathering&) = delete;
+  Gathering& operator=(const Gathering&) = delete;
+};
+
 bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
   SZvCab* params = run.params;
   const bool master = IsMasterMode(params);
@@ -232,6 +332,9 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
   const ASInt32 last = ZvDataSourceGetLastDataRowOffset(run.source.get());
   const ASInt32 pagesBefore = PDDocGetNumPages(run.doc);
   const SImposeProgress progress(true);
+  const bool shareResources = master && OnlyTextFields(params);
+  if (master) ShareMasterObjects(run, m);
+  Gathering gathering(run.merge);
   ASInt32 first = n;
   for (ASInt32 row = 1; row <= last; ++row) {
     progress.Value(row);
@@ -239,7 +342,8 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
       run.cancelled = true;
       break;
     }
-    if (skipBlank && ZvDataSourceRowBlankForParams(run.source.get(), row, params)) continue;
+    const size_t at = static_cast<size_t>(row);
+    if (skipBlank && at < run.blankRows.size() && run.blankRows[at]) continue;
     if (master) {
       first = PDDocGetNumPages(run.doc);
       for (ASInt32 i = 0; i < m; ++i) PDDocDuplicatePage(run.doc, n + i, PDDocGetNumPages(run.doc) - 1, true);
@@ -250,6 +354,8 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
         Say(message, size, "Data merge internal error, failure with no message to report");
       return false;
     }
+    PageMergeCloseGathered(run.merge);
+    if (shareResources) ShareResourcesWithMaster(run, first, m);
     if (!master) {
       for (ASInt32 i = first; i < first + pagesPerRecord && i < PDDocGetNumPages(run.doc); ++i) {
         PageHold held(run.doc, i);
@@ -259,6 +365,7 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
       if (first >= pagesBefore) break;
     }
   }
+  PageMergeEndGathering(run.merge);
   return true;
 }
 
@@ -274,9 +381,11 @@ bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
     return false;
   run.files.reset(NewZvDataMergeFileInfo(run.source.get(), run.merge));
   const ASInt32 rows = ZvDataSourceGetNumDataRowsExcludingHeader(run.source.get());
-  if (ZvCabGetBool(params, "SkipBlankRecords", true) &&
-      ZvDataSourceCountRowsBlankForParams(run.source.get(), params) == rows)
-    return Fail(message, size, GetSystemMessage("datamerge.err.19"));
+  if (ZvCabGetBool(params, "SkipBlankRecords", true)) {
+    run.blankRows = BlankRows(run.source.get(), params);
+    if (std::count(run.blankRows.begin(), run.blankRows.end(), true) == rows)
+      return Fail(message, size, GetSystemMessage("datamerge.err.19"));
+  }
   if (!ZvDataMergePrepareFileInfo(run.files.get(), params, message, size)) return false;
   // The page-count check comes before anything changes the document.
   if (!DataMergeCheckDocumentPageCount(run.source.get(), params, run.doc, run.startPageCount, true, message, size))
@@ -446,20 +555,12 @@ const char* DataMergeAllFieldsGetNthUsedColumnName(SZvCab* params, ASInt32 n) {
 
 bool ZvDataSourceRowBlankForParams(SZvDataSource* source, ASInt32 row, SZvCab* params) {
   if (source == nullptr || ZvCabGetCab(params, "Fields") == nullptr) return false;
-  char cell[kCellSize];
-  for (const std::string& column : UsedColumns(params)) {
-    if (!ZvDataSourceGetCell(source, row, column.c_str(), cell, sizeof cell)) continue;
-    if (std::string(cell).find_first_not_of(' ') != std::string::npos) return false;
-  }
-  return true;
+  return RowBlank(source, row, UsedSlots(source, params));
 }
 
 ASInt32 ZvDataSourceCountRowsBlankForParams(SZvDataSource* source, SZvCab* params) {
-  if (source == nullptr) return 0;
-  ASInt32 blank = 0;
-  for (ASInt32 row = 1; row <= ZvDataSourceGetLastDataRowOffset(source); ++row)
-    if (ZvDataSourceRowBlankForParams(source, row, params)) ++blank;
-  return blank;
+  const std::vector<bool> blank = BlankRows(source, params);
+  return static_cast<ASInt32>(std::count(blank.begin(), blank.end(), true));
 }
 
 bool DataMergeParamsFormatFieldCab(SZvCab* field, SZvCab*, char* buffer, size_t size) {

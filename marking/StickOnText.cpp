@@ -215,7 +215,7 @@ void PageNumberTextWriteOpenMark(SPageMergeInfo* merge, const char* tag) {
 void AddPageNumberText(SPageMergeInfo* merge, const SAddTextPlacement& place, const std::string& bytes,
                        EEncodingCode encoding, const char* tag, const char* prefix, const char* suffix) {
   const char* font = BaseFontResourceName(merge, place.fontCode, EncodingNameFromCode(encoding), true);
-  const ASFixedPoint pageSize = DisplayedCropSize(PageMergeGetTargetPDPage(merge));
+  const ASFixedPoint pageSize = PageMergeTargetCropSize(merge);
   PageNumberTextWriteOpenMark(merge, tag);
   WriteOptional(merge, prefix);
   ASFixed x = 0, y = 0;
@@ -236,7 +236,7 @@ void AddPageNumberTextWithEmbeddedFont(SPageMergeInfo* merge, SFontEmbedInfo* fo
                                        const char* text, const char* tag, const char* prefix, const char* suffix) {
   const char* resource =
       MergeSingleResource(PageMergeGetMergeResourceInfo(merge), "Font", "AddText", FontEmbedInfoGetFontResource(font));
-  const ASFixedPoint pageSize = DisplayedCropSize(PageMergeGetTargetPDPage(merge));
+  const ASFixedPoint pageSize = PageMergeTargetCropSize(merge);
   PageNumberTextWriteOpenMark(merge, tag);
   WriteOptional(merge, prefix);
   const long capacity = 3 * static_cast<long>(std::strlen(text)) + 4;
@@ -269,7 +269,8 @@ bool AddNumberProcessor(PDPage page, SZvCab* params, const char* explicitText, S
   if (!AddNumberComposeText(page, params, explicitText, substitution, firstPageOffset, &text)) return false;
   SAddTextPlacement place = AddTextPlacementFromParams(params);
   if (merge != nullptr) {
-    PrepareForMergeToExistingPage(merge, PDPageGetDoc(page), page, false);
+    // A merge of its own, or while the record gathers, the one open on the page.
+    PageMergeOpenExistingPage(merge, PDPageGetDoc(page), page);
     if (font != nullptr) {
       AddPageNumberTextWithEmbeddedFont(merge, font, place, text.c_str(), tag, prefix, suffix);
     } else {
@@ -277,7 +278,7 @@ bool AddNumberProcessor(PDPage page, SZvCab* params, const char* explicitText, S
       const std::string bytes = AddTextEncode(place.fontCode, text.c_str(), &encoding);
       AddPageNumberText(merge, place, bytes, encoding, tag, prefix, suffix);
     }
-    FinishMergeToExistingPage(merge);
+    PageMergeCloseExistingPage(merge);
     return true;
   }
   if (rect == nullptr) return false;

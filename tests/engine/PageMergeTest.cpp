@@ -296,10 +296,14 @@ TEST_F(PageMergeTest, RepeatedFieldsShareTheSaveAndReplaceTheirResources) {
         {"<< /MediaBox [0 0 200 100] >>", {"q 0 0 10 10 re f"}},
         {"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
   PageMergeInfoPtr info(NewPageMergeInfo());
+  // Each merge adds a resource of its own (a field of another font), so the
+  // page gets new merged resources every time.
   auto merge = [&](ASInt32 index) {
     PagePtr page(PDDocAcquirePage(doc_.get(), index));
     PrepareForMergeToExistingPage(info.get(), doc_.get(), page.get(), false);
     MergePage(info.get(), 2, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+    MergeSingleResource(PageMergeGetMergeResourceInfo(info.get()), "Font", "F",
+                        CosNewDict(PDDocGetCosDoc(doc_.get()), true, 1));
     FinishMergeToExistingPage(info.get());
   };
   auto dictOf = [&](ASInt32 index) {
@@ -323,6 +327,72 @@ TEST_F(PageMergeTest, RepeatedFieldsShareTheSaveAndReplaceTheirResources) {
   EXPECT_EQ(CosObjGetType(CosDictGet(dictOf(copy), atom.Resources)), CosDict);
   EXPECT_TRUE(CosObjEqual(CosDictGet(dictOf(copy), atom.Resources), shared));
   const std::string out = folder_ + "/fields.pdf";
+  SavePdf(doc_.get(), out);
+  doc_.reset();
+  EXPECT_TRUE(QpdfCheck(out));
+}
+
+TEST_F(PageMergeTest, GatheredTextsGoIntoOneStreamAndPagesKeepResourcesThatHoldThem) {
+  // Content and texts that keep to their own q ... Q: no page needs balancing.
+  const char* square = "q 0 0 1 rg 10 10 50 50 re f Q";
+  Open({{"<< /MediaBox [0 0 200 100] >>", {square}}, {"<< /MediaBox [0 0 200 100] >>", {square}}});
+  const CosObj font = CosNewDict(PDDocGetCosDoc(doc_.get()), true, 1);
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  auto write = [&](ASInt32 index, const char* text) {
+    PagePtr page(PDDocAcquirePage(doc_.get(), index));
+    PageMergeOpenExistingPage(info.get(), doc_.get(), page.get());
+    MergeSingleResource(PageMergeGetMergeResourceInfo(info.get()), "Font", "F", font);
+    WriteStringToMergedPage(info.get(), text);
+    PageMergeCloseExistingPage(info.get());
+  };
+  auto dictOf = [&](ASInt32 index) {
+    PagePtr page(PDDocAcquirePage(doc_.get(), index));
+    return PDPageGetCosObj(page.get());
+  };
+  // Two texts onto page 0 and one onto page 1 while gathering: opening page 1
+  // finishes page 0, ending the gathering finishes page 1.
+  PageMergeBeginGathering(info.get());
+  write(0, "q (a) Tj Q\n");
+  write(0, "q (b) Tj Q\n");
+  write(1, "q (c) Tj Q\n");
+  PageMergeEndGathering(info.get());
+  const std::vector<std::pair<ASInt32, std::string>> texts = {{0, "q (a) Tj Q\nq (b) Tj Q\n"}, {1, "q (c) Tj Q\n"}};
+  for (const auto& [index, text] : texts) {
+    const CosObj contents = CosDictGet(dictOf(index), atom.Contents);
+    ASSERT_EQ(CosObjGetType(contents), CosArray) << index;
+    ASSERT_EQ(CosArrayLength(contents), 2) << index;
+    EXPECT_EQ(StreamText(CosArrayGet(contents, 0)), square);
+    EXPECT_EQ(StreamText(CosArrayGet(contents, 1)), text);
+    EXPECT_TRUE(CosObjEqual(CosDictGet(CosDictGet(CosDictGet(dictOf(index), atom.Resources), atom.Font),
+                                       ASAtomFromString("F")),
+                            font));
+  }
+  // Not gathering, each text is a merge of its own; one that names only what
+  // the page's resources hold leaves the page those very resources.
+  const CosObj resources = CosDictGet(dictOf(0), atom.Resources);
+  write(0, "q (d) Tj Q\n");
+  write(0, "q (e) Tj Q\n");
+  EXPECT_EQ(CosArrayLength(CosDictGet(dictOf(0), atom.Contents)), 4);
+  EXPECT_TRUE(CosObjEqual(CosDictGet(dictOf(0), atom.Resources), resources));
+  // The geometry follows each page's crop box and rotation, also after a
+  // page of other ones.
+  const std::vector<FixturePage> pages = {{"<< /MediaBox [0 0 200 100] >>", {square}},
+                                          {"<< /MediaBox [0 0 300 100] /Rotate 90 >>", {square}}};
+  DocPtr sizes = OpenPdf(MakeFixturePdf(folder_ + "/sizes.pdf", pages));
+  for (const ASInt32 index : {0, 1, 0}) {
+    PagePtr page(PDDocAcquirePage(sizes.get(), index));
+    PageMergeOpenExistingPage(info.get(), sizes.get(), page.get());
+    const ASFixedPoint size = PageMergeTargetCropSize(info.get());
+    EXPECT_EQ(size.h, index == 0 ? Fx(200) : Fx(100)) << index;
+    EXPECT_EQ(size.v, index == 0 ? Fx(100) : Fx(300)) << index;
+    const ASFixedMatrix m = PageMergeTargetMatrixYUp(info.get());
+    const ASFixedMatrix expected = PageDefaultMatrixYUp(page.get());
+    EXPECT_TRUE(m.a == expected.a && m.b == expected.b && m.c == expected.c && m.d == expected.d && m.h == expected.h &&
+                m.v == expected.v)
+        << index;
+    PageMergeCloseExistingPage(info.get());
+  }
+  const std::string out = folder_ + "/gathered.pdf";
   SavePdf(doc_.get(), out);
   doc_.reset();
   EXPECT_TRUE(QpdfCheck(out));

@@ -24,6 +24,7 @@
 #include "marking/DataMergeEngine.h"
 #include "marking/DataMergeFiles.h"
 #include "marking/DataMergeSource.h"
+#include "pdf/CosCopy.h"
 
 namespace {
 
@@ -161,6 +162,54 @@ TEST_F(DataMergeEngine, MasterCopiesPerRecord) {
   EXPECT_FALSE(DataMergeCheckDocumentPageCount(nullptr, params.get(), nullptr, 0, false, text, sizeof text));
   EXPECT_EQ(std::string(text), FormatSystemMessage("datamerge.err.14", {0}));
   EXPECT_TRUE(DataMergeCheckDocumentPageCount(nullptr, params.get(), nullptr, 2, false, text, sizeof text));
+}
+
+TEST_F(DataMergeEngine, MasterCopiesGetOneStreamPerRecordAndShareResources) {
+  const std::string data = WriteData("towns.csv", "Name,Town\nAda,Bern\nBo,\nCy,Rom\nDi,Oslo\n");
+  ZvCabPtr params = Params(data, "Master");
+  // A second field, on column Town, lower on the page and in Helvetica.
+  SZvCab* town = ZvCabNewInner();
+  ZvCabPutAtom(town, "FieldMode", ASAtomFromString("SimpleText"));
+  ZvCabPutStringCopy(town, "FieldName", "Town");
+  ZvCabPutAtom(town, "Font", ASAtomFromString("H"));
+  ZvCabPutAtom(town, "Align", ASAtomFromString("TL"));
+  ZvCabPutDouble(town, "YOff", 60.0);
+  ZvCabArrayPutCab(ZvCabGetCab(params.get(), "Fields"), 1, town);
+  std::string message;
+  const std::string out = Merge(1, params.get(), &message);
+  ASSERT_FALSE(out.empty()) << message;
+  EXPECT_TRUE(QpdfCheck(out));
+  ASSERT_EQ(PageCount(out), 4);
+  const std::vector<std::pair<std::string, std::string>> records = {
+      {"Ada", "Bern"}, {"Bo", ""}, {"Cy", "Rom"}, {"Di", "Oslo"}};
+  for (int page = 1; page <= 4; ++page) {
+    const auto& [name, place] = records[static_cast<size_t>(page - 1)];
+    const std::string text = PageText(out, page);
+    EXPECT_NE(text.find(name), std::string::npos) << page << ": " << text;
+    if (place.empty()) continue;
+    EXPECT_NE(text.find(place), std::string::npos) << page << ": " << text;
+    // The fields' texts in field order.
+    const std::string content = PageContentText(out, page);
+    EXPECT_LT(content.find("(" + name + ")"), content.find("(" + place + ")")) << content;
+  }
+  DocPtr doc = OpenPdf(out);
+  auto pageDict = [&](ASInt32 index) {
+    PagePtr page(PDDocAcquirePage(doc.get(), index));
+    return PDPageGetCosObj(page.get());
+  };
+  const CosObj first = pageDict(0);
+  const CosObj resources = CosDictGet(first, ASAtomFromString("Resources"));
+  ASSERT_EQ(CosObjGetType(resources), CosDict);
+  EXPECT_EQ(DictCountElements(CosDictGet(resources, ASAtomFromString("Font"))), 3);  // the master's and two fields'
+  // One new content stream for all the fields of a record, however many of
+  // them print: the page with a blank Town has as many streams as the others;
+  // and one resource dictionary for every copy.
+  const ASTArraySize streams = CosArrayLength(CosDictGet(first, ASAtomFromString("Contents")));
+  for (ASInt32 index = 1; index < 4; ++index) {
+    const CosObj dict = pageDict(index);
+    EXPECT_EQ(CosArrayLength(CosDictGet(dict, ASAtomFromString("Contents"))), streams) << index;
+    EXPECT_TRUE(CosObjEqual(CosDictGet(dict, ASAtomFromString("Resources")), resources)) << index;
+  }
 }
 
 TEST_F(DataMergeEngine, NewDocumentsAreNumberedAndTheSourceStays) {
