@@ -210,6 +210,41 @@ TEST_F(ImposeEndToEnd, BookletWarnsBeforeMarksRunOffTheSheet) {
   }
 }
 
+// A signature size that is not a multiple of 4 is rounded up after the user
+// agrees to the size the question names; the question names the size typed
+// first and the one proposed second, and the eight pages are folded into
+// signatures of the rounded size.
+TEST_F(ImposeEndToEnd, BookletSignatureSizeRoundedUpAfterAsking) {
+  struct Case {
+    int typed, rounded;
+    int sides[4][2];  // each side's left and right page
+  } const cases[] = {{2, 4, {{4, 1}, {2, 3}, {8, 5}, {6, 7}}}, {10, 12, {{8, 1}, {2, 7}, {6, 3}, {4, 5}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string folder = TestFolder("bookletsigsize" + std::to_string(c.typed));
+    MakeNumberedTextPdf(folder + "/in.pdf", 8, 300, 400);
+    ScriptRun run = RunImposition(folder, "answer Next\nanswer Next\nanswer Next Paginate=Multiple PagesPerSig=" +
+                                              std::to_string(c.typed) +
+                                              "\nanswer OK\nanswer Next\nanswer Finish\n"
+                                              "menu VELM:FolidorPlus5:Booklet\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string question = std::to_string(c.typed) + " pages per signature will not do. Use " +
+                                 std::to_string(c.rounded) + " pages per signature instead?";
+    EXPECT_NE(run.output.find(question), std::string::npos) << run.output;
+    const std::vector<Word> words = WordsOf(run.result);
+    ASSERT_EQ(words.size(), 8u);
+    for (const Word& w : words) {
+      const int n = std::stoi(w.text);
+      const int half = c.sides[w.page - 1][0] == n ? 0 : 1;
+      EXPECT_EQ(c.sides[w.page - 1][half], n) << "page " << n << " on side " << w.page;
+      EXPECT_TRUE(Inside(w, {w.page, half * 300.0, 0, (half + 1) * 300.0, 400})) << "page " << n;
+    }
+    ZvCabPtr last = RememberedParams(run, "SimpleBooklet");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(ZvCabGetInt(last.get(), "PagesPerSig", 0), c.rounded);
+  }
+}
+
 // Both wizards have "FitAcross" and "FitDown" on their fixed and their scaled
 // pane; the answer reaches the pane that is shown (the scaled one here), so a
 // 3 x 3 grid gives nine cells a sheet. Fields without a key of their own are
