@@ -210,6 +210,57 @@ TEST_F(ImposeEndToEnd, BookletWarnsBeforeMarksRunOffTheSheet) {
   }
 }
 
+// Sheets that are the pages of a background file: the wizard's sheet list
+// adds the file (all its pages, repeated as needed), and each n-up sheet
+// carries its background page under its cells, in a new document and in
+// place; the background pages brought in for the run do not stay behind.
+TEST_F(ImposeEndToEnd, NupSheetsDrawTheirBackgroundPages) {
+  struct Case {
+    const char* name;
+    const char* newDoc;
+  } const cases[] = {{"new document", "1"}, {"in place", "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TestFolder(std::string("nupbackground") + c.newDoc);
+    MakeNumberedTextPdf(folder + "/in.pdf", 6, 300, 400);
+    FixturePage back;
+    back.dict = "<< /MediaBox [0 0 600 400] >>";
+    std::vector<FixturePage> backs;
+    for (const char* word : {"BackA", "BackB"}) {
+      back.contents = {std::string("BT /F1 12 Tf 10 10 Td (") + word + ") Tj ET"};
+      backs.push_back(back);
+    }
+    MakeFixturePdf(folder + "/back.pdf", backs);
+    ScriptRun run = RunImposition(folder, std::string("menu VELM:FolidorPlus5:nUpPages\nanswer Next UseScale=1 NewDoc=") +
+                                              c.newDoc +
+                                              "\nanswer Next\nanswer - Page=\" More choices...\"\n"
+                                              "answer Next What=NewBackground\nanswer Open file=" + folder +
+                                              "/back.pdf\nanswer - Path=Browse...\nanswer OK Top=E1\n"
+                                              "answer Finish DoScaling=ToFit FitAcross=2 FitDown=1\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(QpdfCheck(run.result));
+    // Two cells a sheet: three sheets on the file's pages A, B and A again.
+    const char* const backgrounds[] = {"BackA", "BackB", "BackA"};
+    std::vector<int> numbers(7, 0);
+    int backsSeen = 0;
+    for (const Word& w : WordsOf(run.result)) {
+      ASSERT_GE(w.page, 1);
+      ASSERT_LE(w.page, 3) << w.text;
+      EXPECT_EQ(w.pageWidth, 600);
+      if (w.text.rfind("Back", 0) == 0) {
+        EXPECT_EQ(w.text, backgrounds[w.page - 1]) << "sheet " << w.page;
+        ++backsSeen;
+        continue;
+      }
+      const int n = std::stoi(w.text);
+      EXPECT_EQ(w.page, (n + 1) / 2) << n;
+      ++numbers[static_cast<size_t>(n)];
+    }
+    EXPECT_EQ(backsSeen, 3);
+    for (int n = 1; n <= 6; ++n) EXPECT_EQ(numbers[static_cast<size_t>(n)], 1) << n;
+  }
+}
+
 // A signature size that is not a multiple of 4 is rounded up after the user
 // agrees to the size the question names; the question names the size typed
 // first and the one proposed second, and the eight pages are folded into
