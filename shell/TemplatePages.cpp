@@ -231,7 +231,7 @@ void RegisterTemplateServices() {
   if (const SImposeSettingsHooks* current = GetImposeSettingsHooks(); current != nullptr && current != &hooks)
     hooks.bleedPrompt = current->bleedPrompt;
   SetImposeSettingsHooks(&hooks);
-  static const SNupBackgroundServices nupBackgrounds = {&NupInsertBackgroundPages,
-                                                        &TemplateSequenceToZeroBasedPageOffset, &NupBackgroundAcceptable};
+  static const SNupBackgroundServices nupBackgrounds = {&NupInsertBackgroundPages, &TemplateSequenceToZeroBasedPageOffset,
+                                                        &NupBackgroundAcceptable};
   SetNupBackgroundServices(&nupBackgrounds);
 }

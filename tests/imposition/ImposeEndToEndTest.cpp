@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "commands/CmdListWalk.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"
 #include "pdf/pagesizes/PageSizeStore.h"
@@ -258,6 +260,50 @@ TEST_F(ImposeEndToEnd, NupSheetsDrawTheirBackgroundPages) {
     }
     EXPECT_EQ(backsSeen, 3);
     for (int n = 1; n <= 6; ++n) EXPECT_EQ(numbers[static_cast<size_t>(n)], 1) << n;
+  }
+}
+
+// A booklet's sheets are blank sheets of a size; pages of a background file
+// cannot be them. The wizard refuses such a sheet on its sheet page, and a
+// stored command that skips the wizard's questions says so when it runs
+// instead of ending as if a booklet had been made.
+TEST_F(ImposeEndToEnd, BookletRefusesABackgroundFileAsItsSheet) {
+  struct Case {
+    const char* name;
+    bool stored;
+  } const cases[] = {{"chosen in the wizard", false}, {"stored, questions skipped", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TestFolder(std::string("bookletbackground") + (c.stored ? "1" : "0"));
+    MakeNumberedTextPdf(folder + "/in.pdf", 4, 300, 400);
+    MakeNumberedTextPdf(folder + "/back.pdf", 2, 600, 400);
+    std::string steps;
+    if (c.stored) {
+      std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+      ZvCabPtr settings(ZvCabNewInner());
+      SZvCab* last = ZvCabNewInner();
+      ZvCabPutAtom(last, "Sizing", ASAtomFromString("Custom"));
+      ZvCabPutAtom(last, "Paginate", ASAtomFromString("Single"));
+      ZvCabPutBool(last, "NoQuestions", true);
+      ZvCabPutBool(last, "Valid", true);
+      SZvCab* page = ZvCabNewInner();
+      ZvCabPutAtom(page, "Type", ASAtomFromString("Background"));
+      ZvCabPutStringCopy(page, "Path", (folder + "/back.pdf").c_str());
+      ZvCabPutInt(page, "From", 0);
+      ZvCabPutInt(page, "To", 1);
+      ZvCabPutCab(last, "Page", page);
+      ZvCabPutCab(settings.get(), "Last:SimpleBooklet", last);
+      std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+      steps = "answer Finish\nmenu VELM:FolidorPlus5:Booklet\n";  // the questions skipped, Next reads Finish
+    } else {
+      steps = "menu VELM:FolidorPlus5:Booklet\nanswer Next\nanswer - Sizing=Custom Page=\" More choices...\"\n"
+              "answer Next What=NewBackground\nanswer Open file=" + folder +
+              "/back.pdf\nanswer - Path=Browse...\nanswer OK Top=E1\nanswer Next\n";
+    }
+    ScriptRun run = RunImposition(folder, steps);
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("the pages of a PDF file cannot be its sheets"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(run.result));
   }
 }
 
