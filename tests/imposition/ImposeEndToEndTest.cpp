@@ -342,6 +342,45 @@ TEST_F(ImposeEndToEnd, BookletSignatureSizeRoundedUpAfterAsking) {
   }
 }
 
+// N-up crop marks reach 30 points past the cells. Four pages at half size
+// take three columns and two rows of a Letter sheet: aligned top left the
+// sheet keeps only its margin beside them, so an 18-point margin makes the
+// wizard warn before the run; centred, the sheet's free space adds to the
+// margin; a sheet trimmed to the cells (which needs no alignment) keeps
+// only the margin.
+TEST_F(ImposeEndToEnd, NupWarnsBeforeMarksRunOffTheSheet) {
+  struct Case {
+    const char* name;
+    const char* align;  // null: not asked
+    int margin;
+    bool trim, warned;
+  } const cases[] = {{"top left", "TL", 18, false, true},
+                     {"top left, wide margin", "TL", 36, false, false},
+                     {"centred", "C", 18, false, false},
+                     {"trimmed", nullptr, 18, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TestFolder("nupmarks" + std::to_string(&c - cases));
+    MakeNumberedTextPdf(folder + "/in.pdf", 4, 300, 400);
+    ScriptRun run = RunImposition(folder, std::string("menu VELM:FolidorPlus5:nUpPages\nanswer Next UseScale=1 Trim=") +
+                                              (c.trim ? "1" : "0") + "\nanswer Next UseMgn=1 201=" +
+                                              std::to_string(c.margin) + " 202=0 CropMarks=1\n" +
+                                              (c.align ? std::string("answer Alignment\nanswer OK SheetAlign=") +
+                                                             c.align + "\n"
+                                                       : std::string()) +
+                                              "answer Finish Page=\"US Letter\" DoScaling=Fixed FixedScale=50\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const bool warned = run.output.find("the marks will run off the sheet") != std::string::npos;
+    EXPECT_EQ(warned, c.warned) << run.output;
+    if (warned) {
+      EXPECT_NE(run.output.find("reach 30.00 points beyond the pages, but the sheet leaves only 18.00 points"),
+                std::string::npos)
+          << run.output;
+    }
+    EXPECT_EQ(WordsOf(run.result).size(), 4u);
+  }
+}
+
 // Both wizards have "FitAcross" and "FitDown" on their fixed and their scaled
 // pane; the answer reaches the pane that is shown (the scaled one here), so a
 // 3 x 3 grid gives nine cells a sheet. Fields without a key of their own are
