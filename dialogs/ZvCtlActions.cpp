@@ -507,7 +507,7 @@ void ZvCtlResizeDialog(SMacDialogInfo* window, int width, int height, bool relay
   int extra = ZvCtlGetPlatform().ExtraWidth(data);
   if (width == zvCtlResizeFitContent) {
     if (relayout) ZvCtlDialogSizeCalculations(data, true, 0, 0);
-    ApplyFrames(window, data, data->contentWidth + extra + 20, data->contentHeight + 20);
+    ApplyFrames(window, data, data->contentWidth + ZvCtlGetPlatform().ExtraWidth(data) + 20, data->contentHeight + 20);
     EnsureVisibleDialogPos(window);
     return;
   }
@@ -525,7 +525,8 @@ void ZvCtlResizeDialog(SMacDialogInfo* window, int width, int height, bool relay
     for (SZvCtlElem* e = data->dialog->firstCreated; e; e = e->nextCreated)
       ZvCtlDoAction(window, data, e, zvCtlTrigDialogResized);
   } else {
-    ApplyFrames(window, data, data->contentWidth + extra + 20, data->contentHeight + 20);
+    // The relayout may have started or ended scrolling, which changes the room the scroller takes.
+    ApplyFrames(window, data, data->contentWidth + ZvCtlGetPlatform().ExtraWidth(data) + 20, data->contentHeight + 20);
   }
 }
 

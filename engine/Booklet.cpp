@@ -439,7 +439,14 @@ ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive, bool* 
     const bool blank = page != nullptr && PageSizeCabIsBlankPage(page);
     const double w = blank ? ZvCabGetDouble(page, "Width", 0.0) : 0.0;
     const double h = blank ? ZvCabGetDouble(page, "Height", 0.0) : 0.0;
-    if (!(w > 0.0 && h > 0.0)) return 0;
+    if (!(w > 0.0 && h > 0.0)) {
+      // The sheets are made blank at that size: pages of a background file
+      // cannot be them. Say so rather than end as if the booklet were made.
+      ErrMessageUTF8(
+          GetSystemMessage(page != nullptr && !blank ? "pagemg.2.err.sheetnotblank" : "common.err.nopagesize"));
+      if (wasCancelled != nullptr) *wasCancelled = true;
+      return 0;
+    }
     custom = {FloatToFixed(w), FloatToFixed(h)};
     customSize = &custom;
   }

@@ -440,6 +440,12 @@ int Booklet2Next(SMacDialogInfo* window, int, int, void*) {
     return zvCtlCbStop;
   }
   double pageWidth = 0, pageHeight = 0, sheetWidth = 0, sheetHeight = 0;
+  // Booklet sheets are blank sheets of a size: a background file's pages are refused here, not by the run.
+  if (mode == "Custom" &&
+      !ExportedPageSizeGetBlankSizeWithForcedOrientation(values.get(), "Page", &sheetWidth, &sheetHeight)) {
+    ErrMessageUTF8(Msg("pagemg.2.err.sheetnotblank"));
+    return zvCtlCbStop;
+  }
   if (!BookletGetMaxSize(window, &pageWidth, &pageHeight) || mode == "Sufficient") return zvCtlCbVerifyStoreEnd;
   if (!WizardSheetSize(values.get(), pageWidth, pageHeight, &sheetWidth, &sheetHeight)) return zvCtlCbVerifyStoreEnd;
   if (const char* error = BookletSheetCheck(ZvCabGetBool(values.get(), "NoScale", false), sheetWidth, sheetHeight,

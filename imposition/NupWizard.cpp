@@ -1,10 +1,12 @@
 // The n-up and step-and-repeat wizard: see NupWizard.h.
 #include "imposition/NupWizard.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "engine/Alignment.h"
 #include "engine/ImposeParamRanges.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
@@ -486,6 +488,37 @@ bool NupSimpleMarginAndSpacing(SZvCab* values, double* margin, double* gutter) {
   return nh == 1 && nv == 1 && l == r && l == t && l == b && h[0] == v[0];
 }
 
+namespace {
+
+// The least room (points) between the outer cells of the fullest sheet and
+// the sheet's edges: the margins, plus on each side its share of the sheet
+// the grid leaves free, as the alignment places the grid (a trimmed sheet
+// leaves none). For pages of one size, whose cells are all alike.
+double NupOuterRoom(SZvCab* values, const SNupSpacing& chosen, ASFixedPoint pageSize) {
+  const double w = NupScaledLength(pageSize.h, chosen.scale) / 65536.0;
+  const double h = NupScaledLength(pageSize.v, chosen.scale) / 65536.0;
+  const ASInt32 cols = std::max<ASInt32>(chosen.maxColumns, 1), rows = std::max<ASInt32>(chosen.maxRows, 1);
+  double gridWidth = cols * w, gridHeight = rows * h;
+  for (ASInt32 k = 0; k + 1 < cols; ++k) gridWidth += chosen.hGaps[k % std::max<ASInt32>(chosen.hGapCount, 1)] / 65536.0;
+  for (ASInt32 k = 0; k + 1 < rows; ++k) gridHeight += chosen.vGaps[k % std::max<ASInt32>(chosen.vGapCount, 1)] / 65536.0;
+  const double left = chosen.leftMargin / 65536.0, right = chosen.rightMargin / 65536.0;
+  const double top = chosen.topMargin / 65536.0, bottom = chosen.bottomMargin / 65536.0;
+  double freeX = 0, freeY = 0;
+  if (!chosen.trim) {
+    freeX = std::max(0.0, chosen.sheetWidth / 65536.0 - left - right - gridWidth);
+    freeY = std::max(0.0, chosen.sheetHeight / 65536.0 - top - bottom - gridHeight);
+  }
+  // Share of the free space on the left and at the top: 0, a half or all of it.
+  static const double kLeftShare[] = {0, 0.5, 1, 0, 0.5, 1, 0, 1, 0.5};  // BL BC BR TL TC TR L R C
+  static const double kTopShare[] = {1, 1, 1, 0, 0, 0, 0.5, 0.5, 0.5};
+  const ASInt32 align = EngineParamIndex(values, "SheetAlign", kWhatPageAlignNames, 9, kAlignTL);
+  const double roomLeft = left + freeX * kLeftShare[align], roomRight = right + freeX * (1 - kLeftShare[align]);
+  const double roomTop = top + freeY * kTopShare[align], roomBottom = bottom + freeY * (1 - kTopShare[align]);
+  return std::min({roomLeft, roomRight, roomTop, roomBottom});
+}
+
+}  // namespace
+
 SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* info) {
   static SNupSheetSizeCache cache{};
   SNupPageCount count;
@@ -530,6 +563,11 @@ SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* in
   }
   count.bestFitTall = local.bestFitTall != 0;
   count.pagesDontFit = chosen.didNotFit != 0;
+  if (local.spacing.cropMarks && !count.pagesDontFit && info->pageSizes != nullptr && info->pageSizesUniform &&
+      local.spacing.pageCount > 0) {
+    count.markReach = (static_cast<double>(local.cropMarkDesc.distance) + local.cropMarkDesc.length) / 65536.0;
+    count.markRoom = NupOuterRoom(values, chosen, info->pageSizes[0]);
+  }
   if (stepAndRepeat) {
     count.sheetsText = std::to_string(chosen.totalCells);
     count.perSheetText = chosen.minCellsPerSheet == chosen.maxCellsPerSheet
@@ -677,6 +715,11 @@ int NupDialog3ClickOk(SMacDialogInfo* window, int, int, void*) {
   if (info != nullptr && info->interactive && count.pagesDontFit) {
     const char* key = count.noMargins ? "uiimp.3.confirm.enlargesheets" : "uiimp.3.confirm.enlargesheets2";
     if (!ConfirmMessageUTF8(Msg(key), 1)) return zvCtlCbStop;
+  }
+  // Hundredths of a point are below what a mark's position is written with.
+  if (info != nullptr && info->interactive && count.markRoom + 0.005 < count.markReach) {
+    const std::string text = FormatSystemMessage("uiimp.3.confirm.marksoffsheet", {count.markReach, count.markRoom});
+    if (!ConfirmMessageUTF8(text.c_str(), 1)) return zvCtlCbStop;
   }
   return zvCtlCbVerifyStoreEnd;
 }

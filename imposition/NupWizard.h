@@ -53,6 +53,10 @@ struct SNupPageCount {
   std::string sheetsText;     // 173 (n-up) or 174 (step-and-repeat)
   std::string perSheetText;   // 175 (step-and-repeat)
   bool backgroundMixedSizes = false;  // a background measured anew has pages of several sizes
+  // With crop marks on pages of one size: how far (points) the marks reach
+  // beyond a cell's edge, and the least room the sheet leaves beside the
+  // fullest sheet's cells (both 0 when not measured).
+  double markReach = 0, markRoom = 0;
 };
 // The page count of page 3 on the given values and the wizard's record
 // (null: not interactive); shows nothing.

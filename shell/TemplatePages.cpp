@@ -9,6 +9,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/MfDocPaths.h"
 #include "engine/ImposeSettings.h"
+#include "engine/NupSheets.h"
 #include "host/api/HostException.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/docinfo/DocProtection.h"
@@ -60,6 +61,19 @@ ASInt32 ServiceMaxPages(STemplateInfo* info) { return TemplateMaxPages(info); }
 // The cache, not the record, owns the document.
 void ServiceRelease(STemplateInfo* info) { info->cache = nullptr; }
 PDDoc EngineTemplateBackground(STemplateInfo* info) { return CachedTemplatePDDoc(info, true); }
+
+// The n-up and step-and-repeat sheets on background pages: the pages of the
+// range go in after the document's last page (template page j is the range's
+// j-th), each sheet draws the one its number gives, and PDF/X preservation may
+// refuse the file (an unreadable file is refused later, when it is inserted).
+ASInt32 NupInsertBackgroundPages(PDDoc doc, STemplateInfo* info, ASInt32 afterPage, ASInt32 count) {
+  for (ASInt32 j = 0; j < count; ++j) InsertTemplatePageIntoDoc(doc, afterPage + j, info, j);
+  return count;
+}
+bool NupBackgroundAcceptable(PDDoc doc, STemplateInfo* info) {
+  PDDoc background = CachedTemplatePDDoc(info, false);
+  return background == nullptr || VerifyBackgroundBeforeImposition(doc, background);
+}
 
 }  // namespace
 
@@ -217,4 +231,7 @@ void RegisterTemplateServices() {
   if (const SImposeSettingsHooks* current = GetImposeSettingsHooks(); current != nullptr && current != &hooks)
     hooks.bleedPrompt = current->bleedPrompt;
   SetImposeSettingsHooks(&hooks);
+  static const SNupBackgroundServices nupBackgrounds = {&NupInsertBackgroundPages, &TemplateSequenceToZeroBasedPageOffset,
+                                                        &NupBackgroundAcceptable};
+  SetNupBackgroundServices(&nupBackgrounds);
 }

@@ -111,9 +111,22 @@ void ZvCtlCocoaWindow::SetScrollable(int documentWidth, int documentHeight) {
     scroll_->setWidgetResizable(false);
     scroll_->setWidget(container_);
     scroll_->setGeometry(rect());
+    // Made while the window shows when its content outgrew the screen.
+    scroll_->show();
+    container_->show();
   }
   container_->resize(documentWidth, documentHeight);
   scroll_->verticalScrollBar()->setValue(0);
+}
+
+void ZvCtlCocoaWindow::ClearScrollable() {
+  if (!scroll_) return;
+  scroll_->takeWidget();
+  container_->setParent(this);
+  container_->setGeometry(rect());
+  container_->show();
+  delete scroll_;
+  scroll_ = nullptr;
 }
 
 void ZvCtlCocoaWindow::resizeEvent(QResizeEvent* event) {
@@ -451,7 +464,11 @@ class QtDialogPlatform : public ZvCtlPlatform {
     if (w->minimumSize() == w->maximumSize()) w->setFixedSize(size);
     else w->resize(size);
     w->applyingSize = false;
-    if (w->ScrollView()) w->SetScrollable(data->contentWidth + 20, data->fullHeight + 20);
+    // A window whose content grew taller than the screen (a modeless window
+    // opening its groups) scrolls from then on, and stops when it fits again;
+    // otherwise its lower elements would lie outside it, out of reach.
+    if (Scrollable(data)) w->SetScrollable(data->contentWidth + 20, data->fullHeight + 20);
+    else w->ClearScrollable();
   }
 
   void CentreOnScreen(SMacDialogInfo* window) override {

@@ -30,6 +30,8 @@ class ZvCtlCocoaWindow : public QWidget {
   QWidget* ElementContainer() const { return container_; }
   QScrollArea* ScrollView() const { return scroll_; }
   void SetScrollable(int documentWidth, int documentHeight);
+  // Puts the element container back into the window itself (no scroll area).
+  void ClearScrollable();
   // Forgets the run data: the window then only closes.
   void Detach() { data_ = nullptr; }
   // The local loop of a modal run (null outside one).

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
@@ -148,6 +150,40 @@ TEST_F(CocoaElements, ScrollableDialogIsWiderByOneScrollerAndScrolls) {
   int scroller = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   EXPECT_EQ(window->width(), data->windowWidth + scroller);
   EXPECT_EQ(window->ElementContainer()->parentWidget(), window->ScrollView()->viewport());
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+// A modeless window that opens a group taller than the screen scrolls from
+// then on, so its last element stays within reach, and gives the scroll area
+// up when the group closes again.
+TEST_F(CocoaElements, WindowScrollsWhileAnOpenedGroupIsTallerThanTheScreen) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Grows", 0));
+  SZvCtlElem* group = ZvCtlAddNewElement(d.get(), zvCtlGroupBox, zvCtlFlag_Hidden, 60, "Group", nullptr);
+  group->flags2 |= zvCtlFlag2_Dynamic;
+  const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
+  for (int i = 0; i * 10 < screenHeight; ++i) ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, "Line", group);
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, 0, 61, "Last", nullptr);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ZvCtlCocoaWindow* window = ZvCtlCocoaWindowOf(data.get());
+  auto* last = FindWidget<QAbstractButton>(data.get(), 61);
+  ASSERT_NE(last, nullptr);
+  struct Step {
+    bool open, scrolls;
+  } const steps[] = {{false, false}, {true, true}, {false, false}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.open ? "open" : "closed");
+    if (s.open != (window->ScrollView() != nullptr)) ZvCtlShowOrHideElemById(w, data.get(), 60, s.open);
+    EXPECT_EQ(window->ScrollView() != nullptr, s.scrolls);
+    EXPECT_LE(window->height(), screenHeight);
+    const QWidget* container = window->ElementContainer();
+    EXPECT_EQ(container->parentWidget(), s.scrolls ? window->ScrollView()->viewport() : window);
+    // The last element lies inside what the window shows or scrolls to.
+    EXPECT_LE(last->geometry().bottom(), container->height());
+    if (!s.scrolls) {
+      EXPECT_LE(container->mapTo(window, last->geometry().bottomLeft()).y(), window->height());
+    }
+  }
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "commands/CmdListWalk.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"
 #include "pdf/pagesizes/PageSizeStore.h"
@@ -207,6 +209,175 @@ TEST_F(ImposeEndToEnd, BookletWarnsBeforeMarksRunOffTheSheet) {
     const std::vector<Word> words = WordsOf(run.result);
     ASSERT_FALSE(words.empty());
     EXPECT_EQ(words[0].pageWidth, 2 * (300.0 + c.margin));
+  }
+}
+
+// Sheets that are the pages of a background file: the wizard's sheet list
+// adds the file (all its pages, repeated as needed), and each n-up sheet
+// carries its background page under its cells, in a new document and in
+// place; the background pages brought in for the run do not stay behind.
+TEST_F(ImposeEndToEnd, NupSheetsDrawTheirBackgroundPages) {
+  struct Case {
+    const char* name;
+    const char* newDoc;
+  } const cases[] = {{"new document", "1"}, {"in place", "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TestFolder(std::string("nupbackground") + c.newDoc);
+    MakeNumberedTextPdf(folder + "/in.pdf", 6, 300, 400);
+    FixturePage back;
+    back.dict = "<< /MediaBox [0 0 600 400] >>";
+    std::vector<FixturePage> backs;
+    for (const char* word : {"BackA", "BackB"}) {
+      back.contents = {std::string("BT /F1 12 Tf 10 10 Td (") + word + ") Tj ET"};
+      backs.push_back(back);
+    }
+    MakeFixturePdf(folder + "/back.pdf", backs);
+    ScriptRun run = RunImposition(folder, std::string("menu VELM:FolidorPlus5:nUpPages\nanswer Next UseScale=1 NewDoc=") +
+                                              c.newDoc +
+                                              "\nanswer Next\nanswer - Page=\" More choices...\"\n"
+                                              "answer Next What=NewBackground\nanswer Open file=" + folder +
+                                              "/back.pdf\nanswer - Path=Browse...\nanswer OK Top=E1\n"
+                                              "answer Finish DoScaling=ToFit FitAcross=2 FitDown=1\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(QpdfCheck(run.result));
+    // Two cells a sheet: three sheets on the file's pages A, B and A again.
+    const char* const backgrounds[] = {"BackA", "BackB", "BackA"};
+    std::vector<int> numbers(7, 0);
+    int backsSeen = 0;
+    for (const Word& w : WordsOf(run.result)) {
+      ASSERT_GE(w.page, 1);
+      ASSERT_LE(w.page, 3) << w.text;
+      EXPECT_EQ(w.pageWidth, 600);
+      if (w.text.rfind("Back", 0) == 0) {
+        EXPECT_EQ(w.text, backgrounds[w.page - 1]) << "sheet " << w.page;
+        ++backsSeen;
+        continue;
+      }
+      const int n = std::stoi(w.text);
+      EXPECT_EQ(w.page, (n + 1) / 2) << n;
+      ++numbers[static_cast<size_t>(n)];
+    }
+    EXPECT_EQ(backsSeen, 3);
+    for (int n = 1; n <= 6; ++n) EXPECT_EQ(numbers[static_cast<size_t>(n)], 1) << n;
+  }
+}
+
+// A booklet's sheets are blank sheets of a size; pages of a background file
+// cannot be them. The wizard refuses such a sheet on its sheet page, and a
+// stored command that skips the wizard's questions says so when it runs
+// instead of ending as if a booklet had been made.
+TEST_F(ImposeEndToEnd, BookletRefusesABackgroundFileAsItsSheet) {
+  struct Case {
+    const char* name;
+    bool stored;
+  } const cases[] = {{"chosen in the wizard", false}, {"stored, questions skipped", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TestFolder(std::string("bookletbackground") + (c.stored ? "1" : "0"));
+    MakeNumberedTextPdf(folder + "/in.pdf", 4, 300, 400);
+    MakeNumberedTextPdf(folder + "/back.pdf", 2, 600, 400);
+    std::string steps;
+    if (c.stored) {
+      std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+      ZvCabPtr settings(ZvCabNewInner());
+      SZvCab* last = ZvCabNewInner();
+      ZvCabPutAtom(last, "Sizing", ASAtomFromString("Custom"));
+      ZvCabPutAtom(last, "Paginate", ASAtomFromString("Single"));
+      ZvCabPutBool(last, "NoQuestions", true);
+      ZvCabPutBool(last, "Valid", true);
+      SZvCab* page = ZvCabNewInner();
+      ZvCabPutAtom(page, "Type", ASAtomFromString("Background"));
+      ZvCabPutStringCopy(page, "Path", (folder + "/back.pdf").c_str());
+      ZvCabPutInt(page, "From", 0);
+      ZvCabPutInt(page, "To", 1);
+      ZvCabPutCab(last, "Page", page);
+      ZvCabPutCab(settings.get(), "Last:SimpleBooklet", last);
+      std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+      steps = "answer Finish\nmenu VELM:FolidorPlus5:Booklet\n";  // the questions skipped, Next reads Finish
+    } else {
+      steps = "menu VELM:FolidorPlus5:Booklet\nanswer Next\nanswer - Sizing=Custom Page=\" More choices...\"\n"
+              "answer Next What=NewBackground\nanswer Open file=" + folder +
+              "/back.pdf\nanswer - Path=Browse...\nanswer OK Top=E1\nanswer Next\n";
+    }
+    ScriptRun run = RunImposition(folder, steps);
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("the pages of a PDF file cannot be its sheets"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(run.result));
+  }
+}
+
+// A signature size that is not a multiple of 4 is rounded up after the user
+// agrees to the size the question names; the question names the size typed
+// first and the one proposed second, and the eight pages are folded into
+// signatures of the rounded size.
+TEST_F(ImposeEndToEnd, BookletSignatureSizeRoundedUpAfterAsking) {
+  struct Case {
+    int typed, rounded;
+    int sides[4][2];  // each side's left and right page
+  } const cases[] = {{2, 4, {{4, 1}, {2, 3}, {8, 5}, {6, 7}}}, {10, 12, {{8, 1}, {2, 7}, {6, 3}, {4, 5}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string folder = TestFolder("bookletsigsize" + std::to_string(c.typed));
+    MakeNumberedTextPdf(folder + "/in.pdf", 8, 300, 400);
+    ScriptRun run = RunImposition(folder, "answer Next\nanswer Next\nanswer Next Paginate=Multiple PagesPerSig=" +
+                                              std::to_string(c.typed) +
+                                              "\nanswer OK\nanswer Next\nanswer Finish\n"
+                                              "menu VELM:FolidorPlus5:Booklet\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string question = std::to_string(c.typed) + " pages per signature will not do. Use " +
+                                 std::to_string(c.rounded) + " pages per signature instead?";
+    EXPECT_NE(run.output.find(question), std::string::npos) << run.output;
+    const std::vector<Word> words = WordsOf(run.result);
+    ASSERT_EQ(words.size(), 8u);
+    for (const Word& w : words) {
+      const int n = std::stoi(w.text);
+      const int half = c.sides[w.page - 1][0] == n ? 0 : 1;
+      EXPECT_EQ(c.sides[w.page - 1][half], n) << "page " << n << " on side " << w.page;
+      EXPECT_TRUE(Inside(w, {w.page, half * 300.0, 0, (half + 1) * 300.0, 400})) << "page " << n;
+    }
+    ZvCabPtr last = RememberedParams(run, "SimpleBooklet");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(ZvCabGetInt(last.get(), "PagesPerSig", 0), c.rounded);
+  }
+}
+
+// N-up crop marks reach 30 points past the cells. Four pages at half size
+// take three columns and two rows of a Letter sheet: aligned top left the
+// sheet keeps only its margin beside them, so an 18-point margin makes the
+// wizard warn before the run; centred, the sheet's free space adds to the
+// margin; a sheet trimmed to the cells (which needs no alignment) keeps
+// only the margin.
+TEST_F(ImposeEndToEnd, NupWarnsBeforeMarksRunOffTheSheet) {
+  struct Case {
+    const char* name;
+    const char* align;  // null: not asked
+    int margin;
+    bool trim, warned;
+  } const cases[] = {{"top left", "TL", 18, false, true},
+                     {"top left, wide margin", "TL", 36, false, false},
+                     {"centred", "C", 18, false, false},
+                     {"trimmed", nullptr, 18, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TestFolder("nupmarks" + std::to_string(&c - cases));
+    MakeNumberedTextPdf(folder + "/in.pdf", 4, 300, 400);
+    ScriptRun run = RunImposition(folder, std::string("menu VELM:FolidorPlus5:nUpPages\nanswer Next UseScale=1 Trim=") +
+                                              (c.trim ? "1" : "0") + "\nanswer Next UseMgn=1 201=" +
+                                              std::to_string(c.margin) + " 202=0 CropMarks=1\n" +
+                                              (c.align ? std::string("answer Alignment\nanswer OK SheetAlign=") +
+                                                             c.align + "\n"
+                                                       : std::string()) +
+                                              "answer Finish Page=\"US Letter\" DoScaling=Fixed FixedScale=50\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const bool warned = run.output.find("the marks will run off the sheet") != std::string::npos;
+    EXPECT_EQ(warned, c.warned) << run.output;
+    if (warned) {
+      EXPECT_NE(run.output.find("reach 30.00 points beyond the pages, but the sheet leaves only 18.00 points"),
+                std::string::npos)
+          << run.output;
+    }
+    EXPECT_EQ(WordsOf(run.result).size(), 4u);
   }
 }
 
