@@ -169,7 +169,7 @@ TEST_F(PagePreparationEndToEnd, PageToolsDuplicateThroughTheDialog) {
 }
 
 // Settings whose remembered page-tools parameters are the items given (the
-// dialog's tabs are chosen by the stored "Action": scripts cannot pick tabs).
+// dialog opens on the tab of the stored "Action").
 void RememberPageTools(const std::string& folder, const std::string& items) {
   std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
   std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml")
@@ -192,6 +192,9 @@ TEST_F(PagePreparationEndToEnd, PageToolsMoveDeleteAndRotateTabs) {
       {"delete", "<A N='Action'>DeletePages</A>", "answer OK Source:Range:EvenOdd=Odd\n", 2, {2, 4}, {}},
       {"rotate", "<A N='Action'>RotatePages</A><A N='Rotate'>R90</A><A N='Orientation'>Wide</A>", "answer OK\n", 5,
        {1, 2, 3, 4, 5}, {270, 0, 270, 0, 270}},
+      // From the defaults the dialog opens on another tab; the rotate tab,
+      // picked then, must offer the wide-or-tall choice for a quarter turn.
+      {"rotate-tab", "", "answer Rotate\nanswer OK Orientation=Wide\n", 5, {1, 2, 3, 4, 5}, {270, 0, 270, 0, 270}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
