@@ -136,6 +136,37 @@ TEST_F(PagePreparationEndToEnd, CreepFromItsAssistant) {
   ExpectPicture(folder + "/creep-assistant.png");
 }
 
+// The wizard's last page takes the creep assistant's answer for the whole
+// document: the signature row gives way to the note that says so.
+TEST_F(PagePreparationEndToEnd, TheWizardsCreepAssistantForTheWholeDocument) {
+  const std::string folder = TestFolder("wizard-creep-assistant");
+  MakeNumberedPdf(folder + "/in.pdf", 8, 300, 400);
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:TrimAndShift\n"
+                                "answer Next NewDoc=0\n"
+                                "answer Next\n"
+                                "answer \"Creep assistant...\"\n"
+                                "answer OK UseWholeDoc=1 UsePT=1 PT=0.5 MIM=1\n"
+                                "windows\nlayout\n"
+                                "answer Finish\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::istringstream lines(run.output);
+  std::string line, note, field;
+  while (std::getline(lines, line)) {
+    if (line.find(GetSystemMessage("dlg.trim3.72")) != std::string::npos) note = line;
+    if (line.find("field CreepEvery") != std::string::npos) field = line;
+  }
+  EXPECT_EQ(note.find("hidden"), std::string::npos) << run.output;
+  EXPECT_NE(field.find("hidden"), std::string::npos) << run.output;
+  // Eight pages fold from two sheets: the middle pair moves towards the spine
+  // by the thickness of the one sheet around it.
+  ASSERT_TRUE(QpdfCheck(run.result));
+  const auto boxes = CropBoxes(run.result);
+  ASSERT_EQ(boxes.size(), 8u);
+  EXPECT_NEAR(boxes[3][0], -0.5, 0.01);
+  EXPECT_NEAR(boxes[4][0], 0.5, 0.01);
+}
+
 TEST_F(PagePreparationEndToEnd, FixPageSizesToLetterBothForms) {
   const std::string folder = TestFolder("fix-letter");
   MakeNumberedPdf(folder + "/in.pdf", 2, 500, 700);
