@@ -185,6 +185,25 @@ TEST_F(PagePreparationEndToEnd, FixPageSizesToLetterBothForms) {
   ExpectPicture(folder + "/fix-advanced.png");
 }
 
+// The advanced form offers the options that suit the scaling shown, also
+// after "only check" hid the scaling for a while: keeping proportions allows
+// moving the pages to the origin.
+TEST_F(PagePreparationEndToEnd, FixPageSizesOptionsFollowTheScalingAfterOnlyChecking) {
+  const std::string folder = TestFolder("fix-after-verify");
+  MakeNumberedPdf(folder + "/in.pdf", 2, 500, 700);
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:FixPageSize\n"
+                                "answer AdvancedUI\n"
+                                "answer - Scale=\"keep proportions\"\n"
+                                "answer - Action=\"none; only check\"\n"
+                                "answer - Action=\"every page\"\n"
+                                "answer OK NewDoc=0 FixedSize=\"US Letter\" Normalise=1\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  EXPECT_EQ(CropBoxes(run.result)[1], (std::array<double, 4>{0, 0, 612, 792}));
+  EXPECT_EQ(CropBoxes(run.result, "MediaBox")[1], (std::array<double, 4>{0, 0, 612, 792}));
+}
+
 TEST_F(PagePreparationEndToEnd, PageToolsDuplicateThroughTheDialog) {
   const std::string folder = TestFolder("tools-duplicate");
   MakeNumberedPdf(folder + "/in.pdf", 4, 200, 200);
