@@ -110,7 +110,7 @@ void TrackMatrix(Scan& s, const std::string& op, const char* buffer, ASInt32 len
 
 // One statement; answers true when it is left out of the new content.
 bool Visit(Scan& s, const char* buffer, ASInt32 length, const std::string& op) {
-  const bool copying = s.copy;
+  bool copying = s.copy;
   const bool keptBefore = s.keep;
   TrackMatrix(s, op, buffer, length);
   const bool opens = op == "BDC" || op == "BMC";
@@ -125,7 +125,12 @@ bool Visit(Scan& s, const char* buffer, ASInt32 length, const std::string& op) {
     } else if (op == "EMC") {
       --s.depth;
       if (s.depth == 0) s.keep = true;
-      if (s.depth == 1) s.copy = false;
+      if (s.depth == 1) {
+        // The block's own "EMC" stays behind with its "BDC": the extracted
+        // content must open and close as many marked-content blocks.
+        s.copy = false;
+        copying = false;
+      }
     }
   } else if (opens) {
     ++s.depth;

@@ -18,6 +18,7 @@
 #include "engine/ImposeSettings.h"
 #include "engine/PageOrderPages.h"
 #include "pdf/PageAccess.h"
+#include "pdf/pageinsert/PageDestinations.h"
 #include "pdf/pageinsert/PageInsertion.h"
 #include "pdf/stamps/PageStamps.h"
 
@@ -243,11 +244,14 @@ bool PDDocFastReverse(PDDoc document, ASInt32 first) {
   RestoreUnlessKept restore(document);
   {
     StatusBoxOperation op("pagemg.6.status.reversingpages", count - first);
+    SPageDestinationMap copies;
     for (ASInt32 page = count - 1; page >= first; --page) {
       PDDocDuplicatePage(document, page, PDDocGetNumPages(document) - 1, true);
+      NotePageCopy(&copies, document, page, PDDocGetNumPages(document) - 1);
       op.Set(count - page);
       if (op.Cancelled()) return false;
     }
+    RetargetPageDestinations(document, copies);
     PDDocDeletePagesWithBadStructRecovery(document, first, count - 1, nullptr, nullptr);
   }
   restore.Keep();
@@ -279,12 +283,15 @@ bool PDDocEvenPagesToEnd(PDDoc document) {
   if (gAllowPageDuplication != 0) {
     StatusBoxOperation op("pagemg.6.status.movingeventoend", count);
     ASInt32 done = 0;
+    SPageDestinationMap copies;
     for (ASInt32 parity = 0; parity < 2; ++parity)
       for (ASInt32 page = parity; page < count; page += 2) {
         PDDocDuplicatePage(document, page, PDDocGetNumPages(document) - 1, true);
+        NotePageCopy(&copies, document, page, PDDocGetNumPages(document) - 1);
         op.Set(++done);
         if (op.Cancelled()) return false;
       }
+    RetargetPageDestinations(document, copies);
     PDDocDeletePagesWithBadStructRecovery(document, 0, count - 1, nullptr, nullptr);
   } else {
     StatusBoxOperation op("pagemg.6.status.movingeventoend", count / 2);

@@ -27,6 +27,7 @@
 #include "engine/PageOrderPages.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/pageinsert/PageDestinations.h"
 #include "pdf/pageinsert/PageInsertion.h"
 
 ASInt32 shuffledDocNumber = 1;
@@ -72,6 +73,7 @@ struct ShuffleRun {
   ASInt32 perRepeat = 1, restart = 0;
   ASInt32 outputs = 0;  // output pages made so far
   std::vector<ASInt32> offsets;
+  SPageDestinationMap copies;  // each input page's first copy, for its destinations
 
   void Offsets(ASInt32 g) {
     offsets.assign(static_cast<std::size_t>(groupSize) + 1, -1);
@@ -95,15 +97,17 @@ struct ShuffleRun {
     for (std::size_t e = 0; e < pages.size(); ++e) {
       const ASInt32 last = PDDocGetNumPages(work) - 1;
       const ASInt32 source = SourceOf(e);
-      if (source >= 0)
+      if (source >= 0) {
         PDDocDuplicatePage(work, source, last, true);
-      else
+        NotePageCopy(&copies, work, source, last + 1);
+      } else
         InsertBlankPageLike(work, last, outputs == 0 ? 0 : last, true);
       OrderListRotatePage(work, last + 1, turns[e]);
       ++outputs;
     }
   }
   void FinishCopying() {
+    RetargetPageDestinations(work, copies);
     PDDocDeletePagesWithBadStructRecovery(work, 0, paddedPages - 1, nullptr, nullptr);
     // The copies do not belong to the structure of the pages they came from.
     if (DocHasStructure(work)) RemoveDocStructure(work, 0);

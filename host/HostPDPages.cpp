@@ -7,8 +7,10 @@
 // handled before it in place, as a desktop host does; the did-notification
 // then carries the error. qpdf copies foreign pages with everything they
 // reach (annotations included; /Parent, bookmarks and article threads not)
-// and pushes inherited page attributes down onto the pages it touches.
+// and pushes inherited page attributes down onto the pages it touches; links
+// among the pages of one insertion are made to lead to the copies.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "HostDocument.h"
@@ -152,6 +154,35 @@ QPDFObjectHandle InsertWithoutAnnots(_t_PDDoc* doc, QPDFObjectHandle page, ASInt
   return InsertAt(doc, page, index);
 }
 
+// qpdf follows no reference from a copied object to a page that is not being
+// copied as a page: a link copied before the page it leads to has arrived
+// leads to null. Once the pages of one insertion are in, each copy's link
+// destinations (a "Dest" array, a go-to action's "D" array) that lead nowhere
+// lead to the copy of the page the source's link leads to, when that page came
+// along in the same insertion. Annotations are matched by their place in the
+// page's list, which the copy keeps.
+void RelinkInsertedPages(const std::vector<QPDFObjectHandle>& sources, const std::vector<QPDFObjectHandle>& copies) {
+  std::map<QPDFObjGen, QPDFObjectHandle> copyOf;
+  for (std::size_t i = 0; i < sources.size() && i < copies.size(); ++i) copyOf.emplace(sources[i].getObjGen(), copies[i]);
+  const auto destOf = [](QPDFObjectHandle annot) {
+    QPDFObjectHandle dest = DictValue(annot, "/Dest");
+    if (dest.isArray()) return dest;
+    QPDFObjectHandle action = DictValue(annot, "/A");
+    return action.isDictionary() ? DictValue(action, "/D") : QPDFObjectHandle::newNull();
+  };
+  for (std::size_t i = 0; i < sources.size() && i < copies.size(); ++i) {
+    QPDFObjectHandle from = DictValue(sources[i], "/Annots"), to = DictValue(copies[i], "/Annots");
+    if (!from.isArray() || !to.isArray() || from.getArrayNItems() != to.getArrayNItems()) continue;
+    for (int k = 0; k < from.getArrayNItems(); ++k) {
+      QPDFObjectHandle source = destOf(from.getArrayItem(k)), copy = destOf(to.getArrayItem(k));
+      if (!source.isArray() || !copy.isArray() || source.getArrayNItems() < 1 || copy.getArrayNItems() < 1) continue;
+      if (!copy.getArrayItem(0).isNull()) continue;
+      const auto found = copyOf.find(source.getArrayItem(0).getObjGen());
+      if (found != copyOf.end()) copy.setArrayItem(0, found->second);
+    }
+  }
+}
+
 ASErrorCode CodeOf(const HostException& e) { return e.code(); }
 
 // Drops the host's records of the direct objects within h (h included), so
@@ -248,6 +279,7 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
   // The source pages, taken before any insertion changes the list when the
   // source is the target itself.
   std::vector<QPDFObjectHandle> sourcePages;
+  std::vector<QPDFObjectHandle> copies;  // the copies of another document's pages, with their annotations
   QPDF* bridge = nullptr;
   bool routed = false;
   try {
@@ -264,12 +296,21 @@ void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, A
         QPDFObjectHandle page = PageToInsert(doc, src, bridge, sourcePages[static_cast<std::size_t>(done)]);
         const ASInt32 at = mergeAfterThisPage + 1 + done;
         // Article beads refer to threads that are not copied.
-        if ((insertFlags & PDInsertWithoutAnnots) != 0 && src != doc) InsertWithoutAnnots(doc, page, at);
-        else InsertAt(doc, page, at).removeKey("/B");
+        if ((insertFlags & PDInsertWithoutAnnots) != 0 && src != doc) {
+          InsertWithoutAnnots(doc, page, at);
+        } else {
+          QPDFObjectHandle copy = InsertAt(doc, page, at);
+          copy.removeKey("/B");
+          if (src != doc) copies.push_back(copy);
+        }
       });
       CosMarkDirty(&doc->cos);
       if (progMon && progMon->setCurrValue) progMon->setCurrValue(done + 1, progMonClientData);
     }
+    if (!copies.empty())
+      GuardQpdf(ErrSysPDDoc, pdErrDamaged, [&] {
+        RelinkInsertedPages(std::vector<QPDFObjectHandle>(sourcePages.begin(), sourcePages.begin() + done), copies);
+      });
   } catch (const HostException& e) {
     error = CodeOf(e);
   }

@@ -11,9 +11,9 @@
 #include "host/api/HostCalls.h"
 #include "host/api/HostException.h"
 
-ZvCabPtr DialogCurrentValues(SMacDialogInfo* window) {
+ZvCabPtr DialogCurrentValues(SMacDialogInfo* window, bool withHidden) {
   ZvCabPtr values(ZvCabDup(ZvCtlExportCabForDialog(window)));
-  ZvCtlAdvanceExport(window, values.get(), 0);
+  ZvCtlAdvanceExport(window, values.get(), withHidden ? 0x2 : 0);
   return values;
 }
 

@@ -12,7 +12,10 @@
 
 
 // A new cabinet: the dialog's export cabinet with the elements' current values on top.
-ZvCabPtr DialogCurrentValues(SMacDialogInfo* window);
+// withHidden also takes the values of hidden and disabled elements: what a
+// choice shows on a tab or pane not shown yet (an after-load callback that
+// picks the pane to show from it must see the choice the user will see).
+ZvCabPtr DialogCurrentValues(SMacDialogInfo* window, bool withHidden = false);
 // True while the dialog is opening or loading element values (callbacks then wait).
 bool DialogIsLoading(SMacDialogInfo* window);
 // The page count of the front document, or -1 when none is open (or it cannot be read).

@@ -56,8 +56,12 @@ void Show(SMacDialogInfo* window, short id, bool show) {
   ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), id, show);
 }
 
+// The close-to-size row, the scaling block and which of the bleed and
+// normalise options apply. The choices are read whether shown or not: the
+// scaling block is hidden while only checking, and the action pull-down
+// while scaling by a factor, and they still hold what the user chose.
 int BleedChoiceChanged(SMacDialogInfo* window, int, int, void*) {
-  ZvCabPtr values = DialogCurrentValues(window);
+  ZvCabPtr values = DialogCurrentValues(window, true);
   SZvCtlData* data = ZvCtlDataForDialog(window);
   const ASInt32 action = FixActionFromParams(values.get());
   if (ZvCtlElemFromId(data, kCloseRowId)) Show(window, kCloseRowId, action == kFixActionIfClose);

@@ -262,8 +262,12 @@ bool ImpDocMoveOverlapCheck(SZvCab* params, bool report, PDDoc doc) {
 
 namespace {
 
+// Shows the pane that belongs to the chosen turn: the free rotation options for
+// "Other", the choice of wide or tall pages otherwise. After loading, the
+// rotate tab is usually hidden behind another one, so the turn is read from
+// the radios whether shown or not (the key may be missing from the values).
 int ImpDocRotationChanged(SMacDialogInfo* window, int, int, void*) {
-  ZvCabPtr values = DialogCurrentValues(window);
+  ZvCabPtr values = DialogCurrentValues(window, true);
   const bool other = RotateFromParams(values.get()) == 4;
   ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), other ? kFreePaneId : kOrientationPaneId, true);
   return zvCtlCbGoOn;

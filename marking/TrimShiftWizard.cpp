@@ -198,8 +198,11 @@ SZvCtlDialog* BuildPage3() {
   SZvCtlElem* secondPlace = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* signature = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSignaturePaneId, "", secondPlace);
   Text(d, signature, Msg("dlg.trim3.11"), zvCtlFlag_SameRow);
+  // The signature size is kept while the row is hidden: the creep assistant's
+  // whole-document answer (-4) is held there behind the note that replaces the row.
   ZvCtlSetExportKeyEditInt("CreepEvery", -9999999, 99999999,
-                           ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kCreepEveryId, "9999999", signature));
+                           ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow | zvCtlFlag_StoreHidden,
+                                              kCreepEveryId, "9999999", signature));
   Text(d, signature, Msg("dlg.trim3.12"));
   SZvCtlElem* wholeDoc = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kWholeDocPaneId, "", secondPlace);
   Text(d, wholeDoc, Msg("dlg.trim3.72"));

@@ -1,9 +1,12 @@
 // Reading sheets back: every placed page found with its ID, source page
 // number and rectangle; rectangles under a cm; unknown IDs; deleting by
-// class; stripping crop marks.
+// class; stripping crop marks; extracting one placed page's content.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "EngineTestSupport.h"
+#include "core/mfutil/MfFiles.h"
 #include "engine/ImposedRead.h"
 #include "engine/PageMerge.h"
 #include "pdf/CosCopy.h"
@@ -103,6 +106,26 @@ TEST_F(ImposedReadTest, DeletingByClassAndStrippingCropMarks) {
   text = PageContents(doc_.get(), 3);
   EXPECT_EQ(text.find("/ID /S2"), std::string::npos);
   EXPECT_NE(text.find("/ID /S1"), std::string::npos);
+}
+
+// The extracted content of a placed page is its own content, with as many
+// marked-content blocks closed as opened (renderers refuse a stray "EMC").
+TEST_F(ImposedReadTest, ExtractedContentIsThePlacedPageAlone) {
+  PagePtr sheet = Sheet();
+  GenFileInfoPtr out(NewTempFile());
+  ASSERT_EQ(ScanContentsForImposedPages(sheet.get(), kScanExtractID, CosNewNull(), ASAtomFromString("S2"), nullptr,
+                                        out->file),
+            1);
+  std::string text(static_cast<std::size_t>(ASFileGetEOF(out->file)), '\0');
+  ASFileSetPos(out->file, 0);
+  text.resize(static_cast<std::size_t>(ASFileRead(out->file, text.data(), static_cast<ASTArraySize>(text.size()))));
+  EXPECT_NE(text.find("0 0 10 10 re f"), std::string::npos) << text;
+  EXPECT_EQ(text.find("VELM_imposed"), std::string::npos) << text;
+  const auto count = [&text](const char* op) {
+    const std::regex word(std::string("(^|\\s)") + op + "(\\s|$)");
+    return std::distance(std::sregex_iterator(text.begin(), text.end(), word), std::sregex_iterator());
+  };
+  EXPECT_EQ(count("BDC") + count("BMC"), count("EMC")) << text;
 }
 
 }  // namespace

@@ -34,6 +34,81 @@ std::vector<int> PageNumbersOf(PDDoc doc) {
   return numbers;
 }
 
+namespace {
+
+ASAtom A(const char* name) { return ASAtomFromString(name); }
+
+CosObj PageObject(PDDoc doc, ASInt32 index) {
+  PagePtr page(PDDocAcquirePage(doc, index));
+  return PDPageGetCosObj(page.get());
+}
+
+// [page /Fit]
+CosObj DestTo(PDDoc doc, ASInt32 index) {
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  CosObj dest = CosNewArray(cos, false, 2);
+  CosArrayPut(dest, 0, PageObject(doc, index));
+  CosArrayPut(dest, 1, CosNewName(cos, false, A("Fit")));
+  return dest;
+}
+
+// The number of the page a destination array names, -1 when that is none of the document's pages.
+int NumberOfDest(PDDoc doc, CosObj dest) {
+  if (CosObjGetType(dest) == CosDict) dest = CosDictGet(dest, A("D"));
+  if (CosObjGetType(dest) != CosArray) return -1;
+  const CosObj target = CosArrayGet(dest, 0);
+  const std::vector<int> numbers = PageNumbersOf(doc);
+  for (ASInt32 i = 0; i < PDDocGetNumPages(doc); ++i)
+    if (CosObjEqual(PageObject(doc, i), target)) return numbers[static_cast<std::size_t>(i)];
+  return -1;
+}
+
+}  // namespace
+
+void AddDestinations(PDDoc doc, ASInt32 linkOn, ASInt32 linkTo, ASInt32 actionTo, ASInt32 outlineTo, ASInt32 namedTo) {
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  CosObj annots = CosNewArray(cos, false, 2);
+  for (int k = 0; k < 2; ++k) {
+    CosObj link = CosNewDict(cos, true, 4);
+    CosDictPut(link, A("Subtype"), CosNewName(cos, false, A("Link")));
+    if (k == 0) {
+      CosDictPut(link, A("Dest"), DestTo(doc, linkTo));
+    } else {
+      CosObj action = CosNewDict(cos, false, 2);
+      CosDictPut(action, A("S"), CosNewName(cos, false, A("GoTo")));
+      CosDictPut(action, A("D"), DestTo(doc, actionTo));
+      CosDictPut(link, A("A"), action);
+    }
+    CosArrayPut(annots, static_cast<ASTArraySize>(k), link);
+  }
+  CosDictPut(PageObject(doc, linkOn), A("Annots"), annots);
+  const CosObj root = CosDocGetRoot(cos);
+  CosObj outlines = CosNewDict(cos, true, 3);
+  CosObj item = CosNewDict(cos, true, 3);
+  CosDictPut(item, A("Dest"), DestTo(doc, outlineTo));
+  CosDictPut(item, A("Parent"), outlines);
+  CosDictPut(outlines, A("First"), item);
+  CosDictPut(outlines, A("Last"), item);
+  CosDictPut(root, A("Outlines"), outlines);
+  CosObj dests = CosNewDict(cos, true, 1);
+  CosDictPut(dests, A("Here"), DestTo(doc, namedTo));
+  CosDictPut(root, A("Dests"), dests);
+}
+
+std::vector<int> DestinationNumbers(PDDoc doc) {
+  std::vector<int> numbers;
+  CosObj links = CosNewNull();
+  for (ASInt32 i = 0; i < PDDocGetNumPages(doc) && CosObjGetType(links) != CosArray; ++i)
+    links = CosDictGet(PageObject(doc, i), A("Annots"));
+  if (CosObjGetType(links) != CosArray || CosArrayLength(links) < 2) return numbers;
+  numbers.push_back(NumberOfDest(doc, CosDictGet(CosArrayGet(links, 0), A("Dest"))));
+  numbers.push_back(NumberOfDest(doc, CosDictGet(CosDictGet(CosArrayGet(links, 1), A("A")), A("D"))));
+  const CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc));
+  numbers.push_back(NumberOfDest(doc, CosDictGet(CosDictGet(CosDictGet(root, A("Outlines")), A("First")), A("Dest"))));
+  numbers.push_back(NumberOfDest(doc, CosDictGet(CosDictGet(root, A("Dests")), A("Here"))));
+  return numbers;
+}
+
 std::vector<int> RotationsOf(PDDoc doc) {
   std::vector<int> rotations;
   for (ASInt32 i = 0; i < PDDocGetNumPages(doc); ++i) {

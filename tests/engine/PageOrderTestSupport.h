@@ -23,6 +23,15 @@ std::vector<int> PageNumbersInFile(const std::string& path);
 // 1..n.
 std::vector<int> Iota(int n);
 
+// Gives the document destinations to pages by index: a link on page
+// linkOn whose "Dest" names page linkTo, a link whose go-to action names
+// page actionTo, an outline item naming page outlineTo and a named
+// destination (in the catalogue's "Dests") naming page namedTo.
+void AddDestinations(PDDoc doc, ASInt32 linkOn, ASInt32 linkTo, ASInt32 actionTo, ASInt32 outlineTo, ASInt32 namedTo);
+// The numbers of the pages those destinations name now, in the same order;
+// -1 for a destination whose page is no longer one of the document's pages.
+std::vector<int> DestinationNumbers(PDDoc doc);
+
 // Records every message and question while alive (the system's own alerts,
 // drawn by hooks that write nothing); questions get the answer set.
 class RecordMessages {

@@ -67,6 +67,22 @@ TEST_P(ReverseEvenOddTest, ReversingRuns) {
   EXPECT_EQ(PageNumbersInFile(saved), (std::vector<int>{5, 4, 3, 2, 1}));
 }
 
+// Links, go-to actions, outline items and named destinations still name the
+// same pages after the pages changed places (the copying execution replaces
+// every page by a copy).
+TEST_P(ReverseEvenOddTest, DestinationsFollowTheirPages) {
+  struct Case {
+    const char* name;
+    bool (*reorder)(PDDoc);
+  } const cases[] = {{"reverse", ReverseEntireDocument}, {"even pages to the end", PDDocEvenPagesToEnd}};
+  for (const Case& c : cases) {
+    DocPtr doc = Numbered(5);
+    AddDestinations(doc.get(), 0, 4, 1, 2, 3);
+    ASSERT_TRUE(c.reorder(doc.get())) << c.name;
+    EXPECT_EQ(DestinationNumbers(doc.get()), (std::vector<int>{5, 2, 3, 4})) << c.name;
+  }
+}
+
 TEST_P(ReverseEvenOddTest, OddPagesFirstAndTheEvenPages) {
   struct Case {
     const char* action;

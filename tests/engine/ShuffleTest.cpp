@@ -64,6 +64,18 @@ TEST_P(ShuffleTest, ListsReorderEveryGroup) {
   }
 }
 
+// Destinations still name the same pages after a shuffle; a page used twice
+// is named by its first copy.
+TEST_P(ShuffleTest, DestinationsFollowTheirPages) {
+  for (const char* list : {"4..1", "2 2 1 4 3"}) {
+    DocPtr doc = Numbered(4);
+    AddDestinations(doc.get(), 0, 3, 1, 2, 0);
+    RecordMessages messages;
+    ASSERT_TRUE(OrderListExecuteFromCab(nullptr, doc.get(), Params(list, 4).get())) << list;
+    EXPECT_EQ(DestinationNumbers(doc.get()), (std::vector<int>{4, 2, 3, 1})) << list;
+  }
+}
+
 TEST_P(ShuffleTest, GroupSizeOneIsAlwaysNormal) {
   DocPtr doc = Numbered(3);
   RecordMessages messages;

@@ -434,6 +434,64 @@ TEST(HostPages, EachInsertionMakesFreshCopies) {
   EXPECT_EQ(RenderPage(dir + "/out.pdf", 1), RenderPage(dir + "/src.pdf", 1));
 }
 
+TEST(HostPages, LinksAmongInsertedPagesLeadToTheCopies) {
+  // Links of the source lead forwards and backwards among its pages; in each
+  // insertion of all of them (straight from the source, then again through an
+  // intermediate document) every copied link leads to the copy of its page.
+  const std::string dir = ScratchDir("relink");
+  MakePdf(dir + "/src.pdf", 3);
+  DocPtr src(OpenDoc(dir + "/src.pdf"));
+  CosDoc srcCos = PDDocGetCosDoc(src.get());
+  const auto pageObj = [](PDDoc d, ASInt32 i) {
+    PDPage p = PDDocAcquirePage(d, i);
+    CosObj o = PDPageGetCosObj(p);
+    PDPageRelease(p);
+    return o;
+  };
+  // {page with the link, page it leads to, through a go-to action}
+  const struct Link {
+    ASInt32 on, to;
+    bool action;
+  } links[] = {{0, 2, false}, {1, 2, true}, {2, 0, false}, {2, 1, true}};
+  for (const Link& l : links) {
+    CosObj dest = CosNewArray(srcCos, false, 2);
+    CosArrayPut(dest, 0, pageObj(src.get(), l.to));
+    CosArrayPut(dest, 1, CosNewName(srcCos, false, A("Fit")));
+    CosObj annot = CosNewDict(srcCos, true, 3);
+    CosDictPut(annot, A("Subtype"), CosNewName(srcCos, false, A("Link")));
+    if (l.action) {
+      CosObj action = CosNewDict(srcCos, false, 2);
+      CosDictPut(action, A("S"), CosNewName(srcCos, false, A("GoTo")));
+      CosDictPut(action, A("D"), dest);
+      CosDictPut(annot, A("A"), action);
+    } else {
+      CosDictPut(annot, A("Dest"), dest);
+    }
+    CosObj page = pageObj(src.get(), l.on);
+    CosObj annots = CosDictGet(page, A("Annots"));
+    if (CosObjGetType(annots) != CosArray) {
+      annots = CosNewArray(srcCos, false, 2);
+      CosDictPut(page, A("Annots"), annots);
+      annots = CosDictGet(page, A("Annots"));
+    }
+    CosArrayInsert(annots, CosArrayLength(annots), annot);
+  }
+  DocPtr doc(PDDocCreate());
+  for (ASInt32 round = 0; round < 2; ++round) {
+    PDDocInsertPages(doc.get(), PDDocGetNumPages(doc.get()) - 1, src.get(), 0, 3, 0, nullptr, nullptr, nullptr,
+                     nullptr);
+    std::vector<ASInt32> seen(3, 0);
+    for (const Link& l : links) {
+      CosObj annot = CosArrayGet(CosDictGet(pageObj(doc.get(), 3 * round + l.on), A("Annots")), seen[l.on]++);
+      CosObj dest = l.action ? CosDictGet(CosDictGet(annot, A("A")), A("D")) : CosDictGet(annot, A("Dest"));
+      EXPECT_TRUE(CosObjEqual(CosArrayGet(dest, 0), pageObj(doc.get(), 3 * round + l.to)))
+          << "round " << round << ": link on " << l.on << " to " << l.to;
+    }
+  }
+  SaveDoc(doc.get(), dir + "/out.pdf", PDSaveFull | PDSaveCopy);
+  EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
+}
+
 TEST(HostPages, CopiesWithoutAnnotationsLeaveTheSourcesAnnotationsInPlace) {
   // The first insertion copies straight from the source, the second through
   // an intermediate document: neither copy has annotations, the source keeps

@@ -136,6 +136,37 @@ TEST_F(PagePreparationEndToEnd, CreepFromItsAssistant) {
   ExpectPicture(folder + "/creep-assistant.png");
 }
 
+// The wizard's last page takes the creep assistant's answer for the whole
+// document: the signature row gives way to the note that says so.
+TEST_F(PagePreparationEndToEnd, TheWizardsCreepAssistantForTheWholeDocument) {
+  const std::string folder = TestFolder("wizard-creep-assistant");
+  MakeNumberedPdf(folder + "/in.pdf", 8, 300, 400);
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:TrimAndShift\n"
+                                "answer Next NewDoc=0\n"
+                                "answer Next\n"
+                                "answer \"Creep assistant...\"\n"
+                                "answer OK UseWholeDoc=1 UsePT=1 PT=0.5 MIM=1\n"
+                                "windows\nlayout\n"
+                                "answer Finish\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::istringstream lines(run.output);
+  std::string line, note, field;
+  while (std::getline(lines, line)) {
+    if (line.find(GetSystemMessage("dlg.trim3.72")) != std::string::npos) note = line;
+    if (line.find("field CreepEvery") != std::string::npos) field = line;
+  }
+  EXPECT_EQ(note.find("hidden"), std::string::npos) << run.output;
+  EXPECT_NE(field.find("hidden"), std::string::npos) << run.output;
+  // Eight pages fold from two sheets: the middle pair moves towards the spine
+  // by the thickness of the one sheet around it.
+  ASSERT_TRUE(QpdfCheck(run.result));
+  const auto boxes = CropBoxes(run.result);
+  ASSERT_EQ(boxes.size(), 8u);
+  EXPECT_NEAR(boxes[3][0], -0.5, 0.01);
+  EXPECT_NEAR(boxes[4][0], 0.5, 0.01);
+}
+
 TEST_F(PagePreparationEndToEnd, FixPageSizesToLetterBothForms) {
   const std::string folder = TestFolder("fix-letter");
   MakeNumberedPdf(folder + "/in.pdf", 2, 500, 700);
@@ -154,6 +185,25 @@ TEST_F(PagePreparationEndToEnd, FixPageSizesToLetterBothForms) {
   ExpectPicture(folder + "/fix-advanced.png");
 }
 
+// The advanced form offers the options that suit the scaling shown, also
+// after "only check" hid the scaling for a while: keeping proportions allows
+// moving the pages to the origin.
+TEST_F(PagePreparationEndToEnd, FixPageSizesOptionsFollowTheScalingAfterOnlyChecking) {
+  const std::string folder = TestFolder("fix-after-verify");
+  MakeNumberedPdf(folder + "/in.pdf", 2, 500, 700);
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:FixPageSize\n"
+                                "answer AdvancedUI\n"
+                                "answer - Scale=\"keep proportions\"\n"
+                                "answer - Action=\"none; only check\"\n"
+                                "answer - Action=\"every page\"\n"
+                                "answer OK NewDoc=0 FixedSize=\"US Letter\" Normalise=1\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  EXPECT_EQ(CropBoxes(run.result)[1], (std::array<double, 4>{0, 0, 612, 792}));
+  EXPECT_EQ(CropBoxes(run.result, "MediaBox")[1], (std::array<double, 4>{0, 0, 612, 792}));
+}
+
 TEST_F(PagePreparationEndToEnd, PageToolsDuplicateThroughTheDialog) {
   const std::string folder = TestFolder("tools-duplicate");
   MakeNumberedPdf(folder + "/in.pdf", 4, 200, 200);
@@ -169,7 +219,7 @@ TEST_F(PagePreparationEndToEnd, PageToolsDuplicateThroughTheDialog) {
 }
 
 // Settings whose remembered page-tools parameters are the items given (the
-// dialog's tabs are chosen by the stored "Action": scripts cannot pick tabs).
+// dialog opens on the tab of the stored "Action").
 void RememberPageTools(const std::string& folder, const std::string& items) {
   std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
   std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml")
@@ -192,6 +242,9 @@ TEST_F(PagePreparationEndToEnd, PageToolsMoveDeleteAndRotateTabs) {
       {"delete", "<A N='Action'>DeletePages</A>", "answer OK Source:Range:EvenOdd=Odd\n", 2, {2, 4}, {}},
       {"rotate", "<A N='Action'>RotatePages</A><A N='Rotate'>R90</A><A N='Orientation'>Wide</A>", "answer OK\n", 5,
        {1, 2, 3, 4, 5}, {270, 0, 270, 0, 270}},
+      // From the defaults the dialog opens on another tab; the rotate tab,
+      // picked then, must offer the wide-or-tall choice for a quarter turn.
+      {"rotate-tab", "", "answer Rotate\nanswer OK Orientation=Wide\n", 5, {1, 2, 3, 4, 5}, {270, 0, 270, 0, 270}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
