@@ -192,6 +192,36 @@ TEST_F(AddNumbersEndToEnd, ClassicV2NumbersFromTheCurrentPage) {
   EXPECT_EQ(TopLeft(run.result), (std::vector<std::pair<int, std::string>>{{3, "3"}, {4, "4"}, {5, "5"}}));
 }
 
+// The V2 design has no tabs: its text before and after the number and its
+// text-only check box are stuck on as typed (they were emptied as if the
+// numbers tab had been chosen).
+TEST_F(AddNumbersEndToEnd, ClassicV2KeepsTheTextTyped) {
+  struct Case {
+    const char* answers;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"Before=\"No. \" After=\" of all\"", {"No.", "1", "of", "all"}},
+      {"NoNum=1 Before=Draft After=\" copy\"", {"Draft", "copy"}},
+      {"FirstNum=7", {"7"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    const std::string folder = TestFolder("AddNumbersE2EV2Text");
+    MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+    std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+    ZvCabPtr settings(ZvCabNewInner());
+    ZvCabPutBool(settings.get(), "Last:General:ClassicV2", true);
+    std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+    const ScriptRun run = RunImposition(folder, std::string("answer OK ") + c.answers + "\n" + kOpen);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> words;
+    for (const Box& b : Boxes(run.result))
+      if (b.yMin < 40) words.push_back(b.text);
+    EXPECT_EQ(words, c.words);
+  }
+}
+
 // The advanced layout's field menu is the recent-fields element: it offers
 // a code of the user's own, and the field chosen goes into the text before
 // the number.
