@@ -222,6 +222,20 @@ TEST_F(AddNumbersEndToEnd, ClassicV2KeepsTheTextTyped) {
   }
 }
 
+// A document opened by a relative path (the script's "open in.pdf", as
+// "pdfhost in.pdf" on a command line) knows the folder that holds it: the
+// folder field names it, not the file.
+TEST_F(AddNumbersEndToEnd, TheFolderFieldOfADocumentOpenedByARelativePath) {
+  const std::string folder = TestFolder("AddNumbersE2EFolderField");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  const ScriptRun run =
+      RunImposition(folder, std::string(kOpen) + "press Apply .Mode=Field \"UIFieldSel=Folder of the file\"\n"
+                                                 "press Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(TopLeft(run.result), (std::vector<std::pair<int, std::string>>{
+                                     {1, std::filesystem::path(folder).filename().string()}}));
+}
+
 // The advanced layout's field menu is the recent-fields element: it offers
 // a code of the user's own, and the field chosen goes into the text before
 // the number.
