@@ -222,6 +222,41 @@ TEST_F(AddNumbersEndToEnd, ClassicV2KeepsTheTextTyped) {
   }
 }
 
+// A stick-on run whose range holds no page (the page shown is even, the
+// filter keeps odd pages) is logged without a group, so it is not offered for
+// undo; a run that put something on a page keeps its group.
+TEST_F(AddNumbersEndToEnd, RunsWithNoPageAreNotOfferedForUndo) {
+  struct Case {
+    const char* command;
+    std::string steps;
+    bool stuck;
+  };
+  const std::string tape = "menu VELM:FolidorPlus5:StickOnMaskingTape\ndrag 20 30 100 80\n";
+  const Case cases[] = {
+      {"AddNumbers", std::string(kOpen) + kEvenFiveToTen + "press Close\n", true},
+      {"AddNumbers",
+       std::string(kOpen) +
+           "press Apply E5=1 Source:Range:RangeType=SubDoc Source:Range:From=2 Source:Range:To=2 "
+           "Source:Range:EvenOdd=Odd\npress Close\n",
+       false},
+      {"AddMaskingTape", "menu NextPage\n" + tape + "press Apply Source:Range:RangeType=CurrentPage\npress Close\n", true},
+      {"AddMaskingTape",
+       "menu NextPage\n" + tape +
+           "press Apply Source:Range:RangeType=CurrentPage Source:Range:EvenOdd=Odd\npress Close\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    const std::string folder = TestFolder("AddNumbersE2ENoPage");
+    MakeNumberedPdf(folder + "/in.pdf", 10, 300, 400);
+    const ScriptRun run = RunImposition(folder, c.steps);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ZvCabPtr record = ExpectOneHistoryRecord(run.result, c.command);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(ZvCabGetString(record.get(), "Result:GroupID") != nullptr, c.stuck);
+  }
+}
+
 // A document opened by a relative path (the script's "open in.pdf", as
 // "pdfhost in.pdf" on a command line) knows the folder that holds it: the
 // folder field names it, not the file.
