@@ -16,7 +16,6 @@
 #include "core/glue/TextGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
-#include "core/mfutil/MfDocPaths.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/PageViewOutlines.h"
 #include "dialogs/StringMru.h"
