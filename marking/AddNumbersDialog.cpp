@@ -493,6 +493,9 @@ void FontGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, b
 void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, const char* alignMemoryKey) {
   SZvCtlElem* group =
       ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addnumbers.15a"), "E1", nullptr, &record->positionGroup);
+  // Room for the closed group's summary ("bottom centre -18.00,+18.00
+  // millimetres"), which is otherwise cut at the dialog's narrow edge.
+  ZvCtlForceElementSize(270, 0, record->positionGroup);
   ZvCtlStock_Align6Or9RadioOnly(d, group, "Align", alignMemoryKey ? alignMemoryKey : "AddNumbersAlign", false,
                                 gVFClassic != 0, nullptr, nullptr);
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);

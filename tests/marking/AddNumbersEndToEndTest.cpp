@@ -222,6 +222,34 @@ TEST_F(AddNumbersEndToEnd, ClassicV2KeepsTheTextTyped) {
   }
 }
 
+// The closed position group's summary is shown whole in both layouts (it
+// was cut to "top left +18.00,+1..." with the rest only in its tooltip).
+TEST_F(AddNumbersEndToEnd, TheClosedGroupsSummariesAreShownWhole) {
+  for (const std::string layout : {"", "press @StickOnTextModelessClass - AdvancedUI=1\nidle 20\n"}) {
+    SCOPED_TRACE(layout);
+    const std::string folder = TestFolder("AddNumbersE2ESummary");
+    MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+    const ScriptRun run = RunImposition(folder, std::string(kOpen) + layout + "windows\npress Close\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\"top left +18.00,+18.00 points\" tip="), std::string::npos) << run.output;
+  }
+}
+
+// Values answered after the advanced check box in one step: its click closes
+// the modeless dialog to reopen it in the other layout, and the clicks on the
+// closed dialog's group triangles that follow reached their freed records (a
+// heap use after free under the sanitizers); now they are dropped and the
+// dialog comes back in the advanced layout.
+TEST_F(AddNumbersEndToEnd, ClicksAfterTheLayoutSwitchInOneAnswer) {
+  const std::string folder = TestFolder("AddNumbersE2ESwitchClicks");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  const ScriptRun run = RunImposition(folder, std::string(kOpen) +
+                                                  "press @StickOnTextModelessClass - AdvancedUI=1 E1=1 E2=1 E5=1\n"
+                                                  "idle 20\nwindows\npress Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("checkbox AdvancedUI \"Advanced settings\" on"), std::string::npos) << run.output;
+}
+
 // A stick-on run whose range holds no page (the page shown is even, the
 // filter keeps odd pages) is logged without a group, so it is not offered for
 // undo; a run that put something on a page keeps its group.
