@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "HostControl.h"
+#include "HostDocument.h"
 #include "HostImpl.h"
 #include "HostView.h"
 #include "HostViewUi.h"
@@ -125,7 +126,8 @@ bool HostViewUi::ChooseFileToOpen(const std::string&, std::string* path) {
   PromptAnswer answer;
   if (!HostTakePromptAnswer(&answer)) return false;
   if (strcasecmp(answer.button.c_str(), "Open") != 0) return false;
-  *path = ValueOf(answer, "file");
+  // A file dialog answers a full path.
+  *path = AbsolutePosixPath(ValueOf(answer, "file"));
   return !path->empty();
 }
 
@@ -133,7 +135,8 @@ bool HostViewUi::ChooseFileToSave(const std::string&, const std::string&, std::s
   PromptAnswer answer;
   if (!HostTakePromptAnswer(&answer)) return false;
   if (strcasecmp(answer.button.c_str(), "Save") != 0) return false;
-  *path = ValueOf(answer, "file");
+  // A file dialog answers a full path.
+  *path = AbsolutePosixPath(ValueOf(answer, "file"));
   return !path->empty();
 }
 

@@ -251,7 +251,7 @@ AVDoc HostOpenFile(const std::string& path, std::string* error) {
   ASPathName pathName = nullptr;
   PDDoc pdDoc = nullptr;
   try {
-    pathName = ASFileSysCreatePathName(fs, ASAtomFromString("POSIXPath"), path.c_str(), nullptr);
+    pathName = ASFileSysCreatePathName(fs, ASAtomFromString("POSIXPath"), AbsolutePosixPath(path).c_str(), nullptr);
     if (pathName == nullptr) {
       *error = "Cannot open \"" + path + "\": not a valid path.";
       return nullptr;
@@ -272,7 +272,7 @@ bool HostSaveDocAs(AVDoc doc, const std::string& path, std::string* error) {
   ASFileSys fs = ASGetDefaultFileSys();
   ASPathName pathName = nullptr;
   try {
-    pathName = ASFileSysCreatePathName(fs, ASAtomFromString("POSIXPath"), path.c_str(), nullptr);
+    pathName = ASFileSysCreatePathName(fs, ASAtomFromString("POSIXPath"), AbsolutePosixPath(path).c_str(), nullptr);
     if (pathName == nullptr) {
       *error = "Cannot save to \"" + path + "\": not a valid path.";
       return false;

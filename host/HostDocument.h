@@ -231,6 +231,11 @@ ASFileSys DefaultFileSys();
 bool IsDefaultFileSys(ASFileSys fs);
 std::string DefaultPathText(ASPathName path);         // the POSIX path of a default-file-system path
 ASPathName NewDefaultPath(const std::string& posixPath);
+// A POSIX path made absolute against the current folder, as a file dialog
+// answers it, so that a document opened or saved by a relative path knows
+// the full path of its file (its file name fields, folder and page stamps);
+// an empty path stays empty.
+std::string AbsolutePosixPath(const std::string& path);
 // Opens the file at a POSIX path with open(2)'s flags, refusing anything but
 // a regular file (a device, FIFO, socket or folder) before reading or
 // blocking: the descriptor, or -1 with the ASFile error that says why

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,19 @@ void RaiseIf(ASErrorCode error) {
 }  // namespace
 
 // ---- helpers for the other host modules ----
+
+std::string AbsolutePosixPath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return path;
+  // "." steps go; ".." steps stay, since a symbolic link before one makes it
+  // lead somewhere else than the text says.
+  std::filesystem::path clean;
+  for (const std::filesystem::path& step : absolute)
+    if (step != "." && !step.empty()) clean /= step;
+  return clean.string();
+}
 
 int OpenRegularFile(const std::string& path, int flags, ASErrorCode* error) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer for ever; a device

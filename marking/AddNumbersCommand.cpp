@@ -197,6 +197,9 @@ void AddNumberCallbackCheckSource(SZvCab* process, SZvCab* argument) {
 }
 
 void AddNumberCallbackStart(SZvCab* process, SZvCab*) {
+  // A run whose range has no page sticks nothing on: it is not offered for
+  // undo, which could only ever report that nothing of it was found.
+  if (ProcManGetNumPagesToDo(process) <= 0) ZvCabRemove(process, "Result:GroupID");
   PDDoc doc = ProcManGetSourcePDDoc(process);
   if (BeforeIs(process, kAllFontSamples)) {
     if (doc != nullptr) SamplePagesForAllFonts(doc);

@@ -93,6 +93,10 @@ bool ModeIs(SZvCab* cab, const char* mode) {
 
 bool ClassicV2Design() { return gVFClassic2 != 0 || gVFClassic != 0; }
 
+// The simple layouts' tabs decide Before, After and NoNum; the V2 design has
+// no tabs, and its fields are taken as the user left them.
+bool DesignHasModeTabs() { return !ClassicV2Design(); }
+
 SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, std::uint32_t flags = 0) {
   return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, Msg(key), parent);
 }
@@ -489,6 +493,9 @@ void FontGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, b
 void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, const char* alignMemoryKey) {
   SZvCtlElem* group =
       ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addnumbers.15a"), "E1", nullptr, &record->positionGroup);
+  // Room for the closed group's summary ("bottom centre -18.00,+18.00
+  // millimetres"), which is otherwise cut at the dialog's narrow edge.
+  ZvCtlForceElementSize(270, 0, record->positionGroup);
   ZvCtlStock_Align6Or9RadioOnly(d, group, "Align", alignMemoryKey ? alignMemoryKey : "AddNumbersAlign", false,
                                 gVFClassic != 0, nullptr, nullptr);
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
@@ -669,7 +676,7 @@ SZvCtlData* AddNumbersPrepareDialogData(SZvCab* params, bool modal) {
   SZvCtlData* data = ZvCtlCreateData(dialog);
   VFUIParamsMergeIn(params, "AddNumbers", AddNumbersV4UIParamKeys);
   ZvCabPutBool(data->runCab, "Interactive", interactive);
-  if (advanced) ZvCabRemove(params, ".Mode");
+  if (advanced || !DesignHasModeTabs()) ZvCabRemove(params, ".Mode");
   else AddNumbersV4SetModeFromContents(params);
   // The recent-fields element reads the chosen field as a code string, the
   // pull-down as an atom.
@@ -720,7 +727,8 @@ ASBool CmdMgrAddNumbersV4UI(SZvCab*, SZvCab* params) {
     AddNumbersV4ForceCabEntriesFromMode(params, params);
   }
   if (result != kAddNumbersOk && result != 3) return false;
-  if (!ZvCabGetBool(params, "AdvancedUI", false)) AddNumbersV4ForceCabEntriesFromMode(params, params);
+  if (DesignHasModeTabs() && !ZvCabGetBool(params, "AdvancedUI", false))
+    AddNumbersV4ForceCabEntriesFromMode(params, params);
   AddNumbersV4TransformParamsPostUI(params);
   AddNumbersV4SetRequires(params);
   return true;

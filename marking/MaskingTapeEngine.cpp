@@ -341,7 +341,9 @@ void AddMaskCallbackStart(SZvCab* process, SZvCab*) {
   char uuid[100] = "";
   PlatformMakeUUidString(uuid, sizeof uuid);
   PageMergeSetBDCExtra(record, ("/GroupID(" + std::string(uuid) + ")").c_str());
-  ZvCabPutStringCopy(process, "Result:GroupID", uuid);
+  // A run whose range has no page tapes nothing: it is not offered for undo,
+  // which could only ever report that nothing of it was found.
+  if (ProcManGetNumPagesToDo(process) > 0) ZvCabPutStringCopy(process, "Result:GroupID", uuid);
 }
 
 void AddMaskCallbackPerPage(SZvCab* process, SZvCab* argument) {

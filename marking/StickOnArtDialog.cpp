@@ -13,9 +13,9 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/files/ZvPathConv.h"
+#include "core/glue/TextGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
-#include "core/mfutil/MfDocPaths.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/PageViewOutlines.h"
 #include "dialogs/StringMru.h"
@@ -102,6 +102,20 @@ void PathFromDIPath(SZvCab* params) {
 
 // ---- Dialog actions
 
+// Opens the art file at a UTF-8 path; raises the reason it cannot be opened
+// (missing, damaged, locked with a password), which the user is told.
+PDDoc OpenArtFile(const std::string& path) {
+  ASFileSys fs = ASGetDefaultFileSys();
+  ASPathName name = ASFileSysCreatePathNameUtf8(fs, path.c_str());
+  if (name == nullptr) ASRaise(InsertNoFileError());
+  struct Released {
+    ASFileSys fs;
+    ASPathName name;
+    ~Released() { ASFileSysReleasePath(fs, name); }
+  } released{fs, name};
+  return PDDocOpen(name, fs, nullptr, true);
+}
+
 // Opens the chosen art file for the preview (a protected or unreadable one
 // is reported and leaves none), then redraws the preview.
 void FileChanged(SMacDialogInfo* window) {
@@ -113,13 +127,12 @@ void FileChanged(SMacDialogInfo* window) {
   if (!path.empty()) {
     PDDoc art = nullptr;
     try {
-      art = OpenExistingPDDocFromUtf8Path(path.c_str(), false);
-      if (art == nullptr) ASRaise(InsertNoFileError());
+      art = OpenArtFile(path);
       ExceptionIfPDDocProtected(art);
       ZvCabPutPDDocCloseOnFree(data->runCab, kArtDocKey, art);
     } catch (const HostException& e) {
       if (art != nullptr) PDDocClose(art);
-      AutoExceptionMessageUTF8(Msg("cmd.list.3.a.8"), e.code());
+      AutoExceptionMessageUTF8(Msg("uivf.stickpages.task.openart"), e.code());
     }
   }
   StickOnArtRegeneratePreview(window, RecordOf(window));
@@ -165,12 +178,16 @@ int FileInfoClick(SMacDialogInfo* window, int, int, void*) {
 // recent files); otherwise tells the user.
 bool ArtFileUsable(SMacDialogInfo* window) {
   const std::string path = CurrentPath(window);
-  PDDoc doc = path.empty() ? nullptr : OpenExistingPDDocFromUtf8Path(path.c_str(), false);
-  if (doc == nullptr) {
+  if (path.empty()) {
     ErrMessageUTF8(Msg("common.err.nofile"));
     return false;
   }
-  PDDocClose(doc);
+  try {
+    PDDocClose(OpenArtFile(path));
+  } catch (const HostException& e) {
+    AutoExceptionMessageUTF8(Msg("imputil2.task.getpagecount"), e.code());
+    return false;
+  }
   StringMruAddString(FileListMru(), path.c_str());
   return true;
 }

@@ -103,9 +103,16 @@ QString ZvCtlCocoaElemExportValue(const SZvCtlElem* elem) {
 
 ZvCtlCocoaControlBase::~ZvCtlCocoaControlBase() {
   if (gDrag.source == this) gDrag.source = nullptr;
-  // Widgets placed in a window go with the window; the others go here.
-  for (auto& v : ownedViews_)
-    if (v && !v->parent()) delete v.data();
+  for (auto& v : ownedViews_) {
+    if (!v) continue;
+    // The widget's signal handlers call into this record. A click whose
+    // handler closes the dialog leaves the widgets alive for a while: a
+    // further click on one of them (a second value of a script's answer, a
+    // quick double click) must not reach the record once it is gone.
+    QObject::disconnect(v.data(), nullptr, nullptr, nullptr);
+    // Widgets placed in a window go with the window; the others go here.
+    if (!v->parent()) delete v.data();
+  }
 }
 
 SZvCtlElemInfo* ZvCtlCocoaControlBase::Info() const {

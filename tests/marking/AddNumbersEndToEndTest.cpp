@@ -192,6 +192,113 @@ TEST_F(AddNumbersEndToEnd, ClassicV2NumbersFromTheCurrentPage) {
   EXPECT_EQ(TopLeft(run.result), (std::vector<std::pair<int, std::string>>{{3, "3"}, {4, "4"}, {5, "5"}}));
 }
 
+// The V2 design has no tabs: its text before and after the number and its
+// text-only check box are stuck on as typed (they were emptied as if the
+// numbers tab had been chosen).
+TEST_F(AddNumbersEndToEnd, ClassicV2KeepsTheTextTyped) {
+  struct Case {
+    const char* answers;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"Before=\"No. \" After=\" of all\"", {"No.", "1", "of", "all"}},
+      {"NoNum=1 Before=Draft After=\" copy\"", {"Draft", "copy"}},
+      {"FirstNum=7", {"7"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    const std::string folder = TestFolder("AddNumbersE2EV2Text");
+    MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+    std::filesystem::create_directories(folder + "/config/Velmar/Preferences");
+    ZvCabPtr settings(ZvCabNewInner());
+    ZvCabPutBool(settings.get(), "Last:General:ClassicV2", true);
+    std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+    const ScriptRun run = RunImposition(folder, std::string("answer OK ") + c.answers + "\n" + kOpen);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> words;
+    for (const Box& b : Boxes(run.result))
+      if (b.yMin < 40) words.push_back(b.text);
+    EXPECT_EQ(words, c.words);
+  }
+}
+
+// The closed position group's summary is shown whole in both layouts (it
+// was cut to "top left +18.00,+1..." with the rest only in its tooltip).
+TEST_F(AddNumbersEndToEnd, TheClosedGroupsSummariesAreShownWhole) {
+  for (const std::string layout : {"", "press @StickOnTextModelessClass - AdvancedUI=1\nidle 20\n"}) {
+    SCOPED_TRACE(layout);
+    const std::string folder = TestFolder("AddNumbersE2ESummary");
+    MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+    const ScriptRun run = RunImposition(folder, std::string(kOpen) + layout + "windows\npress Close\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\"top left +18.00,+18.00 points\" tip="), std::string::npos) << run.output;
+  }
+}
+
+// Values answered after the advanced check box in one step: its click closes
+// the modeless dialog to reopen it in the other layout, and the clicks on the
+// closed dialog's group triangles that follow reached their freed records (a
+// heap use after free under the sanitizers); now they are dropped and the
+// dialog comes back in the advanced layout.
+TEST_F(AddNumbersEndToEnd, ClicksAfterTheLayoutSwitchInOneAnswer) {
+  const std::string folder = TestFolder("AddNumbersE2ESwitchClicks");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  const ScriptRun run = RunImposition(folder, std::string(kOpen) +
+                                                  "press @StickOnTextModelessClass - AdvancedUI=1 E1=1 E2=1 E5=1\n"
+                                                  "idle 20\nwindows\npress Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("checkbox AdvancedUI \"Advanced settings\" on"), std::string::npos) << run.output;
+}
+
+// A stick-on run whose range holds no page (the page shown is even, the
+// filter keeps odd pages) is logged without a group, so it is not offered for
+// undo; a run that put something on a page keeps its group.
+TEST_F(AddNumbersEndToEnd, RunsWithNoPageAreNotOfferedForUndo) {
+  struct Case {
+    const char* command;
+    std::string steps;
+    bool stuck;
+  };
+  const std::string tape = "menu VELM:FolidorPlus5:StickOnMaskingTape\ndrag 20 30 100 80\n";
+  const Case cases[] = {
+      {"AddNumbers", std::string(kOpen) + kEvenFiveToTen + "press Close\n", true},
+      {"AddNumbers",
+       std::string(kOpen) +
+           "press Apply E5=1 Source:Range:RangeType=SubDoc Source:Range:From=2 Source:Range:To=2 "
+           "Source:Range:EvenOdd=Odd\npress Close\n",
+       false},
+      {"AddMaskingTape", "menu NextPage\n" + tape + "press Apply Source:Range:RangeType=CurrentPage\npress Close\n", true},
+      {"AddMaskingTape",
+       "menu NextPage\n" + tape +
+           "press Apply Source:Range:RangeType=CurrentPage Source:Range:EvenOdd=Odd\npress Close\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    const std::string folder = TestFolder("AddNumbersE2ENoPage");
+    MakeNumberedPdf(folder + "/in.pdf", 10, 300, 400);
+    const ScriptRun run = RunImposition(folder, c.steps);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ZvCabPtr record = ExpectOneHistoryRecord(run.result, c.command);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(ZvCabGetString(record.get(), "Result:GroupID") != nullptr, c.stuck);
+  }
+}
+
+// A document opened by a relative path (the script's "open in.pdf", as
+// "pdfhost in.pdf" on a command line) knows the folder that holds it: the
+// folder field names it, not the file.
+TEST_F(AddNumbersEndToEnd, TheFolderFieldOfADocumentOpenedByARelativePath) {
+  const std::string folder = TestFolder("AddNumbersE2EFolderField");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  const ScriptRun run =
+      RunImposition(folder, std::string(kOpen) + "press Apply .Mode=Field \"UIFieldSel=Folder of the file\"\n"
+                                                 "press Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(TopLeft(run.result), (std::vector<std::pair<int, std::string>>{
+                                     {1, std::filesystem::path(folder).filename().string()}}));
+}
+
 // The advanced layout's field menu is the recent-fields element: it offers
 // a code of the user's own, and the field chosen goes into the text before
 // the number.

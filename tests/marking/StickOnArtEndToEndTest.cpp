@@ -12,6 +12,7 @@
 #include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"
 
 namespace {
@@ -238,6 +239,34 @@ TEST_F(StickOnArtEndToEnd, DialogPictures) {
   ExpectPicture(folder + "/art-modeless.png");
   ExpectPicture(folder + "/art-modeless-open.png");
   EXPECT_TRUE(std::filesystem::exists(folder + "/art-preview.png"));
+}
+
+// An art file that cannot be used is refused with the reason, as the task of
+// opening the art file: locked with a password, damaged, protected against
+// copying its pages.
+TEST_F(StickOnArtEndToEnd, AnUnusableArtFileIsRefusedWithItsReason) {
+  struct Case {
+    const char* name;
+    const char* make;  // shell command from art.pdf to bad.pdf
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"password", "qpdf --encrypt secret owner 256 -- art.pdf bad.pdf", "password"},
+      {"damaged", "head -c 300 art.pdf > bad.pdf", "cannot be opened as a PDF"},
+      {"protected", "qpdf --encrypt '' owner 256 --modify=none --extract=n -- art.pdf bad.pdf", "protected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TestFolder("ArtE2EUnusable");
+    MakeTextPages(folder + "/in.pdf", Numbered("T", 2), 300, 300);
+    MakeTextPages(folder + "/art.pdf", {"A1"}, 100, 100);
+    ASSERT_EQ(RunCommand("cd '" + folder + "' && " + c.make), 0);
+    const ScriptRun run = RunImposition(folder, std::string(kOpen) + ChooseArt("bad.pdf"));
+    EXPECT_NE(run.status, 0);
+    const std::string task = std::string("Could not complete \"") + GetSystemMessage("uivf.stickpages.task.openart") + "\"";
+    EXPECT_NE(run.output.find(task), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+  }
 }
 
 }  // namespace
