@@ -185,7 +185,7 @@ bool ArtFileUsable(SMacDialogInfo* window) {
   try {
     PDDocClose(OpenArtFile(path));
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("imputil2.task.getpagecount"), e.code());
+    AutoExceptionMessageUTF8(Msg("uivf.stickpages.task.openart"), e.code());
     return false;
   }
   StringMruAddString(FileListMru(), path.c_str());
