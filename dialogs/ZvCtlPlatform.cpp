@@ -187,6 +187,9 @@ void MacCocoaDialogSetItemText(SMacDialogInfo* window, int number, const char* t
 void MacCocoaDialogSelectEditItem(SMacDialogInfo* window, int number) {
   if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().SelectEdit(window, i);
 }
+void MacCocoaDialogSendTextToEditUtf8(SMacDialogInfo* window, int number, const char* text) {
+  if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().SendTextToEdit(window, i, text ? text : "");
+}
 int MacCocoaMenuEtcCountItems(SMacDialogInfo* window, int number) {
   auto* i = InfoByNumber(window, number);
   return i ? ZvCtlGetPlatform().CountItems(window, i) : 0;

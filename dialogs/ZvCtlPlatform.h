@@ -111,6 +111,9 @@ class ZvCtlPlatform {
   virtual void SetText(SMacDialogInfo* window, SZvCtlElemInfo* info, const char* text) {}
   // Gives the control the keyboard focus with its text selected.
   virtual void SelectEdit(SMacDialogInfo* window, SZvCtlElemInfo* info) {}
+  // Types text into the control: at its selection when it has the window's
+  // keyboard focus, else it takes the focus and the text goes at the end.
+  virtual void SendTextToEdit(SMacDialogInfo* window, SZvCtlElemInfo* info, const char* text) {}
   virtual int CountItems(SMacDialogInfo* window, SZvCtlElemInfo* info) { return 0; }
   virtual int GetCurSel(SMacDialogInfo* window, SZvCtlElemInfo* info) { return -1; }
   virtual void SetCurSel(SMacDialogInfo* window, SZvCtlElemInfo* info, int index) {}
@@ -191,6 +194,9 @@ std::string MacCocoaDialogGetItemTextString(SMacDialogInfo* window, int number);
 int MacCocoaDialogGetTextUTF8MaxBytesNeeded(SMacDialogInfo* window, int number);
 void MacCocoaDialogSetItemText(SMacDialogInfo* window, int number, const char* text);
 void MacCocoaDialogSelectEditItem(SMacDialogInfo* window, int number);
+// Inserts UTF-8 text at the selection of the control when it has the keyboard
+// focus; otherwise gives it the focus and appends the text at its end.
+void MacCocoaDialogSendTextToEditUtf8(SMacDialogInfo* window, int number, const char* text);
 int MacCocoaMenuEtcCountItems(SMacDialogInfo* window, int number);
 int MacCocoaMenuEtcGetCurSel(SMacDialogInfo* window, int number);
 void MacCocoaMenuEtcSetCurSel(SMacDialogInfo* window, int number, int index);

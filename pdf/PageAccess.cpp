@@ -257,8 +257,18 @@ void PDDocGetTrimmedTitleUTF8(PDDoc pdDoc, char* buffer, std::size_t size) {
 AVDoc AVDocOpenFromPDDocUTF8(PDDoc doc, const char* title) {
   std::unique_ptr<_t_ASText, ASTextDeleter> text;
   if (title != nullptr) text.reset(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(title), kUTF8));
-  // The new window would open behind a status box still showing.
-  if (gStatusBox != nullptr && gStatusBox->close != nullptr) gStatusBox->close();
+  // The new window would open behind a status box still showing: the box's
+  // state is saved, the box closed while the window opens, and the state
+  // restored after, also when opening fails.
+  const SPageLoopStatusBox* box = gStatusBox;
+  if (box != nullptr && box->push != nullptr) box->push();
+  struct PopAfter {
+    const SPageLoopStatusBox* box;
+    ~PopAfter() {
+      if (box != nullptr && box->pop != nullptr) box->pop();
+    }
+  } popAfter{box};
+  if (box != nullptr && box->close != nullptr) box->close();
   return AVDocOpenFromPDDoc(doc, text.get());
 }
 

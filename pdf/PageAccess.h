@@ -53,6 +53,9 @@ struct SPageLoopStatusBox {
   ASCancelProc (*getCancelProc)(void** clientData);
   void (*setText)(const char* utf8);
   void (*close)();
+  // Save and restore the box's state around a window opening (either may be null).
+  void (*push)();
+  void (*pop)();
 };
 void SetPageLoopStatusBox(const SPageLoopStatusBox* statusBox);
 

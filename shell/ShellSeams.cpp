@@ -17,7 +17,7 @@ namespace {
 ASProgressMonitor MonitorForLoops(void** clientData) { return StatusBoxGetProgressMonitor(clientData, true); }
 
 const SPageLoopStatusBox kPageLoopStatusBox = {MonitorForLoops, StatusBoxGetCancelProc, SetStatusBoxTextUtf8,
-                                               CloseStatusBox};
+                                               CloseStatusBox,  PushStatusBox,          PopStatusBox};
 
 ASProgressMonitor MonitorForCommands(void** clientData, bool autoClose) {
   return StatusBoxGetProgressMonitor(clientData, autoClose);

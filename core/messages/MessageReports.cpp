@@ -5,6 +5,8 @@
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
 
+#include <algorithm>
+
 namespace {
 
 // Holds gAuto1NoStringLookup set while a report is shown, so that the alert
@@ -14,6 +16,20 @@ struct NoStringLookup {
   NoStringLookup() { gAuto1NoStringLookup = 1; }
   ~NoStringLookup() { gAuto1NoStringLookup = saved; }
 };
+
+// A light report shows at most this many characters of its text, so that a
+// runaway line in a message source cannot make a question taller than the screen.
+constexpr size_t kLightReportLimit = 1999;
+
+// The first limit characters of text (UTF-8), never half a character.
+std::string CutToCharacters(const std::string& text, size_t limit) {
+  size_t at = 0;
+  for (size_t count = 0; at < text.size() && count < limit; ++count) {
+    int n = UTF8CharBytes(text.c_str() + at);
+    at += n > 0 ? static_cast<size_t>(n) : 1;
+  }
+  return text.substr(0, std::min(at, text.size()));
+}
 
 }  // namespace
 
@@ -31,7 +47,7 @@ void LightReport(const std::string& what) {
   if (!gMessageDebugMode) return;
   NoStringLookup guard;
   try {
-    std::string text = what;
+    std::string text = CutToCharacters(what, kLightReportLimit);
     text += "\nOK to continue error reporting, Cancel to stop";
     if (!ConfirmMessageUTF8(text.c_str(), 2)) gMessageDebugMode = 0;
   } catch (...) {

@@ -10,6 +10,6 @@
 // An error message: what, a line feed and the key; shown in every mode.
 void FirmReport(const char* what, const char* key);
 
-// Only in debug mode: a question with the report (cut to 1,999 bytes) whose
+// Only in debug mode: a question with the report (cut to 1,999 characters) whose
 // Cancel switches debug mode off; during automated runs it answers no.
 void LightReport(const std::string& what);

@@ -25,14 +25,14 @@ namespace {
 // Right presses on a control run the element's right-click trigger.
 class RightClickFilter : public QObject {
  public:
-  explicit RightClickFilter(std::function<void()> onRight, QObject* parent)
+  explicit RightClickFilter(std::function<void(QPoint)> onRight, QObject* parent)
       : QObject(parent), onRight_(std::move(onRight)) {}
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-      onRight_();
+      onRight_(static_cast<QMouseEvent*>(event)->position().toPoint());
       return true;
     }
     // The release belongs to the press taken here: passed on, it would reach
@@ -44,7 +44,7 @@ class RightClickFilter : public QObject {
   }
 
  private:
-  std::function<void()> onRight_;
+  std::function<void(QPoint)> onRight_;
 };
 
 // Hover buttons light up while the mouse is over them.
@@ -121,7 +121,7 @@ void ZvCtlCocoaControlNSControl::Make() {
   NameWidget(w);
   w->setGeometry(RectForFrame());
   if (elem_ && (elem_->flags2 & zvCtlFlag2_RightClick))
-    w->installEventFilter(new RightClickFilter([this] { RightMouseDown(); }, w));
+    w->installEventFilter(new RightClickFilter([this](QPoint at) { RightMouseDown(at); }, w));
 }
 
 void ZvCtlCocoaControlNSControl::GetElemDesignSizeCurrentText(int* width, int* height, int constrainWidth,

@@ -161,6 +161,13 @@ void ZvCtlCocoaControlBase::SetAsFocus() {
   if (QWidget* v = GetNSView()) v->setFocus(Qt::OtherFocusReason);
 }
 
+bool ZvCtlCocoaControlBase::HasFocus() {
+  QWidget* v = GetNSView();
+  if (!v) return false;
+  QWidget* focus = v->window()->focusWidget();
+  return focus && (focus == v || v->isAncestorOf(focus));
+}
+
 void ZvCtlCocoaControlBase::SetTooltipUTF8(const char* text) {
   SetTooltipNSString(NSStringFromUTF8StringChecked(text ? text : ""));
 }
@@ -262,9 +269,15 @@ void ZvCtlCocoaControlBase::SendCommand(int subEvent) {
   ZvCtlCocoaSendWMCommand(data_, elem_, subEvent);
 }
 
-void ZvCtlCocoaControlBase::RightMouseDown() {
+void ZvCtlCocoaControlBase::RightMouseDown(QPoint at) {
   SZvCtlElemInfo* info = Info();
   if (!info || info->disabled || !(elem_->flags2 & zvCtlFlag2_RightClick) || !data_->window) return;
+  // The press never reaches the window, so the point the trigger's menu opens
+  // at is stored here, in the element's own top-down coordinates.
+  if (data_->runCab) {
+    ZvCabPutInt(data_->runCab, "RClickX", at.x());
+    ZvCabPutInt(data_->runCab, "RClickY", at.y());
+  }
   ZvCtlDoAction(data_->window, data_, elem_, zvCtlTrigControlRightClick);
 }
 

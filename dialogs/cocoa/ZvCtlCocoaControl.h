@@ -90,6 +90,8 @@ class ZvCtlCocoaControlBase {
   virtual int MultiGetSelCountIncludingHidden() { return 0; }
   // ---- Focus, tooltips, images ----
   virtual void SetAsFocus();
+  // True when the control's view (or a view inside it) is its window's focus widget.
+  bool HasFocus();
   virtual void SetAsDefault() {}
   void SetTooltipUTF8(const char* text);
   virtual void SetTooltipNSString(const QString& text);
@@ -137,7 +139,8 @@ class ZvCtlCocoaControlBase {
   // Sends a control hit for the element (sub-event: 0 click, 1 text, ...).
   void SendCommand(int subEvent);
   // Runs trigger 31 when the element reports right clicks and is enabled.
-  void RightMouseDown();
+  // A right press at a point of the control's view (its own coordinates).
+  void RightMouseDown(QPoint at);
   // Remembers a widget this wrapper made: deleted with it unless a window took it.
   void NameWidget(QWidget* w);
 

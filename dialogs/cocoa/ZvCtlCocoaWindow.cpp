@@ -503,6 +503,15 @@ class QtDialogPlatform : public ZvCtlPlatform {
   std::string GetText(SMacDialogInfo*, SZvCtlElemInfo* info) override { return C(info)->GetTextUTF8(); }
   void SetText(SMacDialogInfo*, SZvCtlElemInfo* info, const char* text) override { C(info)->SetTextUTF8(text); }
   void SelectEdit(SMacDialogInfo*, SZvCtlElemInfo* info) override { C(info)->SetAsFocus(); }
+  void SendTextToEdit(SMacDialogInfo*, SZvCtlElemInfo* info, const char* text) override {
+    ZvCtlCocoaControlBase* control = C(info);
+    if (control->HasFocus()) {
+      control->SendTextToEditUTF8(text, false);
+    } else {
+      control->SetAsFocus();
+      control->SendTextToEditUTF8(text, true);
+    }
+  }
   int CountItems(SMacDialogInfo*, SZvCtlElemInfo* info) override { return C(info)->CurrentItemCount(); }
   int GetCurSel(SMacDialogInfo*, SZvCtlElemInfo* info) override { return C(info)->CurrentSelectedItem(); }
   void SetCurSel(SMacDialogInfo*, SZvCtlElemInfo* info, int index) override { C(info)->SetSelectedItem(index); }

@@ -95,21 +95,18 @@ std::string SizeText(const ASFixedPoint& size, int flags) {
 
 void AddLine(SZvCab* itemList, const std::string& line) { ZvCtlAddListItemToCab(itemList, line.c_str(), ASAtomNull); }
 
-// The page line(s) of a run: "Pages: 1-3, 7", the ranges separated by
-// commas, a new line after 50 bytes.
+// The page line(s) of a run: "Pages: 1-3 7 ", each page or range followed by
+// a blank; a line longer than 50 bytes is ended before the next range, and the
+// next line begins with three blanks.
 void AddPageLines(SZvCab* itemList, const SPageSizeRun* run) {
   std::string line = Message("uifile.rpt.pagesize.page");
   for (const SPageSizeRange* range = run->firstRange; range != nullptr; range = range->next) {
-    const bool first = range == run->firstRange;
-    if (!first) line += ",";
     if (line.size() > kPageLineBytes) {
       AddLine(itemList, line);
       line = "   ";
-    } else if (!first) {
-      line += " ";
     }
-    line += range->first == range->last ? Formatted("%d", {range->first + 1})
-                                        : Formatted("%d-%d", {range->first + 1, range->last + 1});
+    line += range->first == range->last ? Formatted("%d ", {range->first + 1})
+                                        : Formatted("%d-%d ", {range->first + 1, range->last + 1});
   }
   AddLine(itemList, line);
 }

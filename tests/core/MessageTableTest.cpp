@@ -170,6 +170,28 @@ TEST_F(MessageTableTest, DebugReportsAsQuestions) {
   testing::internal::GetCapturedStderr();
 }
 
+TEST_F(MessageTableTest, DebugReportsAreCutBeforeTheQuestion) {
+  // A bad escape in a very long line reports the line; the question shows at
+  // most 1,999 characters of the report (never half a character) before its
+  // own closing sentence.
+  SetMessageDebugMode(1);
+  std::string longLine = "\\q";
+  for (int i = 0; i < 3000; ++i) longLine += "\xC3\xA9";  // e acute
+  testing::internal::CaptureStderr();
+  AddMessage("long.escape", longLine.c_str(), table_.get(), 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  const std::string tail = "\nOK to continue error reporting, Cancel to stop";
+  size_t end = err.find(tail);
+  ASSERT_NE(end, std::string::npos) << err.substr(0, 200);
+  size_t begin = err.find("Bad escape character following");
+  ASSERT_NE(begin, std::string::npos);
+  std::string report = err.substr(begin, end - begin);
+  size_t characters = 0;
+  for (unsigned char c : report) characters += (c & 0xC0) != 0x80;
+  EXPECT_EQ(characters, 1999u);
+  EXPECT_NE(static_cast<unsigned char>(report.back()), 0xC3) << "a character was split";
+}
+
 TEST(MessageReferences, ExpandMREFCopiesBounded) {
   InitSystemMessageTable();
   AddMessage("test.mref.ok", "OK button text here", gSystemMessageTable, 0);

@@ -433,6 +433,29 @@ TEST_F(CocoaDialog, RightClickOnEmptySpaceRunsTheWindowTriggerWithThePoint) {
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 
+TEST_F(CocoaDialog, RightPressOnAButtonStoresThePointForItsMenu) {
+  // A button that takes right clicks itself runs its trigger on the press; the
+  // menu it opens needs the point, in the button's coordinates, in the run cabinet.
+  TriggerLog log;
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Right press", 0));
+  SZvCtlElem* button =
+      ZvCtlOrFlags2(ZvCtlAddNewElement(d.get(), zvCtlPushButton, 0, 41, "Button", nullptr), zvCtlFlag2_RightClick);
+  ZvCtlSetActionCallback(button, 0, TriggerLog::Record, &log);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  auto* widget = FindWidget<QAbstractButton>(data.get(), 41);
+  ASSERT_NE(widget, nullptr);
+  for (QPoint p : {QPoint(7, 5), QPoint(12, 9)}) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), widget->mapToGlobal(QPointF(p)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    EXPECT_EQ(ZvCabGetInt(data->runCab, "RClickX", -1), p.x());
+    EXPECT_EQ(ZvCabGetInt(data->runCab, "RClickY", -1), p.y());
+  }
+  EXPECT_EQ(log.Count(41, zvCtlTrigControlRightClick), 2);
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
 TEST_F(CocoaDialog, RightClickOnAnElementThatReportsThemRunsItsTrigger) {
   TriggerLog log;
   ZvCtlDialogPtr d(ZvCtlNewDialog("Right click", 0));

@@ -90,6 +90,33 @@ TEST_F(CocoaElements, EditTextEventsPlaceholderAndInsertion) {
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 
+TEST_F(CocoaElements, TextSentByNumberGoesToTheSelectionOnlyWhenFocused) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Send", 0));
+  ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, 20, "", nullptr);
+  ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, 21, "", nullptr);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  auto* first = FindWidget<QLineEdit>(data.get(), 20);
+  auto* second = FindWidget<QLineEdit>(data.get(), 21);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  MacCocoaDialogSetItemText(w, 20, "abc");
+  MacCocoaDialogSetItemText(w, 21, "xyz");
+  MacCocoaDialogSelectEditItem(w, 21);
+  // Not focused: the field takes the focus and the text is appended.
+  first->setSelection(1, 1);
+  MacCocoaDialogSendTextToEditUtf8(w, 20, "Z");
+  EXPECT_EQ(first->text(), "abcZ");
+  EXPECT_EQ(first->window()->focusWidget(), first);
+  // Focused: the text replaces the selection.
+  first->setSelection(1, 1);
+  MacCocoaDialogSendTextToEditUtf8(w, 20, "Y");
+  EXPECT_EQ(first->text(), "aYcZ");
+  EXPECT_EQ(second->text(), "xyz");
+  MacCocoaDialogSendTextToEditUtf8(w, 99, "ignored");  // no such control: nothing happens
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
 TEST_F(CocoaElements, PopupMeasuringLeavesTheShownPopupAlone) {
   ZvCtlDialogPtr d(ZvCtlNewDialog("Popup", 0));
   SZvCtlElem* pull = ZvCtlAddNewElement(d.get(), zvCtlPullDown, 0, 30, "", nullptr);

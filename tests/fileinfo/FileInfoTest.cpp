@@ -99,7 +99,7 @@ TEST_F(FileInfo, ReportLinesPerRunOfSizes) {
       {"one size: only the size line", {letter, letter, letter}, {"size"}},
       {"pages 1-3 and 7, then the rest",
        {letter, letter, letter, a4, a4, a4, letter},
-       {"Pages: 1-3, 7", "size", "Pages: 4-6", "size"}},
+       {"Pages: 1-3 7 ", "size", "Pages: 4-6 ", "size"}},
       {"a trim box 0.005 pt smaller is the same size",
        {"<< /MediaBox [0 0 612 792] /TrimBox [0 0 611.995 792] >>"},
        {"size"}},
@@ -126,7 +126,7 @@ TEST_F(FileInfo, LongPageListsWrapIntoIndentedLines) {
     pages.push_back(PageOf(i % 2 == 0 ? "<< /MediaBox [0 0 612 792] >>" : "<< /MediaBox [0 0 595 842] >>"));
   const std::vector<std::string> lines = ReportOf(Pdf("wrap.pdf", pages));
   ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[0].rfind("Pages: 1, 3, 5, ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("Pages: 1 3 5 ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1].rfind("   ", 0), 0u) << "a continued line starts with three blanks";
   std::string joined;
   for (const std::string& line : lines)
