@@ -528,6 +528,25 @@ SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* te
   return info;
 }
 
+std::string FontEmbedInfoRefusalMessage(SFontEmbedInfo* info, const char* text) {
+  if (info == nullptr) return {};
+  const char* name = info->fontName != nullptr ? info->fontName : "";
+  for (const char* p = text != nullptr ? text : ""; *p;) {
+    const char* start = p;
+    const ASUns32 c = NextUTF8Ordinal(&p, 0xFFFD);
+    const std::string one(start, static_cast<size_t>(p - start));
+    bool settable = false;
+    if (info->kind == 0) settable = IsLosslessUTF8ToWinANSITerm(one.c_str()) != 0;
+    else if (info->kind == 1) settable = IsLosslessUTF8ToMacRomanTerm(one.c_str()) != 0;
+    else {
+      unsigned char codes[16];
+      settable = FontEmbedInfoMapText(info, one.c_str(), codes, sizeof codes) > 0;
+    }
+    if (!settable) return FormatSystemMessage("font.cannot.set.char", {Utf8Of(c).c_str(), Hex(c).c_str(), name});
+  }
+  return {};
+}
+
 long FontEmbedInfoMapText(SFontEmbedInfo* info, const char* text, unsigned char* out, long outSize) {
   if (info == nullptr || out == nullptr || outSize <= 0) return -1;
   const char* t = text ? text : "";

@@ -20,6 +20,8 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/messages/MessageTable.h"
 #include "engine/PageMerge.h"
+#include "host/api/HostException.h"
+#include "marking/StickOnText.h"
 #include "marking/DataMergeCommand.h"
 #include "marking/DataMergeEngine.h"
 #include "marking/DataMergeFiles.h"
@@ -284,6 +286,65 @@ TEST_F(DataMergeEngine, TextInAnyScriptOrARefusalNamingTheCharacter) {
   EXPECT_TRUE(QpdfCheck(out));
   EXPECT_NE(PageText(out, 1).find("Ünïcödé 東京"), std::string::npos) << PageText(out, 1);
   EXPECT_NE(PageText(out, 2).find("Søren"), std::string::npos) << PageText(out, 2);
+}
+
+// A quoted cell holding a line break (as spreadsheet programs write a
+// two-line street) prints both lines' text on one line, in a standard font
+// and in an embedded two-byte font alike: six records, six cards, nothing
+// left out; a euro sign in Times-Roman is printed as typed.
+TEST_F(DataMergeEngine, CellsWithLineBreaksPrintEveryLine) {
+  std::string rows = "Name,Street\n";
+  for (int i = 1; i <= 6; ++i)
+    rows += "\xCE\x9D" + std::to_string(i) + ",\"Main St " + std::to_string(i) + (i % 2 ? "\r\n" : "\n") +
+            "Flat " + std::to_string(i) + "\"\n";
+  const std::string data = WriteData("streets.csv", rows);
+  for (const char* font : {"DejaVuSans", "TR"}) {
+    ZvCabPtr params = Params(data, "Master");
+    SZvCab* field = ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0);
+    ZvCabPutStringCopy(field, "FieldName", "Street");
+    ZvCabPutStringCopy(field, "Font", font);
+    std::string message;
+    const std::string out = Merge(1, params.get(), &message, std::string(font) + ".pdf");
+    ASSERT_FALSE(out.empty()) << font << ": " << message;
+    EXPECT_TRUE(QpdfCheck(out));
+    ASSERT_EQ(PageCount(out), 6) << font;
+    for (int page = 1; page <= 6; ++page) {
+      const std::string n = std::to_string(page);
+      EXPECT_NE(PageText(out, page).find("Main St " + n + " Flat " + n), std::string::npos)
+          << font << " card " << page << ": " << PageText(out, page);
+    }
+  }
+  const std::string euro = WriteData("euro.csv", "Name\nPrice: \xE2\x82\xAC" "12\n");
+  ZvCabPtr params = Params(euro);
+  std::string message;
+  const std::string out = Merge(1, params.get(), &message, "euro.pdf");
+  ASSERT_FALSE(out.empty()) << message;
+  EXPECT_NE(PageText(out, 1).find("Price: \xE2\x82\xAC" "12"), std::string::npos) << PageText(out, 1);
+}
+
+// A text that the record's embedded font cannot set is refused by name
+// before anything of its mark is written, never left out in silence.
+TEST_F(DataMergeEngine, TextTheEmbeddedFontCannotSetIsRefused) {
+  const std::string in = MakeNumberedTextPdf(folder_ + "/refuse.pdf", 1, 300, 400);
+  DocPtr doc = OpenPdf(in);
+  PageMergeInfoPtr merge(NewPageMergeInfo());
+  char error[1000] = "";
+  // Made for Latin letters only: a one-byte font.
+  AddTextInfoPtr text(NewAddTextInfo(doc.get(), "DejaVuSans", "abc", 0, 0, 0, merge.get(), nullptr, error,
+                                     sizeof error));
+  ASSERT_NE(text, nullptr) << error;
+  ZvCabPtr place(ZvCabNewInner());
+  PagePtr page(PDDocAcquirePage(doc.get(), 0));
+  std::string refusal;
+  try {
+    AddTexttoPage(text.get(), page.get(), place.get(), "ab \xCE\xA9", nullptr, nullptr);
+  } catch (const HostException& e) {
+    char buffer[1000] = "";
+    ASGetErrorString(e.code(), buffer, sizeof buffer);
+    refusal = buffer;
+  }
+  EXPECT_NE(refusal.find("\"\xCE\xA9\" (U+03A9)"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("DejaVuSans"), std::string::npos) << refusal;
 }
 
 TEST_F(DataMergeEngine, TextBlockLayout) {

@@ -174,7 +174,11 @@ TEST(FontEmbed, StandardFontsRefuseCharactersTheyCannotSet) {
   UseEnglishMessages();
   struct Case { ASInt32 code; const char* text; ASInt32 result; } cases[] = {
       {kTimesRoman, "S\xC3\xB8ren \xC3\x98rsted \xE2\x82\xAC", -1},  // WinAnsi
-      {kHelvetica, "\xEF\xAC\x81 \xE2\x88\x9A", -1},                  // fi ligature and root: Mac OS Roman only
+      {kHelvetica, "\xEF\xAC\x81 \xC3\xBF", -1},                       // fi ligature: MacRomanEncoding only
+      // Mac OS Roman has these, PDF's MacRomanEncoding names no glyph for them.
+      {kHelvetica, "\xEF\xAC\x81 \xE2\x88\x9A", 0x221A},
+      {kTimesRoman, "\xCF\x80 \xE2\x89\xA4 \xE2\x88\x9E \xCE\xA9 \xE2\x89\xA0", 0x3C0},
+      {kTimesRoman, "Price: \xE2\x82\xAC" "12", -1},                         // WinAnsi has the euro sign
       {kTimesRoman, "Ünïcödé 東京", 0x6771},
       {kCourier, "ab\xD0\x96", 0x416},
       {kDefaultJapanese, "\xE6\x9D\xB1\xE4\xBA\xAC", -1},
