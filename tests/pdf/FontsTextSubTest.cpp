@@ -105,6 +105,17 @@ void DocumentKeysStampsAndNames() {
   for (const char* c : {"_", "x", "a", ".", "0", "9", " "})
     EXPECT_NE(chars.find(c), std::string::npos) << c;
   EXPECT_EQ(TxtSubUserValueLookup("x"), nullptr);
+  // A document never saved has no name: the fallbacks stand.
+  PDDoc unsaved = PDDocCreate();
+  PDPageRelease(PDDocCreatePage(unsaved, PDBeforeFirstPage, {0, 792 * fixedOne, 612 * fixedOne, 0}));
+  TxtSubInfoPtr fresh(NewTxtSubInfo(unsaved));
+  EXPECT_EQ(Expand("[Doc:FileName|unsaved] [Doc:FullName|none] [Doc:ParentDir|here] [Doc:FileNameNoSuffix]",
+                   fresh.get()),
+            "unsaved none here [Doc:FileNameNoSuffix]");
+  const std::string unsavedChars = TxtSubAllStringChars("[Doc:FileName|unsaved]", 0, 0, fresh.get());
+  EXPECT_NE(unsavedChars.find('u'), std::string::npos) << unsavedChars;
+  fresh.reset();
+  PDDocClose(unsaved);
 }
 
 TEST(BaseFonts, WidthsEncodingsAndDictionaries) {
