@@ -254,6 +254,16 @@ TEST_F(DataMergeEngine, FieldErrors) {
   ZvCabPutStringCopy(field, "Path", (folder_ + "/in.pdf").c_str());
   EXPECT_TRUE(Merge(3, params.get(), &message).empty());
   EXPECT_EQ(message, "Data merge error: bad page number '12a' from column Page, row 2");
+  // A record asking for a page beyond the file's end is named by its line
+  // in the data file (a two-line cell before it counts as two lines).
+  const std::string three = MakeNumberedTextPdf(folder_ + "/three.pdf", 3, 300, 400);
+  ZvCabPutStringCopy(field, "Path", three.c_str());
+  ZvCabPutStringCopy(params.get(), "File",
+                     WriteData("beyond.csv", "Name,Page\n\"Ada\nLovelace\",1\nBo,5\nCy,2\n").c_str());
+  EXPECT_TRUE(Merge(3, params.get(), &message, "beyond.pdf").empty());
+  EXPECT_EQ(message, FormatSystemMessage("datamerge.err.34", {4, 5, three.c_str(), 3}));
+  EXPECT_NE(message.find("line 4"), std::string::npos) << message;
+  ZvCabPutStringCopy(params.get(), "File", data.c_str());
   ZvCabRemove(field, "Path");
   EXPECT_TRUE(Merge(3, params.get(), &message).empty());
   EXPECT_EQ(message, GetSystemMessage("datamerge.err.33"));
