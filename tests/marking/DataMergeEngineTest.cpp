@@ -141,6 +141,36 @@ TEST_F(DataMergeEngine, BlankRecordsAndPagesPerRecord) {
   EXPECT_EQ(message, GetSystemMessage("datamerge.err.19"));
 }
 
+// A record is blank only when every cell the fields print is blank: three
+// tickets with one empty printed cell each still give three cards; a record
+// whose printed cells are all empty is skipped (though another column holds
+// data), and the run says how many were.
+TEST_F(DataMergeEngine, SkippedRecordsAreThoseWithEveryPrintedCellBlankAndAreCounted) {
+  const std::string data =
+      WriteData("tickets.csv", "Name,Seat,Note\nAda,,vip\n,12,\nCy,14,\n,,paid\n");
+  ZvCabPtr params = Params(data, "Master");
+  SZvCab* fields = ZvCabGetCab(params.get(), "Fields");
+  SZvCab* seat = ZvCabNewInner();
+  ZvCabPutAtom(seat, "FieldMode", ASAtomFromString("SimpleText"));
+  ZvCabPutStringCopy(seat, "FieldName", "Seat");
+  ZvCabPutAtom(seat, "Font", ASAtomFromString("TR"));
+  ZvCabPutAtom(seat, "Align", ASAtomFromString("BR"));
+  ZvCabArrayPutCab(fields, 1, seat);
+  std::string message;
+  const std::string out = Merge(1, params.get(), &message);
+  ASSERT_FALSE(out.empty()) << message;
+  ASSERT_EQ(PageCount(out), 3);
+  EXPECT_NE(PageText(out, 1).find("Ada"), std::string::npos);
+  EXPECT_NE(PageText(out, 2).find("12"), std::string::npos);
+  EXPECT_NE(PageText(out, 3).find("Cy"), std::string::npos);
+  EXPECT_EQ(message, FormatSystemMessage("datamerge.note.skipped", {1}));
+  // Nothing skipped: no note.
+  ZvCabPutBool(params.get(), "SkipBlankRecords", false);
+  ASSERT_FALSE(Merge(1, params.get(), &message, "all.pdf").empty()) << message;
+  EXPECT_EQ(PageCount(folder_ + "/all.pdf"), 4);
+  EXPECT_EQ(message, "");
+}
+
 TEST_F(DataMergeEngine, MasterCopiesPerRecord) {
   std::string rows = "Name\n";
   for (int i = 1; i <= 50; ++i) rows += "Person" + std::to_string(i) + "\n";
