@@ -382,8 +382,13 @@ bool AddTexttoPage(SAddTextInfo* info, PDPage page, SZvCab* params, const char* 
                    const char* suffix) {
   if (info == nullptr || page == nullptr || info->merge == nullptr) return false;
   if (text == nullptr || *text == '\0') return true;
-  AddNumberProcessor(page, params, text, info->embedded, info->substitution, info->firstPageOffset, info->merge,
-                     nullptr, info->tag, prefix, suffix);
+  // A record made with a substitution character sets it for what its font
+  // lacks; one made without refuses such a text by name.
+  const std::string replaced = info->embedded != nullptr && info->substitutionChar != '\0'
+                                   ? FontEmbedInfoReplaceUnsettable(info->embedded, text, info->substitutionChar)
+                                   : std::string(text);
+  AddNumberProcessor(page, params, replaced.c_str(), info->embedded, info->substitution, info->firstPageOffset,
+                     info->merge, nullptr, info->tag, prefix, suffix);
   return true;
 }
 

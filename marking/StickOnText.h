@@ -129,6 +129,8 @@ struct AddTextInfoDeleter {
 using AddTextInfoPtr = std::unique_ptr<SAddTextInfo, AddTextInfoDeleter>;
 // Writes the text (an absent or empty one writes nothing) on the page; false
 // when the record, the page or the record's page-merge record is missing.
+// A character the record's embedded font cannot set becomes the record's
+// substitution character, or, when it has none (0), raises the refusal.
 bool AddTexttoPage(SAddTextInfo* info, PDPage page, SZvCab* params, const char* text, const char* prefix,
                    const char* suffix);
 // Measures the text on the page of the record's document; false without a
