@@ -171,6 +171,39 @@ TEST_F(DataMergeEngine, SkippedRecordsAreThoseWithEveryPrintedCellBlankAndAreCou
   EXPECT_EQ(message, "");
 }
 
+// Two merges in a row onto pages whose content ends under a flipped matrix
+// (as cairo writes it), turned by /Rotate 0 and 90: both runs' texts stand
+// upright at the displayed top left.
+TEST_F(DataMergeEngine, SuccessiveMergesOnFlippedPagesStayUpright) {
+  const std::string data = WriteData("two.csv", "Name\nAda\nBo\n");
+  const std::string in = MakeFixturePdf(
+      folder_ + "/flipped.pdf",
+      {{"<< /MediaBox [0 0 300 400] >>", {"1 0 0 -1 0 400 cm q 0 0 1 rg 100 100 50 50 re f Q"}},
+       {"<< /MediaBox [0 0 300 400] /Rotate 90 >>", {"1 0 0 -1 0 400 cm q 0 0 1 rg 100 100 50 50 re f Q"}}});
+  DocPtr doc = OpenPdf(in);
+  for (double yOff : {18.0, 60.0}) {
+    ZvCabPtr params = Params(data);
+    ZvCabPutDouble(ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0), "YOff", yOff);
+    PageMergeInfoPtr merge(NewPageMergeInfo());
+    char text[1000] = "";
+    ASSERT_TRUE(PerformDataMergeOnPDDoc(doc.get(), params.get(), false, merge.get(), text, sizeof text)) << text;
+  }
+  const std::string out = folder_ + "/flipped-out.pdf";
+  SavePdf(doc.get(), out);
+  for (int page = 1; page <= 2; ++page) {
+    const std::map<std::string, Box> boxes = BoxesOfPage(out, page);
+    const std::string name = page == 1 ? "Ada" : "Bo";
+    ASSERT_EQ(boxes.count(name), 1u) << page;
+    // Both runs wrote the same word: poppler keeps the last box it finds.
+    EXPECT_NEAR(boxes.at(name).xMin, 18, 1) << page;
+    EXPECT_LT(boxes.at(name).yMax, 80) << page;
+  }
+  // Each run's text once, upright, near the top: 18 and 60 points down.
+  std::string out2;
+  RunCommand("pdftotext -bbox '" + out + "' - | grep -c 'xMin=\"18.0'", &out2);
+  EXPECT_EQ(std::atoi(out2.c_str()), 4) << out2;
+}
+
 TEST_F(DataMergeEngine, MasterCopiesPerRecord) {
   std::string rows = "Name\n";
   for (int i = 1; i <= 50; ++i) rows += "Person" + std::to_string(i) + "\n";
