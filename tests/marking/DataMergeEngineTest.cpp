@@ -43,18 +43,23 @@ class DataMergeEngine : public ::testing::Test {
     return path;
   }
 
+  // A simple-text field of the column in Times-Roman at the alignment.
+  static SZvCab* SimpleTextField(const char* column, const char* align) {
+    SZvCab* field = ZvCabNewInner();
+    ZvCabPutAtom(field, "FieldMode", ASAtomFromString("SimpleText"));
+    ZvCabPutStringCopy(field, "FieldName", column);
+    ZvCabPutAtom(field, "Font", ASAtomFromString("TR"));
+    ZvCabPutAtom(field, "Align", ASAtomFromString(align));
+    return field;
+  }
+
   // Parameters of one simple-text field on column Name.
   ZvCabPtr Params(const std::string& data, const char* mode = "Existing") {
     ZvCabPtr params(ZvCabNewInner());
     ZvCabPutStringCopy(params.get(), "File", data.c_str());
     ZvCabPutAtom(params.get(), "MasterMode", ASAtomFromString(mode));
     SZvCab* fields = ZvCabNewInner();
-    SZvCab* field = ZvCabNewInner();
-    ZvCabPutAtom(field, "FieldMode", ASAtomFromString("SimpleText"));
-    ZvCabPutStringCopy(field, "FieldName", "Name");
-    ZvCabPutAtom(field, "Font", ASAtomFromString("TR"));
-    ZvCabPutAtom(field, "Align", ASAtomFromString("TL"));
-    ZvCabArrayPutCab(fields, 0, field);
+    ZvCabArrayPutCab(fields, 0, SimpleTextField("Name", "TL"));
     ZvCabPutCab(params.get(), "Fields", fields);
     return params;
   }
@@ -149,13 +154,7 @@ TEST_F(DataMergeEngine, SkippedRecordsAreThoseWithEveryPrintedCellBlankAndAreCou
   const std::string data =
       WriteData("tickets.csv", "Name,Seat,Note\nAda,,vip\n,12,\nCy,14,\n,,paid\n");
   ZvCabPtr params = Params(data, "Master");
-  SZvCab* fields = ZvCabGetCab(params.get(), "Fields");
-  SZvCab* seat = ZvCabNewInner();
-  ZvCabPutAtom(seat, "FieldMode", ASAtomFromString("SimpleText"));
-  ZvCabPutStringCopy(seat, "FieldName", "Seat");
-  ZvCabPutAtom(seat, "Font", ASAtomFromString("TR"));
-  ZvCabPutAtom(seat, "Align", ASAtomFromString("BR"));
-  ZvCabArrayPutCab(fields, 1, seat);
+  ZvCabArrayPutCab(ZvCabGetCab(params.get(), "Fields"), 1, SimpleTextField("Seat", "BR"));
   std::string message;
   const std::string out = Merge(1, params.get(), &message);
   ASSERT_FALSE(out.empty()) << message;
