@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "pdf/ContentTokens.h"
 #include "pdf/CosCopy.h"
 #include "pdf/Matrices.h"
 #include "pdf/PageBoxes.h"
@@ -102,8 +103,7 @@ void TrackMatrix(Scan& s, const std::string& op, const char* buffer, ASInt32 len
     if (s.level > 0) --s.level;
   } else if (op == "cm") {
     double n[6];
-    const std::string text(buffer, static_cast<std::size_t>(length));
-    if (std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) == 6)
+    if (ParseStatementNumbers(buffer, buffer + length, n, 6))
       s.stack[s.level] = MatrixMultiply(MatrixFromFloat(n[0], n[1], n[2], n[3], n[4], n[5]), s.stack[s.level]);
   }
 }

@@ -156,8 +156,7 @@ void CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj 
     }
     if (opIs("Tr")) {
       double mode = 0;
-      const std::string operands(bytes, opOffset);
-      if (std::sscanf(operands.c_str(), "%lf", &mode) == 1 && mode == 2) info->tr2Seen = true;
+      if (ParseStatementNumbers(bytes, bytes + opOffset, &mode, 1) && mode == 2) info->tr2Seen = true;
     }
     PageMergeWriteBytes(info, bytes, size);
   }

@@ -16,6 +16,7 @@
 #include "core/mfutil/MFUtil.h"
 #include "core/mfutil/MfFiles.h"
 #include "engine/ResourceMerge.h"
+#include "pdf/ContentTokens.h"
 #include "pdf/ContentWorkarounds.h"
 #include "pdf/colour/PageMergeSeam.h"
 #include "pdf/CosCopy.h"
@@ -85,10 +86,10 @@ ASBool WalkStatement(void* data, PDPage, char* buffer, ASInt32* length, ASInt32,
     if (w.level > 0) --w.level;
     else w.unbalanced = true;
   } else if (op == "cm") {
+    // The statement text holds what came before the operands (white space,
+    // comments such as the "% Fix-up matrix" line this record writes).
     double n[6] = {0, 0, 0, 0, 0, 0};
-    // The buffer holds the whole statement; the numbers come first.
-    const std::string text(buffer, static_cast<std::size_t>(*length));
-    if (std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) == 6) {
+    if (ParseStatementNumbers(buffer, buffer + *length, n, 6)) {
       const SZvDoubleMatrix m = DoubleMatrixFromFloat(n[0], n[1], n[2], n[3], n[4], n[5]);
       w.stack[w.level] = DoubleMatrixMultiply(m, w.stack[w.level]);
     }

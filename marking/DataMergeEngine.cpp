@@ -137,6 +137,7 @@ struct SDataMergeInfo {
   std::vector<SAddTextInfo*> fontText;            // per font slot: owned by the run
   std::unique_ptr<SZvDataMergeFileInfo, ZvDataMergeFileInfoDeleter> files;
   ASInt32 inserted = 0;
+  ASInt32 skipped = 0;  // blank records passed over
   bool cancelled = false;
   std::vector<bool> blankRows;                    // by row offset, when blank records are skipped
 
@@ -343,7 +344,10 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
       break;
     }
     const size_t at = static_cast<size_t>(row);
-    if (skipBlank && at < run.blankRows.size() && run.blankRows[at]) continue;
+    if (skipBlank && at < run.blankRows.size() && run.blankRows[at]) {
+      ++run.skipped;
+      continue;
+    }
     if (master) {
       first = PDDocGetNumPages(run.doc);
       for (ASInt32 i = 0; i < m; ++i) PDDocDuplicatePage(run.doc, n + i, PDDocGetNumPages(run.doc) - 1, true);
@@ -401,6 +405,10 @@ bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
     merged = MergeRecords(run, message, size);
     progress.End();
   }
+  // Records are skipped when every printed cell is blank, though other
+  // columns may hold data: the run says how many.
+  if (merged && !run.cancelled && run.skipped > 0)
+    Say(message, size, FormatSystemMessage("datamerge.note.skipped", {static_cast<int>(run.skipped)}));
   // The master pages and the inserted file pages go; what was merged stays,
   // also after a failure part way.
   const ASInt32 drop = IsMasterMode(params) && PDDocGetNumPages(run.doc) > run.startPageCount + run.inserted
@@ -475,8 +483,10 @@ void DataMergeCallbackStart(SZvCab* process, SZvCab* argument) {
   if (doc == nullptr) return;
   char message[1000] = "";
   if (PerformDataMergeOnPDDoc(doc, ZvCabGetCab(process, "Params"), ProcessControlNewdocCopierIsNewDoc(process, argument),
-                              ProcWorkGetPageMergeInfo(process), message, sizeof message))
+                              ProcWorkGetPageMergeInfo(process), message, sizeof message)) {
+    if (message[0] != '\0') NoteMessageUTF8(message);
     return;
+  }
   if (message[0] != '\0') ErrMessageUTF8(message);
   ProcManMarkCancelProcess(process, message[0] != '\0' ? message : nullptr);
 }

@@ -48,8 +48,9 @@ void DataMergeCallbackTerminate(SZvCab* process, SZvCab* argument);
 
 // The merge of the parameters' data file into doc. With no page-merge record
 // one is made (and freed) here. False with a message on failure; false with
-// no message when a merge into a new document was cancelled. Host errors
-// pass on after the clean-up.
+// no message when a merge into a new document was cancelled. True on success,
+// with the note of how many blank records were skipped in the message buffer
+// (empty when none was). Host errors pass on after the clean-up.
 bool PerformDataMergeOnPDDoc(PDDoc doc, SZvCab* params, bool newDoc, SPageMergeInfo* merge, char* message,
                              size_t size);
 

@@ -8,6 +8,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/text/TextFormat.h"
 #include "core/text/Utf8.h"
+#include "host/api/HostException.h"
 #include "marking/DataMergeEngine.h"
 #include "marking/DataMergeSource.h"
 #include "marking/StickOnArtPlacement.h"
@@ -20,6 +21,22 @@ constexpr ASInt32 kMaxPageNumber = 999999999;
 bool Fail(char* message, size_t size, const std::string& text) {
   if (message != nullptr && size > 0) UTF8CopyTerm(message, size, text.c_str());
   return false;
+}
+
+// The page count of the file the insertion parameters name; -1 when it
+// cannot be opened (the insertion then says why).
+ASInt32 FilePageCount(SZvCab* insert) {
+  ASInt32 pages = -1;
+  try {
+    bool wasOpen = false;
+    PDDoc file = OpenForInsertFile(insert, "DIPath", "Path", false, &wasOpen);
+    if (file == nullptr) return -1;
+    pages = PDDocGetNumPages(file);
+    PDDocClose(file);  // the opening took a reference of its own, as the insertion's does
+  } catch (const HostException&) {
+    return -1;
+  }
+  return pages;
 }
 
 }  // namespace
@@ -71,6 +88,7 @@ bool ZvDataMergeHandleFileColumn(SZvDataMergeFileInfo* info, const char* path, c
     }
     if (number == 0) continue;
     file->lowest = std::min(file->lowest, number);
+    if (number > file->highest) file->highestRow = row;
     file->highest = std::max(file->highest, number);
     info->anyInsert = true;
   }
@@ -106,6 +124,16 @@ bool ZvDataMergeCopyFiles(SZvDataMergeFileInfo* info, PDDoc doc, ASInt32 after, 
     ZvCabPutAtom(insert.get(), "Range", ASAtomFromString("SubDoc"));
     ZvCabPutInt(insert.get(), "FromPage", file.lowest);
     ZvCabPutInt(insert.get(), "ToPage", file.highest);
+    // A record asking for a page beyond the file's end is named, with the
+    // page and the file's length, before anything is inserted.
+    const ASInt32 pages = FilePageCount(insert.get());
+    if (pages >= 0 && file.highest > pages) {
+      *count = PDDocGetNumPages(doc) - before;
+      return Fail(message, size,
+                  FormatSystemMessage("datamerge.err.34",
+                                      {static_cast<int>(ZvDataSourceGetRowLineNumber(info->source, file.highestRow)),
+                                       static_cast<int>(file.highest), file.path.c_str(), static_cast<int>(pages)}));
+    }
     ASInt32 inserted = 0;
     bool done = false;
     try {

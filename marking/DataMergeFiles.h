@@ -19,6 +19,7 @@ struct SZvDataMergePerFileInfo {
   std::string path;
   ASInt32 lowest = 999999999;
   ASInt32 highest = -1;
+  ASInt32 highestRow = 0;  // the data row that asks for the highest page
   ASInt32 inserted = 0;    // pages inserted from the file
   ASInt32 firstIndex = 0;  // index in the document of its first inserted page
 };

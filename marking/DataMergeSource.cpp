@@ -261,22 +261,38 @@ bool CheckNames(const SZvDataSource* source, char* message, size_t size) {
   return true;
 }
 
+// The line of the text that the offset stands on, counted from 1 as
+// editors do: every line end before it counts (a CR LF is one), those
+// inside quoted cells included.
+ASInt32 LineNumberAt(const std::string& t, size_t offset) {
+  ASInt32 line = 1;
+  for (size_t i = 0; i < offset && i < t.size();) {
+    if (LineEnd(t[i])) {
+      ++line;
+      i = PassLineEnd(t, i);
+    } else {
+      ++i;
+    }
+  }
+  return line;
+}
+
 // Walks the text field by field; answers -1 when the quoting is sound, else
-// the number of the failing record (0 the column-name line). A quoted field
-// runs to its closing quote, line ends included, and must then be followed
-// by the separator, a line end or the end of the text; a field left open at
-// the end fails on the record where it began. An unquoted field may hold no
-// double quote.
+// the line (from 1) of the bad quotation mark. A quoted field runs to its
+// closing quote, line ends included, and must then be followed by the
+// separator, a line end or the end of the text; a field left open at the
+// end fails on the line where its opening quote stands. An unquoted field
+// may hold no double quote.
 ASInt32 BadQuotingLine(const std::string& t, char separator) {
-  ASInt32 line = 0;
   size_t i = 0;
   while (i < t.size()) {
     if (t[i] == '"') {
+      const size_t opening = i;
       bool inside = true;
       ++i;
       for (;;) {
         if (i >= t.size()) {
-          if (inside) return line;
+          if (inside) return LineNumberAt(t, opening);
           break;
         }
         const char c = t[i];
@@ -292,26 +308,20 @@ ASInt32 BadQuotingLine(const std::string& t, char separator) {
           ++i;
           break;
         } else if (LineEnd(c)) {
-          ++line;
           i = PassLineEnd(t, i);
           break;
         } else {
-          return line;
+          return LineNumberAt(t, i);
         }
       }
       continue;
     }
     while (i < t.size() && !LineEnd(t[i]) && t[i] != separator) {
-      if (t[i] == '"') return line;
+      if (t[i] == '"') return LineNumberAt(t, i);
       ++i;
     }
     if (i >= t.size()) break;
-    if (LineEnd(t[i])) {
-      ++line;
-      i = PassLineEnd(t, i);
-    } else {
-      ++i;
-    }
+    i = LineEnd(t[i]) ? PassLineEnd(t, i) : i + 1;
   }
   return -1;
 }
@@ -427,6 +437,11 @@ ASInt32 ZvDataSourceGetLastDataRowOffset(const SZvDataSource* source) { return s
 ASInt32 ZvDataSourceGetNumDataRowsExcludingHeader(const SZvDataSource* source) { return source->lineCount - 1; }
 ASInt32 ZvDataSourceGetNumColumns(const SZvDataSource* source) { return source->namedColumns; }
 ASInt32 ZvDataSourceGetNumCutRows(const SZvDataSource* source) { return source->cutRows; }
+
+ASInt32 ZvDataSourceGetRowLineNumber(const SZvDataSource* source, ASInt32 row) {
+  if (source == nullptr || row < 0 || static_cast<size_t>(row) >= source->lineStarts.size()) return 0;
+  return LineNumberAt(source->text, source->lineStarts[static_cast<size_t>(row)]);
+}
 
 const char* ZvDataSourceGetNthColumnName(const SZvDataSource* source, ASInt32 n) {
   if (n < 0 || n >= source->namedColumns) return nullptr;

@@ -93,6 +93,10 @@ ASInt32 ZvDataSourceGetNumDataRowsExcludingHeader(const SZvDataSource* source);
 // The data rows whose fields run past the column-name line's: their extra
 // fields belong to no named column and are not merged.
 ASInt32 ZvDataSourceGetNumCutRows(const SZvDataSource* source);
+// The line of the file (counted from 1, the column names on line 1) where
+// the row begins; a quoted cell holding line ends makes a row span lines.
+// 0 for a row out of range.
+ASInt32 ZvDataSourceGetRowLineNumber(const SZvDataSource* source, ASInt32 row);
 // The named-column count: the columns the dialogs list.
 ASInt32 ZvDataSourceGetNumColumns(const SZvDataSource* source);
 // The name of slot n; null outside 0 to the named-column count - 1.

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/cabinet/ZvCab.h"
+#include "core/glue/HostGlue.h"
+#include "core/messages/MessageTable.h"
 #include "core/text/SingleByte.h"
 #include "core/text/Utf16.h"
 #include "core/text/Utf8.h"
@@ -80,6 +82,28 @@ void WriteOptional(SPageMergeInfo* merge, const char* text) {
   if (text != nullptr) WriteStringToMergedPage(merge, text);
 }
 
+// The line is one line: a line end in a cell or a placeholder's value (CR
+// LF, CR or LF) and a tab become one space each, so their text is set in
+// the line instead of as control codes that no font draws.
+void LineBreaksAsSpaces(std::string* text) {
+  std::string out;
+  out.reserve(text->size());
+  for (size_t i = 0; i < text->size(); ++i) {
+    const char c = (*text)[i];
+    if (c == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n') continue;
+    out.push_back(c == '\r' || c == '\n' || c == '\t' ? ' ' : c);
+  }
+  *text = std::move(out);
+}
+
+// Raises the refusal when the embedded font cannot set the text: a mark is
+// never written empty in silence.
+[[noreturn]] void RaiseUnsettable(SFontEmbedInfo* font, const char* text) {
+  std::string message = FontEmbedInfoRefusalMessage(font, text);
+  if (message.empty()) message = std::string(GetSystemMessage("font.error.mapfail")) + font->fontName;
+  ASRaise(ASRegisterErrorStringForText(message.c_str()));
+}
+
 ASFixedPoint DisplayedCropSize(PDPage page) {
   ASFixedPoint size{};
   GetTranslatedPageSize(page, &size, kSizeCropBox);
@@ -143,6 +167,7 @@ bool AddNumberComposeText(PDPage page, SZvCab* params, const char* explicitText,
   }
   if (explicitText != nullptr) {
     text->assign(explicitText, UTF8CutLength(explicitText, std::strlen(explicitText), bufferSize - 1));
+    LineBreaksAsSpaces(text);
     return true;
   }
   AppendPiece(text, ExpandPiece(before, substitution, bufferSize), bufferSize);
@@ -151,6 +176,7 @@ bool AddNumberComposeText(PDPage page, SZvCab* params, const char* explicitText,
     AppendPiece(text, FormatNumberByPageNumberTemplate(PageNumberTemplateIsValid(first) ? first : "1", n), bufferSize);
   }
   AppendPiece(text, ExpandPiece(after, substitution, bufferSize), bufferSize);
+  LineBreaksAsSpaces(text);
   return true;
 }
 
@@ -234,28 +260,33 @@ void AddPageNumberText(SPageMergeInfo* merge, const SAddTextPlacement& place, co
 
 void AddPageNumberTextWithEmbeddedFont(SPageMergeInfo* merge, SFontEmbedInfo* font, const SAddTextPlacement& place,
                                        const char* text, const char* tag, const char* prefix, const char* suffix) {
+  const long capacity = 3 * static_cast<long>(std::strlen(text)) + 4;
+  std::vector<unsigned char> codes(static_cast<size_t>(capacity) + 1, 0);
+  const long count = FontEmbedInfoMapText(font, text, codes.data(), capacity);
+  if (count < 0) RaiseUnsettable(font, text);
+  if (!FontEmbedInfoIsMultibyte(font)) {
+    // A one-byte font maps what its encoding lacks to "?".
+    const auto marks = [](const unsigned char* b, const unsigned char* e) { return std::count(b, e, '?'); };
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
+    if (marks(codes.data(), codes.data() + count) != marks(t, t + std::strlen(text))) RaiseUnsettable(font, text);
+  }
   const char* resource =
       MergeSingleResource(PageMergeGetMergeResourceInfo(merge), "Font", "AddText", FontEmbedInfoGetFontResource(font));
   const ASFixedPoint pageSize = PageMergeTargetCropSize(merge);
   PageNumberTextWriteOpenMark(merge, tag);
   WriteOptional(merge, prefix);
-  const long capacity = 3 * static_cast<long>(std::strlen(text)) + 4;
-  std::vector<unsigned char> codes(static_cast<size_t>(capacity) + 1, 0);
-  const long count = FontEmbedInfoMapText(font, text, codes.data(), capacity);
-  if (count >= 0) {
-    const double width = FontEmbedInfoGetTextAdvanceForMappedText(font, codes.data(), count, place.size);
-    ASFixed x = 0, y = 0;
-    SZvDoubleMatrix matrix{};
-    AddTextPlace(place, PointsToFixed(width), pageSize, &x, &y, &matrix);
-    const ASFixed size = PointsToFixed(place.size);
-    if (FontEmbedInfoIsMultibyte(font)) {
-      AddImpositionTextBytes(merge, resource, size, x, y, codes.data(), static_cast<ASInt32>(count),
-                             ColourOrNull(place), &matrix, place.regInk);
-    } else {
-      const std::string bytes(reinterpret_cast<const char*>(codes.data()), static_cast<size_t>(count));
-      AddImpositionTextGenEscapes(merge, resource, size, x, y, bytes.c_str(), ColourOrNull(place), &matrix,
-                                  place.regInk);
-    }
+  const double width = FontEmbedInfoGetTextAdvanceForMappedText(font, codes.data(), count, place.size);
+  ASFixed x = 0, y = 0;
+  SZvDoubleMatrix matrix{};
+  AddTextPlace(place, PointsToFixed(width), pageSize, &x, &y, &matrix);
+  const ASFixed size = PointsToFixed(place.size);
+  if (FontEmbedInfoIsMultibyte(font)) {
+    AddImpositionTextBytes(merge, resource, size, x, y, codes.data(), static_cast<ASInt32>(count),
+                           ColourOrNull(place), &matrix, place.regInk);
+  } else {
+    const std::string bytes(reinterpret_cast<const char*>(codes.data()), static_cast<size_t>(count));
+    AddImpositionTextGenEscapes(merge, resource, size, x, y, bytes.c_str(), ColourOrNull(place), &matrix,
+                                place.regInk);
   }
   WriteOptional(merge, suffix);
   WriteStringToMergedPage(merge, "EMC\n");
@@ -351,8 +382,13 @@ bool AddTexttoPage(SAddTextInfo* info, PDPage page, SZvCab* params, const char* 
                    const char* suffix) {
   if (info == nullptr || page == nullptr || info->merge == nullptr) return false;
   if (text == nullptr || *text == '\0') return true;
-  AddNumberProcessor(page, params, text, info->embedded, info->substitution, info->firstPageOffset, info->merge,
-                     nullptr, info->tag, prefix, suffix);
+  // A record made with a substitution character sets it for what its font
+  // lacks; one made without refuses such a text by name.
+  const std::string replaced = info->embedded != nullptr && info->substitutionChar != '\0'
+                                   ? FontEmbedInfoReplaceUnsettable(info->embedded, text, info->substitutionChar)
+                                   : std::string(text);
+  AddNumberProcessor(page, params, replaced.c_str(), info->embedded, info->substitution, info->firstPageOffset,
+                     info->merge, nullptr, info->tag, prefix, suffix);
   return true;
 }
 

@@ -42,7 +42,8 @@ void FormatNumberByPageNumberTemplate(const char* text, long long n, char* buffe
 
 // ---- Composing
 // The text of one page: nothing (false) when "EveryNPages" skips the page;
-// else the explicit text when given, or Before, the number and After.
+// else the explicit text when given, or Before, the number and After. The
+// text is one line: each line end (CR LF, CR, LF) and tab becomes a space.
 // firstPageOffset is the index of the page numbered with "FirstNum".
 bool AddNumberComposeText(PDPage page, SZvCab* params, const char* explicitText, STxtSubInfo* substitution,
                           ASInt32 firstPageOffset, std::string* text);
@@ -79,7 +80,8 @@ SAddTextPlacement AddTextPlacementFromParams(SZvCab* params);
 void AddPageNumberText(SPageMergeInfo* merge, const SAddTextPlacement& place, const std::string& bytes,
                        EEncodingCode encoding, const char* tag, const char* prefix, const char* suffix);
 // Writes one line in an embedded font (UTF-8 text); a text the font cannot
-// map leaves the mark empty.
+// set raises the refusal naming its first such character, before anything
+// of the mark is written.
 void AddPageNumberTextWithEmbeddedFont(SPageMergeInfo* merge, SFontEmbedInfo* font, const SAddTextPlacement& place,
                                        const char* text, const char* tag, const char* prefix, const char* suffix);
 // Writes the open mark: "/VELM_pageno" or the tag, with the record's BDC
@@ -127,6 +129,8 @@ struct AddTextInfoDeleter {
 using AddTextInfoPtr = std::unique_ptr<SAddTextInfo, AddTextInfoDeleter>;
 // Writes the text (an absent or empty one writes nothing) on the page; false
 // when the record, the page or the record's page-merge record is missing.
+// A character the record's embedded font cannot set becomes the record's
+// substitution character, or, when it has none (0), raises the refusal.
 bool AddTexttoPage(SAddTextInfo* info, PDPage page, SZvCab* params, const char* text, const char* prefix,
                    const char* suffix);
 // Measures the text on the page of the record's document; false without a

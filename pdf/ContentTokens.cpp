@@ -265,6 +265,12 @@ void ParseGetDoubleMatrix(SZvDoubleMatrix* result, const char** cursor, const ch
   result->v = ParseGetDouble(cursor, end);
 }
 
+bool ParseStatementNumbers(const char* text, const char* end, double* values, int count) {
+  bool bad = false;
+  for (int i = 0; i < count && !bad; ++i) values[i] = ParseGetDoubleNoException(&text, end, &bad);
+  return !bad;
+}
+
 ASInt32 ParseGetString(const char** cursor, const char* end, char* buffer, ASInt32 size) {
   const char* p = *cursor;
   if (!ParseSkipWhiteSpace(&p, end)) return -1;

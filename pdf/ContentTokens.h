@@ -87,6 +87,14 @@ void ParseGetFixed4(ASFixedRect* result, const char** cursor, const char* end);
 // Six double values a b c d h v.
 void ParseGetDoubleMatrix(SZvDoubleMatrix* result, const char** cursor, const char* end);
 
+// The first count numeric operands of one statement's text (white space and
+// comments before and between them skipped, as the reader leaves them in a
+// statement), into values; false, without raising, when fewer than count
+// numbers stand at the start. Walks that follow the graphics state read cm
+// and similar operators through this, so that a comment in front of an
+// operator never hides it.
+bool ParseStatementNumbers(const char* text, const char* end, double* values, int count);
+
 // Reads a literal "(...)" or hexadecimal "<...>" string; stores at most size
 // bytes of its value in buffer (none when buffer is null; no terminator) and
 // answers the full length of the value; -1 when no string starts here or it

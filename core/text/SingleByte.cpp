@@ -32,8 +32,29 @@ const ReverseMap& WinAnsiReverse() {
   return map;
 }
 
+// Text is turned into Mac OS Roman bytes only to be written under PDF's
+// MacRomanEncoding, whose glyph names differ from Apple's table at these
+// codes: PDF names /currency where Mac OS Roman has the euro sign, and
+// nothing where it has the mathematical signs, pi, Omega and the Apple logo.
+// A character there has no code in the encoding the font dictionary names,
+// so it is left out of the reverse map (and goes to WinAnsi or is refused).
+bool PdfMacRomanNamesOtherGlyph(int b) {
+  switch (b) {
+    case 0xAD: case 0xB0: case 0xB2: case 0xB3: case 0xB6: case 0xB7: case 0xB8: case 0xB9:
+    case 0xBA: case 0xBD: case 0xC3: case 0xC5: case 0xC6: case 0xD7: case 0xDB: case 0xF0:
+      return true;
+    default:
+      return false;
+  }
+}
+
 const ReverseMap& MacRomanReverse() {
-  static const ReverseMap map = BuildReverse(kMacRomanToUnicode);
+  static const ReverseMap map = [] {
+    ReverseMap all = BuildReverse(kMacRomanToUnicode);
+    for (int b = 0x80; b < 256; ++b)
+      if (PdfMacRomanNamesOtherGlyph(b)) all.erase(kMacRomanToUnicode[b]);
+    return all;
+  }();
   return map;
 }
 

@@ -11,7 +11,10 @@
 #include "host/api/ASTypes.h"
 
 // UTF-8 to one byte per character; "?" for a character the encoding lacks and
-// for invalid UTF-8.
+// for invalid UTF-8. The Mac Roman direction is PDF's MacRomanEncoding: the
+// characters of Mac OS Roman whose codes that encoding names the same glyph
+// for (the euro sign, pi, Omega, the mathematical signs and the Apple logo
+// have none there; the byte tables below keep Mac OS Roman whole).
 long UTF8ToWinANSITerm(const char* text, char* buffer, long size);
 long UTF8ToMacRomanTerm(const char* text, char* buffer, long size);
 // Characters + 1.

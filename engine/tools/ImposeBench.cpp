@@ -14,6 +14,9 @@
 //   text     stick on three texts on every page (page numbers with the page
 //            count's placeholder, a line of text, a quarter-turned file-name
 //            field), then save; peeltext peels them off that output again
+//   fonttext the text job in embedded fonts of the machine: the page-number
+//            line with placeholders in a serif TrueType font, a line of
+//            Unicode text in a sans font, the quarter-turned file-name field
 //   art      stick on art (a one-page logo) on every page; peelart
 //   tape     stick on masking tape (one area) on every page; peeltape
 // (the marking jobs also through pdfhost headless) and, for a record count
@@ -239,6 +242,13 @@ std::string WriteMarkingScript(const std::string& folder, const std::string& job
             "press Apply NoNum=0 \"Before=Page \" \"After= of [Doc:NumPages]\" Align=BC\n"
             "press Apply NoNum=1 \"Before=Proof copy, not for sale\" After= Align=TC\n"
             "press Apply NoNum=1 Before=[Doc:FileName] Align=R Rotate=R90\npress Close\n";
+  } else if (job == "fonttext") {
+    // As the text job, in the embedded fonts that WriteFontTextSettings offers.
+    steps = "menu VELM:FolidorPlus5:StickOnPageNumbers\npress @StickOnTextModelessClass - AdvancedUI=1\nidle 20\n"
+            "press @StickOnTextModelessClass - E1=1 E6=1\n"
+            "press Apply NoNum=0 \"Before=Page \" \"After= of [Doc:NumPages]\" Align=BC \".Font=DejaVu Serif\"\n"
+            "press Apply NoNum=1 \"Before=Épreuve — δοκιμή · Проба · €\" After= Align=TC \".Font=DejaVu Sans\"\n"
+            "press Apply NoNum=1 Before=[Doc:FileName] Align=R Rotate=R90 \".Font=DejaVu Sans\"\npress Close\n";
   } else if (job == "art") {
     steps = "menu VELM:FolidorPlus5:StickOnArt\nanswer Open " + Quoted("file=" + logo) +
             "\npress @StickOnArtModelessClass - Path=Browse...\npress Apply\npress Close\n";
@@ -277,7 +287,23 @@ std::string WriteMergeScript(const std::string& folder, const std::string& maste
 }
 
 // The jobs that run a marking script through pdfhost.
-constexpr const char* kMarkingJobs[] = {"text", "peeltext", "art", "peelart", "tape", "peeltape"};
+constexpr const char* kMarkingJobs[] = {"text", "fonttext", "peeltext", "art", "peelart", "tape", "peeltape"};
+
+// The settings of the fonttext job's run: its embedded fonts stand in the
+// recent-font list, where the dialog's font pull-down offers them.
+void WriteFontTextSettings(const std::string& work) {
+  const std::string folder = work + "/config/Velmar/Preferences";
+  std::filesystem::create_directories(folder);
+  if (FILE* f = std::fopen((folder + "/vfplus5.xml").c_str(), "w")) {
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+               "<RIZOVUREZ xmlns=\"https://velmar.invalid/xmlns/rizovurez/\">\n<ITEMS>\n"
+               "<DICT N='MRU'><ITEMS>\n<DICT N='Font'><ITEMS>\n"
+               "<S N='0'>DejaVu Serif</S>\n<S N='1'>DejaVu Sans</S>\n"
+               "</ITEMS></DICT>\n</ITEMS></DICT>\n</ITEMS>\n</RIZOVUREZ>\n",
+               f);
+    std::fclose(f);
+  }
+}
 
 struct Input {
   std::string path;
@@ -333,6 +359,7 @@ int main(int argc, char** argv) {
   auto runHosted = [&](const std::string& script, const std::string& name) {
     const std::string work = folder + "/.run-" + name;
     std::filesystem::remove_all(work);
+    if (name.rfind("fonttext-", 0) == 0) WriteFontTextSettings(work);
     return Measure({host, "--headless", "--plugins", plugins, "--script", script},
                    {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_CONFIG_HOME", work + "/config"},
                     {"XDG_DATA_HOME", work + "/data"}},
@@ -365,7 +392,7 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const Input& input : inputs) {
     Figures qpdf;
-    for (const char* job : {"qpdf", "rewrite", "nup", "nupforms", "booklet", "main", "text", "peeltext", "art",
+    for (const char* job : {"qpdf", "rewrite", "nup", "nupforms", "booklet", "main", "text", "fonttext", "peeltext", "art",
                             "peelart", "tape", "peeltape"}) {
       const bool isMain = std::strcmp(job, "main") == 0;
       bool isMarking = false;

@@ -528,6 +528,42 @@ SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* te
   return info;
 }
 
+namespace {
+
+// Whether the record's font sets the one character (UTF-8) in its encoding.
+bool FontEmbedInfoSetsCharacter(SFontEmbedInfo* info, const std::string& one) {
+  if (info->kind == 0) return IsLosslessUTF8ToWinANSITerm(one.c_str()) != 0;
+  if (info->kind == 1) return IsLosslessUTF8ToMacRomanTerm(one.c_str()) != 0;
+  unsigned char codes[16];
+  return FontEmbedInfoMapText(info, one.c_str(), codes, sizeof codes) > 0;
+}
+
+}  // namespace
+
+std::string FontEmbedInfoRefusalMessage(SFontEmbedInfo* info, const char* text) {
+  if (info == nullptr) return {};
+  const char* name = info->fontName != nullptr ? info->fontName : "";
+  for (const char* p = text != nullptr ? text : ""; *p;) {
+    const char* start = p;
+    const ASUns32 c = NextUTF8Ordinal(&p, 0xFFFD);
+    if (!FontEmbedInfoSetsCharacter(info, std::string(start, static_cast<size_t>(p - start))))
+      return FormatSystemMessage("font.cannot.set.char", {Utf8Of(c).c_str(), Hex(c).c_str(), name});
+  }
+  return {};
+}
+
+std::string FontEmbedInfoReplaceUnsettable(SFontEmbedInfo* info, const char* text, char replacement) {
+  std::string out;
+  for (const char* p = text != nullptr ? text : ""; *p;) {
+    const char* start = p;
+    NextUTF8Ordinal(&p, 0xFFFD);
+    const std::string one(start, static_cast<size_t>(p - start));
+    if (info == nullptr || FontEmbedInfoSetsCharacter(info, one)) out += one;
+    else out.push_back(replacement);
+  }
+  return out;
+}
+
 long FontEmbedInfoMapText(SFontEmbedInfo* info, const char* text, unsigned char* out, long outSize) {
   if (info == nullptr || out == nullptr || outSize <= 0) return -1;
   const char* t = text ? text : "";

@@ -85,6 +85,13 @@ SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* te
                                  char* error, size_t errorSize);
 // Maps the text to the font's codes in out; the code byte count, or -1.
 long FontEmbedInfoMapText(SFontEmbedInfo* info, const char* text, unsigned char* out, long outSize);
+// Empty when the record's font sets every character of the text; otherwise
+// the message naming the first character it cannot set (the message the
+// standard fonts give), so that a text is refused by name, never dropped.
+std::string FontEmbedInfoRefusalMessage(SFontEmbedInfo* info, const char* text);
+// The text with every character the record's font cannot set replaced by
+// the replacement (for callers that ask for a stand-in, such as captions).
+std::string FontEmbedInfoReplaceUnsettable(SFontEmbedInfo* info, const char* text, char replacement);
 // Width in points of a UTF-8 text, or of codes already mapped, at a size.
 double FontEmbedInfoGetTextAdvance(SFontEmbedInfo* info, const char* text, double size);
 double FontEmbedInfoGetTextAdvanceForMappedText(SFontEmbedInfo* info, const unsigned char* codes, long length,

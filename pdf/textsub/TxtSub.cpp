@@ -101,7 +101,9 @@ bool DocValue(const std::string& key, STxtSubInfo* info, std::string* value) {
       const size_t slash = full.rfind('/');
       *value = slash == std::string::npos ? full : FileNameOf(full.substr(0, slash));
     }
-    return true;
+    // A document never saved has no name: the fallback (or the placeholder
+    // as written) stands instead of an empty text.
+    return !value->empty();
   }
   static const char* const kUnits[] = {"Point", "Inch", "Mm", "Cm", "Pica"};
   for (const char* dimension : {"PageWidth", "PageHeight"}) {

@@ -3,7 +3,9 @@
 // IDs, group tracking, and sheets checked by qpdf and rendered by poppler.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -282,6 +284,88 @@ TEST_F(PageMergeTest, RepeatedMergesBalanceAsFreshRecordsDo) {
       return seen;
     };
     EXPECT_EQ(mergeThrice(0, true), mergeThrice(1, false)) << content;
+    doc_.reset();
+  }
+}
+
+// The matrix in force where the last merge's placement begins, read from all
+// of the page's content streams by a tokenizer of the test's own (comments
+// skipped, numbers before cm taken, q and Q nested).
+std::vector<double> MatrixAtLastPlacement(CosObj pageDict) {
+  const CosObj contents = CosDictGet(pageDict, atom.Contents);
+  std::string text;
+  if (CosObjGetType(contents) == CosArray) {
+    for (ASTArraySize i = 0; i < CosArrayLength(contents); ++i) text += StreamText(CosArrayGet(contents, i)) + "\n";
+  } else {
+    text = StreamText(contents);
+  }
+  const std::size_t last = text.rfind("/VELM_imposed_1");
+  text = text.substr(0, last);
+  std::vector<std::vector<double>> stack{{1, 0, 0, 1, 0, 0}};
+  std::vector<std::string> operands;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '%') {
+      while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
+      continue;
+    }
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j])) && text[j] != '%') ++j;
+    const std::string token = text.substr(i, j - i);
+    i = j;
+    if (token == "q") {
+      stack.push_back(stack.back());
+    } else if (token == "Q") {
+      if (stack.size() > 1) stack.pop_back();
+    } else if (token == "cm" && operands.size() >= 6) {
+      double n[6];
+      for (int k = 0; k < 6; ++k) n[k] = std::stod(operands[operands.size() - 6 + static_cast<std::size_t>(k)]);
+      const std::vector<double> m = stack.back();
+      stack.back() = {n[0] * m[0] + n[1] * m[2],        n[0] * m[1] + n[1] * m[3],
+                      n[2] * m[0] + n[3] * m[2],        n[2] * m[1] + n[3] * m[3],
+                      n[4] * m[0] + n[5] * m[2] + m[4], n[4] * m[1] + n[5] * m[3] + m[5]};
+    }
+    const bool number = !token.empty() && (std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '-' ||
+                                           token[0] == '.' || token[0] == '+');
+    if (number) operands.push_back(token);
+    else operands.clear();
+  }
+  for (double& v : stack.back()) v = std::round(v * 1000) / 1000 + 0.0;
+  return stack.back();
+}
+
+// Pages whose contents leave a flipped, turned, scaled or unbalanced state
+// behind: every one of several merges in a row starts from the default
+// matrix, whether each has its record or one record serves them all (the
+// balancing text of one merge is read back by the next).
+TEST_F(PageMergeTest, SuccessiveMergesStartUprightOnEveryEndState) {
+  const std::vector<double> identity{1, 0, 0, 1, 0, 0};
+  for (const char* content :
+       {"1 0 0 -1 0 100 cm q 0 0 10 10 re f Q",           // cairo: flipped outside q/Q
+        "q 0 0 10 10 re f Q 0 1 -1 0 612 0 cm",            // turned, nothing drawn after
+        "q 0 0 10 10 re f Q -1 0 0 -1 200 100 cm",         // half turn
+        "q 0 0 10 10 re f Q 0.5 0 0 0.5 0 0 cm",           // scaled
+        "q 1 0 0 -1 0 100 cm 0 0 10 10 re f",              // unbalanced q under a flip
+        "% producer comment\n1 0 0 -1 0 100 cm\n% more\nq 0 0 10 10 re f Q"}) {
+    Open({{"<< /MediaBox [0 0 200 100] >>", {content}}, {"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
+    PageMergeInfoPtr shared(NewPageMergeInfo());
+    for (const bool oneRecord : {false, true}) {
+      for (int i = 0; i < 4; ++i) {
+        PageMergeInfoPtr fresh(oneRecord ? nullptr : NewPageMergeInfo());
+        SPageMergeInfo* info = oneRecord ? shared.get() : fresh.get();
+        PagePtr page(PDDocAcquirePage(doc_.get(), 0));
+        PrepareForMergeToExistingPage(info, doc_.get(), page.get(), false);
+        MergePage(info, 1, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+        FinishMergeToExistingPage(info);
+        EXPECT_EQ(MatrixAtLastPlacement(PDPageGetCosObj(page.get())), identity)
+            << content << " merge " << i + 1 << (oneRecord ? " (one record)" : "");
+      }
+    }
     doc_.reset();
   }
 }

@@ -428,4 +428,46 @@ TEST_F(AddNumbersEndToEnd, TextWiderThanThePageIsAskedAbout) {
   }
 }
 
+
+// Marks of every kind one after another (text, art, masking tape, text) on
+// pages whose content ends under a flipped matrix outside q/Q, as cairo
+// writes it, turned by /Rotate 0, 90, 180 and 270: the last text stands
+// upright at the displayed top left however many marks ran before it, and
+// the first at the displayed bottom centre.
+TEST_F(AddNumbersEndToEnd, SuccessiveMarksStayUprightOnFlippedPages) {
+  constexpr char kGroups[] = "press @StickOnTextModelessClass - E1=1 E6=1\n";
+  const std::string folder = TestFolder("AddNumbersE2EFlipped");
+  std::vector<FixturePage> pages;
+  for (int rotate : {0, 90, 180, 270})
+    pages.push_back({"<< /MediaBox [0 0 300 400] /Rotate " + std::to_string(rotate) + " >>",
+                     {"1 0 0 -1 0 400 cm q 0 0 1 rg 100 100 50 50 re f Q"}});
+  MakeFixturePdf(folder + "/in.pdf", pages);
+  MakeFixturePdf(folder + "/logo.pdf", {{"<< /MediaBox [0 0 60 30] >>", {"1 0 0 rg 0 0 60 30 re f"}}});
+  const ScriptRun run = RunImposition(
+      folder, std::string(kOpen) + kAdvanced + kGroups + "press Apply NoNum=1 Before=BOTTOMMARK Align=BC\npress Close\n" +
+                  "menu VELM:FolidorPlus5:StickOnArt\nanswer Open file=logo.pdf\n"
+                  "press @StickOnArtModelessClass - Path=Browse...\npress Apply\npress Close\n"
+                  "menu VELM:FolidorPlus5:StickOnMaskingTape\ndrag 20 30 60 60\n"
+                  "press Apply Source:Range:RangeType=AllDoc\npress Close\n" +
+                  kOpen + kAdvanced + kGroups + "press Apply NoNum=1 Before=TOPMARK Align=TL\npress Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(QpdfCheck(run.result));
+  int found = 0;
+  for (const Box& b : Boxes(run.result)) {
+    const bool turned = b.page == 2 || b.page == 4;
+    const double width = turned ? 400 : 300, height = turned ? 300 : 400;
+    if (b.text == "TOPMARK") {
+      ++found;
+      EXPECT_NEAR(b.xMin, 18, 1) << "page " << b.page;
+      EXPECT_LT(b.yMax, 40) << "page " << b.page;
+      EXPECT_LT(b.xMax - b.xMin, 80) << "page " << b.page;  // a line across, not up or down the page
+    } else if (b.text == "BOTTOMMARK") {
+      ++found;
+      EXPECT_NEAR((b.xMin + b.xMax) / 2, width / 2 + 18, 2) << "page " << b.page;  // the default offset across
+      EXPECT_GT(b.yMin, height - 40) << "page " << b.page;
+    }
+  }
+  EXPECT_EQ(found, 8);
+}
+
 }  // namespace

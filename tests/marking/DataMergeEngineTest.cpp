@@ -20,6 +20,8 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/messages/MessageTable.h"
 #include "engine/PageMerge.h"
+#include "host/api/HostException.h"
+#include "marking/StickOnText.h"
 #include "marking/DataMergeCommand.h"
 #include "marking/DataMergeEngine.h"
 #include "marking/DataMergeFiles.h"
@@ -41,18 +43,23 @@ class DataMergeEngine : public ::testing::Test {
     return path;
   }
 
+  // A simple-text field of the column in Times-Roman at the alignment.
+  static SZvCab* SimpleTextField(const char* column, const char* align) {
+    SZvCab* field = ZvCabNewInner();
+    ZvCabPutAtom(field, "FieldMode", ASAtomFromString("SimpleText"));
+    ZvCabPutStringCopy(field, "FieldName", column);
+    ZvCabPutAtom(field, "Font", ASAtomFromString("TR"));
+    ZvCabPutAtom(field, "Align", ASAtomFromString(align));
+    return field;
+  }
+
   // Parameters of one simple-text field on column Name.
   ZvCabPtr Params(const std::string& data, const char* mode = "Existing") {
     ZvCabPtr params(ZvCabNewInner());
     ZvCabPutStringCopy(params.get(), "File", data.c_str());
     ZvCabPutAtom(params.get(), "MasterMode", ASAtomFromString(mode));
     SZvCab* fields = ZvCabNewInner();
-    SZvCab* field = ZvCabNewInner();
-    ZvCabPutAtom(field, "FieldMode", ASAtomFromString("SimpleText"));
-    ZvCabPutStringCopy(field, "FieldName", "Name");
-    ZvCabPutAtom(field, "Font", ASAtomFromString("TR"));
-    ZvCabPutAtom(field, "Align", ASAtomFromString("TL"));
-    ZvCabArrayPutCab(fields, 0, field);
+    ZvCabArrayPutCab(fields, 0, SimpleTextField("Name", "TL"));
     ZvCabPutCab(params.get(), "Fields", fields);
     return params;
   }
@@ -137,6 +144,63 @@ TEST_F(DataMergeEngine, BlankRecordsAndPagesPerRecord) {
   ZvCabPtr none = Params(blank);
   EXPECT_TRUE(Merge(2, none.get(), &message, "none.pdf").empty());
   EXPECT_EQ(message, GetSystemMessage("datamerge.err.19"));
+}
+
+// A record is blank only when every cell the fields print is blank: three
+// tickets with one empty printed cell each still give three cards; a record
+// whose printed cells are all empty is skipped (though another column holds
+// data), and the run says how many were.
+TEST_F(DataMergeEngine, SkippedRecordsAreThoseWithEveryPrintedCellBlankAndAreCounted) {
+  const std::string data =
+      WriteData("tickets.csv", "Name,Seat,Note\nAda,,vip\n,12,\nCy,14,\n,,paid\n");
+  ZvCabPtr params = Params(data, "Master");
+  ZvCabArrayPutCab(ZvCabGetCab(params.get(), "Fields"), 1, SimpleTextField("Seat", "BR"));
+  std::string message;
+  const std::string out = Merge(1, params.get(), &message);
+  ASSERT_FALSE(out.empty()) << message;
+  ASSERT_EQ(PageCount(out), 3);
+  EXPECT_NE(PageText(out, 1).find("Ada"), std::string::npos);
+  EXPECT_NE(PageText(out, 2).find("12"), std::string::npos);
+  EXPECT_NE(PageText(out, 3).find("Cy"), std::string::npos);
+  EXPECT_EQ(message, FormatSystemMessage("datamerge.note.skipped", {1}));
+  // Nothing skipped: no note.
+  ZvCabPutBool(params.get(), "SkipBlankRecords", false);
+  ASSERT_FALSE(Merge(1, params.get(), &message, "all.pdf").empty()) << message;
+  EXPECT_EQ(PageCount(folder_ + "/all.pdf"), 4);
+  EXPECT_EQ(message, "");
+}
+
+// Two merges in a row onto pages whose content ends under a flipped matrix
+// (as cairo writes it), turned by /Rotate 0 and 90: both runs' texts stand
+// upright at the displayed top left.
+TEST_F(DataMergeEngine, SuccessiveMergesOnFlippedPagesStayUpright) {
+  const std::string data = WriteData("two.csv", "Name\nAda\nBo\n");
+  const std::string in = MakeFixturePdf(
+      folder_ + "/flipped.pdf",
+      {{"<< /MediaBox [0 0 300 400] >>", {"1 0 0 -1 0 400 cm q 0 0 1 rg 100 100 50 50 re f Q"}},
+       {"<< /MediaBox [0 0 300 400] /Rotate 90 >>", {"1 0 0 -1 0 400 cm q 0 0 1 rg 100 100 50 50 re f Q"}}});
+  DocPtr doc = OpenPdf(in);
+  for (double yOff : {18.0, 60.0}) {
+    ZvCabPtr params = Params(data);
+    ZvCabPutDouble(ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0), "YOff", yOff);
+    PageMergeInfoPtr merge(NewPageMergeInfo());
+    char text[1000] = "";
+    ASSERT_TRUE(PerformDataMergeOnPDDoc(doc.get(), params.get(), false, merge.get(), text, sizeof text)) << text;
+  }
+  const std::string out = folder_ + "/flipped-out.pdf";
+  SavePdf(doc.get(), out);
+  for (int page = 1; page <= 2; ++page) {
+    const std::map<std::string, Box> boxes = BoxesOfPage(out, page);
+    const std::string name = page == 1 ? "Ada" : "Bo";
+    ASSERT_EQ(boxes.count(name), 1u) << page;
+    // Both runs wrote the same word: poppler keeps the last box it finds.
+    EXPECT_NEAR(boxes.at(name).xMin, 18, 1) << page;
+    EXPECT_LT(boxes.at(name).yMax, 80) << page;
+  }
+  // Each run's text once, upright, near the top: 18 and 60 points down.
+  std::string out2;
+  RunCommand("pdftotext -bbox '" + out + "' - | grep -c 'xMin=\"18.0'", &out2);
+  EXPECT_EQ(std::atoi(out2.c_str()), 4) << out2;
 }
 
 TEST_F(DataMergeEngine, MasterCopiesPerRecord) {
@@ -252,6 +316,16 @@ TEST_F(DataMergeEngine, FieldErrors) {
   ZvCabPutStringCopy(field, "Path", (folder_ + "/in.pdf").c_str());
   EXPECT_TRUE(Merge(3, params.get(), &message).empty());
   EXPECT_EQ(message, "Data merge error: bad page number '12a' from column Page, row 2");
+  // A record asking for a page beyond the file's end is named by its line
+  // in the data file (a two-line cell before it counts as two lines).
+  const std::string three = MakeNumberedTextPdf(folder_ + "/three.pdf", 3, 300, 400);
+  ZvCabPutStringCopy(field, "Path", three.c_str());
+  ZvCabPutStringCopy(params.get(), "File",
+                     WriteData("beyond.csv", "Name,Page\n\"Ada\nLovelace\",1\nBo,5\nCy,2\n").c_str());
+  EXPECT_TRUE(Merge(3, params.get(), &message, "beyond.pdf").empty());
+  EXPECT_EQ(message, FormatSystemMessage("datamerge.err.34", {4, 5, three.c_str(), 3}));
+  EXPECT_NE(message.find("line 4"), std::string::npos) << message;
+  ZvCabPutStringCopy(params.get(), "File", data.c_str());
   ZvCabRemove(field, "Path");
   EXPECT_TRUE(Merge(3, params.get(), &message).empty());
   EXPECT_EQ(message, GetSystemMessage("datamerge.err.33"));
@@ -284,6 +358,65 @@ TEST_F(DataMergeEngine, TextInAnyScriptOrARefusalNamingTheCharacter) {
   EXPECT_TRUE(QpdfCheck(out));
   EXPECT_NE(PageText(out, 1).find("Ünïcödé 東京"), std::string::npos) << PageText(out, 1);
   EXPECT_NE(PageText(out, 2).find("Søren"), std::string::npos) << PageText(out, 2);
+}
+
+// A quoted cell holding a line break (as spreadsheet programs write a
+// two-line street) prints both lines' text on one line, in a standard font
+// and in an embedded two-byte font alike: six records, six cards, nothing
+// left out; a euro sign in Times-Roman is printed as typed.
+TEST_F(DataMergeEngine, CellsWithLineBreaksPrintEveryLine) {
+  std::string rows = "Name,Street\n";
+  for (int i = 1; i <= 6; ++i)
+    rows += "\xCE\x9D" + std::to_string(i) + ",\"Main St " + std::to_string(i) + (i % 2 ? "\r\n" : "\n") +
+            "Flat " + std::to_string(i) + "\"\n";
+  const std::string data = WriteData("streets.csv", rows);
+  for (const char* font : {"DejaVuSans", "TR"}) {
+    ZvCabPtr params = Params(data, "Master");
+    SZvCab* field = ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0);
+    ZvCabPutStringCopy(field, "FieldName", "Street");
+    ZvCabPutStringCopy(field, "Font", font);
+    std::string message;
+    const std::string out = Merge(1, params.get(), &message, std::string(font) + ".pdf");
+    ASSERT_FALSE(out.empty()) << font << ": " << message;
+    EXPECT_TRUE(QpdfCheck(out));
+    ASSERT_EQ(PageCount(out), 6) << font;
+    for (int page = 1; page <= 6; ++page) {
+      const std::string n = std::to_string(page);
+      EXPECT_NE(PageText(out, page).find("Main St " + n + " Flat " + n), std::string::npos)
+          << font << " card " << page << ": " << PageText(out, page);
+    }
+  }
+  const std::string euro = WriteData("euro.csv", "Name\nPrice: \xE2\x82\xAC" "12\n");
+  ZvCabPtr params = Params(euro);
+  std::string message;
+  const std::string out = Merge(1, params.get(), &message, "euro.pdf");
+  ASSERT_FALSE(out.empty()) << message;
+  EXPECT_NE(PageText(out, 1).find("Price: \xE2\x82\xAC" "12"), std::string::npos) << PageText(out, 1);
+}
+
+// A text that the record's embedded font cannot set is refused by name
+// before anything of its mark is written, never left out in silence.
+TEST_F(DataMergeEngine, TextTheEmbeddedFontCannotSetIsRefused) {
+  const std::string in = MakeNumberedTextPdf(folder_ + "/refuse.pdf", 1, 300, 400);
+  DocPtr doc = OpenPdf(in);
+  PageMergeInfoPtr merge(NewPageMergeInfo());
+  char error[1000] = "";
+  // Made for Latin letters only: a one-byte font.
+  AddTextInfoPtr text(NewAddTextInfo(doc.get(), "DejaVuSans", "abc", 0, 0, 0, merge.get(), nullptr, error,
+                                     sizeof error));
+  ASSERT_NE(text, nullptr) << error;
+  ZvCabPtr place(ZvCabNewInner());
+  PagePtr page(PDDocAcquirePage(doc.get(), 0));
+  std::string refusal;
+  try {
+    AddTexttoPage(text.get(), page.get(), place.get(), "ab \xCE\xA9", nullptr, nullptr);
+  } catch (const HostException& e) {
+    char buffer[1000] = "";
+    ASGetErrorString(e.code(), buffer, sizeof buffer);
+    refusal = buffer;
+  }
+  EXPECT_NE(refusal.find("\"\xCE\xA9\" (U+03A9)"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("DejaVuSans"), std::string::npos) << refusal;
 }
 
 TEST_F(DataMergeEngine, TextBlockLayout) {

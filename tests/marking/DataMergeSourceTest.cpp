@@ -168,11 +168,13 @@ TEST_F(DataMergeSource, QuotingCasesAndTheirLineNumbers) {
       {"a word between doubled quotes", "A,B\n\"\"\"Jo\"\"\",x\n", -1, {"\"Jo\"", "x"}},
       {"a doubled quote mid-field", "A,B\n\"12\"\" tall\",y\n", -1, {"12\" tall", "y"}},
       {"spaces are data", "A,B\n  a , b \n", -1, {"  a ", " b "}},
-      {"an inch mark in an unquoted field", "A,B\nok,ok\n12\",x\n", 2, {}},
-      {"a letter after the closing quote", "A,B\n\"ab\"c,x\n", 1, {}},
-      {"a quote left open at the line end", "A,B\nx,\"open\ny,z\n", 1, {}},
-      {"a quote left open at the end", "A,B\nx,\"open", 1, {}},
-      {"bad quoting in the names", "\"A\"x,B\nx,y\n", 0, {}},
+      {"an inch mark in an unquoted field", "A,B\nok,ok\n12\",x\n", 3, {}},
+      {"a letter after the closing quote", "A,B\n\"ab\"c,x\n", 2, {}},
+      {"a quote left open at the line end", "A,B\nx,\"open\ny,z\n", 2, {}},
+      {"a quote left open at the end", "A,B\nx,\"open", 2, {}},
+      // Lines count as an editor shows them: a quoted cell's line break is a line.
+      {"after a two-line cell", "A,B\n\"x\r\ny\",1\nbad\"q,2\n", 4, {}},
+      {"bad quoting in the names", "\"A\"x,B\nx,y\n", 1, {}},
   };
   for (const Case& c : cases) {
     std::string message;
@@ -190,7 +192,7 @@ TEST_F(DataMergeSource, QuotingCasesAndTheirLineNumbers) {
   // quotes are in an unquoted field and the line is refused.
   std::string message;
   EXPECT_FALSE(Read("A,B\n  a , \" b \"\n", kZvDataSourceCSV, kZvDataSourceUnicode, &message));
-  EXPECT_EQ(message, FormatSystemMessage("datamerge.err.31", {1}));
+  EXPECT_EQ(message, FormatSystemMessage("datamerge.err.31", {2}));
   // A semicolon file quotes the same way; a tab file keeps its quotes.
   ZvDataSourcePtr semi = Read("A;B\n\"x;y\";z\n", kZvDataSourceSemiColon);
   ASSERT_TRUE(semi);
@@ -236,7 +238,14 @@ TEST_F(DataMergeSource, QuotedFieldsHoldLineBreaks) {
   // without records.
   std::string message;
   EXPECT_FALSE(Read("\"A,B\nx,y\n", kZvDataSourceCSV, kZvDataSourceUnicode, &message));
-  EXPECT_EQ(message, FormatSystemMessage("datamerge.err.31", {0}));
+  EXPECT_EQ(message, FormatSystemMessage("datamerge.err.31", {1}));
+  // Where each row begins in the file, counted from 1 as editors do.
+  ZvDataSourcePtr spans = Read("Name,Address\r\nAda,\"1 Main St\r\nBern\"\r\nBo,Ulm\r\n", kZvDataSourceCSV);
+  ASSERT_TRUE(spans);
+  EXPECT_EQ(ZvDataSourceGetRowLineNumber(spans.get(), 0), 1);
+  EXPECT_EQ(ZvDataSourceGetRowLineNumber(spans.get(), 1), 2);
+  EXPECT_EQ(ZvDataSourceGetRowLineNumber(spans.get(), 2), 4);
+  EXPECT_EQ(ZvDataSourceGetRowLineNumber(spans.get(), 3), 0);
 }
 
 // Rows with more fields than the column-name line are counted: their extra

@@ -278,9 +278,11 @@ TEST_F(StickOnText, GoldenBytesOfWrittenTexts) {
 }
 
 TEST_F(StickOnText, EncodingsPopplerFinds) {
-  DocPtr doc = Open(2);
+  DocPtr doc = Open(3);
   std::vector<ZvCabPtr> params;
-  for (const char* before : {"Caf\xC3\xA9 ", "\xC5\xA0koda "}) {  // Mac Roman holds the first, not the second
+  // Mac Roman holds the first, not the second; the euro sign is not in PDF's
+  // MacRomanEncoding (its code there names the currency sign), so WinAnsi.
+  for (const char* before : {"Caf\xC3\xA9 ", "\xC5\xA0koda ", "Price: \xE2\x82\xAC"}) {
     params.emplace_back(ZvCabNewInner());
     ZvCabPutStringCopy(params.back().get(), "Before", before);
   }
@@ -292,6 +294,11 @@ TEST_F(StickOnText, EncodingsPopplerFinds) {
   const std::string text = PdfText(out);
   EXPECT_NE(text.find("Caf\xC3\xA9 1"), std::string::npos) << text;
   EXPECT_NE(text.find("\xC5\xA0koda 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("Price: \xE2\x82\xAC" "3"), std::string::npos) << text;
+  // Every text is written in the encoding its font dictionary names.
+  EEncodingCode encoding = 0;
+  EXPECT_EQ(AddTextEncode(kTimesRoman, "Price: \xE2\x82\xAC" "12", &encoding), "Price: \x80" "12");
+  EXPECT_STREQ(EncodingNameFromCode(encoding), "WinAnsiEncoding");
 }
 
 }  // namespace

@@ -105,6 +105,17 @@ void DocumentKeysStampsAndNames() {
   for (const char* c : {"_", "x", "a", ".", "0", "9", " "})
     EXPECT_NE(chars.find(c), std::string::npos) << c;
   EXPECT_EQ(TxtSubUserValueLookup("x"), nullptr);
+  // A document never saved has no name: the fallbacks stand.
+  PDDoc unsaved = PDDocCreate();
+  PDPageRelease(PDDocCreatePage(unsaved, PDBeforeFirstPage, {0, 792 * fixedOne, 612 * fixedOne, 0}));
+  TxtSubInfoPtr fresh(NewTxtSubInfo(unsaved));
+  EXPECT_EQ(Expand("[Doc:FileName|unsaved] [Doc:FullName|none] [Doc:ParentDir|here] [Doc:FileNameNoSuffix]",
+                   fresh.get()),
+            "unsaved none here [Doc:FileNameNoSuffix]");
+  const std::string unsavedChars = TxtSubAllStringChars("[Doc:FileName|unsaved]", 0, 0, fresh.get());
+  EXPECT_NE(unsavedChars.find('u'), std::string::npos) << unsavedChars;
+  fresh.reset();
+  PDDocClose(unsaved);
 }
 
 TEST(BaseFonts, WidthsEncodingsAndDictionaries) {
@@ -174,7 +185,11 @@ TEST(FontEmbed, StandardFontsRefuseCharactersTheyCannotSet) {
   UseEnglishMessages();
   struct Case { ASInt32 code; const char* text; ASInt32 result; } cases[] = {
       {kTimesRoman, "S\xC3\xB8ren \xC3\x98rsted \xE2\x82\xAC", -1},  // WinAnsi
-      {kHelvetica, "\xEF\xAC\x81 \xE2\x88\x9A", -1},                  // fi ligature and root: Mac OS Roman only
+      {kHelvetica, "\xEF\xAC\x81 \xC3\xBF", -1},                       // fi ligature: MacRomanEncoding only
+      // Mac OS Roman has these, PDF's MacRomanEncoding names no glyph for them.
+      {kHelvetica, "\xEF\xAC\x81 \xE2\x88\x9A", 0x221A},
+      {kTimesRoman, "\xCF\x80 \xE2\x89\xA4 \xE2\x88\x9E \xCE\xA9 \xE2\x89\xA0", 0x3C0},
+      {kTimesRoman, "Price: \xE2\x82\xAC" "12", -1},                         // WinAnsi has the euro sign
       {kTimesRoman, "Ünïcödé 東京", 0x6771},
       {kCourier, "ab\xD0\x96", 0x416},
       {kDefaultJapanese, "\xE6\x9D\xB1\xE4\xBA\xAC", -1},
