@@ -128,12 +128,14 @@ TEST_F(InstallFlow, AUserWhoseDataFolderIsReachedThroughALinkInstallsForHimself)
   fs::remove_all(dir / "home/.local");
   fs::create_directories(dir / "disk2/local/share");
   fs::create_symlink(dir / "disk2/local", dir / "home/.local");
-  DialogDriver driver;
-  driver.Then(Press("1")).Then(Press("1")).Then(UntickAndQuit());
-  InstallerRun();
-  EXPECT_EQ(driver.StepsLeft(), 0u);
-  EXPECT_NE(driver.AllSeen().find(Text("installok")), std::string::npos) << driver.AllSeen();
-  EXPECT_TRUE(PathExists(dir / "disk2/local/share/pdfhost/plug_ins/" + kBundleName + "/Info.plist"));
+  {
+    DialogDriver driver;
+    driver.Then(Press("1")).Then(Press("1")).Then(UntickAndQuit());
+    InstallerRun();
+    EXPECT_EQ(driver.StepsLeft(), 0u);
+    EXPECT_NE(driver.AllSeen().find(Text("installok")), std::string::npos) << driver.AllSeen();
+    EXPECT_TRUE(PathExists(dir / "disk2/local/share/pdfhost/plug_ins/" + kBundleName + "/Info.plist"));
+  }
 
   // And removes it again: the trash lies behind the same link.
   Installer() = InstallerState();
