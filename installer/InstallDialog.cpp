@@ -31,11 +31,6 @@ enum : short {
   kIdGroupCount = 13,
 };
 
-std::string Cut(std::string text, std::size_t bytes) {
-  if (text.size() > bytes) text.resize(bytes);
-  return text;
-}
-
 void SetText(SMacDialogInfo* window, SZvCtlData* data, int id, const std::string& text) {
   ZvCtlPlatformSetControlText(window, data, ZvCtlElemFromId(data, id), text.c_str());
 }
@@ -72,8 +67,7 @@ void InstallDialogUpdate2(SMacDialogInfo* window) {
   for (int id : {kIdPrevInstance, kIdNextInstance, kIdInstanceCount}) Show(window, data, id, count >= 2);
   Enable(window, data, kIdPrevInstance, s.installAcrobatNumber > 1);
   Enable(window, data, kIdNextInstance, s.installAcrobatNumber < count);
-  SetText(window, data, kIdInstanceCount,
-          Cut(FormatSystemMessage("nofn", {s.installAcrobatNumber, count}), 999));
+  SetText(window, data, kIdInstanceCount, FormatSystemMessage("nofn", {s.installAcrobatNumber, count}));
 
   PluginGroup* group = nullptr;
   if (s.installMode != kModeOpenFolder) {
@@ -94,9 +88,7 @@ void InstallDialogUpdate2(SMacDialogInfo* window) {
     if (group) {
       const std::string version = instance ? GetPluginGroupVersionString(c, group, *instance) : std::string();
       line = group->name + " " +
-             (version.empty() ? Cut(FormatSystemMessage("appendtogroupname", {NumFilesInPluginGroup(c, group)}), 254)
-                              : version);
-      line = Cut(line, 998);
+             (version.empty() ? FormatSystemMessage("appendtogroupname", {NumFilesInPluginGroup(c, group)}) : version);
     } else {
       line = GetSystemMessage(uninstall ? "uninstall.noplugin" : "install.noplugin");
     }
@@ -104,7 +96,7 @@ void InstallDialogUpdate2(SMacDialogInfo* window) {
     for (int id : {kIdPrevGroup, kIdNextGroup, kIdGroupCount}) Show(window, data, id, groups >= 2);
     Enable(window, data, kIdPrevGroup, groups > 0 && s.installPluginGroupNumber > 1);
     Enable(window, data, kIdNextGroup, s.installPluginGroupNumber < groups);
-    SetText(window, data, kIdGroupCount, Cut(FormatSystemMessage("nofn", {s.installPluginGroupNumber, groups}), 999));
+    SetText(window, data, kIdGroupCount, FormatSystemMessage("nofn", {s.installPluginGroupNumber, groups}));
   } else {
     for (int id : {kIdGroupHeading, kIdPrevGroup, kIdNextGroup, kIdGroupCount}) Show(window, data, id, false);
     SetText(window, data, kIdGroup, GetSystemMessage("folderopen"));

@@ -37,9 +37,8 @@ int PassedPluginClashTest(PluginCollection* collection, PluginGroup* group, cons
     for (const PluginFile& theirs : installed->files) {
       if (theirs.category != ours.category || theirs.internalName != ours.internalName) continue;
       if (theirs.fileName[0] == '.' || !theirs.group || theirs.group->name == group->name) continue;
-      std::string text = FormatSystemMessage(
+      const std::string text = FormatSystemMessage(
           "clash", {group->name.c_str(), theirs.group->name.c_str(), group->name.c_str(), theirs.group->name.c_str()});
-      if (text.size() > 999) text.resize(999);
       Message(text.c_str());
       return 0;
     }

@@ -200,8 +200,7 @@ int UserSelectedAcrobatBundlePath(const char* path) {
   AcrobatInstance r = NewRecord(p);
   std::string details;
   if (!ClassifyAcrobat(&r, &details)) {
-    std::string text = std::string(GetSystemMessage("notacrobat")) + " (Internal details: " + details + ")\n" + p;
-    if (text.size() > 1999) text.resize(1999);
+    const std::string text = std::string(GetSystemMessage("notacrobat")) + " (Internal details: " + details + ")\n" + p;
     Message(text.c_str());
     return 0;
   }

@@ -1,6 +1,5 @@
 // The installer's flow: start-up, the mode dialog, the install dialog and
 // the operation its main button starts, with a message for every outcome.
-#include <cstdio>
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
@@ -9,6 +8,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvPlatformFiles.h"
 #include "core/privileged/ZvPriv.h"
+#include "core/privileged/ZvPrivProtocol.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "installer/InstallerBundles.h"
 #include "installer/InstallerChecks.h"
@@ -23,24 +23,41 @@ constexpr std::int32_t kResultFileLocked = -5000;
 constexpr std::int32_t kResultFileInUse = -47;
 constexpr std::int32_t kResultDuplicateName = -48;
 
-std::string Cut(std::string text, std::size_t bytes) {
-  if (text.size() > bytes) text.resize(bytes);
-  return text;
+// The message for a privileged operation that did not have its effect for
+// a cause the user can mend (a full disk, no permission, a symbolic link or a
+// folder outside the plug-in's folders refused), with the helper's reason;
+// empty for any other failure.
+std::string CauseMessage(bool uninstalling) {
+  const SMacPrivHelperResult& helper = MacPrivLastHelperResult();
+  const char* key = nullptr;
+  if (helper.status == kZvPrivDiskFull) key = uninstalling ? "uninstall.priv.diskfull" : "install.priv.diskfull";
+  if (helper.status == kZvPrivNoPermission) key = uninstalling ? "uninstall.priv.noaccess" : "install.priv.noaccess";
+  if (helper.status == kZvPrivRefused) key = uninstalling ? "uninstall.priv.refused" : "install.priv.refused";
+  return key ? FormatSystemMessage(key, {helper.reason}) : std::string();
 }
 
-// The report of a privileged operation that did not have its effect: the
-// log goes to the clipboard, with the trailer, when the user agrees.
+// The report of a privileged operation that did not have its effect: a
+// cause the user can mend is named; any other failure is offered as a
+// report, the log going to the clipboard with the trailer when the user agrees.
 void ErrorReport(const std::string& trailer, bool uninstalling) {
+  const std::string cause = CauseMessage(uninstalling);
+  if (!cause.empty()) {
+    MacPrivClearErrorLog();
+    Message(cause.c_str());
+    return;
+  }
   if (!MacPrivLogExists()) {
     Message(GetSystemMessage("install.priv.failed"));
     return;
   }
-  const char* question =
+  std::string question =
       uninstalling ? "A problem happened while removing the plug-in that should be reported to its maker.\n"
                      "Press OK to copy a report to the clipboard, ready to paste into a report."
                    : "A problem happened while installing the plug-in that should be reported to its maker.\n"
                      "Press OK to copy a report to the clipboard, ready to paste.";
-  if (!Confirm(question)) return;
+  const std::string& reason = MacPrivLastHelperResult().reason;
+  if (!reason.empty()) question += "\n\n(" + reason + ")";
+  if (!Confirm(question.c_str())) return;
   if (!MacPrivLogCopyToClipboard(trailer.c_str())) {
     Message("Sorry, even copying the report to the clipboard failed. Please write to the support address "
             "and describe what happened.");
@@ -91,13 +108,13 @@ void DoInstall(unsigned modifiers) {
     OfferToStart("installok", true);
   } else if (ReportRightsProblem(code)) {
   } else if (code == kMacPrivCheckFailed) {
-    ErrorReport(Cut("\nAcrobat ver=" + FormatAcrobatVersion(*instance), 200), false);
+    ErrorReport("\nAcrobat ver=" + FormatAcrobatVersion(*instance), false);
   } else if (code == kResultFileLocked) {
     Message(GetSystemMessage("install.filelocked"));
   } else if (code == kResultFileInUse) {
     Message(GetSystemMessage("install.fileinuse"));
   } else {
-    Message(Cut(FormatSystemMessage("install.copyfailed", {code}), 255).c_str());
+    Message(FormatSystemMessage("install.copyfailed", {code}).c_str());
   }
 }
 
@@ -127,7 +144,7 @@ void DoUninstall(unsigned modifiers) {
   } else if (code == kResultFileInUse) {
     Message(GetSystemMessage("uninstall.fileinuse"));
   } else {
-    Message(Cut(FormatSystemMessage("uninstall.movefailed", {code}), 255).c_str());
+    Message(FormatSystemMessage("uninstall.movefailed", {code}).c_str());
   }
 }
 
@@ -141,9 +158,9 @@ void DoOpenFolder() {
     const std::int32_t code = MacPrivCheckedCreateDirectory(folder.c_str(), "755");
     if (code != 0) {
       if (ReportRightsProblem(code)) return;
-      char text[1100];
-      std::snprintf(text, sizeof text, "Error %d creating folder %s", static_cast<short>(code), folder.c_str());
-      Message(text);
+      const std::string cause = code == kMacPrivCheckFailed ? CauseMessage(false) : std::string();
+      Message(cause.empty() ? ("Error " + std::to_string(static_cast<short>(code)) + " creating folder " + folder).c_str()
+                            : cause.c_str());
       return;
     }
   }

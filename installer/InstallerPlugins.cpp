@@ -69,7 +69,7 @@ std::string FillGroupNameFromFile(const std::string& fileName) {
 void PluginCollectionAddFile(PluginCollection* c, const std::string& fileName) {
   PluginFile f;
   f.fileName = fileName;
-  f.fullPath = Cut(JoinPathName(c->folderPath, fileName), 1023);
+  f.fullPath = JoinPathName(c->folderPath, fileName);
   c->files.insert(c->files.begin(), std::move(f));
 }
 
@@ -121,7 +121,7 @@ PluginCollectionPtr MakePluginCollectionFromPath(const std::string& folder) {
   if (names.empty()) return nullptr;
   std::sort(names.begin(), names.end(), std::greater<>());
   auto c = std::make_unique<PluginCollection>();
-  c->folderPath = Cut(folder, 999);
+  c->folderPath = folder;
   for (const std::string& name : names) PluginCollectionAddFile(c.get(), name);
   PluginCollectionMakeGroups(c.get());
   return c;

@@ -3,11 +3,18 @@
 // The helper gets the folder it is to work in and the path below it; the
 // folder is always the real path (no symbolic links) of the item's parent, so
 // the helper can refuse anything that would leave it. Whether pkexec is
-// needed is decided per run from the folders that change.
+// needed is decided per run from the folders that change. Runs that need it
+// go to one elevated helper for the process, started through pkexec on the
+// first need (the only password request) and kept, joined by a local socket
+// pair, until MacPrivReset or the end of the process closes it.
 #include "core/privileged/ZvPriv.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,8 +23,10 @@
 
 #include "core/platform/ZvBundle.h"
 #include "core/platform/ZvPlatformFiles.h"
-#include "core/platform/ZvProcess.h"
+#include "core/privileged/ZvPrivProtocol.h"
 #include "core/privileged/ZvPrivRoots.h"
+
+extern char** environ;
 
 namespace {
 
@@ -28,6 +37,23 @@ constexpr const char* kPkexec = "/usr/bin/pkexec";
 constexpr int kPkexecDismissed = 126;
 constexpr int kPkexecNotAuthorized = 127;
 
+// The elevated helper of the process: its process and this end of the
+// socket pair joined to its standard input and output.
+struct Session {
+  pid_t pid = -1;
+  int fd = -1;
+};
+
+// Ends the session: closing the socket ends the helper, which is then waited for.
+void EndSession(Session* session) {
+  if (session->fd >= 0) close(session->fd);
+  if (session->pid > 0) {
+    while (waitpid(session->pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  *session = Session();
+}
+
 struct PrivState {
   bool obtained = false;
   bool failed = false;
@@ -35,6 +61,9 @@ struct PrivState {
   std::string helperPath;
   std::string elevator = kPkexec;
   bool alwaysElevate = false;
+  Session session;
+  SMacPrivHelperResult lastHelper;
+  ~PrivState() { EndSession(&session); }
 };
 
 PrivState& State() {
@@ -94,33 +123,150 @@ bool NeedsAdministrator(const std::string& folder) {
   return access(folder.c_str(), W_OK | X_OK) != 0;
 }
 
-// Runs the helper with the arguments, through pkexec when asked to.
+// The exit status of a waited-for child, or 128 + the signal that ended it.
+int ExitStatusOf(int waited) {
+  if (WIFEXITED(waited)) return WEXITSTATUS(waited);
+  if (WIFSIGNALED(waited)) return 128 + WTERMSIG(waited);
+  return 255;
+}
+
+// The helper's reason without its program name in front.
+std::string ReasonOf(std::string said) {
+  const std::string prefix = "VelmarFolidorPlus5-fileops: ";
+  std::string reason;
+  std::size_t start = 0;
+  while (start < said.size()) {
+    std::size_t end = said.find('\n', start);
+    if (end == std::string::npos) end = said.size();
+    std::string line = said.substr(start, end - start);
+    if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
+    if (!line.empty()) reason += (reason.empty() ? "" : "\n") + line;
+    start = end + 1;
+  }
+  return reason;
+}
+
+// Runs the helper directly with the arguments and waits for it; its reason
+// is read from its standard error. False when it could not be started.
+bool RunDirect(const std::vector<std::string>& args, SMacPrivHelperResult* result) {
+  std::vector<std::string> argv = {MacPrivHelperPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  if (argv[0].empty() || argv[0][0] != '/') return false;
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  int reasonPipe[2];
+  if (pipe2(reasonPipe, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, reasonPipe[1], 2);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(reasonPipe[1]);
+  std::string said;
+  if (rc == 0) {
+    char chunk[512];
+    for (;;) {
+      const ssize_t got = read(reasonPipe[0], chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      if (said.size() < kZvPrivMaxReasonBytes) said.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+  close(reasonPipe[0]);
+  if (rc != 0) return false;
+  int waited = 0;
+  while (waitpid(pid, &waited, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  result->status = ExitStatusOf(waited);
+  result->reason = ReasonOf(said);
+  return true;
+}
+
+// Starts the elevated helper: the elevator (pkexec) asks for the password
+// and runs the helper's serving mode, which answers "ready". False with the
+// status set when it did not: dismissed, refused, or not started.
+bool StartSession() {
+  PrivState& s = State();
+  const std::string helper = MacPrivHelperPath();
+  if (helper.empty() || helper[0] != '/' || access(helper.c_str(), X_OK) != 0) {
+    s.status = kMacPrivStatusToolFailed;
+    return false;
+  }
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    s.status = kMacPrivStatusToolFailed;
+    return false;
+  }
+  std::vector<std::string> argv = {s.elevator, helper, "serve"};
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
+  posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pair[1]);
+  if (rc != 0) {
+    close(pair[0]);
+    s.status = kMacPrivStatusToolFailed;
+    return false;
+  }
+  s.session = Session{pid, pair[0]};
+  int status = -1;
+  std::string reason;
+  if (ZvPrivReadReply(s.session.fd, &status, &reason) && status == kZvPrivDone) return true;
+  // No helper answered: the elevator's exit status says why.
+  close(s.session.fd);
+  s.session.fd = -1;
+  int waited = 0;
+  while (waitpid(pid, &waited, 0) < 0 && errno == EINTR) {
+  }
+  s.session = Session();
+  const int exitStatus = ExitStatusOf(waited);
+  s.status = exitStatus == kPkexecDismissed     ? kMacPrivStatusCanceled
+             : exitStatus == kPkexecNotAuthorized ? kMacPrivStatusDenied
+                                                  : kMacPrivStatusToolFailed;
+  return false;
+}
+
+// Hands one request to the elevated helper. False when the helper is gone
+// (the session is ended; the next need starts a new one).
+bool RunElevated(const std::vector<std::string>& args, SMacPrivHelperResult* result) {
+  PrivState& s = State();
+  if (s.session.fd < 0) return false;
+  if (ZvPrivWriteAll(s.session.fd, ZvPrivEncodeRequest(args)) &&
+      ZvPrivReadReply(s.session.fd, &result->status, &result->reason)) {
+    result->reason = ReasonOf(result->reason);
+    return true;
+  }
+  EndSession(&s.session);
+  s.obtained = false;
+  return false;
+}
+
+// Runs the helper with the arguments, through the elevated helper when asked to.
 RunOutcome RunHelper(const std::vector<std::string>& args, bool elevate) {
   PrivState& s = State();
-  std::vector<std::string> argv;
+  s.lastHelper = SMacPrivHelperResult();
   if (elevate) {
     if (!MacPrivObtain()) return RunOutcome::NoRights;
-    argv.push_back(s.elevator);
-  }
-  argv.push_back(MacPrivHelperPath());
-  argv.insert(argv.end(), args.begin(), args.end());
-  int exitStatus = 0;
-  if (!ZvRunProgram(argv, &exitStatus)) {
+    if (!RunElevated(args, &s.lastHelper)) {
+      s.lastHelper = {kZvPrivFailed, "the privileged helper ended unexpectedly"};
+      return RunOutcome::Failed;
+    }
+  } else if (!RunDirect(args, &s.lastHelper)) {
     s.status = kMacPrivStatusToolFailed;
-    return elevate ? RunOutcome::NoRights : RunOutcome::Failed;
+    s.lastHelper = {kZvPrivFailed, "the helper " + MacPrivHelperPath() + " could not be started"};
+    return RunOutcome::Failed;
   }
-  if (elevate && (exitStatus == kPkexecDismissed || exitStatus == kPkexecNotAuthorized)) {
-    // Remember the refusal so that the user is not asked again.
-    s.failed = true;
-    s.obtained = false;
-    s.status = exitStatus == kPkexecDismissed ? kMacPrivStatusCanceled : kMacPrivStatusDenied;
-    return RunOutcome::NoRights;
-  }
-  if (elevate) {
-    s.obtained = true;
-    s.status = 0;
-  }
-  return exitStatus == 0 ? RunOutcome::Done : RunOutcome::Failed;
+  return s.lastHelper.status == kZvPrivDone ? RunOutcome::Done : RunOutcome::Failed;
 }
 
 RunOutcome Remove(const std::string& given) {
@@ -169,17 +315,26 @@ int MacPrivObtain() {
     s.status = kMacPrivStatusToolFailed;
     return 0;
   }
-  // pkexec asks for the password when the helper is run; the outcome of that
-  // first request is remembered by RunHelper.
+  // The one password request of the process (until MacPrivReset): pkexec
+  // asks while it starts the helper; the outcome is remembered.
+  if (!StartSession()) {
+    s.failed = true;
+    return 0;
+  }
+  s.obtained = true;
+  s.status = 0;
   return 1;
 }
 
 void MacPrivReset() {
   PrivState& s = State();
+  EndSession(&s.session);
   s.obtained = false;
   s.failed = false;
   s.status = 0;
 }
+
+const SMacPrivHelperResult& MacPrivLastHelperResult() { return State().lastHelper; }
 
 std::int32_t MacPrivGetLastError() { return State().status; }
 

@@ -4,9 +4,12 @@
 //
 // Every operation runs the fixed helper program VelmarFolidorPlus5-fileops
 // (installed beside the plug-in bundle) with an argument vector, never a
-// shell. The helper runs directly when this process may change the folder,
-// and through pkexec, which asks for an administrator's password, only when
-// it may not. The checked operations verify afterwards that the file system
+// shell. The helper runs directly when this process may change the folder.
+// When it may not, the operation goes to one elevated helper for the whole
+// process: started through pkexec on the first need (the only time the
+// administrator's password is asked for), it takes one request after another
+// over a local socket pair and checks each as a direct run would, until
+// MacPrivReset or the end of the process ends it. The checked operations verify afterwards that the file system
 // really is in the expected state, and when it is not, write an error log
 // that the installer can hand to the user. The helper works only in the
 // allowed folders of ZvPrivRoots.h (the host's plug-ins folders and the
@@ -25,15 +28,29 @@ inline constexpr std::int32_t kMacPrivStatusDenied = -60005;     // not authoris
 inline constexpr std::int32_t kMacPrivStatusCanceled = -60006;   // the password dialog was dismissed
 inline constexpr std::int32_t kMacPrivStatusToolFailed = -60031; // helper or pkexec missing or not started
 
-// 1 when administrator rights can be used: this process runs as root, or
-// pkexec is there and no earlier request was refused or cancelled. Once a
-// request failed, every privileged run gives its status without asking again,
-// until MacPrivReset.
+// 1 when administrator rights are held: this process runs as root, or the
+// elevated helper runs. The first call (until MacPrivReset) starts it through
+// pkexec, which asks for the password; the outcome is remembered: once
+// obtained the call answers 1 without asking, once refused or cancelled
+// every privileged run gives its status without asking again, until
+// MacPrivReset.
 int MacPrivObtain();
-// Forgets the outcome of earlier requests and clears the status.
+// Ends the elevated helper, forgets the outcome of earlier requests and
+// clears the status: the next privileged run asks afresh.
 void MacPrivReset();
 // The status of the last privileged run or request (0 when none failed).
 std::int32_t MacPrivGetLastError();
+
+// What the helper answered for the last run: its status (kZvPrivDone, or the
+// cause of the failure: kZvPrivRefused for a symbolic link or a path outside
+// the allowed folders, kZvPrivDiskFull, kZvPrivNoPermission, kZvPrivFailed;
+// see ZvPrivProtocol.h) and its one-line reason ("" when it said nothing).
+// Status 0 and no reason when the last operation ran no helper.
+struct SMacPrivHelperResult {
+  int status = 0;
+  std::string reason;
+};
+const SMacPrivHelperResult& MacPrivLastHelperResult();
 
 // Removes the item and all it holds. Only for a path that ZvPrivPathBelowTopLevel
 // accepts (absolute, below a top-level folder, no empty, "." or ".." names;
@@ -69,7 +86,9 @@ std::int32_t MacPrivCheckedMoveToDirectory(const char* source, const char* desti
 // failed copy leaves that item as it was. The copy belongs to the helper's
 // account (root when the folder needs administrator rights) with modes 0755
 // for folders and programs and 0644 for other files; a symbolic link inside
-// the source is refused. 0 when done; the status when the helper could not
+// the source is refused, and so is a source the asking user could not read
+// himself (the helper reads it with his rights). Temporary copies of earlier
+// installs into the folder whose process is gone are removed first. 0 when done; the status when the helper could not
 // run for want of rights; kMacPrivCheckFailed with a log otherwise.
 std::int32_t MacPrivCheckedCopyToDirectory(const char* source, const char* folder);
 // Files here carry no quarantine mark: notes the request on the standard
@@ -107,6 +126,6 @@ std::string MacPrivHelperPath();
 void MacPrivSetHelperPath(const std::string& path);
 
 // Tests only: runs the given program in place of /usr/bin/pkexec (empty
-// restores it), and with alwaysElevate set treats every folder as needing
-// administrator rights.
+// restores it; it gets the helper's path and "serve"), and with alwaysElevate
+// set treats every folder as needing administrator rights.
 void MacPrivSetElevatorForTesting(const std::string& program, bool alwaysElevate);

@@ -11,6 +11,7 @@
 
 #include "ScratchWrite.h"
 #include "core/privileged/ZvPriv.h"
+#include "core/privileged/ZvPrivProtocol.h"
 
 namespace {
 
@@ -75,11 +76,11 @@ TEST_F(PrivilegedCopy, ALinkInsideTheSourceIsRefusedAndTheOldItemKept) {
   ASSERT_EQ(symlink(secret.c_str(), (dir / "source/Bundle/Resources/link").c_str()), 0);
   std::filesystem::create_directories(plugIns + "/Bundle");
   WriteIn(root, "usr/share/pdfhost/plug_ins/Bundle/old", "old");
-  testing::internal::CaptureStderr();
   EXPECT_EQ(MacPrivCheckedCopyToDirectory((dir / "source/Bundle").c_str(), plugIns.c_str()),
             kMacPrivCheckFailed);
-  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string said = MacPrivLastHelperResult().reason;
   EXPECT_NE(said.find("symbolic links are refused"), std::string::npos) << said;
+  EXPECT_EQ(MacPrivLastHelperResult().status, kZvPrivRefused);
   EXPECT_EQ(ReadWholeFile(plugIns + "/Bundle/old"), "old");
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(plugIns)) entries += e.exists() ? 1 : 0;

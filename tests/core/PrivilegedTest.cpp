@@ -3,6 +3,7 @@
 // build, whose allowed folders lie under a scratch root (ZV_FILEOPS_TEST_ROOT)
 // instead of "/"; the work folder of each test is made inside one of them.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include "ScratchWrite.h"
 #include "core/platform/ZvProcess.h"
 #include "core/privileged/ZvPriv.h"
+#include "core/privileged/ZvPrivProtocol.h"
 
 namespace {
 
@@ -321,11 +323,12 @@ TEST_F(Privileged, TheHelperRefusesUnsafePaths) {
 
 namespace {
 
-// A stand-in for pkexec that counts its runs, then answers the status given
-// (or, for 0, runs the program it was handed, as an approved request does).
+// A stand-in for pkexec that counts its runs and notes the process that
+// runs the helper ("pid"), then answers the status given (or, for 0, runs
+// the program it was handed, as an approved request does).
 std::string FakeElevator(const ScratchFolder& dir, int status) {
   const std::string count = dir / "asked";
-  std::string script = "#!/bin/sh\necho asked >> '" + count + "'\n";
+  std::string script = "#!/bin/sh\necho asked >> '" + count + "'\necho $$ > '" + (dir / "pid") + "'\n";
   script += status == 0 ? "exec \"$@\"\n" : "exit " + std::to_string(status) + "\n";
   const std::string path = WriteIn(dir, "fake-pkexec", script);
   chmod(path.c_str(), 0755);
@@ -344,7 +347,8 @@ int TimesAsked(const ScratchFolder& dir) {
 TEST_F(Privileged, ACancelledPasswordRequestIsNotRepeated) {
   MacPrivSetElevatorForTesting(FakeElevator(dir, 126), true);
   const std::string file = WriteIn(dir, "guarded", "x");
-  EXPECT_EQ(MacPrivObtain(), 1);
+  EXPECT_EQ(MacPrivObtain(), 0);  // asks, and the request is dismissed
+  EXPECT_EQ(TimesAsked(dir), 1);
   EXPECT_EQ(MacPrivCheckedRemove(file.c_str()), kMacPrivStatusCanceled);
   EXPECT_EQ(TimesAsked(dir), 1);
   // Later privileged calls answer at once, without asking again.
@@ -367,14 +371,47 @@ TEST_F(Privileged, ACancelledPasswordRequestIsNotRepeated) {
   EXPECT_EQ(TimesAsked(dir), 2);
 }
 
-TEST_F(Privileged, AnApprovedRequestRunsTheHelperThroughTheElevator) {
+TEST_F(Privileged, OneElevatedHelperServesEveryOperationUntilReset) {
   MacPrivSetElevatorForTesting(FakeElevator(dir, 0), true);
   const std::string file = WriteIn(dir, "guarded", "x");
   EXPECT_EQ(MacPrivCheckedRemove(file.c_str()), 0);
   EXPECT_FALSE(Exists(file));
   EXPECT_EQ(MacPrivCheckedCreateDirectory((dir / "made").c_str(), "700"), 0);
-  EXPECT_EQ(TimesAsked(dir), 2);
+  const std::string source = dir / "made/item";
+  std::filesystem::create_directories(source);
+  EXPECT_EQ(MacPrivCheckedMoveToDirectory(source.c_str(), dir.path().c_str()), 0);
+  ScratchFolder products;
+  WriteIn(products, "Bundle", "code");
+  EXPECT_EQ(MacPrivCheckedCopyToDirectory((products / "Bundle").c_str(), dir.path().c_str()), 0);
+  EXPECT_EQ(Read(dir / "Bundle"), "code");
+  // Each request is still checked on its own: a refused one does not end
+  // the helper, and the next one is served by it.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MacPrivCheckedCreateDirectory((dir / "bad").c_str(), "777"), kMacPrivCheckFailed);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(MacPrivLastHelperResult().status, kZvPrivRefused);
+  EXPECT_NE(MacPrivLastHelperResult().reason.find("modes beyond 0755"), std::string::npos);
+  EXPECT_EQ(MacPrivCheckedRemove((dir / "item").c_str()), 0);
+  EXPECT_EQ(TimesAsked(dir), 1) << "one password request for the process";
   EXPECT_EQ(MacPrivGetLastError(), 0);
+  EXPECT_EQ(MacPrivObtain(), 1);
+
+  // MacPrivReset ends the helper; the next operation asks again.
+  const pid_t helper = std::stoi(Read(dir / "pid"));
+  EXPECT_EQ(kill(helper, 0), 0);
+  MacPrivReset();
+  EXPECT_NE(kill(helper, 0), 0) << "the elevated helper has ended";
+  EXPECT_EQ(MacPrivCheckedCreateDirectory((dir / "again").c_str(), nullptr), 0);
+  EXPECT_EQ(TimesAsked(dir), 2);
+
+  // A helper that ends unexpectedly fails the operation; the next one starts
+  // a new helper.
+  kill(std::stoi(Read(dir / "pid")), SIGKILL);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MacPrivCheckedCreateDirectory((dir / "lost").c_str(), nullptr), kMacPrivCheckFailed);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(MacPrivCheckedCreateDirectory((dir / "lost").c_str(), nullptr), 0);
+  EXPECT_EQ(TimesAsked(dir), 3);
   // Without the elevator program, the rights cannot be had.
   MacPrivReset();
   MacPrivSetElevatorForTesting(dir / "no-such-pkexec", true);
@@ -484,6 +521,10 @@ TEST_F(Privileged, WhatIsMadeBelongsToTheAllowedFoldersAccount) {
   std::filesystem::create_directories(root / "home/.local/share");
   setenv("PKEXEC_UID", "65534", 1);
   const std::string userBundle = root / "home/.local/share/pdfhost/plug_ins/Bundle";
+  // A data folder that is not the asking user's own is not his to fill.
+  EXPECT_EQ(RunHelper({"mkdir", root / "home/.local/share", userBundle}), 3);
+  EXPECT_FALSE(Exists(root / "home/.local/share/pdfhost"));
+  ASSERT_EQ(chown((root / "home/.local/share").c_str(), 65534, 65534), 0);
   EXPECT_EQ(RunHelper({"mkdir", root / "home/.local/share", userBundle}), 0);
   EXPECT_EQ(RunHelper({"mkdir", dir.path(), dir / "SystemBundle"}), 0);
   setenv("PKEXEC_UID", "not-a-number", 1);

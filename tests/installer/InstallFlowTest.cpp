@@ -84,14 +84,67 @@ TEST_F(InstallFlow, ForAllUsersRunsTheHelperThroughTheElevator) {
   EXPECT_NE(driver.AllSeen().find(Text("installok")), std::string::npos) << driver.AllSeen();
   EXPECT_TRUE(PathExists(SystemPlugIns() + "/" + kBundleName + "/Info.plist"));
   EXPECT_EQ(ModeOf(SystemPlugIns()), 0755u);
-  // The elevator got the helper and its arguments as a vector: the folder
-  // made first, then the copy.
-  const std::string helper = kTestHelper;
-  const std::string log = ReadText(dir / "elevator.log");
-  EXPECT_EQ(log.find(helper + "\nmkdir\n"), 0u) << log;
-  EXPECT_NE(log.find(helper + "\ncopy\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("\n" + fs::canonical(SystemPlugIns()).string() + "/" + kBundleName + "\n"), std::string::npos)
-      << log;
+  // One elevation for the whole install (the folder made, then every file
+  // copied): the elevator started the helper's serving mode once, with an
+  // argument vector.
+  EXPECT_EQ(ReadText(dir / "elevator.log"), kTestHelper + "\nserve\n");
+}
+
+TEST_F(InstallFlow, AHelperFailureNamesItsCause) {
+  AddHost(kPdfhost);
+  struct Case {
+    int status;
+    const char* reason;
+    const char* key;
+  } cases[] = {
+      {5, "cannot copy the bundle: No space left on device", "install.priv.diskfull"},
+      {6, "cannot copy the bundle: Permission denied", "install.priv.noaccess"},
+      {3, "symbolic links are refused inside the bundle", "install.priv.refused"},
+  };
+  for (const Case& c : cases) {
+    const std::string failing = dir / "failing-helper";
+    WriteText(failing, "#!/bin/sh\necho 'VelmarFolidorPlus5-fileops: " + std::string(c.reason) + "' >&2\nexit " +
+                           std::to_string(c.status) + "\n");
+    chmod(failing.c_str(), 0755);
+    MacPrivSetHelperPath(failing);
+    Installer() = InstallerState();
+    DialogDriver driver;
+    driver.Then(Press("1")).Then(Press("1")).Then(Press("OK"));
+    InstallerRun();
+    EXPECT_EQ(driver.StepsLeft(), 0u) << c.key;
+    ASSERT_EQ(driver.Seen().size(), 3u) << driver.AllSeen();
+    const std::string said = driver.Seen()[2];
+    const std::string expected = FormatSystemMessage(c.key, {c.reason});
+    EXPECT_NE(said.find(expected.substr(0, expected.find('\n'))), std::string::npos) << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    EXPECT_EQ(said.find("reported"), std::string::npos) << said;
+    EXPECT_FALSE(MacPrivLogExists());
+  }
+}
+
+TEST_F(InstallFlow, AUserWhoseDataFolderIsReachedThroughALinkInstallsForHimself) {
+  AddHost(kPdfhost);
+  // ~/.local lies on "another disk".
+  fs::remove_all(dir / "home/.local");
+  fs::create_directories(dir / "disk2/local/share");
+  fs::create_symlink(dir / "disk2/local", dir / "home/.local");
+  {
+    DialogDriver driver;
+    driver.Then(Press("1")).Then(Press("1")).Then(UntickAndQuit());
+    InstallerRun();
+    EXPECT_EQ(driver.StepsLeft(), 0u);
+    EXPECT_NE(driver.AllSeen().find(Text("installok")), std::string::npos) << driver.AllSeen();
+    EXPECT_TRUE(PathExists(dir / "disk2/local/share/pdfhost/plug_ins/" + kBundleName + "/Info.plist"));
+  }
+
+  // And removes it again: the trash lies behind the same link.
+  Installer() = InstallerState();
+  DialogDriver remove;
+  remove.Then(ChooseMode(1)).Then(Press("1")).Then(Press("OK")).Then(Press("2"));
+  InstallerRun();
+  EXPECT_NE(remove.AllSeen().find(Text("uninstallok")), std::string::npos) << remove.AllSeen();
+  EXPECT_FALSE(PathExists(dir / "disk2/local/share/pdfhost/plug_ins/" + kBundleName));
+  EXPECT_TRUE(PathExists(dir / "disk2/local/share/Trash/files/" + kBundleName + "/Info.plist"));
 }
 
 TEST_F(InstallFlow, ADismissedPromptChangesNothing) {

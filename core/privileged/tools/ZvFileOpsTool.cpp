@@ -1,13 +1,16 @@
-// The privileged file helper: a small fixed program that removes, creates and
-// moves items in the folders of the plug-in's installation and settings, for
-// the privileged file operations of the core library. It is run directly when
-// the user may change the folder, and through pkexec (as root) when the folder
-// needs administrator rights, so it trusts none of its arguments:
+// The privileged file helper: a small fixed program that removes, creates,
+// moves and copies items in the folders of the plug-in's installation and
+// settings, for the privileged file operations of the core library. It is
+// run directly when the user may change the folder; when the folder needs
+// administrator rights the library starts it once through pkexec (as root)
+// in its serving mode and hands it one request after another. It trusts none
+// of its arguments:
 //
 //   VelmarFolidorPlus5-fileops remove FOLDER PATH
 //   VelmarFolidorPlus5-fileops mkdir  FOLDER PATH [MODE]
 //   VelmarFolidorPlus5-fileops move   FOLDER SOURCE TARGETFOLDER TARGET
 //   VelmarFolidorPlus5-fileops copy   FOLDER SOURCE TARGETFOLDER TARGET
+//   VelmarFolidorPlus5-fileops serve
 //
 // Every PATH must lie in one of the allowed roots (ZvPrivAllowedRoots: the
 // host's plug-ins folders and the plug-in's system settings folder, never "/"
@@ -18,23 +21,36 @@
 // O_NOFOLLOW, each step relative to the folder opened before (openat), so a
 // symbolic link anywhere on the way, also one swapped in while it runs, is
 // refused and never followed. A symbolic link as the item itself is refused.
+// The asking user's data folder (the base of the user's roots) may be reached
+// through links, as the user set it up; run as root, the helper follows them
+// only to a folder of the asking user's own.
 //
 // MODE is 1 to 4 octal digits within 0755 (anything more, set-id, sticky or
 // group- and world-writable bits, is refused); folders are made 0755 when no
 // mode is given. A move across file systems copies with folders 0755 and
 // files 0755 or 0644 (executable or not): set-id and sticky bits are never
 // copied. Whatever a move or copy puts in a root belongs to the account of
-// that root (the user's own plug-ins folder: the user who asked, taken from
-// pkexec), also after a plain rename; a moved file with more than one hard
-// link is replaced by a copy, so that the other names keep their owner and
-// mode.
+// that root (the user's own folders: the user who asked, taken from pkexec),
+// also after a plain rename; a moved file with more than one hard link is
+// replaced by a copy, so that the other names keep their owner and mode.
+// Owners and modes are set only through descriptors of items opened without
+// following links, and a moved folder that goes to root is taken from the
+// user before its entries are looked at, so that the user cannot swap them
+// meanwhile. What the asking user could not read is neither copied nor given
+// to him: the source of a copy is opened with his file-system rights.
 //
-// Exit status: 0 done, 2 wrong arguments, 3 refused (unsafe path or mode), 4
-// the operation failed. A one-line reason goes to standard error.
+// Exit status (also each request's status in the serving mode, see
+// ZvPrivProtocol.h): 0 done, 2 wrong arguments, 3 refused (a link, an unsafe
+// path or mode), 4 the operation failed, 5 the disk is full, 6 no permission.
+// A one-line reason goes to standard error.
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,14 +60,15 @@
 #include <string>
 #include <vector>
 
+#include "core/privileged/ZvPrivProtocol.h"
 #include "core/privileged/ZvPrivRoots.h"
 
 namespace {
 
-constexpr int kExitDone = 0;
-constexpr int kExitUsage = 2;
-constexpr int kExitRefused = 3;
-constexpr int kExitFailed = 4;
+constexpr int kExitDone = kZvPrivDone;
+constexpr int kExitUsage = kZvPrivUsage;
+constexpr int kExitRefused = kZvPrivRefused;
+constexpr int kExitFailed = kZvPrivFailed;
 
 // The widest modes anything made here gets.
 constexpr mode_t kFolderMode = 0755;
@@ -65,6 +82,13 @@ constexpr mode_t kExecutableFileMode = 0755;
 }
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// Ends the program after a failed system call, with the status that names
+// its cause (a full disk, no permission, a link).
+[[noreturn]] void StopOnError(const std::string& what) {
+  const int error = errno;
+  Stop(ZvPrivStatusForError(error), SystemError(what));
+}
 
 // A file descriptor closed when it goes out of scope.
 class Fd {
@@ -98,6 +122,9 @@ Fd OpenFolderAt(int dir, const char* name) {
   return Fd(openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
+// Opens the item itself (a link as the link), for its owner and mode only.
+Fd OpenItemAt(int dir, const char* name) { return Fd(openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC)); }
+
 // Splits an absolute path into its names; refuses paths that break the
 // library's rule (top-level paths, empty, "." or ".." names).
 std::vector<std::string> NamesOf(const std::string& path) {
@@ -122,7 +149,7 @@ bool StartsWithNames(const std::vector<std::string>& names, const std::vector<st
 
 // The account that asked: under pkexec the user pkexec names (root's own
 // environment is not the user's), else the one running this program.
-SZvPrivAccount Caller() {
+SZvPrivAccount FindCaller() {
   SZvPrivAccount account;
   account.uid = getuid();
   account.gid = getgid();
@@ -137,28 +164,108 @@ SZvPrivAccount Caller() {
   }
   const struct passwd* user = getpwuid(account.uid);
   if (user != nullptr) account.gid = user->pw_gid;
+  if (elevated && account.uid != 0 && user == nullptr) Stop(kExitRefused, "the asking user is not known");
   const char* dataHome = elevated ? nullptr : std::getenv("XDG_DATA_HOME");
   if (dataHome != nullptr && dataHome[0] == '/') {
     account.dataHome = dataHome;
   } else if (user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/') {
     account.dataHome = std::string(user->pw_dir) + "/.local/share";
   }
+  // Run as root for another user, the helper reads with that user's groups
+  // (see AsCaller); what it writes as root does not depend on them.
+  if (elevated && account.uid != 0) {
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    while (getgrouplist(user->pw_name, account.gid, groups.data(), &count) < 0) {
+      groups.resize(static_cast<std::size_t>(count) + 64);
+      count = static_cast<int>(groups.size());
+    }
+    if (setgroups(static_cast<std::size_t>(count), groups.data()) != 0) StopOnError("cannot take the user's groups");
+  }
   return account;
+}
+
+const SZvPrivAccount& Caller() {
+  static const SZvPrivAccount account = FindCaller();
+  return account;
+}
+
+// While it lives, files are opened and looked at with the asking user's
+// file-system rights (when root works for another user): what the user could
+// not reach, along the whole path, is not reached.
+class AsCaller {
+ public:
+  AsCaller() : active_(geteuid() == 0 && Caller().uid != 0) {
+    if (!active_) return;
+    oldGid_ = setfsgid(Caller().gid);
+    oldUid_ = setfsuid(Caller().uid);
+    if (static_cast<uid_t>(setfsuid(Caller().uid)) != Caller().uid) Stop(kExitFailed, "cannot take the user's rights");
+  }
+  ~AsCaller() {
+    if (!active_) return;
+    setfsuid(static_cast<uid_t>(oldUid_));
+    setfsgid(static_cast<gid_t>(oldGid_));
+  }
+  AsCaller(const AsCaller&) = delete;
+  AsCaller& operator=(const AsCaller&) = delete;
+
+ private:
+  bool active_;
+  int oldUid_ = 0;
+  int oldGid_ = 0;
+};
+
+#ifdef ZV_FILEOPS_TESTING
+// Test build only: stands for the asking user swapping an entry for a
+// symbolic link at the moment the helper has looked at it.
+// ZV_FILEOPS_TEST_SWAP names the entry and ZV_FILEOPS_TEST_SWAP_TO the link's
+// target; the swap is made with the asking user's file-system rights and
+// "swap: done" or "swap: refused" goes to standard error.
+void AfterLookingAt(int dir, const char* name) {
+  const char* which = std::getenv("ZV_FILEOPS_TEST_SWAP");
+  const char* to = std::getenv("ZV_FILEOPS_TEST_SWAP_TO");
+  if (which == nullptr || to == nullptr || std::strcmp(which, name) != 0) return;
+  AsCaller user;
+  const bool done = unlinkat(dir, name, 0) == 0 && symlinkat(to, dir, name) == 0;
+  std::fprintf(stderr, "swap: %s\n", done ? "done" : "refused");
+}
+#else
+void AfterLookingAt(int, const char*) {}
+#endif
+
+// The asking user's data folder as a path without links, when the user's
+// roots may be reached through them; empty when it is not to be used.
+std::string RealDataHome(const std::string& dataHome) {
+  char* real = nullptr;
+  {
+    AsCaller user;
+    real = realpath(dataHome.c_str(), nullptr);
+  }
+  if (real == nullptr) return dataHome;  // not there yet: walked as it stands
+  const std::string resolved(real);
+  std::free(real);
+  if (resolved == dataHome || geteuid() != 0 || Caller().uid == 0) return resolved;
+  // Root follows the user's links only to a folder of the user's own.
+  struct stat st{};
+  if (lstat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != Caller().uid) return std::string();
+  return resolved;
 }
 
 // The allowed roots. The test build puts them under the folder named by
 // ZV_FILEOPS_TEST_ROOT, with the user's data folder in its "home" folder;
 // the installed program has no such switch.
 std::vector<SZvPrivRoot> AllowedRoots() {
+  SZvPrivAccount account = Caller();
 #ifdef ZV_FILEOPS_TESTING
   const char* prefix = std::getenv("ZV_FILEOPS_TEST_ROOT");
   if (prefix == nullptr || prefix[0] != '/') Stop(kExitRefused, "the test build needs ZV_FILEOPS_TEST_ROOT");
-  SZvPrivAccount account = Caller();
   account.dataHome = std::string(prefix) + "/home/.local/share";
-  return ZvPrivAllowedRoots(prefix, account);
+  const std::string systemPrefix = prefix;
 #else
-  return ZvPrivAllowedRoots("", Caller());
+  const std::string systemPrefix;
 #endif
+  if (!account.dataHome.empty()) account.dataHome = RealDataHome(account.dataHome);
+  return ZvPrivAllowedRoots(systemPrefix, account);
 }
 
 // A path inside an allowed root: the root and the names below it.
@@ -189,31 +296,45 @@ Place Locate(const std::string& folder, const std::string& path, const std::vect
   Stop(kExitRefused, "the path lies outside the folders of the plug-in's installation and settings: " + path);
 }
 
-// Gives what was made to the root's account (only root can, and needs to).
-void GiveToOwner(int fd, const char* name, const SZvPrivRoot& root) {
-  if (geteuid() != 0) return;
-  const int rc = name ? fchownat(fd, name, root.owner, root.group, AT_SYMLINK_NOFOLLOW) : fchown(fd, root.owner, root.group);
-  if (rc != 0) Stop(kExitFailed, SystemError("cannot give the item to its owner"));
+// Gives the item a descriptor refers to (an O_PATH one too, a link as the
+// link) to the root's account; only root can, and needs to.
+bool GiveToOwner(int fd, const SZvPrivRoot& root) {
+  if (geteuid() != 0) return true;
+  return fchownat(fd, "", root.owner, root.group, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Sets the mode of the item a descriptor refers to. An O_PATH descriptor
+// cannot take fchmod: its /proc/self/fd entry names exactly that item.
+bool SetMode(int fd, mode_t mode) {
+  if (fchmod(fd, mode) == 0) return true;
+  if (errno != EBADF) return false;
+  return chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), mode) == 0;
 }
 
 [[noreturn]] void StopOnWalk(const std::string& path) {
   if (errno == ELOOP || errno == ENOTDIR) Stop(kExitRefused, "a symbolic link or file on the way: " + path);
-  Stop(kExitFailed, SystemError(path));
+  StopOnError(path);
 }
 
 // Walks from "/" to the root without following any link; with create set,
 // the root's own names below the base are made (mode 0755, the root's
-// account) when missing.
+// account) when missing. Run as root, a root of another account's must have
+// a base of that account's.
 Fd OpenRoot(const Place& place, bool create, const std::string& path) {
   Fd dir(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.ok()) Stop(kExitFailed, SystemError("/"));
+  if (!dir.ok()) StopOnError("/");
   for (std::size_t i = 0; i < place.rootNames.size(); ++i) {
     const char* name = place.rootNames[i].c_str();
     const bool made = create && i >= place.baseNames && mkdirat(dir.get(), name, kFolderMode) == 0;
-    if (!made && create && i >= place.baseNames && errno != EEXIST) Stop(kExitFailed, SystemError("cannot create " + path));
+    if (!made && create && i >= place.baseNames && errno != EEXIST) StopOnError("cannot create " + path);
     Fd next = OpenFolderAt(dir.get(), name);
     if (!next.ok()) StopOnWalk(path);
-    if (made) GiveToOwner(next.get(), nullptr, place.root);
+    if (made && !GiveToOwner(next.get(), place.root)) StopOnError("cannot give " + path + " to its owner");
+    if (i + 1 == place.baseNames && place.root.owner != 0 && geteuid() == 0) {
+      struct stat st{};
+      if (fstat(next.get(), &st) != 0 || st.st_uid != place.root.owner)
+        Stop(kExitRefused, "the user's data folder does not belong to the user: " + path);
+    }
     dir = std::move(next);
   }
   return dir;
@@ -235,7 +356,7 @@ Fd OpenParent(const Place& place, const std::string& path) {
 bool CheckItem(int dir, const std::string& name, const std::string& path, struct stat* st) {
   if (fstatat(dir, name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return false;
-    Stop(kExitFailed, SystemError(path));
+    StopOnError(path);
   }
   if (S_ISLNK(st->st_mode)) Stop(kExitRefused, "symbolic links are refused: " + path);
   return true;
@@ -244,7 +365,7 @@ bool CheckItem(int dir, const std::string& name, const std::string& path, struct
 // The names in an opened folder, "." and ".." left out; false when it cannot
 // be read.
 bool ListEntries(int folder, std::vector<std::string>* entries) {
-  const int listFd = dup(folder);
+  const int listFd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listFd < 0) return false;
   DIR* list = fdopendir(listFd);
   if (list == nullptr) {
@@ -279,23 +400,22 @@ mode_t SafeMode(const struct stat& st) {
   return (st.st_mode & S_IXUSR) ? kExecutableFileMode : kFileMode;
 }
 
-// Copies the bytes of the regular file named in fromDir into a new private
-// file (0600) named in toDir, following no link; answers the new file open
-// for writing, or a closed Fd with errno set.
-Fd CopyFileBytes(int fromDir, const char* fromName, int toDir, const char* toName) {
-  Fd in(openat(fromDir, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!in.ok()) return Fd();
+// Copies the bytes of the open regular file into a new private file (0600)
+// named in toDir; answers the new file open for writing, or a closed Fd with
+// errno set.
+Fd CopyFileBytes(int in, int toDir, const char* toName) {
   Fd out(openat(toDir, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out.ok()) return Fd();
   std::vector<char> chunk(1 << 16);
   for (;;) {
-    const ssize_t n = read(in.get(), chunk.data(), chunk.size());
+    const ssize_t n = read(in, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Fd();
     if (n == 0) break;
     for (ssize_t done = 0; done < n;) {
       const ssize_t w = write(out.get(), chunk.data() + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
+      if (w == 0) errno = ENOSPC;
       if (w <= 0) return Fd();
       done += w;
     }
@@ -303,90 +423,135 @@ Fd CopyFileBytes(int fromDir, const char* fromName, int toDir, const char* toNam
   return out;
 }
 
+// Opens the regular file named in dir for reading with the asking user's
+// rights, never following a link and never waiting on a FIFO; a closed Fd
+// with errno set (EINVAL for anything but a regular file) otherwise.
+Fd OpenSourceFile(int dir, const char* name) {
+  Fd in;
+  {
+    AsCaller user;
+    in = Fd(openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  }
+  struct stat st{};
+  if (!in.ok()) return Fd();
+  if (fstat(in.get(), &st) != 0) return Fd();
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return Fd();
+  }
+  return in;
+}
+
+// Looks at an item of a source with the asking user's rights.
+bool StatSourceAt(int dir, const char* name, struct stat* st) {
+  AsCaller user;
+  return fstatat(dir, name, st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Opens a folder of a source with the asking user's rights.
+Fd OpenSourceFolderAt(int dir, const char* name) {
+  AsCaller user;
+  return OpenFolderAt(dir, name);
+}
+
 // Copies the item named in fromDir to toDir (a file, a folder with all it
 // holds, or a link as a link) with safe modes, everything given to the
 // target root's account. For moves across file systems.
 bool CopyTree(int fromDir, const char* fromName, int toDir, const char* toName, const SZvPrivRoot& owner) {
   struct stat st{};
-  if (fstatat(fromDir, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!StatSourceAt(fromDir, fromName, &st)) return false;
   if (S_ISLNK(st.st_mode)) {
     std::vector<char> target(static_cast<std::size_t>(st.st_size) + 2);
     const ssize_t n = readlinkat(fromDir, fromName, target.data(), target.size() - 1);
     if (n < 0) return false;
     target[static_cast<std::size_t>(n)] = '\0';
     if (symlinkat(target.data(), toDir, toName) != 0) return false;
-    GiveToOwner(toDir, toName, owner);
-    return true;
+    Fd made = OpenItemAt(toDir, toName);
+    return made.ok() && GiveToOwner(made.get(), owner);
   }
   if (S_ISDIR(st.st_mode)) {
     if (mkdirat(toDir, toName, 0700) != 0) return false;
-    Fd from = OpenFolderAt(fromDir, fromName);
+    Fd from = OpenSourceFolderAt(fromDir, fromName);
     Fd to = OpenFolderAt(toDir, toName);
     std::vector<std::string> entries;
     if (!from.ok() || !to.ok() || !ListEntries(from.get(), &entries)) return false;
     for (const std::string& entry : entries)
       if (!CopyTree(from.get(), entry.c_str(), to.get(), entry.c_str(), owner)) return false;
-    GiveToOwner(to.get(), nullptr, owner);
-    return fchmod(to.get(), SafeMode(st)) == 0;
+    return GiveToOwner(to.get(), owner) && fchmod(to.get(), SafeMode(st)) == 0;
   }
-  if (!S_ISREG(st.st_mode)) return false;
-  Fd out = CopyFileBytes(fromDir, fromName, toDir, toName);
+  Fd in = OpenSourceFile(fromDir, fromName);
+  if (!in.ok()) return false;
+  Fd out = CopyFileBytes(in.get(), toDir, toName);
   if (!out.ok()) return false;
-  GiveToOwner(out.get(), nullptr, owner);
-  return fchmod(out.get(), SafeMode(st)) == 0;
+  return GiveToOwner(out.get(), owner) && fchmod(out.get(), SafeMode(st)) == 0 && fsync(out.get()) == 0;
 }
 
-// Makes a moved tree what a copy would have made: every item belongs to the
-// target root's account, set-id and sticky bits (and group and world write)
-// are cleared; links are given to the owner themselves, nothing is
-// followed. A file with more than one hard link shares its inode with a name
-// outside the tree (perhaps outside every root), whose owner and mode must
-// not change: it is replaced by a copy of its own first.
-bool SettleTree(int dir, const char* name, const SZvPrivRoot& owner) {
+// Replaces the regular file named in dir, open as item, by a copy of its own
+// with the mode, given to the owner; the other names of the old file keep
+// its owner and mode.
+bool ReplaceByOwnCopy(int item, int dir, const char* name, mode_t mode, const SZvPrivRoot& owner) {
+  Fd in(open(("/proc/self/fd/" + std::to_string(item)).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat opened{};
+  struct stat expected{};
+  if (!in.ok() || fstat(in.get(), &opened) != 0 || fstat(item, &expected) != 0 || opened.st_ino != expected.st_ino ||
+      opened.st_dev != expected.st_dev)
+    return false;
+  const std::string copy = std::string(".") + name + ".unlinking-" + std::to_string(getpid());
+  Fd out = CopyFileBytes(in.get(), dir, copy.c_str());
+  if (!out.ok() || !GiveToOwner(out.get(), owner) || fchmod(out.get(), mode) != 0 ||
+      renameat(dir, copy.c_str(), dir, name) != 0) {
+    const int err = errno;
+    unlinkat(dir, copy.c_str(), 0);
+    errno = err;
+    return false;
+  }
+  return true;
+}
+
+// Makes a moved item, open as item (O_PATH, reached without following a
+// link) and named name in dir, what a copy would have made: every item
+// belongs to the target root's account, set-id and sticky bits (and group
+// and world write) are cleared; links are given to the owner themselves,
+// nothing is followed. Owners and modes are set only through descriptors, so
+// an entry swapped meanwhile is never what changes. A folder that goes to
+// root is taken (owner, then mode) before its entries are looked at, so the
+// asking user can no longer swap them; a folder that goes to the user stays
+// root's until its entries are settled. An item given to another account
+// that it did not belong to must be one others may read: what the asking
+// user could not read is not given to him. A file with more than one hard
+// link shares its inode with a name outside the tree (perhaps outside every
+// root), whose owner and mode must not change: it is replaced by a copy of
+// its own first.
+bool SettleItem(int item, int dir, const char* name, const SZvPrivRoot& owner) {
   struct stat st{};
-  if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (S_ISLNK(st.st_mode)) {
-    GiveToOwner(dir, name, owner);
-    return true;
+  if (fstat(item, &st) != 0) return false;
+  if (S_ISLNK(st.st_mode)) return GiveToOwner(item, owner);
+  if (geteuid() == 0 && owner.owner != 0 && st.st_uid != owner.owner && (st.st_mode & S_IROTH) == 0) {
+    errno = EACCES;
+    return false;
   }
   if (S_ISDIR(st.st_mode)) {
-    Fd sub = OpenFolderAt(dir, name);
+    Fd folder(openat(item, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.ok()) return false;
+    const bool toRoot = owner.owner == 0;
+    if (toRoot && !GiveToOwner(folder.get(), owner)) return false;
+    if ((st.st_mode & 07777) != (st.st_mode & kFolderMode) && fchmod(folder.get(), st.st_mode & kFolderMode) != 0)
+      return false;
     std::vector<std::string> entries;
-    if (!sub.ok() || !ListEntries(sub.get(), &entries)) return false;
+    if (!ListEntries(folder.get(), &entries)) return false;
     bool ok = true;
-    for (const std::string& entry : entries) ok = SettleTree(sub.get(), entry.c_str(), owner) && ok;
-    GiveToOwner(sub.get(), nullptr, owner);
-    if ((st.st_mode & 07777) != (st.st_mode & kFolderMode)) ok = fchmod(sub.get(), st.st_mode & kFolderMode) == 0 && ok;
-    return ok;
+    for (const std::string& entry : entries) {
+      Fd sub = OpenItemAt(folder.get(), entry.c_str());
+      AfterLookingAt(folder.get(), entry.c_str());
+      ok = sub.ok() && SettleItem(sub.get(), folder.get(), entry.c_str(), owner) && ok;
+    }
+    return (toRoot || GiveToOwner(folder.get(), owner)) && ok;
   }
-  if (!S_ISREG(st.st_mode)) {
-    GiveToOwner(dir, name, owner);
-    return fchmodat(dir, name, st.st_mode & kFileMode, 0) == 0;
-  }
-  Fd file(openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file.ok() || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!S_ISREG(st.st_mode)) return GiveToOwner(item, owner) && SetMode(item, st.st_mode & kFileMode);
   const mode_t mode = st.st_mode & kExecutableFileMode;
-  if (st.st_nlink > 1) {
-    const std::string copy = std::string(".") + name + ".unlinking-" + std::to_string(getpid());
-    Fd out = CopyFileBytes(dir, name, dir, copy.c_str());
-    if (!out.ok()) {
-      const int err = errno;
-      unlinkat(dir, copy.c_str(), 0);
-      errno = err;
-      return false;
-    }
-    GiveToOwner(out.get(), nullptr, owner);
-    if (fchmod(out.get(), mode) != 0 || renameat(dir, copy.c_str(), dir, name) != 0) {
-      const int err = errno;
-      unlinkat(dir, copy.c_str(), 0);
-      errno = err;
-      return false;
-    }
-    return true;
-  }
-  GiveToOwner(file.get(), nullptr, owner);
-  if ((st.st_mode & 07777) == mode) return true;
-  return fchmod(file.get(), mode) == 0;
+  if (st.st_nlink > 1) return ReplaceByOwnCopy(item, dir, name, mode, owner);
+  if (!GiveToOwner(item, owner)) return false;
+  return (st.st_mode & 07777) == mode || SetMode(item, mode);
 }
 
 int DoRemove(const std::string& folder, const std::string& path) {
@@ -395,7 +560,7 @@ int DoRemove(const std::string& folder, const std::string& path) {
   Fd parent = OpenParent(place, path);
   struct stat st{};
   if (!CheckItem(parent.get(), place.below.back(), path, &st)) return kExitDone;
-  if (!RemoveTree(parent.get(), place.below.back().c_str())) Stop(kExitFailed, SystemError("cannot remove " + path));
+  if (!RemoveTree(parent.get(), place.below.back().c_str())) StopOnError("cannot remove " + path);
   return kExitDone;
 }
 
@@ -416,13 +581,13 @@ int DoMakeFolder(const std::string& folder, const std::string& path, const char*
   for (std::size_t i = 0; i < place.below.size(); ++i) {
     const char* name = place.below[i].c_str();
     const bool made = mkdirat(dir.get(), name, kFolderMode) == 0;
-    if (!made && errno != EEXIST) Stop(kExitFailed, SystemError("cannot create " + path));
+    if (!made && errno != EEXIST) StopOnError("cannot create " + path);
     Fd next = OpenFolderAt(dir.get(), name);
     if (!next.ok()) StopOnWalk(path);
-    if (made) GiveToOwner(next.get(), nullptr, place.root);
+    if (made && !GiveToOwner(next.get(), place.root)) StopOnError("cannot give " + path + " to its owner");
     dir = std::move(next);
   }
-  if (modeText != nullptr && fchmod(dir.get(), mode) != 0) Stop(kExitFailed, SystemError("cannot set the mode of " + path));
+  if (modeText != nullptr && fchmod(dir.get(), mode) != 0) StopOnError("cannot set the mode of " + path);
   return kExitDone;
 }
 
@@ -441,20 +606,23 @@ int DoMove(const std::string& sourceFolder, const std::string& source, const std
   const char* fromName = from.below.back().c_str();
   const char* toName = to.below.back().c_str();
   if (renameat(sourceParent.get(), fromName, targetParent.get(), toName) == 0) {
-    if (!SettleTree(targetParent.get(), toName, to.root))
-      Stop(kExitFailed, SystemError("cannot give " + target + " to its owner with safe modes"));
+    // What now carries the name in the target folder is settled through
+    // descriptors; in a folder of root's it is exactly what was moved.
+    Fd moved = OpenItemAt(targetParent.get(), toName);
+    if (!moved.ok() || !SettleItem(moved.get(), targetParent.get(), toName, to.root))
+      StopOnError("cannot give " + target + " to its owner with safe modes");
     return kExitDone;
   }
-  if (errno != EXDEV) Stop(kExitFailed, SystemError("cannot move " + source + " to " + target));
+  if (errno != EXDEV) StopOnError("cannot move " + source + " to " + target);
   // Another file system: copy, then remove the source. A failed copy leaves
   // nothing at the target.
   if (!CopyTree(sourceParent.get(), fromName, targetParent.get(), toName, to.root)) {
     const int err = errno;
     RemoveTree(targetParent.get(), toName);
     errno = err;
-    Stop(kExitFailed, SystemError("cannot copy " + source + " to " + target));
+    StopOnError("cannot copy " + source + " to " + target);
   }
-  if (!RemoveTree(sourceParent.get(), fromName)) Stop(kExitFailed, SystemError("cannot remove " + source));
+  if (!RemoveTree(sourceParent.get(), fromName)) StopOnError("cannot remove " + source);
   return kExitDone;
 }
 
@@ -464,15 +632,41 @@ int DoMove(const std::string& sourceFolder, const std::string& source, const std
 // all users), and no one else may write it: folders and programs get 0755,
 // other files 0644, whatever the source's modes. The source may hold nothing
 // but folders and regular files; a symbolic link anywhere in it is refused
-// rather than followed or copied. The copy is made under a temporary name
-// beside the target and swapped into place only when complete, so a failed
-// copy leaves an item already at the target as it was.
+// rather than followed or copied. The source is read with the asking user's
+// rights, from "/" down: a source the user could not read is refused. The
+// copy is made under a temporary name beside the target (".NAME.installing-
+// PID") and swapped into place only when complete, so a failed copy leaves an
+// item already at the target as it was; such temporaries of installs whose
+// process is gone (interrupted) are removed first.
+
+constexpr const char* kInstallingMark = ".installing-";
+
+// The process that made the temporary copy named name, or 0 when the name
+// is not that of one.
+pid_t InstallingProcess(const std::string& name) {
+  const std::size_t mark = name.rfind(kInstallingMark);
+  if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2) return 0;
+  const std::string digits = name.substr(mark + std::strlen(kInstallingMark));
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return static_cast<pid_t>(std::stol(digits));
+}
+
+// Removes the temporary copies in the folder whose process has ended.
+void RemoveStaleCopies(int folder) {
+  std::vector<std::string> entries;
+  if (!ListEntries(folder, &entries)) return;
+  for (const std::string& entry : entries) {
+    const pid_t pid = InstallingProcess(entry);
+    if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    RemoveTree(folder, entry.c_str());
+  }
+}
 
 // Copies the item named in fromDir into toDir under toName. False with errno
 // set (ELOOP for a symbolic link, EINVAL for anything not a file or folder).
 bool CopyInstalledTree(int fromDir, const char* fromName, int toDir, const char* toName) {
   struct stat st{};
-  if (fstatat(fromDir, fromName, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!StatSourceAt(fromDir, fromName, &st)) return false;
   if (S_ISLNK(st.st_mode)) {
     errno = ELOOP;
     return false;
@@ -485,7 +679,7 @@ bool CopyInstalledTree(int fromDir, const char* fromName, int toDir, const char*
   }
   if (S_ISDIR(st.st_mode)) {
     if (mkdirat(toDir, toName, 0700) != 0) return false;
-    Fd from = OpenFolderAt(fromDir, fromName);
+    Fd from = OpenSourceFolderAt(fromDir, fromName);
     Fd to = OpenFolderAt(toDir, toName);
     std::vector<std::string> entries;
     if (!from.ok() || !to.ok() || !ListEntries(from.get(), &entries)) return false;
@@ -497,22 +691,26 @@ bool CopyInstalledTree(int fromDir, const char* fromName, int toDir, const char*
     errno = EINVAL;
     return false;
   }
-  Fd out = CopyFileBytes(fromDir, fromName, toDir, toName);
+  Fd in = OpenSourceFile(fromDir, fromName);
+  if (!in.ok()) return false;
+  Fd out = CopyFileBytes(in.get(), toDir, toName);
   if (!out.ok()) return false;
   const mode_t mode = (st.st_mode & 0111) != 0 ? 0755 : 0644;
   return fchmod(out.get(), mode) == 0 && fsync(out.get()) == 0;
 }
 
 // Walks from "/" to the folder holding the item at path, inside folder,
-// following no symbolic link. The copy's source may lie outside the allowed
-// roots (it is only read): the installer's own products.
+// following no symbolic link and with the asking user's rights. The copy's
+// source may lie outside the allowed roots (it is only read): the
+// installer's own products.
 Fd OpenSourceParent(const std::string& folder, const std::string& path, std::vector<std::string>* names) {
   *names = NamesOf(path);
   const std::vector<std::string> folderNames = NamesOf(folder);
   if (!StartsWithNames(*names, folderNames) || folderNames.size() == names->size())
     Stop(kExitRefused, "the path is not inside the folder " + folder + ": " + path);
+  AsCaller user;
   Fd dir(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.ok()) Stop(kExitFailed, SystemError("/"));
+  if (!dir.ok()) StopOnError("/");
   for (std::size_t i = 0; i + 1 < names->size(); ++i) {
     Fd next = OpenFolderAt(dir.get(), (*names)[i].c_str());
     if (!next.ok()) StopOnWalk(path);
@@ -530,18 +728,24 @@ int DoCopy(const std::string& sourceFolder, const std::string& source, const std
   Fd targetParent = OpenParent(place, target);
   const std::vector<std::string>& targetNames = place.below;
   struct stat st{};
-  if (!CheckItem(sourceParent.get(), sourceNames.back(), source, &st)) Stop(kExitFailed, "nothing to copy at " + source);
+  bool sourceThere = false;
+  {
+    AsCaller user;
+    sourceThere = CheckItem(sourceParent.get(), sourceNames.back(), source, &st);
+  }
+  if (!sourceThere) Stop(kExitFailed, "nothing to copy at " + source);
+  RemoveStaleCopies(targetParent.get());
   struct stat existing{};
   const bool replacing = CheckItem(targetParent.get(), targetNames.back(), target, &existing);
   const char* from = sourceNames.back().c_str();
   const char* to = targetNames.back().c_str();
-  const std::string temporary = "." + targetNames.back() + ".installing-" + std::to_string(getpid());
+  const std::string temporary = "." + targetNames.back() + kInstallingMark + std::to_string(getpid());
   if (!CopyInstalledTree(sourceParent.get(), from, targetParent.get(), temporary.c_str())) {
     const int err = errno;
     RemoveTree(targetParent.get(), temporary.c_str());
     if (err == ELOOP) Stop(kExitRefused, "symbolic links are refused inside " + source);
     errno = err;
-    Stop(kExitFailed, SystemError("cannot copy " + source + " to " + target));
+    StopOnError("cannot copy " + source + " to " + target);
   }
   const int swapped = replacing ? renameat2(targetParent.get(), temporary.c_str(), targetParent.get(), to,
                                             RENAME_EXCHANGE)
@@ -551,12 +755,63 @@ int DoCopy(const std::string& sourceFolder, const std::string& source, const std
     const int err = errno;
     RemoveTree(targetParent.get(), temporary.c_str());
     errno = err;
-    Stop(kExitFailed, SystemError("cannot put the copy in place at " + target));
+    StopOnError("cannot put the copy in place at " + target);
   }
   // The old item now carries the temporary name.
   if (replacing && !RemoveTree(targetParent.get(), temporary.c_str()))
-    Stop(kExitFailed, SystemError("copied, but cannot remove the replaced item beside " + target));
+    StopOnError("copied, but cannot remove the replaced item beside " + target);
   return kExitDone;
+}
+
+// Runs one request (the arguments after the program's name).
+int RunRequest(const std::vector<std::string>& args) {
+  const std::size_t n = args.size();
+  const std::string op = n > 0 ? args[0] : std::string();
+  if (op == "remove" && n == 3) return DoRemove(args[1], args[2]);
+  if (op == "mkdir" && (n == 3 || n == 4)) return DoMakeFolder(args[1], args[2], n == 4 ? args[3].c_str() : nullptr);
+  if (op == "move" && n == 5) return DoMove(args[1], args[2], args[3], args[4]);
+  if (op == "copy" && n == 5) return DoCopy(args[1], args[2], args[3], args[4]);
+  Stop(kExitUsage, "unknown operation or wrong number of arguments");
+}
+
+// The serving mode: one request after another from standard input, each run
+// in a process of its own (so that every request starts from the same state
+// and one that stops ends only itself), its status and reason answered on
+// standard output. Ends at the end of the input: the library closed it.
+int Serve() {
+  signal(SIGPIPE, SIG_IGN);
+  if (!ZvPrivWriteAll(STDOUT_FILENO, ZvPrivEncodeReply(kExitDone, "ready"))) return kExitFailed;
+  for (;;) {
+    std::vector<std::string> args;
+    if (!ZvPrivReadRequest(STDIN_FILENO, &args)) return kExitDone;
+    int reasonPipe[2];
+    if (pipe2(reasonPipe, O_CLOEXEC) != 0) return kExitFailed;
+    const pid_t child = fork();
+    if (child < 0) return kExitFailed;
+    if (child == 0) {
+      const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+      if (nothing < 0 || dup2(nothing, STDIN_FILENO) < 0 || dup2(nothing, STDOUT_FILENO) < 0 ||
+          dup2(reasonPipe[1], STDERR_FILENO) < 0)
+        _exit(kExitFailed);
+      std::exit(RunRequest(args));
+    }
+    close(reasonPipe[1]);
+    std::string reason;
+    char chunk[512];
+    for (;;) {
+      const ssize_t got = read(reasonPipe[0], chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      if (reason.size() < kZvPrivMaxReasonBytes) reason.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(reasonPipe[0]);
+    int waited = 0;
+    while (waitpid(child, &waited, 0) < 0 && errno == EINTR) {
+    }
+    const int status = WIFEXITED(waited) ? WEXITSTATUS(waited) : kExitFailed;
+    while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+    if (!ZvPrivWriteAll(STDOUT_FILENO, ZvPrivEncodeReply(status, reason))) return kExitDone;
+  }
 }
 
 }  // namespace
@@ -564,10 +819,6 @@ int DoCopy(const std::string& sourceFolder, const std::string& source, const std
 int main(int argc, char** argv) {
   umask(022);
   if (argc < 2) Stop(kExitUsage, "no operation");
-  const std::string op = argv[1];
-  if (op == "remove" && argc == 4) return DoRemove(argv[2], argv[3]);
-  if (op == "mkdir" && (argc == 4 || argc == 5)) return DoMakeFolder(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
-  if (op == "move" && argc == 6) return DoMove(argv[2], argv[3], argv[4], argv[5]);
-  if (op == "copy" && argc == 6) return DoCopy(argv[2], argv[3], argv[4], argv[5]);
-  Stop(kExitUsage, "unknown operation or wrong number of arguments");
+  if (argc == 2 && std::strcmp(argv[1], "serve") == 0) return Serve();
+  return RunRequest(std::vector<std::string>(argv + 1, argv + argc));
 }

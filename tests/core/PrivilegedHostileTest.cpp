@@ -1,0 +1,252 @@
+// The privileged helper against an asking user who works against it: entries
+// swapped for links while a move settles owners and modes, a copy's source
+// the user could not read, copies left behind by interrupted installs, a
+// full disk, and a data folder reached through a link. The tests run the
+// helper's test build (allowed folders under ZV_FILEOPS_TEST_ROOT); where the
+// asking user must differ from the helper's account, they run as root and
+// name the asking user in PKEXEC_UID, as pkexec does.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ScratchWrite.h"
+#include "core/platform/ZvProcess.h"
+#include "core/privileged/ZvPriv.h"
+#include "core/privileged/ZvPrivProtocol.h"
+
+namespace {
+
+const std::string kHelper = std::string(ZV_BIN_DIR) + "/zv_fileops_for_tests";
+constexpr uid_t kOtherUser = 65534;  // "nobody"
+
+struct Inode {
+  mode_t mode = 0;
+  uid_t uid = 0;
+  bool exists = false;
+};
+
+Inode Look(const std::string& path) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0) return {};
+  return {st.st_mode, st.st_uid, true};
+}
+
+// Gives the item and everything below it to the account.
+void GiveTree(const std::string& path, uid_t uid) {
+  ASSERT_EQ(lchown(path.c_str(), uid, uid), 0) << path;
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(path))) return;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(path))
+    ASSERT_EQ(lchown(e.path().c_str(), uid, uid), 0) << e.path();
+}
+
+class PrivilegedHostile : public testing::Test {
+ protected:
+  void SetUp() override {
+    MacPrivReset();
+    MacPrivClearErrorLog();
+    MacPrivSetHelperPath(kHelper);
+    setenv("ZV_FILEOPS_TEST_ROOT", root.path().c_str(), 1);
+    std::filesystem::create_directories(userPlugIns);
+    std::filesystem::create_directories(userTrash);
+    std::filesystem::create_directories(systemPlugIns);
+  }
+  void TearDown() override {
+    for (const char* name : {"ZV_FILEOPS_TEST_ROOT", "ZV_FILEOPS_TEST_SWAP", "ZV_FILEOPS_TEST_SWAP_TO", "PKEXEC_UID"})
+      unsetenv(name);
+    MacPrivSetHelperPath("");
+    MacPrivReset();
+  }
+
+  // Runs the helper; answers its exit status, its standard error in *said.
+  int RunHelper(std::vector<std::string> args, std::string* said = nullptr) {
+    args.insert(args.begin(), kHelper);
+    int status = -1;
+    testing::internal::CaptureStderr();
+    const bool ran = ZvRunProgram(args, &status);
+    const std::string text = testing::internal::GetCapturedStderr();
+    if (said) *said = text;
+    EXPECT_TRUE(ran);
+    return status;
+  }
+
+  // A plug-in bundle holding a FIFO named "pipe" and a file, in folder.
+  std::string BundleWithAFifo(const std::string& folder) {
+    const std::string bundle = folder + "/Bundle";
+    std::filesystem::create_directories(bundle + "/sub");
+    WriteWholeFile(bundle + "/sub/file", "code");
+    EXPECT_EQ(mkfifo((bundle + "/sub/pipe").c_str(), 0666), 0);
+    chmod((bundle + "/sub/pipe").c_str(), 0666);
+    return bundle;
+  }
+
+  ScratchFolder root;  // stands for "/"
+  const std::string dataHome = root / "home/.local/share";
+  const std::string userPlugIns = dataHome + "/pdfhost/plug_ins";
+  const std::string userTrash = dataHome + "/Trash/files";
+  const std::string systemPlugIns = root / "usr/share/pdfhost/plug_ins";
+};
+
+}  // namespace
+
+TEST_F(PrivilegedHostile, AnEntrySwappedForALinkWhileAMoveSettlesModesIsNeverFollowed) {
+  // A private file outside every allowed folder.
+  const std::string secret = WriteIn(root, "secret", "private");
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  const Inode before = Look(secret);
+  BundleWithAFifo(userPlugIns);
+
+  // The asking user's own move to the trash; just after the helper looked at
+  // the FIFO, it becomes a link to the private file.
+  setenv("ZV_FILEOPS_TEST_SWAP", "pipe", 1);
+  setenv("ZV_FILEOPS_TEST_SWAP_TO", secret.c_str(), 1);
+  std::string said;
+  RunHelper({"move", userPlugIns, userPlugIns + "/Bundle", userTrash, userTrash + "/Bundle"}, &said);
+  EXPECT_NE(said.find("swap: done"), std::string::npos) << said;
+  const Inode after = Look(secret);
+  EXPECT_EQ(after.mode, before.mode) << "the private file's mode was changed through the link";
+  EXPECT_EQ(after.uid, before.uid);
+  EXPECT_EQ(ReadWholeFile(secret), "private");
+  EXPECT_TRUE(S_ISLNK(Look(userTrash + "/Bundle/sub/pipe").mode));
+}
+
+TEST_F(PrivilegedHostile, AFolderMovedIntoASystemFolderIsTakenFromTheUserBeforeItsEntriesAreLookedAt) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can stand for the helper run through pkexec";
+  const std::string secret = WriteIn(root, "secret", "private");
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  // The user's own bundle in the user's plug-ins folder, moved into the
+  // system's: the user tries to swap an entry while the helper settles it.
+  const std::string bundle = BundleWithAFifo(userPlugIns);
+  GiveTree(root / "home", kOtherUser);
+  setenv("PKEXEC_UID", std::to_string(kOtherUser).c_str(), 1);
+  setenv("ZV_FILEOPS_TEST_SWAP", "pipe", 1);
+  setenv("ZV_FILEOPS_TEST_SWAP_TO", secret.c_str(), 1);
+  std::string said;
+  EXPECT_EQ(RunHelper({"move", userPlugIns, bundle, systemPlugIns, systemPlugIns + "/Bundle"}, &said), 0) << said;
+  EXPECT_NE(said.find("swap: refused"), std::string::npos) << said;
+  EXPECT_EQ(Look(secret).mode & 07777, 0600u);
+  for (const char* item : {"", "/sub", "/sub/file", "/sub/pipe"}) {
+    const Inode moved = Look(systemPlugIns + "/Bundle" + item);
+    ASSERT_TRUE(moved.exists) << item;
+    EXPECT_EQ(moved.uid, 0u) << item;
+    EXPECT_EQ(moved.mode & 07022, 0u) << item;
+  }
+  EXPECT_TRUE(S_ISFIFO(Look(systemPlugIns + "/Bundle/sub/pipe").mode));
+}
+
+TEST_F(PrivilegedHostile, ACopyReadsOnlyWhatTheAskingUserCouldRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can stand for the helper run through pkexec";
+  // Sources outside the allowed folders: one the user can reach, one inside
+  // a folder of root's that others may not enter.
+  ScratchFolder sources;
+  ASSERT_EQ(chmod(sources.path().c_str(), 0755), 0);
+  for (const char* folder : {"open/Bundle", "closed/Bundle"}) {
+    std::filesystem::create_directories(sources / folder);
+    WriteWholeFile(sources / folder + "/Info.plist", "plist");
+    ASSERT_EQ(chmod((sources / folder).c_str(), 0755), 0);
+  }
+  ASSERT_EQ(chmod((sources / "open").c_str(), 0755), 0);
+  ASSERT_EQ(chmod((sources / "closed").c_str(), 0700), 0);
+  ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+  setenv("PKEXEC_UID", std::to_string(kOtherUser).c_str(), 1);
+
+  std::string said;
+  EXPECT_EQ(RunHelper({"copy", sources / "closed", sources / "closed/Bundle", systemPlugIns,
+                       systemPlugIns + "/Bundle"},
+                      &said),
+            kZvPrivNoPermission)
+      << said;
+  EXPECT_FALSE(Look(systemPlugIns + "/Bundle").exists);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(systemPlugIns), {}), 0) << "nothing left behind";
+
+  EXPECT_EQ(RunHelper({"copy", sources / "open", sources / "open/Bundle", systemPlugIns, systemPlugIns + "/Bundle"},
+                      &said),
+            0)
+      << said;
+  EXPECT_EQ(ReadWholeFile(systemPlugIns + "/Bundle/Info.plist"), "plist");
+}
+
+TEST_F(PrivilegedHostile, ACopyRemovesTheCopiesOfInstallsWhoseProcessIsGone) {
+  ScratchFolder sources;
+  std::filesystem::create_directories(sources / "Bundle");
+  WriteWholeFile(sources / "Bundle/Info.plist", "plist");
+  // A process that has ended, and one that still runs (this test).
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string stale = systemPlugIns + "/.Bundle.installing-" + std::to_string(gone);
+  const std::string busy = systemPlugIns + "/.Bundle.installing-" + std::to_string(getpid());
+  const std::string other = systemPlugIns + "/.Other.installing-" + std::to_string(gone);
+  const std::string lookAlike = systemPlugIns + "/.Bundle.installing-x" + std::to_string(gone);
+  for (const std::string& folder : {stale, busy, other})
+    std::filesystem::create_directories(folder + "/Contents");
+  WriteWholeFile(lookAlike, "a user's file");
+
+  EXPECT_EQ(MacPrivCheckedCopyToDirectory((sources / "Bundle").c_str(), systemPlugIns.c_str()), 0);
+  EXPECT_FALSE(Look(stale).exists);
+  EXPECT_FALSE(Look(other).exists);
+  EXPECT_TRUE(Look(busy).exists) << "the copy of a running install stays";
+  EXPECT_TRUE(Look(lookAlike).exists);
+  EXPECT_TRUE(Look(systemPlugIns + "/Bundle/Info.plist").exists);
+}
+
+TEST_F(PrivilegedHostile, AFullDiskIsNamedAsTheCause) {
+  const std::string other = root / "usr/local/share";
+  std::filesystem::create_directories(other);
+  if (geteuid() != 0 || mount("tmpfs", other.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no small file system can be mounted here";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount(path.c_str()); }
+  } unmount{other};
+  ScratchFolder sources;
+  std::filesystem::create_directories(sources / "Bundle");
+  WriteWholeFile(sources / "Bundle/big.so", std::string(1 << 20, 'x'));
+  const std::string target = other + "/pdfhost/plug_ins";
+  ASSERT_EQ(MacPrivCheckedCreateDirectory(target.c_str(), "755"), 0);
+
+  EXPECT_EQ(MacPrivCheckedCopyToDirectory((sources / "Bundle").c_str(), target.c_str()), kMacPrivCheckFailed);
+  EXPECT_EQ(MacPrivLastHelperResult().status, kZvPrivDiskFull);
+  EXPECT_NE(MacPrivLastHelperResult().reason.find("No space left"), std::string::npos)
+      << MacPrivLastHelperResult().reason;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target), {}), 0) << "nothing left behind";
+}
+
+TEST_F(PrivilegedHostile, AUserWhoseDataFolderIsReachedThroughALinkCanInstallForHimself) {
+  // ~/.local lies on "another disk": home/.local is a link to it.
+  std::filesystem::remove_all(root / "home/.local");
+  std::filesystem::create_directories(root / "disk2/local/share/pdfhost");
+  ASSERT_EQ(symlink((root / "disk2/local").c_str(), (root / "home/.local").c_str()), 0);
+  ScratchFolder sources;
+  std::filesystem::create_directories(sources / "Bundle");
+  WriteWholeFile(sources / "Bundle/Info.plist", "plist");
+
+  EXPECT_EQ(MacPrivCheckedCreateDirectory(userPlugIns.c_str(), "755"), 0) << MacPrivErrorLog();
+  EXPECT_EQ(MacPrivCheckedCopyToDirectory((sources / "Bundle").c_str(), userPlugIns.c_str()), 0) << MacPrivErrorLog();
+  EXPECT_EQ(ReadWholeFile(root / "disk2/local/share/pdfhost/plug_ins/Bundle/Info.plist"), "plist");
+  std::filesystem::create_directories(userTrash);
+  EXPECT_EQ(MacPrivCheckedMoveToDirectory((userPlugIns + "/Bundle").c_str(), userTrash.c_str()), 0)
+      << MacPrivErrorLog();
+  EXPECT_TRUE(Look(root / "disk2/local/share/Trash/files/Bundle/Info.plist").exists);
+
+  if (geteuid() != 0) return;
+  // Through pkexec the link is followed only to a folder of the asking
+  // user's own: pointed at the system's data folder, nothing is done there.
+  std::filesystem::remove(root / "home/.local");
+  std::filesystem::create_directories(root / "home");
+  ASSERT_EQ(symlink((root / "usr").c_str(), (root / "home/.local").c_str()), 0);
+  setenv("PKEXEC_UID", std::to_string(kOtherUser).c_str(), 1);
+  ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+  std::string said;
+  EXPECT_EQ(RunHelper({"mkdir", root / "usr/share/pdfhost", root / "usr/share/pdfhost/plug_ins/Taken"}, &said), 0)
+      << said;
+  const Inode made = Look(root / "usr/share/pdfhost/plug_ins/Taken");
+  EXPECT_EQ(made.uid, 0u) << "a folder of the system stays the system's";
+}
