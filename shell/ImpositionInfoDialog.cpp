@@ -183,6 +183,7 @@ void ImpositionInfoDialogElements(SZvCtlDialog* d, SZvCtlElem* parent) {
   SZvCtlElem* toolPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kToolPageId, "", parent);
   SZvCtlElem* list = ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, kListId, "", toolPage);
   ZvCtlForceElementSize(380, 120, list);
+  ZvCtlSetExportKeyListAtom("Item", list);
   ZvCtlSetActionCallback(list, zvCtlTrigSelChanged, ListSelectionChanged, nullptr);
   SZvCtlElem* description = ZvCtlAddNewElement(d, zvCtlStaticText, 0, kDescriptionId, Msg("dlg.info.7"), toolPage);
   ZvCtlForceElementSize(380, 90, description);
@@ -379,6 +380,11 @@ void FillImpositionInfoDialogFromPDPage(AVPageView pageView, PDPage page) {
     for (ASInt32 i = 0; i < n; ++i) {
       const std::string row = FormatShortFromInfoDict(CosArrayGet(list, static_cast<ASTArraySize>(i)), kRowSize);
       MacCocoaMenuEtcAddItemUTF8(s.window, kListId, row.c_str());
+      // The row's key is its index: the selection is stored under "Item".
+      ZvCabPtr item(ZvCabNewInner());
+      ZvCabPutStringCopy(item.get(), "S", row.c_str());
+      ZvCabPutAtom(item.get(), "E", ASAtomFromString(std::to_string(i).c_str()));
+      MacCocoaMenuEtcAttachCab(s.window, kListId, s.rows, item.release(), true);
       ++s.rows;
     }
   }
