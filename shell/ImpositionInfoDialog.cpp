@@ -134,8 +134,19 @@ int SelectedRow() {
   return State().window ? MacCocoaMenuEtcGetCurSel(State().window, kListId) : -1;
 }
 
+// Puts the list's selection ("Item") into the dialog's values at once: the
+// list may be emptied before the dialog's values are stored when it closes,
+// and a list without a selection leaves the value as it is.
+void StoreListSelection() {
+  SMacDialogInfo* window = State().window;
+  SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
+  SZvCtlElem* list = data ? ZvCtlElemFromId(data, kListId) : nullptr;
+  if (list != nullptr && data->valueCab != nullptr) ZvCtlStoreElementsToCabForOneElem(window, data, list, 0);
+}
+
 int ListSelectionChanged(SMacDialogInfo*, int, int, void*) {
   if (State().settingList) return zvCtlCbGoOn;
+  StoreListSelection();
   try {
     PagePtr page(AcquireLastListed());
     const int row = SelectedRow();
@@ -405,6 +416,7 @@ void SimulateSelectFromInfoDialogList(AVPageView pageView, PDPage page, ASInt32 
   State().settingList = true;
   MacCocoaMenuEtcSetCurSel(State().window, kListId, index);
   State().settingList = false;
+  StoreListSelection();
   SelectFromImpositionInfo(pageView, page, index);
 }
 

@@ -309,7 +309,8 @@ TEST_F(MessageResourceTest, TranslatorModeAtStartUp) {
   EXPECT_STREQ(GetSystemMessage("translator.test"), "Trial");
   SetMessageAlertHooks(&hooks);
 
-  gConfirmAnswer = 0;  // Cancel: the folder is kept but switched off
+  gConfirmAnswer = 0;  // Cancel: the folder is kept but switched off; the built-in texts are read
+  gPluginBundle = std::filesystem::path(ZV_MESSAGE_RESOURCE_DIR).parent_path().string();
   EXPECT_EQ(LoadSystemMessageTable(), 1);
   char code[8], folder[4096];
   GetUserLang(nullptr, code, sizeof code, folder, sizeof folder);

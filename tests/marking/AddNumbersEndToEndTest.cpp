@@ -330,9 +330,7 @@ TEST_F(AddNumbersEndToEnd, TheAdvancedFieldMenuOffersThePageNumberingFields) {
   MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
   const std::string w = "@StickOnTextModelessClass";
   const ScriptRun run = RunImposition(
-      folder, std::string(kOpen) + "press " + w + " - AdvancedUI=1
-idle 20
-" + "press " + w + " - \"UIFieldSel=" +
+      folder, std::string(kOpen) + "press " + w + " - AdvancedUI=1\nidle 20\n" + "press " + w + " - \"UIFieldSel=" +
                   GetSystemMessage("dlg.addnumbers.field.pagecount") + "\"\nwindows\npress \"" +
                   GetSystemMessage("dlg.addnumbers.34") + "\"\npress Apply\npress Close\n");
   ASSERT_EQ(run.status, 0) << run.output;

@@ -317,7 +317,7 @@ TEST(HeadlessPdfhost, TranslatorFolderIsUsedByDefault) {
   std::ofstream(sheets + "/en/messages.xml")
       << "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
          "<Worksheet ss:Name=\"Messages\"><Table>\n"
-         "<Row><Cell><Data ss:Type=\"String\">impmenu1.cmd.prefs</Data></Cell>"
+         "<Row><Cell><Data ss:Type=\"String\">dlg.controlpanel.47</Data></Cell>"
          "<Cell><Data ss:Type=\"String\">Translated preferences</Data></Cell></Row>\n"
          "</Table></Worksheet></Workbook>\n";
   const char* saved = std::getenv("XDG_CONFIG_HOME");
