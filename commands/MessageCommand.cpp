@@ -42,9 +42,17 @@ SZvCab* NewCmdMgrForMessageCommand() {
 void MessageCommandCallBackStart(SZvCab* process, SZvCab* argument) {
   const char* message = ZvCabGetString(process, "Params:Message");
   const std::string text = message ? message : "Missing message";
-  ErrMessageUTF8(text.c_str());
   const std::string type = TypeName(ZvCabGetCab(process, "Params"));
-  if (type != "Note" && type != "Warning") ProcManMarkCancelProcess(process, text.c_str());
+  // A note or a warning is shown as what it is and the run goes on: only an
+  // error (or a step of another type) is a failure that stops the list.
+  if (type == "Note") {
+    NoteMessageUTF8(text.c_str());
+  } else if (type == "Warning") {
+    WarnMessageUTF8(text.c_str());
+  } else {
+    ErrMessageUTF8(text.c_str());
+    ProcManMarkCancelProcess(process, text.c_str());
+  }
 }
 
 int MessageCommandMessageChanged(SMacDialogInfo* window, int controlId, int trigger, void* element) {

@@ -10,8 +10,12 @@ namespace {
 SZvCabPersist* MakeStore(const char* name, const char* const* oldNames, const EZvCabPersist_DirectoryClass* classes,
                          bool autoCommit, bool sync) {
   SZvCabPersist* store = NewZvCabPersist(name);
-  // Old names first: setting the folder loads the store.
-  for (int i = 0; oldNames && oldNames[i]; ++i) ZvCabPersistSetOldName(store, oldNames[i], classes[i]);
+  // Old names first: setting the folder loads the store. The store tries the
+  // name registered last first, so the list (newest first) is registered
+  // from its end: an upgrade finds the newest older file.
+  int count = 0;
+  while (oldNames && oldNames[count]) ++count;
+  for (int i = count - 1; i >= 0; --i) ZvCabPersistSetOldName(store, oldNames[i], classes[i]);
   ZvCabPersistSetAutoCommitMode(store, autoCommit);
   ZvCabPersistSetSyncMode(store, sync);
   ZvCabPersistSetWriteableDirectory(store);

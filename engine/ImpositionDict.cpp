@@ -16,7 +16,7 @@
 #include "pdf/PdfAtoms.h"
 #include "pdf/docutil/DocUtilities.h"
 
-ASInt32 gBleedImposingMode = 1;
+ASInt32 gBleedImposingMode = 0;
 ASInt32 gImpositionUseFormXObjects = 0;
 bool gStoreIdentityInCommandLists = false;
 

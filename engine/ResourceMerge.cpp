@@ -15,7 +15,7 @@
 #include "pdf/PdfAtoms.h"
 #include "pdf/StreamEdit.h"
 
-bool gApplyOPIFix = false;
+bool gApplyOPIFix = true;
 
 namespace {
 

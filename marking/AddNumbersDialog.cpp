@@ -157,9 +157,12 @@ bool RecentFieldsMenu(bool classicList) { return !classicList && gVFClassic4 == 
 
 SZvCtlElem* FieldMenu(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
   Text(d, parent, "dlg.addnumbers.33", zvCtlFlag_SameRow);
-  if (RecentFieldsMenu(classicList)) return ZvCtlNewFieldListMruElem(d, parent, 0, "UIFieldSel", nullptr, nullptr);
   SZvCab* list = classicList ? AddNumbersFieldElemList() : AddNumbersV4FieldElemList();
   ZvCtlSortItemList(list);
+  if (RecentFieldsMenu(classicList)) {
+    ZvCabPtr sorted(list);
+    return ZvCtlNewFieldListMruElem(d, parent, 0, "UIFieldSel", sorted.get(), nullptr, nullptr);
+  }
   SZvCtlElem* menu = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", parent);
   ZvCtlElemSetItemList(list, menu);
   ZvCtlSetExportKeyListAtom("UIFieldSel", menu);

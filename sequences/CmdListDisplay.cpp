@@ -79,9 +79,10 @@ std::string KeyOf(SCommandListItemDesc* state, int k) {
 }
 
 int OutlineCallback(SMacDialogInfo* window, int controlId, int trigger, void* userData) {
-  // Filled when the dialog opens, and again when its list changed (refresh).
-  if (trigger == zvCtlTrigItemsFilled || trigger == zvCtlTrigRefresh)
-    CmdListTreeRefresh(window, controlId, static_cast<SCommandListItemDesc*>(userData), nullptr);
+  // Filled when the dialog opens (with the focus), and again when its list changed (refresh).
+  auto* state = static_cast<SCommandListItemDesc*>(userData);
+  if (trigger == zvCtlTrigItemsFilled) CmdListTreeInitialFill(window, controlId, state);
+  else if (trigger == zvCtlTrigRefresh) CmdListTreeRefresh(window, controlId, state, nullptr);
   return zvCtlCbGoOn;
 }
 
@@ -169,6 +170,12 @@ void CmdListTreeRefresh(SMacDialogInfo* window, int controlId, SCommandListItemD
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (data) ZvCtlFillTreeFromZvCab(window, data, ZvCtlElemFromId(data, controlId), rows.get(), true, false);
   if (select) CmdRecSelect(state, select);
+}
+
+void CmdListTreeInitialFill(SMacDialogInfo* window, int controlId, SCommandListItemDesc* state) {
+  CmdListTreeRefresh(window, controlId, state, nullptr);
+  SCommandListTreeItemDesc* tree = TreeOf(state);
+  if (window && tree && tree->commandsShown > 0) MacCocoaDialogSelectEditItem(window, controlId);
 }
 
 // ---- Rows and commands

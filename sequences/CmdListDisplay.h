@@ -72,6 +72,9 @@ void CommandListItemDescChangeCommandList(SCommandListItemDesc* state, SZvCab* l
 // (control id) of the window; selects the first row of the command whose
 // record is `select` when given.
 void CmdListTreeRefresh(SMacDialogInfo* window, int controlId, SCommandListItemDesc* state, SZvCab* select);
+// The first fill of the outline when the dialog opens: refreshes it and,
+// when it shows commands, gives it the keyboard focus.
+void CmdListTreeInitialFill(SMacDialogInfo* window, int controlId, SCommandListItemDesc* state);
 // The outline's rows as an item list ({"S", "I"}), with the row starts and
 // keys recorded in the outline state (the caller owns the list).
 SZvCab* CmdListTreeBuildRows(SCommandListTreeItemDesc* tree);

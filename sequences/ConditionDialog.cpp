@@ -307,7 +307,8 @@ void AddRow(SZvCtlDialog* d, SConditionDialogInfo* info, ASInt32 k, ASInt32 rows
 
   SZvCtlElem* fields = row->pages[kConditionFields] = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", content);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("condition.class.fields"), fields);
-  ZvCtlNewFieldListMruElem(d, fields, zvCtlFlag_SameRow, "FieldsCode", RowChanged, row.get());
+  ZvCabPtr fieldList(ConditionFieldElemList());
+  ZvCtlNewFieldListMruElem(d, fields, zvCtlFlag_SameRow, "FieldsCode", fieldList.get(), RowChanged, row.get());
   PullDown(d, fields, "FieldsTest",
            ItemList({{"condition.fieldstype.exactly", "Exactly"},
                      {"condition.fieldstype.notexactly", "NotExactly"},

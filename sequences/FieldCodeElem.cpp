@@ -7,6 +7,7 @@
 #include "commands/VFPersist.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "host/api/HostCalls.h"
@@ -67,8 +68,8 @@ SZvCab* MappedItem(const char* text, const char* by) {
 
 bool KnownCode(const char* code) { return MappedItem(code, "E") != nullptr; }
 
-// The items: recent codes, the fixed list, then "choose another".
-SZvCab* FieldItems() {
+// The items: recent codes, the element's field list, then "choose another".
+SZvCab* FieldItems(SZvCab* fieldList) {
   SZvCab* items = ZvCabNewInner();
   SStringMru* mru = FieldsMru();
   for (int i = 0; i < StringMruCurrentEntries(mru); ++i) {
@@ -76,8 +77,11 @@ SZvCab* FieldItems() {
     if (code == nullptr || KnownCode(code)) continue;
     ZvCtlAddListItemToCab(items, code, ASAtomFromString(code));
   }
-  for (const SFieldCode& f : kFieldCodes)
-    ZvCtlAddListItemToCab(items, GetSystemMessage(f.captionKey), ASAtomFromString(f.code));
+  for (ASInt32 i = 0;; ++i) {
+    SZvCab* item = ZvCabGetCabNumKey(fieldList, i);
+    if (item == nullptr) break;
+    ZvCtlAddListItemToCab(items, ZvCabGetString(item, "S"), ZvCabGetAtom(item, "E", ASAtomNull));
+  }
   ZvCtlAddListItemToCab(items, GetSystemMessage("condition.fields.choose.another"), ASAtomFromString(kChooseAnotherKey));
   return items;
 }
@@ -111,6 +115,7 @@ struct SFieldElem {
   ZvCtlActionCallback callback = nullptr;
   void* userData = nullptr;
   std::string key;
+  ZvCabPtr fieldList;  // the fields offered after the recent codes
 };
 
 int FieldExport(SMacDialogInfo* window, int, int callType, SZvCab* cab, const char* key, void* user) {
@@ -145,7 +150,7 @@ int FieldCallback(SMacDialogInfo* window, int controlId, int trigger, void* user
                                    nullptr)) {
       if (!KnownCode(text.data())) {
         FieldsMruAdd(text.data());
-        ZvCabPtr items(FieldItems());
+        ZvCabPtr items(FieldItems(field->fieldList.get()));
         ZvCtlFillPulldownFromZvCab(window, data, field->elem, items.release(), true, true);
         field->elem->flags |= zvCtlFlag_OwnsItemList;
       }
@@ -217,18 +222,21 @@ int ConditionCustomFieldsOkCallback(SMacDialogInfo* window, int, int, void*) {
 }
 
 SZvCtlElem* ZvCtlNewFieldListMruElem(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags,
-                                     const char* exportKey, ZvCtlActionCallback callback, void* userData) {
+                                     const char* exportKey, SZvCab* fieldList, ZvCtlActionCallback callback,
+                                     void* userData) {
   auto* field = new SFieldElem;
   field->callback = callback;
   field->userData = userData;
   field->key = exportKey ? exportKey : "";
-  SZvCab* items = FieldItems();
+  SZvCab* items = nullptr;
   SZvCtlElem* elem = nullptr;
   try {
+    field->fieldList.reset(fieldList ? ZvCabDup(fieldList) : ConditionFieldElemList());
+    items = FieldItems(field->fieldList.get());
     elem = ZvCtlAddNewElement(dialog, zvCtlPullDown, flags | zvCtlFlag_OwnsItemList | zvCtlFlag_OwnsExportKey, -1, "",
                               parent);
   } catch (...) {
-    ZvCabDestroy(items);
+    if (items) ZvCabDestroy(items);
     delete field;
     throw;
   }

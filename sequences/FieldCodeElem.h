@@ -29,10 +29,13 @@ bool ConditionCustomFieldAcceptable(const char* text);
 // Puts the code in front of the recent list (not for known codes) and stores it.
 void FieldsMruAdd(const char* code);
 
-// Adds the pull-down under parent, bound to the export key (a code string);
-// the callback hears every selection change.
+// Adds the pull-down under parent, bound to the export key (a code string):
+// the recent codes, then the items of fieldList ("S" caption, "E" the code's
+// atom; lent, the element keeps a copy; null offers ConditionFieldElemList),
+// then "choose another". The callback hears every selection change.
 SZvCtlElem* ZvCtlNewFieldListMruElem(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags,
-                                     const char* exportKey, ZvCtlActionCallback callback, void* userData);
+                                     const char* exportKey, SZvCab* fieldList, ZvCtlActionCallback callback,
+                                     void* userData);
 // The prompt's OK check: refuses a code that is not acceptable with
 // "condition.fields.custom.err.1" and keeps the prompt open.
 int ConditionCustomFieldsOkCallback(SMacDialogInfo* window, int controlId, int trigger, void* userData);

@@ -179,7 +179,7 @@ int ListCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
   SCommandListItemDesc* display = state->display.get();
   switch (trigger) {
     case zvCtlTrigItemsFilled:
-      Redraw(state, nullptr);
+      CmdListTreeInitialFill(window, kCmdEditListId, display);
       EnableButtons(state);
       break;
     case zvCtlTrigSelChanged:

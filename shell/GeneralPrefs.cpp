@@ -171,10 +171,9 @@ void VFPrefsFromCab(SZvCab* cab, bool interactive) {
   gStoreIdentityInCommandLists = BoolOr(cab, "StoreIdentity", 0) != 0;
   gNoCustomPanels = BoolOr(cab, "NoCustomPanels", 0);
   if (ZvCabGetType(cab, "UIOptions") == zvCabTypeInt) gUIOptions = ZvCabGetInt(cab, "UIOptions", gUIOptions);
-  // The font lookup hints: a stored number applies, a missing one restores
-  // the default, a value of another type is not applied.
+  // The font lookup hints: only a stored number applies; a missing value or
+  // one of another type leaves the hints as they are.
   if (ZvCabGetType(cab, "FontFlags") == zvCabTypeInt) PlatFontSetControlFlagHints(ZvCabGetInt(cab, "FontFlags", -1));
-  else if (!ZvCabKnown(cab, "FontFlags")) PlatFontSetControlFlagHints(-1);
   if (ZvCabGetType(cab, "EmbedXML") == zvCabTypeInt) gXMLEmbedMode = ZvCabGetInt(cab, "EmbedXML", 0);
   // The most decoded bytes one content stream may have, in MiB (the default when unset or not above 0).
   const ASInt32 streamMiB = ZvCabGetType(cab, "MaxContentStreamMiB") == zvCabTypeInt
@@ -206,15 +205,39 @@ bool ReadGeneralPrefs() {
   return r.result;
 }
 
+namespace {
+
+// The globals as the program starts, before any preference is applied: the
+// test reset restores these, so a wrong initial value shows in the tests.
+struct SInitialPrefs {
+  ASInt32 fields = gImpositionFieldsOption, pdfx = gPDFXMode, bleed = gBleedImposingMode;
+  ASInt32 formXObjects = gImpositionUseFormXObjects, promptDefault = gBleedImposingPromptDefault;
+  ERegColour regColour = gRegistrationColour;
+  ASInt16 tr2 = gApplyTr2Fix, pageSizeBleed = gApplyPageSizeBleedBugFix;
+  bool opi = gApplyOPIFix;
+  double tolerance = gNupSheetTolerance;
+  ASInt16 hideWeb = gHideWebPageAccess, removeStructure = gRemoveStructureInNewDoc;
+  ASInt16 cloneBoxes = gCloneBlankPageBoxes, duplication = gAllowPageDuplication;
+  ASInt32 uiOptions = gUIOptions;
+};
+// Dynamic initialisation: runs after the constant initialisation of the globals it reads.
+const SInitialPrefs kInitialPrefs;
+
+}  // namespace
+
 void ResetGeneralPrefsForTest() {
   SGeneralPrefsHooks hooks = Read().hooks;
   Read() = SReadState{};
   Read().hooks = hooks;
-  gImpositionFieldsOption = 3; SetRegColour(kRegAllSeps); gBleedImposingMode = 0; gImpositionUseFormXObjects = 0;
-  gApplyTr2Fix = gApplyPageSizeBleedBugFix = 1; gApplyOPIFix = true; gBleedImposingPromptDefault = 1;
-  gNupSheetTolerance = 0.01; gHideWebPageAccess = 0; gRemoveStructureInNewDoc = 1; gCloneBlankPageBoxes = 1;
-  gAllowPageDuplication = 1; gNoToolButtonMenu = gNoTooltips = gVFClassic = gVFClassic2 = gVFClassic3 = gVFClassic4 = 0;
-  gNoCollapseMenus = gNoCustomPanels = 0; gStoreIdentityInCommandLists = false; gUIOptions = 0; gVFPrefsLoaded = 0;
-  gPDFXMode = 0;
+  const SInitialPrefs& i = kInitialPrefs;
+  gImpositionFieldsOption = i.fields; SetRegColour(i.regColour); gBleedImposingMode = i.bleed;
+  gImpositionUseFormXObjects = i.formXObjects; gApplyTr2Fix = i.tr2; gApplyPageSizeBleedBugFix = i.pageSizeBleed;
+  gApplyOPIFix = i.opi; gBleedImposingPromptDefault = i.promptDefault;
+  gNupSheetTolerance = i.tolerance; gHideWebPageAccess = i.hideWeb; gRemoveStructureInNewDoc = i.removeStructure;
+  gCloneBlankPageBoxes = i.cloneBoxes; gAllowPageDuplication = i.duplication;
+  gNoToolButtonMenu = gNoTooltips = gVFClassic = gVFClassic2 = gVFClassic3 = gVFClassic4 = 0;
+  gNoCollapseMenus = gNoCustomPanels = 0; gStoreIdentityInCommandLists = false; gUIOptions = i.uiOptions;
+  gVFPrefsLoaded = 0;
+  gPDFXMode = i.pdfx;
   SetContentStreamLimit(0);
 }

@@ -308,11 +308,12 @@ ASInt16 ExecuteImpositionCommand(EImpositionCommand command, const char* caller,
         ControlPanelEnableDisableButtons();
       }
     } else if (row->startProc) {
+      // The panel is not refreshed here: procedures that change what it
+      // shows refresh it themselves, and its idle procedure catches the rest.
       result = row->startProc(skipDialog) ? 1 : 0;
       if (result) {
         State().latest = command;
         row->completed = 1;
-        ControlPanelEnableDisableButtons();
       }
     }
   } catch (const HostException& e) {

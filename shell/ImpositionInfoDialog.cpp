@@ -134,8 +134,19 @@ int SelectedRow() {
   return State().window ? MacCocoaMenuEtcGetCurSel(State().window, kListId) : -1;
 }
 
+// Puts the list's selection ("Item") into the dialog's values at once: the
+// list may be emptied before the dialog's values are stored when it closes,
+// and a list without a selection leaves the value as it is.
+void StoreListSelection() {
+  SMacDialogInfo* window = State().window;
+  SZvCtlData* data = window ? ZvCtlDataForDialog(window) : nullptr;
+  SZvCtlElem* list = data ? ZvCtlElemFromId(data, kListId) : nullptr;
+  if (list != nullptr && data->valueCab != nullptr) ZvCtlStoreElementsToCabForOneElem(window, data, list, 0);
+}
+
 int ListSelectionChanged(SMacDialogInfo*, int, int, void*) {
   if (State().settingList) return zvCtlCbGoOn;
+  StoreListSelection();
   try {
     PagePtr page(AcquireLastListed());
     const int row = SelectedRow();
@@ -183,6 +194,7 @@ void ImpositionInfoDialogElements(SZvCtlDialog* d, SZvCtlElem* parent) {
   SZvCtlElem* toolPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kToolPageId, "", parent);
   SZvCtlElem* list = ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, kListId, "", toolPage);
   ZvCtlForceElementSize(380, 120, list);
+  ZvCtlSetExportKeyListAtom("Item", list);
   ZvCtlSetActionCallback(list, zvCtlTrigSelChanged, ListSelectionChanged, nullptr);
   SZvCtlElem* description = ZvCtlAddNewElement(d, zvCtlStaticText, 0, kDescriptionId, Msg("dlg.info.7"), toolPage);
   ZvCtlForceElementSize(380, 90, description);
@@ -379,6 +391,11 @@ void FillImpositionInfoDialogFromPDPage(AVPageView pageView, PDPage page) {
     for (ASInt32 i = 0; i < n; ++i) {
       const std::string row = FormatShortFromInfoDict(CosArrayGet(list, static_cast<ASTArraySize>(i)), kRowSize);
       MacCocoaMenuEtcAddItemUTF8(s.window, kListId, row.c_str());
+      // The row's key is its index: the selection is stored under "Item".
+      ZvCabPtr item(ZvCabNewInner());
+      ZvCabPutStringCopy(item.get(), "S", row.c_str());
+      ZvCabPutAtom(item.get(), "E", ASAtomFromString(std::to_string(i).c_str()));
+      MacCocoaMenuEtcAttachCab(s.window, kListId, s.rows, item.release(), true);
       ++s.rows;
     }
   }
@@ -399,6 +416,7 @@ void SimulateSelectFromInfoDialogList(AVPageView pageView, PDPage page, ASInt32 
   State().settingList = true;
   MacCocoaMenuEtcSetCurSel(State().window, kListId, index);
   State().settingList = false;
+  StoreListSelection();
   SelectFromImpositionInfo(pageView, page, index);
 }
 

@@ -4,6 +4,7 @@
 #include "shell/ShellStart.h"
 
 #include <QApplication>
+#include <string>
 #include <cstring>
 
 #include "commands/CmdColl.h"
@@ -50,7 +51,6 @@ bool RunSeam(const char* name, bool (*seam)()) {
   return seam == nullptr || seam();
 }
 
-// The built-in texts are sound when the OK button's text is there.
 // The start procedures of the shell's own windows: the control panel, help,
 // about and the last tabbed dialog. Procedures another subsystem installed
 // stay.
@@ -72,11 +72,6 @@ void InstallShellWindowProcs() {
   SetPanelRequestHandlers(handlers);
   InstallCustomPanels();
   InstallFlexibuttonEditor();
-}
-
-bool BuiltInMessagesSound() {
-  const char* ok = GetMessageFromTableByKey(gSystemMessageTable, "common.button.ok");
-  return ok != nullptr && ok[0] != '\0' && std::strcmp(ok, "common.button.ok") != 0;
 }
 
 }  // namespace
@@ -106,26 +101,27 @@ ASBool MasterInit() {
   ASInt16 major = 0, minor = 0;
   AVAppGetVersion(&major, &minor);
   if (major < kMinimumHostMajorVersion) return false;
-  // The message table, the user's language (else the host's, else "en")
-  // and the translator's folder, in that order.
-  Step("LoadSystemMessageTable");
-  const int read = LoadSystemMessageTable();
-  if (!read || !BuiltInMessagesSound()) {
-    ErrMessageUTF8("Internal error. Failed to load messages. Please report");
-    return false;
-  }
+  // The dialog framework's host and, when the host runs a Qt application,
+  // real windows, pictures rendered by poppler and the alerts: the
+  // translator's question below is asked through them.
   Step("InstallShellCtlHost");
   InstallShellCtlHost();
-  // Dialogs get real windows when the host runs a Qt application, and their
-  // preview elements pictures rendered by poppler.
   if (QApplication::instance()) {
     ZvCtlCocoaInstall();
     PdfPreviewQtInstall();
   }
+  // The message table, the user's language (else the host's, else "en")
+  // and the translator's folder, in that order.
+  Step("LoadSystemMessageTable");
+  std::string language;
+  if (!LoadSystemMessageTable(&language)) {
+    ErrMessageUTF8("Internal error. Failed to load messages. Please report");
+    return false;
+  }
   // The recent-font list lives in the commands' persistent stores.
   SetFontListPersistSelector(SelectVFPersist);
   Step("ZvCtlPlatformSetDominantLanguage");
-  ZvCtlPlatformSetDominantLanguage(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)));
+  ZvCtlPlatformSetDominantLanguage(language.c_str());
   Step("SetStatusBoxTitleUtf8");
   SetStatusBoxTitleUtf8(CurrentProductString(kCurrentProductShortName));
   RegisterStatusBoxSeams();

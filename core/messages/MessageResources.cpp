@@ -227,34 +227,87 @@ int GetApplicationLang(char* buffer, size_t size) {
 
 namespace {
 
+// The host's busy cursor while the object lives; the cursor shown before
+// comes back afterwards, also when an exception passes. A host without
+// cursors is left alone.
+class BusyCursorScope {
+ public:
+  BusyCursorScope() {
+    try {
+      saved_ = AVSysGetCursor();
+      AVSysSetCursor(AVSysGetStandardCursor(kAVCursorBusy));
+      set_ = true;
+    } catch (const HostException&) {
+    }
+  }
+  ~BusyCursorScope() {
+    if (!set_) return;
+    try {
+      AVSysSetCursor(saved_);
+    } catch (const HostException&) {
+    }
+  }
+  BusyCursorScope(const BusyCursorScope&) = delete;
+  BusyCursorScope& operator=(const BusyCursorScope&) = delete;
+
+ private:
+  AVCursor saved_ = nullptr;
+  bool set_ = false;
+};
+
 // Translator mode: when a message folder is stored and switched on, the user
-// confirms it; the texts then come from its spreadsheets, with debug reports
-// on. True when the built-in resources are not to be read.
-bool LoadTranslatorMessages(const std::string& folder) {
+// confirms it (yes by default); the texts then come from its spreadsheets,
+// with debug reports on, and the language becomes "none" (so that "en" is
+// chosen afterwards unless the folder has a "none" language). Cancel
+// switches the folder off for later starts. True when the built-in
+// resources are not to be read.
+bool LoadTranslatorMessages(const std::string& folder, std::string* language) {
   if (folder.size() < 3 || folder[0] == '*') return false;
   char text[2048];
   const SFormatArg args[] = {SFormatArg(CurrentProductString(kCurrentProductShortName)), SFormatArg(folder)};
   FormatChecked(text, sizeof text, "%s will use message directory %s, or Cancel to reset to internal strings", args, 2);
-  if (!ConfirmMessageUTF8(text, 2)) {
+  if (!ConfirmMessageUTF8(text, 1)) {
     SetMessageDirFolder(nullptr, ("*" + folder).c_str());
     return false;
   }
   SetMessageDebugMode(1);
-  if (ReadAllXMLSpreadsheetsFromDir(folder.c_str(), gSystemMessageTable, 1)) return true;
-  return !ConfirmMessageUTF8("Problem with message directory. Use built in strings instead?", 1);
+  int read = 0;
+  {
+    BusyCursorScope busy;
+    read = ReadAllXMLSpreadsheetsFromDir(folder.c_str(), gSystemMessageTable, 1);
+  }
+  if (!read && ConfirmMessageUTF8("Problem with message directory. Use built in strings instead?", 2)) return false;
+  SetMessageTableCurrentLang(gSystemMessageTable, ASAtomFromString(language->c_str()), 0);
+  *language = "none";
+  return true;
+}
+
+// The built-in texts are sound when the OK button's text is there.
+bool BuiltInMessagesSound() {
+  const char* ok = GetMessageFromTableByKey(gSystemMessageTable, "common.button.ok");
+  return ok != nullptr && ok[0] != '\0' && std::strcmp(ok, "common.button.ok") != 0;
 }
 
 }  // namespace
 
-int LoadSystemMessageTable() {
+int LoadSystemMessageTable(std::string* languageOut) {
   InitSystemMessageTable();
   char code[112] = "", folder[4096] = "";
   GetUserLang(nullptr, code, sizeof code, folder, sizeof folder);
   if (!code[0] && !GetApplicationLang(code, sizeof code)) UTF8CopyTerm(code, sizeof code, "en");
-  int result = 1;
-  if (!LoadTranslatorMessages(folder))
-    result = ReadMessagesFromControlResource(kMessageControlResource, code, gSystemMessageTable);
-  if (!SetMessageTableCurrentLang(gSystemMessageTable, ASAtomFromString(code), 0))
-    SetMessageTableCurrentLang(gSystemMessageTable, ASAtomFromString("en"), 1);
-  return result;
+  std::string language = code;
+  if (!LoadTranslatorMessages(folder, &language)) {
+    if (!ReadMessagesFromControlResource(kMessageControlResource, language.c_str(), gSystemMessageTable) ||
+        !BuiltInMessagesSound())
+      return 0;
+  }
+  // A language the table holds no texts for gives way to "en".
+  if (MessageTableLangKnown(gSystemMessageTable, ASAtomFromString(language.c_str()))) {
+    SetMessageTableCurrentLang(gSystemMessageTable, ASAtomFromString(language.c_str()), 0);
+  } else {
+    language = "en";
+    SetMessageTableCurrentLang(gSystemMessageTable, ASAtomFromString("en"), 0);
+  }
+  if (languageOut) *languageOut = language;
+  return 1;
 }

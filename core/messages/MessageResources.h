@@ -26,13 +26,16 @@ inline constexpr int kMessageControlResource = 123;
 int ReadMessagesFromControlResource(int control, const char* language, SMessageTable* table);
 
 // Fills gSystemMessageTable (creating it) as start-up does: the language is
-// the user's stored choice, else the host's, else "en"; the control resource
-// falls back as it does, and when the language is still not in the table
-// afterwards, "en" is made current. In translator mode (a stored message
-// folder that is switched on) the user confirms the folder and its
-// spreadsheets are read instead, with debug reports on; Cancel switches the
-// folder off. 1 when the resources read soundly.
-int LoadSystemMessageTable();
+// the user's stored choice, else the host's, else "en". In translator mode (a
+// stored message folder that is switched on) the user confirms the folder
+// (yes by default) and its spreadsheets are read instead of the built-in
+// texts, with debug reports on and the busy cursor shown meanwhile; Cancel
+// switches the folder off. Otherwise the built-in texts are read, and they
+// must hold a text for "common.button.ok". When the table holds no texts for
+// the language (in translator mode: "none"), "en" is chosen. 0 when the
+// built-in texts could not be read or are incomplete; else 1, with the
+// chosen language in *language when given.
+int LoadSystemMessageTable(std::string* language = nullptr);
 
 // Loads one message resource into the table's current language; a missing
 // file gives 1; a damaged or refused one reports its number and gives 0.

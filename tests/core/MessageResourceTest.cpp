@@ -283,14 +283,34 @@ TEST_F(MessageResourceTest, TranslatorModeAtStartUp) {
 
   gConfirmAnswer = 1;  // use the folder
   testing::internal::CaptureStderr();
-  EXPECT_EQ(LoadSystemMessageTable(), 1);
+  std::string language;
+  EXPECT_EQ(LoadSystemMessageTable(&language), 1);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(gMessageDebugMode, 1);
   SetMessageDebugMode(0);
-  EXPECT_STREQ(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)), "de");
-  EXPECT_STREQ(GetSystemMessage("translator.test"), "Probe");
+  // The language becomes "none", which the folder lacks: "en" is chosen.
+  EXPECT_EQ(language, "en");
+  EXPECT_STREQ(GetMessageFromTableByKeyAndLang(gSystemMessageTable, "translator.test", ASAtomFromString("de")), "Probe");
 
-  gConfirmAnswer = 0;  // Cancel: the folder is kept but switched off
+  // With "de" and "en" in the folder, and no one to answer: the question's
+  // default uses the folder, and "en" is the language.
+  std::filesystem::create_directories(sheets / "en");
+  WriteWholeFile(sheets / "en/m.xml", Workbook(Row({"translator.test", "Test", "Trial"})));
+  SetMessageAlertHooks(nullptr);
+  SetMessageNoUserToAsk(true);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadSystemMessageTable(&language), 1);
+  testing::internal::GetCapturedStderr();
+  SetMessageNoUserToAsk(false);
+  EXPECT_EQ(gMessageDebugMode, 1);
+  SetMessageDebugMode(0);
+  EXPECT_EQ(language, "en");
+  EXPECT_STREQ(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)), "en");
+  EXPECT_STREQ(GetSystemMessage("translator.test"), "Trial");
+  SetMessageAlertHooks(&hooks);
+
+  gConfirmAnswer = 0;  // Cancel: the folder is kept but switched off; the built-in texts are read
+  gPluginBundle = std::filesystem::path(ZV_MESSAGE_RESOURCE_DIR).parent_path().string();
   EXPECT_EQ(LoadSystemMessageTable(), 1);
   char code[8], folder[4096];
   GetUserLang(nullptr, code, sizeof code, folder, sizeof folder);

@@ -323,6 +323,24 @@ TEST_F(AddNumbersEndToEnd, TheAdvancedFieldMenuOffersRecentAndOwnFields) {
   EXPECT_NE(xml.str().find("[Info:Title|Untitled]"), std::string::npos);
 }
 
+// The advanced field menu offers the page-numbering fields (dates, times,
+// the page count), not only those a Condition tests.
+TEST_F(AddNumbersEndToEnd, TheAdvancedFieldMenuOffersThePageNumberingFields) {
+  const std::string folder = TestFolder("AddNumbersE2EPageCountField");
+  MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
+  const std::string w = "@StickOnTextModelessClass";
+  const ScriptRun run = RunImposition(
+      folder, std::string(kOpen) + "press " + w + " - AdvancedUI=1\nidle 20\n" + "press " + w + " - \"UIFieldSel=" +
+                  GetSystemMessage("dlg.addnumbers.field.pagecount") + "\"\nwindows\npress \"" +
+                  GetSystemMessage("dlg.addnumbers.34") + "\"\npress Apply\npress Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(GetSystemMessage("dlg.addnumbers.field.date.yyyymmdd")), std::string::npos);
+  EXPECT_NE(run.output.find(GetSystemMessage("dlg.addnumbers.field.time.ddmmyy")), std::string::npos);
+  std::vector<std::string> words;
+  for (const auto& [page, text] : TopLeft(run.result)) words.push_back(text);
+  EXPECT_EQ(words, (std::vector<std::string>{"21", "22"}));  // the page count, then the number
+}
+
 // The position summary speaks the dialog's unit; Apply with the modifier
 // runs, closes and keeps which groups were open.
 TEST_F(AddNumbersEndToEnd, PositionSummaryInTheUnitAndApplyWithTheModifierKeepsTheGroups) {

@@ -229,7 +229,7 @@ TEST_F(CompositeDialogsTest, PageNumberingFieldsShowByTheirCaptions) {
 
   // A stored page-numbering code shows by its caption and is stored back as the code.
   ZvCtlDialogPtr dialog(ZvCtlNewDialog("Fields", 0));
-  SZvCtlElem* field = ZvCtlNewFieldListMruElem(dialog.get(), nullptr, 0, "FieldsCode", nullptr, nullptr);
+  SZvCtlElem* field = ZvCtlNewFieldListMruElem(dialog.get(), nullptr, 0, "FieldsCode", nullptr, nullptr, nullptr);
   SZvCtlElem* ok = ZvCtlAddNewElement(dialog.get(), zvCtlPushButton, 0, 1, "OK", nullptr);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
   ZvCabPtr values(ZvCabNewInner());

@@ -259,6 +259,7 @@ TEST_F(SequenceEditorTest, TheOutlineUnfoldsACommandIntoItsDescription) {
     QTreeWidget* tree = Tree(state, kCmdEditListId);
     ASSERT_NE(tree, nullptr);
     ASSERT_EQ(tree->topLevelItemCount(), 2) << "one row per command";
+    EXPECT_EQ(tree->window()->focusWidget(), tree) << "the keyboard focus starts in the outline";
     QTreeWidgetItem* first = tree->topLevelItem(0);
     EXPECT_FALSE(first->isExpanded()) << "collapsed at first";
     ASSERT_EQ(first->childCount(), 1);
@@ -383,18 +384,21 @@ TEST_F(SequenceEditorTest, NextNeedsAPlayableCommand) {
 
 TEST_F(SequenceEditorTest, DisplayDialogShowsTheDetailedOutline) {
   int rows = 0;
+  bool focused = false;
   QTimer::singleShot(0, [&] {
     QWidget* dialog = QApplication::activeModalWidget();
     ASSERT_NE(dialog, nullptr);
     QTreeWidget* tree = dialog->findChild<QTreeWidget*>("100");
     ASSERT_NE(tree, nullptr);
     rows = tree->topLevelItemCount();
+    focused = dialog->focusWidget() == tree;
     dialog->grab().save(ZV_BIN_DIR "/sequences-display.png", "PNG");
     for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
       if (b->text() == GetSystemMessage("common.button.close")) b->click();
   });
   DisplayCommandListFromCab(ListOf({"a", "b"}), false, false, true, kDisplayCommandListDetailed, nullptr);
   EXPECT_EQ(rows, 2) << "one top-level row per command";
+  EXPECT_TRUE(focused) << "the keyboard focus starts in the outline";
 }
 
 // The save panel of the export: records the proposed names, saves into the folder.

@@ -329,6 +329,23 @@ TEST(SequencesEndToEnd, BatchSequenceCollectsItsMessages) {
   EXPECT_EQ(ZvCabGetInt(sequence, "Stats:Count", 0), 1);
 }
 
+// A note in a sequence that shows no dialogs is shown and the run goes on:
+// a note is no failure of the script.
+TEST(SequencesEndToEnd, ANoteOfASequenceWithoutDialogsIsNoFailure) {
+  const std::string folder = TestFolder("seq-note");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
+  ScriptRun run = RunScript(folder, "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
+                                    "answer \"Add >\" 99=Message\nanswer OK Message=\"Sheets are ready\" Type=Note\n"
+                                    "answer Next\nanswer Finish .Name=Tell UIMode=None\npress Play\nwait\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Sheets are ready"), std::string::npos) << run.output;
+  ZvCabPtr library = ReadLibrary(run);
+  ASSERT_TRUE(library);
+  SZvCab* sequence = Sequence(library.get(), "0", "Tell");
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_EQ(ZvCabGetInt(sequence, "Stats:Count", 0), 1);
+}
+
 TEST(SequencesEndToEnd, RememberIsOfferedOnceACommandSucceeded) {
   const std::string folder = TestFolder("seq-menus");
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);

@@ -8,6 +8,7 @@
 #include "core/fonts/PlatFont.h"
 #include "pdf/stamps/AutoStamping.h"
 #include "engine/ImposePrefs.h"
+#include "engine/ResourceMerge.h"
 #include "engine/SheetWriting.h"
 #include "shell/GeneralPrefs.h"
 
@@ -62,8 +63,8 @@ TEST_F(Prefs, ValuesOfTheTableAndTheirFallbacks) {
   gXMLEmbedMode = 0;
 }
 
-// "FontFlags" reaches the font lookup: a number applies, a value of
-// another type does not, a missing one restores the default.
+// "FontFlags" reaches the font lookup: a number applies; a value of
+// another type, or none, leaves the hints as they are.
 TEST_F(Prefs, FontFlagsSetTheFontLookupHints) {
   const ASInt32 defaults = PlatFontGetControlFlags();
   ZvCabPutInt(cab.get(), "FontFlags", 0x11);
@@ -74,7 +75,26 @@ TEST_F(Prefs, FontFlagsSetTheFontLookupHints) {
   EXPECT_EQ(PlatFontGetControlFlags(), 0x11);
   ZvCabRemove(cab.get(), "FontFlags");
   VFPrefsFromCab(cab.get(), false);
+  EXPECT_EQ(PlatFontGetControlFlags(), 0x11);
+  PlatFontSetControlFlagHints(-1);
   EXPECT_EQ(PlatFontGetControlFlags(), defaults);
+}
+
+// The globals as the program starts (the reset restores them): the bleed
+// mode asks ("Prompt"), the prompt offers "Use", the workarounds are on.
+TEST_F(Prefs, InitialValuesBeforeAnyPreference) {
+  EXPECT_EQ(gBleedImposingMode, 0);
+  EXPECT_EQ(gBleedImposingPromptDefault, 1);
+  EXPECT_EQ(gImpositionFieldsOption, 3);
+  EXPECT_EQ(gPDFXMode, 0);
+  EXPECT_EQ(gRegistrationColour, kRegAllSeps);
+  EXPECT_EQ(gImpositionUseFormXObjects, 0);
+  EXPECT_EQ(gApplyTr2Fix, 1);
+  EXPECT_TRUE(gApplyOPIFix);
+  EXPECT_EQ(gApplyPageSizeBleedBugFix, 1);
+  // Fresh settings (nothing stored) keep the bleed question.
+  ReadGeneralPrefs();
+  EXPECT_EQ(gBleedImposingMode, 0);
 }
 
 TEST_F(Prefs, ClassicModeOverridesFieldsAndPdfxOnceAndNotesWhenInteractive) {

@@ -33,6 +33,7 @@
 #include "pdf/Matrices.h"
 #include "pdf/docinfo/FileAttachments.h"
 #include "commands/CmdListDoc.h"
+#include "commands/ExecuteCommand.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "dialogs/ZvCtlHost.h"
 #include "shell/GeneralPrefs.h"
@@ -320,6 +321,19 @@ TEST_F(ImpositionInfo, AClickSelectsThePlacedPageDrawsItInvertedAndListsTheSheet
   EXPECT_FALSE(Click(plain, kCell[0]) && AVDocGetSelection(plain) != nullptr);
   EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(Description(), GetSystemMessage("uiimp.inf.noinfo"));
+}
+
+// The list's selection is one of the dialog's values: closing stores it
+// under "Last:Info" as the row's key.
+TEST_F(ImpositionInfo, TheListsSelectionIsStoredWhenTheDialogCloses) {
+  AVDoc doc = OpenSheet();
+  EnableImpositionInfoTool();
+  ASSERT_TRUE(ImpositionInfoDialogExists());
+  EXPECT_TRUE(Click(doc, kCell[2]));
+  EXPECT_EQ(MacCocoaMenuEtcGetCurSel(ImpositionInfoDialogWindow(), kListId), 2);
+  CloseImpositionInfoDialog();
+  ZvCabPtr stored(LoadVFParametersNoNull("Last:Info"));
+  EXPECT_EQ(ZvCabGetAtom(stored.get(), "Item", ASAtomNull), ASAtomFromString("2"));
 }
 
 TEST_F(ImpositionInfo, AClickOnAnAnnotationIsLeftToTheHost) {

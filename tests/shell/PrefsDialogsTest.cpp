@@ -113,11 +113,17 @@ TEST_F(PrefsDialogs, FreshSettingsShowTheValueInForceInEveryGroup) {
       }
     }
   };
+  EXPECT_EQ(inForce.back().second, "Prompt");
+  bool promptShown = false;
   platform.modalScript = [&](SMacDialogInfo* w) {
     expectInForce(w, "preferences");
+    Click(w, IdOfKey(w, "E0", "E2"));  // the Imposition tab
+    promptShown = ControlOf(w, IdOfKey(w, "BleedMode", "Prompt"))->checked &&
+                  ControlOf(w, IdOfKey(w, "BleedMode", "Prompt"))->visible;
     Click(w, 2);
   };
   EXPECT_FALSE(DoPrefsDialog(0));
+  EXPECT_TRUE(promptShown);
   ZvCabPtr params(ZvCabNewInner());
   platform.modalScript = [&](SMacDialogInfo* w) {
     expectInForce(w, "settings for this command");

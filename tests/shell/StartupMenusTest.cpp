@@ -4,13 +4,19 @@
 // protected document and a normal one.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include <string>
 #include <vector>
 
 #include "PdfTestSupport.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/messages/UserLang.h"
+#include "core/xml/ZvCabXML.h"
 #include "ShellTestSupport.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "host/HostControl.h"
@@ -46,8 +52,8 @@ TEST(Startup, AHostOfVersionElevenIsRefusedWithoutAMessage) {
 }
 
 const std::vector<std::string> kFullOrder = {
-    "InitGlobalAtomTable",        "AVAppGetVersion",        "LoadSystemMessageTable",
-    "InstallShellCtlHost",        "ZvCtlPlatformSetDominantLanguage", "SetStatusBoxTitleUtf8",
+    "InitGlobalAtomTable",        "AVAppGetVersion",        "InstallShellCtlHost",
+    "LoadSystemMessageTable",     "ZvCtlPlatformSetDominantLanguage", "SetStatusBoxTitleUtf8",
     "SetAlertZvCtlMode",          "DefineStampPageMode",    "ReadGeneralPrefs",
     "InitImpMenus",               "InitVFToolbutton",       "InitPageSizeMonitorControl",
     "InitVFCommands",             "InitAVDocTitleList",     "InitImpositionInfoTool",
@@ -231,6 +237,103 @@ TEST(HeadlessPdfhost, PreferencesAnsweredByScriptAreStored) {
   EXPECT_NE(stored.find("<A N='BleedMode'>Ignore</A>"), std::string::npos) << stored;
   EXPECT_NE(stored.find("<A N='PDFX'>PreserveAll</A>"), std::string::npos) << stored;
   EXPECT_NE(stored.find("<B N='AutoStamp'>1</B>"), std::string::npos) << stored;
+}
+
+// Fresh settings: the preferences' Imposition tab shows the bleed mode
+// "Prompt" (the bleed question is asked when a source has bleeds).
+TEST(HeadlessPdfhost, FreshSettingsShowTheBleedModePrompt) {
+  std::string out;
+  const int status = RunPdfhostScript("fresh-prefs",
+                                      "menu VELM:FolidorPlus5:Prefs\n"
+                                      "answer Imposition\n"
+                                      "windows\n"
+                                      "answer Cancel\n",
+                                      &out);
+  ASSERT_EQ(status, 0) << out;
+  std::string promptLine;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("value=Prompt") != std::string::npos && line.find("BleedMode") != std::string::npos)
+      promptLine = line;
+  EXPECT_NE(promptLine.find(" on"), std::string::npos) << out;
+}
+
+// Settings files of older versions: when the current ones are missing, the
+// newest older file is read (the library's and the main settings').
+TEST(HeadlessPdfhost, AnUpgradeReadsTheNewestOlderSettings) {
+  const std::string dir = ShellTestFolder("script-upgrade");
+  const std::string current = dir + "/config/Velmar/Preferences/", old = dir + "/config/Velmar/";
+  std::filesystem::create_directories(current);
+  auto library = [](const char* name) {
+    ZvCabPtr root(ZvCabNewInner());
+    ZvCabPutStringCopy(root.get(), "Memory:0:Name", name);
+    ZvCabPutAtom(root.get(), "Memory:0:Category", ASAtomFromString("VFCmdCollection_V1"));
+    ZvCabPutStringCopy(root.get(), "Memory:0:Item:0:Name", "Sequence");
+    ZvCabPutAtom(root.get(), "Memory:0:Item:0:Item:Category", ASAtomFromString("CommandList_V1"));
+    ZvCabPutAtom(root.get(), "Memory:Category", ASAtomFromString("VFCatCollection_V1"));
+    return ZvCabToXMLString(root.get());
+  };
+  auto settings = [](const char* bleedMode) {
+    ZvCabPtr root(ZvCabNewInner());
+    ZvCabPutAtom(root.get(), "Last:General:BleedMode", ASAtomFromString(bleedMode));
+    return ZvCabToXMLString(root.get());
+  };
+  std::ofstream(current + "vfplusmemory4.xml") << library("Version four");
+  std::ofstream(old + "vfplusmemory3.xml") << library("Version three");
+  std::ofstream(old + "vfplusmemory.xml") << library("Version one");
+  std::ofstream(current + "vfplus4.xml") << settings("Ignore");
+  std::ofstream(old + "vfplus3.xml") << settings("Use");
+  std::ofstream(old + "vfplus.xml") << settings("Use");
+  std::string out;
+  const int status = RunPdfhostScriptIn(dir,
+                                        "open " + MakeDoc("upgrade", false) + "\n"
+                                        "menu VELM:FolidorPlus5:ControlPanel\n"
+                                        "press @VFControlPanelModelessClass Sequences\n"
+                                        "windows\n"
+                                        "menu VELM:FolidorPlus5:Prefs\n"
+                                        "answer Imposition\n"
+                                        "windows\n"
+                                        "answer Cancel\n",
+                                        &out);
+  (void)status;
+  EXPECT_NE(out.find("Version four"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Version three"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Version one"), std::string::npos) << out;
+  std::string ignoreLine;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("value=Ignore") != std::string::npos && line.find("BleedMode") != std::string::npos)
+      ignoreLine = line;
+  EXPECT_NE(ignoreLine.find(" on"), std::string::npos) << out;
+}
+
+// Translator mode: a stored message folder is offered at start-up; a run
+// with no one to answer takes the question's default and uses the folder's
+// texts (here the English sheet's name of the preferences item).
+TEST(HeadlessPdfhost, TranslatorFolderIsUsedByDefault) {
+  const std::string dir = ShellTestFolder("script-translator");
+  const std::string sheets = dir + "/sheets";
+  std::filesystem::create_directories(sheets + "/en");
+  std::ofstream(sheets + "/en/messages.xml")
+      << "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
+         "<Worksheet ss:Name=\"Messages\"><Table>\n"
+         "<Row><Cell><Data ss:Type=\"String\">dlg.controlpanel.47</Data></Cell>"
+         "<Cell><Data ss:Type=\"String\">Translated preferences</Data></Cell></Row>\n"
+         "</Table></Worksheet></Workbook>\n";
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedValue = saved ? saved : "";
+  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+  ASSERT_EQ(SetMessageDirFolder(nullptr, sheets.c_str()), 1);
+  std::string out;
+  const int status = RunPdfhostScriptIn(dir, "dump\n", &out);
+  char code[16], folder[4096];
+  GetUserLang(nullptr, code, sizeof code, folder, sizeof folder);
+  if (saved) setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("will use message directory"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"Translated preferences\""), std::string::npos) << out;
+  EXPECT_EQ(std::string(folder), sheets);  // not switched off
 }
 
 }  // namespace
