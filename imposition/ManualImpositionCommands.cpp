@@ -330,14 +330,15 @@ void StartCallbackStart(SZvCab* process, SZvCab*) {
   if (ui != nullptr && std::strcmp(ui, "Batch") == 0) return BatchStart(process, params);
   if (ui != nullptr && (std::strcmp(ui, "None") == 0 || std::strcmp(ui, "Full") == 0))
     return SemiBatchStart(process, params);
-  // From the palette: the target's history starts from the source's.
+  // From the palette: the target's history becomes the source's (as XML
+  // inside the document while PDF/X is preserved). A source that is the
+  // target itself keeps its own history: removing it first would lose it.
   PDDoc target = ManualImpositionGetTargetPDDoc();
   PDDoc source = ManualImpositionGetSourcePDDoc();
   if (target != nullptr) {
     if (source != nullptr && source != target) {
-      std::string error;
-      ZvCabPtr list(PDDocGetCommandListAsZvCab(source, &error));
-      if (list) PDDocStoreCommandListFromZvCab(target, list.get(), error.c_str(), CommandListStoreWithoutAttachment());
+      PDDocRemoveCommandList(target);
+      PDDocAppendCommandList(source, target, gPDFXMode == 1);
     }
     ProcManSetTargetPDDocKludge(process, target);
   }

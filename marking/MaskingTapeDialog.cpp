@@ -300,7 +300,7 @@ SZvCtlDialog* ModalDialog() {
   SZvCtlElem* scope = prep::Group(d, nullptr, "dlg.addmaskingtape.2");
   ZvCtlStock_PageScope2(d, 0, scope, nullptr, kPageScopePlainGroup | 1, nullptr, nullptr);
   MaskDialogColourElements(d);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kOkId,
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId,
                                       Msg("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ModalOkClick, nullptr);
   ZvCtlStock_CancelButton(d);

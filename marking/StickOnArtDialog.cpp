@@ -327,7 +327,7 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
   StickOnArtDialogV4ScaleAndRotateElements(d, nullptr, &record->scaleFeedback);
 
   if (modal) {
-    ActionButton(d, kOkId, "common.button.ok", nullptr, ClickOk, zvCtlFlag_SameRow);
+    ActionButton(d, kOkId, "common.button.ok", nullptr, ClickOk, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose);
     ZvCtlStock_CancelButton(d);
   } else {
     ActionButton(d, kOkId, "common.button.apply", "uivf.stickpages.tip.apply", ClickApply, zvCtlFlag_SameRow);
