@@ -150,9 +150,12 @@ int InsertPagesDialogConditionChange(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
+// The interval variant is the one opened on "Repeat" (switching it closes the
+// dialog). Asking for an element by a fixed id of the other variant would
+// find an automatically numbered element instead.
 bool IntervalVariant(SMacDialogInfo* window) {
-  SZvCtlData* data = ZvCtlDataForDialog(window);
-  return data != nullptr && ZvCtlPlatformGetElemFromControlId(data, kIntervalHowPaneId) != nullptr;
+  SZvCab* values = ZvCtlExportCabForDialog(window);
+  return values != nullptr && ZvCabGetBool(values, "Repeat", false);
 }
 
 // The advanced part: the condition in the normal variant; in the interval
@@ -200,6 +203,7 @@ int InsertAdvancedSwitched(SMacDialogInfo* window, int, int trigger, void*) {
 // The interval choices name what goes in each time: the file, or the chosen
 // range of it. Nothing in the normal variant, which has no such choices.
 int InsertBlanksV4RangeChanged(SMacDialogInfo* window, int, int, void*) {
+  if (!IntervalVariant(window)) return zvCtlCbGoOn;
   ZvCabPtr values = DialogCurrentValues(window);
   const char* range = ZvCabGetStringR(values.get(), "Range");
   if (range == nullptr || std::strcmp(range, "AllDoc") == 0) {

@@ -297,19 +297,9 @@ TEST_F(InsertPagesEndToEnd, IntervalAdvancedSwitchShowsHowTheFileGoesIn) {
   MakeNumberedPdf(folder + "/in.pdf", 4, 200, 300);
   std::string out;
   ASSERT_EQ(RunHeadlessScript(folder,
-                              "open in.pdf
-menu VELM:FolidorPlus5:InsertBlankPages
-answer Repeat Count=1
-"
-                              "windows
-answer \"Advanced settings\"
-windows
-answer \"Advanced settings\"
-"
-                              "windows
-answer Cancel
-wait
-",
+                              "open in.pdf\nmenu VELM:FolidorPlus5:InsertBlankPages\nanswer Repeat Count=1\n"
+                              "windows\nanswer \"Advanced settings\"\nwindows\nanswer \"Advanced settings\"\n"
+                              "windows\nanswer Cancel\nwait\n",
                               &out),
             0)
       << out;

@@ -171,7 +171,10 @@ TEST_F(ManualImpositionPalette, GoingDoubleSidedOnTheLastOddPageAppendsItsBack) 
   for (std::string line; std::getline(lines, line);) {
     if (line.find(std::string("\"") + GetSystemMessage("dlg.addpage1.7") + "\"") == std::string::npos) continue;
     ++nextSheetButtons;
-    EXPECT_NE(line.find(" disabled"), std::string::npos) << line;
+    // The compact one beside the closed heading is hidden while the group is open.
+    if (line.find(" hidden") == std::string::npos) {
+      EXPECT_NE(line.find(" disabled"), std::string::npos) << line;
+    }
   }
   EXPECT_EQ(nextSheetButtons, 2) << before;
   EXPECT_NE(out.find("Sheet 5 of", first + 1), std::string::npos) << out;
@@ -385,6 +388,31 @@ TEST(ManualImpositionPairing, TargetHistoryMadeFromTheSourcesAlone) {
   ASSERT_TRUE(list) << out;
   ASSERT_EQ(ZvCabArrayMaxKey(list.get()), 0) << out;
   EXPECT_STREQ(ZvCabGetStringR(ZvCabGetCabNumKey(list.get(), 0), "Command"), "ManualImpositionStart");
+}
+
+}  // namespace
+
+namespace {
+
+// While PDF/X is preserved, both size texts name the document's PDF/X class,
+// also a document that is not PDF/X.
+TEST(ManualImpositionPairing, SizesNameThePdfxClassWhilePdfxIsPreserved) {
+  UseEnglishMessages();
+  const std::string folder = TestFolder("manual-pairing-pdfx");
+  MakeNumberedTextPdf(folder + "/target.pdf", 2, 612, 792);
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 595, 842);
+  std::string out;
+  ASSERT_EQ(RunHeadlessScript(folder,
+                              "menu VELM:FolidorPlus5:Prefs\nanswer OK PDFX=PreserveAll\nwait\n"
+                              "open target.pdf\nopen in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\n" +
+                                  Press("Pick...") + Press("\"Use this\"") + Press("Change...") +
+                                  Palette("- NewTarget=0") + Press("\"Next document\"") + Press("OK") + "windows\n",
+                              &out),
+            0)
+      << out;
+  const std::string notPdfx = GetSystemMessage("pdfx.shortfileinfo.notpdfx");
+  EXPECT_NE(out.find("612 x 792 pt  " + notPdfx + "\""), std::string::npos) << out;
+  EXPECT_NE(out.find("595 x 842 pt  " + notPdfx + "\""), std::string::npos) << out;
 }
 
 }  // namespace

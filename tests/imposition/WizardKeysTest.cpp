@@ -26,16 +26,21 @@ std::vector<std::string> ButtonLines(const std::string& output) {
   return lines;
 }
 
+// The end of a button row: the texts of the keys, left to right (a page's own
+// buttons, such as "Setup...", may stand before them).
 std::string Row(std::initializer_list<const char*> keys) {
-  std::string row = "buttons:";
-  bool first = true;
+  std::string row;
   for (const char* key : keys) {
     std::string text = GetSystemMessage(key);
     std::erase(text, '&');
-    row += (first ? " " : " | ") + text;
-    first = false;
+    row += (row.empty() ? "" : " | ") + text;
   }
   return row;
+}
+
+bool EndsWith(const std::string& line, const std::string& end) {
+  return line.size() > end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0 &&
+         (line[line.size() - end.size() - 1] == ' ');
 }
 
 class WizardKeys : public ::testing::Test {
@@ -65,8 +70,8 @@ TEST_F(WizardKeys, EveryWizardShowsOneButtonOrderAndTakesReturnAndEscape) {
                                                                    "answer <Escape>\nwait\n");
     const std::vector<std::string> rows = ButtonLines(out);
     ASSERT_EQ(rows.size(), 2u) << out;
-    EXPECT_EQ(rows[0], next);
-    EXPECT_EQ(rows[1], next);
+    EXPECT_TRUE(EndsWith(rows[0], next)) << rows[0];
+    EXPECT_TRUE(EndsWith(rows[1], next)) << rows[1];
   }
   // The shuffle assistant, opened from the shuffle dialog: the same order,
   // Return to its grid page (Finish), Escape back to the shuffle dialog. It
@@ -79,8 +84,8 @@ TEST_F(WizardKeys, EveryWizardShowsOneButtonOrderAndTakesReturnAndEscape) {
   EXPECT_NE(out.find("field PageCount \"6\""), std::string::npos) << out;
   const std::vector<std::string> rows = ButtonLines(out);
   ASSERT_EQ(rows.size(), 2u) << out;
-  EXPECT_EQ(rows[0], next);
-  EXPECT_EQ(rows[1], Row({"common.button.back", "common.button.cancel", "common.button.finish"}));
+  EXPECT_TRUE(EndsWith(rows[0], next)) << rows[0];
+  EXPECT_TRUE(EndsWith(rows[1], Row({"common.button.back", "common.button.cancel", "common.button.finish"}))) << rows[1];
 }
 
 // Return through all three pages of the n-up wizard finishes it as the
@@ -108,13 +113,8 @@ TEST_F(WizardKeys, SetupDialogsPutOkLastAndTakeTheKeys) {
           "answer Finish Page=\"US Letter\"\nwait\n");
   const std::vector<std::string> rows = ButtonLines(out);
   ASSERT_EQ(rows.size(), 4u) << out;
-  EXPECT_EQ(rows[0], okRow);
   // The crop-mark dialog's own buttons (style, defaults) come first.
-  const std::string okLast = okRow.substr(std::string("buttons:").size());
-  ASSERT_GE(rows[1].size(), okLast.size());
-  EXPECT_EQ(rows[1].substr(rows[1].size() - okLast.size()), okLast) << rows[1];
-  EXPECT_EQ(rows[2], okRow);
-  EXPECT_EQ(rows[3], okRow);
+  for (const std::string& row : rows) EXPECT_TRUE(EndsWith(row, okRow)) << row;
   ScriptRun run;
   run.folder = folder_;
   ZvCabPtr last = RememberedParams(run, "Nup");
