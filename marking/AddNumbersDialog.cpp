@@ -648,7 +648,7 @@ SZvCtlDialog* BuildV4(SZvCab* params, bool modal, bool advanced) {
                                             Msg("common.button.undomodeless.undo"), nullptr);
     ZvCtlElemSetInitialToolTip(Msg("dlg.addnumbers.tip.undo"), record->undoButton);
     ZvCtlSetActionCallback(record->undoButton, zvCtlTrigClick, ClickUndo, nullptr);
-    last = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor, kAddNumbersCancel,
+    last = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kAddNumbersCancel,
                               Msg("common.button.undomodeless.cancel"), nullptr);
     ZvCtlSetActionCallback(last, zvCtlTrigClick, ClickClose, nullptr);
   }

@@ -277,7 +277,7 @@ SZvCtlDialog* ModelessDialog() {
   ButtonWithTip(d, "common.button.apply", "uimask.tip.apply", kApplyId, MaskApplyButton, zvCtlFlag_SameRow);
   ButtonWithTip(d, "common.button.undomodeless.undo", "uimask.tip.undo", kUndoId, MaskUndoButton, zvCtlFlag_SameRow);
   ButtonWithTip(d, "dlg.addmaskingtape.14", "uimask.tip.last", kLastId, MaskLastButton, zvCtlFlag_SameRow);
-  ButtonWithTip(d, "common.button.undomodeless.cancel", nullptr, kCloseId, MaskCloseButton, 0);
+  ButtonWithTip(d, "common.button.undomodeless.cancel", nullptr, kCloseId, MaskCloseButton, zvCtlFlag_CloseWithId);
   return d;
 }
 

@@ -123,3 +123,22 @@ TEST_F(WizardKeys, SetupDialogsPutOkLastAndTakeTheKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// The modeless marking dialogs close with Escape as their Close button does.
+TEST_F(WizardKeys, EscapeClosesTheModelessMarkingDialogs) {
+  for (const auto& [command, window] : {std::pair{"DefineBleeds", "DefineBleedModelessClass"},
+                                        std::pair{"StickOnArt", "StickOnArtModelessClass"},
+                                        std::pair{"StickOnMaskingTape", "AddMaskModelessClass"}}) {
+    SCOPED_TRACE(command);
+    const std::string out = Run(std::string("keys-modeless-") + command,
+                                std::string("menu VELM:FolidorPlus5:") + command + "\nwindows\nanswer @" + window +
+                                    " <Escape>\nwindows\n");
+    const size_t first = out.find(std::string("class=") + window);
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find(std::string("class=") + window, first + 1), std::string::npos) << out;
+  }
+}
+
+}  // namespace
