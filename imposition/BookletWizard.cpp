@@ -67,7 +67,8 @@ SZvCtlDialog* NewPage(const char* titleKey) {
 
 // Next (or Finish), Back and Cancel.
 SZvCtlElem* Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback next) {
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kNextId, Msg(nextKey), nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kNextId,
+                                      Msg(nextKey), nullptr);
   if (next)
     ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, nullptr);
   else
@@ -76,7 +77,7 @@ SZvCtlElem* Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCt
                                         kBackId, Msg("common.button.back"), nullptr);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
   SZvCtlElem* cancel =
-      ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCancelId, Msg("common.button.cancel"), nullptr);
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, Msg("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
   return ok;
 }

@@ -118,10 +118,11 @@ bool RunStylePicker(SZvCab* values) {
   SZvCtlElem* next = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.cropmarkstyle.7"), right);
   ZvCtlSetActionCallback(next, zvCtlTrigClick, CropMarkNextStyleCallback, nullptr);
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", right);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kOkId, GetSystemMessage("common.button.ok"), right);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId,
+                         GetSystemMessage("common.button.ok"), right);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
   SZvCtlElem* cancel =
-      ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCancelId, GetSystemMessage("common.button.cancel"), right);
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, GetSystemMessage("common.button.cancel"), right);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
   ZvCtlDialogSuggestSize(d, 400, 0);
 
@@ -243,9 +244,10 @@ bool CropMarkSetup(SZvCab* params) {
   ZvCtlSetActionCallback(defaults, zvCtlTrigClick, CropMarkDefaultCallback, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.crop.12"), nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.crop.13"), nullptr);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kOkId, GetSystemMessage("common.button.ok"), nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId,
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
-  SZvCtlElem* cancel = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCancelId,
+  SZvCtlElem* cancel = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId,
                                           GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
 

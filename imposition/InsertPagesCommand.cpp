@@ -42,7 +42,7 @@ constexpr short kBeforeCurId = 101, kAfterCurId = 102, kAtStartId = 103, kAtEndI
 constexpr short kSameAsCurId = 110, kCustomId = 111, kSameAsPageId = 112, kAdvancedId = 113, kConditionPaneId = 114,
                 kNoConditionPaneId = 115, kConditionId = 116, kRelationId = 117, kConditionTextId = 118,
                 kConditionNumberId = 119, kPickerId = 120, kCountFeedbackId = 121, kWholeFileId = 122,
-                kRestartFileId = 123, kStopFileId = 124;
+                kRestartFileId = 123, kStopFileId = 124, kIntervalPlainPaneId = 125, kIntervalHowPaneId = 126;
 constexpr std::size_t kLineBytes = 999;
 
 const char* Msg(const char* key) { return GetSystemMessage(key); }
@@ -150,10 +150,26 @@ int InsertPagesDialogConditionChange(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
+// The interval variant is the one opened on "Repeat" (switching it closes the
+// dialog). Asking for an element by a fixed id of the other variant would
+// find an automatically numbered element instead.
+bool IntervalVariant(SMacDialogInfo* window) {
+  SZvCab* values = ZvCtlExportCabForDialog(window);
+  return values != nullptr && ZvCabGetBool(values, "Repeat", false);
+}
+
+// The advanced part: the condition in the normal variant; in the interval
+// variant the pane of how the file goes in (which the File tab shows too),
+// brought back by a reset only.
 int InsertConditionChanged(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
   const bool advanced = ZvCabGetBool(values.get(), ".Advanced", false);
-  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), advanced ? kConditionPaneId : kNoConditionPaneId, true);
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (IntervalVariant(window)) {
+    if (advanced) ZvCtlShowOrHideElemById(window, data, kIntervalHowPaneId, true);
+    return zvCtlCbGoOn;
+  }
+  ZvCtlShowOrHideElemById(window, data, advanced ? kConditionPaneId : kNoConditionPaneId, true);
   return InsertPagesDialogConditionChange(window, 0, 0, nullptr);
 }
 
@@ -175,6 +191,8 @@ int InsertAdvancedSwitched(SMacDialogInfo* window, int, int trigger, void*) {
       }
       ZvCtlLoadElementsFromSpecificCab(window, reset.get());
     }
+    if (IntervalVariant(window))
+      ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), kIntervalPlainPaneId, true);
   }
   return InsertConditionChanged(window, 0, 0, nullptr);
 }
@@ -185,6 +203,7 @@ int InsertAdvancedSwitched(SMacDialogInfo* window, int, int trigger, void*) {
 // The interval choices name what goes in each time: the file, or the chosen
 // range of it. Nothing in the normal variant, which has no such choices.
 int InsertBlanksV4RangeChanged(SMacDialogInfo* window, int, int, void*) {
+  if (!IntervalVariant(window)) return zvCtlCbGoOn;
   ZvCabPtr values = DialogCurrentValues(window);
   const char* range = ZvCabGetStringR(values.get(), "Range");
   if (range == nullptr || std::strcmp(range, "AllDoc") == 0) {
@@ -267,7 +286,7 @@ int InsertBlanksV4FileInfoClick(SMacDialogInfo* window, int, int, void*) {
 }
 
 // The blank and file pages shown by the "Action" tabs.
-void WhatElements(SZvCtlDialog* d, SZvCtlElem** blankPage, SZvCtlElem** filePage) {
+int WhatElements(SZvCtlDialog* d, SZvCtlElem** blankPage, SZvCtlElem** filePage) {
   SZvCab* entries = ZvCabNewInner();
   ZvCabPutBool(ZvCtlAddListItemToCab(entries, Msg("dlg.insertblank1.mode.blank"), ASAtomFromString("Blanks")), "D", true);
   ZvCtlAddListItemToCab(entries, Msg("dlg.insertblank1.mode.file"), ASAtomFromString("File"));
@@ -298,6 +317,7 @@ void WhatElements(SZvCtlDialog* d, SZvCtlElem** blankPage, SZvCtlElem** filePage
   ZvCtlSetActionCallback(repeat, zvCtlTrigUnchecked, InsertRepeatSwitched, nullptr);
   ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("Blanks"), zvCtlActShow, *blankPage);
   ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("File"), zvCtlActShow, *filePage);
+  return tabs;
 }
 
 void SizeGroup(SZvCtlDialog* d, SZvCtlElem* parent) {
@@ -408,7 +428,7 @@ SZvCtlDialog* BuildClassicDialog() {
 SZvCtlDialog* BuildIntervalDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.insertblank1.alttitle"), 0);
   SZvCtlElem *blankPage = nullptr, *filePage = nullptr;
-  WhatElements(d, &blankPage, &filePage);
+  const int tabs = WhatElements(d, &blankPage, &filePage);
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.intervals.switch"), nullptr);
   Text(d, group, Msg("dlg.insertblank1.intervals.start"));
   Radio(d, group, "Where", "AtStart", "dlg.insertblank1.6", 0, kAtStartId);
@@ -417,7 +437,13 @@ SZvCtlDialog* BuildIntervalDialog() {
   ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, "PageNum"), afterNum);
   ZvCtlStock_PromptCount(d, 0, group, Msg("dlg.insertblank1.intervals.skip.1"), Msg("dlg.insertblank1.intervals.skip.2"),
                          "RepeatInterval", 1, 9999999, nullptr);
-  SZvCtlElem* how = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.repeat.how"), filePage);
+  // Two panes in one place: nothing, or how the file goes in each time (the
+  // File tab and the advanced switch show it, the Blanks tab hides it).
+  ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kIntervalPlainPaneId, "", group);
+  SZvCtlElem* howPane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kIntervalHowPaneId, "", group);
+  ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("File"), zvCtlActShow, howPane);
+  ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("Blanks"), zvCtlActHide, howPane);
+  SZvCtlElem* how = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.repeat.how"), howPane);
   auto boolRadio = [&](SZvCtlElem* parent, const char* key, bool value, const char* label, std::uint32_t flags,
                        short id) {
     SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, id, Msg(label), parent);

@@ -330,14 +330,23 @@ void StartCallbackStart(SZvCab* process, SZvCab*) {
   if (ui != nullptr && std::strcmp(ui, "Batch") == 0) return BatchStart(process, params);
   if (ui != nullptr && (std::strcmp(ui, "None") == 0 || std::strcmp(ui, "Full") == 0))
     return SemiBatchStart(process, params);
-  // From the palette: the target's history starts from the source's.
+  // From the palette: the target's own history gives way to the source's (an
+  // empty history when the source has none), stored as XML inside the
+  // document while PDF/X is preserved. A source that is the target itself
+  // keeps its history.
   PDDoc target = ManualImpositionGetTargetPDDoc();
   PDDoc source = ManualImpositionGetSourcePDDoc();
   if (target != nullptr) {
     if (source != nullptr && source != target) {
-      std::string error;
-      ZvCabPtr list(PDDocGetCommandListAsZvCab(source, &error));
-      if (list) PDDocStoreCommandListFromZvCab(target, list.get(), error.c_str(), CommandListStoreWithoutAttachment());
+      std::string description;
+      ZvCabPtr list(PDDocGetCommandListAsZvCab(source, &description));
+      if (!list) {
+        // An empty list that reads back as one, for the Start's record to join.
+        list.reset(ZvCabNewInner());
+        CmdItemSetCategory(list.get(), kCmdCatHistoryList);
+        description = GetSystemMessage("cmd.list.1.a.1");
+      }
+      PDDocStoreCommandListFromZvCab(target, list.get(), description.c_str(), gPDFXMode == 1);
     }
     ProcManSetTargetPDDocKludge(process, target);
   }

@@ -122,12 +122,20 @@ bool RepeatInProgress() { return gManualRepeatInProgress != 0; }
 
 // ---- Refreshing
 
-std::string FormattedSize(double w, double h, PDDoc doc) {
+// A size in the current units, followed by the document's PDF/X class (also
+// "not PDF/X") while PDF/X is preserved, by the preference or by the
+// palette's own per-imposition "PDFX".
+std::string FormattedSize(double w, double h, PDDoc doc, SZvCab* state) {
   char size[200] = "";
   FormatPageSize2(size, sizeof size, ManualPointsToFixed(w), ManualPointsToFixed(h), CurrentUnits());
   std::string text = size;
+  const bool preserve =
+      gPDFXMode == 1 || ZvCabGetAtom(state, "PDFX", ASAtomNull) == ASAtomFromString("PreserveAll");
   char pdfx[300] = "";
-  if (gPDFXMode == 1 && doc != nullptr && PDFXClassFormat(doc, false, pdfx, sizeof pdfx)) text += std::string("  ") + pdfx;
+  if (preserve && doc != nullptr) {
+    PDFXClassFormat(doc, false, pdfx, sizeof pdfx);
+    if (pdfx[0] != '\0') text += std::string("  ") + pdfx;
+  }
   return text;
 }
 
@@ -186,22 +194,18 @@ void UpdateMainScreen() {
     SetText(t->targetTitleText, FormatSystemMessage("uiimp.6.sourcepageofpage",
                                                     {ZvCabGetInt(state, "ToPage", 1), WindowTitle(target, 300).c_str()}));
     SetText(t->targetSizeText,
-            sheetKnown ? Msg("uiimp.6.targetsheetsize") + FormattedSize(sheetW, sheetH, AVDocGetPDDoc(target)) : "");
+            sheetKnown ? Msg("uiimp.6.targetsheetsize") + FormattedSize(sheetW, sheetH, AVDocGetPDDoc(target), state)
+                       : "");
   } else {
-    // Said once, in the title's place; the size has nothing to show.
-    SetText(t->targetTitleText, Msg("uiimp.6.mustselecttarget"));
-    SetText(t->targetSizeText, "");
+    for (SZvCtlElem* e : {t->targetTitleText, t->targetSizeText}) SetText(e, Msg("uiimp.6.mustselecttarget"));
   }
-  Enable(t->nextSheetButton, target != nullptr);
-  Enable(t->compactNextSheetButton, target != nullptr);
   if (source != nullptr) {
     SetText(t->sourceTitleText, WindowTitle(source, 500));
     SetText(t->ofText, FormatSystemMessage("common.ofpage", {PDDocGetNumPages(AVDocGetPDDoc(source))}));
-    SetText(t->sourceSizeText, sourceKnown ? Msg("uiimp.6.newpagesize") + FormattedSize(w, h, AVDocGetPDDoc(source))
+    SetText(t->sourceSizeText, sourceKnown ? Msg("uiimp.6.newpagesize") + FormattedSize(w, h, AVDocGetPDDoc(source), state)
                                            : std::string(Msg("uiimp.6.nosourcepage")));
   } else {
-    SetText(t->sourceTitleText, Msg("uiimp.6.mustselectsource"));
-    for (SZvCtlElem* e : {t->ofText, t->sourceSizeText}) SetText(e, "");
+    for (SZvCtlElem* e : {t->sourceTitleText, t->ofText, t->sourceSizeText}) SetText(e, Msg("uiimp.6.mustselectsource"));
   }
   if (source != nullptr && target != nullptr) {
     SetFeedback(t->rotationFeedback, ManualRotationScaleSummary(state));
@@ -216,6 +220,8 @@ void UpdateMainScreen() {
   Enable(t->showTargetButton, target != nullptr);
   Enable(t->showSourceButton, source != nullptr);
   const bool sizes = sheetKnown && sourceKnown;
+  Enable(t->nextSheetButton, sizes);
+  Enable(t->compactNextSheetButton, sizes);
   const bool notLast = source != nullptr && ZvCabGetInt(state, "FromPage", 1) < PDDocGetNumPages(AVDocGetPDDoc(source));
   Enable(t->addButton, sizes);
   Enable(t->frontButton, sizes);

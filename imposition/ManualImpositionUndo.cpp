@@ -194,7 +194,8 @@ bool ManualImpositionUndoLastStep(SManualUndoOutcome* outcome) {
     if (load) outcome->paramsToLoad = ZvCabDup(ZvCabGetCab(record, "Params"));
     ManualImpositionFamilyLogForget(target, record);
     ZvCabArrayDelete(list.get(), last);
-    PDDocStoreCommandListFromZvCab(target, list.get(), description.c_str(), CommandListStoreWithoutAttachment());
+    // As XML inside the document while PDF/X is preserved, as the palette's pairing stores it.
+    PDDocStoreCommandListFromZvCab(target, list.get(), description.c_str(), gPDFXMode == 1);
     outcome->removed = true;
   } else if (!answered) {
     ErrMessageUTF8(Msg("uiimp.6.undo.no.command"));

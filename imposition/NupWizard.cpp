@@ -57,7 +57,7 @@ SZvCtlElem* Button(SZvCtlDialog* d, const char* key, short id, std::uint32_t fla
 
 // Next (or Finish), Back and Cancel in one row.
 void WizardButtons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback nextCallback) {
-  SZvCtlElem* next = Button(d, nextKey, kNupNextId, zvCtlFlag_SameRow);
+  SZvCtlElem* next = Button(d, nextKey, kNupNextId, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose);
   if (nextCallback != nullptr)
     ZvCtlSetActionCallback(next, zvCtlTrigClick, nextCallback, nullptr);
   else
@@ -65,7 +65,7 @@ void WizardButtons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtl
   SZvCtlElem* back =
       Button(d, "common.button.back", kNupBackId, zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled));
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kNupBackId);
-  SZvCtlElem* cancel = Button(d, "common.button.cancel", kNupCancelId);
+  SZvCtlElem* cancel = Button(d, "common.button.cancel", kNupCancelId, zvCtlFlag_CloseWithId);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kNupCancelId);
 }
 
@@ -410,9 +410,9 @@ SZvCtlDialog* BuildAdvancedMargins(bool stepAndRepeat, SZvCab* values) {
     ZvCtlStock_CurrentPageUnitText(d, 0, gutters);
   }
   Text(d, "dlg.advancedmargins.11", gutters);
-  SZvCtlElem* ok = Button(d, "common.button.ok", 1, zvCtlFlag_SameRow);
+  SZvCtlElem* ok = Button(d, "common.button.ok", 1, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
-  SZvCtlElem* cancel = Button(d, "common.button.cancel", 2);
+  SZvCtlElem* cancel = Button(d, "common.button.cancel", 2, zvCtlFlag_CloseWithId);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);
   return d;
 }
@@ -775,9 +775,9 @@ bool RunNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab* params)
     Text(d, "dlg.nupalign.5", independent);
     CheckBox(d, "dlg.nupalign.6", "SheetAlignIndependent", 0, independent);
   }
-  SZvCtlElem* ok = Button(d, "common.button.ok", 1, zvCtlFlag_SameRow);
+  SZvCtlElem* ok = Button(d, "common.button.ok", 1, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
-  SZvCtlElem* cancel = Button(d, "common.button.cancel", 2);
+  SZvCtlElem* cancel = Button(d, "common.button.cancel", 2, zvCtlFlag_CloseWithId);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);
   ZvCtlDialogSuggestSize(d, 400, 0);
   return RunOnCabinet(d, params) == 1;
@@ -802,9 +802,9 @@ bool RunNupFlowDialog(bool stepAndRepeat, SZvCab* params) {
     ZvCtlForceElementSize(100, 100, ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, 0, -1, kFlowPictures[i], pane));
     ZvCtlSetActionElem(radios[i], zvCtlTrigChecked, zvCtlActShow, pane);
   }
-  SZvCtlElem* ok = Button(d, "common.button.ok", 1, zvCtlFlag_SameRow);
+  SZvCtlElem* ok = Button(d, "common.button.ok", 1, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
-  SZvCtlElem* cancel = Button(d, "common.button.cancel", 2);
+  SZvCtlElem* cancel = Button(d, "common.button.cancel", 2, zvCtlFlag_CloseWithId);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);
   ZvCtlDialogSuggestSize(d, 400, 0);
   return RunOnCabinet(d, params) == 1;

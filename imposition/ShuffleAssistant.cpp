@@ -444,17 +444,6 @@ const char* ShuffleAssistantDialog1Error(ASInt32 rows, ASInt32 cols, ASInt32 pag
   return nullptr;
 }
 
-ASInt32 ShuffleAssistantOfferedPageCount(ASInt32 rows, ASInt32 cols, ASInt32 pages) {
-  if (rows < 1 || rows > kShuffleGridMaxSide || cols < 1 || cols > kShuffleGridMaxSide || (rows == 1 && cols == 1) ||
-      pages >= kShuffleAssistantPageLimit)
-    return pages;
-  const ASInt32 n = rows * cols;
-  if (pages <= n) return n;
-  const ASInt32 sheet = 2 * n;
-  const ASInt32 whole = (pages + sheet - 1) / sheet * sheet;
-  return whole < kShuffleAssistantPageLimit ? whole : pages;
-}
-
 bool ShuffleAssistantParseCell(const char* text, ASInt32* value) {
   std::string cell = text ? text : "";
   while (!cell.empty() && cell.back() == ' ') cell.pop_back();

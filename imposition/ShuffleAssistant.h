@@ -100,11 +100,6 @@ void V3ShuffleParamsCopyListInfo(SZvCab* from, SZvCab* to);
 // ---- Dialog 1 and the cells of dialog 2
 // The message key refusing the size and page count of dialog 1, or null.
 const char* ShuffleAssistantDialog1Error(ASInt32 rows, ASInt32 cols, ASInt32 pages);
-// The page count dialog 1 is opened with for a document of that many pages:
-// the smallest count at least as large that it accepts for the grid size
-// (one side of a sheet, else whole sheets of two sides). The count itself
-// when the size is refused anyway or the count reaches the page limit.
-ASInt32 ShuffleAssistantOfferedPageCount(ASInt32 rows, ASInt32 cols, ASInt32 pages);
 // A cell's text as stored: empty or "?" give 0, a text starting with a
 // decimal number gives it (clamped), anything else -1 and false. Trailing
 // blanks are ignored.

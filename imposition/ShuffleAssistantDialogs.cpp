@@ -83,12 +83,10 @@ bool ElementsVerify(SMacDialogInfo* window) { return ZvCtlVerifyElements(window,
 }  // namespace
 
 bool DisplayAssistantDialogSequence(SZvCab* params, bool interactive) {
+  // The document's own count (dialog 1 says when the sheets cannot hold it
+  // exactly), else 8.
   const ASInt32 front = interactive ? FrontDocumentPageCount() : -1;
-  // A document's own count may be one dialog 1 refuses (615 pages on 2 x 2
-  // sheets): it is offered as the whole sheets that hold it.
-  const ASInt32 pages = front >= 0 ? ShuffleAssistantOfferedPageCount(ZvCabGetInt(params, "PreviewRows", 2),
-                                                                       ZvCabGetInt(params, "PreviewCols", 2), front)
-                                   : kDefaultPages;
+  const ASInt32 pages = front >= 0 ? front : kDefaultPages;
   ZvCabPutInt(params, "PageCount", pages);
   // The first place starts as the last page; while it still shows the count
   // it was given, it follows a count changed in dialog 1.

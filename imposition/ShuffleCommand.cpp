@@ -93,10 +93,10 @@ SZvCab* CmdMgrShuffleDescriber(SZvCab*, SZvCab* params) {
 std::string ShuffleGroupSizeFeedback(SZvCab* values, bool interactive, ASInt32 documentPages) {
   if (!interactive) return {};
   if (documentPages < 0) return GetSystemMessage("uiimp.5.noactivedoc");
-  // "PageCount" is the count assumed without a document (the assistant and
-  // the preview write it): the open document's own pages are what is
-  // grouped.
-  const long long pages = documentPages;
+  // A page count that the preview or the assistant stored stands for the
+  // document (the dialog removes it when it opens on a document).
+  const ASInt32 stored = ZvCabGetInt(values, "PageCount", 0);
+  const long long pages = stored >= 1 ? stored : documentPages;
   const long long groupSize = ZvCabGetInt(values, "GroupSize", 16);
   const long long groups = groupSize > 0 ? (pages + groupSize - 1) / groupSize : 0;
   const char* groupWord = GetSystemMessage(groups == 1 ? "uiimp.5.group" : "uiimp.5.groups");

@@ -29,8 +29,8 @@ void ShuffleOrderDescription(SZvCab* params, char* buffer, std::size_t size);
 // ---- What the dialogs show and check (pure)
 // The group-size feedback line for the values: empty when not interactive,
 // "uiimp.5.noactivedoc" without a document (documentPages below 0), else the
-// document's page and group counts ("PageCount", the count assumed
-// without a document, does not count here).
+// page and group counts of "PageCount" when it is at least 1, else of the
+// document's pages.
 std::string ShuffleGroupSizeFeedback(SZvCab* values, bool interactive, ASInt32 documentPages);
 // Validates the rule of params: an empty "Order" is refused, then the list is
 // verified against "GroupSize". Duplicated and lost pages are allowed (at most

@@ -14,6 +14,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/PageUnits.h"
+#include "core/platform/ZvSystemInfo.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/DocHelpers.h"
 #include "dialogs/StringMru.h"
@@ -424,6 +425,8 @@ int Closing(SMacDialogInfo* window, int, int, void*) {
 
 // ---- Building the V4 elements
 
+// classicList: the V3 design's tabs, whose field menu is a plain pull-down
+// and whose pages each show the numbering icon.
 void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
   SZvCab* entries = ZvCabNewInner();
   const char* labels[] = {"dlg.addnumbers.40", "dlg.addnumbers.41", "dlg.addnumbers.42", "dlg.addnumbers.43"};
@@ -432,6 +435,7 @@ void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
   for (int i = 0; i < 4; ++i) {
     SZvCtlElem* page = ZvCtlAddNewElement(d, zvCtlAlternativePage, i == 0 ? zvCtlFlag_Initially : 0, -1, "", parent);
     ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString(kModes[i]), zvCtlActShow, page);
+    if (classicList) ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kNumberIcon, page);
     switch (i) {
       case 0:
         Text(d, page, "dlg.addnumbers.50");
@@ -628,7 +632,7 @@ SZvCtlDialog* BuildV4(SZvCab* params, bool modal, bool advanced) {
   AddNumbersV4DialogElements(d, nullptr, record, false, false, advanced, 101, nullptr, params);
   SZvCtlElem* last = nullptr;
   if (modal) {
-    SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kApplyId,
+    SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kApplyId,
                                         Msg("common.button.ok"), nullptr);
     ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClickOk, nullptr);
     last = ZvCtlStock_CancelButton(d);
@@ -647,7 +651,7 @@ SZvCtlDialog* BuildV4(SZvCab* params, bool modal, bool advanced) {
                                             Msg("common.button.undomodeless.undo"), nullptr);
     ZvCtlElemSetInitialToolTip(Msg("dlg.addnumbers.tip.undo"), record->undoButton);
     ZvCtlSetActionCallback(record->undoButton, zvCtlTrigClick, ClickUndo, nullptr);
-    last = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor, kAddNumbersCancel,
+    last = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kAddNumbersCancel,
                               Msg("common.button.undomodeless.cancel"), nullptr);
     ZvCtlSetActionCallback(last, zvCtlTrigClick, ClickClose, nullptr);
   }
@@ -826,27 +830,30 @@ int ClickOkV2(SMacDialogInfo* window, int, int, void*) {
 
 }  // namespace
 
-SZvCtlDialog* AddNumbersDialogV3(bool interactive, bool advanced, bool japanese) {
+// The V3 design shows the page scope to a user and to a command list alike.
+SZvCtlDialog* AddNumbersDialogV3(bool /*interactive*/, bool advanced, bool japanese) {
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.addnumbers.title2"), 0);
   if (advanced) {
     AdvancedNumberRows(d, nullptr, 101, true);
   } else {
-    ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kNumberIcon, nullptr);
     SimpleTabs(d, nullptr, true);
   }
   SZvCtlElem* fonts = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addnumbers.10"), nullptr);
   const char* language = Msg("common.language");
-  BaseFontPullDown(d, fonts, japanese || (language != nullptr && std::strcmp(language, "JP") == 0));
+  // The Japanese font for a Japanese interface or system, or a text that has it already.
+  const bool japaneseSystem = ZvPreferredLanguages().front().rfind("ja", 0) == 0;
+  BaseFontPullDown(d, fonts, japanese || japaneseSystem || (language != nullptr && std::strcmp(language, "JP") == 0));
   SizeRow(d, fonts);
   if (advanced || gVFClassic2)
     ZvCtlSetExportKey("RegInk", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), fonts));
-  ClassicPosition(d, nullptr, interactive);
+  // The page scope whether a user runs it or a command list edits it.
+  ClassicPosition(d, nullptr, true);
   SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, Msg("dlg.bookletprepare.11"), nullptr);
   ZvCtlSetExportKey("AdvancedUI", box);
   NewAddNumbersV4Info(true, d);
   ZvCtlSetActionCallback(box, zvCtlTrigChecked, AdvancedChecked, nullptr);
   ZvCtlSetActionCallback(box, zvCtlTrigUnchecked, AdvancedUnchecked, nullptr);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kAddNumbersOk,
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kAddNumbersOk,
                                       Msg("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClassicClickOk, nullptr);
   ZvCtlStock_CancelButton(d);
@@ -873,7 +880,7 @@ SZvCtlDialog* AddNumbersDialogV2(bool interactive) {
   SizeRow(d, fonts);
   ZvCtlSetExportKey("RegInk", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), fonts));
   ClassicPosition(d, nullptr, !interactive);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kAddNumbersOk,
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kAddNumbersOk,
                                       Msg("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClickOkV2, nullptr);
   ZvCtlStock_CancelButton(d);

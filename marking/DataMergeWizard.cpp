@@ -53,7 +53,7 @@ void Spacer(SZvCtlDialog* d) { ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_
 // Next (or Finish) with its check, Back and Cancel.
 void Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback next,
              SMergeDialogInfo* state) {
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, kNextId,
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kNextId,
                                       Msg(nextKey), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, state);
   SZvCtlElem* back =
@@ -61,7 +61,8 @@ void Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlAction
                          kBackId, Msg("common.button.back"), nullptr);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
   SZvCtlElem* cancel =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor, kCancelId, Msg("common.button.cancel"), nullptr);
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCancelId,
+                         Msg("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
 }
 

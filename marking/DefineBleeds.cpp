@@ -222,10 +222,14 @@ SZvCtlDialog* DefineBleedDialog(bool modal) {
     ZvCtlStock_OkButton(d);
     ZvCtlStock_CancelButton(d);
   } else {
-    SZvCtlElem* apply = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kApplyId,
-                                           Msg("common.button.apply"), nullptr);
+    // Apply verifies and stores without closing (Return presses it); Close
+    // closes with 2 (Escape presses it).
+    const std::uint32_t applyFlags =
+        zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose;
+    SZvCtlElem* apply =
+        ZvCtlAddNewElement(d, zvCtlPushButton, applyFlags, kApplyId, Msg("common.button.apply"), nullptr);
     ZvCtlSetActionCallback(apply, zvCtlTrigClick, ApplyModeless, nullptr);
-    SZvCtlElem* close = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor, kCloseId,
+    SZvCtlElem* close = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCloseId,
                                            Msg("common.button.cancel"), nullptr);
     ZvCtlSetActionCallback(close, zvCtlTrigClick, CloseModeless, nullptr);
   }

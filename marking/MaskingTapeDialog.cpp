@@ -277,7 +277,7 @@ SZvCtlDialog* ModelessDialog() {
   ButtonWithTip(d, "common.button.apply", "uimask.tip.apply", kApplyId, MaskApplyButton, zvCtlFlag_SameRow);
   ButtonWithTip(d, "common.button.undomodeless.undo", "uimask.tip.undo", kUndoId, MaskUndoButton, zvCtlFlag_SameRow);
   ButtonWithTip(d, "dlg.addmaskingtape.14", "uimask.tip.last", kLastId, MaskLastButton, zvCtlFlag_SameRow);
-  ButtonWithTip(d, "common.button.undomodeless.cancel", nullptr, kCloseId, MaskCloseButton, 0);
+  ButtonWithTip(d, "common.button.undomodeless.cancel", nullptr, kCloseId, MaskCloseButton, zvCtlFlag_CloseWithId);
   return d;
 }
 
@@ -300,7 +300,7 @@ SZvCtlDialog* ModalDialog() {
   SZvCtlElem* scope = prep::Group(d, nullptr, "dlg.addmaskingtape.2");
   ZvCtlStock_PageScope2(d, 0, scope, nullptr, kPageScopePlainGroup | 1, nullptr, nullptr);
   MaskDialogColourElements(d);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kOkId,
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId,
                                       Msg("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ModalOkClick, nullptr);
   ZvCtlStock_CancelButton(d);

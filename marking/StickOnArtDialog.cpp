@@ -327,12 +327,12 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
   StickOnArtDialogV4ScaleAndRotateElements(d, nullptr, &record->scaleFeedback);
 
   if (modal) {
-    ActionButton(d, kOkId, "common.button.ok", nullptr, ClickOk, zvCtlFlag_SameRow);
+    ActionButton(d, kOkId, "common.button.ok", nullptr, ClickOk, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose);
     ZvCtlStock_CancelButton(d);
   } else {
     ActionButton(d, kOkId, "common.button.apply", "uivf.stickpages.tip.apply", ClickApply, zvCtlFlag_SameRow);
     ActionButton(d, -1, "common.button.undomodeless.undo", "uivf.stickpages.tip.undo", ClickUndo, zvCtlFlag_SameRow);
-    ActionButton(d, kCloseId, "common.button.undomodeless.cancel", nullptr, ClickClose, 0);
+    ActionButton(d, kCloseId, "common.button.undomodeless.cancel", nullptr, ClickClose, zvCtlFlag_CloseWithId);
   }
   ZvCtlDialogSetGeneralChangeCallback(d, nullptr, InputChanged, nullptr);
   ZvCtlDialogSuggestSize(d, 600, 300);

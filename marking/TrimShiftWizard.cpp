@@ -49,12 +49,14 @@ SZvCtlDialog* NewPage(const char* titleKey) {
 
 // Next (or Finish) with its check, Back and Cancel.
 void Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback next) {
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kNextId, Msg(nextKey), nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kNextId,
+                                      Msg(nextKey), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, nullptr);
   SZvCtlElem* back = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled),
                                         kBackId, Msg("common.button.back"), nullptr);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
-  SZvCtlElem* cancel = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCancelId, Msg("common.button.cancel"), nullptr);
+  SZvCtlElem* cancel =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, Msg("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
 }
 

@@ -216,9 +216,11 @@ SZvCtlDialog* NewPartialsV5Dialog1(SPartialsDialogInfo* info) {
     if (page) page = ZvCtlElemGetParent(d, page);
   info->pageSizePage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
 
-  ZvCtlSetActionCallback(Button(d, kNextId, "common.button.next", 0), zvCtlTrigClick, Step1Next, info);
+  ZvCtlSetActionCallback(Button(d, kNextId, "common.button.next", zvCtlFlag_VerifyStoreClose), zvCtlTrigClick, Step1Next,
+                         info);
   Button(d, kBackId, "common.button.back", zvCtlFlag_SameRow | zvCtlFlag_Disabled);
-  ZvCtlSetActionId(Button(d, kCancelId, "common.button.cancel"), zvCtlTrigClick, zvCtlActEnd, kCancelId);
+  ZvCtlSetActionId(Button(d, kCancelId, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId), zvCtlTrigClick,
+                   zvCtlActEnd, kCancelId);
   ZvCtlDialogSuggestSize(d, 620, 0);
   return d;
 }
@@ -344,11 +346,12 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
       CreateCmdlistEmbedPicker(d, nullptr, 0, t);
     }
   }
-  SZvCtlElem* next = Button(d, kNextId, "common.button.next", 0);
+  SZvCtlElem* next = Button(d, kNextId, "common.button.next", zvCtlFlag_VerifyStoreClose);
   ZvCtlSetActionCallback(next, zvCtlTrigClick, Step2Next, info);
   ZvCtlSetActionCallback(Button(d, kBackId, "common.button.back"), zvCtlTrigClick,
                          [](SMacDialogInfo*, int, int, void*) { return static_cast<int>(zvCtlCbStoreEnd); }, nullptr);
-  ZvCtlSetActionId(Button(d, kCancelId, "common.button.cancel"), zvCtlTrigClick, zvCtlActEnd, kCancelId);
+  ZvCtlSetActionId(Button(d, kCancelId, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId), zvCtlTrigClick,
+                   zvCtlActEnd, kCancelId);
   ZvCtlSetActionCallback(next, zvCtlTrigAfterLoad, Step2AfterLoad, info);
   ZvCtlDialogSuggestSize(d, 620, 0);
   return d;
@@ -415,11 +418,13 @@ SZvCtlDialog* NewPartialsV5Dialog3(SPartialsDialogInfo* info) {
   SZvCtlElem* reset = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg("dlg.partials2.26"), leaveBox);
   ZvCtlSetActionCallback(reset, zvCtlTrigClick, Step3DefaultName, info);
 
-  ZvCtlSetActionCallback(Button(d, kNextId, "common.button.finish", 0), zvCtlTrigClick, Step3Finish, info);
+  ZvCtlSetActionCallback(Button(d, kNextId, "common.button.finish", zvCtlFlag_VerifyStoreClose), zvCtlTrigClick,
+                         Step3Finish, info);
   ZvCtlSetActionCallback(Button(d, kBackId, "common.button.back"), zvCtlTrigClick,
                          [](SMacDialogInfo*, int, int, void*) { return static_cast<int>(zvCtlCbVerifyStoreEnd); },
                          nullptr);
-  ZvCtlSetActionId(Button(d, kCancelId, "common.button.cancel"), zvCtlTrigClick, zvCtlActEnd, kCancelId);
+  ZvCtlSetActionId(Button(d, kCancelId, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId), zvCtlTrigClick,
+                   zvCtlActEnd, kCancelId);
   ZvCtlDialogSuggestSize(d, 620, 0);
   return d;
 }

@@ -343,7 +343,7 @@ ASBool DoPrefsDialog(ASInt16) {
     for (SZvCtlElem* tabPage : tabs.page) StoreEvenWhenHidden(tabPage);
     SetLanguagePrefsButton(d, nullptr, 0, false, "VELM_VelmarFolidorPlus5");
   }
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kOkId,
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId,
                                       GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, PrefsOk, nullptr);
   ZvCtlStock_CancelButton(d);

@@ -54,7 +54,7 @@ const std::map<std::string, StepSpec>& Specs() {
       {"answer", {1, 64}}, {"idle", {1, 1}}, {"save", {0, 0}},  {"saveas", {1, 1}},
       {"close", {0, 0}},  {"dump", {0, 0}},   {"wait", {0, 0}},   {"shot", {1, 2}},
       {"press", {1, 64}}, {"layout", {0, 1}},  {"rightclick", {1, 2}}, {"choose", {1, 1}},
-      {"windows", {0, 0}},
+      {"windows", {0, 0}}, {"buttons", {0, 0}},
       {"drag", {4, 4}},
   };
   return specs;
@@ -595,6 +595,17 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
     }
   }
   if (answer.button == "-") return true;  // values only, no button pressed
+  // "<Return>" and "<Escape>" press the key as a user would: at the element
+  // with the focus, handed on to the window when that element ignores it.
+  if (answer.button == "<Return>" || answer.button == "<Escape>") {
+    QWidget* target = dialog->focusWidget() != nullptr && dialog->isAncestorOf(dialog->focusWidget())
+                          ? dialog->focusWidget()
+                          : dialog;
+    QKeyEvent press(QEvent::KeyPress, answer.button == "<Return>" ? Qt::Key_Return : Qt::Key_Escape,
+                    Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    return true;
+  }
   // A button by its object name, else its text, else the label of its row.
   QList<QWidget*> buttons;
   for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>(Q(answer.button))) buttons.append(b);
@@ -922,6 +933,37 @@ class Runner : public QObject {
       std::fflush(stdout);
       return true;
     }
+    if (s.verb == "buttons") {
+      // The push buttons a user sees in the window in front, row by row and
+      // left to right, as "buttons: Back | Cancel | Next".
+      QWidget* w = WindowInFront(program_.MainWindow(), program_.MainWindowInFront());
+      if (w == nullptr) {
+        *error = "no dialog or window is open";
+        return false;
+      }
+      std::vector<std::pair<QPoint, std::string>> shown;
+      for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+        if (b->isCheckable() || !b->isVisibleTo(w) || b->text().isEmpty()) continue;
+        const QPoint at = b->mapTo(w, QPoint(0, 0));
+        shown.emplace_back(QPoint(at.x(), at.y() + b->height() / 2), b->text().remove('&').toStdString());
+      }
+      // Buttons whose middles lie within 8 pixels of a row's first share it.
+      std::sort(shown.begin(), shown.end(), [](const auto& x, const auto& y) { return x.first.y() < y.first.y(); });
+      int rowTop = shown.empty() ? 0 : shown[0].first.y();
+      for (auto& entry : shown) {
+        if (entry.first.y() - rowTop > 8) rowTop = entry.first.y();
+        entry.first.setY(rowTop);
+      }
+      std::stable_sort(shown.begin(), shown.end(), [](const auto& x, const auto& y) {
+        return x.first.y() != y.first.y() ? x.first.y() < y.first.y() : x.first.x() < y.first.x();
+      });
+      std::string text = "buttons:";
+      for (size_t i = 0; i < shown.size(); ++i) text += (i == 0 ? " " : " | ") + shown[i].second;
+      text += "\n";
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+      return true;
+    }
     if (s.verb == "wait") return true;  // RunNext held it until the steps before it finished
     if (s.verb == "shot") {
       // The window of that title or modeless class name, else the open
@@ -1073,7 +1115,7 @@ bool ParseScriptNumber(const std::string& text, double* out) { return ParseNumbe
 
 bool IsSharedScriptStep(const std::string& verb) {
   static const std::set<std::string> shared = {"answer", "press",  "choose", "rightclick",
-                                               "windows", "shot", "layout", "wait"};
+                                               "windows", "buttons", "shot", "layout", "wait"};
   return shared.count(verb) > 0;
 }
 

@@ -6,6 +6,7 @@
 // in its other variant with the values kept.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,28 @@ TEST_F(InsertPagesEndToEnd, IntervalSwitchReopensTheOtherVariant) {
   EXPECT_TRUE(ZvCabGetBool(last.get(), "Repeat", false));
   EXPECT_EQ(ZvCabGetInt(last.get(), "Count", 0), 1);
   ExpectPicture(folder + "/insert-interval.png");
+}
+
+// In the interval variant the advanced switch shows how the file goes in
+// each time, also on the Blanks tab; resetting hides it again.
+TEST_F(InsertPagesEndToEnd, IntervalAdvancedSwitchShowsHowTheFileGoesIn) {
+  const std::string folder = TestFolder("insert-interval-advanced");
+  MakeNumberedPdf(folder + "/in.pdf", 4, 200, 300);
+  std::string out;
+  ASSERT_EQ(RunHeadlessScript(folder,
+                              "open in.pdf\nmenu VELM:FolidorPlus5:InsertBlankPages\nanswer Repeat Count=1\n"
+                              "windows\nanswer \"Advanced settings\"\nwindows\nanswer \"Advanced settings\"\n"
+                              "windows\nanswer Cancel\nwait\n",
+                              &out),
+            0)
+      << out;
+  // The radio "The whole file" in each of the three listings.
+  const std::string whole = std::string("\"") + GetSystemMessage("dlg.insertblank1.repeat.1") + "\"";
+  std::vector<bool> hidden;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(whole) != std::string::npos) hidden.push_back(line.find(" hidden") != std::string::npos);
+  EXPECT_EQ(hidden, (std::vector<bool>{true, false, true})) << out;
 }
 
 TEST_F(InsertPagesEndToEnd, WithoutADocumentANewDocumentOfACustomSize) {

@@ -21,6 +21,7 @@
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "commands/CmdListDoc.h"
+#include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"
 #include "imposition/ManualImpositionCommands.h"
 #include "imposition/ManualImpositionPlan.h"
@@ -138,8 +139,9 @@ TEST_F(ManualImpositionPalette, FourCornersThenRepeatFromThePalette) {
 }
 
 // Going double-sided on the odd last page of a 5-page target appends its
-// back (one page) and stays on page 5; choosing a target and the texts of a
-// palette without a source say each thing once.
+// back (one page) and stays on page 5. Without a target both target texts
+// ask for one and without a source the three source texts ask for one; the
+// next-sheet buttons wait for both sizes.
 TEST_F(ManualImpositionPalette, GoingDoubleSidedOnTheLastOddPageAppendsItsBack) {
   const std::string folder = TestFolder("manual-palette-double-sided");
   MakeNumberedTextPdf(folder + "/in.pdf", 4, 595, 842);
@@ -157,11 +159,24 @@ TEST_F(ManualImpositionPalette, GoingDoubleSidedOnTheLastOddPageAppendsItsBack) 
   const size_t first = out.find("class=ManualImpositionModelessClass");
   ASSERT_NE(first, std::string::npos) << out;
   const std::string before = out.substr(first, out.find("class=ManualImpositionModelessClass", first + 1) - first);
-  for (const char* once : {"Choose a target first.", "Choose a source document for the manual imposition first."}) {
-    const size_t at = before.find(once);
-    ASSERT_NE(at, std::string::npos) << before;
-    EXPECT_EQ(before.find(once, at + 1), std::string::npos) << once << "\n" << before;
+  const auto count = [&before](const std::string& text) {
+    int n = 0;
+    for (size_t at = before.find(text); at != std::string::npos; at = before.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(GetSystemMessage("uiimp.6.mustselecttarget")), 2) << before;
+  EXPECT_EQ(count(GetSystemMessage("uiimp.6.mustselectsource")), 3) << before;
+  std::istringstream lines(before);
+  int nextSheetButtons = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(std::string("\"") + GetSystemMessage("dlg.addpage1.7") + "\"") == std::string::npos) continue;
+    ++nextSheetButtons;
+    // The compact one beside the closed heading is hidden while the group is open.
+    if (line.find(" hidden") == std::string::npos) {
+      EXPECT_NE(line.find(" disabled"), std::string::npos) << line;
+    }
   }
+  EXPECT_EQ(nextSheetButtons, 2) << before;
   EXPECT_NE(out.find("Sheet 5 of", first + 1), std::string::npos) << out;
   DocPtr target = OpenPdf(folder + "/target.pdf");
   ASSERT_TRUE(target);
@@ -333,6 +348,71 @@ TEST_F(ManualImpositionPalette, DescribersSayWhatTheStepDoes) {
   const std::vector<std::string> start = DescriptionLines(CmdMgrManualImpositionStartDescriber(nullptr, fresh.get()));
   ASSERT_EQ(start.size(), 3u);
   EXPECT_EQ(start[1], "Sheets: 4");
+}
+
+}  // namespace
+
+namespace {
+
+// A pairing made in the palette gives the target the source's history in
+// place of its own: a target whose history holds a reversal, paired with a
+// source without history, is left with only the Start of the pairing.
+TEST(ManualImpositionPairing, TargetHistoryMadeFromTheSourcesAlone) {
+  UseEnglishMessages();
+  const std::string folder = TestFolder("manual-pairing-history");
+  MakeNumberedTextPdf(folder + "/t.pdf", 2, 612, 792);
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 595, 842);
+  std::string out;
+  ASSERT_EQ(RunHeadlessScript(folder, "open t.pdf\nanswer 2\nmenu VELM:FolidorPlus5:ReversePages\nwait\nsaveas target.pdf\n",
+                              &out),
+            0)
+      << out;
+  {
+    DocPtr before = OpenPdf(folder + "/target.pdf");
+    ASSERT_TRUE(before);
+    ZvCabPtr list(PDDocGetCommandListAsZvCab(before.get(), nullptr));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(ZvCabArrayMaxKey(list.get()), 0);
+  }
+  ASSERT_EQ(RunHeadlessScript(folder,
+                              "open target.pdf\nopen in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\n" +
+                                  Press("Pick...") + Press("\"Use this\"") + Press("Change...") +
+                                  Palette("- NewTarget=0") + Press("\"Next document\"") + Press("OK") +
+                                  Press("\"Show target\"") + "saveas paired.pdf\n",
+                              &out),
+            0)
+      << out;
+  DocPtr paired = OpenPdf(folder + "/paired.pdf");
+  ASSERT_TRUE(paired);
+  ZvCabPtr list(PDDocGetCommandListAsZvCab(paired.get(), nullptr));
+  ASSERT_TRUE(list) << out;
+  ASSERT_EQ(ZvCabArrayMaxKey(list.get()), 0) << out;
+  EXPECT_STREQ(ZvCabGetStringR(ZvCabGetCabNumKey(list.get(), 0), "Command"), "ManualImpositionStart");
+}
+
+}  // namespace
+
+namespace {
+
+// While PDF/X is preserved, both size texts name the document's PDF/X class,
+// also a document that is not PDF/X.
+TEST(ManualImpositionPairing, SizesNameThePdfxClassWhilePdfxIsPreserved) {
+  UseEnglishMessages();
+  const std::string folder = TestFolder("manual-pairing-pdfx");
+  MakeNumberedTextPdf(folder + "/target.pdf", 2, 612, 792);
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 595, 842);
+  std::string out;
+  ASSERT_EQ(RunHeadlessScript(folder,
+                              "menu VELM:FolidorPlus5:Prefs\nanswer OK PDFX=PreserveAll\nwait\n"
+                              "open target.pdf\nopen in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\n" +
+                                  Press("Pick...") + Press("\"Use this\"") + Press("Change...") +
+                                  Palette("- NewTarget=0") + Press("\"Next document\"") + Press("OK") + "windows\n",
+                              &out),
+            0)
+      << out;
+  const std::string notPdfx = GetSystemMessage("pdfx.shortfileinfo.notpdfx");
+  EXPECT_NE(out.find("612 x 792 pt  " + notPdfx + "\""), std::string::npos) << out;
+  EXPECT_NE(out.find("595 x 842 pt  " + notPdfx + "\""), std::string::npos) << out;
 }
 
 }  // namespace

@@ -175,25 +175,6 @@ TEST_F(ShuffleAssistant, DialogOneRefusesSizesAndPageCounts) {
   }
 }
 
-// The count dialog 1 opens with for a document is one it accepts: a
-// 615-page document on 2 x 2 sheets is offered 616 pages.
-TEST_F(ShuffleAssistant, DocumentPageCountIsOfferedAsWholeSheets) {
-  struct Case {
-    ASInt32 rows, cols, pages, offered;
-  } const cases[] = {
-      {2, 2, 615, 616}, {2, 2, 616, 616}, {2, 2, 4, 4},     {2, 2, 3, 4},       {2, 2, 5, 8},
-      {1, 2, 7, 8},     {8, 8, 99968, 99968}, {8, 8, 99969, 99969}, {1, 1, 615, 615}, {9, 2, 615, 615},
-      {2, 2, 100000, 100000},
-  };
-  for (const Case& c : cases) {
-    const ASInt32 offered = ShuffleAssistantOfferedPageCount(c.rows, c.cols, c.pages);
-    EXPECT_EQ(offered, c.offered) << c.rows << " x " << c.cols << ", " << c.pages << " pages";
-    if (offered != c.pages || ShuffleAssistantDialog1Error(c.rows, c.cols, c.pages) == nullptr) {
-      EXPECT_EQ(ShuffleAssistantDialog1Error(c.rows, c.cols, offered), nullptr) << c.pages;
-    }
-  }
-}
-
 TEST_F(ShuffleAssistant, CellsStoreNumbersAndShowQuestionMarks) {
   struct Case {
     const char* text;

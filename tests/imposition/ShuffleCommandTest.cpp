@@ -63,9 +63,9 @@ TEST_F(ShuffleCommand, FeedbackCountsPagesAndGroups) {
        FormatSystemMessage("uiimp.5.exactgroups", {12, pages.c_str(), 0, groups.c_str()})},
       {"a negative group size", -5, 0, 12, true,
        FormatSystemMessage("uiimp.5.exactgroups", {12, pages.c_str(), 0, groups.c_str()})},
-      // The assistant leaves its page count stored; the document's pages are grouped.
-      {"the document's pages, not a stored count", 8, 16, 615, true,
-       FormatSystemMessage("uiimp.5.notexactgroups", {615, pages.c_str(), 77, groups.c_str(), 1, page.c_str()})},
+      // A count stored by the preview or the assistant is what is grouped.
+      {"a stored count before the document's pages", 8, 18, 615, true,
+       FormatSystemMessage("uiimp.5.notexactgroups", {18, pages.c_str(), 3, groups.c_str(), 6, pages.c_str()})},
       {"one page", 4, 0, 1, true,
        FormatSystemMessage("uiimp.5.notexactgroups", {1, page.c_str(), 1, group.c_str(), 3, pages.c_str()})},
       {"no document", 4, 0, -1, true, Msg("uiimp.5.noactivedoc")},

@@ -5,6 +5,8 @@
 // holds what placeholders produce, and the undo of one run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "dialogs/ZvCtlDescription.h"
 #include "marking/AddNumbersCommand.h"
 #include "marking/AddNumbersDialog.h"
 #include "marking/MarkingCommands.h"
@@ -364,6 +367,62 @@ TEST_F(AddNumbers, TextRunningOffAPageIsAskedAboutBeforeTheRun) {
     } else {
       EXPECT_TRUE(messages.empty()) << messages[0];
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The V3 design: every simple tab page shows the numbering icon, the page
+// scope is there also when a command list edits the step, and the Japanese
+// font is offered on a Japanese system.
+TEST_F(AddNumbers, ClassicV3DialogDescription) {
+  const auto elements = [](SZvCtlDialog* d) {
+    std::vector<SZvCtlElem*> all;
+    for (SZvCtlElem* e = d->firstCreated; e != nullptr; e = e->nextCreated) all.push_back(e);
+    return all;
+  };
+  const auto exports = [&](SZvCtlDialog* d, const char* key) {
+    for (SZvCtlElem* e : elements(d))
+      if (e->exportInfo != nullptr && e->exportInfo->key != nullptr && std::string(e->exportInfo->key) == key) return true;
+    return false;
+  };
+  const auto fontKeys = [&](SZvCtlDialog* d) {
+    std::vector<std::string> keys;
+    for (SZvCtlElem* e : elements(d))
+      if (e->type == zvCtlPullDown && e->exportInfo != nullptr && e->exportInfo->key != nullptr &&
+          std::string(e->exportInfo->key) == "Font")
+        for (ASInt32 i = 0; ZvCabGetCabNumKey(e->itemList, i) != nullptr; ++i)
+          keys.push_back(ASAtomGetString(ZvCabGetAtom(ZvCabGetCabNumKey(e->itemList, i), "E", ASAtomNull)));
+    return keys;
+  };
+  // The system's language from the environment, restored afterwards.
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* var : {"LANGUAGE", "LC_ALL"}) {
+    const char* v = std::getenv(var);
+    saved.emplace_back(var, v ? v : "");
+  }
+  unsetenv("LANGUAGE");
+  for (const bool interactive : {true, false}) {
+    SCOPED_TRACE(interactive);
+    ZvCtlDialogPtr dialog(AddNumbersDialogV3(interactive, false, false));
+    int icons = 0;
+    for (SZvCtlElem* e : elements(dialog.get()))
+      if (e->type == zvCtlIcon && e->resourceOrRadioGroup == 124) ++icons;
+    EXPECT_EQ(icons, 4);  // one on each tab's page
+    EXPECT_TRUE(exports(dialog.get(), "Source:Range:RangeType"));
+  }
+  for (const char* language : {"en_GB", "ja_JP"}) {
+    setenv("LC_ALL", (std::string(language) + ".UTF-8").c_str(), 1);
+    ZvCtlDialogPtr dialog(AddNumbersDialogV3(true, false, false));
+    const std::vector<std::string> keys = fontKeys(dialog.get());
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(std::find(keys.begin(), keys.end(), "Jap") != keys.end(), std::string(language) == "ja_JP") << language;
+  }
+  for (const auto& [var, value] : saved) {
+    if (value.empty()) unsetenv(var.c_str());
+    else setenv(var.c_str(), value.c_str(), 1);
   }
 }
 
