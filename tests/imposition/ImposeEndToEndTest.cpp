@@ -547,15 +547,9 @@ TEST_F(ImposeEndToEnd, NeverScaleTakesPagesThatFitButForARounding) {
   for (const Case& c : cases) {
     const std::string folder = TestFolder(std::string("never-scale-") + (c.width < 500 ? "a5" : "a4"));
     MakeNumberedTextPdf(folder + "/in.pdf", 4, c.width, c.height);
-    ScriptRun run = RunImposition(folder, "answer Next Advanced=1 NoScale=1
-answer Next " + c.sheet +
-                                              "
-answer Next Paginate=Single
-answer Next
-answer Finish
-"
-                                              "menu VELM:FolidorPlus5:Booklet
-");
+    ScriptRun run = RunImposition(folder, "answer Next Advanced=1 NoScale=1\nanswer Next " + c.sheet +
+                                              "\nanswer Next Paginate=Single\nanswer Next\nanswer Finish\n"
+                                              "menu VELM:FolidorPlus5:Booklet\n");
     ASSERT_EQ(run.status, 0) << c.name << "\n" << run.output;
     ASSERT_TRUE(QpdfCheck(run.result)) << c.name;
     std::string info;
@@ -576,12 +570,8 @@ answer Finish
 TEST_F(ImposeEndToEnd, NupMarginsLargerThanTheSheetAreRefused) {
   const std::string folder = TestFolder("nup-margins");
   MakeNumberedPdf(folder + "/in.pdf", 4, 612, 792);
-  ScriptRun run = RunImposition(folder, "answer Next UseScale=0
-answer Next UseMgn=1 Margin=400
-"
-                                        "answer Finish Page=\"US Letter\"
-menu VELM:FolidorPlus5:nUpPages
-");
+  ScriptRun run = RunImposition(folder, "answer Next UseScale=0\nanswer Next UseMgn=1 Margin=400\n"
+                                        "answer Finish Page=\"US Letter\"\nmenu VELM:FolidorPlus5:nUpPages\n");
   EXPECT_NE(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("the button \"Finish\" is disabled"), std::string::npos) << run.output;
   EXPECT_FALSE(std::filesystem::exists(run.result));
@@ -596,15 +586,9 @@ TEST_F(ImposeEndToEnd, QueuedAnswersReachThePageThatStayedOpen) {
   const std::string folder = TestFolder("queued-subdialog");
   MakeNumberedPdf(folder + "/in.pdf", 4, 306, 396);
   const auto start = std::chrono::steady_clock::now();
-  ScriptRun run = RunImposition(folder, "answer Next UseScale=0
-answer Next
-answer Alignment
-"
-                                        "answer OK SheetAlign=C
-answer Finish Page=\"US Letter\"
-"
-                                        "menu VELM:FolidorPlus5:nUpPages
-");
+  ScriptRun run = RunImposition(folder, "answer Next UseScale=0\nanswer Next\nanswer Alignment\n"
+                                        "answer OK SheetAlign=C\nanswer Finish Page=\"US Letter\"\n"
+                                        "menu VELM:FolidorPlus5:nUpPages\n");
   ASSERT_EQ(run.status, 0) << run.output;
   ASSERT_TRUE(QpdfCheck(run.result));
   ZvCabPtr last = RememberedParams(run, "Nup");
@@ -615,17 +599,11 @@ answer Finish Page=\"US Letter\"
   const std::string failing = TestFolder("queued-subdialog-fails");
   MakeNumberedPdf(failing + "/in.pdf", 4, 306, 396);
   const auto begun = std::chrono::steady_clock::now();
-  run = RunImposition(failing, "answer Next UseScale=0
-answer Next
-answer Alignment
-answer OK
-"
-                               "answer Finish NoSuchField=1
-menu VELM:FolidorPlus5:nUpPages
-");
+  run = RunImposition(failing, "answer Next UseScale=0\nanswer Next\nanswer Alignment\nanswer OK\n"
+                               "answer Finish NoSuchField=1\nmenu VELM:FolidorPlus5:nUpPages\n");
   EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.output.find("script.txt:6: answer: the dialog \"N-up pages (3 of 3)\" stayed open after the answer of "
-                            "line 4 and cannot take the answer \"Finish\""),
+  EXPECT_NE(run.output.find("script.txt:6: answer: the dialog \"N-up pages (3 of 3): sheet and layout\" stayed open "
+                            "after the answer of line 4 and cannot take the answer \"Finish\""),
             std::string::npos)
       << run.output;
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(), 30) << "at once";

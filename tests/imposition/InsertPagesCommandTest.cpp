@@ -320,16 +320,11 @@ TEST_F(InsertPagesEndToEnd, AFileThatForbidsCopyingIsNotInserted) {
                        folder + "/nocopy.pdf'"),
             0);
   ScriptRun run = RunImposition(folder,
-                                "menu VELM:FolidorPlus5:InsertBlankPages
-"
-                                "answer - Action=File
-"
-                                "answer Open file=nocopy.pdf
-"
-                                "answer - Path=Browse...
-"
-                                "answer OK Where=AtEnd
-");
+                                "menu VELM:FolidorPlus5:InsertBlankPages\n"
+                                "answer - Action=File\n"
+                                "answer Open file=nocopy.pdf\n"
+                                "answer - Path=Browse...\n"
+                                "answer OK Where=AtEnd\n");
   EXPECT_NE(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("nocopy.pdf\" does not allow copying its content"), std::string::npos) << run.output;
 }

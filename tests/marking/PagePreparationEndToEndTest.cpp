@@ -175,18 +175,12 @@ TEST_F(PagePreparationEndToEnd, WizardCreepMovesTheInsidePagesTowardsTheSpine) {
   const std::string folder = TestFolder("wizard-creep-spine");
   MakeNumberedPdf(folder + "/in.pdf", 8, 300, 400);
   ScriptRun run = RunImposition(folder,
-                                "menu VELM:FolidorPlus5:TrimAndShift
-"
-                                "answer Next NewDoc=0
-"
-                                "answer Next
-"
-                                "answer - Shift=Creep
-"
-                                "layout
-"
-                                "answer Finish CreepEvery=8 ShiftFrom=0 ShiftTo=3
-");
+                                "menu VELM:FolidorPlus5:TrimAndShift\n"
+                                "answer Next NewDoc=0\n"
+                                "answer Next\n"
+                                "answer - Shift=Creep\n"
+                                "layout\n"
+                                "answer Finish CreepEvery=8 ShiftFrom=0 ShiftTo=3\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("Continue?"), std::string::npos) << "no question: " << run.output;
   ASSERT_TRUE(QpdfCheck(run.result));
