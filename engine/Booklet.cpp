@@ -149,10 +149,17 @@ void BookletSheetMatrices(const SBookletSheetGeometry& g, ASInt32 align, bool in
   }
 }
 
+bool BookletPagesFitAtFullSize(double sheetWidth, double sheetHeight, double margin, double maxWidth,
+                               double maxHeight) {
+  return 2 * maxWidth + 2 * margin <= sheetWidth + kBookletFitTolerance &&
+         maxHeight + 2 * margin <= sheetHeight + kBookletFitTolerance;
+}
+
 double BookletFitScale(double sheetWidth, double sheetHeight, double margin, double maxWidth, double maxHeight) {
   if (!(maxWidth > 0.0 && maxHeight > 0.0)) return 1.0;
   const double scale =
       std::min((sheetWidth - 2 * margin) / (2 * maxWidth), (sheetHeight - 2 * margin) / maxHeight);
+  if (scale < 1.0 && BookletPagesFitAtFullSize(sheetWidth, sheetHeight, margin, maxWidth, maxHeight)) return 1.0;
   return scale > 0.0 ? scale : 1.0;
 }
 

@@ -79,8 +79,17 @@ struct SBookletSheetGeometry {
 // with InlineInvert is turned by 180 degrees).
 void BookletSheetMatrices(const SBookletSheetGeometry& g, ASInt32 align, bool invertBack, SZvDoubleMatrix* left,
                           SZvDoubleMatrix* right);
+// Page sizes are often written rounded (to whole points, or from millimetres
+// to a few decimals): pages up to this much (points) larger than the room a
+// sheet leaves them count as fitting it at full size.
+inline constexpr double kBookletFitTolerance = 0.5;
+// True when two pages of the largest size (points) fit side by side at full
+// size inside the margin, allowing kBookletFitTolerance each way.
+bool BookletPagesFitAtFullSize(double sheetWidth, double sheetHeight, double margin, double maxWidth,
+                               double maxHeight);
 // The scale that fits the largest page (points) into its half sheet inside
-// the margin; 1 when there is no page size or no room.
+// the margin: 1 when the pages fit at full size within the tolerance (never
+// a hair below), and when there is no page size or no room.
 double BookletFitScale(double sheetWidth, double sheetHeight, double margin, double maxWidth, double maxHeight);
 // The room (points) between the trim edges of the largest page, placed as
 // the run places it, and the nearest edge of the sheet: crop marks that

@@ -84,7 +84,7 @@ void AddPageInfoToImpositionDict(CosObj impositionDict, ASAtom id, CosObj timeSt
   CosDictPut(impositionDict, id, copy);
 }
 
-ASAtom NextPlacementID(CosObj impositionDict) {
+long LargestPlacementNumber(CosObj impositionDict) {
   long largest = 0;
   if (CosObjGetType(impositionDict) == CosDict) {
     CosObjEnum(
@@ -100,8 +100,12 @@ ASAtom NextPlacementID(CosObj impositionDict) {
         },
         &largest);
   }
+  return largest;
+}
+
+ASAtom PlacementID(long number) {
   // Built by a char insert: GCC 12 flags "S" + string as an overlapping copy (-Wrestrict).
-  std::string id = std::to_string(largest + 1);
+  std::string id = std::to_string(number);
   id.insert(id.begin(), 'S');
   return ASAtomFromString(id.c_str());
 }

@@ -9,6 +9,11 @@
 // the current time) and, only when identity storing is on, the computer and
 // user names. Replaces an entry of the same ID.
 void AddPageInfoToImpositionDict(CosObj impositionDict, ASAtom id, CosObj timeStamp, CosObj pageDict);
-// The next placement ID: "S" and one more than the largest number among the
-// dictionary's keys that are "S" and digits only (S1 for an empty dictionary).
-ASAtom NextPlacementID(CosObj impositionDict);
+// The largest number among the dictionary's keys that are "S" and digits
+// only (at most 8 digits); 0 for none. A new placement's ID is one more. The
+// page-merge record reads it once per page it prepares and counts on from
+// there, since reading the whole dictionary for every placement would cost
+// the square of the placements on a sheet.
+long LargestPlacementNumber(CosObj impositionDict);
+// The placement ID "S" followed by the number.
+ASAtom PlacementID(long number);

@@ -264,7 +264,8 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix,
   // read-back could not invert the placement: refused before anything is written.
   const double determinant = F(matrix.a) * F(matrix.d) - F(matrix.b) * F(matrix.c);
   if (!(determinant > 0.0)) ASRaise(PageMergeErrorBadScale());
-  const ASAtom id = NextPlacementID(info->impositionDict);
+  if (info->nextPlacement <= 0) info->nextPlacement = LargestPlacementNumber(info->impositionDict) + 1;
+  const ASAtom id = PlacementID(info->nextPlacement);
   const char* idText = ASAtomGetString(id);
   PDPage page = ZvPDDocAcquirePage(info->targetDoc, index);
   CosObj renames = CosNewNull();
@@ -361,6 +362,7 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix,
     const CosObj stampObj =
         CosNewString(PDDocGetCosDoc(info->targetDoc), false, stamp, static_cast<ASTArraySize>(std::strlen(stamp)));
     AddPageInfoToImpositionDict(info->impositionDict, id, stampObj, pageDict);
+    ++info->nextPlacement;
     if (result != nullptr) {
       ZvCabPutAtom(result, "PageID", id);
       ZvCabPutStringCopy(result, "VELM_ImposeTime", stamp);

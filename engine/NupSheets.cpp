@@ -18,6 +18,7 @@
 #include "engine/ImposePrefs.h"
 #include "engine/ImposeRun.h"
 #include "engine/ImposeSettings.h"
+#include "engine/SheetCellIndex.h"
 #include "engine/SheetWriting.h"
 #include "pdf/Matrices.h"
 #include "pdf/PageAccess.h"
@@ -64,85 +65,27 @@ void SetNupBackgroundServices(const SNupBackgroundServices* services) { gBackgro
 
 // ---- Cells and marks
 
+// The single questions build the grid of the list for themselves; the sheet
+// runs below build it once a sheet.
+
 bool RectInList(const ASFixedRect& rect, const SSheetLayoutItem* items, ASInt32 count) {
-  for (ASInt32 i = 0; i < count; ++i) {
-    const ASFixedRect& c = items[i].cellRect;
-    if (c.left < rect.right && rect.left < c.right && c.bottom < rect.top && rect.bottom < c.top) return true;
-  }
-  return false;
+  return SheetCellIndexAnyOverlap(SheetCellIndexBuild(items, count), rect);
 }
 
 ASFixedRect NupCellBleedChoke(const SSheetLayoutItem* items, ASInt32 count, ASInt32 index) {
-  const ASFixedRect& me = items[index].cellRect;
-  std::int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MAX, bottom = INT64_MAX;
-  auto take = [](std::int64_t* side, std::int64_t candidate) { *side = std::min(*side, std::max<std::int64_t>(candidate, 0)); };
-  for (ASInt32 j = 0; j < count; ++j) {
-    if (j == index) continue;
-    const ASFixedRect& o = items[j].cellRect;
-    if (o.bottom < me.top && me.bottom < o.top) {
-      if (o.left < me.left) take(&left, (std::int64_t{me.left} - o.right) / 2);
-      if (me.right < o.right) take(&right, (std::int64_t{o.left} - me.right) / 2);
-    }
-    if (o.left < me.right && me.left < o.right) {
-      if (o.bottom < me.bottom) take(&bottom, (std::int64_t{me.bottom} - o.top) / 2);
-      if (me.top < o.top) take(&top, (std::int64_t{o.bottom} - me.top) / 2);
-    }
-  }
-  auto out = [](std::int64_t v) { return v == INT64_MAX ? kNoLimit : Sat(v); };
-  return {out(left), out(top), out(right), out(bottom)};
+  return SheetCellIndexBleedChoke(SheetCellIndexBuild(items, count), index);
 }
 
 ASInt32 NupCropMarkNeighbourBits(const ASFixedRect& cell, const SSheetLayoutItem* items, ASInt32 count, ASFixed zone) {
-  const std::int64_t L = cell.left, T = cell.top, R = cell.right, B = cell.bottom, g = zone;
-  constexpr std::int64_t ten = 10 * 65536, half = 32768;
-  struct Zone {
-    std::int64_t x0, x1, y0, y1;
-    ASInt32 bit;
-  };
-  const Zone zones[] = {
-      {L - g, L - half, B - ten, B + ten, 64},       {R + half, R + g, B - ten, B + ten, 16},
-      {R + half, R + g, T - ten, T + ten, 1},        {L - g, L - half, T - ten, T + ten, 4},
-      {L - ten, L + ten, B - g, B - half, 128},      {R - ten, R + ten, B - g, B - half, 32},
-      {R - ten, R + ten, T + half, T + g - half, 2}, {L - ten, L + ten, T + half, T + g - half, 8},
-  };
-  ASInt32 bits = 0;
-  for (const Zone& z : zones)
-    if (RectInList({Sat(z.x0), Sat(z.y1), Sat(z.x1), Sat(z.y0)}, items, count)) bits |= z.bit;
-  return bits;
+  return SheetCellIndexNeighbourBits(SheetCellIndexBuild(items, count), cell, zone);
 }
 
 ASInt32 NupRightNeighbour(const SSheetLayoutItem* items, ASInt32 count, ASInt32 index) {
-  const ASFixedRect& me = items[index].cellRect;
-  ASInt32 best = -1;
-  for (ASInt32 j = 0; j < count; ++j) {
-    const ASFixedRect& o = items[j].cellRect;
-    if (j == index || o.left < me.right || !(o.top > me.bottom && o.bottom < me.top)) continue;
-    if (best < 0) {
-      best = j;
-      continue;
-    }
-    const ASFixedRect& b = items[best].cellRect;
-    const std::int64_t nearNew = std::llabs(std::int64_t{o.top} - me.top), nearOld = std::llabs(std::int64_t{b.top} - me.top);
-    if (o.left < b.left || (o.left == b.left && nearNew < nearOld)) best = j;
-  }
-  return best;
+  return SheetCellIndexRightNeighbour(SheetCellIndexBuild(items, count), index);
 }
 
 ASInt32 NupBelowNeighbour(const SSheetLayoutItem* items, ASInt32 count, ASInt32 index) {
-  const ASFixedRect& me = items[index].cellRect;
-  ASInt32 best = -1;
-  for (ASInt32 j = 0; j < count; ++j) {
-    const ASFixedRect& o = items[j].cellRect;
-    if (j == index || !(o.left < me.right && o.top <= me.bottom && o.right > me.left)) continue;
-    if (best < 0) {
-      best = j;
-      continue;
-    }
-    const ASFixedRect& b = items[best].cellRect;
-    const std::int64_t nearNew = std::llabs(std::int64_t{o.left} - me.left), nearOld = std::llabs(std::int64_t{b.left} - me.left);
-    if (o.top > b.top || (o.top == b.top && nearNew < nearOld)) best = j;
-  }
-  return best;
+  return SheetCellIndexBelowNeighbour(SheetCellIndexBuild(items, count), index);
 }
 
 void NupAddCropMarks(SPageMergeInfo* merge, const SSheetLayoutItem* items, ASInt32 count, SCropMarkDesc* desc) {
@@ -150,6 +93,7 @@ void NupAddCropMarks(SPageMergeInfo* merge, const SSheetLayoutItem* items, ASInt
   own.size = kCropMarkDescSize;
   own.regColour = gRegistrationColour;
   SCropMarkDesc* use = desc != nullptr ? desc : &own;
+  const SSheetCellIndex cells = SheetCellIndexBuild(items, count);
   for (ASInt32 i = 0; i < count; ++i) {
     SCropMarkDesc resolved{};
     ResolveCropMarkRequest(&resolved, use);
@@ -157,17 +101,17 @@ void NupAddCropMarks(SPageMergeInfo* merge, const SSheetLayoutItem* items, ASInt
                           resolved.style == kCropKoreanMid;
     const ASFixed zone = wideZone ? 9288566 : 40 * 65536;
     const ASFixedRect& c = items[i].cellRect;
-    const ASInt32 bits = NupCropMarkNeighbourBits(c, items, count, zone);
+    const ASInt32 bits = SheetCellIndexNeighbourBits(cells, c, zone);
     use->flags = static_cast<ASUns16>(bits);
     AddCropMarks(merge, c.left, c.bottom, c.right, c.top, use);
     if (bits & (1 | 16)) {
-      const ASInt32 j = NupRightNeighbour(items, count, i);
+      const ASInt32 j = SheetCellIndexRightNeighbour(cells, i);
       if (j >= 0)
         AddInterPageCropMarks(merge, c, items[j].cellRect, true, (bits & 1) && !(bits & 2), (bits & 16) && !(bits & 32),
                               use);
     }
     if (bits & (32 | 128)) {
-      const ASInt32 j = NupBelowNeighbour(items, count, i);
+      const ASInt32 j = SheetCellIndexBelowNeighbour(cells, i);
       if (j >= 0)
         AddInterPageCropMarks(merge, c, items[j].cellRect, false, (bits & 128) && !(bits & 64),
                               (bits & 32) && !(bits & 16), use);
@@ -181,11 +125,14 @@ void AddSmartCropMarks(SPageMergeInfo* merge, const ASFixedRect* rects, ASInt32 
   NupAddCropMarks(merge, items.data(), count, desc);
 }
 
-void NupSpacingPerformFromLayout(PDDoc /*doc*/, const SNupSpacing* spacing, SPageMergeInfo* merge,
-                                 const SSheetLayoutItem* items, ASInt32 count) {
+bool NupSpacingPerformFromLayout(PDDoc /*doc*/, const SNupSpacing* spacing, SPageMergeInfo* merge,
+                                 const SSheetLayoutItem* items, ASInt32 count, SNupCellProgress* progress) {
+  const SSheetCellIndex cells = nupChokeBleeds ? SheetCellIndexBuild(items, count) : SSheetCellIndex{};
   for (ASInt32 i = 0; i < count; ++i) {
+    if (progress != nullptr && i > 0 && progress->cancel != nullptr && progress->cancel(progress->cancelData))
+      return false;
     if (nupChokeBleeds) {
-      const ASFixedRect k = NupCellBleedChoke(items, count, i);
+      const ASFixedRect k = SheetCellIndexBleedChoke(cells, i);
       auto unscale = [&](ASFixed v) {
         if (!(spacing->scale > 0.0)) return v;
         const double d = static_cast<double>(v) / spacing->scale;
@@ -198,7 +145,13 @@ void NupSpacingPerformFromLayout(PDDoc /*doc*/, const SNupSpacing* spacing, SPag
       const ASFixedRect& c = items[i].cellRect;
       AddFrame(merge, c.left / 65536.0, c.bottom / 65536.0, c.right / 65536.0, c.top / 65536.0, gRegistrationColour);
     }
+    if (progress != nullptr) {
+      ++progress->placed;
+      if (progress->monitor != nullptr && progress->monitor->setCurrValue != nullptr)
+        progress->monitor->setCurrValue(Sat(progress->placed), progress->monitorData);
+    }
   }
+  return true;
 }
 
 // ---- Documents
@@ -301,13 +254,30 @@ bool NupSpacingPerform(PDDoc doc, SNupSpacing* s, SZvCab* params, const ASFixedP
       if (wanted > 0) backgroundCount = gBackgroundServices->insertPages(doc, s->sheetTemplate, startCount - 1, wanted);
     }
     PageMergeInfoPtr merge(NewPageMergeInfo());
+    // A cancel leaves the document as it was: the open sheet is dropped with
+    // the record and the sheets written are deleted.
+    auto stopped = [&] {
+      merge.reset();
+      endProgress();
+      ImposeDeletePagesFrom(doc, startCount);
+      return false;
+    };
     PageMergeSetExtraRotation(merge.get(), s->viewRotation);
     PageMergeSetAnnotMerge(merge.get(), static_cast<EFieldsWhich>(gImpositionFieldsOption));
     PageMergeSet2TrFixMode(merge.get(), gApplyTr2Fix != 0);
     const std::unique_ptr<SPageSheetPair[]> pairs = NewPageSheetArrayFromSheetArray(sheetNumbers, n);
+    // Step and repeat counts its progress in copies, which can be many on one
+    // sheet; n-up in pages.
+    const bool perCell = s->stepAndRepeat && grids != nullptr;
+    std::int64_t duration = n;
+    if (perCell) {
+      duration = 0;
+      for (ASInt32 p = 0; p < n; ++p) duration += std::int64_t{std::max<ASInt32>(grids[p].across, 1)} * std::max<ASInt32>(grids[p].down, 1);
+    }
+    SNupCellProgress cellProgress{monitor, monitorData, cancelProc, cancelData, 0};
     if (monitor != nullptr) {
       if (monitor->beginOperation != nullptr) monitor->beginOperation(monitorData);
-      if (monitor->setDuration != nullptr) monitor->setDuration(n, monitorData);
+      if (monitor->setDuration != nullptr) monitor->setDuration(Sat(duration), monitorData);
       progressBegun = true;
     }
     if (!s->mirroredPairs) NupAdjustLayoutForAlignSingleSided(s, params, pageSizes, sheetSizes, positions, sheetNumbers, grids);
@@ -334,13 +304,9 @@ bool NupSpacingPerform(PDDoc doc, SNupSpacing* s, SZvCab* params, const ASFixedP
     for (ASInt32 k = 0; k < n; ++k) {
       const ASInt32 page = s->mirroredPairs ? pairs[k].page : k;
       const ASInt32 sheetNumber = sheetNumbers[page];
-      if (monitor != nullptr && monitor->setCurrValue != nullptr) monitor->setCurrValue(k, monitorData);
-      if (cancelProc != nullptr && cancelProc(cancelData)) {
-        merge.reset();
-        endProgress();
-        ImposeDeletePagesFrom(doc, startCount);
-        return false;
-      }
+      if (monitor != nullptr && monitor->setCurrValue != nullptr)
+        monitor->setCurrValue(perCell ? Sat(cellProgress.placed) : k, monitorData);
+      if (cancelProc != nullptr && cancelProc(cancelData)) return stopped();
       if (!sheetOpen) {
         PrepareForMergeToNewPage(merge.get(), doc);
         SetDefaultPageMergeCompression(merge.get());
@@ -381,7 +347,9 @@ bool NupSpacingPerform(PDDoc doc, SNupSpacing* s, SZvCab* params, const ASFixedP
       const bool last = k + 1 == n;
       const ASInt32 nextSheet = last ? -1 : sheetNumbers[s->mirroredPairs ? pairs[k + 1].page : k + 1];
       if (last || nextSheet != sheetNumber) {
-        NupSpacingPerformFromLayout(doc, s, merge.get(), items.data(), static_cast<ASInt32>(items.size()));
+        if (!NupSpacingPerformFromLayout(doc, s, merge.get(), items.data(), static_cast<ASInt32>(items.size()),
+                                         perCell ? &cellProgress : nullptr))
+          return stopped();
         if (s->cropMarks) NupAddCropMarks(merge.get(), items.data(), static_cast<ASInt32>(items.size()), s->cropMarkDesc);
         FinishMergeToNewPage(merge.get(), PDDocGetNumPages(doc) - 1, {0, sheet.v, sheet.h, 0});
         if (releaser != nullptr)

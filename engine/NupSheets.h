@@ -4,6 +4,7 @@
 // neighbours, frames, and crop marks placed by their neighbours; in a new
 // document that opens in a window, or in the source document itself.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "engine/NupSpacing.h"
@@ -54,9 +55,21 @@ bool NupSpacingPerform(PDDoc doc, SNupSpacing* spacing, SZvCab* params, const AS
                        const ASFixedPoint* sheetSizes, ASFixedPoint* positions, const EWhatRotate* rotations,
                        const ASInt32* sheetNumbers, const SInt16Dim* grids, ASProgressMonitor monitor,
                        void* monitorData, ASCancelProc cancelProc, void* cancelData, bool newDocument);
+// Progress through the cells of a run: the monitor's value is the number of
+// cells placed so far, and cancel (when given) is asked before every cell of
+// a sheet but its first (the sheet walk asks before each page), so that a
+// sheet of many copies shows its progress and stops part way.
+struct SNupCellProgress {
+  ASProgressMonitor monitor = nullptr;
+  void* monitorData = nullptr;
+  ASCancelProc cancel = nullptr;
+  void* cancelData = nullptr;
+  std::int64_t placed = 0;
+};
 // Merges the cells of one sheet with their bleed limits (doc is not used).
-void NupSpacingPerformFromLayout(PDDoc doc, const SNupSpacing* spacing, SPageMergeInfo* merge,
-                                 const SSheetLayoutItem* items, ASInt32 count);
+// With progress: false when cancel answered true (the sheet is left unfinished).
+bool NupSpacingPerformFromLayout(PDDoc doc, const SNupSpacing* spacing, SPageMergeInfo* merge,
+                                 const SSheetLayoutItem* items, ASInt32 count, SNupCellProgress* progress = nullptr);
 
 // ---- Cells and marks
 // The bleed limits (left, top, right, bottom; 16.16 in sheet units, -65536

@@ -252,6 +252,24 @@ ASInt32 NupScaledLength(ASInt32 length, double scale) {
   return FloatToFixed(static_cast<double>(points) * scale);
 }
 
+void NupUsableArea(const SNupSpacing* s, std::int64_t* width, std::int64_t* height) {
+  const std::int64_t tol = FloatToFixed(gNupSheetTolerance);
+  *width = std::int64_t{s->sheetWidth} + tol - s->leftMargin - s->rightMargin;
+  *height = std::int64_t{s->sheetHeight} + tol - s->topMargin - s->bottomMargin;
+}
+
+ENupRoom NupRoomCheck(const SNupSpacing* s) {
+  std::int64_t width = 0, height = 0;
+  NupUsableArea(s, &width, &height);
+  if (width <= 0 || height <= 0) return kNupNoRoomInsideMargins;
+  const ASInt32 hCount = ClampGapCount(s->hGapCount), vCount = ClampGapCount(s->vGapCount);
+  for (ASInt32 i = 0; i < hCount; ++i)
+    if (s->hGaps[i] >= width) return kNupGutterWiderThanRoom;
+  for (ASInt32 i = 0; i < vCount; ++i)
+    if (s->vGaps[i] >= height) return kNupGutterWiderThanRoom;
+  return kNupRoomOk;
+}
+
 void NupSpacingCalculate(SNupSpacing* s, SZvCab* /*params*/, const ASFixedPoint* pageSizes, bool allSameSize,
                          ASFixedPoint* sheetSizes, ASFixedPoint* positions, EWhatRotate* /*rotations*/,
                          ASInt32* sheetNumbers, SInt16Dim* grids) {
@@ -261,8 +279,8 @@ void NupSpacingCalculate(SNupSpacing* s, SZvCab* /*params*/, const ASFixedPoint*
   s->vGapCount = ClampGapCount(s->vGapCount);
   if (s->pageCount < 0) s->pageCount = 0;
   const std::int64_t tol = FloatToFixed(gNupSheetTolerance);
-  const std::int64_t usableW = std::int64_t{s->sheetWidth} + tol - s->leftMargin - s->rightMargin;
-  const std::int64_t usableH = std::int64_t{s->sheetHeight} + tol - s->topMargin - s->bottomMargin;
+  std::int64_t usableW = 0, usableH = 0;
+  NupUsableArea(s, &usableW, &usableH);
   if (s->stepAndRepeat) {
     StepAndRepeat(s, pageSizes, sheetSizes, positions, sheetNumbers, grids, usableW, usableH);
     return;

@@ -67,6 +67,15 @@ enum EManualMirrorMode : ASInt32 { kMirrorNone = 0, kMirrorHorizontal = 1, kMirr
 ASInt32 NupScaledLength(ASInt32 length, double scale);
 
 // ---- Calculation
+// The room for cells inside the margins (16.16): the sheet less its
+// margins, widened by the "NupSheetTolerance" preference.
+void NupUsableArea(const SNupSpacing* spacing, std::int64_t* width, std::int64_t* height);
+// Whether the margins and gutters leave room for cells: margins that meet or
+// cross leave none, and a gutter at least as wide (high) as that room could
+// never stand between two cells. Such a layout is refused, as a booklet's
+// margin too large for its sheet is.
+enum ENupRoom : ASInt32 { kNupRoomOk = 0, kNupNoRoomInsideMargins, kNupGutterWiderThanRoom };
+ENupRoom NupRoomCheck(const SNupSpacing* spacing);
 // Fills the results of spacing (and the output arrays given: sheetSizes with
 // sheetCount entries, the others with pageCount entries) from its inputs;
 // every call starts afresh. params and rotations are not read. Gap counts

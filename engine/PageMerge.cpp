@@ -455,6 +455,7 @@ void PrepareForMergeToNewPage(SPageMergeInfo* info, PDDoc doc) {
   info->targetPage = nullptr;
   StartWindow(info);
   info->impositionDict = CosNewDict(PDDocGetCosDoc(doc), false, 10);
+  info->nextPlacement = 1;
   info->groupSeen = false;
   info->pageWithoutGroup = false;
   info->groupsAgree = true;
@@ -475,6 +476,7 @@ void PrepareForMergeToExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page,
   const CosObj existing = CosDictGet(pageDict, ASAtomFromString("VELM_imposed_1"));
   info->impositionDict =
       CosObjGetType(existing) == CosDict ? existing : CosNewDict(PDDocGetCosDoc(doc), false, 10);
+  info->nextPlacement = 0;  // read from the page's entries at its first placement
   MergeResourceStartFrom(info->merger, FindInheritedPageObject(pageDict, atom.Resources));
   if (!underneath) BalanceExistingPage(info, page);
   info->groupSeen = true;

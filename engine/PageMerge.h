@@ -51,6 +51,7 @@ struct SPageMergeInfo {
   ASBool groupsAgree = true;
   CosObj firstGroup{};
   CosObj impositionDict{};
+  long nextPlacement = 0;                    // number of the next placement ID on the page in hand; 0: not read yet
   PDPage targetPage = nullptr;               // null for a new sheet
   ASBool compress = false;
   CosObj streamAttributes{};                 // direct << /Filter /FlateDecode >>

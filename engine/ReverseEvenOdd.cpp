@@ -172,11 +172,16 @@ bool Merge(SEvenOddShuffleInfo* info) {
   }
   ASInt32 padOdd = 0, padEven = 0;
   if (m < o - 1) {
-    if (ConfirmMessageUTF8(FormatSystemMessage("pagemg.6.confirm.padevens", {o - m - 1}).c_str(), 1) == 0)
+    const ASInt32 n = o - m - 1;
+    if (ConfirmMessageUTF8(FormatSystemMessage(n == 1 ? "pagemg.6.confirm.padeven" : "pagemg.6.confirm.padevens", {n}).c_str(),
+                           1) == 0)
       return false;
     padEven = o - m - 1;
   } else if (m > o) {
-    if (ConfirmMessageUTF8(FormatSystemMessage("pagemg.6.confirm.padodds", {m - o}).c_str(), 1) == 0) return false;
+    const ASInt32 n = m - o;
+    if (ConfirmMessageUTF8(FormatSystemMessage(n == 1 ? "pagemg.6.confirm.padodd" : "pagemg.6.confirm.padodds", {n}).c_str(),
+                           1) == 0)
+      return false;
     padOdd = m - o;
   }
   StatusBoxCloser closeBox;

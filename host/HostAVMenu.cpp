@@ -415,6 +415,8 @@ std::string HostDisabledItemReason() {
   AVDoc front = AVAppGetActiveDoc();
   const std::string perms = front ? HostDocPermissionsText(AVDocGetPDDoc(front)) : std::string();
   if (!perms.empty()) reason += " (the front document is protected: " + perms + ")";
+  // Most items work on the front document: without one, that is the likely reason.
+  if (front == nullptr) reason += " (no document is open)";
   return reason;
 }
 

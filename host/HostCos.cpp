@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <unordered_set>
 
 #include "HostDocument.h"
 
@@ -206,18 +207,25 @@ void IndirectIndex::Erase(QPDFObjGen og) {
   count_ -= others_.erase(og);
 }
 
+// The list runs newest first, so that noting a key is one node at its head
+// whatever the dictionary holds (an imposition dictionary gets an entry for
+// each of up to a million placements on a sheet). A key is noted only when it
+// was absent, so it is in the list once; one removed behind the record's back
+// (by qpdf calls on the dictionary itself) and put again is there twice, and
+// keeps its first place.
 std::vector<ASAtom> AddedKeys(_t_CosDoc* doc, const CosEntry& entry) {
   std::vector<ASAtom> keys;
   for (ASUns32 n = entry.addedKeys; n != 0; n = doc->addedKeyNodes[n].next) keys.push_back(doc->addedKeyNodes[n].key);
+  std::reverse(keys.begin(), keys.end());
+  if (keys.size() > 1) {
+    std::unordered_set<ASAtom> seen;
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [&](ASAtom key) { return !seen.insert(key).second; }),
+               keys.end());
+  }
   return keys;
 }
 
 void NoteAddedKey(_t_CosDoc* doc, CosEntry& entry, ASAtom key) {
-  ASUns32 last = 0;
-  for (ASUns32 n = entry.addedKeys; n != 0; n = doc->addedKeyNodes[n].next) {
-    if (doc->addedKeyNodes[n].key == key) return;
-    last = n;
-  }
   ASUns32 node = doc->freeAddedKeyNodes;
   if (node != 0) {
     doc->freeAddedKeyNodes = doc->addedKeyNodes[node].next;
@@ -225,8 +233,8 @@ void NoteAddedKey(_t_CosDoc* doc, CosEntry& entry, ASAtom key) {
     node = static_cast<ASUns32>(doc->addedKeyNodes.size());
     doc->addedKeyNodes.emplace_back();
   }
-  doc->addedKeyNodes[node] = AddedKeyNode{key, 0};
-  (last == 0 ? entry.addedKeys : doc->addedKeyNodes[last].next) = node;
+  doc->addedKeyNodes[node] = AddedKeyNode{key, entry.addedKeys};
+  entry.addedKeys = node;
 }
 
 void ForgetAddedKey(_t_CosDoc* doc, CosEntry& entry, ASAtom key) {
@@ -237,7 +245,7 @@ void ForgetAddedKey(_t_CosDoc* doc, CosEntry& entry, ASAtom key) {
       *link = doc->addedKeyNodes[n].next;
       doc->addedKeyNodes[n] = AddedKeyNode{0, doc->freeAddedKeyNodes};
       doc->freeAddedKeyNodes = n;
-      return;
+      continue;  // a key put twice (see AddedKeys) goes entirely
     }
     link = &doc->addedKeyNodes[n].next;
   }
@@ -248,7 +256,12 @@ namespace {
 // go, and its number is never handed out again.
 void ClearEntry(_t_CosDoc* doc, ASUns32 id) {
   CosEntry& entry = doc->objects[id];
-  while (entry.addedKeys != 0) ForgetAddedKey(doc, entry, doc->addedKeyNodes[entry.addedKeys].key);
+  while (entry.addedKeys != 0) {
+    const ASUns32 n = entry.addedKeys;
+    entry.addedKeys = doc->addedKeyNodes[n].next;
+    doc->addedKeyNodes[n] = AddedKeyNode{0, doc->freeAddedKeyNodes};
+    doc->freeAddedKeyNodes = n;
+  }
   doc->stringCache.erase(id);
   entry = CosEntry{};
 }

@@ -212,8 +212,8 @@ void CosForget(_t_CosDoc* doc, QPDFObjectHandle h);   // a direct value left its
 void CosDropEntry(_t_CosDoc* doc, ASUns32 id);
 // The keys put into a dictionary in this session, in the order they were put.
 std::vector<ASAtom> AddedKeys(_t_CosDoc* doc, const CosEntry& entry);
-void NoteAddedKey(_t_CosDoc* doc, CosEntry& entry, ASAtom key);    // appended unless there
-void ForgetAddedKey(_t_CosDoc* doc, CosEntry& entry, ASAtom key);  // removed when there
+void NoteAddedKey(_t_CosDoc* doc, CosEntry& entry, ASAtom key);    // for a key that was absent
+void ForgetAddedKey(_t_CosDoc* doc, CosEntry& entry, ASAtom key);  // removed when there (every time)
 // The real number v (written with at most four decimals) for a page box of
 // doc: boxes share one object per value, since a document of thousands of
 // equal pages would otherwise hold thousands of equal numbers.

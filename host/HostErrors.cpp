@@ -59,6 +59,9 @@ const char* BuiltInText(ASErrorCode code) {
         case pdErrPageNestedTooDeep:
           return "A page of the PDF document holds arrays or dictionaries nested too deeply to be read";
         case pdErrPageNumberTooLarge: return "A page of the PDF document holds a number too large to be read";
+        case pdErrCopyNotPermitted:
+          return "The PDF document's security settings do not allow copying its content, which taking its pages "
+                 "into another document needs";
         case pdErrInsertRefused: return "The pages could not be inserted";
         case pdErrPageInUse: return "A page to delete is in use";
         default: return nullptr;

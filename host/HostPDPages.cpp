@@ -33,12 +33,13 @@ void CheckAssemblyAllowed(_t_PDDoc* doc) {
   if (!(perms & (pdPermDocAssembly | pdPermEdit))) RaiseHost(ErrSysPDDoc, pdErrOpNotPermitted);
 }
 
-// Copying pages out of an encrypted document into another one would write
-// them unprotected; the source's permissions must allow taking its content.
+// Copying pages out of an encrypted document into another one writes them
+// unprotected: the source's permissions must allow copying its content,
+// whatever they allow of assembly (which is rearranging its own pages).
 void CheckCopyOutAllowed(_t_PDDoc* src, _t_PDDoc* doc) {
   if (src == doc) return;
   const PDPerms perms = PDDocGetPermissions(src);
-  if (!(perms & (pdPermCopy | pdPermDocAssembly))) RaiseHost(ErrSysPDDoc, pdErrOpNotPermitted);
+  if (!(perms & pdPermCopy)) RaiseHost(ErrSysPDDoc, pdErrCopyNotPermitted);
 }
 
 // The page at index; raises when a listener has changed the document so

@@ -10,6 +10,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
+#include "engine/Booklet.h"
 #include "imposition/CropMarkSetup.h"
 #include "imposition/ImpositionServices.h"
 #include "imposition/NupParams.h"
@@ -92,7 +93,11 @@ void Booklet2AppendPercent(std::string* text, bool noScale, double sheetWidth, d
                            double pageHeight, double margin) {
   const double across = (sheetWidth - 2.0 * margin) * 100.0 / (2.0 * pageWidth);
   const double down = (sheetHeight - 2.0 * margin) * 100.0 / pageHeight;
-  const double percent = across < down ? across : down;
+  double percent = across < down ? across : down;
+  // Pages larger than the room only by a rounding of their size fit at 100 %.
+  if (percent > 0.0 && percent < 100.0 &&
+      BookletPagesFitAtFullSize(sheetWidth, sheetHeight, margin, pageWidth, pageHeight))
+    percent = 100.0;
   std::string fit;
   if (!(percent > 0.0) || (noScale && percent < 100.0))
     fit = GetSystemMessage("uiimp.1.doesnotfit");
@@ -106,7 +111,7 @@ void Booklet2AppendPercent(std::string* text, bool noScale, double sheetWidth, d
 const char* BookletSheetCheck(bool noScale, double sheetWidth, double sheetHeight, double pageWidth,
                               double pageHeight, double margin) {
   if (noScale) {
-    if (2.0 * pageWidth + 2.0 * margin > sheetWidth || pageHeight + 2.0 * margin > sheetHeight)
+    if (!BookletPagesFitAtFullSize(sheetWidth, sheetHeight, margin, pageWidth, pageHeight))
       return "dlg.bookletpagesize.nofit100";
     return nullptr;
   }

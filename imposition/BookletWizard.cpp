@@ -147,7 +147,7 @@ SZvCtlDialog* BuildPage1() {
 std::string TitleString(double width, double height) {
   char size[200];
   FormatPageSize2(size, sizeof size, FloatToFixed(width), FloatToFixed(height), CurrentUnits());
-  return std::string(Msg("dlg.bookletpagesize.1")) + " (" + size + ")";
+  return FormatSystemMessage("dlg.bookletpagesize.1", {size});
 }
 
 std::string FitLine(const char* key, bool noScale, double sheetWidth, double sheetHeight, double pageWidth,
@@ -181,10 +181,12 @@ SZvCtlDialog* BuildPage2() {
             "Sizing", "A4Wide", 0, nullptr, kA4Id);
   SZvCtlElem* custom = AtomRadio(d, Msg("dlg.bookletpagesize.5"), "Sizing", "Custom", 0);
   SZvCtlElem* under = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
-  // The list's items come when the page opens: room for the longest size names.
+  // The list's items come when the page opens: room for the longest size
+  // names. The list's sizes are tall; Tall and Wide turn the chosen one.
   ZvCtlForceElementSize(320, 0,
                         ZvCtlElemFromPageSizeCollection(d, 0, under,
-                                                        kPickerMoreChoices | kPickerBlank | kPickerBackgrounds,
+                                                        kPickerMoreChoices | kPickerBlank | kPickerBackgrounds |
+                                                            kPickerOrientation,
                                                         kSheetSizeId, "Page", Booklet2CustomChange, nullptr));
   Text(d, FitLine(nullptr, false, 14400, 14400, 1, 1, 0).c_str(), under, 0, kCustomFitId);
   ZvCtlSetActionEnabledIfCheckedElem(custom, under);
@@ -391,7 +393,7 @@ int Booklet2InitMessages(SMacDialogInfo* window, int, int, void*) {
     DialogSetText(window, kA4Id,
             FitLine("dlg.bookletpagesize.4", noScale, kBookletA4WideWidth, kBookletA4WideHeight, width, height, margin));
   } else {
-    DialogSetText(window, kTitleId, Msg("dlg.bookletpagesize.1"));
+    DialogSetText(window, kTitleId, Msg("dlg.bookletpagesize.1none"));
     DialogSetText(window, kLetterId, Msg("dlg.bookletpagesize.3"));
     DialogSetText(window, kA4Id, Msg("dlg.bookletpagesize.4"));
   }

@@ -21,9 +21,11 @@
 #include "shell/PrefsDialogs.h"
 #include "shell/Templates.h"
 
-// The box the n-up commands measure source pages by, and the booklet's.
+// The box the n-up commands measure source pages by, and the booklet
+// wizard's: the trim box that the runs place, so that the fit the wizard
+// shows is the fit the booklet gets.
 inline constexpr ASInt32 kNupPageSizeBox = kSizeTrimBox;
-inline constexpr ASInt32 kBookletPageSizeBox = kSizeCropBox;
+inline constexpr ASInt32 kBookletPageSizeBox = kSizeTrimBox;
 
 // Fills the template record from the sheet size under "Page" (the
 // orientation is left to the layout); false when there is none.

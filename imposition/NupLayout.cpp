@@ -146,6 +146,11 @@ ENupLayoutFailure NupDecideLayout(SZvCab* params, const SNupLayoutInputs& inputs
   const bool chooseTall = tallPreferred || (blank && best && info->bestFitTall);
   const SNupSpacing& chosen = chooseTall ? tall : wide;
   if (chosenOut != nullptr) *chosenOut = chosen;
+  switch (NupRoomCheck(&chosen)) {
+    case kNupNoRoomInsideMargins: return kNupLayoutNoRoom;
+    case kNupGutterWiderThanRoom: return kNupLayoutGutterTooWide;
+    default: break;
+  }
   if (!blank && chosen.sheetCount > TemplateMaxPages(&info->templateInfo)) return kNupLayoutTooManySheets;
 
   info->pagesDontFit = chosen.didNotFit;
@@ -159,9 +164,18 @@ ENupLayoutFailure NupDecideLayout(SZvCab* params, const SNupLayoutInputs& inputs
   return kNupLayoutOk;
 }
 
+const char* NupLayoutFailureMessage(ENupLayoutFailure failure) {
+  switch (failure) {
+    case kNupLayoutNoRoom: return "uiimp.3.nomarginroom";
+    case kNupLayoutGutterTooWide: return "uiimp.3.nogutterroom";
+    default: return nullptr;
+  }
+}
+
 bool DoPageCountSideEffects(SZvCab* params) {
   static SNupSheetSizeCache cache{};
   const ENupLayoutFailure failure = NupDecideLayout(params, {NupActiveInfo(), &cache}, nullptr);
   if (failure == kNupLayoutNoPageSize) ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
+  if (const char* key = NupLayoutFailureMessage(failure)) ErrMessageUTF8(GetSystemMessage(key));
   return failure == kNupLayoutOk;
 }

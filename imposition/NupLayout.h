@@ -28,14 +28,20 @@ enum ENupLayoutFailure : ASInt32 {
   kNupLayoutNoSheetWidth,  // the sheet's width reads as 0
   kNupLayoutNoCounts,      // scaled to fit with both counts 0
   kNupLayoutTooManySheets, // a background cannot supply the sheets
+  kNupLayoutNoRoom,        // the margins leave no room on the sheet
+  kNupLayoutGutterTooWide, // a gutter is as wide as the room inside the margins
 };
+// The message key that explains a failure the caller does not explain
+// itself (no room, gutter too wide), or null.
+const char* NupLayoutFailureMessage(ENupLayoutFailure failure);
 
 // The decision on an explicit record and cache; the chosen tall or wide
 // candidate is copied to *chosen when given. Shows no message.
 ENupLayoutFailure NupDecideLayout(SZvCab* params, const SNupLayoutInputs& inputs, SNupSpacing* chosen);
 // Decides the sheet for the active record with the process's own cache;
 // false when no layout can be made ("common.err.nopagesize" shown for a
-// missing sheet size, nothing for the other failures).
+// missing sheet size, the reason for margins or gutters that leave no room,
+// nothing for the other failures).
 bool DoPageCountSideEffects(SZvCab* params);
 // Compares a computed tall candidate with a computed wide one and sets
 // tallCount, wideCount and bestFitTall of info (ties go to tall).

@@ -554,6 +554,10 @@ SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* in
     case kNupLayoutNoCounts:
       count.layoutText = Msg("uiimp.3.rowsandcolszero");
       return count;
+    case kNupLayoutNoRoom:
+    case kNupLayoutGutterTooWide:
+      count.layoutText = Msg(NupLayoutFailureMessage(failure));
+      return count;
     default:
       break;
   }

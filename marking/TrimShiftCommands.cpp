@@ -113,7 +113,7 @@ SZvCab* CmdMgrTrimAndShiftDescriber(SZvCab*, SZvCab* params) {
         Line(lines, from != 0 ? FormatSystemMessage("uiimp.5.9d", {every, from})
                               : FormatSystemMessage("uiimp.5.9c", {every, 0.0 - to}));
       else
-        Line(lines, FormatSystemMessage("uiimp.5.9", {every, from, to}));
+        Line(lines, FormatSystemMessage("uiimp.5.9", {every, 0.0 - from, 0.0 - to}));  // towards the spine
       break;
     }
     default: Line(lines, Msg("uiimp.5.6")); break;

@@ -36,7 +36,7 @@ constexpr short kEdgePaneId = 201, kSizePaneId = 202, kNoTrimPaneId = 203, kTrim
 // Page 3.
 constexpr short kDirectionPaneId = 301, kAssistantPaneId = 302, kSignaturePaneId = 303, kWholeDocPaneId = 304,
                 kNoSignaturePaneId = 305, kFromRowId = 306, kToRowId = 307, kFromLabelId = 308, kToLabelId = 309,
-                kCreepEveryId = 310;
+                kCreepEveryId = 310, kCreepFromRowId = 311, kCreepToRowId = 312;
 // Creep assistant.
 constexpr short kWholeDocRadioId = 401, kSigRadioId = 402, kSigRowId = 403, kPTRadioId = 404, kWSRadioId = 405,
                 kPTFieldId = 406, kWSFieldId = 407, kClassGroupId = 408;
@@ -145,18 +145,40 @@ int Page3ShiftChanged(SMacDialogInfo* window, int, int, void*) {
   const bool moves = shift == kShiftFixed || shift == kShiftVariable;
   Show(window, moves ? kDirectionPaneId : kAssistantPaneId, true);
   Show(window, kNoSignaturePaneId, true);
-  Show(window, kFromRowId, shift != kShiftNone);
-  Show(window, kToRowId, shift == kShiftVariable || shift == kShiftCreep);
+  Show(window, kFromRowId, shift == kShiftFixed || shift == kShiftVariable);
+  Show(window, kToRowId, shift == kShiftVariable);
+  Show(window, kCreepFromRowId, shift == kShiftCreep);
+  Show(window, kCreepToRowId, shift == kShiftCreep);
   if (shift == kShiftFixed) DialogSetText(window, kFromLabelId, Msg("uiimp.5.shiftby"));
   if (shift == kShiftVariable) {
     DialogSetText(window, kFromLabelId, Msg("uiimp.5.shiftfirstby"));
     DialogSetText(window, kToLabelId, Msg("uiimp.5.shiftlastby"));
   }
-  if (shift == kShiftCreep) {
-    DialogSetText(window, kFromLabelId, Msg("uiimp.5.shiftoutsideby"));
-    DialogSetText(window, kToLabelId, Msg("uiimp.5.shiftinsideby"));
-  }
   return Page3CreepFeedback(window, 0, 0, nullptr);
+}
+
+// A creep amount shown as the distance the pages move towards the spine:
+// the stored amount negated (the engine moves a page's content away from its
+// spine by a positive amount; the creep assistant stores the inside pages'
+// move towards it as a negative "ShiftTo").
+int CreepAmountExport(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key, void*) {
+  auto negated = [](double v) { return v == 0.0 ? 0.0 : -v; };
+  switch (callType) {
+    case zvCtlExportLoad: {
+      if (!ZvCabKnown(cab, key)) return 0;
+      ZvCabPtr shown(ZvCabNewInner());
+      ZvCabPutDouble(shown.get(), key, negated(ZvCabGetDouble(cab, key, 0.0)));
+      return ZvCtlPageUnitsExportCallback(window, controlId, callType, shown.get(), key, nullptr);
+    }
+    case zvCtlExportStore: {
+      ZvCabPtr shown(ZvCabNewInner());
+      ZvCtlPageUnitsExportCallback(window, controlId, callType, shown.get(), key, nullptr);
+      if (ZvCabKnown(shown.get(), key)) ZvCabPutDouble(cab, key, negated(ZvCabGetDouble(shown.get(), key, 0.0)));
+      return 0;
+    }
+    default:
+      return ZvCtlPageUnitsExportCallback(window, controlId, callType, cab, key, nullptr);
+  }
 }
 
 int Page3Finish(SMacDialogInfo* window, int, int, void*) {
@@ -211,8 +233,18 @@ SZvCtlDialog* BuildPage3() {
   ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoSignaturePaneId, "", secondPlace);
   for (const auto& row : {std::pair<short, short>{kFromRowId, kFromLabelId}, {kToRowId, kToLabelId}}) {
     SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, row.first, "", nullptr);
-    ZvCtlForceElementSize(150, 0, Text(d, group, Msg("uiimp.5.shiftoutsideby"), zvCtlFlag_SameRow, row.second));
+    ZvCtlForceElementSize(150, 0, Text(d, group, Msg("uiimp.5.shiftfirstby"), zvCtlFlag_SameRow, row.second));
     ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, group, -1, row.first == kFromRowId ? "ShiftFrom" : "ShiftTo");
+    ZvCtlStock_CurrentPageUnitText(d, 0, group);
+  }
+  // The creep amounts have rows of their own, which show how far the pages
+  // move towards the spine (the creep assistant's sense).
+  for (const auto& row : {std::pair<short, const char*>{kCreepFromRowId, "ShiftFrom"}, {kCreepToRowId, "ShiftTo"}}) {
+    SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, row.first, "", nullptr);
+    const char* label = row.first == kCreepFromRowId ? "uiimp.5.shiftoutsideby" : "uiimp.5.shiftinsideby";
+    Text(d, group, Msg(label), zvCtlFlag_SameRow);
+    SZvCtlElem* amount = ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, group, -1, row.second);
+    ZvCtlSetExportKeyProc(row.second, CreepAmountExport, nullptr, amount);
     ZvCtlStock_CurrentPageUnitText(d, 0, group);
   }
   Buttons(d, "common.button.finish", true, Page3Finish);
@@ -394,7 +426,10 @@ bool TrimShiftPage3ValuesOk(SZvCab* values, ASAtom storedTrim) {
         ErrMessageUTF8(Msg("uiimp.5.creeptoofewpages"));
         return false;
       }
-      if (to > from) return ConfirmMessageUTF8(Msg("uiimp.5.confirm.creepbackwards"), 1) == 1;
+      // Towards the spine, as the fields show them: the stored amounts negated.
+      if (to > from)
+        return ConfirmMessageUTF8(FormatSystemMessage("uiimp.5.confirm.creepbackwards", {-to + 0.0, -from + 0.0}).c_str(),
+                                  1) == 1;
       [[fallthrough]];
     }
     default:

@@ -411,6 +411,12 @@ bool InsertFilePages(PDDoc target, ASInt32 after, SZvCab* params, bool showStatu
     ErrMessageUTF8(FormatSystemMessage(key, {name.data()}).c_str());
     return false;
   }
+  // Copying the pages into another document writes them without the file's
+  // protection: that needs the permission to copy its content.
+  if (file != target && !(PDDocGetPermissions(file) & pdPermCopy)) {
+    ErrMessageUTF8(FormatSystemMessage("insert.err.file.nocopy", {name.data()}).c_str());
+    return false;
+  }
   if (!VerifyBackgroundBeforeImposition(target, file)) return false;
   if (!wasOpen && DocHasStructure(file)) RemoveDocStructure(file, 0);
   const ASInt32 fileCount = PDDocGetNumPages(file);

@@ -23,15 +23,19 @@
 // given with --merge, a data merge of that many records of a 4-column CSV
 // file (two of its columns as fields) onto a one-page master into a new
 // document, next to `qpdf --empty --pages master.pdf 1,1,... --` writing as
-// many pages. It prints wall time, CPU time (user and system) and peak
+// many pages; for a copy count given with --repeat, step and repeat of a
+// one-page label that many times on one sheet, next to a qpdf rewrite of a
+// generated document of as many pages (the row shows the CPU time per copy,
+// which stays the same as the copies grow). It prints wall time, CPU time (user and system) and peak
 // resident memory of each, and time and memory as a ratio to the qpdf rewrite (for the main job,
 // which writes two documents, to two rewrites' time). CPU time is what to
 // compare on a loaded machine, where wall time waits for other processes.
 // Outputs of real documents are checked with `qpdf --check`.
 //
-// Usage: impose_bench [--folder DIR] [--jobs JOB,...] [--pdf FILE ...] [--merge RECORDS ...] [PAGECOUNT ...]
-//   (default: 1000 10000, the manual and a merge of 10000 records; all jobs,
-//   qpdf always)
+// Usage: impose_bench [--folder DIR] [--jobs JOB,...] [--pdf FILE ...] [--merge RECORDS ...] [--repeat COPIES ...]
+//                     [PAGECOUNT ...]
+//   (default: 1000 10000, the manual, a merge of 10000 records and step and
+//   repeat of 100, 1000, 10000 and 100000 copies; all jobs, qpdf always)
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
@@ -120,6 +124,62 @@ void WriteLogo(const std::string& path) {
   w.write();
 }
 
+ASPathName PathOf(const std::string& path) {
+  return ASFileSysCreatePathName(nullptr, ASAtomFromString("POSIXPath"), path.c_str(), nullptr);
+}
+
+// The label that step and repeat places: one page of 30 x 15 points, a
+// filled shape, a frame and a word.
+void WriteLabel(const std::string& path) {
+  QPDF q;
+  q.emptyPDF();
+  QPDFObjectHandle page = QPDFObjectHandle::parse(
+      "<< /Type /Page /MediaBox [0 0 30 15] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
+      "/BaseFont /Helvetica >> >> >> >>");
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(
+                                   &q, "q 0.9 0.3 0.1 rg 1 1 8 13 re f 0.5 w 0.5 0.5 29 14 re S Q\n"
+                                       "BT /F1 6 Tf 11 5 Td (Label) Tj ET\n"));
+  q.addPage(q.makeIndirectObject(page), false);
+  QPDFWriter w(q, path.c_str());
+  w.setStaticID(true);
+  w.write();
+}
+
+// Step and repeat of the label copies times on one sheet, in place: a grid of
+// the divisor of copies nearest its square root, the sheet just large enough.
+int RunRepeatJob(int copies, const std::string& in, const std::string& out) {
+  zvhost::HostStartInProcess();
+  InitGlobalAtomTable();
+  int down = 1;
+  for (int d = 1; static_cast<long long>(d) * d <= copies; ++d)
+    if (copies % d == 0) down = d;
+  const int across = copies / down;
+  try {
+    ASPathName inPath = PathOf(in);
+    PDDoc doc = PDDocOpen(inPath, nullptr, nullptr, true);
+    ASFileSysReleasePath(nullptr, inPath);
+    SNupSpacing spacing;
+    spacing.sheetWidth = across * 30 * 65536;
+    spacing.sheetHeight = down * 15 * 65536;
+    spacing.maxAcross = across;
+    spacing.maxDown = down;
+    spacing.stepAndRepeat = 1;
+    NupDoLayout(doc, false, &spacing, nullptr, true);
+    if (spacing.totalCells != copies) {
+      std::fprintf(stderr, "repeat: %d copies placed, not %d\n", static_cast<int>(spacing.totalCells), copies);
+      return 1;
+    }
+    ASPathName outPath = PathOf(out);
+    PDDocSave(doc, PDSaveFull | PDSaveCopy, outPath, nullptr, nullptr, nullptr);
+    ASFileSysReleasePath(nullptr, outPath);
+    PDDocClose(doc);
+  } catch (const HostException& e) {
+    std::fprintf(stderr, "repeat failed: host error %d\n", static_cast<int>(e.code()));
+    return 1;
+  }
+  return 0;
+}
+
 // A data file of `records` rows of four columns.
 bool WriteRecords(const std::string& path, int records) {
   FILE* f = std::fopen(path.c_str(), "w");
@@ -128,10 +188,6 @@ bool WriteRecords(const std::string& path, int records) {
   for (int i = 1; i <= records; ++i)
     std::fprintf(f, "Person %d,%d Long Street,Town %d,%05d\n", i, i % 300 + 1, i % 997, i % 100000);
   return std::fclose(f) == 0;
-}
-
-ASPathName PathOf(const std::string& path) {
-  return ASFileSysCreatePathName(nullptr, ASAtomFromString("POSIXPath"), path.c_str(), nullptr);
 }
 
 // One job in this process; 0 on success.
@@ -314,10 +370,56 @@ struct Input {
 // The large LaTeX-made manual that the bench takes when none is given.
 const char* const kDefaultManual = "/usr/share/doc/texlive-doc/latex/base/source2e.pdf";
 
+// The step-and-repeat rows: for each copy count, a qpdf rewrite of a
+// generated document of as many pages, then the label repeated that many
+// times on one sheet; the CPU time per copy and the ratio to the rewrite.
+// Answers the number of failed rows.
+int RunRepeatRows(const std::string& self, const std::string& folder, const std::vector<int>& repeats,
+                  const std::string& onlyJobs) {
+  if (repeats.empty() || (!onlyJobs.empty() && onlyJobs.find(",repeat,") == std::string::npos)) return 0;
+  const std::string label = folder + "/label.pdf";
+  if (Measure({self, "--write-label", label}).status != 0) {
+    std::fprintf(stderr, "could not write %s\n", label.c_str());
+    return 1;
+  }
+  std::printf("%-14s %-8s %9s %9s %9s %10s %8s %8s %s\n", "copies", "job", "seconds", "CPU s", "peak MB", "output MB",
+              "x CPU", "us/copy", "check");
+  int failures = 0;
+  for (int copies : repeats) {
+    const std::string tag = "repeat" + std::to_string(copies);
+    const std::string pages = folder + "/input-" + std::to_string(copies) + ".pdf";
+    if (!std::filesystem::exists(pages) && Measure({self, "--write-input", pages, std::to_string(copies)}).status != 0) {
+      std::fprintf(stderr, "could not write %s\n", pages.c_str());
+      return failures + 1;
+    }
+    const Figures qpdf = Measure({"qpdf", pages, folder + "/qpdf-" + tag + ".pdf"});
+    const std::string out = folder + "/" + tag + ".pdf";
+    std::filesystem::remove(out);
+    const Figures f = Measure({self, "--repeat-job", std::to_string(copies), label, out});
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(out, ec);
+    const bool checked = !ec && Measure({"qpdf", "--check", out}, {}, "/dev/null").status == 0;
+    std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8s %s\n", tag.c_str(), "qpdf", qpdf.seconds,
+                qpdf.cpuSeconds, qpdf.peakKb / 1024.0, 0.0, 1.0, "-", qpdf.status == 0 ? "-" : "-  FAILED");
+    std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.1f %s%s\n", tag.c_str(), "repeat", f.seconds,
+                f.cpuSeconds, f.peakKb / 1024.0, ec ? 0.0 : static_cast<double>(size) / 1048576.0,
+                qpdf.cpuSeconds > 0 ? f.cpuSeconds / qpdf.cpuSeconds : 0.0, f.cpuSeconds * 1e6 / copies,
+                checked ? "ok" : "FAILED", f.status == 0 ? "" : "  FAILED");
+    std::fflush(stdout);
+    if (f.status != 0 || qpdf.status != 0 || !checked) ++failures;
+  }
+  return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--job") == 0) return RunJob(argv[2], argv[3], argv[4]);
+  if (argc == 5 && std::strcmp(argv[1], "--repeat-job") == 0) return RunRepeatJob(std::atoi(argv[2]), argv[3], argv[4]);
+  if (argc == 3 && std::strcmp(argv[1], "--write-label") == 0) {
+    WriteLabel(argv[2]);
+    return 0;
+  }
   if (argc == 3 && std::strcmp(argv[1], "--write-logo") == 0) {
     WriteLogo(argv[2]);
     return 0;
@@ -330,6 +432,7 @@ int main(int argc, char** argv) {
   std::vector<int> counts;
   std::vector<std::string> pdfs;
   std::vector<int> merges;
+  std::vector<int> repeats;
   std::string onlyJobs;  // comma-separated, empty for all
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) folder = argv[++i];
@@ -337,15 +440,21 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--pdf") == 0 && i + 1 < argc) pdfs.push_back(argv[++i]);
     else if (std::strcmp(argv[i], "--merge") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
       merges.push_back(std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
+      repeats.push_back(std::atoi(argv[++i]));
     else if (std::atoi(argv[i]) > 0) counts.push_back(std::atoi(argv[i]));
     else {
-      std::fprintf(stderr, "usage: %s [--folder DIR] [--jobs JOB,...] [--pdf FILE ...] [--merge RECORDS ...] [PAGECOUNT ...]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--folder DIR] [--jobs JOB,...] [--pdf FILE ...] [--merge RECORDS ...] "
+                   "[--repeat COPIES ...] [PAGECOUNT ...]\n",
+                   argv[0]);
       return 2;
     }
   }
-  if (counts.empty() && pdfs.empty() && merges.empty()) {
+  if (counts.empty() && pdfs.empty() && merges.empty() && repeats.empty()) {
     counts = {1000, 10000};
     merges = {10000};
+    repeats = {100, 1000, 10000, 100000};
     if (std::filesystem::exists(kDefaultManual)) pdfs.push_back(kDefaultManual);
     else std::fprintf(stderr, "note: %s is not installed; generated inputs only\n", kDefaultManual);
   }
@@ -483,5 +592,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (f.status != 0 || qpdf.status != 0 || !checked) ++failures;
   }
+  failures += RunRepeatRows(self.string(), folder, repeats, onlyJobs);
   return failures == 0 ? 0 : 1;
 }

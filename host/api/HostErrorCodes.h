@@ -37,6 +37,7 @@ enum : ASInt32 {
   pdErrPageMissing = 11,         // the page tree names a page object that does not exist
   pdErrPageNestedTooDeep = 12,   // a page holds arrays or dictionaries nested too deeply to be read
   pdErrPageNumberTooLarge = 13,  // a page holds a number too large to be read
+  pdErrCopyNotPermitted = 14,    // the source's permissions refuse copying its content into another document
   pdErrInsertRefused = 21,       // the host refused a page insertion
   pdErrPageInUse = 36,           // a page to delete is held and cannot go
 };

@@ -693,12 +693,7 @@ class Runner : public QObject {
       if (w->isWindow() && w->isModal() && program_.QueuedAnswers() > 0) {
         PromptAnswer answer;
         program_.TakeAnswer(&answer);
-        ++pendingAnswers_;
-        QTimer::singleShot(0, w, [this, w, answer] {
-          --pendingAnswers_;
-          std::string error;
-          if (!ApplyAnswer(w, answer, &error)) Fail(answer.line, "answer: " + error);
-        });
+        HandAnswer(w, std::move(answer), 0);
       }
     }
     return false;
@@ -706,6 +701,55 @@ class Runner : public QObject {
 
  private:
   void Schedule() { QTimer::singleShot(0, this, [this] { RunNext(); }); }
+
+  // Applies a queued answer to the dialog from the event loop. afterLine is
+  // the line of the answer the dialog took before when it gets this one
+  // because it stayed open (0 for a dialog that has just shown).
+  void HandAnswer(QWidget* dialog, PromptAnswer answer, int afterLine) {
+    ++pendingAnswers_;
+    QPointer<QWidget> guard(dialog);
+    const std::string title = dialog->windowTitle().toStdString();
+    QTimer::singleShot(0, this, [this, guard, answer, afterLine, title] {
+      --pendingAnswers_;
+      if (done_) return;
+      std::string error;
+      if (guard == nullptr) {
+        Fail(answer.line, "answer: the dialog \"" + title + "\" closed before the answer \"" + answer.button +
+                              "\" reached it");
+        return;
+      }
+      if (!ApplyAnswer(guard, answer, &error)) {
+        if (afterLine > 0)
+          error = "the dialog \"" + title + "\" stayed open after the answer of line " + std::to_string(afterLine) +
+                  " and cannot take the answer \"" + answer.button + "\": " + error;
+        Fail(answer.line, "answer: " + error);
+        return;
+      }
+      if (guard != nullptr) AnswerAgainWhenWaiting(guard, answer.line);
+    });
+  }
+
+  // A dialog that is still open and in front a moment after its answer waits
+  // again: it came back from a sub-dialog the answer opened, an alert
+  // refused what the answer set, or the answer only picked a tab or set
+  // values. The next queued answer is its own, once the script has nothing
+  // else to run before it (the steps that run now may answer it directly).
+  // A dialog the answer closed is gone by then (its modal run has ended).
+  void AnswerAgainWhenWaiting(QPointer<QWidget> dialog, int line) {
+    QTimer::singleShot(20, this, [this, dialog, line] {
+      if (done_ || dialog == nullptr || !dialog->isVisible()) return;
+      if (QApplication::activeModalWidget() != dialog || QApplication::activePopupWidget() != nullptr) return;
+      if (pendingAnswers_ > 0 || program_.QueuedAnswers() == 0) return;
+      const bool scriptWaits = next_ >= steps_.size() || steps_[next_].verb == "wait";
+      if (!scriptWaits) {
+        AnswerAgainWhenWaiting(dialog, line);
+        return;
+      }
+      PromptAnswer next;
+      program_.TakeAnswer(&next);
+      HandAnswer(dialog, std::move(next), line);
+    });
+  }
 
   // The modal dialog that waits for an answer no step will give: it is in
   // front, no answer is queued for it or on its way, and the script has no
@@ -729,9 +773,12 @@ class Runner : public QObject {
     }
     if (++unansweredTries_ < 50) return false;
     const ScriptStep* opener = running_.empty() ? nullptr : running_.back();
-    const std::string what = qobject_cast<QMenu*>(modal) ? "a popup menu was left without a choice (no choose step for it)"
-                                                          : "the dialog \"" + modal->windowTitle().toStdString() +
-                                                                "\" was left unanswered (no answer step for it)";
+    std::string what = qobject_cast<QMenu*>(modal) ? "a popup menu was left without a choice (no choose step for it)"
+                                                    : "the dialog \"" + modal->windowTitle().toStdString() +
+                                                          "\" was left unanswered (no answer step for it)";
+    // An error alert shown meanwhile is why the dialog stayed open.
+    if (!alertsAtStart_.empty() && program_.ErrorAlerts() > alertsAtStart_.back())
+      what += " after the alert \"" + program_.LastErrorAlert() + "\"";
     Fail(opener ? opener->line : current_, (opener ? opener->verb + ": " : std::string()) + what);
     return true;
   }
@@ -748,7 +795,14 @@ class Runner : public QObject {
       // waits for a dialog that no step answers.
       if (FailIfUnanswered()) return;
       if (++waitTries_ > 6000) {
-        Fail(steps_[next_].line, "wait: the steps before it did not finish");
+        std::string what = "wait: the steps before it did not finish";
+        if (QWidget* modal = QApplication::activeModalWidget())
+          what += " (the dialog \"" + modal->windowTitle().toStdString() + "\" is open";
+        else
+          what += " (no dialog is open";
+        if (program_.QueuedAnswers() > 0)
+          what += ", " + std::to_string(program_.QueuedAnswers()) + " answers are queued";
+        Fail(steps_[next_].line, what + ")");
         return;
       }
       QTimer::singleShot(10, this, [this] { RunNext(); });
@@ -764,6 +818,7 @@ class Runner : public QObject {
     const int alertsBefore = program_.ErrorAlerts();
     ++executing_;
     running_.push_back(&step);
+    alertsAtStart_.push_back(alertsBefore);
     std::string error;
     bool ok = false;
     try {
@@ -780,6 +835,7 @@ class Runner : public QObject {
       error = e.what();
     }
     running_.pop_back();
+    alertsAtStart_.pop_back();
     --executing_;
     // A choice the host's popup could not find fails the script at its line.
     if (PopupChoice fault; program_.TakeChoiceFault(&fault) && !done_) {
@@ -1017,6 +1073,7 @@ class Runner : public QObject {
   int unansweredTries_ = 0;
   int pendingAnswers_ = 0;
   std::vector<const ScriptStep*> running_;  // the steps executing now, innermost last
+  std::vector<int> alertsAtStart_;          // the error alerts shown before each of them began
   bool failed_ = false;
   bool done_ = false;
   bool ownLoops_ = false;

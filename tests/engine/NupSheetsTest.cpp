@@ -323,6 +323,59 @@ TEST(NupCells, CropMarkArmsPointingAtNeighboursAreLeftOut) {
 
 // ---- Cancel and failure
 
+// Step and repeat fills one sheet with many copies: the progress counts the
+// copies as the sheet fills, and a cancel between two copies stops the run
+// there and leaves the document as it was.
+TEST_F(NupSheetsTest, StepAndRepeatCountsCopiesAndStopsBetweenThem) {
+  struct Seen {
+    ASInt32 duration = 0;
+    std::vector<ASInt32> values;
+    int cancelCalls = 0, cancelAt = 0;
+  };
+  static Seen* seen = nullptr;
+  ASProgressMonitorRec monitor{};
+  monitor.size = sizeof monitor;
+  monitor.setDuration = [](ASInt32 d, void*) { seen->duration = d; };
+  monitor.setCurrValue = [](ASInt32 v, void*) { seen->values.push_back(v); };
+  const ASCancelProc cancel = [](void*) -> ASBool { return ++seen->cancelCalls == seen->cancelAt; };
+  for (const int cancelAt : {0, 5}) {
+    Open(1);  // one page of 200 x 300 points: a 4 x 4 grid on 800 x 1200
+    Seen here;
+    here.cancelAt = cancelAt;
+    seen = &here;
+    SNupSpacing s = Spacing(800, 1200);
+    s.stepAndRepeat = 1;
+    s.pageCount = 1;
+    const ASFixedPoint sizes[1] = {{Fx(200), Fx(300)}};
+    NupSpacingCalculate(&s, nullptr, sizes, true, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(s.totalCells, 16);
+    std::vector<ASFixedPoint> sheetSizes(static_cast<std::size_t>(s.sheetCount)), positions(1);
+    std::vector<ASInt32> sheetNumbers(1);
+    std::vector<SInt16Dim> grids(1);
+    NupSpacingCalculate(&s, nullptr, sizes, true, sheetSizes.data(), positions.data(), nullptr, sheetNumbers.data(),
+                        grids.data());
+    const std::vector<std::string> before = AllPageContents(doc_.get());
+    const bool done = NupSpacingPerform(doc_.get(), &s, nullptr, sizes, sheetSizes.data(), positions.data(), nullptr,
+                                        sheetNumbers.data(), grids.data(), &monitor, nullptr, cancel, nullptr, false);
+    if (cancelAt == 0) {
+      EXPECT_TRUE(done);
+      EXPECT_EQ(here.duration, 16) << "the duration counts copies";
+      ASSERT_FALSE(here.values.empty());
+      EXPECT_EQ(here.values.back(), 16);
+      EXPECT_GE(here.values.size(), 16u) << "the value moves with every copy of the sheet";
+      EXPECT_EQ(here.cancelCalls, 16) << "asked before the page and between its copies";
+      EXPECT_EQ(PDDocGetNumPages(doc_.get()), 2);
+    } else {
+      EXPECT_FALSE(done);
+      EXPECT_EQ(here.cancelCalls, 5);
+      ASSERT_EQ(PDDocGetNumPages(doc_.get()), 1) << "no sheet remains";
+      EXPECT_EQ(AllPageContents(doc_.get()), before);
+    }
+    seen = nullptr;
+    doc_.reset();
+  }
+}
+
 TEST_F(NupSheetsTest, CancelledOrFailedRunsLeaveTheDocumentAsItWas) {
   const CancelCase cases[] = {
       {"cancel in place, first page", false, false, 1},

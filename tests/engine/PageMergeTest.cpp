@@ -222,6 +222,41 @@ TEST_F(PageMergeTest, PlacementIdsContinueAndCabinetGetsThem) {
   EXPECT_EQ(DictCountElements(imposed), 5);
 }
 
+// A page that already holds entries goes on from the largest "S" number
+// (other keys are not IDs), and placing a page costs the same however many
+// the sheet holds: 4,000 placements on one sheet take about eight times as
+// long as 500 (reading the whole dictionary for each would take sixty).
+TEST_F(PageMergeTest, PlacementIdsGoOnFromTheLargestAndCostTheSameAsTheSheetFills) {
+  Open({{"<< /MediaBox [0 0 20 10] /VELM_imposed_1 << /S2 << >> /S9 << >> /Sx << >> /S12a << >> /T40 << >> >> >>",
+         {kSquare}}});
+  PageMergeInfoPtr info(NewPageMergeInfo());
+  const ASFixedMatrix one{fixedOne, 0, 0, fixedOne, 0, 0};
+  {
+    PagePtr page(PDDocAcquirePage(doc_.get(), 0));
+    PrepareForMergeToExistingPage(info.get(), doc_.get(), page.get(), false);
+    ZvCabPtr first(ZvCabNewInner()), second(ZvCabNewInner());
+    MergePage(info.get(), 0, one, first.get());
+    MergePage(info.get(), 0, one, second.get());
+    FinishMergeToExistingPage(info.get());
+    EXPECT_EQ(ZvCabGetAtom(first.get(), "PageID", ASAtomNull), ASAtomFromString("S10"));
+    EXPECT_EQ(ZvCabGetAtom(second.get(), "PageID", ASAtomNull), ASAtomFromString("S11"));
+  }
+  auto placing = [&](int copies) {
+    const auto start = std::chrono::steady_clock::now();
+    PrepareForMergeToNewPage(info.get(), doc_.get());
+    for (int i = 0; i < copies; ++i) MergePage(info.get(), 0, {fixedOne, 0, 0, fixedOne, Fx(i % 100 * 20), 0}, nullptr);
+    FinishMergeToNewPage(info.get(), PDDocGetNumPages(doc_.get()) - 1, {0, Fx(10), Fx(2000), 0});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const CosObj imposed = CosDictGet(LastPageDict(), ASAtomFromString("VELM_imposed_1"));
+    EXPECT_EQ(DictCountElements(imposed), copies);
+    EXPECT_TRUE(CosDictKnown(imposed, ASAtomFromString(("S" + std::to_string(copies)).c_str())));
+    return seconds;
+  };
+  placing(100);  // warm up
+  const double few = placing(500), many = placing(4000);
+  EXPECT_LT(many, 20 * few) << few << " s for 500 placements, " << many << " s for 4,000";
+}
+
 TEST_F(PageMergeTest, ExistingPagesAreBalancedBeforeNewContent) {
   struct Case {
     const char* content;

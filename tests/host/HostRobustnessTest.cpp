@@ -175,6 +175,42 @@ TEST(HostRobustness, EncryptedDocumentPermissionsAndSave) {
   }
 }
 
+// Copying pages into another document needs the permission to copy the
+// content, whatever assembly allows: a file that allows assembly but not
+// copying keeps its pages; one that allows printing and copying (and nothing
+// else) gives them.
+TEST(HostRobustness, CopyingPagesOutNeedsTheCopyPermission) {
+  const std::string dir = ScratchDir("copy-permission");
+  MakePdf(dir + "/plain.pdf", 2);
+  struct Case {
+    const char* name;
+    const char* options;
+    bool copied;
+  } cases[] = {
+      {"assembly, no copying", "--extract=n --assemble=y --modify=none", false},
+      {"printing and copying", "--extract=y --assemble=n --modify=none --print=full", true},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir + "/" + std::string(c.copied ? "copy" : "nocopy") + ".pdf";
+    ASSERT_EQ(RunCommand(std::string("qpdf --encrypt '' owner 256 ") + c.options + " -- '" + dir + "/plain.pdf' '" +
+                         path + "'"),
+              0)
+        << c.name;
+    DocPtr doc(OpenDoc(path));
+    DocPtr other(PDDocCreate());
+    try {
+      PDDocInsertPages(other.get(), -1, doc.get(), 0, 2, 0, nullptr, nullptr, nullptr, nullptr);
+      EXPECT_TRUE(c.copied) << c.name << ": copied";
+    } catch (const HostException& e) {
+      EXPECT_FALSE(c.copied) << c.name;
+      EXPECT_EQ(e.code(), ErrBuildCode(ErrAlways, ErrSysPDDoc, pdErrCopyNotPermitted)) << c.name;
+      char text[256];
+      EXPECT_NE(std::string(ASGetErrorString(e.code(), text, sizeof text)).find("copying"), std::string::npos);
+    }
+    EXPECT_EQ(PDDocGetNumPages(other.get()), c.copied ? 2 : 0) << c.name;
+  }
+}
+
 TEST(HostRobustness, FailedSaveLeavesTheTargetAlone) {
   const std::string dir = ScratchDir("failed-save");
   MakePdf(dir + "/doc.pdf", 1);

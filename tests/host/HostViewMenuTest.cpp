@@ -144,7 +144,7 @@ TEST(HostMenus, EnableAndMarkAreRecomputedWhenTheMenuOpensAndBeforeRunning) {
   // A disabled item is refused, by name as the script runs it.
   std::string reason;
   EXPECT_FALSE(zvhost::HostRunMenuItem(zvhost::HostFindMenuItem("Test:Toggle"), &reason));
-  EXPECT_EQ(reason, "the item is disabled");
+  EXPECT_EQ(reason, "the item is disabled (no document is open)") << "with the likely reason";
   AVMenuItemExecute(item);
   EXPECT_EQ(counter.executed, 0);
   const std::string dump = zvhost::HostDumpMenusAndToolBars();

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -527,6 +528,85 @@ TEST_F(ImposeEndToEnd, AProtectedDocumentIsRefusedWithItsPermissions) {
   ScriptRun run = RunImposition(folder, "menu VELM:FolidorPlus5:Undo\n");
   EXPECT_NE(run.output.find("the item is disabled"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("protected"), std::string::npos) << run.output;
+}
+
+// "Never scale the pages" takes pages whose size is the sheet's half but for
+// a rounding: A5 pages as one maker writes them (419.528 x 595.2756) on "A4,
+// wide", and another maker's A4 (595.304 wide) on A3 turned wide. Both are
+// placed at 100 %.
+TEST_F(ImposeEndToEnd, NeverScaleTakesPagesThatFitButForARounding) {
+  struct Case {
+    const char* name;
+    double width, height;
+    std::string sheet;  // the answer of the sheet page
+    double sheetWidth;
+  } cases[] = {
+      {"A5 on A4 wide", 419.528, 595.2756, "Sizing=A4Wide", 841.89},
+      {"A4 on A3 wide", 595.304, 841.89, "Sizing=Custom Page=A3 PageOrientation=Wide", 1190.55},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = TestFolder(std::string("never-scale-") + (c.width < 500 ? "a5" : "a4"));
+    MakeNumberedTextPdf(folder + "/in.pdf", 4, c.width, c.height);
+    ScriptRun run = RunImposition(folder, "answer Next Advanced=1 NoScale=1\nanswer Next " + c.sheet +
+                                              "\nanswer Next Paginate=Single\nanswer Next\nanswer Finish\n"
+                                              "menu VELM:FolidorPlus5:Booklet\n");
+    ASSERT_EQ(run.status, 0) << c.name << "\n" << run.output;
+    ASSERT_TRUE(QpdfCheck(run.result)) << c.name;
+    std::string info;
+    RunCommand("pdfinfo '" + run.result + "'", &info);
+    EXPECT_NE(info.find("Page size:      " + std::to_string(static_cast<int>(c.sheetWidth))), std::string::npos)
+        << c.name << "\n" << info;
+    const std::string qdf = folder + "/qdf.pdf";
+    ASSERT_EQ(RunCommand("qpdf --qdf --object-streams=disable '" + run.result + "' '" + qdf + "'"), 0);
+    std::ifstream file(qdf, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\n1.00000 0.00000 0.00000 1.00000 "), std::string::npos) << c.name << ": placed at 100 %";
+    EXPECT_EQ(text.find(" 0.9999"), std::string::npos) << c.name << ": never a hair below";
+  }
+}
+
+// Margins that leave no room on the sheet: the wizard's last page says so
+// and keeps Finish disabled, and nothing is made.
+TEST_F(ImposeEndToEnd, NupMarginsLargerThanTheSheetAreRefused) {
+  const std::string folder = TestFolder("nup-margins");
+  MakeNumberedPdf(folder + "/in.pdf", 4, 612, 792);
+  ScriptRun run = RunImposition(folder, "answer Next UseScale=0\nanswer Next UseMgn=1 Margin=400\n"
+                                        "answer Finish Page=\"US Letter\"\nmenu VELM:FolidorPlus5:nUpPages\n");
+  EXPECT_NE(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("the button \"Finish\" is disabled"), std::string::npos) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(run.result));
+}
+
+// Answers queued before the menu step reach a wizard page that opened a
+// sub-dialog and came back: the Alignment dialog takes its answer, page 3
+// the next, and the run finishes (it stalled for a minute and failed before).
+// An answer that the page that stayed open cannot take fails at once, naming
+// the page and the answer.
+TEST_F(ImposeEndToEnd, QueuedAnswersReachThePageThatStayedOpen) {
+  const std::string folder = TestFolder("queued-subdialog");
+  MakeNumberedPdf(folder + "/in.pdf", 4, 306, 396);
+  const auto start = std::chrono::steady_clock::now();
+  ScriptRun run = RunImposition(folder, "answer Next UseScale=0\nanswer Next\nanswer Alignment\n"
+                                        "answer OK SheetAlign=C\nanswer Finish Page=\"US Letter\"\n"
+                                        "menu VELM:FolidorPlus5:nUpPages\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  ZvCabPtr last = RememberedParams(run, "Nup");
+  ASSERT_TRUE(last);
+  EXPECT_STREQ(ZvCabGetStringR(last.get(), "SheetAlign"), "C");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 40);
+
+  const std::string failing = TestFolder("queued-subdialog-fails");
+  MakeNumberedPdf(failing + "/in.pdf", 4, 306, 396);
+  const auto begun = std::chrono::steady_clock::now();
+  run = RunImposition(failing, "answer Next UseScale=0\nanswer Next\nanswer Alignment\nanswer OK\n"
+                               "answer Finish NoSuchField=1\nmenu VELM:FolidorPlus5:nUpPages\n");
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("script.txt:6: answer: the dialog \"N-up pages (3 of 3): sheet and layout\" stayed open "
+                            "after the answer of line 4 and cannot take the answer \"Finish\""),
+            std::string::npos)
+      << run.output;
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(), 30) << "at once";
 }
 
 // Marks peeled off a step-and-repeat sheet with crop marks through the

@@ -332,6 +332,26 @@ TEST_F(InsertPagesEndToEnd, WithoutADocumentANewDocumentOfACustomSize) {
   ExpectPicture(folder + "/insert-nodoc.png");
 }
 
+// A file whose security allows assembly but not copying its content gives
+// no pages to another document: the refusal names the file and the
+// permission, and the document keeps its pages.
+TEST_F(InsertPagesEndToEnd, AFileThatForbidsCopyingIsNotInserted) {
+  const std::string folder = TestFolder("insert-nocopy");
+  MakeNumberedPdf(folder + "/in.pdf", 4, 200, 300);
+  MakeNumberedPdf(folder + "/plain.pdf", 2, 200, 300);
+  ASSERT_EQ(RunCommand("qpdf --encrypt '' owner 256 --extract=n --assemble=y -- '" + folder + "/plain.pdf' '" +
+                       folder + "/nocopy.pdf'"),
+            0);
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:InsertBlankPages\n"
+                                "answer - Action=File\n"
+                                "answer Open file=nocopy.pdf\n"
+                                "answer - Path=Browse...\n"
+                                "answer OK Where=AtEnd\n");
+  EXPECT_NE(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("nocopy.pdf\" does not allow copying its content"), std::string::npos) << run.output;
+}
+
 TEST_F(InsertPagesEndToEnd, AConditionChosenInTheDialogDecides) {
   // "If the page count is odd" on 4 pages: nothing goes in, and the
   // condition is stored as the pull-downs' atoms.

@@ -94,4 +94,46 @@ TEST_F(NupRun, ExactFitRefusesAnotherGrid) {
   }
 }
 
+// Margins that meet or cross on the sheet, and a gutter as wide as the room
+// between the margins, are refused with the reason before anything is made
+// (400-point margins on US Letter made 800 x 800 sheets of specks before);
+// in both orientations, step and repeat as n-up.
+TEST_F(NupRun, MarginsOrGuttersThatLeaveNoRoomAreRefused) {
+  struct Case {
+    const char* name;
+    double margin;
+    const char* gutters;
+    const char* message;  // null: accepted
+  } cases[] = {
+      {"400-point margins", 400, "0 ", "uiimp.3.nomarginroom"},
+      {"margins that meet across", 306, "0 ", "uiimp.3.nomarginroom"},
+      {"a gutter as wide as the room", 10, "10 700 ", "uiimp.3.nogutterroom"},
+      {"margins and gutters with room", 10, "5 ", nullptr},
+  };
+  for (const Case& c : cases) {
+    for (const bool stepAndRepeat : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (stepAndRepeat ? ", step and repeat" : ", n-up"));
+      ZvCabPtr params(NupDefaultParams());
+      ZvCabPutCab(params.get(), "Page", NewPageSizeCabBlankPoints(nullptr, true, 612, 792));
+      ZvCabPutBool(params.get(), "NewDoc", false);
+      ZvCabPutBool(params.get(), "UseMgn", true);
+      for (const char* key : {"LMgn", "RMgn", "TMgn", "BMgn"}) ZvCabPutDouble(params.get(), key, c.margin);
+      ZvCabPutStringCopy(params.get(), "HSpace", c.gutters);
+      ZvCabPutStringCopy(params.get(), "VSpace", "0 ");
+      Messages messages;
+      ZvCabPtr result(ZvCabNewInner());
+      const bool ran = DoNupFromCab(nullptr, doc_.get(), params.get(), result.get(), stepAndRepeat);
+      if (c.message != nullptr) {
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(messages.Texts(), std::vector<std::string>{GetSystemMessage(c.message)});
+        EXPECT_EQ(PDDocGetNumPages(doc_.get()), 3) << "nothing made";
+      } else {
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(messages.Texts().empty());
+      }
+      doc_ = OpenPdf(path_);
+    }
+  }
+}
+
 }  // namespace

@@ -167,6 +167,30 @@ TEST_F(PagePreparationEndToEnd, TheWizardsCreepAssistantForTheWholeDocument) {
   EXPECT_NEAR(boxes[4][0], 0.5, 0.01);
 }
 
+// The wizard's creep amounts read as the move towards the spine, as the
+// creep assistant's do: 3 points for the inside pages move the middle pair
+// of an 8-page signature 3 points towards the spine (the verso's content
+// right, the recto's left), without a question.
+TEST_F(PagePreparationEndToEnd, WizardCreepMovesTheInsidePagesTowardsTheSpine) {
+  const std::string folder = TestFolder("wizard-creep-spine");
+  MakeNumberedPdf(folder + "/in.pdf", 8, 300, 400);
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:TrimAndShift\n"
+                                "answer Next NewDoc=0\n"
+                                "answer Next\n"
+                                "answer - Shift=Creep\n"
+                                "layout\n"
+                                "answer Finish CreepEvery=8 ShiftFrom=0 ShiftTo=3\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("Continue?"), std::string::npos) << "no question: " << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  const auto boxes = CropBoxes(run.result);
+  ASSERT_EQ(boxes.size(), 8u);
+  EXPECT_NEAR(boxes[3][0], -3, 0.01) << "page 4's content moves right, to the spine";
+  EXPECT_NEAR(boxes[4][0], 3, 0.01) << "page 5's content moves left, to the spine";
+  EXPECT_NEAR(boxes[0][0], 0, 0.01);
+}
+
 TEST_F(PagePreparationEndToEnd, FixPageSizesToLetterBothForms) {
   const std::string folder = TestFolder("fix-letter");
   MakeNumberedPdf(folder + "/in.pdf", 2, 500, 700);
