@@ -59,6 +59,8 @@ const char* BuiltInText(ASErrorCode code) {
         case pdErrPageNestedTooDeep:
           return "A page of the PDF document holds arrays or dictionaries nested too deeply to be read";
         case pdErrPageNumberTooLarge: return "A page of the PDF document holds a number too large to be read";
+        case pdErrUnknownSecurity:
+          return "The PDF document is encrypted with a security handler that is not supported";
         case pdErrInsertRefused: return "The pages could not be inserted";
         case pdErrPageInUse: return "A page to delete is in use";
         default: return nullptr;
@@ -89,6 +91,8 @@ const char* BuiltInText(ASErrorCode code) {
         case fileErrFolderMissing: return "The folder that should hold the file does not exist";
         case fileErrReadOnly: return "The file is read-only; it was not replaced";
         case fileErrNotRegular: return "The path names a device, pipe, socket or folder, not a regular file";
+        case fileErrLinkLoop: return "The path's symbolic links lead round in a loop";
+        case fileErrNameTooLong: return "A name in the path is too long (the limit is 255 bytes)";
         default: return nullptr;
       }
     default:
