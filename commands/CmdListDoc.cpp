@@ -7,6 +7,7 @@
 
 #include "commands/CommandSeams.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/files/ZvFiles.h"
 #include "core/mfutil/MfDocPaths.h"
 #include "core/xml/ZvCabXML.h"
 #include "pdf/docinfo/FileAttachments.h"
@@ -124,9 +125,13 @@ void PDDocSetAsideCommandList(PDDoc doc) {
 
 bool Utf8FileNameGetCommandListAsXML(const char* path, std::string* text, bool* isPDF) {
   text->clear();
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
+  // Only a regular file is read: a FIFO or a device is refused at once, never
+  // waited on or read without end.
+  ZvFileNamePtr name(NewZvFileNameFromUtf8(path));
+  ZvOpenFilePtr file(OpenZvFileToRead(name.get(), nullptr, 0));
   if (!file) return false;
-  const int first = std::fgetc(file.get());
+  char first = 0;
+  if (ZvFileReadBytes(file.get(), &first, 1) != 1) return true;  // an empty file holds an empty list
   if (first == '%') {
     file.reset();
     if (isPDF) {
@@ -136,11 +141,10 @@ bool Utf8FileNameGetCommandListAsXML(const char* path, std::string* text, bool* 
     std::unique_ptr<_t_PDDoc, DocCloser> doc(OpenExistingPDDocFromUtf8Path(path, false));
     return doc && PDDocGetCommandListAsXML(doc.get(), text, nullptr);
   }
-  if (first == EOF) return true;
-  text->push_back(static_cast<char>(first));
+  text->push_back(first);
   char block[4000];
   std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
+  while ((got = ZvFileReadBytes(file.get(), block, sizeof block)) > 0) {
     if (text->size() + got > kCommandListMaxBytes) {
       text->clear();
       return false;

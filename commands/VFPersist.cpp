@@ -29,8 +29,8 @@ void DropClassicAfterUpgrade(SZvCabPersist* store) {
   if (oldName == nullptr || !ZvCabPersistExists(store, "Last:General")) return;
   SZvCab* write = ZvCabPersistStartCabWrite(store, "Last:General");
   ZvCabRemove(write, "Classic");
+  // The store commits automatically; a failure is shown there.
   ZvCabPersistEndStoreCabWrite(store, "Last:General", write);
-  ZvCabPersistCommit(store, false);
 }
 
 }  // namespace

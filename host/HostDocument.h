@@ -24,6 +24,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "HostImpl.h"
+#include "host/files/SafeFiles.h"
 
 namespace zvhost {
 
@@ -249,15 +250,15 @@ std::shared_ptr<InputSource> NewFileInputSource(const std::string& path);
 std::string ReadWholeFile(ASFileSys fs, ASPathName path);
 // Writes bytes to a file through a file system's procedures, replacing it; raises on failure.
 void WriteWholeFile(ASFileSys fs, ASPathName path, const std::string& bytes);
-// Saves bytes as the file at a POSIX path so that the path always holds the
-// old or the new complete file, also after a crash or power loss: the bytes
-// go to a temporary "zvhost-XXXXXX" file beside the target (locked while the
-// save runs), which is flushed to disk, renamed over the target, and the
-// folder flushed. A symbolic link is written through to the file it names;
-// stale temporary files of earlier, killed saves in that folder are removed.
-// Raises the ASFile error that says why a save failed: fileErrReadOnly,
-// fileErrPermission, fileErrFolderMissing, fileErrDiskFull or fileErrWrite;
-// the target is then unchanged and no temporary file is left.
+// Saves bytes as the file at a POSIX path through the safe writer of
+// host/files/SafeFiles.h: the path always holds the old or the new complete
+// file, also after a crash or power loss; a symbolic link is written through
+// to the file it names; stale temporary files of earlier, killed writes in
+// that folder are removed (only the writer's own, unlocked ones). Raises the
+// ASFile error that says why a save failed: fileErrReadOnly,
+// fileErrPermission, fileErrFolderMissing, fileErrDiskFull, fileErrLinkLoop,
+// fileErrNameTooLong or fileErrWrite; the target is then unchanged and no
+// temporary file is left.
 void SaveFileSafely(const std::string& path, const std::string& bytes);
 // The same, with the content written by write into the open temporary file
 // (a descriptor it must not close); write answers 0, or the errno of a failed
@@ -266,13 +267,12 @@ void SaveFileSafely(const std::string& path, const std::function<int(int fd)>& w
 // Writes size bytes to a save's temporary file, all of them; answers 0, or
 // the errno of the failed write (ENOSPC for a write that makes no progress).
 int WriteToSaveFile(int fd, const char* data, std::size_t size);
-// The system calls a save makes on its temporary file. Tests replace them to
-// make a save fail at a chosen offset, at the sync or at the close.
-struct SaveFileCalls {
-  ssize_t (*write)(int fd, const void* data, std::size_t size) = ::write;
-  int (*fsync)(int fd) = ::fsync;
-  int (*close)(int fd) = ::close;
-};
+// The ASFile error of a result of the safe file layer (kSafeFile... or errno).
+ASErrorCode SafeFileError(int error);
+// The system calls a save makes on its temporary file (shared with every
+// other writer of the system). Tests replace them to make a save fail at a
+// chosen offset, at the sync or at the close.
+using SaveFileCalls = ::SafeFileCalls;
 SaveFileCalls& SaveFileCallsForTesting();
 
 // The most bytes one stream's data decodes to through any filter or chain

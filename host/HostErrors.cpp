@@ -62,6 +62,8 @@ const char* BuiltInText(ASErrorCode code) {
         case pdErrCopyNotPermitted:
           return "The PDF document's security settings do not allow copying its content, which taking its pages "
                  "into another document needs";
+        case pdErrUnknownSecurity:
+          return "The PDF document is encrypted with a security handler that is not supported";
         case pdErrInsertRefused: return "The pages could not be inserted";
         case pdErrPageInUse: return "A page to delete is in use";
         default: return nullptr;
@@ -92,6 +94,8 @@ const char* BuiltInText(ASErrorCode code) {
         case fileErrFolderMissing: return "The folder that should hold the file does not exist";
         case fileErrReadOnly: return "The file is read-only; it was not replaced";
         case fileErrNotRegular: return "The path names a device, pipe, socket or folder, not a regular file";
+        case fileErrLinkLoop: return "The path's symbolic links lead round in a loop";
+        case fileErrNameTooLong: return "A name in the path is too long (the limit is 255 bytes)";
         default: return nullptr;
       }
     default:

@@ -54,13 +54,20 @@ ASErrorCode ErrnoError() {
     case EACCES:
     case EPERM:
     case EROFS: return FileError(fileErrPermission);
+    case ELOOP: return FileError(fileErrLinkLoop);
+    case ENAMETOOLONG: return FileError(fileErrNameTooLong);
     default: return FileError(fileErrGeneral);
   }
 }
 
-// The error of a failed step of a save, by errno.
-ASErrorCode SaveError(int error) {
+}  // namespace
+
+// The ASFile error of a result of the safe file layer (or an errno).
+ASErrorCode SafeFileError(int error) {
   switch (error) {
+    case kSafeFileNotRegular: return FileError(fileErrNotRegular);
+    case kSafeFileReadOnly: return FileError(fileErrReadOnly);
+    case kSafeFileFolderMissing: return FileError(fileErrFolderMissing);
     case ENOSPC:
     case EDQUOT:
     case EFBIG: return FileError(fileErrDiskFull);
@@ -69,12 +76,15 @@ ASErrorCode SaveError(int error) {
     case EPERM: return FileError(fileErrPermission);
     case ENOENT:
     case ENOTDIR: return FileError(fileErrFolderMissing);
+    case ELOOP: return FileError(fileErrLinkLoop);
+    case ENAMETOOLONG: return FileError(fileErrNameTooLong);
     default: return FileError(fileErrWrite);
   }
 }
 
+namespace {
+
 constexpr char kTempPrefix[] = "zvhost-";
-constexpr std::size_t kTempRandomChars = 6;
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -306,23 +316,12 @@ std::string AbsolutePosixPath(const std::string& path) {
 }
 
 int OpenRegularFile(const std::string& path, int flags, ASErrorCode* error) {
-  // Without O_NONBLOCK, opening a FIFO waits for a writer for ever; a device
-  // (a link to /dev/zero) would be read without end. Both are refused
-  // before a byte is read.
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  int reason = 0;
+  const int fd = SafeFileOpenRegular(path, flags, &reason);
   if (fd < 0) {
-    *error = errno == ENXIO ? FileError(fileErrNotRegular) : ErrnoError();
-    return -1;
+    errno = reason;
+    *error = reason < 0 ? SafeFileError(reason) : ErrnoError();
   }
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = S_ISREG(st.st_mode) || st.st_mode == 0 ? ErrnoError() : FileError(fileErrNotRegular);
-    ::close(fd);
-    return -1;
-  }
-  // Regular files never block; the flag goes so that nothing else sees it.
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   return fd;
 }
 
@@ -350,137 +349,29 @@ std::string ReadWholeFile(ASFileSys fs, ASPathName path) {
   return bytes;
 }
 
-namespace {
+SaveFileCalls& SaveFileCallsForTesting() { return SafeFileCallsForTesting(); }
 
-// The file a path names, symbolic links followed (also a dangling one, whose
-// target is then created); ELOOP in errno and empty for a loop.
-std::string FollowLinks(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::vector<char> target(static_cast<std::size_t>(st.st_size) + 2);
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
-    if (n < 0) return path;
-    const std::string link(target.data(), static_cast<std::size_t>(n));
-    path = !link.empty() && link[0] == '/' ? link : FolderOf(path) + "/" + link;
-  }
-  errno = ELOOP;
-  return std::string();
-}
-
-// Removes the temporary files that saves killed part way left in the folder:
-// "zvhost-" and six characters, a regular file of this user, that no running
-// save holds locked.
-void RemoveStaleTemporaries(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  const int dirFd = ::dirfd(dir);
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.size() != sizeof kTempPrefix - 1 + kTempRandomChars || name.compare(0, sizeof kTempPrefix - 1, kTempPrefix) != 0)
-      continue;
-    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) continue;
-    struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      ::unlinkat(dirFd, name.c_str(), 0);
-    ::close(fd);
-  }
-  ::closedir(dir);
-}
-
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-}  // namespace
-
-SaveFileCalls& SaveFileCallsForTesting() {
-  static SaveFileCalls calls;
-  return calls;
-}
-
-int WriteToSaveFile(int fd, const char* data, std::size_t size) {
-  const SaveFileCalls& calls = SaveFileCallsForTesting();
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t put = calls.write(fd, data + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errno != 0 ? errno : EIO;
-    if (put == 0) return ENOSPC;  // a write that makes no progress: no room left
-    done += static_cast<std::size_t>(put);
-  }
-  return 0;
-}
+int WriteToSaveFile(int fd, const char* data, std::size_t size) { return SafeFileWriteAll(fd, data, size); }
 
 void SaveFileSafely(const std::string& path, const std::string& bytes) {
   SaveFileSafely(path, [&bytes](int fd) { return WriteToSaveFile(fd, bytes.data(), bytes.size()); });
 }
 
 void SaveFileSafely(const std::string& path, const std::function<int(int fd)>& write) {
-  const std::string target = FollowLinks(path);
-  if (target.empty()) ASRaise(SaveError(errno));
-  const std::string folder = FolderOf(target);
-  struct stat folderInfo{};
-  if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))
-    ASRaise(FileError(fileErrFolderMissing));
-  struct stat existing{};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists) {
-    // A device, pipe or socket is never replaced by a file (as root, saving
-    // over /dev/full would turn the device node into a PDF).
-    if (!S_ISREG(existing.st_mode)) ASRaise(FileError(fileErrNotRegular));
-    // Refused as editors do, also for root, whom the permission bits do not stop.
-    if ((existing.st_mode & 0222) == 0) ASRaise(FileError(fileErrReadOnly));
-    if (::access(target.c_str(), W_OK) != 0) ASRaise(SaveError(errno));
-  }
-  RemoveStaleTemporaries(folder);
-
-  const SaveFileCalls& calls = SaveFileCallsForTesting();
-  std::string temp = folder + "/" + kTempPrefix + "XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) ASRaise(SaveError(errno));
-  // The lock tells later saves that this file is in use; it goes with the
-  // process, so the file of a killed save is free to remove. It is held
-  // through a second descriptor until the rename, so that the file can be
-  // closed (and the close checked) before it replaces the target.
-  const int lockFd = ::dup(fd);
-  if (lockFd >= 0) ::flock(lockFd, LOCK_EX);
-  // On any failure: the temporary file goes, the target stays as it was.
-  auto fail = [&](int error) {
-    ::unlink(temp.c_str());
-    if (fd >= 0) ::close(fd);
-    if (lockFd >= 0) ::close(lockFd);
-    ASRaise(SaveError(error));
-  };
+  SSafeFileWrite save;
+  if (const int reason = SafeFileBegin(path, &save); reason != 0) ASRaise(SafeFileError(reason));
   int error = 0;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
   try {
-    error = write(fd);
+    error = write(save.fd);
   } catch (...) {
-    ::unlink(temp.c_str());
-    ::close(fd);
-    if (lockFd >= 0) ::close(lockFd);
+    SafeFileAbandon(&save);
     throw;
   }
-  if (error != 0) fail(error);
-  if (::fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~mask) != 0) fail(errno);
-  if (exists && ::geteuid() == 0 && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) fail(errno);
-  // On disk before the rename: a crash never leaves the name on an empty
-  // file. Some file systems report a failed write only at the sync or the
-  // close, so both are checked.
-  if (calls.fsync(fd) != 0) fail(errno != 0 ? errno : EIO);
-  const int closed = calls.close(fd);
-  fd = -1;
-  if (closed != 0) fail(errno != 0 ? errno : EIO);
-  if (::rename(temp.c_str(), target.c_str()) != 0) fail(errno);
-  if (lockFd >= 0) ::close(lockFd);
-  SyncFolder(folder);
+  if (error != 0) {
+    SafeFileAbandon(&save);
+    ASRaise(SafeFileError(error));
+  }
+  if (const int reason = SafeFileCommit(&save); reason != 0) ASRaise(SafeFileError(reason));
 }
 
 void WriteWholeFile(ASFileSys fs, ASPathName path, const std::string& bytes) {

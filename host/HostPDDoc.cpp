@@ -77,6 +77,18 @@ ASInt32 PageDamage(QPDF& q, QPDFObjGen og, const std::vector<QPDFExc>& warnings)
   return pdErrPageDamaged;
 }
 
+// Why a document could not be opened, from the PDF library's exception: a
+// password it needs, a security handler it does not know (only the standard
+// one is), or damage.
+ASInt32 OpenFailure(const QPDFExc& e) {
+  if (e.getErrorCode() == qpdf_e_password) return pdErrNeedPassword;
+  const std::string text = e.getMessageDetail();
+  if (text.find("unsupported encryption") != std::string::npos ||
+      (e.getErrorCode() == qpdf_e_unsupported && text.find("encryption") != std::string::npos))
+    return pdErrUnknownSecurity;
+  return pdErrCannotOpen;
+}
+
 bool HasObjectStreams(QPDF& q) {
   for (const auto& [og, entry] : q.getXRefTable())
     if (entry.getType() == 2) return true;
@@ -203,7 +215,7 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, void* /*authProc*/, ASBo
   } catch (const HostException&) {
     throw;
   } catch (const QPDFExc& e) {
-    RaiseHost(ErrSysPDDoc, e.getErrorCode() == qpdf_e_password ? pdErrNeedPassword : pdErrCannotOpen);
+    RaiseHost(ErrSysPDDoc, OpenFailure(e));
   } catch (const std::bad_alloc&) {
     RaiseHost(ErrSysNone, genErrNoMemory);
   } catch (const std::exception&) {

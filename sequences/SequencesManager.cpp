@@ -146,10 +146,15 @@ int ReportGenerateCallback(SMacDialogInfo* window, int, int, void*) {
   }
   {
     FontBusyCursor busy;
+    // A report that stops part way replaces nothing (the holder discards it).
     if (!SequencesWriteReport(file.get(), mode)) return zvCtlCbStop;
   }
   const bool open = ConfirmMessageUTF8(Msg("uivf.seq.prompt.open.report"), 1) == 1;
-  file.reset();
+  std::string why;
+  if (!CloseAndDestroyZvFile(file.release(), &why)) {
+    ErrMessageUTF8(FormatSystemMessage("common.err.notwritten", {name->path, why}).c_str());
+    return zvCtlCbStop;
+  }
   if (open) {
     std::string path(kPathBytes, '\0');
     ZvFileNameGetUtf8Name(name.get(), path.data(), path.size());

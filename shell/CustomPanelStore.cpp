@@ -24,18 +24,19 @@ SCustomPanelBackupProcs& BackupProcs() {
 }
 
 // Runs an edit of the collection through an open write: backup first,
-// store and commit, then the panels submenu is marked stale.
+// store and commit (the store commits automatically and shows a commit that
+// failed), then the panels submenu is marked stale. False when the edit
+// changed nothing or its commit failed.
 template <typename F>
-auto WritePanels(F&& edit) {
+bool WritePanels(F&& edit) {
   if (BackupProcs().autobackupOncePerRun)
     BackupProcs().autobackupOncePerRun();
   SZvCabPersist* store = ZvCabPersistUpdateIfOutOfDate(VFPanelsPersist());
   SZvCab* coll = ZvCabPersistStartCabWrite(store, kPanelsKey);
-  auto result = edit(coll);
-  ZvCabPersistEndStoreCabWrite(store, kPanelsKey, coll);
-  ZvCabPersistCommit(store, false);
+  const bool changed = edit(coll);
+  const bool committed = ZvCabPersistEndStoreCabWrite(store, kPanelsKey, coll);
   RegeneratePanelsAVMenu(0);
-  return result;
+  return changed && committed;
 }
 
 ZvCabPtr ReadPanels() {
@@ -96,7 +97,6 @@ void DeleteAllSavedPanels() {
   SZvCab* all = ZvCabPersistStartCabWrite(store, "Panels");
   ZvCabPersistMakeWritableEmpty(all);
   ZvCabPersistEndStoreCabWrite(store, "Panels", all);
-  ZvCabPersistCommit(store, false);
   RegeneratePanelsAVMenu(0);
 }
 

@@ -8,6 +8,7 @@
 #include "core/platform/ZvBufferText.h"
 #include "core/text/TextFormat.h"
 #include "core/text/Utf8.h"
+#include "host/files/SafeFiles.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ void FormatFileError(char* buffer, std::size_t size, const char* format, const c
 void ZvFileOpenFailureMessage(int errorNumber, const char* path, char* buffer, std::size_t size) {
   std::string name, folder;
   NameAndFolder(path, &name, &folder);
-  std::string text = std::strerror(errorNumber);
+  // The cause in words: "not a regular file", "a link loop", "too long"...
+  std::string text = SafeFileErrorText(errorNumber);
   text += '\n';
   text += FormatSystemMessage("common.err.cannotopen", {name, folder});
   ZvCopyTextToBuffer(buffer, size, text);

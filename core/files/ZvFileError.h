@@ -15,7 +15,8 @@ void FormatFileError(char* buffer, std::size_t size, const char* format, const c
 // The same, as a text.
 std::string ZvFormatFileErrorText(const char* format, const char* path);
 
-// The text of a failed open: the system's description of the error number, a
+// The text of a failed open: the description of the error (an errno, or a
+// reason of host/files/SafeFiles.h such as "not a regular file"), a
 // line feed, then "common.err.cannotopen" formatted with the path as above.
 // Cut to size - 1.
 void ZvFileOpenFailureMessage(int errorNumber, const char* path, char* buffer, std::size_t size);

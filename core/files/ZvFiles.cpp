@@ -1,7 +1,9 @@
 // File-name objects, open files and simple operations (see ZvFiles.h).
 #include "core/files/ZvFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -50,28 +52,21 @@ int DeleteFileByZvFileName(const SZvFileName* name) {
 
 namespace {
 
-SZvOpenFile* OpenZvFile(const SZvFileName* name, const char* mode, char* errorBuffer, std::size_t errorSize) {
-  const std::string path = name ? name->path : std::string();
-  // "e": the descriptor is not inherited by programs this process starts.
-  std::FILE* stream = path.empty() ? nullptr : std::fopen(path.c_str(), mode);
-  int err = path.empty() ? ENOENT : errno;
-  if (stream != nullptr) {
-    struct stat st{};
-    if (fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
-      std::fclose(stream);
-      stream = nullptr;
-      err = EISDIR;
-    }
-  }
-  if (stream == nullptr) {
-    if (errorBuffer != nullptr && errorSize > 0) ZvFileOpenFailureMessage(err, path.c_str(), errorBuffer, errorSize);
-    return nullptr;
-  }
-  auto* file = new SZvOpenFile;
-  file->name.path = path;
-  file->stream = stream;
-  return file;
+// Bytes gathered before they are written to a file opened for writing.
+constexpr std::size_t kWriteBlock = 64 * 1024;
+
+void ReportOpenFailure(int error, const std::string& path, char* errorBuffer, std::size_t errorSize) {
+  if (errorBuffer != nullptr && errorSize > 0) ZvFileOpenFailureMessage(error, path.c_str(), errorBuffer, errorSize);
 }
+
+// Writes what was gathered; the first failure is kept and stops all writing.
+void FlushPending(SZvOpenFile* file) {
+  if (file->writeError == 0 && !file->pending.empty())
+    file->writeError = SafeFileWriteAll(file->write.fd, file->pending.data(), file->pending.size());
+  file->pending.clear();
+}
+
+bool IsWriting(const SZvOpenFile* file) { return file->stream == nullptr; }
 
 // Between a read and a write on one stream, the C library wants a seek.
 void SwitchTo(SZvOpenFile* file, std::uint16_t operation) {
@@ -82,29 +77,57 @@ void SwitchTo(SZvOpenFile* file, std::uint16_t operation) {
 }  // namespace
 
 SZvOpenFile* OpenZvFileToRead(const SZvFileName* name, char* errorBuffer, std::size_t errorSize, EZvfopenFunction) {
-  return OpenZvFile(name, "rbe", errorBuffer, errorSize);
-}
-
-SZvOpenFile* OpenZvFileToWrite(const SZvFileName* name, char* errorBuffer, std::size_t errorSize, EZvfopenFunction) {
-  SZvOpenFile* file = OpenZvFile(name, "wbe", errorBuffer, errorSize);
-  if (file) file->lastOperation = 1;
+  const std::string path = name ? name->path : std::string();
+  int error = ENOENT;
+  const int fd = path.empty() ? -1 : SafeFileOpenRegular(path, O_RDONLY, &error);
+  std::FILE* stream = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (stream == nullptr) {
+    if (fd >= 0) {
+      error = errno;
+      ::close(fd);
+    }
+    ReportOpenFailure(error, path, errorBuffer, errorSize);
+    return nullptr;
+  }
+  auto* file = new SZvOpenFile;
+  file->name.path = path;
+  file->stream = stream;
   return file;
 }
 
+SZvOpenFile* OpenZvFileToWrite(const SZvFileName* name, char* errorBuffer, std::size_t errorSize, EZvfopenFunction) {
+  const std::string path = name ? name->path : std::string();
+  auto file = std::make_unique<SZvOpenFile>();
+  const int error = SafeFileBegin(path, &file->write);
+  if (error != 0) {
+    ReportOpenFailure(error, path, errorBuffer, errorSize);
+    return nullptr;
+  }
+  file->name.path = path;
+  file->lastOperation = 1;
+  return file.release();
+}
+
 std::size_t ZvFileReadBytes(SZvOpenFile* file, void* buffer, std::size_t count) {
-  if (file == nullptr || buffer == nullptr || count == 0) return 0;
+  if (file == nullptr || buffer == nullptr || count == 0 || IsWriting(file)) return 0;
   SwitchTo(file, 0);
   return std::fread(buffer, 1, count, file->stream);
 }
 
 std::size_t ZvFileWriteBytes(SZvOpenFile* file, const void* data, std::size_t count) {
-  if (file == nullptr || data == nullptr || count == 0) return 0;
-  SwitchTo(file, 1);
-  return std::fwrite(data, 1, count, file->stream);
+  if (file == nullptr || data == nullptr || count == 0 || !IsWriting(file) || file->writeError != 0) return 0;
+  file->pending.append(static_cast<const char*>(data), count);
+  if (file->pending.size() >= kWriteBlock) FlushPending(file);
+  return file->writeError == 0 ? count : 0;
 }
 
 std::int64_t ZvFileGetSize(SZvOpenFile* file) {
   if (file == nullptr) return -1;
+  if (IsWriting(file)) {
+    FlushPending(file);
+    struct stat st{};
+    return file->writeError == 0 && ::fstat(file->write.fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+  }
   const off_t here = ftello(file->stream);
   if (here < 0 || fseeko(file->stream, 0, SEEK_END) != 0) return -1;
   const off_t end = ftello(file->stream);
@@ -114,16 +137,36 @@ std::int64_t ZvFileGetSize(SZvOpenFile* file) {
 
 int ZvFileSetPos(SZvOpenFile* file, std::int64_t offset) {
   if (file == nullptr || offset < 0) return 0;
+  if (IsWriting(file)) {
+    FlushPending(file);
+    return file->writeError == 0 && ::lseek(file->write.fd, static_cast<off_t>(offset), SEEK_SET) >= 0 ? 1 : 0;
+  }
   return fseeko(file->stream, static_cast<off_t>(offset), SEEK_SET) == 0 ? 1 : 0;
 }
 
 SZvFileName* ZvFileGetZvFileNameCopy(const SZvOpenFile* file) { return DuplicateZvFileName(file ? &file->name : nullptr); }
 
-int CloseAndDestroyZvFile(SZvOpenFile* file) {
+int CloseAndDestroyZvFile(SZvOpenFile* file, std::string* reason) {
   if (file == nullptr) return 1;
-  const int rc = std::fclose(file->stream);
-  delete file;
-  return rc == 0 ? 1 : 0;
+  std::unique_ptr<SZvOpenFile> owned(file);
+  int error = 0;
+  if (IsWriting(file)) {
+    FlushPending(file);
+    error = file->writeError;
+    if (error != 0) SafeFileAbandon(&file->write);
+    else error = SafeFileCommit(&file->write);
+  } else if (std::fclose(file->stream) != 0) {
+    error = errno != 0 ? errno : EIO;
+  }
+  if (error != 0 && reason != nullptr) *reason = SafeFileErrorText(error);
+  return error == 0 ? 1 : 0;
+}
+
+void DiscardAndDestroyZvFile(SZvOpenFile* file) {
+  if (file == nullptr) return;
+  std::unique_ptr<SZvOpenFile> owned(file);
+  if (IsWriting(file)) SafeFileAbandon(&file->write);
+  else std::fclose(file->stream);
 }
 
 int FileExistsUtf8(const char* path) { return MacFileExistsUtf8(path); }

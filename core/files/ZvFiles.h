@@ -5,6 +5,13 @@
 // name and a standard stream. Sizes and positions are 64-bit. Nothing here
 // shows a message: failures are results, with an error text where the caller
 // passes a buffer.
+//
+// Files are opened only when they are regular files (a FIFO, device, socket
+// or folder is refused at once, never waited on or read without end), and
+// a file opened for writing is written safely (host/files/SafeFiles.h): the
+// bytes go to a temporary file beside it, which replaces the file only when
+// CloseAndDestroyZvFile finds every write, the sync and the close done; on
+// any failure, or when the file is discarded, the old file stays as it was.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +19,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+
+#include "host/files/SafeFiles.h"
 
 // How a file is to be opened; passed through by callers, not used here.
 enum EZvfopenFunction : int { kZvfopenDefault = 0 };
@@ -21,12 +30,16 @@ struct SZvFileName {
   std::string path;
 };
 
-// An open file: its name, its stream, and the last operation (0 read, 1 write),
-// so that switching between reading and writing repositions the stream first.
+// An open file: its name, its stream (files opened for reading), and the last
+// operation (0 read, 1 write). A file opened for writing holds its safe write
+// instead, the bytes not yet written and the first write error.
 struct SZvOpenFile {
   SZvFileName name;
   std::FILE* stream = nullptr;
   std::uint16_t lastOperation = 0;
+  SSafeFileWrite write;
+  std::string pending;
+  int writeError = 0;  // 0, an errno or a kSafeFile... reason
 };
 
 // File-name objects. A null path gives the empty path. The caller owns the
@@ -48,9 +61,11 @@ int RenameFileByZvFileName(const SZvFileName* from, const SZvFileName* to);
 // 1 when the file was deleted.
 int DeleteFileByZvFileName(const SZvFileName* name);
 
-// Opens for reading ("rb") or writing ("wb", truncating). The result is owned
-// by the caller (CloseAndDestroyZvFile). On failure none, and with a buffer the
-// error text of ZvFileOpenFailureMessage. A folder cannot be opened.
+// Opens a regular file for reading, or for writing a new content (the old
+// content stays until CloseAndDestroyZvFile commits the new). The result is
+// owned by the caller. On failure none, and with a buffer the error text of
+// ZvFileOpenFailureMessage, which names the cause (not a regular file, a
+// link loop, a name too long, no permission...).
 SZvOpenFile* OpenZvFileToRead(const SZvFileName* name, char* errorBuffer, std::size_t errorSize,
                               EZvfopenFunction how = kZvfopenDefault);
 SZvOpenFile* OpenZvFileToWrite(const SZvFileName* name, char* errorBuffer, std::size_t errorSize,
@@ -66,9 +81,14 @@ std::int64_t ZvFileGetSize(SZvOpenFile* file);
 int ZvFileSetPos(SZvOpenFile* file, std::int64_t offset);
 // A new file-name object with the file's path (the caller owns it).
 SZvFileName* ZvFileGetZvFileNameCopy(const SZvOpenFile* file);
-// Closes the stream and frees everything. 1, or 0 when the close reported an
-// error (data may not have been written). Null is allowed and gives 1.
-int CloseAndDestroyZvFile(SZvOpenFile* file);
+// Closes and frees everything; a file opened for writing replaces the old
+// file now. 1, or 0 when any write, the sync, the close or the rename failed
+// (the old file is then as it was, and *reason, when given, says why). Null
+// is allowed and gives 1.
+int CloseAndDestroyZvFile(SZvOpenFile* file, std::string* reason = nullptr);
+// Closes and frees everything without replacing anything: what was written
+// to a file opened for writing is dropped. Null is allowed.
+void DiscardAndDestroyZvFile(SZvOpenFile* file);
 
 // Simple operations by path (see core/platform/ZvPlatformFiles.h).
 int FileExistsUtf8(const char* path);
@@ -76,12 +96,14 @@ int FolderExistsUtf8(const char* path);
 int CreateFolderUtf8(const char* path, char* errorBuffer, std::size_t errorSize);
 int CopyFileUtf8(const char* from, const char* to, int flag, char* errorBuffer, std::size_t errorSize);
 
-// Deleters so C++ code can hold these records in std::unique_ptr.
+// Deleters so C++ code can hold these records in std::unique_ptr. An open
+// file let go by its holder is discarded (an error passing never leaves a
+// half-written file): a writer commits with CloseAndDestroyZvFile(release()).
 struct ZvFileNameDeleter {
   void operator()(SZvFileName* n) const { DestroyZvFileNameOnly(n); }
 };
 struct ZvOpenFileDeleter {
-  void operator()(SZvOpenFile* f) const { CloseAndDestroyZvFile(f); }
+  void operator()(SZvOpenFile* f) const { DiscardAndDestroyZvFile(f); }
 };
 using ZvFileNamePtr = std::unique_ptr<SZvFileName, ZvFileNameDeleter>;
 using ZvOpenFilePtr = std::unique_ptr<SZvOpenFile, ZvOpenFileDeleter>;

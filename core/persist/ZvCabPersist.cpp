@@ -1,13 +1,17 @@
 // Persistent cabinets: life, folders, loading and the safe commit.
 //
 // The commit never leaves the user without a readable settings file: the new
-// form goes to a uniquely named temporary file in the same folder and is
-// flushed to disk; the current main file is kept (as a hard link, or a copy
-// where links are not possible) under another temporary name; then the new
-// file is renamed over the main file and the kept one over the day's backup.
-// Renames within a folder are atomic, so the main file is at every moment
-// either the old or the new complete form, also when two processes commit
-// at once. Any failing step removes the temporary files and answers false.
+// form goes through the safe writer (a temporary file beside the main file,
+// or beside the file a link names, flushed to disk); the current main file is
+// kept (as a hard link, or a copy where links are not possible) under another
+// temporary name; then the new file is renamed over the main file and the
+// kept one over the day's backup. The main file is at every moment either the
+// old or the new complete form. Any failing step removes the temporary files
+// and answers false with the reason.
+//
+// Commits of several processes take turns through the lock file beside the
+// main file; each reads again what another process wrote since its own last
+// read and keeps that, with only the keys it changed itself put in.
 //
 // A damaged settings file (cut short, junk, bad encoding, a form that cannot
 // be read in full, larger than the size limit) is never used and never becomes a backup: at load it is
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +38,7 @@
 #include "core/platform/ZvBundle.h"
 #include "core/platform/ZvPlatformFiles.h"
 #include "core/xml/ZvCabXML.h"
+#include "host/files/SafeFiles.h"
 
 SZvCabPersist* globalZvCabPersistChain = nullptr;
 
@@ -55,39 +61,25 @@ SZvCabPersistFileStamp StampOf(const std::string& path) {
   return stamp;
 }
 
-void RecordStampIfSyncing(SZvCabPersist* persist) {
-  if (persist->syncMode) persist->recordedStamp = StampOf(persist->mainFile);
-}
+// The main file's version as this persist last read or wrote it: a commit
+// compares it to learn whether another process wrote the file since (sync
+// mode compares it before reads and writes).
+void RecordStamp(SZvCabPersist* persist) { persist->recordedStamp = StampOf(persist->mainFile); }
 
 // Withdraws every open write: its holders keep their cabinet, their later
 // store no longer reaches the root, and the last of them frees it.
 void WithdrawOpenWrites(SZvCabPersist* persist) { persist->writes.clear(); }
 
-// Makes a new uniquely named file from a template ending in "XXXXXX.tmp";
-// answers its descriptor (or -1) and its path.
-int MakeUniqueFile(const std::string& prefix, std::string& path) {
-  std::string name = prefix + "XXXXXX.tmp";
-  const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
-  if (fd >= 0) path = name;
-  return fd;
-}
-
-bool SyncAndClose(int fd, bool ok) {
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  return ok;
-}
-
 // Keeps the current main file under a new unique name. Answers that name,
 // empty when there is no main file; false when it could not be kept.
-bool KeepMainFile(const SZvCabPersist* persist, std::string& kept) {
+bool KeepMainFile(const SZvCabPersist* persist, const std::string& mainFile, std::string& kept) {
   kept.clear();
-  if (::access(persist->mainFile.c_str(), F_OK) != 0) return errno == ENOENT;
+  if (::access(mainFile.c_str(), F_OK) != 0) return errno == ENOENT;
   static unsigned counter = 0;
   std::string candidate;
   for (int attempt = 0; attempt < 100; ++attempt) {
     candidate = persist->tempFilePrefix + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".old";
-    if (::link(persist->mainFile.c_str(), candidate.c_str()) == 0) {
+    if (::link(mainFile.c_str(), candidate.c_str()) == 0) {
       kept = candidate;
       return true;
     }
@@ -95,7 +87,7 @@ bool KeepMainFile(const SZvCabPersist* persist, std::string& kept) {
     if (errno != EEXIST) break;
   }
   // A folder without hard links: keep a copy instead.
-  if (!CopyFileUtf8(persist->mainFile.c_str(), candidate.c_str(), 0, nullptr, 0)) return false;
+  if (!CopyFileUtf8(mainFile.c_str(), candidate.c_str(), 0, nullptr, 0)) return false;
   kept = candidate;
   return true;
 }
@@ -218,6 +210,7 @@ void DestroyZvCabPersist(SZvCabPersist* persist, bool commitFirst) {
   if (persist->older) persist->older->newer = persist->newer;
   for (auto& [key, writeCab] : persist->writes) ZvCabDestroy(writeCab);
   persist->writes.clear();
+  if (persist->lockFd >= 0) ::close(persist->lockFd);
   ZvCabDestroy(persist->root);
   delete persist;
 }
@@ -284,7 +277,7 @@ bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, co
   // From now on the root may be written, even when nothing loaded: the
   // first commit then creates the file.
   persist->loaded = true;
-  RecordStampIfSyncing(persist);
+  RecordStamp(persist);
   return true;
 }
 
@@ -298,7 +291,7 @@ const char* ZvCabPersistOldNameUsed(const SZvCabPersist* persist) {
 
 void ZvCabPersistSetSyncMode(SZvCabPersist* persist, bool on) {
   persist->syncMode = on;
-  RecordStampIfSyncing(persist);
+  RecordStamp(persist);
 }
 
 void ZvCabPersistSetAutoCommitMode(SZvCabPersist* persist, bool on) { persist->autoCommitMode = on; }
@@ -313,36 +306,58 @@ bool ZvCabPersistLoadFrom(SZvCabPersist* persist, const char* path) {
   ZvCabDestroy(persist->root);
   persist->root = cab.release();
   persist->loaded = true;
-  RecordStampIfSyncing(persist);
+  // Changes not committed went with the old root.
+  persist->changedKeys.clear();
+  persist->rootReplaced = false;
+  RecordStamp(persist);
   return true;
 }
 
-bool ZvCabPersistCommit(SZvCabPersist* persist, bool onlyWhenAutomatic) {
-  if (persist == nullptr) return false;
-  if (onlyWhenAutomatic && !persist->autoCommitMode) return true;
-  if (persist->mainFile.empty()) return false;
-  if (!persist->loaded) {
-    // A persist whose reload failed never overwrites the file until it is
-    // loaded or restored again.
-    persist->loadFailed = false;
+namespace {
+
+// Puts the keys this persist changed since its last commit into the content
+// another process wrote since (read again from the main file), so that a
+// commit keeps the other process's changes to every other key. Nothing when
+// the file did not change, the whole root was replaced, or the file cannot
+// be read (the root is then written as it is).
+void MergeChangesOfOthers(SZvCabPersist* persist) {
+  if (persist->rootReplaced || StampOf(persist->mainFile) == persist->recordedStamp) return;
+  ZvCabPtr fresh;
+  if (ReadForm(persist->mainFile, &fresh) != FileState::Good) return;
+  for (const std::string& key : persist->changedKeys) {
+    SZvCab* ours = ZvCabGetCab(persist->root, key.c_str());
+    ZvCabRemove(fresh.get(), key.c_str());
+    if (ours == nullptr) continue;
+    SZvCab* copy = ZvCabDup(ours);
+    ZvCabPutCab(fresh.get(), key.c_str(), copy);
+    if (copy->owner == nullptr) ZvCabDestroy(copy);  // a put the store refused
+  }
+  ZvCabDestroy(persist->root);
+  persist->root = fresh.release();
+}
+
+// Writes the root to the main file (links followed) and makes the content it
+// replaced the day's backup. The lock is held.
+bool WriteRoot(SZvCabPersist* persist) {
+  SSafeFileWrite write;
+  if (const int error = SafeFileBegin(persist->mainFile, &write); error != 0) {
+    persist->lastError = SafeFileErrorText(error);
     return false;
   }
-
-  std::string tempPath;
-  const int fd = MakeUniqueFile(persist->tempFilePrefix, tempPath);
-  if (fd < 0) return false;
-  if (!SyncAndClose(fd, WriteZvCabToXMLFd(fd, persist->root))) {
-    ::unlink(tempPath.c_str());
+  if (!WriteZvCabToXMLFd(write.fd, persist->root)) {
+    // The writer's failed write left its errno.
+    persist->lastError = SafeFileErrorText(errno != 0 ? errno : EIO);
+    SafeFileAbandon(&write);
     return false;
   }
-
   std::string kept;
-  if (!KeepMainFile(persist, kept)) {
-    ::unlink(tempPath.c_str());
+  if (!KeepMainFile(persist, write.target, kept)) {
+    persist->lastError = SafeFileErrorText(errno != 0 ? errno : EIO);
+    SafeFileAbandon(&write);
     return false;
   }
-  if (::rename(tempPath.c_str(), persist->mainFile.c_str()) != 0) {
-    ::unlink(tempPath.c_str());
+  if (const int error = SafeFileCommit(&write); error != 0) {
+    persist->lastError = SafeFileErrorText(error);
     if (!kept.empty()) ::unlink(kept.c_str());
     return false;
   }
@@ -355,14 +370,83 @@ bool ZvCabPersistCommit(SZvCabPersist* persist, bool onlyWhenAutomatic) {
     kept.clear();
   }
   if (!kept.empty()) {
-    if (::rename(kept.c_str(), persist->backupFile.c_str()) != 0)
-      ok = false;  // the new content is saved, but the day's backup could not be updated
+    if (::rename(kept.c_str(), persist->backupFile.c_str()) != 0) {
+      // The new content is saved, but the day's backup could not be updated.
+      persist->lastError = SafeFileErrorText(errno);
+      ok = false;
+    }
     // Also after a successful rename: when another process made the backup a
     // link to the same file, rename leaves both names in place.
     ::unlink(kept.c_str());
   }
   SyncFolder(persist->folder);
-  RecordStampIfSyncing(persist);
+  return ok;
+}
+
+}  // namespace
+
+bool ZvCabPersistLock(SZvCabPersist* persist) {
+  if (persist->lockDepth > 0) {
+    ++persist->lockDepth;
+    return true;
+  }
+  if (persist->folder.empty()) return false;
+  const std::string path = persist->folder + persist->name + ".lock";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    persist->lastError = SafeFileErrorText(errno);
+    return false;
+  }
+  // Polled rather than blocking, so that a process that keeps the lock (an
+  // open write held through a dialog) makes this one fail with a reason
+  // instead of freezing it.
+  for (int waited = 0;; waited += 50) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      persist->lastError = SafeFileErrorText(errno);
+      ::close(fd);
+      return false;
+    }
+    if (waited >= kZvCabPersistLockWaitSeconds * 1000) {
+      persist->lastError = FormatSystemMessage("zvcab.persist.busy", {kZvCabPersistLockWaitSeconds});
+      ::close(fd);
+      return false;
+    }
+    ::usleep(50 * 1000);
+  }
+  persist->lockFd = fd;
+  persist->lockDepth = 1;
+  return true;
+}
+
+void ZvCabPersistUnlock(SZvCabPersist* persist) {
+  if (persist->lockDepth <= 0) return;
+  if (--persist->lockDepth == 0) {
+    ::close(persist->lockFd);  // releases the lock
+    persist->lockFd = -1;
+  }
+}
+
+bool ZvCabPersistCommit(SZvCabPersist* persist, bool onlyWhenAutomatic) {
+  if (persist == nullptr) return false;
+  if (onlyWhenAutomatic && !persist->autoCommitMode) return true;
+  persist->lastError.clear();
+  if (persist->mainFile.empty()) return false;
+  if (!persist->loaded) {
+    // A persist whose reload failed never overwrites the file until it is
+    // loaded or restored again.
+    persist->loadFailed = false;
+    return false;
+  }
+  if (!ZvCabPersistLock(persist)) return false;
+  MergeChangesOfOthers(persist);
+  const bool ok = WriteRoot(persist);
+  if (ok) {
+    persist->changedKeys.clear();
+    persist->rootReplaced = false;
+  }
+  RecordStamp(persist);
+  ZvCabPersistUnlock(persist);
   return ok;
 }
 

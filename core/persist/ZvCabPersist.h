@@ -3,12 +3,20 @@
 //
 // Files in the folder for a persist named N: "N.xml" (the content), "N
 // backupD.xml" (one backup per weekday D, 0 Sunday to 6 Saturday, in
-// universal time) and, while a commit runs, a uniquely named temporary file
-// "N plugintemp.XXXXXX.tmp". Loading tries the main file, then the newest
-// weekday backup, then the old names. A commit writes the temporary file,
-// flushes it to disk and renames it over the main file, so the main file is
-// always a complete form, also when two processes commit at once; the content
-// it replaces becomes the day's backup.
+// universal time), "N.lock" (the lock that processes changing the file take
+// in turn) and, while a commit runs, the safe writer's temporary file.
+// Loading tries the main file, then the newest weekday backup, then the old
+// names. A commit writes through the safe writer (host/files/SafeFiles.h):
+// the main file is always a complete form, also when two processes commit at
+// once, and a main file that is a symbolic link stays one (its target is
+// replaced); the content it replaces becomes the day's backup.
+//
+// Two processes changing one file never lose each other's changes: a commit
+// holds the lock while it reads the file again (when another process wrote
+// it since), puts the keys this process changed into what it read, and
+// writes the result. In sync mode the lock is held from the start of an open
+// write until its end, so that the write starts from the newest file and no
+// other process writes in between.
 //
 // Callers edit one named sub-cabinet at a time through shared open writes;
 // sync mode reloads the file when another process changed it; automatic
@@ -69,7 +77,16 @@ struct SZvCabPersist {
   bool loadFailed = false;                     // the last load tried failed
   std::string oldNameUsed;                     // backup path or old name loaded from, else empty
   std::time_t oncePerRunDate = 0;              // local midnight of the recorded day
+  std::vector<std::string> changedKeys;        // keys stored in the root since the last commit
+  bool rootReplaced = false;                   // the whole root was replaced (a restore)
+  int lockFd = -1;                             // open on the lock file while locked
+  int lockDepth = 0;
+  bool writesHoldLock = false;                 // sync mode: the lock is held for the open writes
+  std::string lastError;                       // why the last commit failed
 };
+
+// How long a commit waits for another process to release the lock.
+inline constexpr int kZvCabPersistLockWaitSeconds = 20;
 
 // Every persist, newest first.
 extern SZvCabPersist* globalZvCabPersistChain;
@@ -118,12 +135,27 @@ void ZvCabPersistSetAutoCommitMode(SZvCabPersist* persist, bool on);
 // Replaces the root with the cabinet read from the file; false (root kept,
 // not loaded, load-failed set) when the file cannot be read as the form.
 bool ZvCabPersistLoadFrom(SZvCabPersist* persist, const char* path);
-// Writes the root to the main file safely (see the top of this file). True
-// when nothing was to be done (only-when-automatic and automatic mode off) or
-// the file was replaced and the day's backup updated. False without a folder,
-// when the persist is not loaded, or when any step failed; the main file and
-// the backups are then as they were.
+// Writes the root to the main file safely (see the top of this file), with
+// the changes another process wrote since merged in by key. True when
+// nothing was to be done (only-when-automatic and automatic mode off) or the
+// file was replaced and the day's backup updated. False without a folder,
+// when the persist is not loaded, or when any step failed (the reason in
+// lastError); the main file and the backups are then as they were. Shows
+// nothing.
 bool ZvCabPersistCommit(SZvCabPersist* persist, bool onlyWhenAutomatic);
+// The same, and a failure is shown ("zvcab.persist.notsaved" with the file
+// and the reason), so that the change that was not saved never passes for
+// saved. The commit's result.
+bool ZvCabPersistCommitOrReport(SZvCabPersist* persist, bool onlyWhenAutomatic);
+
+// ---- The lock beside the file (folder + name + ".lock")
+
+// Takes the lock (again, when this persist holds it already), waiting up to
+// kZvCabPersistLockWaitSeconds for another process; false (the reason in
+// lastError) when it cannot be had.
+bool ZvCabPersistLock(SZvCabPersist* persist);
+// Gives one hold of the lock back; the last one releases it.
+void ZvCabPersistUnlock(SZvCabPersist* persist);
 
 // ---- Reading
 
@@ -150,19 +182,20 @@ SZvCab* ReadZvCabFromXMLDirectorySearch(const char* name, const char* key);
 // one of the two end operations, passing the same key and cabinet.
 SZvCab* ZvCabPersistStartCabWrite(SZvCabPersist* persist, const char* key);
 // Lowers the use count; stores a copy in the root under the key while the
-// write cabinet is still the registered one (committing in automatic mode);
-// frees the write cabinet when its count falls below 1.
-void ZvCabPersistEndStoreCabWrite(SZvCabPersist* persist, const char* key, SZvCab* writeCab);
+// write cabinet is still the registered one (committing in automatic mode,
+// a failed commit shown as ZvCabPersistCommitOrReport shows it); frees the
+// write cabinet when its count falls below 1. False when the commit failed.
+bool ZvCabPersistEndStoreCabWrite(SZvCabPersist* persist, const char* key, SZvCab* writeCab);
 // Lowers the use count without storing; a registered write cabinet still
 // used by others is withdrawn (their later store no longer reaches the root).
 void ZvCabPersistEndDiscardCabWrite(SZvCabPersist* persist, const char* key, SZvCab* writeCab);
 // Removes every entry of a write cabinet except its maintenance sub-cabinet.
 void ZvCabPersistMakeWritableEmpty(SZvCab* writeCab);
 // Replaces the sub-cabinet under key with a copy of cab through an open
-// write; commits at once when asked.
-void ZvCabPersistReplaceCab(SZvCabPersist* persist, const char* key, SZvCab* cab, bool commitNow);
+// write; commits at once when asked. False when a commit failed (shown).
+bool ZvCabPersistReplaceCab(SZvCabPersist* persist, const char* key, SZvCab* cab, bool commitNow);
 // The root becomes a copy of cab, the persist counts as loaded, and the file
-// is written at once; the commit's result.
+// is written at once; the commit's result (a failure shown).
 bool ZvCabPersistRestoreFromCab(SZvCabPersist* persist, SZvCab* cab);
 // Writes cab (the root when null) to the file; true when loaded and written.
 bool ZvCabPersistSaveACopy(SZvCabPersist* persist, SZvCab* cab, const char* path, bool report);

@@ -7,9 +7,12 @@
 // here is the user's own (mode 0700); no folder is ever made group-writable.
 #include "core/persist/ZvCabPersist.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -19,6 +22,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvPlatformFiles.h"
 #include "host/api/HostCalls.h"
+#include "host/files/SafeFiles.h"
 
 namespace {
 
@@ -41,12 +45,40 @@ bool IsYearName(const char* name) {
   return true;
 }
 
+// What follows the time stamp of a backup's name: ".xml", or "_NN.xml" for
+// a later backup of the same second.
+bool IsBackupNameTail(const char* tail) {
+  if (tail[0] == '_' && tail[1] >= '0' && tail[1] <= '9' && tail[2] >= '0' && tail[2] <= '9') tail += 3;
+  return std::strcmp(tail, ".xml") == 0;
+}
+
 std::string LocalTimeText(const char* format, std::time_t when) {
   struct tm local;
   localtime_r(&when, &local);
   char text[128];
   const std::size_t n = std::strftime(text, sizeof text, format, &local);
   return std::string(text, n);
+}
+
+// Makes an empty file under the first free name of a backup taken at that
+// second: the stem + ".xml", else the stem + "_02.xml", "_03.xml"... Made
+// with O_EXCL, so that two backups in one second, also of two processes,
+// never share a file (a restore must not find its chosen backup overwritten
+// by the backup taken just before it). The path, or empty (errno set).
+std::string ReserveBackupName(const std::string& stem) {
+  for (int n = 1; n < 100; ++n) {
+    char suffix[8] = "";
+    if (n > 1) std::snprintf(suffix, sizeof suffix, "_%02d", n);
+    const std::string path = stem + suffix + ".xml";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) return std::string();
+  }
+  errno = EEXIST;
+  return std::string();
 }
 
 }  // namespace
@@ -88,8 +120,14 @@ bool ZvCabPersistWriteAutoBackup(SZvCabPersist* persist, SZvCab* cab, bool repor
     ZvCabPersistSetOncePerRunDateToday(persist);
     return false;
   }
-  const std::string path = folder + "/" + LocalTimeText("%m-%d-%H%M%S.xml", now);
-  const bool written = ZvCabPersistSaveACopy(persist, cab, path.c_str(), report);
+  const std::string path = ReserveBackupName(folder + "/" + LocalTimeText("%m-%d-%H%M%S", now));
+  bool written = false;
+  if (path.empty()) {
+    if (report) ErrMessageUTF8(FormatSystemMessage("common.err.notwritten", {folder, SafeFileErrorText(errno)}).c_str());
+  } else {
+    written = ZvCabPersistSaveACopy(persist, cab, path.c_str(), report);
+    if (!written) ::unlink(path.c_str());  // the empty placeholder
+  }
   ZvCabPersistSetOncePerRunDateToday(persist);
   return written;
 }
@@ -151,9 +189,9 @@ SZvCab* ZvCabPersistBackupFileListForYear(const char* yearFolder) {
     if (MacFolderExistsUtf8(path.c_str())) continue;
     std::string caption = name;
     int month, day, hour, minute, second;
-    char tail[8] = {};
-    if (hasYear && std::sscanf(name.c_str(), "%2d-%2d-%2d%2d%2d.%3s", &month, &day, &hour, &minute, &second, tail) == 6 &&
-        std::strcmp(tail, "xml") == 0) {
+    int stamped = 0;  // the length of the time stamp, when the name starts with one
+    if (hasYear && std::sscanf(name.c_str(), "%2d-%2d-%2d%2d%2d%n", &month, &day, &hour, &minute, &second, &stamped) == 5 &&
+        IsBackupNameTail(name.c_str() + stamped)) {
       struct tm local = {};
       local.tm_year = year - 1900;
       local.tm_mon = month - 1;

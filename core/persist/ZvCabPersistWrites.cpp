@@ -7,11 +7,21 @@
 // reaches the file). While registered it belongs to the persist; once
 // withdrawn (a discard while others hold it, or a reload of a changed file)
 // it belongs to its holders, and the last one to end it frees it.
+//
+// In sync mode the file's lock is held while any write is registered: the
+// first start takes it before reading the file again, so the write begins
+// from the newest content and no other process commits until the last write
+// ended (and committed). Every key stored is remembered until the commit, which
+// puts it into the content of other processes written meanwhile.
 #include "core/persist/ZvCabPersist.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
 #include "core/xml/ZvCabXML.h"
 #include "host/api/HostCalls.h"
 
@@ -41,6 +51,19 @@ ASInt32 AddToUseCount(SZvCab* writeCab, ASInt32 delta) {
   return count;
 }
 
+// Gives back the lock that the open writes held once none is registered.
+void ReleaseWritesLockWhenIdle(SZvCabPersist* persist) {
+  if (persist->writesHoldLock && persist->writes.empty()) {
+    persist->writesHoldLock = false;
+    ZvCabPersistUnlock(persist);
+  }
+}
+
+void RememberChangedKey(SZvCabPersist* persist, const std::string& key) {
+  auto& keys = persist->changedKeys;
+  if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+}
+
 // The registered write of the key, or null.
 SZvCab* RegisteredWrite(SZvCabPersist* persist, const char* key) {
   const auto it = persist->writes.find(key ? key : "");
@@ -65,6 +88,11 @@ SZvCab* ZvCabPersistStartCabWrite(SZvCabPersist* persist, const char* key) {
   const std::string name = key ? key : "";
   SZvCab* writeCab = RegisteredWrite(persist, name.c_str());
   if (writeCab == nullptr) {
+    // Locked first (sync mode), so that the file read now stays the newest
+    // until this write has been committed. A lock that cannot be had leaves
+    // the write to the commit's merge by key.
+    if (persist->syncMode && !persist->writesHoldLock && !persist->folder.empty())
+      persist->writesHoldLock = ZvCabPersistLock(persist);
     ZvCabPersistUpdateIfOutOfDate(persist);
     SZvCab* stored = ZvCabGetCab(persist->root, name.c_str());
     writeCab = stored ? ZvCabDup(stored) : ZvCabNewInner();
@@ -76,14 +104,16 @@ SZvCab* ZvCabPersistStartCabWrite(SZvCabPersist* persist, const char* key) {
   return writeCab;
 }
 
-void ZvCabPersistEndStoreCabWrite(SZvCabPersist* persist, const char* key, SZvCab* writeCab) {
-  if (writeCab == nullptr) return;
+bool ZvCabPersistEndStoreCabWrite(SZvCabPersist* persist, const char* key, SZvCab* writeCab) {
+  if (writeCab == nullptr) return true;
   const std::string name = key ? key : "";
   const ASInt32 count = AddToUseCount(writeCab, -1);
+  bool committed = true;
   if (RegisteredWrite(persist, name.c_str()) == writeCab) {
     // The copy keeps the maintenance sub-cabinet; the XML form leaves it out.
     PutCabOrDestroy(persist->root, name.c_str(), ZvCabDup(writeCab));
-    ZvCabPersistCommit(persist, true);
+    RememberChangedKey(persist, name);
+    committed = ZvCabPersistCommitOrReport(persist, true);
     if (count < 1) {
       persist->writes.erase(name);
       ZvCabDestroy(writeCab);
@@ -91,6 +121,8 @@ void ZvCabPersistEndStoreCabWrite(SZvCabPersist* persist, const char* key, SZvCa
   } else if (count < 1) {
     ZvCabDestroy(writeCab);
   }
+  ReleaseWritesLockWhenIdle(persist);
+  return committed;
 }
 
 void ZvCabPersistEndDiscardCabWrite(SZvCabPersist* persist, const char* key, SZvCab* writeCab) {
@@ -105,6 +137,7 @@ void ZvCabPersistEndDiscardCabWrite(SZvCabPersist* persist, const char* key, SZv
   } else if (count < 1) {
     ZvCabDestroy(writeCab);
   }
+  ReleaseWritesLockWhenIdle(persist);
 }
 
 void ZvCabPersistMakeWritableEmpty(SZvCab* writeCab) {
@@ -117,12 +150,14 @@ void ZvCabPersistMakeWritableEmpty(SZvCab* writeCab) {
   for (const std::string& key : keys) ZvCabRemove(writeCab, key.c_str());
 }
 
-void ZvCabPersistReplaceCab(SZvCabPersist* persist, const char* key, SZvCab* cab, bool commitNow) {
+bool ZvCabPersistReplaceCab(SZvCabPersist* persist, const char* key, SZvCab* cab, bool commitNow) {
   SZvCab* writeCab = ZvCabPersistStartCabWrite(persist, key);
   ZvCabPersistMakeWritableEmpty(writeCab);
   if (cab) ZvCabCopy(cab, writeCab);
-  ZvCabPersistEndStoreCabWrite(persist, key, writeCab);
-  if (commitNow) ZvCabPersistCommit(persist, false);
+  bool ok = ZvCabPersistEndStoreCabWrite(persist, key, writeCab);
+  // Not again after an automatic commit that failed (shown once).
+  if (commitNow && ok) ok = ZvCabPersistCommitOrReport(persist, false);
+  return ok;
 }
 
 bool ZvCabPersistRestoreFromCab(SZvCabPersist* persist, SZvCab* cab) {
@@ -130,7 +165,18 @@ bool ZvCabPersistRestoreFromCab(SZvCabPersist* persist, SZvCab* cab) {
   ZvCabDestroy(persist->root);
   persist->root = copy;
   persist->loaded = true;
-  return ZvCabPersistCommit(persist, false);
+  // The whole content is the user's choice: nothing of the file is merged in.
+  persist->rootReplaced = true;
+  return ZvCabPersistCommitOrReport(persist, false);
+}
+
+bool ZvCabPersistCommitOrReport(SZvCabPersist* persist, bool onlyWhenAutomatic) {
+  if (ZvCabPersistCommit(persist, onlyWhenAutomatic)) return true;
+  if (persist != nullptr && !persist->mainFile.empty() && persist->loaded) {
+    const std::string why = persist->lastError.empty() ? SafeFileErrorText(EIO) : persist->lastError;
+    ErrMessageUTF8(FormatSystemMessage("zvcab.persist.notsaved", {persist->mainFile, why}).c_str());
+  }
+  return false;
 }
 
 bool ZvCabPersistSaveACopy(SZvCabPersist* persist, SZvCab* cab, const char* path, bool report) {

@@ -49,13 +49,16 @@ std::size_t ZvCabToXMLBufferBytesNeeded(SZvCab* cab);
 // Writes the form to an open file; true when every write succeeded.
 bool WriteZvCabToXMLZvFile(SZvOpenFile* file, SZvCab* cab);
 
-// Writes the form to an open file descriptor; true when every write succeeded.
+// Writes the form to an open file descriptor; true when every write
+// succeeded, else false with errno set to the failed write's.
 bool WriteZvCabToXMLFd(int fd, SZvCab* cab);
 
-// Writes the form to the named file (created or truncated). True on success;
-// with report set, a failure is shown with ErrMessageUTF8 ("Failed to open
-// for writing XML file: " and the reason, or the text of "cmd.list.2.a.3" for
-// a failed write or close). False for a null name.
+// Writes the form to the named file through the safe writer (a file already
+// there is replaced only when the whole form is on disk, and stays as it was
+// on any failure). True on success; with report set, a failure is shown with
+// ErrMessageUTF8 ("Failed to open for writing XML file: " and the reason, or
+// the text of "cmd.list.2.a.3" and "common.err.notwritten" with the file and
+// the cause for a failed write, sync or close). False for a null name.
 bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const SZvFileName* fileName, EZvfopenFunction how, bool report);
 
 // Asks for a file in the save panel, proposing defaultName + ".xml" (nothing

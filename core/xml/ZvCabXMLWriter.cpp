@@ -22,6 +22,7 @@
 #include "core/text/Utf8.h"
 #include "core/xml/XMLEntities.h"
 #include "host/api/HostCalls.h"
+#include "host/files/SafeFiles.h"
 
 namespace {
 
@@ -37,22 +38,17 @@ struct SZvCabXMLExportDesc {
   std::size_t count = 0;  // bytes of the whole form so far
   int indent = 0;
   bool error = false;
+  int errorNumber = 0;  // of the failed write to fd
 };
 
 void WriteRaw(SZvCabXMLExportDesc& desc, const char* piece, std::size_t length) {
   desc.count += length;
   if (desc.text) desc.text->append(piece, length);
   if (desc.fd >= 0 && !desc.error) {
-    std::size_t done = 0;
-    while (done < length) {
-      const ssize_t n = ::write(desc.fd, piece + done, length - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        desc.error = true;
-        break;
-      }
-      done += static_cast<std::size_t>(n);
-    }
+    // Through the safe writer's calls, so that a full disk is met (and
+    // tested) the same way for every file written.
+    desc.errorNumber = SafeFileWriteAll(desc.fd, piece, length);
+    desc.error = desc.errorNumber != 0;
   }
   if (desc.file && !desc.error && ZvFileWriteBytes(desc.file, piece, length) != length) desc.error = true;
   if (desc.buffer && !desc.bufferFull) {
@@ -229,6 +225,7 @@ bool WriteZvCabToXMLFd(int fd, SZvCab* cab) {
   SZvCabXMLExportDesc desc;
   desc.fd = fd;
   WriteMasterCab(desc, cab);
+  if (desc.error) errno = desc.errorNumber;
   return !desc.error;
 }
 
@@ -248,9 +245,15 @@ bool WriteZvCabToXMLPZvFileName(SZvCab* cab, const SZvFileName* fileName, EZvfop
     if (report) ErrMessageUTF8((std::string("Failed to open for writing XML file: ") + reason).c_str());
     return false;
   }
-  bool ok = WriteZvCabToXMLZvFile(file, cab);
-  if (!CloseAndDestroyZvFile(file)) ok = false;
-  if (!ok && report) ErrMessageUTF8(GetSystemMessage("cmd.list.2.a.3"));
+  // Every write goes to the safe writer's temporary file; the file at the
+  // name is replaced only when all of them, the sync and the close succeeded.
+  WriteZvCabToXMLZvFile(file, cab);
+  std::string why;
+  const bool ok = CloseAndDestroyZvFile(file, &why) == 1;
+  if (!ok && report)
+    ErrMessageUTF8((std::string(GetSystemMessage("cmd.list.2.a.3")) + "\n" +
+                    FormatSystemMessage("common.err.notwritten", {fileName->path, why}))
+                       .c_str());
   return ok;
 }
 

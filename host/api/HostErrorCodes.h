@@ -38,6 +38,7 @@ enum : ASInt32 {
   pdErrPageNestedTooDeep = 12,   // a page holds arrays or dictionaries nested too deeply to be read
   pdErrPageNumberTooLarge = 13,  // a page holds a number too large to be read
   pdErrCopyNotPermitted = 14,    // the source's permissions refuse copying its content into another document
+  pdErrUnknownSecurity = 15,     // encrypted with a security handler the host does not know
   pdErrInsertRefused = 21,       // the host refused a page insertion
   pdErrPageInUse = 36,           // a page to delete is held and cannot go
 };
@@ -68,4 +69,6 @@ enum : ASInt32 {
   fileErrFolderMissing = 10,     // the folder that should hold the file does not exist
   fileErrReadOnly = 11,          // the file (or its disk) is read-only
   fileErrNotRegular = 12,        // the path names a device, pipe, socket or folder, not a regular file
+  fileErrLinkLoop = 13,          // the path's symbolic links lead round in a loop
+  fileErrNameTooLong = 14,       // a name in the path is longer than the file system allows (255 bytes)
 };

@@ -4,6 +4,10 @@
 // emptying, compression and lists that cannot be read.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "CommandsTestSupport.h"
@@ -216,6 +220,19 @@ TEST_F(HistoryTest, XMLAndPDFFilesGiveTheirLists) {
   ASSERT_TRUE(Utf8FileNameGetCommandListAsXML(xml.c_str(), &again, &isPDF));
   EXPECT_FALSE(isPDF);
   EXPECT_EQ(again, text);
+
+  // A FIFO or a device is refused at once: never waited on, never read
+  // without end.
+  const std::string fifo = folder_ + "/list.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  std::filesystem::create_symlink("/dev/zero", folder_ + "/zero.xml");
+  const auto start = std::chrono::steady_clock::now();
+  for (const std::string& path : {fifo, folder_ + "/zero.xml"}) {
+    isPDF = false;
+    EXPECT_FALSE(Utf8FileNameGetCommandListAsXML(path.c_str(), &again, &isPDF)) << path;
+    EXPECT_EQ(Utf8FileNameGetCommandListAsZvCab(path.c_str()), nullptr) << path;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 }  // namespace

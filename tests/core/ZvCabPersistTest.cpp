@@ -17,10 +17,12 @@
 #include <unistd.h>
 
 #include "core/cabinet/ZvCab.h"
+#include "core/messages/MessageOutput.h"
 #include "core/persist/ZvCabPersist.h"
 #include "core/platform/ZvBundle.h"
 #include "core/xml/ZvCabXML.h"
 #include "host/api/HostCalls.h"
+#include "host/files/SafeFiles.h"
 #include "tests/core/CabinetTestSupport.h"
 #include "tests/core/EnglishMessages.h"
 #include "tests/core/ScratchFolder.h"
@@ -77,9 +79,11 @@ class PersistTest : public ::testing::Test {
     return ZvCabToXMLString(cab.get());
   }
 
+  // The files of a folder, not counting the lock files beside the stores.
   static int FilesIn(const std::string& folder) {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() != ".lock") ++count;
     return count;
   }
 
@@ -102,6 +106,63 @@ void SetModified(const std::string& path, std::time_t when) {
   struct timespec times[2] = {{when, 0}, {when, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
+
+// The safe writer's system calls made to fail as on a full disk.
+ssize_t WriteNoRoom(int, const void*, std::size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+int SyncNoRoom(int) {
+  errno = ENOSPC;
+  return -1;
+}
+int CloseNoRoom(int fd) {
+  ::close(fd);
+  errno = ENOSPC;
+  return -1;
+}
+
+struct FailingCalls {
+  const char* what;
+  SafeFileCalls calls;
+};
+
+std::vector<FailingCalls> AllFailingCalls() {
+  FailingCalls write{"the write", {}}, sync{"the sync", {}}, close{"the close", {}};
+  write.calls.write = WriteNoRoom;
+  sync.calls.fsync = SyncNoRoom;
+  close.calls.close = CloseNoRoom;
+  return {write, sync, close};
+}
+
+// Puts the writer's system calls back however a test ends.
+struct FaultyCalls {
+  explicit FaultyCalls(const SafeFileCalls& calls) { SafeFileCallsForTesting() = calls; }
+  ~FaultyCalls() { SafeFileCallsForTesting() = SafeFileCalls{}; }
+};
+
+// Messages of mode 1 (standard error) for the length of a scope.
+class StderrMessages {
+ public:
+  StderrMessages() {
+    SaveAutoMessageState(&saved_);
+    SAutoMessageState state = {1, nullptr, nullptr};
+    RestoreAutoMessageState(&state);
+    testing::internal::CaptureStderr();
+  }
+  ~StderrMessages() {
+    if (!taken_) testing::internal::GetCapturedStderr();
+    RestoreAutoMessageState(&saved_);
+  }
+  std::string Take() {
+    taken_ = true;
+    return testing::internal::GetCapturedStderr();
+  }
+
+ private:
+  SAutoMessageState saved_{};
+  bool taken_ = false;
+};
 
 }  // namespace
 
@@ -233,7 +294,8 @@ TEST_F(PersistTest, ADamagedFileWithoutGoodBackupGivesDefaultsAndKeepsEveryFile)
   ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
   EXPECT_EQ(ReadWholeFile(Backup(settings_, "Prefs")), FormWithInt("v", 1));
   EXPECT_EQ(NamesWith(settings_, "damaged").size(), 3u);
-  EXPECT_EQ(NamesWith(settings_, "plugintemp").size(), 0u);
+  EXPECT_EQ(NamesWith(settings_, ".zvhost-save-").size(), 0u);
+  EXPECT_EQ(NamesWith(settings_, ".old").size(), 0u);
 }
 
 TEST_F(PersistTest, OldNamesLoadWhenNothingElseDoes) {
@@ -261,22 +323,24 @@ TEST_F(PersistTest, OldNamesLoadWhenNothingElseDoes) {
 }
 
 TEST_F(PersistTest, FailedCommitChangesNothing) {
-  // A name so long that the temporary file's name exceeds the file system's
-  // limit while the main file's does not: the commit fails at its first step,
-  // also for root, who may write everywhere.
-  const std::string name(240, 'n');
+  // The write of the temporary file, its sync or its close fails (as on a
+  // full disk), also for root, who may write everywhere.
   fs::create_directories(settings_);
-  const std::string main = settings_ + name + ".xml";
-  const std::string backup = Backup(settings_, name.c_str());
+  const std::string main = settings_ + "Prefs.xml";
+  const std::string backup = Backup(settings_, "Prefs");
   WriteWholeFile(main, FormWithInt("v", 1));
   WriteWholeFile(backup, FormWithInt("v", 0));
-  ZvCabPersistPtr persist = Open(name.c_str());
+  ZvCabPersistPtr persist = Open("Prefs");
   ASSERT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(persist.get()), "v", 0), 1);
   ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 2);
-  EXPECT_FALSE(ZvCabPersistCommit(persist.get(), false));
-  EXPECT_EQ(ReadWholeFile(main), FormWithInt("v", 1));
-  EXPECT_EQ(ReadWholeFile(backup), FormWithInt("v", 0));
-  EXPECT_EQ(FilesIn(settings_), 2);
+  for (const FailingCalls& failing : AllFailingCalls()) {
+    FaultyCalls faulty(failing.calls);
+    EXPECT_FALSE(ZvCabPersistCommit(persist.get(), false)) << failing.what;
+    EXPECT_NE(persist->lastError.find("disk is full"), std::string::npos) << failing.what << ": " << persist->lastError;
+    EXPECT_EQ(ReadWholeFile(main), FormWithInt("v", 1)) << failing.what;
+    EXPECT_EQ(ReadWholeFile(backup), FormWithInt("v", 0)) << failing.what;
+    EXPECT_EQ(FilesIn(settings_), 2) << failing.what;
+  }
 
   // A folder that cannot exist (its parent is a regular file).
   WriteWholeFile(scratch_ / "plain", "x");
@@ -411,9 +475,11 @@ TEST_F(PersistTest, OpenWritesAreSharedAndCounted) {
 
 TEST_F(PersistTest, SyncModeReloadsWhatAnotherWriterChanged) {
   ZvCabPersistPtr reader = Open("Prefs");
+  // Opened before sync mode is on: a write started in sync mode holds the
+  // lock, and the other writer would wait for its end.
+  SZvCab* open = ZvCabPersistStartCabWrite(reader.get(), "Part");
   ZvCabPersistSetSyncMode(reader.get(), true);
   EXPECT_FALSE(ZvCabPersistOutOfDate(reader.get()));
-  SZvCab* open = ZvCabPersistStartCabWrite(reader.get(), "Part");
 
   ZvCabPersistPtr writer = Open("Prefs");
   ZvCabPutInt(ZvCabPersistGetRoot(writer.get()), "Part:v", 42);
@@ -500,4 +566,144 @@ TEST_F(PersistTest, DirectorySearchLooksInSettingsThenBesideThePlugIn) {
   ASSERT_TRUE(found);
   EXPECT_EQ(ReadZvCabFromXMLDirectorySearch("Page Sizes", "Missing"), nullptr);
   gPluginBundle = savedBundle;
+}
+
+TEST_F(PersistTest, TwoWritersOfOneFileKeepEachOthersChanges) {
+  // Two stores on one file, each loaded before the other wrote (two hosts
+  // running at once): each commit keeps what the other wrote.
+  ZvCabPersistPtr first = Open("Prefs");
+  ZvCabPersistPtr second = Open("Prefs");
+  for (SZvCabPersist* persist : {first.get(), second.get()}) ZvCabPersistSetAutoCommitMode(persist, true);
+  SZvCab* write = ZvCabPersistStartCabWrite(first.get(), "Last:Nup");
+  ZvCabPutInt(write, "pages", 4);
+  ASSERT_TRUE(ZvCabPersistEndStoreCabWrite(first.get(), "Last:Nup", write));
+  write = ZvCabPersistStartCabWrite(second.get(), "Last:Booklet");
+  ZvCabPutInt(write, "sheets", 2);
+  ASSERT_TRUE(ZvCabPersistEndStoreCabWrite(second.get(), "Last:Booklet", write));
+  write = ZvCabPersistStartCabWrite(first.get(), "Last:General");
+  ZvCabPutInt(write, "units", 1);
+  ASSERT_TRUE(ZvCabPersistEndStoreCabWrite(first.get(), "Last:General", write));
+
+  ZvCabPersistPtr reader = Open("Prefs");
+  SZvCab* root = ZvCabPersistGetRoot(reader.get());
+  EXPECT_EQ(ZvCabGetInt(root, "Last:Nup:pages", 0), 4);
+  EXPECT_EQ(ZvCabGetInt(root, "Last:Booklet:sheets", 0), 2);
+  EXPECT_EQ(ZvCabGetInt(root, "Last:General:units", 0), 1);
+
+  // A restore replaces everything, as the user chose.
+  ZvCabPtr chosen(ZvCabNewInner());
+  ZvCabPutInt(chosen.get(), "Last:Nup:pages", 9);
+  ASSERT_TRUE(ZvCabPersistRestoreFromCab(second.get(), chosen.get()));
+  EXPECT_EQ(ReadWholeFile(settings_ + "Prefs.xml"), ZvCabToXMLString(chosen.get()));
+}
+
+TEST_F(PersistTest, TwoProcessesAddingToTheLibraryKeepEveryEntry) {
+  // Two processes each add ten entries to one sub-cabinet of a store in sync
+  // mode (as the sequences library is), each write taking a little time.
+  {
+    ZvCabPersistPtr persist = Open("Library");
+    ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  }
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t children[2];
+  for (int id = 0; id < 2; ++id) {
+    children[id] = ::fork();
+    ASSERT_GE(children[id], 0);
+    if (children[id] == 0) {
+      ::close(go[1]);
+      char byte;
+      if (::read(go[0], &byte, 1) != 1) ::_exit(2);  // both start together
+      ZvCabPersistPtr persist = Open("Library");
+      ZvCabPersistSetSyncMode(persist.get(), true);
+      ZvCabPersistSetAutoCommitMode(persist.get(), true);
+      int failures = 0;
+      for (int i = 0; i < 10; ++i) {
+        SZvCab* write = ZvCabPersistStartCabWrite(persist.get(), "Memory");
+        ZvCabPutInt(write, ("p" + std::to_string(id) + "-" + std::to_string(i)).c_str(), i);
+        ::usleep(3000);
+        if (!ZvCabPersistEndStoreCabWrite(persist.get(), "Memory", write)) ++failures;
+      }
+      ::_exit(failures == 0 ? 0 : 1);
+    }
+  }
+  ::close(go[0]);
+  ASSERT_EQ(::write(go[1], "gg", 2), 2);
+  ::close(go[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a commit failed";
+  }
+  ZvCabPersistPtr reader = Open("Library");
+  ZvCabPtr memory(ZvCabPersistGetCabRead(reader.get(), "Memory"));
+  ASSERT_TRUE(memory);
+  for (int id = 0; id < 2; ++id)
+    for (int i = 0; i < 10; ++i) {
+      const std::string key = "p" + std::to_string(id) + "-" + std::to_string(i);
+      EXPECT_TRUE(ZvCabKnown(memory.get(), key.c_str())) << key << " was lost";
+    }
+}
+
+TEST_F(PersistTest, ACommitThatFailsSaysWhyAndTheWriteAnswersFalse) {
+  ZvCabPersistPtr persist = Open("Prefs");
+  ZvCabPersistSetAutoCommitMode(persist.get(), true);
+  SZvCab* write = ZvCabPersistStartCabWrite(persist.get(), "Last:General");
+  ZvCabPutInt(write, "units", 1);
+  ASSERT_TRUE(ZvCabPersistEndStoreCabWrite(persist.get(), "Last:General", write));
+  const std::string before = ReadWholeFile(settings_ + "Prefs.xml");
+  for (const FailingCalls& failing : AllFailingCalls()) {
+    StderrMessages messages;
+    bool stored = true;
+    {
+      FaultyCalls faulty(failing.calls);
+      write = ZvCabPersistStartCabWrite(persist.get(), "Last:General");
+      ZvCabPutInt(write, "units", 2);
+      stored = ZvCabPersistEndStoreCabWrite(persist.get(), "Last:General", write);
+    }
+    const std::string text = messages.Take();
+    EXPECT_FALSE(stored) << failing.what;
+    EXPECT_NE(text.find("could not be saved (the disk is full)"), std::string::npos) << failing.what << ": " << text;
+    EXPECT_NE(text.find(settings_ + "Prefs.xml"), std::string::npos) << text;
+    EXPECT_EQ(ReadWholeFile(settings_ + "Prefs.xml"), before) << failing.what;
+  }
+}
+
+TEST_F(PersistTest, ASettingsFileThatIsALinkStaysALink) {
+  fs::create_directories(settings_);
+  const std::string elsewhere = scratch_ / "dotfiles";
+  fs::create_directories(elsewhere);
+  WriteWholeFile(elsewhere + "/Prefs.xml", FormWithInt("v", 1));
+  fs::create_symlink(elsewhere + "/Prefs.xml", settings_ + "Prefs.xml");
+  ZvCabPersistPtr persist = Open("Prefs");
+  ASSERT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(persist.get()), "v", 0), 1);
+  ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 2);
+  ASSERT_TRUE(ZvCabPersistCommit(persist.get(), false));
+  EXPECT_TRUE(fs::is_symlink(settings_ + "Prefs.xml"));
+  EXPECT_EQ(ReadWholeFile(elsewhere + "/Prefs.xml"), FormWithInt("v", 2));
+  EXPECT_EQ(ReadWholeFile(Backup(settings_, "Prefs")), FormWithInt("v", 1));
+}
+
+TEST_F(PersistTest, BackupsOfOneSecondEachKeepTheirOwnFile) {
+  ZvCabPersistPtr persist = Open("Prefs");
+  std::vector<std::string> forms;
+  const std::time_t start = std::time(nullptr);
+  for (int v = 1; v <= 3; ++v) {
+    ZvCabPtr cab(ZvCabNewInner());
+    ZvCabPutInt(cab.get(), "v", v);
+    forms.push_back(ZvCabToXMLString(cab.get()));
+    ASSERT_TRUE(ZvCabPersistWriteAutoBackup(persist.get(), cab.get(), true));
+  }
+  if (std::time(nullptr) != start) GTEST_SKIP() << "the backups did not fall into one second";
+  ZvCabPtr years(ZvCabPersistBackupYearList(persist.get()));
+  const std::string yearFolder = ASAtomGetString(ZvCabGetAtom(years.get(), "0:E", ASAtomNull));
+  ZvCabPtr files(ZvCabPersistBackupFileListForYear(yearFolder.c_str()));
+  ASSERT_EQ(ZvCabNumEntries(files.get()), 3);
+  // Newest first, each with its own content and its date in the caption.
+  for (int i = 0; i < 3; ++i) {
+    const std::string key = std::to_string(i);
+    const std::string path = ASAtomGetString(ZvCabGetAtom(files.get(), (key + ":E").c_str(), ASAtomNull));
+    EXPECT_EQ(ReadWholeFile(path), forms[2 - static_cast<std::size_t>(i)]) << path;
+    EXPECT_NE(std::string(ZvCabGetString(files.get(), (key + ":S").c_str())).find(" ("), std::string::npos);
+  }
 }

@@ -39,7 +39,7 @@ std::string ErrorText(ASErrorCode code) {
 
 bool HasTemporaries(const std::string& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir))
-    if (entry.path().filename().string().rfind("zvhost-", 0) == 0) return true;
+    if (SafeFileIsTemporaryName(entry.path().filename().string())) return true;
   return false;
 }
 
@@ -300,4 +300,40 @@ TEST(HostDamagedPages, APageThatCannotBeReadSaysWhy) {
     EXPECT_EQ(PDPageGetNumber(second), 1) << c.what;
     PDPageRelease(second);
   }
+}
+
+TEST(HostSaveFaults, LinkLoopsLongNamesAndUnknownEncryptionAreNamed) {
+  const std::string dir = ScratchDir("named-causes");
+  MakePdf(dir + "/doc.pdf", 2);
+  DocPtr doc(OpenDoc(dir + "/doc.pdf"));
+  std::filesystem::create_symlink(dir + "/loop2.pdf", dir + "/loop1.pdf");
+  std::filesystem::create_symlink(dir + "/loop1.pdf", dir + "/loop2.pdf");
+  struct Case {
+    std::string path;
+    ASInt32 code;
+    const char* words;
+  } const cases[] = {
+      {dir + "/loop1.pdf", fileErrLinkLoop, "loop"},
+      {dir + "/" + std::string(300, 'n') + ".pdf", fileErrNameTooLong, "too long"},
+  };
+  for (const Case& c : cases) {
+    const ASErrorCode saved = ErrorOf([&] { SaveDoc(doc.get(), c.path); });
+    EXPECT_EQ(ErrGetCode(saved), c.code) << c.words << ": " << ErrorText(saved);
+    EXPECT_NE(ErrorText(saved).find(c.words), std::string::npos) << ErrorText(saved);
+    const ASErrorCode opened = ErrorOf([&] { DocPtr other(OpenDoc(c.path)); });
+    EXPECT_EQ(ErrGetCode(opened), c.code) << c.words << ": " << ErrorText(opened);
+  }
+  EXPECT_FALSE(HasTemporaries(dir));
+
+  // A security handler other than the standard one.
+  ASSERT_EQ(RunCommand("qpdf --encrypt '' owner 256 -- '" + dir + "/doc.pdf' '" + dir + "/enc.pdf'"), 0);
+  std::string bytes = Bytes(dir + "/enc.pdf");
+  const std::size_t at = bytes.find("/Standard");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 9, "/FooBarXy");
+  std::ofstream(dir + "/unknown.pdf", std::ios::binary) << bytes;
+  const ASErrorCode unknown = ErrorOf([&] { DocPtr other(OpenDoc(dir + "/unknown.pdf")); });
+  EXPECT_EQ(ErrGetSystem(unknown), ErrSysPDDoc);
+  EXPECT_EQ(ErrGetCode(unknown), pdErrUnknownSecurity) << ErrorText(unknown);
+  EXPECT_NE(ErrorText(unknown).find("security handler"), std::string::npos) << ErrorText(unknown);
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "PdfFixtures.h"
+#include "host/files/SafeFiles.h"
 
 using namespace pdftest;
 
@@ -208,7 +209,7 @@ std::vector<std::string> Temporaries(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind("zvhost-", 0) == 0) names.push_back(name);
+    if (SafeFileIsTemporaryName(name) || name.rfind("zvhost-", 0) == 0) names.push_back(name);
   }
   return names;
 }
@@ -350,19 +351,24 @@ TEST(HostSave, AKilledSaveLeavesOldOrNewAndTheNextSaveRemovesItsTemporary) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(QpdfCheck(dir + "/doc.pdf")) << "the old or the new complete file";
 
-  // A temporary of a killed save (no lock held), and one of a save still
-  // running (locked), as a later save finds them.
-  std::ofstream(dir + "/zvhost-k1LLed") << "partial";
-  const int live = open((dir + "/zvhost-runnin").c_str(), O_RDWR | O_CREAT, 0600);
+  // A temporary of a killed save (no lock held), one of a save still running
+  // (locked), as a later save finds them, and the user's own files whose
+  // names look like temporaries: only the killed save's goes.
+  std::ofstream(dir + "/.zvhost-save-k1LLed.tmp") << "partial";
+  const int live = open((dir + "/.zvhost-save-runnin.tmp").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(live, 0);
   ASSERT_EQ(flock(live, LOCK_EX), 0);
   std::ofstream(dir + "/zvhost-notours.pdf") << "another name";
+  std::ofstream(dir + "/zvhost-k1LLed") << "the user's file";
+  std::ofstream(dir + "/zvhost-Report") << "the user's file";
   DocPtr doc(OpenDoc(dir + "/big.pdf"));
   SaveDoc(doc.get(), dir + "/doc.pdf", PDSaveFull | PDSaveCopy);
   EXPECT_TRUE(QpdfCheck(dir + "/doc.pdf"));
   std::vector<std::string> left = Temporaries(dir);
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"zvhost-notours.pdf", "zvhost-runnin"}));
+  EXPECT_EQ(left, (std::vector<std::string>{".zvhost-save-runnin.tmp", "zvhost-Report", "zvhost-k1LLed",
+                                            "zvhost-notours.pdf"}));
+  EXPECT_EQ(Bytes(dir + "/zvhost-k1LLed"), "the user's file");
   close(live);
 }
 

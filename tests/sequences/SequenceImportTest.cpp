@@ -457,6 +457,7 @@ TEST_F(SequenceImportTest, ReportsListCategoriesWithTheirSequencesSortedAndTheir
       ZvOpenFilePtr file(OpenZvFileToWrite(name.get(), error, sizeof error));
       ASSERT_TRUE(file) << error;
       EXPECT_TRUE(SequencesWriteReport(file.get(), c.mode));
+      EXPECT_EQ(CloseAndDestroyZvFile(file.release()), 1);
     }
     EXPECT_EQ(ReadWhole(path), ReadWhole(std::string(ZV_SOURCE_DIR) + "/tests/sequences/golden/" + c.golden)) << c.golden;
   }

@@ -147,6 +147,7 @@ class SequencesManagerTest : public CocoaTest {
       ZvOpenFilePtr file(OpenZvFileToWrite(name.get(), error, sizeof error));
       EXPECT_TRUE(file) << error;
       EXPECT_TRUE(SequencesWriteReport(file.get(), mode));
+      EXPECT_EQ(CloseAndDestroyZvFile(file.release()), 1);
     }
     return Replaced(ReadWhole(path), folder_, "<DIR>");
   }

@@ -1,0 +1,82 @@
+// Opening and writing files safely by POSIX path: the one place where the
+// host and the plug-in open a file that must be a regular file, and the one
+// writer through which every file the system writes goes (PDF saves,
+// settings, sequence exports and backups, reports, panels).
+//
+// Opening refuses a device, FIFO, socket or folder before a byte is read or
+// a wait begins. Writing puts the bytes into a temporary file beside the
+// target (".zvhost-save-XXXXXX.tmp", locked while the write runs), checks
+// every write, the sync and the close, and renames it over the target only
+// when all of that succeeded; on any failure the temporary file goes and the
+// target is as it was. A target that is a symbolic link is written through
+// to the file it names (the link stays a link). Temporary files of writes
+// killed part way are removed by later writes in that folder: only names of
+// this form whose lock nobody holds, never another file.
+//
+// Plain C++ over POSIX calls, a library of its own (zv_safefiles), linked by
+// the host and by the core library. Results are 0, a positive errno, or one
+// of the kSafeFile... reasons below.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <string>
+
+// Reasons beyond errno.
+enum : int {
+  kSafeFileNotRegular = -1,     // a device, FIFO, socket or folder, not a regular file
+  kSafeFileReadOnly = -2,       // the target has no write permission bits
+  kSafeFileFolderMissing = -3,  // the folder that should hold the file does not exist
+};
+
+// A short English text of a result (errno text, or the reason's).
+std::string SafeFileErrorText(int error);
+
+// Opens a regular file with open(2)'s flags (O_CLOEXEC added): the
+// descriptor, or -1 with the reason in *error. Never blocks on a FIFO.
+int SafeFileOpenRegular(const std::string& path, int flags, int* error);
+
+// The file a path names with symbolic links followed (a dangling link gives
+// its target, which a write then creates); empty with ELOOP for a loop.
+std::string SafeFileFollowLinks(const std::string& path);
+
+// The system calls a write makes on its temporary file. Tests replace them
+// to make every writer fail at a chosen offset, at the sync or at the close.
+struct SafeFileCalls {
+  ssize_t (*write)(int fd, const void* data, std::size_t size) = ::write;
+  int (*fsync)(int fd) = ::fsync;
+  int (*close)(int fd) = ::close;
+};
+SafeFileCalls& SafeFileCallsForTesting();
+
+// Writes all size bytes; 0, or the errno of the failed write (ENOSPC for a
+// write that makes no progress).
+int SafeFileWriteAll(int fd, const char* data, std::size_t size);
+
+// One safe write in progress. Begin, write through fd (SafeFileWriteAll),
+// then Commit or Abandon exactly once.
+struct SSafeFileWrite {
+  std::string target;  // the file that is replaced (links followed)
+  std::string temp;    // the temporary file beside it
+  int fd = -1;         // open on the temporary file
+  int lockFd = -1;     // holds the temporary file's lock until the rename
+  bool exists = false;
+  struct stat existing {};
+};
+
+// Checks the target (a regular file with write permission, or none yet, in
+// an existing folder), removes stale temporaries there and makes the
+// temporary file. 0, or the reason (nothing is left behind).
+int SafeFileBegin(const std::string& path, SSafeFileWrite* write);
+// Gives the temporary file the target's mode (and owner, as root), syncs,
+// closes and renames it over the target; 0, or the reason, and then the
+// temporary file is gone and the target as it was.
+int SafeFileCommit(SSafeFileWrite* write);
+// Removes the temporary file; the target stays as it was.
+void SafeFileAbandon(SSafeFileWrite* write);
+
+// True for the name (without folder) of a temporary file of this writer.
+bool SafeFileIsTemporaryName(const std::string& name);
