@@ -488,9 +488,7 @@ void DataMergeCallBackFinish(SZvCab* process, SZvCab* argument) {
 }
 
 void DataMergeCallbackTerminate(SZvCab* process, SZvCab*) {
-  SPageMergeInfo* merge = ProcWorkGetPageMergeInfo(process);
-  ProcWorkSetPageMergeInfo(process, nullptr);
-  DestroyPageMergeInfo(merge);
+  ProcWorkSetPageMergeInfo(process, nullptr);  // destroys the record
 }
 
 // ---- Checks and summaries
