@@ -82,6 +82,12 @@ bool ZvDataSourceDefineFromBuffer(SZvDataSource* source, EZvDataSourceType type,
 // Converts, counts and indexes the lines, reads and checks the column names
 // and, for comma and semicolon files, the quoting.
 bool ZvDataSourceParse(SZvDataSource* source, char* message, size_t size);
+// The same three with the whole message in a string (never cut).
+bool ZvDataSourceDefineFromFileName(SZvDataSource* source, EZvDataSourceType type, EZvDataSourceEncoding encoding,
+                                    const char* path, std::string* message);
+bool ZvDataSourceDefineFromBuffer(SZvDataSource* source, EZvDataSourceType type, EZvDataSourceEncoding encoding,
+                                  const char* bytes, size_t length, std::string* message);
+bool ZvDataSourceParse(SZvDataSource* source, std::string* message);
 
 // ---- Questions
 const char* ZvDataSourceGetPathName(const SZvDataSource* source);
