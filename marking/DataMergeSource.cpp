@@ -56,17 +56,23 @@ ASInt32 SlotCount(const SZvDataSource* source) {
 
 bool ConvertSingleByte(SZvDataSource* source) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(source->raw.data());
-  const long count = static_cast<long>(source->raw.size());
-  std::vector<ASUns16> units(source->raw.size() + 1);
-  const long written = source->encoding == kZvDataSourceMacRoman
-                           ? MacRomanEncodingToPlatformUnicode(bytes, count, units.data(), count)
-                           : WinAnsiEncodingToPlatformUnicode(bytes, count, units.data(), count, '?');
+  const size_t total = source->raw.size();
+  // Converted a block at a time: the UTF-16 units never exist for the
+  // whole file at once.
+  constexpr size_t kBlock = 64 * 1024;
+  std::vector<ASUns16> units(kBlock + 1);
   source->text.clear();
-  source->text.reserve(source->raw.size());
-  for (long i = 0; i < written / 2; ++i) {
-    char form[8];
-    const int n = UnicodeOrdinalToUTF8(units[static_cast<size_t>(i)], form);
-    source->text.append(form, static_cast<size_t>(n));
+  source->text.reserve(total);
+  for (size_t at = 0; at < total; at += kBlock) {
+    const long count = static_cast<long>(std::min(kBlock, total - at));
+    const long written = source->encoding == kZvDataSourceMacRoman
+                             ? MacRomanEncodingToPlatformUnicode(bytes + at, count, units.data(), count)
+                             : WinAnsiEncodingToPlatformUnicode(bytes + at, count, units.data(), count, '?');
+    for (long i = 0; i < written / 2; ++i) {
+      char form[8];
+      const int n = UnicodeOrdinalToUTF8(units[static_cast<size_t>(i)], form);
+      source->text.append(form, static_cast<size_t>(n));
+    }
   }
   return true;
 }
@@ -76,10 +82,14 @@ bool ConvertUnicode(SZvDataSource* source) {
   const long count = static_cast<long>(source->raw.size());
   const long needed = SmartUnicodeToUTF8(bytes, count, nullptr, 0, 1);
   if (needed < 1) return false;
-  std::vector<char> buffer(static_cast<size_t>(needed));
-  const long written = SmartUnicodeToUTF8(bytes, count, buffer.data(), needed, 1);
-  if (written < 1) return false;
-  source->text.assign(buffer.data(), static_cast<size_t>(written - 1));
+  // Converted straight into the text: no second copy of a large file.
+  source->text.assign(static_cast<size_t>(needed), '\0');
+  const long written = SmartUnicodeToUTF8(bytes, count, source->text.data(), needed, 1);
+  if (written < 1) {
+    source->text.clear();
+    return false;
+  }
+  source->text.resize(static_cast<size_t>(written - 1));
   return true;
 }
 
@@ -93,7 +103,8 @@ bool Quoting(EZvDataSourceType type) { return type != kZvDataSourceTabbed; }
 // quoted field may hold line ends, as spreadsheet programs write them. The
 // last record counts only when it holds a character. Rows with more fields
 // of the source's kind than the column-name line are counted as cut.
-void IndexRecords(SZvDataSource* source) {
+// Stops with false as soon as there are more records than the limit.
+bool IndexRecords(SZvDataSource* source) {
   const std::string& t = source->text;
   const bool quoting = Quoting(source->sourceType);
   ASInt32 records = 0, commas = 1, semis = 1, tabs = 1, namesFields = 0;
@@ -121,6 +132,7 @@ void IndexRecords(SZvDataSource* source) {
     const char c = t[i];
     if (LineEnd(c) && !(quoting && quoted)) {
       endRecord();
+      if (records >= kZvDataSourceMaxRecords) return false;
       i = PassLineEnd(t, i);
       source->lineStarts.push_back(i);
       continue;
@@ -135,6 +147,7 @@ void IndexRecords(SZvDataSource* source) {
   if (recordHasChars) endRecord();
   source->lineCount = records;
   source->lineStarts.resize(static_cast<size_t>(records));
+  return true;
 }
 
 // ---- Fields
@@ -423,7 +436,14 @@ bool ZvDataSourceParse(SZvDataSource* source, std::string* message) {
       break;
     default: Say(message, "ZvDataSourceParse internal error, unrecognised encoding"); return false;
   }
-  IndexRecords(source);
+  if (!IndexRecords(source)) {
+    Say(message, FormatSystemMessage("datamerge.err.toomanyrows", {static_cast<int>(kZvDataSourceMaxRecords - 1)}));
+    return false;
+  }
+  if (SlotCount(source) > kZvDataSourceMaxColumns) {
+    Say(message, FormatSystemMessage("datamerge.err.toomanycolumns", {static_cast<int>(kZvDataSourceMaxColumns)}));
+    return false;
+  }
   if (source->lineCount == 0) {
     Say(message, GetSystemMessage("datamerge.err.26"));
     return false;
