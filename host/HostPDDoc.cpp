@@ -45,6 +45,30 @@ std::unique_ptr<QPDF> NewQpdf() {
   return q;
 }
 
+// True when the page tree names one page object more than once. Such a tree
+// is damaged: the PDF library would make a copy of the page for every
+// further mention, so a small file naming one page 200,000 times opened as
+// 200,000 pages (and gigabytes of work for the commands). Nodes already seen
+// are not walked again (a tree that loops is the library's to report).
+bool PageTreeRepeatsAPage(QPDFObjectHandle pages) {
+  std::set<QPDFObjGen> seenNodes, seenPages;
+  std::vector<QPDFObjectHandle> work{pages};
+  while (!work.empty()) {
+    QPDFObjectHandle node = work.back();
+    work.pop_back();
+    if (!node.isDictionary()) continue;
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    const bool isPages = kids.isArray() && (node.getKey("/Type").isNameAndEquals("/Pages") || !node.hasKey("/Type"));
+    if (!isPages) {
+      if (node.isIndirect() && !seenPages.insert(node.getObjGen()).second) return true;
+      continue;
+    }
+    if (node.isIndirect() && !seenNodes.insert(node.getObjGen()).second) continue;
+    for (auto& kid : kids.aitems()) work.push_back(kid);
+  }
+  return false;
+}
+
 // Reads what opening must read so that damage shows now rather than later:
 // the catalog and the page tree. A page tree that cannot be walked, or whose
 // page count disagrees with the pages it holds (qpdf refuses to work on such
@@ -54,6 +78,7 @@ void LoadStructure(QPDF& q) {
   if (!root.isDictionary()) throw std::runtime_error("no catalog");
   std::size_t pages = 0;
   try {
+    if (PageTreeRepeatsAPage(root.getKey("/Pages"))) RaiseHost(ErrSysPDDoc, pdErrBadPageTree);
     pages = q.getAllPages().size();
   } catch (const std::bad_alloc&) {
     throw;
