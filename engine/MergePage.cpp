@@ -288,7 +288,7 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix,
       if (k[3] >= 0) clip.bottom = std::max(clip.bottom, size.bottom - k[3]);
     }
     ASFixedMatrix defaultMatrix = PageDefaultMatrixYUp(page);
-    ASFixed w = Abs(size.right - size.left), h = Abs(size.top - size.bottom);
+    ASFixed w = Abs(FixedSpan(size.left, size.right)), h = Abs(FixedSpan(size.bottom, size.top));
     if (defaultMatrix.b != 0) std::swap(w, h);
     const ASFixed bx = FixedMul(w, matrix.a) + FixedMul(h, matrix.c);
     const ASFixed by = FixedMul(w, matrix.b) + FixedMul(h, matrix.d);

@@ -1,5 +1,6 @@
 // Whole-page helpers shared by the page-order operations.
 #include "engine/PageOrderPages.h"
+#include "pdf/PageBoxes.h"
 
 #include <algorithm>
 #include <map>
@@ -106,7 +107,7 @@ void InsertBlankPageLike(PDDoc doc, ASInt32 afterPage, ASInt32 like, bool cloneB
     box = media;
   } else {
     // The visible size, upright.
-    ASFixed width = crop.right - crop.left, height = crop.top - crop.bottom;
+    ASFixed width = FixedSpan(crop.left, crop.right), height = FixedSpan(crop.bottom, crop.top);
     if (width < 0) width = -width;
     if (height < 0) height = -height;
     if (rotate == 90 || rotate == 270) std::swap(width, height);

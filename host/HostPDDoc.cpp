@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "HostDocument.h"
 
@@ -43,6 +45,30 @@ std::unique_ptr<QPDF> NewQpdf() {
   return q;
 }
 
+// True when the page tree names one page object more than once. Such a tree
+// is damaged: the PDF library would make a copy of the page for every
+// further mention, so a small file naming one page 200,000 times opened as
+// 200,000 pages (and gigabytes of work for the commands). Nodes already seen
+// are not walked again (a tree that loops is the library's to report).
+bool PageTreeRepeatsAPage(QPDFObjectHandle pages) {
+  std::set<QPDFObjGen> seenNodes, seenPages;
+  std::vector<QPDFObjectHandle> work{pages};
+  while (!work.empty()) {
+    QPDFObjectHandle node = work.back();
+    work.pop_back();
+    if (!node.isDictionary()) continue;
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    const bool isPages = kids.isArray() && (node.getKey("/Type").isNameAndEquals("/Pages") || !node.hasKey("/Type"));
+    if (!isPages) {
+      if (node.isIndirect() && !seenPages.insert(node.getObjGen()).second) return true;
+      continue;
+    }
+    if (node.isIndirect() && !seenNodes.insert(node.getObjGen()).second) continue;
+    for (auto& kid : kids.aitems()) work.push_back(kid);
+  }
+  return false;
+}
+
 // Reads what opening must read so that damage shows now rather than later:
 // the catalog and the page tree. A page tree that cannot be walked, or whose
 // page count disagrees with the pages it holds (qpdf refuses to work on such
@@ -52,6 +78,7 @@ void LoadStructure(QPDF& q) {
   if (!root.isDictionary()) throw std::runtime_error("no catalog");
   std::size_t pages = 0;
   try {
+    if (PageTreeRepeatsAPage(root.getKey("/Pages"))) RaiseHost(ErrSysPDDoc, pdErrBadPageTree);
     pages = q.getAllPages().size();
   } catch (const std::bad_alloc&) {
     throw;
@@ -128,9 +155,51 @@ class SaveFilePipeline final : public Pipeline {
   std::vector<char> buffer_;
 };
 
+// Marks every stream the document reaches that carries a filter to be
+// written as stored, and puts the marks back when it goes. The writer would
+// otherwise decode such streams (all but a plain Flate one) to compress them
+// again: that bypasses the host's decode limit, so a small file whose streams
+// decode to gigabytes took minutes and that much memory to save. Streams
+// without a filter (content the commands wrote) are still compressed.
+class StreamsAsStored {
+ public:
+  explicit StreamsAsStored(QPDF& q) {
+    std::vector<QPDFObjectHandle> work{q.getTrailer()};
+    std::set<QPDFObjGen> seen;
+    while (!work.empty()) {
+      QPDFObjectHandle h = work.back();
+      work.pop_back();
+      if (h.isIndirect() && !seen.insert(h.getObjGen()).second) continue;
+      if (h.isStream()) {
+        QPDFObjectHandle dict = h.getDict();
+        QPDFObjectHandle filter = dict.getKey("/Filter");
+        const bool filtered = filter.isName() || (filter.isArray() && filter.getArrayNItems() > 0);
+        if (filtered && h.getFilterOnWrite()) {
+          h.setFilterOnWrite(false);
+          marked_.push_back(h);
+        }
+        work.push_back(dict);
+      } else if (h.isArray()) {
+        for (auto& item : h.aitems()) work.push_back(item);
+      } else if (h.isDictionary()) {
+        for (auto& item : h.ditems()) work.push_back(item.second);
+      }
+    }
+  }
+  ~StreamsAsStored() {
+    for (QPDFObjectHandle& h : marked_) h.setFilterOnWrite(true);
+  }
+  StreamsAsStored(const StreamsAsStored&) = delete;
+  StreamsAsStored& operator=(const StreamsAsStored&) = delete;
+
+ private:
+  std::vector<QPDFObjectHandle> marked_;
+};
+
 // Writes the document with the settings every save uses.
 void WriteDocument(_t_PDDoc* doc, QPDFWriter& writer, PDSaveFlags saveFlags) {
   writer.setPreserveEncryption(true);  // never written out unencrypted by accident
+  const StreamsAsStored asStored(*doc->cos.qpdf);
   if (doc->objectStreams) writer.setObjectStreamMode(qpdf_o_generate);
   if (!doc->minimumVersion.empty()) writer.setMinimumPDFVersion(doc->minimumVersion);
   if (saveFlags & PDSaveLinearized) writer.setLinearization(true);

@@ -347,6 +347,9 @@ bool HostPageAsPdf(PDDoc doc, ASInt32 pageNum, std::vector<unsigned char>* pdf) 
     single.emptyPDF();
     QPDFPageDocumentHelper(single).addPage(pages[static_cast<std::size_t>(pageNum)], false);
     QPDFWriter writer(single);
+    // Streams as stored, never decoded (and so never past the host's limit).
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.setCompressStreams(false);
     writer.setOutputMemory();
     writer.write();
     const auto buffer = writer.getBufferSharedPointer();

@@ -1,5 +1,6 @@
 // The insert pages command (see InsertPagesCommand.h).
 #include "imposition/InsertPagesCommand.h"
+#include "pdf/PageBoxes.h"
 
 #include <cstring>
 #include <string>
@@ -239,7 +240,7 @@ int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void* classicDialog
       PDPageGetCropBox(page, &crop);
       PDPageRelease(page);
       char size[200];
-      FormatPageSize2(size, sizeof size, crop.right - crop.left, crop.top - crop.bottom, CurrentUnits());
+      FormatPageSize2(size, sizeof size, FixedSpan(crop.left, crop.right), FixedSpan(crop.bottom, crop.top), CurrentUnits());
       DialogSetText(window, kSameAsCurId, std::string(Msg("dlg.insertblank1.10")) + " (" + size + ")");
     }
     if (classicDialog != nullptr) ZvCtlSetOneRadioButtonInGroupById(window, data, kSameAsCurId);

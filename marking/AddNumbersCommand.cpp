@@ -206,15 +206,22 @@ void AddNumberCallbackStart(SZvCab* process, SZvCab*) {
     return;
   }
   SZvCab* params = ZvCabGetCab(process, "Params");
+  // The process cabinet owns the run's records from the moment they are made:
+  // a run that an error ends (Terminate does not run then) frees them when
+  // the cabinet goes, with a font that was not finished discarded.
   STxtSubInfo* substitution = doc != nullptr ? NewTxtSubInfoForAddNumberParams(doc, params) : nullptr;
-  ZvCabPutPointerNamedType(process, "Work:TxtSubInfo", kTypeTxtSubInfo, substitution, nullptr);
+  ZvCabPutPointerNamedType(process, "Work:TxtSubInfo", kTypeTxtSubInfo, substitution,
+                           [](void* p) { DestroyTxtSubInfo(static_cast<STxtSubInfo*>(p)); });
+  if (BeforeIs(process, kFontSample)) return;
   SFontEmbedInfo* font = nullptr;
-  if (!BeforeIs(process, kFontSample)) {
-    if (!FontValueIsBaseFont(params, "Font")) font = PrepareRunFont(process, doc, substitution);
-    else BaseFontCanSetRun(process, substitution);
-    ConfirmTextOffThePage(process, doc, font, substitution);
+  if (!FontValueIsBaseFont(params, "Font")) {
+    font = PrepareRunFont(process, doc, substitution);
+    ZvCabPutPointerNamedType(process, "Work:FontEmbedInfo", kTypeFontEmbedInfo, font,
+                             [](void* p) { DestroyFontEmbedInfo(static_cast<SFontEmbedInfo*>(p), true); });
+  } else {
+    BaseFontCanSetRun(process, substitution);
   }
-  ZvCabPutPointerNamedType(process, "Work:FontEmbedInfo", kTypeFontEmbedInfo, font, nullptr);
+  ConfirmTextOffThePage(process, doc, font, substitution);
 }
 
 void AddNumberCallbackPerPage(SZvCab* process, SZvCab* argument) {
@@ -235,12 +242,12 @@ void AddNumberCallbackPerPage(SZvCab* process, SZvCab* argument) {
 }
 
 void AddNumberCallbackTerminate(SZvCab* process, SZvCab*) {
-  SPageMergeInfo* merge = ProcWorkGetPageMergeInfo(process);
   ProcWorkSetPageMergeInfo(process, nullptr);
-  DestroyPageMergeInfo(merge);
-  DestroyTxtSubInfo(WorkSubstitution(process));
   ZvCabRemove(process, "Work:TxtSubInfo");
-  if (SFontEmbedInfo* font = WorkFont(process)) DestroyFontEmbedInfo(font, false);
+  // A run that got here writes its font into the document.
+  if (auto* font = static_cast<SFontEmbedInfo*>(
+          ZvCabDetachPointerNamedType(process, "Work:FontEmbedInfo", kTypeFontEmbedInfo)))
+    DestroyFontEmbedInfo(font, false);
   ZvCabRemove(process, "Work:FontEmbedInfo");
   // Every page from the first of the range to the last one written changed;
   // the pages between them that an even/odd filter skipped are told too, so

@@ -3,6 +3,8 @@
 // and the checks the dialogs share.
 #include "marking/DataMergeEngine.h"
 
+#include "core/platform/ZvSystemInfo.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -373,6 +375,28 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
   return true;
 }
 
+// What one merged page of a master copy costs in memory, about: the page's
+// objects, its merged text and the share of the run's records (5 GB were
+// measured for a million one-page records).
+constexpr long long kMergedPageBytes = 8 * 1024;
+
+// In "Master" mode every record makes copies of the master's pages: a run
+// whose copies would need more memory than the machine has available is
+// refused before it starts ("datamerge.err.toomuchmemory").
+bool MasterCopiesFitInMemory(const SDataMergeInfo& run, ASInt32 rows, char* message, size_t size) {
+  if (!IsMasterMode(run.params)) return true;
+  const long long records = rows - std::count(run.blankRows.begin(), run.blankRows.end(), true);
+  const long long pages = records * std::max<ASInt32>(run.startPageCount, 1);
+  const long long needed = pages * kMergedPageBytes;
+  const long long available = ZvAvailableMemoryBytes();
+  if (available < 0 || needed <= available) return true;
+  constexpr long long kMiB = 1024 * 1024;
+  return Fail(message, size,
+              FormatSystemMessage("datamerge.err.toomuchmemory",
+                                  {static_cast<long>(pages), static_cast<long>(needed / kMiB),
+                                   static_cast<long>(available / kMiB)}));
+}
+
 bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
   SZvCab* params = run.params;
   const char* path = ZvCabGetString(params, "File");
@@ -394,6 +418,7 @@ bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
   // The page-count check comes before anything changes the document.
   if (!DataMergeCheckDocumentPageCount(run.source.get(), params, run.doc, run.startPageCount, true, message, size))
     return false;
+  if (!MasterCopiesFitInMemory(run, rows, message, size)) return false;
   if (!PrepareFonts(run, fieldCount, message, size)) return false;
   bool merged = ZvDataMergeCopyFiles(run.files.get(), run.doc, -1, &run.inserted, message, size);
   if (merged) {
@@ -498,9 +523,7 @@ void DataMergeCallBackFinish(SZvCab* process, SZvCab* argument) {
 }
 
 void DataMergeCallbackTerminate(SZvCab* process, SZvCab*) {
-  SPageMergeInfo* merge = ProcWorkGetPageMergeInfo(process);
-  ProcWorkSetPageMergeInfo(process, nullptr);
-  DestroyPageMergeInfo(merge);
+  ProcWorkSetPageMergeInfo(process, nullptr);  // destroys the record
 }
 
 // ---- Checks and summaries

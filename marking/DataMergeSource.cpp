@@ -28,6 +28,10 @@ void Say(char* message, size_t size, const std::string& text) {
   if (message != nullptr && size > 0) UTF8CopyTerm(message, size, text.c_str());
 }
 
+void Say(std::string* message, const std::string& text) {
+  if (message != nullptr) *message = text;
+}
+
 bool LineEnd(char c) { return c == '\n' || c == '\r'; }
 
 char Separator(EZvDataSourceType type) {
@@ -52,17 +56,23 @@ ASInt32 SlotCount(const SZvDataSource* source) {
 
 bool ConvertSingleByte(SZvDataSource* source) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(source->raw.data());
-  const long count = static_cast<long>(source->raw.size());
-  std::vector<ASUns16> units(source->raw.size() + 1);
-  const long written = source->encoding == kZvDataSourceMacRoman
-                           ? MacRomanEncodingToPlatformUnicode(bytes, count, units.data(), count)
-                           : WinAnsiEncodingToPlatformUnicode(bytes, count, units.data(), count, '?');
+  const size_t total = source->raw.size();
+  // Converted a block at a time: the UTF-16 units never exist for the
+  // whole file at once.
+  constexpr size_t kBlock = 64 * 1024;
+  std::vector<ASUns16> units(kBlock + 1);
   source->text.clear();
-  source->text.reserve(source->raw.size());
-  for (long i = 0; i < written / 2; ++i) {
-    char form[8];
-    const int n = UnicodeOrdinalToUTF8(units[static_cast<size_t>(i)], form);
-    source->text.append(form, static_cast<size_t>(n));
+  source->text.reserve(total);
+  for (size_t at = 0; at < total; at += kBlock) {
+    const long count = static_cast<long>(std::min(kBlock, total - at));
+    const long written = source->encoding == kZvDataSourceMacRoman
+                             ? MacRomanEncodingToPlatformUnicode(bytes + at, count, units.data(), count)
+                             : WinAnsiEncodingToPlatformUnicode(bytes + at, count, units.data(), count, '?');
+    for (long i = 0; i < written / 2; ++i) {
+      char form[8];
+      const int n = UnicodeOrdinalToUTF8(units[static_cast<size_t>(i)], form);
+      source->text.append(form, static_cast<size_t>(n));
+    }
   }
   return true;
 }
@@ -72,10 +82,14 @@ bool ConvertUnicode(SZvDataSource* source) {
   const long count = static_cast<long>(source->raw.size());
   const long needed = SmartUnicodeToUTF8(bytes, count, nullptr, 0, 1);
   if (needed < 1) return false;
-  std::vector<char> buffer(static_cast<size_t>(needed));
-  const long written = SmartUnicodeToUTF8(bytes, count, buffer.data(), needed, 1);
-  if (written < 1) return false;
-  source->text.assign(buffer.data(), static_cast<size_t>(written - 1));
+  // Converted straight into the text: no second copy of a large file.
+  source->text.assign(static_cast<size_t>(needed), '\0');
+  const long written = SmartUnicodeToUTF8(bytes, count, source->text.data(), needed, 1);
+  if (written < 1) {
+    source->text.clear();
+    return false;
+  }
+  source->text.resize(static_cast<size_t>(written - 1));
   return true;
 }
 
@@ -89,7 +103,8 @@ bool Quoting(EZvDataSourceType type) { return type != kZvDataSourceTabbed; }
 // quoted field may hold line ends, as spreadsheet programs write them. The
 // last record counts only when it holds a character. Rows with more fields
 // of the source's kind than the column-name line are counted as cut.
-void IndexRecords(SZvDataSource* source) {
+// Stops with false as soon as there are more records than the limit.
+bool IndexRecords(SZvDataSource* source) {
   const std::string& t = source->text;
   const bool quoting = Quoting(source->sourceType);
   ASInt32 records = 0, commas = 1, semis = 1, tabs = 1, namesFields = 0;
@@ -117,6 +132,7 @@ void IndexRecords(SZvDataSource* source) {
     const char c = t[i];
     if (LineEnd(c) && !(quoting && quoted)) {
       endRecord();
+      if (records >= kZvDataSourceMaxRecords) return false;
       i = PassLineEnd(t, i);
       source->lineStarts.push_back(i);
       continue;
@@ -131,6 +147,7 @@ void IndexRecords(SZvDataSource* source) {
   if (recordHasChars) endRecord();
   source->lineCount = records;
   source->lineStarts.resize(static_cast<size_t>(records));
+  return true;
 }
 
 // ---- Fields
@@ -231,30 +248,30 @@ void ReadColumnNames(SZvDataSource* source) {
   source->columnChars.resize(source->columnNames.size() + 1);
 }
 
-bool CheckNames(const SZvDataSource* source, char* message, size_t size) {
+bool CheckNames(const SZvDataSource* source, std::string* message) {
   const ASInt32 named = source->namedColumns;
   for (ASInt32 n = 0; n < named; ++n) {
     const std::string& name = source->columnNames[static_cast<size_t>(n)];
     if (name.size() <= kMaxNameBytes) continue;
     std::string first = name.substr(0, UTF8CutLength(name.data(), name.size(), kMaxNameBytes));
-    Say(message, size, FormatSystemMessage("datamerge.err.25", {first.c_str()}));
+    Say(message, FormatSystemMessage("datamerge.err.25", {first.c_str()}));
     return false;
   }
   const EZvDataSourceType type = source->sourceType;
   for (ASInt32 n = 0; n < named; ++n) {
     if (type != kZvDataSourceTabbed && source->columnNames[static_cast<size_t>(n)].find('\t') != std::string::npos) {
-      Say(message, size, GetSystemMessage("datamerge.err.29"));
+      Say(message, GetSystemMessage("datamerge.err.29"));
       return false;
     }
   }
   if (named == 1) {
     const std::string& only = source->columnNames[0];
     if (type != kZvDataSourceCSV && only.find(',') != std::string::npos) {
-      Say(message, size, GetSystemMessage("datamerge.err.23"));
+      Say(message, GetSystemMessage("datamerge.err.23"));
       return false;
     }
     if (type != kZvDataSourceSemiColon && only.find(';') != std::string::npos) {
-      Say(message, size, GetSystemMessage("datamerge.err.30"));
+      Say(message, GetSystemMessage("datamerge.err.30"));
       return false;
     }
   }
@@ -342,16 +359,24 @@ void DestroyZvDataSource(SZvDataSource* source) { delete source; }
 
 bool ZvDataSourceDefineFromFileName(SZvDataSource* source, EZvDataSourceType type, EZvDataSourceEncoding encoding,
                                     const char* path, char* message, size_t size) {
+  std::string text;
+  const bool ok = ZvDataSourceDefineFromFileName(source, type, encoding, path, &text);
+  if (!ok) Say(message, size, text);
+  return ok;
+}
+
+bool ZvDataSourceDefineFromFileName(SZvDataSource* source, EZvDataSourceType type, EZvDataSourceEncoding encoding,
+                                    const char* path, std::string* message) {
   if (source == nullptr || path == nullptr) return false;
   const std::string unreadable = FormatSystemMessage("datamerge.err.21", {path});
   std::error_code error;
   const auto bytes = std::filesystem::file_size(std::filesystem::path(path), error);
   if (error) {
-    Say(message, size, unreadable);
+    Say(message, unreadable);
     return false;
   }
   if (bytes > static_cast<std::uintmax_t>(kZvDataSourceMaxFileBytes)) {
-    Say(message, size, TooLarge(path));
+    Say(message, TooLarge(path));
     return false;
   }
   std::size_t length = 0;
@@ -359,20 +384,28 @@ bool ZvDataSourceDefineFromFileName(SZvDataSource* source, EZvDataSourceType typ
   if (buffer == nullptr || length > static_cast<std::size_t>(kZvDataSourceMaxFileBytes)) {
     const bool read = buffer != nullptr;
     FreeFileBuffer(buffer);
-    Say(message, size, read ? TooLarge(path) : unreadable);
+    Say(message, read ? TooLarge(path) : unreadable);
     return false;
   }
   source->pathName = path;
-  const bool accepted = ZvDataSourceDefineFromBuffer(source, type, encoding, buffer, length, message, size);
+  const bool accepted = ZvDataSourceDefineFromBuffer(source, type, encoding, buffer, length, message);
   FreeFileBuffer(buffer);
   return accepted;
 }
 
 bool ZvDataSourceDefineFromBuffer(SZvDataSource* source, EZvDataSourceType type, EZvDataSourceEncoding encoding,
                                   const char* bytes, size_t length, char* message, size_t size) {
+  std::string text;
+  const bool ok = ZvDataSourceDefineFromBuffer(source, type, encoding, bytes, length, &text);
+  if (!ok) Say(message, size, text);
+  return ok;
+}
+
+bool ZvDataSourceDefineFromBuffer(SZvDataSource* source, EZvDataSourceType type, EZvDataSourceEncoding encoding,
+                                  const char* bytes, size_t length, std::string* message) {
   if (source == nullptr || (bytes == nullptr && length > 0)) return false;
   if (length > static_cast<size_t>(kZvDataSourceMaxFileBytes)) {
-    Say(message, size, TooLarge(source->pathName));
+    Say(message, TooLarge(source->pathName));
     return false;
   }
   const auto starts = [&](const char* signature, size_t n, size_t least) {
@@ -380,7 +413,7 @@ bool ZvDataSourceDefineFromBuffer(SZvDataSource* source, EZvDataSourceType type,
   };
   if (starts("\xD0\xCF\x11", 3, 5) || starts("PK\x03", 3, 5) || starts("%PDF-", 5, 5) ||
       starts("{\\rtf1", 6, 6)) {
-    Say(message, size, GetSystemMessage("datamerge.err.20"));
+    Say(message, GetSystemMessage("datamerge.err.20"));
     return false;
   }
   source->sourceType = type;
@@ -391,8 +424,15 @@ bool ZvDataSourceDefineFromBuffer(SZvDataSource* source, EZvDataSourceType type,
 }
 
 bool ZvDataSourceParse(SZvDataSource* source, char* message, size_t size) {
+  std::string text;
+  const bool ok = ZvDataSourceParse(source, &text);
+  if (!ok) Say(message, size, text);
+  return ok;
+}
+
+bool ZvDataSourceParse(SZvDataSource* source, std::string* message) {
   if (source == nullptr || !source->defined) {
-    Say(message, size, "ZvDataSourceParse internal error, source not defined");
+    Say(message, "ZvDataSourceParse internal error, source not defined");
     return false;
   }
   switch (source->encoding) {
@@ -400,15 +440,22 @@ bool ZvDataSourceParse(SZvDataSource* source, char* message, size_t size) {
     case kZvDataSourceWinAnsi: ConvertSingleByte(source); break;
     case kZvDataSourceUnicode:
       if (!ConvertUnicode(source)) {
-        Say(message, size, GetSystemMessage("datamerge.err.22"));
+        Say(message, GetSystemMessage("datamerge.err.22"));
         return false;
       }
       break;
-    default: Say(message, size, "ZvDataSourceParse internal error, unrecognised encoding"); return false;
+    default: Say(message, "ZvDataSourceParse internal error, unrecognised encoding"); return false;
   }
-  IndexRecords(source);
+  if (!IndexRecords(source)) {
+    Say(message, FormatSystemMessage("datamerge.err.toomanyrows", {static_cast<int>(kZvDataSourceMaxRecords - 1)}));
+    return false;
+  }
+  if (SlotCount(source) > kZvDataSourceMaxColumns) {
+    Say(message, FormatSystemMessage("datamerge.err.toomanycolumns", {static_cast<int>(kZvDataSourceMaxColumns)}));
+    return false;
+  }
   if (source->lineCount == 0) {
-    Say(message, size, GetSystemMessage("datamerge.err.26"));
+    Say(message, GetSystemMessage("datamerge.err.26"));
     return false;
   }
   // A quote left open takes the rest of the text into its field: said as
@@ -417,13 +464,13 @@ bool ZvDataSourceParse(SZvDataSource* source, char* message, size_t size) {
       Quoting(source->sourceType) ? BadQuotingLine(source->text, Separator(source->sourceType)) : -1;
   const std::string badQuoting = FormatSystemMessage("datamerge.err.31", {static_cast<int>(bad)});
   if (source->lineCount == 1) {
-    Say(message, size, bad >= 0 ? badQuoting : GetSystemMessage("datamerge.err.28"));
+    Say(message, bad >= 0 ? badQuoting : GetSystemMessage("datamerge.err.28"));
     return false;
   }
   ReadColumnNames(source);
-  if (!CheckNames(source, message, size)) return false;
+  if (!CheckNames(source, message)) return false;
   if (bad >= 0) {
-    Say(message, size, badQuoting);
+    Say(message, badQuoting);
     return false;
   }
   return true;

@@ -44,6 +44,13 @@ EZvDataSourceEncoding ZvDataSourceEncodingFromParams(SZvCab* params, const char*
 // Files larger than this are refused ("datamerge.err.toolarge"): their text,
 // once converted, must stay well inside 32-bit lengths.
 inline constexpr long long kZvDataSourceMaxFileBytes = 256LL * 1024 * 1024;
+// The most records (the column-name line included, as many as a
+// spreadsheet's sheet holds) and columns a file may have: a file past either
+// is refused while it is read ("datamerge.err.toomanyrows",
+// "datamerge.err.toomanycolumns"), so that reading it costs a small multiple
+// of the file plus the bounded record index and column names.
+inline constexpr ASInt32 kZvDataSourceMaxRecords = 1048576;
+inline constexpr ASInt32 kZvDataSourceMaxColumns = 100000;
 
 struct SZvDataSource {
   bool defined = false;
@@ -82,6 +89,12 @@ bool ZvDataSourceDefineFromBuffer(SZvDataSource* source, EZvDataSourceType type,
 // Converts, counts and indexes the lines, reads and checks the column names
 // and, for comma and semicolon files, the quoting.
 bool ZvDataSourceParse(SZvDataSource* source, char* message, size_t size);
+// The same three with the whole message in a string (never cut).
+bool ZvDataSourceDefineFromFileName(SZvDataSource* source, EZvDataSourceType type, EZvDataSourceEncoding encoding,
+                                    const char* path, std::string* message);
+bool ZvDataSourceDefineFromBuffer(SZvDataSource* source, EZvDataSourceType type, EZvDataSourceEncoding encoding,
+                                  const char* bytes, size_t length, std::string* message);
+bool ZvDataSourceParse(SZvDataSource* source, std::string* message);
 
 // ---- Questions
 const char* ZvDataSourceGetPathName(const SZvDataSource* source);

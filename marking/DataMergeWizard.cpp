@@ -136,30 +136,29 @@ const char* LoadSource(SMergeDialogInfo* state, SZvCab* values) {
   const EZvDataSourceEncoding encoding = ZvDataSourceEncodingFromParams(values, "Encoding");
   if (path.size() <= 1) {
     state->source.reset();
-    SayInto(state->message, sizeof state->message, Msg("common.err.nofile"));
-    return state->message;
+    state->message = Msg("common.err.nofile");
+    return state->message.c_str();
   }
   if (state->source) {
     if (path == ZvDataSourceGetPathName(state->source.get()) &&
         type == ZvDataSourceGetSourceType(state->source.get()) &&
         encoding == ZvDataSourceGetEncoding(state->source.get()))
-      return state->feedback;
+      return state->feedback.c_str();
     state->source.reset();
-    SayInto(state->message, sizeof state->message, Msg("common.err.nofile"));
+    state->message = Msg("common.err.nofile");
   }
   if (state->hasLastBad && state->lastBadPath == path && state->lastBadEncoding == encoding &&
       state->lastBadType == type)
-    return state->message;
+    return state->message.c_str();
   ZvDataSourcePtr source(NewZvDataSource());
-  if (!ZvDataSourceDefineFromFileName(source.get(), type, encoding, path.c_str(), state->message,
-                                      sizeof state->message)) {
+  if (!ZvDataSourceDefineFromFileName(source.get(), type, encoding, path.c_str(), &state->message)) {
     state->hasLastBad = true;
     state->lastBadPath = path;
     state->lastBadEncoding = encoding;
     state->lastBadType = type;
-    return state->message;
+    return state->message.c_str();
   }
-  if (!ZvDataSourceParse(source.get(), state->message, sizeof state->message)) return state->message;
+  if (!ZvDataSourceParse(source.get(), &state->message)) return state->message.c_str();
   state->hasLastBad = false;
   const ASInt32 columns = ZvDataSourceGetNumColumns(source.get());
   // Rows cut to the column names are said first, where a long list of
@@ -171,9 +170,9 @@ const char* LoadSource(SMergeDialogInfo* state, SZvCab* values) {
       "dlg.datamerge2.20", {static_cast<int>(ZvDataSourceGetNumDataRowsExcludingHeader(source.get())), static_cast<int>(columns)});
   for (ASInt32 i = 0; i < columns; ++i)
     text += std::string(i > 0 ? Msg("dlg.datamerge2.21") : "") + ZvDataSourceGetNthColumnName(source.get(), i);
-  SayInto(state->feedback, sizeof state->feedback, text);
+  state->feedback = text;
   state->source = std::move(source);
-  return state->feedback;
+  return state->feedback.c_str();
 }
 
 int SourceFeedback(SMacDialogInfo* window, int, int, void* userData) {

@@ -16,8 +16,8 @@ struct SMacDialogInfo;
 
 struct SMergeDialogInfo {
   ZvDataSourcePtr source;  // of the chosen file, or none
-  char message[200] = "";
-  char feedback[200] = "";
+  std::string message;   // why the chosen file cannot be used
+  std::string feedback;  // the summary of the file in use
   SZvCab* params = nullptr;  // lent
   // The last file that could not be read, so that it is not read again.
   bool hasLastBad = false;

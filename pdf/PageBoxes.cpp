@@ -2,8 +2,11 @@
 #include "pdf/PageBoxes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "core/messages/MessageTable.h"
 #include "pdf/Matrices.h"
 #include "pdf/PdfAtoms.h"
 
@@ -13,7 +16,35 @@ bool SameRect(const ASFixedRect& a, const ASFixedRect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+constexpr ASInt64 kFixedMax = 0x7FFFFFFFLL;
+constexpr ASInt64 kFixedMin = -0x7FFFFFFFLL - 1;
+
+// A side the host had to hold at the edge of the 16.16 range stood beyond it.
+bool AtFixedEdge(ASFixed v) { return v == kFixedMax || v == kFixedMin; }
+
+std::string PointsText(ASInt64 span, bool beyond) {
+  if (beyond) return FormatSystemMessage("util.3.exception.morethan", {32767});
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", static_cast<double>(span) / 65536.0);
+  return text;
+}
+
+// Refuses a box whose size the 16.16 numbers cannot hold, naming the page.
+void CheckPlaceable(PDPage page, const ASFixedRect& r) {
+  const ASInt64 width = static_cast<ASInt64>(r.right) - r.left;
+  const ASInt64 height = static_cast<ASInt64>(r.top) - r.bottom;
+  const bool wideBeyond = AtFixedEdge(r.left) || AtFixedEdge(r.right);
+  const bool tallBeyond = AtFixedEdge(r.top) || AtFixedEdge(r.bottom);
+  if (width <= kFixedMax && height <= kFixedMax && !wideBeyond && !tallBeyond) return;
+  const std::string text =
+      FormatSystemMessage("util.3.exception.pagetoolarge", {static_cast<int>(PDPageGetNumber(page) + 1),
+                                               PointsText(width, wideBeyond).c_str(),
+                                               PointsText(height, tallBeyond).c_str(), 32767});
+  ASRaise(ASRegisterErrorString(ErrAlways, text.c_str()));
+}
+
 ASFixedPoint DisplayedSize(PDPage page, const ASFixedRect& r) {
+  CheckPlaceable(page, r);
   ASFixedMatrix m{};
   PDPageGetDefaultMatrix(page, &m);
   m.h = 0;
@@ -28,6 +59,10 @@ ASFixed Clamp(ASInt64 v) {
 }
 
 }  // namespace
+
+ASFixed FixedSpan(ASFixed from, ASFixed to) {
+  return static_cast<ASFixed>(std::clamp<ASInt64>(static_cast<ASInt64>(to) - from, -kFixedMax, kFixedMax));
+}
 
 void NormaliseRect(ASFixedRect* r) {
   if (r->left > r->right) std::swap(r->left, r->right);

@@ -18,6 +18,10 @@ enum EWhichBleed : ASInt32 { kBleedMargins = 0, kBleedTrimBox = 1, kBleedBleedBo
 // Left not above right, bottom not above top.
 void NormaliseRect(ASFixedRect* rect);
 
+// to - from as a 16.16 number, computed without overflow and held at the
+// largest (smallest) 16.16 number when it does not fit.
+ASFixed FixedSpan(ASFixed from, ASFixed to);
+
 // Reads an array of four numbers [left bottom right top] into rect,
 // normalised. False (rect unchanged) when it is not such an array; host errors
 // while reading are caught.
@@ -34,7 +38,10 @@ void GetPageRect(PDPage page, ASFixedRect* rect, ASInt32 which);
 void Get3PageRect(PDPage page, ASFixedRect rects[3]);
 
 // Width and height of the chosen box as the page is displayed (a quarter turn
-// exchanges them), both positive.
+// exchanges them), both positive. A box whose width or height the 16.16
+// numbers cannot hold (32,768 points or more, or a side beyond that range)
+// raises an error that names the page and its size: such a page cannot be
+// placed, and its size would otherwise wrap or be cut short.
 void GetTranslatedPageSize(PDPage page, ASFixedPoint* size, ASInt32 which);
 void Get3TranslatedPageSize(PDPage page, ASFixedPoint sizes[3]);
 // The same for a page number; the page is released also when an error passes.

@@ -9,6 +9,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/text/TextFormat.h"
 #include "core/text/Utf8.h"
+#include "engine/PageMerge.h"
 #include "host/api/HostCalls.h"
 
 namespace {
@@ -40,7 +41,12 @@ bool Is(ASAtom atom, const char* name) { return atom == ASAtomFromString(name); 
 }  // namespace
 
 void ProcWorkSetPageMergeInfo(SZvCab* process, SPageMergeInfo* record) {
-  ZvCabPutPointerNamedType(process, kSlot, kSlotType, record, nullptr);
+  if (record == nullptr) {
+    ZvCabRemove(process, kSlot);
+    return;
+  }
+  ZvCabPutPointerNamedType(process, kSlot, kSlotType, record,
+                           [](void* p) { DestroyPageMergeInfo(static_cast<SPageMergeInfo*>(p)); });
 }
 
 SPageMergeInfo* ProcWorkGetPageMergeInfo(SZvCab* process) {

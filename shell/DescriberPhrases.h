@@ -11,8 +11,10 @@
 struct SZvCab;
 struct SPageMergeInfo;
 
-// The work slot "Work:PageMergeInfo" (not owning the record); null when
-// empty or of another type.
+// The work slot "Work:PageMergeInfo", which owns the record: it is destroyed
+// when the slot is set again (null empties it) or when the process cabinet
+// goes, so a run that fails part way frees it too. The getter answers null
+// when the slot is empty or of another type.
 void ProcWorkSetPageMergeInfo(SZvCab* process, SPageMergeInfo* record);
 SPageMergeInfo* ProcWorkGetPageMergeInfo(SZvCab* process);
 

@@ -1,6 +1,10 @@
 // The machine's and user's names and the user's languages (see ZvSystemInfo.h).
 #include "core/platform/ZvSystemInfo.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <limits.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -93,4 +97,26 @@ std::vector<std::string> ZvPreferredLanguages() {
   if (languages.empty() && !messagesLocale.empty()) add(messagesLocale);
   if (languages.empty()) languages.push_back("en");
   return languages;
+}
+
+namespace {
+long long gAvailableMemoryForTests = 0;
+}  // namespace
+
+void ZvSetAvailableMemoryForTests(long long bytes) { gAvailableMemoryForTests = bytes; }
+
+long long ZvAvailableMemoryBytes() {
+  if (gAvailableMemoryForTests > 0) return gAvailableMemoryForTests;
+  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    long long kib = -1;
+    while (std::fgets(line, sizeof line, f) != nullptr)
+      if (std::sscanf(line, "MemAvailable: %lld kB", &kib) == 1) break;
+    std::fclose(f);
+    if (kib >= 0) return kib * 1024;
+  }
+  const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0) return static_cast<long long>(pages) * pageSize;
+  return -1;
 }

@@ -21,3 +21,10 @@ std::string ZvUserName();
 // Each is the locale name without its encoding and modifier ("de_CH.UTF-8"
 // gives "de_CH"); "C" and "POSIX" give "en". Never empty: "en" at the least.
 std::vector<std::string> ZvPreferredLanguages();
+
+// The memory the machine has available for new work, in bytes: the
+// system's MemAvailable (free memory plus what it can reclaim), else its
+// free pages; -1 when neither is known. A value set with
+// ZvSetAvailableMemoryForTests (0 clears it) is answered instead.
+long long ZvAvailableMemoryBytes();
+void ZvSetAvailableMemoryForTests(long long bytes);

@@ -3,6 +3,7 @@
 #include "core/xml/XMLParser.h"
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -61,16 +62,43 @@ std::size_t FindMarkupEnd(const char* t, std::size_t from, std::size_t end, Mark
   return end;
 }
 
+}  // namespace
+
+// What an item needs only when a reader asks: its attributes and its text.
+struct SXMLItemExtra {
+  SXMLKeyValueListItem* attributes = nullptr;  // newest first, once loaded
+  bool attributesLoaded = false;
+  std::string text;  // start tags only: the element text, once made
+  bool textMade = false;
+};
+
+// Items are made in blocks so that each costs its own size and nothing more.
+struct SXMLItemBlock {
+  static constexpr std::size_t kItems = 4096;
+  SXMLElement items[kItems];
+  std::size_t used = 0;
+};
+
+namespace {
+
+SXMLItemExtra* ExtraOf(SXMLElement* item) {
+  if (item->extra == nullptr) item->extra = new SXMLItemExtra;
+  return item->extra;
+}
+
 SXMLElement* AppendItem(SXMLDoc* doc, std::int32_t kind, const char* start, std::size_t length) {
-  auto* item = new SXMLElement;
+  if (doc->blocks.empty() || doc->blocks.back()->used == SXMLItemBlock::kItems)
+    doc->blocks.push_back(std::make_unique<SXMLItemBlock>());
+  SXMLItemBlock& block = *doc->blocks.back();
+  SXMLElement* item = &block.items[block.used++];
+  ++doc->itemCount;
   item->kind = kind;
   item->start = start;
-  item->length = length;
+  item->length = static_cast<std::uint32_t>(length);  // the text is below 4 GiB
   if (kind == kXMLStartTag || kind == kXMLEndTag || kind == kXMLEmptyTag) {
     std::size_t n = 0;
     while (n < length && !IsXMLSpace(start[n])) ++n;
-    item->name.assign(start, n);
-    item->hasName = true;
+    item->name = std::string_view(start, n);
     if (doc->root == nullptr && kind != kXMLEndTag) doc->root = item;
   }
   if (doc->last) doc->last->next = item;
@@ -84,37 +112,46 @@ SXMLElement* AppendItem(SXMLDoc* doc, std::int32_t kind, const char* start, std:
 // stack positions of its open tags, so an end tag finds its partner without
 // searching the whole stack, and every tag is pushed and popped once: the
 // pairing stays linear however many tags are left unmatched.
-void PairTags(SXMLDoc* doc) {
-  std::vector<SXMLElement*> open;
-  std::unordered_map<std::string_view, std::vector<std::size_t>> openByName;
-  for (SXMLElement* item = doc->first; item; item = item->next) {
+//
+// Tags are paired as the parse makes them, so the start tags open at any
+// moment are known while parsing (the depth limit counts them).
+class TagPairer {
+ public:
+  void Add(SXMLElement* item) {
     if (item->kind == kXMLStartTag) {
-      openByName[item->name].push_back(open.size());
-      open.push_back(item);
+      openByName_[item->name].push_back(open_.size());
+      open_.push_back(item);
     } else if (item->kind == kXMLEndTag) {
-      const auto found = openByName.find(item->name);
-      if (found == openByName.end() || found->second.empty()) continue;
+      const auto found = openByName_.find(item->name);
+      if (found == openByName_.end() || found->second.empty()) return;
       const std::size_t k = found->second.back();
-      open[k]->partner = item;
-      item->partner = open[k];
+      open_[k]->partner = item;
+      item->partner = open_[k];
       // Closes the partner and every tag opened above it; each of them is the
       // newest open tag of its name.
-      while (open.size() > k) {
-        openByName[open.back()->name].pop_back();
-        open.pop_back();
+      while (open_.size() > k) {
+        openByName_[open_.back()->name].pop_back();
+        open_.pop_back();
       }
     }
   }
-}
+  std::size_t Depth() const { return open_.size(); }
 
-void FreeAttributes(SXMLElement* item) {
-  SXMLKeyValueListItem* a = item->attributes;
+ private:
+  std::vector<SXMLElement*> open_;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> openByName_;
+};
+
+void FreeExtra(SXMLElement* item) {
+  if (item->extra == nullptr) return;
+  SXMLKeyValueListItem* a = item->extra->attributes;
   while (a) {
     SXMLKeyValueListItem* next = a->next;
     delete a;
     a = next;
   }
-  item->attributes = nullptr;
+  delete item->extra;
+  item->extra = nullptr;
 }
 
 bool HasContent(const SXMLElement* item) {
@@ -175,12 +212,35 @@ SXMLDoc* NewXMLDocFromFile(const char* path, EZvfopenFunction how) {
   return doc.release();
 }
 
+SXMLDoc::~SXMLDoc() {
+  for (SXMLElement* item = first; item; item = item->next) FreeExtra(item);
+}
+
+void XMLDocSetLimits(SXMLDoc* doc, const SXMLParseLimits& limits) {
+  if (doc != nullptr) doc->limits = limits;
+}
+
+bool XMLDocOverLimits(const SXMLDoc* doc) { return doc != nullptr && doc->overLimits; }
+
 int ParseXMLDoc(SXMLDoc* doc) {
-  if (doc->first) return 1;  // parsed already
+  if (doc->first) return doc->overLimits ? 0 : 1;  // parsed already
   const char* t = doc->text;
   const std::size_t end = doc->length;
+  const SXMLParseLimits limits = doc->limits;
   std::size_t pos = 0;
+  // Start tags still open, known as the tags come: deep nesting (and a
+  // flood of tags never closed) is refused before it is all made.
+  TagPairer pairer;
+  if (end > 0xFFFFFFFFu) {
+    doc->overLimits = true;
+    return 0;
+  }
   while (pos < end) {
+    if ((limits.maxItems != 0 && doc->itemCount >= limits.maxItems) ||
+        (limits.maxDepth != 0 && pairer.Depth() > limits.maxDepth)) {
+      doc->overLimits = true;
+      break;
+    }
     if (t[pos] != '<') {
       const void* lt = std::memchr(t + pos, '<', end - pos);
       const std::size_t stop = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - t) : end;
@@ -213,33 +273,23 @@ int ParseXMLDoc(SXMLDoc* doc) {
         AppendItem(doc, kXMLEmptyTag, kBadTag, sizeof kBadTag - 1);
         pos = end;
       } else if (pos + 1 < end && t[pos + 1] == '/') {
-        AppendItem(doc, kXMLEndTag, t + pos + 2, i - pos - 2);
+        pairer.Add(AppendItem(doc, kXMLEndTag, t + pos + 2, i - pos - 2));
         pos = i + 1;
       } else if (i > pos + 1 && t[i - 1] == '/') {
         AppendItem(doc, kXMLEmptyTag, t + pos + 1, i - pos - 2);
         pos = i + 1;
       } else {
-        AppendItem(doc, kXMLStartTag, t + pos + 1, i - pos - 1);
+        pairer.Add(AppendItem(doc, kXMLStartTag, t + pos + 1, i - pos - 1));
         pos = i + 1;
       }
     }
   }
+  if (doc->overLimits) return 0;
   AppendItem(doc, kXMLEndOfDoc, t + end, 0);
-  PairTags(doc);
   return 1;
 }
 
-void FreeXMLDoc(SXMLDoc* doc) {
-  if (doc == nullptr) return;
-  SXMLElement* item = doc->first;
-  while (item) {
-    SXMLElement* next = item->next;
-    FreeAttributes(item);
-    delete item;
-    item = next;
-  }
-  delete doc;
-}
+void FreeXMLDoc(SXMLDoc* doc) { delete doc; }
 
 SXMLElement* XMLElementFindChildElement(SXMLElement* parent, const char* name, SXMLElement* after) {
   if (parent == nullptr || parent->kind != kXMLStartTag) return nullptr;
@@ -268,9 +318,10 @@ SXMLElement* XMLElementFindChildElement(SXMLElement* parent, const char* name, S
 }
 
 void XMLElementLoadSubkeys(SXMLElement* element) {
-  if (element == nullptr || element->attributesLoaded) return;
-  element->attributesLoaded = true;
+  if (element == nullptr || (element->extra != nullptr && element->extra->attributesLoaded)) return;
   if (!HasContent(element)) return;
+  SXMLItemExtra* extra = ExtraOf(element);
+  extra->attributesLoaded = true;
   const char* c = element->start;
   const std::size_t n = element->length;
   std::size_t i = 0;
@@ -300,16 +351,21 @@ void XMLElementLoadSubkeys(SXMLElement* element) {
       ExpandEntitiesAppend(c + valueStart, i - valueStart, attribute->value);
     else
       attribute->value.assign(c + valueStart, i - valueStart);
-    attribute->next = element->attributes;
-    element->attributes = attribute;
+    attribute->next = extra->attributes;
+    extra->attributes = attribute;
     if (i < n) ++i;  // past the closing quote
   }
+}
+
+void XMLElementFreeMade(SXMLElement* element) {
+  if (element != nullptr) FreeExtra(element);
 }
 
 const char* XMLElementSubkeyValue(SXMLElement* element, const char* name) {
   if (element == nullptr || name == nullptr) return nullptr;
   XMLElementLoadSubkeys(element);
-  for (SXMLKeyValueListItem* a = element->attributes; a; a = a->next)
+  if (element->extra == nullptr) return nullptr;
+  for (SXMLKeyValueListItem* a = element->extra->attributes; a; a = a->next)
     if (a->name == name) return a->value.c_str();
   return nullptr;
 }
@@ -347,18 +403,19 @@ const char* XMLElementGetText(SXMLElement* element) {
   if (element == nullptr) return nullptr;
   if (element->kind == kXMLEmptyTag) return "";
   if (element->kind != kXMLStartTag) return nullptr;
-  if (!element->textMade) {
+  SXMLItemExtra* extra = ExtraOf(element);
+  if (!extra->textMade) {
     std::size_t size = 0;
     for (SXMLElement* item = element->next; item && item != element->partner && item->kind != kXMLEndOfDoc;
          item = item->next)
       size += item->kind == kXMLText ? ExpandEntitiesSizeNeeded(item->start, item->length) : 1;
-    element->text.reserve(size);
+    extra->text.reserve(size);
     for (SXMLElement* item = element->next; item && item != element->partner && item->kind != kXMLEndOfDoc;
          item = item->next) {
-      if (item->kind == kXMLText) ExpandEntitiesAppend(item->start, item->length, element->text);
-      else element->text.push_back(' ');
+      if (item->kind == kXMLText) ExpandEntitiesAppend(item->start, item->length, extra->text);
+      else extra->text.push_back(' ');
     }
-    element->textMade = true;
+    extra->textMade = true;
   }
-  return element->text.c_str();
+  return extra->text.c_str();
 }

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/files/ZvFiles.h"
 
@@ -33,20 +35,31 @@ struct SXMLKeyValueListItem {
   SXMLKeyValueListItem* next = nullptr;
 };
 
-// One item of the document (see EXMLItemKind).
+struct SXMLItemExtra;
+
+// One item of the document (see EXMLItemKind). Items are kept small and are
+// allocated in blocks by their document: a text of tags can hold one item
+// for every three bytes, so their size decides what a hostile text costs.
 struct SXMLElement {
   SXMLElement* next = nullptr;
-  std::int32_t kind = kXMLText;
-  const char* start = nullptr;  // content, pointing into the document text
-  std::size_t length = 0;
-  std::string name;             // tags only: the content cut at the first white space
-  bool hasName = false;
-  std::string text;             // start tags only: the element text, once made
-  bool textMade = false;
   SXMLElement* partner = nullptr;  // paired start and end tags point at each other
-  SXMLKeyValueListItem* attributes = nullptr;  // newest first, once loaded
-  bool attributesLoaded = false;
+  const char* start = nullptr;     // content, pointing into the document text
+  std::string_view name;           // tags only: the content cut at the first white space
+  SXMLItemExtra* extra = nullptr;  // attributes and element text, made on first request
+  std::uint32_t length = 0;        // of the content (texts above 4 GiB are not parsed)
+  std::int32_t kind = kXMLText;
 };
+
+// Limits a reader may set on a document before parsing it. A text that would
+// pass one stops being parsed there: the document is then over its limits
+// (XMLDocOverLimits) and holds only the items made so far. A text of 4 GiB
+// or more is always over the limits.
+struct SXMLParseLimits {
+  std::size_t maxItems = 0;  // 0: no limit
+  std::size_t maxDepth = 0;  // start tags open at once; 0: no limit
+};
+
+struct SXMLItemBlock;
 
 struct SXMLDoc {
   const char* text = nullptr;
@@ -56,6 +69,11 @@ struct SXMLDoc {
   SXMLElement* first = nullptr;
   SXMLElement* last = nullptr;
   SXMLElement* root = nullptr;  // first start or empty-element tag
+  SXMLParseLimits limits;
+  bool overLimits = false;
+  std::size_t itemCount = 0;
+  std::vector<std::unique_ptr<SXMLItemBlock>> blocks;  // where the items live
+  ~SXMLDoc();
 };
 
 // Makes a document over text (not copied: the caller keeps it alive and
@@ -68,8 +86,13 @@ SXMLDoc* NewXMLDocFromBuffer(const char* text, std::size_t length);
 // cannot be read.
 SXMLDoc* NewXMLDocFromFile(const char* path, EZvfopenFunction how);
 
-// Builds the item list, pairs the tags and finds the root. Returns 1.
+// Builds the item list, pairs the tags and finds the root. Returns 1; 0 when
+// the document's limits stopped the parse (see SXMLParseLimits).
 int ParseXMLDoc(SXMLDoc* doc);
+// Sets the limits of a document that is not parsed yet.
+void XMLDocSetLimits(SXMLDoc* doc, const SXMLParseLimits& limits);
+// True when the limits stopped the parse.
+bool XMLDocOverLimits(const SXMLDoc* doc);
 
 // Frees the document with every item, name, text and attribute. Null is ignored.
 void FreeXMLDoc(SXMLDoc* doc);
@@ -96,6 +119,11 @@ void XMLElementLoadSubkeys(SXMLElement* element);
 // double quotes, entities not expanded) copied into buffer, at most size-1
 // bytes and terminated; 0 otherwise.
 int XMLItemFindSubkey(const SXMLElement* item, const char* name, char* buffer, std::size_t size);
+
+// Frees the attribute list and element text made for an item; they are
+// made again when asked for. Readers that walk a large document once call it
+// for each element they are done with, so those do not add up.
+void XMLElementFreeMade(SXMLElement* element);
 
 // The element text (entities expanded; every child tag, comment or
 // declaration inside counts as one blank): "" for an empty-element tag, null

@@ -33,6 +33,14 @@ inline constexpr int kZvCabXMLMaxNesting = 100;
 // sub-cabinets share their keys reads in full.
 inline constexpr std::size_t kZvCabXMLMaxNewNames = 20000;
 
+// The parse limits of a text of that length in the cabinet form: no more
+// items than the writer's densest form makes in that length, and no deeper
+// than kZvCabXMLMaxNesting DICTs (with room to spare). A text past them is
+// not the form: it is refused while it is parsed ("zvcab.xml.overlimits"),
+// so that reading costs at most a small multiple of the text.
+struct SXMLParseLimits;
+SXMLParseLimits ZvCabXMLParseLimits(std::size_t length);
+
 // ---- Writing
 
 // The whole form of the cabinet as a text.

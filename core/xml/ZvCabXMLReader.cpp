@@ -57,7 +57,10 @@ void ReadChildren(SXMLElement* items, const char* name, ReadContext& context, St
   for (SXMLElement* child = XMLElementFindChildElement(items, name, nullptr); child;
        child = XMLElementFindChildElement(items, name, child)) {
     const char* key = XMLElementSubkeyValue(child, "N");
-    if (key == nullptr || !store(child, key)) {
+    const bool stored = key != nullptr && store(child, key);
+    // The cabinet holds copies: what was made for reading the child goes.
+    XMLElementFreeMade(child);
+    if (!stored) {
       context.damaged = true;
       return;
     }
@@ -128,7 +131,7 @@ SZvCab* ReadItems(SXMLElement* items, ReadContext& context) {
   return cab.release();
 }
 
-bool IsEntryElement(const std::string& name) {
+bool IsEntryElement(std::string_view name) {
   static const char* const kNames[] = {"I", "U", "F", "U64", "I64", "B", "S", "A", "NULL", "BIN", "DICT"};
   for (const char* n : kNames)
     if (name == n) return true;
@@ -141,7 +144,7 @@ bool IsEntryElement(const std::string& name) {
 // anything is made, so that an absurd form costs no atoms at all; paired
 // elements are properly nested, so their parents are kept on a stack.
 std::size_t NewNamesInForm(SXMLDoc* doc) {
-  std::unordered_set<std::string_view> names;
+  std::unordered_set<std::string> names;
   std::size_t fresh = 0;
   auto count = [&](const char* text) {
     if (text && names.insert(text).second && !ASAtomExistsForString(text)) ++fresh;
@@ -161,6 +164,7 @@ std::size_t NewNamesInForm(SXMLDoc* doc) {
         if (item->partner || item->kind == kXMLEmptyTag) count(XMLElementGetText(item));
         else ++fresh;
       }
+      XMLElementFreeMade(item);
     }
     if (item->kind == kXMLStartTag && item->partner) open.push_back(item);
   }
@@ -202,8 +206,24 @@ SZvCab* ZvCabReadFromBuffer(const char* text, std::size_t length, bool* damaged)
   if (damaged) *damaged = false;
   XMLDocPtr doc(NewXMLDocFromBuffer(text, length));
   if (!doc) return nullptr;
-  ParseXMLDoc(doc.get());
+  XMLDocSetLimits(doc.get(), ZvCabXMLParseLimits(doc->length));
+  if (ParseXMLDoc(doc.get()) == 0) {
+    // Not the form as the writer makes it: refused before it costs more.
+    ErrMessageUTF8(GetSystemMessage("zvcab.xml.overlimits"));
+    if (damaged) *damaged = true;
+    return nullptr;
+  }
   return ZvCabFromParsedXML(doc.get(), damaged);
+}
+
+SXMLParseLimits ZvCabXMLParseLimits(std::size_t length) {
+  SXMLParseLimits limits;
+  // The writer's densest entry, "<I N=''>0</I>" and its line end, makes 4
+  // items in 14 bytes; indentation and longer keys make fewer.
+  limits.maxItems = length / 7 * 2 + 64;
+  // Each nested DICT opens two elements (DICT and ITEMS) below the root's two.
+  limits.maxDepth = 4 * static_cast<std::size_t>(kZvCabXMLMaxNesting) + 16;
+  return limits;
 }
 
 SZvCab* ZvCabReadFromZvFileName(const SZvFileName* fileName, EZvfopenFunction how, bool* damaged) {

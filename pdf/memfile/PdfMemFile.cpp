@@ -412,7 +412,8 @@ SPDFMemDesc* PDDocCopyPageToMemory(PDDoc doc, ASInt32 pageNumber, const ASFixedR
         PDPageGetCropBox(page.page, &box);
       }
       const double left = box.left / 65536.0, bottom = box.bottom / 65536.0;
-      const double width = (box.right - box.left) / 65536.0, height = (box.top - box.bottom) / 65536.0;
+      const double width = (static_cast<double>(box.right) - box.left) / 65536.0,
+                   height = (static_cast<double>(box.top) - box.bottom) / 65536.0;
       PrefixPageContents(page.page, "q " + UtilFormatFixed(left, 2) + " " + UtilFormatFixed(bottom, 2) + " " +
                                         UtilFormatFixed(width, 2) + " " + UtilFormatFixed(height, 2) +
                                         " re 1 g f Q\n");

@@ -216,8 +216,8 @@ void PDFCtlSetCosObj(SMacDialogInfo* window, ASInt16 id, CosObj object, ASBool o
     CosObj dict = CosObjGetType(object) == CosStream ? CosStreamDict(object) : object;
     ASFixedRect box{};
     if (LoadRect(CosDictGet(dict, atom.BBox), &box)) {
-      record->width = RoundFixed(box.right - box.left);
-      record->height = RoundFixed(box.top - box.bottom);
+      record->width = RoundFixed(FixedSpan(box.left, box.right));
+      record->height = RoundFixed(FixedSpan(box.bottom, box.top));
     }
   }
 }

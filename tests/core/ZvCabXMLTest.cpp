@@ -233,8 +233,15 @@ TEST(ZvCabXML, NestingIsLimited) {
   for (int i = 1; i < kZvCabXMLMaxNesting; ++i) path += ":d";
   EXPECT_EQ(ZvCabGetInt(shallow.get(), (path + ":leaf").c_str(), 0), 1);
 
+  // A little deeper: read as far as the limit, the rest counts as damaged.
+  ZvCabPtr deeper = Read(nested(kZvCabXMLMaxNesting + 50), &damaged);
+  ASSERT_TRUE(deeper);
+  EXPECT_TRUE(damaged);
+  EXPECT_EQ(ZvCabGetInt(deeper.get(), (path + ":leaf").c_str(), 0), 0);
+
+  // Far deeper than any form the writer makes: refused while it is parsed.
   ZvCabPtr deep = Read(nested(100000), &damaged);
-  ASSERT_TRUE(deep);
+  EXPECT_FALSE(deep);
   EXPECT_TRUE(damaged);
 }
 
@@ -381,9 +388,10 @@ TEST(CabinetXMLLarge, ManyKeysAndUnmatchedTagsReadInLinearTime) {
   for (int i = 0; i < 20000; ++i) text += "</c></d>";
   text += "</ITEMS></RIZOVUREZ>\n";
   ASSERT_GE(text.size(), 280000u);
+  // Tags never closed pile up as nesting: refused while parsed.
   cab = TimedRead("280 KB of unmatched tags", text, &damaged);
-  ASSERT_TRUE(cab);
-  EXPECT_EQ(ZvCabNumEntries(cab.get()), 0);
+  EXPECT_FALSE(cab);
+  EXPECT_TRUE(damaged);
 
   // 20,000 atom elements nested in each other: each text is made once.
   text = kHead + "<ITEMS>";
@@ -391,8 +399,8 @@ TEST(CabinetXMLLarge, ManyKeysAndUnmatchedTagsReadInLinearTime) {
   for (int i = 0; i < 20000; ++i) text += "</A>";
   text += "</ITEMS></RIZOVUREZ>\n";
   cab = TimedRead("20,000 nested atom elements", text, &damaged);
-  ASSERT_TRUE(cab);
-  EXPECT_EQ(ZvCabNumEntries(cab.get()), 1);
+  EXPECT_FALSE(cab);
+  EXPECT_TRUE(damaged);
 }
 
 TEST(CabinetXMLLarge, AFormThatWouldFillTheAtomTableIsRefused) {

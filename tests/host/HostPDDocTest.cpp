@@ -19,6 +19,11 @@
 #include <string>
 #include <vector>
 
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include "PdfFixtures.h"
 #include "host/files/SafeFiles.h"
 
@@ -404,4 +409,69 @@ TEST(HostPDDoc, ObjectStreamsOfTheSourceCarryOverToWhatIsSaved) {
     EXPECT_EQ(HasObjectStreams(copy), c.expected);
     EXPECT_EQ(RenderPage(copy, 2), RenderPage(dir + "/plain.pdf", 2));
   }
+}
+
+// Save writes every stream as it is stored: a stream under a chain of
+// filters keeps its filters and its bytes (decoding it would bypass the
+// decode limit: a small file can hold streams that decode to gigabytes),
+// while new content without a filter is still compressed.
+TEST(HostSave, StreamsAreWrittenAsStoredNotDecoded) {
+  const std::string dir = ScratchDir("streams-as-stored");
+  const std::string in = dir + "/in.pdf";
+  const std::string zeros(4 << 20, '\0');
+  std::string once, twice;
+  {
+    Pl_Buffer b1("once");
+    Pl_Flate f1("f1", &b1, Pl_Flate::a_deflate);
+    f1.write(reinterpret_cast<const unsigned char*>(zeros.data()), zeros.size());
+    f1.finish();
+    auto d1 = b1.getBufferSharedPointer();
+    once.assign(reinterpret_cast<const char*>(d1->getBuffer()), d1->getSize());
+    Pl_Buffer b2("twice");
+    Pl_Flate f2("f2", &b2, Pl_Flate::a_deflate);
+    f2.write(reinterpret_cast<const unsigned char*>(once.data()), once.size());
+    f2.finish();
+    auto d2 = b2.getBufferSharedPointer();
+    twice.assign(reinterpret_cast<const char*>(d2->getBuffer()), d2->getSize());
+  }
+  MakePdf(in, 1);
+  {
+    QPDF q;
+    q.processFile(in.c_str());
+    QPDFObjectHandle page = QPDFObjectHandle(q.getAllPages().at(0));
+    QPDFObjectHandle chained = QPDFObjectHandle::newStream(&q);
+    chained.replaceStreamData(twice, QPDFObjectHandle::parse("[/FlateDecode /FlateDecode]"),
+                              QPDFObjectHandle::newNull());
+    QPDFObjectHandle hex = QPDFObjectHandle::newStream(&q);
+    hex.replaceStreamData("48656c6c6f>", QPDFObjectHandle::parse("/ASCIIHexDecode"), QPDFObjectHandle::newNull());
+    QPDFObjectHandle unused = QPDFObjectHandle::newDictionary();
+    unused.replaceKey("/A", chained);
+    unused.replaceKey("/B", hex);
+    page.getKey("/Resources").replaceKey("/Unused", unused);
+    QPDFWriter w(q, in.c_str());
+    w.setDecodeLevel(qpdf_dl_none);
+    w.setCompressStreams(false);
+    w.write();
+  }
+  DocPtr doc(OpenDoc(in));
+  PDPage page = PDDocAcquirePage(doc.get(), 0);
+  PDPageSetBox(page, A("TrimBox"), ASFixedRect{10 * fixedOne, 700 * fixedOne, 500 * fixedOne, 20 * fixedOne});
+  PDPageRelease(page);
+  const std::string out = dir + "/out.pdf";
+  SaveDoc(doc.get(), out, PDSaveFull | PDSaveCopy);
+  ASSERT_TRUE(QpdfCheck(out));
+
+  QPDF q;
+  q.processFile(out.c_str());
+  QPDFObjectHandle outPage = q.getAllPages().at(0);
+  QPDFObjectHandle unused = outPage.getKey("/Resources").getKey("/Unused");
+  QPDFObjectHandle a = unused.getKey("/A");
+  EXPECT_EQ(a.getDict().getKey("/Filter").unparse(), "[ /FlateDecode /FlateDecode ]");
+  EXPECT_EQ(a.getRawStreamData()->getSize(), twice.size());
+  EXPECT_EQ(a.getStreamData(qpdf_dl_generalized)->getSize(), zeros.size());
+  QPDFObjectHandle b = unused.getKey("/B");
+  EXPECT_EQ(b.getDict().getKey("/Filter").unparse(), "/ASCIIHexDecode");
+  EXPECT_EQ(b.getStreamData(qpdf_dl_generalized)->getSize(), 5u);
+  // The page's own content, written without a filter, leaves compressed.
+  EXPECT_EQ(outPage.getKey("/Contents").getDict().getKey("/Filter").unparse(), "/FlateDecode");
 }

@@ -334,3 +334,41 @@ TEST(HostRobustness, FlateStreamsAreInflatedAsTheyAreRead) {
   ASStmClose(hex);
   EXPECT_EQ(std::string(buffer.data(), got), "0 m\n");
 }
+
+// A page tree that names one page object many times is damaged: it is
+// refused at once, not opened as that many copies of the page.
+TEST(HostRobustness, APageTreeThatRepeatsAPageIsRefused) {
+  const std::string dir = ScratchDir("repeated-page");
+  const std::string page = "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n";
+  std::string kids;
+  for (int i = 0; i < 20000; ++i) kids += "3 0 R ";
+  struct Case {
+    const char* name;
+    std::string pages;
+    bool refused;
+  } const cases[] = {
+      {"once", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", false},
+      {"twice", "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>", true},
+      {"twenty-thousand", "<< /Type /Pages /Kids [" + kids + "] /Count 20000 >>", true},
+      {"in-two-branches", "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 >>", true},
+  };
+  const std::string branches = "5 0 obj << /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >> endobj\n"
+                               "6 0 obj << /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >> endobj\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteFile(dir + "/" + c.name + ".pdf", HandPdf(c.pages, page + branches));
+    ASErrorCode code = 0;
+    try {
+      DocPtr doc(OpenDoc(path));
+      EXPECT_EQ(PDDocGetNumPages(doc.get()), 1);
+    } catch (const HostException& e) {
+      code = e.code();
+    }
+    if (c.refused) {
+      EXPECT_EQ(ErrGetSystem(code), ErrSysPDDoc);
+      EXPECT_EQ(ErrGetCode(code), pdErrBadPageTree);
+    } else {
+      EXPECT_EQ(code, 0);
+    }
+  }
+}

@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
@@ -427,3 +431,46 @@ TEST_F(AddNumbers, ClassicV3DialogDescription) {
 }
 
 }  // namespace
+
+// A run that fails part way (a page whose content cannot be read) frees its
+// work records and removes its temporary file, as a finished run does.
+TEST_F(AddNumbers, AFailedRunLeavesNoTemporaryFile) {
+  const std::string folder = TestFolder("AddNumbersFailedRun");
+  const std::string temp = folder + "/tmp";
+  std::filesystem::create_directories(temp);
+  const std::string path = MakeNumberedPdf(folder + "/in.pdf", 3, 300, 400);
+  {
+    QPDF q;
+    q.processFile(path.c_str());
+    QPDFObjectHandle page = q.getAllPages().at(1);
+    page.getKey("/Contents").replaceStreamData("this is not flate data", QPDFObjectHandle::newName("/FlateDecode"),
+                                               QPDFObjectHandle::newNull());
+    const std::string damaged = folder + "/damaged.pdf";
+    QPDFWriter w(q, damaged.c_str());
+    w.setDecodeLevel(qpdf_dl_none);
+    w.setCompressStreams(false);
+    w.write();
+  }
+  DocPtr doc = OpenPdf(folder + "/damaged.pdf");
+  const char* oldTemp = std::getenv("TMPDIR");
+  const std::string savedTemp = oldTemp != nullptr ? oldTemp : "";
+  ::setenv("TMPDIR", temp.c_str(), 1);
+  ZvCabPtr manager(NewCmdMgrForAddNumbers());
+  SZvCab* params = RangeParams(1, 3, nullptr);
+  ProcManSetSourcePDDoc(params, doc.get());
+  SZvCab* result = nullptr;
+  bool ok = true;
+  {
+    CollectShellMessages messages;
+    try {
+      ok = CmdMgrRunProcess(manager.get(), params, &result, nullptr, DefaultCommandListController());
+    } catch (const HostException&) {
+      ok = false;
+    }
+  }
+  ZvCabPtr held(result);
+  if (oldTemp != nullptr) ::setenv("TMPDIR", savedTemp.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(std::filesystem::is_empty(temp)) << std::filesystem::directory_iterator(temp)->path();
+}

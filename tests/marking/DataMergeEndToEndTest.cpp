@@ -118,6 +118,24 @@ TEST_F(DataMergeEndToEnd, TheWizardSaysHowManyRowsWereCut) {
   EXPECT_NE(run.output.find(FormatSystemMessage("dlg.datamerge2.cutrows", {2})), std::string::npos) << run.output;
 }
 
+// The source page's feedback is shown whole, however many column names it
+// lists (it was cut at 199 bytes).
+TEST_F(DataMergeEndToEnd, TheFeedbackListsEveryColumnName) {
+  const std::string folder = TestFolder("DataMergeE2ELongFeedback");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  std::string names, row;
+  for (int i = 1; i <= 20; ++i) {
+    names += (i > 1 ? "," : "") + std::string("ARatherLongColumnName") + std::to_string(i);
+    row += (i > 1 ? "," : "") + std::to_string(i);
+  }
+  std::ofstream(folder + "/data.csv") << names << "\n" << row << "\n";
+  const ScriptRun run = RunImposition(
+      folder, std::string(kOpen) + "answer Next MasterMode=Existing NewDoc=0\nanswer - File=Browse...\nanswer Open file=" +
+                  folder + "/data.csv\nwindows\nanswer Cancel\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("ARatherLongColumnName20"), std::string::npos) << run.output;
+}
+
 // The "PDF page" pane's information icon shows the chosen file's
 // information; the field dialog stays open after it.
 TEST_F(DataMergeEndToEnd, ThePagePanesInformationIconShowsTheFilesInformation) {

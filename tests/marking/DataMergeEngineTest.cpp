@@ -19,6 +19,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/messages/MessageTable.h"
+#include "core/platform/ZvSystemInfo.h"
 #include "engine/PageMerge.h"
 #include "host/api/HostException.h"
 #include "marking/StickOnText.h"
@@ -533,3 +534,35 @@ TEST_F(DataMergeEngine, SummariesAndTheDescriber) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sets the memory the machine has available for the length of a scope.
+struct AvailableMemory {
+  explicit AvailableMemory(long long bytes) { ZvSetAvailableMemoryForTests(bytes); }
+  ~AvailableMemory() { ZvSetAvailableMemoryForTests(0); }
+};
+
+}  // namespace
+
+// A master merge whose copies would need more memory than the machine has
+// available is refused before the document changes, saying how much.
+TEST_F(DataMergeEngine, MasterCopiesBeyondTheAvailableMemoryAreRefusedUpFront) {
+  std::string rows = "Name\n";
+  for (int i = 1; i <= 300; ++i) rows += "Person" + std::to_string(i) + "\n";
+  const std::string data = WriteData("three-hundred.csv", rows);
+  ZvCabPtr params = Params(data, "Master");
+  ZvCabPutBool(params.get(), "SinglePageMaster", false);
+  std::string message;
+  {
+    AvailableMemory small(4LL << 20);  // 4 MiB: 600 pages of a two-page master need more
+    EXPECT_TRUE(Merge(2, params.get(), &message, "refused.pdf").empty());
+    EXPECT_EQ(message, FormatSystemMessage("datamerge.err.toomuchmemory", {600LL, 4LL, 4LL}));
+    EXPECT_EQ(PageCount(folder_ + "/refused.pdf"), 2);
+  }
+  {
+    AvailableMemory enough(64LL << 20);
+    EXPECT_FALSE(Merge(2, params.get(), &message, "merged.pdf").empty()) << message;
+    EXPECT_EQ(PageCount(folder_ + "/merged.pdf"), 600);
+  }
+}

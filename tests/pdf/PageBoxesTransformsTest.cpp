@@ -5,6 +5,7 @@
 #include <string>
 
 #include "PdfTestSupport.h"
+#include "host/api/HostException.h"
 #include "pdf/Matrices.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/PageTransforms.h"
@@ -291,3 +292,54 @@ TEST_F(PagesTest, IndirectContentsArrayIsLeftUntouched) {
 }
 
 }  // namespace
+
+// Page sizes up to the PDF limit and beyond it: a size the 16.16 numbers can
+// hold is read as it is; a larger one (which wrapped around or was cut to
+// 32,767 points) is refused with the page's number and size.
+TEST_F(PagesTest, PageSizesBeyondTheFixedRangeAreRefusedByName) {
+  const std::string folder = TestFolder("hugeboxes");
+  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
+      {"<< /MediaBox [0 0 14400 14400] >>", {"0 g"}},
+      {"<< /MediaBox [-14400 -14400 14400 14400] >>", {"0 g"}},
+      {"<< /MediaBox [-20000 0 20000 600] >>", {"0 g"}},
+      {"<< /MediaBox [0 0 600 40000] >>", {"0 g"}},
+      {"<< /MediaBox [0 0 600 800] /TrimBox [-30000 0 30000 800] >>", {"0 g"}},
+  });
+  DocPtr doc = OpenPdf(path);
+  struct Case {
+    int page;
+    ASInt32 which;
+    double width, height;  // 0: refused
+    const char* named;     // in the refusal
+  } const cases[] = {
+      {0, kSizeCropBox, 14400, 14400, nullptr},
+      {1, kSizeCropBox, 28800, 28800, nullptr},
+      {2, kSizeCropBox, 0, 0, "Page 3 is 40000 by 600 points"},
+      {3, kSizeCropBox, 0, 0, "Page 4 is 600 by more than 32767 points"},
+      {4, kSizeCropBox, 600, 800, nullptr},
+      {4, kSizeTrimBox, 0, 0, "Page 5 is 60000 by 800 points"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    ASFixedPoint size{};
+    std::string refusal;
+    try {
+      GetTranslatedPageSizeByPageNum(doc.get(), c.page, &size, c.which);
+    } catch (const HostException& e) {
+      char text[400] = "";
+      ASGetErrorString(e.code(), text, sizeof text);
+      refusal = text;
+    }
+    if (c.named == nullptr) {
+      EXPECT_EQ(refusal, "");
+      EXPECT_NEAR(size.h / 65536.0, c.width, 0.01);
+      EXPECT_NEAR(size.v / 65536.0, c.height, 0.01);
+    } else {
+      EXPECT_NE(refusal.find(c.named), std::string::npos) << refusal;
+    }
+  }
+  // Widths computed from such boxes elsewhere hold at the largest number.
+  EXPECT_EQ(FixedSpan(-20000 * fixedOne, 20000 * fixedOne), 0x7FFFFFFF);
+  EXPECT_EQ(FixedSpan(20000 * fixedOne, -20000 * fixedOne), -0x7FFFFFFF);
+  EXPECT_EQ(FixedSpan(0, 612 * fixedOne), 612 * fixedOne);
+}

@@ -5,6 +5,7 @@
 #include "ShellTestSupport.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "host/api/HostCalls.h"
+#include "engine/PageMerge.h"
 #include "shell/DescriberPhrases.h"
 
 namespace {
@@ -75,14 +76,18 @@ TEST(DescriberPhrases, WordsSignsAndOutTexts) {
   EXPECT_STREQ(CornerGetVerticalDirectionPlusMinus(1), "+");
 }
 
-TEST(DescriberPhrases, TheWorkSlotLendsTheRecord) {
+// The work slot owns its record: emptying the slot, or the process cabinet
+// going (as after a run that failed), destroys it.
+TEST(DescriberPhrases, TheWorkSlotOwnsTheRecord) {
   ZvCabPtr process(ZvCabNewInner());
   EXPECT_EQ(ProcWorkGetPageMergeInfo(process.get()), nullptr);
-  int record = 0;
-  ProcWorkSetPageMergeInfo(process.get(), reinterpret_cast<SPageMergeInfo*>(&record));
-  EXPECT_EQ(ProcWorkGetPageMergeInfo(process.get()), reinterpret_cast<SPageMergeInfo*>(&record));
-  ZvCabPutInt(process.get(), "Work:PageMergeInfo", 3);
+  SPageMergeInfo* record = NewPageMergeInfo();
+  ProcWorkSetPageMergeInfo(process.get(), record);
+  EXPECT_EQ(ProcWorkGetPageMergeInfo(process.get()), record);
+  ProcWorkSetPageMergeInfo(process.get(), nullptr);
   EXPECT_EQ(ProcWorkGetPageMergeInfo(process.get()), nullptr);
+  ProcWorkSetPageMergeInfo(process.get(), NewPageMergeInfo());
+  process.reset();  // LeakSanitizer would report a record left behind
 }
 
 }  // namespace

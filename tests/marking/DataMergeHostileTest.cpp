@@ -1,0 +1,78 @@
+// Hostile data files against the data merge's reader, each with the memory
+// reading it may take asserted: a few MiB each, made in the test. The
+// reader's record and column limits refuse what no sheet holds, and what it
+// reads costs a small multiple of the file plus the bounded record index.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "PdfTestSupport.h"
+#include "core/messages/MessageTable.h"
+#include "marking/DataMergeSource.h"
+#include "tests/support/HeapPeak.h"
+
+namespace {
+
+std::string Repeat(const std::string& piece, std::size_t bytes) {
+  std::string text;
+  text.reserve(bytes + piece.size());
+  while (text.size() < bytes) text += piece;
+  return text;
+}
+
+TEST(DataMergeHostile, ReadingTakesASmallMultipleOfTheFile) {
+  UseEnglishMessages();
+  constexpr std::size_t kSize = 8u << 20;
+  // The record index holds one offset per record, up to the record limit,
+  // and the column names one name per column, up to the column limit.
+  constexpr long long kIndexAllowance = 32LL << 20;
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;
+    EZvDataSourceType type;
+    EZvDataSourceEncoding encoding;
+    const char* messageKey;  // null: read
+  } const cases[] = {
+      {"line ends only", [] { return "Name\n" + std::string(kSize, '\n'); }, kZvDataSourceCSV, kZvDataSourceUnicode,
+       "datamerge.err.toomanyrows"},
+      {"CR LF line ends only", [] { return "Name\r\n" + Repeat("\r\n", kSize); }, kZvDataSourceCSV,
+       kZvDataSourceWinAnsi, "datamerge.err.toomanyrows"},
+      {"a header of commas", [] { return std::string(kSize, ',') + "\nx\n"; }, kZvDataSourceCSV, kZvDataSourceUnicode,
+       "datamerge.err.toomanycolumns"},
+      {"a header of tabs", [] { return std::string(kSize / 4, '\t') + "\nx\n"; }, kZvDataSourceTabbed,
+       kZvDataSourceMacRoman, "datamerge.err.toomanycolumns"},
+      {"a quote left open", [] { return "Name\n\"" + Repeat("a,\n", kSize); }, kZvDataSourceCSV, kZvDataSourceUnicode,
+       "datamerge.err.31"},
+      {"a million short records", [] { return "Name,Town\n" + Repeat("Ada,Bern\n", 999999 * 9); }, kZvDataSourceCSV,
+       kZvDataSourceUnicode, nullptr},
+      {"records far wider than the header", [] { return "Name\n" + Repeat(std::string(4000, ',') + "\n", kSize); },
+       kZvDataSourceCSV, kZvDataSourceUnicode, nullptr},
+      {"one record wider than the column limit", [] { return "Name\nx" + std::string(kSize, ';') + "\n"; },
+       kZvDataSourceSemiColon, kZvDataSourceUnicode, "datamerge.err.toomanycolumns"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = c.make();
+    std::string message;
+    bool read = false;
+    const long long peak = heappeak::PeakHeapBytes([&] {
+      ZvDataSourcePtr source(NewZvDataSource());
+      read = ZvDataSourceDefineFromBuffer(source.get(), c.type, c.encoding, bytes.data(), bytes.size(), &message) &&
+             ZvDataSourceParse(source.get(), &message);
+    });
+    if (c.messageKey == nullptr) {
+      EXPECT_TRUE(read) << message;
+    } else {
+      EXPECT_FALSE(read);
+      const std::string expected = GetSystemMessage(c.messageKey);
+      EXPECT_EQ(message.substr(0, 12), expected.substr(0, 12)) << message;
+    }
+    EXPECT_LE(peak, 3 * static_cast<long long>(bytes.size()) + kIndexAllowance)
+        << peak / (1 << 20) << " MiB for " << bytes.size() / (1 << 20) << " MiB";
+    std::printf("[ memory    ] %s: %.1f MiB for %.1f MiB\n", c.name, static_cast<double>(peak) / (1 << 20),
+                static_cast<double>(bytes.size()) / (1 << 20));
+  }
+}
+
+}  // namespace
