@@ -101,14 +101,17 @@ SZvCtlDialog* BuildPage1(SMergeDialogInfo* state) {
   Text(d, nullptr, Msg("dlg.datamerge1.3"));
   ZvCtlStock_SetElemDisabledUnlessPlugin(d, CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3", zvCtlFlag_Initially));
   SZvCtlElem* group = Group(d, nullptr, "dlg.datamerge1.20");
-  AtomRadio(d, group, "MasterMode", "Master", "dlg.datamerge1.21");
+  SZvCtlElem* masterMode = AtomRadio(d, group, "MasterMode", "Master", "dlg.datamerge1.21");
   SZvCtlElem* master = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
+  // Each mode's own choices can be changed only while that mode is chosen.
+  ZvCtlSetActionEnabledIfCheckedElem(masterMode, master);
   Text(d, master, "", zvCtlFlag_SameRow);
   SZvCtlElem* single = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", master);
   BoolRadio(d, single, "SinglePageMaster", true, "dlg.datamerge1.22", zvCtlFlag_Initially);
   BoolRadio(d, single, "SinglePageMaster", false, "dlg.datamerge1.23");
-  AtomRadio(d, group, "MasterMode", "Existing", "dlg.datamerge1.24", zvCtlFlag_Initially);
+  SZvCtlElem* existingMode = AtomRadio(d, group, "MasterMode", "Existing", "dlg.datamerge1.24", zvCtlFlag_Initially);
   SZvCtlElem* existing = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
+  ZvCtlSetActionEnabledIfCheckedElem(existingMode, existing);
   Text(d, existing, "", zvCtlFlag_SameRow);
   SZvCtlElem* rows = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", existing);
   Text(d, rows, Msg("dlg.datamerge1.25"), zvCtlFlag_SameRow);

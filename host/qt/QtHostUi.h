@@ -13,7 +13,10 @@
 
 #include "host/HostViewUi.h"
 
+class QLabel;
+class QLineEdit;
 class QMenu;
+class QToolBar;
 
 namespace zvhost {
 
@@ -67,6 +70,7 @@ class QtHostUi : public HostViewUi {
                 const std::string& button3) override;
   bool ChooseFileToOpen(const std::string& title, std::string* path) override;
   bool ChooseFileToSave(const std::string& title, const std::string& suggested, std::string* path) override;
+  bool ChoosePage(ASInt32 current, ASInt32 count, ASInt32* page) override;
   bool RenderPdfIcon(const std::vector<unsigned char>& pagePdf, ASInt32 width, ASInt32 height,
                      std::vector<unsigned char>* png) override;
   void Progress(const std::string& text, ASInt32 value, ASInt32 duration, bool active) override;
@@ -78,11 +82,18 @@ class QtHostUi : public HostViewUi {
   void FillMenu(QMenu* qmenu, AVMenu menu);
   void RefreshToolButtons();
   void DocumentChanged(PDDoc doc);
+  // The page box ("Page N of M") of the front document, made with the
+  // window's toolbars; typing a number there goes to that page.
+  void MakePageBox();
+  void UpdatePageBox();
 
   bool headless_;
   QMainWindow* window_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   std::map<AVDoc, QtPageWidget*> pages_;
+  QToolBar* pageBar_ = nullptr;
+  QLineEdit* pageNumber_ = nullptr;
+  QLabel* pageCount_ = nullptr;
   bool rebuildQueued_ = false;
   // Headless: the menus and toolbars of the window nobody asked for yet are
   // out of date (built when Window() is first called).
