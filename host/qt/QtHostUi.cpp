@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,8 +92,6 @@ QIcon StandardIcon(const std::string& name) {
   return {};
 }
 
-constexpr const char* kPageBarName = "PageNavigation";
-
 }  // namespace
 
 QtHostUi::QtHostUi(bool headless) : headless_(headless) {
@@ -102,7 +101,7 @@ QtHostUi::QtHostUi(bool headless) : headless_(headless) {
   tabs_->setDocumentMode(true);
   tabs_->setTabsClosable(true);
   window_->setCentralWidget(tabs_);
-  window_->resize(1000, 800);
+  window_->resize(1180, 820);  // room for the host's and a plug-in's toolbar in one row
   QObject::connect(tabs_, &QTabWidget::currentChanged, tabs_, [this](int index) {
     if (switchingTabs_ || index < 0) return;
     for (auto& [doc, page] : pages_) {
@@ -233,19 +232,22 @@ void QtHostUi::DocumentChanged(PDDoc pdDoc) {
   UpdatePageBox();  // the page count may have changed
 }
 
-void QtHostUi::MakePageBox() {
-  pageBar_ = new QToolBar("Page", window_);
-  pageBar_->setObjectName(kPageBarName);
-  pageBar_->addWidget(new QLabel("Page ", pageBar_));
-  pageNumber_ = new QLineEdit(pageBar_);
+QWidget* QtHostUi::MakePageBox() {
+  auto* box = new QWidget;
+  box->setObjectName("PageBox");
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(8, 0, 8, 0);
+  row->setSpacing(4);
+  row->addWidget(new QLabel("Page", box));
+  pageNumber_ = new QLineEdit(box);
   pageNumber_->setObjectName("PageNumber");
   pageNumber_->setToolTip("Type a page number and press Return to go to that page");
   pageNumber_->setAlignment(Qt::AlignRight);
-  pageNumber_->setMaximumWidth(pageNumber_->fontMetrics().horizontalAdvance("0000000") + 12);
-  pageBar_->addWidget(pageNumber_);
-  pageCount_ = new QLabel(pageBar_);
+  pageNumber_->setFixedWidth(pageNumber_->fontMetrics().horizontalAdvance("0000000") + 12);
+  row->addWidget(pageNumber_);
+  pageCount_ = new QLabel(box);
   pageCount_->setObjectName("PageCount");
-  pageBar_->addWidget(pageCount_);
+  row->addWidget(pageCount_);
   QObject::connect(pageNumber_, &QLineEdit::returnPressed, pageNumber_, [this] {
     AVDoc front = AVAppGetActiveDoc();
     bool ok = false;
@@ -256,22 +258,23 @@ void QtHostUi::MakePageBox() {
     UpdatePageBox();
     if (QtPageWidget* page = front ? PageWidget(front) : nullptr) page->Area()->setFocus();
   });
-  window_->addToolBar(pageBar_);
+  pageBox_ = box;
+  return box;
 }
 
 void QtHostUi::UpdatePageBox() {
-  if (pageBar_ == nullptr) return;
+  if (pageBox_ == nullptr) return;
   AVDoc front = AVAppGetActiveDoc();
   const ASInt32 count = front ? PDDocGetNumPages(AVDocGetPDDoc(front)) : 0;
-  pageBar_->setEnabled(count > 0);
+  pageBox_->setEnabled(count > 0);
   if (count <= 0) {
     pageNumber_->clear();
-    pageCount_->setText(" of 0");
+    pageCount_->setText("of 0");
     return;
   }
   const ASInt32 shown = AVPageViewGetFirstVisiblePageNum(AVDocGetPageView(front)) + 1;
   pageNumber_->setText(QString::number(shown));
-  pageCount_->setText(QString(" of %1").arg(count));
+  pageCount_->setText(QString("of %1").arg(count));
 }
 
 // Page views ----------------------------------------------------------------------------
@@ -430,7 +433,6 @@ void QtHostUi::RebuildMenusAndToolBars() {
     FillMenu(qmenu, menu);
   }
   for (QToolBar* old : window_->findChildren<QToolBar*>()) {
-    if (old == pageBar_) continue;
     window_->removeToolBar(old);
     old->deleteLater();
   }
@@ -457,6 +459,7 @@ void QtHostUi::RebuildMenusAndToolBars() {
           ReportError(e);
         }
       });
+      if (name == "NextPage") qbar->addWidget(MakePageBox());
       if (b->menu) {
         auto* qmenu = new QMenu(qbar);
         AVMenu menu = b->menu;
@@ -466,10 +469,6 @@ void QtHostUi::RebuildMenusAndToolBars() {
     }
     qbar->show();  // a toolbar added to a window already shown starts hidden
   }
-  // The page box follows the host's toolbars.
-  if (pageBar_ == nullptr) MakePageBox();
-  else window_->addToolBar(pageBar_);
-  pageBar_->show();
   UpdatePageBox();
   RefreshToolButtons();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTabWidget>
 
 #include <map>
@@ -16,7 +17,6 @@
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QToolBar;
 
 namespace zvhost {
 
@@ -83,17 +83,19 @@ class QtHostUi : public HostViewUi {
   void RefreshToolButtons();
   void DocumentChanged(PDDoc doc);
   // The page box ("Page N of M") of the front document, made with the
-  // window's toolbars; typing a number there goes to that page.
-  void MakePageBox();
+  // toolbars after the host's Next button; typing a number there goes to
+  // that page.
+  QWidget* MakePageBox();
   void UpdatePageBox();
 
   bool headless_;
   QMainWindow* window_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   std::map<AVDoc, QtPageWidget*> pages_;
-  QToolBar* pageBar_ = nullptr;
-  QLineEdit* pageNumber_ = nullptr;
-  QLabel* pageCount_ = nullptr;
+  // Deleted with their toolbar when the toolbars are made again.
+  QPointer<QWidget> pageBox_;
+  QPointer<QLineEdit> pageNumber_;
+  QPointer<QLabel> pageCount_;
   bool rebuildQueued_ = false;
   // Headless: the menus and toolbars of the window nobody asked for yet are
   // out of date (built when Window() is first called).
