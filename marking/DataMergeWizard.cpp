@@ -116,8 +116,7 @@ SZvCtlDialog* BuildPage1(SMergeDialogInfo* state) {
   SZvCtlElem* rows = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", existing);
   Text(d, rows, Msg("dlg.datamerge1.25"), zvCtlFlag_SameRow);
   ZvCtlSetExportKeyEditInt("PagesPerRecord", 1, 999999,
-                           ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "999999", rows));
-  Text(d, rows, Msg("common.pages"));
+                           ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "999999", rows));
   CheckBox(d, rows, "CheckPageCount", "dlg.datamerge1.26", zvCtlFlag_Initially);
   Buttons(d, "common.button.next", false, Page1Next, state);
   return d;
