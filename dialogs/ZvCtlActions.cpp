@@ -352,16 +352,6 @@ void ZvCtlSelectRadioInEmptyGroups(SMacDialogInfo* window, SZvCtlData* data) {
     if (!selected.count(group)) ZvCtlSetOneRadioButtonInGroup(window, data, first);
 }
 
-void ZvCtlSelectFirstItemInEmptyPullDowns(SMacDialogInfo* window, SZvCtlData* data) {
-  for (SZvCtlElem* e = data->dialog->firstCreated; e; e = e->nextCreated) {
-    if (e->type != zvCtlPullDown || !e->itemList || !e->exportInfo) continue;
-    const int id = IdOf(data, e);
-    if (MacCocoaMenuEtcCountItems(window, id) <= 0 || MacCocoaMenuEtcGetCurSel(window, id) >= 0) continue;
-    MacCocoaMenuEtcSetCurSel(window, id, 0);
-    ZvCtlDoAction(window, data, e, zvCtlTrigSelChanged);
-  }
-}
-
 int ZvCtlSetElementFromListItemKeyById(SMacDialogInfo* window, SZvCtlData* data, int controlId, ASAtom key) {
   SZvCtlElem* e = ZvCtlElemFromId(data, controlId);
   if (!e || !e->itemList || key == ASAtomNull) return 0;

@@ -62,10 +62,6 @@ void ZvCtlSetDefaultRadioButtons(SMacDialogInfo* window, SZvCtlData* data);
 // none is selected, so that no group shows without a value after its values
 // are loaded (a value matching no button, or none stored, leaves it empty).
 void ZvCtlSelectRadioInEmptyGroups(SMacDialogInfo* window, SZvCtlData* data);
-// A pull-down whose items its description gives and whose value nothing
-// loaded shows its first item (as a user sees it chosen, it is what the
-// dialog stores), as a radio group shows its first button.
-void ZvCtlSelectFirstItemInEmptyPullDowns(SMacDialogInfo* window, SZvCtlData* data);
 int ZvCtlSetElementFromListItemKeyById(SMacDialogInfo* window, SZvCtlData* data, int controlId, ASAtom key);
 
 // ---- Ending the dialog ----

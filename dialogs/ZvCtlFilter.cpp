@@ -75,7 +75,6 @@ void Open(SMacDialogInfo* window, SZvCtlData* data) {
   ZvCtlSetDefaultRadioButtons(window, data);
   ZvCtlLoadElementsFromCab(window, data, true);
   ZvCtlSelectRadioInEmptyGroups(window, data);
-  ZvCtlSelectFirstItemInEmptyPullDowns(window, data);
   ZvCtlGetPlatform().OpenHook(window, data, 1);
   AllElements(window, data, zvCtlTrigAfterLoad);
   data->frontDocNotification = ZvCtlGetHost().RegisterFrontDocChanged(ZvCtl2_FrontDocDidChange, window);

@@ -576,7 +576,7 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
       qsizetype index = items.indexOf(Q(value));
       if (index < 0 && isNumber) index = static_cast<qsizetype>(number);
       for (qsizetype i = 0; index < 0 && i < items.size(); ++i)
-        if (items[i].startsWith(Q(value))) index = i;
+        if (items[i].startsWith(Q(value), Qt::CaseInsensitive)) index = i;
       if (index < 0 || index >= items.size()) {
         *error = "the list \"" + name + "\" has no item \"" + value + "\"" + TakesClause(items);
         return false;

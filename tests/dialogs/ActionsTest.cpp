@@ -258,8 +258,6 @@ TEST_F(Actions, PullDownsWidenForTheirItemsAndShowAValue) {
   EXPECT_EQ(width(sizes), static_cast<int>(longest.size()) * FakePlatform::kGlyph + 30);
   MacCocoaMenuEtcAddItemUTF8(window, 40, "A5");  // narrower: nothing changes
   EXPECT_EQ(width(sizes), static_cast<int>(longest.size()) * FakePlatform::kGlyph + 30);
-  EXPECT_EQ(MacCocoaMenuEtcGetCurSel(window, 41), 0);
-  EXPECT_EQ(MacCocoaMenuEtcGetCurSel(window, 42), -1);
 }
 
 }  // namespace

@@ -205,10 +205,7 @@ TEST_P(DialogLayout, PageSizeListsShowTheChosenSize) {
   // The sequences manager's restore page lists the years of the backups.
   script += "menu VELM:FolidorPlus5:Sequences\npress Manage...\nanswer Backup\n"
             "answer \"Back Up Now\" Backup:Mode=1\nanswer Restore\n" + Look("size-restore") + "answer Close\n";
-  const std::string out = Walk("sizes", script);
-  if (!Classic()) {
-    EXPECT_NE(out.find("list Condition \"always\""), std::string::npos) << out;
-  }
+  Walk("sizes", script);
 }
 
 // The group-count line of the shuffle dialog and its preview ("6 pages make 2
