@@ -248,10 +248,11 @@ QWidget* QtHostUi::MakePageBox() {
   pageCount_ = new QLabel(box);
   pageCount_->setObjectName("PageCount");
   row->addWidget(pageCount_);
-  QObject::connect(pageNumber_, &QLineEdit::returnPressed, pageNumber_, [this] {
+  QLineEdit* edit = pageNumber_;
+  QObject::connect(edit, &QLineEdit::returnPressed, edit, [this, edit] {
     AVDoc front = AVAppGetActiveDoc();
     bool ok = false;
-    const int wanted = pageNumber_->text().trimmed().toInt(&ok);
+    const int wanted = edit->text().trimmed().toInt(&ok);
     // A number beyond the document goes to its first or last page; no number
     // shows the page still shown.
     if (front != nullptr && ok) AVPageViewGoTo(AVDocGetPageView(front), wanted - 1);

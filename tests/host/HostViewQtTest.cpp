@@ -474,7 +474,9 @@ TEST_F(QtFace, ThePageBoxKeysAndTheViewMenuFindTheirWayThroughADocument) {
   std::string error;
   AVDoc doc = zvhost::HostOpenFile(pdftest::MakePdf(dir + "/fixture.pdf", 12), &error);
   ASSERT_NE(doc, nullptr) << error;
+  ui.RebuildMenusAndToolBars();  // the toolbars made before are gone
   QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   AVPageView view = AVDocGetPageView(doc);
   auto* number = ui.Window()->findChild<QLineEdit*>("PageNumber");
   auto* count = ui.Window()->findChild<QLabel*>("PageCount");
