@@ -471,6 +471,13 @@ static void Fill(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZv
                  bool setAsList, FillKind kind) {
   if (!data || !elem) return;
   int id = IdOf(data, elem);
+  // Items that widen a pull-down lay the dialog out once, after the last.
+  ZvCtlDialogDeferResize(window, data);
+  struct Resume {
+    SMacDialogInfo* w;
+    SZvCtlData* d;
+    ~Resume() { ZvCtlDialogResumeResize(w, d); }
+  } resume{window, data};
   MacCocoaMenuEtcUpdateStart(window, id);
   if (clearFirst) {
     MacCocoaMenuEtcClear(window, id);

@@ -282,6 +282,8 @@ void ZvCtlGetElemSize(SZvCtlData* data, SZvCtlElem* elem, int* width, int* heigh
       h = std::max(h, ch);
     }
   }
+  // A pull-down is as wide as the widest item it was given while open.
+  if (elem->type == zvCtlPullDown && data->open) w = std::max(w, ZvCtlElemFindInfo(data, elem)->itemsWidth);
   if (elem->forcedWidth > 0) w = elem->forcedWidth;
   if (elem->forcedHeight > 0) h = elem->forcedHeight;
   if (elem->spaceBefore) info->v[zvCtlSizeSpaceBefore] = elem->spaceBefore;

@@ -14,6 +14,7 @@
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlHost.h"
+#include "dialogs/ZvCtlLayout.h"
 
 namespace {
 ZvCtlPlatform gNeutralPlatform;
@@ -204,9 +205,31 @@ void MacCocoaMenuEtcSetCurSel(SMacDialogInfo* window, int number, int index) {
 void MacCocoaMenuEtcClear(SMacDialogInfo* window, int number) {
   if (auto* i = InfoByNumber(window, number)) ZvCtlGetPlatform().ClearItems(window, i);
 }
+// A pull-down shows its chosen item in its own frame, and most get their
+// items only once the dialog is open (page sizes, years, stored choices),
+// after the layout sized them from their empty text. An item that needs more
+// room than the frame gives widens the element: the dialog is laid out again,
+// at once, or when the resizing it defers resumes (as during its opening).
+static void WidenPullDownForItem(SMacDialogInfo* window, SZvCtlElemInfo* info, const char* text) {
+  SZvCtlElem* e = info->elem;
+  SZvCtlData* data = ZvCtlDataForDialog(window);
+  if (!data || !e || e->type != zvCtlPullDown || e->forcedWidth > 0) return;
+  int width = 0, height = 0;
+  SZvCtlElemSizeInfo sizes{};
+  ZvCtlGetElemSizeWithEscapeHandling(data, e, text, &width, &height, 0, &sizes);
+  if (width <= info->itemsWidth) return;
+  info->itemsWidth = width;
+  if (width <= info->width) return;
+  if (data->deferralCount > 0) data->relayoutPending = 1;
+  else if (data->open) ZvCtlResizeDialog(window, zvCtlResizeFitContent, 0, true);
+}
+
 int MacCocoaMenuEtcAddItemUTF8(SMacDialogInfo* window, int number, const char* text) {
   auto* i = InfoByNumber(window, number);
-  return i ? ZvCtlGetPlatform().AddItem(window, i, text ? text : "", 0) : 0;
+  if (!i) return 0;
+  const int index = ZvCtlGetPlatform().AddItem(window, i, text ? text : "", 0);
+  WidenPullDownForItem(window, i, text ? text : "");
+  return index;
 }
 int MacCocoaMenuEtcAddItemUTF8WithLevel(SMacDialogInfo* window, int number, const char* text, int level) {
   auto* i = InfoByNumber(window, number);

@@ -289,6 +289,9 @@ struct SZvCtlElemInfo {
   short hiddenThroughParent;
   short keepStoring;
   short disabled;
+  // The widest item a pull-down was given while open (its design width with
+  // that item's text): the layout makes the element at least that wide.
+  int itemsWidth;
   // Platform fields.
   void* control;         // the platform's control object for this element
   char* currentText;     // owned display-text override, or null

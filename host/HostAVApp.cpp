@@ -140,6 +140,18 @@ bool HostViewUi::ChooseFileToSave(const std::string&, const std::string&, std::s
   return !path->empty();
 }
 
+bool HostViewUi::ChoosePage(ASInt32, ASInt32 count, ASInt32* page) {
+  PromptAnswer answer;
+  if (!HostTakePromptAnswer(&answer)) return false;
+  if (strcasecmp(answer.button.c_str(), "OK") != 0) return false;
+  char* end = nullptr;
+  const std::string text = ValueOf(answer, "page");
+  const long number = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || number < 1 || number > count) return false;
+  *page = static_cast<ASInt32>(number);
+  return true;
+}
+
 void HostTextSetUtf8(ASText text, const std::string& utf8) {
   ASTextSetUnicode(text, reinterpret_cast<const ASUTF16Val*>(utf8.c_str()), kUTF8);
 }

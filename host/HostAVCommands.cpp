@@ -74,6 +74,50 @@ void DoNextPage(void*) {
 void DoPreviousPage(void*) {
   if (AVPageView v = FrontView()) AVPageViewGoTo(v, AVPageViewGetFirstVisiblePageNum(v) - 1);
 }
+void DoFirstPage(void*) {
+  if (AVPageView v = FrontView()) AVPageViewGoTo(v, 0);
+}
+void DoLastPage(void*) {
+  if (AVPageView v = FrontView()) AVPageViewGoTo(v, PDDocGetNumPages(AVDocGetPDDoc(AVPageViewGetAVDoc(v))) - 1);
+}
+// Asks for a page number (counted from 1) and shows that page.
+void DoGoToPage(void*) {
+  AVPageView v = FrontView();
+  if (v == nullptr) return;
+  const ASInt32 count = PDDocGetNumPages(AVDocGetPDDoc(AVPageViewGetAVDoc(v)));
+  ASInt32 page = 0;
+  if (count > 0 && HostUi().ChoosePage(AVPageViewGetFirstVisiblePageNum(v) + 1, count, &page))
+    AVPageViewGoTo(v, page - 1);
+}
+
+// The page layouts of the View menu's "Page Layout" items: one page, one
+// column, two pages side by side and two columns, the two-page ones also with
+// the first page alone (as a book's cover, so that facing pages pair as in
+// print).
+struct LayoutItem {
+  const char* title;
+  const char* name;
+  ASInt32 mode;
+};
+constexpr LayoutItem kLayoutItems[] = {
+    {"Single Page", "SinglePage", kPDLayoutSinglePage},
+    {"Single Page Continuous", "OneColumn", kPDLayoutOneColumn},
+    {"Two Pages", "TwoPages", kPDLayoutTwoPageLeft},
+    {"Two Pages with Cover Page", "TwoPagesCover", kPDLayoutTwoPageRight},
+    {"Two Pages Continuous", "TwoColumns", kPDLayoutTwoColumnLeft},
+    {"Two Pages Continuous with Cover Page", "TwoColumnsCover", kPDLayoutTwoColumnRight},
+};
+
+void DoLayout(void* data) {
+  if (AVPageView v = FrontView()) AVPageViewSetLayoutMode(v, static_cast<const LayoutItem*>(data)->mode);
+}
+ASBool IsLayout(void* data) {
+  AVPageView v = FrontView();
+  if (v == nullptr) return false;
+  const ASInt32 mode = AVPageViewGetLayoutMode(v);
+  const ASInt32 wanted = static_cast<const LayoutItem*>(data)->mode;
+  return mode == wanted || (wanted == kPDLayoutSinglePage && mode == kPDLayoutDontCare);
+}
 // The host's own tool (the hand) becomes the active one, leaving any tool a
 // plug-in made active.
 void DoHandTool(void*) {
@@ -94,20 +138,24 @@ AVMenu AddMenu(AVMenubar bar, const char* title, const char* name) {
   return menu;
 }
 
-void AddItem(AVMenu menu, const char* title, const char* name, AVExecuteProc proc, bool needsDoc, char shortcut = 0) {
+AVMenuItem AddItem(AVMenu menu, const char* title, const char* name, AVExecuteProc proc, bool needsDoc,
+                   char shortcut = 0, void* data = nullptr) {
   AVMenuItem item = AVMenuItemNew(title, name, nullptr, false, shortcut, 0, nullptr, kHostOwner);
-  AVMenuItemSetExecuteProc(item, proc, nullptr);
+  AVMenuItemSetExecuteProc(item, proc, data);
   if (needsDoc) AVMenuItemSetComputeEnabledProc(item, &HasFrontDoc, nullptr);
   AVMenuAddMenuItem(menu, item, 9999);
   AVMenuItemRelease(item);
+  return item;
 }
 
-void AddSubmenu(AVMenu menu, const char* itemTitle, const char* itemName, const char* menuTitle, const char* menuName) {
+AVMenu AddSubmenu(AVMenu menu, const char* itemTitle, const char* itemName, const char* menuTitle,
+                  const char* menuName) {
   AVMenu sub = AVMenuNew(menuTitle, menuName, kHostOwner);
   AVMenuItem item = AVMenuItemNew(itemTitle, itemName, sub, false, 0, 0, nullptr, kHostOwner);
   AVMenuAddMenuItem(menu, item, 9999);
   AVMenuItemRelease(item);
   AVMenuRelease(sub);
+  return sub;
 }
 
 void AddButton(AVToolBar bar, const char* name, const char* label, const char* help, AVExecuteProc proc,
@@ -190,8 +238,16 @@ void HostAddStandardMenus(AVMenubar bar) {
   AddItem(view, "Actual Size", "ActualSize", &DoActualSize, true, '1');
   AddItem(view, "Fit Page", "FitPage", &DoFitPage, true, '0');
   AddItem(view, "-", "ViewSep", nullptr, false);
-  AddItem(view, "Next Page", "NextPage", &DoNextPage, true);
+  AddItem(view, "First Page", "FirstPage", &DoFirstPage, true);
   AddItem(view, "Previous Page", "PrevPage", &DoPreviousPage, true);
+  AddItem(view, "Next Page", "NextPage", &DoNextPage, true);
+  AddItem(view, "Last Page", "LastPage", &DoLastPage, true);
+  AddItem(view, "Go to Page...", "GoToPage", &DoGoToPage, true, 'G');
+  AVMenu layouts = AddSubmenu(view, "Page Layout", "PageLayoutSub", "Page Layout", "PageLayout");
+  for (const LayoutItem& layout : kLayoutItems) {
+    AVMenuItem item = AddItem(layouts, layout.title, layout.name, &DoLayout, true, 0, const_cast<LayoutItem*>(&layout));
+    AVMenuItemSetComputeMarkedProc(item, &IsLayout, const_cast<LayoutItem*>(&layout));
+  }
   AddItem(view, "Rotate View Clockwise", "RotateCW", &DoRotate, true);
   AddItem(view, "-", "ToolSep", nullptr, false);
   AddItem(view, "Hand Tool", "HandTool", &DoHandTool, false);

@@ -79,6 +79,11 @@ class HostViewUi {
   // a queued answer with the button "Save" and the value "file".
   virtual bool ChooseFileToSave(const std::string& title, const std::string& suggested, std::string* path);
 
+  // Asks for the number of a page to go to, 1 to count, offering current;
+  // false when cancelled. The default takes a queued answer whose button is
+  // "OK" and whose value "page" is the number; anything else cancels.
+  virtual bool ChoosePage(ASInt32 current, ASInt32 count, ASInt32* page);
+
   // Makes an icon of the page of a one-page PDF at a size; answers PNG
   // bytes, or false when it cannot render (the default has no renderer).
   virtual bool RenderPdfIcon(const std::vector<unsigned char>& pagePdf, ASInt32 width, ASInt32 height,

@@ -62,7 +62,7 @@ void InstallDialogUpdate2(SMacDialogInfo* window) {
   SetText(window, data, kIdSelectHeading, GetSystemMessage(count == 1 ? "oneacrobat" : "selectacrobat"));
   Show(window, data, kIdSelectHeading, count >= 1);
   SetText(window, data, kIdInstance,
-          instance ? instance->name + "\n" + GetSystemMessage("betweennameandpath") + "\n" + instance->folder
+          instance ? instance->name + "\n" + GetSystemMessage("betweennameandpath") + "\n" + instance->pluginFolder
                    : std::string(GetSystemMessage("noacrobat")));
   for (int id : {kIdPrevInstance, kIdNextInstance, kIdInstanceCount}) Show(window, data, id, count >= 2);
   Enable(window, data, kIdPrevInstance, s.installAcrobatNumber > 1);

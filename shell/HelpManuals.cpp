@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/files/ZvPathText.h"
+#include "core/glue/TextGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageResources.h"
 #include "core/messages/MessageTable.h"
@@ -169,7 +170,11 @@ bool OpenVFManual(int, EManualType kind, const char* language) {
       ErrMessageUTF8((std::string(Msg("uiimp.2.manualmissingat")) + path).c_str());
       return false;
     }
-    AVDoc window = AVDocOpenFromPDDoc(doc, nullptr);
+    // The window is titled by the manual's name, not its file's.
+    const char* name = kind == kManualGuide ? Msg("dlg.help.15") : Msg("dlg.help.10");
+    const std::string title = std::string(CurrentProductString(kCurrentProductShortName)) + ": " + name;
+    const std::unique_ptr<_t_ASText, ASTextDeleter> titleText(ASTextNewFromUTF8(title.c_str()));
+    AVDoc window = AVDocOpenFromPDDoc(doc, titleText.get());
     if (window == nullptr) {
       PDDocClose(doc);
       return false;

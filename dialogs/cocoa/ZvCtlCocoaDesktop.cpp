@@ -180,12 +180,15 @@ int AlertHook(const char* title, const char* text, const char* const* buttons, i
   return ZvCtlCocoaAlertWithPositions(title, text, buttons, count, Positions(false), MessageAlertKind());
 }
 
+// A question's informative text is the product's name: it titles the
+// question's window, as the product titles the alerts' windows, rather than
+// standing under the question as a paragraph of its own.
 int ConfirmHook(const char* question, const char* informative, const char* okText, const char* cancelText) {
-  std::string text = question ? question : "";
-  if (informative && *informative) text += std::string("\n\n") + informative;
   const char* buttons[2] = {okText && *okText ? okText : "OK", cancelText && *cancelText ? cancelText : "Cancel"};
-  return ZvCtlCocoaAlertWithPositions(nullptr, text.c_str(), buttons, 2, Positions(true), kAutoMessageConfirm) == 1 ? 1
-                                                                                                                : 0;
+  return ZvCtlCocoaAlertWithPositions(informative, question ? question : "", buttons, 2, Positions(true),
+                                      kAutoMessageConfirm) == 1
+             ? 1
+             : 0;
 }
 
 // Headless runs: an alert with a choice of buttons goes to the host's alert,

@@ -8,10 +8,16 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -60,12 +66,29 @@ QIcon IconOf(AVIcon icon) {
   return QIcon(pixmap);
 }
 
+// A magnifying glass with a plus or a minus: the style has no zoom icons.
+QIcon ZoomIcon(bool in) {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink = QApplication::palette().color(QPalette::WindowText);
+  p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap));
+  p.drawEllipse(QRectF(3, 3, 19, 19));
+  p.drawLine(QPointF(19.5, 19.5), QPointF(28, 28));
+  p.setPen(QPen(ink, 2.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(8, 12.5), QPointF(17, 12.5));
+  if (in) p.drawLine(QPointF(12.5, 8), QPointF(12.5, 17));
+  return QIcon(pixmap);
+}
+
 QIcon StandardIcon(const std::string& name) {
   QStyle* style = QApplication::style();
   if (name == "Open") return style->standardIcon(QStyle::SP_DialogOpenButton);
   if (name == "Save") return style->standardIcon(QStyle::SP_DialogSaveButton);
   if (name == "PrevPage") return style->standardIcon(QStyle::SP_ArrowBack);
   if (name == "NextPage") return style->standardIcon(QStyle::SP_ArrowForward);
+  if (name == "ZoomIn" || name == "ZoomOut") return ZoomIcon(name == "ZoomIn");
   return {};
 }
 
@@ -78,7 +101,7 @@ QtHostUi::QtHostUi(bool headless) : headless_(headless) {
   tabs_->setDocumentMode(true);
   tabs_->setTabsClosable(true);
   window_->setCentralWidget(tabs_);
-  window_->resize(1000, 800);
+  window_->resize(1180, 820);  // room for the host's and a plug-in's toolbar in one row
   QObject::connect(tabs_, &QTabWidget::currentChanged, tabs_, [this](int index) {
     if (switchingTabs_ || index < 0) return;
     for (auto& [doc, page] : pages_) {
@@ -156,6 +179,8 @@ void QtHostUi::DocumentOpened(AVDoc doc) {
   switchingTabs_ = false;
   window_->setWindowTitle(Q(doc->window->title) + " - pdfhost");
   page->MarkStale(false);
+  area->setFocus();
+  UpdatePageBox();
 }
 
 void QtHostUi::DocumentClosing(AVDoc doc) {
@@ -168,6 +193,7 @@ void QtHostUi::DocumentClosing(AVDoc doc) {
   switchingTabs_ = false;
   page->Area()->deleteLater();
   if (pages_.empty()) window_->setWindowTitle("pdfhost");
+  UpdatePageBox();
 }
 
 void QtHostUi::DocumentToFront(AVDoc doc) {
@@ -177,6 +203,7 @@ void QtHostUi::DocumentToFront(AVDoc doc) {
     switchingTabs_ = false;
     window_->setWindowTitle(Q(doc->window->title) + " - pdfhost");
   }
+  UpdatePageBox();
 }
 
 void QtHostUi::DocumentTitleChanged(AVDoc doc) {
@@ -202,6 +229,53 @@ void QtHostUi::DocumentChanged(PDDoc pdDoc) {
   // Rendered again when shown, once the changes have settled.
   for (auto& [doc, page] : pages_)
     if (doc->pdDoc == pdDoc) page->MarkStale(true);
+  UpdatePageBox();  // the page count may have changed
+}
+
+QWidget* QtHostUi::MakePageBox() {
+  auto* box = new QWidget;
+  box->setObjectName("PageBox");
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(8, 0, 8, 0);
+  row->setSpacing(4);
+  row->addWidget(new QLabel("Page", box));
+  pageNumber_ = new QLineEdit(box);
+  pageNumber_->setObjectName("PageNumber");
+  pageNumber_->setToolTip("Type a page number and press Return to go to that page");
+  pageNumber_->setAlignment(Qt::AlignRight);
+  pageNumber_->setFixedWidth(pageNumber_->fontMetrics().horizontalAdvance("0000000") + 12);
+  row->addWidget(pageNumber_);
+  pageCount_ = new QLabel(box);
+  pageCount_->setObjectName("PageCount");
+  row->addWidget(pageCount_);
+  QLineEdit* edit = pageNumber_;
+  QObject::connect(edit, &QLineEdit::returnPressed, edit, [this, edit] {
+    AVDoc front = AVAppGetActiveDoc();
+    bool ok = false;
+    const int wanted = edit->text().trimmed().toInt(&ok);
+    // A number beyond the document goes to its first or last page; no number
+    // shows the page still shown.
+    if (front != nullptr && ok) AVPageViewGoTo(AVDocGetPageView(front), wanted - 1);
+    UpdatePageBox();
+    if (QtPageWidget* page = front ? PageWidget(front) : nullptr) page->Area()->setFocus();
+  });
+  pageBox_ = box;
+  return box;
+}
+
+void QtHostUi::UpdatePageBox() {
+  if (pageBox_ == nullptr) return;
+  AVDoc front = AVAppGetActiveDoc();
+  const ASInt32 count = front ? PDDocGetNumPages(AVDocGetPDDoc(front)) : 0;
+  pageBox_->setEnabled(count > 0);
+  if (count <= 0) {
+    pageNumber_->clear();
+    pageCount_->setText("of 0");
+    return;
+  }
+  const ASInt32 shown = AVPageViewGetFirstVisiblePageNum(AVDocGetPageView(front)) + 1;
+  pageNumber_->setText(QString::number(shown));
+  pageCount_->setText(QString("of %1").arg(count));
 }
 
 // Page views ----------------------------------------------------------------------------
@@ -214,6 +288,7 @@ void QtHostUi::PageViewChanged(AVPageView view, ASInt32 flags) {
   } else if (flags & kAVPageViewScrolled) {
     page->SyncScroll();
   }
+  if ((flags & kAVPageViewPageNumChanged) && view->doc == AVAppGetActiveDoc()) UpdatePageBox();
 }
 
 void QtHostUi::PageViewInvalidate(AVPageView view, const AVDevRect* rect) {
@@ -284,13 +359,14 @@ void QtHostUi::FillMenu(QMenu* qmenu, AVMenu menu) {
       continue;
     }
     QAction* action = qmenu->addAction(Q(item->title));
+    const std::string name = ASAtomGetString(item->name);
     if (item->shortcut) action->setShortcut(QKeySequence(QString("Ctrl+") + QChar(item->shortcut)));
+    else if (const int key = QtPageItemKey(name)) action->setShortcut(QKeySequence(key));
     action->setEnabled(item->lastEnabled);
     if (item->procs.marked) {
       action->setCheckable(true);
       action->setChecked(item->lastMarked);
     }
-    const std::string name = ASAtomGetString(item->name);
     QObject::connect(action, &QAction::triggered, window_, [name] {
       // Found again by name: the item may have gone while the menu was open.
       AVMenuItem it = HostFindMenuItem(name);
@@ -384,6 +460,7 @@ void QtHostUi::RebuildMenusAndToolBars() {
           ReportError(e);
         }
       });
+      if (name == "NextPage") qbar->addWidget(MakePageBox());
       if (b->menu) {
         auto* qmenu = new QMenu(qbar);
         AVMenu menu = b->menu;
@@ -393,6 +470,7 @@ void QtHostUi::RebuildMenusAndToolBars() {
     }
     qbar->show();  // a toolbar added to a window already shown starts hidden
   }
+  UpdatePageBox();
   RefreshToolButtons();
 }
 
@@ -515,6 +593,21 @@ bool QtHostUi::ChooseFileToSave(const std::string& title, const std::string& sug
   const QString file = QFileDialog::getSaveFileName(window_, Q(title), Q(suggested), "PDF files (*.pdf)");
   if (file.isEmpty()) return false;
   *path = file.toStdString();
+  return true;
+}
+
+bool QtHostUi::ChoosePage(ASInt32 current, ASInt32 count, ASInt32* page) {
+  if (headless_) return HostViewUi::ChoosePage(current, count, page);
+  QInputDialog dialog(window_);
+  dialog.setWindowTitle("Go to Page");
+  dialog.setLabelText(QString("Page number (1 to %1):").arg(count));
+  dialog.setInputMode(QInputDialog::IntInput);
+  dialog.setIntRange(1, count);
+  dialog.setIntValue(current);
+  // A script answers it as "answer OK page=N".
+  for (QSpinBox* box : dialog.findChildren<QSpinBox*>()) box->setObjectName("page");
+  if (dialog.exec() != QDialog::Accepted) return false;
+  *page = dialog.intValue();
   return true;
 }
 

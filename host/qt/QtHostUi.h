@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTabWidget>
 
 #include <map>
@@ -13,6 +14,8 @@
 
 #include "host/HostViewUi.h"
 
+class QLabel;
+class QLineEdit;
 class QMenu;
 
 namespace zvhost {
@@ -67,6 +70,7 @@ class QtHostUi : public HostViewUi {
                 const std::string& button3) override;
   bool ChooseFileToOpen(const std::string& title, std::string* path) override;
   bool ChooseFileToSave(const std::string& title, const std::string& suggested, std::string* path) override;
+  bool ChoosePage(ASInt32 current, ASInt32 count, ASInt32* page) override;
   bool RenderPdfIcon(const std::vector<unsigned char>& pagePdf, ASInt32 width, ASInt32 height,
                      std::vector<unsigned char>* png) override;
   void Progress(const std::string& text, ASInt32 value, ASInt32 duration, bool active) override;
@@ -78,11 +82,20 @@ class QtHostUi : public HostViewUi {
   void FillMenu(QMenu* qmenu, AVMenu menu);
   void RefreshToolButtons();
   void DocumentChanged(PDDoc doc);
+  // The page box ("Page N of M") of the front document, made with the
+  // toolbars after the host's Next button; typing a number there goes to
+  // that page.
+  QWidget* MakePageBox();
+  void UpdatePageBox();
 
   bool headless_;
   QMainWindow* window_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   std::map<AVDoc, QtPageWidget*> pages_;
+  // Deleted with their toolbar when the toolbars are made again.
+  QPointer<QWidget> pageBox_;
+  QPointer<QLineEdit> pageNumber_;
+  QPointer<QLabel> pageCount_;
   bool rebuildQueued_ = false;
   // Headless: the menus and toolbars of the window nobody asked for yet are
   // out of date (built when Window() is first called).

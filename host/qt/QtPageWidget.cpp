@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -39,7 +40,8 @@ QtPageWidget::QtPageWidget(AVDoc doc, QScrollArea* area) : QWidget(nullptr), doc
   settle_->setInterval(gSettleMs);
   connect(settle_, &QTimer::timeout, this, [this] { FitToView(); });
   area_->setWidget(this);
-  area_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // The pages sit in the middle of the window's width, as viewers show them.
+  area_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   area_->setBackgroundRole(QPalette::Dark);
   auto scrolled = [this](int) {
     AVPageView view = AVDocGetPageView(doc_);
@@ -130,8 +132,49 @@ void QtPageWidget::SyncScroll() {
 
 namespace {
 
+struct PageKey {
+  int key;
+  const char* item;
+};
+constexpr PageKey kPageKeys[] = {
+    {Qt::Key_Home, "FirstPage"}, {Qt::Key_PageUp, "PrevPage"}, {Qt::Key_PageDown, "NextPage"}, {Qt::Key_End, "LastPage"}};
+
+}  // namespace
+
+const char* QtPageKeyItem(int key) {
+  for (const PageKey& k : kPageKeys)
+    if (k.key == key) return k.item;
+  return nullptr;
+}
+
+int QtPageItemKey(const std::string& item) {
+  for (const PageKey& k : kPageKeys)
+    if (item == k.item) return k.key;
+  return 0;
+}
+
+namespace {
+
 class PageScrollArea : public QScrollArea {
  protected:
+  // The page keys turn pages rather than scroll (the window's menu takes
+  // them first when it has them as shortcuts).
+  void keyPressEvent(QKeyEvent* event) override {
+    const char* item = event->modifiers() == Qt::NoModifier ? QtPageKeyItem(event->key()) : nullptr;
+    AVMenuItem menuItem = item ? HostFindMenuItem(item) : nullptr;
+    if (menuItem == nullptr) {
+      QScrollArea::keyPressEvent(event);
+      return;
+    }
+    std::string reason;
+    try {
+      HostRunMenuItem(menuItem, &reason);
+    } catch (const HostException& e) {
+      char text[256];
+      AVAlertNote(ASGetErrorString(e.code(), text, sizeof text));
+    }
+    event->accept();
+  }
   void resizeEvent(QResizeEvent* event) override {
     QScrollArea::resizeEvent(event);
     if (auto* page = dynamic_cast<QtPageWidget*>(widget())) {

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -97,6 +98,13 @@ void QtPageWidgetSetSettleTime(int milliseconds);
 // A scroll area for a page widget: it tells the view its aperture whenever
 // its viewport changes size.
 QScrollArea* NewPageScrollArea();
+
+// The keys that turn the pages of the front view (Home, Page Up, Page Down,
+// End, without modifiers) run the View menu's items of these names: the
+// name for a key (null for other keys), and the key for a name (0 for other
+// items).
+const char* QtPageKeyItem(int key);
+int QtPageItemKey(const std::string& item);
 
 // Converts a host colour to a Qt colour.
 QColor QtColor(const AVColorRec& color);

@@ -34,7 +34,20 @@ QtRenderCounts gCounts;
 // A poppler document read from PDF bytes (which must outlive it), with the
 // render hints every rendering uses; null when poppler cannot read it as a
 // one-page document.
+// Pages are rendered from one-page extracts, in which a link to another page
+// of the document has no page to lead to: poppler's complaint about each such
+// link says nothing about the document. Its other messages go on as before.
+void PopplerMessage(const QString& message, const QVariant&) {
+  if (message.contains(QLatin1String("Bad annotation destination"))) return;
+  qDebug("%s", qPrintable(message));
+}
+
 std::unique_ptr<Poppler::Document> PopplerDocOf(const QByteArray& bytes) {
+  static const bool quietLinks = [] {
+    Poppler::setDebugErrorFunction(&PopplerMessage, QVariant());
+    return true;
+  }();
+  (void)quietLinks;
   std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(bytes);
   if (!doc || doc->isLocked() || doc->numPages() != 1) return nullptr;
   doc->setRenderHint(Poppler::Document::Antialiasing, true);

@@ -9,10 +9,13 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -109,7 +112,7 @@ std::string Describe(QWidget* w, QWidget* dialog) {
   std::string kind = qobject_cast<QRadioButton*>(w)       ? "radio button"
                      : qobject_cast<QCheckBox*>(w)         ? "check box"
                      : qobject_cast<QAbstractButton*>(w)   ? "button"
-                     : qobject_cast<QComboBox*>(w)         ? "list"
+                     : qobject_cast<QComboBox*>(w) || qobject_cast<QListWidget*>(w) ? "list"
                      : qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ? "field"
                                                            : "element";
   if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty())
@@ -172,8 +175,10 @@ QList<QWidget*> Named(QWidget* dialog, const std::string& name) {
 // only a picture (an information icon) the name it is described by, ignoring
 // case.
 bool ButtonCalled(QAbstractButton* b, const std::string& name) {
+  // Captions end in "…" or in three dots; a script may write either.
+  auto plain = [](QString text) { return text.replace(QChar(0x2026), QLatin1String("...")); };
   const QString text = b->text().isEmpty() ? b->accessibleName() : b->text().remove('&');
-  return text.compare(Q(name), Qt::CaseInsensitive) == 0;
+  return plain(text).compare(plain(Q(name)), Qt::CaseInsensitive) == 0;
 }
 
 // The button of a window by object name, else by what it is called.
@@ -248,6 +253,8 @@ QStringList AcceptedValues(QWidget* w, QWidget* window) {
       if (const QString v = r->property("zvExportValue").toString(); !values.contains(v)) values.append(v);
   } else if (auto* c = qobject_cast<QComboBox*>(w)) {
     for (int i = 0; i < c->count(); ++i) values.append(c->itemText(i));
+  } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+    for (int i = 0; i < l->count(); ++i) values.append(l->item(i)->text());
   } else if (auto* bar = qobject_cast<QTabBar*>(w)) {
     for (int i = 0; i < bar->count(); ++i) {
       const QString value = bar->tabData(i).toString();
@@ -374,7 +381,7 @@ std::string ElementLine(QWidget* w, QWidget* window) {
   std::string kind = qobject_cast<QRadioButton*>(w)      ? "radio"
                      : qobject_cast<QCheckBox*>(w)        ? "checkbox"
                      : qobject_cast<QAbstractButton*>(w)  ? "button"
-                     : qobject_cast<QComboBox*>(w)        ? "list"
+                     : qobject_cast<QComboBox*>(w) || qobject_cast<QListWidget*>(w) ? "list"
                      : qobject_cast<QTreeWidget*>(w)      ? "outline"
                      : qobject_cast<QTabBar*>(w)          ? "tabs"
                      : qobject_cast<QLabel*>(w)           ? "text"
@@ -385,6 +392,7 @@ std::string ElementLine(QWidget* w, QWidget* window) {
   QString text;
   if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text().isEmpty() ? b->accessibleName() : b->text().remove('&');
   else if (auto* c = qobject_cast<QComboBox*>(w)) text = c->currentText();
+  else if (auto* lw = qobject_cast<QListWidget*>(w); lw && lw->currentItem()) text = lw->currentItem()->text();
   else if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
   else if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
   else if (auto* sp = qobject_cast<QAbstractSpinBox*>(w)) text = sp->text();
@@ -404,7 +412,7 @@ std::string ElementLine(QWidget* w, QWidget* window) {
   if (!w->isVisibleTo(window)) line += " hidden";
   else if (!w->isEnabled()) line += " disabled";
   if (!w->toolTip().isEmpty()) line += " tip=\"" + w->toolTip().toStdString() + "\"";
-  if (qobject_cast<QComboBox*>(w) || qobject_cast<QTabBar*>(w))
+  if (qobject_cast<QComboBox*>(w) || qobject_cast<QListWidget*>(w) || qobject_cast<QTabBar*>(w))
     line += " values: " + QuotedValues(AcceptedValues(w, window));
   return line + "\n";
 }
@@ -468,12 +476,34 @@ std::vector<int> ItemNumbers(const std::string& value) {
   return numbers;
 }
 
+// Answers Qt's own file dialog (the windowed face's open and save panels) as
+// the headless panels are answered: `Open` or `Save` with file=PATH (relative
+// to the current folder) chooses that file, `Cancel` cancels. The script
+// names the file to write, so a save does not ask about replacing it.
+bool AnswerFileDialog(QFileDialog* files, const PromptAnswer& answer, std::string* error) {
+  if (Q(answer.button).compare("Cancel", Qt::CaseInsensitive) == 0 && answer.values.empty()) {
+    files->reject();
+    return true;
+  }
+  const char* expected = files->acceptMode() == QFileDialog::AcceptSave ? "Save" : "Open";
+  if (Q(answer.button).compare(expected, Qt::CaseInsensitive) != 0 || answer.values.size() != 1 ||
+      answer.values[0].first != "file" || answer.values[0].second.empty()) {
+    *error = std::string("the file dialog takes \"") + expected + " file=PATH\" or \"Cancel\"";
+    return false;
+  }
+  files->setOption(QFileDialog::DontConfirmOverwrite);
+  files->selectFile(QFileInfo(Q(answer.values[0].second)).absoluteFilePath());
+  static_cast<QDialog*>(files)->accept();  // the file dialog's own checks, as its button runs them
+  return true;
+}
+
 // Sets the element values of a Qt dialog and presses its button, finding
 // widgets by object name (buttons also by their text). A name reaches the
 // elements a user sees (visible and enabled before hidden or disabled ones);
 // a name that still reaches several, or reaches only a disabled element,
 // fails with a message that names them.
 bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error) {
+  if (auto* files = qobject_cast<QFileDialog*>(dialog)) return AnswerFileDialog(files, answer, error);
   for (const auto& [name, value] : answer.values) {
     QList<QWidget*> found = Named(dialog, name);
     if (found.isEmpty()) {
@@ -539,16 +569,25 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
       t->setPlainText(Q(value));
     } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
       p->setPlainText(Q(value));
-    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-      int index = c->findText(Q(value));
-      if (index < 0 && isNumber) index = static_cast<int>(number);
-      if (index < 0) index = c->findText(Q(value), Qt::MatchStartsWith);  // "US Letter" for "US Letter (...)"
-      if (index < 0 || index >= c->count()) {
-        *error = "the list \"" + name + "\" has no item \"" + value + "\"" + TakesClause(AcceptedValues(c, dialog));
+    } else if (qobject_cast<QComboBox*>(w) != nullptr || qobject_cast<QListWidget*>(w) != nullptr) {
+      // A pull-down's or list's item by its text, its number or the start of
+      // its text ("US Letter" for "US Letter (...)").
+      const QStringList items = AcceptedValues(w, dialog);
+      qsizetype index = items.indexOf(Q(value));
+      if (index < 0 && isNumber) index = static_cast<qsizetype>(number);
+      for (qsizetype i = 0; index < 0 && i < items.size(); ++i)
+        if (items[i].startsWith(Q(value), Qt::CaseInsensitive)) index = i;
+      if (index < 0 || index >= items.size()) {
+        *error = "the list \"" + name + "\" has no item \"" + value + "\"" + TakesClause(items);
         return false;
       }
-      c->setCurrentIndex(index);
-      emit c->activated(index);  // as a user's choice: the dialog hears of it
+      // As a user's choice: the dialog hears of it.
+      if (auto* c = qobject_cast<QComboBox*>(w)) {
+        c->setCurrentIndex(static_cast<int>(index));
+        emit c->activated(static_cast<int>(index));
+      } else {
+        static_cast<QListWidget*>(w)->setCurrentRow(static_cast<int>(index), QItemSelectionModel::ClearAndSelect);
+      }
     } else if (auto* tree = qobject_cast<QTreeWidget*>(w); tree && !itemNumbers.empty()) {
       // Outline items by their numbers ("#3", several as "#1,#4" where the
       // outline takes several), selected as a user's clicks would select them.
@@ -1197,6 +1236,9 @@ bool ScriptProgram::TakeChoice(PopupChoice* choice) {
 
 int RunScript(ScriptProgram& program, const std::string& scriptName, const std::vector<ScriptStep>& steps,
               const std::function<void()>& body) {
+  // Qt's own file dialogs, which a script answers like any dialog (a
+  // platform's native panel is no widget a step could reach).
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   Runner runner(program, scriptName, steps);
   runner.Start(static_cast<bool>(body));
   int status = 0;

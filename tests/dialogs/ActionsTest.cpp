@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "FakePlatform.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabItemList.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
+#include "host/api/HostCalls.h"
 
 namespace {
 
@@ -225,6 +228,36 @@ TEST_F(Actions, MenuClicksStoreTheItem) {
   EXPECT_EQ(ZvCabGetInt(data->runCab, "MenuId", 0), 44);
   EXPECT_EQ(ZvCtlDoMenuClickActionForControl(window, 99, 1), 0);
   EXPECT_EQ(log.entries, (std::vector<std::string>{"1:30"}));
+}
+
+// A pull-down that gets its items only once its dialog is open (as the
+// page-size lists do) widens for the widest of them, laid out again at the
+// end of the opening and at once after it; one whose description gives its
+// items shows the first when nothing loaded another.
+int FillOnOpen(SMacDialogInfo* window, int controlId, int, void*) {
+  MacCocoaMenuEtcAddItemUTF8(window, controlId, "A4 (595 x 842 pt)");
+  return zvCtlCbGoOn;
+}
+
+TEST_F(Actions, PullDownsWidenForTheirItemsAndShowAValue) {
+  SZvCtlElem* sizes = Add(zvCtlPullDown, 0, 40, "");
+  ZvCtlSetActionCallback(sizes, zvCtlTrigItemsFilled, FillOnOpen, nullptr);
+  SZvCab* items = ZvCabNewInner();
+  ZvCtlAddListItemToCab(items, "always", ASAtomFromString("Always"));
+  ZvCtlAddListItemToCab(items, "if", ASAtomFromString("If"));
+  SZvCtlElem* condition = Add(zvCtlPullDown, zvCtlFlag_OwnsItemList, 41, "");
+  ZvCtlSetExportKeyListAtom("Condition", ZvCtlElemSetItemList(items, condition));
+  Add(zvCtlPullDown, 0, 42, "");  // no items of its own: stays unchosen
+  Show();
+  auto width = [&](SZvCtlElem* e) { return ZvCtlElemFindInfo(data.get(), e)->width; };
+  const int a4 = 17 * FakePlatform::kGlyph + 30;
+  EXPECT_EQ(width(sizes), a4);
+  EXPECT_GE(data->contentWidth, a4);
+  const std::string longest = "Acrobat 3.0 Maximum (3240 x 3240 pt)";
+  MacCocoaMenuEtcAddItemUTF8(window, 40, longest.c_str());
+  EXPECT_EQ(width(sizes), static_cast<int>(longest.size()) * FakePlatform::kGlyph + 30);
+  MacCocoaMenuEtcAddItemUTF8(window, 40, "A5");  // narrower: nothing changes
+  EXPECT_EQ(width(sizes), static_cast<int>(longest.size()) * FakePlatform::kGlyph + 30);
 }
 
 }  // namespace

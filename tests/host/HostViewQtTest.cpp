@@ -9,7 +9,10 @@
 #include <QElapsedTimer>
 #include <QDialogButtonBox>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -20,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "PdfFixtures.h"
 #include "ViewTestSupport.h"
@@ -455,6 +459,130 @@ TEST_F(QtFace, DisabledItemsOfAProtectedDocumentSayWhyInTheirTooltips) {
             std::string::npos)
       << tip;
   EXPECT_EQ(tooltipOf("plain.pdf").find("protected"), std::string::npos);
+  AVMenuItemRemove(item);
+  AVMenuItemRelease(item);
+  AVMenuRelease(prefs);
+}
+
+// The windowed face shows where the reader is ("Page N of M"), goes to a
+// page typed there or asked for by Go to Page..., turns pages with Page Up,
+// Page Down, Home and End, and its View menu chooses the page layouts the
+// view has, marking the one shown.
+TEST_F(QtFace, ThePageBoxKeysAndTheViewMenuFindTheirWayThroughADocument) {
+  zvhost::QtHostUi ui(false);
+  const std::string dir = pdftest::ScratchDir("navigate");
+  std::string error;
+  AVDoc doc = zvhost::HostOpenFile(pdftest::MakePdf(dir + "/fixture.pdf", 12), &error);
+  ASSERT_NE(doc, nullptr) << error;
+  ui.RebuildMenusAndToolBars();  // the toolbars made before are gone
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  AVPageView view = AVDocGetPageView(doc);
+  auto* number = ui.Window()->findChild<QLineEdit*>("PageNumber");
+  auto* count = ui.Window()->findChild<QLabel*>("PageCount");
+  ASSERT_NE(number, nullptr);
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(number->text(), "1");
+  EXPECT_EQ(count->text(), "of 12");
+  number->setText("7");
+  emit number->returnPressed();
+  EXPECT_EQ(AVPageViewGetFirstVisiblePageNum(view), 6);
+  EXPECT_EQ(number->text(), "7");
+
+  struct Key {
+    int key;
+    int page;  // shown after it, from 0
+  } keys[] = {{Qt::Key_PageDown, 7}, {Qt::Key_End, 11}, {Qt::Key_PageDown, 11}, {Qt::Key_PageUp, 10},
+              {Qt::Key_Home, 0},     {Qt::Key_PageUp, 0}};
+  for (const Key& k : keys) {
+    QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier);
+    QApplication::sendEvent(ui.PageWidget(doc)->Area(), &press);
+    EXPECT_EQ(AVPageViewGetFirstVisiblePageNum(view), k.page) << k.key;
+    EXPECT_EQ(number->text().toInt(), k.page + 1) << k.key;
+  }
+
+  // The layouts, each marked in the menu once chosen; "with Cover Page"
+  // shows the first page alone, so that pages 2 and 3 face each other.
+  std::string reason;
+  ASSERT_TRUE(zvhost::HostRunMenuItem(zvhost::HostFindMenuItem("TwoPagesCover"), &reason)) << reason;
+  EXPECT_EQ(AVPageViewGetLayoutMode(view), kPDLayoutTwoPageRight);
+  ASSERT_TRUE(zvhost::HostRunMenuItem(zvhost::HostFindMenuItem("TwoColumns"), &reason)) << reason;
+  EXPECT_EQ(AVPageViewGetLayoutMode(view), kPDLayoutTwoColumnLeft);
+  for (QMenu* menu : ui.Window()->menuBar()->findChildren<QMenu*>()) emit menu->aboutToShow();
+  for (QAction* action : ui.Window()->menuBar()->findChildren<QAction*>()) {
+    if (action->text() == "Two Pages Continuous") {
+      EXPECT_TRUE(action->isChecked());
+    } else if (action->text() == "Two Pages with Cover Page") {
+      EXPECT_FALSE(action->isChecked());
+    } else if (action->text() == "Next Page") {
+      EXPECT_EQ(action->shortcut(), QKeySequence(Qt::Key_PageDown));
+    }
+  }
+
+  // Go to Page... asks for the number; a script answers it.
+  std::vector<zvhost::ScriptStep> steps;
+  ASSERT_TRUE(zvhost::ParseScript("answer OK page=5\nmenu GoToPage\n", &steps, &error)) << error;
+  EXPECT_EQ(zvhost::RunScript(ui, "goto.txt", steps), 0);
+  EXPECT_EQ(AVPageViewGetFirstVisiblePageNum(view), 4);
+  ui.Window()->grab().save(QString::fromStdString(dir + "/window.png"));
+}
+
+// The windowed face's file dialogs are Qt's own, which a script answers as
+// it answers the headless panels: README's Save As example.
+TEST_F(QtFace, AScriptAnswersTheWindowedFileDialogs) {
+  zvhost::QtHostUi ui(false);
+  const std::string dir = pdftest::ScratchDir("windowed-save-as");
+  std::filesystem::remove(dir + "/out.pdf");
+  std::vector<zvhost::ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(zvhost::ParseScript("open " + pdftest::MakePdf(dir + "/in.pdf", 2) + "\nanswer Save file=" + dir +
+                                      "/out.pdf\nmenu SaveAs\nwait\nclose\nanswer Open file=" + dir +
+                                      "/out.pdf\nmenu Open\n",
+                                  &steps, &error))
+      << error;
+  EXPECT_EQ(zvhost::RunScript(ui, "save-as.txt", steps), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/out.pdf"));
+  ASSERT_NE(AVAppGetActiveDoc(), nullptr);
+  EXPECT_EQ(AVAppGetActiveDoc()->window->title, "out.pdf");  // opened through the open dialog
+}
+
+std::string gChosen;
+
+void OpenListDialog(void*) {
+  QDialog dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* list = new QListWidget(&dialog);
+  list->setObjectName("Files");
+  list->addItems({"first.pdf", "second.pdf", "third.pdf"});
+  layout->addWidget(list);
+  auto* ok = new QPushButton("Choose\u2026", &dialog);
+  layout->addWidget(ok);
+  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  if (dialog.exec() == QDialog::Accepted && list->currentItem()) gChosen = list->currentItem()->text().toStdString();
+}
+
+// A script sets a list box by an item's text, the start of it or its number,
+// and presses a button whose caption ends in an ellipsis by three dots too.
+TEST_F(QtFace, AScriptChoosesInAListBox) {
+  zvhost::QtHostUi ui(true);
+  AVMenu prefs = AVMenubarAcquireMenuByName(AVAppGetMenubar(), "Prefs");
+  AVMenuItem item = AVMenuItemNew("List...", "Test:ListDialog", nullptr, false, 0, 0, nullptr, ASAtomNull);
+  AVMenuItemSetExecuteProc(item, &OpenListDialog, nullptr);
+  AVMenuAddMenuItem(prefs, item, 9999);
+  for (const auto& [value, chosen] : {std::pair<std::string, std::string>{"second.pdf", "second.pdf"},
+                                      {"thi", "third.pdf"},
+                                      {"0", "first.pdf"}}) {
+    std::vector<zvhost::ScriptStep> steps;
+    std::string error;
+    ASSERT_TRUE(zvhost::ParseScript("menu Test:ListDialog\nanswer Choose... Files=" + value + "\n", &steps, &error));
+    gChosen.clear();
+    EXPECT_EQ(zvhost::RunScript(ui, "list.txt", steps), 0) << value;
+    EXPECT_EQ(gChosen, chosen);
+  }
+  std::vector<zvhost::ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(zvhost::ParseScript("menu Test:ListDialog\nanswer Choose... Files=nothing.pdf\n", &steps, &error));
+  EXPECT_EQ(zvhost::RunScript(ui, "list.txt", steps), 1);
   AVMenuItemRemove(item);
   AVMenuItemRelease(item);
   AVMenuRelease(prefs);

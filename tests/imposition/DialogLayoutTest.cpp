@@ -70,13 +70,15 @@ class DialogLayout : public ::testing::TestWithParam<bool> {
 
   // Runs the script in a fresh folder with the interface's preferences and
   // expects it to succeed; the pictures are kept in the build folder.
-  void Walk(const std::string& name, const std::string& script, const std::string& before = "") {
+  // Answers what the script wrote.
+  std::string Walk(const std::string& name, const std::string& script, const std::string& before = "") {
     const std::string folder = TestFolder(Prefix() + name);
     MixedSizes(folder);
     WriteInterfacePreferences(folder, Classic());
     std::string out;
     if (!before.empty()) {
-      ASSERT_EQ(RunScript(folder, before, &out), 0) << out;
+      EXPECT_EQ(RunScript(folder, before, &out), 0) << out;
+      if (HasFailure()) return out;
     }
     EXPECT_EQ(RunScript(folder, script, &out), 0) << out;
     for (const std::string& picture : names_) {
@@ -87,6 +89,7 @@ class DialogLayout : public ::testing::TestWithParam<bool> {
                                  std::filesystem::copy_options::overwrite_existing);
     }
     names_.clear();
+    return out;
   }
 
  private:
@@ -183,6 +186,26 @@ TEST_P(DialogLayout, OtherDialogsAreLaidOutWithTheirPictures) {
     script += std::string("menu VELM:FolidorPlus5:") + command + "\n" + Look(command) + "press @" + window + " " +
               close + "\n";
   Walk("others", script);
+}
+
+// Every list of page sizes shows the size chosen in it whole, wherever a
+// dialog makes one: such lists get their items only when their dialog opens,
+// after the layout sized them, and widen for them. A list whose items its
+// dialog gives shows its first one when nothing chose another (the insert
+// condition "always").
+TEST_P(DialogLayout, PageSizeListsShowTheChosenSize) {
+  std::string script = "open in.pdf\nmenu VELM:FolidorPlus5:FixPageSize\nanswer - FixedSize=A4\n" + Look("size-fix");
+  if (!Classic()) script += "answer AdvancedUI\nanswer - FixedSize=A4\n" + Look("size-fix-advanced");
+  script += "answer Cancel\nwait\nmenu VELM:FolidorPlus5:TrimAndShift\nanswer Next\nanswer - Trim=Uniform FixedSize=A4\n" +
+            Look("size-trim") + "answer Cancel\nwait\nmenu VELM:FolidorPlus5:CreateSample\n"
+            "answer - UseSize=Custom Page=A4\n" + Look("size-sample") + "answer Cancel\nwait\n";
+  if (!Classic())
+    script += "menu VELM:FolidorPlus5:InsertBlankPages\nanswer \"Advanced settings\" WhatSize=Custom Page=A4\n" +
+              Look("size-insert") + "windows\nanswer Cancel\nwait\n";
+  // The sequences manager's restore page lists the years of the backups.
+  script += "menu VELM:FolidorPlus5:Sequences\npress Manage...\nanswer Backup\n"
+            "answer \"Back Up Now\" Backup:Mode=1\nanswer Restore\n" + Look("size-restore") + "answer Close\n";
+  Walk("sizes", script);
 }
 
 // The group-count line of the shuffle dialog and its preview ("6 pages make 2

@@ -142,8 +142,8 @@ TEST_F(HeadlessInstall, ADialogWithoutAnAnswerOrAWrongStepFailsTheRun) {
     const char* script;
     const char* message;
   };
-  for (const Case& c : {Case{"windows\n", "install.txt:1: the dialog \"VelmarFolidorPlus5 Installer\" was left unanswered"},
-                        Case{"answer Continue Mode=0\n", "install.txt:1: the dialog \"VelmarFolidorPlus5 Installer\" was left unanswered"},
+  for (const Case& c : {Case{"windows\n", "install.txt:1: the dialog \"Velmar Folidor Diri 5 Installer\" was left unanswered"},
+                        Case{"answer Continue Mode=0\n", "install.txt:1: the dialog \"Velmar Folidor Diri 5 Installer\" was left unanswered"},
                         Case{"answer Continue Mode=7\n", "install.txt:1: answer: the radio buttons \"Mode\" have no value \"7\""},
                         Case{"answer Continue\nanswer Install\nanswer Quit StartAcrobat=0\nanswer OK\n",
                              "install.txt:4: answer: no dialog, alert or file panel came to take the answer \"OK\""},

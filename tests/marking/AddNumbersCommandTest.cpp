@@ -180,7 +180,7 @@ TEST_F(AddNumbers, DescriberLines) {
   for (const char* part : {"Font: Times-Roman (not embedded), 12.00 pt", "Offset: 18.00 pt", "Rotation:",
                            "Colour: Black", "Registration colour: yes", "Text before the number: \"Page \"",
                            "Text after the number: \"\"", "Each number on 3 pages, counting on by 1",
-                           "Only on every 2. page"})
+                           "Only on one page in each run of 2 pages"})
     EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
   // Unturned and without the optional lines.
   ZvCabPtr plain(ZvCabNewInner());

@@ -67,7 +67,8 @@ TEST(HelpManualFiles, AreValidPdfsWithPageNumbersOutlineAndTheirContents) {
   const Case cases[] = {
       {"gs", "Velmar Folidor Diri 5: Getting started",
        {"Install the plug-in", "Open a PDF document", "Make a booklet", "Make an n-up sheet", "Save the result",
-        "One folded booklet (saddle stitched)"}},
+        "One folded booklet (saddle stitched)", "Number the pages", "Put art on the pages", "Merge data onto pages",
+        "Play a sequence"}},
       {"gd", "Velmar Folidor Diri 5: Guide",
        {"Paginate=Single", "[Doc:NumPages]", "[Date:FORMAT]", "[Info:Title|untitled]", "Data files",
         "Tab separated files", "Importing and exporting", "Stick on masking tape", "Define bleeds", "Creep",

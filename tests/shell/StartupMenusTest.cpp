@@ -197,7 +197,7 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "            item VELM:FolidorPlus5:Creep \"Creep...\"" + state +
       "            item VELM:FolidorPlus5:Sep \"-\"\n"
       "            item VELM:FolidorPlus5:InfoAndModify \"Imposition info\"\n"
-      "            item VELM:FolidorPlus5:InsertBlankPages \"Insert blank pages...\"\n"
+      "            item VELM:FolidorPlus5:InsertBlankPages \"Insert pages (blank or from a file)...\"\n"
       "            item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
       "        item VELM:FolidorPlus5:AdvancedSub \"Advanced\"\n"
       "          menu VELM:FolidorPlus5:AfvancedGroup \"AdvancedAVMenu\"\n" +
