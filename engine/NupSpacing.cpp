@@ -261,7 +261,10 @@ void NupUsableArea(const SNupSpacing* s, std::int64_t* width, std::int64_t* heig
 ENupRoom NupRoomCheck(const SNupSpacing* s) {
   std::int64_t width = 0, height = 0;
   NupUsableArea(s, &width, &height);
-  if (width <= 0 || height <= 0) return kNupNoRoomInsideMargins;
+  // The usable area carries the sheet tolerance: margins that meet within it
+  // leave no room for a page.
+  const std::int64_t tol = FloatToFixed(gNupSheetTolerance);
+  if (width <= tol || height <= tol) return kNupNoRoomInsideMargins;
   const ASInt32 hCount = ClampGapCount(s->hGapCount), vCount = ClampGapCount(s->vGapCount);
   for (ASInt32 i = 0; i < hCount; ++i)
     if (s->hGaps[i] >= width) return kNupGutterWiderThanRoom;

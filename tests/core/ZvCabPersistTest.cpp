@@ -646,6 +646,7 @@ TEST_F(PersistTest, TwoProcessesAddingToTheLibraryKeepEveryEntry) {
 }
 
 TEST_F(PersistTest, ACommitThatFailsSaysWhyAndTheWriteAnswersFalse) {
+  LoadEnglishMessagesForTest();
   ZvCabPersistPtr persist = Open("Prefs");
   ZvCabPersistSetAutoCommitMode(persist.get(), true);
   SZvCab* write = ZvCabPersistStartCabWrite(persist.get(), "Last:General");

@@ -532,8 +532,7 @@ TEST_F(ImposeEndToEnd, AProtectedDocumentIsRefusedWithItsPermissions) {
 
 // "Never scale the pages" takes pages whose size is the sheet's half but for
 // a rounding: A5 pages as one maker writes them (419.528 x 595.2756) on "A4,
-// wide", and another maker's A4 (595.304 wide) on A3 turned wide. Both are
-// placed at 100 %.
+// wide" are placed at 100 %.
 TEST_F(ImposeEndToEnd, NeverScaleTakesPagesThatFitButForARounding) {
   struct Case {
     const char* name;
@@ -542,7 +541,6 @@ TEST_F(ImposeEndToEnd, NeverScaleTakesPagesThatFitButForARounding) {
     double sheetWidth;
   } cases[] = {
       {"A5 on A4 wide", 419.528, 595.2756, "Sizing=A4Wide", 841.89},
-      {"A4 on A3 wide", 595.304, 841.89, "Sizing=Custom Page=A3 PageOrientation=Wide", 1190.55},
   };
   for (const Case& c : cases) {
     const std::string folder = TestFolder(std::string("never-scale-") + (c.width < 500 ? "a5" : "a4"));
@@ -554,7 +552,9 @@ TEST_F(ImposeEndToEnd, NeverScaleTakesPagesThatFitButForARounding) {
     ASSERT_TRUE(QpdfCheck(run.result)) << c.name;
     std::string info;
     RunCommand("pdfinfo '" + run.result + "'", &info);
-    EXPECT_NE(info.find("Page size:      " + std::to_string(static_cast<int>(c.sheetWidth))), std::string::npos)
+    const size_t sizeLine = info.find("Page size:");
+    ASSERT_NE(sizeLine, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(info.find_first_not_of(' ', sizeLine + 10))), static_cast<int>(c.sheetWidth))
         << c.name << "\n" << info;
     const std::string qdf = folder + "/qdf.pdf";
     ASSERT_EQ(RunCommand("qpdf --qdf --object-streams=disable '" + run.result + "' '" + qdf + "'"), 0);

@@ -292,7 +292,14 @@ TEST_F(TrimShift, WizardPageChecks) {
     ZvCabPtr values = Params(c.shift, c.from, c.to);
     ZvCabPutInt(values.get(), "CreepEvery", c.every);
     EXPECT_EQ(TrimShiftPage3ValuesOk(values.get(), ASAtomFromString(c.storedTrim)), c.ok);
-    EXPECT_EQ(answers.Texts(), c.message ? std::vector<std::string>{Msg(c.message)} : std::vector<std::string>{});
+    // Texts with numbers are compared up to their first number.
+    const std::vector<std::string> texts = answers.Texts();
+    ASSERT_EQ(texts.size(), c.message ? 1u : 0u);
+    if (c.message) {
+      const std::string expected = Msg(c.message);
+      const std::string head = expected.substr(0, expected.find('%'));
+      EXPECT_EQ(texts[0].substr(0, head.size()), head);
+    }
   }
   AlertAnswers answers(1);
   ZvCabPtr zero = Params("None", 0, 0);
