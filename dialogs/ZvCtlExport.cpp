@@ -302,6 +302,19 @@ struct ValueCabSwap {
 };
 }  // namespace
 
+// Holds a dialog's re-layout while its elements change, and lays it out once
+// when the scope ends (also when a change raises).
+struct DeferredResize {
+  DeferredResize(SMacDialogInfo* window, SZvCtlData* data) : window(window), data(data) {
+    ZvCtlDialogDeferResize(window, data);
+  }
+  ~DeferredResize() { ZvCtlDialogResumeResize(window, data); }
+  DeferredResize(const DeferredResize&) = delete;
+  DeferredResize& operator=(const DeferredResize&) = delete;
+  SMacDialogInfo* window;
+  SZvCtlData* data;
+};
+
 // ---- One element ----
 
 int ZvCtlCallCustomExportProc(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, int callType,
@@ -348,12 +361,7 @@ void ZvCtlLoadElementsFromCab(SMacDialogInfo* window, SZvCtlData* data, bool wit
   if (!data) return;
   if (withGeometry && data->positionCab && window) LoadGeometry(window, data, data->positionCab);
   if (!data->valueCab) return;
-  ZvCtlDialogDeferResize(window, data);
-  struct Resume {
-    SMacDialogInfo* w;
-    SZvCtlData* d;
-    ~Resume() { ZvCtlDialogResumeResize(w, d); }
-  } resume{window, data};
+  DeferredResize resume(window, data);
   LoadTree(window, data, data->dialog->firstElem, data->valueCab, data->onlyPresentKeys != 0);
 }
 
@@ -472,12 +480,7 @@ static void Fill(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZv
   if (!data || !elem) return;
   int id = IdOf(data, elem);
   // Items that widen a pull-down lay the dialog out once, after the last.
-  ZvCtlDialogDeferResize(window, data);
-  struct Resume {
-    SMacDialogInfo* w;
-    SZvCtlData* d;
-    ~Resume() { ZvCtlDialogResumeResize(w, d); }
-  } resume{window, data};
+  DeferredResize resume(window, data);
   MacCocoaMenuEtcUpdateStart(window, id);
   if (clearFirst) {
     MacCocoaMenuEtcClear(window, id);
