@@ -169,7 +169,8 @@ bool LoadNewestBackup(SZvCabPersist* persist) {
 }
 
 // Tries the old names, the last added first; those that fail are dropped.
-bool LoadOldName(SZvCabPersist* persist) {
+// The path of the file that loaded goes to *loadedPath when asked.
+bool LoadOldName(SZvCabPersist* persist, std::string* loadedPath = nullptr) {
   auto& names = persist->oldNames;
   for (auto it = names.begin(); it != names.end();) {
     const std::string& folder =
@@ -177,6 +178,7 @@ bool LoadOldName(SZvCabPersist* persist) {
     const std::string path = folder + it->name + ".xml";
     if (!folder.empty() && ZvCabPersistLoadFrom(persist, path.c_str())) {
       persist->oldNameUsed = it->name;
+      if (loadedPath) *loadedPath = path;
       return true;
     }
     it = names.erase(it);
@@ -228,7 +230,13 @@ bool ZvCabPersistSetWriteableDirectory(SZvCabPersist* persist) {
 }
 
 bool ZvCabPersistSetInstallDirectory(SZvCabPersist* persist) {
-  const std::string folder = WithTrailingSlash(gPluginBundle.c_str());
+  // The folder that holds the plug-in's bundle (the host's plug-ins folder),
+  // where an administrator puts files shipped beside the plug-in.
+  std::string bundle = gPluginBundle;
+  while (bundle.size() > 1 && bundle.back() == '/') bundle.pop_back();
+  const std::size_t slash = bundle.rfind('/');
+  if (slash == std::string::npos) return false;
+  const std::string folder = bundle.substr(0, slash + 1);
   if (folder.size() < 2) return false;
   return ZvCabPersistSetDirectoryUtf8(persist, folder.c_str(), folder.c_str());
 }
@@ -266,9 +274,12 @@ bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, co
       // Set aside first, so that the next commit cannot make it a backup.
       std::string aside = SetAsideDamaged(persist, persist->mainFile);
       if (aside.empty()) aside = persist->mainFile;
+      std::string oldFile;
       if (LoadNewestBackup(persist))
         WarnMessageUTF8(
             FormatSystemMessage("zvcab.persist.damaged.backup", {persist->mainFile, aside, persist->oldNameUsed}).c_str());
+      else if (LoadOldName(persist, &oldFile))
+        WarnMessageUTF8(FormatSystemMessage("zvcab.persist.damaged.oldname", {persist->mainFile, aside, oldFile}).c_str());
       else
         WarnMessageUTF8(FormatSystemMessage("zvcab.persist.damaged.defaults", {persist->mainFile, aside}).c_str());
       break;

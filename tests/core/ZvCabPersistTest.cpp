@@ -322,6 +322,24 @@ TEST_F(PersistTest, OldNamesLoadWhenNothingElseDoes) {
   EXPECT_EQ(ZvCabPersistOldNameUsed(persist.get()), nullptr);
 }
 
+TEST_F(PersistTest, ADamagedFileWithoutBackupsLoadsAnOldName) {
+  const std::string oldFolder = scratch_ / "config/Velmar/";
+  fs::create_directories(settings_);
+  WriteWholeFile(settings_ + "Prefs.xml", "<RIZOVUREZ><ITEMS>");
+  WriteWholeFile(oldFolder + "Old Prefs.xml", FormWithInt("v", 7));
+  ReportCollector messages;
+  LoadEnglishMessagesForTest();
+  ZvCabPersistPtr persist(NewZvCabPersist("Prefs"));
+  ZvCabPersistSetOldName(persist.get(), "Old Prefs", kZvCabPersistOldNameInOldFolder);
+  ASSERT_TRUE(ZvCabPersistSetWriteableDirectory(persist.get()));
+  EXPECT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(persist.get()), "v", 0), 7);
+  ASSERT_NE(ZvCabPersistOldNameUsed(persist.get()), nullptr);
+  EXPECT_STREQ(ZvCabPersistOldNameUsed(persist.get()), "Old Prefs");
+  ASSERT_EQ(messages.reports.size(), 1u);
+  EXPECT_NE(messages.reports[0].find(oldFolder + "Old Prefs.xml"), std::string::npos) << messages.reports[0];
+  EXPECT_EQ(NamesWith(settings_, "damaged").size(), 1u);
+}
+
 TEST_F(PersistTest, FailedCommitChangesNothing) {
   // The write of the temporary file, its sync or its close fails (as on a
   // full disk), also for root, who may write everywhere.
@@ -541,12 +559,17 @@ TEST_F(PersistTest, DatedAutomaticBackups) {
 }
 
 TEST_F(PersistTest, DirectorySearchLooksInSettingsThenBesideThePlugIn) {
-  const std::string bundle = scratch_ / "bundle";
+  // The plug-in's bundle lies in the plug-ins folder; shipped files lie beside
+  // it, not inside it.
+  const std::string plugins = scratch_ / "plug_ins";
+  const std::string bundle = plugins + "/VelmarFolidorPlus5";
   fs::create_directories(bundle);
   ZvCabPtr shipped(ZvCabNewInner());
   ZvCabPutInt(shipped.get(), "Sizes:a4", 1);
   ZvCabPutInt(shipped.get(), "Other:x", 1);
-  WriteWholeFile(bundle + "/Page Sizes.xml", ZvCabToXMLString(shipped.get()));
+  WriteWholeFile(plugins + "/Page Sizes.xml", ZvCabToXMLString(shipped.get()));
+  ZvCabPutInt(shipped.get(), "Sizes:a4", 5);
+  WriteWholeFile(bundle + "/Page Sizes.xml", ZvCabToXMLString(shipped.get()));  // not read
   const std::string savedBundle = gPluginBundle;
   gPluginBundle = bundle;
 
