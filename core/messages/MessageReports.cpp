@@ -31,9 +31,14 @@ std::string CutToCharacters(const std::string& text, size_t limit) {
   return text.substr(0, std::min(at, text.size()));
 }
 
+bool gFirmReportsSilent = false;
+
 }  // namespace
 
+void SetFirmMessageReportsSilent(bool on) { gFirmReportsSilent = on; }
+
 void FirmReport(const char* what, const char* key) {
+  if (gFirmReportsSilent) return;
   NoStringLookup guard;
   try {
     std::string text = std::string(what) + "\n" + (key ? key : "");

@@ -13,3 +13,7 @@ void FirmReport(const char* what, const char* key);
 // Only in debug mode: a question with the report (cut to 1,999 characters) whose
 // Cancel switches debug mode off; during automated runs it answers no.
 void LightReport(const std::string& what);
+
+// The installer's build handles faulty keys as the plug-in does but shows no
+// firm report (see SetMessageResourcesPlainOnly).
+void SetFirmMessageReportsSilent(bool on);

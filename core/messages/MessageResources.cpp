@@ -9,6 +9,7 @@
 
 #include "core/files/ZvWholeFile.h"
 #include "core/messages/MessageOutput.h"
+#include "core/messages/MessageReports.h"
 #include "core/messages/MessageSpreadsheets.h"
 #include "core/messages/ProductString.h"
 #include "core/messages/UserLang.h"
@@ -27,13 +28,20 @@ constexpr long kMinPlainSize = 3;
 constexpr long kMaxPlainSize = 1000000;
 constexpr size_t kCompressedHeader = 12;
 
-void ReportDamaged() { ErrMessageUTF8("Velmar error: message data has been damaged"); }
+// The installer's build reads plain resources only and reports nothing.
+bool gPlainResourcesOnly = false;
+
+void Report(const char* text) {
+  if (!gPlainResourcesOnly) ErrMessageUTF8(text);
+}
+
+void ReportDamaged() { Report("Velmar error: message data has been damaged"); }
 
 void ReportNumbered(const char* format, int number) {
   char text[100];
   const SFormatArg arg[] = {SFormatArg(number)};
   FormatChecked(text, sizeof text, format, arg, 1);
-  ErrMessageUTF8(text);
+  Report(text);
 }
 
 // Reads the bytes of a resource in either form into the table.
@@ -132,12 +140,10 @@ int ReadMessageLinesFromBuffer2(const char* bytes, size_t length, SMessageTable*
   return ReadMessageLinesFromBuffer(plain.data(), produced, table);
 }
 
-namespace {
-// The installer reads plain resources only (see SetMessageResourcesPlainOnly).
-bool gPlainResourcesOnly = false;
-}  // namespace
-
-void SetMessageResourcesPlainOnly(bool on) { gPlainResourcesOnly = on; }
+void SetMessageResourcesPlainOnly(bool on) {
+  gPlainResourcesOnly = on;
+  SetFirmMessageReportsSilent(on);
+}
 
 int ReadMessageLinesFromResource(int number, SMessageTable* table) {
   std::string bytes;
@@ -160,7 +166,7 @@ int ReadMessagesFromControlResource(int control, const char* language, SMessageT
     std::string code;
     int number = 0;
     if (!ParseControlLine(text, pos, code, number)) {
-      ErrMessageUTF8("Error parsing message control");
+      Report("Error parsing message control");
       failed = true;
       break;
     }

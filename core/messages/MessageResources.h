@@ -42,7 +42,9 @@ int LoadSystemMessageTable(std::string* language = nullptr);
 int ReadMessageLinesFromResource(int number, SMessageTable* table);
 
 // The installer's build reads plain resources only: while on, a compressed
-// resource counts as one with errors and is refused without a report.
+// resource counts as one with errors and is refused, and neither the reading
+// of resources nor the message tables report faults (a bad key, a key that
+// runs through a defined text): they are handled the same way, silently.
 void SetMessageResourcesPlainOnly(bool on);
 
 // The plain form: "key<TAB>text<LF>" lines (only the first 49 characters of a

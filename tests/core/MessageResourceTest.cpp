@@ -187,6 +187,31 @@ TEST_F(MessageResourceTest, ControlResourceFallsBack) {
   EXPECT_EQ(ReadMessagesFromControlResource(kMessageControlResource, "de", table_.get()), 1);
 }
 
+TEST_F(MessageResourceTest, TheInstallersReadingHandlesFaultsSilently) {
+  // The same faults the plug-in reports: a key below a defined one, a bad key
+  // part, a damaged compressed resource and a control line that does not parse.
+  Resource(201, "a.b\tab\na.b.c.d\tdeep\n" + std::string(60, 'k') + ".x\tlong part\nc.d\tcd\n");
+  Resource(202, Compressed("x.y\tz\n", 1000001));
+  SetMessageResourcesPlainOnly(true);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ReadMessageLinesFromResource(201, table_.get()), 0);
+  EXPECT_EQ(ReadMessageLinesFromResource(202, table_.get()), 0);
+  Resource(kMessageControlResource, "de 201\n");
+  EXPECT_EQ(ReadMessagesFromControlResource(kMessageControlResource, "de", table_.get()), 0);
+  const std::string silent = testing::internal::GetCapturedStderr();
+  SetMessageResourcesPlainOnly(false);
+  EXPECT_EQ(silent, "");
+  EXPECT_STREQ(Get("c.d"), "cd");  // the good lines still load
+
+  // The plug-in's reading reports the same faults.
+  table_.reset(NewMessageTable(ASAtomFromString("en")));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ReadMessageLinesFromResource(201, table_.get()), 0);
+  const std::string reported = testing::internal::GetCapturedStderr();
+  EXPECT_NE(reported.find("Attempt to add message when shorter key already used"), std::string::npos) << reported;
+  EXPECT_NE(reported.find("Message error found in resource 201"), std::string::npos) << reported;
+}
+
 TEST(Languages, CodesFromTheHostAndTheSystem) {
   EXPECT_STREQ(LangFromApplicationCode("PTB"), "pt-br");
   EXPECT_STREQ(LangFromApplicationCode("ENU"), "en");
