@@ -65,13 +65,14 @@ bool EditStatements(SNextPDFStatement* reader, ASBool* raw, bool readOnly, ASErr
     } else if (std::strcmp(verb, "ID") == 0) {
       *raw = true;
     }
-    // The operator text is kept apart from the buffer, so that a callback
-    // called again for the same statement sees the same operator even after
-    // it rewrote the buffer.
-    std::string opText(verb);
-    const EPDFVerb code = ClassifyPDFVerb(opText.c_str());
+    // The callback gets the operator where it stands in the buffer, so the
+    // operands run from the buffer's start up to it; the code is worked out
+    // once, so a call repeated for the same statement gets the same code
+    // even after the callback rewrote the buffer.
+    char* opText = verb;
+    const EPDFVerb code = ClassifyPDFVerb(opText);
     for (;;) {
-      const bool reported = call(buffer.bytes, &length, buffer.capacity, opText.data(), code) != 0;
+      const bool reported = call(buffer.bytes, &length, buffer.capacity, opText, code) != 0;
       if (reported) {
         if (readOnly) ASRaise(readOnlyError);
         changed = true;

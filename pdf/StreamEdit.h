@@ -12,7 +12,8 @@
 //
 // The callback gets the statement in a writable buffer of `capacity` bytes
 // that the reader filled at most half, so it may rewrite the statement in
-// place. On return, *length >= 0 writes that many bytes of the buffer (0 drops
+// place; opText points at the operator in that buffer (zero-terminated), so
+// the operands are the bytes before it. On return, *length >= 0 writes that many bytes of the buffer (0 drops
 // the statement); a negative *length writes the first -*length bytes and
 // calls the callback again for the same statement, with *length as the
 // callback left it (so a negative length on entry marks a repeated call).

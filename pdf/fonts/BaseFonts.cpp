@@ -99,6 +99,13 @@ CosObj BaseFontDict(CosDoc cosDoc, ASInt32 code) {
   return font;
 }
 
+CosObj BaseFontDictEncoded(CosDoc cosDoc, ASInt32 code) {
+  const CosObj font = BaseFontDict(cosDoc, code);
+  if (CosObjGetType(font) == CosDict)
+    CosDictPut(font, ASAtomFromString("Encoding"), Name(cosDoc, "MacRomanEncoding"));
+  return font;
+}
+
 ASInt32 BaseFontCharWidth(ASInt32 code, unsigned char byte, EEncodingCode encoding) {
   if (code < 0 || code >= kDefaultJapanese) return 0;
   switch (encoding) {

@@ -26,6 +26,9 @@ ASInt32 BaseFontCodeFromExportName(const char* name);
 // A new indirect font dictionary of the standard font (codes 0 to 14); the
 // null object for another code.
 CosObj BaseFontDict(CosDoc cosDoc, ASInt32 code);
+// The same dictionary with "Encoding" set to /MacRomanEncoding (the fonts of
+// preview documents).
+CosObj BaseFontDictEncoded(CosDoc cosDoc, ASInt32 code);
 // The width (16.16) of a byte text (length -1: up to the terminator) at a
 // 16.16 size, from the table of the encoding; saturates at the largest value.
 // The default Japanese font gives half the size for each character.

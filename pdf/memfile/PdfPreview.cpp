@@ -11,6 +11,7 @@
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/fonts/BaseFonts.h"
 
 namespace {
 
@@ -46,17 +47,6 @@ struct DocCloser {
     if (doc) PDDocClose(doc);
   }
 };
-
-// The base-font dictionary of a standard font with MacRomanEncoding.
-CosObj PreviewFontDict(CosDoc cosDoc, const char* fontName) {
-  CosObj font = CosNewDict(cosDoc, true, 5);
-  CosDictPut(font, atom.Type, CosNewName(cosDoc, false, atom.Font));
-  CosDictPut(font, atom.Subtype, CosNewName(cosDoc, false, ASAtomFromString("Type1")));
-  CosDictPut(font, atom.Name, CosNewName(cosDoc, false, ASAtomFromString(fontName)));
-  CosDictPut(font, atom.BaseFont, CosNewName(cosDoc, false, ASAtomFromString(fontName)));
-  CosDictPut(font, atom.Encoding, CosNewName(cosDoc, false, ASAtomFromString("MacRomanEncoding")));
-  return font;
-}
 
 SPDFCtlInfo* FindPDFCtlInfo(SMacDialogInfo* window, ASInt16 id) {
   for (auto& r : State().records)
@@ -123,13 +113,9 @@ PDDoc CreateAnonDocNonshared(CosObj* resources) {
   CosObj fonts = CosNewDict(cosDoc, false, 5);
   static const struct {
     const char* key;
-    const char* font;
-  } kFonts[] = {{"H", "Helvetica"},
-                {"HB", "Helvetica-Bold"},
-                {"HI", "Helvetica-Oblique"},
-                {"T", "Times-Roman"},
-                {"C", "Courier"}};
-  for (const auto& f : kFonts) CosDictPut(fonts, ASAtomFromString(f.key), PreviewFontDict(cosDoc, f.font));
+    ASInt32 code;
+  } kFonts[] = {{"H", kHelvetica}, {"HB", kHelveticaBold}, {"HI", kHelveticaOblique}, {"T", kTimesRoman}, {"C", kCourier}};
+  for (const auto& f : kFonts) CosDictPut(fonts, ASAtomFromString(f.key), BaseFontDictEncoded(cosDoc, f.code));
   CosDictPut(res, atom.Font, fonts);
   *resources = res;
   PDDoc result = doc.doc;

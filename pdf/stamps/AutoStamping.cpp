@@ -145,7 +145,7 @@ void AutoStampWholeDocument(PDDoc doc) {
 }
 
 bool InitAutoStamping() {
-  const ASAtom owner = ASAtomFromString("VelmarFolidorPlus5");
+  const ASAtom owner = ASAtomFromString("VELM_VelmarFolidorPlus5");  // the plug-in's extension name
   AVAppRegisterNotification(PDDocWillInsertPagesNSEL, owner, reinterpret_cast<void*>(&WillInsert), nullptr);
   AVAppRegisterNotification(PDDocWillDeletePagesNSEL, owner, reinterpret_cast<void*>(&WillDelete), nullptr);
   AVAppRegisterNotification(PDDocWillMovePagesNSEL, owner, reinterpret_cast<void*>(&WillMove), nullptr);

@@ -8,6 +8,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +55,12 @@ CosObj PageStamp(STxtSubInfo* info) {
   if (info->page == nullptr || CosObjGetType(info->pageObj) != CosDict) return CosObj{};
   CosObj stamp = CosDictGet(info->pageObj, ASAtomFromString("VELM_pageid"));
   return CosObjGetType(stamp) == CosDict ? stamp : CosObj{};
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -132,8 +139,12 @@ bool KeyValue(const std::string& key, STxtSubInfo* info, std::string* value) {
     else if (name == "RLM") *value = "\xE2\x80\x8F";
     else if (name == "LRM") *value = "\xE2\x80\x8E";
     else if (name.size() >= 3 && name[0] == 'U' && name[1] == '+' &&
-             name.find_first_not_of("0123456789ABCDEFabcdef", 2) == std::string::npos && name.size() <= 10) {
-      const unsigned long cp = std::stoul(name.substr(2), nullptr, 16);
+             name.find_first_not_of("0123456789ABCDEFabcdef", 2) == std::string::npos) {
+      // The digits are one number however many there are (leading zeros
+      // included); a number past the range stops growing.
+      unsigned long cp = 0;
+      for (std::size_t k = 2; k < name.size(); ++k)
+        cp = std::min(cp * 16 + static_cast<unsigned long>(HexDigitValue(name[k])), 0x110000UL);
       if (cp == 0 || cp > 0xFFFE) return false;
       char utf8[8] = {0};
       const int n = UnicodeOrdinalToUTF8(static_cast<ASUns32>(cp), utf8);

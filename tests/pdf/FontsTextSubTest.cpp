@@ -41,6 +41,9 @@ TEST(TxtSub, PlaceholdersWithoutDocument) {
       {"[Special:Bracket]Doc:FileName]", "[Doc:FileName]"},
       {"a[Special:U+41]b[Special:U+0]c", "aAb[Special:U+0]c"},
       {"[Special:U+FFFF]", "[Special:U+FFFF]"},
+      // The digits are one number, leading zeros and all.
+      {"[Special:U+000000041][Special:U+0000000000000000e9]", "A\xC3\xA9"},
+      {"[Special:U+100000041|big]", "big"},
       {"[Special:LRM]", "\xE2\x80\x8E"},
       {"[User:Name|fallback]", "fallback"},
       {"[User:Name]", "[User:Name]"},

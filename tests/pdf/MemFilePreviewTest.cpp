@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "host/api/HostErrorCodes.h"
 #include "host/api/HostException.h"
@@ -333,10 +334,14 @@ TEST(PdfPreview, AnonymousDocumentsNameThePreviewFonts) {
   DocPtr doc(CreateAnonDocNonshared(&resources));
   EXPECT_TRUE(CosObjIsIndirect(resources));
   CosObj fonts = CosDictGet(resources, ASAtomFromString("Font"));
-  for (const char* key : {"H", "HB", "HI", "T", "C"}) {
+  const std::pair<const char*, const char*> kFonts[] = {
+      {"H", "Helvetica"}, {"HB", "Helvetica-Bold"}, {"HI", "Helvetica-Oblique"}, {"T", "Times-Roman"}, {"C", "Courier"}};
+  for (const auto& [key, name] : kFonts) {
     SCOPED_TRACE(key);
     CosObj font = CosDictGet(fonts, ASAtomFromString(key));
     EXPECT_EQ(CosObjGetType(font), CosDict);
+    EXPECT_STREQ(ASAtomGetString(CosNameValue(CosDictGet(font, ASAtomFromString("BaseFont")))), name);
+    EXPECT_STREQ(ASAtomGetString(CosNameValue(CosDictGet(font, ASAtomFromString("Subtype")))), "Type1");
     EXPECT_STREQ(ASAtomGetString(CosNameValue(CosDictGet(font, ASAtomFromString("Encoding")))),
                  "MacRomanEncoding");
   }

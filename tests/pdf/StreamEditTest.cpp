@@ -49,6 +49,10 @@ ASBool Record(void* data, PDPage, char* buffer, ASInt32* length, ASInt32 capacit
   r->statements.emplace_back(buffer, *length);
   r->verbs.push_back(verb);
   EXPECT_EQ(ClassifyPDFVerb(opText), verb);
+  // The operator stands in the buffer, last: the operands are the bytes
+  // before it, so callbacks read them with opText as the end.
+  EXPECT_TRUE(opText >= buffer && opText + std::strlen(opText) == buffer + *length)
+      << "the operator text is not the statement's last token in the buffer";
   return false;
 }
 
