@@ -495,12 +495,11 @@ void DataMergeFillProcessControlCab(SZvCab* manager) {
 void DataMergeCallbackInitialise(SZvCab* process, SZvCab* argument) {
   if (!ZvCabKnown(process, "Params:NewDoc")) ZvCabPutBool(process, "Params:NewDoc", true);
   // The work record and group identifier as stick-on text makes them, with
-  // the class of merged data in front (property pairs separated by white
-  // space, as the page-merge record takes them).
+  // the class of merged data in front.
   AddNumberCallbackInitialise(process, argument);
   const char* group = ZvCabGetString(process, "Work:GroupID");
   PageMergeSetBDCExtra(ProcWorkGetPageMergeInfo(process),
-                       ("/Class(DataMerge) /GroupID(" + std::string(group != nullptr ? group : "") + ")").c_str());
+                       ("/Class(DataMerge)/GroupID(" + std::string(group != nullptr ? group : "") + ")").c_str());
 }
 
 void DataMergeCallbackStart(SZvCab* process, SZvCab* argument) {

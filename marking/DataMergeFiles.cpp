@@ -52,15 +52,12 @@ void DestroyZvDataMergeFileInfo(SZvDataMergeFileInfo* info) { delete info; }
 
 bool DataMergeReadPageNumber(const char* cell, ASInt32* number) {
   long long value = 0;
-  bool digit = false;
   for (const char* c = cell; *c != '\0'; ++c) {
     if (*c == ' ') continue;
     if (*c < '0' || *c > '9') return false;
     value = value * 10 + (*c - '0');
-    digit = true;
     if (value > kMaxPageNumber) return false;
   }
-  if (!digit) return false;
   *number = static_cast<ASInt32>(value);
   return true;
 }

@@ -41,8 +41,9 @@ struct ZvDataMergeFileInfoDeleter {
 };
 
 // A cell of digits and spaces is a page number, its digits read as one
-// number (0 places nothing); false for any other character, an empty cell
-// or a number above 999,999,999.
+// number; an empty or blank cell reads as 0, like "0": it places nothing (a
+// record that names no page, or a blank record). False for any other
+// character or a number above 999,999,999.
 bool DataMergeReadPageNumber(const char* cell, ASInt32* number);
 
 // Scans every "PDFByPageNumber" field: "datamerge.err.33" without "Path" or

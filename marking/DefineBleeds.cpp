@@ -78,6 +78,7 @@ int InitialiseModeless(SMacDialogInfo* window, int controlId, int trigger, void*
   gOpenDialog = window;
   BleedEverywhere(false);
   RequestChanged(window, controlId, trigger, userData);
+  DialogTraceRequestInitialfocus(window, kApplyId);
   return 0;
 }
 
@@ -109,9 +110,10 @@ int ApplyModeless(SMacDialogInfo* window, int, int, void*) {
 }
 
 int CloseModeless(SMacDialogInfo* window, int, int, void*) {
+  // The values go into the dialog's own cabinet only: the command's last
+  // parameters are what an Apply ran with.
   SZvCtlData* data = ZvCtlDataForDialog(window);
-  if (SZvCab* values = ZvCtlStoreElementsToCab(window, data, false))
-    MergeAndStoreVFCommandParams(ASAtomFromString("DefineBleed"), values);
+  ZvCtlStoreElementsToCab(window, data, false);
   ZvCtlTerminateDialog(window, data, kCloseId);
   return zvCtlCbStop;
 }

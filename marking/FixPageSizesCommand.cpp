@@ -208,9 +208,10 @@ SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.fixpage1.title"), 0);
   // The monitor shows the sizes of the document's pages while the user picks one.
   if (interactive && !gVFClassic4) {
-    Text(d, nullptr, Msg("common.pagesizemonitor.comment.1"), zvCtlFlag_SameRow);
-    SZvCtlElem* monitor = Button(d, nullptr, "common.button.pagesizemonitor.show", MonitorClicked);
+    SZvCtlElem* monitor =
+        Button(d, nullptr, "common.button.pagesizemonitor.show", MonitorClicked, zvCtlFlag_SameRow | zvCtlFlag_LoneButton);
     ZvCtlElemSetInitialToolTip(Msg("common.tooltip.pagesizemonitor"), monitor);
+    Text(d, nullptr, Msg("common.pagesizemonitor.comment.1"));
   }
   if (!hideNewDoc) CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
   if (FixPageSizesNeedsAdvancedDialog(params))

@@ -242,12 +242,10 @@ int MaskCloseButton(SMacDialogInfo* window, int, int, void*) {
   if (IsSomePendingMasks() && !ModifierHeld() && ConfirmMessageUTF8(Msg("uimask.confirm.close"), 1) == 0)
     return zvCtlCbStop;
   CancelPendingMask(true);
+  // The values go into the dialog's own cabinet only: the command's last
+  // parameters are what an Apply ran with.
   SZvCtlData* data = ZvCtlDataForDialog(window);
-  if (SZvCab* values = ZvCtlStoreElementsToCab(window, data, false)) {
-    ZvCabPtr kept(ZvCabDup(values));
-    ZvCabRemove(kept.get(), "Reload");
-    MergeAndStoreVFCommandParams(CommandKey(), kept.get());
-  }
+  ZvCtlStoreElementsToCab(window, data, false);
   ZvCtlTerminateDialog(window, data, kCloseId);
   return zvCtlCbStop;
 }

@@ -197,7 +197,7 @@ SZvCab* CmdMgrStickOnArtDescriber(SZvCab*, SZvCab* params) {
   const char* path = ZvCabGetString(params, "Path");
   if (path == nullptr) path = ZvCabGetString(params, "DIPath");
   Line(description, std::string(Msg("common.desc.source.prefix")) +
-                        (path != nullptr ? FormatSystemMessage("common.desc.file", {path}) : Msg("common.unknownorbad")));
+                        FormatSystemMessage("common.desc.file", {path != nullptr ? path : Msg("common.unknownorbad")}));
   const bool wholeFile = ZvCabGetAtom(params, "Range", ASAtomFromString("AllDoc")) == ASAtomFromString("AllDoc");
   DescribeRangeWithCustomData(description, params, Msg("common.desc.source.prefix"), ASAtomFromString("Both"),
                               ASAtomFromString(wholeFile ? "AllDoc" : "SubDoc"), "FromPage", "ToPage", "WillNotOccur",

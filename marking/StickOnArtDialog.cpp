@@ -330,7 +330,9 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
     ActionButton(d, kOkId, "common.button.ok", nullptr, ClickOk, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose);
     ZvCtlStock_CancelButton(d);
   } else {
-    ActionButton(d, kOkId, "common.button.apply", "uivf.stickpages.tip.apply", ClickApply, zvCtlFlag_SameRow);
+    // Apply verifies and stores without closing, so Return presses it.
+    ActionButton(d, kOkId, "common.button.apply", "uivf.stickpages.tip.apply", ClickApply,
+                 zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose);
     ActionButton(d, -1, "common.button.undomodeless.undo", "uivf.stickpages.tip.undo", ClickUndo, zvCtlFlag_SameRow);
     ActionButton(d, kCloseId, "common.button.undomodeless.cancel", nullptr, ClickClose, zvCtlFlag_CloseWithId);
   }

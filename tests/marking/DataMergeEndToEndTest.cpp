@@ -47,7 +47,14 @@ TEST_F(DataMergeEndToEnd, ExistingPagesThenPeelOff) {
     EXPECT_NE(PageText(run.result, page).find(names[page - 1]), std::string::npos) << page;
   ZvCabPtr record = ExpectOneHistoryRecord(run.result, "VariableData");
   ASSERT_TRUE(record);
-  EXPECT_NE(ZvCabGetString(record.get(), "Result:GroupID"), nullptr);
+  const char* group = ZvCabGetString(record.get(), "Result:GroupID");
+  ASSERT_NE(group, nullptr);
+  // Every merged text opens with the class and the run's group.
+  for (int page = 1; page <= 3; ++page)
+    EXPECT_NE(PageContentText(run.result, page)
+                  .find("/VELM_mergetext<</Class(DataMerge)/GroupID(" + std::string(group) + ")>>BDC"),
+              std::string::npos)
+        << page;
 
   // Peel-off removes every merged text.
   std::filesystem::rename(run.result, folder + "/in.pdf");

@@ -488,7 +488,7 @@ TEST_F(DataMergeEngine, PageNumberCells) {
     bool number;
     ASInt32 value;
   } const cases[] = {{"3", true, 3},        {" 1 2 ", true, 12}, {"0", true, 0},     {"12a", false, 0},
-                     {"", false, 0},        {"  ", false, 0},    {"-1", false, 0},   {"999999999", true, 999999999},
+                     {"", true, 0},         {"  ", true, 0},    {"-1", false, 0},   {"999999999", true, 999999999},
                      {"1000000000", false, 0}, {"99999999999999999999", false, 0}};
   for (const Case& c : cases) {
     ASInt32 value = -7;

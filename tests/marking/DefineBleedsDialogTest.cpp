@@ -38,6 +38,17 @@ TEST_F(DefineBleedsDialog, EachRequestShowsItsOwnInputs) {
   EXPECT_EQ(BoxOf(saved.get(), 0, "TrimBox"), (std::array<double, 4>{10, 0, 612, 788}));
 }
 
+TEST_F(DefineBleedsDialog, CloseWithoutApplyKeepsTheLastParameters) {
+  const std::string folder = TestFolder("bleed-close-only");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 612, 792);
+  const ScriptRun run = RunImposition(
+      folder, "menu VELM:FolidorPlus5:DefineBleeds\npress @DefineBleedModelessClass - Request=Remove\npress Cancel\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  // A request chosen and closed without Apply is not stored as the command's.
+  ZvCabPtr last = RememberedParams(run, "DefineBleed");
+  EXPECT_TRUE(!last || ZvCabGetAtom(last.get(), "Request", ASAtomNull) != ASAtomFromString("Remove"));
+}
+
 TEST_F(DefineBleedsDialog, OpeningAgainBringsTheOpenDialogToTheFront) {
   FakePlatform platform;
   OpenDefineBleedDialogBox(nullptr);

@@ -117,6 +117,17 @@ TEST_F(MaskingTapeEndToEnd, TwoAreasOnPageTwoGoOnEveryPage) {
   }
 }
 
+TEST_F(MaskingTapeEndToEnd, CloseWithoutApplyKeepsTheLastParameters) {
+  const std::string folder = TestFolder("MaskE2ECloseOnly");
+  MakeGreyPdf(folder + "/in.pdf", 2);
+  const ScriptRun run = RunImposition(folder, std::string(kOpen) + kRed + "press Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  // A colour chosen and closed without Apply is not stored as the command's.
+  ZvCabPtr last = RememberedParams(run, "AddMaskingTape");
+  EXPECT_TRUE(!last || !ZvCabKnown(last.get(), "MaskColour"));
+  EXPECT_TRUE(HistoryCommands(run.result).empty());
+}
+
 TEST_F(MaskingTapeEndToEnd, AreasOnTwoPagesAreTwoRunsInTheChosenColour) {
   const std::string folder = TestFolder("MaskE2ETwoPages");
   MakeGreyPdf(folder + "/in.pdf", 4);

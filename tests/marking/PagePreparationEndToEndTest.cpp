@@ -196,7 +196,7 @@ TEST_F(PagePreparationEndToEnd, FixPageSizesToLetterBothForms) {
   MakeNumberedPdf(folder + "/in.pdf", 2, 500, 700);
   ScriptRun run = RunImposition(folder,
                                 "menu VELM:FolidorPlus5:FixPageSize\n"
-                                "shot fix-simple.png\nlayout\n"
+                                "shot fix-simple.png\nlayout\nwindows\n"
                                 "answer AdvancedUI\n"
                                 "shot fix-advanced.png\nlayout\n"
                                 "answer OK NewDoc=0 FixedSize=\"US Letter\" Scale=None\n");
@@ -205,6 +205,12 @@ TEST_F(PagePreparationEndToEnd, FixPageSizesToLetterBothForms) {
   const auto boxes = CropBoxes(run.result);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1], (std::array<double, 4>{-56, -46, 556, 746}));
+  // The page-size monitor's button leads its row, its comment follows.
+  const size_t button = run.output.find("\"Page sizes...\"");
+  const size_t comment = run.output.find("\"Shows the size of every page of the document.\"");
+  ASSERT_NE(button, std::string::npos) << run.output;
+  ASSERT_NE(comment, std::string::npos) << run.output;
+  EXPECT_LT(button, comment);
   ExpectPicture(folder + "/fix-simple.png");
   ExpectPicture(folder + "/fix-advanced.png");
 }

@@ -107,6 +107,20 @@ TEST_F(StickOnArtEndToEnd, ThreeArtPagesOnSevenPagesInTurn) {
             std::string::npos);
 }
 
+// Return in the modeless dialog applies (the dialog stays open for another
+// run); Escape then closes it.
+TEST_F(StickOnArtEndToEnd, ReturnAppliesAndEscapeCloses) {
+  const std::string folder = TestFolder("ArtE2EReturn");
+  MakeTextPages(folder + "/in.pdf", Numbered("T", 2), 300, 300);
+  MakeTextPages(folder + "/art.pdf", Numbered("A", 1), 100, 100);
+  const ScriptRun run = RunImposition(folder, std::string(kOpen) + ChooseArt("art.pdf") + "answer " + kWindow +
+                                                  " <Return>\nwindows\nanswer " + kWindow + " <Escape>\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("class=StickOnArtModelessClass"), std::string::npos) << run.output;
+  EXPECT_EQ(ArtTexts(run.result, 2), (std::vector<std::string>{"A1", "A1"}));
+  EXPECT_TRUE(ExpectOneHistoryRecord(run.result, "StickOnPages"));
+}
+
 // Art files shorter than a document of more than 50 pages (whose insertions
 // add page information under a nested status box): the art pages repeat from
 // the first, nothing is reported cancelled, and a one-page logo on the

@@ -15,6 +15,7 @@
 #include "MarkingTestSupport.h"
 #include "PdfTestSupport.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/messages/MessageTable.h"
 #include "engine/ImposePrefs.h"
 #include "engine/PageMerge.h"
 #include "host/api/HostException.h"
@@ -292,6 +293,12 @@ TEST_F(StickOnArt, DescriberLines) {
   EXPECT_EQ(lines[2].rfind("Target: ", 0), 0u) << lines[2];
   EXPECT_EQ(lines[5], "Scale: 50.00%");
   EXPECT_NE(lines[6].find("90"), std::string::npos) << lines[6];
+  // Without a file the file line names it unknown, as the data merge's does.
+  ZvCabRemove(params.get(), "Path");
+  const std::vector<std::string> none = DescriptionLines(CmdMgrStickOnArtDescriber(nullptr, params.get()));
+  ASSERT_FALSE(none.empty());
+  EXPECT_EQ(none[0], std::string(GetSystemMessage("common.desc.source.prefix")) +
+                         FormatSystemMessage("common.desc.file", {GetSystemMessage("common.unknownorbad")}));
 }
 
 TEST_F(StickOnArt, FileFeedback) {
