@@ -6,7 +6,8 @@
 
 // Bleed handling: 0 Prompt (resolved before imposing), 1 Use, 2 Ignore.
 extern ASInt32 gBleedImposingMode;
-// Pages as form XObjects: 2 always, 0 automatic, any other value never.
+// Pages as form XObjects: 2 always, 0 automatic, any other value never (defined beside
+// the page transforms in pdf/PageContents.cpp, which read it too).
 extern ASInt32 gImpositionUseFormXObjects;
 // Imposed pages record the user and computer names; off unless the user turns it on.
 extern bool gStoreIdentityInCommandLists;

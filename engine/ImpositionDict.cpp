@@ -17,7 +17,6 @@
 #include "pdf/docutil/DocUtilities.h"
 
 ASInt32 gBleedImposingMode = 0;
-ASInt32 gImpositionUseFormXObjects = 0;
 bool gStoreIdentityInCommandLists = false;
 
 namespace {

@@ -127,7 +127,8 @@ void AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetD
   PageMergeSet2TrFixMode(merge.get(), gApplyTr2Fix != 0);
 
   ASFixedPoint source{}, target{};
-  GetTranslatedPageSizeByPageNum(sourceDocument, sourcePage, &source, kSizeTrimBox);
+  // The box the merge places: the trim box, or the crop box when bleeds are ignored.
+  GetTranslatedPageSizeByPageNumX(sourceDocument, sourcePage, &source, kSizeTrimBox);
   GetTranslatedPageSizeByPageNum(targetDocument, targetPage, &target, kSizeBleedBox);
   const double pw = source.h / 65536.0, ph = source.v / 65536.0;
   const SZvDoubleMatrix placement = PlacementForCorner(corner, rotate, offsetX / 65536.0, offsetY / 65536.0, scaleX,

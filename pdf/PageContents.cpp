@@ -7,9 +7,9 @@
 #include "pdf/PageBoxes.h"
 #include "pdf/docutil/DocUtilities.h"
 
-namespace {
+ASInt32 gImpositionUseFormXObjects = 0;
 
-ASInt32 gPlacePagesAsForms = 0;
+namespace {
 
 struct StmCloser {
   ASStm stm;
@@ -148,10 +148,8 @@ void ReplacePageWithXObjectReference(PDPage page, CosObj form) {
   ZvPDPageReplaceCosContents(page, NewPlainStream(doc, "/Frm Do", CosNewNull()));
 }
 
-void SetPlacePagesAsFormXObjectsPreference(ASInt32 value) { gPlacePagesAsForms = value; }
-
 bool FixedPagePositionSensitiveInfo(PDPage page) {
-  if (!PageHasPatterns(page) || gPlacePagesAsForms == 1) return false;
+  if (!PageHasPatterns(page) || gImpositionUseFormXObjects == 1) return false;
   ReplacePageWithXObjectReference(page, PrepareFormXObjectFromPage(page, 0));
   return true;
 }

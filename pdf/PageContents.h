@@ -43,10 +43,11 @@ CosObj PrepareFormXObjectFromPage(PDPage page, ASInt32 flags);
 // XObject "Frm", so that the page draws exactly the form.
 void ReplacePageWithXObjectReference(PDPage page, CosObj form);
 
-// The preference for placing pages as form XObjects (1: pages are placed as
-// form XObjects anyway, so no wrapping is needed here). Set by the imposition
-// engine from its preferences; 0 until then.
-void SetPlacePagesAsFormXObjectsPreference(ASInt32 value);
+// The imposition engine's preference for placing pages as form XObjects
+// (0 automatic, 1 never, 2 always; engine/ImposePrefs.h). It lives here so
+// that the page transforms read the value in force: with 1 the user asked
+// for no form XObjects, so pages with patterns are not wrapped either.
+extern ASInt32 gImpositionUseFormXObjects;
 
 // When the page has patterns and the preference is not 1, wraps the page's
 // contents into a form XObject and answers true; otherwise changes nothing

@@ -139,4 +139,30 @@ TEST_F(FormXObjectTest, WrappedPagesRenderAsBefore) {
   EXPECT_EQ(px(75, 10), std::string("\xff\xff\xff", 3));
 }
 
+// A page with patterns is wrapped before a transform moves its content,
+// unless the form XObject preference is "never" (1): then it stays as it is.
+TEST_F(FormXObjectTest, PatternPagesAreWrappedUnlessFormsAreNever) {
+  const char* dict =
+      "<< /MediaBox [0 0 100 100] /Resources << /Pattern << /P0 << /PatternType 2 /Shading << /ShadingType 2 "
+      "/ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] "
+      "/N 1 >> >> >> >> >> >>";
+  const std::string art = "/Pattern cs /P0 scn 0 0 100 100 re f";
+  Open({{dict, {art}}, {dict, {art}}, {"<< /MediaBox [0 0 100 100] >>", {art}}});
+  const ASInt32 saved = gImpositionUseFormXObjects;
+  struct Restore {
+    ASInt32 value;
+    ~Restore() { gImpositionUseFormXObjects = value; }
+  } restore{saved};
+  struct Case {
+    ASInt32 index, mode;
+    bool wrapped;
+  };
+  for (const Case& c : {Case{0, 1, false}, Case{1, 0, true}, Case{2, 0, false}}) {
+    gImpositionUseFormXObjects = c.mode;
+    PagePtr page(PDDocAcquirePage(doc_.get(), c.index));
+    EXPECT_EQ(FixedPagePositionSensitiveInfo(page.get()), c.wrapped) << c.index;
+    EXPECT_EQ(PageContents(doc_.get(), c.index) == "/Frm Do", c.wrapped) << c.index;
+  }
+}
+
 }  // namespace

@@ -133,4 +133,34 @@ TEST_F(JoinPlaceTest, PlacedPageLandsInTheCornerOfTheDisplayedTarget) {
   }
 }
 
+// With the bleed mode Ignore a page is placed by its crop box: the corner
+// arithmetic measures that box too, so a page whose trim box is smaller
+// still ends exactly in the target's top-right corner.
+TEST_F(JoinPlaceTest, IgnoredBleedPlacesTheCropBoxInTheCorner) {
+  const ASInt32 saved = gBleedImposingMode;
+  struct Restore {
+    ASInt32 value;
+    ~Restore() { gBleedImposingMode = value; }
+  } restore{saved};
+  struct Case {
+    ASInt32 mode;
+    const char* box;  // the placed box's mark, "x0 y0 x1 y1"
+  } const cases[] = {{2, "360.00 460.00 600.00 800.00"}, {1, "400.00 500.00 600.00 800.00"}};
+  for (const Case& c : cases) {
+    gBleedImposingMode = c.mode;
+    std::vector<FixturePage> sourcePages(1);
+    sourcePages[0].dict = "<< /MediaBox [0 0 240 340] /TrimBox [20 20 220 320] /BleedBox [10 10 230 330] >>";
+    sourcePages[0].contents = {"0 0 1 rg 0 0 240 340 re f"};
+    DocPtr source = OpenPdf(MakeFixturePdf(folder_ + "/cropsource.pdf", sourcePages));
+    std::vector<FixturePage> pages(1);
+    pages[0].dict = "<< /MediaBox [0 0 600 800] >>";
+    pages[0].contents = {"0.9 g 0 0 600 800 re f"};
+    DocPtr target = OpenPdf(MakeFixturePdf(folder_ + "/target.pdf", pages));
+    AddPageToImposition(source.get(), 0, target.get(), 0, kCornerTR, kRotate0, 0, 0, 1.0, 1.0, false, nullptr,
+                        nullptr, nullptr);
+    const std::string content = PageContents(target.get(), 0);
+    EXPECT_NE(content.find(std::string("/BBox [ ") + c.box + " ]"), std::string::npos) << c.mode << "\n" << content;
+  }
+}
+
 }  // namespace
