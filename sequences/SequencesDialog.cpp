@@ -155,12 +155,9 @@ ASBool StartSequencesDialog(ASInt16) {
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
   SequencesDialogElements(d, nullptr, kSeqElemCreate, state);
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
+  // Renaming, copying, moving and deleting are on the sequences manager's
+  // manage page, which Manage opens.
   SequencesDialogElements(d, nullptr, kSeqElemPlay | kSeqElemEdit | kSeqElemManage, state);
-  // The sequence and category actions of the manager's manage page sit here too.
-  SequencesDialogElements(d, nullptr,
-                          kSeqElemRename | kSeqElemDuplicate | kSeqElemDelete | kSeqElemCopyTo | kSeqElemMove, state);
-  SequencesDialogElements(d, nullptr, kSeqElemDeleteCategory | kSeqElemDuplicateCategory | kSeqElemRenameCategory,
-                          state);
   SZvCtlData* data = ZvCtlCreateData(d);
   // The window takes the place the tabbed dialogs share.
   ZvCtlDataSetExportCab(data, values, ImposingTabbedVFDialogPosCabinet());

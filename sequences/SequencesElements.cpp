@@ -44,6 +44,18 @@ std::string DisplayStamp(SZvCab* list, const char* key) {
   return text;
 }
 
+// A row label sized like the other row label of the group, so that the
+// category and sequence pull-downs line up.
+SZvCtlElem* RowLabel(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* textKey) {
+  SZvCtlElem* label = ZvCtlAddNewElement(dialog, zvCtlStaticText, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList, -1,
+                                         GetSystemMessage(textKey), parent);
+  SZvCab* captions = ZvCabNewInner();
+  for (const char* key : {"common.desc.category", "dlg.play.3"})
+    ZvCtlAddListItemToCab(captions, GetSystemMessage(key), ASAtomNull);
+  ZvCtlElemSetItemList(captions, label);
+  return label;
+}
+
 SZvCtlElem* Button(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags, const char* textKey,
                    ZvCtlActionCallback callback, SSequencesElementInfo* state) {
   SZvCtlElem* button = ZvCtlAddNewElement(dialog, zvCtlPushButton, flags, -1, GetSystemMessage(textKey), parent);
@@ -168,7 +180,7 @@ SSequencesElementInfo* SequencesDialogElements(SZvCtlDialog* d, SZvCtlElem* pare
     last = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.sequences.1"), parent);
   }
   if (bits & kSeqElemCategory) {
-    ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.desc.category"), parent);
+    RowLabel(d, parent, "common.desc.category");
     SZvCtlElem* pull = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", parent);
     ZvCtlForceElementSize(250, 0, pull);
     ZvCtlSetExportKeyListAtom(state->categoryKey.c_str(), pull);
@@ -177,7 +189,7 @@ SSequencesElementInfo* SequencesDialogElements(SZvCtlDialog* d, SZvCtlElem* pare
     state->categoryPulldown = last = pull;
   }
   if (bits & kSeqElemSequence) {
-    ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.play.3"), parent);
+    RowLabel(d, parent, "dlg.play.3");
     SZvCtlElem* pull = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", parent);
     ZvCtlForceElementSize(250, 0, pull);
     if (state->namesAreTexts) ZvCtlSetExportKeyListString(state->sequenceKey.c_str(), pull);

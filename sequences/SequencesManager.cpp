@@ -355,19 +355,22 @@ void SequencesManagerClosePage(SMacDialogInfo* window) {
 }
 
 void RunSequencesManager(ASAtom category, const char* sequenceName, const char* tabCode) {
-  // The export cabinet lives for this run of the manager.
-  ZvCabPtr values(ZvCabNewInner());
+  // The export cabinet lives for the run of the host: the pages' choices
+  // (report, backup and restore modes, the collect folder) are offered again
+  // the next time the manager opens.
+  static SZvCab* const values = ZvCabNewInner();
   const std::string code = tabCode ? tabCode : kManagerTabNone;
-  if (code != kManagerTabNone) ZvCabPutAtom(values.get(), "Next", ASAtomFromString(code.c_str()));
+  // Without a tab code the manager opens on its manage page.
+  ZvCabPutAtom(values, "Next", ASAtomFromString(code != kManagerTabNone ? code.c_str() : kManagerTabManage));
   for (;;) {
-    const std::string page = PageOf(AtomText(values.get(), "Next"));
+    const std::string page = PageOf(AtomText(values, "Next"));
     if (category != kVFNoCategory) {
-      ZvCabPutAtom(values.get(), "Type", category);
-      if (sequenceName != nullptr) ZvCabPutStringCopy(values.get(), "Name", sequenceName);
+      ZvCabPutAtom(values, "Type", category);
+      if (sequenceName != nullptr) ZvCabPutStringCopy(values, "Name", sequenceName);
     }
-    ZvCabPutAtom(values.get(), "Next", ASAtomFromString("X"));
-    RunPage(page, values.get());
-    if (AtomText(values.get(), "Next") == "X") break;
+    ZvCabPutAtom(values, "Next", ASAtomFromString("X"));
+    RunPage(page, values);
+    if (AtomText(values, "Next") == "X") break;
   }
 }
 

@@ -348,7 +348,8 @@ void FlexibuttonGlobalMenuItems(SMacDialogInfo*, SFlexibuttonInfo* info, SFlexib
       if (!info->panelName) return;
       const std::string old = *info->panelName;
       const bool custom = old == kCustomControlPanelInternalName;
-      const std::string name = AskNewPanelName("uivfctl2a.73", custom ? "" : old.c_str(), nullptr);
+      // As for a rename, the panel's own name is refused as unchanged.
+      const std::string name = AskNewPanelName("uivfctl2a.73", custom ? "" : old.c_str(), old.c_str());
       if (name.empty() || !DuplicateSavedPanel(old.c_str(), name.c_str())) return;
       ShowRenamedPanel(info, name);
       return;

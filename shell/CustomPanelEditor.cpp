@@ -602,6 +602,24 @@ SZvCtlElem* EditorButton(SZvCtlDialog* d, SZvCtlElem* parent, short id, const ch
   return button;
 }
 
+// Gives a button the captions of a set of buttons, so that it is sized like
+// the widest of them.
+SZvCtlElem* SizedLike(SZvCtlElem* button, std::initializer_list<const char*> captionKeys) {
+  SZvCab* captions = ZvCabNewInner();
+  for (const char* key : captionKeys) ZvCtlAddListItemToCab(captions, Msg(key), ASAtomNull);
+  button->flags |= zvCtlFlag_OwnsItemList;
+  ZvCtlElemSetItemList(captions, button);
+  return button;
+}
+
+// The buttons between the trees are sized alike.
+SZvCtlElem* ColumnButton(SZvCtlDialog* d, SZvCtlElem* parent, short id, const char* key, const char* tip,
+                         ZvCtlActionCallback callback, SFlexibuttonTwoTreeInfo* twoTree) {
+  return SizedLike(EditorButton(d, parent, id, key, tip, callback, twoTree),
+                   {"common.button.edit", "common.button.movedown", "common.button.addarrow", "common.button.delarrow",
+                    "common.button.moveup", "common.button.label", "common.button.addgroup"});
+}
+
 }  // namespace
 
 // ---- Trees ----
@@ -853,17 +871,17 @@ bool FlexibuttonEditor(SFlexibuttonInfo* record, const char* name, SMacDialogInf
   ZvCtlSetExportKeyBoolean(".EE2", true, ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_Hidden, -1, "", twoTree->buttonColumn));
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", twoTree->buttonColumn)->spaceBefore = 60;
   twoTree->addButton =
-      EditorButton(d, twoTree->buttonColumn, kFlexEdAddId, "common.button.addarrow", "uivfctl2a.38", &AddClick, twoTree);
-  twoTree->removeButton = EditorButton(d, twoTree->buttonColumn, kFlexEdRemoveId, "common.button.delarrow",
+      ColumnButton(d, twoTree->buttonColumn, kFlexEdAddId, "common.button.addarrow", "uivfctl2a.38", &AddClick, twoTree);
+  twoTree->removeButton = ColumnButton(d, twoTree->buttonColumn, kFlexEdRemoveId, "common.button.delarrow",
                                        "uivfctl2a.43", &RemoveClick, twoTree);
-  twoTree->moveUpButton = EditorButton(d, twoTree->buttonColumn, kFlexEdMoveUpId, "common.button.moveup",
+  twoTree->moveUpButton = ColumnButton(d, twoTree->buttonColumn, kFlexEdMoveUpId, "common.button.moveup",
                                        "uivfctl2a.42", &MoveClick, twoTree);
-  twoTree->moveDownButton = EditorButton(d, twoTree->buttonColumn, kFlexEdMoveDownId, "common.button.movedown",
+  twoTree->moveDownButton = ColumnButton(d, twoTree->buttonColumn, kFlexEdMoveDownId, "common.button.movedown",
                                          "uivfctl2a.41", &MoveClick, twoTree);
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", twoTree->buttonColumn);
-  twoTree->labelButton = EditorButton(d, twoTree->buttonColumn, kFlexEdLabelId, "common.button.label", "uivfctl2a.39",
+  twoTree->labelButton = ColumnButton(d, twoTree->buttonColumn, kFlexEdLabelId, "common.button.label", "uivfctl2a.39",
                                       &LabelClick, twoTree);
-  twoTree->newGroupButton = EditorButton(d, twoTree->buttonColumn, kFlexEdNewGroupId, "common.button.addgroup",
+  twoTree->newGroupButton = ColumnButton(d, twoTree->buttonColumn, kFlexEdNewGroupId, "common.button.addgroup",
                                          "uivfctl2a.37", &NewGroupClick, twoTree);
 
   // Right column.
@@ -878,8 +896,9 @@ bool FlexibuttonEditor(SFlexibuttonInfo* record, const char* name, SMacDialogInf
   ZvCabDestroy(right->pulldownElem->itemList);
   ZvCtlElemSetItemList(FlexibuttonPanelPulldownItems(right), right->pulldownElem);
   SZvCtlElem* saveRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", twoTree->rightColumn);
-  SZvCtlElem* saveAs = EditorButton(d, saveRow, kFlexEdSaveAsId, "common.button.saveas", "uivfctl2a.44", &SaveAsClick,
-                                    twoTree);
+  SZvCtlElem* saveAs = SizedLike(EditorButton(d, saveRow, kFlexEdSaveAsId, "common.button.saveas", "uivfctl2a.44",
+                                              &SaveAsClick, twoTree),
+                                 {"common.button.saveas", "common.button.deletepanel"});
   saveAs->flags |= zvCtlFlag_SameRow;
   EditorButton(d, saveRow, kFlexEdDeleteId, "common.button.deletepanel", "uivfctl2a.40", &DeleteClick,
                                  twoTree);

@@ -455,7 +455,9 @@ static void AppendCutField(std::string& line, const std::string& field, size_t f
 
 bool FlexElemGenerateQuadLine(std::string& line, const SFlexibuttonElem* elem) {
   line.clear();
-  if (elem->isAutomatic || elem->execProc != ExecStringFlexibuttonProc)
+  // A group header is written whatever it runs: one made in the editor has
+  // no procedure of its own.
+  if (elem->isAutomatic || (!elem->isGroup && elem->execProc != ExecStringFlexibuttonProc))
     return false;
   std::string code, arg1, arg2;
   size_t arg2Limit = kFlexQuadFieldMax;

@@ -280,25 +280,38 @@ TEST(SequencesEndToEnd, SequenceBuiltInTheEditorPlaysOnASecondDocument) {
   EXPECT_EQ(Backups(run).size(), 1u);
 }
 
-TEST(SequencesEndToEnd, DuplicateRenameCopyMoveAndDeleteInTheDialog) {
+TEST(SequencesEndToEnd, DuplicateRenameCopyMoveAndDeleteOnTheManagePage) {
   const std::string folder = TestFolder("seq-actions");
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
   const std::string bin = ZV_BIN_DIR;
+  const std::string manager = "@\"Sequences Manager\" ";
   ScriptRun run = RunScript(
       folder, std::string("open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
                           "answer \"Add >\" 99=\"N-up pages\"\n") +
                   kNupAnswers +
                   "answer Next\nanswer Finish .Name=Fold\n"
+                  // The sequences dialog offers Play, Edit and Manage; the
+                  // other actions are on the manager's manage page.
+                  "windows\npress Manage...\n"
                   // The copy of Fold is offered as "Fold copy" and renamed.
-                  "press Duplicate\nanswer OK\npress Rename...\nshot " + bin + "/sequences-rename.png\nanswer OK S=Folded\n"
+                  "answer " + manager + "Duplicate\nanswer OK\nanswer " + manager + "Rename...\nshot " + bin +
+                  "/sequences-rename.png\nanswer OK S=Folded\n"
                   // Copied into a category made from the category prompt.
-                  "press \"Copy to...\"\nshot " + bin + "/sequences-category.png\nanswer OK K=\"New category...\"\n"
+                  "answer " + manager + "\"Copy to...\"\nshot " + bin +
+                  "/sequences-category.png\nanswer OK K=\"New category...\"\n"
                   "shot " + bin + "/sequences-newcategory.png\nanswer OK Type=Archive\n"
                   // Moved over the copy (the question's default replaces it), then Fold deleted.
-                  "press Move...\nanswer OK K=Archive\npress Delete\n"
+                  "answer " + manager + "Move...\nanswer OK K=Archive\nanswer " + manager + "Delete\n"
+                  "answer " + manager + "Close\n"
                   "shot " + bin + "/sequences-dialog.png Sequences\n"
                   "menu VELM:FolidorPlus5:Playback\nshot " + bin + "/sequences-play.png Play\n");
   ASSERT_EQ(run.status, 0) << run.output;
+  const std::size_t listed = run.output.find("window \"Sequences\"");
+  ASSERT_NE(listed, std::string::npos) << run.output;
+  const std::string dialog = run.output.substr(listed, run.output.find("\nwindow ", listed + 1) - listed);
+  for (const char* offered : {"Play", "Edit...", "Manage..."}) EXPECT_NE(dialog.find(offered), std::string::npos) << offered;
+  for (const char* moved : {"Rename...", "Duplicate", "Copy to...", "Move...", "Delete category"})
+    EXPECT_EQ(dialog.find(moved), std::string::npos) << moved;
   EXPECT_NE(run.output.find("There is already a sequence named \"Folded\". Replace it?"), std::string::npos)
       << run.output;
   ZvCabPtr library = ReadLibrary(run);

@@ -93,3 +93,24 @@ TEST(SequencesManagerEndToEnd, ManageTabsBackupAndOpenFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SequencesManagerEndToEnd, ThePagesChoicesAreOfferedAgainInTheSameRun) {
+  const std::string folder = TestFolder("seq-manager-values");
+  MakeNumberedTextPdf(folder + "/in.pdf", 1, 612, 792);
+  std::string out;
+  // The report mode chosen before the manager closed is chosen when it opens again.
+  const int status = RunPdfhostScriptIn(folder,
+                                        "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Manage...\n"
+                                        "answer Report\nanswer Backup Report:Mode=2\nanswer Close\n"
+                                        "press Manage...\nanswer Report\nwindows\nanswer Close\n",
+                                        &out);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("radio Report:Mode \"The sequences with their commands\" on value=2"), std::string::npos) << out;
+  EXPECT_NE(out.find("radio Report:Mode \"The names of the sequences in each category\" off value=1"),
+            std::string::npos)
+      << out;
+}
+
+}  // namespace

@@ -105,6 +105,16 @@ TEST(CustomPanelLines, ElementsNotWritten) {
   EXPECT_EQ(Written(info.get()), Tabs("XSIZE||5|0\nXPOS||-9999|-9999\n"));
 }
 
+TEST(CustomPanelLines, AGroupMadeInTheEditorIsWritten) {
+  // The editor's New group makes a header without a procedure of its own;
+  // its line is written like any other header's, so saving keeps the group.
+  auto info = ReadPanel("TB|Book|Booklet");
+  SFlexibuttonElem* group = NewFlexibuttonElem("Mine", nullptr, "", 0, 1);
+  AddFlexibuttonElem(info.get(), group, nullptr);
+  AddFlexibuttonElem_AfterAsChild(info.get(), info->last, group);
+  EXPECT_EQ(Written(info.get()), Tabs("G|Mine||\nCB|Book|Booklet|\nXPOS||-9999|-9999\n"));
+}
+
 TEST(CustomPanelActions, Elements) {
   struct Case {
     const char* action;
