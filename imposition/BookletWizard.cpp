@@ -144,7 +144,7 @@ SZvCtlDialog* BuildPage1() {
 
 // ---- Page 2
 
-std::string TitleString(double width, double height) {
+std::string Booklet2TitleString(double width, double height) {
   char size[200];
   FormatPageSize2(size, sizeof size, FloatToFixed(width), FloatToFixed(height), CurrentUnits());
   return FormatSystemMessage("dlg.bookletpagesize.1", {size});
@@ -172,7 +172,7 @@ void Booklet2CustomStringSet(SMacDialogInfo* window) {
 SZvCtlDialog* BuildPage2() {
   SZvCtlDialog* d = NewPage("dlg.bookletpagesize.title");
   // Placeholders as wide as the widest texts, replaced when the page opens.
-  SZvCtlElem* title = Text(d, TitleString(14400, 14400).c_str(), nullptr, 0, kTitleId);
+  SZvCtlElem* title = Text(d, Booklet2TitleString(14400, 14400).c_str(), nullptr, 0, kTitleId);
   ZvCtlSetActionCallback(title, zvCtlTrigAfterLoad, Booklet2InitMessages, nullptr);
   AtomRadio(d, Msg("dlg.bookletpagesize.2"), "Sizing", "Sufficient", zvCtlFlag_Initially);
   AtomRadio(d, FitLine("dlg.bookletpagesize.3", false, kBookletLetterWideWidth, kBookletLetterWideHeight, 1, 1, 0).c_str(),
@@ -387,7 +387,7 @@ int Booklet2InitMessages(SMacDialogInfo* window, int, int, void*) {
   const double margin = ZvCabGetDouble(values, "Margin", 0.0);
   double width = 0, height = 0;
   if (BookletGetMaxSize(window, &width, &height)) {
-    DialogSetText(window, kTitleId, TitleString(width, height));
+    DialogSetText(window, kTitleId, Booklet2TitleString(width, height));
     DialogSetText(window, kLetterId, FitLine("dlg.bookletpagesize.3", noScale, kBookletLetterWideWidth,
                                        kBookletLetterWideHeight, width, height, margin));
     DialogSetText(window, kA4Id,

@@ -44,7 +44,7 @@ void PutFixedAsPoints(SZvCab* params, const char* key, ASFixed value) {
 }
 
 // Shows the style number of the dialog's current values in 101.
-void ShowCropStyle(SMacDialogInfo* window) {
+void CropMarkSetupShowCropStyle(SMacDialogInfo* window) {
   char text[16];
   std::snprintf(text, sizeof text, "%d", static_cast<int>(CropMarkStyleOfParams(DialogCurrentValues(window).get())) + 1);
   SZvCtlData* data = ZvCtlDataForDialog(window);
@@ -172,7 +172,7 @@ std::string CropMarkPreviewText(ASInt32 styleNumber) {
 }
 
 int CropMarkInitCallback(SMacDialogInfo* window, int, int, void*) {
-  ShowCropStyle(window);
+  CropMarkSetupShowCropStyle(window);
   return zvCtlCbGoOn;
 }
 
@@ -202,7 +202,7 @@ int CropMarkChangeStyleCallback(SMacDialogInfo* window, int, int, void*) {
     const ASInt32 chosen = ZvCabGetInt(values, "StyleNum", before);
     if (chosen != before && chosen >= 1 && chosen <= kCropMarkStyleCount) {
       ZvCabPutAtom(values, "CropStyle", ASAtomFromString(CropMarkStyleName(chosen - 1)));
-      ShowCropStyle(window);
+      CropMarkSetupShowCropStyle(window);
       SetStyleDefaults(window, chosen - 1);
     }
   }

@@ -287,7 +287,7 @@ int InsertBlanksV4FileInfoClick(SMacDialogInfo* window, int, int, void*) {
 }
 
 // The blank and file pages shown by the "Action" tabs.
-int WhatElements(SZvCtlDialog* d, SZvCtlElem** blankPage, SZvCtlElem** filePage) {
+int InsertBlanksDialogV4WhatElement(SZvCtlDialog* d, SZvCtlElem** blankPage, SZvCtlElem** filePage) {
   SZvCab* entries = ZvCabNewInner();
   ZvCabPutBool(ZvCtlAddListItemToCab(entries, Msg("dlg.insertblank1.mode.blank"), ASAtomFromString("Blanks")), "D", true);
   ZvCtlAddListItemToCab(entries, Msg("dlg.insertblank1.mode.file"), ASAtomFromString("File"));
@@ -368,7 +368,7 @@ void Buttons(SZvCtlDialog* d) {
 SZvCtlDialog* BuildNormalDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.insertblank1.alttitle"), 0);
   SZvCtlElem *blankPage = nullptr, *filePage = nullptr;
-  WhatElements(d, &blankPage, &filePage);
+  InsertBlanksDialogV4WhatElement(d, &blankPage, &filePage);
   SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.3"), nullptr);
   Radio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4", zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
   Radio(d, where, "Where", "AfterCur", "dlg.insertblank1.5", 0, kAfterCurId);
@@ -429,7 +429,7 @@ SZvCtlDialog* BuildClassicDialog() {
 SZvCtlDialog* BuildIntervalDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.insertblank1.alttitle"), 0);
   SZvCtlElem *blankPage = nullptr, *filePage = nullptr;
-  const int tabs = WhatElements(d, &blankPage, &filePage);
+  const int tabs = InsertBlanksDialogV4WhatElement(d, &blankPage, &filePage);
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.intervals.switch"), nullptr);
   Text(d, group, Msg("dlg.insertblank1.intervals.start"));
   Radio(d, group, "Where", "AtStart", "dlg.insertblank1.6", 0, kAtStartId);

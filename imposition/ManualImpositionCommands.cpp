@@ -255,7 +255,7 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
   return true;
 }
 
-void AddCallbackStart(SZvCab* process, SZvCab*) {
+void ManualImpositionAddCallbackStart(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   const char* ui = ZvCabGetStringR(params, ".UIMode");
   if (ui != nullptr && std::strcmp(ui, "Batch") == 0 &&
@@ -303,7 +303,7 @@ void BatchStart(SZvCab* process, SZvCab* params) {
 // in front becomes the source and a new document of blank sheets the target,
 // whose history starts from the source's; the process's history record goes
 // into the new document ("NewDoc").
-void SemiBatchStart(SZvCab* process, SZvCab* params) {
+void SemiBatchStartManualImposition(SZvCab* process, SZvCab* params) {
   AVDoc front = AVAppGetActiveDoc();
   if (front == nullptr) return CancelWith(process, "common.err.noopendocument");
   if (!ZvCabGetBool(params, "NewTarget", true)) return CancelWith(process, "uiimp.6.err.cantautomate");
@@ -323,13 +323,13 @@ void SemiBatchStart(SZvCab* process, SZvCab* params) {
   ZvCabPutBool(params, "NewDoc", true);
 }
 
-void StartCallbackStart(SZvCab* process, SZvCab*) {
+void ManualImpositionStartCallbackStart(SZvCab* process, SZvCab*) {
   ManualImpositionSetActiveFlag(true);
   SZvCab* params = ZvCabGetCab(process, "Params");
   const char* ui = ZvCabGetStringR(params, ".UIMode");
   if (ui != nullptr && std::strcmp(ui, "Batch") == 0) return BatchStart(process, params);
   if (ui != nullptr && (std::strcmp(ui, "None") == 0 || std::strcmp(ui, "Full") == 0))
-    return SemiBatchStart(process, params);
+    return SemiBatchStartManualImposition(process, params);
   // From the palette: the target's own history gives way to the source's (an
   // empty history when the source has none), stored as XML inside the
   // document while PDF/X is preserved. A source that is the target itself
@@ -670,7 +670,7 @@ SZvCab* NewCmdMgrForManualImpositionAdd() {
   ZvCabPutBool(defaults, "Crop", false);
   ZvCabPutDouble(defaults, "Scale", 1.0);
   ZvCabPutCab(manager, "DefaultParams", defaults);
-  CmdPutCallback(manager, "Control:Start", AddCallbackStart);
+  CmdPutCallback(manager, "Control:Start", ManualImpositionAddCallbackStart);
   CmdPutCallback(manager, "Control:Undo", ManualAddV4CallbackUndo);
   CmdPutPropertyProc(manager, "Control:Props:CanUndo", ManualAddV4CanUndoCallback);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
@@ -686,7 +686,7 @@ SZvCab* NewCmdMgrForManualImpositionStart() {
   ZvCabPutBool(defaults, "NewTarget", true);
   ZvCabPutInt(defaults, "Sheets", 1);
   ZvCabPutCab(manager, "DefaultParams", defaults);
-  CmdPutCallback(manager, "Control:Start", StartCallbackStart);
+  CmdPutCallback(manager, "Control:Start", ManualImpositionStartCallbackStart);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   CmdMgrSetUI(manager, CmdMgrManualImpositionStartUI);
   CmdMgrSetDescriber(manager, CmdMgrManualImpositionStartDescriber);

@@ -114,7 +114,7 @@ int CurrentScreen() { return ZvCabGetInt(State(), ".WhichScreen", kMainScreen); 
 void RequestTargetRedraw() { ManualImpositionRenewPreview(Palette().window); }
 void RequestPreviewRemoval() { ManualImpositionRequestRemovePreview(); }
 void RequestTwoPageLayout(AVDoc window) { ManualImpositionRequestTwoPageLayout(window); }
-void EnableOrDisableUndo() {
+void ManualImpositionV4EnableOrDisableUndo() {
   if (Palette().table != nullptr) Enable(Palette().table->undoButton, ManualImpositionCanUndo());
 }
 void UndoClick() { ManualImpositionUndoClickV4(); }
@@ -178,7 +178,7 @@ void UpdateRepeatText(AVDoc target) {
   Enable(t->repeatButton, canRepeat);
 }
 
-void UpdateMainScreen() {
+void ManualImpositionUpdateMainScreenV4() {
   SManualElemInfoV4* t = Palette().table;
   SZvCab* state = State();
   AVDoc source = ManualImpositionGetSourceAVDoc();
@@ -244,7 +244,7 @@ void UpdatePickText(SZvCtlElem* text, const char* key, AVDoc window, SZvCtlElem*
   Enable(enableWith, true);
 }
 
-void UpdateScreen(AVDoc window) {
+void ManualImpositionUpdateScreenV4(AVDoc window) {
   if (Palette().window == nullptr || Palette().table == nullptr) return;
   SManualElemInfoV4* t = Palette().table;
   switch (CurrentScreen()) {
@@ -255,7 +255,7 @@ void UpdateScreen(AVDoc window) {
       UpdatePickText(t->pickSourceText, "uiimp.6.picksourcedoc", window, t->pickButton);
       break;
     default:
-      if (!RepeatInProgress()) UpdateMainScreen();
+      if (!RepeatInProgress()) ManualImpositionUpdateMainScreenV4();
       break;
   }
   RequestTargetRedraw();
@@ -269,7 +269,7 @@ void ShowAddButtons(bool doubleSided) {
 
 // Opens the source group when there is no source and the target group when
 // there is no target (on the main screen only).
-void PerhapsForceSourceOrTargetOpen() {
+void ManualImposionPerhapsForceSourceOrTargetOpenV4() {
   if (Palette().window == nullptr || CurrentScreen() != kMainScreen) return;
   if (ManualImpositionGetSourceAVDoc() == nullptr) ShowHideTriangleGroupByKey(Palette().window, "E5", true);
   if (ManualImpositionGetTargetAVDoc() == nullptr) ShowHideTriangleGroupByKey(Palette().window, "E4", true);
@@ -332,7 +332,7 @@ void SetScreen(int screen, bool force = false) {
     Show(t->targetIcon, false);
   }
   ZvCabPutInt(state, ".WhichScreen", screen);
-  UpdateScreen(nullptr);
+  ManualImpositionUpdateScreenV4(nullptr);
 }
 
 // ---- Actions
@@ -347,7 +347,7 @@ void SetSourcePageNumberV4(ASInt32 page, bool followView) {
     SetText(t->fromPageEdit, text);
     SetText(t->compactFromPageEdit, text);
     Palette().lock = false;
-    UpdateMainScreen();
+    ManualImpositionUpdateMainScreenV4();
   }
   AVDoc source = ManualImpositionGetSourceAVDoc();
   if (!followView || source == nullptr || RepeatInProgress()) return;
@@ -417,7 +417,7 @@ bool TakeFrontAsSource() {
   return true;
 }
 
-void SelectTargetOk() {
+void SelectTargetOkClickV4() {
   if (!VerifyAndStore()) return DebugBeep();
   SZvCab* state = State();
   AVDoc chosen = nullptr;
@@ -481,7 +481,7 @@ void AddPage(EManualAddMode mode) {
   for (SZvCtlElem* e : {t->addButton, t->frontButton, t->backButton, t->bothButton, t->undoButton, t->repeatButton})
     Enable(e, true);
   Reload();
-  UpdateScreen(nullptr);
+  ManualImpositionUpdateScreenV4(nullptr);
   // The palette moves on to the next source page also when the Add failed
   // (its message said why); the number shows where it stands.
   SetSourcePageNumberV4(ManualSourcePageAfterAdd(ZvCabGetInt(state, "FromPage", 1), mode), true);
@@ -497,10 +497,10 @@ void NextSheet() {
     AutoExceptionMessageUTF8(Msg("uiimp.6.task.nextornewsheet"), e.code());
   }
   Reload();
-  UpdateScreen(nullptr);
+  ManualImpositionUpdateScreenV4(nullptr);
 }
 
-void RepeatClick() {
+void ManualImpositionUIRepeatClickV4() {
   AVDoc target = ManualImpositionGetTargetAVDoc();
   if (target == nullptr) return DebugBeep();
   ZvCabPtr list(ManualImpositionPDDocGetCommandListAsZvCab(AVDocGetPDDoc(target)));
@@ -550,7 +550,7 @@ void RepeatClick() {
     Reload();
   }
   if (source != nullptr) SetSourcePageNumberV4(fromPage, true);
-  UpdateScreen(nullptr);
+  ManualImpositionUpdateScreenV4(nullptr);
 }
 
 // The callbacks hand the table as user data; the mirror radios their mode.
@@ -566,11 +566,11 @@ void AddBoth() { AddPage(kAddFrontAndBack); }
 void ToMainScreen() { SetScreen(kMainScreen); }
 void NextDocument() {
   if (AVAppGetActiveDoc() != nullptr) ActivateNextAVDoc();
-  UpdateScreen(nullptr);
+  ManualImpositionUpdateScreenV4(nullptr);
 }
 
 void ChangeTarget() {
-  if ((AVSysGetModifiers() & AV_SHIFT) != 0) return SelectTargetOk();
+  if ((AVSysGetModifiers() & AV_SHIFT) != 0) return SelectTargetOkClickV4();
   SetScreen(kSelectTargetScreen);
 }
 
@@ -618,9 +618,9 @@ int Initialise(SMacDialogInfo* window, int, int, void*) {
   ZvCabPutInt(state, ".WhichScreen", 0);  // so that the screens below are set in full
   SetScreen(kMainScreen, true);
   if (screen != kMainScreen) SetScreen(screen);
-  EnableOrDisableUndo();
+  ManualImpositionV4EnableOrDisableUndo();
   ShowAddButtons(ManualReadMirror(state, "DoubleSideMode") != kMirrorNone);
-  PerhapsForceSourceOrTargetOpen();
+  ManualImposionPerhapsForceSourceOrTargetOpenV4();
   TabbedVFDialogOpening(window, kSwitchedManualImposition);
   return zvCtlCbGoOn;
 }
@@ -680,7 +680,7 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   ZvCtlForceElementSize(220, 0, ZvCtlElemFromPageSizeCollection(d, 0, picker, kPickerBlankWithOrientation,
                                                                  kSizePickerId, "Size", nullptr, nullptr));
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
-  Button(d, buttons, "common.button.ok", zvCtlFlag_SameRow, SelectTargetOk);
+  Button(d, buttons, "common.button.ok", zvCtlFlag_SameRow, SelectTargetOkClickV4);
   Button(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
   Button(d, buttons, "common.button.cancel", 0, ToMainScreen);
 }
@@ -730,7 +730,8 @@ void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
 void RepeatGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   SZvCtlElem* group = ZvCtlStockTriangleGroup(d, nullptr, 0, Msg("dlg.addpage1.44"), "E7", nullptr, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uiimp.6.repeat.30"), group);
-  t->repeatButton = Button(d, group, "common.button.repeat", zvCtlFlag_SameRow | zvCtlFlag_Disabled, RepeatClick);
+  t->repeatButton = Button(d, group, "common.button.repeat", zvCtlFlag_SameRow | zvCtlFlag_Disabled,
+                           ManualImpositionUIRepeatClickV4);
   t->repeatText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("common.blanklines.2"), group);
   ZvCtlForceElementSize(250, 0, t->repeatText);
 }
@@ -750,7 +751,7 @@ const SManualImpositionPaletteHooks kPaletteHooks = {
     [] {
       if (Palette().window == nullptr) return;
       SetSourcePageNumberV4(ZvCabGetInt(State(), "FromPage", 1), false);
-      UpdateScreen(nullptr);
+      ManualImpositionUpdateScreenV4(nullptr);
     },
     [] {
       if (Palette().window == nullptr) return;
@@ -761,22 +762,22 @@ const SManualImpositionPaletteHooks kPaletteHooks = {
         ZvCtlLoadElementsFromSpecificCab(Palette().window, page.get());
         Palette().lock = false;
       }
-      UpdateScreen(nullptr);
+      ManualImpositionUpdateScreenV4(nullptr);
     },
     [] {
       if (Palette().window != nullptr) VerifyAndStore();
     },
-    [] { PerhapsForceSourceOrTargetOpen(); },
+    [] { ManualImposionPerhapsForceSourceOrTargetOpenV4(); },
 };
 
 ASBool StartPalette(ASInt16) { return CreateModelessManualImpositionDialogV4(); }
 
 const SManualPaletteLink kPaletteLink = {
     [] { return Palette().window != nullptr; },
-    [](AVDoc window) { UpdateScreen(window); },
+    [](AVDoc window) { ManualImpositionUpdateScreenV4(window); },
     [] { UpdateModelessManualImpositionDialogFromParamsV4(); },
     [](ASInt32 page, bool followView) { SetSourcePageNumberV4(page, followView); },
-    [] { EnableOrDisableUndo(); },
+    [] { ManualImpositionV4EnableOrDisableUndo(); },
 };
 
 }  // namespace
@@ -786,7 +787,7 @@ const SManualPaletteLink kPaletteLink = {
 int ManualImpositionControlChanged(SMacDialogInfo* window, int, int, void*) {
   if (window != Palette().window || Palette().lock) return zvCtlCbGoOn;
   if (SZvCtlData* data = Data(); data == nullptr || !data->ready) return zvCtlCbGoOn;
-  if (VerifyAndStore()) UpdateScreen(nullptr);
+  if (VerifyAndStore()) ManualImpositionUpdateScreenV4(nullptr);
   return zvCtlCbGoOn;
 }
 
@@ -856,7 +857,7 @@ int ManualImpositionMirrorChanged(SMacDialogInfo* window, int, int, void* modeDa
                                                                                    : "None"));
   RequestPreviewRemoval();
   if (target != nullptr) ShowTarget();
-  UpdateScreen(nullptr);
+  ManualImpositionUpdateScreenV4(nullptr);
   return zvCtlCbGoOn;
 }
 
@@ -906,10 +907,10 @@ SMacDialogInfo* ModelessManualImpositionDialogHandleV4() { return Palette().wind
 void UpdateModelessManualImpositionDialogFromParamsV4() {
   if (Palette().window == nullptr) return;
   Reload();
-  UpdateScreen(nullptr);
+  ManualImpositionUpdateScreenV4(nullptr);
 }
 
-void ManualImpositionUIUpdateScreenIfAnyV4() { UpdateScreen(nullptr); }
+void ManualImpositionUIUpdateScreenIfAnyV4() { ManualImpositionUpdateScreenV4(nullptr); }
 
 void ManualImpositionUISetSourcePageNumber(ASInt32 page, bool followView) { SetSourcePageNumberV4(page, followView); }
 

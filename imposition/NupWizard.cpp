@@ -424,7 +424,7 @@ int RunOnCabinet(SZvCtlDialog* dialog, SZvCab* values) {
   return ZvCtlPlatformTestModal(data.get(), nullptr);
 }
 
-std::string AlignDialogFeedback(SZvCab* values) {
+std::string NupAlignFormatFeedbackForAlignDialog(SZvCab* values) {
   const std::string text = FormatSystemMessage(
       "dlg.nupalign.75", {PageAlignDescription(NupGetFrontAlignment(values)),
                           PageAlignDescription(NupGetVisualBackAlignment(values))});
@@ -747,7 +747,7 @@ int NupDialog3ClickFlow(SMacDialogInfo* window, int, int, void*) {
 
 int NupAlignDialogUpdateFeedback(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
-  DialogSetText(window, kAlignFeedbackId, AlignDialogFeedback(values.get()));
+  DialogSetText(window, kAlignFeedbackId, NupAlignFormatFeedbackForAlignDialog(values.get()));
   return zvCtlCbGoOn;
 }
 
