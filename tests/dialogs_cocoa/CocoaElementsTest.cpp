@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
 #include <QMenu>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -15,7 +17,10 @@
 #include <QToolButton>
 
 #include "CocoaTestSupport.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "host/api/HostCalls.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "dialogs/ZvCtlExport.h"
 #include "core/platform/ZvPlatformUI.h"
 #include "dialogs/cocoa/ZvCtlCocoaAlert.h"
 #include "dialogs/cocoa/ZvMenu.h"
@@ -114,6 +119,39 @@ TEST_F(CocoaElements, TextSentByNumberGoesToTheSelectionOnlyWhenFocused) {
   EXPECT_EQ(first->text(), "aYcZ");
   EXPECT_EQ(second->text(), "xyz");
   MacCocoaDialogSendTextToEditUtf8(w, 99, "ignored");  // no such control: nothing happens
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+// A list selected by the framework (loading its value, selecting by key)
+// raises no trigger; the user's click raises trigger 6 once.
+TEST_F(CocoaElements, ListSelectionByTheFrameworkRaisesNothingAndAClickRaisesSelectionChanged) {
+  TriggerLog log;
+  ZvCtlDialogPtr d(ZvCtlNewDialog("List", 0));
+  SZvCab* items = ZvCabNewInner();
+  ZvCtlAddListItemToCab(items, "One", ASAtomFromString("one"));
+  ZvCtlAddListItemToCab(items, "Two", ASAtomFromString("two"));
+  ZvCtlAddListItemToCab(items, "Three", ASAtomFromString("three"));
+  SZvCtlElem* list = ZvCtlAddNewElement(d.get(), zvCtlList, zvCtlFlag_OwnsItemList, 35, "", nullptr);
+  ZvCtlElemSetItemList(items, list);
+  ZvCtlForceElementSize(150, 80, list);
+  ZvCtlSetExportKeyListAtom("Choice", list);
+  ZvCtlSetActionCallback(list, zvCtlTrigSelChanged, TriggerLog::Record, &log);
+  ZvCabPtr values(ZvCabNewInner());
+  ZvCabPutAtom(values.get(), "Choice", ASAtomFromString("two"));
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(MacCocoaMenuEtcGetCurSel(w, 35), 1);
+  EXPECT_EQ(log.Count(35, zvCtlTrigSelChanged), 0);
+  EXPECT_EQ(ListBoxSingleSelectFromKey(w, data.get(), list, ASAtomFromString("one")), 1);
+  EXPECT_EQ(log.Count(35, zvCtlTrigSelChanged), 0);
+  auto* view = FindWidget<QListWidget>(data.get(), std::string("Choice"));
+  ASSERT_NE(view, nullptr);
+  QRect row = view->visualItemRect(view->item(2));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+  EXPECT_EQ(MacCocoaMenuEtcGetCurSel(w, 35), 2);
+  EXPECT_EQ(log.Count(35, zvCtlTrigSelChanged), 1);
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 
