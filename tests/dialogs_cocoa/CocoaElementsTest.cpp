@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -152,6 +154,40 @@ TEST_F(CocoaElements, ListSelectionByTheFrameworkRaisesNothingAndAClickRaisesSel
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
   EXPECT_EQ(MacCocoaMenuEtcGetCurSel(w, 35), 2);
   EXPECT_EQ(log.Count(35, zvCtlTrigSelChanged), 1);
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+// An area tooltip replaces every earlier tooltip of the element's view and
+// shows only over its rectangle; none is set while tooltips are switched off.
+TEST_F(CocoaElements, AnAreaTooltipSetTwiceLeavesOnlyTheSecond) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Area", 0));
+  SZvCtlElem* list = ZvCtlAddNewElement(d.get(), zvCtlList, 0, 36, "", nullptr);
+  ZvCtlForceElementSize(200, 120, list);
+  ZvCtlElemSetInitialToolTip("whole list", list);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ASSERT_NE(w, nullptr);
+  ZvCtlCocoaControlBase* c = WrapperOf(data.get(), list);
+  c->SetTooltipText("first", 0, 0, 50, 20);
+  c->SetTooltipText("second", 10, 30, 110, 60);
+  QRect rect;
+  EXPECT_EQ(c->AreaTooltip(&rect), "second");
+  EXPECT_EQ(rect, QRect(10, 30, 100, 30));
+  QWidget* area = nullptr;
+  for (QWidget* child : c->GetNSView()->findChildren<QWidget*>())
+    if (child->findChild<QObject*>("ZvCtlAreaTooltip", Qt::FindDirectChildrenOnly)) area = child;
+  ASSERT_NE(area, nullptr);  // the list's scrolling view
+  EXPECT_TRUE(area->toolTip().isEmpty());
+  EXPECT_EQ(area->findChildren<QObject*>("ZvCtlAreaTooltip", Qt::FindDirectChildrenOnly).size(), 1);
+  QHelpEvent inside(QEvent::ToolTip, QPoint(20, 40), area->mapToGlobal(QPoint(20, 40)));
+  QApplication::sendEvent(area, &inside);
+  EXPECT_EQ(QToolTip::text(), "second");
+  c->SetTooltipText(nullptr, 0, 0, 0, 0);
+  EXPECT_TRUE(c->AreaTooltip().isEmpty());
+  ZvCtlDisableAllTooltips(true, nullptr);
+  c->SetTooltipText("third", 0, 0, 10, 10);
+  EXPECT_TRUE(c->AreaTooltip().isEmpty());
+  ZvCtlDisableAllTooltips(false, nullptr);
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 
