@@ -21,6 +21,7 @@
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageOutput.h"
+#include "core/platform/ZvPlatformUI.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
@@ -251,6 +252,41 @@ void DestroyMacDialogInfo(SMacDialogInfo* window) {
     n = next;
   }
   std::free(window);
+}
+
+void MacMenuAttachData(SMacDialogInfo* window, int menuNumber, int itemIndex, void* data) {
+  if (!window || menuNumber == 0) return;  // menu number 0 marks a free node
+  SMacMenuAttachedData* free = nullptr;
+  for (SMacMenuAttachedData* n = window->attachedData; n; n = n->next) {
+    if (n->menuNumber == menuNumber && n->itemIndex == itemIndex) n->menuNumber = 0;
+    if (n->menuNumber == 0 && !free) free = n;
+  }
+  if (!free) {
+    free = static_cast<SMacMenuAttachedData*>(std::calloc(1, sizeof(SMacMenuAttachedData)));
+    if (!free) throw std::bad_alloc();
+    free->next = window->attachedData;
+    window->attachedData = free;
+  }
+  free->menuNumber = menuNumber;
+  free->itemIndex = itemIndex;
+  free->data = data;
+}
+
+void* MacMenuGetAttachedData(SMacDialogInfo* window, int menuNumber, int itemIndex) {
+  if (window && menuNumber != 0)
+    for (SMacMenuAttachedData* n = window->attachedData; n; n = n->next)
+      if (n->menuNumber == menuNumber && n->itemIndex == itemIndex) return n->data;
+  return reinterpret_cast<void*>(-1);
+}
+
+void MacMenuClearDataForMenu(SMacDialogInfo* window, int menuNumber) {
+  if (!window || menuNumber == 0) return;
+  for (SMacMenuAttachedData* n = window->attachedData; n; n = n->next)
+    if (n->menuNumber == menuNumber) n->menuNumber = 0;
+}
+
+int CopyUTF8StringToPlatformClipboard(SMacDialogInfo*, const char* text) {
+  return MacNSCopyUtf8ToClipboard(text ? text : "");
 }
 
 ASInt8 ZvCtlCocoaCallDialogProc(SMacDialogInfo* window, int eventCode, int item, SMacControlHitInfo* hit,

@@ -102,6 +102,17 @@ void MacCocoaDestroyModelessDialog(SMacDialogInfo* window);
 void ZvCtlCloseDialogWindow(SMacDialogInfo* window);
 void DestroyMacDialogInfo(SMacDialogInfo* window);
 
+// Data attached to the items of a window's menus, kept with its window
+// record and freed with it. Attaching again to the same menu number and item
+// replaces the data; the getter answers (void*)-1 when there is none.
+void MacMenuAttachData(SMacDialogInfo* window, int menuNumber, int itemIndex, void* data);
+void* MacMenuGetAttachedData(SMacDialogInfo* window, int menuNumber, int itemIndex);
+void MacMenuClearDataForMenu(SMacDialogInfo* window, int menuNumber);
+
+// Puts the text on the clipboard as its one string (the window record may be
+// null); 1 when the clipboard took it.
+int CopyUTF8StringToPlatformClipboard(SMacDialogInfo* window, const char* text);
+
 // ---- Framework runs ----
 // Shows the run data modally; answers the item that ended the dialog.
 int ZvCtlPlatformTestModal(SZvCtlData* data, ZvCtlFilterProc extraFilter);

@@ -565,6 +565,13 @@ int ListBoxSingleSelectFromKey(SMacDialogInfo* window, SZvCtlData* data, SZvCtlE
   int id = IdOf(data, elem);
   int index = FindItemByKey(window, id, key);
   if (index < 0) return 0;
+  // The list control reports the change as a selection by the user would be;
+  // a selection made here raises no trigger.
+  struct Quiet {
+    SZvCtlData* data;
+    ~Quiet() { --data->quietListSelection; }
+  } quiet{data};
+  ++data->quietListSelection;
   MacCocoaMenuEtcSetCurSel(window, id, index);
   return 1;
 }

@@ -123,6 +123,7 @@ void ControlHit(SMacDialogInfo* window, SZvCtlData* data, SMacControlHitInfo* hi
         if (hit->subCode == zvCtlHitPopupChoice) goOn = ZvCtlDoAction(window, data, e, zvCtlTrigSelChanged);
         break;
       case zvCtlList:
+        if (data->quietListSelection > 0) break;
         if (hit->subCode == zvCtlHitDoubleClick) goOn = ZvCtlDoAction(window, data, e, zvCtlTrigDoubleClick);
         else if (hit->subCode == zvCtlHitSelChanged) goOn = ZvCtlDoAction(window, data, e, zvCtlTrigSelChanged);
         break;

@@ -323,6 +323,9 @@ struct SZvCtlData {
   int deferralCount;
   short relayoutPending;
   short onlyPresentKeys;
+  // A list selected by the framework (a loaded value, a key) is selected
+  // without the selection-changed trigger its control reports meanwhile.
+  short quietListSelection;
   // Platform fields.
   std::int32_t platformMetrics;
   std::uint16_t platformFlag;

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <cstring>
 
 #include "core/cabinet/ZvCab.h"
@@ -82,6 +83,32 @@ class DropFilter : public QObject {
 
  private:
   ZvCtlCocoaControlBase* control_;
+};
+
+// The area tooltip of a view: shows its text while the mouse rests inside
+// its rectangle. It belongs to the view, which may outlive the wrapper.
+class AreaTooltipWatcher : public QObject {
+ public:
+  AreaTooltipWatcher(QWidget* view, const QString& text, const QRect& rect) : QObject(view), text_(text), rect_(rect) {
+    setObjectName("ZvCtlAreaTooltip");
+    view->installEventFilter(this);
+  }
+  const QString& Text() const { return text_; }
+  const QRect& Rect() const { return rect_; }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip || object != parent()) return false;
+    auto* help = static_cast<QHelpEvent*>(event);
+    auto* view = static_cast<QWidget*>(parent());
+    if (rect_.contains(help->pos())) QToolTip::showText(help->globalPos(), text_, view, rect_);
+    else QToolTip::hideText();
+    return true;
+  }
+
+ private:
+  QString text_;
+  QRect rect_;
 };
 
 }  // namespace
@@ -175,6 +202,23 @@ void ZvCtlCocoaControlBase::SetTooltipUTF8(const char* text) {
 void ZvCtlCocoaControlBase::SetTooltipNSString(const QString& text) {
   if (ZvCtlAllTooltipsDisabled()) return;
   if (QWidget* v = GetNSView()) v->setToolTip(text);
+}
+
+void ZvCtlCocoaControlBase::SetTooltipText(const char* text, int left, int top, int right, int bottom) {
+  if (ZvCtlAllTooltipsDisabled()) return;
+  QWidget* view = scrollableDocumentView_ ? scrollableDocumentView_.data() : GetNSView();
+  if (!view) return;
+  // Every tooltip of the view goes: its own and an earlier area's.
+  view->setToolTip(QString());
+  delete areaTooltip_.data();
+  if (!text) return;
+  areaTooltip_ = new AreaTooltipWatcher(view, NSStringFromUTF8StringChecked(text), QRect(left, top, right - left, bottom - top));
+}
+
+QString ZvCtlCocoaControlBase::AreaTooltip(QRect* rect) const {
+  const auto* tip = static_cast<const AreaTooltipWatcher*>(areaTooltip_.data());
+  if (rect) *rect = tip ? tip->Rect() : QRect();
+  return tip ? tip->Text() : QString();
 }
 
 void ZvCtlCocoaControlBase::SetNSImageFromBuffer(const void* bytes, int length) {

@@ -97,6 +97,13 @@ class ZvCtlCocoaControlBase {
   virtual void SetTooltipNSString(const QString& text);
   virtual void SetNSImage(const QImage& image) {}
   void SetNSImageFromBuffer(const void* bytes, int length);
+  // An area tooltip: the text shows while the mouse rests inside the
+  // rectangle (top-down, in the element's scrolling view, else its view).
+  // Every earlier tooltip of that view goes; a null text only removes them.
+  // Nothing happens while all tooltips are switched off.
+  void SetTooltipText(const char* text, int left, int top, int right, int bottom);
+  // The area tooltip in force (empty text when none).
+  QString AreaTooltip(QRect* rect = nullptr) const;
   // ---- The view ----
   virtual QWidget* GetNSView() { return nullptr; }
   virtual bool WrapNSViewNeeded() { return false; }
@@ -116,6 +123,7 @@ class ZvCtlCocoaControlBase {
   virtual void SetRange32(int low, int high) {}
   virtual void RedrawRect(int left, int right, int top, int bottom) {}
   virtual void RedrawAll() {}
+  virtual void VScrollToPixel(int pixel) {}
   virtual void SetVScrollPixels(int pixels) {}
   virtual void SetViewSizePixels(int left, int right, int top, int bottom) {}
   // ---- Dragging and dropping ----
@@ -149,6 +157,7 @@ class ZvCtlCocoaControlBase {
   QPointer<QWidget> viewToMove_;
   QPointer<QWidget> scrollableDocumentView_;
   std::vector<QPointer<QWidget>> ownedViews_;  // deleted when never placed
+  QPointer<QObject> areaTooltip_;  // the area tooltip's watcher, owned by its view
 };
 
 // Size answers shared by the classes: the ten values in index order, and the

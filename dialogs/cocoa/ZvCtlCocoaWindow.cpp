@@ -207,7 +207,9 @@ void ZvCtlCocoaWindow::RightClickAt(QPoint p) {
   }
 }
 
+// Drops on the window as a whole are traced on standard error.
 void ZvCtlCocoaWindow::dragEnterEvent(QDragEnterEvent* event) {
+  std::fprintf(stderr, "dragging entered\n");
   if (data_ && data_->window && ZvCtlCocoaIsDragActive() && event->mimeData()->hasFormat(kZvCtlElementDragType) &&
       ZvCtlTestDialogDropAllowed(data_->window))
     event->acceptProposedAction();
@@ -216,6 +218,8 @@ void ZvCtlCocoaWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void ZvCtlCocoaWindow::dropEvent(QDropEvent* event) {
+  std::fprintf(stderr, "prepareForDragOperation window\n");
+  std::fprintf(stderr, "performDragOperation window\n");
   if (data_ && data_->window && ZvCtlCocoaIsDragActive() && event->mimeData()->hasFormat(kZvCtlElementDragType) &&
       ZvCtlTestDialogDropAllowed(data_->window) && ZvCtlDragDropOrCancel(data_->window, -1, true))
     event->acceptProposedAction();

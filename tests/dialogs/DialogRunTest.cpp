@@ -4,6 +4,7 @@
 // broadcasts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/platform/ZvPlatformUI.h"
 #include "host/api/HostCalls.h"
 
 namespace {
@@ -332,6 +334,55 @@ TEST(Helpers, FourDecimalsWithoutTrailingZeros) {
     FormatDouble4p(c.value, buffer, sizeof buffer);
     EXPECT_STREQ(buffer, c.text) << c.value;
   }
+}
+
+// Data attached to menu items lives with the window record: a second attach
+// to the same item replaces the first, clearing a menu frees its nodes for
+// reuse, and an item without data answers -1.
+TEST(MenuData, AttachReplaceClearAndReuse) {
+  auto* w = static_cast<SMacDialogInfo*>(std::calloc(1, sizeof(SMacDialogInfo)));
+  ASSERT_NE(w, nullptr);
+  int a = 1, b = 2, c = 3;
+  void* none = reinterpret_cast<void*>(-1);
+  EXPECT_EQ(MacMenuGetAttachedData(w, 5, 0), none);
+  MacMenuAttachData(w, 5, 0, &a);
+  MacMenuAttachData(w, 5, 1, &b);
+  MacMenuAttachData(w, 6, 0, &c);
+  EXPECT_EQ(MacMenuGetAttachedData(w, 5, 0), &a);
+  EXPECT_EQ(MacMenuGetAttachedData(w, 5, 1), &b);
+  EXPECT_EQ(MacMenuGetAttachedData(w, 6, 0), &c);
+  EXPECT_EQ(MacMenuGetAttachedData(w, 6, 1), none);
+  MacMenuAttachData(w, 5, 0, &c);
+  EXPECT_EQ(MacMenuGetAttachedData(w, 5, 0), &c);
+  int nodes = 0;
+  for (SMacMenuAttachedData* n = w->attachedData; n; n = n->next) ++nodes;
+  EXPECT_EQ(nodes, 3);
+  MacMenuClearDataForMenu(w, 5);
+  EXPECT_EQ(MacMenuGetAttachedData(w, 5, 0), none);
+  EXPECT_EQ(MacMenuGetAttachedData(w, 5, 1), none);
+  EXPECT_EQ(MacMenuGetAttachedData(w, 6, 0), &c);
+  MacMenuAttachData(w, 7, 2, &a);  // takes a freed node
+  nodes = 0;
+  for (SMacMenuAttachedData* n = w->attachedData; n; n = n->next) ++nodes;
+  EXPECT_EQ(nodes, 3);
+  EXPECT_EQ(MacMenuGetAttachedData(w, 7, 2), &a);
+  DestroyMacDialogInfo(w);  // frees the nodes (checked by the sanitizer)
+}
+
+std::string gClipboard;
+int FakeCopy(const char* text) {
+  gClipboard = text;
+  return 1;
+}
+
+TEST(Clipboard, CopiesWithOrWithoutAWindow) {
+  EXPECT_EQ(CopyUTF8StringToPlatformClipboard(nullptr, "x"), 0);  // no desktop
+  ZvPlatformUIHooks hooks;
+  hooks.copyToClipboard = FakeCopy;
+  ZvSetPlatformUIHooks(hooks);
+  EXPECT_EQ(CopyUTF8StringToPlatformClipboard(nullptr, "Seite \xC3\xBC"), 1);
+  EXPECT_EQ(gClipboard, "Seite \xC3\xBC");
+  ZvSetPlatformUIHooks(ZvPlatformUIHooks{});
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -15,7 +19,10 @@
 #include <QToolButton>
 
 #include "CocoaTestSupport.h"
+#include "core/cabinet/ZvCabItemList.h"
+#include "host/api/HostCalls.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "dialogs/ZvCtlExport.h"
 #include "core/platform/ZvPlatformUI.h"
 #include "dialogs/cocoa/ZvCtlCocoaAlert.h"
 #include "dialogs/cocoa/ZvMenu.h"
@@ -114,6 +121,73 @@ TEST_F(CocoaElements, TextSentByNumberGoesToTheSelectionOnlyWhenFocused) {
   EXPECT_EQ(first->text(), "aYcZ");
   EXPECT_EQ(second->text(), "xyz");
   MacCocoaDialogSendTextToEditUtf8(w, 99, "ignored");  // no such control: nothing happens
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+// A list selected by the framework (loading its value, selecting by key)
+// raises no trigger; the user's click raises trigger 6 once.
+TEST_F(CocoaElements, ListSelectionByTheFrameworkRaisesNothingAndAClickRaisesSelectionChanged) {
+  TriggerLog log;
+  ZvCtlDialogPtr d(ZvCtlNewDialog("List", 0));
+  SZvCab* items = ZvCabNewInner();
+  ZvCtlAddListItemToCab(items, "One", ASAtomFromString("one"));
+  ZvCtlAddListItemToCab(items, "Two", ASAtomFromString("two"));
+  ZvCtlAddListItemToCab(items, "Three", ASAtomFromString("three"));
+  SZvCtlElem* list = ZvCtlAddNewElement(d.get(), zvCtlList, zvCtlFlag_OwnsItemList, 35, "", nullptr);
+  ZvCtlElemSetItemList(items, list);
+  ZvCtlForceElementSize(150, 80, list);
+  ZvCtlSetExportKeyListAtom("Choice", list);
+  ZvCtlSetActionCallback(list, zvCtlTrigSelChanged, TriggerLog::Record, &log);
+  ZvCabPtr values(ZvCabNewInner());
+  ZvCabPutAtom(values.get(), "Choice", ASAtomFromString("two"));
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(MacCocoaMenuEtcGetCurSel(w, 35), 1);
+  EXPECT_EQ(log.Count(35, zvCtlTrigSelChanged), 0);
+  EXPECT_EQ(ListBoxSingleSelectFromKey(w, data.get(), list, ASAtomFromString("one")), 1);
+  EXPECT_EQ(log.Count(35, zvCtlTrigSelChanged), 0);
+  auto* view = FindWidget<QListWidget>(data.get(), std::string("Choice"));
+  ASSERT_NE(view, nullptr);
+  QRect row = view->visualItemRect(view->item(2));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+  EXPECT_EQ(MacCocoaMenuEtcGetCurSel(w, 35), 2);
+  EXPECT_EQ(log.Count(35, zvCtlTrigSelChanged), 1);
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
+// An area tooltip replaces every earlier tooltip of the element's view and
+// shows only over its rectangle; none is set while tooltips are switched off.
+TEST_F(CocoaElements, AnAreaTooltipSetTwiceLeavesOnlyTheSecond) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Area", 0));
+  SZvCtlElem* list = ZvCtlAddNewElement(d.get(), zvCtlList, 0, 36, "", nullptr);
+  ZvCtlForceElementSize(200, 120, list);
+  ZvCtlElemSetInitialToolTip("whole list", list);
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ASSERT_NE(w, nullptr);
+  ZvCtlCocoaControlBase* c = WrapperOf(data.get(), list);
+  c->SetTooltipText("first", 0, 0, 50, 20);
+  c->SetTooltipText("second", 10, 30, 110, 60);
+  QRect rect;
+  EXPECT_EQ(c->AreaTooltip(&rect), "second");
+  EXPECT_EQ(rect, QRect(10, 30, 100, 30));
+  QWidget* area = nullptr;
+  for (QWidget* child : c->GetNSView()->findChildren<QWidget*>())
+    if (child->findChild<QObject*>("ZvCtlAreaTooltip", Qt::FindDirectChildrenOnly)) area = child;
+  ASSERT_NE(area, nullptr);  // the list's scrolling view
+  EXPECT_TRUE(area->toolTip().isEmpty());
+  EXPECT_EQ(area->findChildren<QObject*>("ZvCtlAreaTooltip", Qt::FindDirectChildrenOnly).size(), 1);
+  QHelpEvent inside(QEvent::ToolTip, QPoint(20, 40), area->mapToGlobal(QPoint(20, 40)));
+  QApplication::sendEvent(area, &inside);
+  EXPECT_EQ(QToolTip::text(), "second");
+  c->SetTooltipText(nullptr, 0, 0, 0, 0);
+  EXPECT_TRUE(c->AreaTooltip().isEmpty());
+  ZvCtlDisableAllTooltips(true, nullptr);
+  c->SetTooltipText("third", 0, 0, 10, 10);
+  EXPECT_TRUE(c->AreaTooltip().isEmpty());
+  ZvCtlDisableAllTooltips(false, nullptr);
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 
