@@ -532,7 +532,9 @@ TEST_F(ImposeEndToEnd, AProtectedDocumentIsRefusedWithItsPermissions) {
 
 // "Never scale the pages" takes pages whose size is the sheet's half but for
 // a rounding: A5 pages as one maker writes them (419.528 x 595.2756) on "A4,
-// wide" are placed at 100 %.
+// wide", and another maker's A4 (595.304 wide) on a custom A3 turned wide,
+// are placed at 100 % (the run made the custom sheet tall, as stored, before
+// it turned it as the picker said).
 TEST_F(ImposeEndToEnd, NeverScaleTakesPagesThatFitButForARounding) {
   struct Case {
     const char* name;
@@ -541,6 +543,8 @@ TEST_F(ImposeEndToEnd, NeverScaleTakesPagesThatFitButForARounding) {
     double sheetWidth;
   } cases[] = {
       {"A5 on A4 wide", 419.528, 595.2756, "Sizing=A4Wide", 841.89},
+      // LibreOffice's A4 on a custom A3 that the size picker turns wide.
+      {"A4 on A3 wide", 595.304, 841.89, "Sizing=Custom Page=A3 PageOrientation=Wide", 1190.55},
   };
   for (const Case& c : cases) {
     const std::string folder = TestFolder(std::string("never-scale-") + (c.width < 500 ? "a5" : "a4"));
