@@ -569,6 +569,23 @@ TEST_F(ImposeEndToEnd, NeverScaleTakesPagesThatFitButForARounding) {
   }
 }
 
+// N-up at 100 % takes pages over the sheet by a rounding too: that maker's A4
+// two across on A3 wide makes two sheets of two, each A3 (one page a sheet
+// before, with the preference's 0.01 pt).
+TEST_F(ImposeEndToEnd, NupAtFullSizeTakesPagesOverTheSheetByARounding) {
+  const std::string folder = TestFolder("nup-rounding");
+  MakeNumberedTextPdf(folder + "/in.pdf", 4, 595.304, 841.89);
+  ScriptRun run = RunImposition(folder, "answer Next UseScale=0\nanswer Next\n"
+                                        "answer Finish Page=A3 PageOrientation=Wide\nmenu VELM:FolidorPlus5:nUpPages\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  std::string info;
+  RunCommand("pdfinfo '" + run.result + "'", &info);
+  EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page size:       1190.55 x 841.89 pts"), std::string::npos) << info;
+  EXPECT_EQ(PageNumbersOf(run.result, 2), (std::vector<int>{1, 3}));
+}
+
 // Margins that leave no room on the sheet: the wizard's last page says so
 // and keeps Finish disabled, and nothing is made.
 TEST_F(ImposeEndToEnd, NupMarginsLargerThanTheSheetAreRefused) {
