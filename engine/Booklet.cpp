@@ -444,8 +444,17 @@ ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive, bool* 
     // The exported page size: its blank width and height in points.
     SZvCab* page = ZvCabGetCab(params, "Page");
     const bool blank = page != nullptr && PageSizeCabIsBlankPage(page);
-    const double w = blank ? ZvCabGetDouble(page, "Width", 0.0) : 0.0;
-    const double h = blank ? ZvCabGetDouble(page, "Height", 0.0) : 0.0;
+    double w = blank ? ZvCabGetDouble(page, "Width", 0.0) : 0.0;
+    double h = blank ? ZvCabGetDouble(page, "Height", 0.0) : 0.0;
+    // The size picker stores the orientation chosen for the size beside it
+    // ("Page" + "Orientation"): Tall stands the sheet up, Wide lays it
+    // across, Best or none keeps the size as stored. The wizard measured the
+    // sheet turned; the run makes it turned too.
+    if (ZvCabGetType(params, "PageOrientation") == zvCabTypeAtom) {
+      const ASAtom orientation = ZvCabGetAtom(params, "PageOrientation", ASAtomNull);
+      if ((orientation == ASAtomFromString("Tall") && w > h) || (orientation == ASAtomFromString("Wide") && w < h))
+        std::swap(w, h);
+    }
     if (!(w > 0.0 && h > 0.0)) {
       // The sheets are made blank at that size: pages of a background file
       // cannot be them. Say so rather than end as if the booklet were made.

@@ -6,6 +6,7 @@
 // existing page are in JoinPlace.h.
 #pragma once
 #include "engine/Alignment.h"
+#include "engine/ImposePrefs.h"
 #include "host/api/HostCalls.h"
 #include "pdf/Matrices.h"
 
@@ -79,10 +80,9 @@ struct SBookletSheetGeometry {
 // with InlineInvert is turned by 180 degrees).
 void BookletSheetMatrices(const SBookletSheetGeometry& g, ASInt32 align, bool invertBack, SZvDoubleMatrix* left,
                           SZvDoubleMatrix* right);
-// Page sizes are often written rounded (to whole points, or from millimetres
-// to a few decimals): pages up to this much (points) larger than the room a
-// sheet leaves them count as fitting it at full size.
-inline constexpr double kBookletFitTolerance = 0.5;
+// Pages up to the rounding allowance larger than the room a sheet leaves them
+// count as fitting it at full size.
+inline constexpr double kBookletFitTolerance = kPageRoundingAllowance;
 // True when two pages of the largest size (points) fit side by side at full
 // size inside the margin, allowing kBookletFitTolerance each way.
 bool BookletPagesFitAtFullSize(double sheetWidth, double sheetHeight, double margin, double maxWidth,

@@ -17,6 +17,11 @@ extern ASInt32 gImpositionFieldsOption;
 extern ASInt16 gApplyTr2Fix;
 // How much larger than the usable sheet area a page may be and still fit, in points ("NupSheetTolerance").
 extern double gNupSheetTolerance;
+// Page sizes are often written rounded (to whole points, or from millimetres
+// to a few decimals): pages up to this much (points) larger than the room a
+// sheet leaves them fit it at full size in every imposition, whatever
+// smaller tolerance the preference gives; the sheet keeps its size.
+inline constexpr double kPageRoundingAllowance = 0.5;
 // New documents made by impositions drop the logical structure ("RemoveTagsOnNewDoc"), on until set.
 extern ASInt16 gRemoveStructureInNewDoc;
 // Reordering pages may copy them and delete the originals instead of moving

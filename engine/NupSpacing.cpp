@@ -67,6 +67,19 @@ std::int64_t CountCells(std::int64_t usable, std::int64_t cell, const ASInt32* g
   return n;
 }
 
+// How much larger than the room inside the margins cells may be and still
+// fit (16.16): the "NupSheetTolerance" preference, but never less than the
+// rounding allowance, so that pages whose sizes were written rounded fit.
+std::int64_t FitTolerance() { return FloatToFixed(std::max(gNupSheetTolerance, kPageRoundingAllowance)); }
+
+// A sheet length that is not trimmed: the chosen one, unless the cells need
+// more than the fit tolerance beyond it (a page that does not fit gets a
+// sheet as large as itself). Cells that overrun the chosen sheet by a
+// rounding leave it as chosen.
+std::int64_t UntrimmedLength(std::int64_t cells, std::int64_t chosen) {
+  return cells > chosen + FitTolerance() ? cells : chosen;
+}
+
 void ResetResults(SNupSpacing* s) {
   s->sheetCount = 0;
   s->didNotFit = 0;
@@ -107,8 +120,8 @@ void StepAndRepeat(SNupSpacing* s, const ASFixedPoint* pageSizes, ASFixedPoint* 
       std::int64_t width = across * w + s->leftMargin + s->rightMargin + GapSum(s->hGaps, s->hGapCount, across - 1);
       std::int64_t height = down * h + s->topMargin + s->bottomMargin + GapSum(s->vGaps, s->vGapCount, down - 1);
       if (!s->trim) {
-        width = std::max<std::int64_t>(width, s->sheetWidth);
-        height = std::max<std::int64_t>(height, s->sheetHeight);
+        width = UntrimmedLength(width, s->sheetWidth);
+        height = UntrimmedLength(height, s->sheetHeight);
       }
       sheetSizes[k] = {Sat(width), Sat(height)};
     }
@@ -179,8 +192,8 @@ class ShelfFill {
       std::int64_t width = rightEdge_ + s_->rightMargin;
       std::int64_t height = s_->topMargin + (uh_ - free) + rowHeight_ + s_->bottomMargin - tol_;
       if (!s_->trim) {
-        width = std::max<std::int64_t>(width, s_->sheetWidth);
-        height = std::max<std::int64_t>(height, s_->sheetHeight);
+        width = UntrimmedLength(width, s_->sheetWidth);
+        height = UntrimmedLength(height, s_->sheetHeight);
       }
       const ASFixedPoint size{Sat(width), Sat(height)};
       sheetSizes_[sheet_] = size;
@@ -253,7 +266,7 @@ ASInt32 NupScaledLength(ASInt32 length, double scale) {
 }
 
 void NupUsableArea(const SNupSpacing* s, std::int64_t* width, std::int64_t* height) {
-  const std::int64_t tol = FloatToFixed(gNupSheetTolerance);
+  const std::int64_t tol = FitTolerance();
   *width = std::int64_t{s->sheetWidth} + tol - s->leftMargin - s->rightMargin;
   *height = std::int64_t{s->sheetHeight} + tol - s->topMargin - s->bottomMargin;
 }
@@ -261,9 +274,9 @@ void NupUsableArea(const SNupSpacing* s, std::int64_t* width, std::int64_t* heig
 ENupRoom NupRoomCheck(const SNupSpacing* s) {
   std::int64_t width = 0, height = 0;
   NupUsableArea(s, &width, &height);
-  // The usable area carries the sheet tolerance: margins that meet within it
+  // The usable area carries the fit tolerance: margins that meet within it
   // leave no room for a page.
-  const std::int64_t tol = FloatToFixed(gNupSheetTolerance);
+  const std::int64_t tol = FitTolerance();
   if (width <= tol || height <= tol) return kNupNoRoomInsideMargins;
   const ASInt32 hCount = ClampGapCount(s->hGapCount), vCount = ClampGapCount(s->vGapCount);
   for (ASInt32 i = 0; i < hCount; ++i)
@@ -281,6 +294,7 @@ void NupSpacingCalculate(SNupSpacing* s, SZvCab* /*params*/, const ASFixedPoint*
   s->hGapCount = ClampGapCount(s->hGapCount);
   s->vGapCount = ClampGapCount(s->vGapCount);
   if (s->pageCount < 0) s->pageCount = 0;
+  // A trimmed sheet's height takes off the preference's tolerance alone.
   const std::int64_t tol = FloatToFixed(gNupSheetTolerance);
   std::int64_t usableW = 0, usableH = 0;
   NupUsableArea(s, &usableW, &usableH);

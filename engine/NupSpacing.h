@@ -68,7 +68,8 @@ ASInt32 NupScaledLength(ASInt32 length, double scale);
 
 // ---- Calculation
 // The room for cells inside the margins (16.16): the sheet less its
-// margins, widened by the "NupSheetTolerance" preference.
+// margins, widened by the "NupSheetTolerance" preference, or by the rounding
+// allowance (kPageRoundingAllowance) when the preference is smaller.
 void NupUsableArea(const SNupSpacing* spacing, std::int64_t* width, std::int64_t* height);
 // Whether the margins and gutters leave room for cells: margins that meet or
 // cross leave none, and a gutter at least as wide (high) as that room could

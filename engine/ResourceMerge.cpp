@@ -4,8 +4,10 @@
 // page's resources.
 #include "engine/ResourceMerge.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pdf/ContentTokens.h"
@@ -121,11 +123,95 @@ void RecordRename(SMergeResourceInfo* merger, ASAtom oldName, ASAtom newName) {
   CosDictPut(category, oldName, CosNewName(cos, false, newName));
 }
 
-// The result's key holding the very same object, or null.
-ASAtom FindSameObject(CosObj dict, CosObj object) {
+std::uint64_t ObjectKey(CosObj object) { return (static_cast<std::uint64_t>(object.doc) << 32) | object.id; }
+
+// The n of a name "Zn" as new names are written (no sign, no leading zero),
+// or 0 for any other name.
+ASInt32 NewNameNumber(ASAtom name) {
+  const char* text = ASAtomGetString(name);
+  if (text == nullptr || text[0] != 'Z' || text[1] < '1' || text[1] > '9') return 0;
+  long long n = 0;
+  for (const char* p = text + 1; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return 0;
+    n = n * 10 + (*p - '0');
+    if (n >= 0x7FFFFFFF) return 0;  // beyond what the counter reaches
+  }
+  return static_cast<ASInt32>(n);
+}
+
+void NoteTaken(SMergeCategoryIndex& index, ASInt32 n) {
+  if (n > 0) index.takenNext.emplace(n, n + 1);
+}
+
+// The first number at or after n whose name the index does not hold as
+// taken; the links walked are pointed at the answer, so that a long run of
+// taken names is crossed once.
+ASInt32 FirstFreeFrom(SMergeCategoryIndex& index, ASInt32 n) {
+  ASInt32 free = n;
+  for (auto it = index.takenNext.find(free); it != index.takenNext.end(); it = index.takenNext.find(free))
+    free = it->second;
+  for (auto it = index.takenNext.find(n); it != index.takenNext.end() && n != free; it = index.takenNext.find(n)) {
+    n = it->second;
+    it->second = free;
+  }
+  return free;
+}
+
+// The merger's index of one of its result's category dictionaries, made from
+// one enumeration on first use: the first entry in enumeration order holding
+// an object gives its name, as a walk of the dictionary would.
+SMergeCategoryIndex& CategoryIndex(SMergeResourceInfo* merger, CosObj dict) {
+  const auto [it, made] = merger->categoryIndexes.try_emplace(ObjectKey(dict));
+  if (made)
+    for (const Entry& e : Entries(dict)) {
+      const ASAtom name = CosNameValue(e.key);
+      it->second.nameOf.emplace(ObjectKey(e.value), name);
+      NoteTaken(it->second, NewNameNumber(name));
+    }
+  return it->second;
+}
+
+// Puts an entry into one of the result's category dictionaries and keeps its
+// index, when it has one, up to date. The merger puts only names the
+// dictionary lacks, so the new entry comes last in enumeration order.
+void PutInCategory(SMergeResourceInfo* merger, CosObj dict, ASAtom name, CosObj value) {
+  CosDictPut(dict, name, value);
+  const auto it = merger->categoryIndexes.find(ObjectKey(dict));
+  if (it == merger->categoryIndexes.end()) return;
+  it->second.nameOf.emplace(ObjectKey(value), name);
+  NoteTaken(it->second, NewNameNumber(name));
+}
+
+// The result's key holding the very same object (the first in enumeration
+// order), or null.
+ASAtom FindSameObject(SMergeResourceInfo* merger, CosObj dict, CosObj object) {
+  SMergeCategoryIndex& index = CategoryIndex(merger, dict);
+  const auto it = index.nameOf.find(ObjectKey(object));
+  if (it == index.nameOf.end()) return ASAtomNull;
+  if (CosObjEqual(CosDictGet(dict, it->second), object)) return it->second;
+  // Not under that name any more: the walk answers.
   for (const Entry& e : Entries(dict))
     if (CosObjEqual(e.value, object)) return CosNameValue(e.key);
   return ASAtomNull;
+}
+
+// A new name "Zn" the category dictionary does not hold, by the rule of
+// CreateUniqueKeyString and the merger's counter, found through the index
+// instead of asking the dictionary for every name in use.
+ASAtom NewUniqueName(SMergeResourceInfo* merger, CosObj dict) {
+  SMergeCategoryIndex& index = CategoryIndex(merger, dict);
+  ASAtom name = ASAtomNull;
+  for (;;) {
+    const ASInt32 n = FirstFreeFrom(index, merger->nameCounter);
+    std::string text = std::to_string(n);
+    text.insert(text.begin(), 'Z');
+    name = ASAtomFromString(text.c_str());
+    merger->nameCounter = n + 1;
+    if (!CosDictKnown(dict, name)) break;
+    NoteTaken(index, n);  // held without the index knowing: look further
+  }
+  if (merger->nameCounter > 200) merger->nameCounter = 1;
+  return name;
 }
 
 void MergeCategoryDict(SMergeResourceInfo* merger, CosObj target, CosObj source) {
@@ -134,21 +220,21 @@ void MergeCategoryDict(SMergeResourceInfo* merger, CosObj target, CosObj source)
     const ASAtom name = CosNameValue(e.key);
     const CosObj existing = CosDictGet(target, name);
     if (CosObjGetType(existing) == CosNull) {
-      CosDictPut(target, name, CopyObjIfDirect(e.value));
+      PutInCategory(merger, target, name, CopyObjIfDirect(e.value));
       merger->grown = true;
       continue;
     }
     if (CosObjEqual(existing, e.value)) continue;
     merger->sought = e.value;
-    ASAtom newName = FindSameObject(target, e.value);
+    ASAtom newName = FindSameObject(merger, target, e.value);
     if (newName != ASAtomNull) {
       merger->foundName = ASAtomGetString(newName);
     } else {
-      newName = ASAtomFromString(CreateUniqueKeyString(target, &merger->nameCounter).c_str());
+      newName = NewUniqueName(merger, target);
     }
     RecordRename(merger, name, newName);
     if (!CosObjEqual(CosDictGet(target, newName), e.value)) {
-      CosDictPut(target, newName, CopyObjIfDirect(e.value));
+      PutInCategory(merger, target, newName, CopyObjIfDirect(e.value));
       merger->grown = true;
     }
   }

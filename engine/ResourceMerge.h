@@ -4,12 +4,27 @@
 // copied page to the new names. Also gives form XObjects that rely on their
 // page's resources a minimal resource dictionary of their own.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "host/api/HostCalls.h"
 
 struct SElementSeenTable;
+
+// What a merger knows of one of its result's category dictionaries, so that a
+// clash costs the same however many entries the dictionary already holds (a
+// sheet of a hundred thousand copies of a label whose font is direct gets a
+// new name for each): the first name each object stands under, and the
+// numbers n whose name "Zn" is taken, each linked to a number at or after
+// which to look for a free one. Filled from one enumeration of the dictionary
+// when its first clash comes, then kept up by the merger's own puts (nothing
+// else writes into the result until it is handed out).
+struct SMergeCategoryIndex {
+  std::unordered_map<std::uint64_t, ASAtom> nameOf;
+  std::unordered_map<ASInt32, ASInt32> takenNext;
+};
 
 struct SMergeResourceInfo {
   CosObj source{};             // the resource dictionary being merged
@@ -26,6 +41,7 @@ struct SMergeResourceInfo {
   bool grown = false;          // something went into the result since it held the base
   bool cloned = false;         // an XObject dictionary was cloned for the OPI workaround
   CosObj base{};               // resources the result stands for until it is first changed
+  std::unordered_map<std::uint64_t, SMergeCategoryIndex> categoryIndexes;  // by category dictionary
 };
 
 // The OPI workaround preference: form XObjects with OPI information and fonts

@@ -3,9 +3,11 @@
 #include "shell/ImpositionInfoTool.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -345,11 +347,13 @@ void AppWillQuit(void*) { Tool().appIsQuitting = true; }
 
 // The page size an entry's box gives: four finite numbers of non-zero area,
 // else the placed page's own size on the sheet.
-bool UsableBox(CosObj box, double out[4]) {
-  double v[4];
-  if (!FourNumbers(box, v) || v[0] == v[2] || v[1] == v[3]) return false;
-  std::copy(v, v + 4, out);
-  return true;
+// The four numbers of a box that has an area, or none: the box and whether
+// there is one travel together, so no caller can read a box that was never
+// filled.
+std::optional<std::array<double, 4>> UsableBox(CosObj box) {
+  std::array<double, 4> v{};
+  if (!FourNumbers(box, v.data()) || v[0] == v[2] || v[1] == v[3]) return std::nullopt;
+  return v;
 }
 
 // Keys of an entry that never reach the extracted page: the read-back's own
@@ -398,13 +402,15 @@ bool ExtractOne(PDPage sheetRead, ASInt32 index, PDDoc target, ASInt32 after) {
     // Everything the new page takes from the entry is read before the page
     // is made: making it changes page numbers, which empties the cache that
     // owns the entry.
-    double box[4] = {0, 0, 0, 0}, use[4];
-    if (!UsableBox(CosDictGet(entry, ASAtomFromString("MediaBox")), box) && OrderedBox(entry, use)) {
+    std::array<double, 4> box{};
+    double use[4];
+    if (const auto media = UsableBox(CosDictGet(entry, ASAtomFromString("MediaBox")))) {
+      box = *media;
+    } else if (OrderedBox(entry, use)) {
       box[2] = use[2] - use[0];
       box[3] = use[3] - use[1];
     }
-    double crop[4];
-    const bool hasCrop = UsableBox(CosDictGet(entry, ASAtomFromString("CropBox")), crop);
+    const std::optional<std::array<double, 4>> crop = UsableBox(CosDictGet(entry, ASAtomFromString("CropBox")));
     CosObj copy = CosObjGetDoc(entry) == cos ? CopyDict(entry, true) : CloneObject(cos, entry);
     // Only the stamp, the source's keys and the imposing computer and user
     // come back; keys the page tree and the content own are left behind.
@@ -435,9 +441,9 @@ bool ExtractOne(PDPage sheetRead, ASInt32 index, PDDoc target, ASInt32 after) {
         CosDictPut(pageDict, ASAtomFromString("Resources"),
                    CosObjGetDoc(resources) == cos ? CopyObjIfDirect(resources) : CloneObject(cos, resources));
     }
-    if (hasCrop)
-      PDPageSetCropBox(made, FixedRect(std::min(crop[0], crop[2]), std::min(crop[1], crop[3]),
-                                       std::max(crop[0], crop[2]), std::max(crop[1], crop[3])));
+    if (crop)
+      PDPageSetCropBox(made, FixedRect(std::min((*crop)[0], (*crop)[2]), std::min((*crop)[1], (*crop)[3]),
+                                       std::max((*crop)[0], (*crop)[2]), std::max((*crop)[1], (*crop)[3])));
     ZvPDPageReplaceCosContents(made, stream);
     PDPageRelease(made);
     made = nullptr;

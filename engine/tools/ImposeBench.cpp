@@ -35,7 +35,10 @@
 // Usage: impose_bench [--folder DIR] [--jobs JOB,...] [--pdf FILE ...] [--merge RECORDS ...] [--repeat COPIES ...]
 //                     [PAGECOUNT ...]
 //   (default: 1000 10000, the manual, a merge of 10000 records and step and
-//   repeat of 100, 1000, 10000 and 100000 copies; all jobs, qpdf always)
+//   repeat of 100, 1000, 10000 and 30000 copies; all jobs, qpdf always)
+// A sheet holds as many copies as the host's name table has names for: each
+// placement is named "Sn", and each copy of this label, whose font is a
+// direct object, adds a renamed copy "Zn" of the font, so about 32,000.
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
@@ -454,7 +457,7 @@ int main(int argc, char** argv) {
   if (counts.empty() && pdfs.empty() && merges.empty() && repeats.empty()) {
     counts = {1000, 10000};
     merges = {10000};
-    repeats = {100, 1000, 10000, 100000};
+    repeats = {100, 1000, 10000, 30000};
     if (std::filesystem::exists(kDefaultManual)) pdfs.push_back(kDefaultManual);
     else std::fprintf(stderr, "note: %s is not installed; generated inputs only\n", kDefaultManual);
   }

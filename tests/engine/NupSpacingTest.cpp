@@ -3,6 +3,7 @@
 // neither hang nor lose a page, the alignment pass and the parameter readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "EngineTestSupport.h"
@@ -131,6 +132,44 @@ TEST_F(NupSpacingTest, ToleranceLetsASlightlyLargerPageFit) {
   EXPECT_EQ(l.s.didNotFit, 0);
 }
 
+// Pages whose sizes were written rounded fit as the booklet's do: up to half
+// a point over the room, whatever smaller tolerance the preference gives, and
+// the sheet keeps its size; a larger preference still widens the room, and a
+// page beyond both gets a sheet as large as itself. One maker's A4 (595.304
+// wide) two across on A3 wide went one to a sheet.
+TEST_F(NupSpacingTest, PagesOverTheRoomByARoundingFitAndTheSheetKeepsItsSize) {
+  struct Case {
+    const char* name;
+    double preference, sheetWidth, pageWidth;
+    int pages;
+    bool stepAndRepeat;
+    int perSheet;          // cells on the first sheet (step and repeat: across)
+    double firstSheetWidth;
+  } cases[] = {
+      {"A4 2-up on A3 wide", 0.01, 1190.55, 595.304, 2, false, 2, 1190.55},
+      {"A4 repeated on A3 wide", 0.01, 1190.55, 595.304, 1, true, 2, 1190.55},
+      {"half a point over", 0.01, 200, 100.25, 2, false, 2, 200},
+      {"beyond the allowance", 0.01, 200, 100.3, 2, false, 1, 200},
+      {"a page beyond it alone", 0.01, 200, 200.6, 1, false, 1, 200.6},
+      {"a larger preference", 2.0, 200, 101, 2, false, 2, 200},
+      {"the classic preference", 1.0 / 8092.0, 1190.55, 595.304, 2, false, 2, 1190.55},
+  };
+  for (const Case& c : cases) {
+    gNupSheetTolerance = c.preference;
+    SNupSpacing s = Sheet(c.sheetWidth, 841.89);
+    s.stepAndRepeat = c.stepAndRepeat ? 1 : 0;
+    const Layout l = Calculate(s, std::vector<std::pair<double, double>>(c.pages, {c.pageWidth, 841.89}));
+    if (c.stepAndRepeat) {
+      EXPECT_EQ(l.grids[0].across, c.perSheet) << c.name;
+    } else {
+      EXPECT_EQ(std::count(l.sheetNumbers.begin(), l.sheetNumbers.begin() + c.pages, 0), c.perSheet) << c.name;
+    }
+    EXPECT_EQ(l.s.didNotFit, c.pageWidth > c.sheetWidth + 0.5 ? 1 : 0) << c.name;
+    EXPECT_EQ(l.sheets[0].h, Fx(c.firstSheetWidth)) << c.name;
+    EXPECT_EQ(l.sheets[0].v, Fx(841.89)) << c.name;
+  }
+}
+
 TEST_F(NupSpacingTest, StepAndRepeatGrids) {
   SNupSpacing s = Sheet(330, 220);
   s.stepAndRepeat = 1;
@@ -153,7 +192,7 @@ TEST_F(NupSpacingTest, StepAndRepeatGrids) {
   EXPECT_EQ(Calculate(one, {{100, 50}}).s.didNotFit, 0);
   SNupSpacing several = one;
   several.hGapCount = 2;
-  const Layout l2 = Calculate(several, {{100.02, 50}});
+  const Layout l2 = Calculate(several, {{100.6, 50}});
   EXPECT_EQ(l2.grids[0].across, 1);
   EXPECT_EQ(l2.s.didNotFit, 1);
 

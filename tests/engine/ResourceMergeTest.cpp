@@ -3,6 +3,10 @@
 // resources for forms, and a sheet built from two pages whose /F1 differ.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "EngineTestSupport.h"
 #include "engine/PageMerge.h"
 #include "engine/ResourceMerge.h"
@@ -138,6 +142,52 @@ TEST_F(ResourceMergeTest, NewNamesWrapAfter200AndSkipNamesInUse) {
   EXPECT_EQ(CreateUniqueKeyString(dict, &counter), "Z200");
   EXPECT_EQ(counter, 1);
   EXPECT_EQ(CreateUniqueKeyString(dict, &counter), "Z2");
+}
+
+// A page whose font is a direct object clashes with the copy the sheet holds
+// every time it is placed again, so each placement renames it. The names go
+// as the counter's rule says, skipping names the sheet holds whether they came
+// before the first clash or after, and wrapping after 200; and a clash costs
+// the same however many fonts the sheet holds: 4,000 placements take about
+// eight times as long as 500 (a walk of the fonts at each clash, sixty).
+TEST_F(ResourceMergeTest, ClashingDirectResourcesAreNamedByTheRuleAtACostPerClashThatStays) {
+  auto directFont = [&] {
+    return Dict({{"Type", CosNewName(cos_, false, atom.Font)}, {"BaseFont", CosNewName(cos_, false, ASAtomFromString("Helvetica"))}});
+  };
+  auto place = [&](SMergeResourceInfo* merger, const char* name) {
+    CosObj renames;
+    MergeResourceDict(merger, Dict({{"Font", Dict({{name, directFont()}})}}), &renames);
+    const std::string renamed = Renamed(renames, "Font", name);
+    if (CosObjGetType(renames) == CosDict) CosObjDestroy(renames);
+    return renamed;
+  };
+  {
+    MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+    EXPECT_EQ(place(merger.get(), "F1"), "");
+    EXPECT_EQ(place(merger.get(), "Z5"), "");
+    std::vector<std::string> names;
+    names.push_back(place(merger.get(), "F1"));
+    EXPECT_EQ(place(merger.get(), "Z7"), "");  // after the first clash
+    for (int i = 0; i < 8; ++i) names.push_back(place(merger.get(), "F1"));
+    EXPECT_EQ(names, (std::vector<std::string>{"Z1", "Z2", "Z3", "Z4", "Z6", "Z8", "Z9", "Z10", "Z11"}));
+    for (int i = 12; i <= 201; ++i)
+      if (i != 200 && i != 201) place(merger.get(), "F1");
+    EXPECT_EQ(place(merger.get(), "F1"), "Z200");
+    EXPECT_EQ(merger->nameCounter, 1);
+    EXPECT_EQ(place(merger.get(), "F1"), "Z201");  // from Z1 again, past every name in use
+    EXPECT_EQ(place(merger.get(), "F1"), "Z202");
+  }
+  auto placing = [&](int copies) {
+    MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < copies; ++i) place(merger.get(), "F1");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(DictCountElements(CosDictGet(merger->result, atom.Font)), copies);
+    return seconds;
+  };
+  placing(100);  // warm up
+  const double few = placing(500), many = placing(4000);
+  EXPECT_LT(many, 20 * few) << few << " s for 500 clashes, " << many << " s for 4,000";
 }
 
 TEST_F(ResourceMergeTest, SingleResourcesAreNamedQThenShared) {

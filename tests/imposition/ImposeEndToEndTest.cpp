@@ -532,7 +532,9 @@ TEST_F(ImposeEndToEnd, AProtectedDocumentIsRefusedWithItsPermissions) {
 
 // "Never scale the pages" takes pages whose size is the sheet's half but for
 // a rounding: A5 pages as one maker writes them (419.528 x 595.2756) on "A4,
-// wide" are placed at 100 %.
+// wide", and another maker's A4 (595.304 wide) on a custom A3 turned wide,
+// are placed at 100 % (the run made the custom sheet tall, as stored, before
+// it turned it as the picker said).
 TEST_F(ImposeEndToEnd, NeverScaleTakesPagesThatFitButForARounding) {
   struct Case {
     const char* name;
@@ -541,6 +543,8 @@ TEST_F(ImposeEndToEnd, NeverScaleTakesPagesThatFitButForARounding) {
     double sheetWidth;
   } cases[] = {
       {"A5 on A4 wide", 419.528, 595.2756, "Sizing=A4Wide", 841.89},
+      // LibreOffice's A4 on a custom A3 that the size picker turns wide.
+      {"A4 on A3 wide", 595.304, 841.89, "Sizing=Custom Page=A3 PageOrientation=Wide", 1190.55},
   };
   for (const Case& c : cases) {
     const std::string folder = TestFolder(std::string("never-scale-") + (c.width < 500 ? "a5" : "a4"));
@@ -563,6 +567,23 @@ TEST_F(ImposeEndToEnd, NeverScaleTakesPagesThatFitButForARounding) {
     EXPECT_NE(text.find("\n1.00000 0.00000 0.00000 1.00000 "), std::string::npos) << c.name << ": placed at 100 %";
     EXPECT_EQ(text.find(" 0.9999"), std::string::npos) << c.name << ": never a hair below";
   }
+}
+
+// N-up at 100 % takes pages over the sheet by a rounding too: that maker's A4
+// two across on A3 wide makes two sheets of two, each A3 (one page a sheet
+// before, with the preference's 0.01 pt).
+TEST_F(ImposeEndToEnd, NupAtFullSizeTakesPagesOverTheSheetByARounding) {
+  const std::string folder = TestFolder("nup-rounding");
+  MakeNumberedTextPdf(folder + "/in.pdf", 4, 595.304, 841.89);
+  ScriptRun run = RunImposition(folder, "answer Next UseScale=0\nanswer Next\n"
+                                        "answer Finish Page=A3 PageOrientation=Wide\nmenu VELM:FolidorPlus5:nUpPages\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(QpdfCheck(run.result));
+  std::string info;
+  RunCommand("pdfinfo '" + run.result + "'", &info);
+  EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page size:       1190.55 x 841.89 pts"), std::string::npos) << info;
+  EXPECT_EQ(PageNumbersOf(run.result, 2), (std::vector<int>{1, 3}));
 }
 
 // Margins that leave no room on the sheet: the wizard's last page says so
