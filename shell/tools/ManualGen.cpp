@@ -9,11 +9,12 @@
 // copied); every page carries the manual's title and its page number. A
 // contents list with page numbers follows the introduction, and the sections
 // start on the next page. A heading never ends a page: it moves to the next
-// page with the text it introduces. Pictures (`![caption](file.png)`, the
-// file named from the source's folder) are drawn centred, at most the text's
-// width. The headings of the first three levels become the outline
-// (bookmarks). The file is written under a temporary name and renamed when
-// complete, so a failed run leaves no half-written manual.
+// page with the text it introduces, and a picture stays with its caption.
+// Pictures (`![caption](file.png)`, the file named from the source's folder)
+// are drawn centred, at most the text's width. The headings of the first
+// three levels become the outline (bookmarks). The file is written under a
+// temporary name and renamed when complete, so a failed run leaves no
+// half-written manual.
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFileInfo>
@@ -138,7 +139,7 @@ void AddOutlineAndWrite(const std::string& laidOut, const std::string& output, c
   writer.write();
 }
 
-constexpr double kPictureScale = 0.8;  // pictures of 96-dpi screens, drawn a little smaller
+constexpr double kPictureScale = 0.6;  // pictures of 96-dpi screens, drawn smaller
 
 int HeadingLevel(const QTextBlock& b) { return b.blockFormat().headingLevel(); }
 
@@ -186,18 +187,29 @@ void LoadPictures(QTextDocument& doc, const QString& folder, double textWidth) {
   }
 }
 
-// A heading that would end a page goes to the next page, with the headings
-// above it that would be left alone: each heading's first following text
-// line must be on the heading's page.
-void KeepHeadingsWithTheirText(QTextDocument& doc, double pageHeight) {
+// Whether a block holds a picture.
+bool HoldsPicture(const QTextBlock& b) {
+  for (auto it = b.begin(); !it.atEnd(); ++it)
+    if (it.fragment().isValid() && it.fragment().charFormat().isImageFormat()) return true;
+  return false;
+}
+
+// Headings stay with the text they introduce, pictures with their caption.
+bool KeptWithNext(const QTextBlock& b) { return HeadingLevel(b) >= 1 || HoldsPicture(b); }
+
+// A heading or picture that would be parted from what follows it at a page
+// end goes to the next page, with the headings and pictures above it that
+// would be left behind: the first text line after such a run must be on the
+// run's first page.
+void KeepBlocksWithTheirText(QTextDocument& doc, double pageHeight) {
   for (int round = 0; round < 1000; ++round) {
     bool moved = false;
     for (QTextBlock b = doc.begin(); b.isValid() && !moved; b = b.next()) {
-      if (HeadingLevel(b) < 1) continue;
+      if (!KeptWithNext(b)) continue;
       QTextBlockFormat format = b.blockFormat();
       if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) continue;
       QTextBlock text = b.next();
-      while (text.isValid() && HeadingLevel(text) >= 1) text = text.next();
+      while (text.isValid() && KeptWithNext(text)) text = text.next();
       if (!text.isValid()) break;
       const double top = doc.documentLayout()->blockBoundingRect(b).top();
       if (PageOf(top, pageHeight) == PageOf(FirstLineBottom(doc, text) - 1, pageHeight)) continue;
@@ -318,7 +330,7 @@ std::vector<Heading> LayOut(const QString& markdown, const QString& folder, cons
   LoadPictures(doc, folder, (page.width() - 2 * MmToDots(kMarginMm)) * kLayoutDpi / kResolution);
   QTextTable* contents = InsertContents(doc, body);
   Relayout(doc);
-  KeepHeadingsWithTheirText(doc, page.height());
+  KeepBlocksWithTheirText(doc, page.height());
   FillContents(doc, contents, page.height());
   Relayout(doc);
 
