@@ -102,13 +102,15 @@ SZvCtlDialog* BuildPage1(SMergeDialogInfo* state) {
   Text(d, nullptr, Msg("dlg.datamerge1.3"));
   ZvCtlStock_SetElemDisabledUnlessPlugin(d, CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3", zvCtlFlag_Initially));
   SZvCtlElem* group = Group(d, nullptr, "dlg.datamerge1.20");
-  AtomRadio(d, group, "MasterMode", "Master", "dlg.datamerge1.21");
+  // Each mode's own options are enabled only while that mode is chosen.
+  SZvCtlElem* masterMode = AtomRadio(d, group, "MasterMode", "Master", "dlg.datamerge1.21");
   SZvCtlElem* master = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   Text(d, master, "", zvCtlFlag_SameRow);
   SZvCtlElem* single = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", master);
   BoolRadio(d, single, "SinglePageMaster", true, "dlg.datamerge1.22", zvCtlFlag_Initially);
   BoolRadio(d, single, "SinglePageMaster", false, "dlg.datamerge1.23");
-  AtomRadio(d, group, "MasterMode", "Existing", "dlg.datamerge1.24", zvCtlFlag_Initially);
+  ZvCtlSetActionEnabledIfCheckedElem(masterMode, single);
+  SZvCtlElem* existingMode = AtomRadio(d, group, "MasterMode", "Existing", "dlg.datamerge1.24", zvCtlFlag_Initially);
   SZvCtlElem* existing = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   Text(d, existing, "", zvCtlFlag_SameRow);
   SZvCtlElem* rows = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", existing);
@@ -117,6 +119,7 @@ SZvCtlDialog* BuildPage1(SMergeDialogInfo* state) {
                            ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "999999", rows));
   Text(d, rows, Msg("common.pages"));
   CheckBox(d, rows, "CheckPageCount", "dlg.datamerge1.26", zvCtlFlag_Initially);
+  ZvCtlSetActionEnabledIfCheckedElem(existingMode, rows);
   Buttons(d, "common.button.next", false, Page1Next, state);
   return d;
 }

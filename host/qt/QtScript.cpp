@@ -171,14 +171,21 @@ QList<QWidget*> Named(QWidget* dialog, const std::string& name) {
   return widgets;
 }
 
+// A caption as a script may write it: "…" as three dots (captions end in
+// either, and a script may write either).
+QString PlainCaption(QString text) { return text.replace(QChar(0x2026), QLatin1String("...")); }
+
+// Whether a caption (a button's, a list item's, a menu item's) is the text
+// a script wrote, ignoring case and the kind of ellipsis.
+bool SameCaption(const QString& caption, const QString& written) {
+  return PlainCaption(caption).compare(PlainCaption(written), Qt::CaseInsensitive) == 0;
+}
+
 // Whether a button is called that: its text, or for a button that shows
-// only a picture (an information icon) the name it is described by, ignoring
-// case.
+// only a picture (an information icon) the name it is described by.
 bool ButtonCalled(QAbstractButton* b, const std::string& name) {
-  // Captions end in "…" or in three dots; a script may write either.
-  auto plain = [](QString text) { return text.replace(QChar(0x2026), QLatin1String("...")); };
   const QString text = b->text().isEmpty() ? b->accessibleName() : b->text().remove('&');
-  return plain(text).compare(plain(Q(name)), Qt::CaseInsensitive) == 0;
+  return SameCaption(text, Q(name));
 }
 
 // The button of a window by object name, else by what it is called.
@@ -332,7 +339,7 @@ QAction* PopupAction(QMenu* menu, const std::string& item) {
     }
   }
   for (QAction* a : all)
-    if (a->text().remove('&').compare(Q(item), Qt::CaseInsensitive) == 0) return a;
+    if (SameCaption(a->text().remove('&'), Q(item))) return a;
   for (QAction* a : all)
     if (!a->objectName().isEmpty() && a->objectName() == Q(item)) return a;
   bool isNumber = false;
@@ -574,6 +581,8 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
       // its text ("US Letter" for "US Letter (...)").
       const QStringList items = AcceptedValues(w, dialog);
       qsizetype index = items.indexOf(Q(value));
+      for (qsizetype i = 0; index < 0 && i < items.size(); ++i)
+        if (SameCaption(items[i], Q(value))) index = i;
       if (index < 0 && isNumber) index = static_cast<qsizetype>(number);
       for (qsizetype i = 0; index < 0 && i < items.size(); ++i)
         if (items[i].startsWith(Q(value), Qt::CaseInsensitive)) index = i;

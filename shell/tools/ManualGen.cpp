@@ -1,17 +1,24 @@
 // Makes a help manual: reads its text source (Markdown: headings, paragraphs,
-// lists, tables, code spans) and writes the PDF beside the plug-in bundle,
-// run at build time.
+// lists, tables, code spans, pictures) and writes the PDF beside the plug-in
+// bundle, run at build time.
 //
 //   zv_manual_gen SOURCE.md OUTPUT.pdf
 //
 // The text is laid out on A4 pages with the machine's DejaVu Sans (the fonts
 // are embedded, with their Unicode maps, so the text can be searched and
-// copied); every page carries the manual's title and its page number. The
-// headings of the first three levels become the outline (bookmarks). The file
-// is written under a temporary name and renamed when complete, so a failed
-// run leaves no half-written manual.
+// copied); every page carries the manual's title and its page number. A
+// contents list with page numbers follows the introduction, and the sections
+// start on the next page. A heading never ends a page: it moves to the next
+// page with the text it introduces, and a picture stays with its caption.
+// Pictures (`![caption](file.png)`, the file named from the source's folder)
+// are drawn centred, at most the text's width. The headings of the first
+// three levels become the outline (bookmarks). The file is written under a
+// temporary name and renamed when complete, so a failed run leaves no
+// half-written manual.
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPageLayout>
@@ -19,10 +26,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextFrameFormat>
 #include <QTextTable>
+#include <QUrl>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -130,8 +139,154 @@ void AddOutlineAndWrite(const std::string& laidOut, const std::string& output, c
   writer.write();
 }
 
+constexpr double kPictureScale = 0.6;  // pictures of 96-dpi screens, drawn smaller
+
+int HeadingLevel(const QTextBlock& b) { return b.blockFormat().headingLevel(); }
+
+// The page a layout position falls on.
+int PageOf(double y, double pageHeight) { return static_cast<int>(std::floor(y / pageHeight)); }
+
+// Where a block's first line ends, in document coordinates.
+double FirstLineBottom(QTextDocument& doc, const QTextBlock& b) {
+  const QRectF r = doc.documentLayout()->blockBoundingRect(b);
+  const QTextLayout* layout = b.layout();
+  if (layout && layout->lineCount() > 0) return r.top() + layout->lineAt(0).rect().bottom();
+  return r.bottom();
+}
+
+// Lays the whole document out again. After a format change the layout is
+// otherwise redone lazily, and measures read meanwhile can be stale.
+void Relayout(QTextDocument& doc) {
+  doc.markContentsDirty(0, doc.characterCount());
+  (void)doc.pageCount();
+}
+
+// Loads every picture the text names from the source's folder, and scales it
+// to its screen size (a little smaller) but at most the text's width.
+void LoadPictures(QTextDocument& doc, const QString& folder, double textWidth) {
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.isValid() || !fragment.charFormat().isImageFormat()) continue;
+      QTextImageFormat format = fragment.charFormat().toImageFormat();
+      const QString name = format.name();
+      QImage picture(folder + QLatin1Char('/') + QUrl::fromPercentEncoding(name.toUtf8()));
+      if (picture.isNull()) throw std::runtime_error("cannot read the picture " + name.toStdString());
+      doc.addResource(QTextDocument::ImageResource, QUrl(name), picture);
+      const double scale = std::min(kPictureScale, textWidth / picture.width());
+      format.setWidth(picture.width() * scale);
+      format.setHeight(picture.height() * scale);
+      QTextCursor cursor(&doc);
+      cursor.setPosition(fragment.position());
+      cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+      cursor.setCharFormat(format);
+      QTextBlockFormat centred = b.blockFormat();
+      centred.setAlignment(Qt::AlignHCenter);
+      cursor.setBlockFormat(centred);
+    }
+  }
+}
+
+// Whether a block holds a picture.
+bool HoldsPicture(const QTextBlock& b) {
+  for (auto it = b.begin(); !it.atEnd(); ++it)
+    if (it.fragment().isValid() && it.fragment().charFormat().isImageFormat()) return true;
+  return false;
+}
+
+// Headings stay with the text they introduce, pictures with their caption.
+bool KeptWithNext(const QTextBlock& b) { return HeadingLevel(b) >= 1 || HoldsPicture(b); }
+
+// A heading or picture that would be parted from what follows it at a page
+// end goes to the next page, with the headings and pictures above it that
+// would be left behind: the first text line after such a run must be on the
+// run's first page.
+void KeepBlocksWithTheirText(QTextDocument& doc, double pageHeight) {
+  for (int round = 0; round < 1000; ++round) {
+    bool moved = false;
+    for (QTextBlock b = doc.begin(); b.isValid() && !moved; b = b.next()) {
+      if (!KeptWithNext(b)) continue;
+      QTextBlockFormat format = b.blockFormat();
+      if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) continue;
+      QTextBlock text = b.next();
+      while (text.isValid() && KeptWithNext(text)) text = text.next();
+      if (!text.isValid()) break;
+      const double top = doc.documentLayout()->blockBoundingRect(b).top();
+      if (PageOf(top, pageHeight) == PageOf(FirstLineBottom(doc, text) - 1, pageHeight)) continue;
+      format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+      QTextCursor(b).setBlockFormat(format);
+      Relayout(doc);
+      moved = true;
+    }
+    if (!moved) return;
+  }
+}
+
+// The contents list: a table of the section headings (levels 2 and 3) and
+// their pages, put before the first section, which then starts a new page.
+// Answers the table; its page numbers are filled in by FillContents.
+QTextTable* InsertContents(QTextDocument& doc, const QFont& body) {
+  std::vector<QTextBlock> sections;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+    if (HeadingLevel(b) == 2 || HeadingLevel(b) == 3) sections.push_back(b);
+  if (sections.empty() || !sections.front().previous().isValid()) return nullptr;
+  QTextBlockFormat first = sections.front().blockFormat();
+  first.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  QTextCursor(sections.front()).setBlockFormat(first);
+
+  QTextCursor cursor(sections.front().previous());
+  cursor.movePosition(QTextCursor::EndOfBlock);
+  QTextCharFormat plain;
+  plain.setFont(body);
+  QTextCharFormat bold = plain;
+  bold.setFontWeight(QFont::Bold);
+  QTextBlockFormat caption;
+  caption.setTopMargin(8);
+  caption.setBottomMargin(4);
+  cursor.insertBlock(caption, bold);
+  cursor.insertText(QStringLiteral("Contents"), bold);
+
+  QTextTableFormat format;
+  format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+  format.setBorder(0);
+  format.setCellSpacing(0);
+  format.setCellPadding(1);
+  format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 90),
+                                    QTextLength(QTextLength::PercentageLength, 10)});
+  QTextTable* table = cursor.insertTable(static_cast<int>(sections.size()), 2, format);
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const int row = static_cast<int>(i);
+    QTextCursor title = table->cellAt(row, 0).firstCursorPosition();
+    QTextBlockFormat indent;
+    indent.setLeftMargin(HeadingLevel(sections[i]) == 3 ? 16 : 0);
+    title.setBlockFormat(indent);
+    title.insertText(sections[i].text(), HeadingLevel(sections[i]) == 2 ? bold : plain);
+    QTextCursor page = table->cellAt(row, 1).firstCursorPosition();
+    QTextBlockFormat right;
+    right.setAlignment(Qt::AlignRight);
+    page.setBlockFormat(right);
+    page.insertText(QStringLiteral("000"), plain);
+  }
+  return table;
+}
+
+// Writes each section's page (from 1) into the contents table, in the order
+// of the headings of levels 2 and 3.
+void FillContents(QTextDocument& doc, QTextTable* table, double pageHeight) {
+  if (!table) return;
+  int row = 0;
+  for (QTextBlock b = doc.begin(); b.isValid() && row < table->rows(); b = b.next()) {
+    if (HeadingLevel(b) != 2 && HeadingLevel(b) != 3) continue;
+    const int page = PageOf(doc.documentLayout()->blockBoundingRect(b).top(), pageHeight) + 1;
+    QTextCursor cell = table->cellAt(row, 1).firstCursorPosition();
+    cell.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cell.insertText(QString::number(page));
+    ++row;
+  }
+}
+
 // Lays the source out and writes it to laidOut; answers the headings.
-std::vector<Heading> LayOut(const QString& markdown, const std::string& laidOut) {
+std::vector<Heading> LayOut(const QString& markdown, const QString& folder, const std::string& laidOut) {
   QPdfWriter writer(QString::fromStdString(laidOut));
   writer.setResolution(kResolution);
   writer.setPageSize(QPageSize(QPageSize::A4));
@@ -171,6 +326,13 @@ std::vector<Heading> LayOut(const QString& markdown, const std::string& laidOut)
   frame.setTopMargin(MmToLayout(kMarginMm));
   frame.setBottomMargin(MmToLayout(kFooterMm));
   doc.rootFrame()->setFrameFormat(frame);
+
+  LoadPictures(doc, folder, (page.width() - 2 * MmToDots(kMarginMm)) * kLayoutDpi / kResolution);
+  QTextTable* contents = InsertContents(doc, body);
+  Relayout(doc);
+  KeepBlocksWithTheirText(doc, page.height());
+  FillContents(doc, contents, page.height());
+  Relayout(doc);
 
   // The title is the first heading; the footer names it.
   QString title;
@@ -236,7 +398,7 @@ int main(int argc, char** argv) {
     QFile file(QString::fromStdString(source));
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + source);
     const QString markdown = QString::fromUtf8(file.readAll());
-    const std::vector<Heading> headings = LayOut(markdown, laidOut);
+    const std::vector<Heading> headings = LayOut(markdown, QFileInfo(file).absolutePath(), laidOut);
     AddOutlineAndWrite(laidOut, partial, headings);
     std::remove(laidOut.c_str());
     if (std::rename(partial.c_str(), output.c_str()) != 0) throw std::runtime_error("cannot write " + output);

@@ -125,6 +125,31 @@ TEST_F(DataMergeEndToEnd, TheWizardSaysHowManyRowsWereCut) {
   EXPECT_NE(run.output.find(FormatSystemMessage("dlg.datamerge2.cutrows", {2})), std::string::npos) << run.output;
 }
 
+// Page 1 enables only the options of the chosen mode: the master's page
+// count while copies of a master are made, the pages per record and their
+// check while the document's own pages are used.
+TEST_F(DataMergeEndToEnd, TheModePageEnablesOnlyTheChosenModesOptions) {
+  const std::string folder = TestFolder("DataMergeE2EModeOptions");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  const ScriptRun run = RunImposition(
+      folder, std::string(kOpen) + "answer - MasterMode=Existing\nwindows\nanswer - MasterMode=Master\nwindows\nanswer Cancel\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::size_t second = run.output.find("MasterMode", run.output.find("PagesPerRecord") + 1);
+  ASSERT_NE(second, std::string::npos) << run.output;
+  const std::string existing = run.output.substr(0, second), master = run.output.substr(second);
+  // The line of an element in the `windows` listing, from its export key to its end.
+  const auto line = [](const std::string& listing, const std::string& what) {
+    const std::size_t at = listing.find(what);
+    return at == std::string::npos ? std::string() : listing.substr(at, listing.find('\n', at) - at);
+  };
+  for (const char* option : {"SinglePageMaster \"The master document has one page\"", "PagesPerRecord",
+                             "CheckPageCount"}) {
+    const bool ofMaster = std::string(option).rfind("SinglePageMaster", 0) == 0;
+    EXPECT_EQ(line(existing, option).find("disabled") != std::string::npos, ofMaster) << line(existing, option);
+    EXPECT_EQ(line(master, option).find("disabled") != std::string::npos, !ofMaster) << line(master, option);
+  }
+}
+
 // The source page's feedback is shown whole, however many column names it
 // lists (it was cut at 199 bytes).
 TEST_F(DataMergeEndToEnd, TheFeedbackListsEveryColumnName) {

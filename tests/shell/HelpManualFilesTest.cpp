@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
 #include <regex>
@@ -115,4 +117,59 @@ TEST(HelpManualFiles, GuideNamesEveryCommandOfThePlugInsMenus) {
   ASSERT_NE(std::find(titles.begin(), titles.end(), "Stick on page numbers"), titles.end()) << out;
   const std::string guide = FlatText(ManualPath("gd"));
   for (const std::string& title : titles) EXPECT_NE(guide.find(title), std::string::npos) << "not in the Guide: " << title;
+}
+
+// Each manual opens with a contents list that gives every section's page,
+// no page ends with a section heading (it moves to the page of its text),
+// and Getting started shows its pictures of the dialogs.
+TEST(HelpManualFiles, ContentsGiveEachSectionsPageAndNoPageEndsWithAHeading) {
+  for (const char* word : {"gs", "gd"}) {
+    SCOPED_TRACE(word);
+    const std::string path = ManualPath(word);
+    QPDF pdf;
+    pdf.processFile(path.c_str());
+    std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
+    std::string contents;
+    ASSERT_EQ(RunCommand("pdftotext -layout -f 1 -l 1 '" + path + "' -", &contents), 0);
+    int sections = 0;
+    // The sections: the title's children in the outline, and their children.
+    std::vector<QPDFObjectHandle> items;
+    for (QPDFObjectHandle s = pdf.getRoot().getKey("/Outlines").getKey("/First").getKey("/First"); s.isDictionary();
+         s = s.getKey("/Next")) {
+      items.push_back(s);
+      for (QPDFObjectHandle t = s.getKey("/First"); t.isDictionary(); t = t.getKey("/Next")) items.push_back(t);
+    }
+    for (QPDFObjectHandle& item : items) {
+      const std::string title = item.getKey("/Title").getUTF8Value();
+      QPDFObjectHandle target = item.getKey("/Dest").getArrayItem(0);
+      const auto at = std::find_if(pages.begin(), pages.end(),
+                                   [&](QPDFObjectHandle& p) { return p.getObjGen() == target.getObjGen(); });
+      ASSERT_NE(at, pages.end()) << title;
+      const int page = static_cast<int>(at - pages.begin()) + 1;
+      // The contents line: the title, blanks, the page number.
+      const std::regex line(std::regex_replace(title, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                            " +" + std::to_string(page) + "\n");
+      EXPECT_TRUE(std::regex_search(contents, line)) << title << " on page " << page << "\n" << contents;
+      // The heading's page goes on after it: the heading is not the page's last line.
+      std::string text;
+      ASSERT_EQ(RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path +
+                               "' -",
+                           &text),
+                0);
+      const std::size_t heading = text.find(title + "\n");
+      ASSERT_NE(heading, std::string::npos) << title << " not on page " << page;
+      const std::size_t footer = text.find("Page " + std::to_string(page) + " of", heading);
+      const std::string below = text.substr(heading + title.size(), footer - heading - title.size());
+      EXPECT_NE(below.find_first_not_of(" \n\f"), std::string::npos) << title << " ends page " << page;
+      ++sections;
+    }
+    EXPECT_GE(sections, 10);
+  }
+  // Getting started shows a picture of a dialog beside each of its how-tos.
+  QPDF gs;
+  gs.processFile(ManualPath("gs").c_str());
+  int pictures = 0;
+  for (QPDFPageObjectHelper page : QPDFPageDocumentHelper(gs).getAllPages())
+    pictures += static_cast<int>(page.getImages().size());
+  EXPECT_GE(pictures, 6);
 }
