@@ -167,7 +167,7 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "            item VELM:FolidorPlus5:PageMonitor_Show \"Show now\"\n"
       "            item VELM:FolidorPlus5:PageMonitor_ShowAtStartup \"Show at start-up\"\n"
       "            item VELM:FolidorPlus5:Sep \"-\"\n"
-      "            item VELM:FolidorPlus5:PageMonitor_Sizes \"Sizes (in the host's units unless one is checked)\" disabled marked\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Sizes \"Sizes\" disabled marked\n"
       "            item VELM:FolidorPlus5:PageMonitor_HighAccuracy \"High accuracy\" marked\n"
       "            item VELM:FolidorPlus5:PageMonitor_Inch \"Inches\"\n"
       "            item VELM:FolidorPlus5:PageMonitor_Mm \"Millimetres\"\n"
