@@ -151,6 +151,20 @@ int InsertPagesDialogConditionChange(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
+// A condition pull-down whose stored value names none of its items (none is
+// stored before the first run) would show nothing: it shows the value the
+// command reads then, "Always" and "Even".
+void ShowConditionDefaults(SMacDialogInfo* window) {
+  ZvCabPtr values = DialogCurrentValues(window, true);
+  ZvCabPtr defaults(ZvCabNewInner());
+  if (AtomIndex(values.get(), "Condition", kConditions, -1) < 0)
+    ZvCabPutAtom(defaults.get(), "Condition", ASAtomFromString("Always"));
+  if (AtomIndex(values.get(), "ConditionRelation", kRelations, -1) < 0)
+    ZvCabPutAtom(defaults.get(), "ConditionRelation", ASAtomFromString("Even"));
+  if (ZvCabKnown(defaults.get(), "Condition") || ZvCabKnown(defaults.get(), "ConditionRelation"))
+    ZvCtlLoadElementsFromSpecificCab(window, defaults.get());
+}
+
 // The interval variant is the one opened on "Repeat" (switching it closes the
 // dialog). Asking for an element by a fixed id of the other variant would
 // find an automatically numbered element instead.
@@ -259,6 +273,7 @@ int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void* classicDialog
       ZvCtlSetOneRadioButtonInGroupById(window, data, kAtStartId);
     if (classicDialog != nullptr) ZvCtlSetOneRadioButtonInGroupById(window, data, kCustomId);
   }
+  if (classicDialog == nullptr && !IntervalVariant(window)) ShowConditionDefaults(window);
   InsertConditionChanged(window, 0, 0, nullptr);
   if (classicDialog == nullptr) InsertBlanksV4RangeChanged(window, 0, 0, nullptr);
   return zvCtlCbGoOn;

@@ -258,6 +258,10 @@ void ManualImpositionUpdateScreenV4(AVDoc window) {
       if (!RepeatInProgress()) ManualImpositionUpdateMainScreenV4();
       break;
   }
+  // Without a source the page field beside the closed source heading could
+  // only show a disabled 0 (on the target and source screens, which close
+  // the group): it waits for a source.
+  if (ManualImpositionGetSourceAVDoc() == nullptr) Show(t->compactFromPagePrompt, false);
   RequestTargetRedraw();
 }
 
@@ -656,10 +660,13 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   t->targetTitleText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", column));
   t->targetSizeText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", column));
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->targetLayout);
-  t->nextSheetButton = Button(d, row, "dlg.addpage1.7", zvCtlFlag_SameRow, NextSheet, "uiimp.6.tip.nextornewsheet");
+  // Lone buttons keep the row: a run of buttons would end it and leave the
+  // icon on a row of its own, away from them.
+  t->nextSheetButton = Button(d, row, "dlg.addpage1.7", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, NextSheet,
+                              "uiimp.6.tip.nextornewsheet");
   t->targetIcon = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, 10006, row);
   ZvCtlForceElementSize(32, 32, t->targetIcon);
-  Button(d, row, "dlg.addpage1.9", 0, ChangeTarget, "uiimp.6.tip.target");
+  Button(d, row, "dlg.addpage1.9", zvCtlFlag_LoneButton, ChangeTarget, "uiimp.6.tip.target");
 
   t->selectTargetScreen = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* s = t->selectTargetScreen;
@@ -712,9 +719,9 @@ void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   t->fromPagePrompt = FromPageEdit(d, column, "dlg.addpage1.15", 0, &t->fromPageEdit, t);
   t->ofText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "of ??????\n?", column));
   SZvCtlElem* icons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", top);
-  t->sourceIcon = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, 0, -1, 10006, icons);
+  t->sourceIcon = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, 10006, icons);
   ZvCtlForceElementSize(32, 32, t->sourceIcon);
-  Button(d, icons, "dlg.addpage1.13", 0, PickSourceButton, "uiimp.6.tip.source");
+  Button(d, icons, "dlg.addpage1.13", zvCtlFlag_LoneButton, PickSourceButton, "uiimp.6.tip.source");
   t->sourceSizeText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", t->sourceLayout));
 
   t->pickSourceScreen = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);

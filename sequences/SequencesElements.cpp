@@ -231,20 +231,32 @@ SSequencesElementInfo* SequencesDialogElements(SZvCtlDialog* d, SZvCtlElem* pare
                                    kSeqElemDuplicateCategory | kSeqElemRenameCategory;
   SZvCtlElem* row = (bits & actionBits) ? ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent) : nullptr;
   const std::uint32_t inRow = zvCtlFlag_SameRow | style;
-  if (bits & kSeqElemEdit) state->editButton = last = Button(d, row, inRow, "common.button.edit", SequencesCtlEditCallback, state);
-  if (bits & kSeqElemPlay) state->playButton = last = Button(d, row, inRow, "dlg.play.5", SequencesCtlPlayCallback, state);
+  if (bits & kSeqElemEdit) {
+    state->editButton = last = Button(d, row, inRow, "common.button.edit", SequencesCtlEditCallback, state);
+    state->chosenSequenceButtons.push_back(last);
+  }
+  if (bits & kSeqElemPlay) {
+    state->playButton = last = Button(d, row, inRow, "dlg.play.5", SequencesCtlPlayCallback, state);
+    state->chosenSequenceButtons.push_back(last);
+  }
   if (bits & kSeqElemManage)
     state->playButton = last = Button(d, row, inRow, "common.button.manage", SequencesCtlManageCallback, state);
   if (bits & kSeqElemRename)
     state->renameButton = last = Button(d, row, inRow, "common.button.rename", SequencesCtlRenameCallback, state);
-  if (bits & kSeqElemDuplicate)
+  if (bits & kSeqElemDuplicate) {
     state->duplicateOrMoveButton = last =
         Button(d, row, inRow, "common.button.duplicate", SequencesCtlDuplicateCallback, state);
+    state->chosenSequenceButtons.push_back(last);
+  }
   if (bits & kSeqElemDelete) state->deleteButton = last = Button(d, row, inRow, "dlg.play.6", SequencesCtlDeleteCallback, state);
-  if (bits & kSeqElemCopyTo)
+  if (bits & kSeqElemCopyTo) {
     state->duplicateOrMoveButton = last = Button(d, row, inRow, "common.button.copyto", SequencesCtlCopyCallback, state);
-  if (bits & kSeqElemMove)
+    state->chosenSequenceButtons.push_back(last);
+  }
+  if (bits & kSeqElemMove) {
     state->duplicateOrMoveButton = last = Button(d, row, inRow, "common.button.move", SequencesCtlMoveCallback, state);
+    state->chosenSequenceButtons.push_back(last);
+  }
   if (bits & kSeqElemDeleteCategory)
     state->deleteCategoryButton = last =
         Button(d, row, inRow, "common.button.deletecategory", SequencesCatDeleteCallback, state);
@@ -439,6 +451,9 @@ void SequencesCtlShowStats(SMacDialogInfo* window, SSequencesElementInfo* state)
     }
     ZvCtlPlatformSetControlText(window, data, state->statsText, text.c_str());
   }
+  // The buttons that act on the chosen sequence wait for one to be chosen.
+  const bool chosen = !SequencesElementsSelectedItemName(window, state).empty();
+  for (SZvCtlElem* button : state->chosenSequenceButtons) ZvCtlEnableOrDisableElem(window, data, button, chosen);
   if (state->refresh) state->refresh(window, state->refreshData, state);
 }
 

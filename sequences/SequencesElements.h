@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "commands/VFMemory.h"
 #include "dialogs/ZvCtlTypes.h"
@@ -58,6 +59,8 @@ struct SSequencesElementInfo {
   SZvCtlElem* searchText = nullptr;
   SZvCtlElem* goButton = nullptr;
   SZvCtlElem* showAllButton = nullptr;
+  // Edit, Play, Duplicate, Copy to and Move: enabled only while a sequence is chosen.
+  std::vector<SZvCtlElem*> chosenSequenceButtons;
   std::uint32_t bits = 0;
   SequencesRefreshProc refresh = nullptr;
   void* refreshData = nullptr;

@@ -80,7 +80,9 @@ int WebButton(SMacDialogInfo*, int, int, void* userData) {
 // A row: a push button and the text that says what it does.
 SZvCtlElem* ButtonRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, const char* text) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, label, row);
+  // A lone button keeps its row: a run of buttons would end it and put the
+  // text below, beside the next row's button.
+  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1, label, row);
   ZvCtlForceElementSize(110, 0, button);
   ZvCtlForceElementSize(150, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, text, row));
   return button;

@@ -231,16 +231,26 @@ void QtPageWidget::DrawNow() {
 void QtPageWidget::StrokeRect(const AVDevRect& rect, int lineWidth, const QColor& color, bool dashed) {
   if (!ReadyForDrawing()) return;
   const QRect r = ToWidget(rect);
+  if (r.isEmpty()) return;
+  // The line lies inside the rectangle, as device outlines do, so that
+  // invalidating the rectangle takes the whole outline away again.
   QPainter p(&composed_);
-  QPen pen(color, lineWidth);
-  pen.setJoinStyle(Qt::MiterJoin);
-  if (dashed) pen.setStyle(Qt::DashLine);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  // The line lies inside the rectangle, as device outlines do.
-  const int inset = lineWidth / 2;
-  p.drawRect(r.adjusted(inset, inset, -inset - (lineWidth % 2 == 0 ? 1 : 0), -inset - (lineWidth % 2 == 0 ? 1 : 0)));
-  update(r.adjusted(-lineWidth, -lineWidth, lineWidth, lineWidth));
+  p.setClipRect(r);
+  const int w = std::max(1, lineWidth);
+  if (!dashed) {
+    p.fillRect(QRect(r.left(), r.top(), r.width(), w), color);
+    p.fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), color);
+    p.fillRect(QRect(r.left(), r.top(), w, r.height()), color);
+    p.fillRect(QRect(r.right() - w + 1, r.top(), w, r.height()), color);
+  } else {
+    QPen pen(color, w, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    // The pen is centred on the path: a path half a line inside the edges.
+    const double half = w / 2.0;
+    p.drawRect(QRectF(r.left() + half, r.top() + half, r.width() - w, r.height() - w));
+  }
+  update(r);
 }
 
 void QtPageWidget::FillRect(const AVDevRect& rect, const QColor& color) {

@@ -180,7 +180,7 @@ TEST_F(FileInfo, LongDocumentsShowTheFirstThousandPagesUntilAllAreAsked) {
   EXPECT_EQ(RunModalFileInfoDialogOnPathnameUtf8(path.c_str(), nullptr, nullptr), 1);
   FlushDeletes();
   EXPECT_EQ(runs, 2);
-  EXPECT_NE(first.find("Pages: 2500"), std::string::npos) << first;
+  EXPECT_NE(first.find("Page count: 2500"), std::string::npos) << first;
   EXPECT_NE(first.find("Only the sizes of the first 1000 pages are shown."), std::string::npos) << first;
   EXPECT_EQ(first.find("Pages: 1201"), std::string::npos) << "A4 pages lie beyond the first 1000";
   EXPECT_EQ(second.find("Only the sizes"), std::string::npos) << second;

@@ -185,6 +185,49 @@ TEST_F(QtFace, ClientDrawingAndDrawingProceduresPaintOnThePage) {
   AVAppUnregisterForPageViewDrawing(&DrawGreenBox);
 }
 
+// An outline lies inside its rectangle, whatever its line width, so that
+// invalidating the rectangle takes all of it away (a preview outline of the
+// page-number windows left its right and bottom edge on the page).
+TEST_F(QtFace, AnOutlineLiesInsideItsRectangleAndGoesWithIt) {
+  zvhost::QtHostUi ui(false);
+  AVDoc doc = viewtest::OpenFixture("outline", 1);
+  ASSERT_NE(doc, nullptr);
+  AVPageView view = AVDocGetPageView(doc);
+  zvhost::QtPageWidget* page = ui.PageWidget(doc);
+  ASSERT_NE(page, nullptr);
+  AVColorRec red{1, {fixedOne, 0, 0, 0}};
+  AVPageViewSetColor(view, &red);
+  const AVDevRect outline{100, 100, 200, 150};
+  const QRgb kRed = qRgb(255, 0, 0), kWhite = qRgb(255, 255, 255);
+  auto redPixels = [&] {
+    const QImage& image = page->Composed();
+    int count = 0;
+    for (int y = 90; y < 160; ++y)
+      for (int x = 90; x < 210; ++x) count += image.pixel(x, y) == kRed;
+    return count;
+  };
+  for (int width : {1, 2, 3}) {
+    SCOPED_TRACE(width);
+    AVPageViewDrawRectOutline(view, &outline, width, nullptr, 0);
+    const QImage& image = page->Composed();
+    // Each edge is width pixels thick, the last of them the rectangle's last pixel.
+    EXPECT_EQ(image.pixel(100, 120), kRed);
+    EXPECT_EQ(image.pixel(199, 120), kRed);
+    EXPECT_EQ(image.pixel(150, 100), kRed);
+    EXPECT_EQ(image.pixel(150, 149), kRed);
+    EXPECT_EQ(image.pixel(100 + width - 1, 120), kRed);
+    EXPECT_EQ(image.pixel(100 + width, 120), kWhite);
+    EXPECT_EQ(image.pixel(199 - width, 120), kWhite);
+    EXPECT_EQ(image.pixel(200, 120), kWhite);
+    EXPECT_EQ(image.pixel(150, 150), kWhite);
+    EXPECT_EQ(image.pixel(99, 120), kWhite);
+    EXPECT_EQ(image.pixel(150, 99), kWhite);
+    AVPageViewInvalidateRect(view, &outline);
+    AVPageViewDrawNow(view);
+    EXPECT_EQ(redPixels(), 0);
+  }
+}
+
 // A tool whose click drags out a rectangle (the host's AVPageViewDragRect),
 // as the masking-tape tool does; what it saw.
 struct DragSeen {

@@ -154,9 +154,12 @@ TEST_P(DialogLayout, PageCommands) {
     script += "answer OK WhatSize=SameAsCur\nwait\nmenu VELM:FolidorPlus5:InsertBlankPages\n" +
               Look("insert-classic") + "answer Cancel\nwait\n";
   } else {
-    // The file tab, picked by its caption, then the interval variant the
-    // switch reopens the dialog in.
-    script += Look("insert-normal") + "answer \"Advanced settings\" Condition=1 ConditionRelation=2\n" +
+    // With nothing stored yet the condition shows "always" (and, once one is
+    // chosen, its relation "even") rather than an empty list. Then the file
+    // tab, picked by its caption, and the interval variant the switch
+    // reopens the dialog in.
+    script += Look("insert-normal") + "answer \"Advanced settings\"\n" + Look("insert-advanced") +
+              "windows\nanswer - Condition=1\nwindows\nanswer - Condition=1 ConditionRelation=2\n" +
               Look("insert-condition") + "answer \"Pages from a file\"\n" + Look("insert-file") +
               "answer Repeat\n" + Look("insert-interval") +
               "answer \"Pages from a file\" Range=SubDoc FromPage=2 ToPage=3\n" + Look("insert-interval-range") +
@@ -165,7 +168,12 @@ TEST_P(DialogLayout, PageCommands) {
   script += "menu VELM:FolidorPlus5:SplitPages\n" + Look("split-rows") + "answer \"All pages\" Mode=1\n" + Look("split-lists") +
             "answer Cancel\nwait\nmenu VELM:FolidorPlus5:ShuffleEvenOdd\n" + Look("evenodd") +
             "answer Cancel\nwait\n";
-  Walk("pages", script);
+  const std::string out = Walk("pages", script);
+  if (!Classic()) {
+    EXPECT_NE(out.find("list Condition \"always\""), std::string::npos) << out;
+    EXPECT_NE(out.find("list ConditionRelation \"even\""), std::string::npos) << out;
+    EXPECT_EQ(out.find("list Condition \"\""), std::string::npos) << out;
+  }
 }
 
 // The other commands' dialogs and first wizard pages, the help centre and

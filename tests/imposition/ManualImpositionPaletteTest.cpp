@@ -229,6 +229,31 @@ TEST_F(ManualImpositionPalette, ClosingTheTargetClearsItFromTheState) {
   EXPECT_NE(listing.find("\"Add page\" disabled"), std::string::npos) << listing;
 }
 
+// Before a source is picked, the target screen (which closes the source
+// group) shows no page field beside the source heading: it could only hold a
+// disabled 0. Once a source is picked the field shows its page there.
+TEST_F(ManualImpositionPalette, NoSourcePageFieldBeforeASourceIsPicked) {
+  const std::string folder = TestFolder("manual-palette-no-source");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 595, 842);
+  std::string out;
+  ASSERT_EQ(RunHeadlessScript(folder,
+                              "open in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\nshot " + folder +
+                                  "/palette-first.png ManualImpositionModelessClass\nlayout\n" + Press("Change...") +
+                                  "shot " + folder + "/palette-change.png ManualImpositionModelessClass\nlayout\n" +
+                                  "windows\n" + Press("Cancel") + Press("Pick...") + Press("\"Use this\"") +
+                                  Press("Change...") + "windows\n",
+                              &out),
+            0)
+      << out;
+  const std::size_t second = out.find("window \"Manual imposition\"", out.find("window \"Manual imposition\"") + 1);
+  ASSERT_NE(second, std::string::npos) << out;
+  const std::string before = out.substr(0, second), after = out.substr(second);
+  EXPECT_EQ(before.find("field FromPage \"0\" disabled\n"), std::string::npos) << before;
+  EXPECT_NE(before.find("field FromPage \"0\" hidden\n"), std::string::npos) << before;
+  EXPECT_NE(after.find("field FromPage \"1\"\n"), std::string::npos) << after;
+  for (const char* shot : {"palette-first.png", "palette-change.png"}) ExpectPicture(folder + "/" + shot);
+}
+
 TEST_F(ManualImpositionPalette, NewTargetOffersASizeTheFirstTime) {
   const std::string folder = TestFolder("manual-palette-first-size");
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 595, 842);

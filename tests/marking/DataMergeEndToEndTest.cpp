@@ -190,7 +190,7 @@ TEST_F(DataMergeEndToEnd, ThePagePanesInformationIconShowsTheFilesInformation) {
   EXPECT_NE(run.output.find("\"" + std::string(GetSystemMessage("uifile.rpt.pagesize.bleed.file")) + folder + "/art.pdf\""),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("Pages: 2"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Page count: 2"), std::string::npos) << run.output;
   // The tooltips: the PDF file's list and its icon point to the icon; the
   // wizard's data file list says what its file is for, never page sizes.
   const std::string pdfHint = GetSystemMessage("uifile.rpt.tooltip.i");
@@ -230,9 +230,9 @@ TEST_F(DataMergeEndToEnd, DialogPictures) {
   MakeNumberedPdf(folder + "/in.pdf", 3, 300, 400);
   std::ofstream(folder + "/data.csv") << "Name,Town\nAda Lovelace,Bern\nBo,Ulm\nCy,Rom\n";
   const std::string steps = std::string(kOpen) + "shot merge-1.png\nanswer Next MasterMode=Existing NewDoc=0\n" +
-                            "answer \"@Data Merge: Data File\" - File=Browse...\nanswer Open file=" + folder + "/data.csv\n" +
+                            "answer \"@Data merge: data file\" - File=Browse...\nanswer Open file=" + folder + "/data.csv\n" +
                             "shot merge-2.png\nanswer Next\nanswer \"Add text...\"\nshot merge-field.png\n" +
-                            "answer \"@Data Merge Field\" - \"FieldMode=Page of a PDF file\"\n" +
+                            "answer \"@Data merge field\" - \"FieldMode=Page of a PDF file\"\n" +
                             "shot merge-field-page.png\n" +
                             "answer OK \"FieldMode=Simple text\" FieldName=Name\nshot merge-3.png\nanswer Finish\n";
   const ScriptRun run = RunImposition(folder, steps);

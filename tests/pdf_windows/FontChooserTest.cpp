@@ -46,7 +46,7 @@ TEST_F(FontChooser, SearchNarrowsTheListFindAllClearsItAndTheLastChoiceIsKept) {
   const int all = ZvCabArrayMaxKey(CachedStringListWithFonts()) + 1;
   ASSERT_GT(all, 20);
   std::string chosen = RunChooser([all](ZvCtlCocoaWindow* w) {
-    EXPECT_EQ(w->windowTitle(), "Choose a Font");
+    EXPECT_EQ(w->windowTitle(), "Choose a font");
     auto* search = FindWidget<QLineEdit>(w->Data(), "E2");
     auto* list = FindWidget<QComboBox>(w->Data(), "E1");
     QAbstractButton* findAll = ButtonTitled(w, "Show All");

@@ -350,7 +350,7 @@ TEST_F(SequenceImportTest, LibraryImportAsksPerCategoryAndPerClashingSequence) {
   ZvCabPtr values(ZvCabNewInner());
   EXPECT_FALSE(SequenceImportAddCatColl(nullptr, library.get(), values.get(), nullptr, &count));
   FlushDeletes();
-  EXPECT_EQ(titles, (std::vector<std::string>{"Import a Category", "Import a Category", "Sequence Name in Use"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Import a category", "Import a category", "Sequence name in use"}));
   EXPECT_EQ(count, 1) << "New was stored before the cancel";
   EXPECT_EQ(Stored(work_, "New"), "Import tests/New");
   EXPECT_EQ(Stored(work_, "Same"), "mine");
@@ -370,7 +370,7 @@ TEST_F(SequenceImportTest, LibraryImportAsksPerCategoryAndPerClashingSequence) {
   count = 0;
   EXPECT_TRUE(SequenceImportAddCatColl(nullptr, again.get(), values.get(), nullptr, &count));
   FlushDeletes();
-  EXPECT_EQ(titles, std::vector<std::string>{"Import a Category"});
+  EXPECT_EQ(titles, std::vector<std::string>{"Import a category"});
   EXPECT_EQ(count, 2);
   EXPECT_EQ(Stored(work_, "Same"), "Import tests/Same");
   EXPECT_EQ(Stored(work_, "Later"), "Import tests/Later");

@@ -322,6 +322,35 @@ TEST(SequencesEndToEnd, DuplicateRenameCopyMoveAndDeleteOnTheManagePage) {
   for (const char* gone : {"Fold", "Folded", "Fold copy"}) EXPECT_EQ(Sequence(library.get(), "0", gone), nullptr) << gone;
 }
 
+// The buttons that act on the chosen sequence (Play, Edit, Duplicate, Copy
+// to, Move) are disabled while the category holds none, and enabled once one
+// is made and chosen; Manage and Create never wait for a sequence.
+TEST(SequencesEndToEnd, SequenceButtonsWaitForAChosenSequence) {
+  const std::string folder = TestFolder("seq-enabling");
+  MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
+  const std::string shot = std::string(ZV_BIN_DIR) + "/sequences-empty.png";
+  ScriptRun run = RunScript(
+      folder, std::string("open in.pdf\nmenu VELM:FolidorPlus5:Sequences\nwindows\nshot ") + shot +
+                  " VFSequencesDialog\npress Create...\nanswer \"Add >\" 99=\"N-up pages\"\n" + kNupAnswers +
+                  "answer Next\nanswer Finish .Name=Fold\nwindows\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> dialogs;
+  for (const std::string& block : WindowBlocks(run.output))
+    if (block.find("class=VFSequencesDialog") != std::string::npos) dialogs.push_back(block);
+  ASSERT_EQ(dialogs.size(), 2u) << run.output;
+  auto state = [](const std::string& block, const std::string& text) {
+    const std::regex line("  button \\S+ \"" + text + "\"( disabled)?( tip=\"[^\"]*\")?\n");
+    std::smatch match;
+    if (!std::regex_search(block, match, line)) return std::string("missing");
+    return std::string(match[1].matched ? "disabled" : "enabled");
+  };
+  for (const char* text : {"Play", "Edit\\.\\.\\.", "Duplicate", "Copy to\\.\\.\\.", "Move\\.\\.\\."}) {
+    EXPECT_EQ(state(dialogs[0], text), "disabled") << text << "\n" << dialogs[0];
+    EXPECT_EQ(state(dialogs[1], text), "enabled") << text << "\n" << dialogs[1];
+  }
+  for (const char* text : {"Manage\\.\\.\\.", "Create\\.\\.\\."}) EXPECT_EQ(state(dialogs[0], text), "enabled") << text;
+}
+
 TEST(SequencesEndToEnd, BatchSequenceCollectsItsMessages) {
   const std::string folder = TestFolder("seq-batch");
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);

@@ -55,13 +55,13 @@ TEST(SequencesManagerEndToEnd, ManageTabsBackupAndOpenFile) {
                              "restore.png\nwindows\nanswer Restore... Restore:Overwrite=1\nanswer Close\n"
                              "press \"Import and Export...\"\nanswer OK Import=0 ExportType=E4\nwindows\nanswer Close\n"
                              "press Manage...\nanswer Files\n"
-                             "answer @\"Sequences Manager\" \"Open File\" 42=\"referred.pdf (1)\"\nidle 20\nsaveas opened.pdf\n",
+                             "answer @\"Sequences manager\" \"Open File\" 42=\"referred.pdf (1)\"\nidle 20\nsaveas opened.pdf\n",
                          &out);
   ASSERT_EQ(status, 0) << out;
   // Manage first; E4 on the backup page.
   const std::size_t manage = out.find("Delete category");
   ASSERT_NE(manage, std::string::npos) << out;
-  EXPECT_NE(out.find("Back Up Now", out.find("window \"Sequences Manager\"", manage + 1)), std::string::npos) << out;
+  EXPECT_NE(out.find("Back Up Now", out.find("window \"Sequences manager\"", manage + 1)), std::string::npos) << out;
   EXPECT_NE(out.find("The backup was written into the folder of automatic backups."), std::string::npos) << out;
   // The backup into a file holds every part; no identity without its preference.
   EXPECT_EQ(RunCommand("xmllint --noout '" + folder + "/mine.xml'"), 0);

@@ -193,9 +193,22 @@ TEST(ShellWindows, MonitorReportsFollowTheFrontDocument) {
                                         &out);
   ASSERT_EQ(status, 0) << out;
   for (const char* part : {"window \"\" class=PageSizeMonitorModelessClass", "text Report \"No document is open.\"",
-                           "window \"one.pdf\"", "text Report \"Pages: 1\\nPage size: 612 x 792 pt\"",
-                           "Page size: 8.5 x 11 in / 215.9 x 279.4 mm", "window \"two.pdf\"", "Pages: 2"})
+                           "window \"one.pdf\"", "text Report \"Page count: 1\\nPage size: 612 x 792 pt\"",
+                           "Page size: 8.5 x 11 in / 215.9 x 279.4 mm", "window \"two.pdf\"", "Page count: 2"})
     EXPECT_TRUE(Has(out, part)) << part << "\n" << out;
+}
+
+// The page count and the pages of each run of one size read differently.
+TEST(ShellWindows, MonitorTellsThePageCountFromThePagesOfEachSize) {
+  const std::string dir = ShellTestFolder("monitor-mixed");
+  MakeNumberedTextPdf(dir + "/one.pdf", 1, 612, 792);
+  MakeNumberedTextPdf(dir + "/two.pdf", 2, 595, 842);
+  ASSERT_EQ(RunCommand("cd '" + dir + "' && qpdf --empty --pages one.pdf two.pdf -- mixed.pdf"), 0);
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir, "open mixed.pdf\nmenu VELM_VelmarFolidorPlus5_PageSizeMonitor\nidle 10\nwindows\n", &out),
+            0)
+      << out;
+  EXPECT_TRUE(Has(out, "text Report \"Page count: 3\\nPages: 1 \\nPage size: 612 x 792 pt\\nPages: 2-3 \\n")) << out;
 }
 
 TEST(ShellWindows, MonitorShowsProgressOnALongDocumentAndRestartsAfterInsertingPages) {
@@ -216,10 +229,10 @@ TEST(ShellWindows, MonitorShowsProgressOnALongDocumentAndRestartsAfterInsertingP
                                         "windows\n",
                                         &out);
   ASSERT_EQ(status, 0) << out;
-  EXPECT_TRUE(Has(out, "Pages: 5000 (")) << out;
+  EXPECT_TRUE(Has(out, "Page count: 5000 (")) << out;
   EXPECT_TRUE(Has(out, "% scanned)")) << out;
-  EXPECT_TRUE(Has(out, "text Report \"Pages: 5000\\nPage size: 612 x 792 pt\"")) << out;
-  EXPECT_TRUE(Has(out, "Pages: 5003")) << out;
+  EXPECT_TRUE(Has(out, "text Report \"Page count: 5000\\nPage size: 612 x 792 pt\"")) << out;
+  EXPECT_TRUE(Has(out, "Page count: 5003")) << out;
 }
 
 TEST(ShellWindows, MonitorOptionsAndStartupChoiceAreKeptAcrossRuns) {
