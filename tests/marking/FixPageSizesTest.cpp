@@ -190,8 +190,9 @@ TEST_F(FixPageSizes, SeparateScalingKeepsTheBleedOutsideTheNewSize) {
 
 
 // Keeping the bleed, a page that the run does not resize (it does not qualify
-// for the action) keeps its trim and bleed boxes: the bleed is not folded
-// into the trimmed page, also when the page is turned or lies off the origin.
+// for the action, or the action resizes nothing) keeps its trim and bleed
+// boxes: the bleed is not folded into the trimmed page, also when the page is
+// turned or lies off the origin.
 TEST_F(FixPageSizes, KeptBleedOfPagesLeftAloneStaysAsItWas) {
   struct Case {
     const char* name;
@@ -204,6 +205,7 @@ TEST_F(FixPageSizes, KeptBleedOfPagesLeftAloneStaysAsItWas) {
       {"reduce-off-origin", "Reduce",
        "<< /MediaBox [50 60 450 560] /CropBox [55 65 445 555] /TrimBox [60 80 420 540] /BleedBox [56 70 430 550] >>"},
       {"enlarge-large", "Enlarge", "<< /MediaBox [0 0 900 1000] /TrimBox [10 20 870 980] /BleedBox [4 8 880 990] >>"},
+      {"no-resizing", "Scale", "<< /MediaBox [0 0 400 500] /TrimBox [10 20 370 480] /BleedBox [4 8 380 490] >>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
