@@ -77,6 +77,18 @@ ASFixedRect Widened(const ASFixedRect& r, ASInt64 left, ASInt64 top, ASInt64 rig
   return {Clamp(r.left - left), Clamp(r.top + top), Clamp(r.right + right), Clamp(r.bottom - bottom)};
 }
 
+// The box widened by the displayed bleed margins of the cabinet, turned onto
+// the sides of a page with that /Rotate.
+ASFixedRect WidenedByBleed(const ASFixedRect& r, SZvCab* bleed, ASInt32 rotation) {
+  const double l = ZvCabGetDouble(bleed, "LMgn", 0), rt = ZvCabGetDouble(bleed, "RMgn", 0),
+               t = ZvCabGetDouble(bleed, "TMgn", 0), b = ZvCabGetDouble(bleed, "BMgn", 0);
+  double m[4] = {l, rt, t, b};  // left, right, top, bottom of the page's own sides
+  if (rotation == 90) m[0] = t, m[1] = b, m[2] = rt, m[3] = l;
+  if (rotation == 180) m[0] = rt, m[1] = l, m[2] = b, m[3] = t;
+  if (rotation == 270) m[0] = b, m[1] = t, m[2] = l, m[3] = rt;
+  return Widened(r, FloatToFixed(m[0]), FloatToFixed(m[2]), FloatToFixed(m[1]), FloatToFixed(m[3]));
+}
+
 void Fail(SZvCab* process, const std::string& text) {
   ErrMessageUTF8(text.c_str());
   ProcManMarkCancelProcess(process, nullptr);
@@ -256,6 +268,7 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
     if (gApplyPageSizeBleedBugFix) DisplayedSize(page, kSizeCropBox, &w, &h);
   }
   // 5. to 7. Whether to act, the orientation, the new size.
+  bool bleedAround = false;  // the crop box already reaches the kept bleed
   if (action != kFixActionScale && Qualifies(action, params, width, height, w, h)) {
     TurnToTarget(page, FixRotateFromParams(params), bleed.get(), width, height, w, h);
     DisplayedSize(page, kSizeCropBox, &w, &h);
@@ -282,13 +295,8 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
         const ASInt32 rotation = RotationOf(page);
         ASFixedRect box = c1;
         if (bleed) {
-          const double l = ZvCabGetDouble(bleed.get(), "LMgn", 0), r = ZvCabGetDouble(bleed.get(), "RMgn", 0),
-                       t = ZvCabGetDouble(bleed.get(), "TMgn", 0), b = ZvCabGetDouble(bleed.get(), "BMgn", 0);
-          double m[4] = {l, r, t, b};  // left, right, top, bottom of the page's own sides
-          if (rotation == 90) m[0] = t, m[1] = b, m[2] = r, m[3] = l;
-          if (rotation == 180) m[0] = r, m[1] = l, m[2] = b, m[3] = t;
-          if (rotation == 270) m[0] = b, m[1] = t, m[2] = l, m[3] = r;
-          box = Widened(c1, FloatToFixed(m[0]), FloatToFixed(m[2]), FloatToFixed(m[1]), FloatToFixed(m[3]));
+          box = WidenedByBleed(c1, bleed.get(), rotation);
+          bleedAround = true;
         } else {
           ASInt64 dw1 = 0, dh1 = 0;
           Differences(c1, rotation, width, height, &dw1, &dh1);
@@ -306,7 +314,16 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
   }
   // 8. Finishing the page.
   if (normalise) NormalisePDPage(page, scale == kFixScaleUniform ? nullptr : &c0, false, true);
-  if (bleed) ApplyBleedRequestToPDPage(page, bleed.get(), false);
+  if (bleed) {
+    // A page left at its trim box (it did not qualify, or needed no change)
+    // gets its bleed area back before the margins mark the trim inside it.
+    if (!bleedAround) {
+      const ASFixedRect box = WidenedByBleed(CropBoxOf(page), bleed.get(), RotationOf(page));
+      GrowMediaBoxToHold(page, box);
+      PDPageSetBox(page, ASAtomFromString("CropBox"), box);
+    }
+    ApplyBleedRequestToPDPage(page, bleed.get(), false);
+  }
   if (gPDFXMode == 1 && GetFilePDFXClassification(doc) != kPDFXNone) PDFXImpositionPageSetting(page);
   VFCommandProcessingPage(process, argument);
   PDPageNotifyContentsDidChange(page);

@@ -188,6 +188,38 @@ TEST_F(FixPageSizes, SeparateScalingKeepsTheBleedOutsideTheNewSize) {
   EXPECT_EQ(BoxOf(doc.get(), 0, "CropBox"), bleed);
 }
 
+
+// Keeping the bleed, a page that the run does not resize (it does not qualify
+// for the action, or the action resizes nothing) keeps its trim and bleed
+// boxes: the bleed is not folded into the trimmed page, also when the page is
+// turned or lies off the origin.
+TEST_F(FixPageSizes, KeptBleedOfPagesLeftAloneStaysAsItWas) {
+  struct Case {
+    const char* name;
+    const char* action;
+    std::string dict;
+  } const cases[] = {
+      {"reduce-small", "Reduce", "<< /MediaBox [0 0 400 500] /TrimBox [10 20 370 480] /BleedBox [4 8 380 490] >>"},
+      {"reduce-turned", "Reduce",
+       "<< /MediaBox [0 0 400 500] /TrimBox [10 20 370 480] /BleedBox [4 8 380 490] /Rotate 90 >>"},
+      {"reduce-off-origin", "Reduce",
+       "<< /MediaBox [50 60 450 560] /CropBox [55 65 445 555] /TrimBox [60 80 420 540] /BleedBox [56 70 430 550] >>"},
+      {"enlarge-large", "Enlarge", "<< /MediaBox [0 0 900 1000] /TrimBox [10 20 870 980] /BleedBox [4 8 880 990] >>"},
+      {"no-resizing", "Scale", "<< /MediaBox [0 0 400 500] /TrimBox [10 20 370 480] /BleedBox [4 8 380 490] >>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PagesPdf(std::string("keep-bleed-alone-") + c.name, {c.dict});
+    DocPtr before = OpenPdf(path);
+    DocPtr doc = OpenPdf(path);
+    ZvCabPtr params = LetterParams(c.action, "Separate");
+    ZvCabPutBool(params.get(), "Bleed", true);
+    ASSERT_TRUE(RunOnDoc(NewCmdMgrForFixPageSize(), params.get(), doc.get()));
+    EXPECT_EQ(BoxOf(doc.get(), 0, "TrimBox"), BoxOf(before.get(), 0, "TrimBox"));
+    EXPECT_EQ(BoxOf(doc.get(), 0, "BleedBox"), BoxOf(before.get(), 0, "BleedBox"));
+    EXPECT_EQ(BoxOf(doc.get(), 0, "CropBox"), BoxOf(before.get(), 0, "BleedBox"));
+  }
+}
 TEST_F(FixPageSizes, DescriberDescribesACopy) {
   ZvCabPtr params = LetterParams("AllSame", "Separate");
   ZvCabPutBool(params.get(), "Normalise", true);
