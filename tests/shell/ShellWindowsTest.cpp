@@ -117,6 +117,20 @@ TEST(ShellWindows, TheFirstClassicControlPanelHasItsPeelOffGroupAndNoUndo) {
     EXPECT_FALSE(Has(out, left)) << left << "\n" << out;
 }
 
+// Settings that ask for the custom control panel when no custom panel is
+// saved: the standard panel shows, with its customise row.
+TEST(ShellWindows, TheCustomPanelSwitchWithoutACustomPanelShowsTheStandardOne) {
+  const std::string dir = ShellTestFolder("panel-custom-missing");
+  std::filesystem::create_directories(dir + "/config/Velmar/Preferences");
+  ZvCabPtr settings(ZvCabNewInner());
+  ZvCabPutBool(settings.get(), "Last:Panels:UseCustomControlPanel", true);
+  std::ofstream(dir + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir, "menu VELM:FolidorPlus5:ControlPanel\nwindows\n", &out), 0) << out;
+  for (const char* shown : {"window \"Control panel\"", "\"Booklet...\"", "\"Nothing to undo\"", "\"Customise...\""})
+    EXPECT_TRUE(Has(out, shown)) << shown << "\n" << out;
+}
+
 // A tabbed main dialog's own tab clicked again keeps it open: it closed, and
 // nothing showed.
 TEST(ShellWindows, ATabbedDialogsOwnTabKeepsItOpen) {
