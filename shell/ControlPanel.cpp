@@ -62,7 +62,7 @@ const char* RegisteredName(ASAtom key) {
   return manager ? ZvCabGetString(manager, "Name") : nullptr;
 }
 
-int ButtonClick(SMacDialogInfo*, int, int, void* userData) {
+int ControlPanelGeneralButtonClick(SMacDialogInfo*, int, int, void* userData) {
   const EImpositionCommand command = CommandOf(userData);
   // Shift held runs the command with its stored parameters, without its dialog.
   if (MenuItemEnabledForCommand(command))
@@ -125,11 +125,11 @@ int ControlPanelGeneralButtonEnableDisable(SMacDialogInfo* window, int controlId
 namespace {
 
 // A command button, or nothing when the command cannot start yet.
-SZvCtlElem* CommandButton(SZvCtlDialog* d, SZvCtlElem* parent, EImpositionCommand command, const char* label,
+SZvCtlElem* ControlPanelButton2(SZvCtlDialog* d, SZvCtlElem* parent, EImpositionCommand command, const char* label,
                           std::uint32_t flags) {
   if (!ImpCommandIsBuilt(command)) return nullptr;
   SZvCtlElem* b = ZvCtlAddNewElement(d, zvCtlPushButton, flags, -1, label, parent);
-  ZvCtlSetActionCallback(b, zvCtlTrigClick, &ButtonClick, CommandData(command));
+  ZvCtlSetActionCallback(b, zvCtlTrigClick, &ControlPanelGeneralButtonClick, CommandData(command));
   ZvCtlSetActionCallback(b, zvCtlTrigRefresh, &ControlPanelGeneralButtonEnableDisable, CommandData(command));
   if (const char* tip = ToolTipForCommand(command); tip && *tip) ZvCtlElemSetInitialToolTip(tip, b);
   return b;
@@ -161,7 +161,10 @@ SZvCtlElem* AddGroup(SZvCtlDialog* d, SZvCtlElem* parent, const SGroup& group) {
     box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg(group.titleKey), parent);
     ControlPanelGroupBoxSetFlags(d, box);
   } else {
+    // An untitled group starts with a spacer, so its buttons stand apart
+    // from the titled group above.
     box = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
+    ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, " ", box);
   }
   int inRow = 0;
   const bool breaks = JapaneseTexts();
@@ -174,7 +177,7 @@ SZvCtlElem* AddGroup(SZvCtlDialog* d, SZvCtlElem* parent, const SGroup& group) {
       continue;
     }
     const char* label = b.command == kImpUndo ? "Undo <command name here space needed>" : Msg(b.labelKey);
-    if (CommandButton(d, box, b.command, label, inRow > 0 && inRow < kButtonsInRow ? zvCtlFlag_SameRow : 0))
+    if (ControlPanelButton2(d, box, b.command, label, inRow > 0 && inRow < kButtonsInRow ? zvCtlFlag_SameRow : 0))
       inRow = inRow >= kButtonsInRow ? 1 : inRow + 1;
   }
   return box;
@@ -242,14 +245,14 @@ const std::vector<SGroup>& FirstClassicGroups() {
 
 // After load: the panel is open; its buttons come up to date and it counts
 // as the tabbed dialog used last.
-int InitialiseNotification(SMacDialogInfo* window, int, int, void*) {
+int ControlPanelInitialiseNotification(SMacDialogInfo* window, int, int, void*) {
   State().window = window;
   ControlPanelEnableDisableButtons();
   TabbedVFDialogOpening(window, kSwitchedControlPanel);
   return zvCtlCbGoOn;
 }
 
-int DestroyNotification(SMacDialogInfo* window, int, int, void*) {
+int ControlPanelDestroyNotification(SMacDialogInfo* window, int, int, void*) {
   TabbedVFDialogClosing(window);
   if (State().window != window) return zvCtlCbGoOn;
   State().window = nullptr;
@@ -302,21 +305,21 @@ void RefreshIfOpen() {
   if (State().window) ZvCtlDoUserActionForDialog(State().window, zvCtlTrigRefresh);
 }
 
-void PageViewDidChange(AVPageView, ASInt32, void*) { State().pageViewChanged = true; }
+void UIVFCtl_PageViewDidChange(AVPageView, ASInt32, void*) { State().pageViewChanged = true; }
 
 // The panel's buttons and those of the custom panel windows (through the
 // broadcast) follow the front document, also while the panel is closed.
-void FrontDocDidChange(AVDoc, void*) {
+void UIVFCtl_FrontDocDidChange(AVDoc, void*) {
   State().lastFront = AVAppGetActiveDoc();
   ControlPanelEnableDisableButtons();
 }
 
-void DocDidClose(AVDoc, void*) {
+void UIVFCtl_AVDocClosed(AVDoc, void*) {
   State().lastFront = AVAppGetActiveDoc();
   ControlPanelEnableDisableButtons();
 }
 
-void IdleProc(void*) {
+void UIVFCtl_IdleProc(void*) {
   AVDoc front = AVAppGetActiveDoc();
   if (front == State().lastFront && !State().pageViewChanged) return;
   State().pageViewChanged = false;
@@ -330,10 +333,10 @@ void UIVFCtl_SetupModule() {
   if (State().moduleStarted) return;
   State().moduleStarted = true;
   const ASAtom owner = ASAtomFromString(kExtensionName);
-  AVAppRegisterNotification(AVPageViewDidChangeNSEL, owner, reinterpret_cast<void*>(&PageViewDidChange), nullptr);
-  AVAppRegisterNotification(AVAppFrontDocDidChangeNSEL, owner, reinterpret_cast<void*>(&FrontDocDidChange), nullptr);
-  AVAppRegisterNotification(AVDocDidCloseNSEL, owner, reinterpret_cast<void*>(&DocDidClose), nullptr);
-  AVAppRegisterIdleProc(&IdleProc, nullptr, 60);
+  AVAppRegisterNotification(AVPageViewDidChangeNSEL, owner, reinterpret_cast<void*>(&UIVFCtl_PageViewDidChange), nullptr);
+  AVAppRegisterNotification(AVAppFrontDocDidChangeNSEL, owner, reinterpret_cast<void*>(&UIVFCtl_FrontDocDidChange), nullptr);
+  AVAppRegisterNotification(AVDocDidCloseNSEL, owner, reinterpret_cast<void*>(&UIVFCtl_AVDocClosed), nullptr);
+  AVAppRegisterIdleProc(&UIVFCtl_IdleProc, nullptr, 60);
 }
 
 void ControlPanelGroupBoxSetFlags(SZvCtlDialog*, SZvCtlElem* element) {
@@ -380,8 +383,8 @@ ASBool CreateImpositionControlPanel() {
     if (outer) first = outer;
   }
   if (first == nullptr) first = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
-  ZvCtlSetActionCallback(first, zvCtlTrigAfterLoad, &InitialiseNotification, nullptr);
-  ZvCtlSetActionCallback(first, zvCtlTrigClosing, &DestroyNotification, nullptr);
+  ZvCtlSetActionCallback(first, zvCtlTrigAfterLoad, &ControlPanelInitialiseNotification, nullptr);
+  ZvCtlSetActionCallback(first, zvCtlTrigClosing, &ControlPanelDestroyNotification, nullptr);
   ZvCtlDialogSuggestSize(d, 350, 0);
   SZvCtlData* data = ZvCtlCreateData(d);
   ZvCtlDataSetExportCab(data, nullptr, ImposingTabbedVFDialogPosCabinet());

@@ -6,15 +6,20 @@
 #include <string>
 
 #include "core/messages/MessageTable.h"
+#include "core/text/Utf8.h"
 
 namespace {
 
 constexpr const char* kVersionText = ZV_PRODUCT_VERSION;
+// The longest product name, in bytes (cut on a whole character).
+constexpr std::size_t kLongestName = 199;
 
 std::string NameOf(const char* key, const char* builtIn) {
-  if (gSystemMessageTable && KnownMessageInTableByKey(gSystemMessageTable, key))
-    return GetMessageFromTableByKey(gSystemMessageTable, key);
-  return builtIn;
+  std::string name = gSystemMessageTable && KnownMessageInTableByKey(gSystemMessageTable, key)
+                         ? GetMessageFromTableByKey(gSystemMessageTable, key)
+                         : builtIn;
+  name.resize(UTF8CutLength(name.c_str(), name.size(), kLongestName));
+  return name;
 }
 
 }  // namespace

@@ -87,6 +87,50 @@ TEST(ShellWindows, TheSecondClassicControlPanelLeavesOutAdvancedAndTheMonitor) {
     EXPECT_FALSE(Has(out, left)) << left << "\n" << out;
 }
 
+// The first classic control panel: the stick-on group holds text and tape
+// only, a peel-off group follows, and there is no Undo, Advanced, creep,
+// monitor or customise button; the last row (preferences, help, about) sits
+// in an untitled group. Everything fits its frame.
+TEST(ShellWindows, TheFirstClassicControlPanelHasItsPeelOffGroupAndNoUndo) {
+  const std::string dir = ShellTestFolder("panel-classic-v3");
+  std::filesystem::create_directories(dir + "/config/Velmar/Preferences");
+  ZvCabPtr settings(ZvCabNewInner());
+  ZvCabPutBool(settings.get(), "Last:General:ClassicV3", true);
+  ZvCabPutBool(settings.get(), "Last:General:ClassicV4", true);  // the first classic layout wins
+  std::ofstream(dir + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir, "menu VELM:FolidorPlus5:ControlPanel\nwindows\nlayout\n", &out), 0) << out;
+  const std::size_t at = out.find("window \"Control panel\"");
+  ASSERT_NE(at, std::string::npos) << out;
+  // The buttons in their order: stick on (text, tape), peel off (text, marks,
+  // tape), sequences, then the last row.
+  std::size_t from = at;
+  for (const char* button : {"\"Split pages...\"", "\"Text and numbers...\"", "\"Masking tape...\"",
+                             "\"Text and numbers...\"", "\"Marks...\"", "\"Masking tape...\"", "\"Remember...\"",
+                             "\"Play...\"", "\"Preferences...\"", "\"Help...\"", "\"About...\""}) {
+    from = out.find(button, from);
+    ASSERT_NE(from, std::string::npos) << button << "\n" << out;
+    ++from;
+  }
+  for (const char* left : {"\"Art...\"", "\"Peel off\"", "Undo", "\"Nothing to undo\"", "\"Data merge...\"",
+                           "\"Creep...\"", "\"Page-size monitor\"", "\"Customise...\""})
+    EXPECT_FALSE(Has(out, left)) << left << "\n" << out;
+}
+
+// Settings that ask for the custom control panel when no custom panel is
+// saved: the standard panel shows, with its customise row.
+TEST(ShellWindows, TheCustomPanelSwitchWithoutACustomPanelShowsTheStandardOne) {
+  const std::string dir = ShellTestFolder("panel-custom-missing");
+  std::filesystem::create_directories(dir + "/config/Velmar/Preferences");
+  ZvCabPtr settings(ZvCabNewInner());
+  ZvCabPutBool(settings.get(), "Last:Panels:UseCustomControlPanel", true);
+  std::ofstream(dir + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir, "menu VELM:FolidorPlus5:ControlPanel\nwindows\n", &out), 0) << out;
+  for (const char* shown : {"window \"Control panel\"", "\"Booklet...\"", "\"Nothing to undo\"", "\"Customise...\""})
+    EXPECT_TRUE(Has(out, shown)) << shown << "\n" << out;
+}
+
 // A tabbed main dialog's own tab clicked again keeps it open: it closed, and
 // nothing showed.
 TEST(ShellWindows, ATabbedDialogsOwnTabKeepsItOpen) {

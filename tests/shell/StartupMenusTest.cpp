@@ -336,4 +336,31 @@ TEST(HeadlessPdfhost, TranslatorFolderIsUsedByDefault) {
   EXPECT_EQ(std::string(folder), sheets);  // not switched off
 }
 
+// A translated product name longer than 199 bytes is cut there on a whole
+// character: the about box's text holds 99 two-byte letters of it. (The
+// sheet holds only the name: the other texts show as their keys.)
+TEST(HeadlessPdfhost, ALongTranslatedProductNameIsCutOnAWholeCharacter) {
+  const std::string dir = ShellTestFolder("script-long-product-name");
+  const std::string sheets = dir + "/sheets";
+  std::filesystem::create_directories(sheets + "/en");
+  std::string name;
+  for (int i = 0; i < 150; ++i) name += "\xC3\xA9";  // 300 bytes
+  std::ofstream(sheets + "/en/messages.xml")
+      << "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
+         "<Worksheet ss:Name=\"Messages\"><Table>\n"
+         "<Row><Cell><Data ss:Type=\"String\">config.productnamebase.vfplus</Data></Cell>"
+         "<Cell><Data ss:Type=\"String\">" + name + "</Data></Cell></Row>\n"
+         "</Table></Worksheet></Workbook>\n";
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedValue = saved ? saved : "";
+  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+  ASSERT_EQ(SetMessageDirFolder(nullptr, sheets.c_str()), 1);
+  if (saved) setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir, "menu VELM:FolidorPlus5:About\nwindows\nanswer dlg.abt.7\n", &out), 0)
+      << out;
+  EXPECT_NE(out.find(" \"" + name.substr(0, 198) + " 5.3r\\n"), std::string::npos) << out;
+}
+
 }  // namespace
