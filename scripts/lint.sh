@@ -20,7 +20,11 @@ fail() {
 }
 
 # Tracked and new files, not the build folders or the lint lists themselves.
-files=$(git ls-files --cached --others --exclude-standard | grep -vE '^(build[^/]*|scripts/lint)/' || true)
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  files=$(git ls-files --cached --others --exclude-standard | grep -vE '^(build[^/]*|scripts/lint)/' || true)
+else
+  files=$(find . -type f -not -path './.*' | sed 's|^\./||' | grep -vE '^(build[^/]*|output|scripts/lint)/' || true)
+fi
 
 # 1. The specification is not named outside the issues and briefs.
 sources=$(echo "$files" | grep -E '\.(cpp|h|inc|txt|md|sh|py|cmake|xml|json)$|CMakeLists\.txt$' |
