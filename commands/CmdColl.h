@@ -25,7 +25,13 @@ bool VFCommandIsBuilt(ASAtom key);
 // false when the registry has no row of that key. Commands built in
 // libraries above this one are installed so, before the menus and
 // InitVFCommands ask for them; the registry's order stays its own.
+// A key without a row is remembered for VFCommandConstructorFailure.
 bool SetVFCommandConstructor(const char* key, SZvCab* (*construct)());
+// The first key SetVFCommandConstructor had no row for, or null: start-up
+// stops with a message rather than run without that command.
+const char* VFCommandConstructorFailure();
+// Forgets the failure (for tests that try an unknown key on purpose).
+void ResetVFCommandConstructorFailure();
 // Registers the commands of the registry's table, in its order, for every
 // constructor that has been built.
 void InitCommonVFCommands();

@@ -9,11 +9,13 @@
 // through SetVFCommandConstructor, so that this library never links them: the
 // order of registration stays this table's.
 #include <cstring>
+#include <string>
 
 #include "commands/CmdColl.h"
 #include "commands/CmdHistory.h"
 #include "commands/ImportedSequence.h"
 #include "commands/MessageCommand.h"
+#include "commands/VFCommandList.h"
 #include "core/messages/ProductString.h"
 
 namespace {
@@ -23,42 +25,21 @@ struct SCommandConstructor {
   SZvCab* (*construct)();        // null until the command is built
 };
 
+#define ZV_VF_COMMAND_ONE(key, construct) {key, construct}
+#define ZV_VF_COMMAND_ROW(key, construct) {key, construct},
+
 // Registered first, before the common commands.
-SCommandConstructor gCreateSample = {"CreateSample", nullptr};
+SCommandConstructor gCreateSample = ZV_VF_CREATE_SAMPLE_COMMAND(ZV_VF_COMMAND_ONE);
 
 // The common commands, in registration order.
-SCommandConstructor gCommonCommands[] = {
-    {"InsertBlanks", nullptr},
-    {"TrimAndShift", nullptr},
-    {"SimpleBooklet", nullptr},
-    {"Shuffle", nullptr},
-    {"EvenOddShuffle", nullptr},
-    {"Nup", nullptr},
-    {"ReversePageOrder", nullptr},
-    {"Join2Pages", nullptr},
-    {"DefineBleed", nullptr},
-    {"AddNumbers", nullptr},
-    {"AddMaskingTape", nullptr},
-    {"DelPageNumbers", nullptr},
-    {"DelMarks", nullptr},
-    {"DelMaskingTape", nullptr},
-    {"StepAndRepeat", nullptr},
-    {"ManualImpositionAdd", nullptr},
-    {"ManualImpositionStart", nullptr},
-    {"PageTools", nullptr},
-    {"PageSizes", nullptr},
-    {"Splitter", nullptr},
-    {"DelStickOnPages", nullptr},
-    {"ManualImpositionRepeat", nullptr},
-    {"StickOnPages", nullptr},
-    {"Creep", nullptr},
-    {"Condition", nullptr},
-    {"SplitAndMerge", nullptr},
-    {"Message", NewCmdMgrForMessageCommand},
-    {"VariableData", nullptr},
-    {"DelVariableData", nullptr},
-    {"ImportedSequence", NewCmdMgrForImportedSequence},
-};
+SCommandConstructor gCommonCommands[] = {ZV_VF_COMMON_COMMAND_LIST(ZV_VF_COMMAND_ROW)};
+
+#undef ZV_VF_COMMAND_ROW
+#undef ZV_VF_COMMAND_ONE
+
+// The first key that SetVFCommandConstructor found no row for ("" when none):
+// start-up refuses to go on with a command that would silently be missing.
+std::string gFailedConstructorKey;
 
 void Register(const SCommandConstructor& row) {
   if (row.construct == nullptr) return;
@@ -66,9 +47,7 @@ void Register(const SCommandConstructor& row) {
   if (!CmdCollAddCommand(nullptr, manager)) ZvCabDestroy(manager);
 }
 
-}  // namespace
-
-bool SetVFCommandConstructor(const char* key, SZvCab* (*construct)()) {
+bool FillVFCommandConstructor(const char* key, SZvCab* (*construct)()) {
   if (key == nullptr) return false;
   if (std::strcmp(key, gCreateSample.key) == 0) {
     gCreateSample.construct = construct;
@@ -81,6 +60,22 @@ bool SetVFCommandConstructor(const char* key, SZvCab* (*construct)()) {
   }
   return false;
 }
+
+}  // namespace
+
+bool SetVFCommandConstructor(const char* key, SZvCab* (*construct)()) {
+  if (!FillVFCommandConstructor(key, construct)) {
+    if (gFailedConstructorKey.empty()) gFailedConstructorKey = key != nullptr && *key != '\0' ? key : "?";
+    return false;
+  }
+  return true;
+}
+
+const char* VFCommandConstructorFailure() {
+  return gFailedConstructorKey.empty() ? nullptr : gFailedConstructorKey.c_str();
+}
+
+void ResetVFCommandConstructorFailure() { gFailedConstructorKey.clear(); }
 
 bool VFCommandIsBuilt(ASAtom key) {
   if (key == ASAtomNull) return false;

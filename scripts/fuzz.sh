@@ -2,7 +2,8 @@
 # Runs a fuzz target for N seconds (default 60) under AddressSanitizer and
 # UndefinedBehaviorSanitizer, starting from its seed inputs:
 #   bash scripts/fuzz.sh TARGET [SECONDS]
-# TARGET is statement_fuzz, order_list_fuzz, xml_fuzz or script_fuzz. With
+# TARGET is statement_fuzz, order_list_fuzz, xml_fuzz, script_fuzz,
+# message_fuzz or datasource_fuzz. With
 # clang it builds the libFuzzer program (every library instrumented) in
 # build-fuzz/; without clang it uses the standalone mutation driver of the
 # GCC sanitizer build (ZV_FUZZ_BUILD, by default build-asan/). A finding is
@@ -17,6 +18,8 @@ case "$target" in
   order_list_fuzz) inputs="$root/tests/engine/fuzz_inputs" ;;
   xml_fuzz) inputs="$root/tests/core/fuzz_inputs" ;;
   script_fuzz) inputs="$root/tests/host/fuzz_inputs" ;;
+  message_fuzz) inputs="$root/tests/core/messages/fuzz_inputs" ;;
+  datasource_fuzz) inputs="$root/tests/marking/fuzz_inputs" ;;
   *) echo "fuzz: unknown target $target" >&2; exit 2 ;;
 esac
 if command -v clang++ >/dev/null 2>&1; then

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Sets everything up, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test; compiler warnings are errors. Ends with ctest's summary line.
+# Sets everything up, runs the lint checks (scripts/lint.sh), builds with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test;
+# compiler warnings are errors. Ends with ctest's summary line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# Fast source checks first (a few seconds): they fail before a long build.
+bash scripts/lint.sh
 build=${ZV_TEST_BUILD_DIR:-build-asan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,29 +32,24 @@ struct SNameEntry {
   EImpositionCommand command;
 };
 
-constexpr SNameEntry kCommandNames[] = {
-    {"none", kImpNone}, {"Booklet", kImpBooklet}, {"StepAndRepeat", kImpStepAndRepeat}, {"Nup", kImpNup},
-    {"JoinTwoPages", kImpJoinTwoPages}, {"TrimAndShift", kImpTrimAndShift}, {"Reverse", kImpReverse},
-    {"ShuffleEvenOdd", kImpShuffleEvenOdd}, {"Shuffle", kImpShuffle}, {"CreateSample", kImpCreateSample},
-    {"InsertBlanks", kImpInsertBlanks}, {"StickOnNumbers", kImpStickOnNumbers}, {"StickOnTape", kImpStickOnTape},
-    {"PeelOffNumbers", kImpPeelOffNumbers}, {"PeelOffArt", kImpPeelOffArt}, {"PeelOffTape", kImpPeelOffTape},
-    {"PeelOffMarks", kImpPeelOffMarks}, {"Bleeds", kImpBleeds}, {"Manual", kImpManual}, {"Info", kImpInfo},
-    {"ControlPanel", kImpControlPanel}, {"Remember", kImpRemember}, {"Playback", kImpPlayback},
-    {"Prefs", kImpPrefs}, {"StickOnArt", kImpStickOnArt}, {"Sequences", kImpSequences}, {"About", kImpAbout},
-    {"Guide", kImpGuide}, {"Close", kImpClose}, {"ImpDoc", kImpImpDoc}, {"FixPages", kImpFixPages},
-    {"SplitPages", kImpSplitPages}, {"AllInOne", kImpAllInOne}, {"Undo", kImpUndo}, {"Creep", kImpCreep},
-    {"GenericPeel", kImpGenericPeel}, {"VariableData", kImpVariableData}, {"Partials", kImpPartials},
-    {"NewPanel", kImpNewPanel}, {"EditPanels", kImpEditPanels}, {"EditStandardPanel", kImpEditStandardPanel},
-    {"EmbedSelectPanel", kImpEmbedSelectPanel}, {"PeelOffDataMerge", kImpPeelOffDataMerge},
-    {"PageMonitor_Show", kImpPageMonitorShow}, {"PageMonitor_ShowAtStartup", kImpPageMonitorShowAtStartup},
-    {"PageMonitor_HighAccuracy", kImpPageMonitorHighAccuracy}, {"PageMonitor_Sizes", kImpPageMonitorSizes},
-    {"PageMonitor_Inch", kImpPageMonitorInch}, {"PageMonitor_Mm", kImpPageMonitorMm},
-    {"PageMonitor_Point", kImpPageMonitorPoint}, {"PageMonitor_Path", kImpPageMonitorPath},
-    {"PageMonitor_PDFVersion", kImpPageMonitorPDFVersion}, {"PageMonitor_FileSize", kImpPageMonitorFileSize},
-    {"PageMonitor_AnnotStatus", kImpPageMonitorAnnotStatus}, {"PageMonitor_Reset", kImpPageMonitorReset},
-    {"PageMonitor_Copy", kImpPageMonitorCopy}, {"LastTabbedDialog", kImpLastTabbedDialog}, {nullptr, kImpNone}};
+#define ZV_IMP_COMMAND_NAME_ENTRY(id, name) {name, id},
+constexpr SNameEntry kCommandNames[] = {ZV_IMP_COMMAND_LIST(ZV_IMP_COMMAND_NAME_ENTRY){nullptr, kImpNone}};
+#undef ZV_IMP_COMMAND_NAME_ENTRY
 
-constexpr int kCheckedCount = 58;
+// Every row of the list is at its own number, so the enum, the name table
+// and the counts below agree by construction.
+constexpr bool NamesFollowNumbers() {
+  for (int i = 0; i < kImpCommandCount; ++i)
+    if (kCommandNames[i].command != i) return false;
+  return true;
+}
+static_assert(std::size(kCommandNames) == kImpCommandCount + 1, "one name per command and the end row");
+static_assert(NamesFollowNumbers(), "the command list's rows are in number order from 0");
+
+// One mark and enable procedure per command, and one spare slot beyond the
+// last command as the mark array has always had.
+constexpr int kCheckedCount = kImpCommandCount + 1;
+static_assert(kCheckedCount >= kImpCommandCount, "every command has a mark and an enable procedure");
 
 struct SEnableEntry {
   AVComputeEnabledProc proc = nullptr;

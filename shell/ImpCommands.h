@@ -5,19 +5,17 @@
 #pragma once
 
 #include "host/api/HostCalls.h"
+#include "shell/ImpCommandList.h"
 
-enum EImpositionCommand : ASInt32 {
-  kImpNone = 0, kImpBooklet, kImpStepAndRepeat, kImpNup, kImpJoinTwoPages, kImpTrimAndShift, kImpReverse,
-  kImpShuffleEvenOdd, kImpShuffle, kImpCreateSample, kImpInsertBlanks, kImpStickOnNumbers, kImpStickOnTape,
-  kImpPeelOffNumbers, kImpPeelOffArt, kImpPeelOffTape, kImpPeelOffMarks, kImpBleeds, kImpManual, kImpInfo,
-  kImpControlPanel, kImpRemember, kImpPlayback, kImpPrefs, kImpStickOnArt, kImpSequences, kImpAbout, kImpGuide,
-  kImpClose, kImpImpDoc, kImpFixPages, kImpSplitPages, kImpAllInOne, kImpUndo, kImpCreep, kImpGenericPeel,
-  kImpVariableData, kImpPartials, kImpNewPanel, kImpEditPanels, kImpEditStandardPanel, kImpEmbedSelectPanel,
-  kImpPeelOffDataMerge, kImpPageMonitorShow, kImpPageMonitorShowAtStartup, kImpPageMonitorHighAccuracy,
-  kImpPageMonitorSizes, kImpPageMonitorInch, kImpPageMonitorMm, kImpPageMonitorPoint, kImpPageMonitorPath,
-  kImpPageMonitorPDFVersion, kImpPageMonitorFileSize, kImpPageMonitorAnnotStatus, kImpPageMonitorReset,
-  kImpPageMonitorCopy, kImpLastTabbedDialog
-};
+// The command numbers, from the command list (shell/ImpCommandList.h).
+#define ZV_IMP_COMMAND_ENUMERATOR(id, name) id,
+enum EImpositionCommand : ASInt32 { ZV_IMP_COMMAND_LIST(ZV_IMP_COMMAND_ENUMERATOR) };
+#undef ZV_IMP_COMMAND_ENUMERATOR
+
+// How many commands the list holds (the last command's number plus one).
+#define ZV_IMP_COMMAND_ONE(id, name) +1
+inline constexpr int kImpCommandCount = 0 ZV_IMP_COMMAND_LIST(ZV_IMP_COMMAND_ONE);
+#undef ZV_IMP_COMMAND_ONE
 
 // A command's own start procedure; the argument is the dispatch's skip-dialog flag.
 using ImpStartProc = ASBool (*)(ASInt16 skipDialog);

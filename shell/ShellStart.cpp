@@ -118,6 +118,12 @@ ASBool MasterInit() {
     ErrMessageUTF8("Internal error. Failed to load messages. Please report");
     return false;
   }
+  // A command whose constructor found no row in the registry would be
+  // missing without a word: the load stops before any menu is built.
+  if (const char* key = VFCommandConstructorFailure()) {
+    ErrMessageUTF8(FormatSystemMessage("impmenu1.commandnotregistered", {key}).c_str());
+    return false;
+  }
   // The recent-font list lives in the commands' persistent stores.
   SetFontListPersistSelector(SelectVFPersist);
   Step("ZvCtlPlatformSetDominantLanguage");

@@ -31,66 +31,11 @@
 #include "core/xml/ZvCabXML.h"
 #include "host/files/SafeFiles.h"
 #include "tests/core/EnglishMessages.h"
+#include "tests/core/FullDiskCalls.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-ssize_t WriteNoRoom(int, const void*, std::size_t) {
-  errno = ENOSPC;
-  return -1;
-}
-int SyncNoRoom(int) {
-  errno = ENOSPC;
-  return -1;
-}
-int CloseNoRoom(int fd) {
-  ::close(fd);
-  errno = ENOSPC;
-  return -1;
-}
-
-struct Failing {
-  const char* what;
-  SafeFileCalls calls;
-};
-
-std::vector<Failing> FullDiskCalls() {
-  Failing write{"the write", {}}, sync{"the sync", {}}, close{"the close", {}};
-  write.calls.write = WriteNoRoom;
-  sync.calls.fsync = SyncNoRoom;
-  close.calls.close = CloseNoRoom;
-  return {write, sync, close};
-}
-
-struct FaultyCalls {
-  explicit FaultyCalls(const SafeFileCalls& calls) { SafeFileCallsForTesting() = calls; }
-  ~FaultyCalls() { SafeFileCallsForTesting() = SafeFileCalls{}; }
-};
-
-// Messages of mode 1 (standard error) for the length of a scope.
-class StderrMessages {
- public:
-  StderrMessages() {
-    LoadEnglishMessagesForTest();
-    SaveAutoMessageState(&saved_);
-    SAutoMessageState state = {1, nullptr, nullptr};
-    RestoreAutoMessageState(&state);
-    testing::internal::CaptureStderr();
-  }
-  ~StderrMessages() {
-    if (!taken_) testing::internal::GetCapturedStderr();
-    RestoreAutoMessageState(&saved_);
-  }
-  std::string Take() {
-    taken_ = true;
-    return testing::internal::GetCapturedStderr();
-  }
-
- private:
-  SAutoMessageState saved_{};
-  bool taken_ = false;
-};
 
 SZvCab* CabWithText(std::size_t bytes) {
   SZvCab* cab = ZvCabNewInner();

@@ -25,6 +25,7 @@
 #include "host/files/SafeFiles.h"
 #include "tests/core/CabinetTestSupport.h"
 #include "tests/core/EnglishMessages.h"
+#include "tests/core/FullDiskCalls.h"
 #include "tests/core/ScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -106,64 +107,6 @@ void SetModified(const std::string& path, std::time_t when) {
   struct timespec times[2] = {{when, 0}, {when, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
-
-// The safe writer's system calls made to fail as on a full disk.
-ssize_t WriteNoRoom(int, const void*, std::size_t) {
-  errno = ENOSPC;
-  return -1;
-}
-int SyncNoRoom(int) {
-  errno = ENOSPC;
-  return -1;
-}
-int CloseNoRoom(int fd) {
-  ::close(fd);
-  errno = ENOSPC;
-  return -1;
-}
-
-struct FailingCalls {
-  const char* what;
-  SafeFileCalls calls;
-};
-
-std::vector<FailingCalls> AllFailingCalls() {
-  FailingCalls write{"the write", {}}, sync{"the sync", {}}, close{"the close", {}};
-  write.calls.write = WriteNoRoom;
-  sync.calls.fsync = SyncNoRoom;
-  close.calls.close = CloseNoRoom;
-  return {write, sync, close};
-}
-
-// Puts the writer's system calls back however a test ends.
-struct FaultyCalls {
-  explicit FaultyCalls(const SafeFileCalls& calls) { SafeFileCallsForTesting() = calls; }
-  ~FaultyCalls() { SafeFileCallsForTesting() = SafeFileCalls{}; }
-};
-
-// Messages of mode 1 (standard error) for the length of a scope.
-class StderrMessages {
- public:
-  StderrMessages() {
-    SaveAutoMessageState(&saved_);
-    SAutoMessageState state = {1, nullptr, nullptr};
-    RestoreAutoMessageState(&state);
-    testing::internal::CaptureStderr();
-  }
-  ~StderrMessages() {
-    if (!taken_) testing::internal::GetCapturedStderr();
-    RestoreAutoMessageState(&saved_);
-  }
-  std::string Take() {
-    taken_ = true;
-    return testing::internal::GetCapturedStderr();
-  }
-
- private:
-  SAutoMessageState saved_{};
-  bool taken_ = false;
-};
-
 }  // namespace
 
 TEST_F(PersistTest, FirstCommitCreatesTheFileAndSecondKeepsTheDaysBackup) {
@@ -351,7 +294,7 @@ TEST_F(PersistTest, FailedCommitChangesNothing) {
   ZvCabPersistPtr persist = Open("Prefs");
   ASSERT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(persist.get()), "v", 0), 1);
   ZvCabPutInt(ZvCabPersistGetRoot(persist.get()), "v", 2);
-  for (const FailingCalls& failing : AllFailingCalls()) {
+  for (const Failing& failing : FullDiskCalls()) {
     FaultyCalls faulty(failing.calls);
     EXPECT_FALSE(ZvCabPersistCommit(persist.get(), false)) << failing.what;
     EXPECT_NE(persist->lastError.find("disk is full"), std::string::npos) << failing.what << ": " << persist->lastError;
@@ -676,7 +619,7 @@ TEST_F(PersistTest, ACommitThatFailsSaysWhyAndTheWriteAnswersFalse) {
   ZvCabPutInt(write, "units", 1);
   ASSERT_TRUE(ZvCabPersistEndStoreCabWrite(persist.get(), "Last:General", write));
   const std::string before = ReadWholeFile(settings_ + "Prefs.xml");
-  for (const FailingCalls& failing : AllFailingCalls()) {
+  for (const Failing& failing : FullDiskCalls()) {
     StderrMessages messages;
     bool stored = true;
     {

@@ -46,7 +46,10 @@ TEST(CreateSample, ManagerKeys) {
 
 TEST(CreateSample, TheRegistryRowIsFilledFromOutside) {
   EXPECT_FALSE(SetVFCommandConstructor("NoSuchCommand", &NewCmdMgrForCreateTestFile));
+  EXPECT_STREQ(VFCommandConstructorFailure(), "NoSuchCommand");
+  ResetVFCommandConstructorFailure();
   InstallImpositionCommands();
+  EXPECT_EQ(VFCommandConstructorFailure(), nullptr);  // every imposition command found its row
   EXPECT_TRUE(VFCommandIsBuilt(ASAtomFromString("CreateSample")));
 }
 

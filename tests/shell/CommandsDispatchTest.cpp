@@ -3,11 +3,15 @@
 // restored (also across a nested dispatch), completed flags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "../dialogs/FakePlatform.h"
 #include "ShellTestSupport.h"
 #include "commands/CmdColl.h"
+#include "commands/VFCommandList.h"
 #include "pdf/stamps/PageStamps.h"
 #include "shell/ImpCommands.h"
 
@@ -19,7 +23,7 @@ TEST(CommandNames, NamesToNumbersIgnoreCase) {
       {"LastTabbedDialog", kImpLastTabbedDialog}, {"none", kImpNone}, {"NoSuchCommand", kImpNone},
       {"", kImpNone}, {nullptr, kImpNone}, {"NewPanel", kImpNewPanel}, {"EditPanels", kImpEditPanels}};
   for (const auto& [name, number] : cases) EXPECT_EQ(ImpCommandNameToEnum(name), number) << (name ? name : "null");
-  for (int n = 0; n <= 56; ++n)
+  for (int n = 0; n < kImpCommandCount; ++n)
     EXPECT_EQ(ImpCommandNameToEnum(ImpCommandEnumToName(static_cast<EImpositionCommand>(n))), n);
 }
 
@@ -67,6 +71,23 @@ TEST(CommandTable, KeysItemNamesAndRowsAsTheTableGives) {
     EXPECT_NE(tip[std::strlen(tip) - 1], '?') << c << ": " << tip;
   }
   EXPECT_STREQ(ImpCommandTableRow(kImpNup)->displayText, "N-up pages");
+}
+
+// The shell's command table names registry commands by key: every key it
+// names must have a row in the registry's list.
+TEST(CommandTable, EveryKeyedRowHasARegistryRow) {
+#define ZV_TEST_VF_KEY(key, construct) key,
+  const std::vector<std::string> registry = {ZV_VF_COMMAND_LIST(ZV_TEST_VF_KEY)};
+#undef ZV_TEST_VF_KEY
+  int keyed = 0;
+  for (int n = 1; n < kImpCommandCount; ++n) {
+    const ASAtom key = ImpositionCommandToCmdKey(static_cast<EImpositionCommand>(n));
+    if (key == ASAtomNull) continue;
+    ++keyed;
+    EXPECT_NE(std::find(registry.begin(), registry.end(), ASAtomGetString(key)), registry.end())
+        << ImpCommandEnumToName(static_cast<EImpositionCommand>(n)) << " names " << ASAtomGetString(key);
+  }
+  EXPECT_GT(keyed, 0);
 }
 
 TEST(CommandMarks, RangeIsGuarded) {

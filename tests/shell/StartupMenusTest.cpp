@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "PdfTestSupport.h"
+#include "commands/CmdColl.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/UserLang.h"
 #include "core/xml/ZvCabXML.h"
@@ -49,6 +50,23 @@ TEST(Startup, AHostOfVersionElevenIsRefusedWithoutAMessage) {
   zvhost::HostSetReportedVersion(kAVHostMajorVersion, kAVHostMinorVersion);
   EXPECT_TRUE(messages.Texts().empty());
   EXPECT_EQ(ShellStartTrace(), (std::vector<std::string>{"InitGlobalAtomTable", "AVAppGetVersion"}));
+}
+
+TEST(Startup, AConstructorWithoutARegistryRowStopsTheLoadWithAMessage) {
+  EXPECT_FALSE(SetVFCommandConstructor("NoSuchCommand", nullptr));
+  EXPECT_FALSE(SetVFCommandConstructor("AlsoMissing", nullptr));
+  ASSERT_NE(VFCommandConstructorFailure(), nullptr);
+  EXPECT_STREQ(VFCommandConstructorFailure(), "NoSuchCommand");  // the first one is named
+  CollectShellMessages messages;
+  EXPECT_FALSE(MasterInit());
+  ResetVFCommandConstructorFailure();
+  EXPECT_EQ(VFCommandConstructorFailure(), nullptr);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0].find("\"NoSuchCommand\""), std::string::npos) << messages.Texts()[0];
+  // The load stopped before any menu was built.
+  const std::vector<std::string> trace = ShellStartTrace();
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), "LoadSystemMessageTable");
 }
 
 const std::vector<std::string> kFullOrder = {

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Fast checks of the source tree, run by scripts/test.sh before the build
+# (a few seconds). Each failure names the file and says what to do.
+#   - No comment, test, script or file name mentions the specification or
+#     its Parts ("Part 3.104", "the spec", "the Parts"): code says what it
+#     does and why in its own words.
+#   - No file defines its own copy of the message helper Msg() (call
+#     GetSystemMessage from core/messages/MessageTable.h) beyond the files
+#     listed in scripts/lint/msg-helper-files.txt.
+# With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
+# against the merge base with main, using build-asan's compile commands; that
+# takes several seconds a file, so it is not part of the test command.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+failed=0
+fail() {
+  echo "lint: $*" >&2
+  failed=1
+}
+
+# Tracked and new files, not the build folders or the lint lists themselves.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  files=$(git ls-files --cached --others --exclude-standard | grep -vE '^(build[^/]*|scripts/lint)/' || true)
+else
+  files=$(find . -type f -not -path './.*' | sed 's|^\./||' | grep -vE '^(build[^/]*|output|scripts/lint)/' || true)
+fi
+
+# 1. The specification is not named outside the issues and briefs.
+sources=$(echo "$files" | grep -E '\.(cpp|h|inc|txt|md|sh|py|cmake|xml|json)$|CMakeLists\.txt$' |
+          grep -v '^scripts/lint\.sh$' || true)
+hits=$( (echo "$sources" | xargs -d '\n' grep -nIE '\bParts? [0-9]+\.[0-9]{3}\b|\bthe Parts\b|\bas (the|its) Part\b' -- ;
+         echo "$sources" | xargs -d '\n' grep -nIEi '\b(the|this|per|see) (spec|specification)\b' -- ) 2>/dev/null || true)
+if [ -n "$hits" ]; then
+  fail "these lines name the specification or its Parts; say what the code does and why instead:"
+  echo "$hits" >&2
+fi
+names=$(echo "$files" | grep -iE '(^|/)[^/]*(spec(ification)?|part[-_ ]?[0-9])[^/]*$' | grep -viE 'inspect|special|speck' || true)
+if [ -n "$names" ]; then
+  fail "these file names name the specification or its Parts; rename them:"
+  echo "$names" >&2
+fi
+
+# 2. No new copy of the message helper.
+known=scripts/lint/msg-helper-files.txt
+copies=$(echo "$files" | grep -E '\.(cpp|h)$' |
+         xargs -d '\n' grep -lE '^\s*(static )?(inline )?const char\* Msg\(const char\* key\) \{' -- 2>/dev/null || true)
+for file in $copies; do
+  if ! grep -qxF "$file" "$known"; then
+    fail "$file defines its own Msg(); call GetSystemMessage (core/messages/MessageTable.h) instead"
+  fi
+done
+
+# 3. clang-tidy on the changed files, on request.
+if [ "${1:-}" = "--tidy" ]; then
+  base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
+  changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)
+  for file in $changed; do
+    clang-tidy -p build-asan --quiet "$file" 2>/dev/null | grep -E 'warning:|error:' && failed=1
+  done
+fi
+
+if [ "$failed" != 0 ]; then
+  echo "lint: failed (scripts/lint.sh)" >&2
+  exit 1
+fi
+echo "lint: passed"
