@@ -284,7 +284,7 @@ TEST(SequencesEndToEnd, DuplicateRenameCopyMoveAndDeleteOnTheManagePage) {
   const std::string folder = TestFolder("seq-actions");
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
   const std::string bin = ZV_BIN_DIR;
-  const std::string manager = "@\"Sequences Manager\" ";
+  const std::string manager = "@\"Sequences manager\" ";
   ScriptRun run = RunScript(
       folder, std::string("open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
                           "answer \"Add >\" 99=\"N-up pages\"\n") +
@@ -322,9 +322,9 @@ TEST(SequencesEndToEnd, DuplicateRenameCopyMoveAndDeleteOnTheManagePage) {
   for (const char* gone : {"Fold", "Folded", "Fold copy"}) EXPECT_EQ(Sequence(library.get(), "0", gone), nullptr) << gone;
 }
 
-// The buttons that act on the chosen sequence (Play, Edit, Duplicate, Copy
-// to, Move) are disabled while the category holds none, and enabled once one
-// is made and chosen; Manage and Create never wait for a sequence.
+// The buttons that act on the chosen sequence (Play, Edit) are disabled while
+// the category holds none, and enabled once one is made and chosen; Manage
+// and Create never wait for a sequence.
 TEST(SequencesEndToEnd, SequenceButtonsWaitForAChosenSequence) {
   const std::string folder = TestFolder("seq-enabling");
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
@@ -344,7 +344,7 @@ TEST(SequencesEndToEnd, SequenceButtonsWaitForAChosenSequence) {
     if (!std::regex_search(block, match, line)) return std::string("missing");
     return std::string(match[1].matched ? "disabled" : "enabled");
   };
-  for (const char* text : {"Play", "Edit\\.\\.\\.", "Duplicate", "Copy to\\.\\.\\.", "Move\\.\\.\\."}) {
+  for (const char* text : {"Play", "Edit\\.\\.\\."}) {
     EXPECT_EQ(state(dialogs[0], text), "disabled") << text << "\n" << dialogs[0];
     EXPECT_EQ(state(dialogs[1], text), "enabled") << text << "\n" << dialogs[1];
   }
