@@ -216,6 +216,8 @@ SZvCab* NupOrStepDescriber(SZvCab* params) {
   char align[1000];
   FormatNupAlignFeedback(params, align, sizeof align);
   Line(lines, std::string(GetSystemMessage("common.desc.align")) + align);
+  // The flow line comes again after the alignment on purpose: the description of a double-sided run names its
+  // flow both with the margins and with the placement, and stored descriptions are compared line by line.
   if (doubleSided) Line(lines, std::string(GetSystemMessage("uiimp.3.13")) + FlowPhrase(params));
   PerImpositionOverridesDescriber(lines, params);
   return lines;

@@ -155,6 +155,8 @@ void InitCommandTable() {
   AddKeyed("ImpDoc", kImpImpDoc, "PageTools", "impmenu1.cmd.impdoc", "impmenu1.tip.impdoc");
   AddKeyed("FixPageSize", kImpFixPages, "PageSizes", "impmenu1.cmd.fixpagesize", "impmenu1.tip.fixpagesize");
   AddKeyed("SplitPages", kImpSplitPages, "Splitter", "impmenu1.menu.splitpages", "dlg.splitpages.1");
+  // Customising the standard panel carries the split command's name on purpose, as the established command table
+  // gives it; menu items and panel buttons are told apart by the command numbers they carry as client data.
   AddProc("SplitPages", kImpEditStandardPanel, p.customizeStandardPanel, "impmenu1.customize", nullptr);
   AddProc("NewPanel", kImpNewPanel, p.newPanel, "impmenu.menu.new.panel", nullptr);
   AddProc("EditPanels", kImpEditPanels, p.editPanels, "impmenu.menu.customize.panels", nullptr);

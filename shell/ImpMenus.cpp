@@ -239,6 +239,7 @@ bool InitImpMenus() {
     CmdItem(imp, Msg("impmenu1.menu.undo"), kImpUndo, &ComputeUndoEnabled, kStandard);
     CmdItem(imp, Msg("impmenu1.menu.record"), kImpRemember, &ComputeRememberEnabled, nullptr);
     CmdItem(imp, Msg("impmenu1.menu.playback"), kImpPlayback, &ComputeAlwaysEnabled, nullptr);
+    // The item's name holds a space on purpose: it is the established name scripts choose it by.
     GroupSubmenu(imp, "PageMonitorSubMenu", "VELM:FolidorPlus5:PageMonitorGroup", "impmenu1.menu.pagemonitor.group",
                  "VELM:FolidorPlus5:Page monitor", &InitMenusForPageMonitor);
     Separator(imp);
@@ -251,6 +252,8 @@ bool InitImpMenus() {
                    "VELM:FolidorPlus5:EasyImpSub", &EasyImpositionItems);
       GroupSubmenu(imp, "PageMgmtAVMenu", "VELM:FolidorPlus5:PageMgmtGroup", "dlg.controlpanel.20",
                    "VELM:FolidorPlus5:PageMgmtSub", &PageManagementItems);
+      // "AfvancedGroup" is spelled so on purpose: it is the submenu's established name, which scripts and other
+      // plug-ins look the menu up by.
       GroupSubmenu(imp, "AdvancedAVMenu", "VELM:FolidorPlus5:AfvancedGroup", "dlg.controlpanel.50",
                    "VELM:FolidorPlus5:AdvancedSub", &AdvancedItems);
       GroupSubmenu(imp, "StickOnAVMenu", "VELM:FolidorPlus5:StickOnGroup", "dlg.controlpanel.37",
