@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Fast checks of the source tree, run by scripts/test.sh before the build
 # (a few seconds). Each failure names the file and says what to do.
-#   - No comment, test, script or file name mentions the specification or
-#     its Parts ("Part 3.104", "the spec", "the Parts"): code says what it
-#     does and why in its own words.
+#   - No comment, test, script or file name cites the design papers or a
+#     numbered section of them (the patterns are in scripts/lint/citation-*.txt):
+#     code says what it does and why in its own words.
 #   - No file defines its own copy of the message helper Msg() (call
 #     GetSystemMessage from core/messages/MessageTable.h) beyond the files
 #     listed in scripts/lint/msg-helper-files.txt.
@@ -26,18 +26,17 @@ else
   files=$(find . -type f -not -path './.*' | sed 's|^\./||' | grep -vE '^(build[^/]*|output|scripts/lint)/' || true)
 fi
 
-# 1. The specification is not named outside the issues and briefs.
-sources=$(echo "$files" | grep -E '\.(cpp|h|inc|txt|md|sh|py|cmake|xml|json)$|CMakeLists\.txt$' |
-          grep -v '^scripts/lint\.sh$' || true)
-hits=$( (echo "$sources" | xargs -d '\n' grep -nIE '\bParts? [0-9]+\.[0-9]{3}\b|\bthe Parts\b|\bas (the|its) Part\b' -- ;
-         echo "$sources" | xargs -d '\n' grep -nIEi '\b(the|this|per|see) (spec|specification)\b' -- ) 2>/dev/null || true)
+# 1. The design papers are not cited outside the issues and briefs.
+sources=$(echo "$files" | grep -E '\.(cpp|h|inc|txt|md|sh|py|cmake|xml|json)$|CMakeLists\.txt$' || true)
+hits=$( (echo "$sources" | xargs -d '\n' grep -nIE -f scripts/lint/citation-patterns.txt -- ;
+         echo "$sources" | xargs -d '\n' grep -nIEi -f scripts/lint/citation-patterns-anycase.txt -- ) 2>/dev/null || true)
 if [ -n "$hits" ]; then
-  fail "these lines name the specification or its Parts; say what the code does and why instead:"
+  fail "these lines cite the design papers; say what the code does and why instead:"
   echo "$hits" >&2
 fi
-names=$(echo "$files" | grep -iE '(^|/)[^/]*(spec(ification)?|part[-_ ]?[0-9])[^/]*$' | grep -viE 'inspect|special|speck' || true)
+names=$(echo "$files" | grep -iE -f scripts/lint/citation-file-names.txt | grep -viE 'inspect|special|speck' || true)
 if [ -n "$names" ]; then
-  fail "these file names name the specification or its Parts; rename them:"
+  fail "these file names cite the design papers; rename them:"
   echo "$names" >&2
 fi
 

@@ -110,21 +110,28 @@ void WriteInput(const std::string& path, int count) {
   w.write();
 }
 
-// The art the art job sticks on: a one-page logo of 120 x 60 points, a
-// filled shape and a word.
-void WriteLogo(const std::string& path) {
+// A one-page PDF of width x height points whose font /F1 is the standard
+// font baseFont (a direct object, as small producers write it) and whose
+// content is the given text.
+void WriteOnePage(const std::string& path, int width, int height, const char* baseFont, const char* content) {
   QPDF q;
   q.emptyPDF();
   QPDFObjectHandle page = QPDFObjectHandle::parse(
-      "<< /Type /Page /MediaBox [0 0 120 60] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
-      "/BaseFont /Helvetica-Bold >> >> >> >>");
-  page.replaceKey("/Contents", QPDFObjectHandle::newStream(
-                                   &q, "q 0.1 0.4 0.7 rg 0 0 m 120 0 l 120 60 l 60 45 l h f Q\n"
-                                       "BT 1 g /F1 18 Tf 8 12 Td (Velmar) Tj ET\n"));
+      "<< /Type /Page /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) +
+      "] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /" + baseFont + " >> >> >> >>");
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, content));
   q.addPage(q.makeIndirectObject(page), false);
   QPDFWriter w(q, path.c_str());
   w.setStaticID(true);
   w.write();
+}
+
+// The art the art job sticks on: a one-page logo of 120 x 60 points, a
+// filled shape and a word.
+void WriteLogo(const std::string& path) {
+  WriteOnePage(path, 120, 60, "Helvetica-Bold",
+               "q 0.1 0.4 0.7 rg 0 0 m 120 0 l 120 60 l 60 45 l h f Q\n"
+               "BT 1 g /F1 18 Tf 8 12 Td (Velmar) Tj ET\n");
 }
 
 ASPathName PathOf(const std::string& path) {
@@ -134,18 +141,9 @@ ASPathName PathOf(const std::string& path) {
 // The label that step and repeat places: one page of 30 x 15 points, a
 // filled shape, a frame and a word.
 void WriteLabel(const std::string& path) {
-  QPDF q;
-  q.emptyPDF();
-  QPDFObjectHandle page = QPDFObjectHandle::parse(
-      "<< /Type /Page /MediaBox [0 0 30 15] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
-      "/BaseFont /Helvetica >> >> >> >>");
-  page.replaceKey("/Contents", QPDFObjectHandle::newStream(
-                                   &q, "q 0.9 0.3 0.1 rg 1 1 8 13 re f 0.5 w 0.5 0.5 29 14 re S Q\n"
-                                       "BT /F1 6 Tf 11 5 Td (Label) Tj ET\n"));
-  q.addPage(q.makeIndirectObject(page), false);
-  QPDFWriter w(q, path.c_str());
-  w.setStaticID(true);
-  w.write();
+  WriteOnePage(path, 30, 15, "Helvetica",
+               "q 0.9 0.3 0.1 rg 1 1 8 13 re f 0.5 w 0.5 0.5 29 14 re S Q\n"
+               "BT /F1 6 Tf 11 5 Td (Label) Tj ET\n");
 }
 
 // Step and repeat of the label copies times on one sheet, in place: a grid of
