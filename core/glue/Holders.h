@@ -1,0 +1,61 @@
+// Owning holders for the host objects the code acquires and must give back on
+// every path, and a scope guard for the clean-up that is not an object.
+//
+// A holder releases what it holds when it goes out of scope, so a raised
+// error needs no catch block that cleans up and raises again. Call release()
+// where ownership passes on (to a caller, to the host, to a record).
+//
+//   PDPagePtr page(PDDocAcquirePage(doc, 0));        // PDPageRelease
+//   PDDocPtr temp(PDDocCreate());                    // PDDocClose
+//   ASPathNamePtr path(ASFileSysCreatePathName(...)); // ASFileSysReleasePath (default file system)
+//   auto restore = ScopeGuard([&] { window->busy = false; });
+//   ... restore.Dismiss();                           // keep the change after all
+//
+// Cabinets have their own holder beside them (ZvCabPtr in core/cabinet/ZvCab.h).
+#pragma once
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "host/api/HostCalls.h"
+
+struct PDPageReleaser {
+  void operator()(PDPage page) const {
+    if (page) PDPageRelease(page);
+  }
+};
+using PDPagePtr = std::unique_ptr<std::remove_pointer_t<PDPage>, PDPageReleaser>;
+
+struct PDDocCloser {
+  void operator()(PDDoc doc) const {
+    if (doc) PDDocClose(doc);
+  }
+};
+using PDDocPtr = std::unique_ptr<std::remove_pointer_t<PDDoc>, PDDocCloser>;
+
+// Paths of the default file system (the only one the code creates paths in).
+struct ASPathNameReleaser {
+  void operator()(ASPathName path) const {
+    if (path) ASFileSysReleasePath(nullptr, path);
+  }
+};
+using ASPathNamePtr = std::unique_ptr<std::remove_pointer_t<ASPathName>, ASPathNameReleaser>;
+
+// Runs its action when it goes out of scope, unless dismissed. The action
+// must not raise: it runs while an error may be on its way out.
+template <class F>
+class ScopeGuard {
+ public:
+  explicit ScopeGuard(F action) : action_(std::move(action)) {}
+  ScopeGuard(const ScopeGuard&) = delete;
+  ScopeGuard& operator=(const ScopeGuard&) = delete;
+  ~ScopeGuard() {
+    if (armed_) action_();
+  }
+  void Dismiss() { armed_ = false; }
+
+ private:
+  F action_;
+  bool armed_ = true;
+};
