@@ -47,11 +47,13 @@ int ZvCtlParseEscapeString(const char* text, int* width, int* height, int* width
       const char* digits = p + 2;
       if (*digits < '0' || *digits > '9') break;
       long value = 0;
+      // clang-format off
       while (*digits >= '0' && *digits <= '9') {
         // Sizes are screen points; clamp instead of overflowing on long digit runs.
         if (value < 1000000) value = value * 10 + (*digits - '0');
         ++digits;
       }
+      // clang-format on
       int v = static_cast<int>(value);
       if (letter == 'w') (sign == '=' ? w : wa) = v;
       else (sign == '=' ? h : ha) = v;

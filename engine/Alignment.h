@@ -11,9 +11,11 @@ struct SZvCab;
 // R90 turns counter-clockwise (the top points left), R270 clockwise.
 enum EWhatRotate : ASInt32 { kRotate0 = 0, kRotate90 = 1, kRotate180 = 2, kRotate270 = 3, kRotateOther = 4 };
 // Alignment positions (parameter atoms "BL", "BC", "BR", "TL", "TC", "TR", "L", "R", "C").
+// clang-format off
 enum EWhatPageAlign : ASInt32 {
   kAlignBL = 0, kAlignBC = 1, kAlignBR = 2, kAlignTL = 3, kAlignTC = 4, kAlignTR = 5, kAlignL = 6, kAlignR = 7, kAlignC = 8
 };
+// clang-format on
 // Corners (parameter atoms "TL", "TR", "BL", "BR").
 enum EWhichCorner : ASInt32 { kCornerTL = 0, kCornerTR = 1, kCornerBL = 2, kCornerBR = 3 };
 

@@ -263,12 +263,14 @@ ASErrorCode DefAcquirePlatformPath(ASPathName path, ASAtom type, ASPlatformPath*
 
 void DefReleasePlatformPath(ASPlatformPath p) { delete p; }
 
+// clang-format off
 ASFileSysRec gDefaultFileSys = {
     sizeof(ASFileSysRec), DefOpen, DefClose, DefFlush, DefFlushVolume, DefSetPos, DefGetPos, DefSetEof,
     DefGetEof, DefRead, DefWrite, DefRemove, DefRename, DefIsSameFile, DefGetName, DefGetTempPathName,
     DefCopyPathName, DefDIPathFromPath, DefPathFromDIPath, DefDisposePathName, DefGetFileSysName,
     DefGetStorageFreeSpace, DefCreatePathName, DefAcquirePlatformPath, DefReleasePlatformPath,
 };
+// clang-format on
 
 struct Registered {
   ASAtom extension;

@@ -70,10 +70,12 @@ std::string XmlUnescape(const std::string& text) {
       continue;
     }
     const auto semi = text.find(';', i);
+    // clang-format off
     if (semi == std::string::npos) {
       out += text.substr(i);
       break;
     }
+    // clang-format on
     const std::string entity = text.substr(i + 1, semi - i - 1);
     if (entity == "amp") out += '&';
     else if (entity == "lt") out += '<';

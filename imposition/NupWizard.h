@@ -24,6 +24,7 @@ struct SNupInfoDuringDialog {
 };
 
 // Control ids of the wizard's pages.
+// clang-format off
 enum : short {
   kNupNextId = 1, kNupCancelId = 2, kNupBackId = 99,
   kNupAllowMarginsId = 200, kNupMarginId = 201, kNupGutterId = 202, kNupAdvancedId = 203, kNupAdvancedSetupId = 204,
@@ -35,6 +36,7 @@ enum : short {
   kNupAlignFeedbackFixedId = 184, kNupAlignFeedbackScaledId = 185, kNupFlowFeedbackFixedId = 186,
   kNupFlowFeedbackScaledId = 187,
 };
+// clang-format on
 
 // Runs the wizard on the parameters; true when finished (the cabinet then
 // holds the new parameters), false when cancelled or refused.

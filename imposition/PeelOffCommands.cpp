@@ -27,6 +27,7 @@ EImpositionCommand gLastPeelOff = kImpNone;
 const char* Msg(const char* key) { return GetSystemMessage(key); }
 
 // What tells the five commands apart.
+// clang-format off
 struct SPeelOff {
   const char* key;
   const char* nameKey;
@@ -51,6 +52,7 @@ const SPeelOff kMarks{"DelMarks", "impmenu1.cmd.peeloffmarks", &SPeelOffFillers:
 const SPeelOff kDataMerge{"DelVariableData", "impmenu1.cmd.peeloffdatamege", &SPeelOffFillers::dataMerge,
                           CmdMgrDelDataMergeUI, "dlg.deldatamerge.title", kNoIcon, "dlg.deldatamerge.1",
                           "dlg.delmask1.3", nullptr};
+// clang-format on
 
 SZvCab* NewManager(const SPeelOff& p) {
   SZvCab* manager = NewCmdMgr(p.nameKey, p.key);

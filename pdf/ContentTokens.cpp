@@ -31,6 +31,7 @@ struct VerbEntry {
 };
 
 // Sorted by text (byte order) so that a binary search finds an operator.
+// clang-format off
 constexpr VerbEntry kVerbs[] = {
     {"\"", kVerb_DoubleQuote}, {"'", kVerb_Quote}, {"B", kVerb_B},     {"B*", kVerb_BStar},
     {"BDC", kVerb_BDC},        {"BI", kVerb_BI},   {"BMC", kVerb_BMC}, {"BT", kVerb_BT},
@@ -52,6 +53,7 @@ constexpr VerbEntry kVerbs[] = {
     {"scn", kVerb_scn},        {"sh", kVerb_sh},   {"v", kVerb_v},     {"w", kVerb_w},
     {"y", kVerb_y},
 };
+// clang-format on
 static_assert(std::size(kVerbs) == 73);
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }

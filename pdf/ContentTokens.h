@@ -24,6 +24,7 @@ extern const std::array<ASUns32, 256> charClass;
 
 // Operator codes of the 73 content-stream operators; 0 is an unknown
 // operator, 1 no text. The codes are fixed: callers compare against them.
+// clang-format off
 enum EPDFVerb : ASInt32 {
   kVerbUnknown = 0, kVerbNone = 1,
   kVerb_b = 2, kVerb_B = 3, kVerb_bStar = 4, kVerb_BStar = 5, kVerb_BDC = 6, kVerb_BI = 7,
@@ -40,6 +41,7 @@ enum EPDFVerb : ASInt32 {
   kVerb_W = 68, kVerb_WStar = 69, kVerb_y = 70, kVerb_Quote = 71, kVerb_DoubleQuote = 72,
   kVerb_ri = 73, kVerb_sh = 74,
 };
+// clang-format on
 
 // The code of a zero-terminated operator text: 1 for null or "", 0 for any
 // text that is not exactly one of the operators (case matters).

@@ -27,6 +27,7 @@ struct Tr2Test {
 ASBool TestCallback(void* data, PDPage, char* buffer, ASInt32* length, ASInt32, char* opText, EPDFVerb verb) {
   auto* t = static_cast<Tr2Test*>(data);
   const bool inText = t->textDepth > 0;
+  // clang-format off
   switch (verb) {
     case kVerb_BT:
       if (t->textDepth != 0) t->problems |= kTr2NestedBT;
@@ -60,6 +61,7 @@ ASBool TestCallback(void* data, PDPage, char* buffer, ASInt32* length, ASInt32, 
     default:
       break;
   }
+  // clang-format on
   (void)length;
   return false;
 }

@@ -26,12 +26,14 @@ SZvDoubleMatrix InvertOrRaise(const SZvDoubleMatrix& m) {
 
 }  // namespace
 
+// clang-format off
 void Util1_SetupModule() {
   if (gErrCannotInvert != 0) return;
   gErrCannotInvert = ASRegisterErrorString(ErrAlways, "Cannot invert matrix - bad page in PDF");
   gErrProtected = ASRegisterErrorStringUTF8(ErrAlways, "<MREF:util1.protected>");
   gErrXFA = ASRegisterErrorStringUTF8(ErrAlways, "<MREF:util1.xfa>");
 }
+// clang-format on
 
 ASErrorCode Util1ErrorCannotInvert() { Util1_SetupModule(); return gErrCannotInvert; }
 ASErrorCode Util1ErrorProtected() { Util1_SetupModule(); return gErrProtected; }

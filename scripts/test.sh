@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Sets everything up, runs the lint checks (scripts/lint.sh), builds with
 # AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test;
-# compiler warnings are errors. Ends with ctest's summary line.
+# compiler warnings are errors. While the tests run, an optimised build of
+# the libraries and programs (no tests) compiles beside them, also with
+# warnings as errors: the optimiser's flow analysis finds warnings that the
+# Debug build cannot. Ends with ctest's summary line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,8 +13,23 @@ bash scripts/lint.sh
 build=${ZV_TEST_BUILD_DIR:-build-asan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
+release=${ZV_RELEASE_BUILD_DIR:-build-release}
+case "$release" in /*) ;; *) release=$(pwd)/$release ;; esac
+cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_WERROR=ON -DBUILD_TESTING=OFF >/dev/null
+# A process group of its own, so that a failed test run stops the whole build.
+setsid nice -n 10 cmake --build "$release" -j "$(nproc)" >"$release/build.log" 2>&1 &
+release_pid=$!
+trap 'kill -- -"$release_pid" 2>/dev/null || true' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 600
+status=0
+ctest --output-on-failure -j "$(nproc)" --timeout 600 || status=$?
+if ! wait "$release_pid"; then
+  tail -n 40 "$release/build.log"
+  echo "test.sh: the optimised build (warnings as errors) failed; its log: $release/build.log"
+  status=1
+fi
+trap - EXIT
+exit "$status"

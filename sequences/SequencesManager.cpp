@@ -108,6 +108,7 @@ std::string PageOf(const std::string& code) {
   return kManagerTabManage;
 }
 
+// clang-format off
 int RunPage(const std::string& page, SZvCab* values) {
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("uivf.seq.dlog.title"), 0));
   SZvCtlDialog* d = dialog.get();
@@ -125,6 +126,7 @@ int RunPage(const std::string& page, SZvCab* values) {
   ZvCtlDataSetExportCab(data.get(), values, nullptr);
   return ZvCtlPlatformTestModal(data.get(), nullptr);
 }
+// clang-format on
 
 // ---- Report page
 

@@ -184,6 +184,7 @@ SZvCtlElem* AddGroup(SZvCtlDialog* d, SZvCtlElem* parent, const SGroup& group) {
 }
 
 const std::vector<SGroup>& StandardGroups() {
+  // clang-format off
   static const std::vector<SGroup> groups = {
       {"dlg.controlpanel.2",
        {{kImpBooklet, "dlg.controlpanel.8"}, {kImpNup, "dlg.controlpanel.9"}, {kImpStepAndRepeat, "dlg.controlpanel.15"},
@@ -204,6 +205,7 @@ const std::vector<SGroup>& StandardGroups() {
       {"dlg.controlpanel.59",
        {{kImpPrefs, "dlg.controlpanel.47"}, {kImpGuide, "dlg.controlpanel.60"}, {kImpAbout, "dlg.controlpanel.49"}}},
   };
+  // clang-format on
   return groups;
 }
 
@@ -223,6 +225,7 @@ const std::vector<SGroup>& SecondClassicGroups() {
 }
 
 const std::vector<SGroup>& FirstClassicGroups() {
+  // clang-format off
   static const std::vector<SGroup> groups = {
       {"dlg.controlpanel.2",
        {{kImpBooklet, "dlg.controlpanel.8"}, {kImpNup, "dlg.controlpanel.9"}, {kImpStepAndRepeat, "dlg.controlpanel.15"},
@@ -240,6 +243,7 @@ const std::vector<SGroup>& FirstClassicGroups() {
       {"dlg.controlpanel.44", {{kImpRemember, "dlg.controlpanel.45"}, {kImpPlayback, "dlg.controlpanel.46"}}},
       {nullptr, {{kImpPrefs, "dlg.controlpanel.47"}, {kImpGuide, "dlg.controlpanel.60"}, {kImpAbout, "dlg.controlpanel.49"}}},
   };
+  // clang-format on
   return groups;
 }
 

@@ -225,6 +225,7 @@ const SInitialPrefs kInitialPrefs;
 
 }  // namespace
 
+// clang-format off
 void ResetGeneralPrefsForTest() {
   SGeneralPrefsHooks hooks = Read().hooks;
   Read() = SReadState{};
@@ -241,3 +242,4 @@ void ResetGeneralPrefsForTest() {
   gPDFXMode = i.pdfx;
   SetContentStreamLimit(0);
 }
+// clang-format on

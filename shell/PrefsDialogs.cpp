@@ -38,12 +38,14 @@ struct SOverride {
   const char* values[3];
   const char* labels[3];
 };
+// clang-format off
 constexpr SOverride kOverrides[] = {
     {"E1", "dlg.perimppref.3", "RegColour", {"AllSeps", "CMYK", "Black"}, {"dlg.full.3", "dlg.full.4", "dlg.full.5"}},
     {"E4", "dlg.perimppref.4", "Flatten", {"None", "FormsAndFields", nullptr}, {"dlg.perimppref.5", "dlg.perimppref.6", nullptr}},
     {"E2", "dlg.perimppref.7", "PDFX", {"IgnoreAll", "PreserveAll", nullptr}, {"pdfx.ignore", "pdfx.preserve", nullptr}},
     {"E3", "dlg.perimppref.8", "BleedMode", {"Ignore", "Use", "Prompt"}, {"dlg.perimppref.9", "dlg.perimppref.10", "dlg.perimppref.11"}},
 };
+// clang-format on
 // The order in which confirmed values go back into the parameters.
 constexpr int kApplyOrder[] = {0, 3, 2, 1};  // RegColour, BleedMode, PDFX, Flatten
 

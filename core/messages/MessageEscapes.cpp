@@ -32,6 +32,7 @@ int GenMsg2HandleEscapes(std::string& text, int* fontCode) {
       text.replace(i, count, with);
       i += std::char_traits<char>::length(with);
     };
+    // clang-format off
     switch (c) {
       case 'n': replace(2, "\n"); continue;
       case 's': replace(2, " "); continue;
@@ -80,6 +81,7 @@ int GenMsg2HandleEscapes(std::string& text, int* fontCode) {
         BadEscape("\\", text);
         return 0;
     }
+    // clang-format on
     // A bad character after "\m", "\w" or "\!": the character after the
     // backslash is dropped and the scan goes on after the backslash.
     const char* which = c == 'm' ? "\\m" : c == 'w' ? "\\w" : "\\!";

@@ -39,6 +39,7 @@ const ReverseMap& WinAnsiReverse() {
 // A character there has no code in the encoding the font dictionary names,
 // so it is left out of the reverse map (and goes to WinAnsi or is refused).
 bool PdfMacRomanNamesOtherGlyph(int b) {
+  // clang-format off
   switch (b) {
     case 0xAD: case 0xB0: case 0xB2: case 0xB3: case 0xB6: case 0xB7: case 0xB8: case 0xB9:
     case 0xBA: case 0xBD: case 0xC3: case 0xC5: case 0xC6: case 0xD7: case 0xDB: case 0xF0:
@@ -46,6 +47,7 @@ bool PdfMacRomanNamesOtherGlyph(int b) {
     default:
       return false;
   }
+  // clang-format on
 }
 
 const ReverseMap& MacRomanReverse() {

@@ -109,6 +109,7 @@ ASUns32 NextUTF8Ordinal(const char** cursor, ASUns32 replacement) {
   return replacement;
 }
 
+// clang-format off
 int UnicodeOrdinalToUTF8(ASUns32 c, char* buffer) {
   auto* out = reinterpret_cast<unsigned char*>(buffer);
   int n;
@@ -127,6 +128,7 @@ int UnicodeOrdinalToUTF8(ASUns32 c, char* buffer) {
   out[n] = 0;
   return n;
 }
+// clang-format on
 
 int ValidUTF8String(const char* text, long length, int markMode) {
   size_t len = length < 0 ? std::strlen(text) : static_cast<size_t>(length);

@@ -64,6 +64,7 @@ constexpr ASInt32 ErrGetSystem(ASErrorCode e) { return (e >> 16) & 0xFF; }
 constexpr ASInt32 ErrGetCode(ASErrorCode e) { return e & 0xFFFF; }
 
 // General errors of the host itself (system ErrSysNone).
+// clang-format off
 enum : ASInt32 {
   genErrNoError = 0,
   genErrGeneral = 1,
@@ -73,6 +74,7 @@ enum : ASInt32 {
   genErrBadUnlock = 5,
   genErrResourceLoadFailed = 6,
 };
+// clang-format on
 
 // Fixed-point geometry in 16.16.
 using ASFixed = ASInt32;

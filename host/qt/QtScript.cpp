@@ -384,6 +384,7 @@ bool ChooseInPopup(QMenu* menu, const std::string& item, std::string* error) {
 
 // One line about a widget for `windows`: its kind, name, text, states and
 // tooltip.
+// clang-format off
 std::string ElementLine(QWidget* w, QWidget* window) {
   std::string kind = qobject_cast<QRadioButton*>(w)      ? "radio"
                      : qobject_cast<QCheckBox*>(w)        ? "checkbox"
@@ -423,6 +424,7 @@ std::string ElementLine(QWidget* w, QWidget* window) {
     line += " values: " + QuotedValues(AcceptedValues(w, window));
   return line + "\n";
 }
+// clang-format on
 
 // The open windows other than the host's main window, each with its
 // elements (those a script can name: the dialog framework's, and the

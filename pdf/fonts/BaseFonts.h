@@ -5,6 +5,7 @@
 
 #include "host/api/HostTypes.h"
 
+// clang-format off
 enum EBaseFontCode : ASInt32 {
   kTimesRoman = 0, kTimesBold, kTimesItalic, kTimesBoldItalic,
   kHelvetica, kHelveticaBold, kHelveticaOblique, kHelveticaBoldOblique,
@@ -12,6 +13,7 @@ enum EBaseFontCode : ASInt32 {
   kSymbol, kZapfDingbats, kDefaultJapanese,
   kBaseFontCount
 };
+// clang-format on
 
 // 0 and 1 WinAnsiEncoding, 2 and 3 MacRomanEncoding, 4 UniJIS-UCS2-H.
 using EEncodingCode = ASInt32;

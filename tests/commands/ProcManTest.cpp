@@ -82,6 +82,7 @@ TEST_F(ProcManTest, OddAndEvenPagesOfARange) {
     int from, to;
     const char* evenOdd;
     std::vector<std::string> pages;
+  // clang-format off
   } cases[] = {
       {3, 8, "Odd", {"2", "4", "6"}},
       {3, 8, "Even", {"3", "5", "7"}},
@@ -90,6 +91,7 @@ TEST_F(ProcManTest, OddAndEvenPagesOfARange) {
       {4, 4, "Odd", {}},
       {1, 3, nullptr, {"0", "1", "2"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     gCalls.clear();
     EXPECT_TRUE(Run(SubDoc(c.from, c.to, c.evenOdd)));
@@ -275,11 +277,13 @@ TEST_F(ProcManTest, ParameterErrorsCancelTheRunWithTheirMessage) {
     const char* value;
     const char* message;
     int starts;  // an unknown even/odd choice is found by the page loop, after Start
+  // clang-format off
   } cases[] = {
       {"Source:Range:RangeType", "Pages", "Unknown kind of page range: Pages", 0},
       {"Source:Range:EvenOdd", "Third", "Unknown choice of odd or even pages: Third", 1},
       {"Source:SourceType", "Elsewhere", "Unknown kind of source document: Elsewhere", 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     gCalls.clear();
     CollectMessages messages;
@@ -329,6 +333,7 @@ TEST(PageElements, EveryFormGivesItsIndexOrMalformed) {
     const char* text;
     bool ok;
     ASInt32 index;
+  // clang-format off
   } cases[] = {
       {"last", true, 9},     {"Last - 2", true, 7},  {"dernier-20", true, 0}, {"letzte", true, 9},
       {"\xC3\x9Altima", true, 9}, {"\xC3\xBAltima", true, 9}, {"LAST", true, 9}, {"  7 ", true, 6},
@@ -337,6 +342,7 @@ TEST(PageElements, EveryFormGivesItsIndexOrMalformed) {
       {"lastly", false, 0},  {"last -", false, 0},   {"last - 2 x", false, 0}, {"7 8", false, 0},
       {"99999999999999999999", true, 999999999},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ASInt32 index = -1;
     EXPECT_EQ(ResolveSingleRangeElemString(c.text, &index, 10), c.ok) << "\"" << c.text << "\"";

@@ -130,6 +130,7 @@ void LineProc(SZvCab*, const char* text, ASInt32 level, void* user) {
   static_cast<Lines*>(user)->lines.emplace_back(level, text);
 }
 
+// clang-format off
 TEST(Describe, LongShortAndSummaryForms) {
   ZvCabPtr params(ZvCabNewInner());
   SZvCab* first = CommandListBuildCommandRecord(nullptr, kCmdCatOneCommand, "TestNoUndo", params.get());
@@ -166,6 +167,7 @@ TEST(Describe, LongShortAndSummaryForms) {
   CommandList_DisplayCommands(list.get(), summary, 16);
   EXPECT_STREQ(summary, "TestNoUndo, Tes");
 }
+// clang-format on
 
 TEST(Describe, AReportFileIndentsByLevel) {
   ZvCabPtr params(ZvCabNewInner());

@@ -167,6 +167,7 @@ TEST_F(StockRadios, RotationAlignmentEdgeAndDirectionGroups) {
     std::vector<const char*> atoms;  // in creation order
     const char* initially;
   };
+  // clang-format off
   const Case cases[] = {
       {"rotate", [](SZvCtlDialog* d) { ZvCtlStock_RotateRadioOnly(d, 0, nullptr, "Rot", nullptr, nullptr, false, nullptr, nullptr); },
        "Rot", {"R90", "R180", "R270"}, "R90"},
@@ -181,6 +182,7 @@ TEST_F(StockRadios, RotationAlignmentEdgeAndDirectionGroups) {
       {"directions", [](SZvCtlDialog* d) { ZvCtlStock_DirectionRadioOnly(d, nullptr, "Dir"); },
        "Dir", {"Up", "Down", "Left", "Right"}, "Up"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ZvCtlDialogPtr d(ZvCtlNewDialog("T", 0));

@@ -101,6 +101,7 @@ TEST_F(PageViewOutlines, EachLookPutsItsPixelsWhereComputedAndErasingBringsThePa
   AVPageView view = AVDocGetPageView(doc);
   // Left edge at x 100: red line, white frame one pixel either side, page
   // beyond; inside the box the page shows unless the look fills it.
+  // clang-format off
   const std::vector<LookCase> cases = {
       {"framed", kOutlineLookFramed, nullptr,
        {{{100, 130}, kRed}, {{99, 130}, kWhite}, {{101, 130}, kWhite}, {{97, 130}, kBlue}, {{150, 130}, kBlue},
@@ -126,6 +127,7 @@ TEST_F(PageViewOutlines, EachLookPutsItsPixelsWhereComputedAndErasingBringsThePa
       {"by name: ImpositionInfo", 0, "ImpositionInfo", {{{108, 108}, kRed}, {{150, 130}, kBlue}}},
       {"by name: other", 0, "Anything", {{{100, 130}, kRed}, {{99, 130}, kWhite}, {{108, 108}, kBlue}}},
   };
+  // clang-format on
   for (const LookCase& c : cases) {
     SCOPED_TRACE(c.what);
     AVPageViewDrawOrRemoveStyledPreviewOutline(view, -1, nullptr, &kBox, kOutlineOpDraw | c.style, c.name);

@@ -37,6 +37,7 @@ TEST(OrderListTokens, ListsExpandToPagesAndTurns) {
   struct Case {
     const char* list;
     std::vector<int> pages, turns;
+  // clang-format off
   } cases[] = {
       {"1 2 3 4", {1, 2, 3, 4}, {0, 0, 0, 0}},
       {"4..1", {4, 3, 2, 1}, {0, 0, 0, 0}},
@@ -53,6 +54,7 @@ TEST(OrderListTokens, ListsExpandToPagesAndTurns) {
       {"  1  2  ", {1, 2}, {0, 0}},
       {"", {}, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const Expanded e = Expand(c.list);
     EXPECT_TRUE(e.ok) << c.list << ": " << e.message;
@@ -68,6 +70,7 @@ TEST(OrderListTokens, SyntaxErrorsNameTheRestOfTheList) {
     const char* list;
     const char* key;
     const char* rest;
+  // clang-format off
   } cases[] = {
       {",1", "pagemg.7.badlist", "\",1\""},
       {"1,,2", "pagemg.7.badlist", "\",2\""},
@@ -79,6 +82,7 @@ TEST(OrderListTokens, SyntaxErrorsNameTheRestOfTheList) {
       {"x5", "pagemg.7.badsuffix", "\"x5\""},
       {"test slowcopy 1", "pagemg.7.badlist", "\"slowcopy ...\""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const Expanded e = Expand(c.list);
     EXPECT_FALSE(e.ok) << c.list;
@@ -132,6 +136,7 @@ TEST(OrderListVerifyTest, ListsAgainstAGroupSize) {
     bool allow, noQuestions, answer;
     bool result;
     std::vector<std::string> texts;
+  // clang-format off
   } cases[] = {
       {"1 2 3 4", 4, false, true, true, true, {}},
       {"4..1", 4, false, false, true, true, {}},
@@ -154,6 +159,7 @@ TEST(OrderListVerifyTest, ListsAgainstAGroupSize) {
        {"E:" + Msg("pagemg.7.woulddelete",
                    {("11 12 13 14 15 16 17 18 19 20 21 " + std::string(GetSystemMessage("pagemg.7.andothers"))).c_str()})}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     RecordMessages messages(c.answer);
     EXPECT_EQ(OrderListVerify(c.list, c.groupSize, c.allow, c.noQuestions), c.result) << c.list;
@@ -184,6 +190,7 @@ TEST(OrderListGroups, EachTypeTakesItsPages) {
     const char* type;
     ASInt32 pages, groupSize, perRepeat, restart, group;
     std::vector<int> offsets;
+  // clang-format off
   } cases[] = {
       {"Normal", 16, 4, 1, 0, 2, {8, 9, 10, 11}},
       {"SaddleStitch", 16, 4, 1, 0, 0, {0, 1, 14, 15}},
@@ -197,6 +204,7 @@ TEST(OrderListGroups, EachTypeTakesItsPages) {
       {"CutStacksAdvanced", 16, 4, 1, 2, 2, {8, 10, 12, 14}},
       {"Bogus", 8, 4, 1, 0, 1, {4, 5, 6, 7}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ZvCabPtr params = Params(nullptr, c.groupSize, c.type, c.perRepeat, c.restart);
     EXPECT_EQ(Group(c.pages, c.groupSize, params.get(), c.group), c.offsets) << c.type << " group " << c.group;
@@ -211,11 +219,13 @@ TEST(OrderListGroups, GroupsCoverEveryPageOnce) {
   struct Case {
     const char* type;
     ASInt32 pages, groupSize, perRepeat, restart;
+  // clang-format off
   } cases[] = {
       {"Normal", 24, 4, 1, 0},          {"SaddleStitch", 24, 4, 1, 0},     {"SaddleStitch", 32, 8, 1, 0},
       {"CutStacksSingle", 24, 6, 1, 0}, {"CutStacksDouble", 24, 4, 1, 0},  {"CutSignatures", 32, 8, 1, 0},
       {"CutStacksAdvanced", 24, 4, 2, 0}, {"CutStacksAdvanced", 24, 4, 1, 2}, {"CutStacksAdvanced", 40, 4, 2, 3},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ZvCabPtr params = Params(nullptr, c.groupSize, c.type, c.perRepeat, c.restart);
     std::multiset<int> all;
@@ -258,10 +268,12 @@ TEST(OrderListInfo, ParsedListsAndTheBetterGroupSize) {
     ASInt32 groupSize;
     bool better;
     ASInt32 size;
+  // clang-format off
   } cases[] = {
       {"1 2", 16, true, 2},  {"4..1", 4, false, 0}, {"1 2 2", 16, false, 0}, {"2 1 1 2", 8, true, 2},
       {"1 1", 4, true, 1},   {"x X", 4, false, 0},  {"3 1", 8, false, 0},    {"bad", 4, false, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ASInt32 out = -5;
     EXPECT_EQ(OrderListHasBetterGroupSize(Params(c.list, c.groupSize).get(), &out), c.better) << c.list;

@@ -396,10 +396,12 @@ TEST_F(ImposeEndToEnd, ScaledPaneTakesTheGridOfTheScript) {
     int pages;
     int perSheet;  // words on the first sheet
     const char* page2;
+  // clang-format off
   } cases[] = {
       {"nup3x3", "VELM:FolidorPlus5:nUpPages", 11, 9, ""},
       {"step3x3", "VELM:FolidorPlus5:StepAndRepeat", 2, 9, " UseMgn=1 Margin=18 Gutter=18"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string folder = TestFolder(c.name);
     MakeNumberedPdf(folder + "/in.pdf", c.pages, 612, 792);
@@ -447,6 +449,7 @@ TEST_F(ImposeEndToEnd, ScriptsFailWithTheStepAndTheCause) {
     std::string steps;
     std::vector<std::string> messages;
     bool saved;  // whether the saveas at the end ran (an unused answer is known only at the end)
+  // clang-format off
   } cases[] = {
       // Page 3 shows two "Set..." buttons (alignment and flow).
       {"ambiguous", "", "answer Next\nanswer Next\nanswer Set...\nmenu VELM:FolidorPlus5:nUpPages\n",
@@ -462,6 +465,7 @@ TEST_F(ImposeEndToEnd, ScriptsFailWithTheStepAndTheCause) {
        "answer Next UseScale=1\nanswer Next\nanswer Finish Page=" + letter + "\nmenu VELM:FolidorPlus5:nUpPages\n",
        {"script.txt:5: menu: failed: "}, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string folder = TestFolder(std::string("fail-") + c.name);
     if (c.content.empty()) {
@@ -541,11 +545,13 @@ TEST_F(ImposeEndToEnd, NeverScaleTakesPagesThatFitButForARounding) {
     double width, height;
     std::string sheet;  // the answer of the sheet page
     double sheetWidth;
+  // clang-format off
   } cases[] = {
       {"A5 on A4 wide", 419.528, 595.2756, "Sizing=A4Wide", 841.89},
       // LibreOffice's A4 on a custom A3 that the size picker turns wide.
       {"A4 on A3 wide", 595.304, 841.89, "Sizing=Custom Page=A3 PageOrientation=Wide", 1190.55},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string folder = TestFolder(std::string("never-scale-") + (c.width < 500 ? "a5" : "a4"));
     MakeNumberedTextPdf(folder + "/in.pdf", 4, c.width, c.height);

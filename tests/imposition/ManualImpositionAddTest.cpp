@@ -106,6 +106,7 @@ TEST_F(ManualAdd, AddModesUseTheFrontOrTheBack) {
   for (const Where& w : where) EXPECT_NE(PageContentText(out, w.page).find(w.box), std::string::npos) << w.page;
 }
 
+// clang-format off
 TEST_F(ManualAdd, RefusalsPlaceNothingAndSayWhy) {
   struct Case { const char* name; int from, to; const char* group; bool same; const char* key; } cases[] = {
       {"target 0", 1, 0, nullptr, false, "uiimp.6.range.target"},
@@ -132,6 +133,7 @@ TEST_F(ManualAdd, RefusalsPlaceNothingAndSayWhy) {
   ASSERT_EQ(alerts.Texts().size(), 1u);
   EXPECT_EQ(alerts.Texts()[0], GetSystemMessage("uiimp.6.notarget"));
 }
+// clang-format on
 
 TEST_F(ManualAdd, AGroupIdIsWrittenIntoTheMarkCutToItsSize) {
   AlertAnswers alerts(1);

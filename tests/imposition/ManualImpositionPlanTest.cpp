@@ -329,6 +329,7 @@ TEST(ManualRepeat, OverlaidSheetsCountOnlyPagesThatExistedBefore) {
   EXPECT_EQ(ManualOverlaidSheets(4, 9, -1), 0);
 }
 
+// clang-format off
 TEST(ManualUndo, UndoableAddRecords) {
   struct Case { const char* mode; int to; ASInt32 target, second; } cases[] = {
       {nullptr, 3, 2, -1}, {"BackOnly", 3, 3, -1}, {"FrontOnly", 4, 2, -1}, {"FrontAndBack", 4, 2, 3},
@@ -353,5 +354,6 @@ TEST(ManualUndo, UndoableAddRecords) {
     EXPECT_FALSE(add.smartCrop);
   }
 }
+// clang-format on
 
 }  // namespace

@@ -35,6 +35,7 @@ TEST_F(NupParams, MarginsBecomeFixedPointClampedOnBothSides) {
   struct Case {
     double points;
     ASInt32 fixed;
+  // clang-format off
   } cases[] = {
       {0, 0},
       {10, 10 * 65536},
@@ -50,6 +51,7 @@ TEST_F(NupParams, MarginsBecomeFixedPointClampedOnBothSides) {
       {std::numeric_limits<double>::infinity(), kMaxFixed},
       {std::numeric_limits<double>::quiet_NaN(), 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.points);
     ZvCabPtr params(ZvCabNewInner());
@@ -73,11 +75,13 @@ TEST_F(NupParams, DoublesToIntegersClampOnBothSides) {
   struct Case {
     double value;
     ASInt32 expected;
+  // clang-format off
   } cases[] = {
       {0, 0}, {2.9, 2}, {-2.9, -2}, {2147483646.5, 2147483646}, {3e9, kMaxFixed}, {-3e9, kMinFixed},
       {std::numeric_limits<double>::infinity(), kMaxFixed}, {-std::numeric_limits<double>::infinity(), kMinFixed},
       {std::numeric_limits<double>::quiet_NaN(), 0},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(NupClampToInt(c.value), c.expected) << c.value;
 }
 
@@ -87,6 +91,7 @@ TEST_F(NupParams, GutterLists) {
     const char* text;  // null: absent
     ASInt32 count;
     ASInt32 first, last;
+  // clang-format off
   } cases[] = {
       {"absent", nullptr, 1, 0, 0},
       {"empty", "", 1, 0, 0},
@@ -96,6 +101,7 @@ TEST_F(NupParams, GutterLists) {
        30 * 65536},
       {"a bad tail keeps what was read", "5 x", 1, 5 * 65536, 5 * 65536},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ZvCabPtr params(ZvCabNewInner());
@@ -143,12 +149,14 @@ TEST_F(NupParams, AtomsFallBackAndAreWrittenInTheirCurrentForm) {
     ASInt32 readOrientation, readScaling;
     const char* writtenOrientation;
     const char* writtenScaling;
+  // clang-format off
   } cases[] = {
       {"Tall", "ToFit", kNupTall, kNupToFit, "Tall", "ToFit"},
       {"Wide", "Fixed", kNupWide, kNupFixed, "Wide", "Fixed"},
       {"Best", "AcroFixed", kNupBest, kNupFixed, "Best", "Fixed"},  // AcroFixed is read as Fixed
       {"Sideways", "Whatever", kNupBest, kNupToFit, "Best", "ToFit"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.orientation);
     ZvCabPtr params(ZvCabNewInner());
@@ -222,11 +230,13 @@ TEST_F(NupParams, RequiresLabel) {
     const char* mode;
     bool evenMirror;
     const char* label;  // null: none
+  // clang-format off
   } cases[] = {
       {"None", false, nullptr},
       {"None", true, "vf3alphabase[VF 3.0/VBF 3.0 alpha]"},
       {"Vertical", true, "vf5base2[VF 5.0/VBF 5.0 alpha]"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ZvCabPtr params(ZvCabNewInner());
     ZvCabPutAtom(params.get(), "DoubleSideMode", ASAtomFromString(c.mode));
@@ -248,6 +258,7 @@ TEST_F(NupParams, StoredValuesBeyondTheDialogsRangesAreClampedPerKey) {
     bool integer;
     double stored;
     double used;
+  // clang-format off
   } cases[] = {
       {"FitAcross", true, 1000000, 100},  {"FitAcross", true, -5, 0},       {"FitAcross", true, 7, 7},
       {"FitDown", true, 2147483647, 100}, {"FixedScale", false, -1, 0.01},  {"FixedScale", false, 1e300, 100},
@@ -255,6 +266,7 @@ TEST_F(NupParams, StoredValuesBeyondTheDialogsRangesAreClampedPerKey) {
       {"Margin", false, -1e300, 0},       {"Margin", false, 1e300, 1440},   {"Margin", false, 18, 18},
       {"PagesPerSig", true, -4, 0},       {"PagesPerSig", true, 1 << 30, 1000},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
     ZvCabPtr params(ZvCabNewInner());

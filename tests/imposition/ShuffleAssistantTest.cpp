@@ -57,6 +57,7 @@ TEST_F(ShuffleAssistant, EveryRecognisedLayoutWritesItsRule) {
     int yesGroup;
     const char* noRule = nullptr;  // the rule when No answers the question
     int noGroup = 0;
+  // clang-format off
   } cases[] = {
       {"2 x 2 holding the document", {2, 2, {1, 3, 2, 4}, 4}, ShuffleClassSingleSided, "Normal", false, "1 3 2 4 ", 4},
       {"rows mirroring partners, one pass either way", {2, 2, {1, 2, 3, 4}, 4}, ShuffleClassSingleSided, "Normal", true,
@@ -76,6 +77,7 @@ TEST_F(ShuffleAssistant, EveryRecognisedLayoutWritesItsRule) {
        "Normal", false, "1> 3< 4> 2< ", 4},
       {"tumbled backs", {2, 1, {1, 3}, 4, {}, false, true}, ShuffleClassDoubleSided, "Normal", false, "1 3 4* 2* ", 4},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ZvCabPtr grid = MakeGrid(c.grid);
@@ -112,6 +114,7 @@ TEST_F(ShuffleAssistant, GridsItCannotTurnIntoARuleAreRefused) {
     const char* name;
     Grid grid;
     std::string message;
+  // clang-format off
   } cases[] = {
       {"an empty cell", {1, 2, {1, 0}, 4}, Msg("uivf.shuf.assistant.11")},
       {"a cell that is no number", {1, 2, {-1, 2}, 4}, Msg("uivf.shuf.assistant.11")},
@@ -122,6 +125,7 @@ TEST_F(ShuffleAssistant, GridsItCannotTurnIntoARuleAreRefused) {
       {"stored rows beyond the grid", {999999, 2, {1, 2}, 4}, Msg("uivf.shuf.assistant.4")},
       {"stored columns beyond the grid", {2, 0, {1, 2}, 4}, Msg("uivf.shuf.assistant.5")},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ZvCabPtr grid = MakeGrid(c.grid);
@@ -161,6 +165,7 @@ TEST_F(ShuffleAssistant, DialogOneRefusesSizesAndPageCounts) {
   struct Case {
     int rows, cols, pages;
     const char* key;
+  // clang-format off
   } cases[] = {
       {0, 2, 8, "uivf.shuf.assistant.4"},  {9, 2, 36, "uivf.shuf.assistant.4"},
       {2, 0, 8, "uivf.shuf.assistant.5"},  {2, 9, 36, "uivf.shuf.assistant.5"},
@@ -169,6 +174,7 @@ TEST_F(ShuffleAssistant, DialogOneRefusesSizesAndPageCounts) {
       {2, 2, 4, nullptr},                  {2, 2, 16, nullptr},
       {8, 8, 99968, nullptr},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const char* key = ShuffleAssistantDialog1Error(c.rows, c.cols, c.pages);
     EXPECT_STREQ(key, c.key) << c.rows << " x " << c.cols << ", " << c.pages << " pages";
@@ -199,12 +205,14 @@ TEST_F(ShuffleAssistant, LivePreviewShowsPartnersBehindAndPagesBeyondTheDocument
     Grid grid;
     const char* front;
     const char* back;
+  // clang-format off
   } cases[] = {
       {"a page beyond the document", {1, 2, {1, 9}, 8}, " 1 r9", " r10 2"},
       {"empty and unreadable cells", {1, 2, {0, -1}, 8}, " ? r?", " r? ?"},
       {"turns", {1, 2, {1, 3}, 8, {0}, true}, " 1> 3<", " 4> 2<"},
       {"tumbled", {2, 1, {1, 3}, 8, {}, false, true}, " 1 3", " 4* 2*"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ZvCabPtr cab = MakeGrid(c.grid);
@@ -280,12 +288,14 @@ TEST_F(ShuffleAssistant, RulesTheAssistantWroteGoBackToTheirGrid) {
     Grid grid;
     const char* type;
     int pageCount;  // given to the conversion
+  // clang-format off
   } cases[] = {
       {"backs", {1, 2, {1, 3}, 4}, "Normal", 4},
       {"turned cells", {1, 2, {1, 3}, 4, {0}, true}, "Normal", 4},
       {"tumbled backs", {2, 2, {1, 3, 5, 7}, 8, {}, false, true}, "Normal", 8},
       {"a booklet's outer sheet", {1, 2, {16, 1}, 16}, "SaddleStitch", 16},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ZvCabPtr source = MakeGrid(c.grid);
@@ -317,6 +327,7 @@ TEST_F(ShuffleAssistant, RulesOfOtherShapesStayRules) {
     int groupSize;
     const char* type;
     int rows, cols;
+  // clang-format off
   } cases[] = {
       {"a blank page", "1 x 3 4", 4, "Normal", 2, 2},
       {"a page missing from the group", "1 2 3", 4, "Normal", 1, 3},
@@ -327,6 +338,7 @@ TEST_F(ShuffleAssistant, RulesOfOtherShapesStayRules) {
       {"mixed quarter and half turns", "1> 2* 3 4", 4, "Normal", 2, 2},
       {"entries that are not whole sides", "1 2 3 4 5 6", 6, "Normal", 2, 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ZvCabPtr params = RuleParams(c.order, c.groupSize, c.type);

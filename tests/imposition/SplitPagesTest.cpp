@@ -67,6 +67,7 @@ TEST(SplitTiles, GridsAndLists) {
     SSplitSettings settings;
     Box trim, bleed;
     std::vector<Box> crops, trims;  // trims empty: every trim equals its crop
+  // clang-format off
   } const cases[] = {
       {"1 x 2 spread", Grid(1, 2, 0, false), {0, 0, 1224, 792}, {0, 0, 1224, 792},
        {{0, 0, 612, 792}, {612, 0, 1224, 792}}, {}},
@@ -89,6 +90,7 @@ TEST(SplitTiles, GridsAndLists) {
       {"widths used in turn", Lists({100, 50}, {612}), {0, 0, 250, 612}, {0, 0, 250, 612},
        {{0, 0, 100, 612}, {100, 0, 150, 612}, {150, 0, 250, 612}}, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<SSplitTile> tiles;
@@ -125,6 +127,7 @@ TEST(SplitSettings, ReadingAndLimits) {
     int rows, cols;       // stored (0: absent)
     const char* error;    // null: accepted
     int wantRows, wantCols;
+  // clang-format off
   } const cases[] = {
       {nullptr, nullptr, nullptr, 0, 0, nullptr, 1, 2},
       {"RowsAndCols", nullptr, nullptr, -3, 400, nullptr, 1, 25},
@@ -137,6 +140,7 @@ TEST(SplitSettings, ReadingAndLimits) {
       {"WidthsAndHeights", "300", "inf", 0, 0, "splitpages.error.badwidthsorheights", 0, 0},
       {"WidthsAndHeights", "", "612", 0, 0, "splitpages.error.nowidthsorheights", 0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode ? c.mode : "(no mode)") + " " + (c.widths ? c.widths : "(none)"));
     ZvCabPtr params(ZvCabNewInner());
@@ -293,6 +297,7 @@ TEST_F(SplitPages, OkCheck) {
     int selected, front, button;
     bool ok;
     const char* key;  // the message shown (null: none)
+  // clang-format off
   } const cases[] = {
       {"nothing selected", false, "AllDoc", true, 0, 4, 1, false, "uiimp.5.willtrimnopages"},
       {"nothing selected, no user", false, "AllDoc", false, 0, -1, 1, true, nullptr},
@@ -304,6 +309,7 @@ TEST_F(SplitPages, OkCheck) {
       {"new document of all pages", true, "AllDoc", true, 4, 4, 1, true, nullptr},
       {"in place on a subset", false, "SubDoc", true, 2, 4, 1, true, nullptr},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     AlertAnswers answers(c.button);

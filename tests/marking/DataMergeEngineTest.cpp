@@ -483,6 +483,7 @@ TEST_F(DataMergeEngine, TextBlockLayout) {
 }
 
 TEST_F(DataMergeEngine, PageNumberCells) {
+  // clang-format off
   struct Case {
     const char* cell;
     bool number;
@@ -490,6 +491,7 @@ TEST_F(DataMergeEngine, PageNumberCells) {
   } const cases[] = {{"3", true, 3},        {" 1 2 ", true, 12}, {"0", true, 0},     {"12a", false, 0},
                      {"", true, 0},         {"  ", true, 0},    {"-1", false, 0},   {"999999999", true, 999999999},
                      {"1000000000", false, 0}, {"99999999999999999999", false, 0}};
+  // clang-format on
   for (const Case& c : cases) {
     ASInt32 value = -7;
     EXPECT_EQ(DataMergeReadPageNumber(c.cell, &value), c.number) << c.cell;

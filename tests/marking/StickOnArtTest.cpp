@@ -56,6 +56,7 @@ TEST_F(StickOnArt, PlacementTable) {
     double turnedWidth, turnedHeight;  // its turned box
     double x, y;                       // the turned box's lower left on a 612 x 792 page
   };
+  // clang-format off
   const Case cases[] = {
       {"to size, proportions kept", {{"ScaleMode", "ToSize"}, {"Align", "BL"}},
        {{"ScaleToWidth", 300}, {"ScaleToHeight", 300}}, 600, 300, 300, 150, 300, 150, 0, 0},
@@ -70,6 +71,7 @@ TEST_F(StickOnArt, PlacementTable) {
       {"centre, scaled by half", {{"Align", "C"}}, {{"ScaleBy", 0.5}, {"YOff", -6}}, 200, 100, 100, 50, 100, 50, 256, 365},
       {"unknown atoms: bottom left, unturned", {{"Align", "XX"}, {"Rotate", "R45"}}, {}, 100, 50, 100, 50, 100, 50, 0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ZvCabPtr params(ZvCabNewInner());
     for (const auto& [key, atom] : c.atoms) ZvCabPutAtom(params.get(), key, ASAtomFromString(atom));

@@ -35,6 +35,7 @@ TEST_F(StickOnText, NumberTemplates) {
     const char* text;
     long long n;
     const char* formatted;  // "" when invalid
+  // clang-format off
   } const cases[] = {
       {"1", 0, "1"},          {"1", 9, "10"},          {"007", 0, "007"},       {"007", 992, "999"},
       {"007", 993, "1000"},   {"0", 0, "0"},           {"999999999", 1, "1000000000"},
@@ -42,6 +43,7 @@ TEST_F(StickOnText, NumberTemplates) {
       {"12a", 0, ""},         {"", 0, ""},             {nullptr, 0, ""},        {"1234567890", 0, ""},
       {"a1", 0, ""},          {"-1", 0, ""},           {" 1", 0, ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(null)");
     EXPECT_EQ(FormatNumberByPageNumberTemplate(c.text, c.n), c.formatted);
@@ -61,6 +63,7 @@ TEST_F(StickOnText, NumberSequences) {
     const char* first;  // "FirstNum" (null: absent)
     int offset;         // the page numbered first
     std::vector<std::string> texts;  // pages 1 to 7; "-" where nothing is written
+  // clang-format off
   } const cases[] = {
       {"plain", 1, 1, 1, nullptr, 0, {"1", "2", "3", "4", "5", "6", "7"}},
       {"every 3rd", 3, 1, 1, nullptr, 0, {"1", "-", "-", "2", "-", "-", "3"}},
@@ -72,6 +75,7 @@ TEST_F(StickOnText, NumberSequences) {
       {"an invalid template counts as 1", 1, 1, 1, "12a", 0, {"1", "2", "3", "4", "5", "6", "7"}},
       {"every 0 counts as every page", 0, 1, 1, nullptr, 0, {"1", "2", "3", "4", "5", "6", "7"}},
   };
+  // clang-format on
   DocPtr doc = Open(7);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,6 +102,7 @@ TEST_F(StickOnText, BeforeAfterNoNumAndExplicitTexts) {
     bool noNum;
     const char* explicitText;
     std::string expected;
+  // clang-format off
   } const cases[] = {
       {"Page ", " of 2", false, nullptr, "Page 2 of 2"},
       {"Only text", "", true, nullptr, "Only text"},
@@ -108,6 +113,7 @@ TEST_F(StickOnText, BeforeAfterNoNumAndExplicitTexts) {
       // Each piece leaves 20 bytes of its buffer (2 x 43 + 40) free.
       {"Before text of forty-three bytes, exactly!!", "", false, nullptr, "Before text of forty-three bytes, exactly!!2"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ZvCabPtr params(ZvCabNewInner());
     ZvCabPutStringCopy(params.get(), "Before", c.before);
@@ -129,6 +135,7 @@ TEST_F(StickOnText, NineAlignmentsUnderFourTurns) {
     const char* rotate;
     double x, y;                // the origin written with TD
     SZvDoubleMatrix matrix;     // identity when unturned
+  // clang-format off
   } const cases[] = {
       {"BL", 18, 18, "R0", 18, 18, {1, 0, 0, 1, 0, 0}},
       {"BC", 18, 18, "R0", 68, 18, {1, 0, 0, 1, 0, 0}},
@@ -153,6 +160,7 @@ TEST_F(StickOnText, NineAlignmentsUnderFourTurns) {
       {"TL", 18, 18, "R270", 18, 182, {0, -1, 1, 0, -164, 300}},
       {"R", 18, 0, "R270", 182, 100, {0, -1, 1, 0, 82, 382}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.align) + " " + c.rotate + " " + std::to_string(c.xOff));
     ZvCabPtr params(ZvCabNewInner());
@@ -196,6 +204,7 @@ TEST_F(StickOnText, MeasuredRectangles) {
     int page;
     bool measured;
     SAddTextRect rect;
+  // clang-format off
   } const cases[] = {
       {"R0", "BL", 1, 0, true, {18, 18, 30, 10}},
       {"R90", "BL", 1, 0, true, {8, 18, 10, 30}},
@@ -208,6 +217,7 @@ TEST_F(StickOnText, MeasuredRectangles) {
       {"R0", "BL", 2, 1, false, {}},
       {"R0", "BL", 2, 2, true, {18, 18, 30, 10}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.rotate) + " " + c.align + " page " + std::to_string(c.page));
     ZvCabPtr params(ZvCabNewInner());

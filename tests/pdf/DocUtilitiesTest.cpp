@@ -104,6 +104,7 @@ TEST_F(DocUtilitiesTest, UnusedKeysAndStringComparison) {
   struct Case {
     std::string bytes;
     bool equal;
+  // clang-format off
   } cases[] = {
       {"Pages", true},
       {std::string("\xFE\xFF\0P\0a\0g\0e\0s", 12), true},
@@ -112,6 +113,7 @@ TEST_F(DocUtilitiesTest, UnusedKeysAndStringComparison) {
       {"Page", false},
       {"Pagesx", false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     CosObj s = CosNewString(cos_, false, c.bytes.data(), c.bytes.size());
     EXPECT_EQ(CosObjIsStringEqualTo(s, "Pages"), c.equal) << c.bytes.size();
@@ -183,11 +185,13 @@ TEST(PageRotation, ReducedAsViewersReadIt) {
   struct Case {
     ASInt64 degrees;
     ASInt32 expected;
+  // clang-format off
   } cases[] = {
       {0, 0},           {90, 90},         {450, 90},          {-90, 270},         {-450, 270},
       {45, 0},          {359, 0},         {2147483647, 0},    {-2147483647 - 1, 0}, {3600000000090, 90},
       {1000000000000, 0}, {INT64_MIN, 0}, {INT64_MAX, 0},     {-3600000000270, 90},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(NormalisePageRotation(c.degrees), c.expected) << c.degrees;
 }
 
@@ -260,12 +264,14 @@ TEST(PageSizeClamp, EachSideIsBroughtIntoRangeOnItsOwn) {
   struct Case {
     ASFixedRect media;
     ASFixedRect expected;
+  // clang-format off
   } cases[] = {
       {{10 * p, 510 * p, 60 * p, 10 * p}, {10 * p, 510 * p, 82 * p, 10 * p}},     // 50 x 500 -> 72 x 500
       {{0, 50 * p, 500 * p, 0}, {0, 72 * p, 500 * p, 0}},                          // 500 x 50 -> 500 x 72
       {{0, 40 * p, 40 * p, 0}, {0, 72 * p, 72 * p, 0}},                            // both short
       {{0, 792 * p, 612 * p, 0}, {0, 792 * p, 612 * p, 0}},                        // in range: unchanged
   };
+  // clang-format on
   for (const Case& c : cases) {
     ASFixedRect media = c.media;
     ConstrainMediaAndCropBox(&media, nullptr);

@@ -121,6 +121,7 @@ void DocumentKeysStampsAndNames() {
   PDDocClose(unsaved);
 }
 
+// clang-format off
 TEST(BaseFonts, WidthsEncodingsAndDictionaries) {
   struct Case { ASInt32 font; unsigned char byte; ASInt32 encoding; ASInt32 width; } cases[] = {
       {kHelvetica, ' ', 1, 278}, {kHelvetica, 'A', 1, 667}, {kHelvetica, '7', 0, 556},
@@ -156,6 +157,7 @@ TEST(BaseFonts, WidthsEncodingsAndDictionaries) {
   EXPECT_EQ(CosObjGetType(BaseFontDict(cos, 15)), CosNull);
   PDDocClose(doc);
 }
+// clang-format on
 
 // Every script passes the code-range test (whether a font has the glyphs is
 // the font's own test); only what is no character at all fails it.

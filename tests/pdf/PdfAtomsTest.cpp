@@ -9,6 +9,7 @@
 
 namespace {
 
+// clang-format off
 TEST(PdfAtoms, IndicesHoldTheirNames) {
   InitGlobalAtomTable();
   const struct { std::size_t index; const char* name; } cases[] = {
@@ -27,6 +28,7 @@ TEST(PdfAtoms, IndicesHoldTheirNames) {
   for (std::size_t i = 0; i < kPdfAtomCount; ++i)
     for (std::size_t j = i + 1; j < kPdfAtomCount; ++j) ASSERT_NE(PdfAtomAtIndex(i), PdfAtomAtIndex(j)) << i << " " << j;
 }
+// clang-format on
 
 TEST(PdfAtoms, SecondCallMakesNoHostCall) {
   InitGlobalAtomTable();

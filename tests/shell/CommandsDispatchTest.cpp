@@ -17,6 +17,7 @@
 
 namespace {
 
+// clang-format off
 TEST(CommandNames, NamesToNumbersIgnoreCase) {
   const std::pair<const char*, EImpositionCommand> cases[] = {
       {"nup", kImpNup}, {"NUP", kImpNup}, {"Booklet", kImpBooklet}, {"pagemonitor_copy", kImpPageMonitorCopy},
@@ -26,6 +27,7 @@ TEST(CommandNames, NamesToNumbersIgnoreCase) {
   for (int n = 0; n < kImpCommandCount; ++n)
     EXPECT_EQ(ImpCommandNameToEnum(ImpCommandEnumToName(static_cast<EImpositionCommand>(n))), n);
 }
+// clang-format on
 
 TEST(CommandTable, KeysItemNamesAndRowsAsTheTableGives) {
   const std::tuple<EImpositionCommand, const char*, const char*> keyed[] = {

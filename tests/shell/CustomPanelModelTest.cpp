@@ -121,12 +121,14 @@ TEST(CustomPanelActions, Elements) {
     int n;
     const char* element;  // null: none
   };
+  // clang-format off
   const Case cases[] = {
       {"Command::Nup", 0, "Command"}, {"Command::Nup", 1, ""},       {"Command::Nup", 2, "Nup"},
       {"Command::Nup", 3, nullptr},   {"PlaySequence::Cat\\:A:Seq", 2, "Cat:A"},
       {"PlaySequence::Cat\\:A:Seq", 3, "Seq"}, {"OpenPanel::a\\\\b", 2, "a\\b"}, {"OpenPanel::old\\b", 2, "oldb"},
       {"EditPanel::x\\", 2, nullptr}, {"", 0, ""}, {"", 1, nullptr},
   };
+  // clang-format on
   for (const Case& c : cases) {
     auto element = FlexibuttonActionGetNthElement(c.action, c.n);
     if (c.element) {

@@ -126,6 +126,7 @@ TEST(ImpositionInfoEntries, RowTextsAndDescriptions) {
   const std::string missing = GetSystemMessage("imptool1.info.missing");
   const std::string shortMissing = GetSystemMessage("imptool1.info.shortmissing");
   const std::string unknownTime = GetSystemMessage("imptool1.info.unknown");
+  // clang-format off
   const std::vector<TextCase> cases = {
       {"a path", "/home/ada/docs/report.pdf", nullptr, 2, nullptr, "Page 3 of report.pdf",
        {"From the file: /home/ada/docs/report.pdf", "Page 3, imposed " + unknownTime}},
@@ -142,6 +143,7 @@ TEST(ImpositionInfoEntries, RowTextsAndDescriptions) {
        "Page 1 of \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
        {}},
   };
+  // clang-format on
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
     CosObj entry = Entry(cos, {0, 0, 10, 10});

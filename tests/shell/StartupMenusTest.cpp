@@ -52,6 +52,7 @@ TEST(Startup, AHostOfVersionElevenIsRefusedWithoutAMessage) {
   EXPECT_EQ(ShellStartTrace(), (std::vector<std::string>{"InitGlobalAtomTable", "AVAppGetVersion"}));
 }
 
+// clang-format off
 TEST(Startup, AConstructorWithoutARegistryRowStopsTheLoadWithAMessage) {
   EXPECT_FALSE(SetVFCommandConstructor("NoSuchCommand", nullptr));
   EXPECT_FALSE(SetVFCommandConstructor("AlsoMissing", nullptr));
@@ -68,6 +69,7 @@ TEST(Startup, AConstructorWithoutARegistryRowStopsTheLoadWithAMessage) {
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.back(), "LoadSystemMessageTable");
 }
+// clang-format on
 
 const std::vector<std::string> kFullOrder = {
     "InitGlobalAtomTable",        "AVAppGetVersion",        "InstallShellCtlHost",

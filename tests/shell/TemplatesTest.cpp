@@ -67,6 +67,7 @@ struct ConditionCase {
 
 TEST(InsertCondition, TheTableAndAZeroDivisor) {
   const ASInt32 all = kInsertNoLimit;
+  // clang-format off
   const ConditionCase cases[] = {
       {"Always", "Odd", 0, 4, all},        {"If", "Odd", 0, 4, 0},          {"If", "Odd", 0, 5, all},
       {"Unless", "Odd", 0, 4, all},        {"Until", "Odd", 0, 4, 1},       {"Until", "Even", 0, 4, 0},
@@ -76,6 +77,7 @@ TEST(InsertCondition, TheTableAndAZeroDivisor) {
       {"Unless", "DivisibleBy", 4, 8, 0},  {"Until", "DivisibleBy", 0, 5, all}, {"If", "DivisibleBy", -3, 5, all},
       {"If", nullptr, 0, 4, all},  // the default relation is Even
   };
+  // clang-format on
   for (const ConditionCase& c : cases) {
     ZvCabPtr params(ZvCabNewInner());
     ZvCabPutAtom(params.get(), "Condition", ASAtomFromString(c.condition));

@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   enum { None, Char, Range } block = None;
   std::string line;
   long entries = 0;
+  // clang-format off
   while (std::getline(in, line)) {
     if (line.find("begincidchar") != std::string::npos) { block = Char; continue; }
     if (line.find("begincidrange") != std::string::npos) { block = Range; continue; }
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     for (unsigned u = first; u <= last && u < 0x10000; ++u) set(u);
     ++entries;
   }
+  // clang-format on
   if (entries == 0) {
     std::cerr << "JapanCoverageGen: no mappings in " << argv[1] << "\n";
     return 1;
