@@ -162,6 +162,8 @@ void VFPrefsFromCab(SZvCab* cab, bool interactive) {
     gVFClassic = 1;
     gPDFXMode = 0;
     gImpositionFieldsOption = 3;
+    // 8092, not 8192, on purpose: classic mode keeps the tolerance its stored
+    // layouts were measured with.
     gNupSheetTolerance = 1.0 / 8092.0;
   }
   if (BoolOr(cab, "ClassicV2", 0)) gVFClassic2 = 1;

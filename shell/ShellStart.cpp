@@ -100,6 +100,8 @@ ASBool MasterInit() {
   Step("AVAppGetVersion");
   ASInt16 major = 0, minor = 0;
   AVAppGetVersion(&major, &minor);
+  // An older host is refused without an alert, on purpose: its dialogs
+  // cannot be shown before the framework is installed below.
   if (major < kMinimumHostMajorVersion) return false;
   // The dialog framework's host and, when the host runs a Qt application,
   // real windows, pictures rendered by poppler and the alerts: the

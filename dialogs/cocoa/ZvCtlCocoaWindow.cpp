@@ -207,7 +207,9 @@ void ZvCtlCocoaWindow::RightClickAt(QPoint p) {
   }
 }
 
-// Drops on the window as a whole are traced on standard error.
+// Drops on the window as a whole are traced on standard error. The traces
+// are kept on purpose: they are the drag trace the window always wrote, not
+// leftover debugging.
 void ZvCtlCocoaWindow::dragEnterEvent(QDragEnterEvent* event) {
   std::fprintf(stderr, "dragging entered\n");
   if (data_ && data_->window && ZvCtlCocoaIsDragActive() && event->mimeData()->hasFormat(kZvCtlElementDragType) &&

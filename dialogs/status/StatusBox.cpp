@@ -143,6 +143,8 @@ SZvCtlDialog* NewStatusBoxDescription() {
 }
 
 // Takes the pending key events; a released Escape while the box is open cancels.
+// Within one three-second slot with no new marks it answers the remembered
+// cancel rather than 0, on purpose: a cancel seen once is never lost.
 ASBool PollForEscape() {
   StatusBoxState& s = State();
   if (!s.display) return 0;

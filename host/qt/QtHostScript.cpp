@@ -40,14 +40,16 @@ class HostScriptProgram : public ScriptProgram {
   std::string LastErrorAlert() override { return ui_.LastErrorAlert(); }
 
   // The Qt modifiers of the keys the host reports as held (the script's
-  // `modifiers`), for the events a step sends.
+  // `modifiers`), for the events a step sends: the inverse of the keys the
+  // host reads from Qt (QtHostUi::Modifiers), so a step's event carries the
+  // keys the host would report for it.
   Qt::KeyboardModifiers HeldModifiers() override {
     const ASUns32 bits = AVSysGetModifiers();
     Qt::KeyboardModifiers m;
     if (bits & AV_SHIFT) m |= Qt::ShiftModifier;
-    if (bits & AV_CONTROL) m |= Qt::MetaModifier;
+    if (bits & AV_CONTROL) m |= Qt::ControlModifier;
     if (bits & AV_OPTION) m |= Qt::AltModifier;
-    if (bits & AV_COMMAND) m |= Qt::ControlModifier;
+    if (bits & AV_COMMAND) m |= Qt::MetaModifier;
     return m;
   }
 

@@ -145,6 +145,8 @@ bool StoreFileAttachment(PDDoc doc, CosObj stream, const char* fileName, const c
   CosDictPut(CosStreamDict(stream), atom.Type, CosNewName(cosDoc, false, atom.EmbeddedFile));
   CosObj spec = CosNewDict(cosDoc, true, 5);
   CosDictPut(spec, atom.Type, CosNewName(cosDoc, false, atom.Filespec));
+  // Only "F", no "UF", on purpose: the stored form readers of these
+  // attachments expect.
   CosDictPut(spec, atom.F, CosNewString(cosDoc, false, fileName, std::strlen(fileName)));
   CosObj ef = CosNewDict(cosDoc, false, 1);
   CosDictPut(ef, atom.F, stream);

@@ -31,6 +31,7 @@ struct Seen {
   int goShift = 0;
   bool optionOn = false;
   int chosenTag = 0;
+  Qt::KeyboardModifiers rightPressModifiers;
   int hostItem = 0;
   int toolPressed = 0;
   std::string hostPopupAnswer;
@@ -45,6 +46,7 @@ class PopupTarget : public QLabel {
  protected:
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() != Qt::RightButton) return QLabel::mousePressEvent(e);
+    gSeen.rightPressModifiers = e->modifiers();
     QMenu menu;
     const char* titles[] = {"First", "Second", "Third"};
     for (int i = 0; i < 3; ++i) menu.addAction(titles[i])->setData(i + 1);
@@ -167,7 +169,9 @@ TEST_F(ScriptWindows, AnswersRightClicksAndChoicesReachAnOpenModelessWindow) {
                          "answer @Panel - Opt=0\n"
                          "answer @Panel - Opt=1\n"
                          "windows\n"
+                         "modifiers control option\n"
                          "rightclick Panel Target\n"
+                         "modifiers none\n"
                          "choose second\n"
                          "shot " + dir + "/panel.png TestPanel\n",
                          &out);
@@ -176,6 +180,9 @@ TEST_F(ScriptWindows, AnswersRightClicksAndChoicesReachAnOpenModelessWindow) {
   EXPECT_EQ(gSeen.goShift, 1) << "the modifier keys held when the button was pressed";
   EXPECT_TRUE(gSeen.optionOn);
   EXPECT_EQ(gSeen.chosenTag, 2);
+  // The keys the script holds reach the event as the host reads them back
+  // from Qt: control is Qt's Control, option its Alt.
+  EXPECT_EQ(gSeen.rightPressModifiers, Qt::ControlModifier | Qt::AltModifier);
   EXPECT_TRUE(std::filesystem::exists(dir + "/panel.png"));
   for (const char* line : {"window \"Panel\" class=TestPanel modeless", "  checkbox Opt \"Option\" on",
                            "  button Go \"Go\" tip=\"Runs it\"", "  text Target \"Target\""})
