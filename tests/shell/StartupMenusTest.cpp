@@ -243,6 +243,74 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   EXPECT_EQ(PlugInLines(normal), expected(true));
 }
 
+// With "NoCollapseMenus" set, the page-management and stick-on items sit in
+// the Imposition menu itself; the easy, advanced, help and preferences items
+// are left out of it. The peel-off commands have no items of their own.
+TEST(HeadlessPdfhost, UncollapsedMenusListTheirItemsInPlace) {
+  const std::string dir = ShellTestFolder("script-no-collapse");
+  std::filesystem::create_directories(dir + "/config/Velmar/Preferences");
+  ZvCabPtr settings(ZvCabNewInner());
+  ZvCabPutBool(settings.get(), "Last:General:NoCollapseMenus", true);
+  std::ofstream(dir + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir, "open " + MakeDoc("no-collapse", false) + "\ndump\n", &out), 0) << out;
+  std::string menu = PlugInLines(out);
+  menu = menu.substr(0, menu.find("toolbar "));
+  EXPECT_EQ(menu,
+      "        item VELM:FolidorPlus5:Prefs \"Velmar Folidor Diri 5\"\n"
+      "    item VELM:FolidorPlus5:ImposeSub \"Velmar Folidor Diri 5\"\n"
+      "      menu VELM:FolidorPlus5:Impose \"Imposition\"\n"
+      "        item VELM:FolidorPlus5:ControlPanel \"Control panel...\"\n"
+      "        item VELM:FolidorPlus5:PanelsSub \"Panels\"\n"
+      "          menu VELM:FolidorPlus5:ImposePanels \"ImpositionPanes\"\n"
+      "            item VELM:FolidorPlus5:ResetControlPanel \"Reset the control panel...\"\n"
+      "            item VELM:FolidorPlus5:NewPanel \"New panel...\"\n"
+      "            item VELM:FolidorPlus5:EditPanels \"Edit panels...\"\n"
+      "            item VELM:FolidorPlus5:Sep \"-\"\n"
+      "            item VELM:FolidorPlus5:StandardControlPanel \"Standard control panel\"\n"
+      "            item VELM:FolidorPlus5:CustomControlPanel \"Custom control panel\"\n"
+      "            item VELM:FolidorPlus5:Sep \"-\"\n"
+      "        item VELM:FolidorPlus5:Sequences \"Sequences...\"\n"
+      "        item VELM:FolidorPlus5:Undo \"Undo last command\" disabled\n"
+      "        item VELM:FolidorPlus5:Remember \"Remember last command...\" disabled\n"
+      "        item VELM:FolidorPlus5:Playback \"Play back...\"\n"
+      "        item VELM:FolidorPlus5:Page monitor \"Page-size monitor\"\n"
+      "          menu VELM:FolidorPlus5:PageMonitorGroup \"PageMonitorSubMenu\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Show \"Show now\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_ShowAtStartup \"Show at start-up\"\n"
+      "            item VELM:FolidorPlus5:Sep \"-\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Sizes \"Sizes\" disabled marked\n"
+      "            item VELM:FolidorPlus5:PageMonitor_HighAccuracy \"High accuracy\" marked\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Inch \"Inches\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Mm \"Millimetres\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Point \"Points\"\n"
+      "            item VELM:FolidorPlus5:Sep \"-\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Path \"Show path\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_AnnotStatus \"Show annotation status\"\n"
+      "            item VELM:FolidorPlus5:PageMonitor_Reset \"Reset\"\n"
+      "        item VELM:FolidorPlus5:Sep \"-\"\n"
+      "        item VELM:FolidorPlus5:ShuffleEvenOdd \"Even/odd shuffle...\"\n"
+      "        item VELM:FolidorPlus5:ShufflePagesForImposing \"Shuffle pages...\"\n"
+      "        item VELM:FolidorPlus5:ReversePages \"Reverse pages...\"\n"
+      "        item VELM:FolidorPlus5:TrimAndShift \"Trim and shift...\"\n"
+      "        item VELM:FolidorPlus5:DefineBleeds \"Define bleeds...\"\n"
+      "        item VELM:FolidorPlus5:FixPageSize \"Fix page sizes...\"\n"
+      "        item VELM:FolidorPlus5:SplitPages \"Split pages...\"\n"
+      "        item VELM:FolidorPlus5:ImpDoc \"Page tools...\"\n"
+      "        item VELM:FolidorPlus5:Creep \"Creep...\"\n"
+      "        item VELM:FolidorPlus5:Sep \"-\"\n"
+      "        item VELM:FolidorPlus5:InfoAndModify \"Imposition info\"\n"
+      "        item VELM:FolidorPlus5:InsertBlankPages \"Insert pages (blank or from a file)...\"\n"
+      "        item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
+      "        item VELM:FolidorPlus5:Sep \"-\"\n"
+      "        item VELM:FolidorPlus5:StickOnPageNumbers \"Stick on page numbers...\"\n"
+      "        item VELM:FolidorPlus5:StickOnArt \"Stick on art...\"\n"
+      "        item VELM:FolidorPlus5:StickOnMaskingTape \"Stick on masking tape...\"\n"
+      "        item VELM:FolidorPlus5:LastTabbedDialog \"Peel off...\"\n"
+      "        item VELM:FolidorPlus5:About \"Velmar Folidor Diri 5...\"\n"
+      "        item VELM:FolidorPlus5:Help \"Velmar Folidor Diri 5...\"\n");
+}
+
 TEST(HeadlessPdfhost, PreferencesAnsweredByScriptAreStored) {
   std::string out;
   const int status = RunPdfhostScript("prefs",
