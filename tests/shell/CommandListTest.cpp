@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "../core/EnglishMessages.h"
 #include "core/messages/MessageTable.h"
+#include "commands/VFCommandList.h"
 #include "shell/ImpCommands.h"
+#include "shell/ImpMenus.h"
 #include "shell/ImpositionInfoTool.h"
 #include "shell/PrefsDialogs.h"
 
@@ -190,6 +195,66 @@ TEST_F(CommandList, RowsWithoutInstalledProceduresFallBackOrHaveNone) {
     else if (start.rfind("proc=", 0) == 0 && start != "proc=own")
       start = "proc=none";
     ExpectRow(want, start);
+  }
+}
+
+// The keys of the English message resource.
+std::set<std::string> EnglishKeys() {
+  std::set<std::string> keys;
+  std::ifstream in(std::string(ZV_SOURCE_DIR) + "/resources/messages/en.txt");
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#' && line.find('\t') != std::string::npos) keys.insert(line.substr(0, line.find('\t')));
+  return keys;
+}
+
+// The command list, the registry's list, the messages and the menu layout
+// agree: every command with a row has texts that exist and one way to start
+// (a registry key that the registry lists, once), and sits in the menu layout
+// exactly once (in a menu, or marked as having no command item); every place
+// in the layout names such a command and a title that exists.
+TEST(CommandListTables, TheListTheRegistryTheMessagesAndTheMenusAgree) {
+  const std::set<std::string> messages = EnglishKeys();
+  ASSERT_FALSE(messages.empty());
+#define ZV_TEST_VF_KEY(key, construct) key,
+  const std::set<std::string> registry = {ZV_VF_COMMAND_LIST(ZV_TEST_VF_KEY)};
+#undef ZV_TEST_VF_KEY
+  std::map<int, int> placed;
+  for (const SImpMenuPlace& place : ImpMenuLayout()) {
+    if (place.command == kImpNone) {
+      EXPECT_EQ(place.titleKey, nullptr);
+      continue;
+    }
+    ASSERT_GT(place.command, kImpNone);
+    ASSERT_LT(place.command, kImpCommandCount);
+    ++placed[place.command];
+    const std::string title = place.titleKey ? place.titleKey : "";
+    EXPECT_TRUE(title.empty() || messages.count(title)) << title;
+    EXPECT_TRUE(place.group != kImpMenuNone || title.empty()) << ImpCommandEnumToName(place.command);
+  }
+  std::set<std::string> keys;
+  const SImpCommandListRow* rows = ImpCommandListRows();
+  for (int n = 0; n < kImpCommandCount; ++n) {
+    const SImpCommandListRow& row = rows[n];
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.command, n);
+    const SImpCommandStart& start = row.start;
+    const int ways = (start.key != nullptr) + (start.proc != nullptr) + (start.pageMonitor >= 0);
+    if (row.word == nullptr) {
+      EXPECT_EQ(ways + (start.fallback != nullptr), 0);
+      EXPECT_EQ(row.textKey, nullptr);
+      EXPECT_EQ(row.tipKey, nullptr);
+      EXPECT_EQ(placed[n], 0);
+      continue;
+    }
+    EXPECT_EQ(placed[n], 1);
+    ASSERT_NE(row.textKey, nullptr);
+    EXPECT_TRUE(messages.count(row.textKey)) << row.textKey;
+    EXPECT_TRUE(row.tipKey == nullptr || messages.count(row.tipKey)) << row.tipKey;
+    EXPECT_EQ(ways + (ways == 0 && start.fallback != nullptr), 1);
+    if (start.key == nullptr) continue;
+    EXPECT_EQ(start.fallback, nullptr);
+    EXPECT_TRUE(registry.count(start.key)) << start.key;
+    EXPECT_TRUE(keys.insert(start.key).second) << start.key << " twice";
   }
 }
 
