@@ -27,10 +27,10 @@ ASBool Proc(ASInt16) {
 }
 
 constexpr const char* kProcNames[] = {
-    "rememberLast", "startPlay", "prefsDialog", "aboutDialog", "helpCentre", "controlPanel", "manualImposition",
-    "impositionInfo", "sequences", "restartLastTabbed", "genericPeel", "customizeStandardPanel", "newPanel",
-    "editPanels", "pageMonitor0", "pageMonitor1", "pageMonitor2", "pageMonitor3", "pageMonitor4", "pageMonitor5",
-    "pageMonitor6", "pageMonitor7", "pageMonitor8", "pageMonitor9"};
+    "rememberLast",     "startPlay",      "prefsDialog",  "aboutDialog",       "helpCentre",   "controlPanel",
+    "manualImposition", "impositionInfo", "sequences",    "restartLastTabbed", "genericPeel",  "customizeStandardPanel",
+    "newPanel",         "editPanels",     "pageMonitor0", "pageMonitor1",      "pageMonitor2", "pageMonitor3",
+    "pageMonitor4",     "pageMonitor5",   "pageMonitor6", "pageMonitor7",      "pageMonitor8", "pageMonitor9"};
 constexpr int kProcCount = static_cast<int>(std::size(kProcNames));
 
 template <int... N>
@@ -44,9 +44,9 @@ const ImpStartProc* AllProcs() { return Procs(std::make_integer_sequence<int, kP
 // order of kProcNames).
 SImpCommandProcs DistinctProcs() {
   SImpCommandProcs p;
-  ImpStartProc* members[] = {&p.rememberLast, &p.startPlay,   &p.prefsDialog,      &p.aboutDialog,
-                             &p.helpCentre,   &p.controlPanel, &p.manualImposition, &p.impositionInfo,
-                             &p.sequences,    &p.restartLastTabbed, &p.genericPeel, &p.customizeStandardPanel,
+  ImpStartProc* members[] = {&p.rememberLast, &p.startPlay,         &p.prefsDialog,      &p.aboutDialog,
+                             &p.helpCentre,   &p.controlPanel,      &p.manualImposition, &p.impositionInfo,
+                             &p.sequences,    &p.restartLastTabbed, &p.genericPeel,      &p.customizeStandardPanel,
                              &p.newPanel,     &p.editPanels};
   int i = 0;
   for (ImpStartProc* m : members) *m = AllProcs()[i++];
@@ -203,7 +203,8 @@ std::set<std::string> EnglishKeys() {
   std::set<std::string> keys;
   std::ifstream in(std::string(ZV_SOURCE_DIR) + "/resources/messages/en.txt");
   for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#' && line.find('\t') != std::string::npos) keys.insert(line.substr(0, line.find('\t')));
+    if (!line.empty() && line[0] != '#' && line.find('\t') != std::string::npos)
+      keys.insert(line.substr(0, line.find('\t')));
   return keys;
 }
 
