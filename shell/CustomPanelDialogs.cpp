@@ -271,10 +271,10 @@ void UserRequestCreatePanel(bool editAfter) {
 SFlexibuttonInfo* CreatePanelRequestedFromEditor() {
   SZvCab* settings = InitOrLoadFlexibuttonsExportCab();
   if (!CreatePanelRequestOk(settings)) return nullptr;
-  SFlexibuttonInfo* info = NewFlexibuttonInfoFromCreateRequest(settings);
-  FlexibuttonInfoSetPanelName(info, ZvCabGetString(settings, ".E1"));
+  FlexibuttonInfoPtr info(NewFlexibuttonInfoFromCreateRequest(settings));
+  FlexibuttonInfoSetPanelName(info.get(), ZvCabGetString(settings, ".E1"));
   CommitFlexibuttonsExportCab();
-  return info;
+  return info.release();
 }
 
 bool RunSelectPanelDialog(char* buffer, std::size_t size, bool* replaceOut) {

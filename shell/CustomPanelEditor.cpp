@@ -11,6 +11,7 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
@@ -933,14 +934,16 @@ bool FlexibuttonEditor(SFlexibuttonInfo* record, const char* name, SMacDialogInf
     ~Restore() { gActive = previous; }
   } restore{previous};
   int result = 0;
-  try {
+  {
+    // An error drops the panels asked to reopen.
+    auto forgetReopening = ScopeGuard([] {
+      FlexibuttonReopenList().clear();
+      gFlexibuttonReopenControlPanelAfterEditing = false;
+    });
     ZvCtlDataPtr data(ZvCtlCreateData(d));
     ZvCtlDataSetExportCab(data.get(), settings, settings);
     result = ZvCtlPlatformTestModal(data.get(), nullptr);
-  } catch (...) {
-    FlexibuttonReopenList().clear();
-    gFlexibuttonReopenControlPanelAfterEditing = false;
-    throw;
+    forgetReopening.Dismiss();
   }
   // The trees, with the records they own, go with the description.
   dialog.reset();

@@ -27,24 +27,27 @@
 
 namespace {
 
-struct SNameEntry {
-  const char* name;
-  EImpositionCommand command;
-};
+#define ZV_IMP_COMMAND_ROW(id, name, word, start, textKey, tipKey) {id, name, word, start, textKey, tipKey},
+constexpr SImpCommandListRow kCommandRows[] = {ZV_IMP_COMMAND_LIST(ZV_IMP_COMMAND_ROW)};
+#undef ZV_IMP_COMMAND_ROW
 
-#define ZV_IMP_COMMAND_NAME_ENTRY(id, name) {name, id},
-constexpr SNameEntry kCommandNames[] = {ZV_IMP_COMMAND_LIST(ZV_IMP_COMMAND_NAME_ENTRY){nullptr, kImpNone}};
-#undef ZV_IMP_COMMAND_NAME_ENTRY
-
-// Every row of the list is at its own number, so the enum, the name table
-// and the counts below agree by construction.
-constexpr bool NamesFollowNumbers() {
+// Every row of the list is at its own number, so the enum, the rows and the
+// counts below agree by construction.
+constexpr bool RowsFollowNumbers() {
   for (int i = 0; i < kImpCommandCount; ++i)
-    if (kCommandNames[i].command != i) return false;
+    if (kCommandRows[i].command != i) return false;
   return true;
 }
-static_assert(std::size(kCommandNames) == kImpCommandCount + 1, "one name per command and the end row");
-static_assert(NamesFollowNumbers(), "the command list's rows are in number order from 0");
+static_assert(std::size(kCommandRows) == kImpCommandCount, "one row per command");
+static_assert(RowsFollowNumbers(), "the command list's rows are in number order from 0");
+
+// The procedure that starts a row: the installed one, else the fallback.
+ImpStartProc StartProcOf(const SImpCommandStart& start, const SImpCommandProcs& procs) {
+  ImpStartProc installed = nullptr;
+  if (start.proc != nullptr) installed = procs.*start.proc;
+  if (start.pageMonitor >= 0) installed = procs.pageMonitor[start.pageMonitor];
+  return installed ? installed : start.fallback;
+}
 
 // One mark and enable procedure per command, and one spare slot beyond the
 // last command as the mark array has always had.
@@ -85,19 +88,6 @@ const char* ItemName(const char* word) {
   return names.back()->c_str();
 }
 
-void AddKeyed(const char* word, EImpositionCommand command, const char* key, const char* textKey,
-              const char* tipKey) {
-  AddToCommandTable(ItemName(word), command, nullptr, Msg(textKey), ASAtomFromString(key),
-                    tipKey ? Msg(tipKey) : nullptr);
-}
-
-void AddProc(const char* word, EImpositionCommand command, ImpStartProc proc, const char* textKey,
-             const char* tipKey) {
-  AddToCommandTable(ItemName(word), command, proc, Msg(textKey), ASAtomNull, tipKey ? Msg(tipKey) : nullptr);
-}
-
-ASBool StartUndo(ASInt16 flag) { return PerformUndo(flag); }
-
 }  // namespace
 
 void SetImpCommandProcs(const SImpCommandProcs& procs) { State().procs = procs; }
@@ -118,58 +108,16 @@ void InitCommandTable() {
   // The imposition-info tool is the shell's own unless another is installed;
   // the tab strip starts it through the procedures too.
   if (s.procs.impositionInfo == nullptr) s.procs.impositionInfo = &StartImpositionInfoCommand;
-  const SImpCommandProcs& p = s.procs;
-  AddKeyed("Booklet", kImpBooklet, "SimpleBooklet", "impmenu1.cmd.booklet", "dlg.bookletprepare.1");
-  AddKeyed("nUpPages", kImpNup, "Nup", "impmenu1.cmd.nup", "dlg.nup1.1");
-  AddKeyed("JoinTwoPages", kImpJoinTwoPages, "Join2Pages", "impmenu1.cmd.jointwopages", "impmenu1.tip.join");
-  AddKeyed("ReversePages", kImpReverse, "ReversePageOrder", "impmenu1.cmd.reversepages", "impmenu1.confirm.reverse");
-  AddKeyed("ShuffleEvenOdd", kImpShuffleEvenOdd, "EvenOddShuffle", "impmenu1.cmd.evenodd", "dlg.evenodd1.1");
-  AddKeyed("ShufflePagesForImposing", kImpShuffle, "Shuffle", "impmenu1.cmd.shuffle", "dlg.shuffle1.1");
-  AddKeyed("CreateSample", kImpCreateSample, "CreateSample", "impmenu1.cmd.sample", "impmenu1.tip.sample");
-  AddKeyed("InsertBlankPages", kImpInsertBlanks, "InsertBlanks", "impmenu1.cmd.insertblanks", "impmenu1.tip.insertblanks");
-  AddKeyed("TrimAndShift", kImpTrimAndShift, "TrimAndShift", "impmenu1.cmd.shiftandtrim", "dlg.trim1.1");
-  AddProc("Remember", kImpRemember, p.rememberLast, "impmenu1.cmd.record", "impmenu1.tip.record");
-  AddProc("Playback", kImpPlayback, p.startPlay, "impmenu1.cmd.playback", "impmenu1.tip.playback");
-  // The preferences dialog is the shell's own unless another is installed.
-  AddProc("Prefs", kImpPrefs, p.prefsDialog ? p.prefsDialog : &DoPrefsDialog, "impmenu1.cmd.prefs", "impmenu1.tip.prefs");
-  AddProc("About", kImpAbout, p.aboutDialog, "impmenu1.cmd.about", "impmenu1.tip.about");
-  AddProc("Help", kImpGuide, p.helpCentre, "impmenu1.cmd.help", "dlg.help.title");
-  AddProc("ControlPanel", kImpControlPanel, p.controlPanel, "impmenu1.cmd.controlpanel", nullptr);
-  AddKeyed("DefineBleeds", kImpBleeds, "DefineBleed", "impmenu1.cmd.bleeds", "dlg.bleed1.1");
-  AddProc("ManualImposition", kImpManual, p.manualImposition, "impmenu1.cmd.manualimposition", nullptr);
-  AddProc("InfoAndModify", kImpInfo, p.impositionInfo, "impmenu1.cmd.info", nullptr);
-  AddKeyed("StepAndRepeat", kImpStepAndRepeat, "StepAndRepeat", "impmenu1.cmd.stepandrepeat", "dlg.step1.1");
-  AddKeyed("StickOnPageNumbers", kImpStickOnNumbers, "AddNumbers", "impmenu1.cmd.stickontext", "impmenu1.tip.stickontext");
-  AddKeyed("StickOnMaskingTape", kImpStickOnTape, "AddMaskingTape", "impmenu1.cmd.stickontape", "dlg.addmaskingtape.1");
-  AddKeyed("PeelOffPageNumbers", kImpPeelOffNumbers, "DelPageNumbers", "impmenu1.cmd.peelofftext", nullptr);
-  AddKeyed("StickOnArt", kImpStickOnArt, "StickOnPages", "impmenu1.cmd.stickonpages", "impmenu1.tip.stickonpages");
-  AddProc("Undo", kImpUndo, &StartUndo, "impmenu1.cmd.undo", nullptr);
-  AddKeyed("PeelOffMaskingTape", kImpPeelOffTape, "DelMaskingTape", "impmenu1.cmd.peelofftape", nullptr);
-  AddKeyed("PeelOffArt", kImpPeelOffArt, "DelStickOnPages", "impmenu1.cmd.peeloffpages", nullptr);
-  AddKeyed("PeelOffRegMarks", kImpPeelOffMarks, "DelMarks", "impmenu1.cmd.peeloffmarks", nullptr);
-  AddKeyed("PeelOffDataMerge", kImpPeelOffDataMerge, "DelVariableData", "impmenu1.cmd.peeloffdatamege", nullptr);
-  AddProc("Sequences", kImpSequences, p.sequences, "impmenu1.cmd.sequences", "dlg.sequences.1");
-  AddKeyed("Creep", kImpCreep, "Creep", "impmenu1.cmd.creep", "impmenu1.tip.creep");
-  AddProc("LastTabbedDialog", kImpLastTabbedDialog, p.restartLastTabbed, "impmenu1.cmd.vfbutton", nullptr);
-  AddProc("LastTabbedDialog", kImpGenericPeel, p.genericPeel, "dlg.controlpanel.53", "impmenu1.tip.peeloff");
-  AddKeyed("ImpDoc", kImpImpDoc, "PageTools", "impmenu1.cmd.impdoc", "impmenu1.tip.impdoc");
-  AddKeyed("FixPageSize", kImpFixPages, "PageSizes", "impmenu1.cmd.fixpagesize", "impmenu1.tip.fixpagesize");
-  AddKeyed("SplitPages", kImpSplitPages, "Splitter", "impmenu1.menu.splitpages", "dlg.splitpages.1");
-  // Customising the standard panel carries the split command's name on purpose, as the established command table
-  // gives it; menu items and panel buttons are told apart by the command numbers they carry as client data.
-  AddProc("SplitPages", kImpEditStandardPanel, p.customizeStandardPanel, "impmenu1.customize", nullptr);
-  AddProc("NewPanel", kImpNewPanel, p.newPanel, "impmenu.menu.new.panel", nullptr);
-  AddProc("EditPanels", kImpEditPanels, p.editPanels, "impmenu.menu.customize.panels", nullptr);
-  AddKeyed("VariableData", kImpVariableData, "VariableData", "impmenu1.cmd.datamerge", "impmenu1.tip.datamerge");
-  AddKeyed("Partials", kImpPartials, "SplitAndMerge", "impmenu1.cmd.partials", "impmenu1.tip.partials");
-  static const EImpositionCommand kMonitor[10] = {
-      kImpPageMonitorShow, kImpPageMonitorShowAtStartup, kImpPageMonitorHighAccuracy, kImpPageMonitorSizes,
-      kImpPageMonitorInch, kImpPageMonitorMm, kImpPageMonitorPoint, kImpPageMonitorPath,
-      kImpPageMonitorAnnotStatus, kImpPageMonitorReset};
-  for (int i = 0; i < 10; ++i)
-    AddProc(ImpCommandEnumToName(kMonitor[i]), kMonitor[i], p.pageMonitor[i], "impmenu1.cmd.pagemonitor",
-            i == 0 ? "impmenu1.tip.pagemonitor" : nullptr);
+  for (const SImpCommandListRow& row : kCommandRows) {
+    if (row.word == nullptr) continue;
+    const SImpCommandStart& start = row.start;
+    AddToCommandTable(ItemName(row.word), row.command, start.key ? nullptr : StartProcOf(start, s.procs),
+                      Msg(row.textKey), start.key ? ASAtomFromString(start.key) : ASAtomNull,
+                      row.tipKey ? Msg(row.tipKey) : nullptr);
+  }
 }
+
+const SImpCommandListRow* ImpCommandListRows() { return kCommandRows; }
 
 SImpositionCommandTableEntry* ImpCommandTableRow(EImpositionCommand command) {
   InitCommandTable();
@@ -188,15 +136,13 @@ bool ImpCommandIsBuilt(EImpositionCommand command) {
 
 EImpositionCommand ImpCommandNameToEnum(const char* name) {
   if (name == nullptr) return kImpNone;
-  for (const SNameEntry* e = kCommandNames; e->name; ++e)
-    if (strcasecmp(e->name, name) == 0) return e->command;
+  for (const SImpCommandListRow& row : kCommandRows)
+    if (strcasecmp(row.name, name) == 0) return row.command;
   return kImpNone;
 }
 
 const char* ImpCommandEnumToName(EImpositionCommand command) {
-  for (const SNameEntry* e = kCommandNames; e->name; ++e)
-    if (e->command == command) return e->name;
-  return "none";
+  return command >= 0 && command < kImpCommandCount ? kCommandRows[command].name : "none";
 }
 
 ASInt16 IsImpCommandChecked(ASInt32 command) {

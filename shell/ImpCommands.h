@@ -8,12 +8,12 @@
 #include "shell/ImpCommandList.h"
 
 // The command numbers, from the command list (shell/ImpCommandList.h).
-#define ZV_IMP_COMMAND_ENUMERATOR(id, name) id,
+#define ZV_IMP_COMMAND_ENUMERATOR(id, ...) id,
 enum EImpositionCommand : ASInt32 { ZV_IMP_COMMAND_LIST(ZV_IMP_COMMAND_ENUMERATOR) };
 #undef ZV_IMP_COMMAND_ENUMERATOR
 
 // How many commands the list holds (the last command's number plus one).
-#define ZV_IMP_COMMAND_ONE(id, name) +1
+#define ZV_IMP_COMMAND_ONE(id, ...) +1
 inline constexpr int kImpCommandCount = 0 ZV_IMP_COMMAND_LIST(ZV_IMP_COMMAND_ONE);
 #undef ZV_IMP_COMMAND_ONE
 
@@ -41,6 +41,36 @@ struct SImpCommandProcs {
                customizeStandardPanel = nullptr, newPanel = nullptr, editPanels = nullptr;
   ImpStartProc pageMonitor[10] = {};  // commands 43 to 50, 53, 54 in that order
 };
+// What starts a command of the list (shell/ImpCommandList.h): its key in the
+// command registry, or a start procedure, taken from the installed
+// procedures (one member, or one of the page-size monitor's), else the
+// fallback. A start with nothing set belongs to a command without a row.
+struct SImpCommandStart {
+  const char* key = nullptr;
+  ImpStartProc SImpCommandProcs::*proc = nullptr;
+  int pageMonitor = -1;  // index into SImpCommandProcs::pageMonitor, or -1
+  ImpStartProc fallback = nullptr;
+};
+constexpr SImpCommandStart ImpStartByKey(const char* key) { return {key, nullptr, -1, nullptr}; }
+constexpr SImpCommandStart ImpStartByProc(ImpStartProc SImpCommandProcs::*proc, ImpStartProc fallback = nullptr) {
+  return {nullptr, proc, -1, fallback};
+}
+constexpr SImpCommandStart ImpStartByPageMonitor(int index) { return {nullptr, nullptr, index, nullptr}; }
+constexpr SImpCommandStart ImpStartOwn(ImpStartProc proc) { return {nullptr, nullptr, -1, proc}; }
+inline constexpr SImpCommandStart kImpNoStart{};
+
+// One row of the command list as data (texts are message keys).
+struct SImpCommandListRow {
+  EImpositionCommand command;
+  const char* name;
+  const char* word;     // null: the command has no row in the command table
+  SImpCommandStart start;
+  const char* textKey;  // null only without a row
+  const char* tipKey;   // or null
+};
+// The rows of the command list, one per command in number order.
+const SImpCommandListRow* ImpCommandListRows();
+
 // Installs the procedures; must be called before the table is first built.
 // Without prefsDialog the shell's own preferences dialog starts command 23.
 void SetImpCommandProcs(const SImpCommandProcs& procs);

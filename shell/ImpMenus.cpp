@@ -49,41 +49,96 @@ AVMenuItem MakeItem(const char* title, const char* name, AVMenu submenu) {
   return AVMenuItemNewUTF8(NoMacAmp(title), name, submenu, false, 0, 0, nullptr, Owner());
 }
 
-void EasyImpositionItems(AVMenu m) {
-  CmdItem(m, Msg("impmenu1.menu.booklet"), kImpBooklet, &StandardComputeEnabled, kStandard);
-  CmdItem(m, Msg("impmenu1.menu.nup"), kImpNup, &StandardComputeEnabled, kStandard);
-  CmdItem(m, Msg("impmenu1.menu.stepandrepeat"), kImpStepAndRepeat, &StandardComputeEnabled, kStandard);
-  CmdItem(m, Msg("impmenu1.menu.jointwopages"), kImpJoinTwoPages, &StandardComputeEnabled, kStandard);
-  CmdItem(m, Msg("impmenu1.menu.manualimposition"), kImpManual, &ComputeAlwaysEnabled, nullptr);
+// Where each command of the list sits in the menus, in menu order; a row
+// without a command is a separator. Commands whose rows carry no title key
+// record their enable procedure without an item of their own.
+// clang-format off
+constexpr SImpMenuPlace kMenuLayout[] = {
+    {kImpMenuHead, kImpControlPanel, "impmenu1.menu.controlpanel", kImpEnableLateInit},
+    {kImpMenuMain, kImpSequences, "impmenu1.menu.sequences", kImpEnableAlways},
+    {kImpMenuMain, kImpUndo, "impmenu1.menu.undo", kImpEnableUndo},
+    {kImpMenuMain, kImpRemember, "impmenu1.menu.record", kImpEnableRemember},
+    {kImpMenuMain, kImpPlayback, "impmenu1.menu.playback", kImpEnableAlways},
+    {kImpMenuPageMonitor, kImpPageMonitorShow, "impmenu1.menu.pagemonitor.show.now", kImpEnableMarked},
+    {kImpMenuPageMonitor, kImpPageMonitorShowAtStartup, "impmenu1.menu.pagemonitor.show.startup", kImpEnableMarked},
+    {kImpMenuPageMonitor, kImpNone, nullptr, kImpEnableAlways},
+    {kImpMenuPageMonitor, kImpPageMonitorSizes, "impmenu1.menu.pagemonitor.sizes", kImpEnableMarkedNeverEnabled},
+    {kImpMenuPageMonitor, kImpPageMonitorHighAccuracy, "impmenu1.menu.pagemonitor.accurate", kImpEnableMarked},
+    {kImpMenuPageMonitor, kImpPageMonitorInch, "impmenu1.menu.pagemonitor.inches", kImpEnableMarked},
+    {kImpMenuPageMonitor, kImpPageMonitorMm, "impmenu1.menu.pagemonitor.mm", kImpEnableMarked},
+    {kImpMenuPageMonitor, kImpPageMonitorPoint, "impmenu1.menu.pagemonitor.points", kImpEnableMarked},
+    {kImpMenuPageMonitor, kImpNone, nullptr, kImpEnableAlways},
+    {kImpMenuPageMonitor, kImpPageMonitorPath, "impmenu1.menu.pagemonitor.path", kImpEnableMarked},
+    {kImpMenuPageMonitor, kImpPageMonitorAnnotStatus, "impmenu1.menu.pagemonitor.annots", kImpEnableMarked},
+    {kImpMenuPageMonitor, kImpPageMonitorReset, "impmenu1.menu.pagemonitor.reset", kImpEnableAlways},
+    {kImpMenuEasy, kImpBooklet, "impmenu1.menu.booklet", kImpEnableStandard},
+    {kImpMenuEasy, kImpNup, "impmenu1.menu.nup", kImpEnableStandard},
+    {kImpMenuEasy, kImpStepAndRepeat, "impmenu1.menu.stepandrepeat", kImpEnableStandard},
+    {kImpMenuEasy, kImpJoinTwoPages, "impmenu1.menu.jointwopages", kImpEnableStandard},
+    {kImpMenuEasy, kImpManual, "impmenu1.menu.manualimposition", kImpEnableAlways},
+    {kImpMenuPageManagement, kImpShuffleEvenOdd, "impmenu1.menu.evenodd", kImpEnableStandard},
+    {kImpMenuPageManagement, kImpShuffle, "impmenu1.menu.shuffle", kImpEnableStandard},
+    {kImpMenuPageManagement, kImpReverse, "impmenu1.menu.reversepages", kImpEnableStandard},
+    {kImpMenuPageManagement, kImpTrimAndShift, "impmenu1.menu.shiftandtrim", kImpEnableStandard},
+    {kImpMenuPageManagement, kImpBleeds, "impmenu1.menu.bleeds", kImpEnableStandard},
+    {kImpMenuPageManagement, kImpFixPages, "impmenu1.menu.fixpagesize", kImpEnableStandard},
+    {kImpMenuPageManagement, kImpSplitPages, "impmenu1.menu.splitpages", kImpEnableStandard},
+    {kImpMenuPageManagement, kImpImpDoc, "impmenu1.menu.impdoc", kImpEnableStandard},
+    {kImpMenuPageManagement, kImpCreep, "impmenu1.menu.creep", kImpEnableStandard},
+    {kImpMenuPageManagement, kImpNone, nullptr, kImpEnableAlways},
+    {kImpMenuPageManagement, kImpInfo, "impmenu1.menu.info", kImpEnableAlways},
+    {kImpMenuPageManagement, kImpInsertBlanks, "impmenu1.menu.insertblanksalt", kImpEnableAlways},
+    {kImpMenuPageManagement, kImpCreateSample, "impmenu1.menu.sample", kImpEnableAlways},
+    {kImpMenuAdvanced, kImpVariableData, "impmenu1.menu.datamerge", kImpEnableStandard},
+    {kImpMenuAdvanced, kImpPartials, "impmenu1.menu.partials", kImpEnableStandard},
+    {kImpMenuStickOn, kImpStickOnNumbers, "impmenu1.menu.stickontext", kImpEnableStandard},
+    {kImpMenuStickOn, kImpStickOnArt, "impmenu1.menu.stickonpages", kImpEnableStandard},
+    {kImpMenuStickOn, kImpStickOnTape, "impmenu1.menu.stickontape", kImpEnableStandard},
+    {kImpMenuStickOn, kImpPeelOffNumbers, nullptr, kImpEnableStandard},
+    {kImpMenuStickOn, kImpPeelOffArt, nullptr, kImpEnableStandard},
+    {kImpMenuStickOn, kImpPeelOffTape, nullptr, kImpEnableStandard},
+    {kImpMenuStickOn, kImpPeelOffMarks, nullptr, kImpEnableStandard},
+    {kImpMenuStickOn, kImpPeelOffDataMerge, nullptr, kImpEnableStandard},
+    {kImpMenuStickOn, kImpGenericPeel, "impmenu1.menu.genericpeel", kImpEnableStandard},
+    {kImpMenuTail, kImpGuide, "dlg.abt.9", kImpEnableAlways},
+    {kImpMenuTail, kImpPrefs, "dlg.controlpanel.47", kImpEnableAlways},
+    // Commands without a command item: About is the host's About item; the panels submenu makes the panel items;
+    // the toolbar button restarts the last dialog.
+    {kImpMenuNone, kImpAbout, nullptr, kImpEnableAlways},
+    {kImpMenuNone, kImpNewPanel, nullptr, kImpEnableAlways},
+    {kImpMenuNone, kImpEditPanels, nullptr, kImpEnableAlways},
+    {kImpMenuNone, kImpEditStandardPanel, nullptr, kImpEnableAlways},
+    {kImpMenuNone, kImpLastTabbedDialog, nullptr, kImpEnableAlways},
+};
+// clang-format on
+
+// A command's item as its place says: the enable procedure recorded for the
+// command, and the item's own enable and mark procedures.
+void PlaceItem(AVMenu m, const SImpMenuPlace& place) {
+  const EImpMenuEnable enable = place.enable;
+  AVComputeEnabledProc proc = &ComputeAlwaysEnabled;
+  void* data = nullptr;
+  if (enable == kImpEnableStandard || enable == kImpEnableUndo) data = kStandard;
+  if (enable == kImpEnableStandard) proc = &StandardComputeEnabled;
+  if (enable == kImpEnableUndo) proc = &ComputeUndoEnabled;
+  if (enable == kImpEnableRemember) proc = &ComputeRememberEnabled;
+  AVMenuItem made = CmdItem(m, place.titleKey ? Msg(place.titleKey) : nullptr, place.command, proc, data);
+  if (made == nullptr) return;
+  if (enable == kImpEnableLateInit) AVMenuItemSetComputeEnabledProc(made, &LateInitialiseComputeEnabled, nullptr);
+  if (enable == kImpEnableMarked || enable == kImpEnableMarkedNeverEnabled)
+    AVMenuItemSetComputeMarkedProc(made, &ImpCommandIsMarkedCallback, CommandData(place.command));
+  if (enable == kImpEnableMarkedNeverEnabled) AVMenuItemSetComputeEnabledProc(made, &ComputeNeverEnabled, nullptr);
 }
 
-void PageManagementItems(AVMenu m) {
-  static const std::pair<EImpositionCommand, const char*> kStandardItems[] = {
-      {kImpShuffleEvenOdd, "impmenu1.menu.evenodd"}, {kImpShuffle, "impmenu1.menu.shuffle"},
-      {kImpReverse, "impmenu1.menu.reversepages"}, {kImpTrimAndShift, "impmenu1.menu.shiftandtrim"},
-      {kImpBleeds, "impmenu1.menu.bleeds"}, {kImpFixPages, "impmenu1.menu.fixpagesize"},
-      {kImpSplitPages, "impmenu1.menu.splitpages"}, {kImpImpDoc, "impmenu1.menu.impdoc"},
-      {kImpCreep, "impmenu1.menu.creep"}};
-  for (const auto& [command, key] : kStandardItems) CmdItem(m, Msg(key), command, &StandardComputeEnabled, kStandard);
-  Separator(m);
-  CmdItem(m, Msg("impmenu1.menu.info"), kImpInfo, &ComputeAlwaysEnabled, nullptr);
-  CmdItem(m, Msg("impmenu1.menu.insertblanksalt"), kImpInsertBlanks, &ComputeAlwaysEnabled, nullptr);
-  CmdItem(m, Msg("impmenu1.menu.sample"), kImpCreateSample, &ComputeAlwaysEnabled, nullptr);
-}
-
-void AdvancedItems(AVMenu m) {
-  CmdItem(m, Msg("impmenu1.menu.datamerge"), kImpVariableData, &StandardComputeEnabled, kStandard);
-  CmdItem(m, Msg("impmenu1.menu.partials"), kImpPartials, &StandardComputeEnabled, kStandard);
-}
-
-void StickOnItems(AVMenu m) {
-  CmdItem(m, Msg("impmenu1.menu.stickontext"), kImpStickOnNumbers, &StandardComputeEnabled, kStandard);
-  CmdItem(m, Msg("impmenu1.menu.stickonpages"), kImpStickOnArt, &StandardComputeEnabled, kStandard);
-  CmdItem(m, Msg("impmenu1.menu.stickontape"), kImpStickOnTape, &StandardComputeEnabled, kStandard);
-  for (EImpositionCommand c : {kImpPeelOffNumbers, kImpPeelOffArt, kImpPeelOffTape, kImpPeelOffMarks,
-                               kImpPeelOffDataMerge})
-    CmdItem(m, nullptr, c, &StandardComputeEnabled, kStandard);
-  CmdItem(m, Msg("impmenu1.menu.genericpeel"), kImpGenericPeel, &StandardComputeEnabled, kStandard);
+// Appends the group's items and separators in layout order.
+void FillGroup(AVMenu m, EImpMenuGroup group) {
+  for (const SImpMenuPlace& place : kMenuLayout) {
+    if (place.group != group) continue;
+    if (place.command == kImpNone)
+      Separator(m);
+    else
+      PlaceItem(m, place);
+  }
 }
 
 // A menu is worth showing only when it holds an item other than separators.
@@ -100,9 +155,9 @@ bool HasCommandItems(AVMenu menu) {
 
 // Appends the submenu under an item unless nothing in it can run yet.
 void GroupSubmenu(AVMenu parent, const char* title, const char* name, const char* itemKey, const char* itemName,
-                  void (*fill)(AVMenu)) {
+                  EImpMenuGroup group) {
   AVMenu menu = AVMenuNew(title, name, Owner());
-  fill(menu);
+  FillGroup(menu, group);
   if (HasCommandItems(menu)) {
     AVMenuItem item = MakeItem(Msg(itemKey), itemName, menu);
     AVMenuAddMenuItem(parent, item, kAppend);
@@ -183,25 +238,9 @@ void Separator(AVMenu menu) {
   AVMenuItemRelease(item);
 }
 
-void InitMenusForPageMonitor(AVMenu menu) {
-  auto item = [&](EImpositionCommand c, const char* key) {
-    AVMenuItem made = CmdItem(menu, Msg(key), c, &ComputeAlwaysEnabled, nullptr);
-    if (made && c != kImpPageMonitorReset) AVMenuItemSetComputeMarkedProc(made, &ImpCommandIsMarkedCallback, CommandData(c));
-    if (made && c == kImpPageMonitorSizes) AVMenuItemSetComputeEnabledProc(made, &ComputeNeverEnabled, nullptr);
-  };
-  item(kImpPageMonitorShow, "impmenu1.menu.pagemonitor.show.now");
-  item(kImpPageMonitorShowAtStartup, "impmenu1.menu.pagemonitor.show.startup");
-  Separator(menu);
-  item(kImpPageMonitorSizes, "impmenu1.menu.pagemonitor.sizes");
-  item(kImpPageMonitorHighAccuracy, "impmenu1.menu.pagemonitor.accurate");
-  item(kImpPageMonitorInch, "impmenu1.menu.pagemonitor.inches");
-  item(kImpPageMonitorMm, "impmenu1.menu.pagemonitor.mm");
-  item(kImpPageMonitorPoint, "impmenu1.menu.pagemonitor.points");
-  Separator(menu);
-  item(kImpPageMonitorPath, "impmenu1.menu.pagemonitor.path");
-  item(kImpPageMonitorAnnotStatus, "impmenu1.menu.pagemonitor.annots");
-  item(kImpPageMonitorReset, "impmenu1.menu.pagemonitor.reset");
-}
+void InitMenusForPageMonitor(AVMenu menu) { FillGroup(menu, kImpMenuPageMonitor); }
+
+std::span<const SImpMenuPlace> ImpMenuLayout() { return kMenuLayout; }
 
 AVMenu PopupMenuForPageMonitor() {
   AVMenu menu = AVMenuNew("ImpositionPageMonitor", "VELM:FolidorPlus5:PageMonPopup", Owner());
@@ -223,8 +262,7 @@ bool InitImpMenus() {
     AVMenuAddMenuItem(extensions, top, kAppend);
     AVMenuItemRelease(top);
 
-    if (AVMenuItem panel = CmdItem(imp, Msg("impmenu1.menu.controlpanel"), kImpControlPanel, &ComputeAlwaysEnabled, nullptr))
-      AVMenuItemSetComputeEnabledProc(panel, &LateInitialiseComputeEnabled, nullptr);
+    FillGroup(imp, kImpMenuHead);
     if (!gNoCustomPanels) {
       AVMenu panels = AVMenuNew("ImpositionPanes", "VELM:FolidorPlus5:ImposePanels", Owner());
       PanelsSubMenuFill(panels);
@@ -235,32 +273,28 @@ bool InitImpMenus() {
       State().panelsItem = item;
       AVMenuRelease(panels);
     }
-    CmdItem(imp, Msg("impmenu1.menu.sequences"), kImpSequences, &ComputeAlwaysEnabled, nullptr);
-    CmdItem(imp, Msg("impmenu1.menu.undo"), kImpUndo, &ComputeUndoEnabled, kStandard);
-    CmdItem(imp, Msg("impmenu1.menu.record"), kImpRemember, &ComputeRememberEnabled, nullptr);
-    CmdItem(imp, Msg("impmenu1.menu.playback"), kImpPlayback, &ComputeAlwaysEnabled, nullptr);
+    FillGroup(imp, kImpMenuMain);
     // The item's name holds a space on purpose: it is the established name scripts choose it by.
     GroupSubmenu(imp, "PageMonitorSubMenu", "VELM:FolidorPlus5:PageMonitorGroup", "impmenu1.menu.pagemonitor.group",
-                 "VELM:FolidorPlus5:Page monitor", &InitMenusForPageMonitor);
+                 "VELM:FolidorPlus5:Page monitor", kImpMenuPageMonitor);
     Separator(imp);
     if (gNoCollapseMenus) {
-      PageManagementItems(imp);
+      FillGroup(imp, kImpMenuPageManagement);
       Separator(imp);
-      StickOnItems(imp);
+      FillGroup(imp, kImpMenuStickOn);
     } else {
       GroupSubmenu(imp, "EasyImpAVMenu", "VELM:FolidorPlus5:EasyImpGroup", "dlg.controlpanel.2",
-                   "VELM:FolidorPlus5:EasyImpSub", &EasyImpositionItems);
+                   "VELM:FolidorPlus5:EasyImpSub", kImpMenuEasy);
       GroupSubmenu(imp, "PageMgmtAVMenu", "VELM:FolidorPlus5:PageMgmtGroup", "dlg.controlpanel.20",
-                   "VELM:FolidorPlus5:PageMgmtSub", &PageManagementItems);
+                   "VELM:FolidorPlus5:PageMgmtSub", kImpMenuPageManagement);
       // "AfvancedGroup" is spelled so on purpose: it is the submenu's established name, which scripts and other
       // plug-ins look the menu up by.
       GroupSubmenu(imp, "AdvancedAVMenu", "VELM:FolidorPlus5:AfvancedGroup", "dlg.controlpanel.50",
-                   "VELM:FolidorPlus5:AdvancedSub", &AdvancedItems);
+                   "VELM:FolidorPlus5:AdvancedSub", kImpMenuAdvanced);
       GroupSubmenu(imp, "StickOnAVMenu", "VELM:FolidorPlus5:StickOnGroup", "dlg.controlpanel.37",
-                   "VELM:FolidorPlus5:StickOnSub", &StickOnItems);
+                   "VELM:FolidorPlus5:StickOnSub", kImpMenuStickOn);
       Separator(imp);
-      CmdItem(imp, Msg("dlg.abt.9"), kImpGuide, &ComputeAlwaysEnabled, nullptr);
-      CmdItem(imp, Msg("dlg.controlpanel.47"), kImpPrefs, &ComputeAlwaysEnabled, nullptr);
+      FillGroup(imp, kImpMenuTail);
     }
     AVMenuRelease(extensions);
   }

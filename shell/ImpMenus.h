@@ -3,8 +3,50 @@
 // enable procedures that decide when a command's item can be chosen.
 #pragma once
 
+#include <span>
+
 #include "host/api/HostCalls.h"
 #include "shell/ImpCommands.h"
+
+// The groups of command items in the menus: the Imposition menu's first item
+// (before the panels submenu), its items after the panels submenu, its
+// submenus, and its last items; kImpMenuNone for commands with no command
+// item.
+enum EImpMenuGroup : int {
+  kImpMenuNone,
+  kImpMenuHead,
+  kImpMenuMain,
+  kImpMenuPageMonitor,
+  kImpMenuEasy,
+  kImpMenuPageManagement,
+  kImpMenuAdvanced,
+  kImpMenuStickOn,
+  kImpMenuTail
+};
+// How a command's item is enabled: the procedure recorded for the command
+// (standard: needs a document whose permissions allow changes), and what the
+// item adds (LateInit: the item itself runs the late initialisation; Marked:
+// the item shows the command's mark; MarkedNeverEnabled: marked, and the item
+// can never be chosen).
+enum EImpMenuEnable : int {
+  kImpEnableStandard,
+  kImpEnableAlways,
+  kImpEnableUndo,
+  kImpEnableRemember,
+  kImpEnableLateInit,
+  kImpEnableMarked,
+  kImpEnableMarkedNeverEnabled
+};
+// One place in the menu layout: a command's item (no title key: the enable
+// procedure is recorded but no item made), or a separator (kImpNone).
+struct SImpMenuPlace {
+  EImpMenuGroup group;
+  EImpositionCommand command;
+  const char* titleKey;
+  EImpMenuEnable enable;
+};
+// Every place, in menu order within each group.
+std::span<const SImpMenuPlace> ImpMenuLayout();
 
 // Builds every menu entry; true (also when the host has no "Extensions" menu).
 bool InitImpMenus();

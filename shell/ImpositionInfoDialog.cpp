@@ -7,6 +7,7 @@
 #include "commands/CmdListDoc.h"
 #include "commands/ExecuteCommand.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/AVDocTitleList.h"
@@ -92,13 +93,6 @@ PDPage AcquireLastListed() {
   return ZvPDDocAcquirePage(s.lastListedDoc, s.lastListedPageOffset);
 }
 
-struct PageRelease {
-  void operator()(PDPage page) const {
-    if (page) PDPageRelease(page);
-  }
-};
-using PagePtr = std::unique_ptr<_t_PDPage, PageRelease>;
-
 void StoreLastInfo(SMacDialogInfo* window) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (data == nullptr || data->valueCab == nullptr) return;
@@ -148,7 +142,7 @@ int ListSelectionChanged(SMacDialogInfo*, int, int, void*) {
   if (State().settingList) return zvCtlCbGoOn;
   StoreListSelection();
   try {
-    PagePtr page(AcquireLastListed());
+    PDPagePtr page(AcquireLastListed());
     const int row = SelectedRow();
     if (page && row >= 0) SelectFromImpositionInfo(State().lastListedPageView, page.get(), row);
   } catch (const HostException& e) {
@@ -159,7 +153,7 @@ int ListSelectionChanged(SMacDialogInfo*, int, int, void*) {
 
 int DeleteClick(SMacDialogInfo*, int, int, void*) {
   try {
-    PagePtr page(AcquireLastListed());
+    PDPagePtr page(AcquireLastListed());
     const int row = SelectedRow();
     if (page && row >= 0) DeleteFromImpositionInfo(State().lastListedPageView, page.get(), row);
   } catch (const HostException& e) {
@@ -170,7 +164,7 @@ int DeleteClick(SMacDialogInfo*, int, int, void*) {
 
 int ExtractClick(SMacDialogInfo*, int, int, void*) {
   try {
-    PagePtr page(AcquireLastListed());
+    PDPagePtr page(AcquireLastListed());
     const int row = SelectedRow();
     if (page) ImpositionExtractUIAndExecute(State().lastListedPageView, page.get(), row);
   } catch (const HostException& e) {

@@ -19,6 +19,7 @@
 #include "core/files/ZvPathConv.h"
 #include "dialogs/status/StatusBox.h"
 #include "commands/CommandSeams.h"
+#include "core/glue/Holders.h"
 #include "engine/ImposeSettings.h"
 #include "engine/ImposedRead.h"
 #include "pdf/CosCopy.h"
@@ -168,12 +169,6 @@ bool StampPage(CosObj stamp, ASInt32* page) {
   return true;
 }
 
-struct PageRelease {
-  void operator()(PDPage page) const {
-    if (page) PDPageRelease(page);
-  }
-};
-
 // ---- Cache
 
 void EmptyCache() {
@@ -193,14 +188,18 @@ void EmptyCache() {
 void InvertSelection(AVPageView view, const SImpositionSelection& s, const AVDevRect* clip) {
   const ASInt32 kept = AVPageViewGetPageNum(view);
   if (kept != s.pageNum) AVPageViewSetPageNum(view, s.pageNum);
-  AVDevRect r{};
-  try {
-    AVPageViewRectToDevice(view, &s.rect, &r);
-  } catch (...) {
+  const auto restorePage = [&] {
     if (kept != s.pageNum) AVPageViewSetPageNum(view, kept);
-    throw;
+  };
+  AVDevRect r{};
+  {
+    // On an error the page goes back here; on success below, where its own
+    // errors may pass on.
+    auto restoreOnError = ScopeGuard(restorePage);
+    AVPageViewRectToDevice(view, &s.rect, &r);
+    restoreOnError.Dismiss();
   }
-  if (kept != s.pageNum) AVPageViewSetPageNum(view, kept);
+  restorePage();
   if (clip != nullptr) {
     // A partial redraw restores only the area asked for: inverting beyond it
     // would undo the inversion that stays on screen there.
@@ -377,7 +376,6 @@ bool ExtractOne(PDPage sheetRead, ASInt32 index, PDDoc target, ASInt32 after) {
   const CosObj id = CosDictGet(entry, ASAtomFromString("ID"));
   if (CosObjGetType(id) != CosName) return false;
   GenFileInfoPtr temp(NewTempFile());
-  PDPage made = nullptr;
   try {
     if (ScanContentsForImposedPages(sheetRead, kScanExtractID, CosNewNull(), CosNameValue(id), nullptr, temp->file) !=
         1) {
@@ -389,15 +387,12 @@ bool ExtractOne(PDPage sheetRead, ASInt32 index, PDDoc target, ASInt32 after) {
     ASFileSetPos(temp->file, 0);
     if (!bytes.empty()) bytes.resize(ASFileRead(temp->file, bytes.data(), static_cast<ASTArraySize>(bytes.size())));
     const CosDoc cos = PDDocGetCosDoc(target);
-    ASStm stm = ASMemStmRdOpen(bytes.data(), bytes.size());
     CosObj stream;
-    try {
+    {
+      ASStm stm = ASMemStmRdOpen(bytes.data(), bytes.size());
+      auto closeStream = ScopeGuard([stm] { ASStmClose(stm); });
       stream = CosNewStream(cos, true, stm, 0, false, CosNewNull(), CosNewNull(), -1);
-    } catch (...) {
-      ASStmClose(stm);
-      throw;
     }
-    ASStmClose(stm);
 
     // Everything the new page takes from the entry is read before the page
     // is made: making it changes page numbers, which empties the cache that
@@ -423,16 +418,14 @@ bool ExtractOne(PDPage sheetRead, ASInt32 index, PDDoc target, ASInt32 after) {
         },
         &drop);
     for (ASAtom key : drop) CosDictRemove(copy, key);
-    try {
-      made = ZvPDDocCreatePage(target, after, FixedRect(std::min(box[0], box[2]), std::min(box[1], box[3]),
-                                                        std::max(box[0], box[2]), std::max(box[1], box[3])));
-      MergeDict(PDPageGetCosObj(made), copy);
-    } catch (...) {
-      DestroyDirectObject(copy);
-      throw;
+    PDPagePtr made;
+    {
+      auto destroyCopy = ScopeGuard([copy] { DestroyDirectObject(copy); });
+      made.reset(ZvPDDocCreatePage(target, after, FixedRect(std::min(box[0], box[2]), std::min(box[1], box[3]),
+                                                            std::max(box[0], box[2]), std::max(box[1], box[3]))));
+      MergeDict(PDPageGetCosObj(made.get()), copy);
     }
-    DestroyDirectObject(copy);
-    const CosObj pageDict = PDPageGetCosObj(made);
+    const CosObj pageDict = PDPageGetCosObj(made.get());
     // A new page starts with an empty resource dictionary: that counts as none.
     const CosObj own = CosDictGet(pageDict, ASAtomFromString("Resources"));
     if (CosObjGetType(own) != CosDict || DictCountElements(own) == 0) {
@@ -442,14 +435,11 @@ bool ExtractOne(PDPage sheetRead, ASInt32 index, PDDoc target, ASInt32 after) {
                    CosObjGetDoc(resources) == cos ? CopyObjIfDirect(resources) : CloneObject(cos, resources));
     }
     if (crop)
-      PDPageSetCropBox(made, FixedRect(std::min((*crop)[0], (*crop)[2]), std::min((*crop)[1], (*crop)[3]),
-                                       std::max((*crop)[0], (*crop)[2]), std::max((*crop)[1], (*crop)[3])));
-    ZvPDPageReplaceCosContents(made, stream);
-    PDPageRelease(made);
-    made = nullptr;
+      PDPageSetCropBox(made.get(), FixedRect(std::min((*crop)[0], (*crop)[2]), std::min((*crop)[1], (*crop)[3]),
+                                             std::max((*crop)[0], (*crop)[2]), std::max((*crop)[1], (*crop)[3])));
+    ZvPDPageReplaceCosContents(made.get(), stream);
     return true;
   } catch (const HostException& e) {
-    if (made) PDPageRelease(made);
     AutoExceptionMessageUTF8(Msg("imptool1.task.extractpage"), e.code());
     return false;
   }
@@ -461,7 +451,7 @@ bool ExtractOne(PDPage sheetRead, ASInt32 index, PDDoc target, ASInt32 after) {
 bool ExtractOneOrAll(PDPage borrowed, ASInt32 index, PDDoc target, ASInt32 after) {
   // The caller's page may be one the view lends until its next call: the
   // run holds a reference of its own.
-  const std::unique_ptr<_t_PDPage, PageRelease> own(PDPageAcquire(borrowed));
+  const PDPagePtr own(PDPageAcquire(borrowed));
   PDPage sheet = own.get();
   const ASInt32 pagesBefore = PDDocGetNumPages(target);
   PDPage sheetRead = sheet;
@@ -662,7 +652,7 @@ ASInt32 ImpositionInfoHitIndex(CosObj list, double x, double y) {
 bool SelectedImpositionInfoAt32(AVPageView pageView, ASInt32 x, ASInt32 y) {
   PDPage shown = AVPageViewGetPage(pageView);
   if (shown == nullptr) return false;
-  const std::unique_ptr<_t_PDPage, PageRelease> own(PDPageAcquire(shown));
+  const PDPagePtr own(PDPageAcquire(shown));
   PDPage sheet = own.get();
   CreateImpositionInfoDialog();
   EnableImpositionInfoButtons(false);
@@ -682,17 +672,12 @@ void SelectFromImpositionInfo(AVPageView pageView, PDPage sheet, ASInt32 index) 
   SetCacheImpositionInfoPDPage(sheet, &list);
   const CosObj entry = EntryAt(list, index);
   if (CosObjGetType(entry) != CosDict) return;
-  auto* s = new SImpositionSelection;
+  auto s = std::make_unique<SImpositionSelection>();
   s->pageNum = PDPageGetNumber(sheet);
   ImpositionInfoEntryRect(entry, &s->rect);
-  try {
-    s->page = ZvPDDocAcquirePage(PDPageGetDoc(sheet), s->pageNum);
-  } catch (...) {
-    delete s;
-    throw;
-  }
+  s->page = ZvPDDocAcquirePage(PDPageGetDoc(sheet), s->pageNum);
   // From here the host owns the selection and frees it through the server.
-  AVDocSetSelection(AVPageViewGetAVDoc(pageView), Tool().selectionType, s, true);
+  AVDocSetSelection(AVPageViewGetAVDoc(pageView), Tool().selectionType, s.release(), true);
   FillImpositionInfoDialogFromInfoDict(entry);
   EnableImpositionInfoButtons(true);
 }
@@ -775,7 +760,7 @@ void FillImpositionInfoDialogFromInfoDict(CosObj entry) {
 
 void DeleteFromImpositionInfo(AVPageView pageView, PDPage borrowed, ASInt32 index) {
   try {
-    const std::unique_ptr<_t_PDPage, PageRelease> own(PDPageAcquire(borrowed));
+    const PDPagePtr own(PDPageAcquire(borrowed));
     PDPage sheet = own.get();
     if (ConfirmMessageUTF8(Msg("imptool1.confirm.undo"), 1) != 1) return;
     CosObj list;
@@ -796,27 +781,16 @@ void DeleteFromImpositionInfo(AVPageView pageView, PDPage borrowed, ASInt32 inde
 }
 
 bool ExtractFromImpositionInfoToNewDoc(AVPageView pageView, PDPage sheet, ASInt32 index) {
-  PDDoc made = nullptr;
   try {
-    made = PDDocCreatePerhapsClonePDFX(PDPageGetDoc(sheet));
+    PDDocPtr made(PDDocCreatePerhapsClonePDFX(PDPageGetDoc(sheet)));
     if (made == nullptr) return false;
-    if (!ExtractOneOrAll(sheet, index, made, -1) || PDDocGetNumPages(made) == 0) {
-      PDDocClose(made);
-      return false;
-    }
+    if (!ExtractOneOrAll(sheet, index, made.get(), -1) || PDDocGetNumPages(made.get()) == 0) return false;
     const std::string title = FormatSystemMessage("imptool1.title.extracted", {Tool().extractionCounter});
-    PDDoc opening = made;
-    made = nullptr;  // the window owns it once it opened
-    try {
-      AVDocOpenFromPDDocUTF8(opening, title.c_str());
-    } catch (...) {
-      PDDocClose(opening);
-      throw;
-    }
+    AVDocOpenFromPDDocUTF8(made.get(), title.c_str());
+    (void)made.release();  // the window owns it once it opened
     ++Tool().extractionCounter;
     return true;
   } catch (const HostException& e) {
-    if (made) PDDocClose(made);
     AutoExceptionMessageUTF8(Msg("imptool1.task.extracttonew"), e.code());
     return false;
   }

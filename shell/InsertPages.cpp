@@ -13,6 +13,7 @@
 #include "commands/CommandSeams.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/glue/TextGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -37,24 +38,6 @@ namespace {
 ASInt32 gNewDocumentNumber = 0;
 
 constexpr const char* kWhereNames[] = {"BeforeCur", "AfterCur", "AtStart", "AtEnd", "NewDoc", "AfterNum"};
-
-struct SPageReleaser {
-  void operator()(PDPage page) const { PDPageRelease(page); }
-};
-using PagePtr = std::unique_ptr<std::remove_pointer_t<PDPage>, SPageReleaser>;
-
-// Closes a document made here unless it was handed on.
-struct SNewDocGuard {
-  PDDoc doc = nullptr;
-  ~SNewDocGuard() {
-    if (doc) PDDocClose(doc);
-  }
-  PDDoc Release() {
-    PDDoc d = doc;
-    doc = nullptr;
-    return d;
-  }
-};
 
 // Copies the page dictionary's boxes and rotation onto the new page.
 void CopyBoxesFromDict(PDPage page, CosObj source) {
@@ -174,15 +157,10 @@ bool InsertNextGroupIndex(ASInt32* index, ASInt32 groupSize, ASInt32 interval, A
 
 ASInt32 NextNewDocumentNumber() { return ++gNewDocumentNumber; }
 
-PDDoc NewInsertionDocument() {
-  PDDoc doc = PDDocCreate();
-  try {
-    MungeMetadataAfterPDDocCreate(doc);
-    PDDocSetInfo(doc, "Creator", VFCreator(), static_cast<ASInt32>(std::strlen(VFCreator())));
-  } catch (...) {
-    PDDocClose(doc);
-    throw;
-  }
+PDDocPtr NewInsertionDocument() {
+  PDDocPtr doc(PDDocCreate());
+  MungeMetadataAfterPDDocCreate(doc.get());
+  PDDocSetInfo(doc.get(), "Creator", VFCreator(), static_cast<ASInt32>(std::strlen(VFCreator())));
   return doc;
 }
 
@@ -202,15 +180,16 @@ bool InsertBlankPages(AVPageView view, PDDoc doc, ASFixed width, ASFixed height,
   if (count < 1) return true;
   const bool pdfx = doc != nullptr && where != kInsertNewDoc && gPDFXMode == 1 &&
                     GetFilePDFXClassification(doc) != kPDFXNone;
-  SNewDocGuard made;
+  // A document made here is closed unless it was handed on.
+  PDDocPtr made;
   PDDoc target = doc;
   if (target == nullptr || where == kInsertNewDoc) {
-    made.doc = NewInsertionDocument();
-    target = made.doc;
+    made = NewInsertionDocument();
+    target = made.get();
     if (where != kInsertAfterNum) where = kInsertAtStart;
   }
-  ASInt32 index = made.doc ? (where == kInsertAfterNum ? pageIndex : -1)
-                           : InsertWhereToPageNumBeforeEx(view, target, where, pageIndex);
+  ASInt32 index = made ? (where == kInsertAfterNum ? pageIndex : -1)
+                       : InsertWhereToPageNumBeforeEx(view, target, where, pageIndex);
   if (where == kInsertAfterNum && index >= PDDocGetNumPages(target)) return false;
   ASFixedRect mediaBox{0, height, width, 0};
   const bool fromDict = MediaBoxFromDict(pageDict, &mediaBox);
@@ -228,7 +207,7 @@ bool InsertBlankPages(AVPageView view, PDDoc doc, ASFixed width, ASFixed height,
         done = false;
         break;
       }
-      PagePtr page(ZvPDDocCreatePage(target, index + i, mediaBox));
+      PDPagePtr page(ZvPDDocCreatePage(target, index + i, mediaBox));
       if (fromDict) CopyBoxesFromDict(page.get(), pageDict);
       ForceIgnoreInheritedPageObjects(page.get());
       if (pdfx) PDFXImpositionPageSetting(page.get());
@@ -236,10 +215,10 @@ bool InsertBlankPages(AVPageView view, PDDoc doc, ASFixed width, ASFixed height,
     }
     if (!done || !InsertNextGroupIndex(&index, count, repeatInterval, PDDocGetNumPages(target), fromStart)) break;
   }
-  if (made.doc) {
+  if (made) {
     // A cancelled run still shows what it made.
-    if (OpenInsertionDocument(made.doc, "imputil1.title.blankdocument") == nullptr) return false;
-    made.Release();
+    if (OpenInsertionDocument(made.get(), "imputil1.title.blankdocument") == nullptr) return false;
+    (void)made.release();
   }
   return done;
 }
@@ -465,19 +444,19 @@ bool InsertFilePagesFromCab(AVPageView view, PDDoc doc, SZvCab* params, bool sho
     ErrMessageUTF8(GetSystemMessage("imputil1.err.current"));
     return false;
   }
-  SNewDocGuard made;
+  PDDocPtr made;
   PDDoc target = doc;
   if (target == nullptr || where == kInsertNewDoc) {
-    made.doc = NewInsertionDocument();
-    target = made.doc;
+    made = NewInsertionDocument();
+    target = made.get();
   }
-  const ASInt32 after = made.doc ? -1 : InsertWhereToPageNumBeforeEx(view, target, where, pageIndex);
+  const ASInt32 after = made ? -1 : InsertWhereToPageNumBeforeEx(view, target, where, pageIndex);
   if (firstNewPage) *firstNewPage = after + 1 - held;
   // A new document is closed, never shown, when the insertion fails or raises.
   if (!InsertFilePages(target, after, params, showStatus, inserted)) return false;
-  if (made.doc) {
-    if (OpenInsertionDocument(made.doc, "imputil1.title.blankdocument") == nullptr) return false;
-    made.Release();
+  if (made) {
+    if (OpenInsertionDocument(made.get(), "imputil1.title.blankdocument") == nullptr) return false;
+    (void)made.release();
   }
   return true;
 }

@@ -9,6 +9,7 @@
 // it opened, also when an error passes.
 #pragma once
 
+#include "core/glue/Holders.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -41,8 +42,8 @@ bool InsertNextGroupIndex(ASInt32* index, ASInt32 groupSize, ASInt32 interval, A
 // The number the title of the next new document made by an insertion gets
 // (1 for the first in a run of the host).
 ASInt32 NextNewDocumentNumber();
-// A new empty document with the plug-in's "Creator" and tidied metadata (the caller owns it).
-PDDoc NewInsertionDocument();
+// A new empty document with the plug-in's "Creator" and tidied metadata.
+PDDocPtr NewInsertionDocument();
 // Opens the document in a window titled by the message key formatted with
 // the next new-document number; the window owns it. Null on failure.
 AVDoc OpenInsertionDocument(PDDoc doc, const char* titleKey);

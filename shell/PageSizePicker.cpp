@@ -10,6 +10,7 @@
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/files/ZvPathConv.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/MfDocPaths.h"
@@ -727,20 +728,12 @@ bool BackgroundRangeFromChoices(SZvCab* values, ASInt32 pageCount, ASInt32* from
 ASInt32 PdfFilePageCount(const char* utf8Path, bool report) {
   if (!HasText(utf8Path)) return -1;
   try {
-    PDDoc doc = OpenExistingPDDocFromUtf8Path(utf8Path, false);
+    const PDDocPtr doc(OpenExistingPDDocFromUtf8Path(utf8Path, false));
     if (doc == nullptr) {
       if (report) AutoExceptionMessageUTF8(GetSystemMessage("imputil2.task.getpagecount"), ASRegisterErrorString(ErrAlways, "<MREF:common.err.cannotopen>"));
       return -1;
     }
-    ASInt32 pages = -1;
-    try {
-      pages = PDDocGetNumPages(doc);
-    } catch (...) {
-      PDDocClose(doc);
-      throw;
-    }
-    PDDocClose(doc);
-    return pages;
+    return PDDocGetNumPages(doc.get());
   } catch (const HostException& e) {
     if (report) AutoExceptionMessageUTF8(GetSystemMessage("imputil2.task.getpagecount"), e.code());
     return -1;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "core/glue/Holders.h"
 #include "core/glue/TextGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -63,11 +64,6 @@ void PutSampleResources(PDPage page, CosObj font) {
   CosDictPut(pageDict, ASAtomFromString("Resources"), resources);
 }
 
-struct SPageReleaser {
-  void operator()(PDPage page) const { PDPageRelease(page); }
-};
-using PagePtr = std::unique_ptr<std::remove_pointer_t<PDPage>, SPageReleaser>;
-
 }  // namespace
 
 std::string SamplePageContent(double width, double height, ASInt32 pageNumber, bool rulers, bool japanese) {
@@ -110,8 +106,8 @@ bool CreateTestFile(ASFixed width, ASFixed height, ASInt32 count, bool rulers, P
                     bool showStatus) {
   if (outDoc) *outDoc = nullptr;
   if (count < 1) return false;
-  PDDoc doc = PDDocCreate();
-  PDDocSetInfo(doc, "Creator", VFCreator(), static_cast<ASInt32>(std::strlen(VFCreator())));
+  PDDocPtr doc(PDDocCreate());
+  PDDocSetInfo(doc.get(), "Creator", VFCreator(), static_cast<ASInt32>(std::strlen(VFCreator())));
   const bool japanese = JapaneseMode();
   const double w = width / 65536.0, h = height / 65536.0;
   ASProgressMonitor monitor = nullptr;
@@ -122,13 +118,14 @@ bool CreateTestFile(ASFixed width, ASFixed height, ASInt32 count, bool rulers, P
     monitor->beginOperation(monitorData);
     monitor->setDuration(count, monitorData);
   }
-  auto endStatus = [&]() {
-    if (!showStatus) return;
-    monitor->endOperation(monitorData);
-    CloseStatusBox();
-  };
-  try {
-    CosDoc cosDoc = PDDocGetCosDoc(doc);
+  {
+    // The status box ends on every way out, before the document closes.
+    auto endStatus = ScopeGuard([&] {
+      if (!showStatus) return;
+      monitor->endOperation(monitorData);
+      CloseStatusBox();
+    });
+    CosDoc cosDoc = PDDocGetCosDoc(doc.get());
     const CosObj font = SampleFont(cosDoc, japanese);
     const ASFixedRect mediaBox{0, height, width, 0};
     for (ASInt32 k = 1; k <= count; ++k) {
@@ -136,35 +133,21 @@ bool CreateTestFile(ASFixed width, ASFixed height, ASInt32 count, bool rulers, P
         ErrMessageUTF8(FormatSystemMessage("imputil1.samplecancelled", {k - 1}).c_str());
         break;
       }
-      PagePtr page(ZvPDDocCreatePage(doc, k - 2, mediaBox));
+      PDPagePtr page(ZvPDDocCreatePage(doc.get(), k - 2, mediaBox));
       PutSampleResources(page.get(), font);
       const std::string content = SamplePageContent(w, h, k, rulers, japanese);
       ZvPDPageReplaceCosContents(page.get(), MakeStreamFromData(cosDoc, content.data(), content.size()), false);
       if (showStatus) monitor->setCurrValue(k, monitorData);
     }
-  } catch (...) {
-    endStatus();
-    PDDocClose(doc);
-    throw;
   }
-  endStatus();
   if (openInWindow) {
     const std::string title = FormatSystemMessage("imputil1.title.sampledocument", {NextTestDocumentNumber()});
     ASText text = ASTextNewFromUTF8(title.c_str());
-    AVDoc view = nullptr;
-    try {
-      view = AVDocOpenFromPDDoc(doc, text);
-    } catch (...) {
-      ASTextDestroy(text);
-      PDDocClose(doc);
-      throw;
-    }
-    ASTextDestroy(text);
-    if (view == nullptr) {
-      PDDocClose(doc);
-      return false;
-    }
+    auto destroyText = ScopeGuard([text] { ASTextDestroy(text); });
+    if (AVDocOpenFromPDDoc(doc.get(), text) == nullptr) return false;
   }
-  if (outDoc) *outDoc = doc;
+  // The window owns the document once it opened; else the caller does.
+  if (outDoc) *outDoc = doc.get();
+  if (openInWindow || outDoc) (void)doc.release();
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/MfDocPaths.h"
@@ -173,18 +174,13 @@ bool InsertTemplatePages(AVPageView view, PDDoc doc, STemplateInfo* info, ASInt3
                          EInsertWhere where, ASInt32 count, ASInt32 pageIndex, bool showProgress, bool showStatus,
                          ASInt32* firstNewPage, ASInt32 repeatInterval) {
   if (count < 1) return true;
-  PDDoc made = nullptr;
+  // A document made here is closed unless it was handed on.
+  PDDocPtr made;
   PDDoc target = doc;
   if (target == nullptr || where == kInsertNewDoc) {
     made = NewInsertionDocument();
-    target = made;
+    target = made.get();
   }
-  struct SMadeGuard {
-    PDDoc* doc;
-    ~SMadeGuard() {
-      if (*doc) PDDocClose(*doc);
-    }
-  } guard{&made};
   ASInt32 index = made ? (where == kInsertAfterNum ? pageIndex : -1)
                        : InsertWhereToPageNumBeforeEx(view, target, where, pageIndex);
   if (where == kInsertAfterNum && index >= PDDocGetNumPages(target)) return false;
@@ -211,8 +207,7 @@ bool InsertTemplatePages(AVPageView view, PDDoc doc, STemplateInfo* info, ASInt3
     if (!done || !InsertNextGroupIndex(&index, count, repeatInterval, PDDocGetNumPages(target), fromStart)) break;
   }
   if (made) {
-    PDDoc shown = made;
-    made = nullptr;
+    PDDoc shown = made.release();
     if (OpenInsertionDocument(shown, "imputil2.title.templatedocument") == nullptr) {
       PDDocClose(shown);
       return false;

@@ -133,38 +133,9 @@ TEST(EnableProcedures, WithoutADocumentStandardItemsAreOffWithTheReason) {
   EXPECT_TRUE(ComputeAlwaysEnabled(nullptr));
 }
 
-TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
-  int status = -1;
-  const std::string none = Dump("nodoc", "", &status);
-  ASSERT_EQ(status, 0) << none;
-  EXPECT_NE(none.find("loaded plug-in VELM_VelmarFolidorPlus5"), std::string::npos) << none;  // init answered true
-  const std::string plugIn = PlugInLines(none);
-  EXPECT_NE(plugIn.find("VELM:FolidorPlus5:ImposeSub"), std::string::npos) << none;
-  EXPECT_NE(plugIn.find("VELM:FolidorPlus5:Undo"), std::string::npos) << none;
-  EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5"), std::string::npos) << none;
-  EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5_PageSizeMonitor"), std::string::npos) << none;
-  // The panels submenu's items open and make panels.
-  EXPECT_NE(plugIn.find("VELM:FolidorPlus5:NewPanel"), std::string::npos) << none;
-  EXPECT_EQ(plugIn.find("\"-\"\n        item VELM:FolidorPlus5:Sep"), std::string::npos) << none;
-  // The main button carries the Imposition menu.
-  EXPECT_NE(plugIn.find("menu=VELM:FolidorPlus5:Impose"), std::string::npos) << none;
-
-  const std::string locked = Dump("protected", "open " + MakeDoc("protected", true) + "\n", &status);
-  ASSERT_EQ(status, 0) << locked;
-  const std::string normal = Dump("normal", "open " + MakeDoc("normal", false) + "\n", &status);
-  ASSERT_EQ(status, 0) << normal;
-  // Only commands that are built have items: the control panel, help and
-  // about (in the host's Help menu too), the page-size monitor's submenu
-  // (its Sizes line disabled yet marked), the sequences dialog and play
-  // back; Undo, which no document here can undo, and Remember, before any
-  // command succeeded; booklet, n-up, step and repeat, join, even/odd,
-  // shuffle, reverse, split and merge, data merge, the page-preparation commands, stick
-  // on page numbers and peel off, which need a document that may be
-  // changed; and
-  // insert pages, Create sample and the preferences, which need no document.
-  const auto expected = [](bool imposable) {
-    const std::string state = imposable ? "\n" : " disabled\n";
-    return std::string(
+// The plug-in's menu entries up to its command groups, the same whether or
+// not the groups are collapsed into submenus (no document open or a normal one).
+const std::string kMenuBeforeTheGroups =
       "        item VELM:FolidorPlus5:Prefs \"Velmar Folidor Diri 5\"\n"
       "    item VELM:FolidorPlus5:ImposeSub \"Velmar Folidor Diri 5\"\n"
       "      menu VELM:FolidorPlus5:Impose \"Imposition\"\n"
@@ -196,9 +167,42 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
       "            item VELM:FolidorPlus5:PageMonitor_Path \"Show path\"\n"
       "            item VELM:FolidorPlus5:PageMonitor_AnnotStatus \"Show annotation status\"\n"
       "            item VELM:FolidorPlus5:PageMonitor_Reset \"Reset\"\n"
-      "        item VELM:FolidorPlus5:Sep \"-\"\n"
+      "        item VELM:FolidorPlus5:Sep \"-\"\n";
+
+TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
+  int status = -1;
+  const std::string none = Dump("nodoc", "", &status);
+  ASSERT_EQ(status, 0) << none;
+  EXPECT_NE(none.find("loaded plug-in VELM_VelmarFolidorPlus5"), std::string::npos) << none;  // init answered true
+  const std::string plugIn = PlugInLines(none);
+  EXPECT_NE(plugIn.find("VELM:FolidorPlus5:ImposeSub"), std::string::npos) << none;
+  EXPECT_NE(plugIn.find("VELM:FolidorPlus5:Undo"), std::string::npos) << none;
+  EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5"), std::string::npos) << none;
+  EXPECT_NE(plugIn.find("VELM_VelmarFolidorPlus5_PageSizeMonitor"), std::string::npos) << none;
+  // The panels submenu's items open and make panels.
+  EXPECT_NE(plugIn.find("VELM:FolidorPlus5:NewPanel"), std::string::npos) << none;
+  EXPECT_EQ(plugIn.find("\"-\"\n        item VELM:FolidorPlus5:Sep"), std::string::npos) << none;
+  // The main button carries the Imposition menu.
+  EXPECT_NE(plugIn.find("menu=VELM:FolidorPlus5:Impose"), std::string::npos) << none;
+
+  const std::string locked = Dump("protected", "open " + MakeDoc("protected", true) + "\n", &status);
+  ASSERT_EQ(status, 0) << locked;
+  const std::string normal = Dump("normal", "open " + MakeDoc("normal", false) + "\n", &status);
+  ASSERT_EQ(status, 0) << normal;
+  // Only commands that are built have items: the control panel, help and
+  // about (in the host's Help menu too), the page-size monitor's submenu
+  // (its Sizes line disabled yet marked), the sequences dialog and play
+  // back; Undo, which no document here can undo, and Remember, before any
+  // command succeeded; booklet, n-up, step and repeat, join, even/odd,
+  // shuffle, reverse, split and merge, data merge, the page-preparation commands, stick
+  // on page numbers and peel off, which need a document that may be
+  // changed; and
+  // insert pages, Create sample and the preferences, which need no document.
+  const auto expected = [](bool imposable) {
+    const std::string state = imposable ? "\n" : " disabled\n";
+    return kMenuBeforeTheGroups +
       "        item VELM:FolidorPlus5:EasyImpSub \"Easy imposition\"\n"
-      "          menu VELM:FolidorPlus5:EasyImpGroup \"EasyImpAVMenu\"\n") +
+      "          menu VELM:FolidorPlus5:EasyImpGroup \"EasyImpAVMenu\"\n" +
       "            item VELM:FolidorPlus5:Booklet \"Booklet...\"" + state +
       "            item VELM:FolidorPlus5:nUpPages \"N-up pages...\"" + state +
       "            item VELM:FolidorPlus5:StepAndRepeat \"Step and repeat...\"" + state +
@@ -243,6 +247,42 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   EXPECT_EQ(plugIn, expected(false));
   EXPECT_EQ(PlugInLines(locked), expected(false));
   EXPECT_EQ(PlugInLines(normal), expected(true));
+}
+
+// With "NoCollapseMenus" set, the page-management and stick-on items sit in
+// the Imposition menu itself; the easy, advanced, help and preferences items
+// are left out of it. The peel-off commands have no items of their own.
+TEST(HeadlessPdfhost, UncollapsedMenusListTheirItemsInPlace) {
+  const std::string dir = ShellTestFolder("script-no-collapse");
+  std::filesystem::create_directories(dir + "/config/Velmar/Preferences");
+  ZvCabPtr settings(ZvCabNewInner());
+  ZvCabPutBool(settings.get(), "Last:General:NoCollapseMenus", true);
+  std::ofstream(dir + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
+  std::string out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir, "open " + MakeDoc("no-collapse", false) + "\ndump\n", &out), 0) << out;
+  std::string menu = PlugInLines(out);
+  menu = menu.substr(0, menu.find("toolbar "));
+  EXPECT_EQ(menu, kMenuBeforeTheGroups +
+      "        item VELM:FolidorPlus5:ShuffleEvenOdd \"Even/odd shuffle...\"\n"
+      "        item VELM:FolidorPlus5:ShufflePagesForImposing \"Shuffle pages...\"\n"
+      "        item VELM:FolidorPlus5:ReversePages \"Reverse pages...\"\n"
+      "        item VELM:FolidorPlus5:TrimAndShift \"Trim and shift...\"\n"
+      "        item VELM:FolidorPlus5:DefineBleeds \"Define bleeds...\"\n"
+      "        item VELM:FolidorPlus5:FixPageSize \"Fix page sizes...\"\n"
+      "        item VELM:FolidorPlus5:SplitPages \"Split pages...\"\n"
+      "        item VELM:FolidorPlus5:ImpDoc \"Page tools...\"\n"
+      "        item VELM:FolidorPlus5:Creep \"Creep...\"\n"
+      "        item VELM:FolidorPlus5:Sep \"-\"\n"
+      "        item VELM:FolidorPlus5:InfoAndModify \"Imposition info\"\n"
+      "        item VELM:FolidorPlus5:InsertBlankPages \"Insert pages (blank or from a file)...\"\n"
+      "        item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
+      "        item VELM:FolidorPlus5:Sep \"-\"\n"
+      "        item VELM:FolidorPlus5:StickOnPageNumbers \"Stick on page numbers...\"\n"
+      "        item VELM:FolidorPlus5:StickOnArt \"Stick on art...\"\n"
+      "        item VELM:FolidorPlus5:StickOnMaskingTape \"Stick on masking tape...\"\n"
+      "        item VELM:FolidorPlus5:LastTabbedDialog \"Peel off...\"\n"
+      "        item VELM:FolidorPlus5:About \"Velmar Folidor Diri 5...\"\n"
+      "        item VELM:FolidorPlus5:Help \"Velmar Folidor Diri 5...\"\n");
 }
 
 TEST(HeadlessPdfhost, PreferencesAnsweredByScriptAreStored) {
