@@ -15,6 +15,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "engine/CropMarks.h"
@@ -28,6 +29,7 @@
 #include "host/api/AVNotifications.h"
 #include "imposition/CropMarkSetup.h"
 #include "imposition/ManualImpositionPalette.h"
+#include "imposition/ManualImpositionParams.h"
 #include "imposition/ManualImpositionPlan.h"
 #include "imposition/ManualImpositionRepeat.h"
 #include "imposition/ManualImpositionUndo.h"
@@ -55,11 +57,6 @@ bool gSomeImposedInThisTarget = false;
 const SManualImpositionPaletteHooks* gPalette = nullptr;
 
 const char* Msg(const char* key) { return GetSystemMessage(key); }
-
-struct PageRelease {
-  void operator()(PDPage page) const { PDPageRelease(page); }
-};
-using PagePtr = std::unique_ptr<_t_PDPage, PageRelease>;
 
 struct SFindWindow {
   AVDoc wanted;
@@ -101,26 +98,33 @@ void EmptyCommandLog() {
   gCommandLogDoc = nullptr;
 }
 
-void SetWindow(const char* key, const char* pageKey, AVDoc doc, bool updatePalette) {
+// The state's page number of the source (FromPage) or of the target (ToPage).
+void PutStatePage(const char* key, ASInt32 page) {
+  SManualAddParams state = SManualAddParams::FromCab(gState);
+  (key == kManualSourceKey ? state.fromPage : state.toPage) = page;
+  state.ToCab(gState);
+}
+
+void SetWindow(const char* key, AVDoc doc, bool updatePalette) {
   if (gState == nullptr) return;
   ZvCabRemove(gState, key);
   if (doc != nullptr) {
     ZvCabPutPointerNamedType(gState, key, kAVDocType, doc, nullptr);
-    ZvCabPutInt(gState, pageKey, AVPageViewGetPageNum(AVDocGetPageView(doc)) + 1);
+    PutStatePage(key, AVPageViewGetPageNum(AVDocGetPageView(doc)) + 1);
   }
   if (updatePalette && gPalette != nullptr) {
-    void (*changed)() = std::strcmp(key, ".FromDoc") == 0 ? gPalette->sourceChanged : gPalette->targetChanged;
+    void (*changed)() = key == kManualSourceKey ? gPalette->sourceChanged : gPalette->targetChanged;
     if (changed != nullptr) changed();
   }
   EmptyCommandLog();
 }
 
 
-void SetDocument(const char* key, const char* pageKey, PDDoc doc) {
+void SetDocument(const char* key, PDDoc doc) {
   if (gState == nullptr) return;
   ZvCabRemove(gState, key);
   if (doc != nullptr) ZvCabPutPointerNamedType(gState, key, kPDDocType, doc, nullptr);
-  ZvCabPutInt(gState, pageKey, 1);
+  PutStatePage(key, 1);
   EmptyCommandLog();
 }
 
@@ -132,16 +136,16 @@ void DocumentClosed(AVDoc window, void*) {
   if (gState == nullptr || window == nullptr) return;
   PDDoc doc = AVDocGetPDDoc(window);
   bool windowCleared = false;
-  for (const char* key : {".FromDoc", ".ToDoc"}) {
-    const char* pageKey = key[1] == 'F' ? "FromPage" : "ToPage";
+  for (const char* key : {kManualSourceKey, kManualTargetKey}) {
+    const bool isSource = key == kManualSourceKey;
     if (ZvCabGetPointerNamedType(gState, key, kAVDocType) == window) {
       if (!windowCleared && gPalette != nullptr && gPalette->storeElements != nullptr) gPalette->storeElements();
-      if (key[1] == 'F') ManualImpositionSetSourceAVDoc(nullptr, true);
+      if (isSource) ManualImpositionSetSourceAVDoc(nullptr, true);
       else ManualImpositionSetTargetAVDoc(nullptr, true);
       windowCleared = true;
     } else if (doc != nullptr && ZvCabGetPointerNamedType(gState, key, kPDDocType) == doc) {
-      SetDocument(key, pageKey, nullptr);
-      if (key[1] == 'T') {
+      SetDocument(key, nullptr);
+      if (!isSource) {
         gSomeImposedInThisTarget = false;
         // The batch form's document is gone with its source pages.
         gSourceInTarget = false;
@@ -167,41 +171,44 @@ bool FailRange(const char* key, ASInt32 page, ASInt32 count) {
 // (windows, screens, group states), as the parameters of a recorded command.
 SZvCab* StateParamsCopy() {
   SZvCab* copy = ZvCabDup(gState);
-  for (const char* key : {".FromDoc", ".ToDoc", ".WhichScreen", ".ModeChangeParams", ".Active", "E1", "E2", "E3",
-                          "E4", "E5", "E6", "E7"})
-    ZvCabRemove(copy, key);
+  ManualRemoveProcessEntries(copy);
   return copy;
+}
+
+// Moves the parameters' source page on after a placement.
+void AdvanceSourcePage(SZvCab* params, ASInt32 next) {
+  SManualAddParams now = SManualAddParams::FromCab(params);
+  now.fromPage = next;
+  now.ToCab(params);
 }
 
 // One placement (FrontAndBack is two of these).
 bool PlaceOne(SZvCab* params, SZvCab* result) {
   PDDoc target = ManualImpositionGetTargetPDDoc();
   PDDoc source = ManualImpositionGetSourcePDDoc();
-  const EManualAddMode mode = ManualReadAddMode(params, "AddMode");
-  const EManualMirrorMode mirror = ManualReadMirror(params, "DoubleSideMode");
+  const SManualAddParams p = SManualAddParams::FromCab(params);
+  const EManualAddMode mode = p.addMode;
+  const EManualMirrorMode mirror = p.mirror;
   // A repeat that works on copies of the source pages in front of the target
   // (".OPC" of them) counts sheet sides from behind the copies.
-  const ASInt32 copies = ZvCabGetBool(params, ".SourceIsTarget", false)
-                             ? std::clamp(ZvCabGetInt(params, ".OPC", 0), 0, kManualMaxPageNumber)
-                             : 0;
+  const ASInt32 copies = p.sourceIsTarget ? std::clamp(p.sourceCopies.value, 0, kManualMaxPageNumber) : 0;
   // Page numbers may come from stored histories: kept where the arithmetic
   // below cannot overflow (an out-of-range page is refused further down).
-  const ASInt32 askedPage = std::clamp(ZvCabGetInt(params, "ToPage", 1), 0, kManualMaxPageNumber + 1);
+  const ASInt32 askedPage = std::clamp(p.toPage.value, 0, kManualMaxPageNumber + 1);
   const ASInt32 behind = std::min(copies, askedPage);
   ASInt32 toPage = ManualAddModeTargetPage(mode, askedPage - behind) + behind;
-  const ASInt32 fromPage = ZvCabGetInt(params, "FromPage", 1);
+  const ASInt32 fromPage = p.fromPage;
   SCropMarkDesc desc;
   ResolveCropMarkRequest(&desc, nullptr);
 
   std::string extra;
-  if (const char* group = ZvCabGetStringR(params, ".GroupID")) extra = ManualGroupIdMark(group);
+  if (p.groupId.present) extra = ManualGroupIdMark(p.groupId.value.c_str());
   if (target == nullptr) return Fail("uiimp.6.notarget");
   if (source == nullptr) return Fail("uiimp.6.mustselectsource");
-  if (source == target && !gSourceInTarget && !ZvCabGetBool(params, ".SourceIsTarget", false))
-    return Fail("uiimp.6.sourceandtargetsame");
+  if (source == target && !gSourceInTarget && !p.sourceIsTarget) return Fail("uiimp.6.sourceandtargetsame");
 
-  EWhichCorner corner = ManualReadCorner(params, "Corner");
-  EWhatRotate rotate = ManualReadRotate(params, "Rotate");
+  EWhichCorner corner = p.corner;
+  EWhatRotate rotate = p.rotate;
   if (mode == kAddBackOnly) {
     corner = ManualImpositionMirrorCorner(corner, mirror);
     rotate = ManualImpositionMirrorRotate(rotate, mirror);
@@ -209,24 +216,29 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
 
   if (mode == kAddFrontAndBack) {
     ZvCabPtr front(ZvCabDup(params));
-    ZvCabPutAtom(front.get(), "AddMode", ASAtomFromString("FrontOnly"));
-    ZvCabPutInt(front.get(), "ToPage", toPage);
+    SManualAddParams frontParams = p;
+    frontParams.addMode = kAddFrontOnly;
+    frontParams.toPage = toPage;
+    frontParams.ToCab(front.get());
     if (!PlaceOne(front.get(), result)) return false;
     const ASInt32 sources = gSourceInTarget ? gSourceInTargetPages : PDDocGetNumPages(source);
     if (fromPage >= sources) return true;
     ZvCabPtr back(ZvCabDup(params));
-    ZvCabPutAtom(back.get(), "AddMode", ASAtomFromString("BackOnly"));
-    ZvCabPutInt(back.get(), "FromPage", fromPage + 1);
-    ZvCabPutInt(back.get(), "ToPage", toPage);
+    SManualAddParams backParams = p;
+    backParams.addMode = kAddBackOnly;
+    backParams.fromPage = fromPage + 1;
+    backParams.toPage = toPage;
+    backParams.ToCab(back.get());
     ZvCabPtr backResult(ZvCabNewInner());
     const bool ok = PlaceOne(back.get(), backResult.get());
     if (result != nullptr) {
-      if (ZvCabKnown(backResult.get(), "PageID"))
-        ZvCabPutAtom(result, "PageID2", ZvCabGetAtom(backResult.get(), "PageID", ASAtomNull));
-      if (const char* time = ZvCabGetStringR(backResult.get(), "VELM_ImposeTime"))
-        ZvCabPutStringCopy(result, "VELM_ImposeTime2", time);
+      const SManualAddResult placedBack = SManualAddResult::FromCab(backResult.get());
+      SManualAddResult both = SManualAddResult::FromCab(result);
+      if (placedBack.pageId.present) both.pageId2 = placedBack.pageId.value;
+      if (placedBack.time.present) both.time2 = placedBack.time.value;
+      both.ToCab(result);
     }
-    if (ok) ZvCabPutInt(params, "FromPage", fromPage + 2);
+    if (ok) AdvanceSourcePage(params, fromPage + 2);
     return ok;
   }
 
@@ -235,30 +247,26 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
   const ASInt32 sources = gSourceInTarget ? held : PDDocGetNumPages(source);
   if (toPage < 1 || toPage > sheets) return FailRange("uiimp.6.range.target", toPage, sheets);
   if (fromPage < 1 || fromPage > sources) return FailRange("uiimp.6.range.source", fromPage, sources);
-  if (!ZvCabGetBool(params, ".InRepeat", false) && ImpositionBleedModeCheck(source, nullptr, params) == 0)
-    return false;
-  const bool crop = ZvCabGetBool(params, "Crop", false);
+  if (!p.inRepeat && ImpositionBleedModeCheck(source, nullptr, params) == 0) return false;
+  const bool crop = p.crop;
   if (crop) FillCropMarkDescFromCab(&desc, params);
   {
     PerImpositionPrefsRestorer restore{PerImpositionPrefsStart(params)};
-    const double scale = ZvCabGetDouble(params, "Scale", 1.0);
-    AddPageToImposition(source, fromPage - 1, target, toPage - 1 + held, corner, rotate,
-                        ManualPointsToFixed(ZvCabGetDouble(params, "XOff", 0.0)),
-                        ManualPointsToFixed(ZvCabGetDouble(params, "YOff", 0.0)), scale, scale, crop, &desc,
+    AddPageToImposition(source, fromPage - 1, target, toPage - 1 + held, corner, rotate, ManualPointsToFixed(p.xOff),
+                        ManualPointsToFixed(p.yOff), p.scale, p.scale, crop, &desc,
                         extra.empty() ? nullptr : extra.c_str(), result);
-    if (crop && ZvCabGetBool(params, "SmartCrop", false)) {
-      PagePtr sheet(ZvPDDocAcquirePage(target, toPage - 1 + held));
+    if (crop && p.smartCrop) {
+      PDPagePtr sheet(ZvPDDocAcquirePage(target, toPage - 1 + held));
       StripAndAddSmartCropMarks(sheet.get(), &desc);
     }
   }
-  ZvCabPutInt(params, "FromPage", fromPage + 1);
+  AdvanceSourcePage(params, fromPage + 1);
   return true;
 }
 
 void ManualImpositionAddCallbackStart(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
-  const char* ui = ZvCabGetStringR(params, ".UIMode");
-  if (ui != nullptr && std::strcmp(ui, "Batch") == 0 &&
+  if (SManualAddParams::FromCab(params).uiMode.value == "Batch" &&
       (ManualImpositionGetSourceAVDoc() != nullptr || ProcManGetSourcePDDoc(process) != ManualImpositionGetSourcePDDoc())) {
     ErrMessageUTF8(Msg("uiimp.6.notarget"));
     ProcManMarkCancelProcess(process, nullptr);
@@ -283,9 +291,9 @@ void CancelWith(SZvCab* process, const char* key) {
 void BatchStart(SZvCab* process, SZvCab* params) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
   if (doc == nullptr) return CancelWith(process, "common.err.noopendocument");
-  if (!ZvCabGetBool(params, "NewTarget", true)) return CancelWith(process, "uiimp.6.err.cantautomate");
+  if (!SManualStartParams::FromCab(params).newTarget) return CancelWith(process, "uiimp.6.err.cantautomate");
   STemplateInfo info{};
-  if (!ExportedPageSizeFillTemplateInfo(params, "Size", &info, true))
+  if (!ExportedPageSizeFillTemplateInfo(params, kManualStartSizeKey, &info, true))
     return CancelWith(process, "common.err.nopagesize");
   const ASInt32 sheets = ManualImpositionNewTargetSheets(params);
   if (ManualImpositionGetSourceAVDoc() != nullptr) ManualImpositionSetSourceAVDoc(nullptr, true);
@@ -306,9 +314,9 @@ void BatchStart(SZvCab* process, SZvCab* params) {
 void SemiBatchStartManualImposition(SZvCab* process, SZvCab* params) {
   AVDoc front = AVAppGetActiveDoc();
   if (front == nullptr) return CancelWith(process, "common.err.noopendocument");
-  if (!ZvCabGetBool(params, "NewTarget", true)) return CancelWith(process, "uiimp.6.err.cantautomate");
+  if (!SManualStartParams::FromCab(params).newTarget) return CancelWith(process, "uiimp.6.err.cantautomate");
   STemplateInfo info{};
-  if (!ExportedPageSizeFillTemplateInfo(params, "Size", &info, true))
+  if (!ExportedPageSizeFillTemplateInfo(params, kManualStartSizeKey, &info, true))
     return CancelWith(process, "common.err.nopagesize");
   ManualImpositionSetSourceAVDoc(front, true);
   AVDoc target = ManualImpositionMakeNewTarget(&info, ManualImpositionNewTargetSheets(params));
@@ -320,15 +328,17 @@ void SemiBatchStartManualImposition(SZvCab* process, SZvCab* params) {
   PDDoc targetDoc = AVDocGetPDDoc(target);
   PDDocRemoveCommandList(targetDoc);
   PDDocAppendCommandList(AVDocGetPDDoc(front), targetDoc, CommandListStoreWithoutAttachment());
-  ZvCabPutBool(params, "NewDoc", true);
+  SManualStartParams made = SManualStartParams::FromCab(params);
+  made.newDoc = true;
+  made.ToCab(params);
 }
 
 void ManualImpositionStartCallbackStart(SZvCab* process, SZvCab*) {
   ManualImpositionSetActiveFlag(true);
   SZvCab* params = ZvCabGetCab(process, "Params");
-  const char* ui = ZvCabGetStringR(params, ".UIMode");
-  if (ui != nullptr && std::strcmp(ui, "Batch") == 0) return BatchStart(process, params);
-  if (ui != nullptr && (std::strcmp(ui, "None") == 0 || std::strcmp(ui, "Full") == 0))
+  const std::string ui = SManualStartParams::FromCab(params).uiMode;
+  if (ui == "Batch") return BatchStart(process, params);
+  if (ui == "None" || ui == "Full")
     return SemiBatchStartManualImposition(process, params);
   // From the palette: the target's own history gives way to the source's (an
   // empty history when the source has none), stored as XML inside the
@@ -392,12 +402,14 @@ SZvCab* ManualImpositionPrepareExportCab() {
   gState = LoadVFParameters("Last:ManualImposition");
   if (gState == nullptr) {
     gState = ZvCabNewInner();
-    ZvCabPutDouble(gState, "XOff", 0.0);
-    ZvCabPutDouble(gState, "YOff", 0.0);
-    ZvCabPutDouble(gState, "Scale", 1.0);
-    ZvCabPutBool(gState, "SmartCrop", true);
+    SManualAddParams defaults;
+    defaults.xOff = 0.0;
+    defaults.yOff = 0.0;
+    defaults.scale = 1.0;
+    defaults.smartCrop = true;
+    defaults.ToCab(gState);
   }
-  ZvCabPutBool(gState, ".IsInteractive", true);
+  ZvCabPutBool(gState, kManualInteractiveKey, true);
   AVAppRegisterNotification(AVDocDidCloseNSEL, ASAtomFromString("VELM_VelmarFolidorPlus5"),
                             reinterpret_cast<void*>(&DocumentClosed), nullptr);
   return gState;
@@ -407,23 +419,23 @@ SZvCab* ManualImpositionState() { return gState; }
 
 void SetManualImpositionPaletteHooks(const SManualImpositionPaletteHooks* hooks) { gPalette = hooks; }
 
-void ManualImpositionSetActiveFlag(bool active) { ZvCabPutBool(ManualImpositionPrepareExportCab(), ".Active", active); }
+void ManualImpositionSetActiveFlag(bool active) { ZvCabPutBool(ManualImpositionPrepareExportCab(), kManualActiveKey, active); }
 
-AVDoc ManualImpositionGetSourceAVDoc() { return StoredWindow(".FromDoc"); }
-AVDoc ManualImpositionGetTargetAVDoc() { return StoredWindow(".ToDoc"); }
-PDDoc ManualImpositionGetSourcePDDoc() { return StoredDocument(".FromDoc"); }
-PDDoc ManualImpositionGetTargetPDDoc() { return StoredDocument(".ToDoc"); }
+AVDoc ManualImpositionGetSourceAVDoc() { return StoredWindow(kManualSourceKey); }
+AVDoc ManualImpositionGetTargetAVDoc() { return StoredWindow(kManualTargetKey); }
+PDDoc ManualImpositionGetSourcePDDoc() { return StoredDocument(kManualSourceKey); }
+PDDoc ManualImpositionGetTargetPDDoc() { return StoredDocument(kManualTargetKey); }
 
 void ManualImpositionSetSourceAVDoc(AVDoc doc, bool updatePalette) {
-  SetWindow(".FromDoc", "FromPage", doc, updatePalette);
+  SetWindow(kManualSourceKey, doc, updatePalette);
 }
 void ManualImpositionSetTargetAVDoc(AVDoc doc, bool updatePalette) {
-  SetWindow(".ToDoc", "ToPage", doc, updatePalette);
+  SetWindow(kManualTargetKey, doc, updatePalette);
   gSomeImposedInThisTarget = false;
 }
-void ManualImpositionSetSourcePDDoc(PDDoc doc) { SetDocument(".FromDoc", "FromPage", doc); }
+void ManualImpositionSetSourcePDDoc(PDDoc doc) { SetDocument(kManualSourceKey, doc); }
 void ManualImpositionSetTargetPDDoc(PDDoc doc) {
-  SetDocument(".ToDoc", "ToPage", doc);
+  SetDocument(kManualTargetKey, doc);
   gSomeImposedInThisTarget = false;
 }
 
@@ -432,9 +444,9 @@ bool DoManualImpositionFromCab(SZvCab* params, SZvCab* result) { return PlaceOne
 bool ManualImpositionSomeImposedInThisTarget() { return gSomeImposedInThisTarget; }
 
 ASInt32 ManualImpositionNewTargetSheets(SZvCab* params) {
-  const ASInt32 sheets = ZvCabGetInt(params, "Sheets", 1);
-  if (sheets == 1 && ManualReadMirror(params, "DoubleSideMode") != kMirrorNone) return 2;
-  return std::max<ASInt32>(sheets, 1);
+  const SManualStartParams start = SManualStartParams::FromCab(params);
+  if (start.sheets == 1 && start.mirror != kMirrorNone) return 2;
+  return std::max<ASInt32>(start.sheets, 1);
 }
 
 AVDoc ManualImpositionMakeNewTarget(STemplateInfo* info, ASInt32 sheets) {
@@ -455,12 +467,12 @@ ASInt32 ManualImpositionGetTargetPDDocEffectivePageCount() {
 
 bool ManualImpositionGetSourceSize(double* w, double* h, SZvCab* params) {
   PDDoc source = ManualImpositionGetSourcePDDoc();
-  const ASInt32 from = ZvCabGetInt(params, "FromPage", 1);
+  const SManualAddParams p = SManualAddParams::FromCab(params);
+  const ASInt32 from = p.fromPage;
   if (source == nullptr) return false;
   const ASInt32 sources = gSourceInTarget ? gSourceInTargetPages : PDDocGetNumPages(source);
   if (from < 1 || from > sources) return false;
-  const char* bleed = ZvCabGetStringR(params, "BleedMode");
-  const bool ignore = bleed != nullptr && std::strcmp(bleed, "Ignore") == 0;
+  const bool ignore = p.bleedMode.value == "Ignore";
   try {
     ASFixedPoint size{};
     GetTranslatedPageSizeByPageNumX(source, from - 1, &size, ignore ? kSizeCropBox : kSizeTrimBox);
@@ -474,7 +486,7 @@ bool ManualImpositionGetSourceSize(double* w, double* h, SZvCab* params) {
 
 bool ManualImpositionGetTargetSheetSize(double* w, double* h, SZvCab* params) {
   PDDoc target = ManualImpositionGetTargetPDDoc();
-  const ASInt32 to = ZvCabGetInt(params, "ToPage", 1);
+  const ASInt32 to = SManualAddParams::FromCab(params).toPage;
   if (target == nullptr || to < 1 || to > ManualImpositionGetTargetPDDocEffectivePageCount()) return false;
   try {
     ASFixedPoint size{};
@@ -492,9 +504,8 @@ bool ManualImpositionGetTargetRectFromCab(ASFixedRect* rect, SZvCab* params) {
   double w = 0, h = 0, sheetW = 0, sheetH = 0;
   if (!ManualImpositionGetSourceSize(&w, &h, params) || !ManualImpositionGetTargetSheetSize(&sheetW, &sheetH, params))
     return false;
-  *rect = ManualPlacementRect(w, h, sheetW, sheetH, ManualReadCorner(params, "Corner"),
-                              ManualReadRotate(params, "Rotate"), ZvCabGetDouble(params, "XOff", 0.0),
-                              ZvCabGetDouble(params, "YOff", 0.0), ZvCabGetDouble(params, "Scale", 1.0));
+  const SManualAddParams p = SManualAddParams::FromCab(params);
+  *rect = ManualPlacementRect({w, h, sheetW, sheetH, p.corner, p.rotate, p.xOff, p.yOff, p.scale});
   return true;
 }
 
@@ -503,26 +514,33 @@ constexpr char kRequiresLabel[] = "vf4alphabase[VF 4.0/VBF 4.0 alpha]";
 }
 
 void ManualImpositionAddSetRequires(SZvCab* params) {
-  ZvCabRemove(params, "Requires");
-  if (ManualReadAddMode(params, "AddMode") != kAddSingleSided ||
-      ManualReadMirror(params, "DoubleSideMode") != kMirrorNone ||
-      (ZvCabGetBool(params, "SmartCrop", false) && ZvCabGetBool(params, "Crop", false)))
-    ZvCabPutStringCopy(params, "Requires", kRequiresLabel);
+  // Removed and written again, so that the label stays the last entry.
+  SManualAddParams p = SManualAddParams::FromCab(params);
+  p.requiredVersion.Clear("");
+  p.ToCab(params);
+  if (p.addMode != kAddSingleSided || p.mirror != kMirrorNone || (p.smartCrop && p.crop)) {
+    p.requiredVersion = kRequiresLabel;
+    p.ToCab(params);
+  }
 }
 
 void ManualImpositionStartSetRequires(SZvCab* params) {
-  ZvCabPutStringCopy(params, "Requires", kRequiresLabel);
-  SetRequiresFromExportedPageSize(params, "Size");
+  SManualStartParams p = SManualStartParams::FromCab(params);
+  p.requiredVersion = kRequiresLabel;
+  p.ToCab(params);
+  SetRequiresFromExportedPageSize(params, kManualStartSizeKey);
 }
 
 void ManualImpositionUIUserChangedSourceOrTarget() {
   AVDoc target = ManualImpositionGetTargetAVDoc();
   if (target == nullptr || ManualImpositionGetSourceAVDoc() == nullptr) return;
   ZvCabPtr copy(StateParamsCopy());
-  for (const char* key : {"FromPage", "ToPage", "Corner", "XOff", "YOff", "Rotate", "Scale", "Crop", "SmartCrop",
-                          "Flatten", "AutoStamp", "RegColour", "BleedMode"})
-    ZvCabRemove(copy.get(), key);
-  if (gSomeImposedInThisTarget) ZvCabPutBool(copy.get(), "NewTarget", false);
+  ManualRemovePlacementSettings(copy.get());
+  if (gSomeImposedInThisTarget) {
+    SManualStartParams start = SManualStartParams::FromCab(copy.get());
+    start.newTarget = false;
+    start.ToCab(copy.get());
+  }
   if (AVDocToFrontIfPossible(target, kDocToFrontShowError, Msg("common.notfront.target.1")) != 1) return;
   ExecuteVFCommand(ASAtomFromString("ManualImpositionStart"), false, false, true, copy.get(), false, true, false,
                    nullptr, nullptr, "Velm:ModelessClick");
@@ -591,36 +609,32 @@ namespace {
 
 void PutLine(SZvCab* lines, const std::string& text) { ZvCabPutStringCopy(lines, "", text.c_str()); }
 
-const char* MirrorWord(SZvCab* params) {
-  const ASAtom mode = ZvCabGetAtom(params, "DoubleSideMode", ASAtomNull);
-  if (mode == ASAtomNull || mode == ASAtomFromString("None")) return Msg("common.noword");
-  if (mode == ASAtomFromString("Horizontal")) return Msg("uiimp.6.desc.14");
-  if (mode == ASAtomFromString("Vertical")) return Msg("uiimp.6.desc.15");
-  return Msg("common.unknownorbad");
+const char* MirrorWord(const SManualParam<EManualMirrorMode>& mirror) {
+  if (!mirror.known) return Msg("common.unknownorbad");
+  const char* const keys[] = {"common.noword", "uiimp.6.desc.14", "uiimp.6.desc.15"};
+  return Msg(keys[mirror.value]);
 }
 
-const char* AddModeWord(SZvCab* params) {
-  const ASAtom mode = ZvCabGetAtom(params, "AddMode", ASAtomNull);
+const char* AddModeWord(const SManualParam<EManualAddMode>& mode) {
+  if (!mode.known) return Msg("common.unknownorbad");
   const char* const keys[] = {"uiimp.6.desc.24", "uiimp.6.desc.21", "uiimp.6.desc.22", "uiimp.6.desc.23"};
-  if (mode == ASAtomNull) return Msg(keys[0]);
-  for (ASInt32 m = kAddSingleSided; m <= kAddFrontAndBack; ++m)
-    if (mode == ASAtomFromString(ManualAddModeName(static_cast<EManualAddMode>(m)))) return Msg(keys[m]);
-  return Msg("common.unknownorbad");
+  return Msg(keys[mode.value]);
 }
 
 }  // namespace
 
 SZvCab* CmdMgrManualImpositionStartDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
-  if (!ZvCabGetBool(params, "NewTarget", true)) {
+  const SManualStartParams start = SManualStartParams::FromCab(params);
+  if (!start.newTarget) {
     PutLine(lines, Msg("uiimp.6.desc.11"));
     return lines;
   }
   PutLine(lines, Msg("uiimp.6.desc.10"));
-  PutLine(lines, FormatSystemMessage("common.desc.numsheets", {ZvCabGetInt(params, "Sheets", 1)}));
+  PutLine(lines, FormatSystemMessage("common.desc.numsheets", {start.sheets.value}));
   std::string size = Msg("common.desc.sheetsize");
   char text[1000] = "";
-  ExportedPageSizeFormat(params, "Size", true, text, sizeof text);
+  ExportedPageSizeFormat(params, kManualStartSizeKey, true, text, sizeof text);
   size += text;
   if (size.size() > 999) size.resize(999);
   PutLine(lines, size);
@@ -629,21 +643,19 @@ SZvCab* CmdMgrManualImpositionStartDescriber(SZvCab*, SZvCab* params) {
 
 SZvCab* CmdMgrManualImpositionAddDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
-  PutLine(lines, FormatSystemMessage("uiimp.6.desc.8", {ZvCabGetInt(params, "FromPage", 1)}));
-  PutLine(lines, FormatSystemMessage("uiimp.6.desc.9", {ZvCabGetInt(params, "ToPage", 1)}));
-  PutLine(lines, FormatSystemMessage("uiimp.6.desc.1",
-                                     {ZvCabGetDouble(params, "XOff", 0.0), ZvCabGetDouble(params, "YOff", 0.0)}));
-  PutLine(lines, std::string(Msg("common.desc.align")) + CornerDescription(ManualReadCorner(params, "Corner")));
-  PutLine(lines, FormatSystemMessage("uiimp.6.desc.2", {ZvCabGetDouble(params, "Scale", 1.0) * 100.0}));
-  PutLine(lines, FormatSystemMessage("uiimp.6.desc.3", {RotateDescription(ManualReadRotate(params, "Rotate"))}));
-  const bool crop = ZvCabGetBool(params, "Crop", false);
-  std::string marks = FormatSystemMessage("uiimp.6.desc.4", {YesNoDescription(crop)});
-  if (crop) marks += FormatSystemMessage("uiimp.6.desc.12", {YesNoDescription(ZvCabGetBool(params, "SmartCrop", false))});
+  const SManualAddParams p = SManualAddParams::FromCab(params);
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.8", {p.fromPage.value}));
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.9", {p.toPage.value}));
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.1", {p.xOff.value, p.yOff.value}));
+  PutLine(lines, std::string(Msg("common.desc.align")) + CornerDescription(p.corner));
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.2", {p.scale * 100.0}));
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.3", {RotateDescription(p.rotate)}));
+  std::string marks = FormatSystemMessage("uiimp.6.desc.4", {YesNoDescription(p.crop)});
+  if (p.crop) marks += FormatSystemMessage("uiimp.6.desc.12", {YesNoDescription(p.smartCrop)});
   PutLine(lines, marks);
-  if (crop) CropMarkDescriber(lines, params);
-  PutLine(lines, FormatSystemMessage("uiimp.6.desc.13.2", {MirrorWord(params)}));
-  if (ManualReadMirror(params, "DoubleSideMode") != kMirrorNone)
-    PutLine(lines, FormatSystemMessage("uiimp.6.desc.20", {AddModeWord(params)}));
+  if (p.crop) CropMarkDescriber(lines, params);
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.13.2", {MirrorWord(p.mirror)}));
+  if (p.mirror != kMirrorNone) PutLine(lines, FormatSystemMessage("uiimp.6.desc.20", {AddModeWord(p.addMode)}));
   PerImpositionOverridesDescriber(lines, params);
   return lines;
 }
@@ -662,14 +674,16 @@ void ManualImpositionFamilyLogForget(PDDoc doc, SZvCab* record) {
 
 SZvCab* NewCmdMgrForManualImpositionAdd() {
   SZvCab* manager = NewCmdMgr("impmenu1.cmd.v4.addtomanual", "ManualImpositionAdd");
-  SZvCab* defaults = ZvCabNewInner();
-  ZvCabPutDouble(defaults, "XOff", 0.0);
-  ZvCabPutDouble(defaults, "YOff", 0.0);
-  ZvCabPutAtom(defaults, "Corner", ASAtomFromString("TL"));
-  ZvCabPutAtom(defaults, "Rotate", ASAtomFromString("R0"));
-  ZvCabPutBool(defaults, "Crop", false);
-  ZvCabPutDouble(defaults, "Scale", 1.0);
-  ZvCabPutCab(manager, "DefaultParams", defaults);
+  SManualAddParams defaults;
+  defaults.xOff = 0.0;
+  defaults.yOff = 0.0;
+  defaults.corner = kCornerTL;
+  defaults.rotate = kRotate0;
+  defaults.crop = false;
+  defaults.scale = 1.0;
+  SZvCab* cab = ZvCabNewInner();
+  defaults.ToCab(cab);
+  ZvCabPutCab(manager, "DefaultParams", cab);
   CmdPutCallback(manager, "Control:Start", ManualImpositionAddCallbackStart);
   CmdPutCallback(manager, "Control:Undo", ManualAddV4CallbackUndo);
   CmdPutPropertyProc(manager, "Control:Props:CanUndo", ManualAddV4CanUndoCallback);
@@ -682,10 +696,12 @@ SZvCab* NewCmdMgrForManualImpositionAdd() {
 
 SZvCab* NewCmdMgrForManualImpositionStart() {
   SZvCab* manager = NewCmdMgr("impmenu1.cmd.v4.startmanual", "ManualImpositionStart");
-  SZvCab* defaults = ZvCabNewInner();
-  ZvCabPutBool(defaults, "NewTarget", true);
-  ZvCabPutInt(defaults, "Sheets", 1);
-  ZvCabPutCab(manager, "DefaultParams", defaults);
+  SManualStartParams defaults;
+  defaults.newTarget = true;
+  defaults.sheets = 1;
+  SZvCab* cab = ZvCabNewInner();
+  defaults.ToCab(cab);
+  ZvCabPutCab(manager, "DefaultParams", cab);
   CmdPutCallback(manager, "Control:Start", ManualImpositionStartCallbackStart);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   CmdMgrSetUI(manager, CmdMgrManualImpositionStartUI);

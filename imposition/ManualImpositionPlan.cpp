@@ -73,6 +73,7 @@ EManualMirrorMode ManualReadMirror(SZvCab* cab, const char* key) {
 const char* ManualCornerName(EWhichCorner corner) { return kCornerNames[corner >= 0 && corner < 4 ? corner : 0]; }
 const char* ManualRotateName(EWhatRotate rotate) { return kRotateNames[rotate >= 0 && rotate < 5 ? rotate : 0]; }
 const char* ManualAddModeName(EManualAddMode mode) { return kAddModeNames[mode >= 0 && mode < 4 ? mode : 0]; }
+const char* ManualMirrorName(EManualMirrorMode mirror) { return kMirrorNames[mirror >= 0 && mirror < 3 ? mirror : 0]; }
 
 ASInt32 ManualClampToInt(double value) {
   if (std::isnan(value)) return 0;
@@ -83,15 +84,14 @@ ASInt32 ManualClampToInt(double value) {
 
 ASFixed ManualPointsToFixed(double points) { return ManualClampToInt(points * 65536.0); }
 
-ASFixedRect ManualPlacementRect(double w, double h, double sheetW, double sheetH, EWhichCorner corner,
-                                EWhatRotate rotate, double xOff, double yOff, double scale) {
-  const bool quarter = rotate == kRotate90 || rotate == kRotate270;
-  const double width = (quarter ? h : w) * scale;
-  const double height = (quarter ? w : h) * scale;
-  const bool right = corner == kCornerTR || corner == kCornerBR;
-  const bool top = corner == kCornerTL || corner == kCornerTR;
-  const double x = right ? sheetW - xOff - width : xOff;
-  const double y = top ? sheetH - yOff - height : yOff;
+ASFixedRect ManualPlacementRect(const SManualPlacement& p) {
+  const bool quarter = p.rotate == kRotate90 || p.rotate == kRotate270;
+  const double width = (quarter ? p.h : p.w) * p.scale;
+  const double height = (quarter ? p.w : p.h) * p.scale;
+  const bool right = p.corner == kCornerTR || p.corner == kCornerBR;
+  const bool top = p.corner == kCornerTL || p.corner == kCornerTR;
+  const double x = right ? p.sheetW - p.xOff - width : p.xOff;
+  const double y = top ? p.sheetH - p.yOff - height : p.yOff;
   ASFixedRect r;
   r.left = ManualPointsToFixed(x);
   r.bottom = ManualPointsToFixed(y);

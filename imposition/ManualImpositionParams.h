@@ -1,0 +1,142 @@
+// Manual imposition's parameters as records: the placement settings an Add
+// runs with (also the palette's state), a Start's new-target settings, the
+// results an Add and a Repeat leave in their history records, and the lists
+// the palette and the commands drop from a copy of the state. This module is
+// the only code that names their cabinet keys.
+//
+// FromCab reads each value exactly as the commands always have (an absent
+// key gives the default shown) and notes whether the key was there; ToCab
+// writes the present values back and removes the absent ones, so that a
+// cabinet read and written again is the cabinet it was. Other keys of the
+// cabinet are left alone. Enumerations are stored as atoms of their names; a
+// name not in the table reads as the first value and is written back as it.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "engine/Alignment.h"
+#include "host/api/ASTypes.h"
+#include "imposition/ManualImpositionPlan.h"
+
+struct SZvCab;
+
+// One parameter: its value (the default while the key is absent) and whether
+// the cabinet held it. Assigning a value makes it present.
+template <class T>
+struct SManualParam {
+  T value;
+  bool present = false;
+  // For an enumeration: false when the stored name is none of its names (it
+  // then reads as the first value). Always true for other types.
+  bool known = true;
+
+  explicit SManualParam(T fallback) : value(std::move(fallback)) {}
+  SManualParam& operator=(T v) {
+    value = std::move(v);
+    present = true;
+    known = true;
+    return *this;
+  }
+  operator const T&() const { return value; }
+  // The value, or the given default when the key is absent (for the readers
+  // that have always used another default than the record's).
+  T Or(T fallback) const { return present ? value : fallback; }
+  void Clear(T fallback) {
+    value = std::move(fallback);
+    present = false;
+    known = true;
+  }
+  bool operator==(const SManualParam&) const = default;
+};
+
+// An Add's parameters: source and target page numbers (1-based), the
+// placement, the crop marks switches, the add and mirror modes, and the
+// run's private notes (those starting with a dot are never shown).
+struct SManualAddParams {
+  SManualParam<ASInt32> fromPage{1};                      // "FromPage"
+  SManualParam<ASInt32> toPage{1};                        // "ToPage"
+  SManualParam<EWhichCorner> corner{kCornerTL};           // "Corner"
+  SManualParam<EWhatRotate> rotate{kRotate0};             // "Rotate"
+  SManualParam<double> xOff{0.0};                         // "XOff", points inwards from the corner
+  SManualParam<double> yOff{0.0};                         // "YOff"
+  SManualParam<double> scale{1.0};                        // "Scale", 1 is 100 %
+  SManualParam<bool> crop{false};                         // "Crop"
+  SManualParam<bool> smartCrop{false};                    // "SmartCrop"
+  SManualParam<EManualAddMode> addMode{kAddSingleSided};  // "AddMode"
+  SManualParam<EManualMirrorMode> mirror{kMirrorNone};    // "DoubleSideMode"
+  SManualParam<std::string> bleedMode{""};                // "BleedMode": "Ignore" measures the crop box
+  SManualParam<std::string> requiredVersion{""};          // "Requires": the label of the version it needs
+  SManualParam<std::string> groupId{""};                  // ".GroupID": a repeat's placements share one
+  SManualParam<bool> sourceIsTarget{false};               // ".SourceIsTarget": the source pages stand in the target
+  SManualParam<ASInt32> sourceCopies{0};                  // ".OPC": how many, in front of the sheets
+  SManualParam<bool> inRepeat{false};                     // ".InRepeat": no bleed question per step
+  SManualParam<std::string> uiMode{""};                   // ".UIMode": "Batch", "None", "Full" or absent
+
+  static SManualAddParams FromCab(SZvCab* cab);
+  void ToCab(SZvCab* cab) const;
+  bool operator==(const SManualAddParams&) const = default;
+};
+
+// A Start's parameters: whether it makes a new target and of how many
+// sheets, how it was replayed, and whether it made a new document. The
+// sheet size is the page-size record under kManualStartSizeKey.
+struct SManualStartParams {
+  SManualParam<bool> newTarget{true};                  // "NewTarget"
+  SManualParam<ASInt32> sheets{1};                     // "Sheets"
+  SManualParam<EManualMirrorMode> mirror{kMirrorNone};  // "DoubleSideMode"
+  SManualParam<std::string> requiredVersion{""};       // "Requires"
+  SManualParam<std::string> uiMode{""};                // ".UIMode"
+  SManualParam<bool> newDoc{false};                    // "NewDoc"
+
+  static SManualStartParams FromCab(SZvCab* cab);
+  void ToCab(SZvCab* cab) const;
+  bool operator==(const SManualStartParams&) const = default;
+};
+inline constexpr char kManualStartSizeKey[] = "Size";
+
+// What an Add placed: the placed page's id and time (the back's with
+// FrontAndBack). An empty time or the null atom is absent.
+struct SManualAddResult {
+  SManualParam<ASAtom> pageId{ASAtomNull};  // "PageID"
+  SManualParam<std::string> time{""};       // "VELM_ImposeTime"
+  SManualParam<ASAtom> pageId2{ASAtomNull};  // "PageID2"
+  SManualParam<std::string> time2{""};      // "VELM_ImposeTime2"
+
+  static SManualAddResult FromCab(SZvCab* cab);
+  void ToCab(SZvCab* cab) const;
+  bool operator==(const SManualAddResult&) const = default;
+};
+
+// What a Repeat did: the group id its placements carry, the pages placed,
+// the sheets appended, the sheets that existed and received placements and
+// the first sheet it touched (0-based).
+struct SManualRepeatResult {
+  SManualParam<std::string> groupId{""};  // "GroupID"
+  SManualParam<ASInt32> pages{0};         // "ManPages"
+  SManualParam<ASInt32> addSheets{0};     // "ManAddSheets"
+  SManualParam<ASInt32> overlaid{0};      // "ManOverlayedSheets"
+  SManualParam<ASInt32> firstSheet{0};    // "ManFirstSheet"
+
+  static SManualRepeatResult FromCab(SZvCab* cab);
+  void ToCab(SZvCab* cab) const;
+  bool operator==(const SManualRepeatResult&) const = default;
+};
+
+// The state's slots for the source and target (a window or a document).
+inline constexpr char kManualSourceKey[] = ".FromDoc";
+inline constexpr char kManualTargetKey[] = ".ToDoc";
+// The state's marks: whether the last command was of the manual family, and
+// that the state belongs to a session with a user.
+inline constexpr char kManualActiveKey[] = ".Active";
+inline constexpr char kManualInteractiveKey[] = ".IsInteractive";
+
+// The state's entries only this process and the palette know (windows,
+// screens, group states), dropped from a copy that becomes a command's
+// parameters.
+void ManualRemoveProcessEntries(SZvCab* cab);
+// The placement settings and per-imposition overrides, dropped from a Start
+// recorded when the user pairs a source and a target.
+void ManualRemovePlacementSettings(SZvCab* cab);
+// The new-target settings, dropped from the state's copy an Add or a Repeat runs on.
+void ManualRemoveStartSettings(SZvCab* cab);
