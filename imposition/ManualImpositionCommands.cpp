@@ -98,11 +98,10 @@ void EmptyCommandLog() {
   gCommandLogDoc = nullptr;
 }
 
-// The state's page number of the source (FromPage) or of the target (ToPage).
+// The state's page number of the source or of the target.
 void PutStatePage(const char* key, ASInt32 page) {
-  SManualAddParams state = SManualAddParams::FromCab(gState);
-  (key == kManualSourceKey ? state.fromPage : state.toPage) = page;
-  state.ToCab(gState);
+  if (key == ManualKey::kFromDoc) ManualSetFromPage(gState, page);
+  else ManualSetToPage(gState, page);
 }
 
 void SetWindow(const char* key, AVDoc doc, bool updatePalette) {
@@ -113,7 +112,7 @@ void SetWindow(const char* key, AVDoc doc, bool updatePalette) {
     PutStatePage(key, AVPageViewGetPageNum(AVDocGetPageView(doc)) + 1);
   }
   if (updatePalette && gPalette != nullptr) {
-    void (*changed)() = key == kManualSourceKey ? gPalette->sourceChanged : gPalette->targetChanged;
+    void (*changed)() = key == ManualKey::kFromDoc ? gPalette->sourceChanged : gPalette->targetChanged;
     if (changed != nullptr) changed();
   }
   EmptyCommandLog();
@@ -136,8 +135,8 @@ void DocumentClosed(AVDoc window, void*) {
   if (gState == nullptr || window == nullptr) return;
   PDDoc doc = AVDocGetPDDoc(window);
   bool windowCleared = false;
-  for (const char* key : {kManualSourceKey, kManualTargetKey}) {
-    const bool isSource = key == kManualSourceKey;
+  for (const char* key : {ManualKey::kFromDoc, ManualKey::kToDoc}) {
+    const bool isSource = key == ManualKey::kFromDoc;
     if (ZvCabGetPointerNamedType(gState, key, kAVDocType) == window) {
       if (!windowCleared && gPalette != nullptr && gPalette->storeElements != nullptr) gPalette->storeElements();
       if (isSource) ManualImpositionSetSourceAVDoc(nullptr, true);
@@ -173,13 +172,6 @@ SZvCab* StateParamsCopy() {
   SZvCab* copy = ZvCabDup(gState);
   ManualRemoveProcessEntries(copy);
   return copy;
-}
-
-// Moves the parameters' source page on after a placement.
-void AdvanceSourcePage(SZvCab* params, ASInt32 next) {
-  SManualAddParams now = SManualAddParams::FromCab(params);
-  now.fromPage = next;
-  now.ToCab(params);
 }
 
 // One placement (FrontAndBack is two of these).
@@ -238,7 +230,7 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
       if (placedBack.time.present) both.time2 = placedBack.time.value;
       both.ToCab(result);
     }
-    if (ok) AdvanceSourcePage(params, fromPage + 2);
+    if (ok) ManualSetFromPage(params, fromPage + 2);
     return ok;
   }
 
@@ -260,7 +252,7 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
       StripAndAddSmartCropMarks(sheet.get(), &desc);
     }
   }
-  AdvanceSourcePage(params, fromPage + 1);
+  ManualSetFromPage(params, fromPage + 1);
   return true;
 }
 
@@ -293,7 +285,7 @@ void BatchStart(SZvCab* process, SZvCab* params) {
   if (doc == nullptr) return CancelWith(process, "common.err.noopendocument");
   if (!SManualStartParams::FromCab(params).newTarget) return CancelWith(process, "uiimp.6.err.cantautomate");
   STemplateInfo info{};
-  if (!ExportedPageSizeFillTemplateInfo(params, kManualStartSizeKey, &info, true))
+  if (!ExportedPageSizeFillTemplateInfo(params, ManualKey::kSize, &info, true))
     return CancelWith(process, "common.err.nopagesize");
   const ASInt32 sheets = ManualImpositionNewTargetSheets(params);
   if (ManualImpositionGetSourceAVDoc() != nullptr) ManualImpositionSetSourceAVDoc(nullptr, true);
@@ -316,7 +308,7 @@ void SemiBatchStartManualImposition(SZvCab* process, SZvCab* params) {
   if (front == nullptr) return CancelWith(process, "common.err.noopendocument");
   if (!SManualStartParams::FromCab(params).newTarget) return CancelWith(process, "uiimp.6.err.cantautomate");
   STemplateInfo info{};
-  if (!ExportedPageSizeFillTemplateInfo(params, kManualStartSizeKey, &info, true))
+  if (!ExportedPageSizeFillTemplateInfo(params, ManualKey::kSize, &info, true))
     return CancelWith(process, "common.err.nopagesize");
   ManualImpositionSetSourceAVDoc(front, true);
   AVDoc target = ManualImpositionMakeNewTarget(&info, ManualImpositionNewTargetSheets(params));
@@ -399,7 +391,7 @@ const SManualImpositionHooks kHooks = {ManualImpositionInSourceInTarget, HookLog
 
 SZvCab* ManualImpositionPrepareExportCab() {
   if (gState != nullptr) return gState;
-  gState = LoadVFParameters("Last:ManualImposition");
+  gState = LoadVFParameters(kManualLastSettingsName);
   if (gState == nullptr) {
     gState = ZvCabNewInner();
     SManualAddParams defaults;
@@ -409,7 +401,7 @@ SZvCab* ManualImpositionPrepareExportCab() {
     defaults.smartCrop = true;
     defaults.ToCab(gState);
   }
-  ZvCabPutBool(gState, kManualInteractiveKey, true);
+  ZvCabPutBool(gState, ManualKey::kInteractive, true);
   AVAppRegisterNotification(AVDocDidCloseNSEL, ASAtomFromString("VELM_VelmarFolidorPlus5"),
                             reinterpret_cast<void*>(&DocumentClosed), nullptr);
   return gState;
@@ -419,23 +411,23 @@ SZvCab* ManualImpositionState() { return gState; }
 
 void SetManualImpositionPaletteHooks(const SManualImpositionPaletteHooks* hooks) { gPalette = hooks; }
 
-void ManualImpositionSetActiveFlag(bool active) { ZvCabPutBool(ManualImpositionPrepareExportCab(), kManualActiveKey, active); }
+void ManualImpositionSetActiveFlag(bool active) { ZvCabPutBool(ManualImpositionPrepareExportCab(), ManualKey::kActive, active); }
 
-AVDoc ManualImpositionGetSourceAVDoc() { return StoredWindow(kManualSourceKey); }
-AVDoc ManualImpositionGetTargetAVDoc() { return StoredWindow(kManualTargetKey); }
-PDDoc ManualImpositionGetSourcePDDoc() { return StoredDocument(kManualSourceKey); }
-PDDoc ManualImpositionGetTargetPDDoc() { return StoredDocument(kManualTargetKey); }
+AVDoc ManualImpositionGetSourceAVDoc() { return StoredWindow(ManualKey::kFromDoc); }
+AVDoc ManualImpositionGetTargetAVDoc() { return StoredWindow(ManualKey::kToDoc); }
+PDDoc ManualImpositionGetSourcePDDoc() { return StoredDocument(ManualKey::kFromDoc); }
+PDDoc ManualImpositionGetTargetPDDoc() { return StoredDocument(ManualKey::kToDoc); }
 
 void ManualImpositionSetSourceAVDoc(AVDoc doc, bool updatePalette) {
-  SetWindow(kManualSourceKey, doc, updatePalette);
+  SetWindow(ManualKey::kFromDoc, doc, updatePalette);
 }
 void ManualImpositionSetTargetAVDoc(AVDoc doc, bool updatePalette) {
-  SetWindow(kManualTargetKey, doc, updatePalette);
+  SetWindow(ManualKey::kToDoc, doc, updatePalette);
   gSomeImposedInThisTarget = false;
 }
-void ManualImpositionSetSourcePDDoc(PDDoc doc) { SetDocument(kManualSourceKey, doc); }
+void ManualImpositionSetSourcePDDoc(PDDoc doc) { SetDocument(ManualKey::kFromDoc, doc); }
 void ManualImpositionSetTargetPDDoc(PDDoc doc) {
-  SetDocument(kManualTargetKey, doc);
+  SetDocument(ManualKey::kToDoc, doc);
   gSomeImposedInThisTarget = false;
 }
 
@@ -528,7 +520,7 @@ void ManualImpositionStartSetRequires(SZvCab* params) {
   SManualStartParams p = SManualStartParams::FromCab(params);
   p.requiredVersion = kRequiresLabel;
   p.ToCab(params);
-  SetRequiresFromExportedPageSize(params, kManualStartSizeKey);
+  SetRequiresFromExportedPageSize(params, ManualKey::kSize);
 }
 
 void ManualImpositionUIUserChangedSourceOrTarget() {
@@ -634,7 +626,7 @@ SZvCab* CmdMgrManualImpositionStartDescriber(SZvCab*, SZvCab* params) {
   PutLine(lines, FormatSystemMessage("common.desc.numsheets", {start.sheets.value}));
   std::string size = Msg("common.desc.sheetsize");
   char text[1000] = "";
-  ExportedPageSizeFormat(params, kManualStartSizeKey, true, text, sizeof text);
+  ExportedPageSizeFormat(params, ManualKey::kSize, true, text, sizeof text);
   size += text;
   if (size.size() > 999) size.resize(999);
   PutLine(lines, size);

@@ -74,66 +74,72 @@ void Write(SZvCab* cab, const char* key, const SManualParam<T>& p) {
 }
 
 // One list of a record's keys and members serves both directions.
-template <class Record, class Visit>
-void EachAdd(Record& p, Visit visit) {
-  // In the order the commands' defaults have always been written in.
-  visit("FromPage", p.fromPage);
-  visit("ToPage", p.toPage);
-  visit("XOff", p.xOff);
-  visit("YOff", p.yOff);
-  visit("Corner", p.corner);
-  visit("Rotate", p.rotate);
-  visit("Crop", p.crop);
-  visit("Scale", p.scale);
-  visit("SmartCrop", p.smartCrop);
-  visit("AddMode", p.addMode);
-  visit("DoubleSideMode", p.mirror);
-  visit("BleedMode", p.bleedMode);
-  visit("Requires", p.requiredVersion);
-  visit(".GroupID", p.groupId);
-  visit(".SourceIsTarget", p.sourceIsTarget);
-  visit(".OPC", p.sourceCopies);
-  visit(".InRepeat", p.inRepeat);
-  visit(".UIMode", p.uiMode);
+template <class Visit>
+void EachField(SManualAddParams& p, Visit visit) {
+  visit(ManualKey::kFromPage, p.fromPage);
+  visit(ManualKey::kToPage, p.toPage);
+  visit(ManualKey::kXOff, p.xOff);
+  visit(ManualKey::kYOff, p.yOff);
+  visit(ManualKey::kCorner, p.corner);
+  visit(ManualKey::kRotate, p.rotate);
+  visit(ManualKey::kCrop, p.crop);
+  visit(ManualKey::kScale, p.scale);
+  visit(ManualKey::kSmartCrop, p.smartCrop);
+  visit(ManualKey::kAddMode, p.addMode);
+  visit(ManualKey::kDoubleSideMode, p.mirror);
+  visit(ManualKey::kBleedMode, p.bleedMode);
+  visit(ManualKey::kRequires, p.requiredVersion);
+  visit(ManualKey::kStepGroupID, p.groupId);
+  visit(ManualKey::kSourceIsTarget, p.sourceIsTarget);
+  visit(ManualKey::kSourceCopies, p.sourceCopies);
+  visit(ManualKey::kInRepeat, p.inRepeat);
+  visit(ManualKey::kUIMode, p.uiMode);
 }
 
-template <class Record, class Visit>
-void EachStart(Record& p, Visit visit) {
-  visit("NewTarget", p.newTarget);
-  visit("Sheets", p.sheets);
-  visit("DoubleSideMode", p.mirror);
-  visit("Requires", p.requiredVersion);
-  visit(".UIMode", p.uiMode);
-  visit("NewDoc", p.newDoc);
+template <class Visit>
+void EachField(SManualStartParams& p, Visit visit) {
+  visit(ManualKey::kNewTarget, p.newTarget);
+  visit(ManualKey::kSheets, p.sheets);
+  visit(ManualKey::kDoubleSideMode, p.mirror);
+  visit(ManualKey::kRequires, p.requiredVersion);
+  visit(ManualKey::kUIMode, p.uiMode);
+  visit(ManualKey::kNewDoc, p.newDoc);
+  visit(ManualKey::kSizeOrientation, p.sizeOrientation);
 }
 
-template <class Record, class Visit>
-void EachAddResult(Record& p, Visit visit) {
-  visit("PageID", p.pageId);
-  visit("VELM_ImposeTime", p.time);
-  visit("PageID2", p.pageId2);
-  visit("VELM_ImposeTime2", p.time2);
+template <class Visit>
+void EachField(SManualAddResult& p, Visit visit) {
+  visit(ManualKey::kPageID, p.pageId);
+  visit(ManualKey::kImposeTime, p.time);
+  visit(ManualKey::kPageID2, p.pageId2);
+  visit(ManualKey::kImposeTime2, p.time2);
 }
 
-template <class Record, class Visit>
-void EachRepeatResult(Record& p, Visit visit) {
-  visit("GroupID", p.groupId);
-  visit("ManPages", p.pages);
-  visit("ManAddSheets", p.addSheets);
-  visit("ManOverlayedSheets", p.overlaid);
-  visit("ManFirstSheet", p.firstSheet);
+template <class Visit>
+void EachField(SManualRepeatResult& p, Visit visit) {
+  visit(ManualKey::kManPages, p.pages);
+  visit(ManualKey::kManFirstSheet, p.firstSheet);
+  visit(ManualKey::kManAddSheets, p.addSheets);
+  visit(ManualKey::kManOverlayedSheets, p.overlaid);
+  visit(ManualKey::kRepeatGroupID, p.groupId);
 }
 
-template <class Record, class Each>
-Record FromCabWith(SZvCab* cab, Each each) {
+template <class Visit>
+void EachField(SManualPaletteSettings& p, Visit visit) {
+  visit(ManualKey::kWhichScreen, p.screen);
+  visit(ManualKey::kPDFX, p.pdfx);
+}
+
+template <class Record>
+Record ReadRecord(SZvCab* cab) {
   Record p;
-  each(p, [cab](const char* key, auto& field) { Read(cab, key, &field); });
+  EachField(p, [cab](const char* key, auto& field) { Read(cab, key, &field); });
   return p;
 }
 
-template <class Record, class Each>
-void ToCabWith(const Record& p, SZvCab* cab, Each each) {
-  each(p, [cab](const char* key, const auto& field) { Write(cab, key, field); });
+template <class Record>
+void WriteRecord(Record p, SZvCab* cab) {
+  EachField(p, [cab](const char* key, const auto& field) { Write(cab, key, field); });
 }
 
 void RemoveAll(SZvCab* cab, std::initializer_list<const char*> keys) {
@@ -142,42 +148,63 @@ void RemoveAll(SZvCab* cab, std::initializer_list<const char*> keys) {
 
 }  // namespace
 
-SManualAddParams SManualAddParams::FromCab(SZvCab* cab) {
-  return FromCabWith<SManualAddParams>(cab, [](auto& p, auto visit) { EachAdd(p, visit); });
-}
-void SManualAddParams::ToCab(SZvCab* cab) const {
-  ToCabWith(*this, cab, [](auto& p, auto visit) { EachAdd(p, visit); });
+SManualAddParams SManualAddParams::FromCab(SZvCab* cab) { return ReadRecord<SManualAddParams>(cab); }
+void SManualAddParams::ToCab(SZvCab* cab) const { WriteRecord(*this, cab); }
+
+SManualStartParams SManualStartParams::FromCab(SZvCab* cab) { return ReadRecord<SManualStartParams>(cab); }
+void SManualStartParams::ToCab(SZvCab* cab) const { WriteRecord(*this, cab); }
+
+SManualAddResult SManualAddResult::FromCab(SZvCab* cab) { return ReadRecord<SManualAddResult>(cab); }
+void SManualAddResult::ToCab(SZvCab* cab) const { WriteRecord(*this, cab); }
+
+SManualRepeatResult SManualRepeatResult::FromCab(SZvCab* cab) { return ReadRecord<SManualRepeatResult>(cab); }
+void SManualRepeatResult::ToCab(SZvCab* cab) const { WriteRecord(*this, cab); }
+
+SManualPaletteSettings SManualPaletteSettings::FromCab(SZvCab* cab) { return ReadRecord<SManualPaletteSettings>(cab); }
+void SManualPaletteSettings::ToCab(SZvCab* cab) const { WriteRecord(*this, cab); }
+
+void ManualMirrorSetIfAbsent(SZvCab* cab) {
+  SManualAddParams p = SManualAddParams::FromCab(cab);
+  if (p.mirror.present) return;
+  p.mirror = kMirrorNone;
+  p.ToCab(cab);
 }
 
-SManualStartParams SManualStartParams::FromCab(SZvCab* cab) {
-  return FromCabWith<SManualStartParams>(cab, [](auto& p, auto visit) { EachStart(p, visit); });
-}
-void SManualStartParams::ToCab(SZvCab* cab) const {
-  ToCabWith(*this, cab, [](auto& p, auto visit) { EachStart(p, visit); });
-}
-
-SManualAddResult SManualAddResult::FromCab(SZvCab* cab) {
-  return FromCabWith<SManualAddResult>(cab, [](auto& p, auto visit) { EachAddResult(p, visit); });
-}
-void SManualAddResult::ToCab(SZvCab* cab) const {
-  ToCabWith(*this, cab, [](auto& p, auto visit) { EachAddResult(p, visit); });
+void ManualSetFromPage(SZvCab* cab, ASInt32 page) {
+  SManualAddParams p = SManualAddParams::FromCab(cab);
+  p.fromPage = page;
+  p.ToCab(cab);
 }
 
-SManualRepeatResult SManualRepeatResult::FromCab(SZvCab* cab) {
-  return FromCabWith<SManualRepeatResult>(cab, [](auto& p, auto visit) { EachRepeatResult(p, visit); });
+void ManualSetToPage(SZvCab* cab, ASInt32 page) {
+  SManualAddParams p = SManualAddParams::FromCab(cab);
+  p.toPage = page;
+  p.ToCab(cab);
 }
-void SManualRepeatResult::ToCab(SZvCab* cab) const {
-  ToCabWith(*this, cab, [](auto& p, auto visit) { EachRepeatResult(p, visit); });
+
+bool SManualRepeatResult::IsComplete(SZvCab* cab) {
+  if (cab == nullptr) return false;
+  bool complete = true;
+  SManualRepeatResult stored = FromCab(cab);
+  EachField(stored, [cab, &complete](const char* key, const auto& field) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(field.value)>, std::string>)
+      complete = complete && ZvCabGetStringR(cab, key) != nullptr;
+    else
+      complete = complete && ZvCabGetType(cab, key) == zvCabTypeInt && field.value >= 0;
+  });
+  return complete;
 }
 
 void ManualRemoveProcessEntries(SZvCab* cab) {
-  RemoveAll(cab, {kManualSourceKey, kManualTargetKey, ".WhichScreen", ".ModeChangeParams", kManualActiveKey, "E1", "E2", "E3", "E4", "E5",
-                  "E6", "E7"});
+  RemoveAll(cab, {ManualKey::kFromDoc, ManualKey::kToDoc, ManualKey::kWhichScreen, ManualKey::kModeChangeParams,
+                  ManualKey::kActive, "E1", "E2", "E3", "E4", "E5", "E6", "E7"});
 }
 
 void ManualRemovePlacementSettings(SZvCab* cab) {
-  RemoveAll(cab, {"FromPage", "ToPage", "Corner", "XOff", "YOff", "Rotate", "Scale", "Crop", "SmartCrop", "Flatten",
-                  "AutoStamp", "RegColour", "BleedMode"});
+  using namespace ManualKey;
+  // Flatten, AutoStamp and RegColour are the per-imposition overrides.
+  RemoveAll(cab, {kFromPage, kToPage, kCorner, kXOff, kYOff, kRotate, kScale, kCrop, kSmartCrop, "Flatten", "AutoStamp",
+                  "RegColour", kBleedMode});
 }
 
-void ManualRemoveStartSettings(SZvCab* cab) { RemoveAll(cab, {"NewTarget", "Sheets", kManualStartSizeKey}); }
+void ManualRemoveStartSettings(SZvCab* cab) { RemoveAll(cab, {ManualKey::kNewTarget, ManualKey::kSheets, ManualKey::kSize}); }

@@ -5,11 +5,13 @@
 // the only code that names their cabinet keys.
 //
 // FromCab reads each value exactly as the commands always have (an absent
-// key gives the default shown) and notes whether the key was there; ToCab
-// writes the present values back and removes the absent ones, so that a
-// cabinet read and written again is the cabinet it was. Other keys of the
-// cabinet are left alone. Enumerations are stored as atoms of their names; a
-// name not in the table reads as the first value and is written back as it.
+// key gives the default shown) and notes whether the key was there. ToCab
+// removes the absent ones, leaves a value the cabinet already holds as it
+// was stored (its type too) and writes the others, so that a cabinet read
+// and written again is the cabinet it was; the way to change one setting is
+// to read, change and write. Other keys of the cabinet are left alone.
+// Enumerations are written as atoms of their names; a stored name not in the
+// table reads as the first value (not "known") and stays as it is stored.
 #pragma once
 
 #include <string>
@@ -20,6 +22,54 @@
 #include "imposition/ManualImpositionPlan.h"
 
 struct SZvCab;
+
+// The keys, for the code that binds them to dialog elements or hands them
+// to the shared readers (page sizes, crop marks); the records below read and
+// write them.
+namespace ManualKey {
+inline constexpr char kFromPage[] = "FromPage";
+inline constexpr char kToPage[] = "ToPage";
+inline constexpr char kXOff[] = "XOff";
+inline constexpr char kYOff[] = "YOff";
+inline constexpr char kCorner[] = "Corner";
+inline constexpr char kRotate[] = "Rotate";
+inline constexpr char kCrop[] = "Crop";
+inline constexpr char kScale[] = "Scale";
+inline constexpr char kSmartCrop[] = "SmartCrop";
+inline constexpr char kAddMode[] = "AddMode";
+inline constexpr char kDoubleSideMode[] = "DoubleSideMode";
+inline constexpr char kBleedMode[] = "BleedMode";
+inline constexpr char kRequires[] = "Requires";
+inline constexpr char kStepGroupID[] = ".GroupID";
+inline constexpr char kSourceIsTarget[] = ".SourceIsTarget";
+inline constexpr char kSourceCopies[] = ".OPC";
+inline constexpr char kInRepeat[] = ".InRepeat";
+inline constexpr char kUIMode[] = ".UIMode";
+inline constexpr char kNewTarget[] = "NewTarget";
+inline constexpr char kSheets[] = "Sheets";
+inline constexpr char kNewDoc[] = "NewDoc";
+inline constexpr char kSizeOrientation[] = "SizeOrientation";
+inline constexpr char kPageID[] = "PageID";
+inline constexpr char kImposeTime[] = "VELM_ImposeTime";
+inline constexpr char kPageID2[] = "PageID2";
+inline constexpr char kImposeTime2[] = "VELM_ImposeTime2";
+inline constexpr char kManPages[] = "ManPages";
+inline constexpr char kManFirstSheet[] = "ManFirstSheet";
+inline constexpr char kManAddSheets[] = "ManAddSheets";
+inline constexpr char kManOverlayedSheets[] = "ManOverlayedSheets";
+inline constexpr char kRepeatGroupID[] = "GroupID";
+inline constexpr char kSize[] = "Size";            // a Start's sheet size (a page-size record)
+inline constexpr char kFromDoc[] = ".FromDoc";     // the state's source: a window or a document
+inline constexpr char kToDoc[] = ".ToDoc";         // the state's target
+inline constexpr char kActive[] = ".Active";       // the last command was of the manual family
+inline constexpr char kInteractive[] = ".IsInteractive";  // the state belongs to a session with a user
+inline constexpr char kWhichScreen[] = ".WhichScreen";          // the palette's screen
+inline constexpr char kModeChangeParams[] = ".ModeChangeParams";  // the palette's groups while another screen shows
+inline constexpr char kPDFX[] = "PDFX";                          // the palette's own per-imposition PDF/X setting
+}  // namespace ManualKey
+
+// The preferences entry that keeps the palette's settings for the next run.
+inline constexpr char kManualLastSettingsName[] = "Last:ManualImposition";
 
 // One parameter: its value (the default while the key is absent) and whether
 // the cabinet held it. Assigning a value makes it present.
@@ -80,7 +130,7 @@ struct SManualAddParams {
 
 // A Start's parameters: whether it makes a new target and of how many
 // sheets, how it was replayed, and whether it made a new document. The
-// sheet size is the page-size record under kManualStartSizeKey.
+// sheet size is the page-size record under ManualKey::kSize.
 struct SManualStartParams {
   SManualParam<bool> newTarget{true};                  // "NewTarget"
   SManualParam<ASInt32> sheets{1};                     // "Sheets"
@@ -88,12 +138,12 @@ struct SManualStartParams {
   SManualParam<std::string> requiredVersion{""};       // "Requires"
   SManualParam<std::string> uiMode{""};                // ".UIMode"
   SManualParam<bool> newDoc{false};                    // "NewDoc"
+  SManualParam<ASAtom> sizeOrientation{ASAtomNull};    // "SizeOrientation": the sheet size's orientation
 
   static SManualStartParams FromCab(SZvCab* cab);
   void ToCab(SZvCab* cab) const;
   bool operator==(const SManualStartParams&) const = default;
 };
-inline constexpr char kManualStartSizeKey[] = "Size";
 
 // What an Add placed: the placed page's id and time (the back's with
 // FrontAndBack). An empty time or the null atom is absent.
@@ -109,27 +159,42 @@ struct SManualAddResult {
 };
 
 // What a Repeat did: the group id its placements carry, the pages placed,
-// the sheets appended, the sheets that existed and received placements and
-// the first sheet it touched (0-based).
+// the first sheet it reached behind the pattern (0-based), the sheets
+// appended and the sheets that existed and received placements.
 struct SManualRepeatResult {
   SManualParam<std::string> groupId{""};  // "GroupID"
-  SManualParam<ASInt32> pages{0};         // "ManPages"
-  SManualParam<ASInt32> addSheets{0};     // "ManAddSheets"
-  SManualParam<ASInt32> overlaid{0};      // "ManOverlayedSheets"
-  SManualParam<ASInt32> firstSheet{0};    // "ManFirstSheet"
+  SManualParam<ASInt32> pages{-1};        // "ManPages"
+  SManualParam<ASInt32> firstSheet{-1};   // "ManFirstSheet"
+  SManualParam<ASInt32> addSheets{-1};    // "ManAddSheets"
+  SManualParam<ASInt32> overlaid{-1};     // "ManOverlayedSheets"
 
   static SManualRepeatResult FromCab(SZvCab* cab);
   void ToCab(SZvCab* cab) const;
+  // Whether a stored result can be undone: the group id a string and every
+  // count an integer of at least 0.
+  static bool IsComplete(SZvCab* cab);
   bool operator==(const SManualRepeatResult&) const = default;
 };
 
-// The state's slots for the source and target (a window or a document).
-inline constexpr char kManualSourceKey[] = ".FromDoc";
-inline constexpr char kManualTargetKey[] = ".ToDoc";
-// The state's marks: whether the last command was of the manual family, and
-// that the state belongs to a session with a user.
-inline constexpr char kManualActiveKey[] = ".Active";
-inline constexpr char kManualInteractiveKey[] = ".IsInteractive";
+// The palette's own settings in the state: the screen it shows (1 the main
+// screen, 2 picking a source, 3 selecting a target) and its per-imposition
+// PDF/X setting.
+struct SManualPaletteSettings {
+  SManualParam<ASInt32> screen{1};        // ".WhichScreen"
+  SManualParam<ASAtom> pdfx{ASAtomNull};  // "PDFX": "PreserveAll" keeps PDF/X
+
+  static SManualPaletteSettings FromCab(SZvCab* cab);
+  void ToCab(SZvCab* cab) const;
+  bool operator==(const SManualPaletteSettings&) const = default;
+};
+
+// Puts "None" as the mirror mode when the cabinet has none (the dialogs'
+// radios then start from it).
+void ManualMirrorSetIfAbsent(SZvCab* cab);
+
+// Sets one page number of a state or parameters cabinet, the rest kept.
+void ManualSetFromPage(SZvCab* cab, ASInt32 page);
+void ManualSetToPage(SZvCab* cab, ASInt32 page);
 
 // The state's entries only this process and the palette know (windows,
 // screens, group states), dropped from a copy that becomes a command's

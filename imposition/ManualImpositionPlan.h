@@ -85,6 +85,9 @@ bool ManualGroupIdIsValid(const char* id);
 inline constexpr std::size_t kManualGroupIdMarkMax = 49;
 std::string ManualGroupIdMark(const char* id);
 
+// Whether a history record is of the command (its "Command").
+bool ManualRecordIs(SZvCab* record, const char* command);
+
 // Page numbers read from stored records are clamped to 0 ... this.
 inline constexpr ASInt32 kManualMaxPageNumber = 1 << 24;
 
