@@ -48,11 +48,27 @@ namespace {
 constexpr char kAVDocType[] = "ZvAVDoc";
 constexpr char kPDDocType[] = "ZvPDDoc";
 
+// What lasts from one command, palette event or replayed record to the
+// next: the state cabinet (the palette's settings, the source and target),
+// the log of the target's manual steps, and the batch form.
 SZvCab* gState = nullptr;
-SZvCab* gCommandLog = nullptr;
-PDDoc gCommandLogDoc = nullptr;
-bool gSourceInTarget = false;
-ASInt32 gSourceInTargetPages = 0;
+
+// Copies of the Start and Add records of one target, made as they are logged.
+struct SFamilyLog {
+  SZvCab* records = nullptr;
+  PDDoc doc = nullptr;
+} gLog;
+
+// The batch form: the source's pages stand in front of the sheets of one
+// document until the batch ends.
+struct SBatchForm {
+  bool active = false;
+  ASInt32 heldPages = 0;
+} gBatch;
+
+// The held source pages in front of the sheets (0 outside the batch form).
+ASInt32 HeldPages() { return gBatch.active ? gBatch.heldPages : 0; }
+
 bool gSomeImposedInThisTarget = false;
 const SManualImpositionPaletteHooks* gPalette = nullptr;
 
@@ -94,8 +110,8 @@ PDDoc StoredDocument(const char* key) {
 }
 
 void EmptyCommandLog() {
-  if (gCommandLog != nullptr) ZvCabMakeEmpty(gCommandLog);
-  gCommandLogDoc = nullptr;
+  if (gLog.records != nullptr) ZvCabMakeEmpty(gLog.records);
+  gLog.doc = nullptr;
 }
 
 // The state's page number of the source or of the target.
@@ -147,12 +163,12 @@ void DocumentClosed(AVDoc window, void*) {
       if (!isSource) {
         gSomeImposedInThisTarget = false;
         // The batch form's document is gone with its source pages.
-        gSourceInTarget = false;
-        gSourceInTargetPages = 0;
+        gBatch.active = false;
+        gBatch.heldPages = 0;
       }
     }
   }
-  if (doc != nullptr && doc == gCommandLogDoc) EmptyCommandLog();
+  if (doc != nullptr && doc == gLog.doc) EmptyCommandLog();
   if (windowCleared && gPalette != nullptr && gPalette->windowClosed != nullptr) gPalette->windowClosed();
 }
 
@@ -197,7 +213,7 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
   if (p.groupId.present) extra = ManualGroupIdMark(p.groupId.value.c_str());
   if (target == nullptr) return Fail("uiimp.6.notarget");
   if (source == nullptr) return Fail("uiimp.6.mustselectsource");
-  if (source == target && !gSourceInTarget && !p.sourceIsTarget) return Fail("uiimp.6.sourceandtargetsame");
+  if (source == target && !gBatch.active && !p.sourceIsTarget) return Fail("uiimp.6.sourceandtargetsame");
 
   EWhichCorner corner = p.corner;
   EWhatRotate rotate = p.rotate;
@@ -213,7 +229,7 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
     frontParams.toPage = toPage;
     frontParams.ToCab(front.get());
     if (!PlaceOne(front.get(), result)) return false;
-    const ASInt32 sources = gSourceInTarget ? gSourceInTargetPages : PDDocGetNumPages(source);
+    const ASInt32 sources = gBatch.active ? gBatch.heldPages : PDDocGetNumPages(source);
     if (fromPage >= sources) return true;
     ZvCabPtr back(ZvCabDup(params));
     SManualAddParams backParams = p;
@@ -234,9 +250,9 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
     return ok;
   }
 
-  const ASInt32 held = gSourceInTarget ? gSourceInTargetPages : 0;
-  const ASInt32 sheets = gSourceInTarget ? PDDocGetNumPages(target) - held : PDDocGetNumPages(target);
-  const ASInt32 sources = gSourceInTarget ? held : PDDocGetNumPages(source);
+  const ASInt32 held = HeldPages();
+  const ASInt32 sheets = gBatch.active ? PDDocGetNumPages(target) - held : PDDocGetNumPages(target);
+  const ASInt32 sources = gBatch.active ? held : PDDocGetNumPages(source);
   if (toPage < 1 || toPage > sheets) return FailRange("uiimp.6.range.target", toPage, sheets);
   if (fromPage < 1 || fromPage > sources) return FailRange("uiimp.6.range.source", fromPage, sources);
   if (!p.inRepeat && ImpositionBleedModeCheck(source, nullptr, params) == 0) return false;
@@ -290,11 +306,11 @@ void BatchStart(SZvCab* process, SZvCab* params) {
   const ASInt32 sheets = ManualImpositionNewTargetSheets(params);
   if (ManualImpositionGetSourceAVDoc() != nullptr) ManualImpositionSetSourceAVDoc(nullptr, true);
   if (ManualImpositionGetTargetAVDoc() != nullptr) ManualImpositionSetTargetAVDoc(nullptr, true);
-  gSourceInTargetPages = PDDocGetNumPages(doc);
-  gSourceInTarget = true;
+  gBatch.heldPages = PDDocGetNumPages(doc);
+  gBatch.active = true;
   ManualImpositionSetSourcePDDoc(doc);
   ManualImpositionSetTargetPDDoc(doc);
-  StampPageRange(doc, 0, gSourceInTargetPages, nullptr, nullptr, nullptr, nullptr, nullptr, 0, false, false);
+  StampPageRange(doc, 0, gBatch.heldPages, nullptr, nullptr, nullptr, nullptr, nullptr, 0, false, false);
   ASInt32 first = 0;
   InsertTemplatePages(nullptr, doc, &info, 0, kInsertAtEnd, sheets, 0, false, false, &first, 0);
 }
@@ -454,7 +470,7 @@ AVDoc ManualImpositionMakeNewTarget(STemplateInfo* info, ASInt32 sheets) {
 ASInt32 ManualImpositionGetTargetPDDocEffectivePageCount() {
   PDDoc target = ManualImpositionGetTargetPDDoc();
   if (target == nullptr) return 0;
-  return PDDocGetNumPages(target) - (gSourceInTarget ? gSourceInTargetPages : 0);
+  return PDDocGetNumPages(target) - HeldPages();
 }
 
 bool ManualImpositionGetSourceSize(double* w, double* h, SZvCab* params) {
@@ -462,7 +478,7 @@ bool ManualImpositionGetSourceSize(double* w, double* h, SZvCab* params) {
   const SManualAddParams p = SManualAddParams::FromCab(params);
   const ASInt32 from = p.fromPage;
   if (source == nullptr) return false;
-  const ASInt32 sources = gSourceInTarget ? gSourceInTargetPages : PDDocGetNumPages(source);
+  const ASInt32 sources = gBatch.active ? gBatch.heldPages : PDDocGetNumPages(source);
   if (from < 1 || from > sources) return false;
   const bool ignore = p.bleedMode.value == "Ignore";
   try {
@@ -482,7 +498,7 @@ bool ManualImpositionGetTargetSheetSize(double* w, double* h, SZvCab* params) {
   if (target == nullptr || to < 1 || to > ManualImpositionGetTargetPDDocEffectivePageCount()) return false;
   try {
     ASFixedPoint size{};
-    GetTranslatedPageSizeByPageNum(target, to - 1 + (gSourceInTarget ? gSourceInTargetPages : 0), &size,
+    GetTranslatedPageSizeByPageNum(target, to - 1 + HeldPages(), &size,
                                    kSizeCropBox);
     *w = size.h / 65536.0;
     *h = size.v / 65536.0;
@@ -559,17 +575,17 @@ bool StripAndAddSmartCropMarks(PDPage page, SCropMarkDesc* desc) {
 }
 
 bool ManualImpositionInSourceInTarget(ASInt32* count) {
-  if (gSourceInTarget && count != nullptr) *count = gSourceInTargetPages;
-  return gSourceInTarget;
+  if (gBatch.active && count != nullptr) *count = gBatch.heldPages;
+  return gBatch.active;
 }
 
 bool CloseManualImpositionWithSourceInTarget() {
-  if (!gSourceInTarget) return false;
-  gSourceInTarget = false;
+  if (!gBatch.active) return false;
+  gBatch.active = false;
   PDDoc doc = ManualImpositionGetTargetPDDoc();
-  if (doc != nullptr && gSourceInTargetPages > 0 && gSourceInTargetPages < PDDocGetNumPages(doc))
-    PDDocDeletePagesWithBadStructRecovery(doc, 0, gSourceInTargetPages - 1, nullptr, nullptr);
-  gSourceInTargetPages = 0;
+  if (doc != nullptr && gBatch.heldPages > 0 && gBatch.heldPages < PDDocGetNumPages(doc))
+    PDDocDeletePagesWithBadStructRecovery(doc, 0, gBatch.heldPages - 1, nullptr, nullptr);
+  gBatch.heldPages = 0;
   ManualImpositionSetTargetPDDoc(nullptr);
   ManualImpositionSetSourcePDDoc(nullptr);
   return true;
@@ -580,19 +596,19 @@ void ManualImpositionFamilyLog(PDDoc doc, SZvCab* record) {
   if (command == nullptr ||
       (std::strcmp(command, "ManualImpositionStart") != 0 && std::strcmp(command, "ManualImpositionAdd") != 0))
     return;
-  if (gCommandLog == nullptr) gCommandLog = ZvCabNewInner();
-  if (doc != gCommandLogDoc) {
-    ZvCabMakeEmpty(gCommandLog);
-    gCommandLogDoc = doc;
+  if (gLog.records == nullptr) gLog.records = ZvCabNewInner();
+  if (doc != gLog.doc) {
+    ZvCabMakeEmpty(gLog.records);
+    gLog.doc = doc;
   }
-  ZvCabArrayPutCab(gCommandLog, ZvCabArrayMaxKey(gCommandLog) + 1, ZvCabDup(record));
+  ZvCabArrayPutCab(gLog.records, ZvCabArrayMaxKey(gLog.records) + 1, ZvCabDup(record));
 }
 
 void ManualImpositionFamilyLogClear() { EmptyCommandLog(); }
 
 SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc) {
-  if (gCommandLog != nullptr && doc == gCommandLogDoc && ZvCabArrayMaxKey(gCommandLog) >= 0)
-    return ZvCabDup(gCommandLog);
+  if (gLog.records != nullptr && doc == gLog.doc && ZvCabArrayMaxKey(gLog.records) >= 0)
+    return ZvCabDup(gLog.records);
   std::string error;
   return PDDocGetCommandListAsZvCab(doc, &error);
 }
@@ -653,15 +669,15 @@ SZvCab* CmdMgrManualImpositionAddDescriber(SZvCab*, SZvCab* params) {
 }
 
 void ManualImpositionFamilyLogForget(PDDoc doc, SZvCab* record) {
-  if (gCommandLog == nullptr || doc != gCommandLogDoc || record == nullptr) return;
-  const ASInt32 last = ZvCabArrayMaxKey(gCommandLog);
-  SZvCab* logged = ZvCabArrayGetCab(gCommandLog, last);
+  if (gLog.records == nullptr || doc != gLog.doc || record == nullptr) return;
+  const ASInt32 last = ZvCabArrayMaxKey(gLog.records);
+  SZvCab* logged = ZvCabArrayGetCab(gLog.records, last);
   auto same = [&](const char* key) {
     const char* a = ZvCabGetStringR(logged, key);
     const char* b = ZvCabGetStringR(record, key);
     return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
   };
-  if (logged != nullptr && same("Command") && same("Instance:Time")) ZvCabArrayDelete(gCommandLog, last);
+  if (logged != nullptr && same("Command") && same("Instance:Time")) ZvCabArrayDelete(gLog.records, last);
 }
 
 SZvCab* NewCmdMgrForManualImpositionAdd() {
