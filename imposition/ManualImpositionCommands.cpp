@@ -15,6 +15,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "engine/CropMarks.h"
@@ -28,6 +29,7 @@
 #include "host/api/AVNotifications.h"
 #include "imposition/CropMarkSetup.h"
 #include "imposition/ManualImpositionPalette.h"
+#include "imposition/ManualImpositionParams.h"
 #include "imposition/ManualImpositionPlan.h"
 #include "imposition/ManualImpositionRepeat.h"
 #include "imposition/ManualImpositionUndo.h"
@@ -46,20 +48,31 @@ namespace {
 constexpr char kAVDocType[] = "ZvAVDoc";
 constexpr char kPDDocType[] = "ZvPDDoc";
 
+// What lasts from one command, palette event or replayed record to the
+// next: the state cabinet (the palette's settings, the source and target),
+// the log of the target's manual steps, and the batch form.
 SZvCab* gState = nullptr;
-SZvCab* gCommandLog = nullptr;
-PDDoc gCommandLogDoc = nullptr;
-bool gSourceInTarget = false;
-ASInt32 gSourceInTargetPages = 0;
+
+// Copies of the Start and Add records of one target, made as they are logged.
+struct SFamilyLog {
+  SZvCab* records = nullptr;
+  PDDoc doc = nullptr;
+} gLog;
+
+// The batch form: the source's pages stand in front of the sheets of one
+// document until the batch ends.
+struct SBatchForm {
+  bool active = false;
+  ASInt32 heldPages = 0;
+} gBatch;
+
+// The held source pages in front of the sheets (0 outside the batch form).
+ASInt32 HeldPages() { return gBatch.active ? gBatch.heldPages : 0; }
+
 bool gSomeImposedInThisTarget = false;
 const SManualImpositionPaletteHooks* gPalette = nullptr;
 
 const char* Msg(const char* key) { return GetSystemMessage(key); }
-
-struct PageRelease {
-  void operator()(PDPage page) const { PDPageRelease(page); }
-};
-using PagePtr = std::unique_ptr<_t_PDPage, PageRelease>;
 
 struct SFindWindow {
   AVDoc wanted;
@@ -97,30 +110,36 @@ PDDoc StoredDocument(const char* key) {
 }
 
 void EmptyCommandLog() {
-  if (gCommandLog != nullptr) ZvCabMakeEmpty(gCommandLog);
-  gCommandLogDoc = nullptr;
+  if (gLog.records != nullptr) ZvCabMakeEmpty(gLog.records);
+  gLog.doc = nullptr;
 }
 
-void SetWindow(const char* key, const char* pageKey, AVDoc doc, bool updatePalette) {
+// The state's page number of the source or of the target.
+void PutStatePage(const char* key, ASInt32 page) {
+  if (key == ManualKey::kFromDoc) ManualSetFromPage(gState, page);
+  else ManualSetToPage(gState, page);
+}
+
+void SetWindow(const char* key, AVDoc doc, bool updatePalette) {
   if (gState == nullptr) return;
   ZvCabRemove(gState, key);
   if (doc != nullptr) {
     ZvCabPutPointerNamedType(gState, key, kAVDocType, doc, nullptr);
-    ZvCabPutInt(gState, pageKey, AVPageViewGetPageNum(AVDocGetPageView(doc)) + 1);
+    PutStatePage(key, AVPageViewGetPageNum(AVDocGetPageView(doc)) + 1);
   }
   if (updatePalette && gPalette != nullptr) {
-    void (*changed)() = std::strcmp(key, ".FromDoc") == 0 ? gPalette->sourceChanged : gPalette->targetChanged;
+    void (*changed)() = key == ManualKey::kFromDoc ? gPalette->sourceChanged : gPalette->targetChanged;
     if (changed != nullptr) changed();
   }
   EmptyCommandLog();
 }
 
 
-void SetDocument(const char* key, const char* pageKey, PDDoc doc) {
+void SetDocument(const char* key, PDDoc doc) {
   if (gState == nullptr) return;
   ZvCabRemove(gState, key);
   if (doc != nullptr) ZvCabPutPointerNamedType(gState, key, kPDDocType, doc, nullptr);
-  ZvCabPutInt(gState, pageKey, 1);
+  PutStatePage(key, 1);
   EmptyCommandLog();
 }
 
@@ -132,24 +151,24 @@ void DocumentClosed(AVDoc window, void*) {
   if (gState == nullptr || window == nullptr) return;
   PDDoc doc = AVDocGetPDDoc(window);
   bool windowCleared = false;
-  for (const char* key : {".FromDoc", ".ToDoc"}) {
-    const char* pageKey = key[1] == 'F' ? "FromPage" : "ToPage";
+  for (const char* key : {ManualKey::kFromDoc, ManualKey::kToDoc}) {
+    const bool isSource = key == ManualKey::kFromDoc;
     if (ZvCabGetPointerNamedType(gState, key, kAVDocType) == window) {
       if (!windowCleared && gPalette != nullptr && gPalette->storeElements != nullptr) gPalette->storeElements();
-      if (key[1] == 'F') ManualImpositionSetSourceAVDoc(nullptr, true);
+      if (isSource) ManualImpositionSetSourceAVDoc(nullptr, true);
       else ManualImpositionSetTargetAVDoc(nullptr, true);
       windowCleared = true;
     } else if (doc != nullptr && ZvCabGetPointerNamedType(gState, key, kPDDocType) == doc) {
-      SetDocument(key, pageKey, nullptr);
-      if (key[1] == 'T') {
+      SetDocument(key, nullptr);
+      if (!isSource) {
         gSomeImposedInThisTarget = false;
         // The batch form's document is gone with its source pages.
-        gSourceInTarget = false;
-        gSourceInTargetPages = 0;
+        gBatch.active = false;
+        gBatch.heldPages = 0;
       }
     }
   }
-  if (doc != nullptr && doc == gCommandLogDoc) EmptyCommandLog();
+  if (doc != nullptr && doc == gLog.doc) EmptyCommandLog();
   if (windowCleared && gPalette != nullptr && gPalette->windowClosed != nullptr) gPalette->windowClosed();
 }
 
@@ -167,9 +186,7 @@ bool FailRange(const char* key, ASInt32 page, ASInt32 count) {
 // (windows, screens, group states), as the parameters of a recorded command.
 SZvCab* StateParamsCopy() {
   SZvCab* copy = ZvCabDup(gState);
-  for (const char* key : {".FromDoc", ".ToDoc", ".WhichScreen", ".ModeChangeParams", ".Active", "E1", "E2", "E3",
-                          "E4", "E5", "E6", "E7"})
-    ZvCabRemove(copy, key);
+  ManualRemoveProcessEntries(copy);
   return copy;
 }
 
@@ -177,31 +194,29 @@ SZvCab* StateParamsCopy() {
 bool PlaceOne(SZvCab* params, SZvCab* result) {
   PDDoc target = ManualImpositionGetTargetPDDoc();
   PDDoc source = ManualImpositionGetSourcePDDoc();
-  const EManualAddMode mode = ManualReadAddMode(params, "AddMode");
-  const EManualMirrorMode mirror = ManualReadMirror(params, "DoubleSideMode");
+  const SManualAddParams p = SManualAddParams::FromCab(params);
+  const EManualAddMode mode = p.addMode;
+  const EManualMirrorMode mirror = p.mirror;
   // A repeat that works on copies of the source pages in front of the target
   // (".OPC" of them) counts sheet sides from behind the copies.
-  const ASInt32 copies = ZvCabGetBool(params, ".SourceIsTarget", false)
-                             ? std::clamp(ZvCabGetInt(params, ".OPC", 0), 0, kManualMaxPageNumber)
-                             : 0;
+  const ASInt32 copies = p.sourceIsTarget ? std::clamp(p.sourceCopies.value, 0, kManualMaxPageNumber) : 0;
   // Page numbers may come from stored histories: kept where the arithmetic
   // below cannot overflow (an out-of-range page is refused further down).
-  const ASInt32 askedPage = std::clamp(ZvCabGetInt(params, "ToPage", 1), 0, kManualMaxPageNumber + 1);
+  const ASInt32 askedPage = std::clamp(p.toPage.value, 0, kManualMaxPageNumber + 1);
   const ASInt32 behind = std::min(copies, askedPage);
   ASInt32 toPage = ManualAddModeTargetPage(mode, askedPage - behind) + behind;
-  const ASInt32 fromPage = ZvCabGetInt(params, "FromPage", 1);
+  const ASInt32 fromPage = p.fromPage;
   SCropMarkDesc desc;
   ResolveCropMarkRequest(&desc, nullptr);
 
   std::string extra;
-  if (const char* group = ZvCabGetStringR(params, ".GroupID")) extra = ManualGroupIdMark(group);
+  if (p.groupId.present) extra = ManualGroupIdMark(p.groupId.value.c_str());
   if (target == nullptr) return Fail("uiimp.6.notarget");
   if (source == nullptr) return Fail("uiimp.6.mustselectsource");
-  if (source == target && !gSourceInTarget && !ZvCabGetBool(params, ".SourceIsTarget", false))
-    return Fail("uiimp.6.sourceandtargetsame");
+  if (source == target && !gBatch.active && !p.sourceIsTarget) return Fail("uiimp.6.sourceandtargetsame");
 
-  EWhichCorner corner = ManualReadCorner(params, "Corner");
-  EWhatRotate rotate = ManualReadRotate(params, "Rotate");
+  EWhichCorner corner = p.corner;
+  EWhatRotate rotate = p.rotate;
   if (mode == kAddBackOnly) {
     corner = ManualImpositionMirrorCorner(corner, mirror);
     rotate = ManualImpositionMirrorRotate(rotate, mirror);
@@ -209,56 +224,57 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
 
   if (mode == kAddFrontAndBack) {
     ZvCabPtr front(ZvCabDup(params));
-    ZvCabPutAtom(front.get(), "AddMode", ASAtomFromString("FrontOnly"));
-    ZvCabPutInt(front.get(), "ToPage", toPage);
+    SManualAddParams frontParams = p;
+    frontParams.addMode = kAddFrontOnly;
+    frontParams.toPage = toPage;
+    frontParams.ToCab(front.get());
     if (!PlaceOne(front.get(), result)) return false;
-    const ASInt32 sources = gSourceInTarget ? gSourceInTargetPages : PDDocGetNumPages(source);
+    const ASInt32 sources = gBatch.active ? gBatch.heldPages : PDDocGetNumPages(source);
     if (fromPage >= sources) return true;
     ZvCabPtr back(ZvCabDup(params));
-    ZvCabPutAtom(back.get(), "AddMode", ASAtomFromString("BackOnly"));
-    ZvCabPutInt(back.get(), "FromPage", fromPage + 1);
-    ZvCabPutInt(back.get(), "ToPage", toPage);
+    SManualAddParams backParams = p;
+    backParams.addMode = kAddBackOnly;
+    backParams.fromPage = fromPage + 1;
+    backParams.toPage = toPage;
+    backParams.ToCab(back.get());
     ZvCabPtr backResult(ZvCabNewInner());
     const bool ok = PlaceOne(back.get(), backResult.get());
     if (result != nullptr) {
-      if (ZvCabKnown(backResult.get(), "PageID"))
-        ZvCabPutAtom(result, "PageID2", ZvCabGetAtom(backResult.get(), "PageID", ASAtomNull));
-      if (const char* time = ZvCabGetStringR(backResult.get(), "VELM_ImposeTime"))
-        ZvCabPutStringCopy(result, "VELM_ImposeTime2", time);
+      const SManualAddResult placedBack = SManualAddResult::FromCab(backResult.get());
+      SManualAddResult both = SManualAddResult::FromCab(result);
+      if (placedBack.pageId.present) both.pageId2 = placedBack.pageId.value;
+      if (placedBack.time.present) both.time2 = placedBack.time.value;
+      both.ToCab(result);
     }
-    if (ok) ZvCabPutInt(params, "FromPage", fromPage + 2);
+    if (ok) ManualSetFromPage(params, fromPage + 2);
     return ok;
   }
 
-  const ASInt32 held = gSourceInTarget ? gSourceInTargetPages : 0;
-  const ASInt32 sheets = gSourceInTarget ? PDDocGetNumPages(target) - held : PDDocGetNumPages(target);
-  const ASInt32 sources = gSourceInTarget ? held : PDDocGetNumPages(source);
+  const ASInt32 held = HeldPages();
+  const ASInt32 sheets = gBatch.active ? PDDocGetNumPages(target) - held : PDDocGetNumPages(target);
+  const ASInt32 sources = gBatch.active ? held : PDDocGetNumPages(source);
   if (toPage < 1 || toPage > sheets) return FailRange("uiimp.6.range.target", toPage, sheets);
   if (fromPage < 1 || fromPage > sources) return FailRange("uiimp.6.range.source", fromPage, sources);
-  if (!ZvCabGetBool(params, ".InRepeat", false) && ImpositionBleedModeCheck(source, nullptr, params) == 0)
-    return false;
-  const bool crop = ZvCabGetBool(params, "Crop", false);
+  if (!p.inRepeat && ImpositionBleedModeCheck(source, nullptr, params) == 0) return false;
+  const bool crop = p.crop;
   if (crop) FillCropMarkDescFromCab(&desc, params);
   {
     PerImpositionPrefsRestorer restore{PerImpositionPrefsStart(params)};
-    const double scale = ZvCabGetDouble(params, "Scale", 1.0);
-    AddPageToImposition(source, fromPage - 1, target, toPage - 1 + held, corner, rotate,
-                        ManualPointsToFixed(ZvCabGetDouble(params, "XOff", 0.0)),
-                        ManualPointsToFixed(ZvCabGetDouble(params, "YOff", 0.0)), scale, scale, crop, &desc,
+    AddPageToImposition(source, fromPage - 1, target, toPage - 1 + held, corner, rotate, ManualPointsToFixed(p.xOff),
+                        ManualPointsToFixed(p.yOff), p.scale, p.scale, crop, &desc,
                         extra.empty() ? nullptr : extra.c_str(), result);
-    if (crop && ZvCabGetBool(params, "SmartCrop", false)) {
-      PagePtr sheet(ZvPDDocAcquirePage(target, toPage - 1 + held));
+    if (crop && p.smartCrop) {
+      PDPagePtr sheet(ZvPDDocAcquirePage(target, toPage - 1 + held));
       StripAndAddSmartCropMarks(sheet.get(), &desc);
     }
   }
-  ZvCabPutInt(params, "FromPage", fromPage + 1);
+  ManualSetFromPage(params, fromPage + 1);
   return true;
 }
 
 void ManualImpositionAddCallbackStart(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
-  const char* ui = ZvCabGetStringR(params, ".UIMode");
-  if (ui != nullptr && std::strcmp(ui, "Batch") == 0 &&
+  if (SManualAddParams::FromCab(params).uiMode.value == "Batch" &&
       (ManualImpositionGetSourceAVDoc() != nullptr || ProcManGetSourcePDDoc(process) != ManualImpositionGetSourcePDDoc())) {
     ErrMessageUTF8(Msg("uiimp.6.notarget"));
     ProcManMarkCancelProcess(process, nullptr);
@@ -283,18 +299,18 @@ void CancelWith(SZvCab* process, const char* key) {
 void BatchStart(SZvCab* process, SZvCab* params) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
   if (doc == nullptr) return CancelWith(process, "common.err.noopendocument");
-  if (!ZvCabGetBool(params, "NewTarget", true)) return CancelWith(process, "uiimp.6.err.cantautomate");
+  if (!SManualStartParams::FromCab(params).newTarget) return CancelWith(process, "uiimp.6.err.cantautomate");
   STemplateInfo info{};
-  if (!ExportedPageSizeFillTemplateInfo(params, "Size", &info, true))
+  if (!ExportedPageSizeFillTemplateInfo(params, ManualKey::kSize, &info, true))
     return CancelWith(process, "common.err.nopagesize");
   const ASInt32 sheets = ManualImpositionNewTargetSheets(params);
   if (ManualImpositionGetSourceAVDoc() != nullptr) ManualImpositionSetSourceAVDoc(nullptr, true);
   if (ManualImpositionGetTargetAVDoc() != nullptr) ManualImpositionSetTargetAVDoc(nullptr, true);
-  gSourceInTargetPages = PDDocGetNumPages(doc);
-  gSourceInTarget = true;
+  gBatch.heldPages = PDDocGetNumPages(doc);
+  gBatch.active = true;
   ManualImpositionSetSourcePDDoc(doc);
   ManualImpositionSetTargetPDDoc(doc);
-  StampPageRange(doc, 0, gSourceInTargetPages, nullptr, nullptr, nullptr, nullptr, nullptr, 0, false, false);
+  StampPageRange(doc, 0, gBatch.heldPages, nullptr, nullptr, nullptr, nullptr, nullptr, 0, false, false);
   ASInt32 first = 0;
   InsertTemplatePages(nullptr, doc, &info, 0, kInsertAtEnd, sheets, 0, false, false, &first, 0);
 }
@@ -306,9 +322,9 @@ void BatchStart(SZvCab* process, SZvCab* params) {
 void SemiBatchStartManualImposition(SZvCab* process, SZvCab* params) {
   AVDoc front = AVAppGetActiveDoc();
   if (front == nullptr) return CancelWith(process, "common.err.noopendocument");
-  if (!ZvCabGetBool(params, "NewTarget", true)) return CancelWith(process, "uiimp.6.err.cantautomate");
+  if (!SManualStartParams::FromCab(params).newTarget) return CancelWith(process, "uiimp.6.err.cantautomate");
   STemplateInfo info{};
-  if (!ExportedPageSizeFillTemplateInfo(params, "Size", &info, true))
+  if (!ExportedPageSizeFillTemplateInfo(params, ManualKey::kSize, &info, true))
     return CancelWith(process, "common.err.nopagesize");
   ManualImpositionSetSourceAVDoc(front, true);
   AVDoc target = ManualImpositionMakeNewTarget(&info, ManualImpositionNewTargetSheets(params));
@@ -320,15 +336,17 @@ void SemiBatchStartManualImposition(SZvCab* process, SZvCab* params) {
   PDDoc targetDoc = AVDocGetPDDoc(target);
   PDDocRemoveCommandList(targetDoc);
   PDDocAppendCommandList(AVDocGetPDDoc(front), targetDoc, CommandListStoreWithoutAttachment());
-  ZvCabPutBool(params, "NewDoc", true);
+  SManualStartParams made = SManualStartParams::FromCab(params);
+  made.newDoc = true;
+  made.ToCab(params);
 }
 
 void ManualImpositionStartCallbackStart(SZvCab* process, SZvCab*) {
   ManualImpositionSetActiveFlag(true);
   SZvCab* params = ZvCabGetCab(process, "Params");
-  const char* ui = ZvCabGetStringR(params, ".UIMode");
-  if (ui != nullptr && std::strcmp(ui, "Batch") == 0) return BatchStart(process, params);
-  if (ui != nullptr && (std::strcmp(ui, "None") == 0 || std::strcmp(ui, "Full") == 0))
+  const std::string ui = SManualStartParams::FromCab(params).uiMode;
+  if (ui == "Batch") return BatchStart(process, params);
+  if (ui == "None" || ui == "Full")
     return SemiBatchStartManualImposition(process, params);
   // From the palette: the target's own history gives way to the source's (an
   // empty history when the source has none), stored as XML inside the
@@ -389,15 +407,17 @@ const SManualImpositionHooks kHooks = {ManualImpositionInSourceInTarget, HookLog
 
 SZvCab* ManualImpositionPrepareExportCab() {
   if (gState != nullptr) return gState;
-  gState = LoadVFParameters("Last:ManualImposition");
+  gState = LoadVFParameters(kManualLastSettingsName);
   if (gState == nullptr) {
     gState = ZvCabNewInner();
-    ZvCabPutDouble(gState, "XOff", 0.0);
-    ZvCabPutDouble(gState, "YOff", 0.0);
-    ZvCabPutDouble(gState, "Scale", 1.0);
-    ZvCabPutBool(gState, "SmartCrop", true);
+    SManualAddParams defaults;
+    defaults.xOff = 0.0;
+    defaults.yOff = 0.0;
+    defaults.scale = 1.0;
+    defaults.smartCrop = true;
+    defaults.ToCab(gState);
   }
-  ZvCabPutBool(gState, ".IsInteractive", true);
+  ZvCabPutBool(gState, ManualKey::kInteractive, true);
   AVAppRegisterNotification(AVDocDidCloseNSEL, ASAtomFromString("VELM_VelmarFolidorPlus5"),
                             reinterpret_cast<void*>(&DocumentClosed), nullptr);
   return gState;
@@ -407,23 +427,23 @@ SZvCab* ManualImpositionState() { return gState; }
 
 void SetManualImpositionPaletteHooks(const SManualImpositionPaletteHooks* hooks) { gPalette = hooks; }
 
-void ManualImpositionSetActiveFlag(bool active) { ZvCabPutBool(ManualImpositionPrepareExportCab(), ".Active", active); }
+void ManualImpositionSetActiveFlag(bool active) { ZvCabPutBool(ManualImpositionPrepareExportCab(), ManualKey::kActive, active); }
 
-AVDoc ManualImpositionGetSourceAVDoc() { return StoredWindow(".FromDoc"); }
-AVDoc ManualImpositionGetTargetAVDoc() { return StoredWindow(".ToDoc"); }
-PDDoc ManualImpositionGetSourcePDDoc() { return StoredDocument(".FromDoc"); }
-PDDoc ManualImpositionGetTargetPDDoc() { return StoredDocument(".ToDoc"); }
+AVDoc ManualImpositionGetSourceAVDoc() { return StoredWindow(ManualKey::kFromDoc); }
+AVDoc ManualImpositionGetTargetAVDoc() { return StoredWindow(ManualKey::kToDoc); }
+PDDoc ManualImpositionGetSourcePDDoc() { return StoredDocument(ManualKey::kFromDoc); }
+PDDoc ManualImpositionGetTargetPDDoc() { return StoredDocument(ManualKey::kToDoc); }
 
 void ManualImpositionSetSourceAVDoc(AVDoc doc, bool updatePalette) {
-  SetWindow(".FromDoc", "FromPage", doc, updatePalette);
+  SetWindow(ManualKey::kFromDoc, doc, updatePalette);
 }
 void ManualImpositionSetTargetAVDoc(AVDoc doc, bool updatePalette) {
-  SetWindow(".ToDoc", "ToPage", doc, updatePalette);
+  SetWindow(ManualKey::kToDoc, doc, updatePalette);
   gSomeImposedInThisTarget = false;
 }
-void ManualImpositionSetSourcePDDoc(PDDoc doc) { SetDocument(".FromDoc", "FromPage", doc); }
+void ManualImpositionSetSourcePDDoc(PDDoc doc) { SetDocument(ManualKey::kFromDoc, doc); }
 void ManualImpositionSetTargetPDDoc(PDDoc doc) {
-  SetDocument(".ToDoc", "ToPage", doc);
+  SetDocument(ManualKey::kToDoc, doc);
   gSomeImposedInThisTarget = false;
 }
 
@@ -432,9 +452,9 @@ bool DoManualImpositionFromCab(SZvCab* params, SZvCab* result) { return PlaceOne
 bool ManualImpositionSomeImposedInThisTarget() { return gSomeImposedInThisTarget; }
 
 ASInt32 ManualImpositionNewTargetSheets(SZvCab* params) {
-  const ASInt32 sheets = ZvCabGetInt(params, "Sheets", 1);
-  if (sheets == 1 && ManualReadMirror(params, "DoubleSideMode") != kMirrorNone) return 2;
-  return std::max<ASInt32>(sheets, 1);
+  const SManualStartParams start = SManualStartParams::FromCab(params);
+  if (start.sheets == 1 && start.mirror != kMirrorNone) return 2;
+  return std::max<ASInt32>(start.sheets, 1);
 }
 
 AVDoc ManualImpositionMakeNewTarget(STemplateInfo* info, ASInt32 sheets) {
@@ -450,17 +470,17 @@ AVDoc ManualImpositionMakeNewTarget(STemplateInfo* info, ASInt32 sheets) {
 ASInt32 ManualImpositionGetTargetPDDocEffectivePageCount() {
   PDDoc target = ManualImpositionGetTargetPDDoc();
   if (target == nullptr) return 0;
-  return PDDocGetNumPages(target) - (gSourceInTarget ? gSourceInTargetPages : 0);
+  return PDDocGetNumPages(target) - HeldPages();
 }
 
 bool ManualImpositionGetSourceSize(double* w, double* h, SZvCab* params) {
   PDDoc source = ManualImpositionGetSourcePDDoc();
-  const ASInt32 from = ZvCabGetInt(params, "FromPage", 1);
+  const SManualAddParams p = SManualAddParams::FromCab(params);
+  const ASInt32 from = p.fromPage;
   if (source == nullptr) return false;
-  const ASInt32 sources = gSourceInTarget ? gSourceInTargetPages : PDDocGetNumPages(source);
+  const ASInt32 sources = gBatch.active ? gBatch.heldPages : PDDocGetNumPages(source);
   if (from < 1 || from > sources) return false;
-  const char* bleed = ZvCabGetStringR(params, "BleedMode");
-  const bool ignore = bleed != nullptr && std::strcmp(bleed, "Ignore") == 0;
+  const bool ignore = p.bleedMode.value == "Ignore";
   try {
     ASFixedPoint size{};
     GetTranslatedPageSizeByPageNumX(source, from - 1, &size, ignore ? kSizeCropBox : kSizeTrimBox);
@@ -474,11 +494,11 @@ bool ManualImpositionGetSourceSize(double* w, double* h, SZvCab* params) {
 
 bool ManualImpositionGetTargetSheetSize(double* w, double* h, SZvCab* params) {
   PDDoc target = ManualImpositionGetTargetPDDoc();
-  const ASInt32 to = ZvCabGetInt(params, "ToPage", 1);
+  const ASInt32 to = SManualAddParams::FromCab(params).toPage;
   if (target == nullptr || to < 1 || to > ManualImpositionGetTargetPDDocEffectivePageCount()) return false;
   try {
     ASFixedPoint size{};
-    GetTranslatedPageSizeByPageNum(target, to - 1 + (gSourceInTarget ? gSourceInTargetPages : 0), &size,
+    GetTranslatedPageSizeByPageNum(target, to - 1 + HeldPages(), &size,
                                    kSizeCropBox);
     *w = size.h / 65536.0;
     *h = size.v / 65536.0;
@@ -492,9 +512,8 @@ bool ManualImpositionGetTargetRectFromCab(ASFixedRect* rect, SZvCab* params) {
   double w = 0, h = 0, sheetW = 0, sheetH = 0;
   if (!ManualImpositionGetSourceSize(&w, &h, params) || !ManualImpositionGetTargetSheetSize(&sheetW, &sheetH, params))
     return false;
-  *rect = ManualPlacementRect(w, h, sheetW, sheetH, ManualReadCorner(params, "Corner"),
-                              ManualReadRotate(params, "Rotate"), ZvCabGetDouble(params, "XOff", 0.0),
-                              ZvCabGetDouble(params, "YOff", 0.0), ZvCabGetDouble(params, "Scale", 1.0));
+  const SManualAddParams p = SManualAddParams::FromCab(params);
+  *rect = ManualPlacementRect({w, h, sheetW, sheetH, p.corner, p.rotate, p.xOff, p.yOff, p.scale});
   return true;
 }
 
@@ -503,26 +522,33 @@ constexpr char kRequiresLabel[] = "vf4alphabase[VF 4.0/VBF 4.0 alpha]";
 }
 
 void ManualImpositionAddSetRequires(SZvCab* params) {
-  ZvCabRemove(params, "Requires");
-  if (ManualReadAddMode(params, "AddMode") != kAddSingleSided ||
-      ManualReadMirror(params, "DoubleSideMode") != kMirrorNone ||
-      (ZvCabGetBool(params, "SmartCrop", false) && ZvCabGetBool(params, "Crop", false)))
-    ZvCabPutStringCopy(params, "Requires", kRequiresLabel);
+  // Removed and written again, so that the label stays the last entry.
+  SManualAddParams p = SManualAddParams::FromCab(params);
+  p.requiredVersion.Clear("");
+  p.ToCab(params);
+  if (p.addMode != kAddSingleSided || p.mirror != kMirrorNone || (p.smartCrop && p.crop)) {
+    p.requiredVersion = kRequiresLabel;
+    p.ToCab(params);
+  }
 }
 
 void ManualImpositionStartSetRequires(SZvCab* params) {
-  ZvCabPutStringCopy(params, "Requires", kRequiresLabel);
-  SetRequiresFromExportedPageSize(params, "Size");
+  SManualStartParams p = SManualStartParams::FromCab(params);
+  p.requiredVersion = kRequiresLabel;
+  p.ToCab(params);
+  SetRequiresFromExportedPageSize(params, ManualKey::kSize);
 }
 
 void ManualImpositionUIUserChangedSourceOrTarget() {
   AVDoc target = ManualImpositionGetTargetAVDoc();
   if (target == nullptr || ManualImpositionGetSourceAVDoc() == nullptr) return;
   ZvCabPtr copy(StateParamsCopy());
-  for (const char* key : {"FromPage", "ToPage", "Corner", "XOff", "YOff", "Rotate", "Scale", "Crop", "SmartCrop",
-                          "Flatten", "AutoStamp", "RegColour", "BleedMode"})
-    ZvCabRemove(copy.get(), key);
-  if (gSomeImposedInThisTarget) ZvCabPutBool(copy.get(), "NewTarget", false);
+  ManualRemovePlacementSettings(copy.get());
+  if (gSomeImposedInThisTarget) {
+    SManualStartParams start = SManualStartParams::FromCab(copy.get());
+    start.newTarget = false;
+    start.ToCab(copy.get());
+  }
   if (AVDocToFrontIfPossible(target, kDocToFrontShowError, Msg("common.notfront.target.1")) != 1) return;
   ExecuteVFCommand(ASAtomFromString("ManualImpositionStart"), false, false, true, copy.get(), false, true, false,
                    nullptr, nullptr, "Velm:ModelessClick");
@@ -549,17 +575,17 @@ bool StripAndAddSmartCropMarks(PDPage page, SCropMarkDesc* desc) {
 }
 
 bool ManualImpositionInSourceInTarget(ASInt32* count) {
-  if (gSourceInTarget && count != nullptr) *count = gSourceInTargetPages;
-  return gSourceInTarget;
+  if (gBatch.active && count != nullptr) *count = gBatch.heldPages;
+  return gBatch.active;
 }
 
 bool CloseManualImpositionWithSourceInTarget() {
-  if (!gSourceInTarget) return false;
-  gSourceInTarget = false;
+  if (!gBatch.active) return false;
+  gBatch.active = false;
   PDDoc doc = ManualImpositionGetTargetPDDoc();
-  if (doc != nullptr && gSourceInTargetPages > 0 && gSourceInTargetPages < PDDocGetNumPages(doc))
-    PDDocDeletePagesWithBadStructRecovery(doc, 0, gSourceInTargetPages - 1, nullptr, nullptr);
-  gSourceInTargetPages = 0;
+  if (doc != nullptr && gBatch.heldPages > 0 && gBatch.heldPages < PDDocGetNumPages(doc))
+    PDDocDeletePagesWithBadStructRecovery(doc, 0, gBatch.heldPages - 1, nullptr, nullptr);
+  gBatch.heldPages = 0;
   ManualImpositionSetTargetPDDoc(nullptr);
   ManualImpositionSetSourcePDDoc(nullptr);
   return true;
@@ -570,19 +596,19 @@ void ManualImpositionFamilyLog(PDDoc doc, SZvCab* record) {
   if (command == nullptr ||
       (std::strcmp(command, "ManualImpositionStart") != 0 && std::strcmp(command, "ManualImpositionAdd") != 0))
     return;
-  if (gCommandLog == nullptr) gCommandLog = ZvCabNewInner();
-  if (doc != gCommandLogDoc) {
-    ZvCabMakeEmpty(gCommandLog);
-    gCommandLogDoc = doc;
+  if (gLog.records == nullptr) gLog.records = ZvCabNewInner();
+  if (doc != gLog.doc) {
+    ZvCabMakeEmpty(gLog.records);
+    gLog.doc = doc;
   }
-  ZvCabArrayPutCab(gCommandLog, ZvCabArrayMaxKey(gCommandLog) + 1, ZvCabDup(record));
+  ZvCabArrayPutCab(gLog.records, ZvCabArrayMaxKey(gLog.records) + 1, ZvCabDup(record));
 }
 
 void ManualImpositionFamilyLogClear() { EmptyCommandLog(); }
 
 SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc) {
-  if (gCommandLog != nullptr && doc == gCommandLogDoc && ZvCabArrayMaxKey(gCommandLog) >= 0)
-    return ZvCabDup(gCommandLog);
+  if (gLog.records != nullptr && doc == gLog.doc && ZvCabArrayMaxKey(gLog.records) >= 0)
+    return ZvCabDup(gLog.records);
   std::string error;
   return PDDocGetCommandListAsZvCab(doc, &error);
 }
@@ -591,36 +617,32 @@ namespace {
 
 void PutLine(SZvCab* lines, const std::string& text) { ZvCabPutStringCopy(lines, "", text.c_str()); }
 
-const char* MirrorWord(SZvCab* params) {
-  const ASAtom mode = ZvCabGetAtom(params, "DoubleSideMode", ASAtomNull);
-  if (mode == ASAtomNull || mode == ASAtomFromString("None")) return Msg("common.noword");
-  if (mode == ASAtomFromString("Horizontal")) return Msg("uiimp.6.desc.14");
-  if (mode == ASAtomFromString("Vertical")) return Msg("uiimp.6.desc.15");
-  return Msg("common.unknownorbad");
+const char* MirrorWord(const SManualParam<EManualMirrorMode>& mirror) {
+  if (!mirror.known) return Msg("common.unknownorbad");
+  const char* const keys[] = {"common.noword", "uiimp.6.desc.14", "uiimp.6.desc.15"};
+  return Msg(keys[mirror.value]);
 }
 
-const char* AddModeWord(SZvCab* params) {
-  const ASAtom mode = ZvCabGetAtom(params, "AddMode", ASAtomNull);
+const char* AddModeWord(const SManualParam<EManualAddMode>& mode) {
+  if (!mode.known) return Msg("common.unknownorbad");
   const char* const keys[] = {"uiimp.6.desc.24", "uiimp.6.desc.21", "uiimp.6.desc.22", "uiimp.6.desc.23"};
-  if (mode == ASAtomNull) return Msg(keys[0]);
-  for (ASInt32 m = kAddSingleSided; m <= kAddFrontAndBack; ++m)
-    if (mode == ASAtomFromString(ManualAddModeName(static_cast<EManualAddMode>(m)))) return Msg(keys[m]);
-  return Msg("common.unknownorbad");
+  return Msg(keys[mode.value]);
 }
 
 }  // namespace
 
 SZvCab* CmdMgrManualImpositionStartDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
-  if (!ZvCabGetBool(params, "NewTarget", true)) {
+  const SManualStartParams start = SManualStartParams::FromCab(params);
+  if (!start.newTarget) {
     PutLine(lines, Msg("uiimp.6.desc.11"));
     return lines;
   }
   PutLine(lines, Msg("uiimp.6.desc.10"));
-  PutLine(lines, FormatSystemMessage("common.desc.numsheets", {ZvCabGetInt(params, "Sheets", 1)}));
+  PutLine(lines, FormatSystemMessage("common.desc.numsheets", {start.sheets.value}));
   std::string size = Msg("common.desc.sheetsize");
   char text[1000] = "";
-  ExportedPageSizeFormat(params, "Size", true, text, sizeof text);
+  ExportedPageSizeFormat(params, ManualKey::kSize, true, text, sizeof text);
   size += text;
   if (size.size() > 999) size.resize(999);
   PutLine(lines, size);
@@ -629,47 +651,47 @@ SZvCab* CmdMgrManualImpositionStartDescriber(SZvCab*, SZvCab* params) {
 
 SZvCab* CmdMgrManualImpositionAddDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
-  PutLine(lines, FormatSystemMessage("uiimp.6.desc.8", {ZvCabGetInt(params, "FromPage", 1)}));
-  PutLine(lines, FormatSystemMessage("uiimp.6.desc.9", {ZvCabGetInt(params, "ToPage", 1)}));
-  PutLine(lines, FormatSystemMessage("uiimp.6.desc.1",
-                                     {ZvCabGetDouble(params, "XOff", 0.0), ZvCabGetDouble(params, "YOff", 0.0)}));
-  PutLine(lines, std::string(Msg("common.desc.align")) + CornerDescription(ManualReadCorner(params, "Corner")));
-  PutLine(lines, FormatSystemMessage("uiimp.6.desc.2", {ZvCabGetDouble(params, "Scale", 1.0) * 100.0}));
-  PutLine(lines, FormatSystemMessage("uiimp.6.desc.3", {RotateDescription(ManualReadRotate(params, "Rotate"))}));
-  const bool crop = ZvCabGetBool(params, "Crop", false);
-  std::string marks = FormatSystemMessage("uiimp.6.desc.4", {YesNoDescription(crop)});
-  if (crop) marks += FormatSystemMessage("uiimp.6.desc.12", {YesNoDescription(ZvCabGetBool(params, "SmartCrop", false))});
+  const SManualAddParams p = SManualAddParams::FromCab(params);
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.8", {p.fromPage.value}));
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.9", {p.toPage.value}));
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.1", {p.xOff.value, p.yOff.value}));
+  PutLine(lines, std::string(Msg("common.desc.align")) + CornerDescription(p.corner));
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.2", {p.scale * 100.0}));
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.3", {RotateDescription(p.rotate)}));
+  std::string marks = FormatSystemMessage("uiimp.6.desc.4", {YesNoDescription(p.crop)});
+  if (p.crop) marks += FormatSystemMessage("uiimp.6.desc.12", {YesNoDescription(p.smartCrop)});
   PutLine(lines, marks);
-  if (crop) CropMarkDescriber(lines, params);
-  PutLine(lines, FormatSystemMessage("uiimp.6.desc.13.2", {MirrorWord(params)}));
-  if (ManualReadMirror(params, "DoubleSideMode") != kMirrorNone)
-    PutLine(lines, FormatSystemMessage("uiimp.6.desc.20", {AddModeWord(params)}));
+  if (p.crop) CropMarkDescriber(lines, params);
+  PutLine(lines, FormatSystemMessage("uiimp.6.desc.13.2", {MirrorWord(p.mirror)}));
+  if (p.mirror != kMirrorNone) PutLine(lines, FormatSystemMessage("uiimp.6.desc.20", {AddModeWord(p.addMode)}));
   PerImpositionOverridesDescriber(lines, params);
   return lines;
 }
 
 void ManualImpositionFamilyLogForget(PDDoc doc, SZvCab* record) {
-  if (gCommandLog == nullptr || doc != gCommandLogDoc || record == nullptr) return;
-  const ASInt32 last = ZvCabArrayMaxKey(gCommandLog);
-  SZvCab* logged = ZvCabArrayGetCab(gCommandLog, last);
+  if (gLog.records == nullptr || doc != gLog.doc || record == nullptr) return;
+  const ASInt32 last = ZvCabArrayMaxKey(gLog.records);
+  SZvCab* logged = ZvCabArrayGetCab(gLog.records, last);
   auto same = [&](const char* key) {
     const char* a = ZvCabGetStringR(logged, key);
     const char* b = ZvCabGetStringR(record, key);
     return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
   };
-  if (logged != nullptr && same("Command") && same("Instance:Time")) ZvCabArrayDelete(gCommandLog, last);
+  if (logged != nullptr && same("Command") && same("Instance:Time")) ZvCabArrayDelete(gLog.records, last);
 }
 
 SZvCab* NewCmdMgrForManualImpositionAdd() {
   SZvCab* manager = NewCmdMgr("impmenu1.cmd.v4.addtomanual", "ManualImpositionAdd");
-  SZvCab* defaults = ZvCabNewInner();
-  ZvCabPutDouble(defaults, "XOff", 0.0);
-  ZvCabPutDouble(defaults, "YOff", 0.0);
-  ZvCabPutAtom(defaults, "Corner", ASAtomFromString("TL"));
-  ZvCabPutAtom(defaults, "Rotate", ASAtomFromString("R0"));
-  ZvCabPutBool(defaults, "Crop", false);
-  ZvCabPutDouble(defaults, "Scale", 1.0);
-  ZvCabPutCab(manager, "DefaultParams", defaults);
+  SManualAddParams defaults;
+  defaults.xOff = 0.0;
+  defaults.yOff = 0.0;
+  defaults.corner = kCornerTL;
+  defaults.rotate = kRotate0;
+  defaults.crop = false;
+  defaults.scale = 1.0;
+  SZvCab* cab = ZvCabNewInner();
+  defaults.ToCab(cab);
+  ZvCabPutCab(manager, "DefaultParams", cab);
   CmdPutCallback(manager, "Control:Start", ManualImpositionAddCallbackStart);
   CmdPutCallback(manager, "Control:Undo", ManualAddV4CallbackUndo);
   CmdPutPropertyProc(manager, "Control:Props:CanUndo", ManualAddV4CanUndoCallback);
@@ -682,10 +704,12 @@ SZvCab* NewCmdMgrForManualImpositionAdd() {
 
 SZvCab* NewCmdMgrForManualImpositionStart() {
   SZvCab* manager = NewCmdMgr("impmenu1.cmd.v4.startmanual", "ManualImpositionStart");
-  SZvCab* defaults = ZvCabNewInner();
-  ZvCabPutBool(defaults, "NewTarget", true);
-  ZvCabPutInt(defaults, "Sheets", 1);
-  ZvCabPutCab(manager, "DefaultParams", defaults);
+  SManualStartParams defaults;
+  defaults.newTarget = true;
+  defaults.sheets = 1;
+  SZvCab* cab = ZvCabNewInner();
+  defaults.ToCab(cab);
+  ZvCabPutCab(manager, "DefaultParams", cab);
   CmdPutCallback(manager, "Control:Start", ManualImpositionStartCallbackStart);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   CmdMgrSetUI(manager, CmdMgrManualImpositionStartUI);

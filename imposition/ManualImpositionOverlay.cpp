@@ -8,11 +8,13 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "dialogs/PageViewOutlines.h"
 #include "engine/PageMerge.h"
 #include "host/api/AVNotifications.h"
 #include "host/api/HostException.h"
 #include "imposition/ManualImpositionCommands.h"
+#include "imposition/ManualImpositionParams.h"
 #include "imposition/ManualImpositionPlan.h"
 #include "pdf/Matrices.h"
 #include "pdf/PageAccess.h"
@@ -27,11 +29,8 @@ constexpr char kOutlineName[] = "ManualBox";
 
 const SManualPaletteLink* gPalette = nullptr;
 
-// The outline on display.
-AVDoc gWindow = nullptr;
-ASInt32 gFirstIndex = -1, gSecondIndex = -1;
-ASFixedRect gFirstRect{}, gSecondRect{};
-EWhatRotate gRotate = kRotate0;
+// The outline on display (no window when none is).
+SManualOutline gShown;
 
 // Requests for the idle procedure.
 bool gPendingRemove = false;
@@ -39,10 +38,6 @@ bool gPendingRedraw = false;
 AVDoc gPendingTwoPages = nullptr;
 
 bool gRedrawInProgress = false;
-
-struct PageRelease {
-  void operator()(PDPage page) const { PDPageRelease(page); }
-};
 
 bool PaletteOpen() { return gPalette != nullptr && gPalette->isOpen != nullptr && gPalette->isOpen(); }
 
@@ -66,7 +61,7 @@ void Outline(AVDoc window, ASInt32 pageIndex, const ASFixedRect& rect, ASUns32 s
     if (pageIndex < 0 || pageIndex >= PDDocGetNumPages(doc)) return;
     AVPageView view = AVDocGetPageView(window);
     if (view == nullptr || !AVPageViewPageNumIsVisible(view, pageIndex)) return;
-    std::unique_ptr<_t_PDPage, PageRelease> page(ZvPDDocAcquirePage(doc, pageIndex));
+    PDPagePtr page(ZvPDDocAcquirePage(doc, pageIndex));
     // From the visible page's coordinates into the page's own space.
     const ASFixedRect onPage = TransformRectByMatrix(rect, MatrixInvert(PageDefaultMatrixYUp(page.get())));
     AVPageViewDrawOrRemoveStyledPreviewOutline(view, pageIndex, &onPage, nullptr, style, kOutlineName);
@@ -78,9 +73,10 @@ void Outline(AVDoc window, ASInt32 pageIndex, const ASFixedRect& rect, ASUns32 s
 // The indices the outline of the state covers: the page "ToPage", or the
 // front and back of its sheet when double-sided.
 void OutlinePages(SZvCab* state, ASInt32* first, ASInt32* second) {
-  const ASInt32 toPage = ZvCabGetInt(state, "ToPage", 1);
+  const SManualAddParams placement = SManualAddParams::FromCab(state);
+  const ASInt32 toPage = placement.toPage;
   PDDoc target = ManualImpositionGetTargetPDDoc();
-  if (ManualReadMirror(state, "DoubleSideMode") != kMirrorNone && target != nullptr && PDDocGetNumPages(target) > 1) {
+  if (placement.mirror != kMirrorNone && target != nullptr && PDDocGetNumPages(target) > 1) {
     *first = ManualFrontIndex(toPage - 1);
     *second = *first + 1;
   } else {
@@ -140,15 +136,16 @@ void ManualImpositionInvertFromDialogV4(SMacDialogInfo*, bool force, bool noEras
   ZvCabPtr values(ZvCabDup(state));
   ASFixedRect front{};
   if (!ManualImpositionGetTargetRectFromCab(&front, values.get())) return;
-  const EWhatRotate rotate = ManualReadRotate(values.get(), "Rotate");
-  const EManualMirrorMode mirror = ManualReadMirror(values.get(), "DoubleSideMode");
+  const SManualAddParams placement = SManualAddParams::FromCab(values.get());
+  const EWhatRotate rotate = placement.rotate;
+  const EManualMirrorMode mirror = placement.mirror;
   ASInt32 first = -1, second = -1;
   OutlinePages(values.get(), &first, &second);
   ASFixedRect back{};
   if (second >= 0) {
     // The back mirrors the front within the back page's crop box.
     double w = 0, h = 0;
-    ZvCabPutInt(values.get(), "ToPage", second + 1);
+    ManualSetToPage(values.get(), second + 1);
     if (!ManualImpositionGetTargetSheetSize(&w, &h, values.get())) {
       second = -1;
     } else if (mirror == kMirrorVertical) {
@@ -161,27 +158,21 @@ void ManualImpositionInvertFromDialogV4(SMacDialogInfo*, bool force, bool noEras
       back.right = ManualPointsToFixed(w) - front.left;
     }
   }
-  ManualImpositionInvertTargetAreaV4(window, first, front, rotate, second, back, mirror, force, noErase);
+  ManualImpositionInvertTargetAreaV4({window, first, front, rotate, second, back, mirror}, force, noErase);
 }
 
-void ManualImpositionInvertTargetAreaV4(AVDoc window, ASInt32 firstIndex, const ASFixedRect& firstRect,
-                                        EWhatRotate rotate, ASInt32 secondIndex, const ASFixedRect& secondRect,
-                                        ASInt32 mirror, bool force, bool noErase) {
-  if (!force && window == gWindow && firstIndex == gFirstIndex && SameRect(firstRect, gFirstRect) &&
-      rotate == gRotate && secondIndex == gSecondIndex && (secondIndex < 0 || SameRect(secondRect, gSecondRect)))
+void ManualImpositionInvertTargetAreaV4(const SManualOutline& outline, bool force, bool noErase) {
+  const bool second = outline.secondIndex >= 0;
+  if (!force && outline.window == gShown.window && outline.firstIndex == gShown.firstIndex &&
+      SameRect(outline.firstRect, gShown.firstRect) && outline.rotate == gShown.rotate &&
+      outline.secondIndex == gShown.secondIndex && (!second || SameRect(outline.secondRect, gShown.secondRect)))
     return;
   if (!noErase) ManualImpositionRemoveCurrentInvertV4();
-  ManualImpositionDrawOutlinePreviewV6(window, firstIndex, firstRect, rotate);
-  gWindow = window;
-  gFirstIndex = firstIndex;
-  gFirstRect = firstRect;
-  gRotate = rotate;
-  if (secondIndex >= 0)
-    ManualImpositionDrawOutlinePreviewV6(
-        window, secondIndex, secondRect,
-        ManualImpositionMirrorRotate(rotate, static_cast<EManualMirrorMode>(mirror)));
-  gSecondIndex = secondIndex;
-  gSecondRect = secondRect;
+  ManualImpositionDrawOutlinePreviewV6(outline.window, outline.firstIndex, outline.firstRect, outline.rotate);
+  if (second)
+    ManualImpositionDrawOutlinePreviewV6(outline.window, outline.secondIndex, outline.secondRect,
+                                         ManualImpositionMirrorRotate(outline.rotate, outline.mirror));
+  gShown = outline;
 }
 
 void ManualImpositionDrawOutlinePreviewV6(AVDoc window, ASInt32 pageIndex, const ASFixedRect& rect, EWhatRotate rotate) {
@@ -193,14 +184,14 @@ void ManualImpositionRemoveOutlinePreviewV6(AVDoc window, ASInt32 pageIndex, con
 }
 
 void ManualImpositionRemoveCurrentInvertV4() {
-  if (gWindow == nullptr) return;
-  AVDoc window = gWindow;
-  gWindow = nullptr;
-  ManualImpositionRemoveOutlinePreviewV6(window, gFirstIndex, gFirstRect);
-  if (gSecondIndex >= 0) ManualImpositionRemoveOutlinePreviewV6(window, gSecondIndex, gSecondRect);
+  if (gShown.window == nullptr) return;
+  AVDoc window = gShown.window;
+  gShown.window = nullptr;
+  ManualImpositionRemoveOutlinePreviewV6(window, gShown.firstIndex, gShown.firstRect);
+  if (gShown.secondIndex >= 0) ManualImpositionRemoveOutlinePreviewV6(window, gShown.secondIndex, gShown.secondRect);
 }
 
-AVDoc ManualImpositionOutlineWindow() { return gWindow; }
+AVDoc ManualImpositionOutlineWindow() { return gShown.window; }
 
 void UIVFMan3_PageViewDidChange(AVPageView, ASInt32, void*) {
   if (PaletteOpen() && gPalette->refreshScreen != nullptr) gPalette->refreshScreen(nullptr);
@@ -212,7 +203,7 @@ void UIVFMan3_FrontDocDidChange(AVDoc doc, void*) {
 
 void UIVFMan3_AVDocClosed(AVDoc doc, void*) {
   // A closed window is forgotten without drawing; the state forgets it on its own.
-  if (doc == gWindow) gWindow = nullptr;
+  if (doc == gShown.window) gShown.window = nullptr;
   if (doc == gPendingTwoPages) gPendingTwoPages = nullptr;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "engine/Alignment.h"
+#include "engine/NupSpacing.h"  // EManualMirrorMode
 #include "host/api/HostCalls.h"
 
 struct SMacDialogInfo;
@@ -57,11 +58,19 @@ void ManualImpositionRenewPreview(SMacDialogInfo* dialog);
 // force: draw even when the same outline is on display; noErase: do not
 // remove the outline on display first. The dialog may be null.
 void ManualImpositionInvertFromDialogV4(SMacDialogInfo* dialog, bool force, bool noErase);
-// Shows one outline (second index -1) or a front and a mirrored back, and
-// remembers them.
-void ManualImpositionInvertTargetAreaV4(AVDoc window, ASInt32 firstIndex, const ASFixedRect& firstRect,
-                                        EWhatRotate rotate, ASInt32 secondIndex, const ASFixedRect& secondRect,
-                                        ASInt32 mirror, bool force, bool noErase);
+// One outline (second index -1) or a front and its mirrored back on a
+// target window, with the front's rotation and the mirror mode.
+struct SManualOutline {
+  AVDoc window = nullptr;
+  ASInt32 firstIndex = -1;
+  ASFixedRect firstRect{};
+  EWhatRotate rotate = kRotate0;
+  ASInt32 secondIndex = -1;
+  ASFixedRect secondRect{};
+  EManualMirrorMode mirror = kMirrorNone;
+};
+// Shows the outline and remembers it.
+void ManualImpositionInvertTargetAreaV4(const SManualOutline& outline, bool force, bool noErase);
 // Draws or removes one outline on the page index, when that page is
 // displayed; rect is in the visible page's coordinates (origin at the crop
 // box's lower-left corner). Host errors are swallowed.

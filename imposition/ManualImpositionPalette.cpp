@@ -33,6 +33,7 @@
 #include "imposition/ManualImpositionRepeat.h"
 #include "imposition/ManualImpositionUndo.h"
 #include "imposition/ManualImpositionPaletteParts.h"
+#include "imposition/ManualImpositionParams.h"
 #include "imposition/ManualImpositionPlan.h"
 #include "pdf/Units.h"
 #include "shell/ExportedPageSize.h"
@@ -107,7 +108,15 @@ bool VerifyAndStore() {
   return true;
 }
 
-int CurrentScreen() { return ZvCabGetInt(State(), ".WhichScreen", kMainScreen); }
+int CurrentScreen() { return SManualPaletteSettings::FromCab(State()).screen; }
+void PutScreen(SZvCab* state, int screen) {
+  SManualPaletteSettings settings = SManualPaletteSettings::FromCab(state);
+  settings.screen = screen;
+  settings.ToCab(state);
+}
+
+// The placement settings the palette shows.
+SManualAddParams Placement(SZvCab* state) { return SManualAddParams::FromCab(state); }
 
 // ---- Where the palette meets the repeat, undo and preview outline
 
@@ -130,7 +139,7 @@ std::string FormattedSize(double w, double h, PDDoc doc, SZvCab* state) {
   FormatPageSize2(size, sizeof size, ManualPointsToFixed(w), ManualPointsToFixed(h), CurrentUnits());
   std::string text = size;
   const bool preserve =
-      gPDFXMode == 1 || ZvCabGetAtom(state, "PDFX", ASAtomNull) == ASAtomFromString("PreserveAll");
+      gPDFXMode == 1 || SManualPaletteSettings::FromCab(state).pdfx == ASAtomFromString("PreserveAll");
   char pdfx[300] = "";
   if (preserve && doc != nullptr) {
     PDFXClassFormat(doc, false, pdfx, sizeof pdfx);
@@ -153,11 +162,9 @@ void UpdateRepeatText(AVDoc target) {
     text = Msg("uiimp.6.repeat.inf.na");
   } else if (repeatDone != 0) {
     SZvCab* result = repeatRecord != nullptr ? ZvCabGetCab(repeatRecord, "Result") : nullptr;
-    if (result != nullptr && ZvCabKnown(result, "ManPages") && ZvCabKnown(result, "ManAddSheets") &&
-        ZvCabKnown(result, "ManOverlayedSheets"))
-      text = FormatSystemMessage("uiimp.6.repeat.done",
-                                 {ZvCabGetInt(result, "ManPages", 0),
-                                  ZvCabGetInt(result, "ManAddSheets", 0) + ZvCabGetInt(result, "ManOverlayedSheets", 0)});
+    const SManualRepeatResult done = SManualRepeatResult::FromCab(result);
+    if (result != nullptr && done.pages.present && done.addSheets.present && done.overlaid.present)
+      text = FormatSystemMessage("uiimp.6.repeat.done", {done.pages.value, done.addSheets + done.overlaid});
     else
       text = Msg("uiimp.6.repeat.once");
   } else if (pages > 0) {
@@ -192,7 +199,7 @@ void ManualImpositionUpdateMainScreenV4() {
   const bool sourceKnown = source != nullptr && ManualImpositionGetSourceSize(&w, &h, state);
   if (target != nullptr) {
     SetText(t->targetTitleText, FormatSystemMessage("uiimp.6.sourcepageofpage",
-                                                    {ZvCabGetInt(state, "ToPage", 1), WindowTitle(target, 300).c_str()}));
+                                                    {Placement(state).toPage.value, WindowTitle(target, 300).c_str()}));
     SetText(t->targetSizeText,
             sheetKnown ? Msg("uiimp.6.targetsheetsize") + FormattedSize(sheetW, sheetH, AVDocGetPDDoc(target), state)
                        : "");
@@ -222,7 +229,7 @@ void ManualImpositionUpdateMainScreenV4() {
   const bool sizes = sheetKnown && sourceKnown;
   Enable(t->nextSheetButton, sizes);
   Enable(t->compactNextSheetButton, sizes);
-  const bool notLast = source != nullptr && ZvCabGetInt(state, "FromPage", 1) < PDDocGetNumPages(AVDocGetPDDoc(source));
+  const bool notLast = source != nullptr && Placement(state).fromPage < PDDocGetNumPages(AVDocGetPDDoc(source));
   Enable(t->addButton, sizes);
   Enable(t->frontButton, sizes);
   Enable(t->backButton, sizes && notLast);
@@ -300,11 +307,11 @@ void SetScreen(int screen, bool force = false) {
   const char* own = screen == kPickSourceScreen ? "E5" : "E4";
   if (screen == kMainScreen) {
     ZvCtlEnableOrDisableElemGroupByKey(window, data, true, TopLevelTriangleKeysV4, nullptr);
-    if (SZvCab* saved = ZvCabGetCab(state, ".ModeChangeParams")) {
+    if (SZvCab* saved = ZvCabGetCab(state, ManualKey::kModeChangeParams)) {
       ZvCtlDialogDeferResize(window, data);
       ZvCtlLoadElementsFromSpecificCab(window, saved);
       ZvCtlDialogResumeResize(window, data);
-      ZvCabRemove(state, ".ModeChangeParams");
+      ZvCabRemove(state, ManualKey::kModeChangeParams);
     }
     Show(t->pickSourceScreen, false);
     Show(t->selectTargetScreen, false);
@@ -320,7 +327,7 @@ void SetScreen(int screen, bool force = false) {
     SZvCab* saved = ZvCabNewInner();
     for (const char* const* key = TopLevelTriangleKeysV4; *key != nullptr; ++key)
       if (std::strcmp(*key, own) != 0) ZvCabPutBool(saved, *key, ZvCabGetBool(state, *key, false));
-    ZvCabPutCab(state, ".ModeChangeParams", saved);
+    ZvCabPutCab(state, ManualKey::kModeChangeParams, saved);
     ZvCtlDialogDeferResize(window, data);
     for (const char* const* key = TopLevelTriangleKeysV4; *key != nullptr; ++key)
       ShowHideTriangleGroupByKey(window, *key, std::strcmp(*key, own) == 0);
@@ -335,7 +342,7 @@ void SetScreen(int screen, bool force = false) {
     Show(t->sourceIcon, false);
     Show(t->targetIcon, false);
   }
-  ZvCabPutInt(state, ".WhichScreen", screen);
+  PutScreen(state, screen);
   ManualImpositionUpdateScreenV4(nullptr);
 }
 
@@ -343,7 +350,7 @@ void SetScreen(int screen, bool force = false) {
 
 void SetSourcePageNumberV4(ASInt32 page, bool followView) {
   SZvCab* state = State();
-  ZvCabPutInt(state, "FromPage", page);
+  ManualSetFromPage(state, page);
   SManualElemInfoV4* t = Palette().table;
   if (Palette().window != nullptr && t != nullptr) {
     const std::string text = std::to_string(page);
@@ -357,7 +364,7 @@ void SetSourcePageNumberV4(ASInt32 page, bool followView) {
   if (!followView || source == nullptr || RepeatInProgress()) return;
   try {
     const ASInt32 count = PDDocGetNumPages(AVDocGetPDDoc(source));
-    ASInt32 shown = ZvCabGetInt(state, "FromPage", 1);
+    ASInt32 shown = Placement(state).fromPage;
     shown = shown < 1 ? 1 : (shown > count ? count : shown);
     AVPageView view = AVDocGetPageView(source);
     AVPageViewGoTo(view, shown - 1);
@@ -373,9 +380,9 @@ void ShowTarget() {
   try {
     AVDocToFrontIfPossible(target, kDocToFrontSilent, nullptr);
     AVPageView view = AVDocGetPageView(target);
-    const bool doubleSided = ManualReadMirror(State(), "DoubleSideMode") != kMirrorNone;
-    AVPageViewSetLayoutMode(view, doubleSided ? kLayoutTwoUp : kLayoutSinglePage);
-    AVPageViewGoTo(view, ZvCabGetInt(State(), "ToPage", 1) - 1);
+    const SManualAddParams placement = Placement(State());
+    AVPageViewSetLayoutMode(view, placement.mirror != kMirrorNone ? kLayoutTwoUp : kLayoutSinglePage);
+    AVPageViewGoTo(view, placement.toPage - 1);
     AVPageViewZoomTo(view, kAVZoomFitPage, 0);
   } catch (const HostException& e) {
     AutoExceptionMessageUTF8(Msg("uiimp.6.task.showsource"), e.code());
@@ -389,7 +396,7 @@ void ShowSource() {
   try {
     AVDocToFrontIfPossible(source, kDocToFrontSilent, nullptr);
     AVPageView view = AVDocGetPageView(source);
-    AVPageViewGoTo(view, ZvCabGetInt(State(), "FromPage", 1) - 1);
+    AVPageViewGoTo(view, Placement(State()).fromPage - 1);
     AVPageViewZoomTo(view, kAVZoomFitPage, 0);
   } catch (const HostException& e) {
     AutoExceptionMessageUTF8(Msg("uiimp.6.task.showsource"), e.code());
@@ -425,9 +432,10 @@ void SelectTargetOkClickV4() {
   if (!VerifyAndStore()) return DebugBeep();
   SZvCab* state = State();
   AVDoc chosen = nullptr;
-  if (ZvCabGetBool(state, "NewTarget", false)) {
+  // The palette's choice: an existing target unless a new one is chosen.
+  if (SManualStartParams::FromCab(state).newTarget.Or(false)) {
     STemplateInfo info{};
-    if (!ExportedPageSizeFillTemplateInfo(state, "Size", &info, true)) {
+    if (!ExportedPageSizeFillTemplateInfo(state, ManualKey::kSize, &info, true)) {
       ErrMessageUTF8(Msg("common.err.nopagesize"));
       return;
     }
@@ -449,7 +457,7 @@ void SelectTargetOkClickV4() {
       return;
     }
     if (chosen == ManualImpositionGetTargetAVDoc()) {
-      ZvCabPutInt(state, "ToPage", CurrentPageNumber(chosen));
+      ManualSetToPage(state, CurrentPageNumber(chosen));
       Reload();
       SetScreen(kMainScreen);
     } else {
@@ -459,7 +467,7 @@ void SelectTargetOkClickV4() {
       PairingChanged();
     }
   }
-  if (ManualReadMirror(state, "DoubleSideMode") != kMirrorNone) RequestTwoPageLayout(chosen);
+  if (Placement(state).mirror != kMirrorNone) RequestTwoPageLayout(chosen);
   else AVPageViewSetLayoutMode(AVDocGetPageView(chosen), kLayoutSinglePage);
 }
 
@@ -472,8 +480,10 @@ void AddPage(EManualAddMode mode) {
   OpenStatusBox();
   SetStatusBoxTextUtf8(Msg("uiimp.6.status.imposingmanualpage"));
   try {
-    for (const char* key : {"NewTarget", "Sheets", "Size"}) ZvCabRemove(copy.get(), key);
-    ZvCabPutAtom(copy.get(), "AddMode", ASAtomFromString(ManualAddModeName(mode)));
+    ManualRemoveStartSettings(copy.get());
+    SManualAddParams add = Placement(copy.get());
+    add.addMode = mode;
+    add.ToCab(copy.get());
     ManualImpositionAddSetRequires(copy.get());
     ExecuteVFCommand(ASAtomFromString("ManualImpositionAdd"), false, false, true, copy.get(), false, false, false,
                      nullptr, nullptr, "Velm:ModelessClick");
@@ -488,7 +498,7 @@ void AddPage(EManualAddMode mode) {
   ManualImpositionUpdateScreenV4(nullptr);
   // The palette moves on to the next source page also when the Add failed
   // (its message said why); the number shows where it stands.
-  SetSourcePageNumberV4(ManualSourcePageAfterAdd(ZvCabGetInt(state, "FromPage", 1), mode), true);
+  SetSourcePageNumberV4(ManualSourcePageAfterAdd(Placement(state).fromPage, mode), true);
 }
 
 void NextSheet() {
@@ -530,7 +540,7 @@ void ManualImpositionUIRepeatClickV4() {
   VerifyAndStore();
   SZvCab* state = State();
   ZvCabPtr copy(ZvCabDup(state));
-  for (const char* key : {"NewTarget", "Sheets", "Size"}) ZvCabRemove(copy.get(), key);
+  ManualRemoveStartSettings(copy.get());
   ManualImpositionAddSetRequires(copy.get());
   OpenStatusBox();
   SetStatusBoxTextUtf8(Msg("uiimp.6.status.imposingmanualpage"));
@@ -549,7 +559,7 @@ void ManualImpositionUIRepeatClickV4() {
   ManualPagesAfterRepeat(maxReached, source != nullptr ? PDDocGetNumPages(AVDocGetPDDoc(source)) : 0, &toPage,
                          &fromPage);
   if (AVDoc window = ManualImpositionGetTargetAVDoc()) {
-    ZvCabPutInt(state, "ToPage", toPage);
+    ManualSetToPage(state, toPage);
     AVPageViewGoTo(AVDocGetPageView(window), toPage - 1);
     Reload();
   }
@@ -619,11 +629,11 @@ int Initialise(SMacDialogInfo* window, int, int, void*) {
   Palette().window = window;
   SZvCab* state = State();
   const int screen = CurrentScreen();
-  ZvCabPutInt(state, ".WhichScreen", 0);  // so that the screens below are set in full
+  PutScreen(state, 0);  // so that the screens below are set in full
   SetScreen(kMainScreen, true);
   if (screen != kMainScreen) SetScreen(screen);
   ManualImpositionV4EnableOrDisableUndo();
-  ShowAddButtons(ManualReadMirror(state, "DoubleSideMode") != kMirrorNone);
+  ShowAddButtons(Placement(state).mirror != kMirrorNone);
   ManualImposionPerhapsForceSourceOrTargetOpenV4();
   TabbedVFDialogOpening(window, kSwitchedManualImposition);
   return zvCtlCbGoOn;
@@ -635,9 +645,9 @@ int Closing(SMacDialogInfo* window, int, int, void*) {
   VFUIParamsMergeOut(state, "ManualImpositionStart", TopLevelTriangleKeysV4);
   // The settings for the next run: windows and screens mean nothing there.
   ZvCabPtr last(ZvCabDup(state));
-  for (const char* key : {".FromDoc", ".ToDoc", ".ModeChangeParams", ".Active"})
+  for (const char* key : {ManualKey::kFromDoc, ManualKey::kToDoc, ManualKey::kModeChangeParams, ManualKey::kActive})
     ZvCabRemove(last.get(), key);
-  MergeAndStoreVFParameters("Last:ManualImposition", last.get());
+  MergeAndStoreVFParameters(kManualLastSettingsName, last.get());
   TabbedVFDialogClosing(window);
   Palette() = SPalette{};
   RequestPreviewRemoval();
@@ -672,20 +682,20 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   SZvCtlElem* s = t->selectTargetScreen;
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, (std::string("\n") + Msg("dlg.selecttarget1.1") + "\n").c_str(), s);
   SZvCtlElem* existing = ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, Msg("dlg.selecttarget1.2"), s);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString("NewTarget"), d, existing);
-  ZvCtlSetExportKeyBoolean("NewTarget", false, existing);
+  ZvCtlRadioButtonSetGroup2(ASAtomFromString(ManualKey::kNewTarget), d, existing);
+  ZvCtlSetExportKeyBoolean(ManualKey::kNewTarget, false, existing);
   t->selectTargetText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", s));
   SZvCtlElem* fresh = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, Msg("dlg.selecttarget1.4"), s);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString("NewTarget"), d, fresh);
-  ZvCtlSetExportKeyBoolean("NewTarget", true, fresh);
+  ZvCtlRadioButtonSetGroup2(ASAtomFromString(ManualKey::kNewTarget), d, fresh);
+  ZvCtlSetExportKeyBoolean(ManualKey::kNewTarget, true, fresh);
   SZvCtlElem* sheetsRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.selecttarget1.5"), sheetsRow);
   t->sheetsEdit = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "999999", sheetsRow);
-  ZvCtlSetExportKeyEditInt("Sheets", 1, 999999, t->sheetsEdit);
+  ZvCtlSetExportKeyEditInt(ManualKey::kSheets, 1, 999999, t->sheetsEdit);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.selecttarget1.6"), sheetsRow);
   SZvCtlElem* picker = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
   ZvCtlForceElementSize(220, 0, ZvCtlElemFromPageSizeCollection(d, 0, picker, kPickerBlankWithOrientation,
-                                                                 kSizePickerId, "Size", nullptr, nullptr));
+                                                                 kSizePickerId, ManualKey::kSize, nullptr, nullptr));
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
   Button(d, buttons, "common.button.ok", zvCtlFlag_SameRow, SelectTargetOkClickV4);
   Button(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
@@ -699,7 +709,7 @@ SZvCtlElem* FromPageEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label,
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, flags, -1, "", parent);
   if (label != nullptr) ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg(label), row);
   *edit = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "999999", row);
-  ZvCtlSetExportKeyEditInt("FromPage", 0, 999999, *edit);
+  ZvCtlSetExportKeyEditInt(ManualKey::kFromPage, 0, 999999, *edit);
   ZvCtlSetActionCallback(*edit, zvCtlTrigTextChanged, FromPageChanged, t);
   return row;
 }
@@ -757,14 +767,14 @@ void ButtonRow(SZvCtlDialog* d, SManualElemInfoV4* t) {
 const SManualImpositionPaletteHooks kPaletteHooks = {
     [] {
       if (Palette().window == nullptr) return;
-      SetSourcePageNumberV4(ZvCabGetInt(State(), "FromPage", 1), false);
+      SetSourcePageNumberV4(Placement(State()).fromPage, false);
       ManualImpositionUpdateScreenV4(nullptr);
     },
     [] {
       if (Palette().window == nullptr) return;
       if (Data() != nullptr) {
         ZvCabPtr page(ZvCabNewInner());
-        ZvCabPutInt(page.get(), "ToPage", ZvCabGetInt(State(), "ToPage", 1));
+        ManualSetToPage(page.get(), Placement(State()).toPage);
         Palette().lock = true;
         ZvCtlLoadElementsFromSpecificCab(Palette().window, page.get());
         Palette().lock = false;
@@ -833,11 +843,11 @@ int ManualImpositionMirrorChanged(SMacDialogInfo* window, int, int, void* modeDa
   if (SZvCtlData* data = Data(); data == nullptr || !data->ready) return zvCtlCbGoOn;
   const auto mode = static_cast<EManualMirrorMode>(reinterpret_cast<std::intptr_t>(modeData));
   SZvCab* state = State();
-  const EManualMirrorMode old = ManualReadMirror(state, "DoubleSideMode");
+  const EManualMirrorMode old = Placement(state).mirror;
   if (mode == old) return zvCtlCbGoOn;
   // A double-sided target needs two sheets to start with, and one page each
   // when it goes back to single-sided.
-  const ASInt32 sheets = ZvCabGetInt(DialogCurrentValues(window).get(), "Sheets", 1);
+  const ASInt32 sheets = SManualStartParams::FromCab(DialogCurrentValues(window).get()).sheets;
   if (old == kMirrorNone && sheets == 1) SetText(p.table->sheetsEdit, "2");
   if (mode == kMirrorNone && sheets == 2) SetText(p.table->sheetsEdit, "1");
   ShowAddButtons(mode != kMirrorNone);
@@ -847,21 +857,23 @@ int ManualImpositionMirrorChanged(SMacDialogInfo* window, int, int, void* modeDa
     // front that is the last page gets its back, one single-sided next
     // sheet, before the new mode is stored.
     const SManualModeChange change = ManualModeChangeSheet(
-        ZvCabGetInt(state, "ToPage", 1), PDDocGetNumPages(AVDocGetPDDoc(target)), old, mode);
+        Placement(state).toPage, PDDocGetNumPages(AVDocGetPDDoc(target)), old, mode);
     if (change.appendBack) {
       ZvCabPtr single(ZvCabDup(state));
-      ZvCabPutAtom(single.get(), "DoubleSideMode", ASAtomFromString("None"));
+      SManualAddParams singleSided = Placement(single.get());
+      singleSided.mirror = kMirrorNone;
+      singleSided.ToCab(single.get());
       try {
         ManualNextOrNewSheetActionV4(target, nullptr, single.get(), nullptr, false);
       } catch (const HostException& e) {
         AutoExceptionMessageUTF8(Msg("uiimp.6.task.nextornewsheet"), e.code());
       }
     }
-    ZvCabPutInt(state, "ToPage", change.toPage);
+    ManualSetToPage(state, change.toPage);
   }
-  ZvCabPutAtom(state, "DoubleSideMode", ASAtomFromString(mode == kMirrorHorizontal ? "Horizontal"
-                                                         : mode == kMirrorVertical ? "Vertical"
-                                                                                   : "None"));
+  SManualAddParams mirrored = Placement(state);
+  mirrored.mirror = mode;
+  mirrored.ToCab(state);
   RequestPreviewRemoval();
   if (target != nullptr) ShowTarget();
   ManualImpositionUpdateScreenV4(nullptr);
@@ -875,7 +887,7 @@ bool CreateModelessManualImpositionDialogV4() {
   ManualImpositionSetPaletteLink(&kPaletteLink);
   ManualImpositionOverlayRegisterOnce();
   VFUIParamsMergeIn(state, "ManualImpositionStart", TopLevelTriangleKeysV4);
-  if (!ZvCabKnown(state, "DoubleSideMode")) ZvCabPutAtom(state, "DoubleSideMode", ASAtomFromString("None"));
+  ManualMirrorSetIfAbsent(state);
   CloseAllTabbedVFDialogs();
   SZvCtlDialog* d =
       ZvCtlNewDialog(Msg("dlg.addpage1.title"), zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
@@ -895,7 +907,7 @@ bool CreateModelessManualImpositionDialogV4() {
   ZvCtlSetActionCallback(notified, zvCtlTrigClosing, Closing, nullptr);
   ZvCtlDialogSuggestSize(d, 350, 0);
   // The new-target screen's size list shows a size from the start.
-  if (!ExportedPageSizeExists(state, "Size")) OfferFirstSheetSize(state);
+  if (!ExportedPageSizeExists(state, ManualKey::kSize)) OfferFirstSheetSize(state);
   SZvCtlData* data = ZvCtlCreateData(d);
   ZvCtlDataSetExportCab(data, state, ImposingTabbedVFDialogPosCabinet());
   Palette().table = table;

@@ -21,6 +21,7 @@
 #include "imposition/ManualImpositionCommands.h"
 #include "imposition/ManualImpositionPalette.h"
 #include "imposition/ManualImpositionPaletteParts.h"
+#include "imposition/ManualImpositionParams.h"
 #include "imposition/ManualImpositionPlan.h"
 #include "pdf/pagesizes/PageSizeStore.h"
 #include "shell/DescriberPhrases.h"
@@ -100,7 +101,8 @@ void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
   }
   SZvCtlElem* x = nullptr;
   SZvCtlElem* y = nullptr;
-  ZvCtlStock_Prompt2PageUnits(d, 0, group, Msg("dlg.addpage1.23"), Msg("dlg.addpage1.24"), "XOff", "YOff", &x, &y);
+  ZvCtlStock_Prompt2PageUnits(d, 0, group, Msg("dlg.addpage1.23"), Msg("dlg.addpage1.24"), ManualKey::kXOff,
+                              ManualKey::kYOff, &x, &y);
   if (t->modeless) {
     ZvCtlSetActionCallback(x, zvCtlTrigTextChanged, ManualImpositionEditChanged, t);
     ZvCtlSetActionCallback(y, zvCtlTrigTextChanged, ManualImpositionEditChanged, t);
@@ -110,10 +112,10 @@ void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
 void RotationGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
   SZvCtlElem* group =
       ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addpage1.41"), "E3", nullptr, &t->rotationFeedback);
-  ZvCtlStock_RotateRadioOnly(d, 0, group, "Rotate", nullptr, "ManualAddRotate", true,
+  ZvCtlStock_RotateRadioOnly(d, 0, group, ManualKey::kRotate, nullptr, "ManualAddRotate", true,
                              t->modeless ? ManualImpositionControlChanged : nullptr, t);
   Text(d, group, "dlg.addpage1.32", zvCtlFlag_SameRow);
-  SZvCtlElem* scale = ZvCtlStock_PercentageAsScaleInput(d, 0, group, -1, "Scale");
+  SZvCtlElem* scale = ZvCtlStock_PercentageAsScaleInput(d, 0, group, -1, ManualKey::kScale);
   if (t->modeless) ZvCtlSetActionCallback(scale, zvCtlTrigTextChanged, ManualImpositionEditChanged, t);
 }
 
@@ -151,11 +153,11 @@ void DoubleSidedGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t)
 void MarksGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
   SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addpage1.43"), "E6", nullptr, nullptr);
   SZvCtlElem* crop = ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, -1, Msg("dlg.addpage1.31"), group);
-  ZvCtlSetExportKey("Crop", crop);
+  ZvCtlSetExportKey(ManualKey::kCrop, crop);
   SZvCtlElem* setup = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg("dlg.nup2.10"), group);
   ZvCtlSetActionCallback(setup, zvCtlTrigClick, CropSetupClick, nullptr);
   SZvCtlElem* smart = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("uiimp.6.smart.1"), group);
-  ZvCtlSetExportKey("SmartCrop", smart);
+  ZvCtlSetExportKey(ManualKey::kSmartCrop, smart);
   ZvCtlSetActionEnabledIfCheckedElem(crop, setup);
   ZvCtlSetActionEnabledIfCheckedElem(crop, smart);
   PerImpositionPrefsControls(d, group, 0, OverridesClick, t, OverridesInit, t, &t->overridesFeedback);
@@ -167,10 +169,10 @@ SZvCtlElem* NewTargetRows(SZvCtlDialog* d, SZvCtlElem* parent, short pickerId) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
   Text(d, row, "dlg.selecttarget1.5", zvCtlFlag_SameRow);
   SZvCtlElem* sheets = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "999999", row);
-  ZvCtlSetExportKeyEditInt("Sheets", 1, 999999, sheets);
+  ZvCtlSetExportKeyEditInt(ManualKey::kSheets, 1, 999999, sheets);
   Text(d, row, "dlg.selecttarget1.6");
   ZvCtlForceElementSize(220, 0, ZvCtlElemFromPageSizeCollection(d, 0, parent, kPickerBlankWithOrientation, pickerId,
-                                                                 "Size", nullptr, nullptr));
+                                                                 ManualKey::kSize, nullptr, nullptr));
   return sheets;
 }
 
@@ -198,17 +200,14 @@ bool OfferFirstSheetSize(SZvCab* params) {
   if (size == nullptr) return false;
   SZvCab* copy = ZvCabDup(size);
   for (const char* key : {"E", "S", "System"}) ZvCabRemove(copy, key);
-  ZvCabPutCab(params, "Size", copy);
+  ZvCabPutCab(params, ManualKey::kSize, copy);
   return true;
 }
 
 std::string ManualImpositionMirrorSummary(SZvCab* params) {
-  const ASAtom mode = ZvCabGetAtom(params, "DoubleSideMode", ASAtomNull);
-  const char* word = Msg("common.unknownorbad");
-  if (mode == ASAtomNull || mode == ASAtomFromString("None")) word = Msg("common.noword");
-  else if (mode == ASAtomFromString("Horizontal")) word = Msg("uiimp.6.mirror.11");
-  else if (mode == ASAtomFromString("Vertical")) word = Msg("uiimp.6.mirror.12");
-  return FormatSystemMessage("uiimp.6.mirror.10", {word});
+  const SManualParam<EManualMirrorMode> mirror = SManualAddParams::FromCab(params).mirror;
+  const char* const words[] = {"common.noword", "uiimp.6.mirror.11", "uiimp.6.mirror.12"};
+  return FormatSystemMessage("uiimp.6.mirror.10", {Msg(mirror.known ? words[mirror.value] : "common.unknownorbad")});
 }
 
 void ManualDialogV4Core1(SZvCtlDialog* dialog, SZvCtlElem* parent, SManualElemInfoV4* table) {
@@ -222,9 +221,9 @@ SZvCtlDialog* AddManualImpositionModalDialogV4() {
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.addpage1.title"), 0);
   SManualElemInfoV4* table = NewModalTable(d);
   SZvCtlElem* target = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addpage1.6"), nullptr);
-  ZvCtlStock_PromptCount(d, 0, target, Msg("dlg.addpage1.40"), nullptr, "ToPage", 0, 999999, nullptr);
+  ZvCtlStock_PromptCount(d, 0, target, Msg("dlg.addpage1.40"), nullptr, ManualKey::kToPage, 0, 999999, nullptr);
   SZvCtlElem* source = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addpage1.11"), nullptr);
-  ZvCtlStock_PromptCount(d, 0, source, Msg("dlg.addpage1.15"), nullptr, "FromPage", 0, 999999, nullptr);
+  ZvCtlStock_PromptCount(d, 0, source, Msg("dlg.addpage1.15"), nullptr, ManualKey::kFromPage, 0, 999999, nullptr);
   ManualDialogV4Core1(d, nullptr, table);
   OkCancel(d);
   ZvCtlDialogSuggestSize(d, 350, 0);
@@ -259,26 +258,32 @@ ASBool CmdMgrManualImpositionStartUI(SZvCab*, SZvCab* params) {
   StartManualImpositionDialogV4PreprocessParams(params);
   // A new step has no sheet size yet: its list shows, and OK keeps, the
   // first size the list offers (the picker's own choice when none is made).
-  const bool offered = !ExportedPageSizeExists(params, "Size") && OfferFirstSheetSize(params);
+  const bool offered = !ExportedPageSizeExists(params, ManualKey::kSize) && OfferFirstSheetSize(params);
   ZvCtlDialogPtr dialog(StartManualImpositionModalDialogV4());
   const bool ok = DialogRunModal(dialog.get(), params, true) == kOkId;
-  if (!ok && offered) ZvCabRemove(params, "Size");
+  if (!ok && offered) ZvCabRemove(params, ManualKey::kSize);
   StartManualImpositionDialogV4PostprocessParams(params);
   if (ok) ManualImpositionStartSetRequires(params);
   return ok;
 }
 
 ASBool CmdMgrManualImpositionAddUI(SZvCab*, SZvCab* params) {
-  if (!ZvCabKnown(params, "DoubleSideMode")) ZvCabPutAtom(params, "DoubleSideMode", ASAtomFromString("None"));
+  ManualMirrorSetIfAbsent(params);
   // The page numbers' defaults, shown as the step will use them.
-  for (const char* key : {"FromPage", "ToPage"})
-    if (!ZvCabKnown(params, key)) ZvCabPutInt(params, key, 1);
+  SManualAddParams shown = SManualAddParams::FromCab(params);
+  if (!shown.fromPage.present) shown.fromPage = 1;
+  if (!shown.toPage.present) shown.toPage = 1;
+  shown.ToCab(params);
   AddManualImpositionDialogV4PreprocessParams(params);
   ZvCtlDialogPtr dialog(AddManualImpositionModalDialogV4());
   const bool ok = DialogRunModal(dialog.get(), params, true) == kOkId;
   AddManualImpositionDialogV4PostprocessParams(params);
   if (!ok) return false;
-  if (ManualReadMirror(params, "DoubleSideMode") == kMirrorNone) ZvCabRemove(params, "AddMode");
+  SManualAddParams chosen = SManualAddParams::FromCab(params);
+  if (chosen.mirror == kMirrorNone) {
+    chosen.addMode.Clear(kAddSingleSided);
+    chosen.ToCab(params);
+  }
   ManualImpositionAddSetRequires(params);
   return true;
 }

@@ -12,6 +12,7 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/PageUnits.h"
+#include "imposition/ManualImpositionParams.h"
 #include "pdf/UtilText.h"
 #include "shell/DescriberPhrases.h"
 
@@ -31,13 +32,8 @@ ASInt32 ReadEnum(SZvCab* cab, const char* key, const char* const (&names)[N]) {
   return 0;
 }
 
-bool IsCommand(SZvCab* record, const char* name) {
-  const char* command = record != nullptr ? ZvCabGetStringR(record, "Command") : nullptr;
-  return command != nullptr && std::strcmp(command, name) == 0;
-}
-
 bool IsBlanksAtEnd(SZvCab* record, ASInt32* count) {
-  if (!IsCommand(record, "InsertBlanks")) return false;
+  if (!ManualRecordIs(record, "InsertBlanks")) return false;
   SZvCab* params = ZvCabGetCab(record, "Params");
   const char* where = params != nullptr ? ZvCabGetStringR(params, "Where") : nullptr;
   const ASInt32 n = params != nullptr ? ZvCabGetInt(params, "Count", 0) : 0;
@@ -48,15 +44,18 @@ bool IsBlanksAtEnd(SZvCab* record, ASInt32* count) {
 
 // A page number of a stored record (outside input): kept within what a
 // document can hold, so that the index arithmetic on it cannot overflow.
-ASInt32 RecordPage(SZvCab* params, const char* key) {
-  return std::clamp(ZvCabGetInt(params, key, 1), 0, kManualMaxPageNumber);
-}
+ASInt32 RecordPage(ASInt32 page) { return std::clamp(page, 0, kManualMaxPageNumber); }
 
 SZvCab* LastRecord(SZvCab* list) {
   return list != nullptr ? ZvCabArrayGetCab(list, ZvCabArrayMaxKey(list)) : nullptr;
 }
 
 }  // namespace
+
+bool ManualRecordIs(SZvCab* record, const char* command) {
+  const char* name = record != nullptr ? ZvCabGetStringR(record, "Command") : nullptr;
+  return name != nullptr && std::strcmp(name, command) == 0;
+}
 
 EWhichCorner ManualReadCorner(SZvCab* cab, const char* key) {
   return static_cast<EWhichCorner>(ReadEnum(cab, key, kCornerNames));
@@ -73,6 +72,7 @@ EManualMirrorMode ManualReadMirror(SZvCab* cab, const char* key) {
 const char* ManualCornerName(EWhichCorner corner) { return kCornerNames[corner >= 0 && corner < 4 ? corner : 0]; }
 const char* ManualRotateName(EWhatRotate rotate) { return kRotateNames[rotate >= 0 && rotate < 5 ? rotate : 0]; }
 const char* ManualAddModeName(EManualAddMode mode) { return kAddModeNames[mode >= 0 && mode < 4 ? mode : 0]; }
+const char* ManualMirrorName(EManualMirrorMode mirror) { return kMirrorNames[mirror >= 0 && mirror < 3 ? mirror : 0]; }
 
 ASInt32 ManualClampToInt(double value) {
   if (std::isnan(value)) return 0;
@@ -83,15 +83,14 @@ ASInt32 ManualClampToInt(double value) {
 
 ASFixed ManualPointsToFixed(double points) { return ManualClampToInt(points * 65536.0); }
 
-ASFixedRect ManualPlacementRect(double w, double h, double sheetW, double sheetH, EWhichCorner corner,
-                                EWhatRotate rotate, double xOff, double yOff, double scale) {
-  const bool quarter = rotate == kRotate90 || rotate == kRotate270;
-  const double width = (quarter ? h : w) * scale;
-  const double height = (quarter ? w : h) * scale;
-  const bool right = corner == kCornerTR || corner == kCornerBR;
-  const bool top = corner == kCornerTL || corner == kCornerTR;
-  const double x = right ? sheetW - xOff - width : xOff;
-  const double y = top ? sheetH - yOff - height : yOff;
+ASFixedRect ManualPlacementRect(const SManualPlacement& p) {
+  const bool quarter = p.rotate == kRotate90 || p.rotate == kRotate270;
+  const double width = (quarter ? p.h : p.w) * p.scale;
+  const double height = (quarter ? p.w : p.h) * p.scale;
+  const bool right = p.corner == kCornerTR || p.corner == kCornerBR;
+  const bool top = p.corner == kCornerTL || p.corner == kCornerTR;
+  const double x = right ? p.sheetW - p.xOff - width : p.xOff;
+  const double y = top ? p.sheetH - p.yOff - height : p.yOff;
   ASFixedRect r;
   r.left = ManualPointsToFixed(x);
   r.bottom = ManualPointsToFixed(y);
@@ -192,12 +191,13 @@ std::string ManualGroupIdMark(const char* id) {
 bool CmdListItemIsManualAdd(SZvCab* list, ASInt32 index, ASInt32* source, ASInt32* low, ASInt32* high,
                             EManualAddMode* mode) {
   SZvCab* record = list != nullptr ? ZvCabArrayGetCab(list, index) : nullptr;
-  if (!IsCommand(record, "ManualImpositionAdd")) return false;
+  if (!ManualRecordIs(record, "ManualImpositionAdd")) return false;
   SZvCab* params = ZvCabGetCab(record, "Params");
   if (params == nullptr) return false;
-  const EManualAddMode m = ManualReadAddMode(params, "AddMode");
-  const ASInt32 b = RecordPage(params, "ToPage");
-  if (source != nullptr) *source = RecordPage(params, "FromPage") - 1;
+  const SManualAddParams add = SManualAddParams::FromCab(params);
+  const EManualAddMode m = add.addMode;
+  const ASInt32 b = RecordPage(add.toPage);
+  if (source != nullptr) *source = RecordPage(add.fromPage) - 1;
   if (mode != nullptr) *mode = m;
   if (high == nullptr) {
     if (low != nullptr) *low = b - 1;
@@ -240,7 +240,7 @@ bool ManualReadRun(SZvCab* list, SManualRun* run) {
       continue;
     }
     if (IsBlanksAtEnd(record, nullptr)) continue;
-    if (IsCommand(record, "ManualImpositionRepeat") && ZvCabGetCab(record, "Params") != nullptr) {
+    if (ManualRecordIs(record, "ManualImpositionRepeat") && ZvCabGetCab(record, "Params") != nullptr) {
       run->repeatFound = true;
       if (run->repeatRecord == nullptr) run->repeatRecord = record;
       continue;
@@ -249,7 +249,7 @@ bool ManualReadRun(SZvCab* list, SManualRun* run) {
   }
   if (i >= 0) {
     SZvCab* stop = ZvCabArrayGetCab(list, i);
-    if (IsCommand(stop, "ManualImpositionStart")) run->startParams = ZvCabGetCab(stop, "Params");
+    if (ManualRecordIs(stop, "ManualImpositionStart")) run->startParams = ZvCabGetCab(stop, "Params");
   }
   run->first = i + 1;
   return run->first <= last;
@@ -330,23 +330,25 @@ ASInt32 ManualOverlaidSheets(ASInt32 highestReached, ASInt32 pagesBefore, ASInt3
 }
 
 std::string ManualPositionSummary(SZvCab* params) {
-  const EWhichCorner corner = ManualReadCorner(params, "Corner");
+  const SManualAddParams p = SManualAddParams::FromCab(params);
+  const EWhichCorner corner = p.corner;
   const ASInt32 unit = CurrentUnits();
   std::string text = CornerDescription(corner);
   text += ' ';
   text += CornerGetHorizontalDirectionPlusMinus(corner);
-  text += UtilFormatFixed(ConvertPointsToPageDim2(ZvCabGetDouble(params, "XOff", 0.0), unit), 2);
+  text += UtilFormatFixed(ConvertPointsToPageDim2(p.xOff, unit), 2);
   text += ',';
   text += CornerGetVerticalDirectionPlusMinus(corner);
-  text += UtilFormatFixed(ConvertPointsToPageDim2(ZvCabGetDouble(params, "YOff", 0.0), unit), 2);
+  text += UtilFormatFixed(ConvertPointsToPageDim2(p.yOff, unit), 2);
   text += ' ';
   text += PageSizeUnitLongString2(unit);
   return text;
 }
 
 std::string ManualRotationScaleSummary(SZvCab* params) {
-  const EWhatRotate rotate = ManualReadRotate(params, "Rotate");
-  const double scale = ZvCabGetDouble(params, "Scale", 1.0);
+  const SManualAddParams p = SManualAddParams::FromCab(params);
+  const EWhatRotate rotate = p.rotate;
+  const double scale = p.scale;
   if (rotate == kRotate0 && scale == 1.0) return GetSystemMessage("common.none");
   const ASInt32 degrees = (90 * static_cast<ASInt32>(rotate)) % 360;
   const ASInt32 percent = ManualClampToInt(std::floor(scale * 100.0 + 0.5));
@@ -354,21 +356,22 @@ std::string ManualRotationScaleSummary(SZvCab* params) {
 }
 
 bool CmdItemIsUndoableManualAdd(SZvCab* record, SManualAddRecord* out) {
-  if (!IsCommand(record, "ManualImpositionAdd")) return false;
+  if (!ManualRecordIs(record, "ManualImpositionAdd")) return false;
   SZvCab* params = ZvCabGetCab(record, "Params");
   SZvCab* result = ZvCabGetCab(record, "Result");
   if (params == nullptr || result == nullptr) return false;
-  const char* time = ZvCabGetStringR(result, "VELM_ImposeTime");
-  if (time == nullptr || std::strlen(time) <= 2 || !ZvCabKnown(result, "PageID")) return false;
+  const SManualAddResult placed = SManualAddResult::FromCab(result);
+  if (placed.time.value.size() <= 2 || !placed.pageId.present) return false;
   if (out == nullptr) return true;
   *out = SManualAddRecord{};
-  out->id = ZvCabGetAtom(result, "PageID", ASAtomNull);
-  out->id2 = ZvCabGetAtom(result, "PageID2", ASAtomNull);
-  out->time = time;
-  if (const char* time2 = ZvCabGetStringR(result, "VELM_ImposeTime2")) out->time2 = time2;
-  const EManualAddMode mode = ManualReadAddMode(params, "AddMode");
-  const ASInt32 b = RecordPage(params, "ToPage");
-  const ASInt32 from = RecordPage(params, "FromPage");
+  out->id = placed.pageId;
+  out->id2 = placed.pageId2;
+  out->time = placed.time;
+  out->time2 = placed.time2;
+  const SManualAddParams add = SManualAddParams::FromCab(params);
+  const EManualAddMode mode = add.addMode;
+  const ASInt32 b = RecordPage(add.toPage);
+  const ASInt32 from = RecordPage(add.fromPage);
   out->sourceIndex = from - 1;
   if (mode == kAddSingleSided) out->targetIndex = b - 1;
   else if (mode == kAddBackOnly) out->targetIndex = ManualBackIndex(b - 1);
@@ -377,7 +380,7 @@ bool CmdItemIsUndoableManualAdd(SZvCab* record, SManualAddRecord* out) {
     out->secondSource = from;
     out->secondTarget = ManualBackIndex(b - 1);
   }
-  out->smartCrop = ZvCabGetBool(params, "Crop", false) && ZvCabGetBool(params, "SmartCrop", true);
+  out->smartCrop = add.crop && add.smartCrop.Or(true);
   return true;
 }
 
@@ -388,7 +391,7 @@ ASInt32 CmdListEndsWithUndoableAddBlankPageAtEnd(SZvCab* list) {
 
 bool CmdListEndsWithUndoableManualRepeat(SZvCab* list, SZvCab** result) {
   SZvCab* record = LastRecord(list);
-  if (!IsCommand(record, "ManualImpositionRepeat")) return false;
+  if (!ManualRecordIs(record, "ManualImpositionRepeat")) return false;
   if (result != nullptr) *result = ZvCabGetCab(record, "Result");
   return true;
 }

@@ -24,17 +24,24 @@ EManualMirrorMode ManualReadMirror(SZvCab* cab, const char* key);
 const char* ManualCornerName(EWhichCorner corner);
 const char* ManualRotateName(EWhatRotate rotate);
 const char* ManualAddModeName(EManualAddMode mode);
+const char* ManualMirrorName(EManualMirrorMode mirror);
 
 // Points to 16.16 fixed, truncated, clamped to the range ASFixed holds.
 ASFixed ManualPointsToFixed(double points);
 // A double to an int, truncated and clamped at both ends.
 ASInt32 ManualClampToInt(double value);
 
-// The rectangle (16.16 fixed, sheet space) a source page of w x h points
-// occupies on a sheet of W x H points, placed at the corner with the
-// offsets (measured inwards), the scale and the quarter turn.
-ASFixedRect ManualPlacementRect(double w, double h, double sheetW, double sheetH, EWhichCorner corner,
-                                EWhatRotate rotate, double xOff, double yOff, double scale);
+// A placement of a source page of w x h points on a sheet of sheetW x
+// sheetH points: at the corner with the offsets (measured inwards), the
+// scale and the quarter turn.
+struct SManualPlacement {
+  double w = 0, h = 0, sheetW = 0, sheetH = 0;
+  EWhichCorner corner = kCornerTL;
+  EWhatRotate rotate = kRotate0;
+  double xOff = 0, yOff = 0, scale = 1.0;
+};
+// The rectangle (16.16 fixed, sheet space) the placed page occupies.
+ASFixedRect ManualPlacementRect(const SManualPlacement& place);
 
 // The target page number (1-based) an Add uses: BackOnly raises an odd page
 // to its back, FrontOnly and FrontAndBack lower an even page to its front.
@@ -77,6 +84,9 @@ bool ManualGroupIdIsValid(const char* id);
 // kManualGroupIdMarkMax characters (a UUID fits whole).
 inline constexpr std::size_t kManualGroupIdMarkMax = 49;
 std::string ManualGroupIdMark(const char* id);
+
+// Whether a history record is of the command (its "Command").
+bool ManualRecordIs(SZvCab* record, const char* command);
 
 // Page numbers read from stored records are clamped to 0 ... this.
 inline constexpr ASInt32 kManualMaxPageNumber = 1 << 24;

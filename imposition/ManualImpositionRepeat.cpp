@@ -19,12 +19,14 @@
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/glue/Holders.h"
 #include "core/glue/ViewGlue.h"
 #include "core/platform/ZvUuid.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/ImposePrefs.h"
 #include "host/api/HostException.h"
 #include "imposition/ManualImpositionCommands.h"
+#include "imposition/ManualImpositionParams.h"
 #include "imposition/ManualImpositionPlan.h"
 #include "imposition/ManualImpositionUndo.h"
 #include "pdf/PageBoxes.h"
@@ -97,18 +99,21 @@ struct RepeatInProgress {
 ASInt32 ReplayStep(SZvCab* stepParams, SZvCab* startParams, EManualAddMode mode, ASInt32 sourceIndex,
                    ASInt32 targetIndex, ASInt32 available) {
   PushStatusBox();
-  ZvCabPutBool(stepParams, ".InRepeat", true);
-  struct Restore {
-    SZvCab* params;
-    ~Restore() {
-      ZvCabRemove(params, ".InRepeat");
-      PopStatusBox();
-    }
-  } restore{stepParams};
+  SManualAddParams step = SManualAddParams::FromCab(stepParams);
+  step.inRepeat = true;
+  step.ToCab(stepParams);
+  auto restore = ScopeGuard([stepParams] {
+    SManualAddParams done = SManualAddParams::FromCab(stepParams);
+    done.inRepeat.Clear(false);
+    done.ToCab(stepParams);
+    PopStatusBox();
+  });
   if (sourceIndex >= available) return 0;
   if (mode == kAddFrontAndBack && sourceIndex + 1 >= available) {
     ZvCabPtr front(ZvCabDup(stepParams));
-    ZvCabPutAtom(front.get(), "AddMode", ASAtomFromString("FrontOnly"));
+    SManualAddParams frontOnly = SManualAddParams::FromCab(front.get());
+    frontOnly.addMode = kAddFrontOnly;
+    frontOnly.ToCab(front.get());
     return ManualDoReplayOneCommand(front.get(), startParams, sourceIndex, targetIndex) ? 1 : -1;
   }
   if (!ManualDoReplayOneCommand(stepParams, startParams, sourceIndex, targetIndex)) return -1;
@@ -137,9 +142,10 @@ bool DoManualRepeatCalculations(SZvCab* list, ASInt32* pages, ASInt32* minReache
 bool ManualNextOrNewSheetActionV4(AVDoc window, PDDoc doc, SZvCab* params, SZvCab* altParams, bool suppressLog) {
   if (window != nullptr) doc = AVDocGetPDDoc(window);
   if (doc == nullptr) return false;
-  const ASInt32 a = ZvCabGetInt(params, "ToPage", 1);
+  const SManualAddParams placement = SManualAddParams::FromCab(params);
+  const ASInt32 a = placement.toPage;
   ASInt32 next = 0, needed = 0;
-  ManualNextSheet(a, ManualReadMirror(params, "DoubleSideMode") != kMirrorNone, &next, &needed);
+  ManualNextSheet(a, placement.mirror != kMirrorNone, &next, &needed);
   const ASInt32 held = HeldPagesOf(doc);
   const ASInt32 pages = PDDocGetNumPages(doc) - held;
   if (pages < needed) {
@@ -152,15 +158,16 @@ bool ManualNextOrNewSheetActionV4(AVDoc window, PDDoc doc, SZvCab* params, SZvCa
     ZvCabPutInt(insert.get(), "Offset", pages + held);
     ZvCabPutBool(insert.get(), ".E1", true);
     if (suppressLog) ZvCabPutBool(insert.get(), "Params:SuppressLog", true);
-    if (ZvCabGetBool(sizeFrom, "NewTarget", true)) {
-      SZvCab* size = ZvCabGetCab(sizeFrom, "Size");
+    const SManualStartParams start = SManualStartParams::FromCab(sizeFrom);
+    if (start.newTarget) {
+      SZvCab* size = ZvCabGetCab(sizeFrom, ManualKey::kSize);
       STemplateInfo info{};
-      if (size == nullptr || !ExportedPageSizeFillTemplateInfo(sizeFrom, "Size", &info, true)) {
+      if (size == nullptr || !ExportedPageSizeFillTemplateInfo(sizeFrom, ManualKey::kSize, &info, true)) {
         ErrMessageUTF8(Msg("common.err.nopagesize"));
         return false;
       }
       ZvCabPutCab(insert.get(), "Page", ZvCabDup(size));
-      const ASAtom orientation = ZvCabGetAtom(sizeFrom, "SizeOrientation", ASAtomNull);
+      const ASAtom orientation = start.sizeOrientation;
       if (orientation != ASAtomNull) ZvCabPutAtom(insert.get(), "PageOrientation", orientation);
     } else {
       const ASInt32 index = std::clamp(a, 1, std::max(1, pages)) - 1 + held;
@@ -174,7 +181,7 @@ bool ManualNextOrNewSheetActionV4(AVDoc window, PDDoc doc, SZvCab* params, SZvCa
         PDDocGetNumPages(doc) - held < needed)
       return false;
   }
-  ZvCabPutInt(params, "ToPage", next);
+  ManualSetToPage(params, next);
   if (window != nullptr) AVPageViewGoTo(AVDocGetPageView(window), next - 1 + held);
   return true;
 }
@@ -186,13 +193,15 @@ bool ManualDoReplayOneCommand(SZvCab* stepParams, SZvCab* startParams, ASInt32 s
     ErrMessageUTF8(Msg("uiimp.6.notarget"));
     return false;
   }
-  const ASInt32 copies =
-      ZvCabGetBool(stepParams, ".SourceIsTarget", false) ? std::max(0, ZvCabGetInt(stepParams, ".OPC", 0)) : 0;
-  const ASInt32 d = ManualStepTargetIndex(ManualReadAddMode(stepParams, "AddMode"), targetIndex - copies) + copies;
+  const SManualAddParams step = SManualAddParams::FromCab(stepParams);
+  const ASInt32 copies = step.sourceIsTarget ? std::max(0, step.sourceCopies.value) : 0;
+  const ASInt32 d = ManualStepTargetIndex(step.addMode, targetIndex - copies) + copies;
   for (ASInt32 e = ManualImpositionGetTargetPDDocEffectivePageCount(); d >= e;) {
     ZvCabPtr sheet(ZvCabDup(ManualImpositionPrepareExportCab()));
-    ZvCabRemove(sheet.get(), "DoubleSideMode");
-    ZvCabPutInt(sheet.get(), "ToPage", e);
+    SManualAddParams single = SManualAddParams::FromCab(sheet.get());
+    single.mirror.Clear(kMirrorNone);
+    single.toPage = e;
+    single.ToCab(sheet.get());
     if (!ManualNextOrNewSheetActionV4(window, window != nullptr ? nullptr : target, sheet.get(), startParams, true))
       return false;
     const ASInt32 grown = ManualImpositionGetTargetPDDocEffectivePageCount();
@@ -201,8 +210,10 @@ bool ManualDoReplayOneCommand(SZvCab* stepParams, SZvCab* startParams, ASInt32 s
   }
   ZvCabPtr run(ZvCabDup(stepParams));
   ZvCabPutBool(run.get(), "Params:SuppressLog", true);
-  ZvCabPutInt(run.get(), "FromPage", sourceIndex + 1);
-  ZvCabPutInt(run.get(), "ToPage", targetIndex + 1);
+  SManualAddParams placed = SManualAddParams::FromCab(run.get());
+  placed.fromPage = sourceIndex + 1;
+  placed.toPage = targetIndex + 1;
+  placed.ToCab(run.get());
   return ExecuteVFCommandWithSource(window, window != nullptr ? nullptr : target,
                                     ASAtomFromString("ManualImpositionAdd"), run.get(), false, false, nullptr,
                                     nullptr, "Velm:RepeatManual") == 1;
@@ -248,13 +259,13 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
       if (source != nullptr && source != target) {
         copies = PDDocGetNumPages(source);
         const ASInt32 own = PDDocGetNumPages(target);
-        try {
+        {
+          // Only the copies that went in are taken out again, never a sheet
+          // (also when the insertion stops part way).
+          auto countCopies = ScopeGuard([&] { copiesIn = std::clamp(PDDocGetNumPages(target) - own, 0, copies); });
           PDDocInsertAndStampPages(target, -1, source, 0, copies, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
                                    false, false, gRemoveStructureInNewDoc != 0);
-        } catch (const HostException&) {
-          // Only the copies that went in are taken out again, never a sheet.
-          copiesIn = std::clamp(PDDocGetNumPages(target) - own, 0, copies);
-          throw;
+          countCopies.Dismiss();
         }
         copiesIn = copies;
         progress.SetDuration(plan.pages + copies);
@@ -273,12 +284,14 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
           EManualAddMode mode = kAddSingleSided;
           if (!CmdListItemIsManualAdd(list.get(), i, &sourceIndex, nullptr, nullptr, &mode)) continue;
           SZvCab* stepParams = ZvCabGetCab(ZvCabArrayGetCab(list.get(), i), "Params");
-          ZvCabPutStringCopy(stepParams, ".GroupID", group.c_str());
+          SManualAddParams step = SManualAddParams::FromCab(stepParams);
+          step.groupId = group;
           if (copies > 0) {
-            ZvCabPutBool(stepParams, ".SourceIsTarget", true);
-            ZvCabPutInt(stepParams, ".OPC", copies);
+            step.sourceIsTarget = true;
+            step.sourceCopies = copies;
           }
-          const ASInt32 t = std::clamp(ZvCabGetInt(stepParams, "ToPage", 1), 0, kManualMaxPageNumber) - 1;
+          step.ToCab(stepParams);
+          const ASInt32 t = std::clamp(step.toPage.value, 0, kManualMaxPageNumber) - 1;
           sourceIndex = ManualShiftedIndex(sourceIndex, k, sourceStep);
           const ASInt32 shifted = ManualShiftedIndex(t, k, targetStep);
           if (shifted > kManualMaxPageNumber) {
@@ -317,20 +330,25 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
     ManualImpositionFamilyLogClear();
     return;
   }
+  SManualRepeatResult done;
+  done.pages = placed;
+  done.firstSheet = run.maxTarget + 1;
+  done.addSheets = std::max(0, ManualImpositionGetTargetPDDocEffectivePageCount() - sheetsBefore);
+  done.overlaid = ManualOverlaidSheets(highest, sheetsBefore, run.maxTarget);
+  done.groupId = group;
   ZvCabPtr result(ZvCabNewInner());
-  ZvCabPutInt(result.get(), "ManPages", placed);
-  ZvCabPutInt(result.get(), "ManFirstSheet", run.maxTarget + 1);
-  ZvCabPutInt(result.get(), "ManAddSheets",
-              std::max(0, ManualImpositionGetTargetPDDocEffectivePageCount() - sheetsBefore));
-  ZvCabPutInt(result.get(), "ManOverlayedSheets", ManualOverlaidSheets(highest, sheetsBefore, run.maxTarget));
-  ZvCabPutStringCopy(result.get(), "GroupID", group.c_str());
+  done.ToCab(result.get());
   ZvCabPutCab(process, "Result", result.release());
 }
 
 ASBool CmdMgrManualImpositionRepeatUI(SZvCab*, SZvCab* params) {
   if (ConfirmMessageUTF8("Repeat to use up all remaining pages?", 2) != 1) return false;
-  ZvCabRemove(params, "Requires");
-  ZvCabPutStringCopy(params, "Requires", kRequiresLabel);
+  // Removed and written again, so that the label stays the last entry.
+  SManualAddParams p = SManualAddParams::FromCab(params);
+  p.requiredVersion.Clear("");
+  p.ToCab(params);
+  p.requiredVersion = kRequiresLabel;
+  p.ToCab(params);
   return true;
 }
 

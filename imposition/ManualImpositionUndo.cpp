@@ -12,6 +12,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "engine/CropMarks.h"
@@ -19,6 +20,7 @@
 #include "host/api/HostException.h"
 #include "imposition/ManualImpositionCommands.h"
 #include "imposition/ManualImpositionOverlay.h"
+#include "imposition/ManualImpositionParams.h"
 #include "imposition/ManualImpositionPlan.h"
 #include "pdf/PageAccess.h"
 #include "pdf/docutil/DocUtilities.h"
@@ -27,16 +29,6 @@
 namespace {
 
 const char* Msg(const char* key) { return GetSystemMessage(key); }
-
-struct PageRelease {
-  void operator()(PDPage page) const { PDPageRelease(page); }
-};
-using PagePtr = std::unique_ptr<_t_PDPage, PageRelease>;
-
-bool IsCommand(SZvCab* record, const char* name) {
-  const char* command = record != nullptr ? ZvCabGetStringR(record, "Command") : nullptr;
-  return command != nullptr && std::strcmp(command, name) == 0;
-}
 
 // The sheet's imposition dictionary records the placement with that time.
 bool SheetRecordsPlacement(PDPage sheet, ASAtom id, const char* time) {
@@ -61,20 +53,21 @@ void DeletePages(PDDoc doc, ASInt32 first, ASInt32 last) {
 bool PatternUsedSmartCrop(SZvCab* list) {
   for (ASInt32 i = ZvCabArrayMaxKey(list) - 1; i >= 0; --i) {
     SZvCab* record = ZvCabArrayGetCab(list, i);
-    if (!IsCommand(record, "ManualImpositionAdd")) continue;
-    SZvCab* params = ZvCabGetCab(record, "Params");
-    return ZvCabGetBool(params, "Crop", false) && ZvCabGetBool(params, "SmartCrop", true);
+    if (!ManualRecordIs(record, "ManualImpositionAdd")) continue;
+    const SManualAddParams params = SManualAddParams::FromCab(ZvCabGetCab(record, "Params"));
+    return params.crop && params.smartCrop.Or(true);
   }
   return false;
 }
 
 // Takes the repeat back after the user agreed; false when the user said no.
 bool UndoRepeat(PDDoc target, SZvCab* list, SZvCab* result, SManualUndoOutcome* outcome) {
-  const ASInt32 pages = ZvCabGetInt(result, "ManPages", -1);
-  const ASInt32 first = ZvCabGetInt(result, "ManFirstSheet", -1);
-  const ASInt32 added = ZvCabGetInt(result, "ManAddSheets", -1);
-  const ASInt32 overlaid = ZvCabGetInt(result, "ManOverlayedSheets", -1);
-  const char* group = ZvCabGetStringR(result, "GroupID");
+  const SManualRepeatResult done = SManualRepeatResult::FromCab(result);
+  const ASInt32 pages = done.pages;
+  const ASInt32 first = done.firstSheet;
+  const ASInt32 added = done.addSheets;
+  const ASInt32 overlaid = done.overlaid;
+  const char* group = done.groupId.value.c_str();
   const char* pageWord = Msg(pages == 1 ? "common.page" : "common.pages");
   const char* addedWord = Msg(added == 1 ? "common.sheet" : "common.sheets");
   const std::string question =
@@ -93,7 +86,7 @@ bool UndoRepeat(PDDoc target, SZvCab* list, SZvCab* result, SManualUndoOutcome* 
     CmdListLastButOneManualAddCropDesc(list, &desc);
     const bool smartCrop = PatternUsedSmartCrop(list);
     for (ASInt32 index = std::min(from, PDDocGetNumPages(target)) - 1; index >= first; --index) {
-      PagePtr sheet(ZvPDDocAcquirePage(target, index));
+      PDPagePtr sheet(ZvPDDocAcquirePage(target, index));
       if (ScanContentsForImposedPages(sheet.get(), kScanDeleteGroup, CosNewNull(), ASAtomNull, group, nullptr) != 1)
         continue;
       if (smartCrop) StripAndAddSmartCropMarks(sheet.get(), &desc);
@@ -105,20 +98,13 @@ bool UndoRepeat(PDDoc target, SZvCab* list, SZvCab* result, SManualUndoOutcome* 
   return true;
 }
 
-bool RepeatSummaryComplete(SZvCab* result) {
-  if (result == nullptr || ZvCabGetStringR(result, "GroupID") == nullptr) return false;
-  for (const char* key : {"ManPages", "ManAddSheets", "ManOverlayedSheets", "ManFirstSheet"})
-    if (ZvCabGetType(result, key) != zvCabTypeInt || ZvCabGetInt(result, key, -1) < 0) return false;
-  return true;
-}
-
 }  // namespace
 
 SManualUndoOutcome::~SManualUndoOutcome() { ZvCabDestroy(paramsToLoad); }
 
 bool UndoManualAddV4(PDDoc doc, ASAtom id, const char* time, ASInt32 pageIndex, bool smartCrop, SCropMarkDesc* desc) {
   if (doc == nullptr || time == nullptr || pageIndex < 0 || pageIndex >= PDDocGetNumPages(doc)) return false;
-  PagePtr sheet(ZvPDDocAcquirePage(doc, pageIndex));
+  PDPagePtr sheet(ZvPDDocAcquirePage(doc, pageIndex));
   const CosDoc cos = PDDocGetCosDoc(doc);
   const CosObj wanted = CosNewDict(cos, false, 1);
   const CosObj entry = CosNewDict(cos, false, 1);
@@ -140,7 +126,7 @@ void CmdListLastButOneManualAddCropDesc(SZvCab* list, SCropMarkDesc* desc) {
   ASInt32 met = 0;
   for (ASInt32 i = list != nullptr ? ZvCabArrayMaxKey(list) : -1; i >= 1; --i) {
     SZvCab* record = ZvCabArrayGetCab(list, i);
-    if (!IsCommand(record, "ManualImpositionAdd") || ++met < 2) continue;
+    if (!ManualRecordIs(record, "ManualImpositionAdd") || ++met < 2) continue;
     FillCropMarkDescFromCab(desc, ZvCabGetCab(record, "Params"));
     return;
   }
@@ -151,11 +137,12 @@ bool ManualImpositionUndoLastStep(SManualUndoOutcome* outcome) {
   ZvCabDestroy(outcome->paramsToLoad);
   outcome->paramsToLoad = nullptr;
   outcome->removed = false;
-  outcome->fromPage = ZvCabGetInt(state, "FromPage", 1);
-  outcome->toPage = ZvCabGetInt(state, "ToPage", 1);
+  const SManualAddParams before = SManualAddParams::FromCab(state);
+  outcome->fromPage = before.fromPage;
+  outcome->toPage = before.toPage;
   PDDoc target = ManualImpositionGetTargetPDDoc();
   if (target == nullptr) return false;
-  const EManualMirrorMode mirror = ManualReadMirror(state, "DoubleSideMode");
+  const EManualMirrorMode mirror = before.mirror;
   std::string description;
   ZvCabPtr list(PDDocGetCommandListAsZvCab(target, &description));
   const ASInt32 last = list ? ZvCabArrayMaxKey(list.get()) : -1;
@@ -187,7 +174,7 @@ bool ManualImpositionUndoLastStep(SManualUndoOutcome* outcome) {
     }
   } else if (CmdListEndsWithUndoableManualRepeat(list.get(), &repeatResult)) {
     answered = true;
-    if (!RepeatSummaryComplete(repeatResult)) ErrMessageUTF8(Msg("common.err.cannotundo"));
+    if (!SManualRepeatResult::IsComplete(repeatResult)) ErrMessageUTF8(Msg("common.err.cannotundo"));
     else remove = UndoRepeat(target, list.get(), repeatResult, outcome);
   }
   if (remove) {
@@ -200,8 +187,8 @@ bool ManualImpositionUndoLastStep(SManualUndoOutcome* outcome) {
   } else if (!answered) {
     ErrMessageUTF8(Msg("uiimp.6.undo.no.command"));
   }
-  ZvCabPutInt(state, "FromPage", outcome->fromPage);
-  ZvCabPutInt(state, "ToPage", outcome->toPage);
+  ManualSetFromPage(state, outcome->fromPage);
+  ManualSetToPage(state, outcome->toPage);
   return true;
 }
 
@@ -222,16 +209,17 @@ void ManualImpositionUndoClickV4() {
     return;
   }
   SZvCab* state = ManualImpositionPrepareExportCab();
-  const ASInt32 fromBefore = ZvCabGetInt(state, "FromPage", 1);
-  const ASInt32 toBefore = ZvCabGetInt(state, "ToPage", 1);
+  const SManualAddParams before = SManualAddParams::FromCab(state);
+  const ASInt32 fromBefore = before.fromPage;
+  const ASInt32 toBefore = before.toPage;
   SManualUndoOutcome outcome;
   ManualImpositionUndoLastStep(&outcome);
   const SManualPaletteLink* palette = ManualImpositionPaletteLink();
   const bool open = palette != nullptr && palette->isOpen != nullptr && palette->isOpen();
   if (outcome.paramsToLoad != nullptr && open) {
     ZvCabCopy(outcome.paramsToLoad, state);
-    ZvCabPutInt(state, "FromPage", outcome.fromPage);
-    ZvCabPutInt(state, "ToPage", outcome.toPage);
+    ManualSetFromPage(state, outcome.fromPage);
+    ManualSetToPage(state, outcome.toPage);
     if (palette->reloadFromState != nullptr) palette->reloadFromState();
   }
   if (outcome.fromPage != fromBefore && open && palette->setSourcePage != nullptr)
@@ -251,7 +239,8 @@ void ManualImpositionUndoClickV4() {
 ASBool ManualAddV4CanUndoCallback(SZvCab* record, SZvCab*) { return CmdItemIsUndoableManualAdd(record, nullptr); }
 
 ASBool ManualRepeatV4CanUndoCallback(SZvCab* record, SZvCab*) {
-  return record != nullptr && ZvCabGetType(record, "Result:GroupID") == zvCabTypeString;
+  SZvCab* result = record != nullptr ? ZvCabGetCab(record, "Result") : nullptr;
+  return result != nullptr && ZvCabGetType(result, ManualKey::kRepeatGroupID) == zvCabTypeString;
 }
 
 // The menu's Undo leaves manual steps alone: the palette's Undo takes them back.

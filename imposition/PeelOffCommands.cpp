@@ -4,6 +4,7 @@
 #include "commands/CmdColl.h"
 #include "commands/CmdTypes.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlPageScope.h"
@@ -116,11 +117,26 @@ ASBool CmdMgrDelMaskUI(SZvCab*, SZvCab* params) { return RunDialog(kMask, params
 ASBool CmdMgrDelMarksUI(SZvCab*, SZvCab* params) { return RunDialog(kMarks, params); }
 ASBool CmdMgrDelDataMergeUI(SZvCab*, SZvCab* params) { return RunDialog(kDataMerge, params); }
 
+namespace {
+constexpr char kInteractiveKey[] = "Interactive";
+}  // namespace
+
+SPeelOffParams SPeelOffParams::FromCab(SZvCab* cab) {
+  SPeelOffParams p;
+  if (cab != nullptr && ZvCabKnown(cab, kInteractiveKey)) p.interactive = ZvCabGetBool(cab, kInteractiveKey, true) != 0;
+  return p;
+}
+
+void SPeelOffParams::ToCab(SZvCab* cab) const {
+  if (!interactive) ZvCabRemove(cab, kInteractiveKey);
+  else if (FromCab(cab).interactive != interactive) ZvCabPutBool(cab, kInteractiveKey, *interactive);
+}
+
 ASBool CmdMgrDelMarkCommonUI(SZvCab* params, SZvCtlDialog* dialog) {
   ZvCtlDialogPtr owned(dialog);
   // The run cabinet's "Interactive" lets the page range disable the current
   // page when no user is there to have one.
-  return DialogRunModal(owned.get(), params, ZvCabGetBool(params, "Interactive", true)) == kOkId;
+  return DialogRunModal(owned.get(), params, SPeelOffParams::FromCab(params).Interactive()) == kOkId;
 }
 
 SZvCab* CmdMgrDelMarkCommonDescriber(SZvCab*, SZvCab* params) {

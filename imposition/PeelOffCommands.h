@@ -7,6 +7,8 @@
 // and hands them in through SPeelOffFillers when it installs the commands.
 #pragma once
 
+#include <optional>
+
 #include "host/api/ASTypes.h"
 
 struct SZvCab;
@@ -35,6 +37,19 @@ SZvCab* NewCmdMgrForDelArt();
 SZvCab* NewCmdMgrForDelMask();
 SZvCab* NewCmdMgrForDelMarks();
 SZvCab* NewCmdMgrForDelDataMerge();
+
+// A peel-off's own parameter beside its page range (which the page-range
+// dialog and describer read): whether a user is there to have a current
+// page ("Interactive"; absent reads as true). ToCab writes it when set and
+// removes it when not.
+struct SPeelOffParams {
+  std::optional<bool> interactive;
+
+  bool Interactive() const { return interactive.value_or(true); }
+  static SPeelOffParams FromCab(SZvCab* cab);
+  void ToCab(SZvCab* cab) const;
+  bool operator==(const SPeelOffParams&) const = default;
+};
 
 // The dialogs: the page range of the run; 1 on OK (the range is then in params).
 ASBool CmdMgrDelPageNumbersUI(SZvCab* manager, SZvCab* params);

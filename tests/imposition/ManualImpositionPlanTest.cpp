@@ -62,7 +62,7 @@ TEST(ManualPlacement, RectangleForEachCornerOfAQuarterTurnedA4OnLetter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ManualCornerName(c.corner));
-    const ASFixedRect r = ManualPlacementRect(kA4W, kA4H, kLetterW, kLetterH, c.corner, kRotate90, 10, 20, 0.5);
+    const ASFixedRect r = ManualPlacementRect({kA4W, kA4H, kLetterW, kLetterH, c.corner, kRotate90, 10, 20, 0.5});
     EXPECT_NEAR(Pt(r.left), c.left, 1e-3);
     EXPECT_NEAR(Pt(r.bottom), c.bottom, 1e-3);
     EXPECT_NEAR(Pt(r.right - r.left), w, 1e-3);
@@ -70,14 +70,14 @@ TEST(ManualPlacement, RectangleForEachCornerOfAQuarterTurnedA4OnLetter) {
   }
   // Unturned, R180 and "Other" keep the page's own proportions.
   for (EWhatRotate rot : {kRotate0, kRotate180, kRotateOther}) {
-    const ASFixedRect r = ManualPlacementRect(kA4W, kA4H, kLetterW, kLetterH, kCornerBL, rot, 0, 0, 1.0);
+    const ASFixedRect r = ManualPlacementRect({kA4W, kA4H, kLetterW, kLetterH, kCornerBL, rot, 0, 0, 1.0});
     EXPECT_NEAR(Pt(r.right), kA4W, 1e-3);
     EXPECT_NEAR(Pt(r.top), kA4H, 1e-3);
   }
 }
 
 TEST(ManualPlacement, HugeValuesClampInsteadOfOverflowing) {
-  const ASFixedRect r = ManualPlacementRect(1e9, 1e9, kLetterW, kLetterH, kCornerTR, kRotate0, 0, 0, 1.0);
+  const ASFixedRect r = ManualPlacementRect({1e9, 1e9, kLetterW, kLetterH, kCornerTR, kRotate0, 0, 0, 1.0});
   EXPECT_LT(r.left, 0);
   EXPECT_EQ(r.left, static_cast<ASFixed>(-0x7FFFFFFF - 1));
   EXPECT_EQ(ManualClampToInt(1e300), 0x7FFFFFFF);
