@@ -13,7 +13,9 @@
 #include "core/xml/ZvCabXML.h"
 #include "engine/Booklet.h"
 #include "engine/BookletParams.h"
+#include "engine/PageOrderParams.h"
 #include "engine/ParamFields.h"
+#include "engine/ReverseEvenOdd.h"
 
 namespace {
 
@@ -132,6 +134,28 @@ TEST(ParamRecords, ValuesARecordDoesNotUnderstandAreLeftAsStored) {
   const std::string before = ZvCabToXMLString(stored.get());
   p.ToCab(stored.get());
   EXPECT_EQ(ZvCabToXMLString(stored.get()), before);
+}
+
+// ---- Even/odd and reverse
+
+TEST(ParamRecords, EvenOddAndReverseRoundTrip) {
+  using namespace evenodd_key;
+  CabCases cases = {{"nothing stored", [](SZvCab*) {}},
+                    {"the defaults", [](SZvCab* c) {
+                       ZvCabPutAtom(c, kAction, ASAtomFromString("No"));
+                       ZvCabPutBool(c, kReverseEven, false);
+                       ZvCabPutBool(c, kFlipEven, false);
+                     }}};
+  AddChoiceCases(&cases, kAction, kEvenOddActionNames);
+  AddSwitchCases(&cases, {kNewDoc, kReverseEven, kFlipEven});
+  ExpectCabinetsRoundTrip<SEvenOddParams>(cases);
+  ExpectRecordsRoundTrip<SEvenOddParams>(
+      {{}, {.action = kEvenOddMerge, .newDoc = true, .reverseEven = false, .flipEven = true}});
+
+  CabCases reverse = {{"nothing stored", [](SZvCab*) {}}};
+  AddSwitchCases(&reverse, {reverse_key::kNewDoc});
+  ExpectCabinetsRoundTrip<SReverseParams>(reverse);
+  ExpectRecordsRoundTrip<SReverseParams>({{}, {.newDoc = true}, {.newDoc = false}});
 }
 
 }  // namespace
