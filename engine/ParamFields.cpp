@@ -27,6 +27,12 @@ std::optional<ASAtom> ParamFieldAtom(SZvCab* cab, const char* key) {
   return ZvCabGetAtom(cab, key, ASAtomNull);
 }
 
+std::optional<std::string> ParamFieldString(SZvCab* cab, const char* key) {
+  const char* text = ZvCabGetString(cab, key);
+  if (text == nullptr) return std::nullopt;
+  return std::string(text);
+}
+
 std::optional<ASInt32> ParamFieldChoice(SZvCab* cab, const char* key, const char* const* names, ASInt32 count) {
   const std::optional<ASAtom> atom = ParamFieldAtom(cab, key);
   if (!atom || *atom == ASAtomNull) return std::nullopt;
@@ -50,6 +56,10 @@ void PutParamField(SZvCab* cab, const char* key, const std::optional<double>& va
 
 void PutParamFieldAtom(SZvCab* cab, const char* key, const std::optional<ASAtom>& value) {
   if (value) ZvCabPutAtom(cab, key, *value);
+}
+
+void PutParamField(SZvCab* cab, const char* key, const std::optional<std::string>& value) {
+  if (value) ZvCabPutStringCopy(cab, key, value->c_str());
 }
 
 void PutParamFieldChoice(SZvCab* cab, const char* key, const std::optional<ASInt32>& choice,

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "host/api/ASTypes.h"
 
@@ -20,6 +21,7 @@ std::optional<ASInt32> ParamFieldInt(SZvCab* cab, const char* key);
 std::optional<double> ParamFieldDouble(SZvCab* cab, const char* key);
 // Any atom, the null atom too.
 std::optional<ASAtom> ParamFieldAtom(SZvCab* cab, const char* key);
+std::optional<std::string> ParamFieldString(SZvCab* cab, const char* key);
 
 // A choice stored as the atom of one of count names: its index, or
 // kParamUnknownChoice for an atom that names none of them. Empty when absent,
@@ -35,6 +37,7 @@ void PutParamField(SZvCab* cab, const char* key, const std::optional<bool>& valu
 void PutParamField(SZvCab* cab, const char* key, const std::optional<ASInt32>& value);
 void PutParamField(SZvCab* cab, const char* key, const std::optional<double>& value);
 void PutParamFieldAtom(SZvCab* cab, const char* key, const std::optional<ASAtom>& value);
+void PutParamField(SZvCab* cab, const char* key, const std::optional<std::string>& value);
 // Writes the choice's name; an unknown choice leaves the key as it is.
 void PutParamFieldChoice(SZvCab* cab, const char* key, const std::optional<ASInt32>& choice,
                          const char* const* names, ASInt32 count);
@@ -57,6 +60,7 @@ struct SParamFieldReader {
   void operator()(const char* key, std::optional<ASInt32>& value) const { value = ParamFieldInt(cab, key); }
   void operator()(const char* key, std::optional<double>& value) const { value = ParamFieldDouble(cab, key); }
   void operator()(const char* key, std::optional<ASAtom>& value) const { value = ParamFieldAtom(cab, key); }
+  void operator()(const char* key, std::optional<std::string>& value) const { value = ParamFieldString(cab, key); }
   template <std::size_t N>
   void operator()(const char* key, std::optional<ASInt32>& choice, const char* const (&names)[N]) const {
     choice = ParamFieldChoice(cab, key, names);
@@ -68,6 +72,7 @@ struct SParamFieldWriter {
   void operator()(const char* key, const std::optional<ASInt32>& value) const { PutParamField(cab, key, value); }
   void operator()(const char* key, const std::optional<double>& value) const { PutParamField(cab, key, value); }
   void operator()(const char* key, const std::optional<ASAtom>& value) const { PutParamFieldAtom(cab, key, value); }
+  void operator()(const char* key, const std::optional<std::string>& value) const { PutParamField(cab, key, value); }
   template <std::size_t N>
   void operator()(const char* key, const std::optional<ASInt32>& choice, const char* const (&names)[N]) const {
     PutParamFieldChoice(cab, key, choice, names);
