@@ -11,9 +11,11 @@
 #include "commands/ProcMan.h"
 #include "engine/ImposeParamRanges.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/glue/Holders.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "engine/BookletParams.h"
 #include "engine/CropMarks.h"
 #include "engine/ImposePrefs.h"
 #include "engine/ImposeRun.h"
@@ -21,6 +23,7 @@
 #include "engine/ReverseEvenOdd.h"
 #include "engine/ImposeSettings.h"
 #include "engine/NupSheets.h"
+#include "engine/ParamFields.h"
 #include "host/api/HostException.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
@@ -212,24 +215,28 @@ ASFixedPoint BookletSheetSize(ASInt32 sizing, const ASFixedPoint& maxPage, ASFix
 
 namespace {
 
-ASFixedPoint MeasureLargestTrim(PDDoc doc, ASInt32 count, const SImposeProgress& progress) {
-  progress.Status("pagemg.2.status.readpagesizes");
-  ASFixedPoint smallest{0, 0}, largest{0, 0};
-  GetPageSizesForRangeX(doc, kSizeTrimBox, 0, count - 1, &smallest, &largest, nullptr, nullptr, nullptr, nullptr);
+// The trim size of each page of the document, read once for the run.
+std::vector<ASFixedPoint> ReadTrimSizes(PDDoc doc, ASInt32 count) {
+  std::vector<ASFixedPoint> sizes(static_cast<std::size_t>(count));
+  for (ASInt32 i = 0; i < count; ++i) GetTranslatedPageSizeByPageNumX(doc, i, &sizes[i], kSizeTrimBox);
+  return sizes;
+}
+
+// The largest width and the largest height over the sizes (each on its own).
+ASFixedPoint LargestOf(const std::vector<ASFixedPoint>& sizes) {
+  ASFixedPoint largest = sizes.front();
+  for (const ASFixedPoint& size : sizes) {
+    largest.h = std::max(largest.h, size.h);
+    largest.v = std::max(largest.v, size.v);
+  }
   return largest;
 }
 
 void AppendBlankPages(PDDoc doc, ASInt32 count, const ASFixedPoint& size) {
   const ASFixedRect media{0, size.v, size.h, 0};
   for (ASInt32 i = 0; i < count; ++i) {
-    PDPage page = ZvPDDocCreatePage(doc, PDDocGetNumPages(doc) - 1, media);
-    try {
-      ForceIgnoreInheritedPageObjects(page);
-    } catch (...) {
-      PDPageRelease(page);
-      throw;
-    }
-    PDPageRelease(page);
+    PDPagePtr page(ZvPDDocCreatePage(doc, PDDocGetNumPages(doc) - 1, media));
+    ForceIgnoreInheritedPageObjects(page.get());
   }
 }
 
@@ -241,36 +248,44 @@ struct SBookletRun {
   ASInt32 originalCount = 0;     // pages of the working document before the run
 };
 
+// What every sheet of a run shares.
+struct SSheetLayout {
+  SBookletSheetGeometry base;  // the sheet, margin and scale; the largest page scaled
+  ASFixedPoint sheet{};        // the sheet (16.16)
+  ASFixed margin = 0;
+  ASInt32 align = kBookletCentrePages;
+  SCropMarkDesc* cropMarks = nullptr;
+  std::vector<ASFixedPoint> sizes;  // the trim size of each page of the padded booklet
+};
+
 // Writes one sheet after the last page of the working document.
-void WriteSheet(SPageMergeInfo* merge, PDDoc work, ASInt32 leftPage, ASInt32 rightPage, const SBookletSheetGeometry& base,
-                ASInt32 align, bool invertBack, const ASFixedPoint& sheet, ASFixed margin, double scale,
-                SCropMarkDesc* cropMarks) {
-  ASFixedPoint left{}, right{};
-  GetTranslatedPageSizeByPageNumX(work, leftPage, &left, kSizeTrimBox);
-  GetTranslatedPageSizeByPageNumX(work, rightPage, &right, kSizeTrimBox);
-  SBookletSheetGeometry g = base;
-  g.leftWidth = Pt(left.h) * scale;
-  g.leftHeight = Pt(left.v) * scale;
-  g.rightWidth = Pt(right.h) * scale;
-  g.rightHeight = Pt(right.v) * scale;
+void WriteSheet(SPageMergeInfo* merge, PDDoc work, const SSheetLayout& layout, ASInt32 leftPage, ASInt32 rightPage,
+                bool invertBack) {
+  const ASFixedPoint left = layout.sizes[static_cast<std::size_t>(leftPage)];
+  const ASFixedPoint right = layout.sizes[static_cast<std::size_t>(rightPage)];
+  SBookletSheetGeometry g = layout.base;
+  g.leftWidth = Pt(left.h) * g.scale;
+  g.leftHeight = Pt(left.v) * g.scale;
+  g.rightWidth = Pt(right.h) * g.scale;
+  g.rightHeight = Pt(right.v) * g.scale;
   SZvDoubleMatrix ml{}, mr{};
-  BookletSheetMatrices(g, align, invertBack, &ml, &mr);
+  BookletSheetMatrices(g, layout.align, invertBack, &ml, &mr);
   PrepareForMergeToNewPage(merge, work);
   SetDefaultPageMergeCompression(merge);
-  const ASFixed cl = BookletSpineChoke(align, sheet.h, margin, FloatToFixed(g.leftWidth));
-  const ASFixed cr = BookletSpineChoke(align, sheet.h, margin, FloatToFixed(g.rightWidth));
+  const ASFixed cl = BookletSpineChoke(layout.align, layout.sheet.h, layout.margin, FloatToFixed(g.leftWidth));
+  const ASFixed cr = BookletSpineChoke(layout.align, layout.sheet.h, layout.margin, FloatToFixed(g.rightWidth));
   SetMergePageBleedChoke(merge, {kNoLimit, kNoLimit, cl, kNoLimit});
   MergePage(merge, leftPage, MatrixFromFloat(ml.a, ml.b, ml.c, ml.d, ml.h, ml.v), nullptr);
   SetMergePageBleedChoke(merge, {cr, kNoLimit, kNoLimit, kNoLimit});
   MergePage(merge, rightPage, MatrixFromFloat(mr.a, mr.b, mr.c, mr.d, mr.h, mr.v), nullptr);
-  if (cropMarks != nullptr) {
+  if (layout.cropMarks != nullptr) {
     // The marks sit on the trim edges of the two pages as placed (scaled and
     // centred or not); arms that would run into the other page are left out.
     const ASFixedRect placed[2] = {BookletPlacedRect(ml, g.leftWidth, g.leftHeight),
                                    BookletPlacedRect(mr, g.rightWidth, g.rightHeight)};
-    AddSmartCropMarks(merge, placed, 2, cropMarks);
+    AddSmartCropMarks(merge, placed, 2, layout.cropMarks);
   }
-  FinishMergeToNewPage(merge, PDDocGetNumPages(work) - 1, {0, sheet.v, sheet.h, 0});
+  FinishMergeToNewPage(merge, PDDocGetNumPages(work) - 1, {0, layout.sheet.v, layout.sheet.h, 0});
 }
 
 // Takes back what the run added: the appended pages of an in-place run; a new
@@ -283,197 +298,209 @@ void RollBack(SBookletRun& run) {
 
 }  // namespace
 
-ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageSize, const ASFixedPoint* sheetSize,
-                       ASInt32 pagination, ASInt32 backs, ASInt32 align, ASInt32 pagesPerSig, bool addBlanks,
-                       double scale, ASFixed margin, ASInt32 fields, SCropMarkDesc* cropMarkDesc,
-                       bool interactive, bool newDocument, bool* wasCancelled) {
+ASInt32 SimpleBooklet2(PDDoc doc, const SBookletPlan& plan, bool* wasCancelled) {
   if (wasCancelled != nullptr) *wasCancelled = false;
   const ASInt32 n = PDDocGetNumPages(doc);
   if (n <= 0) return 0;
-  SImposeProgress progress(interactive);
+  SImposeProgress progress(plan.interactive);
   SBookletRun run;
   run.source = doc;
   run.work = doc;
   run.originalCount = n;
-  bool cancelled = false;
-  ASInt32 result = 0;
   PageMergeInfoPtr merge;
-  try {
-    merge.reset(NewPageMergeInfo());
-    PageMergeSetExtraRotation(merge.get(), GetDocumentViewRotate(doc));
-    PageMergeSetAnnotMerge(merge.get(), static_cast<EFieldsWhich>(fields));
-    PageMergeSet2TrFixMode(merge.get(), gApplyTr2Fix != 0);
-    PageMergeSetProgressMonitor(merge.get(), progress.monitor, progress.monitorData);
-
-    const ASFixedPoint largest = maxPageSize != nullptr ? *maxPageSize : MeasureLargestTrim(doc, n, progress);
-    const ASFixedPoint sheet = BookletSheetSize(pageSize, largest, margin, sheetSize);
-    // Pages near or beyond the host's size range make sheets outside it: refused before any work.
-    VerifyPageSize({0, sheet.v, sheet.h, 0});
-    const double W = Pt(sheet.h), H = Pt(sheet.v), m = Pt(margin);
-    if (scale <= 0.0) scale = BookletFitScale(W, H, m, Pt(largest.h), Pt(largest.v));
-
-    if (newDocument) {
-      progress.Status("pagemg.2.status.copyingpages");
-      run.newDoc = NewImposeDocWithWorkCopies(doc, gRemoveStructureInNewDoc != 0, fields != kFieldsNone, progress);
-      // Escape pressed as the last page arrived is seen by asking once more.
-      if (progress.Cancelled()) run.newDoc.reset();
-      if (run.newDoc == nullptr) cancelled = true;
-      else {
-        run.work = run.newDoc.get();
-        run.originalCount = 0;  // nothing of the new document is the user's
-      }
-    }
-    ASInt32 padded = n;
-    if (!cancelled) {
-      progress.Status("pagemg.2.status.imposingpages");
-      progress.Begin(3 * n);
-      const ASInt32 block = BookletBlockSize(pagination, backs, pagesPerSig, addBlanks);
-      padded = BookletPaddedCount(n, block);
-      AppendBlankPages(run.work, padded - n, largest);
-      const SBookletSheetGeometry base{W, H, m, scale, 0, 0, 0, 0, Pt(largest.h) * scale, Pt(largest.v) * scale};
-      // The pages of a new document before its sheets are work copies: each goes once its sheet is written.
-      std::unique_ptr<ImposeWorkReleaser> releaser;
-      if (run.newDoc != nullptr) {
-        releaser = std::make_unique<ImposeWorkReleaser>(run.work, padded);
-        for (ASInt32 s = 0; s < padded - 1; s += 2)
-          for (const ASInt32 slot : {s, s + 1})
-            releaser->Expect(MapPageNumber(slot, pagination, backs, pagesPerSig, addBlanks, padded));
-      }
-      for (ASInt32 s = 0; s < padded - 1; s += 2) {
-        if (progress.Cancelled()) {
-          cancelled = true;
-          break;
-        }
-        progress.Value(n + s);
-        const ASInt32 leftPage = MapPageNumber(s, pagination, backs, pagesPerSig, addBlanks, padded);
-        const ASInt32 rightPage = MapPageNumber(s + 1, pagination, backs, pagesPerSig, addBlanks, padded);
-        const bool isBack = ((s / 2) % 2) == 1;
-        WriteSheet(merge.get(), run.work, leftPage, rightPage, base, align, isBack && backs == kBacksInlineInvert,
-                   sheet, margin, scale, cropMarkDesc);
-        if (releaser != nullptr) {
-          releaser->Placed(leftPage);
-          releaser->Placed(rightPage);
-        }
-      }
-      progress.End();
-    }
-    if (cancelled) {
-      merge.reset();
-      RollBack(run);
-      progress.Close();
-      NoteMessageUTF8(GetSystemMessage("pagemg.2.bookletcancelled"));
-      if (wasCancelled != nullptr) *wasCancelled = true;
-      return 0;
-    }
-
-    // The sheets are at [padded, padded + sheets) of the working document.
-    const ASInt32 sheets = padded / 2;
-    const ASInt32 firstBack = padded + padded / 4;
-    if ((backs == kBacksAfterReverse || backs == kBacksSeparateReverse) &&
-        !PDDocReversePageRun(run.work, firstBack, padded + sheets - 1, 1)) {
-      merge.reset();
-      RollBack(run);
-      progress.Close();
-      NoteMessageUTF8(GetSystemMessage("pagemg.2.bookletcancelled"));
-      if (wasCancelled != nullptr) *wasCancelled = true;
-      return 0;
-    }
-    const bool separate = backs == kBacksSeparate || backs == kBacksSeparateReverse;
-    if (separate) {
-      progress.Status("pagemg.2.status.separatebacks");
-      run.backsDoc.reset(PDDocCreatePerhapsClonePDFX(doc));
-      if (run.backsDoc == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
-      PDDocInsertAndStampPages(run.backsDoc.get(), -1, run.work, firstBack, sheets - padded / 4, 0, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, false, false, false);
-      ImposeDeletePagesFrom(run.work, firstBack);
-    }
-    progress.Status("pagemg.2.status.tidyingup");
-    if (run.newDoc != nullptr)
-      ImposeDeleteWorkCopies(run.work, padded, progress, NewDocToDeleteFlags(newDocument));
-    else
-      PDDocDeletePagesWithErrorChecksAndRecovery(run.work, 0, padded - 1, progress.monitor, progress.monitorData,
-                                                 NewDocToDeleteFlags(newDocument));
-    merge.reset();
-    if (run.newDoc != nullptr) PreservePDFXIntoImposedDoc(doc, run.newDoc.get());
-    if (run.backsDoc != nullptr) {
-      OpenImposedDocWindow(run.backsDoc.get(),
-                           FormatSystemMessage("pagemg.2.title.newbookbacks", {newBookletNumber}));
-      (void)run.backsDoc.release();
-    }
-    if (run.newDoc != nullptr) {
-      const char* key = separate ? "pagemg.2.title.newbookfronts" : "pagemg.2.title.newbooklet";
-      OpenImposedDocWindow(run.newDoc.get(), FormatSystemMessage(key, {newBookletNumber}));
-      (void)run.newDoc.release();
-      ++newBookletNumber;
-      result = 1;
-    }
-    progress.Close();
-  } catch (...) {
+  // An error takes back what the run added; the first error is the one to report.
+  auto onError = ScopeGuard([&] {
     merge.reset();
     try {
       RollBack(run);
     } catch (...) {
-      // The first error is the one to report.
     }
     progress.End();
     progress.Close();
-    throw;
+  });
+  // A cancelled run (or one the host could not finish) takes back what it added and says so.
+  auto cancel = [&] {
+    merge.reset();
+    RollBack(run);
+    progress.Close();
+    NoteMessageUTF8(GetSystemMessage("pagemg.2.bookletcancelled"));
+    if (wasCancelled != nullptr) *wasCancelled = true;
+    onError.Dismiss();
+    return 0;
+  };
+  bool cancelled = false;
+  merge.reset(NewPageMergeInfo());
+  PageMergeSetExtraRotation(merge.get(), GetDocumentViewRotate(doc));
+  PageMergeSetAnnotMerge(merge.get(), static_cast<EFieldsWhich>(plan.fields));
+  PageMergeSet2TrFixMode(merge.get(), gApplyTr2Fix != 0);
+  PageMergeSetProgressMonitor(merge.get(), progress.monitor, progress.monitorData);
+
+  SSheetLayout layout;
+  if (!plan.largestPage) progress.Status("pagemg.2.status.readpagesizes");
+  layout.sizes = ReadTrimSizes(doc, n);
+  const ASFixedPoint largest = plan.largestPage.value_or(LargestOf(layout.sizes));
+  layout.sheet = BookletSheetSize(plan.sizing, largest, plan.margin, plan.customSheet ? &*plan.customSheet : nullptr);
+  // Pages near or beyond the host's size range make sheets outside it: refused before any work.
+  VerifyPageSize({0, layout.sheet.v, layout.sheet.h, 0});
+  const double W = Pt(layout.sheet.h), H = Pt(layout.sheet.v), m = Pt(plan.margin);
+  const double scale = plan.scale > 0.0 ? plan.scale : BookletFitScale(W, H, m, Pt(largest.h), Pt(largest.v));
+  layout.base = {W, H, m, scale, 0, 0, 0, 0, Pt(largest.h) * scale, Pt(largest.v) * scale};
+  layout.margin = plan.margin;
+  layout.align = plan.align;
+  layout.cropMarks = plan.cropMarks;
+
+  if (plan.newDocument) {
+    progress.Status("pagemg.2.status.copyingpages");
+    run.newDoc = NewImposeDocWithWorkCopies(doc, gRemoveStructureInNewDoc != 0, plan.fields != kFieldsNone, progress);
+    // Escape pressed as the last page arrived is seen by asking once more.
+    if (progress.Cancelled()) run.newDoc.reset();
+    if (run.newDoc == nullptr) cancelled = true;
+    else {
+      run.work = run.newDoc.get();
+      run.originalCount = 0;  // nothing of the new document is the user's
+    }
   }
+  if (cancelled) return cancel();
+  const auto slotPage = [&](ASInt32 slot, ASInt32 padded) {
+    return MapPageNumber(slot, plan.pagination, plan.backs, plan.pagesPerSig, plan.addBlanks, padded);
+  };
+  progress.Status("pagemg.2.status.imposingpages");
+  progress.Begin(3 * n);
+  const ASInt32 padded =
+      BookletPaddedCount(n, BookletBlockSize(plan.pagination, plan.backs, plan.pagesPerSig, plan.addBlanks));
+  AppendBlankPages(run.work, padded - n, largest);
+  layout.sizes.resize(static_cast<std::size_t>(padded), largest);
+  // The pages of a new document before its sheets are work copies: each goes once its sheet is written.
+  std::unique_ptr<ImposeWorkReleaser> releaser;
+  if (run.newDoc != nullptr) {
+    releaser = std::make_unique<ImposeWorkReleaser>(run.work, padded);
+    for (ASInt32 s = 0; s < padded - 1; s += 2)
+      for (const ASInt32 slot : {s, s + 1}) releaser->Expect(slotPage(slot, padded));
+  }
+  for (ASInt32 s = 0; s < padded - 1; s += 2) {
+    if (progress.Cancelled()) {
+      cancelled = true;
+      break;
+    }
+    progress.Value(n + s);
+    const ASInt32 leftPage = slotPage(s, padded);
+    const ASInt32 rightPage = slotPage(s + 1, padded);
+    const bool isBack = ((s / 2) % 2) == 1;
+    WriteSheet(merge.get(), run.work, layout, leftPage, rightPage, isBack && plan.backs == kBacksInlineInvert);
+    if (releaser != nullptr) {
+      releaser->Placed(leftPage);
+      releaser->Placed(rightPage);
+    }
+  }
+  progress.End();
+  if (cancelled) return cancel();
+
+  // The sheets are at [padded, padded + sheets) of the working document.
+  const ASInt32 sheets = padded / 2;
+  const ASInt32 firstBack = padded + padded / 4;
+  if ((plan.backs == kBacksAfterReverse || plan.backs == kBacksSeparateReverse) &&
+      !PDDocReversePageRun(run.work, firstBack, padded + sheets - 1, 1))
+    return cancel();
+  const bool separate = plan.backs == kBacksSeparate || plan.backs == kBacksSeparateReverse;
+  if (separate) {
+    progress.Status("pagemg.2.status.separatebacks");
+    run.backsDoc.reset(PDDocCreatePerhapsClonePDFX(doc));
+    if (run.backsDoc == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
+    PDDocInsertAndStampPages(run.backsDoc.get(), -1, run.work, firstBack, sheets - padded / 4, 0, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, false, false, false);
+    ImposeDeletePagesFrom(run.work, firstBack);
+  }
+  progress.Status("pagemg.2.status.tidyingup");
+  if (run.newDoc != nullptr)
+    ImposeDeleteWorkCopies(run.work, padded, progress, NewDocToDeleteFlags(plan.newDocument));
+  else
+    PDDocDeletePagesWithErrorChecksAndRecovery(run.work, 0, padded - 1, progress.monitor, progress.monitorData,
+                                               NewDocToDeleteFlags(plan.newDocument));
+  merge.reset();
+  if (run.newDoc != nullptr) PreservePDFXIntoImposedDoc(doc, run.newDoc.get());
+  if (run.backsDoc != nullptr) {
+    OpenImposedDocWindow(run.backsDoc.get(), FormatSystemMessage("pagemg.2.title.newbookbacks", {newBookletNumber}));
+    (void)run.backsDoc.release();
+  }
+  ASInt32 result = 0;
+  if (run.newDoc != nullptr) {
+    const char* key = separate ? "pagemg.2.title.newbookfronts" : "pagemg.2.title.newbooklet";
+    OpenImposedDocWindow(run.newDoc.get(), FormatSystemMessage(key, {newBookletNumber}));
+    (void)run.newDoc.release();
+    ++newBookletNumber;
+    result = 1;
+  }
+  progress.Close();
+  onError.Dismiss();
   return result;
 }
 
 // ---- Parameters and the process callback
 
+namespace {
+
+// The custom sheet (16.16): the blank page size of the parameters, turned as
+// their orientation says. Empty, after telling the user, when there is none.
+std::optional<ASFixedPoint> CustomSheetFromCab(SZvCab* params, const SBookletParams& p) {
+  // The exported page size: its blank width and height in points.
+  SZvCab* page = ZvCabGetCab(params, booklet_key::kPage);
+  const bool blank = page != nullptr && PageSizeCabIsBlankPage(page);
+  double w = blank ? ZvCabGetDouble(page, "Width", 0.0) : 0.0;
+  double h = blank ? ZvCabGetDouble(page, "Height", 0.0) : 0.0;
+  // The size picker stores the orientation chosen for the size beside it
+  // ("Page" + "Orientation"): Tall stands the sheet up, Wide lays it
+  // across, Best or none keeps the size as stored. The wizard measured the
+  // sheet turned; the run makes it turned too.
+  if (p.pageOrientation) {
+    if ((*p.pageOrientation == ASAtomFromString("Tall") && w > h) ||
+        (*p.pageOrientation == ASAtomFromString("Wide") && w < h))
+      std::swap(w, h);
+  }
+  if (!(w > 0.0 && h > 0.0)) {
+    // The sheets are made blank at that size: pages of a background file
+    // cannot be them. Say so rather than end as if the booklet were made.
+    ErrMessageUTF8(
+        GetSystemMessage(page != nullptr && !blank ? "pagemg.2.err.sheetnotblank" : "common.err.nopagesize"));
+    return std::nullopt;
+  }
+  return ASFixedPoint{FloatToFixed(w), FloatToFixed(h)};
+}
+
+}  // namespace
+
 ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive, bool* wasCancelled) {
   if (wasCancelled != nullptr) *wasCancelled = false;
   // Stored values beyond what the dialogs accept are brought into range.
   ImposeParamsClamp(params, true);
-  const ASInt32 sizing = EngineParamIndex(params, "Sizing", kBookletSizeNames, 4, kBookletSizeSufficient);
-  const ASInt32 pagination = EngineParamIndex(params, "Paginate", kBookletPaginateNames, 4, kBookletConsec);
-  const ASInt32 backs = EngineParamIndex(params, "Backs", kBookletBacksNames, 6, kBacksInline);
-  const ASInt32 align = EngineParamIndex(params, "Align", kBookletAlignNames, 3, kBookletCentrePages);
-  const bool noScale = ZvCabGetBool(params, "NoScale", false) != 0;
-  const ASInt32 pagesPerSig = ZvCabGetInt(params, "PagesPerSig", 16);
-  const ASFixed margin = FloatToFixed(ZvCabGetDouble(params, "Margin", 0.0));
-  const bool newDoc = ZvCabGetBool(params, "NewDoc", false) != 0;
-  const bool addBlanks = pagination == kBookletCutStacks ? ZvCabGetBool(params, "SingleSided", false) != 0
-                                                         : ZvCabGetBool(params, "AddBlanks", false) != 0;
-  ASFixedPoint custom{};
-  const ASFixedPoint* customSize = nullptr;
-  if (sizing == kBookletSizeCustom) {
-    // The exported page size: its blank width and height in points.
-    SZvCab* page = ZvCabGetCab(params, "Page");
-    const bool blank = page != nullptr && PageSizeCabIsBlankPage(page);
-    double w = blank ? ZvCabGetDouble(page, "Width", 0.0) : 0.0;
-    double h = blank ? ZvCabGetDouble(page, "Height", 0.0) : 0.0;
-    // The size picker stores the orientation chosen for the size beside it
-    // ("Page" + "Orientation"): Tall stands the sheet up, Wide lays it
-    // across, Best or none keeps the size as stored. The wizard measured the
-    // sheet turned; the run makes it turned too.
-    if (ZvCabGetType(params, "PageOrientation") == zvCabTypeAtom) {
-      const ASAtom orientation = ZvCabGetAtom(params, "PageOrientation", ASAtomNull);
-      if ((orientation == ASAtomFromString("Tall") && w > h) || (orientation == ASAtomFromString("Wide") && w < h))
-        std::swap(w, h);
-    }
-    if (!(w > 0.0 && h > 0.0)) {
-      // The sheets are made blank at that size: pages of a background file
-      // cannot be them. Say so rather than end as if the booklet were made.
-      ErrMessageUTF8(
-          GetSystemMessage(page != nullptr && !blank ? "pagemg.2.err.sheetnotblank" : "common.err.nopagesize"));
+  const SBookletParams p = SBookletParams::FromCab(params);
+  SBookletPlan plan;
+  plan.sizing = ParamChoiceOr(p.sizing, kBookletSizeSufficient);
+  plan.pagination = ParamChoiceOr(p.paginate, kBookletConsec);
+  plan.backs = ParamChoiceOr(p.backs, kBacksInline);
+  plan.align = ParamChoiceOr(p.align, kBookletCentrePages);
+  plan.pagesPerSig = p.pagesPerSig.value_or(16);
+  plan.margin = FloatToFixed(p.margin.value_or(0.0));
+  plan.newDocument = p.newDoc.value_or(false);
+  plan.addBlanks =
+      plan.pagination == kBookletCutStacks ? p.singleSided.value_or(false) : p.addBlanks.value_or(false);
+  plan.scale = p.noScale.value_or(false) ? 1.0 : 0.0;
+  plan.fields = gImpositionFieldsOption;
+  plan.interactive = interactive;
+  if (plan.sizing == kBookletSizeCustom) {
+    plan.customSheet = CustomSheetFromCab(params, p);
+    if (!plan.customSheet) {
       if (wasCancelled != nullptr) *wasCancelled = true;
       return 0;
     }
-    custom = {FloatToFixed(w), FloatToFixed(h)};
-    customSize = &custom;
   }
   if (ImpositionBleedModeCheck(doc, nullptr, params) == 0) return 0;
   const PerImpositionPrefsRestorer prefs{PerImpositionPrefsStart(params)};
   SCropMarkDesc cropMarks{};
-  const bool withMarks = ZvCabGetBool(params, "CropMarks", false) != 0;
-  if (withMarks) FillCropMarkDescFromCab(&cropMarks, params);
-  return SimpleBooklet2(doc, sizing, nullptr, customSize, pagination, backs, align, pagesPerSig, addBlanks,
-                        noScale ? 1.0 : 0.0, margin, gImpositionFieldsOption, withMarks ? &cropMarks : nullptr,
-                        interactive, newDoc, wasCancelled);
+  if (p.cropMarks.value_or(false)) {
+    FillCropMarkDescFromCab(&cropMarks, params);
+    plan.cropMarks = &cropMarks;
+  }
+  return SimpleBooklet2(doc, plan, wasCancelled);
 }
 
 void BookletCallBackStart(SZvCab* process, SZvCab* /*arguments*/) {

@@ -5,8 +5,11 @@
 // bleed limits at the spine). Joining two pages and placing one page on an
 // existing page are in JoinPlace.h.
 #pragma once
+#include <optional>
+
 #include "engine/Alignment.h"
 #include "engine/ImposePrefs.h"
+#include "engine/PageMerge.h"
 #include "host/api/HostCalls.h"
 #include "pdf/Matrices.h"
 
@@ -46,18 +49,35 @@ void BookletCallBackStart(SZvCab* process, SZvCab* arguments);
 // ---- Runs
 // Reads the booklet parameters and runs SimpleBooklet2 (per-imposition
 // overrides applied around the run). 1 when a new booklet document was
-// opened; 0 otherwise (in place, refused, cancelled). Errors pass on.
-ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive);
-// The booklet run. maxPageSize null: measured from the trim boxes; sheetSize
-// is read for "Custom" only; scale 0: computed; cropMarkDesc null: no marks.
-// A cancelled or failed run leaves the document as it was (no blank pages,
-// copies or sheets remain; a new document is closed unopened). 1 when a new
-// booklet document was opened, else 0; *wasCancelled (when given) tells
-// whether the run was cancelled.
-ASInt32 SimpleBooklet2(PDDoc doc, ASInt32 pageSize, const ASFixedPoint* maxPageSize, const ASFixedPoint* sheetSize,
-                       ASInt32 pagination, ASInt32 backs, ASInt32 align, ASInt32 pagesPerSig, bool addBlanks,
-                       double scale, ASFixed margin, ASInt32 fields, SCropMarkDesc* cropMarkDesc, bool interactive,
-                       bool newDocument, bool* wasCancelled = nullptr);
+// opened; 0 otherwise (in place, refused, cancelled). *wasCancelled (when
+// given) tells whether the run was cancelled or refused after a message.
+// Errors pass on.
+ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive, bool* wasCancelled = nullptr);
+
+// What one booklet run makes.
+struct SBookletPlan {
+  ASInt32 sizing = kBookletSizeSufficient;  // ESimpleBookletPageSize
+  // The largest page (16.16); empty: measured from the trim boxes.
+  std::optional<ASFixedPoint> largestPage = std::nullopt;
+  std::optional<ASFixedPoint> customSheet = std::nullopt;  // the sheet of "Custom" (read for it only)
+  ASInt32 pagination = kBookletConsec;      // ESimpleBookletPagination
+  ASInt32 backs = kBacksInline;             // ESimpleBookletBacks
+  ASInt32 align = kBookletCentrePages;      // ESimpleBookletAlign
+  ASInt32 pagesPerSig = 16;
+  // Signatures padded to their full size; for cut stacks: printed on one side.
+  bool addBlanks = false;
+  double scale = 0.0;  // 0: computed
+  ASFixed margin = 0;
+  ASInt32 fields = kFieldsNone;              // EFieldsWhich
+  SCropMarkDesc* cropMarks = nullptr;        // null: no marks
+  bool interactive = false;
+  bool newDocument = false;
+};
+// The booklet run. A cancelled or failed run leaves the document as it was
+// (no blank pages, copies or sheets remain; a new document is closed
+// unopened). 1 when a new booklet document was opened, else 0;
+// *wasCancelled (when given) tells whether the run was cancelled.
+ASInt32 SimpleBooklet2(PDDoc doc, const SBookletPlan& plan, bool* wasCancelled = nullptr);
 
 // ---- Arithmetic (pure)
 // The pages of one block the page count is padded to a multiple of.

@@ -3,19 +3,21 @@
 #include "engine/ReverseEvenOdd.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "commands/CmdTypes.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/status/StatusBox.h"
 #include "engine/ImposePrefs.h"
 #include "engine/ImposeRun.h"
 #include "engine/ImposeSettings.h"
+#include "engine/PageOrderParams.h"
+#include "engine/ParamFields.h"
 #include "engine/PageOrderPages.h"
 #include "pdf/PageAccess.h"
 #include "pdf/pageinsert/PageDestinations.h"
@@ -150,15 +152,18 @@ bool Split(SEvenOddShuffleInfo* info) {
   info->resultView = AVDocOpenFromPDDocUTF8(
       odds.get(), Title("pagemg.6.title.shuffledodds", &shuffledDocumentNumber, false).c_str());
   odds.release();
-  try {
-    info->secondResultView = AVDocOpenFromPDDocUTF8(
-        evens.get(), Title("pagemg.6.title.shuffledevens", &shuffledDocumentNumber, true).c_str());
-    evens.release();
-  } catch (...) {
-    AVDocClose(info->resultView, true);
+  // The odd pages' window closes again when the even pages' cannot open (the first error is the one to report).
+  auto closeOdds = ScopeGuard([info] {
+    try {
+      AVDocClose(info->resultView, true);
+    } catch (...) {
+    }
     info->resultView = nullptr;
-    throw;
-  }
+  });
+  info->secondResultView = AVDocOpenFromPDDocUTF8(
+      evens.get(), Title("pagemg.6.title.shuffledevens", &shuffledDocumentNumber, true).c_str());
+  evens.release();
+  closeOdds.Dismiss();
   return true;
 }
 
@@ -344,27 +349,24 @@ bool PerformEvenOddShuffle(SEvenOddShuffleInfo* info) {
 }
 
 ASInt32 EvenOddActionFromParams(SZvCab* params) {
-  const ASAtom action = params ? ZvCabGetAtom(params, "Action", ASAtomNull) : ASAtomNull;
-  const char* name = action == ASAtomNull ? nullptr : ASAtomGetString(action);
-  for (ASInt32 i = 0; i < 4; ++i)
-    if (name && std::strcmp(name, kEvenOddActionNames[i]) == 0) return i;
-  return kEvenOddNo;
+  return ParamChoiceOr(SEvenOddParams::FromCab(params).action, kEvenOddNo);
 }
 
 bool PerformEvenOddShuffleFromCab(AVDoc view, PDDoc document, SZvCab* params) {
   if (view != nullptr) document = AVDocGetPDDoc(view);
+  const SEvenOddParams p = SEvenOddParams::FromCab(params);
   SEvenOddShuffleInfo info;
-  info.action = EvenOddActionFromParams(params);
-  info.newDocument = params && ZvCabGetBool(params, "NewDoc", false) ? 1 : 0;
-  info.reverseEven = params && ZvCabGetBool(params, "ReverseEven", false) ? 1 : 0;
-  info.flipEven = params && ZvCabGetBool(params, "FlipEven", false) ? 1 : 0;
+  info.action = ParamChoiceOr(p.action, kEvenOddNo);
+  info.newDocument = p.newDoc.value_or(false) ? 1 : 0;
+  info.reverseEven = p.reverseEven.value_or(false) ? 1 : 0;
+  info.flipEven = p.flipEven.value_or(false) ? 1 : 0;
   if (info.action == kEvenOddSplit) {
     info.document = view;
     return PerformEvenOddShuffle(&info);
   }
   if (info.action == kEvenOddMerge) {
-    info.document = static_cast<AVDoc>(ZvCabGetPointerNamedType(params, "OddAVDoc", kTypeZvAVDoc));
-    info.evenDocument = static_cast<AVDoc>(ZvCabGetPointerNamedType(params, "EvenAVDoc", kTypeZvAVDoc));
+    info.document = static_cast<AVDoc>(ZvCabGetPointerNamedType(params, evenodd_key::kOddAVDoc, kTypeZvAVDoc));
+    info.evenDocument = static_cast<AVDoc>(ZvCabGetPointerNamedType(params, evenodd_key::kEvenAVDoc, kTypeZvAVDoc));
     return PerformEvenOddShuffle(&info);
   }
   Options o{info.action, info.newDocument != 0, info.flipEven != 0, info.reverseEven != 0};

@@ -18,6 +18,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/glue/HostGlue.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/status/StatusBox.h"
@@ -48,17 +49,10 @@ bool NamesAPageTwice(const std::vector<ASInt32>& pages) {
   return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }
 
-struct PageHold {
-  PDPage page;
-  ~PageHold() {
-    if (page) PDPageRelease(page);
-  }
-};
-
 bool HasBleedOrTrim(PDDoc doc, ASInt32 page) {
   InitGlobalAtomTable();
-  PageHold hold{ZvPDDocAcquirePage(doc, page)};
-  const CosObj dict = PDPageGetCosObj(hold.page);
+  const PDPagePtr hold(ZvPDDocAcquirePage(doc, page));
+  const CosObj dict = PDPageGetCosObj(hold.get());
   return CosObjGetType(CosDictGet(dict, atom.BleedBox)) == CosArray ||
          CosObjGetType(CosDictGet(dict, atom.TrimBox)) == CosArray;
 }
@@ -123,8 +117,8 @@ struct ShuffleRun {
     for (ASInt32 i = 0; i < paddedPages; ++i) rest[i] = i;
     outputAt.assign(static_cast<std::size_t>(paddedPages), -1);
     for (ASInt32 i = 0; i < paddedPages; ++i) {
-      PageHold hold{ZvPDDocAcquirePage(work, i)};
-      rotateOf.push_back(PDPageGetRotate(hold.page));
+      const PDPagePtr hold(ZvPDDocAcquirePage(work, i));
+      rotateOf.push_back(PDPageGetRotate(hold.get()));
     }
   }
   void MoveGroup(ASInt32 g) {
@@ -145,8 +139,8 @@ struct ShuffleRun {
                                               nullptr);
       } else {
         PDDocDuplicatePage(work, outputAt[source], at - 1, true);
-        PageHold hold{ZvPDDocAcquirePage(work, at)};
-        PDPageSetRotate(hold.page, rotateOf[source]);  // without the turn the first use got
+        const PDPagePtr hold(ZvPDDocAcquirePage(work, at));
+        PDPageSetRotate(hold.get(), rotateOf[source]);  // without the turn the first use got
       }
       OrderListRotatePage(work, at, turns[e]);
       ++outputs;
@@ -227,8 +221,23 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
     }
   };
 
+  // An error puts the user's document back and says how far the shuffle got,
+  // then passes on (a new document is closed by its holder).
+  auto onError = ScopeGuard([&] {
+    try {
+      CloseStatusBox();
+      if (!newDoc) {
+        if (restore())
+          ErrMessageUTF8(FormatSystemMessage("pagemg.7.errorprogress", {run.outputs}).c_str());
+        else
+          ErrMessageUTF8(GetSystemMessage("pagemg.7.errorrestore"));
+      }
+    } catch (...) {
+      // The first error is the one to report.
+    }
+  });
   bool finished = true;
-  try {
+  {
     StatusBoxOperation progress("pagemg.7.status.shuffling", run.groups);
     run.Pad();
     if (!copying) run.StartMoving();
@@ -241,6 +250,7 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
       if (g + 1 < run.groups && progress.Cancelled()) {
         if (newDoc) {
           ErrMessageUTF8(GetSystemMessage("pagemg.7.cancelled"));
+          onError.Dismiss();
           return false;  // the holder closes the new document
         }
         if (ConfirmMessageUTF8(GetSystemMessage("pagemg.7.confirm.cancelshuffle"), 1) == 0) {
@@ -256,16 +266,8 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
       else
         run.FinishMoving();
     }
-  } catch (...) {
-    CloseStatusBox();
-    if (!newDoc) {
-      if (restore())
-        ErrMessageUTF8(FormatSystemMessage("pagemg.7.errorprogress", {run.outputs}).c_str());
-      else
-        ErrMessageUTF8(GetSystemMessage("pagemg.7.errorrestore"));
-    }
-    throw;
   }
+  onError.Dismiss();
   if (!finished) {
     if (!restore()) ErrMessageUTF8(GetSystemMessage("pagemg.7.errorrestore"));
     return false;

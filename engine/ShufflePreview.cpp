@@ -256,12 +256,13 @@ void FormatLiveSheet(SPreviewText* out, const char* cellText, ASInt32 columns, A
 }
 
 void FormatOrderListDisplay(char* text, std::size_t size, ASInt32* width, ASInt32* height, ASInt32* sheets,
-                            const char* list, ASInt32 groupSize, EOrderListType type, SZvCab* params,
-                            ASInt32 pageCount, ASInt32 rows, ASInt32 columns, ASInt32 sheetIndex) {
-  rows = AtLeastOne(rows);
-  columns = AtLeastOne(columns);
+                            const SOrderListDisplayPlan& plan) {
+  const ASInt32 rows = AtLeastOne(plan.rows);
+  const ASInt32 columns = AtLeastOne(plan.columns);
+  const ASInt32 sheetIndex = plan.sheetIndex;
   SPreviewText out = Picture(size);
-  std::unique_ptr<SCellData, CellDataFree> cells(NewOrderListCellData(list, groupSize, type, params, pageCount));
+  std::unique_ptr<SCellData, CellDataFree> cells(
+      NewOrderListCellData(plan.list, plan.groupSize, plan.type, plan.params, plan.pageCount));
   ASInt32 count = 1;
   if (cells) {
     const ASInt64 total = TotalCells(cells.get());
@@ -279,16 +280,18 @@ void FormatOrderListDisplay(char* text, std::size_t size, ASInt32* width, ASInt3
   Deliver(out, text, size);
 }
 
-void FormatShuffleLiveSheets(char* text, std::size_t size, ASInt32* width, ASInt32* height, const char* frontCells,
-                             const char* backCells, ASInt32 columns, ASInt32 rows, bool backFirst,
-                             ASInt32 frontRotate, ASInt32 backRotate) {
-  columns = AtLeastOne(columns);
-  rows = AtLeastOne(rows);
-  const bool frontTurned = frontRotate == 1 || frontRotate == 3, backTurned = backRotate == 1 || backRotate == 3;
+void FormatShuffleLiveSheets(char* text, std::size_t size, ASInt32* width, ASInt32* height,
+                             const SLiveSheetsPlan& plan) {
+  const ASInt32 columns = AtLeastOne(plan.columns);
+  const ASInt32 rows = AtLeastOne(plan.rows);
+  const char* frontCells = plan.frontCells;
+  const char* backCells = plan.backCells;
+  const bool frontTurned = plan.frontRotate == 1 || plan.frontRotate == 3;
+  const bool backTurned = plan.backRotate == 1 || plan.backRotate == 3;
   const ASInt32 frontColumns = frontTurned ? rows : columns, frontRows = frontTurned ? columns : rows;
   const ASInt32 backColumns = backTurned ? rows : columns, backRows = backTurned ? columns : rows;
   SPreviewText out = Picture(size);
-  if (backFirst) {
+  if (plan.backFirst) {
     FormatLiveSheet(&out, backCells, backColumns, backRows);
     tr(&out, 0, 27 * backRows + 9);
     FormatLiveSheet(&out, frontCells, frontColumns, frontRows);

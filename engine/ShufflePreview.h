@@ -52,19 +52,36 @@ bool NextOrderListCellInfo(SCellData* cells, std::string* text, ASInt32* turns, 
 ASInt32 OrderListDisplayCellPage(const char* list, ASInt32 groupSize, EOrderListType type, SZvCab* params,
                                  ASInt32 pageCount, ASInt32 cell);
 
+// What the order-list display shows.
+struct SOrderListDisplayPlan {
+  const char* list = nullptr;  // the order list (not owned)
+  ASInt32 groupSize = 1;
+  EOrderListType type = kOrderListNormal;
+  SZvCab* params = nullptr;  // the shuffle's parameters (repeat settings of the offsets)
+  ASInt32 pageCount = 0;
+  ASInt32 rows = 1, columns = 1;  // cells of a sheet
+  ASInt32 sheetIndex = 0;         // the first sheet shown
+};
 // The order-list display: sheets sheetIndex and sheetIndex + 1 (when there
 // is one) side by side, rows x columns cells each. *sheets gets the number of
 // sheets (1 without cells), *width = 54 x columns + 14, *height = 27 x rows + 5.
 void FormatOrderListDisplay(char* text, std::size_t size, ASInt32* width, ASInt32* height, ASInt32* sheets,
-                            const char* list, ASInt32 groupSize, EOrderListType type, SZvCab* params,
-                            ASInt32 pageCount, ASInt32 rows, ASInt32 columns, ASInt32 sheetIndex);
-// The assistant's front and back sheets from their cell descriptions (order
-// list tokens, "?" for an unknown cell, "r" before a cell for red), one above
-// the other (back first) or side by side. A sheet turned by 1 or 3 quarters
-// swaps its columns and rows.
-void FormatShuffleLiveSheets(char* text, std::size_t size, ASInt32* width, ASInt32* height, const char* frontCells,
-                             const char* backCells, ASInt32 columns, ASInt32 rows, bool backFirst,
-                             ASInt32 frontRotate, ASInt32 backRotate);
+                            const SOrderListDisplayPlan& plan);
+
+// What the assistant's live sheets show: the front and back sheets' cell
+// descriptions (order list tokens, "?" for an unknown cell, "r" before a
+// cell for red), their grid and quarter turns.
+struct SLiveSheetsPlan {
+  const char* frontCells = "";
+  const char* backCells = "";
+  ASInt32 columns = 1, rows = 1;
+  bool backFirst = false;  // the back above the front, else side by side
+  ASInt32 frontRotate = 0, backRotate = 0;
+};
+// The live sheets, one above the other (back first) or side by side. A sheet
+// turned by 1 or 3 quarters swaps its columns and rows.
+void FormatShuffleLiveSheets(char* text, std::size_t size, ASInt32* width, ASInt32* height,
+                             const SLiveSheetsPlan& plan);
 
 // ---- Building blocks, appending to a picture of limited length
 struct SPreviewText {

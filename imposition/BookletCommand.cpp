@@ -3,7 +3,6 @@
 #include "imposition/BookletCommand.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "commands/CmdColl.h"
 #include "commands/CmdTypes.h"
@@ -11,6 +10,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
 #include "engine/Booklet.h"
+#include "engine/BookletParams.h"
 #include "imposition/CropMarkSetup.h"
 #include "imposition/ImpositionServices.h"
 #include "imposition/NupParams.h"
@@ -18,18 +18,6 @@
 #include "shell/GeneralPrefs.h"
 
 namespace {
-
-// The index of the atom under key among names (default when absent, -1 when unknown).
-int AtomIndex(SZvCab* params, const char* key, std::initializer_list<const char*> names, int absent) {
-  const char* text = ZvCabGetStringR(params, key);
-  if (text == nullptr) return absent;
-  int i = 0;
-  for (const char* name : names) {
-    if (std::strcmp(text, name) == 0) return i;
-    ++i;
-  }
-  return -1;
-}
 
 const char* Pick(int index, std::initializer_list<const char*> keys) {
   if (index < 0 || index >= static_cast<int>(keys.size())) return "common.unknownorbad";
@@ -41,18 +29,19 @@ void Line(SZvCab* lines, const std::string& text) { ZvCabPutStringCopy(lines, ""
 }  // namespace
 
 SZvCab* NewBookletDefaultParams() {
-  SZvCab* params = ZvCabNewInner();
-  ZvCabPutAtom(params, "Sizing", ASAtomFromString("Sufficient"));
-  ZvCabPutAtom(params, "Paginate", ASAtomFromString("Consec"));
-  ZvCabPutAtom(params, "Backs", ASAtomFromString("Inline"));
-  ZvCabPutAtom(params, "Align", ASAtomFromString("CentrePages"));
-  ZvCabPutAtom(params, "Fields", ASAtomFromString("None"));
-  ZvCabPutBool(params, "SingleSided", false);
-  ZvCabPutBool(params, "AddBlanks", false);
-  ZvCabPutInt(params, "PagesPerSig", 16);
-  ZvCabPutBool(params, "NewDoc", true);
-  BookletResetAdvancedParams(params, true);
-  return params;
+  const SBookletParams defaults{.sizing = kBookletSizeSufficient,
+                                .paginate = kBookletConsec,
+                                .backs = kBacksInline,
+                                .align = kBookletCentrePages,
+                                .fields = ASAtomFromString("None"),
+                                .singleSided = false,
+                                .addBlanks = false,
+                                .pagesPerSig = 16,
+                                .newDoc = true};
+  ZvCabPtr params(ZvCabNewInner());
+  defaults.ToCab(params.get());
+  BookletResetAdvancedParams(params.get(), true);
+  return params.release();
 }
 
 SZvCab* NewCmdMgrForBooklet() {
@@ -67,25 +56,21 @@ SZvCab* NewCmdMgrForBooklet() {
 }
 
 ASBool BookletPropertyCanHandleAToA(SZvCab*, SZvCab* params) {
-  const int backs = AtomIndex(params, "Backs", {"Inline", "InlineInvert", "After", "AfterReverse", "Separate",
-                                                "SeparateReverse"}, 0);
-  return backs != 4 && backs != 5;
+  const ASInt32 backs = SBookletParams::FromCab(params).backs.value_or(kBacksInline);
+  return backs != kBacksSeparate && backs != kBacksSeparateReverse;
 }
 
 bool AnyAdvancedParams(SZvCab* params) {
-  return AnyPerImpositionOverrides(params) || !ZvCabGetBool(params, "NewDoc", true) ||
-         ZvCabGetDouble(params, "Margin", 0.0) != 0.0 || ZvCabGetBool(params, "NoScale", false) ||
-         ZvCabGetBool(params, "CropMarks", false);
+  const SBookletParams p = SBookletParams::FromCab(params);
+  return AnyPerImpositionOverrides(params) || !p.newDoc.value_or(true) || p.margin.value_or(0.0) != 0.0 ||
+         p.noScale.value_or(false) || p.cropMarks.value_or(false);
 }
 
 void BookletResetAdvancedParams(SZvCab* params, bool withCropDefaults) {
-  ZvCabPutDouble(params, "Margin", 0.0);
-  ZvCabPutBool(params, "NoScale", false);
-  ZvCabPutBool(params, "NewDoc", true);
-  if (withCropDefaults)
-    InitialiseCropMarkParams(params, false);
-  else
-    ZvCabPutBool(params, "CropMarks", false);
+  SBookletParams reset{.newDoc = true, .margin = 0.0, .noScale = false};
+  if (!withCropDefaults) reset.cropMarks = false;
+  reset.ToCab(params);
+  if (withCropDefaults) InitialiseCropMarkParams(params, false);
   ClearPerImpositionPrefsInCab(params);
 }
 
@@ -131,42 +116,41 @@ ASInt32 BookletRoundedSignatureSize(ASInt32 n) {
 }
 
 SZvCab* CmdMgrBookletDescriber(SZvCab*, SZvCab* params) {
+  const SBookletParams p = SBookletParams::FromCab(params);
   SZvCab* lines = ZvCabNewInner();
   // Without "NewDoc" the booklet run imposes in place, and the line says what the run does.
-  if (ZvCabGetBool(params, "NewDoc", false)) Line(lines, GetSystemMessage("common.desc.newdoc"));
-  const int paginate = AtomIndex(params, "Paginate", {"Consec", "Single", "Multiple", "CutStacks"}, 0);
+  if (p.newDoc.value_or(false)) Line(lines, GetSystemMessage("common.desc.newdoc"));
+  const ASInt32 paginate = p.paginate.value_or(kBookletConsec);
   Line(lines, std::string(GetSystemMessage("uiimp.1.desc.order")) +
                   GetSystemMessage(Pick(paginate, {"uiimp.1.order.consec", "uiimp.1.order.saddle",
                                                    "uiimp.1.order.signatures", "uiimp.1.order.cutstacks"})));
-  if (paginate == 2) {
-    Line(lines, FormatSystemMessage("uiimp.1.desc.sigsize", {static_cast<int>(ZvCabGetInt(params, "PagesPerSig", 16))}));
-    Line(lines, FormatSystemMessage("uiimp.1.desc.addblanks", {YesNoDescription(ZvCabGetBool(params, "AddBlanks", false))}));
-  } else if (paginate == 3) {
-    Line(lines,
-         FormatSystemMessage("uiimp.1.desc.singlesided", {YesNoDescription(ZvCabGetBool(params, "SingleSided", false))}));
+  if (paginate == kBookletMultiple) {
+    Line(lines, FormatSystemMessage("uiimp.1.desc.sigsize", {static_cast<int>(p.pagesPerSig.value_or(16))}));
+    Line(lines, FormatSystemMessage("uiimp.1.desc.addblanks", {YesNoDescription(p.addBlanks.value_or(false))}));
+  } else if (paginate == kBookletCutStacks) {
+    Line(lines, FormatSystemMessage("uiimp.1.desc.singlesided", {YesNoDescription(p.singleSided.value_or(false))}));
   }
-  const int sizing = AtomIndex(params, "Sizing", {"Sufficient", "LetterWide", "A4Wide", "Custom"}, 0);
+  const ASInt32 sizing = p.sizing.value_or(kBookletSizeSufficient);
   std::string sheet = GetSystemMessage("common.desc.sheetsize");
-  if (sizing == 3) {
+  if (sizing == kBookletSizeCustom) {
     char size[1000];
-    ExportedPageSizeFormat(params, "Page", 1, size, sizeof size);
+    ExportedPageSizeFormat(params, booklet_key::kPage, 1, size, sizeof size);
     sheet += size;
   } else {
     sheet += GetSystemMessage(Pick(sizing, {"uiimp.1.sheet.fullsize", "uiimp.1.sheet.letter", "uiimp.1.sheet.a4"}));
   }
   Line(lines, sheet);
-  const int backs = AtomIndex(params, "Backs", {"Inline", "InlineInvert", "After", "AfterReverse", "Separate",
-                                                "SeparateReverse"}, 0);
   Line(lines, std::string(GetSystemMessage("uiimp.1.desc.frontback")) +
-                  GetSystemMessage(Pick(backs, {"uiimp.1.frontback.1", "uiimp.1.frontback.2", "uiimp.1.frontback.3",
-                                                "uiimp.1.frontback.4", "uiimp.1.frontback.5", "uiimp.1.frontback.6"})));
-  const int align = AtomIndex(params, "Align", {"CentrePages", "CentreSpine", "BottomLeft"}, 0);
+                  GetSystemMessage(Pick(p.backs.value_or(kBacksInline),
+                                        {"uiimp.1.frontback.1", "uiimp.1.frontback.2", "uiimp.1.frontback.3",
+                                         "uiimp.1.frontback.4", "uiimp.1.frontback.5", "uiimp.1.frontback.6"})));
   Line(lines, std::string(GetSystemMessage("common.desc.align")) +
-                  GetSystemMessage(Pick(align, {"uiimp.1.align.1", "uiimp.1.align.2", "uiimp.1.align.3"})));
-  if (ZvCabGetBool(params, "NoScale", false)) Line(lines, GetSystemMessage("uiimp.1.noscale"));
-  const double margin = ZvCabGetDouble(params, "Margin", 0.0);
+                  GetSystemMessage(Pick(p.align.value_or(kBookletCentrePages),
+                                        {"uiimp.1.align.1", "uiimp.1.align.2", "uiimp.1.align.3"})));
+  if (p.noScale.value_or(false)) Line(lines, GetSystemMessage("uiimp.1.noscale"));
+  const double margin = p.margin.value_or(0.0);
   if (margin != 0.0) Line(lines, FormatSystemMessage("uiimp.2.desc.margin", {margin}));
-  if (ZvCabGetBool(params, "CropMarks", false)) CropMarkDescriber(lines, params);
+  if (p.cropMarks.value_or(false)) CropMarkDescriber(lines, params);
   PerImpositionOverridesDescriber(lines, params);
   return lines;
 }

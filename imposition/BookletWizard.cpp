@@ -9,6 +9,9 @@
 #include "engine/ImposeParamRanges.h"
 #include "engine/CropMarks.h"
 #include "engine/Booklet.h"
+#include "engine/BookletParams.h"
+#include "engine/ParamFields.h"
+#include "core/glue/Holders.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -111,19 +114,19 @@ SZvCtlDialog* BuildPage1() {
   Text(d, Msg("dlg.bookletprepare.1"));
   SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kSimplePaneId, "", nullptr);
   Text(d, Msg("dlg.bookletprepare.2"), simple);
-  SZvCtlElem* noQuestions = CheckBox(d, Msg("dlg.bookletprepare.5"), "NoQuestions", zvCtlFlag_Disabled, simple, kNoQuestionsId);
+  SZvCtlElem* noQuestions = CheckBox(d, Msg("dlg.bookletprepare.5"), booklet_key::kNoQuestions, zvCtlFlag_Disabled, simple, kNoQuestionsId);
   ZvCtlSetActionCallback(noQuestions, zvCtlTrigChecked, NoQuestionsChanged, nullptr);
   ZvCtlSetActionCallback(noQuestions, zvCtlTrigUnchecked, NoQuestionsChanged, nullptr);
-  SZvCtlElem* valid = CheckBox(d, "Valid", "Valid", zvCtlFlag_Hidden, simple);
+  SZvCtlElem* valid = CheckBox(d, "Valid", booklet_key::kValid, zvCtlFlag_Hidden, simple);
   ZvCtlSetActionEnabledIfCheckedElem(valid, noQuestions);
 
   SZvCtlElem* advancedPane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kAdvancedPaneId, "", nullptr);
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.bookletprepare.10"), advancedPane);
-  CheckBox(d, Msg("dlg.shuffle1.2"), "NewDoc", 0, group, kNewDocId);
-  CheckBox(d, Msg("dlg.bookletprepare.12"), "NoScale", 0, group, kNoScaleId);
+  CheckBox(d, Msg("dlg.shuffle1.2"), booklet_key::kNewDoc, 0, group, kNewDocId);
+  CheckBox(d, Msg("dlg.bookletprepare.12"), booklet_key::kNoScale, 0, group, kNoScaleId);
   SZvCtlElem* marginEdit = nullptr;
-  ZvCtlStock_PromptPageUnits(d, 0, group, kMarginId, Msg("dlg.nup2.4"), "Margin", &marginEdit);
-  SZvCtlElem* crops = CheckBox(d, Msg("dlg.nup2.11"), "CropMarks", zvCtlFlag_SameRow, group, kCropMarksId);
+  ZvCtlStock_PromptPageUnits(d, 0, group, kMarginId, Msg("dlg.nup2.4"), booklet_key::kMargin, &marginEdit);
+  SZvCtlElem* crops = CheckBox(d, Msg("dlg.nup2.11"), booklet_key::kCropMarks, zvCtlFlag_SameRow, group, kCropMarksId);
   SZvCtlElem* cropSetup = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCropSetupId, Msg("dlg.nup2.10"), group);
   ZvCtlSetActionCallback(cropSetup, zvCtlTrigClick, Booklet1CropMarkSetupClick, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(crops, cropSetup);
@@ -132,7 +135,7 @@ SZvCtlDialog* BuildPage1() {
                              nullptr, &gOverridesFeedback);
 
   if (!gVFClassic) {
-    SZvCtlElem* advanced = CheckBox(d, Msg("dlg.bookletprepare.11"), "Advanced", 0, nullptr, kAdvancedId);
+    SZvCtlElem* advanced = CheckBox(d, Msg("dlg.bookletprepare.11"), booklet_key::kAdvanced, 0, nullptr, kAdvancedId);
     ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, Booklet1AdvancedChecked, nullptr);
     ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, Booklet1AdvancedUnchecked, nullptr);
   }
@@ -163,9 +166,11 @@ void Booklet2CustomStringSet(SMacDialogInfo* window) {
   ZvCabPtr values = DialogCurrentValues(window);
   std::string text;
   if (BookletGetMaxSize(window, &pageWidth, &pageHeight) &&
-      ExportedPageSizeGetBlankSizeWithForcedOrientation(values.get(), "Page", &sheetWidth, &sheetHeight))
-    text = FitLine(nullptr, ZvCabGetBool(values.get(), "NoScale", false), sheetWidth, sheetHeight, pageWidth,
-                   pageHeight, ZvCabGetDouble(values.get(), "Margin", 0.0));
+      ExportedPageSizeGetBlankSizeWithForcedOrientation(values.get(), booklet_key::kPage, &sheetWidth, &sheetHeight)) {
+    const SBookletParams p = SBookletParams::FromCab(values.get());
+    text = FitLine(nullptr, p.noScale.value_or(false), sheetWidth, sheetHeight, pageWidth, pageHeight,
+                   p.margin.value_or(0.0));
+  }
   DialogSetText(window, kCustomFitId, text.empty() ? " " : text);
 }
 
@@ -174,12 +179,12 @@ SZvCtlDialog* BuildPage2() {
   // Placeholders as wide as the widest texts, replaced when the page opens.
   SZvCtlElem* title = Text(d, Booklet2TitleString(14400, 14400).c_str(), nullptr, 0, kTitleId);
   ZvCtlSetActionCallback(title, zvCtlTrigAfterLoad, Booklet2InitMessages, nullptr);
-  AtomRadio(d, Msg("dlg.bookletpagesize.2"), "Sizing", "Sufficient", zvCtlFlag_Initially);
+  AtomRadio(d, Msg("dlg.bookletpagesize.2"), booklet_key::kSizing, kBookletSizeNames[kBookletSizeSufficient], zvCtlFlag_Initially);
   AtomRadio(d, FitLine("dlg.bookletpagesize.3", false, kBookletLetterWideWidth, kBookletLetterWideHeight, 1, 1, 0).c_str(),
-            "Sizing", "LetterWide", 0, nullptr, kLetterId);
+            booklet_key::kSizing, kBookletSizeNames[kBookletSizeLetterWide], 0, nullptr, kLetterId);
   AtomRadio(d, FitLine("dlg.bookletpagesize.4", false, kBookletA4WideWidth, kBookletA4WideHeight, 1, 1, 0).c_str(),
-            "Sizing", "A4Wide", 0, nullptr, kA4Id);
-  SZvCtlElem* custom = AtomRadio(d, Msg("dlg.bookletpagesize.5"), "Sizing", "Custom", 0);
+            booklet_key::kSizing, kBookletSizeNames[kBookletSizeA4Wide], 0, nullptr, kA4Id);
+  SZvCtlElem* custom = AtomRadio(d, Msg("dlg.bookletpagesize.5"), booklet_key::kSizing, kBookletSizeNames[kBookletSizeCustom], 0);
   SZvCtlElem* under = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   // The list's items come when the page opens: room for the longest size
   // names. The list's sizes are tall; Tall and Wide turn the chosen one.
@@ -187,7 +192,7 @@ SZvCtlDialog* BuildPage2() {
                         ZvCtlElemFromPageSizeCollection(d, 0, under,
                                                         kPickerMoreChoices | kPickerBlank | kPickerBackgrounds |
                                                             kPickerOrientation,
-                                                        kSheetSizeId, "Page", Booklet2CustomChange, nullptr));
+                                                        kSheetSizeId, booklet_key::kPage, Booklet2CustomChange, nullptr));
   Text(d, FitLine(nullptr, false, 14400, 14400, 1, 1, 0).c_str(), under, 0, kCustomFitId);
   ZvCtlSetActionEnabledIfCheckedElem(custom, under);
   Text(d, Msg("dlg.bookletpagesize.9"));
@@ -200,19 +205,19 @@ SZvCtlDialog* BuildPage2() {
 SZvCtlDialog* BuildPage3() {
   SZvCtlDialog* d = NewPage("dlg.bookletbinding.title");
   Text(d, Msg("dlg.bookletbinding.1"));
-  AtomRadio(d, Msg("dlg.bookletbinding.2"), "Paginate", "Consec", zvCtlFlag_Initially);
-  AtomRadio(d, Msg("dlg.bookletbinding.3"), "Paginate", "Single", 0);
-  SZvCtlElem* multiple = AtomRadio(d, Msg("dlg.bookletbinding.4"), "Paginate", "Multiple", 0);
+  AtomRadio(d, Msg("dlg.bookletbinding.2"), booklet_key::kPaginate, kBookletPaginateNames[kBookletConsec], zvCtlFlag_Initially);
+  AtomRadio(d, Msg("dlg.bookletbinding.3"), booklet_key::kPaginate, kBookletPaginateNames[kBookletSingle], 0);
+  SZvCtlElem* multiple = AtomRadio(d, Msg("dlg.bookletbinding.4"), booklet_key::kPaginate, kBookletPaginateNames[kBookletMultiple], 0);
   SZvCtlElem* signatures = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* count = nullptr;
-  const SImposeParamRange* range = ImposeParamRange("PagesPerSig");
-  ZvCtlStock_PromptCount(d, 0, signatures, Msg("dlg.bookletbinding.5"), nullptr, "PagesPerSig",
+  const SImposeParamRange* range = ImposeParamRange(booklet_key::kPagesPerSig);
+  ZvCtlStock_PromptCount(d, 0, signatures, Msg("dlg.bookletbinding.5"), nullptr, booklet_key::kPagesPerSig,
                          static_cast<ASInt32>(range->minimum), static_cast<ASInt32>(range->maximum), &count);
-  CheckBox(d, Msg("dlg.bookletbinding.6"), "AddBlanks", 0, signatures);
+  CheckBox(d, Msg("dlg.bookletbinding.6"), booklet_key::kAddBlanks, 0, signatures);
   ZvCtlSetActionEnabledIfCheckedElem(multiple, signatures);
-  SZvCtlElem* stacks = AtomRadio(d, Msg("dlg.bookletbinding.7"), "Paginate", "CutStacks", 0);
+  SZvCtlElem* stacks = AtomRadio(d, Msg("dlg.bookletbinding.7"), booklet_key::kPaginate, kBookletPaginateNames[kBookletCutStacks], 0);
   SZvCtlElem* stackGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
-  CheckBox(d, Msg("dlg.bookletbinding.8"), "SingleSided", 0, stackGroup);
+  CheckBox(d, Msg("dlg.bookletbinding.8"), booklet_key::kSingleSided, 0, stackGroup);
   ZvCtlSetActionEnabledIfCheckedElem(stacks, stackGroup);
   Buttons(d, "common.button.next", true, Booklet3ClickOk);
   return d;
@@ -234,14 +239,14 @@ SZvCtlDialog* BuildPage4() {
   SZvCtlDialog* d = NewPage("dlg.bookletfrontsbacks.title");
   SZvCtlElem* intro = Text(d, Msg("dlg.bookletfrontsbacks.1"));
   Text(d, Msg("dlg.bookletfrontsbacks.2"));
-  AtomRadio(d, Msg("dlg.bookletfrontsbacks.3"), "Backs", "Inline", zvCtlFlag_Initially);
-  AtomRadio(d, Msg("dlg.bookletfrontsbacks.4"), "Backs", "InlineInvert", 0);
+  AtomRadio(d, Msg("dlg.bookletfrontsbacks.3"), booklet_key::kBacks, kBookletBacksNames[kBacksInline], zvCtlFlag_Initially);
+  AtomRadio(d, Msg("dlg.bookletfrontsbacks.4"), booklet_key::kBacks, kBookletBacksNames[kBacksInlineInvert], 0);
   Text(d, Msg("dlg.bookletfrontsbacks.5"));
-  AtomRadio(d, Msg("dlg.bookletfrontsbacks.6"), "Backs", "After", 0);
-  AtomRadio(d, Msg("dlg.bookletfrontsbacks.7"), "Backs", "AfterReverse", 0);
+  AtomRadio(d, Msg("dlg.bookletfrontsbacks.6"), booklet_key::kBacks, kBookletBacksNames[kBacksAfter], 0);
+  AtomRadio(d, Msg("dlg.bookletfrontsbacks.7"), booklet_key::kBacks, kBookletBacksNames[kBacksAfterReverse], 0);
   separate.push_back(Text(d, Msg("dlg.bookletfrontsbacks.8")));
-  separate.push_back(AtomRadio(d, Msg("dlg.bookletfrontsbacks.9"), "Backs", "Separate", 0));
-  separate.push_back(AtomRadio(d, Msg("dlg.bookletfrontsbacks.10"), "Backs", "SeparateReverse", 0));
+  separate.push_back(AtomRadio(d, Msg("dlg.bookletfrontsbacks.9"), booklet_key::kBacks, kBookletBacksNames[kBacksSeparate], 0));
+  separate.push_back(AtomRadio(d, Msg("dlg.bookletfrontsbacks.10"), booklet_key::kBacks, kBookletBacksNames[kBacksSeparateReverse], 0));
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, Booklet4AfterLoad, &separate);
   Buttons(d, "common.button.next", true, nullptr);
   return d;
@@ -254,9 +259,9 @@ SZvCtlDialog* BuildPage5() {
   SZvCtlElem* intro = Text(d, Msg("dlg.bookletalign.1"));
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, Booklet5Initialise, nullptr);
   SZvCtlElem* radios[3] = {
-      AtomRadio(d, Msg("dlg.bookletalign.2"), "Align", "CentrePages", zvCtlFlag_Initially),
-      AtomRadio(d, Msg("dlg.bookletalign.3"), "Align", "CentreSpine", 0),
-      AtomRadio(d, Msg("dlg.bookletalign.4"), "Align", "BottomLeft", 0, nullptr, kBottomLeftId),
+      AtomRadio(d, Msg("dlg.bookletalign.2"), booklet_key::kAlign, kBookletAlignNames[kBookletCentrePages], zvCtlFlag_Initially),
+      AtomRadio(d, Msg("dlg.bookletalign.3"), booklet_key::kAlign, kBookletAlignNames[kBookletCentreSpine], 0),
+      AtomRadio(d, Msg("dlg.bookletalign.4"), booklet_key::kAlign, kBookletAlignNames[kBookletBottomLeft], 0, nullptr, kBottomLeftId),
   };
   for (int i = 0; i < 3; ++i) {
     SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, i == 0 ? zvCtlFlag_Initially : 0, -1, "", nullptr);
@@ -373,8 +378,8 @@ int Booklet1AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
 
 int Booklet1NextClick(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
-  if (const char* error = BookletMarginCheck(ZvCabGetBool(values.get(), "CropMarks", false),
-                                             ZvCabGetDouble(values.get(), "Margin", 0.0))) {
+  const SBookletParams p = SBookletParams::FromCab(values.get());
+  if (const char* error = BookletMarginCheck(p.cropMarks.value_or(false), p.margin.value_or(0.0))) {
     ErrMessageUTF8(Msg(error));
     return zvCtlCbStop;
   }
@@ -382,9 +387,9 @@ int Booklet1NextClick(SMacDialogInfo* window, int, int, void*) {
 }
 
 int Booklet2InitMessages(SMacDialogInfo* window, int, int, void*) {
-  SZvCab* values = ZvCtlExportCabForDialog(window);
-  const bool noScale = ZvCabGetBool(values, "NoScale", false);
-  const double margin = ZvCabGetDouble(values, "Margin", 0.0);
+  const SBookletParams p = SBookletParams::FromCab(ZvCtlExportCabForDialog(window));
+  const bool noScale = p.noScale.value_or(false);
+  const double margin = p.margin.value_or(0.0);
   double width = 0, height = 0;
   if (BookletGetMaxSize(window, &width, &height)) {
     DialogSetText(window, kTitleId, Booklet2TitleString(width, height));
@@ -408,27 +413,26 @@ int Booklet2CustomChange(SMacDialogInfo* window, int, int, void*) {
 
 namespace {
 
-std::string SizingMode(SZvCab* values) {
-  const char* sizing = ZvCabGetStringR(values, "Sizing");
-  return sizing ? sizing : "Sufficient";
-}
-
 // The sheet (points) the chosen sizing gives pages of the largest size;
 // false for a background sheet, which is not measured here.
-bool WizardSheetSize(SZvCab* values, double pageWidth, double pageHeight, double* sheetWidth, double* sheetHeight) {
-  const std::string mode = SizingMode(values);
-  const double margin = ZvCabGetDouble(values, "Margin", 0.0);
-  if (mode == "LetterWide") {
-    *sheetWidth = kBookletLetterWideWidth;
-    *sheetHeight = kBookletLetterWideHeight;
-  } else if (mode == "A4Wide") {
-    *sheetWidth = kBookletA4WideWidth;
-    *sheetHeight = kBookletA4WideHeight;
-  } else if (mode == "Custom") {
-    return ExportedPageSizeGetBlankSizeWithForcedOrientation(values, "Page", sheetWidth, sheetHeight);
-  } else {
-    *sheetWidth = 2 * (pageWidth + margin);
-    *sheetHeight = pageHeight + 2 * margin;
+bool WizardSheetSize(SZvCab* values, const SBookletParams& p, double pageWidth, double pageHeight,
+                     double* sheetWidth, double* sheetHeight) {
+  const double margin = p.margin.value_or(0.0);
+  switch (p.sizing.value_or(kBookletSizeSufficient)) {
+    case kBookletSizeLetterWide:
+      *sheetWidth = kBookletLetterWideWidth;
+      *sheetHeight = kBookletLetterWideHeight;
+      break;
+    case kBookletSizeA4Wide:
+      *sheetWidth = kBookletA4WideWidth;
+      *sheetHeight = kBookletA4WideHeight;
+      break;
+    case kBookletSizeCustom:
+      return ExportedPageSizeGetBlankSizeWithForcedOrientation(values, booklet_key::kPage, sheetWidth, sheetHeight);
+    default:
+      *sheetWidth = 2 * (pageWidth + margin);
+      *sheetHeight = pageHeight + 2 * margin;
+      break;
   }
   return true;
 }
@@ -437,22 +441,25 @@ bool WizardSheetSize(SZvCab* values, double pageWidth, double pageHeight, double
 
 int Booklet2Next(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
-  const std::string mode = SizingMode(values.get());
-  if (mode == "Custom" && !ExportedPageSizeExists(values.get(), "Page")) {
+  const SBookletParams p = SBookletParams::FromCab(values.get());
+  const bool custom = p.sizing == kBookletSizeCustom;
+  if (custom && !ExportedPageSizeExists(values.get(), booklet_key::kPage)) {
     ErrMessageUTF8(Msg("common.err.nopagesize"));
     return zvCtlCbStop;
   }
   double pageWidth = 0, pageHeight = 0, sheetWidth = 0, sheetHeight = 0;
   // Booklet sheets are blank sheets of a size: a background file's pages are refused here, not by the run.
-  if (mode == "Custom" &&
-      !ExportedPageSizeGetBlankSizeWithForcedOrientation(values.get(), "Page", &sheetWidth, &sheetHeight)) {
+  if (custom && !ExportedPageSizeGetBlankSizeWithForcedOrientation(values.get(), booklet_key::kPage, &sheetWidth,
+                                                                   &sheetHeight)) {
     ErrMessageUTF8(Msg("pagemg.2.err.sheetnotblank"));
     return zvCtlCbStop;
   }
-  if (!BookletGetMaxSize(window, &pageWidth, &pageHeight) || mode == "Sufficient") return zvCtlCbVerifyStoreEnd;
-  if (!WizardSheetSize(values.get(), pageWidth, pageHeight, &sheetWidth, &sheetHeight)) return zvCtlCbVerifyStoreEnd;
-  if (const char* error = BookletSheetCheck(ZvCabGetBool(values.get(), "NoScale", false), sheetWidth, sheetHeight,
-                                            pageWidth, pageHeight, ZvCabGetDouble(values.get(), "Margin", 0.0))) {
+  if (!BookletGetMaxSize(window, &pageWidth, &pageHeight) || p.sizing.value_or(kBookletSizeSufficient) == kBookletSizeSufficient)
+    return zvCtlCbVerifyStoreEnd;
+  if (!WizardSheetSize(values.get(), p, pageWidth, pageHeight, &sheetWidth, &sheetHeight))
+    return zvCtlCbVerifyStoreEnd;
+  if (const char* error = BookletSheetCheck(p.noScale.value_or(false), sheetWidth, sheetHeight, pageWidth, pageHeight,
+                                            p.margin.value_or(0.0))) {
     ErrMessageUTF8(Msg(error));
     return zvCtlCbStop;
   }
@@ -461,9 +468,9 @@ int Booklet2Next(SMacDialogInfo* window, int, int, void*) {
 
 int Booklet3ClickOk(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
-  const char* paginate = ZvCabGetStringR(values.get(), "Paginate");
-  if (paginate != nullptr && std::string(paginate) == "Multiple") {
-    const ASInt32 n = ZvCabGetInt(values.get(), "PagesPerSig", 16);
+  const SBookletParams p = SBookletParams::FromCab(values.get());
+  if (p.paginate == kBookletMultiple) {
+    const ASInt32 n = p.pagesPerSig.value_or(16);
     const ASInt32 m = BookletRoundedSignatureSize(n);
     if (m != n) {
       if (!ConfirmMessageUTF8(FormatSystemMessage("uiimp.1.confirm.roundgroupsize", {static_cast<int>(n),
@@ -471,7 +478,7 @@ int Booklet3ClickOk(SMacDialogInfo* window, int, int, void*) {
                               1))
         return zvCtlCbStop;
       ZvCabPtr rounded(ZvCabNewInner());
-      ZvCabPutInt(rounded.get(), "PagesPerSig", m);
+      SBookletParams{.pagesPerSig = m}.ToCab(rounded.get());
       ZvCtlLoadElementsFromSpecificCab(window, rounded.get());
     }
   }
@@ -481,15 +488,16 @@ int Booklet3ClickOk(SMacDialogInfo* window, int, int, void*) {
 const char* BookletCropMarkFitCheck(SZvCab* values, double pageWidth, double pageHeight, double* reach,
                                     double* room) {
   *reach = *room = 0;
-  if (!ZvCabGetBool(values, "CropMarks", false)) return nullptr;
+  const SBookletParams p = SBookletParams::FromCab(values);
+  if (!p.cropMarks.value_or(false)) return nullptr;
   double sheetWidth = 0, sheetHeight = 0;
-  if (!WizardSheetSize(values, pageWidth, pageHeight, &sheetWidth, &sheetHeight)) return nullptr;
+  if (!WizardSheetSize(values, p, pageWidth, pageHeight, &sheetWidth, &sheetHeight)) return nullptr;
   SCropMarkDesc desc{};
   FillCropMarkDescFromCab(&desc, values);
   *reach = (static_cast<double>(desc.distance) + desc.length) / 65536.0;
-  const ASInt32 align = EngineParamIndex(values, "Align", kBookletAlignNames, 3, kBookletCentrePages);
-  const bool noScale = ZvCabGetBool(values, "NoScale", false);
-  *room = BookletCropMarkRoom(sheetWidth, sheetHeight, ZvCabGetDouble(values, "Margin", 0.0), noScale ? 1.0 : 0.0,
+  const ASInt32 align = ParamChoiceOr(p.align, kBookletCentrePages);
+  const bool noScale = p.noScale.value_or(false);
+  *room = BookletCropMarkRoom(sheetWidth, sheetHeight, p.margin.value_or(0.0), noScale ? 1.0 : 0.0,
                               pageWidth, pageHeight, align);
   // Hundredths of a point are below what a mark's position is written with.
   return *room + 0.005 < *reach ? "dlg.bookletalign.confirm.marksoffsheet" : nullptr;
@@ -507,8 +515,7 @@ int Booklet5Finish(SMacDialogInfo* window, int, int, void*) {
 
 int Booklet5Initialise(SMacDialogInfo* window, int, int, void*) {
   if (gVFClassic) return zvCtlCbGoOn;
-  const char* align = ZvCabGetStringR(ZvCtlExportCabForDialog(window), "Align");
-  if (align == nullptr || std::string(align) != "BottomLeft")
+  if (SBookletParams::FromCab(ZvCtlExportCabForDialog(window)).align != kBookletBottomLeft)
     ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), kBottomLeftId, false);
   return zvCtlCbGoOn;
 }
@@ -517,16 +524,17 @@ ASBool CmdMgrBookletUI(SZvCab*, SZvCab* params) {
   // The dialogs start from stored values brought into their ranges.
   ImposeParamsClamp(params, true);
   if (gVFClassic) BookletResetAdvancedParams(params, true);
-  ZvCabPutBool(params, "Advanced", AnyAdvancedParams(params));
-  struct RemoveAdvanced {
-    SZvCab* params;
-    ~RemoveAdvanced() { ZvCabRemove(params, "Advanced"); }
-  } removeAdvanced{params};
+  SBookletParams{.advanced = AnyAdvancedParams(params)}.ToCab(params);
+  // The advanced pane's state is the wizard's own, not a parameter of the run.
+  auto removeAdvanced = ScopeGuard([params] { ZvCabRemove(params, booklet_key::kAdvanced); });
   EnsurePages();
   const bool interactive = ZvCabGetBool(params, "Interactive", true);
   int page = 0;
   for (;;) {
-    if (page == 1 && ZvCabGetBool(params, "NoQuestions", false) && ZvCabGetBool(params, "Valid", false)) return true;
+    if (page == 1) {
+      const SBookletParams p = SBookletParams::FromCab(params);
+      if (p.noQuestions.value_or(false) && p.valid.value_or(false)) return true;
+    }
     ZvCtlDataPtr data(ZvCtlCreateData(Pages().pages[page]));
     // The pages share the widest page's width; each keeps its own height, so a
     // short page shows no empty band above its buttons.
@@ -542,7 +550,7 @@ ASBool CmdMgrBookletUI(SZvCab*, SZvCab* params) {
     if (result != kNextId) return false;
     if (AVSysGetModifiers() & AV_SHIFT) return true;
     if (page == 4) {
-      ZvCabPutBool(params, "Valid", true);
+      SBookletParams{.valid = true}.ToCab(params);
       return true;
     }
     ++page;

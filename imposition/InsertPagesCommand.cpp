@@ -11,6 +11,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/PageUnits.h"
@@ -249,10 +250,9 @@ int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void* classicDialog
   auto disable = [&](short id) { ZvCtlEnableOrDisableElemById(window, data, id, false); };
   if (interactive && front != nullptr) {
     if (AVPageView view = AVDocGetPageView(front)) {
-      PDPage page = PDDocAcquirePage(AVDocGetPDDoc(front), AVPageViewGetPageNum(view));
+      const PDPagePtr page(PDDocAcquirePage(AVDocGetPDDoc(front), AVPageViewGetPageNum(view)));
       ASFixedRect crop{};
-      PDPageGetCropBox(page, &crop);
-      PDPageRelease(page);
+      PDPageGetCropBox(page.get(), &crop);
       char size[200];
       FormatPageSize2(size, sizeof size, FixedSpan(crop.left, crop.right), FixedSpan(crop.bottom, crop.top), CurrentUnits());
       DialogSetText(window, kSameAsCurId, std::string(Msg("dlg.insertblank1.10")) + " (" + size + ")");

@@ -16,6 +16,8 @@
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "engine/JoinPlace.h"
+#include "engine/PageOrderParams.h"
+#include "engine/ParamFields.h"
 #include "engine/ReverseEvenOdd.h"
 #include "host/api/HostCalls.h"
 #include "imposition/DialogValues.h"
@@ -69,23 +71,24 @@ SZvCtlDialog* BuildEvenOddDialog(bool interactive) {
     std::uint32_t flags = a.action == kEvenOddNo ? zvCtlFlag_Initially : 0;
     if (a.needsUser && !interactive) flags |= zvCtlFlag_Disabled;
     SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(a.label), nullptr);
-    ZvCtlRadioButtonSetGroup2(ASAtomFromString("Action"), d, radio);
-    ZvCtlSetExportKeyAtom("Action", ASAtomFromString(kEvenOddActionNames[a.action]), radio);
+    ZvCtlRadioButtonSetGroup2(ASAtomFromString(evenodd_key::kAction), d, radio);
+    ZvCtlSetExportKeyAtom(evenodd_key::kAction, ASAtomFromString(kEvenOddActionNames[a.action]), radio);
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, EvenOddActionShown, nullptr);
   }
   SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kOptionsPaneId, "", nullptr);
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.evenodd1.6"), options);
   SZvCtlElem* newDoc = ZvCtlAddNewElement(d, zvCtlCheckBox, interactive ? 0 : zvCtlFlag_Disabled, -1,
                                           Msg("dlg.evenodd1.8"), group);
-  ZvCtlSetExportKey("NewDoc", newDoc);
-  ZvCtlSetExportKey("ReverseEven", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.evenodd1.9"), group));
-  ZvCtlSetExportKey("FlipEven", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.evenodd1.11"), group));
+  ZvCtlSetExportKey(evenodd_key::kNewDoc, newDoc);
+  ZvCtlSetExportKey(evenodd_key::kReverseEven,
+                    ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.evenodd1.9"), group));
+  ZvCtlSetExportKey(evenodd_key::kFlipEven, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.evenodd1.11"), group));
   SZvCtlElem* merge = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kMergePaneId, "", nullptr);
   // Each label shares its row with the list it names.
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.evenodd1.7"), merge);
-  ZvCtlStock_WindowList(d, 0, merge, "OddAVDoc");
+  ZvCtlStock_WindowList(d, 0, merge, evenodd_key::kOddAVDoc);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.evenodd1.10"), merge);
-  ZvCtlStock_WindowList(d, 0, merge, "EvenAVDoc");
+  ZvCtlStock_WindowList(d, 0, merge, evenodd_key::kEvenAVDoc);
   ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSplitPaneId, "", nullptr);
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, Msg("common.button.ok"),
                                       nullptr);
@@ -102,9 +105,7 @@ SZvCtlDialog* BuildEvenOddDialog(bool interactive) {
 
 SZvCab* NewEvenOddDefaultParams() {
   SZvCab* params = ZvCabNewInner();
-  ZvCabPutAtom(params, "Action", ASAtomFromString("No"));
-  ZvCabPutBool(params, "ReverseEven", false);
-  ZvCabPutBool(params, "FlipEven", false);
+  SEvenOddParams{.action = kEvenOddNo, .reverseEven = false, .flipEven = false}.ToCab(params);
   return params;
 }
 
@@ -131,14 +132,15 @@ ASBool CmdMgrEvenOddShuffleUI(SZvCab*, SZvCab* params) {
 }
 
 bool EvenOddValuesOk(SZvCab* values, bool interactive, ASInt32 frontPages) {
-  const ASInt32 action = EvenOddActionFromParams(values);
+  const SEvenOddParams p = SEvenOddParams::FromCab(values);
+  const ASInt32 action = ParamChoiceOr(p.action, kEvenOddNo);
   if (action == kEvenOddOddsFirst && interactive && frontPages >= 0 && frontPages <= 2) {
     ErrMessageUTF8(Msg("pagemg.6.lessthanthree"));
     return false;
   }
   if (action != kEvenOddNo) return true;
-  if (!ZvCabGetBool(values, "ReverseEven", false) && !ZvCabGetBool(values, "FlipEven", false)) {
-    if (!ZvCabGetBool(values, "NewDoc", false)) {
+  if (!p.reverseEven.value_or(false) && !p.flipEven.value_or(false)) {
+    if (!p.newDoc.value_or(false)) {
       ErrMessageUTF8(Msg("pagemg.6.willdonothing"));
       return false;
     }
@@ -158,15 +160,16 @@ int EvenOddClickOk(SMacDialogInfo* window, int, int, void*) {
 }
 
 SZvCab* CmdMgrEvenOddShuffleDescriber(SZvCab*, SZvCab* params) {
+  const SEvenOddParams p = SEvenOddParams::FromCab(params);
   SZvCab* lines = ZvCabNewInner();
-  switch (EvenOddActionFromParams(params)) {
+  switch (ParamChoiceOr(p.action, kEvenOddNo)) {
     case kEvenOddSplit: Line(lines, Msg("uivf.eodd.desc.3")); return lines;
     case kEvenOddMerge: Line(lines, Msg("uivf.eodd.desc.4")); return lines;
     case kEvenOddOddsFirst: Line(lines, Msg("uivf.eodd.desc.2")); break;
     default: Line(lines, Msg("uivf.eodd.desc.1")); break;
   }
-  YesNoLine(lines, "uivf.eodd.desc.10", ZvCabGetBool(params, "ReverseEven", false));
-  YesNoLine(lines, "uivf.eodd.desc.11", ZvCabGetBool(params, "FlipEven", false));
+  YesNoLine(lines, "uivf.eodd.desc.10", p.reverseEven.value_or(false));
+  YesNoLine(lines, "uivf.eodd.desc.11", p.flipEven.value_or(false));
   return lines;
 }
 
@@ -186,13 +189,13 @@ ASBool CmdMgrReverseDocumentUI(SZvCab*, SZvCab* params) {
   const int answer = ZvCtlAlertCustomButtons(nullptr, Msg("impmenu1.confirm.reverse"), Msg("impmenu1.button.newreverse"),
                                              Msg("impmenu1.button.samereverse"), Msg("impmenu1.button.cancelreverse"));
   if (answer != 1 && answer != 2) return false;
-  ZvCabPutBool(params, "NewDoc", answer == 1);
+  SReverseParams{.newDoc = answer == 1}.ToCab(params);
   return true;
 }
 
 SZvCab* CmdMgrReverseDocumentDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
-  if (ZvCabGetBool(params, "NewDoc", false)) Line(lines, Msg("common.desc.newdoc"));
+  if (SReverseParams::FromCab(params).newDoc.value_or(false)) Line(lines, Msg("common.desc.newdoc"));
   return lines;
 }
 
@@ -202,7 +205,7 @@ void ReverseDocumentCallBackStart(SZvCab* process, SZvCab*) {
     ProcManMarkCancelProcess(process, nullptr);
     return;
   }
-  const bool newDoc = ZvCabGetBool(ZvCabGetCab(process, "Params"), "NewDoc", false);
+  const bool newDoc = SReverseParams::FromCab(ZvCabGetCab(process, "Params")).newDoc.value_or(false);
   const bool done = newDoc ? CopyAndReverseEntireDocument(document) : ReverseEntireDocument(document);
   if (!done) ProcManMarkCancelProcess(process, nullptr);
 }

@@ -475,8 +475,14 @@ std::string ShuffleAssistantLivePicture(SZvCab* cab, ASInt32* width, ASInt32* he
   ShuffleAssistantLiveCells(grid, &front, &back);
   const ASInt32 f = grid.rotateFront & 3, b = (f + (grid.back180 ? 2 : 0)) & 3;
   std::vector<char> picture(kLivePictureBytes);
-  FormatShuffleLiveSheets(picture.data(), picture.size(), width, height, front.c_str(), back.c_str(), grid.cols,
-                          grid.rows, grid.rows > 4, f, b);
+  FormatShuffleLiveSheets(picture.data(), picture.size(), width, height,
+                          {.frontCells = front.c_str(),
+                           .backCells = back.c_str(),
+                           .columns = grid.cols,
+                           .rows = grid.rows,
+                           .backFirst = grid.rows > 4,
+                           .frontRotate = f,
+                           .backRotate = b});
   return picture.data();
 }
 

@@ -143,8 +143,15 @@ SShufflePreviewPicture ShufflePreviewMake(SZvCab* values, ASInt32 delta, ASInt32
   picture.offset = static_cast<ASInt32>(std::min<long long>(offset, 0x7ffffff0));
   std::vector<char> text(kPreviewBytes);
   ASInt32 sheets = 0;
-  FormatOrderListDisplay(text.data(), text.size(), &picture.width, &picture.height, &sheets, order, groupSize,
-                         OrderListTypeFromParams(values), values, pages, rows, cols, picture.offset);
+  FormatOrderListDisplay(text.data(), text.size(), &picture.width, &picture.height, &sheets,
+                         {.list = order,
+                          .groupSize = groupSize,
+                          .type = OrderListTypeFromParams(values),
+                          .params = values,
+                          .pageCount = pages,
+                          .rows = rows,
+                          .columns = cols,
+                          .sheetIndex = picture.offset});
   picture.drawn = true;
   picture.text = text.data();
   picture.previousEnabled = picture.offset > 0;

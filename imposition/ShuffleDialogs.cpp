@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cabinet/ZvCab.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
@@ -55,13 +56,8 @@ SZvCtlElem* Button(SZvCtlDialog* d, const char* key, std::uint32_t flags, ZvCtlA
 void ReloadElements(SMacDialogInfo* window, SZvCab* cab) {
   const bool was = gReloadingFromAssistant;
   gReloadingFromAssistant = true;
-  try {
-    ZvCtlLoadElementsFromSpecificCab(window, cab);
-  } catch (...) {
-    gReloadingFromAssistant = was;
-    throw;
-  }
-  gReloadingFromAssistant = was;
+  const auto restore = ScopeGuard([was] { gReloadingFromAssistant = was; });
+  ZvCtlLoadElementsFromSpecificCab(window, cab);
 }
 
 // The group-count line at its longest (seven-digit counts), the text its

@@ -11,7 +11,9 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/glue/Holders.h"
 #include "engine/AnnotFlatten.h"
+#include "engine/ParamFields.h"
 #include "pdf/Matrices.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
@@ -26,12 +28,7 @@ constexpr char kNoLists[] = "splitpages.error.nowidthsorheights";
 
 double FixedToDouble(ASFixed value) { return static_cast<double>(value) / 65536.0; }
 
-struct PageReleaser {
-  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
-};
-using PagePtr = std::unique_ptr<_t_PDPage, PageReleaser>;
-
-// Reads one list: at most kSplitMaxListValues numbers, each finite and above 0.
+// Reads the list under key (a text of numbers): at most kSplitMaxListValues numbers, each finite and above 0.
 bool ReadList(SZvCab* params, const char* key, std::vector<double>* values, const char** errorKey) {
   // One more than allowed, so that a longer list is seen as too long.
   std::vector<double> read(kSplitMaxListValues + 1);
@@ -98,21 +95,42 @@ ASFixed AddFixed(ASFixed a, ASFixed b) {
 
 }  // namespace
 
+template <class Self, class Visit>
+void SSplitParams::ForEachField(Self& p, Visit&& visit) {
+  using namespace split_key;
+  visit(kMode, p.mode, kSplitModeNames);
+  visit(kRows, p.rows);
+  visit(kCols, p.cols);
+  visit(kOverlap, p.overlap);
+  visit(kBleedFromOverlap, p.bleedFromOverlap);
+  visit(kOnlyWide, p.onlyWide);
+  visit(kWidths, p.widths);
+  visit(kHeights, p.heights);
+  visit(kNewDoc, p.newDoc);
+}
+
+SSplitParams SSplitParams::FromCab(SZvCab* params) { return ReadParamRecord<SSplitParams>(params); }
+
+void SSplitParams::ToCab(SZvCab* params) const { WriteParamRecord(*this, params); }
+
+bool SSplitParams::ListsMode() const { return mode == kSplitWidthsAndHeights; }
+
 bool SplitSettingsFromParams(SZvCab* params, SSplitSettings* settings, const char** errorKey) {
+  const SSplitParams p = SSplitParams::FromCab(params);
   SSplitSettings s;
-  const char* mode = ZvCabGetStringR(params, "Mode");
-  s.widthsAndHeights = mode != nullptr && std::string(mode) == "WidthsAndHeights";
+  s.widthsAndHeights = p.ListsMode();
   auto clamp = [](ASInt32 v) { return v < 1 ? 1 : v > kSplitMaxRowsOrCols ? kSplitMaxRowsOrCols : v; };
-  s.rows = clamp(ZvCabGetInt(params, "Rows", 1));
-  s.cols = clamp(ZvCabGetInt(params, "Cols", 2));
+  s.rows = clamp(p.rows.value_or(1));
+  s.cols = clamp(p.cols.value_or(2));
   if (s.widthsAndHeights) {
-    if (!ReadList(params, "Widths", &s.widths, errorKey) || !ReadList(params, "Heights", &s.heights, errorKey))
+    if (!ReadList(params, split_key::kWidths, &s.widths, errorKey) ||
+        !ReadList(params, split_key::kHeights, &s.heights, errorKey))
       return false;
   } else {
-    s.overlap = ZvCabGetDouble(params, "Overlap", 0);
+    s.overlap = p.overlap.value_or(0);
     if (!std::isfinite(s.overlap)) s.overlap = 0;
-    s.bleedFromOverlap = ZvCabGetBool(params, "BleedFromOverlap", false);
-    s.onlyWide = ZvCabGetBool(params, "OnlyWide", false);
+    s.bleedFromOverlap = p.bleedFromOverlap.value_or(false);
+    s.onlyWide = p.onlyWide.value_or(false);
   }
   *settings = std::move(s);
   return true;
@@ -188,7 +206,7 @@ bool SplitPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, bo
   {
     // The lists' tile counts are checked before the page is touched, on its
     // size as seen (a quarter turn exchanges width and height).
-    PagePtr page(ZvPDDocAcquirePage(doc, pageNumber));
+    PDPagePtr page(ZvPDDocAcquirePage(doc, pageNumber));
     ASFixedRect trim{};
     GetPageRect(page.get(), &trim, kSizeTrimBox);
     if (PDPageGetRotate(page.get()) % 180 != 0) {
@@ -198,7 +216,7 @@ bool SplitPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, bo
     }
     if (!SplitTilesForPage(settings, trim, trim, &tiles, errorKey)) return false;
   }
-  PagePtr page(ZvPDDocAcquirePage(doc, pageNumber));
+  PDPagePtr page(ZvPDDocAcquirePage(doc, pageNumber));
   RemovedFieldsFromPage(page.get(), kFieldsAndForms);
   FlattenRotate(page.get(), 0, true);
   ASFixedRect trim{}, bleed{};
@@ -214,7 +232,7 @@ bool SplitPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, bo
   *added = extra;
   for (std::size_t t = 0; t < tiles.size(); ++t) {
     const SSplitTile& tile = tiles[t];
-    PagePtr tilePage(ZvPDDocAcquirePage(doc, pageNumber + static_cast<ASInt32>(t)));
+    PDPagePtr tilePage(ZvPDDocAcquirePage(doc, pageNumber + static_cast<ASInt32>(t)));
     SetPageBleedRect(tilePage.get(), kBleedRemoveAll, nullptr);
     ASFixedRect media{};
     PDPageGetMediaBox(tilePage.get(), &media);

@@ -8,11 +8,55 @@
 // page by page.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
+
+// ---- The split command's parameters ("Splitter")
+
+// Its keys; the dialog's controls export under the same names.
+namespace split_key {
+inline constexpr const char kMode[] = "Mode";
+inline constexpr const char kRows[] = "Rows";
+inline constexpr const char kCols[] = "Cols";
+inline constexpr const char kOverlap[] = "Overlap";
+inline constexpr const char kBleedFromOverlap[] = "BleedFromOverlap";
+inline constexpr const char kOnlyWide[] = "OnlyWide";
+inline constexpr const char kWidths[] = "Widths";
+inline constexpr const char kHeights[] = "Heights";
+inline constexpr const char kNewDoc[] = "NewDoc";
+}  // namespace split_key
+
+// "Mode": 0 "RowsAndCols", 1 "WidthsAndHeights".
+enum ESplitMode : ASInt32 { kSplitRowsAndCols = 0, kSplitWidthsAndHeights = 1 };
+inline constexpr const char* kSplitModeNames[] = {"RowsAndCols", "WidthsAndHeights"};
+
+// The parameters as a record, and the only code that names their keys. Every
+// member is empty when its key is absent (or holds another type), so each
+// reader keeps the default it gives a missing key.
+struct SSplitParams {
+  std::optional<ASInt32> mode{};  // ESplitMode; kParamUnknownChoice for another atom
+  std::optional<ASInt32> rows{}, cols{};
+  std::optional<double> overlap{};  // points
+  std::optional<bool> bleedFromOverlap{};
+  std::optional<bool> onlyWide{};
+  std::optional<std::string> widths{}, heights{};  // lists of numbers in points
+  std::optional<bool> newDoc{};
+
+  static SSplitParams FromCab(SZvCab* params);
+  // Writes the members that are set (an unknown mode leaves the key as it is).
+  void ToCab(SZvCab* params) const;
+  bool operator==(const SSplitParams&) const = default;
+  // Every member with its key (engine/ParamFields.h); Self is the record, const or not.
+  template <class Self, class Visit>
+  static void ForEachField(Self& p, Visit&& visit);
+  // True in the widths-and-heights mode.
+  bool ListsMode() const;
+};
 
 // Limits: the dialog's rows and columns, the numbers a width or height list
 // may hold, and the tiles a list may make along one side of a page (a tiny

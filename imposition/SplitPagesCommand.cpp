@@ -38,18 +38,13 @@ const char* Msg(const char* key) { return GetSystemMessage(key); }
 
 void Line(SZvCab* lines, const std::string& text) { ZvCabPutStringCopy(lines, "", text.c_str()); }
 
-bool ListsMode(SZvCab* params) {
-  const char* mode = ZvCabGetStringR(params, "Mode");
-  return mode != nullptr && std::strcmp(mode, "WidthsAndHeights") == 0;
-}
-
 // ---- The dialog
 
 // Shows the pane of the chosen mode.
 int SplitterModeChangeCallback(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
-  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), ListsMode(values.get()) ? kListsPaneId : kRowsColsPaneId,
-                          true);
+  ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window),
+                          SSplitParams::FromCab(values.get()).ListsMode() ? kListsPaneId : kRowsColsPaneId, true);
   return zvCtlCbGoOn;
 }
 
@@ -57,7 +52,7 @@ int SplitterModeChangeCallback(SMacDialogInfo* window, int, int, void*) {
 int SplitterDialogOverlapChanged(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
   ZvCtlEnableOrDisableElemById(window, ZvCtlDataForDialog(window), kBleedId,
-                               ZvCabGetDouble(values.get(), "Overlap", 0) != 0);
+                               SSplitParams::FromCab(values.get()).overlap.value_or(0) != 0);
   return zvCtlCbGoOn;
 }
 
@@ -69,7 +64,7 @@ int SplitterDialogAfterLoad(SMacDialogInfo* window, int controlId, int trigger, 
 int SplitterDialogClickOk(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
   // A list field holding more numbers than it takes would only beep: say it.
-  if (ListsMode(values.get())) {
+  if (SSplitParams::FromCab(values.get()).ListsMode()) {
     for (short id : {kWidthsId, kHeightsId}) {
       std::istringstream numbers(MacCocoaDialogGetItemTextString(window, id));
       std::size_t count = 0;
@@ -102,33 +97,33 @@ SZvCtlElem* ListRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, cons
 SZvCtlDialog* BuildSplitterDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.splitpages.title"), 0);
   Text(d, nullptr, Msg("dlg.splitpages.1"));
-  ZvCtlSetExportKey("NewDoc", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.trim1.3"), nullptr));
+  ZvCtlSetExportKey(split_key::kNewDoc, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.trim1.3"), nullptr));
   SZvCab* modes = ZvCabNewInner();
-  ZvCtlAddListItemToCab(modes, Msg("fixpagesize.mode.1"), ASAtomFromString("RowsAndCols"));
-  ZvCtlAddListItemToCab(modes, Msg("fixpagesize.mode.2"), ASAtomFromString("WidthsAndHeights"));
+  ZvCtlAddListItemToCab(modes, Msg("fixpagesize.mode.1"), ASAtomFromString(kSplitModeNames[kSplitRowsAndCols]));
+  ZvCtlAddListItemToCab(modes, Msg("fixpagesize.mode.2"), ASAtomFromString(kSplitModeNames[kSplitWidthsAndHeights]));
   SZvCtlElem* mode = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, kModeId, "", nullptr);
   ZvCtlElemSetItemList(modes, mode);
-  ZvCtlSetExportKeyListAtom("Mode", mode);
+  ZvCtlSetExportKeyListAtom(split_key::kMode, mode);
   ZvCtlSetActionCallback(mode, zvCtlTrigSelChanged, SplitterModeChangeCallback, nullptr);
 
   SZvCtlElem* grid = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kRowsColsPaneId, "", nullptr);
-  ZvCtlStock_PromptCount(d, 0, grid, Msg("dlg.splitpages.2"), Msg("dlg.splitpages.3"), "Cols", 1, kSplitMaxRowsOrCols,
+  ZvCtlStock_PromptCount(d, 0, grid, Msg("dlg.splitpages.2"), Msg("dlg.splitpages.3"), split_key::kCols, 1, kSplitMaxRowsOrCols,
                          nullptr);
-  ZvCtlStock_PromptCount(d, 0, grid, Msg("dlg.splitpages.4"), Msg("dlg.splitpages.5"), "Rows", 1, kSplitMaxRowsOrCols,
+  ZvCtlStock_PromptCount(d, 0, grid, Msg("dlg.splitpages.4"), Msg("dlg.splitpages.5"), split_key::kRows, 1, kSplitMaxRowsOrCols,
                          nullptr);
   SZvCtlElem* overlap = nullptr;
-  ZvCtlStock_PromptPageUnits(d, 0, grid, -1, Msg("dlg.splitpages.6"), "Overlap", &overlap);
+  ZvCtlStock_PromptPageUnits(d, 0, grid, -1, Msg("dlg.splitpages.6"), split_key::kOverlap, &overlap);
   ZvCtlSetActionCallback(overlap, zvCtlTrigTextChanged, SplitterDialogOverlapChanged, nullptr);
   SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.splitpages.7"), grid);
-  ZvCtlSetExportKey("BleedFromOverlap",
+  ZvCtlSetExportKey(split_key::kBleedFromOverlap,
                     ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kBleedId, Msg("dlg.splitpages.8"), options));
-  ZvCtlSetExportKey("OnlyWide", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.splitpages.9"), options));
+  ZvCtlSetExportKey(split_key::kOnlyWide, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.splitpages.9"), options));
 
   SZvCtlElem* lists = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kListsPaneId, "", nullptr);
   Text(d, lists, Msg("dlg.splitpages.29"));
   Text(d, lists, Msg("dlg.splitpages.30"));
-  LineUpRowLabels({ListRow(d, lists, "dlg.splitpages.32", "Widths", kWidthsId),
-                   ListRow(d, lists, "dlg.splitpages.33", "Heights", kHeightsId)});
+  LineUpRowLabels({ListRow(d, lists, "dlg.splitpages.32", split_key::kWidths, kWidthsId),
+                   ListRow(d, lists, "dlg.splitpages.33", split_key::kHeights, kHeightsId)});
   Text(d, lists, Msg("dlg.advancedmargins.11"));
 
   ZvCtlStock_PageScope2(d, 0, nullptr, AVAppGetActiveDoc(), 33, nullptr, nullptr);
@@ -144,8 +139,7 @@ SZvCtlDialog* BuildSplitterDialog() {
 
 SZvCab* NewSplitterDefaultParams() {
   SZvCab* params = ZvCabNewInner();
-  ZvCabPutDouble(params, "Overlap", 0);
-  ZvCabPutAtom(params, "Mode", ASAtomFromString("RowsAndCols"));
+  SSplitParams{.mode = kSplitRowsAndCols, .overlap = 0.0}.ToCab(params);
   return params;
 }
 
@@ -165,9 +159,12 @@ SZvCab* NewCmdMgrForSplitter() {
 
 ASBool CmdMgrSplitterUI(SZvCab*, SZvCab* params) {
   const bool interactive = ZvCabGetBool(params, "Interactive", true);
-  if (!ZvCabKnown(params, "Rows")) ZvCabPutInt(params, "Rows", 1);
-  if (!ZvCabKnown(params, "Cols")) ZvCabPutInt(params, "Cols", 2);
-  if (!ZvCabKnown(params, "Overlap")) ZvCabPutDouble(params, "Overlap", 0);
+  // The dialog starts from one row of two columns without overlap where nothing is stored.
+  SSplitParams start;
+  if (!ZvCabKnown(params, split_key::kRows)) start.rows = 1;
+  if (!ZvCabKnown(params, split_key::kCols)) start.cols = 2;
+  if (!ZvCabKnown(params, split_key::kOverlap)) start.overlap = 0.0;
+  start.ToCab(params);
   ZvCtlDialogPtr dialog(BuildSplitterDialog());
   if (DialogRunModal(dialog.get(), params, interactive) != kOkId) return false;
   ZvCabPutStringCopy(params, "Requires", "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
@@ -176,9 +173,10 @@ ASBool CmdMgrSplitterUI(SZvCab*, SZvCab* params) {
 
 bool SplitterValuesOk(SZvCab* values, bool interactive, ASInt32 selected, ASInt32 frontPages) {
   // The count fields would only beep at a number beyond their limit: say it.
-  if (!ListsMode(values)) {
-    for (const char* key : {"Cols", "Rows"}) {
-      const ASInt32 count = ZvCabGetInt(values, key, 1);
+  const SSplitParams p = SSplitParams::FromCab(values);
+  if (!p.ListsMode()) {
+    for (const std::optional<ASInt32>& stored : {p.cols, p.rows}) {
+      const ASInt32 count = stored.value_or(1);
       if (count < 1 || count > kSplitMaxRowsOrCols) {
         ErrMessageUTF8(FormatSystemMessage("splitpages.error.rowscols", {kSplitMaxRowsOrCols, kSplitMaxRowsOrCols}).c_str());
         return false;
@@ -189,7 +187,7 @@ bool SplitterValuesOk(SZvCab* values, bool interactive, ASInt32 selected, ASInt3
     ErrMessageUTF8(Msg("uiimp.5.willtrimnopages"));
     return false;
   }
-  const bool newDoc = ZvCabGetBool(values, "NewDoc", false);
+  const bool newDoc = p.newDoc.value_or(false);
   const char* range = ZvCabGetStringR(values, "Source:Range:RangeType");
   if (newDoc && range != nullptr && std::strcmp(range, "CurrentPage") == 0) {
     ErrMessageUTF8(Msg("uiimp.5.1"));
@@ -202,21 +200,20 @@ bool SplitterValuesOk(SZvCab* values, bool interactive, ASInt32 selected, ASInt3
 }
 
 SZvCab* CmdMgrSplitterDescriber(SZvCab*, SZvCab* params) {
+  const SSplitParams p = SSplitParams::FromCab(params);
   SZvCab* lines = ZvCabNewInner();
   // An absent "NewDoc" splits in place, so only a set one says "new document".
-  if (ZvCabGetBool(params, "NewDoc", false)) Line(lines, Msg("common.desc.newdoc"));
-  if (ListsMode(params)) {
-    const char* widths = ZvCabGetStringR(params, "Widths");
-    const char* heights = ZvCabGetStringR(params, "Heights");
-    Line(lines, FormatSystemMessage("splitpages.desc.widths", {widths ? widths : ""}));
-    Line(lines, FormatSystemMessage("splitpages.desc.heights", {heights ? heights : ""}));
+  if (p.newDoc.value_or(false)) Line(lines, Msg("common.desc.newdoc"));
+  if (p.ListsMode()) {
+    Line(lines, FormatSystemMessage("splitpages.desc.widths", {p.widths.value_or("")}));
+    Line(lines, FormatSystemMessage("splitpages.desc.heights", {p.heights.value_or("")}));
     return lines;
   }
-  Line(lines, FormatSystemMessage("splitpages.desc.cols", {static_cast<int>(ZvCabGetInt(params, "Cols", 2))}));
-  Line(lines, FormatSystemMessage("splitpages.desc.rows", {static_cast<int>(ZvCabGetInt(params, "Rows", 1))}));
-  Line(lines, FormatSystemMessage("splitpages.desc.overlap", {ZvCabGetDouble(params, "Overlap", 0)}));
-  Line(lines, FormatSystemMessage("splitpages.desc.bleed", {YesNoDescription(ZvCabGetBool(params, "BleedFromOverlap", false))}));
-  Line(lines, FormatSystemMessage("splitpages.desc.onlywide", {YesNoDescription(ZvCabGetBool(params, "OnlyWide", false))}));
+  Line(lines, FormatSystemMessage("splitpages.desc.cols", {static_cast<int>(p.cols.value_or(2))}));
+  Line(lines, FormatSystemMessage("splitpages.desc.rows", {static_cast<int>(p.rows.value_or(1))}));
+  Line(lines, FormatSystemMessage("splitpages.desc.overlap", {p.overlap.value_or(0)}));
+  Line(lines, FormatSystemMessage("splitpages.desc.bleed", {YesNoDescription(p.bleedFromOverlap.value_or(false))}));
+  Line(lines, FormatSystemMessage("splitpages.desc.onlywide", {YesNoDescription(p.onlyWide.value_or(false))}));
   return lines;
 }
 

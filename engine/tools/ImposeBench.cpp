@@ -206,8 +206,7 @@ int RunJob(const std::string& job, const std::string& in, const std::string& out
       spacing.sheetHeight = 2 * 842 * 65536;
       NupDoLayout(doc, false, &spacing, nullptr, false);
     } else if (job == "booklet") {
-      SimpleBooklet2(doc, kBookletSizeSufficient, nullptr, nullptr, kBookletSingle, kBacksInline, kBookletCentrePages,
-                     16, false, 0.0, 0, 3, nullptr, false, false);
+      SimpleBooklet2(doc, {.pagination = kBookletSingle});
     }
     ASPathName outPath = PathOf(out);
     PDDocSave(doc, PDSaveFull | PDSaveCopy, outPath, nullptr, nullptr, nullptr);

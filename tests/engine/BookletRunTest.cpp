@@ -35,8 +35,11 @@ class BookletRunTest : public ImposeRunTest {
   BookletRunTest() : ImposeRunTest("booklet") {}
   ASInt32 Run(PDDoc doc, ASInt32 pagination, ASInt32 backs, bool newDoc, bool singleSided = false,
               ASInt32 align = kBookletCentrePages) {
-    return SimpleBooklet2(doc, kBookletSizeSufficient, nullptr, nullptr, pagination, backs, align, 16, singleSided,
-                          0.0, 0, kFieldsNone, nullptr, false, newDoc);
+    return SimpleBooklet2(doc, {.pagination = pagination,
+                                .backs = backs,
+                                .align = align,
+                                .addBlanks = singleSided,
+                                .newDocument = newDoc});
   }
   // The number on the left and on the right half of each sheet ("" for a blank half).
   static Sheets SheetNumbers(const std::string& path) {
@@ -178,8 +181,7 @@ TEST_F(BookletRunTest, SeparateBacksSaveEveryPageWhateverClosesFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(kBookletBacksNames[c.backs]) + (c.newDoc ? ", new document" : ", in place"));
     DocPtr doc = OpenPdf(source);
-    SimpleBooklet2(doc.get(), kBookletSizeSufficient, nullptr, nullptr, kBookletSingle, c.backs, kBookletCentrePages,
-                   16, false, 0.0, 0, kFieldsNone, nullptr, false, c.newDoc);
+    SimpleBooklet2(doc.get(), {.pagination = kBookletSingle, .backs = c.backs, .newDocument = c.newDoc});
     // Every window but the backs closes first (the fronts unsaved), then the source.
     std::vector<AVDoc> views;
     AVAppEnumDocs(
@@ -219,9 +221,8 @@ TEST_F(BookletRunTest, CancelledOrFailedBookletsLeaveTheDocumentAsItWas) {
   for (const CancelCase& c : cases) {
     ExpectStoppedRunLeavesDocument(c, 6, newBookletNumber, [&] {
       bool cancelled = false;
-      const ASInt32 made = SimpleBooklet2(doc_.get(), kBookletSizeSufficient, nullptr, nullptr, kBookletSingle,
-                                          kBacksInline, kBookletCentrePages, 16, false, 0.0, 0, kFieldsNone, nullptr,
-                                          false, c.newDocument, &cancelled);
+      const ASInt32 made =
+          SimpleBooklet2(doc_.get(), {.pagination = kBookletSingle, .newDocument = c.newDocument}, &cancelled);
       EXPECT_EQ(made, 0) << c.name;
       EXPECT_TRUE(cancelled) << c.name;
     });
@@ -248,8 +249,7 @@ TEST_F(BookletRunTest, SheetsOutsideThePageSizeRangeAreRefusedBeforeAnyWork) {
     DocPtr doc = OpenPdf(path);
     ASErrorCode error = 0;
     try {
-      SimpleBooklet2(doc.get(), kBookletSizeSufficient, nullptr, nullptr, kBookletSingle, kBacksInline,
-                     kBookletCentrePages, 16, false, 0.0, 0, kFieldsNone, nullptr, false, false);
+      SimpleBooklet2(doc.get(), {.pagination = kBookletSingle});
     } catch (const HostException& e) {
       error = e.code();
     }

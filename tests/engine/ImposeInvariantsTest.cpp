@@ -198,9 +198,17 @@ TEST_F(ImposeInvariantsTest, BookletSheetsHoldEveryPageOnceWithMarksOnTheirEdges
     OpenSized(c.pages, c.pageWidth, c.pageHeight);
     SCropMarkDesc marks = CornerMarks();
     const ASFixedPoint custom{Fx(c.customWidth), Fx(c.customHeight)};
-    SimpleBooklet2(doc_.get(), c.sizing, nullptr, c.sizing == kBookletSizeCustom ? &custom : nullptr, c.pagination,
-                   c.backs, c.align, c.pagesPerSig, false, c.noScale ? 1.0 : 0.0, Fx(c.margin), kFieldsNone, &marks,
-                   false, c.newDoc);
+    SBookletPlan plan{.sizing = c.sizing,
+                      .pagination = c.pagination,
+                      .backs = c.backs,
+                      .align = c.align,
+                      .pagesPerSig = c.pagesPerSig,
+                      .scale = c.noScale ? 1.0 : 0.0,
+                      .margin = Fx(c.margin),
+                      .cropMarks = &marks,
+                      .newDocument = c.newDoc};
+    if (c.sizing == kBookletSizeCustom) plan.customSheet = custom;
+    SimpleBooklet2(doc_.get(), plan);
     std::vector<std::string> files;
     if (c.newDoc) {
       files = SaveAndCloseWindows(std::string("booklet_") + std::to_string(&c - cases) + "_");

@@ -88,8 +88,8 @@ int Count(const std::string& text, const std::string& token) {
 TEST(ShufflePreviewPictures, TheDisplayDrawsItsCells) {
   char text[20000];
   ASInt32 width = 0, height = 0, sheets = 0;
-  FormatOrderListDisplay(text, sizeof text, &width, &height, &sheets, "2 1> x", 2, kOrderListNormal, nullptr, 5, 2,
-                         2, 0);
+  FormatOrderListDisplay(text, sizeof text, &width, &height, &sheets, {"2 1> x", 2, kOrderListNormal, nullptr, 5, 2,
+                         2, 0});
   EXPECT_EQ(sheets, 3);  // 9 cells on sheets of 4
   EXPECT_EQ(width, 54 * 2 + 14);
   EXPECT_EQ(height, 27 * 2 + 5);
@@ -112,7 +112,7 @@ TEST(ShufflePreviewPictures, TheDisplayDrawsItsCells) {
   for (std::string w; in >> w;) words += w + " ";
   for (const char* number : {"2 ", "1 ", "X ", "4 ", "3 "}) EXPECT_NE(words.find(number), std::string::npos) << number;
 
-  FormatOrderListDisplay(text, sizeof text, &width, &height, &sheets, "", 4, kOrderListNormal, nullptr, 8, 2, 2, 0);
+  FormatOrderListDisplay(text, sizeof text, &width, &height, &sheets, {"", 4, kOrderListNormal, nullptr, 8, 2, 2, 0});
   EXPECT_EQ(sheets, 1);
   EXPECT_STREQ(text, "");
 }
@@ -135,7 +135,7 @@ TEST(ShufflePreviewPictures, WideNumbersAreDrawnSmaller) {
 TEST(ShufflePreviewPictures, LiveSheetsFrontAndBack) {
   char text[20000];
   ASInt32 width = 0, height = 0;
-  FormatShuffleLiveSheets(text, sizeof text, &width, &height, "1 2> r3 ?", "G4..1", 2, 2, false, 0, 0);
+  FormatShuffleLiveSheets(text, sizeof text, &width, &height, {"1 2> r3 ?", "G4..1", 2, 2, false, 0, 0});
   std::string picture = text;
   EXPECT_EQ(width, 27 * 4 + 14);
   EXPECT_EQ(height, 27 * 2 + 5);
@@ -146,13 +146,13 @@ TEST(ShufflePreviewPictures, LiveSheetsFrontAndBack) {
   EXPECT_EQ(Count(picture, "q"), Count(picture, "Q"));
 
   // Turned by a quarter the back swaps its columns and rows; back first stacks the sheets.
-  FormatShuffleLiveSheets(text, sizeof text, &width, &height, "1 2 3", "1 2 3", 3, 1, true, 0, 1);
+  FormatShuffleLiveSheets(text, sizeof text, &width, &height, {"1 2 3", "1 2 3", 3, 1, true, 0, 1});
   picture = text;
   EXPECT_EQ(width, std::max(27 * 3, 27 * 1) + 5);
   EXPECT_EQ(height, 27 * 3 + 27 * 1 + 14);
   EXPECT_NE(picture.find(" 1 0 0 1 0 90 cm "), std::string::npos);
   // A token it cannot read ends the sheet's cells.
-  FormatShuffleLiveSheets(text, sizeof text, &width, &height, "1 & 2", "", 2, 2, false, 0, 0);
+  FormatShuffleLiveSheets(text, sizeof text, &width, &height, {"1 & 2", "", 2, 2, false, 0, 0});
   EXPECT_EQ(Count(text, "BT"), 1);
 }
 
@@ -163,15 +163,15 @@ TEST(ShufflePreviewPictures, NoOverrunAndNoDivisionByZero) {
                            std::size_t{1000}, std::size_t{5000}}) {
     std::vector<char> buffer(size + 8, '#');
     ASInt32 width = 0, height = 0, sheets = 0;
-    FormatOrderListDisplay(buffer.data(), size, &width, &height, &sheets, list.c_str(), 100000, kOrderListNormal,
-                           nullptr, 200000, 6, 8, 0);
+    FormatOrderListDisplay(buffer.data(), size, &width, &height, &sheets, {list.c_str(), 100000, kOrderListNormal,
+                           nullptr, 200000, 6, 8, 0});
     EXPECT_LT(std::strlen(buffer.data()), size);
     for (std::size_t i = size; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '#') << size;
     const std::string picture = buffer.data();
     EXPECT_EQ(Count(picture, "q"), Count(picture, "Q")) << size;
     EXPECT_EQ(Count(picture, "BT"), Count(picture, "ET")) << size;
     std::vector<char> live(size + 8, '#');
-    FormatShuffleLiveSheets(live.data(), size, &width, &height, list.c_str(), list.c_str(), 8, 6, true, 1, 3);
+    FormatShuffleLiveSheets(live.data(), size, &width, &height, {list.c_str(), list.c_str(), 8, 6, true, 1, 3});
     EXPECT_LT(std::strlen(live.data()), size);
     for (std::size_t i = size; i < live.size(); ++i) EXPECT_EQ(live[i], '#') << size;
     EXPECT_EQ(Count(live.data(), "q"), Count(live.data(), "Q")) << size;
@@ -180,17 +180,17 @@ TEST(ShufflePreviewPictures, NoOverrunAndNoDivisionByZero) {
   for (ASInt32 rows : {0, -3, 1})
     for (ASInt32 columns : {0, -1, 2}) {
       ASInt32 width = 0, height = 0, sheets = 0;
-      FormatOrderListDisplay(text, sizeof text, &width, &height, &sheets, "1 2", 2, kOrderListNormal, nullptr, 4,
-                             rows, columns, 0);
+      FormatOrderListDisplay(text, sizeof text, &width, &height, &sheets, {"1 2", 2, kOrderListNormal, nullptr, 4,
+                             rows, columns, 0});
       EXPECT_GE(sheets, 1);
       EXPECT_GT(width, 0);
       EXPECT_GT(height, 0);
-      FormatShuffleLiveSheets(text, sizeof text, &width, &height, "1", "2", columns, rows, false, 0, 0);
+      FormatShuffleLiveSheets(text, sizeof text, &width, &height, {"1", "2", columns, rows, false, 0, 0});
       EXPECT_GT(width, 0);
     }
   ASInt32 width = 0, height = 0, sheets = 0;
-  FormatOrderListDisplay(text, sizeof text, &width, &height, &sheets, "1 2", 2, kOrderListNormal, nullptr, 4,
-                         2000000000, 2000000000, 2000000000);
+  FormatOrderListDisplay(text, sizeof text, &width, &height, &sheets, {"1 2", 2, kOrderListNormal, nullptr, 4,
+                         2000000000, 2000000000, 2000000000});
   EXPECT_EQ(width, 54 * 10000 + 14);
 }
 

@@ -3,7 +3,8 @@
 // own bleed) and of width and height lists; the parameters' limits; pages
 // split in a document, checked from outside with pdfinfo; the OK check and
 // the describer; and end to end through pdfhost headless, in a new document
-// and with a list error that must leave everything as it was.
+// and with a list error that must leave everything as it was; the
+// parameter record's round trip.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "ImposeTestSupport.h"
 #include "PdfTestSupport.h"
 #include "ShuffleTestSupport.h"
+#include "tests/engine/ParamRecordsTestSupport.h"
 
 namespace {
 
@@ -437,6 +439,41 @@ TEST_F(SplitPages, AListErrorDiscardsTheNewDocumentCopy) {
   ProcessControlNewdocCopierCancelled(process.get(), nullptr);
   EXPECT_FALSE(ProcessControlNewdocCopierIsNewDoc(process.get(), nullptr));
   EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
+}
+
+// The parameter record: cabinets and records round-trip.
+TEST(SplitSettings, ParamRecordRoundTrips) {
+  using namespace split_key;
+  CabCases cases = {{"nothing stored", [](SZvCab*) {}},
+                    {"the defaults",
+                     [](SZvCab* c) {
+                       ZvCabPutDouble(c, kOverlap, 0.0);
+                       ZvCabPutAtom(c, kMode, ASAtomFromString("RowsAndCols"));
+                     }},
+                    {"a grid",
+                     [](SZvCab* c) {
+                       ZvCabPutInt(c, kRows, 3);
+                       ZvCabPutInt(c, kCols, 25);
+                       ZvCabPutDouble(c, kOverlap, 18.5);
+                     }},
+                    {"lists", [](SZvCab* c) {
+                       ZvCabPutAtom(c, kMode, ASAtomFromString("WidthsAndHeights"));
+                       ZvCabPutStringCopy(c, kWidths, "200 100");
+                       ZvCabPutStringCopy(c, kHeights, "");
+                     }}};
+  AddChoiceCases(&cases, kMode, kSplitModeNames);
+  AddSwitchCases(&cases, {kBleedFromOverlap, kOnlyWide, kNewDoc});
+  ExpectCabinetsRoundTrip<SSplitParams>(cases);
+  ExpectRecordsRoundTrip<SSplitParams>({{},
+                                        {.mode = kSplitWidthsAndHeights,
+                                         .rows = 2,
+                                         .cols = 4,
+                                         .overlap = 9.0,
+                                         .bleedFromOverlap = true,
+                                         .onlyWide = false,
+                                         .widths = "72 144",
+                                         .heights = "300",
+                                         .newDoc = true}});
 }
 
 }  // namespace
