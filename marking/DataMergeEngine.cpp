@@ -16,6 +16,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
@@ -467,11 +468,11 @@ bool PerformDataMergeOnPDDoc(PDDoc doc, SZvCab* params, bool newDoc, SPageMergeI
     run.ownsMerge = true;
   }
   bool done = false;
-  try {
+  {
+    // A run that an error ends writes no font: its fonts are discarded.
+    ScopeGuard discard([&run] { run.Release(true); });
     done = RunMerge(run, message, size);
-  } catch (...) {
-    run.Release(true);
-    throw;
+    discard.Dismiss();
   }
   run.Release(false);
   if (run.cancelled) {

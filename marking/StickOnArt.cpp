@@ -10,6 +10,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvUuid.h"
@@ -33,12 +34,6 @@ constexpr ASInt32 kReportRangeErrors = 4;
 
 const char* Msg(const char* key) { return GetSystemMessage(key); }
 
-struct PageReleaser {
-  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
-};
-struct DocCloser {
-  void operator()(_t_PDDoc* doc) const { PDDocClose(doc); }
-};
 
 bool UsableScale(double value) { return std::isfinite(value) && value > 0; }
 
@@ -46,7 +41,7 @@ bool UsableScale(double value) { return std::isfinite(value) && value > 0; }
 // bleed is treated. False (nothing to insert) when the file cannot be opened,
 // its range lies beyond it, or the bleed prompt was cancelled.
 bool PrepareArt(SZvCab* params, ASInt32* from, ASInt32* to) {
-  std::unique_ptr<_t_PDDoc, DocCloser> art(OpenForInsertFile(params, "DIPath", "Path", true, nullptr));
+  PDDocPtr art(OpenForInsertFile(params, "DIPath", "Path", true, nullptr));
   if (!art) return false;
   if (!StickOnArtArtRange(art.get(), params, true, from, to)) {
     ErrMessageUTF8(Msg("imutil1.error.firstpage.outofrange"));
@@ -56,7 +51,7 @@ bool PrepareArt(SZvCab* params, ASInt32* from, ASInt32* to) {
   // The first page with a bleed asks; the answer goes into "BleedMode", so
   // that the pages after it pass without asking.
   for (ASInt32 i = *from; i <= *to; ++i) {
-    std::unique_ptr<_t_PDPage, PageReleaser> page(ZvPDDocAcquirePage(art.get(), i));
+    PDPagePtr page(ZvPDDocAcquirePage(art.get(), i));
     if (ImpositionBleedModeCheck(art.get(), page.get(), params) == 0) return false;
   }
   return true;
@@ -163,16 +158,15 @@ void StickOnArtCallBackStart(SZvCab* process, SZvCab*) {
   if (inserted > 0) {
     // The appended pages never stay in the user's document: they go again
     // when a placement fails, before the error passes on.
-    try {
-      cancelled = PlaceArt(process, params, merge.get(), doc, first, last, pageCount, inserted);
-    } catch (...) {
+    ScopeGuard dropAppended([&] {
       try {
         DeletePages(doc, pageCount, inserted);
-      } catch (const HostException&) {
+      } catch (...) {
         // The placement's error is the one to report.
       }
-      throw;
-    }
+    });
+    cancelled = PlaceArt(process, params, merge.get(), doc, first, last, pageCount, inserted);
+    dropAppended.Dismiss();
     DeletePages(doc, pageCount, inserted);
   }
   if (inserted <= 0 || cancelled) ProcManMarkCancelProcess(process, nullptr);

@@ -13,6 +13,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/files/ZvPathConv.h"
+#include "core/glue/Holders.h"
 #include "core/glue/TextGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -106,14 +107,9 @@ void PathFromDIPath(SZvCab* params) {
 // (missing, damaged, locked with a password), which the user is told.
 PDDoc OpenArtFile(const std::string& path) {
   ASFileSys fs = ASGetDefaultFileSys();
-  ASPathName name = ASFileSysCreatePathNameUtf8(fs, path.c_str());
+  ASPathNamePtr name(ASFileSysCreatePathNameUtf8(fs, path.c_str()));
   if (name == nullptr) ASRaise(InsertNoFileError());
-  struct Released {
-    ASFileSys fs;
-    ASPathName name;
-    ~Released() { ASFileSysReleasePath(fs, name); }
-  } released{fs, name};
-  return PDDocOpen(name, fs, nullptr, true);
+  return PDDocOpen(name.get(), fs, nullptr, true);
 }
 
 // Opens the chosen art file for the preview (a protected or unreadable one
@@ -125,13 +121,11 @@ void FileChanged(SMacDialogInfo* window) {
   if (gPreviewArt != nullptr && gPreviewArt == ArtDocOf(window)) StickOnArtFlushPreviewCache(true);
   ZvCabRemove(data->runCab, kArtDocKey);
   if (!path.empty()) {
-    PDDoc art = nullptr;
     try {
-      art = OpenArtFile(path);
-      ExceptionIfPDDocProtected(art);
-      ZvCabPutPDDocCloseOnFree(data->runCab, kArtDocKey, art);
+      PDDocPtr art(OpenArtFile(path));
+      ExceptionIfPDDocProtected(art.get());
+      ZvCabPutPDDocCloseOnFree(data->runCab, kArtDocKey, art.release());
     } catch (const HostException& e) {
-      if (art != nullptr) PDDocClose(art);
       AutoExceptionMessageUTF8(Msg("uivf.stickpages.task.openart"), e.code());
     }
   }

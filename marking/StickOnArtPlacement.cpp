@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/PageUnits.h"
 #include "engine/Alignment.h"
@@ -28,10 +29,6 @@ constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr const char* kScaleModeNames[] = {"Fixed", "ToSize"};
 constexpr std::size_t kLineLimit = 999;
 
-struct PageReleaser {
-  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
-};
-using PagePtr = std::unique_ptr<_t_PDPage, PageReleaser>;
 
 // The host gives sizes in 16.16; they are read through single precision.
 double Points(ASFixed value) { return static_cast<double>(FixedToFloat(value)); }
@@ -141,7 +138,7 @@ void StickOnOneArtDoCalculations(PDDoc targetDoc, PDPage targetPage, PDDoc artDo
 }
 
 ASInt32 StickOnOneArt(SPageMergeInfo* merge, PDDoc doc, SZvCab* params, ASInt32 targetIndex, ASInt32 artIndex) {
-  PagePtr page(ZvPDDocAcquirePage(doc, targetIndex));
+  PDPagePtr page(ZvPDDocAcquirePage(doc, targetIndex));
   ASFixedMatrix matrix{};
   double x = 0, y = 0;
   StickOnOneArtDoCalculations(doc, page.get(), doc, params, targetIndex, artIndex, &matrix, &x, &y);
@@ -160,7 +157,7 @@ void StickOnArtGetBoundingRect(PDDoc targetDoc, ASInt32 targetIndex, PDDoc artDo
   *x = 0, *y = 0, *w = 200, *h = 300;
   ASFixedMatrix matrix{};
   {
-    PagePtr page(ZvPDDocAcquirePage(targetDoc, targetIndex));
+    PDPagePtr page(ZvPDDocAcquirePage(targetDoc, targetIndex));
     double px = 0, py = 0;
     StickOnOneArtDoCalculations(targetDoc, page.get(), artDoc, params, targetIndex, artIndex, &matrix, &px, &py);
   }
