@@ -199,8 +199,10 @@ bool PrepareFonts(SDataMergeInfo& run, ASInt32 fieldCount, char* message, size_t
         }
       }
       char error[1000] = "";
-      SAddTextInfo* text = NewAddTextInfo(run.doc, run.fonts[static_cast<size_t>(slot)].c_str(), chars.c_str(), 0, 0,
-                                          0, run.merge, kMergeTag, error, sizeof error);
+      SAddTextInfoPlan plan{run.doc, run.fonts[static_cast<size_t>(slot)].c_str(), chars.c_str(), 0};
+      plan.merge = run.merge;
+      plan.tag = kMergeTag;
+      SAddTextInfo* text = NewAddTextInfo(plan, error, sizeof error);
       if (text == nullptr) return Fail(message, size, error);
       run.fontText[static_cast<size_t>(slot)] = text;
     }

@@ -36,7 +36,7 @@ bool MakePreviewDocument(SMergeDialogTextBlockPreviewInfo* preview, SZvDataSourc
   AddNumbersV4TransformParamsPostUI(converted.get());
   const std::string chars = DataMergeInfoAllCharsForTextBlock(source, field);
   const char* font = ZvCabGetStringR(converted.get(), "Font");
-  preview->text = NewAddTextInfo(preview->doc, font, chars.c_str(), '?', 0, 0, preview->merge, nullptr, message, size);
+  preview->text = NewAddTextInfo({preview->doc, font, chars.c_str(), '?', 0, 0, preview->merge}, message, size);
   if (preview->text != nullptr) return true;
   // Made again, with its message, the next time.
   CleanupTextBlockPreview(preview);

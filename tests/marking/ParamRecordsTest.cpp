@@ -1,0 +1,206 @@
+// The marking commands' parameter records against their cabinets: a cabinet
+// read into the record and written back keeps its stored form exactly
+// (every value type, every option value, absent keys, values of another
+// type and keys that are not the record's), a record written and read again
+// is the same record, and the readers' defaults for absent keys.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "PdfTestSupport.h"
+#include "core/cabinet/ZvCab.h"
+#include "core/cabinet/ZvCabValues.h"
+#include "core/xml/ZvCabXML.h"
+#include "engine/Alignment.h"
+#include "marking/AddNumbersCommand.h"
+#include "marking/AddNumbersParams.h"
+#include "marking/StickOnText.h"
+
+namespace {
+
+class ParamRecords : public ::testing::Test {
+ protected:
+  void SetUp() override { UseEnglishMessages(); }
+};
+
+using Fill = std::function<void(SZvCab*)>;
+
+ZvCabPtr Made(const Fill& fill) {
+  ZvCabPtr cab(ZvCabNewInner());
+  fill(cab.get());
+  return cab;
+}
+
+std::string Stored(SZvCab* cab) { return ZvCabToXMLString(cab); }
+
+struct StoredCase {
+  const char* name;
+  Fill fill;
+};
+
+// Each cabinet (or its sub-cabinet "D") read and written back keeps its
+// stored form, and reads again as the same record.
+template <class Record>
+void ExpectStoredFormsKept(const std::vector<StoredCase>& cases, Record (*fromCab)(SZvCab*),
+                           void (*toCab)(const Record&, SZvCab*)) {
+  for (const StoredCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZvCabPtr cab = Made(c.fill);
+    SZvCab* params = ZvCabGetCab(cab.get(), "D") != nullptr ? ZvCabGetCab(cab.get(), "D") : cab.get();
+    const std::string before = Stored(cab.get());
+    const Record record = fromCab(params);
+    toCab(record, params);
+    EXPECT_EQ(Stored(cab.get()), before);
+    EXPECT_EQ(fromCab(params), record);
+  }
+}
+
+// Each record written into an empty cabinet reads back the same.
+template <class Record>
+void ExpectRecordsKept(const std::vector<Record>& records, Record (*fromCab)(SZvCab*),
+                       void (*toCab)(const Record&, SZvCab*)) {
+  for (size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(i);
+    ZvCabPtr cab(ZvCabNewInner());
+    toCab(records[i], cab.get());
+    EXPECT_EQ(fromCab(cab.get()), records[i]);
+  }
+}
+
+// The manager's "DefaultParams" as the sub-cabinet "D".
+Fill ManagerDefaults(SZvCab* (*newManager)()) {
+  return [newManager](SZvCab* c) {
+    ZvCabPtr manager(newManager());
+    ZvCabPutCab(c, "D", ZvCabDup(ZvCabGetCab(manager.get(), "DefaultParams")));
+  };
+}
+
+TEST_F(ParamRecords, AddNumbersReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
+  std::vector<StoredCase> cases = {
+      {"empty", [](SZvCab*) {}},
+      {"core defaults", [](SZvCab* c) { AddNumbersV4FillCoreDefaultParams(c); }},
+      {"font as a string list", [](SZvCab* c) { ZvCabPutStringCopy(c, "Font", "DejaVuSans;Arial"); }},
+      {"font as an atom", [](SZvCab* c) { ZvCabPutAtom(c, "Font", ASAtomFromString("HB")); }},
+      {"font as the null atom", [](SZvCab* c) { ZvCabPutAtom(c, "Font", ASAtomNull); }},
+      {"font as the empty atom", [](SZvCab* c) { ZvCabPutAtom(c, "Font", ASAtomFromString("")); }},
+      {"shown font and field as atoms",
+       [](SZvCab* c) {
+         ZvCabPutAtom(c, ".Font", ASAtomFromString("Jap"));
+         ZvCabPutAtom(c, "UIFieldSel", ASAtomFromString("[Doc:NumPages]"));
+       }},
+      {"shown font and field as strings",
+       [](SZvCab* c) {
+         ZvCabPutStringCopy(c, ".Font", "DejaVuSans");
+         ZvCabPutStringCopy(c, "UIFieldSel", "[Doc:FileName]");
+       }},
+      {"texts and numbering",
+       [](SZvCab* c) {
+         ZvCabPutStringCopy(c, "Before", "Seite \xC3\xBC ");
+         ZvCabPutStringCopy(c, "After", "");
+         ZvCabPutStringCopy(c, "FirstNum", "007");
+         ZvCabPutBool(c, "NoNum", true);
+         ZvCabPutInt(c, "AdvanceNumber", -2);
+         ZvCabPutInt(c, "RepeatNumber", 3);
+         ZvCabPutInt(c, "EveryNPages", 0);
+         ZvCabPutStringCopy(c, "TextColour", "DeviceCMYK 0 1 0 0");
+         ZvCabPutBool(c, "RegInk", true);
+       }},
+      {"dialog memory and version",
+       [](SZvCab* c) {
+         ZvCabPutBool(c, "AdvancedUI", true);
+         for (const char* key : {"E1", "E2", "E5", "E6"}) ZvCabPutBool(c, key, key[1] != '5');
+         ZvCabPutStringCopy(c, ".PreviewText", "sample");
+         ZvCabPutStringCopy(c, "Requires", "vf4alphabase[VF 4.0/VBF 4.0 alpha]");
+       }},
+      {"values of another type than the readers take",
+       [](SZvCab* c) {
+         ZvCabPutInt(c, "Size", 12);
+         ZvCabPutStringCopy(c, "Align", "TL");
+         ZvCabPutDouble(c, "EveryNPages", 2);
+         ZvCabPutInt(c, "NoNum", 1);
+         ZvCabPutAtom(c, "Before", ASAtomFromString("x"));
+         ZvCabPutInt(c, ".Font", 3);
+       }},
+      {"keys that are not the record's",
+       [](SZvCab* c) {
+         ZvCabPutAtom(c, "Source:Range:RangeType", ASAtomFromString("SubDoc"));
+         ZvCabPutInt(c, "Source:Range:From", 2);
+         ZvCabPutBool(c, "NewDoc", false);
+         ZvCabPutDouble(c, "XOff", 0.5);
+       }},
+  };
+  for (const char* align : kWhatPageAlignNames)
+    cases.push_back({align, [align](SZvCab* c) { ZvCabPutAtom(c, "Align", ASAtomFromString(align)); }});
+  for (const char* rotate : kWhatRotateNames)
+    cases.push_back({rotate, [rotate](SZvCab* c) { ZvCabPutAtom(c, "Rotate", ASAtomFromString(rotate)); }});
+  for (const char* mode : {"Numbers", "Text", "NumbersAndText", "Field"})
+    cases.push_back({mode, [mode](SZvCab* c) { ZvCabPutAtom(c, ".Mode", ASAtomFromString(mode)); }});
+  cases.push_back({"the manager's defaults", ManagerDefaults(NewCmdMgrForAddNumbers)});
+  ExpectStoredFormsKept(cases, AddNumbersParamsFromCab, AddNumbersParamsToCab);
+}
+
+TEST_F(ParamRecords, AddNumbersWrittenAndReadAgainTheRecordIsTheSame) {
+  std::vector<SAddNumbersParams> records(6);
+  records[1] = AddNumbersCoreDefaults();
+  records[2].font = SAtomOrString{"DejaVuSans;Arial", false};
+  records[2].shownFont = SAtomOrString{"DejaVuSans", false};
+  records[2].fieldSel = SAtomOrString{"", true, true};
+  records[3].before = "a";
+  records[3].after = "";
+  records[3].firstNum = "1";
+  records[3].noNum = false;
+  records[3].advanceNumber = 2;
+  records[3].repeatNumber = 1;
+  records[3].everyNPages = 4;
+  records[4].mode = ASAtomFromString("Field");
+  records[4].advancedUI = false;
+  records[4].positionOpen = records[4].fontOpen = records[4].scopeOpen = records[4].rotationOpen = true;
+  records[4].previewText = "x";
+  records[4].requiredVersion = "v";
+  records[5].rotate = ASAtomFromString("R270");
+  records[5].textColour = "DeviceGray 0.5";
+  records[5].regInk = true;
+  records[5].xOff = -3.25;
+  records[5].yOff = 1e6;
+  records[5].size = 0.5;
+  ExpectRecordsKept(records, AddNumbersParamsFromCab, AddNumbersParamsToCab);
+  // An empty member takes its key out of a cabinet that held it.
+  ZvCabPtr cab(ZvCabNewInner());
+  AddNumbersV4FillCoreDefaultParams(cab.get());
+  AddNumbersParamsToCab(SAddNumbersParams{}, cab.get());
+  EXPECT_EQ(ZvCabNumEntries(cab.get()), 0);
+}
+
+// Absent keys, and keys of another type, read as the readers always have.
+TEST_F(ParamRecords, AddNumbersAbsentKeysTakeTheReadersDefaults) {
+  for (const Fill& fill : std::vector<Fill>{[](SZvCab*) {},
+                                            [](SZvCab* c) {
+                                              ZvCabPutInt(c, "Size", 30);
+                                              ZvCabPutStringCopy(c, "Align", "TR");
+                                              ZvCabPutInt(c, "XOff", 1);
+                                              ZvCabPutStringCopy(c, "Rotate", "R90");
+                                              ZvCabPutInt(c, "RegInk", 1);
+                                            }}) {
+    ZvCabPtr cab = Made(fill);
+    const SAddTextPlacement place = AddTextPlacementFromParams(cab.get());
+    EXPECT_EQ(place.fontCode, kTimesRoman);
+    EXPECT_EQ(place.size, 12.0);
+    EXPECT_EQ(place.align, kAlignBL);
+    EXPECT_EQ(place.xOff, 18.0);
+    EXPECT_EQ(place.yOff, 18.0);
+    EXPECT_EQ(place.rotate, kRotate0);
+    EXPECT_EQ(place.colour, "");
+    EXPECT_FALSE(place.regInk);
+  }
+  const SAddNumbersParams none;
+  EXPECT_TRUE(AddNumbersFontIsBaseFont(none.font));
+  EXPECT_EQ(AddNumbersFontName(none.font), "Times-Roman");
+  EXPECT_EQ(AddNumbersFontCode(SAtomOrString{"HB", true}), AddNumbersFontCode(SAtomOrString{"HB", false}));
+  EXPECT_FALSE(AddNumbersFontIsBaseFont(SAtomOrString{"DejaVuSans", false}));
+  EXPECT_TRUE(AddNumbersFontIsDefaultJapanese(SAtomOrString{"Jap", true}));
+  EXPECT_EQ(AddNumbersParamsFromCab(nullptr), none);
+}
+
+}  // namespace
