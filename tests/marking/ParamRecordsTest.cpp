@@ -17,6 +17,9 @@
 #include "marking/AddNumbersCommand.h"
 #include "marking/AddNumbersParams.h"
 #include "marking/StickOnText.h"
+#include "marking/TrimShiftCommands.h"
+#include "marking/TrimShiftEngine.h"
+#include "marking/TrimShiftParams.h"
 
 namespace {
 
@@ -201,6 +204,100 @@ TEST_F(ParamRecords, AddNumbersAbsentKeysTakeTheReadersDefaults) {
   EXPECT_FALSE(AddNumbersFontIsBaseFont(SAtomOrString{"DejaVuSans", false}));
   EXPECT_TRUE(AddNumbersFontIsDefaultJapanese(SAtomOrString{"Jap", true}));
   EXPECT_EQ(AddNumbersParamsFromCab(nullptr), none);
+}
+
+TEST_F(ParamRecords, TrimShiftReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
+  std::vector<StoredCase> cases = {
+      {"empty", [](SZvCab*) {}},
+      {"trim and shift defaults", ManagerDefaults(NewCmdMgrForTrimAndShift)},
+      {"creep defaults", ManagerDefaults(NewCmdMgrForCreep)},
+      {"every value",
+       [](SZvCab* c) {
+         ZvCabPutBool(c, "NewDoc", false);
+         ZvCabPutDouble(c, "TrimBy", -2.5);
+         ZvCabPutDouble(c, "ShiftFrom", 3);
+         ZvCabPutDouble(c, "ShiftTo", -4);
+         ZvCabPutInt(c, "CreepEvery", -4);
+         ZvCabPutBool(c, "KeepBleedMargin", true);
+         ZvCabPutStringCopy(c, "Requires", "VF2.9[VF 2.9/VBF 1.1]");
+         ZvCabPutDouble(c, "FixedSize:Width", 300);
+       }},
+      {"values of another type",
+       [](SZvCab* c) {
+         ZvCabPutStringCopy(c, "Trim", "Smaller");
+         ZvCabPutInt(c, "TrimBy", 2);
+         ZvCabPutDouble(c, "CreepEvery", 8);
+         ZvCabPutInt(c, "NewDoc", 1);
+       }},
+  };
+  const std::vector<std::pair<const char*, std::vector<const char*>>> options = {
+      {"Trim", {"None", "Smaller", "Bigger", "Uniform"}},
+      {"TrimEdge", {"Top", "Bottom", "Left", "Right", "All"}},
+      {"Shift", {"None", "Fixed", "AcroFixed", "Variable", "Creep"}},
+      {"ShiftDir", {"Up", "Down", "Left", "Right"}},
+      {"Normalise", {"No", "Full"}},
+      {"Creep", {"Shift", "HScale"}}};
+  for (const auto& [key, values] : options)
+    for (const char* value : values)
+      cases.push_back({value, [key, value](SZvCab* c) { ZvCabPutAtom(c, key, ASAtomFromString(value)); }});
+  ExpectStoredFormsKept(cases, TrimShiftParamsFromCab, TrimShiftParamsToCab);
+
+  const std::vector<StoredCase> assistant = {
+      {"empty", [](SZvCab*) {}},
+      {"whole document",
+       [](SZvCab* c) {
+         ZvCabPutBool(c, "UseWholeDoc", true);
+         ZvCabPutBool(c, "UsePT", true);
+         ZvCabPutDouble(c, "PT", 0.1);
+         ZvCabPutInt(c, "SigSize", 16);
+         ZvCabPutBool(c, "MIM", false);
+         ZvCabPutBool(c, "NewDoc", true);
+         ZvCabPutAtom(c, "CreepClass", ASAtomFromString("HScale"));
+       }},
+      {"signatures", [](SZvCab* c) {
+         ZvCabPutBool(c, "UseWholeDoc", false);
+         ZvCabPutDouble(c, "WS", 2);
+         ZvCabPutInt(c, "PT", 1);
+       }}};
+  ExpectStoredFormsKept(assistant, CreepAssistantParamsFromCab, CreepAssistantParamsToCab);
+}
+
+TEST_F(ParamRecords, TrimShiftWrittenAndReadAgainTheRecordIsTheSame) {
+  std::vector<STrimShiftParams> records(3);
+  records[1].newDoc = true;
+  records[1].trim = ASAtomFromString("Uniform");
+  records[1].trimEdge = ASAtomFromString("All");
+  records[1].trimBy = 1;
+  records[1].shift = ASAtomFromString("Variable");
+  records[1].shiftDir = ASAtomFromString("Down");
+  records[1].shiftFrom = 1;
+  records[1].shiftTo = 2;
+  records[1].creepEvery = 0;
+  records[1].normalise = ASAtomFromString("Full");
+  records[1].creep = ASAtomFromString("HScale");
+  records[1].keepBleedMargin = false;
+  records[1].requiredVersion = "";
+  records[2].shift = ASAtomFromString("Creep");
+  ExpectRecordsKept(records, TrimShiftParamsFromCab, TrimShiftParamsToCab);
+  std::vector<SCreepAssistantParams> assistants(2);
+  assistants[1] = {true, 4, false, 0.25, 3.5, true, false, ASAtomFromString("Shift")};
+  ExpectRecordsKept(assistants, CreepAssistantParamsFromCab, CreepAssistantParamsToCab);
+}
+
+// Absent atoms read as each enumeration's first value, as they always have.
+TEST_F(ParamRecords, TrimShiftAbsentKeysTakeTheReadersDefaults) {
+  ZvCabPtr odd = Made([](SZvCab* c) {
+    ZvCabPutStringCopy(c, "Trim", "Uniform");
+    ZvCabPutAtom(c, "Shift", ASAtomFromString("Sideways"));
+  });
+  for (SZvCab* cab : {static_cast<SZvCab*>(nullptr), odd.get()}) {
+    const STrimShiftParams params = TrimShiftParamsFromCab(cab);
+    EXPECT_EQ(TrimModeFromParams(params), kTrimNone);
+    EXPECT_EQ(TrimEdgeFromParams(params), kEdgeTop);
+    EXPECT_EQ(ShiftModeFromParams(params), kShiftNone);
+    EXPECT_EQ(ShiftDirectionFromParams(params), kEdgeTop);
+    EXPECT_EQ(CreepMethodFromParams(params), kCreepShift);
+  }
 }
 
 }  // namespace
