@@ -16,6 +16,9 @@
 #include "engine/Alignment.h"
 #include "marking/AddNumbersCommand.h"
 #include "marking/AddNumbersParams.h"
+#include "marking/FixPageSizesCommand.h"
+#include "marking/FixPageSizesEngine.h"
+#include "marking/FixPageSizesParams.h"
 #include "marking/StickOnText.h"
 #include "marking/TrimShiftCommands.h"
 #include "marking/TrimShiftEngine.h"
@@ -298,6 +301,55 @@ TEST_F(ParamRecords, TrimShiftAbsentKeysTakeTheReadersDefaults) {
     EXPECT_EQ(ShiftDirectionFromParams(params), kEdgeTop);
     EXPECT_EQ(CreepMethodFromParams(params), kCreepShift);
   }
+}
+
+TEST_F(ParamRecords, FixPageSizesReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
+  std::vector<StoredCase> cases = {
+      {"empty", [](SZvCab*) {}},
+      {"defaults", ManagerDefaults(NewCmdMgrForFixPageSize)},
+      {"every value",
+       [](SZvCab* c) {
+         ZvCabPutBool(c, "NewDoc", false);
+         ZvCabPutBool(c, "Normalise", true);
+         ZvCabPutBool(c, "Bleed", false);
+         ZvCabPutDouble(c, "ScaleFactor", 0.5);
+         ZvCabPutDouble(c, "CloseMinus", 2);
+         ZvCabPutDouble(c, "ClosePlus", 3);
+         ZvCabPutDouble(c, "Tolerance", 1);
+         ZvCabPutBool(c, "AdvancedUI", true);
+         ZvCabPutInt(c, "SizeAsPage", 3);
+         ZvCabPutDouble(c, "FixedSize:Width", 300);
+       }},
+      {"values of another type",
+       [](SZvCab* c) {
+         ZvCabPutStringCopy(c, "Action", "Verify");
+         ZvCabPutInt(c, "ScaleFactor", 2);
+         ZvCabPutInt(c, "Bleed", 1);
+         ZvCabPutStringCopy(c, "SizeAsPage", "last");
+       }},
+  };
+  const std::vector<std::pair<const char*, std::vector<const char*>>> options = {
+      {"WhatSize", {"Custom", "SameAsPage", "ScaleFactor"}},
+      {"Action", {"AllSame", "Enlarge", "Reduce", "Scale", "Verify", "IfClose"}},
+      {"Scale", {"None", "Uniform", "Separate"}},
+      {"Rotate", {"None", "CW", "CCW"}}};
+  for (const auto& [key, values] : options)
+    for (const char* value : values)
+      cases.push_back({value, [key, value](SZvCab* c) { ZvCabPutAtom(c, key, ASAtomFromString(value)); }});
+  ExpectStoredFormsKept(cases, FixPageSizesParamsFromCab, FixPageSizesParamsToCab);
+}
+
+TEST_F(ParamRecords, FixPageSizesWrittenAndReadAgainTheRecordIsTheSame) {
+  std::vector<SFixPageSizesParams> records(2);
+  records[1] = {true, ASAtomFromString("SameAsPage"), ASAtomFromString("IfClose"), ASAtomFromString("Uniform"),
+                ASAtomFromString("None"), false, true, 1.5, 0.25, 4, 5, true, "v"};
+  ExpectRecordsKept(records, FixPageSizesParamsFromCab, FixPageSizesParamsToCab);
+  // Absent atoms read as each enumeration's default: its first value, but CCW for the turn.
+  const SFixPageSizesParams none;
+  EXPECT_EQ(FixWhatSizeFromParams(none), kFixSizeCustom);
+  EXPECT_EQ(FixActionFromParams(none), kFixActionAllSame);
+  EXPECT_EQ(FixScaleFromParams(none), kFixScaleNone);
+  EXPECT_EQ(FixRotateFromParams(none), kFixRotateCCW);
 }
 
 }  // namespace
