@@ -248,10 +248,10 @@ bool StickOnArtGetOffsetOfSourcePageToPlaceGivenTargetPageOffset(PDDoc artDoc, A
 }
 
 bool StickOnArtGetBoundingRect2(AVDoc avDoc, PDDoc pdDoc, ASInt32 targetIndex, PDDoc artDoc, SZvCab* params,
-                                double* x, double* y, double* w, double* h) {
+                                SArtRect* box) {
   ASInt32 art = -1;
   if (!StickOnArtGetOffsetOfSourcePageToPlaceGivenTargetPageOffset(artDoc, avDoc, pdDoc, params, targetIndex, &art))
     return false;
-  StickOnArtGetBoundingRect(pdDoc, targetIndex, artDoc, art, params, x, y, w, h);
+  *box = StickOnArtGetBoundingRect(pdDoc, targetIndex, artDoc, art, params);
   return true;
 }

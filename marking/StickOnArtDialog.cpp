@@ -371,10 +371,10 @@ void StickOnArtRegeneratePreview(SMacDialogInfo* window, SStickOnArtDialogV4Info
   PDDoc art = ArtDocOf(window);
   AVPageView view = AVDocGetPageView(front);
   if (art != nullptr && view != nullptr) {
-    double x = 0, y = 0, w = 0, h = 0;
+    SArtRect placed;
     try {
-      if (StickOnArtGetBoundingRect2(front, pdDoc, AVPageViewGetPageNum(view), art, values, &x, &y, &w, &h)) {
-        const ASFixedRect box = PageRect(x, y, w, h);
+      if (StickOnArtGetBoundingRect2(front, pdDoc, AVPageViewGetPageNum(view), art, values, &placed)) {
+        const ASFixedRect box = PageRect(placed.x, placed.y, placed.w, placed.h);
         AVPageViewMakeRectVisible(view, &box);
       }
     } catch (const HostException&) {
@@ -395,13 +395,13 @@ void StickOnArtShowOrRemovePreview(AVDoc avDoc, PDDoc artDoc, bool show) {
   PDDoc pdDoc = AVDocGetPDDoc(avDoc);
   const ASInt32 lastVisible = AVPageViewGetLastVisiblePageNum(view);
   for (ASInt32 i = AVPageViewGetFirstVisiblePageNum(view); i >= 0 && i <= lastVisible; ++i) {
-    double x = 0, y = 0, w = 0, h = 0;
+    SArtRect placed;
     try {
-      if (!StickOnArtGetBoundingRect2(avDoc, pdDoc, i, artDoc, gPreviewParams, &x, &y, &w, &h)) continue;
+      if (!StickOnArtGetBoundingRect2(avDoc, pdDoc, i, artDoc, gPreviewParams, &placed)) continue;
     } catch (const HostException&) {
       continue;  // a page whose placement cannot be computed gets no outline
     }
-    const ASFixedRect box = PageRect(x, y, w, h);
+    const ASFixedRect box = PageRect(placed.x, placed.y, placed.w, placed.h);
     AVPageViewDrawOrRemovePreviewOutlineForOffset(view, i, &box, show);
   }
 }

@@ -120,8 +120,8 @@ SStickOnArtBox StickOnArtPlaceBox(SZvCab* params, double targetWidth, double tar
   return box;
 }
 
-void StickOnOneArtDoCalculations(PDDoc targetDoc, PDPage targetPage, PDDoc artDoc, SZvCab* params,
-                                 ASInt32 targetIndex, ASInt32 artIndex, ASFixedMatrix* matrix, double* x, double* y) {
+SArtPlacement StickOnOneArtDoCalculations(PDDoc targetDoc, PDPage targetPage, PDDoc artDoc, SZvCab* params,
+                                          ASInt32 targetIndex, ASInt32 artIndex) {
   ASFixedPoint target{};
   GetTranslatedPageSizeByPageNum(targetDoc, targetIndex, &target, kSizeCropBox);
   const ASFixedPoint art = ArtSize(artDoc, artIndex, params);
@@ -132,44 +132,40 @@ void StickOnOneArtDoCalculations(PDDoc targetDoc, PDPage targetPage, PDDoc artDo
   placed.h = AddPoints(placed.h, box.x);
   placed.v = AddPoints(placed.v, box.y);
   // From the target's upright view into its user space.
-  *matrix = MatrixMultiply(placed, MatrixInvert(PageDefaultMatrixYUp(targetPage)));
-  *x = box.x;
-  *y = box.y;
+  return {MatrixMultiply(placed, MatrixInvert(PageDefaultMatrixYUp(targetPage))), box.x, box.y};
 }
 
 ASInt32 StickOnOneArt(SPageMergeInfo* merge, PDDoc doc, SZvCab* params, ASInt32 targetIndex, ASInt32 artIndex) {
   PDPagePtr page(ZvPDDocAcquirePage(doc, targetIndex));
-  ASFixedMatrix matrix{};
-  double x = 0, y = 0;
-  StickOnOneArtDoCalculations(doc, page.get(), doc, params, targetIndex, artIndex, &matrix, &x, &y);
+  const SArtPlacement placement = StickOnOneArtDoCalculations(doc, page.get(), doc, params, targetIndex, artIndex);
   PrepareForMergeToExistingPage(merge, doc, page.get(), ZvCabGetBool(params, "SendToBack", false));
   PageMergeSetAnnotMerge(merge, static_cast<EFieldsWhich>(gImpositionFieldsOption));
   PageMergeSet2TrFixMode(merge, gApplyTr2Fix != 0);
   SetDefaultPageMergeCompression(merge);
-  MergePage(merge, artIndex, matrix, nullptr);
+  MergePage(merge, artIndex, placement.matrix, nullptr);
   FinishMergeToExistingPage(merge);
   PDPageNotifyContentsDidChange(page.get());
   return 1;
 }
 
-void StickOnArtGetBoundingRect(PDDoc targetDoc, ASInt32 targetIndex, PDDoc artDoc, ASInt32 artIndex, SZvCab* params,
-                               double* x, double* y, double* w, double* h) {
-  *x = 0, *y = 0, *w = 200, *h = 300;
+SArtRect StickOnArtGetBoundingRect(PDDoc targetDoc, ASInt32 targetIndex, PDDoc artDoc, ASInt32 artIndex,
+                                   SZvCab* params) {
   ASFixedMatrix matrix{};
   {
     PDPagePtr page(ZvPDDocAcquirePage(targetDoc, targetIndex));
-    double px = 0, py = 0;
-    StickOnOneArtDoCalculations(targetDoc, page.get(), artDoc, params, targetIndex, artIndex, &matrix, &px, &py);
+    matrix = StickOnOneArtDoCalculations(targetDoc, page.get(), artDoc, params, targetIndex, artIndex).matrix;
   }
   const ASFixedPoint art = ArtSize(artDoc, artIndex, params);
   const SZvDoubleMatrix m = DoubleMatrixFromAcroFixedMatrix(matrix);
   const double wa = Points(art.h), ha = Points(art.v);
   double xs[4] = {0, wa, 0, wa}, ys[4] = {0, 0, ha, ha};
   for (int i = 0; i < 4; ++i) TransformDoublePointAsXYByMatrix(&xs[i], &ys[i], m);
-  *x = *std::min_element(xs, xs + 4);
-  *y = *std::min_element(ys, ys + 4);
-  *w = *std::max_element(xs, xs + 4) - *x;
-  *h = *std::max_element(ys, ys + 4) - *y;
+  SArtRect box;
+  box.x = *std::min_element(xs, xs + 4);
+  box.y = *std::min_element(ys, ys + 4);
+  box.w = *std::max_element(xs, xs + 4) - box.x;
+  box.h = *std::max_element(ys, ys + 4) - box.y;
+  return box;
 }
 
 void StickOnArtCommonParamsDescriber(SZvCab* description, SZvCab* params) {
