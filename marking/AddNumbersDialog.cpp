@@ -602,9 +602,9 @@ SAddNumbersV4Info* NewAddNumbersV4Info(bool modal, SZvCtlDialog* dialog) {
   return record;
 }
 
-void AddNumbersV4DialogElements(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, bool noScope,
-                                bool noRotation, bool advanced, short firstEditId, const char* alignMemoryKey,
-                                SZvCab* params) {
+void AddNumbersV4DialogElements(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record,
+                                const SAddNumbersV4Layout& layout, SZvCab* params) {
+  const auto [noScope, noRotation, advanced, firstEditId, alignMemoryKey] = layout;
   if (!noScope && !advanced) SimpleTabs(d, parent, false);
   if (advanced && !noScope) AdvancedNumberRows(d, parent, firstEditId, false);
   FontGroup(d, parent, record, advanced, params);
@@ -631,7 +631,9 @@ SZvCtlDialog* BuildV4(SZvCab* params, bool modal, bool advanced) {
                                    modal ? 0 : zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
                                                    zvCtlDialogFlag_DestroyExportCabOnClose);
   SAddNumbersV4Info* record = NewAddNumbersV4Info(modal, d);
-  AddNumbersV4DialogElements(d, nullptr, record, false, false, advanced, 101, nullptr, params);
+  SAddNumbersV4Layout layout;
+  layout.advanced = advanced;
+  AddNumbersV4DialogElements(d, nullptr, record, layout, params);
   SZvCtlElem* last = nullptr;
   if (modal) {
     SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kApplyId,

@@ -94,9 +94,16 @@ void Fail(SZvCab* process, const std::string& text) {
   ProcManMarkCancelProcess(process, nullptr);
 }
 
+// A page's displayed size (w, h) against the target's (width, height), in points.
+struct SSizeCheck {
+  double width = 0, height = 0;
+  double w = 0, h = 0;
+  double tolerance = 0;
+};
+
 // Stops a "Verify" run at the first page off the target by more than the tolerance.
-bool VerifyPage(SZvCab* process, SZvCab* argument, PDPage page, double width, double height, double w, double h,
-                double tolerance) {
+bool VerifyPage(SZvCab* process, SZvCab* argument, PDPage page, const SSizeCheck& check) {
+  const auto [width, height, w, h, tolerance] = check;
   if (std::fabs(width - w) <= tolerance && std::fabs(height - h) <= tolerance) {
     VFCommandProcessingPage(process, argument);
     return true;
@@ -244,7 +251,7 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
   // 3. Verification only.
   if (action == kFixActionVerify) {
     DisplayedSize(page, kSizeCropBox, &w, &h);
-    VerifyPage(process, argument, page, width, height, w, h, params.tolerance.value_or(5.0));
+    VerifyPage(process, argument, page, {width, height, w, h, params.tolerance.value_or(5.0)});
     return;
   }
   // 4. The bleed: removed, or kept in a cabinet to be put back around the new size.
