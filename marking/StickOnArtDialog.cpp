@@ -39,6 +39,7 @@
 #include "marking/PageToolsDialogParts.h"
 #include "marking/StickOnArt.h"
 #include "marking/StickOnArtElements.h"
+#include "marking/StickOnArtParams.h"
 #include "pdf/Matrices.h"
 #include "pdf/docinfo/DocProtection.h"
 #include "shell/ImpCommands.h"
@@ -92,13 +93,14 @@ std::vector<std::size_t> CharacterStarts(const std::string& text) {
 }
 
 // A "DIPath" without a "Path" becomes the path the dialog shows.
-void PathFromDIPath(SZvCab* params) {
-  const char* path = ZvCabGetString(params, "Path");
-  const char* diPath = ZvCabGetString(params, "DIPath");
-  if ((path != nullptr && *path != '\0') || diPath == nullptr || *diPath == '\0') return;
+void PathFromDIPath(SZvCab* cab) {
+  SStickOnArtParams params = StickOnArtParamsFromCab(cab);
+  if (!params.path.value_or("").empty() || params.diPath.value_or("").empty()) return;
   char converted[1000] = "";
-  PathConv_Utf8DIPath_To_Utf8PathName(diPath, converted, sizeof converted, 3);
-  if (converted[0] != '\0') ZvCabPutStringCopy(params, "Path", converted);
+  PathConv_Utf8DIPath_To_Utf8PathName(params.diPath->c_str(), converted, sizeof converted, 3);
+  if (converted[0] == '\0') return;
+  params.path = converted;
+  StickOnArtParamsToCab(params, cab);
 }
 
 // ---- Dialog actions
@@ -158,13 +160,13 @@ int Terminate(SMacDialogInfo*, int, int, void*) {
 int FileSelectionChanged(SMacDialogInfo* window, int, int trigger, void*) {
   if (trigger != zvCtlTrigSelChanged || DialogIsLoading(window)) return zvCtlCbGoOn;
   if (SStickOnArtDialogV4Info* record = RecordOf(window))
-    FileListMruElemInfoChanged(window, "Path", record->fileList, record->fileInfo);
+    FileListMruElemInfoChanged(window, kStickOnArtPathKey, record->fileList, record->fileInfo);
   FileChanged(window);
   return zvCtlCbGoOn;
 }
 
 int FileInfoClick(SMacDialogInfo* window, int, int, void*) {
-  FileListMruElemInfoClick(window, "Path");
+  FileListMruElemInfoClick(window, kStickOnArtPathKey);
   return zvCtlCbStop;
 }
 
@@ -196,7 +198,9 @@ int ClickApply(SMacDialogInfo* window, int, int, void*) {
   if (!ArtFileUsable(window) || ZvCtlVerifyElements(window, data) == 0) return zvCtlCbStop;
   try {
     ZvCabPtr values(ZvCabDup(DialogCurrentValues(window).get()));
-    ZvCabPutBool(values.get(), "NewDoc", false);
+    SStickOnArtParams inPlace = StickOnArtParamsFromCab(values.get());
+    inPlace.newDoc = false;
+    StickOnArtParamsToCab(inPlace, values.get());
     ZvCabPtr run(ZvCabDup(values.get()));
     SZvCab* result = nullptr;
     ExecuteVFCommand(ASAtomFromString(kCommandKey), false, false, true, run.get(), false, true, false, &result,
@@ -284,8 +288,9 @@ std::string StickOnArtFileFeedback(SZvCab* values) {
   const std::vector<std::size_t> starts = CharacterStarts(name);
   if (starts.size() > kShortNameLimit)
     name = name.substr(0, starts[kShortNameKeep]) + "..." + name.substr(starts[starts.size() - kShortNameKeep]);
-  if (ZvCabGetAtom(values, "Range", ASAtomFromString("AllDoc")) == ASAtomFromString("AllDoc")) return name;
-  const int from = ZvCabGetInt(values, "FromPage", -1), to = ZvCabGetInt(values, "ToPage", -1);
+  const SStickOnArtParams art = StickOnArtParamsFromCab(values);
+  if (art.range.value_or(ASAtomFromString("AllDoc")) == ASAtomFromString("AllDoc")) return name;
+  const int from = art.fromPage.value_or(-1), to = art.toPage.value_or(-1);
   if (from >= 1 && from == to) return name + FormatSystemMessage("uivf.stickpages.dlg.insrange.7", {from});
   if (from < 1 || to < 1) return name + Msg("uivf.stickpages.dlg.insrange.9");
   return name + FormatSystemMessage("uivf.stickpages.dlg.insrange8", {from, to});
@@ -310,11 +315,11 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
   ZvCtlSetActionCallback(file, zvCtlTrigClosing, Terminate, nullptr);
   SZvCtlElem* fileRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", file);
   record->fileList =
-      ZvCtlNewFileListMruElem(d, fileRow, zvCtlFlag_SameRow, "Path", 550, "MRU:File", FileSelectionChanged, nullptr);
+      ZvCtlNewFileListMruElem(d, fileRow, zvCtlFlag_SameRow, kStickOnArtPathKey, 550, "MRU:File", FileSelectionChanged, nullptr);
   record->fileInfo = InfoIconElem(d, fileRow, 0);
   ZvCtlSetActionCallback(record->fileInfo, zvCtlTrigClick, FileInfoClick, nullptr);
-  ZvCtlStock_PageScope1(d, 0, file, 0, 0, 0, 1u | kPageScopeNoCurrentPage | kPageScopeNoEvenOdd, "Range",
-                        "FromPage", "ToPage", nullptr, nullptr, nullptr, nullptr, nullptr);
+  ZvCtlStock_PageScope1(d, 0, file, 0, 0, 0, 1u | kPageScopeNoCurrentPage | kPageScopeNoEvenOdd,
+                        kStickOnArtRangeKey, kStickOnArtFromPageKey, kStickOnArtToPageKey, nullptr, nullptr, nullptr, nullptr, nullptr);
 
   StickOnArtDialogV4WhereElements(d, nullptr, &record->whereFeedback, &record->horizontalSign, &record->verticalSign);
   ZvCtlStock_PageScope2Triangle(d, 0, nullptr, nullptr, 193, "E5", nullptr, nullptr);
@@ -356,7 +361,9 @@ ASBool CmdMgrStickOnArtUI(SZvCab*, SZvCab* params) {
   }
   VFUIParamsMergeOut(params, kCommandKey, StickOnArtUIParamKeys);
   if (result != kOkId && result != zvCtlCbVerifyStoreEnd) return false;
-  ZvCabPutStringCopy(params, "Requires", "vf4alphabase[VF 4.0/VBF 4.0 alpha]");
+  SStickOnArtParams confirmed = StickOnArtParamsFromCab(params);
+  confirmed.requiredVersion = "vf4alphabase[VF 4.0/VBF 4.0 alpha]";
+  StickOnArtParamsToCab(confirmed, params);
   return true;
 }
 

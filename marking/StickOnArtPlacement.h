@@ -14,6 +14,7 @@
 #pragma once
 
 #include "host/api/HostCalls.h"
+#include "marking/StickOnArtParams.h"
 
 struct SZvCab;
 struct SPageMergeInfo;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "marking/FixPageSizesCommand.h"
 #include "marking/FixPageSizesEngine.h"
 #include "marking/FixPageSizesParams.h"
+#include "marking/StickOnArt.h"
+#include "marking/StickOnArtParams.h"
 #include "marking/StickOnText.h"
 #include "marking/TrimShiftCommands.h"
 #include "marking/TrimShiftEngine.h"
@@ -74,6 +77,19 @@ void ExpectRecordsKept(const std::vector<Record>& records, Record (*fromCab)(SZv
     EXPECT_EQ(fromCab(cab.get()), records[i]);
   }
 }
+
+using AtomOptions = std::vector<std::pair<const char*, std::vector<const char*>>>;
+
+// A case per value of each atom key, named by the value.
+void AddAtomCases(std::vector<StoredCase>* cases, const AtomOptions& options) {
+  for (const auto& [key, values] : options)
+    for (const char* value : values)
+      cases->push_back({value, [key, value](SZvCab* c) { ZvCabPutAtom(c, key, ASAtomFromString(value)); }});
+}
+
+const AtomOptions kAlignAndRotate = {
+    {"Align", {std::begin(kWhatPageAlignNames), std::end(kWhatPageAlignNames)}},
+    {"Rotate", {std::begin(kWhatRotateNames), std::end(kWhatRotateNames)}}};
 
 // The manager's "DefaultParams" as the sub-cabinet "D".
 Fill ManagerDefaults(SZvCab* (*newManager)()) {
@@ -137,12 +153,8 @@ TEST_F(ParamRecords, AddNumbersReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
          ZvCabPutDouble(c, "XOff", 0.5);
        }},
   };
-  for (const char* align : kWhatPageAlignNames)
-    cases.push_back({align, [align](SZvCab* c) { ZvCabPutAtom(c, "Align", ASAtomFromString(align)); }});
-  for (const char* rotate : kWhatRotateNames)
-    cases.push_back({rotate, [rotate](SZvCab* c) { ZvCabPutAtom(c, "Rotate", ASAtomFromString(rotate)); }});
-  for (const char* mode : {"Numbers", "Text", "NumbersAndText", "Field"})
-    cases.push_back({mode, [mode](SZvCab* c) { ZvCabPutAtom(c, ".Mode", ASAtomFromString(mode)); }});
+  AddAtomCases(&cases, kAlignAndRotate);
+  AddAtomCases(&cases, {{".Mode", {"Numbers", "Text", "NumbersAndText", "Field"}}});
   cases.push_back({"the manager's defaults", ManagerDefaults(NewCmdMgrForAddNumbers)});
   ExpectStoredFormsKept(cases, AddNumbersParamsFromCab, AddNumbersParamsToCab);
 }
@@ -233,16 +245,14 @@ TEST_F(ParamRecords, TrimShiftReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
          ZvCabPutInt(c, "NewDoc", 1);
        }},
   };
-  const std::vector<std::pair<const char*, std::vector<const char*>>> options = {
+  const AtomOptions options = {
       {"Trim", {"None", "Smaller", "Bigger", "Uniform"}},
       {"TrimEdge", {"Top", "Bottom", "Left", "Right", "All"}},
       {"Shift", {"None", "Fixed", "AcroFixed", "Variable", "Creep"}},
       {"ShiftDir", {"Up", "Down", "Left", "Right"}},
       {"Normalise", {"No", "Full"}},
       {"Creep", {"Shift", "HScale"}}};
-  for (const auto& [key, values] : options)
-    for (const char* value : values)
-      cases.push_back({value, [key, value](SZvCab* c) { ZvCabPutAtom(c, key, ASAtomFromString(value)); }});
+  AddAtomCases(&cases, options);
   ExpectStoredFormsKept(cases, TrimShiftParamsFromCab, TrimShiftParamsToCab);
 
   const std::vector<StoredCase> assistant = {
@@ -328,14 +338,12 @@ TEST_F(ParamRecords, FixPageSizesReadAndWrittenBackTheCabinetKeepsItsStoredForm)
          ZvCabPutStringCopy(c, "SizeAsPage", "last");
        }},
   };
-  const std::vector<std::pair<const char*, std::vector<const char*>>> options = {
+  const AtomOptions options = {
       {"WhatSize", {"Custom", "SameAsPage", "ScaleFactor"}},
       {"Action", {"AllSame", "Enlarge", "Reduce", "Scale", "Verify", "IfClose"}},
       {"Scale", {"None", "Uniform", "Separate"}},
       {"Rotate", {"None", "CW", "CCW"}}};
-  for (const auto& [key, values] : options)
-    for (const char* value : values)
-      cases.push_back({value, [key, value](SZvCab* c) { ZvCabPutAtom(c, key, ASAtomFromString(value)); }});
+  AddAtomCases(&cases, options);
   ExpectStoredFormsKept(cases, FixPageSizesParamsFromCab, FixPageSizesParamsToCab);
 }
 
@@ -350,6 +358,71 @@ TEST_F(ParamRecords, FixPageSizesWrittenAndReadAgainTheRecordIsTheSame) {
   EXPECT_EQ(FixActionFromParams(none), kFixActionAllSame);
   EXPECT_EQ(FixScaleFromParams(none), kFixScaleNone);
   EXPECT_EQ(FixRotateFromParams(none), kFixRotateCCW);
+}
+
+TEST_F(ParamRecords, StickOnArtReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
+  std::vector<StoredCase> cases = {
+      {"empty", [](SZvCab*) {}},
+      {"defaults", ManagerDefaults(NewCmdMgrForStickOnArt)},
+      {"every value",
+       [](SZvCab* c) {
+         ZvCabPutStringCopy(c, "Path", "/tmp/art \xC3\xA9.pdf");
+         ZvCabPutStringCopy(c, "DIPath", "/tmp/art.pdf");
+         ZvCabPutAtom(c, "Range", ASAtomFromString("SubDoc"));
+         ZvCabPutInt(c, "FromPage", 2);
+         ZvCabPutInt(c, "ToPage", 5);
+         ZvCabPutDouble(c, "XOff", -3);
+         ZvCabPutDouble(c, "YOff", 4.5);
+         ZvCabPutDouble(c, "ScaleBy", 0.5);
+         ZvCabPutDouble(c, "ScaleToWidth", 100);
+         ZvCabPutDouble(c, "ScaleToHeight", 200);
+         ZvCabPutBool(c, "PreserveAspectRatio", false);
+         ZvCabPutDouble(c, "RotateDegrees", 33);
+         ZvCabPutBool(c, "SendToBack", true);
+         ZvCabPutBool(c, "NewDoc", false);
+         ZvCabPutStringCopy(c, "Requires", "vf4alphabase[VF 4.0/VBF 4.0 alpha]");
+       }},
+      {"page texts and values of another type",
+       [](SZvCab* c) {
+         ZvCabPutStringCopy(c, "FromPage", "first");
+         ZvCabPutStringCopy(c, "ToPage", "last");
+         ZvCabPutInt(c, "ScaleBy", 2);
+         ZvCabPutAtom(c, "Path", ASAtomFromString("x"));
+       }},
+  };
+  const AtomOptions options = {
+      {"Range", {"AllDoc", "SubDoc"}}, {"ScaleMode", {"Fixed", "ToSize"}}};
+  AddAtomCases(&cases, options);
+  AddAtomCases(&cases, kAlignAndRotate);
+  ExpectStoredFormsKept(cases, StickOnArtParamsFromCab, StickOnArtParamsToCab);
+}
+
+TEST_F(ParamRecords, StickOnArtWrittenAndReadAgainTheRecordIsTheSame) {
+  std::vector<SStickOnArtParams> records(2);
+  records[1].path = "a.pdf";
+  records[1].diPath = "";
+  records[1].range = ASAtomFromString("SubDoc");
+  records[1].fromPage = 1;
+  records[1].toPage = 0;
+  records[1].align = ASAtomFromString("C");
+  records[1].xOff = records[1].yOff = 1;
+  records[1].scaleMode = ASAtomFromString("ToSize");
+  records[1].scaleBy = 2;
+  records[1].scaleToWidth = records[1].scaleToHeight = 3;
+  records[1].preserveAspectRatio = records[1].sendToBack = records[1].newDoc = true;
+  records[1].rotate = ASAtomFromString("Other");
+  records[1].rotateDegrees = -45;
+  records[1].requiredVersion = "v";
+  ExpectRecordsKept(records, StickOnArtParamsFromCab, StickOnArtParamsToCab);
+  // A scale of another type than a number is refused, as one of 0 is.
+  for (const Fill& fill : std::vector<Fill>{[](SZvCab* c) { ZvCabPutInt(c, "ScaleBy", 2); },
+                                            [](SZvCab* c) { ZvCabPutDouble(c, "ScaleBy", 0); },
+                                            [](SZvCab* c) {
+                                              ZvCabPutAtom(c, "ScaleMode", ASAtomFromString("ToSize"));
+                                              ZvCabPutInt(c, "ScaleToHeight", 2);
+                                            }})
+    EXPECT_TRUE(StickOnArtScaleIsUnusable(Made(fill).get()));
+  EXPECT_FALSE(StickOnArtScaleIsUnusable(Made([](SZvCab*) {}).get()));
 }
 
 }  // namespace
