@@ -136,7 +136,18 @@ void Line(SZvCab* description, const std::string& text) { ZvCabPutStringCopy(des
 
 // ---- The command manager
 
-void AddNumbersV4FillCoreDefaultParams(SZvCab* params) { AddNumbersParamsToCab(AddNumbersCoreDefaults(), params); }
+void AddNumbersV4FillCoreDefaultParams(SZvCab* cab) {
+  // Puts the six values over what the cabinet holds; its other keys stay.
+  const SAddNumbersParams core = AddNumbersCoreDefaults();
+  SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  params.align = core.align;
+  params.font = core.font;
+  params.size = core.size;
+  params.regInk = core.regInk;
+  params.xOff = core.xOff;
+  params.yOff = core.yOff;
+  AddNumbersParamsToCab(params, cab);
+}
 
 void AddNumberProcessControlCab(SZvCab* manager) {
   CmdPutCallback(manager, "Control:PerPage", AddNumberCallbackPerPage);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "commands/CmdListReplay.h"
 #include "commands/CmdTypes.h"

@@ -189,6 +189,13 @@ TEST_F(ParamRecords, AddNumbersWrittenAndReadAgainTheRecordIsTheSame) {
   AddNumbersV4FillCoreDefaultParams(cab.get());
   AddNumbersParamsToCab(SAddNumbersParams{}, cab.get());
   EXPECT_EQ(ZvCabNumEntries(cab.get()), 0);
+  // The core defaults go over a field's own values and leave its other keys.
+  ZvCabPutStringCopy(cab.get(), "Before", "x");
+  ZvCabPutDouble(cab.get(), "Size", 30);
+  AddNumbersV4FillCoreDefaultParams(cab.get());
+  EXPECT_STREQ(ZvCabGetString(cab.get(), "Before"), "x");
+  EXPECT_EQ(ZvCabGetDouble(cab.get(), "Size", 0), 12.0);
+  EXPECT_EQ(ZvCabNumEntries(cab.get()), 7);
 }
 
 // Absent keys, and keys of another type, read as the readers always have.
