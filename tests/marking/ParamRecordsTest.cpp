@@ -20,6 +20,8 @@
 #include "marking/FixPageSizesCommand.h"
 #include "marking/FixPageSizesEngine.h"
 #include "marking/FixPageSizesParams.h"
+#include "marking/PageTools.h"
+#include "marking/PageToolsParams.h"
 #include "marking/StickOnArt.h"
 #include "marking/StickOnArtParams.h"
 #include "marking/StickOnText.h"
@@ -430,6 +432,42 @@ TEST_F(ParamRecords, StickOnArtWrittenAndReadAgainTheRecordIsTheSame) {
                                             }})
     EXPECT_TRUE(StickOnArtScaleIsUnusable(Made(fill).get()));
   EXPECT_FALSE(StickOnArtScaleIsUnusable(Made([](SZvCab*) {}).get()));
+}
+
+TEST_F(ParamRecords, PageToolsReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
+  std::vector<StoredCase> cases = {
+      {"empty", [](SZvCab*) {}},
+      {"defaults", ManagerDefaults(NewCmdMgrForImpDoc)},
+      {"every value",
+       [](SZvCab* c) {
+         ZvCabPutInt(c, "Copies", 3);
+         ZvCabPutBool(c, "Collate", false);
+         ZvCabPutInt(c, "MoveAfterPage", 4);
+         ZvCabPutDouble(c, "RotateDegrees", 12.5);
+         ZvCabPutBool(c, "KeepPageSize", true);
+         ZvCabPutBool(c, "CropToOriginalCropBox", false);
+         ZvCabPutStringCopy(c, "Requires", "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
+       }},
+      {"page texts and values of another type",
+       [](SZvCab* c) {
+         ZvCabPutStringCopy(c, "MoveAfterPage", "last");
+         ZvCabPutDouble(c, "Copies", 2);
+         ZvCabPutStringCopy(c, "Action", "MovePages");
+       }},
+  };
+  AddAtomCases(&cases, {{"Action", {"None", "DeletePages", "RotatePages", "DuplicatePages", "MovePages"}},
+                        {"MoveWhere", {"AtStart", "AtEnd", "AfterNum"}},
+                        {"Orientation", {"All", "Wide", "Tall"}}});
+  AddAtomCases(&cases, kAlignAndRotate);
+  ExpectStoredFormsKept(cases, PageToolsParamsFromCab, PageToolsParamsToCab);
+  std::vector<SPageToolsParams> records(2);
+  records[1] = {ASAtomFromString("RotatePages"), 5, false, ASAtomFromString("AfterNum"), ASAtomFromString("Other"),
+                -90, ASAtomFromString("Wide"), true, false, "v"};
+  ExpectRecordsKept(records, PageToolsParamsFromCab, PageToolsParamsToCab);
+  // A missing or unknown action duplicates, as it always has.
+  EXPECT_EQ(ImpDocActionFromParams(Made([](SZvCab*) {}).get()), kImpDocDuplicate);
+  EXPECT_EQ(ImpDocActionFromParams(Made([](SZvCab* c) { ZvCabPutStringCopy(c, "Action", "DeletePages"); }).get()),
+            kImpDocDuplicate);
 }
 
 }  // namespace
