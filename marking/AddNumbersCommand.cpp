@@ -10,6 +10,7 @@
 #include "commands/ExecuteCommand.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvUuid.h"
@@ -17,6 +18,7 @@
 #include "engine/ImposeSettings.h"
 #include "engine/PageMerge.h"
 #include "marking/AddNumbersDialog.h"
+#include "marking/AddNumbersParams.h"
 #include "marking/FontSamples.h"
 #include "marking/StickOnText.h"
 #include "marking/StripOff.h"
@@ -37,14 +39,9 @@ constexpr char kAllFontSamples[] = "[Special:AllFontSamples]";
 
 const char* Msg(const char* key) { return GetSystemMessage(key); }
 
-const char* StringOrEmpty(SZvCab* cab, const char* key) {
-  const char* text = ZvCabGetString(cab, key);
-  return text != nullptr ? text : "";
-}
+SAddNumbersParams RunParams(SZvCab* process) { return AddNumbersParamsFromCab(ZvCabGetCab(process, "Params")); }
 
-bool BeforeIs(SZvCab* process, const char* special) {
-  return std::strcmp(StringOrEmpty(process, "Params:Before"), special) == 0;
-}
+bool BeforeIs(SZvCab* process, const char* special) { return RunParams(process).before.value_or("") == special; }
 
 STxtSubInfo* WorkSubstitution(SZvCab* process) {
   return static_cast<STxtSubInfo*>(ZvCabGetPointerNamedType(process, "Work:TxtSubInfo", kTypeTxtSubInfo));
@@ -54,12 +51,12 @@ SFontEmbedInfo* WorkFont(SZvCab* process) {
 }
 
 // Every character the run's texts can produce.
-std::string RunCharacters(SZvCab* params, STxtSubInfo* substitution) {
-  std::string chars = std::string(StringOrEmpty(params, "Before")) + StringOrEmpty(params, "After");
+std::string RunCharacters(const SAddNumbersParams& params, STxtSubInfo* substitution) {
+  std::string chars = params.before.value_or("") + params.after.value_or("");
   if (substitution != nullptr) {
     FontBusyCursor busy;
     chars = TxtSubAllStringChars(chars.c_str(), 0, -1, substitution);
-  } else if (!ZvCabGetBool(params, "NoNum", false)) {
+  } else if (!params.noNum.value_or(false)) {
     chars += "0123456789";
   }
   return chars;
@@ -68,9 +65,9 @@ std::string RunCharacters(SZvCab* params, STxtSubInfo* substitution) {
 // False (and the run cancelled, before any page changes) when the standard
 // font of the run cannot set a character of its texts.
 bool BaseFontCanSetRun(SZvCab* process, STxtSubInfo* substitution) {
-  SZvCab* params = ZvCabGetCab(process, "Params");
+  const SAddNumbersParams params = RunParams(process);
   const std::string refusal =
-      BaseFontRefusalMessage(FontValueAsBaseFont(params, "Font"), RunCharacters(params, substitution).c_str());
+      BaseFontRefusalMessage(AddNumbersFontCode(params.font), RunCharacters(params, substitution).c_str());
   if (refusal.empty()) return true;
   ErrMessageUTF8(refusal.c_str());
   ProcManMarkCancelProcess(process, nullptr);
@@ -80,11 +77,11 @@ bool BaseFontCanSetRun(SZvCab* process, STxtSubInfo* substitution) {
 // The system font of the run: embedded with every character the texts can
 // produce. Null (and the run cancelled) when it cannot be prepared.
 SFontEmbedInfo* PrepareRunFont(SZvCab* process, PDDoc doc, STxtSubInfo* substitution) {
-  SZvCab* params = ZvCabGetCab(process, "Params");
+  const SAddNumbersParams params = RunParams(process);
   const std::string chars = RunCharacters(params, substitution);
   char error[1000] = "";
-  SFontEmbedInfo* font =
-      NewFontEmbedInfo(doc, FontValueAsFontNameString(params, "Font"), chars.c_str(), 0, false, error, sizeof error);
+  SFontEmbedInfo* font = NewFontEmbedInfo(doc, AddNumbersFontName(params.font).c_str(), chars.c_str(), 0, false, error,
+                                          sizeof error);
   if (font == nullptr) {
     ErrMessageUTF8(error);
     ProcManMarkCancelProcess(process, nullptr);
@@ -98,25 +95,24 @@ SFontEmbedInfo* PrepareRunFont(SZvCab* process, PDDoc doc, STxtSubInfo* substitu
 // be set, runs past the page's edge along its line; 0 when every text fits.
 ASInt32 FirstPageWithTextOffThePage(SZvCab* process, PDDoc doc, SFontEmbedInfo* font, STxtSubInfo* substitution) {
   constexpr double kSlack = 0.01;
-  SZvCab* params = ZvCabGetCab(process, "Params");
   ASInt32 first = 0, last = 0, step = 1;
   ProcManResolveRange(process, &first, &last, &step, 0);
   last = std::min(last, PDDocGetNumPages(doc) - 1);
-  const SAddTextPlacement place = AddTextPlacementFromParams(params);
+  SAddTextRect rect;
+  SAddNumberPlan plan{RunParams(process)};
+  plan.font = font;
+  plan.substitution = substitution;
+  plan.firstPageOffset = ProcManGetFirstPageToDoIgnoreEvenOdd(process);
+  plan.rect = &rect;
+  const SAddTextPlacement place = AddTextPlacementFromParams(plan.params);
   const bool upright = place.rotate == kRotate90 || place.rotate == kRotate270;
   for (ASInt64 i = std::max<ASInt32>(first, 0); i <= last; i += std::max<ASInt32>(step, 1)) {
     const ASInt32 index = static_cast<ASInt32>(i);
     if (!ProcManPagePassesEvenOdd(process, index)) continue;
-    struct Released {
-      PDPage page;
-      ~Released() { PDPageRelease(page); }
-    } held{ZvPDDocAcquirePage(doc, index)};
-    SAddTextRect rect;
-    if (!AddNumberProcessor(held.page, params, nullptr, font, substitution,
-                            ProcManGetFirstPageToDoIgnoreEvenOdd(process), nullptr, &rect, nullptr, nullptr, nullptr))
-      continue;
+    PDPagePtr held(ZvPDDocAcquirePage(doc, index));
+    if (!AddNumberProcessor(held.get(), plan)) continue;
     ASFixedPoint size{};
-    GetTranslatedPageSize(held.page, &size, kSizeCropBox);
+    GetTranslatedPageSize(held.get(), &size, kSizeCropBox);
     const double start = upright ? rect.bottom : rect.left, length = upright ? rect.height : rect.width;
     const double extent = (upright ? size.v : size.h) / 65536.0;
     if (start < -kSlack || start + length > extent + kSlack) return index + 1;
@@ -140,13 +136,17 @@ void Line(SZvCab* description, const std::string& text) { ZvCabPutStringCopy(des
 
 // ---- The command manager
 
-void AddNumbersV4FillCoreDefaultParams(SZvCab* params) {
-  ZvCabPutAtom(params, "Align", ASAtomFromString("TL"));
-  ZvCabPutAtom(params, "Font", ASAtomFromString("TR"));
-  ZvCabPutDouble(params, "Size", 12.0);
-  ZvCabPutBool(params, "RegInk", false);
-  ZvCabPutDouble(params, "XOff", 18.0);
-  ZvCabPutDouble(params, "YOff", 18.0);
+void AddNumbersV4FillCoreDefaultParams(SZvCab* cab) {
+  // Puts the six values over what the cabinet holds; its other keys stay.
+  const SAddNumbersParams core = AddNumbersCoreDefaults();
+  SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  params.align = core.align;
+  params.font = core.font;
+  params.size = core.size;
+  params.regInk = core.regInk;
+  params.xOff = core.xOff;
+  params.yOff = core.yOff;
+  AddNumbersParamsToCab(params, cab);
 }
 
 void AddNumberProcessControlCab(SZvCab* manager) {
@@ -161,14 +161,12 @@ void AddNumberProcessControlCab(SZvCab* manager) {
 SZvCab* NewCmdMgrForAddNumbers() {
   SZvCab* manager = NewCmdMgr("impmenu1.cmd.stickontext", "AddNumbers");
   AddNumberProcessControlCab(manager);
-  SZvCab* defaults = ZvCabNewInner();
-  AddNumbersV4FillCoreDefaultParams(defaults);
-  ZvCabPutStringCopy(defaults, "Before", "");
-  ZvCabPutStringCopy(defaults, "After", "");
-  ZvCabPutInt(defaults, "AdvanceNumber", 1);
-  ZvCabPutInt(defaults, "RepeatNumber", 1);
-  ZvCabPutInt(defaults, "EveryNPages", 1);
-  ZvCabPutCab(manager, "DefaultParams", defaults);
+  SAddNumbersParams defaults = AddNumbersCoreDefaults();
+  defaults.before = defaults.after = "";
+  defaults.advanceNumber = defaults.repeatNumber = defaults.everyNPages = 1;
+  SZvCab* cab = ZvCabNewInner();
+  AddNumbersParamsToCab(defaults, cab);
+  ZvCabPutCab(manager, "DefaultParams", cab);
   CmdMgrSetUI(manager, CmdMgrAddNumbersV4UI);
   CmdMgrSetDescriber(manager, CmdMgrAddNumbersV4Describer);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
@@ -191,7 +189,7 @@ void AddNumberCallbackInitialise(SZvCab* process, SZvCab*) {
 
 void AddNumberCallbackCheckSource(SZvCab* process, SZvCab* argument) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
-  if (doc != nullptr && FontValueIsBaseFont(process, "Params:Font") && !AllowPDFXBreakingOperation(doc))
+  if (doc != nullptr && AddNumbersFontIsBaseFont(RunParams(process).font) && !AllowPDFXBreakingOperation(doc))
     ProcManMarkCancelProcess(process, Msg("pdfx.err.cancelled"));
   VFCommandCheckSource(process, argument);
 }
@@ -214,7 +212,7 @@ void AddNumberCallbackStart(SZvCab* process, SZvCab*) {
                            [](void* p) { DestroyTxtSubInfo(static_cast<STxtSubInfo*>(p)); });
   if (BeforeIs(process, kFontSample)) return;
   SFontEmbedInfo* font = nullptr;
-  if (!FontValueIsBaseFont(params, "Font")) {
+  if (!AddNumbersFontIsBaseFont(RunParams(process).font)) {
     font = PrepareRunFont(process, doc, substitution);
     ZvCabPutPointerNamedType(process, "Work:FontEmbedInfo", kTypeFontEmbedInfo, font,
                              [](void* p) { DestroyFontEmbedInfo(static_cast<SFontEmbedInfo*>(p), true); });
@@ -226,17 +224,21 @@ void AddNumberCallbackStart(SZvCab* process, SZvCab*) {
 
 void AddNumberCallbackPerPage(SZvCab* process, SZvCab* argument) {
   PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
-  SZvCab* params = ZvCabGetCab(process, "Params");
   if (BeforeIs(process, kFontSample)) {
-    const char* font = ZvCabGetStringR(params, "Font");
+    const SAddNumbersParams run = RunParams(process);
+    const char* font = ParamText(run.font);
     if (font != nullptr && page != nullptr) AddFontSamplePageToDoc(PDPageGetDoc(page), font, PDPageGetNumber(page));
     return;
   }
   if (BeforeIs(process, kAllFontSamples)) return;
   SPageMergeInfo* merge = ProcWorkGetPageMergeInfo(process);
   if (merge == nullptr || page == nullptr) return;
-  AddNumberProcessor(page, params, nullptr, WorkFont(process), WorkSubstitution(process),
-                     ProcManGetFirstPageToDoIgnoreEvenOdd(process), merge, nullptr, nullptr, nullptr, nullptr);
+  SAddNumberPlan plan{RunParams(process)};
+  plan.font = WorkFont(process);
+  plan.substitution = WorkSubstitution(process);
+  plan.firstPageOffset = ProcManGetFirstPageToDoIgnoreEvenOdd(process);
+  plan.merge = merge;
+  AddNumberProcessor(page, plan);
   ZvCabPutInt(process, "Work:LastPage", std::max(ZvCabGetInt(process, "Work:LastPage", 0), PDPageGetNumber(page)));
   VFCommandProcessingPage(process, argument);
 }
@@ -257,11 +259,8 @@ void AddNumberCallbackTerminate(SZvCab* process, SZvCab*) {
   const ASInt32 first = std::max(ProcManGetFirstPageToDoIgnoreEvenOdd(process), 0);
   const ASInt32 last = std::min(ZvCabGetInt(process, "Work:LastPage", -1), PDDocGetNumPages(doc) - 1);
   for (ASInt32 i = first; i <= last; ++i) {
-    struct Released {
-      PDPage page;
-      ~Released() { PDPageRelease(page); }
-    } held{ZvPDDocAcquirePage(doc, i)};
-    PDPageNotifyContentsDidChange(held.page);
+    PDPagePtr page(ZvPDDocAcquirePage(doc, i));
+    PDPageNotifyContentsDidChange(page.get());
   }
 }
 
@@ -280,15 +279,14 @@ ASBool AddNumbersCanUndoCallback(SZvCab* cab, SZvCab*) { return ZvCabGetString(c
 
 // ---- Describer
 
-void AddNumbersCommonParamsDesriber(SZvCab* description, SZvCab* params) {
-  char font[300] = "";
-  FontValueAsUIString(params, "Font", font, sizeof font, false);
-  Line(description, FormatSystemMessage("uivfanum.desc.font", {font, ZvCabGetDouble(params, "Size", 12.0)}));
-  const ASInt32 align = EngineParamIndex(params, "Align", kWhatPageAlignNames, 9, kAlignBL);
+void AddNumbersCommonParamsDesriber(SZvCab* description, SZvCab* cab) {
+  const SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  const std::string font = AddNumbersFontUIString(params.font, false);
+  Line(description, FormatSystemMessage("uivfanum.desc.font", {font.c_str(), params.size.value_or(12.0)}));
+  const ASInt32 align = ParamIndex(params.align, kWhatPageAlignNames, 9, kAlignBL);
   Line(description, FormatSystemMessage("common.desc.origin", {PageAlignDescription(align)}));
-  Line(description, FormatSystemMessage("uivfanum.desc.offset",
-                                        {ZvCabGetDouble(params, "XOff", 18.0), ZvCabGetDouble(params, "YOff", 18.0)}));
-  const ASInt32 rotate = EngineParamIndex(params, "Rotate", kWhatRotateNames, 5, kRotate0);
+  Line(description, FormatSystemMessage("uivfanum.desc.offset", {params.xOff.value_or(18.0), params.yOff.value_or(18.0)}));
+  const ASInt32 rotate = ParamIndex(params.rotate, kWhatRotateNames, 5, kRotate0);
   // "Other" counts as a full turn: unturned.
   const double degrees = 90.0 * (rotate == kRotateOther ? 4 : rotate);
   if (rotate != kRotate0 && rotate != kRotateOther) {
@@ -296,66 +294,73 @@ void AddNumbersCommonParamsDesriber(SZvCab* description, SZvCab* params) {
     Line(description, FormatSystemMessage("uiimp.6.desc.3", {RotateDescriptionFromDegrees(turn, sizeof turn, degrees)}));
   }
   char colour[500] = "";
-  ImpColFormat(ZvCabGetString(params, "TextColour"), colour, sizeof colour, Msg("common.mask.default.black"));
+  ImpColFormat(ParamText(params.textColour), colour, sizeof colour, Msg("common.mask.default.black"));
   Line(description, FormatSystemMessage("common.desc.color", {colour}));
-  if (ZvCabGetBool(params, "RegInk", false))
+  if (params.regInk.value_or(false))
     Line(description, FormatSystemMessage("uivfanum.desc.useregcolor", {YesNoDescription(true)}));
 }
 
-SZvCab* CmdMgrAddNumbersV4Describer(SZvCab*, SZvCab* params) {
+SZvCab* CmdMgrAddNumbersV4Describer(SZvCab*, SZvCab* cab) {
   SZvCab* description = ZvCabNewInner();
-  DescribeRange(description, params);
-  AddNumbersCommonParamsDesriber(description, params);
-  if (ZvCabKnown(params, "Before"))
-    Line(description, FormatSystemMessage("uivfanum.desc.prefix", {StringOrEmpty(params, "Before")}));
-  if (ZvCabKnown(params, "After"))
-    Line(description, FormatSystemMessage("uivfanum.desc.suffix", {StringOrEmpty(params, "After")}));
-  const ASInt32 advance = ZvCabGetInt(params, "AdvanceNumber", 1), repeat = ZvCabGetInt(params, "RepeatNumber", 1);
+  DescribeRange(description, cab);
+  AddNumbersCommonParamsDesriber(description, cab);
+  const SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  // A "Before" or "After" of another type than text is described as empty.
+  if (ZvCabKnown(cab, kAddNumbersBeforeKey))
+    Line(description, FormatSystemMessage("uivfanum.desc.prefix", {params.before.value_or("").c_str()}));
+  if (ZvCabKnown(cab, kAddNumbersAfterKey))
+    Line(description, FormatSystemMessage("uivfanum.desc.suffix", {params.after.value_or("").c_str()}));
+  const ASInt32 advance = params.advanceNumber.value_or(1), repeat = params.repeatNumber.value_or(1);
   if (advance != 1 || repeat != 1)
     Line(description, FormatSystemMessage("uivfanum.desc.advance", {static_cast<int>(repeat), static_cast<int>(advance)}));
-  const ASInt32 every = ZvCabGetInt(params, "EveryNPages", 1);
+  const ASInt32 every = params.everyNPages.value_or(1);
   if (every != 1) Line(description, FormatSystemMessage("uivfanum.desc.every", {static_cast<int>(every)}));
   return description;
 }
 
 // ---- Transforms
 
-void AddNumbersV4TransformParamsPreUI(SZvCab* params) {
-  if (const char* font = ZvCabGetString(params, "Font")) {
+void AddNumbersV4TransformParamsPreUI(SZvCab* cab) {
+  SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  if (params.font && !params.font->atom) {
     char first[1000] = "";
-    ReduceMultipleFontsToFirst(font, first, sizeof first);
-    ZvCabPutStringCopy(params, ".Font", first);
-  } else {
-    const ASAtom atom = ZvCabGetAtom(params, "Font", ASAtomNull);
-    if (atom != ASAtomNull) ZvCabPutAtom(params, ".Font", atom);
+    ReduceMultipleFontsToFirst(params.font->text.c_str(), first, sizeof first);
+    params.shownFont = SAtomOrString{first, false};
+  } else if (ParamText(params.font) != nullptr) {
+    params.shownFont = params.font;
   }
+  AddNumbersParamsToCab(params, cab);
 }
 
-void AddNumbersV4TransformParamsPostUI(SZvCab* params) {
-  if (const char* shown = ZvCabGetString(params, ".Font")) {
-    const std::string chosen = shown;
-    const char* font = ZvCabGetString(params, "Font");
+void AddNumbersV4TransformParamsPostUI(SZvCab* cab) {
+  SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  if (params.shownFont && !params.shownFont->atom) {
+    const std::string& chosen = params.shownFont->text;
+    const bool fontIsText = params.font && !params.font->atom;
     char first[1000] = "";
-    if (font != nullptr) ReduceMultipleFontsToFirst(font, first, sizeof first);
+    if (fontIsText) ReduceMultipleFontsToFirst(params.font->text.c_str(), first, sizeof first);
     // A ";" list survives as long as its first entry was kept.
-    if (font == nullptr || chosen != first) ZvCabPutStringCopy(params, "Font", chosen.c_str());
-  } else {
-    const ASAtom atom = ZvCabGetAtom(params, ".Font", ASAtomNull);
-    if (atom != ASAtomNull) ZvCabPutAtom(params, "Font", atom);
+    if (!fontIsText || chosen != first) params.font = SAtomOrString{chosen, false};
+  } else if (ParamText(params.shownFont) != nullptr) {
+    params.font = params.shownFont;
   }
-  const char* font = ZvCabGetString(params, "Font");
-  if (font != nullptr && !FontNameStringIsBaseFont(font) && std::strchr(font, ';') == nullptr) {
+  if (params.font && !params.font->atom) {
+    const char* font = params.font->text.c_str();
     char full[1000] = "";
-    if (ExpandedFontName(font, full, sizeof full)) ZvCabPutStringCopy(params, "Font", full);
+    if (!FontNameStringIsBaseFont(font) && std::strchr(font, ';') == nullptr && ExpandedFontName(font, full, sizeof full))
+      params.font->text = full;
   }
+  AddNumbersParamsToCab(params, cab);
 }
 
-void AddNumbersV4SetRequires(SZvCab* params) {
-  if (ZvCabGetInt(params, "AdvanceNumber", 1) != 1 || ZvCabGetInt(params, "RepeatNumber", 1) != 1 ||
-      ZvCabGetInt(params, "EveryNPages", 1) != 1)
-    ZvCabPutStringCopy(params, "Requires", "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
-  const char* colour = ZvCabGetString(params, "TextColour");
-  if (!FontValueIsBaseFont(params, "Font") ||
+void AddNumbersV4SetRequires(SZvCab* cab) {
+  SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  if (params.advanceNumber.value_or(1) != 1 || params.repeatNumber.value_or(1) != 1 ||
+      params.everyNPages.value_or(1) != 1)
+    params.requiredVersion = "vf3alphabase[VF 3.0/VBF 3.0 alpha]";
+  const char* colour = ParamText(params.textColour);
+  if (!AddNumbersFontIsBaseFont(params.font) ||
       (colour != nullptr && *colour != '\0' && std::strstr(colour, "Default") == nullptr))
-    ZvCabPutStringCopy(params, "Requires", "vf4alphabase[VF 4.0/VBF 4.0 alpha]");
+    params.requiredVersion = "vf4alphabase[VF 4.0/VBF 4.0 alpha]";
+  AddNumbersParamsToCab(params, cab);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "commands/CmdListReplay.h"
 #include "commands/CmdTypes.h"
@@ -30,6 +31,7 @@
 #include "engine/Alignment.h"
 #include "imposition/DialogValues.h"
 #include "marking/AddNumbersCommand.h"
+#include "marking/AddNumbersParams.h"
 #include "marking/FontSamples.h"
 #include "marking/StickOnText.h"
 #include "marking/TextLocationPreview.h"
@@ -42,7 +44,8 @@
 #include "shell/GeneralPrefs.h"
 #include "shell/ImpCommands.h"
 
-const char* const AddNumbersV4UIParamKeys[] = {"E1", "E2", "E5", "E6", nullptr};
+const char* const AddNumbersV4UIParamKeys[] = {kAddNumbersPositionOpenKey, kAddNumbersFontOpenKey,
+                                               kAddNumbersScopeOpenKey, kAddNumbersRotationOpenKey, nullptr};
 
 namespace {
 
@@ -88,8 +91,8 @@ SAddNumbersV4Info* RecordOf(SMacDialogInfo* window) {
       ZvCabGetPointerNamedType(data->dialog->privateCab, kRecordType, kRecordType));
 }
 
-bool ModeIs(SZvCab* cab, const char* mode) {
-  return ZvCabGetAtom(cab, ".Mode", ASAtomNull) == ASAtomFromString(mode);
+bool ModeIs(const SAddNumbersParams& params, const char* mode) {
+  return params.mode.value_or(ASAtomNull) == ASAtomFromString(mode);
 }
 
 bool ClassicV2Design() { return gVFClassic2 != 0 || gVFClassic != 0; }
@@ -132,7 +135,7 @@ int TemplateExport(SMacDialogInfo* window, int controlId, int callType, SZvCab* 
 
 SZvCtlElem* TemplateEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label) {
   SZvCtlElem* edit = LabelledEdit(d, parent, label, -1, "999999999");
-  ZvCtlSetExportKeyProc("FirstNum", TemplateExport, nullptr, edit);
+  ZvCtlSetExportKeyProc(kAddNumbersFirstNumKey, TemplateExport, nullptr, edit);
   return edit;
 }
 
@@ -146,7 +149,7 @@ SZvCtlElem* StringEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, s
 void SizeRow(SZvCtlDialog* d, SZvCtlElem* parent) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
   Text(d, row, "dlg.addnumbers.12", zvCtlFlag_SameRow);
-  ZvCtlSetExportKeyEditDouble("Size", 1, 999, ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "9999999", row));
+  ZvCtlSetExportKeyEditDouble(kAddNumbersSizeKey, 1, 999, ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "9999999", row));
   Text(d, row, "dlg.addnumbers.13");
 }
 
@@ -162,11 +165,11 @@ SZvCtlElem* FieldMenu(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
   ZvCtlSortItemList(list);
   if (RecentFieldsMenu(classicList)) {
     ZvCabPtr sorted(list);
-    return ZvCtlNewFieldListMruElem(d, parent, 0, "UIFieldSel", sorted.get(), nullptr, nullptr);
+    return ZvCtlNewFieldListMruElem(d, parent, 0, kAddNumbersFieldSelKey, sorted.get(), nullptr, nullptr);
   }
   SZvCtlElem* menu = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", parent);
   ZvCtlElemSetItemList(list, menu);
-  ZvCtlSetExportKeyListAtom("UIFieldSel", menu);
+  ZvCtlSetExportKeyListAtom(kAddNumbersFieldSelKey, menu);
   return menu;
 }
 
@@ -175,15 +178,16 @@ SZvCtlElem* FieldMenu(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
 // Inserts the chosen field's placeholder at the end of the Before (user data
 // 0) or After (1) edit.
 int AddField(SMacDialogInfo* window, int, int, void* which) {
-  ZvCabPtr values = DialogCurrentValues(window);
+  const SAddNumbersParams values = AddNumbersParamsFromCab(DialogCurrentValues(window).get());
   // A code (the recent-fields element) or an atom (the pull-down).
-  const char* field = ZvCabGetStringR(values.get(), "UIFieldSel");
+  const char* field = ParamText(values.fieldSel);
   if (field == nullptr || *field == '\0') return zvCtlCbGoOn;
-  const char* key = which == nullptr ? "Before" : "After";
-  const char* old = ZvCabGetString(values.get(), key);
-  ZvCabPtr change(ZvCabNewInner());
-  ZvCabPutStringCopy(change.get(), key, (std::string(old ? old : "") + field).c_str());
-  ZvCtlLoadElementsFromSpecificCab(window, change.get());
+  SAddNumbersParams change;
+  if (which == nullptr) change.before = values.before.value_or("") + field;
+  else change.after = values.after.value_or("") + field;
+  ZvCabPtr changeCab(ZvCabNewInner());
+  AddNumbersParamsToCab(change, changeCab.get());
+  ZvCtlLoadElementsFromSpecificCab(window, changeCab.get());
   return zvCtlCbGoOn;
 }
 
@@ -193,11 +197,10 @@ void SetFeedback(SMacDialogInfo* window, SZvCtlElem* feedback, const std::string
 
 // The group summaries and sign labels of one set of text elements.
 void RefreshTextElements(SMacDialogInfo* window, SAddNumbersV4Info* record) {
-  ZvCabPtr values = DialogCurrentValues(window);
-  SZvCab* v = values.get();
   if (record != nullptr) {
+    const SAddNumbersParams v = AddNumbersParamsFromCab(DialogCurrentValues(window).get());
     SZvCtlData* data = ZvCtlDataForDialog(window);
-    const ASInt32 align = EngineParamIndex(v, "Align", kWhatPageAlignNames, 9, kAlignBL);
+    const ASInt32 align = ParamIndex(v.align, kWhatPageAlignNames, 9, kAlignBL);
     const char* h = AlignGetHorizontalDirectionPlusMinus(align);
     const char* vSign = AlignGetVerticalDirectionPlusMinus(align);
     // The offsets in the unit the dialog's length fields show.
@@ -205,18 +208,17 @@ void RefreshTextElements(SMacDialogInfo* window, SAddNumbersV4Info* record) {
     const double perUnit = PointsPerUnit(unit) > 0 ? PointsPerUnit(unit) : 1.0;
     char position[400];
     std::snprintf(position, sizeof position, "%s %s%.2f,%s%.2f %s", PageAlignDescription(align), h,
-                  ZvCabGetDouble(v, "XOff", 18) / perUnit, vSign, ZvCabGetDouble(v, "YOff", 18) / perUnit,
-                  PageSizeUnitLongString2(unit));
-    SetFeedback(window, record->positionGroup, ZvCabGetBool(v, "E1", false) ? "" : position);
-    char font[300] = "", fontLine[400];
-    FontValueAsUIString(v, ".Font", font, sizeof font, true);
-    std::snprintf(fontLine, sizeof fontLine, "%s %.0f", font, ZvCabGetDouble(v, "Size", 12));
-    SetFeedback(window, record->fontGroup, ZvCabGetBool(v, "E2", false) ? "" : fontLine);
-    const ASInt32 rotate = EngineParamIndex(v, "Rotate", kWhatRotateNames, 5, kRotate0);
+                  v.xOff.value_or(18) / perUnit, vSign, v.yOff.value_or(18) / perUnit, PageSizeUnitLongString2(unit));
+    SetFeedback(window, record->positionGroup, v.positionOpen.value_or(false) ? "" : position);
+    char fontLine[400];
+    std::snprintf(fontLine, sizeof fontLine, "%s %.0f", AddNumbersFontUIString(v.shownFont, true).c_str(),
+                  v.size.value_or(12));
+    SetFeedback(window, record->fontGroup, v.fontOpen.value_or(false) ? "" : fontLine);
+    const ASInt32 rotate = ParamIndex(v.rotate, kWhatRotateNames, 5, kRotate0);
     const std::string turn = rotate == kRotate0 || rotate == kRotateOther
                                  ? Msg("common.feedback.none")
                                  : FormatSystemMessage("common.feedback.degrees", {90 * rotate});
-    SetFeedback(window, record->rotationGroup, ZvCabGetBool(v, "E6", false) ? "" : turn);
+    SetFeedback(window, record->rotationGroup, v.rotationOpen.value_or(false) ? "" : turn);
     if (record->horizontalSign) ZvCtlPlatformSetControlText(window, data, record->horizontalSign, h);
     if (record->verticalSign) ZvCtlPlatformSetControlText(window, data, record->verticalSign, vSign);
   }
@@ -232,14 +234,14 @@ int InputChanged(SMacDialogInfo* window, int, int, void*) {
 // in the other layout (a dialog cannot reopen itself from its own callback).
 void RestartModelessAfterAdvancedClick(SMacDialogInfo* window) {
   SZvCab* values = ZvCabDup(DialogCurrentValues(window).get());
-  if (ZvCabGetBool(values, "AdvancedUI", false)) AddNumbersV4ForceCabEntriesFromMode(values, values);
-  ZvCabRemove(values, ".Mode");
+  if (AddNumbersParamsFromCab(values).advancedUI.value_or(false)) AddNumbersV4ForceCabEntriesFromMode(values, values);
+  ZvCabRemove(values, kAddNumbersModeKey);
   TextLocationPreviewRequestRestart(values);
 }
 
 int SwitchLayout(SMacDialogInfo* window) {
   SZvCab* exportCab = ZvCtlExportCabForDialog(window);
-  if (exportCab != nullptr) ZvCabRemove(exportCab, ".Mode");
+  if (exportCab != nullptr) ZvCabRemove(exportCab, kAddNumbersModeKey);
   SAddNumbersV4Info* record = RecordOf(window);
   if (record == nullptr || record->modal) return zvCtlCbStoreEnd;
   RestartModelessAfterAdvancedClick(window);
@@ -255,7 +257,9 @@ int AdvancedChecked(SMacDialogInfo* window, int, int, void*) {
 int AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
   if (DialogIsLoading(window)) return zvCtlCbGoOn;
   ZvCabPtr values = DialogCurrentValues(window);
-  ZvCabPutBool(values.get(), "AdvancedUI", false);
+  SAddNumbersParams simple = AddNumbersParamsFromCab(values.get());
+  simple.advancedUI = false;
+  AddNumbersParamsToCab(simple, values.get());
   if (AddNumbersV4NeedsAdvancedDialog(values.get())) {
     ErrMessageUTF8(Msg("common.err.needadvanced"));
     ZvCtlSetOrClearCheckBoxById(window, ZvCtlDataForDialog(window), kAdvancedId, true);
@@ -268,7 +272,7 @@ int AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
 void ForceModeIntoExport(SMacDialogInfo* window) {
   ZvCabPtr values = DialogCurrentValues(window);
   SZvCab* exportCab = ZvCtlExportCabForDialog(window);
-  if (exportCab != nullptr && !ZvCabGetBool(values.get(), "AdvancedUI", false))
+  if (exportCab != nullptr && !AddNumbersParamsFromCab(values.get()).advancedUI.value_or(false))
     AddNumbersV4ForceCabEntriesFromMode(values.get(), exportCab);
 }
 
@@ -276,13 +280,9 @@ void ForceModeIntoExport(SMacDialogInfo* window) {
 // into the export cabinet and the chosen font into the recent fonts.
 void TakeValuesAsConfirmed(SMacDialogInfo* window) {
   ForceModeIntoExport(window);
-  ZvCabPtr values = DialogCurrentValues(window);
-  const char* font = ZvCabGetStringR(values.get(), ".Font");
-  if (font != nullptr) {
-    char display[300] = "";
-    FontValueAsUIString(values.get(), ".Font", display, sizeof display, true);
-    StringMruAddString(FontListMru(), display);
-  }
+  const SAddNumbersParams values = AddNumbersParamsFromCab(DialogCurrentValues(window).get());
+  if (ParamText(values.shownFont) != nullptr)
+    StringMruAddString(FontListMru(), AddNumbersFontUIString(values.shownFont, true).c_str());
 }
 
 int ClickOk(SMacDialogInfo* window, int, int, void*) {
@@ -306,7 +306,8 @@ int CloseStoringGroups(SMacDialogInfo* window) {
 // The values of the dialog as the command runs them.
 ZvCabPtr ValuesForRun(SMacDialogInfo* window) {
   ZvCabPtr values(ZvCabDup(DialogCurrentValues(window).get()));
-  if (!ZvCabGetBool(values.get(), "AdvancedUI", false)) AddNumbersV4ForceCabEntriesFromMode(values.get(), values.get());
+  if (!AddNumbersParamsFromCab(values.get()).advancedUI.value_or(false))
+    AddNumbersV4ForceCabEntriesFromMode(values.get(), values.get());
   AddNumbersV4TransformParamsPostUI(values.get());
   ZvCabPutBool(values.get(), "NewDoc", false);
   return values;
@@ -359,8 +360,8 @@ int ClickSample(SMacDialogInfo* window, int, int, void*) {
     SamplePagesForAllFonts(doc);
     return zvCtlCbStop;
   }
-  ZvCabPtr values = DialogCurrentValues(window);
-  const char* font = ZvCabGetStringR(values.get(), ".Font");
+  const SAddNumbersParams values = AddNumbersParamsFromCab(DialogCurrentValues(window).get());
+  const char* font = ParamText(values.shownFont);
   if (font == nullptr) ErrMessageUTF8("No selected font");
   else if (AddFontSamplePageToDoc(doc, font, -1)) ErrMessageUTF8("Font sample page added to current document");
   else ErrMessageUTF8("Failed to create font sample page");
@@ -370,10 +371,11 @@ int ClickSample(SMacDialogInfo* window, int, int, void*) {
 int ChooseColour(SMacDialogInfo* window, int, int, void*) {
   SZvCab* exportCab = ZvCtlExportCabForDialog(window);
   if (exportCab == nullptr) return zvCtlCbStop;
-  if (ImpColSelect(ZvCabGetString(exportCab, "TextColour"), "TextColour", Msg("common.mask.default.black"),
-                   "DeviceRGB 0 0 0", exportCab)) {
+  if (ImpColSelect(ParamText(AddNumbersParamsFromCab(exportCab).textColour), kAddNumbersTextColourKey,
+                   Msg("common.mask.default.black"), "DeviceRGB 0 0 0", exportCab)) {
     char text[1000] = "";
-    ImpColFormat(ZvCabGetString(exportCab, "TextColour"), text, sizeof text, Msg("common.mask.default.black"));
+    ImpColFormat(ParamText(AddNumbersParamsFromCab(exportCab).textColour), text, sizeof text,
+                 Msg("common.mask.default.black"));
     if (SAddNumbersV4Info* record = RecordOf(window))
       ZvCtlPlatformSetControlText(window, ZvCtlDataForDialog(window), record->colourText, text);
     ZvCtlDoUserActionForDialog(window, zvCtlTrigRefresh);
@@ -390,20 +392,20 @@ SAddNumbersV4Info* RecordFor(SMacDialogInfo* window, void* userData) {
 
 int InitialiseColour(SMacDialogInfo* window, int, int, void* userData) {
   SAddNumbersV4Info* record = RecordFor(window, userData);
-  ZvCabPtr values = DialogCurrentValues(window);
+  const SAddNumbersParams values = AddNumbersParamsFromCab(DialogCurrentValues(window).get());
   char text[1000] = "";
-  ImpColFormat(ZvCabGetString(values.get(), "TextColour"), text, sizeof text, Msg("common.mask.default.black"));
+  ImpColFormat(ParamText(values.textColour), text, sizeof text, Msg("common.mask.default.black"));
   if (record != nullptr && record->colourText != nullptr)
     ZvCtlPlatformSetControlText(window, ZvCtlDataForDialog(window), record->colourText, text);
   return zvCtlCbGoOn;
 }
 
 int AfterLoad(SMacDialogInfo* window, int controlId, int trigger, void* userData) {
-  ZvCabPtr values = DialogCurrentValues(window);
+  const SAddNumbersParams values = AddNumbersParamsFromCab(DialogCurrentValues(window).get());
   const bool interactive = DialogInteractive(window);
-  if (EngineParamIndex(values.get(), "Align", kWhatPageAlignNames, 9, kAlignBL) == kAlignBL &&
-      ZvCabGetDouble(values.get(), "XOff", 18) == 18 && ZvCabGetDouble(values.get(), "YOff", 18) == 18)
-    ShowHideTriangleGroupByKey(window, "E1", true);
+  if (ParamIndex(values.align, kWhatPageAlignNames, 9, kAlignBL) == kAlignBL && values.xOff.value_or(18) == 18 &&
+      values.yOff.value_or(18) == 18)
+    ShowHideTriangleGroupByKey(window, kAddNumbersPositionOpenKey, true);
   InitialiseColour(window, controlId, trigger, userData);
   RefreshTextElements(window, RecordFor(window, userData));
   if (interactive) {
@@ -431,7 +433,7 @@ void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
   SZvCab* entries = ZvCabNewInner();
   const char* labels[] = {"dlg.addnumbers.40", "dlg.addnumbers.41", "dlg.addnumbers.42", "dlg.addnumbers.43"};
   for (int i = 0; i < 4; ++i) ZvCtlAddListItemToCab(entries, Msg(labels[i]), ASAtomFromString(kModes[i]));
-  const int tabs = ZvCtlStockTabCreate(d, parent, entries, nullptr, ".Mode", nullptr);
+  const int tabs = ZvCtlStockTabCreate(d, parent, entries, nullptr, kAddNumbersModeKey, nullptr);
   for (int i = 0; i < 4; ++i) {
     SZvCtlElem* page = ZvCtlAddNewElement(d, zvCtlAlternativePage, i == 0 ? zvCtlFlag_Initially : 0, -1, "", parent);
     ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString(kModes[i]), zvCtlActShow, page);
@@ -444,13 +446,13 @@ void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
         break;
       case 1:
         Text(d, page, "dlg.addnumbers.51");
-        StringEdit(d, page, "dlg.addnumbers.38", -1, "Before");
+        StringEdit(d, page, "dlg.addnumbers.38", -1, kAddNumbersBeforeKey);
         break;
       case 2:
         Text(d, page, "dlg.addnumbers.52");
         TemplateEdit(d, page, "dlg.addnumbers.7");
-        StringEdit(d, page, "dlg.addnumbers.8", -1, "Before");
-        StringEdit(d, page, "dlg.addnumbers.9", -1, "After");
+        StringEdit(d, page, "dlg.addnumbers.8", -1, kAddNumbersBeforeKey);
+        StringEdit(d, page, "dlg.addnumbers.9", -1, kAddNumbersAfterKey);
         break;
       default:
         Text(d, page, "dlg.addnumbers.53");
@@ -463,55 +465,55 @@ void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
 void AdvancedNumberRows(SZvCtlDialog* d, SZvCtlElem* parent, short firstEditId, bool classicList) {
   SZvCtlElem* templateEdit = TemplateEdit(d, parent, "dlg.addnumbers.7");
   SZvCtlElem* noNum = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.6"), parent);
-  ZvCtlSetExportKey("NoNum", noNum);
+  ZvCtlSetExportKey(kAddNumbersNoNumKey, noNum);
   SZvCtlElem* numbers = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
   Text(d, numbers, "dlg.addnumbers.30");
   SZvCtlElem* repeat = nullptr;
-  ZvCtlStock_PromptCount(d, 0, numbers, Msg("dlg.addnumbers.31"), nullptr, "RepeatNumber", 1, 99999999, &repeat);
-  ZvCtlStock_PromptCount(d, 0, numbers, Msg("dlg.addnumbers.32"), nullptr, "AdvanceNumber", -999999999, 999999999,
+  ZvCtlStock_PromptCount(d, 0, numbers, Msg("dlg.addnumbers.31"), nullptr, kAddNumbersRepeatNumberKey, 1, 99999999, &repeat);
+  ZvCtlStock_PromptCount(d, 0, numbers, Msg("dlg.addnumbers.32"), nullptr, kAddNumbersAdvanceNumberKey, -999999999, 999999999,
                          nullptr);
   ZvCtlSetActionInvisibleIfCheckedElem(noNum, templateEdit);
   ZvCtlSetActionInvisibleIfCheckedElem(noNum, numbers);
-  StringEdit(d, parent, "dlg.addnumbers.8", firstEditId, "Before");
-  StringEdit(d, parent, "dlg.addnumbers.9", static_cast<short>(firstEditId + 1), "After");
+  StringEdit(d, parent, "dlg.addnumbers.8", firstEditId, kAddNumbersBeforeKey);
+  StringEdit(d, parent, "dlg.addnumbers.9", static_cast<short>(firstEditId + 1), kAddNumbersAfterKey);
   SZvCtlElem* fields = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
   FieldMenu(d, fields, classicList);
   SZvCtlElem* toBefore = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, Msg("dlg.addnumbers.34"), fields);
   ZvCtlSetActionCallback(toBefore, zvCtlTrigClick, AddField, nullptr);
   SZvCtlElem* toAfter = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg("dlg.addnumbers.35"), fields);
   ZvCtlSetActionCallback(toAfter, zvCtlTrigClick, AddField, reinterpret_cast<void*>(1));
-  ZvCtlStock_PromptCount(d, 0, parent, Msg("dlg.addnumbers.36"), Msg("dlg.addnumbers.37"), "EveryNPages", 0, 99999999,
+  ZvCtlStock_PromptCount(d, 0, parent, Msg("dlg.addnumbers.36"), Msg("dlg.addnumbers.37"), kAddNumbersEveryNPagesKey, 0, 99999999,
                          nullptr);
 }
 
 void FontGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, bool advanced, SZvCab* params) {
-  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addnumbers.10"), "E2", nullptr, &record->fontGroup);
-  SZvCtlElem* list = ZvCtlNewFontListMruElem(d, group, 0, ".Font", "AddNumbersFont", nullptr, nullptr);
+  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addnumbers.10"), kAddNumbersFontOpenKey, nullptr, &record->fontGroup);
+  SZvCtlElem* list = ZvCtlNewFontListMruElem(d, group, 0, kAddNumbersShownFontKey, "AddNumbersFont", nullptr, nullptr);
   record->fontList = list;
   SizeRow(d, group);
   SZvCtlElem* colour = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, Msg("dlg.addnumbers.24"), group);
   ZvCtlSetActionCallback(colour, zvCtlTrigClick, ChooseColour, nullptr);
-  ImpColPDFCtlPreview(d, group, zvCtlFlag_SameRow, "TextColour", "DeviceRGB 0 0 0", 22, 22);
+  ImpColPDFCtlPreview(d, group, zvCtlFlag_SameRow, kAddNumbersTextColourKey, "DeviceRGB 0 0 0", 22, 22);
   record->colourText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "MMMMMMMMMMMMMMMMMMMMMMMM", group);
-  if (gVFClassic2 || (advanced && ZvCabGetBool(params, "RegInk", false)))
-    ZvCtlSetExportKey("RegInk", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), group));
+  if (gVFClassic2 || (advanced && AddNumbersParamsFromCab(params).regInk.value_or(false)))
+    ZvCtlSetExportKey(kAddNumbersRegInkKey, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), group));
 }
 
 void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, const char* alignMemoryKey) {
   SZvCtlElem* group =
-      ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addnumbers.15a"), "E1", nullptr, &record->positionGroup);
+      ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addnumbers.15a"), kAddNumbersPositionOpenKey, nullptr, &record->positionGroup);
   // Room for the closed group's summary ("bottom centre -18.00,+18.00
   // millimetres"), which is otherwise cut at the dialog's narrow edge.
   ZvCtlForceElementSize(270, 0, record->positionGroup);
-  ZvCtlStock_Align6Or9RadioOnly(d, group, "Align", alignMemoryKey ? alignMemoryKey : "AddNumbersAlign", false,
+  ZvCtlStock_Align6Or9RadioOnly(d, group, kAddNumbersAlignKey, alignMemoryKey ? alignMemoryKey : "AddNumbersAlign", false,
                                 gVFClassic != 0, nullptr, nullptr);
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   Text(d, row, "dlg.addnumbers.22", zvCtlFlag_SameRow);
   record->horizontalSign = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, "+", row);
-  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, "XOff");
+  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, kAddNumbersXOffKey);
   Text(d, row, "dlg.addnumbers.23", zvCtlFlag_SameRow);
   record->verticalSign = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, "+", row);
-  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, "YOff");
+  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, kAddNumbersYOffKey);
   ZvCtlStock_CurrentPageUnitText(d, 0, row);
 }
 
@@ -519,15 +521,13 @@ void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* recor
 
 // ---- Rules
 
-bool AddNumbersV4NeedsAdvancedDialog(SZvCab* params) {
-  if (ZvCabGetBool(params, "AdvancedUI", false) || ZvCabGetInt(params, "EveryNPages", 1) != 1 ||
-      ZvCabGetBool(params, "RegInk", false))
+bool AddNumbersV4NeedsAdvancedDialog(SZvCab* cab) {
+  const SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  if (params.advancedUI.value_or(false) || params.everyNPages.value_or(1) != 1 || params.regInk.value_or(false))
     return true;
-  const bool noNum = ZvCabGetBool(params, "NoNum", false);
-  if (!noNum && (ZvCabGetInt(params, "AdvanceNumber", 1) != 1 || ZvCabGetInt(params, "RepeatNumber", 1) != 1))
-    return true;
-  const char* after = ZvCabGetString(params, "After");
-  return noNum && after != nullptr && *after != '\0';
+  const bool noNum = params.noNum.value_or(false);
+  if (!noNum && (params.advanceNumber.value_or(1) != 1 || params.repeatNumber.value_or(1) != 1)) return true;
+  return noNum && !params.after.value_or("").empty();
 }
 
 bool StringIsExactlyOneKnownFieldV4(const char* text) {
@@ -537,44 +537,47 @@ bool StringIsExactlyOneKnownFieldV4(const char* text) {
   return false;
 }
 
-void AddNumbersV4SetModeFromContents(SZvCab* params) {
-  if (ZvCabKnown(params, ".Mode")) return;
-  const char* before = ZvCabGetString(params, "Before");
-  const char* after = ZvCabGetString(params, "After");
+void AddNumbersV4SetModeFromContents(SZvCab* cab) {
+  if (ZvCabKnown(cab, kAddNumbersModeKey)) return;
+  SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  const char* before = ParamText(params.before);
   const char* mode = "Numbers";
-  if (ZvCabGetBool(params, "NoNum", false)) {
+  if (params.noNum.value_or(false)) {
     mode = "Text";
     if (StringIsExactlyOneKnownFieldV4(before)) {
       mode = "Field";
-      ZvCabPutAtom(params, "UIFieldSel", ASAtomFromString(before));
+      params.fieldSel = SAtomOrString{before, true};
     }
-  } else if ((before != nullptr && *before != '\0') || (after != nullptr && *after != '\0')) {
+  } else if (!params.before.value_or("").empty() || !params.after.value_or("").empty()) {
     mode = "NumbersAndText";
   }
-  ZvCabPutAtom(params, ".Mode", ASAtomFromString(mode));
+  params.mode = ASAtomFromString(mode);
+  AddNumbersParamsToCab(params, cab);
 }
 
-void AddNumbersV4ForceCabEntriesFromMode(SZvCab* source, SZvCab* target) {
+void AddNumbersV4ForceCabEntriesFromMode(SZvCab* sourceCab, SZvCab* targetCab) {
+  // Both read first: source and target may be one cabinet.
+  const SAddNumbersParams source = AddNumbersParamsFromCab(sourceCab);
+  SAddNumbersParams target = AddNumbersParamsFromCab(targetCab);
   if (ModeIs(source, "Text")) {
-    ZvCabPutBool(target, "NoNum", true);
-    ZvCabPutStringCopy(target, "After", "");
+    target.noNum = true;
+    target.after = "";
   } else if (ModeIs(source, "NumbersAndText")) {
-    ZvCabPutBool(target, "NoNum", false);
+    target.noNum = false;
   } else if (ModeIs(source, "Field")) {
-    ZvCabPutBool(target, "NoNum", true);
-    ZvCabPutStringCopy(target, "After", "");
-    if (const char* field = ZvCabGetStringR(source, "UIFieldSel")) {
-      const std::string code = field;  // source and target may be one cabinet
-      ZvCabPutStringCopy(target, "Before", code.c_str());
-    }
+    target.noNum = true;
+    target.after = "";
+    if (const char* field = ParamText(source.fieldSel)) target.before = field;
   } else {
-    ZvCabPutBool(target, "NoNum", false);
-    ZvCabPutStringCopy(target, "Before", "");
-    ZvCabPutStringCopy(target, "After", "");
+    target.noNum = false;
+    target.before = target.after = "";
   }
+  AddNumbersParamsToCab(target, targetCab);
 }
 
-bool AddNumbersV4ForceJapanese(SZvCab* params) { return FontValueIsDefaultJapanese(params, ".Font"); }
+bool AddNumbersV4ForceJapanese(SZvCab* params) {
+  return AddNumbersFontIsDefaultJapanese(AddNumbersParamsFromCab(params).shownFont);
+}
 
 SZvCab* AddNumbersV4FieldElemList() {
   SZvCab* list = ZvCabNewInner();
@@ -600,22 +603,22 @@ SAddNumbersV4Info* NewAddNumbersV4Info(bool modal, SZvCtlDialog* dialog) {
   return record;
 }
 
-void AddNumbersV4DialogElements(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, bool noScope,
-                                bool noRotation, bool advanced, short firstEditId, const char* alignMemoryKey,
-                                SZvCab* params) {
+void AddNumbersV4DialogElements(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record,
+                                const SAddNumbersV4Layout& layout, SZvCab* params) {
+  const auto [noScope, noRotation, advanced, firstEditId, alignMemoryKey] = layout;
   if (!noScope && !advanced) SimpleTabs(d, parent, false);
   if (advanced && !noScope) AdvancedNumberRows(d, parent, firstEditId, false);
   FontGroup(d, parent, record, advanced, params);
   PositionGroup(d, parent, record, alignMemoryKey);
   if (!noRotation) {
     SZvCtlElem* group =
-        ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addnumbers.26"), "E6", nullptr, &record->rotationGroup);
-    ZvCtlStock_RotateRadioOnly(d, 0, group, "Rotate", nullptr, "AddNumbersRotate", true, nullptr, nullptr);
+        ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addnumbers.26"), kAddNumbersRotationOpenKey, nullptr, &record->rotationGroup);
+    ZvCtlStock_RotateRadioOnly(d, 0, group, kAddNumbersRotateKey, nullptr, "AddNumbersRotate", true, nullptr, nullptr);
   }
   if (!noScope) {
-    ZvCtlStock_PageScope2Triangle(d, 0, parent, nullptr, 201, "E5", nullptr, nullptr);
+    ZvCtlStock_PageScope2Triangle(d, 0, parent, nullptr, 201, kAddNumbersScopeOpenKey, nullptr, nullptr);
     SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, Msg("dlg.bookletprepare.11"), parent);
-    ZvCtlSetExportKey("AdvancedUI", box);
+    ZvCtlSetExportKey(kAddNumbersAdvancedUIKey, box);
     ZvCtlSetActionCallback(box, zvCtlTrigChecked, AdvancedChecked, nullptr);
     ZvCtlSetActionCallback(box, zvCtlTrigUnchecked, AdvancedUnchecked, nullptr);
   }
@@ -629,7 +632,9 @@ SZvCtlDialog* BuildV4(SZvCab* params, bool modal, bool advanced) {
                                    modal ? 0 : zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
                                                    zvCtlDialogFlag_DestroyExportCabOnClose);
   SAddNumbersV4Info* record = NewAddNumbersV4Info(modal, d);
-  AddNumbersV4DialogElements(d, nullptr, record, false, false, advanced, 101, nullptr, params);
+  SAddNumbersV4Layout layout;
+  layout.advanced = advanced;
+  AddNumbersV4DialogElements(d, nullptr, record, layout, params);
   SZvCtlElem* last = nullptr;
   if (modal) {
     SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kApplyId,
@@ -683,17 +688,16 @@ SZvCtlData* AddNumbersPrepareDialogData(SZvCab* params, bool modal) {
   SZvCtlData* data = ZvCtlCreateData(dialog);
   VFUIParamsMergeIn(params, "AddNumbers", AddNumbersV4UIParamKeys);
   ZvCabPutBool(data->runCab, "Interactive", interactive);
-  if (advanced || !DesignHasModeTabs()) ZvCabRemove(params, ".Mode");
+  if (advanced || !DesignHasModeTabs()) ZvCabRemove(params, kAddNumbersModeKey);
   else AddNumbersV4SetModeFromContents(params);
+  SAddNumbersParams values = AddNumbersParamsFromCab(params);
   // The recent-fields element reads the chosen field as a code string, the
   // pull-down as an atom.
-  if (const char* field = ZvCabGetStringR(params, "UIFieldSel")) {
-    const std::string code = field;
-    if (RecentFieldsMenu(ClassicV2Design() || gVFClassic3 != 0)) ZvCabPutStringCopy(params, "UIFieldSel", code.c_str());
-    else ZvCabPutAtom(params, "UIFieldSel", ASAtomFromString(code.c_str()));
-  }
+  if (const char* field = ParamText(values.fieldSel))
+    values.fieldSel = SAtomOrString{field, !RecentFieldsMenu(ClassicV2Design() || gVFClassic3 != 0)};
+  values.advancedUI = advanced;
+  AddNumbersParamsToCab(values, params);
   if (!ClassicV2Design()) ZvCabRemove(params, "Source:Range:For");
-  ZvCabPutBool(params, "AdvancedUI", advanced);
   ZvCtlDataSetExportCab(data, params, nullptr);
   return data;
 }
@@ -712,8 +716,13 @@ ASBool CmdMgrAddNumbersV4UI(SZvCab*, SZvCab* params) {
       caller != nullptr && (std::strcmp(caller, "Velm:DirectUI") == 0 || std::strcmp(caller, "Velm:ModelessClick") == 0);
   // The classic designs have no Apply: they always run modal, so that OK runs the command.
   const bool modeless = ZvCabGetBool(params, "Interactive", true) && userCaller && !ClassicV2Design() && !gVFClassic3;
-  for (const char* key : {"AdvanceNumber", "RepeatNumber", "EveryNPages"})
-    if (!ZvCabKnown(params, key)) ZvCabPutInt(params, key, 1);
+  // The counts the cabinet lacks start at 1.
+  SAddNumbersParams counts = AddNumbersParamsFromCab(params);
+  for (auto [key, count] : {std::pair{kAddNumbersAdvanceNumberKey, &counts.advanceNumber},
+                            std::pair{kAddNumbersRepeatNumberKey, &counts.repeatNumber},
+                            std::pair{kAddNumbersEveryNPagesKey, &counts.everyNPages}})
+    if (!ZvCabKnown(params, key)) *count = 1;
+  AddNumbersParamsToCab(counts, params);
   AddNumbersV4TransformParamsPreUI(params);
   if (modeless) {
     SZvCab* copy = ZvCabDup(params);
@@ -734,7 +743,7 @@ ASBool CmdMgrAddNumbersV4UI(SZvCab*, SZvCab* params) {
     AddNumbersV4ForceCabEntriesFromMode(params, params);
   }
   if (result != kAddNumbersOk && result != 3) return false;
-  if (DesignHasModeTabs() && !ZvCabGetBool(params, "AdvancedUI", false))
+  if (DesignHasModeTabs() && !AddNumbersParamsFromCab(params).advancedUI.value_or(false))
     AddNumbersV4ForceCabEntriesFromMode(params, params);
   AddNumbersV4TransformParamsPostUI(params);
   AddNumbersV4SetRequires(params);
@@ -765,14 +774,14 @@ SZvCtlElem* BaseFontPullDown(SZvCtlDialog* d, SZvCtlElem* parent, bool japanese)
   FillBaseFontCab(list, true, japanese);
   SZvCtlElem* menu = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", parent);
   ZvCtlElemSetItemList(list, menu);
-  ZvCtlSetExportKeyListAtom("Font", menu);
+  ZvCtlSetExportKeyListAtom(kAddNumbersFontKey, menu);
   return menu;
 }
 
 void ClassicPosition(SZvCtlDialog* d, SZvCtlElem* parent, bool withScope) {
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addnumbers.15"), parent);
-  ZvCtlStock_Align6Or9RadioOnly(d, group, "Align", "AddNumbersAlign", true, gVFClassic != 0, nullptr, nullptr);
-  ZvCtlStock_Prompt2PageUnits(d, 0, group, Msg("dlg.addnumbers.22"), Msg("dlg.addnumbers.23"), "XOff", "YOff", nullptr,
+  ZvCtlStock_Align6Or9RadioOnly(d, group, kAddNumbersAlignKey, "AddNumbersAlign", true, gVFClassic != 0, nullptr, nullptr);
+  ZvCtlStock_Prompt2PageUnits(d, 0, group, Msg("dlg.addnumbers.22"), Msg("dlg.addnumbers.23"), kAddNumbersXOffKey, kAddNumbersYOffKey, nullptr,
                               nullptr);
   if (withScope) ZvCtlStock_PageScope2(d, 0, group, nullptr, 45, nullptr, nullptr);
   ZvCtlStock_EvenOdd(d, 0, group, "Source:Range:EvenOdd", nullptr, nullptr);
@@ -799,8 +808,8 @@ int InitV2(SMacDialogInfo* window, int, int, void*) {
   if (view == nullptr || exportCab == nullptr) return zvCtlCbGoOn;
   const ASInt32 page = AVPageViewGetPageNum(view);
   const ASInt32 count = PDDocGetNumPages(AVDocGetPDDoc(AVPageViewGetAVDoc(view)));
-  ZvCabPtr values = DialogCurrentValues(window);
-  const char* old = ZvCabGetString(values.get(), "FirstNum");
+  const SAddNumbersParams values = AddNumbersParamsFromCab(DialogCurrentValues(window).get());
+  const char* old = ParamText(values.firstNum);
   std::string first = std::to_string(page + 1);
   if (old != nullptr && old[0] == '0' && first.size() < std::strlen(old))
     first.insert(0, std::strlen(old) - first.size(), '0');
@@ -809,7 +818,9 @@ int InitV2(SMacDialogInfo* window, int, int, void*) {
   ZvCabRemove(exportCab, "Source:Range:To");  // "For" gives the end
   ZvCabPtr change(ZvCabNewInner());
   ZvCabPutInt(change.get(), "Source:Range:For", count - page);
-  ZvCabPutStringCopy(change.get(), "FirstNum", first.c_str());
+  SAddNumbersParams numbering;
+  numbering.firstNum = first;
+  AddNumbersParamsToCab(numbering, change.get());
   ZvCtlLoadElementsFromSpecificCab(window, change.get());
   return zvCtlCbGoOn;
 }
@@ -845,11 +856,11 @@ SZvCtlDialog* AddNumbersDialogV3(bool /*interactive*/, bool advanced, bool japan
   BaseFontPullDown(d, fonts, japanese || japaneseSystem || (language != nullptr && std::strcmp(language, "JP") == 0));
   SizeRow(d, fonts);
   if (advanced || gVFClassic2)
-    ZvCtlSetExportKey("RegInk", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), fonts));
+    ZvCtlSetExportKey(kAddNumbersRegInkKey, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), fonts));
   // The page scope whether a user runs it or a command list edits it.
   ClassicPosition(d, nullptr, true);
   SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, Msg("dlg.bookletprepare.11"), nullptr);
-  ZvCtlSetExportKey("AdvancedUI", box);
+  ZvCtlSetExportKey(kAddNumbersAdvancedUIKey, box);
   NewAddNumbersV4Info(true, d);
   ZvCtlSetActionCallback(box, zvCtlTrigChecked, AdvancedChecked, nullptr);
   ZvCtlSetActionCallback(box, zvCtlTrigUnchecked, AdvancedUnchecked, nullptr);
@@ -869,16 +880,16 @@ SZvCtlDialog* AddNumbersDialogV2(bool interactive) {
                            2147483647, nullptr);
   SZvCtlElem* templateEdit = TemplateEdit(d, nullptr, "dlg.addnumbers.7");
   SZvCtlElem* noNum = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.6"), nullptr);
-  ZvCtlSetExportKey("NoNum", noNum);
+  ZvCtlSetExportKey(kAddNumbersNoNumKey, noNum);
   ZvCtlSetActionInvisibleIfCheckedElem(noNum, templateEdit);
   if (!gVFClassic) Text(d, nullptr, "dlg.addnumbers.30");
-  StringEdit(d, nullptr, "dlg.addnumbers.8", 101, "Before");
-  StringEdit(d, nullptr, "dlg.addnumbers.9", 102, "After");
+  StringEdit(d, nullptr, "dlg.addnumbers.8", 101, kAddNumbersBeforeKey);
+  StringEdit(d, nullptr, "dlg.addnumbers.9", 102, kAddNumbersAfterKey);
   SZvCtlElem* fonts = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addnumbers.10"), nullptr);
   const char* language = Msg("common.language");
   BaseFontPullDown(d, fonts, language != nullptr && std::strcmp(language, "JP") == 0);
   SizeRow(d, fonts);
-  ZvCtlSetExportKey("RegInk", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), fonts));
+  ZvCtlSetExportKey(kAddNumbersRegInkKey, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), fonts));
   ClassicPosition(d, nullptr, !interactive);
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kAddNumbersOk,
                                       Msg("common.button.ok"), nullptr);

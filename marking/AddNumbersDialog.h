@@ -48,11 +48,17 @@ ASBool CmdMgrAddNumbersV4UI(SZvCab* manager, SZvCab* params);
 // The run data of the design the preferences choose, on the parameters as
 // import and export cabinet. The caller owns it (and its description).
 SZvCtlData* AddNumbersPrepareDialogData(SZvCab* params, bool modal);
-// The V4 elements under the parent (null: top level); the data merge's field
-// dialogs use them with noScope set.
-void AddNumbersV4DialogElements(SZvCtlDialog* dialog, SZvCtlElem* parent, SAddNumbersV4Info* record, bool noScope,
-                                bool noRotation, bool advanced, short firstEditId, const char* alignMemoryKey,
-                                SZvCab* params);
+// Which of the V4 elements a dialog has.
+struct SAddNumbersV4Layout {
+  bool noScope = false;     // no mode tabs, number rows, page scope or advanced box (the data merge's fields)
+  bool noRotation = false;  // no rotation group
+  bool advanced = false;    // the advanced layout
+  short firstEditId = 101;  // the id of the Before edit (After has the next)
+  const char* alignMemoryKey = nullptr;  // where the alignment radios remember their layout; null: the command's
+};
+// The V4 elements under the parent (null: top level).
+void AddNumbersV4DialogElements(SZvCtlDialog* dialog, SZvCtlElem* parent, SAddNumbersV4Info* record,
+                                const SAddNumbersV4Layout& layout, SZvCab* params);
 // A zeroed record with the modal flag, owned by the dialog's private cabinet.
 SAddNumbersV4Info* NewAddNumbersV4Info(bool modal, SZvCtlDialog* dialog);
 // Puts the V4 elements' after-load step (the position group's first state,

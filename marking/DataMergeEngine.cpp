@@ -16,6 +16,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
@@ -52,16 +53,6 @@ bool Fail(char* message, size_t size, const std::string& text) {
   Say(message, size, text);
   return false;
 }
-
-struct PageHold {
-  PDPage page;
-  explicit PageHold(PDDoc doc, ASInt32 index) : page(ZvPDDocAcquirePage(doc, index)) {}
-  ~PageHold() {
-    if (page != nullptr) PDPageRelease(page);
-  }
-  PageHold(const PageHold&) = delete;
-  PageHold& operator=(const PageHold&) = delete;
-};
 
 bool IsMasterMode(SZvCab* params) {
   return ZvCabGetAtom(params, "MasterMode", ASAtomFromString("Existing")) == ASAtomFromString("Master");
@@ -198,8 +189,10 @@ bool PrepareFonts(SDataMergeInfo& run, ASInt32 fieldCount, char* message, size_t
         }
       }
       char error[1000] = "";
-      SAddTextInfo* text = NewAddTextInfo(run.doc, run.fonts[static_cast<size_t>(slot)].c_str(), chars.c_str(), 0, 0,
-                                          0, run.merge, kMergeTag, error, sizeof error);
+      SAddTextInfoPlan plan{run.doc, run.fonts[static_cast<size_t>(slot)].c_str(), chars.c_str(), 0};
+      plan.merge = run.merge;
+      plan.tag = kMergeTag;
+      SAddTextInfo* text = NewAddTextInfo(plan, error, sizeof error);
       if (text == nullptr) return Fail(message, size, error);
       run.fontText[static_cast<size_t>(slot)] = text;
     }
@@ -231,8 +224,8 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
         return Fail(message, size, FormatSystemMessage("datamerge.err.13", {number, column}));
       if (!ZvDataSourceGetCell(run.source.get(), row, column, cell, sizeof cell)) return true;
       if (cell[0] == '\0' || run.fieldText[static_cast<size_t>(k)] == nullptr) return true;
-      PageHold held(run.doc, h);
-      AddTexttoPage(run.fieldText[static_cast<size_t>(k)], held.page, field, cell, nullptr, nullptr);
+      PDPagePtr held(ZvPDDocAcquirePage(run.doc, h));
+      AddTexttoPage(run.fieldText[static_cast<size_t>(k)], held.get(), field, cell, nullptr, nullptr);
       return true;
     }
     case kDataMergePDFByPageNumber: {
@@ -247,8 +240,8 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
       // The page's gathered texts are finished first: placing the file's page
       // is a merge of its own, over them.
       PageMergeCloseGathered(run.merge);
-      PageHold held(run.doc, h);
-      return ZvDataMergeHandleSingleFileRequest(run.files.get(), held.page, path, cell, h, field, message, size);
+      PDPagePtr held(ZvPDDocAcquirePage(run.doc, h));
+      return ZvDataMergeHandleSingleFileRequest(run.files.get(), {held.get(), h, path, cell, field}, message, size);
     }
     case kDataMergeTextBlock: {
       const std::vector<std::string> columns = DataMergeTextBlockColumns(field);
@@ -281,11 +274,11 @@ bool OnlyTextFields(SZvCab* params) {
 // share that one resource dictionary instead of a merged copy each.
 void ShareResourcesWithMaster(SDataMergeInfo& run, ASInt32 first, ASInt32 masterPages) {
   for (ASInt32 i = 0; i < masterPages && first + i < PDDocGetNumPages(run.doc); ++i) {
-    PageHold copy(run.doc, first + i);
-    const CosObj resources = CosDictGet(PDPageGetCosObj(copy.page), atom.Resources);
+    PDPagePtr copy(ZvPDDocAcquirePage(run.doc, first + i));
+    const CosObj resources = CosDictGet(PDPageGetCosObj(copy.get()), atom.Resources);
     if (CosObjGetType(resources) != CosDict || !CosObjIsIndirect(resources)) continue;
-    PageHold master(run.doc, run.inserted + i);
-    const CosObj masterDict = PDPageGetCosObj(master.page);
+    PDPagePtr master(ZvPDDocAcquirePage(run.doc, run.inserted + i));
+    const CosObj masterDict = PDPageGetCosObj(master.get());
     if (!CosObjEqual(CosDictGet(masterDict, atom.Resources), resources))
       CosDictPut(masterDict, atom.Resources, resources);
   }
@@ -297,8 +290,8 @@ void ShareResourcesWithMaster(SDataMergeInfo& run, ASInt32 first, ASInt32 master
 // replaces the old).
 void ShareMasterObjects(SDataMergeInfo& run, ASInt32 masterPages) {
   for (ASInt32 i = 0; i < masterPages; ++i) {
-    PageHold master(run.doc, run.inserted + i);
-    const CosObj dict = PDPageGetCosObj(master.page);
+    PDPagePtr master(ZvPDDocAcquirePage(run.doc, run.inserted + i));
+    const CosObj dict = PDPageGetCosObj(master.get());
     for (const ASAtom key : {atom.Resources, atom.VELM_pageid}) {
       const CosObj value = CosDictGet(dict, key);
       if (CosObjGetType(value) == CosDict && !CosObjIsIndirect(value)) CosDictPut(dict, key, CopyObjAsIndirect(value));
@@ -364,8 +357,8 @@ bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
     if (shareResources) ShareResourcesWithMaster(run, first, m);
     if (!master) {
       for (ASInt32 i = first; i < first + pagesPerRecord && i < PDDocGetNumPages(run.doc); ++i) {
-        PageHold held(run.doc, i);
-        PDPageNotifyContentsDidChange(held.page);
+        PDPagePtr held(ZvPDDocAcquirePage(run.doc, i));
+        PDPageNotifyContentsDidChange(held.get());
       }
       first += pagesPerRecord;
       if (first >= pagesBefore) break;
@@ -467,11 +460,11 @@ bool PerformDataMergeOnPDDoc(PDDoc doc, SZvCab* params, bool newDoc, SPageMergeI
     run.ownsMerge = true;
   }
   bool done = false;
-  try {
+  {
+    // A run that an error ends writes no font: its fonts are discarded.
+    ScopeGuard discard([&run] { run.Release(true); });
     done = RunMerge(run, message, size);
-  } catch (...) {
-    run.Release(true);
-    throw;
+    discard.Dismiss();
   }
   run.Release(false);
   if (run.cancelled) {

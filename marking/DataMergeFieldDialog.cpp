@@ -272,8 +272,8 @@ void TextBlockPane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state,
   ZvCtlSetActionCallback(layout, zvCtlTrigClick, TextBlockLayoutClicked, state);
   state->summary = ZvCtlForceElementSize(380, 0, Text(d, pane, "", 0, kSummaryId));
   if ((gUIOptions & 2) != 0) DataMergeFieldV6DialogJustify(d, pane);
-  AddNumbersV4DialogElements(d, pane, &state->blockText, true, false, false, kFirstTextEditId,
-                             "RadioGroupKeyTextBlockWhere", params);
+  AddNumbersV4DialogElements(d, pane, &state->blockText,
+                             {true, false, false, kFirstTextEditId, "RadioGroupKeyTextBlockWhere"}, params);
   AddNumbersV4DialogSetGlobalCallbacks(d, pane, &state->blockText);
 }
 
@@ -358,10 +358,21 @@ void TargetPageElements(SZvCtlDialog* d, SZvCab* params) {
   }
 }
 
+// A column row: its label, its pull-down's id and key, the id of the text of
+// the chosen column's first cells and what a choice calls.
+struct SColumnRow {
+  const char* labelKey;
+  short id;
+  const char* key;
+  short cellsId;
+  ZvCtlActionCallback chosen;
+};
+
 // A label, a pull-down of the named columns bound to key, and below it the
 // text that shows the chosen column's first cells.
-void ColumnRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, short id, const char* key, short cellsId,
-               ZvCtlActionCallback chosen, SFieldDialogState* state, SZvDataSource* source) {
+void ColumnRow(SZvCtlDialog* d, SZvCtlElem* parent, const SColumnRow& row, SFieldDialogState* state,
+               SZvDataSource* source) {
+  const auto [labelKey, id, key, cellsId, chosen] = row;
   Text(d, parent, Msg(labelKey), zvCtlFlag_SameRow);
   SZvCtlElem* columns =
       ZvCtlForceElementSize(200, 0, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, id, "", parent));
@@ -380,7 +391,7 @@ void PagePane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvD
   state->pathInfo = InfoIconElem(d, pane, 0);
   state->pathInfo->controlId = kPathInfoId;
   ZvCtlSetActionCallback(state->pathInfo, zvCtlTrigClick, PathInfoClicked, state);
-  ColumnRow(d, pane, "dlg.datamergefield.32", kPageColumnId, "PageFieldName", kPageFirstCellsId, PageColumnChosen,
+  ColumnRow(d, pane, {"dlg.datamergefield.32", kPageColumnId, "PageFieldName", kPageFirstCellsId, PageColumnChosen},
             state, source);
   StickOnArtDialogV4WhereElements(d, pane, &state->whereFeedback, &state->horizontalSign, &state->verticalSign);
   StickOnArtDialogV4ScaleAndRotateElements(d, pane, &state->scaleFeedback);
@@ -421,9 +432,9 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
   // the hidden one keeps storing its values.
   SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially | zvCtlFlag_StoreHidden,
                                           kSimplePaneId, "", group);
-  ColumnRow(d, simple, "dlg.datamergefield.1", kColumnId, "FieldName", kFirstCellsId, ColumnChosen, state, source);
+  ColumnRow(d, simple, {"dlg.datamergefield.1", kColumnId, "FieldName", kFirstCellsId, ColumnChosen}, state, source);
   state->shownText = NewAddNumbersV4Info(true, d);
-  AddNumbersV4DialogElements(d, simple, &state->simpleText, true, false, false, kFirstTextEditId, nullptr, params);
+  AddNumbersV4DialogElements(d, simple, &state->simpleText, {true, false, false, kFirstTextEditId}, params);
   // Each text pane's colour description, summaries and signs are set after
   // loading; closing takes the text-location outlines off the page.
   AddNumbersV4DialogSetGlobalCallbacks(d, simple, &state->simpleText);

@@ -5,6 +5,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/TextFormat.h"
 #include "core/text/Utf8.h"
@@ -29,10 +30,10 @@ ASInt32 FilePageCount(SZvCab* insert) {
   ASInt32 pages = -1;
   try {
     bool wasOpen = false;
-    PDDoc file = OpenForInsertFile(insert, "DIPath", "Path", false, &wasOpen);
+    // The opening took a reference of its own, as the insertion's does.
+    PDDocPtr file(OpenForInsertFile(insert, "DIPath", "Path", false, &wasOpen));
     if (file == nullptr) return -1;
-    pages = PDDocGetNumPages(file);
-    PDDocClose(file);  // the opening took a reference of its own, as the insertion's does
+    pages = PDDocGetNumPages(file.get());
   } catch (const HostException&) {
     return -1;
   }
@@ -151,14 +152,15 @@ bool ZvDataMergeCopyFiles(SZvDataMergeFileInfo* info, PDDoc doc, ASInt32 after, 
   return true;
 }
 
-bool ZvDataMergeHandleSingleFileRequest(SZvDataMergeFileInfo* info, PDPage page, const char* path, const char* cell,
-                                        ASInt32 target, SZvCab* field, char* message, size_t size) {
+bool ZvDataMergeHandleSingleFileRequest(SZvDataMergeFileInfo* info, const SDataMergeFileRequest& request,
+                                        char* message, size_t size) {
   ASInt32 number = 0;
-  if (!DataMergeReadPageNumber(cell, &number)) return Fail(message, size, GetSystemMessage("datamerge.err.33"));
-  if (number == 0 || page == nullptr) return true;
-  const SZvDataMergePerFileInfo* file = ZvDataMergePerFileInfoForFile(info, path);
+  if (!DataMergeReadPageNumber(request.cell, &number)) return Fail(message, size, GetSystemMessage("datamerge.err.33"));
+  if (number == 0 || request.page == nullptr) return true;
+  const SZvDataMergePerFileInfo* file = ZvDataMergePerFileInfoForFile(info, request.path);
   if (file->highest < 0 || number < file->lowest || number > file->highest)
     return Fail(message, size, GetSystemMessage("datamerge.err.33"));
-  StickOnOneArt(info->merge, PDPageGetDoc(page), field, target, file->firstIndex + number - file->lowest);
+  StickOnOneArt(info->merge, PDPageGetDoc(request.page), request.field, request.target,
+                file->firstIndex + number - file->lowest);
   return true;
 }

@@ -60,6 +60,14 @@ SZvDataMergePerFileInfo* ZvDataMergePerFileInfoForFile(SZvDataMergeFileInfo* inf
 // inserted.
 bool ZvDataMergeCopyFiles(SZvDataMergeFileInfo* info, PDDoc doc, ASInt32 after, ASInt32* count, char* message,
                           size_t size);
+// One cell's request for a page of an inserted file.
+struct SDataMergeFileRequest {
+  PDPage page = nullptr;       // the page it goes on
+  ASInt32 target = 0;          // that page's index
+  const char* path = nullptr;  // the file
+  const char* cell = nullptr;  // the cell: the page number in the file
+  SZvCab* field = nullptr;     // the field's placement parameters
+};
 // Places the inserted page that the cell names onto the page at target index.
-bool ZvDataMergeHandleSingleFileRequest(SZvDataMergeFileInfo* info, PDPage page, const char* path, const char* cell,
-                                        ASInt32 target, SZvCab* field, char* message, size_t size);
+bool ZvDataMergeHandleSingleFileRequest(SZvDataMergeFileInfo* info, const SDataMergeFileRequest& request,
+                                        char* message, size_t size);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
+#include "core/glue/Holders.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "engine/Alignment.h"
 #include "engine/PageMerge.h"
@@ -84,12 +85,8 @@ double Measure(SLayout& l, const std::string& text) {
 
 void Write(SLayout& l, const std::string& text) {
   if (text.empty()) return;
-  PDPage page = ZvPDDocAcquirePage(l.doc, l.page);
-  struct Release {
-    PDPage p;
-    ~Release() { PDPageRelease(p); }
-  } held{page};
-  AddTexttoPage(l.text, page, l.copy, text.c_str(), l.prefix.c_str(), "Q\n");
+  PDPagePtr page(ZvPDDocAcquirePage(l.doc, l.page));
+  AddTexttoPage(l.text, page.get(), l.copy, text.c_str(), l.prefix.c_str(), "Q\n");
 }
 
 // The natural width of the line beginning at item first.
@@ -220,20 +217,16 @@ void DataMergeFormatTextBlock(PDDoc doc, ASInt32 page, SZvDataSource* source, SA
   // Every piece is clipped to the block: its rectangle as the page is shown,
   // taken into the page's own space.
   {
-    PDPage held = ZvPDDocAcquirePage(doc, page);
-    struct Release {
-      PDPage p;
-      ~Release() { PDPageRelease(p); }
-    } release{held};
+    PDPagePtr held(ZvPDDocAcquirePage(doc, page));
     ASFixedPoint shown{};
-    GetTranslatedPageSize(held, &shown, kSizeCropBox);
+    GetTranslatedPageSize(held.get(), &shown, kSizeCropBox);
     const double bottom = shown.v / 65536.0 - l.top - l.height;
     ASFixedRect rect{};
     rect.left = FloatToFixed(l.left);
     rect.right = FloatToFixed(l.left + l.width);
     rect.bottom = FloatToFixed(bottom);
     rect.top = FloatToFixed(bottom + l.height);
-    rect = TransformRectByMatrix(rect, MatrixInvert(PageDefaultMatrixYUp(held)));
+    rect = TransformRectByMatrix(rect, MatrixInvert(PageDefaultMatrixYUp(held.get())));
     const double x0 = std::min(rect.left, rect.right) / 65536.0, y0 = std::min(rect.bottom, rect.top) / 65536.0;
     const double x1 = std::max(rect.left, rect.right) / 65536.0, y1 = std::max(rect.bottom, rect.top) / 65536.0;
     char prefix[200];

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/text/Utf8.h"
 #include "engine/PageMerge.h"
@@ -17,11 +18,6 @@
 
 namespace {
 
-struct PageRelease {
-  PDPage page;
-  ~PageRelease() { PDPageRelease(page); }
-};
-
 // The document, its page and the records; false (the preview cleaned up)
 // when any of them cannot be made.
 bool MakePreviewDocument(SMergeDialogTextBlockPreviewInfo* preview, SZvDataSource* source, SZvCab* field,
@@ -29,7 +25,7 @@ bool MakePreviewDocument(SMergeDialogTextBlockPreviewInfo* preview, SZvDataSourc
   try {
     preview->doc = PDDocCreate();
     const ASFixedRect box{0, FloatToFixed(height), FloatToFixed(width), 0};
-    PageRelease made{ZvPDDocCreatePage(preview->doc, -1, box)};
+    PDPagePtr made(ZvPDDocCreatePage(preview->doc, -1, box));
     preview->page = 0;
     preview->merge = NewPageMergeInfo();
   } catch (const HostException&) {
@@ -40,7 +36,7 @@ bool MakePreviewDocument(SMergeDialogTextBlockPreviewInfo* preview, SZvDataSourc
   AddNumbersV4TransformParamsPostUI(converted.get());
   const std::string chars = DataMergeInfoAllCharsForTextBlock(source, field);
   const char* font = ZvCabGetStringR(converted.get(), "Font");
-  preview->text = NewAddTextInfo(preview->doc, font, chars.c_str(), '?', 0, 0, preview->merge, nullptr, message, size);
+  preview->text = NewAddTextInfo({preview->doc, font, chars.c_str(), '?', 0, 0, preview->merge}, message, size);
   if (preview->text != nullptr) return true;
   // Made again, with its message, the next time.
   CleanupTextBlockPreview(preview);
@@ -60,10 +56,10 @@ bool GenerateTextBlockPreview(SMergeDialogTextBlockPreviewInfo* preview, SZvData
   {
     // The layout takes the page as the block; the page is enlarged or
     // reduced for the picture only after it.
-    PageRelease page{ZvPDDocAcquirePage(preview->doc, preview->page)};
-    CosDictRemove(PDPageGetCosObj(page.page), ASAtomFromString("Contents"));
-    ZvPDPageSetBox(page.page, ASAtomFromString("MediaBox"), ASFixedRect{0, FloatToFixed(height), FloatToFixed(width), 0});
-    PDPageNotifyContentsDidChange(page.page);
+    PDPagePtr page(ZvPDDocAcquirePage(preview->doc, preview->page));
+    CosDictRemove(PDPageGetCosObj(page.get()), ASAtomFromString("Contents"));
+    ZvPDPageSetBox(page.get(), ASAtomFromString("MediaBox"), ASFixedRect{0, FloatToFixed(height), FloatToFixed(width), 0});
+    PDPageNotifyContentsDidChange(page.get());
   }
   ZvCabPtr converted(ZvCabDup(field));
   AddNumbersV4TransformParamsPostUI(converted.get());
@@ -80,10 +76,10 @@ bool GenerateTextBlockPreview(SMergeDialogTextBlockPreviewInfo* preview, SZvData
     std::snprintf(cm, sizeof cm, "%.4f 0 0 %.4f 0 0 cm %.4f w\n", scale, scale, 1 / scale);
     prefix = cm + prefix;
   }
-  PageRelease page{ZvPDDocAcquirePage(preview->doc, preview->page)};
-  PrefixPageContents(page.page, prefix.c_str());
+  PDPagePtr page(ZvPDDocAcquirePage(preview->doc, preview->page));
+  PrefixPageContents(page.get(), prefix.c_str());
   if (scale != 1)
-    ZvPDPageSetBox(page.page, ASAtomFromString("MediaBox"),
+    ZvPDPageSetBox(page.get(), ASAtomFromString("MediaBox"),
                    ASFixedRect{0, FloatToFixed(height * scale), FloatToFixed(width * scale), 0});
   return true;
 }

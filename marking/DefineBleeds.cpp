@@ -12,6 +12,7 @@
 #include "commands/ExecuteCommand.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/PageUnits.h"
@@ -147,9 +148,6 @@ void AppendMarginLine(SZvCab* lines, const char* key, std::initializer_list<SFor
   Line(lines, FormatSystemMessage("uivf.bld.desc.10", {YesNoDescription(ZvCabGetBool(params, "Outside", false))}));
 }
 
-struct PageReleaser {
-  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
-};
 
 }  // namespace
 
@@ -312,7 +310,7 @@ void UIVFBld_IdleProc(void*) {
 void BleedInvertArea(AVPageView view, bool remove) {
   AVDoc doc = AVPageViewGetAVDoc(view);
   if (doc == nullptr) return;
-  std::unique_ptr<_t_PDPage, PageReleaser> page(ZvPDDocAcquirePage(AVDocGetPDDoc(doc), AVPageViewGetPageNum(view)));
+  PDPagePtr page(ZvPDDocAcquirePage(AVDocGetPDDoc(doc), AVPageViewGetPageNum(view)));
   if (!PageHasBleeds(page.get())) return;
   if (remove && MustRedrawToRemoveInvert()) {
     gSuppressDrawing = true;

@@ -17,6 +17,7 @@
 #include "shell/fileinfo/FileInfo.h"
 #include "imposition/DialogValues.h"
 #include "marking/FixPageSizesEngine.h"
+#include "marking/FixPageSizesParams.h"
 #include "marking/PageToolsDialogParts.h"
 #include "marking/TrimShiftCommands.h"
 #include "shell/DescriberPhrases.h"
@@ -36,11 +37,11 @@ constexpr char kVersion4Requires[] = "vf4alphabase[VF 4.0/VBF 4.0 alpha]";
 
 void ActionPullDown(SZvCtlDialog* d, SZvCtlElem* parent, bool withIfClose, ZvCtlActionCallback feedback) {
   SZvCtlElem* pull =
-      withIfClose ? AtomPullDown(d, parent, "Action",
+      withIfClose ? AtomPullDown(d, parent, kFixPageSizesActionKey,
                                  {{"fixpagesize.action.allsame", "AllSame"}, {"fixpagesize.action.enlarge", "Enlarge"},
                                   {"fixpagesize.action.reduce", "Reduce"}, {"fixpagesize.action.similar", "IfClose"},
                                   {"fixpagesize.action.verify", "Verify"}})
-                  : AtomPullDown(d, parent, "Action",
+                  : AtomPullDown(d, parent, kFixPageSizesActionKey,
                                  {{"fixpagesize.action.allsame", "AllSame"}, {"fixpagesize.action.enlarge", "Enlarge"},
                                   {"fixpagesize.action.reduce", "Reduce"}, {"fixpagesize.action.verify", "Verify"}});
   ZvCtlSetActionCallback(pull, zvCtlTrigAfterLoad, feedback, nullptr);
@@ -48,7 +49,7 @@ void ActionPullDown(SZvCtlDialog* d, SZvCtlElem* parent, bool withIfClose, ZvCtl
 }
 
 void RotatePullDown(SZvCtlDialog* d, SZvCtlElem* parent) {
-  AtomPullDown(d, parent, "Rotate",
+  AtomPullDown(d, parent, kFixPageSizesRotateKey,
                {{"fixpagesize.rotate.none", "None"}, {"fixpagesize.rotate.cw", "CW"}, {"fixpagesize.rotate.ccw", "CCW"}});
 }
 
@@ -61,13 +62,13 @@ void Show(SMacDialogInfo* window, short id, bool show) {
 // scaling block is hidden while only checking, and the action pull-down
 // while scaling by a factor, and they still hold what the user chose.
 int BleedChoiceChanged(SMacDialogInfo* window, int, int, void*) {
-  ZvCabPtr values = DialogCurrentValues(window, true);
+  const SFixPageSizesParams values = FixPageSizesParamsFromCab(DialogCurrentValues(window, true).get());
   SZvCtlData* data = ZvCtlDataForDialog(window);
-  const ASInt32 action = FixActionFromParams(values.get());
+  const ASInt32 action = FixActionFromParams(values);
   if (ZvCtlElemFromId(data, kCloseRowId)) Show(window, kCloseRowId, action == kFixActionIfClose);
   Show(window, kScaleBlockId, action != kFixActionVerify);
   if (action == kFixActionVerify) return zvCtlCbGoOn;
-  const bool separate = FixScaleFromParams(values.get()) == kFixScaleSeparate;
+  const bool separate = FixScaleFromParams(values) == kFixScaleSeparate;
   ZvCtlEnableOrDisableElemById(window, data, kBleedId, separate);
   ZvCtlEnableOrDisableElemById(window, data, kNormaliseId, !separate);
   return zvCtlCbGoOn;
@@ -112,17 +113,17 @@ int FixPageSizesOk(SMacDialogInfo* window, int, int, void*) {
 void SizeGroup(SZvCtlDialog* d, bool withSameAsPage) {
   SZvCtlElem* group = Group(d, nullptr, "fixpagesize.sizeorscale.group");
   if (withSameAsPage) {
-    SZvCtlElem* same = AtomRadio(d, group, "WhatSize", "SameAsPage", "fixpagesize.sizeorscale.sameaspage", zvCtlFlag_SameRow);
-    ZvCtlSetActionEnabledIfCheckedElem(same, ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, "SizeAsPage"));
+    SZvCtlElem* same = AtomRadio(d, group, kFixPageSizesWhatSizeKey, "SameAsPage", "fixpagesize.sizeorscale.sameaspage", zvCtlFlag_SameRow);
+    ZvCtlSetActionEnabledIfCheckedElem(same, ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, kFixPageSizesSizeAsPageKey));
   }
   SZvCtlElem* custom =
-      AtomRadio(d, group, "WhatSize", "Custom", "fixpagesize.sizeorscale.size", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+      AtomRadio(d, group, kFixPageSizesWhatSizeKey, "Custom", "fixpagesize.sizeorscale.size", zvCtlFlag_Initially | zvCtlFlag_SameRow);
   ZvCtlSetActionEnabledIfCheckedElem(
-      custom, ZvCtlElemFromPageSizeCollection(d, 0, group, kPickerBlankWithOrientation, kPickerId, "FixedSize", nullptr,
+      custom, ZvCtlElemFromPageSizeCollection(d, 0, group, kPickerBlankWithOrientation, kPickerId, kFixPageSizesFixedSizeKey, nullptr,
                                               nullptr));
-  SZvCtlElem* scale = AtomRadio(d, group, "WhatSize", "ScaleFactor", "fixpagesize.sizeorscale.scale", zvCtlFlag_SameRow,
+  SZvCtlElem* scale = AtomRadio(d, group, kFixPageSizesWhatSizeKey, "ScaleFactor", "fixpagesize.sizeorscale.scale", zvCtlFlag_SameRow,
                                 kScaleFactorRadioId);
-  ZvCtlSetActionEnabledIfCheckedElem(scale, ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, group, -1, "ScaleFactor"));
+  ZvCtlSetActionEnabledIfCheckedElem(scale, ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, group, -1, kFixPageSizesScaleFactorKey));
   Text(d, group, Msg("common.special.percent.1"));
   ZvCtlSetActionCallback(scale, zvCtlTrigChecked, PercentChanged, nullptr);
   ZvCtlSetActionCallback(scale, zvCtlTrigUnchecked, PercentChanged, nullptr);
@@ -139,7 +140,7 @@ void AdvancedForm(SZvCtlDialog* d) {
   if (gVFClassic3) {
     whatToDo = Group(d, nullptr, "fixpagesize.whattodo.group", 0, kWhatToDoId);
     Text(d, whatToDo, Msg("fixpagesize.size.title"), zvCtlFlag_SameRow);
-    ZvCtlElemFromPageSizeCollection(d, 0, whatToDo, kPickerBlankWithOrientation, kPickerId, "FixedSize", nullptr, nullptr);
+    ZvCtlElemFromPageSizeCollection(d, 0, whatToDo, kPickerBlankWithOrientation, kPickerId, kFixPageSizesFixedSizeKey, nullptr, nullptr);
     Text(d, whatToDo, Msg("fixpagesize.action.title"), zvCtlFlag_SameRow);
     ActionPullDown(d, whatToDo, false, BleedChoiceChanged);
   } else {
@@ -149,13 +150,13 @@ void AdvancedForm(SZvCtlDialog* d) {
     ActionPullDown(d, whatToDo, true, BleedChoiceChanged);
     SZvCtlElem* close = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, kCloseRowId, "", whatToDo);
     Text(d, close, Msg("fixpagesize.similar.label"));
-    LengthField(d, close, "fixpagesize.similar.smaller", "CloseMinus");
-    LengthField(d, close, "fixpagesize.similar.larger", "ClosePlus");
+    LengthField(d, close, "fixpagesize.similar.smaller", kFixPageSizesCloseMinusKey);
+    LengthField(d, close, "fixpagesize.similar.larger", kFixPageSizesClosePlusKey);
   }
   ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", whatToDo);
   SZvCtlElem* block = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kScaleBlockId, "", whatToDo);
   Text(d, block, Msg("fixpagesize.scale.title"), zvCtlFlag_SameRow);
-  SZvCtlElem* scale = AtomPullDown(d, block, "Scale",
+  SZvCtlElem* scale = AtomPullDown(d, block, kFixPageSizesScaleKey,
                                    {{"fixpagesize.scale.none", "None"}, {"fixpagesize.scale.uniform", "Uniform"},
                                     {"fixpagesize.scale.separate", "Separate"}});
   ZvCtlSetActionCallback(scale, zvCtlTrigAfterLoad, BleedChoiceChanged, nullptr);
@@ -163,8 +164,8 @@ void AdvancedForm(SZvCtlDialog* d) {
   Text(d, block, Msg("fixpagesize.rotate.title"), zvCtlFlag_SameRow);
   RotatePullDown(d, block);
   SZvCtlElem* options = Group(d, block, "fixpagesize.options.group");
-  CheckBox(d, options, "Bleed", "fixpagesize.option.bleed", 0, kBleedId);
-  CheckBox(d, options, "Normalise", "fixpagesize.option.normalise", 0, kNormaliseId);
+  CheckBox(d, options, kFixPageSizesBleedKey, "fixpagesize.option.bleed", 0, kBleedId);
+  CheckBox(d, options, kFixPageSizesNormaliseKey, "fixpagesize.option.normalise", 0, kNormaliseId);
 }
 
 void SimpleForm(SZvCtlDialog* d) {
@@ -172,15 +173,15 @@ void SimpleForm(SZvCtlDialog* d) {
   if (gVFClassic3) {
     choice = Group(d, nullptr, "fixpagesize.choice.group", 0, kChoiceGroupId);
     Text(d, choice, Msg("fixpagesize.size.title"), zvCtlFlag_SameRow);
-    ZvCtlElemFromPageSizeCollection(d, 0, choice, kPickerBlankWithOrientation, kPickerId, "FixedSize", nullptr, nullptr);
+    ZvCtlElemFromPageSizeCollection(d, 0, choice, kPickerBlankWithOrientation, kPickerId, kFixPageSizesFixedSizeKey, nullptr, nullptr);
   } else {
     SizeGroup(d, false);
     choice = Group(d, nullptr, "fixpagesize.choice.group", 0, kChoiceGroupId);
   }
   Text(d, choice, Msg("fixpagesize.choice.title"));
-  AtomRadio(d, choice, "Scale", "Separate", "fixpagesize.choice.1", zvCtlFlag_Initially);
-  AtomRadio(d, choice, "Scale", "Uniform", "fixpagesize.choice.2");
-  AtomRadio(d, choice, "Scale", "None", "fixpagesize.choice.3");
+  AtomRadio(d, choice, kFixPageSizesScaleKey, "Separate", "fixpagesize.choice.1", zvCtlFlag_Initially);
+  AtomRadio(d, choice, kFixPageSizesScaleKey, "Uniform", "fixpagesize.choice.2");
+  AtomRadio(d, choice, kFixPageSizesScaleKey, "None", "fixpagesize.choice.3");
   SZvCtlElem* rotate = Group(d, nullptr, "fixpagesize.rotate.group", 0, kRotateGroupId);
   Text(d, rotate, Msg("fixpagesize.rotate.comment"));
   Text(d, rotate, Msg("fixpagesize.rotate.title"), zvCtlFlag_SameRow);
@@ -188,8 +189,8 @@ void SimpleForm(SZvCtlDialog* d) {
 }
 
 int AfterLoad(SMacDialogInfo* window, int, int, void*) {
-  ZvCabPtr values = DialogCurrentValues(window);
-  if (FixWhatSizeFromParams(values.get()) == kFixSizeScaleFactor) PercentChanged(window, 0, zvCtlTrigChecked, nullptr);
+  const SFixPageSizesParams values = FixPageSizesParamsFromCab(DialogCurrentValues(window).get());
+  if (FixWhatSizeFromParams(values) == kFixSizeScaleFactor) PercentChanged(window, 0, zvCtlTrigChecked, nullptr);
   return zvCtlCbGoOn;
 }
 
@@ -213,13 +214,13 @@ SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
     ZvCtlElemSetInitialToolTip(Msg("common.tooltip.pagesizemonitor"), monitor);
     Text(d, nullptr, Msg("common.pagesizemonitor.comment.1"));
   }
-  if (!hideNewDoc) CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
+  if (!hideNewDoc) CheckBox(d, nullptr, kFixPageSizesNewDocKey, "dlg.trim1.3");
   if (FixPageSizesNeedsAdvancedDialog(params))
     AdvancedForm(d);
   else
     SimpleForm(d);
   ZvCtlStock_PageScope2(d, 0, nullptr, nullptr, 0x1, nullptr, nullptr);
-  SZvCtlElem* advanced = CheckBox(d, nullptr, "AdvancedUI", "dlg.bookletprepare.11", 0, kAdvancedId);
+  SZvCtlElem* advanced = CheckBox(d, nullptr, kFixPageSizesAdvancedUIKey, "dlg.bookletprepare.11", 0, kAdvancedId);
   ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, AdvancedChecked, nullptr);
   ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, AdvancedUnchecked, nullptr);
   if (gVFClassic4 && !gVFClassic3 && interactive && AVAppGetActiveDoc() != nullptr) {
@@ -244,10 +245,11 @@ std::string ChoiceLine(const char* titleKey, const char* itemKey) {
 
 SZvCab* NewCmdMgrForFixPageSize() {
   SZvCab* manager = NewCmdMgr("impmenu1.cmd.fixpagesize", "PageSizes");
-  SZvCab* defaults = ZvCabGetCab(manager, "DefaultParams");
-  ZvCabPutBool(defaults, "NewDoc", true);
-  ZvCabPutStringCopy(defaults, "Requires", "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
-  ZvCabPutAtom(defaults, "Rotate", ASAtomFromString("CCW"));
+  SFixPageSizesParams defaults;
+  defaults.newDoc = true;
+  defaults.requiredVersion = "vf3alphabase[VF 3.0/VBF 3.0 alpha]";
+  defaults.rotate = ASAtomFromString("CCW");
+  FixPageSizesParamsToCab(defaults, ZvCabGetCab(manager, "DefaultParams"));
   FixPageSizeFillProcessControlCab(manager);
   CmdMgrSetUI(manager, CmdMgrFixPageSizeUI);
   CmdMgrSetDescriber(manager, CmdMgrFixPageSizeDescriber);
@@ -262,17 +264,30 @@ ASBool CmdMgrFixPageSizeUI(SZvCab*, SZvCab* params) {
   return true;
 }
 
-void FixPageSizesConfirmedParams(SZvCab* params) {
+void FixPageSizesConfirmedParams(SZvCab* cab) {
+  SFixPageSizesParams params = FixPageSizesParamsFromCab(cab);
   const ASInt32 whatSize = FixWhatSizeFromParams(params);
-  if (whatSize == kFixSizeScaleFactor)
-    for (const char* key : {"Action", "Rotate", "Scale", "Normalise"}) ZvCabRemove(params, key);
-  if (whatSize != kFixSizeCustom || FixActionFromParams(params) == kFixActionIfClose)
-    ZvCabPutStringCopy(params, "Requires", kVersion4Requires);
+  // A scale factor goes without the choices that do not apply to it (the
+  // keys go whatever their type).
+  if (whatSize == kFixSizeScaleFactor) {
+    for (const char* key : {kFixPageSizesActionKey, kFixPageSizesRotateKey, kFixPageSizesScaleKey,
+                            kFixPageSizesNormaliseKey})
+      ZvCabRemove(cab, key);
+    params = FixPageSizesParamsFromCab(cab);
+  }
+  if (whatSize != kFixSizeCustom || FixActionFromParams(params) == kFixActionIfClose) {
+    params.requiredVersion = kVersion4Requires;
+    FixPageSizesParamsToCab(params, cab);
+  }
 }
 
 bool RunFixPageSizesDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
   // The action pull-down shows the action a missing key stands for.
-  if (!ZvCabKnown(params, "Action")) ZvCabPutAtom(params, "Action", ASAtomFromString("AllSame"));
+  if (!ZvCabKnown(params, kFixPageSizesActionKey)) {
+    SFixPageSizesParams shown = FixPageSizesParamsFromCab(params);
+    shown.action = ASAtomFromString("AllSame");
+    FixPageSizesParamsToCab(shown, params);
+  }
   for (;;) {
     ZvCtlDialogPtr dialog(BuildDialog(params, hideNewDoc, interactive));
     const int result = DialogRunModal(dialog.get(), params, interactive);
@@ -280,23 +295,25 @@ bool RunFixPageSizesDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
   }
 }
 
-bool FixPageSizesNeedsAdvancedDialog(SZvCab* params) {
+bool FixPageSizesNeedsAdvancedDialog(SZvCab* cab) {
+  const SFixPageSizesParams params = FixPageSizesParamsFromCab(cab);
   if (FixWhatSizeFromParams(params) == kFixSizeSameAsPage) return true;
   if (FixActionFromParams(params) != kFixActionAllSame) return true;
-  if (ZvCabGetBool(params, "AdvancedUI", false)) return true;
+  if (params.advancedUI.value_or(false)) return true;
   const bool separate = FixScaleFromParams(params) == kFixScaleSeparate;
-  if (separate && ZvCabGetBool(params, "Bleed", false)) return true;
-  return !separate && ZvCabGetBool(params, "Normalise", false);
+  if (separate && params.bleed.value_or(false)) return true;
+  return !separate && params.normalise.value_or(false);
 }
 
 bool FixPageSizesSizeValuesOk(SZvCab* values) {
-  const ASInt32 whatSize = FixWhatSizeFromParams(values);
-  if (whatSize == kFixSizeCustom && !ExportedPageSizeExists(values, "FixedSize")) {
+  const SFixPageSizesParams params = FixPageSizesParamsFromCab(values);
+  const ASInt32 whatSize = FixWhatSizeFromParams(params);
+  if (whatSize == kFixSizeCustom && !ExportedPageSizeExists(values, kFixPageSizesFixedSizeKey)) {
     ErrMessageUTF8(Msg("common.err.nopagesize"));
     return false;
   }
   if (whatSize == kFixSizeScaleFactor) {
-    const double factor = ZvCabGetDouble(values, "ScaleFactor", 0.0);
+    const double factor = params.scaleFactor.value_or(0.0);
     if (!(factor > 0)) {
       ErrMessageUTF8(Msg("common.err.noscale"));
       return false;
@@ -309,21 +326,22 @@ bool FixPageSizesSizeValuesOk(SZvCab* values) {
   return true;
 }
 
-SZvCab* CmdMgrFixPageSizeDescriber(SZvCab*, SZvCab* params) {
+SZvCab* CmdMgrFixPageSizeDescriber(SZvCab*, SZvCab* cab) {
   SZvCab* lines = ZvCabNewInner();
-  DescribeRange(lines, params);
+  DescribeRange(lines, cab);
+  const SFixPageSizesParams params = FixPageSizesParamsFromCab(cab);
   char text[1000];
   switch (FixWhatSizeFromParams(params)) {
     case kFixSizeScaleFactor:
-      Line(lines, FormatSystemMessage("uiimp.3.12", {ZvCabGetDouble(params, "ScaleFactor", 0.0) * 100}));
+      Line(lines, FormatSystemMessage("uiimp.3.12", {params.scaleFactor.value_or(0.0) * 100}));
       return lines;
     case kFixSizeSameAsPage:
-      SPrintfUnboundedIntOrStringDecimalFormat(params, "SizeAsPage", 1, text, sizeof text,
+      SPrintfUnboundedIntOrStringDecimalFormat(cab, kFixPageSizesSizeAsPageKey, 1, text, sizeof text,
                                                Msg("fixpagesize.size.sameaspage"));
       Line(lines, text);
       break;
     default:
-      ExportedPageSizeFormat(params, "FixedSize", true, text, sizeof text);
+      ExportedPageSizeFormat(cab, kFixPageSizesFixedSizeKey, true, text, sizeof text);
       Line(lines, (std::string(Msg("fixpagesize.size.title")) + text).substr(0, 999));
       break;
   }
@@ -336,11 +354,11 @@ SZvCab* CmdMgrFixPageSizeDescriber(SZvCab*, SZvCab* params) {
   if (action == kFixActionIfClose) {
     char minus[100], plus[100];
     Line(lines, std::string(Msg("fixpagesize.similar.smaller")) +
-                    PointsDescription(minus, sizeof minus, ZvCabGetDouble(params, "CloseMinus", 0.0)) + "  " +
+                    PointsDescription(minus, sizeof minus, params.closeMinus.value_or(0.0)) + "  " +
                     Msg("fixpagesize.similar.larger") +
-                    PointsDescription(plus, sizeof plus, ZvCabGetDouble(params, "ClosePlus", 0.0)));
+                    PointsDescription(plus, sizeof plus, params.closePlus.value_or(0.0)));
   }
-  FixPageSizeScaleAndBleedDescriber(lines, params);
+  FixPageSizeScaleAndBleedDescriber(lines, cab);
   return lines;
 }
 
@@ -353,6 +371,7 @@ void FixPageSizeScaleAndBleedDescriber(SZvCab* lines, SZvCab* params) {
   static const char* const kScales[] = {"fixpagesize.scale.none", "fixpagesize.scale.uniform",
                                         "fixpagesize.scale.separate"};
   static const char* const kRotates[] = {"fixpagesize.rotate.none", "fixpagesize.rotate.cw", "fixpagesize.rotate.ccw"};
-  Line(lines, ChoiceLine("fixpagesize.scale.title", kScales[FixScaleFromParams(copy.get())]));
-  Line(lines, ChoiceLine("fixpagesize.rotate.title", kRotates[FixRotateFromParams(copy.get())]));
+  const SFixPageSizesParams constrained = FixPageSizesParamsFromCab(copy.get());
+  Line(lines, ChoiceLine("fixpagesize.scale.title", kScales[FixScaleFromParams(constrained)]));
+  Line(lines, ChoiceLine("fixpagesize.rotate.title", kRotates[FixRotateFromParams(constrained)]));
 }

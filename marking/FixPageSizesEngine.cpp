@@ -94,9 +94,16 @@ void Fail(SZvCab* process, const std::string& text) {
   ProcManMarkCancelProcess(process, nullptr);
 }
 
+// A page's displayed size (w, h) against the target's (width, height), in points.
+struct SSizeCheck {
+  double width = 0, height = 0;
+  double w = 0, h = 0;
+  double tolerance = 0;
+};
+
 // Stops a "Verify" run at the first page off the target by more than the tolerance.
-bool VerifyPage(SZvCab* process, SZvCab* argument, PDPage page, double width, double height, double w, double h,
-                double tolerance) {
+bool VerifyPage(SZvCab* process, SZvCab* argument, PDPage page, const SSizeCheck& check) {
+  const auto [width, height, w, h, tolerance] = check;
   if (std::fabs(width - w) <= tolerance && std::fabs(height - h) <= tolerance) {
     VFCommandProcessingPage(process, argument);
     return true;
@@ -114,12 +121,12 @@ bool VerifyPage(SZvCab* process, SZvCab* argument, PDPage page, double width, do
   return false;
 }
 
-bool Qualifies(ASInt32 action, SZvCab* params, double width, double height, double w, double h) {
+bool Qualifies(ASInt32 action, const SFixPageSizesParams& params, double width, double height, double w, double h) {
   switch (action) {
     case kFixActionEnlarge: return w < width || h < height;
     case kFixActionReduce: return w > width || h > height;
     case kFixActionIfClose: {
-      const double minus = ZvCabGetDouble(params, "CloseMinus", 0.0), plus = ZvCabGetDouble(params, "ClosePlus", 0.0);
+      const double minus = params.closeMinus.value_or(0.0), plus = params.closePlus.value_or(0.0);
       const auto close = [&](double a, double b) {
         return width - minus <= a && a <= width + plus && height - minus <= b && b <= height + plus;
       };
@@ -143,29 +150,31 @@ void TurnToTarget(PDPage page, ASInt32 rotate, SZvCab* bleed, double width, doub
 
 }  // namespace
 
-ASInt32 FixWhatSizeFromParams(SZvCab* params) {
-  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "WhatSize", ASAtomNull), kFixSizeCustom, "Custom", kFixSizeSameAsPage,
+ASInt32 FixWhatSizeFromParams(const SFixPageSizesParams& params) {
+  return ZvCabEkAtomToEnum(params.whatSize.value_or(ASAtomNull), kFixSizeCustom, "Custom", kFixSizeSameAsPage,
                            "SameAsPage", kFixSizeScaleFactor, "ScaleFactor", kFixSizeCustom, nullptr);
 }
-ASInt32 FixActionFromParams(SZvCab* params) {
-  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "Action", ASAtomNull), kFixActionAllSame, "AllSame",
+ASInt32 FixActionFromParams(const SFixPageSizesParams& params) {
+  return ZvCabEkAtomToEnum(params.action.value_or(ASAtomNull), kFixActionAllSame, "AllSame",
                            kFixActionEnlarge, "Enlarge", kFixActionReduce, "Reduce", kFixActionScale, "Scale",
                            kFixActionVerify, "Verify", kFixActionIfClose, "IfClose", kFixActionAllSame, nullptr);
 }
-ASInt32 FixScaleFromParams(SZvCab* params) {
-  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "Scale", ASAtomNull), kFixScaleNone, "None", kFixScaleUniform,
+ASInt32 FixScaleFromParams(const SFixPageSizesParams& params) {
+  return ZvCabEkAtomToEnum(params.scale.value_or(ASAtomNull), kFixScaleNone, "None", kFixScaleUniform,
                            "Uniform", kFixScaleSeparate, "Separate", kFixScaleNone, nullptr);
 }
-ASInt32 FixRotateFromParams(SZvCab* params) {
-  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "Rotate", ASAtomNull), kFixRotateNone, "None", kFixRotateCW, "CW",
+ASInt32 FixRotateFromParams(const SFixPageSizesParams& params) {
+  return ZvCabEkAtomToEnum(params.rotate.value_or(ASAtomNull), kFixRotateNone, "None", kFixRotateCW, "CW",
                            kFixRotateCCW, "CCW", kFixRotateCCW, nullptr);
 }
 
 SZvCab* ConstrainFixPageSizeParams(SZvCab* params) {
-  if (FixActionFromParams(params) == kFixActionVerify || FixScaleFromParams(params) == kFixScaleSeparate)
-    ZvCabRemove(params, "Normalise");
+  const SFixPageSizesParams record = FixPageSizesParamsFromCab(params);
+  // The key goes whatever its type.
+  if (FixActionFromParams(record) == kFixActionVerify || FixScaleFromParams(record) == kFixScaleSeparate)
+    ZvCabRemove(params, kFixPageSizesNormaliseKey);
   else
-    ZvCabRemove(params, "Bleed");
+    ZvCabRemove(params, kFixPageSizesBleedKey);
   return params;
 }
 
@@ -191,16 +200,16 @@ void FixPageSizeCallBackStart(SZvCab* process, SZvCab*) {
   auto* info = new SFixPageSizeWorkInfo();
   ZvCabPutPointerNamedType(process, "Work:Area", kTypeFixPageSizeWorkInfo, info, DestroyWorkInfo);
   SZvCab* params = ZvCabGetCab(process, "Params");
-  if (FixWhatSizeFromParams(params) != kFixSizeCustom) return;
+  if (FixWhatSizeFromParams(FixPageSizesParamsFromCab(params)) != kFixSizeCustom) return;
   double width = 0, height = 0;
-  if (ExportedPageSizeGetBlankSizeWithForcedOrientation(params, "FixedSize", &width, &height))
+  if (ExportedPageSizeGetBlankSizeWithForcedOrientation(params, kFixPageSizesFixedSizeKey, &width, &height))
     info->askBeforeRemovingBleed = 1;
   else
     Fail(process, GetSystemMessage("common.err.nopagesize"));
 }
 
 void FixPageSizeCallBackCheckSource(SZvCab* process, SZvCab* argument) {
-  if (FixActionFromParams(ZvCabGetCab(process, "Params")) == kFixActionVerify) return;
+  if (FixActionFromParams(FixPageSizesParamsFromCab(ZvCabGetCab(process, "Params"))) == kFixActionVerify) return;
   ProcessControlNewdocCopierCheckSource(process, argument);
 }
 
@@ -209,20 +218,21 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
       ZvCabGetPointerNamedType(process, "Work:Area", kTypeFixPageSizeWorkInfo));
   PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
   if (info == nullptr || page == nullptr) return;
-  SZvCab* params = ZvCabGetCab(process, "Params");
+  SZvCab* cab = ZvCabGetCab(process, "Params");
+  const SFixPageSizesParams params = FixPageSizesParamsFromCab(cab);
   PDDoc doc = PDPageGetDoc(page);
   const ASInt32 whatSize = FixWhatSizeFromParams(params), action = FixActionFromParams(params);
   // 1. The target size as displayed.
   double width = 0, height = 0;
   if (whatSize == kFixSizeSameAsPage) {
-    const ASInt32 reference = GetSinglePageRangeElem(params, "SizeAsPage", doc, true);
+    const ASInt32 reference = GetSinglePageRangeElem(cab, kFixPageSizesSizeAsPageKey, doc, true);
     if (reference == PDPageGetNumber(page)) return;
     ASFixedPoint size{};
     GetTranslatedPageSizeByPageNum(doc, reference, &size, kSizeCropBox);
     width = FixedToFloat(size.h);
     height = FixedToFloat(size.v);
   } else if (whatSize == kFixSizeScaleFactor) {
-    const double factor = ZvCabGetDouble(params, "ScaleFactor", 0.0);
+    const double factor = params.scaleFactor.value_or(0.0);
     if (!(factor > 0)) {
       Fail(process, GetSystemMessage("common.err.noscale"));
       return;
@@ -230,23 +240,23 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
     DisplayedSize(page, kSizeCropBox, &width, &height);
     width *= factor;
     height *= factor;
-  } else if (!ExportedPageSizeGetBlankSizeWithForcedOrientation(params, "FixedSize", &width, &height)) {
+  } else if (!ExportedPageSizeGetBlankSizeWithForcedOrientation(cab, kFixPageSizesFixedSizeKey, &width, &height)) {
     Fail(process, GetSystemMessage("common.err.nopagesize"));
     return;
   }
   // 2. Effective settings.
   const ASInt32 scale = whatSize == kFixSizeScaleFactor ? kFixScaleSeparate : FixScaleFromParams(params);
-  const bool normalise = ZvCabGetBool(params, "Normalise", false) && scale != kFixScaleSeparate;
+  const bool normalise = params.normalise.value_or(false) && scale != kFixScaleSeparate;
   double w = 0, h = 0;
   // 3. Verification only.
   if (action == kFixActionVerify) {
     DisplayedSize(page, kSizeCropBox, &w, &h);
-    VerifyPage(process, argument, page, width, height, w, h, ZvCabGetDouble(params, "Tolerance", 5.0));
+    VerifyPage(process, argument, page, {width, height, w, h, params.tolerance.value_or(5.0)});
     return;
   }
   // 4. The bleed: removed, or kept in a cabinet to be put back around the new size.
   const bool keepBleed =
-      scale == kFixScaleSeparate && (ZvCabGetBool(params, "Bleed", false) || whatSize == kFixSizeScaleFactor);
+      scale == kFixScaleSeparate && (params.bleed.value_or(false) || whatSize == kFixSizeScaleFactor);
   if (!keepBleed) {
     const ASInt32 number = PDPageGetNumber(page);
     if (!RemoveAnyBleed(doc, number, number, info->askBeforeRemovingBleed != 0, &info->bleedQuestionAsked)) {
@@ -330,7 +340,7 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
 }
 
 void FixPageSizeCallBackFinish(SZvCab* process, SZvCab* argument) {
-  if (FixActionFromParams(ZvCabGetCab(process, "Params")) == kFixActionVerify) return;
+  if (FixActionFromParams(FixPageSizesParamsFromCab(ZvCabGetCab(process, "Params"))) == kFixActionVerify) return;
   if (!ProcessControlNewdocCopierIsNewDoc(process, argument)) return;
   const std::string title =
       FormatSystemMessage("pagemg.6.title.fixpagesize", {static_cast<int>(gFixPageSizeDocCounter++)});

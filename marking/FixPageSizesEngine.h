@@ -11,6 +11,7 @@
 #pragma once
 
 #include "host/api/HostCalls.h"
+#include "marking/FixPageSizesParams.h"
 
 struct SZvCab;
 
@@ -27,10 +28,10 @@ enum EFixScale : ASInt32 { kFixScaleNone = 0, kFixScaleUniform, kFixScaleSeparat
 enum EFixRotate : ASInt32 { kFixRotateNone = 0, kFixRotateCW, kFixRotateCCW };
 
 // The parameters' atoms (missing or unknown: Custom, AllSame, None, CCW).
-ASInt32 FixWhatSizeFromParams(SZvCab* params);
-ASInt32 FixActionFromParams(SZvCab* params);
-ASInt32 FixScaleFromParams(SZvCab* params);
-ASInt32 FixRotateFromParams(SZvCab* params);
+ASInt32 FixWhatSizeFromParams(const SFixPageSizesParams& params);
+ASInt32 FixActionFromParams(const SFixPageSizesParams& params);
+ASInt32 FixScaleFromParams(const SFixPageSizesParams& params);
+ASInt32 FixRotateFromParams(const SFixPageSizesParams& params);
 
 // Removes the key that cannot apply: "Normalise" for "Verify" or a
 // "Separate" scale, else "Bleed". Answers params.

@@ -7,6 +7,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/fonts/PlatFont.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/text/Utf8.h"
 #include "dialogs/status/StatusBox.h"
@@ -68,16 +69,13 @@ std::vector<std::string> SampleLines(const std::vector<Sample>& samples, double 
   return lines;
 }
 
-struct PageReleaser {
-  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
-};
 
 PDPage SamplePage(PDDoc doc, ASInt32 pageIndex) {
   const ASInt32 count = PDDocGetNumPages(doc);
   if (pageIndex >= 0 && pageIndex < count) return ZvPDDocAcquirePage(doc, pageIndex);
   ASFixedRect box{};
   {
-    std::unique_ptr<_t_PDPage, PageReleaser> last(ZvPDDocAcquirePage(doc, count - 1));
+    PDPagePtr last(ZvPDDocAcquirePage(doc, count - 1));
     ASFixedPoint size{};
     GetTranslatedPageSize(last.get(), &size, kSizeCropBox);
     box = {0, size.v, size.h, 0};
@@ -85,23 +83,31 @@ PDPage SamplePage(PDDoc doc, ASInt32 pageIndex) {
   return ZvPDDocCreatePage(doc, count - 1, box);
 }
 
+// The parameters of a sample page's line: its text alone, y points below
+// the top.
+ZvCabPtr LineParams(double y) {
+  SAddNumbersParams line;
+  line.noNum = true;
+  line.xOff = 54;
+  line.yOff = y;
+  line.size = kSampleSize;
+  line.align = ASAtomFromString("TL");
+  ZvCabPtr params(ZvCabNewInner());
+  AddNumbersParamsToCab(line, params.get());
+  return params;
+}
+
 }  // namespace
 
 void AddCaptionText(SAddTextInfo* record, PDPage page, const char* text, double y) {
-  ZvCabPtr params(ZvCabNewInner());
-  ZvCabPutBool(params.get(), "NoNum", true);
-  ZvCabPutDouble(params.get(), "XOff", 54);
-  ZvCabPutDouble(params.get(), "YOff", y);
-  ZvCabPutDouble(params.get(), "Size", kSampleSize);
-  ZvCabPutAtom(params.get(), "Align", ASAtomFromString("TL"));
-  AddTexttoPage(record, page, params.get(), text, nullptr, nullptr);
+  AddTexttoPage(record, page, LineParams(y).get(), text, nullptr, nullptr);
 }
 
 bool AddFontSamplePageToDoc(PDDoc doc, const char* font, ASInt32 pageIndex) {
   std::unique_ptr<SPageMergeInfo, void (*)(SPageMergeInfo*)> merge(NewPageMergeInfo(), DestroyPageMergeInfo);
   char error[300] = "";
   AddTextInfoPtr caption(
-      NewAddTextInfo(doc, "Arial", CaptionCharacters().c_str(), '?', 0, 0, merge.get(), nullptr, error, sizeof error));
+      NewAddTextInfo({doc, "Arial", CaptionCharacters().c_str(), '?', 0, 0, merge.get()}, error, sizeof error));
   if (!caption) {
     ErrMessageUTF8(error);
     return false;
@@ -111,13 +117,13 @@ bool AddFontSamplePageToDoc(PDDoc doc, const char* font, ASInt32 pageIndex) {
   if (!measuring || sysFont == nullptr) return false;
   std::unique_ptr<SPlatFontDesc, PlatFontDescDeleter> platFont(NewPlatFontDescFromSysFont(sysFont, error, sizeof error));
   if (!platFont) return false;
-  std::unique_ptr<_t_PDPage, PageReleaser> page(SamplePage(doc, pageIndex));
+  PDPagePtr page(SamplePage(doc, pageIndex));
   try {
     AddCaptionText(caption.get(), page.get(), font, kCaptionY);
     const std::vector<Sample> samples = CollectCharacters(measuring.get(), platFont.get(), font);
     std::string all;
     for (const Sample& s : samples) all += s.utf8;
-    AddTextInfoPtr sample(NewAddTextInfo(doc, font, all.c_str(), '?', 0, 0, merge.get(), nullptr, error, sizeof error));
+    AddTextInfoPtr sample(NewAddTextInfo({doc, font, all.c_str(), '?', 0, 0, merge.get()}, error, sizeof error));
     if (!sample) {
       AddCaptionText(caption.get(), page.get(), error, kFirstLineY);
       return false;
@@ -125,14 +131,9 @@ bool AddFontSamplePageToDoc(PDDoc doc, const char* font, ASInt32 pageIndex) {
     ASFixedPoint size{};
     GetTranslatedPageSize(page.get(), &size, kSizeCropBox);
     const std::vector<std::string> lines = SampleLines(samples, size.h / 65536.0 - kLineMargin);
-    ZvCabPtr params(ZvCabNewInner());
-    ZvCabPutBool(params.get(), "NoNum", true);
-    ZvCabPutDouble(params.get(), "XOff", 54);
-    ZvCabPutDouble(params.get(), "Size", kSampleSize);
-    ZvCabPutAtom(params.get(), "Align", ASAtomFromString("TL"));
     for (size_t i = 0; i < lines.size(); ++i) {
-      ZvCabPutDouble(params.get(), "YOff", kFirstLineY + kLineStep * static_cast<double>(i));
-      AddTexttoPage(sample.get(), page.get(), params.get(), lines[i].c_str(), nullptr, nullptr);
+      const double y = kFirstLineY + kLineStep * static_cast<double>(i);
+      AddTexttoPage(sample.get(), page.get(), LineParams(y).get(), lines[i].c_str(), nullptr, nullptr);
     }
     return true;
   } catch (const HostException& e) {

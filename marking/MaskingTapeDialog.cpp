@@ -12,6 +12,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
@@ -335,14 +336,9 @@ void StartAddMaskModelessDialog(SZvCab* params, bool reload) {
   ZvCtlCloseModelessDialogByClass(kStickOnArtModelessClass);
   ZvCtlCloseModelessDialogByClass(kStickOnTextModelessClass);
   s.opening = true;
-  try {
-    ZvCtlPlatformTestModeless(data, nullptr);
-    EnableMaskTool();
-  } catch (...) {
-    s.opening = false;
-    throw;
-  }
-  s.opening = false;
+  ScopeGuard opened([&s] { s.opening = false; });
+  ZvCtlPlatformTestModeless(data, nullptr);
+  EnableMaskTool();
 }
 
 void UpdateAddMaskModelessDialog() {

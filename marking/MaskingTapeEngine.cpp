@@ -13,6 +13,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvUuid.h"
@@ -88,13 +89,9 @@ void AddPendingMask(AVPageView view, PDPage page, const ASFixedRect& rect) {
   mask.userRect = rect;
   mask.visibleRect = rect;
   if (page != nullptr) {
-    mask.page = ZvPDDocAcquirePage(PDPageGetDoc(page), PDPageGetNumber(page));
-    try {
-      PDPageConvertRectToVisibleOrigin(mask.page, &mask.userRect, &mask.visibleRect);
-    } catch (...) {
-      ReleasePage(mask);
-      throw;
-    }
+    PDPagePtr held(ZvPDDocAcquirePage(PDPageGetDoc(page), PDPageGetNumber(page)));
+    PDPageConvertRectToVisibleOrigin(held.get(), &mask.userRect, &mask.visibleRect);
+    mask.page = held.release();
   }
   chain.masks.push_back(mask);
 }

@@ -2,6 +2,7 @@
 #include "marking/MaskingTapeTool.h"
 
 #include "host/api/HostException.h"
+#include "core/glue/Holders.h"
 #include "marking/MaskingTapeDialog.h"
 #include "marking/MaskingTapeEngine.h"
 #include "pdf/PageBoxes.h"
@@ -30,13 +31,8 @@ void MaskToolActivate(AVTool, ASBool) { StartAddMaskModelessDialog(nullptr, fals
 
 void MaskToolDeactivate(AVTool) {
   State().deactivating = true;
-  try {
-    CloseAddMaskModelessDialog();
-  } catch (...) {
-    State().deactivating = false;
-    throw;
-  }
-  State().deactivating = false;
+  ScopeGuard deactivated([] { State().deactivating = false; });
+  CloseAddMaskModelessDialog();
 }
 
 ASAtom MaskToolGetType(AVTool) { return State().type; }

@@ -25,6 +25,7 @@
 #include "host/api/HostException.h"
 #include "imposition/DialogValues.h"
 #include "marking/PageToolsDialogParts.h"
+#include "marking/PageToolsParams.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/PageTransforms.h"
 #include "pdf/docutil/DocUtilities.h"
@@ -49,17 +50,17 @@ void DestroyWorkInfo(void* pointer) { delete static_cast<SImpDocWorkInfo*>(point
 // Titles of the new documents this command opens count from 1 per load.
 ASInt32 gImpDocDocCounter = 1;
 
-ASInt32 RotateFromParams(SZvCab* params) {
-  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "Rotate", ASAtomNull), 0, "R0", 1, "R90", 2, "R180", 3, "R270", 4,
+ASInt32 RotateFromParams(const SPageToolsParams& params) {
+  return ZvCabEkAtomToEnum(params.rotate.value_or(ASAtomNull), 0, "R0", 1, "R90", 2, "R180", 3, "R270", 4,
                            "Other", 4, nullptr);
 }
-ASInt32 OrientationFromParams(SZvCab* params) {
-  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "Orientation", ASAtomNull), 0, "All", 1, "Wide", 2, "Tall", 0,
+ASInt32 OrientationFromParams(const SPageToolsParams& params) {
+  return ZvCabEkAtomToEnum(params.orientation.value_or(ASAtomNull), 0, "All", 1, "Wide", 2, "Tall", 0,
                            nullptr);
 }
 enum { kMoveAtStart = 0, kMoveAtEnd, kMoveAfterNum };
-ASInt32 MoveWhereFromParams(SZvCab* params) {
-  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "MoveWhere", ASAtomNull), kMoveAtStart, "AtStart", kMoveAtEnd, "AtEnd",
+ASInt32 MoveWhereFromParams(const SPageToolsParams& params) {
+  return ZvCabEkAtomToEnum(params.moveWhere.value_or(ASAtomNull), kMoveAtStart, "AtStart", kMoveAtEnd, "AtEnd",
                            kMoveAfterNum, "AfterNum", kMoveAtStart, nullptr);
 }
 
@@ -75,12 +76,13 @@ ASErrorCode DeleteAllError() {
 
 void MovePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt32 last) {
   const ASInt32 n = PDDocGetNumPages(doc);
+  const ASInt32 where = MoveWhereFromParams(PageToolsParamsFromCab(params));
   ASInt32 target = -1;
-  if (MoveWhereFromParams(params) == kMoveAtEnd) target = n - 1;
-  if (MoveWhereFromParams(params) == kMoveAfterNum) target = GetSinglePageRangeElem(params, "MoveAfterPage", doc, true);
+  if (where == kMoveAtEnd) target = n - 1;
+  if (where == kMoveAfterNum) target = GetSinglePageRangeElem(params, kPageToolsMoveAfterPageKey, doc, true);
   if (last < first) return;
   // The run's range is resolved by now: the same check as the dialog's, on it.
-  if (MoveWhereFromParams(params) == kMoveAfterNum && first <= target && target < last) {
+  if (where == kMoveAfterNum && first <= target && target < last) {
     ErrMessageUTF8(Msg("impdoc.err.moveoverlap"));
     ProcManMarkCancelProcess(process, nullptr);
     return;
@@ -93,7 +95,8 @@ void MovePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt3
 }
 
 void DuplicatePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt32 last) {
-  const ASInt32 copies = ZvCabGetInt(params, "Copies", 2);
+  const SPageToolsParams tools = PageToolsParamsFromCab(params);
+  const ASInt32 copies = tools.copies.value_or(2);
   if (last < first || copies < 2) return;
   const ASInt64 k = static_cast<ASInt64>(last) - first + 1;
   const ASInt64 total = std::min<ASInt64>(k * copies, 0x7FFFFFFF);
@@ -107,7 +110,7 @@ void DuplicatePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, A
       cancelled = progress.Cancelled();
       return !cancelled;
     };
-    if (ZvCabGetBool(params, "Collate", true)) {
+    if (tools.collate.value_or(true)) {
       ASInt32 end = last;  // the block's current end
       for (ASInt32 c = 1; c < copies && !cancelled; ++c)
         for (ASInt32 p = first; p <= last && !cancelled; ++p) {
@@ -158,19 +161,22 @@ void DeletePages(SZvCab* process, PDDoc doc, ASInt32 first, ASInt32 last, ASInt3
     if (selected(i)) PDDocDeletePagesWithBadStructRecovery(doc, i, i, monitor, monitorData);
 }
 
-}  // namespace
-
-ASInt32 ImpDocActionFromParams(SZvCab* params) {
-  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "Action", ASAtomNull), kImpDocNone, "None", kImpDocDelete,
+ASInt32 ImpDocAction(const SPageToolsParams& params) {
+  return ZvCabEkAtomToEnum(params.action.value_or(ASAtomNull), kImpDocNone, "None", kImpDocDelete,
                            "DeletePages", kImpDocRotate, "RotatePages", kImpDocDuplicate, "DuplicatePages", kImpDocMove,
                            "MovePages", kImpDocDuplicate, nullptr);
 }
 
+}  // namespace
+
+ASInt32 ImpDocActionFromParams(SZvCab* params) { return ImpDocAction(PageToolsParamsFromCab(params)); }
+
 SZvCab* NewCmdMgrForImpDoc() {
   SZvCab* manager = NewCmdMgr("impmenu1.cmd.impdoc", "PageTools");
-  SZvCab* defaults = ZvCabGetCab(manager, "DefaultParams");
-  ZvCabPutInt(defaults, "Copies", 2);
-  ZvCabPutStringCopy(defaults, "Requires", "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
+  SPageToolsParams defaults;
+  defaults.copies = 2;
+  defaults.requiredVersion = "vf3alphabase[VF 3.0/VBF 3.0 alpha]";
+  PageToolsParamsToCab(defaults, ZvCabGetCab(manager, "DefaultParams"));
   ImpDocFillProcessControlCab(manager);
   CmdMgrSetUI(manager, CmdMgrImpDocUI);
   CmdMgrSetDescriber(manager, CmdMgrImpDocDescriber);
@@ -191,18 +197,18 @@ void ImpDocCallBackStart(SZvCab* process, SZvCab*) {
 }
 
 void ImpDocCallBackPerPage(SZvCab* process, SZvCab* argument) {
-  SZvCab* params = ZvCabGetCab(process, "Params");
-  if (ImpDocActionFromParams(params) != kImpDocRotate) return;
+  const SPageToolsParams params = PageToolsParamsFromCab(ZvCabGetCab(process, "Params"));
+  if (ImpDocAction(params) != kImpDocRotate) return;
   PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
   auto* info = static_cast<SImpDocWorkInfo*>(ZvCabGetPointerNamedType(process, "Work:Area", kTypeImpDocWorkInfo));
   if (page == nullptr || info == nullptr) return;
   const ASInt32 rotate = RotateFromParams(params);
   if (rotate == 0) return;
   if (rotate == 4) {
-    const double degrees = ZvCabGetDouble(params, "RotateDegrees", 0.0);
+    const double degrees = params.rotateDegrees.value_or(0.0);
     if (degrees == 0) return;
-    const bool crop = ZvCabGetBool(params, "CropToOriginalCropBox", true);
-    if (ZvCabGetBool(params, "KeepPageSize", false)) {
+    const bool crop = params.cropToOriginalCropBox.value_or(true);
+    if (params.keepPageSize.value_or(false)) {
       FreeRotatePagePreserveSize(page, degrees, crop, false, true);
       return;
     }
@@ -249,10 +255,10 @@ void ImpDocCallBackFinish(SZvCab* process, SZvCab* argument) {
 }
 
 bool ImpDocMoveOverlapCheck(SZvCab* params, bool report, PDDoc doc) {
-  if (MoveWhereFromParams(params) != kMoveAfterNum) return false;
+  if (MoveWhereFromParams(PageToolsParamsFromCab(params)) != kMoveAfterNum) return false;
   const ASInt32 from = GetSinglePageRangeElem(params, "Source:Range:From", doc, false);
   const ASInt32 to = GetSinglePageRangeElem(params, "Source:Range:To", doc, false);
-  const ASInt32 after = GetSinglePageRangeElem(params, "MoveAfterPage", doc, false);
+  const ASInt32 after = GetSinglePageRangeElem(params, kPageToolsMoveAfterPageKey, doc, false);
   if (!(from <= after && after < to)) return false;
   if (report) ErrMessageUTF8(Msg("impdoc.err.moveoverlap"));
   return true;
@@ -268,7 +274,7 @@ namespace {
 // the radios whether shown or not (the key may be missing from the values).
 int ImpDocRotationChanged(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window, true);
-  const bool other = RotateFromParams(values.get()) == 4;
+  const bool other = RotateFromParams(PageToolsParamsFromCab(values.get())) == 4;
   ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), other ? kFreePaneId : kOrientationPaneId, true);
   return zvCtlCbGoOn;
 }
@@ -288,17 +294,17 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
   ZvCtlAddListItemToCab(entries, Msg("impdoc.action.movepages"), ASAtomFromString("MovePages"));
   ZvCtlAddListItemToCab(entries, Msg("impdoc.action.deletepages"), ASAtomFromString("DeletePages"));
   ZvCtlAddListItemToCab(entries, Msg("impdoc.action.rotate"), ASAtomFromString("RotatePages"));
-  const int tabs = ZvCtlStockTabCreate(d, nullptr, entries, nullptr, "Action", nullptr);
+  const int tabs = ZvCtlStockTabCreate(d, nullptr, entries, nullptr, kPageToolsActionKey, nullptr);
   const std::uint32_t scope = interactive ? 0x1 : 0x1 | kPageScopeNoCurrentPage;
 
   SZvCtlElem* duplicate = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
   SZvCtlElem* which = Group(d, duplicate, "impdoc.box.duplicatewhich");
   ZvCtlStock_PageScope2(d, 0, which, nullptr, scope, nullptr, nullptr);
   SZvCtlElem* copies = Group(d, duplicate, "dlg.insertblank1.box");
-  ZvCtlStock_PromptCount(d, 0, copies, Msg("dlg.insertblank1.filecopies"), nullptr, "Copies", 1, 999999, nullptr);
+  ZvCtlStock_PromptCount(d, 0, copies, Msg("dlg.insertblank1.filecopies"), nullptr, kPageToolsCopiesKey, 1, 999999, nullptr);
   Text(d, copies, Msg("dlg.insertblank1.collate.label"));
-  BoolRadio(d, copies, "Collate", true, "dlg.insertblank1.collate.on", zvCtlFlag_Initially | zvCtlFlag_SameRow);
-  BoolRadio(d, copies, "Collate", false, "dlg.insertblank1.collate.off");
+  BoolRadio(d, copies, kPageToolsCollateKey, true, "dlg.insertblank1.collate.on", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+  BoolRadio(d, copies, kPageToolsCollateKey, false, "dlg.insertblank1.collate.off");
 
   SZvCtlElem* move = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
   SZvCtlElem* from = Group(d, move, "impdoc.box.movefrom");
@@ -307,10 +313,10 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
   Text(d, from, Msg("impdoc.move.to"), zvCtlFlag_SameRow);
   ZvCtlStock_PageRangeIntOrStringInput(d, 0, from, -1, "Source:Range:To");
   SZvCtlElem* where = Group(d, move, "impdoc.box.movewhere");
-  AtomRadio(d, where, "MoveWhere", "AtStart", "dlg.insertblank1.6", zvCtlFlag_Initially);
-  AtomRadio(d, where, "MoveWhere", "AtEnd", "dlg.insertblank1.7");
-  SZvCtlElem* afterNum = AtomRadio(d, where, "MoveWhere", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow);
-  SZvCtlElem* afterPage = ZvCtlStock_PageRangeIntOrStringInput(d, 0, where, kAfterNumId, "MoveAfterPage");
+  AtomRadio(d, where, kPageToolsMoveWhereKey, "AtStart", "dlg.insertblank1.6", zvCtlFlag_Initially);
+  AtomRadio(d, where, kPageToolsMoveWhereKey, "AtEnd", "dlg.insertblank1.7");
+  SZvCtlElem* afterNum = AtomRadio(d, where, kPageToolsMoveWhereKey, "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow);
+  SZvCtlElem* afterPage = ZvCtlStock_PageRangeIntOrStringInput(d, 0, where, kAfterNumId, kPageToolsMoveAfterPageKey);
   ZvCtlSetActionVisibleIfCheckedElem(afterNum, afterPage);
 
   SZvCtlElem* deletion = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
@@ -318,17 +324,17 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
 
   SZvCtlElem* rotate = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
   SZvCtlElem* turns = Group(d, rotate, "dlg.addpage1.26");
-  ZvCtlStock_RotateRadioOnly(d, 0, turns, "Rotate", "RotateDegrees", nullptr, false, ImpDocRotationChanged, nullptr);
+  ZvCtlStock_RotateRadioOnly(d, 0, turns, kPageToolsRotateKey, kPageToolsRotateDegreesKey, nullptr, false, ImpDocRotationChanged, nullptr);
   SZvCtlElem* orientation = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kOrientationPaneId, "",
                                                rotate);
   SZvCtlElem* selective = Group(d, orientation, "impdoc.box.selectiverotate");
-  AtomRadio(d, selective, "Orientation", "All", "impdoc.rotate.all", zvCtlFlag_Initially | zvCtlFlag_SameRow);
-  AtomRadio(d, selective, "Orientation", "Wide", "impdoc.rotate.wide", zvCtlFlag_SameRow);
-  AtomRadio(d, selective, "Orientation", "Tall", "impdoc.rotate.tall");
+  AtomRadio(d, selective, kPageToolsOrientationKey, "All", "impdoc.rotate.all", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+  AtomRadio(d, selective, kPageToolsOrientationKey, "Wide", "impdoc.rotate.wide", zvCtlFlag_SameRow);
+  AtomRadio(d, selective, kPageToolsOrientationKey, "Tall", "impdoc.rotate.tall");
   SZvCtlElem* freePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kFreePaneId, "", rotate);
   SZvCtlElem* free = Group(d, freePane, "impdoc.box.freerotate");
-  CheckBox(d, free, "CropToOriginalCropBox", "impdoc.rotate.croptooriginal");
-  CheckBox(d, free, "KeepPageSize", "impdoc.rotate.keeporiginal");
+  CheckBox(d, free, kPageToolsCropToOriginalCropBoxKey, "impdoc.rotate.croptooriginal");
+  CheckBox(d, free, kPageToolsKeepPageSizeKey, "impdoc.rotate.keeporiginal");
   ZvCtlStock_PageScope2(d, 0, rotate, nullptr, scope, nullptr, nullptr);
 
   ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("DuplicatePages"), zvCtlActShow, duplicate);
@@ -348,8 +354,9 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
 }  // namespace
 
 bool ImpDocValuesOk(SZvCab* values) {
-  const ASInt32 action = ImpDocActionFromParams(values);
-  if (action == kImpDocDuplicate && ZvCabGetInt(values, "Copies", 2) <= 1) {
+  const SPageToolsParams params = PageToolsParamsFromCab(values);
+  const ASInt32 action = ImpDocAction(params);
+  if (action == kImpDocDuplicate && params.copies.value_or(2) <= 1) {
     ErrMessageUTF8(Msg("impdoc.err.nocopies"));
     return false;
   }
@@ -368,8 +375,9 @@ ASBool CmdMgrImpDocUI(SZvCab*, SZvCab* params) {
 
 SZvCab* CmdMgrImpDocDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
+  const SPageToolsParams tools = PageToolsParamsFromCab(params);
   char text[1000];
-  switch (ImpDocActionFromParams(params)) {
+  switch (ImpDocAction(tools)) {
     case kImpDocDelete:
       Line(lines, Msg("impdoc.describe.delete"));
       DescribeRange(lines, params);
@@ -377,37 +385,39 @@ SZvCab* CmdMgrImpDocDescriber(SZvCab*, SZvCab* params) {
     case kImpDocRotate: {
       Line(lines, Msg("impdoc.describe.rotate"));
       DescribeRange(lines, params);
-      const ASInt32 rotate = ZvCabKnown(params, "Rotate") ? RotateFromParams(params) : 0;
-      const double degrees = rotate == 4 ? ZvCabGetDouble(params, "RotateDegrees", 0.0) : 90.0 * rotate;
+      const ASInt32 rotate = ZvCabKnown(params, kPageToolsRotateKey) ? RotateFromParams(tools) : 0;
+      const double degrees = rotate == 4 ? tools.rotateDegrees.value_or(0.0) : 90.0 * rotate;
       Line(lines, FormatSystemMessage("uiimp.6.desc.3", {RotateDescriptionFromDegrees(text, sizeof text, degrees)}));
       if (rotate == 4) {
         Line(lines, FormatSystemMessage("impdoc.describe.crop.rotate",
-                                        {YesNoDescription(ZvCabGetBool(params, "CropToOriginalCropBox", true))}));
+                                        {YesNoDescription(tools.cropToOriginalCropBox.value_or(true))}));
         Line(lines, FormatSystemMessage("impdoc.describe.crop.keepsize",
-                                        {YesNoDescription(ZvCabGetBool(params, "KeepPageSize", false))}));
+                                        {YesNoDescription(tools.keepPageSize.value_or(false))}));
       } else {
-        Line(lines, OrientationDescription(OrientationFromParams(params)));
+        Line(lines, OrientationDescription(OrientationFromParams(tools)));
       }
       break;
     }
     case kImpDocDuplicate:
       Line(lines, Msg("impdoc.describe.duplicate"));
       DescribeRange(lines, params);
-      Line(lines, FormatSystemMessage("common.desc.copies", {static_cast<int>(ZvCabGetInt(params, "Copies", 2))}));
-      Line(lines, FormatSystemMessage("common.desc.collate", {YesNoDescription(ZvCabGetBool(params, "Collate", true))}));
+      Line(lines, FormatSystemMessage("common.desc.copies", {static_cast<int>(tools.copies.value_or(2))}));
+      Line(lines, FormatSystemMessage("common.desc.collate", {YesNoDescription(tools.collate.value_or(true))}));
       break;
     case kImpDocMove:
       Line(lines, Msg("impdoc.describe.move"));
       DescribeRange(lines, params);
-      switch (MoveWhereFromParams(params)) {
+      switch (MoveWhereFromParams(tools)) {
         case kMoveAfterNum:
-          SPrintfUnboundedIntOrStringDecimalFormat(params, "MoveAfterPage", 1, text, sizeof text,
+          SPrintfUnboundedIntOrStringDecimalFormat(params, kPageToolsMoveAfterPageKey, 1, text, sizeof text,
                                                    Msg("uivf.iblk.desc.6"));
           Line(lines, text);
           break;
         case kMoveAtEnd: Line(lines, Msg("uivf.iblk.desc.4")); break;
         default:
-          Line(lines, Msg(AtomIs(params, "MoveWhere", "AtStart", "BeforeCur") ? "uivf.iblk.desc.3" : "uivf.iblk.desc.7"));
+          Line(lines, Msg(tools.moveWhere.value_or(ASAtomFromString("BeforeCur")) == ASAtomFromString("AtStart")
+                              ? "uivf.iblk.desc.3"
+                              : "uivf.iblk.desc.7"));
           break;
       }
       break;

@@ -10,6 +10,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvUuid.h"
@@ -19,6 +20,7 @@
 #include "engine/PageMerge.h"
 #include "host/api/HostException.h"
 #include "marking/StickOnArtDialog.h"
+#include "marking/StickOnArtParams.h"
 #include "marking/StickOnArtPlacement.h"
 #include "marking/StripOff.h"
 #include "pdf/PageAccess.h"
@@ -33,12 +35,6 @@ constexpr ASInt32 kReportRangeErrors = 4;
 
 const char* Msg(const char* key) { return GetSystemMessage(key); }
 
-struct PageReleaser {
-  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
-};
-struct DocCloser {
-  void operator()(_t_PDDoc* doc) const { PDDocClose(doc); }
-};
 
 bool UsableScale(double value) { return std::isfinite(value) && value > 0; }
 
@@ -46,7 +42,7 @@ bool UsableScale(double value) { return std::isfinite(value) && value > 0; }
 // bleed is treated. False (nothing to insert) when the file cannot be opened,
 // its range lies beyond it, or the bleed prompt was cancelled.
 bool PrepareArt(SZvCab* params, ASInt32* from, ASInt32* to) {
-  std::unique_ptr<_t_PDDoc, DocCloser> art(OpenForInsertFile(params, "DIPath", "Path", true, nullptr));
+  PDDocPtr art(OpenForInsertFile(params, kStickOnArtDIPathKey, kStickOnArtPathKey, true, nullptr));
   if (!art) return false;
   if (!StickOnArtArtRange(art.get(), params, true, from, to)) {
     ErrMessageUTF8(Msg("imutil1.error.firstpage.outofrange"));
@@ -56,16 +52,24 @@ bool PrepareArt(SZvCab* params, ASInt32* from, ASInt32* to) {
   // The first page with a bleed asks; the answer goes into "BleedMode", so
   // that the pages after it pass without asking.
   for (ASInt32 i = *from; i <= *to; ++i) {
-    std::unique_ptr<_t_PDPage, PageReleaser> page(ZvPDDocAcquirePage(art.get(), i));
+    PDPagePtr page(ZvPDDocAcquirePage(art.get(), i));
     if (ImpositionBleedModeCheck(art.get(), page.get(), params) == 0) return false;
   }
   return true;
 }
 
-// Places the appended art pages (indices first .. first + count - 1 of doc)
-// on the target range in turn. True when the user cancelled.
-bool PlaceArt(SZvCab* process, SZvCab* params, SPageMergeInfo* merge, PDDoc doc, ASInt32 first, ASInt32 last,
-              ASInt32 artFirst, ASInt32 artCount) {
+// The appended art pages (indices artFirst .. artFirst + artCount - 1 of
+// doc) and the target range first .. last they go on.
+struct SArtRun {
+  PDDoc doc = nullptr;
+  ASInt32 first = 0, last = 0;
+  ASInt32 artFirst = 0, artCount = 0;
+};
+
+// Places the appended art pages on the target range in turn. True when the
+// user cancelled.
+bool PlaceArt(SZvCab* process, SZvCab* params, SPageMergeInfo* merge, const SArtRun& run) {
+  const auto [doc, first, last, artFirst, artCount] = run;
   StatusBoxOperation status("pagemg.2.status.imposingpages", last - first + 1);
   ZvCancelClearFlag();
   PerImpositionPrefsRestorer prefs{PerImpositionPrefsStart(params)};
@@ -94,11 +98,11 @@ void Line(SZvCab* description, const std::string& text) { ZvCabPutStringCopy(des
 
 SZvCab* NewCmdMgrForStickOnArt() {
   SZvCab* manager = NewCmdMgr("impmenu1.cmd.stickonpages", "StickOnPages");
-  SZvCab* defaults = ZvCabGetCab(manager, "DefaultParams");
-  ZvCabPutAtom(defaults, "Align", ASAtomFromString("TL"));
-  ZvCabPutDouble(defaults, "XOff", 0.0);
-  ZvCabPutDouble(defaults, "YOff", 0.0);
-  ZvCabPutBool(defaults, "PreserveAspectRatio", true);
+  SStickOnArtParams defaults;
+  defaults.align = ASAtomFromString("TL");
+  defaults.xOff = defaults.yOff = 0.0;
+  defaults.preserveAspectRatio = true;
+  StickOnArtParamsToCab(defaults, ZvCabGetCab(manager, "DefaultParams"));
   CmdPutCallback(manager, "Control:Start", StickOnArtCallBackStart);
   CmdPutCallback(manager, "Control:Undo", StickOnArtCallbackUndo);
   CmdMgrSetUI(manager, CmdMgrStickOnArtUI);
@@ -110,13 +114,16 @@ SZvCab* NewCmdMgrForStickOnArt() {
 
 // ---- Process callbacks
 
-bool StickOnArtScaleIsUnusable(SZvCab* params) {
-  if (ZvCabGetAtom(params, "ScaleMode", ASAtomNull) == ASAtomFromString("ToSize")) {
-    for (const char* key : {"ScaleToWidth", "ScaleToHeight"})
-      if (ZvCabKnown(params, key) && !UsableScale(ZvCabGetDouble(params, key, 0.0))) return true;
-    return false;
-  }
-  return ZvCabKnown(params, "ScaleBy") && !UsableScale(ZvCabGetDouble(params, "ScaleBy", 0.0));
+bool StickOnArtScaleIsUnusable(SZvCab* cab) {
+  const SStickOnArtParams params = StickOnArtParamsFromCab(cab);
+  // A scale of another type than a number counts as 0.
+  const auto unusable = [cab](const char* key, const std::optional<double>& scale) {
+    return ZvCabKnown(cab, key) && !UsableScale(scale.value_or(0.0));
+  };
+  if (params.scaleMode.value_or(ASAtomNull) == ASAtomFromString("ToSize"))
+    return unusable(kStickOnArtScaleToWidthKey, params.scaleToWidth) ||
+           unusable(kStickOnArtScaleToHeightKey, params.scaleToHeight);
+  return unusable(kStickOnArtScaleByKey, params.scaleBy);
 }
 
 void StickOnArtCallBackStart(SZvCab* process, SZvCab*) {
@@ -125,7 +132,8 @@ void StickOnArtCallBackStart(SZvCab* process, SZvCab*) {
   if (params == nullptr || doc == nullptr) return;
   const ASInt32 pageCount = PDDocGetNumPages(doc);
   const ASInt32 toDo = ProcManGetNumPagesToDo(process);
-  if (!ZvCabKnown(params, "DIPath") && !ZvCabKnown(params, "Path")) ASRaise(InsertNoFileError());
+  if (!ZvCabKnown(params, kStickOnArtDIPathKey) && !ZvCabKnown(params, kStickOnArtPathKey))
+    ASRaise(InsertNoFileError());
   // A scale of 0 or below would be refused by the merge part way through;
   // refused here, before anything is inserted.
   if (StickOnArtScaleIsUnusable(params)) {
@@ -147,8 +155,9 @@ void StickOnArtCallBackStart(SZvCab* process, SZvCab*) {
   ASInt32 from = 0, to = 0, inserted = 0;
   if (PrepareArt(params, &from, &to)) {
     ZvCabPtr insert(ZvCabNewInner());
-    for (const char* key : {"DIPath", "Path"})
+    for (const char* key : {kStickOnArtDIPathKey, kStickOnArtPathKey})
       if (const char* path = ZvCabGetString(params, key)) ZvCabPutStringCopy(insert.get(), key, path);
+    // The insertion's own parameters: the art file's page range to append.
     ZvCabPutAtom(insert.get(), "Range", ASAtomFromString("SubDoc"));
     ZvCabPutInt(insert.get(), "FromPage", from + 1);
     ZvCabPutInt(insert.get(), "ToPage", to + 1);
@@ -163,16 +172,15 @@ void StickOnArtCallBackStart(SZvCab* process, SZvCab*) {
   if (inserted > 0) {
     // The appended pages never stay in the user's document: they go again
     // when a placement fails, before the error passes on.
-    try {
-      cancelled = PlaceArt(process, params, merge.get(), doc, first, last, pageCount, inserted);
-    } catch (...) {
+    ScopeGuard dropAppended([&] {
       try {
         DeletePages(doc, pageCount, inserted);
-      } catch (const HostException&) {
+      } catch (...) {
         // The placement's error is the one to report.
       }
-      throw;
-    }
+    });
+    cancelled = PlaceArt(process, params, merge.get(), {doc, first, last, pageCount, inserted});
+    dropAppended.Dismiss();
     DeletePages(doc, pageCount, inserted);
   }
   if (inserted <= 0 || cancelled) ProcManMarkCancelProcess(process, nullptr);
@@ -194,14 +202,14 @@ ASBool StickOnArtCanUndoCallback(SZvCab* cab, SZvCab*) { return ZvCabGetString(c
 
 SZvCab* CmdMgrStickOnArtDescriber(SZvCab*, SZvCab* params) {
   SZvCab* description = ZvCabNewInner();
-  const char* path = ZvCabGetString(params, "Path");
-  if (path == nullptr) path = ZvCabGetString(params, "DIPath");
+  const SStickOnArtParams art = StickOnArtParamsFromCab(params);
+  const char* path = art.path ? ParamText(art.path) : ParamText(art.diPath);
   Line(description, std::string(Msg("common.desc.source.prefix")) +
                         FormatSystemMessage("common.desc.file", {path != nullptr ? path : Msg("common.unknownorbad")}));
-  const bool wholeFile = ZvCabGetAtom(params, "Range", ASAtomFromString("AllDoc")) == ASAtomFromString("AllDoc");
+  const bool wholeFile = art.range.value_or(ASAtomFromString("AllDoc")) == ASAtomFromString("AllDoc");
   DescribeRangeWithCustomData(description, params, Msg("common.desc.source.prefix"), ASAtomFromString("Both"),
-                              ASAtomFromString(wholeFile ? "AllDoc" : "SubDoc"), "FromPage", "ToPage", "WillNotOccur",
-                              "WillNotOccur");
+                              ASAtomFromString(wholeFile ? "AllDoc" : "SubDoc"), kStickOnArtFromPageKey,
+                              kStickOnArtToPageKey, "WillNotOccur", "WillNotOccur");
   DescribeRangeWithCustomData(description, params, Msg("common.desc.target.prefix"),
                               ZvCabGetAtom(params, "Source:Range:EvenOdd", ASAtomFromString("Both")),
                               ZvCabGetAtom(params, "Source:Range:RangeType", ASAtomFromString("AllDoc")),
@@ -213,9 +221,9 @@ SZvCab* CmdMgrStickOnArtDescriber(SZvCab*, SZvCab* params) {
 // ---- Parameters
 
 bool StickOnArtGetPathNameFromParams(SZvCab* params, std::string* path) {
-  const char* stored = ZvCabGetString(params, "Path");
-  if (stored == nullptr) return false;
-  *path = stored;
+  const SStickOnArtParams art = StickOnArtParamsFromCab(params);
+  if (!art.path) return false;
+  *path = *art.path;
   return !path->empty();
 }
 
@@ -225,9 +233,10 @@ bool StickOnArtArtRange(PDDoc artDoc, SZvCab* params, bool raise, ASInt32* first
   const ASInt32 count = PDDocGetNumPages(artDoc);
   *first = 0;
   *last = count - 1;
-  if (ZvCabGetAtom(params, "Range", ASAtomFromString("AllDoc")) != ASAtomFromString("AllDoc")) {
-    *first = std::max(0, GetSinglePageRangeElemWithDefault(params, "FromPage", artDoc, 1, raise));
-    *last = std::max(*first, std::min(count - 1, GetSinglePageRangeElemWithDefault(params, "ToPage", artDoc, count, raise)));
+  if (StickOnArtParamsFromCab(params).range.value_or(ASAtomFromString("AllDoc")) != ASAtomFromString("AllDoc")) {
+    *first = std::max(0, GetSinglePageRangeElemWithDefault(params, kStickOnArtFromPageKey, artDoc, 1, raise));
+    *last = std::max(*first, std::min(count - 1, GetSinglePageRangeElemWithDefault(params, kStickOnArtToPageKey,
+                                                                                  artDoc, count, raise)));
   }
   return *first < count;
 }
@@ -254,10 +263,10 @@ bool StickOnArtGetOffsetOfSourcePageToPlaceGivenTargetPageOffset(PDDoc artDoc, A
 }
 
 bool StickOnArtGetBoundingRect2(AVDoc avDoc, PDDoc pdDoc, ASInt32 targetIndex, PDDoc artDoc, SZvCab* params,
-                                double* x, double* y, double* w, double* h) {
+                                SArtRect* box) {
   ASInt32 art = -1;
   if (!StickOnArtGetOffsetOfSourcePageToPlaceGivenTargetPageOffset(artDoc, avDoc, pdDoc, params, targetIndex, &art))
     return false;
-  StickOnArtGetBoundingRect(pdDoc, targetIndex, artDoc, art, params, x, y, w, h);
+  *box = StickOnArtGetBoundingRect(pdDoc, targetIndex, artDoc, art, params);
   return true;
 }

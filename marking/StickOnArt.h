@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/api/HostCalls.h"
+#include "marking/StickOnArtPlacement.h"
 
 struct SZvCab;
 
@@ -60,4 +61,4 @@ bool StickOnArtGetOffsetOfSourcePageToPlaceGivenTargetPageOffset(PDDoc artDoc, A
 // The box (points, target page's user space) the art covers on target page
 // targetIndex; false when that page receives no art.
 bool StickOnArtGetBoundingRect2(AVDoc avDoc, PDDoc pdDoc, ASInt32 targetIndex, PDDoc artDoc, SZvCab* params,
-                                double* x, double* y, double* w, double* h);
+                                SArtRect* box);

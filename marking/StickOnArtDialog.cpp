@@ -13,6 +13,7 @@
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/files/ZvPathConv.h"
+#include "core/glue/Holders.h"
 #include "core/glue/TextGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -38,6 +39,7 @@
 #include "marking/PageToolsDialogParts.h"
 #include "marking/StickOnArt.h"
 #include "marking/StickOnArtElements.h"
+#include "marking/StickOnArtParams.h"
 #include "pdf/Matrices.h"
 #include "pdf/docinfo/DocProtection.h"
 #include "shell/ImpCommands.h"
@@ -91,13 +93,14 @@ std::vector<std::size_t> CharacterStarts(const std::string& text) {
 }
 
 // A "DIPath" without a "Path" becomes the path the dialog shows.
-void PathFromDIPath(SZvCab* params) {
-  const char* path = ZvCabGetString(params, "Path");
-  const char* diPath = ZvCabGetString(params, "DIPath");
-  if ((path != nullptr && *path != '\0') || diPath == nullptr || *diPath == '\0') return;
+void PathFromDIPath(SZvCab* cab) {
+  SStickOnArtParams params = StickOnArtParamsFromCab(cab);
+  if (!params.path.value_or("").empty() || params.diPath.value_or("").empty()) return;
   char converted[1000] = "";
-  PathConv_Utf8DIPath_To_Utf8PathName(diPath, converted, sizeof converted, 3);
-  if (converted[0] != '\0') ZvCabPutStringCopy(params, "Path", converted);
+  PathConv_Utf8DIPath_To_Utf8PathName(params.diPath->c_str(), converted, sizeof converted, 3);
+  if (converted[0] == '\0') return;
+  params.path = converted;
+  StickOnArtParamsToCab(params, cab);
 }
 
 // ---- Dialog actions
@@ -106,14 +109,9 @@ void PathFromDIPath(SZvCab* params) {
 // (missing, damaged, locked with a password), which the user is told.
 PDDoc OpenArtFile(const std::string& path) {
   ASFileSys fs = ASGetDefaultFileSys();
-  ASPathName name = ASFileSysCreatePathNameUtf8(fs, path.c_str());
+  ASPathNamePtr name(ASFileSysCreatePathNameUtf8(fs, path.c_str()));
   if (name == nullptr) ASRaise(InsertNoFileError());
-  struct Released {
-    ASFileSys fs;
-    ASPathName name;
-    ~Released() { ASFileSysReleasePath(fs, name); }
-  } released{fs, name};
-  return PDDocOpen(name, fs, nullptr, true);
+  return PDDocOpen(name.get(), fs, nullptr, true);
 }
 
 // Opens the chosen art file for the preview (a protected or unreadable one
@@ -125,13 +123,11 @@ void FileChanged(SMacDialogInfo* window) {
   if (gPreviewArt != nullptr && gPreviewArt == ArtDocOf(window)) StickOnArtFlushPreviewCache(true);
   ZvCabRemove(data->runCab, kArtDocKey);
   if (!path.empty()) {
-    PDDoc art = nullptr;
     try {
-      art = OpenArtFile(path);
-      ExceptionIfPDDocProtected(art);
-      ZvCabPutPDDocCloseOnFree(data->runCab, kArtDocKey, art);
+      PDDocPtr art(OpenArtFile(path));
+      ExceptionIfPDDocProtected(art.get());
+      ZvCabPutPDDocCloseOnFree(data->runCab, kArtDocKey, art.release());
     } catch (const HostException& e) {
-      if (art != nullptr) PDDocClose(art);
       AutoExceptionMessageUTF8(Msg("uivf.stickpages.task.openart"), e.code());
     }
   }
@@ -164,13 +160,13 @@ int Terminate(SMacDialogInfo*, int, int, void*) {
 int FileSelectionChanged(SMacDialogInfo* window, int, int trigger, void*) {
   if (trigger != zvCtlTrigSelChanged || DialogIsLoading(window)) return zvCtlCbGoOn;
   if (SStickOnArtDialogV4Info* record = RecordOf(window))
-    FileListMruElemInfoChanged(window, "Path", record->fileList, record->fileInfo);
+    FileListMruElemInfoChanged(window, kStickOnArtPathKey, record->fileList, record->fileInfo);
   FileChanged(window);
   return zvCtlCbGoOn;
 }
 
 int FileInfoClick(SMacDialogInfo* window, int, int, void*) {
-  FileListMruElemInfoClick(window, "Path");
+  FileListMruElemInfoClick(window, kStickOnArtPathKey);
   return zvCtlCbStop;
 }
 
@@ -202,7 +198,9 @@ int ClickApply(SMacDialogInfo* window, int, int, void*) {
   if (!ArtFileUsable(window) || ZvCtlVerifyElements(window, data) == 0) return zvCtlCbStop;
   try {
     ZvCabPtr values(ZvCabDup(DialogCurrentValues(window).get()));
-    ZvCabPutBool(values.get(), "NewDoc", false);
+    SStickOnArtParams inPlace = StickOnArtParamsFromCab(values.get());
+    inPlace.newDoc = false;
+    StickOnArtParamsToCab(inPlace, values.get());
     ZvCabPtr run(ZvCabDup(values.get()));
     SZvCab* result = nullptr;
     ExecuteVFCommand(ASAtomFromString(kCommandKey), false, false, true, run.get(), false, true, false, &result,
@@ -290,8 +288,9 @@ std::string StickOnArtFileFeedback(SZvCab* values) {
   const std::vector<std::size_t> starts = CharacterStarts(name);
   if (starts.size() > kShortNameLimit)
     name = name.substr(0, starts[kShortNameKeep]) + "..." + name.substr(starts[starts.size() - kShortNameKeep]);
-  if (ZvCabGetAtom(values, "Range", ASAtomFromString("AllDoc")) == ASAtomFromString("AllDoc")) return name;
-  const int from = ZvCabGetInt(values, "FromPage", -1), to = ZvCabGetInt(values, "ToPage", -1);
+  const SStickOnArtParams art = StickOnArtParamsFromCab(values);
+  if (art.range.value_or(ASAtomFromString("AllDoc")) == ASAtomFromString("AllDoc")) return name;
+  const int from = art.fromPage.value_or(-1), to = art.toPage.value_or(-1);
   if (from >= 1 && from == to) return name + FormatSystemMessage("uivf.stickpages.dlg.insrange.7", {from});
   if (from < 1 || to < 1) return name + Msg("uivf.stickpages.dlg.insrange.9");
   return name + FormatSystemMessage("uivf.stickpages.dlg.insrange8", {from, to});
@@ -316,11 +315,11 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
   ZvCtlSetActionCallback(file, zvCtlTrigClosing, Terminate, nullptr);
   SZvCtlElem* fileRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", file);
   record->fileList =
-      ZvCtlNewFileListMruElem(d, fileRow, zvCtlFlag_SameRow, "Path", 550, "MRU:File", FileSelectionChanged, nullptr);
+      ZvCtlNewFileListMruElem(d, fileRow, zvCtlFlag_SameRow, kStickOnArtPathKey, 550, "MRU:File", FileSelectionChanged, nullptr);
   record->fileInfo = InfoIconElem(d, fileRow, 0);
   ZvCtlSetActionCallback(record->fileInfo, zvCtlTrigClick, FileInfoClick, nullptr);
-  ZvCtlStock_PageScope1(d, 0, file, 0, 0, 0, 1u | kPageScopeNoCurrentPage | kPageScopeNoEvenOdd, "Range",
-                        "FromPage", "ToPage", nullptr, nullptr, nullptr, nullptr, nullptr);
+  ZvCtlStock_PageScope1(d, 0, file, 0, 0, 0, 1u | kPageScopeNoCurrentPage | kPageScopeNoEvenOdd,
+                        kStickOnArtRangeKey, kStickOnArtFromPageKey, kStickOnArtToPageKey, nullptr, nullptr, nullptr, nullptr, nullptr);
 
   StickOnArtDialogV4WhereElements(d, nullptr, &record->whereFeedback, &record->horizontalSign, &record->verticalSign);
   ZvCtlStock_PageScope2Triangle(d, 0, nullptr, nullptr, 193, "E5", nullptr, nullptr);
@@ -362,7 +361,9 @@ ASBool CmdMgrStickOnArtUI(SZvCab*, SZvCab* params) {
   }
   VFUIParamsMergeOut(params, kCommandKey, StickOnArtUIParamKeys);
   if (result != kOkId && result != zvCtlCbVerifyStoreEnd) return false;
-  ZvCabPutStringCopy(params, "Requires", "vf4alphabase[VF 4.0/VBF 4.0 alpha]");
+  SStickOnArtParams confirmed = StickOnArtParamsFromCab(params);
+  confirmed.requiredVersion = "vf4alphabase[VF 4.0/VBF 4.0 alpha]";
+  StickOnArtParamsToCab(confirmed, params);
   return true;
 }
 
@@ -377,10 +378,10 @@ void StickOnArtRegeneratePreview(SMacDialogInfo* window, SStickOnArtDialogV4Info
   PDDoc art = ArtDocOf(window);
   AVPageView view = AVDocGetPageView(front);
   if (art != nullptr && view != nullptr) {
-    double x = 0, y = 0, w = 0, h = 0;
+    SArtRect placed;
     try {
-      if (StickOnArtGetBoundingRect2(front, pdDoc, AVPageViewGetPageNum(view), art, values, &x, &y, &w, &h)) {
-        const ASFixedRect box = PageRect(x, y, w, h);
+      if (StickOnArtGetBoundingRect2(front, pdDoc, AVPageViewGetPageNum(view), art, values, &placed)) {
+        const ASFixedRect box = PageRect(placed.x, placed.y, placed.w, placed.h);
         AVPageViewMakeRectVisible(view, &box);
       }
     } catch (const HostException&) {
@@ -401,13 +402,13 @@ void StickOnArtShowOrRemovePreview(AVDoc avDoc, PDDoc artDoc, bool show) {
   PDDoc pdDoc = AVDocGetPDDoc(avDoc);
   const ASInt32 lastVisible = AVPageViewGetLastVisiblePageNum(view);
   for (ASInt32 i = AVPageViewGetFirstVisiblePageNum(view); i >= 0 && i <= lastVisible; ++i) {
-    double x = 0, y = 0, w = 0, h = 0;
+    SArtRect placed;
     try {
-      if (!StickOnArtGetBoundingRect2(avDoc, pdDoc, i, artDoc, gPreviewParams, &x, &y, &w, &h)) continue;
+      if (!StickOnArtGetBoundingRect2(avDoc, pdDoc, i, artDoc, gPreviewParams, &placed)) continue;
     } catch (const HostException&) {
       continue;  // a page whose placement cannot be computed gets no outline
     }
-    const ASFixedRect box = PageRect(x, y, w, h);
+    const ASFixedRect box = PageRect(placed.x, placed.y, placed.w, placed.h);
     AVPageViewDrawOrRemovePreviewOutlineForOffset(view, i, &box, show);
   }
 }

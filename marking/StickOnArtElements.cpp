@@ -18,6 +18,7 @@
 #include "marking/PageToolsDialogParts.h"
 #include "pdf/Units.h"
 #include "shell/DescriberPhrases.h"
+#include "marking/StickOnArtParams.h"
 
 using namespace prep;
 
@@ -51,14 +52,14 @@ SZvCtlElem* StickOnArtDialogV4WhereElements(SZvCtlDialog* d, SZvCtlElem* parent,
   // The summary takes the row's width (as the groups' summaries below it
   // then do), so that it shows as soon as the dialog opens folded.
   if (shown != nullptr) ZvCtlOrFlags2(shown, zvCtlFlag2_FillAvailable);
-  ZvCtlStock_Align6Or9RadioOnly(d, group, "Align", "StickOnArtAlign", false, false, nullptr, nullptr);
+  ZvCtlStock_Align6Or9RadioOnly(d, group, kStickOnArtAlignKey, "StickOnArtAlign", false, false, nullptr, nullptr);
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   Text(d, row, Msg("dlg.addnumbers.22"), zvCtlFlag_SameRow);
   SZvCtlElem* h = SignLabel(d, row);
-  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, "XOff");
+  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, kStickOnArtXOffKey);
   Text(d, row, Msg("dlg.addnumbers.23"), zvCtlFlag_SameRow);
   SZvCtlElem* v = SignLabel(d, row);
-  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, "YOff");
+  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, kStickOnArtYOffKey);
   ZvCtlStock_CurrentPageUnitText(d, 0, row);
   if (horizontalSign != nullptr) *horizontalSign = h;
   if (verticalSign != nullptr) *verticalSign = v;
@@ -67,11 +68,11 @@ SZvCtlElem* StickOnArtDialogV4WhereElements(SZvCtlDialog* d, SZvCtlElem* parent,
 
 void StickOnArtInputChangedForWhereElements(SMacDialogInfo* window, SZvCab* values, SZvCtlElem* feedback,
                                             SZvCtlElem* horizontalSign, SZvCtlElem* verticalSign) {
-  const ASInt32 align = EngineParamIndex(values, "Align", kWhatPageAlignNames, 9, kAlignBL);
+  const ASInt32 align = ParamIndex(StickOnArtParamsFromCab(values).align, kWhatPageAlignNames, 9, kAlignBL);
   const char* h = AlignGetHorizontalDirectionPlusMinus(align);
   const char* v = AlignGetVerticalDirectionPlusMinus(align);
   if (feedback != nullptr && window != nullptr) {
-    const std::string x = InUnits(window, values, "XOff"), y = InUnits(window, values, "YOff");
+    const std::string x = InUnits(window, values, kStickOnArtXOffKey), y = InUnits(window, values, kStickOnArtYOffKey);
     const std::string text = FormatSystemMessage(
         "uivf.stickpages.dlg.where.1",
         {PageAlignDescription(align), h, x.c_str(), v, y.c_str(), PageSizeUnitLongString2(PageUnitsForDialog(window))});
@@ -86,28 +87,29 @@ SZvCtlElem* StickOnArtDialogV4ScaleAndRotateElements(SZvCtlDialog* d, SZvCtlElem
       ZvCtlStockTriangleGroup(d, parent, 0, Msg("uivf.stickpages.dlg.scalerotate.0"), "E12", nullptr, feedback);
   SZvCtlElem* fixedRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   SZvCtlElem* fixed =
-      AtomRadio(d, fixedRow, "ScaleMode", "Fixed", "uivf.stickpages.dlg.scalerotate.4", zvCtlFlag_Initially | zvCtlFlag_SameRow);
-  ZvCtlSetActionEnabledIfCheckedElem(fixed, ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, fixedRow, -1, "ScaleBy"));
+      AtomRadio(d, fixedRow, kStickOnArtScaleModeKey, "Fixed", "uivf.stickpages.dlg.scalerotate.4", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+  ZvCtlSetActionEnabledIfCheckedElem(fixed, ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, fixedRow, -1, kStickOnArtScaleByKey));
   Text(d, fixedRow, "%");
-  SZvCtlElem* toSize = AtomRadio(d, group, "ScaleMode", "ToSize", "uivf.stickpages.dlg.scalerotate.5");
+  SZvCtlElem* toSize = AtomRadio(d, group, kStickOnArtScaleModeKey, "ToSize", "uivf.stickpages.dlg.scalerotate.5");
   SZvCtlElem* size = ZvCtlStock_Prompt2PageUnits(d, 0, group, Msg("uivf.stickpages.dlg.scalerotate.6"),
-                                                 Msg("uivf.stickpages.dlg.scalerotate.7"), "ScaleToWidth",
-                                                 "ScaleToHeight", nullptr, nullptr);
+                                                 Msg("uivf.stickpages.dlg.scalerotate.7"), kStickOnArtScaleToWidthKey,
+                                                 kStickOnArtScaleToHeightKey, nullptr, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(toSize, size);
-  SZvCtlElem* aspect = CheckBox(d, group, "PreserveAspectRatio", "uivf.stickpages.dlg.scalerotate.8");
+  SZvCtlElem* aspect = CheckBox(d, group, kStickOnArtPreserveAspectRatioKey, "uivf.stickpages.dlg.scalerotate.8");
   ZvCtlSetActionEnabledIfCheckedElem(toSize, aspect);
-  ZvCtlStock_RotateRadioOnly(d, 0, group, "Rotate", "RotateDegrees", "StickOnArtRotate", true, nullptr, nullptr);
+  ZvCtlStock_RotateRadioOnly(d, 0, group, kStickOnArtRotateKey, kStickOnArtRotateDegreesKey, "StickOnArtRotate", true, nullptr, nullptr);
   return group;
 }
 
 void StickOnArtInputChangedForScaleAndRotateElements(SMacDialogInfo* window, SZvCab* values, SZvCtlElem* feedback) {
   if (window == nullptr || feedback == nullptr) return;
-  const ASInt32 rotate = EngineParamIndex(values, "Rotate", kWhatRotateNames, 5, kRotate0);
-  const double degrees = rotate == kRotateOther ? ZvCabGetDouble(values, "RotateDegrees", 0.0) : 90.0 * rotate;
+  const SStickOnArtParams params = StickOnArtParamsFromCab(values);
+  const ASInt32 rotate = ParamIndex(params.rotate, kWhatRotateNames, 5, kRotate0);
+  const double degrees = rotate == kRotateOther ? params.rotateDegrees.value_or(0.0) : 90.0 * rotate;
   const int angle = std::isfinite(degrees) ? static_cast<int>(std::lround(std::fmod(degrees, 360.0))) : 0;
-  const double factor = ZvCabGetDouble(values, "ScaleBy", 1.0);
+  const double factor = params.scaleBy.value_or(1.0);
   std::string text;
-  if (ZvCabGetAtom(values, "ScaleMode", ASAtomNull) == ASAtomFromString("ToSize")) {
+  if (params.scaleMode.value_or(ASAtomNull) == ASAtomFromString("ToSize")) {
     text = FormatSystemMessage("uivf.stickpages.dlg.scalerotate.3", {angle});
   } else if (factor != 1.0 || angle != 0) {
     const double percent = std::isfinite(factor) ? std::clamp(factor * 100.0, -1e9, 1e9) : 0.0;

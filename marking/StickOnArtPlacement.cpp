@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/cabinet/ZvCab.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/PageUnits.h"
 #include "engine/Alignment.h"
@@ -28,10 +29,6 @@ constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr const char* kScaleModeNames[] = {"Fixed", "ToSize"};
 constexpr std::size_t kLineLimit = 999;
 
-struct PageReleaser {
-  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
-};
-using PagePtr = std::unique_ptr<_t_PDPage, PageReleaser>;
 
 // The host gives sizes in 16.16; they are read through single precision.
 double Points(ASFixed value) { return static_cast<double>(FixedToFloat(value)); }
@@ -40,9 +37,9 @@ double Points(ASFixed value) { return static_cast<double>(FixedToFloat(value)); 
 double RatioOr1(double numerator, double denominator) { return denominator == 0 ? 1.0 : numerator / denominator; }
 
 // The angle of the parameters in degrees, in [0, 360).
-double AngleOf(SZvCab* params) {
-  const ASInt32 rotate = EngineParamIndex(params, "Rotate", kWhatRotateNames, 5, kRotate0);
-  double degrees = rotate == kRotateOther ? ZvCabGetDouble(params, "RotateDegrees", 0.0) : 90.0 * rotate;
+double AngleOf(const SStickOnArtParams& params) {
+  const ASInt32 rotate = ParamIndex(params.rotate, kWhatRotateNames, 5, kRotate0);
+  double degrees = rotate == kRotateOther ? params.rotateDegrees.value_or(0.0) : 90.0 * rotate;
   if (!std::isfinite(degrees)) return 0.0;
   degrees = std::fmod(degrees, 360.0);
   return degrees < 0 ? degrees + 360.0 : degrees;
@@ -74,14 +71,15 @@ void Line(SZvCab* description, std::string text) {
 
 bool StickOnArtUseBleed(SZvCab* params) { return ImpositionBleedModeOf(params) != kBleedModeIgnore; }
 
-SStickOnArtBox StickOnArtPlaceBox(SZvCab* params, double targetWidth, double targetHeight, double artWidth,
+SStickOnArtBox StickOnArtPlaceBox(SZvCab* cab, double targetWidth, double targetHeight, double artWidth,
                                   double artHeight) {
+  const SStickOnArtParams params = StickOnArtParamsFromCab(cab);
   SStickOnArtBox box;
   double w = artWidth, h = artHeight;
-  if (EngineParamIndex(params, "ScaleMode", kScaleModeNames, 2, 0) == 1) {
-    const double sw = ZvCabGetDouble(params, "ScaleToWidth", artWidth);
-    const double sh = ZvCabGetDouble(params, "ScaleToHeight", artHeight);
-    if (ZvCabGetBool(params, "PreserveAspectRatio", true)) {
+  if (ParamIndex(params.scaleMode, kScaleModeNames, 2, 0) == 1) {
+    const double sw = params.scaleToWidth.value_or(artWidth);
+    const double sh = params.scaleToHeight.value_or(artHeight);
+    if (params.preserveAspectRatio.value_or(true)) {
       const double artRatio = artWidth == 0 || artHeight == 0 ? 1.0 : artWidth / artHeight;
       const double boxRatio = sw == 0 || sh == 0 ? 1.0 : sw / sh;
       const double factor = artRatio > boxRatio ? RatioOr1(sw, artWidth) : RatioOr1(sh, artHeight);
@@ -92,7 +90,7 @@ SStickOnArtBox StickOnArtPlaceBox(SZvCab* params, double targetWidth, double tar
       h = sh;
     }
   } else {
-    const double factor = ZvCabGetDouble(params, "ScaleBy", 1.0);
+    const double factor = params.scaleBy.value_or(1.0);
     w = factor * artWidth;
     h = factor * artHeight;
   }
@@ -116,15 +114,15 @@ SStickOnArtBox StickOnArtPlaceBox(SZvCab* params, double targetWidth, double tar
   box.turnedWidth = *std::max_element(xs, xs + 4) - box.minX;
   box.turnedHeight = *std::max_element(ys, ys + 4) - box.minY;
 
-  box.x = ZvCabGetDouble(params, "XOff", 0.0);
-  box.y = ZvCabGetDouble(params, "YOff", 0.0);
-  const ASInt32 align = EngineParamIndex(params, "Align", kWhatPageAlignNames, 9, kAlignBL);
+  box.x = params.xOff.value_or(0.0);
+  box.y = params.yOff.value_or(0.0);
+  const ASInt32 align = ParamIndex(params.align, kWhatPageAlignNames, 9, kAlignBL);
   CornerTranslationFloat(&box.x, &box.y, box.turnedWidth, box.turnedHeight, align, targetWidth, targetHeight);
   return box;
 }
 
-void StickOnOneArtDoCalculations(PDDoc targetDoc, PDPage targetPage, PDDoc artDoc, SZvCab* params,
-                                 ASInt32 targetIndex, ASInt32 artIndex, ASFixedMatrix* matrix, double* x, double* y) {
+SArtPlacement StickOnOneArtDoCalculations(PDDoc targetDoc, PDPage targetPage, PDDoc artDoc, SZvCab* params,
+                                          ASInt32 targetIndex, ASInt32 artIndex) {
   ASFixedPoint target{};
   GetTranslatedPageSizeByPageNum(targetDoc, targetIndex, &target, kSizeCropBox);
   const ASFixedPoint art = ArtSize(artDoc, artIndex, params);
@@ -135,62 +133,58 @@ void StickOnOneArtDoCalculations(PDDoc targetDoc, PDPage targetPage, PDDoc artDo
   placed.h = AddPoints(placed.h, box.x);
   placed.v = AddPoints(placed.v, box.y);
   // From the target's upright view into its user space.
-  *matrix = MatrixMultiply(placed, MatrixInvert(PageDefaultMatrixYUp(targetPage)));
-  *x = box.x;
-  *y = box.y;
+  return {MatrixMultiply(placed, MatrixInvert(PageDefaultMatrixYUp(targetPage))), box.x, box.y};
 }
 
 ASInt32 StickOnOneArt(SPageMergeInfo* merge, PDDoc doc, SZvCab* params, ASInt32 targetIndex, ASInt32 artIndex) {
-  PagePtr page(ZvPDDocAcquirePage(doc, targetIndex));
-  ASFixedMatrix matrix{};
-  double x = 0, y = 0;
-  StickOnOneArtDoCalculations(doc, page.get(), doc, params, targetIndex, artIndex, &matrix, &x, &y);
-  PrepareForMergeToExistingPage(merge, doc, page.get(), ZvCabGetBool(params, "SendToBack", false));
+  PDPagePtr page(ZvPDDocAcquirePage(doc, targetIndex));
+  const SArtPlacement placement = StickOnOneArtDoCalculations(doc, page.get(), doc, params, targetIndex, artIndex);
+  PrepareForMergeToExistingPage(merge, doc, page.get(), StickOnArtParamsFromCab(params).sendToBack.value_or(false));
   PageMergeSetAnnotMerge(merge, static_cast<EFieldsWhich>(gImpositionFieldsOption));
   PageMergeSet2TrFixMode(merge, gApplyTr2Fix != 0);
   SetDefaultPageMergeCompression(merge);
-  MergePage(merge, artIndex, matrix, nullptr);
+  MergePage(merge, artIndex, placement.matrix, nullptr);
   FinishMergeToExistingPage(merge);
   PDPageNotifyContentsDidChange(page.get());
   return 1;
 }
 
-void StickOnArtGetBoundingRect(PDDoc targetDoc, ASInt32 targetIndex, PDDoc artDoc, ASInt32 artIndex, SZvCab* params,
-                               double* x, double* y, double* w, double* h) {
-  *x = 0, *y = 0, *w = 200, *h = 300;
+SArtRect StickOnArtGetBoundingRect(PDDoc targetDoc, ASInt32 targetIndex, PDDoc artDoc, ASInt32 artIndex,
+                                   SZvCab* params) {
   ASFixedMatrix matrix{};
   {
-    PagePtr page(ZvPDDocAcquirePage(targetDoc, targetIndex));
-    double px = 0, py = 0;
-    StickOnOneArtDoCalculations(targetDoc, page.get(), artDoc, params, targetIndex, artIndex, &matrix, &px, &py);
+    PDPagePtr page(ZvPDDocAcquirePage(targetDoc, targetIndex));
+    matrix = StickOnOneArtDoCalculations(targetDoc, page.get(), artDoc, params, targetIndex, artIndex).matrix;
   }
   const ASFixedPoint art = ArtSize(artDoc, artIndex, params);
   const SZvDoubleMatrix m = DoubleMatrixFromAcroFixedMatrix(matrix);
   const double wa = Points(art.h), ha = Points(art.v);
   double xs[4] = {0, wa, 0, wa}, ys[4] = {0, 0, ha, ha};
   for (int i = 0; i < 4; ++i) TransformDoublePointAsXYByMatrix(&xs[i], &ys[i], m);
-  *x = *std::min_element(xs, xs + 4);
-  *y = *std::min_element(ys, ys + 4);
-  *w = *std::max_element(xs, xs + 4) - *x;
-  *h = *std::max_element(ys, ys + 4) - *y;
+  SArtRect box;
+  box.x = *std::min_element(xs, xs + 4);
+  box.y = *std::min_element(ys, ys + 4);
+  box.w = *std::max_element(xs, xs + 4) - box.x;
+  box.h = *std::max_element(ys, ys + 4) - box.y;
+  return box;
 }
 
-void StickOnArtCommonParamsDescriber(SZvCab* description, SZvCab* params) {
-  const ASInt32 align = EngineParamIndex(params, "Align", kWhatPageAlignNames, 9, kAlignBL);
+void StickOnArtCommonParamsDescriber(SZvCab* description, SZvCab* cab) {
+  const SStickOnArtParams params = StickOnArtParamsFromCab(cab);
+  const ASInt32 align = ParamIndex(params.align, kWhatPageAlignNames, 9, kAlignBL);
   Line(description, FormatSystemMessage("common.desc.origin", {PageAlignDescription(align)}));
-  Line(description, FormatSystemMessage("uivfanum.desc.offset",
-                                        {ZvCabGetDouble(params, "XOff", 0.0), ZvCabGetDouble(params, "YOff", 0.0)}));
+  Line(description, FormatSystemMessage("uivfanum.desc.offset", {params.xOff.value_or(0.0), params.yOff.value_or(0.0)}));
   std::string scale = GetSystemMessage("uivf.stickpages.dlg.desc.20");
-  const ASAtom mode = ZvCabGetAtom(params, "ScaleMode", ASAtomFromString("Fixed"));
+  const ASAtom mode = params.scaleMode.value_or(ASAtomFromString("Fixed"));
   if (mode == ASAtomFromString("ToSize")) {
     char size[200] = "";
-    FormatPageSize2(size, sizeof size, FloatToFixed(ZvCabGetDouble(params, "ScaleToWidth", 0.0)),
-                    FloatToFixed(ZvCabGetDouble(params, "ScaleToHeight", 0.0)), CurrentUnits());
+    FormatPageSize2(size, sizeof size, FloatToFixed(params.scaleToWidth.value_or(0.0)),
+                    FloatToFixed(params.scaleToHeight.value_or(0.0)), CurrentUnits());
     scale += size;
-    if (ZvCabGetBool(params, "PreserveAspectRatio", true)) scale += GetSystemMessage("uivf.stickpages.dlg.desc.21");
+    if (params.preserveAspectRatio.value_or(true)) scale += GetSystemMessage("uivf.stickpages.dlg.desc.21");
   } else if (mode == ASAtomFromString("Fixed")) {
     char percent[64] = "";
-    std::snprintf(percent, sizeof percent, "%.2f%%", ZvCabGetDouble(params, "ScaleBy", 1.0) * 100.0);
+    std::snprintf(percent, sizeof percent, "%.2f%%", params.scaleBy.value_or(1.0) * 100.0);
     scale += percent;
   } else {
     scale += GetSystemMessage("common.unknownorbad");
@@ -198,5 +192,5 @@ void StickOnArtCommonParamsDescriber(SZvCab* description, SZvCab* params) {
   Line(description, scale);
   char turn[100] = "";
   Line(description, FormatSystemMessage("uiimp.6.desc.3", {RotateDescriptionFromDegrees(turn, sizeof turn, AngleOf(params))}));
-  PerImpositionOverridesDescriber(description, params);
+  PerImpositionOverridesDescriber(description, cab);
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "host/api/HostCalls.h"
+#include "marking/StickOnArtParams.h"
 
 struct SZvCab;
 struct SPageMergeInfo;
@@ -39,14 +40,19 @@ bool StickOnArtUseBleed(SZvCab* params);
 SStickOnArtBox StickOnArtPlaceBox(SZvCab* params, double targetWidth, double targetHeight, double artWidth,
                                   double artHeight);
 
-// The placement matrix (16.16, saturating; from the art page's upright view
-// into the target page's user space) and the lower-left corner (x, y; points,
-// target's upright view) of the art's turned box, for art page artIndex of
-// artDoc on target page targetIndex of targetDoc (targetPage: that page,
-// acquired by the caller). Raises the matrix error for a target page whose
-// default matrix cannot be inverted.
-void StickOnOneArtDoCalculations(PDDoc targetDoc, PDPage targetPage, PDDoc artDoc, SZvCab* params,
-                                 ASInt32 targetIndex, ASInt32 artIndex, ASFixedMatrix* matrix, double* x, double* y);
+// Where one art page goes on one target page: the placement matrix (16.16,
+// saturating; from the art page's upright view into the target page's user
+// space) and the lower-left corner (x, y; points, target's upright view) of
+// the art's turned box.
+struct SArtPlacement {
+  ASFixedMatrix matrix{};
+  double x = 0, y = 0;
+};
+// The placement of art page artIndex of artDoc on target page targetIndex of
+// targetDoc (targetPage: that page, acquired by the caller). Raises the
+// matrix error for a target page whose default matrix cannot be inverted.
+SArtPlacement StickOnOneArtDoCalculations(PDDoc targetDoc, PDPage targetPage, PDDoc artDoc, SZvCab* params,
+                                          ASInt32 targetIndex, ASInt32 artIndex);
 
 // Places page artIndex of doc onto its page targetIndex through the caller's
 // page-merge record (whose property text the caller has set); "SendToBack"
@@ -55,11 +61,15 @@ void StickOnOneArtDoCalculations(PDDoc targetDoc, PDPage targetPage, PDDoc artDo
 // placement after a successful one.
 ASInt32 StickOnOneArt(SPageMergeInfo* merge, PDDoc doc, SZvCab* params, ASInt32 targetIndex, ASInt32 artIndex);
 
-// The box (x, y, w, h; points, target page's user space) that art page
-// artIndex of artDoc covers once placed on page targetIndex of targetDoc.
-// Starts from 0, 0, 200, 300; errors pass on after the page is released.
-void StickOnArtGetBoundingRect(PDDoc targetDoc, ASInt32 targetIndex, PDDoc artDoc, ASInt32 artIndex, SZvCab* params,
-                               double* x, double* y, double* w, double* h);
+// A box in points: its lower-left corner, width and height.
+struct SArtRect {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+// The box (target page's user space) that art page artIndex of artDoc
+// covers once placed on page targetIndex of targetDoc; errors pass on after
+// the page is released.
+SArtRect StickOnArtGetBoundingRect(PDDoc targetDoc, ASInt32 targetIndex, PDDoc artDoc, ASInt32 artIndex,
+                                   SZvCab* params);
 
 // Appends the placement lines (origin, offsets, scale, rotation, the
 // per-imposition overrides) to a description cabinet, each under the empty key.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/cabinet/ZvCab.h"
+#include "core/glue/Holders.h"
 #include "core/glue/HostGlue.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/SingleByte.h"
@@ -37,19 +38,10 @@ constexpr size_t kSubstitutionBufferSize = 20000;
 constexpr size_t kPieceReserve = 20;
 constexpr ASInt32 kMaxTemplateDigits = 9;
 
-struct PageReleaser {
-  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
-};
-using HeldPage = std::unique_ptr<_t_PDPage, PageReleaser>;
 
 // Points to 16.16: truncated toward zero, clamped to the 32-bit range, NaN 0.
 ASFixed PointsToFixed(double points) { return NupClampToInt(points * 65536.0); }
 double FixedToPoints(ASFixed value) { return value / 65536.0; }
-
-const char* StringOrEmpty(SZvCab* params, const char* key) {
-  const char* text = ZvCabGetString(params, key);
-  return text != nullptr ? text : "";
-}
 
 // Appends text cut (at a character boundary) so that the buffer keeps its
 // reserve free.
@@ -144,19 +136,24 @@ void FormatNumberByPageNumberTemplate(const char* text, long long n, char* buffe
 
 bool AddNumberComposeText(PDPage page, SZvCab* params, const char* explicitText, STxtSubInfo* substitution,
                           ASInt32 firstPageOffset, std::string* text) {
+  return AddNumberComposeText(page, AddNumbersParamsFromCab(params), explicitText, substitution, firstPageOffset, text);
+}
+
+bool AddNumberComposeText(PDPage page, const SAddNumbersParams& params, const char* explicitText,
+                          STxtSubInfo* substitution, ASInt32 firstPageOffset, std::string* text) {
   text->clear();
   long long n = static_cast<long long>(PDPageGetNumber(page)) - firstPageOffset;
-  const ASInt32 every = ZvCabGetInt(params, "EveryNPages", 1);
+  const ASInt32 every = params.everyNPages.value_or(1);
   if (every >= 2) {
     if (n % every != 0) return false;
     n /= every;
   }
-  const ASInt32 advance = ZvCabGetInt(params, "AdvanceNumber", 1);
-  const ASInt32 repeat = ZvCabGetInt(params, "RepeatNumber", 1);
+  const ASInt32 advance = params.advanceNumber.value_or(1);
+  const ASInt32 repeat = params.repeatNumber.value_or(1);
   if (advance != 1 || repeat >= 2) n = advance * (n / std::max<ASInt32>(repeat, 1));
 
-  const char* before = StringOrEmpty(params, "Before");
-  const char* after = StringOrEmpty(params, "After");
+  const char* before = params.before ? params.before->c_str() : "";
+  const char* after = params.after ? params.after->c_str() : "";
   size_t bufferSize = 2 * (std::strlen(before) + std::strlen(after)) + 40;
   if (substitution != nullptr) {
     bufferSize = kSubstitutionBufferSize;
@@ -171,8 +168,8 @@ bool AddNumberComposeText(PDPage page, SZvCab* params, const char* explicitText,
     return true;
   }
   AppendPiece(text, ExpandPiece(before, substitution, bufferSize), bufferSize);
-  if (!ZvCabGetBool(params, "NoNum", false)) {
-    const char* first = ZvCabGetString(params, "FirstNum");
+  if (!params.noNum.value_or(false)) {
+    const char* first = ParamText(params.firstNum);
     AppendPiece(text, FormatNumberByPageNumberTemplate(PageNumberTemplateIsValid(first) ? first : "1", n), bufferSize);
   }
   AppendPiece(text, ExpandPiece(after, substitution, bufferSize), bufferSize);
@@ -183,16 +180,19 @@ bool AddNumberComposeText(PDPage page, SZvCab* params, const char* explicitText,
 // ---- Placement
 
 SAddTextPlacement AddTextPlacementFromParams(SZvCab* params) {
+  return AddTextPlacementFromParams(AddNumbersParamsFromCab(params));
+}
+
+SAddTextPlacement AddTextPlacementFromParams(const SAddNumbersParams& params) {
   SAddTextPlacement place;
-  place.fontCode = FontValueAsBaseFont(params, "Font");
-  place.size = ZvCabGetDouble(params, "Size", 12.0);
-  place.align = EngineParamIndex(params, "Align", kWhatPageAlignNames, 9, kAlignBL);
-  place.xOff = ZvCabGetDouble(params, "XOff", 18.0);
-  place.yOff = ZvCabGetDouble(params, "YOff", 18.0);
-  place.rotate = EngineParamIndex(params, "Rotate", kWhatRotateNames, 5, kRotate0);
-  const char* colour = ZvCabGetString(params, "TextColour");
-  place.colour = colour != nullptr ? colour : "";
-  place.regInk = ZvCabGetBool(params, "RegInk", false);
+  place.fontCode = AddNumbersFontCode(params.font);
+  place.size = params.size.value_or(12.0);
+  place.align = ParamIndex(params.align, kWhatPageAlignNames, 9, kAlignBL);
+  place.xOff = params.xOff.value_or(18.0);
+  place.yOff = params.yOff.value_or(18.0);
+  place.rotate = ParamIndex(params.rotate, kWhatRotateNames, 5, kRotate0);
+  place.colour = params.textColour.value_or("");
+  place.regInk = params.regInk.value_or(false);
   return place;
 }
 
@@ -292,13 +292,15 @@ void AddPageNumberTextWithEmbeddedFont(SPageMergeInfo* merge, SFontEmbedInfo* fo
   WriteStringToMergedPage(merge, "EMC\n");
 }
 
-bool AddNumberProcessor(PDPage page, SZvCab* params, const char* explicitText, SFontEmbedInfo* font,
-                        STxtSubInfo* substitution, ASInt32 firstPageOffset, SPageMergeInfo* merge, SAddTextRect* rect,
-                        const char* tag, const char* prefix, const char* suffix) {
+bool AddNumberProcessor(PDPage page, const SAddNumberPlan& plan) {
   if (page == nullptr) return false;
   std::string text;
-  if (!AddNumberComposeText(page, params, explicitText, substitution, firstPageOffset, &text)) return false;
-  SAddTextPlacement place = AddTextPlacementFromParams(params);
+  if (!AddNumberComposeText(page, plan.params, plan.explicitText, plan.substitution, plan.firstPageOffset, &text))
+    return false;
+  SAddTextPlacement place = AddTextPlacementFromParams(plan.params);
+  SFontEmbedInfo* font = plan.font;
+  SPageMergeInfo* merge = plan.merge;
+  const char *tag = plan.tag, *prefix = plan.prefix, *suffix = plan.suffix;
   if (merge != nullptr) {
     // A merge of its own, or while the record gathers, the one open on the page.
     PageMergeOpenExistingPage(merge, PDPageGetDoc(page), page);
@@ -312,6 +314,7 @@ bool AddNumberProcessor(PDPage page, SZvCab* params, const char* explicitText, S
     PageMergeCloseExistingPage(merge);
     return true;
   }
+  SAddTextRect* rect = plan.rect;
   if (rect == nullptr) return false;
   ASFixed width = 0;
   if (font != nullptr) {
@@ -340,20 +343,20 @@ bool AddNumberProcessor(PDPage page, SZvCab* params, const char* explicitText, S
 
 // ---- Add-text records
 
-SAddTextInfo* NewAddTextInfo(PDDoc doc, const char* font, const char* charSet, char substitutionChar,
-                             ASInt32 firstPageOffset, ASInt32 flags, SPageMergeInfo* merge, const char* tag,
-                             char* error, size_t errorSize) {
+SAddTextInfo* NewAddTextInfo(const SAddTextInfoPlan& plan, char* error, size_t errorSize) {
   auto info = std::make_unique<SAddTextInfo>();
+  PDDoc doc = plan.doc;
+  const ASInt32 flags = plan.flags;
   info->doc = doc;
-  info->font = font != nullptr ? font : "TR";
+  info->font = plan.font != nullptr ? plan.font : "TR";
   info->baseFont = FontNameStringIsBaseFont(info->font.c_str());
-  info->hasCharSet = charSet != nullptr;
-  info->charSet = charSet != nullptr ? charSet : "";
-  info->substitutionChar = substitutionChar;
+  info->hasCharSet = plan.charSet != nullptr;
+  info->charSet = plan.charSet != nullptr ? plan.charSet : "";
+  info->substitutionChar = plan.substitutionChar;
   info->flags = flags;
-  info->firstPageOffset = firstPageOffset;
-  info->tag = tag;
-  info->merge = merge;
+  info->firstPageOffset = plan.firstPageOffset;
+  info->tag = plan.tag;
+  info->merge = plan.merge;
   if (info->baseFont) {
     // A character the standard font has no code for is refused, never set as "?".
     ASInt32 code = kTimesRoman;
@@ -378,6 +381,21 @@ void DestroyAddTextInfo(SAddTextInfo* info, bool discardFont) {
   delete info;
 }
 
+namespace {
+
+// The plan of a text set with an add-text record's font records.
+SAddNumberPlan PlanOfRecord(const SAddTextInfo* info, SZvCab* params, const char* text) {
+  SAddNumberPlan plan{AddNumbersParamsFromCab(params)};
+  plan.explicitText = text;
+  plan.font = info->embedded;
+  plan.substitution = info->substitution;
+  plan.firstPageOffset = info->firstPageOffset;
+  plan.tag = info->tag;
+  return plan;
+}
+
+}  // namespace
+
 bool AddTexttoPage(SAddTextInfo* info, PDPage page, SZvCab* params, const char* text, const char* prefix,
                    const char* suffix) {
   if (info == nullptr || page == nullptr || info->merge == nullptr) return false;
@@ -387,17 +405,21 @@ bool AddTexttoPage(SAddTextInfo* info, PDPage page, SZvCab* params, const char* 
   const std::string replaced = info->embedded != nullptr && info->substitutionChar != '\0'
                                    ? FontEmbedInfoReplaceUnsettable(info->embedded, text, info->substitutionChar)
                                    : std::string(text);
-  AddNumberProcessor(page, params, replaced.c_str(), info->embedded, info->substitution, info->firstPageOffset,
-                     info->merge, nullptr, info->tag, prefix, suffix);
+  SAddNumberPlan plan = PlanOfRecord(info, params, replaced.c_str());
+  plan.merge = info->merge;
+  plan.prefix = prefix;
+  plan.suffix = suffix;
+  AddNumberProcessor(page, plan);
   return true;
 }
 
 bool AddTextGetMeasurement(SAddTextInfo* info, ASInt32 pageIndex, SZvCab* params, const char* text,
                            SAddTextRect* rect) {
   if (info == nullptr || info->doc == nullptr) return false;
-  HeldPage page(ZvPDDocAcquirePage(info->doc, pageIndex));
-  AddNumberProcessor(page.get(), params, text, info->embedded, info->substitution, info->firstPageOffset, nullptr,
-                     rect, info->tag, nullptr, nullptr);
+  PDPagePtr page(ZvPDDocAcquirePage(info->doc, pageIndex));
+  SAddNumberPlan plan = PlanOfRecord(info, params, text);
+  plan.rect = rect;
+  AddNumberProcessor(page.get(), plan);
   return true;
 }
 
@@ -407,14 +429,20 @@ const char* AddTextInfoGetAllChars(SAddTextInfo* info) {
 
 bool AddNumberGetPositions(PDDoc doc, ASInt32 pageIndex, SZvCab* params, SFontEmbedInfo* font,
                            STxtSubInfo* substitution, ASInt32 firstPageOffset, SAddTextRect* rect) {
-  HeldPage page(ZvPDDocAcquirePage(doc, pageIndex));
-  return AddNumberProcessor(page.get(), params, ZvCabGetString(params, ".PreviewText"), font, substitution,
-                            firstPageOffset, nullptr, rect, nullptr, nullptr, nullptr);
+  PDPagePtr page(ZvPDDocAcquirePage(doc, pageIndex));
+  SAddNumberPlan plan{AddNumbersParamsFromCab(params)};
+  plan.explicitText = ParamText(plan.params.previewText);
+  plan.font = font;
+  plan.substitution = substitution;
+  plan.firstPageOffset = firstPageOffset;
+  plan.rect = rect;
+  return AddNumberProcessor(page.get(), plan);
 }
 
 STxtSubInfo* NewTxtSubInfoForAddNumberParams(PDDoc doc, SZvCab* params) {
   if (doc == nullptr) return nullptr;
-  if (!StringMayHaveTxtSub(ZvCabGetString(params, "Before")) && !StringMayHaveTxtSub(ZvCabGetString(params, "After")))
+  const SAddNumbersParams record = AddNumbersParamsFromCab(params);
+  if (!StringMayHaveTxtSub(ParamText(record.before)) && !StringMayHaveTxtSub(ParamText(record.after)))
     return nullptr;
   return NewTxtSubInfo(doc);
 }

@@ -7,10 +7,9 @@
 // It also measures where a line would land without writing it (dialog
 // previews, data-merge layout).
 //
-// Text parameters are a cabinet with the keys "Before", "After", "NoNum",
-// "FirstNum", "AdvanceNumber", "RepeatNumber", "EveryNPages", "Font", "Size",
-// "Align", "XOff", "YOff", "Rotate", "TextColour", "RegInk" (and ".PreviewText"
-// for measuring); a missing key takes its default (see the .cpp).
+// Text parameters are the add page numbers record (AddNumbersParams.h), read
+// from the cabinet the callers hand in; a missing key takes its default (see
+// the .cpp).
 //
 // Everything is written through a page-merge record opened on an existing
 // page. Host errors pass through.
@@ -20,6 +19,7 @@
 #include <string>
 
 #include "host/api/HostCalls.h"
+#include "marking/AddNumbersParams.h"
 #include "pdf/Matrices.h"
 #include "pdf/fonts/BaseFonts.h"
 
@@ -47,6 +47,8 @@ void FormatNumberByPageNumberTemplate(const char* text, long long n, char* buffe
 // firstPageOffset is the index of the page numbered with "FirstNum".
 bool AddNumberComposeText(PDPage page, SZvCab* params, const char* explicitText, STxtSubInfo* substitution,
                           ASInt32 firstPageOffset, std::string* text);
+bool AddNumberComposeText(PDPage page, const SAddNumbersParams& params, const char* explicitText,
+                          STxtSubInfo* substitution, ASInt32 firstPageOffset, std::string* text);
 
 // ---- Writing and measuring
 // A measured line: left, bottom, width and height in points of the page as
@@ -55,13 +57,26 @@ struct SAddTextRect {
   double left = 0, bottom = 0, width = 0, height = 0;
 };
 
+// One text to write or measure on a page: its parameters, its font records
+// and where it goes.
+struct SAddNumberPlan {
+  SAddNumbersParams params;
+  const char* explicitText = nullptr;   // set in place of Before, the number and After
+  SFontEmbedInfo* font = nullptr;       // the embedded system font; null: the parameters' standard font
+  STxtSubInfo* substitution = nullptr;  // expands the placeholders when given
+  ASInt32 firstPageOffset = 0;          // index of the page numbered with "FirstNum"
+  SPageMergeInfo* merge = nullptr;      // writes through it; null: measures into rect
+  SAddTextRect* rect = nullptr;
+  const char* tag = nullptr;            // open mark in place of "/VELM_pageno"
+  const char* prefix = nullptr;         // contents written before the text object
+  const char* suffix = nullptr;         // and after it
+};
+
 // With a page-merge record: composes the page's text and writes it onto the
 // page (the record is opened on the page and finished). Without one:
 // measures it into *rect. False when nothing was written or measured (a null
 // page, or a page that "EveryNPages" skips).
-bool AddNumberProcessor(PDPage page, SZvCab* params, const char* explicitText, SFontEmbedInfo* font,
-                        STxtSubInfo* substitution, ASInt32 firstPageOffset, SPageMergeInfo* merge, SAddTextRect* rect,
-                        const char* tag, const char* prefix, const char* suffix);
+bool AddNumberProcessor(PDPage page, const SAddNumberPlan& plan);
 
 // Where one line goes: the parameters read once.
 struct SAddTextPlacement {
@@ -74,6 +89,7 @@ struct SAddTextPlacement {
   bool regInk = false;
 };
 SAddTextPlacement AddTextPlacementFromParams(SZvCab* params);
+SAddTextPlacement AddTextPlacementFromParams(const SAddNumbersParams& params);
 
 // Writes one line in a standard font (text already in the encoding's bytes)
 // on the record's open page: open mark, prefix, text object, suffix, EMC.
@@ -115,11 +131,20 @@ struct SAddTextInfo {
   SPageMergeInfo* merge = nullptr;  // lent
 };
 
+// What an add-text record is made for.
+struct SAddTextInfoPlan {
+  PDDoc doc = nullptr;
+  const char* font = nullptr;       // font value; null: "TR"
+  const char* charSet = nullptr;    // every character the texts may hold; null: not known
+  char substitutionChar = '?';      // set for what the font lacks; 0: such a text is refused
+  ASInt32 firstPageOffset = 0;
+  ASInt32 flags = 0;                // font embedding flags
+  SPageMergeInfo* merge = nullptr;  // lent
+  const char* tag = nullptr;        // lent; written in place of "/VELM_pageno"
+};
 // A new record; null when the system font cannot be prepared (the reason is
 // then in error, cut to errorSize - 1). The caller owns it.
-SAddTextInfo* NewAddTextInfo(PDDoc doc, const char* font, const char* charSet, char substitutionChar,
-                             ASInt32 firstPageOffset, ASInt32 flags, SPageMergeInfo* merge, const char* tag,
-                             char* error, size_t errorSize);
+SAddTextInfo* NewAddTextInfo(const SAddTextInfoPlan& plan, char* error, size_t errorSize);
 // Frees the record; with discardFont false the embedded font is first
 // finalised into the document. Null is ignored.
 void DestroyAddTextInfo(SAddTextInfo* info, bool discardFont);

@@ -8,11 +8,13 @@
 #include "commands/CmdTypes.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/glue/Holders.h"
 #include "dialogs/PageViewOutlines.h"
 #include "engine/Alignment.h"
 #include "engine/PageMerge.h"
 #include "imposition/DialogValues.h"
 #include "marking/AddNumbersDialog.h"
+#include "marking/AddNumbersParams.h"
 #include "marking/StickOnText.h"
 #include "pdf/Matrices.h"
 #include "pdf/PageAccess.h"
@@ -32,9 +34,6 @@ bool gLargestRectIsValid = false;
 SZvCab* gRestartRequest = nullptr;
 std::vector<STextLocationOutline> gOutlines;
 
-struct PageReleaser {
-  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
-};
 
 void Unite(const ASFixedRect& r) {
   if (!gLargestRectIsValid) {
@@ -53,7 +52,7 @@ void Unite(const ASFixedRect& r) {
 ASFixedRect ToPageSpace(PDDoc doc, ASInt32 index, const SAddTextRect& r) {
   auto fx = [](double v) { return static_cast<ASFixed>(v * 65536.0); };
   const ASFixedRect displayed{fx(r.left), fx(r.bottom + r.height), fx(r.left + r.width), fx(r.bottom)};
-  std::unique_ptr<_t_PDPage, PageReleaser> page(ZvPDDocAcquirePage(doc, index));
+  PDPagePtr page(ZvPDDocAcquirePage(doc, index));
   return TransformRectByMatrix(displayed, MatrixInvert(PageDefaultMatrixYUp(page.get())));
 }
 
@@ -181,12 +180,13 @@ void AddNumbersV4RegeneratePreview(SMacDialogInfo* window) {
   AVDoc front = AVAppGetActiveDoc();
   if (front == nullptr) return;
   SZvCab* values = ZvCabDup(DialogCurrentValues(window).get());
-  if (!ZvCabGetBool(values, "AdvancedUI", false)) AddNumbersV4ForceCabEntriesFromMode(values, values);
-  // The font the list shows is the one measured.
-  if (ZvCabKnown(values, ".Font")) {
-    ZvCabRemove(values, "Font");
-    if (const char* font = ZvCabGetString(values, ".Font")) ZvCabPutStringCopy(values, "Font", font);
-    else ZvCabPutAtom(values, "Font", ZvCabGetAtom(values, ".Font", ASAtomNull));
+  if (!AddNumbersParamsFromCab(values).advancedUI.value_or(false)) AddNumbersV4ForceCabEntriesFromMode(values, values);
+  // The font the list shows is the one measured (a shown font of another
+  // type measures as the null atom).
+  if (ZvCabKnown(values, kAddNumbersShownFontKey)) {
+    SAddNumbersParams measured = AddNumbersParamsFromCab(values);
+    measured.font = measured.shownFont.value_or(SAtomOrString{"", true, true});
+    AddNumbersParamsToCab(measured, values);
   }
   TextLocationPreviewInit();
   if (gPreviewDoc != nullptr) ShowOrRemoveTextLocationPreview(gPreviewDoc, gPreviewParams, false, false);

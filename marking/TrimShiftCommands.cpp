@@ -12,6 +12,7 @@
 #include "core/messages/MessageTable.h"
 #include "marking/PageToolsDialogParts.h"
 #include "marking/TrimShiftEngine.h"
+#include "marking/TrimShiftParams.h"
 #include "shell/DescriberPhrases.h"
 #include "shell/ExportedPageSize.h"
 
@@ -27,25 +28,32 @@ void FillManager(SZvCab* manager) {
   CmdMgrSetDescriber(manager, CmdMgrTrimAndShiftDescriber);
 }
 
-void CopyKeyIfPresent(SZvCab* from, SZvCab* to, const char* key) {
-  if (ZvCabKnown(from, key)) ZvCabPutBool(to, key, ZvCabGetBool(from, key, false));
+// "NewDoc" passes between the command's and the assistant's values when
+// the source has it (a value of another type passes as false).
+std::optional<bool> NewDocToPass(SZvCab* from, const std::optional<bool>& value, const std::optional<bool>& kept) {
+  return ZvCabKnown(from, kTrimShiftNewDocKey) ? std::optional<bool>(value.value_or(false)) : kept;
+}
+
+STrimShiftParams Defaults() {
+  STrimShiftParams p;
+  p.newDoc = true;
+  p.trim = ASAtomFromString("None");
+  p.trimEdge = ASAtomFromString("Top");
+  p.trimBy = 0;
+  p.shift = ASAtomFromString("None");
+  p.shiftDir = ASAtomFromString("Up");
+  p.shiftFrom = p.shiftTo = 0;
+  p.creepEvery = 32;
+  p.normalise = ASAtomFromString("No");
+  p.creep = ASAtomFromString("Shift");
+  return p;
 }
 
 }  // namespace
 
 void TrimAndShiftFillDefaultParams(SZvCab* params) {
   ZvCabMakeEmpty(params);
-  ZvCabPutBool(params, "NewDoc", true);
-  ZvCabPutAtom(params, "Trim", ASAtomFromString("None"));
-  ZvCabPutAtom(params, "TrimEdge", ASAtomFromString("Top"));
-  ZvCabPutDouble(params, "TrimBy", 0);
-  ZvCabPutAtom(params, "Shift", ASAtomFromString("None"));
-  ZvCabPutAtom(params, "ShiftDir", ASAtomFromString("Up"));
-  ZvCabPutDouble(params, "ShiftFrom", 0);
-  ZvCabPutDouble(params, "ShiftTo", 0);
-  ZvCabPutInt(params, "CreepEvery", 32);
-  ZvCabPutAtom(params, "Normalise", ASAtomFromString("No"));
-  ZvCabPutAtom(params, "Creep", ASAtomFromString("Shift"));
+  TrimShiftParamsToCab(Defaults(), params);
 }
 
 SZvCab* NewCmdMgrForTrimAndShift() {
@@ -60,32 +68,37 @@ SZvCab* NewCmdMgrForTrimAndShift() {
 SZvCab* NewCmdMgrForCreep() {
   SZvCab* manager = NewCmdMgr("impmenu1.cmd.creep", "Creep");
   SZvCab* defaults = ZvCabGetCab(manager, "DefaultParams");
-  TrimAndShiftFillDefaultParams(defaults);
-  ZvCabPutAtom(defaults, "Shift", ASAtomFromString("Creep"));
-  ZvCabRemove(defaults, "Trim");
-  ZvCabPutInt(defaults, "CreepEvery", 32);
-  ZvCabPutAtom(defaults, "Creep", ASAtomFromString("Shift"));
+  ZvCabMakeEmpty(defaults);
+  STrimShiftParams creep = Defaults();
+  creep.shift = ASAtomFromString("Creep");
+  creep.trim.reset();
+  TrimShiftParamsToCab(creep, defaults);
   CreepFillProcessControlCab(manager);
   CmdMgrSetUI(manager, CmdMgrCreepUI);
   FillManager(manager);
   return manager;
 }
 
-void TrimShiftSetIncompatibleFeatures(SZvCab* params) {
-  if (ShiftModeFromParams(params) == kShiftCreep && ZvCabGetInt(params, "CreepEvery", 32) < 0)
-    ZvCabPutStringCopy(params, "Requires", kCreepRequires);
+void TrimShiftSetIncompatibleFeatures(SZvCab* cab) {
+  STrimShiftParams params = TrimShiftParamsFromCab(cab);
+  if (ShiftModeFromParams(params) != kShiftCreep || params.creepEvery.value_or(32) >= 0) return;
+  params.requiredVersion = kCreepRequires;
+  TrimShiftParamsToCab(params, cab);
 }
 
-SZvCab* CmdMgrTrimAndShiftDescriber(SZvCab*, SZvCab* params) {
+SZvCab* CmdMgrTrimAndShiftDescriber(SZvCab*, SZvCab* cab) {
   SZvCab* lines = ZvCabNewInner();
+  const STrimShiftParams params = TrimShiftParamsFromCab(cab);
   const ASInt32 trim = TrimModeFromParams(params), shift = ShiftModeFromParams(params);
-  const bool plainCreep = trim == kTrimNone && shift == kShiftCreep && AtomIs(params, "Normalise", "No", "No") &&
-                          AtomIs(params, "Source:Range:EvenOdd", "Both", "Both") &&
-                          AtomIs(params, "Source:Range:RangeType", "AllDoc", "AllDoc");
-  if (!plainCreep) DescribeRange(lines, params);
-  if (ZvCabGetBool(params, "NewDoc", false)) Line(lines, Msg("common.desc.newdoc"));
+  // A normalising of another type than an atom reads as "No".
+  const bool noNormalising = params.normalise.value_or(ASAtomFromString("No")) == ASAtomFromString("No");
+  const bool plainCreep = trim == kTrimNone && shift == kShiftCreep && noNormalising &&
+                          AtomIs(cab, "Source:Range:EvenOdd", "Both", "Both") &&
+                          AtomIs(cab, "Source:Range:RangeType", "AllDoc", "AllDoc");
+  if (!plainCreep) DescribeRange(lines, cab);
+  if (params.newDoc.value_or(false)) Line(lines, Msg("common.desc.newdoc"));
   if (!plainCreep) {
-    const double by = ZvCabGetDouble(params, "TrimBy", 0.0);
+    const double by = params.trimBy.value_or(0.0);
     const char* edge = EdgeDescription(TrimEdgeFromParams(params));
     if (trim == kTrimSmaller) {
       Line(lines, FormatSystemMessage("uiimp.5.3", {edge, by}));
@@ -93,19 +106,19 @@ SZvCab* CmdMgrTrimAndShiftDescriber(SZvCab*, SZvCab* params) {
       Line(lines, FormatSystemMessage("uiimp.5.4", {edge, by}));
     } else if (trim == kTrimUniform) {
       char size[1000];
-      ExportedPageSizeFormat(params, "FixedSize", true, size, sizeof size);
+      ExportedPageSizeFormat(cab, kTrimShiftFixedSizeKey, true, size, sizeof size);
       Line(lines, (std::string(Msg("uiimp.5.5")) + size).substr(0, 999));
     } else {
       Line(lines, Msg("uiimp.5.2"));
     }
   }
-  const double from = ZvCabGetDouble(params, "ShiftFrom", 0.0), to = ZvCabGetDouble(params, "ShiftTo", 0.0);
+  const double from = params.shiftFrom.value_or(0.0), to = params.shiftTo.value_or(0.0);
   const char* direction = DirectionDescription(ShiftDirectionFromParams(params));
   switch (shift) {
     case kShiftFixed: Line(lines, FormatSystemMessage("uiimp.5.7", {direction, from})); break;
     case kShiftVariable: Line(lines, FormatSystemMessage("uiimp.5.8", {direction, from, to})); break;
     case kShiftCreep: {
-      const int every = ZvCabGetInt(params, "CreepEvery", 32);
+      const int every = params.creepEvery.value_or(32);
       const bool oneSided = from >= 0 && to <= 0 && (from == 0 || to == 0);
       if (every == -4 && oneSided)
         Line(lines, from != 0 ? FormatSystemMessage("uiimp.5.9b", {from}) : FormatSystemMessage("uiimp.5.9a", {0.0 - to}));
@@ -118,56 +131,62 @@ SZvCab* CmdMgrTrimAndShiftDescriber(SZvCab*, SZvCab* params) {
     }
     default: Line(lines, Msg("uiimp.5.6")); break;
   }
-  Line(lines, Msg(AtomIs(params, "Normalise", "No", "No") ? "uiimp.5.10" : "uiimp.5.11"));
-  Line(lines, FormatSystemMessage("uiimp.5.12", {YesNoDescription(ZvCabGetBool(params, "KeepBleedMargin", false))}));
+  Line(lines, Msg(noNormalising ? "uiimp.5.10" : "uiimp.5.11"));
+  Line(lines, FormatSystemMessage("uiimp.5.12", {YesNoDescription(params.keepBleedMargin.value_or(false))}));
   return lines;
 }
 
-void TranslateTrimShiftParamsToCreepAssistantParams(SZvCab* params, SZvCab* assistant) {
-  const double from = ZvCabGetDouble(params, "ShiftFrom", 0.0), to = ZvCabGetDouble(params, "ShiftTo", 0.0);
+void TranslateTrimShiftParamsToCreepAssistantParams(SZvCab* paramsCab, SZvCab* assistantCab) {
+  const STrimShiftParams params = TrimShiftParamsFromCab(paramsCab);
+  SCreepAssistantParams assistant = CreepAssistantParamsFromCab(assistantCab);
+  const double from = params.shiftFrom.value_or(0.0), to = params.shiftTo.value_or(0.0);
   const double x = std::fabs(from - to);
-  const ASInt32 every = ZvCabGetInt(params, "CreepEvery", -4);
+  const ASInt32 every = params.creepEvery.value_or(-4);
   if (every == -4) {
-    ZvCabPutBool(assistant, "UseWholeDoc", true);
-    ZvCabPutBool(assistant, "UsePT", true);
-    ZvCabPutDouble(assistant, "PT", x);
-    ZvCabPutInt(assistant, "SigSize", 16);
+    assistant.useWholeDoc = true;
+    assistant.usePT = true;
+    assistant.pt = x;
+    assistant.sigSize = 16;
   } else {
-    ZvCabPutBool(assistant, "UseWholeDoc", false);
-    ZvCabPutBool(assistant, "UsePT", false);
-    ZvCabPutInt(assistant, "SigSize", every);
-    ZvCabPutDouble(assistant, "WS", x);
-    ZvCabPutDouble(assistant, "PT", x / (every <= 0 ? 1.0 : every) * 4);
+    assistant.useWholeDoc = false;
+    assistant.usePT = false;
+    assistant.sigSize = every;
+    assistant.ws = x;
+    assistant.pt = x / (every <= 0 ? 1.0 : every) * 4;
   }
-  ZvCabPutBool(assistant, "MIM", std::fabs(to) > std::fabs(from));
-  CopyKeyIfPresent(params, assistant, "NewDoc");
-  ZvCabPutAtom(assistant, "CreepClass", ZvCabGetAtom(params, "Creep", ASAtomFromString("Shift")));
+  assistant.mim = std::fabs(to) > std::fabs(from);
+  assistant.newDoc = NewDocToPass(paramsCab, params.newDoc, assistant.newDoc);
+  assistant.creepClass = params.creep.value_or(ASAtomFromString("Shift"));
+  CreepAssistantParamsToCab(assistant, assistantCab);
 }
 
-void TranslateCreepAssistantParamsToTrimShiftParams(SZvCab* assistant, SZvCab* params) {
-  ZvCabPutAtom(params, "Shift", ASAtomFromString("Creep"));
+void TranslateCreepAssistantParamsToTrimShiftParams(SZvCab* assistantCab, SZvCab* paramsCab) {
+  const SCreepAssistantParams assistant = CreepAssistantParamsFromCab(assistantCab);
+  STrimShiftParams params = TrimShiftParamsFromCab(paramsCab);
+  params.shift = ASAtomFromString("Creep");
   double x = 0;
-  const bool wholeDoc = ZvCabGetBool(assistant, "UseWholeDoc", true);
-  if (ZvCabGetBool(assistant, "UsePT", true)) {
-    x = ZvCabGetDouble(assistant, "PT", 0.0);
+  const bool wholeDoc = assistant.useWholeDoc.value_or(true);
+  if (assistant.usePT.value_or(true)) {
+    x = assistant.pt.value_or(0.0);
     if (wholeDoc) {
-      ZvCabPutInt(params, "CreepEvery", -4);
+      params.creepEvery = -4;
     } else {
-      const ASInt32 size = ZvCabGetInt(assistant, "SigSize", 16);
-      ZvCabPutInt(params, "CreepEvery", size);
+      const ASInt32 size = assistant.sigSize.value_or(16);
+      params.creepEvery = size;
       x = x * size * 0.25;  // the signature's size / 4 sheets
     }
   } else {
-    x = ZvCabGetDouble(assistant, "WS", 0.0);
-    ZvCabPutInt(params, "CreepEvery", ZvCabGetInt(assistant, "SigSize", 4));
+    x = assistant.ws.value_or(0.0);
+    params.creepEvery = assistant.sigSize.value_or(4);
     if (wholeDoc) {
       ErrMessageUTF8("Internal error 1 in creep assistant");
-      ZvCabPutInt(params, "CreepEvery", 1);
+      params.creepEvery = 1;
     }
   }
-  const bool mim = ZvCabGetBool(assistant, "MIM", true);
-  ZvCabPutDouble(params, "ShiftFrom", mim ? 0.0 : x);
-  ZvCabPutDouble(params, "ShiftTo", mim ? -x : 0.0);
-  CopyKeyIfPresent(assistant, params, "NewDoc");
-  ZvCabPutAtom(params, "Creep", ZvCabGetAtom(assistant, "CreepClass", ASAtomFromString("Shift")));
+  const bool mim = assistant.mim.value_or(true);
+  params.shiftFrom = mim ? 0.0 : x;
+  params.shiftTo = mim ? -x : 0.0;
+  params.newDoc = NewDocToPass(assistantCab, assistant.newDoc, params.newDoc);
+  params.creep = assistant.creepClass.value_or(ASAtomFromString("Shift"));
+  TrimShiftParamsToCab(params, paramsCab);
 }

@@ -101,25 +101,25 @@ ASFixedRect Moved(const ASFixedRect& r, ASInt64 dl, ASInt64 dt, ASInt64 dr, ASIn
 
 }  // namespace
 
-ASInt32 TrimModeFromParams(SZvCab* params) {
-  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "Trim", ASAtomNull), kTrimNone, "None", kTrimSmaller, "Smaller",
+ASInt32 TrimModeFromParams(const STrimShiftParams& params) {
+  return ZvCabEkAtomToEnum(params.trim.value_or(ASAtomNull), kTrimNone, "None", kTrimSmaller, "Smaller",
                            kTrimBigger, "Bigger", kTrimUniform, "Uniform", kTrimNone, nullptr);
 }
-ASInt32 TrimEdgeFromParams(SZvCab* params) {
-  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "TrimEdge", ASAtomNull), kEdgeTop, "Top", kEdgeBottom, "Bottom",
+ASInt32 TrimEdgeFromParams(const STrimShiftParams& params) {
+  return ZvCabEkAtomToEnum(params.trimEdge.value_or(ASAtomNull), kEdgeTop, "Top", kEdgeBottom, "Bottom",
                            kEdgeLeft, "Left", kEdgeRight, "Right", kEdgeAll, "All", kEdgeTop, nullptr);
 }
-ASInt32 ShiftModeFromParams(SZvCab* params) {
-  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "Shift", ASAtomNull), kShiftNone, "None", kShiftFixed, "Fixed",
+ASInt32 ShiftModeFromParams(const STrimShiftParams& params) {
+  return ZvCabEkAtomToEnum(params.shift.value_or(ASAtomNull), kShiftNone, "None", kShiftFixed, "Fixed",
                            kShiftFixed, "AcroFixed", kShiftVariable, "Variable", kShiftCreep, "Creep", kShiftNone,
                            nullptr);
 }
-ASInt32 ShiftDirectionFromParams(SZvCab* params) {
-  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "ShiftDir", ASAtomNull), kEdgeTop, "Up", kEdgeBottom, "Down",
+ASInt32 ShiftDirectionFromParams(const STrimShiftParams& params) {
+  return ZvCabEkAtomToEnum(params.shiftDir.value_or(ASAtomNull), kEdgeTop, "Up", kEdgeBottom, "Down",
                            kEdgeLeft, "Left", kEdgeRight, "Right", kEdgeTop, nullptr);
 }
-ASInt32 CreepMethodFromParams(SZvCab* params) {
-  return ZvCabEkAtomToEnum(ZvCabGetAtom(params, "Creep", ASAtomNull), kCreepShift, "Shift", kCreepHScale, "HScale",
+ASInt32 CreepMethodFromParams(const STrimShiftParams& params) {
+  return ZvCabEkAtomToEnum(params.creep.value_or(ASAtomNull), kCreepShift, "Shift", kCreepHScale, "HScale",
                            kCreepShift, nullptr);
 }
 
@@ -195,23 +195,24 @@ ASFixed TrimShiftNextCreepAmount(STrimShiftInfo* info) {
 void TrimAndShiftCallBackStart(SZvCab* process, SZvCab*) {
   auto* info = new STrimShiftInfo();
   ZvCabPutPointerNamedType(process, "Work:Area", kTypeTrimShiftInfo, info, DestroyTrimShiftInfo);
-  SZvCab* params = ZvCabGetCab(process, "Params");
-  info->normalise = ZvCabGetAtom(params, "Normalise", ASAtomNull) == ASAtomFromString("Full") ? 1 : 0;
+  SZvCab* cab = ZvCabGetCab(process, "Params");
+  const STrimShiftParams params = TrimShiftParamsFromCab(cab);
+  info->normalise = params.normalise.value_or(ASAtomNull) == ASAtomFromString("Full") ? 1 : 0;
   info->trimMode = TrimModeFromParams(params);
   info->trimEdge = TrimEdgeFromParams(params);
-  info->trimBy = FloatToFixed(ZvCabGetDouble(params, "TrimBy", 0.0));
+  info->trimBy = FloatToFixed(params.trimBy.value_or(0.0));
   double width = 0, height = 0;
-  const bool haveSize = ExportedPageSizeGetBlankSizeWithForcedOrientation(params, "FixedSize", &width, &height);
+  const bool haveSize = ExportedPageSizeGetBlankSizeWithForcedOrientation(cab, kTrimShiftFixedSizeKey, &width, &height);
   if (haveSize) {
     info->fixedWidth = FloatToFixed(width);
     info->fixedHeight = FloatToFixed(height);
   }
   info->shiftMode = ShiftModeFromParams(params);
   info->shiftDirection = ShiftDirectionFromParams(params);
-  info->shiftFrom = FloatToFixed(ZvCabGetDouble(params, "ShiftFrom", 0.0));
-  info->shiftTo = FloatToFixed(ZvCabGetDouble(params, "ShiftTo", 0.0));
-  info->creepEvery = ZvCabGetInt(params, "CreepEvery", 0);
-  info->keepBleedMargin = ZvCabGetBool(params, "KeepBleedMargin", false) ? 1 : 0;
+  info->shiftFrom = FloatToFixed(params.shiftFrom.value_or(0.0));
+  info->shiftTo = FloatToFixed(params.shiftTo.value_or(0.0));
+  info->creepEvery = params.creepEvery.value_or(0);
+  info->keepBleedMargin = params.keepBleedMargin.value_or(false) ? 1 : 0;
   info->confirmBleedLoss = 1;
   info->creepMethod = CreepMethodFromParams(params);
   if (info->trimMode == kTrimUniform && (!haveSize || info->fixedWidth <= 0 || info->fixedHeight <= 0)) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "host/api/HostCalls.h"
+#include "marking/TrimShiftParams.h"
 
 struct SZvCab;
 
@@ -42,11 +43,11 @@ struct STrimShiftInfo {
 };
 
 // Enumerations read from the parameters' atoms (missing or unknown: the first value).
-ASInt32 TrimModeFromParams(SZvCab* params);
-ASInt32 TrimEdgeFromParams(SZvCab* params);
-ASInt32 ShiftModeFromParams(SZvCab* params);
-ASInt32 ShiftDirectionFromParams(SZvCab* params);
-ASInt32 CreepMethodFromParams(SZvCab* params);
+ASInt32 TrimModeFromParams(const STrimShiftParams& params);
+ASInt32 TrimEdgeFromParams(const STrimShiftParams& params);
+ASInt32 ShiftModeFromParams(const STrimShiftParams& params);
+ASInt32 ShiftDirectionFromParams(const STrimShiftParams& params);
+ASInt32 CreepMethodFromParams(const STrimShiftParams& params);
 
 // Puts the five callbacks into the command manager's "Control".
 void TrimAndShiftFillProcessControlCab(SZvCab* manager);

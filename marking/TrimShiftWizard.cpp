@@ -21,6 +21,7 @@
 #include "marking/PageToolsDialogParts.h"
 #include "marking/TrimShiftCommands.h"
 #include "marking/TrimShiftEngine.h"
+#include "marking/TrimShiftParams.h"
 #include "shell/ExportedPageSize.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/PageSizePicker.h"
@@ -78,7 +79,7 @@ SZvCtlDialog* BuildPage1() {
   SZvCtlDialog* d = NewPage("dlg.trim1.title");
   Text(d, nullptr, Msg("dlg.trim1.1"));
   Text(d, nullptr, Msg("dlg.trim1.2"));
-  CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
+  CheckBox(d, nullptr, kTrimShiftNewDocKey, "dlg.trim1.3");
   Button(d, nullptr, "dlg.trim1.4", TrimShiftAdvanced);
   ZvCtlStock_PageScope2(d, 0, nullptr, nullptr, 0x1, nullptr, nullptr);
   Buttons(d, "common.button.next", false, Page1Next);
@@ -89,8 +90,7 @@ SZvCtlDialog* BuildPage1() {
 // ---- Page 2
 
 int Page2TrimChanged(SMacDialogInfo* window, int, int, void*) {
-  ZvCabPtr values = DialogCurrentValues(window);
-  const ASInt32 trim = TrimModeFromParams(values.get());
+  const ASInt32 trim = TrimModeFromParams(TrimShiftParamsFromCab(DialogCurrentValues(window).get()));
   Show(window, trim == kTrimUniform ? kSizePaneId : trim == kTrimNone ? kNoTrimPaneId : kEdgePaneId, true);
   if (trim == kTrimSmaller || trim == kTrimBigger)
     DialogSetText(window, kTrimByLabelId, Msg(trim == kTrimSmaller ? "uiimp.5.trimby" : "uiimp.5.expandby"));
@@ -108,20 +108,20 @@ SZvCtlDialog* BuildPage2() {
   const char* const kTrims[][2] = {
       {"None", "dlg.trim2.2"}, {"Smaller", "dlg.trim2.3"}, {"Bigger", "dlg.trim2.4"}, {"Uniform", "dlg.trim2.5"}};
   for (const auto& t : kTrims) {
-    SZvCtlElem* radio = AtomRadio(d, nullptr, "Trim", t[0], t[1], &t == &kTrims[0] ? zvCtlFlag_Initially : 0);
+    SZvCtlElem* radio = AtomRadio(d, nullptr, kTrimShiftTrimKey, t[0], t[1], &t == &kTrims[0] ? zvCtlFlag_Initially : 0);
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, Page2TrimChanged, nullptr);
   }
   SZvCtlElem* edgePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kEdgePaneId, "", nullptr);
   SZvCtlElem* edges = Group(d, edgePane, "dlg.trim2.6");
   const unsigned which = kZvCtlEdgeTop | kZvCtlEdgeBottom | kZvCtlEdgeLeft | kZvCtlEdgeRight |
                          (gVFClassic4 ? 0u : static_cast<unsigned>(kZvCtlEdgeAll));
-  ZvCtlStock_EdgeRadioOnly(d, edges, "TrimEdge", which);
+  ZvCtlStock_EdgeRadioOnly(d, edges, kTrimShiftTrimEdgeKey, which);
   // Wide enough for either label.
   ZvCtlForceElementSize(110, 0, Text(d, edgePane, Msg("uiimp.5.expandby"), zvCtlFlag_SameRow, kTrimByLabelId));
-  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, edgePane, -1, "TrimBy");
+  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, edgePane, -1, kTrimShiftTrimByKey);
   ZvCtlStock_CurrentPageUnitText(d, 0, edgePane);
   SZvCtlElem* sizePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSizePaneId, "", nullptr);
-  ZvCtlElemFromPageSizeCollection(d, 0, sizePane, kPickerBlankWithOrientation, kPickerId, "FixedSize", nullptr,
+  ZvCtlElemFromPageSizeCollection(d, 0, sizePane, kPickerBlankWithOrientation, kPickerId, kTrimShiftFixedSizeKey, nullptr,
                                   nullptr);
   ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoTrimPaneId, "", nullptr);
   Buttons(d, "common.button.next", true, Page2Next);
@@ -133,15 +133,14 @@ SZvCtlDialog* BuildPage2() {
 // ---- Page 3
 
 int Page3CreepFeedback(SMacDialogInfo* window, int, int, void*) {
-  ZvCabPtr values = DialogCurrentValues(window);
-  if (ShiftModeFromParams(values.get()) == kShiftCreep)
-    Show(window, ZvCabGetInt(values.get(), "CreepEvery", 32) == -4 ? kWholeDocPaneId : kSignaturePaneId, true);
+  const STrimShiftParams values = TrimShiftParamsFromCab(DialogCurrentValues(window).get());
+  if (ShiftModeFromParams(values) == kShiftCreep)
+    Show(window, values.creepEvery.value_or(32) == -4 ? kWholeDocPaneId : kSignaturePaneId, true);
   return zvCtlCbGoOn;
 }
 
 int Page3ShiftChanged(SMacDialogInfo* window, int, int, void*) {
-  ZvCabPtr values = DialogCurrentValues(window);
-  const ASInt32 shift = ShiftModeFromParams(values.get());
+  const ASInt32 shift = ShiftModeFromParams(TrimShiftParamsFromCab(DialogCurrentValues(window).get()));
   const bool moves = shift == kShiftFixed || shift == kShiftVariable;
   Show(window, moves ? kDirectionPaneId : kAssistantPaneId, true);
   Show(window, kNoSignaturePaneId, true);
@@ -183,10 +182,12 @@ int CreepAmountExport(SMacDialogInfo* window, int controlId, int callType, SZvCa
 
 int Page3Finish(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
-  const ASAtom storedTrim = ZvCabGetAtom(ZvCtlExportCabForDialog(window), "Trim", ASAtomFromString("None"));
+  const ASAtom storedTrim =
+      TrimShiftParamsFromCab(ZvCtlExportCabForDialog(window)).trim.value_or(ASAtomFromString("None"));
   if (TrimShiftPage3ValuesOk(values.get(), storedTrim)) return zvCtlCbVerifyStoreEnd;
-  const ASInt32 every = ZvCabGetInt(values.get(), "CreepEvery", 32);
-  if (ShiftModeFromParams(values.get()) == kShiftCreep && every >= -3 && every <= 2)
+  const STrimShiftParams shown = TrimShiftParamsFromCab(values.get());
+  const ASInt32 every = shown.creepEvery.value_or(32);
+  if (ShiftModeFromParams(shown) == kShiftCreep && every >= -3 && every <= 2)
     MacCocoaDialogSelectEditItem(window, kCreepEveryId);
   return zvCtlCbStop;
 }
@@ -208,14 +209,14 @@ SZvCtlDialog* BuildPage3() {
   const char* const kShifts[][2] = {
       {"None", "dlg.trim3.2"}, {"Fixed", "dlg.trim3.3"}, {"Variable", "dlg.trim3.4"}, {"Creep", "dlg.trim3.5"}};
   for (const auto& s : kShifts) {
-    SZvCtlElem* radio = AtomRadio(d, nullptr, "Shift", s[0], s[1], &s == &kShifts[0] ? zvCtlFlag_Initially : 0);
+    SZvCtlElem* radio = AtomRadio(d, nullptr, kTrimShiftShiftKey, s[0], s[1], &s == &kShifts[0] ? zvCtlFlag_Initially : 0);
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, Page3ShiftChanged, nullptr);
   }
   // Two places, each its own set of alternatives: the direction or the
   // assistant button, then the signature row or the whole-document note.
   SZvCtlElem* firstPlace = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* directionPane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kDirectionPaneId, "", firstPlace);
-  ZvCtlStock_DirectionRadioOnly(d, Group(d, directionPane, "dlg.trim3.6"), "ShiftDir");
+  ZvCtlStock_DirectionRadioOnly(d, Group(d, directionPane, "dlg.trim3.6"), kTrimShiftShiftDirKey);
   SZvCtlElem* assistantPane =
       ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kAssistantPaneId, "", firstPlace);
   if (!gVFClassic2) Button(d, assistantPane, "dlg.trim3.71", Page3CreepAssistant);
@@ -224,7 +225,7 @@ SZvCtlDialog* BuildPage3() {
   Text(d, signature, Msg("dlg.trim3.11"), zvCtlFlag_SameRow);
   // The signature size is kept while the row is hidden: the creep assistant's
   // whole-document answer (-4) is held there behind the note that replaces the row.
-  ZvCtlSetExportKeyEditInt("CreepEvery", -9999999, 99999999,
+  ZvCtlSetExportKeyEditInt(kTrimShiftCreepEveryKey, -9999999, 99999999,
                            ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow | zvCtlFlag_StoreHidden,
                                               kCreepEveryId, "9999999", signature));
   Text(d, signature, Msg("dlg.trim3.12"));
@@ -234,12 +235,12 @@ SZvCtlDialog* BuildPage3() {
   for (const auto& row : {std::pair<short, short>{kFromRowId, kFromLabelId}, {kToRowId, kToLabelId}}) {
     SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, row.first, "", nullptr);
     ZvCtlForceElementSize(150, 0, Text(d, group, Msg("uiimp.5.shiftfirstby"), zvCtlFlag_SameRow, row.second));
-    ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, group, -1, row.first == kFromRowId ? "ShiftFrom" : "ShiftTo");
+    ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, group, -1, row.first == kFromRowId ? kTrimShiftShiftFromKey : kTrimShiftShiftToKey);
     ZvCtlStock_CurrentPageUnitText(d, 0, group);
   }
   // The creep amounts have rows of their own, which show how far the pages
   // move towards the spine (the creep assistant's sense).
-  for (const auto& row : {std::pair<short, const char*>{kCreepFromRowId, "ShiftFrom"}, {kCreepToRowId, "ShiftTo"}}) {
+  for (const auto& row : {std::pair<short, const char*>{kCreepFromRowId, kTrimShiftShiftFromKey}, {kCreepToRowId, kTrimShiftShiftToKey}}) {
     SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, row.first, "", nullptr);
     const char* label = row.first == kCreepFromRowId ? "uiimp.5.shiftoutsideby" : "uiimp.5.shiftinsideby";
     Text(d, group, Msg(label), zvCtlFlag_SameRow);
@@ -337,34 +338,34 @@ SZvCtlDialog* CreepAssistantDialog(bool withNewDoc, bool withOptions, SZvCab* op
   SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.creepassistant.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kInfoIcon, nullptr);
   Text(d, nullptr, Msg("dlg.creepassistant.1"));
-  if (withNewDoc) CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
+  if (withNewDoc) CheckBox(d, nullptr, kTrimShiftNewDocKey, "dlg.trim1.3");
   SZvCtlElem* which = Group(d, nullptr, "dlg.creepassistant.2");
-  SZvCtlElem* whole = BoolRadio(d, which, "UseWholeDoc", true, "dlg.creepassistant.3", zvCtlFlag_Initially, kWholeDocRadioId);
-  SZvCtlElem* sig = BoolRadio(d, which, "UseWholeDoc", false, "dlg.creepassistant.4", 0, kSigRadioId);
+  SZvCtlElem* whole = BoolRadio(d, which, kCreepAssistantUseWholeDocKey, true, "dlg.creepassistant.3", zvCtlFlag_Initially, kWholeDocRadioId);
+  SZvCtlElem* sig = BoolRadio(d, which, kCreepAssistantUseWholeDocKey, false, "dlg.creepassistant.4", 0, kSigRadioId);
   for (SZvCtlElem* radio : {whole, sig}) {
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, AssistantWholeDocChanged, nullptr);
   }
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kSigRowId, "", which);
-  ZvCtlStock_PromptPageCount(d, 0, row, Msg("dlg.creepassistant.5"), "SigSize", 1, 99999, nullptr);
+  ZvCtlStock_PromptPageCount(d, 0, row, Msg("dlg.creepassistant.5"), kCreepAssistantSigSizeKey, 1, 99999, nullptr);
   SZvCtlElem* amount = Group(d, nullptr, "dlg.creepassistant.6");
-  SZvCtlElem* pt = BoolRadio(d, amount, "UsePT", true, "dlg.creepassistant.7", zvCtlFlag_Initially | zvCtlFlag_SameRow,
+  SZvCtlElem* pt = BoolRadio(d, amount, kCreepAssistantUsePTKey, true, "dlg.creepassistant.7", zvCtlFlag_Initially | zvCtlFlag_SameRow,
                              kPTRadioId);
   SZvCtlElem* ptRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kPTFieldId, "", amount);
-  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, ptRow, -1, "PT");
+  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, ptRow, -1, kCreepAssistantPTKey);
   ZvCtlStock_CurrentPageUnitText(d, 0, ptRow);
-  SZvCtlElem* ws = BoolRadio(d, amount, "UsePT", false, "dlg.creepassistant.8", zvCtlFlag_SameRow, kWSRadioId);
+  SZvCtlElem* ws = BoolRadio(d, amount, kCreepAssistantUsePTKey, false, "dlg.creepassistant.8", zvCtlFlag_SameRow, kWSRadioId);
   SZvCtlElem* wsRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kWSFieldId, "", amount);
-  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, wsRow, -1, "WS");
+  ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, wsRow, -1, kCreepAssistantWSKey);
   ZvCtlStock_CurrentPageUnitText(d, 0, wsRow);
   for (SZvCtlElem* radio : {pt, ws}) ZvCtlSetActionCallback(radio, zvCtlTrigChecked, AssistantThicknessChanged, nullptr);
   SZvCtlElem* mim = Group(d, nullptr, "dlg.creepassistant.10");
-  BoolRadio(d, mim, "MIM", true, "dlg.creepassistant.11", zvCtlFlag_Initially);
-  BoolRadio(d, mim, "MIM", false, "dlg.creepassistant.12");
+  BoolRadio(d, mim, kCreepAssistantMIMKey, true, "dlg.creepassistant.11", zvCtlFlag_Initially);
+  BoolRadio(d, mim, kCreepAssistantMIMKey, false, "dlg.creepassistant.12");
   if (!classEnabled) Text(d, nullptr, "Following options not available in Trim And Shift. Use Creep command.");
   SZvCtlElem* method = Group(d, nullptr, "dlg.creepassistant.13", classEnabled ? 0 : zvCtlFlag_Disabled, kClassGroupId);
-  AtomRadio(d, method, "CreepClass", "Shift", "dlg.creepassistant.14",
+  AtomRadio(d, method, kCreepAssistantClassKey, "Shift", "dlg.creepassistant.14",
             zvCtlFlag_Initially | (classEnabled ? 0 : zvCtlFlag_Disabled));
-  AtomRadio(d, method, "CreepClass", "HScale", "dlg.creepassistant.15", classEnabled ? 0 : zvCtlFlag_Disabled);
+  AtomRadio(d, method, kCreepAssistantClassKey, "HScale", "dlg.creepassistant.15", classEnabled ? 0 : zvCtlFlag_Disabled);
   if (withOptions) {
     SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg("dlg.trim1.4"), nullptr);
     ZvCtlSetActionCallback(options, zvCtlTrigClick, TrimShiftAdvanced, optionsExportCab);
@@ -381,7 +382,7 @@ bool TrimShiftPage1ValuesOk(SZvCab* values, bool interactive, ASInt32 pagesToDo,
     ErrMessageUTF8(Msg("uiimp.5.willtrimnopages"));
     return false;
   }
-  const bool newDoc = ZvCabGetBool(values, "NewDoc", false);
+  const bool newDoc = TrimShiftParamsFromCab(values).newDoc.value_or(false);
   if (newDoc && AtomIs(values, "Source:Range:RangeType", "CurrentPage", "AllDoc")) {
     ErrMessageUTF8(Msg("uiimp.5.1"));
     return false;
@@ -393,12 +394,13 @@ bool TrimShiftPage1ValuesOk(SZvCab* values, bool interactive, ASInt32 pagesToDo,
 }
 
 bool TrimShiftPage2ValuesOk(SZvCab* values) {
-  const ASInt32 trim = TrimModeFromParams(values);
-  if ((trim == kTrimSmaller || trim == kTrimBigger) && ZvCabGetDouble(values, "TrimBy", 0.0) == 0) {
+  const STrimShiftParams params = TrimShiftParamsFromCab(values);
+  const ASInt32 trim = TrimModeFromParams(params);
+  if ((trim == kTrimSmaller || trim == kTrimBigger) && params.trimBy.value_or(0.0) == 0) {
     ErrMessageUTF8(Msg("uiimp.5.trimzero"));
     return false;
   }
-  if (trim == kTrimUniform && !ExportedPageSizeExists(values, "FixedSize")) {
+  if (trim == kTrimUniform && !ExportedPageSizeExists(values, kTrimShiftFixedSizeKey)) {
     ErrMessageUTF8(Msg("pagesizes.err.mustselect"));
     return false;
   }
@@ -406,8 +408,9 @@ bool TrimShiftPage2ValuesOk(SZvCab* values) {
 }
 
 bool TrimShiftPage3ValuesOk(SZvCab* values, ASAtom storedTrim) {
-  const double from = ZvCabGetDouble(values, "ShiftFrom", 0.0), to = ZvCabGetDouble(values, "ShiftTo", 0.0);
-  switch (ShiftModeFromParams(values)) {
+  const STrimShiftParams params = TrimShiftParamsFromCab(values);
+  const double from = params.shiftFrom.value_or(0.0), to = params.shiftTo.value_or(0.0);
+  switch (ShiftModeFromParams(params)) {
     case kShiftNone:
       if (storedTrim == ASAtomFromString("None")) {
         ErrMessageUTF8(Msg("uiimp.5.noshiftortrim"));
@@ -421,7 +424,7 @@ bool TrimShiftPage3ValuesOk(SZvCab* values, ASAtom storedTrim) {
       }
       return true;
     case kShiftCreep: {
-      const ASInt32 every = ZvCabGetInt(values, "CreepEvery", 32);
+      const ASInt32 every = params.creepEvery.value_or(32);
       if (every >= -3 && every <= 2) {
         ErrMessageUTF8(Msg("uiimp.5.creeptoofewpages"));
         return false;
@@ -459,7 +462,8 @@ ASBool CmdMgrTrimAndShiftUI(SZvCab*, SZvCab* params) {
     if (result != kNextId) return false;
     if (page < 2 && (AVSysGetModifiers() & AV_SHIFT)) {
       // The modifier finishes the wizard at once when there is something to do.
-      if (TrimModeFromParams(params) != kTrimNone || ShiftModeFromParams(params) != kShiftNone) break;
+      const STrimShiftParams chosen = TrimShiftParamsFromCab(params);
+      if (TrimModeFromParams(chosen) != kTrimNone || ShiftModeFromParams(chosen) != kShiftNone) break;
       ErrMessageUTF8(Msg("uiimp.5.noshiftortrim"));
     }
     if (page == 2) break;

@@ -403,8 +403,7 @@ TEST_F(DataMergeEngine, TextTheEmbeddedFontCannotSetIsRefused) {
   PageMergeInfoPtr merge(NewPageMergeInfo());
   char error[1000] = "";
   // Made for Latin letters only: a one-byte font.
-  AddTextInfoPtr text(NewAddTextInfo(doc.get(), "DejaVuSans", "abc", 0, 0, 0, merge.get(), nullptr, error,
-                                     sizeof error));
+  AddTextInfoPtr text(NewAddTextInfo({doc.get(), "DejaVuSans", "abc", 0, 0, 0, merge.get()}, error, sizeof error));
   ASSERT_NE(text, nullptr) << error;
   ZvCabPtr place(ZvCabNewInner());
   PagePtr page(PDDocAcquirePage(doc.get(), 0));

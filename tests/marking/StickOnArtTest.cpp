@@ -98,12 +98,11 @@ TEST_F(StickOnArt, QuarterTurnMatrixKeepsTheBoxAtItsPosition) {
   ZvCabPtr params(ZvCabNewInner());
   ZvCabPutAtom(params.get(), "Rotate", ASAtomFromString("R90"));
   ZvCabPutAtom(params.get(), "Align", ASAtomFromString("BL"));
-  double x = 0, y = 0, w = 0, h = 0;
-  StickOnArtGetBoundingRect(target.get(), 0, art.get(), 0, params.get(), &x, &y, &w, &h);
-  EXPECT_NEAR(x, 0, 0.01);
-  EXPECT_NEAR(y, 0, 0.01);
-  EXPECT_NEAR(w, 100, 0.01);
-  EXPECT_NEAR(h, 200, 0.01);
+  const SArtRect box = StickOnArtGetBoundingRect(target.get(), 0, art.get(), 0, params.get());
+  EXPECT_NEAR(box.x, 0, 0.01);
+  EXPECT_NEAR(box.y, 0, 0.01);
+  EXPECT_NEAR(box.w, 100, 0.01);
+  EXPECT_NEAR(box.h, 200, 0.01);
 }
 
 // The art is placed on the page as it is displayed: on a page turned by 90
@@ -121,12 +120,11 @@ TEST_F(StickOnArt, BoxOnAQuarterTurnedPage) {
   for (const Case& c : cases) {
     ZvCabPtr params(ZvCabNewInner());
     ZvCabPutAtom(params.get(), "Align", ASAtomFromString(c.align));
-    double x = 0, y = 0, w = 0, h = 0;
-    StickOnArtGetBoundingRect(target.get(), 0, art.get(), 0, params.get(), &x, &y, &w, &h);
-    EXPECT_NEAR(x, c.x, 0.01) << c.align;
-    EXPECT_NEAR(y, c.y, 0.01) << c.align;
-    EXPECT_NEAR(w, c.w, 0.01) << c.align;
-    EXPECT_NEAR(h, c.h, 0.01) << c.align;
+    const SArtRect box = StickOnArtGetBoundingRect(target.get(), 0, art.get(), 0, params.get());
+    EXPECT_NEAR(box.x, c.x, 0.01) << c.align;
+    EXPECT_NEAR(box.y, c.y, 0.01) << c.align;
+    EXPECT_NEAR(box.w, c.w, 0.01) << c.align;
+    EXPECT_NEAR(box.h, c.h, 0.01) << c.align;
   }
 }
 
@@ -147,9 +145,7 @@ TEST_F(StickOnArt, OffsetsOutsideTheFixedRangeSaturate) {
     ZvCabPutDouble(params.get(), "XOff", c.xOff);
     ZvCabPutDouble(params.get(), "YOff", c.yOff);
     PagePtr page(PDDocAcquirePage(target.get(), 0));
-    ASFixedMatrix m{};
-    double x = 0, y = 0;
-    StickOnOneArtDoCalculations(target.get(), page.get(), art.get(), params.get(), 0, 0, &m, &x, &y);
+    const ASFixedMatrix m = StickOnOneArtDoCalculations(target.get(), page.get(), art.get(), params.get(), 0, 0).matrix;
     EXPECT_EQ(m.h, c.h) << c.xOff;
     EXPECT_EQ(m.v, c.v) << c.yOff;
   }

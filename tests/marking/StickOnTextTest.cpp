@@ -243,8 +243,9 @@ std::string WriteTexts(PDDoc doc, const std::vector<ZvCabPtr>& params, const std
   PageMergeSetBDCExtra(merge.get(), "/GroupID(0a1b2c3d-0000-4000-8000-123456789abc)");
   for (size_t i = 0; i < params.size(); ++i) {
     PagePtr page(PDDocAcquirePage(doc, static_cast<ASInt32>(i)));
-    AddNumberProcessor(page.get(), params[i].get(), nullptr, nullptr, nullptr, 0, merge.get(), nullptr, nullptr,
-                       nullptr, nullptr);
+    SAddNumberPlan plan{AddNumbersParamsFromCab(params[i].get())};
+    plan.merge = merge.get();
+    AddNumberProcessor(page.get(), plan);
   }
   SavePdf(doc, out);
   return out;

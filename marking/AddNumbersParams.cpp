@@ -1,0 +1,85 @@
+// The add page numbers and text command's parameter record (see AddNumbersParams.h).
+#include "marking/AddNumbersParams.h"
+
+#include "core/cabinet/ZvCabValues.h"
+#include "pdf/fonts/FontLists.h"
+
+namespace {
+
+// Every member with its key, once: FromCab and ToCab both walk this list.
+constexpr auto kFields = [](auto& p, auto visit) {
+  visit(kAddNumbersAlignKey, p.align);
+  visit(kAddNumbersFontKey, p.font);
+  visit(kAddNumbersSizeKey, p.size);
+  visit(kAddNumbersRegInkKey, p.regInk);
+  visit(kAddNumbersXOffKey, p.xOff);
+  visit(kAddNumbersYOffKey, p.yOff);
+  visit(kAddNumbersRotateKey, p.rotate);
+  visit(kAddNumbersTextColourKey, p.textColour);
+  visit(kAddNumbersBeforeKey, p.before);
+  visit(kAddNumbersAfterKey, p.after);
+  visit(kAddNumbersFirstNumKey, p.firstNum);
+  visit(kAddNumbersNoNumKey, p.noNum);
+  visit(kAddNumbersAdvanceNumberKey, p.advanceNumber);
+  visit(kAddNumbersRepeatNumberKey, p.repeatNumber);
+  visit(kAddNumbersEveryNPagesKey, p.everyNPages);
+  visit(kAddNumbersModeKey, p.mode);
+  visit(kAddNumbersShownFontKey, p.shownFont);
+  visit(kAddNumbersFieldSelKey, p.fieldSel);
+  visit(kAddNumbersAdvancedUIKey, p.advancedUI);
+  visit(kAddNumbersPositionOpenKey, p.positionOpen);
+  visit(kAddNumbersFontOpenKey, p.fontOpen);
+  visit(kAddNumbersScopeOpenKey, p.scopeOpen);
+  visit(kAddNumbersRotationOpenKey, p.rotationOpen);
+  visit(".PreviewText", p.previewText);
+  visit("Requires", p.requiredVersion);
+};
+
+// The font functions read a font value from a cabinet: a one-entry cabinet
+// lends them the record's value, so that they stay the one reading of it.
+constexpr char kValueKey[] = "Font";
+ZvCabPtr FontCab(const std::optional<SAtomOrString>& font) {
+  ZvCabPtr cab(ZvCabNewInner());
+  ParamWrite(cab.get(), kValueKey, font);
+  return cab;
+}
+
+}  // namespace
+
+SAddNumbersParams AddNumbersParamsFromCab(SZvCab* cab) { return ParamRecordFromCab<SAddNumbersParams>(cab, kFields); }
+
+void AddNumbersParamsToCab(const SAddNumbersParams& params, SZvCab* cab) { ParamRecordToCab(params, cab, kFields); }
+
+SAddNumbersParams AddNumbersCoreDefaults() {
+  SAddNumbersParams p;
+  p.align = ASAtomFromString("TL");
+  p.font = SAtomOrString{"TR", true};
+  p.size = 12.0;
+  p.regInk = false;
+  p.xOff = 18.0;
+  p.yOff = 18.0;
+  return p;
+}
+
+bool AddNumbersFontIsBaseFont(const std::optional<SAtomOrString>& font) {
+  return FontNameStringIsBaseFont(ParamText(font));
+}
+
+ASInt32 AddNumbersFontCode(const std::optional<SAtomOrString>& font) {
+  return FontValueAsBaseFont(FontCab(font).get(), kValueKey);
+}
+
+std::string AddNumbersFontName(const std::optional<SAtomOrString>& font) {
+  return FontValueAsFontNameString(FontCab(font).get(), kValueKey);
+}
+
+std::string AddNumbersFontUIString(const std::optional<SAtomOrString>& font, bool firstOnly) {
+  std::string shown(1000, '\0');
+  FontValueAsUIString(FontCab(font).get(), kValueKey, shown.data(), shown.size(), firstOnly);
+  shown.resize(shown.find('\0'));
+  return shown;
+}
+
+bool AddNumbersFontIsDefaultJapanese(const std::optional<SAtomOrString>& font) {
+  return FontValueIsDefaultJapanese(FontCab(font).get(), kValueKey);
+}
