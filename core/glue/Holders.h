@@ -8,6 +8,8 @@
 //   PDPagePtr page(PDDocAcquirePage(doc, 0));        // PDPageRelease
 //   PDDocPtr temp(PDDocCreate());                    // PDDocClose
 //   ASPathNamePtr path(ASFileSysCreatePathName(...)); // ASFileSysReleasePath (default file system)
+//   ASStmPtr stm(ASMemStmRdOpen(bytes, size));       // ASStmClose
+//   ASMemPtr<char> text(static_cast<char*>(ASmalloc(n))); // ASfree
 //   auto restore = ScopeGuard([&] { window->busy = false; });
 //   ... restore.Dismiss();                           // keep the change after all
 //
@@ -41,6 +43,20 @@ struct ASPathNameReleaser {
   }
 };
 using ASPathNamePtr = std::unique_ptr<std::remove_pointer_t<ASPathName>, ASPathNameReleaser>;
+
+struct ASStmCloser {
+  void operator()(ASStm stm) const {
+    if (stm) ASStmClose(stm);
+  }
+};
+using ASStmPtr = std::unique_ptr<std::remove_pointer_t<ASStm>, ASStmCloser>;
+
+// Memory from the host's allocator (ASmalloc, ASmallocWithException).
+struct ASMemFreer {
+  void operator()(void* block) const { ASfree(block); }
+};
+template <class T>
+using ASMemPtr = std::unique_ptr<T, ASMemFreer>;
 
 // Runs its action when it goes out of scope, unless dismissed. The action
 // must not raise: it runs while an error may be on its way out.
