@@ -10,12 +10,14 @@
 //   ASPathNamePtr path(ASFileSysCreatePathName(...)); // ASFileSysReleasePath (default file system)
 //   ASStmPtr stm(ASMemStmRdOpen(bytes, size));       // ASStmClose
 //   ASMemPtr<char> text(static_cast<char*>(ASmalloc(n))); // ASfree
+//   CMemPtr<char> copy(strdup(text));                // std::free
 //   auto restore = ScopeGuard([&] { window->busy = false; });
 //   ... restore.Dismiss();                           // keep the change after all
 //
 // Cabinets have their own holder beside them (ZvCabPtr in core/cabinet/ZvCab.h).
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -57,6 +59,13 @@ struct ASMemFreer {
 };
 template <class T>
 using ASMemPtr = std::unique_ptr<T, ASMemFreer>;
+
+// Memory from the C allocator (std::malloc, std::calloc, strdup).
+struct CMemFreer {
+  void operator()(void* block) const { std::free(block); }
+};
+template <class T>
+using CMemPtr = std::unique_ptr<T, CMemFreer>;
 
 // Runs its action when it goes out of scope, unless dismissed. The action
 // must not raise: it runs while an error may be on its way out.
