@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/glue/Holders.h"
 #include "core/glue/HostGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "engine/OrderList.h"
@@ -136,16 +137,12 @@ PDDoc FastPageMoverHandleOneOutDocSplit(SFastPageMover* mover, PDDoc doc, ASInt3
   if (!InRange(piece, mover->pieces)) FastPageMoverError(mover, "FastPageMoverHandleOneOutDocSplit doc out of range");
   const SFastPageMoverSubdocInfo& info = mover->pieceInfo[piece];
   if (info.pageCount == 0) return doc;
-  const bool made = doc == nullptr;
-  if (made) doc = PDDocCreate();
-  try {
-    PDDocInsertPagesWithBadStructRecovery(doc, PDDocGetNumPages(doc) - 1, mover->work, info.firstPage, info.pageCount,
-                                          PDInsertAll, nullptr, nullptr, nullptr, nullptr);
-    RemoveDocStructure(doc, 0);
-  } catch (...) {
-    if (made) PDDocClose(doc);
-    throw;
-  }
+  PDDocPtr made(doc == nullptr ? PDDocCreate() : nullptr);  // closed again if the copy fails
+  if (made) doc = made.get();
+  PDDocInsertPagesWithBadStructRecovery(doc, PDDocGetNumPages(doc) - 1, mover->work, info.firstPage, info.pageCount,
+                                        PDInsertAll, nullptr, nullptr, nullptr, nullptr);
+  RemoveDocStructure(doc, 0);
+  made.release();
   return doc;
 }
 
