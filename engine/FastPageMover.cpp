@@ -37,9 +37,10 @@ bool InRange(ASInt32 value, ASInt32 count) { return value >= 0 && value < count;
 
 }  // namespace
 
-SFastPageMover* NewFastPageMover(PDDoc work, ASInt32 flags, ASInt32 joinSlots, const SFastPageMoverPageRef* joinRequests,
-                                 ASInt32 joinRequestCount, ASProgressMonitor monitor, void* monitorData) {
-  auto mover = std::make_unique<SFastPageMover>();
+FastPageMoverPtr NewFastPageMover(PDDoc work, ASInt32 flags, ASInt32 joinSlots,
+                                  const SFastPageMoverPageRef* joinRequests, ASInt32 joinRequestCount,
+                                  ASProgressMonitor monitor, void* monitorData) {
+  FastPageMoverPtr mover(new SFastPageMover());
   mover->flags = flags;
   mover->monitor = monitor;
   mover->monitorData = monitorData;
@@ -49,7 +50,7 @@ SFastPageMover* NewFastPageMover(PDDoc work, ASInt32 flags, ASInt32 joinSlots, c
   mover->joinRequests = joinRequests;
   mover->joinRequestCount = joinRequests ? joinRequestCount : 0;
   mover->slots.assign(static_cast<std::size_t>(mover->joinSlots), SFastPageMoverSubdocInfo{0, 0, 0});
-  return mover.release();
+  return mover;
 }
 
 void DestroyFastPageMover(SFastPageMover* mover) { delete mover; }

@@ -29,8 +29,8 @@ std::vector<Key> CurrentKeys(PDDoc doc) {
 
 }  // namespace
 
-SPageOrderSnapshot* NewPageOrderSnapshot(PDDoc doc) {
-  auto snapshot = std::make_unique<SPageOrderSnapshot>();
+PageOrderSnapshotPtr NewPageOrderSnapshot(PDDoc doc) {
+  PageOrderSnapshotPtr snapshot(new SPageOrderSnapshot());
   snapshot->doc = doc;
   const ASInt32 n = PDDocGetNumPages(doc);
   snapshot->pages.reserve(static_cast<std::size_t>(n));
@@ -39,7 +39,7 @@ SPageOrderSnapshot* NewPageOrderSnapshot(PDDoc doc) {
     const CosObj page = PDPageGetCosObj(hold.get());
     snapshot->pages.push_back({CosObjGetID(page), CosObjGetGeneration(page), PDPageGetRotate(hold.get())});
   }
-  return snapshot.release();
+  return snapshot;
 }
 
 void DestroyPageOrderSnapshot(SPageOrderSnapshot* snapshot) { delete snapshot; }

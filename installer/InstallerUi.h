@@ -51,7 +51,7 @@ int InstallerDialogRun(SZvCtlDialog* dialog, SZvCab* cabinet);
 
 // The mode dialog: 0 when the user quit, else 1 with *mode set (0 install,
 // 1 uninstall, 2 open the plug-in folder; 3 when the value went missing).
-int ModeDialog(int* mode);
+bool ModeDialog(int* mode);
 // The success dialog: the text, a check box ("successcheckbox", exported as
 // "StartAcrobat") starting from *start, and a quit button. *start receives
 // the stored value (false when absent), which is also answered.

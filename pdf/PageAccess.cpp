@@ -129,9 +129,7 @@ PDPage ZvPDDocCreatePage(PDDoc doc, ASInt32 after, const ASFixedRect& box) {
   }
   if (PDPage page = Attempt(doc, after, box)) return page;
   if (after == -1) RaiseBadPDPageException();
-  PDPage atStart = Attempt(doc, -1, box);
-  if (atStart == nullptr) RaiseBadPDPageException();
-  PDPageRelease(atStart);
+  if (PDPagePtr(Attempt(doc, -1, box)) == nullptr) RaiseBadPDPageException();
   PDDocMovePage(doc, after + 1, 0);
   PDPagePtr page(PDDocAcquirePage(doc, after + 1));
   if (NumberOf(page.get()) != after + 1) {

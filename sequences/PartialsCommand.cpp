@@ -315,8 +315,8 @@ bool PartialDoSplitAndMerge(SZvCab* params, PDDoc source, bool rejoin, PDDoc tar
   FastPageMoverPtr joiner;
   const ASInt32 targetPages = rejoin ? PDDocGetNumPages(target) : 0;
   if (rejoin)
-    joiner.reset(NewFastPageMover(target, kFastPageMoverKeepAnnots | kFastPageMoverDeleteStartPages, pieces, nullptr,
-                                  0, nullptr, nullptr));
+    joiner = NewFastPageMover(target, kFastPageMoverKeepAnnots | kFastPageMoverDeleteStartPages, pieces, nullptr, 0,
+                              nullptr, nullptr);
   bool ok = true;
   // Copies of their pages read from the pieces and the working document
   // until saved: they stay open as long as the documents holding the copies.
