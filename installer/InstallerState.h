@@ -3,6 +3,7 @@
 // ends.
 #pragma once
 
+#include "dialogs/ZvCtlDescription.h"
 #include "installer/InstallerPlugins.h"
 
 struct InstallerState {
@@ -19,7 +20,7 @@ inline constexpr int kModeOpenFolder = 2;
 InstallerState& Installer();
 
 // The install dialog's description (see InstallDialog.cpp); the caller owns it.
-SZvCtlDialog* InstallDialogTemplate();
+ZvCtlDialogPtr InstallDialogTemplate();
 // Runs the install dialog in the given mode and carries out the chosen
 // operation: 0 when the user pressed Back, else 1 (the program ends).
 bool InstallDialog(int mode);

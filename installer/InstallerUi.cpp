@@ -62,9 +62,9 @@ int Confirm(const char* text) {
   return ZvCtlCocoaAlertWithPositions(Caption("messageboxcaption"), text ? text : "", buttons, 2, Positions()) == 1;
 }
 
-SZvCtlDialog* InstallerDialogCreateDialog(const char* title) {
-  SZvCtlDialog* dialog = ZvCtlNewDialog(title ? title : "Installer", 0);
-  ZvCtlDialogSuggestSize(dialog, 500, 300);
+ZvCtlDialogPtr InstallerDialogCreateDialog(const char* title) {
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(title ? title : "Installer", 0));
+  ZvCtlDialogSuggestSize(dialog.get(), 500, 300);
   return dialog;
 }
 

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlTypes.h"
 
 // Bottom buttons of InstallerDialogButtons.
@@ -38,7 +39,7 @@ int Confirm(const char* text);
 
 // A new description titled text (or "Installer"), suggested size 500 by 300.
 // The caller owns it.
-SZvCtlDialog* InstallerDialogCreateDialog(const char* title);
+ZvCtlDialogPtr InstallerDialogCreateDialog(const char* title);
 // A heading: image resource 10010 at 32 by 32 and a static text; answers the text.
 SZvCtlElem* InstallerDialogHeading(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* text);
 // The bottom buttons chosen by bits, in the order quit, back, install,
