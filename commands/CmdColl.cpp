@@ -62,8 +62,8 @@ void PrepareDefaultCmdColl() {
   if (gDefaultCmdCollIdentity) ZvCabPutCab(gDefaultCmdColl, "_CollectionIdentity", gDefaultCmdCollIdentity);
 }
 
-SZvCab* NewCopyDefaultCmdCollIdentity() {
-  return gDefaultCmdCollIdentity ? ZvCabDup(gDefaultCmdCollIdentity) : ZvCabNewInner();
+ZvCabPtr NewCopyDefaultCmdCollIdentity() {
+  return ZvCabPtr(gDefaultCmdCollIdentity ? ZvCabDup(gDefaultCmdCollIdentity) : ZvCabNewInner());
 }
 
 SZvCab* NewCmdMgr(const char* nameKey, const char* key) {

@@ -48,7 +48,7 @@ void PrepareDefaultCmdCollIdentity(const char* code, const char* name, const cha
 // Creates the default collection once, holding the default identity.
 void PrepareDefaultCmdColl();
 // A copy of the default identity, or a new empty cabinet; the caller owns it.
-SZvCab* NewCopyDefaultCmdCollIdentity();
+ZvCabPtr NewCopyDefaultCmdCollIdentity();
 
 // ---- Managers (a null collection means the default one)
 // A new manager with "Name" (text of the message key), "Key", an empty

@@ -154,12 +154,12 @@ bool Utf8FileNameGetCommandListAsXML(const char* path, std::string* text, bool* 
   return true;
 }
 
-SZvCab* Utf8FileNameGetCommandListAsZvCab(const char* path) {
+ZvCabPtr Utf8FileNameGetCommandListAsZvCab(const char* path) {
   std::string text;
   if (path == nullptr || !Utf8FileNameGetCommandListAsXML(path, &text, nullptr)) return nullptr;
   bool damaged = false;
   ZvCabPtr list(ZvCabReadFromBuffer(text.data(), text.size(), &damaged));
   // A list read only in part is not the list the file holds.
   if (damaged) return nullptr;
-  return list.release();
+  return list;
 }

@@ -57,4 +57,4 @@ void PDDocSetAsideCommandList(PDDoc doc);
 bool Utf8FileNameGetCommandListAsXML(const char* path, std::string* text, bool* isPDF);
 // The cabinet of such a file (the caller owns it); null when the file holds
 // no list or its text does not parse completely.
-SZvCab* Utf8FileNameGetCommandListAsZvCab(const char* path);
+ZvCabPtr Utf8FileNameGetCommandListAsZvCab(const char* path);

@@ -239,7 +239,7 @@ SZvCab* CmdMgrImportedSequenceDescriber(SZvCab*, SZvCab* params) {
 
 SZvCab* ImportedSequenceReadFromXMLParams(SZvCab* params) {
   const std::string path = StringOf(params, "File");
-  return path.empty() ? nullptr : Utf8FileNameGetCommandListAsZvCab(path.c_str());
+  return path.empty() ? nullptr : Utf8FileNameGetCommandListAsZvCab(path.c_str()).release();
 }
 
 SZvCab* ImportedSequenceReadFromSequenceParams(SZvCab* params) {

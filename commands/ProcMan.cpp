@@ -8,6 +8,7 @@
 
 #include "commands/CmdHistory.h"
 #include "commands/CommandSeams.h"
+#include "core/glue/Holders.h"
 #include "core/glue/HostGlue.h"
 #include "core/glue/ViewGlue.h"
 #include "core/messages/MessageOutput.h"
@@ -43,14 +44,6 @@ void CallStage(SZvCab* process, const char* stage, PDPage page = nullptr) {
   if (page) ZvCabPutPointerNamedType(argument.get(), "PDPage", kTypePDPage, page, nullptr);
   ProcManDoCallback(process, argument.get(), stage);
 }
-
-// Releases an acquired page when the scope ends.
-struct PageHolder {
-  PDPage page;
-  ~PageHolder() {
-    if (page) PDPageRelease(page);
-  }
-};
 
 void ResolveSource(SZvCab* process) {
   const ASAtom type = ZvCabGetAtom(process, "Source:SourceType", ASAtomFromString("Default"));
@@ -156,8 +149,8 @@ void PageLoop(SZvCab* process) {
         monitor->setCurrValue(done, monitorData);
     }
     if (ProcManIsCancelled(process)) break;
-    PageHolder page{ZvPDDocAcquirePage(doc, index)};
-    CallStage(process, "Control:PerPage", page.page);
+    const PDPagePtr page(ZvPDDocAcquirePage(doc, index));
+    CallStage(process, "Control:PerPage", page.get());
     ++done;
   }
 }
@@ -180,18 +173,19 @@ void RunStages(SZvCab* process, RunState& state) {
   // leaves the run as it stands: the history is not ended and neither
   // "Cancelled" nor "Terminate" runs, so no stage works on after a failure
   // it did not see coming. The caller of the run reports the error.
-  try {
+  {
+    auto closeProgress = ScopeGuard([process] {
+      try {
+        ProcManProgressTerm(process);
+      } catch (...) {
+        // The first error is the one reported.
+      }
+    });
     if (!ProcManIsCancelled(process)) CallStage(process, "Control:Start");
     PageLoop(process);
     if (!ProcManIsCancelled(process)) CallStage(process, "Control:Finish");
     if (ProcManIsCancelled(process)) CallStage(process, "Control:Cancelled");
-  } catch (...) {
-    try {
-      ProcManProgressTerm(process);
-    } catch (...) {
-      // The first error is the one reported.
-    }
-    throw;
+    closeProgress.Dismiss();
   }
   ProcManProgressTerm(process);
   if (ProcManIsCancelled(process))

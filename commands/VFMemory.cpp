@@ -72,11 +72,11 @@ SZvCab* SequenceEntry(SZvCab* collection, const char* name, std::string* key = n
 
 // A copy of the library the reads see (the extra library while the flag is
 // set); an empty cabinet when there is none.
-SZvCab* ReadLibrary() {
+ZvCabPtr ReadLibrary() {
   SZvCabPersist* store = SelectVFPersist(kMemoryKey);
-  SZvCab* copy = store ? ZvCabPersistGetCabRead(store, kMemoryKey) : nullptr;
-  if (copy == nullptr) copy = ZvCabNewInner();
-  ZvCabRemove(copy, "Luggage");
+  ZvCabPtr copy(store ? ZvCabPersistGetCabRead(store, kMemoryKey) : nullptr);
+  if (copy == nullptr) copy.reset(ZvCabNewInner());
+  ZvCabRemove(copy.get(), "Luggage");
   return copy;
 }
 
@@ -176,7 +176,7 @@ std::string VFMemoryTimeStamp() {
 
 // ---- Reading
 
-SZvCab* VFMemoryGetCategoryCollectionCopy() { return ReadLibrary(); }
+ZvCabPtr VFMemoryGetCategoryCollectionCopy() { return ReadLibrary(); }
 
 bool VFMemoryCategoryExistsByKey(ASAtom key) {
   ZvCabPtr library(ReadLibrary());
@@ -211,11 +211,11 @@ bool VFMemoryCategoryGetName(ASAtom key, char* buffer, std::size_t size) {
   return true;
 }
 
-SZvCab* VFMemoryGetItemCollectionCopy(ASAtom key) {
+ZvCabPtr VFMemoryGetItemCollectionCopy(ASAtom key) {
   ZvCabPtr library(ReadLibrary());
   SZvCab* category = CategoryOf(library.get(), key);
   if (category == nullptr || ZvCabGetType(category, "Item") != zvCabTypeCab) return nullptr;
-  return ZvCabDetachCab(category, "Item");
+  return ZvCabPtr(ZvCabDetachCab(category, "Item"));
 }
 
 SZvCab* VFMemoryGetItemCollectionNoCopy(SZvCab* library, ASAtom key) {

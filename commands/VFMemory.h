@@ -34,7 +34,7 @@ inline constexpr ASAtom kVFNoCategory = ASAtomNull;
 // A copy of the whole library without "Luggage" (an empty cabinet when there
 // is none); the caller owns it. Reads the extra library while
 // gVFPersistOemMem is set.
-SZvCab* VFMemoryGetCategoryCollectionCopy();
+ZvCabPtr VFMemoryGetCategoryCollectionCopy();
 bool VFMemoryCategoryExistsByKey(ASAtom key);
 // The key of the first category (in key order) whose "Name" is exactly the
 // name (case-sensitive), or kVFNoCategory.
@@ -46,7 +46,7 @@ ASAtom VFMemoryGetCategoryByNameFromColl(const char* name, SZvCab* library);
 bool VFMemoryCategoryGetName(ASAtom key, char* buffer, std::size_t size);
 // The category's "Item" collection taken from a copy (the caller owns it);
 // null when the category or its collection is missing.
-SZvCab* VFMemoryGetItemCollectionCopy(ASAtom key);
+ZvCabPtr VFMemoryGetItemCollectionCopy(ASAtom key);
 // The "Item" collection of a category of the given library, lent.
 SZvCab* VFMemoryGetItemCollectionNoCopy(SZvCab* library, ASAtom key);
 // True when the (existing) category holds no sequence.

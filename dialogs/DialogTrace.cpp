@@ -20,6 +20,7 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/platform/ZvPlatformUI.h"
 #include "dialogs/ZvCtlActions.h"
@@ -293,16 +294,13 @@ ASInt8 ZvCtlCocoaCallDialogProc(SMacDialogInfo* window, int eventCode, int item,
                                 bool* closed) {
   if (closed) *closed = false;
   if (!window) return 1;
-  ++window->filterDepth;
   ASInt8 answer = 0;
-  try {
+  {
+    ++window->filterDepth;
+    const auto leave = ScopeGuard([window] { --window->filterDepth; });
     if (window->filter) answer = window->filter(window, eventCode, item, hit);
     if (window->extraFilter) answer = window->extraFilter(window, eventCode, item, hit);
-  } catch (...) {
-    --window->filterDepth;
-    throw;
   }
-  --window->filterDepth;
   if (window->filterDepth == 0 && window->closePending && !window->closing) {
     ZvCtlCloseDialogWindow(window);
     if (closed) *closed = true;
@@ -337,15 +335,11 @@ void ZvCtlCloseDialogWindow(SMacDialogInfo* window) {
   // Teardown first: the close event may free the run data and the description.
   ZvCtlGetPlatform().DestroyWindow(window, data);
   if (inModal) ZvCtlGetPlatform().StopModalLoop(window, 2);
-  try {
-    ZvCtlCocoaCallDialogProc(window, zvCtlEventClose, 0, nullptr);
-  } catch (...) {
+  const auto destroy = ScopeGuard([window, gone] {
     if (gone) *gone = 1;
     DestroyMacDialogInfo(window);
-    throw;
-  }
-  if (gone) *gone = 1;
-  DestroyMacDialogInfo(window);
+  });
+  ZvCtlCocoaCallDialogProc(window, zvCtlEventClose, 0, nullptr);
 }
 
 // Delivers open and shown; false when the window closed meanwhile.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/glue/Holders.h"
 #include "host/api/HostCalls.h"
 
 namespace {
@@ -221,28 +222,23 @@ void AVPageViewMakeRectVisible(AVPageView pageView, const ASFixedRect* pageRect)
 
   const ASInt32 apertureWidth = a.right - a.left, apertureHeight = a.bottom - a.top;
   AVPageViewBeginOperation(pageView);
-  try {
-    if (r.right - r.left + 2 * m < apertureWidth && r.bottom - r.top + 2 * m < apertureHeight) {
-      // The page's crop box in device space: scrolling never shows more than
-      // the aperture's width (height) beyond the rectangle's corner when the
-      // page ends sooner.
-      AVDevRect p{};
-      if (PDPage page = AVPageViewGetPage(pageView)) {
-        ASFixedRect crop{};
-        PDPageGetCropBox(page, &crop);
-        AVPageViewRectToDevice(pageView, &crop, &p);
-      }
-      const ASInt32 x = r.left + apertureWidth - m <= p.right ? r.left - m : std::max(p.right - apertureWidth, p.left);
-      const ASInt32 y = r.top + apertureHeight - m <= p.bottom ? r.top - m : std::max(p.bottom - apertureHeight, p.top);
-      AVPageViewScrollTo(pageView, x, y);
-    } else {
-      AVPageViewZoomTo(pageView, kAVZoomFitPage, fixedOne);
+  auto end = ScopeGuard([pageView] { AVPageViewEndOperation(pageView); });
+  if (r.right - r.left + 2 * m < apertureWidth && r.bottom - r.top + 2 * m < apertureHeight) {
+    // The page's crop box in device space: scrolling never shows more than
+    // the aperture's width (height) beyond the rectangle's corner when the
+    // page ends sooner.
+    AVDevRect p{};
+    if (PDPage page = AVPageViewGetPage(pageView)) {
+      ASFixedRect crop{};
+      PDPageGetCropBox(page, &crop);
+      AVPageViewRectToDevice(pageView, &crop, &p);
     }
-  } catch (...) {
-    AVPageViewEndOperation(pageView);
-    throw;
+    const ASInt32 x = r.left + apertureWidth - m <= p.right ? r.left - m : std::max(p.right - apertureWidth, p.left);
+    const ASInt32 y = r.top + apertureHeight - m <= p.bottom ? r.top - m : std::max(p.bottom - apertureHeight, p.top);
+    AVPageViewScrollTo(pageView, x, y);
+  } else {
+    AVPageViewZoomTo(pageView, kAVZoomFitPage, fixedOne);
   }
-  AVPageViewEndOperation(pageView);
 }
 
 void AVPageViewRedrawAllVisiblePages(AVPageView pageView) {

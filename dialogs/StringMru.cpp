@@ -9,6 +9,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/glue/Holders.h"
 #include "core/persist/ZvCabPersist.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -30,12 +31,12 @@ SZvCab* Transformed(SStringMru* mru, int direction) {
   return result.release();
 }
 
-SZvCab* BuildItems(SStringMru* mru, SZvCab* params) {
+ZvCabPtr BuildItems(SStringMru* mru, SZvCab* params) {
   SZvCab* before = ZvCabGetCab(params, "E1");
   ZvCabPtr items(before ? ZvCabDup(before) : ZvCabNewInner());
   StringMruAddStringListToZvCab(mru, items.get());
   if (SZvCab* after = ZvCabGetCab(params, "E2")) ZvCabArrayAppendArray(after, items.get());
-  return items.release();
+  return items;
 }
 }  // namespace
 
@@ -45,15 +46,11 @@ SStringMru* NewStringMru(SZvCabPersist* persist, const char* name, int maximum, 
   mru->persist = persist;
   mru->maximum = maximum;
   mru->flags = flags;
-  try {
-    mru->name = ZvCtlCopyString(name);
-    if (persist && name) mru->list = ZvCabPersistGetCabRead(persist, name);
-    if (!mru->list) mru->list = ZvCabNewInner();
-  } catch (...) {
-    std::free(mru->name);
-    std::free(mru);
-    throw;
-  }
+  auto unmade = ScopeGuard([mru] { DestroyStringMru(mru); });
+  mru->name = ZvCtlCopyString(name);
+  if (persist && name) mru->list = ZvCabPersistGetCabRead(persist, name);
+  if (!mru->list) mru->list = ZvCabNewInner();
+  unmade.Dismiss();
   return mru;
 }
 
@@ -127,16 +124,10 @@ SZvCtlElem* StringMruUIElement(SStringMru* mru, SZvCtlDialog* dialog, SZvCtlElem
   const char* sizing = ZvCabGetString(params, "E4");
   int forcedWidth = ZvCabGetInt(params, "E7", 0);
   ZvCabPutPointerNamedType(params, "E5", "PStringMru", mru, nullptr);
-  SZvCab* items = BuildItems(mru, params);
-  SZvCtlElem* elem;
-  try {
-    elem = ZvCtlAddNewElement(dialog, zvCtlPullDown, flags | zvCtlFlag_OwnsItemList, -1,
-                              asString && sizing ? sizing : " ", parent);
-  } catch (...) {
-    ZvCabDestroy(items);
-    throw;
-  }
-  ZvCtlElemSetItemList(items, elem);
+  ZvCabPtr items = BuildItems(mru, params);
+  SZvCtlElem* elem = ZvCtlAddNewElement(dialog, zvCtlPullDown, flags | zvCtlFlag_OwnsItemList, -1,
+                                        asString && sizing ? sizing : " ", parent);
+  ZvCtlElemSetItemList(items.release(), elem);
   if (asString) ZvCtlSetExportKeyListString(exportKey, elem);
   else ZvCtlSetExportKeyListAtom(exportKey, elem);
   ZvCtlOrFlags2(elem, (mru->flags & kStringMruTrimAsPath) ? zvCtlFlag2_TrimPath : zvCtlFlag2_TrimEnd);
@@ -156,8 +147,8 @@ void StringMruUIElementRegenerate(SMacDialogInfo* window, SZvCtlElem* elem) {
   auto* mru = params ? static_cast<SStringMru*>(ZvCabGetPointerNamedType(params, "E5", "PStringMru")) : nullptr;
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (!mru || !data) return;
-  SZvCab* items = BuildItems(mru, params);
+  ZvCabPtr items = BuildItems(mru, params);
   // Replacing destroys the old list, which the element owned.
-  ZvCtlFillPulldownFromZvCab(window, data, elem, items, true, true);
+  ZvCtlFillPulldownFromZvCab(window, data, elem, items.release(), true, true);
   elem->flags |= zvCtlFlag_OwnsItemList;
 }

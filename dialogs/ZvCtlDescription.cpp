@@ -13,6 +13,7 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/glue/Holders.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "host/api/HostCalls.h"
 
@@ -78,22 +79,18 @@ SZvCtlDialog* ZvCtlNewDialog(const char* title, std::uint32_t flags) {
   SZvCtlDialog* d = NewZeroed<SZvCtlDialog>();
   d->flags = flags;
   d->buttonGroupCounter = 2147483647;
-  try {
-    int w, h, wa, ha;
-    const char* after = title;
-    if (title && ZvCtlParseEscapeString(title, &w, &h, &wa, &ha, &after)) {
-      if (w > 0) d->suggestedWidth = w;
-      if (h > 0) d->suggestedHeight = h;
-      d->widthAddition = wa;
-      d->heightAddition = ha;
-    }
-    d->title = ZvCtlCopyString(after);
-    d->privateCab = ZvCabNewInner();
-  } catch (...) {
-    std::free(d->title);
-    std::free(d);
-    throw;
+  auto unmade = ScopeGuard([d] { ZvCtlDestroyDialog(d); });
+  int w, h, wa, ha;
+  const char* after = title;
+  if (title && ZvCtlParseEscapeString(title, &w, &h, &wa, &ha, &after)) {
+    if (w > 0) d->suggestedWidth = w;
+    if (h > 0) d->suggestedHeight = h;
+    d->widthAddition = wa;
+    d->heightAddition = ha;
   }
+  d->title = ZvCtlCopyString(after);
+  d->privateCab = ZvCabNewInner();
+  unmade.Dismiss();
   return d;
 }
 
@@ -175,15 +172,9 @@ SZvCtlElem* ZvCtlAddNewElementWithResourceRef(SZvCtlDialog* dialog, int type, st
 
 SZvCtlElem* ZvCtlAddNewElement(SZvCtlDialog* dialog, int type, std::uint32_t flags, short controlId,
                                const char* text, SZvCtlElem* parent) {
-  char* copy = ZvCtlCopyString(text);
-  SZvCtlElem* e;
-  try {
-    e = ZvCtlAddNewElementWithResourceRef(dialog, type, flags, controlId, 0, parent);
-  } catch (...) {
-    std::free(copy);
-    throw;
-  }
-  e->text = copy;
+  CMemPtr<char> copy(ZvCtlCopyString(text));
+  SZvCtlElem* e = ZvCtlAddNewElementWithResourceRef(dialog, type, flags, controlId, 0, parent);
+  e->text = copy.release();
   return e;
 }
 
@@ -439,14 +430,13 @@ void ZvCtlDialogSetGeneralChangeCallback(SZvCtlDialog* dialog, SZvCtlElem* paren
 SZvCtlData* ZvCtlCreateData(SZvCtlDialog* dialog) {
   SZvCtlData* data = NewZeroed<SZvCtlData>();
   data->dialog = dialog;
-  try {
-    data->runCab = ZvCabNewInner();
-    ZvCtlDataInitPlatform(dialog, data);
-  } catch (...) {
+  auto unmade = ScopeGuard([data] {
     if (data->runCab) ZvCabDestroy(data->runCab);
     std::free(data);
-    throw;
-  }
+  });
+  data->runCab = ZvCabNewInner();
+  ZvCtlDataInitPlatform(dialog, data);
+  unmade.Dismiss();
   return data;
 }
 

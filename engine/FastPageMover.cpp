@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/glue/Holders.h"
 #include "core/glue/HostGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "engine/OrderList.h"
@@ -36,9 +37,10 @@ bool InRange(ASInt32 value, ASInt32 count) { return value >= 0 && value < count;
 
 }  // namespace
 
-SFastPageMover* NewFastPageMover(PDDoc work, ASInt32 flags, ASInt32 joinSlots, const SFastPageMoverPageRef* joinRequests,
-                                 ASInt32 joinRequestCount, ASProgressMonitor monitor, void* monitorData) {
-  auto mover = std::make_unique<SFastPageMover>();
+FastPageMoverPtr NewFastPageMover(PDDoc work, ASInt32 flags, ASInt32 joinSlots,
+                                  const SFastPageMoverPageRef* joinRequests, ASInt32 joinRequestCount,
+                                  ASProgressMonitor monitor, void* monitorData) {
+  FastPageMoverPtr mover(new SFastPageMover());
   mover->flags = flags;
   mover->monitor = monitor;
   mover->monitorData = monitorData;
@@ -48,7 +50,7 @@ SFastPageMover* NewFastPageMover(PDDoc work, ASInt32 flags, ASInt32 joinSlots, c
   mover->joinRequests = joinRequests;
   mover->joinRequestCount = joinRequests ? joinRequestCount : 0;
   mover->slots.assign(static_cast<std::size_t>(mover->joinSlots), SFastPageMoverSubdocInfo{0, 0, 0});
-  return mover.release();
+  return mover;
 }
 
 void DestroyFastPageMover(SFastPageMover* mover) { delete mover; }
@@ -136,16 +138,12 @@ PDDoc FastPageMoverHandleOneOutDocSplit(SFastPageMover* mover, PDDoc doc, ASInt3
   if (!InRange(piece, mover->pieces)) FastPageMoverError(mover, "FastPageMoverHandleOneOutDocSplit doc out of range");
   const SFastPageMoverSubdocInfo& info = mover->pieceInfo[piece];
   if (info.pageCount == 0) return doc;
-  const bool made = doc == nullptr;
-  if (made) doc = PDDocCreate();
-  try {
-    PDDocInsertPagesWithBadStructRecovery(doc, PDDocGetNumPages(doc) - 1, mover->work, info.firstPage, info.pageCount,
-                                          PDInsertAll, nullptr, nullptr, nullptr, nullptr);
-    RemoveDocStructure(doc, 0);
-  } catch (...) {
-    if (made) PDDocClose(doc);
-    throw;
-  }
+  PDDocPtr made(doc == nullptr ? PDDocCreate() : nullptr);  // closed again if the copy fails
+  if (made) doc = made.get();
+  PDDocInsertPagesWithBadStructRecovery(doc, PDDocGetNumPages(doc) - 1, mover->work, info.firstPage, info.pageCount,
+                                        PDInsertAll, nullptr, nullptr, nullptr, nullptr);
+  RemoveDocStructure(doc, 0);
+  made.release();
   return doc;
 }
 

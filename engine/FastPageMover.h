@@ -61,16 +61,17 @@ struct SFastPageMover {
   std::vector<SFastPageMoverSubdocInfo> pieceInfo;
 };
 
-// A mover over the working document (null: one is made when needed) with
-// joinSlots zeroed slots and the join requests to remember (may be null).
-// The caller destroys it and closes every document.
-SFastPageMover* NewFastPageMover(PDDoc work, ASInt32 flags, ASInt32 joinSlots, const SFastPageMoverPageRef* joinRequests,
-                                 ASInt32 joinRequestCount, ASProgressMonitor monitor, void* monitorData);
 void DestroyFastPageMover(SFastPageMover* mover);
 struct FastPageMoverDeleter {
   void operator()(SFastPageMover* mover) const { DestroyFastPageMover(mover); }
 };
 using FastPageMoverPtr = std::unique_ptr<SFastPageMover, FastPageMoverDeleter>;
+// A mover over the working document (null: one is made when needed) with
+// joinSlots zeroed slots and the join requests to remember (may be null).
+// The caller closes every document.
+FastPageMoverPtr NewFastPageMover(PDDoc work, ASInt32 flags, ASInt32 joinSlots,
+                                  const SFastPageMoverPageRef* joinRequests, ASInt32 joinRequestCount,
+                                  ASProgressMonitor monitor, void* monitorData);
 
 // ---- Join
 // Appends pages first..last of doc (last below 0: its last page) to the

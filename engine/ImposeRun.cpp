@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/glue/Holders.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/status/StatusBox.h"
 #include "pdf/docutil/DocUtilities.h"
@@ -89,16 +90,13 @@ ImposeDocPtr NewDocWithCopies(PDDoc source, bool removeStructure, ASUns16 insert
   ImposeDocPtr target(PDDocCreatePerhapsClonePDFX(source));
   if (target == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
   const ASInt32 count = PDDocGetNumPages(source);
-  try {
+  {
+    const auto end = ScopeGuard([&progress] { progress.End(); });
     if (count > 0)
       PDDocInsertAndStampPages(target.get(), -1, source, 0, count, insertFlags, progress.monitor,
                                progress.monitorData, progress.cancel, progress.cancelData, nullptr, false, false,
                                removeStructure);
-  } catch (...) {
-    progress.End();
-    throw;
   }
-  progress.End();
   // The host stops an insertion the user cancelled without an error.
   if (PDDocGetNumPages(target.get()) != count) return nullptr;
   return target;
@@ -154,10 +152,8 @@ std::vector<CosObj> ContentStreamsOf(CosObj pageDict) {
 
 // The dictionary of the page at index (an indirect object: it outlives the page's acquisition).
 CosObj PageDictAt(PDDoc doc, ASInt32 index) {
-  PDPage page = PDDocAcquirePage(doc, index);
-  const CosObj dict = PDPageGetCosObj(page);
-  PDPageRelease(page);
-  return dict;
+  const PDPagePtr page(PDDocAcquirePage(doc, index));
+  return PDPageGetCosObj(page.get());
 }
 
 }  // namespace

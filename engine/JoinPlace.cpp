@@ -8,6 +8,7 @@
 #include "commands/CommandSeams.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "engine/CropMarks.h"
@@ -23,13 +24,6 @@
 
 namespace {
 
-struct PageRelease {
-  PDPage page;
-  ~PageRelease() {
-    if (page != nullptr) PDPageRelease(page);
-  }
-};
-
 // Keeps automatic page stamping suspended for a scope.
 struct SuspendStamping {
   SuspendStamping() { ++suspendAutoStamping; }
@@ -43,10 +37,10 @@ ASInt32 JoinTwoPages(AVDoc view, PDDoc doc, ASInt32 page, bool showResult, bool 
   ASFixedPoint size[2]{};
   bool bleeds = false;
   for (int i = 0; i < 2; ++i) {
-    PageRelease p{ZvPDDocAcquirePage(doc, page + i)};
-    GetTranslatedPageSize(p.page, &size[i], kSizeCropBox);
-    bleeds = bleeds || PageHasBleeds(p.page);
-    StampPage(p.page, nullptr, 0, false, false);
+    const PDPagePtr p(ZvPDDocAcquirePage(doc, page + i));
+    GetTranslatedPageSize(p.get(), &size[i], kSizeCropBox);
+    bleeds = bleeds || PageHasBleeds(p.get());
+    StampPage(p.get(), nullptr, 0, false, false);
   }
   if (bleeds && ConfirmMessageUTF8(GetSystemMessage("pagemg.2.confirm.losebleedonjoin"), 1) != 1) return 0;
   PageMergeInfoPtr merge(NewPageMergeInfo());
@@ -61,8 +55,8 @@ ASInt32 JoinTwoPages(AVDoc view, PDDoc doc, ASInt32 page, bool showResult, bool 
   const ASFixedRect media{0, std::max(size[0].v, size[1].v), size[0].h + size[1].h, 0};
   FinishMergeToNewPage(merge.get(), page - 1, media);
   if (pdfx) {
-    PageRelease sheet{ZvPDDocAcquirePage(doc, page)};
-    PDFXImpositionPageSetting(sheet.page);
+    const PDPagePtr sheet(ZvPDDocAcquirePage(doc, page));
+    PDFXImpositionPageSetting(sheet.get());
   }
   if (showResult && view != nullptr) {
     if (AVPageView pageView = AVDocGetPageView(view); pageView != nullptr) {
@@ -133,9 +127,9 @@ void AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetD
   const double pw = source.h / 65536.0, ph = source.v / 65536.0;
   const SZvDoubleMatrix placement = PlacementForCorner(corner, rotate, offsetX / 65536.0, offsetY / 65536.0, scaleX,
                                                        scaleY, pw, ph, target.h / 65536.0, target.v / 65536.0);
-  PageRelease targetRef{ZvPDDocAcquirePage(targetDocument, targetPage)};
+  const PDPagePtr targetRef(ZvPDDocAcquirePage(targetDocument, targetPage));
   const SZvDoubleMatrix inverseDefault =
-      DoubleMatrixInvert(DoubleMatrixFromAcroFixedMatrix(PageDefaultMatrixYUp(targetRef.page)));
+      DoubleMatrixInvert(DoubleMatrixFromAcroFixedMatrix(PageDefaultMatrixYUp(targetRef.get())));
   const SZvDoubleMatrix m = DoubleMatrixMultiply(placement, inverseDefault);
 
   ASInt32 index = sourcePage;
@@ -153,7 +147,7 @@ void AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetD
     }
   } cabRelease{cab, record == nullptr};
   try {
-    PrepareForMergeToExistingPage(merge.get(), targetDocument, targetRef.page, false);
+    PrepareForMergeToExistingPage(merge.get(), targetDocument, targetRef.get(), false);
     SetDefaultPageMergeCompression(merge.get());
     MergePage(merge.get(), index, MatrixFromFloat(m.a, m.b, m.c, m.d, m.h, m.v), cab);
     if (cropMarks) {

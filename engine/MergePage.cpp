@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/mfutil/MfContentsStreamer.h"
 #include "core/mfutil/MfFiles.h"
 #include "engine/AnnotFlatten.h"
@@ -267,113 +268,111 @@ void MergePage(SPageMergeInfo* info, ASInt32 index, const ASFixedMatrix& matrix,
   if (info->nextPlacement <= 0) info->nextPlacement = LargestPlacementNumber(info->impositionDict) + 1;
   const ASAtom id = PlacementID(info->nextPlacement);
   const char* idText = ASAtomGetString(id);
-  PDPage page = ZvPDDocAcquirePage(info->targetDoc, index);
+  const PDPagePtr held(ZvPDDocAcquirePage(info->targetDoc, index));
+  PDPage page = held.get();
+  const auto chokeOff = ScopeGuard([info] { info->chokeFlag = false; });
   CosObj renames = CosNewNull();
-  try {
-    const CosObj pageDict = PDPageGetCosObj(page);
-    const CosObj contents = CosDictGet(pageDict, atom.Contents);
-    const CosObj resources = PDPageGetCosResources(page);
-    const bool ignoreBleed = gBleedImposingMode == 2;
-    ASFixedRect size{}, clip{}, crop{};
-    GetPageRect(page, &size, ignoreBleed ? 0 : 1);
-    GetPageRect(page, &clip, ignoreBleed ? 0 : 2);
-    GetPageRect(page, &crop, 0);
-    const PDRotate rotate = NormalRotate(PDPageGetRotate(page));
-    if (info->chokeFlag) {
-      ASFixed k[4];
-      ChokeForRotation(info->choke, rotate, k);
-      if (k[0] >= 0) clip.left = std::max(clip.left, size.left - k[0]);
-      if (k[1] >= 0) clip.top = std::min(clip.top, size.top + k[1]);
-      if (k[2] >= 0) clip.right = std::min(clip.right, size.right + k[2]);
-      if (k[3] >= 0) clip.bottom = std::max(clip.bottom, size.bottom - k[3]);
-    }
-    ASFixedMatrix defaultMatrix = PageDefaultMatrixYUp(page);
-    ASFixed w = Abs(FixedSpan(size.left, size.right)), h = Abs(FixedSpan(size.bottom, size.top));
-    if (defaultMatrix.b != 0) std::swap(w, h);
-    const ASFixed bx = FixedMul(w, matrix.a) + FixedMul(h, matrix.c);
-    const ASFixed by = FixedMul(w, matrix.b) + FixedMul(h, matrix.d);
-    const ASFixed x0 = std::min(matrix.h, matrix.h + bx), x1 = std::max(matrix.h, matrix.h + bx);
-    const ASFixed y0 = std::min(matrix.v, matrix.v + by), y1 = std::max(matrix.v, matrix.v + by);
-    const char* extra = info->hasBdcExtra ? info->bdcExtra.c_str() : "";
-    PageMergeWrite(info, PageMergeFormat("/VELM_imposed_1 << /ID /%s /TS (%s) /BBox [ %.2f %.2f %.2f %.2f ] %s>> BDC\n",
-                                         idText, stamp, F(x0), F(y0), F(x1), F(y1), extra));
-    PageMergeWrite(info, "\nq\n");
-    std::string prefix = "\nQ\nq\n";
-    ASFixed dx = 0, dy = 0;
-    switch (rotate) {
-      case 90: dx = crop.bottom - size.bottom, dy = size.right - crop.right; break;
-      case 180: dx = size.right - crop.right, dy = size.top - crop.top; break;
-      case 270: dx = size.top - crop.top, dy = crop.left - size.left; break;
-      default: dx = crop.left - size.left, dy = crop.bottom - size.bottom; break;
-    }
-    const ASFixed hh = matrix.h + FixedMul(dx, matrix.a) + FixedMul(dy, matrix.c);
-    const ASFixed vv = matrix.v + FixedMul(dx, matrix.b) + FixedMul(dy, matrix.d);
-    std::string line = PageMergeFormat("%.5f %.5f %.5f %.5f %.2f %.2f cm\n", F(matrix.a), F(matrix.b), F(matrix.c),
-                                       F(matrix.d), F(hh), F(vv));
-    PageMergeWrite(info, line);
-    prefix += line;
-    if (info->extraRotation > 0) {
-      PDRotate turned = rotate;
-      for (int i = 0; i < info->extraRotation / 90; ++i) turned = static_cast<PDRotate>(turned == 270 ? 0 : turned + 90);
-      PDPageSetRotate(page, turned);
-      defaultMatrix = PageDefaultMatrixYUp(page);
-      PDPageSetRotate(page, rotate);
-    }
-    line = PageMergeFormat("%.1f %.1f %.1f %.1f %.2f %.2f cm\n", F(defaultMatrix.a), F(defaultMatrix.b),
-                           F(defaultMatrix.c), F(defaultMatrix.d), F(defaultMatrix.h), F(defaultMatrix.v));
-    PageMergeWrite(info, line);
-    prefix += line;
-    line = PageMergeFormat("%.2f %.2f %.2f %.2f re\nW n\n", F(clip.left), F(clip.bottom), F(clip.right - clip.left),
-                           F(clip.top - clip.bottom));
-    PageMergeWrite(info, line);
-    prefix += line;
-    PageMergeWrite(info, PageMergeFormat("/VELM_imposed_2 << /ID /%s %s>> BDC\n", idText, extra));
-    const bool asForm = UseFormXObject(info, page, pageDict);
-    if (!asForm) {
-      info->inlineContent = true;
-    } else {
-      OpenForm(info);
-    }
-    MergeResourceDict(info->merger, resources, &renames);
-    CopyPageContent(info, page, contents, renames);
-    const ASInt32 depth = info->qDepth;
-    if (asForm) {
-      // The form's own content is closed inside the form.
-      for (ASInt32 i = 0; i < depth; ++i) PageMergeWrite(info, "Q % Program was missing this\n");
-      info->qDepth = 0;
-      FinishForm(info, pageDict, clip);
-    }
-    TrackGroup(info, page, pageDict);
-    PageMergeWrite(info, "\nEMC\n");
-    const CosObj annots = CosDictGet(pageDict, atom.Annots);
-    if (info->annotMode != kFieldsNone && CosObjGetType(annots) == CosArray && CosArrayLength(annots) > 0) {
-      // Levels the page left open are closed first, so that the prefix's Q
-      // ends the placement's own q and the annotations get the page's frame.
-      for (; info->qDepth > 0; --info->qDepth) PageMergeWrite(info, "Q % Program was missing this\n");
-      PageMergeWrite(info, prefix);
-      FlattenPrintableAnnotsInImposition(info, page, info->annotMode);
-    }
-    PageMergeWrite(info, "Q\n");
-    for (; info->qDepth > 0; --info->qDepth) PageMergeWrite(info, "Q % Program was missing this\n");
-    PageMergeWrite(info, "\n");
-    PageMergeWrite(info, "\nEMC\n");
-    if (CosObjGetType(renames) == CosDict) CosObjDestroy(renames);
-    renames = CosNewNull();
-    const CosObj stampObj =
-        CosNewString(PDDocGetCosDoc(info->targetDoc), false, stamp, static_cast<ASTArraySize>(std::strlen(stamp)));
-    AddPageInfoToImpositionDict(info->impositionDict, id, stampObj, pageDict);
-    ++info->nextPlacement;
-    if (result != nullptr) {
-      ZvCabPutAtom(result, "PageID", id);
-      ZvCabPutStringCopy(result, "VELM_ImposeTime", stamp);
-    }
-  } catch (...) {
+  // A placement that fails closes its form and drops its renames.
+  auto undo = ScopeGuard([info, &renames] {
     PageMergeCloseForm(info);
     if (CosObjGetType(renames) == CosDict) CosObjDestroy(renames);
-    PDPageRelease(page);
-    info->chokeFlag = false;
-    throw;
+  });
+  const CosObj pageDict = PDPageGetCosObj(page);
+  const CosObj contents = CosDictGet(pageDict, atom.Contents);
+  const CosObj resources = PDPageGetCosResources(page);
+  const bool ignoreBleed = gBleedImposingMode == 2;
+  ASFixedRect size{}, clip{}, crop{};
+  GetPageRect(page, &size, ignoreBleed ? 0 : 1);
+  GetPageRect(page, &clip, ignoreBleed ? 0 : 2);
+  GetPageRect(page, &crop, 0);
+  const PDRotate rotate = NormalRotate(PDPageGetRotate(page));
+  if (info->chokeFlag) {
+    ASFixed k[4];
+    ChokeForRotation(info->choke, rotate, k);
+    if (k[0] >= 0) clip.left = std::max(clip.left, size.left - k[0]);
+    if (k[1] >= 0) clip.top = std::min(clip.top, size.top + k[1]);
+    if (k[2] >= 0) clip.right = std::min(clip.right, size.right + k[2]);
+    if (k[3] >= 0) clip.bottom = std::max(clip.bottom, size.bottom - k[3]);
   }
-  PDPageRelease(page);
-  info->chokeFlag = false;
+  ASFixedMatrix defaultMatrix = PageDefaultMatrixYUp(page);
+  ASFixed w = Abs(FixedSpan(size.left, size.right)), h = Abs(FixedSpan(size.bottom, size.top));
+  if (defaultMatrix.b != 0) std::swap(w, h);
+  const ASFixed bx = FixedMul(w, matrix.a) + FixedMul(h, matrix.c);
+  const ASFixed by = FixedMul(w, matrix.b) + FixedMul(h, matrix.d);
+  const ASFixed x0 = std::min(matrix.h, matrix.h + bx), x1 = std::max(matrix.h, matrix.h + bx);
+  const ASFixed y0 = std::min(matrix.v, matrix.v + by), y1 = std::max(matrix.v, matrix.v + by);
+  const char* extra = info->hasBdcExtra ? info->bdcExtra.c_str() : "";
+  PageMergeWrite(info, PageMergeFormat("/VELM_imposed_1 << /ID /%s /TS (%s) /BBox [ %.2f %.2f %.2f %.2f ] %s>> BDC\n",
+                                       idText, stamp, F(x0), F(y0), F(x1), F(y1), extra));
+  PageMergeWrite(info, "\nq\n");
+  std::string prefix = "\nQ\nq\n";
+  ASFixed dx = 0, dy = 0;
+  switch (rotate) {
+    case 90: dx = crop.bottom - size.bottom, dy = size.right - crop.right; break;
+    case 180: dx = size.right - crop.right, dy = size.top - crop.top; break;
+    case 270: dx = size.top - crop.top, dy = crop.left - size.left; break;
+    default: dx = crop.left - size.left, dy = crop.bottom - size.bottom; break;
+  }
+  const ASFixed hh = matrix.h + FixedMul(dx, matrix.a) + FixedMul(dy, matrix.c);
+  const ASFixed vv = matrix.v + FixedMul(dx, matrix.b) + FixedMul(dy, matrix.d);
+  std::string line = PageMergeFormat("%.5f %.5f %.5f %.5f %.2f %.2f cm\n", F(matrix.a), F(matrix.b), F(matrix.c),
+                                     F(matrix.d), F(hh), F(vv));
+  PageMergeWrite(info, line);
+  prefix += line;
+  if (info->extraRotation > 0) {
+    PDRotate turned = rotate;
+    for (int i = 0; i < info->extraRotation / 90; ++i) turned = static_cast<PDRotate>(turned == 270 ? 0 : turned + 90);
+    PDPageSetRotate(page, turned);
+    defaultMatrix = PageDefaultMatrixYUp(page);
+    PDPageSetRotate(page, rotate);
+  }
+  line = PageMergeFormat("%.1f %.1f %.1f %.1f %.2f %.2f cm\n", F(defaultMatrix.a), F(defaultMatrix.b),
+                         F(defaultMatrix.c), F(defaultMatrix.d), F(defaultMatrix.h), F(defaultMatrix.v));
+  PageMergeWrite(info, line);
+  prefix += line;
+  line = PageMergeFormat("%.2f %.2f %.2f %.2f re\nW n\n", F(clip.left), F(clip.bottom), F(clip.right - clip.left),
+                         F(clip.top - clip.bottom));
+  PageMergeWrite(info, line);
+  prefix += line;
+  PageMergeWrite(info, PageMergeFormat("/VELM_imposed_2 << /ID /%s %s>> BDC\n", idText, extra));
+  const bool asForm = UseFormXObject(info, page, pageDict);
+  if (!asForm) {
+    info->inlineContent = true;
+  } else {
+    OpenForm(info);
+  }
+  MergeResourceDict(info->merger, resources, &renames);
+  CopyPageContent(info, page, contents, renames);
+  const ASInt32 depth = info->qDepth;
+  if (asForm) {
+    // The form's own content is closed inside the form.
+    for (ASInt32 i = 0; i < depth; ++i) PageMergeWrite(info, "Q % Program was missing this\n");
+    info->qDepth = 0;
+    FinishForm(info, pageDict, clip);
+  }
+  TrackGroup(info, page, pageDict);
+  PageMergeWrite(info, "\nEMC\n");
+  const CosObj annots = CosDictGet(pageDict, atom.Annots);
+  if (info->annotMode != kFieldsNone && CosObjGetType(annots) == CosArray && CosArrayLength(annots) > 0) {
+    // Levels the page left open are closed first, so that the prefix's Q
+    // ends the placement's own q and the annotations get the page's frame.
+    for (; info->qDepth > 0; --info->qDepth) PageMergeWrite(info, "Q % Program was missing this\n");
+    PageMergeWrite(info, prefix);
+    FlattenPrintableAnnotsInImposition(info, page, info->annotMode);
+  }
+  PageMergeWrite(info, "Q\n");
+  for (; info->qDepth > 0; --info->qDepth) PageMergeWrite(info, "Q % Program was missing this\n");
+  PageMergeWrite(info, "\n");
+  PageMergeWrite(info, "\nEMC\n");
+  if (CosObjGetType(renames) == CosDict) CosObjDestroy(renames);
+  renames = CosNewNull();
+  const CosObj stampObj =
+      CosNewString(PDDocGetCosDoc(info->targetDoc), false, stamp, static_cast<ASTArraySize>(std::strlen(stamp)));
+  AddPageInfoToImpositionDict(info->impositionDict, id, stampObj, pageDict);
+  ++info->nextPlacement;
+  if (result != nullptr) {
+    ZvCabPutAtom(result, "PageID", id);
+    ZvCabPutStringCopy(result, "VELM_ImposeTime", stamp);
+  }
+  undo.Dismiss();
 }

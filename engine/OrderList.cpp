@@ -7,6 +7,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "pdf/PageAccess.h"
@@ -322,10 +323,7 @@ ASInt32 GetSinglePageOffset(ASInt32 pageCount, ASInt32 groupSize, SZvCab* params
 
 void OrderListRotatePage(PDDoc doc, ASInt32 page, ASInt32 turns) {
   if (turns == 0) return;
-  struct Hold {
-    PDPage p;
-    ~Hold() { PDPageRelease(p); }
-  } hold{ZvPDDocAcquirePage(doc, page)};
-  const ASInt32 rotate = ((PDPageGetRotate(hold.p) + 90 * turns) % 360 + 360) % 360;
-  PDPageSetRotate(hold.p, static_cast<PDRotate>(rotate));
+  const PDPagePtr hold(ZvPDDocAcquirePage(doc, page));
+  const ASInt32 rotate = ((PDPageGetRotate(hold.get()) + 90 * turns) % 360 + 360) % 360;
+  PDPageSetRotate(hold.get(), static_cast<PDRotate>(rotate));
 }

@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include "core/glue/Holders.h"
 #include "core/glue/HostGlue.h"
 #include "core/mfutil/MFUtil.h"
 #include "core/mfutil/MfFiles.h"
@@ -375,10 +376,7 @@ CosObj PageMergeStreamFromWindow(SPageMergeInfo* info) {
       if (encoded) text = std::move(packed);
     }
     ASStm memory = ASMemStmRdOpen(text.data(), text.size());
-    struct Closer {
-      ASStm stm;
-      ~Closer() { ASStmClose(stm); }
-    } closer{memory};
+    const ASStmPtr closer(memory);
     return CosNewStream(cos, true, memory, kCosStreamCurrentPos, encoded, attributes, CosNewNull(),
                         static_cast<ASInt32>(text.size()));
   }
@@ -388,10 +386,7 @@ CosObj PageMergeStreamFromWindow(SPageMergeInfo* info) {
   if (length > 0x7FFFFFFF) RaiseMFUtilException(genExceptionCantWrite);
   ASFileSetPos(file, TempStreamStartPos(stream));
   ASStm section = ASFileStmRdOpen(file, 0);
-  struct Closer {
-    ASStm stm;
-    ~Closer() { ASStmClose(stm); }
-  } closer{section};
+  const ASStmPtr closer(section);
   const CosObj result = CosNewStream(cos, true, section, kCosStreamCurrentPos, false, attributes, CosNewNull(),
                                      static_cast<ASInt32>(length));
   // Later writes go on at the end of the file.
@@ -496,22 +491,18 @@ void FinishMergeToNewPage(SPageMergeInfo* info, ASInt32 afterPage, const ASFixed
   Tick(info);
   info->lastResources = CosNewNull();
   info->lastResourcesPage = CosNewNull();
-  PDPage page = ZvPDDocCreatePage(info->targetDoc, afterPage, mediaBox);
-  try {
+  {
+    const PDPagePtr page(ZvPDDocCreatePage(info->targetDoc, afterPage, mediaBox));
     Tick(info);
-    const CosObj pageDict = PDPageGetCosObj(page);
+    const CosObj pageDict = PDPageGetCosObj(page.get());
     CosDictPut(pageDict, atom.Contents, stream);
     CosDictPut(pageDict, atom.Resources, MergeResultResourceDict(info->merger));
-    ForceIgnoreInheritedPageObjects(page);
+    ForceIgnoreInheritedPageObjects(page.get());
     ApplyCommonGroup(info, pageDict);
     CosDictPut(pageDict, ASAtomFromString("VELM_imposed_1"), info->impositionDict);
-    if (info->tr2Seen && info->tr2FixMode) FixTr2InPage(page, true);
-    PDPageNotifyContentsDidChange(page);
-  } catch (...) {
-    PDPageRelease(page);
-    throw;
+    if (info->tr2Seen && info->tr2FixMode) FixTr2InPage(page.get(), true);
+    PDPageNotifyContentsDidChange(page.get());
   }
-  PDPageRelease(page);
   FinishCommon(info);
 }
 
@@ -597,10 +588,7 @@ void PageMergeCloseGathered(SPageMergeInfo* info) {
   if (info->gatheredPage == nullptr) return;
   PDPage page = info->gatheredPage;
   info->gatheredPage = nullptr;
-  struct Release {
-    PDPage page;
-    ~Release() { PDPageRelease(page); }
-  } release{page};
+  const PDPagePtr release(page);
   if (info->state == kPageMergeMerging) FinishMergeToExistingPage(info);
 }
 

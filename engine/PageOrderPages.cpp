@@ -1,5 +1,6 @@
 // Whole-page helpers shared by the page-order operations.
 #include "engine/PageOrderPages.h"
+#include "core/glue/Holders.h"
 #include "pdf/PageBoxes.h"
 
 #include <algorithm>
@@ -12,13 +13,6 @@
 
 namespace {
 
-struct PageHold {
-  PDPage page;
-  ~PageHold() {
-    if (page) PDPageRelease(page);
-  }
-};
-
 using Key = std::pair<CosID, CosGeneration>;
 
 std::vector<Key> CurrentKeys(PDDoc doc) {
@@ -26,8 +20,8 @@ std::vector<Key> CurrentKeys(PDDoc doc) {
   const ASInt32 n = PDDocGetNumPages(doc);
   keys.reserve(static_cast<std::size_t>(n));
   for (ASInt32 i = 0; i < n; ++i) {
-    PageHold hold{ZvPDDocAcquirePage(doc, i)};
-    const CosObj page = PDPageGetCosObj(hold.page);
+    const PDPagePtr hold(ZvPDDocAcquirePage(doc, i));
+    const CosObj page = PDPageGetCosObj(hold.get());
     keys.emplace_back(CosObjGetID(page), CosObjGetGeneration(page));
   }
   return keys;
@@ -35,17 +29,17 @@ std::vector<Key> CurrentKeys(PDDoc doc) {
 
 }  // namespace
 
-SPageOrderSnapshot* NewPageOrderSnapshot(PDDoc doc) {
-  auto snapshot = std::make_unique<SPageOrderSnapshot>();
+PageOrderSnapshotPtr NewPageOrderSnapshot(PDDoc doc) {
+  PageOrderSnapshotPtr snapshot(new SPageOrderSnapshot());
   snapshot->doc = doc;
   const ASInt32 n = PDDocGetNumPages(doc);
   snapshot->pages.reserve(static_cast<std::size_t>(n));
   for (ASInt32 i = 0; i < n; ++i) {
-    PageHold hold{ZvPDDocAcquirePage(doc, i)};
-    const CosObj page = PDPageGetCosObj(hold.page);
-    snapshot->pages.push_back({CosObjGetID(page), CosObjGetGeneration(page), PDPageGetRotate(hold.page)});
+    const PDPagePtr hold(ZvPDDocAcquirePage(doc, i));
+    const CosObj page = PDPageGetCosObj(hold.get());
+    snapshot->pages.push_back({CosObjGetID(page), CosObjGetGeneration(page), PDPageGetRotate(hold.get())});
   }
-  return snapshot.release();
+  return snapshot;
 }
 
 void DestroyPageOrderSnapshot(SPageOrderSnapshot* snapshot) { delete snapshot; }
@@ -86,8 +80,8 @@ bool PageOrderSnapshotRestore(SPageOrderSnapshot* snapshot) {
       current.erase(at);
       current.insert(current.begin() + placed, key);
     }
-    PageHold hold{ZvPDDocAcquirePage(doc, placed)};
-    if (PDPageGetRotate(hold.page) != page.rotate) PDPageSetRotate(hold.page, page.rotate);
+    const PDPagePtr hold(ZvPDDocAcquirePage(doc, placed));
+    if (PDPageGetRotate(hold.get()) != page.rotate) PDPageSetRotate(hold.get(), page.rotate);
     ++placed;
   }
   return complete;
@@ -97,10 +91,10 @@ void InsertBlankPageLike(PDDoc doc, ASInt32 afterPage, ASInt32 like, bool cloneB
   ASFixedRect media{}, crop{};
   PDRotate rotate = 0;
   {
-    PageHold hold{ZvPDDocAcquirePage(doc, like)};
-    PDPageGetMediaBox(hold.page, &media);
-    PDPageGetCropBox(hold.page, &crop);
-    rotate = PDPageGetRotate(hold.page);
+    const PDPagePtr hold(ZvPDDocAcquirePage(doc, like));
+    PDPageGetMediaBox(hold.get(), &media);
+    PDPageGetCropBox(hold.get(), &crop);
+    rotate = PDPageGetRotate(hold.get());
   }
   ASFixedRect box{};
   if (cloneBoxes) {
@@ -114,7 +108,7 @@ void InsertBlankPageLike(PDDoc doc, ASInt32 afterPage, ASInt32 like, bool cloneB
     box.right = width;
     box.top = height;
   }
-  PageHold created{ZvPDDocCreatePage(doc, afterPage, box)};
+  const PDPagePtr created(ZvPDDocCreatePage(doc, afterPage, box));
   if (cloneBoxes) {
     const ASInt32 likeNow = like > afterPage ? like + 1 : like;
     ClonePageBoxAndRotationByPageNum(doc, likeNow, afterPage + 1);

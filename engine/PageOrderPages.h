@@ -20,13 +20,13 @@ struct SPageOrderSnapshot {
   PDDoc doc = nullptr;
   std::vector<Page> pages;
 };
-// Records the document's pages. The caller destroys the snapshot.
-SPageOrderSnapshot* NewPageOrderSnapshot(PDDoc doc);
 void DestroyPageOrderSnapshot(SPageOrderSnapshot* snapshot);
 struct PageOrderSnapshotDeleter {
   void operator()(SPageOrderSnapshot* s) const { DestroyPageOrderSnapshot(s); }
 };
 using PageOrderSnapshotPtr = std::unique_ptr<SPageOrderSnapshot, PageOrderSnapshotDeleter>;
+// Records the document's pages.
+PageOrderSnapshotPtr NewPageOrderSnapshot(PDDoc doc);
 // Puts the document back as recorded: pages added since are deleted, the
 // recorded pages are moved back into their order and get their rotation
 // back. False when a recorded page is gone (the others are still put back).

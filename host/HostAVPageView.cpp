@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "HostImpl.h"
 #include "HostView.h"
@@ -57,16 +58,11 @@ PageGeometry PlainGeometryOf(AVPageView view, ASInt32 pageNum) {
   g.scrollY = view->scrollY;
   g.rotation = view->viewRotation;
   if (pageNum < 0 || pageNum >= PageCount(view)) return g;
-  PDPage page = PDDocAcquirePage(view->doc->pdDoc, pageNum);
+  const std::unique_ptr<_t_PDPage, decltype(&PDPageRelease)> page(PDDocAcquirePage(view->doc->pdDoc, pageNum),
+                                                                  &PDPageRelease);
   ASFixedRect crop{};
-  try {
-    PDPageGetCropBox(page, &crop);
-    g.rotation = NormaliseRotation(PDPageGetRotate(page) + view->viewRotation);
-  } catch (...) {
-    PDPageRelease(page);
-    throw;
-  }
-  PDPageRelease(page);
+  PDPageGetCropBox(page.get(), &crop);
+  g.rotation = NormaliseRotation(PDPageGetRotate(page.get()) + view->viewRotation);
   g.cropBox = ASDoubleRect{FixedToDouble(crop.left), FixedToDouble(crop.top), FixedToDouble(crop.right),
                            FixedToDouble(crop.bottom)};
   return g;

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,19 @@ void RaiseIf(ASErrorCode error) {
   if (error != 0) ASRaise(error);
 }
 
+// An open file that is closed (its error unheard) when an error leaves the
+// function; the path that succeeds closes it itself and checks the close.
+struct FileCloser {
+  void operator()(ASFile file) const { ASFileClose(file); }
+};
+using OpenedFile = std::unique_ptr<_t_ASFile, FileCloser>;
+
+OpenedFile OpenFile(ASFileSys fs, ASPathName path, ASUns16 mode) {
+  ASFile file = nullptr;
+  RaiseIf(ASFileSysOpenFile(fs, path, mode, &file));
+  return OpenedFile(file);
+}
+
 }  // namespace
 
 // ---- helpers for the other host modules ----
@@ -333,21 +347,15 @@ std::string DefaultPathText(ASPathName path) { return path ? AsDefault(path)->po
 ASPathName NewDefaultPath(const std::string& posixPath) { return AsPathName(new DefaultPath{posixPath}); }
 
 std::string ReadWholeFile(ASFileSys fs, ASPathName path) {
-  ASFile file = nullptr;
-  RaiseIf(ASFileSysOpenFile(fs, path, ASFILE_READ, &file));
+  OpenedFile file = OpenFile(fs, path, ASFILE_READ);
   std::string bytes;
-  try {
-    char buffer[65536];
-    for (;;) {
-      const ASTArraySize got = ASFileRead(file, buffer, sizeof buffer);
-      if (got == 0) break;
-      bytes.append(buffer, got);
-    }
-  } catch (...) {
-    ASFileClose(file);
-    throw;
+  char buffer[65536];
+  for (;;) {
+    const ASTArraySize got = ASFileRead(file.get(), buffer, sizeof buffer);
+    if (got == 0) break;
+    bytes.append(buffer, got);
   }
-  RaiseIf(ASFileClose(file));
+  RaiseIf(ASFileClose(file.release()));  // a failed close is an error too
   return bytes;
 }
 
@@ -362,40 +370,31 @@ void SaveFileSafely(const std::string& path, const std::string& bytes) {
 void SaveFileSafely(const std::string& path, const std::function<int(int fd)>& write) {
   SSafeFileWrite save;
   if (const int reason = SafeFileBegin(path, &save); reason != 0) ASRaise(SafeFileError(reason));
-  int error = 0;
-  try {
-    error = write(save.fd);
-  } catch (...) {
-    SafeFileAbandon(&save);
-    throw;
-  }
-  if (error != 0) {
-    SafeFileAbandon(&save);
-    ASRaise(SafeFileError(error));
-  }
+  struct Abandon {
+    SSafeFileWrite* save;
+    ~Abandon() {
+      if (save) SafeFileAbandon(save);
+    }
+  } abandon{&save};
+  if (const int error = write(save.fd); error != 0) ASRaise(SafeFileError(error));
+  abandon.save = nullptr;
   if (const int reason = SafeFileCommit(&save); reason != 0) ASRaise(SafeFileError(reason));
 }
 
 void WriteWholeFile(ASFileSys fs, ASPathName path, const std::string& bytes) {
-  ASFile file = nullptr;
-  RaiseIf(ASFileSysOpenFile(fs, path, ASFILE_READ | ASFILE_WRITE | ASFILE_CREATE, &file));
-  try {
-    // A file system without these procedures starts every opened file empty
-    // at position 0 (as a memory file system may).
-    const ASFileSys effective = FileSysOrDefault(fs);
-    if (effective->setEof) ASFileSetEOF(file, 0);
-    if (effective->setPos) ASFileSetPos(file, 0);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const auto chunk = static_cast<ASTArraySize>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-      done += ASFileWrite(file, bytes.data() + done, chunk);
-    }
-    ASFileFlush(file);
-  } catch (...) {
-    ASFileClose(file);
-    throw;
+  OpenedFile file = OpenFile(fs, path, ASFILE_READ | ASFILE_WRITE | ASFILE_CREATE);
+  // A file system without these procedures starts every opened file empty
+  // at position 0 (as a memory file system may).
+  const ASFileSys effective = FileSysOrDefault(fs);
+  if (effective->setEof) ASFileSetEOF(file.get(), 0);
+  if (effective->setPos) ASFileSetPos(file.get(), 0);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto chunk = static_cast<ASTArraySize>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    done += ASFileWrite(file.get(), bytes.data() + done, chunk);
   }
-  RaiseIf(ASFileClose(file));
+  ASFileFlush(file.get());
+  RaiseIf(ASFileClose(file.release()));  // a failed close is an error too
 }
 
 // ---- file systems and path names ----

@@ -257,7 +257,7 @@ bool ManualReadRun(SZvCab* list, SManualRun* run) {
 
 SZvCab* GetRepeatableManualCommandList(SZvCab* list, SManualRun* run) {
   if (!ManualReadRun(list, run)) return nullptr;
-  return ZvCabArrayDupSlice(list, run->first, ZvCabArrayMaxKey(list), false);
+  return ZvCabArrayDupSlice(list, run->first, ZvCabArrayMaxKey(list), false).release();
 }
 
 void ManualRunSteps(const SManualRun& run, ASInt32* sourceStep, ASInt32* targetStep) {

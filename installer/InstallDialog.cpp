@@ -164,7 +164,7 @@ SZvCtlElem* Button(SZvCtlDialog* d, short id, const char* key, SZvCtlElem* paren
 
 }  // namespace
 
-SZvCtlDialog* InstallDialogTemplate() {
+ZvCtlDialogPtr InstallDialogTemplate() {
   const char* title = KnownMessageInTableByKey(gSystemMessageTable, "installdialogcaption")
                           ? GetSystemMessage("installdialogcaption")
                           : "Installer";
@@ -190,5 +190,5 @@ SZvCtlDialog* InstallDialogTemplate() {
   SZvCtlElem* groupCount = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, kIdGroupCount, "00 / 00", box2);
   ZvCtlSetActionCallback(groupCount, zvCtlTrigAfterLoad, ActionPostInitialise, nullptr);
   InstallerDialogButtons(d, nullptr, kInstallerButtonQuit | kInstallerButtonBack | kInstallerButtonContinue);
-  return dialog.release();
+  return dialog;
 }

@@ -42,10 +42,10 @@ std::string InstallerPListString(const std::string& bundlePath, const char* key)
   return {};
 }
 
-int GetStringFromBundlePathPList(const char* path, const char* key, char* buffer, std::size_t size) {
+bool GetStringFromBundlePathPList(const char* path, const char* key, char* buffer, std::size_t size) {
   const std::string value = InstallerPListString(path ? path : "", key);
   ZvCopyTextToBuffer(buffer, size, value);
-  return value.empty() ? 0 : 1;
+  return !value.empty();
 }
 
 int GetFinderInfoIfBundleFromBundlePath(const char* path, std::string* type, std::string* creator) {

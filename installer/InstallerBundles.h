@@ -14,7 +14,7 @@
 // the bundle, the list or the key is missing or the value is no string.
 std::string InstallerPListString(const std::string& bundlePath, const char* key);
 // The same into a buffer: 1 when found, else 0 with an empty buffer.
-int GetStringFromBundlePathPList(const char* path, const char* key, char* buffer, std::size_t size);
+bool GetStringFromBundlePathPList(const char* path, const char* key, char* buffer, std::size_t size);
 
 // The bundle's package type ("CFBundlePackageType") and creator
 // ("CFBundleSignature"), four characters each. 0 when the path is no bundle

@@ -83,8 +83,8 @@ int PassedShippedFilesTest(PluginCollection* collection, PluginGroup* group, con
   return 1;
 }
 
-int ShippedFileMatches(const PluginCollection* collection, const char* fileName) {
-  return collection && InstallerCheckShippedItem(collection->folderPath, fileName, nullptr) ? 1 : 0;
+bool ShippedFileMatches(const PluginCollection* collection, const char* fileName) {
+  return collection && InstallerCheckShippedItem(collection->folderPath, fileName, nullptr);
 }
 
 void PluginSummary(PluginCollection* collection, PluginGroup* group, const AcrobatInstance* instance) {

@@ -23,7 +23,7 @@ int PassedPluginLanguageTest(PluginCollection* collection, PluginGroup* group, c
 int PassedShippedFilesTest(PluginCollection* collection, PluginGroup* group, const AcrobatInstance& instance);
 
 // 1 when the file at path (inside the products folder) is shipped unchanged.
-int ShippedFileMatches(const PluginCollection* collection, const char* fileName);
+bool ShippedFileMatches(const PluginCollection* collection, const char* fileName);
 
 // The listing of the chosen group of the collection, one question per file.
 void PluginSummary(PluginCollection* collection, PluginGroup* group, const AcrobatInstance* instance);

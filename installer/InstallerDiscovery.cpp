@@ -227,18 +227,18 @@ int LaunchAcrobatInstance(const AcrobatInstance& r) {
   return ZvStartProgramDetached({r.bundlePath}) ? 0 : -43;
 }
 
-int IsApplicationBundleRunning(const std::string& path) {
+bool IsApplicationBundleRunning(const std::string& path) {
   const std::string wanted = RealPath(path);
-  if (wanted.empty()) return 0;
+  if (wanted.empty()) return false;
   DIR* proc = opendir("/proc");
-  if (proc == nullptr) return 0;
-  int running = 0;
+  if (proc == nullptr) return false;
+  bool running = false;
   while (dirent* e = readdir(proc)) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink(std::string("/proc/") + e->d_name + "/exe", ec);
     if (!ec && exe.string() == wanted) {
-      running = 1;
+      running = true;
       break;
     }
   }

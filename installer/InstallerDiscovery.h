@@ -67,7 +67,7 @@ bool PluginFolderExistsForInstance(const AcrobatInstance& record);
 // Starts the program detached; 0 when it started, -43 otherwise.
 int LaunchAcrobatInstance(const AcrobatInstance& record);
 // 1 when a running process's program (/proc/PID/exe) is the file at path.
-int IsApplicationBundleRunning(const std::string& path);
+bool IsApplicationBundleRunning(const std::string& path);
 
 // The installer's bundle folder: the folder of its program, unless set
 // (tests set it to a bundle folder of their own).

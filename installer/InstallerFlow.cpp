@@ -174,7 +174,7 @@ InstallerState& Installer() {
   return state;
 }
 
-int InstallDialog(int mode) {
+bool InstallDialog(int mode) {
   InstallerState& s = Installer();
   s.installMode = mode;
   if (mode == kModeInstall) {
@@ -189,25 +189,25 @@ int InstallDialog(int mode) {
     ZvCabPtr values(ZvCabNewInner());
     result = InstallerDialogRun(dialog.get(), values.get());
   }
-  if (result == kInstallerResultQuit) return 1;
-  if (result != kInstallerResultMain) return 0;
+  if (result == kInstallerResultQuit) return true;
+  if (result != kInstallerResultMain) return false;
   const unsigned modifiers = InstallerModifierFlags();
   if (mode == kModeInstall) DoInstall(modifiers);
   else if (mode == kModeUninstall) DoUninstall(modifiers);
   else DoOpenFolder();
-  return 1;
+  return true;
 }
 
-int InstallerLoadMessages() {
+bool InstallerLoadMessages() {
   InitSystemMessageTable();
   char language[20] = "";
   GetSystemLanguage(language, sizeof language);
   SetMessageResourcesPlainOnly(true);
-  const int sound = ReadMessagesFromControlResource(kMessageControlResource, *language ? language : "en",
+  const bool sound = ReadMessagesFromControlResource(kMessageControlResource, *language ? language : "en",
                                                     gSystemMessageTable);
   if (!KnownMessageInTableByKey(gSystemMessageTable, "modedialogcaption") || !*GetSystemMessage("modedialogcaption")) {
     Message("Installer will fail - could not load messages");
-    return 0;
+    return false;
   }
   return sound;
 }

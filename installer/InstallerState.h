@@ -3,6 +3,7 @@
 // ends.
 #pragma once
 
+#include "dialogs/ZvCtlDescription.h"
 #include "installer/InstallerPlugins.h"
 
 struct InstallerState {
@@ -19,14 +20,14 @@ inline constexpr int kModeOpenFolder = 2;
 InstallerState& Installer();
 
 // The install dialog's description (see InstallDialog.cpp); the caller owns it.
-SZvCtlDialog* InstallDialogTemplate();
+ZvCtlDialogPtr InstallDialogTemplate();
 // Runs the install dialog in the given mode and carries out the chosen
 // operation: 0 when the user pressed Back, else 1 (the program ends).
-int InstallDialog(int mode);
+bool InstallDialog(int mode);
 // Fills the system message table from the installer bundle's plain message
 // resources in the system language (else "en"); tells the user once when the
 // texts are missing and goes on. 1 when the texts were read soundly.
-int InstallerLoadMessages();
+bool InstallerLoadMessages();
 // The whole program: messages, discovery, the mode dialog and the install
 // dialog until the user is done. Answers 0.
 int InstallerRun();

@@ -62,9 +62,9 @@ int Confirm(const char* text) {
   return ZvCtlCocoaAlertWithPositions(Caption("messageboxcaption"), text ? text : "", buttons, 2, Positions()) == 1;
 }
 
-SZvCtlDialog* InstallerDialogCreateDialog(const char* title) {
-  SZvCtlDialog* dialog = ZvCtlNewDialog(title ? title : "Installer", 0);
-  ZvCtlDialogSuggestSize(dialog, 500, 300);
+ZvCtlDialogPtr InstallerDialogCreateDialog(const char* title) {
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(title ? title : "Installer", 0));
+  ZvCtlDialogSuggestSize(dialog.get(), 500, 300);
   return dialog;
 }
 
@@ -91,7 +91,7 @@ int InstallerDialogRun(SZvCtlDialog* dialog, SZvCab* cabinet) {
   return ZvCtlPlatformTestModal(data.get(), nullptr);
 }
 
-int ModeDialog(int* mode) {
+bool ModeDialog(int* mode) {
   ZvCtlDialogPtr dialog(InstallerDialogCreateDialog(Caption("modedialogcaption")));
   SZvCtlDialog* d = dialog.get();
   InstallerDialogHeading(d, nullptr, GetSystemMessage("mode.header"));
@@ -106,9 +106,9 @@ int ModeDialog(int* mode) {
   InstallerDialogButtons(d, nullptr, kInstallerButtonContinue | kInstallerButtonQuit);
   ZvCabPtr values(ZvCabNewInner());
   ZvCabPutInt(values.get(), "Mode", *mode);
-  if (InstallerDialogRun(d, values.get()) != kInstallerResultMain) return 0;
+  if (InstallerDialogRun(d, values.get()) != kInstallerResultMain) return false;
   *mode = ZvCabGetInt(values.get(), "Mode", 3);
-  return 1;
+  return true;
 }
 
 bool SuccessDialog(const char* text, bool* start) {

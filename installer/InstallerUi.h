@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlTypes.h"
 
 // Bottom buttons of InstallerDialogButtons.
@@ -38,7 +39,7 @@ int Confirm(const char* text);
 
 // A new description titled text (or "Installer"), suggested size 500 by 300.
 // The caller owns it.
-SZvCtlDialog* InstallerDialogCreateDialog(const char* title);
+ZvCtlDialogPtr InstallerDialogCreateDialog(const char* title);
 // A heading: image resource 10010 at 32 by 32 and a static text; answers the text.
 SZvCtlElem* InstallerDialogHeading(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* text);
 // The bottom buttons chosen by bits, in the order quit, back, install,
@@ -51,7 +52,7 @@ int InstallerDialogRun(SZvCtlDialog* dialog, SZvCab* cabinet);
 
 // The mode dialog: 0 when the user quit, else 1 with *mode set (0 install,
 // 1 uninstall, 2 open the plug-in folder; 3 when the value went missing).
-int ModeDialog(int* mode);
+bool ModeDialog(int* mode);
 // The success dialog: the text, a check box ("successcheckbox", exported as
 // "StartAcrobat") starting from *start, and a quit button. *start receives
 // the stored value (false when absent), which is also answered.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/files/ZvPathText.h"
+#include "core/glue/Holders.h"
 #include "core/glue/HostGlue.h"
 #include "core/glue/TextGlue.h"
 #include "core/glue/ViewGlue.h"
@@ -27,9 +28,9 @@ ASInt32 NumberOf(PDPage page) { return PDPageNumFromCosObj(PDPageGetCosObj(page)
 // One creation attempt: the page, or null (after undoing it) when the host
 // put it at another number than after + 1.
 PDPage Attempt(PDDoc doc, ASInt32 after, const ASFixedRect& box) {
-  PDPage page = PDDocCreatePage(doc, after, box);
-  if (NumberOf(page) == after + 1) return page;
-  PDPageRelease(page);
+  PDPagePtr page(PDDocCreatePage(doc, after, box));
+  if (NumberOf(page.get()) == after + 1) return page.release();
+  page.reset();
   PDDocDeletePages(doc, after + 1, after + 1, nullptr, nullptr);
   return nullptr;
 }
@@ -109,19 +110,9 @@ std::size_t BucketOf(const SElementSeenTable* table, CosObj object) {
 }
 
 PDPage ZvPDDocAcquirePage(PDDoc doc, ASInt32 pageNumber) {
-  PDPage page = PDDocAcquirePage(doc, pageNumber);
-  ASInt32 reported = -1;
-  try {
-    reported = NumberOf(page);
-  } catch (...) {
-    PDPageRelease(page);
-    throw;
-  }
-  if (reported != pageNumber) {
-    PDPageRelease(page);
-    RaiseBadPDPageException2();
-  }
-  return page;
+  PDPagePtr page(PDDocAcquirePage(doc, pageNumber));
+  if (NumberOf(page.get()) != pageNumber) RaiseBadPDPageException2();
+  return page.release();
 }
 
 PDPage ZvPDDocCreatePage(PDDoc doc, ASInt32 after, const ASFixedRect& box) {
@@ -138,17 +129,15 @@ PDPage ZvPDDocCreatePage(PDDoc doc, ASInt32 after, const ASFixedRect& box) {
   }
   if (PDPage page = Attempt(doc, after, box)) return page;
   if (after == -1) RaiseBadPDPageException();
-  PDPage atStart = Attempt(doc, -1, box);
-  if (atStart == nullptr) RaiseBadPDPageException();
-  PDPageRelease(atStart);
+  if (PDPagePtr(Attempt(doc, -1, box)) == nullptr) RaiseBadPDPageException();
   PDDocMovePage(doc, after + 1, 0);
-  PDPage page = PDDocAcquirePage(doc, after + 1);
-  if (NumberOf(page) != after + 1) {
-    PDPageRelease(page);
+  PDPagePtr page(PDDocAcquirePage(doc, after + 1));
+  if (NumberOf(page.get()) != after + 1) {
+    page.reset();
     PDDocDeletePages(doc, after + 1, after + 1, nullptr, nullptr);
     RaiseBadPDPageException();
   }
-  return page;
+  return page.release();
 }
 
 void ZvPDPageSetBox(PDPage page, ASAtom boxName, const ASFixedRect& rect) {
@@ -203,15 +192,11 @@ ASBool ForEachPage(PDDoc doc, ASInt32 first, ASInt32 last, ASInt32 step, const c
   } endLoop{monitor, monitorData, showedText};
   ASInt32 done = 0;
   for (ASInt64 page = first; page <= last; page += step) {
-    PDPage p = ZvPDDocAcquirePage(doc, static_cast<ASInt32>(page));
     ASBool goOn = false;
-    try {
-      goOn = proc(p, data);
-    } catch (...) {
-      PDPageRelease(p);
-      throw;
+    {
+      const PDPagePtr p(ZvPDDocAcquirePage(doc, static_cast<ASInt32>(page)));
+      goOn = proc(p.get(), data);
     }
-    PDPageRelease(p);
     done += step;
     if (progress && monitor->setCurrValue) monitor->setCurrValue(done, monitorData);
     if (!goOn) return false;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/glue/Holders.h"
 #include "core/messages/MessageTable.h"
 #include "pdf/Matrices.h"
 #include "pdf/PdfAtoms.h"
@@ -126,14 +127,8 @@ void Get3TranslatedPageSize(PDPage page, ASFixedPoint sizes[3]) {
 }
 
 void GetTranslatedPageSizeByPageNum(PDDoc doc, ASInt32 pageNumber, ASFixedPoint* size, ASInt32 which) {
-  PDPage page = PDDocAcquirePage(doc, pageNumber);
-  try {
-    GetTranslatedPageSize(page, size, which);
-  } catch (...) {
-    PDPageRelease(page);
-    throw;
-  }
-  PDPageRelease(page);
+  const PDPagePtr page(PDDocAcquirePage(doc, pageNumber));
+  GetTranslatedPageSize(page.get(), size, which);
 }
 
 bool PageHasBleedBox(PDPage page) {

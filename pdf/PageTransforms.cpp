@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "pdf/Matrices.h"
@@ -97,29 +98,20 @@ bool RemoveAnyBleed(PDDoc doc, ASInt32 first, ASInt32 last, bool ask, bool* answ
   // caller's flag says an earlier call asked already.
   bool askedHere = false;
   for (ASInt32 i = first; i <= last; ++i) {
-    PDPage page = ZvPDDocAcquirePage(doc, i);
-    try {
-      if (PageHasBleeds(page)) {
-        if (ask && !askedHere && (answered == nullptr || !*answered)) {
-          askedHere = true;
-          const bool yes = ConfirmMessageUTF8(GetSystemMessage("pagemg.2.confirm.losebleed"), 1) == 1;
-          if (answered != nullptr) *answered = true;
-          if (!yes) {
-            PDPageRelease(page);
-            return false;
-          }
-        }
-        SetPageBleedRect(page, kBleedRemoveAll, nullptr);
-      } else {
-        const CosObj dict = PDPageGetCosObj(page);
-        CosDictRemove(dict, atom.TrimBox);
-        CosDictRemove(dict, atom.BleedBox);
+    const PDPagePtr page(ZvPDDocAcquirePage(doc, i));
+    if (PageHasBleeds(page.get())) {
+      if (ask && !askedHere && (answered == nullptr || !*answered)) {
+        askedHere = true;
+        const bool yes = ConfirmMessageUTF8(GetSystemMessage("pagemg.2.confirm.losebleed"), 1) == 1;
+        if (answered != nullptr) *answered = true;
+        if (!yes) return false;
       }
-    } catch (...) {
-      PDPageRelease(page);
-      throw;
+      SetPageBleedRect(page.get(), kBleedRemoveAll, nullptr);
+    } else {
+      const CosObj dict = PDPageGetCosObj(page.get());
+      CosDictRemove(dict, atom.TrimBox);
+      CosDictRemove(dict, atom.BleedBox);
     }
-    PDPageRelease(page);
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "core/glue/Holders.h"
 #include "core/mfutil/MFUtil.h"
 #include "host/api/HostCalls.h"
 
@@ -323,25 +324,22 @@ void OpenStmForNextPDFStatement(SNextPDFStatement* reader, CosObj resources, ASS
   // far more than a typical page's few kilobytes of content.
   constexpr std::size_t kFirstChunk = 4096, kMaxChunk = 1 << 20;
   const ASUns64 limit = ContentStreamLimit();
-  try {
-    for (;;) {
-      const std::size_t old = reader->data.size();
-      if (old > limit) ASRaise(ContentErrorStreamTooLarge());
-      const std::size_t chunk = std::min(std::max(kFirstChunk, old), kMaxChunk);
-      // Grown by doubling, so loading stays linear in the stream's length.
-      if (reader->data.capacity() < old + chunk)
-        reader->data.reserve(std::max(2 * reader->data.capacity(), old + chunk));
-      reader->data.resize(old + chunk);
-      const ASTArraySize got = ASStmRead(reader->data.data() + old, 1, static_cast<ASTArraySize>(chunk), stm);
-      reader->data.resize(old + std::min<std::size_t>(got, chunk));
-      if (got == 0) break;
-    }
-  } catch (...) {
-    // The reader owns the stream from the call on: a failed load closes it
-    // and keeps no data.
-    CloseNextPDFStatementInfo(reader);
-    throw;
+  // The reader owns the stream from the call on: a failed load closes it
+  // and keeps no data.
+  auto close = ScopeGuard([reader] { CloseNextPDFStatementInfo(reader); });
+  for (;;) {
+    const std::size_t old = reader->data.size();
+    if (old > limit) ASRaise(ContentErrorStreamTooLarge());
+    const std::size_t chunk = std::min(std::max(kFirstChunk, old), kMaxChunk);
+    // Grown by doubling, so loading stays linear in the stream's length.
+    if (reader->data.capacity() < old + chunk)
+      reader->data.reserve(std::max(2 * reader->data.capacity(), old + chunk));
+    reader->data.resize(old + chunk);
+    const ASTArraySize got = ASStmRead(reader->data.data() + old, 1, static_cast<ASTArraySize>(chunk), stm);
+    reader->data.resize(old + std::min<std::size_t>(got, chunk));
+    if (got == 0) break;
   }
+  close.Dismiss();
 }
 
 void OpenBytesForNextPDFStatement(SNextPDFStatement* reader, const char* bytes, std::size_t size) {

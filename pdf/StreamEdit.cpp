@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -209,17 +210,10 @@ void CopyFormDictionaryForEditedStream(CosObj oldForm, CosObj newForm) {
 // A new editor of either kind; a writing editor gets its temporary file.
 template <class Editor>
 Editor* NewEditor(bool readOnly) {
-  auto* editor = new (std::nothrow) Editor;
+  std::unique_ptr<Editor> editor(new (std::nothrow) Editor);
   if (editor == nullptr) RaiseMFUtilException(genExceptionOutOfMemory);
-  if (!readOnly) {
-    try {
-      editor->tempFile = NewTempFile();
-    } catch (...) {
-      delete editor;
-      throw;
-    }
-  }
-  return editor;
+  if (!readOnly) editor->tempFile = NewTempFile();
+  return editor.release();
 }
 
 template <class Editor>

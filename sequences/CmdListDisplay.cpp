@@ -140,12 +140,12 @@ void CommandListItemDescChangeCommandList(SCommandListItemDesc* state, SZvCab* l
 
 // ---- The outline
 
-SZvCab* CmdListTreeBuildRows(SCommandListTreeItemDesc* tree) {
-  SZvCab* rows = ZvCabNewInner();
+ZvCabPtr CmdListTreeBuildRows(SCommandListTreeItemDesc* tree) {
+  ZvCabPtr rows(ZvCabNewInner());
   tree->rowStarts.clear();
   tree->commandKeys.clear();
   tree->commandRecords.clear();
-  RowBuilder builder{tree, {}, rows};
+  RowBuilder builder{tree, {}, rows.get()};
   if (tree->list) {
     for (ASInt32 i = 0;; ++i) {
       SZvCab* record = ZvCabGetCabNumKey(tree->list, i);

@@ -77,7 +77,7 @@ void CmdListTreeRefresh(SMacDialogInfo* window, int controlId, SCommandListItemD
 void CmdListTreeInitialFill(SMacDialogInfo* window, int controlId, SCommandListItemDesc* state);
 // The outline's rows as an item list ({"S", "I"}), with the row starts and
 // keys recorded in the outline state (the caller owns the list).
-SZvCab* CmdListTreeBuildRows(SCommandListTreeItemDesc* tree);
+ZvCabPtr CmdListTreeBuildRows(SCommandListTreeItemDesc* tree);
 
 // ---- Rows and commands
 

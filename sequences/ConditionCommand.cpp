@@ -13,6 +13,7 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabEnumNames.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/glue/Holders.h"
 #include "core/glue/HostGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -27,14 +28,6 @@ namespace {
 
 // Expanded field texts and match texts are compared within this many bytes.
 constexpr std::size_t kFieldTextBytes = 2000;
-
-// Releases an acquired page at scope exit, also when an error passes.
-struct PageHolder {
-  PDPage page;
-  ~PageHolder() {
-    if (page) PDPageRelease(page);
-  }
-};
 
 int AtomEnum(SZvCab* record, const char* key) {
   return static_cast<int>(ZvCabGetAtom(record, key, ASAtomNull));
@@ -182,14 +175,14 @@ bool SubConditionPageSizeTestForPageOffset(SZvCab* record, PDDoc doc, ASInt32 in
   const EConditionPageSizesTest test = ConditionRecordPageSizesTest(record);
   const double plus = ZvCabGetDouble(record, "PageSizePlusTolerance", 5.0 / 65536.0);
   const double minus = ZvCabGetDouble(record, "PageSizeMinusTolerance", 1.0);
-  PageHolder holder{PDDocAcquirePage(doc, index)};
+  const PDPagePtr holder(PDDocAcquirePage(doc, index));
   ASFixedPoint size{};
-  GetTranslatedPageSizeX(holder.page, &size, kSizeTrimBox);
+  GetTranslatedPageSizeX(holder.get(), &size, kSizeTrimBox);
   const double W = static_cast<float>(size.h / 65536.0);
   const double H = static_cast<float>(size.v / 65536.0);
   if (test == kPageSizesTall) return H > W;
   if (test == kPageSizesWide) return W > H;
-  if (test == kPageSizesBleed) return PageHasBleeds(holder.page);
+  if (test == kPageSizesBleed) return PageHasBleeds(holder.get());
   double w = 0, h = 0;
   if (!ExportedPageSizeGetBlankSizeWithForcedOrientation(record, "PageSize", &w, &h)) {
     ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
@@ -242,8 +235,8 @@ bool SubConditionFieldsTest(SZvCab* record, PDDoc doc) {
   std::vector<char> expanded(kFieldTextBytes, '\0');
   {
     TxtSubInfoPtr info(NewTxtSubInfo(doc));
-    PageHolder holder{PDDocGetNumPages(doc) > 0 ? PDDocAcquirePage(doc, 0) : nullptr};
-    if (holder.page) TxtSubInfoSetPage(info.get(), holder.page);
+    const PDPagePtr holder(PDDocGetNumPages(doc) > 0 ? PDDocAcquirePage(doc, 0) : nullptr);
+    if (holder.get()) TxtSubInfoSetPage(info.get(), holder.get());
     TxtSubString(code ? code : "", expanded.data(), expanded.size(), info.get());
   }
   const char* match = ZvCabGetString(record, "FieldsMatch");

@@ -2,6 +2,7 @@
 #include "sequences/FieldCodeElem.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "commands/VFPersist.h"
@@ -69,20 +70,20 @@ SZvCab* MappedItem(const char* text, const char* by) {
 bool KnownCode(const char* code) { return MappedItem(code, "E") != nullptr; }
 
 // The items: recent codes, the element's field list, then "choose another".
-SZvCab* FieldItems(SZvCab* fieldList) {
-  SZvCab* items = ZvCabNewInner();
+ZvCabPtr FieldItems(SZvCab* fieldList) {
+  ZvCabPtr items(ZvCabNewInner());
   SStringMru* mru = FieldsMru();
   for (int i = 0; i < StringMruCurrentEntries(mru); ++i) {
     const char* code = StringMruGetString(mru, i);
     if (code == nullptr || KnownCode(code)) continue;
-    ZvCtlAddListItemToCab(items, code, ASAtomFromString(code));
+    ZvCtlAddListItemToCab(items.get(), code, ASAtomFromString(code));
   }
   for (ASInt32 i = 0;; ++i) {
     SZvCab* item = ZvCabGetCabNumKey(fieldList, i);
     if (item == nullptr) break;
-    ZvCtlAddListItemToCab(items, ZvCabGetString(item, "S"), ZvCabGetAtom(item, "E", ASAtomNull));
+    ZvCtlAddListItemToCab(items.get(), ZvCabGetString(item, "S"), ZvCabGetAtom(item, "E", ASAtomNull));
   }
-  ZvCtlAddListItemToCab(items, GetSystemMessage("condition.fields.choose.another"), ASAtomFromString(kChooseAnotherKey));
+  ZvCtlAddListItemToCab(items.get(), GetSystemMessage("condition.fields.choose.another"), ASAtomFromString(kChooseAnotherKey));
   return items;
 }
 
@@ -150,7 +151,7 @@ int FieldCallback(SMacDialogInfo* window, int controlId, int trigger, void* user
                                    nullptr)) {
       if (!KnownCode(text.data())) {
         FieldsMruAdd(text.data());
-        ZvCabPtr items(FieldItems(field->fieldList.get()));
+        ZvCabPtr items = FieldItems(field->fieldList.get());
         ZvCtlFillPulldownFromZvCab(window, data, field->elem, items.release(), true, true);
         field->elem->flags |= zvCtlFlag_OwnsItemList;
       }
@@ -224,25 +225,18 @@ int ConditionCustomFieldsOkCallback(SMacDialogInfo* window, int, int, void*) {
 SZvCtlElem* ZvCtlNewFieldListMruElem(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags,
                                      const char* exportKey, SZvCab* fieldList, ZvCtlActionCallback callback,
                                      void* userData) {
-  auto* field = new SFieldElem;
+  auto field = std::make_unique<SFieldElem>();
   field->callback = callback;
   field->userData = userData;
   field->key = exportKey ? exportKey : "";
-  SZvCab* items = nullptr;
-  SZvCtlElem* elem = nullptr;
-  try {
-    field->fieldList.reset(fieldList ? ZvCabDup(fieldList) : ConditionFieldElemList());
-    items = FieldItems(field->fieldList.get());
-    elem = ZvCtlAddNewElement(dialog, zvCtlPullDown, flags | zvCtlFlag_OwnsItemList | zvCtlFlag_OwnsExportKey, -1, "",
-                              parent);
-  } catch (...) {
-    if (items) ZvCabDestroy(items);
-    delete field;
-    throw;
-  }
-  ZvCtlElemSetItemList(items, elem);
-  field->elem = elem;
-  ZvCtlSetActionCallback(elem, zvCtlTrigAny, FieldCallback, field);
-  ZvCtlSetExportKeyProc(field->key.c_str(), FieldExport, field, elem);
+  field->fieldList.reset(fieldList ? ZvCabDup(fieldList) : ConditionFieldElemList());
+  ZvCabPtr items = FieldItems(field->fieldList.get());
+  SZvCtlElem* elem = ZvCtlAddNewElement(dialog, zvCtlPullDown, flags | zvCtlFlag_OwnsItemList | zvCtlFlag_OwnsExportKey,
+                                        -1, "", parent);
+  ZvCtlElemSetItemList(items.release(), elem);
+  SFieldElem* handed = field.release();  // the element's callback frees it
+  handed->elem = elem;
+  ZvCtlSetActionCallback(elem, zvCtlTrigAny, FieldCallback, handed);
+  ZvCtlSetExportKeyProc(handed->key.c_str(), FieldExport, handed, elem);
   return elem;
 }

@@ -22,12 +22,12 @@ void ShortListLine(SZvCab*, const char* text, ASInt32 level, void* user) {
 
 }  // namespace
 
-SZvCab* NewNestedPlayControl(SZvCab* params, bool batch) {
+ZvCabPtr NewNestedPlayControl(SZvCab* params, bool batch) {
   auto* caller = static_cast<SZvCab*>(ZvCabGetPointerNamedType(params, ".PlayControl", kTypeZvCab));
-  SZvCab* copy = caller ? ZvCabDup(caller) : ZvCabNewInner();
-  ZvCabPutBool(copy, "Interactive", false);
-  ZvCabRemove(copy, "UseActiveAVDoc");
-  if (batch) ZvCabPutAtom(copy, "OverrideUI", ASAtomFromString(CmdUIModeName(kCmdUIBatch)));
+  ZvCabPtr copy(caller ? ZvCabDup(caller) : ZvCabNewInner());
+  ZvCabPutBool(copy.get(), "Interactive", false);
+  ZvCabRemove(copy.get(), "UseActiveAVDoc");
+  if (batch) ZvCabPutAtom(copy.get(), "OverrideUI", ASAtomFromString(CmdUIModeName(kCmdUIBatch)));
   return copy;
 }
 

@@ -13,7 +13,7 @@
 // and no "UseActiveAVDoc", so nested commands run without their dialogs. The
 // caller's own play control is never changed (it steers the rest of the
 // enclosing list). With batch, "OverrideUI" becomes Batch. Caller owns it.
-SZvCab* NewNestedPlayControl(SZvCab* params, bool batch);
+ZvCabPtr NewNestedPlayControl(SZvCab* params, bool batch);
 
 // Appends a line under the next numeric key of lines: as many spaces as the
 // indent's absolute value, then the text (cut to 1,999 bytes, whole characters).

@@ -15,6 +15,7 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabEnumNames.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "engine/FastPageMover.h"
@@ -87,12 +88,9 @@ bool OpenSeparatePiece(PDDoc piece, SZvCab*, ASInt32 index, ASInt32 count, void*
   char title[1024] = "";
   PDDocGetTrimmedTitleUTF8(pieces->source, title, sizeof title);
   const std::string name = PartialsPieceTitle(pieces->pattern.c_str(), title, index, count);
-  try {
-    AVDocOpenFromPDDocUTF8(piece, name.c_str());
-  } catch (...) {
-    PDDocClose(piece);
-    throw;
-  }
+  PDDocPtr held(piece);  // closed if no window takes it
+  AVDocOpenFromPDDocUTF8(piece, name.c_str());
+  held.release();
   return true;
 }
 
@@ -317,8 +315,8 @@ bool PartialDoSplitAndMerge(SZvCab* params, PDDoc source, bool rejoin, PDDoc tar
   FastPageMoverPtr joiner;
   const ASInt32 targetPages = rejoin ? PDDocGetNumPages(target) : 0;
   if (rejoin)
-    joiner.reset(NewFastPageMover(target, kFastPageMoverKeepAnnots | kFastPageMoverDeleteStartPages, pieces, nullptr,
-                                  0, nullptr, nullptr));
+    joiner = NewFastPageMover(target, kFastPageMoverKeepAnnots | kFastPageMoverDeleteStartPages, pieces, nullptr, 0,
+                              nullptr, nullptr);
   bool ok = true;
   // Copies of their pages read from the pieces and the working document
   // until saved: they stay open as long as the documents holding the copies.

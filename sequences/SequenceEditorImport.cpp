@@ -128,12 +128,12 @@ int FileDetailsCallback(SMacDialogInfo* window, int, int, void*) {
   }
   ZvCabPtr play(ZvCabNewInner());
   if (!VerifyCommandListUsableFromXML(nullptr, text.data(), text.size(), play.get(), nullptr)) return zvCtlCbStop;
-  SZvCab* list = Utf8FileNameGetCommandListAsZvCab(path.c_str());
+  ZvCabPtr list = Utf8FileNameGetCommandListAsZvCab(path.c_str());
   if (list == nullptr) {
     ErrMessageUTF8("Internal error: Problem loading commands");
     return zvCtlCbStop;
   }
-  ShowCommands(list);
+  ShowCommands(list.release());
   return zvCtlCbStop;
 }
 
@@ -211,7 +211,7 @@ SZvCab* ImportToSequenceEditorCmdlistFromParams(SZvCab* values, bool forceEditab
   std::string sequence, category;
   ZvCabPtr list;
   if (fromFile) {
-    if (!path.empty()) list.reset(Utf8FileNameGetCommandListAsZvCab(path.c_str()));
+    if (!path.empty()) list = Utf8FileNameGetCommandListAsZvCab(path.c_str());
   } else if (type == ASAtomFromString("E6")) {
     list.reset(SequenceImportChosenSequence(values, &sequence, &category));
   }

@@ -34,7 +34,7 @@ bool IsBackup(SZvCab* cab) {
 
 }  // namespace
 
-SZvCab* NewBackupCabForVFBackup(SZvCab* library, SZvCab* pageSizes, SZvCab* mainSettings, SZvCab* panels,
+ZvCabPtr NewBackupCabForVFBackup(SZvCab* library, SZvCab* pageSizes, SZvCab* mainSettings, SZvCab* panels,
                                 SZvCab* extraInfo, const char* reason) {
   ZvCabPtr backup(ZvCabNewInner());
   CmdItemSetCategory(backup.get(), kCmdCatVFBackup);
@@ -44,7 +44,7 @@ SZvCab* NewBackupCabForVFBackup(SZvCab* library, SZvCab* pageSizes, SZvCab* main
     sequences = ZvCabDup(library);
   } else {
     sequences = ZvCabNewInner();
-    ZvCabPutCab(sequences, "Memory", library ? ZvCabDup(library) : VFMemoryGetCategoryCollectionCopy());
+    ZvCabPutCab(sequences, "Memory", library ? ZvCabDup(library) : VFMemoryGetCategoryCollectionCopy().release());
   }
   ZvCabPutCab(backup.get(), "Sequences", sequences);
   ZvCabPutCab(backup.get(), "PageSize", CopyOrNew(pageSizes ? pageSizes : GetSystemDefaultPageSizeCollection()));
@@ -60,13 +60,13 @@ SZvCab* NewBackupCabForVFBackup(SZvCab* library, SZvCab* pageSizes, SZvCab* main
   ZvCabPutCab(backup.get(), "Info", info);
   ZvCabPutStringCopy(info, "Time", VFMemoryTimeStamp().c_str());
   if (reason) ZvCabPutStringCopy(info, "Reason", reason);
-  ZvCabPutCab(info, "Provider", NewCopyDefaultCmdCollIdentity());
+  ZvCabPutCab(info, "Provider", NewCopyDefaultCmdCollIdentity().release());
   if (gStoreIdentityInCommandLists) {
     ZvCabPutStringCopy(info, "Host", Cut(ZvMachineName()).c_str());
     ZvCabPutStringCopy(info, "User", Cut(ZvUserName()).c_str());
   }
   if (extraInfo) ZvCabCopy(extraInfo, info);
-  return backup.release();
+  return backup;
 }
 
 bool VFBackupProcessor(SZvCab* library, SZvCab* pageSizes, SZvCab* mainSettings, SZvCab* panels, SZvCab* extraInfo,

@@ -15,7 +15,7 @@
 // that already has a "Memory" key is taken as the whole "Sequences" part.
 // "Info" holds "Time", "Reason" (when given), "Provider", "Host" and "User"
 // (only with the store-identity preference) and every entry of extraInfo.
-SZvCab* NewBackupCabForVFBackup(SZvCab* library, SZvCab* pageSizes, SZvCab* mainSettings, SZvCab* panels,
+ZvCabPtr NewBackupCabForVFBackup(SZvCab* library, SZvCab* pageSizes, SZvCab* mainSettings, SZvCab* panels,
                                 SZvCab* extraInfo, const char* reason);
 // Builds a backup cabinet as above and writes it as XML to the file; true
 // when written. With report, a failure shows the XML writer's message.

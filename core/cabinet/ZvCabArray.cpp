@@ -179,8 +179,8 @@ void ZvCabArrayMove(SZvCab* arr, ASInt32 from, ASInt32 to) {
   for (ASInt32 k = from; k > to; --k) ZvCabSwapEntryValues(arr, entries[k], entries[k - 1]);
 }
 
-SZvCab* ZvCabArrayDupSlice(SZvCab* arr, ASInt32 a, ASInt32 b, ASBool keepNamed) {
-  if (b < a && !keepNamed) return ZvCabNewInner();
+ZvCabPtr ZvCabArrayDupSlice(SZvCab* arr, ASInt32 a, ASInt32 b, ASBool keepNamed) {
+  if (b < a && !keepNamed) return ZvCabPtr(ZvCabNewInner());
   ZvCabPtr dup(ZvCabDup(arr));
   for (SZvCabEntry* e = dup->first; e;) {
     SZvCabEntry* next = e->next;
@@ -189,7 +189,7 @@ SZvCab* ZvCabArrayDupSlice(SZvCab* arr, ASInt32 a, ASInt32 b, ASBool keepNamed) 
     e = next;
   }
   ZvCabArrayNormalize(dup.get());
-  return dup.release();
+  return dup;
 }
 
 SZvCab* ZvCabArrayAppendArray(SZvCab* source, SZvCab* target) {

@@ -58,7 +58,7 @@ void ZvCabArrayMove(SZvCab* arr, ASInt32 from, ASInt32 to);
 // A new cabinet (the caller owns it) with copies of the items a to b
 // renumbered from 0; entries whose keys are not all digits are kept only with
 // keepNamed.
-SZvCab* ZvCabArrayDupSlice(SZvCab* arr, ASInt32 a, ASInt32 b, ASBool keepNamed);
+ZvCabPtr ZvCabArrayDupSlice(SZvCab* arr, ASInt32 a, ASInt32 b, ASBool keepNamed);
 // Appends copies of every entry of the source whose key begins with a digit
 // to the target under new anonymous keys (free numbers below the highest key
 // first), in order; the source is unchanged. Answers target.

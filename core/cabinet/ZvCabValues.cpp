@@ -10,6 +10,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabInternal.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/mfutil/MFUtil.h"
 #include "host/api/HostCalls.h"
@@ -77,14 +78,12 @@ void PutNamedPointer(SZvCab* cab, const char* key, const char* typeName, void* p
     if (destroyProc) destroyProc(pointer);
     return;
   }
-  ZvCabEntryPtr e;
-  try {
-    e = NewEntryOfType(zvCabTypeNull);
-    e->value.namedPointer = NewNamedPointer(typeName, pointer, destroyProc);
-  } catch (...) {
+  auto destroyPointer = ScopeGuard([&] {
     if (destroyProc) destroyProc(pointer);
-    throw;
-  }
+  });
+  ZvCabEntryPtr e = NewEntryOfType(zvCabTypeNull);
+  e->value.namedPointer = NewNamedPointer(typeName, pointer, destroyProc);
+  destroyPointer.Dismiss();
   e->valueType = zvCabTypeNamedPointer;
   Store(cab, key, std::move(e));
 }
@@ -193,36 +192,35 @@ void BulkCopy(SZvCab* source, SZvCab* target) {
   auto* entries = static_cast<SZvCabEntry*>(block);
   char* text = static_cast<char*>(block) + entryBytes;
   std::size_t made = 0;
-  try {
-    for (const SZvCabEntry* e = source->first; e; e = e->next, ++made) {
-      SZvCabEntry* d = &entries[made];
-      d->magic = kZvCabEntryMagic;
-      d->key = e->key;
-      d->numericKey = e->numericKey;
-      d->flags = static_cast<ASUns8>((e->flags & zvCabEntryNumeric) | zvCabEntryInBulk);
-      d->valueType = zvCabTypeNull;
-      if (e->valueType == zvCabTypeString) {
-        const std::size_t n = static_cast<std::size_t>(e->length);
-        if (e->value.string) std::memcpy(text, e->value.string, n);
-        text[n] = '\0';
-        d->value.string = text;
-        d->length = e->length;
-        d->flags |= zvCabEntryStringInline;
-        d->valueType = zvCabTypeString;
-        text += n + 1;
-        continue;
-      }
-      ZvCabEntryPtr clone = ZvCabCloneEntry(e, target);
-      d->value = clone->value;
-      d->length = clone->length;
-      d->valueType = clone->valueType;
-      clone->valueType = zvCabTypeNull;  // the value now belongs to d
-    }
-  } catch (...) {
+  auto undo = ScopeGuard([&] {
     for (std::size_t i = 0; i <= made && i < count; ++i) ZvCabSetEntryToNull(target, &entries[i]);
     ASfree(block);
-    throw;
+  });
+  for (const SZvCabEntry* e = source->first; e; e = e->next, ++made) {
+    SZvCabEntry* d = &entries[made];
+    d->magic = kZvCabEntryMagic;
+    d->key = e->key;
+    d->numericKey = e->numericKey;
+    d->flags = static_cast<ASUns8>((e->flags & zvCabEntryNumeric) | zvCabEntryInBulk);
+    d->valueType = zvCabTypeNull;
+    if (e->valueType == zvCabTypeString) {
+      const std::size_t n = static_cast<std::size_t>(e->length);
+      if (e->value.string) std::memcpy(text, e->value.string, n);
+      text[n] = '\0';
+      d->value.string = text;
+      d->length = e->length;
+      d->flags |= zvCabEntryStringInline;
+      d->valueType = zvCabTypeString;
+      text += n + 1;
+      continue;
+    }
+    ZvCabEntryPtr clone = ZvCabCloneEntry(e, target);
+    d->value = clone->value;
+    d->length = clone->length;
+    d->valueType = clone->valueType;
+    clone->valueType = zvCabTypeNull;  // the value now belongs to d
   }
+  undo.Dismiss();
   for (std::size_t i = 0; i < count; ++i) {
     entries[i].previous = i > 0 ? &entries[i - 1] : nullptr;
     entries[i].next = i + 1 < count ? &entries[i + 1] : nullptr;
@@ -286,14 +284,9 @@ void ZvCabPutStringNoCopy(SZvCab* cab, const char* key, char* text) {
     ZvCabPutStringCopy(cab, key, "");
     return;
   }
-  ZvCabEntryPtr e;
-  try {
-    e = NewEntryOfType(zvCabTypeNull);
-  } catch (...) {
-    ASfree(text);
-    throw;
-  }
-  e->value.string = text;
+  ASMemPtr<char> owned(text);
+  ZvCabEntryPtr e = NewEntryOfType(zvCabTypeNull);
+  e->value.string = owned.release();
   e->length = std::strlen(text);
   e->valueType = zvCabTypeString;
   Store(cab, key, std::move(e));
@@ -304,14 +297,9 @@ void ZvCabPutBinary(SZvCab* cab, const char* key, void* bytes, ASUns64 length) {
     ASfree(bytes);
     return;
   }
-  ZvCabEntryPtr e;
-  try {
-    e = NewEntryOfType(zvCabTypeNull);
-  } catch (...) {
-    ASfree(bytes);
-    throw;
-  }
-  e->value.bytes = bytes;
+  ASMemPtr<void> owned(bytes);
+  ZvCabEntryPtr e = NewEntryOfType(zvCabTypeNull);
+  e->value.bytes = owned.release();
   e->length = length;
   e->valueType = zvCabTypeBinary;
   Store(cab, key, std::move(e));
@@ -335,19 +323,14 @@ void ZvCabPutCab(SZvCab* cab, const char* key, SZvCab* sub) {
   SZvCabEntry* e = NewZvCabEntry();
   e->valueType = zvCabTypeCab;
   e->value.cab = sub;
-  SZvCab* target = nullptr;
-  try {
-    target = ZvCabLinkEntryByKey(cab, e, key);
-  } catch (...) {
-    e->valueType = zvCabTypeNull;  // the cabinet stays with the caller
-    ZvCabFreeUnlinkedEntry(e);
-    throw;
-  }
-  if (target == nullptr) {
+  // Not linked (refused, or an error): the cabinet stays with the caller.
+  auto unlinked = ScopeGuard([e] {
     e->valueType = zvCabTypeNull;
     ZvCabFreeUnlinkedEntry(e);
-    return;
-  }
+  });
+  SZvCab* target = ZvCabLinkEntryByKey(cab, e, key);
+  if (target == nullptr) return;
+  unlinked.Dismiss();
   sub->owner = target;
 }
 

@@ -8,12 +8,16 @@
 //   PDPagePtr page(PDDocAcquirePage(doc, 0));        // PDPageRelease
 //   PDDocPtr temp(PDDocCreate());                    // PDDocClose
 //   ASPathNamePtr path(ASFileSysCreatePathName(...)); // ASFileSysReleasePath (default file system)
+//   ASStmPtr stm(ASMemStmRdOpen(bytes, size));       // ASStmClose
+//   ASMemPtr<char> text(static_cast<char*>(ASmalloc(n))); // ASfree
+//   CMemPtr<char> copy(strdup(text));                // std::free
 //   auto restore = ScopeGuard([&] { window->busy = false; });
 //   ... restore.Dismiss();                           // keep the change after all
 //
 // Cabinets have their own holder beside them (ZvCabPtr in core/cabinet/ZvCab.h).
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -41,6 +45,27 @@ struct ASPathNameReleaser {
   }
 };
 using ASPathNamePtr = std::unique_ptr<std::remove_pointer_t<ASPathName>, ASPathNameReleaser>;
+
+struct ASStmCloser {
+  void operator()(ASStm stm) const {
+    if (stm) ASStmClose(stm);
+  }
+};
+using ASStmPtr = std::unique_ptr<std::remove_pointer_t<ASStm>, ASStmCloser>;
+
+// Memory from the host's allocator (ASmalloc, ASmallocWithException).
+struct ASMemFreer {
+  void operator()(void* block) const { ASfree(block); }
+};
+template <class T>
+using ASMemPtr = std::unique_ptr<T, ASMemFreer>;
+
+// Memory from the C allocator (std::malloc, std::calloc, strdup).
+struct CMemFreer {
+  void operator()(void* block) const { std::free(block); }
+};
+template <class T>
+using CMemPtr = std::unique_ptr<T, CMemFreer>;
 
 // Runs its action when it goes out of scope, unless dismissed. The action
 // must not raise: it runs while an error may be on its way out.

@@ -296,7 +296,7 @@ bool BuiltInMessagesSound() {
 
 }  // namespace
 
-int LoadSystemMessageTable(std::string* languageOut) {
+bool LoadSystemMessageTable(std::string* languageOut) {
   InitSystemMessageTable();
   char code[112] = "", folder[4096] = "";
   GetUserLang(nullptr, code, sizeof code, folder, sizeof folder);
@@ -305,7 +305,7 @@ int LoadSystemMessageTable(std::string* languageOut) {
   if (!LoadTranslatorMessages(folder, &language)) {
     if (!ReadMessagesFromControlResource(kMessageControlResource, language.c_str(), gSystemMessageTable) ||
         !BuiltInMessagesSound())
-      return 0;
+      return false;
   }
   // A language the table holds no texts for gives way to "en".
   if (MessageTableLangKnown(gSystemMessageTable, ASAtomFromString(language.c_str()))) {
@@ -315,5 +315,5 @@ int LoadSystemMessageTable(std::string* languageOut) {
     SetMessageTableCurrentLang(gSystemMessageTable, ASAtomFromString("en"), 0);
   }
   if (languageOut) *languageOut = language;
-  return 1;
+  return true;
 }

@@ -35,7 +35,7 @@ int ReadMessagesFromControlResource(int control, const char* language, SMessageT
 // the language (in translator mode: "none"), "en" is chosen. 0 when the
 // built-in texts could not be read or are incomplete; else 1, with the
 // chosen language in *language when given.
-int LoadSystemMessageTable(std::string* language = nullptr);
+bool LoadSystemMessageTable(std::string* language = nullptr);
 
 // Loads one message resource into the table's current language; a missing
 // file gives 1; a damaged or refused one reports its number and gives 0.

@@ -2,6 +2,7 @@
 #include "core/mfutil/MfFiles.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "core/messages/MessageOutput.h"
@@ -94,16 +95,11 @@ void SafeASStmClose(ASStm* stm) {
 }
 
 SGenFileInfo* NewTempFile() {
-  auto* info = new (std::nothrow) SGenFileInfo;
+  std::unique_ptr<SGenFileInfo> info(new (std::nothrow) SGenFileInfo);
   if (info == nullptr) RaiseMFUtilException(genExceptionOutOfMemory);
-  try {
-    OpenTempFileInto(info);
-  } catch (...) {
-    delete info;
-    throw;
-  }
+  OpenTempFileInto(info.get());
   info->state = kTempFileValid;
-  return info;
+  return info.release();
 }
 
 void DestroyTempFile(SGenFileInfo* info) {

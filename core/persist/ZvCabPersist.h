@@ -173,7 +173,7 @@ SZvCabPersist* ZvCabPersistUpdateIfOutOfDate(SZvCabPersist* persist);
 // A copy of the sub-cabinet under key from the persist named name, looked
 // for in the user's settings folder, then in the plug-in's folder; null when
 // neither has it. The caller destroys it.
-SZvCab* ReadZvCabFromXMLDirectorySearch(const char* name, const char* key);
+ZvCabPtr ReadZvCabFromXMLDirectorySearch(const char* name, const char* key);
 
 // ---- Writing through open writes
 

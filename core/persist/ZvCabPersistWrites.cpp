@@ -186,10 +186,10 @@ bool ZvCabPersistSaveACopy(SZvCabPersist* persist, SZvCab* cab, const char* path
   return WriteZvCabToXMLPZvFileName(cab ? cab : persist->root, &fileName, kZvfopenDefault, report);
 }
 
-SZvCab* ReadZvCabFromXMLDirectorySearch(const char* name, const char* key) {
+ZvCabPtr ReadZvCabFromXMLDirectorySearch(const char* name, const char* key) {
   ZvCabPersistPtr persist(NewZvCabPersist(name));
   if (ZvCabPersistSetWriteableDirectory(persist.get()))
-    if (SZvCab* cab = ZvCabPersistGetCabRead(persist.get(), key)) return cab;
-  if (ZvCabPersistSetInstallDirectory(persist.get())) return ZvCabPersistGetCabRead(persist.get(), key);
+    if (SZvCab* cab = ZvCabPersistGetCabRead(persist.get(), key)) return ZvCabPtr(cab);
+  if (ZvCabPersistSetInstallDirectory(persist.get())) return ZvCabPtr(ZvCabPersistGetCabRead(persist.get(), key));
   return nullptr;
 }

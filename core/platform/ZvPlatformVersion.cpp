@@ -67,10 +67,10 @@ void MacNSGetOSVersion(int* major, int* minor, int* patch, char* text, std::size
   if (text) ZvCopyTextToBuffer(text, size, v.text);
 }
 
-int ZvVersionIsAtLeast(int aMajor, int aMinor, int aPatch, int bMajor, int bMinor, int bPatch) {
-  if (aMajor != bMajor) return aMajor > bMajor ? 1 : 0;
-  if (aMinor != bMinor) return aMinor > bMinor ? 1 : 0;
-  return aPatch >= bPatch ? 1 : 0;
+bool ZvVersionIsAtLeast(int aMajor, int aMinor, int aPatch, int bMajor, int bMinor, int bPatch) {
+  if (aMajor != bMajor) return aMajor > bMajor;
+  if (aMinor != bMinor) return aMinor > bMinor;
+  return aPatch >= bPatch;
 }
 
 int MacNSOSVersionGe(int major, int minor, int patch) {

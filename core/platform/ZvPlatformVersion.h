@@ -16,7 +16,7 @@ void MacNSGetOSVersion(int* major, int* minor, int* patch, char* text, std::size
 int MacNSOSVersionGe(int major, int minor, int patch);
 
 // 1 when version a (major, minor, patch) is the same as or later than b.
-int ZvVersionIsAtLeast(int aMajor, int aMinor, int aPatch, int bMajor, int bMinor, int bPatch);
+bool ZvVersionIsAtLeast(int aMajor, int aMinor, int aPatch, int bMajor, int bMinor, int bPatch);
 
 // The system's name ("Linux"), a space and its version text, cut to size - 1.
 void GetOSVersion(char* buffer, std::size_t size);

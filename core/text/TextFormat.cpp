@@ -136,9 +136,8 @@ void AppendConversion(std::string& out, const Conversion& conv, const SFormatArg
 
 }  // namespace
 
-int FormatMatchesArgs(const char* format, const SFormatArg* args, size_t count) {
-  return Walk(format, args, count, [](const char*, size_t) {}, [](const Conversion&, const SFormatArg&) {}) ? 1
-                                                                                                             : 0;
+bool FormatMatchesArgs(const char* format, const SFormatArg* args, size_t count) {
+  return Walk(format, args, count, [](const char*, size_t) {}, [](const Conversion&, const SFormatArg&) {});
 }
 
 bool FormatCheckedString(std::string& text, const char* format, const SFormatArg* args, size_t count) {

@@ -38,7 +38,7 @@ struct SFormatArg {
 };
 
 // 1 when the format's conversions match the arguments' kinds, in order and in number.
-int FormatMatchesArgs(const char* format, const SFormatArg* args, size_t count);
+bool FormatMatchesArgs(const char* format, const SFormatArg* args, size_t count);
 
 // Formats into text (replacing it). Returns false, leaving text empty, when
 // the format does not match the arguments.

@@ -141,10 +141,11 @@ bool QtAnnotationAt(PDDoc doc, int pageNum, double x, double y) {
   if (!page) return false;
   // Annotation boundaries are normalised to the unrotated crop box, origin
   // at its top left.
-  PDPage pd = PDDocAcquirePage(doc, pageNum);
   ASFixedRect crop{};
-  PDPageGetCropBox(pd, &crop);
-  PDPageRelease(pd);
+  {
+    const std::unique_ptr<_t_PDPage, decltype(&PDPageRelease)> pd(PDDocAcquirePage(doc, pageNum), &PDPageRelease);
+    PDPageGetCropBox(pd.get(), &crop);
+  }
   const double x0 = FixedToDouble(std::min(crop.left, crop.right)), x1 = FixedToDouble(std::max(crop.left, crop.right));
   const double y0 = FixedToDouble(std::min(crop.bottom, crop.top)), y1 = FixedToDouble(std::max(crop.bottom, crop.top));
   if (x1 <= x0 || y1 <= y0) return false;

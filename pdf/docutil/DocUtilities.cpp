@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/glue/Holders.h"
 #include "pdf/Matrices.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
@@ -17,12 +18,6 @@
 namespace {
 
 ASAtom Atom(const char* name) { return ASAtomFromString(name); }
-
-// Releases an acquired page when the scope ends.
-struct PageReleaser {
-  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
-};
-using PagePtrZv = std::unique_ptr<_t_PDPage, PageReleaser>;
 
 bool IsDict(CosObj o) { return CosObjGetType(o) == CosDict; }
 bool IsArray(CosObj o) { return CosObjGetType(o) == CosArray; }
@@ -138,16 +133,8 @@ CosObj AllSeparationFunction(CosDoc cosDoc) {
   CosDictPut(dict, atom.Range, NewIntArray(cosDoc, {0, 1, 0, 1, 0, 1, 0, 1}));
   CosDictPut(dict, atom.BitsPerSample, CosNewInteger(cosDoc, false, 8));
   CosDictPut(dict, atom.Size, NewIntArray(cosDoc, {2}));
-  ASStm stm = ASMemStmRdOpen(kSamples, sizeof kSamples);
-  CosObj stream;
-  try {
-    stream = CosNewStream(cosDoc, true, stm, 0, false, dict, CosNewNull(), sizeof kSamples);
-  } catch (...) {
-    ASStmClose(stm);
-    throw;
-  }
-  ASStmClose(stm);
-  return stream;
+  const ASStmPtr stm(ASMemStmRdOpen(kSamples, sizeof kSamples));
+  return CosNewStream(cosDoc, true, stm.get(), 0, false, dict, CosNewNull(), sizeof kSamples);
 }
 
 // ---- Page attributes and boxes
@@ -241,8 +228,8 @@ bool ClonePageBoxAndRotation(PDPage source, PDPage target) {
 
 bool ClonePageBoxAndRotationByPageNum(PDDoc doc, ASInt32 source, ASInt32 target) {
   if (source == target) return false;
-  PagePtrZv sourcePage(ZvPDDocAcquirePage(doc, source));
-  PagePtrZv targetPage(ZvPDDocAcquirePage(doc, target));
+  PDPagePtr sourcePage(ZvPDDocAcquirePage(doc, source));
+  PDPagePtr targetPage(ZvPDDocAcquirePage(doc, target));
   return ClonePageBoxAndRotation(sourcePage.get(), targetPage.get());
 }
 
@@ -317,7 +304,7 @@ void ZvPDPageReplaceCosContents(PDPage page, CosObj contents, bool invalidate) {
 // ---- Documents
 
 ASInt32 GetDocumentViewRotate(PDDoc doc) {
-  PagePtrZv page(ZvPDDocAcquirePage(doc, 0));
+  PDPagePtr page(ZvPDDocAcquirePage(doc, 0));
   ASInt32 host = PDPageGetRotate(page.get());
   if (host != 90 && host != 180 && host != 270) host = 0;
   // The stored value is read as viewers read it (reduced modulo 360, a value

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/glue/Holders.h"
 #include "core/mfutil/MFUtil.h"
 #include "core/platform/ZvBundle.h"
 #include "host/api/HostErrorCodes.h"
@@ -390,34 +391,28 @@ SPDFMemDesc* PDDocSaveToMemory(PDDoc doc, PDSaveFlags flags, ASUns64 initialSize
 
 SPDFMemDesc* PDDocCopyPageToMemory(PDDoc doc, ASInt32 pageNumber, const ASFixedRect* rect, bool whiteBackground,
                                    ASUns64 initialSize) {
-  struct DocCloser {
-    PDDoc doc;
-    ~DocCloser() { PDDocClose(doc); }
-  } copy{PDDocCreate()};
+  const PDDocPtr copy(PDDocCreate());
   const ASFixedRect placeholderBox{0, 100 * fixedOne, 100 * fixedOne, 0};
-  PDPageRelease(ZvPDDocCreatePage(copy.doc, -1, placeholderBox));
-  PDDocInsertPages(copy.doc, 0, doc, pageNumber, 1, 0, nullptr, nullptr, nullptr, nullptr);
-  PDDocDeletePages(copy.doc, 0, 0, nullptr, nullptr);
+  PDPageRelease(ZvPDDocCreatePage(copy.get(), -1, placeholderBox));
+  PDDocInsertPages(copy.get(), 0, doc, pageNumber, 1, 0, nullptr, nullptr, nullptr, nullptr);
+  PDDocDeletePages(copy.get(), 0, 0, nullptr, nullptr);
   {
-    struct PageReleaser {
-      PDPage page;
-      ~PageReleaser() { PDPageRelease(page); }
-    } page{ZvPDDocAcquirePage(copy.doc, 0)};
-    if (rect != nullptr) PDPageSetCropBox(page.page, *rect);
+    const PDPagePtr page(ZvPDDocAcquirePage(copy.get(), 0));
+    if (rect != nullptr) PDPageSetCropBox(page.get(), *rect);
     if (whiteBackground) {
       ASFixedRect box{};
       if (rect != nullptr) {
         box = *rect;
       } else {
-        PDPageGetCropBox(page.page, &box);
+        PDPageGetCropBox(page.get(), &box);
       }
       const double left = box.left / 65536.0, bottom = box.bottom / 65536.0;
       const double width = (static_cast<double>(box.right) - box.left) / 65536.0,
                    height = (static_cast<double>(box.top) - box.bottom) / 65536.0;
-      PrefixPageContents(page.page, "q " + UtilFormatFixed(left, 2) + " " + UtilFormatFixed(bottom, 2) + " " +
-                                        UtilFormatFixed(width, 2) + " " + UtilFormatFixed(height, 2) +
-                                        " re 1 g f Q\n");
+      PrefixPageContents(page.get(), "q " + UtilFormatFixed(left, 2) + " " + UtilFormatFixed(bottom, 2) + " " +
+                                         UtilFormatFixed(width, 2) + " " + UtilFormatFixed(height, 2) +
+                                         " re 1 g f Q\n");
     }
   }
-  return PDDocSaveToMemory(copy.doc, 0, initialSize);
+  return PDDocSaveToMemory(copy.get(), 0, initialSize);
 }

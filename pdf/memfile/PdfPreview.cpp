@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/glue/Holders.h"
 #include "host/api/HostException.h"
 #include "pdf/CosCopy.h"
 #include "pdf/PageAccess.h"
@@ -144,11 +145,8 @@ void PDFCtlReleaseAnonDoc() {
 CosObj PDFCtlNewStreamFromText(const char* text, ASInt32 length) {
   const ASSize_t size = length < 0 ? std::strlen(text) : static_cast<ASSize_t>(length);
   PDDoc anon = PDFCtlAnonDoc();
-  struct StmCloser {
-    ASStm stm;
-    ~StmCloser() { ASStmClose(stm); }
-  } stm{ASMemStmRdOpen(text, size)};
-  CosObj stream = CosNewStream(PDDocGetCosDoc(anon), true, stm.stm, 0, false, CosObj{}, CosObj{}, -1);
+  const ASStmPtr stm(ASMemStmRdOpen(text, size));
+  CosObj stream = CosNewStream(PDDocGetCosDoc(anon), true, stm.get(), 0, false, CosObj{}, CosObj{}, -1);
   CosDictPut(CosStreamDict(stream), atom.Resources, State().anonResources);
   return stream;
 }
@@ -166,18 +164,12 @@ SPDFMemDesc* PDFCtlMakePictureFromCosObj(CosObj object, ASInt32 width, ASInt32 h
   DocCloser doc{CreateAnonDocNonshared(&resources)};
   CosDoc cosDoc = PDDocGetCosDoc(doc.doc);
   {
-    struct PageReleaser {
-      PDPage page;
-      ~PageReleaser() { PDPageRelease(page); }
-    } page{ZvPDDocCreatePage(doc.doc, -1, rect)};
-    CosObj pageDict = PDPageGetCosObj(page.page);
+    const PDPagePtr page(ZvPDDocCreatePage(doc.doc, -1, rect));
+    CosObj pageDict = PDPageGetCosObj(page.get());
     CosDictPut(pageDict, atom.Resources, resources);
     static const char kDraw[] = "/F Do";
-    struct StmCloser {
-      ASStm stm;
-      ~StmCloser() { ASStmClose(stm); }
-    } stm{ASMemStmRdOpen(kDraw, 5)};
-    CosDictPut(pageDict, atom.Contents, CosNewStream(cosDoc, true, stm.stm, 0, false, CosObj{}, CosObj{}, -1));
+    const ASStmPtr stm(ASMemStmRdOpen(kDraw, 5));
+    CosDictPut(pageDict, atom.Contents, CosNewStream(cosDoc, true, stm.get(), 0, false, CosObj{}, CosObj{}, -1));
     CosObj xobjects = CosNewDict(cosDoc, false, 1);
     CosDictPut(resources, atom.XObject, xobjects);
     CosObj copy = CloneObject(cosDoc, object);

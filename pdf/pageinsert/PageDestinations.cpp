@@ -1,6 +1,8 @@
 // Destinations that follow pages rebuilt by copying: see PageDestinations.h.
 #include "pdf/pageinsert/PageDestinations.h"
 
+#include "core/glue/Holders.h"
+
 #include <unordered_set>
 
 namespace {
@@ -65,12 +67,8 @@ struct Retarget {
 
 void NotePageCopy(SPageDestinationMap* map, PDDoc doc, ASInt32 original, ASInt32 copy) {
   const auto dictOf = [doc](ASInt32 index) {
-    PDPage page = PDDocAcquirePage(doc, index);
-    struct Release {
-      PDPage p;
-      ~Release() { PDPageRelease(p); }
-    } release{page};
-    return PDPageGetCosObj(page);
+    const PDPagePtr page(PDDocAcquirePage(doc, index));
+    return PDPageGetCosObj(page.get());
   };
   const CosObj from = dictOf(original);
   if (!CosObjIsIndirect(from) || map->copyOf.count(CosObjGetID(from)) != 0) return;
@@ -83,16 +81,10 @@ void RetargetPageDestinations(PDDoc doc, const SPageDestinationMap& map) {
 
   const ASInt32 count = PDDocGetNumPages(doc);
   for (ASInt32 p = 0; p < count; ++p) {
-    PDPage page = PDDocAcquirePage(doc, p);
-    try {
-      const CosObj annots = CosDictGet(PDPageGetCosObj(page), r.Key("Annots"));
-      if (CosObjGetType(annots) == CosArray)
-        for (ASTArraySize i = 0; i < CosArrayLength(annots); ++i) r.Holder(CosArrayGet(annots, i));
-    } catch (...) {
-      PDPageRelease(page);
-      throw;
-    }
-    PDPageRelease(page);
+    const PDPagePtr page(PDDocAcquirePage(doc, p));
+    const CosObj annots = CosDictGet(PDPageGetCosObj(page.get()), r.Key("Annots"));
+    if (CosObjGetType(annots) == CosArray)
+      for (ASTArraySize i = 0; i < CosArrayLength(annots); ++i) r.Holder(CosArrayGet(annots, i));
   }
 
   const CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc));

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "core/glue/Holders.h"
 #include "core/glue/HostGlue.h"
 #include "core/messages/MessageOutput.h"
 #include "host/api/HostException.h"
@@ -37,13 +38,8 @@ void KeepSaveState(PDDoc doc, Move move) {
     PDDocClearFlags(doc, PDDocNeedsSave);
     CosDocSetDirty(PDDocGetCosDoc(doc), false);
   };
-  try {
-    move();
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
+  const auto restoreAtEnd = ScopeGuard(restore);
+  move();
 }
 
 CosObj Catalog(PDDoc doc) { return CosDocGetRoot(PDDocGetCosDoc(doc)); }
@@ -89,11 +85,6 @@ void VersionAdvice(const HostException& e) {
         "There was an error while deleting pages. This may be fixed by an upgrade to Acrobat 2017.0012.20098 or "
         "later.");
 }
-
-struct PageReleaser {
-  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
-};
-using PageHold = std::unique_ptr<_t_PDPage, PageReleaser>;
 
 }  // namespace
 
@@ -204,7 +195,7 @@ void PDDocDuplicatePage(PDDoc doc, ASInt32 page, ASInt32 afterPage, bool withAnn
   ASFixedRect media{}, crop{}, bleed{}, art{}, trim{};
   bool hasBleed = false, hasArt = false, hasTrim = false, hasCrop = false;
   {
-    PageHold source(ZvPDDocAcquirePage(doc, page));
+    PDPagePtr source(ZvPDDocAcquirePage(doc, page));
     sourceDict = PDPageGetCosObj(source.get());
     rotate = PDPageGetRotate(source.get());
     PDPageGetMediaBox(source.get(), &media);
@@ -214,7 +205,7 @@ void PDDocDuplicatePage(PDDoc doc, ASInt32 page, ASInt32 afterPage, bool withAnn
     hasArt = CosDictKnown(sourceDict, atom.ArtBox) && ZvPDPageGetBox(source.get(), atom.ArtBox, &art);
     hasTrim = CosDictKnown(sourceDict, atom.TrimBox) && ZvPDPageGetBox(source.get(), atom.TrimBox, &trim);
   }
-  PageHold copy(ZvPDDocCreatePage(doc, afterPage, media));
+  PDPagePtr copy(ZvPDDocCreatePage(doc, afterPage, media));
   CosObj copyDict = PDPageGetCosObj(copy.get());
   const ASAtom keys[] = {atom.Resources, atom.BoxColorInfo, atom.Group, atom.Thumb, atom.Metadata,
                          atom.PZ, atom.SeparationInfo, atom.Tabs, atom.UserUnit, atom.VP,

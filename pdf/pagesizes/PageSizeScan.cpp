@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/glue/Holders.h"
 #include "host/api/HostException.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
@@ -78,14 +79,11 @@ double PageUserUnit(SPageSizesInfo* info, CosObj pageDict) {
 }
 
 void ScanPage(SPageSizesInfo* info, ASInt32 index) {
-  struct PageReleaser {
-    PDPage page;
-    ~PageReleaser() { PDPageRelease(page); }
-  } page{ZvPDDocAcquirePage(info->doc, index)};
-  CosObj pageDict = PDPageGetCosObj(page.page);
+  const PDPagePtr page(ZvPDDocAcquirePage(info->doc, index));
+  CosObj pageDict = PDPageGetCosObj(page.get());
   const double userUnit = PageUserUnit(info, pageDict);
   ASFixedPoint sizes[3];
-  Get3TranslatedPageSize(page.page, sizes);
+  Get3TranslatedPageSize(page.get(), sizes);
   SPageSizeRun* run = FindOrAddRun(info, sizes, userUnit);
   if (!info->hasAnnotations && CosDictKnown(pageDict, atom.Annots)) info->hasAnnotations = true;
   AddPageToRun(run, index);

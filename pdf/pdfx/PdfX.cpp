@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/glue/Holders.h"
 #include "core/glue/TextGlue.h"
 #include "host/api/HostException.h"
 #include "pdf/CosCopy.h"
@@ -77,11 +78,10 @@ bool PDFXVersionCompatible(ASInt32 a, ASInt32 b) {
 bool EmptyFileCandidateForPDFX(PDDoc doc) {
   InitGlobalAtomTable();
   for (ASInt32 i = 0, n = PDDocGetNumPages(doc); i < n; ++i) {
-    PDPage page = PDDocAcquirePage(doc, i);
-    CosObj dict = PDPageGetCosObj(page);
+    const PDPagePtr page(PDDocAcquirePage(doc, i));
+    CosObj dict = PDPageGetCosObj(page.get());
     const bool used = CosDictKnown(dict, atom.Contents) || CosDictKnown(dict, atom.Resources) ||
                       CosDictKnown(dict, atom.Annots) || CosDictKnown(dict, atom.AA);
-    PDPageRelease(page);
     if (used) return false;
   }
   return true;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf16.h"
@@ -21,11 +22,6 @@ ASInt16 suspendAutoStamping = 0;
 namespace {
 
 const SStampCommandListHooks* gCommandListHooks = nullptr;
-
-struct PageReleaser {
-  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
-};
-using PageHold = std::unique_ptr<_t_PDPage, PageReleaser>;
 
 // The text a stamp records for a source without a real file.
 std::string AnonymousText() { return GetSystemMessage(ZV_MSGKEY("stamp1.anonfile")); }
@@ -65,13 +61,10 @@ SStampPageDocInfo* CreateStampPageDocInfo(PDDoc source) {
   ASPathName path = file ? ASFileAcquirePathName(file) : nullptr;
   if (path != nullptr) {
     ASFileSys fs = ASFileGetFileSys(file);
-    try {
+    {
+      const auto release = ScopeGuard([fs, path] { ASFileSysReleasePath(fs, path); });
       record->diPath = ASFileSysDIPathFromPath(fs, path, nullptr);
-    } catch (...) {
-      ASFileSysReleasePath(fs, path);
-      throw;
     }
-    ASFileSysReleasePath(fs, path);
     record->diPathLength = record->diPath ? std::strlen(record->diPath) : 0;
   }
   if (gStampPageMode != 1 && record->diPath != nullptr) {
@@ -148,7 +141,7 @@ void StampPageRange(PDDoc doc, ASInt32 firstPage, ASInt32 count, ASProgressMonit
     const ASInt32 pageNumber = firstPage + k - 1;
     if (monitor && monitor->setCurrValue) monitor->setCurrValue(k, monitorData);
     if (cancel && cancel(cancelData)) break;
-    PageHold page;
+    PDPagePtr page;
     try {
       page.reset(PDDocAcquirePage(doc, pageNumber));
     } catch (const HostException&) {

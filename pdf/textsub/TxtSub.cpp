@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/files/ZvPathConv.h"
+#include "core/glue/Holders.h"
 #include "core/messages/ProductString.h"
 #include "core/platform/ZvPlatformVersion.h"
 #include "core/platform/ZvSystemInfo.h"
@@ -318,15 +319,6 @@ void AddUtf8StringToDependentString(STxtSubInfo* info, const char* text) {
   }
 }
 
-namespace {
-struct PageHolder {
-  PDPage page;
-  ~PageHolder() {
-    if (page) PDPageRelease(page);
-  }
-};
-}  // namespace
-
 const char* TxtSubPageDependentStringChars(const char* ignored, ASInt32 firstPage, ASInt32 lastPage,
                                            STxtSubInfo* info) {
   if (info == nullptr) return "";
@@ -338,8 +330,8 @@ const char* TxtSubPageDependentStringChars(const char* ignored, ASInt32 firstPag
   std::string previous;
   bool first = true;
   for (ASInt32 p = firstPage; p <= lastPage; ++p) {
-    PageHolder holder{PDDocAcquirePage(info->doc, p)};
-    TxtSubInfoSetPage(info, holder.page);
+    const PDPagePtr holder(PDDocAcquirePage(info->doc, p));
+    TxtSubInfoSetPage(info, holder.get());
     const std::string name = TxtSubGetFriendlyName(info);
     if (first || name != previous) AddUtf8StringToDependentString(info, name.c_str());
     previous = name;
@@ -353,8 +345,8 @@ const char* TxtSubAllStringChars(const char* text, ASInt32 firstPage, ASInt32 la
   if (info == nullptr) return "";
   std::vector<char> expanded(5000);
   {
-    PageHolder holder{info->doc ? PDDocAcquirePage(info->doc, std::max<ASInt32>(firstPage, 0)) : nullptr};
-    TxtSubInfoSetPage(info, holder.page);
+    const PDPagePtr holder(info->doc ? PDDocAcquirePage(info->doc, std::max<ASInt32>(firstPage, 0)) : nullptr);
+    TxtSubInfoSetPage(info, holder.get());
     TxtSubString(text, expanded.data(), expanded.size(), info);
     TxtSubInfoSetPage(info, nullptr);
   }

@@ -79,7 +79,7 @@ TEST_F(SequencesStoreTest, EmptyLibraryReadsEmptyAndFirstCategorySetsItsCategory
   EXPECT_FALSE(VFMemoryAddItem2(A("0"), "x", List("x"), nullptr)) << "a missing category stores nothing";
 
   EXPECT_EQ(VFMemoryAddCategory(kVFNoCategory, "Daily", false), A("0"));
-  library.reset(VFMemoryGetCategoryCollectionCopy());
+  library = VFMemoryGetCategoryCollectionCopy();
   EXPECT_EQ(CmdItemCategoryOf(library.get()), kCmdCatVFCatCollection);
   EXPECT_EQ(CmdItemCategoryOf(ZvCabGetCab(library.get(), "0")), kCmdCatVFCmdCollection);
   EXPECT_TRUE(VFMemoryCategoryIsEmpty(A("0")));

@@ -79,7 +79,7 @@ TEST_F(MessageResourceTest, SystemTableAtStartUp) {
   setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
   ASSERT_EQ(SetUserLang(nullptr, "fr"), 1);
   gPluginBundle = std::filesystem::path(ZV_MESSAGE_RESOURCE_DIR).parent_path().string();
-  EXPECT_EQ(LoadSystemMessageTable(), 1);
+  EXPECT_TRUE(LoadSystemMessageTable());
   EXPECT_STREQ(ASAtomGetString(GetMessageTableCurrentLang(gSystemMessageTable)), "en");
   EXPECT_STREQ(GetSystemMessage("common.button.cancel"), "Cancel");
   if (saved) setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
@@ -309,7 +309,7 @@ TEST_F(MessageResourceTest, TranslatorModeAtStartUp) {
   gConfirmAnswer = 1;  // use the folder
   testing::internal::CaptureStderr();
   std::string language;
-  EXPECT_EQ(LoadSystemMessageTable(&language), 1);
+  EXPECT_TRUE(LoadSystemMessageTable(&language));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(gMessageDebugMode, 1);
   SetMessageDebugMode(0);
@@ -324,7 +324,7 @@ TEST_F(MessageResourceTest, TranslatorModeAtStartUp) {
   SetMessageAlertHooks(nullptr);
   SetMessageNoUserToAsk(true);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(LoadSystemMessageTable(&language), 1);
+  EXPECT_TRUE(LoadSystemMessageTable(&language));
   testing::internal::GetCapturedStderr();
   SetMessageNoUserToAsk(false);
   EXPECT_EQ(gMessageDebugMode, 1);
@@ -336,7 +336,7 @@ TEST_F(MessageResourceTest, TranslatorModeAtStartUp) {
 
   gConfirmAnswer = 0;  // Cancel: the folder is kept but switched off; the built-in texts are read
   gPluginBundle = std::filesystem::path(ZV_MESSAGE_RESOURCE_DIR).parent_path().string();
-  EXPECT_EQ(LoadSystemMessageTable(), 1);
+  EXPECT_TRUE(LoadSystemMessageTable());
   char code[8], folder[4096];
   GetUserLang(nullptr, code, sizeof code, folder, sizeof folder);
   EXPECT_EQ(std::string(folder), "*" + sheets.path());

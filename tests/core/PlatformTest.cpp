@@ -129,10 +129,10 @@ TEST(Web, HostNameCheck) {
 }
 
 TEST(Versions, Comparison) {
-  EXPECT_EQ(ZvVersionIsAtLeast(10, 6, 0, 10, 6, 0), 1);
-  EXPECT_EQ(ZvVersionIsAtLeast(10, 5, 8, 10, 6, 0), 0);
-  EXPECT_EQ(ZvVersionIsAtLeast(11, 0, 0, 10, 6, 9), 1);
-  EXPECT_EQ(ZvVersionIsAtLeast(10, 6, 1, 10, 6, 2), 0);
+  EXPECT_TRUE(ZvVersionIsAtLeast(10, 6, 0, 10, 6, 0));
+  EXPECT_FALSE(ZvVersionIsAtLeast(10, 5, 8, 10, 6, 0));
+  EXPECT_TRUE(ZvVersionIsAtLeast(11, 0, 0, 10, 6, 9));
+  EXPECT_FALSE(ZvVersionIsAtLeast(10, 6, 1, 10, 6, 2));
   int major = -1, minor = -1, patch = -1;
   MacNSGetOSVersion(&major, &minor, &patch, nullptr, 0);
   EXPECT_GT(major, 0);

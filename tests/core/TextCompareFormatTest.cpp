@@ -72,10 +72,10 @@ TEST(Formatter, RefusesMismatchesAndDangerousConversions) {
     EXPECT_EQ(FormatChecked(buf, sizeof buf, c.format, one, 1), -1) << c.format;
     EXPECT_STREQ(buf, "") << c.format;
   }
-  EXPECT_EQ(FormatMatchesArgs("%ld %hd %5.2d %%", one, 1), 0);
+  EXPECT_FALSE(FormatMatchesArgs("%ld %hd %5.2d %%", one, 1));
   const SFormatArg two[] = {SFormatArg(7), SFormatArg(8)};
-  EXPECT_EQ(FormatMatchesArgs("%ld %hd %%", two, 2), 1);
-  EXPECT_EQ(FormatMatchesArgs(nullptr, two, 0), 0);
+  EXPECT_TRUE(FormatMatchesArgs("%ld %hd %%", two, 2));
+  EXPECT_FALSE(FormatMatchesArgs(nullptr, two, 0));
 }
 
 TEST(Formatter, BoundedTerminatedAndWholeCharacters) {

@@ -524,11 +524,11 @@ TEST_F(PersistTest, DirectorySearchLooksInSettingsThenBesideThePlugIn) {
   ZvCabPutInt(own.get(), "Sizes:letter", 2);
   fs::create_directories(settings_);
   WriteWholeFile(settings_ + "Page Sizes.xml", ZvCabToXMLString(own.get()));
-  found.reset(ReadZvCabFromXMLDirectorySearch("Page Sizes", "Sizes"));
+  found = ReadZvCabFromXMLDirectorySearch("Page Sizes", "Sizes");
   ASSERT_TRUE(found);
   EXPECT_EQ(ZvCabGetInt(found.get(), "letter", 0), 2);
   EXPECT_FALSE(ZvCabKnown(found.get(), "a4"));
-  found.reset(ReadZvCabFromXMLDirectorySearch("Page Sizes", "Other"));  // only beside the plug-in
+  found = ReadZvCabFromXMLDirectorySearch("Page Sizes", "Other");  // only beside the plug-in
   ASSERT_TRUE(found);
   EXPECT_EQ(ReadZvCabFromXMLDirectorySearch("Page Sizes", "Missing"), nullptr);
   gPluginBundle = savedBundle;

@@ -12,6 +12,8 @@
 
 #include "PdfFixtures.h"
 
+#include "core/glue/Holders.h"
+
 using namespace pdftest;
 
 namespace {
@@ -319,14 +321,8 @@ TEST(HostRobustness, FlateStreamsAreInflatedAsTheyAreRead) {
   // Data that is not Flate at all cannot be read; other filters still decode.
   EXPECT_THROW(
       {
-        ASStm bad = CosStreamOpenStm(CosDocGetObjByID(cos, 5), cosOpenFiltered);
-        try {
-          ASStmRead(buffer.data(), 1, 16, bad);
-        } catch (...) {
-          ASStmClose(bad);
-          throw;
-        }
-        ASStmClose(bad);
+        const ASStmPtr bad(CosStreamOpenStm(CosDocGetObjByID(cos, 5), cosOpenFiltered));
+        ASStmRead(buffer.data(), 1, 16, bad.get());
       },
       HostException);
   ASStm hex = CosStreamOpenStm(CosDocGetObjByID(cos, 6), cosOpenFiltered);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/glue/Holders.h"
 #include "host/api/HostCalls.h"
 
 #include <memory>
@@ -13,10 +14,7 @@
 namespace pdftest {
 
 // Holds an open document and closes it when it goes.
-struct DocCloser {
-  void operator()(PDDoc doc) const { PDDocClose(doc); }
-};
-using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
+using DocPtr = PDDocPtr;
 
 // The atom of a name.
 inline ASAtom A(const char* s) { return ASAtomFromString(s); }

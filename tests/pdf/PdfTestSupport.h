@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/glue/Holders.h"
 #include "host/api/HostCalls.h"
 
 // Fills the system message table from resources/messages/en.txt.
@@ -34,14 +35,8 @@ struct FixturePage {
 std::string MakeFixturePdf(const std::string& path, const std::vector<FixturePage>& pages,
                            const std::vector<std::string>& objects = {});
 
-struct DocCloser {
-  void operator()(_t_PDDoc* doc) const { PDDocClose(doc); }
-};
-using DocPtr = std::unique_ptr<_t_PDDoc, DocCloser>;
-struct PageReleaser {
-  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
-};
-using PagePtr = std::unique_ptr<_t_PDPage, PageReleaser>;
+using DocPtr = PDDocPtr;
+using PagePtr = PDPagePtr;
 
 // Opens a document by path through the host; saves one (full save).
 DocPtr OpenPdf(const std::string& path);

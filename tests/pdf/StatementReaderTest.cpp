@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/api/HostCalls.h"
+#include "core/glue/Holders.h"
 #include "pdf/StatementReader.h"
 
 namespace {
@@ -30,29 +31,24 @@ std::vector<Statement> ReadAll(const std::string& content, ASInt32 startCapacity
   char* buffer = static_cast<char*>(ASmalloc(capacity));
   std::vector<Statement> out;
   bool raw = false;
-  try {
-    for (;;) {
-      ASInt32 length = 0;
-      char* verb = nullptr;
-      const ASInt32 r = NextPDFStatementExt(&buffer, &capacity, &length, &verb, reader.get(), raw);
-      if (r == 1) {
-        EXPECT_EQ(verb, nullptr);
-        if (length > 0) out.push_back({std::string(buffer, length), ""});
-        break;
-      }
-      EXPECT_EQ(buffer[length], '\0');
-      out.push_back({std::string(buffer, length), std::string(verb)});
-      if (raw) {
-        if (out.back().verb == "EI") raw = false;
-      } else if (out.back().verb == "ID") {
-        raw = true;
-      }
+  const auto freeBuffer = ScopeGuard([&buffer] { ASfree(buffer); });  // grown in place by the reader
+  for (;;) {
+    ASInt32 length = 0;
+    char* verb = nullptr;
+    const ASInt32 r = NextPDFStatementExt(&buffer, &capacity, &length, &verb, reader.get(), raw);
+    if (r == 1) {
+      EXPECT_EQ(verb, nullptr);
+      if (length > 0) out.push_back({std::string(buffer, length), ""});
+      break;
     }
-  } catch (...) {
-    ASfree(buffer);
-    throw;
+    EXPECT_EQ(buffer[length], '\0');
+    out.push_back({std::string(buffer, length), std::string(verb)});
+    if (raw) {
+      if (out.back().verb == "EI") raw = false;
+    } else if (out.back().verb == "ID") {
+      raw = true;
+    }
   }
-  ASfree(buffer);
   return out;
 }
 

@@ -85,7 +85,7 @@ class SequencesManagerTest : public CocoaTest {
     CocoaTest::SetUp();
     InitVFCommands();
     folder_ = ShellTestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    saved_.reset(VFMemoryGetCategoryCollectionCopy());
+    saved_ = VFMemoryGetCategoryCollectionCopy();
     Empty();
   }
   void TearDown() override {
