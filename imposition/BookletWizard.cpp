@@ -39,8 +39,6 @@ constexpr short kBottomLeftId = 120;
 constexpr int kIcon = 105;
 constexpr int kAlignPictures[] = {10003, 10004, 10005};
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 SZvCtlElem* Text(SZvCtlDialog* d, const char* text, SZvCtlElem* parent = nullptr, std::uint32_t flags = 0,
                  short id = -1) {
   return ZvCtlAddNewElement(d, zvCtlStaticText, flags, id, text, parent);
@@ -60,7 +58,7 @@ SZvCtlElem* CheckBox(SZvCtlDialog* d, const char* label, const char* key, std::u
 }
 
 SZvCtlDialog* NewPage(const char* titleKey) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg(titleKey), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage(titleKey), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, 0, -1, kIcon, nullptr);
   return d;
 }
@@ -68,16 +66,16 @@ SZvCtlDialog* NewPage(const char* titleKey) {
 // Next (or Finish), Back and Cancel.
 SZvCtlElem* Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback next) {
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kNextId,
-                                      Msg(nextKey), nullptr);
+                                      GetSystemMessage(nextKey), nullptr);
   if (next)
     ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, nullptr);
   else
     ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kNextId);
   SZvCtlElem* back = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled),
-                                        kBackId, Msg("common.button.back"), nullptr);
+                                        kBackId, GetSystemMessage("common.button.back"), nullptr);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
   SZvCtlElem* cancel =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, Msg("common.button.cancel"), nullptr);
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
   return ok;
 }
@@ -92,7 +90,7 @@ bool Interactive(SMacDialogInfo* window) {
 SZvCtlElem* gOverridesFeedback = nullptr;  // the overrides information of the page-1 description
 
 int NoQuestionsChanged(SMacDialogInfo* window, int, int, void*) {
-  DialogSetText(window, kNextId, Msg(MacCocoaDialogItemIsChecked(window, kNoQuestionsId) ? "common.button.finish"
+  DialogSetText(window, kNextId, GetSystemMessage(MacCocoaDialogItemIsChecked(window, kNoQuestionsId) ? "common.button.finish"
                                                                                    : "common.button.next"));
   return zvCtlCbGoOn;
 }
@@ -108,23 +106,23 @@ int Booklet1AfterLoad(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlDialog* BuildPage1() {
   SZvCtlDialog* d = NewPage("dlg.bookletprepare.title");
-  Text(d, Msg("dlg.bookletprepare.1"));
+  Text(d, GetSystemMessage("dlg.bookletprepare.1"));
   SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kSimplePaneId, "", nullptr);
-  Text(d, Msg("dlg.bookletprepare.2"), simple);
-  SZvCtlElem* noQuestions = CheckBox(d, Msg("dlg.bookletprepare.5"), "NoQuestions", zvCtlFlag_Disabled, simple, kNoQuestionsId);
+  Text(d, GetSystemMessage("dlg.bookletprepare.2"), simple);
+  SZvCtlElem* noQuestions = CheckBox(d, GetSystemMessage("dlg.bookletprepare.5"), "NoQuestions", zvCtlFlag_Disabled, simple, kNoQuestionsId);
   ZvCtlSetActionCallback(noQuestions, zvCtlTrigChecked, NoQuestionsChanged, nullptr);
   ZvCtlSetActionCallback(noQuestions, zvCtlTrigUnchecked, NoQuestionsChanged, nullptr);
   SZvCtlElem* valid = CheckBox(d, "Valid", "Valid", zvCtlFlag_Hidden, simple);
   ZvCtlSetActionEnabledIfCheckedElem(valid, noQuestions);
 
   SZvCtlElem* advancedPane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kAdvancedPaneId, "", nullptr);
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.bookletprepare.10"), advancedPane);
-  CheckBox(d, Msg("dlg.shuffle1.2"), "NewDoc", 0, group, kNewDocId);
-  CheckBox(d, Msg("dlg.bookletprepare.12"), "NoScale", 0, group, kNoScaleId);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.bookletprepare.10"), advancedPane);
+  CheckBox(d, GetSystemMessage("dlg.shuffle1.2"), "NewDoc", 0, group, kNewDocId);
+  CheckBox(d, GetSystemMessage("dlg.bookletprepare.12"), "NoScale", 0, group, kNoScaleId);
   SZvCtlElem* marginEdit = nullptr;
-  ZvCtlStock_PromptPageUnits(d, 0, group, kMarginId, Msg("dlg.nup2.4"), "Margin", &marginEdit);
-  SZvCtlElem* crops = CheckBox(d, Msg("dlg.nup2.11"), "CropMarks", zvCtlFlag_SameRow, group, kCropMarksId);
-  SZvCtlElem* cropSetup = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCropSetupId, Msg("dlg.nup2.10"), group);
+  ZvCtlStock_PromptPageUnits(d, 0, group, kMarginId, GetSystemMessage("dlg.nup2.4"), "Margin", &marginEdit);
+  SZvCtlElem* crops = CheckBox(d, GetSystemMessage("dlg.nup2.11"), "CropMarks", zvCtlFlag_SameRow, group, kCropMarksId);
+  SZvCtlElem* cropSetup = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCropSetupId, GetSystemMessage("dlg.nup2.10"), group);
   ZvCtlSetActionCallback(cropSetup, zvCtlTrigClick, Booklet1CropMarkSetupClick, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(crops, cropSetup);
   gOverridesFeedback = nullptr;
@@ -132,7 +130,7 @@ SZvCtlDialog* BuildPage1() {
                              nullptr, &gOverridesFeedback);
 
   if (!gVFClassic) {
-    SZvCtlElem* advanced = CheckBox(d, Msg("dlg.bookletprepare.11"), "Advanced", 0, nullptr, kAdvancedId);
+    SZvCtlElem* advanced = CheckBox(d, GetSystemMessage("dlg.bookletprepare.11"), "Advanced", 0, nullptr, kAdvancedId);
     ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, Booklet1AdvancedChecked, nullptr);
     ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, Booklet1AdvancedUnchecked, nullptr);
   }
@@ -152,7 +150,7 @@ std::string Booklet2TitleString(double width, double height) {
 
 std::string FitLine(const char* key, bool noScale, double sheetWidth, double sheetHeight, double pageWidth,
                     double pageHeight, double margin) {
-  std::string text = key ? Msg(key) : "";
+  std::string text = key ? GetSystemMessage(key) : "";
   Booklet2AppendPercent(&text, noScale, sheetWidth, sheetHeight, pageWidth, pageHeight, margin);
   return text;
 }
@@ -174,12 +172,12 @@ SZvCtlDialog* BuildPage2() {
   // Placeholders as wide as the widest texts, replaced when the page opens.
   SZvCtlElem* title = Text(d, Booklet2TitleString(14400, 14400).c_str(), nullptr, 0, kTitleId);
   ZvCtlSetActionCallback(title, zvCtlTrigAfterLoad, Booklet2InitMessages, nullptr);
-  AtomRadio(d, Msg("dlg.bookletpagesize.2"), "Sizing", "Sufficient", zvCtlFlag_Initially);
+  AtomRadio(d, GetSystemMessage("dlg.bookletpagesize.2"), "Sizing", "Sufficient", zvCtlFlag_Initially);
   AtomRadio(d, FitLine("dlg.bookletpagesize.3", false, kBookletLetterWideWidth, kBookletLetterWideHeight, 1, 1, 0).c_str(),
             "Sizing", "LetterWide", 0, nullptr, kLetterId);
   AtomRadio(d, FitLine("dlg.bookletpagesize.4", false, kBookletA4WideWidth, kBookletA4WideHeight, 1, 1, 0).c_str(),
             "Sizing", "A4Wide", 0, nullptr, kA4Id);
-  SZvCtlElem* custom = AtomRadio(d, Msg("dlg.bookletpagesize.5"), "Sizing", "Custom", 0);
+  SZvCtlElem* custom = AtomRadio(d, GetSystemMessage("dlg.bookletpagesize.5"), "Sizing", "Custom", 0);
   SZvCtlElem* under = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   // The list's items come when the page opens: room for the longest size
   // names. The list's sizes are tall; Tall and Wide turn the chosen one.
@@ -190,7 +188,7 @@ SZvCtlDialog* BuildPage2() {
                                                         kSheetSizeId, "Page", Booklet2CustomChange, nullptr));
   Text(d, FitLine(nullptr, false, 14400, 14400, 1, 1, 0).c_str(), under, 0, kCustomFitId);
   ZvCtlSetActionEnabledIfCheckedElem(custom, under);
-  Text(d, Msg("dlg.bookletpagesize.9"));
+  Text(d, GetSystemMessage("dlg.bookletpagesize.9"));
   Buttons(d, "common.button.next", true, Booklet2Next);
   return d;
 }
@@ -199,20 +197,20 @@ SZvCtlDialog* BuildPage2() {
 
 SZvCtlDialog* BuildPage3() {
   SZvCtlDialog* d = NewPage("dlg.bookletbinding.title");
-  Text(d, Msg("dlg.bookletbinding.1"));
-  AtomRadio(d, Msg("dlg.bookletbinding.2"), "Paginate", "Consec", zvCtlFlag_Initially);
-  AtomRadio(d, Msg("dlg.bookletbinding.3"), "Paginate", "Single", 0);
-  SZvCtlElem* multiple = AtomRadio(d, Msg("dlg.bookletbinding.4"), "Paginate", "Multiple", 0);
+  Text(d, GetSystemMessage("dlg.bookletbinding.1"));
+  AtomRadio(d, GetSystemMessage("dlg.bookletbinding.2"), "Paginate", "Consec", zvCtlFlag_Initially);
+  AtomRadio(d, GetSystemMessage("dlg.bookletbinding.3"), "Paginate", "Single", 0);
+  SZvCtlElem* multiple = AtomRadio(d, GetSystemMessage("dlg.bookletbinding.4"), "Paginate", "Multiple", 0);
   SZvCtlElem* signatures = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* count = nullptr;
   const SImposeParamRange* range = ImposeParamRange("PagesPerSig");
-  ZvCtlStock_PromptCount(d, 0, signatures, Msg("dlg.bookletbinding.5"), nullptr, "PagesPerSig",
+  ZvCtlStock_PromptCount(d, 0, signatures, GetSystemMessage("dlg.bookletbinding.5"), nullptr, "PagesPerSig",
                          static_cast<ASInt32>(range->minimum), static_cast<ASInt32>(range->maximum), &count);
-  CheckBox(d, Msg("dlg.bookletbinding.6"), "AddBlanks", 0, signatures);
+  CheckBox(d, GetSystemMessage("dlg.bookletbinding.6"), "AddBlanks", 0, signatures);
   ZvCtlSetActionEnabledIfCheckedElem(multiple, signatures);
-  SZvCtlElem* stacks = AtomRadio(d, Msg("dlg.bookletbinding.7"), "Paginate", "CutStacks", 0);
+  SZvCtlElem* stacks = AtomRadio(d, GetSystemMessage("dlg.bookletbinding.7"), "Paginate", "CutStacks", 0);
   SZvCtlElem* stackGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
-  CheckBox(d, Msg("dlg.bookletbinding.8"), "SingleSided", 0, stackGroup);
+  CheckBox(d, GetSystemMessage("dlg.bookletbinding.8"), "SingleSided", 0, stackGroup);
   ZvCtlSetActionEnabledIfCheckedElem(stacks, stackGroup);
   Buttons(d, "common.button.next", true, Booklet3ClickOk);
   return d;
@@ -232,16 +230,16 @@ SZvCtlDialog* BuildPage4() {
   static std::vector<SZvCtlElem*> separate;
   separate.clear();
   SZvCtlDialog* d = NewPage("dlg.bookletfrontsbacks.title");
-  SZvCtlElem* intro = Text(d, Msg("dlg.bookletfrontsbacks.1"));
-  Text(d, Msg("dlg.bookletfrontsbacks.2"));
-  AtomRadio(d, Msg("dlg.bookletfrontsbacks.3"), "Backs", "Inline", zvCtlFlag_Initially);
-  AtomRadio(d, Msg("dlg.bookletfrontsbacks.4"), "Backs", "InlineInvert", 0);
-  Text(d, Msg("dlg.bookletfrontsbacks.5"));
-  AtomRadio(d, Msg("dlg.bookletfrontsbacks.6"), "Backs", "After", 0);
-  AtomRadio(d, Msg("dlg.bookletfrontsbacks.7"), "Backs", "AfterReverse", 0);
-  separate.push_back(Text(d, Msg("dlg.bookletfrontsbacks.8")));
-  separate.push_back(AtomRadio(d, Msg("dlg.bookletfrontsbacks.9"), "Backs", "Separate", 0));
-  separate.push_back(AtomRadio(d, Msg("dlg.bookletfrontsbacks.10"), "Backs", "SeparateReverse", 0));
+  SZvCtlElem* intro = Text(d, GetSystemMessage("dlg.bookletfrontsbacks.1"));
+  Text(d, GetSystemMessage("dlg.bookletfrontsbacks.2"));
+  AtomRadio(d, GetSystemMessage("dlg.bookletfrontsbacks.3"), "Backs", "Inline", zvCtlFlag_Initially);
+  AtomRadio(d, GetSystemMessage("dlg.bookletfrontsbacks.4"), "Backs", "InlineInvert", 0);
+  Text(d, GetSystemMessage("dlg.bookletfrontsbacks.5"));
+  AtomRadio(d, GetSystemMessage("dlg.bookletfrontsbacks.6"), "Backs", "After", 0);
+  AtomRadio(d, GetSystemMessage("dlg.bookletfrontsbacks.7"), "Backs", "AfterReverse", 0);
+  separate.push_back(Text(d, GetSystemMessage("dlg.bookletfrontsbacks.8")));
+  separate.push_back(AtomRadio(d, GetSystemMessage("dlg.bookletfrontsbacks.9"), "Backs", "Separate", 0));
+  separate.push_back(AtomRadio(d, GetSystemMessage("dlg.bookletfrontsbacks.10"), "Backs", "SeparateReverse", 0));
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, Booklet4AfterLoad, &separate);
   Buttons(d, "common.button.next", true, nullptr);
   return d;
@@ -251,12 +249,12 @@ SZvCtlDialog* BuildPage4() {
 
 SZvCtlDialog* BuildPage5() {
   SZvCtlDialog* d = NewPage("dlg.bookletalign.title");
-  SZvCtlElem* intro = Text(d, Msg("dlg.bookletalign.1"));
+  SZvCtlElem* intro = Text(d, GetSystemMessage("dlg.bookletalign.1"));
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, Booklet5Initialise, nullptr);
   SZvCtlElem* radios[3] = {
-      AtomRadio(d, Msg("dlg.bookletalign.2"), "Align", "CentrePages", zvCtlFlag_Initially),
-      AtomRadio(d, Msg("dlg.bookletalign.3"), "Align", "CentreSpine", 0),
-      AtomRadio(d, Msg("dlg.bookletalign.4"), "Align", "BottomLeft", 0, nullptr, kBottomLeftId),
+      AtomRadio(d, GetSystemMessage("dlg.bookletalign.2"), "Align", "CentrePages", zvCtlFlag_Initially),
+      AtomRadio(d, GetSystemMessage("dlg.bookletalign.3"), "Align", "CentreSpine", 0),
+      AtomRadio(d, GetSystemMessage("dlg.bookletalign.4"), "Align", "BottomLeft", 0, nullptr, kBottomLeftId),
   };
   for (int i = 0; i < 3; ++i) {
     SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, i == 0 ? zvCtlFlag_Initially : 0, -1, "", nullptr);
@@ -356,7 +354,7 @@ int Booklet1AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
   if (DialogIsLoading(window)) return zvCtlCbGoOn;
   SZvCtlData* data = ZvCtlDataForDialog(window);
   ZvCabPtr values = DialogCurrentValues(window);
-  if (!AnyAdvancedParams(values.get()) || ConfirmMessageUTF8(Msg("dlg.bookletprepare.confirmreset"), 1)) {
+  if (!AnyAdvancedParams(values.get()) || ConfirmMessageUTF8(GetSystemMessage("dlg.bookletprepare.confirmreset"), 1)) {
     SZvCab* params = ZvCtlExportCabForDialog(window);
     BookletResetAdvancedParams(params, false);
     ZvCtlSetOrClearCheckBoxById(window, data, kNewDocId, true);
@@ -375,7 +373,7 @@ int Booklet1NextClick(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
   if (const char* error = BookletMarginCheck(ZvCabGetBool(values.get(), "CropMarks", false),
                                              ZvCabGetDouble(values.get(), "Margin", 0.0))) {
-    ErrMessageUTF8(Msg(error));
+    ErrMessageUTF8(GetSystemMessage(error));
     return zvCtlCbStop;
   }
   return zvCtlCbVerifyStoreEnd;
@@ -393,9 +391,9 @@ int Booklet2InitMessages(SMacDialogInfo* window, int, int, void*) {
     DialogSetText(window, kA4Id,
             FitLine("dlg.bookletpagesize.4", noScale, kBookletA4WideWidth, kBookletA4WideHeight, width, height, margin));
   } else {
-    DialogSetText(window, kTitleId, Msg("dlg.bookletpagesize.1none"));
-    DialogSetText(window, kLetterId, Msg("dlg.bookletpagesize.3"));
-    DialogSetText(window, kA4Id, Msg("dlg.bookletpagesize.4"));
+    DialogSetText(window, kTitleId, GetSystemMessage("dlg.bookletpagesize.1none"));
+    DialogSetText(window, kLetterId, GetSystemMessage("dlg.bookletpagesize.3"));
+    DialogSetText(window, kA4Id, GetSystemMessage("dlg.bookletpagesize.4"));
   }
   Booklet2CustomStringSet(window);
   return zvCtlCbGoOn;
@@ -439,21 +437,21 @@ int Booklet2Next(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
   const std::string mode = SizingMode(values.get());
   if (mode == "Custom" && !ExportedPageSizeExists(values.get(), "Page")) {
-    ErrMessageUTF8(Msg("common.err.nopagesize"));
+    ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
     return zvCtlCbStop;
   }
   double pageWidth = 0, pageHeight = 0, sheetWidth = 0, sheetHeight = 0;
   // Booklet sheets are blank sheets of a size: a background file's pages are refused here, not by the run.
   if (mode == "Custom" &&
       !ExportedPageSizeGetBlankSizeWithForcedOrientation(values.get(), "Page", &sheetWidth, &sheetHeight)) {
-    ErrMessageUTF8(Msg("pagemg.2.err.sheetnotblank"));
+    ErrMessageUTF8(GetSystemMessage("pagemg.2.err.sheetnotblank"));
     return zvCtlCbStop;
   }
   if (!BookletGetMaxSize(window, &pageWidth, &pageHeight) || mode == "Sufficient") return zvCtlCbVerifyStoreEnd;
   if (!WizardSheetSize(values.get(), pageWidth, pageHeight, &sheetWidth, &sheetHeight)) return zvCtlCbVerifyStoreEnd;
   if (const char* error = BookletSheetCheck(ZvCabGetBool(values.get(), "NoScale", false), sheetWidth, sheetHeight,
                                             pageWidth, pageHeight, ZvCabGetDouble(values.get(), "Margin", 0.0))) {
-    ErrMessageUTF8(Msg(error));
+    ErrMessageUTF8(GetSystemMessage(error));
     return zvCtlCbStop;
   }
   return zvCtlCbVerifyStoreEnd;

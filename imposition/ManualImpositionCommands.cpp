@@ -54,8 +54,6 @@ ASInt32 gSourceInTargetPages = 0;
 bool gSomeImposedInThisTarget = false;
 const SManualImpositionPaletteHooks* gPalette = nullptr;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 struct PageRelease {
   void operator()(PDPage page) const { PDPageRelease(page); }
 };
@@ -154,7 +152,7 @@ void DocumentClosed(AVDoc window, void*) {
 }
 
 bool Fail(const char* key) {
-  ErrMessageUTF8(Msg(key));
+  ErrMessageUTF8(GetSystemMessage(key));
   return false;
 }
 
@@ -260,7 +258,7 @@ void ManualImpositionAddCallbackStart(SZvCab* process, SZvCab*) {
   const char* ui = ZvCabGetStringR(params, ".UIMode");
   if (ui != nullptr && std::strcmp(ui, "Batch") == 0 &&
       (ManualImpositionGetSourceAVDoc() != nullptr || ProcManGetSourcePDDoc(process) != ManualImpositionGetSourcePDDoc())) {
-    ErrMessageUTF8(Msg("uiimp.6.notarget"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.6.notarget"));
     ProcManMarkCancelProcess(process, nullptr);
     return;
   }
@@ -274,7 +272,7 @@ void ManualImpositionAddCallbackStart(SZvCab* process, SZvCab*) {
 }
 
 void CancelWith(SZvCab* process, const char* key) {
-  ErrMessageUTF8(Msg(key));
+  ErrMessageUTF8(GetSystemMessage(key));
   ProcManMarkCancelProcess(process, nullptr);
 }
 
@@ -523,7 +521,7 @@ void ManualImpositionUIUserChangedSourceOrTarget() {
                           "Flatten", "AutoStamp", "RegColour", "BleedMode"})
     ZvCabRemove(copy.get(), key);
   if (gSomeImposedInThisTarget) ZvCabPutBool(copy.get(), "NewTarget", false);
-  if (AVDocToFrontIfPossible(target, kDocToFrontShowError, Msg("common.notfront.target.1")) != 1) return;
+  if (AVDocToFrontIfPossible(target, kDocToFrontShowError, GetSystemMessage("common.notfront.target.1")) != 1) return;
   ExecuteVFCommand(ASAtomFromString("ManualImpositionStart"), false, false, true, copy.get(), false, true, false,
                    nullptr, nullptr, "Velm:ModelessClick");
 }
@@ -593,19 +591,19 @@ void PutLine(SZvCab* lines, const std::string& text) { ZvCabPutStringCopy(lines,
 
 const char* MirrorWord(SZvCab* params) {
   const ASAtom mode = ZvCabGetAtom(params, "DoubleSideMode", ASAtomNull);
-  if (mode == ASAtomNull || mode == ASAtomFromString("None")) return Msg("common.noword");
-  if (mode == ASAtomFromString("Horizontal")) return Msg("uiimp.6.desc.14");
-  if (mode == ASAtomFromString("Vertical")) return Msg("uiimp.6.desc.15");
-  return Msg("common.unknownorbad");
+  if (mode == ASAtomNull || mode == ASAtomFromString("None")) return GetSystemMessage("common.noword");
+  if (mode == ASAtomFromString("Horizontal")) return GetSystemMessage("uiimp.6.desc.14");
+  if (mode == ASAtomFromString("Vertical")) return GetSystemMessage("uiimp.6.desc.15");
+  return GetSystemMessage("common.unknownorbad");
 }
 
 const char* AddModeWord(SZvCab* params) {
   const ASAtom mode = ZvCabGetAtom(params, "AddMode", ASAtomNull);
   const char* const keys[] = {"uiimp.6.desc.24", "uiimp.6.desc.21", "uiimp.6.desc.22", "uiimp.6.desc.23"};
-  if (mode == ASAtomNull) return Msg(keys[0]);
+  if (mode == ASAtomNull) return GetSystemMessage(keys[0]);
   for (ASInt32 m = kAddSingleSided; m <= kAddFrontAndBack; ++m)
-    if (mode == ASAtomFromString(ManualAddModeName(static_cast<EManualAddMode>(m)))) return Msg(keys[m]);
-  return Msg("common.unknownorbad");
+    if (mode == ASAtomFromString(ManualAddModeName(static_cast<EManualAddMode>(m)))) return GetSystemMessage(keys[m]);
+  return GetSystemMessage("common.unknownorbad");
 }
 
 }  // namespace
@@ -613,12 +611,12 @@ const char* AddModeWord(SZvCab* params) {
 SZvCab* CmdMgrManualImpositionStartDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
   if (!ZvCabGetBool(params, "NewTarget", true)) {
-    PutLine(lines, Msg("uiimp.6.desc.11"));
+    PutLine(lines, GetSystemMessage("uiimp.6.desc.11"));
     return lines;
   }
-  PutLine(lines, Msg("uiimp.6.desc.10"));
+  PutLine(lines, GetSystemMessage("uiimp.6.desc.10"));
   PutLine(lines, FormatSystemMessage("common.desc.numsheets", {ZvCabGetInt(params, "Sheets", 1)}));
-  std::string size = Msg("common.desc.sheetsize");
+  std::string size = GetSystemMessage("common.desc.sheetsize");
   char text[1000] = "";
   ExportedPageSizeFormat(params, "Size", true, text, sizeof text);
   size += text;
@@ -633,7 +631,7 @@ SZvCab* CmdMgrManualImpositionAddDescriber(SZvCab*, SZvCab* params) {
   PutLine(lines, FormatSystemMessage("uiimp.6.desc.9", {ZvCabGetInt(params, "ToPage", 1)}));
   PutLine(lines, FormatSystemMessage("uiimp.6.desc.1",
                                      {ZvCabGetDouble(params, "XOff", 0.0), ZvCabGetDouble(params, "YOff", 0.0)}));
-  PutLine(lines, std::string(Msg("common.desc.align")) + CornerDescription(ManualReadCorner(params, "Corner")));
+  PutLine(lines, std::string(GetSystemMessage("common.desc.align")) + CornerDescription(ManualReadCorner(params, "Corner")));
   PutLine(lines, FormatSystemMessage("uiimp.6.desc.2", {ZvCabGetDouble(params, "Scale", 1.0) * 100.0}));
   PutLine(lines, FormatSystemMessage("uiimp.6.desc.3", {RotateDescription(ManualReadRotate(params, "Rotate"))}));
   const bool crop = ZvCabGetBool(params, "Crop", false);

@@ -39,16 +39,14 @@ constexpr char kRememberedName[] = "ManualImpositionStart";
 constexpr short kOkId = 1;
 constexpr short kSizePickerId = 40;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, std::uint32_t flags = 0) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, Msg(key), parent);
+  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, GetSystemMessage(key), parent);
 }
 
 // A radio of the group named by key that exports the atom.
 SZvCtlElem* AtomRadio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, const char* atom, const char* label,
                       std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(label), parent);
+  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, GetSystemMessage(label), parent);
   ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
   ZvCtlSetExportKeyAtom(key, ASAtomFromString(atom), radio);
   return radio;
@@ -57,7 +55,7 @@ SZvCtlElem* AtomRadio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, cons
 // A radio of the group named by key that exports the bool.
 SZvCtlElem* BoolRadio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, bool value, const char* label,
                       std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(label), parent);
+  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, GetSystemMessage(label), parent);
   ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
   ZvCtlSetExportKeyBoolean(key, value, radio);
   return radio;
@@ -89,7 +87,7 @@ int OverridesClick(SMacDialogInfo* window, int controlId, int trigger, void* tab
 
 void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
   SZvCtlElem* group =
-      ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addpage1.18"), "E1", nullptr, &t->positionFeedback);
+      ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addpage1.18"), "E1", nullptr, &t->positionFeedback);
   const char* const corners[][2] = {
       {"TL", "dlg.addpage1.19"}, {"TR", "dlg.addpage1.20"}, {"BL", "dlg.addpage1.21"}, {"BR", "dlg.addpage1.22"}};
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
@@ -100,7 +98,7 @@ void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
   }
   SZvCtlElem* x = nullptr;
   SZvCtlElem* y = nullptr;
-  ZvCtlStock_Prompt2PageUnits(d, 0, group, Msg("dlg.addpage1.23"), Msg("dlg.addpage1.24"), "XOff", "YOff", &x, &y);
+  ZvCtlStock_Prompt2PageUnits(d, 0, group, GetSystemMessage("dlg.addpage1.23"), GetSystemMessage("dlg.addpage1.24"), "XOff", "YOff", &x, &y);
   if (t->modeless) {
     ZvCtlSetActionCallback(x, zvCtlTrigTextChanged, ManualImpositionEditChanged, t);
     ZvCtlSetActionCallback(y, zvCtlTrigTextChanged, ManualImpositionEditChanged, t);
@@ -109,7 +107,7 @@ void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
 
 void RotationGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
   SZvCtlElem* group =
-      ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addpage1.41"), "E3", nullptr, &t->rotationFeedback);
+      ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addpage1.41"), "E3", nullptr, &t->rotationFeedback);
   ZvCtlStock_RotateRadioOnly(d, 0, group, "Rotate", nullptr, "ManualAddRotate", true,
                              t->modeless ? ManualImpositionControlChanged : nullptr, t);
   Text(d, group, "dlg.addpage1.32", zvCtlFlag_SameRow);
@@ -119,7 +117,7 @@ void RotationGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
 
 void DoubleSidedGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
   SZvCtlElem* group =
-      ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addpage1.42"), "E2", nullptr, &t->mirrorFeedback);
+      ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addpage1.42"), "E2", nullptr, &t->mirrorFeedback);
   SZvCtlElem* column = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", group);
   ZvCtlForceElementSize(260, 0, column);
   Text(d, column, "uiimp.6.mirror.20");
@@ -149,12 +147,12 @@ void DoubleSidedGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t)
 }
 
 void MarksGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
-  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addpage1.43"), "E6", nullptr, nullptr);
-  SZvCtlElem* crop = ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, -1, Msg("dlg.addpage1.31"), group);
+  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addpage1.43"), "E6", nullptr, nullptr);
+  SZvCtlElem* crop = ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.addpage1.31"), group);
   ZvCtlSetExportKey("Crop", crop);
-  SZvCtlElem* setup = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg("dlg.nup2.10"), group);
+  SZvCtlElem* setup = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.nup2.10"), group);
   ZvCtlSetActionCallback(setup, zvCtlTrigClick, CropSetupClick, nullptr);
-  SZvCtlElem* smart = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("uiimp.6.smart.1"), group);
+  SZvCtlElem* smart = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uiimp.6.smart.1"), group);
   ZvCtlSetExportKey("SmartCrop", smart);
   ZvCtlSetActionEnabledIfCheckedElem(crop, setup);
   ZvCtlSetActionEnabledIfCheckedElem(crop, smart);
@@ -204,10 +202,10 @@ bool OfferFirstSheetSize(SZvCab* params) {
 
 std::string ManualImpositionMirrorSummary(SZvCab* params) {
   const ASAtom mode = ZvCabGetAtom(params, "DoubleSideMode", ASAtomNull);
-  const char* word = Msg("common.unknownorbad");
-  if (mode == ASAtomNull || mode == ASAtomFromString("None")) word = Msg("common.noword");
-  else if (mode == ASAtomFromString("Horizontal")) word = Msg("uiimp.6.mirror.11");
-  else if (mode == ASAtomFromString("Vertical")) word = Msg("uiimp.6.mirror.12");
+  const char* word = GetSystemMessage("common.unknownorbad");
+  if (mode == ASAtomNull || mode == ASAtomFromString("None")) word = GetSystemMessage("common.noword");
+  else if (mode == ASAtomFromString("Horizontal")) word = GetSystemMessage("uiimp.6.mirror.11");
+  else if (mode == ASAtomFromString("Vertical")) word = GetSystemMessage("uiimp.6.mirror.12");
   return FormatSystemMessage("uiimp.6.mirror.10", {word});
 }
 
@@ -219,12 +217,12 @@ void ManualDialogV4Core1(SZvCtlDialog* dialog, SZvCtlElem* parent, SManualElemIn
 }
 
 SZvCtlDialog* AddManualImpositionModalDialogV4() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.addpage1.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.addpage1.title"), 0);
   SManualElemInfoV4* table = NewModalTable(d);
-  SZvCtlElem* target = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addpage1.6"), nullptr);
-  ZvCtlStock_PromptCount(d, 0, target, Msg("dlg.addpage1.40"), nullptr, "ToPage", 0, 999999, nullptr);
-  SZvCtlElem* source = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addpage1.11"), nullptr);
-  ZvCtlStock_PromptCount(d, 0, source, Msg("dlg.addpage1.15"), nullptr, "FromPage", 0, 999999, nullptr);
+  SZvCtlElem* target = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.addpage1.6"), nullptr);
+  ZvCtlStock_PromptCount(d, 0, target, GetSystemMessage("dlg.addpage1.40"), nullptr, "ToPage", 0, 999999, nullptr);
+  SZvCtlElem* source = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.addpage1.11"), nullptr);
+  ZvCtlStock_PromptCount(d, 0, source, GetSystemMessage("dlg.addpage1.15"), nullptr, "FromPage", 0, 999999, nullptr);
   ManualDialogV4Core1(d, nullptr, table);
   OkCancel(d);
   ZvCtlDialogSuggestSize(d, 350, 0);
@@ -232,7 +230,7 @@ SZvCtlDialog* AddManualImpositionModalDialogV4() {
 }
 
 SZvCtlDialog* StartManualImpositionModalDialogV4() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.startmanual.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.startmanual.title"), 0);
   Text(d, nullptr, "dlg.startmanual.1");
   BoolRadio(d, nullptr, "NewTarget", false, "dlg.startmanual.4", 0);
   BoolRadio(d, nullptr, "NewTarget", true, "dlg.selecttarget1.4", zvCtlFlag_Initially);

@@ -26,8 +26,6 @@
 
 namespace {
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 struct PageRelease {
   void operator()(PDPage page) const { PDPageRelease(page); }
 };
@@ -75,11 +73,11 @@ bool UndoRepeat(PDDoc target, SZvCab* list, SZvCab* result, SManualUndoOutcome* 
   const ASInt32 added = ZvCabGetInt(result, "ManAddSheets", -1);
   const ASInt32 overlaid = ZvCabGetInt(result, "ManOverlayedSheets", -1);
   const char* group = ZvCabGetStringR(result, "GroupID");
-  const char* pageWord = Msg(pages == 1 ? "common.page" : "common.pages");
-  const char* addedWord = Msg(added == 1 ? "common.sheet" : "common.sheets");
+  const char* pageWord = GetSystemMessage(pages == 1 ? "common.page" : "common.pages");
+  const char* addedWord = GetSystemMessage(added == 1 ? "common.sheet" : "common.sheets");
   const std::string question =
       overlaid > 0 ? FormatSystemMessage("uiimp.6.undo.4", {pages, pageWord, overlaid,
-                                                            Msg(overlaid == 1 ? "common.sheet" : "common.sheets"),
+                                                            GetSystemMessage(overlaid == 1 ? "common.sheet" : "common.sheets"),
                                                             added, addedWord})
                    : FormatSystemMessage("uiimp.6.undo.3", {pages, pageWord, added, addedWord});
   if (ConfirmMessageUTF8(question.c_str(), 1) != 1) return false;
@@ -173,7 +171,7 @@ bool ManualImpositionUndoLastStep(SManualUndoOutcome* outcome) {
       outcome->toPage = add.targetIndex + 1;
       remove = load = true;
     } else {
-      ErrMessageUTF8(Msg("uiimp.6.undo.insert.failed"));
+      ErrMessageUTF8(GetSystemMessage("uiimp.6.undo.insert.failed"));
       answered = true;
     }
   } else if (const ASInt32 n = CmdListEndsWithUndoableAddBlankPageAtEnd(list.get()); n > 0) {
@@ -182,12 +180,12 @@ bool ManualImpositionUndoLastStep(SManualUndoOutcome* outcome) {
       DeletePages(target, count - n, count - 1);
       const ASInt32 left = count - n;
       outcome->toPage = left - (mirror != kMirrorNone && n > 1 && left % 2 == 0 ? 1 : 0);
-      WarnMessageUTF8(Msg("uiimp.6.undo.insert.ok"));
+      WarnMessageUTF8(GetSystemMessage("uiimp.6.undo.insert.ok"));
       remove = load = answered = true;
     }
   } else if (CmdListEndsWithUndoableManualRepeat(list.get(), &repeatResult)) {
     answered = true;
-    if (!RepeatSummaryComplete(repeatResult)) ErrMessageUTF8(Msg("common.err.cannotundo"));
+    if (!RepeatSummaryComplete(repeatResult)) ErrMessageUTF8(GetSystemMessage("common.err.cannotundo"));
     else remove = UndoRepeat(target, list.get(), repeatResult, outcome);
   }
   if (remove) {
@@ -198,7 +196,7 @@ bool ManualImpositionUndoLastStep(SManualUndoOutcome* outcome) {
     PDDocStoreCommandListFromZvCab(target, list.get(), description.c_str(), gPDFXMode == 1);
     outcome->removed = true;
   } else if (!answered) {
-    ErrMessageUTF8(Msg("uiimp.6.undo.no.command"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.6.undo.no.command"));
   }
   ZvCabPutInt(state, "FromPage", outcome->fromPage);
   ZvCabPutInt(state, "ToPage", outcome->toPage);
@@ -242,7 +240,7 @@ void ManualImpositionUndoClickV4() {
       AVDocBringToFront(window);
       AVPageViewGoTo(AVDocGetPageView(window), std::max(1, outcome.toPage) - 1);
     } catch (const HostException& e) {
-      AutoExceptionMessageUTF8(Msg("common.button.undo"), e.code());
+      AutoExceptionMessageUTF8(GetSystemMessage("common.button.undo"), e.code());
     }
   }
   if (open && palette->enableUndo != nullptr) palette->enableUndo();
@@ -255,5 +253,5 @@ ASBool ManualRepeatV4CanUndoCallback(SZvCab* record, SZvCab*) {
 }
 
 // The menu's Undo leaves manual steps alone: the palette's Undo takes them back.
-void ManualAddV4CallbackUndo(SZvCab*, SZvCab*) { ErrMessageUTF8(Msg("uiimp.6.undo.1")); }
-void ManualRepeatV4CallbackUndo(SZvCab*, SZvCab*) { ErrMessageUTF8(Msg("uiimp.6.undo.1")); }
+void ManualAddV4CallbackUndo(SZvCab*, SZvCab*) { ErrMessageUTF8(GetSystemMessage("uiimp.6.undo.1")); }
+void ManualRepeatV4CallbackUndo(SZvCab*, SZvCab*) { ErrMessageUTF8(GetSystemMessage("uiimp.6.undo.1")); }

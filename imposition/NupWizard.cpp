@@ -36,11 +36,9 @@ constexpr int kNupIcon = 118;
 constexpr int kStepIcon = 127;
 constexpr int kFlowPictures[] = {10021, 10022, 10023};
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 SZvCtlElem* Text(SZvCtlDialog* d, const char* key, SZvCtlElem* parent = nullptr, std::uint32_t flags = 0,
                  short id = -1) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, id, Msg(key), parent);
+  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, id, GetSystemMessage(key), parent);
 }
 
 SZvCtlElem* Spacer(SZvCtlDialog* d, SZvCtlElem* parent = nullptr) {
@@ -52,7 +50,7 @@ void Icon(SZvCtlDialog* d, bool stepAndRepeat) {
 }
 
 SZvCtlElem* Button(SZvCtlDialog* d, const char* key, short id, std::uint32_t flags = 0, SZvCtlElem* parent = nullptr) {
-  return ZvCtlAddNewElement(d, zvCtlPushButton, flags, id, Msg(key), parent);
+  return ZvCtlAddNewElement(d, zvCtlPushButton, flags, id, GetSystemMessage(key), parent);
 }
 
 // Next (or Finish), Back and Cancel in one row.
@@ -71,7 +69,7 @@ void WizardButtons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtl
 
 SZvCtlElem* Radio(SZvCtlDialog* d, const char* key, const char* exportKey, std::uint32_t flags,
                   SZvCtlElem* parent = nullptr) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(key), parent);
+  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, GetSystemMessage(key), parent);
   ZvCtlRadioButtonSetGroup2(ASAtomFromString(exportKey), d, radio);
   return radio;
 }
@@ -83,14 +81,14 @@ SZvCtlElem* BoolRadio(SZvCtlDialog* d, const char* key, const char* exportKey, b
 
 SZvCtlElem* AtomRadio(SZvCtlDialog* d, const char* key, const char* exportKey, const char* atom, std::uint32_t flags,
                       SZvCtlElem* parent = nullptr, short id = -1) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, id, Msg(key), parent);
+  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, id, GetSystemMessage(key), parent);
   ZvCtlRadioButtonSetGroup2(ASAtomFromString(exportKey), d, radio);
   return ZvCtlSetExportKeyAtom(exportKey, ASAtomFromString(atom), radio);
 }
 
 SZvCtlElem* CheckBox(SZvCtlDialog* d, const char* key, const char* exportKey, std::uint32_t flags = 0,
                      SZvCtlElem* parent = nullptr, short id = -1) {
-  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, flags, id, Msg(key), parent);
+  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, flags, id, GetSystemMessage(key), parent);
   return exportKey ? ZvCtlSetExportKey(exportKey, box) : box;
 }
 
@@ -107,7 +105,7 @@ bool StepAndRepeatOf(SMacDialogInfo* window) {
 // ---- Page 1
 
 SZvCtlDialog* BuildPage1(bool stepAndRepeat) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg(stepAndRepeat ? "dlg.step1.title" : "dlg.nup1.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage(stepAndRepeat ? "dlg.step1.title" : "dlg.nup1.title"), 0);
   Icon(d, stepAndRepeat);
   if (stepAndRepeat) {
     Text(d, "dlg.step1.1");
@@ -211,7 +209,7 @@ SZvCtlElem* UnitRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, shor
 
 void NupDialog2MarginsMarksGroup(bool stepAndRepeat, SZvCtlDialog* d, SZvCtlElem* parent) {
   BoolRadio(d, "dlg.nup2.2", "UseMgn", false, zvCtlFlag_Initially, parent);
-  SZvCtlElem* allow = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, kNupAllowMarginsId, Msg("dlg.nup2.3"), parent);
+  SZvCtlElem* allow = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, kNupAllowMarginsId, GetSystemMessage("dlg.nup2.3"), parent);
   ZvCtlRadioButtonSetGroup2(ASAtomFromString("UseMgn"), d, allow);
   ZvCtlSetExportKeyBoolean("UseMgn", true, allow);
   ZvCtlSetActionCallback(allow, zvCtlTrigChecked, Nup2AllowMarginChecked, nullptr);
@@ -235,7 +233,7 @@ void NupDialog2MarginsMarksGroup(bool stepAndRepeat, SZvCtlDialog* d, SZvCtlElem
 }
 
 SZvCtlDialog* BuildPage2(bool stepAndRepeat) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg(stepAndRepeat ? "dlg.step2.title" : "dlg.nup2.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage(stepAndRepeat ? "dlg.step2.title" : "dlg.nup2.title"), 0);
   Icon(d, stepAndRepeat);
   Text(d, "dlg.nup2.1");
   NupDialog2MarginsMarksGroup(stepAndRepeat, d, nullptr);
@@ -276,19 +274,19 @@ void NupDialog3Flow(SZvCtlDialog* d, SZvCtlElem* parent, short feedbackId, bool 
 SZvCtlElem* CountPrompt(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, const char* suffix, const char* key) {
   SZvCtlElem* edit = nullptr;
   const SImposeParamRange* range = ImposeParamRange(key);
-  ZvCtlStock_PromptCount(d, 0, parent, Msg(label), suffix ? Msg(suffix) : nullptr, key,
+  ZvCtlStock_PromptCount(d, 0, parent, GetSystemMessage(label), suffix ? GetSystemMessage(suffix) : nullptr, key,
                          static_cast<ASInt32>(range->minimum), static_cast<ASInt32>(range->maximum), &edit);
   if (edit) ZvCtlSetActionCallback(edit, zvCtlTrigTextChanged, Nup3LayoutChange, nullptr);
   return edit;
 }
 
 SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg(stepAndRepeat ? "dlg.step3fixed.title" : "dlg.nup3fixed.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage(stepAndRepeat ? "dlg.step3fixed.title" : "dlg.nup3fixed.title"), 0);
   Icon(d, stepAndRepeat);
   SZvCtlElem* intro = Text(d, "dlg.nup3fixed.1");
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, Nup3Initialise, nullptr);
 
-  SZvCtlElem* sheet = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nup3fixed.2"), nullptr);
+  SZvCtlElem* sheet = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nup3fixed.2"), nullptr);
   // The list's items come when the page opens: room for the longest size names.
   ZvCtlForceElementSize(320, 0,
                         ZvCtlElemFromPageSizeCollection(d, 0, sheet, kPickerAllWithOrientation | kPickerBest |
@@ -296,7 +294,7 @@ SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
                                                         kNupSheetSizeId, "Page", Nup3LayoutChange, nullptr));
 
   SZvCtlElem* fixed = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNupFixedPaneId, "", nullptr);
-  SZvCtlElem* fixedBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nup3fixed.7"), fixed);
+  SZvCtlElem* fixedBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nup3fixed.7"), fixed);
   Text(d, "dlg.nup3fixed.8", fixedBox);
   CountPrompt(d, fixedBox, "dlg.nup3fixed.10", "dlg.nup3fixed.11", "FitAcross");
   CountPrompt(d, fixedBox, "dlg.nup3fixed.13", "dlg.nup3fixed.14", "FitDown");
@@ -304,7 +302,7 @@ SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
   NupDialog3Flow(d, fixedBox, kNupFlowFeedbackFixedId, stepAndRepeat);
 
   SZvCtlElem* scaled = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kNupScaledPaneId, "", nullptr);
-  SZvCtlElem* scaledBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nup3scaled.7"), scaled);
+  SZvCtlElem* scaledBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nup3scaled.7"), scaled);
   SZvCtlElem* fixedRadio = AtomRadio(d, "dlg.nup3scaled.8", "DoScaling", "Fixed", zvCtlFlag_SameRow, scaledBox);
   ZvCtlSetActionCallback(fixedRadio, zvCtlTrigChecked, Nup3LayoutChange, nullptr);
   SZvCtlElem* percent = ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, scaledBox, -1, "FixedScale");
@@ -318,13 +316,13 @@ SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
   CountPrompt(d, fitGroup, "dlg.nup3scaled.14", nullptr, "FitDown");
   // Made with the longer of its two texts, so that its frame has room for either.
   ZvCtlForceElementSize(360, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupSizeNoteId,
-                                                   Msg("uiimp.3.layoutmixedpagesizes"), fitGroup));
+                                                   GetSystemMessage("uiimp.3.layoutmixedpagesizes"), fitGroup));
   ZvCtlSetActionEnabledIfCheckedElem(fitRadio, fitGroup);
   NupDialog3Align(d, scaledBox, kNupAlignPaneScaledId, kNupTrimNoteScaledId, kNupAlignFeedbackScaledId,
                   stepAndRepeat);
   NupDialog3Flow(d, scaledBox, kNupFlowFeedbackScaledId, stepAndRepeat);
 
-  SZvCtlElem* count = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, kNupPageCountGroupId, Msg("dlg.nup3fixed.15"), nullptr);
+  SZvCtlElem* count = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, kNupPageCountGroupId, GetSystemMessage("dlg.nup3fixed.15"), nullptr);
   ZvCtlForceElementSize(380, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupLayoutTextId, " ", count));
   if (stepAndRepeat) {
     Text(d, "dlg.step3fixed.17", count, zvCtlFlag_SameRow);
@@ -363,12 +361,12 @@ SNupPageCount NupDialog3DoPageCount(SMacDialogInfo* window) {
   const SNupInfoDuringDialog* info = DialogInfo(window);
   const bool stepAndRepeat = info != nullptr && info->stepAndRepeat;
   SNupPageCount count = NupComputePageCount(values.get(), info != nullptr && info->interactive ? info : nullptr);
-  if (count.backgroundMixedSizes) ErrMessageUTF8(Msg("uiimp.3.backgroundmixedsizes"));
+  if (count.backgroundMixedSizes) ErrMessageUTF8(GetSystemMessage("uiimp.3.backgroundmixedsizes"));
   DialogSetText(window, kNupLayoutTextId, count.layoutText.empty() ? " " : count.layoutText);
   if (info != nullptr && info->interactive) {
     DialogSetText(window, stepAndRepeat ? kNupTotalCopiesId : kNupSheetsId, count.sheetsText.empty() ? " " : count.sheetsText);
     if (stepAndRepeat) DialogSetText(window, kNupCopiesPerSheetId, count.perSheetText.empty() ? " " : count.perSheetText);
-    DialogSetText(window, kNupBestRadioId, Msg(count.bestFitTall ? "uiimp.3.bestfittall" : "uiimp.3.bestfitwide"));
+    DialogSetText(window, kNupBestRadioId, GetSystemMessage(count.bestFitTall ? "uiimp.3.bestfittall" : "uiimp.3.bestfitwide"));
     if (SZvCtlElem* best = ZvCtlPlatformGetElemFromControlId(ZvCtlDataForDialog(window), kNupBestRadioId))
       ZvCtlElemResizeToFitText(window, best, true);
   }
@@ -378,15 +376,15 @@ SNupPageCount NupDialog3DoPageCount(SMacDialogInfo* window) {
 // ---- Small dialogs
 
 SZvCtlDialog* BuildAdvancedMargins(bool stepAndRepeat, SZvCab* values) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.advancedmargins.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.advancedmargins.title"), 0);
   Icon(d, stepAndRepeat);
   Text(d, "dlg.advancedmargins.1");
-  SZvCtlElem* margins = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.advancedmargins.2"), nullptr);
+  SZvCtlElem* margins = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.advancedmargins.2"), nullptr);
   std::vector<SZvCtlElem*> rows;
   for (const auto& [label, key] : {std::pair{"common.edge.left", "LMgn"}, std::pair{"common.edge.top", "TMgn"},
                                    std::pair{"common.edge.right", "RMgn"}, std::pair{"common.edge.bottom", "BMgn"}}) {
     SZvCtlElem* input = nullptr;
-    rows.push_back(ZvCtlStock_PromptPageUnits(d, 0, margins, -1, Msg(label), key, &input));
+    rows.push_back(ZvCtlStock_PromptPageUnits(d, 0, margins, -1, GetSystemMessage(label), key, &input));
   }
   LineUpRowLabels(rows);
   if (!gVFClassic2) {
@@ -398,11 +396,11 @@ SZvCtlDialog* BuildAdvancedMargins(bool stepAndRepeat, SZvCab* values) {
       CheckBox(d, "dlg.nupalign.74", "EvenMirrorVertical", 0, margins);
     }
   }
-  SZvCtlElem* gutters = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.advancedmargins.7"), nullptr);
+  SZvCtlElem* gutters = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.advancedmargins.7"), nullptr);
   Text(d, "dlg.advancedmargins.8", gutters);
   ZvCabPtr items(ZvCabNewInner());
-  ZvCtlAddListItemToCab(items.get(), Msg("dlg.advancedmargins.9"), ASAtomFromString("E1"));
-  ZvCtlAddListItemToCab(items.get(), Msg("dlg.advancedmargins.10"), ASAtomFromString("E2"));
+  ZvCtlAddListItemToCab(items.get(), GetSystemMessage("dlg.advancedmargins.9"), ASAtomFromString("E1"));
+  ZvCtlAddListItemToCab(items.get(), GetSystemMessage("dlg.advancedmargins.10"), ASAtomFromString("E2"));
   for (const auto& [label, key] : {std::pair{"dlg.advancedmargins.9", "HSpace"},
                                    std::pair{"dlg.advancedmargins.10", "VSpace"}}) {
     ZvCtlElemSetItemList(ZvCabDup(items.get()), Text(d, label, gutters, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList));
@@ -529,7 +527,7 @@ SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* in
   local.spacing.stepAndRepeat = stepAndRepeat ? 1 : 0;
   STemplateInfo tmpl{};
   if (!NupFillTemplateFromParams(values, &tmpl)) {
-    count.layoutText = Msg("common.err.nopagesize");
+    count.layoutText = GetSystemMessage("common.err.nopagesize");
     return count;
   }
   if (!tmpl.blank && (!cache.valid || !TemplatesAreIdentical(&cache.info, &tmpl)) && !TemplateAllSameSize(&tmpl, true))
@@ -546,17 +544,17 @@ SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* in
                     local.spacing.topMargin == 0 && local.spacing.bottomMargin == 0;
   switch (failure) {
     case kNupLayoutNoPageSize:
-      count.layoutText = Msg("common.err.nopagesize");
+      count.layoutText = GetSystemMessage("common.err.nopagesize");
       return count;
     case kNupLayoutNoSheetWidth:
-      count.layoutText = Msg("uiimp.3.cantreadbackground");
+      count.layoutText = GetSystemMessage("uiimp.3.cantreadbackground");
       return count;
     case kNupLayoutNoCounts:
-      count.layoutText = Msg("uiimp.3.rowsandcolszero");
+      count.layoutText = GetSystemMessage("uiimp.3.rowsandcolszero");
       return count;
     case kNupLayoutNoRoom:
     case kNupLayoutGutterTooWide:
-      count.layoutText = Msg(NupLayoutFailureMessage(failure));
+      count.layoutText = GetSystemMessage(NupLayoutFailureMessage(failure));
       return count;
     default:
       break;
@@ -586,18 +584,18 @@ SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* in
   if (minCols > maxCols) minCols = maxCols;
   std::string layout;
   if (!stepAndRepeat && chosen.sheetCount == 1) {
-    layout = Msg("uiimp.3.layoutsinglesheet");
+    layout = GetSystemMessage("uiimp.3.layoutsinglesheet");
   } else if (maxRows <= 1 && maxCols <= 1) {
-    layout = Msg("uiimp.3.layoutonepagepersheet");
+    layout = GetSystemMessage("uiimp.3.layoutonepagepersheet");
   } else {
     layout = minCols == maxCols
                  ? FormatSystemMessage("uiimp.3.layoutfixedcols",
-                                       {static_cast<int>(maxCols), Msg(maxCols == 1 ? "uiimp.3.layoutfixedcolssingle"
+                                       {static_cast<int>(maxCols), GetSystemMessage(maxCols == 1 ? "uiimp.3.layoutfixedcolssingle"
                                                                                     : "uiimp.3.layoutfixedcolsplural")})
                  : FormatSystemMessage("uiimp.3.layoutvarcols", {static_cast<int>(minCols), static_cast<int>(maxCols)});
     layout += minRows == maxRows
                   ? FormatSystemMessage("uiimp.3.layoutfixedrows",
-                                        {static_cast<int>(maxRows), Msg(maxRows == 1 ? "uiimp.3.layoutfixedrowssingle"
+                                        {static_cast<int>(maxRows), GetSystemMessage(maxRows == 1 ? "uiimp.3.layoutfixedrowssingle"
                                                                                      : "uiimp.3.layoutfixedrowsplural")})
                   : FormatSystemMessage("uiimp.3.layoutvarrows", {static_cast<int>(minRows), static_cast<int>(maxRows)});
   }
@@ -605,7 +603,7 @@ SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* in
   if (local.useScale && fitMode) layout += FormatSystemMessage("uiimp.3.layoutscale", {100.0 * chosen.scale});
   count.layoutText = layout.substr(0, 270);
   if (failure == kNupLayoutTooManySheets) {
-    count.sheetsText = (count.sheetsText + Msg("uiimp.3.layouttoomany")).substr(0, 300);
+    count.sheetsText = (count.sheetsText + GetSystemMessage("uiimp.3.layouttoomany")).substr(0, 300);
     return count;
   }
   count.ok = true;
@@ -692,7 +690,7 @@ int Nup3Initialise(SMacDialogInfo* window, int, int, void*) {
   else
     ZvCtlShowOrHideElemById(window, data, kNupPageCountGroupId, false);
   const bool uniform = info == nullptr || !info->interactive || info->pageSizesUniform;
-  DialogSetText(window, kNupSizeNoteId, Msg(uniform ? "uiimp.3.layoutnote" : "uiimp.3.layoutmixedpagesizes"));
+  DialogSetText(window, kNupSizeNoteId, GetSystemMessage(uniform ? "uiimp.3.layoutnote" : "uiimp.3.layoutmixedpagesizes"));
   if (!gVFClassic) {
     const bool trim = ZvCabGetBool(values, "Trim", false);
     ZvCtlShowOrHideElemById(window, data, trim ? kNupTrimNoteFixedId : kNupAlignPaneFixedId, true);
@@ -718,7 +716,7 @@ int NupDialog3ClickOk(SMacDialogInfo* window, int, int, void*) {
   const SNupInfoDuringDialog* info = DialogInfo(window);
   if (info != nullptr && info->interactive && count.pagesDontFit) {
     const char* key = count.noMargins ? "uiimp.3.confirm.enlargesheets" : "uiimp.3.confirm.enlargesheets2";
-    if (!ConfirmMessageUTF8(Msg(key), 1)) return zvCtlCbStop;
+    if (!ConfirmMessageUTF8(GetSystemMessage(key), 1)) return zvCtlCbStop;
   }
   // Hundredths of a point are below what a mark's position is written with.
   if (info != nullptr && info->interactive && count.markRoom + 0.005 < count.markReach) {
@@ -752,14 +750,14 @@ int NupAlignDialogUpdateFeedback(SMacDialogInfo* window, int, int, void*) {
 }
 
 bool RunNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab* params) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.nupalign.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.nupalign.title"), 0);
   Icon(d, stepAndRepeat);
   SZvCtlElem* intro = Text(d, "dlg.nupalign.1");
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nupalign.2"), nullptr);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nupalign.2"), nullptr);
   if (gVFClassic2) Text(d, "dlg.nupalign.3", group);
   ZvCtlStock_Align6Or9RadioOnly(d, group, "SheetAlign", nullptr, false, false, NupAlignDialogUpdateFeedback, nullptr);
   if (!gVFClassic2) {
-    SZvCtlElem* mirror = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nupalign.71"), nullptr);
+    SZvCtlElem* mirror = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nupalign.71"), nullptr);
     if (NupDoubleSideMode(params) != kNupSidesNone) {
       Text(d, "dlg.advancedmargins.12", mirror);
     } else {
@@ -775,7 +773,7 @@ bool RunNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab* params)
     }
   }
   if (showIndependent) {
-    SZvCtlElem* independent = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nupalign.4"), nullptr);
+    SZvCtlElem* independent = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nupalign.4"), nullptr);
     Text(d, "dlg.nupalign.5", independent);
     CheckBox(d, "dlg.nupalign.6", "SheetAlignIndependent", 0, independent);
   }
@@ -788,10 +786,10 @@ bool RunNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab* params)
 }
 
 bool RunNupFlowDialog(bool stepAndRepeat, SZvCab* params) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.nup3flow.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.nup3flow.title"), 0);
   Icon(d, stepAndRepeat);
   Text(d, "dlg.nup3flow.3");
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nup3flow.4"), nullptr);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nup3flow.4"), nullptr);
   SZvCtlElem* column = ZvCtlForceElementSize(260, 0, ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", group));
   Text(d, "uiimp.6.mirror.20", column);
   const struct {
@@ -831,7 +829,7 @@ bool NupOrStepAndRepeatUI(SZvCab* params, bool stepAndRepeat) {
   if (interactive) {
     AVDoc front = AVAppGetActiveDoc();
     if (front == nullptr) {
-      ErrMessageUTF8(Msg("common.err.noopendocument"));
+      ErrMessageUTF8(GetSystemMessage("common.err.noopendocument"));
       return false;
     }
     document = AVDocGetPDDoc(front);
@@ -899,7 +897,7 @@ bool NupOrStepAndRepeatUI(SZvCab* params, bool stepAndRepeat) {
         finished = true;
         break;
       }
-      ErrMessageUTF8(Msg("common.err.nopagesize"));
+      ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
       page = 2;
       continue;
     }

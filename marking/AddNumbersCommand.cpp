@@ -35,8 +35,6 @@ constexpr char kTypeFontEmbedInfo[] = "PFontEmbedInfo";
 constexpr char kFontSample[] = "[Special:FontSample]";
 constexpr char kAllFontSamples[] = "[Special:AllFontSamples]";
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 const char* StringOrEmpty(SZvCab* cab, const char* key) {
   const char* text = ZvCabGetString(cab, key);
   return text != nullptr ? text : "";
@@ -192,7 +190,7 @@ void AddNumberCallbackInitialise(SZvCab* process, SZvCab*) {
 void AddNumberCallbackCheckSource(SZvCab* process, SZvCab* argument) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
   if (doc != nullptr && FontValueIsBaseFont(process, "Params:Font") && !AllowPDFXBreakingOperation(doc))
-    ProcManMarkCancelProcess(process, Msg("pdfx.err.cancelled"));
+    ProcManMarkCancelProcess(process, GetSystemMessage("pdfx.err.cancelled"));
   VFCommandCheckSource(process, argument);
 }
 
@@ -273,7 +271,7 @@ void AddNumberCallbackUndo(SZvCab* process, SZvCab*) {
     ZvCabPutBool(process, "ProcMan:Undone", true);
     return;
   }
-  ErrMessageUTF8(Msg("common.err.undofailed"));
+  ErrMessageUTF8(GetSystemMessage("common.err.undofailed"));
 }
 
 ASBool AddNumbersCanUndoCallback(SZvCab* cab, SZvCab*) { return ZvCabGetString(cab, "Result:GroupID") != nullptr; }
@@ -296,7 +294,7 @@ void AddNumbersCommonParamsDesriber(SZvCab* description, SZvCab* params) {
     Line(description, FormatSystemMessage("uiimp.6.desc.3", {RotateDescriptionFromDegrees(turn, sizeof turn, degrees)}));
   }
   char colour[500] = "";
-  ImpColFormat(ZvCabGetString(params, "TextColour"), colour, sizeof colour, Msg("common.mask.default.black"));
+  ImpColFormat(ZvCabGetString(params, "TextColour"), colour, sizeof colour, GetSystemMessage("common.mask.default.black"));
   Line(description, FormatSystemMessage("common.desc.color", {colour}));
   if (ZvCabGetBool(params, "RegInk", false))
     Line(description, FormatSystemMessage("uivfanum.desc.useregcolor", {YesNoDescription(true)}));

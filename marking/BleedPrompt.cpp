@@ -3,6 +3,7 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "engine/ImposeSettings.h"
@@ -21,9 +22,9 @@ constexpr int kQuestionIcon = 104;
 ASInt32 ModeIndex(SZvCab* values) { return PrefsAtomIndex(values, "BleedMode", kModeNames, 3, 0); }
 
 SZvCtlDialog* BuildBleedPrompt() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.bleedprompt.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.bleedprompt.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kQuestionIcon, nullptr);
-  Text(d, nullptr, Msg("dlg.bleedprompt.1"));
+  Text(d, nullptr, GetSystemMessage("dlg.bleedprompt.1"));
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
   AtomRadio(d, nullptr, "BleedMode", "Ignore", "dlg.bleedprompt.2");
   AtomRadio(d, nullptr, "BleedMode", "Use", "dlg.bleedprompt.3", zvCtlFlag_Initially);
@@ -59,7 +60,7 @@ bool ImpositionBleedPrompt(SZvCab* values) {
   ZvCabPutAtom(values, "BleedMode", ASAtomFromString(kModeNames[def]));
   ZvCtlDialogPtr dialog(BuildBleedPrompt());
   if (DialogRunModal(dialog.get(), values, true) != kOkId) return false;
-  if (ImpositionBleedPromptStore(values)) NoteMessageUTF8(Msg("dlg.bleedprompt.msg"));
+  if (ImpositionBleedPromptStore(values)) NoteMessageUTF8(GetSystemMessage("dlg.bleedprompt.msg"));
   return true;
 }
 

@@ -104,7 +104,7 @@ int ApplyModeless(SMacDialogInfo* window, int, int, void*) {
     ZvCtlStorePosToAltCab(window, ZvCtlDataForDialog(window), values.get());
     MergeAndStoreVFCommandParams(ASAtomFromString("DefineBleed"), values.get());
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uimask.task.applytape"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uimask.task.applytape"), e.code());
   }
   return zvCtlCbStop;
 }
@@ -123,7 +123,7 @@ int CloseModeless(SMacDialogInfo* window, int, int, void*) {
 SZvCtlElem* SideMargin(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, const char* key,
                        std::uint32_t flags) {
   SZvCtlElem* pair = ZvCtlAddNewElement(d, zvCtlLayoutGroup, flags, -1, "", parent);
-  Text(d, pair, Msg(labelKey), zvCtlFlag_SameRow);
+  Text(d, pair, GetSystemMessage(labelKey), zvCtlFlag_SameRow);
   // Narrower than a lone input, so that two pairs fit the dialog's width.
   ZvCtlForceElementSize(kSideInputWidth, 0, ZvCtlStock_PageUnitInput(d, 0, pair, -1, key));
   // Room between the two pairs of a row.
@@ -183,12 +183,12 @@ void DefineBleedCallbackPerPage(SZvCab* process, SZvCab* argument) {
 
 SZvCtlDialog* DefineBleedDialog(bool modal) {
   SZvCtlDialog* d = ZvCtlNewDialog(
-      Msg("dlg.bleed1.title"), modal ? 0
+      GetSystemMessage("dlg.bleed1.title"), modal ? 0
                                      : zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
                                            zvCtlDialogFlag_DestroyExportCabOnClose);
   if (!modal) d->modelessClassName = kDefineBleedModelessClass;
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kBleedIcon, nullptr);
-  SZvCtlElem* intro = Text(d, nullptr, Msg("dlg.bleed1.1"));
+  SZvCtlElem* intro = Text(d, nullptr, GetSystemMessage("dlg.bleed1.1"));
   if (!modal) {
     ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, InitialiseModeless, nullptr);
     ZvCtlSetActionCallback(intro, zvCtlTrigClosing, DestroyModeless, nullptr);
@@ -229,10 +229,10 @@ SZvCtlDialog* DefineBleedDialog(bool modal) {
     const std::uint32_t applyFlags =
         zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose;
     SZvCtlElem* apply =
-        ZvCtlAddNewElement(d, zvCtlPushButton, applyFlags, kApplyId, Msg("common.button.apply"), nullptr);
+        ZvCtlAddNewElement(d, zvCtlPushButton, applyFlags, kApplyId, GetSystemMessage("common.button.apply"), nullptr);
     ZvCtlSetActionCallback(apply, zvCtlTrigClick, ApplyModeless, nullptr);
     SZvCtlElem* close = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCloseId,
-                                           Msg("common.button.cancel"), nullptr);
+                                           GetSystemMessage("common.button.cancel"), nullptr);
     ZvCtlSetActionCallback(close, zvCtlTrigClick, CloseModeless, nullptr);
   }
   ZvCtlDialogSuggestSize(d, 410, 0);
@@ -279,8 +279,8 @@ SZvCab* CmdMgrDefineBleedDescriber(SZvCab*, SZvCab* params) {
                         ZvCabGetDouble(params, "TMgn", 0.0), ZvCabGetDouble(params, "BMgn", 0.0)},
                        params);
       break;
-    case kBleedRequestCropAndMedia: Line(lines, Msg("uivf.bld.desc.4")); break;
-    case kBleedRequestRemove: Line(lines, Msg("uivf.bld.desc.5")); break;
+    case kBleedRequestCropAndMedia: Line(lines, GetSystemMessage("uivf.bld.desc.4")); break;
+    case kBleedRequestRemove: Line(lines, GetSystemMessage("uivf.bld.desc.5")); break;
     default: break;  // the crop requests describe their range only
   }
   return lines;

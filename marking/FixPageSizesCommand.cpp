@@ -90,7 +90,7 @@ int AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
   if (DialogIsLoading(window)) return zvCtlCbGoOn;
   ZvCabPtr values = DialogCurrentValues(window);
   if (FixPageSizesNeedsAdvancedDialog(ConstrainFixPageSizeParams(values.get()))) {
-    ErrMessageUTF8(Msg("common.err.needadvanced"));
+    ErrMessageUTF8(GetSystemMessage("common.err.needadvanced"));
     ZvCtlSetOrClearCheckBoxById(window, ZvCtlDataForDialog(window), kAdvancedId, true);
     return zvCtlCbGoOn;
   }
@@ -123,13 +123,13 @@ void SizeGroup(SZvCtlDialog* d, bool withSameAsPage) {
   SZvCtlElem* scale = AtomRadio(d, group, "WhatSize", "ScaleFactor", "fixpagesize.sizeorscale.scale", zvCtlFlag_SameRow,
                                 kScaleFactorRadioId);
   ZvCtlSetActionEnabledIfCheckedElem(scale, ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, group, -1, "ScaleFactor"));
-  Text(d, group, Msg("common.special.percent.1"));
+  Text(d, group, GetSystemMessage("common.special.percent.1"));
   ZvCtlSetActionCallback(scale, zvCtlTrigChecked, PercentChanged, nullptr);
   ZvCtlSetActionCallback(scale, zvCtlTrigUnchecked, PercentChanged, nullptr);
 }
 
 void LengthField(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, const char* key) {
-  Text(d, parent, Msg(labelKey), zvCtlFlag_SameRow);
+  Text(d, parent, GetSystemMessage(labelKey), zvCtlFlag_SameRow);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, parent, -1, key);
   ZvCtlStock_CurrentPageUnitText(d, zvCtlFlag_SameRow, parent);
 }
@@ -138,29 +138,29 @@ void AdvancedForm(SZvCtlDialog* d) {
   SZvCtlElem* whatToDo = nullptr;
   if (gVFClassic3) {
     whatToDo = Group(d, nullptr, "fixpagesize.whattodo.group", 0, kWhatToDoId);
-    Text(d, whatToDo, Msg("fixpagesize.size.title"), zvCtlFlag_SameRow);
+    Text(d, whatToDo, GetSystemMessage("fixpagesize.size.title"), zvCtlFlag_SameRow);
     ZvCtlElemFromPageSizeCollection(d, 0, whatToDo, kPickerBlankWithOrientation, kPickerId, "FixedSize", nullptr, nullptr);
-    Text(d, whatToDo, Msg("fixpagesize.action.title"), zvCtlFlag_SameRow);
+    Text(d, whatToDo, GetSystemMessage("fixpagesize.action.title"), zvCtlFlag_SameRow);
     ActionPullDown(d, whatToDo, false, BleedChoiceChanged);
   } else {
     SizeGroup(d, true);
     whatToDo = Group(d, nullptr, "fixpagesize.whattodo.group", 0, kWhatToDoId);
-    Text(d, whatToDo, Msg("fixpagesize.action.title"), zvCtlFlag_SameRow);
+    Text(d, whatToDo, GetSystemMessage("fixpagesize.action.title"), zvCtlFlag_SameRow);
     ActionPullDown(d, whatToDo, true, BleedChoiceChanged);
     SZvCtlElem* close = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, kCloseRowId, "", whatToDo);
-    Text(d, close, Msg("fixpagesize.similar.label"));
+    Text(d, close, GetSystemMessage("fixpagesize.similar.label"));
     LengthField(d, close, "fixpagesize.similar.smaller", "CloseMinus");
     LengthField(d, close, "fixpagesize.similar.larger", "ClosePlus");
   }
   ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", whatToDo);
   SZvCtlElem* block = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kScaleBlockId, "", whatToDo);
-  Text(d, block, Msg("fixpagesize.scale.title"), zvCtlFlag_SameRow);
+  Text(d, block, GetSystemMessage("fixpagesize.scale.title"), zvCtlFlag_SameRow);
   SZvCtlElem* scale = AtomPullDown(d, block, "Scale",
                                    {{"fixpagesize.scale.none", "None"}, {"fixpagesize.scale.uniform", "Uniform"},
                                     {"fixpagesize.scale.separate", "Separate"}});
   ZvCtlSetActionCallback(scale, zvCtlTrigAfterLoad, BleedChoiceChanged, nullptr);
   ZvCtlSetActionCallback(scale, zvCtlTrigSelChanged, BleedChoiceChanged, nullptr);
-  Text(d, block, Msg("fixpagesize.rotate.title"), zvCtlFlag_SameRow);
+  Text(d, block, GetSystemMessage("fixpagesize.rotate.title"), zvCtlFlag_SameRow);
   RotatePullDown(d, block);
   SZvCtlElem* options = Group(d, block, "fixpagesize.options.group");
   CheckBox(d, options, "Bleed", "fixpagesize.option.bleed", 0, kBleedId);
@@ -171,19 +171,19 @@ void SimpleForm(SZvCtlDialog* d) {
   SZvCtlElem* choice = nullptr;
   if (gVFClassic3) {
     choice = Group(d, nullptr, "fixpagesize.choice.group", 0, kChoiceGroupId);
-    Text(d, choice, Msg("fixpagesize.size.title"), zvCtlFlag_SameRow);
+    Text(d, choice, GetSystemMessage("fixpagesize.size.title"), zvCtlFlag_SameRow);
     ZvCtlElemFromPageSizeCollection(d, 0, choice, kPickerBlankWithOrientation, kPickerId, "FixedSize", nullptr, nullptr);
   } else {
     SizeGroup(d, false);
     choice = Group(d, nullptr, "fixpagesize.choice.group", 0, kChoiceGroupId);
   }
-  Text(d, choice, Msg("fixpagesize.choice.title"));
+  Text(d, choice, GetSystemMessage("fixpagesize.choice.title"));
   AtomRadio(d, choice, "Scale", "Separate", "fixpagesize.choice.1", zvCtlFlag_Initially);
   AtomRadio(d, choice, "Scale", "Uniform", "fixpagesize.choice.2");
   AtomRadio(d, choice, "Scale", "None", "fixpagesize.choice.3");
   SZvCtlElem* rotate = Group(d, nullptr, "fixpagesize.rotate.group", 0, kRotateGroupId);
-  Text(d, rotate, Msg("fixpagesize.rotate.comment"));
-  Text(d, rotate, Msg("fixpagesize.rotate.title"), zvCtlFlag_SameRow);
+  Text(d, rotate, GetSystemMessage("fixpagesize.rotate.comment"));
+  Text(d, rotate, GetSystemMessage("fixpagesize.rotate.title"), zvCtlFlag_SameRow);
   RotatePullDown(d, rotate);
 }
 
@@ -205,13 +205,13 @@ int MonitorClicked(SMacDialogInfo*, int, int, void*) {
 }
 
 SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.fixpage1.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.fixpage1.title"), 0);
   // The monitor shows the sizes of the document's pages while the user picks one.
   if (interactive && !gVFClassic4) {
     SZvCtlElem* monitor =
         Button(d, nullptr, "common.button.pagesizemonitor.show", MonitorClicked, zvCtlFlag_SameRow | zvCtlFlag_LoneButton);
-    ZvCtlElemSetInitialToolTip(Msg("common.tooltip.pagesizemonitor"), monitor);
-    Text(d, nullptr, Msg("common.pagesizemonitor.comment.1"));
+    ZvCtlElemSetInitialToolTip(GetSystemMessage("common.tooltip.pagesizemonitor"), monitor);
+    Text(d, nullptr, GetSystemMessage("common.pagesizemonitor.comment.1"));
   }
   if (!hideNewDoc) CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
   if (FixPageSizesNeedsAdvancedDialog(params))
@@ -224,10 +224,10 @@ SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
   ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, AdvancedUnchecked, nullptr);
   if (gVFClassic4 && !gVFClassic3 && interactive && AVAppGetActiveDoc() != nullptr) {
     SZvCtlElem* info = Button(d, nullptr, "common.button.docinfo", FileInfoClicked);
-    ZvCtlElemSetInitialToolTip(Msg("common.clickforfileinfo"), info);
+    ZvCtlElemSetInitialToolTip(GetSystemMessage("common.clickforfileinfo"), info);
   }
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_SameRow, kOkId,
-                                      Msg("common.button.ok"), nullptr);
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, FixPageSizesOk, nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, AfterLoad, nullptr);
   ZvCtlStock_CancelButton(d);
@@ -237,7 +237,7 @@ SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
 
 // "title" followed by the text of the item the atom names.
 std::string ChoiceLine(const char* titleKey, const char* itemKey) {
-  return (std::string(Msg(titleKey)) + Msg(itemKey)).substr(0, 999);
+  return (std::string(GetSystemMessage(titleKey)) + GetSystemMessage(itemKey)).substr(0, 999);
 }
 
 }  // namespace
@@ -252,7 +252,7 @@ SZvCab* NewCmdMgrForFixPageSize() {
   CmdMgrSetUI(manager, CmdMgrFixPageSizeUI);
   CmdMgrSetDescriber(manager, CmdMgrFixPageSizeDescriber);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
-  ZvCabPutStringCopy(manager, "Control:Props:StatusTitle", Msg("pagemg.6.status.fixpagesize"));
+  ZvCabPutStringCopy(manager, "Control:Props:StatusTitle", GetSystemMessage("pagemg.6.status.fixpagesize"));
   return manager;
 }
 
@@ -292,17 +292,17 @@ bool FixPageSizesNeedsAdvancedDialog(SZvCab* params) {
 bool FixPageSizesSizeValuesOk(SZvCab* values) {
   const ASInt32 whatSize = FixWhatSizeFromParams(values);
   if (whatSize == kFixSizeCustom && !ExportedPageSizeExists(values, "FixedSize")) {
-    ErrMessageUTF8(Msg("common.err.nopagesize"));
+    ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
     return false;
   }
   if (whatSize == kFixSizeScaleFactor) {
     const double factor = ZvCabGetDouble(values, "ScaleFactor", 0.0);
     if (!(factor > 0)) {
-      ErrMessageUTF8(Msg("common.err.noscale"));
+      ErrMessageUTF8(GetSystemMessage("common.err.noscale"));
       return false;
     }
     if (factor == 1) {
-      ErrMessageUTF8(Msg("common.err.hundredpercent"));
+      ErrMessageUTF8(GetSystemMessage("common.err.hundredpercent"));
       return false;
     }
   }
@@ -319,12 +319,12 @@ SZvCab* CmdMgrFixPageSizeDescriber(SZvCab*, SZvCab* params) {
       return lines;
     case kFixSizeSameAsPage:
       SPrintfUnboundedIntOrStringDecimalFormat(params, "SizeAsPage", 1, text, sizeof text,
-                                               Msg("fixpagesize.size.sameaspage"));
+                                               GetSystemMessage("fixpagesize.size.sameaspage"));
       Line(lines, text);
       break;
     default:
       ExportedPageSizeFormat(params, "FixedSize", true, text, sizeof text);
-      Line(lines, (std::string(Msg("fixpagesize.size.title")) + text).substr(0, 999));
+      Line(lines, (std::string(GetSystemMessage("fixpagesize.size.title")) + text).substr(0, 999));
       break;
   }
   static const char* const kActions[] = {"fixpagesize.action.allsame", "fixpagesize.action.enlarge",
@@ -335,9 +335,9 @@ SZvCab* CmdMgrFixPageSizeDescriber(SZvCab*, SZvCab* params) {
   if (action == kFixActionVerify) return lines;
   if (action == kFixActionIfClose) {
     char minus[100], plus[100];
-    Line(lines, std::string(Msg("fixpagesize.similar.smaller")) +
+    Line(lines, std::string(GetSystemMessage("fixpagesize.similar.smaller")) +
                     PointsDescription(minus, sizeof minus, ZvCabGetDouble(params, "CloseMinus", 0.0)) + "  " +
-                    Msg("fixpagesize.similar.larger") +
+                    GetSystemMessage("fixpagesize.similar.larger") +
                     PointsDescription(plus, sizeof plus, ZvCabGetDouble(params, "ClosePlus", 0.0)));
   }
   FixPageSizeScaleAndBleedDescriber(lines, params);

@@ -81,7 +81,7 @@ void MovePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt3
   if (last < first) return;
   // The run's range is resolved by now: the same check as the dialog's, on it.
   if (MoveWhereFromParams(params) == kMoveAfterNum && first <= target && target < last) {
-    ErrMessageUTF8(Msg("impdoc.err.moveoverlap"));
+    ErrMessageUTF8(GetSystemMessage("impdoc.err.moveoverlap"));
     ProcManMarkCancelProcess(process, nullptr);
     return;
   }
@@ -254,7 +254,7 @@ bool ImpDocMoveOverlapCheck(SZvCab* params, bool report, PDDoc doc) {
   const ASInt32 to = GetSinglePageRangeElem(params, "Source:Range:To", doc, false);
   const ASInt32 after = GetSinglePageRangeElem(params, "MoveAfterPage", doc, false);
   if (!(from <= after && after < to)) return false;
-  if (report) ErrMessageUTF8(Msg("impdoc.err.moveoverlap"));
+  if (report) ErrMessageUTF8(GetSystemMessage("impdoc.err.moveoverlap"));
   return true;
 }
 
@@ -282,12 +282,12 @@ int ImpDocActionOk(SMacDialogInfo* window, int, int, void*) {
 }
 
 SZvCtlDialog* BuildImpDocDialog(bool interactive) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.impdoc1.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.impdoc1.title"), 0);
   SZvCab* entries = ZvCabNewInner();
-  ZvCtlAddListItemToCab(entries, Msg("impdoc.action.duplicatepages"), ASAtomFromString("DuplicatePages"));
-  ZvCtlAddListItemToCab(entries, Msg("impdoc.action.movepages"), ASAtomFromString("MovePages"));
-  ZvCtlAddListItemToCab(entries, Msg("impdoc.action.deletepages"), ASAtomFromString("DeletePages"));
-  ZvCtlAddListItemToCab(entries, Msg("impdoc.action.rotate"), ASAtomFromString("RotatePages"));
+  ZvCtlAddListItemToCab(entries, GetSystemMessage("impdoc.action.duplicatepages"), ASAtomFromString("DuplicatePages"));
+  ZvCtlAddListItemToCab(entries, GetSystemMessage("impdoc.action.movepages"), ASAtomFromString("MovePages"));
+  ZvCtlAddListItemToCab(entries, GetSystemMessage("impdoc.action.deletepages"), ASAtomFromString("DeletePages"));
+  ZvCtlAddListItemToCab(entries, GetSystemMessage("impdoc.action.rotate"), ASAtomFromString("RotatePages"));
   const int tabs = ZvCtlStockTabCreate(d, nullptr, entries, nullptr, "Action", nullptr);
   const std::uint32_t scope = interactive ? 0x1 : 0x1 | kPageScopeNoCurrentPage;
 
@@ -295,16 +295,16 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
   SZvCtlElem* which = Group(d, duplicate, "impdoc.box.duplicatewhich");
   ZvCtlStock_PageScope2(d, 0, which, nullptr, scope, nullptr, nullptr);
   SZvCtlElem* copies = Group(d, duplicate, "dlg.insertblank1.box");
-  ZvCtlStock_PromptCount(d, 0, copies, Msg("dlg.insertblank1.filecopies"), nullptr, "Copies", 1, 999999, nullptr);
-  Text(d, copies, Msg("dlg.insertblank1.collate.label"));
+  ZvCtlStock_PromptCount(d, 0, copies, GetSystemMessage("dlg.insertblank1.filecopies"), nullptr, "Copies", 1, 999999, nullptr);
+  Text(d, copies, GetSystemMessage("dlg.insertblank1.collate.label"));
   BoolRadio(d, copies, "Collate", true, "dlg.insertblank1.collate.on", zvCtlFlag_Initially | zvCtlFlag_SameRow);
   BoolRadio(d, copies, "Collate", false, "dlg.insertblank1.collate.off");
 
   SZvCtlElem* move = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
   SZvCtlElem* from = Group(d, move, "impdoc.box.movefrom");
-  Text(d, from, Msg("impdoc.move.from"), zvCtlFlag_SameRow);
+  Text(d, from, GetSystemMessage("impdoc.move.from"), zvCtlFlag_SameRow);
   ZvCtlStock_PageRangeIntOrStringInput(d, zvCtlFlag_SameRow, from, -1, "Source:Range:From");
-  Text(d, from, Msg("impdoc.move.to"), zvCtlFlag_SameRow);
+  Text(d, from, GetSystemMessage("impdoc.move.to"), zvCtlFlag_SameRow);
   ZvCtlStock_PageRangeIntOrStringInput(d, 0, from, -1, "Source:Range:To");
   SZvCtlElem* where = Group(d, move, "impdoc.box.movewhere");
   AtomRadio(d, where, "MoveWhere", "AtStart", "dlg.insertblank1.6", zvCtlFlag_Initially);
@@ -337,7 +337,7 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
   ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("RotatePages"), zvCtlActShow, rotate);
 
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_SameRow, kOkId,
-                                      Msg("common.button.ok"), nullptr);
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ImpDocActionOk, nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, ImpDocRotationChanged, nullptr);
   ZvCtlStock_CancelButton(d);
@@ -350,7 +350,7 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
 bool ImpDocValuesOk(SZvCab* values) {
   const ASInt32 action = ImpDocActionFromParams(values);
   if (action == kImpDocDuplicate && ZvCabGetInt(values, "Copies", 2) <= 1) {
-    ErrMessageUTF8(Msg("impdoc.err.nocopies"));
+    ErrMessageUTF8(GetSystemMessage("impdoc.err.nocopies"));
     return false;
   }
   if (action == kImpDocMove) {
@@ -371,11 +371,11 @@ SZvCab* CmdMgrImpDocDescriber(SZvCab*, SZvCab* params) {
   char text[1000];
   switch (ImpDocActionFromParams(params)) {
     case kImpDocDelete:
-      Line(lines, Msg("impdoc.describe.delete"));
+      Line(lines, GetSystemMessage("impdoc.describe.delete"));
       DescribeRange(lines, params);
       break;
     case kImpDocRotate: {
-      Line(lines, Msg("impdoc.describe.rotate"));
+      Line(lines, GetSystemMessage("impdoc.describe.rotate"));
       DescribeRange(lines, params);
       const ASInt32 rotate = ZvCabKnown(params, "Rotate") ? RotateFromParams(params) : 0;
       const double degrees = rotate == 4 ? ZvCabGetDouble(params, "RotateDegrees", 0.0) : 90.0 * rotate;
@@ -391,23 +391,23 @@ SZvCab* CmdMgrImpDocDescriber(SZvCab*, SZvCab* params) {
       break;
     }
     case kImpDocDuplicate:
-      Line(lines, Msg("impdoc.describe.duplicate"));
+      Line(lines, GetSystemMessage("impdoc.describe.duplicate"));
       DescribeRange(lines, params);
       Line(lines, FormatSystemMessage("common.desc.copies", {static_cast<int>(ZvCabGetInt(params, "Copies", 2))}));
       Line(lines, FormatSystemMessage("common.desc.collate", {YesNoDescription(ZvCabGetBool(params, "Collate", true))}));
       break;
     case kImpDocMove:
-      Line(lines, Msg("impdoc.describe.move"));
+      Line(lines, GetSystemMessage("impdoc.describe.move"));
       DescribeRange(lines, params);
       switch (MoveWhereFromParams(params)) {
         case kMoveAfterNum:
           SPrintfUnboundedIntOrStringDecimalFormat(params, "MoveAfterPage", 1, text, sizeof text,
-                                                   Msg("uivf.iblk.desc.6"));
+                                                   GetSystemMessage("uivf.iblk.desc.6"));
           Line(lines, text);
           break;
-        case kMoveAtEnd: Line(lines, Msg("uivf.iblk.desc.4")); break;
+        case kMoveAtEnd: Line(lines, GetSystemMessage("uivf.iblk.desc.4")); break;
         default:
-          Line(lines, Msg(AtomIs(params, "MoveWhere", "AtStart", "BeforeCur") ? "uivf.iblk.desc.3" : "uivf.iblk.desc.7"));
+          Line(lines, GetSystemMessage(AtomIs(params, "MoveWhere", "AtStart", "BeforeCur") ? "uivf.iblk.desc.3" : "uivf.iblk.desc.7"));
           break;
       }
       break;

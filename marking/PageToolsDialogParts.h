@@ -1,6 +1,6 @@
 // Small builders the page-preparation dialogs (trim and shift, creep, fix
 // page sizes, page tools) share: texts, radios and check boxes bound to keys,
-// atom pull-downs, a line of description, and a message text by key.
+// atom pull-downs and a line of description.
 #pragma once
 
 #include <initializer_list>
@@ -13,7 +13,6 @@ struct SZvCab;
 
 namespace prep {
 
-const char* Msg(const char* key);
 SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* text, std::uint32_t flags = 0, short id = -1);
 // A radio exporting the atom under key (grouped by key).
 SZvCtlElem* AtomRadio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, const char* atom, const char* labelKey,

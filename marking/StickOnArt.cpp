@@ -31,8 +31,6 @@ namespace {
 // Range checks of the run: parameter errors are reported, the page counts are not checked.
 constexpr ASInt32 kReportRangeErrors = 4;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 struct PageReleaser {
   void operator()(_t_PDPage* page) const { PDPageRelease(page); }
 };
@@ -49,7 +47,7 @@ bool PrepareArt(SZvCab* params, ASInt32* from, ASInt32* to) {
   std::unique_ptr<_t_PDDoc, DocCloser> art(OpenForInsertFile(params, "DIPath", "Path", true, nullptr));
   if (!art) return false;
   if (!StickOnArtArtRange(art.get(), params, true, from, to)) {
-    ErrMessageUTF8(Msg("imutil1.error.firstpage.outofrange"));
+    ErrMessageUTF8(GetSystemMessage("imutil1.error.firstpage.outofrange"));
     return false;
   }
   if (ImpositionBleedModeOf(params) != kBleedModePrompt) return true;
@@ -129,7 +127,7 @@ void StickOnArtCallBackStart(SZvCab* process, SZvCab*) {
   // A scale of 0 or below would be refused by the merge part way through;
   // refused here, before anything is inserted.
   if (StickOnArtScaleIsUnusable(params)) {
-    ParamError(process, Msg("common.err.noscale"));
+    ParamError(process, GetSystemMessage("common.err.noscale"));
     return;
   }
   ASInt32 first = 0, last = 0, step = 1;
@@ -185,7 +183,7 @@ void StickOnArtCallbackUndo(SZvCab* process, SZvCab*) {
     ZvCabPutBool(process, "ProcMan:Undone", true);
     return;
   }
-  ErrMessageUTF8(Msg("common.err.undofailed"));
+  ErrMessageUTF8(GetSystemMessage("common.err.undofailed"));
 }
 
 ASBool StickOnArtCanUndoCallback(SZvCab* cab, SZvCab*) { return ZvCabGetString(cab, "Result:GroupID") != nullptr; }
@@ -196,13 +194,13 @@ SZvCab* CmdMgrStickOnArtDescriber(SZvCab*, SZvCab* params) {
   SZvCab* description = ZvCabNewInner();
   const char* path = ZvCabGetString(params, "Path");
   if (path == nullptr) path = ZvCabGetString(params, "DIPath");
-  Line(description, std::string(Msg("common.desc.source.prefix")) +
-                        FormatSystemMessage("common.desc.file", {path != nullptr ? path : Msg("common.unknownorbad")}));
+  Line(description, std::string(GetSystemMessage("common.desc.source.prefix")) +
+                        FormatSystemMessage("common.desc.file", {path != nullptr ? path : GetSystemMessage("common.unknownorbad")}));
   const bool wholeFile = ZvCabGetAtom(params, "Range", ASAtomFromString("AllDoc")) == ASAtomFromString("AllDoc");
-  DescribeRangeWithCustomData(description, params, Msg("common.desc.source.prefix"), ASAtomFromString("Both"),
+  DescribeRangeWithCustomData(description, params, GetSystemMessage("common.desc.source.prefix"), ASAtomFromString("Both"),
                               ASAtomFromString(wholeFile ? "AllDoc" : "SubDoc"), "FromPage", "ToPage", "WillNotOccur",
                               "WillNotOccur");
-  DescribeRangeWithCustomData(description, params, Msg("common.desc.target.prefix"),
+  DescribeRangeWithCustomData(description, params, GetSystemMessage("common.desc.target.prefix"),
                               ZvCabGetAtom(params, "Source:Range:EvenOdd", ASAtomFromString("Both")),
                               ZvCabGetAtom(params, "Source:Range:RangeType", ASAtomFromString("AllDoc")),
                               "Source:Range:From", "Source:Range:To", "WillNotOccur", "WillNotOccur");

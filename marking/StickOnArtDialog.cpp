@@ -132,7 +132,7 @@ void FileChanged(SMacDialogInfo* window) {
       ZvCabPutPDDocCloseOnFree(data->runCab, kArtDocKey, art);
     } catch (const HostException& e) {
       if (art != nullptr) PDDocClose(art);
-      AutoExceptionMessageUTF8(Msg("uivf.stickpages.task.openart"), e.code());
+      AutoExceptionMessageUTF8(GetSystemMessage("uivf.stickpages.task.openart"), e.code());
     }
   }
   StickOnArtRegeneratePreview(window, RecordOf(window));
@@ -179,13 +179,13 @@ int FileInfoClick(SMacDialogInfo* window, int, int, void*) {
 bool ArtFileUsable(SMacDialogInfo* window) {
   const std::string path = CurrentPath(window);
   if (path.empty()) {
-    ErrMessageUTF8(Msg("common.err.nofile"));
+    ErrMessageUTF8(GetSystemMessage("common.err.nofile"));
     return false;
   }
   try {
     PDDocClose(OpenArtFile(path));
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uivf.stickpages.task.openart"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uivf.stickpages.task.openart"), e.code());
     return false;
   }
   StringMruAddString(FileListMru(), path.c_str());
@@ -214,7 +214,7 @@ int ClickApply(SMacDialogInfo* window, int, int, void*) {
     ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
     RegisterSuccessfulModelessCommand(kImpStickOnArt);
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uivf.stickpages.task.apply"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uivf.stickpages.task.apply"), e.code());
     return zvCtlCbStop;
   }
   if ((modifiers & 1) != 0) ZvCtlTerminateDialog(window, data, kCloseId);
@@ -228,7 +228,7 @@ int ClickUndo(SMacDialogInfo* window, int, int, void*) {
     PerformUndo((AVSysGetModifiers() & 1) != 0 ? 1 : 0);
     ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
   } else {
-    ErrMessageUTF8(Msg("uivf.stickpages.err.no.undo"));
+    ErrMessageUTF8(GetSystemMessage("uivf.stickpages.err.no.undo"));
   }
   return zvCtlCbStop;
 }
@@ -244,8 +244,8 @@ int ClickClose(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlElem* ActionButton(SZvCtlDialog* d, short id, const char* labelKey, const char* tipKey, ZvCtlActionCallback callback,
                    std::uint32_t flags) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | flags, id, Msg(labelKey), nullptr);
-  if (tipKey != nullptr) ZvCtlElemSetInitialToolTip(Msg(tipKey), button);
+  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | flags, id, GetSystemMessage(labelKey), nullptr);
+  if (tipKey != nullptr) ZvCtlElemSetInitialToolTip(GetSystemMessage(tipKey), button);
   ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, nullptr);
   return button;
 }
@@ -293,13 +293,13 @@ std::string StickOnArtFileFeedback(SZvCab* values) {
   if (ZvCabGetAtom(values, "Range", ASAtomFromString("AllDoc")) == ASAtomFromString("AllDoc")) return name;
   const int from = ZvCabGetInt(values, "FromPage", -1), to = ZvCabGetInt(values, "ToPage", -1);
   if (from >= 1 && from == to) return name + FormatSystemMessage("uivf.stickpages.dlg.insrange.7", {from});
-  if (from < 1 || to < 1) return name + Msg("uivf.stickpages.dlg.insrange.9");
+  if (from < 1 || to < 1) return name + GetSystemMessage("uivf.stickpages.dlg.insrange.9");
   return name + FormatSystemMessage("uivf.stickpages.dlg.insrange8", {from, to});
 }
 
 SZvCtlDialog* StickOnArtDialog(bool modal) {
   SZvCtlDialog* d = ZvCtlNewDialog(
-      Msg("uivf.stickpages.dlg.title"),
+      GetSystemMessage("uivf.stickpages.dlg.title"),
       modal ? 0 : zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
                       zvCtlDialogFlag_DestroyExportCabOnClose);
   if (!modal) d->modelessClassName = kStickOnArtDialogClass;
@@ -307,7 +307,7 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
   ZvCabPutPointerNamedType(d->privateCab, kRecordType, kRecordType, record,
                            [](void* p) { delete static_cast<SStickOnArtDialogV4Info*>(p); });
 
-  SZvCtlElem* file = ZvCtlStockTriangleGroup(d, nullptr, 0, Msg("uivf.stickpages.dlg.dlg.10"), "E3",
+  SZvCtlElem* file = ZvCtlStockTriangleGroup(d, nullptr, 0, GetSystemMessage("uivf.stickpages.dlg.dlg.10"), "E3",
                                              &record->fileTriangle, &record->fileFeedback);
   // The summary takes the row's width, so that a folded group shows it as
   // soon as the dialog opens (the groups below line up with it).

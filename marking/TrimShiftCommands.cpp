@@ -22,7 +22,7 @@ namespace {
 constexpr char kCreepRequires[] = "VF2.9[VF 2.9/VBF 1.1]";
 
 void FillManager(SZvCab* manager) {
-  ZvCabPutStringCopy(manager, "Control:Props:StatusTitle", Msg("pagemg.6.status.trimshift"));
+  ZvCabPutStringCopy(manager, "Control:Props:StatusTitle", GetSystemMessage("pagemg.6.status.trimshift"));
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   CmdMgrSetDescriber(manager, CmdMgrTrimAndShiftDescriber);
 }
@@ -83,7 +83,7 @@ SZvCab* CmdMgrTrimAndShiftDescriber(SZvCab*, SZvCab* params) {
                           AtomIs(params, "Source:Range:EvenOdd", "Both", "Both") &&
                           AtomIs(params, "Source:Range:RangeType", "AllDoc", "AllDoc");
   if (!plainCreep) DescribeRange(lines, params);
-  if (ZvCabGetBool(params, "NewDoc", false)) Line(lines, Msg("common.desc.newdoc"));
+  if (ZvCabGetBool(params, "NewDoc", false)) Line(lines, GetSystemMessage("common.desc.newdoc"));
   if (!plainCreep) {
     const double by = ZvCabGetDouble(params, "TrimBy", 0.0);
     const char* edge = EdgeDescription(TrimEdgeFromParams(params));
@@ -94,9 +94,9 @@ SZvCab* CmdMgrTrimAndShiftDescriber(SZvCab*, SZvCab* params) {
     } else if (trim == kTrimUniform) {
       char size[1000];
       ExportedPageSizeFormat(params, "FixedSize", true, size, sizeof size);
-      Line(lines, (std::string(Msg("uiimp.5.5")) + size).substr(0, 999));
+      Line(lines, (std::string(GetSystemMessage("uiimp.5.5")) + size).substr(0, 999));
     } else {
-      Line(lines, Msg("uiimp.5.2"));
+      Line(lines, GetSystemMessage("uiimp.5.2"));
     }
   }
   const double from = ZvCabGetDouble(params, "ShiftFrom", 0.0), to = ZvCabGetDouble(params, "ShiftTo", 0.0);
@@ -116,9 +116,9 @@ SZvCab* CmdMgrTrimAndShiftDescriber(SZvCab*, SZvCab* params) {
         Line(lines, FormatSystemMessage("uiimp.5.9", {every, 0.0 - from, 0.0 - to}));  // towards the spine
       break;
     }
-    default: Line(lines, Msg("uiimp.5.6")); break;
+    default: Line(lines, GetSystemMessage("uiimp.5.6")); break;
   }
-  Line(lines, Msg(AtomIs(params, "Normalise", "No", "No") ? "uiimp.5.10" : "uiimp.5.11"));
+  Line(lines, GetSystemMessage(AtomIs(params, "Normalise", "No", "No") ? "uiimp.5.10" : "uiimp.5.11"));
   Line(lines, FormatSystemMessage("uiimp.5.12", {YesNoDescription(ZvCabGetBool(params, "KeepBleedMargin", false))}));
   return lines;
 }

@@ -42,7 +42,7 @@ constexpr short kWholeDocRadioId = 401, kSigRadioId = 402, kSigRowId = 403, kPTR
                 kPTFieldId = 406, kWSFieldId = 407, kClassGroupId = 408;
 
 SZvCtlDialog* NewPage(const char* titleKey) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg(titleKey), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage(titleKey), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kInfoIcon, nullptr);
   return d;
 }
@@ -50,13 +50,13 @@ SZvCtlDialog* NewPage(const char* titleKey) {
 // Next (or Finish) with its check, Back and Cancel.
 void Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback next) {
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kNextId,
-                                      Msg(nextKey), nullptr);
+                                      GetSystemMessage(nextKey), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, nullptr);
   SZvCtlElem* back = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled),
-                                        kBackId, Msg("common.button.back"), nullptr);
+                                        kBackId, GetSystemMessage("common.button.back"), nullptr);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
   SZvCtlElem* cancel =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, Msg("common.button.cancel"), nullptr);
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
 }
 
@@ -76,8 +76,8 @@ int Page1Next(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlDialog* BuildPage1() {
   SZvCtlDialog* d = NewPage("dlg.trim1.title");
-  Text(d, nullptr, Msg("dlg.trim1.1"));
-  Text(d, nullptr, Msg("dlg.trim1.2"));
+  Text(d, nullptr, GetSystemMessage("dlg.trim1.1"));
+  Text(d, nullptr, GetSystemMessage("dlg.trim1.2"));
   CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
   Button(d, nullptr, "dlg.trim1.4", TrimShiftAdvanced);
   ZvCtlStock_PageScope2(d, 0, nullptr, nullptr, 0x1, nullptr, nullptr);
@@ -93,7 +93,7 @@ int Page2TrimChanged(SMacDialogInfo* window, int, int, void*) {
   const ASInt32 trim = TrimModeFromParams(values.get());
   Show(window, trim == kTrimUniform ? kSizePaneId : trim == kTrimNone ? kNoTrimPaneId : kEdgePaneId, true);
   if (trim == kTrimSmaller || trim == kTrimBigger)
-    DialogSetText(window, kTrimByLabelId, Msg(trim == kTrimSmaller ? "uiimp.5.trimby" : "uiimp.5.expandby"));
+    DialogSetText(window, kTrimByLabelId, GetSystemMessage(trim == kTrimSmaller ? "uiimp.5.trimby" : "uiimp.5.expandby"));
   return zvCtlCbGoOn;
 }
 
@@ -104,7 +104,7 @@ int Page2Next(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlDialog* BuildPage2() {
   SZvCtlDialog* d = NewPage("dlg.trim2.title");
-  Text(d, nullptr, Msg("dlg.trim2.1"));
+  Text(d, nullptr, GetSystemMessage("dlg.trim2.1"));
   const char* const kTrims[][2] = {
       {"None", "dlg.trim2.2"}, {"Smaller", "dlg.trim2.3"}, {"Bigger", "dlg.trim2.4"}, {"Uniform", "dlg.trim2.5"}};
   for (const auto& t : kTrims) {
@@ -117,7 +117,7 @@ SZvCtlDialog* BuildPage2() {
                          (gVFClassic4 ? 0u : static_cast<unsigned>(kZvCtlEdgeAll));
   ZvCtlStock_EdgeRadioOnly(d, edges, "TrimEdge", which);
   // Wide enough for either label.
-  ZvCtlForceElementSize(110, 0, Text(d, edgePane, Msg("uiimp.5.expandby"), zvCtlFlag_SameRow, kTrimByLabelId));
+  ZvCtlForceElementSize(110, 0, Text(d, edgePane, GetSystemMessage("uiimp.5.expandby"), zvCtlFlag_SameRow, kTrimByLabelId));
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, edgePane, -1, "TrimBy");
   ZvCtlStock_CurrentPageUnitText(d, 0, edgePane);
   SZvCtlElem* sizePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSizePaneId, "", nullptr);
@@ -149,10 +149,10 @@ int Page3ShiftChanged(SMacDialogInfo* window, int, int, void*) {
   Show(window, kToRowId, shift == kShiftVariable);
   Show(window, kCreepFromRowId, shift == kShiftCreep);
   Show(window, kCreepToRowId, shift == kShiftCreep);
-  if (shift == kShiftFixed) DialogSetText(window, kFromLabelId, Msg("uiimp.5.shiftby"));
+  if (shift == kShiftFixed) DialogSetText(window, kFromLabelId, GetSystemMessage("uiimp.5.shiftby"));
   if (shift == kShiftVariable) {
-    DialogSetText(window, kFromLabelId, Msg("uiimp.5.shiftfirstby"));
-    DialogSetText(window, kToLabelId, Msg("uiimp.5.shiftlastby"));
+    DialogSetText(window, kFromLabelId, GetSystemMessage("uiimp.5.shiftfirstby"));
+    DialogSetText(window, kToLabelId, GetSystemMessage("uiimp.5.shiftlastby"));
   }
   return Page3CreepFeedback(window, 0, 0, nullptr);
 }
@@ -204,7 +204,7 @@ int Page3CreepAssistant(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlDialog* BuildPage3() {
   SZvCtlDialog* d = NewPage("dlg.trim3.title");
-  Text(d, nullptr, Msg("dlg.trim3.1"));
+  Text(d, nullptr, GetSystemMessage("dlg.trim3.1"));
   const char* const kShifts[][2] = {
       {"None", "dlg.trim3.2"}, {"Fixed", "dlg.trim3.3"}, {"Variable", "dlg.trim3.4"}, {"Creep", "dlg.trim3.5"}};
   for (const auto& s : kShifts) {
@@ -221,19 +221,19 @@ SZvCtlDialog* BuildPage3() {
   if (!gVFClassic2) Button(d, assistantPane, "dlg.trim3.71", Page3CreepAssistant);
   SZvCtlElem* secondPlace = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* signature = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSignaturePaneId, "", secondPlace);
-  Text(d, signature, Msg("dlg.trim3.11"), zvCtlFlag_SameRow);
+  Text(d, signature, GetSystemMessage("dlg.trim3.11"), zvCtlFlag_SameRow);
   // The signature size is kept while the row is hidden: the creep assistant's
   // whole-document answer (-4) is held there behind the note that replaces the row.
   ZvCtlSetExportKeyEditInt("CreepEvery", -9999999, 99999999,
                            ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow | zvCtlFlag_StoreHidden,
                                               kCreepEveryId, "9999999", signature));
-  Text(d, signature, Msg("dlg.trim3.12"));
+  Text(d, signature, GetSystemMessage("dlg.trim3.12"));
   SZvCtlElem* wholeDoc = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kWholeDocPaneId, "", secondPlace);
-  Text(d, wholeDoc, Msg("dlg.trim3.72"));
+  Text(d, wholeDoc, GetSystemMessage("dlg.trim3.72"));
   ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoSignaturePaneId, "", secondPlace);
   for (const auto& row : {std::pair<short, short>{kFromRowId, kFromLabelId}, {kToRowId, kToLabelId}}) {
     SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, row.first, "", nullptr);
-    ZvCtlForceElementSize(150, 0, Text(d, group, Msg("uiimp.5.shiftfirstby"), zvCtlFlag_SameRow, row.second));
+    ZvCtlForceElementSize(150, 0, Text(d, group, GetSystemMessage("uiimp.5.shiftfirstby"), zvCtlFlag_SameRow, row.second));
     ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, group, -1, row.first == kFromRowId ? "ShiftFrom" : "ShiftTo");
     ZvCtlStock_CurrentPageUnitText(d, 0, group);
   }
@@ -242,7 +242,7 @@ SZvCtlDialog* BuildPage3() {
   for (const auto& row : {std::pair<short, const char*>{kCreepFromRowId, "ShiftFrom"}, {kCreepToRowId, "ShiftTo"}}) {
     SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, row.first, "", nullptr);
     const char* label = row.first == kCreepFromRowId ? "uiimp.5.shiftoutsideby" : "uiimp.5.shiftinsideby";
-    Text(d, group, Msg(label), zvCtlFlag_SameRow);
+    Text(d, group, GetSystemMessage(label), zvCtlFlag_SameRow);
     SZvCtlElem* amount = ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, group, -1, row.second);
     ZvCtlSetExportKeyProc(row.second, CreepAmountExport, nullptr, amount);
     ZvCtlStock_CurrentPageUnitText(d, 0, group);
@@ -309,13 +309,13 @@ int AssistantAfterLoad(SMacDialogInfo* window, int, int, void*) {
 // ---- Trim options
 
 SZvCtlDialog* BuildTrimOptions() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.trimoptions.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.trimoptions.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kInfoIcon, nullptr);
-  Text(d, nullptr, Msg("dlg.trimoptions.1"));
+  Text(d, nullptr, GetSystemMessage("dlg.trimoptions.1"));
   AtomRadio(d, nullptr, "Normalise", "No", "dlg.trimoptions.2", zvCtlFlag_Initially);
   AtomRadio(d, nullptr, "Normalise", "Full", "dlg.trimoptions.3");
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
-  Text(d, nullptr, Msg("dlg.trimoptions.5"));
+  Text(d, nullptr, GetSystemMessage("dlg.trimoptions.5"));
   CheckBox(d, nullptr, "KeepBleedMargin", "dlg.trimoptions.6");
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
@@ -334,9 +334,9 @@ int TrimShiftAdvanced(SMacDialogInfo* window, int, int, void* exportCab) {
 }
 
 SZvCtlDialog* CreepAssistantDialog(bool withNewDoc, bool withOptions, SZvCab* optionsExportCab, bool classEnabled) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.creepassistant.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.creepassistant.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kInfoIcon, nullptr);
-  Text(d, nullptr, Msg("dlg.creepassistant.1"));
+  Text(d, nullptr, GetSystemMessage("dlg.creepassistant.1"));
   if (withNewDoc) CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
   SZvCtlElem* which = Group(d, nullptr, "dlg.creepassistant.2");
   SZvCtlElem* whole = BoolRadio(d, which, "UseWholeDoc", true, "dlg.creepassistant.3", zvCtlFlag_Initially, kWholeDocRadioId);
@@ -345,7 +345,7 @@ SZvCtlDialog* CreepAssistantDialog(bool withNewDoc, bool withOptions, SZvCab* op
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, AssistantWholeDocChanged, nullptr);
   }
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kSigRowId, "", which);
-  ZvCtlStock_PromptPageCount(d, 0, row, Msg("dlg.creepassistant.5"), "SigSize", 1, 99999, nullptr);
+  ZvCtlStock_PromptPageCount(d, 0, row, GetSystemMessage("dlg.creepassistant.5"), "SigSize", 1, 99999, nullptr);
   SZvCtlElem* amount = Group(d, nullptr, "dlg.creepassistant.6");
   SZvCtlElem* pt = BoolRadio(d, amount, "UsePT", true, "dlg.creepassistant.7", zvCtlFlag_Initially | zvCtlFlag_SameRow,
                              kPTRadioId);
@@ -366,7 +366,7 @@ SZvCtlDialog* CreepAssistantDialog(bool withNewDoc, bool withOptions, SZvCab* op
             zvCtlFlag_Initially | (classEnabled ? 0 : zvCtlFlag_Disabled));
   AtomRadio(d, method, "CreepClass", "HScale", "dlg.creepassistant.15", classEnabled ? 0 : zvCtlFlag_Disabled);
   if (withOptions) {
-    SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg("dlg.trim1.4"), nullptr);
+    SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.trim1.4"), nullptr);
     ZvCtlSetActionCallback(options, zvCtlTrigClick, TrimShiftAdvanced, optionsExportCab);
   }
   SZvCtlElem* ok = ZvCtlStock_OkButton(d);
@@ -378,16 +378,16 @@ SZvCtlDialog* CreepAssistantDialog(bool withNewDoc, bool withOptions, SZvCab* op
 
 bool TrimShiftPage1ValuesOk(SZvCab* values, bool interactive, ASInt32 pagesToDo, ASInt32 frontPages) {
   if (pagesToDo == 0 && interactive) {
-    ErrMessageUTF8(Msg("uiimp.5.willtrimnopages"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.5.willtrimnopages"));
     return false;
   }
   const bool newDoc = ZvCabGetBool(values, "NewDoc", false);
   if (newDoc && AtomIs(values, "Source:Range:RangeType", "CurrentPage", "AllDoc")) {
-    ErrMessageUTF8(Msg("uiimp.5.1"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.5.1"));
     return false;
   }
   if (interactive && newDoc && frontPages >= 0 && pagesToDo != frontPages &&
-      ConfirmMessageUTF8(Msg("uiimp.5.confirm.copyprocesssubset"), 1) != 1)
+      ConfirmMessageUTF8(GetSystemMessage("uiimp.5.confirm.copyprocesssubset"), 1) != 1)
     return false;
   return true;
 }
@@ -395,11 +395,11 @@ bool TrimShiftPage1ValuesOk(SZvCab* values, bool interactive, ASInt32 pagesToDo,
 bool TrimShiftPage2ValuesOk(SZvCab* values) {
   const ASInt32 trim = TrimModeFromParams(values);
   if ((trim == kTrimSmaller || trim == kTrimBigger) && ZvCabGetDouble(values, "TrimBy", 0.0) == 0) {
-    ErrMessageUTF8(Msg("uiimp.5.trimzero"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.5.trimzero"));
     return false;
   }
   if (trim == kTrimUniform && !ExportedPageSizeExists(values, "FixedSize")) {
-    ErrMessageUTF8(Msg("pagesizes.err.mustselect"));
+    ErrMessageUTF8(GetSystemMessage("pagesizes.err.mustselect"));
     return false;
   }
   return true;
@@ -410,20 +410,20 @@ bool TrimShiftPage3ValuesOk(SZvCab* values, ASAtom storedTrim) {
   switch (ShiftModeFromParams(values)) {
     case kShiftNone:
       if (storedTrim == ASAtomFromString("None")) {
-        ErrMessageUTF8(Msg("uiimp.5.noshiftortrim"));
+        ErrMessageUTF8(GetSystemMessage("uiimp.5.noshiftortrim"));
         return false;
       }
       return true;
     case kShiftFixed:
       if (from == 0) {
-        ErrMessageUTF8(Msg("uiimp.5.shiftfixedzero"));
+        ErrMessageUTF8(GetSystemMessage("uiimp.5.shiftfixedzero"));
         return false;
       }
       return true;
     case kShiftCreep: {
       const ASInt32 every = ZvCabGetInt(values, "CreepEvery", 32);
       if (every >= -3 && every <= 2) {
-        ErrMessageUTF8(Msg("uiimp.5.creeptoofewpages"));
+        ErrMessageUTF8(GetSystemMessage("uiimp.5.creeptoofewpages"));
         return false;
       }
       // Towards the spine, as the fields show them: the stored amounts negated.
@@ -434,7 +434,7 @@ bool TrimShiftPage3ValuesOk(SZvCab* values, ASAtom storedTrim) {
     }
     default:
       if (from == 0 && to == 0) {
-        ErrMessageUTF8(Msg("uiimp.5.shiftbothzero"));
+        ErrMessageUTF8(GetSystemMessage("uiimp.5.shiftbothzero"));
         return false;
       }
       return true;
@@ -460,7 +460,7 @@ ASBool CmdMgrTrimAndShiftUI(SZvCab*, SZvCab* params) {
     if (page < 2 && (AVSysGetModifiers() & AV_SHIFT)) {
       // The modifier finishes the wizard at once when there is something to do.
       if (TrimModeFromParams(params) != kTrimNone || ShiftModeFromParams(params) != kShiftNone) break;
-      ErrMessageUTF8(Msg("uiimp.5.noshiftortrim"));
+      ErrMessageUTF8(GetSystemMessage("uiimp.5.noshiftortrim"));
     }
     if (page == 2) break;
     ++page;

@@ -4,9 +4,8 @@
 #   - No comment, test, script or file name cites the design papers or a
 #     numbered section of them (the patterns are in scripts/lint/citation-*.txt):
 #     code says what it does and why in its own words.
-#   - No file defines its own copy of the message helper Msg() (call
-#     GetSystemMessage from core/messages/MessageTable.h) beyond the files
-#     listed in scripts/lint/msg-helper-files.txt.
+#   - No file defines its own copy of the message helper Msg(): call
+#     GetSystemMessage from core/messages/MessageTable.h.
 # With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
 # against the merge base with main, using build-asan's compile commands; that
 # takes several seconds a file, so it is not part of the test command.
@@ -40,14 +39,11 @@ if [ -n "$names" ]; then
   echo "$names" >&2
 fi
 
-# 2. No new copy of the message helper.
-known=scripts/lint/msg-helper-files.txt
+# 2. No copy of the message helper.
 copies=$(echo "$files" | grep -E '\.(cpp|h)$' |
          xargs -d '\n' grep -lE '^\s*(static )?(inline )?const char\* Msg\(const char\* key\) \{' -- 2>/dev/null || true)
 for file in $copies; do
-  if ! grep -qxF "$file" "$known"; then
-    fail "$file defines its own Msg(); call GetSystemMessage (core/messages/MessageTable.h) instead"
-  fi
+  fail "$file defines its own Msg(); call GetSystemMessage (core/messages/MessageTable.h) instead"
 done
 
 # 3. clang-tidy on the changed files, on request.

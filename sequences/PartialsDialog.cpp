@@ -45,14 +45,12 @@ constexpr short kWriteDirectoryId = 43;
 
 constexpr ASInt32 kPieceListSyntax = kPageRangeDotDot | kPageRangeStar | kPageRangeAngles;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, std::uint32_t flags = 0) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, Msg(key), parent);
+  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, GetSystemMessage(key), parent);
 }
 
 SZvCtlElem* Button(SZvCtlDialog* d, short id, const char* key, std::uint32_t flags = zvCtlFlag_SameRow) {
-  return ZvCtlAddNewElement(d, zvCtlPushButton, flags, id, Msg(key), nullptr);
+  return ZvCtlAddNewElement(d, zvCtlPushButton, flags, id, GetSystemMessage(key), nullptr);
 }
 
 int IdOf(SZvCtlData* data, SZvCtlElem* elem) { return ZvCtlPlatformGetElemControlId(data, elem); }
@@ -105,17 +103,17 @@ SZvCab* CurrentValues(SMacDialogInfo* window, SZvCab* params) {
 
 SZvCab* ItemListFromPartialsSplitType() {
   SZvCab* list = ZvCabNewInner();
-  ZvCtlAddListItemToCab(list, Msg("partials.splittype.pagecount"), ASAtomFromString("PageCount"));
+  ZvCtlAddListItemToCab(list, GetSystemMessage("partials.splittype.pagecount"), ASAtomFromString("PageCount"));
   return list;
 }
 
 SZvCab* ItemListFromPartialsPageCountSplitType(SZvCab* params) {
   SZvCab* list = ZvCabNewInner();
-  ZvCtlAddListItemToCab(list, Msg("partials.pagecountsplittype.oddeven"), ASAtomFromString("OddEven"));
-  ZvCtlAddListItemToCab(list, Msg("partials.pagecountsplittype.listpages"), ASAtomFromString("List"));
-  ZvCtlAddListItemToCab(list, Msg("partials.pagecountsplittype.equalgroups"), ASAtomFromString("EqualGroups"));
+  ZvCtlAddListItemToCab(list, GetSystemMessage("partials.pagecountsplittype.oddeven"), ASAtomFromString("OddEven"));
+  ZvCtlAddListItemToCab(list, GetSystemMessage("partials.pagecountsplittype.listpages"), ASAtomFromString("List"));
+  ZvCtlAddListItemToCab(list, GetSystemMessage("partials.pagecountsplittype.equalgroups"), ASAtomFromString("EqualGroups"));
   if ((gUIOptions & 4) != 0 || PartialsParamsUseSplitMergeExtensions(params))
-    ZvCtlAddListItemToCab(list, Msg("partials.pagecountsplittype.duplicates"), ASAtomFromString("Duplicates"));
+    ZvCtlAddListItemToCab(list, GetSystemMessage("partials.pagecountsplittype.duplicates"), ASAtomFromString("Duplicates"));
   return list;
 }
 
@@ -123,7 +121,7 @@ SZvCab* ItemListFromPartialsPageCountSplitType(SZvCab* params) {
 std::string CaptionOf(SZvCab* list, SZvCab* params, const char* key) {
   SZvCab* item = ZvCtlSearchItemListForKey(list, ZvCabGetAtom(params, key, ASAtomNull));
   const char* caption = item ? ZvCabGetString(item, "S") : nullptr;
-  return caption ? caption : Msg("common.unknownoebad");
+  return caption ? caption : GetSystemMessage("common.unknownoebad");
 }
 
 // ---- Step 1
@@ -168,7 +166,7 @@ int Step1Next(SMacDialogInfo* window, int, int, void* user) {
 
 SZvCtlElem* TypePage(SZvCtlDialog* d, SZvCtlElem* parent, const char* caption, const char* text) {
   SZvCtlElem* page = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", parent);
-  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg(caption), page);
+  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage(caption), page);
   Text(d, box, text);
   return box;
 }
@@ -182,7 +180,7 @@ void CountEdit(SZvCtlDialog* d, SZvCtlElem* box, const char* label, const char* 
 }
 
 SZvCtlDialog* NewPartialsV5Dialog1(SPartialsDialogInfo* info) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.partials1.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.partials1.title"), 0);
   Text(d, nullptr, "dlg.partials1.1");
   Text(d, nullptr, "dlg.partials1.2");
   Text(d, nullptr, "dlg.partials1.5");
@@ -293,16 +291,16 @@ int Step2AddPiece(SMacDialogInfo*, int, int, void*) { return zvCtlCbVerifyStoreE
 void PickerTemplate(SCmdlistEmbedPickerInfo* t, SPartialsDialogInfo* info, int i) {
   t->exportKey = "Subcommands:" + std::to_string(i);
   t->params = info->params;
-  t->emptyLabel = Msg("dlg.partials2.sequence.create.empty");
-  t->createTitle = Msg("dlg.partials2.sequence.create.title");
-  t->editTitle = Msg("dlg.partials2.sequence.edit.title");
+  t->emptyLabel = GetSystemMessage("dlg.partials2.sequence.create.empty");
+  t->createTitle = GetSystemMessage("dlg.partials2.sequence.create.title");
+  t->editTitle = GetSystemMessage("dlg.partials2.sequence.edit.title");
 }
 
 // Step 2 for the current params (rows and pickers made afresh).
 SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
   info->rows.clear();
   info->addPiece = nullptr;
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.partials2.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.partials2.title"), 0);
   if (PartialsIsPageList(params)) {
     Text(d, nullptr, "dlg.partials2.11");
     Text(d, nullptr, "dlg.partials2.12");
@@ -321,7 +319,7 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
       row->edit = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "", content);
       ZvCtlSetExportKeyEditString(Key(info, "PageList:" + std::to_string(i)), 0, row->edit);
       ZvCtlForceElementSize(300, 0, row->edit);
-      ZvCtlElemSetInitialToolTip(Msg("partials.tip.1"), row->edit);
+      ZvCtlElemSetInitialToolTip(GetSystemMessage("partials.tip.1"), row->edit);
       ZvCtlSetActionCallback(row->edit, zvCtlTrigTextChanged, RowTextChanged, row.get());
       SCmdlistEmbedPickerInfo t;
       PickerTemplate(&t, info, i);
@@ -330,7 +328,7 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
       row->picker = CreateCmdlistEmbedPicker(d, content, zvCtlFlag_Disabled, t);
       info->rows.push_back(std::move(row));
     }
-    info->addPiece = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_Disabled, kAddPieceId, Msg("dlg.partials2.15"),
+    info->addPiece = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_Disabled, kAddPieceId, GetSystemMessage("dlg.partials2.15"),
                                         nullptr);
     ZvCtlSetActionCallback(info->addPiece, zvCtlTrigClick, Step2AddPiece, info);
   } else {
@@ -380,7 +378,7 @@ int Step3Finish(SMacDialogInfo* window, int, int, void*) {
     if (name.empty()) {
       MacCocoaDialogSetItemText(window, kFileNameId, kPartialsDefaultTitlePattern);
     } else if (!PartialsPatternHasPieceNumber(name.c_str())) {
-      ErrMessageUTF8(Msg("dlg.partials3.24"));
+      ErrMessageUTF8(GetSystemMessage("dlg.partials3.24"));
       return zvCtlCbStop;
     }
   }
@@ -388,34 +386,34 @@ int Step3Finish(SMacDialogInfo* window, int, int, void*) {
 }
 
 SZvCtlDialog* NewPartialsV5Dialog3(SPartialsDialogInfo* info) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.partials3.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.partials3.title"), 0);
   Text(d, nullptr, "dlg.partials3.1");
   const ASAtom group = ASAtomFromString("MergeType");
   SZvCtlElem* rejoin =
-      ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, kRejoinId, Msg("dlg.partials3.11"), nullptr);
+      ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, kRejoinId, GetSystemMessage("dlg.partials3.11"), nullptr);
   ZvCtlRadioButtonSetGroup2(group, d, ZvCtlSetExportKeyAtom("MergeType", ASAtomFromString("RejoinInOrder"), rejoin));
-  SZvCtlElem* leave = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, kLeaveSplitId, Msg("dlg.partials3.12"), nullptr);
+  SZvCtlElem* leave = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, kLeaveSplitId, GetSystemMessage("dlg.partials3.12"), nullptr);
   ZvCtlRadioButtonSetGroup2(group, d, ZvCtlSetExportKeyAtom("MergeType", ASAtomFromString("LeaveSplit"), leave));
   for (SZvCtlElem* radio : {rejoin, leave}) {
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, Step3MergeChanged, info);
     ZvCtlSetActionCallback(radio, zvCtlTrigAfterLoad, Step3MergeChanged, info);
   }
   info->rejoinPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
-  SZvCtlElem* rejoinBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.partials3.11"), info->rejoinPage);
+  SZvCtlElem* rejoinBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.partials3.11"), info->rejoinPage);
   ZvCtlSetExportKeyBoolean("NewDoc", true,
-                           ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_Initially, -1, Msg("dlg.trim1.3"), rejoinBox));
+                           ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_Initially, -1, GetSystemMessage("dlg.trim1.3"), rejoinBox));
   info->leaveSplitPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
-  SZvCtlElem* leaveBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.partials3.12"), info->leaveSplitPage);
+  SZvCtlElem* leaveBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.partials3.12"), info->leaveSplitPage);
   Text(d, leaveBox, "dlg.partials3.20");
   ZvCtlSetExportKeyBoolean("WriteDirectory", true,
                            ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_Initially, kWriteDirectoryId,
-                                              Msg("dlg.partials3.22"), leaveBox));
+                                              GetSystemMessage("dlg.partials3.22"), leaveBox));
   Text(d, leaveBox, "dlg.partials3.23");
   SZvCtlElem* name = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kFileNameId, "", leaveBox);
   ZvCtlSetExportKeyEditString("WriteFileName", 0, name);
   ZvCtlForceElementSize(240, 0, name);
   Text(d, leaveBox, "dlg.partials3.25");
-  SZvCtlElem* reset = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg("dlg.partials2.26"), leaveBox);
+  SZvCtlElem* reset = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.partials2.26"), leaveBox);
   ZvCtlSetActionCallback(reset, zvCtlTrigClick, Step3DefaultName, info);
 
   ZvCtlSetActionCallback(Button(d, kNextId, "common.button.finish", zvCtlFlag_VerifyStoreClose), zvCtlTrigClick,
@@ -513,18 +511,18 @@ SZvCab* CmdMgrPartialsDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
   auto line = [&](const std::string& text) { DescriberAppendLine(lines, CutUtf8(text, 1000).c_str(), 0); };
   ZvCabPtr splitItems(ItemListFromPartialsSplitType());
-  line(std::string(Msg("dlg.partials1.5")) + CaptionOf(splitItems.get(), params, "SplitType"));
+  line(std::string(GetSystemMessage("dlg.partials1.5")) + CaptionOf(splitItems.get(), params, "SplitType"));
   const bool pageCount = PartialsSplitType(params) == kSplitPageCount;
   const EPartialsPageCountSplitType type = PartialsPageCountSplitType(params);
   if (pageCount) {
     ZvCabPtr typeItems(ItemListFromPartialsPageCountSplitType(params));
-    line(std::string(Msg("dlg.partials2.10")) + CaptionOf(typeItems.get(), params, "PageCountSplitType"));
+    line(std::string(GetSystemMessage("dlg.partials2.10")) + CaptionOf(typeItems.get(), params, "PageCountSplitType"));
     if (type == kPageCountList)
-      line(Msg("dlg.partials1.25") + std::to_string(ZvCabGetInt(params, "PageListMaxPage", 0)));
+      line(GetSystemMessage("dlg.partials1.25") + std::to_string(ZvCabGetInt(params, "PageListMaxPage", 0)));
     else if (type == kPageCountEqualGroups)
-      line(Msg("dlg.partials1.28") + std::to_string(ZvCabGetInt(params, "EqualGroupSize", 16)));
+      line(GetSystemMessage("dlg.partials1.28") + std::to_string(ZvCabGetInt(params, "EqualGroupSize", 16)));
     else if (type == kPageCountDuplicates)
-      line(Msg("dlg.partials1.31") + std::to_string(ZvCabGetInt(params, "DuplicateCount", 2)));
+      line(GetSystemMessage("dlg.partials1.31") + std::to_string(ZvCabGetInt(params, "DuplicateCount", 2)));
   }
   ASInt32 pieces = 0;
   if (!pageCount) {
@@ -555,17 +553,17 @@ SZvCab* CmdMgrPartialsDescriber(SZvCab*, SZvCab* params) {
   }
   const int merge = ZvCabEkAtomToEnum(static_cast<ASUns32>(ZvCabGetAtom(params, "MergeType", ASAtomNull)), 1,
                                       "LeaveSplit", 2, "RejoinInOrder", 0, static_cast<const char*>(nullptr));
-  const std::string how = Msg("dlg.partials3.13");
+  const std::string how = GetSystemMessage("dlg.partials3.13");
   if (merge == kMergeRejoinInOrder || !ZvCabKnown(params, "MergeType")) {
-    line(how + Msg("dlg.partials3.11"));
-    if (ZvCabGetBool(params, "NewDoc", false)) line(Msg("common.desc.newdoc"));
+    line(how + GetSystemMessage("dlg.partials3.11"));
+    if (ZvCabGetBool(params, "NewDoc", false)) line(GetSystemMessage("common.desc.newdoc"));
   } else if (merge == kMergeLeaveSplit) {
-    line(how + Msg("dlg.partials3.12"));
-    if (ZvCabGetBool(params, "WriteDirectory", true)) line(Msg("dlg.partials3.22"));
+    line(how + GetSystemMessage("dlg.partials3.12"));
+    if (ZvCabGetBool(params, "WriteDirectory", true)) line(GetSystemMessage("dlg.partials3.22"));
     const char* name = ZvCabGetString(params, "WriteFileName");
-    line(std::string(Msg("dlg.partials3.23")) + (name && *name ? name : kPartialsDefaultTitlePattern));
+    line(std::string(GetSystemMessage("dlg.partials3.23")) + (name && *name ? name : kPartialsDefaultTitlePattern));
   } else {
-    line(how + Msg("common.unknownoebad"));
+    line(how + GetSystemMessage("common.unknownoebad"));
   }
   return lines;
 }

@@ -37,8 +37,6 @@ constexpr char kDeliverable[] = "CmdRec";
 
 SCommandEditorState* gActive = nullptr;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 SCommandEditorState* StateOf(void* userData) { return static_cast<SCommandEditorState*>(userData); }
 
 bool Offered(SZvCab* manager, const char* key) {
@@ -102,7 +100,7 @@ bool AddSelected(SCommandEditorState* state) {
   SZvCab* record = RecordForAvailableRow(state, window, row, &beeped);
   if (record == nullptr) {
     if (commandRow && !beeped && CmdCollFindCommand(nullptr, ASAtomFromString(state->availableKeys[row].c_str())) == nullptr)
-      ErrMessageUTF8(Msg("cmd.list.4.a.1"));
+      ErrMessageUTF8(GetSystemMessage("cmd.list.4.a.1"));
     return false;
   }
   SZvCab* list = state->display->list;
@@ -156,7 +154,7 @@ int AvailableCallback(SMacDialogInfo* window, int controlId, int trigger, void* 
       SZvCab* record = RecordForAvailableRow(state, window, row, &beeped);
       if (record == nullptr && !beeped && row >= 0 && !state->availableKeys[row].empty() &&
           CmdCollFindCommand(nullptr, ASAtomFromString(state->availableKeys[row].c_str())) == nullptr)
-        ErrMessageUTF8(Msg("cmd.list.4.a.1"));
+        ErrMessageUTF8(GetSystemMessage("cmd.list.4.a.1"));
       ZvCtlDragSetDeliverableThing(record);
       break;
     }
@@ -212,7 +210,7 @@ int ListCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
         std::vector<int> dragged(rows, rows + count);
         ConvertSelectedMultiIndexesToDisplayIndexList(display, dragged);
         if (dragged.size() != 1) {
-          if (dragged.size() > 1) ErrMessageUTF8(Msg("common.err.selectone"));
+          if (dragged.size() > 1) ErrMessageUTF8(GetSystemMessage("common.err.selectone"));
           return zvCtlCbStop;
         }
         const int from = dragged.front();
@@ -323,7 +321,7 @@ int CommandListOkCallback(SMacDialogInfo*, int, int, void* userData) {
     AddSelected(state);
     return zvCtlCbStop;
   }
-  const char* question = Msg(display->hadPlayable ? "uivf.seq.deleteall.confirm" : "uivf.seq.saveempty.confirm");
+  const char* question = GetSystemMessage(display->hadPlayable ? "uivf.seq.deleteall.confirm" : "uivf.seq.saveempty.confirm");
   return ConfirmMessageUTF8(question, 1) == 1 ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
 }
 
@@ -331,7 +329,7 @@ int CommandListOkCallback(SMacDialogInfo*, int, int, void* userData) {
 int VFTreeNextCallback(SMacDialogInfo*, int, int, void* userData) {
   SCommandEditorState* state = StateOf(userData);
   if (CommandListCheckSomePlayableElements(state->display->list)) return zvCtlCbVerifyStoreEnd;
-  ErrMessageUTF8(Msg("cmd.list.4.a.2"));
+  ErrMessageUTF8(GetSystemMessage("cmd.list.4.a.2"));
   return zvCtlCbStop;
 }
 
@@ -345,7 +343,7 @@ int WindowCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
 SZvCtlElem* Button(SZvCtlDialog* d, SZvCtlElem* parent, int id, const char* key, ZvCtlActionCallback callback,
                    SCommandEditorState* state) {
   SZvCtlElem* button =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, static_cast<short>(id), Msg(key), parent);
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, static_cast<short>(id), GetSystemMessage(key), parent);
   ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, state);
   return button;
 }
@@ -412,12 +410,12 @@ bool DisplayCommandEditorFromCab(SZvCab* list, SZvCab* exportCab, const SDisplay
     ~Restore() { gActive = previous; }
   } restore{previous};
 
-  const char* title = options.title ? options.title : Msg(options.stepMode ? "dlg.cmdedit.title.1" : "dlg.cmdedit.title.2");
+  const char* title = options.title ? options.title : GetSystemMessage(options.stepMode ? "dlg.cmdedit.title.1" : "dlg.cmdedit.title.2");
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(title, zvCtlDialogFlag_Resizable));
   SZvCtlDialog* d = dialog.get();
   if (options.stepMode) {
     ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
-    ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.cmdedit.1"), nullptr);
+    ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.cmdedit.1"), nullptr);
   }
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* available = ZvCtlAddNewElement(d, zvCtlTree, zvCtlFlag_SameRow, kCmdEditAvailableId, "", row);
@@ -439,13 +437,13 @@ bool DisplayCommandEditorFromCab(SZvCab* list, SZvCab* exportCab, const SDisplay
   SZvCtlElem* ok = nullptr;
   if (options.stepMode) {
     ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, kOkId,
-                            Msg("common.button.next"), nullptr);
+                            GetSystemMessage("common.button.next"), nullptr);
     ZvCtlSetActionCallback(ok, zvCtlTrigClick, VFTreeNextCallback, &state);
     ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor | zvCtlFlag_Disabled, kBackId,
-                       Msg("common.button.back"), nullptr);
+                       GetSystemMessage("common.button.back"), nullptr);
   } else {
     ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, kOkId,
-                            Msg("common.button.ok"), nullptr);
+                            GetSystemMessage("common.button.ok"), nullptr);
     ZvCtlSetActionCallback(ok, zvCtlTrigClick, CommandListOkCallback, &state);
   }
   SZvCtlElem* cancel = ZvCtlStock_CancelButton(d);

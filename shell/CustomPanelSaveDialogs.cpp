@@ -21,10 +21,8 @@ namespace {
 
 constexpr int kNameLength = 199;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* group, const char* labelKey) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, Msg(labelKey), parent);
+  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, GetSystemMessage(labelKey), parent);
   ZvCtlRadioButtonSetGroup2(ASAtomFromString(group), d, radio);
   return radio;
 }
@@ -43,7 +41,7 @@ int SaveOkClick(SMacDialogInfo* window, int, int, void*) {
   if (ZvCabGetBool(values.get(), ".E2", false)) return zvCtlCbVerifyStoreEnd;
   const char* name = ZvCabGetString(values.get(), ".E1");
   if (!name || !*name) {
-    ErrMessageUTF8(Msg("uivfctl2b.14"));
+    ErrMessageUTF8(GetSystemMessage("uivfctl2b.14"));
     return zvCtlCbStop;
   }
   return zvCtlCbVerifyStoreEnd;
@@ -57,10 +55,10 @@ bool IsReservedName(const char* name) {
 }  // namespace
 
 bool FlexibuttonsRunSettingsDialog(SFlexibuttonInfo* record) {
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("uivfctl2b.64"), 0));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("uivfctl2b.64"), 0));
   SZvCtlDialog* d = dialog.get();
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uivfctl2b.37"), nullptr);
-  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("uivfctl2a.26"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uivfctl2b.37"), nullptr);
+  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("uivfctl2a.26"), nullptr);
   ZvCtlSetExportKeyAtom("ButtonDisplayMode", ASAtomFromString("BorderlessButtons"),
                         Radio(d, box, "ButtonDisplayMode", "uivfctl2a.25"));
   ZvCtlSetExportKeyAtom("ButtonDisplayMode", ASAtomFromString("SimpleButtons"),
@@ -78,7 +76,7 @@ bool FlexibuttonsRunSettingsDialog(SFlexibuttonInfo* record) {
 }
 
 const char* RunSaveFlexibuttonDialog(const char* name) {
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("uivfctl2b.23"), 0));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("uivfctl2b.23"), 0));
   SZvCtlDialog* d = dialog.get();
   ZvCtlSetExportKeyBoolean(".E2", true, Radio(d, nullptr, "SaveAs", "uivfctl2b.22"));
   SZvCtlElem* named = ZvCtlSetExportKeyBoolean(".E2", false, Radio(d, nullptr, "SaveAs", "uivfctl2b.21"));
@@ -90,7 +88,7 @@ const char* RunSaveFlexibuttonDialog(const char* name) {
   // OK checks the name before the dialog ends (the callback ends it).
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton,
                                       zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose, 1,
-                                      Msg("common.button.ok"), nullptr);
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, &SaveOkClick, nullptr);
   ZvCtlStock_CancelButton(d);
 
@@ -110,13 +108,13 @@ const char* DoSaveFlexibutton(const SFlexibuttonInfo* record) {
   if (!record) return nullptr;
   const std::string lines = FlexElemGenerateQuadLinesFromInfo(record, true);
   std::string proposal =
-      record->panelName ? *record->panelName : GetUniquePanelNameNotAlreadySaved(Msg("uivfctl2a.88"));
+      record->panelName ? *record->panelName : GetUniquePanelNameNotAlreadySaved(GetSystemMessage("uivfctl2a.88"));
   for (;;) {
     const char* name = RunSaveFlexibuttonDialog(proposal.c_str());
     if (!name) return nullptr;
     proposal = name;
     if (IsReservedName(name)) {
-      ErrMessageUTF8(Msg("uivfctl2b.51"));
+      ErrMessageUTF8(GetSystemMessage("uivfctl2b.51"));
       continue;
     }
     if (DoesSavedPanelExistWithName(name) &&

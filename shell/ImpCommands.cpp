@@ -74,8 +74,6 @@ SCommandState& State() {
   return state;
 }
 
-const char* Msg(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
-
 constexpr const char* kPrefix = "VELM:FolidorPlus5:";
 
 // Item names live for the process: the table does not copy its texts.
@@ -87,13 +85,13 @@ const char* ItemName(const char* word) {
 
 void AddKeyed(const char* word, EImpositionCommand command, const char* key, const char* textKey,
               const char* tipKey) {
-  AddToCommandTable(ItemName(word), command, nullptr, Msg(textKey), ASAtomFromString(key),
-                    tipKey ? Msg(tipKey) : nullptr);
+  AddToCommandTable(ItemName(word), command, nullptr, GetSystemMessage(textKey), ASAtomFromString(key),
+                    tipKey ? GetSystemMessage(tipKey) : nullptr);
 }
 
 void AddProc(const char* word, EImpositionCommand command, ImpStartProc proc, const char* textKey,
              const char* tipKey) {
-  AddToCommandTable(ItemName(word), command, proc, Msg(textKey), ASAtomNull, tipKey ? Msg(tipKey) : nullptr);
+  AddToCommandTable(ItemName(word), command, proc, GetSystemMessage(textKey), ASAtomNull, tipKey ? GetSystemMessage(tipKey) : nullptr);
 }
 
 ASBool StartUndo(ASInt16 flag) { return PerformUndo(flag); }
@@ -286,7 +284,7 @@ ASInt16 ExecuteImpositionCommand(EImpositionCommand command, const char* caller,
   InitCommandTable();
   ReadGeneralPrefs();
   if (ZvCtlModalDepth() > 0) {
-    ErrMessageUTF8(Msg("impmenu1.mustclosedialog"));
+    ErrMessageUTF8(GetSystemMessage("impmenu1.mustclosedialog"));
     return 0;
   }
   suspendAutoStamping = 1;

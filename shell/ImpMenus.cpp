@@ -41,7 +41,6 @@ SMenuState& State() {
   return state;
 }
 
-const char* Msg(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
 ASAtom Owner() { return ASAtomFromString(kExtensionName); }
 void* CommandData(EImpositionCommand c) { return reinterpret_cast<void*>(static_cast<intptr_t>(c)); }
 
@@ -50,11 +49,11 @@ AVMenuItem MakeItem(const char* title, const char* name, AVMenu submenu) {
 }
 
 void EasyImpositionItems(AVMenu m) {
-  CmdItem(m, Msg("impmenu1.menu.booklet"), kImpBooklet, &StandardComputeEnabled, kStandard);
-  CmdItem(m, Msg("impmenu1.menu.nup"), kImpNup, &StandardComputeEnabled, kStandard);
-  CmdItem(m, Msg("impmenu1.menu.stepandrepeat"), kImpStepAndRepeat, &StandardComputeEnabled, kStandard);
-  CmdItem(m, Msg("impmenu1.menu.jointwopages"), kImpJoinTwoPages, &StandardComputeEnabled, kStandard);
-  CmdItem(m, Msg("impmenu1.menu.manualimposition"), kImpManual, &ComputeAlwaysEnabled, nullptr);
+  CmdItem(m, GetSystemMessage("impmenu1.menu.booklet"), kImpBooklet, &StandardComputeEnabled, kStandard);
+  CmdItem(m, GetSystemMessage("impmenu1.menu.nup"), kImpNup, &StandardComputeEnabled, kStandard);
+  CmdItem(m, GetSystemMessage("impmenu1.menu.stepandrepeat"), kImpStepAndRepeat, &StandardComputeEnabled, kStandard);
+  CmdItem(m, GetSystemMessage("impmenu1.menu.jointwopages"), kImpJoinTwoPages, &StandardComputeEnabled, kStandard);
+  CmdItem(m, GetSystemMessage("impmenu1.menu.manualimposition"), kImpManual, &ComputeAlwaysEnabled, nullptr);
 }
 
 void PageManagementItems(AVMenu m) {
@@ -64,26 +63,26 @@ void PageManagementItems(AVMenu m) {
       {kImpBleeds, "impmenu1.menu.bleeds"}, {kImpFixPages, "impmenu1.menu.fixpagesize"},
       {kImpSplitPages, "impmenu1.menu.splitpages"}, {kImpImpDoc, "impmenu1.menu.impdoc"},
       {kImpCreep, "impmenu1.menu.creep"}};
-  for (const auto& [command, key] : kStandardItems) CmdItem(m, Msg(key), command, &StandardComputeEnabled, kStandard);
+  for (const auto& [command, key] : kStandardItems) CmdItem(m, GetSystemMessage(key), command, &StandardComputeEnabled, kStandard);
   Separator(m);
-  CmdItem(m, Msg("impmenu1.menu.info"), kImpInfo, &ComputeAlwaysEnabled, nullptr);
-  CmdItem(m, Msg("impmenu1.menu.insertblanksalt"), kImpInsertBlanks, &ComputeAlwaysEnabled, nullptr);
-  CmdItem(m, Msg("impmenu1.menu.sample"), kImpCreateSample, &ComputeAlwaysEnabled, nullptr);
+  CmdItem(m, GetSystemMessage("impmenu1.menu.info"), kImpInfo, &ComputeAlwaysEnabled, nullptr);
+  CmdItem(m, GetSystemMessage("impmenu1.menu.insertblanksalt"), kImpInsertBlanks, &ComputeAlwaysEnabled, nullptr);
+  CmdItem(m, GetSystemMessage("impmenu1.menu.sample"), kImpCreateSample, &ComputeAlwaysEnabled, nullptr);
 }
 
 void AdvancedItems(AVMenu m) {
-  CmdItem(m, Msg("impmenu1.menu.datamerge"), kImpVariableData, &StandardComputeEnabled, kStandard);
-  CmdItem(m, Msg("impmenu1.menu.partials"), kImpPartials, &StandardComputeEnabled, kStandard);
+  CmdItem(m, GetSystemMessage("impmenu1.menu.datamerge"), kImpVariableData, &StandardComputeEnabled, kStandard);
+  CmdItem(m, GetSystemMessage("impmenu1.menu.partials"), kImpPartials, &StandardComputeEnabled, kStandard);
 }
 
 void StickOnItems(AVMenu m) {
-  CmdItem(m, Msg("impmenu1.menu.stickontext"), kImpStickOnNumbers, &StandardComputeEnabled, kStandard);
-  CmdItem(m, Msg("impmenu1.menu.stickonpages"), kImpStickOnArt, &StandardComputeEnabled, kStandard);
-  CmdItem(m, Msg("impmenu1.menu.stickontape"), kImpStickOnTape, &StandardComputeEnabled, kStandard);
+  CmdItem(m, GetSystemMessage("impmenu1.menu.stickontext"), kImpStickOnNumbers, &StandardComputeEnabled, kStandard);
+  CmdItem(m, GetSystemMessage("impmenu1.menu.stickonpages"), kImpStickOnArt, &StandardComputeEnabled, kStandard);
+  CmdItem(m, GetSystemMessage("impmenu1.menu.stickontape"), kImpStickOnTape, &StandardComputeEnabled, kStandard);
   for (EImpositionCommand c : {kImpPeelOffNumbers, kImpPeelOffArt, kImpPeelOffTape, kImpPeelOffMarks,
                                kImpPeelOffDataMerge})
     CmdItem(m, nullptr, c, &StandardComputeEnabled, kStandard);
-  CmdItem(m, Msg("impmenu1.menu.genericpeel"), kImpGenericPeel, &StandardComputeEnabled, kStandard);
+  CmdItem(m, GetSystemMessage("impmenu1.menu.genericpeel"), kImpGenericPeel, &StandardComputeEnabled, kStandard);
 }
 
 // A menu is worth showing only when it holds an item other than separators.
@@ -104,7 +103,7 @@ void GroupSubmenu(AVMenu parent, const char* title, const char* name, const char
   AVMenu menu = AVMenuNew(title, name, Owner());
   fill(menu);
   if (HasCommandItems(menu)) {
-    AVMenuItem item = MakeItem(Msg(itemKey), itemName, menu);
+    AVMenuItem item = MakeItem(GetSystemMessage(itemKey), itemName, menu);
     AVMenuAddMenuItem(parent, item, kAppend);
     AVMenuItemRelease(item);
   }
@@ -185,7 +184,7 @@ void Separator(AVMenu menu) {
 
 void InitMenusForPageMonitor(AVMenu menu) {
   auto item = [&](EImpositionCommand c, const char* key) {
-    AVMenuItem made = CmdItem(menu, Msg(key), c, &ComputeAlwaysEnabled, nullptr);
+    AVMenuItem made = CmdItem(menu, GetSystemMessage(key), c, &ComputeAlwaysEnabled, nullptr);
     if (made && c != kImpPageMonitorReset) AVMenuItemSetComputeMarkedProc(made, &ImpCommandIsMarkedCallback, CommandData(c));
     if (made && c == kImpPageMonitorSizes) AVMenuItemSetComputeEnabledProc(made, &ComputeNeverEnabled, nullptr);
   };
@@ -223,22 +222,22 @@ bool InitImpMenus() {
     AVMenuAddMenuItem(extensions, top, kAppend);
     AVMenuItemRelease(top);
 
-    if (AVMenuItem panel = CmdItem(imp, Msg("impmenu1.menu.controlpanel"), kImpControlPanel, &ComputeAlwaysEnabled, nullptr))
+    if (AVMenuItem panel = CmdItem(imp, GetSystemMessage("impmenu1.menu.controlpanel"), kImpControlPanel, &ComputeAlwaysEnabled, nullptr))
       AVMenuItemSetComputeEnabledProc(panel, &LateInitialiseComputeEnabled, nullptr);
     if (!gNoCustomPanels) {
       AVMenu panels = AVMenuNew("ImpositionPanes", "VELM:FolidorPlus5:ImposePanels", Owner());
       PanelsSubMenuFill(panels);
-      AVMenuItem item = MakeItem(Msg("impmenu.menu.my.panels"), "VELM:FolidorPlus5:PanelsSub", panels);
+      AVMenuItem item = MakeItem(GetSystemMessage("impmenu.menu.my.panels"), "VELM:FolidorPlus5:PanelsSub", panels);
       AVMenuItemSetComputeEnabledProc(item, &ComputeEnabledOnceInitialized, nullptr);
       AVMenuAddMenuItem(imp, item, kAppend);
       // Kept (with the reference of its making) so that rebuilds can take it out and put it back.
       State().panelsItem = item;
       AVMenuRelease(panels);
     }
-    CmdItem(imp, Msg("impmenu1.menu.sequences"), kImpSequences, &ComputeAlwaysEnabled, nullptr);
-    CmdItem(imp, Msg("impmenu1.menu.undo"), kImpUndo, &ComputeUndoEnabled, kStandard);
-    CmdItem(imp, Msg("impmenu1.menu.record"), kImpRemember, &ComputeRememberEnabled, nullptr);
-    CmdItem(imp, Msg("impmenu1.menu.playback"), kImpPlayback, &ComputeAlwaysEnabled, nullptr);
+    CmdItem(imp, GetSystemMessage("impmenu1.menu.sequences"), kImpSequences, &ComputeAlwaysEnabled, nullptr);
+    CmdItem(imp, GetSystemMessage("impmenu1.menu.undo"), kImpUndo, &ComputeUndoEnabled, kStandard);
+    CmdItem(imp, GetSystemMessage("impmenu1.menu.record"), kImpRemember, &ComputeRememberEnabled, nullptr);
+    CmdItem(imp, GetSystemMessage("impmenu1.menu.playback"), kImpPlayback, &ComputeAlwaysEnabled, nullptr);
     // The item's name holds a space on purpose: it is the established name scripts choose it by.
     GroupSubmenu(imp, "PageMonitorSubMenu", "VELM:FolidorPlus5:PageMonitorGroup", "impmenu1.menu.pagemonitor.group",
                  "VELM:FolidorPlus5:Page monitor", &InitMenusForPageMonitor);
@@ -259,8 +258,8 @@ bool InitImpMenus() {
       GroupSubmenu(imp, "StickOnAVMenu", "VELM:FolidorPlus5:StickOnGroup", "dlg.controlpanel.37",
                    "VELM:FolidorPlus5:StickOnSub", &StickOnItems);
       Separator(imp);
-      CmdItem(imp, Msg("dlg.abt.9"), kImpGuide, &ComputeAlwaysEnabled, nullptr);
-      CmdItem(imp, Msg("dlg.controlpanel.47"), kImpPrefs, &ComputeAlwaysEnabled, nullptr);
+      CmdItem(imp, GetSystemMessage("dlg.abt.9"), kImpGuide, &ComputeAlwaysEnabled, nullptr);
+      CmdItem(imp, GetSystemMessage("dlg.controlpanel.47"), kImpPrefs, &ComputeAlwaysEnabled, nullptr);
     }
     AVMenuRelease(extensions);
   }
@@ -326,12 +325,12 @@ ASBool StandardComputeEnabled(void* requiredPermissions) {
   const auto required = static_cast<ASUns32>(reinterpret_cast<intptr_t>(requiredPermissions));
   AVDoc view = AVAppGetActiveDoc();
   if (view == nullptr) {
-    SetReasonLastCommandDisabled(Msg("impmenu1.tip.nodoc"));
+    SetReasonLastCommandDisabled(GetSystemMessage("impmenu1.tip.nodoc"));
     return false;
   }
   const ASUns32 perms = static_cast<ASUns32>(PDDocGetPermissions(AVDocGetPDDoc(view)));
   if (required == 0 || (perms & required) == required) return true;
-  SetReasonLastCommandDisabled(Msg("impmenu1.tip.protected"));
+  SetReasonLastCommandDisabled(GetSystemMessage("impmenu1.tip.protected"));
   return false;
 }
 
@@ -355,7 +354,7 @@ ASBool ComputeRememberEnabled(void*) {
   const EImpositionCommand latest = LatestImpositionCommand();
   if (latest != kImpNone && latest != kImpControlPanel && latest != kImpLastTabbedDialog) State().rememberSeen = true;
   if (State().rememberSeen) return true;
-  SetReasonLastCommandDisabled(Msg("impmenu1.tip.nocommand"));
+  SetReasonLastCommandDisabled(GetSystemMessage("impmenu1.tip.nocommand"));
   return false;
 }
 
@@ -440,8 +439,8 @@ bool InitVFToolbutton() {
   AVToolButtonSetExecuteProc(monitor, &vfToolPageSizeMonitorExecute, nullptr);
   AVToolButtonSetComputeEnabledProc(monitor, &vfToolButtonIsEnabled, nullptr);
   AVToolButtonSetComputeMarkedProc(monitor, &vfToolButtonIsMarked, nullptr);
-  AVToolButtonSetHelpText(monitor, Msg("common.tooltip.pagesizemonitor"));
-  const std::string monitorLabel = std::string(" ") + Msg("impmenu1.menu.pagemonitor.group");
+  AVToolButtonSetHelpText(monitor, GetSystemMessage("common.tooltip.pagesizemonitor"));
+  const std::string monitorLabel = std::string(" ") + GetSystemMessage("impmenu1.menu.pagemonitor.group");
   SetLabel(monitor, monitorLabel);
   AVToolBarAddButton(bar, monitor, false, nullptr);
 
