@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ImposeParamRanges.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "engine/CropMarks.h"
 #include "engine/Booklet.h"
 #include "core/cabinet/ZvCab.h"
@@ -38,24 +39,6 @@ constexpr short kTitleId = 101, kLetterId = 102, kA4Id = 103, kCustomFitId = 104
 constexpr short kBottomLeftId = 120;
 constexpr int kIcon = 105;
 constexpr int kAlignPictures[] = {10003, 10004, 10005};
-
-SZvCtlElem* Text(SZvCtlDialog* d, const char* text, SZvCtlElem* parent = nullptr, std::uint32_t flags = 0,
-                 short id = -1) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, id, text, parent);
-}
-
-SZvCtlElem* AtomRadio(SZvCtlDialog* d, const char* label, const char* key, const char* atom, std::uint32_t flags,
-                      SZvCtlElem* parent = nullptr, short id = -1) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, id, label, parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
-  return ZvCtlSetExportKeyAtom(key, ASAtomFromString(atom), radio);
-}
-
-SZvCtlElem* CheckBox(SZvCtlDialog* d, const char* label, const char* key, std::uint32_t flags = 0,
-                     SZvCtlElem* parent = nullptr, short id = -1) {
-  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, flags, id, label, parent);
-  return key ? ZvCtlSetExportKey(key, box) : box;
-}
 
 SZvCtlDialog* NewPage(const char* titleKey) {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage(titleKey), 0);
@@ -106,22 +89,22 @@ int Booklet1AfterLoad(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlDialog* BuildPage1() {
   SZvCtlDialog* d = NewPage("dlg.bookletprepare.title");
-  Text(d, GetSystemMessage("dlg.bookletprepare.1"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.bookletprepare.1");
   SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kSimplePaneId, "", nullptr);
-  Text(d, GetSystemMessage("dlg.bookletprepare.2"), simple);
-  SZvCtlElem* noQuestions = CheckBox(d, GetSystemMessage("dlg.bookletprepare.5"), "NoQuestions", zvCtlFlag_Disabled, simple, kNoQuestionsId);
+  ZvCtlBuildMessageText(d, simple, "dlg.bookletprepare.2");
+  SZvCtlElem* noQuestions = ZvCtlBuildMessageCheckBox(d, simple, "NoQuestions", "dlg.bookletprepare.5", zvCtlFlag_Disabled, kNoQuestionsId);
   ZvCtlSetActionCallback(noQuestions, zvCtlTrigChecked, NoQuestionsChanged, nullptr);
   ZvCtlSetActionCallback(noQuestions, zvCtlTrigUnchecked, NoQuestionsChanged, nullptr);
-  SZvCtlElem* valid = CheckBox(d, "Valid", "Valid", zvCtlFlag_Hidden, simple);
+  SZvCtlElem* valid = ZvCtlBuildCheckBox(d, simple, "Valid", "Valid", zvCtlFlag_Hidden);
   ZvCtlSetActionEnabledIfCheckedElem(valid, noQuestions);
 
   SZvCtlElem* advancedPane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kAdvancedPaneId, "", nullptr);
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.bookletprepare.10"), advancedPane);
-  CheckBox(d, GetSystemMessage("dlg.shuffle1.2"), "NewDoc", 0, group, kNewDocId);
-  CheckBox(d, GetSystemMessage("dlg.bookletprepare.12"), "NoScale", 0, group, kNoScaleId);
+  ZvCtlBuildMessageCheckBox(d, group, "NewDoc", "dlg.shuffle1.2", 0, kNewDocId);
+  ZvCtlBuildMessageCheckBox(d, group, "NoScale", "dlg.bookletprepare.12", 0, kNoScaleId);
   SZvCtlElem* marginEdit = nullptr;
   ZvCtlStock_PromptPageUnits(d, 0, group, kMarginId, GetSystemMessage("dlg.nup2.4"), "Margin", &marginEdit);
-  SZvCtlElem* crops = CheckBox(d, GetSystemMessage("dlg.nup2.11"), "CropMarks", zvCtlFlag_SameRow, group, kCropMarksId);
+  SZvCtlElem* crops = ZvCtlBuildMessageCheckBox(d, group, "CropMarks", "dlg.nup2.11", zvCtlFlag_SameRow, kCropMarksId);
   SZvCtlElem* cropSetup = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCropSetupId, GetSystemMessage("dlg.nup2.10"), group);
   ZvCtlSetActionCallback(cropSetup, zvCtlTrigClick, Booklet1CropMarkSetupClick, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(crops, cropSetup);
@@ -130,7 +113,7 @@ SZvCtlDialog* BuildPage1() {
                              nullptr, &gOverridesFeedback);
 
   if (!gVFClassic) {
-    SZvCtlElem* advanced = CheckBox(d, GetSystemMessage("dlg.bookletprepare.11"), "Advanced", 0, nullptr, kAdvancedId);
+    SZvCtlElem* advanced = ZvCtlBuildMessageCheckBox(d, nullptr, "Advanced", "dlg.bookletprepare.11", 0, kAdvancedId);
     ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, Booklet1AdvancedChecked, nullptr);
     ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, Booklet1AdvancedUnchecked, nullptr);
   }
@@ -170,14 +153,12 @@ void Booklet2CustomStringSet(SMacDialogInfo* window) {
 SZvCtlDialog* BuildPage2() {
   SZvCtlDialog* d = NewPage("dlg.bookletpagesize.title");
   // Placeholders as wide as the widest texts, replaced when the page opens.
-  SZvCtlElem* title = Text(d, Booklet2TitleString(14400, 14400).c_str(), nullptr, 0, kTitleId);
+  SZvCtlElem* title = ZvCtlBuildText(d, nullptr, Booklet2TitleString(14400, 14400).c_str(), 0, kTitleId);
   ZvCtlSetActionCallback(title, zvCtlTrigAfterLoad, Booklet2InitMessages, nullptr);
-  AtomRadio(d, GetSystemMessage("dlg.bookletpagesize.2"), "Sizing", "Sufficient", zvCtlFlag_Initially);
-  AtomRadio(d, FitLine("dlg.bookletpagesize.3", false, kBookletLetterWideWidth, kBookletLetterWideHeight, 1, 1, 0).c_str(),
-            "Sizing", "LetterWide", 0, nullptr, kLetterId);
-  AtomRadio(d, FitLine("dlg.bookletpagesize.4", false, kBookletA4WideWidth, kBookletA4WideHeight, 1, 1, 0).c_str(),
-            "Sizing", "A4Wide", 0, nullptr, kA4Id);
-  SZvCtlElem* custom = AtomRadio(d, GetSystemMessage("dlg.bookletpagesize.5"), "Sizing", "Custom", 0);
+  ZvCtlBuildMessageAtomRadio(d, nullptr, "Sizing", "Sufficient", "dlg.bookletpagesize.2", zvCtlFlag_Initially);
+  ZvCtlBuildAtomRadio(d, nullptr, "Sizing", "LetterWide", FitLine("dlg.bookletpagesize.3", false, kBookletLetterWideWidth, kBookletLetterWideHeight, 1, 1, 0).c_str(), 0, kLetterId);
+  ZvCtlBuildAtomRadio(d, nullptr, "Sizing", "A4Wide", FitLine("dlg.bookletpagesize.4", false, kBookletA4WideWidth, kBookletA4WideHeight, 1, 1, 0).c_str(), 0, kA4Id);
+  SZvCtlElem* custom = ZvCtlBuildMessageAtomRadio(d, nullptr, "Sizing", "Custom", "dlg.bookletpagesize.5");
   SZvCtlElem* under = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   // The list's items come when the page opens: room for the longest size
   // names. The list's sizes are tall; Tall and Wide turn the chosen one.
@@ -186,9 +167,9 @@ SZvCtlDialog* BuildPage2() {
                                                         kPickerMoreChoices | kPickerBlank | kPickerBackgrounds |
                                                             kPickerOrientation,
                                                         kSheetSizeId, "Page", Booklet2CustomChange, nullptr));
-  Text(d, FitLine(nullptr, false, 14400, 14400, 1, 1, 0).c_str(), under, 0, kCustomFitId);
+  ZvCtlBuildText(d, under, FitLine(nullptr, false, 14400, 14400, 1, 1, 0).c_str(), 0, kCustomFitId);
   ZvCtlSetActionEnabledIfCheckedElem(custom, under);
-  Text(d, GetSystemMessage("dlg.bookletpagesize.9"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.bookletpagesize.9");
   Buttons(d, "common.button.next", true, Booklet2Next);
   return d;
 }
@@ -197,20 +178,20 @@ SZvCtlDialog* BuildPage2() {
 
 SZvCtlDialog* BuildPage3() {
   SZvCtlDialog* d = NewPage("dlg.bookletbinding.title");
-  Text(d, GetSystemMessage("dlg.bookletbinding.1"));
-  AtomRadio(d, GetSystemMessage("dlg.bookletbinding.2"), "Paginate", "Consec", zvCtlFlag_Initially);
-  AtomRadio(d, GetSystemMessage("dlg.bookletbinding.3"), "Paginate", "Single", 0);
-  SZvCtlElem* multiple = AtomRadio(d, GetSystemMessage("dlg.bookletbinding.4"), "Paginate", "Multiple", 0);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.bookletbinding.1");
+  ZvCtlBuildMessageAtomRadio(d, nullptr, "Paginate", "Consec", "dlg.bookletbinding.2", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, nullptr, "Paginate", "Single", "dlg.bookletbinding.3");
+  SZvCtlElem* multiple = ZvCtlBuildMessageAtomRadio(d, nullptr, "Paginate", "Multiple", "dlg.bookletbinding.4");
   SZvCtlElem* signatures = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* count = nullptr;
   const SImposeParamRange* range = ImposeParamRange("PagesPerSig");
   ZvCtlStock_PromptCount(d, 0, signatures, GetSystemMessage("dlg.bookletbinding.5"), nullptr, "PagesPerSig",
                          static_cast<ASInt32>(range->minimum), static_cast<ASInt32>(range->maximum), &count);
-  CheckBox(d, GetSystemMessage("dlg.bookletbinding.6"), "AddBlanks", 0, signatures);
+  ZvCtlBuildMessageCheckBox(d, signatures, "AddBlanks", "dlg.bookletbinding.6");
   ZvCtlSetActionEnabledIfCheckedElem(multiple, signatures);
-  SZvCtlElem* stacks = AtomRadio(d, GetSystemMessage("dlg.bookletbinding.7"), "Paginate", "CutStacks", 0);
+  SZvCtlElem* stacks = ZvCtlBuildMessageAtomRadio(d, nullptr, "Paginate", "CutStacks", "dlg.bookletbinding.7");
   SZvCtlElem* stackGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
-  CheckBox(d, GetSystemMessage("dlg.bookletbinding.8"), "SingleSided", 0, stackGroup);
+  ZvCtlBuildMessageCheckBox(d, stackGroup, "SingleSided", "dlg.bookletbinding.8");
   ZvCtlSetActionEnabledIfCheckedElem(stacks, stackGroup);
   Buttons(d, "common.button.next", true, Booklet3ClickOk);
   return d;
@@ -230,16 +211,16 @@ SZvCtlDialog* BuildPage4() {
   static std::vector<SZvCtlElem*> separate;
   separate.clear();
   SZvCtlDialog* d = NewPage("dlg.bookletfrontsbacks.title");
-  SZvCtlElem* intro = Text(d, GetSystemMessage("dlg.bookletfrontsbacks.1"));
-  Text(d, GetSystemMessage("dlg.bookletfrontsbacks.2"));
-  AtomRadio(d, GetSystemMessage("dlg.bookletfrontsbacks.3"), "Backs", "Inline", zvCtlFlag_Initially);
-  AtomRadio(d, GetSystemMessage("dlg.bookletfrontsbacks.4"), "Backs", "InlineInvert", 0);
-  Text(d, GetSystemMessage("dlg.bookletfrontsbacks.5"));
-  AtomRadio(d, GetSystemMessage("dlg.bookletfrontsbacks.6"), "Backs", "After", 0);
-  AtomRadio(d, GetSystemMessage("dlg.bookletfrontsbacks.7"), "Backs", "AfterReverse", 0);
-  separate.push_back(Text(d, GetSystemMessage("dlg.bookletfrontsbacks.8")));
-  separate.push_back(AtomRadio(d, GetSystemMessage("dlg.bookletfrontsbacks.9"), "Backs", "Separate", 0));
-  separate.push_back(AtomRadio(d, GetSystemMessage("dlg.bookletfrontsbacks.10"), "Backs", "SeparateReverse", 0));
+  SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.bookletfrontsbacks.1");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.bookletfrontsbacks.2");
+  ZvCtlBuildMessageAtomRadio(d, nullptr, "Backs", "Inline", "dlg.bookletfrontsbacks.3", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, nullptr, "Backs", "InlineInvert", "dlg.bookletfrontsbacks.4");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.bookletfrontsbacks.5");
+  ZvCtlBuildMessageAtomRadio(d, nullptr, "Backs", "After", "dlg.bookletfrontsbacks.6");
+  ZvCtlBuildMessageAtomRadio(d, nullptr, "Backs", "AfterReverse", "dlg.bookletfrontsbacks.7");
+  separate.push_back(ZvCtlBuildMessageText(d, nullptr, "dlg.bookletfrontsbacks.8"));
+  separate.push_back(ZvCtlBuildMessageAtomRadio(d, nullptr, "Backs", "Separate", "dlg.bookletfrontsbacks.9"));
+  separate.push_back(ZvCtlBuildMessageAtomRadio(d, nullptr, "Backs", "SeparateReverse", "dlg.bookletfrontsbacks.10"));
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, Booklet4AfterLoad, &separate);
   Buttons(d, "common.button.next", true, nullptr);
   return d;
@@ -249,12 +230,12 @@ SZvCtlDialog* BuildPage4() {
 
 SZvCtlDialog* BuildPage5() {
   SZvCtlDialog* d = NewPage("dlg.bookletalign.title");
-  SZvCtlElem* intro = Text(d, GetSystemMessage("dlg.bookletalign.1"));
+  SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.bookletalign.1");
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, Booklet5Initialise, nullptr);
   SZvCtlElem* radios[3] = {
-      AtomRadio(d, GetSystemMessage("dlg.bookletalign.2"), "Align", "CentrePages", zvCtlFlag_Initially),
-      AtomRadio(d, GetSystemMessage("dlg.bookletalign.3"), "Align", "CentreSpine", 0),
-      AtomRadio(d, GetSystemMessage("dlg.bookletalign.4"), "Align", "BottomLeft", 0, nullptr, kBottomLeftId),
+      ZvCtlBuildMessageAtomRadio(d, nullptr, "Align", "CentrePages", "dlg.bookletalign.2", zvCtlFlag_Initially),
+      ZvCtlBuildMessageAtomRadio(d, nullptr, "Align", "CentreSpine", "dlg.bookletalign.3"),
+      ZvCtlBuildMessageAtomRadio(d, nullptr, "Align", "BottomLeft", "dlg.bookletalign.4", 0, kBottomLeftId),
   };
   for (int i = 0; i < 3; ++i) {
     SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, i == 0 ? zvCtlFlag_Initially : 0, -1, "", nullptr);

@@ -1,5 +1,6 @@
 // The insert pages command (see InsertPagesCommand.h).
 #include "imposition/InsertPagesCommand.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "pdf/PageBoxes.h"
 
 #include <cstring>
@@ -91,17 +92,6 @@ std::string IntOrText(SZvCab* params, const char* key, const char* formatKey) {
 }
 
 // ---- The dialog
-
-SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, const char* value, const char* label,
-                  std::uint32_t flags, short id) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, id, GetSystemMessage(label), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
-  return ZvCtlSetExportKeyAtom(key, ASAtomFromString(value), radio);
-}
-
-SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* text, std::uint32_t flags = 0, short id = -1) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, id, text, parent);
-}
 
 SZvCtlElem* PullDown(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, std::uint32_t flags, short id,
                      std::initializer_list<const char*> atoms, const char* const* labels) {
@@ -308,14 +298,14 @@ int InsertBlanksDialogV4WhatElement(SZvCtlDialog* d, SZvCtlElem** blankPage, SZv
   *blankPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.insert.what"), *blankPage);
   ZvCtlStock_PromptCount(d, 0, group, GetSystemMessage("dlg.insertblank1.1"), nullptr, "Count", 1, 2147483647, nullptr);
-  ZvCtlForceElementSize(420, 0, Text(d, group, " ", 0, kCountFeedbackId));
+  ZvCtlForceElementSize(420, 0, ZvCtlBuildText(d, group, " ", 0, kCountFeedbackId));
   SZvCtlElem* repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatBlankId, GetSystemMessage("dlg.insertblank1.intervals.switch"), group);
   ZvCtlSetExportKey("Repeat", repeat);
   ZvCtlSetActionCallback(repeat, zvCtlTrigChecked, InsertRepeatSwitched, nullptr);
   ZvCtlSetActionCallback(repeat, zvCtlTrigUnchecked, InsertRepeatSwitched, nullptr);
   *filePage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
   group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.insert.what"), *filePage);
-  Text(d, group, GetSystemMessage("dlg.insertblank1.path"));
+  ZvCtlBuildMessageText(d, group, "dlg.insertblank1.path");
   // The file: recent files with Browse, and the information icon beside them.
   SZvCtlElem* path = ZvCtlNewFileListMruElem(d, group, zvCtlFlag_SameRow, "Path", 550, "MRU:File", nullptr, nullptr);
   SZvCtlElem* info = InfoIconElem(d, group, 0);
@@ -337,12 +327,11 @@ int InsertBlanksDialogV4WhatElement(SZvCtlDialog* d, SZvCtlElem** blankPage, SZv
 void SizeGroup(SZvCtlDialog* d, SZvCtlElem* parent) {
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.9"), parent);
   // zvCtlFlag_SameRow puts the next element on the same row.
-  SZvCtlElem* same = Radio(d, group, "WhatSize", "SameAsPage", "dlg.insertblank1.sameaspage",
-                           zvCtlFlag_Initially | zvCtlFlag_SameRow, kSameAsPageId);
+  SZvCtlElem* same = ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "SameAsPage", "dlg.insertblank1.sameaspage", zvCtlFlag_Initially | zvCtlFlag_SameRow, kSameAsPageId);
   ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, "SizeAsPage"), same);
   // Wide enough for the current page's size that is added after load.
-  ZvCtlForceElementSize(360, 0, Radio(d, group, "WhatSize", "SameAsCur", "dlg.insertblank1.10", 0, kSameAsCurId));
-  SZvCtlElem* custom = Radio(d, group, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
+  ZvCtlForceElementSize(360, 0, ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "SameAsCur", "dlg.insertblank1.10", 0, kSameAsCurId));
+  SZvCtlElem* custom = ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
   SZvCtlElem* picker = ZvCtlElemFromPageSizeCollection(d, 0, group, kPickerBlank | kPickerOrientation,
                                                        kPickerId, "Page", nullptr, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(custom, picker);
@@ -351,14 +340,14 @@ void SizeGroup(SZvCtlDialog* d, SZvCtlElem* parent) {
 void ConditionGroup(SZvCtlDialog* d) {
   SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kConditionPaneId, "", nullptr);
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("insert.condition.title"), pane);
-  Text(d, group, GetSystemMessage("insert.condition.0"));
-  Text(d, group, GetSystemMessage("insert.condition.1"));
+  ZvCtlBuildMessageText(d, group, "insert.condition.0");
+  ZvCtlBuildMessageText(d, group, "insert.condition.1");
   static const char* const kConditionLabels[] = {"insert.condition.2.always", "insert.condition.2.if",
                                                  "insert.condition.2.unless", "insert.condition.2.until"};
   SZvCtlElem* condition = PullDown(d, group, "Condition", zvCtlFlag_SameRow, kConditionId, kConditions,
                                    kConditionLabels);
   ZvCtlSetActionCallback(condition, zvCtlTrigSelChanged, InsertPagesDialogConditionChange, nullptr);
-  Text(d, group, GetSystemMessage("insert.condition.3"), zvCtlFlag_SameRow, kConditionTextId);
+  ZvCtlBuildMessageText(d, group, "insert.condition.3", zvCtlFlag_SameRow, kConditionTextId);
   SZvCtlElem* relation = PullDown(d, group, "ConditionRelation", zvCtlFlag_SameRow, kRelationId, kRelations,
                                   kRelationKeys);
   ZvCtlSetActionCallback(relation, zvCtlTrigSelChanged, InsertPagesDialogConditionChange, nullptr);
@@ -383,18 +372,18 @@ SZvCtlDialog* BuildNormalDialog() {
   SZvCtlElem *blankPage = nullptr, *filePage = nullptr;
   InsertBlanksDialogV4WhatElement(d, &blankPage, &filePage);
   SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.3"), nullptr);
-  Radio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4", zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
-  Radio(d, where, "Where", "AfterCur", "dlg.insertblank1.5", 0, kAfterCurId);
-  Radio(d, where, "Where", "AtStart", "dlg.insertblank1.6", zvCtlFlag_SameRow, kAtStartId);
-  Radio(d, where, "Where", "AtEnd", "dlg.insertblank1.7", 0, kAtEndId);
-  Radio(d, where, "Where", "NewDoc", "dlg.insertblank1.8", 0, kNewDocId);
-  SZvCtlElem* afterNum = Radio(d, where, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4", zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterCur", "dlg.insertblank1.5", 0, kAfterCurId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AtStart", "dlg.insertblank1.6", zvCtlFlag_SameRow, kAtStartId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AtEnd", "dlg.insertblank1.7", 0, kAtEndId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "NewDoc", "dlg.insertblank1.8", 0, kNewDocId);
+  SZvCtlElem* afterNum = ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
   ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, zvCtlFlag_SameRow, where, -1, "PageNum"), afterNum);
-  Text(d, where, GetSystemMessage("dlg.insertblank1.22"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, where, "dlg.insertblank1.22", zvCtlFlag_SameRow);
   SizeGroup(d, blankPage);
   SZvCtlElem* copies = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.box"), filePage);
   ZvCtlStock_PromptCount(d, 0, copies, GetSystemMessage("dlg.insertblank1.filecopies"), nullptr, "Copies", 1, 999999, nullptr);
-  Text(d, copies, GetSystemMessage("dlg.insertblank1.collate.label"));
+  ZvCtlBuildMessageText(d, copies, "dlg.insertblank1.collate.label");
   ZvCtlSetExportKeyBoolean("Collate", true, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, GetSystemMessage("dlg.insertblank1.collate.on"), copies));
   ZvCtlSetExportKeyBoolean("Collate", false, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.insertblank1.collate.off"), copies));
   ConditionGroup(d);
@@ -412,22 +401,21 @@ SZvCtlDialog* BuildClassicDialog() {
   static int classicMark = 1;
   ZvCtlSetActionCallback(count, zvCtlTrigAfterLoad, InsertBlanksInitialise, &classicMark);
   SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.3"), nullptr);
-  Radio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4", zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
-  Radio(d, where, "Where", "AfterCur", "dlg.insertblank1.5", 0, kAfterCurId);
-  Radio(d, where, "Where", "AtStart", "dlg.insertblank1.6", zvCtlFlag_SameRow, kAtStartId);
-  Radio(d, where, "Where", "AtEnd", "dlg.insertblank1.7", 0, kAtEndId);
-  Radio(d, where, "Where", "NewDoc", "dlg.insertblank1.8", gVFClassic ? 0 : zvCtlFlag_SameRow, kNewDocId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4", zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterCur", "dlg.insertblank1.5", 0, kAfterCurId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AtStart", "dlg.insertblank1.6", zvCtlFlag_SameRow, kAtStartId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AtEnd", "dlg.insertblank1.7", 0, kAtEndId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "NewDoc", "dlg.insertblank1.8", gVFClassic ? 0 : zvCtlFlag_SameRow, kNewDocId);
   if (gVFClassic) {
-    Text(d, where, " ");
+    ZvCtlBuildText(d, where, " ");
   } else {
-    Radio(d, where, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
+    ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
     ZvCtlSetExportKeyEditInt("PageNum", 1, 999999,
                              ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "999999", where));
   }
   SZvCtlElem* size = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.9"), nullptr);
-  ZvCtlForceElementSize(360, 0, Radio(d, size, "WhatSize", "SameAsCur", "dlg.insertblank1.10", zvCtlFlag_Initially,
-                                      kSameAsCurId));
-  SZvCtlElem* custom = Radio(d, size, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
+  ZvCtlForceElementSize(360, 0, ZvCtlBuildMessageAtomRadio(d, size, "WhatSize", "SameAsCur", "dlg.insertblank1.10", zvCtlFlag_Initially, kSameAsCurId));
+  SZvCtlElem* custom = ZvCtlBuildMessageAtomRadio(d, size, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
   SZvCtlElem* picker = ZvCtlElemFromPageSizeCollection(d, 0, size, kPickerBlank | kPickerOrientation, kPickerId,
                                                        "Page", nullptr, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(custom, picker);
@@ -444,10 +432,9 @@ SZvCtlDialog* BuildIntervalDialog() {
   SZvCtlElem *blankPage = nullptr, *filePage = nullptr;
   const int tabs = InsertBlanksDialogV4WhatElement(d, &blankPage, &filePage);
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.intervals.switch"), nullptr);
-  Text(d, group, GetSystemMessage("dlg.insertblank1.intervals.start"));
-  Radio(d, group, "Where", "AtStart", "dlg.insertblank1.6", 0, kAtStartId);
-  SZvCtlElem* afterNum = Radio(d, group, "Where", "AfterNum", "dlg.insertblank1.20",
-                               zvCtlFlag_Initially | zvCtlFlag_SameRow, kAfterNumId);
+  ZvCtlBuildMessageText(d, group, "dlg.insertblank1.intervals.start");
+  ZvCtlBuildMessageAtomRadio(d, group, "Where", "AtStart", "dlg.insertblank1.6", 0, kAtStartId);
+  SZvCtlElem* afterNum = ZvCtlBuildMessageAtomRadio(d, group, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_Initially | zvCtlFlag_SameRow, kAfterNumId);
   ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, "PageNum"), afterNum);
   ZvCtlStock_PromptCount(d, 0, group, GetSystemMessage("dlg.insertblank1.intervals.skip.1"), GetSystemMessage("dlg.insertblank1.intervals.skip.2"),
                          "RepeatInterval", 1, 9999999, nullptr);
@@ -471,7 +458,7 @@ SZvCtlDialog* BuildIntervalDialog() {
   SZvCtlElem* perInsertion = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "99999", how);
   ZvCtlSetExportKeyEditInt("PagesPerFileInsertion", 1, 9999999, perInsertion);
   ZvCtlSetActionCheckRadioIfTyped(perInsertion, part);
-  Text(d, how, GetSystemMessage("dlg.insertblank1.repeat.3"));
+  ZvCtlBuildMessageText(d, how, "dlg.insertblank1.repeat.3");
   // What happens when the file runs out matters only when part of it goes in each time.
   SZvCtlElem* runsOut = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", how);
   ZvCtlForceElementSize(420, 0, boolRadio(runsOut, "RepeatFile", true, "dlg.insertblank1.repeat.5",

@@ -17,6 +17,7 @@
 #include "dialogs/DialogTrace.h"
 #include "dialogs/DocHelpers.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
@@ -603,12 +604,10 @@ int GroupClosed(SMacDialogInfo*, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
-SZvCtlElem* Button(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, std::uint32_t flags, void (*action)(),
-                   const char* tip = nullptr) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, flags, -1, GetSystemMessage(label), parent);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, Click, reinterpret_cast<void*>(action));
-  if (tip != nullptr) ZvCtlElemSetInitialToolTip(GetSystemMessage(tip), button);
-  return button;
+// A push button whose click runs a palette action (through Click).
+SZvCtlElem* PaletteButton(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, std::uint32_t flags,
+                          void (*action)(), const char* tip = nullptr) {
+  return ZvCtlBuildMessageButtonWithTip(d, parent, label, tip, flags, -1, Click, reinterpret_cast<void*>(action));
 }
 
 // ---- Notifications of the palette window
@@ -650,8 +649,7 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
       ZvCtlStockTriangleGroup(d, nullptr, 0, GetSystemMessage("dlg.addpage1.6"), "E4", &t->targetToggle, &feedback);
   feedback->flags |= zvCtlFlag_SameRow;
   ZvCtlSetActionCallback(t->targetToggle, zvCtlTrigUnchecked, GroupClosed, nullptr);
-  t->compactNextSheetButton = Button(d, nullptr, "dlg.addpage1.7", zvCtlFlag_Hidden, NextSheet,
-                                     "uiimp.6.tip.nextornewsheet");
+  t->compactNextSheetButton = PaletteButton(d, nullptr, "dlg.addpage1.7", zvCtlFlag_Hidden, NextSheet, "uiimp.6.tip.nextornewsheet");
   ZvCtlSetActionInvisibleIfCheckedElem(t->targetToggle, t->compactNextSheetButton);
   t->targetLayout = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* column = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->targetLayout);
@@ -660,11 +658,10 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->targetLayout);
   // Lone buttons keep the row: a run of buttons would end it and leave the
   // icon on a row of its own, away from them.
-  t->nextSheetButton = Button(d, row, "dlg.addpage1.7", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, NextSheet,
-                              "uiimp.6.tip.nextornewsheet");
+  t->nextSheetButton = PaletteButton(d, row, "dlg.addpage1.7", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, NextSheet, "uiimp.6.tip.nextornewsheet");
   t->targetIcon = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, 10006, row);
   ZvCtlForceElementSize(32, 32, t->targetIcon);
-  Button(d, row, "dlg.addpage1.9", zvCtlFlag_LoneButton, ChangeTarget, "uiimp.6.tip.target");
+  PaletteButton(d, row, "dlg.addpage1.9", zvCtlFlag_LoneButton, ChangeTarget, "uiimp.6.tip.target");
 
   t->selectTargetScreen = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* s = t->selectTargetScreen;
@@ -685,9 +682,9 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   ZvCtlForceElementSize(220, 0, ZvCtlElemFromPageSizeCollection(d, 0, picker, kPickerBlankWithOrientation,
                                                                  kSizePickerId, "Size", nullptr, nullptr));
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
-  Button(d, buttons, "common.button.ok", zvCtlFlag_SameRow, SelectTargetOkClickV4);
-  Button(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
-  Button(d, buttons, "common.button.cancel", 0, ToMainScreen);
+  PaletteButton(d, buttons, "common.button.ok", zvCtlFlag_SameRow, SelectTargetOkClickV4);
+  PaletteButton(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
+  PaletteButton(d, buttons, "common.button.cancel", 0, ToMainScreen);
 }
 
 int FromPageChanged(SMacDialogInfo* window, int controlId, int trigger, void* table);
@@ -719,7 +716,7 @@ void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   SZvCtlElem* icons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", top);
   t->sourceIcon = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, 10006, icons);
   ZvCtlForceElementSize(32, 32, t->sourceIcon);
-  Button(d, icons, "dlg.addpage1.13", zvCtlFlag_LoneButton, PickSourceButton, "uiimp.6.tip.source");
+  PaletteButton(d, icons, "dlg.addpage1.13", zvCtlFlag_LoneButton, PickSourceButton, "uiimp.6.tip.source");
   t->sourceSizeText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", t->sourceLayout));
 
   t->pickSourceScreen = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
@@ -727,29 +724,28 @@ void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.picksource1.1"), s);
   t->pickSourceText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", s));
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
-  t->pickButton = Button(d, buttons, "dlg.picksource1.3", zvCtlFlag_SameRow, Pick);
-  Button(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
-  Button(d, buttons, "common.button.cancel", 0, ToMainScreen);
+  t->pickButton = PaletteButton(d, buttons, "dlg.picksource1.3", zvCtlFlag_SameRow, Pick);
+  PaletteButton(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
+  PaletteButton(d, buttons, "common.button.cancel", 0, ToMainScreen);
 }
 
 void RepeatGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   SZvCtlElem* group = ZvCtlStockTriangleGroup(d, nullptr, 0, GetSystemMessage("dlg.addpage1.44"), "E7", nullptr, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uiimp.6.repeat.30"), group);
-  t->repeatButton = Button(d, group, "common.button.repeat", zvCtlFlag_SameRow | zvCtlFlag_Disabled,
-                           ManualImpositionUIRepeatClickV4);
+  t->repeatButton = PaletteButton(d, group, "common.button.repeat", zvCtlFlag_SameRow | zvCtlFlag_Disabled, ManualImpositionUIRepeatClickV4);
   t->repeatText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("common.blanklines.2"), group);
   ZvCtlForceElementSize(250, 0, t->repeatText);
 }
 
 void ButtonRow(SZvCtlDialog* d, SManualElemInfoV4* t) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
-  t->addButton = Button(d, row, "dlg.addpage1.33", zvCtlFlag_SameRow, AddSingle);
-  t->frontButton = Button(d, row, "uiimp.6.add.front", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddFront);
-  t->backButton = Button(d, row, "uiimp.6.add.back", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBack);
-  t->bothButton = Button(d, row, "uiimp.6.add.both", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBoth);
-  t->undoButton = Button(d, row, "common.button.undo", zvCtlFlag_SameRow, UndoClick);
-  t->showTargetButton = Button(d, row, "dlg.addpage1.34", zvCtlFlag_SameRow, ShowTarget, "uiimp.6.tip.show.target");
-  t->showSourceButton = Button(d, row, "dlg.addpage1.35", 0, ShowSource, "uiimp.6.tip.show.source");
+  t->addButton = PaletteButton(d, row, "dlg.addpage1.33", zvCtlFlag_SameRow, AddSingle);
+  t->frontButton = PaletteButton(d, row, "uiimp.6.add.front", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddFront);
+  t->backButton = PaletteButton(d, row, "uiimp.6.add.back", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBack);
+  t->bothButton = PaletteButton(d, row, "uiimp.6.add.both", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBoth);
+  t->undoButton = PaletteButton(d, row, "common.button.undo", zvCtlFlag_SameRow, UndoClick);
+  t->showTargetButton = PaletteButton(d, row, "dlg.addpage1.34", zvCtlFlag_SameRow, ShowTarget, "uiimp.6.tip.show.target");
+  t->showSourceButton = PaletteButton(d, row, "dlg.addpage1.35", 0, ShowSource, "uiimp.6.tip.show.source");
 }
 
 const SManualImpositionPaletteHooks kPaletteHooks = {

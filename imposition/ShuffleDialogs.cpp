@@ -10,6 +10,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlControlClass.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
@@ -36,18 +37,6 @@ constexpr std::uint32_t kFeedbackFlags = zvCtlFlag_FillRight;
 // (or a proposed group size) wrote into its cabinet: the reload's own edits
 // are not the user's.
 bool gReloadingFromAssistant = false;
-
-SZvCtlElem* Text(SZvCtlDialog* d, const char* text, SZvCtlElem* parent = nullptr, std::uint32_t flags = 0,
-                 short id = -1) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, id, text, parent);
-}
-
-SZvCtlElem* Button(SZvCtlDialog* d, const char* key, std::uint32_t flags, ZvCtlActionCallback callback,
-                   SZvCtlElem* parent = nullptr, short id = -1) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, flags, id, GetSystemMessage(key), parent);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, nullptr);
-  return button;
-}
 
 // Reloads the elements from cab without the reload counting as the user's edit.
 void ReloadElements(SMacDialogInfo* window, SZvCab* cab) {
@@ -80,38 +69,38 @@ void ShowGroupFeedback(SMacDialogInfo* window) {
 SZvCtlDialog* BuildShuffleDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.shuffle1.title"), zvCtlDialogFlag_Resizable);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kIcon, nullptr);
-  Text(d, GetSystemMessage("dlg.shuffle1.1"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.shuffle1.1");
   ZvCtlSetExportKey("NewDoc", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.shuffle1.2"), nullptr));
   if (!gVFClassic) {
-    Button(d, "dlg.shuffle1.20", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, ShuffleAssistantClick);
-    Text(d, GetSystemMessage("dlg.shuffle1.21"));
+    ZvCtlBuildMessageButton(d, nullptr, "dlg.shuffle1.20", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, -1, ShuffleAssistantClick);
+    ZvCtlBuildMessageText(d, nullptr, "dlg.shuffle1.21");
   }
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.shuffle1.3"), nullptr);
-  Text(d, GetSystemMessage("dlg.shuffle1.4"), group);
-  Text(d, GetSystemMessage("dlg.shuffle1.6"), group, zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, group, "dlg.shuffle1.4");
+  ZvCtlBuildMessageText(d, group, "dlg.shuffle1.6", zvCtlFlag_SameRow);
   SZvCtlElem* size = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "99999", group);
   ZvCtlSetExportKeyEditInt("GroupSize", 1, 9999999, size);
   ZvCtlSetActionCallback(size, zvCtlTrigAny, ShuffleFeedbackGroupSize, nullptr);
   if (gVFClassic)
-    Button(d, "dlg.shuffle1.5", zvCtlFlag_LoneButton, ShuffleRepeatClick, group);
+    ZvCtlBuildMessageButton(d, group, "dlg.shuffle1.5", zvCtlFlag_LoneButton, -1, ShuffleRepeatClick);
   else
     ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
-  Text(d, LongestGroupFeedback().c_str(), group, kFeedbackFlags, kGroupFeedbackId);
+  ZvCtlBuildText(d, group, LongestGroupFeedback().c_str(), kFeedbackFlags, kGroupFeedbackId);
   if (!gVFClassic) {
-    Button(d, "dlg.shuffle1.22", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, ShuffleRepeatClick, group);
-    Text(d, " ", group, kFeedbackFlags, kTypeFeedbackId);
+    ZvCtlBuildMessageButton(d, group, "dlg.shuffle1.22", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, -1, ShuffleRepeatClick);
+    ZvCtlBuildText(d, group, " ", kFeedbackFlags, kTypeFeedbackId);
   }
   SZvCtlElem* rule = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_BottomAnchor, -1, GetSystemMessage("dlg.shuffle1.8"), nullptr);
   ZvCtlOrFlags2(rule, zvCtlFlag2_Stretch);
-  Text(d, GetSystemMessage("dlg.shuffle1.9"), rule);
-  Text(d, GetSystemMessage("dlg.shuffle1.10"), rule);
+  ZvCtlBuildMessageText(d, rule, "dlg.shuffle1.9");
+  ZvCtlBuildMessageText(d, rule, "dlg.shuffle1.10");
   SZvCtlElem* order = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_FillRight | zvCtlFlag_Multi, -1, "99999", rule);
   ZvCtlOrFlags2(order, zvCtlFlag2_Stretch);
   ZvCtlSetExportKeyEditString("Order", 0, order);
   ZvCtlForceElementSize(300, 60, order);
   ZvCtlSetActionCallback(order, zvCtlTrigTextChanged, ShuffleEditChange, nullptr);
-  Button(d, "dlg.shuffle1.11", zvCtlFlag_BottomAnchor, ShufflePreviewClick);
-  Button(d, "common.button.ok", zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, ShuffleClickOk, nullptr, kOkId);
+  ZvCtlBuildMessageButton(d, nullptr, "dlg.shuffle1.11", zvCtlFlag_BottomAnchor, -1, ShufflePreviewClick);
+  ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kOkId, ShuffleClickOk);
   ZvCtlStock_CancelButton(d);
   ZvCtlDialogSuggestSize(d, 400, 0);
   return d;
@@ -249,9 +238,9 @@ int ShufflePreviewClick(SMacDialogInfo* window, int, int, void*) {
 SZvCtlDialog* ShuffleOptionsDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.shuffleoptions.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kIcon, nullptr);
-  Text(d, GetSystemMessage("dlg.shuffleoptions.1"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.shuffleoptions.1");
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.shuffleoptions.2"), nullptr);
-  Text(d, GetSystemMessage("dlg.shuffleoptions.3"), group);
+  ZvCtlBuildMessageText(d, group, "dlg.shuffleoptions.3");
   struct {
     const char* label;
     const char* atom;
@@ -278,17 +267,17 @@ SZvCtlDialog* ShuffleOptionsDialog() {
 SZvCtlDialog* ShufflePreviewDialog(bool sizes) {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.shufflepreview.title"), zvCtlDialogFlag_Resizable);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kIcon, nullptr);
-  Text(d, GetSystemMessage("dlg.shufflepreview.1"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.shufflepreview.1");
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.shufflepreview.2"), nullptr);
-  Text(d, GetSystemMessage("dlg.shufflepreview.3"), group, zvCtlFlag_SameRow);
-  ZvCtlSetExportKeyEditInt("GroupSize", 0, 0, Text(d, "999999", group));
-  SZvCtlElem* feedback = Text(d, LongestGroupFeedback().c_str(), group, kFeedbackFlags, kGroupFeedbackId);
+  ZvCtlBuildMessageText(d, group, "dlg.shufflepreview.3", zvCtlFlag_SameRow);
+  ZvCtlSetExportKeyEditInt("GroupSize", 0, 0, ZvCtlBuildText(d, group, "999999"));
+  SZvCtlElem* feedback = ZvCtlBuildText(d, group, LongestGroupFeedback().c_str(), kFeedbackFlags, kGroupFeedbackId);
   ZvCtlSetActionCallback(feedback, zvCtlTrigAfterLoad, ShuffleFeedbackGroupSize, nullptr);
   if (!gVFClassic) {
-    Text(d, GetSystemMessage("dlg.shuffle1.50"), group, zvCtlFlag_SameRow);
-    Text(d, " ", group, kFeedbackFlags, kTypeFeedbackId);
+    ZvCtlBuildMessageText(d, group, "dlg.shuffle1.50", zvCtlFlag_SameRow);
+    ZvCtlBuildText(d, group, " ", kFeedbackFlags, kTypeFeedbackId);
   }
-  SZvCtlElem* order = Text(d, "999999?", group, kFeedbackFlags);
+  SZvCtlElem* order = ZvCtlBuildText(d, group, "999999?", kFeedbackFlags);
   ZvCtlSetExportKeyEditString("Order", 0, order);
   ZvCtlForceElementSize(300, 60, order);
   if (sizes) {
@@ -306,8 +295,8 @@ SZvCtlDialog* ShufflePreviewDialog(bool sizes) {
       ZvCtlSetActionCallback(input, zvCtlTrigTextChanged, ShufflePreviewGenerateCallback, nullptr);
     }
   }
-  Button(d, "dlg.shufflepreview.9", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, ShufflePreviewPrev, nullptr, kPreviousId);
-  Button(d, "dlg.shufflepreview.10", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, ShufflePreviewNext, nullptr, kNextId);
+  ZvCtlBuildMessageButton(d, nullptr, "dlg.shufflepreview.9", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, kPreviousId, ShufflePreviewPrev);
+  ZvCtlBuildMessageButton(d, nullptr, "dlg.shufflepreview.10", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, kNextId, ShufflePreviewNext);
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_AlignRight | zvCtlFlag_LoneButton | zvCtlFlag_VerifyStoreClose,
                                       kOkId, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlForceElementSize(100, 0, ok);

@@ -13,6 +13,7 @@
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -84,14 +85,10 @@ int SplitterDialogClickOk(SMacDialogInfo* window, int, int, void*) {
              : zvCtlCbStop;
 }
 
-SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* text, std::uint32_t flags = 0) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, text, parent);
-}
-
 // [label] [list of lengths] [unit]
 SZvCtlElem* ListRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, const char* key, short id) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  Text(d, row, GetSystemMessage(label), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, row, label, zvCtlFlag_SameRow);
   ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, row, 1, kSplitMaxListValues, 260, key)->controlId = id;
   ZvCtlStock_CurrentPageUnitText(d, 0, row);
   return row;
@@ -99,7 +96,7 @@ SZvCtlElem* ListRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, cons
 
 SZvCtlDialog* BuildSplitterDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.splitpages.title"), 0);
-  Text(d, nullptr, GetSystemMessage("dlg.splitpages.1"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.splitpages.1");
   ZvCtlSetExportKey("NewDoc", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.trim1.3"), nullptr));
   SZvCab* modes = ZvCabNewInner();
   ZvCtlAddListItemToCab(modes, GetSystemMessage("fixpagesize.mode.1"), ASAtomFromString("RowsAndCols"));
@@ -123,11 +120,11 @@ SZvCtlDialog* BuildSplitterDialog() {
   ZvCtlSetExportKey("OnlyWide", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.splitpages.9"), options));
 
   SZvCtlElem* lists = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kListsPaneId, "", nullptr);
-  Text(d, lists, GetSystemMessage("dlg.splitpages.29"));
-  Text(d, lists, GetSystemMessage("dlg.splitpages.30"));
+  ZvCtlBuildMessageText(d, lists, "dlg.splitpages.29");
+  ZvCtlBuildMessageText(d, lists, "dlg.splitpages.30");
   LineUpRowLabels({ListRow(d, lists, "dlg.splitpages.32", "Widths", kWidthsId),
                    ListRow(d, lists, "dlg.splitpages.33", "Heights", kHeightsId)});
-  Text(d, lists, GetSystemMessage("dlg.advancedmargins.11"));
+  ZvCtlBuildMessageText(d, lists, "dlg.advancedmargins.11");
 
   ZvCtlStock_PageScope2(d, 0, nullptr, AVAppGetActiveDoc(), 33, nullptr, nullptr);
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, GetSystemMessage("common.button.ok"),

@@ -19,6 +19,7 @@
 #include "dialogs/DocHelpers.h"
 #include "dialogs/StringMru.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlFilter.h"
@@ -96,13 +97,9 @@ bool ClassicV2Design() { return gVFClassic2 != 0 || gVFClassic != 0; }
 // no tabs, and its fields are taken as the user left them.
 bool DesignHasModeTabs() { return !ClassicV2Design(); }
 
-SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, std::uint32_t flags = 0) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, GetSystemMessage(key), parent);
-}
-
 // A label and an edit on one row.
 SZvCtlElem* LabelledEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, short id, const char* sample) {
-  Text(d, parent, label, zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, parent, label, zvCtlFlag_SameRow);
   return ZvCtlAddNewElement(d, zvCtlEditText, 0, id, sample, parent);
 }
 
@@ -143,9 +140,9 @@ SZvCtlElem* StringEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, s
 // The font size in points (a double).
 void SizeRow(SZvCtlDialog* d, SZvCtlElem* parent) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  Text(d, row, "dlg.addnumbers.12", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, row, "dlg.addnumbers.12", zvCtlFlag_SameRow);
   ZvCtlSetExportKeyEditDouble("Size", 1, 999, ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "9999999", row));
-  Text(d, row, "dlg.addnumbers.13");
+  ZvCtlBuildMessageText(d, row, "dlg.addnumbers.13");
 }
 
 // The field menu: a pull-down of the sorted field list.
@@ -155,7 +152,7 @@ void SizeRow(SZvCtlDialog* d, SZvCtlElem* parent) {
 bool RecentFieldsMenu(bool classicList) { return !classicList && gVFClassic4 == 0; }
 
 SZvCtlElem* FieldMenu(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
-  Text(d, parent, "dlg.addnumbers.33", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, parent, "dlg.addnumbers.33", zvCtlFlag_SameRow);
   SZvCab* list = classicList ? AddNumbersFieldElemList() : AddNumbersV4FieldElemList();
   ZvCtlSortItemList(list);
   if (RecentFieldsMenu(classicList)) {
@@ -436,22 +433,22 @@ void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
     if (classicList) ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kNumberIcon, page);
     switch (i) {
       case 0:
-        Text(d, page, "dlg.addnumbers.50");
+        ZvCtlBuildMessageText(d, page, "dlg.addnumbers.50");
         TemplateEdit(d, page, "dlg.addnumbers.7");
-        Text(d, page, "dlg.addnumbers.30");
+        ZvCtlBuildMessageText(d, page, "dlg.addnumbers.30");
         break;
       case 1:
-        Text(d, page, "dlg.addnumbers.51");
+        ZvCtlBuildMessageText(d, page, "dlg.addnumbers.51");
         StringEdit(d, page, "dlg.addnumbers.38", -1, "Before");
         break;
       case 2:
-        Text(d, page, "dlg.addnumbers.52");
+        ZvCtlBuildMessageText(d, page, "dlg.addnumbers.52");
         TemplateEdit(d, page, "dlg.addnumbers.7");
         StringEdit(d, page, "dlg.addnumbers.8", -1, "Before");
         StringEdit(d, page, "dlg.addnumbers.9", -1, "After");
         break;
       default:
-        Text(d, page, "dlg.addnumbers.53");
+        ZvCtlBuildMessageText(d, page, "dlg.addnumbers.53");
         FieldMenu(d, page, classicList);
         break;
     }
@@ -463,7 +460,7 @@ void AdvancedNumberRows(SZvCtlDialog* d, SZvCtlElem* parent, short firstEditId, 
   SZvCtlElem* noNum = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.6"), parent);
   ZvCtlSetExportKey("NoNum", noNum);
   SZvCtlElem* numbers = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  Text(d, numbers, "dlg.addnumbers.30");
+  ZvCtlBuildMessageText(d, numbers, "dlg.addnumbers.30");
   SZvCtlElem* repeat = nullptr;
   ZvCtlStock_PromptCount(d, 0, numbers, GetSystemMessage("dlg.addnumbers.31"), nullptr, "RepeatNumber", 1, 99999999, &repeat);
   ZvCtlStock_PromptCount(d, 0, numbers, GetSystemMessage("dlg.addnumbers.32"), nullptr, "AdvanceNumber", -999999999, 999999999,
@@ -504,10 +501,10 @@ void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* recor
   ZvCtlStock_Align6Or9RadioOnly(d, group, "Align", alignMemoryKey ? alignMemoryKey : "AddNumbersAlign", false,
                                 gVFClassic != 0, nullptr, nullptr);
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
-  Text(d, row, "dlg.addnumbers.22", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, row, "dlg.addnumbers.22", zvCtlFlag_SameRow);
   record->horizontalSign = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, "+", row);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, "XOff");
-  Text(d, row, "dlg.addnumbers.23", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, row, "dlg.addnumbers.23", zvCtlFlag_SameRow);
   record->verticalSign = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, "+", row);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, "YOff");
   ZvCtlStock_CurrentPageUnitText(d, 0, row);
@@ -758,7 +755,7 @@ SFontEmbedInfo* AddNumbersV4CurrentFontEmbedInfo() {
 namespace {
 
 SZvCtlElem* BaseFontPullDown(SZvCtlDialog* d, SZvCtlElem* parent, bool japanese) {
-  Text(d, parent, "dlg.addnumbers.11", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, parent, "dlg.addnumbers.11", zvCtlFlag_SameRow);
   SZvCab* list = ZvCabNewInner();
   FillBaseFontCab(list, true, japanese);
   SZvCtlElem* menu = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", parent);
@@ -861,7 +858,7 @@ SZvCtlDialog* AddNumbersDialogV3(bool /*interactive*/, bool advanced, bool japan
 SZvCtlDialog* AddNumbersDialogV2(bool interactive) {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.addnumbers.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kNumberIcon, nullptr);
-  ZvCtlSetActionCallback(Text(d, nullptr, "dlg.addnumbers.1"), zvCtlTrigAfterLoad, InitV2, nullptr);
+  ZvCtlSetActionCallback(ZvCtlBuildMessageText(d, nullptr, "dlg.addnumbers.1"), zvCtlTrigAfterLoad, InitV2, nullptr);
   if (interactive)
     ZvCtlStock_PromptCount(d, 0, nullptr, GetSystemMessage("dlg.addnumbers.3"), GetSystemMessage("dlg.addnumbers.4"), "Source:Range:For", 1,
                            2147483647, nullptr);
@@ -869,7 +866,7 @@ SZvCtlDialog* AddNumbersDialogV2(bool interactive) {
   SZvCtlElem* noNum = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.6"), nullptr);
   ZvCtlSetExportKey("NoNum", noNum);
   ZvCtlSetActionInvisibleIfCheckedElem(noNum, templateEdit);
-  if (!gVFClassic) Text(d, nullptr, "dlg.addnumbers.30");
+  if (!gVFClassic) ZvCtlBuildMessageText(d, nullptr, "dlg.addnumbers.30");
   StringEdit(d, nullptr, "dlg.addnumbers.8", 101, "Before");
   StringEdit(d, nullptr, "dlg.addnumbers.9", 102, "After");
   SZvCtlElem* fonts = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.addnumbers.10"), nullptr);

@@ -4,6 +4,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "engine/ImposeSettings.h"
@@ -24,12 +25,12 @@ ASInt32 ModeIndex(SZvCab* values) { return PrefsAtomIndex(values, "BleedMode", k
 SZvCtlDialog* BuildBleedPrompt() {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.bleedprompt.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kQuestionIcon, nullptr);
-  Text(d, nullptr, GetSystemMessage("dlg.bleedprompt.1"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.bleedprompt.1");
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
-  AtomRadio(d, nullptr, "BleedMode", "Ignore", "dlg.bleedprompt.2");
-  AtomRadio(d, nullptr, "BleedMode", "Use", "dlg.bleedprompt.3", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, nullptr, "BleedMode", "Ignore", "dlg.bleedprompt.2");
+  ZvCtlBuildMessageAtomRadio(d, nullptr, "BleedMode", "Use", "dlg.bleedprompt.3", zvCtlFlag_Initially);
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
-  CheckBox(d, nullptr, "DontShowAgain", "common.donotshowmessageagain");
+  ZvCtlBuildMessageCheckBox(d, nullptr, "DontShowAgain", "common.donotshowmessageagain");
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);

@@ -16,6 +16,7 @@
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlLayout.h"
@@ -256,11 +257,11 @@ int TextBlockLayoutClicked(SMacDialogInfo* window, int, int, void* userData) {
 // Left, centre or right lines, and shrinking of lines that are too wide:
 // offered when the preferences ask for more data merge options.
 void DataMergeFieldV6DialogJustify(SZvCtlDialog* d, SZvCtlElem* parent) {
-  Text(d, parent, GetSystemMessage("common.justify.label"), zvCtlFlag_SameRow);
-  AtomRadio(d, parent, "BlockJustify", "Left", "common.justify.leftdefault", zvCtlFlag_SameRow | zvCtlFlag_Initially);
-  AtomRadio(d, parent, "BlockJustify", "Centre", "common.justify.centre", zvCtlFlag_SameRow);
-  AtomRadio(d, parent, "BlockJustify", "Right", "common.justify.right");
-  CheckBox(d, parent, "BlockShrinkToFit", "dlg.datamergefield.23");
+  ZvCtlBuildMessageText(d, parent, "common.justify.label", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageAtomRadio(d, parent, "BlockJustify", "Left", "common.justify.leftdefault", zvCtlFlag_SameRow | zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, parent, "BlockJustify", "Centre", "common.justify.centre", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageAtomRadio(d, parent, "BlockJustify", "Right", "common.justify.right");
+  ZvCtlBuildMessageCheckBox(d, parent, "BlockShrinkToFit", "dlg.datamergefield.23");
 }
 
 void TextBlockPane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvCab* params) {
@@ -270,7 +271,7 @@ void TextBlockPane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state,
   SZvCtlElem* layout = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1,
                                           GetSystemMessage("dlg.datamergefield.25"), pane);
   ZvCtlSetActionCallback(layout, zvCtlTrigClick, TextBlockLayoutClicked, state);
-  state->summary = ZvCtlForceElementSize(380, 0, Text(d, pane, "", 0, kSummaryId));
+  state->summary = ZvCtlForceElementSize(380, 0, ZvCtlBuildText(d, pane, "", 0, kSummaryId));
   if ((gUIOptions & 2) != 0) DataMergeFieldV6DialogJustify(d, pane);
   AddNumbersV4DialogElements(d, pane, &state->blockText, true, false, false, kFirstTextEditId,
                              "RadioGroupKeyTextBlockWhere", params);
@@ -341,17 +342,16 @@ void TargetPageElements(SZvCtlDialog* d, SZvCab* params) {
   const bool master = ZvCabGetAtom(params, "MasterMode", ASAtomNull) == ASAtomFromString("Master");
   const ASInt32 perRecord = ZvCabGetInt(params, "PagesPerRecord", 1);
   if (master && !ZvCabGetBool(params, "SinglePageMaster", true)) {
-    Text(d, nullptr, GetSystemMessage("dlg.datamergefield.10"), zvCtlFlag_SameRow);
+    ZvCtlBuildMessageText(d, nullptr, "dlg.datamergefield.10", zvCtlFlag_SameRow);
     SZvCtlElem* field = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kTargetId, "999999", nullptr);
     ZvCtlSetExportKeyEditInt("TargetPage", 1, 999999, field);
     ZvCtlSetActionCallback(field, zvCtlTrigTyped, TargetTyped, nullptr);
-    Text(d, nullptr, GetSystemMessage("dlg.datamergefield.11"));
+    ZvCtlBuildMessageText(d, nullptr, "dlg.datamergefield.11");
   } else if (!master && perRecord > 1) {
-    Text(d, nullptr, GetSystemMessage("dlg.datamergefield.12"), zvCtlFlag_SameRow);
+    ZvCtlBuildMessageText(d, nullptr, "dlg.datamergefield.12", zvCtlFlag_SameRow);
     ZvCtlSetExportKeyEditInt("TargetPage", 1, perRecord,
                              ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kTargetId, "999999", nullptr));
-    Text(d, nullptr,
-         FormatSystemMessage("dlg.datamergefield.13", {1, static_cast<int>(perRecord + 1),
+    ZvCtlBuildText(d, nullptr, FormatSystemMessage("dlg.datamergefield.13", {1, static_cast<int>(perRecord + 1),
                                                        static_cast<int>(2 * perRecord + 1),
                                                        static_cast<int>(3 * perRecord + 1)})
              .c_str());
@@ -362,19 +362,19 @@ void TargetPageElements(SZvCtlDialog* d, SZvCab* params) {
 // text that shows the chosen column's first cells.
 void ColumnRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, short id, const char* key, short cellsId,
                ZvCtlActionCallback chosen, SFieldDialogState* state, SZvDataSource* source) {
-  Text(d, parent, GetSystemMessage(labelKey), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, parent, labelKey, zvCtlFlag_SameRow);
   SZvCtlElem* columns =
       ZvCtlForceElementSize(200, 0, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, id, "", parent));
   ZvCtlElemSetItemList(ItemListFromMergeFieldList(source), columns);
   ZvCtlSetExportKeyListString(key, columns);
   ZvCtlSetActionCallback(columns, zvCtlTrigSelChanged, chosen, state);
-  ZvCtlForceElementSize(540, 0, Text(d, parent, "", 0, cellsId));
+  ZvCtlForceElementSize(540, 0, ZvCtlBuildText(d, parent, "", 0, cellsId));
 }
 
 // The pane of a field that places a page of another PDF file.
 void PagePane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvDataSource* source) {
   SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_StoreHidden, kPagePaneId, "", group);
-  Text(d, pane, GetSystemMessage("dlg.datamergefield.33"));
+  ZvCtlBuildMessageText(d, pane, "dlg.datamergefield.33");
   state->pathChooser = ZvCtlNewFileListMruElem(d, pane, zvCtlFlag_SameRow, "Path", 550, "MRU:File", PathChanged, state);
   state->pathChooser->controlId = kPathId;
   state->pathInfo = InfoIconElem(d, pane, 0);
@@ -407,7 +407,7 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
   ZvCabPutPointerNamedType(d->privateCab, "SFieldDialogState", "SFieldDialogState", state,
                            [](void* p) { delete static_cast<SFieldDialogState*>(p); });
   SZvDataSource* source = wizard != nullptr ? wizard->source.get() : nullptr;
-  Text(d, nullptr, GetSystemMessage("dlg.datamergefield.0"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamergefield.0", zvCtlFlag_SameRow);
   SZvCtlElem* mode = AtomPullDown(
       d, nullptr, "FieldMode",
       {{"merge.mergemode.simpletext", "SimpleText"},
@@ -429,8 +429,8 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
   AddNumbersV4DialogSetGlobalCallbacks(d, simple, &state->simpleText);
   SZvCtlElem* sample =
       ZvCtlStockTriangleGroup(d, simple, 0, GetSystemMessage("dlg.datamergefield.20"), "E7", nullptr, &state->sampleFeedback);
-  Text(d, sample, GetSystemMessage("dlg.datamergefield.21"));
-  Text(d, sample, GetSystemMessage("dlg.datamergefield.22"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, sample, "dlg.datamergefield.21");
+  ZvCtlBuildMessageText(d, sample, "dlg.datamergefield.22", zvCtlFlag_SameRow);
   SZvCtlElem* field = ZvCtlAddNewElement(d, zvCtlEditText, 0, kSampleId, "", sample);
   ZvCtlForceElementSize(300, 0, field);
   ZvCtlSetExportKeyEditString(".PreviewText", 999, field);

@@ -13,6 +13,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
@@ -465,7 +466,7 @@ SZvCtlDialog* DataMergeV5TextBlockDialog(SZvDataSource* source, SMergeDialogInfo
     SZvCtlElem* messageGroup = ZvCtlOrFlags2(
         ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, kMessageGroupId, "", previewGroup),
         zvCtlFlag2_Dynamic);
-    ZvCtlForceElementSize(500, 0, Text(d, messageGroup, "\n", 0, kMessageTextId));
+    ZvCtlForceElementSize(500, 0, ZvCtlBuildText(d, messageGroup, "\n", 0, kMessageTextId));
     state->hasPreview = true;
   }
   for (ASInt32 i = 0; i < state->rows; ++i) {

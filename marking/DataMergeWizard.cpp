@@ -17,6 +17,7 @@
 #include "dialogs/DialogTrace.h"
 #include "dialogs/StringMru.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlLayout.h"
@@ -96,29 +97,29 @@ int Page1Next(SMacDialogInfo* window, int, int, void* userData) {
 
 SZvCtlDialog* BuildPage1(SMergeDialogInfo* state) {
   SZvCtlDialog* d = NewPage("dlg.datamerge1.title");
-  Text(d, nullptr, GetSystemMessage("dlg.datamerge1.1"));
-  Text(d, nullptr, GetSystemMessage("dlg.datamerge1.2"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge1.1");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge1.2");
   Spacer(d);
-  Text(d, nullptr, GetSystemMessage("dlg.datamerge1.3"));
-  ZvCtlStock_SetElemDisabledUnlessPlugin(d, CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3", zvCtlFlag_Initially));
-  SZvCtlElem* group = Group(d, nullptr, "dlg.datamerge1.20");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge1.3");
+  ZvCtlStock_SetElemDisabledUnlessPlugin(d, ZvCtlBuildMessageCheckBox(d, nullptr, "NewDoc", "dlg.trim1.3", zvCtlFlag_Initially));
+  SZvCtlElem* group = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.datamerge1.20");
   // Each mode's own options are enabled only while that mode is chosen.
-  SZvCtlElem* masterMode = AtomRadio(d, group, "MasterMode", "Master", "dlg.datamerge1.21");
+  SZvCtlElem* masterMode = ZvCtlBuildMessageAtomRadio(d, group, "MasterMode", "Master", "dlg.datamerge1.21");
   SZvCtlElem* master = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
-  Text(d, master, "", zvCtlFlag_SameRow);
+  ZvCtlBuildText(d, master, "", zvCtlFlag_SameRow);
   SZvCtlElem* single = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", master);
-  BoolRadio(d, single, "SinglePageMaster", true, "dlg.datamerge1.22", zvCtlFlag_Initially);
-  BoolRadio(d, single, "SinglePageMaster", false, "dlg.datamerge1.23");
+  ZvCtlBuildMessageBoolRadio(d, single, "SinglePageMaster", true, "dlg.datamerge1.22", zvCtlFlag_Initially);
+  ZvCtlBuildMessageBoolRadio(d, single, "SinglePageMaster", false, "dlg.datamerge1.23");
   ZvCtlSetActionEnabledIfCheckedElem(masterMode, single);
-  SZvCtlElem* existingMode = AtomRadio(d, group, "MasterMode", "Existing", "dlg.datamerge1.24", zvCtlFlag_Initially);
+  SZvCtlElem* existingMode = ZvCtlBuildMessageAtomRadio(d, group, "MasterMode", "Existing", "dlg.datamerge1.24", zvCtlFlag_Initially);
   SZvCtlElem* existing = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
-  Text(d, existing, "", zvCtlFlag_SameRow);
+  ZvCtlBuildText(d, existing, "", zvCtlFlag_SameRow);
   SZvCtlElem* rows = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", existing);
-  Text(d, rows, GetSystemMessage("dlg.datamerge1.25"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, rows, "dlg.datamerge1.25", zvCtlFlag_SameRow);
   ZvCtlSetExportKeyEditInt("PagesPerRecord", 1, 999999,
                            ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "999999", rows));
-  Text(d, rows, GetSystemMessage("common.pages"));
-  CheckBox(d, rows, "CheckPageCount", "dlg.datamerge1.26", zvCtlFlag_Initially);
+  ZvCtlBuildMessageText(d, rows, "common.pages");
+  ZvCtlBuildMessageCheckBox(d, rows, "CheckPageCount", "dlg.datamerge1.26", zvCtlFlag_Initially);
   ZvCtlSetActionEnabledIfCheckedElem(existingMode, rows);
   Buttons(d, "common.button.next", false, Page1Next, state);
   return d;
@@ -218,19 +219,19 @@ int Page2Next(SMacDialogInfo* window, int, int, void* userData) {
 
 SZvCtlDialog* BuildPage2(SMergeDialogInfo* state) {
   SZvCtlDialog* d = NewPage("dlg.datamerge2.title");
-  Text(d, nullptr, GetSystemMessage("dlg.datamerge2.2"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge2.2");
   Spacer(d);
-  Text(d, nullptr, GetSystemMessage("dlg.datamerge2.4"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge2.4");
   SZvCtlElem* chooser = ZvCtlNewFileListMruElem(d, nullptr, 0, "File", 500, "MRU:DataSource", FileChanged, state);
   chooser->controlId = kFileId;
-  Text(d, nullptr, GetSystemMessage("dlg.datamerge2.5"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge2.5", zvCtlFlag_SameRow);
   SZvCtlElem* type = AtomPullDown(d, nullptr, "SourceType",
                                   {{"merge.filetype.csv", "CSVFile"},
                                    {"merge.filetype.tabbed", "TabbedFile"},
                                    {"merge.filetype.semicolon", "SemiColonFile"}},
                                   0, kTypeId);
   ZvCtlSetActionCallback(type, zvCtlTrigSelChanged, SourceFeedback, state);
-  Text(d, nullptr, GetSystemMessage("dlg.datamerge2.6"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge2.6", zvCtlFlag_SameRow);
   SZvCtlElem* encoding = AtomPullDown(d, nullptr, "Encoding",
                                       {{"merge.encoding.csv", "Unicode"},
                                        {"merge.encoding.mac", "MacRomanEncoding"},
@@ -238,8 +239,8 @@ SZvCtlDialog* BuildPage2(SMergeDialogInfo* state) {
                                       0, kEncodingId);
   ZvCtlSetActionCallback(encoding, zvCtlTrigSelChanged, SourceFeedback, state);
   Spacer(d);
-  SZvCtlElem* group = Group(d, nullptr, "dlg.datamerge2.7");
-  ZvCtlForceElementSize(560, 0, Text(d, group, "\n\n", 0, kFeedbackId));
+  SZvCtlElem* group = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.datamerge2.7");
+  ZvCtlForceElementSize(560, 0, ZvCtlBuildText(d, group, "\n\n", 0, kFeedbackId));
   Buttons(d, "common.button.next", true, Page2Next, state);
   ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", nullptr), zvCtlTrigAfterLoad,
                          SourceFeedback, state);
@@ -398,7 +399,7 @@ int Page3Finish(SMacDialogInfo* window, int, int, void* userData) {
 
 SZvCtlDialog* BuildPage3(SMergeDialogInfo* state) {
   SZvCtlDialog* d = NewPage("dlg.datamerge3.title");
-  Text(d, nullptr, GetSystemMessage("dlg.datamerge3.1"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge3.1");
   Spacer(d);
   SZvCtlElem* list = ZvCtlForceElementSize(
       580, 200, ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, kListId, "", nullptr));
@@ -416,10 +417,10 @@ SZvCtlDialog* BuildPage3(SMergeDialogInfo* state) {
   SZvCtlElem* remove =
       ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_Disabled, kDeleteId, GetSystemMessage("common.button.delete"), nullptr);
   ZvCtlSetActionCallback(remove, zvCtlTrigClick, ClickDelete, state);
-  SZvCtlElem* skip = CheckBox(d, nullptr, "SkipBlankRecords", "dlg.datamerge3.7", zvCtlFlag_Initially, kSkipId);
+  SZvCtlElem* skip = ZvCtlBuildMessageCheckBox(d, nullptr, "SkipBlankRecords", "dlg.datamerge3.7", zvCtlFlag_Initially, kSkipId);
   ZvCtlSetActionCallback(skip, zvCtlTrigChecked, SkipChanged, state);
   ZvCtlSetActionCallback(skip, zvCtlTrigUnchecked, SkipChanged, state);
-  ZvCtlForceElementSize(560, 0, Text(d, nullptr, "", 0, kBlankTextId));
+  ZvCtlForceElementSize(560, 0, ZvCtlBuildText(d, nullptr, "", 0, kBlankTextId));
   Spacer(d);
   Buttons(d, "common.button.finish", true, Page3Finish, state);
   ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", nullptr), zvCtlTrigAfterLoad,

@@ -9,6 +9,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPageScope.h"
@@ -110,26 +111,25 @@ int FixPageSizesOk(SMacDialogInfo* window, int, int, void*) {
 
 // The size group: "SameAsPage" (when asked for), "Custom", "ScaleFactor".
 void SizeGroup(SZvCtlDialog* d, bool withSameAsPage) {
-  SZvCtlElem* group = Group(d, nullptr, "fixpagesize.sizeorscale.group");
+  SZvCtlElem* group = ZvCtlBuildMessageGroupBox(d, nullptr, "fixpagesize.sizeorscale.group");
   if (withSameAsPage) {
-    SZvCtlElem* same = AtomRadio(d, group, "WhatSize", "SameAsPage", "fixpagesize.sizeorscale.sameaspage", zvCtlFlag_SameRow);
+    SZvCtlElem* same = ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "SameAsPage", "fixpagesize.sizeorscale.sameaspage", zvCtlFlag_SameRow);
     ZvCtlSetActionEnabledIfCheckedElem(same, ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, "SizeAsPage"));
   }
   SZvCtlElem* custom =
-      AtomRadio(d, group, "WhatSize", "Custom", "fixpagesize.sizeorscale.size", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+      ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "Custom", "fixpagesize.sizeorscale.size", zvCtlFlag_Initially | zvCtlFlag_SameRow);
   ZvCtlSetActionEnabledIfCheckedElem(
       custom, ZvCtlElemFromPageSizeCollection(d, 0, group, kPickerBlankWithOrientation, kPickerId, "FixedSize", nullptr,
                                               nullptr));
-  SZvCtlElem* scale = AtomRadio(d, group, "WhatSize", "ScaleFactor", "fixpagesize.sizeorscale.scale", zvCtlFlag_SameRow,
-                                kScaleFactorRadioId);
+  SZvCtlElem* scale = ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "ScaleFactor", "fixpagesize.sizeorscale.scale", zvCtlFlag_SameRow, kScaleFactorRadioId);
   ZvCtlSetActionEnabledIfCheckedElem(scale, ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, group, -1, "ScaleFactor"));
-  Text(d, group, GetSystemMessage("common.special.percent.1"));
+  ZvCtlBuildMessageText(d, group, "common.special.percent.1");
   ZvCtlSetActionCallback(scale, zvCtlTrigChecked, PercentChanged, nullptr);
   ZvCtlSetActionCallback(scale, zvCtlTrigUnchecked, PercentChanged, nullptr);
 }
 
 void LengthField(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, const char* key) {
-  Text(d, parent, GetSystemMessage(labelKey), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, parent, labelKey, zvCtlFlag_SameRow);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, parent, -1, key);
   ZvCtlStock_CurrentPageUnitText(d, zvCtlFlag_SameRow, parent);
 }
@@ -137,53 +137,53 @@ void LengthField(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, cons
 void AdvancedForm(SZvCtlDialog* d) {
   SZvCtlElem* whatToDo = nullptr;
   if (gVFClassic3) {
-    whatToDo = Group(d, nullptr, "fixpagesize.whattodo.group", 0, kWhatToDoId);
-    Text(d, whatToDo, GetSystemMessage("fixpagesize.size.title"), zvCtlFlag_SameRow);
+    whatToDo = ZvCtlBuildMessageGroupBox(d, nullptr, "fixpagesize.whattodo.group", 0, kWhatToDoId);
+    ZvCtlBuildMessageText(d, whatToDo, "fixpagesize.size.title", zvCtlFlag_SameRow);
     ZvCtlElemFromPageSizeCollection(d, 0, whatToDo, kPickerBlankWithOrientation, kPickerId, "FixedSize", nullptr, nullptr);
-    Text(d, whatToDo, GetSystemMessage("fixpagesize.action.title"), zvCtlFlag_SameRow);
+    ZvCtlBuildMessageText(d, whatToDo, "fixpagesize.action.title", zvCtlFlag_SameRow);
     ActionPullDown(d, whatToDo, false, BleedChoiceChanged);
   } else {
     SizeGroup(d, true);
-    whatToDo = Group(d, nullptr, "fixpagesize.whattodo.group", 0, kWhatToDoId);
-    Text(d, whatToDo, GetSystemMessage("fixpagesize.action.title"), zvCtlFlag_SameRow);
+    whatToDo = ZvCtlBuildMessageGroupBox(d, nullptr, "fixpagesize.whattodo.group", 0, kWhatToDoId);
+    ZvCtlBuildMessageText(d, whatToDo, "fixpagesize.action.title", zvCtlFlag_SameRow);
     ActionPullDown(d, whatToDo, true, BleedChoiceChanged);
     SZvCtlElem* close = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, kCloseRowId, "", whatToDo);
-    Text(d, close, GetSystemMessage("fixpagesize.similar.label"));
+    ZvCtlBuildMessageText(d, close, "fixpagesize.similar.label");
     LengthField(d, close, "fixpagesize.similar.smaller", "CloseMinus");
     LengthField(d, close, "fixpagesize.similar.larger", "ClosePlus");
   }
   ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", whatToDo);
   SZvCtlElem* block = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kScaleBlockId, "", whatToDo);
-  Text(d, block, GetSystemMessage("fixpagesize.scale.title"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, block, "fixpagesize.scale.title", zvCtlFlag_SameRow);
   SZvCtlElem* scale = AtomPullDown(d, block, "Scale",
                                    {{"fixpagesize.scale.none", "None"}, {"fixpagesize.scale.uniform", "Uniform"},
                                     {"fixpagesize.scale.separate", "Separate"}});
   ZvCtlSetActionCallback(scale, zvCtlTrigAfterLoad, BleedChoiceChanged, nullptr);
   ZvCtlSetActionCallback(scale, zvCtlTrigSelChanged, BleedChoiceChanged, nullptr);
-  Text(d, block, GetSystemMessage("fixpagesize.rotate.title"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, block, "fixpagesize.rotate.title", zvCtlFlag_SameRow);
   RotatePullDown(d, block);
-  SZvCtlElem* options = Group(d, block, "fixpagesize.options.group");
-  CheckBox(d, options, "Bleed", "fixpagesize.option.bleed", 0, kBleedId);
-  CheckBox(d, options, "Normalise", "fixpagesize.option.normalise", 0, kNormaliseId);
+  SZvCtlElem* options = ZvCtlBuildMessageGroupBox(d, block, "fixpagesize.options.group");
+  ZvCtlBuildMessageCheckBox(d, options, "Bleed", "fixpagesize.option.bleed", 0, kBleedId);
+  ZvCtlBuildMessageCheckBox(d, options, "Normalise", "fixpagesize.option.normalise", 0, kNormaliseId);
 }
 
 void SimpleForm(SZvCtlDialog* d) {
   SZvCtlElem* choice = nullptr;
   if (gVFClassic3) {
-    choice = Group(d, nullptr, "fixpagesize.choice.group", 0, kChoiceGroupId);
-    Text(d, choice, GetSystemMessage("fixpagesize.size.title"), zvCtlFlag_SameRow);
+    choice = ZvCtlBuildMessageGroupBox(d, nullptr, "fixpagesize.choice.group", 0, kChoiceGroupId);
+    ZvCtlBuildMessageText(d, choice, "fixpagesize.size.title", zvCtlFlag_SameRow);
     ZvCtlElemFromPageSizeCollection(d, 0, choice, kPickerBlankWithOrientation, kPickerId, "FixedSize", nullptr, nullptr);
   } else {
     SizeGroup(d, false);
-    choice = Group(d, nullptr, "fixpagesize.choice.group", 0, kChoiceGroupId);
+    choice = ZvCtlBuildMessageGroupBox(d, nullptr, "fixpagesize.choice.group", 0, kChoiceGroupId);
   }
-  Text(d, choice, GetSystemMessage("fixpagesize.choice.title"));
-  AtomRadio(d, choice, "Scale", "Separate", "fixpagesize.choice.1", zvCtlFlag_Initially);
-  AtomRadio(d, choice, "Scale", "Uniform", "fixpagesize.choice.2");
-  AtomRadio(d, choice, "Scale", "None", "fixpagesize.choice.3");
-  SZvCtlElem* rotate = Group(d, nullptr, "fixpagesize.rotate.group", 0, kRotateGroupId);
-  Text(d, rotate, GetSystemMessage("fixpagesize.rotate.comment"));
-  Text(d, rotate, GetSystemMessage("fixpagesize.rotate.title"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, choice, "fixpagesize.choice.title");
+  ZvCtlBuildMessageAtomRadio(d, choice, "Scale", "Separate", "fixpagesize.choice.1", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, choice, "Scale", "Uniform", "fixpagesize.choice.2");
+  ZvCtlBuildMessageAtomRadio(d, choice, "Scale", "None", "fixpagesize.choice.3");
+  SZvCtlElem* rotate = ZvCtlBuildMessageGroupBox(d, nullptr, "fixpagesize.rotate.group", 0, kRotateGroupId);
+  ZvCtlBuildMessageText(d, rotate, "fixpagesize.rotate.comment");
+  ZvCtlBuildMessageText(d, rotate, "fixpagesize.rotate.title", zvCtlFlag_SameRow);
   RotatePullDown(d, rotate);
 }
 
@@ -209,21 +209,21 @@ SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
   // The monitor shows the sizes of the document's pages while the user picks one.
   if (interactive && !gVFClassic4) {
     SZvCtlElem* monitor =
-        Button(d, nullptr, "common.button.pagesizemonitor.show", MonitorClicked, zvCtlFlag_SameRow | zvCtlFlag_LoneButton);
+        ZvCtlBuildMessageButton(d, nullptr, "common.button.pagesizemonitor.show", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1, MonitorClicked);
     ZvCtlElemSetInitialToolTip(GetSystemMessage("common.tooltip.pagesizemonitor"), monitor);
-    Text(d, nullptr, GetSystemMessage("common.pagesizemonitor.comment.1"));
+    ZvCtlBuildMessageText(d, nullptr, "common.pagesizemonitor.comment.1");
   }
-  if (!hideNewDoc) CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
+  if (!hideNewDoc) ZvCtlBuildMessageCheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
   if (FixPageSizesNeedsAdvancedDialog(params))
     AdvancedForm(d);
   else
     SimpleForm(d);
   ZvCtlStock_PageScope2(d, 0, nullptr, nullptr, 0x1, nullptr, nullptr);
-  SZvCtlElem* advanced = CheckBox(d, nullptr, "AdvancedUI", "dlg.bookletprepare.11", 0, kAdvancedId);
+  SZvCtlElem* advanced = ZvCtlBuildMessageCheckBox(d, nullptr, "AdvancedUI", "dlg.bookletprepare.11", 0, kAdvancedId);
   ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, AdvancedChecked, nullptr);
   ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, AdvancedUnchecked, nullptr);
   if (gVFClassic4 && !gVFClassic3 && interactive && AVAppGetActiveDoc() != nullptr) {
-    SZvCtlElem* info = Button(d, nullptr, "common.button.docinfo", FileInfoClicked);
+    SZvCtlElem* info = ZvCtlBuildMessageButton(d, nullptr, "common.button.docinfo", 0, -1, FileInfoClicked);
     ZvCtlElemSetInitialToolTip(GetSystemMessage("common.clickforfileinfo"), info);
   }
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_SameRow, kOkId,

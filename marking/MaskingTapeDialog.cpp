@@ -17,6 +17,7 @@
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlFilter.h"
@@ -122,7 +123,7 @@ void MaskDialogColourElements(SZvCtlDialog* d) {
   if (gVFClassic3) return;
   // One row: the button (on its own, not in a run of buttons), a spacer,
   // the preview and the colour in words.
-  prep::Button(d, nullptr, "uimask.mask.color", MaskDialogV4TextColour, zvCtlFlag_SameRow | zvCtlFlag_LoneButton);
+  ZvCtlBuildMessageButton(d, nullptr, "uimask.mask.color", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1, MaskDialogV4TextColour);
   ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_SameRow, -1, "", nullptr);
   ImpColPDFCtlPreview(d, nullptr, zvCtlFlag_SameRow, "MaskColour", kWhite, 22, 22);
   SZvCtlElem* words = ZvCtlAddNewElement(d, zvCtlStaticText, 0, kColourTextId, "Text here MMMMMMMMMMMM", nullptr);
@@ -248,32 +249,23 @@ int MaskCloseButton(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbStop;
 }
 
-SZvCtlElem* ButtonWithTip(SZvCtlDialog* d, const char* labelKey, const char* tipKey, short id,
-                          ZvCtlActionCallback callback, std::uint32_t flags) {
-  SZvCtlElem* button =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | flags, id, GetSystemMessage(labelKey), nullptr);
-  if (tipKey != nullptr) ZvCtlElemSetInitialToolTip(GetSystemMessage(tipKey), button);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, nullptr);
-  return button;
-}
-
 SZvCtlDialog* ModelessDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.addmaskingtape.title"), zvCtlDialogFlag_DestroyDataOnClose |
                                                                         zvCtlDialogFlag_DestroyDialogOnClose |
                                                                         zvCtlDialogFlag_DestroyExportCabOnClose);
   d->modelessClassName = kAddMaskModelessClass;
-  SZvCtlElem* intro = prep::Text(d, nullptr, GetSystemMessage("dlg.addmaskingtape.1"));
+  SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.addmaskingtape.1");
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, MaskDialogInitialise, nullptr);
   ZvCtlSetActionCallback(intro, zvCtlTrigClosing, MaskDialogDestroy, nullptr);
-  SZvCtlElem* scope = prep::Group(d, nullptr, "dlg.addmaskingtape.2", 0, kScopeId);
+  SZvCtlElem* scope = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.addmaskingtape.2", 0, kScopeId);
   ZvCtlStock_PageScope2(d, 0, scope, nullptr, kPageScopePlainGroup, nullptr, nullptr);
   MaskDialogColourElements(d);
   // Sized for the longest status text; the real one is set when it opens.
-  prep::Text(d, nullptr, GetSystemMessage("uimask.startorlast"), 0, kStatusId);
-  ButtonWithTip(d, "common.button.apply", "uimask.tip.apply", kApplyId, MaskApplyButton, zvCtlFlag_SameRow);
-  ButtonWithTip(d, "common.button.undomodeless.undo", "uimask.tip.undo", kUndoId, MaskUndoButton, zvCtlFlag_SameRow);
-  ButtonWithTip(d, "dlg.addmaskingtape.14", "uimask.tip.last", kLastId, MaskLastButton, zvCtlFlag_SameRow);
-  ButtonWithTip(d, "common.button.undomodeless.cancel", nullptr, kCloseId, MaskCloseButton, zvCtlFlag_CloseWithId);
+  ZvCtlBuildMessageText(d, nullptr, "uimask.startorlast", 0, kStatusId);
+  ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.apply", "uimask.tip.apply", zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kApplyId, MaskApplyButton);
+  ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.undo", "uimask.tip.undo", zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kUndoId, MaskUndoButton);
+  ZvCtlBuildMessageButtonWithTip(d, nullptr, "dlg.addmaskingtape.14", "uimask.tip.last", zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kLastId, MaskLastButton);
+  ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.cancel", nullptr, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCloseId, MaskCloseButton);
   return d;
 }
 
@@ -285,15 +277,15 @@ int ModalOkClick(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlDialog* ModalDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.addmaskingtape.title"), 0);
-  prep::Text(d, nullptr, GetSystemMessage("dlg.addmaskingtape.modal.30"));
-  prep::Text(d, nullptr, GetSystemMessage("dlg.addmaskingtape.modal.31"));
-  SZvCtlElem* boxes = prep::Group(d, nullptr, "dlg.addmaskingtape.modal.32");
-  prep::Text(d, boxes, GetSystemMessage("dlg.addmaskingtape.modal.34"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.addmaskingtape.modal.30");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.addmaskingtape.modal.31");
+  SZvCtlElem* boxes = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.addmaskingtape.modal.32");
+  ZvCtlBuildMessageText(d, boxes, "dlg.addmaskingtape.modal.34");
   ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, boxes, 0, kMaxListValues, 300, "XYWHList");
   ZvCtlStock_CurrentPageUnitText(d, 0, boxes);
-  SZvCtlElem* origin = prep::Group(d, nullptr, "dlg.addmaskingtape.modal.33");
+  SZvCtlElem* origin = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.addmaskingtape.modal.33");
   ZvCtlStock_Align6Or9RadioOnly(d, origin, "Origin", "MaskingTapeOrigin", false, false, nullptr, nullptr);
-  SZvCtlElem* scope = prep::Group(d, nullptr, "dlg.addmaskingtape.2");
+  SZvCtlElem* scope = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.addmaskingtape.2");
   ZvCtlStock_PageScope2(d, 0, scope, nullptr, kPageScopePlainGroup | 1, nullptr, nullptr);
   MaskDialogColourElements(d);
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId,

@@ -15,6 +15,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPageScope.h"
@@ -292,24 +293,24 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
   const std::uint32_t scope = interactive ? 0x1 : 0x1 | kPageScopeNoCurrentPage;
 
   SZvCtlElem* duplicate = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
-  SZvCtlElem* which = Group(d, duplicate, "impdoc.box.duplicatewhich");
+  SZvCtlElem* which = ZvCtlBuildMessageGroupBox(d, duplicate, "impdoc.box.duplicatewhich");
   ZvCtlStock_PageScope2(d, 0, which, nullptr, scope, nullptr, nullptr);
-  SZvCtlElem* copies = Group(d, duplicate, "dlg.insertblank1.box");
+  SZvCtlElem* copies = ZvCtlBuildMessageGroupBox(d, duplicate, "dlg.insertblank1.box");
   ZvCtlStock_PromptCount(d, 0, copies, GetSystemMessage("dlg.insertblank1.filecopies"), nullptr, "Copies", 1, 999999, nullptr);
-  Text(d, copies, GetSystemMessage("dlg.insertblank1.collate.label"));
-  BoolRadio(d, copies, "Collate", true, "dlg.insertblank1.collate.on", zvCtlFlag_Initially | zvCtlFlag_SameRow);
-  BoolRadio(d, copies, "Collate", false, "dlg.insertblank1.collate.off");
+  ZvCtlBuildMessageText(d, copies, "dlg.insertblank1.collate.label");
+  ZvCtlBuildMessageBoolRadio(d, copies, "Collate", true, "dlg.insertblank1.collate.on", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+  ZvCtlBuildMessageBoolRadio(d, copies, "Collate", false, "dlg.insertblank1.collate.off");
 
   SZvCtlElem* move = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
-  SZvCtlElem* from = Group(d, move, "impdoc.box.movefrom");
-  Text(d, from, GetSystemMessage("impdoc.move.from"), zvCtlFlag_SameRow);
+  SZvCtlElem* from = ZvCtlBuildMessageGroupBox(d, move, "impdoc.box.movefrom");
+  ZvCtlBuildMessageText(d, from, "impdoc.move.from", zvCtlFlag_SameRow);
   ZvCtlStock_PageRangeIntOrStringInput(d, zvCtlFlag_SameRow, from, -1, "Source:Range:From");
-  Text(d, from, GetSystemMessage("impdoc.move.to"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, from, "impdoc.move.to", zvCtlFlag_SameRow);
   ZvCtlStock_PageRangeIntOrStringInput(d, 0, from, -1, "Source:Range:To");
-  SZvCtlElem* where = Group(d, move, "impdoc.box.movewhere");
-  AtomRadio(d, where, "MoveWhere", "AtStart", "dlg.insertblank1.6", zvCtlFlag_Initially);
-  AtomRadio(d, where, "MoveWhere", "AtEnd", "dlg.insertblank1.7");
-  SZvCtlElem* afterNum = AtomRadio(d, where, "MoveWhere", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow);
+  SZvCtlElem* where = ZvCtlBuildMessageGroupBox(d, move, "impdoc.box.movewhere");
+  ZvCtlBuildMessageAtomRadio(d, where, "MoveWhere", "AtStart", "dlg.insertblank1.6", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, where, "MoveWhere", "AtEnd", "dlg.insertblank1.7");
+  SZvCtlElem* afterNum = ZvCtlBuildMessageAtomRadio(d, where, "MoveWhere", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow);
   SZvCtlElem* afterPage = ZvCtlStock_PageRangeIntOrStringInput(d, 0, where, kAfterNumId, "MoveAfterPage");
   ZvCtlSetActionVisibleIfCheckedElem(afterNum, afterPage);
 
@@ -317,18 +318,18 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
   ZvCtlStock_PageScope2(d, 0, deletion, nullptr, scope, nullptr, nullptr);
 
   SZvCtlElem* rotate = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
-  SZvCtlElem* turns = Group(d, rotate, "dlg.addpage1.26");
+  SZvCtlElem* turns = ZvCtlBuildMessageGroupBox(d, rotate, "dlg.addpage1.26");
   ZvCtlStock_RotateRadioOnly(d, 0, turns, "Rotate", "RotateDegrees", nullptr, false, ImpDocRotationChanged, nullptr);
   SZvCtlElem* orientation = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kOrientationPaneId, "",
                                                rotate);
-  SZvCtlElem* selective = Group(d, orientation, "impdoc.box.selectiverotate");
-  AtomRadio(d, selective, "Orientation", "All", "impdoc.rotate.all", zvCtlFlag_Initially | zvCtlFlag_SameRow);
-  AtomRadio(d, selective, "Orientation", "Wide", "impdoc.rotate.wide", zvCtlFlag_SameRow);
-  AtomRadio(d, selective, "Orientation", "Tall", "impdoc.rotate.tall");
+  SZvCtlElem* selective = ZvCtlBuildMessageGroupBox(d, orientation, "impdoc.box.selectiverotate");
+  ZvCtlBuildMessageAtomRadio(d, selective, "Orientation", "All", "impdoc.rotate.all", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+  ZvCtlBuildMessageAtomRadio(d, selective, "Orientation", "Wide", "impdoc.rotate.wide", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageAtomRadio(d, selective, "Orientation", "Tall", "impdoc.rotate.tall");
   SZvCtlElem* freePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kFreePaneId, "", rotate);
-  SZvCtlElem* free = Group(d, freePane, "impdoc.box.freerotate");
-  CheckBox(d, free, "CropToOriginalCropBox", "impdoc.rotate.croptooriginal");
-  CheckBox(d, free, "KeepPageSize", "impdoc.rotate.keeporiginal");
+  SZvCtlElem* free = ZvCtlBuildMessageGroupBox(d, freePane, "impdoc.box.freerotate");
+  ZvCtlBuildMessageCheckBox(d, free, "CropToOriginalCropBox", "impdoc.rotate.croptooriginal");
+  ZvCtlBuildMessageCheckBox(d, free, "KeepPageSize", "impdoc.rotate.keeporiginal");
   ZvCtlStock_PageScope2(d, 0, rotate, nullptr, scope, nullptr, nullptr);
 
   ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("DuplicatePages"), zvCtlActShow, duplicate);

@@ -20,6 +20,7 @@
 #include "dialogs/PageViewOutlines.h"
 #include "dialogs/StringMru.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlFilter.h"
@@ -242,14 +243,6 @@ int ClickClose(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbStop;
 }
 
-SZvCtlElem* ActionButton(SZvCtlDialog* d, short id, const char* labelKey, const char* tipKey, ZvCtlActionCallback callback,
-                   std::uint32_t flags) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | flags, id, GetSystemMessage(labelKey), nullptr);
-  if (tipKey != nullptr) ZvCtlElemSetInitialToolTip(GetSystemMessage(tipKey), button);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, nullptr);
-  return button;
-}
-
 void OpenModeless(SZvCab* params) {
   ZvCtlCloseModelessDialogByClass(kAddMaskModelessClass);
   ZvCtlCloseModelessDialogByClass(kStickOnTextModelessClass);
@@ -327,14 +320,13 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
   StickOnArtDialogV4ScaleAndRotateElements(d, nullptr, &record->scaleFeedback);
 
   if (modal) {
-    ActionButton(d, kOkId, "common.button.ok", nullptr, ClickOk, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose);
+    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.ok", nullptr, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId, ClickOk);
     ZvCtlStock_CancelButton(d);
   } else {
     // Apply verifies and stores without closing, so Return presses it.
-    ActionButton(d, kOkId, "common.button.apply", "uivf.stickpages.tip.apply", ClickApply,
-                 zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose);
-    ActionButton(d, -1, "common.button.undomodeless.undo", "uivf.stickpages.tip.undo", ClickUndo, zvCtlFlag_SameRow);
-    ActionButton(d, kCloseId, "common.button.undomodeless.cancel", nullptr, ClickClose, zvCtlFlag_CloseWithId);
+    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.apply", "uivf.stickpages.tip.apply", zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose, kOkId, ClickApply);
+    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.undo", "uivf.stickpages.tip.undo", zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, -1, ClickUndo);
+    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.cancel", nullptr, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCloseId, ClickClose);
   }
   ZvCtlDialogSetGeneralChangeCallback(d, nullptr, InputChanged, nullptr);
   ZvCtlDialogSuggestSize(d, 600, 300);

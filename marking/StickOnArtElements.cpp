@@ -9,6 +9,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/PageUnits.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
@@ -53,10 +54,10 @@ SZvCtlElem* StickOnArtDialogV4WhereElements(SZvCtlDialog* d, SZvCtlElem* parent,
   if (shown != nullptr) ZvCtlOrFlags2(shown, zvCtlFlag2_FillAvailable);
   ZvCtlStock_Align6Or9RadioOnly(d, group, "Align", "StickOnArtAlign", false, false, nullptr, nullptr);
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
-  Text(d, row, GetSystemMessage("dlg.addnumbers.22"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, row, "dlg.addnumbers.22", zvCtlFlag_SameRow);
   SZvCtlElem* h = SignLabel(d, row);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, "XOff");
-  Text(d, row, GetSystemMessage("dlg.addnumbers.23"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, row, "dlg.addnumbers.23", zvCtlFlag_SameRow);
   SZvCtlElem* v = SignLabel(d, row);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, "YOff");
   ZvCtlStock_CurrentPageUnitText(d, 0, row);
@@ -86,15 +87,15 @@ SZvCtlElem* StickOnArtDialogV4ScaleAndRotateElements(SZvCtlDialog* d, SZvCtlElem
       ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("uivf.stickpages.dlg.scalerotate.0"), "E12", nullptr, feedback);
   SZvCtlElem* fixedRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   SZvCtlElem* fixed =
-      AtomRadio(d, fixedRow, "ScaleMode", "Fixed", "uivf.stickpages.dlg.scalerotate.4", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+      ZvCtlBuildMessageAtomRadio(d, fixedRow, "ScaleMode", "Fixed", "uivf.stickpages.dlg.scalerotate.4", zvCtlFlag_Initially | zvCtlFlag_SameRow);
   ZvCtlSetActionEnabledIfCheckedElem(fixed, ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, fixedRow, -1, "ScaleBy"));
-  Text(d, fixedRow, "%");
-  SZvCtlElem* toSize = AtomRadio(d, group, "ScaleMode", "ToSize", "uivf.stickpages.dlg.scalerotate.5");
+  ZvCtlBuildText(d, fixedRow, "%");
+  SZvCtlElem* toSize = ZvCtlBuildMessageAtomRadio(d, group, "ScaleMode", "ToSize", "uivf.stickpages.dlg.scalerotate.5");
   SZvCtlElem* size = ZvCtlStock_Prompt2PageUnits(d, 0, group, GetSystemMessage("uivf.stickpages.dlg.scalerotate.6"),
                                                  GetSystemMessage("uivf.stickpages.dlg.scalerotate.7"), "ScaleToWidth",
                                                  "ScaleToHeight", nullptr, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(toSize, size);
-  SZvCtlElem* aspect = CheckBox(d, group, "PreserveAspectRatio", "uivf.stickpages.dlg.scalerotate.8");
+  SZvCtlElem* aspect = ZvCtlBuildMessageCheckBox(d, group, "PreserveAspectRatio", "uivf.stickpages.dlg.scalerotate.8");
   ZvCtlSetActionEnabledIfCheckedElem(toSize, aspect);
   ZvCtlStock_RotateRadioOnly(d, 0, group, "Rotate", "RotateDegrees", "StickOnArtRotate", true, nullptr, nullptr);
   return group;

@@ -9,6 +9,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlExport.h"
@@ -76,10 +77,10 @@ int Page1Next(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlDialog* BuildPage1() {
   SZvCtlDialog* d = NewPage("dlg.trim1.title");
-  Text(d, nullptr, GetSystemMessage("dlg.trim1.1"));
-  Text(d, nullptr, GetSystemMessage("dlg.trim1.2"));
-  CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
-  Button(d, nullptr, "dlg.trim1.4", TrimShiftAdvanced);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.trim1.1");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.trim1.2");
+  ZvCtlBuildMessageCheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
+  ZvCtlBuildMessageButton(d, nullptr, "dlg.trim1.4", 0, -1, TrimShiftAdvanced);
   ZvCtlStock_PageScope2(d, 0, nullptr, nullptr, 0x1, nullptr, nullptr);
   Buttons(d, "common.button.next", false, Page1Next);
   ZvCtlDialogSuggestSize(d, 250, 0);
@@ -104,20 +105,20 @@ int Page2Next(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlDialog* BuildPage2() {
   SZvCtlDialog* d = NewPage("dlg.trim2.title");
-  Text(d, nullptr, GetSystemMessage("dlg.trim2.1"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.trim2.1");
   const char* const kTrims[][2] = {
       {"None", "dlg.trim2.2"}, {"Smaller", "dlg.trim2.3"}, {"Bigger", "dlg.trim2.4"}, {"Uniform", "dlg.trim2.5"}};
   for (const auto& t : kTrims) {
-    SZvCtlElem* radio = AtomRadio(d, nullptr, "Trim", t[0], t[1], &t == &kTrims[0] ? zvCtlFlag_Initially : 0);
+    SZvCtlElem* radio = ZvCtlBuildMessageAtomRadio(d, nullptr, "Trim", t[0], t[1], &t == &kTrims[0] ? zvCtlFlag_Initially : 0);
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, Page2TrimChanged, nullptr);
   }
   SZvCtlElem* edgePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kEdgePaneId, "", nullptr);
-  SZvCtlElem* edges = Group(d, edgePane, "dlg.trim2.6");
+  SZvCtlElem* edges = ZvCtlBuildMessageGroupBox(d, edgePane, "dlg.trim2.6");
   const unsigned which = kZvCtlEdgeTop | kZvCtlEdgeBottom | kZvCtlEdgeLeft | kZvCtlEdgeRight |
                          (gVFClassic4 ? 0u : static_cast<unsigned>(kZvCtlEdgeAll));
   ZvCtlStock_EdgeRadioOnly(d, edges, "TrimEdge", which);
   // Wide enough for either label.
-  ZvCtlForceElementSize(110, 0, Text(d, edgePane, GetSystemMessage("uiimp.5.expandby"), zvCtlFlag_SameRow, kTrimByLabelId));
+  ZvCtlForceElementSize(110, 0, ZvCtlBuildMessageText(d, edgePane, "uiimp.5.expandby", zvCtlFlag_SameRow, kTrimByLabelId));
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, edgePane, -1, "TrimBy");
   ZvCtlStock_CurrentPageUnitText(d, 0, edgePane);
   SZvCtlElem* sizePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSizePaneId, "", nullptr);
@@ -204,36 +205,36 @@ int Page3CreepAssistant(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlDialog* BuildPage3() {
   SZvCtlDialog* d = NewPage("dlg.trim3.title");
-  Text(d, nullptr, GetSystemMessage("dlg.trim3.1"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.trim3.1");
   const char* const kShifts[][2] = {
       {"None", "dlg.trim3.2"}, {"Fixed", "dlg.trim3.3"}, {"Variable", "dlg.trim3.4"}, {"Creep", "dlg.trim3.5"}};
   for (const auto& s : kShifts) {
-    SZvCtlElem* radio = AtomRadio(d, nullptr, "Shift", s[0], s[1], &s == &kShifts[0] ? zvCtlFlag_Initially : 0);
+    SZvCtlElem* radio = ZvCtlBuildMessageAtomRadio(d, nullptr, "Shift", s[0], s[1], &s == &kShifts[0] ? zvCtlFlag_Initially : 0);
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, Page3ShiftChanged, nullptr);
   }
   // Two places, each its own set of alternatives: the direction or the
   // assistant button, then the signature row or the whole-document note.
   SZvCtlElem* firstPlace = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* directionPane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kDirectionPaneId, "", firstPlace);
-  ZvCtlStock_DirectionRadioOnly(d, Group(d, directionPane, "dlg.trim3.6"), "ShiftDir");
+  ZvCtlStock_DirectionRadioOnly(d, ZvCtlBuildMessageGroupBox(d, directionPane, "dlg.trim3.6"), "ShiftDir");
   SZvCtlElem* assistantPane =
       ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kAssistantPaneId, "", firstPlace);
-  if (!gVFClassic2) Button(d, assistantPane, "dlg.trim3.71", Page3CreepAssistant);
+  if (!gVFClassic2) ZvCtlBuildMessageButton(d, assistantPane, "dlg.trim3.71", 0, -1, Page3CreepAssistant);
   SZvCtlElem* secondPlace = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* signature = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSignaturePaneId, "", secondPlace);
-  Text(d, signature, GetSystemMessage("dlg.trim3.11"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, signature, "dlg.trim3.11", zvCtlFlag_SameRow);
   // The signature size is kept while the row is hidden: the creep assistant's
   // whole-document answer (-4) is held there behind the note that replaces the row.
   ZvCtlSetExportKeyEditInt("CreepEvery", -9999999, 99999999,
                            ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow | zvCtlFlag_StoreHidden,
                                               kCreepEveryId, "9999999", signature));
-  Text(d, signature, GetSystemMessage("dlg.trim3.12"));
+  ZvCtlBuildMessageText(d, signature, "dlg.trim3.12");
   SZvCtlElem* wholeDoc = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kWholeDocPaneId, "", secondPlace);
-  Text(d, wholeDoc, GetSystemMessage("dlg.trim3.72"));
+  ZvCtlBuildMessageText(d, wholeDoc, "dlg.trim3.72");
   ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoSignaturePaneId, "", secondPlace);
   for (const auto& row : {std::pair<short, short>{kFromRowId, kFromLabelId}, {kToRowId, kToLabelId}}) {
     SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, row.first, "", nullptr);
-    ZvCtlForceElementSize(150, 0, Text(d, group, GetSystemMessage("uiimp.5.shiftfirstby"), zvCtlFlag_SameRow, row.second));
+    ZvCtlForceElementSize(150, 0, ZvCtlBuildMessageText(d, group, "uiimp.5.shiftfirstby", zvCtlFlag_SameRow, row.second));
     ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, group, -1, row.first == kFromRowId ? "ShiftFrom" : "ShiftTo");
     ZvCtlStock_CurrentPageUnitText(d, 0, group);
   }
@@ -242,7 +243,7 @@ SZvCtlDialog* BuildPage3() {
   for (const auto& row : {std::pair<short, const char*>{kCreepFromRowId, "ShiftFrom"}, {kCreepToRowId, "ShiftTo"}}) {
     SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, row.first, "", nullptr);
     const char* label = row.first == kCreepFromRowId ? "uiimp.5.shiftoutsideby" : "uiimp.5.shiftinsideby";
-    Text(d, group, GetSystemMessage(label), zvCtlFlag_SameRow);
+    ZvCtlBuildMessageText(d, group, label, zvCtlFlag_SameRow);
     SZvCtlElem* amount = ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, group, -1, row.second);
     ZvCtlSetExportKeyProc(row.second, CreepAmountExport, nullptr, amount);
     ZvCtlStock_CurrentPageUnitText(d, 0, group);
@@ -311,12 +312,12 @@ int AssistantAfterLoad(SMacDialogInfo* window, int, int, void*) {
 SZvCtlDialog* BuildTrimOptions() {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.trimoptions.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kInfoIcon, nullptr);
-  Text(d, nullptr, GetSystemMessage("dlg.trimoptions.1"));
-  AtomRadio(d, nullptr, "Normalise", "No", "dlg.trimoptions.2", zvCtlFlag_Initially);
-  AtomRadio(d, nullptr, "Normalise", "Full", "dlg.trimoptions.3");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.trimoptions.1");
+  ZvCtlBuildMessageAtomRadio(d, nullptr, "Normalise", "No", "dlg.trimoptions.2", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, nullptr, "Normalise", "Full", "dlg.trimoptions.3");
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
-  Text(d, nullptr, GetSystemMessage("dlg.trimoptions.5"));
-  CheckBox(d, nullptr, "KeepBleedMargin", "dlg.trimoptions.6");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.trimoptions.5");
+  ZvCtlBuildMessageCheckBox(d, nullptr, "KeepBleedMargin", "dlg.trimoptions.6");
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
   ZvCtlDialogSuggestSize(d, 520, 0);
@@ -336,35 +337,33 @@ int TrimShiftAdvanced(SMacDialogInfo* window, int, int, void* exportCab) {
 SZvCtlDialog* CreepAssistantDialog(bool withNewDoc, bool withOptions, SZvCab* optionsExportCab, bool classEnabled) {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.creepassistant.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kInfoIcon, nullptr);
-  Text(d, nullptr, GetSystemMessage("dlg.creepassistant.1"));
-  if (withNewDoc) CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
-  SZvCtlElem* which = Group(d, nullptr, "dlg.creepassistant.2");
-  SZvCtlElem* whole = BoolRadio(d, which, "UseWholeDoc", true, "dlg.creepassistant.3", zvCtlFlag_Initially, kWholeDocRadioId);
-  SZvCtlElem* sig = BoolRadio(d, which, "UseWholeDoc", false, "dlg.creepassistant.4", 0, kSigRadioId);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.creepassistant.1");
+  if (withNewDoc) ZvCtlBuildMessageCheckBox(d, nullptr, "NewDoc", "dlg.trim1.3");
+  SZvCtlElem* which = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.creepassistant.2");
+  SZvCtlElem* whole = ZvCtlBuildMessageBoolRadio(d, which, "UseWholeDoc", true, "dlg.creepassistant.3", zvCtlFlag_Initially, kWholeDocRadioId);
+  SZvCtlElem* sig = ZvCtlBuildMessageBoolRadio(d, which, "UseWholeDoc", false, "dlg.creepassistant.4", 0, kSigRadioId);
   for (SZvCtlElem* radio : {whole, sig}) {
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, AssistantWholeDocChanged, nullptr);
   }
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kSigRowId, "", which);
   ZvCtlStock_PromptPageCount(d, 0, row, GetSystemMessage("dlg.creepassistant.5"), "SigSize", 1, 99999, nullptr);
-  SZvCtlElem* amount = Group(d, nullptr, "dlg.creepassistant.6");
-  SZvCtlElem* pt = BoolRadio(d, amount, "UsePT", true, "dlg.creepassistant.7", zvCtlFlag_Initially | zvCtlFlag_SameRow,
-                             kPTRadioId);
+  SZvCtlElem* amount = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.creepassistant.6");
+  SZvCtlElem* pt = ZvCtlBuildMessageBoolRadio(d, amount, "UsePT", true, "dlg.creepassistant.7", zvCtlFlag_Initially | zvCtlFlag_SameRow, kPTRadioId);
   SZvCtlElem* ptRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kPTFieldId, "", amount);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, ptRow, -1, "PT");
   ZvCtlStock_CurrentPageUnitText(d, 0, ptRow);
-  SZvCtlElem* ws = BoolRadio(d, amount, "UsePT", false, "dlg.creepassistant.8", zvCtlFlag_SameRow, kWSRadioId);
+  SZvCtlElem* ws = ZvCtlBuildMessageBoolRadio(d, amount, "UsePT", false, "dlg.creepassistant.8", zvCtlFlag_SameRow, kWSRadioId);
   SZvCtlElem* wsRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kWSFieldId, "", amount);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, wsRow, -1, "WS");
   ZvCtlStock_CurrentPageUnitText(d, 0, wsRow);
   for (SZvCtlElem* radio : {pt, ws}) ZvCtlSetActionCallback(radio, zvCtlTrigChecked, AssistantThicknessChanged, nullptr);
-  SZvCtlElem* mim = Group(d, nullptr, "dlg.creepassistant.10");
-  BoolRadio(d, mim, "MIM", true, "dlg.creepassistant.11", zvCtlFlag_Initially);
-  BoolRadio(d, mim, "MIM", false, "dlg.creepassistant.12");
-  if (!classEnabled) Text(d, nullptr, "Following options not available in Trim And Shift. Use Creep command.");
-  SZvCtlElem* method = Group(d, nullptr, "dlg.creepassistant.13", classEnabled ? 0 : zvCtlFlag_Disabled, kClassGroupId);
-  AtomRadio(d, method, "CreepClass", "Shift", "dlg.creepassistant.14",
-            zvCtlFlag_Initially | (classEnabled ? 0 : zvCtlFlag_Disabled));
-  AtomRadio(d, method, "CreepClass", "HScale", "dlg.creepassistant.15", classEnabled ? 0 : zvCtlFlag_Disabled);
+  SZvCtlElem* mim = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.creepassistant.10");
+  ZvCtlBuildMessageBoolRadio(d, mim, "MIM", true, "dlg.creepassistant.11", zvCtlFlag_Initially);
+  ZvCtlBuildMessageBoolRadio(d, mim, "MIM", false, "dlg.creepassistant.12");
+  if (!classEnabled) ZvCtlBuildText(d, nullptr, "Following options not available in Trim And Shift. Use Creep command.");
+  SZvCtlElem* method = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.creepassistant.13", classEnabled ? 0 : zvCtlFlag_Disabled, kClassGroupId);
+  ZvCtlBuildMessageAtomRadio(d, method, "CreepClass", "Shift", "dlg.creepassistant.14", zvCtlFlag_Initially | (classEnabled ? 0 : zvCtlFlag_Disabled));
+  ZvCtlBuildMessageAtomRadio(d, method, "CreepClass", "HScale", "dlg.creepassistant.15", classEnabled ? 0 : zvCtlFlag_Disabled);
   if (withOptions) {
     SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.trim1.4"), nullptr);
     ZvCtlSetActionCallback(options, zvCtlTrigClick, TrimShiftAdvanced, optionsExportCab);

@@ -16,6 +16,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlLayout.h"
@@ -44,14 +45,6 @@ constexpr short kFileNameId = 42;
 constexpr short kWriteDirectoryId = 43;
 
 constexpr ASInt32 kPieceListSyntax = kPageRangeDotDot | kPageRangeStar | kPageRangeAngles;
-
-SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, std::uint32_t flags = 0) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, GetSystemMessage(key), parent);
-}
-
-SZvCtlElem* Button(SZvCtlDialog* d, short id, const char* key, std::uint32_t flags = zvCtlFlag_SameRow) {
-  return ZvCtlAddNewElement(d, zvCtlPushButton, flags, id, GetSystemMessage(key), nullptr);
-}
 
 int IdOf(SZvCtlData* data, SZvCtlElem* elem) { return ZvCtlPlatformGetElemControlId(data, elem); }
 
@@ -167,23 +160,23 @@ int Step1Next(SMacDialogInfo* window, int, int, void* user) {
 SZvCtlElem* TypePage(SZvCtlDialog* d, SZvCtlElem* parent, const char* caption, const char* text) {
   SZvCtlElem* page = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", parent);
   SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage(caption), page);
-  Text(d, box, text);
+  ZvCtlBuildMessageText(d, box, text);
   return box;
 }
 
 void CountEdit(SZvCtlDialog* d, SZvCtlElem* box, const char* label, const char* key, int minimum, const char* after) {
-  Text(d, box, label);
+  ZvCtlBuildMessageText(d, box, label);
   SZvCtlElem* edit = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "", box);
   ZvCtlSetExportKeyEditInt(key, minimum, kPartialsMaxCount, edit);
   ZvCtlForceElementSize(80, 0, edit);
-  if (after) Text(d, box, after, zvCtlFlag_SameRow);
+  if (after) ZvCtlBuildMessageText(d, box, after, zvCtlFlag_SameRow);
 }
 
 SZvCtlDialog* NewPartialsV5Dialog1(SPartialsDialogInfo* info) {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.partials1.title"), 0);
-  Text(d, nullptr, "dlg.partials1.1");
-  Text(d, nullptr, "dlg.partials1.2");
-  Text(d, nullptr, "dlg.partials1.5");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.partials1.1");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.partials1.2");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.partials1.5");
   SZvCtlElem* split = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList, kSplitTypeId,
                                          "", nullptr);
   ZvCtlElemSetItemList(ItemListFromPartialsSplitType(), split);
@@ -192,7 +185,7 @@ SZvCtlDialog* NewPartialsV5Dialog1(SPartialsDialogInfo* info) {
   ZvCtlSetActionCallback(split, zvCtlTrigAfterLoad, Step1SplitTypeChanged, info);
 
   info->pageCountPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
-  Text(d, info->pageCountPage, "dlg.partials2.10");
+  ZvCtlBuildMessageText(d, info->pageCountPage, "dlg.partials2.10");
   SZvCtlElem* type = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList,
                                         kPageCountTypeId, "", info->pageCountPage);
   ZvCtlElemSetItemList(ItemListFromPartialsPageCountSplitType(info->params), type);
@@ -214,10 +207,10 @@ SZvCtlDialog* NewPartialsV5Dialog1(SPartialsDialogInfo* info) {
     if (page) page = ZvCtlElemGetParent(d, page);
   info->pageSizePage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
 
-  ZvCtlSetActionCallback(Button(d, kNextId, "common.button.next", zvCtlFlag_VerifyStoreClose), zvCtlTrigClick, Step1Next,
+  ZvCtlSetActionCallback(ZvCtlBuildMessageButton(d, nullptr, "common.button.next", zvCtlFlag_VerifyStoreClose, kNextId), zvCtlTrigClick, Step1Next,
                          info);
-  Button(d, kBackId, "common.button.back", zvCtlFlag_SameRow | zvCtlFlag_Disabled);
-  ZvCtlSetActionId(Button(d, kCancelId, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId), zvCtlTrigClick,
+  ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow | zvCtlFlag_Disabled, kBackId);
+  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId), zvCtlTrigClick,
                    zvCtlActEnd, kCancelId);
   ZvCtlDialogSuggestSize(d, 620, 0);
   return d;
@@ -302,8 +295,8 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
   info->addPiece = nullptr;
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.partials2.title"), 0);
   if (PartialsIsPageList(params)) {
-    Text(d, nullptr, "dlg.partials2.11");
-    Text(d, nullptr, "dlg.partials2.12");
+    ZvCtlBuildMessageText(d, nullptr, "dlg.partials2.11");
+    ZvCtlBuildMessageText(d, nullptr, "dlg.partials2.12");
     const int rows = PartialsV5Dialog2GetHighestListOffset(params) + 2;
     for (int i = 0; i < rows; ++i) {
       // Rows are open until the user closes them.
@@ -315,7 +308,7 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
       const std::string title = "Piece " + std::to_string(i + 1);
       SZvCtlElem* content = ZvCtlStockTriangleGroup(d, nullptr, 0, title.c_str(), Key(info, ".EE" + std::to_string(i)),
                                                     nullptr, &row->feedback);
-      Text(d, content, "dlg.partials2.13");
+      ZvCtlBuildMessageText(d, content, "dlg.partials2.13");
       row->edit = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "", content);
       ZvCtlSetExportKeyEditString(Key(info, "PageList:" + std::to_string(i)), 0, row->edit);
       ZvCtlForceElementSize(300, 0, row->edit);
@@ -332,7 +325,7 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
                                         nullptr);
     ZvCtlSetActionCallback(info->addPiece, zvCtlTrigClick, Step2AddPiece, info);
   } else {
-    Text(d, nullptr, "dlg.partials2.2");
+    ZvCtlBuildMessageText(d, nullptr, "dlg.partials2.2");
     const ASInt32 pieces = PartialGetSubDocCount(params, nullptr);
     for (ASInt32 i = 0; i < pieces; ++i) {
       SCmdlistEmbedPickerInfo t;
@@ -344,11 +337,11 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
       CreateCmdlistEmbedPicker(d, nullptr, 0, t);
     }
   }
-  SZvCtlElem* next = Button(d, kNextId, "common.button.next", zvCtlFlag_VerifyStoreClose);
+  SZvCtlElem* next = ZvCtlBuildMessageButton(d, nullptr, "common.button.next", zvCtlFlag_VerifyStoreClose, kNextId);
   ZvCtlSetActionCallback(next, zvCtlTrigClick, Step2Next, info);
-  ZvCtlSetActionCallback(Button(d, kBackId, "common.button.back"), zvCtlTrigClick,
+  ZvCtlSetActionCallback(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow, kBackId), zvCtlTrigClick,
                          [](SMacDialogInfo*, int, int, void*) { return static_cast<int>(zvCtlCbStoreEnd); }, nullptr);
-  ZvCtlSetActionId(Button(d, kCancelId, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId), zvCtlTrigClick,
+  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId), zvCtlTrigClick,
                    zvCtlActEnd, kCancelId);
   ZvCtlSetActionCallback(next, zvCtlTrigAfterLoad, Step2AfterLoad, info);
   ZvCtlDialogSuggestSize(d, 620, 0);
@@ -387,7 +380,7 @@ int Step3Finish(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlDialog* NewPartialsV5Dialog3(SPartialsDialogInfo* info) {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.partials3.title"), 0);
-  Text(d, nullptr, "dlg.partials3.1");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.partials3.1");
   const ASAtom group = ASAtomFromString("MergeType");
   SZvCtlElem* rejoin =
       ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, kRejoinId, GetSystemMessage("dlg.partials3.11"), nullptr);
@@ -404,24 +397,24 @@ SZvCtlDialog* NewPartialsV5Dialog3(SPartialsDialogInfo* info) {
                            ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_Initially, -1, GetSystemMessage("dlg.trim1.3"), rejoinBox));
   info->leaveSplitPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
   SZvCtlElem* leaveBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.partials3.12"), info->leaveSplitPage);
-  Text(d, leaveBox, "dlg.partials3.20");
+  ZvCtlBuildMessageText(d, leaveBox, "dlg.partials3.20");
   ZvCtlSetExportKeyBoolean("WriteDirectory", true,
                            ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_Initially, kWriteDirectoryId,
                                               GetSystemMessage("dlg.partials3.22"), leaveBox));
-  Text(d, leaveBox, "dlg.partials3.23");
+  ZvCtlBuildMessageText(d, leaveBox, "dlg.partials3.23");
   SZvCtlElem* name = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kFileNameId, "", leaveBox);
   ZvCtlSetExportKeyEditString("WriteFileName", 0, name);
   ZvCtlForceElementSize(240, 0, name);
-  Text(d, leaveBox, "dlg.partials3.25");
+  ZvCtlBuildMessageText(d, leaveBox, "dlg.partials3.25");
   SZvCtlElem* reset = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.partials2.26"), leaveBox);
   ZvCtlSetActionCallback(reset, zvCtlTrigClick, Step3DefaultName, info);
 
-  ZvCtlSetActionCallback(Button(d, kNextId, "common.button.finish", zvCtlFlag_VerifyStoreClose), zvCtlTrigClick,
+  ZvCtlSetActionCallback(ZvCtlBuildMessageButton(d, nullptr, "common.button.finish", zvCtlFlag_VerifyStoreClose, kNextId), zvCtlTrigClick,
                          Step3Finish, info);
-  ZvCtlSetActionCallback(Button(d, kBackId, "common.button.back"), zvCtlTrigClick,
+  ZvCtlSetActionCallback(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow, kBackId), zvCtlTrigClick,
                          [](SMacDialogInfo*, int, int, void*) { return static_cast<int>(zvCtlCbVerifyStoreEnd); },
                          nullptr);
-  ZvCtlSetActionId(Button(d, kCancelId, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId), zvCtlTrigClick,
+  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId), zvCtlTrigClick,
                    zvCtlActEnd, kCancelId);
   ZvCtlDialogSuggestSize(d, 620, 0);
   return d;

@@ -16,6 +16,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlFilter.h"
@@ -49,13 +50,6 @@ struct SPlayInfo {
 int IdOf(SMacDialogInfo* window, SZvCtlElem* elem) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   return data && elem ? ZvCtlPlatformGetElemControlId(data, elem) : 0;
-}
-
-SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, int value, const char* label,
-                  std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, GetSystemMessage(label), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, ZvCtlSetExportKeySetInteger(key, value, radio));
-  return radio;
 }
 
 std::string DisplayStamp(SZvCab* list, const char* key) {
@@ -335,8 +329,8 @@ ASBool StartPlay(ASInt16) {
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
   SZvCtlElem* intro = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.play.1"), nullptr);
   ZvCtlSetActionCallback(intro, zvCtlTrigClosing, PlayClosingCallback, nullptr);
-  SZvCtlElem* one = Radio(d, nullptr, "Mode", 1, "uiimp.mem.mode.1", zvCtlFlag_SameRow | zvCtlFlag_Initially);
-  SZvCtlElem* two = Radio(d, nullptr, "Mode", 2, "uiimp.mem.mode.2", 0);
+  SZvCtlElem* one = ZvCtlBuildMessageIntRadio(d, nullptr, "Mode", 1, "uiimp.mem.mode.1", zvCtlFlag_SameRow | zvCtlFlag_Initially);
+  SZvCtlElem* two = ZvCtlBuildMessageIntRadio(d, nullptr, "Mode", 2, "uiimp.mem.mode.2");
   SZvCtlElem* page1 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(one, page1);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.play.2"), page1);
@@ -392,8 +386,8 @@ ASBool DoRememberLast(ASInt16) {
                                            GetSystemMessage("uivf.seq.defaultcategory"));
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.remember.1"), nullptr);
-  SZvCtlElem* one = Radio(d, nullptr, "Mode", 1, "dlg.remember.mode.1", zvCtlFlag_Initially);
-  SZvCtlElem* two = Radio(d, nullptr, "Mode", 2, "dlg.remember.mode.2", 0);
+  SZvCtlElem* one = ZvCtlBuildMessageIntRadio(d, nullptr, "Mode", 1, "dlg.remember.mode.1", zvCtlFlag_Initially);
+  SZvCtlElem* two = ZvCtlBuildMessageIntRadio(d, nullptr, "Mode", 2, "dlg.remember.mode.2");
   SZvCtlElem* summary = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Feedback, -1, info.summary.c_str(), nullptr);
   ZvCtlForceElementSize(400, 0, summary);
   SZvCtlElem* page1 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);

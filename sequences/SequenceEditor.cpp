@@ -18,6 +18,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlDrag.h"
 #include "dialogs/ZvCtlExport.h"
@@ -340,14 +341,6 @@ int WindowCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
   return zvCtlCbGoOn;
 }
 
-SZvCtlElem* Button(SZvCtlDialog* d, SZvCtlElem* parent, int id, const char* key, ZvCtlActionCallback callback,
-                   SCommandEditorState* state) {
-  SZvCtlElem* button =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, static_cast<short>(id), GetSystemMessage(key), parent);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, state);
-  return button;
-}
-
 }  // namespace
 
 SZvCab* CreateCommandFromKeyWithUI(ASAtom key, bool oneCommand) {
@@ -423,12 +416,12 @@ bool DisplayCommandEditorFromCab(SZvCab* list, SZvCab* exportCab, const SDisplay
   available->flags2 |= zvCtlFlag2_DragSource;
   ZvCtlSetActionCallback(available, zvCtlTrigAny, AvailableCallback, &state);
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", row);
-  if (!gVFClassic4) Button(d, buttons, kCmdEditImportId, "common.button.import", ImportCallback, &state);
-  Button(d, buttons, kCmdEditEditId, "common.button.edit", EditCallback, &state);
-  Button(d, buttons, kCmdEditAddId, "common.button.addarrow", AddCallback, &state);
-  Button(d, buttons, kCmdEditRemoveId, "common.button.delarrow", RemoveCallback, &state);
-  Button(d, buttons, kCmdEditUpId, "common.button.moveup", MoveCallback, &state);
-  Button(d, buttons, kCmdEditDownId, "common.button.movedown", MoveCallback, &state);
+  if (!gVFClassic4) ZvCtlBuildMessageButton(d, buttons, "common.button.import", zvCtlFlag_LoneButton, kCmdEditImportId, ImportCallback, &state);
+  ZvCtlBuildMessageButton(d, buttons, "common.button.edit", zvCtlFlag_LoneButton, kCmdEditEditId, EditCallback, &state);
+  ZvCtlBuildMessageButton(d, buttons, "common.button.addarrow", zvCtlFlag_LoneButton, kCmdEditAddId, AddCallback, &state);
+  ZvCtlBuildMessageButton(d, buttons, "common.button.delarrow", zvCtlFlag_LoneButton, kCmdEditRemoveId, RemoveCallback, &state);
+  ZvCtlBuildMessageButton(d, buttons, "common.button.moveup", zvCtlFlag_LoneButton, kCmdEditUpId, MoveCallback, &state);
+  ZvCtlBuildMessageButton(d, buttons, "common.button.movedown", zvCtlFlag_LoneButton, kCmdEditDownId, MoveCallback, &state);
   SZvCtlElem* outline = ZvCtlAddNewElement(d, zvCtlTree, zvCtlFlag_Multi | zvCtlFlag_Initially, kCmdEditListId, "", row);
   ZvCtlForceElementSize(260, 300, outline);
   outline->flags2 |= zvCtlFlag2_DragSource | 0x2 | zvCtlFlag2_AcceptsExtDrop;

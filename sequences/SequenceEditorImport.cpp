@@ -14,6 +14,7 @@
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
@@ -135,22 +136,6 @@ int FileDetailsCallback(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbStop;
 }
 
-SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, ASAtom value, const char* label,
-                  std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, label, parent);
-  ZvCtlSetExportKeyAtom(key, value, radio);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
-  return radio;
-}
-
-SZvCtlElem* BoolRadio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, bool value, const char* label,
-                      std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, label, parent);
-  ZvCtlSetExportKeyBoolean(key, value, radio);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
-  return radio;
-}
-
 SZvCtlElem* SummaryText(SZvCtlDialog* d, SZvCtlElem* parent) {
   SZvCtlElem* text = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Feedback, -1, " ", parent);
   ZvCtlForceElementSize(500, 0, text);
@@ -164,8 +149,8 @@ SZvCtlDialog* NewEditorImportDialog(SEditorImportInfo* info) {
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.seqimpexp.25"), nullptr);
   SZvCtlElem* kind = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.seqimpexp.10"), nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.seqimpexp.11"), kind);
-  SZvCtlElem* fromFile = Radio(d, kind, "ImportType", ASAtomFromString("E3"), GetSystemMessage("dlg.seqimpexp.14"), zvCtlFlag_Initially);
-  SZvCtlElem* fromSequence = Radio(d, kind, "ImportType", ASAtomFromString("E6"), GetSystemMessage("dlg.seqimpexp.26"), 0);
+  SZvCtlElem* fromFile = ZvCtlBuildMessageAtomRadio(d, kind, "ImportType", "E3", "dlg.seqimpexp.14", zvCtlFlag_Initially);
+  SZvCtlElem* fromSequence = ZvCtlBuildMessageAtomRadio(d, kind, "ImportType", "E6", "dlg.seqimpexp.26");
   for (SZvCtlElem* radio : {fromFile, fromSequence}) ZvCtlSetActionCallback(radio, zvCtlTrigChecked, TypeCallback, info);
 
   // The two pages share one place.
@@ -191,8 +176,8 @@ SZvCtlDialog* NewEditorImportDialog(SEditorImportInfo* info) {
   info->fileSummary = SummaryText(d, filePage);
 
   SZvCtlElem* how = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.seqimpexp.30"), nullptr);
-  BoolRadio(d, how, "ImportEditable", true, GetSystemMessage("dlg.seqimpexp.31"), 0);
-  BoolRadio(d, how, "ImportEditable", false, GetSystemMessage("dlg.seqimpexp.32"), zvCtlFlag_Initially);
+  ZvCtlBuildMessageBoolRadio(d, how, "ImportEditable", true, "dlg.seqimpexp.31");
+  ZvCtlBuildMessageBoolRadio(d, how, "ImportEditable", false, "dlg.seqimpexp.32", zvCtlFlag_Initially);
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
   ZvCtlDialogSuggestSize(d, 600, 300);

@@ -12,6 +12,7 @@
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
@@ -97,13 +98,6 @@ int SequencesAddInfoOKCallback(SMacDialogInfo* window, int, int, void* userData)
   return zvCtlCbVerifyStoreEnd;
 }
 
-SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, const char* value, const char* label,
-                  std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, GetSystemMessage(label), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, ZvCtlSetExportKeyAtom(key, ASAtomFromString(value), radio));
-  return radio;
-}
-
 // Runs the details dialog on values; answers the id that ended it.
 int RunDetailsDialog(SZvCab* values, SAddInfo* info) {
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.addsequence.title"), 0));
@@ -119,9 +113,9 @@ int RunDetailsDialog(SZvCab* values, SAddInfo* info) {
     ZvCtlSetExportKeyBoolean("AddToControlPanel", true,
                              ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addsequence.10"), nullptr));
   SZvCtlElem* modes = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.addsequence.3"), nullptr);
-  Radio(d, modes, "UIMode", "Full", "dlg.addsequence.4", zvCtlFlag_Initially);
-  Radio(d, modes, "UIMode", "None", "dlg.addsequence.5", 0);
-  Radio(d, modes, "UIMode", "Batch", "dlg.addsequence.6", 0);
+  ZvCtlBuildMessageAtomRadio(d, modes, "UIMode", "Full", "dlg.addsequence.4", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, modes, "UIMode", "None", "dlg.addsequence.5");
+  ZvCtlBuildMessageAtomRadio(d, modes, "UIMode", "Batch", "dlg.addsequence.6");
   SZvCtlElem* prompt = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.addsequence.7"), nullptr);
   SZvCtlElem* doPrompt = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uivf.seq.promptswitch"), prompt);
   ZvCtlSetExportKeyBoolean("DoPrompt", true, doPrompt);

@@ -13,6 +13,7 @@
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
@@ -220,10 +221,9 @@ int CollectCallback(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlElem* PageButton(SZvCtlDialog* d, SZvCtlElem* row, const char* label, ZvCtlActionCallback callback,
                        SSequencesFilesDialogInfo* info) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_Disabled, -1, GetSystemMessage(label), row);
-  ZvCtlForceElementSize(kButtonWidth, 0, button);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, info);
-  return button;
+  SZvCtlElem* button =
+      ZvCtlBuildMessageButton(d, row, label, zvCtlFlag_SameRow | zvCtlFlag_Disabled, -1, callback, info);
+  return ZvCtlForceElementSize(kButtonWidth, 0, button);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/xml/ZvCabXML.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlStockInputs.h"
@@ -55,26 +56,6 @@ bool IsImportTarget(ASAtom key) {
   return VFMemoryCategoryExistsByKey(key);
 }
 
-SZvCtlElem* Text(SZvCtlDialog* d, const std::string& text, SZvCtlElem* parent, std::uint32_t flags = 0) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, text.c_str(), parent);
-}
-
-SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, const char* value, const std::string& label,
-                  std::uint32_t flags = 0) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, label.c_str(), parent);
-  ZvCtlSetExportKeyAtom(key, ASAtomFromString(value), radio);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
-  return radio;
-}
-
-SZvCtlElem* BoolRadio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, bool value, const std::string& label,
-                      std::uint32_t flags = 0) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, label.c_str(), parent);
-  ZvCtlSetExportKeyBoolean(key, value, radio);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
-  return radio;
-}
-
 void OkCancelSkip(SZvCtlDialog* d) {
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
@@ -103,9 +84,9 @@ EDecision AskCategoryTarget(const char* name, ASInt32 sequences, SZvCab* exportC
   for (;;) {
     ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.importnameclash.title"), 0));
     SZvCtlDialog* d = dialog.get();
-    Text(d, FormatSystemMessage("uivf.seq.2.3", {name, static_cast<int>(sequences)}), nullptr);
-    BoolRadio(d, nullptr, "E1", true, FormatSystemMessage("dlg.importnameclash.1", {name}), zvCtlFlag_Initially);
-    SZvCtlElem* other = BoolRadio(d, nullptr, "E1", false, GetSystemMessage("dlg.importnameclash.2"), zvCtlFlag_SameRow);
+    ZvCtlBuildText(d, nullptr, FormatSystemMessage("uivf.seq.2.3", {name, static_cast<int>(sequences)}).c_str());
+    ZvCtlBuildBoolRadio(d, nullptr, "E1", true, FormatSystemMessage("dlg.importnameclash.1", {name}).c_str(), zvCtlFlag_Initially);
+    SZvCtlElem* other = ZvCtlBuildMessageBoolRadio(d, nullptr, "E1", false, "dlg.importnameclash.2", zvCtlFlag_SameRow);
     SZvCtlElem* pull = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, " ", nullptr);
     ZvCtlElemSetItemList(ItemListForCategories(nullptr, nullptr, kCategoryListNoFilter | kCategoryListNoNotices), pull);
     ZvCtlSetExportKeyListAtom("Type", pull);
@@ -113,7 +94,7 @@ EDecision AskCategoryTarget(const char* name, ASInt32 sequences, SZvCab* exportC
     SZvCtlElem* overwrite =
         ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uivf.seq.overwrite"), nullptr);
     ZvCtlSetExportKeyBoolean("OverwriteOnImport", true, overwrite);
-    Text(d, GetSystemMessage("dlg.importnameclash.4"), nullptr);
+    ZvCtlBuildMessageText(d, nullptr, "dlg.importnameclash.4");
     OkCancelSkip(d);
     ZvCtlDialogSuggestSize(d, 400, 300);
     const int result = RunModal(d, exportCab);
@@ -139,14 +120,14 @@ EDecision AskSequenceName(std::string* name, const std::string& categoryName, co
   for (;;) {
     ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.importitemnameclash.title"), 0));
     SZvCtlDialog* d = dialog.get();
-    Text(d, FormatSystemMessage("uivf.seq.2.2", {*name, categoryName}), nullptr);
-    Text(d, GetSystemMessage("dlg.importitemnameclash.1"), nullptr);
+    ZvCtlBuildText(d, nullptr, FormatSystemMessage("uivf.seq.2.2", {*name, categoryName}).c_str());
+    ZvCtlBuildMessageText(d, nullptr, "dlg.importitemnameclash.1");
     SZvCtlElem* field = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, " ", nullptr);
     ZvCtlForceElementSize(300, 0, field);
     ZvCtlSetExportKeyEditString("Name", static_cast<int>(kNameBytes - 1), field);
     SZvCtlElem* overwrite = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uivf.seq.overwrite"), nullptr);
     ZvCtlSetExportKeyBoolean("OverwriteOnImport", true, overwrite);
-    Text(d, GetSystemMessage("dlg.importitemnameclash.3"), nullptr);
+    ZvCtlBuildMessageText(d, nullptr, "dlg.importitemnameclash.3");
     OkCancelSkip(d);
     ZvCtlDialogSuggestSize(d, 400, 300);
     ZvCabPutStringCopy(exportCab, "Name", Cut(*name, kNameBytes).c_str());
@@ -290,40 +271,37 @@ SZvCtlDialog* NewImportExportDialog(const SImportExportChoices& choices) {
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.seqimpexp.title"), 0));
   SZvCtlDialog* d = dialog.get();
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
-  Text(d, GetSystemMessage("dlg.seqimpexp.1"), nullptr);
-  SZvCtlElem* import = BoolRadio(d, nullptr, "Import", true, GetSystemMessage("dlg.seqimpexp.2"), zvCtlFlag_SameRow | zvCtlFlag_Initially);
-  SZvCtlElem* exportRadio = BoolRadio(d, nullptr, "Import", false, GetSystemMessage("dlg.seqimpexp.3"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.seqimpexp.1");
+  SZvCtlElem* import = ZvCtlBuildMessageBoolRadio(d, nullptr, "Import", true, "dlg.seqimpexp.2", zvCtlFlag_SameRow | zvCtlFlag_Initially);
+  SZvCtlElem* exportRadio = ZvCtlBuildMessageBoolRadio(d, nullptr, "Import", false, "dlg.seqimpexp.3");
 
   // The import and the export page share one place.
   SZvCtlElem* importPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, 101, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(import, importPage);
   importPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.seqimpexp.10"), importPage);
-  Text(d, GetSystemMessage("dlg.seqimpexp.11"), importPage);
-  Radio(d, importPage, "ImportType", "E1", GetSystemMessage("dlg.seqimpexp.12"), zvCtlFlag_Initially);
-  Radio(d, importPage, "ImportType", "E2", GetSystemMessage("dlg.seqimpexp.13"));
-  Radio(d, importPage, "ImportType", "E3", GetSystemMessage("dlg.seqimpexp.14"));
+  ZvCtlBuildMessageText(d, importPage, "dlg.seqimpexp.11");
+  ZvCtlBuildMessageAtomRadio(d, importPage, "ImportType", "E1", "dlg.seqimpexp.12", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, importPage, "ImportType", "E2", "dlg.seqimpexp.13");
+  ZvCtlBuildMessageAtomRadio(d, importPage, "ImportType", "E3", "dlg.seqimpexp.14");
   if (!gVFClassic4) {
-    SZvCtlElem* other = Radio(d, importPage, "ImportType", "E6", GetSystemMessage("dlg.seqimpexp.23"));
+    SZvCtlElem* other = ZvCtlBuildMessageAtomRadio(d, importPage, "ImportType", "E6", "dlg.seqimpexp.23");
     SZvCtlElem* otherPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, 103, GetSystemMessage("dlg.seqimpexp.24"), importPage);
     ZvCtlSetActionVisibleIfCheckedElem(other, otherPage);
     SSequencesElementInfo* group = NewSequencesElementInfo(d, nullptr, nullptr, "ImportCategory", "ImportName", false,
                                                            GetSystemMessage("uivf.seq.defaultcategory"));
     SequencesDialogElements(d, otherPage, kSeqElemCategory | kSeqElemSequence, group);
   }
-  Radio(d, importPage, "ImportType", "E5", GetSystemMessage("dlg.seqimpexp.22"));
+  ZvCtlBuildMessageAtomRadio(d, importPage, "ImportType", "E5", "dlg.seqimpexp.22");
 
   SZvCtlElem* exportPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, 102, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(exportRadio, exportPage);
   exportPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.seqimpexp.16"), exportPage);
-  Text(d, GetSystemMessage("dlg.seqimpexp.17"), exportPage);
-  Radio(d, exportPage, "ExportType", "E1", GetSystemMessage("dlg.seqimpexp.18"), zvCtlFlag_Initially);
+  ZvCtlBuildMessageText(d, exportPage, "dlg.seqimpexp.17");
+  ZvCtlBuildMessageAtomRadio(d, exportPage, "ExportType", "E1", "dlg.seqimpexp.18", zvCtlFlag_Initially);
   const bool category = choices.category != kVFNoCategory;
-  Radio(d, exportPage, "ExportType", "E2", FormatSystemMessage("dlg.seqimpexp.19", {choices.categoryName}),
-        category ? 0 : zvCtlFlag_Disabled);
-  Radio(d, exportPage, "ExportType", "E3",
-        FormatSystemMessage("dlg.seqimpexp.20", {choices.sequenceName, choices.categoryName}),
-        category && !choices.sequenceName.empty() ? 0 : zvCtlFlag_Disabled);
-  Radio(d, exportPage, "ExportType", "E4", GetSystemMessage("dlg.seqimpexp.21"));
+  ZvCtlBuildAtomRadio(d, exportPage, "ExportType", "E2", FormatSystemMessage("dlg.seqimpexp.19", {choices.categoryName}).c_str(), category ? 0 : zvCtlFlag_Disabled);
+  ZvCtlBuildAtomRadio(d, exportPage, "ExportType", "E3", FormatSystemMessage("dlg.seqimpexp.20", {choices.sequenceName, choices.categoryName}).c_str(), category && !choices.sequenceName.empty() ? 0 : zvCtlFlag_Disabled);
+  ZvCtlBuildMessageAtomRadio(d, exportPage, "ExportType", "E4", "dlg.seqimpexp.21");
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
   ZvCtlDialogSuggestSize(d, 350, 200);

@@ -19,6 +19,7 @@
 #include "core/xml/ZvCabXML.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
@@ -46,23 +47,6 @@ std::string LocalTime(const char* format) {
   char text[64] = "";
   std::strftime(text, sizeof text, format, &local);
   return text;
-}
-
-SZvCtlElem* Text(SZvCtlDialog* d, const char* key, SZvCtlElem* parent = nullptr) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage(key), parent);
-}
-
-SZvCtlElem* IntRadio(SZvCtlDialog* d, const char* key, int value, const char* label, std::uint32_t flags = 0) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, GetSystemMessage(label), nullptr);
-  ZvCtlSetExportKeySetInteger(key, value, radio);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
-  return radio;
-}
-
-SZvCtlElem* Button(SZvCtlDialog* d, const char* label, ZvCtlActionCallback callback, SZvCtlElem* parent = nullptr) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage(label), parent);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, nullptr);
-  return button;
 }
 
 
@@ -287,25 +271,25 @@ void SequencesManagerAddManagePage(SZvCtlDialog* d) {
 }
 
 void SequencesManagerAddReportPage(SZvCtlDialog* d) {
-  Text(d, "uivf.seq.dlog.rpt.10");
-  IntRadio(d, "Report:Mode", kSequencesReportNames, "uivf.seq.dlog.rpt.11", zvCtlFlag_Initially);
-  IntRadio(d, "Report:Mode", kSequencesReportCommands, "uivf.seq.dlog.rpt.12");
-  IntRadio(d, "Report:Mode", kSequencesReportFiles, "uivf.seq.dlog.rpt.13");
-  Button(d, "uivf.seq.dlog.rpt.30", ReportGenerateCallback);
+  ZvCtlBuildMessageText(d, nullptr, "uivf.seq.dlog.rpt.10");
+  ZvCtlBuildMessageIntRadio(d, nullptr, "Report:Mode", kSequencesReportNames, "uivf.seq.dlog.rpt.11", zvCtlFlag_Initially);
+  ZvCtlBuildMessageIntRadio(d, nullptr, "Report:Mode", kSequencesReportCommands, "uivf.seq.dlog.rpt.12");
+  ZvCtlBuildMessageIntRadio(d, nullptr, "Report:Mode", kSequencesReportFiles, "uivf.seq.dlog.rpt.13");
+  ZvCtlBuildMessageButton(d, nullptr, "uivf.seq.dlog.rpt.30", 0, -1, ReportGenerateCallback);
 }
 
 void SequencesManagerAddBackupPage(SZvCtlDialog* d) {
-  Text(d, "uivf.seq.dlog.backup.10");
-  IntRadio(d, "Backup:Mode", 1, "uivf.seq.dlog.backup.11", zvCtlFlag_Initially);
-  IntRadio(d, "Backup:Mode", 2, "uivf.seq.dlog.backup.12");
-  Button(d, "uivf.seq.dlog.backup.30", DoBackupCallback);
+  ZvCtlBuildMessageText(d, nullptr, "uivf.seq.dlog.backup.10");
+  ZvCtlBuildMessageIntRadio(d, nullptr, "Backup:Mode", 1, "uivf.seq.dlog.backup.11", zvCtlFlag_Initially);
+  ZvCtlBuildMessageIntRadio(d, nullptr, "Backup:Mode", 2, "uivf.seq.dlog.backup.12");
+  ZvCtlBuildMessageButton(d, nullptr, "uivf.seq.dlog.backup.30", 0, -1, DoBackupCallback);
 }
 
 void SequencesManagerAddRestorePage(SZvCtlDialog* d) {
-  Text(d, "uivf.seq.dlog.restore.10");
-  SZvCtlElem* automatic = IntRadio(d, "Restore:Mode", 1, "uivf.seq.dlog.restore.11", zvCtlFlag_Initially);
-  IntRadio(d, "Restore:Mode", 2, "uivf.seq.dlog.restore.12");
-  SZvCtlElem* collected = IntRadio(d, "Restore:Mode", 3, "uivf.seq.dlog.restore.13");
+  ZvCtlBuildMessageText(d, nullptr, "uivf.seq.dlog.restore.10");
+  SZvCtlElem* automatic = ZvCtlBuildMessageIntRadio(d, nullptr, "Restore:Mode", 1, "uivf.seq.dlog.restore.11", zvCtlFlag_Initially);
+  ZvCtlBuildMessageIntRadio(d, nullptr, "Restore:Mode", 2, "uivf.seq.dlog.restore.12");
+  SZvCtlElem* collected = ZvCtlBuildMessageIntRadio(d, nullptr, "Restore:Mode", 3, "uivf.seq.dlog.restore.13");
 
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("uivf.seq.dialog.restore.30"), nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(automatic, group);
@@ -324,7 +308,7 @@ void SequencesManagerAddRestorePage(SZvCtlDialog* d) {
 
   SZvCtlElem* collectGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(collected, collectGroup);
-  Text(d, "uivf.seq.dialog.restore.60", collectGroup);
+  ZvCtlBuildMessageText(d, collectGroup, "uivf.seq.dialog.restore.60");
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
 
   SZvCtlElem* overwrite = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uivf.seq.dlog.restore.21"), nullptr);
@@ -336,7 +320,7 @@ void SequencesManagerAddRestorePage(SZvCtlDialog* d) {
       ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, -1, GetSystemMessage("uivf.seq.dlog.restore.22"), options));
   ZvCtlSetExportKeyBoolean("Restore:Panels", true,
                            ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uivf.seq.dlog.restore.23"), options));
-  Button(d, "uivf.seq.dlog.restore.30", DoRestoreCallback);
+  ZvCtlBuildMessageButton(d, nullptr, "uivf.seq.dlog.restore.30", 0, -1, DoRestoreCallback);
 }
 
 SZvCab* SequencesManagerStoreValues(SMacDialogInfo* window) {

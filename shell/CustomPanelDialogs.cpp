@@ -16,6 +16,7 @@
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlStockInputs.h"
@@ -72,13 +73,6 @@ int CreatePanelOkClick(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbVerifyStoreEnd;
 }
 
-SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, const char* value) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, GetSystemMessage(labelKey), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString("CreateContentsMode"), d, radio);
-  ZvCtlSetExportKeyAtom("CreateContentsMode", ASAtomFromString(value), radio);
-  return radio;
-}
-
 // The categories of the library with the all-categories item last.
 SZvCab* CategoryListWithAll() {
   SZvCab* list = ItemListForCategoriesGivenFilter(nullptr, nullptr);
@@ -106,9 +100,9 @@ bool RunCreatePanelDialog(SZvCab* settings) {
   ZvCtlForceElementSize(260, 0, name);
   ZvCtlSetExportKeyEditString(".E1", kNameLength, name);
   SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("uivfctl2b.32"), nullptr);
-  Radio(d, box, "uivfctl2a.24", "Blank")->flags |= zvCtlFlag_Initially;
-  Radio(d, box, "uivfctl2a.47", "Standard");
-  SZvCtlElem* other = Radio(d, box, "uivfctl2b.70", "Other");
+  ZvCtlBuildMessageAtomRadio(d, box, "CreateContentsMode", "Blank", "uivfctl2a.24")->flags |= zvCtlFlag_Initially;
+  ZvCtlBuildMessageAtomRadio(d, box, "CreateContentsMode", "Standard", "uivfctl2a.47");
+  SZvCtlElem* other = ZvCtlBuildMessageAtomRadio(d, box, "CreateContentsMode", "Other", "uivfctl2b.70");
   SZvCtlElem* otherRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", box);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("uivfctl2b.68"), otherRow);
   SZvCtlElem* panels = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", otherRow);
@@ -117,7 +111,7 @@ bool RunCreatePanelDialog(SZvCab* settings) {
   ZvCtlSetExportKeyListString("CreateFromPanel", panels);
   ZvCtlElemSetInitialToolTip(GetSystemMessage("uivfctl2b.40"), panels);
   ZvCtlSetActionEnabledIfCheckedElem(other, otherRow);
-  SZvCtlElem* sequences = Radio(d, box, "uivfctl2a.22", "Sequences");
+  SZvCtlElem* sequences = ZvCtlBuildMessageAtomRadio(d, box, "CreateContentsMode", "Sequences", "uivfctl2a.22");
   SZvCtlElem* sequenceRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", box);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.desc.category"), sequenceRow);
   SZvCtlElem* categories = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", sequenceRow);

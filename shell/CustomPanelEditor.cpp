@@ -16,6 +16,7 @@
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlDrag.h"
 #include "dialogs/ZvCtlExport.h"
@@ -592,14 +593,6 @@ int DialogCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
   return zvCtlCbGoOn;
 }
 
-SZvCtlElem* EditorButton(SZvCtlDialog* d, SZvCtlElem* parent, short id, const char* key, const char* tip,
-                         ZvCtlActionCallback callback, SFlexibuttonTwoTreeInfo* twoTree) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, id, GetSystemMessage(key), parent);
-  if (tip) ZvCtlElemSetInitialToolTip(GetSystemMessage(tip), button);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, twoTree);
-  return button;
-}
-
 // Gives a button the captions of a set of buttons, so that it is sized like
 // the widest of them.
 SZvCtlElem* SizedLike(SZvCtlElem* button, std::initializer_list<const char*> captionKeys) {
@@ -613,7 +606,7 @@ SZvCtlElem* SizedLike(SZvCtlElem* button, std::initializer_list<const char*> cap
 // The buttons between the trees are sized alike.
 SZvCtlElem* ColumnButton(SZvCtlDialog* d, SZvCtlElem* parent, short id, const char* key, const char* tip,
                          ZvCtlActionCallback callback, SFlexibuttonTwoTreeInfo* twoTree) {
-  return SizedLike(EditorButton(d, parent, id, key, tip, callback, twoTree),
+  return SizedLike(ZvCtlBuildMessageButtonWithTip(d, parent, key, tip, zvCtlFlag_LoneButton, id, callback, twoTree),
                    {"common.button.edit", "common.button.movedown", "common.button.addarrow", "common.button.delarrow",
                     "common.button.moveup", "common.button.label", "common.button.addgroup"});
 }
@@ -859,7 +852,7 @@ bool FlexibuttonEditor(SFlexibuttonInfo* record, const char* name, SMacDialogInf
                                                 kFlexTreeHasPulldown | kFlexTreeHasFilter, "FromPulldown");
   twoTree->leftTree->twoTree = twoTree;
   ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", twoTree->leftColumn);
-  EditorButton(d, twoTree->leftColumn, kFlexEdSettingsId, "common.button.settings", nullptr, &SettingsClick, twoTree);
+  ZvCtlBuildMessageButtonWithTip(d, twoTree->leftColumn, "common.button.settings", nullptr, zvCtlFlag_LoneButton, kFlexEdSettingsId, &SettingsClick, twoTree);
 
   // Button column.
   twoTree->buttonColumn = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", columns);
@@ -894,12 +887,10 @@ bool FlexibuttonEditor(SFlexibuttonInfo* record, const char* name, SMacDialogInf
   ZvCabDestroy(right->pulldownElem->itemList);
   ZvCtlElemSetItemList(FlexibuttonPanelPulldownItems(right), right->pulldownElem);
   SZvCtlElem* saveRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", twoTree->rightColumn);
-  SZvCtlElem* saveAs = SizedLike(EditorButton(d, saveRow, kFlexEdSaveAsId, "common.button.saveas", "uivfctl2a.44",
-                                              &SaveAsClick, twoTree),
+  SZvCtlElem* saveAs = SizedLike(ZvCtlBuildMessageButtonWithTip(d, saveRow, "common.button.saveas", "uivfctl2a.44", zvCtlFlag_LoneButton, kFlexEdSaveAsId, &SaveAsClick, twoTree),
                                  {"common.button.saveas", "common.button.deletepanel"});
   saveAs->flags |= zvCtlFlag_SameRow;
-  EditorButton(d, saveRow, kFlexEdDeleteId, "common.button.deletepanel", "uivfctl2a.40", &DeleteClick,
-                                 twoTree);
+  ZvCtlBuildMessageButtonWithTip(d, saveRow, "common.button.deletepanel", "uivfctl2a.40", zvCtlFlag_LoneButton, kFlexEdDeleteId, &DeleteClick, twoTree);
   twoTree->showPreviewCheck =
       ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, kFlexEdShowPreviewId, GetSystemMessage("uivfctl2b.28"), right->rowElem);
   ZvCtlSetExportKeyBoolean("ShowPreview", true, twoTree->showPreviewCheck);

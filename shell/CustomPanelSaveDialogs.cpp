@@ -9,6 +9,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlStockInputs.h"
@@ -20,12 +21,6 @@
 namespace {
 
 constexpr int kNameLength = 199;
-
-SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* group, const char* labelKey) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, GetSystemMessage(labelKey), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(group), d, radio);
-  return radio;
-}
 
 int RunModal(SZvCtlDialog* d, SZvCab* values, const char* positions) {
   ZvCtlDataPtr data(ZvCtlCreateData(d));
@@ -60,9 +55,9 @@ bool FlexibuttonsRunSettingsDialog(SFlexibuttonInfo* record) {
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uivfctl2b.37"), nullptr);
   SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("uivfctl2a.26"), nullptr);
   ZvCtlSetExportKeyAtom("ButtonDisplayMode", ASAtomFromString("BorderlessButtons"),
-                        Radio(d, box, "ButtonDisplayMode", "uivfctl2a.25"));
+                        ZvCtlBuildMessageRadio(d, box, "ButtonDisplayMode", "uivfctl2a.25"));
   ZvCtlSetExportKeyAtom("ButtonDisplayMode", ASAtomFromString("SimpleButtons"),
-                        Radio(d, box, "ButtonDisplayMode", "uivfctl2b.30"));
+                        ZvCtlBuildMessageRadio(d, box, "ButtonDisplayMode", "uivfctl2b.30"));
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
   SZvCab* settings = InitOrLoadFlexibuttonsExportCab();
@@ -78,8 +73,8 @@ bool FlexibuttonsRunSettingsDialog(SFlexibuttonInfo* record) {
 const char* RunSaveFlexibuttonDialog(const char* name) {
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("uivfctl2b.23"), 0));
   SZvCtlDialog* d = dialog.get();
-  ZvCtlSetExportKeyBoolean(".E2", true, Radio(d, nullptr, "SaveAs", "uivfctl2b.22"));
-  SZvCtlElem* named = ZvCtlSetExportKeyBoolean(".E2", false, Radio(d, nullptr, "SaveAs", "uivfctl2b.21"));
+  ZvCtlSetExportKeyBoolean(".E2", true, ZvCtlBuildMessageRadio(d, nullptr, "SaveAs", "uivfctl2b.22"));
+  SZvCtlElem* named = ZvCtlSetExportKeyBoolean(".E2", false, ZvCtlBuildMessageRadio(d, nullptr, "SaveAs", "uivfctl2b.21"));
   SZvCtlElem* edit = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr);
   ZvCtlForceElementSize(260, 0, edit);
   ZvCtlSetExportKeyEditString(".E1", kNameLength, edit);

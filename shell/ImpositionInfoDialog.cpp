@@ -12,6 +12,7 @@
 #include "dialogs/AVDocTitleList.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlFilter.h"
@@ -177,13 +178,6 @@ int ExtractClick(SMacDialogInfo*, int, int, void*) {
   return zvCtlCbStop;
 }
 
-SZvCtlElem* Button(SZvCtlDialog* d, short id, const char* key, std::uint32_t flags, SZvCtlElem* parent,
-                   ZvCtlActionCallback proc) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, flags, id, GetSystemMessage(key), parent);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, proc, nullptr);
-  return button;
-}
-
 // The info elements: the heading, the list and description while the tool
 // is active, the invitation to pick the tool while it is not, the close box
 // and the buttons.
@@ -198,15 +192,15 @@ void ImpositionInfoDialogElements(SZvCtlDialog* d, SZvCtlElem* parent) {
   ZvCtlForceElementSize(380, 90, description);
   SZvCtlElem* noToolPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kNoToolPageId, "", parent);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.info.11"), noToolPage);
-  Button(d, -1, "dlg.info.6", 0, noToolPage, SelectToolClick);
+  ZvCtlBuildMessageButton(d, noToolPage, "dlg.info.6", 0, -1, SelectToolClick);
   SZvCtlElem* closeBox = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kCloseBoxId, GetSystemMessage("dlg.info.8"), parent);
   ZvCtlSetExportKeyBoolean("CloseOnToolChange", true, closeBox);
   ZvCtlSetActionCallback(closeBox, zvCtlTrigInit, OpenCloseCallback, nullptr);
   ZvCtlSetActionCallback(closeBox, zvCtlTrigClosing, OpenCloseCallback, nullptr);
   ZvCtlSetActionCallback(closeBox, zvCtlTrigChecked, CloseBoxChanged, nullptr);
   ZvCtlSetActionCallback(closeBox, zvCtlTrigUnchecked, CloseBoxChanged, nullptr);
-  Button(d, kExtractId, "dlg.info.9", zvCtlFlag_Disabled, parent, ExtractClick);
-  Button(d, kDeleteId, "dlg.info.10", zvCtlFlag_Disabled | zvCtlFlag_SameRow, parent, DeleteClick);
+  ZvCtlBuildMessageButton(d, parent, "dlg.info.9", zvCtlFlag_Disabled, kExtractId, ExtractClick);
+  ZvCtlBuildMessageButton(d, parent, "dlg.info.10", zvCtlFlag_Disabled | zvCtlFlag_SameRow, kDeleteId, DeleteClick);
 }
 
 // ---- The command page
@@ -247,11 +241,8 @@ int ModeChecked(SMacDialogInfo*, int, int, void*) {
 
 // A radio button of the "Mode" group exporting its atom.
 SZvCtlElem* ModeRadio(SZvCtlDialog* d, const char* mode, const char* label, std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, GetSystemMessage(label), nullptr);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString("Mode"), d, radio);
-  ZvCtlSetExportKeyAtom("Mode", ASAtomFromString(mode), radio);
-  ZvCtlSetActionCallback(radio, zvCtlTrigChecked, ModeChecked, nullptr);
-  return radio;
+  SZvCtlElem* radio = ZvCtlBuildMessageAtomRadio(d, nullptr, "Mode", mode, label, flags);
+  return ZvCtlSetActionCallback(radio, zvCtlTrigChecked, ModeChecked, nullptr);
 }
 
 void ShowToolPage(bool tool) {
