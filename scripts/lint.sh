@@ -6,6 +6,9 @@
 #     code says what it does and why in its own words.
 #   - No file defines its own copy of the message helper Msg(): call
 #     GetSystemMessage from core/messages/MessageTable.h.
+#   - No file defines its own element builder for a dialog description (a
+#     Text, Button, Radio, CheckBox, Group... taking the SZvCtlDialog*): use
+#     dialogs/ZvCtlBuild.h, the one module that defines them.
 # With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
 # against the merge base with main, using build-asan's compile commands; that
 # takes several seconds a file, so it is not part of the test command.
@@ -46,7 +49,16 @@ for file in $copies; do
   fail "$file defines its own Msg(); call GetSystemMessage (core/messages/MessageTable.h) instead"
 done
 
-# 3. clang-tidy on the changed files, on request.
+# 3. No copy of the shared dialog element builders.
+builders='^\s*(static )?(inline )?SZvCtlElem\* (Text|MessageText|Message|Label|Button|PushButton|ButtonWithTip|ActionButton|EditorButton|Radio|AtomRadio|BoolRadio|IntRadio|CheckBox|Group|GroupBox|Spacer)\(SZvCtlDialog\*'
+copies=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^dialogs/ZvCtlBuild\.(cpp|h)$' |
+         xargs -d '\n' grep -nE "$builders" -- 2>/dev/null || true)
+if [ -n "$copies" ]; then
+  fail "these lines define their own dialog element builder; use dialogs/ZvCtlBuild.h instead:"
+  echo "$copies" >&2
+fi
+
+# 4. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)
