@@ -5,7 +5,8 @@
 #     numbered section of them (the patterns are in scripts/lint/citation-*.txt):
 #     code says what it does and why in its own words.
 #   - No file defines its own copy of the message helper Msg(): call
-#     GetSystemMessage from core/messages/MessageTable.h.
+#     GetSystemMessage from core/messages/MessageTable.h (tests: Msg from
+#     tests/pdf/PdfTestSupport.h).
 #   - No file defines its own element builder for a dialog description (a
 #     Text, Button, Radio, CheckBox, Group... taking the SZvCtlDialog*): use
 #     dialogs/ZvCtlBuild.h, the one module that defines them.
@@ -42,11 +43,12 @@ if [ -n "$names" ]; then
   echo "$names" >&2
 fi
 
-# 2. No copy of the message helper.
-copies=$(echo "$files" | grep -E '\.(cpp|h)$' |
-         xargs -d '\n' grep -lE '^\s*(static )?(inline )?const char\* Msg\(const char\* key\) \{' -- 2>/dev/null || true)
+# 2. No copy of the message helper (the tests' one, answering a string, is in
+#    tests/pdf/PdfTestSupport).
+copies=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vxF tests/pdf/PdfTestSupport.cpp |
+         xargs -d '\n' grep -lE '^\s*(static )?(inline )?(const char\*|std::string) Msg\(const char\* key\) \{' -- 2>/dev/null || true)
 for file in $copies; do
-  fail "$file defines its own Msg(); call GetSystemMessage (core/messages/MessageTable.h) instead"
+  fail "$file defines its own Msg(); call GetSystemMessage (core/messages/MessageTable.h) instead, or in a test Msg (PdfTestSupport.h)"
 done
 
 # 3. No copy of the shared dialog element builders.
