@@ -16,6 +16,7 @@
 #include "core/text/Utf8.h"
 #include "core/xml/ZvCabXML.h"
 #include "dialogs/DialogTrace.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "pdf/DateStamps.h"
@@ -120,46 +121,35 @@ int MakeEditableCallback(SMacDialogInfo*, int, int, void* userData) {
   return zvCtlCbStoreEnd;
 }
 
-SZvCtlElem* Text(SZvCtlDialog* d, const std::string& text, SZvCtlElem* parent) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, text.c_str(), parent);
-}
-
-SZvCtlElem* PushButton(SZvCtlDialog* d, short id, const char* key, ZvCtlActionCallback callback,
-                       SImportedSequenceDialogInfo* info, SZvCtlElem* parent) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, id, GetSystemMessage(key), parent);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, info);
-  return button;
-}
-
 SZvCtlDialog* NewImportedSequenceDialog(SImportedSequenceDialogInfo* info) {
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.importedsequence.title"), 0));
   SZvCtlDialog* d = dialog.get();
-  Text(d, GetSystemMessage("dlg.importedsequence.1"), nullptr);
-  Text(d, GetSystemMessage("dlg.importedsequence.2"), nullptr);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.importedsequence.1");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.importedsequence.2");
   SZvCtlElem* origin =
       ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.importedsequence.10"), nullptr);
   const std::string where = Summary(info->params, false, kFullSummaryBytes) + "\n" +
                             FormatSystemMessage("importedsequence.desc.time", {TimeForDisplay(info->params)});
-  Text(d, Cut(where, kDialogTextBytes), origin);
+  ZvCtlBuildText(d, origin, Cut(where, kDialogTextBytes).c_str());
   switch (ImportedSequenceCompareToOriginal(info->params)) {
     case kImportedSequenceDiffers:
-      Text(d, GetSystemMessage("dlg.importedsequence.14"), origin);
-      PushButton(d, kUpdateId, "dlg.importedsequence.15", UpdateCallback, info, origin);
-      Text(d, GetSystemMessage("dlg.importedsequence.16"), origin);
+      ZvCtlBuildMessageText(d, origin, "dlg.importedsequence.14");
+      ZvCtlBuildMessageButton(d, origin, "dlg.importedsequence.15", zvCtlFlag_LoneButton, kUpdateId, UpdateCallback, info);
+      ZvCtlBuildMessageText(d, origin, "dlg.importedsequence.16");
       break;
     case kImportedSequenceSame:
-      Text(d, GetSystemMessage("dlg.importedsequence.12"), origin);
+      ZvCtlBuildMessageText(d, origin, "dlg.importedsequence.12");
       break;
     default:
-      Text(d, GetSystemMessage("dlg.importedsequence.18"), origin);
+      ZvCtlBuildMessageText(d, origin, "dlg.importedsequence.18");
       break;
   }
-  PushButton(d, -1, "dlg.hfsetup2.button.details", DetailsCallback, info, origin);
-  Text(d, GetSystemMessage("dlg.importedsequence.19"), origin);
+  ZvCtlBuildMessageButton(d, origin, "dlg.hfsetup2.button.details", zvCtlFlag_LoneButton, -1, DetailsCallback, info);
+  ZvCtlBuildMessageText(d, origin, "dlg.importedsequence.19");
   SZvCtlElem* editable =
       ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.importedsequence.20"), nullptr);
-  PushButton(d, kMakeEditableId, "dlg.importedsequence.21", MakeEditableCallback, info, editable);
-  Text(d, GetSystemMessage("dlg.importedsequence.22"), editable);
+  ZvCtlBuildMessageButton(d, editable, "dlg.importedsequence.21", zvCtlFlag_LoneButton, kMakeEditableId, MakeEditableCallback, info);
+  ZvCtlBuildMessageText(d, editable, "dlg.importedsequence.22");
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
   ZvCtlDialogSuggestSize(d, 450, 0);

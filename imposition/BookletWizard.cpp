@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ImposeParamRanges.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "engine/CropMarks.h"
 #include "engine/Booklet.h"
 #include "engine/BookletParams.h"
@@ -42,28 +43,8 @@ constexpr short kBottomLeftId = 120;
 constexpr int kIcon = 105;
 constexpr int kAlignPictures[] = {10003, 10004, 10005};
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
-SZvCtlElem* Text(SZvCtlDialog* d, const char* text, SZvCtlElem* parent = nullptr, std::uint32_t flags = 0,
-                 short id = -1) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, id, text, parent);
-}
-
-SZvCtlElem* AtomRadio(SZvCtlDialog* d, const char* label, const char* key, const char* atom, std::uint32_t flags,
-                      SZvCtlElem* parent = nullptr, short id = -1) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, id, label, parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
-  return ZvCtlSetExportKeyAtom(key, ASAtomFromString(atom), radio);
-}
-
-SZvCtlElem* CheckBox(SZvCtlDialog* d, const char* label, const char* key, std::uint32_t flags = 0,
-                     SZvCtlElem* parent = nullptr, short id = -1) {
-  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, flags, id, label, parent);
-  return key ? ZvCtlSetExportKey(key, box) : box;
-}
-
 SZvCtlDialog* NewPage(const char* titleKey) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg(titleKey), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage(titleKey), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, 0, -1, kIcon, nullptr);
   return d;
 }
@@ -71,16 +52,16 @@ SZvCtlDialog* NewPage(const char* titleKey) {
 // Next (or Finish), Back and Cancel.
 SZvCtlElem* Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback next) {
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kNextId,
-                                      Msg(nextKey), nullptr);
+                                      GetSystemMessage(nextKey), nullptr);
   if (next)
     ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, nullptr);
   else
     ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kNextId);
   SZvCtlElem* back = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled),
-                                        kBackId, Msg("common.button.back"), nullptr);
+                                        kBackId, GetSystemMessage("common.button.back"), nullptr);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
   SZvCtlElem* cancel =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, Msg("common.button.cancel"), nullptr);
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
   return ok;
 }
@@ -95,7 +76,7 @@ bool Interactive(SMacDialogInfo* window) {
 SZvCtlElem* gOverridesFeedback = nullptr;  // the overrides information of the page-1 description
 
 int NoQuestionsChanged(SMacDialogInfo* window, int, int, void*) {
-  DialogSetText(window, kNextId, Msg(MacCocoaDialogItemIsChecked(window, kNoQuestionsId) ? "common.button.finish"
+  DialogSetText(window, kNextId, GetSystemMessage(MacCocoaDialogItemIsChecked(window, kNoQuestionsId) ? "common.button.finish"
                                                                                    : "common.button.next"));
   return zvCtlCbGoOn;
 }
@@ -111,23 +92,23 @@ int Booklet1AfterLoad(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlDialog* BuildPage1() {
   SZvCtlDialog* d = NewPage("dlg.bookletprepare.title");
-  Text(d, Msg("dlg.bookletprepare.1"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.bookletprepare.1");
   SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kSimplePaneId, "", nullptr);
-  Text(d, Msg("dlg.bookletprepare.2"), simple);
-  SZvCtlElem* noQuestions = CheckBox(d, Msg("dlg.bookletprepare.5"), booklet_key::kNoQuestions, zvCtlFlag_Disabled, simple, kNoQuestionsId);
+  ZvCtlBuildMessageText(d, simple, "dlg.bookletprepare.2");
+  SZvCtlElem* noQuestions = ZvCtlBuildMessageCheckBox(d, simple, booklet_key::kNoQuestions, "dlg.bookletprepare.5", zvCtlFlag_Disabled, kNoQuestionsId);
   ZvCtlSetActionCallback(noQuestions, zvCtlTrigChecked, NoQuestionsChanged, nullptr);
   ZvCtlSetActionCallback(noQuestions, zvCtlTrigUnchecked, NoQuestionsChanged, nullptr);
-  SZvCtlElem* valid = CheckBox(d, "Valid", booklet_key::kValid, zvCtlFlag_Hidden, simple);
+  SZvCtlElem* valid = ZvCtlBuildCheckBox(d, simple, booklet_key::kValid, "Valid", zvCtlFlag_Hidden);
   ZvCtlSetActionEnabledIfCheckedElem(valid, noQuestions);
 
   SZvCtlElem* advancedPane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kAdvancedPaneId, "", nullptr);
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.bookletprepare.10"), advancedPane);
-  CheckBox(d, Msg("dlg.shuffle1.2"), booklet_key::kNewDoc, 0, group, kNewDocId);
-  CheckBox(d, Msg("dlg.bookletprepare.12"), booklet_key::kNoScale, 0, group, kNoScaleId);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.bookletprepare.10"), advancedPane);
+  ZvCtlBuildMessageCheckBox(d, group, booklet_key::kNewDoc, "dlg.shuffle1.2", 0, kNewDocId);
+  ZvCtlBuildMessageCheckBox(d, group, booklet_key::kNoScale, "dlg.bookletprepare.12", 0, kNoScaleId);
   SZvCtlElem* marginEdit = nullptr;
-  ZvCtlStock_PromptPageUnits(d, 0, group, kMarginId, Msg("dlg.nup2.4"), booklet_key::kMargin, &marginEdit);
-  SZvCtlElem* crops = CheckBox(d, Msg("dlg.nup2.11"), booklet_key::kCropMarks, zvCtlFlag_SameRow, group, kCropMarksId);
-  SZvCtlElem* cropSetup = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCropSetupId, Msg("dlg.nup2.10"), group);
+  ZvCtlStock_PromptPageUnits(d, 0, group, kMarginId, GetSystemMessage("dlg.nup2.4"), booklet_key::kMargin, &marginEdit);
+  SZvCtlElem* crops = ZvCtlBuildMessageCheckBox(d, group, booklet_key::kCropMarks, "dlg.nup2.11", zvCtlFlag_SameRow, kCropMarksId);
+  SZvCtlElem* cropSetup = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCropSetupId, GetSystemMessage("dlg.nup2.10"), group);
   ZvCtlSetActionCallback(cropSetup, zvCtlTrigClick, Booklet1CropMarkSetupClick, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(crops, cropSetup);
   gOverridesFeedback = nullptr;
@@ -135,7 +116,7 @@ SZvCtlDialog* BuildPage1() {
                              nullptr, &gOverridesFeedback);
 
   if (!gVFClassic) {
-    SZvCtlElem* advanced = CheckBox(d, Msg("dlg.bookletprepare.11"), booklet_key::kAdvanced, 0, nullptr, kAdvancedId);
+    SZvCtlElem* advanced = ZvCtlBuildMessageCheckBox(d, nullptr, booklet_key::kAdvanced, "dlg.bookletprepare.11", 0, kAdvancedId);
     ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, Booklet1AdvancedChecked, nullptr);
     ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, Booklet1AdvancedUnchecked, nullptr);
   }
@@ -155,7 +136,7 @@ std::string Booklet2TitleString(double width, double height) {
 
 std::string FitLine(const char* key, bool noScale, double sheetWidth, double sheetHeight, double pageWidth,
                     double pageHeight, double margin) {
-  std::string text = key ? Msg(key) : "";
+  std::string text = key ? GetSystemMessage(key) : "";
   Booklet2AppendPercent(&text, noScale, sheetWidth, sheetHeight, pageWidth, pageHeight, margin);
   return text;
 }
@@ -177,14 +158,12 @@ void Booklet2CustomStringSet(SMacDialogInfo* window) {
 SZvCtlDialog* BuildPage2() {
   SZvCtlDialog* d = NewPage("dlg.bookletpagesize.title");
   // Placeholders as wide as the widest texts, replaced when the page opens.
-  SZvCtlElem* title = Text(d, Booklet2TitleString(14400, 14400).c_str(), nullptr, 0, kTitleId);
+  SZvCtlElem* title = ZvCtlBuildText(d, nullptr, Booklet2TitleString(14400, 14400).c_str(), 0, kTitleId);
   ZvCtlSetActionCallback(title, zvCtlTrigAfterLoad, Booklet2InitMessages, nullptr);
-  AtomRadio(d, Msg("dlg.bookletpagesize.2"), booklet_key::kSizing, kBookletSizeNames[kBookletSizeSufficient], zvCtlFlag_Initially);
-  AtomRadio(d, FitLine("dlg.bookletpagesize.3", false, kBookletLetterWideWidth, kBookletLetterWideHeight, 1, 1, 0).c_str(),
-            booklet_key::kSizing, kBookletSizeNames[kBookletSizeLetterWide], 0, nullptr, kLetterId);
-  AtomRadio(d, FitLine("dlg.bookletpagesize.4", false, kBookletA4WideWidth, kBookletA4WideHeight, 1, 1, 0).c_str(),
-            booklet_key::kSizing, kBookletSizeNames[kBookletSizeA4Wide], 0, nullptr, kA4Id);
-  SZvCtlElem* custom = AtomRadio(d, Msg("dlg.bookletpagesize.5"), booklet_key::kSizing, kBookletSizeNames[kBookletSizeCustom], 0);
+  ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kSizing, "Sufficient", "dlg.bookletpagesize.2", zvCtlFlag_Initially);
+  ZvCtlBuildAtomRadio(d, nullptr, booklet_key::kSizing, "LetterWide", FitLine("dlg.bookletpagesize.3", false, kBookletLetterWideWidth, kBookletLetterWideHeight, 1, 1, 0).c_str(), 0, kLetterId);
+  ZvCtlBuildAtomRadio(d, nullptr, booklet_key::kSizing, "A4Wide", FitLine("dlg.bookletpagesize.4", false, kBookletA4WideWidth, kBookletA4WideHeight, 1, 1, 0).c_str(), 0, kA4Id);
+  SZvCtlElem* custom = ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kSizing, "Custom", "dlg.bookletpagesize.5");
   SZvCtlElem* under = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   // The list's items come when the page opens: room for the longest size
   // names. The list's sizes are tall; Tall and Wide turn the chosen one.
@@ -193,9 +172,9 @@ SZvCtlDialog* BuildPage2() {
                                                         kPickerMoreChoices | kPickerBlank | kPickerBackgrounds |
                                                             kPickerOrientation,
                                                         kSheetSizeId, booklet_key::kPage, Booklet2CustomChange, nullptr));
-  Text(d, FitLine(nullptr, false, 14400, 14400, 1, 1, 0).c_str(), under, 0, kCustomFitId);
+  ZvCtlBuildText(d, under, FitLine(nullptr, false, 14400, 14400, 1, 1, 0).c_str(), 0, kCustomFitId);
   ZvCtlSetActionEnabledIfCheckedElem(custom, under);
-  Text(d, Msg("dlg.bookletpagesize.9"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.bookletpagesize.9");
   Buttons(d, "common.button.next", true, Booklet2Next);
   return d;
 }
@@ -204,20 +183,20 @@ SZvCtlDialog* BuildPage2() {
 
 SZvCtlDialog* BuildPage3() {
   SZvCtlDialog* d = NewPage("dlg.bookletbinding.title");
-  Text(d, Msg("dlg.bookletbinding.1"));
-  AtomRadio(d, Msg("dlg.bookletbinding.2"), booklet_key::kPaginate, kBookletPaginateNames[kBookletConsec], zvCtlFlag_Initially);
-  AtomRadio(d, Msg("dlg.bookletbinding.3"), booklet_key::kPaginate, kBookletPaginateNames[kBookletSingle], 0);
-  SZvCtlElem* multiple = AtomRadio(d, Msg("dlg.bookletbinding.4"), booklet_key::kPaginate, kBookletPaginateNames[kBookletMultiple], 0);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.bookletbinding.1");
+  ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kPaginate, "Consec", "dlg.bookletbinding.2", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kPaginate, "Single", "dlg.bookletbinding.3");
+  SZvCtlElem* multiple = ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kPaginate, "Multiple", "dlg.bookletbinding.4");
   SZvCtlElem* signatures = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* count = nullptr;
   const SImposeParamRange* range = ImposeParamRange(booklet_key::kPagesPerSig);
-  ZvCtlStock_PromptCount(d, 0, signatures, Msg("dlg.bookletbinding.5"), nullptr, booklet_key::kPagesPerSig,
+  ZvCtlStock_PromptCount(d, 0, signatures, GetSystemMessage("dlg.bookletbinding.5"), nullptr, booklet_key::kPagesPerSig,
                          static_cast<ASInt32>(range->minimum), static_cast<ASInt32>(range->maximum), &count);
-  CheckBox(d, Msg("dlg.bookletbinding.6"), booklet_key::kAddBlanks, 0, signatures);
+  ZvCtlBuildMessageCheckBox(d, signatures, booklet_key::kAddBlanks, "dlg.bookletbinding.6");
   ZvCtlSetActionEnabledIfCheckedElem(multiple, signatures);
-  SZvCtlElem* stacks = AtomRadio(d, Msg("dlg.bookletbinding.7"), booklet_key::kPaginate, kBookletPaginateNames[kBookletCutStacks], 0);
+  SZvCtlElem* stacks = ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kPaginate, "CutStacks", "dlg.bookletbinding.7");
   SZvCtlElem* stackGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
-  CheckBox(d, Msg("dlg.bookletbinding.8"), booklet_key::kSingleSided, 0, stackGroup);
+  ZvCtlBuildMessageCheckBox(d, stackGroup, booklet_key::kSingleSided, "dlg.bookletbinding.8");
   ZvCtlSetActionEnabledIfCheckedElem(stacks, stackGroup);
   Buttons(d, "common.button.next", true, Booklet3ClickOk);
   return d;
@@ -237,16 +216,16 @@ SZvCtlDialog* BuildPage4() {
   static std::vector<SZvCtlElem*> separate;
   separate.clear();
   SZvCtlDialog* d = NewPage("dlg.bookletfrontsbacks.title");
-  SZvCtlElem* intro = Text(d, Msg("dlg.bookletfrontsbacks.1"));
-  Text(d, Msg("dlg.bookletfrontsbacks.2"));
-  AtomRadio(d, Msg("dlg.bookletfrontsbacks.3"), booklet_key::kBacks, kBookletBacksNames[kBacksInline], zvCtlFlag_Initially);
-  AtomRadio(d, Msg("dlg.bookletfrontsbacks.4"), booklet_key::kBacks, kBookletBacksNames[kBacksInlineInvert], 0);
-  Text(d, Msg("dlg.bookletfrontsbacks.5"));
-  AtomRadio(d, Msg("dlg.bookletfrontsbacks.6"), booklet_key::kBacks, kBookletBacksNames[kBacksAfter], 0);
-  AtomRadio(d, Msg("dlg.bookletfrontsbacks.7"), booklet_key::kBacks, kBookletBacksNames[kBacksAfterReverse], 0);
-  separate.push_back(Text(d, Msg("dlg.bookletfrontsbacks.8")));
-  separate.push_back(AtomRadio(d, Msg("dlg.bookletfrontsbacks.9"), booklet_key::kBacks, kBookletBacksNames[kBacksSeparate], 0));
-  separate.push_back(AtomRadio(d, Msg("dlg.bookletfrontsbacks.10"), booklet_key::kBacks, kBookletBacksNames[kBacksSeparateReverse], 0));
+  SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.bookletfrontsbacks.1");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.bookletfrontsbacks.2");
+  ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kBacks, "Inline", "dlg.bookletfrontsbacks.3", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kBacks, "InlineInvert", "dlg.bookletfrontsbacks.4");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.bookletfrontsbacks.5");
+  ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kBacks, "After", "dlg.bookletfrontsbacks.6");
+  ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kBacks, "AfterReverse", "dlg.bookletfrontsbacks.7");
+  separate.push_back(ZvCtlBuildMessageText(d, nullptr, "dlg.bookletfrontsbacks.8"));
+  separate.push_back(ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kBacks, "Separate", "dlg.bookletfrontsbacks.9"));
+  separate.push_back(ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kBacks, "SeparateReverse", "dlg.bookletfrontsbacks.10"));
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, Booklet4AfterLoad, &separate);
   Buttons(d, "common.button.next", true, nullptr);
   return d;
@@ -256,12 +235,12 @@ SZvCtlDialog* BuildPage4() {
 
 SZvCtlDialog* BuildPage5() {
   SZvCtlDialog* d = NewPage("dlg.bookletalign.title");
-  SZvCtlElem* intro = Text(d, Msg("dlg.bookletalign.1"));
+  SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.bookletalign.1");
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, Booklet5Initialise, nullptr);
   SZvCtlElem* radios[3] = {
-      AtomRadio(d, Msg("dlg.bookletalign.2"), booklet_key::kAlign, kBookletAlignNames[kBookletCentrePages], zvCtlFlag_Initially),
-      AtomRadio(d, Msg("dlg.bookletalign.3"), booklet_key::kAlign, kBookletAlignNames[kBookletCentreSpine], 0),
-      AtomRadio(d, Msg("dlg.bookletalign.4"), booklet_key::kAlign, kBookletAlignNames[kBookletBottomLeft], 0, nullptr, kBottomLeftId),
+      ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kAlign, "CentrePages", "dlg.bookletalign.2", zvCtlFlag_Initially),
+      ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kAlign, "CentreSpine", "dlg.bookletalign.3"),
+      ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kAlign, "BottomLeft", "dlg.bookletalign.4", 0, kBottomLeftId),
   };
   for (int i = 0; i < 3; ++i) {
     SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, i == 0 ? zvCtlFlag_Initially : 0, -1, "", nullptr);
@@ -361,7 +340,7 @@ int Booklet1AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
   if (DialogIsLoading(window)) return zvCtlCbGoOn;
   SZvCtlData* data = ZvCtlDataForDialog(window);
   ZvCabPtr values = DialogCurrentValues(window);
-  if (!AnyAdvancedParams(values.get()) || ConfirmMessageUTF8(Msg("dlg.bookletprepare.confirmreset"), 1)) {
+  if (!AnyAdvancedParams(values.get()) || ConfirmMessageUTF8(GetSystemMessage("dlg.bookletprepare.confirmreset"), 1)) {
     SZvCab* params = ZvCtlExportCabForDialog(window);
     BookletResetAdvancedParams(params, false);
     ZvCtlSetOrClearCheckBoxById(window, data, kNewDocId, true);
@@ -380,7 +359,7 @@ int Booklet1NextClick(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
   const SBookletParams p = SBookletParams::FromCab(values.get());
   if (const char* error = BookletMarginCheck(p.cropMarks.value_or(false), p.margin.value_or(0.0))) {
-    ErrMessageUTF8(Msg(error));
+    ErrMessageUTF8(GetSystemMessage(error));
     return zvCtlCbStop;
   }
   return zvCtlCbVerifyStoreEnd;
@@ -398,9 +377,9 @@ int Booklet2InitMessages(SMacDialogInfo* window, int, int, void*) {
     DialogSetText(window, kA4Id,
             FitLine("dlg.bookletpagesize.4", noScale, kBookletA4WideWidth, kBookletA4WideHeight, width, height, margin));
   } else {
-    DialogSetText(window, kTitleId, Msg("dlg.bookletpagesize.1none"));
-    DialogSetText(window, kLetterId, Msg("dlg.bookletpagesize.3"));
-    DialogSetText(window, kA4Id, Msg("dlg.bookletpagesize.4"));
+    DialogSetText(window, kTitleId, GetSystemMessage("dlg.bookletpagesize.1none"));
+    DialogSetText(window, kLetterId, GetSystemMessage("dlg.bookletpagesize.3"));
+    DialogSetText(window, kA4Id, GetSystemMessage("dlg.bookletpagesize.4"));
   }
   Booklet2CustomStringSet(window);
   return zvCtlCbGoOn;
@@ -444,14 +423,14 @@ int Booklet2Next(SMacDialogInfo* window, int, int, void*) {
   const SBookletParams p = SBookletParams::FromCab(values.get());
   const bool custom = p.sizing == kBookletSizeCustom;
   if (custom && !ExportedPageSizeExists(values.get(), booklet_key::kPage)) {
-    ErrMessageUTF8(Msg("common.err.nopagesize"));
+    ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
     return zvCtlCbStop;
   }
   double pageWidth = 0, pageHeight = 0, sheetWidth = 0, sheetHeight = 0;
   // Booklet sheets are blank sheets of a size: a background file's pages are refused here, not by the run.
   if (custom && !ExportedPageSizeGetBlankSizeWithForcedOrientation(values.get(), booklet_key::kPage, &sheetWidth,
                                                                    &sheetHeight)) {
-    ErrMessageUTF8(Msg("pagemg.2.err.sheetnotblank"));
+    ErrMessageUTF8(GetSystemMessage("pagemg.2.err.sheetnotblank"));
     return zvCtlCbStop;
   }
   if (!BookletGetMaxSize(window, &pageWidth, &pageHeight) || p.sizing.value_or(kBookletSizeSufficient) == kBookletSizeSufficient)
@@ -460,7 +439,7 @@ int Booklet2Next(SMacDialogInfo* window, int, int, void*) {
     return zvCtlCbVerifyStoreEnd;
   if (const char* error = BookletSheetCheck(p.noScale.value_or(false), sheetWidth, sheetHeight, pageWidth, pageHeight,
                                             p.margin.value_or(0.0))) {
-    ErrMessageUTF8(Msg(error));
+    ErrMessageUTF8(GetSystemMessage(error));
     return zvCtlCbStop;
   }
   return zvCtlCbVerifyStoreEnd;

@@ -13,6 +13,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
@@ -66,8 +67,7 @@ ASFixed ToFixed(double points) {
 
 SZvCtlElem* SizeRadio(SZvCtlDialog* d, SZvCtlElem* parent, short id, const char* atom, const char* label,
                       const char* pairLabel, std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, id, GetSystemMessage(label), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString("UseSize"), d, ZvCtlSetExportKeyAtom("UseSize", ASAtomFromString(atom), radio));
+  SZvCtlElem* radio = ZvCtlBuildMessageAtomRadio(d, parent, "UseSize", atom, label, flags, id);
   if (pairLabel != nullptr) {
     // A pair of radios laid out at the width of the wider of their labels.
     SZvCab* items = ZvCabNewInner();

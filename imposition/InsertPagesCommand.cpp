@@ -1,5 +1,6 @@
 // The insert pages command (see InsertPagesCommand.h).
 #include "imposition/InsertPagesCommand.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "pdf/PageBoxes.h"
 
 #include <cstring>
@@ -47,8 +48,6 @@ constexpr short kSameAsCurId = 110, kCustomId = 111, kSameAsPageId = 112, kAdvan
                 kRestartFileId = 123, kStopFileId = 124, kIntervalPlainPaneId = 125, kIntervalHowPaneId = 126;
 constexpr std::size_t kLineBytes = 999;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 void Line(SZvCab* lines, const std::string& text) { ZvCabPutStringCopy(lines, "", text.c_str()); }
 
 bool AtomIs(SZvCab* params, const char* key, const char* name, const char* absent) {
@@ -89,28 +88,17 @@ void IntervalWhere(SZvCab* params) {
 
 std::string IntOrText(SZvCab* params, const char* key, const char* formatKey) {
   char out[kLineBytes + 1];
-  SPrintfUnboundedIntOrStringDecimalFormat(params, key, 1, out, sizeof out, Msg(formatKey));
+  SPrintfUnboundedIntOrStringDecimalFormat(params, key, 1, out, sizeof out, GetSystemMessage(formatKey));
   return out;
 }
 
 // ---- The dialog
 
-SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, const char* value, const char* label,
-                  std::uint32_t flags, short id) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, id, Msg(label), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
-  return ZvCtlSetExportKeyAtom(key, ASAtomFromString(value), radio);
-}
-
-SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* text, std::uint32_t flags = 0, short id = -1) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, id, text, parent);
-}
-
 SZvCtlElem* PullDown(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, std::uint32_t flags, short id,
                      std::initializer_list<const char*> atoms, const char* const* labels) {
   SZvCab* items = ZvCabNewInner();
   int i = 0;
-  for (const char* atom : atoms) ZvCtlAddListItemToCab(items, Msg(labels[i++]), ASAtomFromString(atom));
+  for (const char* atom : atoms) ZvCtlAddListItemToCab(items, GetSystemMessage(labels[i++]), ASAtomFromString(atom));
   SZvCtlElem* pull = ZvCtlAddNewElement(d, zvCtlPullDown, flags | zvCtlFlag_OwnsItemList, id, "", parent);
   ZvCtlElemSetItemList(items, pull);
   return ZvCtlSetExportKeyListAtom(key, pull);
@@ -148,7 +136,7 @@ int InsertPagesDialogConditionChange(SMacDialogInfo* window, int, int, void*) {
   ZvCtlShowOrHideElemById(window, data, kConditionNumberId, condition != 0 && relation >= 2);
   static const char* const kFeedbackKeys[] = {nullptr, "condition.7.pagefeedback.if", "condition.7.pagefeedback.unless",
                                               "condition.7.pagefeedback.until"};
-  DialogSetText(window, kCountFeedbackId, condition != 0 ? Msg(kFeedbackKeys[condition]) : "");
+  DialogSetText(window, kCountFeedbackId, condition != 0 ? GetSystemMessage(kFeedbackKeys[condition]) : "");
   return zvCtlCbGoOn;
 }
 
@@ -193,7 +181,7 @@ int InsertAdvancedSwitched(SMacDialogInfo* window, int, int trigger, void*) {
   if (trigger == zvCtlTrigUnchecked && !DialogIsLoading(window)) {
     ZvCabPtr values = DialogCurrentValues(window);
     if (AnyInsertAdvancedParams(values.get())) {
-      if (ConfirmMessageUTF8(Msg("dlg.bookletprepare.confirmreset"), 1) != 1) {
+      if (ConfirmMessageUTF8(GetSystemMessage("dlg.bookletprepare.confirmreset"), 1) != 1) {
         ZvCtlSetOrClearCheckBoxById(window, ZvCtlDataForDialog(window), kAdvancedId, true);
         return zvCtlCbGoOn;
       }
@@ -223,9 +211,9 @@ int InsertBlanksV4RangeChanged(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
   const char* range = ZvCabGetStringR(values.get(), "Range");
   if (range == nullptr || std::strcmp(range, "AllDoc") == 0) {
-    DialogSetText(window, kWholeFileId, Msg("dlg.insertblank1.repeat.entire"));
-    DialogSetText(window, kRestartFileId, Msg("dlg.insertblank1.repeat.restart"));
-    DialogSetText(window, kStopFileId, Msg("dlg.insertblank1.repeat.stop"));
+    DialogSetText(window, kWholeFileId, GetSystemMessage("dlg.insertblank1.repeat.entire"));
+    DialogSetText(window, kRestartFileId, GetSystemMessage("dlg.insertblank1.repeat.restart"));
+    DialogSetText(window, kStopFileId, GetSystemMessage("dlg.insertblank1.repeat.stop"));
     return zvCtlCbGoOn;
   }
   ZvCabPtr described(ZvCabNewInner());
@@ -235,8 +223,8 @@ int InsertBlanksV4RangeChanged(SMacDialogInfo* window, int, int, void*) {
   std::string text = phrase ? phrase : "";
   if (text.size() > 899) text.resize(899);
   DialogSetText(window, kWholeFileId, FormatSystemMessage("insert.desc.range.11", {text}));
-  DialogSetText(window, kRestartFileId, Msg("insert.desc.range.12"));
-  DialogSetText(window, kStopFileId, Msg("insert.desc.range.13"));
+  DialogSetText(window, kRestartFileId, GetSystemMessage("insert.desc.range.12"));
+  DialogSetText(window, kStopFileId, GetSystemMessage("insert.desc.range.13"));
   return zvCtlCbGoOn;
 }
 
@@ -255,7 +243,7 @@ int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void* classicDialog
       PDPageGetCropBox(page.get(), &crop);
       char size[200];
       FormatPageSize2(size, sizeof size, FixedSpan(crop.left, crop.right), FixedSpan(crop.bottom, crop.top), CurrentUnits());
-      DialogSetText(window, kSameAsCurId, std::string(Msg("dlg.insertblank1.10")) + " (" + size + ")");
+      DialogSetText(window, kSameAsCurId, std::string(GetSystemMessage("dlg.insertblank1.10")) + " (" + size + ")");
     }
     if (classicDialog != nullptr) ZvCtlSetOneRadioButtonInGroupById(window, data, kSameAsCurId);
   } else if (interactive) {
@@ -304,20 +292,20 @@ int InsertBlanksV4FileInfoClick(SMacDialogInfo* window, int, int, void*) {
 // The blank and file pages shown by the "Action" tabs.
 int InsertBlanksDialogV4WhatElement(SZvCtlDialog* d, SZvCtlElem** blankPage, SZvCtlElem** filePage) {
   SZvCab* entries = ZvCabNewInner();
-  ZvCabPutBool(ZvCtlAddListItemToCab(entries, Msg("dlg.insertblank1.mode.blank"), ASAtomFromString("Blanks")), "D", true);
-  ZvCtlAddListItemToCab(entries, Msg("dlg.insertblank1.mode.file"), ASAtomFromString("File"));
+  ZvCabPutBool(ZvCtlAddListItemToCab(entries, GetSystemMessage("dlg.insertblank1.mode.blank"), ASAtomFromString("Blanks")), "D", true);
+  ZvCtlAddListItemToCab(entries, GetSystemMessage("dlg.insertblank1.mode.file"), ASAtomFromString("File"));
   const int tabs = ZvCtlStockTabCreate(d, nullptr, entries, nullptr, "Action", nullptr);
   *blankPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.insert.what"), *blankPage);
-  ZvCtlStock_PromptCount(d, 0, group, Msg("dlg.insertblank1.1"), nullptr, "Count", 1, 2147483647, nullptr);
-  ZvCtlForceElementSize(420, 0, Text(d, group, " ", 0, kCountFeedbackId));
-  SZvCtlElem* repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatBlankId, Msg("dlg.insertblank1.intervals.switch"), group);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.insert.what"), *blankPage);
+  ZvCtlStock_PromptCount(d, 0, group, GetSystemMessage("dlg.insertblank1.1"), nullptr, "Count", 1, 2147483647, nullptr);
+  ZvCtlForceElementSize(420, 0, ZvCtlBuildText(d, group, " ", 0, kCountFeedbackId));
+  SZvCtlElem* repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatBlankId, GetSystemMessage("dlg.insertblank1.intervals.switch"), group);
   ZvCtlSetExportKey("Repeat", repeat);
   ZvCtlSetActionCallback(repeat, zvCtlTrigChecked, InsertRepeatSwitched, nullptr);
   ZvCtlSetActionCallback(repeat, zvCtlTrigUnchecked, InsertRepeatSwitched, nullptr);
   *filePage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
-  group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.insert.what"), *filePage);
-  Text(d, group, Msg("dlg.insertblank1.path"));
+  group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.insert.what"), *filePage);
+  ZvCtlBuildMessageText(d, group, "dlg.insertblank1.path");
   // The file: recent files with Browse, and the information icon beside them.
   SZvCtlElem* path = ZvCtlNewFileListMruElem(d, group, zvCtlFlag_SameRow, "Path", 550, "MRU:File", nullptr, nullptr);
   SZvCtlElem* info = InfoIconElem(d, group, 0);
@@ -327,7 +315,7 @@ int InsertBlanksDialogV4WhatElement(SZvCtlDialog* d, SZvCtlElem** blankPage, SZv
   // Which pages of the file: a file has no current page, and no even/odd choice here.
   ZvCtlStock_PageScope1(d, 0, group, 0, 0, 0, 1u | kPageScopeNoCurrentPage | kPageScopeNoEvenOdd,
                         "Range", "FromPage", "ToPage", nullptr, nullptr, nullptr, InsertBlanksV4RangeChanged, nullptr);
-  repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatFileId, Msg("dlg.insertblank1.intervals.switch"), group);
+  repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatFileId, GetSystemMessage("dlg.insertblank1.intervals.switch"), group);
   ZvCtlSetExportKey("Repeat", repeat);
   ZvCtlSetActionCallback(repeat, zvCtlTrigChecked, InsertRepeatSwitched, nullptr);
   ZvCtlSetActionCallback(repeat, zvCtlTrigUnchecked, InsertRepeatSwitched, nullptr);
@@ -337,14 +325,13 @@ int InsertBlanksDialogV4WhatElement(SZvCtlDialog* d, SZvCtlElem** blankPage, SZv
 }
 
 void SizeGroup(SZvCtlDialog* d, SZvCtlElem* parent) {
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.9"), parent);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.9"), parent);
   // zvCtlFlag_SameRow puts the next element on the same row.
-  SZvCtlElem* same = Radio(d, group, "WhatSize", "SameAsPage", "dlg.insertblank1.sameaspage",
-                           zvCtlFlag_Initially | zvCtlFlag_SameRow, kSameAsPageId);
+  SZvCtlElem* same = ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "SameAsPage", "dlg.insertblank1.sameaspage", zvCtlFlag_Initially | zvCtlFlag_SameRow, kSameAsPageId);
   ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, "SizeAsPage"), same);
   // Wide enough for the current page's size that is added after load.
-  ZvCtlForceElementSize(360, 0, Radio(d, group, "WhatSize", "SameAsCur", "dlg.insertblank1.10", 0, kSameAsCurId));
-  SZvCtlElem* custom = Radio(d, group, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
+  ZvCtlForceElementSize(360, 0, ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "SameAsCur", "dlg.insertblank1.10", 0, kSameAsCurId));
+  SZvCtlElem* custom = ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
   SZvCtlElem* picker = ZvCtlElemFromPageSizeCollection(d, 0, group, kPickerBlank | kPickerOrientation,
                                                        kPickerId, "Page", nullptr, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(custom, picker);
@@ -352,15 +339,15 @@ void SizeGroup(SZvCtlDialog* d, SZvCtlElem* parent) {
 
 void ConditionGroup(SZvCtlDialog* d) {
   SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kConditionPaneId, "", nullptr);
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("insert.condition.title"), pane);
-  Text(d, group, Msg("insert.condition.0"));
-  Text(d, group, Msg("insert.condition.1"));
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("insert.condition.title"), pane);
+  ZvCtlBuildMessageText(d, group, "insert.condition.0");
+  ZvCtlBuildMessageText(d, group, "insert.condition.1");
   static const char* const kConditionLabels[] = {"insert.condition.2.always", "insert.condition.2.if",
                                                  "insert.condition.2.unless", "insert.condition.2.until"};
   SZvCtlElem* condition = PullDown(d, group, "Condition", zvCtlFlag_SameRow, kConditionId, kConditions,
                                    kConditionLabels);
   ZvCtlSetActionCallback(condition, zvCtlTrigSelChanged, InsertPagesDialogConditionChange, nullptr);
-  Text(d, group, Msg("insert.condition.3"), zvCtlFlag_SameRow, kConditionTextId);
+  ZvCtlBuildMessageText(d, group, "insert.condition.3", zvCtlFlag_SameRow, kConditionTextId);
   SZvCtlElem* relation = PullDown(d, group, "ConditionRelation", zvCtlFlag_SameRow, kRelationId, kRelations,
                                   kRelationKeys);
   ZvCtlSetActionCallback(relation, zvCtlTrigSelChanged, InsertPagesDialogConditionChange, nullptr);
@@ -370,35 +357,35 @@ void ConditionGroup(SZvCtlDialog* d) {
 }
 
 void Buttons(SZvCtlDialog* d) {
-  SZvCtlElem* advanced = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, Msg("dlg.bookletprepare.11"), nullptr);
+  SZvCtlElem* advanced = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, GetSystemMessage("dlg.bookletprepare.11"), nullptr);
   ZvCtlSetExportKey(".Advanced", advanced);
   ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, InsertAdvancedSwitched, nullptr);
   ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, InsertAdvancedSwitched, nullptr);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, Msg("common.button.ok"), nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, InsertBlanksV4Ok, nullptr);
   SZvCtlElem* cancel = ZvCtlStock_CancelButton(d);
   ZvCtlSetActionCallback(cancel, zvCtlTrigAfterLoad, InsertBlanksInitialise, nullptr);
 }
 
 SZvCtlDialog* BuildNormalDialog() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.insertblank1.alttitle"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.insertblank1.alttitle"), 0);
   SZvCtlElem *blankPage = nullptr, *filePage = nullptr;
   InsertBlanksDialogV4WhatElement(d, &blankPage, &filePage);
-  SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.3"), nullptr);
-  Radio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4", zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
-  Radio(d, where, "Where", "AfterCur", "dlg.insertblank1.5", 0, kAfterCurId);
-  Radio(d, where, "Where", "AtStart", "dlg.insertblank1.6", zvCtlFlag_SameRow, kAtStartId);
-  Radio(d, where, "Where", "AtEnd", "dlg.insertblank1.7", 0, kAtEndId);
-  Radio(d, where, "Where", "NewDoc", "dlg.insertblank1.8", 0, kNewDocId);
-  SZvCtlElem* afterNum = Radio(d, where, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
+  SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.3"), nullptr);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4", zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterCur", "dlg.insertblank1.5", 0, kAfterCurId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AtStart", "dlg.insertblank1.6", zvCtlFlag_SameRow, kAtStartId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AtEnd", "dlg.insertblank1.7", 0, kAtEndId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "NewDoc", "dlg.insertblank1.8", 0, kNewDocId);
+  SZvCtlElem* afterNum = ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
   ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, zvCtlFlag_SameRow, where, -1, "PageNum"), afterNum);
-  Text(d, where, Msg("dlg.insertblank1.22"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, where, "dlg.insertblank1.22", zvCtlFlag_SameRow);
   SizeGroup(d, blankPage);
-  SZvCtlElem* copies = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.box"), filePage);
-  ZvCtlStock_PromptCount(d, 0, copies, Msg("dlg.insertblank1.filecopies"), nullptr, "Copies", 1, 999999, nullptr);
-  Text(d, copies, Msg("dlg.insertblank1.collate.label"));
-  ZvCtlSetExportKeyBoolean("Collate", true, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, Msg("dlg.insertblank1.collate.on"), copies));
-  ZvCtlSetExportKeyBoolean("Collate", false, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_SameRow, -1, Msg("dlg.insertblank1.collate.off"), copies));
+  SZvCtlElem* copies = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.box"), filePage);
+  ZvCtlStock_PromptCount(d, 0, copies, GetSystemMessage("dlg.insertblank1.filecopies"), nullptr, "Copies", 1, 999999, nullptr);
+  ZvCtlBuildMessageText(d, copies, "dlg.insertblank1.collate.label");
+  ZvCtlSetExportKeyBoolean("Collate", true, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, GetSystemMessage("dlg.insertblank1.collate.on"), copies));
+  ZvCtlSetExportKeyBoolean("Collate", false, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.insertblank1.collate.off"), copies));
   ConditionGroup(d);
   Buttons(d);
   ZvCtlDialogSuggestSize(d, 600, 300);
@@ -408,32 +395,31 @@ SZvCtlDialog* BuildNormalDialog() {
 // The classic dialog: a count, the places without a page number in the
 // classic interface, and only the current page's or a custom size.
 SZvCtlDialog* BuildClassicDialog() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.insertblank1.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.insertblank1.title"), 0);
   SZvCtlElem* count = nullptr;
-  ZvCtlStock_PromptCount(d, 0, nullptr, Msg("dlg.insertblank1.1"), nullptr, "Count", 1, 2147483647, &count);
+  ZvCtlStock_PromptCount(d, 0, nullptr, GetSystemMessage("dlg.insertblank1.1"), nullptr, "Count", 1, 2147483647, &count);
   static int classicMark = 1;
   ZvCtlSetActionCallback(count, zvCtlTrigAfterLoad, InsertBlanksInitialise, &classicMark);
-  SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.3"), nullptr);
-  Radio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4", zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
-  Radio(d, where, "Where", "AfterCur", "dlg.insertblank1.5", 0, kAfterCurId);
-  Radio(d, where, "Where", "AtStart", "dlg.insertblank1.6", zvCtlFlag_SameRow, kAtStartId);
-  Radio(d, where, "Where", "AtEnd", "dlg.insertblank1.7", 0, kAtEndId);
-  Radio(d, where, "Where", "NewDoc", "dlg.insertblank1.8", gVFClassic ? 0 : zvCtlFlag_SameRow, kNewDocId);
+  SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.3"), nullptr);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4", zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterCur", "dlg.insertblank1.5", 0, kAfterCurId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AtStart", "dlg.insertblank1.6", zvCtlFlag_SameRow, kAtStartId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AtEnd", "dlg.insertblank1.7", 0, kAtEndId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "NewDoc", "dlg.insertblank1.8", gVFClassic ? 0 : zvCtlFlag_SameRow, kNewDocId);
   if (gVFClassic) {
-    Text(d, where, " ");
+    ZvCtlBuildText(d, where, " ");
   } else {
-    Radio(d, where, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
+    ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
     ZvCtlSetExportKeyEditInt("PageNum", 1, 999999,
                              ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "999999", where));
   }
-  SZvCtlElem* size = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.9"), nullptr);
-  ZvCtlForceElementSize(360, 0, Radio(d, size, "WhatSize", "SameAsCur", "dlg.insertblank1.10", zvCtlFlag_Initially,
-                                      kSameAsCurId));
-  SZvCtlElem* custom = Radio(d, size, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
+  SZvCtlElem* size = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.9"), nullptr);
+  ZvCtlForceElementSize(360, 0, ZvCtlBuildMessageAtomRadio(d, size, "WhatSize", "SameAsCur", "dlg.insertblank1.10", zvCtlFlag_Initially, kSameAsCurId));
+  SZvCtlElem* custom = ZvCtlBuildMessageAtomRadio(d, size, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
   SZvCtlElem* picker = ZvCtlElemFromPageSizeCollection(d, 0, size, kPickerBlank | kPickerOrientation, kPickerId,
                                                        "Page", nullptr, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(custom, picker);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, Msg("common.button.ok"),
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, GetSystemMessage("common.button.ok"),
                                       nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, InsertBlanksV4Ok, nullptr);
   ZvCtlStock_CancelButton(d);
@@ -442,16 +428,15 @@ SZvCtlDialog* BuildClassicDialog() {
 }
 
 SZvCtlDialog* BuildIntervalDialog() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.insertblank1.alttitle"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.insertblank1.alttitle"), 0);
   SZvCtlElem *blankPage = nullptr, *filePage = nullptr;
   const int tabs = InsertBlanksDialogV4WhatElement(d, &blankPage, &filePage);
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.intervals.switch"), nullptr);
-  Text(d, group, Msg("dlg.insertblank1.intervals.start"));
-  Radio(d, group, "Where", "AtStart", "dlg.insertblank1.6", 0, kAtStartId);
-  SZvCtlElem* afterNum = Radio(d, group, "Where", "AfterNum", "dlg.insertblank1.20",
-                               zvCtlFlag_Initially | zvCtlFlag_SameRow, kAfterNumId);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.intervals.switch"), nullptr);
+  ZvCtlBuildMessageText(d, group, "dlg.insertblank1.intervals.start");
+  ZvCtlBuildMessageAtomRadio(d, group, "Where", "AtStart", "dlg.insertblank1.6", 0, kAtStartId);
+  SZvCtlElem* afterNum = ZvCtlBuildMessageAtomRadio(d, group, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_Initially | zvCtlFlag_SameRow, kAfterNumId);
   ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, "PageNum"), afterNum);
-  ZvCtlStock_PromptCount(d, 0, group, Msg("dlg.insertblank1.intervals.skip.1"), Msg("dlg.insertblank1.intervals.skip.2"),
+  ZvCtlStock_PromptCount(d, 0, group, GetSystemMessage("dlg.insertblank1.intervals.skip.1"), GetSystemMessage("dlg.insertblank1.intervals.skip.2"),
                          "RepeatInterval", 1, 9999999, nullptr);
   // Two panes in one place: nothing, or how the file goes in each time (the
   // File tab and the advanced switch show it, the Blanks tab hides it).
@@ -459,10 +444,10 @@ SZvCtlDialog* BuildIntervalDialog() {
   SZvCtlElem* howPane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kIntervalHowPaneId, "", group);
   ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("File"), zvCtlActShow, howPane);
   ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("Blanks"), zvCtlActHide, howPane);
-  SZvCtlElem* how = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.insertblank1.repeat.how"), howPane);
+  SZvCtlElem* how = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.repeat.how"), howPane);
   auto boolRadio = [&](SZvCtlElem* parent, const char* key, bool value, const char* label, std::uint32_t flags,
                        short id) {
-    SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, id, Msg(label), parent);
+    SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, id, GetSystemMessage(label), parent);
     ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
     return ZvCtlSetExportKeyBoolean(key, value, radio);
   };
@@ -473,7 +458,7 @@ SZvCtlDialog* BuildIntervalDialog() {
   SZvCtlElem* perInsertion = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "99999", how);
   ZvCtlSetExportKeyEditInt("PagesPerFileInsertion", 1, 9999999, perInsertion);
   ZvCtlSetActionCheckRadioIfTyped(perInsertion, part);
-  Text(d, how, Msg("dlg.insertblank1.repeat.3"));
+  ZvCtlBuildMessageText(d, how, "dlg.insertblank1.repeat.3");
   // What happens when the file runs out matters only when part of it goes in each time.
   SZvCtlElem* runsOut = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", how);
   ZvCtlForceElementSize(420, 0, boolRadio(runsOut, "RepeatFile", true, "dlg.insertblank1.repeat.5",
@@ -526,7 +511,7 @@ void InsertBlanksCallBackInitialise(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   if (NewDocument(params) || AtomIs(process, "Source:SourceType", "None", "Default")) {
     if (Repeat(params)) {
-      ErrMessageUTF8(Msg("insert.err.new.repeat"));
+      ErrMessageUTF8(GetSystemMessage("insert.err.new.repeat"));
       ProcManMarkCancelProcess(process, nullptr);
     }
     ZvCabPutAtom(process, "Source:SourceType", ASAtomFromString("None"));
@@ -567,22 +552,22 @@ void InsertBlanksCallBackUndo(SZvCab* process, SZvCab*) {
   const ASInt32 first = ZvCabGetInt(process, "Result:FirstPage", -1);
   const ASInt32 count = ZvCabGetInt(process, "Result:PagesProcessed", -1);
   if (NewDocument(params)) {
-    ErrMessageUTF8(Msg("insert.err.undo.new"));
+    ErrMessageUTF8(GetSystemMessage("insert.err.undo.new"));
     return;
   }
   if (first < 0 || count < 0) {
-    ErrMessageUTF8(Msg("insert.err.undo.bad"));
+    ErrMessageUTF8(GetSystemMessage("insert.err.undo.bad"));
     return;
   }
   if (Repeat(params)) {
-    ErrMessageUTF8(Msg("insert.err.undo.intervals"));
+    ErrMessageUTF8(GetSystemMessage("insert.err.undo.intervals"));
     return;
   }
   PDDoc document = ProcManGetSourcePDDoc(process);
   if (document == nullptr) return;
   if (count > 0) {
     if (first + count > PDDocGetNumPages(document)) {
-      ErrMessageUTF8(Msg("insert.err.undo.bad"));
+      ErrMessageUTF8(GetSystemMessage("insert.err.undo.bad"));
       return;
     }
     void* data = nullptr;
@@ -608,13 +593,13 @@ bool InsertBlanksValuesOk(SZvCab* values) {
   if (AtomIs(values, "Action", "File", "Blanks")) {
     const char* path = ZvCabGetStringR(values, "Path");
     if (path == nullptr || *path == '\0') {
-      ErrMessageUTF8(Msg("common.err.nofile"));
+      ErrMessageUTF8(GetSystemMessage("common.err.nofile"));
       return false;
     }
     return true;
   }
   if (AtomIndex(values, "WhatSize", kWhatSizes, 1) == 1 && !ExportedPageSizeExists(values, "Page")) {
-    ErrMessageUTF8(Msg("common.err.nopagesize"));
+    ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
     return false;
   }
   return true;
@@ -640,7 +625,7 @@ ASBool CmdMgrInsertBlanksUI(SZvCab*, SZvCab* params) {
     ZvCtlDialogPtr dialog(classic ? BuildClassicDialog() : repeat ? BuildIntervalDialog() : BuildNormalDialog());
     const int result = DialogRunModal(dialog.get(), params, interactive);
     if (interactive && repeat && result == kOkId && AVAppGetActiveDoc() == nullptr) {
-      ErrMessageUTF8(Msg("insert.err.nodoc.repeat"));
+      ErrMessageUTF8(GetSystemMessage("insert.err.nodoc.repeat"));
       continue;
     }
     if (result == kRepeatBlankId || result == kRepeatFileId) continue;
@@ -662,13 +647,13 @@ SZvCab* CmdMgrInsertBlanksDescriber(SZvCab*, SZvCab* params) {
   if (where == kInsertAfterNum)
     Line(lines, IntOrText(params, "PageNum", "uivf.iblk.desc.6"));
   else
-    Line(lines, Msg(kWhereKeys[where]));
+    Line(lines, GetSystemMessage(kWhereKeys[where]));
   const bool file = AtomIs(params, "Action", "File", "Blanks");
   const bool repeat = Repeat(params);
   if (file) {
     const char* path = ZvCabGetStringR(params, "Path");
     if (path == nullptr || *path == '\0') path = ZvCabGetStringR(params, "DIPath");
-    Line(lines, FormatSystemMessage("common.desc.file", {path && *path ? path : Msg("common.unknownorbad")}));
+    Line(lines, FormatSystemMessage("common.desc.file", {path && *path ? path : GetSystemMessage("common.unknownorbad")}));
     const char* range = ZvCabGetStringR(params, "Range");
     DescribeRangeWithCustomData(lines, params, "", ASAtomFromString("Both"), ASAtomFromString(range ? range : "AllDoc"),
                                 "FromPage", "ToPage", "WillNotOccur", "WillNotOccur");
@@ -680,14 +665,14 @@ SZvCab* CmdMgrInsertBlanksDescriber(SZvCab*, SZvCab* params) {
     // A stored step without a count is described as the eight pages it
     // stood for when it was written.
     Line(lines, FormatSystemMessage("common.desc.numpages", {static_cast<int>(ZvCabGetInt(params, "Count", 8))}));
-    std::string size = Msg("common.desc.pagesize");
+    std::string size = GetSystemMessage("common.desc.pagesize");
     switch (AtomIndex(params, "WhatSize", kWhatSizes, 1)) {
-      case 0: size += Msg("common.desc.sameascurrent"); break;
+      case 0: size += GetSystemMessage("common.desc.sameascurrent"); break;
       case 2: size += IntOrText(params, "SizeAsPage", "common.desc.sameaspage"); break;
       default: {
         std::vector<char> text(kLineBytes + 1);
         if (ExportedPageSizeFormat(params, "Page", true, text.data(), text.size())) size += text.data();
-        else size += Msg("common.unknownorbad");
+        else size += GetSystemMessage("common.unknownorbad");
         break;
       }
     }
@@ -696,8 +681,8 @@ SZvCab* CmdMgrInsertBlanksDescriber(SZvCab*, SZvCab* params) {
   const int condition = AtomIndex(params, "Condition", kConditions, 0);
   if (!repeat && condition != 0) {
     const int relation = AtomIndex(params, "ConditionRelation", kRelations, 1);
-    std::string line = std::string(Msg("insert.desc.condition.1")) + Msg(kConditionKeys[condition]) +
-                       Msg("insert.condition.3") + Msg(kRelationKeys[relation]);
+    std::string line = std::string(GetSystemMessage("insert.desc.condition.1")) + GetSystemMessage(kConditionKeys[condition]) +
+                       GetSystemMessage("insert.condition.3") + GetSystemMessage(kRelationKeys[relation]);
     if (relation >= 2) line += std::to_string(ZvCabGetInt(params, "ConditionNumber", 0));
     Line(lines, line);
   }
@@ -706,7 +691,7 @@ SZvCab* CmdMgrInsertBlanksDescriber(SZvCab*, SZvCab* params) {
     if (file) {
       const int perInsertion = static_cast<int>(ZvCabGetInt(params, "PagesPerFileInsertion", 1));
       if (ZvCabGetBool(params, "InsertEntireFile", true))
-        Line(lines, Msg("insert.desc.range.51"));
+        Line(lines, GetSystemMessage("insert.desc.range.51"));
       else
         Line(lines, FormatSystemMessage(ZvCabGetBool(params, "RepeatFile", true) ? "insert.desc.range.52"
                                                                                  : "insert.desc.range.53",

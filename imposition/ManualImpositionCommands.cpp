@@ -72,7 +72,6 @@ ASInt32 HeldPages() { return gBatch.active ? gBatch.heldPages : 0; }
 bool gSomeImposedInThisTarget = false;
 const SManualImpositionPaletteHooks* gPalette = nullptr;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
 
 struct SFindWindow {
   AVDoc wanted;
@@ -173,7 +172,7 @@ void DocumentClosed(AVDoc window, void*) {
 }
 
 bool Fail(const char* key) {
-  ErrMessageUTF8(Msg(key));
+  ErrMessageUTF8(GetSystemMessage(key));
   return false;
 }
 
@@ -276,7 +275,7 @@ void ManualImpositionAddCallbackStart(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   if (SManualAddParams::FromCab(params).uiMode.value == "Batch" &&
       (ManualImpositionGetSourceAVDoc() != nullptr || ProcManGetSourcePDDoc(process) != ManualImpositionGetSourcePDDoc())) {
-    ErrMessageUTF8(Msg("uiimp.6.notarget"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.6.notarget"));
     ProcManMarkCancelProcess(process, nullptr);
     return;
   }
@@ -290,7 +289,7 @@ void ManualImpositionAddCallbackStart(SZvCab* process, SZvCab*) {
 }
 
 void CancelWith(SZvCab* process, const char* key) {
-  ErrMessageUTF8(Msg(key));
+  ErrMessageUTF8(GetSystemMessage(key));
   ProcManMarkCancelProcess(process, nullptr);
 }
 
@@ -549,7 +548,7 @@ void ManualImpositionUIUserChangedSourceOrTarget() {
     start.newTarget = false;
     start.ToCab(copy.get());
   }
-  if (AVDocToFrontIfPossible(target, kDocToFrontShowError, Msg("common.notfront.target.1")) != 1) return;
+  if (AVDocToFrontIfPossible(target, kDocToFrontShowError, GetSystemMessage("common.notfront.target.1")) != 1) return;
   ExecuteVFCommand(ASAtomFromString("ManualImpositionStart"), false, false, true, copy.get(), false, true, false,
                    nullptr, nullptr, "Velm:ModelessClick");
 }
@@ -618,15 +617,15 @@ namespace {
 void PutLine(SZvCab* lines, const std::string& text) { ZvCabPutStringCopy(lines, "", text.c_str()); }
 
 const char* MirrorWord(const SManualParam<EManualMirrorMode>& mirror) {
-  if (!mirror.known) return Msg("common.unknownorbad");
+  if (!mirror.known) return GetSystemMessage("common.unknownorbad");
   const char* const keys[] = {"common.noword", "uiimp.6.desc.14", "uiimp.6.desc.15"};
-  return Msg(keys[mirror.value]);
+  return GetSystemMessage(keys[mirror.value]);
 }
 
 const char* AddModeWord(const SManualParam<EManualAddMode>& mode) {
-  if (!mode.known) return Msg("common.unknownorbad");
+  if (!mode.known) return GetSystemMessage("common.unknownorbad");
   const char* const keys[] = {"uiimp.6.desc.24", "uiimp.6.desc.21", "uiimp.6.desc.22", "uiimp.6.desc.23"};
-  return Msg(keys[mode.value]);
+  return GetSystemMessage(keys[mode.value]);
 }
 
 }  // namespace
@@ -635,12 +634,12 @@ SZvCab* CmdMgrManualImpositionStartDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
   const SManualStartParams start = SManualStartParams::FromCab(params);
   if (!start.newTarget) {
-    PutLine(lines, Msg("uiimp.6.desc.11"));
+    PutLine(lines, GetSystemMessage("uiimp.6.desc.11"));
     return lines;
   }
-  PutLine(lines, Msg("uiimp.6.desc.10"));
+  PutLine(lines, GetSystemMessage("uiimp.6.desc.10"));
   PutLine(lines, FormatSystemMessage("common.desc.numsheets", {start.sheets.value}));
-  std::string size = Msg("common.desc.sheetsize");
+  std::string size = GetSystemMessage("common.desc.sheetsize");
   char text[1000] = "";
   ExportedPageSizeFormat(params, ManualKey::kSize, true, text, sizeof text);
   size += text;
@@ -655,7 +654,7 @@ SZvCab* CmdMgrManualImpositionAddDescriber(SZvCab*, SZvCab* params) {
   PutLine(lines, FormatSystemMessage("uiimp.6.desc.8", {p.fromPage.value}));
   PutLine(lines, FormatSystemMessage("uiimp.6.desc.9", {p.toPage.value}));
   PutLine(lines, FormatSystemMessage("uiimp.6.desc.1", {p.xOff.value, p.yOff.value}));
-  PutLine(lines, std::string(Msg("common.desc.align")) + CornerDescription(p.corner));
+  PutLine(lines, std::string(GetSystemMessage("common.desc.align")) + CornerDescription(p.corner));
   PutLine(lines, FormatSystemMessage("uiimp.6.desc.2", {p.scale * 100.0}));
   PutLine(lines, FormatSystemMessage("uiimp.6.desc.3", {RotateDescription(p.rotate)}));
   std::string marks = FormatSystemMessage("uiimp.6.desc.4", {YesNoDescription(p.crop)});

@@ -17,6 +17,7 @@
 #include "dialogs/DialogTrace.h"
 #include "dialogs/DocHelpers.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
@@ -62,8 +63,6 @@ SPalette& Palette() {
   static SPalette palette;
   return palette;
 }
-
-const char* Msg(const char* key) { return GetSystemMessage(key); }
 
 SZvCtlData* Data() { return Palette().window != nullptr ? ZvCtlDataForDialog(Palette().window) : nullptr; }
 
@@ -159,27 +158,27 @@ void UpdateRepeatText(AVDoc target) {
   std::string text;
   bool canRepeat = false;
   if (!preview) {
-    text = Msg("uiimp.6.repeat.inf.na");
+    text = GetSystemMessage("uiimp.6.repeat.inf.na");
   } else if (repeatDone != 0) {
     SZvCab* result = repeatRecord != nullptr ? ZvCabGetCab(repeatRecord, "Result") : nullptr;
     const SManualRepeatResult done = SManualRepeatResult::FromCab(result);
     if (result != nullptr && done.pages.present && done.addSheets.present && done.overlaid.present)
       text = FormatSystemMessage("uiimp.6.repeat.done", {done.pages.value, done.addSheets + done.overlaid});
     else
-      text = Msg("uiimp.6.repeat.once");
+      text = GetSystemMessage("uiimp.6.repeat.once");
   } else if (pages > 0) {
     const ASInt32 spanned = maxReached - minReached + 1;
-    const char* pageWord = Msg(pages == 1 ? "common.page" : "common.pages");
+    const char* pageWord = GetSystemMessage(pages == 1 ? "common.page" : "common.pages");
     if (spanned == newSheets)
       text = FormatSystemMessage("uiimp.6.repeat.inf.1",
-                                 {pages, pageWord, newSheets, Msg(newSheets == 1 ? "common.sheet" : "common.sheets")});
+                                 {pages, pageWord, newSheets, GetSystemMessage(newSheets == 1 ? "common.sheet" : "common.sheets")});
     else
       text = FormatSystemMessage("uiimp.6.repeat.inf.2",
-                                 {pages, pageWord, spanned, Msg(maxReached == minReached ? "common.sheet" : "common.sheets"),
-                                  newSheets, Msg(newSheets == 1 ? "common.sheet" : "common.sheets")});
+                                 {pages, pageWord, spanned, GetSystemMessage(maxReached == minReached ? "common.sheet" : "common.sheets"),
+                                  newSheets, GetSystemMessage(newSheets == 1 ? "common.sheet" : "common.sheets")});
     canRepeat = true;
   } else {
-    text = Msg("uiimp.6.repeat.nothing");
+    text = GetSystemMessage("uiimp.6.repeat.nothing");
   }
   SetText(t->repeatText, text);
   Enable(t->repeatButton, canRepeat);
@@ -201,18 +200,18 @@ void ManualImpositionUpdateMainScreenV4() {
     SetText(t->targetTitleText, FormatSystemMessage("uiimp.6.sourcepageofpage",
                                                     {Placement(state).toPage.value, WindowTitle(target, 300).c_str()}));
     SetText(t->targetSizeText,
-            sheetKnown ? Msg("uiimp.6.targetsheetsize") + FormattedSize(sheetW, sheetH, AVDocGetPDDoc(target), state)
+            sheetKnown ? GetSystemMessage("uiimp.6.targetsheetsize") + FormattedSize(sheetW, sheetH, AVDocGetPDDoc(target), state)
                        : "");
   } else {
-    for (SZvCtlElem* e : {t->targetTitleText, t->targetSizeText}) SetText(e, Msg("uiimp.6.mustselecttarget"));
+    for (SZvCtlElem* e : {t->targetTitleText, t->targetSizeText}) SetText(e, GetSystemMessage("uiimp.6.mustselecttarget"));
   }
   if (source != nullptr) {
     SetText(t->sourceTitleText, WindowTitle(source, 500));
     SetText(t->ofText, FormatSystemMessage("common.ofpage", {PDDocGetNumPages(AVDocGetPDDoc(source))}));
-    SetText(t->sourceSizeText, sourceKnown ? Msg("uiimp.6.newpagesize") + FormattedSize(w, h, AVDocGetPDDoc(source), state)
-                                           : std::string(Msg("uiimp.6.nosourcepage")));
+    SetText(t->sourceSizeText, sourceKnown ? GetSystemMessage("uiimp.6.newpagesize") + FormattedSize(w, h, AVDocGetPDDoc(source), state)
+                                           : std::string(GetSystemMessage("uiimp.6.nosourcepage")));
   } else {
-    for (SZvCtlElem* e : {t->sourceTitleText, t->ofText, t->sourceSizeText}) SetText(e, Msg("uiimp.6.mustselectsource"));
+    for (SZvCtlElem* e : {t->sourceTitleText, t->ofText, t->sourceSizeText}) SetText(e, GetSystemMessage("uiimp.6.mustselectsource"));
   }
   if (source != nullptr && target != nullptr) {
     SetFeedback(t->rotationFeedback, ManualRotationScaleSummary(state));
@@ -240,12 +239,12 @@ void ManualImpositionUpdateMainScreenV4() {
 void UpdatePickText(SZvCtlElem* text, const char* key, AVDoc window, SZvCtlElem* enableWith) {
   if (window == nullptr) window = AVAppGetActiveDoc();
   if (window == nullptr || AVDocGetAVWindow(window) == nullptr) {
-    SetText(text, Msg("uiimp.6.picksourcenodoc"));
+    SetText(text, GetSystemMessage("uiimp.6.picksourcenodoc"));
     Enable(enableWith, false);
     return;
   }
   const std::string title = WindowTitle(window, 100);
-  const bool titleFirst = std::strcmp(Msg("uiimp.6.numberorder"), "1") == 0;
+  const bool titleFirst = std::strcmp(GetSystemMessage("uiimp.6.numberorder"), "1") == 0;
   SetText(text, titleFirst ? FormatSystemMessage(key, {title.c_str(), CurrentPageNumber(window)})
                            : FormatSystemMessage(key, {CurrentPageNumber(window), title.c_str()}));
   Enable(enableWith, true);
@@ -370,7 +369,7 @@ void SetSourcePageNumberV4(ASInt32 page, bool followView) {
     AVPageViewGoTo(view, shown - 1);
     AVPageViewZoomTo(view, kAVZoomFitPage, 0);
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uiimp.6.task.showsource"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uiimp.6.task.showsource"), e.code());
   }
 }
 
@@ -385,7 +384,7 @@ void ShowTarget() {
     AVPageViewGoTo(view, placement.toPage - 1);
     AVPageViewZoomTo(view, kAVZoomFitPage, 0);
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uiimp.6.task.showsource"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uiimp.6.task.showsource"), e.code());
   }
   RequestTargetRedraw();
 }
@@ -399,7 +398,7 @@ void ShowSource() {
     AVPageViewGoTo(view, Placement(State()).fromPage - 1);
     AVPageViewZoomTo(view, kAVZoomFitPage, 0);
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uiimp.6.task.showsource"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uiimp.6.task.showsource"), e.code());
   }
 }
 
@@ -418,7 +417,7 @@ bool TakeFrontAsSource() {
     return false;
   }
   if (front == ManualImpositionGetTargetAVDoc()) {
-    ErrMessageUTF8(Msg("uiimp.6.no.same"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.6.no.same"));
     return false;
   }
   if (!ImpositionCompatibleDocument(AVDocGetPDDoc(front), true)) return false;
@@ -436,7 +435,7 @@ void SelectTargetOkClickV4() {
   if (SManualStartParams::FromCab(state).newTarget.Or(false)) {
     STemplateInfo info{};
     if (!ExportedPageSizeFillTemplateInfo(state, ManualKey::kSize, &info, true)) {
-      ErrMessageUTF8(Msg("common.err.nopagesize"));
+      ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
       return;
     }
     try {
@@ -445,7 +444,7 @@ void SelectTargetOkClickV4() {
       ManualImpositionSetTargetAVDoc(chosen, true);
       SetScreen(kMainScreen);
     } catch (const HostException& e) {
-      AutoExceptionMessageUTF8(Msg("uiimp.6.task.createtarget"), e.code());
+      AutoExceptionMessageUTF8(GetSystemMessage("uiimp.6.task.createtarget"), e.code());
       return;
     }
     PairingChanged();
@@ -453,7 +452,7 @@ void SelectTargetOkClickV4() {
     chosen = AVAppGetActiveDoc();
     if (chosen == nullptr) return DebugBeep();
     if (chosen == ManualImpositionGetSourceAVDoc()) {
-      ErrMessageUTF8(Msg("uiimp.6.no.same"));
+      ErrMessageUTF8(GetSystemMessage("uiimp.6.no.same"));
       return;
     }
     if (chosen == ManualImpositionGetTargetAVDoc()) {
@@ -478,7 +477,7 @@ void AddPage(EManualAddMode mode) {
   ZvCabPtr copy(ZvCabDup(state));
   for (SZvCtlElem* e : {t->addButton, t->frontButton, t->backButton, t->bothButton}) Enable(e, false);
   OpenStatusBox();
-  SetStatusBoxTextUtf8(Msg("uiimp.6.status.imposingmanualpage"));
+  SetStatusBoxTextUtf8(GetSystemMessage("uiimp.6.status.imposingmanualpage"));
   try {
     ManualRemoveStartSettings(copy.get());
     SManualAddParams add = Placement(copy.get());
@@ -488,7 +487,7 @@ void AddPage(EManualAddMode mode) {
     ExecuteVFCommand(ASAtomFromString("ManualImpositionAdd"), false, false, true, copy.get(), false, false, false,
                      nullptr, nullptr, "Velm:ModelessClick");
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uiimp.6.task.addpagetoimposition"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uiimp.6.task.addpagetoimposition"), e.code());
   }
   CloseStatusBox();
   if (Palette().window == nullptr) return;  // closed by what the Add did
@@ -508,7 +507,7 @@ void NextSheet() {
   try {
     ManualNextOrNewSheetActionV4(target, nullptr, State(), nullptr, false);
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uiimp.6.task.nextornewsheet"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uiimp.6.task.nextornewsheet"), e.code());
   }
   Reload();
   ManualImpositionUpdateScreenV4(nullptr);
@@ -521,21 +520,21 @@ void ManualImpositionUIRepeatClickV4() {
   ASInt32 pages = 0, minReached = -1, maxReached = -1;
   short repeatDone = 0;
   if (!list || !DoManualRepeatCalculations(list.get(), &pages, &minReached, &maxReached, nullptr, &repeatDone, nullptr)) {
-    ErrMessageUTF8(Msg("uiimp.6.repeat.none"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.6.repeat.none"));
     return;
   }
   if (repeatDone != 0) {
-    ErrMessageUTF8(Msg("uiimp.6.repeat.inf.5"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.6.repeat.inf.5"));
     return;
   }
   if (pages <= 0) {
-    ErrMessageUTF8(Msg("uiimp.6.repeat.inf.6"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.6.repeat.inf.6"));
     return;
   }
   const ASInt32 spanned = maxReached - minReached + 1;
   const std::string question =
-      FormatSystemMessage("uiimp.6.repeat.inf.75", {pages, Msg(pages == 1 ? "common.page" : "common.pages"), spanned,
-                                                    Msg(spanned == 1 ? "common.sheet" : "common.sheets")});
+      FormatSystemMessage("uiimp.6.repeat.inf.75", {pages, GetSystemMessage(pages == 1 ? "common.page" : "common.pages"), spanned,
+                                                    GetSystemMessage(spanned == 1 ? "common.sheet" : "common.sheets")});
   if (ConfirmMessageUTF8(question.c_str(), 1) != 1) return;
   VerifyAndStore();
   SZvCab* state = State();
@@ -543,12 +542,12 @@ void ManualImpositionUIRepeatClickV4() {
   ManualRemoveStartSettings(copy.get());
   ManualImpositionAddSetRequires(copy.get());
   OpenStatusBox();
-  SetStatusBoxTextUtf8(Msg("uiimp.6.status.imposingmanualpage"));
+  SetStatusBoxTextUtf8(GetSystemMessage("uiimp.6.status.imposingmanualpage"));
   try {
     ExecuteVFCommand(ASAtomFromString("ManualImpositionRepeat"), false, false, true, copy.get(), false, false, false,
                      nullptr, nullptr, "Velm:ModelessClick");
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uiimp.6.task.addpagetoimposition"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uiimp.6.task.addpagetoimposition"), e.code());
   }
   CloseStatusBox();
   if (Palette().window == nullptr) return;
@@ -594,7 +593,7 @@ void PickSourceButton() {
     if (front == nullptr) return DebugBeep();
     if (front == ManualImpositionGetTargetAVDoc()) {
       if (AVAppGetNumDocs() != 2) {
-        ErrMessageUTF8(Msg("uiimp.6.no.same"));
+        ErrMessageUTF8(GetSystemMessage("uiimp.6.no.same"));
         return;
       }
       ActivateNextAVDoc();
@@ -615,12 +614,10 @@ int GroupClosed(SMacDialogInfo*, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
-SZvCtlElem* Button(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, std::uint32_t flags, void (*action)(),
-                   const char* tip = nullptr) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, flags, -1, Msg(label), parent);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, Click, reinterpret_cast<void*>(action));
-  if (tip != nullptr) ZvCtlElemSetInitialToolTip(Msg(tip), button);
-  return button;
+// A push button whose click runs a palette action (through Click).
+SZvCtlElem* PaletteButton(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, std::uint32_t flags,
+                          void (*action)(), const char* tip = nullptr) {
+  return ZvCtlBuildMessageButtonWithTip(d, parent, label, tip, flags, -1, Click, reinterpret_cast<void*>(action));
 }
 
 // ---- Notifications of the palette window
@@ -659,11 +656,10 @@ int Closing(SMacDialogInfo* window, int, int, void*) {
 void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   SZvCtlElem* feedback = nullptr;
   SZvCtlElem* group =
-      ZvCtlStockTriangleGroup(d, nullptr, 0, Msg("dlg.addpage1.6"), "E4", &t->targetToggle, &feedback);
+      ZvCtlStockTriangleGroup(d, nullptr, 0, GetSystemMessage("dlg.addpage1.6"), "E4", &t->targetToggle, &feedback);
   feedback->flags |= zvCtlFlag_SameRow;
   ZvCtlSetActionCallback(t->targetToggle, zvCtlTrigUnchecked, GroupClosed, nullptr);
-  t->compactNextSheetButton = Button(d, nullptr, "dlg.addpage1.7", zvCtlFlag_Hidden, NextSheet,
-                                     "uiimp.6.tip.nextornewsheet");
+  t->compactNextSheetButton = PaletteButton(d, nullptr, "dlg.addpage1.7", zvCtlFlag_Hidden, NextSheet, "uiimp.6.tip.nextornewsheet");
   ZvCtlSetActionInvisibleIfCheckedElem(t->targetToggle, t->compactNextSheetButton);
   t->targetLayout = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* column = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->targetLayout);
@@ -672,34 +668,33 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->targetLayout);
   // Lone buttons keep the row: a run of buttons would end it and leave the
   // icon on a row of its own, away from them.
-  t->nextSheetButton = Button(d, row, "dlg.addpage1.7", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, NextSheet,
-                              "uiimp.6.tip.nextornewsheet");
+  t->nextSheetButton = PaletteButton(d, row, "dlg.addpage1.7", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, NextSheet, "uiimp.6.tip.nextornewsheet");
   t->targetIcon = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, 10006, row);
   ZvCtlForceElementSize(32, 32, t->targetIcon);
-  Button(d, row, "dlg.addpage1.9", zvCtlFlag_LoneButton, ChangeTarget, "uiimp.6.tip.target");
+  PaletteButton(d, row, "dlg.addpage1.9", zvCtlFlag_LoneButton, ChangeTarget, "uiimp.6.tip.target");
 
   t->selectTargetScreen = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* s = t->selectTargetScreen;
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, (std::string("\n") + Msg("dlg.selecttarget1.1") + "\n").c_str(), s);
-  SZvCtlElem* existing = ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, Msg("dlg.selecttarget1.2"), s);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, (std::string("\n") + GetSystemMessage("dlg.selecttarget1.1") + "\n").c_str(), s);
+  SZvCtlElem* existing = ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, GetSystemMessage("dlg.selecttarget1.2"), s);
   ZvCtlRadioButtonSetGroup2(ASAtomFromString(ManualKey::kNewTarget), d, existing);
   ZvCtlSetExportKeyBoolean(ManualKey::kNewTarget, false, existing);
   t->selectTargetText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", s));
-  SZvCtlElem* fresh = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, Msg("dlg.selecttarget1.4"), s);
+  SZvCtlElem* fresh = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, GetSystemMessage("dlg.selecttarget1.4"), s);
   ZvCtlRadioButtonSetGroup2(ASAtomFromString(ManualKey::kNewTarget), d, fresh);
   ZvCtlSetExportKeyBoolean(ManualKey::kNewTarget, true, fresh);
   SZvCtlElem* sheetsRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.selecttarget1.5"), sheetsRow);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.selecttarget1.5"), sheetsRow);
   t->sheetsEdit = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "999999", sheetsRow);
   ZvCtlSetExportKeyEditInt(ManualKey::kSheets, 1, 999999, t->sheetsEdit);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.selecttarget1.6"), sheetsRow);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.selecttarget1.6"), sheetsRow);
   SZvCtlElem* picker = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
   ZvCtlForceElementSize(220, 0, ZvCtlElemFromPageSizeCollection(d, 0, picker, kPickerBlankWithOrientation,
                                                                  kSizePickerId, ManualKey::kSize, nullptr, nullptr));
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
-  Button(d, buttons, "common.button.ok", zvCtlFlag_SameRow, SelectTargetOkClickV4);
-  Button(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
-  Button(d, buttons, "common.button.cancel", 0, ToMainScreen);
+  PaletteButton(d, buttons, "common.button.ok", zvCtlFlag_SameRow, SelectTargetOkClickV4);
+  PaletteButton(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
+  PaletteButton(d, buttons, "common.button.cancel", 0, ToMainScreen);
 }
 
 int FromPageChanged(SMacDialogInfo* window, int controlId, int trigger, void* table);
@@ -707,7 +702,7 @@ int FromPageChanged(SMacDialogInfo* window, int controlId, int trigger, void* ta
 SZvCtlElem* FromPageEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, std::uint32_t flags,
                          SZvCtlElem** edit, SManualElemInfoV4* t) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, flags, -1, "", parent);
-  if (label != nullptr) ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg(label), row);
+  if (label != nullptr) ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage(label), row);
   *edit = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "999999", row);
   ZvCtlSetExportKeyEditInt(ManualKey::kFromPage, 0, 999999, *edit);
   ZvCtlSetActionCallback(*edit, zvCtlTrigTextChanged, FromPageChanged, t);
@@ -717,7 +712,7 @@ SZvCtlElem* FromPageEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label,
 void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   SZvCtlElem* feedback = nullptr;
   SZvCtlElem* group =
-      ZvCtlStockTriangleGroup(d, nullptr, 0, Msg("dlg.addpage1.11"), "E5", &t->sourceToggle, &feedback);
+      ZvCtlStockTriangleGroup(d, nullptr, 0, GetSystemMessage("dlg.addpage1.11"), "E5", &t->sourceToggle, &feedback);
   feedback->flags |= zvCtlFlag_SameRow;
   ZvCtlSetActionCallback(t->sourceToggle, zvCtlTrigUnchecked, GroupClosed, nullptr);
   t->compactFromPagePrompt = FromPageEdit(d, nullptr, nullptr, zvCtlFlag_Hidden, &t->compactFromPageEdit, t);
@@ -731,37 +726,36 @@ void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   SZvCtlElem* icons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", top);
   t->sourceIcon = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, 10006, icons);
   ZvCtlForceElementSize(32, 32, t->sourceIcon);
-  Button(d, icons, "dlg.addpage1.13", zvCtlFlag_LoneButton, PickSourceButton, "uiimp.6.tip.source");
+  PaletteButton(d, icons, "dlg.addpage1.13", zvCtlFlag_LoneButton, PickSourceButton, "uiimp.6.tip.source");
   t->sourceSizeText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", t->sourceLayout));
 
   t->pickSourceScreen = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* s = t->pickSourceScreen;
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.picksource1.1"), s);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.picksource1.1"), s);
   t->pickSourceText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", s));
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
-  t->pickButton = Button(d, buttons, "dlg.picksource1.3", zvCtlFlag_SameRow, Pick);
-  Button(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
-  Button(d, buttons, "common.button.cancel", 0, ToMainScreen);
+  t->pickButton = PaletteButton(d, buttons, "dlg.picksource1.3", zvCtlFlag_SameRow, Pick);
+  PaletteButton(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
+  PaletteButton(d, buttons, "common.button.cancel", 0, ToMainScreen);
 }
 
 void RepeatGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
-  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, nullptr, 0, Msg("dlg.addpage1.44"), "E7", nullptr, nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uiimp.6.repeat.30"), group);
-  t->repeatButton = Button(d, group, "common.button.repeat", zvCtlFlag_SameRow | zvCtlFlag_Disabled,
-                           ManualImpositionUIRepeatClickV4);
-  t->repeatText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("common.blanklines.2"), group);
+  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, nullptr, 0, GetSystemMessage("dlg.addpage1.44"), "E7", nullptr, nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uiimp.6.repeat.30"), group);
+  t->repeatButton = PaletteButton(d, group, "common.button.repeat", zvCtlFlag_SameRow | zvCtlFlag_Disabled, ManualImpositionUIRepeatClickV4);
+  t->repeatText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("common.blanklines.2"), group);
   ZvCtlForceElementSize(250, 0, t->repeatText);
 }
 
 void ButtonRow(SZvCtlDialog* d, SManualElemInfoV4* t) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
-  t->addButton = Button(d, row, "dlg.addpage1.33", zvCtlFlag_SameRow, AddSingle);
-  t->frontButton = Button(d, row, "uiimp.6.add.front", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddFront);
-  t->backButton = Button(d, row, "uiimp.6.add.back", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBack);
-  t->bothButton = Button(d, row, "uiimp.6.add.both", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBoth);
-  t->undoButton = Button(d, row, "common.button.undo", zvCtlFlag_SameRow, UndoClick);
-  t->showTargetButton = Button(d, row, "dlg.addpage1.34", zvCtlFlag_SameRow, ShowTarget, "uiimp.6.tip.show.target");
-  t->showSourceButton = Button(d, row, "dlg.addpage1.35", 0, ShowSource, "uiimp.6.tip.show.source");
+  t->addButton = PaletteButton(d, row, "dlg.addpage1.33", zvCtlFlag_SameRow, AddSingle);
+  t->frontButton = PaletteButton(d, row, "uiimp.6.add.front", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddFront);
+  t->backButton = PaletteButton(d, row, "uiimp.6.add.back", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBack);
+  t->bothButton = PaletteButton(d, row, "uiimp.6.add.both", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBoth);
+  t->undoButton = PaletteButton(d, row, "common.button.undo", zvCtlFlag_SameRow, UndoClick);
+  t->showTargetButton = PaletteButton(d, row, "dlg.addpage1.34", zvCtlFlag_SameRow, ShowTarget, "uiimp.6.tip.show.target");
+  t->showSourceButton = PaletteButton(d, row, "dlg.addpage1.35", 0, ShowSource, "uiimp.6.tip.show.source");
 }
 
 const SManualImpositionPaletteHooks kPaletteHooks = {
@@ -866,7 +860,7 @@ int ManualImpositionMirrorChanged(SMacDialogInfo* window, int, int, void* modeDa
       try {
         ManualNextOrNewSheetActionV4(target, nullptr, single.get(), nullptr, false);
       } catch (const HostException& e) {
-        AutoExceptionMessageUTF8(Msg("uiimp.6.task.nextornewsheet"), e.code());
+        AutoExceptionMessageUTF8(GetSystemMessage("uiimp.6.task.nextornewsheet"), e.code());
       }
     }
     ManualSetToPage(state, change.toPage);
@@ -890,7 +884,7 @@ bool CreateModelessManualImpositionDialogV4() {
   ManualMirrorSetIfAbsent(state);
   CloseAllTabbedVFDialogs();
   SZvCtlDialog* d =
-      ZvCtlNewDialog(Msg("dlg.addpage1.title"), zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
+      ZvCtlNewDialog(GetSystemMessage("dlg.addpage1.title"), zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
   d->modelessClassName = kManualImpositionPaletteClass;
   auto* table = new SManualElemInfoV4();
   table->modeless = true;

@@ -11,6 +11,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/PageUnits.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlStockInputs.h"
@@ -40,30 +41,6 @@ constexpr char kRememberedName[] = "ManualImpositionStart";
 constexpr short kOkId = 1;
 constexpr short kSizePickerId = 40;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
-SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, std::uint32_t flags = 0) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, Msg(key), parent);
-}
-
-// A radio of the group named by key that exports the atom.
-SZvCtlElem* AtomRadio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, const char* atom, const char* label,
-                      std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(label), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
-  ZvCtlSetExportKeyAtom(key, ASAtomFromString(atom), radio);
-  return radio;
-}
-
-// A radio of the group named by key that exports the bool.
-SZvCtlElem* BoolRadio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, bool value, const char* label,
-                      std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(label), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
-  ZvCtlSetExportKeyBoolean(key, value, radio);
-  return radio;
-}
-
 int CropSetupClick(SMacDialogInfo* window, int, int, void*) {
   if (SZvCab* values = ZvCtlExportCabForDialog(window)) {
     ZvCtlStoreElementsToCab(window, ZvCtlDataForDialog(window), false);
@@ -90,18 +67,17 @@ int OverridesClick(SMacDialogInfo* window, int controlId, int trigger, void* tab
 
 void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
   SZvCtlElem* group =
-      ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addpage1.18"), "E1", nullptr, &t->positionFeedback);
+      ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addpage1.18"), "E1", nullptr, &t->positionFeedback);
   const char* const corners[][2] = {
       {"TL", "dlg.addpage1.19"}, {"TR", "dlg.addpage1.20"}, {"BL", "dlg.addpage1.21"}, {"BR", "dlg.addpage1.22"}};
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   for (int c = 0; c < 4; ++c) {
-    SZvCtlElem* radio = AtomRadio(d, row, "Corner", corners[c][0], corners[c][1],
-                                  (c % 2 == 1 ? 0 : zvCtlFlag_SameRow) | (c == 0 ? zvCtlFlag_Initially : 0));
+    SZvCtlElem* radio = ZvCtlBuildMessageAtomRadio(d, row, "Corner", corners[c][0], corners[c][1], (c % 2 == 1 ? 0 : zvCtlFlag_SameRow) | (c == 0 ? zvCtlFlag_Initially : 0));
     if (t->modeless) ZvCtlSetActionCallback(radio, zvCtlTrigChecked, ManualImpositionControlChanged, t);
   }
   SZvCtlElem* x = nullptr;
   SZvCtlElem* y = nullptr;
-  ZvCtlStock_Prompt2PageUnits(d, 0, group, Msg("dlg.addpage1.23"), Msg("dlg.addpage1.24"), ManualKey::kXOff,
+  ZvCtlStock_Prompt2PageUnits(d, 0, group, GetSystemMessage("dlg.addpage1.23"), GetSystemMessage("dlg.addpage1.24"), ManualKey::kXOff,
                               ManualKey::kYOff, &x, &y);
   if (t->modeless) {
     ZvCtlSetActionCallback(x, zvCtlTrigTextChanged, ManualImpositionEditChanged, t);
@@ -111,25 +87,25 @@ void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
 
 void RotationGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
   SZvCtlElem* group =
-      ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addpage1.41"), "E3", nullptr, &t->rotationFeedback);
+      ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addpage1.41"), "E3", nullptr, &t->rotationFeedback);
   ZvCtlStock_RotateRadioOnly(d, 0, group, ManualKey::kRotate, nullptr, "ManualAddRotate", true,
                              t->modeless ? ManualImpositionControlChanged : nullptr, t);
-  Text(d, group, "dlg.addpage1.32", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, group, "dlg.addpage1.32", zvCtlFlag_SameRow);
   SZvCtlElem* scale = ZvCtlStock_PercentageAsScaleInput(d, 0, group, -1, ManualKey::kScale);
   if (t->modeless) ZvCtlSetActionCallback(scale, zvCtlTrigTextChanged, ManualImpositionEditChanged, t);
 }
 
 void DoubleSidedGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
   SZvCtlElem* group =
-      ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addpage1.42"), "E2", nullptr, &t->mirrorFeedback);
+      ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addpage1.42"), "E2", nullptr, &t->mirrorFeedback);
   SZvCtlElem* column = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", group);
   ZvCtlForceElementSize(260, 0, column);
-  Text(d, column, "uiimp.6.mirror.20");
+  ZvCtlBuildMessageText(d, column, "uiimp.6.mirror.20");
   const char* const modes[][2] = {
       {"None", "uiimp.6.mirror.21"}, {"Horizontal", "uiimp.6.mirror.22"}, {"Vertical", "uiimp.6.mirror.23"}};
   SZvCtlElem* radios[3] = {};
   for (int m = 0; m < 3; ++m) {
-    radios[m] = AtomRadio(d, column, "DoubleSideMode", modes[m][0], modes[m][1], m == 0 ? zvCtlFlag_Initially : 0);
+    radios[m] = ZvCtlBuildMessageAtomRadio(d, column, "DoubleSideMode", modes[m][0], modes[m][1], m == 0 ? zvCtlFlag_Initially : 0);
     if (t->modeless)
       ZvCtlSetActionCallback(radios[m], zvCtlTrigChecked, ManualImpositionMirrorChanged,
                              reinterpret_cast<void*>(static_cast<std::intptr_t>(m)));
@@ -144,19 +120,19 @@ void DoubleSidedGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t)
   ZvCtlSetActionVisibleIfCheckedElem(radios[2], t->verticalPicture);
   if (t->modeless) return;
   t->addModeBox = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", group);
-  AtomRadio(d, t->addModeBox, "AddMode", "FrontOnly", "uiimp.6.add.front", zvCtlFlag_SameRow | zvCtlFlag_Initially);
-  AtomRadio(d, t->addModeBox, "AddMode", "BackOnly", "uiimp.6.add.back", zvCtlFlag_SameRow);
-  AtomRadio(d, t->addModeBox, "AddMode", "FrontAndBack", "uiimp.6.add.both", 0);
+  ZvCtlBuildMessageAtomRadio(d, t->addModeBox, "AddMode", "FrontOnly", "uiimp.6.add.front", zvCtlFlag_SameRow | zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, t->addModeBox, "AddMode", "BackOnly", "uiimp.6.add.back", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageAtomRadio(d, t->addModeBox, "AddMode", "FrontAndBack", "uiimp.6.add.both");
   ZvCtlSetActionInvisibleIfCheckedElem(radios[0], t->addModeBox);
 }
 
 void MarksGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
-  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addpage1.43"), "E6", nullptr, nullptr);
-  SZvCtlElem* crop = ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, -1, Msg("dlg.addpage1.31"), group);
+  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addpage1.43"), "E6", nullptr, nullptr);
+  SZvCtlElem* crop = ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.addpage1.31"), group);
   ZvCtlSetExportKey(ManualKey::kCrop, crop);
-  SZvCtlElem* setup = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg("dlg.nup2.10"), group);
+  SZvCtlElem* setup = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.nup2.10"), group);
   ZvCtlSetActionCallback(setup, zvCtlTrigClick, CropSetupClick, nullptr);
-  SZvCtlElem* smart = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("uiimp.6.smart.1"), group);
+  SZvCtlElem* smart = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uiimp.6.smart.1"), group);
   ZvCtlSetExportKey(ManualKey::kSmartCrop, smart);
   ZvCtlSetActionEnabledIfCheckedElem(crop, setup);
   ZvCtlSetActionEnabledIfCheckedElem(crop, smart);
@@ -167,10 +143,10 @@ void MarksGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
 // [Sheets] "dlg.selecttarget1.6" [size].
 SZvCtlElem* NewTargetRows(SZvCtlDialog* d, SZvCtlElem* parent, short pickerId) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  Text(d, row, "dlg.selecttarget1.5", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, row, "dlg.selecttarget1.5", zvCtlFlag_SameRow);
   SZvCtlElem* sheets = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "999999", row);
   ZvCtlSetExportKeyEditInt(ManualKey::kSheets, 1, 999999, sheets);
-  Text(d, row, "dlg.selecttarget1.6");
+  ZvCtlBuildMessageText(d, row, "dlg.selecttarget1.6");
   ZvCtlForceElementSize(220, 0, ZvCtlElemFromPageSizeCollection(d, 0, parent, kPickerBlankWithOrientation, pickerId,
                                                                  ManualKey::kSize, nullptr, nullptr));
   return sheets;
@@ -207,7 +183,7 @@ bool OfferFirstSheetSize(SZvCab* params) {
 std::string ManualImpositionMirrorSummary(SZvCab* params) {
   const SManualParam<EManualMirrorMode> mirror = SManualAddParams::FromCab(params).mirror;
   const char* const words[] = {"common.noword", "uiimp.6.mirror.11", "uiimp.6.mirror.12"};
-  return FormatSystemMessage("uiimp.6.mirror.10", {Msg(mirror.known ? words[mirror.value] : "common.unknownorbad")});
+  return FormatSystemMessage("uiimp.6.mirror.10", {GetSystemMessage(mirror.known ? words[mirror.value] : "common.unknownorbad")});
 }
 
 void ManualDialogV4Core1(SZvCtlDialog* dialog, SZvCtlElem* parent, SManualElemInfoV4* table) {
@@ -218,12 +194,12 @@ void ManualDialogV4Core1(SZvCtlDialog* dialog, SZvCtlElem* parent, SManualElemIn
 }
 
 SZvCtlDialog* AddManualImpositionModalDialogV4() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.addpage1.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.addpage1.title"), 0);
   SManualElemInfoV4* table = NewModalTable(d);
-  SZvCtlElem* target = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addpage1.6"), nullptr);
-  ZvCtlStock_PromptCount(d, 0, target, Msg("dlg.addpage1.40"), nullptr, ManualKey::kToPage, 0, 999999, nullptr);
-  SZvCtlElem* source = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addpage1.11"), nullptr);
-  ZvCtlStock_PromptCount(d, 0, source, Msg("dlg.addpage1.15"), nullptr, ManualKey::kFromPage, 0, 999999, nullptr);
+  SZvCtlElem* target = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.addpage1.6"), nullptr);
+  ZvCtlStock_PromptCount(d, 0, target, GetSystemMessage("dlg.addpage1.40"), nullptr, ManualKey::kToPage, 0, 999999, nullptr);
+  SZvCtlElem* source = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.addpage1.11"), nullptr);
+  ZvCtlStock_PromptCount(d, 0, source, GetSystemMessage("dlg.addpage1.15"), nullptr, ManualKey::kFromPage, 0, 999999, nullptr);
   ManualDialogV4Core1(d, nullptr, table);
   OkCancel(d);
   ZvCtlDialogSuggestSize(d, 350, 0);
@@ -231,10 +207,10 @@ SZvCtlDialog* AddManualImpositionModalDialogV4() {
 }
 
 SZvCtlDialog* StartManualImpositionModalDialogV4() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.startmanual.title"), 0);
-  Text(d, nullptr, "dlg.startmanual.1");
-  BoolRadio(d, nullptr, "NewTarget", false, "dlg.startmanual.4", 0);
-  BoolRadio(d, nullptr, "NewTarget", true, "dlg.selecttarget1.4", zvCtlFlag_Initially);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.startmanual.title"), 0);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.startmanual.1");
+  ZvCtlBuildMessageBoolRadio(d, nullptr, "NewTarget", false, "dlg.startmanual.4");
+  ZvCtlBuildMessageBoolRadio(d, nullptr, "NewTarget", true, "dlg.selecttarget1.4", zvCtlFlag_Initially);
   NewTargetRows(d, nullptr, kSizePickerId);
   OkCancel(d);
   ZvCtlDialogSuggestSize(d, 350, 0);

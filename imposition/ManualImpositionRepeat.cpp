@@ -43,8 +43,6 @@ namespace {
 
 constexpr char kRequiresLabel[] = "vf4alphabase[VF 4.0/VBF 4.0 alpha]";
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 // The pages the source offers: the held pages in the batch form, else its page count.
 ASInt32 SourcePageCount(PDDoc source) {
   ASInt32 held = 0;
@@ -63,7 +61,7 @@ ASInt32 HeldPagesOf(PDDoc doc) {
 class RepeatProgress {
  public:
   RepeatProgress() {
-    SetStatusBoxTextUtf8(Msg("uiimp.6.status.repeat"));
+    SetStatusBoxTextUtf8(GetSystemMessage("uiimp.6.status.repeat"));
     monitor_ = StatusBoxGetProgressMonitor(&data_, false);
     if (monitor_ != nullptr && monitor_->beginOperation != nullptr) monitor_->beginOperation(data_);
   }
@@ -163,7 +161,7 @@ bool ManualNextOrNewSheetActionV4(AVDoc window, PDDoc doc, SZvCab* params, SZvCa
       SZvCab* size = ZvCabGetCab(sizeFrom, ManualKey::kSize);
       STemplateInfo info{};
       if (size == nullptr || !ExportedPageSizeFillTemplateInfo(sizeFrom, ManualKey::kSize, &info, true)) {
-        ErrMessageUTF8(Msg("common.err.nopagesize"));
+        ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
         return false;
       }
       ZvCabPutCab(insert.get(), "Page", ZvCabDup(size));
@@ -190,7 +188,7 @@ bool ManualDoReplayOneCommand(SZvCab* stepParams, SZvCab* startParams, ASInt32 s
   PDDoc target = ManualImpositionGetTargetPDDoc();
   AVDoc window = ManualImpositionGetTargetAVDoc();
   if (target == nullptr) {
-    ErrMessageUTF8(Msg("uiimp.6.notarget"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.6.notarget"));
     return false;
   }
   const SManualAddParams step = SManualAddParams::FromCab(stepParams);
@@ -226,7 +224,7 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
   SManualRun run;
   ZvCabPtr list(history ? GetRepeatableManualCommandList(history.get(), &run) : nullptr);
   if (!list || !run.anyAdd || run.startParams == nullptr) {
-    ErrMessageUTF8(Msg("uiimp.6.no.commands"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.6.no.commands"));
     ProcManMarkCancelProcess(process, nullptr);
     return;
   }
@@ -314,7 +312,7 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
       }
     } catch (const HostException& e) {
       // What was placed stays and is summarised below, so Undo can take it back.
-      AutoExceptionMessageUTF8(Msg("uiimp.6.task.repeat"), e.code());
+      AutoExceptionMessageUTF8(GetSystemMessage("uiimp.6.task.repeat"), e.code());
       failed = true;
     }
     if (copiesIn > 0 && PDDocGetNumPages(target) > copiesIn) {

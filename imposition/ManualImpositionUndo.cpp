@@ -28,7 +28,6 @@
 
 namespace {
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
 
 // The sheet's imposition dictionary records the placement with that time.
 bool SheetRecordsPlacement(PDPage sheet, ASAtom id, const char* time) {
@@ -68,11 +67,11 @@ bool UndoRepeat(PDDoc target, SZvCab* list, SZvCab* result, SManualUndoOutcome* 
   const ASInt32 added = done.addSheets;
   const ASInt32 overlaid = done.overlaid;
   const char* group = done.groupId.value.c_str();
-  const char* pageWord = Msg(pages == 1 ? "common.page" : "common.pages");
-  const char* addedWord = Msg(added == 1 ? "common.sheet" : "common.sheets");
+  const char* pageWord = GetSystemMessage(pages == 1 ? "common.page" : "common.pages");
+  const char* addedWord = GetSystemMessage(added == 1 ? "common.sheet" : "common.sheets");
   const std::string question =
       overlaid > 0 ? FormatSystemMessage("uiimp.6.undo.4", {pages, pageWord, overlaid,
-                                                            Msg(overlaid == 1 ? "common.sheet" : "common.sheets"),
+                                                            GetSystemMessage(overlaid == 1 ? "common.sheet" : "common.sheets"),
                                                             added, addedWord})
                    : FormatSystemMessage("uiimp.6.undo.3", {pages, pageWord, added, addedWord});
   if (ConfirmMessageUTF8(question.c_str(), 1) != 1) return false;
@@ -160,7 +159,7 @@ bool ManualImpositionUndoLastStep(SManualUndoOutcome* outcome) {
       outcome->toPage = add.targetIndex + 1;
       remove = load = true;
     } else {
-      ErrMessageUTF8(Msg("uiimp.6.undo.insert.failed"));
+      ErrMessageUTF8(GetSystemMessage("uiimp.6.undo.insert.failed"));
       answered = true;
     }
   } else if (const ASInt32 n = CmdListEndsWithUndoableAddBlankPageAtEnd(list.get()); n > 0) {
@@ -169,12 +168,12 @@ bool ManualImpositionUndoLastStep(SManualUndoOutcome* outcome) {
       DeletePages(target, count - n, count - 1);
       const ASInt32 left = count - n;
       outcome->toPage = left - (mirror != kMirrorNone && n > 1 && left % 2 == 0 ? 1 : 0);
-      WarnMessageUTF8(Msg("uiimp.6.undo.insert.ok"));
+      WarnMessageUTF8(GetSystemMessage("uiimp.6.undo.insert.ok"));
       remove = load = answered = true;
     }
   } else if (CmdListEndsWithUndoableManualRepeat(list.get(), &repeatResult)) {
     answered = true;
-    if (!SManualRepeatResult::IsComplete(repeatResult)) ErrMessageUTF8(Msg("common.err.cannotundo"));
+    if (!SManualRepeatResult::IsComplete(repeatResult)) ErrMessageUTF8(GetSystemMessage("common.err.cannotundo"));
     else remove = UndoRepeat(target, list.get(), repeatResult, outcome);
   }
   if (remove) {
@@ -185,7 +184,7 @@ bool ManualImpositionUndoLastStep(SManualUndoOutcome* outcome) {
     PDDocStoreCommandListFromZvCab(target, list.get(), description.c_str(), gPDFXMode == 1);
     outcome->removed = true;
   } else if (!answered) {
-    ErrMessageUTF8(Msg("uiimp.6.undo.no.command"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.6.undo.no.command"));
   }
   ManualSetFromPage(state, outcome->fromPage);
   ManualSetToPage(state, outcome->toPage);
@@ -230,7 +229,7 @@ void ManualImpositionUndoClickV4() {
       AVDocBringToFront(window);
       AVPageViewGoTo(AVDocGetPageView(window), std::max(1, outcome.toPage) - 1);
     } catch (const HostException& e) {
-      AutoExceptionMessageUTF8(Msg("common.button.undo"), e.code());
+      AutoExceptionMessageUTF8(GetSystemMessage("common.button.undo"), e.code());
     }
   }
   if (open && palette->enableUndo != nullptr) palette->enableUndo();
@@ -244,5 +243,5 @@ ASBool ManualRepeatV4CanUndoCallback(SZvCab* record, SZvCab*) {
 }
 
 // The menu's Undo leaves manual steps alone: the palette's Undo takes them back.
-void ManualAddV4CallbackUndo(SZvCab*, SZvCab*) { ErrMessageUTF8(Msg("uiimp.6.undo.1")); }
-void ManualRepeatV4CallbackUndo(SZvCab*, SZvCab*) { ErrMessageUTF8(Msg("uiimp.6.undo.1")); }
+void ManualAddV4CallbackUndo(SZvCab*, SZvCab*) { ErrMessageUTF8(GetSystemMessage("uiimp.6.undo.1")); }
+void ManualRepeatV4CallbackUndo(SZvCab*, SZvCab*) { ErrMessageUTF8(GetSystemMessage("uiimp.6.undo.1")); }

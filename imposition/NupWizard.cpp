@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "dialogs/ZvCtlBuild.h"
 #include "engine/Alignment.h"
 #include "engine/ImposeParamRanges.h"
 #include "core/cabinet/ZvCab.h"
@@ -36,62 +37,22 @@ constexpr int kNupIcon = 118;
 constexpr int kStepIcon = 127;
 constexpr int kFlowPictures[] = {10021, 10022, 10023};
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
-SZvCtlElem* Text(SZvCtlDialog* d, const char* key, SZvCtlElem* parent = nullptr, std::uint32_t flags = 0,
-                 short id = -1) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, id, Msg(key), parent);
-}
-
-SZvCtlElem* Spacer(SZvCtlDialog* d, SZvCtlElem* parent = nullptr) {
-  return ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", parent);
-}
-
 void Icon(SZvCtlDialog* d, bool stepAndRepeat) {
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, 0, -1, stepAndRepeat ? kStepIcon : kNupIcon, nullptr);
 }
 
-SZvCtlElem* Button(SZvCtlDialog* d, const char* key, short id, std::uint32_t flags = 0, SZvCtlElem* parent = nullptr) {
-  return ZvCtlAddNewElement(d, zvCtlPushButton, flags, id, Msg(key), parent);
-}
-
 // Next (or Finish), Back and Cancel in one row.
 void WizardButtons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback nextCallback) {
-  SZvCtlElem* next = Button(d, nextKey, kNupNextId, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose);
+  SZvCtlElem* next = ZvCtlBuildMessageButton(d, nullptr, nextKey, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kNupNextId);
   if (nextCallback != nullptr)
     ZvCtlSetActionCallback(next, zvCtlTrigClick, nextCallback, nullptr);
   else
     ZvCtlSetActionId(next, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kNupNextId);
   SZvCtlElem* back =
-      Button(d, "common.button.back", kNupBackId, zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled));
+      ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled), kNupBackId);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kNupBackId);
-  SZvCtlElem* cancel = Button(d, "common.button.cancel", kNupCancelId, zvCtlFlag_CloseWithId);
+  SZvCtlElem* cancel = ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_CloseWithId, kNupCancelId);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kNupCancelId);
-}
-
-SZvCtlElem* Radio(SZvCtlDialog* d, const char* key, const char* exportKey, std::uint32_t flags,
-                  SZvCtlElem* parent = nullptr) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(key), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(exportKey), d, radio);
-  return radio;
-}
-
-SZvCtlElem* BoolRadio(SZvCtlDialog* d, const char* key, const char* exportKey, bool value, std::uint32_t flags,
-                      SZvCtlElem* parent = nullptr) {
-  return ZvCtlSetExportKeyBoolean(exportKey, value, Radio(d, key, exportKey, flags, parent));
-}
-
-SZvCtlElem* AtomRadio(SZvCtlDialog* d, const char* key, const char* exportKey, const char* atom, std::uint32_t flags,
-                      SZvCtlElem* parent = nullptr, short id = -1) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, id, Msg(key), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(exportKey), d, radio);
-  return ZvCtlSetExportKeyAtom(exportKey, ASAtomFromString(atom), radio);
-}
-
-SZvCtlElem* CheckBox(SZvCtlDialog* d, const char* key, const char* exportKey, std::uint32_t flags = 0,
-                     SZvCtlElem* parent = nullptr, short id = -1) {
-  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, flags, id, Msg(key), parent);
-  return exportKey ? ZvCtlSetExportKey(exportKey, box) : box;
 }
 
 SNupInfoDuringDialog* DialogInfo(SMacDialogInfo* window) {
@@ -107,27 +68,27 @@ bool StepAndRepeatOf(SMacDialogInfo* window) {
 // ---- Page 1
 
 SZvCtlDialog* BuildPage1(bool stepAndRepeat) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg(stepAndRepeat ? "dlg.step1.title" : "dlg.nup1.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage(stepAndRepeat ? "dlg.step1.title" : "dlg.nup1.title"), 0);
   Icon(d, stepAndRepeat);
   if (stepAndRepeat) {
-    Text(d, "dlg.step1.1");
-    Text(d, "dlg.step1.2");
-    Text(d, "dlg.step1.3");
+    ZvCtlBuildMessageText(d, nullptr, "dlg.step1.1");
+    ZvCtlBuildMessageText(d, nullptr, "dlg.step1.2");
+    ZvCtlBuildMessageText(d, nullptr, "dlg.step1.3");
   } else {
-    Text(d, "dlg.nup1.1");
-    Text(d, "dlg.nup1.2");
+    ZvCtlBuildMessageText(d, nullptr, "dlg.nup1.1");
+    ZvCtlBuildMessageText(d, nullptr, "dlg.nup1.2");
   }
-  if (!gVFClassic) CheckBox(d, "dlg.shuffle1.2", "NewDoc");
-  Spacer(d);
-  Text(d, "dlg.nup1.3");
-  BoolRadio(d, "dlg.nup1.4", "Trim", false, zvCtlFlag_Initially);
-  BoolRadio(d, "dlg.nup1.5", "Trim", true, 0);
-  Spacer(d);
-  Text(d, "dlg.nup1.6");
-  BoolRadio(d, "dlg.nup1.7", "UseScale", false, zvCtlFlag_Initially);
-  BoolRadio(d, "dlg.nup1.8", "UseScale", true, 0);
-  Spacer(d);
-  Text(d, "dlg.nup1.9");
+  if (!gVFClassic) ZvCtlBuildMessageCheckBox(d, nullptr, "NewDoc", "dlg.shuffle1.2");
+  ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.nup1.3");
+  ZvCtlBuildMessageBoolRadio(d, nullptr, "Trim", false, "dlg.nup1.4", zvCtlFlag_Initially);
+  ZvCtlBuildMessageBoolRadio(d, nullptr, "Trim", true, "dlg.nup1.5");
+  ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.nup1.6");
+  ZvCtlBuildMessageBoolRadio(d, nullptr, "UseScale", false, "dlg.nup1.7", zvCtlFlag_Initially);
+  ZvCtlBuildMessageBoolRadio(d, nullptr, "UseScale", true, "dlg.nup1.8");
+  ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.nup1.9");
   WizardButtons(d, "common.button.next", false, nullptr);
   ZvCtlDialogSuggestSize(d, 250, 0);
   return d;
@@ -203,48 +164,48 @@ int Nup2CropMarksChanged(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlElem* UnitRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, short id) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  Text(d, label, row, zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, row, label, zvCtlFlag_SameRow);
   ZvCtlForceElementSize(70, 0, ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, id, "0", row));
   ZvCtlStock_CurrentPageUnitText(d, 0, row);
   return row;
 }
 
 void NupDialog2MarginsMarksGroup(bool stepAndRepeat, SZvCtlDialog* d, SZvCtlElem* parent) {
-  BoolRadio(d, "dlg.nup2.2", "UseMgn", false, zvCtlFlag_Initially, parent);
-  SZvCtlElem* allow = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, kNupAllowMarginsId, Msg("dlg.nup2.3"), parent);
+  ZvCtlBuildMessageBoolRadio(d, parent, "UseMgn", false, "dlg.nup2.2", zvCtlFlag_Initially);
+  SZvCtlElem* allow = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, kNupAllowMarginsId, GetSystemMessage("dlg.nup2.3"), parent);
   ZvCtlRadioButtonSetGroup2(ASAtomFromString("UseMgn"), d, allow);
   ZvCtlSetExportKeyBoolean("UseMgn", true, allow);
   ZvCtlSetActionCallback(allow, zvCtlTrigChecked, Nup2AllowMarginChecked, nullptr);
   ZvCtlSetActionCallback(allow, zvCtlTrigUnchecked, Nup2AllowMarginChecked, nullptr);
   SZvCtlElem* under = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
   LineUpRowLabels({UnitRow(d, under, "dlg.nup2.4", kNupMarginId), UnitRow(d, under, "dlg.nup2.6", kNupGutterId)});
-  SZvCtlElem* advanced = CheckBox(d, "dlg.nup2.9", nullptr, zvCtlFlag_SameRow, under, kNupAdvancedId);
+  SZvCtlElem* advanced = ZvCtlBuildMessageCheckBox(d, under, nullptr, "dlg.nup2.9", zvCtlFlag_SameRow, kNupAdvancedId);
   for (int trigger : {zvCtlTrigChecked, zvCtlTrigUnchecked, zvCtlTrigAfterElemLoad, zvCtlTrigAfterElemStore,
                       zvCtlTrigAfterLoad})
     ZvCtlSetActionCallback(advanced, trigger, Nup2AdvancedMarginCallback, nullptr);
-  SZvCtlElem* setup = Button(d, "common.button.setup", kNupAdvancedSetupId, zvCtlFlag_Disabled, under);
+  SZvCtlElem* setup = ZvCtlBuildMessageButton(d, under, "common.button.setup", zvCtlFlag_Disabled, kNupAdvancedSetupId);
   ZvCtlSetActionCallback(setup, zvCtlTrigClick, Nup2AdvancedSetupCallback, nullptr);
-  SZvCtlElem* crops = CheckBox(d, "dlg.nup2.11", "CropMarks", zvCtlFlag_SameRow, under, kNupCropMarksId);
+  SZvCtlElem* crops = ZvCtlBuildMessageCheckBox(d, under, "CropMarks", "dlg.nup2.11", zvCtlFlag_SameRow, kNupCropMarksId);
   ZvCtlSetActionCallback(crops, zvCtlTrigChecked, Nup2CropMarksChanged, nullptr);
   ZvCtlSetActionCallback(crops, zvCtlTrigUnchecked, Nup2CropMarksChanged, nullptr);
-  SZvCtlElem* cropSetup = Button(d, "dlg.nup2.10", kNupCropSetupId, 0, under);
+  SZvCtlElem* cropSetup = ZvCtlBuildMessageButton(d, under, "dlg.nup2.10", 0, kNupCropSetupId);
   ZvCtlSetActionCallback(cropSetup, zvCtlTrigClick, Nup2CropMarkSetupCallback, nullptr);
-  CheckBox(d, "dlg.nup2.12", "Frames", 0, under);
+  ZvCtlBuildMessageCheckBox(d, under, "Frames", "dlg.nup2.12");
   ZvCtlSetActionEnabledIfCheckedElem(allow, under);
   (void)stepAndRepeat;
 }
 
 SZvCtlDialog* BuildPage2(bool stepAndRepeat) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg(stepAndRepeat ? "dlg.step2.title" : "dlg.nup2.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage(stepAndRepeat ? "dlg.step2.title" : "dlg.nup2.title"), 0);
   Icon(d, stepAndRepeat);
-  Text(d, "dlg.nup2.1");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.nup2.1");
   NupDialog2MarginsMarksGroup(stepAndRepeat, d, nullptr);
   if (!gVFClassic) {
     SZvCtlElem* feedback = nullptr;
     PerImpositionPrefsControls(d, nullptr, 0, Nup2OverridePreferences, nullptr, Nup2OverridePreferencesInit, nullptr,
                                &feedback);
   }
-  Text(d, "dlg.nup2.13");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.nup2.13");
   WizardButtons(d, "common.button.next", true, nullptr);
   return d;
 }
@@ -255,20 +216,20 @@ void NupDialog3Align(SZvCtlDialog* d, SZvCtlElem* parent, short paneId, short tr
                      bool stepAndRepeat) {
   if (gVFClassic) return;
   SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, paneId, "", parent);
-  Text(d, "dlg.nup3fixed.30", pane, zvCtlFlag_SameRow);
-  SZvCtlElem* set = Button(d, "common.button.set", -1, zvCtlFlag_SameRow, pane);
+  ZvCtlBuildMessageText(d, pane, "dlg.nup3fixed.30", zvCtlFlag_SameRow);
+  SZvCtlElem* set = ZvCtlBuildMessageButton(d, pane, "common.button.set", zvCtlFlag_SameRow);
   ZvCtlSetActionCallback(set, zvCtlTrigClick, NupDialog3ClickAlign, nullptr);
   ZvCtlForceElementSize(220, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, feedbackId, " ", pane));
   SZvCtlElem* note = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, trimNoteId, "", parent);
-  Text(d, "dlg.nup3fixed.31", note);
+  ZvCtlBuildMessageText(d, note, "dlg.nup3fixed.31");
   (void)stepAndRepeat;
 }
 
 void NupDialog3Flow(SZvCtlDialog* d, SZvCtlElem* parent, short feedbackId, bool stepAndRepeat) {
   if (stepAndRepeat || gVFClassic4) return;
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  Text(d, "dlg.nup3flow.2", row, zvCtlFlag_SameRow);
-  SZvCtlElem* set = Button(d, "common.button.set", -1, zvCtlFlag_SameRow, row);
+  ZvCtlBuildMessageText(d, row, "dlg.nup3flow.2", zvCtlFlag_SameRow);
+  SZvCtlElem* set = ZvCtlBuildMessageButton(d, row, "common.button.set", zvCtlFlag_SameRow);
   ZvCtlSetActionCallback(set, zvCtlTrigClick, NupDialog3ClickFlow, nullptr);
   ZvCtlForceElementSize(220, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, feedbackId, " ", row));
 }
@@ -276,19 +237,19 @@ void NupDialog3Flow(SZvCtlDialog* d, SZvCtlElem* parent, short feedbackId, bool 
 SZvCtlElem* CountPrompt(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, const char* suffix, const char* key) {
   SZvCtlElem* edit = nullptr;
   const SImposeParamRange* range = ImposeParamRange(key);
-  ZvCtlStock_PromptCount(d, 0, parent, Msg(label), suffix ? Msg(suffix) : nullptr, key,
+  ZvCtlStock_PromptCount(d, 0, parent, GetSystemMessage(label), suffix ? GetSystemMessage(suffix) : nullptr, key,
                          static_cast<ASInt32>(range->minimum), static_cast<ASInt32>(range->maximum), &edit);
   if (edit) ZvCtlSetActionCallback(edit, zvCtlTrigTextChanged, Nup3LayoutChange, nullptr);
   return edit;
 }
 
 SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg(stepAndRepeat ? "dlg.step3fixed.title" : "dlg.nup3fixed.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage(stepAndRepeat ? "dlg.step3fixed.title" : "dlg.nup3fixed.title"), 0);
   Icon(d, stepAndRepeat);
-  SZvCtlElem* intro = Text(d, "dlg.nup3fixed.1");
+  SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.nup3fixed.1");
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, Nup3Initialise, nullptr);
 
-  SZvCtlElem* sheet = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nup3fixed.2"), nullptr);
+  SZvCtlElem* sheet = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nup3fixed.2"), nullptr);
   // The list's items come when the page opens: room for the longest size names.
   ZvCtlForceElementSize(320, 0,
                         ZvCtlElemFromPageSizeCollection(d, 0, sheet, kPickerAllWithOrientation | kPickerBest |
@@ -296,45 +257,45 @@ SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
                                                         kNupSheetSizeId, "Page", Nup3LayoutChange, nullptr));
 
   SZvCtlElem* fixed = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNupFixedPaneId, "", nullptr);
-  SZvCtlElem* fixedBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nup3fixed.7"), fixed);
-  Text(d, "dlg.nup3fixed.8", fixedBox);
+  SZvCtlElem* fixedBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nup3fixed.7"), fixed);
+  ZvCtlBuildMessageText(d, fixedBox, "dlg.nup3fixed.8");
   CountPrompt(d, fixedBox, "dlg.nup3fixed.10", "dlg.nup3fixed.11", "FitAcross");
   CountPrompt(d, fixedBox, "dlg.nup3fixed.13", "dlg.nup3fixed.14", "FitDown");
   NupDialog3Align(d, fixedBox, kNupAlignPaneFixedId, kNupTrimNoteFixedId, kNupAlignFeedbackFixedId, stepAndRepeat);
   NupDialog3Flow(d, fixedBox, kNupFlowFeedbackFixedId, stepAndRepeat);
 
   SZvCtlElem* scaled = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kNupScaledPaneId, "", nullptr);
-  SZvCtlElem* scaledBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nup3scaled.7"), scaled);
-  SZvCtlElem* fixedRadio = AtomRadio(d, "dlg.nup3scaled.8", "DoScaling", "Fixed", zvCtlFlag_SameRow, scaledBox);
+  SZvCtlElem* scaledBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nup3scaled.7"), scaled);
+  SZvCtlElem* fixedRadio = ZvCtlBuildMessageAtomRadio(d, scaledBox, "DoScaling", "Fixed", "dlg.nup3scaled.8", zvCtlFlag_SameRow);
   ZvCtlSetActionCallback(fixedRadio, zvCtlTrigChecked, Nup3LayoutChange, nullptr);
   SZvCtlElem* percent = ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, scaledBox, -1, "FixedScale");
   ZvCtlSetActionCallback(percent, zvCtlTrigTextChanged, Nup3LayoutChange, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(fixedRadio, percent);
-  Text(d, "dlg.nup3scaled.9", scaledBox);
-  SZvCtlElem* fitRadio = AtomRadio(d, "dlg.nup3scaled.12", "DoScaling", "ToFit", zvCtlFlag_Initially, scaledBox);
+  ZvCtlBuildMessageText(d, scaledBox, "dlg.nup3scaled.9");
+  SZvCtlElem* fitRadio = ZvCtlBuildMessageAtomRadio(d, scaledBox, "DoScaling", "ToFit", "dlg.nup3scaled.12", zvCtlFlag_Initially);
   ZvCtlSetActionCallback(fitRadio, zvCtlTrigChecked, Nup3LayoutChange, nullptr);
   SZvCtlElem* fitGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", scaledBox);
   CountPrompt(d, fitGroup, "dlg.nup3scaled.13", nullptr, "FitAcross");
   CountPrompt(d, fitGroup, "dlg.nup3scaled.14", nullptr, "FitDown");
   // Made with the longer of its two texts, so that its frame has room for either.
   ZvCtlForceElementSize(360, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupSizeNoteId,
-                                                   Msg("uiimp.3.layoutmixedpagesizes"), fitGroup));
+                                                   GetSystemMessage("uiimp.3.layoutmixedpagesizes"), fitGroup));
   ZvCtlSetActionEnabledIfCheckedElem(fitRadio, fitGroup);
   NupDialog3Align(d, scaledBox, kNupAlignPaneScaledId, kNupTrimNoteScaledId, kNupAlignFeedbackScaledId,
                   stepAndRepeat);
   NupDialog3Flow(d, scaledBox, kNupFlowFeedbackScaledId, stepAndRepeat);
 
-  SZvCtlElem* count = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, kNupPageCountGroupId, Msg("dlg.nup3fixed.15"), nullptr);
+  SZvCtlElem* count = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, kNupPageCountGroupId, GetSystemMessage("dlg.nup3fixed.15"), nullptr);
   ZvCtlForceElementSize(380, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupLayoutTextId, " ", count));
   if (stepAndRepeat) {
-    Text(d, "dlg.step3fixed.17", count, zvCtlFlag_SameRow);
+    ZvCtlBuildMessageText(d, count, "dlg.step3fixed.17", zvCtlFlag_SameRow);
     ZvCtlForceElementSize(120, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupCopiesPerSheetId, " ", count));
-    Text(d, "dlg.step3fixed.19", count, zvCtlFlag_SameRow);
+    ZvCtlBuildMessageText(d, count, "dlg.step3fixed.19", zvCtlFlag_SameRow);
     ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupTotalCopiesId, " ", count));
   } else {
-    Text(d, "dlg.nup3fixed.17", count, zvCtlFlag_SameRow);
+    ZvCtlBuildMessageText(d, count, "dlg.nup3fixed.17", zvCtlFlag_SameRow);
     ZvCtlForceElementSize(120, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupSourcePagesId, " ", count));
-    Text(d, "dlg.nup3fixed.19", count, zvCtlFlag_SameRow);
+    ZvCtlBuildMessageText(d, count, "dlg.nup3fixed.19", zvCtlFlag_SameRow);
     ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupSheetsId, " ", count));
   }
   WizardButtons(d, "common.button.finish", true, NupDialog3ClickOk);
@@ -363,12 +324,12 @@ SNupPageCount NupDialog3DoPageCount(SMacDialogInfo* window) {
   const SNupInfoDuringDialog* info = DialogInfo(window);
   const bool stepAndRepeat = info != nullptr && info->stepAndRepeat;
   SNupPageCount count = NupComputePageCount(values.get(), info != nullptr && info->interactive ? info : nullptr);
-  if (count.backgroundMixedSizes) ErrMessageUTF8(Msg("uiimp.3.backgroundmixedsizes"));
+  if (count.backgroundMixedSizes) ErrMessageUTF8(GetSystemMessage("uiimp.3.backgroundmixedsizes"));
   DialogSetText(window, kNupLayoutTextId, count.layoutText.empty() ? " " : count.layoutText);
   if (info != nullptr && info->interactive) {
     DialogSetText(window, stepAndRepeat ? kNupTotalCopiesId : kNupSheetsId, count.sheetsText.empty() ? " " : count.sheetsText);
     if (stepAndRepeat) DialogSetText(window, kNupCopiesPerSheetId, count.perSheetText.empty() ? " " : count.perSheetText);
-    DialogSetText(window, kNupBestRadioId, Msg(count.bestFitTall ? "uiimp.3.bestfittall" : "uiimp.3.bestfitwide"));
+    DialogSetText(window, kNupBestRadioId, GetSystemMessage(count.bestFitTall ? "uiimp.3.bestfittall" : "uiimp.3.bestfitwide"));
     if (SZvCtlElem* best = ZvCtlPlatformGetElemFromControlId(ZvCtlDataForDialog(window), kNupBestRadioId))
       ZvCtlElemResizeToFitText(window, best, true);
   }
@@ -378,41 +339,41 @@ SNupPageCount NupDialog3DoPageCount(SMacDialogInfo* window) {
 // ---- Small dialogs
 
 SZvCtlDialog* BuildAdvancedMargins(bool stepAndRepeat, SZvCab* values) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.advancedmargins.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.advancedmargins.title"), 0);
   Icon(d, stepAndRepeat);
-  Text(d, "dlg.advancedmargins.1");
-  SZvCtlElem* margins = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.advancedmargins.2"), nullptr);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.advancedmargins.1");
+  SZvCtlElem* margins = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.advancedmargins.2"), nullptr);
   std::vector<SZvCtlElem*> rows;
   for (const auto& [label, key] : {std::pair{"common.edge.left", "LMgn"}, std::pair{"common.edge.top", "TMgn"},
                                    std::pair{"common.edge.right", "RMgn"}, std::pair{"common.edge.bottom", "BMgn"}}) {
     SZvCtlElem* input = nullptr;
-    rows.push_back(ZvCtlStock_PromptPageUnits(d, 0, margins, -1, Msg(label), key, &input));
+    rows.push_back(ZvCtlStock_PromptPageUnits(d, 0, margins, -1, GetSystemMessage(label), key, &input));
   }
   LineUpRowLabels(rows);
   if (!gVFClassic2) {
     if (NupDoubleSideMode(values) != kNupSidesNone) {
-      Text(d, "dlg.advancedmargins.12", margins);
+      ZvCtlBuildMessageText(d, margins, "dlg.advancedmargins.12");
     } else {
-      Text(d, "dlg.advancedmargins.31", margins);
-      CheckBox(d, "dlg.nupalign.73", "EvenMirrorHorizontal", 0, margins);
-      CheckBox(d, "dlg.nupalign.74", "EvenMirrorVertical", 0, margins);
+      ZvCtlBuildMessageText(d, margins, "dlg.advancedmargins.31");
+      ZvCtlBuildMessageCheckBox(d, margins, "EvenMirrorHorizontal", "dlg.nupalign.73");
+      ZvCtlBuildMessageCheckBox(d, margins, "EvenMirrorVertical", "dlg.nupalign.74");
     }
   }
-  SZvCtlElem* gutters = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.advancedmargins.7"), nullptr);
-  Text(d, "dlg.advancedmargins.8", gutters);
+  SZvCtlElem* gutters = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.advancedmargins.7"), nullptr);
+  ZvCtlBuildMessageText(d, gutters, "dlg.advancedmargins.8");
   ZvCabPtr items(ZvCabNewInner());
-  ZvCtlAddListItemToCab(items.get(), Msg("dlg.advancedmargins.9"), ASAtomFromString("E1"));
-  ZvCtlAddListItemToCab(items.get(), Msg("dlg.advancedmargins.10"), ASAtomFromString("E2"));
+  ZvCtlAddListItemToCab(items.get(), GetSystemMessage("dlg.advancedmargins.9"), ASAtomFromString("E1"));
+  ZvCtlAddListItemToCab(items.get(), GetSystemMessage("dlg.advancedmargins.10"), ASAtomFromString("E2"));
   for (const auto& [label, key] : {std::pair{"dlg.advancedmargins.9", "HSpace"},
                                    std::pair{"dlg.advancedmargins.10", "VSpace"}}) {
-    ZvCtlElemSetItemList(ZvCabDup(items.get()), Text(d, label, gutters, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList));
+    ZvCtlElemSetItemList(ZvCabDup(items.get()), ZvCtlBuildMessageText(d, gutters, label, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList));
     ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, gutters, 1, 30, 300, key);
     ZvCtlStock_CurrentPageUnitText(d, 0, gutters);
   }
-  Text(d, "dlg.advancedmargins.11", gutters);
-  SZvCtlElem* ok = Button(d, "common.button.ok", 1, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose);
+  ZvCtlBuildMessageText(d, gutters, "dlg.advancedmargins.11");
+  SZvCtlElem* ok = ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, 1);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
-  SZvCtlElem* cancel = Button(d, "common.button.cancel", 2, zvCtlFlag_CloseWithId);
+  SZvCtlElem* cancel = ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_CloseWithId, 2);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);
   return d;
 }
@@ -529,7 +490,7 @@ SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* in
   local.spacing.stepAndRepeat = stepAndRepeat ? 1 : 0;
   STemplateInfo tmpl{};
   if (!NupFillTemplateFromParams(values, &tmpl)) {
-    count.layoutText = Msg("common.err.nopagesize");
+    count.layoutText = GetSystemMessage("common.err.nopagesize");
     return count;
   }
   if (!tmpl.blank && (!cache.valid || !TemplatesAreIdentical(&cache.info, &tmpl)) && !TemplateAllSameSize(&tmpl, true))
@@ -546,17 +507,17 @@ SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* in
                     local.spacing.topMargin == 0 && local.spacing.bottomMargin == 0;
   switch (failure) {
     case kNupLayoutNoPageSize:
-      count.layoutText = Msg("common.err.nopagesize");
+      count.layoutText = GetSystemMessage("common.err.nopagesize");
       return count;
     case kNupLayoutNoSheetWidth:
-      count.layoutText = Msg("uiimp.3.cantreadbackground");
+      count.layoutText = GetSystemMessage("uiimp.3.cantreadbackground");
       return count;
     case kNupLayoutNoCounts:
-      count.layoutText = Msg("uiimp.3.rowsandcolszero");
+      count.layoutText = GetSystemMessage("uiimp.3.rowsandcolszero");
       return count;
     case kNupLayoutNoRoom:
     case kNupLayoutGutterTooWide:
-      count.layoutText = Msg(NupLayoutFailureMessage(failure));
+      count.layoutText = GetSystemMessage(NupLayoutFailureMessage(failure));
       return count;
     default:
       break;
@@ -586,18 +547,18 @@ SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* in
   if (minCols > maxCols) minCols = maxCols;
   std::string layout;
   if (!stepAndRepeat && chosen.sheetCount == 1) {
-    layout = Msg("uiimp.3.layoutsinglesheet");
+    layout = GetSystemMessage("uiimp.3.layoutsinglesheet");
   } else if (maxRows <= 1 && maxCols <= 1) {
-    layout = Msg("uiimp.3.layoutonepagepersheet");
+    layout = GetSystemMessage("uiimp.3.layoutonepagepersheet");
   } else {
     layout = minCols == maxCols
                  ? FormatSystemMessage("uiimp.3.layoutfixedcols",
-                                       {static_cast<int>(maxCols), Msg(maxCols == 1 ? "uiimp.3.layoutfixedcolssingle"
+                                       {static_cast<int>(maxCols), GetSystemMessage(maxCols == 1 ? "uiimp.3.layoutfixedcolssingle"
                                                                                     : "uiimp.3.layoutfixedcolsplural")})
                  : FormatSystemMessage("uiimp.3.layoutvarcols", {static_cast<int>(minCols), static_cast<int>(maxCols)});
     layout += minRows == maxRows
                   ? FormatSystemMessage("uiimp.3.layoutfixedrows",
-                                        {static_cast<int>(maxRows), Msg(maxRows == 1 ? "uiimp.3.layoutfixedrowssingle"
+                                        {static_cast<int>(maxRows), GetSystemMessage(maxRows == 1 ? "uiimp.3.layoutfixedrowssingle"
                                                                                      : "uiimp.3.layoutfixedrowsplural")})
                   : FormatSystemMessage("uiimp.3.layoutvarrows", {static_cast<int>(minRows), static_cast<int>(maxRows)});
   }
@@ -605,7 +566,7 @@ SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* in
   if (local.useScale && fitMode) layout += FormatSystemMessage("uiimp.3.layoutscale", {100.0 * chosen.scale});
   count.layoutText = layout.substr(0, 270);
   if (failure == kNupLayoutTooManySheets) {
-    count.sheetsText = (count.sheetsText + Msg("uiimp.3.layouttoomany")).substr(0, 300);
+    count.sheetsText = (count.sheetsText + GetSystemMessage("uiimp.3.layouttoomany")).substr(0, 300);
     return count;
   }
   count.ok = true;
@@ -692,7 +653,7 @@ int Nup3Initialise(SMacDialogInfo* window, int, int, void*) {
   else
     ZvCtlShowOrHideElemById(window, data, kNupPageCountGroupId, false);
   const bool uniform = info == nullptr || !info->interactive || info->pageSizesUniform;
-  DialogSetText(window, kNupSizeNoteId, Msg(uniform ? "uiimp.3.layoutnote" : "uiimp.3.layoutmixedpagesizes"));
+  DialogSetText(window, kNupSizeNoteId, GetSystemMessage(uniform ? "uiimp.3.layoutnote" : "uiimp.3.layoutmixedpagesizes"));
   if (!gVFClassic) {
     const bool trim = ZvCabGetBool(values, "Trim", false);
     ZvCtlShowOrHideElemById(window, data, trim ? kNupTrimNoteFixedId : kNupAlignPaneFixedId, true);
@@ -718,7 +679,7 @@ int NupDialog3ClickOk(SMacDialogInfo* window, int, int, void*) {
   const SNupInfoDuringDialog* info = DialogInfo(window);
   if (info != nullptr && info->interactive && count.pagesDontFit) {
     const char* key = count.noMargins ? "uiimp.3.confirm.enlargesheets" : "uiimp.3.confirm.enlargesheets2";
-    if (!ConfirmMessageUTF8(Msg(key), 1)) return zvCtlCbStop;
+    if (!ConfirmMessageUTF8(GetSystemMessage(key), 1)) return zvCtlCbStop;
   }
   // Hundredths of a point are below what a mark's position is written with.
   if (info != nullptr && info->interactive && count.markRoom + 0.005 < count.markReach) {
@@ -752,21 +713,21 @@ int NupAlignDialogUpdateFeedback(SMacDialogInfo* window, int, int, void*) {
 }
 
 bool RunNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab* params) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.nupalign.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.nupalign.title"), 0);
   Icon(d, stepAndRepeat);
-  SZvCtlElem* intro = Text(d, "dlg.nupalign.1");
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nupalign.2"), nullptr);
-  if (gVFClassic2) Text(d, "dlg.nupalign.3", group);
+  SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.nupalign.1");
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nupalign.2"), nullptr);
+  if (gVFClassic2) ZvCtlBuildMessageText(d, group, "dlg.nupalign.3");
   ZvCtlStock_Align6Or9RadioOnly(d, group, "SheetAlign", nullptr, false, false, NupAlignDialogUpdateFeedback, nullptr);
   if (!gVFClassic2) {
-    SZvCtlElem* mirror = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nupalign.71"), nullptr);
+    SZvCtlElem* mirror = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nupalign.71"), nullptr);
     if (NupDoubleSideMode(params) != kNupSidesNone) {
-      Text(d, "dlg.advancedmargins.12", mirror);
+      ZvCtlBuildMessageText(d, mirror, "dlg.advancedmargins.12");
     } else {
-      Text(d, "dlg.nupalign.72", mirror);
+      ZvCtlBuildMessageText(d, mirror, "dlg.nupalign.72");
       for (const auto& [label, key] : {std::pair{"dlg.nupalign.73", "EvenMirrorHorizontal"},
                                        std::pair{"dlg.nupalign.74", "EvenMirrorVertical"}}) {
-        SZvCtlElem* box = CheckBox(d, label, key, 0, mirror);
+        SZvCtlElem* box = ZvCtlBuildMessageCheckBox(d, mirror, key, label);
         ZvCtlSetActionCallback(box, zvCtlTrigChecked, NupAlignDialogUpdateFeedback, nullptr);
         ZvCtlSetActionCallback(box, zvCtlTrigUnchecked, NupAlignDialogUpdateFeedback, nullptr);
       }
@@ -775,40 +736,40 @@ bool RunNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab* params)
     }
   }
   if (showIndependent) {
-    SZvCtlElem* independent = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nupalign.4"), nullptr);
-    Text(d, "dlg.nupalign.5", independent);
-    CheckBox(d, "dlg.nupalign.6", "SheetAlignIndependent", 0, independent);
+    SZvCtlElem* independent = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nupalign.4"), nullptr);
+    ZvCtlBuildMessageText(d, independent, "dlg.nupalign.5");
+    ZvCtlBuildMessageCheckBox(d, independent, "SheetAlignIndependent", "dlg.nupalign.6");
   }
-  SZvCtlElem* ok = Button(d, "common.button.ok", 1, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose);
+  SZvCtlElem* ok = ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, 1);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
-  SZvCtlElem* cancel = Button(d, "common.button.cancel", 2, zvCtlFlag_CloseWithId);
+  SZvCtlElem* cancel = ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_CloseWithId, 2);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);
   ZvCtlDialogSuggestSize(d, 400, 0);
   return RunOnCabinet(d, params) == 1;
 }
 
 bool RunNupFlowDialog(bool stepAndRepeat, SZvCab* params) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.nup3flow.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.nup3flow.title"), 0);
   Icon(d, stepAndRepeat);
-  Text(d, "dlg.nup3flow.3");
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.nup3flow.4"), nullptr);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.nup3flow.3");
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nup3flow.4"), nullptr);
   SZvCtlElem* column = ZvCtlForceElementSize(260, 0, ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", group));
-  Text(d, "uiimp.6.mirror.20", column);
+  ZvCtlBuildMessageText(d, column, "uiimp.6.mirror.20");
   const struct {
     const char* label;
     const char* atom;
   } modes[] = {{"dlg.nup3flow.5", "None"}, {"dlg.nup3flow.6", "Horizontal"}, {"dlg.nup3flow.7", "Vertical"}};
   SZvCtlElem* radios[3] = {};
   for (int i = 0; i < 3; ++i)
-    radios[i] = AtomRadio(d, modes[i].label, "DoubleSideMode", modes[i].atom, i == 0 ? zvCtlFlag_Initially : 0, column);
+    radios[i] = ZvCtlBuildMessageAtomRadio(d, column, "DoubleSideMode", modes[i].atom, modes[i].label, i == 0 ? zvCtlFlag_Initially : 0);
   for (int i = 0; i < 3; ++i) {
     SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, i == 0 ? zvCtlFlag_Initially : 0, -1, "", group);
     ZvCtlForceElementSize(100, 100, ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, 0, -1, kFlowPictures[i], pane));
     ZvCtlSetActionElem(radios[i], zvCtlTrigChecked, zvCtlActShow, pane);
   }
-  SZvCtlElem* ok = Button(d, "common.button.ok", 1, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose);
+  SZvCtlElem* ok = ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, 1);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
-  SZvCtlElem* cancel = Button(d, "common.button.cancel", 2, zvCtlFlag_CloseWithId);
+  SZvCtlElem* cancel = ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_CloseWithId, 2);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);
   ZvCtlDialogSuggestSize(d, 400, 0);
   return RunOnCabinet(d, params) == 1;
@@ -831,7 +792,7 @@ bool NupOrStepAndRepeatUI(SZvCab* params, bool stepAndRepeat) {
   if (interactive) {
     AVDoc front = AVAppGetActiveDoc();
     if (front == nullptr) {
-      ErrMessageUTF8(Msg("common.err.noopendocument"));
+      ErrMessageUTF8(GetSystemMessage("common.err.noopendocument"));
       return false;
     }
     document = AVDocGetPDDoc(front);
@@ -899,7 +860,7 @@ bool NupOrStepAndRepeatUI(SZvCab* params, bool stepAndRepeat) {
         finished = true;
         break;
       }
-      ErrMessageUTF8(Msg("common.err.nopagesize"));
+      ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
       page = 2;
       continue;
     }

@@ -29,12 +29,10 @@ constexpr short kOkId = 1;
 constexpr short kOptionsPaneId = 101, kMergePaneId = 102, kSplitPaneId = 103;
 constexpr int kEvenOddIcon = 113;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 void Line(SZvCab* lines, const std::string& text) { ZvCabPutStringCopy(lines, "", text.c_str()); }
 
 void YesNoLine(SZvCab* lines, const char* key, bool flag) {
-  Line(lines, std::string(Msg(key)) + YesNoDescription(flag));
+  Line(lines, std::string(GetSystemMessage(key)) + YesNoDescription(flag));
 }
 
 // The current page of the window (0 when it shows none).
@@ -56,9 +54,9 @@ int EvenOddActionShown(SMacDialogInfo* window, int, int, void*) {
 }
 
 SZvCtlDialog* BuildEvenOddDialog(bool interactive) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.evenodd1.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.evenodd1.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kEvenOddIcon, nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.evenodd1.1"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.evenodd1.1"), nullptr);
   struct {
     const char* label;
     ASInt32 action;
@@ -70,27 +68,27 @@ SZvCtlDialog* BuildEvenOddDialog(bool interactive) {
   for (const auto& a : kActions) {
     std::uint32_t flags = a.action == kEvenOddNo ? zvCtlFlag_Initially : 0;
     if (a.needsUser && !interactive) flags |= zvCtlFlag_Disabled;
-    SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(a.label), nullptr);
+    SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, GetSystemMessage(a.label), nullptr);
     ZvCtlRadioButtonSetGroup2(ASAtomFromString(evenodd_key::kAction), d, radio);
     ZvCtlSetExportKeyAtom(evenodd_key::kAction, ASAtomFromString(kEvenOddActionNames[a.action]), radio);
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, EvenOddActionShown, nullptr);
   }
   SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kOptionsPaneId, "", nullptr);
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.evenodd1.6"), options);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.evenodd1.6"), options);
   SZvCtlElem* newDoc = ZvCtlAddNewElement(d, zvCtlCheckBox, interactive ? 0 : zvCtlFlag_Disabled, -1,
-                                          Msg("dlg.evenodd1.8"), group);
+                                          GetSystemMessage("dlg.evenodd1.8"), group);
   ZvCtlSetExportKey(evenodd_key::kNewDoc, newDoc);
   ZvCtlSetExportKey(evenodd_key::kReverseEven,
-                    ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.evenodd1.9"), group));
-  ZvCtlSetExportKey(evenodd_key::kFlipEven, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.evenodd1.11"), group));
+                    ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.evenodd1.9"), group));
+  ZvCtlSetExportKey(evenodd_key::kFlipEven, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.evenodd1.11"), group));
   SZvCtlElem* merge = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kMergePaneId, "", nullptr);
   // Each label shares its row with the list it names.
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.evenodd1.7"), merge);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.evenodd1.7"), merge);
   ZvCtlStock_WindowList(d, 0, merge, evenodd_key::kOddAVDoc);
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.evenodd1.10"), merge);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.evenodd1.10"), merge);
   ZvCtlStock_WindowList(d, 0, merge, evenodd_key::kEvenAVDoc);
   ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSplitPaneId, "", nullptr);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, Msg("common.button.ok"),
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, GetSystemMessage("common.button.ok"),
                                       nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, EvenOddClickOk, nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, EvenOddActionShown, nullptr);
@@ -135,19 +133,19 @@ bool EvenOddValuesOk(SZvCab* values, bool interactive, ASInt32 frontPages) {
   const SEvenOddParams p = SEvenOddParams::FromCab(values);
   const ASInt32 action = ParamChoiceOr(p.action, kEvenOddNo);
   if (action == kEvenOddOddsFirst && interactive && frontPages >= 0 && frontPages <= 2) {
-    ErrMessageUTF8(Msg("pagemg.6.lessthanthree"));
+    ErrMessageUTF8(GetSystemMessage("pagemg.6.lessthanthree"));
     return false;
   }
   if (action != kEvenOddNo) return true;
   if (!p.reverseEven.value_or(false) && !p.flipEven.value_or(false)) {
     if (!p.newDoc.value_or(false)) {
-      ErrMessageUTF8(Msg("pagemg.6.willdonothing"));
+      ErrMessageUTF8(GetSystemMessage("pagemg.6.willdonothing"));
       return false;
     }
-    if (ConfirmMessageUTF8(Msg("pagemg.6.willjustcopy"), 1) != 1) return false;
+    if (ConfirmMessageUTF8(GetSystemMessage("pagemg.6.willjustcopy"), 1) != 1) return false;
   }
   if (interactive && frontPages == 1) {
-    ErrMessageUTF8(Msg("pagemg.6.justonepage"));
+    ErrMessageUTF8(GetSystemMessage("pagemg.6.justonepage"));
     return false;
   }
   return true;
@@ -163,10 +161,10 @@ SZvCab* CmdMgrEvenOddShuffleDescriber(SZvCab*, SZvCab* params) {
   const SEvenOddParams p = SEvenOddParams::FromCab(params);
   SZvCab* lines = ZvCabNewInner();
   switch (ParamChoiceOr(p.action, kEvenOddNo)) {
-    case kEvenOddSplit: Line(lines, Msg("uivf.eodd.desc.3")); return lines;
-    case kEvenOddMerge: Line(lines, Msg("uivf.eodd.desc.4")); return lines;
-    case kEvenOddOddsFirst: Line(lines, Msg("uivf.eodd.desc.2")); break;
-    default: Line(lines, Msg("uivf.eodd.desc.1")); break;
+    case kEvenOddSplit: Line(lines, GetSystemMessage("uivf.eodd.desc.3")); return lines;
+    case kEvenOddMerge: Line(lines, GetSystemMessage("uivf.eodd.desc.4")); return lines;
+    case kEvenOddOddsFirst: Line(lines, GetSystemMessage("uivf.eodd.desc.2")); break;
+    default: Line(lines, GetSystemMessage("uivf.eodd.desc.1")); break;
   }
   YesNoLine(lines, "uivf.eodd.desc.10", p.reverseEven.value_or(false));
   YesNoLine(lines, "uivf.eodd.desc.11", p.flipEven.value_or(false));
@@ -186,8 +184,8 @@ SZvCab* NewCmdMgrForReverseDocument() {
 }
 
 ASBool CmdMgrReverseDocumentUI(SZvCab*, SZvCab* params) {
-  const int answer = ZvCtlAlertCustomButtons(nullptr, Msg("impmenu1.confirm.reverse"), Msg("impmenu1.button.newreverse"),
-                                             Msg("impmenu1.button.samereverse"), Msg("impmenu1.button.cancelreverse"));
+  const int answer = ZvCtlAlertCustomButtons(nullptr, GetSystemMessage("impmenu1.confirm.reverse"), GetSystemMessage("impmenu1.button.newreverse"),
+                                             GetSystemMessage("impmenu1.button.samereverse"), GetSystemMessage("impmenu1.button.cancelreverse"));
   if (answer != 1 && answer != 2) return false;
   SReverseParams{.newDoc = answer == 1}.ToCab(params);
   return true;
@@ -195,7 +193,7 @@ ASBool CmdMgrReverseDocumentUI(SZvCab*, SZvCab* params) {
 
 SZvCab* CmdMgrReverseDocumentDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
-  if (SReverseParams::FromCab(params).newDoc.value_or(false)) Line(lines, Msg("common.desc.newdoc"));
+  if (SReverseParams::FromCab(params).newDoc.value_or(false)) Line(lines, GetSystemMessage("common.desc.newdoc"));
   return lines;
 }
 
@@ -225,12 +223,12 @@ ASBool CmdMgrJoin2PagesUI(SZvCab*, SZvCab* params) {
   if (ZvCabGetBool(params, "Interactive", true)) {
     if (AVDoc front = AVAppGetActiveDoc(); front != nullptr) {
       if (CurrentPage(front) + 1 >= PDDocGetNumPages(AVDocGetPDDoc(front))) {
-        ErrMessageUTF8(Msg("impmenu1.cannotjoinlastpage"));
+        ErrMessageUTF8(GetSystemMessage("impmenu1.cannotjoinlastpage"));
         return false;
       }
     }
   }
-  return ConfirmMessageUTF8(Msg("impmenu1.confirm.join"), 1) == 1;
+  return ConfirmMessageUTF8(GetSystemMessage("impmenu1.confirm.join"), 1) == 1;
 }
 
 SZvCab* CmdMgrJoin2PagesDescriber(SZvCab*, SZvCab*) { return ZvCabNewInner(); }
@@ -248,7 +246,7 @@ void Join2PagesCallBackStart(SZvCab* process, SZvCab*) {
     // The prompt refuses the last page; a run that reaches here without it
     // (a stale window, a script) must not join past the end either.
     if (page + 1 >= pages) {
-      ErrMessageUTF8(Msg("impmenu1.cannotjoinlastpage"));
+      ErrMessageUTF8(GetSystemMessage("impmenu1.cannotjoinlastpage"));
       ProcManMarkCancelProcess(process, nullptr);
       return;
     }
@@ -260,6 +258,6 @@ void Join2PagesCallBackStart(SZvCab* process, SZvCab*) {
     if (JoinTwoPages(view, document, 0, false, true) == 0) ProcManMarkCancelProcess(process, nullptr);
     return;
   }
-  ErrMessageUTF8(Msg("join.error.twopages"));
+  ErrMessageUTF8(GetSystemMessage("join.error.twopages"));
   ProcManMarkCancelProcess(process, nullptr);
 }

@@ -25,8 +25,6 @@ SPeelOffFillers gFillers;
 // The chooser's last choice (none until the user picks one).
 EImpositionCommand gLastPeelOff = kImpNone;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 // What tells the five commands apart.
 // clang-format off
 struct SPeelOff {
@@ -66,12 +64,12 @@ SZvCab* NewManager(const SPeelOff& p) {
 }
 
 SZvCtlDialog* BuildDialog(const SPeelOff& p) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg(p.titleKey), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage(p.titleKey), 0);
   if (p.icon != kNoIcon) ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, p.icon, nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg(p.textKey), nullptr);
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg(p.groupKey), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage(p.textKey), nullptr);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage(p.groupKey), nullptr);
   ZvCtlStock_PageScope2(d, 0, group, nullptr, kScopeOptions, nullptr, nullptr);
-  if (p.extraKey) ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg(p.extraKey), group);
+  if (p.extraKey) ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage(p.extraKey), group);
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
   return d;
@@ -154,8 +152,8 @@ ASBool GenericPeelOffFrontEnd(ASInt16 modifier) {
   static const EImpositionCommand kCommands[] = {kImpPeelOffNumbers, kImpPeelOffTape, kImpPeelOffArt,
                                                  kImpPeelOffDataMerge, kImpPeelOffMarks};
   const char* labels[6] = {};
-  for (int i = 0; i < 5; ++i) labels[i] = Msg(kLabelKeys[i]);
-  const int answer = ZvCtlStock_RunRadioPrompt(nullptr, nullptr, labels, 0, Msg("dlg.delgeneric.title"));
+  for (int i = 0; i < 5; ++i) labels[i] = GetSystemMessage(kLabelKeys[i]);
+  const int answer = ZvCtlStock_RunRadioPrompt(nullptr, nullptr, labels, 0, GetSystemMessage("dlg.delgeneric.title"));
   if (answer < 0 || answer > 4) return false;
   gLastPeelOff = kCommands[answer];
   return ExecuteImpositionCommand(gLastPeelOff, "Velm:DirectUI", 0) != 0;

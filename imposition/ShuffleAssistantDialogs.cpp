@@ -29,39 +29,37 @@ constexpr int kIcon = 130;
 // The page count the assistant assumes without a document.
 constexpr ASInt32 kDefaultPages = 8;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 // Next (or Finish), Back and Cancel of an assistant dialog.
 void Buttons(SZvCtlDialog* d, const char* nextKey, ZvCtlActionCallback next, bool backEnabled) {
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose,
-                                      kNextId, Msg(nextKey), nullptr);
+                                      kNextId, GetSystemMessage(nextKey), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, nullptr);
   SZvCtlElem* back = ZvCtlAddNewElement(d, zvCtlPushButton, backEnabled ? 0 : zvCtlFlag_Disabled, kBackId,
-                                        Msg("common.button.back"), nullptr);
+                                        GetSystemMessage("common.button.back"), nullptr);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
-  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, Msg("common.button.cancel"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, GetSystemMessage("common.button.cancel"), nullptr);
 }
 
 SZvCtlDialog* BuildDialog1() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.shufass.1.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.shufass.1.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kIcon, nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.shufass.1.1"), nullptr);
-  SZvCtlElem* size = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.shufass.1.2"), nullptr);
-  ZvCtlStock_PromptCount(d, zvCtlFlag_SameRow, size, Msg("dlg.shufflepreview.7"), "  ", "PreviewCols", 1, 999999,
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.shufass.1.1"), nullptr);
+  SZvCtlElem* size = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.shufass.1.2"), nullptr);
+  ZvCtlStock_PromptCount(d, zvCtlFlag_SameRow, size, GetSystemMessage("dlg.shufflepreview.7"), "  ", "PreviewCols", 1, 999999,
                          nullptr);
-  ZvCtlStock_PromptCount(d, 0, size, Msg("dlg.shufflepreview.8"), nullptr, "PreviewRows", 1, 999999, nullptr);
-  SZvCtlElem* pages = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.shufass.1.3"), nullptr);
-  ZvCtlStock_PromptCount(d, 0, pages, Msg("dlg.shufass.1.3"), "  ", "PageCount", 1, 999999, nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.shufass.1.5"), pages);
+  ZvCtlStock_PromptCount(d, 0, size, GetSystemMessage("dlg.shufflepreview.8"), nullptr, "PreviewRows", 1, 999999, nullptr);
+  SZvCtlElem* pages = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.shufass.1.3"), nullptr);
+  ZvCtlStock_PromptCount(d, 0, pages, GetSystemMessage("dlg.shufass.1.3"), "  ", "PageCount", 1, 999999, nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.shufass.1.5"), pages);
   Buttons(d, "common.button.next", ShuffleAssistantDialog1ClickNext, false);
   ZvCtlDialogSuggestSize(d, 400, 400);
   return d;
 }
 
 SZvCtlDialog* BuildDialog2(SZvCab* params) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.shufass.2.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.shufass.2.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kIcon, nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.shufass.2.1"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.shufass.2.1"), nullptr);
   ShuffleAssistantDialog2Core(d, nullptr, ZvCabGetInt(params, "PreviewRows", 2), ZvCabGetInt(params, "PreviewCols", 2),
                               ZvCabGetInt(params, "PageCount", kDefaultPages),
                               ZvCabGetBool(params, "SingleSided", false) != 0);
@@ -124,7 +122,7 @@ int ShuffleAssistantDialog1ClickNext(SMacDialogInfo* window, int, int, void*) {
   if (const char* error = ShuffleAssistantDialog1Error(ZvCabGetInt(values.get(), "PreviewRows", 2),
                                                        ZvCabGetInt(values.get(), "PreviewCols", 2),
                                                        ZvCabGetInt(values.get(), "PageCount", 0))) {
-    ErrMessageUTF8(Msg(error));
+    ErrMessageUTF8(GetSystemMessage(error));
     return zvCtlCbStop;
   }
   return zvCtlCbVerifyStoreEnd;
@@ -137,7 +135,7 @@ void ShuffleAssistantDialog2Core(SZvCtlDialog* d, SZvCtlElem* parent, ASInt32 ro
   cols = cols < 1 || cols > kShuffleGridMaxSide ? 1 : cols;
   const bool gridHoldsAll = rows * cols >= pages;
   SZvCtlElem* grid = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_SameRow, -1,
-                                        Msg(gridHoldsAll ? "dlg.shufass.2.2" : "dlg.shufass.2.3"), parent);
+                                        GetSystemMessage(gridHoldsAll ? "dlg.shufass.2.2" : "dlg.shufass.2.3"), parent);
   for (ASInt32 r = 0; r < rows; ++r) {
     for (ASInt32 c = 0; c < cols; ++c) {
       const ASInt32 k = r * cols + c;
@@ -156,12 +154,12 @@ void ShuffleAssistantDialog2Core(SZvCtlDialog* d, SZvCtlElem* parent, ASInt32 ro
   }
   // The two whole-sheet switches each take a line of their own, so that
   // their labels are never cut by a narrow grid.
-  SZvCtlElem* front90 = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.shufass.2.10"), grid);
+  SZvCtlElem* front90 = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.shufass.2.10"), grid);
   ZvCtlSetExportKey("Front90", front90);
   ZvCtlSetActionCallback(front90, zvCtlTrigChecked, ShuffleAssistantDialog2Regenerate, nullptr);
   ZvCtlSetActionCallback(front90, zvCtlTrigUnchecked, ShuffleAssistantDialog2Regenerate, nullptr);
   if (!singleSided && !gridHoldsAll) {
-    SZvCtlElem* back180 = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.shufass.2.11"), grid);
+    SZvCtlElem* back180 = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.shufass.2.11"), grid);
     ZvCtlSetExportKey("Back180", back180);
     ZvCtlSetActionCallback(back180, zvCtlTrigChecked, ShuffleAssistantDialog2Regenerate, nullptr);
     ZvCtlSetActionCallback(back180, zvCtlTrigUnchecked, ShuffleAssistantDialog2Regenerate, nullptr);
@@ -173,7 +171,7 @@ void ShuffleAssistantDialog2Core(SZvCtlDialog* d, SZvCtlElem* parent, ASInt32 ro
     ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
     return;
   }
-  SZvCtlElem* live = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.shufass.2.20"), parent);
+  SZvCtlElem* live = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.shufass.2.20"), parent);
   SZvCtlElem* view = ZvCtlAddNewElement(d, zvCtlCustomView, zvCtlFlag_SameRow, kLivePreviewId, " ", live);
   view->controlClass = ZvCtlCocoaControlNSImageViewClass();
   if (rows <= 4)
@@ -185,7 +183,7 @@ void ShuffleAssistantDialog2Core(SZvCtlDialog* d, SZvCtlElem* parent, ASInt32 ro
     ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Hidden, -1, " ", live);
   else
     ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Hidden | zvCtlFlag_SameRow, -1, "  ", live);
-  SZvCtlElem* more = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, -1, Msg("common.button.more"), live);
+  SZvCtlElem* more = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, -1, GetSystemMessage("common.button.more"), live);
   ZvCtlSetActionCallback(more, zvCtlTrigClick, ShuffleAssistantDialog2ClickPreview, nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlControlClass.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
@@ -38,20 +39,6 @@ constexpr std::uint32_t kFeedbackFlags = zvCtlFlag_FillRight;
 // are not the user's.
 bool gReloadingFromAssistant = false;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
-SZvCtlElem* Text(SZvCtlDialog* d, const char* text, SZvCtlElem* parent = nullptr, std::uint32_t flags = 0,
-                 short id = -1) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, id, text, parent);
-}
-
-SZvCtlElem* Button(SZvCtlDialog* d, const char* key, std::uint32_t flags, ZvCtlActionCallback callback,
-                   SZvCtlElem* parent = nullptr, short id = -1) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, flags, id, Msg(key), parent);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, nullptr);
-  return button;
-}
-
 // Reloads the elements from cab without the reload counting as the user's edit.
 void ReloadElements(SMacDialogInfo* window, SZvCab* cab) {
   const bool was = gReloadingFromAssistant;
@@ -76,40 +63,40 @@ void ShowGroupFeedback(SMacDialogInfo* window) {
 }
 
 SZvCtlDialog* BuildShuffleDialog() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.shuffle1.title"), zvCtlDialogFlag_Resizable);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.shuffle1.title"), zvCtlDialogFlag_Resizable);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kIcon, nullptr);
-  Text(d, Msg("dlg.shuffle1.1"));
-  ZvCtlSetExportKey("NewDoc", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.shuffle1.2"), nullptr));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.shuffle1.1");
+  ZvCtlSetExportKey("NewDoc", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.shuffle1.2"), nullptr));
   if (!gVFClassic) {
-    Button(d, "dlg.shuffle1.20", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, ShuffleAssistantClick);
-    Text(d, Msg("dlg.shuffle1.21"));
+    ZvCtlBuildMessageButton(d, nullptr, "dlg.shuffle1.20", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, -1, ShuffleAssistantClick);
+    ZvCtlBuildMessageText(d, nullptr, "dlg.shuffle1.21");
   }
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.shuffle1.3"), nullptr);
-  Text(d, Msg("dlg.shuffle1.4"), group);
-  Text(d, Msg("dlg.shuffle1.6"), group, zvCtlFlag_SameRow);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.shuffle1.3"), nullptr);
+  ZvCtlBuildMessageText(d, group, "dlg.shuffle1.4");
+  ZvCtlBuildMessageText(d, group, "dlg.shuffle1.6", zvCtlFlag_SameRow);
   SZvCtlElem* size = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "99999", group);
   ZvCtlSetExportKeyEditInt("GroupSize", 1, 9999999, size);
   ZvCtlSetActionCallback(size, zvCtlTrigAny, ShuffleFeedbackGroupSize, nullptr);
   if (gVFClassic)
-    Button(d, "dlg.shuffle1.5", zvCtlFlag_LoneButton, ShuffleRepeatClick, group);
+    ZvCtlBuildMessageButton(d, group, "dlg.shuffle1.5", zvCtlFlag_LoneButton, -1, ShuffleRepeatClick);
   else
     ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
-  Text(d, LongestGroupFeedback().c_str(), group, kFeedbackFlags, kGroupFeedbackId);
+  ZvCtlBuildText(d, group, LongestGroupFeedback().c_str(), kFeedbackFlags, kGroupFeedbackId);
   if (!gVFClassic) {
-    Button(d, "dlg.shuffle1.22", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, ShuffleRepeatClick, group);
-    Text(d, " ", group, kFeedbackFlags, kTypeFeedbackId);
+    ZvCtlBuildMessageButton(d, group, "dlg.shuffle1.22", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, -1, ShuffleRepeatClick);
+    ZvCtlBuildText(d, group, " ", kFeedbackFlags, kTypeFeedbackId);
   }
-  SZvCtlElem* rule = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_BottomAnchor, -1, Msg("dlg.shuffle1.8"), nullptr);
+  SZvCtlElem* rule = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_BottomAnchor, -1, GetSystemMessage("dlg.shuffle1.8"), nullptr);
   ZvCtlOrFlags2(rule, zvCtlFlag2_Stretch);
-  Text(d, Msg("dlg.shuffle1.9"), rule);
-  Text(d, Msg("dlg.shuffle1.10"), rule);
+  ZvCtlBuildMessageText(d, rule, "dlg.shuffle1.9");
+  ZvCtlBuildMessageText(d, rule, "dlg.shuffle1.10");
   SZvCtlElem* order = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_FillRight | zvCtlFlag_Multi, -1, "99999", rule);
   ZvCtlOrFlags2(order, zvCtlFlag2_Stretch);
   ZvCtlSetExportKeyEditString("Order", 0, order);
   ZvCtlForceElementSize(300, 60, order);
   ZvCtlSetActionCallback(order, zvCtlTrigTextChanged, ShuffleEditChange, nullptr);
-  Button(d, "dlg.shuffle1.11", zvCtlFlag_BottomAnchor, ShufflePreviewClick);
-  Button(d, "common.button.ok", zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, ShuffleClickOk, nullptr, kOkId);
+  ZvCtlBuildMessageButton(d, nullptr, "dlg.shuffle1.11", zvCtlFlag_BottomAnchor, -1, ShufflePreviewClick);
+  ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kOkId, ShuffleClickOk);
   ZvCtlStock_CancelButton(d);
   ZvCtlDialogSuggestSize(d, 400, 0);
   return d;
@@ -135,7 +122,7 @@ void ShuffleAdvancedFeedback(SMacDialogInfo* window) {
 
 bool ShuffleAssistantOriginOk(SMacDialogInfo* window, SZvCab* cab) {
   if (gReloadingFromAssistant || DialogIsLoading(window) || !ZvCabGetBool(cab, "FromAssistant", false)) return true;
-  if (ConfirmMessageUTF8(Msg("uivf.shuf.assistant.warning"), 1)) {
+  if (ConfirmMessageUTF8(GetSystemMessage("uivf.shuf.assistant.warning"), 1)) {
     ZvCabPutBool(cab, "FromAssistant", false);
     return true;
   }
@@ -196,8 +183,8 @@ bool ShuffleDialogUpdatedGroupSize(SMacDialogInfo* window, bool* stop) {
   if (!OrderListHasBetterGroupSize(values.get(), &proposed)) return false;
   const std::string question = FormatSystemMessage(
       "uiimp.5.groupsize", {static_cast<int>(proposed), static_cast<int>(ZvCabGetInt(values.get(), "GroupSize", 16))});
-  const int answer = ZvCtlAlertCustomButtons(nullptr, question.c_str(), Msg("common.button.yes"),
-                                             Msg("common.button.no"), Msg("common.button.cancel"));
+  const int answer = ZvCtlAlertCustomButtons(nullptr, question.c_str(), GetSystemMessage("common.button.yes"),
+                                             GetSystemMessage("common.button.no"), GetSystemMessage("common.button.cancel"));
   if (answer == 2) return false;
   if (answer != 1) {
     *stop = true;
@@ -245,11 +232,11 @@ int ShufflePreviewClick(SMacDialogInfo* window, int, int, void*) {
 // ---- The options dialog
 
 SZvCtlDialog* ShuffleOptionsDialog() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.shuffleoptions.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.shuffleoptions.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kIcon, nullptr);
-  Text(d, Msg("dlg.shuffleoptions.1"));
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.shuffleoptions.2"), nullptr);
-  Text(d, Msg("dlg.shuffleoptions.3"), group);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.shuffleoptions.1");
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.shuffleoptions.2"), nullptr);
+  ZvCtlBuildMessageText(d, group, "dlg.shuffleoptions.3");
   struct {
     const char* label;
     const char* atom;
@@ -261,7 +248,7 @@ SZvCtlDialog* ShuffleOptionsDialog() {
   for (const auto& type : kTypes) {
     if (gVFClassic && !type.classic) continue;
     SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, type.atom == kTypes[0].atom ? zvCtlFlag_Initially : 0,
-                                           -1, Msg(type.label), group);
+                                           -1, GetSystemMessage(type.label), group);
     ZvCtlRadioButtonSetGroup2(ASAtomFromString("Type"), d, radio);
     ZvCtlSetExportKeyAtom("Type", ASAtomFromString(type.atom), radio);
   }
@@ -274,19 +261,19 @@ SZvCtlDialog* ShuffleOptionsDialog() {
 // ---- The preview dialog
 
 SZvCtlDialog* ShufflePreviewDialog(bool sizes) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.shufflepreview.title"), zvCtlDialogFlag_Resizable);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.shufflepreview.title"), zvCtlDialogFlag_Resizable);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kIcon, nullptr);
-  Text(d, Msg("dlg.shufflepreview.1"));
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.shufflepreview.2"), nullptr);
-  Text(d, Msg("dlg.shufflepreview.3"), group, zvCtlFlag_SameRow);
-  ZvCtlSetExportKeyEditInt("GroupSize", 0, 0, Text(d, "999999", group));
-  SZvCtlElem* feedback = Text(d, LongestGroupFeedback().c_str(), group, kFeedbackFlags, kGroupFeedbackId);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.shufflepreview.1");
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.shufflepreview.2"), nullptr);
+  ZvCtlBuildMessageText(d, group, "dlg.shufflepreview.3", zvCtlFlag_SameRow);
+  ZvCtlSetExportKeyEditInt("GroupSize", 0, 0, ZvCtlBuildText(d, group, "999999"));
+  SZvCtlElem* feedback = ZvCtlBuildText(d, group, LongestGroupFeedback().c_str(), kFeedbackFlags, kGroupFeedbackId);
   ZvCtlSetActionCallback(feedback, zvCtlTrigAfterLoad, ShuffleFeedbackGroupSize, nullptr);
   if (!gVFClassic) {
-    Text(d, Msg("dlg.shuffle1.50"), group, zvCtlFlag_SameRow);
-    Text(d, " ", group, kFeedbackFlags, kTypeFeedbackId);
+    ZvCtlBuildMessageText(d, group, "dlg.shuffle1.50", zvCtlFlag_SameRow);
+    ZvCtlBuildText(d, group, " ", kFeedbackFlags, kTypeFeedbackId);
   }
-  SZvCtlElem* order = Text(d, "999999?", group, kFeedbackFlags);
+  SZvCtlElem* order = ZvCtlBuildText(d, group, "999999?", kFeedbackFlags);
   ZvCtlSetExportKeyEditString("Order", 0, order);
   ZvCtlForceElementSize(300, 60, order);
   if (sizes) {
@@ -300,14 +287,14 @@ SZvCtlDialog* ShufflePreviewDialog(bool sizes) {
                           {"dlg.shufass.1.3", "  ", "PageCount", 0}};
     for (const auto& prompt : kPrompts) {
       SZvCtlElem* input = nullptr;
-      ZvCtlStock_PromptCount(d, prompt.flags, nullptr, Msg(prompt.prompt), prompt.suffix, prompt.key, 1, 999999, &input);
+      ZvCtlStock_PromptCount(d, prompt.flags, nullptr, GetSystemMessage(prompt.prompt), prompt.suffix, prompt.key, 1, 999999, &input);
       ZvCtlSetActionCallback(input, zvCtlTrigTextChanged, ShufflePreviewGenerateCallback, nullptr);
     }
   }
-  Button(d, "dlg.shufflepreview.9", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, ShufflePreviewPrev, nullptr, kPreviousId);
-  Button(d, "dlg.shufflepreview.10", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, ShufflePreviewNext, nullptr, kNextId);
+  ZvCtlBuildMessageButton(d, nullptr, "dlg.shufflepreview.9", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, kPreviousId, ShufflePreviewPrev);
+  ZvCtlBuildMessageButton(d, nullptr, "dlg.shufflepreview.10", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, kNextId, ShufflePreviewNext);
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_AlignRight | zvCtlFlag_LoneButton | zvCtlFlag_VerifyStoreClose,
-                                      kOkId, Msg("common.button.ok"), nullptr);
+                                      kOkId, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlForceElementSize(100, 0, ok);
   SZvCtlElem* drawing = ZvCtlAddNewElement(d, zvCtlCustomView, zvCtlFlag_Centre, kPreviewId, " ", nullptr);
   drawing->controlClass = ZvCtlCocoaControlNSImageViewClass();

@@ -13,6 +13,7 @@
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -33,8 +34,6 @@ constexpr short kOkId = 1, kModeId = 100, kRowsColsPaneId = 101, kListsPaneId = 
 
 // Numbers the new documents the command makes, from 1 each time the plug-in loads.
 int gSplitDocumentNumber = 1;
-
-const char* Msg(const char* key) { return GetSystemMessage(key); }
 
 void Line(SZvCab* lines, const std::string& text) { ZvCabPutStringCopy(lines, "", text.c_str()); }
 
@@ -81,53 +80,49 @@ int SplitterDialogClickOk(SMacDialogInfo* window, int, int, void*) {
              : zvCtlCbStop;
 }
 
-SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* text, std::uint32_t flags = 0) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, text, parent);
-}
-
 // [label] [list of lengths] [unit]
 SZvCtlElem* ListRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, const char* key, short id) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  Text(d, row, Msg(label), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, row, label, zvCtlFlag_SameRow);
   ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, row, 1, kSplitMaxListValues, 260, key)->controlId = id;
   ZvCtlStock_CurrentPageUnitText(d, 0, row);
   return row;
 }
 
 SZvCtlDialog* BuildSplitterDialog() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.splitpages.title"), 0);
-  Text(d, nullptr, Msg("dlg.splitpages.1"));
-  ZvCtlSetExportKey(split_key::kNewDoc, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.trim1.3"), nullptr));
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.splitpages.title"), 0);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.splitpages.1");
+  ZvCtlSetExportKey(split_key::kNewDoc, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.trim1.3"), nullptr));
   SZvCab* modes = ZvCabNewInner();
-  ZvCtlAddListItemToCab(modes, Msg("fixpagesize.mode.1"), ASAtomFromString(kSplitModeNames[kSplitRowsAndCols]));
-  ZvCtlAddListItemToCab(modes, Msg("fixpagesize.mode.2"), ASAtomFromString(kSplitModeNames[kSplitWidthsAndHeights]));
+  ZvCtlAddListItemToCab(modes, GetSystemMessage("fixpagesize.mode.1"), ASAtomFromString(kSplitModeNames[kSplitRowsAndCols]));
+  ZvCtlAddListItemToCab(modes, GetSystemMessage("fixpagesize.mode.2"), ASAtomFromString(kSplitModeNames[kSplitWidthsAndHeights]));
   SZvCtlElem* mode = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, kModeId, "", nullptr);
   ZvCtlElemSetItemList(modes, mode);
   ZvCtlSetExportKeyListAtom(split_key::kMode, mode);
   ZvCtlSetActionCallback(mode, zvCtlTrigSelChanged, SplitterModeChangeCallback, nullptr);
 
   SZvCtlElem* grid = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kRowsColsPaneId, "", nullptr);
-  ZvCtlStock_PromptCount(d, 0, grid, Msg("dlg.splitpages.2"), Msg("dlg.splitpages.3"), split_key::kCols, 1, kSplitMaxRowsOrCols,
+  ZvCtlStock_PromptCount(d, 0, grid, GetSystemMessage("dlg.splitpages.2"), GetSystemMessage("dlg.splitpages.3"), split_key::kCols, 1, kSplitMaxRowsOrCols,
                          nullptr);
-  ZvCtlStock_PromptCount(d, 0, grid, Msg("dlg.splitpages.4"), Msg("dlg.splitpages.5"), split_key::kRows, 1, kSplitMaxRowsOrCols,
+  ZvCtlStock_PromptCount(d, 0, grid, GetSystemMessage("dlg.splitpages.4"), GetSystemMessage("dlg.splitpages.5"), split_key::kRows, 1, kSplitMaxRowsOrCols,
                          nullptr);
   SZvCtlElem* overlap = nullptr;
-  ZvCtlStock_PromptPageUnits(d, 0, grid, -1, Msg("dlg.splitpages.6"), split_key::kOverlap, &overlap);
+  ZvCtlStock_PromptPageUnits(d, 0, grid, -1, GetSystemMessage("dlg.splitpages.6"), split_key::kOverlap, &overlap);
   ZvCtlSetActionCallback(overlap, zvCtlTrigTextChanged, SplitterDialogOverlapChanged, nullptr);
-  SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.splitpages.7"), grid);
+  SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.splitpages.7"), grid);
   ZvCtlSetExportKey(split_key::kBleedFromOverlap,
-                    ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kBleedId, Msg("dlg.splitpages.8"), options));
-  ZvCtlSetExportKey(split_key::kOnlyWide, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.splitpages.9"), options));
+                    ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kBleedId, GetSystemMessage("dlg.splitpages.8"), options));
+  ZvCtlSetExportKey(split_key::kOnlyWide, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.splitpages.9"), options));
 
   SZvCtlElem* lists = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kListsPaneId, "", nullptr);
-  Text(d, lists, Msg("dlg.splitpages.29"));
-  Text(d, lists, Msg("dlg.splitpages.30"));
+  ZvCtlBuildMessageText(d, lists, "dlg.splitpages.29");
+  ZvCtlBuildMessageText(d, lists, "dlg.splitpages.30");
   LineUpRowLabels({ListRow(d, lists, "dlg.splitpages.32", split_key::kWidths, kWidthsId),
                    ListRow(d, lists, "dlg.splitpages.33", split_key::kHeights, kHeightsId)});
-  Text(d, lists, Msg("dlg.advancedmargins.11"));
+  ZvCtlBuildMessageText(d, lists, "dlg.advancedmargins.11");
 
   ZvCtlStock_PageScope2(d, 0, nullptr, AVAppGetActiveDoc(), 33, nullptr, nullptr);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, Msg("common.button.ok"),
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, GetSystemMessage("common.button.ok"),
                                       nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, SplitterDialogClickOk, nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, SplitterDialogAfterLoad, nullptr);
@@ -184,17 +179,17 @@ bool SplitterValuesOk(SZvCab* values, bool interactive, ASInt32 selected, ASInt3
     }
   }
   if (selected == 0 && interactive) {
-    ErrMessageUTF8(Msg("uiimp.5.willtrimnopages"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.5.willtrimnopages"));
     return false;
   }
   const bool newDoc = p.newDoc.value_or(false);
   const char* range = ZvCabGetStringR(values, "Source:Range:RangeType");
   if (newDoc && range != nullptr && std::strcmp(range, "CurrentPage") == 0) {
-    ErrMessageUTF8(Msg("uiimp.5.1"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.5.1"));
     return false;
   }
   if (interactive && newDoc && frontPages >= 0 && selected != frontPages &&
-      ConfirmMessageUTF8(Msg("uiimp.5.confirm.copyprocesssubset"), 1) != 1)
+      ConfirmMessageUTF8(GetSystemMessage("uiimp.5.confirm.copyprocesssubset"), 1) != 1)
     return false;
   return true;
 }
@@ -203,7 +198,7 @@ SZvCab* CmdMgrSplitterDescriber(SZvCab*, SZvCab* params) {
   const SSplitParams p = SSplitParams::FromCab(params);
   SZvCab* lines = ZvCabNewInner();
   // An absent "NewDoc" splits in place, so only a set one says "new document".
-  if (p.newDoc.value_or(false)) Line(lines, Msg("common.desc.newdoc"));
+  if (p.newDoc.value_or(false)) Line(lines, GetSystemMessage("common.desc.newdoc"));
   if (p.ListsMode()) {
     Line(lines, FormatSystemMessage("splitpages.desc.widths", {p.widths.value_or("")}));
     Line(lines, FormatSystemMessage("splitpages.desc.heights", {p.heights.value_or("")}));
@@ -232,7 +227,7 @@ void SplitterCallBackStart(SZvCab* process, SZvCab*) {
     ASInt32 more = 0;
     if (!SplitSettingsFromParams(params, &settings, &errorKey) ||
         !SplitPage(document, n + added, settings, pdfx, &more, &errorKey)) {
-      ErrMessageUTF8(Msg(errorKey));
+      ErrMessageUTF8(GetSystemMessage(errorKey));
       ProcManMarkCancelProcess(process, nullptr);
       return;
     }

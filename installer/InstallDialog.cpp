@@ -7,6 +7,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvPlatformUI.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "installer/InstallerDiscovery.h"
@@ -155,13 +156,6 @@ int ActionPostInitialise(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
-SZvCtlElem* Button(SZvCtlDialog* d, short id, const char* key, SZvCtlElem* parent, ZvCtlActionCallback action,
-                   std::uint32_t flags = zvCtlFlag_SameRow) {
-  SZvCtlElem* b = ZvCtlAddNewElement(d, zvCtlPushButton, flags, id, GetSystemMessage(key), parent);
-  ZvCtlSetActionCallback(b, zvCtlTrigClick, action, nullptr);
-  return b;
-}
-
 }  // namespace
 
 ZvCtlDialogPtr InstallDialogTemplate() {
@@ -176,17 +170,17 @@ ZvCtlDialogPtr InstallDialogTemplate() {
                         ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdSelectHeading, GetSystemMessage("selectacrobat"), nullptr));
   SZvCtlElem* box1 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
   ZvCtlForceElementSize(440, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdInstance, "M\nM\nM", box1));
-  Button(d, kIdPrevInstance, "prevbutton", box1, ActionPrevAcrobat, 0);
-  Button(d, kIdNextInstance, "nextbuton", box1, ActionNextAcrobat);
+  ZvCtlBuildMessageButton(d, box1, "prevbutton", 0, kIdPrevInstance, ActionPrevAcrobat);
+  ZvCtlBuildMessageButton(d, box1, "nextbuton", zvCtlFlag_SameRow, kIdNextInstance, ActionNextAcrobat);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, kIdInstanceCount, "00 / 00", box1);
-  Button(d, kIdBrowse, "browsebutton", box1, ActionBrowseAcrobat);
+  ZvCtlBuildMessageButton(d, box1, "browsebutton", zvCtlFlag_SameRow, kIdBrowse, ActionBrowseAcrobat);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Hidden, -1, " ", nullptr);
   SZvCtlElem* box2 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
   ZvCtlForceElementSize(440, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdGroupHeading,
                                                    GetSystemMessage("install.selectplugin"), box2));
   ZvCtlForceElementSize(440, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdGroup, "M\nM", box2));
-  Button(d, kIdPrevGroup, "prevbutton", box2, ActionPrevPlugin, 0);
-  Button(d, kIdNextGroup, "nextbuton", box2, ActionNextPlugin);
+  ZvCtlBuildMessageButton(d, box2, "prevbutton", 0, kIdPrevGroup, ActionPrevPlugin);
+  ZvCtlBuildMessageButton(d, box2, "nextbuton", zvCtlFlag_SameRow, kIdNextGroup, ActionNextPlugin);
   SZvCtlElem* groupCount = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, kIdGroupCount, "00 / 00", box2);
   ZvCtlSetActionCallback(groupCount, zvCtlTrigAfterLoad, ActionPostInitialise, nullptr);
   InstallerDialogButtons(d, nullptr, kInstallerButtonQuit | kInstallerButtonBack | kInstallerButtonContinue);

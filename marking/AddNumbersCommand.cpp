@@ -37,7 +37,6 @@ constexpr char kTypeFontEmbedInfo[] = "PFontEmbedInfo";
 constexpr char kFontSample[] = "[Special:FontSample]";
 constexpr char kAllFontSamples[] = "[Special:AllFontSamples]";
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
 
 SAddNumbersParams RunParams(SZvCab* process) { return AddNumbersParamsFromCab(ZvCabGetCab(process, "Params")); }
 
@@ -190,7 +189,7 @@ void AddNumberCallbackInitialise(SZvCab* process, SZvCab*) {
 void AddNumberCallbackCheckSource(SZvCab* process, SZvCab* argument) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
   if (doc != nullptr && AddNumbersFontIsBaseFont(RunParams(process).font) && !AllowPDFXBreakingOperation(doc))
-    ProcManMarkCancelProcess(process, Msg("pdfx.err.cancelled"));
+    ProcManMarkCancelProcess(process, GetSystemMessage("pdfx.err.cancelled"));
   VFCommandCheckSource(process, argument);
 }
 
@@ -272,7 +271,7 @@ void AddNumberCallbackUndo(SZvCab* process, SZvCab*) {
     ZvCabPutBool(process, "ProcMan:Undone", true);
     return;
   }
-  ErrMessageUTF8(Msg("common.err.undofailed"));
+  ErrMessageUTF8(GetSystemMessage("common.err.undofailed"));
 }
 
 ASBool AddNumbersCanUndoCallback(SZvCab* cab, SZvCab*) { return ZvCabGetString(cab, "Result:GroupID") != nullptr; }
@@ -294,7 +293,7 @@ void AddNumbersCommonParamsDesriber(SZvCab* description, SZvCab* cab) {
     Line(description, FormatSystemMessage("uiimp.6.desc.3", {RotateDescriptionFromDegrees(turn, sizeof turn, degrees)}));
   }
   char colour[500] = "";
-  ImpColFormat(ParamText(params.textColour), colour, sizeof colour, Msg("common.mask.default.black"));
+  ImpColFormat(ParamText(params.textColour), colour, sizeof colour, GetSystemMessage("common.mask.default.black"));
   Line(description, FormatSystemMessage("common.desc.color", {colour}));
   if (params.regInk.value_or(false))
     Line(description, FormatSystemMessage("uivfanum.desc.useregcolor", {YesNoDescription(true)}));

@@ -20,6 +20,7 @@
 #include "dialogs/DocHelpers.h"
 #include "dialogs/StringMru.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlFilter.h"
@@ -82,8 +83,6 @@ constexpr SField kFields[] = {
 SMacDialogInfo* gCurrentDialog = nullptr;
 SZvCtlElem* gCurrentFontList = nullptr;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 SAddNumbersV4Info* RecordOf(SMacDialogInfo* window) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (data == nullptr) return nullptr;
@@ -101,13 +100,9 @@ bool ClassicV2Design() { return gVFClassic2 != 0 || gVFClassic != 0; }
 // no tabs, and its fields are taken as the user left them.
 bool DesignHasModeTabs() { return !ClassicV2Design(); }
 
-SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, std::uint32_t flags = 0) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, Msg(key), parent);
-}
-
 // A label and an edit on one row.
 SZvCtlElem* LabelledEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, short id, const char* sample) {
-  Text(d, parent, label, zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, parent, label, zvCtlFlag_SameRow);
   return ZvCtlAddNewElement(d, zvCtlEditText, 0, id, sample, parent);
 }
 
@@ -148,9 +143,9 @@ SZvCtlElem* StringEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, s
 // The font size in points (a double).
 void SizeRow(SZvCtlDialog* d, SZvCtlElem* parent) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  Text(d, row, "dlg.addnumbers.12", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, row, "dlg.addnumbers.12", zvCtlFlag_SameRow);
   ZvCtlSetExportKeyEditDouble(kAddNumbersSizeKey, 1, 999, ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "9999999", row));
-  Text(d, row, "dlg.addnumbers.13");
+  ZvCtlBuildMessageText(d, row, "dlg.addnumbers.13");
 }
 
 // The field menu: a pull-down of the sorted field list.
@@ -160,7 +155,7 @@ void SizeRow(SZvCtlDialog* d, SZvCtlElem* parent) {
 bool RecentFieldsMenu(bool classicList) { return !classicList && gVFClassic4 == 0; }
 
 SZvCtlElem* FieldMenu(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
-  Text(d, parent, "dlg.addnumbers.33", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, parent, "dlg.addnumbers.33", zvCtlFlag_SameRow);
   SZvCab* list = classicList ? AddNumbersFieldElemList() : AddNumbersV4FieldElemList();
   ZvCtlSortItemList(list);
   if (RecentFieldsMenu(classicList)) {
@@ -216,7 +211,7 @@ void RefreshTextElements(SMacDialogInfo* window, SAddNumbersV4Info* record) {
     SetFeedback(window, record->fontGroup, v.fontOpen.value_or(false) ? "" : fontLine);
     const ASInt32 rotate = ParamIndex(v.rotate, kWhatRotateNames, 5, kRotate0);
     const std::string turn = rotate == kRotate0 || rotate == kRotateOther
-                                 ? Msg("common.feedback.none")
+                                 ? GetSystemMessage("common.feedback.none")
                                  : FormatSystemMessage("common.feedback.degrees", {90 * rotate});
     SetFeedback(window, record->rotationGroup, v.rotationOpen.value_or(false) ? "" : turn);
     if (record->horizontalSign) ZvCtlPlatformSetControlText(window, data, record->horizontalSign, h);
@@ -261,7 +256,7 @@ int AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
   simple.advancedUI = false;
   AddNumbersParamsToCab(simple, values.get());
   if (AddNumbersV4NeedsAdvancedDialog(values.get())) {
-    ErrMessageUTF8(Msg("common.err.needadvanced"));
+    ErrMessageUTF8(GetSystemMessage("common.err.needadvanced"));
     ZvCtlSetOrClearCheckBoxById(window, ZvCtlDataForDialog(window), kAdvancedId, true);
     return zvCtlCbStop;
   }
@@ -330,7 +325,7 @@ int ClickApply(SMacDialogInfo* window, int, int, void*) {
     ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
     RegisterSuccessfulModelessCommand(kImpStickOnNumbers);
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uivfanum.task.apply"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uivfanum.task.apply"), e.code());
     return zvCtlCbStop;
   }
   if ((modifiers & 1) != 0) return CloseStoringGroups(window);
@@ -345,7 +340,7 @@ int ClickUndo(SMacDialogInfo* window, int, int, void*) {
     PerformUndo(1);
     ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
   } else {
-    ErrMessageUTF8(Msg("uivfanum.err.no.undo"));
+    ErrMessageUTF8(GetSystemMessage("uivfanum.err.no.undo"));
   }
   return zvCtlCbStop;
 }
@@ -372,10 +367,10 @@ int ChooseColour(SMacDialogInfo* window, int, int, void*) {
   SZvCab* exportCab = ZvCtlExportCabForDialog(window);
   if (exportCab == nullptr) return zvCtlCbStop;
   if (ImpColSelect(ParamText(AddNumbersParamsFromCab(exportCab).textColour), kAddNumbersTextColourKey,
-                   Msg("common.mask.default.black"), "DeviceRGB 0 0 0", exportCab)) {
+                   GetSystemMessage("common.mask.default.black"), "DeviceRGB 0 0 0", exportCab)) {
     char text[1000] = "";
     ImpColFormat(ParamText(AddNumbersParamsFromCab(exportCab).textColour), text, sizeof text,
-                 Msg("common.mask.default.black"));
+                 GetSystemMessage("common.mask.default.black"));
     if (SAddNumbersV4Info* record = RecordOf(window))
       ZvCtlPlatformSetControlText(window, ZvCtlDataForDialog(window), record->colourText, text);
     ZvCtlDoUserActionForDialog(window, zvCtlTrigRefresh);
@@ -394,7 +389,7 @@ int InitialiseColour(SMacDialogInfo* window, int, int, void* userData) {
   SAddNumbersV4Info* record = RecordFor(window, userData);
   const SAddNumbersParams values = AddNumbersParamsFromCab(DialogCurrentValues(window).get());
   char text[1000] = "";
-  ImpColFormat(ParamText(values.textColour), text, sizeof text, Msg("common.mask.default.black"));
+  ImpColFormat(ParamText(values.textColour), text, sizeof text, GetSystemMessage("common.mask.default.black"));
   if (record != nullptr && record->colourText != nullptr)
     ZvCtlPlatformSetControlText(window, ZvCtlDataForDialog(window), record->colourText, text);
   return zvCtlCbGoOn;
@@ -432,7 +427,7 @@ int Closing(SMacDialogInfo* window, int, int, void*) {
 void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
   SZvCab* entries = ZvCabNewInner();
   const char* labels[] = {"dlg.addnumbers.40", "dlg.addnumbers.41", "dlg.addnumbers.42", "dlg.addnumbers.43"};
-  for (int i = 0; i < 4; ++i) ZvCtlAddListItemToCab(entries, Msg(labels[i]), ASAtomFromString(kModes[i]));
+  for (int i = 0; i < 4; ++i) ZvCtlAddListItemToCab(entries, GetSystemMessage(labels[i]), ASAtomFromString(kModes[i]));
   const int tabs = ZvCtlStockTabCreate(d, parent, entries, nullptr, kAddNumbersModeKey, nullptr);
   for (int i = 0; i < 4; ++i) {
     SZvCtlElem* page = ZvCtlAddNewElement(d, zvCtlAlternativePage, i == 0 ? zvCtlFlag_Initially : 0, -1, "", parent);
@@ -440,22 +435,22 @@ void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
     if (classicList) ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kNumberIcon, page);
     switch (i) {
       case 0:
-        Text(d, page, "dlg.addnumbers.50");
+        ZvCtlBuildMessageText(d, page, "dlg.addnumbers.50");
         TemplateEdit(d, page, "dlg.addnumbers.7");
-        Text(d, page, "dlg.addnumbers.30");
+        ZvCtlBuildMessageText(d, page, "dlg.addnumbers.30");
         break;
       case 1:
-        Text(d, page, "dlg.addnumbers.51");
+        ZvCtlBuildMessageText(d, page, "dlg.addnumbers.51");
         StringEdit(d, page, "dlg.addnumbers.38", -1, kAddNumbersBeforeKey);
         break;
       case 2:
-        Text(d, page, "dlg.addnumbers.52");
+        ZvCtlBuildMessageText(d, page, "dlg.addnumbers.52");
         TemplateEdit(d, page, "dlg.addnumbers.7");
         StringEdit(d, page, "dlg.addnumbers.8", -1, kAddNumbersBeforeKey);
         StringEdit(d, page, "dlg.addnumbers.9", -1, kAddNumbersAfterKey);
         break;
       default:
-        Text(d, page, "dlg.addnumbers.53");
+        ZvCtlBuildMessageText(d, page, "dlg.addnumbers.53");
         FieldMenu(d, page, classicList);
         break;
     }
@@ -464,13 +459,13 @@ void SimpleTabs(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
 
 void AdvancedNumberRows(SZvCtlDialog* d, SZvCtlElem* parent, short firstEditId, bool classicList) {
   SZvCtlElem* templateEdit = TemplateEdit(d, parent, "dlg.addnumbers.7");
-  SZvCtlElem* noNum = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.6"), parent);
+  SZvCtlElem* noNum = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.6"), parent);
   ZvCtlSetExportKey(kAddNumbersNoNumKey, noNum);
   SZvCtlElem* numbers = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-  Text(d, numbers, "dlg.addnumbers.30");
+  ZvCtlBuildMessageText(d, numbers, "dlg.addnumbers.30");
   SZvCtlElem* repeat = nullptr;
-  ZvCtlStock_PromptCount(d, 0, numbers, Msg("dlg.addnumbers.31"), nullptr, kAddNumbersRepeatNumberKey, 1, 99999999, &repeat);
-  ZvCtlStock_PromptCount(d, 0, numbers, Msg("dlg.addnumbers.32"), nullptr, kAddNumbersAdvanceNumberKey, -999999999, 999999999,
+  ZvCtlStock_PromptCount(d, 0, numbers, GetSystemMessage("dlg.addnumbers.31"), nullptr, kAddNumbersRepeatNumberKey, 1, 99999999, &repeat);
+  ZvCtlStock_PromptCount(d, 0, numbers, GetSystemMessage("dlg.addnumbers.32"), nullptr, kAddNumbersAdvanceNumberKey, -999999999, 999999999,
                          nullptr);
   ZvCtlSetActionInvisibleIfCheckedElem(noNum, templateEdit);
   ZvCtlSetActionInvisibleIfCheckedElem(noNum, numbers);
@@ -478,40 +473,40 @@ void AdvancedNumberRows(SZvCtlDialog* d, SZvCtlElem* parent, short firstEditId, 
   StringEdit(d, parent, "dlg.addnumbers.9", static_cast<short>(firstEditId + 1), kAddNumbersAfterKey);
   SZvCtlElem* fields = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
   FieldMenu(d, fields, classicList);
-  SZvCtlElem* toBefore = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, Msg("dlg.addnumbers.34"), fields);
+  SZvCtlElem* toBefore = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.addnumbers.34"), fields);
   ZvCtlSetActionCallback(toBefore, zvCtlTrigClick, AddField, nullptr);
-  SZvCtlElem* toAfter = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg("dlg.addnumbers.35"), fields);
+  SZvCtlElem* toAfter = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.addnumbers.35"), fields);
   ZvCtlSetActionCallback(toAfter, zvCtlTrigClick, AddField, reinterpret_cast<void*>(1));
-  ZvCtlStock_PromptCount(d, 0, parent, Msg("dlg.addnumbers.36"), Msg("dlg.addnumbers.37"), kAddNumbersEveryNPagesKey, 0, 99999999,
+  ZvCtlStock_PromptCount(d, 0, parent, GetSystemMessage("dlg.addnumbers.36"), GetSystemMessage("dlg.addnumbers.37"), kAddNumbersEveryNPagesKey, 0, 99999999,
                          nullptr);
 }
 
 void FontGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, bool advanced, SZvCab* params) {
-  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addnumbers.10"), kAddNumbersFontOpenKey, nullptr, &record->fontGroup);
+  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addnumbers.10"), kAddNumbersFontOpenKey, nullptr, &record->fontGroup);
   SZvCtlElem* list = ZvCtlNewFontListMruElem(d, group, 0, kAddNumbersShownFontKey, "AddNumbersFont", nullptr, nullptr);
   record->fontList = list;
   SizeRow(d, group);
-  SZvCtlElem* colour = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, Msg("dlg.addnumbers.24"), group);
+  SZvCtlElem* colour = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.addnumbers.24"), group);
   ZvCtlSetActionCallback(colour, zvCtlTrigClick, ChooseColour, nullptr);
   ImpColPDFCtlPreview(d, group, zvCtlFlag_SameRow, kAddNumbersTextColourKey, "DeviceRGB 0 0 0", 22, 22);
   record->colourText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "MMMMMMMMMMMMMMMMMMMMMMMM", group);
   if (gVFClassic2 || (advanced && AddNumbersParamsFromCab(params).regInk.value_or(false)))
-    ZvCtlSetExportKey(kAddNumbersRegInkKey, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), group));
+    ZvCtlSetExportKey(kAddNumbersRegInkKey, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.14"), group));
 }
 
 void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, const char* alignMemoryKey) {
   SZvCtlElem* group =
-      ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addnumbers.15a"), kAddNumbersPositionOpenKey, nullptr, &record->positionGroup);
+      ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addnumbers.15a"), kAddNumbersPositionOpenKey, nullptr, &record->positionGroup);
   // Room for the closed group's summary ("bottom centre -18.00,+18.00
   // millimetres"), which is otherwise cut at the dialog's narrow edge.
   ZvCtlForceElementSize(270, 0, record->positionGroup);
   ZvCtlStock_Align6Or9RadioOnly(d, group, kAddNumbersAlignKey, alignMemoryKey ? alignMemoryKey : "AddNumbersAlign", false,
                                 gVFClassic != 0, nullptr, nullptr);
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
-  Text(d, row, "dlg.addnumbers.22", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, row, "dlg.addnumbers.22", zvCtlFlag_SameRow);
   record->horizontalSign = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, "+", row);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, kAddNumbersXOffKey);
-  Text(d, row, "dlg.addnumbers.23", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, row, "dlg.addnumbers.23", zvCtlFlag_SameRow);
   record->verticalSign = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, "+", row);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, kAddNumbersYOffKey);
   ZvCtlStock_CurrentPageUnitText(d, 0, row);
@@ -581,14 +576,14 @@ bool AddNumbersV4ForceJapanese(SZvCab* params) {
 
 SZvCab* AddNumbersV4FieldElemList() {
   SZvCab* list = ZvCabNewInner();
-  for (const SField& f : kFields) ZvCtlAddListItemToCab(list, Msg(f.caption), ASAtomFromString(f.placeholder));
+  for (const SField& f : kFields) ZvCtlAddListItemToCab(list, GetSystemMessage(f.caption), ASAtomFromString(f.placeholder));
   return list;
 }
 
 SZvCab* AddNumbersFieldElemList() {
   SZvCab* list = ZvCabNewInner();
   for (const SField& f : kFields)
-    if (f.classic) ZvCtlAddListItemToCab(list, Msg(f.caption), ASAtomFromString(f.placeholder));
+    if (f.classic) ZvCtlAddListItemToCab(list, GetSystemMessage(f.caption), ASAtomFromString(f.placeholder));
   return list;
 }
 
@@ -612,12 +607,12 @@ void AddNumbersV4DialogElements(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbers
   PositionGroup(d, parent, record, alignMemoryKey);
   if (!noRotation) {
     SZvCtlElem* group =
-        ZvCtlStockTriangleGroup(d, parent, 0, Msg("dlg.addnumbers.26"), kAddNumbersRotationOpenKey, nullptr, &record->rotationGroup);
+        ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addnumbers.26"), kAddNumbersRotationOpenKey, nullptr, &record->rotationGroup);
     ZvCtlStock_RotateRadioOnly(d, 0, group, kAddNumbersRotateKey, nullptr, "AddNumbersRotate", true, nullptr, nullptr);
   }
   if (!noScope) {
     ZvCtlStock_PageScope2Triangle(d, 0, parent, nullptr, 201, kAddNumbersScopeOpenKey, nullptr, nullptr);
-    SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, Msg("dlg.bookletprepare.11"), parent);
+    SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, GetSystemMessage("dlg.bookletprepare.11"), parent);
     ZvCtlSetExportKey(kAddNumbersAdvancedUIKey, box);
     ZvCtlSetActionCallback(box, zvCtlTrigChecked, AdvancedChecked, nullptr);
     ZvCtlSetActionCallback(box, zvCtlTrigUnchecked, AdvancedUnchecked, nullptr);
@@ -628,7 +623,7 @@ void AddNumbersV4DialogElements(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbers
 namespace {
 
 SZvCtlDialog* BuildV4(SZvCab* params, bool modal, bool advanced) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.addnumbers.title2"),
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.addnumbers.title2"),
                                    modal ? 0 : zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
                                                    zvCtlDialogFlag_DestroyExportCabOnClose);
   SAddNumbersV4Info* record = NewAddNumbersV4Info(modal, d);
@@ -638,14 +633,14 @@ SZvCtlDialog* BuildV4(SZvCab* params, bool modal, bool advanced) {
   SZvCtlElem* last = nullptr;
   if (modal) {
     SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kApplyId,
-                                        Msg("common.button.ok"), nullptr);
+                                        GetSystemMessage("common.button.ok"), nullptr);
     ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClickOk, nullptr);
     last = ZvCtlStock_CancelButton(d);
   } else {
     d->modelessClassName = kStickOnTextModelessClass;
     SZvCtlElem* apply = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kApplyId,
-                                           Msg("common.button.apply"), nullptr);
-    ZvCtlElemSetInitialToolTip(Msg("dlg.addnumbers.tip.apply"), apply);
+                                           GetSystemMessage("common.button.apply"), nullptr);
+    ZvCtlElemSetInitialToolTip(GetSystemMessage("dlg.addnumbers.tip.apply"), apply);
     ZvCtlSetActionCallback(apply, zvCtlTrigClick, ClickApply, nullptr);
     if ((PlatFontGetControlFlags() & 0x20000) != 0) {
       SZvCtlElem* sample = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, -1,
@@ -653,11 +648,11 @@ SZvCtlDialog* BuildV4(SZvCab* params, bool modal, bool advanced) {
       ZvCtlSetActionCallback(sample, zvCtlTrigClick, ClickSample, nullptr);
     }
     record->undoButton = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, -1,
-                                            Msg("common.button.undomodeless.undo"), nullptr);
-    ZvCtlElemSetInitialToolTip(Msg("dlg.addnumbers.tip.undo"), record->undoButton);
+                                            GetSystemMessage("common.button.undomodeless.undo"), nullptr);
+    ZvCtlElemSetInitialToolTip(GetSystemMessage("dlg.addnumbers.tip.undo"), record->undoButton);
     ZvCtlSetActionCallback(record->undoButton, zvCtlTrigClick, ClickUndo, nullptr);
     last = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kAddNumbersCancel,
-                              Msg("common.button.undomodeless.cancel"), nullptr);
+                              GetSystemMessage("common.button.undomodeless.cancel"), nullptr);
     ZvCtlSetActionCallback(last, zvCtlTrigClick, ClickClose, nullptr);
   }
   AddNumbersV4DialogSetGlobalCallbacks(d, last, record);
@@ -769,7 +764,7 @@ SFontEmbedInfo* AddNumbersV4CurrentFontEmbedInfo() {
 namespace {
 
 SZvCtlElem* BaseFontPullDown(SZvCtlDialog* d, SZvCtlElem* parent, bool japanese) {
-  Text(d, parent, "dlg.addnumbers.11", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, parent, "dlg.addnumbers.11", zvCtlFlag_SameRow);
   SZvCab* list = ZvCabNewInner();
   FillBaseFontCab(list, true, japanese);
   SZvCtlElem* menu = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", parent);
@@ -779,9 +774,9 @@ SZvCtlElem* BaseFontPullDown(SZvCtlDialog* d, SZvCtlElem* parent, bool japanese)
 }
 
 void ClassicPosition(SZvCtlDialog* d, SZvCtlElem* parent, bool withScope) {
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addnumbers.15"), parent);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.addnumbers.15"), parent);
   ZvCtlStock_Align6Or9RadioOnly(d, group, kAddNumbersAlignKey, "AddNumbersAlign", true, gVFClassic != 0, nullptr, nullptr);
-  ZvCtlStock_Prompt2PageUnits(d, 0, group, Msg("dlg.addnumbers.22"), Msg("dlg.addnumbers.23"), kAddNumbersXOffKey, kAddNumbersYOffKey, nullptr,
+  ZvCtlStock_Prompt2PageUnits(d, 0, group, GetSystemMessage("dlg.addnumbers.22"), GetSystemMessage("dlg.addnumbers.23"), kAddNumbersXOffKey, kAddNumbersYOffKey, nullptr,
                               nullptr);
   if (withScope) ZvCtlStock_PageScope2(d, 0, group, nullptr, 45, nullptr, nullptr);
   ZvCtlStock_EvenOdd(d, 0, group, "Source:Range:EvenOdd", nullptr, nullptr);
@@ -843,56 +838,56 @@ int ClickOkV2(SMacDialogInfo* window, int, int, void*) {
 
 // The V3 design shows the page scope to a user and to a command list alike.
 SZvCtlDialog* AddNumbersDialogV3(bool /*interactive*/, bool advanced, bool japanese) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.addnumbers.title2"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.addnumbers.title2"), 0);
   if (advanced) {
     AdvancedNumberRows(d, nullptr, 101, true);
   } else {
     SimpleTabs(d, nullptr, true);
   }
-  SZvCtlElem* fonts = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addnumbers.10"), nullptr);
-  const char* language = Msg("common.language");
+  SZvCtlElem* fonts = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.addnumbers.10"), nullptr);
+  const char* language = GetSystemMessage("common.language");
   // The Japanese font for a Japanese interface or system, or a text that has it already.
   const bool japaneseSystem = ZvPreferredLanguages().front().rfind("ja", 0) == 0;
   BaseFontPullDown(d, fonts, japanese || japaneseSystem || (language != nullptr && std::strcmp(language, "JP") == 0));
   SizeRow(d, fonts);
   if (advanced || gVFClassic2)
-    ZvCtlSetExportKey(kAddNumbersRegInkKey, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), fonts));
+    ZvCtlSetExportKey(kAddNumbersRegInkKey, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.14"), fonts));
   // The page scope whether a user runs it or a command list edits it.
   ClassicPosition(d, nullptr, true);
-  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, Msg("dlg.bookletprepare.11"), nullptr);
+  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, GetSystemMessage("dlg.bookletprepare.11"), nullptr);
   ZvCtlSetExportKey(kAddNumbersAdvancedUIKey, box);
   NewAddNumbersV4Info(true, d);
   ZvCtlSetActionCallback(box, zvCtlTrigChecked, AdvancedChecked, nullptr);
   ZvCtlSetActionCallback(box, zvCtlTrigUnchecked, AdvancedUnchecked, nullptr);
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kAddNumbersOk,
-                                      Msg("common.button.ok"), nullptr);
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClassicClickOk, nullptr);
   ZvCtlStock_CancelButton(d);
   return d;
 }
 
 SZvCtlDialog* AddNumbersDialogV2(bool interactive) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.addnumbers.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.addnumbers.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kNumberIcon, nullptr);
-  ZvCtlSetActionCallback(Text(d, nullptr, "dlg.addnumbers.1"), zvCtlTrigAfterLoad, InitV2, nullptr);
+  ZvCtlSetActionCallback(ZvCtlBuildMessageText(d, nullptr, "dlg.addnumbers.1"), zvCtlTrigAfterLoad, InitV2, nullptr);
   if (interactive)
-    ZvCtlStock_PromptCount(d, 0, nullptr, Msg("dlg.addnumbers.3"), Msg("dlg.addnumbers.4"), "Source:Range:For", 1,
+    ZvCtlStock_PromptCount(d, 0, nullptr, GetSystemMessage("dlg.addnumbers.3"), GetSystemMessage("dlg.addnumbers.4"), "Source:Range:For", 1,
                            2147483647, nullptr);
   SZvCtlElem* templateEdit = TemplateEdit(d, nullptr, "dlg.addnumbers.7");
-  SZvCtlElem* noNum = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.6"), nullptr);
+  SZvCtlElem* noNum = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.6"), nullptr);
   ZvCtlSetExportKey(kAddNumbersNoNumKey, noNum);
   ZvCtlSetActionInvisibleIfCheckedElem(noNum, templateEdit);
-  if (!gVFClassic) Text(d, nullptr, "dlg.addnumbers.30");
+  if (!gVFClassic) ZvCtlBuildMessageText(d, nullptr, "dlg.addnumbers.30");
   StringEdit(d, nullptr, "dlg.addnumbers.8", 101, kAddNumbersBeforeKey);
   StringEdit(d, nullptr, "dlg.addnumbers.9", 102, kAddNumbersAfterKey);
-  SZvCtlElem* fonts = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addnumbers.10"), nullptr);
-  const char* language = Msg("common.language");
+  SZvCtlElem* fonts = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.addnumbers.10"), nullptr);
+  const char* language = GetSystemMessage("common.language");
   BaseFontPullDown(d, fonts, language != nullptr && std::strcmp(language, "JP") == 0);
   SizeRow(d, fonts);
-  ZvCtlSetExportKey(kAddNumbersRegInkKey, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addnumbers.14"), fonts));
+  ZvCtlSetExportKey(kAddNumbersRegInkKey, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.14"), fonts));
   ClassicPosition(d, nullptr, !interactive);
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kAddNumbersOk,
-                                      Msg("common.button.ok"), nullptr);
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClickOkV2, nullptr);
   ZvCtlStock_CancelButton(d);
   return d;

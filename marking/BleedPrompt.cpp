@@ -3,6 +3,8 @@
 
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageOutput.h"
+#include "core/messages/MessageTable.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "engine/ImposeSettings.h"
@@ -21,14 +23,14 @@ constexpr int kQuestionIcon = 104;
 ASInt32 ModeIndex(SZvCab* values) { return PrefsAtomIndex(values, "BleedMode", kModeNames, 3, 0); }
 
 SZvCtlDialog* BuildBleedPrompt() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.bleedprompt.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.bleedprompt.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kQuestionIcon, nullptr);
-  Text(d, nullptr, Msg("dlg.bleedprompt.1"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.bleedprompt.1");
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
-  AtomRadio(d, nullptr, "BleedMode", "Ignore", "dlg.bleedprompt.2");
-  AtomRadio(d, nullptr, "BleedMode", "Use", "dlg.bleedprompt.3", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, nullptr, "BleedMode", "Ignore", "dlg.bleedprompt.2");
+  ZvCtlBuildMessageAtomRadio(d, nullptr, "BleedMode", "Use", "dlg.bleedprompt.3", zvCtlFlag_Initially);
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
-  CheckBox(d, nullptr, "DontShowAgain", "common.donotshowmessageagain");
+  ZvCtlBuildMessageCheckBox(d, nullptr, "DontShowAgain", "common.donotshowmessageagain");
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
@@ -59,7 +61,7 @@ bool ImpositionBleedPrompt(SZvCab* values) {
   ZvCabPutAtom(values, "BleedMode", ASAtomFromString(kModeNames[def]));
   ZvCtlDialogPtr dialog(BuildBleedPrompt());
   if (DialogRunModal(dialog.get(), values, true) != kOkId) return false;
-  if (ImpositionBleedPromptStore(values)) NoteMessageUTF8(Msg("dlg.bleedprompt.msg"));
+  if (ImpositionBleedPromptStore(values)) NoteMessageUTF8(GetSystemMessage("dlg.bleedprompt.msg"));
   return true;
 }
 

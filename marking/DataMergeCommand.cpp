@@ -24,8 +24,6 @@ void Line(SZvCab* lines, std::string text) {
   ZvCabPutStringCopy(lines, "", text.c_str());
 }
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 // The lines of a field's own describer (the text's or the placement's),
 // each after one space.
 void FieldDetailLines(SZvCab* lines, SZvCab* field, bool placement) {
@@ -63,22 +61,22 @@ ASBool CmdMgrDataMergeUI(SZvCab*, SZvCab* params) {
 SZvCab* CmdMgrDataMergeDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
   if (ZvCabGetAtom(params, "MasterMode", ASAtomFromString("Existing")) == ASAtomFromString("Master")) {
-    Line(lines, Msg(ZvCabGetBool(params, "SinglePageMaster", true) ? "dlg.datamerge1.22" : "dlg.datamerge1.23"));
+    Line(lines, GetSystemMessage(ZvCabGetBool(params, "SinglePageMaster", true) ? "dlg.datamerge1.22" : "dlg.datamerge1.23"));
   } else {
     Line(lines, FormatSystemMessage("dlg.datamerge1.29", {static_cast<int>(ZvCabGetInt(params, "PagesPerRecord", 1))}));
-    if (ZvCabGetBool(params, "CheckPageCount", true)) Line(lines, Msg("dlg.datamerge1.26"));
+    if (ZvCabGetBool(params, "CheckPageCount", true)) Line(lines, GetSystemMessage("dlg.datamerge1.26"));
   }
   const char* file = ZvCabGetString(params, "File");
-  Line(lines, std::string(Msg("common.desc.source.prefix")) +
-                  FormatSystemMessage("common.desc.file", {file != nullptr ? file : Msg("common.unknownorbad")}));
+  Line(lines, std::string(GetSystemMessage("common.desc.source.prefix")) +
+                  FormatSystemMessage("common.desc.file", {file != nullptr ? file : GetSystemMessage("common.unknownorbad")}));
   static const char* const kTypes[] = {"merge.filetype.csv", "merge.filetype.tabbed", "merge.filetype.semicolon"};
-  Line(lines, std::string(Msg("dlg.datamerge2.5")) + Msg(kTypes[ZvDataSourceTypeFromParams(params, "SourceType")]));
+  Line(lines, std::string(GetSystemMessage("dlg.datamerge2.5")) + GetSystemMessage(kTypes[ZvDataSourceTypeFromParams(params, "SourceType")]));
   static const char* const kEncodings[] = {"merge.encoding.csv", "merge.encoding.mac", "merge.encoding.windows"};
   const ASAtom encoding = ZvCabGetAtom(params, "Encoding", ASAtomFromString("Unicode"));
   const char* encodingKey = "common.unknownorbad";
   for (int i = 0; i < 3; ++i)
     if (encoding == ASAtomFromString(kZvDataSourceEncodingNames[i])) encodingKey = kEncodings[i];
-  Line(lines, std::string(Msg("dlg.datamerge2.6")) + Msg(encodingKey));
+  Line(lines, std::string(GetSystemMessage("dlg.datamerge2.6")) + GetSystemMessage(encodingKey));
   const ASInt32 count = DataMergeParamsGetNumFields(params);
   SZvCab* fields = ZvCabGetCab(params, "Fields");
   for (ASInt32 k = 0; k < count; ++k) {

@@ -16,6 +16,7 @@
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlLayout.h"
@@ -102,11 +103,11 @@ std::string LongestCell(SZvDataSource* source, const char* column) {
 // "dlg.datamergefield.35" and the first cells of the column.
 void ShowFirstCells(SMacDialogInfo* window, const char* column, short elementId, SZvDataSource* source) {
   if (column == nullptr || *column == '\0' || source == nullptr) return;
-  std::string text = Msg("dlg.datamergefield.35");
+  std::string text = GetSystemMessage("dlg.datamergefield.35");
   const ASInt32 last = std::min<ASInt32>(ZvDataSourceGetLastDataRowOffset(source), kFirstCellsRows);
   char cell[1000];
   for (ASInt32 row = 1; row <= last; ++row) {
-    if (row > 1) text += Msg("dlg.datamerge2.21");
+    if (row > 1) text += GetSystemMessage("dlg.datamerge2.21");
     text += ZvDataSourceGetCell(source, row, column, cell, sizeof cell) ? cell : "?";
   }
   text.resize(UTF8CutLength(text.data(), text.size(), 399));
@@ -157,9 +158,9 @@ void KeepOnlyShownPaneStoring(SMacDialogInfo* window, short shown) {
 void HandleModeSelection(SMacDialogInfo* window, SFieldDialogState* state) {
   ZvCabPtr values = DialogCurrentValues(window);
   const EZvDataMergeFieldMode mode = DataMergeFieldMode(values.get());
-  const char* title = mode == kDataMergeSimpleText        ? Msg("merge.mergemode.simpletext")
-                      : mode == kDataMergePDFByPageNumber ? Msg("merge.mergemode.pdfpageno")
-                      : mode == kDataMergeTextBlock       ? Msg("merge.mergemode.textblock")
+  const char* title = mode == kDataMergeSimpleText        ? GetSystemMessage("merge.mergemode.simpletext")
+                      : mode == kDataMergePDFByPageNumber ? GetSystemMessage("merge.mergemode.pdfpageno")
+                      : mode == kDataMergeTextBlock       ? GetSystemMessage("merge.mergemode.textblock")
                                                           : "";
   const short pane = mode == kDataMergePDFByPageNumber ? kPagePaneId
                      : mode == kDataMergeTextBlock     ? kBlockPaneId
@@ -224,7 +225,7 @@ bool TextBlockSizeOk(SMacDialogInfo* window, SFieldDialogState* state, SZvCab* v
   const bool low = ZvCabGetDouble(values, "BlockHeight", 0) <
                    ZvCabGetDouble(values, "BlockMargin", 2) + ZvCabGetDouble(values, "LineSpacing", size + 2);
   if (!narrow && !low) return true;
-  ErrMessageUTF8(Msg("dlg.datamergefield.err.13"));
+  ErrMessageUTF8(GetSystemMessage("dlg.datamergefield.err.13"));
   SZvCtlElem* field = narrow ? state->blockWidth : state->blockHeight;
   if (field != nullptr)
     MacCocoaDialogSelectEditItem(window, ZvCtlPlatformGetElemControlId(ZvCtlDataForDialog(window), field));
@@ -256,21 +257,21 @@ int TextBlockLayoutClicked(SMacDialogInfo* window, int, int, void* userData) {
 // Left, centre or right lines, and shrinking of lines that are too wide:
 // offered when the preferences ask for more data merge options.
 void DataMergeFieldV6DialogJustify(SZvCtlDialog* d, SZvCtlElem* parent) {
-  Text(d, parent, Msg("common.justify.label"), zvCtlFlag_SameRow);
-  AtomRadio(d, parent, "BlockJustify", "Left", "common.justify.leftdefault", zvCtlFlag_SameRow | zvCtlFlag_Initially);
-  AtomRadio(d, parent, "BlockJustify", "Centre", "common.justify.centre", zvCtlFlag_SameRow);
-  AtomRadio(d, parent, "BlockJustify", "Right", "common.justify.right");
-  CheckBox(d, parent, "BlockShrinkToFit", "dlg.datamergefield.23");
+  ZvCtlBuildMessageText(d, parent, "common.justify.label", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageAtomRadio(d, parent, "BlockJustify", "Left", "common.justify.leftdefault", zvCtlFlag_SameRow | zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, parent, "BlockJustify", "Centre", "common.justify.centre", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageAtomRadio(d, parent, "BlockJustify", "Right", "common.justify.right");
+  ZvCtlBuildMessageCheckBox(d, parent, "BlockShrinkToFit", "dlg.datamergefield.23");
 }
 
 void TextBlockPane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvCab* params) {
   SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_StoreHidden, kBlockPaneId, "", group);
-  ZvCtlStock_Prompt2PageUnits(d, 0, pane, Msg("common.label.width"), Msg("common.label.height"), "BlockWidth",
+  ZvCtlStock_Prompt2PageUnits(d, 0, pane, GetSystemMessage("common.label.width"), GetSystemMessage("common.label.height"), "BlockWidth",
                               "BlockHeight", &state->blockWidth, &state->blockHeight);
   SZvCtlElem* layout = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1,
-                                          Msg("dlg.datamergefield.25"), pane);
+                                          GetSystemMessage("dlg.datamergefield.25"), pane);
   ZvCtlSetActionCallback(layout, zvCtlTrigClick, TextBlockLayoutClicked, state);
-  state->summary = ZvCtlForceElementSize(380, 0, Text(d, pane, "", 0, kSummaryId));
+  state->summary = ZvCtlForceElementSize(380, 0, ZvCtlBuildText(d, pane, "", 0, kSummaryId));
   if ((gUIOptions & 2) != 0) DataMergeFieldV6DialogJustify(d, pane);
   AddNumbersV4DialogElements(d, pane, &state->blockText,
                              {true, false, false, kFirstTextEditId, "RadioGroupKeyTextBlockWhere"}, params);
@@ -314,7 +315,7 @@ int ClickOk(SMacDialogInfo* window, int, int, void* userData) {
     if (!TextBlockSizeOk(window, static_cast<SFieldDialogState*>(userData), values.get())) return zvCtlCbStop;
     SZvCab* block = ZvCabGetCab(values.get(), "TextBlock");
     if (block == nullptr || ZvCabArrayMaxKey(block) < 0) {
-      ErrMessageUTF8(Msg("dlg.datamergefield.err.14"));
+      ErrMessageUTF8(GetSystemMessage("dlg.datamergefield.err.14"));
       return zvCtlCbStop;
     }
   }
@@ -322,14 +323,14 @@ int ClickOk(SMacDialogInfo* window, int, int, void* userData) {
     const char* column = ZvCabGetString(values.get(), "PageFieldName");
     const char* path = ZvCabGetString(values.get(), "Path");
     const bool noColumn = column == nullptr || *column == '\0', noPath = path == nullptr || *path == '\0';
-    if (noColumn) ErrMessageUTF8(Msg("dlg.datamergefield.err.11"));
-    if (noPath) ErrMessageUTF8(Msg("common.err.nofile"));
+    if (noColumn) ErrMessageUTF8(GetSystemMessage("dlg.datamergefield.err.11"));
+    if (noPath) ErrMessageUTF8(GetSystemMessage("common.err.nofile"));
     if (noColumn || noPath) return zvCtlCbStop;
   }
   if (DataMergeFieldMode(values.get()) == kDataMergeSimpleText) {
     const char* column = ZvCabGetString(values.get(), "FieldName");
     if (column == nullptr || *column == '\0') {
-      ErrMessageUTF8(Msg("dlg.datamergefield.err.10"));
+      ErrMessageUTF8(GetSystemMessage("dlg.datamergefield.err.10"));
       return zvCtlCbStop;
     }
   }
@@ -341,17 +342,16 @@ void TargetPageElements(SZvCtlDialog* d, SZvCab* params) {
   const bool master = ZvCabGetAtom(params, "MasterMode", ASAtomNull) == ASAtomFromString("Master");
   const ASInt32 perRecord = ZvCabGetInt(params, "PagesPerRecord", 1);
   if (master && !ZvCabGetBool(params, "SinglePageMaster", true)) {
-    Text(d, nullptr, Msg("dlg.datamergefield.10"), zvCtlFlag_SameRow);
+    ZvCtlBuildMessageText(d, nullptr, "dlg.datamergefield.10", zvCtlFlag_SameRow);
     SZvCtlElem* field = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kTargetId, "999999", nullptr);
     ZvCtlSetExportKeyEditInt("TargetPage", 1, 999999, field);
     ZvCtlSetActionCallback(field, zvCtlTrigTyped, TargetTyped, nullptr);
-    Text(d, nullptr, Msg("dlg.datamergefield.11"));
+    ZvCtlBuildMessageText(d, nullptr, "dlg.datamergefield.11");
   } else if (!master && perRecord > 1) {
-    Text(d, nullptr, Msg("dlg.datamergefield.12"), zvCtlFlag_SameRow);
+    ZvCtlBuildMessageText(d, nullptr, "dlg.datamergefield.12", zvCtlFlag_SameRow);
     ZvCtlSetExportKeyEditInt("TargetPage", 1, perRecord,
                              ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kTargetId, "999999", nullptr));
-    Text(d, nullptr,
-         FormatSystemMessage("dlg.datamergefield.13", {1, static_cast<int>(perRecord + 1),
+    ZvCtlBuildText(d, nullptr, FormatSystemMessage("dlg.datamergefield.13", {1, static_cast<int>(perRecord + 1),
                                                        static_cast<int>(2 * perRecord + 1),
                                                        static_cast<int>(3 * perRecord + 1)})
              .c_str());
@@ -373,19 +373,19 @@ struct SColumnRow {
 void ColumnRow(SZvCtlDialog* d, SZvCtlElem* parent, const SColumnRow& row, SFieldDialogState* state,
                SZvDataSource* source) {
   const auto [labelKey, id, key, cellsId, chosen] = row;
-  Text(d, parent, Msg(labelKey), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, parent, labelKey, zvCtlFlag_SameRow);
   SZvCtlElem* columns =
       ZvCtlForceElementSize(200, 0, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, id, "", parent));
   ZvCtlElemSetItemList(ItemListFromMergeFieldList(source), columns);
   ZvCtlSetExportKeyListString(key, columns);
   ZvCtlSetActionCallback(columns, zvCtlTrigSelChanged, chosen, state);
-  ZvCtlForceElementSize(540, 0, Text(d, parent, "", 0, cellsId));
+  ZvCtlForceElementSize(540, 0, ZvCtlBuildText(d, parent, "", 0, cellsId));
 }
 
 // The pane of a field that places a page of another PDF file.
 void PagePane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvDataSource* source) {
   SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_StoreHidden, kPagePaneId, "", group);
-  Text(d, pane, Msg("dlg.datamergefield.33"));
+  ZvCtlBuildMessageText(d, pane, "dlg.datamergefield.33");
   state->pathChooser = ZvCtlNewFileListMruElem(d, pane, zvCtlFlag_SameRow, "Path", 550, "MRU:File", PathChanged, state);
   state->pathChooser->controlId = kPathId;
   state->pathInfo = InfoIconElem(d, pane, 0);
@@ -411,14 +411,14 @@ SZvCab* ItemListFromMergeFieldList(SZvDataSource* source) {
 }
 
 SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo* wizard) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.datamergefield.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.datamergefield.title"), 0);
   ZvCtlDialogSuggestSize(d, 600, 300);
   auto* state = new SFieldDialogState;
   state->wizard = wizard;
   ZvCabPutPointerNamedType(d->privateCab, "SFieldDialogState", "SFieldDialogState", state,
                            [](void* p) { delete static_cast<SFieldDialogState*>(p); });
   SZvDataSource* source = wizard != nullptr ? wizard->source.get() : nullptr;
-  Text(d, nullptr, Msg("dlg.datamergefield.0"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamergefield.0", zvCtlFlag_SameRow);
   SZvCtlElem* mode = AtomPullDown(
       d, nullptr, "FieldMode",
       {{"merge.mergemode.simpletext", "SimpleText"},
@@ -427,7 +427,7 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
       0, kModeId);
   ZvCtlSetActionCallback(mode, zvCtlTrigSelChanged, ModeChosen, state);
   TargetPageElements(d, params);
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, kModeGroupId, Msg("merge.mergemode.simpletext"), nullptr);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, kModeGroupId, GetSystemMessage("merge.mergemode.simpletext"), nullptr);
   // The two panes are alternatives: one place, the chosen mode's pane shown;
   // the hidden one keeps storing its values.
   SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially | zvCtlFlag_StoreHidden,
@@ -439,9 +439,9 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
   // loading; closing takes the text-location outlines off the page.
   AddNumbersV4DialogSetGlobalCallbacks(d, simple, &state->simpleText);
   SZvCtlElem* sample =
-      ZvCtlStockTriangleGroup(d, simple, 0, Msg("dlg.datamergefield.20"), "E7", nullptr, &state->sampleFeedback);
-  Text(d, sample, Msg("dlg.datamergefield.21"));
-  Text(d, sample, Msg("dlg.datamergefield.22"), zvCtlFlag_SameRow);
+      ZvCtlStockTriangleGroup(d, simple, 0, GetSystemMessage("dlg.datamergefield.20"), "E7", nullptr, &state->sampleFeedback);
+  ZvCtlBuildMessageText(d, sample, "dlg.datamergefield.21");
+  ZvCtlBuildMessageText(d, sample, "dlg.datamergefield.22", zvCtlFlag_SameRow);
   SZvCtlElem* field = ZvCtlAddNewElement(d, zvCtlEditText, 0, kSampleId, "", sample);
   ZvCtlForceElementSize(300, 0, field);
   ZvCtlSetExportKeyEditString(".PreviewText", 999, field);
@@ -508,6 +508,6 @@ void PerhapsFillSampleStringForField(SZvDataSource* source, SZvCab* field) {
   const char* column = ZvCabGetString(field, "FieldName");
   if (column == nullptr) return;
   std::string sample = LongestCell(source, column);
-  if (sample.empty()) sample = Msg("dlg.datamergefield.31");
+  if (sample.empty()) sample = GetSystemMessage("dlg.datamergefield.31");
   ZvCabPutStringCopy(field, ".PreviewText", sample.c_str());
 }

@@ -13,6 +13,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
@@ -138,7 +139,7 @@ SZvCab* ColumnChoiceList(SZvDataSource* source) {
   SZvCab* list = ItemListFromMergeFieldList(source);
   const char* captions[] = {"dlg.datamerge.block.choose", "dlg.datamerge.block.addtext", "dlg.datamerge.block.addall"};
   for (ASInt32 i = 0; i < kSpecialChoices; ++i)
-    ZvCtlInsertListItemToCab(list, Msg(captions[i]), ASAtomFromString(kChoiceAtoms[i]), i);
+    ZvCtlInsertListItemToCab(list, GetSystemMessage(captions[i]), ASAtomFromString(kChoiceAtoms[i]), i);
   return list;
 }
 
@@ -310,7 +311,7 @@ int ClickOk(SMacDialogInfo* window, int, int, void*) {
     SZvCab* item = ZvCabArrayGetCab(block, part->index);
     if (item == nullptr || ChoiceMark(item) != 1 || HasText(ZvCabGetString(item, "Text"))) continue;
     ErrMessageUTF8((FormatSystemMessage("dlg.datamerge.block.19", {static_cast<int>(part->index + 1)}) + "\n" +
-                    Msg("dlg.datamerge.block.err.10"))
+                    GetSystemMessage("dlg.datamerge.block.err.10"))
                        .c_str());
     ShowHideTriangleGroupByKey(window, ItemKey(part->index, ".Open").c_str(), true);
     MacCocoaDialogSelectEditItem(window, IdOf(window, part->text));
@@ -338,18 +339,18 @@ void BuildRow(SZvCtlDialog* d, STextBlockDialogState* state, SMergeDialogTextBlo
   ZvCtlSetActionCallback(part->column, zvCtlTrigAfterElemLoad, ColumnLoaded, part);
   part->text = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", group));
   ZvCtlSetExportKeyEditString(ItemKey(i, "Text").c_str(), 999, OwnsKey(part->text));
-  ZvCtlElemSetInitialToolTip(Msg("dlg.datamerge.block.tip.10"), part->text);
+  ZvCtlElemSetInitialToolTip(GetSystemMessage("dlg.datamerge.block.tip.10"), part->text);
   ZvCtlSetActionCallback(part->text, zvCtlTrigTyped, TextEdited, part);
   SZvCtlElem* boxes = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   part->sameLine = ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow | (i == 0 ? zvCtlFlag_Disabled : 0), -1,
-                                      Msg("dlg.datamerge.block.20"), boxes);
+                                      GetSystemMessage("dlg.datamerge.block.20"), boxes);
   ZvCtlSetExportKeyBoolean(ItemKey(i, "SameLine").c_str(), true, OwnsKey(part->sameLine));
   part->noSpace = ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow | zvCtlFlag_Hidden, -1,
-                                     Msg("dlg.datamerge.block.21"), boxes);
+                                     GetSystemMessage("dlg.datamerge.block.21"), boxes);
   ZvCtlSetExportKeyBoolean(ItemKey(i, "NoSpace").c_str(), true, OwnsKey(part->noSpace));
   ZvCtlSetActionVisibleIfCheckedElem(part->sameLine, part->noSpace);
   part->closeGap =
-      ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, -1, Msg("dlg.datamerge.block.22"), boxes);
+      ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.datamerge.block.22"), boxes);
   ZvCtlSetExportKeyBoolean(ItemKey(i, "CloseGap").c_str(), true, OwnsKey(part->closeGap));
   SZvCab* actions = ZvCabNewInner();
   const std::pair<const char*, const char*> actionItems[] = {
@@ -358,7 +359,7 @@ void BuildRow(SZvCtlDialog* d, STextBlockDialogState* state, SMergeDialogTextBlo
       {"common.linemenu.moveup", "U"},           {"common.linemenu.movedown", "N"},
       {"common.linemenu.duplicatedot", "2"},     {"common.linemenu.deletealldot", "A"}};
   for (const auto& [caption, atom] : actionItems)
-    ZvCtlAddListItemToCab(actions, Msg(caption), atom != nullptr ? ASAtomFromString(atom) : ASAtomNull);
+    ZvCtlAddListItemToCab(actions, GetSystemMessage(caption), atom != nullptr ? ASAtomFromString(atom) : ASAtomNull);
   part->action = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", boxes);
   ZvCtlElemSetItemList(actions, part->action);
   ZvCtlSetActionCallback(part->action, zvCtlTrigSelChanged, ActionChosen, part);
@@ -440,7 +441,7 @@ void DataMergeV5TextBlockSetupDeleteUnsetItemsAndCleanup(SZvCab* field, bool fin
 }
 
 SZvCtlDialog* DataMergeV5TextBlockDialog(SZvDataSource* source, SMergeDialogInfo* wizard, SZvCab* field) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.datamerge.block.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.datamerge.block.title"), 0);
   auto* state = new STextBlockDialogState;
   state->wizard = wizard;
   state->source = source;
@@ -448,7 +449,7 @@ SZvCtlDialog* DataMergeV5TextBlockDialog(SZvDataSource* source, SMergeDialogInfo
                            [](void* p) { delete static_cast<STextBlockDialogState*>(p); });
   state->rows = BlockOf(field, false) != nullptr ? ItemCount(field) + 1 : 1;
   SZvCtlElem* previewGroup =
-      ZvCtlStockTriangleGroup(d, nullptr, zvCtlFlag_Initially, Msg("dlg.datamerge.block.10"), ".ShowPreview", nullptr,
+      ZvCtlStockTriangleGroup(d, nullptr, zvCtlFlag_Initially, GetSystemMessage("dlg.datamerge.block.10"), ".ShowPreview", nullptr,
                               nullptr);
   const double width = ZvCabGetDouble(field, "BlockWidth", 0), height = ZvCabGetDouble(field, "BlockHeight", 0);
   if (width > 10 && height > 10) {
@@ -465,7 +466,7 @@ SZvCtlDialog* DataMergeV5TextBlockDialog(SZvDataSource* source, SMergeDialogInfo
     SZvCtlElem* messageGroup = ZvCtlOrFlags2(
         ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, kMessageGroupId, "", previewGroup),
         zvCtlFlag2_Dynamic);
-    ZvCtlForceElementSize(500, 0, Text(d, messageGroup, "\n", 0, kMessageTextId));
+    ZvCtlForceElementSize(500, 0, ZvCtlBuildText(d, messageGroup, "\n", 0, kMessageTextId));
     state->hasPreview = true;
   }
   for (ASInt32 i = 0; i < state->rows; ++i) {

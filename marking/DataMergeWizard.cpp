@@ -17,6 +17,7 @@
 #include "dialogs/DialogTrace.h"
 #include "dialogs/StringMru.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlLayout.h"
@@ -43,7 +44,7 @@ SMergeDialogInfo* State(void* userData) { return static_cast<SMergeDialogInfo*>(
 void SayInto(char* buffer, size_t size, const std::string& text) { UTF8CopyTerm(buffer, size, text.c_str()); }
 
 SZvCtlDialog* NewPage(const char* titleKey) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg(titleKey), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage(titleKey), 0);
   ZvCtlDialogSuggestSize(d, 600, 300);
   return d;
 }
@@ -54,15 +55,15 @@ void Spacer(SZvCtlDialog* d) { ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_
 void Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback next,
              SMergeDialogInfo* state) {
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kNextId,
-                                      Msg(nextKey), nullptr);
+                                      GetSystemMessage(nextKey), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, state);
   SZvCtlElem* back =
       ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor | (backEnabled ? 0 : zvCtlFlag_Disabled),
-                         kBackId, Msg("common.button.back"), nullptr);
+                         kBackId, GetSystemMessage("common.button.back"), nullptr);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
   SZvCtlElem* cancel =
       ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCancelId,
-                         Msg("common.button.cancel"), nullptr);
+                         GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
 }
 
@@ -89,36 +90,36 @@ int Page1Next(SMacDialogInfo* window, int, int, void* userData) {
   if (!FrontDocumentCountOk(state, values.get(), false, false)) return zvCtlCbStop;
   const bool master = ZvCabGetAtom(values.get(), "MasterMode", ASAtomNull) == ASAtomFromString("Master");
   if (!ZvCabGetBool(values.get(), "NewDoc", true) && master &&
-      ConfirmMessageUTF8(Msg("dlg.datamerge1.31"), 1) != 1)
+      ConfirmMessageUTF8(GetSystemMessage("dlg.datamerge1.31"), 1) != 1)
     return zvCtlCbStop;
   return zvCtlCbVerifyStoreEnd;
 }
 
 SZvCtlDialog* BuildPage1(SMergeDialogInfo* state) {
   SZvCtlDialog* d = NewPage("dlg.datamerge1.title");
-  Text(d, nullptr, Msg("dlg.datamerge1.1"));
-  Text(d, nullptr, Msg("dlg.datamerge1.2"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge1.1");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge1.2");
   Spacer(d);
-  Text(d, nullptr, Msg("dlg.datamerge1.3"));
-  ZvCtlStock_SetElemDisabledUnlessPlugin(d, CheckBox(d, nullptr, "NewDoc", "dlg.trim1.3", zvCtlFlag_Initially));
-  SZvCtlElem* group = Group(d, nullptr, "dlg.datamerge1.20");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge1.3");
+  ZvCtlStock_SetElemDisabledUnlessPlugin(d, ZvCtlBuildMessageCheckBox(d, nullptr, "NewDoc", "dlg.trim1.3", zvCtlFlag_Initially));
+  SZvCtlElem* group = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.datamerge1.20");
   // Each mode's own options are enabled only while that mode is chosen.
-  SZvCtlElem* masterMode = AtomRadio(d, group, "MasterMode", "Master", "dlg.datamerge1.21");
+  SZvCtlElem* masterMode = ZvCtlBuildMessageAtomRadio(d, group, "MasterMode", "Master", "dlg.datamerge1.21");
   SZvCtlElem* master = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
-  Text(d, master, "", zvCtlFlag_SameRow);
+  ZvCtlBuildText(d, master, "", zvCtlFlag_SameRow);
   SZvCtlElem* single = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", master);
-  BoolRadio(d, single, "SinglePageMaster", true, "dlg.datamerge1.22", zvCtlFlag_Initially);
-  BoolRadio(d, single, "SinglePageMaster", false, "dlg.datamerge1.23");
+  ZvCtlBuildMessageBoolRadio(d, single, "SinglePageMaster", true, "dlg.datamerge1.22", zvCtlFlag_Initially);
+  ZvCtlBuildMessageBoolRadio(d, single, "SinglePageMaster", false, "dlg.datamerge1.23");
   ZvCtlSetActionEnabledIfCheckedElem(masterMode, single);
-  SZvCtlElem* existingMode = AtomRadio(d, group, "MasterMode", "Existing", "dlg.datamerge1.24", zvCtlFlag_Initially);
+  SZvCtlElem* existingMode = ZvCtlBuildMessageAtomRadio(d, group, "MasterMode", "Existing", "dlg.datamerge1.24", zvCtlFlag_Initially);
   SZvCtlElem* existing = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
-  Text(d, existing, "", zvCtlFlag_SameRow);
+  ZvCtlBuildText(d, existing, "", zvCtlFlag_SameRow);
   SZvCtlElem* rows = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", existing);
-  Text(d, rows, Msg("dlg.datamerge1.25"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, rows, "dlg.datamerge1.25", zvCtlFlag_SameRow);
   ZvCtlSetExportKeyEditInt("PagesPerRecord", 1, 999999,
                            ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "999999", rows));
-  Text(d, rows, Msg("common.pages"));
-  CheckBox(d, rows, "CheckPageCount", "dlg.datamerge1.26", zvCtlFlag_Initially);
+  ZvCtlBuildMessageText(d, rows, "common.pages");
+  ZvCtlBuildMessageCheckBox(d, rows, "CheckPageCount", "dlg.datamerge1.26", zvCtlFlag_Initially);
   ZvCtlSetActionEnabledIfCheckedElem(existingMode, rows);
   Buttons(d, "common.button.next", false, Page1Next, state);
   return d;
@@ -139,7 +140,7 @@ const char* LoadSource(SMergeDialogInfo* state, SZvCab* values) {
   const EZvDataSourceEncoding encoding = ZvDataSourceEncodingFromParams(values, "Encoding");
   if (path.size() <= 1) {
     state->source.reset();
-    state->message = Msg("common.err.nofile");
+    state->message = GetSystemMessage("common.err.nofile");
     return state->message.c_str();
   }
   if (state->source) {
@@ -148,7 +149,7 @@ const char* LoadSource(SMergeDialogInfo* state, SZvCab* values) {
         encoding == ZvDataSourceGetEncoding(state->source.get()))
       return state->feedback.c_str();
     state->source.reset();
-    state->message = Msg("common.err.nofile");
+    state->message = GetSystemMessage("common.err.nofile");
   }
   if (state->hasLastBad && state->lastBadPath == path && state->lastBadEncoding == encoding &&
       state->lastBadType == type)
@@ -172,7 +173,7 @@ const char* LoadSource(SMergeDialogInfo* state, SZvCab* values) {
   text += FormatSystemMessage(
       "dlg.datamerge2.20", {static_cast<int>(ZvDataSourceGetNumDataRowsExcludingHeader(source.get())), static_cast<int>(columns)});
   for (ASInt32 i = 0; i < columns; ++i)
-    text += std::string(i > 0 ? Msg("dlg.datamerge2.21") : "") + ZvDataSourceGetNthColumnName(source.get(), i);
+    text += std::string(i > 0 ? GetSystemMessage("dlg.datamerge2.21") : "") + ZvDataSourceGetNthColumnName(source.get(), i);
   state->feedback = text;
   state->source = std::move(source);
   return state->feedback.c_str();
@@ -198,12 +199,12 @@ int Page2Next(SMacDialogInfo* window, int, int, void* userData) {
   ZvCabPtr values = DialogCurrentValues(window);
   const char* file = ZvCabGetString(values.get(), "File");
   if (file == nullptr || *file == '\0') {
-    ErrMessageUTF8(Msg("common.err.nofile"));
+    ErrMessageUTF8(GetSystemMessage("common.err.nofile"));
     return zvCtlCbStop;
   }
   StringMruAddString(DataSourceListMru(), file);
   if (!state->source) {
-    ErrMessageUTF8(Msg("dlg.datamerge2.err.10"));
+    ErrMessageUTF8(GetSystemMessage("dlg.datamerge2.err.10"));
     return zvCtlCbStop;
   }
   if (!FrontDocumentCountOk(state, values.get(), true, false)) return zvCtlCbStop;
@@ -218,19 +219,19 @@ int Page2Next(SMacDialogInfo* window, int, int, void* userData) {
 
 SZvCtlDialog* BuildPage2(SMergeDialogInfo* state) {
   SZvCtlDialog* d = NewPage("dlg.datamerge2.title");
-  Text(d, nullptr, Msg("dlg.datamerge2.2"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge2.2");
   Spacer(d);
-  Text(d, nullptr, Msg("dlg.datamerge2.4"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge2.4");
   SZvCtlElem* chooser = ZvCtlNewFileListMruElem(d, nullptr, 0, "File", 500, "MRU:DataSource", FileChanged, state);
   chooser->controlId = kFileId;
-  Text(d, nullptr, Msg("dlg.datamerge2.5"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge2.5", zvCtlFlag_SameRow);
   SZvCtlElem* type = AtomPullDown(d, nullptr, "SourceType",
                                   {{"merge.filetype.csv", "CSVFile"},
                                    {"merge.filetype.tabbed", "TabbedFile"},
                                    {"merge.filetype.semicolon", "SemiColonFile"}},
                                   0, kTypeId);
   ZvCtlSetActionCallback(type, zvCtlTrigSelChanged, SourceFeedback, state);
-  Text(d, nullptr, Msg("dlg.datamerge2.6"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge2.6", zvCtlFlag_SameRow);
   SZvCtlElem* encoding = AtomPullDown(d, nullptr, "Encoding",
                                       {{"merge.encoding.csv", "Unicode"},
                                        {"merge.encoding.mac", "MacRomanEncoding"},
@@ -238,8 +239,8 @@ SZvCtlDialog* BuildPage2(SMergeDialogInfo* state) {
                                       0, kEncodingId);
   ZvCtlSetActionCallback(encoding, zvCtlTrigSelChanged, SourceFeedback, state);
   Spacer(d);
-  SZvCtlElem* group = Group(d, nullptr, "dlg.datamerge2.7");
-  ZvCtlForceElementSize(560, 0, Text(d, group, "\n\n", 0, kFeedbackId));
+  SZvCtlElem* group = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.datamerge2.7");
+  ZvCtlForceElementSize(560, 0, ZvCtlBuildText(d, group, "\n\n", 0, kFeedbackId));
   Buttons(d, "common.button.next", true, Page2Next, state);
   ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", nullptr), zvCtlTrigAfterLoad,
                          SourceFeedback, state);
@@ -252,8 +253,8 @@ SZvCab* ItemListFromFieldsArray(SZvCab* params) {
   SZvCab* list = ZvCabNewInner();
   const ASInt32 count = DataMergeParamsGetNumFields(params);
   if (count == 0) {
-    ZvCtlAddListItemToCab(list, Msg("dlg.datamergefield.15"), ASAtomNull);
-    ZvCtlAddListItemToCab(list, Msg("dlg.datamergefield.16"), ASAtomNull);
+    ZvCtlAddListItemToCab(list, GetSystemMessage("dlg.datamergefield.15"), ASAtomNull);
+    ZvCtlAddListItemToCab(list, GetSystemMessage("dlg.datamergefield.16"), ASAtomNull);
     return list;
   }
   SZvCab* fields = ZvCabGetCab(params, "Fields");
@@ -263,7 +264,7 @@ SZvCab* ItemListFromFieldsArray(SZvCab* params) {
       SayInto(line, sizeof line, "Unknown or missing field");
     ZvCtlAddListItemToCab(list, line, ASAtomFromString(std::to_string(i).c_str()));
   }
-  ZvCtlAddListItemToCab(list, Msg("dlg.datamergefield.17"), ASAtomFromString("AA"));
+  ZvCtlAddListItemToCab(list, GetSystemMessage("dlg.datamergefield.17"), ASAtomFromString("AA"));
   return list;
 }
 
@@ -388,7 +389,7 @@ int Page3AfterLoad(SMacDialogInfo* window, int, int, void* userData) {
 int Page3Finish(SMacDialogInfo* window, int, int, void* userData) {
   SMergeDialogInfo* state = State(userData);
   if (DataMergeParamsGetNumFields(state->params) == 0) {
-    ErrMessageUTF8(Msg("dlg.datamerge3.20"));
+    ErrMessageUTF8(GetSystemMessage("dlg.datamerge3.20"));
     return zvCtlCbStop;
   }
   ZvCabPtr values = DialogCurrentValues(window);
@@ -398,28 +399,28 @@ int Page3Finish(SMacDialogInfo* window, int, int, void* userData) {
 
 SZvCtlDialog* BuildPage3(SMergeDialogInfo* state) {
   SZvCtlDialog* d = NewPage("dlg.datamerge3.title");
-  Text(d, nullptr, Msg("dlg.datamerge3.1"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge3.1");
   Spacer(d);
   SZvCtlElem* list = ZvCtlForceElementSize(
       580, 200, ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, kListId, "", nullptr));
   ZvCtlSetActionCallback(list, zvCtlTrigSelChanged, ListChanged, state);
   ZvCtlSetActionCallback(list, zvCtlTrigDoubleClick, ListChanged, state);
   SZvCtlElem* add =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kAddId, Msg("dlg.datamerge3.5"), nullptr);
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kAddId, GetSystemMessage("dlg.datamerge3.5"), nullptr);
   ZvCtlSetActionCallback(add, zvCtlTrigClick, ClickAdd, state);
   SZvCtlElem* addBlock =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kAddBlockId, Msg("dlg.datamerge3.6"), nullptr);
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kAddBlockId, GetSystemMessage("dlg.datamerge3.6"), nullptr);
   ZvCtlSetActionCallback(addBlock, zvCtlTrigClick, ClickAddBlock, state);
   SZvCtlElem* edit = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_Disabled, kEditId,
-                                        Msg("common.button.edit"), nullptr);
+                                        GetSystemMessage("common.button.edit"), nullptr);
   ZvCtlSetActionCallback(edit, zvCtlTrigClick, ClickEdit, state);
   SZvCtlElem* remove =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_Disabled, kDeleteId, Msg("common.button.delete"), nullptr);
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_Disabled, kDeleteId, GetSystemMessage("common.button.delete"), nullptr);
   ZvCtlSetActionCallback(remove, zvCtlTrigClick, ClickDelete, state);
-  SZvCtlElem* skip = CheckBox(d, nullptr, "SkipBlankRecords", "dlg.datamerge3.7", zvCtlFlag_Initially, kSkipId);
+  SZvCtlElem* skip = ZvCtlBuildMessageCheckBox(d, nullptr, "SkipBlankRecords", "dlg.datamerge3.7", zvCtlFlag_Initially, kSkipId);
   ZvCtlSetActionCallback(skip, zvCtlTrigChecked, SkipChanged, state);
   ZvCtlSetActionCallback(skip, zvCtlTrigUnchecked, SkipChanged, state);
-  ZvCtlForceElementSize(560, 0, Text(d, nullptr, "", 0, kBlankTextId));
+  ZvCtlForceElementSize(560, 0, ZvCtlBuildText(d, nullptr, "", 0, kBlankTextId));
   Spacer(d);
   Buttons(d, "common.button.finish", true, Page3Finish, state);
   ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", nullptr), zvCtlTrigAfterLoad,

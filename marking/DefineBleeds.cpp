@@ -20,6 +20,7 @@
 #include "dialogs/DialogTrace.h"
 #include "dialogs/PageViewOutlines.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPageScope.h"
@@ -105,7 +106,7 @@ int ApplyModeless(SMacDialogInfo* window, int, int, void*) {
     ZvCtlStorePosToAltCab(window, ZvCtlDataForDialog(window), values.get());
     MergeAndStoreVFCommandParams(ASAtomFromString("DefineBleed"), values.get());
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uimask.task.applytape"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uimask.task.applytape"), e.code());
   }
   return zvCtlCbStop;
 }
@@ -124,7 +125,7 @@ int CloseModeless(SMacDialogInfo* window, int, int, void*) {
 SZvCtlElem* SideMargin(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, const char* key,
                        std::uint32_t flags) {
   SZvCtlElem* pair = ZvCtlAddNewElement(d, zvCtlLayoutGroup, flags, -1, "", parent);
-  Text(d, pair, Msg(labelKey), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, pair, labelKey, zvCtlFlag_SameRow);
   // Narrower than a lone input, so that two pairs fit the dialog's width.
   ZvCtlForceElementSize(kSideInputWidth, 0, ZvCtlStock_PageUnitInput(d, 0, pair, -1, key));
   // Room between the two pairs of a row.
@@ -137,8 +138,7 @@ SZvCtlElem* SideMargin(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey
 // the same row (the one input, or the four sides). Answers the row.
 SZvCtlElem* BleedByRow(SZvCtlDialog* d, SZvCtlElem* page) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", page);
-  Text(d, row, FormatSystemMessage("uiimp.bld.bleedby", {PageSizeUnitLongString2(CurrentUnits())}).c_str(),
-       zvCtlFlag_SameRow);
+  ZvCtlBuildText(d, row, FormatSystemMessage("uiimp.bld.bleedby", {PageSizeUnitLongString2(CurrentUnits())}).c_str(), zvCtlFlag_SameRow);
   ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_SameRow, -1, "", row);
   return row;
 }
@@ -181,12 +181,12 @@ void DefineBleedCallbackPerPage(SZvCab* process, SZvCab* argument) {
 
 SZvCtlDialog* DefineBleedDialog(bool modal) {
   SZvCtlDialog* d = ZvCtlNewDialog(
-      Msg("dlg.bleed1.title"), modal ? 0
+      GetSystemMessage("dlg.bleed1.title"), modal ? 0
                                      : zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
                                            zvCtlDialogFlag_DestroyExportCabOnClose);
   if (!modal) d->modelessClassName = kDefineBleedModelessClass;
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kBleedIcon, nullptr);
-  SZvCtlElem* intro = Text(d, nullptr, Msg("dlg.bleed1.1"));
+  SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.bleed1.1");
   if (!modal) {
     ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, InitialiseModeless, nullptr);
     ZvCtlSetActionCallback(intro, zvCtlTrigClosing, DestroyModeless, nullptr);
@@ -200,7 +200,7 @@ SZvCtlDialog* DefineBleedDialog(bool modal) {
                                                                     {"Remove", "dlg.bleed1.6"}};
   for (const auto& [atom, label] : kRadios) {
     SZvCtlElem* radio =
-        AtomRadio(d, nullptr, "Request", atom, label, std::strcmp(atom, "Fixed") == 0 ? zvCtlFlag_Initially : 0);
+        ZvCtlBuildMessageAtomRadio(d, nullptr, "Request", atom, label, std::strcmp(atom, "Fixed") == 0 ? zvCtlFlag_Initially : 0);
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, RequestChanged, nullptr);
   }
   // The two margin pages share one place, as tall as the taller: the four
@@ -209,14 +209,14 @@ SZvCtlDialog* DefineBleedDialog(bool modal) {
   SZvCtlElem* one = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kOneMarginId, "", nullptr);
   ZvCtlStock_PageUnitInput(d, 0, BleedByRow(d, one), -1, "Margin");
   SZvCtlElem* four = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kFourMarginsId, "", nullptr);
-  SZvCtlElem* sides = Group(d, BleedByRow(d, four), "");
+  SZvCtlElem* sides = ZvCtlBuildMessageGroupBox(d, BleedByRow(d, four), "");
   // The labels take one width, so that the inputs line up in two columns.
   LineUpRowLabels({SideMargin(d, sides, "common.edge.left", "LMgn", zvCtlFlag_SameRow),
                    SideMargin(d, sides, "common.edge.right", "RMgn", 0),
                    SideMargin(d, sides, "common.edge.top", "TMgn", zvCtlFlag_SameRow),
                    SideMargin(d, sides, "common.edge.bottom", "BMgn", 0)});
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
-  CheckBox(d, nullptr, "Outside", "dlg.bleed1.12", 0, kOutsideId);
+  ZvCtlBuildMessageCheckBox(d, nullptr, "Outside", "dlg.bleed1.12", 0, kOutsideId);
   ZvCtlStock_PageScope2(d, 0, nullptr, nullptr, 0, nullptr, nullptr);
   if (modal) {
     ZvCtlStock_OkButton(d);
@@ -227,10 +227,10 @@ SZvCtlDialog* DefineBleedDialog(bool modal) {
     const std::uint32_t applyFlags =
         zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose;
     SZvCtlElem* apply =
-        ZvCtlAddNewElement(d, zvCtlPushButton, applyFlags, kApplyId, Msg("common.button.apply"), nullptr);
+        ZvCtlAddNewElement(d, zvCtlPushButton, applyFlags, kApplyId, GetSystemMessage("common.button.apply"), nullptr);
     ZvCtlSetActionCallback(apply, zvCtlTrigClick, ApplyModeless, nullptr);
     SZvCtlElem* close = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCloseId,
-                                           Msg("common.button.cancel"), nullptr);
+                                           GetSystemMessage("common.button.cancel"), nullptr);
     ZvCtlSetActionCallback(close, zvCtlTrigClick, CloseModeless, nullptr);
   }
   ZvCtlDialogSuggestSize(d, 410, 0);
@@ -277,8 +277,8 @@ SZvCab* CmdMgrDefineBleedDescriber(SZvCab*, SZvCab* params) {
                         ZvCabGetDouble(params, "TMgn", 0.0), ZvCabGetDouble(params, "BMgn", 0.0)},
                        params);
       break;
-    case kBleedRequestCropAndMedia: Line(lines, Msg("uivf.bld.desc.4")); break;
-    case kBleedRequestRemove: Line(lines, Msg("uivf.bld.desc.5")); break;
+    case kBleedRequestCropAndMedia: Line(lines, GetSystemMessage("uivf.bld.desc.4")); break;
+    case kBleedRequestRemove: Line(lines, GetSystemMessage("uivf.bld.desc.5")); break;
     default: break;  // the crop requests describe their range only
   }
   return lines;

@@ -9,6 +9,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPageScope.h"
@@ -91,7 +92,7 @@ int AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
   if (DialogIsLoading(window)) return zvCtlCbGoOn;
   ZvCabPtr values = DialogCurrentValues(window);
   if (FixPageSizesNeedsAdvancedDialog(ConstrainFixPageSizeParams(values.get()))) {
-    ErrMessageUTF8(Msg("common.err.needadvanced"));
+    ErrMessageUTF8(GetSystemMessage("common.err.needadvanced"));
     ZvCtlSetOrClearCheckBoxById(window, ZvCtlDataForDialog(window), kAdvancedId, true);
     return zvCtlCbGoOn;
   }
@@ -111,26 +112,25 @@ int FixPageSizesOk(SMacDialogInfo* window, int, int, void*) {
 
 // The size group: "SameAsPage" (when asked for), "Custom", "ScaleFactor".
 void SizeGroup(SZvCtlDialog* d, bool withSameAsPage) {
-  SZvCtlElem* group = Group(d, nullptr, "fixpagesize.sizeorscale.group");
+  SZvCtlElem* group = ZvCtlBuildMessageGroupBox(d, nullptr, "fixpagesize.sizeorscale.group");
   if (withSameAsPage) {
-    SZvCtlElem* same = AtomRadio(d, group, kFixPageSizesWhatSizeKey, "SameAsPage", "fixpagesize.sizeorscale.sameaspage", zvCtlFlag_SameRow);
+    SZvCtlElem* same = ZvCtlBuildMessageAtomRadio(d, group, kFixPageSizesWhatSizeKey, "SameAsPage", "fixpagesize.sizeorscale.sameaspage", zvCtlFlag_SameRow);
     ZvCtlSetActionEnabledIfCheckedElem(same, ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, kFixPageSizesSizeAsPageKey));
   }
   SZvCtlElem* custom =
-      AtomRadio(d, group, kFixPageSizesWhatSizeKey, "Custom", "fixpagesize.sizeorscale.size", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+      ZvCtlBuildMessageAtomRadio(d, group, kFixPageSizesWhatSizeKey, "Custom", "fixpagesize.sizeorscale.size", zvCtlFlag_Initially | zvCtlFlag_SameRow);
   ZvCtlSetActionEnabledIfCheckedElem(
       custom, ZvCtlElemFromPageSizeCollection(d, 0, group, kPickerBlankWithOrientation, kPickerId, kFixPageSizesFixedSizeKey, nullptr,
                                               nullptr));
-  SZvCtlElem* scale = AtomRadio(d, group, kFixPageSizesWhatSizeKey, "ScaleFactor", "fixpagesize.sizeorscale.scale", zvCtlFlag_SameRow,
-                                kScaleFactorRadioId);
+  SZvCtlElem* scale = ZvCtlBuildMessageAtomRadio(d, group, kFixPageSizesWhatSizeKey, "ScaleFactor", "fixpagesize.sizeorscale.scale", zvCtlFlag_SameRow, kScaleFactorRadioId);
   ZvCtlSetActionEnabledIfCheckedElem(scale, ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, group, -1, kFixPageSizesScaleFactorKey));
-  Text(d, group, Msg("common.special.percent.1"));
+  ZvCtlBuildMessageText(d, group, "common.special.percent.1");
   ZvCtlSetActionCallback(scale, zvCtlTrigChecked, PercentChanged, nullptr);
   ZvCtlSetActionCallback(scale, zvCtlTrigUnchecked, PercentChanged, nullptr);
 }
 
 void LengthField(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, const char* key) {
-  Text(d, parent, Msg(labelKey), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, parent, labelKey, zvCtlFlag_SameRow);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, parent, -1, key);
   ZvCtlStock_CurrentPageUnitText(d, zvCtlFlag_SameRow, parent);
 }
@@ -138,53 +138,53 @@ void LengthField(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, cons
 void AdvancedForm(SZvCtlDialog* d) {
   SZvCtlElem* whatToDo = nullptr;
   if (gVFClassic3) {
-    whatToDo = Group(d, nullptr, "fixpagesize.whattodo.group", 0, kWhatToDoId);
-    Text(d, whatToDo, Msg("fixpagesize.size.title"), zvCtlFlag_SameRow);
+    whatToDo = ZvCtlBuildMessageGroupBox(d, nullptr, "fixpagesize.whattodo.group", 0, kWhatToDoId);
+    ZvCtlBuildMessageText(d, whatToDo, "fixpagesize.size.title", zvCtlFlag_SameRow);
     ZvCtlElemFromPageSizeCollection(d, 0, whatToDo, kPickerBlankWithOrientation, kPickerId, kFixPageSizesFixedSizeKey, nullptr, nullptr);
-    Text(d, whatToDo, Msg("fixpagesize.action.title"), zvCtlFlag_SameRow);
+    ZvCtlBuildMessageText(d, whatToDo, "fixpagesize.action.title", zvCtlFlag_SameRow);
     ActionPullDown(d, whatToDo, false, BleedChoiceChanged);
   } else {
     SizeGroup(d, true);
-    whatToDo = Group(d, nullptr, "fixpagesize.whattodo.group", 0, kWhatToDoId);
-    Text(d, whatToDo, Msg("fixpagesize.action.title"), zvCtlFlag_SameRow);
+    whatToDo = ZvCtlBuildMessageGroupBox(d, nullptr, "fixpagesize.whattodo.group", 0, kWhatToDoId);
+    ZvCtlBuildMessageText(d, whatToDo, "fixpagesize.action.title", zvCtlFlag_SameRow);
     ActionPullDown(d, whatToDo, true, BleedChoiceChanged);
     SZvCtlElem* close = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, kCloseRowId, "", whatToDo);
-    Text(d, close, Msg("fixpagesize.similar.label"));
+    ZvCtlBuildMessageText(d, close, "fixpagesize.similar.label");
     LengthField(d, close, "fixpagesize.similar.smaller", kFixPageSizesCloseMinusKey);
     LengthField(d, close, "fixpagesize.similar.larger", kFixPageSizesClosePlusKey);
   }
   ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", whatToDo);
   SZvCtlElem* block = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kScaleBlockId, "", whatToDo);
-  Text(d, block, Msg("fixpagesize.scale.title"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, block, "fixpagesize.scale.title", zvCtlFlag_SameRow);
   SZvCtlElem* scale = AtomPullDown(d, block, kFixPageSizesScaleKey,
                                    {{"fixpagesize.scale.none", "None"}, {"fixpagesize.scale.uniform", "Uniform"},
                                     {"fixpagesize.scale.separate", "Separate"}});
   ZvCtlSetActionCallback(scale, zvCtlTrigAfterLoad, BleedChoiceChanged, nullptr);
   ZvCtlSetActionCallback(scale, zvCtlTrigSelChanged, BleedChoiceChanged, nullptr);
-  Text(d, block, Msg("fixpagesize.rotate.title"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, block, "fixpagesize.rotate.title", zvCtlFlag_SameRow);
   RotatePullDown(d, block);
-  SZvCtlElem* options = Group(d, block, "fixpagesize.options.group");
-  CheckBox(d, options, kFixPageSizesBleedKey, "fixpagesize.option.bleed", 0, kBleedId);
-  CheckBox(d, options, kFixPageSizesNormaliseKey, "fixpagesize.option.normalise", 0, kNormaliseId);
+  SZvCtlElem* options = ZvCtlBuildMessageGroupBox(d, block, "fixpagesize.options.group");
+  ZvCtlBuildMessageCheckBox(d, options, kFixPageSizesBleedKey, "fixpagesize.option.bleed", 0, kBleedId);
+  ZvCtlBuildMessageCheckBox(d, options, kFixPageSizesNormaliseKey, "fixpagesize.option.normalise", 0, kNormaliseId);
 }
 
 void SimpleForm(SZvCtlDialog* d) {
   SZvCtlElem* choice = nullptr;
   if (gVFClassic3) {
-    choice = Group(d, nullptr, "fixpagesize.choice.group", 0, kChoiceGroupId);
-    Text(d, choice, Msg("fixpagesize.size.title"), zvCtlFlag_SameRow);
+    choice = ZvCtlBuildMessageGroupBox(d, nullptr, "fixpagesize.choice.group", 0, kChoiceGroupId);
+    ZvCtlBuildMessageText(d, choice, "fixpagesize.size.title", zvCtlFlag_SameRow);
     ZvCtlElemFromPageSizeCollection(d, 0, choice, kPickerBlankWithOrientation, kPickerId, kFixPageSizesFixedSizeKey, nullptr, nullptr);
   } else {
     SizeGroup(d, false);
-    choice = Group(d, nullptr, "fixpagesize.choice.group", 0, kChoiceGroupId);
+    choice = ZvCtlBuildMessageGroupBox(d, nullptr, "fixpagesize.choice.group", 0, kChoiceGroupId);
   }
-  Text(d, choice, Msg("fixpagesize.choice.title"));
-  AtomRadio(d, choice, kFixPageSizesScaleKey, "Separate", "fixpagesize.choice.1", zvCtlFlag_Initially);
-  AtomRadio(d, choice, kFixPageSizesScaleKey, "Uniform", "fixpagesize.choice.2");
-  AtomRadio(d, choice, kFixPageSizesScaleKey, "None", "fixpagesize.choice.3");
-  SZvCtlElem* rotate = Group(d, nullptr, "fixpagesize.rotate.group", 0, kRotateGroupId);
-  Text(d, rotate, Msg("fixpagesize.rotate.comment"));
-  Text(d, rotate, Msg("fixpagesize.rotate.title"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, choice, "fixpagesize.choice.title");
+  ZvCtlBuildMessageAtomRadio(d, choice, kFixPageSizesScaleKey, "Separate", "fixpagesize.choice.1", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, choice, kFixPageSizesScaleKey, "Uniform", "fixpagesize.choice.2");
+  ZvCtlBuildMessageAtomRadio(d, choice, kFixPageSizesScaleKey, "None", "fixpagesize.choice.3");
+  SZvCtlElem* rotate = ZvCtlBuildMessageGroupBox(d, nullptr, "fixpagesize.rotate.group", 0, kRotateGroupId);
+  ZvCtlBuildMessageText(d, rotate, "fixpagesize.rotate.comment");
+  ZvCtlBuildMessageText(d, rotate, "fixpagesize.rotate.title", zvCtlFlag_SameRow);
   RotatePullDown(d, rotate);
 }
 
@@ -206,29 +206,29 @@ int MonitorClicked(SMacDialogInfo*, int, int, void*) {
 }
 
 SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.fixpage1.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.fixpage1.title"), 0);
   // The monitor shows the sizes of the document's pages while the user picks one.
   if (interactive && !gVFClassic4) {
     SZvCtlElem* monitor =
-        Button(d, nullptr, "common.button.pagesizemonitor.show", MonitorClicked, zvCtlFlag_SameRow | zvCtlFlag_LoneButton);
-    ZvCtlElemSetInitialToolTip(Msg("common.tooltip.pagesizemonitor"), monitor);
-    Text(d, nullptr, Msg("common.pagesizemonitor.comment.1"));
+        ZvCtlBuildMessageButton(d, nullptr, "common.button.pagesizemonitor.show", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1, MonitorClicked);
+    ZvCtlElemSetInitialToolTip(GetSystemMessage("common.tooltip.pagesizemonitor"), monitor);
+    ZvCtlBuildMessageText(d, nullptr, "common.pagesizemonitor.comment.1");
   }
-  if (!hideNewDoc) CheckBox(d, nullptr, kFixPageSizesNewDocKey, "dlg.trim1.3");
+  if (!hideNewDoc) ZvCtlBuildMessageCheckBox(d, nullptr, kFixPageSizesNewDocKey, "dlg.trim1.3");
   if (FixPageSizesNeedsAdvancedDialog(params))
     AdvancedForm(d);
   else
     SimpleForm(d);
   ZvCtlStock_PageScope2(d, 0, nullptr, nullptr, 0x1, nullptr, nullptr);
-  SZvCtlElem* advanced = CheckBox(d, nullptr, kFixPageSizesAdvancedUIKey, "dlg.bookletprepare.11", 0, kAdvancedId);
+  SZvCtlElem* advanced = ZvCtlBuildMessageCheckBox(d, nullptr, kFixPageSizesAdvancedUIKey, "dlg.bookletprepare.11", 0, kAdvancedId);
   ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, AdvancedChecked, nullptr);
   ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, AdvancedUnchecked, nullptr);
   if (gVFClassic4 && !gVFClassic3 && interactive && AVAppGetActiveDoc() != nullptr) {
-    SZvCtlElem* info = Button(d, nullptr, "common.button.docinfo", FileInfoClicked);
-    ZvCtlElemSetInitialToolTip(Msg("common.clickforfileinfo"), info);
+    SZvCtlElem* info = ZvCtlBuildMessageButton(d, nullptr, "common.button.docinfo", 0, -1, FileInfoClicked);
+    ZvCtlElemSetInitialToolTip(GetSystemMessage("common.clickforfileinfo"), info);
   }
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_SameRow, kOkId,
-                                      Msg("common.button.ok"), nullptr);
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, FixPageSizesOk, nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, AfterLoad, nullptr);
   ZvCtlStock_CancelButton(d);
@@ -238,7 +238,7 @@ SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
 
 // "title" followed by the text of the item the atom names.
 std::string ChoiceLine(const char* titleKey, const char* itemKey) {
-  return (std::string(Msg(titleKey)) + Msg(itemKey)).substr(0, 999);
+  return (std::string(GetSystemMessage(titleKey)) + GetSystemMessage(itemKey)).substr(0, 999);
 }
 
 }  // namespace
@@ -254,7 +254,7 @@ SZvCab* NewCmdMgrForFixPageSize() {
   CmdMgrSetUI(manager, CmdMgrFixPageSizeUI);
   CmdMgrSetDescriber(manager, CmdMgrFixPageSizeDescriber);
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
-  ZvCabPutStringCopy(manager, "Control:Props:StatusTitle", Msg("pagemg.6.status.fixpagesize"));
+  ZvCabPutStringCopy(manager, "Control:Props:StatusTitle", GetSystemMessage("pagemg.6.status.fixpagesize"));
   return manager;
 }
 
@@ -309,17 +309,17 @@ bool FixPageSizesSizeValuesOk(SZvCab* values) {
   const SFixPageSizesParams params = FixPageSizesParamsFromCab(values);
   const ASInt32 whatSize = FixWhatSizeFromParams(params);
   if (whatSize == kFixSizeCustom && !ExportedPageSizeExists(values, kFixPageSizesFixedSizeKey)) {
-    ErrMessageUTF8(Msg("common.err.nopagesize"));
+    ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
     return false;
   }
   if (whatSize == kFixSizeScaleFactor) {
     const double factor = params.scaleFactor.value_or(0.0);
     if (!(factor > 0)) {
-      ErrMessageUTF8(Msg("common.err.noscale"));
+      ErrMessageUTF8(GetSystemMessage("common.err.noscale"));
       return false;
     }
     if (factor == 1) {
-      ErrMessageUTF8(Msg("common.err.hundredpercent"));
+      ErrMessageUTF8(GetSystemMessage("common.err.hundredpercent"));
       return false;
     }
   }
@@ -337,12 +337,12 @@ SZvCab* CmdMgrFixPageSizeDescriber(SZvCab*, SZvCab* cab) {
       return lines;
     case kFixSizeSameAsPage:
       SPrintfUnboundedIntOrStringDecimalFormat(cab, kFixPageSizesSizeAsPageKey, 1, text, sizeof text,
-                                               Msg("fixpagesize.size.sameaspage"));
+                                               GetSystemMessage("fixpagesize.size.sameaspage"));
       Line(lines, text);
       break;
     default:
       ExportedPageSizeFormat(cab, kFixPageSizesFixedSizeKey, true, text, sizeof text);
-      Line(lines, (std::string(Msg("fixpagesize.size.title")) + text).substr(0, 999));
+      Line(lines, (std::string(GetSystemMessage("fixpagesize.size.title")) + text).substr(0, 999));
       break;
   }
   static const char* const kActions[] = {"fixpagesize.action.allsame", "fixpagesize.action.enlarge",
@@ -353,9 +353,9 @@ SZvCab* CmdMgrFixPageSizeDescriber(SZvCab*, SZvCab* cab) {
   if (action == kFixActionVerify) return lines;
   if (action == kFixActionIfClose) {
     char minus[100], plus[100];
-    Line(lines, std::string(Msg("fixpagesize.similar.smaller")) +
+    Line(lines, std::string(GetSystemMessage("fixpagesize.similar.smaller")) +
                     PointsDescription(minus, sizeof minus, params.closeMinus.value_or(0.0)) + "  " +
-                    Msg("fixpagesize.similar.larger") +
+                    GetSystemMessage("fixpagesize.similar.larger") +
                     PointsDescription(plus, sizeof plus, params.closePlus.value_or(0.0)));
   }
   FixPageSizeScaleAndBleedDescriber(lines, cab);

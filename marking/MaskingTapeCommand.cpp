@@ -19,7 +19,6 @@
 #include "shell/DescriberPhrases.h"
 
 using prep::Line;
-using prep::Msg;
 
 namespace {
 
@@ -29,7 +28,7 @@ bool CallerIs(const char* caller, const char* name) { return caller != nullptr &
 
 // A box line, cut to its size on a whole character.
 std::string BoxLine(const char* box) {
-  std::string line = std::string(Msg("uimask.desc.1")) + box;
+  std::string line = std::string(GetSystemMessage("uimask.desc.1")) + box;
   line.resize(UTF8CutLength(line.data(), line.size(), kBoxLineMax));
   return line;
 }
@@ -78,7 +77,7 @@ SZvCab* CmdMgrAddMaskDescriber(SZvCab*, SZvCab* params) {
       Line(lines, BoxLine(RectDescription(box, sizeof box, values[i], values[i + 1], values[i + 2], values[i + 3])));
   }
   char colour[500] = "";
-  ImpColFormat(ZvCabGetString(params, "MaskColour"), colour, sizeof colour, Msg("common.mask.default.white"));
+  ImpColFormat(ZvCabGetString(params, "MaskColour"), colour, sizeof colour, GetSystemMessage("common.mask.default.white"));
   Line(lines, FormatSystemMessage("common.desc.color", {colour}));
   return lines;
 }

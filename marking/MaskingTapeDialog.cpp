@@ -18,6 +18,7 @@
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlFilter.h"
@@ -36,8 +37,6 @@
 #include "pdf/colour/ImpColDialog.h"
 #include "shell/GeneralPrefs.h"
 #include "shell/ImpCommands.h"
-
-using prep::Msg;
 
 namespace {
 
@@ -74,7 +73,7 @@ void SetLabel(std::string text) {
   State().label = std::move(text);
 }
 
-void SetStartLabel() { SetLabel(Msg(SomeRedoableMask() ? "uimask.startorlast" : "uimask.dragmouse")); }
+void SetStartLabel() { SetLabel(GetSystemMessage(SomeRedoableMask() ? "uimask.startorlast" : "uimask.dragmouse")); }
 
 bool ModifierHeld() { return (AVSysGetModifiers() & 1) != 0; }
 
@@ -91,8 +90,8 @@ void MaskDialogSetStatus(SMacDialogInfo* window) {
     ZvCtlEnableOrDisableElemChildrenById(window, data, kScopeId, false);
     ZvCtlEnableOrDisableElemById(window, data, kScopeId, false);
   }
-  std::string status = Msg("uimask.dragmouse");
-  if (IsSomePendingMasks()) status = Msg("uimask.clickundo");
+  std::string status = GetSystemMessage("uimask.dragmouse");
+  if (IsSomePendingMasks()) status = GetSystemMessage("uimask.clickundo");
   else if (SomeRedoableMask()) status = State().label;
   DialogSetText(window, kStatusId, status);
 }
@@ -101,7 +100,7 @@ void MaskDialogSetStatus(SMacDialogInfo* window) {
 
 std::string ColourInWords(SZvCab* values) {
   char text[1000] = "";
-  ImpColFormat(ZvCabGetString(values, "MaskColour"), text, sizeof text, Msg("common.mask.default.white"));
+  ImpColFormat(ZvCabGetString(values, "MaskColour"), text, sizeof text, GetSystemMessage("common.mask.default.white"));
   return text;
 }
 
@@ -113,7 +112,7 @@ int MaskDialogV4InitialiseColour(SMacDialogInfo* window, int, int, void*) {
 int MaskDialogV4TextColour(SMacDialogInfo* window, int, int, void*) {
   SZvCab* exportCab = ZvCtlExportCabForDialog(window);
   if (exportCab == nullptr) return zvCtlCbStop;
-  if (ImpColSelect(ZvCabGetString(exportCab, "MaskColour"), "MaskColour", Msg("common.mask.default.white"), kWhite,
+  if (ImpColSelect(ZvCabGetString(exportCab, "MaskColour"), "MaskColour", GetSystemMessage("common.mask.default.white"), kWhite,
                    exportCab)) {
     DialogSetText(window, kColourTextId, ColourInWords(exportCab));
     ZvCtlDoUserActionForDialog(window, zvCtlTrigRefresh);
@@ -125,7 +124,7 @@ void MaskDialogColourElements(SZvCtlDialog* d) {
   if (gVFClassic3) return;
   // One row: the button (on its own, not in a run of buttons), a spacer,
   // the preview and the colour in words.
-  prep::Button(d, nullptr, "uimask.mask.color", MaskDialogV4TextColour, zvCtlFlag_SameRow | zvCtlFlag_LoneButton);
+  ZvCtlBuildMessageButton(d, nullptr, "uimask.mask.color", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1, MaskDialogV4TextColour);
   ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_SameRow, -1, "", nullptr);
   ImpColPDFCtlPreview(d, nullptr, zvCtlFlag_SameRow, "MaskColour", kWhite, 22, 22);
   SZvCtlElem* words = ZvCtlAddNewElement(d, zvCtlStaticText, 0, kColourTextId, "Text here MMMMMMMMMMMM", nullptr);
@@ -181,7 +180,7 @@ int MaskApplyButton(SMacDialogInfo* window, int, int, void*) {
       ZvCtlStorePosToAltCab(window, data, values.get());
       MergeAndStoreVFCommandParams(CommandKey(), values.get());
       SetLabel(FormatSystemMessage("uimask.applied", {static_cast<int>(pages),
-                                                      Msg(pages == 1 ? "common.page" : "common.pages")}));
+                                                      GetSystemMessage(pages == 1 ? "common.page" : "common.pages")}));
     } else {
       // Each area on its own page only, in the chosen colour; the stored
       // parameters stay as they were.
@@ -196,16 +195,16 @@ int MaskApplyButton(SMacDialogInfo* window, int, int, void*) {
           if (const char* text = ZvCabGetString(values.get(), key)) ZvCabPutStringCopy(one.get(), key, text);
         ZvCabPutBool(one.get(), "NewDoc", false);
         RunTape(one.get(), nullptr);
-        SetLabel(Msg("uimask.appliedspecific"));
+        SetLabel(GetSystemMessage("uimask.appliedspecific"));
         RemoveLastPendingMask();
       }
     }
-    SetLabel(State().label + Msg("uimask.appliedcanundo"));
+    SetLabel(State().label + GetSystemMessage("uimask.appliedcanundo"));
     ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
     CancelPendingMask(true);
     RegisterSuccessfulModelessCommand(kImpStickOnTape);
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uimask.task.applytape"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uimask.task.applytape"), e.code());
   }
   MaskDialogSetStatus(window);
   if (closeAfter) {
@@ -223,9 +222,9 @@ int MaskUndoButton(SMacDialogInfo* window, int, int, void*) {
   } else if (front != nullptr && PDDocHasUndoableCommand(AVDocGetPDDoc(front), &key) && key == CommandKey()) {
     PerformUndo(ModifierHeld() ? 1 : 0);
     ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
-    SetLabel(Msg("uimask.doneundo"));
+    SetLabel(GetSystemMessage("uimask.doneundo"));
   } else {
-    ErrMessageUTF8(Msg("uimask.no.undo"));
+    ErrMessageUTF8(GetSystemMessage("uimask.no.undo"));
   }
   MaskDialogSetStatus(window);
   return zvCtlCbStop;
@@ -240,7 +239,7 @@ int MaskLastButton(SMacDialogInfo* window, int, int, void*) {
 }
 
 int MaskCloseButton(SMacDialogInfo* window, int, int, void*) {
-  if (IsSomePendingMasks() && !ModifierHeld() && ConfirmMessageUTF8(Msg("uimask.confirm.close"), 1) == 0)
+  if (IsSomePendingMasks() && !ModifierHeld() && ConfirmMessageUTF8(GetSystemMessage("uimask.confirm.close"), 1) == 0)
     return zvCtlCbStop;
   CancelPendingMask(true);
   // The values go into the dialog's own cabinet only: the command's last
@@ -251,32 +250,23 @@ int MaskCloseButton(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbStop;
 }
 
-SZvCtlElem* ButtonWithTip(SZvCtlDialog* d, const char* labelKey, const char* tipKey, short id,
-                          ZvCtlActionCallback callback, std::uint32_t flags) {
-  SZvCtlElem* button =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | flags, id, Msg(labelKey), nullptr);
-  if (tipKey != nullptr) ZvCtlElemSetInitialToolTip(Msg(tipKey), button);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, nullptr);
-  return button;
-}
-
 SZvCtlDialog* ModelessDialog() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.addmaskingtape.title"), zvCtlDialogFlag_DestroyDataOnClose |
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.addmaskingtape.title"), zvCtlDialogFlag_DestroyDataOnClose |
                                                                         zvCtlDialogFlag_DestroyDialogOnClose |
                                                                         zvCtlDialogFlag_DestroyExportCabOnClose);
   d->modelessClassName = kAddMaskModelessClass;
-  SZvCtlElem* intro = prep::Text(d, nullptr, Msg("dlg.addmaskingtape.1"));
+  SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.addmaskingtape.1");
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, MaskDialogInitialise, nullptr);
   ZvCtlSetActionCallback(intro, zvCtlTrigClosing, MaskDialogDestroy, nullptr);
-  SZvCtlElem* scope = prep::Group(d, nullptr, "dlg.addmaskingtape.2", 0, kScopeId);
+  SZvCtlElem* scope = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.addmaskingtape.2", 0, kScopeId);
   ZvCtlStock_PageScope2(d, 0, scope, nullptr, kPageScopePlainGroup, nullptr, nullptr);
   MaskDialogColourElements(d);
   // Sized for the longest status text; the real one is set when it opens.
-  prep::Text(d, nullptr, Msg("uimask.startorlast"), 0, kStatusId);
-  ButtonWithTip(d, "common.button.apply", "uimask.tip.apply", kApplyId, MaskApplyButton, zvCtlFlag_SameRow);
-  ButtonWithTip(d, "common.button.undomodeless.undo", "uimask.tip.undo", kUndoId, MaskUndoButton, zvCtlFlag_SameRow);
-  ButtonWithTip(d, "dlg.addmaskingtape.14", "uimask.tip.last", kLastId, MaskLastButton, zvCtlFlag_SameRow);
-  ButtonWithTip(d, "common.button.undomodeless.cancel", nullptr, kCloseId, MaskCloseButton, zvCtlFlag_CloseWithId);
+  ZvCtlBuildMessageText(d, nullptr, "uimask.startorlast", 0, kStatusId);
+  ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.apply", "uimask.tip.apply", zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kApplyId, MaskApplyButton);
+  ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.undo", "uimask.tip.undo", zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kUndoId, MaskUndoButton);
+  ZvCtlBuildMessageButtonWithTip(d, nullptr, "dlg.addmaskingtape.14", "uimask.tip.last", zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kLastId, MaskLastButton);
+  ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.cancel", nullptr, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCloseId, MaskCloseButton);
   return d;
 }
 
@@ -287,20 +277,20 @@ int ModalOkClick(SMacDialogInfo* window, int, int, void*) {
 }
 
 SZvCtlDialog* ModalDialog() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.addmaskingtape.title"), 0);
-  prep::Text(d, nullptr, Msg("dlg.addmaskingtape.modal.30"));
-  prep::Text(d, nullptr, Msg("dlg.addmaskingtape.modal.31"));
-  SZvCtlElem* boxes = prep::Group(d, nullptr, "dlg.addmaskingtape.modal.32");
-  prep::Text(d, boxes, Msg("dlg.addmaskingtape.modal.34"));
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.addmaskingtape.title"), 0);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.addmaskingtape.modal.30");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.addmaskingtape.modal.31");
+  SZvCtlElem* boxes = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.addmaskingtape.modal.32");
+  ZvCtlBuildMessageText(d, boxes, "dlg.addmaskingtape.modal.34");
   ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, boxes, 0, kMaxListValues, 300, "XYWHList");
   ZvCtlStock_CurrentPageUnitText(d, 0, boxes);
-  SZvCtlElem* origin = prep::Group(d, nullptr, "dlg.addmaskingtape.modal.33");
+  SZvCtlElem* origin = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.addmaskingtape.modal.33");
   ZvCtlStock_Align6Or9RadioOnly(d, origin, "Origin", "MaskingTapeOrigin", false, false, nullptr, nullptr);
-  SZvCtlElem* scope = prep::Group(d, nullptr, "dlg.addmaskingtape.2");
+  SZvCtlElem* scope = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.addmaskingtape.2");
   ZvCtlStock_PageScope2(d, 0, scope, nullptr, kPageScopePlainGroup | 1, nullptr, nullptr);
   MaskDialogColourElements(d);
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId,
-                                      Msg("common.button.ok"), nullptr);
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ModalOkClick, nullptr);
   ZvCtlStock_CancelButton(d);
   return d;
@@ -370,11 +360,11 @@ bool ModalAddMaskModelessDialogOk(SZvCab* values) {
   ASInt32 count = 0;
   ZvCabGetDoubleArray(values, "XYWHList", list.data(), kMaxListValues, &count);
   if (count == 0) {
-    ErrMessageUTF8(Msg("uimask.err.1"));
+    ErrMessageUTF8(GetSystemMessage("uimask.err.1"));
     return false;
   }
   if (count % 4 != 0) {
-    ErrMessageUTF8(Msg("uimask.err.2"));
+    ErrMessageUTF8(GetSystemMessage("uimask.err.2"));
     return false;
   }
   return true;

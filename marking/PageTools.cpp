@@ -15,6 +15,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPageScope.h"
@@ -83,7 +84,7 @@ void MovePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt3
   if (last < first) return;
   // The run's range is resolved by now: the same check as the dialog's, on it.
   if (where == kMoveAfterNum && first <= target && target < last) {
-    ErrMessageUTF8(Msg("impdoc.err.moveoverlap"));
+    ErrMessageUTF8(GetSystemMessage("impdoc.err.moveoverlap"));
     ProcManMarkCancelProcess(process, nullptr);
     return;
   }
@@ -260,7 +261,7 @@ bool ImpDocMoveOverlapCheck(SZvCab* params, bool report, PDDoc doc) {
   const ASInt32 to = GetSinglePageRangeElem(params, "Source:Range:To", doc, false);
   const ASInt32 after = GetSinglePageRangeElem(params, kPageToolsMoveAfterPageKey, doc, false);
   if (!(from <= after && after < to)) return false;
-  if (report) ErrMessageUTF8(Msg("impdoc.err.moveoverlap"));
+  if (report) ErrMessageUTF8(GetSystemMessage("impdoc.err.moveoverlap"));
   return true;
 }
 
@@ -288,34 +289,34 @@ int ImpDocActionOk(SMacDialogInfo* window, int, int, void*) {
 }
 
 SZvCtlDialog* BuildImpDocDialog(bool interactive) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.impdoc1.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.impdoc1.title"), 0);
   SZvCab* entries = ZvCabNewInner();
-  ZvCtlAddListItemToCab(entries, Msg("impdoc.action.duplicatepages"), ASAtomFromString("DuplicatePages"));
-  ZvCtlAddListItemToCab(entries, Msg("impdoc.action.movepages"), ASAtomFromString("MovePages"));
-  ZvCtlAddListItemToCab(entries, Msg("impdoc.action.deletepages"), ASAtomFromString("DeletePages"));
-  ZvCtlAddListItemToCab(entries, Msg("impdoc.action.rotate"), ASAtomFromString("RotatePages"));
+  ZvCtlAddListItemToCab(entries, GetSystemMessage("impdoc.action.duplicatepages"), ASAtomFromString("DuplicatePages"));
+  ZvCtlAddListItemToCab(entries, GetSystemMessage("impdoc.action.movepages"), ASAtomFromString("MovePages"));
+  ZvCtlAddListItemToCab(entries, GetSystemMessage("impdoc.action.deletepages"), ASAtomFromString("DeletePages"));
+  ZvCtlAddListItemToCab(entries, GetSystemMessage("impdoc.action.rotate"), ASAtomFromString("RotatePages"));
   const int tabs = ZvCtlStockTabCreate(d, nullptr, entries, nullptr, kPageToolsActionKey, nullptr);
   const std::uint32_t scope = interactive ? 0x1 : 0x1 | kPageScopeNoCurrentPage;
 
   SZvCtlElem* duplicate = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
-  SZvCtlElem* which = Group(d, duplicate, "impdoc.box.duplicatewhich");
+  SZvCtlElem* which = ZvCtlBuildMessageGroupBox(d, duplicate, "impdoc.box.duplicatewhich");
   ZvCtlStock_PageScope2(d, 0, which, nullptr, scope, nullptr, nullptr);
-  SZvCtlElem* copies = Group(d, duplicate, "dlg.insertblank1.box");
-  ZvCtlStock_PromptCount(d, 0, copies, Msg("dlg.insertblank1.filecopies"), nullptr, kPageToolsCopiesKey, 1, 999999, nullptr);
-  Text(d, copies, Msg("dlg.insertblank1.collate.label"));
-  BoolRadio(d, copies, kPageToolsCollateKey, true, "dlg.insertblank1.collate.on", zvCtlFlag_Initially | zvCtlFlag_SameRow);
-  BoolRadio(d, copies, kPageToolsCollateKey, false, "dlg.insertblank1.collate.off");
+  SZvCtlElem* copies = ZvCtlBuildMessageGroupBox(d, duplicate, "dlg.insertblank1.box");
+  ZvCtlStock_PromptCount(d, 0, copies, GetSystemMessage("dlg.insertblank1.filecopies"), nullptr, kPageToolsCopiesKey, 1, 999999, nullptr);
+  ZvCtlBuildMessageText(d, copies, "dlg.insertblank1.collate.label");
+  ZvCtlBuildMessageBoolRadio(d, copies, kPageToolsCollateKey, true, "dlg.insertblank1.collate.on", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+  ZvCtlBuildMessageBoolRadio(d, copies, kPageToolsCollateKey, false, "dlg.insertblank1.collate.off");
 
   SZvCtlElem* move = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
-  SZvCtlElem* from = Group(d, move, "impdoc.box.movefrom");
-  Text(d, from, Msg("impdoc.move.from"), zvCtlFlag_SameRow);
+  SZvCtlElem* from = ZvCtlBuildMessageGroupBox(d, move, "impdoc.box.movefrom");
+  ZvCtlBuildMessageText(d, from, "impdoc.move.from", zvCtlFlag_SameRow);
   ZvCtlStock_PageRangeIntOrStringInput(d, zvCtlFlag_SameRow, from, -1, "Source:Range:From");
-  Text(d, from, Msg("impdoc.move.to"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, from, "impdoc.move.to", zvCtlFlag_SameRow);
   ZvCtlStock_PageRangeIntOrStringInput(d, 0, from, -1, "Source:Range:To");
-  SZvCtlElem* where = Group(d, move, "impdoc.box.movewhere");
-  AtomRadio(d, where, kPageToolsMoveWhereKey, "AtStart", "dlg.insertblank1.6", zvCtlFlag_Initially);
-  AtomRadio(d, where, kPageToolsMoveWhereKey, "AtEnd", "dlg.insertblank1.7");
-  SZvCtlElem* afterNum = AtomRadio(d, where, kPageToolsMoveWhereKey, "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow);
+  SZvCtlElem* where = ZvCtlBuildMessageGroupBox(d, move, "impdoc.box.movewhere");
+  ZvCtlBuildMessageAtomRadio(d, where, kPageToolsMoveWhereKey, "AtStart", "dlg.insertblank1.6", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, where, kPageToolsMoveWhereKey, "AtEnd", "dlg.insertblank1.7");
+  SZvCtlElem* afterNum = ZvCtlBuildMessageAtomRadio(d, where, kPageToolsMoveWhereKey, "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow);
   SZvCtlElem* afterPage = ZvCtlStock_PageRangeIntOrStringInput(d, 0, where, kAfterNumId, kPageToolsMoveAfterPageKey);
   ZvCtlSetActionVisibleIfCheckedElem(afterNum, afterPage);
 
@@ -323,18 +324,18 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
   ZvCtlStock_PageScope2(d, 0, deletion, nullptr, scope, nullptr, nullptr);
 
   SZvCtlElem* rotate = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
-  SZvCtlElem* turns = Group(d, rotate, "dlg.addpage1.26");
+  SZvCtlElem* turns = ZvCtlBuildMessageGroupBox(d, rotate, "dlg.addpage1.26");
   ZvCtlStock_RotateRadioOnly(d, 0, turns, kPageToolsRotateKey, kPageToolsRotateDegreesKey, nullptr, false, ImpDocRotationChanged, nullptr);
   SZvCtlElem* orientation = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kOrientationPaneId, "",
                                                rotate);
-  SZvCtlElem* selective = Group(d, orientation, "impdoc.box.selectiverotate");
-  AtomRadio(d, selective, kPageToolsOrientationKey, "All", "impdoc.rotate.all", zvCtlFlag_Initially | zvCtlFlag_SameRow);
-  AtomRadio(d, selective, kPageToolsOrientationKey, "Wide", "impdoc.rotate.wide", zvCtlFlag_SameRow);
-  AtomRadio(d, selective, kPageToolsOrientationKey, "Tall", "impdoc.rotate.tall");
+  SZvCtlElem* selective = ZvCtlBuildMessageGroupBox(d, orientation, "impdoc.box.selectiverotate");
+  ZvCtlBuildMessageAtomRadio(d, selective, kPageToolsOrientationKey, "All", "impdoc.rotate.all", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+  ZvCtlBuildMessageAtomRadio(d, selective, kPageToolsOrientationKey, "Wide", "impdoc.rotate.wide", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageAtomRadio(d, selective, kPageToolsOrientationKey, "Tall", "impdoc.rotate.tall");
   SZvCtlElem* freePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kFreePaneId, "", rotate);
-  SZvCtlElem* free = Group(d, freePane, "impdoc.box.freerotate");
-  CheckBox(d, free, kPageToolsCropToOriginalCropBoxKey, "impdoc.rotate.croptooriginal");
-  CheckBox(d, free, kPageToolsKeepPageSizeKey, "impdoc.rotate.keeporiginal");
+  SZvCtlElem* free = ZvCtlBuildMessageGroupBox(d, freePane, "impdoc.box.freerotate");
+  ZvCtlBuildMessageCheckBox(d, free, kPageToolsCropToOriginalCropBoxKey, "impdoc.rotate.croptooriginal");
+  ZvCtlBuildMessageCheckBox(d, free, kPageToolsKeepPageSizeKey, "impdoc.rotate.keeporiginal");
   ZvCtlStock_PageScope2(d, 0, rotate, nullptr, scope, nullptr, nullptr);
 
   ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("DuplicatePages"), zvCtlActShow, duplicate);
@@ -343,7 +344,7 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
   ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("RotatePages"), zvCtlActShow, rotate);
 
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_SameRow, kOkId,
-                                      Msg("common.button.ok"), nullptr);
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ImpDocActionOk, nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, ImpDocRotationChanged, nullptr);
   ZvCtlStock_CancelButton(d);
@@ -357,7 +358,7 @@ bool ImpDocValuesOk(SZvCab* values) {
   const SPageToolsParams params = PageToolsParamsFromCab(values);
   const ASInt32 action = ImpDocAction(params);
   if (action == kImpDocDuplicate && params.copies.value_or(2) <= 1) {
-    ErrMessageUTF8(Msg("impdoc.err.nocopies"));
+    ErrMessageUTF8(GetSystemMessage("impdoc.err.nocopies"));
     return false;
   }
   if (action == kImpDocMove) {
@@ -379,11 +380,11 @@ SZvCab* CmdMgrImpDocDescriber(SZvCab*, SZvCab* params) {
   char text[1000];
   switch (ImpDocAction(tools)) {
     case kImpDocDelete:
-      Line(lines, Msg("impdoc.describe.delete"));
+      Line(lines, GetSystemMessage("impdoc.describe.delete"));
       DescribeRange(lines, params);
       break;
     case kImpDocRotate: {
-      Line(lines, Msg("impdoc.describe.rotate"));
+      Line(lines, GetSystemMessage("impdoc.describe.rotate"));
       DescribeRange(lines, params);
       const ASInt32 rotate = ZvCabKnown(params, kPageToolsRotateKey) ? RotateFromParams(tools) : 0;
       const double degrees = rotate == 4 ? tools.rotateDegrees.value_or(0.0) : 90.0 * rotate;
@@ -399,23 +400,23 @@ SZvCab* CmdMgrImpDocDescriber(SZvCab*, SZvCab* params) {
       break;
     }
     case kImpDocDuplicate:
-      Line(lines, Msg("impdoc.describe.duplicate"));
+      Line(lines, GetSystemMessage("impdoc.describe.duplicate"));
       DescribeRange(lines, params);
       Line(lines, FormatSystemMessage("common.desc.copies", {static_cast<int>(tools.copies.value_or(2))}));
       Line(lines, FormatSystemMessage("common.desc.collate", {YesNoDescription(tools.collate.value_or(true))}));
       break;
     case kImpDocMove:
-      Line(lines, Msg("impdoc.describe.move"));
+      Line(lines, GetSystemMessage("impdoc.describe.move"));
       DescribeRange(lines, params);
       switch (MoveWhereFromParams(tools)) {
         case kMoveAfterNum:
           SPrintfUnboundedIntOrStringDecimalFormat(params, kPageToolsMoveAfterPageKey, 1, text, sizeof text,
-                                                   Msg("uivf.iblk.desc.6"));
+                                                   GetSystemMessage("uivf.iblk.desc.6"));
           Line(lines, text);
           break;
-        case kMoveAtEnd: Line(lines, Msg("uivf.iblk.desc.4")); break;
+        case kMoveAtEnd: Line(lines, GetSystemMessage("uivf.iblk.desc.4")); break;
         default:
-          Line(lines, Msg(tools.moveWhere.value_or(ASAtomFromString("BeforeCur")) == ASAtomFromString("AtStart")
+          Line(lines, GetSystemMessage(tools.moveWhere.value_or(ASAtomFromString("BeforeCur")) == ASAtomFromString("AtStart")
                               ? "uivf.iblk.desc.3"
                               : "uivf.iblk.desc.7"));
           break;

@@ -33,7 +33,6 @@ namespace {
 // Range checks of the run: parameter errors are reported, the page counts are not checked.
 constexpr ASInt32 kReportRangeErrors = 4;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
 
 
 bool UsableScale(double value) { return std::isfinite(value) && value > 0; }
@@ -45,7 +44,7 @@ bool PrepareArt(SZvCab* params, ASInt32* from, ASInt32* to) {
   PDDocPtr art(OpenForInsertFile(params, kStickOnArtDIPathKey, kStickOnArtPathKey, true, nullptr));
   if (!art) return false;
   if (!StickOnArtArtRange(art.get(), params, true, from, to)) {
-    ErrMessageUTF8(Msg("imutil1.error.firstpage.outofrange"));
+    ErrMessageUTF8(GetSystemMessage("imutil1.error.firstpage.outofrange"));
     return false;
   }
   if (ImpositionBleedModeOf(params) != kBleedModePrompt) return true;
@@ -137,7 +136,7 @@ void StickOnArtCallBackStart(SZvCab* process, SZvCab*) {
   // A scale of 0 or below would be refused by the merge part way through;
   // refused here, before anything is inserted.
   if (StickOnArtScaleIsUnusable(params)) {
-    ParamError(process, Msg("common.err.noscale"));
+    ParamError(process, GetSystemMessage("common.err.noscale"));
     return;
   }
   ASInt32 first = 0, last = 0, step = 1;
@@ -193,7 +192,7 @@ void StickOnArtCallbackUndo(SZvCab* process, SZvCab*) {
     ZvCabPutBool(process, "ProcMan:Undone", true);
     return;
   }
-  ErrMessageUTF8(Msg("common.err.undofailed"));
+  ErrMessageUTF8(GetSystemMessage("common.err.undofailed"));
 }
 
 ASBool StickOnArtCanUndoCallback(SZvCab* cab, SZvCab*) { return ZvCabGetString(cab, "Result:GroupID") != nullptr; }
@@ -204,13 +203,13 @@ SZvCab* CmdMgrStickOnArtDescriber(SZvCab*, SZvCab* params) {
   SZvCab* description = ZvCabNewInner();
   const SStickOnArtParams art = StickOnArtParamsFromCab(params);
   const char* path = art.path ? ParamText(art.path) : ParamText(art.diPath);
-  Line(description, std::string(Msg("common.desc.source.prefix")) +
-                        FormatSystemMessage("common.desc.file", {path != nullptr ? path : Msg("common.unknownorbad")}));
+  Line(description, std::string(GetSystemMessage("common.desc.source.prefix")) +
+                        FormatSystemMessage("common.desc.file", {path != nullptr ? path : GetSystemMessage("common.unknownorbad")}));
   const bool wholeFile = art.range.value_or(ASAtomFromString("AllDoc")) == ASAtomFromString("AllDoc");
-  DescribeRangeWithCustomData(description, params, Msg("common.desc.source.prefix"), ASAtomFromString("Both"),
+  DescribeRangeWithCustomData(description, params, GetSystemMessage("common.desc.source.prefix"), ASAtomFromString("Both"),
                               ASAtomFromString(wholeFile ? "AllDoc" : "SubDoc"), kStickOnArtFromPageKey,
                               kStickOnArtToPageKey, "WillNotOccur", "WillNotOccur");
-  DescribeRangeWithCustomData(description, params, Msg("common.desc.target.prefix"),
+  DescribeRangeWithCustomData(description, params, GetSystemMessage("common.desc.target.prefix"),
                               ZvCabGetAtom(params, "Source:Range:EvenOdd", ASAtomFromString("Both")),
                               ZvCabGetAtom(params, "Source:Range:RangeType", ASAtomFromString("AllDoc")),
                               "Source:Range:From", "Source:Range:To", "WillNotOccur", "WillNotOccur");

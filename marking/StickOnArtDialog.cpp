@@ -21,6 +21,7 @@
 #include "dialogs/PageViewOutlines.h"
 #include "dialogs/StringMru.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlFilter.h"
@@ -128,7 +129,7 @@ void FileChanged(SMacDialogInfo* window) {
       ExceptionIfPDDocProtected(art.get());
       ZvCabPutPDDocCloseOnFree(data->runCab, kArtDocKey, art.release());
     } catch (const HostException& e) {
-      AutoExceptionMessageUTF8(Msg("uivf.stickpages.task.openart"), e.code());
+      AutoExceptionMessageUTF8(GetSystemMessage("uivf.stickpages.task.openart"), e.code());
     }
   }
   StickOnArtRegeneratePreview(window, RecordOf(window));
@@ -175,13 +176,13 @@ int FileInfoClick(SMacDialogInfo* window, int, int, void*) {
 bool ArtFileUsable(SMacDialogInfo* window) {
   const std::string path = CurrentPath(window);
   if (path.empty()) {
-    ErrMessageUTF8(Msg("common.err.nofile"));
+    ErrMessageUTF8(GetSystemMessage("common.err.nofile"));
     return false;
   }
   try {
     PDDocClose(OpenArtFile(path));
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uivf.stickpages.task.openart"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uivf.stickpages.task.openart"), e.code());
     return false;
   }
   StringMruAddString(FileListMru(), path.c_str());
@@ -212,7 +213,7 @@ int ClickApply(SMacDialogInfo* window, int, int, void*) {
     ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
     RegisterSuccessfulModelessCommand(kImpStickOnArt);
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uivf.stickpages.task.apply"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uivf.stickpages.task.apply"), e.code());
     return zvCtlCbStop;
   }
   if ((modifiers & 1) != 0) ZvCtlTerminateDialog(window, data, kCloseId);
@@ -226,7 +227,7 @@ int ClickUndo(SMacDialogInfo* window, int, int, void*) {
     PerformUndo((AVSysGetModifiers() & 1) != 0 ? 1 : 0);
     ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
   } else {
-    ErrMessageUTF8(Msg("uivf.stickpages.err.no.undo"));
+    ErrMessageUTF8(GetSystemMessage("uivf.stickpages.err.no.undo"));
   }
   return zvCtlCbStop;
 }
@@ -238,14 +239,6 @@ int ClickClose(SMacDialogInfo* window, int, int, void*) {
     VFUIParamsMergeOut(values, kCommandKey, StickOnArtUIParamKeys);
   ZvCtlTerminateDialog(window, data, kCloseId);
   return zvCtlCbStop;
-}
-
-SZvCtlElem* ActionButton(SZvCtlDialog* d, short id, const char* labelKey, const char* tipKey, ZvCtlActionCallback callback,
-                   std::uint32_t flags) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | flags, id, Msg(labelKey), nullptr);
-  if (tipKey != nullptr) ZvCtlElemSetInitialToolTip(Msg(tipKey), button);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, nullptr);
-  return button;
 }
 
 void OpenModeless(SZvCab* params) {
@@ -292,13 +285,13 @@ std::string StickOnArtFileFeedback(SZvCab* values) {
   if (art.range.value_or(ASAtomFromString("AllDoc")) == ASAtomFromString("AllDoc")) return name;
   const int from = art.fromPage.value_or(-1), to = art.toPage.value_or(-1);
   if (from >= 1 && from == to) return name + FormatSystemMessage("uivf.stickpages.dlg.insrange.7", {from});
-  if (from < 1 || to < 1) return name + Msg("uivf.stickpages.dlg.insrange.9");
+  if (from < 1 || to < 1) return name + GetSystemMessage("uivf.stickpages.dlg.insrange.9");
   return name + FormatSystemMessage("uivf.stickpages.dlg.insrange8", {from, to});
 }
 
 SZvCtlDialog* StickOnArtDialog(bool modal) {
   SZvCtlDialog* d = ZvCtlNewDialog(
-      Msg("uivf.stickpages.dlg.title"),
+      GetSystemMessage("uivf.stickpages.dlg.title"),
       modal ? 0 : zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
                       zvCtlDialogFlag_DestroyExportCabOnClose);
   if (!modal) d->modelessClassName = kStickOnArtDialogClass;
@@ -306,7 +299,7 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
   ZvCabPutPointerNamedType(d->privateCab, kRecordType, kRecordType, record,
                            [](void* p) { delete static_cast<SStickOnArtDialogV4Info*>(p); });
 
-  SZvCtlElem* file = ZvCtlStockTriangleGroup(d, nullptr, 0, Msg("uivf.stickpages.dlg.dlg.10"), "E3",
+  SZvCtlElem* file = ZvCtlStockTriangleGroup(d, nullptr, 0, GetSystemMessage("uivf.stickpages.dlg.dlg.10"), "E3",
                                              &record->fileTriangle, &record->fileFeedback);
   // The summary takes the row's width, so that a folded group shows it as
   // soon as the dialog opens (the groups below line up with it).
@@ -326,14 +319,13 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
   StickOnArtDialogV4ScaleAndRotateElements(d, nullptr, &record->scaleFeedback);
 
   if (modal) {
-    ActionButton(d, kOkId, "common.button.ok", nullptr, ClickOk, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose);
+    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.ok", nullptr, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId, ClickOk);
     ZvCtlStock_CancelButton(d);
   } else {
     // Apply verifies and stores without closing, so Return presses it.
-    ActionButton(d, kOkId, "common.button.apply", "uivf.stickpages.tip.apply", ClickApply,
-                 zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose);
-    ActionButton(d, -1, "common.button.undomodeless.undo", "uivf.stickpages.tip.undo", ClickUndo, zvCtlFlag_SameRow);
-    ActionButton(d, kCloseId, "common.button.undomodeless.cancel", nullptr, ClickClose, zvCtlFlag_CloseWithId);
+    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.apply", "uivf.stickpages.tip.apply", zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose, kOkId, ClickApply);
+    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.undo", "uivf.stickpages.tip.undo", zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, -1, ClickUndo);
+    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.cancel", nullptr, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCloseId, ClickClose);
   }
   ZvCtlDialogSetGeneralChangeCallback(d, nullptr, InputChanged, nullptr);
   ZvCtlDialogSuggestSize(d, 600, 300);

@@ -9,6 +9,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/PageUnits.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
@@ -47,17 +48,17 @@ SZvCtlElem* StickOnArtDialogV4WhereElements(SZvCtlDialog* d, SZvCtlElem* parent,
                                             SZvCtlElem** horizontalSign, SZvCtlElem** verticalSign) {
   SZvCtlElem* shown = nullptr;
   SZvCtlElem* group =
-      ZvCtlStockTriangleGroup(d, parent, 0, Msg("uivf.stickpages.dlg.where.2"), "E11", nullptr, &shown);
+      ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("uivf.stickpages.dlg.where.2"), "E11", nullptr, &shown);
   if (feedback != nullptr) *feedback = shown;
   // The summary takes the row's width (as the groups' summaries below it
   // then do), so that it shows as soon as the dialog opens folded.
   if (shown != nullptr) ZvCtlOrFlags2(shown, zvCtlFlag2_FillAvailable);
   ZvCtlStock_Align6Or9RadioOnly(d, group, kStickOnArtAlignKey, "StickOnArtAlign", false, false, nullptr, nullptr);
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
-  Text(d, row, Msg("dlg.addnumbers.22"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, row, "dlg.addnumbers.22", zvCtlFlag_SameRow);
   SZvCtlElem* h = SignLabel(d, row);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, kStickOnArtXOffKey);
-  Text(d, row, Msg("dlg.addnumbers.23"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, row, "dlg.addnumbers.23", zvCtlFlag_SameRow);
   SZvCtlElem* v = SignLabel(d, row);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, row, -1, kStickOnArtYOffKey);
   ZvCtlStock_CurrentPageUnitText(d, 0, row);
@@ -84,18 +85,18 @@ void StickOnArtInputChangedForWhereElements(SMacDialogInfo* window, SZvCab* valu
 
 SZvCtlElem* StickOnArtDialogV4ScaleAndRotateElements(SZvCtlDialog* d, SZvCtlElem* parent, SZvCtlElem** feedback) {
   SZvCtlElem* group =
-      ZvCtlStockTriangleGroup(d, parent, 0, Msg("uivf.stickpages.dlg.scalerotate.0"), "E12", nullptr, feedback);
+      ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("uivf.stickpages.dlg.scalerotate.0"), "E12", nullptr, feedback);
   SZvCtlElem* fixedRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   SZvCtlElem* fixed =
-      AtomRadio(d, fixedRow, kStickOnArtScaleModeKey, "Fixed", "uivf.stickpages.dlg.scalerotate.4", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+      ZvCtlBuildMessageAtomRadio(d, fixedRow, kStickOnArtScaleModeKey, "Fixed", "uivf.stickpages.dlg.scalerotate.4", zvCtlFlag_Initially | zvCtlFlag_SameRow);
   ZvCtlSetActionEnabledIfCheckedElem(fixed, ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, fixedRow, -1, kStickOnArtScaleByKey));
-  Text(d, fixedRow, "%");
-  SZvCtlElem* toSize = AtomRadio(d, group, kStickOnArtScaleModeKey, "ToSize", "uivf.stickpages.dlg.scalerotate.5");
-  SZvCtlElem* size = ZvCtlStock_Prompt2PageUnits(d, 0, group, Msg("uivf.stickpages.dlg.scalerotate.6"),
-                                                 Msg("uivf.stickpages.dlg.scalerotate.7"), kStickOnArtScaleToWidthKey,
+  ZvCtlBuildText(d, fixedRow, "%");
+  SZvCtlElem* toSize = ZvCtlBuildMessageAtomRadio(d, group, kStickOnArtScaleModeKey, "ToSize", "uivf.stickpages.dlg.scalerotate.5");
+  SZvCtlElem* size = ZvCtlStock_Prompt2PageUnits(d, 0, group, GetSystemMessage("uivf.stickpages.dlg.scalerotate.6"),
+                                                 GetSystemMessage("uivf.stickpages.dlg.scalerotate.7"), kStickOnArtScaleToWidthKey,
                                                  kStickOnArtScaleToHeightKey, nullptr, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(toSize, size);
-  SZvCtlElem* aspect = CheckBox(d, group, kStickOnArtPreserveAspectRatioKey, "uivf.stickpages.dlg.scalerotate.8");
+  SZvCtlElem* aspect = ZvCtlBuildMessageCheckBox(d, group, kStickOnArtPreserveAspectRatioKey, "uivf.stickpages.dlg.scalerotate.8");
   ZvCtlSetActionEnabledIfCheckedElem(toSize, aspect);
   ZvCtlStock_RotateRadioOnly(d, 0, group, kStickOnArtRotateKey, kStickOnArtRotateDegreesKey, "StickOnArtRotate", true, nullptr, nullptr);
   return group;
@@ -115,7 +116,7 @@ void StickOnArtInputChangedForScaleAndRotateElements(SMacDialogInfo* window, SZv
     const double percent = std::isfinite(factor) ? std::clamp(factor * 100.0, -1e9, 1e9) : 0.0;
     text = FormatSystemMessage("uivf.stickpages.dlg.scalerotate.2", {angle, static_cast<int>(std::lround(percent))});
   } else {
-    text = Msg("common.feedback.none");
+    text = GetSystemMessage("common.feedback.none");
   }
   SetTriangleGroupFeedbackText(window, feedback, text.c_str());
 }

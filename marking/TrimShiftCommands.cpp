@@ -23,7 +23,7 @@ namespace {
 constexpr char kCreepRequires[] = "VF2.9[VF 2.9/VBF 1.1]";
 
 void FillManager(SZvCab* manager) {
-  ZvCabPutStringCopy(manager, "Control:Props:StatusTitle", Msg("pagemg.6.status.trimshift"));
+  ZvCabPutStringCopy(manager, "Control:Props:StatusTitle", GetSystemMessage("pagemg.6.status.trimshift"));
   ZvCabPutBool(manager, "Control:Props:CanHandleAToA", true);
   CmdMgrSetDescriber(manager, CmdMgrTrimAndShiftDescriber);
 }
@@ -96,7 +96,7 @@ SZvCab* CmdMgrTrimAndShiftDescriber(SZvCab*, SZvCab* cab) {
                           AtomIs(cab, "Source:Range:EvenOdd", "Both", "Both") &&
                           AtomIs(cab, "Source:Range:RangeType", "AllDoc", "AllDoc");
   if (!plainCreep) DescribeRange(lines, cab);
-  if (params.newDoc.value_or(false)) Line(lines, Msg("common.desc.newdoc"));
+  if (params.newDoc.value_or(false)) Line(lines, GetSystemMessage("common.desc.newdoc"));
   if (!plainCreep) {
     const double by = params.trimBy.value_or(0.0);
     const char* edge = EdgeDescription(TrimEdgeFromParams(params));
@@ -107,9 +107,9 @@ SZvCab* CmdMgrTrimAndShiftDescriber(SZvCab*, SZvCab* cab) {
     } else if (trim == kTrimUniform) {
       char size[1000];
       ExportedPageSizeFormat(cab, kTrimShiftFixedSizeKey, true, size, sizeof size);
-      Line(lines, (std::string(Msg("uiimp.5.5")) + size).substr(0, 999));
+      Line(lines, (std::string(GetSystemMessage("uiimp.5.5")) + size).substr(0, 999));
     } else {
-      Line(lines, Msg("uiimp.5.2"));
+      Line(lines, GetSystemMessage("uiimp.5.2"));
     }
   }
   const double from = params.shiftFrom.value_or(0.0), to = params.shiftTo.value_or(0.0);
@@ -129,9 +129,9 @@ SZvCab* CmdMgrTrimAndShiftDescriber(SZvCab*, SZvCab* cab) {
         Line(lines, FormatSystemMessage("uiimp.5.9", {every, 0.0 - from, 0.0 - to}));  // towards the spine
       break;
     }
-    default: Line(lines, Msg("uiimp.5.6")); break;
+    default: Line(lines, GetSystemMessage("uiimp.5.6")); break;
   }
-  Line(lines, Msg(noNormalising ? "uiimp.5.10" : "uiimp.5.11"));
+  Line(lines, GetSystemMessage(noNormalising ? "uiimp.5.10" : "uiimp.5.11"));
   Line(lines, FormatSystemMessage("uiimp.5.12", {YesNoDescription(params.keepBleedMargin.value_or(false))}));
   return lines;
 }

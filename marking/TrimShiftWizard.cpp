@@ -9,6 +9,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlExport.h"
@@ -43,7 +44,7 @@ constexpr short kWholeDocRadioId = 401, kSigRadioId = 402, kSigRowId = 403, kPTR
                 kPTFieldId = 406, kWSFieldId = 407, kClassGroupId = 408;
 
 SZvCtlDialog* NewPage(const char* titleKey) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg(titleKey), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage(titleKey), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kInfoIcon, nullptr);
   return d;
 }
@@ -51,13 +52,13 @@ SZvCtlDialog* NewPage(const char* titleKey) {
 // Next (or Finish) with its check, Back and Cancel.
 void Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback next) {
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kNextId,
-                                      Msg(nextKey), nullptr);
+                                      GetSystemMessage(nextKey), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, nullptr);
   SZvCtlElem* back = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled),
-                                        kBackId, Msg("common.button.back"), nullptr);
+                                        kBackId, GetSystemMessage("common.button.back"), nullptr);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
   SZvCtlElem* cancel =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, Msg("common.button.cancel"), nullptr);
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
 }
 
@@ -77,10 +78,10 @@ int Page1Next(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlDialog* BuildPage1() {
   SZvCtlDialog* d = NewPage("dlg.trim1.title");
-  Text(d, nullptr, Msg("dlg.trim1.1"));
-  Text(d, nullptr, Msg("dlg.trim1.2"));
-  CheckBox(d, nullptr, kTrimShiftNewDocKey, "dlg.trim1.3");
-  Button(d, nullptr, "dlg.trim1.4", TrimShiftAdvanced);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.trim1.1");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.trim1.2");
+  ZvCtlBuildMessageCheckBox(d, nullptr, kTrimShiftNewDocKey, "dlg.trim1.3");
+  ZvCtlBuildMessageButton(d, nullptr, "dlg.trim1.4", 0, -1, TrimShiftAdvanced);
   ZvCtlStock_PageScope2(d, 0, nullptr, nullptr, 0x1, nullptr, nullptr);
   Buttons(d, "common.button.next", false, Page1Next);
   ZvCtlDialogSuggestSize(d, 250, 0);
@@ -93,7 +94,7 @@ int Page2TrimChanged(SMacDialogInfo* window, int, int, void*) {
   const ASInt32 trim = TrimModeFromParams(TrimShiftParamsFromCab(DialogCurrentValues(window).get()));
   Show(window, trim == kTrimUniform ? kSizePaneId : trim == kTrimNone ? kNoTrimPaneId : kEdgePaneId, true);
   if (trim == kTrimSmaller || trim == kTrimBigger)
-    DialogSetText(window, kTrimByLabelId, Msg(trim == kTrimSmaller ? "uiimp.5.trimby" : "uiimp.5.expandby"));
+    DialogSetText(window, kTrimByLabelId, GetSystemMessage(trim == kTrimSmaller ? "uiimp.5.trimby" : "uiimp.5.expandby"));
   return zvCtlCbGoOn;
 }
 
@@ -104,20 +105,20 @@ int Page2Next(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlDialog* BuildPage2() {
   SZvCtlDialog* d = NewPage("dlg.trim2.title");
-  Text(d, nullptr, Msg("dlg.trim2.1"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.trim2.1");
   const char* const kTrims[][2] = {
       {"None", "dlg.trim2.2"}, {"Smaller", "dlg.trim2.3"}, {"Bigger", "dlg.trim2.4"}, {"Uniform", "dlg.trim2.5"}};
   for (const auto& t : kTrims) {
-    SZvCtlElem* radio = AtomRadio(d, nullptr, kTrimShiftTrimKey, t[0], t[1], &t == &kTrims[0] ? zvCtlFlag_Initially : 0);
+    SZvCtlElem* radio = ZvCtlBuildMessageAtomRadio(d, nullptr, kTrimShiftTrimKey, t[0], t[1], &t == &kTrims[0] ? zvCtlFlag_Initially : 0);
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, Page2TrimChanged, nullptr);
   }
   SZvCtlElem* edgePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kEdgePaneId, "", nullptr);
-  SZvCtlElem* edges = Group(d, edgePane, "dlg.trim2.6");
+  SZvCtlElem* edges = ZvCtlBuildMessageGroupBox(d, edgePane, "dlg.trim2.6");
   const unsigned which = kZvCtlEdgeTop | kZvCtlEdgeBottom | kZvCtlEdgeLeft | kZvCtlEdgeRight |
                          (gVFClassic4 ? 0u : static_cast<unsigned>(kZvCtlEdgeAll));
   ZvCtlStock_EdgeRadioOnly(d, edges, kTrimShiftTrimEdgeKey, which);
   // Wide enough for either label.
-  ZvCtlForceElementSize(110, 0, Text(d, edgePane, Msg("uiimp.5.expandby"), zvCtlFlag_SameRow, kTrimByLabelId));
+  ZvCtlForceElementSize(110, 0, ZvCtlBuildMessageText(d, edgePane, "uiimp.5.expandby", zvCtlFlag_SameRow, kTrimByLabelId));
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, edgePane, -1, kTrimShiftTrimByKey);
   ZvCtlStock_CurrentPageUnitText(d, 0, edgePane);
   SZvCtlElem* sizePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSizePaneId, "", nullptr);
@@ -148,10 +149,10 @@ int Page3ShiftChanged(SMacDialogInfo* window, int, int, void*) {
   Show(window, kToRowId, shift == kShiftVariable);
   Show(window, kCreepFromRowId, shift == kShiftCreep);
   Show(window, kCreepToRowId, shift == kShiftCreep);
-  if (shift == kShiftFixed) DialogSetText(window, kFromLabelId, Msg("uiimp.5.shiftby"));
+  if (shift == kShiftFixed) DialogSetText(window, kFromLabelId, GetSystemMessage("uiimp.5.shiftby"));
   if (shift == kShiftVariable) {
-    DialogSetText(window, kFromLabelId, Msg("uiimp.5.shiftfirstby"));
-    DialogSetText(window, kToLabelId, Msg("uiimp.5.shiftlastby"));
+    DialogSetText(window, kFromLabelId, GetSystemMessage("uiimp.5.shiftfirstby"));
+    DialogSetText(window, kToLabelId, GetSystemMessage("uiimp.5.shiftlastby"));
   }
   return Page3CreepFeedback(window, 0, 0, nullptr);
 }
@@ -205,36 +206,36 @@ int Page3CreepAssistant(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlDialog* BuildPage3() {
   SZvCtlDialog* d = NewPage("dlg.trim3.title");
-  Text(d, nullptr, Msg("dlg.trim3.1"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.trim3.1");
   const char* const kShifts[][2] = {
       {"None", "dlg.trim3.2"}, {"Fixed", "dlg.trim3.3"}, {"Variable", "dlg.trim3.4"}, {"Creep", "dlg.trim3.5"}};
   for (const auto& s : kShifts) {
-    SZvCtlElem* radio = AtomRadio(d, nullptr, kTrimShiftShiftKey, s[0], s[1], &s == &kShifts[0] ? zvCtlFlag_Initially : 0);
+    SZvCtlElem* radio = ZvCtlBuildMessageAtomRadio(d, nullptr, kTrimShiftShiftKey, s[0], s[1], &s == &kShifts[0] ? zvCtlFlag_Initially : 0);
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, Page3ShiftChanged, nullptr);
   }
   // Two places, each its own set of alternatives: the direction or the
   // assistant button, then the signature row or the whole-document note.
   SZvCtlElem* firstPlace = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* directionPane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kDirectionPaneId, "", firstPlace);
-  ZvCtlStock_DirectionRadioOnly(d, Group(d, directionPane, "dlg.trim3.6"), kTrimShiftShiftDirKey);
+  ZvCtlStock_DirectionRadioOnly(d, ZvCtlBuildMessageGroupBox(d, directionPane, "dlg.trim3.6"), kTrimShiftShiftDirKey);
   SZvCtlElem* assistantPane =
       ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kAssistantPaneId, "", firstPlace);
-  if (!gVFClassic2) Button(d, assistantPane, "dlg.trim3.71", Page3CreepAssistant);
+  if (!gVFClassic2) ZvCtlBuildMessageButton(d, assistantPane, "dlg.trim3.71", 0, -1, Page3CreepAssistant);
   SZvCtlElem* secondPlace = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* signature = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSignaturePaneId, "", secondPlace);
-  Text(d, signature, Msg("dlg.trim3.11"), zvCtlFlag_SameRow);
+  ZvCtlBuildMessageText(d, signature, "dlg.trim3.11", zvCtlFlag_SameRow);
   // The signature size is kept while the row is hidden: the creep assistant's
   // whole-document answer (-4) is held there behind the note that replaces the row.
   ZvCtlSetExportKeyEditInt(kTrimShiftCreepEveryKey, -9999999, 99999999,
                            ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow | zvCtlFlag_StoreHidden,
                                               kCreepEveryId, "9999999", signature));
-  Text(d, signature, Msg("dlg.trim3.12"));
+  ZvCtlBuildMessageText(d, signature, "dlg.trim3.12");
   SZvCtlElem* wholeDoc = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kWholeDocPaneId, "", secondPlace);
-  Text(d, wholeDoc, Msg("dlg.trim3.72"));
+  ZvCtlBuildMessageText(d, wholeDoc, "dlg.trim3.72");
   ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoSignaturePaneId, "", secondPlace);
   for (const auto& row : {std::pair<short, short>{kFromRowId, kFromLabelId}, {kToRowId, kToLabelId}}) {
     SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, row.first, "", nullptr);
-    ZvCtlForceElementSize(150, 0, Text(d, group, Msg("uiimp.5.shiftfirstby"), zvCtlFlag_SameRow, row.second));
+    ZvCtlForceElementSize(150, 0, ZvCtlBuildMessageText(d, group, "uiimp.5.shiftfirstby", zvCtlFlag_SameRow, row.second));
     ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, group, -1, row.first == kFromRowId ? kTrimShiftShiftFromKey : kTrimShiftShiftToKey);
     ZvCtlStock_CurrentPageUnitText(d, 0, group);
   }
@@ -243,7 +244,7 @@ SZvCtlDialog* BuildPage3() {
   for (const auto& row : {std::pair<short, const char*>{kCreepFromRowId, kTrimShiftShiftFromKey}, {kCreepToRowId, kTrimShiftShiftToKey}}) {
     SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, row.first, "", nullptr);
     const char* label = row.first == kCreepFromRowId ? "uiimp.5.shiftoutsideby" : "uiimp.5.shiftinsideby";
-    Text(d, group, Msg(label), zvCtlFlag_SameRow);
+    ZvCtlBuildMessageText(d, group, label, zvCtlFlag_SameRow);
     SZvCtlElem* amount = ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, group, -1, row.second);
     ZvCtlSetExportKeyProc(row.second, CreepAmountExport, nullptr, amount);
     ZvCtlStock_CurrentPageUnitText(d, 0, group);
@@ -310,14 +311,14 @@ int AssistantAfterLoad(SMacDialogInfo* window, int, int, void*) {
 // ---- Trim options
 
 SZvCtlDialog* BuildTrimOptions() {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.trimoptions.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.trimoptions.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kInfoIcon, nullptr);
-  Text(d, nullptr, Msg("dlg.trimoptions.1"));
-  AtomRadio(d, nullptr, "Normalise", "No", "dlg.trimoptions.2", zvCtlFlag_Initially);
-  AtomRadio(d, nullptr, "Normalise", "Full", "dlg.trimoptions.3");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.trimoptions.1");
+  ZvCtlBuildMessageAtomRadio(d, nullptr, "Normalise", "No", "dlg.trimoptions.2", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, nullptr, "Normalise", "Full", "dlg.trimoptions.3");
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
-  Text(d, nullptr, Msg("dlg.trimoptions.5"));
-  CheckBox(d, nullptr, "KeepBleedMargin", "dlg.trimoptions.6");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.trimoptions.5");
+  ZvCtlBuildMessageCheckBox(d, nullptr, "KeepBleedMargin", "dlg.trimoptions.6");
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
   ZvCtlDialogSuggestSize(d, 520, 0);
@@ -335,39 +336,37 @@ int TrimShiftAdvanced(SMacDialogInfo* window, int, int, void* exportCab) {
 }
 
 SZvCtlDialog* CreepAssistantDialog(bool withNewDoc, bool withOptions, SZvCab* optionsExportCab, bool classEnabled) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.creepassistant.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.creepassistant.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kInfoIcon, nullptr);
-  Text(d, nullptr, Msg("dlg.creepassistant.1"));
-  if (withNewDoc) CheckBox(d, nullptr, kTrimShiftNewDocKey, "dlg.trim1.3");
-  SZvCtlElem* which = Group(d, nullptr, "dlg.creepassistant.2");
-  SZvCtlElem* whole = BoolRadio(d, which, kCreepAssistantUseWholeDocKey, true, "dlg.creepassistant.3", zvCtlFlag_Initially, kWholeDocRadioId);
-  SZvCtlElem* sig = BoolRadio(d, which, kCreepAssistantUseWholeDocKey, false, "dlg.creepassistant.4", 0, kSigRadioId);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.creepassistant.1");
+  if (withNewDoc) ZvCtlBuildMessageCheckBox(d, nullptr, kTrimShiftNewDocKey, "dlg.trim1.3");
+  SZvCtlElem* which = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.creepassistant.2");
+  SZvCtlElem* whole = ZvCtlBuildMessageBoolRadio(d, which, kCreepAssistantUseWholeDocKey, true, "dlg.creepassistant.3", zvCtlFlag_Initially, kWholeDocRadioId);
+  SZvCtlElem* sig = ZvCtlBuildMessageBoolRadio(d, which, kCreepAssistantUseWholeDocKey, false, "dlg.creepassistant.4", 0, kSigRadioId);
   for (SZvCtlElem* radio : {whole, sig}) {
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, AssistantWholeDocChanged, nullptr);
   }
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kSigRowId, "", which);
-  ZvCtlStock_PromptPageCount(d, 0, row, Msg("dlg.creepassistant.5"), kCreepAssistantSigSizeKey, 1, 99999, nullptr);
-  SZvCtlElem* amount = Group(d, nullptr, "dlg.creepassistant.6");
-  SZvCtlElem* pt = BoolRadio(d, amount, kCreepAssistantUsePTKey, true, "dlg.creepassistant.7", zvCtlFlag_Initially | zvCtlFlag_SameRow,
-                             kPTRadioId);
+  ZvCtlStock_PromptPageCount(d, 0, row, GetSystemMessage("dlg.creepassistant.5"), kCreepAssistantSigSizeKey, 1, 99999, nullptr);
+  SZvCtlElem* amount = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.creepassistant.6");
+  SZvCtlElem* pt = ZvCtlBuildMessageBoolRadio(d, amount, kCreepAssistantUsePTKey, true, "dlg.creepassistant.7", zvCtlFlag_Initially | zvCtlFlag_SameRow, kPTRadioId);
   SZvCtlElem* ptRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kPTFieldId, "", amount);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, ptRow, -1, kCreepAssistantPTKey);
   ZvCtlStock_CurrentPageUnitText(d, 0, ptRow);
-  SZvCtlElem* ws = BoolRadio(d, amount, kCreepAssistantUsePTKey, false, "dlg.creepassistant.8", zvCtlFlag_SameRow, kWSRadioId);
+  SZvCtlElem* ws = ZvCtlBuildMessageBoolRadio(d, amount, kCreepAssistantUsePTKey, false, "dlg.creepassistant.8", zvCtlFlag_SameRow, kWSRadioId);
   SZvCtlElem* wsRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kWSFieldId, "", amount);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, wsRow, -1, kCreepAssistantWSKey);
   ZvCtlStock_CurrentPageUnitText(d, 0, wsRow);
   for (SZvCtlElem* radio : {pt, ws}) ZvCtlSetActionCallback(radio, zvCtlTrigChecked, AssistantThicknessChanged, nullptr);
-  SZvCtlElem* mim = Group(d, nullptr, "dlg.creepassistant.10");
-  BoolRadio(d, mim, kCreepAssistantMIMKey, true, "dlg.creepassistant.11", zvCtlFlag_Initially);
-  BoolRadio(d, mim, kCreepAssistantMIMKey, false, "dlg.creepassistant.12");
-  if (!classEnabled) Text(d, nullptr, "Following options not available in Trim And Shift. Use Creep command.");
-  SZvCtlElem* method = Group(d, nullptr, "dlg.creepassistant.13", classEnabled ? 0 : zvCtlFlag_Disabled, kClassGroupId);
-  AtomRadio(d, method, kCreepAssistantClassKey, "Shift", "dlg.creepassistant.14",
-            zvCtlFlag_Initially | (classEnabled ? 0 : zvCtlFlag_Disabled));
-  AtomRadio(d, method, kCreepAssistantClassKey, "HScale", "dlg.creepassistant.15", classEnabled ? 0 : zvCtlFlag_Disabled);
+  SZvCtlElem* mim = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.creepassistant.10");
+  ZvCtlBuildMessageBoolRadio(d, mim, kCreepAssistantMIMKey, true, "dlg.creepassistant.11", zvCtlFlag_Initially);
+  ZvCtlBuildMessageBoolRadio(d, mim, kCreepAssistantMIMKey, false, "dlg.creepassistant.12");
+  if (!classEnabled) ZvCtlBuildText(d, nullptr, "Following options not available in Trim And Shift. Use Creep command.");
+  SZvCtlElem* method = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.creepassistant.13", classEnabled ? 0 : zvCtlFlag_Disabled, kClassGroupId);
+  ZvCtlBuildMessageAtomRadio(d, method, kCreepAssistantClassKey, "Shift", "dlg.creepassistant.14", zvCtlFlag_Initially | (classEnabled ? 0 : zvCtlFlag_Disabled));
+  ZvCtlBuildMessageAtomRadio(d, method, kCreepAssistantClassKey, "HScale", "dlg.creepassistant.15", classEnabled ? 0 : zvCtlFlag_Disabled);
   if (withOptions) {
-    SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg("dlg.trim1.4"), nullptr);
+    SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.trim1.4"), nullptr);
     ZvCtlSetActionCallback(options, zvCtlTrigClick, TrimShiftAdvanced, optionsExportCab);
   }
   SZvCtlElem* ok = ZvCtlStock_OkButton(d);
@@ -379,16 +378,16 @@ SZvCtlDialog* CreepAssistantDialog(bool withNewDoc, bool withOptions, SZvCab* op
 
 bool TrimShiftPage1ValuesOk(SZvCab* values, bool interactive, ASInt32 pagesToDo, ASInt32 frontPages) {
   if (pagesToDo == 0 && interactive) {
-    ErrMessageUTF8(Msg("uiimp.5.willtrimnopages"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.5.willtrimnopages"));
     return false;
   }
   const bool newDoc = TrimShiftParamsFromCab(values).newDoc.value_or(false);
   if (newDoc && AtomIs(values, "Source:Range:RangeType", "CurrentPage", "AllDoc")) {
-    ErrMessageUTF8(Msg("uiimp.5.1"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.5.1"));
     return false;
   }
   if (interactive && newDoc && frontPages >= 0 && pagesToDo != frontPages &&
-      ConfirmMessageUTF8(Msg("uiimp.5.confirm.copyprocesssubset"), 1) != 1)
+      ConfirmMessageUTF8(GetSystemMessage("uiimp.5.confirm.copyprocesssubset"), 1) != 1)
     return false;
   return true;
 }
@@ -397,11 +396,11 @@ bool TrimShiftPage2ValuesOk(SZvCab* values) {
   const STrimShiftParams params = TrimShiftParamsFromCab(values);
   const ASInt32 trim = TrimModeFromParams(params);
   if ((trim == kTrimSmaller || trim == kTrimBigger) && params.trimBy.value_or(0.0) == 0) {
-    ErrMessageUTF8(Msg("uiimp.5.trimzero"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.5.trimzero"));
     return false;
   }
   if (trim == kTrimUniform && !ExportedPageSizeExists(values, kTrimShiftFixedSizeKey)) {
-    ErrMessageUTF8(Msg("pagesizes.err.mustselect"));
+    ErrMessageUTF8(GetSystemMessage("pagesizes.err.mustselect"));
     return false;
   }
   return true;
@@ -413,20 +412,20 @@ bool TrimShiftPage3ValuesOk(SZvCab* values, ASAtom storedTrim) {
   switch (ShiftModeFromParams(params)) {
     case kShiftNone:
       if (storedTrim == ASAtomFromString("None")) {
-        ErrMessageUTF8(Msg("uiimp.5.noshiftortrim"));
+        ErrMessageUTF8(GetSystemMessage("uiimp.5.noshiftortrim"));
         return false;
       }
       return true;
     case kShiftFixed:
       if (from == 0) {
-        ErrMessageUTF8(Msg("uiimp.5.shiftfixedzero"));
+        ErrMessageUTF8(GetSystemMessage("uiimp.5.shiftfixedzero"));
         return false;
       }
       return true;
     case kShiftCreep: {
       const ASInt32 every = params.creepEvery.value_or(32);
       if (every >= -3 && every <= 2) {
-        ErrMessageUTF8(Msg("uiimp.5.creeptoofewpages"));
+        ErrMessageUTF8(GetSystemMessage("uiimp.5.creeptoofewpages"));
         return false;
       }
       // Towards the spine, as the fields show them: the stored amounts negated.
@@ -437,7 +436,7 @@ bool TrimShiftPage3ValuesOk(SZvCab* values, ASAtom storedTrim) {
     }
     default:
       if (from == 0 && to == 0) {
-        ErrMessageUTF8(Msg("uiimp.5.shiftbothzero"));
+        ErrMessageUTF8(GetSystemMessage("uiimp.5.shiftbothzero"));
         return false;
       }
       return true;
@@ -464,7 +463,7 @@ ASBool CmdMgrTrimAndShiftUI(SZvCab*, SZvCab* params) {
       // The modifier finishes the wizard at once when there is something to do.
       const STrimShiftParams chosen = TrimShiftParamsFromCab(params);
       if (TrimModeFromParams(chosen) != kTrimNone || ShiftModeFromParams(chosen) != kShiftNone) break;
-      ErrMessageUTF8(Msg("uiimp.5.noshiftortrim"));
+      ErrMessageUTF8(GetSystemMessage("uiimp.5.noshiftortrim"));
     }
     if (page == 2) break;
     ++page;

@@ -4,9 +4,12 @@
 #   - No comment, test, script or file name cites the design papers or a
 #     numbered section of them (the patterns are in scripts/lint/citation-*.txt):
 #     code says what it does and why in its own words.
-#   - No file defines its own copy of the message helper Msg() (call
-#     GetSystemMessage from core/messages/MessageTable.h) beyond the files
-#     listed in scripts/lint/msg-helper-files.txt.
+#   - No file defines its own copy of the message helper Msg(): call
+#     GetSystemMessage from core/messages/MessageTable.h (tests: Msg from
+#     tests/pdf/PdfTestSupport.h).
+#   - No file defines its own element builder for a dialog description (a
+#     Text, Button, Radio, CheckBox, Group... taking the SZvCtlDialog*): use
+#     dialogs/ZvCtlBuild.h, the one module that defines them.
 # With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
 # against the merge base with main, using build-asan's compile commands; that
 # takes several seconds a file, so it is not part of the test command.
@@ -40,17 +43,24 @@ if [ -n "$names" ]; then
   echo "$names" >&2
 fi
 
-# 2. No new copy of the message helper.
-known=scripts/lint/msg-helper-files.txt
-copies=$(echo "$files" | grep -E '\.(cpp|h)$' |
-         xargs -d '\n' grep -lE '^\s*(static )?(inline )?const char\* Msg\(const char\* key\) \{' -- 2>/dev/null || true)
+# 2. No copy of the message helper (the tests' one, answering a string, is in
+#    tests/pdf/PdfTestSupport).
+copies=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vxF tests/pdf/PdfTestSupport.cpp |
+         xargs -d '\n' grep -lE '^\s*(static )?(inline )?(const char\*|std::string) Msg\(const char\* key\) \{' -- 2>/dev/null || true)
 for file in $copies; do
-  if ! grep -qxF "$file" "$known"; then
-    fail "$file defines its own Msg(); call GetSystemMessage (core/messages/MessageTable.h) instead"
-  fi
+  fail "$file defines its own Msg(); call GetSystemMessage (core/messages/MessageTable.h) instead, or in a test Msg (PdfTestSupport.h)"
 done
 
-# 3. clang-tidy on the changed files, on request.
+# 3. No copy of the shared dialog element builders.
+builders='^\s*(static )?(inline )?SZvCtlElem\* (Text|MessageText|Message|Label|Button|PushButton|ButtonWithTip|ActionButton|EditorButton|Radio|AtomRadio|BoolRadio|IntRadio|CheckBox|Group|GroupBox|Spacer)\(SZvCtlDialog\*'
+copies=$(echo "$files" | grep -E '\.(cpp|h)$' | grep -vE '^dialogs/ZvCtlBuild\.(cpp|h)$' |
+         xargs -d '\n' grep -nE "$builders" -- 2>/dev/null || true)
+if [ -n "$copies" ]; then
+  fail "these lines define their own dialog element builder; use dialogs/ZvCtlBuild.h instead:"
+  echo "$copies" >&2
+fi
+
+# 4. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)

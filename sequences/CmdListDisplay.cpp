@@ -29,8 +29,6 @@ constexpr int kCloseId = 1;
 // The row start after the last command.
 constexpr int kPastLastRow = 999999999;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 // Collects the outline's rows from the describer's line procedure.
 struct RowBuilder {
   SCommandListTreeItemDesc* tree;
@@ -226,7 +224,7 @@ namespace {
 int SingleSelected(SCommandListItemDesc* state) {
   const std::vector<int> commands = CmdListSelectedCommands(state);
   if (commands.size() > 1) {
-    ErrMessageUTF8(Msg("common.err.selectone"));
+    ErrMessageUTF8(GetSystemMessage("common.err.selectone"));
     return -1;
   }
   return commands.empty() ? -1 : commands.front();
@@ -307,7 +305,7 @@ bool CmdRecSelect(SCommandListItemDesc* state, SZvCab* record) {
 
 SZvCtlElem* CommandListDialogElements(SZvCtlDialog* d, SZvCtlElem* parent, SCommandListItemDesc* state,
                                       const char* label, int width, int height) {
-  const char* text = label ? label : Msg("dlg.cmdlist.12");
+  const char* text = label ? label : GetSystemMessage("dlg.cmdlist.12");
   if (*text) ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, text, parent);
   SZvCtlElem* outline = ZvCtlAddNewElement(d, zvCtlTree, 0, kOutlineId, "", parent);
   ZvCtlForceElementSize(width, height, outline);
@@ -315,13 +313,13 @@ SZvCtlElem* CommandListDialogElements(SZvCtlDialog* d, SZvCtlElem* parent, SComm
   state->outline = outline;
   SZvCtlElem* last = outline;
   if (state->exportOption) {
-    state->exportButton = last = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, Msg("dlg.cmdlist.2"), parent);
+    state->exportButton = last = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.cmdlist.2"), parent);
     for (int trigger : {zvCtlTrigClick, zvCtlTrigAfterLoad, zvCtlTrigRefresh})
       ZvCtlSetActionCallback(last, trigger, ExportButtonCallback, state);
   }
   if (state->closeOption)
     last = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId | zvCtlFlag_BottomAnchor, kCloseId,
-                              Msg("common.button.close"), parent);
+                              GetSystemMessage("common.button.close"), parent);
   return last;
 }
 
@@ -334,7 +332,7 @@ bool CommandListExportAsXML(SZvCab* list) {
   static int exports = 0;
   char name[32];
   std::snprintf(name, sizeof name, "cmd%03d", ++exports);
-  return WriteZvCabToXMLPrompt(list, Msg("cmd.list.2.a.1"), name, kZvfopenDefault);
+  return WriteZvCabToXMLPrompt(list, GetSystemMessage("cmd.list.2.a.1"), name, kZvfopenDefault);
 }
 
 void DisplayCommandListFromCab(SZvCab* list, bool modify, bool applyToFile, bool exportOption, int displayType,
@@ -342,7 +340,7 @@ void DisplayCommandListFromCab(SZvCab* list, bool modify, bool applyToFile, bool
   CommandListItemDescPtr state(NewCommandListItemDesc(list, modify, applyToFile, exportOption, true, displayType));
   // The window's place for the plug-in's life (not stored on disk).
   static SZvCab* positions = ZvCabNewInner();
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(title ? title : Msg("dlg.cmdlist.title"), zvCtlDialogFlag_Resizable));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(title ? title : GetSystemMessage("dlg.cmdlist.title"), zvCtlDialogFlag_Resizable));
   CommandListDialogElements(dialog.get(), nullptr, state.get(), label, 500, 400);
   ZvCabPtr values(ZvCabNewInner());
   ZvCtlDataPtr data(ZvCtlCreateData(dialog.get()));

@@ -6,6 +6,7 @@
 #include "commands/CmdListDescribe.h"
 #include "commands/CmdTypes.h"
 #include "core/messages/MessageTable.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "host/api/HostCalls.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
@@ -83,16 +84,9 @@ int ClearClicked(SMacDialogInfo* window, int, int, void* user) {
   return zvCtlCbGoOn;
 }
 
-SZvCtlElem* Button(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* text, ZvCtlActionCallback callback,
-                   void* user) {
-  SZvCtlElem* button = ZvCtlAddNewElement(dialog, zvCtlPushButton, zvCtlFlag_SameRow, -1, text, parent);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, user);
-  return button;
-}
-
 void AddExtraButton(SZvCtlDialog* dialog, SZvCtlElem* page, SCmdlistEmbedPickerInfo* picker) {
   if (picker->extraLabel.empty() || picker->extraCallback == nullptr) return;
-  Button(dialog, page, picker->extraLabel.c_str(), picker->extraCallback, picker->extraUserData);
+  ZvCtlBuildButton(dialog, page, picker->extraLabel.c_str(), zvCtlFlag_SameRow, -1, picker->extraCallback, picker->extraUserData);
 }
 
 }  // namespace
@@ -127,11 +121,11 @@ SCmdlistEmbedPickerInfo* CreateCmdlistEmbedPicker(SZvCtlDialog* dialog, SZvCtlEl
   picker->emptyPage = ZvCtlAddNewElement(dialog, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", outer);
   if (!picker->emptyLabel.empty())
     ZvCtlAddNewElement(dialog, zvCtlStaticText, 0, -1, picker->emptyLabel.c_str(), picker->emptyPage);
-  picker->createButton = Button(dialog, picker->emptyPage, GetSystemMessage("common.button.create"), CreateClicked, picker);
+  picker->createButton = ZvCtlBuildMessageButton(dialog, picker->emptyPage, "common.button.create", zvCtlFlag_SameRow, -1, CreateClicked, picker);
   picker->importButton =
-      Button(dialog, picker->emptyPage, GetSystemMessage("common.button.import"), ImportClicked, picker);
+      ZvCtlBuildMessageButton(dialog, picker->emptyPage, "common.button.import", zvCtlFlag_SameRow, -1, ImportClicked, picker);
   picker->messageButton =
-      Button(dialog, picker->emptyPage, GetSystemMessage("common.button.message"), MessageClicked, picker);
+      ZvCtlBuildMessageButton(dialog, picker->emptyPage, "common.button.message", zvCtlFlag_SameRow, -1, MessageClicked, picker);
   AddExtraButton(dialog, picker->emptyPage, picker);
 
   picker->listPage = ZvCtlAddNewElement(dialog, zvCtlAlternativePage, 0, -1, "", outer);
@@ -141,8 +135,8 @@ SCmdlistEmbedPickerInfo* CreateCmdlistEmbedPicker(SZvCtlDialog* dialog, SZvCtlEl
     ZvCtlAddNewElement(dialog, zvCtlStaticText, 0, -1, picker->title.c_str(), picker->listPage);
   picker->summary = ZvCtlAddNewElement(dialog, zvCtlStaticText, 0, -1, " ", picker->listPage);
   ZvCtlForceElementSize(420, 0, picker->summary);
-  picker->editButton = Button(dialog, picker->listPage, GetSystemMessage("common.button.edit"), EditClicked, picker);
-  picker->clearButton = Button(dialog, picker->listPage, GetSystemMessage("common.button.clear"), ClearClicked, picker);
+  picker->editButton = ZvCtlBuildMessageButton(dialog, picker->listPage, "common.button.edit", zvCtlFlag_SameRow, -1, EditClicked, picker);
+  picker->clearButton = ZvCtlBuildMessageButton(dialog, picker->listPage, "common.button.clear", zvCtlFlag_SameRow, -1, ClearClicked, picker);
   AddExtraButton(dialog, picker->listPage, picker);
   return picker;
 }

@@ -37,8 +37,6 @@ constexpr short kRebuildId = 521;
 constexpr short kClassId = 10;
 constexpr short kAddId = 11;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 struct SItem {
   const char* captionKey;
   const char* name;
@@ -46,7 +44,7 @@ struct SItem {
 
 SZvCab* ItemList(std::initializer_list<SItem> items) {
   SZvCab* list = ZvCabNewInner();
-  for (const SItem& i : items) ZvCtlAddListItemToCab(list, Msg(i.captionKey), ASAtomFromString(i.name));
+  for (const SItem& i : items) ZvCtlAddListItemToCab(list, GetSystemMessage(i.captionKey), ASAtomFromString(i.name));
   return list;
 }
 
@@ -169,7 +167,7 @@ int ClassChanged(SMacDialogInfo* window, int, int, void* user) {
     RefreshAllRows(window, info);
     return zvCtlCbGoOn;
   }
-  if (SomethingToLose(info) && ConfirmMessageUTF8(Msg("dlg.condition.21"), 1) != 1) {
+  if (SomethingToLose(info) && ConfirmMessageUTF8(GetSystemMessage("dlg.condition.21"), 1) != 1) {
     ZvCtlSetElementFromListItemKeyById(window, data, kClassId,
                                        ASAtomFromString(ConditionClassName(ConditionRecordClass(stored.get()))));
     RefreshAllRows(window, info);
@@ -198,7 +196,7 @@ int ConditionDialogAddButton(SMacDialogInfo* window, SConditionDialogInfo* info)
   if (lastList) {
     list.reset(ZvCabDup(lastList));
   } else {
-    if (ConfirmMessageUTF8(Msg("dlg.condition.20"), 1) != 1) return zvCtlCbStop;
+    if (ConfirmMessageUTF8(GetSystemMessage("dlg.condition.20"), 1) != 1) return zvCtlCbStop;
     list.reset(ZvCabNewInner());
     CmdItemSetCategory(list.get(), kCmdCatCommandList);
   }
@@ -263,7 +261,7 @@ void AddRow(SZvCtlDialog* d, SConditionDialogInfo* info, ASInt32 k, ASInt32 rows
 
   SZvCtlElem* count = row->pages[kConditionNumPages] =
       ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", content);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("condition.class.numpages"), count);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("condition.class.numpages"), count);
   PullDown(d, count, "NumPagesTest",
            ItemList({{"condition.numpagestype.unknown", "Unknown"},
                      {"insert.condition.4.odd", "Odd"},
@@ -278,16 +276,16 @@ void AddRow(SZvCtlDialog* d, SConditionDialogInfo* info, ASInt32 k, ASInt32 rows
                      {"condition.numpagestype.remainderle", "RemainderLessOrEqual"}}),
            zvCtlFlag_SameRow);
   row->value1 = IntEdit(d, count, "NumPagesValue1");
-  row->value2Label = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("condition.condition.2"), count);
+  row->value2Label = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("condition.condition.2"), count);
   row->value2 = IntEdit(d, count, "NumPagesValue2");
   row->value3 = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "", count);
   ZvCtlSetExportKeyEditString("NumPagesValue3", 0, row->value3);
   ZvCtlForceElementSize(160, 0, row->value3);
-  ZvCtlElemSetInitialToolTip(Msg("dlg.condition.19"), row->value3);
+  ZvCtlElemSetInitialToolTip(GetSystemMessage("dlg.condition.19"), row->value3);
 
   SZvCtlElem* sizes = row->pages[kConditionPageSizes] =
       ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", content);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("condition.class.pagesizes"), sizes);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("condition.class.pagesizes"), sizes);
   PullDown(d, sizes, "PageSizesWhich",
            ItemList({{"condition.numpageswhich.allpages", "All"}, {"condition.numpageswhich.anypages", "Any"}}),
            zvCtlFlag_SameRow);
@@ -306,7 +304,7 @@ void AddRow(SZvCtlDialog* d, SConditionDialogInfo* info, ASInt32 k, ASInt32 rows
                                                     row.get());
 
   SZvCtlElem* fields = row->pages[kConditionFields] = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", content);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("condition.class.fields"), fields);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("condition.class.fields"), fields);
   ZvCabPtr fieldList(ConditionFieldElemList());
   ZvCtlNewFieldListMruElem(d, fields, zvCtlFlag_SameRow, "FieldsCode", fieldList.get(), RowChanged, row.get());
   PullDown(d, fields, "FieldsTest",
@@ -325,15 +323,15 @@ void AddRow(SZvCtlDialog* d, SConditionDialogInfo* info, ASInt32 k, ASInt32 rows
 
   SCmdlistEmbedPickerInfo t;
   t.exportKey = Key("Subcommands:", k);
-  t.title = Msg("uivf.con.true.title");
+  t.title = GetSystemMessage("uivf.con.true.title");
   t.params = info->params;
-  t.emptyLabel = Msg("uivf.con.true.label.nocommands");
-  t.createTitle = Msg("uivf.con.true.create.title");
-  t.editTitle = Msg("uivf.con.true.edit.title");
+  t.emptyLabel = GetSystemMessage("uivf.con.true.label.nocommands");
+  t.createTitle = GetSystemMessage("uivf.con.true.create.title");
+  t.editTitle = GetSystemMessage("uivf.con.true.edit.title");
   t.changeCallback = PickerChanged;
   t.context = row.get();
   if (rows >= 2) {
-    t.extraLabel = Msg("uivf.con.delete");
+    t.extraLabel = GetSystemMessage("uivf.con.delete");
     t.extraCallback = DeleteClicked;
     t.extraUserData = row.get();
   }
@@ -343,10 +341,10 @@ void AddRow(SZvCtlDialog* d, SConditionDialogInfo* info, ASInt32 k, ASInt32 rows
 
 // Builds the dialog for the params' current sub-conditions.
 SZvCtlDialog* NewConditionDialog(SConditionDialogInfo* info) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.condition.title"), 0);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.condition.1"), nullptr);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.condition.title"), 0);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.condition.1"), nullptr);
   SZvCtlElem* classRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("condition.condition.1"), classRow);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("condition.condition.1"), classRow);
   info->classPullDown = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList, kClassId, "",
                                            classRow);
   ZvCtlElemSetItemList(ItemList({{"condition.class.numpages", "NumPages"},
@@ -364,23 +362,23 @@ SZvCtlDialog* NewConditionDialog(SConditionDialogInfo* info) {
     AddRow(d, info, k, n);
   }
 
-  info->addButton = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kAddId, Msg("dlg.condition.15"), nullptr);
+  info->addButton = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kAddId, GetSystemMessage("dlg.condition.15"), nullptr);
   ZvCtlSetActionCallback(info->addButton, zvCtlTrigClick, AddClicked, info);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.condition.3"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.condition.3"), nullptr);
   SCmdlistEmbedPickerInfo t;
   t.exportKey = "Subcommands:0";
   t.boxed = true;
-  t.title = Msg("uivf.con.false.title");
+  t.title = GetSystemMessage("uivf.con.false.title");
   t.params = info->params;
-  t.emptyLabel = Msg("uivf.con.false.label.nocommands");
-  t.createTitle = Msg("uivf.con.false.create.title");
-  t.editTitle = Msg("uivf.con.false.edit.title");
+  t.emptyLabel = GetSystemMessage("uivf.con.false.label.nocommands");
+  t.createTitle = GetSystemMessage("uivf.con.false.create.title");
+  t.editTitle = GetSystemMessage("uivf.con.false.edit.title");
   info->otherwise = CreateCmdlistEmbedPicker(d, nullptr, 0, t);
 
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kOkId, Msg("common.button.ok"), nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kOkId, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, OkClicked, info);
   SZvCtlElem* cancel = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kCancelId,
-                                          Msg("common.button.cancel"), nullptr);
+                                          GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
   ZvCtlDialogSuggestSize(d, 720, 0);
   return d;
@@ -388,7 +386,7 @@ SZvCtlDialog* NewConditionDialog(SConditionDialogInfo* info) {
 
 // The message of the first failing check of sub-condition record r, or "".
 std::string RecordError(SZvCab* r) {
-  if (!SubConditionChangedFromDefault(r)) return Msg("dlg.condition.err.9");
+  if (!SubConditionChangedFromDefault(r)) return GetSystemMessage("dlg.condition.err.9");
   switch (ConditionRecordClass(r)) {
     case kConditionFields: {
       const EConditionFieldsTest test = ConditionRecordFieldsTest(r);
@@ -398,25 +396,25 @@ std::string RecordError(SZvCab* r) {
       const bool fileName = TxtSubHasNonblankReference(ZvCabGetString(r, "FieldsCode"));
       const bool bad = fileName ? (test == kFieldsBlank || test == kFieldsNotBlank || !hasMatch)
                                 : ((test == kFieldsStarts || test == kFieldsContains) && !hasMatch);
-      return bad ? Msg("dlg.condition.err.3") : "";
+      return bad ? GetSystemMessage("dlg.condition.err.3") : "";
     }
     case kConditionPageSizes:
       if (ConditionRecordPageSizesTest(r) <= kPageSizesNotLarger && !ExportedPageSizeExists(r, "PageSize"))
-        return Msg("common.err.nopagesize");
+        return GetSystemMessage("common.err.nopagesize");
       return "";
     case kConditionNumPages: {
       const ASInt32 v1 = ZvCabGetInt(r, "NumPagesValue1", 4), v2 = ZvCabGetInt(r, "NumPagesValue2", 8);
       switch (ConditionRecordNumPagesTest(r)) {
         case kNumPagesDivisibleBy:
         case kNumPagesNotDivisibleBy:
-        case kNumPagesLessThan: return v1 >= 2 ? "" : Msg("dlg.condition.err.2");
+        case kNumPagesLessThan: return v1 >= 2 ? "" : GetSystemMessage("dlg.condition.err.2");
         case kNumPagesAtLeast:
         case kNumPagesEqual:
-        case kNumPagesNotEqual: return v1 >= 1 ? "" : Msg("dlg.condition.err.2");
-        case kNumPagesRemainderLessOrEqual: return 0 < v1 && v1 < v2 && v2 > 1 ? "" : Msg("dlg.condition.err.4");
+        case kNumPagesNotEqual: return v1 >= 1 ? "" : GetSystemMessage("dlg.condition.err.2");
+        case kNumPagesRemainderLessOrEqual: return 0 < v1 && v1 < v2 && v2 > 1 ? "" : GetSystemMessage("dlg.condition.err.4");
         case kNumPagesInList: {
           const char* list = ZvCabGetString(r, "NumPagesValue3");
-          if (list == nullptr || *list == '\0') return Msg("dlg.condition.err.6");
+          if (list == nullptr || *list == '\0') return GetSystemMessage("dlg.condition.err.6");
           char error[200] = "";
           if (!PageRangeStringValidate(list, kPageRangeDotDot, error, sizeof error))
             return FormatSystemMessage("dlg.condition.err.5", {error});
@@ -442,7 +440,7 @@ std::string ConditionDialogCheck(SZvCab* values) {
     const std::string error = RecordError(record.get());
     if (!error.empty()) return FormatSystemMessage("dlg.condition.err.10", {static_cast<int>(k), CutUtf8(error, 900)});
   }
-  if (otherwiseEmpty && conditionsEmpty) return Msg("dlg.condition.err.1");
+  if (otherwiseEmpty && conditionsEmpty) return GetSystemMessage("dlg.condition.err.1");
   return "";
 }
 

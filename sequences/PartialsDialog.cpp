@@ -16,6 +16,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlLayout.h"
@@ -44,16 +45,6 @@ constexpr short kFileNameId = 42;
 constexpr short kWriteDirectoryId = 43;
 
 constexpr ASInt32 kPieceListSyntax = kPageRangeDotDot | kPageRangeStar | kPageRangeAngles;
-
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
-SZvCtlElem* Text(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, std::uint32_t flags = 0) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, Msg(key), parent);
-}
-
-SZvCtlElem* Button(SZvCtlDialog* d, short id, const char* key, std::uint32_t flags = zvCtlFlag_SameRow) {
-  return ZvCtlAddNewElement(d, zvCtlPushButton, flags, id, Msg(key), nullptr);
-}
 
 int IdOf(SZvCtlData* data, SZvCtlElem* elem) { return ZvCtlPlatformGetElemControlId(data, elem); }
 
@@ -105,17 +96,17 @@ SZvCab* CurrentValues(SMacDialogInfo* window, SZvCab* params) {
 
 SZvCab* ItemListFromPartialsSplitType() {
   SZvCab* list = ZvCabNewInner();
-  ZvCtlAddListItemToCab(list, Msg("partials.splittype.pagecount"), ASAtomFromString("PageCount"));
+  ZvCtlAddListItemToCab(list, GetSystemMessage("partials.splittype.pagecount"), ASAtomFromString("PageCount"));
   return list;
 }
 
 SZvCab* ItemListFromPartialsPageCountSplitType(SZvCab* params) {
   SZvCab* list = ZvCabNewInner();
-  ZvCtlAddListItemToCab(list, Msg("partials.pagecountsplittype.oddeven"), ASAtomFromString("OddEven"));
-  ZvCtlAddListItemToCab(list, Msg("partials.pagecountsplittype.listpages"), ASAtomFromString("List"));
-  ZvCtlAddListItemToCab(list, Msg("partials.pagecountsplittype.equalgroups"), ASAtomFromString("EqualGroups"));
+  ZvCtlAddListItemToCab(list, GetSystemMessage("partials.pagecountsplittype.oddeven"), ASAtomFromString("OddEven"));
+  ZvCtlAddListItemToCab(list, GetSystemMessage("partials.pagecountsplittype.listpages"), ASAtomFromString("List"));
+  ZvCtlAddListItemToCab(list, GetSystemMessage("partials.pagecountsplittype.equalgroups"), ASAtomFromString("EqualGroups"));
   if ((gUIOptions & 4) != 0 || PartialsParamsUseSplitMergeExtensions(params))
-    ZvCtlAddListItemToCab(list, Msg("partials.pagecountsplittype.duplicates"), ASAtomFromString("Duplicates"));
+    ZvCtlAddListItemToCab(list, GetSystemMessage("partials.pagecountsplittype.duplicates"), ASAtomFromString("Duplicates"));
   return list;
 }
 
@@ -123,7 +114,7 @@ SZvCab* ItemListFromPartialsPageCountSplitType(SZvCab* params) {
 std::string CaptionOf(SZvCab* list, SZvCab* params, const char* key) {
   SZvCab* item = ZvCtlSearchItemListForKey(list, ZvCabGetAtom(params, key, ASAtomNull));
   const char* caption = item ? ZvCabGetString(item, "S") : nullptr;
-  return caption ? caption : Msg("common.unknownoebad");
+  return caption ? caption : GetSystemMessage("common.unknownoebad");
 }
 
 // ---- Step 1
@@ -168,24 +159,24 @@ int Step1Next(SMacDialogInfo* window, int, int, void* user) {
 
 SZvCtlElem* TypePage(SZvCtlDialog* d, SZvCtlElem* parent, const char* caption, const char* text) {
   SZvCtlElem* page = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", parent);
-  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg(caption), page);
-  Text(d, box, text);
+  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage(caption), page);
+  ZvCtlBuildMessageText(d, box, text);
   return box;
 }
 
 void CountEdit(SZvCtlDialog* d, SZvCtlElem* box, const char* label, const char* key, int minimum, const char* after) {
-  Text(d, box, label);
+  ZvCtlBuildMessageText(d, box, label);
   SZvCtlElem* edit = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "", box);
   ZvCtlSetExportKeyEditInt(key, minimum, kPartialsMaxCount, edit);
   ZvCtlForceElementSize(80, 0, edit);
-  if (after) Text(d, box, after, zvCtlFlag_SameRow);
+  if (after) ZvCtlBuildMessageText(d, box, after, zvCtlFlag_SameRow);
 }
 
 SZvCtlDialog* NewPartialsV5Dialog1(SPartialsDialogInfo* info) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.partials1.title"), 0);
-  Text(d, nullptr, "dlg.partials1.1");
-  Text(d, nullptr, "dlg.partials1.2");
-  Text(d, nullptr, "dlg.partials1.5");
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.partials1.title"), 0);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.partials1.1");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.partials1.2");
+  ZvCtlBuildMessageText(d, nullptr, "dlg.partials1.5");
   SZvCtlElem* split = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList, kSplitTypeId,
                                          "", nullptr);
   ZvCtlElemSetItemList(ItemListFromPartialsSplitType(), split);
@@ -194,7 +185,7 @@ SZvCtlDialog* NewPartialsV5Dialog1(SPartialsDialogInfo* info) {
   ZvCtlSetActionCallback(split, zvCtlTrigAfterLoad, Step1SplitTypeChanged, info);
 
   info->pageCountPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
-  Text(d, info->pageCountPage, "dlg.partials2.10");
+  ZvCtlBuildMessageText(d, info->pageCountPage, "dlg.partials2.10");
   SZvCtlElem* type = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList,
                                         kPageCountTypeId, "", info->pageCountPage);
   ZvCtlElemSetItemList(ItemListFromPartialsPageCountSplitType(info->params), type);
@@ -216,10 +207,10 @@ SZvCtlDialog* NewPartialsV5Dialog1(SPartialsDialogInfo* info) {
     if (page) page = ZvCtlElemGetParent(d, page);
   info->pageSizePage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
 
-  ZvCtlSetActionCallback(Button(d, kNextId, "common.button.next", zvCtlFlag_VerifyStoreClose), zvCtlTrigClick, Step1Next,
+  ZvCtlSetActionCallback(ZvCtlBuildMessageButton(d, nullptr, "common.button.next", zvCtlFlag_VerifyStoreClose, kNextId), zvCtlTrigClick, Step1Next,
                          info);
-  Button(d, kBackId, "common.button.back", zvCtlFlag_SameRow | zvCtlFlag_Disabled);
-  ZvCtlSetActionId(Button(d, kCancelId, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId), zvCtlTrigClick,
+  ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow | zvCtlFlag_Disabled, kBackId);
+  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId), zvCtlTrigClick,
                    zvCtlActEnd, kCancelId);
   ZvCtlDialogSuggestSize(d, 620, 0);
   return d;
@@ -293,19 +284,19 @@ int Step2AddPiece(SMacDialogInfo*, int, int, void*) { return zvCtlCbVerifyStoreE
 void PickerTemplate(SCmdlistEmbedPickerInfo* t, SPartialsDialogInfo* info, int i) {
   t->exportKey = "Subcommands:" + std::to_string(i);
   t->params = info->params;
-  t->emptyLabel = Msg("dlg.partials2.sequence.create.empty");
-  t->createTitle = Msg("dlg.partials2.sequence.create.title");
-  t->editTitle = Msg("dlg.partials2.sequence.edit.title");
+  t->emptyLabel = GetSystemMessage("dlg.partials2.sequence.create.empty");
+  t->createTitle = GetSystemMessage("dlg.partials2.sequence.create.title");
+  t->editTitle = GetSystemMessage("dlg.partials2.sequence.edit.title");
 }
 
 // Step 2 for the current params (rows and pickers made afresh).
 SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
   info->rows.clear();
   info->addPiece = nullptr;
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.partials2.title"), 0);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.partials2.title"), 0);
   if (PartialsIsPageList(params)) {
-    Text(d, nullptr, "dlg.partials2.11");
-    Text(d, nullptr, "dlg.partials2.12");
+    ZvCtlBuildMessageText(d, nullptr, "dlg.partials2.11");
+    ZvCtlBuildMessageText(d, nullptr, "dlg.partials2.12");
     const int rows = PartialsV5Dialog2GetHighestListOffset(params) + 2;
     for (int i = 0; i < rows; ++i) {
       // Rows are open until the user closes them.
@@ -317,11 +308,11 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
       const std::string title = "Piece " + std::to_string(i + 1);
       SZvCtlElem* content = ZvCtlStockTriangleGroup(d, nullptr, 0, title.c_str(), Key(info, ".EE" + std::to_string(i)),
                                                     nullptr, &row->feedback);
-      Text(d, content, "dlg.partials2.13");
+      ZvCtlBuildMessageText(d, content, "dlg.partials2.13");
       row->edit = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "", content);
       ZvCtlSetExportKeyEditString(Key(info, "PageList:" + std::to_string(i)), 0, row->edit);
       ZvCtlForceElementSize(300, 0, row->edit);
-      ZvCtlElemSetInitialToolTip(Msg("partials.tip.1"), row->edit);
+      ZvCtlElemSetInitialToolTip(GetSystemMessage("partials.tip.1"), row->edit);
       ZvCtlSetActionCallback(row->edit, zvCtlTrigTextChanged, RowTextChanged, row.get());
       SCmdlistEmbedPickerInfo t;
       PickerTemplate(&t, info, i);
@@ -330,11 +321,11 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
       row->picker = CreateCmdlistEmbedPicker(d, content, zvCtlFlag_Disabled, t);
       info->rows.push_back(std::move(row));
     }
-    info->addPiece = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_Disabled, kAddPieceId, Msg("dlg.partials2.15"),
+    info->addPiece = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_Disabled, kAddPieceId, GetSystemMessage("dlg.partials2.15"),
                                         nullptr);
     ZvCtlSetActionCallback(info->addPiece, zvCtlTrigClick, Step2AddPiece, info);
   } else {
-    Text(d, nullptr, "dlg.partials2.2");
+    ZvCtlBuildMessageText(d, nullptr, "dlg.partials2.2");
     const ASInt32 pieces = PartialGetSubDocCount(params, nullptr);
     for (ASInt32 i = 0; i < pieces; ++i) {
       SCmdlistEmbedPickerInfo t;
@@ -346,11 +337,11 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
       CreateCmdlistEmbedPicker(d, nullptr, 0, t);
     }
   }
-  SZvCtlElem* next = Button(d, kNextId, "common.button.next", zvCtlFlag_VerifyStoreClose);
+  SZvCtlElem* next = ZvCtlBuildMessageButton(d, nullptr, "common.button.next", zvCtlFlag_VerifyStoreClose, kNextId);
   ZvCtlSetActionCallback(next, zvCtlTrigClick, Step2Next, info);
-  ZvCtlSetActionCallback(Button(d, kBackId, "common.button.back"), zvCtlTrigClick,
+  ZvCtlSetActionCallback(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow, kBackId), zvCtlTrigClick,
                          [](SMacDialogInfo*, int, int, void*) { return static_cast<int>(zvCtlCbStoreEnd); }, nullptr);
-  ZvCtlSetActionId(Button(d, kCancelId, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId), zvCtlTrigClick,
+  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId), zvCtlTrigClick,
                    zvCtlActEnd, kCancelId);
   ZvCtlSetActionCallback(next, zvCtlTrigAfterLoad, Step2AfterLoad, info);
   ZvCtlDialogSuggestSize(d, 620, 0);
@@ -380,7 +371,7 @@ int Step3Finish(SMacDialogInfo* window, int, int, void*) {
     if (name.empty()) {
       MacCocoaDialogSetItemText(window, kFileNameId, kPartialsDefaultTitlePattern);
     } else if (!PartialsPatternHasPieceNumber(name.c_str())) {
-      ErrMessageUTF8(Msg("dlg.partials3.24"));
+      ErrMessageUTF8(GetSystemMessage("dlg.partials3.24"));
       return zvCtlCbStop;
     }
   }
@@ -388,42 +379,42 @@ int Step3Finish(SMacDialogInfo* window, int, int, void*) {
 }
 
 SZvCtlDialog* NewPartialsV5Dialog3(SPartialsDialogInfo* info) {
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.partials3.title"), 0);
-  Text(d, nullptr, "dlg.partials3.1");
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.partials3.title"), 0);
+  ZvCtlBuildMessageText(d, nullptr, "dlg.partials3.1");
   const ASAtom group = ASAtomFromString("MergeType");
   SZvCtlElem* rejoin =
-      ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, kRejoinId, Msg("dlg.partials3.11"), nullptr);
+      ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, kRejoinId, GetSystemMessage("dlg.partials3.11"), nullptr);
   ZvCtlRadioButtonSetGroup2(group, d, ZvCtlSetExportKeyAtom("MergeType", ASAtomFromString("RejoinInOrder"), rejoin));
-  SZvCtlElem* leave = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, kLeaveSplitId, Msg("dlg.partials3.12"), nullptr);
+  SZvCtlElem* leave = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, kLeaveSplitId, GetSystemMessage("dlg.partials3.12"), nullptr);
   ZvCtlRadioButtonSetGroup2(group, d, ZvCtlSetExportKeyAtom("MergeType", ASAtomFromString("LeaveSplit"), leave));
   for (SZvCtlElem* radio : {rejoin, leave}) {
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, Step3MergeChanged, info);
     ZvCtlSetActionCallback(radio, zvCtlTrigAfterLoad, Step3MergeChanged, info);
   }
   info->rejoinPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
-  SZvCtlElem* rejoinBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.partials3.11"), info->rejoinPage);
+  SZvCtlElem* rejoinBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.partials3.11"), info->rejoinPage);
   ZvCtlSetExportKeyBoolean("NewDoc", true,
-                           ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_Initially, -1, Msg("dlg.trim1.3"), rejoinBox));
+                           ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_Initially, -1, GetSystemMessage("dlg.trim1.3"), rejoinBox));
   info->leaveSplitPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
-  SZvCtlElem* leaveBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.partials3.12"), info->leaveSplitPage);
-  Text(d, leaveBox, "dlg.partials3.20");
+  SZvCtlElem* leaveBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.partials3.12"), info->leaveSplitPage);
+  ZvCtlBuildMessageText(d, leaveBox, "dlg.partials3.20");
   ZvCtlSetExportKeyBoolean("WriteDirectory", true,
                            ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_Initially, kWriteDirectoryId,
-                                              Msg("dlg.partials3.22"), leaveBox));
-  Text(d, leaveBox, "dlg.partials3.23");
+                                              GetSystemMessage("dlg.partials3.22"), leaveBox));
+  ZvCtlBuildMessageText(d, leaveBox, "dlg.partials3.23");
   SZvCtlElem* name = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kFileNameId, "", leaveBox);
   ZvCtlSetExportKeyEditString("WriteFileName", 0, name);
   ZvCtlForceElementSize(240, 0, name);
-  Text(d, leaveBox, "dlg.partials3.25");
-  SZvCtlElem* reset = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg("dlg.partials2.26"), leaveBox);
+  ZvCtlBuildMessageText(d, leaveBox, "dlg.partials3.25");
+  SZvCtlElem* reset = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.partials2.26"), leaveBox);
   ZvCtlSetActionCallback(reset, zvCtlTrigClick, Step3DefaultName, info);
 
-  ZvCtlSetActionCallback(Button(d, kNextId, "common.button.finish", zvCtlFlag_VerifyStoreClose), zvCtlTrigClick,
+  ZvCtlSetActionCallback(ZvCtlBuildMessageButton(d, nullptr, "common.button.finish", zvCtlFlag_VerifyStoreClose, kNextId), zvCtlTrigClick,
                          Step3Finish, info);
-  ZvCtlSetActionCallback(Button(d, kBackId, "common.button.back"), zvCtlTrigClick,
+  ZvCtlSetActionCallback(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow, kBackId), zvCtlTrigClick,
                          [](SMacDialogInfo*, int, int, void*) { return static_cast<int>(zvCtlCbVerifyStoreEnd); },
                          nullptr);
-  ZvCtlSetActionId(Button(d, kCancelId, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId), zvCtlTrigClick,
+  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId), zvCtlTrigClick,
                    zvCtlActEnd, kCancelId);
   ZvCtlDialogSuggestSize(d, 620, 0);
   return d;
@@ -513,18 +504,18 @@ SZvCab* CmdMgrPartialsDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
   auto line = [&](const std::string& text) { DescriberAppendLine(lines, CutUtf8(text, 1000).c_str(), 0); };
   ZvCabPtr splitItems(ItemListFromPartialsSplitType());
-  line(std::string(Msg("dlg.partials1.5")) + CaptionOf(splitItems.get(), params, "SplitType"));
+  line(std::string(GetSystemMessage("dlg.partials1.5")) + CaptionOf(splitItems.get(), params, "SplitType"));
   const bool pageCount = PartialsSplitType(params) == kSplitPageCount;
   const EPartialsPageCountSplitType type = PartialsPageCountSplitType(params);
   if (pageCount) {
     ZvCabPtr typeItems(ItemListFromPartialsPageCountSplitType(params));
-    line(std::string(Msg("dlg.partials2.10")) + CaptionOf(typeItems.get(), params, "PageCountSplitType"));
+    line(std::string(GetSystemMessage("dlg.partials2.10")) + CaptionOf(typeItems.get(), params, "PageCountSplitType"));
     if (type == kPageCountList)
-      line(Msg("dlg.partials1.25") + std::to_string(ZvCabGetInt(params, "PageListMaxPage", 0)));
+      line(GetSystemMessage("dlg.partials1.25") + std::to_string(ZvCabGetInt(params, "PageListMaxPage", 0)));
     else if (type == kPageCountEqualGroups)
-      line(Msg("dlg.partials1.28") + std::to_string(ZvCabGetInt(params, "EqualGroupSize", 16)));
+      line(GetSystemMessage("dlg.partials1.28") + std::to_string(ZvCabGetInt(params, "EqualGroupSize", 16)));
     else if (type == kPageCountDuplicates)
-      line(Msg("dlg.partials1.31") + std::to_string(ZvCabGetInt(params, "DuplicateCount", 2)));
+      line(GetSystemMessage("dlg.partials1.31") + std::to_string(ZvCabGetInt(params, "DuplicateCount", 2)));
   }
   ASInt32 pieces = 0;
   if (!pageCount) {
@@ -555,17 +546,17 @@ SZvCab* CmdMgrPartialsDescriber(SZvCab*, SZvCab* params) {
   }
   const int merge = ZvCabEkAtomToEnum(static_cast<ASUns32>(ZvCabGetAtom(params, "MergeType", ASAtomNull)), 1,
                                       "LeaveSplit", 2, "RejoinInOrder", 0, static_cast<const char*>(nullptr));
-  const std::string how = Msg("dlg.partials3.13");
+  const std::string how = GetSystemMessage("dlg.partials3.13");
   if (merge == kMergeRejoinInOrder || !ZvCabKnown(params, "MergeType")) {
-    line(how + Msg("dlg.partials3.11"));
-    if (ZvCabGetBool(params, "NewDoc", false)) line(Msg("common.desc.newdoc"));
+    line(how + GetSystemMessage("dlg.partials3.11"));
+    if (ZvCabGetBool(params, "NewDoc", false)) line(GetSystemMessage("common.desc.newdoc"));
   } else if (merge == kMergeLeaveSplit) {
-    line(how + Msg("dlg.partials3.12"));
-    if (ZvCabGetBool(params, "WriteDirectory", true)) line(Msg("dlg.partials3.22"));
+    line(how + GetSystemMessage("dlg.partials3.12"));
+    if (ZvCabGetBool(params, "WriteDirectory", true)) line(GetSystemMessage("dlg.partials3.22"));
     const char* name = ZvCabGetString(params, "WriteFileName");
-    line(std::string(Msg("dlg.partials3.23")) + (name && *name ? name : kPartialsDefaultTitlePattern));
+    line(std::string(GetSystemMessage("dlg.partials3.23")) + (name && *name ? name : kPartialsDefaultTitlePattern));
   } else {
-    line(how + Msg("common.unknownoebad"));
+    line(how + GetSystemMessage("common.unknownoebad"));
   }
   return lines;
 }

@@ -16,6 +16,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlFilter.h"
@@ -37,8 +38,6 @@ constexpr char kPlayClass[] = "VFPlayDialog";
 // The history summary shown in the remember dialog, in bytes.
 constexpr std::size_t kSummaryBytes = 201;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 SMacDialogInfo* gPlayWindow = nullptr;
 
 struct SPlayInfo {
@@ -51,13 +50,6 @@ struct SPlayInfo {
 int IdOf(SMacDialogInfo* window, SZvCtlElem* elem) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   return data && elem ? ZvCtlPlatformGetElemControlId(data, elem) : 0;
-}
-
-SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, int value, const char* label,
-                  std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(label), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, ZvCtlSetExportKeySetInteger(key, value, radio));
-  return radio;
 }
 
 std::string DisplayStamp(SZvCab* list, const char* key) {
@@ -164,7 +156,7 @@ int PlayCallback(SMacDialogInfo* window, int, int, void* userData) {
   const ASAtom command = SelectedCommand(window, info);
   const std::string name = SelectedItemName(window, info);
   if (command == ASAtomNull) {
-    ErrMessageUTF8(Msg("dlg.play.error.2"));
+    ErrMessageUTF8(GetSystemMessage("dlg.play.error.2"));
     return zvCtlCbStop;
   }
   if (name.empty()) {
@@ -172,7 +164,7 @@ int PlayCallback(SMacDialogInfo* window, int, int, void* userData) {
     return zvCtlCbStop;
   }
   if (!VFMemoryItemExists(command, name.c_str())) {
-    ErrMessageUTF8(Msg("dlg.play.error.1"));
+    ErrMessageUTF8(GetSystemMessage("dlg.play.error.1"));
     return zvCtlCbStop;
   }
   VFMemoryPlaybackItem(command, name.c_str(), nullptr, "Velm:PlaybackItem");
@@ -193,7 +185,7 @@ int DeleteCallback(SMacDialogInfo* window, int, int, void* userData) {
     DebugBeep();
     return zvCtlCbStop;
   }
-  if (ConfirmMessageUTF8(Msg("uiimp.mem.confirm.deleteselectedaction"), 1) != 1) return zvCtlCbStop;
+  if (ConfirmMessageUTF8(GetSystemMessage("uiimp.mem.confirm.deleteselectedaction"), 1) != 1) return zvCtlCbStop;
   SequencesPerformAutobackupOncePerRun();
   VFMemoryDeleteItem(command, name.c_str());
   FillNames(window, info);
@@ -230,9 +222,9 @@ int RememberOKCallback(SMacDialogInfo* window, int, int, void*) {
   };
   if (ZvCabGetInt(values.get(), "Mode", 1) != 2) {
     const ASAtom command = ZvCabGetAtom(values.get(), "Command", ASAtomNull);
-    if (command == ASAtomNull) return refuse(Msg("uiimp.mem.noactiontype"));
-    if (!HasCommandCompleted(CmdKeyToImpositionCommand(command))) return refuse(Msg("uiimp.mem.actionnotdone"));
-    if (!named) return refuse(Msg("uiimp.mem.entername"));
+    if (command == ASAtomNull) return refuse(GetSystemMessage("uiimp.mem.noactiontype"));
+    if (!HasCommandCompleted(CmdKeyToImpositionCommand(command))) return refuse(GetSystemMessage("uiimp.mem.actionnotdone"));
+    if (!named) return refuse(GetSystemMessage("uiimp.mem.entername"));
     const bool hide = ZvCabGetBool(values.get(), "HideUI", false);
     ZvCabPtr record(VFSingleCommandFromLast(command, hide ? kCmdUINone : kCmdUIFull));
     if (VFMemoryItemExists(command, name) &&
@@ -250,15 +242,15 @@ int RememberOKCallback(SMacDialogInfo* window, int, int, void*) {
     return zvCtlCbVerifyStoreEnd;
   }
   ZvCabPtr history;
-  if (FrontHistorySummary(&history).empty()) return refuse(Msg("uivf.seq.2.6"));
+  if (FrontHistorySummary(&history).empty()) return refuse(GetSystemMessage("uivf.seq.2.6"));
   const ASAtom listKey = ZvCabGetAtom(values.get(), "Type", kVFNoCategory);
   const bool library = listKey != kVFNoCategory && !VFCategoryListKeyIsOem(listKey) &&
                        VFMemoryCategoryExistsByKey(listKey);
   if (!library) {
-    ErrMessageUTF8(Msg("hf.err.choose.category"));
+    ErrMessageUTF8(GetSystemMessage("hf.err.choose.category"));
     return zvCtlCbStop;
   }
-  if (!named) return refuse(Msg("uiimp.mem.entername"));
+  if (!named) return refuse(GetSystemMessage("uiimp.mem.entername"));
   if (VFMemoryItemExists(listKey, name) &&
       ConfirmMessageUTF8(FormatSystemMessage("uiimp.mem.confirm.reusename", {name}).c_str(), 1) != 1)
     return refuse(nullptr);
@@ -326,28 +318,28 @@ ASBool StartPlay(ASInt16) {
     return 1;
   }
   SZvCab* values = LoadVFParametersNoNull("Last:Play");
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.play.title"), zvCtlDialogFlag_DestroyDialogOnClose |
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.play.title"), zvCtlDialogFlag_DestroyDialogOnClose |
                                                                zvCtlDialogFlag_DestroyDataOnClose |
                                                                zvCtlDialogFlag_DestroyExportCabOnClose);
   d->modelessClassName = kPlayClass;
   auto* info = new SPlayInfo;
   ZvCabPutPointerNamedType(ZvCtlGetDialogAnonPrivateCabinet(d), "", "SPlayInfo", info, &DestroyPlayInfo);
   info->sequences = NewSequencesElementInfo(d, nullptr, nullptr, "Type", ".Name", false,
-                                            Msg("uivf.seq.defaultcategory"));
+                                            GetSystemMessage("uivf.seq.defaultcategory"));
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
-  SZvCtlElem* intro = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.play.1"), nullptr);
+  SZvCtlElem* intro = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.play.1"), nullptr);
   ZvCtlSetActionCallback(intro, zvCtlTrigClosing, PlayClosingCallback, nullptr);
-  SZvCtlElem* one = Radio(d, nullptr, "Mode", 1, "uiimp.mem.mode.1", zvCtlFlag_SameRow | zvCtlFlag_Initially);
-  SZvCtlElem* two = Radio(d, nullptr, "Mode", 2, "uiimp.mem.mode.2", 0);
+  SZvCtlElem* one = ZvCtlBuildMessageIntRadio(d, nullptr, "Mode", 1, "uiimp.mem.mode.1", zvCtlFlag_SameRow | zvCtlFlag_Initially);
+  SZvCtlElem* two = ZvCtlBuildMessageIntRadio(d, nullptr, "Mode", 2, "uiimp.mem.mode.2");
   SZvCtlElem* page1 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(one, page1);
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.play.2"), page1);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.play.2"), page1);
   info->command = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", page1);
   ZvCtlForceElementSize(250, 0, info->command);
   ZvCtlSetExportKeyListAtom("Command", info->command);
   for (int trigger : {zvCtlTrigInit, zvCtlTrigClosing, zvCtlTrigItemsFilled, zvCtlTrigAfterLoad, zvCtlTrigSelChanged})
     ZvCtlSetActionCallback(info->command, trigger, CommandPulldownCallback, info);
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.play.3"), page1);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.play.3"), page1);
   info->name = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", page1);
   ZvCtlForceElementSize(250, 0, info->name);
   ZvCtlSetExportKeyListAtom("Name", info->name);
@@ -358,13 +350,13 @@ ASBool StartPlay(ASInt16) {
   ZvCtlSetActionVisibleIfCheckedElem(two, page2);
   SequencesDialogElements(d, page2, kSeqElemCategory | kSeqElemSequence | kSeqElemStats, info->sequences);
   SZvCtlElem* play = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, -1,
-                                        Msg("dlg.play.5"), nullptr);
+                                        GetSystemMessage("dlg.play.5"), nullptr);
   ZvCtlSetActionCallback(play, zvCtlTrigClick, PlayCallback, info);
   SZvCtlElem* del = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, -1,
-                                       Msg("dlg.play.6"), nullptr);
+                                       GetSystemMessage("dlg.play.6"), nullptr);
   ZvCtlSetActionCallback(del, zvCtlTrigClick, DeleteCallback, info);
   SZvCtlElem* close = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor, kOkId,
-                                         Msg("common.button.close"), nullptr);
+                                         GetSystemMessage("common.button.close"), nullptr);
   ZvCtlSetActionId(close, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
   SZvCtlData* data = ZvCtlCreateData(d);
   ZvCtlDataSetExportCab(data, values, nullptr);
@@ -378,45 +370,45 @@ ASBool DoRememberLast(ASInt16) {
   ZvCabPtr values(LoadVFParametersNoNull("Last:Record"));
   SRememberInfo info;
   info.summary = FrontHistorySummary(nullptr);
-  if (info.summary.empty()) info.summary = Msg("uivf.seq.2.6");
+  if (info.summary.empty()) info.summary = GetSystemMessage("uivf.seq.2.6");
   const ASAtom latest = ImpositionCommandToCmdKey(LatestKeyedImpositionCommand());
   if (latest == ASAtomNull) {
-    ErrMessageUTF8(Msg("uiimp.mem.nothingtorecord"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.mem.nothingtorecord"));
     MergeAndStoreVFParameters("Last:Record", values.get());
     return false;
   }
   ZvCabPutAtom(values.get(), "Command", latest);
   ZvCabPutStringCopy(values.get(), "Name", "");
 
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("dlg.remember.title"), 0));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.remember.title"), 0));
   SZvCtlDialog* d = dialog.get();
   info.sequences = NewSequencesElementInfo(d, nullptr, nullptr, "Type", ".Name", false,
-                                           Msg("uivf.seq.defaultcategory"));
+                                           GetSystemMessage("uivf.seq.defaultcategory"));
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.remember.1"), nullptr);
-  SZvCtlElem* one = Radio(d, nullptr, "Mode", 1, "dlg.remember.mode.1", zvCtlFlag_Initially);
-  SZvCtlElem* two = Radio(d, nullptr, "Mode", 2, "dlg.remember.mode.2", 0);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.remember.1"), nullptr);
+  SZvCtlElem* one = ZvCtlBuildMessageIntRadio(d, nullptr, "Mode", 1, "dlg.remember.mode.1", zvCtlFlag_Initially);
+  SZvCtlElem* two = ZvCtlBuildMessageIntRadio(d, nullptr, "Mode", 2, "dlg.remember.mode.2");
   SZvCtlElem* summary = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Feedback, -1, info.summary.c_str(), nullptr);
   ZvCtlForceElementSize(400, 0, summary);
   SZvCtlElem* page1 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(one, page1);
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.remember.2"), page1);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.remember.2"), page1);
   SZvCtlElem* command = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", page1);
   ZvCtlElemSetItemList(ItemListOfAllVFCommands(true), command);
   ZvCtlForceElementSize(250, 0, command);
   ZvCtlSetExportKeyListAtom("Command", command);
   SZvCtlElem* page2 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(two, page2);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.remember.22"), page2);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.remember.22"), page2);
   SequencesDialogElements(d, page2, kSeqElemCategory, info.sequences);
   // One name field serves both modes (its label is the first mode's).
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("dlg.remember.3"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.remember.3"), nullptr);
   SZvCtlElem* name = ZvCtlAddNewElement(d, zvCtlEditText, 0, kRememberNameId, "", nullptr);
   ZvCtlForceElementSize(300, 0, name);
   ZvCtlSetExportKeyEditString("Name", 0, name);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.remember.4"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.remember.4"), nullptr);
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, kOkId,
-                                      Msg("common.button.ok"), nullptr);
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, RememberOKCallback, &info);
   ZvCtlStock_CancelButton(d);
   ZvCtlDataPtr data(ZvCtlCreateData(d));

@@ -18,6 +18,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlDrag.h"
 #include "dialogs/ZvCtlExport.h"
@@ -36,8 +37,6 @@ constexpr int kSequencesPicture = 141;
 constexpr char kDeliverable[] = "CmdRec";
 
 SCommandEditorState* gActive = nullptr;
-
-const char* Msg(const char* key) { return GetSystemMessage(key); }
 
 SCommandEditorState* StateOf(void* userData) { return static_cast<SCommandEditorState*>(userData); }
 
@@ -102,7 +101,7 @@ bool AddSelected(SCommandEditorState* state) {
   SZvCab* record = RecordForAvailableRow(state, window, row, &beeped);
   if (record == nullptr) {
     if (commandRow && !beeped && CmdCollFindCommand(nullptr, ASAtomFromString(state->availableKeys[row].c_str())) == nullptr)
-      ErrMessageUTF8(Msg("cmd.list.4.a.1"));
+      ErrMessageUTF8(GetSystemMessage("cmd.list.4.a.1"));
     return false;
   }
   SZvCab* list = state->display->list;
@@ -156,7 +155,7 @@ int AvailableCallback(SMacDialogInfo* window, int controlId, int trigger, void* 
       SZvCab* record = RecordForAvailableRow(state, window, row, &beeped);
       if (record == nullptr && !beeped && row >= 0 && !state->availableKeys[row].empty() &&
           CmdCollFindCommand(nullptr, ASAtomFromString(state->availableKeys[row].c_str())) == nullptr)
-        ErrMessageUTF8(Msg("cmd.list.4.a.1"));
+        ErrMessageUTF8(GetSystemMessage("cmd.list.4.a.1"));
       ZvCtlDragSetDeliverableThing(record);
       break;
     }
@@ -212,7 +211,7 @@ int ListCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
         std::vector<int> dragged(rows, rows + count);
         ConvertSelectedMultiIndexesToDisplayIndexList(display, dragged);
         if (dragged.size() != 1) {
-          if (dragged.size() > 1) ErrMessageUTF8(Msg("common.err.selectone"));
+          if (dragged.size() > 1) ErrMessageUTF8(GetSystemMessage("common.err.selectone"));
           return zvCtlCbStop;
         }
         const int from = dragged.front();
@@ -323,7 +322,7 @@ int CommandListOkCallback(SMacDialogInfo*, int, int, void* userData) {
     AddSelected(state);
     return zvCtlCbStop;
   }
-  const char* question = Msg(display->hadPlayable ? "uivf.seq.deleteall.confirm" : "uivf.seq.saveempty.confirm");
+  const char* question = GetSystemMessage(display->hadPlayable ? "uivf.seq.deleteall.confirm" : "uivf.seq.saveempty.confirm");
   return ConfirmMessageUTF8(question, 1) == 1 ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
 }
 
@@ -331,7 +330,7 @@ int CommandListOkCallback(SMacDialogInfo*, int, int, void* userData) {
 int VFTreeNextCallback(SMacDialogInfo*, int, int, void* userData) {
   SCommandEditorState* state = StateOf(userData);
   if (CommandListCheckSomePlayableElements(state->display->list)) return zvCtlCbVerifyStoreEnd;
-  ErrMessageUTF8(Msg("cmd.list.4.a.2"));
+  ErrMessageUTF8(GetSystemMessage("cmd.list.4.a.2"));
   return zvCtlCbStop;
 }
 
@@ -340,14 +339,6 @@ int WindowCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
   if (trigger == zvCtlTrigInit) state->window = window;
   else if (trigger == zvCtlTrigClosing) state->window = nullptr;
   return zvCtlCbGoOn;
-}
-
-SZvCtlElem* Button(SZvCtlDialog* d, SZvCtlElem* parent, int id, const char* key, ZvCtlActionCallback callback,
-                   SCommandEditorState* state) {
-  SZvCtlElem* button =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, static_cast<short>(id), Msg(key), parent);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, state);
-  return button;
 }
 
 }  // namespace
@@ -412,12 +403,12 @@ bool DisplayCommandEditorFromCab(SZvCab* list, SZvCab* exportCab, const SDisplay
     ~Restore() { gActive = previous; }
   } restore{previous};
 
-  const char* title = options.title ? options.title : Msg(options.stepMode ? "dlg.cmdedit.title.1" : "dlg.cmdedit.title.2");
+  const char* title = options.title ? options.title : GetSystemMessage(options.stepMode ? "dlg.cmdedit.title.1" : "dlg.cmdedit.title.2");
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(title, zvCtlDialogFlag_Resizable));
   SZvCtlDialog* d = dialog.get();
   if (options.stepMode) {
     ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
-    ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.cmdedit.1"), nullptr);
+    ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.cmdedit.1"), nullptr);
   }
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* available = ZvCtlAddNewElement(d, zvCtlTree, zvCtlFlag_SameRow, kCmdEditAvailableId, "", row);
@@ -425,12 +416,12 @@ bool DisplayCommandEditorFromCab(SZvCab* list, SZvCab* exportCab, const SDisplay
   available->flags2 |= zvCtlFlag2_DragSource;
   ZvCtlSetActionCallback(available, zvCtlTrigAny, AvailableCallback, &state);
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", row);
-  if (!gVFClassic4) Button(d, buttons, kCmdEditImportId, "common.button.import", ImportCallback, &state);
-  Button(d, buttons, kCmdEditEditId, "common.button.edit", EditCallback, &state);
-  Button(d, buttons, kCmdEditAddId, "common.button.addarrow", AddCallback, &state);
-  Button(d, buttons, kCmdEditRemoveId, "common.button.delarrow", RemoveCallback, &state);
-  Button(d, buttons, kCmdEditUpId, "common.button.moveup", MoveCallback, &state);
-  Button(d, buttons, kCmdEditDownId, "common.button.movedown", MoveCallback, &state);
+  if (!gVFClassic4) ZvCtlBuildMessageButton(d, buttons, "common.button.import", zvCtlFlag_LoneButton, kCmdEditImportId, ImportCallback, &state);
+  ZvCtlBuildMessageButton(d, buttons, "common.button.edit", zvCtlFlag_LoneButton, kCmdEditEditId, EditCallback, &state);
+  ZvCtlBuildMessageButton(d, buttons, "common.button.addarrow", zvCtlFlag_LoneButton, kCmdEditAddId, AddCallback, &state);
+  ZvCtlBuildMessageButton(d, buttons, "common.button.delarrow", zvCtlFlag_LoneButton, kCmdEditRemoveId, RemoveCallback, &state);
+  ZvCtlBuildMessageButton(d, buttons, "common.button.moveup", zvCtlFlag_LoneButton, kCmdEditUpId, MoveCallback, &state);
+  ZvCtlBuildMessageButton(d, buttons, "common.button.movedown", zvCtlFlag_LoneButton, kCmdEditDownId, MoveCallback, &state);
   SZvCtlElem* outline = ZvCtlAddNewElement(d, zvCtlTree, zvCtlFlag_Multi | zvCtlFlag_Initially, kCmdEditListId, "", row);
   ZvCtlForceElementSize(260, 300, outline);
   outline->flags2 |= zvCtlFlag2_DragSource | 0x2 | zvCtlFlag2_AcceptsExtDrop;
@@ -439,13 +430,13 @@ bool DisplayCommandEditorFromCab(SZvCab* list, SZvCab* exportCab, const SDisplay
   SZvCtlElem* ok = nullptr;
   if (options.stepMode) {
     ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, kOkId,
-                            Msg("common.button.next"), nullptr);
+                            GetSystemMessage("common.button.next"), nullptr);
     ZvCtlSetActionCallback(ok, zvCtlTrigClick, VFTreeNextCallback, &state);
     ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor | zvCtlFlag_Disabled, kBackId,
-                       Msg("common.button.back"), nullptr);
+                       GetSystemMessage("common.button.back"), nullptr);
   } else {
     ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, kOkId,
-                            Msg("common.button.ok"), nullptr);
+                            GetSystemMessage("common.button.ok"), nullptr);
     ZvCtlSetActionCallback(ok, zvCtlTrigClick, CommandListOkCallback, &state);
   }
   SZvCtlElem* cancel = ZvCtlStock_CancelButton(d);

@@ -14,6 +14,7 @@
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
@@ -32,8 +33,6 @@ constexpr std::size_t kSummaryBytes = 200;
 // The origin names an imported sequence keeps.
 constexpr std::size_t kOriginNameBytes = 200;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 std::string Cut(const std::string& text, std::size_t bytes) {
   return text.substr(0, UTF8CutLength(text.c_str(), text.size(), bytes - 1));
 }
@@ -51,7 +50,7 @@ SZvCab* CurrentValues(SMacDialogInfo* window) {
 }
 
 std::string SummaryOf(SZvCab* list) {
-  if (list == nullptr) return Msg("common.unknownorbad");
+  if (list == nullptr) return GetSystemMessage("common.unknownorbad");
   char text[kSummaryBytes];
   CommandList_DisplayCommands(list, text, sizeof text);
   return text;
@@ -100,14 +99,14 @@ int TypeCallback(SMacDialogInfo* window, int, int, void* userData) {
 
 void ShowCommands(SZvCab* list) {
   DisplayCommandListFromCab(list, false, false, false, kDisplayCommandListDetailed, nullptr,
-                            Msg("dlg.hfsetup2.cmdlist.title"));
+                            GetSystemMessage("dlg.hfsetup2.cmdlist.title"));
 }
 
 int SequenceDetailsCallback(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values(CurrentValues(window));
   SZvCab* list = SequenceImportChosenSequence(values.get(), nullptr, nullptr);
   if (list == nullptr) {
-    ErrMessageUTF8(Msg("uivf.seq.2.6"));
+    ErrMessageUTF8(GetSystemMessage("uivf.seq.2.6"));
     return zvCtlCbStop;
   }
   ShowCommands(list);
@@ -118,12 +117,12 @@ int FileDetailsCallback(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values(CurrentValues(window));
   const std::string path = StringOf(values.get(), "ImportXMLFile");
   if (path.empty()) {
-    ErrMessageUTF8(Msg("hf.err.choosecontrolfirst"));
+    ErrMessageUTF8(GetSystemMessage("hf.err.choosecontrolfirst"));
     return zvCtlCbStop;
   }
   std::string text;
   if (!Utf8FileNameGetCommandListAsXML(path.c_str(), &text, nullptr) || text.empty()) {
-    ErrMessageUTF8(Msg("hf.err.cantusefile"));
+    ErrMessageUTF8(GetSystemMessage("hf.err.cantusefile"));
     return zvCtlCbStop;
   }
   ZvCabPtr play(ZvCabNewInner());
@@ -137,22 +136,6 @@ int FileDetailsCallback(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbStop;
 }
 
-SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, ASAtom value, const char* label,
-                  std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, label, parent);
-  ZvCtlSetExportKeyAtom(key, value, radio);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
-  return radio;
-}
-
-SZvCtlElem* BoolRadio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, bool value, const char* label,
-                      std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, label, parent);
-  ZvCtlSetExportKeyBoolean(key, value, radio);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
-  return radio;
-}
-
 SZvCtlElem* SummaryText(SZvCtlDialog* d, SZvCtlElem* parent) {
   SZvCtlElem* text = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Feedback, -1, " ", parent);
   ZvCtlForceElementSize(500, 0, text);
@@ -160,41 +143,41 @@ SZvCtlElem* SummaryText(SZvCtlDialog* d, SZvCtlElem* parent) {
 }
 
 SZvCtlDialog* NewEditorImportDialog(SEditorImportInfo* info) {
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("dlg.seqimpexp.title"), 0));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.seqimpexp.title"), 0));
   SZvCtlDialog* d = dialog.get();
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.seqimpexp.25"), nullptr);
-  SZvCtlElem* kind = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.seqimpexp.10"), nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.seqimpexp.11"), kind);
-  SZvCtlElem* fromFile = Radio(d, kind, "ImportType", ASAtomFromString("E3"), Msg("dlg.seqimpexp.14"), zvCtlFlag_Initially);
-  SZvCtlElem* fromSequence = Radio(d, kind, "ImportType", ASAtomFromString("E6"), Msg("dlg.seqimpexp.26"), 0);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.seqimpexp.25"), nullptr);
+  SZvCtlElem* kind = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.seqimpexp.10"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.seqimpexp.11"), kind);
+  SZvCtlElem* fromFile = ZvCtlBuildMessageAtomRadio(d, kind, "ImportType", "E3", "dlg.seqimpexp.14", zvCtlFlag_Initially);
+  SZvCtlElem* fromSequence = ZvCtlBuildMessageAtomRadio(d, kind, "ImportType", "E6", "dlg.seqimpexp.26");
   for (SZvCtlElem* radio : {fromFile, fromSequence}) ZvCtlSetActionCallback(radio, zvCtlTrigChecked, TypeCallback, info);
 
   // The two pages share one place.
   SZvCtlElem* sequencePage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, 103, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(fromSequence, sequencePage);
-  sequencePage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.seqimpexp.27"), sequencePage);
+  sequencePage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.seqimpexp.27"), sequencePage);
   SSequencesElementInfo* group = NewSequencesElementInfo(d, SequencesRefresh, info, "ImportCategory", "ImportName",
-                                                         false, Msg("uivf.seq.defaultcategory"));
+                                                         false, GetSystemMessage("uivf.seq.defaultcategory"));
   SequencesDialogElements(d, sequencePage, kSeqElemCategory | kSeqElemSequence | kSeqElemSearch, group);
   SZvCtlElem* details = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton | zvCtlFlag_SameRow, -1,
-                                           Msg("dlg.hfsetup2.button.details"), sequencePage);
+                                           GetSystemMessage("dlg.hfsetup2.button.details"), sequencePage);
   ZvCtlSetActionCallback(details, zvCtlTrigClick, SequenceDetailsCallback, info);
   info->sequenceSummary = SummaryText(d, sequencePage);
 
   SZvCtlElem* filePage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, 104, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(fromFile, filePage);
-  filePage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.seqimpexp.28"), filePage);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.seqimpexp.29"), filePage);
+  filePage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.seqimpexp.28"), filePage);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.seqimpexp.29"), filePage);
   ZvCtlNewXMLFileListMruElem(d, filePage, zvCtlFlag_SameRow, "ImportXMLFile", 0, FileListCallback, info);
   SZvCtlElem* fileDetails = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, -1,
-                                               Msg("dlg.hfsetup2.button.details"), filePage);
+                                               GetSystemMessage("dlg.hfsetup2.button.details"), filePage);
   ZvCtlSetActionCallback(fileDetails, zvCtlTrigClick, FileDetailsCallback, info);
   info->fileSummary = SummaryText(d, filePage);
 
-  SZvCtlElem* how = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.seqimpexp.30"), nullptr);
-  BoolRadio(d, how, "ImportEditable", true, Msg("dlg.seqimpexp.31"), 0);
-  BoolRadio(d, how, "ImportEditable", false, Msg("dlg.seqimpexp.32"), zvCtlFlag_Initially);
+  SZvCtlElem* how = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.seqimpexp.30"), nullptr);
+  ZvCtlBuildMessageBoolRadio(d, how, "ImportEditable", true, "dlg.seqimpexp.31");
+  ZvCtlBuildMessageBoolRadio(d, how, "ImportEditable", false, "dlg.seqimpexp.32", zvCtlFlag_Initially);
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
   ZvCtlDialogSuggestSize(d, 600, 300);
@@ -243,6 +226,6 @@ SZvCab* CmdlistToImportToSequenceEditor(SZvCab* exportCab, bool* editable) {
   ZvCtlDataSetExportCab(data.get(), exportCab, nullptr);
   if (ZvCtlPlatformTestModal(data.get(), nullptr) != kOkId) return nullptr;
   SZvCab* list = ImportToSequenceEditorCmdlistFromParams(exportCab, false, editable);
-  if (list == nullptr) ErrMessageUTF8(Msg("uivf.seq.2.6"));
+  if (list == nullptr) ErrMessageUTF8(GetSystemMessage("uivf.seq.2.6"));
   return list;
 }

@@ -12,6 +12,7 @@
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
@@ -34,8 +35,6 @@ constexpr int kPromptFieldId = 102;
 constexpr std::size_t kLongestOfferedName = 999;
 constexpr int kSequencesPicture = 141;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 std::string CutName(const std::string& text, std::size_t limit) {
   return text.substr(0, UTF8CutLength(text.c_str(), text.size(), limit));
 }
@@ -56,7 +55,7 @@ std::string SelectedCategoryName(SMacDialogInfo* window, SSequencesElementInfo* 
 // false when cancelled or empty.
 bool AskName(const std::string& prompt, const std::string& initial, std::string* answer) {
   char buffer[1000] = "";
-  if (!ZvCtlStock_RunStringPrompt(buffer, sizeof buffer, initial.c_str(), prompt.c_str(), Msg("dlg.sequences.title"),
+  if (!ZvCtlStock_RunStringPrompt(buffer, sizeof buffer, initial.c_str(), prompt.c_str(), GetSystemMessage("dlg.sequences.title"),
                                   nullptr, nullptr))
     return false;
   *answer = buffer;
@@ -81,13 +80,13 @@ int SequencesAddInfoOKCallback(SMacDialogInfo* window, int, int, void* userData)
   ZvCtlAdvanceExport(window, values.get(), 0x1);
   const char* name = ZvCabGetString(values.get(), ".Name");
   if (name == nullptr || *name == '\0') {
-    ErrMessageUTF8(Msg("uiimp.mem.entername"));
+    ErrMessageUTF8(GetSystemMessage("uiimp.mem.entername"));
     MacCocoaDialogSelectEditItem(window, kNameFieldId);
     return zvCtlCbStop;
   }
   const char* prompt = ZvCabGetString(values.get(), "PromptText");
   if (ZvCabGetBool(values.get(), "DoPrompt", false) && (prompt == nullptr || *prompt == '\0')) {
-    ErrMessageUTF8(Msg("common.err.noprompt"));
+    ErrMessageUTF8(GetSystemMessage("common.err.noprompt"));
     MacCocoaDialogSelectEditItem(window, kPromptFieldId);
     return zvCtlCbStop;
   }
@@ -99,45 +98,38 @@ int SequencesAddInfoOKCallback(SMacDialogInfo* window, int, int, void* userData)
   return zvCtlCbVerifyStoreEnd;
 }
 
-SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, const char* value, const char* label,
-                  std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(label), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, ZvCtlSetExportKeyAtom(key, ASAtomFromString(value), radio));
-  return radio;
-}
-
 // Runs the details dialog on values; answers the id that ended it.
 int RunDetailsDialog(SZvCab* values, SAddInfo* info) {
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("dlg.addsequence.title"), 0));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.addsequence.title"), 0));
   SZvCtlDialog* d = dialog.get();
   ZvCtlDialogSuggestSize(d, 584, 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.addsequence.1"), nullptr);
-  SZvCtlElem* nameRow = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.addsequence.2"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.addsequence.1"), nullptr);
+  SZvCtlElem* nameRow = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.addsequence.2"), nullptr);
   SZvCtlElem* nameField = ZvCtlAddNewElement(d, zvCtlEditText, 0, kNameFieldId, "", nameRow);
   ZvCtlForceElementSize(300, 0, nameField);
   ZvCtlSetExportKeyEditString(".Name", 0, nameField);
   if (!gNoCustomPanels && !gVFClassic4)
     ZvCtlSetExportKeyBoolean("AddToControlPanel", true,
-                             ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("dlg.addsequence.10"), nullptr));
-  SZvCtlElem* modes = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addsequence.3"), nullptr);
-  Radio(d, modes, "UIMode", "Full", "dlg.addsequence.4", zvCtlFlag_Initially);
-  Radio(d, modes, "UIMode", "None", "dlg.addsequence.5", 0);
-  Radio(d, modes, "UIMode", "Batch", "dlg.addsequence.6", 0);
-  SZvCtlElem* prompt = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.addsequence.7"), nullptr);
-  SZvCtlElem* doPrompt = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("uivf.seq.promptswitch"), prompt);
+                             ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addsequence.10"), nullptr));
+  SZvCtlElem* modes = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.addsequence.3"), nullptr);
+  ZvCtlBuildMessageAtomRadio(d, modes, "UIMode", "Full", "dlg.addsequence.4", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, modes, "UIMode", "None", "dlg.addsequence.5");
+  ZvCtlBuildMessageAtomRadio(d, modes, "UIMode", "Batch", "dlg.addsequence.6");
+  SZvCtlElem* prompt = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.addsequence.7"), nullptr);
+  SZvCtlElem* doPrompt = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uivf.seq.promptswitch"), prompt);
   ZvCtlSetExportKeyBoolean("DoPrompt", true, doPrompt);
   SZvCtlElem* promptRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", doPrompt);
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("uivf.seq.prompttext"), promptRow);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("uivf.seq.prompttext"), promptRow);
   SZvCtlElem* text = ZvCtlAddNewElement(d, zvCtlEditText, 0, kPromptFieldId, "", promptRow);
   ZvCtlForceElementSize(300, 0, text);
   ZvCtlSetExportKeyEditString("PromptText", 0, text);
   ZvCtlSetActionEnabledIfCheckedElem(doPrompt, promptRow);
   SZvCtlElem* finish = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, kOkId,
-                                          Msg("common.button.finish"), nullptr);
+                                          GetSystemMessage("common.button.finish"), nullptr);
   ZvCtlSetActionCallback(finish, zvCtlTrigClick, SequencesAddInfoOKCallback, info);
   SZvCtlElem* back = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, kBackId,
-                                        Msg("common.button.back"), nullptr);
+                                        GetSystemMessage("common.button.back"), nullptr);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActStore, kBackId);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActEnd, kBackId);
   ZvCtlStock_CancelButton(d);
@@ -198,12 +190,12 @@ int RenameOrDuplicate(SMacDialogInfo* window, SSequencesElementInfo* state, bool
     DebugBeep();
     return zvCtlCbStop;
   }
-  const std::string offered = duplicate ? CutName(name + Msg("common.addtoname.copy"), kLongestOfferedName) : name;
+  const std::string offered = duplicate ? CutName(name + GetSystemMessage("common.addtoname.copy"), kLongestOfferedName) : name;
   std::string answer;
   for (;;) {
     if (!AskName(FormatSystemMessage("uivf.seq.rename.1", {name.c_str()}), offered, &answer)) return zvCtlCbStop;
     if (answer == name) {
-      ErrMessageUTF8(Msg("uivf.seq.rename.2"));
+      ErrMessageUTF8(GetSystemMessage("uivf.seq.rename.2"));
       continue;
     }
     if (VFMemoryItemExists(category, answer.c_str())) {
@@ -233,10 +225,10 @@ int CopyOrMove(SMacDialogInfo* window, SSequencesElementInfo* state, bool move) 
     target = PromptForNonsystemCategoryKey(
         source, FormatSystemMessage(move ? "uivf.seq.move.1" : "uivf.seq.copy.1", {name.c_str(), categoryName.c_str()})
                     .c_str(),
-        Msg("dlg.sequences.title"));
+        GetSystemMessage("dlg.sequences.title"));
     if (target == kVFNoCategory) return zvCtlCbStop;
     if (target == source) {
-      ErrMessageUTF8(Msg("uivf.seq.rename.5"));
+      ErrMessageUTF8(GetSystemMessage("uivf.seq.rename.5"));
       continue;
     }
     if (VFMemoryItemExists(target, name.c_str())) {
@@ -264,14 +256,14 @@ int DuplicateOrRenameCategory(SMacDialogInfo* window, SSequencesElementInfo* sta
   }
   const std::string current = SelectedCategoryName(window, state);
   const std::string offered =
-      duplicate ? CutName(current + Msg("common.addtoname.copy"), kLongestOfferedName) : current;
+      duplicate ? CutName(current + GetSystemMessage("common.addtoname.copy"), kLongestOfferedName) : current;
   std::string answer;
   for (;;) {
     if (!AskName(FormatSystemMessage(duplicate ? "uivf.seq.renamecat.1" : "uivf.seq.renamecat.0", {current.c_str()}),
                  offered, &answer))
       return zvCtlCbStop;
     if (answer == current) {
-      ErrMessageUTF8(Msg("uivf.seq.rename.2"));
+      ErrMessageUTF8(GetSystemMessage("uivf.seq.rename.2"));
       continue;
     }
     if (VFMemoryCategoryExistsByName(answer.c_str())) {
@@ -330,13 +322,13 @@ void SequencesDeleteProcessor(SMacDialogInfo* window, SSequencesElementInfo* sta
   if (category == kVFNoCategory) return;
   const std::string name = SequencesElementsSelectedItemName(window, state);
   if (!name.empty()) {
-    if (!Yes(Msg("uiimp.mem.confirm.deleteselectedaction"), 1)) return;
+    if (!Yes(GetSystemMessage("uiimp.mem.confirm.deleteselectedaction"), 1)) return;
     SequencesPerformAutobackupOncePerRun();
     VFMemoryDeleteItem(category, name.c_str());
     SequencesElementsFillNames(window, state, nullptr, false);
   }
   if (category != SequencesDefaultCategoryKey(state) && VFMemoryCategoryExistsByKey(category) &&
-      VFMemoryCategoryIsEmpty(category) && Yes(Msg("uivf.seq.delempty"), 1)) {
+      VFMemoryCategoryIsEmpty(category) && Yes(GetSystemMessage("uivf.seq.delempty"), 1)) {
     SequencesPerformAutobackupOncePerRun();
     VFMemoryDeleteCategory(category);
     SequencesElementsFillCategories(window, state);
@@ -476,7 +468,7 @@ bool SequenceEdit(SMacDialogInfo* window, SSequencesElementInfo* state, ASAtom c
   ASAtom listKey = kVFNoCategory;
   if (OemCategoryIsSelected(window, &listKey, nullptr, 0, state)) {
     // Shown, never stored: the extra library is read-only.
-    ErrMessageUTF8(Msg("uivf.seq.oem.cannotedit"));
+    ErrMessageUTF8(GetSystemMessage("uivf.seq.oem.cannotedit"));
     ZvCabPtr copy(VFWithCategoryListKey(listKey, [&](ASAtom key) { return VFMemoryGetItemCopy(key, name); }));
     if (copy == nullptr) return false;
     char scratch[1000];
@@ -491,7 +483,7 @@ bool SequenceEdit(SMacDialogInfo* window, SSequencesElementInfo* state, ASAtom c
     return false;
   }
   if (CmdItemCategoryOf(list.get()) == kCmdCatOneCommand) {
-    ErrMessageUTF8(Msg("uivf.seq.10"));
+    ErrMessageUTF8(GetSystemMessage("uivf.seq.10"));
     return false;
   }
   char chosen[1000];
@@ -523,9 +515,9 @@ bool SequenceEdit(SMacDialogInfo* window, SSequencesElementInfo* state, ASAtom c
 
 bool DoAddSequenceCategoryDialog(ASAtom* key, char* name, std::size_t size, SZvCab* positions) {
   if (key) *key = kVFNoCategory;
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("dlg.addseqcategory.title"), 0));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.addseqcategory.title"), 0));
   SZvCtlDialog* d = dialog.get();
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("common.desc.category"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.desc.category"), nullptr);
   SZvCtlElem* field = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr);
   ZvCtlSetExportKeyEditString("Type", 0, field);
   ZvCtlForceElementSize(38 * 7, 0, field);

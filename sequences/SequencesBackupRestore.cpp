@@ -27,8 +27,6 @@ namespace {
 // Notes and information lines are cut to this many bytes.
 constexpr std::size_t kNoteBytes = 199;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 std::string Cut(const std::string& text) {
   return text.substr(0, UTF8CutLength(text.c_str(), text.size(), kNoteBytes));
 }
@@ -80,7 +78,7 @@ SZvCab* ReadRestoreFile(const char* path) {
     cab = ZvCabReadFromBuffer(text.data(), text.size(), &damaged);
   if (cab == nullptr || damaged) {
     ZvCabDestroy(cab);
-    ErrMessageUTF8(Msg("uivf.seq.2.8"));
+    ErrMessageUTF8(GetSystemMessage("uivf.seq.2.8"));
     return nullptr;
   }
   return cab;
@@ -88,12 +86,12 @@ SZvCab* ReadRestoreFile(const char* path) {
 
 std::string ImportedNote(bool done, int count) {
   std::string text;
-  if (done) text = Sentence(Msg("uivf.seq.restore.done"));
+  if (done) text = Sentence(GetSystemMessage("uivf.seq.restore.done"));
   return text + Sentence(FormatSystemMessage("dlg.seqimpexp.33", {count}));
 }
 
 bool MergeLibrary(SMacDialogInfo* window, SZvCab* library) {
-  if (ConfirmMessageUTF8(Msg("uivf.seq.restore.confirm.2"), 1) != 1) return false;
+  if (ConfirmMessageUTF8(GetSystemMessage("uivf.seq.restore.confirm.2"), 1) != 1) return false;
   int count = 0;
   const bool done = SequenceImportAddCatColl(window, library, MergeValues(), nullptr, &count);
   Note(ImportedNote(done, count));
@@ -104,23 +102,23 @@ bool RestoreBackup(SMacDialogInfo* window, SZvCab* cab, const SSequencesRestoreC
   if (!choice.overwrite) {
     SZvCab* library = VFRestoreGetSequences(cab, false);
     if (library == nullptr) {
-      ErrMessageUTF8(Msg("uivf.seq.2.4"));
+      ErrMessageUTF8(GetSystemMessage("uivf.seq.2.4"));
       return false;
     }
     return MergeLibrary(window, library);
   }
   if (VFRestoreGetSequences(cab, false) == nullptr) {
-    ErrMessageUTF8(Msg("uivf.seq.2.4"));
+    ErrMessageUTF8(GetSystemMessage("uivf.seq.2.4"));
     return false;
   }
   const char* question = choice.pageSizes ? "uivf.seq.restore.confirm.1" : "uivf.seq.restore.confirm.4";
-  if (ConfirmMessageUTF8(Msg(question), 1) != 1) return false;
-  SequencesPerformInternalBackupNow(Msg("uivf.seq.backup.reason.restore.2"));
+  if (ConfirmMessageUTF8(GetSystemMessage(question), 1) != 1) return false;
+  SequencesPerformInternalBackupNow(GetSystemMessage("uivf.seq.backup.reason.restore.2"));
   const bool sizes = choice.pageSizes && VFRestoreGetPageSizes(cab) != nullptr;
   const bool panels = choice.panels && VFRestoreGetPanels(cab) != nullptr;
   if (!CompleteSequenceRestoreFromCab(cab, choice.pageSizes, choice.panels)) return false;
   std::string text =
-      Sentence(Msg("uivf.seq.restore.done")) + Sentence(FormatSystemMessage("dlg.seqimpexp.33", {SequencesInLibrary()}));
+      Sentence(GetSystemMessage("uivf.seq.restore.done")) + Sentence(FormatSystemMessage("dlg.seqimpexp.33", {SequencesInLibrary()}));
   if (sizes) text += "Imported " + std::to_string(UserPageSizes()) + " page sizes(s). ";
   if (panels) text += "Imported " + std::to_string(StoredPanels()) + " panel(s). ";
   Note(text);
@@ -128,11 +126,11 @@ bool RestoreBackup(SMacDialogInfo* window, SZvCab* cab, const SSequencesRestoreC
 }
 
 bool RestorePageSizeFile(SZvCab* cab) {
-  if (ConfirmMessageUTF8(Msg("uivf.seq.dlog.collect.40"), 2) != 1) return false;
+  if (ConfirmMessageUTF8(GetSystemMessage("uivf.seq.dlog.collect.40"), 2) != 1) return false;
   // Replacing the page sizes is kept undoable by a backup, as every replacing restore.
-  SequencesPerformInternalBackupNow(Msg("uivf.seq.backup.reason.restore.2"));
+  SequencesPerformInternalBackupNow(GetSystemMessage("uivf.seq.backup.reason.restore.2"));
   RestoreSystemDefaultPageSizeCollectionFromCab(cab);
-  Note(Msg("uivf.seq.restore.done"));
+  Note(GetSystemMessage("uivf.seq.restore.done"));
   return true;
 }
 
@@ -143,7 +141,7 @@ void RepointCollected(SZvCab* cab, const char* folder) {
   const int total = info ? ZvCabGetInt(info, "Collected:TotalFiles", 0) : 0;
   ZvCabPtr library(VFMemoryGetCategoryCollectionCopy());
   if (oldFolder == nullptr || total == 0 || CatCollNumCat(library.get()) == 0) {
-    Note(Msg("uivf.seq.collect.2"));
+    Note(GetSystemMessage("uivf.seq.collect.2"));
     return;
   }
   {
@@ -193,9 +191,9 @@ bool CompleteSequenceRestoreFromCab(SZvCab* cab, bool pageSizes, bool panels) {
 bool SequenceRestoreCategoryListCollection(SMacDialogInfo* window, SZvCab* library, bool replace, bool pageSizes,
                                            bool panels) {
   if (!replace) return MergeLibrary(window, library);
-  if (ConfirmMessageUTF8(Msg("uivf.seq.restore.confirm.3"), 1) != 1) return false;
+  if (ConfirmMessageUTF8(GetSystemMessage("uivf.seq.restore.confirm.3"), 1) != 1) return false;
   // A replacing restore can be undone from this backup.
-  SequencesPerformInternalBackupNow(Msg("uivf.seq.backup.reason.restore.2"));
+  SequencesPerformInternalBackupNow(GetSystemMessage("uivf.seq.backup.reason.restore.2"));
   if (!CompleteSequenceRestoreFromCab(library, pageSizes, panels)) return false;
   Note("Completed restore of " + std::to_string(SequencesInLibrary()) + " sequences");
   return true;
@@ -209,7 +207,7 @@ bool SequencesRestoreFromFile(SMacDialogInfo* window, const char* path, const SS
   if (IsBackupCategory(category)) {
     restored = RestoreBackup(window, cab.get(), choice);
   } else if (category == kCmdCatHistoryList || category == kCmdCatCommandList) {
-    ErrMessageUTF8(Msg("uivf.seq.restore.single"));
+    ErrMessageUTF8(GetSystemMessage("uivf.seq.restore.single"));
     return false;
   } else if (category == kCmdCatVFCatCollection) {
     ZvCabRemove(cab.get(), "Luggage");

@@ -33,8 +33,6 @@ constexpr std::size_t kLongestCopiedMessages = 60000;
 
 SMacDialogInfo* gSequencesWindow = nullptr;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 // The dialog's values for the run: "Last:Sequences" the first time.
 SZvCab* SequencesValues() {
   static SZvCab* values = LoadVFParametersNoNull("Last:Sequences");
@@ -125,21 +123,21 @@ ASBool StartSequencesDialog(ASInt16) {
     ZvCtlGetPlatform().WindowToFront(open);
     return true;
   }
-  const char* defaultName = Msg("uivf.seq.defaultcategory");
+  const char* defaultName = GetSystemMessage("uivf.seq.defaultcategory");
   const ASAtom defaultKey = VFMemoryGetOrAddCategoryByName(defaultName, false);
   SZvCab* values = SequencesValues();
   if (!ZvCabKnown(values, "Type")) ZvCabPutAtom(values, "Type", defaultKey);
   // One tabbed main dialog is open at a time.
   CloseAllTabbedVFDialogs();
 
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.sequences.title"),
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.sequences.title"),
                                    zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
   d->modelessClassName = kSequencesClass;
   ZvCtlDialogSuggestSize(d, 350, 200);
   SSequencesElementInfo* state = NewSequencesElementInfo(d, nullptr, nullptr, "Type", ".Name", false, defaultName);
   TabbedVFDialogControl(d, nullptr, kImpSequences);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
-  SZvCtlElem* intro = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.sequences.1"), nullptr);
+  SZvCtlElem* intro = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.sequences.1"), nullptr);
   ZvCtlSetActionCallback(intro, zvCtlTrigInit, OpenCloseCallback, state);
   ZvCtlSetActionCallback(intro, zvCtlTrigClosing, OpenCloseCallback, state);
   std::uint32_t rows = kSeqElemCategory | kSeqElemSequence;
@@ -148,8 +146,8 @@ ASBool StartSequencesDialog(ASInt16) {
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
   SequencesDialogElements(d, nullptr, kSeqElemStats | kSeqElemStatsNote, state);
   SZvCtlElem* messages = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kMessagesPageId, "", nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.sequences.4"), messages);
-  SZvCtlElem* copy = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg("common.button.copy"), messages);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.sequences.4"), messages);
+  SZvCtlElem* copy = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("common.button.copy"), messages);
   ZvCtlSetActionCallback(copy, zvCtlTrigClick, CopyMessagesCallback, nullptr);
   ZvCtlForceElementSize(300, 100, ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, kMessagesListId, "", messages));
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);

@@ -10,6 +10,7 @@
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
@@ -54,13 +55,6 @@ SZvCtlElem* RowLabel(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* textK
     ZvCtlAddListItemToCab(captions, GetSystemMessage(key), ASAtomNull);
   ZvCtlElemSetItemList(captions, label);
   return label;
-}
-
-SZvCtlElem* Button(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags, const char* textKey,
-                   ZvCtlActionCallback callback, SSequencesElementInfo* state) {
-  SZvCtlElem* button = ZvCtlAddNewElement(dialog, zvCtlPushButton, flags, -1, GetSystemMessage(textKey), parent);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, state);
-  return button;
 }
 
 // ---- Callbacks of the elements
@@ -205,10 +199,8 @@ SSequencesElementInfo* SequencesDialogElements(SZvCtlDialog* d, SZvCtlElem* pare
     ZvCtlElemSetInitialToolTip(GetSystemMessage("dlg.sequences.tip.1"), state->searchText);
     ZvCtlSetActionCallback(state->searchText, zvCtlTrigTextChanged, SearchTypedCallback, state);
     SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-    state->goButton = Button(d, row, zvCtlFlag_SameRow | zvCtlFlag_Disabled | style, "common.button.go",
-                             SearchGoCallback, state);
-    state->showAllButton = last = Button(d, row, zvCtlFlag_Disabled | style, "common.button.showall",
-                                         SearchShowAllCallback, state);
+    state->goButton = ZvCtlBuildMessageButton(d, row, "common.button.go", zvCtlFlag_SameRow | zvCtlFlag_Disabled | style, -1, SearchGoCallback, state);
+    state->showAllButton = last = ZvCtlBuildMessageButton(d, row, "common.button.showall", zvCtlFlag_Disabled | style, -1, SearchShowAllCallback, state);
   }
   if (bits & kSeqElemStats) {
     SZvCtlElem* page = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, 105, "", parent);
@@ -220,10 +212,10 @@ SSequencesElementInfo* SequencesDialogElements(SZvCtlDialog* d, SZvCtlElem* pare
   if (bits & kSeqElemCreate) {
     ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.sequences.10"), parent);
     state->createButton = last =
-        Button(d, parent, style, "dlg.sequences.11", SequencesCtlCreateCallback, state);
+        ZvCtlBuildMessageButton(d, parent, "dlg.sequences.11", style, -1, SequencesCtlCreateCallback, state);
     ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.sequences.12"), parent);
     state->importExportButton = last =
-        Button(d, parent, style, "dlg.sequences.13", SequencesCtlImportExportCallback, state);
+        ZvCtlBuildMessageButton(d, parent, "dlg.sequences.13", style, -1, SequencesCtlImportExportCallback, state);
   }
   // The action buttons share one row.
   const std::uint32_t actionBits = kSeqElemEdit | kSeqElemPlay | kSeqElemManage | kSeqElemRename | kSeqElemDuplicate |
@@ -232,40 +224,40 @@ SSequencesElementInfo* SequencesDialogElements(SZvCtlDialog* d, SZvCtlElem* pare
   SZvCtlElem* row = (bits & actionBits) ? ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent) : nullptr;
   const std::uint32_t inRow = zvCtlFlag_SameRow | style;
   if (bits & kSeqElemEdit) {
-    state->editButton = last = Button(d, row, inRow, "common.button.edit", SequencesCtlEditCallback, state);
+    state->editButton = last = ZvCtlBuildMessageButton(d, row, "common.button.edit", inRow, -1, SequencesCtlEditCallback, state);
     state->chosenSequenceButtons.push_back(last);
   }
   if (bits & kSeqElemPlay) {
-    state->playButton = last = Button(d, row, inRow, "dlg.play.5", SequencesCtlPlayCallback, state);
+    state->playButton = last = ZvCtlBuildMessageButton(d, row, "dlg.play.5", inRow, -1, SequencesCtlPlayCallback, state);
     state->chosenSequenceButtons.push_back(last);
   }
   if (bits & kSeqElemManage)
-    state->playButton = last = Button(d, row, inRow, "common.button.manage", SequencesCtlManageCallback, state);
+    state->playButton = last = ZvCtlBuildMessageButton(d, row, "common.button.manage", inRow, -1, SequencesCtlManageCallback, state);
   if (bits & kSeqElemRename)
-    state->renameButton = last = Button(d, row, inRow, "common.button.rename", SequencesCtlRenameCallback, state);
+    state->renameButton = last = ZvCtlBuildMessageButton(d, row, "common.button.rename", inRow, -1, SequencesCtlRenameCallback, state);
   if (bits & kSeqElemDuplicate) {
     state->duplicateOrMoveButton = last =
-        Button(d, row, inRow, "common.button.duplicate", SequencesCtlDuplicateCallback, state);
+        ZvCtlBuildMessageButton(d, row, "common.button.duplicate", inRow, -1, SequencesCtlDuplicateCallback, state);
     state->chosenSequenceButtons.push_back(last);
   }
-  if (bits & kSeqElemDelete) state->deleteButton = last = Button(d, row, inRow, "dlg.play.6", SequencesCtlDeleteCallback, state);
+  if (bits & kSeqElemDelete) state->deleteButton = last = ZvCtlBuildMessageButton(d, row, "dlg.play.6", inRow, -1, SequencesCtlDeleteCallback, state);
   if (bits & kSeqElemCopyTo) {
-    state->duplicateOrMoveButton = last = Button(d, row, inRow, "common.button.copyto", SequencesCtlCopyCallback, state);
+    state->duplicateOrMoveButton = last = ZvCtlBuildMessageButton(d, row, "common.button.copyto", inRow, -1, SequencesCtlCopyCallback, state);
     state->chosenSequenceButtons.push_back(last);
   }
   if (bits & kSeqElemMove) {
-    state->duplicateOrMoveButton = last = Button(d, row, inRow, "common.button.move", SequencesCtlMoveCallback, state);
+    state->duplicateOrMoveButton = last = ZvCtlBuildMessageButton(d, row, "common.button.move", inRow, -1, SequencesCtlMoveCallback, state);
     state->chosenSequenceButtons.push_back(last);
   }
   if (bits & kSeqElemDeleteCategory)
     state->deleteCategoryButton = last =
-        Button(d, row, inRow, "common.button.deletecategory", SequencesCatDeleteCallback, state);
+        ZvCtlBuildMessageButton(d, row, "common.button.deletecategory", inRow, -1, SequencesCatDeleteCallback, state);
   if (bits & kSeqElemDuplicateCategory)
     state->duplicateCategoryButton = last =
-        Button(d, row, inRow, "common.button.duplicatecategory", SequencesCtlDuplicateCategoryCallback, state);
+        ZvCtlBuildMessageButton(d, row, "common.button.duplicatecategory", inRow, -1, SequencesCtlDuplicateCategoryCallback, state);
   if (bits & kSeqElemRenameCategory)
     state->renameCategoryButton = last =
-        Button(d, row, inRow, "common.button.renamecategory", SequencesCtlRenameCategoryCallback, state);
+        ZvCtlBuildMessageButton(d, row, "common.button.renamecategory", inRow, -1, SequencesCtlRenameCategoryCallback, state);
   if (last) {
     ZvCtlSetActionCallback(last, zvCtlTrigInit, WindowSlotCallback, state);
     ZvCtlSetActionCallback(last, zvCtlTrigClosing, WindowSlotCallback, state);

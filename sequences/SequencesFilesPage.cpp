@@ -13,6 +13,7 @@
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
@@ -32,8 +33,6 @@ constexpr std::size_t kPathBytes = 4096;
 // The path shown in the open question is cut to this many bytes.
 constexpr std::size_t kQuestionPathBytes = 499;
 constexpr int kButtonWidth = 170;
-
-const char* Msg(const char* key) { return GetSystemMessage(key); }
 
 // The files page's record, freed with the dialog.
 struct SSequencesFilesDialogInfo {
@@ -110,10 +109,10 @@ int TreeCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
   ZvCtlEnableOrDisableElem(window, data, info->openFileButton, level == 3 && exists);
   if (level == 2)
     ZvCtlPlatformSetControlText(window, data, info->changeDirectoryButton,
-                                Msg(exists ? "uivfset.dlg.change.directory" : "uivfset.dlg.locate.directory"));
+                                GetSystemMessage(exists ? "uivfset.dlg.change.directory" : "uivfset.dlg.locate.directory"));
   if (level == 3)
     ZvCtlPlatformSetControlText(window, data, info->changeFileButton,
-                                Msg(exists ? "uivfset.dlg.change.file" : "uivfset.dlg.locate.file"));
+                                GetSystemMessage(exists ? "uivfset.dlg.change.file" : "uivfset.dlg.locate.file"));
   return zvCtlCbGoOn;
 }
 
@@ -155,7 +154,7 @@ int ChangeDirectoryCallback(SMacDialogInfo* window, int, int, void* userData) {
   }
   const std::string folder = TextOf(item, "D");
   const bool exists = ZvCabGetBool(item, "E", false);
-  if (exists && ConfirmMessageUTF8(Msg("uivf.seq.confirm.nocopy"), 1) != 1) return zvCtlCbStop;
+  if (exists && ConfirmMessageUTF8(GetSystemMessage("uivf.seq.confirm.nocopy"), 1) != 1) return zvCtlCbStop;
   const std::size_t slash = folder.rfind('/');
   const std::string last = slash == std::string::npos ? folder : folder.substr(slash + 1);
   std::string chosen(kPathBytes, '\0');
@@ -181,7 +180,7 @@ int ChangeFileCallback(SMacDialogInfo* window, int, int, void* userData) {
   std::string buffer(kPathBytes, '\0');
   if (slash != std::string::npos && FolderExistsUtf8(path.substr(0, slash).c_str()))
     buffer.replace(0, slash, path.substr(0, slash));
-  ZvFileNamePtr chosen(PromptForZvFileName(1, buffer.data(), buffer.size(), Msg("uivf.seq.choose.replace.pdf"), nullptr,
+  ZvFileNamePtr chosen(PromptForZvFileName(1, buffer.data(), buffer.size(), GetSystemMessage("uivf.seq.choose.replace.pdf"), nullptr,
                                            "pdf", 0));
   if (!chosen || !ZvFileNameGetUtf8Name(chosen.get(), buffer.data(), buffer.size())) return zvCtlCbStop;
   Repoint(path, buffer.c_str(), kFindAllFilesReplaceFile);
@@ -222,10 +221,9 @@ int CollectCallback(SMacDialogInfo* window, int, int, void*) {
 
 SZvCtlElem* PageButton(SZvCtlDialog* d, SZvCtlElem* row, const char* label, ZvCtlActionCallback callback,
                        SSequencesFilesDialogInfo* info) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_Disabled, -1, Msg(label), row);
-  ZvCtlForceElementSize(kButtonWidth, 0, button);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, info);
-  return button;
+  SZvCtlElem* button =
+      ZvCtlBuildMessageButton(d, row, label, zvCtlFlag_SameRow | zvCtlFlag_Disabled, -1, callback, info);
+  return ZvCtlForceElementSize(kButtonWidth, 0, button);
 }
 
 }  // namespace
@@ -255,18 +253,18 @@ void SequencesManagerAddFilesPage(SZvCtlDialog* d) {
 
 void SequencesManagerAddCollectPage(SZvCtlDialog* d) {
   for (const char* key : {"uivf.seq.dlog.collect.10", "uivf.seq.dlog.collect.11"})
-    ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg(key), nullptr);
+    ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage(key), nullptr);
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
   for (const char* key : {"uivf.seq.dlog.collect.12", "uivf.seq.dlog.collect.13"})
-    ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg(key), nullptr);
-  ZvCtlStock_Directory(d, 0, nullptr, Msg("uivf.seq.dlog.collect.14"), Msg("uivf.seq.dlog.collect.14"), "Collect:Dir",
+    ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage(key), nullptr);
+  ZvCtlStock_Directory(d, 0, nullptr, GetSystemMessage("uivf.seq.dlog.collect.14"), GetSystemMessage("uivf.seq.dlog.collect.14"), "Collect:Dir",
                        -1);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uivf.seq.dlog.collect.15"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uivf.seq.dlog.collect.15"), nullptr);
   SZvCtlElem* name = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, " ", nullptr);
   ZvCtlSetExportKeyEditString("Collect:Name", 255, name);
   ZvCtlForceElementSize(31 * 7, 0, name);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uivf.seq.dlog.collect.16"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uivf.seq.dlog.collect.16"), nullptr);
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
-  SZvCtlElem* collect = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg("uivf.seq.dlog.collect.30"), nullptr);
+  SZvCtlElem* collect = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("uivf.seq.dlog.collect.30"), nullptr);
   ZvCtlSetActionCallback(collect, zvCtlTrigClick, CollectCallback, nullptr);
 }

@@ -17,6 +17,7 @@
 #include "core/xml/ZvCabXML.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlStockInputs.h"
@@ -37,8 +38,6 @@ constexpr int kSequencesPicture = 141;
 constexpr std::size_t kNameBytes = 300;
 constexpr std::size_t kPathBytes = 4096;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 std::string Cut(const std::string& text, std::size_t bytes) {
   return text.substr(0, UTF8CutLength(text.c_str(), text.size(), bytes - 1));
 }
@@ -57,31 +56,11 @@ bool IsImportTarget(ASAtom key) {
   return VFMemoryCategoryExistsByKey(key);
 }
 
-SZvCtlElem* Text(SZvCtlDialog* d, const std::string& text, SZvCtlElem* parent, std::uint32_t flags = 0) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, flags, -1, text.c_str(), parent);
-}
-
-SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, const char* value, const std::string& label,
-                  std::uint32_t flags = 0) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, label.c_str(), parent);
-  ZvCtlSetExportKeyAtom(key, ASAtomFromString(value), radio);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
-  return radio;
-}
-
-SZvCtlElem* BoolRadio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, bool value, const std::string& label,
-                      std::uint32_t flags = 0) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, label.c_str(), parent);
-  ZvCtlSetExportKeyBoolean(key, value, radio);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
-  return radio;
-}
-
 void OkCancelSkip(SZvCtlDialog* d) {
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
   SZvCtlElem* skip = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor, kSequenceImportSkipId,
-                                        Msg("common.button.skip"), nullptr);
+                                        GetSystemMessage("common.button.skip"), nullptr);
   ZvCtlSetActionId(skip, zvCtlTrigClick, zvCtlActEnd, kSequenceImportSkipId);
 }
 
@@ -103,19 +82,19 @@ EDecision AskCategoryTarget(const char* name, ASInt32 sequences, SZvCab* exportC
     ~Forget() { ZvCabRemove(cab, "E1"); }
   } forget{exportCab};
   for (;;) {
-    ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("dlg.importnameclash.title"), 0));
+    ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.importnameclash.title"), 0));
     SZvCtlDialog* d = dialog.get();
-    Text(d, FormatSystemMessage("uivf.seq.2.3", {name, static_cast<int>(sequences)}), nullptr);
-    BoolRadio(d, nullptr, "E1", true, FormatSystemMessage("dlg.importnameclash.1", {name}), zvCtlFlag_Initially);
-    SZvCtlElem* other = BoolRadio(d, nullptr, "E1", false, Msg("dlg.importnameclash.2"), zvCtlFlag_SameRow);
+    ZvCtlBuildText(d, nullptr, FormatSystemMessage("uivf.seq.2.3", {name, static_cast<int>(sequences)}).c_str());
+    ZvCtlBuildBoolRadio(d, nullptr, "E1", true, FormatSystemMessage("dlg.importnameclash.1", {name}).c_str(), zvCtlFlag_Initially);
+    SZvCtlElem* other = ZvCtlBuildMessageBoolRadio(d, nullptr, "E1", false, "dlg.importnameclash.2", zvCtlFlag_SameRow);
     SZvCtlElem* pull = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, " ", nullptr);
     ZvCtlElemSetItemList(ItemListForCategories(nullptr, nullptr, kCategoryListNoFilter | kCategoryListNoNotices), pull);
     ZvCtlSetExportKeyListAtom("Type", pull);
     ZvCtlSetActionEnabledIfCheckedElem(pull, other);
     SZvCtlElem* overwrite =
-        ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("uivf.seq.overwrite"), nullptr);
+        ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uivf.seq.overwrite"), nullptr);
     ZvCtlSetExportKeyBoolean("OverwriteOnImport", true, overwrite);
-    Text(d, Msg("dlg.importnameclash.4"), nullptr);
+    ZvCtlBuildMessageText(d, nullptr, "dlg.importnameclash.4");
     OkCancelSkip(d);
     ZvCtlDialogSuggestSize(d, 400, 300);
     const int result = RunModal(d, exportCab);
@@ -131,7 +110,7 @@ EDecision AskCategoryTarget(const char* name, ASInt32 sequences, SZvCab* exportC
       return EDecision::kImport;
     }
     // Only a category of the library can take sequences: ask again.
-    ErrMessageUTF8(Msg("hf.err.choose.category"));
+    ErrMessageUTF8(GetSystemMessage("hf.err.choose.category"));
   }
 }
 
@@ -139,16 +118,16 @@ EDecision AskCategoryTarget(const char* name, ASInt32 sequences, SZvCab* exportC
 EDecision AskSequenceName(std::string* name, const std::string& categoryName, const std::set<std::string>& existing,
                           SZvCab* exportCab) {
   for (;;) {
-    ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("dlg.importitemnameclash.title"), 0));
+    ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.importitemnameclash.title"), 0));
     SZvCtlDialog* d = dialog.get();
-    Text(d, FormatSystemMessage("uivf.seq.2.2", {*name, categoryName}), nullptr);
-    Text(d, Msg("dlg.importitemnameclash.1"), nullptr);
+    ZvCtlBuildText(d, nullptr, FormatSystemMessage("uivf.seq.2.2", {*name, categoryName}).c_str());
+    ZvCtlBuildMessageText(d, nullptr, "dlg.importitemnameclash.1");
     SZvCtlElem* field = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, " ", nullptr);
     ZvCtlForceElementSize(300, 0, field);
     ZvCtlSetExportKeyEditString("Name", static_cast<int>(kNameBytes - 1), field);
-    SZvCtlElem* overwrite = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("uivf.seq.overwrite"), nullptr);
+    SZvCtlElem* overwrite = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uivf.seq.overwrite"), nullptr);
     ZvCtlSetExportKeyBoolean("OverwriteOnImport", true, overwrite);
-    Text(d, Msg("dlg.importitemnameclash.3"), nullptr);
+    ZvCtlBuildMessageText(d, nullptr, "dlg.importitemnameclash.3");
     OkCancelSkip(d);
     ZvCtlDialogSuggestSize(d, 400, 300);
     ZvCabPutStringCopy(exportCab, "Name", Cut(*name, kNameBytes).c_str());
@@ -159,7 +138,7 @@ EDecision AskSequenceName(std::string* name, const std::string& categoryName, co
     if (result == kSequenceImportSkipId) return EDecision::kSkip;
     if (result != kOkId) return EDecision::kCancel;
     if (chosen.empty()) {
-      ErrMessageUTF8(Msg("common.err.blank"));
+      ErrMessageUTF8(GetSystemMessage("common.err.blank"));
       continue;
     }
     if (!ZvCabGetBool(exportCab, "OverwriteOnImport", false) && existing.count(chosen) != 0) {
@@ -233,12 +212,12 @@ bool ImportFromFrontDocument(const SImportExportChoices& choices, SZvCab* export
                              SMacDialogInfo* window) {
   AVDoc front = AVAppGetActiveDoc();
   if (front == nullptr) {
-    ErrMessageUTF8(Msg("common.err.noopendocument"));
+    ErrMessageUTF8(GetSystemMessage("common.err.noopendocument"));
     return false;
   }
   SZvCab* list = PDDocGetCommandListAsZvCab(AVDocGetPDDoc(front), nullptr);
   if (list == nullptr) {
-    ErrMessageUTF8(Msg("uivf.seq.2.6"));
+    ErrMessageUTF8(GetSystemMessage("uivf.seq.2.6"));
     return false;
   }
   return SequenceImportAddCab(choices.category, list, nullptr, exportCab, state, window);
@@ -248,7 +227,7 @@ bool ImportFromFile(bool pdf, const SImportExportChoices& choices, SZvCab* expor
                     SMacDialogInfo* window) {
   SequencesPerformAutobackupOncePerRun();
   std::string buffer(kPathBytes, '\0');
-  ZvFileNamePtr file(PromptForZvFileName(1, buffer.data(), buffer.size(), Msg(pdf ? "uivf.seq.2.10" : "uivf.seq.2.11"),
+  ZvFileNamePtr file(PromptForZvFileName(1, buffer.data(), buffer.size(), GetSystemMessage(pdf ? "uivf.seq.2.10" : "uivf.seq.2.11"),
                                          nullptr, pdf ? "pdf" : "xml", 0));
   if (!file) return false;
   return SequenceImportFromZvFileName(file.get(), choices.category, exportCab, state, window);
@@ -260,10 +239,10 @@ bool ImportOtherSequence(const SImportExportChoices& choices, SZvCab* exportCab,
   std::string name;
   SZvCab* list = SequenceImportChosenSequence(exportCab, &name, nullptr);
   if (list == nullptr) {
-    ErrMessageUTF8(Msg("uivf.seq.2.6"));
+    ErrMessageUTF8(GetSystemMessage("uivf.seq.2.6"));
     return false;
   }
-  const std::string offered = Cut(name + Msg("common.addtoname.copy"), 1000);
+  const std::string offered = Cut(name + GetSystemMessage("common.addtoname.copy"), 1000);
   return SequenceImportAddCab(choices.category, list, offered.c_str(), exportCab, state, window);
 }
 
@@ -271,7 +250,7 @@ bool Export(const char* type, const SImportExportChoices& choices) {
   const std::string kind = type;
   if (kind == "E1") {
     ZvCabPtr library(VFMemoryGetCategoryCollectionCopy());
-    return SequenceExportCab(library.get(), Msg("uivf.seq.2.13"), "sequences");
+    return SequenceExportCab(library.get(), GetSystemMessage("uivf.seq.2.13"), "sequences");
   }
   if (kind == "E2") {
     ZvCabPtr items(VFMemoryGetItemCollectionCopy(choices.category));
@@ -289,43 +268,40 @@ bool Export(const char* type, const SImportExportChoices& choices) {
 }
 
 SZvCtlDialog* NewImportExportDialog(const SImportExportChoices& choices) {
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("dlg.seqimpexp.title"), 0));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.seqimpexp.title"), 0));
   SZvCtlDialog* d = dialog.get();
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
-  Text(d, Msg("dlg.seqimpexp.1"), nullptr);
-  SZvCtlElem* import = BoolRadio(d, nullptr, "Import", true, Msg("dlg.seqimpexp.2"), zvCtlFlag_SameRow | zvCtlFlag_Initially);
-  SZvCtlElem* exportRadio = BoolRadio(d, nullptr, "Import", false, Msg("dlg.seqimpexp.3"));
+  ZvCtlBuildMessageText(d, nullptr, "dlg.seqimpexp.1");
+  SZvCtlElem* import = ZvCtlBuildMessageBoolRadio(d, nullptr, "Import", true, "dlg.seqimpexp.2", zvCtlFlag_SameRow | zvCtlFlag_Initially);
+  SZvCtlElem* exportRadio = ZvCtlBuildMessageBoolRadio(d, nullptr, "Import", false, "dlg.seqimpexp.3");
 
   // The import and the export page share one place.
   SZvCtlElem* importPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, 101, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(import, importPage);
-  importPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.seqimpexp.10"), importPage);
-  Text(d, Msg("dlg.seqimpexp.11"), importPage);
-  Radio(d, importPage, "ImportType", "E1", Msg("dlg.seqimpexp.12"), zvCtlFlag_Initially);
-  Radio(d, importPage, "ImportType", "E2", Msg("dlg.seqimpexp.13"));
-  Radio(d, importPage, "ImportType", "E3", Msg("dlg.seqimpexp.14"));
+  importPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.seqimpexp.10"), importPage);
+  ZvCtlBuildMessageText(d, importPage, "dlg.seqimpexp.11");
+  ZvCtlBuildMessageAtomRadio(d, importPage, "ImportType", "E1", "dlg.seqimpexp.12", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, importPage, "ImportType", "E2", "dlg.seqimpexp.13");
+  ZvCtlBuildMessageAtomRadio(d, importPage, "ImportType", "E3", "dlg.seqimpexp.14");
   if (!gVFClassic4) {
-    SZvCtlElem* other = Radio(d, importPage, "ImportType", "E6", Msg("dlg.seqimpexp.23"));
-    SZvCtlElem* otherPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, 103, Msg("dlg.seqimpexp.24"), importPage);
+    SZvCtlElem* other = ZvCtlBuildMessageAtomRadio(d, importPage, "ImportType", "E6", "dlg.seqimpexp.23");
+    SZvCtlElem* otherPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, 103, GetSystemMessage("dlg.seqimpexp.24"), importPage);
     ZvCtlSetActionVisibleIfCheckedElem(other, otherPage);
     SSequencesElementInfo* group = NewSequencesElementInfo(d, nullptr, nullptr, "ImportCategory", "ImportName", false,
-                                                           Msg("uivf.seq.defaultcategory"));
+                                                           GetSystemMessage("uivf.seq.defaultcategory"));
     SequencesDialogElements(d, otherPage, kSeqElemCategory | kSeqElemSequence, group);
   }
-  Radio(d, importPage, "ImportType", "E5", Msg("dlg.seqimpexp.22"));
+  ZvCtlBuildMessageAtomRadio(d, importPage, "ImportType", "E5", "dlg.seqimpexp.22");
 
   SZvCtlElem* exportPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, 102, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(exportRadio, exportPage);
-  exportPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.seqimpexp.16"), exportPage);
-  Text(d, Msg("dlg.seqimpexp.17"), exportPage);
-  Radio(d, exportPage, "ExportType", "E1", Msg("dlg.seqimpexp.18"), zvCtlFlag_Initially);
+  exportPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.seqimpexp.16"), exportPage);
+  ZvCtlBuildMessageText(d, exportPage, "dlg.seqimpexp.17");
+  ZvCtlBuildMessageAtomRadio(d, exportPage, "ExportType", "E1", "dlg.seqimpexp.18", zvCtlFlag_Initially);
   const bool category = choices.category != kVFNoCategory;
-  Radio(d, exportPage, "ExportType", "E2", FormatSystemMessage("dlg.seqimpexp.19", {choices.categoryName}),
-        category ? 0 : zvCtlFlag_Disabled);
-  Radio(d, exportPage, "ExportType", "E3",
-        FormatSystemMessage("dlg.seqimpexp.20", {choices.sequenceName, choices.categoryName}),
-        category && !choices.sequenceName.empty() ? 0 : zvCtlFlag_Disabled);
-  Radio(d, exportPage, "ExportType", "E4", Msg("dlg.seqimpexp.21"));
+  ZvCtlBuildAtomRadio(d, exportPage, "ExportType", "E2", FormatSystemMessage("dlg.seqimpexp.19", {choices.categoryName}).c_str(), category ? 0 : zvCtlFlag_Disabled);
+  ZvCtlBuildAtomRadio(d, exportPage, "ExportType", "E3", FormatSystemMessage("dlg.seqimpexp.20", {choices.sequenceName, choices.categoryName}).c_str(), category && !choices.sequenceName.empty() ? 0 : zvCtlFlag_Disabled);
+  ZvCtlBuildMessageAtomRadio(d, exportPage, "ExportType", "E4", "dlg.seqimpexp.21");
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
   ZvCtlDialogSuggestSize(d, 350, 200);
@@ -349,7 +325,7 @@ SZvCab* SequenceImportChosenSequence(SZvCab* values, std::string* name, std::str
 
 bool SequenceExportCab(SZvCab* cab, const char* prompt, const char* defaultName) {
   if (cab == nullptr) {
-    ErrMessageUTF8(Msg("uivf.seq.2.12"));
+    ErrMessageUTF8(GetSystemMessage("uivf.seq.2.12"));
     return false;
   }
   return WriteZvCabToXMLPrompt(cab, prompt, defaultName, kZvfopenDefault);
@@ -360,7 +336,7 @@ bool SequenceImportAddCab(ASAtom category, SZvCab* list, const char* offeredName
   ZvCabPtr owned(list);
   if (list == nullptr) return false;
   if (!IsImportTarget(category)) {
-    ErrMessageUTF8(Msg("hf.err.choose.category"));
+    ErrMessageUTF8(GetSystemMessage("hf.err.choose.category"));
     return false;
   }
   char name[kNameBytes] = "";
@@ -383,10 +359,10 @@ bool SequenceImportAddCab(ASAtom category, SZvCab* list, const char* offeredName
 bool SequenceImportAddCatColl(SMacDialogInfo* window, SZvCab* library, SZvCab* exportCab,
                               SSequencesElementInfo* state, int* count) {
   if (library == nullptr || CatCollNumItems(library) == 0) {
-    ErrMessageUTF8(Msg("uivf.seq.2.4"));
+    ErrMessageUTF8(GetSystemMessage("uivf.seq.2.4"));
     return false;
   }
-  SequencesPerformInternalBackupNow(Msg("uivf.seq.backup.reason.restore.1"));
+  SequencesPerformInternalBackupNow(GetSystemMessage("uivf.seq.backup.reason.restore.1"));
   ZvCabPtr ownValues(exportCab ? nullptr : ZvCabNewInner());
   SZvCab* values = exportCab ? exportCab : ownValues.get();
   int imported = 0;
@@ -424,13 +400,13 @@ bool SequenceImportFromZvFileName(const SZvFileName* file, ASAtom category, SZvC
   const std::string path = file != nullptr ? PathOf(file) : std::string();
   std::string text;
   if (path.empty() || !Utf8FileNameGetCommandListAsXML(path.c_str(), &text, nullptr)) {
-    ErrMessageUTF8(Msg("uivf.seq.2.7"));
+    ErrMessageUTF8(GetSystemMessage("uivf.seq.2.7"));
     return false;
   }
   bool damaged = false;
   ZvCabPtr cab(ZvCabReadFromBuffer(text.data(), text.size(), &damaged));
   if (!cab || damaged) {
-    ErrMessageUTF8(Msg("uivf.seq.2.8"));
+    ErrMessageUTF8(GetSystemMessage("uivf.seq.2.8"));
     return false;
   }
   const ECmdItemCategory kind = CmdItemCategoryOf(cab.get());
@@ -489,7 +465,7 @@ int SequencesCtlImportExportCallback(SMacDialogInfo* window, int, int, void* use
   try {
     RunSequencesImportExportDialog(window, data->valueCab, state);
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uivf.seq.task.importexport"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uivf.seq.task.importexport"), e.code());
   }
   return zvCtlCbStop;
 }

@@ -19,6 +19,7 @@
 #include "core/xml/ZvCabXML.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
@@ -39,8 +40,6 @@ constexpr std::size_t kPathBytes = 4096;
 // The offered backup file name is cut to this many bytes before ".xml".
 constexpr std::size_t kOfferedNameBytes = 99;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 std::string LocalTime(const char* format) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -48,23 +47,6 @@ std::string LocalTime(const char* format) {
   char text[64] = "";
   std::strftime(text, sizeof text, format, &local);
   return text;
-}
-
-SZvCtlElem* Text(SZvCtlDialog* d, const char* key, SZvCtlElem* parent = nullptr) {
-  return ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg(key), parent);
-}
-
-SZvCtlElem* IntRadio(SZvCtlDialog* d, const char* key, int value, const char* label, std::uint32_t flags = 0) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(label), nullptr);
-  ZvCtlSetExportKeySetInteger(key, value, radio);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
-  return radio;
-}
-
-SZvCtlElem* Button(SZvCtlDialog* d, const char* label, ZvCtlActionCallback callback, SZvCtlElem* parent = nullptr) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg(label), parent);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, nullptr);
-  return button;
 }
 
 
@@ -93,7 +75,7 @@ void AddTabStrip(SZvCtlDialog* d, const std::string& page) {
   ASInt32 n = 0;
   for (const STab& tab : kTabs) {
     SZvCab* entry = ZvCabNewInner();
-    ZvCabPutStringCopy(entry, "S", Msg(tab.caption));
+    ZvCabPutStringCopy(entry, "S", GetSystemMessage(tab.caption));
     ZvCabPutAtom(entry, "E", ASAtomFromString(tab.code));
     ZvCabPutBool(entry, "D", page == tab.code);
     ZvCabArrayPutCab(entries, n++, entry);
@@ -110,7 +92,7 @@ std::string PageOf(const std::string& code) {
 
 // clang-format off
 int RunPage(const std::string& page, SZvCab* values) {
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("uivf.seq.dlog.title"), 0));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("uivf.seq.dlog.title"), 0));
   SZvCtlDialog* d = dialog.get();
   ZvCtlDialogSuggestSize(d, 500, 400);
   AddTabStrip(d, page);
@@ -121,7 +103,7 @@ int RunPage(const std::string& page, SZvCab* values) {
   else if (page == kManagerTabCollect) SequencesManagerAddCollectPage(d);
   else SequencesManagerAddManagePage(d);
   ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId | zvCtlFlag_BottomAnchor, kCloseId,
-                     Msg("common.button.close"), nullptr);
+                     GetSystemMessage("common.button.close"), nullptr);
   ZvCtlDataPtr data(ZvCtlCreateData(d));
   ZvCtlDataSetExportCab(data.get(), values, nullptr);
   return ZvCtlPlatformTestModal(data.get(), nullptr);
@@ -135,9 +117,9 @@ int ReportGenerateCallback(SMacDialogInfo* window, int, int, void*) {
   if (values == nullptr) return zvCtlCbStop;
   const int mode = ZvCabGetInt(values, "Report:Mode", kSequencesReportNames);
   std::string buffer(kPathBytes, '\0');
-  const std::string offered = Msg("uivf.seq.report.filename");
+  const std::string offered = GetSystemMessage("uivf.seq.report.filename");
   buffer.replace(0, offered.size() < kPathBytes - 1 ? offered.size() : kPathBytes - 1, offered);
-  ZvFileNamePtr name(PromptForZvFileName(0, buffer.data(), buffer.size(), Msg("uivf.seq.choose.report.loc"), nullptr,
+  ZvFileNamePtr name(PromptForZvFileName(0, buffer.data(), buffer.size(), GetSystemMessage("uivf.seq.choose.report.loc"), nullptr,
                                          "txt", 0));
   if (!name) return zvCtlCbStop;
   char error[1024] = "";
@@ -151,7 +133,7 @@ int ReportGenerateCallback(SMacDialogInfo* window, int, int, void*) {
     // A report that stops part way replaces nothing (the holder discards it).
     if (!SequencesWriteReport(file.get(), mode)) return zvCtlCbStop;
   }
-  const bool open = ConfirmMessageUTF8(Msg("uivf.seq.prompt.open.report"), 1) == 1;
+  const bool open = ConfirmMessageUTF8(GetSystemMessage("uivf.seq.prompt.open.report"), 1) == 1;
   std::string why;
   if (!CloseAndDestroyZvFile(file.release(), &why)) {
     ErrMessageUTF8(FormatSystemMessage("common.err.notwritten", {name->path, why}).c_str());
@@ -160,7 +142,7 @@ int ReportGenerateCallback(SMacDialogInfo* window, int, int, void*) {
   if (open) {
     std::string path(kPathBytes, '\0');
     ZvFileNameGetUtf8Name(name.get(), path.data(), path.size());
-    if (ZvOpenWithSystem(path.c_str()) != 1) ErrMessageUTF8(Msg("hf.err.openpdf2"));
+    if (ZvOpenWithSystem(path.c_str()) != 1) ErrMessageUTF8(GetSystemMessage("hf.err.openpdf2"));
   }
   return zvCtlCbStop;
 }
@@ -171,15 +153,15 @@ int DoBackupCallback(SMacDialogInfo* window, int, int, void*) {
   SZvCab* values = SequencesManagerStoreValues(window);
   if (values == nullptr) return zvCtlCbStop;
   if (ZvCabGetInt(values, "Backup:Mode", 1) == 1) {
-    if (SequencesPerformInternalBackupNow(Msg("uivf.seq.backup.reason.internal")))
-      NoteMessageUTF8(Msg("uivf.seq.backup.auto.done"));
+    if (SequencesPerformInternalBackupNow(GetSystemMessage("uivf.seq.backup.reason.internal")))
+      NoteMessageUTF8(GetSystemMessage("uivf.seq.backup.auto.done"));
     return zvCtlCbStop;
   }
-  ZvCabPtr backup(NewBackupCabForVFBackup(nullptr, nullptr, nullptr, nullptr, nullptr, Msg("unvf.seq.backup.reason.file")));
-  std::string name = std::string("vfplus5") + Msg("uivf.seq.export.suggestion") + LocalTime("%Y-%m-%d-%H%M");
+  ZvCabPtr backup(NewBackupCabForVFBackup(nullptr, nullptr, nullptr, nullptr, nullptr, GetSystemMessage("unvf.seq.backup.reason.file")));
+  std::string name = std::string("vfplus5") + GetSystemMessage("uivf.seq.export.suggestion") + LocalTime("%Y-%m-%d-%H%M");
   name.resize(UTF8CutLength(name.c_str(), name.size(), kOfferedNameBytes));
-  if (WriteZvCabToXMLPrompt(backup.get(), Msg("uivf.seq.backup.prompt"), name.c_str(), kZvfopenDefault))
-    NoteMessageUTF8(Msg("uivf.seq.backup.done"));
+  if (WriteZvCabToXMLPrompt(backup.get(), GetSystemMessage("uivf.seq.backup.prompt"), name.c_str(), kZvfopenDefault))
+    NoteMessageUTF8(GetSystemMessage("uivf.seq.backup.done"));
   return zvCtlCbStop;
 }
 
@@ -230,15 +212,15 @@ std::string RestorePath(SZvCab* values, int mode, std::string* collectedFolder) 
   std::string buffer(kPathBytes, '\0');
   if (mode == 1) {
     const std::string path = AtomText(values, "Restore:File");
-    if (path.empty()) ErrMessageUTF8(Msg("uivf.seq.export.error.1"));
+    if (path.empty()) ErrMessageUTF8(GetSystemMessage("uivf.seq.export.error.1"));
     return path;
   }
   if (mode == 2) {
-    ZvFileNamePtr name(PromptForZvFileName(1, buffer.data(), buffer.size(), Msg("uivf.seq.restore.60"), nullptr, "xml", 0));
+    ZvFileNamePtr name(PromptForZvFileName(1, buffer.data(), buffer.size(), GetSystemMessage("uivf.seq.restore.60"), nullptr, "xml", 0));
     if (!name || !ZvFileNameGetUtf8Name(name.get(), buffer.data(), buffer.size())) return {};
     return buffer.c_str();
   }
-  if (!BrowseToDirectory(nullptr, buffer.data(), buffer.size(), Msg("uivf.seq.restore.61"), nullptr, 0)) return {};
+  if (!BrowseToDirectory(nullptr, buffer.data(), buffer.size(), GetSystemMessage("uivf.seq.restore.61"), nullptr, 0)) return {};
   std::string folder = buffer.c_str();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const std::string path = (folder == "/" ? std::string() : folder) + "/collect.xml";
@@ -280,7 +262,7 @@ SZvCab* YearList() {
 
 void SequencesManagerAddManagePage(SZvCtlDialog* d) {
   SSequencesElementInfo* state =
-      NewSequencesElementInfo(d, nullptr, nullptr, "Type", ".Name", false, Msg("uivf.seq.defaultcategory"));
+      NewSequencesElementInfo(d, nullptr, nullptr, "Type", ".Name", false, GetSystemMessage("uivf.seq.defaultcategory"));
   SequencesDialogElements(d, nullptr, kSeqElemCategory | kSeqElemSequence | kSeqElemStats | kSeqElemSearch, state);
   SequencesDialogElements(d, nullptr,
                           kSeqElemEdit | kSeqElemMove | kSeqElemCopyTo | kSeqElemDuplicate | kSeqElemRename |
@@ -291,35 +273,35 @@ void SequencesManagerAddManagePage(SZvCtlDialog* d) {
 }
 
 void SequencesManagerAddReportPage(SZvCtlDialog* d) {
-  Text(d, "uivf.seq.dlog.rpt.10");
-  IntRadio(d, "Report:Mode", kSequencesReportNames, "uivf.seq.dlog.rpt.11", zvCtlFlag_Initially);
-  IntRadio(d, "Report:Mode", kSequencesReportCommands, "uivf.seq.dlog.rpt.12");
-  IntRadio(d, "Report:Mode", kSequencesReportFiles, "uivf.seq.dlog.rpt.13");
-  Button(d, "uivf.seq.dlog.rpt.30", ReportGenerateCallback);
+  ZvCtlBuildMessageText(d, nullptr, "uivf.seq.dlog.rpt.10");
+  ZvCtlBuildMessageIntRadio(d, nullptr, "Report:Mode", kSequencesReportNames, "uivf.seq.dlog.rpt.11", zvCtlFlag_Initially);
+  ZvCtlBuildMessageIntRadio(d, nullptr, "Report:Mode", kSequencesReportCommands, "uivf.seq.dlog.rpt.12");
+  ZvCtlBuildMessageIntRadio(d, nullptr, "Report:Mode", kSequencesReportFiles, "uivf.seq.dlog.rpt.13");
+  ZvCtlBuildMessageButton(d, nullptr, "uivf.seq.dlog.rpt.30", 0, -1, ReportGenerateCallback);
 }
 
 void SequencesManagerAddBackupPage(SZvCtlDialog* d) {
-  Text(d, "uivf.seq.dlog.backup.10");
-  IntRadio(d, "Backup:Mode", 1, "uivf.seq.dlog.backup.11", zvCtlFlag_Initially);
-  IntRadio(d, "Backup:Mode", 2, "uivf.seq.dlog.backup.12");
-  Button(d, "uivf.seq.dlog.backup.30", DoBackupCallback);
+  ZvCtlBuildMessageText(d, nullptr, "uivf.seq.dlog.backup.10");
+  ZvCtlBuildMessageIntRadio(d, nullptr, "Backup:Mode", 1, "uivf.seq.dlog.backup.11", zvCtlFlag_Initially);
+  ZvCtlBuildMessageIntRadio(d, nullptr, "Backup:Mode", 2, "uivf.seq.dlog.backup.12");
+  ZvCtlBuildMessageButton(d, nullptr, "uivf.seq.dlog.backup.30", 0, -1, DoBackupCallback);
 }
 
 void SequencesManagerAddRestorePage(SZvCtlDialog* d) {
-  Text(d, "uivf.seq.dlog.restore.10");
-  SZvCtlElem* automatic = IntRadio(d, "Restore:Mode", 1, "uivf.seq.dlog.restore.11", zvCtlFlag_Initially);
-  IntRadio(d, "Restore:Mode", 2, "uivf.seq.dlog.restore.12");
-  SZvCtlElem* collected = IntRadio(d, "Restore:Mode", 3, "uivf.seq.dlog.restore.13");
+  ZvCtlBuildMessageText(d, nullptr, "uivf.seq.dlog.restore.10");
+  SZvCtlElem* automatic = ZvCtlBuildMessageIntRadio(d, nullptr, "Restore:Mode", 1, "uivf.seq.dlog.restore.11", zvCtlFlag_Initially);
+  ZvCtlBuildMessageIntRadio(d, nullptr, "Restore:Mode", 2, "uivf.seq.dlog.restore.12");
+  SZvCtlElem* collected = ZvCtlBuildMessageIntRadio(d, nullptr, "Restore:Mode", 3, "uivf.seq.dlog.restore.13");
 
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("uivf.seq.dialog.restore.30"), nullptr);
+  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("uivf.seq.dialog.restore.30"), nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(automatic, group);
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("uivf.seq.dlog.restore.31"), group);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("uivf.seq.dlog.restore.31"), group);
   SZvCtlElem* year = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", group);
   ZvCtlElemSetItemList(YearList(), year);
   ZvCtlSetExportKeyListAtom("Restore:Year", year);
   ZvCtlSetActionCallback(year, zvCtlTrigAfterLoad, RestoreYearCallback, nullptr);
   ZvCtlSetActionCallback(year, zvCtlTrigSelChanged, RestoreYearCallback, nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("uivf.seq.dlog.restore.32"), group);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("uivf.seq.dlog.restore.32"), group);
   SZvCtlElem* file = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, kRestoreFileId, "", group);
   ZvCtlForceElementSize(380, 0, file);
   ZvCtlSetExportKeyListAtom("Restore:File", file);
@@ -328,19 +310,19 @@ void SequencesManagerAddRestorePage(SZvCtlDialog* d) {
 
   SZvCtlElem* collectGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(collected, collectGroup);
-  Text(d, "uivf.seq.dialog.restore.60", collectGroup);
+  ZvCtlBuildMessageText(d, collectGroup, "uivf.seq.dialog.restore.60");
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
 
-  SZvCtlElem* overwrite = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("uivf.seq.dlog.restore.21"), nullptr);
+  SZvCtlElem* overwrite = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uivf.seq.dlog.restore.21"), nullptr);
   ZvCtlSetExportKeyBoolean("Restore:Overwrite", true, overwrite);
   SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(overwrite, options);
   ZvCtlSetExportKeyBoolean(
       "Restore:PageSizes", true,
-      ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, -1, Msg("uivf.seq.dlog.restore.22"), options));
+      ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, -1, GetSystemMessage("uivf.seq.dlog.restore.22"), options));
   ZvCtlSetExportKeyBoolean("Restore:Panels", true,
-                           ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("uivf.seq.dlog.restore.23"), options));
-  Button(d, "uivf.seq.dlog.restore.30", DoRestoreCallback);
+                           ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uivf.seq.dlog.restore.23"), options));
+  ZvCtlBuildMessageButton(d, nullptr, "uivf.seq.dlog.restore.30", 0, -1, DoRestoreCallback);
 }
 
 SZvCab* SequencesManagerStoreValues(SMacDialogInfo* window) {

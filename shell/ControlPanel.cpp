@@ -45,7 +45,6 @@ SPanelState& State() {
   return state;
 }
 
-const char* Msg(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
 void* CommandData(EImpositionCommand c) { return reinterpret_cast<void*>(static_cast<intptr_t>(c)); }
 EImpositionCommand CommandOf(void* data) { return static_cast<EImpositionCommand>(reinterpret_cast<intptr_t>(data)); }
 
@@ -80,10 +79,10 @@ void RefreshUndoButton(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* ele
     const char* undoTip = ToolTipForCommand(kImpUndo);
     tip = undoTip ? undoTip : "";
   } else if (key == ASAtomFromString("X") || key == ASAtomFromString("Z")) {
-    label = Msg("dlg.controlpanel.tip.3");
-    tip = Msg(key == ASAtomFromString("X") ? "dlg.controlpanel.tip.5" : "dlg.controlpanel.tip.6");
+    label = GetSystemMessage("dlg.controlpanel.tip.3");
+    tip = GetSystemMessage(key == ASAtomFromString("X") ? "dlg.controlpanel.tip.5" : "dlg.controlpanel.tip.6");
   } else {
-    label = Msg("dlg.controlpanel.undo.cannot");
+    label = GetSystemMessage("dlg.controlpanel.undo.cannot");
     const char* name = RegisteredName(key);
     tip = FormatSystemMessage("dlg.controlpanel.tip.4", {name ? name : (key != ASAtomNull ? ASAtomGetString(key) : "")});
   }
@@ -115,7 +114,7 @@ int ControlPanelGeneralButtonEnableDisable(SMacDialogInfo* window, int controlId
     ZvCtlEnableOrDisableElem(window, data, elem, false);
     const char* reason = ReasonLastCommandDisabled();
     if (reason && *reason) {
-      const std::string tip = CutWhole(std::string(Msg("dlg.controlpanel.tip.1")) + reason, kLongestTooltip);
+      const std::string tip = CutWhole(std::string(GetSystemMessage("dlg.controlpanel.tip.1")) + reason, kLongestTooltip);
       ZvCtlSetTooltipForElem(window, data, elem, tip.c_str());
     }
   }
@@ -148,7 +147,7 @@ struct SGroup {
   std::vector<SButton> buttons;
 };
 
-bool JapaneseTexts() { return std::strcmp(Msg("common.language"), "JP") == 0; }
+bool JapaneseTexts() { return std::strcmp(GetSystemMessage("common.language"), "JP") == 0; }
 
 // Adds a group with its buttons, three to a row; nothing when none of its
 // commands can start. Answers the group's element or null.
@@ -158,7 +157,7 @@ SZvCtlElem* AddGroup(SZvCtlDialog* d, SZvCtlElem* parent, const SGroup& group) {
   if (!any) return nullptr;
   SZvCtlElem* box = nullptr;
   if (group.titleKey) {
-    box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg(group.titleKey), parent);
+    box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage(group.titleKey), parent);
     ControlPanelGroupBoxSetFlags(d, box);
   } else {
     // An untitled group starts with a spacer, so its buttons stand apart
@@ -176,7 +175,7 @@ SZvCtlElem* AddGroup(SZvCtlDialog* d, SZvCtlElem* parent, const SGroup& group) {
       }
       continue;
     }
-    const char* label = b.command == kImpUndo ? "Undo <command name here space needed>" : Msg(b.labelKey);
+    const char* label = b.command == kImpUndo ? "Undo <command name here space needed>" : GetSystemMessage(b.labelKey);
     if (ControlPanelButton2(d, box, b.command, label, inRow > 0 && inRow < kButtonsInRow ? zvCtlFlag_SameRow : 0))
       inRow = inRow >= kButtonsInRow ? 1 : inRow + 1;
   }
@@ -298,9 +297,9 @@ void CustomiseRow(SZvCtlDialog* d, SZvCtlElem* parent) {
   SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton | zvCtlFlag_SameRow, -1,
                                           CustomizePanelButtonText(), row);
   ZvCtlSetActionCallback(button, zvCtlTrigClick, &CustomiseClick, nullptr);
-  ZvCtlElemSetInitialToolTip(Msg("dlg.controlpanel.tip.customise"), button);
+  ZvCtlElemSetInitialToolTip(GetSystemMessage("dlg.controlpanel.tip.customise"), button);
   SZvCtlElem* pulldown = SelectPanelPulldownElem(d, row, true);
-  ZvCtlElemSetInitialToolTip(Msg("dlg.controlpanel.tip.panels"), pulldown);
+  ZvCtlElemSetInitialToolTip(GetSystemMessage("dlg.controlpanel.tip.panels"), pulldown);
   ZvCtlSetActionCallback(pulldown, zvCtlTrigAfterLoad, &PulldownInitialise, nullptr);
   ZvCtlSetActionCallback(pulldown, zvCtlTrigSelChanged, &ControlSelectPanelPulldownSelChange, nullptr);
 }
@@ -361,7 +360,7 @@ ASBool CreateImpositionControlPanel() {
   // custom panels switched off in the preferences the standard one shows.
   const bool custom = UseCustomControlPanel() && CustomControlPanelExists() && !gNoCustomPanels;
   if (UseCustomControlPanel() && !custom) SetUseCustomControlPanel(false);
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.controlpanel.1"),
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.controlpanel.1"),
                                    zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
   d->modelessClassName = kControlPanelClass;
   TabbedVFDialogControl(d, nullptr, kImpControlPanel);

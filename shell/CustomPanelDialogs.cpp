@@ -16,6 +16,7 @@
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlStockInputs.h"
@@ -30,8 +31,6 @@
 namespace {
 
 constexpr int kNameLength = 199;
-
-const char* Msg(const char* key) { return GetSystemMessage(key); }
 
 // The saved panel names as shown, sorted.
 SZvCab* SavedPanelCaptionList() {
@@ -74,13 +73,6 @@ int CreatePanelOkClick(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbVerifyStoreEnd;
 }
 
-SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, const char* value) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, Msg(labelKey), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString("CreateContentsMode"), d, radio);
-  ZvCtlSetExportKeyAtom("CreateContentsMode", ASAtomFromString(value), radio);
-  return radio;
-}
-
 // The categories of the library with the all-categories item last.
 SZvCab* CategoryListWithAll() {
   SZvCab* list = ItemListForCategoriesGivenFilter(nullptr, nullptr);
@@ -89,39 +81,39 @@ SZvCab* CategoryListWithAll() {
   bool found = false;
   ForEachSubCab(list, [&](const char*, SZvCab* item) {
     if (ZvCabGetAtom(item, "E", ASAtomNull) == all) {
-      ZvCabPutStringCopy(item, "S", Msg("uivfctl2b.58"));
+      ZvCabPutStringCopy(item, "S", GetSystemMessage("uivfctl2b.58"));
       found = true;
     }
     return true;
   });
-  if (!found) ZvCtlAddListItemToCab(list, Msg("uivfctl2b.58"), all);
+  if (!found) ZvCtlAddListItemToCab(list, GetSystemMessage("uivfctl2b.58"), all);
   return list;
 }
 
 // One run of the new-panel dialog; true on OK.
 bool RunCreatePanelDialog(SZvCab* settings) {
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("uivfctl2a.48"), 0));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("uivfctl2a.48"), 0));
   SZvCtlDialog* d = dialog.get();
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uivfctl2b.41"), nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uivfctl2a.92"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uivfctl2b.41"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uivfctl2a.92"), nullptr);
   SZvCtlElem* name = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr);
   ZvCtlForceElementSize(260, 0, name);
   ZvCtlSetExportKeyEditString(".E1", kNameLength, name);
-  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("uivfctl2b.32"), nullptr);
-  Radio(d, box, "uivfctl2a.24", "Blank")->flags |= zvCtlFlag_Initially;
-  Radio(d, box, "uivfctl2a.47", "Standard");
-  SZvCtlElem* other = Radio(d, box, "uivfctl2b.70", "Other");
+  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("uivfctl2b.32"), nullptr);
+  ZvCtlBuildMessageAtomRadio(d, box, "CreateContentsMode", "Blank", "uivfctl2a.24")->flags |= zvCtlFlag_Initially;
+  ZvCtlBuildMessageAtomRadio(d, box, "CreateContentsMode", "Standard", "uivfctl2a.47");
+  SZvCtlElem* other = ZvCtlBuildMessageAtomRadio(d, box, "CreateContentsMode", "Other", "uivfctl2b.70");
   SZvCtlElem* otherRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", box);
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("uivfctl2b.68"), otherRow);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("uivfctl2b.68"), otherRow);
   SZvCtlElem* panels = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", otherRow);
   ZvCtlElemSetItemList(SavedPanelCaptionList(), panels);
   ZvCtlForceElementSize(200, 0, panels);
   ZvCtlSetExportKeyListString("CreateFromPanel", panels);
-  ZvCtlElemSetInitialToolTip(Msg("uivfctl2b.40"), panels);
+  ZvCtlElemSetInitialToolTip(GetSystemMessage("uivfctl2b.40"), panels);
   ZvCtlSetActionEnabledIfCheckedElem(other, otherRow);
-  SZvCtlElem* sequences = Radio(d, box, "uivfctl2a.22", "Sequences");
+  SZvCtlElem* sequences = ZvCtlBuildMessageAtomRadio(d, box, "CreateContentsMode", "Sequences", "uivfctl2a.22");
   SZvCtlElem* sequenceRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", box);
-  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("common.desc.category"), sequenceRow);
+  ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.desc.category"), sequenceRow);
   SZvCtlElem* categories = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", sequenceRow);
   ZvCtlElemSetItemList(CategoryListWithAll(), categories);
   ZvCtlForceElementSize(200, 0, categories);
@@ -129,7 +121,7 @@ bool RunCreatePanelDialog(SZvCab* settings) {
   ZvCtlSetActionEnabledIfCheckedElem(sequences, sequenceRow);
   // The checks run on OK: a refused value keeps the dialog open with the values entered.
   SZvCtlElem* ok =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor, 1, Msg("common.button.ok"), nullptr);
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor, 1, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, &CreatePanelOkClick, nullptr);
   ZvCtlStock_CancelButton(d);
   ZvCtlDataPtr data(ZvCtlCreateData(d));
@@ -140,13 +132,13 @@ bool RunCreatePanelDialog(SZvCab* settings) {
 // The first failed check's message, or empty.
 std::string CheckCreateRequest(SZvCab* settings) {
   const char* name = ZvCabGetString(settings, ".E1");
-  if (!name || !*name || std::strcmp(name, " ") == 0) return Msg("uivfctl2b.56");
+  if (!name || !*name || std::strcmp(name, " ") == 0) return GetSystemMessage("uivfctl2b.56");
   const ASAtom mode = ZvCabGetAtom(settings, "CreateContentsMode", ASAtomNull);
   if (mode == ASAtomFromString("Sequences") && ZvCabGetAtom(settings, ".E2", ASAtomNull) == ASAtomNull)
-    return Msg("uivfctl2b.15");
+    return GetSystemMessage("uivfctl2b.15");
   if (mode == ASAtomFromString("Other")) {
     const char* from = ZvCabGetString(settings, "CreateFromPanel");
-    if (!from || !*from) return Msg("uivfctl2a.78");
+    if (!from || !*from) return GetSystemMessage("uivfctl2a.78");
   }
   return {};
 }
@@ -204,7 +196,7 @@ bool PromptForNewGroupName(char* buffer, std::size_t size, const SFlexibuttonInf
     proposal = FormatSystemMessage("uivfctl2a.90", {++counter});
   }
   char answer[100] = "";
-  if (!ZvCtlStock_RunStringPrompt(answer, sizeof answer, proposal.c_str(), Msg("uivfctl2b.71"), Msg("uivfctl2a.51"),
+  if (!ZvCtlStock_RunStringPrompt(answer, sizeof answer, proposal.c_str(), GetSystemMessage("uivfctl2b.71"), GetSystemMessage("uivfctl2a.51"),
                                   nullptr, nullptr))
     return false;
   FlexibuttonBlankOutLineBreaks(answer);
@@ -213,7 +205,7 @@ bool PromptForNewGroupName(char* buffer, std::size_t size, const SFlexibuttonInf
 }
 
 bool CreatePanelRequestOk(SZvCab* settings) {
-  ZvCabPutStringCopy(settings, ".E1", GetUniquePanelNameNotAlreadySaved(Msg("uivfctl2a.88")).c_str());
+  ZvCabPutStringCopy(settings, ".E1", GetUniquePanelNameNotAlreadySaved(GetSystemMessage("uivfctl2a.88")).c_str());
   if (!RunCreatePanelDialog(settings)) return false;
   // The OK click checked the values; the name is stored without line breaks.
   std::string name = ZvCabGetString(settings, ".E1") ? ZvCabGetString(settings, ".E1") : "";
@@ -233,7 +225,7 @@ SFlexibuttonInfo* NewFlexibuttonInfoFromCreateRequest(SZvCab* settings) {
     if (lines)
       FlexibuttonGenerateElemsFromFlexiQuadLines(info, lines->c_str(), nullptr, nullptr);
     else
-      ErrMessageUTF8(Msg("uivfctl2a.83"));
+      ErrMessageUTF8(GetSystemMessage("uivfctl2a.83"));
   } else if (mode == ASAtomFromString("Sequences")) {
     const ASAtom key = ZvCabGetAtom(settings, ".E2", ASAtomNull);
     SFlexibuttonElem* first = nullptr;
@@ -280,8 +272,8 @@ SFlexibuttonInfo* CreatePanelRequestedFromEditor() {
 bool RunSelectPanelDialog(char* buffer, std::size_t size, bool* replaceOut) {
   ZvCabPtr values(ZvCabNewInner());
   ZvCabPutBool(values.get(), ".E2", false);
-  if (RunPanelPickDialog(Msg("uivfctl2a.84"), values.get(), {Msg("uivfctl2b.49"), Msg("uivfctl2b.68")}, ".E2",
-                         Msg("uivfctl2b.63"), nullptr, nullptr, "SelectPanel", true) != 1)
+  if (RunPanelPickDialog(GetSystemMessage("uivfctl2a.84"), values.get(), {GetSystemMessage("uivfctl2b.49"), GetSystemMessage("uivfctl2b.68")}, ".E2",
+                         GetSystemMessage("uivfctl2b.63"), nullptr, nullptr, "SelectPanel", true) != 1)
     return false;
   const char* name = ZvCabGetString(values.get(), ".E1");
   if (!name || !*name) return false;
@@ -293,8 +285,8 @@ bool RunSelectPanelDialog(char* buffer, std::size_t size, bool* replaceOut) {
 bool RunResetControlPanelDialog(bool* deleteCustomOut, bool* deleteAllOut) {
   ZvCabPtr values(ZvCabNewInner());
   const bool custom = UseCustomControlPanel();
-  if (RunPanelPickDialog(Msg("uivfctl2b.64"), values.get(), {Msg(custom ? "uivfctl2a.68" : "uivfctl2b.35")}, ".E1",
-                         Msg(custom ? "uivfctl2b.31" : "uivfctl2b.42"), ".E2", Msg("uivfctl2a.58"), "Reset",
+  if (RunPanelPickDialog(GetSystemMessage("uivfctl2b.64"), values.get(), {GetSystemMessage(custom ? "uivfctl2a.68" : "uivfctl2b.35")}, ".E1",
+                         GetSystemMessage(custom ? "uivfctl2b.31" : "uivfctl2b.42"), ".E2", GetSystemMessage("uivfctl2a.58"), "Reset",
                          false) != 1)
     return false;
   if (deleteCustomOut) *deleteCustomOut = ZvCabGetBool(values.get(), ".E1", false);
@@ -310,7 +302,7 @@ bool ControlPanelSelectedCustomName(const char* name) {
   const std::string first = FormatSystemMessage("uivfctl2b.26", {name});
   const std::string second = FormatSystemMessage("uivfctl2b.47", {name});
   const char* labels[] = {first.c_str(), second.c_str(), nullptr};
-  const int choice = ZvCtlStock_RunRadioPrompt(Msg("uivfctl2b.50"), nullptr, labels, 0, Msg("uivfctl2a.89"));
+  const int choice = ZvCtlStock_RunRadioPrompt(GetSystemMessage("uivfctl2b.50"), nullptr, labels, 0, GetSystemMessage("uivfctl2a.89"));
   if (choice == 1) {
     std::unique_ptr<std::string> lines = GetSavedPanelLines(InternalName(name).c_str());
     if (!lines) {
@@ -327,7 +319,7 @@ bool ControlPanelSelectedCustomName(const char* name) {
 bool DoDeletePanel(const char* name, bool* customDeletedOut) {
   if (!name) return false;
   if (std::strcmp(name, kCustomControlPanelInternalName) == 0) {
-    if (ConfirmMessageUTF8(Msg("uivfctl2a.68"), 2) != 1) return false;
+    if (ConfirmMessageUTF8(GetSystemMessage("uivfctl2a.68"), 2) != 1) return false;
     DeleteCustomControlPanelDefinition();
     SetUseCustomControlPanel(false);
     CommitFlexibuttonsExportCab();
@@ -342,7 +334,7 @@ bool DoDeletePanel(const char* name, bool* customDeletedOut) {
 }
 
 bool SimpleCustomizeStandardControlPanel() {
-  if (ConfirmMessageUTF8(Msg("uivfctl2a.62"), 2) != 1) return false;
+  if (ConfirmMessageUTF8(GetSystemMessage("uivfctl2a.62"), 2) != 1) return false;
   SetUseCustomControlPanel(true);
   CommitFlexibuttonsExportCab();
   CloseAllTabbedVFDialogs();

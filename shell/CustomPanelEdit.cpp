@@ -35,10 +35,8 @@ constexpr std::size_t kNameBytes = 1000;     // panel names copied before a wind
 constexpr std::size_t kSequenceBytes = 300;  // names of the sequence choosers
 constexpr std::size_t kGroupTitleBytes = 100;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 void AddItem(void* menu, int tag, const char* key, bool enabled = true) {
-  MenuAddItem(menu, enabled ? 0u : static_cast<unsigned>(kZvMenuItemDisabled), tag, Msg(key));
+  MenuAddItem(menu, enabled ? 0u : static_cast<unsigned>(kZvMenuItemDisabled), tag, GetSystemMessage(key));
 }
 
 void AddSeparator(void* menu) { MenuAddItem(menu, kZvMenuItemSeparator, 0, ""); }
@@ -86,14 +84,14 @@ int PanelNameOkClick(SMacDialogInfo* window, int, int, void* current) {
   else if (DoesSavedPanelExistWithName(name.c_str()) || name == CustomControlPanelLabelText())
     problem = "uivfctl2a.13";
   if (!problem) return zvCtlCbVerifyStoreEnd;
-  ErrMessageUTF8(Msg(problem));
+  ErrMessageUTF8(GetSystemMessage(problem));
   return zvCtlCbStop;
 }
 
 // Asks for a usable new panel name; empty after Cancel.
 std::string AskNewPanelName(const char* promptKey, const char* initial, const char* current) {
   char buffer[kLabelBytes] = "";
-  if (!ZvCtlStock_RunStringPrompt(buffer, sizeof buffer, initial, Msg(promptKey), Msg("uivfctl2a.28"),
+  if (!ZvCtlStock_RunStringPrompt(buffer, sizeof buffer, initial, GetSystemMessage(promptKey), GetSystemMessage("uivfctl2a.28"),
                                   &PanelNameOkClick, const_cast<char*>(current)))
     return {};
   FlexibuttonBlankOutLineBreaks(buffer);
@@ -142,9 +140,9 @@ SZvCab* StandardCommandItemList() {
 // The add-command dialog; the chosen command's name and label, or false.
 bool RunAddStandardButtonDialog(std::string* command, std::string* label) {
   static ZvCabPtr positions(ZvCabNewInner());
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("uivfctl2a.35"), 0));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("uivfctl2a.35"), 0));
   SZvCtlDialog* d = dialog.get();
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uivfctl2b.69"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uivfctl2b.69"), nullptr);
   SZvCtlElem* pulldown = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", nullptr);
   SZvCab* list = StandardCommandItemList();
   ZvCtlElemSetItemList(list, pulldown);
@@ -200,7 +198,7 @@ void FlexibuttonShowRightClickMenu(SMacDialogInfo* window, int controlId, SFlexi
   AddItem(panelMenu, kFlexMenuAddPanelButton, "uivfctl2a.16");
   AddSeparator(panelMenu);
   AddItem(panelMenu, kFlexMenuResetControlPanel, "impmenu.menu.reset.panels");
-  MenuAddSubItem(menu, panelMenu, Msg("uivfctl2b.66"));
+  MenuAddSubItem(menu, panelMenu, GetSystemMessage("uivfctl2b.66"));
   const int x = data->runCab ? ZvCabGetInt(data->runCab, "RClickX", 0) : 0;
   const int y = data->runCab ? ZvCabGetInt(data->runCab, "RClickY", 0) : 0;
   SZvCtlElem* anchor = elem && controlId > 0 ? ZvCtlElemFromId(data, controlId) : nullptr;
@@ -232,8 +230,8 @@ void FlexibuttonElemMenuItem(SMacDialogInfo* window, SFlexibuttonElem* elem, int
       break;
     case kFlexMenuLabel: {
       char buffer[kLabelBytes] = "";
-      if (ZvCtlStock_RunStringPrompt(buffer, sizeof buffer, elem->label.c_str(), Msg("uivfctl2a.74"),
-                                     Msg("uivfctl2a.28"), &ZvCtlStock_RunStringPrompt_Callback_NotEmpty, nullptr)) {
+      if (ZvCtlStock_RunStringPrompt(buffer, sizeof buffer, elem->label.c_str(), GetSystemMessage("uivfctl2a.74"),
+                                     GetSystemMessage("uivfctl2a.28"), &ZvCtlStock_RunStringPrompt_Callback_NotEmpty, nullptr)) {
         FlexibuttonBlankOutLineBreaks(buffer);
         if (*buffer && elem->label != buffer) {
           elem->label = buffer;
@@ -261,7 +259,7 @@ void FlexibuttonGlobalMenuItems(SMacDialogInfo*, SFlexibuttonInfo* info, SFlexib
       SimpleCustomizeStandardControlPanel();
       return;
     case kFlexMenuCustomPanelsOff:
-      ErrMessageUTF8(Msg("uivfctl2a.50"));
+      ErrMessageUTF8(GetSystemMessage("uivfctl2a.50"));
       return;
     default:
       break;
@@ -273,7 +271,7 @@ void FlexibuttonGlobalMenuItems(SMacDialogInfo*, SFlexibuttonInfo* info, SFlexib
       char category[kSequenceBytes] = "", sequence[kSequenceBytes] = "";
       const SCustomPanelSequenceChoosers& choose = GetCustomPanelSequenceChoosers();
       if (choose.categoryAndSequence &&
-          choose.categoryAndSequence(Msg("uivfctl2a.31"), Msg("uivfctl2a.34"), category, sizeof category, sequence,
+          choose.categoryAndSequence(GetSystemMessage("uivfctl2a.31"), GetSystemMessage("uivfctl2a.34"), category, sizeof category, sequence,
                                      sizeof sequence))
         changed = AddSequenceToFlexElems(info, category, sequence);
       break;
@@ -281,7 +279,7 @@ void FlexibuttonGlobalMenuItems(SMacDialogInfo*, SFlexibuttonInfo* info, SFlexib
     case kFlexMenuAddCategory: {
       char category[kSequenceBytes] = "";
       const SCustomPanelSequenceChoosers& choose = GetCustomPanelSequenceChoosers();
-      if (choose.category && choose.category(Msg("uivfctl2a.30"), Msg("uivfctl2a.34"), category, sizeof category)) {
+      if (choose.category && choose.category(GetSystemMessage("uivfctl2a.30"), GetSystemMessage("uivfctl2a.34"), category, sizeof category)) {
         int count = 0;
         changed = AddSequenceCategoryToFlexElems(info, GetAdvanceCategoryKey(category), &count);
         if (count > 0) WarnMessageUTF8(FormatSystemMessage("uivfctl2a.19", {count}).c_str());
@@ -335,7 +333,7 @@ void FlexibuttonGlobalMenuItems(SMacDialogInfo*, SFlexibuttonInfo* info, SFlexib
     case kFlexMenuRenamePanel: {
       if (!info->panelName) return;
       if (*info->panelName == kCustomControlPanelInternalName) {
-        ErrMessageUTF8(Msg("uivfctl2b.52"));
+        ErrMessageUTF8(GetSystemMessage("uivfctl2b.52"));
         return;
       }
       const std::string old = *info->panelName;

@@ -17,6 +17,7 @@
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlDrag.h"
 #include "dialogs/ZvCtlExport.h"
@@ -44,8 +45,6 @@ constexpr char kLinesDeliverable[] = "Flexibutton_Lines";
 constexpr char kNewPanelKey[] = "\x01!DNnF&'\t";
 
 SFlexibuttonTwoTreeInfo* gActive = nullptr;
-
-const char* Msg(const char* key) { return GetSystemMessage(key); }
 
 SFlexibuttonTreeInfo* TreeOf(void* p) { return static_cast<SFlexibuttonTreeInfo*>(p); }
 SFlexibuttonTwoTreeInfo* TwoTreeOf(void* p) { return static_cast<SFlexibuttonTwoTreeInfo*>(p); }
@@ -141,7 +140,7 @@ enum EUnsavedAnswer { kUnsavedSave, kUnsavedDiscard, kUnsavedCancel };
 EUnsavedAnswer AskUnsavedChanges(const SFlexibuttonTreeInfo* tree) {
   const std::string shown = ShownName(*tree->panelName);
   const bool saved = DoesSavedPanelExistWithName(tree->panelName->c_str());
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("uivfctl2b.46"), 0));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("uivfctl2b.46"), 0));
   SZvCtlDialog* d = dialog.get();
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kQuestionIcon, row);
@@ -150,14 +149,14 @@ EUnsavedAnswer AskUnsavedChanges(const SFlexibuttonTreeInfo* tree) {
       340, 0,
       ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1,
                          FormatSystemMessage(saved ? "uivfctl2b.55" : "uivfctl2b.53", {shown.c_str()}).c_str(), texts));
-  ZvCtlForceElementSize(340, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uivfctl2b.57"), texts));
+  ZvCtlForceElementSize(340, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uivfctl2b.57"), texts));
   // Closing the question's window (the framework's cancel, id 2) must not
   // save: Cancel takes id 2, Save the default id 1.
   const std::uint32_t flags = zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId;
-  ZvCtlAddNewElement(d, zvCtlPushButton, flags, 3, Msg("common.button.dontsave"), nullptr);
-  ZvCtlAddNewElement(d, zvCtlPushButton, flags, 2, Msg("common.button.cancel"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlPushButton, flags, 3, GetSystemMessage("common.button.dontsave"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlPushButton, flags, 2, GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlAddNewElement(d, zvCtlPushButton, (flags & ~zvCtlFlag_CloseWithId) | zvCtlFlag_VerifyStoreClose, 1,
-                     Msg("common.button.save"), nullptr);
+                     GetSystemMessage("common.button.save"), nullptr);
   ZvCabPtr values(ZvCabNewInner());
   ZvCtlDataPtr data(ZvCtlCreateData(d));
   ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
@@ -452,7 +451,7 @@ int LabelClick(SMacDialogInfo* window, int, int, void* userData) {
   std::string initial = elem->label;
   initial.resize(UTF8CutLength(initial.c_str(), initial.size(), kLabelBytes - 1));
   char label[kLabelBytes] = "";
-  if (!ZvCtlStock_RunStringPrompt(label, sizeof label, initial.c_str(), Msg("uivfctl2a.74"), Msg("uivfctl2a.28"),
+  if (!ZvCtlStock_RunStringPrompt(label, sizeof label, initial.c_str(), GetSystemMessage("uivfctl2a.74"), GetSystemMessage("uivfctl2a.28"),
                                   &ZvCtlStock_RunStringPrompt_Callback_NotEmpty, nullptr))
     return zvCtlCbStop;
   FlexibuttonBlankOutLineBreaks(label);
@@ -595,19 +594,11 @@ int DialogCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
   return zvCtlCbGoOn;
 }
 
-SZvCtlElem* EditorButton(SZvCtlDialog* d, SZvCtlElem* parent, short id, const char* key, const char* tip,
-                         ZvCtlActionCallback callback, SFlexibuttonTwoTreeInfo* twoTree) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, id, Msg(key), parent);
-  if (tip) ZvCtlElemSetInitialToolTip(Msg(tip), button);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, twoTree);
-  return button;
-}
-
 // Gives a button the captions of a set of buttons, so that it is sized like
 // the widest of them.
 SZvCtlElem* SizedLike(SZvCtlElem* button, std::initializer_list<const char*> captionKeys) {
   SZvCab* captions = ZvCabNewInner();
-  for (const char* key : captionKeys) ZvCtlAddListItemToCab(captions, Msg(key), ASAtomNull);
+  for (const char* key : captionKeys) ZvCtlAddListItemToCab(captions, GetSystemMessage(key), ASAtomNull);
   button->flags |= zvCtlFlag_OwnsItemList;
   ZvCtlElemSetItemList(captions, button);
   return button;
@@ -616,7 +607,7 @@ SZvCtlElem* SizedLike(SZvCtlElem* button, std::initializer_list<const char*> cap
 // The buttons between the trees are sized alike.
 SZvCtlElem* ColumnButton(SZvCtlDialog* d, SZvCtlElem* parent, short id, const char* key, const char* tip,
                          ZvCtlActionCallback callback, SFlexibuttonTwoTreeInfo* twoTree) {
-  return SizedLike(EditorButton(d, parent, id, key, tip, callback, twoTree),
+  return SizedLike(ZvCtlBuildMessageButtonWithTip(d, parent, key, tip, zvCtlFlag_LoneButton, id, callback, twoTree),
                    {"common.button.edit", "common.button.movedown", "common.button.addarrow", "common.button.delarrow",
                     "common.button.moveup", "common.button.label", "common.button.addgroup"});
 }
@@ -637,30 +628,30 @@ SFlexibuttonTreeInfo* NewFlexibuttonTreeControl(SZvCtlDialog* d, std::uint32_t t
   if (treeFlags & kFlexTreeHasPulldown) {
     const bool panels = listKind == kFlexListOnePanel || listKind == kFlexListRecord;
     tree->rowElem = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-    ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg(panels ? "uivfctl2b.68" : "uivfctl2b.24"),
+    ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage(panels ? "uivfctl2b.68" : "uivfctl2b.24"),
                        tree->rowElem);
     tree->pulldownElem = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList | zvCtlFlag_SameRow,
                                             right ? kFlexEdRightPulldownId : kFlexEdLeftPulldownId, "", tree->rowElem);
     ZvCtlElemSetItemList(panels ? FlexibuttonPanelPulldownItems(tree) : FlexibuttonTreeListKindItemList(),
                          tree->pulldownElem);
     ZvCtlForceElementSize(200, 0, tree->pulldownElem);
-    ZvCtlElemSetInitialToolTip(Msg(panels ? "uivfctl2b.39" : "uivfctl2a.36"), tree->pulldownElem);
+    ZvCtlElemSetInitialToolTip(GetSystemMessage(panels ? "uivfctl2b.39" : "uivfctl2a.36"), tree->pulldownElem);
     if (!tree->exportKey.empty()) ZvCtlSetExportKeyListAtom(tree->exportKey.c_str(), tree->pulldownElem);
     ZvCtlSetActionCallback(tree->pulldownElem, zvCtlTrigAfterLoad, &PulldownChanged, tree);
     ZvCtlSetActionCallback(tree->pulldownElem, zvCtlTrigSelChanged, &PulldownChanged, tree);
   }
   if (treeFlags & kFlexTreeHasFilter) {
     SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-    ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, Msg("common.desc.search"), row);
+    ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.desc.search"), row);
     tree->filterEdit = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kFlexEdLeftFilterId, "", row);
     ZvCtlForceElementSize(100, 0, tree->filterEdit);
     ZvCtlSetExportKeyEditString(".E4", static_cast<int>(kFilterBytes - 1), tree->filterEdit);
     SZvCtlElem* go =
         ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_LoneButton, kFlexEdLeftGoId,
-                           Msg("common.button.go"), row);
+                           GetSystemMessage("common.button.go"), row);
     ZvCtlSetActionCallback(go, zvCtlTrigClick, &FilterGo, tree);
     tree->showAllButton = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton | zvCtlFlag_Disabled,
-                                             kFlexEdLeftShowAllId, Msg("common.button.showall"), row);
+                                             kFlexEdLeftShowAllId, GetSystemMessage("common.button.showall"), row);
     ZvCtlSetActionCallback(tree->showAllButton, zvCtlTrigClick, &FilterShowAll, tree);
   }
   tree->treeElem = ZvCtlAddNewElement(d, zvCtlTree, treeElemFlags | zvCtlFlag_OwnsItemList,
@@ -712,7 +703,7 @@ SZvCab* FlexibuttonPanelPulldownItems(const SFlexibuttonTreeInfo* tree) {
   }
   SZvCab* list = ZvCabNewInner();
   const bool right = tree->listKind == kFlexListRecord;
-  const std::string newPanel = Msg("uivfctl2a.93");
+  const std::string newPanel = GetSystemMessage("uivfctl2a.93");
   if (right && names.size() >= 6) ZvCtlAddListItemToCab(list, newPanel.c_str(), FlexibuttonNewPanelItemKey());
   for (const std::string& name : names) ZvCtlAddListItemToCab(list, name.c_str(), ASAtomFromString(name.c_str()));
   if (right) ZvCtlAddListItemToCab(list, (newPanel + " ").c_str(), FlexibuttonNewPanelItemKey());
@@ -767,7 +758,7 @@ bool FlexibuttonTwoTreeGetSelectedElemAndInfo(SMacDialogInfo* window, SFlexibutt
   const std::vector<int> selected = SelectedIndexes(window, twoTree->rightTree);
   if (selected.empty()) return false;
   if (singleOnly && selected.size() > 1) {
-    ErrMessageUTF8(Msg("uivfctl2b.16"));
+    ErrMessageUTF8(GetSystemMessage("uivfctl2b.16"));
     return false;
   }
   SFlexibuttonElem* e = FlexibuttonElemAtIndex(twoTree->rightTree->record, selected.front());
@@ -848,12 +839,12 @@ bool FlexibuttonEditor(SFlexibuttonInfo* record, const char* name, SMacDialogInf
   if (!ZvCabKnown(settings, "ShowAfterEditing")) ZvCabPutBool(settings, "ShowAfterEditing", true);
   if (name) RequestCloseFlexibuttonDialogsForPanelName(name, true);
 
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("uivfctl2a.71"), 0));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("uivfctl2a.71"), 0));
   SZvCtlDialog* d = dialog.get();
   auto* twoTree = new SFlexibuttonTwoTreeInfo;
   ZvCabPutPointerNamedType(ZvCtlGetDialogAnonPrivateCabinet(d), "TwoTree", kTwoTreeInfoType, twoTree,
                            &DestroyTwoTreeInfo);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uivfctl2a.69"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uivfctl2a.69"), nullptr);
   SZvCtlElem* columns = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
 
   // Left column.
@@ -862,7 +853,7 @@ bool FlexibuttonEditor(SFlexibuttonInfo* record, const char* name, SMacDialogInf
                                                 kFlexTreeHasPulldown | kFlexTreeHasFilter, "FromPulldown");
   twoTree->leftTree->twoTree = twoTree;
   ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", twoTree->leftColumn);
-  EditorButton(d, twoTree->leftColumn, kFlexEdSettingsId, "common.button.settings", nullptr, &SettingsClick, twoTree);
+  ZvCtlBuildMessageButtonWithTip(d, twoTree->leftColumn, "common.button.settings", nullptr, zvCtlFlag_LoneButton, kFlexEdSettingsId, &SettingsClick, twoTree);
 
   // Button column.
   twoTree->buttonColumn = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", columns);
@@ -897,30 +888,28 @@ bool FlexibuttonEditor(SFlexibuttonInfo* record, const char* name, SMacDialogInf
   ZvCabDestroy(right->pulldownElem->itemList);
   ZvCtlElemSetItemList(FlexibuttonPanelPulldownItems(right), right->pulldownElem);
   SZvCtlElem* saveRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", twoTree->rightColumn);
-  SZvCtlElem* saveAs = SizedLike(EditorButton(d, saveRow, kFlexEdSaveAsId, "common.button.saveas", "uivfctl2a.44",
-                                              &SaveAsClick, twoTree),
+  SZvCtlElem* saveAs = SizedLike(ZvCtlBuildMessageButtonWithTip(d, saveRow, "common.button.saveas", "uivfctl2a.44", zvCtlFlag_LoneButton, kFlexEdSaveAsId, &SaveAsClick, twoTree),
                                  {"common.button.saveas", "common.button.deletepanel"});
   saveAs->flags |= zvCtlFlag_SameRow;
-  EditorButton(d, saveRow, kFlexEdDeleteId, "common.button.deletepanel", "uivfctl2a.40", &DeleteClick,
-                                 twoTree);
+  ZvCtlBuildMessageButtonWithTip(d, saveRow, "common.button.deletepanel", "uivfctl2a.40", zvCtlFlag_LoneButton, kFlexEdDeleteId, &DeleteClick, twoTree);
   twoTree->showPreviewCheck =
-      ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, kFlexEdShowPreviewId, Msg("uivfctl2b.28"), right->rowElem);
+      ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, kFlexEdShowPreviewId, GetSystemMessage("uivfctl2b.28"), right->rowElem);
   ZvCtlSetExportKeyBoolean("ShowPreview", true, twoTree->showPreviewCheck);
   ZvCtlSetActionCallback(twoTree->showPreviewCheck, zvCtlTrigChecked, &PreviewCheck, twoTree);
   ZvCtlSetActionCallback(twoTree->showPreviewCheck, zvCtlTrigUnchecked, &PreviewCheck, twoTree);
   twoTree->afterEditingPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially,
                                                  kFlexEdAfterEditingPageId, "", twoTree->rightColumn);
   ZvCtlSetExportKeyBoolean("ShowAfterEditing", true,
-                           ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kShowAfterEditingId, Msg("uivfctl2b.27"),
+                           ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kShowAfterEditingId, GetSystemMessage("uivfctl2b.27"),
                                               twoTree->afterEditingPage));
   twoTree->reopenNoticePage =
       ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kFlexEdReopenNoticePageId, "", twoTree->rightColumn);
   ZvCtlForceElementSize(280, 0,
-                        ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uivfctl2b.65"), twoTree->reopenNoticePage));
+                        ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uivfctl2b.65"), twoTree->reopenNoticePage));
 
   // OK and Cancel.
   SZvCtlElem* ok =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, 1, Msg("common.button.ok"), nullptr);
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, 1, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, &OkClick, twoTree);
   ZvCtlStock_CancelButton(d);
   SZvCtlElem* carrier = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", nullptr);

@@ -17,8 +17,6 @@ namespace {
 // Set while the lines of a saved panel are read for "IP".
 bool gReadingInsertedPanel = false;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 // The record's elements, read from one or more lines, as a detached chain.
 SFlexibuttonElem* ChainFromLines(const char* lines, SFlexibuttonElem** lastOut) {
   FlexibuttonInfoPtr scratch(NewFlexibuttonInfo());
@@ -28,8 +26,8 @@ SFlexibuttonElem* ChainFromLines(const char* lines, SFlexibuttonElem** lastOut) 
 
 // "IP": a button that opens or replaces by the panel, or the panel's elements.
 SFlexibuttonElem* InsertPanel(const char* name, SFlexibuttonElem** lastOut, bool* severalOut) {
-  const char* labels[] = {Msg("uivfctl2a.81"), Msg("uivfctl2a.79"), Msg("uivfctl2a.80"), nullptr};
-  const int choice = ZvCtlStock_RunRadioPrompt(Msg("uivfctl2b.48"), nullptr, labels, 0, Msg("uivfctl2a.82"));
+  const char* labels[] = {GetSystemMessage("uivfctl2a.81"), GetSystemMessage("uivfctl2a.79"), GetSystemMessage("uivfctl2a.80"), nullptr};
+  const int choice = ZvCtlStock_RunRadioPrompt(GetSystemMessage("uivfctl2b.48"), nullptr, labels, 0, GetSystemMessage("uivfctl2a.82"));
   if (choice == 1 || choice == 2) {
     const std::string line = std::string(choice == 2 ? "TP\t" : "TPR\t") + name + "\t" + name;
     return ChainFromLines(line.c_str(), lastOut);

@@ -9,6 +9,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlStockInputs.h"
@@ -20,14 +21,6 @@
 namespace {
 
 constexpr int kNameLength = 199;
-
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
-SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* group, const char* labelKey) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, Msg(labelKey), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(group), d, radio);
-  return radio;
-}
 
 int RunModal(SZvCtlDialog* d, SZvCab* values, const char* positions) {
   ZvCtlDataPtr data(ZvCtlCreateData(d));
@@ -43,7 +36,7 @@ int SaveOkClick(SMacDialogInfo* window, int, int, void*) {
   if (ZvCabGetBool(values.get(), ".E2", false)) return zvCtlCbVerifyStoreEnd;
   const char* name = ZvCabGetString(values.get(), ".E1");
   if (!name || !*name) {
-    ErrMessageUTF8(Msg("uivfctl2b.14"));
+    ErrMessageUTF8(GetSystemMessage("uivfctl2b.14"));
     return zvCtlCbStop;
   }
   return zvCtlCbVerifyStoreEnd;
@@ -57,14 +50,14 @@ bool IsReservedName(const char* name) {
 }  // namespace
 
 bool FlexibuttonsRunSettingsDialog(SFlexibuttonInfo* record) {
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("uivfctl2b.64"), 0));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("uivfctl2b.64"), 0));
   SZvCtlDialog* d = dialog.get();
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("uivfctl2b.37"), nullptr);
-  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("uivfctl2a.26"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uivfctl2b.37"), nullptr);
+  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("uivfctl2a.26"), nullptr);
   ZvCtlSetExportKeyAtom("ButtonDisplayMode", ASAtomFromString("BorderlessButtons"),
-                        Radio(d, box, "ButtonDisplayMode", "uivfctl2a.25"));
+                        ZvCtlBuildMessageRadio(d, box, "ButtonDisplayMode", "uivfctl2a.25"));
   ZvCtlSetExportKeyAtom("ButtonDisplayMode", ASAtomFromString("SimpleButtons"),
-                        Radio(d, box, "ButtonDisplayMode", "uivfctl2b.30"));
+                        ZvCtlBuildMessageRadio(d, box, "ButtonDisplayMode", "uivfctl2b.30"));
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
   SZvCab* settings = InitOrLoadFlexibuttonsExportCab();
@@ -78,10 +71,10 @@ bool FlexibuttonsRunSettingsDialog(SFlexibuttonInfo* record) {
 }
 
 const char* RunSaveFlexibuttonDialog(const char* name) {
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("uivfctl2b.23"), 0));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("uivfctl2b.23"), 0));
   SZvCtlDialog* d = dialog.get();
-  ZvCtlSetExportKeyBoolean(".E2", true, Radio(d, nullptr, "SaveAs", "uivfctl2b.22"));
-  SZvCtlElem* named = ZvCtlSetExportKeyBoolean(".E2", false, Radio(d, nullptr, "SaveAs", "uivfctl2b.21"));
+  ZvCtlSetExportKeyBoolean(".E2", true, ZvCtlBuildMessageRadio(d, nullptr, "SaveAs", "uivfctl2b.22"));
+  SZvCtlElem* named = ZvCtlSetExportKeyBoolean(".E2", false, ZvCtlBuildMessageRadio(d, nullptr, "SaveAs", "uivfctl2b.21"));
   SZvCtlElem* edit = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr);
   ZvCtlForceElementSize(260, 0, edit);
   ZvCtlSetExportKeyEditString(".E1", kNameLength, edit);
@@ -90,7 +83,7 @@ const char* RunSaveFlexibuttonDialog(const char* name) {
   // OK checks the name before the dialog ends (the callback ends it).
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton,
                                       zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose, 1,
-                                      Msg("common.button.ok"), nullptr);
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, &SaveOkClick, nullptr);
   ZvCtlStock_CancelButton(d);
 
@@ -110,13 +103,13 @@ const char* DoSaveFlexibutton(const SFlexibuttonInfo* record) {
   if (!record) return nullptr;
   const std::string lines = FlexElemGenerateQuadLinesFromInfo(record, true);
   std::string proposal =
-      record->panelName ? *record->panelName : GetUniquePanelNameNotAlreadySaved(Msg("uivfctl2a.88"));
+      record->panelName ? *record->panelName : GetUniquePanelNameNotAlreadySaved(GetSystemMessage("uivfctl2a.88"));
   for (;;) {
     const char* name = RunSaveFlexibuttonDialog(proposal.c_str());
     if (!name) return nullptr;
     proposal = name;
     if (IsReservedName(name)) {
-      ErrMessageUTF8(Msg("uivfctl2b.51"));
+      ErrMessageUTF8(GetSystemMessage("uivfctl2b.51"));
       continue;
     }
     if (DoesSavedPanelExistWithName(name) &&

@@ -18,8 +18,6 @@
 
 namespace {
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 std::string CutCaption(const std::string& text) {
   return text.substr(0, UTF8CutLength(text.c_str(), text.size(), kFlexQuadFieldMax));
 }
@@ -68,7 +66,7 @@ ASAtom FlexibuttonTreeListKeyForKind(ASInt32 kind) {
 
 SZvCab* FlexibuttonTreeListKindItemList() {
   SZvCab* list = ZvCabNewInner();
-  for (const SKindKey& k : kKindKeys) ZvCtlAddListItemToCab(list, Msg(k.caption), ASAtomFromString(k.key));
+  for (const SKindKey& k : kKindKeys) ZvCtlAddListItemToCab(list, GetSystemMessage(k.caption), ASAtomFromString(k.key));
   return list;
 }
 
@@ -102,7 +100,7 @@ void FlexibuttonTreeItemListStandardCommmands(SZvCab* list, ASInt32 level) {
 }
 
 void FlexibuttonTreeItemListAllSequenceCategories(SZvCab* list, ASInt32 level) {
-  AddItem(list, level, Msg("uivfctl2a.20"), "ISAA");
+  AddItem(list, level, GetSystemMessage("uivfctl2a.20"), "ISAA");
   ZvCabPtr categories(ItemListForCategoriesGivenFilter(nullptr, nullptr));
   if (!categories) return;
   const ASAtom addNew = ASAtomFromString(kVFAddNewCategoryKey);
@@ -110,7 +108,7 @@ void FlexibuttonTreeItemListAllSequenceCategories(SZvCab* list, ASInt32 level) {
     const ASAtom key = ZvCabGetAtom(item, "E", ASAtomNull);
     if (key == addNew || key == ASAtomNull) return true;
     const std::string name = Field(ZvCabGetString(item, "S"));
-    AddItem(list, level, Msg("uivfctl2a.27") + name, "ISA\t" + name + "\t" + name);
+    AddItem(list, level, GetSystemMessage("uivfctl2a.27") + name, "ISA\t" + name + "\t" + name);
     FlexibuttonTreeItemListOneSequenceCategory(list, FlexibuttonTreeItemLevelBelow(level), key);
     return true;
   });
@@ -136,7 +134,7 @@ bool FlexibuttonTreeItemListOneSequenceCategory(SZvCab* list, ASInt32 level, ASA
 void FlexibuttonTreeItemListAllPanels(SZvCab* list, ASInt32 level) {
   for (const std::string& shown : SavedPanelDisplayNamesSorted()) {
     const std::string name = Field(shown.c_str());
-    AddItem(list, level, Msg("uivfctl2b.67") + name, "IP\t" + name);
+    AddItem(list, level, GetSystemMessage("uivfctl2b.67") + name, "IP\t" + name);
     FlexibuttonTreeItemListOnePanel(list, FlexibuttonTreeItemLevelBelow(level), shown.c_str());
   }
 }
@@ -149,19 +147,19 @@ bool FlexibuttonTreeItemListOnePanel(SZvCab* list, ASInt32 level, const char* na
 }
 
 void FlexibuttonTreeItemListSpecialCommmands(SZvCab* list, ASInt32 level) {
-  AddItem(list, level, Msg("uivfctl2b.72"), Msg("uivfctl2b.34"));
-  AddItem(list, level, Msg("uivfctl2a.56"), Msg("uivfctl2b.33"));
+  AddItem(list, level, GetSystemMessage("uivfctl2b.72"), GetSystemMessage("uivfctl2b.34"));
+  AddItem(list, level, GetSystemMessage("uivfctl2a.56"), GetSystemMessage("uivfctl2b.33"));
 }
 
 void FlexibuttonTreeItemListEverything(SZvCab* list, ASInt32 level) {
   const ASInt32 below = FlexibuttonTreeItemLevelBelow(level);
-  AddItem(list, level, Msg("uivfctl2a.85"), "XD");
+  AddItem(list, level, GetSystemMessage("uivfctl2a.85"), "XD");
   FlexibuttonTreeItemListStandardCommmands(list, below);
-  AddItem(list, level, Msg("uivfctl2a.23"), "ISAA");
+  AddItem(list, level, GetSystemMessage("uivfctl2a.23"), "ISAA");
   FlexibuttonTreeItemListAllSequenceCategories(list, below);
-  AddItem(list, level, Msg("uivfctl2a.89"), "XD");
+  AddItem(list, level, GetSystemMessage("uivfctl2a.89"), "XD");
   FlexibuttonTreeItemListAllPanels(list, below);
-  AddItem(list, level, Msg("uivfctl2b.29"), "XD");
+  AddItem(list, level, GetSystemMessage("uivfctl2b.29"), "XD");
   FlexibuttonTreeItemListSpecialCommmands(list, below);
 }
 
@@ -235,9 +233,9 @@ std::string FlexibuttonDescribeSingleQuad(const char* line) {
                   ? FormatSystemMessage(replace ? "uivfctl2b.19" : "uivfctl2a.99", {panel})
                   : FormatSystemMessage(replace ? "uivfctl2b.18" : "uivfctl2a.98", {panel, label.c_str()});
   } else if (code == "CEP" || code == "TEP") {
-    caption = Msg("uivfctl2a.54");
+    caption = GetSystemMessage("uivfctl2a.54");
   } else if (code == "CCP" || code == "TCP") {
-    caption = Msg("uivfctl2a.57");
+    caption = GetSystemMessage("uivfctl2a.57");
   }
   return CutCaption(caption);
 }

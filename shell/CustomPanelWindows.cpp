@@ -53,13 +53,12 @@ SWindowsState& State() {
   return state;
 }
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
 void* CommandData(EImpositionCommand c) { return reinterpret_cast<void*>(static_cast<intptr_t>(c)); }
 SFlexibuttonInfo* InfoOf(void* p) { return static_cast<SFlexibuttonInfo*>(p); }
 SFlexibuttonElem* ElemOf(void* p) { return static_cast<SFlexibuttonElem*>(p); }
 
 const char* DisplayName(const SFlexibuttonInfo* info) {
-  return info->panelName ? PanelTranslateInternalToDisplay(info->panelName->c_str()) : Msg("uivfctl2a.49");
+  return info->panelName ? PanelTranslateInternalToDisplay(info->panelName->c_str()) : GetSystemMessage("uivfctl2a.49");
 }
 
 bool IsAutomaticCandidate(const SFlexibuttonElem* e) {
@@ -264,8 +263,8 @@ SZvCtlDialog* NewDraggableEditPanelDialog(SFlexibuttonInfo* info, SMacDialogInfo
   info->displayMode = displayMode;
   if (displayMode == kFlexDisplayPanelWindow) info->savePosOnClose = 1;
   std::string title = name ? PanelTranslateInternalToDisplay(name) : DisplayName(info);
-  if (!name && !info->panelName) title = Msg("uivfctl2a.49");
-  if (displayMode == kFlexDisplayEditorPreview) title += Msg("uivfctl2a.11");
+  if (!name && !info->panelName) title = GetSystemMessage("uivfctl2a.49");
+  if (displayMode == kFlexDisplayEditorPreview) title += GetSystemMessage("uivfctl2a.11");
   // Panel windows and the preview can be resized; the size the user gives
   // them is kept with the panel.
   const std::uint32_t resizable = displayMode == kFlexDisplayInControlPanel ? 0 : zvCtlDialogFlag_Resizable;
@@ -349,7 +348,7 @@ SZvCtlElem* NewFlexibuttonButton(SZvCtlDialog* d, SZvCtlElem* parent, SFlexibutt
 void CreateZvCtlElementsFromFlexInfo(SZvCtlDialog* d, SFlexibuttonInfo* info, bool allowAutomatic) {
   if (!info->first) {
     ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1,
-                       Msg(info->displayMode == kFlexDisplayEditorPreview ? "uivfctl2b.36" : "uivfctl2a.12"), nullptr);
+                       GetSystemMessage(info->displayMode == kFlexDisplayEditorPreview ? "uivfctl2b.36" : "uivfctl2a.12"), nullptr);
     return;
   }
   bool hasAutomaticKind = false;
@@ -386,7 +385,7 @@ void CreateZvCtlElementsFromFlexInfo(SZvCtlDialog* d, SFlexibuttonInfo* info, bo
     if (e->isAutomatic) automatic = e;
   if (!automatic) {
     FlexibuttonInfoPtr scratch(NewFlexibuttonInfo());
-    FlexibuttonGenerateElemsFromFlexiQuadLines(scratch.get(), Msg("uivfctl2b.33"), nullptr, nullptr);
+    FlexibuttonGenerateElemsFromFlexiQuadLines(scratch.get(), GetSystemMessage("uivfctl2b.33"), nullptr, nullptr);
     automatic = scratch->first;
     if (!automatic) return;
     AddFlexibuttonElem(info, automatic, info->last);
@@ -413,7 +412,7 @@ std::string FlexElemMakeTooltip(const SFlexibuttonElem* elem) {
   else if (*verb == "ReplacePanel")
     tip = FormatSystemMessage("uivfctl2a.97", {e2 ? e2->c_str() : ""});
   else if (*verb == "EditPanel")
-    tip = Msg("uivfctl2a.72");
+    tip = GetSystemMessage("uivfctl2a.72");
   tip.resize(UTF8CutLength(tip.c_str(), tip.size(), kLongestTooltip));
   return tip;
 }
@@ -462,7 +461,7 @@ void EmbedFlexibuttonsForNamedPanel(SZvCtlDialog* d, SZvCtlElem* parent, const c
   if (!info) {
     ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1,
                        FormatSystemMessage("uivfctl2b.44", {PanelTranslateInternalToDisplay(name)}).c_str(), parent);
-    SZvCtlElem* reset = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, Msg("uivfctl2b.20"), parent);
+    SZvCtlElem* reset = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("uivfctl2b.20"), parent);
     ZvCtlSetActionCallback(reset, zvCtlTrigClick, &ResetClick, nullptr);
     return;
   }
@@ -502,7 +501,7 @@ void FlexibuttonRunActionString(const char* action, SFlexibuttonElem* elem) {
     if (key != ASAtomNull)
       list.reset(VFWithCategoryListKey(key, [&](ASAtom k) { return VFMemoryGetItemCopy(k, sequence.c_str()); }));
     if (list) {
-      VFMemoryPlaybackItemFromCmdList(list.get(), nullptr, Msg("uivfctl2b.66"));
+      VFMemoryPlaybackItemFromCmdList(list.get(), nullptr, GetSystemMessage("uivfctl2b.66"));
       return;
     }
     const std::string question = FormatSystemMessage("uivfctl2b.25", {sequence.c_str(), category.c_str()});
@@ -669,7 +668,7 @@ void UserRequestEditPanel(const char* name) {
     State().editor(nullptr, name, nullptr);
     return;
   }
-  NoteMessageUTF8(Msg("uivfctl2b.43"));
+  NoteMessageUTF8(GetSystemMessage("uivfctl2b.43"));
 }
 
 void InstallCustomPanels() {

@@ -44,8 +44,6 @@ SReadState& Read() {
   return state;
 }
 
-const char* Msg(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
-
 // A bool of the right type, else the fallback.
 ASInt16 BoolOr(SZvCab* cab, const char* key, ASInt16 fallback) {
   return ZvCabGetType(cab, key) == zvCabTypeBool ? (ZvCabGetBool(cab, key, fallback) ? 1 : 0) : fallback;
@@ -119,22 +117,22 @@ void PerImpositionOverridesDescriber(SZvCab* description, SZvCab* params) {
   if (ZvCabKnown(params, "RegColour")) {
     static const char* const keys[] = {"prefs.regcolor.all", "prefs.regcolor.cmyk", "prefs.regcolor.black"};
     ASInt32 v = PrefsAtomIndex(params, "RegColour", kRegColourNames, 4, -1);
-    line(std::string(Msg("prefs.regcolor.desc")) + Msg(v >= 0 && v < 3 ? keys[v] : bad));
+    line(std::string(GetSystemMessage("prefs.regcolor.desc")) + GetSystemMessage(v >= 0 && v < 3 ? keys[v] : bad));
   }
   if (ZvCabKnown(params, "PDFX")) {
     static const char* const keys[] = {"pdfx.ignore", "pdfx.preserve"};
     ASInt32 v = PrefsAtomIndex(params, "PDFX", kPDFXNames, 2, -1);
-    line(std::string(Msg("prefs.pdfx.desc")) + Msg(v >= 0 ? keys[v] : bad));
+    line(std::string(GetSystemMessage("prefs.pdfx.desc")) + GetSystemMessage(v >= 0 ? keys[v] : bad));
   }
   if (ZvCabKnown(params, "BleedMode")) {
     static const char* const keys[] = {"dlg.perimppref.11", "dlg.perimppref.10", "dlg.perimppref.9"};
     ASInt32 v = PrefsAtomIndex(params, "BleedMode", kBleedNames, 3, -1);
-    line(std::string(Msg("dlg.full.24")) + Msg("common.special.colon.space") + Msg(v >= 0 ? keys[v] : bad));
+    line(std::string(GetSystemMessage("dlg.full.24")) + GetSystemMessage("common.special.colon.space") + GetSystemMessage(v >= 0 ? keys[v] : bad));
   }
   if (ZvCabKnown(params, "Flatten")) {
     ASInt32 v = PrefsAtomIndex(params, "Flatten", kFlattenNames, 4, -1);
     const char* key = v == 3 ? "prefs.annots.ignore.short" : v == 2 ? "prefs.annots.flatten.short" : bad;
-    line(std::string(Msg("prefs.desc.annots")) + Msg(key));
+    line(std::string(GetSystemMessage("prefs.desc.annots")) + GetSystemMessage(key));
   }
 }
 
@@ -158,7 +156,7 @@ void VFPrefsFromCab(SZvCab* cab, bool interactive) {
   if (!BoolOr(cab, "Classic", 0)) {
     gVFClassic = 0;
   } else if (!gVFClassic) {
-    if (interactive) NoteMessageUTF8(Msg("prefs.note.hidenew"));
+    if (interactive) NoteMessageUTF8(GetSystemMessage("prefs.note.hidenew"));
     gVFClassic = 1;
     gPDFXMode = 0;
     gImpositionFieldsOption = 3;
@@ -199,7 +197,7 @@ bool ReadGeneralPrefs() {
     VFPrefsFromCab(copy.get(), false);
     r.result = true;
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("impprefs.task.readgeneralprefs retired"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("impprefs.task.readgeneralprefs retired"), e.code());
   }
   r.initialLoad = true;
   gVFPrefsLoaded = 1;

@@ -25,7 +25,6 @@ constexpr int kAboutHelpId = 46;
 constexpr int kAboutMoreId = 44;
 constexpr int kLogoId = 202;
 
-const char* Msg(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
 void* KindData(EManualType kind) { return reinterpret_cast<void*>(static_cast<intptr_t>(kind)); }
 
 // The help centre's values, loaded once per run and kept.
@@ -57,12 +56,12 @@ int ManualButton(SMacDialogInfo* window, int, int, void* userData) {
     return zvCtlCbVerifyStoreEnd;
   }
   if (CurrentLanguage() != "en" && VFManualExists(kind, "en") &&
-      ConfirmMessageUTF8(Msg("uiimp.2.guide.missing.2"), 1) == 1) {
+      ConfirmMessageUTF8(GetSystemMessage("uiimp.2.guide.missing.2"), 1) == 1) {
     ZvCabPutInt(values, ".OpenType", kind);
     ZvCabPutStringCopy(values, ".OpenLang", "en");
     return zvCtlCbVerifyStoreEnd;
   }
-  ErrMessageUTF8(Msg("uiimp.2.guide.missing.1"));
+  ErrMessageUTF8(GetSystemMessage("uiimp.2.guide.missing.1"));
   return zvCtlCbStop;
 }
 
@@ -73,7 +72,7 @@ int AboutButton(SMacDialogInfo* window, int, int, void*) {
 
 int WebButton(SMacDialogInfo*, int, int, void* userData) {
   if (VFLaunchEscapedURL(static_cast<const char*>(userData), true, nullptr)) return zvCtlCbVerifyStoreEnd;
-  ErrMessageUTF8(Msg("uiimp.2.browser.cannotopen"));
+  ErrMessageUTF8(GetSystemMessage("uiimp.2.browser.cannotopen"));
   return zvCtlCbStop;
 }
 
@@ -89,13 +88,13 @@ SZvCtlElem* ButtonRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, co
 }
 
 bool HasText(const char* key) {
-  const char* text = Msg(key);
+  const char* text = GetSystemMessage(key);
   return text && *text && std::strcmp(text, key) != 0;
 }
 
 void ManualRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, const char* textKey, EManualType kind) {
   if (!HasText(labelKey)) return;
-  ZvCtlSetActionCallback(ButtonRow(d, parent, Msg(labelKey), Msg(textKey)), zvCtlTrigClick, &ManualButton, KindData(kind));
+  ZvCtlSetActionCallback(ButtonRow(d, parent, GetSystemMessage(labelKey), GetSystemMessage(textKey)), zvCtlTrigClick, &ManualButton, KindData(kind));
 }
 
 // The picture column of the help centre and the about box: a small picture,
@@ -114,18 +113,18 @@ int RunModal(SZvCtlDialog* d, SZvCab* values) {
 
 // The second page of the about box: the version and build.
 void ShowMore() {
-  ZvCtlDialogPtr d(ZvCtlNewDialog(Msg("dlg.more.title"), 0));
+  ZvCtlDialogPtr d(ZvCtlNewDialog(GetSystemMessage("dlg.more.title"), 0));
   Picture(d.get(), nullptr, -1, "vfplus5.png", 32, 32);
-  const std::string text = std::string(CurrentProductString(kCurrentProductNameVersion)) + "\n" + Msg("dlg.more.4") +
+  const std::string text = std::string(CurrentProductString(kCurrentProductNameVersion)) + "\n" + GetSystemMessage("dlg.more.4") +
                            " " + __DATE__;
   ZvCtlForceElementSize(300, 0, ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, text.c_str(), nullptr));
   ZvCtlAddNewElement(d.get(), zvCtlSpacer, 0, -1, " ", nullptr);
-  ZvCtlForceElementSize(300, 0, ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, Msg("dlg.more.7"), nullptr));
-  ZvCtlForceElementSize(300, 0, ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, Msg("dlg.more.8"), nullptr));
+  ZvCtlForceElementSize(300, 0, ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, GetSystemMessage("dlg.more.7"), nullptr));
+  ZvCtlForceElementSize(300, 0, ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, GetSystemMessage("dlg.more.8"), nullptr));
   ZvCtlAddNewElement(d.get(), zvCtlSpacer, 0, -1, " ", nullptr);
   ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId,
-                     Msg("common.button.cancel"), nullptr);
-  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kCloseId, Msg("common.button.ok"), nullptr);
+                     GetSystemMessage("common.button.cancel"), nullptr);
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kCloseId, GetSystemMessage("common.button.ok"), nullptr);
   RunModal(d.get(), nullptr);
 }
 
@@ -151,26 +150,26 @@ ASBool StartHelpCentre(ASInt16) {
   ZvCabPutBool(values, ".About", false);
   ZvCabRemove(values, ".OpenType");
 
-  ZvCtlDialogPtr d(ZvCtlNewDialog(Msg("dlg.help.title"), 0));
+  ZvCtlDialogPtr d(ZvCtlNewDialog(GetSystemMessage("dlg.help.title"), 0));
   SZvCtlElem* first = ZvCtlForceElementSize(260, 0, ZvCtlAddNewElement(d.get(), zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", nullptr));
-  PictureColumn(d.get(), first, Msg("dlg.help.1"));
+  PictureColumn(d.get(), first, GetSystemMessage("dlg.help.1"));
   ZvCtlAddNewElement(d.get(), zvCtlSpacer, zvCtlFlag_SameRow, -1, "  ", nullptr);
   SZvCtlElem* second = ZvCtlForceElementSize(270, 0, ZvCtlAddNewElement(d.get(), zvCtlLayoutGroup, 0, -1, "", nullptr));
   ManualRow(d.get(), second, "dlg.help.60", "dlg.help.61", kManualReadMe);
   ManualRow(d.get(), second, "dlg.help.10", "dlg.help.11", kManualGettingStarted);
   ManualRow(d.get(), second, "dlg.help.15", "dlg.help.16", kManualGuide);
-  NewWebButton(d.get(), second, Msg("dlg.help.30"), Msg("dlg.help.31"), Msg("url.webcentre"), nullptr);
-  NewWebButton(d.get(), second, Msg("dlg.help.40"), Msg("dlg.help.41"), Msg("url.upgrade"), nullptr);
-  NewWebButton(d.get(), second, Msg("dlg.help.50"), Msg("dlg.help.51"), Msg("url.home"), nullptr);
-  ZvCtlSetActionCallback(ButtonRow(d.get(), second, Msg("dlg.help.70"), Msg("dlg.help.71")), zvCtlTrigClick,
+  NewWebButton(d.get(), second, GetSystemMessage("dlg.help.30"), GetSystemMessage("dlg.help.31"), GetSystemMessage("url.webcentre"), nullptr);
+  NewWebButton(d.get(), second, GetSystemMessage("dlg.help.40"), GetSystemMessage("dlg.help.41"), GetSystemMessage("url.upgrade"), nullptr);
+  NewWebButton(d.get(), second, GetSystemMessage("dlg.help.50"), GetSystemMessage("dlg.help.51"), GetSystemMessage("url.home"), nullptr);
+  ZvCtlSetActionCallback(ButtonRow(d.get(), second, GetSystemMessage("dlg.help.70"), GetSystemMessage("dlg.help.71")), zvCtlTrigClick,
                          &AboutButton, nullptr);
-  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kCloseId, Msg("common.button.close"), nullptr);
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kCloseId, GetSystemMessage("common.button.close"), nullptr);
   const int result = RunModal(d.get(), values);
 
   if (ZvCabKnown(values, ".OpenType")) {
     const auto kind = static_cast<EManualType>(ZvCabGetInt(values, ".OpenType", kManualGuide));
     const char* lang = ZvCabGetString(values, ".OpenLang");
-    if (!OpenVFManual(0, kind, lang)) ErrMessageUTF8(Msg("uiimp.2.guide.missing.1"));
+    if (!OpenVFManual(0, kind, lang)) ErrMessageUTF8(GetSystemMessage("uiimp.2.guide.missing.1"));
   }
   MergeAndStoreVFParameters("Last:Help", values);
   if (ZvCabGetBool(values, ".About", false)) AboutProduct(0);
@@ -182,12 +181,12 @@ ASBool AboutProduct(ASInt16) {
   for (;;) {
     ZvCtlDialogPtr d(ZvCtlNewDialog(FormatSystemMessage("uiimp.2.abouttitle", {nameVersion}).c_str(), 0));
     SZvCtlElem* first = ZvCtlForceElementSize(260, 0, ZvCtlAddNewElement(d.get(), zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", nullptr));
-    PictureColumn(d.get(), first, nameVersion + "\n" + Msg("dlg.abt.3"));
+    PictureColumn(d.get(), first, nameVersion + "\n" + GetSystemMessage("dlg.abt.3"));
     ZvCtlAddNewElement(d.get(), zvCtlSpacer, 0, -1, "  ", nullptr);
-    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kAboutHelpId, Msg("dlg.abt.9"), nullptr);
-    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kAboutMoreId, Msg("dlg.abt.10"), nullptr);
-    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId, Msg("common.button.cancel"), nullptr);
-    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kCloseId, Msg("dlg.abt.7"), nullptr);
+    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kAboutHelpId, GetSystemMessage("dlg.abt.9"), nullptr);
+    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kAboutMoreId, GetSystemMessage("dlg.abt.10"), nullptr);
+    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId, GetSystemMessage("common.button.cancel"), nullptr);
+    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kCloseId, GetSystemMessage("dlg.abt.7"), nullptr);
     const int result = RunModal(d.get(), nullptr);
     if (result == kAboutHelpId) {
       if (StartHelpCentre(0)) return false;

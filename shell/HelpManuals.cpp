@@ -45,8 +45,6 @@ SManualState& State() {
   return state;
 }
 
-const char* Msg(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
-
 const char* KindWord(EManualType kind) {
   switch (kind) {
     case kManualGettingStarted: return " gs";
@@ -167,11 +165,11 @@ bool OpenVFManual(int, EManualType kind, const char* language) {
     const std::string path = FillManualFileName(kind, language, false);
     PDDoc doc = path.empty() ? nullptr : OpenExistingPDDocFromPlatformPath(path.c_str(), false);
     if (doc == nullptr) {
-      ErrMessageUTF8((std::string(Msg("uiimp.2.manualmissingat")) + path).c_str());
+      ErrMessageUTF8((std::string(GetSystemMessage("uiimp.2.manualmissingat")) + path).c_str());
       return false;
     }
     // The window is titled by the manual's name, not its file's.
-    const char* name = kind == kManualGuide ? Msg("dlg.help.15") : Msg("dlg.help.10");
+    const char* name = kind == kManualGuide ? GetSystemMessage("dlg.help.15") : GetSystemMessage("dlg.help.10");
     const std::string title = std::string(CurrentProductString(kCurrentProductShortName)) + ": " + name;
     const std::unique_ptr<_t_ASText, ASTextDeleter> titleText(ASTextNewFromUTF8(title.c_str()));
     AVDoc window = AVDocOpenFromPDDoc(doc, titleText.get());
@@ -187,7 +185,7 @@ bool OpenVFManual(int, EManualType kind, const char* language) {
     }
     return true;
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uiimp.2.task.openmanual"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uiimp.2.task.openmanual"), e.code());
     return false;
   }
 }
@@ -257,7 +255,7 @@ bool VFLaunchEscapedURL(const char* address, bool ask, const char* language) {
         replacement.rfind("https:", 0) == 0 ? CutWhole(replacement, 99) : HostOfAddress(url);
     const std::string line = FormatSystemMessage("uiimp.2.willsend.os", {system});
     const std::string question = FormatSystemMessage("uiimp.2.willsend.msg", {site, line});
-    if (ZvCtlAlertCustomButtons(nullptr, question.c_str(), Msg("common.button.ok"), Msg("common.button.cancel"),
+    if (ZvCtlAlertCustomButtons(nullptr, question.c_str(), GetSystemMessage("common.button.ok"), GetSystemMessage("common.button.cancel"),
                                 nullptr) != 1)
       return false;
   }

@@ -77,7 +77,6 @@ SCommandState& State() {
   return state;
 }
 
-const char* Msg(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
 
 constexpr const char* kPrefix = "VELM:FolidorPlus5:";
 
@@ -112,8 +111,8 @@ void InitCommandTable() {
     if (row.word == nullptr) continue;
     const SImpCommandStart& start = row.start;
     AddToCommandTable(ItemName(row.word), row.command, start.key ? nullptr : StartProcOf(start, s.procs),
-                      Msg(row.textKey), start.key ? ASAtomFromString(start.key) : ASAtomNull,
-                      row.tipKey ? Msg(row.tipKey) : nullptr);
+                      GetSystemMessage(row.textKey), start.key ? ASAtomFromString(start.key) : ASAtomNull,
+                      row.tipKey ? GetSystemMessage(row.tipKey) : nullptr);
   }
 }
 
@@ -232,7 +231,7 @@ ASInt16 ExecuteImpositionCommand(EImpositionCommand command, const char* caller,
   InitCommandTable();
   ReadGeneralPrefs();
   if (ZvCtlModalDepth() > 0) {
-    ErrMessageUTF8(Msg("impmenu1.mustclosedialog"));
+    ErrMessageUTF8(GetSystemMessage("impmenu1.mustclosedialog"));
     return 0;
   }
   suspendAutoStamping = 1;

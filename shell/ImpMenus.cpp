@@ -41,7 +41,6 @@ SMenuState& State() {
   return state;
 }
 
-const char* Msg(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
 ASAtom Owner() { return ASAtomFromString(kExtensionName); }
 void* CommandData(EImpositionCommand c) { return reinterpret_cast<void*>(static_cast<intptr_t>(c)); }
 
@@ -122,7 +121,7 @@ void PlaceItem(AVMenu m, const SImpMenuPlace& place) {
   if (enable == kImpEnableStandard) proc = &StandardComputeEnabled;
   if (enable == kImpEnableUndo) proc = &ComputeUndoEnabled;
   if (enable == kImpEnableRemember) proc = &ComputeRememberEnabled;
-  AVMenuItem made = CmdItem(m, place.titleKey ? Msg(place.titleKey) : nullptr, place.command, proc, data);
+  AVMenuItem made = CmdItem(m, place.titleKey ? GetSystemMessage(place.titleKey) : nullptr, place.command, proc, data);
   if (made == nullptr) return;
   if (enable == kImpEnableLateInit) AVMenuItemSetComputeEnabledProc(made, &LateInitialiseComputeEnabled, nullptr);
   if (enable == kImpEnableMarked || enable == kImpEnableMarkedNeverEnabled)
@@ -159,7 +158,7 @@ void GroupSubmenu(AVMenu parent, const char* title, const char* name, const char
   AVMenu menu = AVMenuNew(title, name, Owner());
   FillGroup(menu, group);
   if (HasCommandItems(menu)) {
-    AVMenuItem item = MakeItem(Msg(itemKey), itemName, menu);
+    AVMenuItem item = MakeItem(GetSystemMessage(itemKey), itemName, menu);
     AVMenuAddMenuItem(parent, item, kAppend);
     AVMenuItemRelease(item);
   }
@@ -266,7 +265,7 @@ bool InitImpMenus() {
     if (!gNoCustomPanels) {
       AVMenu panels = AVMenuNew("ImpositionPanes", "VELM:FolidorPlus5:ImposePanels", Owner());
       PanelsSubMenuFill(panels);
-      AVMenuItem item = MakeItem(Msg("impmenu.menu.my.panels"), "VELM:FolidorPlus5:PanelsSub", panels);
+      AVMenuItem item = MakeItem(GetSystemMessage("impmenu.menu.my.panels"), "VELM:FolidorPlus5:PanelsSub", panels);
       AVMenuItemSetComputeEnabledProc(item, &ComputeEnabledOnceInitialized, nullptr);
       AVMenuAddMenuItem(imp, item, kAppend);
       // Kept (with the reference of its making) so that rebuilds can take it out and put it back.
@@ -360,12 +359,12 @@ ASBool StandardComputeEnabled(void* requiredPermissions) {
   const auto required = static_cast<ASUns32>(reinterpret_cast<intptr_t>(requiredPermissions));
   AVDoc view = AVAppGetActiveDoc();
   if (view == nullptr) {
-    SetReasonLastCommandDisabled(Msg("impmenu1.tip.nodoc"));
+    SetReasonLastCommandDisabled(GetSystemMessage("impmenu1.tip.nodoc"));
     return false;
   }
   const ASUns32 perms = static_cast<ASUns32>(PDDocGetPermissions(AVDocGetPDDoc(view)));
   if (required == 0 || (perms & required) == required) return true;
-  SetReasonLastCommandDisabled(Msg("impmenu1.tip.protected"));
+  SetReasonLastCommandDisabled(GetSystemMessage("impmenu1.tip.protected"));
   return false;
 }
 
@@ -389,7 +388,7 @@ ASBool ComputeRememberEnabled(void*) {
   const EImpositionCommand latest = LatestImpositionCommand();
   if (latest != kImpNone && latest != kImpControlPanel && latest != kImpLastTabbedDialog) State().rememberSeen = true;
   if (State().rememberSeen) return true;
-  SetReasonLastCommandDisabled(Msg("impmenu1.tip.nocommand"));
+  SetReasonLastCommandDisabled(GetSystemMessage("impmenu1.tip.nocommand"));
   return false;
 }
 
@@ -474,8 +473,8 @@ bool InitVFToolbutton() {
   AVToolButtonSetExecuteProc(monitor, &vfToolPageSizeMonitorExecute, nullptr);
   AVToolButtonSetComputeEnabledProc(monitor, &vfToolButtonIsEnabled, nullptr);
   AVToolButtonSetComputeMarkedProc(monitor, &vfToolButtonIsMarked, nullptr);
-  AVToolButtonSetHelpText(monitor, Msg("common.tooltip.pagesizemonitor"));
-  const std::string monitorLabel = std::string(" ") + Msg("impmenu1.menu.pagemonitor.group");
+  AVToolButtonSetHelpText(monitor, GetSystemMessage("common.tooltip.pagesizemonitor"));
+  const std::string monitorLabel = std::string(" ") + GetSystemMessage("impmenu1.menu.pagemonitor.group");
   SetLabel(monitor, monitorLabel);
   AVToolBarAddButton(bar, monitor, false, nullptr);
 

@@ -13,6 +13,7 @@
 #include "dialogs/AVDocTitleList.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlFilter.h"
@@ -39,8 +40,6 @@ constexpr short kLayoutPageId = 17;
 constexpr short kCommandPageId = 18;
 // Row texts of the list are cut to this buffer size.
 constexpr std::size_t kRowSize = 40;
-
-const char* Msg(const char* key) { return GetSystemMessage(key); }
 
 struct SInfoDialogState {
   SMacDialogInfo* window = nullptr;
@@ -146,7 +145,7 @@ int ListSelectionChanged(SMacDialogInfo*, int, int, void*) {
     const int row = SelectedRow();
     if (page && row >= 0) SelectFromImpositionInfo(State().lastListedPageView, page.get(), row);
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uiimp.inf.task.selectpagefromlist"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uiimp.inf.task.selectpagefromlist"), e.code());
   }
   return zvCtlCbGoOn;
 }
@@ -157,7 +156,7 @@ int DeleteClick(SMacDialogInfo*, int, int, void*) {
     const int row = SelectedRow();
     if (page && row >= 0) DeleteFromImpositionInfo(State().lastListedPageView, page.get(), row);
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uiimp.inf.task.deleteimposedpage"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uiimp.inf.task.deleteimposedpage"), e.code());
   }
   return zvCtlCbStop;
 }
@@ -168,41 +167,34 @@ int ExtractClick(SMacDialogInfo*, int, int, void*) {
     const int row = SelectedRow();
     if (page) ImpositionExtractUIAndExecute(State().lastListedPageView, page.get(), row);
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uiimp.inf.task.extractpages"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uiimp.inf.task.extractpages"), e.code());
   }
   return zvCtlCbStop;
-}
-
-SZvCtlElem* Button(SZvCtlDialog* d, short id, const char* key, std::uint32_t flags, SZvCtlElem* parent,
-                   ZvCtlActionCallback proc) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, flags, id, Msg(key), parent);
-  ZvCtlSetActionCallback(button, zvCtlTrigClick, proc, nullptr);
-  return button;
 }
 
 // The info elements: the heading, the list and description while the tool
 // is active, the invitation to pick the tool while it is not, the close box
 // and the buttons.
 void ImpositionInfoDialogElements(SZvCtlDialog* d, SZvCtlElem* parent) {
-  if (!gVFClassic) ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.info.20"), parent);
+  if (!gVFClassic) ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.info.20"), parent);
   SZvCtlElem* toolPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kToolPageId, "", parent);
   SZvCtlElem* list = ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, kListId, "", toolPage);
   ZvCtlForceElementSize(380, 120, list);
   ZvCtlSetExportKeyListAtom("Item", list);
   ZvCtlSetActionCallback(list, zvCtlTrigSelChanged, ListSelectionChanged, nullptr);
-  SZvCtlElem* description = ZvCtlAddNewElement(d, zvCtlStaticText, 0, kDescriptionId, Msg("dlg.info.7"), toolPage);
+  SZvCtlElem* description = ZvCtlAddNewElement(d, zvCtlStaticText, 0, kDescriptionId, GetSystemMessage("dlg.info.7"), toolPage);
   ZvCtlForceElementSize(380, 90, description);
   SZvCtlElem* noToolPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kNoToolPageId, "", parent);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.info.11"), noToolPage);
-  Button(d, -1, "dlg.info.6", 0, noToolPage, SelectToolClick);
-  SZvCtlElem* closeBox = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kCloseBoxId, Msg("dlg.info.8"), parent);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.info.11"), noToolPage);
+  ZvCtlBuildMessageButton(d, noToolPage, "dlg.info.6", 0, -1, SelectToolClick);
+  SZvCtlElem* closeBox = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kCloseBoxId, GetSystemMessage("dlg.info.8"), parent);
   ZvCtlSetExportKeyBoolean("CloseOnToolChange", true, closeBox);
   ZvCtlSetActionCallback(closeBox, zvCtlTrigInit, OpenCloseCallback, nullptr);
   ZvCtlSetActionCallback(closeBox, zvCtlTrigClosing, OpenCloseCallback, nullptr);
   ZvCtlSetActionCallback(closeBox, zvCtlTrigChecked, CloseBoxChanged, nullptr);
   ZvCtlSetActionCallback(closeBox, zvCtlTrigUnchecked, CloseBoxChanged, nullptr);
-  Button(d, kExtractId, "dlg.info.9", zvCtlFlag_Disabled, parent, ExtractClick);
-  Button(d, kDeleteId, "dlg.info.10", zvCtlFlag_Disabled | zvCtlFlag_SameRow, parent, DeleteClick);
+  ZvCtlBuildMessageButton(d, parent, "dlg.info.9", zvCtlFlag_Disabled, kExtractId, ExtractClick);
+  ZvCtlBuildMessageButton(d, parent, "dlg.info.10", zvCtlFlag_Disabled | zvCtlFlag_SameRow, kDeleteId, DeleteClick);
 }
 
 // ---- The command page
@@ -243,11 +235,8 @@ int ModeChecked(SMacDialogInfo*, int, int, void*) {
 
 // A radio button of the "Mode" group exporting its atom.
 SZvCtlElem* ModeRadio(SZvCtlDialog* d, const char* mode, const char* label, std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(label), nullptr);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString("Mode"), d, radio);
-  ZvCtlSetExportKeyAtom("Mode", ASAtomFromString(mode), radio);
-  ZvCtlSetActionCallback(radio, zvCtlTrigChecked, ModeChecked, nullptr);
-  return radio;
+  SZvCtlElem* radio = ZvCtlBuildMessageAtomRadio(d, nullptr, "Mode", mode, label, flags);
+  return ZvCtlSetActionCallback(radio, zvCtlTrigChecked, ModeChecked, nullptr);
 }
 
 void ShowToolPage(bool tool) {
@@ -260,21 +249,21 @@ void ShowToolPage(bool tool) {
 // A radio button of its own group (its key) that exports the value.
 void BoolRadio(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, bool value, const char* label,
                std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, Msg(label), parent);
+  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, GetSystemMessage(label), parent);
   ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, radio);
   ZvCtlSetExportKeyBoolean(key, value, radio);
 }
 
 // The Extract question; false when it was not answered with OK.
 bool AskExtract() {
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(Msg("dlg.extract1.title"), 0));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.extract1.title"), 0));
   SZvCtlDialog* d = dialog.get();
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, 133, nullptr);
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, Msg("dlg.extract1.1"), nullptr);
-  SZvCtlElem* pages = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.extract1.2"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.extract1.1"), nullptr);
+  SZvCtlElem* pages = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.extract1.2"), nullptr);
   BoolRadio(d, pages, "All", false, "dlg.extract1.3", zvCtlFlag_Initially);
   BoolRadio(d, pages, "All", true, "dlg.extract1.4", 0);
-  SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, Msg("dlg.extract1.5"), nullptr);
+  SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.extract1.5"), nullptr);
   BoolRadio(d, where, "NewDoc", true, "dlg.extract1.6", zvCtlFlag_Initially);
   BoolRadio(d, where, "NewDoc", false, "dlg.extract1.7", 0);
   ZvCtlStock_WindowList(d, zvCtlFlag_SameRow, where, "To");
@@ -314,7 +303,7 @@ bool CreateImpositionInfoDialog() {
   // One tabbed dialog is open at a time; this one closes the others.
   SetTabbedVFDialogCloser(kSwitchedImpositionInfo, &CloseImpositionInfoDialog);
   CloseAllTabbedVFDialogs();
-  SZvCtlDialog* d = ZvCtlNewDialog(Msg("dlg.info.title"),
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.info.title"),
                                    zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
   d->modelessClassName = kInfoClass;
   SZvCtlElem* tabs = TabbedVFDialogControl(d, nullptr, kImpInfo);
@@ -327,7 +316,7 @@ bool CreateImpositionInfoDialog() {
     ImpositionInfoDialogElements(d, layoutPage);
     SZvCtlElem* commandPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kCommandPageId, "", nullptr);
     ZvCtlSetActionVisibleIfCheckedElem(commands, commandPage);
-    void* display = gCommandListDisplay->add(d, commandPage, Msg("dlg.info.24"));
+    void* display = gCommandListDisplay->add(d, commandPage, GetSystemMessage("dlg.info.24"));
     // The tab strip carries the page's callback (the page itself when there is no strip).
     ZvCtlSetActionCallback(tabs ? tabs : commandPage, zvCtlTrigAny, InfoTriggerCommandListEvent, display);
   } else {
@@ -377,9 +366,9 @@ void FillImpositionInfoDialogFromPDPage(AVPageView pageView, PDPage page) {
   CosObj list;
   const ASInt32 status = SetCacheImpositionInfoPDPage(page, &list);
   if (status == 0) {
-    SetImpositionInfoDesc(Msg("uiimp.inf.noinfo"));
+    SetImpositionInfoDesc(GetSystemMessage("uiimp.inf.noinfo"));
   } else if (status == 1) {
-    SetImpositionInfoDesc(Msg("uiimp.inf.lostinfo"));
+    SetImpositionInfoDesc(GetSystemMessage("uiimp.inf.lostinfo"));
   } else {
     const ASInt32 n = CosObjGetType(list) == CosArray ? CosArrayLength(list) : 0;
     for (ASInt32 i = 0; i < n; ++i) {
@@ -417,7 +406,7 @@ void SimulateSelectFromInfoDialogList(AVPageView pageView, PDPage page, ASInt32 
 void SetImpositionInfoDesc(const char* text) {
   SInfoDialogState& s = State();
   if (s.window == nullptr) return;
-  if (text == nullptr) text = Msg(s.rows > 0 ? "uiimp.inf.pleaseclick" : "uiimp.inf.noinfo");
+  if (text == nullptr) text = GetSystemMessage(s.rows > 0 ? "uiimp.inf.pleaseclick" : "uiimp.inf.noinfo");
   MacCocoaDialogSetItemText(s.window, kDescriptionId, text);
   Redraw();
 }
@@ -425,7 +414,7 @@ void SetImpositionInfoDesc(const char* text) {
 void EnableImpositionInfoControls(bool on) {
   SInfoDialogState& s = State();
   if (s.window == nullptr) return;
-  MacCocoaDialogSetItemText(s.window, kDescriptionId, on ? "" : Msg("uiimp.info.noopendoc"));
+  MacCocoaDialogSetItemText(s.window, kDescriptionId, on ? "" : GetSystemMessage("uiimp.info.noopendoc"));
   MacCocoaControlShowIf(s.window, kListId, on);
   Redraw();
 }
@@ -444,7 +433,7 @@ bool ImpositionExtractUIAndExecute(AVPageView pageView, PDPage sheet, ASInt32 in
   const bool newDoc = ZvCabGetBool(params, "NewDoc", true);
   AVDoc to = OpenToWindow(params);
   OpenStatusBox();
-  SetStatusBoxTextUtf8(Msg("uiimp.inf.status.extracting"));
+  SetStatusBoxTextUtf8(GetSystemMessage("uiimp.inf.status.extracting"));
   bool done = false;
   try {
     if (all) index = -1;
@@ -454,7 +443,7 @@ bool ImpositionExtractUIAndExecute(AVPageView pageView, PDPage sheet, ASInt32 in
       done = ExtractFromImpositionInfoAppendToExistingDoc(pageView, sheet, index, AVDocGetPDDoc(to));
     }
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uiimp.inf.task.extractpages"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uiimp.inf.task.extractpages"), e.code());
   }
   CloseStatusBox();
   return done;

@@ -39,8 +39,6 @@ constexpr char kSelectionTypeName[] = "VELM_VelmarFolidorPlus5_ImpositionSelecti
 // The longest description the dialog shows, in bytes.
 constexpr std::size_t kDescriptionLimit = 500;
 
-const char* Msg(const char* key) { return GetSystemMessage(key); }
-
 // ---- Module state
 
 struct SPlacedPageCache {
@@ -440,7 +438,7 @@ bool ExtractOne(PDPage sheetRead, ASInt32 index, PDDoc target, ASInt32 after) {
     ZvPDPageReplaceCosContents(made.get(), stream);
     return true;
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("imptool1.task.extractpage"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("imptool1.task.extractpage"), e.code());
     return false;
   }
 }
@@ -477,7 +475,7 @@ bool ExtractOneOrAll(PDPage borrowed, ASInt32 index, PDDoc target, ASInt32 after
       SetCacheImpositionInfoPDPage(sheetRead, &list);
       const ASInt32 n = CosObjGetType(list) == CosArray ? CosArrayLength(list) : 0;
       if (n == 0) {
-        WarnMessageUTF8(Msg("imptool1.nopagestoreplace"));
+        WarnMessageUTF8(GetSystemMessage("imptool1.nopagestoreplace"));
         ok = false;
       }
       // From the last to the first, each after the same page: the new pages
@@ -695,7 +693,7 @@ std::string FormatShortFromInfoDict(CosObj entry, std::size_t size) {
       return CutOnCharacter(FormatSystemMessage("imptool1.info.short1", {page}) + Leaf(name), limit);
   } catch (const HostException&) {
   }
-  return CutOnCharacter(Msg("imptool1.info.shortmissing"), limit);
+  return CutOnCharacter(GetSystemMessage("imptool1.info.shortmissing"), limit);
 }
 
 std::string ImpositionInfoDescription(CosObj entry) {
@@ -708,8 +706,8 @@ std::string ImpositionInfoDescription(CosObj entry) {
       if (CosObjGetType(stamp) != CosDict) break;
       std::string name;
       if (!StampFileName(stamp, &name)) break;
-      text = Msg("imptool1.info.fromfile");
-      if (name != Msg("stamp1.anonfile")) {
+      text = GetSystemMessage("imptool1.info.fromfile");
+      if (name != GetSystemMessage("stamp1.anonfile")) {
         std::string posix(4096, '\0');
         PathConv_Utf8DIPath_To_Utf8PathName(name.c_str(), posix.data(), posix.size(), kPathConvFailDIPath);
         name = posix.c_str();
@@ -721,7 +719,7 @@ std::string ImpositionInfoDescription(CosObj entry) {
         if (CosObjGetType(mod) == CosString) {
           char date[128];
           FormatAcrobatTimeStamp(mod, date, sizeof date);
-          text += std::string(Msg("imptool1.info.modified")) + date;
+          text += std::string(GetSystemMessage("imptool1.info.modified")) + date;
         }
       }
       ASInt32 page = 0;
@@ -733,7 +731,7 @@ std::string ImpositionInfoDescription(CosObj entry) {
         FormatAcrobatTimeStamp(when, date, sizeof date);
         text += date;
       } else {
-        text += Msg("imptool1.info.unknown");
+        text += GetSystemMessage("imptool1.info.unknown");
       }
       text += "\n";
       for (const auto& [key, format] : {std::pair{"VELM_imposecomputer", "imptool1.info.computer"},
@@ -748,7 +746,7 @@ std::string ImpositionInfoDescription(CosObj entry) {
     } while (false);
   } catch (const HostException&) {
   }
-  if (!complete) text += Msg("imptool1.info.missing");
+  if (!complete) text += GetSystemMessage("imptool1.info.missing");
   return CutOnCharacter(text, kDescriptionLimit);
 }
 
@@ -762,7 +760,7 @@ void DeleteFromImpositionInfo(AVPageView pageView, PDPage borrowed, ASInt32 inde
   try {
     const PDPagePtr own(PDPageAcquire(borrowed));
     PDPage sheet = own.get();
-    if (ConfirmMessageUTF8(Msg("imptool1.confirm.undo"), 1) != 1) return;
+    if (ConfirmMessageUTF8(GetSystemMessage("imptool1.confirm.undo"), 1) != 1) return;
     CosObj list;
     SetCacheImpositionInfoPDPage(sheet, &list);
     const CosObj entry = EntryAt(list, index);
@@ -776,7 +774,7 @@ void DeleteFromImpositionInfo(AVPageView pageView, PDPage borrowed, ASInt32 inde
     InvalidateCacheImpositionInfoforPage(sheet);
     FillImpositionInfoDialogFromPDPage(pageView, sheet);
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("imptool1.task.deletepage"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("imptool1.task.deletepage"), e.code());
   }
 }
 
@@ -791,7 +789,7 @@ bool ExtractFromImpositionInfoToNewDoc(AVPageView pageView, PDPage sheet, ASInt3
     ++Tool().extractionCounter;
     return true;
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("imptool1.task.extracttonew"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("imptool1.task.extracttonew"), e.code());
     return false;
   }
 }
@@ -800,10 +798,10 @@ bool ExtractFromImpositionInfoAppendToExistingDoc(AVPageView pageView, PDPage sh
   try {
     if (gPDFXMode == 1 && !VerifyPDFBeforeImposition(PDPageGetDoc(sheet), target)) return false;
     const bool ok = ExtractOneOrAll(sheet, index, target, PDDocGetNumPages(target) - 1);
-    if (!ok) ErrMessageUTF8(Msg("imptool1.cantextract"));
+    if (!ok) ErrMessageUTF8(GetSystemMessage("imptool1.cantextract"));
     return ok;
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("imptool1.task.extracttoexisting"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("imptool1.task.extracttoexisting"), e.code());
     return false;
   }
 }

@@ -68,7 +68,6 @@ SMonitorState& State() {
   return state;
 }
 
-const char* Msg(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
 double Now() { return State().clock ? State().clock() : MacNSSecondsSince1970(); }
 
 std::string CutWhole(std::string text, std::size_t limit) {
@@ -168,18 +167,18 @@ std::string BuildReport() {
   SMonitorState& s = State();
   AVDoc front = AVAppGetActiveDoc();
   SPageSizesInfo* info = s.current;
-  if (front == nullptr || info == nullptr) return Msg("common.err.nodocument");
+  if (front == nullptr || info == nullptr) return GetSystemMessage("common.err.nodocument");
   switch (info->state) {
-    case kPageSizesXFA: return Msg("uifile.rpt.err.designer");
-    case kPageSizesProtected: return Msg("uifile.rpt.pagesize.err.protected");
-    case kPageSizesFailed: return Msg("common.err.pageinfofailure");
+    case kPageSizesXFA: return GetSystemMessage("uifile.rpt.err.designer");
+    case kPageSizesProtected: return GetSystemMessage("uifile.rpt.pagesize.err.protected");
+    case kPageSizesFailed: return GetSystemMessage("common.err.pageinfofailure");
     default: break;
   }
   std::string text;
   auto append = [&text](const std::string& more) { text = CutWhole(text + more, kLongestReport); };
   if (s.flags & kMonitorPath) {
     const std::string path = ZvCtlGetHost().PDDocFilePath(info->doc);
-    if (!path.empty()) append(Msg("uifile.rpt.path") + CutWhole(path, kLongestPath) + "\n");
+    if (!path.empty()) append(GetSystemMessage("uifile.rpt.path") + CutWhole(path, kLongestPath) + "\n");
   }
   append(FormatSystemMessage("uifile.rpt.pages", {static_cast<int>(info->pageCount)}));
   // A document without pages has nothing left to scan: no share to show
@@ -191,7 +190,7 @@ std::string BuildReport() {
   char pdfx[101] = "";
   if (PDFXClassFormat(info->doc, false, pdfx, sizeof pdfx)) append(std::string(" (") + pdfx + ")");
   append("\n");
-  if ((s.flags & kMonitorAnnotStatus) && info->hasAnnotations) append(std::string(Msg("uifile.rpt.11")) + "\n");
+  if ((s.flags & kMonitorAnnotStatus) && info->hasAnnotations) append(std::string(GetSystemMessage("uifile.rpt.11")) + "\n");
   ZvCabPtr lines(ZvCabNewInner());
   FillItemListFromPageSizesInfo(lines.get(), info, static_cast<int>(s.flags));
   for (ASInt32 i = 0;; ++i) {
@@ -303,7 +302,7 @@ void RunFileInfoMonitor(bool withStartupBox) {
   s.report = report;
   s.startupBox = nullptr;
   if (withStartupBox) {
-    SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, Msg("uifile.rpt.20"), nullptr);
+    SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uifile.rpt.20"), nullptr);
     ZvCtlOrFlags2(box, zvCtlFlag2_RightClick);
     ZvCtlSetActionCallback(box, zvCtlTrigControlRightClick, &RightClick, nullptr);
     ZvCtlSetActionCallback(box, zvCtlTrigChecked, &BoxCheckedOn, nullptr);

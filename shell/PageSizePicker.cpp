@@ -17,6 +17,7 @@
 #include "core/text/Utf8.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlHost.h"
@@ -233,19 +234,6 @@ int RunModal(SZvCtlDialog* dialog, SZvCab* values) {
   return ZvCtlPlatformTestModal(data.get(), nullptr);
 }
 
-SZvCtlElem* Button(SZvCtlDialog* d, short id, const char* key, int action) {
-  SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, 0, id, GetSystemMessage(key), nullptr);
-  ZvCtlSetActionId(button, zvCtlTrigClick, action, id);
-  return button;
-}
-
-SZvCtlElem* Radio(SZvCtlDialog* d, SZvCtlElem* parent, const char* group, const char* value, const char* label,
-                  std::uint32_t flags) {
-  SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, -1, GetSystemMessage(label), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString(group), d, ZvCtlSetExportKeyAtom(group, ASAtomFromString(value), radio));
-  return radio;
-}
-
 // OK of a dialog that needs a name: refuses while "Name" is empty.
 int SizesOkNeedName(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values(ZvCabNewInner());
@@ -297,7 +285,7 @@ bool DoAddBlankPageSizeDialog(SZvCab* cab, bool nameRequired) {
   ZvCtlSetExportKeyEditString("Name", 0, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr));
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newcustomsize.6"), nullptr);
   OkButton(d, nameRequired, zvCtlFlag_SameRow);
-  Button(d, kBackId, "common.button.back", zvCtlActEnd);
+  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", 0, kBackId), zvCtlTrigClick, zvCtlActEnd, kBackId);
   // A refused size keeps the user in this dialog to mend it.
   for (;;) {
     if (RunModal(d, cab) != kOkId) return false;
@@ -488,9 +476,9 @@ bool DoAddBackgroundDialog(SZvCab* cab, bool nameRequired) {
   if (classic) AddBackgroundDialogV3Core(d, &info);
   else AddBackgroundDialogV4Core(d, &info);
   info.range = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_Disabled, -1, "", nullptr);
-  Radio(d, info.range, "Top", "E1", "dlg.newbackground.6", zvCtlFlag_Initially);
-  Radio(d, info.range, "Top", "E2", "dlg.newbackground.7", 0);
-  SZvCtlElem* range = Radio(d, info.range, "Top", "E3", "dlg.newbackground.8", 0);
+  ZvCtlBuildMessageAtomRadio(d, info.range, "Top", "E1", "dlg.newbackground.6", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, info.range, "Top", "E2", "dlg.newbackground.7");
+  SZvCtlElem* range = ZvCtlBuildMessageAtomRadio(d, info.range, "Top", "E3", "dlg.newbackground.8");
   SZvCtlElem* rangeGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", info.range);
   ZvCtlSetActionVisibleIfCheckedElem(range, rangeGroup);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.newbackground.9"), rangeGroup);
@@ -500,15 +488,15 @@ bool DoAddBackgroundDialog(SZvCab* cab, bool nameRequired) {
   info.to = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "", rangeGroup);
   ZvCtlSetExportKeyEditInt("To", 0, 999999, info.to);
   info.count = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, " ", rangeGroup);
-  Radio(d, rangeGroup, "Inner", "E1", "dlg.newbackground.12", zvCtlFlag_Initially);
-  Radio(d, rangeGroup, "Inner", "E2", "dlg.newbackground.13", 0);
-  SZvCtlElem* last = Radio(d, rangeGroup, "Inner", "E3", "dlg.newbackground.14", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageAtomRadio(d, rangeGroup, "Inner", "E1", "dlg.newbackground.12", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, rangeGroup, "Inner", "E2", "dlg.newbackground.13");
+  SZvCtlElem* last = ZvCtlBuildMessageAtomRadio(d, rangeGroup, "Inner", "E3", "dlg.newbackground.14", zvCtlFlag_SameRow);
   info.repeat = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", rangeGroup);
   ZvCtlSetExportKeyEditInt("Repeat", 0, 999999, info.repeat);
   ZvCtlSetActionEnabledIfCheckedElem(last, info.repeat);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newbackground.15"), info.range);
   info.ok = OkButton(d, nameRequired, zvCtlFlag_SameRow | zvCtlFlag_Disabled);
-  Button(d, kBackId, "common.button.back", zvCtlActEnd);
+  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", 0, kBackId), zvCtlTrigClick, zvCtlActEnd, kBackId);
   for (;;) {
     if (RunModal(d, cab) != kOkId) return false;
     // The classic form names the file by a path object, the current one by
@@ -612,7 +600,7 @@ bool DoReviewPageSizeDialog(SZvCab*) {
   SZvCtlElem* del = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kOkId,
                                        GetSystemMessage("common.button.delete"), nullptr);
   ZvCtlSetActionCallback(del, zvCtlTrigClick, ReviewDeleteCallback, &info);
-  Button(d, kBackId, "common.button.back", zvCtlActEnd);
+  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", 0, kBackId), zvCtlTrigClick, zvCtlActEnd, kBackId);
   ZvCabPtr values(ZvCabNewInner());
   RunModal(d, values.get());
   return info.deleted;
@@ -755,11 +743,11 @@ bool DoMoreSizesDialog(SZvCab* cab, bool backgroundsAllowed, bool nameRequired) 
     ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.moresizes.title"), 0));
     SZvCtlDialog* d = dialog.get();
     ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.moresizes.1"), nullptr);
-    Radio(d, nullptr, "What", "NewBlank", "dlg.moresizes.2", zvCtlFlag_Initially);
-    Radio(d, nullptr, "What", "NewBackground", "dlg.moresizes.3", backgroundsAllowed ? 0 : zvCtlFlag_Disabled);
-    Radio(d, nullptr, "What", "Review", "dlg.moresizes.4", 0);
-    Button(d, kOkId, "common.button.next", zvCtlActVerifyStoreEnd);
-    Button(d, kCancelId, "common.button.cancel", zvCtlActEnd);
+    ZvCtlBuildMessageAtomRadio(d, nullptr, "What", "NewBlank", "dlg.moresizes.2", zvCtlFlag_Initially);
+    ZvCtlBuildMessageAtomRadio(d, nullptr, "What", "NewBackground", "dlg.moresizes.3", backgroundsAllowed ? 0 : zvCtlFlag_Disabled);
+    ZvCtlBuildMessageAtomRadio(d, nullptr, "What", "Review", "dlg.moresizes.4");
+    ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.next", 0, kOkId), zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
+    ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", 0, kCancelId), zvCtlTrigClick, zvCtlActEnd, kCancelId);
     if (RunModal(d, cab) != kOkId) return false;
     const ASAtom what = ZvCabGetAtom(cab, "What", ASAtomFromString("NewBlank"));
     if (what == ASAtomFromString("NewBackground") && backgroundsAllowed) {

@@ -9,6 +9,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlHost.h"
@@ -61,8 +62,7 @@ SZvCtlElem* Radios(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, const c
                    const char* const* labels, int count) {
   SZvCtlElem* last = nullptr;
   for (int i = 0; i < count && values[i] != nullptr; ++i) {
-    last = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, GetSystemMessage(labels[i]), parent);
-    ZvCtlRadioButtonSetGroup2(ASAtomFromString(key), d, ZvCtlSetExportKeyAtom(key, ASAtomFromString(values[i]), last));
+    last = ZvCtlBuildMessageAtomRadio(d, parent, key, values[i], labels[i]);
   }
   return last;
 }

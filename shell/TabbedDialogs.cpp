@@ -25,8 +25,6 @@ STabbedState& State() {
   return state;
 }
 
-const char* Msg(const char* key) { return GetMessageFromTableByKey(gSystemMessageTable, key); }
-
 // The tab a command marks: its atom's text, or "X" (matches no tab).
 const char* TabOfCommand(EImpositionCommand command) {
   switch (command) {
@@ -110,7 +108,7 @@ SZvCtlElem* TabbedVFDialogControl(SZvCtlDialog* dialog, SZvCtlElem* parent, EImp
     if (tab.opens == kImpSequences && gVFClassic) continue;
     if (!ImpCommandIsBuilt(tab.opens)) continue;
     SZvCab* entry = ZvCabNewInner();
-    ZvCabPutStringCopy(entry, "S", Msg(tab.labelKey));
+    ZvCabPutStringCopy(entry, "S", GetSystemMessage(tab.labelKey));
     ZvCabPutAtom(entry, "E", ASAtomFromString(tab.atom));
     ZvCabPutBool(entry, "D", ASAtomFromString(tab.atom) == marked);
     ZvCabPutCab(entries, std::to_string(n++).c_str(), entry);
@@ -129,7 +127,7 @@ void StartTabbedVFDialog(int dialogClass) {
     CloseTabbedVFDialogsBut(dialogClass);
     Open(dialogClass);
   } catch (const HostException& e) {
-    AutoExceptionMessageUTF8(Msg("uiimp.6.task.changedialog"), e.code());
+    AutoExceptionMessageUTF8(GetSystemMessage("uiimp.6.task.changedialog"), e.code());
   }
 }
 

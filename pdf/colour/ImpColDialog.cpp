@@ -11,6 +11,7 @@
 #include "core/messages/MessageTable.h"
 #include "dialogs/DialogTrace.h"
 #include "dialogs/ZvCtlActions.h"
+#include "dialogs/ZvCtlBuild.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlExport.h"
 #include "dialogs/ZvCtlPlatform.h"
@@ -59,14 +60,6 @@ void LoadIntoDialog(SMacDialogInfo* window, Fill&& fill) {
   ZvCtlLoadElementsFromSpecificCab(window, values.get());
 }
 
-SZvCtlElem* Text(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags, const char* text) {
-  return ZvCtlAddNewElement(dialog, zvCtlStaticText, flags, -1, text, parent);
-}
-
-SZvCtlElem* Message(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags, const char* key) {
-  return Text(dialog, parent, flags, GetSystemMessage(key));
-}
-
 // An integer field sized for three digits that regenerates the preview as the user types.
 SZvCtlElem* IntField(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags, const char* key, int maximum,
                      void** slot) {
@@ -83,10 +76,10 @@ SZvCtlElem* FieldRow(SZvCtlDialog* dialog, SZvCtlElem* page, const char* const (
   SZvCtlElem* last = nullptr;
   for (int i = 0; i < count; ++i) {
     const bool lastField = i == count - 1;
-    Message(dialog, page, zvCtlFlag_SameRow, fields[i][0]);
+    ZvCtlBuildMessageText(dialog, page, fields[i][0], zvCtlFlag_SameRow);
     last = IntField(dialog, page, (lastField && !suffix) ? 0 : zvCtlFlag_SameRow, fields[i][1], maximum, slot);
-    if (suffix) last = Text(dialog, page, lastField ? 0 : zvCtlFlag_SameRow, suffix);
-    if (spacers && !lastField) Text(dialog, page, zvCtlFlag_SameRow | zvCtlFlag_Hidden, "  ");
+    if (suffix) last = ZvCtlBuildText(dialog, page, suffix, lastField ? 0 : zvCtlFlag_SameRow);
+    if (spacers && !lastField) ZvCtlBuildText(dialog, page, "  ", zvCtlFlag_SameRow | zvCtlFlag_Hidden);
   }
   return last;
 }
@@ -246,30 +239,30 @@ SZvCtlElem* ImpColElements(SZvCtlDialog* dialog, SZvCtlElem* parent, void*, cons
       {"impcol.dlg.value.rgb.r", ".R"}, {"impcol.dlg.value.rgb.g", ".G"}, {"impcol.dlg.value.rgb.b", ".B"}};
   FieldRow(dialog, rgb, kRgb, 3, 255, nullptr, true, slot);
   SZvCtlElem* gray = ZvCtlAddNewElement(dialog, zvCtlAlternativePage, 0, -1, "", parent);
-  Message(dialog, gray, zvCtlFlag_SameRow, "impcol.dlg.value.gray.1");
+  ZvCtlBuildMessageText(dialog, gray, "impcol.dlg.value.gray.1", zvCtlFlag_SameRow);
   IntField(dialog, gray, zvCtlFlag_SameRow, ".Gray", 255, slot);
-  Message(dialog, gray, 0, "impcol.dlg.value.gray.2");
+  ZvCtlBuildMessageText(dialog, gray, "impcol.dlg.value.gray.2");
   SZvCtlElem* hex = ZvCtlAddNewElement(dialog, zvCtlAlternativePage, 0, -1, "", parent);
-  Message(dialog, hex, zvCtlFlag_SameRow, "impcol.dlg.value.hex.1");
+  ZvCtlBuildMessageText(dialog, hex, "impcol.dlg.value.hex.1", zvCtlFlag_SameRow);
   SZvCtlElem* web = ZvCtlAddNewElement(dialog, zvCtlEditText, zvCtlFlag_SameRow, -1, "aaaaaaa", hex);
   ZvCtlSetExportKeyProc(".Web", ImpColWebColourExportCallback, nullptr, web);
   // The preview follows the hexadecimal digits as they are typed too.
   ZvCtlSetActionCallback(web, zvCtlTrigTyped, ImpColDialogRegeneratePreview, slot);
-  Message(dialog, hex, 0, "impcol.dlg.value.hex.2");
+  ZvCtlBuildMessageText(dialog, hex, "impcol.dlg.value.hex.2");
   SZvCtlElem* reg = ZvCtlAddNewElement(dialog, zvCtlAlternativePage, 0, -1, "", parent);
-  Message(dialog, reg, zvCtlFlag_SameRow, "impcol.dlg.value.reg.1");
+  ZvCtlBuildMessageText(dialog, reg, "impcol.dlg.value.reg.1", zvCtlFlag_SameRow);
   IntField(dialog, reg, zvCtlFlag_SameRow, ".Reg", 100, slot);
-  Message(dialog, reg, 0, "impcol.dlg.value.reg.2");
+  ZvCtlBuildMessageText(dialog, reg, "impcol.dlg.value.reg.2");
 
   // The system picker.
   SZvCtlElem* pick = ZvCtlAddNewElement(dialog, zvCtlPushButton, zvCtlFlag_LoneButton | zvCtlFlag_SameRow, -1,
                                         GetSystemMessage("impcol.dlg.pick.1"), parent);
   ZvCtlSetActionCallback(pick, zvCtlTrigClick, ImpColourPicker, slot);
-  Message(dialog, parent, 0, "impcol.dlg.pick.2");
+  ZvCtlBuildMessageText(dialog, parent, "impcol.dlg.pick.2");
 
   // The preview of the current colour.
   *slot = ImpColPDFCtlPreview(dialog, parent, 0, kCurrentKey, previewFallback, 400, 50);
-  Message(dialog, parent, 0, "impcol.dlg.approx");
+  ZvCtlBuildMessageText(dialog, parent, "impcol.dlg.approx");
 
   // Checking a radio shows its page, updates the preview and sets the picker button.
   SZvCtlElem* pages[kModeCount] = {nullptr, cmyk, rgb, hex, gray, reg};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FakePlatform.h"
+#include "PdfTestSupport.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
@@ -43,11 +44,6 @@ inline int IdOfElem(SZvCtlData* data, SZvCtlElem* e) { return ZvCtlPlatformGetEl
 inline void SetDialogUnit(SMacDialogInfo* window, ASInt32 unit) {
   PageUnitsForDialog(window);
   *static_cast<ASInt32*>(DialogTraceGetData(FindDialogTrace(window), 4)) = unit;
-}
-
-inline std::string Msg(const char* key) {
-  const char* t = GetSystemMessage(key);
-  return t ? t : key;
 }
 
 // Range services of a test: numbers and "last"; the description names the

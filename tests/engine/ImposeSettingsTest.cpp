@@ -48,7 +48,6 @@ class Messages {
 };
 
 // Message texts joined as the collector shows them: without the last line feed.
-std::string Msg(const char* key) { return GetSystemMessage(key); }
 std::string Shown(std::string text) {
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;

@@ -31,8 +31,6 @@ int Count(const std::vector<std::string>& lines, const std::string& text) {
   return n;
 }
 
-std::string Msg(const char* key) { return GetSystemMessage(key); }
-
 TEST_F(Booklet, FitTextIsATruncatedPercentage) {
   struct Case {
     const char* name;

@@ -23,8 +23,6 @@
 
 namespace {
 
-std::string Msg(const char* key) { return GetSystemMessage(key); }
-
 // A process cabinet whose parameters are the defaults with the given atoms,
 // ints and bools put over them.
 struct Setting {

@@ -21,8 +21,6 @@
 
 namespace {
 
-std::string Msg(const char* key) { return GetSystemMessage(key); }
-
 ZvCabPtr EvenOdd(const char* action, bool newDoc, bool reverseEven, bool flipEven) {
   ZvCabPtr params(ZvCabNewInner());
   if (action) ZvCabPutAtom(params.get(), "Action", ASAtomFromString(action));

@@ -39,8 +39,6 @@ ZvCabPtr MakeGrid(const Grid& g) {
   return cab;
 }
 
-std::string Msg(const char* key) { return GetSystemMessage(key); }
-
 class ShuffleAssistant : public ::testing::Test {
  protected:
   void SetUp() override { UseEnglishMessages(); }

@@ -27,8 +27,6 @@
 
 namespace {
 
-std::string Msg(const char* key) { return GetSystemMessage(key); }
-
 // A rectangle in points as [left bottom right top], as PDF files write boxes.
 using Box = std::vector<double>;
 

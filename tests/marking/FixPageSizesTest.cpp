@@ -19,8 +19,6 @@
 
 namespace {
 
-std::string Msg(const char* key) { return GetSystemMessage(key); }
-
 class FixPageSizes : public ::testing::Test {
  protected:
   void SetUp() override { UseEnglishMessages(); }

@@ -17,8 +17,6 @@
 
 namespace {
 
-std::string Msg(const char* key) { return GetSystemMessage(key); }
-
 class PageTools : public ::testing::Test {
  protected:
   void SetUp() override { UseEnglishMessages(); }

@@ -21,8 +21,6 @@
 
 namespace {
 
-std::string Msg(const char* key) { return GetSystemMessage(key); }
-
 class TrimShift : public ::testing::Test {
  protected:
   void SetUp() override { UseEnglishMessages(); }

@@ -22,6 +22,8 @@
 
 #include "core/messages/MessageTable.h"
 
+std::string Msg(const char* key) { return GetSystemMessage(key); }
+
 void UseEnglishMessages() {
   static bool loaded = false;
   if (loaded) return;

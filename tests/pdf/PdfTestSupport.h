@@ -11,6 +11,8 @@
 
 // Fills the system message table from resources/messages/en.txt.
 void UseEnglishMessages();
+// The text of a message key, as a string the checks compare by value.
+std::string Msg(const char* key);
 
 // Runs a shell command line built by the test itself; answers its exit status
 // and puts its standard output into *out when given.
