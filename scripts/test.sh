@@ -17,7 +17,7 @@ release=${ZV_RELEASE_BUILD_DIR:-build-release}
 case "$release" in /*) ;; *) release=$(pwd)/$release ;; esac
 cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_WERROR=ON -DBUILD_TESTING=OFF >/dev/null
 # A process group of its own, so that a failed test run stops the whole build.
-setsid nice -n 10 cmake --build "$release" -j "$(nproc)" >"$release/build.log" 2>&1 &
+setsid nice -n 19 cmake --build "$release" -j "$(nproc)" >"$release/build.log" 2>&1 &
 release_pid=$!
 trap 'kill -- -"$release_pid" 2>/dev/null || true' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
