@@ -9,9 +9,12 @@
 #include "commands/CmdTypes.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
+#include "engine/ImposeSettings.h"
+#include "engine/NupSheets.h"
 #include "imposition/CropMarkSetup.h"
 #include "imposition/ImpositionServices.h"
 #include "imposition/NupLayout.h"
@@ -62,15 +65,15 @@ void StartCommon(SZvCab* process, bool stepAndRepeat) {
   }
 }
 
-// Reads the page sizes, decides the layout again and imposes (inside the
-// per-imposition preferences of the run).
-bool ImposeWithPrefs(PDDoc document, SZvCab* params, SZvCab* result, bool newDoc, bool stepAndRepeat) {
+// Decides the layout again with the run's preferences and imposes.
+bool ImposeWithPrefs(const SNupRun& run, PDDoc document, SZvCab* params, SZvCab* result, bool newDoc,
+                     bool stepAndRepeat) {
   SNupInfo* active = NupActiveInfo();
-  NupInfoReadPageSizes(active, document);
-  const bool found = DoPageCountSideEffects(params);
+  NupInfoSetPageSizes(active, run);
+  const ScopeGuard freeSizes([active] { NupInfoFreePageSizes(active); });
+  const bool found = DoPageCountSideEffects(params, run.prefs);
   active->spacing.stepAndRepeat = stepAndRepeat ? 1 : 0;
-  if (found) NupDoLayout(document, newDoc, &active->spacing, params, stepAndRepeat);
-  NupInfoFreePageSizes(active);
+  if (found) NupDoLayout(run, document, newDoc, &active->spacing, params, stepAndRepeat);
   if (result != nullptr && found) {
     const SNupSpacing& s = active->spacing;
     ZvCabPutInt(result, "NupNumInputPages", s.pageCount);
@@ -113,12 +116,15 @@ bool DoNupFromCab(AVDoc view, PDDoc document, SZvCab* params, SZvCab* result, bo
   const bool exactFit = ZvCabGetBool(params, "ExactFit", false);
   const bool useScale = ZvCabGetBool(params, "UseScale", false);
   SNupInfo* active = NupActiveInfo();
-  NupInfoReadPageSizes(active, document);
+  // The run reads the page sizes once; only a bleed-mode override that
+  // changes the box they come from has them read again below.
+  SNupRun run = NupRunRead(document);
+  NupInfoSetPageSizes(active, run);
   if (!ZvCabToNupSpacing(params, active, true, true, false)) return false;
   active->spacing.stepAndRepeat = stepAndRepeat ? 1 : 0;
   active->spacing.pageCount = PDDocGetNumPages(document);
 
-  if (!DoPageCountSideEffects(params)) return false;
+  if (!DoPageCountSideEffects(params, run.prefs)) return false;
   if (exactFit && !useScale) {
     const ASInt32 across = ZvCabGetInt(params, "FitAcross", 0);
     const ASInt32 down = ZvCabGetInt(params, "FitDown", 0);
@@ -130,16 +136,11 @@ bool DoNupFromCab(AVDoc view, PDDoc document, SZvCab* params, SZvCab* result, bo
   if (view != nullptr && !newDoc) NupPrepareInPlaceView(view);
   if (!ImpositionBleedModeCheck(document, nullptr, params)) return false;
 
-  SZvCab* saved = PerImpositionPrefsStart(params);
-  bool found = false;
-  try {
-    found = ImposeWithPrefs(document, params, result, newDoc, stepAndRepeat);
-  } catch (...) {
-    PerImpositionPrefsEnd(saved);
-    throw;
-  }
-  PerImpositionPrefsEnd(saved);
-  return found;
+  const ImpositionPrefsScope prefs(params);
+  const ASInt32 box = ImpositionSizeBox(kNupPageSizeBox, prefs.prefs());
+  if (box != ImpositionSizeBox(kNupPageSizeBox, run.prefs)) run = NupRunRead(document);
+  run.prefs = prefs.prefs();
+  return ImposeWithPrefs(run, document, params, result, newDoc, stepAndRepeat);
 }
 
 void FormatNupAlignFeedback(SZvCab* params, char* buffer, std::size_t size) {

@@ -38,9 +38,11 @@ SNupSpacing Turned(const SNupSpacing& base, bool tall) {
   return candidate;
 }
 
-void Calculate(SNupSpacing* layout, SZvCab* params, SNupInfo* info) {
-  NupSpacingCalculate(layout, params, info->pageSizes, info->pageSizesUniform, nullptr, nullptr, nullptr, nullptr,
-                      nullptr);
+void Calculate(SNupSpacing* layout, const SNupLayoutInputs& inputs) {
+  SNupLayoutArrays arrays;
+  arrays.pageSizes = inputs.info->pageSizes;
+  arrays.allSameSize = inputs.info->pageSizesUniform != 0;
+  NupSpacingCalculate(layout, arrays, inputs.prefs);
 }
 
 // The fit rule: a candidate with a page that does not fit loses to one without.
@@ -69,7 +71,9 @@ double ScaleForFixedLayout(const SNupSpacing* layout, ASFixed sheetWidth, ASFixe
   return static_cast<double>(std::min(horizontal, vertical));
 }
 
-void NupPageCountEvalBestFit(SZvCab* params, SNupInfo* info, const SNupSpacing* tall, const SNupSpacing* wide) {
+void NupPageCountEvalBestFit(SZvCab*, const SNupLayoutInputs& inputs, const SNupSpacing* tall,
+                             const SNupSpacing* wide) {
+  SNupInfo* info = inputs.info;
   info->tallCount = tall->sheetCount;
   info->wideCount = wide->sheetCount;
   bool tallWins;
@@ -81,8 +85,8 @@ void NupPageCountEvalBestFit(SZvCab* params, SNupInfo* info, const SNupSpacing* 
     SNupSpacing tallRepeat = *tall;
     SNupSpacing wideRepeat = *wide;
     tallRepeat.stepAndRepeat = wideRepeat.stepAndRepeat = 1;
-    Calculate(&tallRepeat, params, info);
-    Calculate(&wideRepeat, params, info);
+    Calculate(&tallRepeat, inputs);
+    Calculate(&wideRepeat, inputs);
     tallWins = tallRepeat.totalCells != wideRepeat.totalCells ? tallRepeat.totalCells > wideRepeat.totalCells
                                                               : tall->scale >= wide->scale;
   } else {
@@ -129,8 +133,8 @@ ENupLayoutFailure NupDecideLayout(SZvCab* params, const SNupLayoutInputs& inputs
     tall.scale = ScaleForFixedLayout(&s, tall.sheetWidth, tall.sheetHeight, first);
     wide.scale = ScaleForFixedLayout(&s, wide.sheetWidth, wide.sheetHeight, first);
   }
-  Calculate(&tall, params, info);
-  Calculate(&wide, params, info);
+  Calculate(&tall, inputs);
+  Calculate(&wide, inputs);
 
   if (s.stepAndRepeat) {
     info->tallCount = tall.totalCells;
@@ -139,14 +143,14 @@ ENupLayoutFailure NupDecideLayout(SZvCab* params, const SNupLayoutInputs& inputs
                                                              : tall.scale >= wide.scale;
     info->bestFitTall = ApplyFitRule(tallWins, tall, wide) ? 1 : 0;
   } else {
-    NupPageCountEvalBestFit(params, info, &tall, &wide);
+    NupPageCountEvalBestFit(params, inputs, &tall, &wide);
   }
 
   const bool best = !AtomIs(params, "PageOrientation", "Tall") && !AtomIs(params, "PageOrientation", "Wide");
   const bool chooseTall = tallPreferred || (blank && best && info->bestFitTall);
   const SNupSpacing& chosen = chooseTall ? tall : wide;
   if (chosenOut != nullptr) *chosenOut = chosen;
-  switch (NupRoomCheck(&chosen)) {
+  switch (NupRoomCheck(&chosen, inputs.prefs)) {
     case kNupNoRoomInsideMargins: return kNupLayoutNoRoom;
     case kNupGutterWiderThanRoom: return kNupLayoutGutterTooWide;
     default: break;
@@ -172,9 +176,9 @@ const char* NupLayoutFailureMessage(ENupLayoutFailure failure) {
   }
 }
 
-bool DoPageCountSideEffects(SZvCab* params) {
+bool DoPageCountSideEffects(SZvCab* params, const SImpositionPrefs& prefs) {
   static SNupSheetSizeCache cache{};
-  const ENupLayoutFailure failure = NupDecideLayout(params, {NupActiveInfo(), &cache}, nullptr);
+  const ENupLayoutFailure failure = NupDecideLayout(params, {NupActiveInfo(), &cache, prefs}, nullptr);
   if (failure == kNupLayoutNoPageSize) ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
   if (const char* key = NupLayoutFailureMessage(failure)) ErrMessageUTF8(GetSystemMessage(key));
   return failure == kNupLayoutOk;

@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "engine/ImposeParamRanges.h"
+#include "engine/NupSheets.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabEnumNames.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/mfutil/MFUtil.h"
 
 namespace {
 
@@ -76,9 +78,18 @@ void NupInfoFreePageSizes(SNupInfo* info) {
 
 void NupInfoReadPageSizes(SNupInfo* info, PDDoc document) {
   NupInfoFreePageSizes(info);
-  ASBool uniform = false;
-  GetAllPageSizesWithStatusX(document, &info->pageSizes, &uniform, kNupPageSizeBox);
-  info->pageSizesUniform = uniform ? 1 : 0;
+  NupInfoSetPageSizes(info, NupRunRead(document));
+}
+
+void NupInfoSetPageSizes(SNupInfo* info, const SNupRun& run) {
+  NupInfoFreePageSizes(info);
+  // One spare entry, as the host's reading hands them over.
+  const std::size_t count = run.pageSizes.size() + 1;
+  info->pageSizes = static_cast<ASFixedPoint*>(ASmallocWithException(sizeof(ASFixedPoint) * count));
+  std::memset(info->pageSizes, 0, sizeof(ASFixedPoint) * count);
+  if (!run.pageSizes.empty())
+    std::memcpy(info->pageSizes, run.pageSizes.data(), sizeof(ASFixedPoint) * run.pageSizes.size());
+  info->pageSizesUniform = run.allSameSize ? 1 : 0;
 }
 
 ASInt32 NupClampToInt(double value) {

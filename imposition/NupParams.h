@@ -9,6 +9,7 @@
 #include "pdf/Matrices.h"
 
 struct SZvCab;
+struct SNupRun;
 
 enum ENupOrientation : ASInt32 { kNupTall = 0, kNupWide = 1, kNupBest = 2 };
 enum ENupScaling : ASInt32 { kNupToFit = 0, kNupFixed = 1 };
@@ -45,6 +46,8 @@ void NupInfoFreePageSizes(SNupInfo* info);
 // Reads the page sizes of every page of the document into the record
 // (trim boxes, as the bleed preference says); raises what the reading raises.
 void NupInfoReadPageSizes(SNupInfo* info, PDDoc document);
+// Puts a copy of the page sizes a run read into the record.
+void NupInfoSetPageSizes(SNupInfo* info, const SNupRun& run);
 
 // A double clamped into the int32 range and truncated (not-a-number gives 0).
 ASInt32 NupClampToInt(double value);
