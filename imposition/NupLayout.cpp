@@ -11,11 +11,6 @@
 
 namespace {
 
-bool AtomIs(SZvCab* params, const char* key, const char* name) {
-  const char* text = ZvCabGetStringR(params, key);
-  return text != nullptr && std::strcmp(text, name) == 0;
-}
-
 // The first sheet's size of the template, measured once per distinct template.
 void CachedSheetSize(SNupSheetSizeCache* cache, STemplateInfo* tmpl, ASFixed* width, ASFixed* height) {
   if (!cache->valid || !TemplatesAreIdentical(&cache->info, tmpl)) {
@@ -98,9 +93,10 @@ void NupPageCountEvalBestFit(SZvCab*, const SNupLayoutInputs& inputs, const SNup
 ENupLayoutFailure NupDecideLayout(SZvCab* params, const SNupLayoutInputs& inputs, SNupSpacing* chosenOut) {
   SNupInfo* info = inputs.info;
   SNupSpacing& s = info->spacing;
-  const bool fitMode = !AtomIs(params, "DoScaling", "Fixed") && !AtomIs(params, "DoScaling", "AcroFixed");
+  const SNupParams p = SNupParams::FromCab(params);
+  const bool fitMode = p.Scaling() == kNupToFit;
   const bool scaled = info->useScale != 0;
-  s.scale = scaled && !fitMode ? ZvCabGetDouble(params, "FixedScale", 0.7) : 1.0;
+  s.scale = scaled && !fitMode ? p.FixedScale() : 1.0;
   s.secondScale = 1.0;
 
   STemplateInfo tmpl{};
@@ -113,14 +109,14 @@ ENupLayoutFailure NupDecideLayout(SZvCab* params, const SNupLayoutInputs& inputs
 
   const bool limitsFromParams = !scaled || fitMode;
   const bool blank = tmpl.blank != 0;
-  const bool tallPreferred = blank ? AtomIs(params, "PageOrientation", "Tall") : sheetHeight > sheetWidth;
+  const bool tallPreferred = blank ? p.Orientation() == kNupTall : sheetHeight > sheetWidth;
   info->templateInfo = tmpl;
   info->hasTemplate = 1;
   s.sheetTemplate = &info->templateInfo;
 
   if (limitsFromParams) {
-    s.maxAcross = ZvCabGetInt(params, "FitAcross", 0);
-    s.maxDown = ZvCabGetInt(params, "FitDown", 0);
+    s.maxAcross = p.FitAcross();
+    s.maxDown = p.FitDown();
     if (s.maxAcross == 0 && s.maxDown == 0 && scaled) return kNupLayoutNoCounts;
   } else {
     s.maxAcross = s.maxDown = 0;
@@ -146,7 +142,7 @@ ENupLayoutFailure NupDecideLayout(SZvCab* params, const SNupLayoutInputs& inputs
     NupPageCountEvalBestFit(params, inputs, &tall, &wide);
   }
 
-  const bool best = !AtomIs(params, "PageOrientation", "Tall") && !AtomIs(params, "PageOrientation", "Wide");
+  const bool best = p.Orientation() == kNupBest;
   const bool chooseTall = tallPreferred || (blank && best && info->bestFitTall);
   const SNupSpacing& chosen = chooseTall ? tall : wide;
   if (chosenOut != nullptr) *chosenOut = chosen;
