@@ -220,9 +220,8 @@ void AlignMirroredPairs(SNupSpacing* s, SZvCab* params, const SNupLayoutArrays& 
       width = sheetSizes[2 * pair].h;
       height = sheetSizes[2 * pair].v;
     }
-    std::int64_t dx = 0, dy = 0;
-    NupAlignmentShift(s, front, width, height, r, b, &dx, &dy);
-    shifts[pair] = {Sat(dx), Sat(dy)};
+    const SNupWideLengths shift = NupAlignmentShift(s, front, {width, height}, {r, b});
+    shifts[pair] = {Sat(shift.h), Sat(shift.v)};
   }
   for (ASInt32 p = 0; p < n; ++p) {
     const std::size_t pair = static_cast<std::size_t>(std::max<ASInt32>(sheetNumbers[p], 0) / 2);

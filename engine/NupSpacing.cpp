@@ -409,15 +409,16 @@ std::unique_ptr<SPageSheetPair[]> NewPageSheetArrayFromSheetArray(const ASInt32*
   return pairs;
 }
 
-void NupAlignmentShift(const SNupSpacing* s, ASInt32 align, std::int64_t width, std::int64_t height,
-                       std::int64_t right, std::int64_t bottom, std::int64_t* shiftX, std::int64_t* shiftY) {
-  *shiftX = *shiftY = 0;
-  const std::int64_t spareX = (width - s->rightMargin - s->leftMargin) - (right - s->leftMargin);
-  if (align == kAlignBR || align == kAlignTR || align == kAlignR) *shiftX = spareX;
-  else if (align == kAlignBC || align == kAlignTC || align == kAlignC) *shiftX = spareX / 2;
-  const std::int64_t spareY = (height - s->topMargin - s->bottomMargin) - bottom;
-  if (align == kAlignBL || align == kAlignBC || align == kAlignBR) *shiftY = spareY;
-  else if (align == kAlignL || align == kAlignR || align == kAlignC) *shiftY = spareY / 2;
+SNupWideLengths NupAlignmentShift(const SNupSpacing* s, ASInt32 align, SNupWideLengths sheet,
+                                  SNupWideLengths reach) {
+  SNupWideLengths shift;
+  const std::int64_t spareX = (sheet.h - s->rightMargin - s->leftMargin) - (reach.h - s->leftMargin);
+  if (align == kAlignBR || align == kAlignTR || align == kAlignR) shift.h = spareX;
+  else if (align == kAlignBC || align == kAlignTC || align == kAlignC) shift.h = spareX / 2;
+  const std::int64_t spareY = (sheet.v - s->topMargin - s->bottomMargin) - reach.v;
+  if (align == kAlignBL || align == kAlignBC || align == kAlignBR) shift.v = spareY;
+  else if (align == kAlignL || align == kAlignR || align == kAlignC) shift.v = spareY / 2;
+  return shift;
 }
 
 void NupAdjustLayoutForAlignSingleSided(SNupSpacing* s, SZvCab* params, const SNupLayoutArrays& layout) {
@@ -465,8 +466,8 @@ void NupAdjustLayoutForAlignSingleSided(SNupSpacing* s, SZvCab* params, const SN
       width = sheetSizes[sheet].h;
       height = sheetSizes[sheet].v;
     }
-    std::int64_t shiftX = 0, shiftY = 0;
-    NupAlignmentShift(s, align, width, height, right, bottom, &shiftX, &shiftY);
+    const SNupWideLengths shift = NupAlignmentShift(s, align, {width, height}, {right, bottom});
+    std::int64_t shiftX = shift.h, shiftY = shift.v;
     if (isBack) {
       shiftX += dx;
       shiftY += dy;

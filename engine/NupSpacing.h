@@ -121,10 +121,15 @@ ASInt32 NupPageXExtent(ASInt32 page, const SNupSpacing* spacing, const ASFixedPo
 ASInt32 NupPageYExtent(ASInt32 page, const SNupSpacing* spacing, const ASFixedPoint* pageSizes, const SInt16Dim* grids);
 // A new array of {page, sheet} pairs sorted by sheet, then page; never null for count > 0.
 std::unique_ptr<SPageSheetPair[]> NewPageSheetArrayFromSheetArray(const ASInt32* sheetNumbers, ASInt32 count);
-// The shift that moves a block of cells whose content reaches right and
-// bottom (positions plus extents) to the alignment on a width x height sheet.
-void NupAlignmentShift(const SNupSpacing* spacing, ASInt32 align, std::int64_t width, std::int64_t height,
-                       std::int64_t right, std::int64_t bottom, std::int64_t* shiftX, std::int64_t* shiftY);
+// A horizontal and a vertical length (16.16) beyond the 32-bit range.
+struct SNupWideLengths {
+  std::int64_t h = 0, v = 0;
+};
+// The shift that moves a block of cells whose content reaches reach.h to the
+// right and reach.v down (positions plus extents) to the alignment on a sheet
+// of the given size.
+SNupWideLengths NupAlignmentShift(const SNupSpacing* spacing, ASInt32 align, SNupWideLengths sheet,
+                                  SNupWideLengths reach);
 // Moves each sheet's cells to the front or back alignment (changes positions).
 // layout's positions change; its page sizes, sheet sizes (may be null),
 // sheet numbers and grids (may be null) are read.
