@@ -185,28 +185,24 @@ namespace {
 // The shifts of the mirrored-pairs alignment: the front alignment for every
 // sheet, the extent over a front sheet and its back (or over all pages).
 void AlignMirroredPairs(SNupSpacing* s, SZvCab* params, const SNupLayoutArrays& layout) {
-  const ASFixedPoint* pageSizes = layout.pageSizes;
-  const ASFixedPoint* sheetSizes = layout.sheetSizes;
-  ASFixedPoint* positions = layout.positions;
-  const ASInt32* sheetNumbers = layout.sheetNumbers;
-  const SInt16Dim* grids = layout.grids;
   NupParamsAdjust(params);
   const EWhatPageAlign front = NupGetFrontAlignment(params);
   if (s->trim || (front == kAlignTL && NupGetBackAlignment(params) == kAlignTL)) return;
   bool perSheet = ZvCabGetBool(params, "SheetAlignIndependent", false) != 0;
-  if (sheetSizes != nullptr)
+  if (layout.sheetSizes != nullptr)
     for (ASInt32 i = 1; i < s->sheetCount; ++i)
-      if (sheetSizes[i].h != sheetSizes[0].h || sheetSizes[i].v != sheetSizes[0].v) perSheet = true;
+      if (layout.sheetSizes[i].h != layout.sheetSizes[0].h || layout.sheetSizes[i].v != layout.sheetSizes[0].v)
+        perSheet = true;
   const ASInt32 n = s->pageCount;
   const std::size_t pairCount = static_cast<std::size_t>(std::max<ASInt32>(s->sheetCount, 0) / 2 + 1);
   // The content extent of every front/back pair of sheets and of all pages, in one pass.
   std::vector<std::int64_t> right(pairCount, INT64_MIN), bottom(pairCount, INT64_MIN);
   std::int64_t allRight = INT64_MIN, allBottom = INT64_MIN;
   for (ASInt32 p = 0; p < n; ++p) {
-    const std::size_t pair = static_cast<std::size_t>(std::max<ASInt32>(sheetNumbers[p], 0) / 2);
+    const std::size_t pair = static_cast<std::size_t>(std::max<ASInt32>(layout.sheetNumbers[p], 0) / 2);
     if (pair >= pairCount) continue;
-    const std::int64_t r = std::int64_t{positions[p].h} + NupPageXExtent(p, s, pageSizes, grids);
-    const std::int64_t b = std::int64_t{positions[p].v} + NupPageYExtent(p, s, pageSizes, grids);
+    const std::int64_t r = std::int64_t{layout.positions[p].h} + NupPageXExtent(p, s, layout.pageSizes, layout.grids);
+    const std::int64_t b = std::int64_t{layout.positions[p].v} + NupPageYExtent(p, s, layout.pageSizes, layout.grids);
     right[pair] = std::max(right[pair], r);
     bottom[pair] = std::max(bottom[pair], b);
     allRight = std::max(allRight, r);
@@ -216,18 +212,19 @@ void AlignMirroredPairs(SNupSpacing* s, SZvCab* params, const SNupLayoutArrays& 
   for (std::size_t pair = 0; 2 * pair < static_cast<std::size_t>(std::max<ASInt32>(s->sheetCount, 0)); ++pair) {
     const std::int64_t r = perSheet ? right[pair] : allRight, b = perSheet ? bottom[pair] : allBottom;
     std::int64_t width = s->sheetWidth, height = s->sheetHeight;
-    if (sheetSizes != nullptr) {
-      width = sheetSizes[2 * pair].h;
-      height = sheetSizes[2 * pair].v;
+    if (layout.sheetSizes != nullptr) {
+      width = layout.sheetSizes[2 * pair].h;
+      height = layout.sheetSizes[2 * pair].v;
     }
     const SNupWideLengths shift = NupAlignmentShift(s, front, {width, height}, {r, b});
     shifts[pair] = {Sat(shift.h), Sat(shift.v)};
   }
   for (ASInt32 p = 0; p < n; ++p) {
-    const std::size_t pair = static_cast<std::size_t>(std::max<ASInt32>(sheetNumbers[p], 0) / 2);
+    const std::size_t pair = static_cast<std::size_t>(std::max<ASInt32>(layout.sheetNumbers[p], 0) / 2);
     if (pair >= pairCount) continue;
     const ASFixedPoint& d = shifts[pair];
-    positions[p] = {Sat(std::int64_t{positions[p].h} + d.h), Sat(std::int64_t{positions[p].v} + d.v)};
+    ASFixedPoint& at = layout.positions[p];
+    at = {Sat(std::int64_t{at.h} + d.h), Sat(std::int64_t{at.v} + d.v)};
   }
 }
 
@@ -446,21 +443,20 @@ void NupSpacingSimple(const SNupSheetsPlan& plan) {
 }
 
 void NupSpacingSimpleInplace(const SNupSheetsPlan& plan) {
-  PDDoc doc = plan.doc;
-  SNupSpacing* spacing = plan.spacing;
   const SImposeProgress progress(Interactive(plan.params));
-  if (!NupSpacingBackgroundOk(doc, spacing)) return;
+  if (!NupSpacingBackgroundOk(plan.doc, plan.spacing)) return;
   const RunProgressCloser closer(progress);
   // One identity record for all pages: making one per page reads the whole document each time.
-  const StampPageDocInfoPtr identity(CreateStampPageDocInfo(doc));
-  StampPageRange(doc, 0, spacing->pageCount, nullptr, nullptr, nullptr, nullptr, identity.get(), 0, false, false);
-  spacing->viewRotation = GetDocumentViewRotate(doc);
+  const StampPageDocInfoPtr identity(CreateStampPageDocInfo(plan.doc));
+  const ASInt32 pages = plan.spacing->pageCount;
+  StampPageRange(plan.doc, 0, pages, nullptr, nullptr, nullptr, nullptr, identity.get(), 0, false, false);
+  plan.spacing->viewRotation = GetDocumentViewRotate(plan.doc);
   progress.Status("pagemg.4.status.imposing");
   if (!NupSpacingPerform(plan, CellProgressOf(progress), false)) return;
   progress.Status("pagemg.4.status.tidying");
-  PDDocDeletePagesWithErrorChecksAndRecovery(doc, 0, spacing->pageCount - 1, progress.monitor, progress.monitorData,
+  PDDocDeletePagesWithErrorChecksAndRecovery(plan.doc, 0, pages - 1, progress.monitor, progress.monitorData,
                                              NewDocToDeleteFlags(false));
-  PreservePDFXIntoImposedDoc(doc, doc);
+  PreservePDFXIntoImposedDoc(plan.doc, plan.doc);
 }
 
 void NupRefusePagesWithoutArea(const ASFixedPoint* pageSizes, ASInt32 count) {

@@ -422,11 +422,6 @@ SNupWideLengths NupAlignmentShift(const SNupSpacing* s, ASInt32 align, SNupWideL
 }
 
 void NupAdjustLayoutForAlignSingleSided(SNupSpacing* s, SZvCab* params, const SNupLayoutArrays& layout) {
-  const ASFixedPoint* pageSizes = layout.pageSizes;
-  const ASFixedPoint* sheetSizes = layout.sheetSizes;
-  ASFixedPoint* positions = layout.positions;
-  const ASInt32* sheetNumbers = layout.sheetNumbers;
-  const SInt16Dim* grids = layout.grids;
   NupParamsAdjust(params);
   const EWhatPageAlign front = NupGetFrontAlignment(params);
   const EWhatPageAlign back = NupGetBackAlignment(params);
@@ -438,16 +433,18 @@ void NupAdjustLayoutForAlignSingleSided(SNupSpacing* s, SZvCab* params, const SN
   if (dx == 0 && dy == 0 && (s->trim || (front == kAlignTL && back == kAlignTL))) return;
   const ASInt32 n = s->pageCount;
   if (n <= 0) return;
-  if (sheetSizes != nullptr)
+  if (layout.sheetSizes != nullptr)
     for (ASInt32 i = 1; i < s->sheetCount; ++i)
-      if (sheetSizes[i].h != sheetSizes[0].h || sheetSizes[i].v != sheetSizes[0].v) perSheet = true;
+      if (layout.sheetSizes[i].h != layout.sheetSizes[0].h || layout.sheetSizes[i].v != layout.sheetSizes[0].v)
+        perSheet = true;
 
   auto extentOf = [&](ASInt32 from, ASInt32 to, std::int64_t* right, std::int64_t* bottom) {
     *right = INT64_MIN;
     *bottom = INT64_MIN;
     for (ASInt32 p = from; p < to; ++p) {
-      *right = std::max<std::int64_t>(*right, std::int64_t{positions[p].h} + NupPageXExtent(p, s, pageSizes, grids));
-      *bottom = std::max<std::int64_t>(*bottom, std::int64_t{positions[p].v} + NupPageYExtent(p, s, pageSizes, grids));
+      const ASFixedPoint& at = layout.positions[p];
+      *right = std::max<std::int64_t>(*right, std::int64_t{at.h} + NupPageXExtent(p, s, layout.pageSizes, layout.grids));
+      *bottom = std::max<std::int64_t>(*bottom, std::int64_t{at.v} + NupPageYExtent(p, s, layout.pageSizes, layout.grids));
     }
   };
   std::int64_t allRight = 0, allBottom = 0;
@@ -455,16 +452,16 @@ void NupAdjustLayoutForAlignSingleSided(SNupSpacing* s, SZvCab* params, const SN
 
   for (ASInt32 first = 0; first < n;) {
     ASInt32 end = first + 1;
-    while (end < n && sheetNumbers[end] == sheetNumbers[first]) ++end;
-    const ASInt32 sheet = sheetNumbers[first];
+    while (end < n && layout.sheetNumbers[end] == layout.sheetNumbers[first]) ++end;
+    const ASInt32 sheet = layout.sheetNumbers[first];
     std::int64_t right = allRight, bottom = allBottom;
     if (perSheet) extentOf(first, end, &right, &bottom);
     const bool isBack = (sheet & 1) != 0;
     const EWhatPageAlign align = isBack ? back : front;
     std::int64_t width = s->sheetWidth, height = s->sheetHeight;
-    if (sheetSizes != nullptr && sheet >= 0 && sheet < s->sheetCount) {
-      width = sheetSizes[sheet].h;
-      height = sheetSizes[sheet].v;
+    if (layout.sheetSizes != nullptr && sheet >= 0 && sheet < s->sheetCount) {
+      width = layout.sheetSizes[sheet].h;
+      height = layout.sheetSizes[sheet].v;
     }
     const SNupWideLengths shift = NupAlignmentShift(s, align, {width, height}, {right, bottom});
     std::int64_t shiftX = shift.h, shiftY = shift.v;
@@ -473,7 +470,7 @@ void NupAdjustLayoutForAlignSingleSided(SNupSpacing* s, SZvCab* params, const SN
       shiftY += dy;
     }
     for (ASInt32 p = first; p < end; ++p)
-      positions[p] = {Sat(positions[p].h + shiftX), Sat(positions[p].v + shiftY)};
+      layout.positions[p] = {Sat(layout.positions[p].h + shiftX), Sat(layout.positions[p].v + shiftY)};
     first = end;
   }
 }
