@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "commands/CommandSeams.h"
 #include "core/cabinet/ZvCab.h"
@@ -16,6 +17,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
+#include "core/glue/Holders.h"
 #include "engine/ImposePrefs.h"
 #include "host/api/HostException.h"
 #include "pdf/PageBoxes.h"
@@ -65,14 +67,7 @@ bool SameRect(const ASFixedRect& a, const ASFixedRect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-struct PageHolder {
-  PDPage page = nullptr;
-  ~PageHolder() {
-    if (page != nullptr) PDPageRelease(page);
-  }
-};
-
-ASInt32 WhichBox(ASInt32 which) { return gBleedImposingMode == 2 ? kSizeCropBox : which; }
+ASInt32 WhichBox(ASInt32 which) { return ImpositionSizeBox(which, ImpositionPrefsCurrent()); }
 
 // A 16.16 value rounded up to a multiple of 1/256 point.
 std::int64_t RoundUp256(ASFixed v) {
@@ -127,9 +122,8 @@ void PreservePDFXIntoImposedDoc(PDDoc source, PDDoc imposed) {
     PDFXImpositionDocumentSetting(source, imposed);
     const ASInt32 count = PDDocGetNumPages(imposed);
     for (ASInt32 i = 0; i < count; ++i) {
-      PageHolder holder;
-      holder.page = PDDocAcquirePage(imposed, i);
-      PDFXImpositionPageSetting(holder.page);
+      const PDPagePtr holder(PDDocAcquirePage(imposed, i));
+      PDFXImpositionPageSetting(holder.get());
     }
   } catch (const HostException& e) {
     AutoExceptionMessageUTF8(GetSystemMessage("pdfx.task.updatepdfx"), e.code());
@@ -150,16 +144,11 @@ void PreservePDFXFromTemplateUsedToCreateDocument(STemplateInfo* templateInfo, P
 }
 
 PDDoc PDDocCreatePerhapsClonePDFX(PDDoc source) {
-  PDDoc doc = PDDocCreate();
+  PDDocPtr doc(PDDocCreate());
   if (doc == nullptr) return nullptr;
-  try {
-    MungeMetadataAfterPDDocCreate(doc);
-  } catch (...) {
-    PDDocClose(doc);
-    throw;
-  }
-  if (source != nullptr) PreservePDFXIntoImposedDoc(source, doc);
-  return doc;
+  MungeMetadataAfterPDDocCreate(doc.get());
+  if (source != nullptr) PreservePDFXIntoImposedDoc(source, doc.get());
+  return doc.release();
 }
 
 ASBool PDFXClassFormat(PDDoc doc, ASBool emptyCheck, char* buffer, std::size_t size) {
@@ -188,30 +177,30 @@ ASBool PDFXClassFormat(PDDoc doc, ASBool emptyCheck, char* buffer, std::size_t s
 // ---- Per-imposition preference overrides
 
 SZvCab* PerImpositionPrefsStart(SZvCab* params) {
-  SZvCab* saved = ZvCabNewInner();
+  // Overrides applied only in part are taken back when applying them fails.
+  PerImpositionPrefsRestorer saved{ZvCabNewInner()};
   if (gHooks != nullptr && gHooks->fillPerImpositionPrefs != nullptr) {
-    try {
-      gHooks->fillPerImpositionPrefs(saved);
-      if (params != nullptr && gHooks->setPerImpositionPrefs != nullptr) gHooks->setPerImpositionPrefs(params);
-    } catch (...) {
-      PerImpositionPrefsEnd(saved);
-      throw;
-    }
+    gHooks->fillPerImpositionPrefs(saved.saved);
+    if (params != nullptr && gHooks->setPerImpositionPrefs != nullptr) gHooks->setPerImpositionPrefs(params);
   }
-  return saved;
+  return std::exchange(saved.saved, nullptr);
 }
 
 void PerImpositionPrefsEnd(SZvCab* saved) {
-  if (saved == nullptr) return;
-  if (gHooks != nullptr && gHooks->setPerImpositionPrefs != nullptr) {
-    try {
-      gHooks->setPerImpositionPrefs(saved);
-    } catch (...) {
-      ZvCabDestroy(saved);
-      throw;
-    }
-  }
-  ZvCabDestroy(saved);
+  const ZvCabPtr owned(saved);
+  if (saved != nullptr && gHooks != nullptr && gHooks->setPerImpositionPrefs != nullptr)
+    gHooks->setPerImpositionPrefs(saved);
+}
+
+SImpositionPrefs ImpositionPrefsCurrent() {
+  SImpositionPrefs prefs;
+  prefs.useFormXObjects = gImpositionUseFormXObjects;
+  prefs.fieldsOption = gImpositionFieldsOption;
+  prefs.applyTr2Fix = gApplyTr2Fix != 0;
+  prefs.removeStructureInNewDoc = gRemoveStructureInNewDoc != 0;
+  prefs.nupSheetTolerance = gNupSheetTolerance;
+  prefs.bleedMode = gBleedImposingMode;
+  return prefs;
 }
 
 // ---- Bleed mode
@@ -225,9 +214,8 @@ bool PDPageCropNeTrim(PDPage page) {
 
 bool PDDocCropNeTrim(PDDoc doc) {
   for (ASInt32 i = PDDocGetNumPages(doc) - 1; i >= 0; --i) {
-    PageHolder holder;
-    holder.page = PDDocAcquirePage(doc, i);
-    if (PDPageCropNeTrim(holder.page)) return true;
+    const PDPagePtr holder(PDDocAcquirePage(doc, i));
+    if (PDPageCropNeTrim(holder.get())) return true;
   }
   return false;
 }
@@ -271,6 +259,10 @@ ASInt32 ImpositionBleedModeCheck(PDDoc doc, PDPage page, SZvCab* params) {
 
 // ---- Page sizes
 
+ASInt32 ImpositionSizeBox(ASInt32 which, const SImpositionPrefs& prefs) {
+  return prefs.bleedMode == kBleedModeIgnore ? kSizeCropBox : which;
+}
+
 void GetTranslatedPageSizeX(PDPage page, ASFixedPoint* size, ASInt32 which) {
   GetTranslatedPageSize(page, size, WhichBox(which));
 }
@@ -299,9 +291,8 @@ void GetPageSizesForRangeX(PDDoc doc, ASInt32 which, ASInt32 first, ASInt32 last
   for (ASInt32 i = 0; i < count; ++i) {
     ASFixedPoint size{};
     {
-      PageHolder holder;
-      holder.page = PDDocAcquirePage(doc, first + i);
-      GetTranslatedPageSize(holder.page, &size, WhichBox(which));
+      const PDPagePtr holder(PDDocAcquirePage(doc, first + i));
+      GetTranslatedPageSize(holder.get(), &size, WhichBox(which));
     }
     if (i == 0) {
       *smallest = size;
@@ -358,9 +349,8 @@ ASInt32 GetAllPageSizesWithStatusX(PDDoc doc, ASFixedPoint** sizes, ASBool* allS
     if (monitor != nullptr && monitor->setCurrValue != nullptr) monitor->setCurrValue(i, data);
     ASFixedPoint& size = (*sizes)[i];
     {
-      PageHolder holder;
-      holder.page = PDDocAcquirePage(doc, i);
-      GetTranslatedPageSize(holder.page, &size, WhichBox(which));
+      const PDPagePtr holder(PDDocAcquirePage(doc, i));
+      GetTranslatedPageSize(holder.get(), &size, WhichBox(which));
     }
     if (i > 0) {
       const ASFixedPoint& before = (*sizes)[i - 1];

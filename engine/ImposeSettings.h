@@ -52,6 +52,38 @@ struct PerImpositionPrefsRestorer {  // restores at scope exit, also when an err
   ~PerImpositionPrefsRestorer() { PerImpositionPrefsEnd(saved); }
 };
 
+// ---- The preferences one imposition runs with
+// What placing pages reads of the imposition preferences, with the overrides
+// of the run's parameters applied. A run reads it once when it starts and
+// hands it down, so that no function deep in the run looks the preferences up
+// for itself. (Code below the engine, such as the page transforms, still reads
+// the globals, which the run keeps set to these values while it lasts.)
+struct SImpositionPrefs {
+  ASInt32 useFormXObjects = 0;          // gImpositionUseFormXObjects
+  ASInt32 fieldsOption = 3;             // gImpositionFieldsOption (EFieldsWhich)
+  bool applyTr2Fix = true;              // gApplyTr2Fix
+  bool removeStructureInNewDoc = true;  // gRemoveStructureInNewDoc
+  double nupSheetTolerance = 0.01;      // gNupSheetTolerance, points
+  ASInt32 bleedMode = 0;                // gBleedImposingMode
+};
+// The values in force now.
+SImpositionPrefs ImpositionPrefsCurrent();
+// The preferences of one run: applies the per-imposition overrides of params
+// for as long as it lives (the user's own values come back when it goes, also
+// when an error passes) and holds the values in force meanwhile.
+class ImpositionPrefsScope {
+ public:
+  explicit ImpositionPrefsScope(SZvCab* params)
+      : restorer_{PerImpositionPrefsStart(params)}, prefs_(ImpositionPrefsCurrent()) {}
+  ImpositionPrefsScope(const ImpositionPrefsScope&) = delete;
+  ImpositionPrefsScope& operator=(const ImpositionPrefsScope&) = delete;
+  const SImpositionPrefs& prefs() const { return prefs_; }
+
+ private:
+  PerImpositionPrefsRestorer restorer_;
+  SImpositionPrefs prefs_;
+};
+
 // ---- Bleed mode
 // True when the page's crop box differs from its trim box (a page without a
 // TrimBox reads its crop box as trim box); for a document, when any page's
@@ -78,6 +110,8 @@ void GetTranslatedPageSizeByPageNumX(PDDoc doc, ASInt32 pageNumber, ASFixedPoint
 void GetPageSizesForRangeX(PDDoc doc, ASInt32 which, ASInt32 first, ASInt32 last, ASFixedPoint* smallest,
                            ASFixedPoint* largest, ASProgressMonitor monitor, void* monitorData, ASCancelProc cancel,
                            void* cancelData);
+// The box whose sizes the bleed mode gives for which: the crop box when the bleed is ignored.
+ASInt32 ImpositionSizeBox(ASInt32 which, const SImpositionPrefs& prefs);
 // Every page's displayed size into *sizes (one per page plus a spare,
 // allocated with ASmalloc: the caller frees it) with the status box's
 // progress; *allSame tells whether all are the same to 1/256 point. 0 when

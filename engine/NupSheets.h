@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ImposeSettings.h"
 #include "engine/NupSpacing.h"
 #include "engine/PageMerge.h"
 #include "host/api/HostCalls.h"
@@ -29,32 +30,45 @@ extern ASInt32 imposedDocNumber;
 extern ASInt32 repeatDocNumber;
 
 // ---- Runs
+// What one n-up or step-and-repeat run reads of its source, once, at its
+// start: every page's size (the trim box, or the crop box when the bleed is
+// ignored), whether they are all one size, and the preferences it runs with.
+struct SNupRun {
+  std::vector<ASFixedPoint> pageSizes;
+  bool allSameSize = true;
+  bool complete = true;  // false when the user cancelled while the sizes were read
+  SImpositionPrefs prefs;
+};
+// Reads the run record of doc with the preferences in force now (the
+// status box shows the reading); host errors pass on.
+SNupRun NupRunRead(PDDoc doc);
 // Runs the whole layout on doc (spacing filled by the caller except
 // pageCount); wantGrids for step-and-repeat. A cancel or an error leaves doc
-// as it was; errors pass on after the cleanup.
+// as it was; errors pass on after the cleanup. The first form reads the
+// run record itself; the second takes the one the caller read from doc.
 void NupDoLayout(PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params, bool wantGrids);
+void NupDoLayout(const SNupRun& run, PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params,
+                 bool wantGrids);
 // Pages whose trim box is narrower or lower than this (1 point, 16.16) have
 // nothing to place: the runs refuse them.
 inline constexpr ASFixed kNupSmallestPageSide = 65536;
 // Raises an error naming the first page (1-based) of the sizes whose width or
 // height is below kNupSmallestPageSide; returns when there is none.
 void NupRefusePagesWithoutArea(const ASFixedPoint* pageSizes, ASInt32 count);
-// The new-document run: copies the pages into a new document, imposes, opens it in a window.
-void NupSpacingSimple(PDDoc doc, SNupSpacing* spacing, SZvCab* params, const ASFixedPoint* pageSizes,
-                      const ASFixedPoint* sheetSizes, ASFixedPoint* positions, const EWhatRotate* rotations,
-                      const ASInt32* sheetNumbers, const SInt16Dim* grids);
-// The in-place run: the sheets replace the pages of doc.
-void NupSpacingSimpleInplace(PDDoc doc, SNupSpacing* spacing, SZvCab* params, const ASFixedPoint* pageSizes,
-                             const ASFixedPoint* sheetSizes, ASFixedPoint* positions, const EWhatRotate* rotations,
-                             const ASInt32* sheetNumbers, const SInt16Dim* grids);
-// Writes the sheets after the last page of doc. cancelProc answering true
-// stops the run; answers false then (true when every sheet was written).
-// newDocument selects the delete flags for the background pages. On an
-// error the sheets of this call are removed again and the error passes on.
-bool NupSpacingPerform(PDDoc doc, SNupSpacing* spacing, SZvCab* params, const ASFixedPoint* pageSizes,
-                       const ASFixedPoint* sheetSizes, ASFixedPoint* positions, const EWhatRotate* rotations,
-                       const ASInt32* sheetNumbers, const SInt16Dim* grids, ASProgressMonitor monitor,
-                       void* monitorData, ASCancelProc cancelProc, void* cancelData, bool newDocument);
+// One computed layout to write as sheets: the document written to, the
+// layout record and its arrays, the parameters (alignment, mirroring,
+// "Interactive"; may be null) and the preferences of the run.
+struct SNupSheetsPlan {
+  PDDoc doc = nullptr;
+  SNupSpacing* spacing = nullptr;
+  SZvCab* params = nullptr;
+  SNupLayoutArrays layout;
+  SImpositionPrefs prefs;
+};
+// The new-document run: copies the pages of plan.doc into a new document, imposes, opens it in a window.
+void NupSpacingSimple(const SNupSheetsPlan& plan);
+// The in-place run: the sheets replace the pages of plan.doc.
+void NupSpacingSimpleInplace(const SNupSheetsPlan& plan);
 // Progress through the cells of a run: the monitor's value is the number of
 // cells placed so far, and cancel (when given) is asked before every cell of
 // a sheet but its first (the sheet walk asks before each page), so that a
@@ -66,6 +80,12 @@ struct SNupCellProgress {
   void* cancelData = nullptr;
   std::int64_t placed = 0;
 };
+// Writes the sheets after the last page of plan.doc (the layout's positions
+// are aligned first). progress.cancel answering true stops the run; answers
+// false then (true when every sheet was written). newDocument selects the
+// delete flags for the background pages. On an error the sheets of this call
+// are removed again and the error passes on.
+bool NupSpacingPerform(const SNupSheetsPlan& plan, SNupCellProgress progress, bool newDocument);
 // Merges the cells of one sheet with their bleed limits (doc is not used).
 // With progress: false when cancel answered true (the sheet is left unfinished).
 bool NupSpacingPerformFromLayout(PDDoc doc, const SNupSpacing* spacing, SPageMergeInfo* merge,

@@ -70,14 +70,16 @@ std::int64_t CountCells(std::int64_t usable, std::int64_t cell, const ASInt32* g
 // How much larger than the room inside the margins cells may be and still
 // fit (16.16): the "NupSheetTolerance" preference, but never less than the
 // rounding allowance, so that pages whose sizes were written rounded fit.
-std::int64_t FitTolerance() { return FloatToFixed(std::max(gNupSheetTolerance, kPageRoundingAllowance)); }
+std::int64_t FitTolerance(const SImpositionPrefs& prefs) {
+  return FloatToFixed(std::max(prefs.nupSheetTolerance, kPageRoundingAllowance));
+}
 
 // A sheet length that is not trimmed: the chosen one, unless the cells need
 // more than the fit tolerance beyond it (a page that does not fit gets a
 // sheet as large as itself). Cells that overrun the chosen sheet by a
 // rounding leave it as chosen.
-std::int64_t UntrimmedLength(std::int64_t cells, std::int64_t chosen) {
-  return cells > chosen + FitTolerance() ? cells : chosen;
+std::int64_t UntrimmedLength(std::int64_t cells, std::int64_t chosen, std::int64_t fitTolerance) {
+  return cells > chosen + fitTolerance ? cells : chosen;
 }
 
 void ResetResults(SNupSpacing* s) {
@@ -93,8 +95,14 @@ void ResetResults(SNupSpacing* s) {
   s->totalCells = 0;
 }
 
-void StepAndRepeat(SNupSpacing* s, const ASFixedPoint* pageSizes, ASFixedPoint* sheetSizes, ASFixedPoint* positions,
-                   ASInt32* sheetNumbers, SInt16Dim* grids, std::int64_t usableW, std::int64_t usableH) {
+// The usable area of a calculation and the fit tolerance it was widened by (16.16).
+struct SNupRoom {
+  std::int64_t width, height, fitTolerance;
+};
+
+void StepAndRepeat(SNupSpacing* s, const SNupLayoutArrays& layout, const SNupRoom& room) {
+  const ASFixedPoint* pageSizes = layout.pageSizes;
+  const std::int64_t usableW = room.width, usableH = room.height;
   s->minCellsPerSheet = INT32_MAX;
   s->maxCellsPerSheet = -1;
   s->sheetCount = s->pageCount;
@@ -111,22 +119,22 @@ void StepAndRepeat(SNupSpacing* s, const ASFixedPoint* pageSizes, ASFixedPoint* 
       if (across <= 0) across = 1;
       if (down <= 0) down = 1;
     }
-    if (grids != nullptr) grids[k] = {static_cast<ASInt16>(across), static_cast<ASInt16>(down)};
+    if (layout.grids != nullptr) layout.grids[k] = {static_cast<ASInt16>(across), static_cast<ASInt16>(down)};
     s->minRows = std::min<ASInt32>(s->minRows, down);
     s->maxRows = std::max<ASInt32>(s->maxRows, down);
     s->minColumns = std::min<ASInt32>(s->minColumns, across);
     s->maxColumns = std::max<ASInt32>(s->maxColumns, across);
-    if (sheetSizes != nullptr) {
+    if (layout.sheetSizes != nullptr) {
       std::int64_t width = across * w + s->leftMargin + s->rightMargin + GapSum(s->hGaps, s->hGapCount, across - 1);
       std::int64_t height = down * h + s->topMargin + s->bottomMargin + GapSum(s->vGaps, s->vGapCount, down - 1);
       if (!s->trim) {
-        width = UntrimmedLength(width, s->sheetWidth);
-        height = UntrimmedLength(height, s->sheetHeight);
+        width = UntrimmedLength(width, s->sheetWidth, room.fitTolerance);
+        height = UntrimmedLength(height, s->sheetHeight, room.fitTolerance);
       }
-      sheetSizes[k] = {Sat(width), Sat(height)};
+      layout.sheetSizes[k] = {Sat(width), Sat(height)};
     }
-    if (positions != nullptr) positions[k] = {s->leftMargin, 0};
-    if (sheetNumbers != nullptr) sheetNumbers[k] = k;
+    if (layout.positions != nullptr) layout.positions[k] = {s->leftMargin, 0};
+    if (layout.sheetNumbers != nullptr) layout.sheetNumbers[k] = k;
     const ASInt32 cells = static_cast<ASInt32>(across * down);
     s->minCellsPerSheet = std::min(s->minCellsPerSheet, cells);
     s->maxCellsPerSheet = std::max(s->maxCellsPerSheet, cells);
@@ -137,10 +145,9 @@ void StepAndRepeat(SNupSpacing* s, const ASFixedPoint* pageSizes, ASFixedPoint* 
 // The shelf fill of n-up layouts.
 class ShelfFill {
  public:
-  ShelfFill(SNupSpacing* s, ASFixedPoint* sheetSizes, ASFixedPoint* positions, ASInt32* sheetNumbers,
-            std::int64_t usableW, std::int64_t usableH, std::int64_t tol)
-      : s_(s), sheetSizes_(sheetSizes), positions_(positions), sheetNumbers_(sheetNumbers), uw_(usableW),
-        uh_(usableH), tol_(tol) {
+  ShelfFill(SNupSpacing* s, const SNupLayoutArrays& layout, const SNupRoom& room, std::int64_t tol)
+      : s_(s), sheetSizes_(layout.sheetSizes), positions_(layout.positions), sheetNumbers_(layout.sheetNumbers),
+        uw_(room.width), uh_(room.height), tol_(tol), fitTolerance_(room.fitTolerance) {
     x_ = s->leftMargin;
     free_ = uh_;
     rowWidthLeft_ = uw_;
@@ -192,8 +199,8 @@ class ShelfFill {
       std::int64_t width = rightEdge_ + s_->rightMargin;
       std::int64_t height = s_->topMargin + (uh_ - free) + rowHeight_ + s_->bottomMargin - tol_;
       if (!s_->trim) {
-        width = UntrimmedLength(width, s_->sheetWidth);
-        height = UntrimmedLength(height, s_->sheetHeight);
+        width = UntrimmedLength(width, s_->sheetWidth, fitTolerance_);
+        height = UntrimmedLength(height, s_->sheetHeight, fitTolerance_);
       }
       const ASFixedPoint size{Sat(width), Sat(height)};
       sheetSizes_[sheet_] = size;
@@ -252,7 +259,7 @@ class ShelfFill {
   ASFixedPoint* sheetSizes_;
   ASFixedPoint* positions_;
   ASInt32* sheetNumbers_;
-  std::int64_t uw_, uh_, tol_;
+  std::int64_t uw_, uh_, tol_, fitTolerance_;
   std::int64_t x_ = 0, free_ = 0, rowWidthLeft_ = 0, rowHeight_ = 0, cellsInRow_ = 0, row_ = 1, rightEdge_ = 0;
   ASInt32 sheet_ = 0;
   bool pairs_ = false, placedAny_ = false, anySize_ = false;
@@ -265,18 +272,18 @@ ASInt32 NupScaledLength(ASInt32 length, double scale) {
   return FloatToFixed(static_cast<double>(points) * scale);
 }
 
-void NupUsableArea(const SNupSpacing* s, std::int64_t* width, std::int64_t* height) {
-  const std::int64_t tol = FitTolerance();
+void NupUsableArea(const SNupSpacing* s, const SImpositionPrefs& prefs, std::int64_t* width, std::int64_t* height) {
+  const std::int64_t tol = FitTolerance(prefs);
   *width = std::int64_t{s->sheetWidth} + tol - s->leftMargin - s->rightMargin;
   *height = std::int64_t{s->sheetHeight} + tol - s->topMargin - s->bottomMargin;
 }
 
-ENupRoom NupRoomCheck(const SNupSpacing* s) {
+ENupRoom NupRoomCheck(const SNupSpacing* s, const SImpositionPrefs& prefs) {
   std::int64_t width = 0, height = 0;
-  NupUsableArea(s, &width, &height);
+  NupUsableArea(s, prefs, &width, &height);
   // The usable area carries the fit tolerance: margins that meet within it
   // leave no room for a page.
-  const std::int64_t tol = FitTolerance();
+  const std::int64_t tol = FitTolerance(prefs);
   if (width <= tol || height <= tol) return kNupNoRoomInsideMargins;
   const ASInt32 hCount = ClampGapCount(s->hGapCount), vCount = ClampGapCount(s->vGapCount);
   for (ASInt32 i = 0; i < hCount; ++i)
@@ -286,24 +293,23 @@ ENupRoom NupRoomCheck(const SNupSpacing* s) {
   return kNupRoomOk;
 }
 
-void NupSpacingCalculate(SNupSpacing* s, SZvCab* /*params*/, const ASFixedPoint* pageSizes, bool allSameSize,
-                         ASFixedPoint* sheetSizes, ASFixedPoint* positions, EWhatRotate* /*rotations*/,
-                         ASInt32* sheetNumbers, SInt16Dim* grids) {
+void NupSpacingCalculate(SNupSpacing* s, const SNupLayoutArrays& layout, const SImpositionPrefs& prefs) {
+  const ASFixedPoint* pageSizes = layout.pageSizes;
   ResetResults(s);
-  s->allSameSize = allSameSize ? 1 : 0;
+  s->allSameSize = layout.allSameSize ? 1 : 0;
   s->hGapCount = ClampGapCount(s->hGapCount);
   s->vGapCount = ClampGapCount(s->vGapCount);
   if (s->pageCount < 0) s->pageCount = 0;
   // A trimmed sheet's height takes off the preference's tolerance alone.
-  const std::int64_t tol = FloatToFixed(gNupSheetTolerance);
-  std::int64_t usableW = 0, usableH = 0;
-  NupUsableArea(s, &usableW, &usableH);
+  const std::int64_t tol = FloatToFixed(prefs.nupSheetTolerance);
+  SNupRoom room{0, 0, FitTolerance(prefs)};
+  NupUsableArea(s, prefs, &room.width, &room.height);
   if (s->stepAndRepeat) {
-    StepAndRepeat(s, pageSizes, sheetSizes, positions, sheetNumbers, grids, usableW, usableH);
+    StepAndRepeat(s, layout, room);
     return;
   }
   s->minCellsPerSheet = s->maxCellsPerSheet = -1;
-  ShelfFill fill(s, sheetSizes, positions, sheetNumbers, usableW, usableH, tol);
+  ShelfFill fill(s, layout, room, tol);
   const ASInt32 step = s->mirroredPairs ? 2 : 1;
   for (ASInt32 k = 0; k < s->pageCount; k += step) {
     const bool pair = s->mirroredPairs && k + 1 < s->pageCount;
@@ -403,20 +409,19 @@ std::unique_ptr<SPageSheetPair[]> NewPageSheetArrayFromSheetArray(const ASInt32*
   return pairs;
 }
 
-void NupAlignmentShift(const SNupSpacing* s, ASInt32 align, std::int64_t width, std::int64_t height,
-                       std::int64_t right, std::int64_t bottom, std::int64_t* shiftX, std::int64_t* shiftY) {
-  *shiftX = *shiftY = 0;
-  const std::int64_t spareX = (width - s->rightMargin - s->leftMargin) - (right - s->leftMargin);
-  if (align == kAlignBR || align == kAlignTR || align == kAlignR) *shiftX = spareX;
-  else if (align == kAlignBC || align == kAlignTC || align == kAlignC) *shiftX = spareX / 2;
-  const std::int64_t spareY = (height - s->topMargin - s->bottomMargin) - bottom;
-  if (align == kAlignBL || align == kAlignBC || align == kAlignBR) *shiftY = spareY;
-  else if (align == kAlignL || align == kAlignR || align == kAlignC) *shiftY = spareY / 2;
+SNupWideLengths NupAlignmentShift(const SNupSpacing* s, ASInt32 align, SNupWideLengths sheet,
+                                  SNupWideLengths reach) {
+  SNupWideLengths shift;
+  const std::int64_t spareX = (sheet.h - s->rightMargin - s->leftMargin) - (reach.h - s->leftMargin);
+  if (align == kAlignBR || align == kAlignTR || align == kAlignR) shift.h = spareX;
+  else if (align == kAlignBC || align == kAlignTC || align == kAlignC) shift.h = spareX / 2;
+  const std::int64_t spareY = (sheet.v - s->topMargin - s->bottomMargin) - reach.v;
+  if (align == kAlignBL || align == kAlignBC || align == kAlignBR) shift.v = spareY;
+  else if (align == kAlignL || align == kAlignR || align == kAlignC) shift.v = spareY / 2;
+  return shift;
 }
 
-void NupAdjustLayoutForAlignSingleSided(SNupSpacing* s, SZvCab* params, const ASFixedPoint* pageSizes,
-                                        const ASFixedPoint* sheetSizes, ASFixedPoint* positions,
-                                        const ASInt32* sheetNumbers, const SInt16Dim* grids) {
+void NupAdjustLayoutForAlignSingleSided(SNupSpacing* s, SZvCab* params, const SNupLayoutArrays& layout) {
   NupParamsAdjust(params);
   const EWhatPageAlign front = NupGetFrontAlignment(params);
   const EWhatPageAlign back = NupGetBackAlignment(params);
@@ -428,16 +433,18 @@ void NupAdjustLayoutForAlignSingleSided(SNupSpacing* s, SZvCab* params, const AS
   if (dx == 0 && dy == 0 && (s->trim || (front == kAlignTL && back == kAlignTL))) return;
   const ASInt32 n = s->pageCount;
   if (n <= 0) return;
-  if (sheetSizes != nullptr)
+  if (layout.sheetSizes != nullptr)
     for (ASInt32 i = 1; i < s->sheetCount; ++i)
-      if (sheetSizes[i].h != sheetSizes[0].h || sheetSizes[i].v != sheetSizes[0].v) perSheet = true;
+      if (layout.sheetSizes[i].h != layout.sheetSizes[0].h || layout.sheetSizes[i].v != layout.sheetSizes[0].v)
+        perSheet = true;
 
   auto extentOf = [&](ASInt32 from, ASInt32 to, std::int64_t* right, std::int64_t* bottom) {
     *right = INT64_MIN;
     *bottom = INT64_MIN;
     for (ASInt32 p = from; p < to; ++p) {
-      *right = std::max<std::int64_t>(*right, std::int64_t{positions[p].h} + NupPageXExtent(p, s, pageSizes, grids));
-      *bottom = std::max<std::int64_t>(*bottom, std::int64_t{positions[p].v} + NupPageYExtent(p, s, pageSizes, grids));
+      const ASFixedPoint& at = layout.positions[p];
+      *right = std::max<std::int64_t>(*right, std::int64_t{at.h} + NupPageXExtent(p, s, layout.pageSizes, layout.grids));
+      *bottom = std::max<std::int64_t>(*bottom, std::int64_t{at.v} + NupPageYExtent(p, s, layout.pageSizes, layout.grids));
     }
   };
   std::int64_t allRight = 0, allBottom = 0;
@@ -445,25 +452,25 @@ void NupAdjustLayoutForAlignSingleSided(SNupSpacing* s, SZvCab* params, const AS
 
   for (ASInt32 first = 0; first < n;) {
     ASInt32 end = first + 1;
-    while (end < n && sheetNumbers[end] == sheetNumbers[first]) ++end;
-    const ASInt32 sheet = sheetNumbers[first];
+    while (end < n && layout.sheetNumbers[end] == layout.sheetNumbers[first]) ++end;
+    const ASInt32 sheet = layout.sheetNumbers[first];
     std::int64_t right = allRight, bottom = allBottom;
     if (perSheet) extentOf(first, end, &right, &bottom);
     const bool isBack = (sheet & 1) != 0;
     const EWhatPageAlign align = isBack ? back : front;
     std::int64_t width = s->sheetWidth, height = s->sheetHeight;
-    if (sheetSizes != nullptr && sheet >= 0 && sheet < s->sheetCount) {
-      width = sheetSizes[sheet].h;
-      height = sheetSizes[sheet].v;
+    if (layout.sheetSizes != nullptr && sheet >= 0 && sheet < s->sheetCount) {
+      width = layout.sheetSizes[sheet].h;
+      height = layout.sheetSizes[sheet].v;
     }
-    std::int64_t shiftX = 0, shiftY = 0;
-    NupAlignmentShift(s, align, width, height, right, bottom, &shiftX, &shiftY);
+    const SNupWideLengths shift = NupAlignmentShift(s, align, {width, height}, {right, bottom});
+    std::int64_t shiftX = shift.h, shiftY = shift.v;
     if (isBack) {
       shiftX += dx;
       shiftY += dy;
     }
     for (ASInt32 p = first; p < end; ++p)
-      positions[p] = {Sat(positions[p].h + shiftX), Sat(positions[p].v + shiftY)};
+      layout.positions[p] = {Sat(layout.positions[p].h + shiftX), Sat(layout.positions[p].v + shiftY)};
     first = end;
   }
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/Alignment.h"
+#include "engine/ImposeSettings.h"
 #include "host/api/HostCalls.h"
 
 struct SZvCab;
@@ -62,6 +63,19 @@ struct SPageSheetPair {
 // "DoubleSideMode" values.
 enum EManualMirrorMode : ASInt32 { kMirrorNone = 0, kMirrorHorizontal = 1, kMirrorVertical = 2 };
 
+// The source page sizes a layout places and the arrays it fills: each output
+// array may be null (not wanted); sheetSizes holds sheetCount entries, the
+// others pageCount.
+struct SNupLayoutArrays {
+  const ASFixedPoint* pageSizes = nullptr;
+  bool allSameSize = false;
+  ASFixedPoint* sheetSizes = nullptr;
+  ASFixedPoint* positions = nullptr;
+  EWhatRotate* rotations = nullptr;  // not read
+  ASInt32* sheetNumbers = nullptr;
+  SInt16Dim* grids = nullptr;        // step and repeat: each page's grid
+};
+
 // ---- Conversions
 // A 16.16 page length times scale, in single then double precision as the layout does it.
 ASInt32 NupScaledLength(ASInt32 length, double scale);
@@ -70,21 +84,19 @@ ASInt32 NupScaledLength(ASInt32 length, double scale);
 // The room for cells inside the margins (16.16): the sheet less its
 // margins, widened by the "NupSheetTolerance" preference, or by the rounding
 // allowance (kPageRoundingAllowance) when the preference is smaller.
-void NupUsableArea(const SNupSpacing* spacing, std::int64_t* width, std::int64_t* height);
+void NupUsableArea(const SNupSpacing* spacing, const SImpositionPrefs& prefs, std::int64_t* width,
+                   std::int64_t* height);
 // Whether the margins and gutters leave room for cells: margins that meet or
 // cross leave none, and a gutter at least as wide (high) as that room could
 // never stand between two cells. Such a layout is refused, as a booklet's
 // margin too large for its sheet is.
 enum ENupRoom : ASInt32 { kNupRoomOk = 0, kNupNoRoomInsideMargins, kNupGutterWiderThanRoom };
-ENupRoom NupRoomCheck(const SNupSpacing* spacing);
-// Fills the results of spacing (and the output arrays given: sheetSizes with
-// sheetCount entries, the others with pageCount entries) from its inputs;
-// every call starts afresh. params and rotations are not read. Gap counts
-// outside 1 .. 30 are clamped; a zero or negative cell size never divides by
-// zero nor loops: it counts as not fitting.
-void NupSpacingCalculate(SNupSpacing* spacing, SZvCab* params, const ASFixedPoint* pageSizes, bool allSameSize,
-                         ASFixedPoint* sheetSizes, ASFixedPoint* positions, EWhatRotate* rotations,
-                         ASInt32* sheetNumbers, SInt16Dim* grids);
+ENupRoom NupRoomCheck(const SNupSpacing* spacing, const SImpositionPrefs& prefs);
+// Fills the results of spacing (and the output arrays given) from its inputs
+// and the page sizes; every call starts afresh. Gap counts outside 1 .. 30
+// are clamped; a zero or negative cell size never divides by zero nor loops:
+// it counts as not fitting.
+void NupSpacingCalculate(SNupSpacing* spacing, const SNupLayoutArrays& layout, const SImpositionPrefs& prefs);
 
 // ---- Parameter readers
 bool NupParamsOverrideMirroring(SZvCab* params);
@@ -109,11 +121,16 @@ ASInt32 NupPageXExtent(ASInt32 page, const SNupSpacing* spacing, const ASFixedPo
 ASInt32 NupPageYExtent(ASInt32 page, const SNupSpacing* spacing, const ASFixedPoint* pageSizes, const SInt16Dim* grids);
 // A new array of {page, sheet} pairs sorted by sheet, then page; never null for count > 0.
 std::unique_ptr<SPageSheetPair[]> NewPageSheetArrayFromSheetArray(const ASInt32* sheetNumbers, ASInt32 count);
-// The shift that moves a block of cells whose content reaches right and
-// bottom (positions plus extents) to the alignment on a width x height sheet.
-void NupAlignmentShift(const SNupSpacing* spacing, ASInt32 align, std::int64_t width, std::int64_t height,
-                       std::int64_t right, std::int64_t bottom, std::int64_t* shiftX, std::int64_t* shiftY);
+// A horizontal and a vertical length (16.16) beyond the 32-bit range.
+struct SNupWideLengths {
+  std::int64_t h = 0, v = 0;
+};
+// The shift that moves a block of cells whose content reaches reach.h to the
+// right and reach.v down (positions plus extents) to the alignment on a sheet
+// of the given size.
+SNupWideLengths NupAlignmentShift(const SNupSpacing* spacing, ASInt32 align, SNupWideLengths sheet,
+                                  SNupWideLengths reach);
 // Moves each sheet's cells to the front or back alignment (changes positions).
-void NupAdjustLayoutForAlignSingleSided(SNupSpacing* spacing, SZvCab* params, const ASFixedPoint* pageSizes,
-                                        const ASFixedPoint* sheetSizes, ASFixedPoint* positions,
-                                        const ASInt32* sheetNumbers, const SInt16Dim* grids);
+// layout's positions change; its page sizes, sheet sizes (may be null),
+// sheet numbers and grids (may be null) are read.
+void NupAdjustLayoutForAlignSingleSided(SNupSpacing* spacing, SZvCab* params, const SNupLayoutArrays& layout);

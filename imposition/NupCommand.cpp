@@ -3,15 +3,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "commands/CmdColl.h"
 #include "commands/CmdTypes.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCab.h"
+#include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/text/Utf8.h"
+#include "engine/ImposeSettings.h"
+#include "engine/NupSheets.h"
 #include "imposition/CropMarkSetup.h"
 #include "imposition/ImpositionServices.h"
 #include "imposition/NupLayout.h"
@@ -62,15 +66,15 @@ void StartCommon(SZvCab* process, bool stepAndRepeat) {
   }
 }
 
-// Reads the page sizes, decides the layout again and imposes (inside the
-// per-imposition preferences of the run).
-bool ImposeWithPrefs(PDDoc document, SZvCab* params, SZvCab* result, bool newDoc, bool stepAndRepeat) {
+// Decides the layout again with the run's preferences and imposes.
+bool ImposeWithPrefs(const SNupRun& run, PDDoc document, SZvCab* params, SZvCab* result, bool newDoc,
+                     bool stepAndRepeat) {
   SNupInfo* active = NupActiveInfo();
-  NupInfoReadPageSizes(active, document);
-  const bool found = DoPageCountSideEffects(params);
+  NupInfoSetPageSizes(active, run);
+  const ScopeGuard freeSizes([active] { NupInfoFreePageSizes(active); });
+  const bool found = DoPageCountSideEffects(params, run.prefs);
   active->spacing.stepAndRepeat = stepAndRepeat ? 1 : 0;
-  if (found) NupDoLayout(document, newDoc, &active->spacing, params, stepAndRepeat);
-  NupInfoFreePageSizes(active);
+  if (found) NupDoLayout(run, document, newDoc, &active->spacing, params, stepAndRepeat);
   if (result != nullptr && found) {
     const SNupSpacing& s = active->spacing;
     ZvCabPutInt(result, "NupNumInputPages", s.pageCount);
@@ -109,19 +113,23 @@ SZvCab* CmdMgrNupDescriber(SZvCab*, SZvCab* params) { return NupOrStepDescriber(
 SZvCab* CmdMgrStepAndRepeatDescriber(SZvCab*, SZvCab* params) { return NupOrStepDescriber(params); }
 
 bool DoNupFromCab(AVDoc view, PDDoc document, SZvCab* params, SZvCab* result, bool stepAndRepeat) {
-  const bool newDoc = ZvCabGetBool(params, "NewDoc", true);
-  const bool exactFit = ZvCabGetBool(params, "ExactFit", false);
-  const bool useScale = ZvCabGetBool(params, "UseScale", false);
+  const SNupParams before = SNupParams::FromCab(params);
+  const bool newDoc = before.NewDoc();
   SNupInfo* active = NupActiveInfo();
-  NupInfoReadPageSizes(active, document);
+  // The run reads the page sizes once; only a bleed-mode override that
+  // changes the box they come from has them read again below.
+  SNupRun run = NupRunRead(document);
+  NupInfoSetPageSizes(active, run);
   if (!ZvCabToNupSpacing(params, active, true, true, false)) return false;
   active->spacing.stepAndRepeat = stepAndRepeat ? 1 : 0;
   active->spacing.pageCount = PDDocGetNumPages(document);
 
-  if (!DoPageCountSideEffects(params)) return false;
-  if (exactFit && !useScale) {
-    const ASInt32 across = ZvCabGetInt(params, "FitAcross", 0);
-    const ASInt32 down = ZvCabGetInt(params, "FitDown", 0);
+  if (!DoPageCountSideEffects(params, run.prefs)) return false;
+  if (before.ExactFit() && !before.UseScale()) {
+    // Read again: the counts may have been brought into range.
+    const SNupParams p = SNupParams::FromCab(params);
+    const ASInt32 across = p.FitAcross();
+    const ASInt32 down = p.FitDown();
     if ((across != 0 && across != active->spacing.minColumns) || (down != 0 && down != active->spacing.minRows)) {
       ErrMessageUTF8(FormatSystemMessage("uiimp.3.nofit", {static_cast<int>(across), static_cast<int>(down)}).c_str());
       return false;
@@ -130,16 +138,11 @@ bool DoNupFromCab(AVDoc view, PDDoc document, SZvCab* params, SZvCab* result, bo
   if (view != nullptr && !newDoc) NupPrepareInPlaceView(view);
   if (!ImpositionBleedModeCheck(document, nullptr, params)) return false;
 
-  SZvCab* saved = PerImpositionPrefsStart(params);
-  bool found = false;
-  try {
-    found = ImposeWithPrefs(document, params, result, newDoc, stepAndRepeat);
-  } catch (...) {
-    PerImpositionPrefsEnd(saved);
-    throw;
-  }
-  PerImpositionPrefsEnd(saved);
-  return found;
+  const ImpositionPrefsScope prefs(params);
+  const ASInt32 box = ImpositionSizeBox(kNupPageSizeBox, prefs.prefs());
+  if (box != ImpositionSizeBox(kNupPageSizeBox, run.prefs)) run = NupRunRead(document);
+  run.prefs = prefs.prefs();
+  return ImposeWithPrefs(run, document, params, result, newDoc, stepAndRepeat);
 }
 
 void FormatNupAlignFeedback(SZvCab* params, char* buffer, std::size_t size) {
@@ -147,68 +150,64 @@ void FormatNupAlignFeedback(SZvCab* params, char* buffer, std::size_t size) {
   const ASInt32 back = NupGetVisualBackAlignment(params);
   std::string text = PageAlignDescription(front);
   if (back != front) text += FormatSystemMessage("dlg.nup3fixed.40", {PageAlignDescription(back)});
-  if (ZvCabGetBool(params, "SheetAlignIndependent", false)) text += GetSystemMessage("dlg.nup3fixed.41");
+  if (SNupParams::FromCab(params).SheetAlignIndependent()) text += GetSystemMessage("dlg.nup3fixed.41");
   CopyOut(text, buffer, size);
 }
 
 void FormatNupFlowFeedback(SZvCab* params, char* buffer, std::size_t size) {
-  const char* mode = ZvCabGetStringR(params, "DoubleSideMode");
-  const char* key = mode == nullptr || std::strcmp(mode, "None") == 0 ? "dlg.nup3flow.feedback.1"
-                    : std::strcmp(mode, "Horizontal") == 0           ? "dlg.nup3flow.feedback.3"
-                    : std::strcmp(mode, "Vertical") == 0             ? "dlg.nup3flow.feedback.4"
-                                                                     : "common.unknownorbad";
+  const std::optional<std::string> mode = SNupParams::FromCab(params).doubleSideMode;
+  const char* key = !mode || *mode == "None"  ? "dlg.nup3flow.feedback.1"
+                    : *mode == "Horizontal" ? "dlg.nup3flow.feedback.3"
+                    : *mode == "Vertical"   ? "dlg.nup3flow.feedback.4"
+                                            : "common.unknownorbad";
   CopyOut(GetSystemMessage(key), buffer, size);
 }
 
 SZvCab* NupOrStepDescriber(SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
-  const bool useMargins = ZvCabGetBool(params, "UseMgn", false);
-  const bool useScale = ZvCabGetBool(params, "UseScale", false);
-  const bool doubleSided = NupDoubleSideMode(params) != kNupSidesNone;
-  const int across = ZvCabGetInt(params, "FitAcross", 0);
-  const int down = ZvCabGetInt(params, "FitDown", 0);
+  const SNupParams p = SNupParams::FromCab(params);
+  const bool useMargins = p.UseMargins();
+  const bool useScale = p.UseScale();
+  const bool doubleSided = p.DoubleSide() != kNupSidesNone;
+  const int across = p.FitAcross();
+  const int down = p.FitDown();
 
-  if (ZvCabGetBool(params, "NewDoc", true)) Line(lines, GetSystemMessage("common.desc.newdoc"));
-  Line(lines, FormatSystemMessage("uiimp.3.1", {YesNoDescription(ZvCabGetBool(params, "Trim", false))}));
+  if (p.NewDoc()) Line(lines, GetSystemMessage("common.desc.newdoc"));
+  Line(lines, FormatSystemMessage("uiimp.3.1", {YesNoDescription(p.Trim())}));
   Line(lines, FormatSystemMessage("uiimp.3.2", {YesNoDescription(useScale)}));
   if (useMargins) {
-    Line(lines, FormatSystemMessage("uiimp.3.4", {ZvCabGetDouble(params, "LMgn", 0.0), ZvCabGetDouble(params, "TMgn", 0.0),
-                                                  ZvCabGetDouble(params, "RMgn", 0.0),
-                                                  ZvCabGetDouble(params, "BMgn", 0.0)}));
-    const char* h = ZvCabGetString(params, "HSpace");
-    const char* v = ZvCabGetString(params, "VSpace");
-    Line(lines, FormatSystemMessage("uiimp.3.5", {h ? h : "0 "}));
-    Line(lines, FormatSystemMessage("uiimp.3.6", {v ? v : "0 "}));
+    Line(lines, FormatSystemMessage("uiimp.3.4", {p.LeftMargin(), p.TopMargin(), p.RightMargin(), p.BottomMargin()}));
+    Line(lines, FormatSystemMessage("uiimp.3.5", {p.hSpace.value_or("0 ")}));
+    Line(lines, FormatSystemMessage("uiimp.3.6", {p.vSpace.value_or("0 ")}));
   } else {
     Line(lines, GetSystemMessage("uiimp.3.3"));
   }
   if (doubleSided) {
     Line(lines, std::string(GetSystemMessage("uiimp.3.13")) + FlowPhrase(params));
   } else {
-    if (ZvCabGetBool(params, "EvenMirrorHorizontal", false)) Line(lines, GetSystemMessage("dlg.nupalign.73"));
-    if (ZvCabGetBool(params, "EvenMirrorVertical", false)) Line(lines, GetSystemMessage("dlg.nupalign.74"));
+    if (p.EvenMirrorHorizontal()) Line(lines, GetSystemMessage("dlg.nupalign.73"));
+    if (p.EvenMirrorVertical()) Line(lines, GetSystemMessage("dlg.nupalign.74"));
   }
   if (useMargins) {
-    if (ZvCabGetBool(params, "CropMarks", false)) CropMarkDescriber(lines, params);
-    Line(lines, FormatSystemMessage("uiimp.3.7", {YesNoDescription(ZvCabGetBool(params, "Frames", false))}));
+    if (p.CropMarks()) CropMarkDescriber(lines, params);
+    Line(lines, FormatSystemMessage("uiimp.3.7", {YesNoDescription(p.Frames())}));
   }
   char size[1000];
   if (ExportedPageSizeIsBlankPage(params, "Page")) {
     ExportedPageSizeFormat(params, "Page", 0, size, sizeof size);
     Line(lines, std::string(GetSystemMessage("common.desc.sheetsize")) + size);
-    const char* orientation = ZvCabGetStringR(params, "PageOrientation");
-    const char* word = orientation && std::strcmp(orientation, "Tall") == 0   ? "common.orientword.tall"
-                       : orientation && std::strcmp(orientation, "Wide") == 0 ? "common.orientword.wide"
-                                                                              : "common.orientword.best";
+    const ENupOrientation orientation = p.Orientation();
+    const char* word = orientation == kNupTall   ? "common.orientword.tall"
+                       : orientation == kNupWide ? "common.orientword.wide"
+                                                 : "common.orientword.best";
     Line(lines, std::string(GetSystemMessage("uiimp.3.8")) + GetSystemMessage(word));
   } else if (ExportedPageSizeExists(params, "Page")) {
     ExportedPageSizeFormat(params, "Page", 0, size, sizeof size);
     Line(lines, std::string(GetSystemMessage("uiimp.3.9")) + size);
   }
-  const char* scaling = ZvCabGetStringR(params, "DoScaling");
-  const bool fixed = scaling && (std::strcmp(scaling, "Fixed") == 0 || std::strcmp(scaling, "AcroFixed") == 0);
+  const bool fixed = p.Scaling() == kNupFixed;
   if (useScale && fixed)
-    Line(lines, FormatSystemMessage("uiimp.3.12", {ZvCabGetDouble(params, "FixedScale", 0.7) * 100.0}));
+    Line(lines, FormatSystemMessage("uiimp.3.12", {p.FixedScale() * 100.0}));
   else if (useScale)
     Line(lines, FormatSystemMessage("uiimp.3.11", {down, across}));
   else

@@ -11,11 +11,6 @@
 
 namespace {
 
-bool AtomIs(SZvCab* params, const char* key, const char* name) {
-  const char* text = ZvCabGetStringR(params, key);
-  return text != nullptr && std::strcmp(text, name) == 0;
-}
-
 // The first sheet's size of the template, measured once per distinct template.
 void CachedSheetSize(SNupSheetSizeCache* cache, STemplateInfo* tmpl, ASFixed* width, ASFixed* height) {
   if (!cache->valid || !TemplatesAreIdentical(&cache->info, tmpl)) {
@@ -38,9 +33,11 @@ SNupSpacing Turned(const SNupSpacing& base, bool tall) {
   return candidate;
 }
 
-void Calculate(SNupSpacing* layout, SZvCab* params, SNupInfo* info) {
-  NupSpacingCalculate(layout, params, info->pageSizes, info->pageSizesUniform, nullptr, nullptr, nullptr, nullptr,
-                      nullptr);
+void Calculate(SNupSpacing* layout, const SNupLayoutInputs& inputs) {
+  SNupLayoutArrays arrays;
+  arrays.pageSizes = inputs.info->pageSizes;
+  arrays.allSameSize = inputs.info->pageSizesUniform != 0;
+  NupSpacingCalculate(layout, arrays, inputs.prefs);
 }
 
 // The fit rule: a candidate with a page that does not fit loses to one without.
@@ -69,7 +66,9 @@ double ScaleForFixedLayout(const SNupSpacing* layout, ASFixed sheetWidth, ASFixe
   return static_cast<double>(std::min(horizontal, vertical));
 }
 
-void NupPageCountEvalBestFit(SZvCab* params, SNupInfo* info, const SNupSpacing* tall, const SNupSpacing* wide) {
+void NupPageCountEvalBestFit(SZvCab*, const SNupLayoutInputs& inputs, const SNupSpacing* tall,
+                             const SNupSpacing* wide) {
+  SNupInfo* info = inputs.info;
   info->tallCount = tall->sheetCount;
   info->wideCount = wide->sheetCount;
   bool tallWins;
@@ -81,8 +80,8 @@ void NupPageCountEvalBestFit(SZvCab* params, SNupInfo* info, const SNupSpacing* 
     SNupSpacing tallRepeat = *tall;
     SNupSpacing wideRepeat = *wide;
     tallRepeat.stepAndRepeat = wideRepeat.stepAndRepeat = 1;
-    Calculate(&tallRepeat, params, info);
-    Calculate(&wideRepeat, params, info);
+    Calculate(&tallRepeat, inputs);
+    Calculate(&wideRepeat, inputs);
     tallWins = tallRepeat.totalCells != wideRepeat.totalCells ? tallRepeat.totalCells > wideRepeat.totalCells
                                                               : tall->scale >= wide->scale;
   } else {
@@ -94,9 +93,10 @@ void NupPageCountEvalBestFit(SZvCab* params, SNupInfo* info, const SNupSpacing* 
 ENupLayoutFailure NupDecideLayout(SZvCab* params, const SNupLayoutInputs& inputs, SNupSpacing* chosenOut) {
   SNupInfo* info = inputs.info;
   SNupSpacing& s = info->spacing;
-  const bool fitMode = !AtomIs(params, "DoScaling", "Fixed") && !AtomIs(params, "DoScaling", "AcroFixed");
+  const SNupParams p = SNupParams::FromCab(params);
+  const bool fitMode = p.Scaling() == kNupToFit;
   const bool scaled = info->useScale != 0;
-  s.scale = scaled && !fitMode ? ZvCabGetDouble(params, "FixedScale", 0.7) : 1.0;
+  s.scale = scaled && !fitMode ? p.FixedScale() : 1.0;
   s.secondScale = 1.0;
 
   STemplateInfo tmpl{};
@@ -109,14 +109,14 @@ ENupLayoutFailure NupDecideLayout(SZvCab* params, const SNupLayoutInputs& inputs
 
   const bool limitsFromParams = !scaled || fitMode;
   const bool blank = tmpl.blank != 0;
-  const bool tallPreferred = blank ? AtomIs(params, "PageOrientation", "Tall") : sheetHeight > sheetWidth;
+  const bool tallPreferred = blank ? p.Orientation() == kNupTall : sheetHeight > sheetWidth;
   info->templateInfo = tmpl;
   info->hasTemplate = 1;
   s.sheetTemplate = &info->templateInfo;
 
   if (limitsFromParams) {
-    s.maxAcross = ZvCabGetInt(params, "FitAcross", 0);
-    s.maxDown = ZvCabGetInt(params, "FitDown", 0);
+    s.maxAcross = p.FitAcross();
+    s.maxDown = p.FitDown();
     if (s.maxAcross == 0 && s.maxDown == 0 && scaled) return kNupLayoutNoCounts;
   } else {
     s.maxAcross = s.maxDown = 0;
@@ -129,8 +129,8 @@ ENupLayoutFailure NupDecideLayout(SZvCab* params, const SNupLayoutInputs& inputs
     tall.scale = ScaleForFixedLayout(&s, tall.sheetWidth, tall.sheetHeight, first);
     wide.scale = ScaleForFixedLayout(&s, wide.sheetWidth, wide.sheetHeight, first);
   }
-  Calculate(&tall, params, info);
-  Calculate(&wide, params, info);
+  Calculate(&tall, inputs);
+  Calculate(&wide, inputs);
 
   if (s.stepAndRepeat) {
     info->tallCount = tall.totalCells;
@@ -139,14 +139,14 @@ ENupLayoutFailure NupDecideLayout(SZvCab* params, const SNupLayoutInputs& inputs
                                                              : tall.scale >= wide.scale;
     info->bestFitTall = ApplyFitRule(tallWins, tall, wide) ? 1 : 0;
   } else {
-    NupPageCountEvalBestFit(params, info, &tall, &wide);
+    NupPageCountEvalBestFit(params, inputs, &tall, &wide);
   }
 
-  const bool best = !AtomIs(params, "PageOrientation", "Tall") && !AtomIs(params, "PageOrientation", "Wide");
+  const bool best = p.Orientation() == kNupBest;
   const bool chooseTall = tallPreferred || (blank && best && info->bestFitTall);
   const SNupSpacing& chosen = chooseTall ? tall : wide;
   if (chosenOut != nullptr) *chosenOut = chosen;
-  switch (NupRoomCheck(&chosen)) {
+  switch (NupRoomCheck(&chosen, inputs.prefs)) {
     case kNupNoRoomInsideMargins: return kNupLayoutNoRoom;
     case kNupGutterWiderThanRoom: return kNupLayoutGutterTooWide;
     default: break;
@@ -172,9 +172,9 @@ const char* NupLayoutFailureMessage(ENupLayoutFailure failure) {
   }
 }
 
-bool DoPageCountSideEffects(SZvCab* params) {
+bool DoPageCountSideEffects(SZvCab* params, const SImpositionPrefs& prefs) {
   static SNupSheetSizeCache cache{};
-  const ENupLayoutFailure failure = NupDecideLayout(params, {NupActiveInfo(), &cache}, nullptr);
+  const ENupLayoutFailure failure = NupDecideLayout(params, {NupActiveInfo(), &cache, prefs}, nullptr);
   if (failure == kNupLayoutNoPageSize) ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
   if (const char* key = NupLayoutFailureMessage(failure)) ErrMessageUTF8(GetSystemMessage(key));
   return failure == kNupLayoutOk;

@@ -3,6 +3,7 @@
 // scale that makes a fixed grid fit the sheet.
 #pragma once
 
+#include "engine/ImposeSettings.h"
 #include "imposition/NupParams.h"
 
 // A one-entry cache of the size of a template's first sheet, so that a
@@ -15,10 +16,12 @@ struct SNupSheetSizeCache {
 
 // What the decision needs besides the parameters: the record it works on
 // (its page sizes, margins, gutters, source page count and step-and-repeat
-// flag set by the caller) and the sheet-size cache it uses.
+// flag set by the caller), the sheet-size cache it uses and the preferences
+// it runs with (when not given, those in force where the inputs are made).
 struct SNupLayoutInputs {
   SNupInfo* info;
   SNupSheetSizeCache* cache;
+  SImpositionPrefs prefs = ImpositionPrefsCurrent();
 };
 
 // Why a decision failed (for the wizard's explanations).
@@ -38,14 +41,15 @@ const char* NupLayoutFailureMessage(ENupLayoutFailure failure);
 // The decision on an explicit record and cache; the chosen tall or wide
 // candidate is copied to *chosen when given. Shows no message.
 ENupLayoutFailure NupDecideLayout(SZvCab* params, const SNupLayoutInputs& inputs, SNupSpacing* chosen);
-// Decides the sheet for the active record with the process's own cache;
-// false when no layout can be made ("common.err.nopagesize" shown for a
-// missing sheet size, the reason for margins or gutters that leave no room,
-// nothing for the other failures).
-bool DoPageCountSideEffects(SZvCab* params);
+// Decides the sheet for the active record with the process's own cache and
+// the run's preferences; false when no layout can be made
+// ("common.err.nopagesize" shown for a missing sheet size, the reason for
+// margins or gutters that leave no room, nothing for the other failures).
+bool DoPageCountSideEffects(SZvCab* params, const SImpositionPrefs& prefs);
 // Compares a computed tall candidate with a computed wide one and sets
-// tallCount, wideCount and bestFitTall of info (ties go to tall).
-void NupPageCountEvalBestFit(SZvCab* params, SNupInfo* info, const SNupSpacing* tall, const SNupSpacing* wide);
+// tallCount, wideCount and bestFitTall of the inputs' record (ties go to tall).
+void NupPageCountEvalBestFit(SZvCab* params, const SNupLayoutInputs& inputs, const SNupSpacing* tall,
+                             const SNupSpacing* wide);
 // The scale at which the layout's column and row limits fit a sheet of the
 // given size (16.16 fixed), for a page of the given size; single precision.
 double ScaleForFixedLayout(const SNupSpacing* layout, ASFixed sheetWidth, ASFixed sheetHeight,

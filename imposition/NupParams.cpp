@@ -1,15 +1,18 @@
 // The n-up record and its parameters: see NupParams.h.
 #include "imposition/NupParams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "engine/ImposeParamRanges.h"
+#include "engine/NupSheets.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabEnumNames.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "core/mfutil/MFUtil.h"
 
 namespace {
 
@@ -17,36 +20,135 @@ constexpr ASInt32 kMaxGaps = 30;
 
 const char* const kOrientationNames[] = {"Tall", "Wide", "Best"};
 
-// A gap list ("HSpace", "VSpace") into fixed gaps; an absent, empty or
-// unreadable list gives one gap of 0; at most 30 entries are kept.
-void ReadGaps(SZvCab* params, const char* key, ASFixed* gaps, ASInt32* count) {
-  double values[kMaxGaps] = {};
-  ASInt32 read = 0;
-  ZvCabGetDoubleArray(params, key, values, kMaxGaps, &read);
-  if (read < 1) {
+// A gap list into fixed gaps; an absent, empty or unreadable list gives one
+// gap of 0; at most 30 entries are kept.
+void ReadGaps(const std::vector<double>& values, ASFixed* gaps, ASInt32* count) {
+  if (values.empty()) {
     gaps[0] = 0;
     *count = 1;
     return;
   }
-  if (read > kMaxGaps) read = kMaxGaps;
+  const ASInt32 read = std::min<ASInt32>(static_cast<ASInt32>(values.size()), kMaxGaps);
   for (ASInt32 i = 0; i < read; ++i) gaps[i] = FloatToFixed(values[i]);
   *count = read;
 }
 
-void WriteGaps(SZvCab* params, const char* key, const ASFixed* gaps, ASInt32 count) {
-  if (count < 1) count = 1;
-  if (count > kMaxGaps) count = kMaxGaps;
-  double values[kMaxGaps] = {};
+std::vector<double> GapPoints(const ASFixed* gaps, ASInt32 count) {
+  count = std::clamp<ASInt32>(count, 1, kMaxGaps);
+  std::vector<double> values(static_cast<std::size_t>(count));
   for (ASInt32 i = 0; i < count; ++i) values[i] = NupPointsFromFixed(gaps[i]);
-  ZvCabPutDoubleArray(params, key, values, count);
+  return values;
 }
 
-bool AtomIs(SZvCab* params, const char* key, const char* name) {
-  const char* text = ZvCabGetStringR(params, key);
-  return text != nullptr && std::strcmp(text, name) == 0;
+// One key of the parameters and the field that holds it.
+template <class T>
+struct SKey {
+  const char* key;
+  std::optional<T> SNupParams::*field;
+};
+
+constexpr SKey<bool> kBoolKeys[] = {
+    {"NewDoc", &SNupParams::newDoc},
+    {"ExactFit", &SNupParams::exactFit},
+    {"UseScale", &SNupParams::useScale},
+    {"UseMgn", &SNupParams::useMargins},
+    {"Trim", &SNupParams::trim},
+    {"CropMarks", &SNupParams::cropMarks},
+    {"Frames", &SNupParams::frames},
+    {"EvenMirrorHorizontal", &SNupParams::evenMirrorHorizontal},
+    {"EvenMirrorVertical", &SNupParams::evenMirrorVertical},
+    {"SheetAlignIndependent", &SNupParams::sheetAlignIndependent},
+    {"Interactive", &SNupParams::interactive},
+};
+constexpr SKey<double> kDoubleKeys[] = {
+    {"LMgn", &SNupParams::leftMargin}, {"RMgn", &SNupParams::rightMargin},   {"TMgn", &SNupParams::topMargin},
+    {"BMgn", &SNupParams::bottomMargin}, {"FixedScale", &SNupParams::fixedScale},
+};
+constexpr SKey<ASInt32> kIntKeys[] = {
+    {"FitAcross", &SNupParams::fitAcross}, {"FitDown", &SNupParams::fitDown}, {"UIVer", &SNupParams::uiVersion}};
+constexpr SKey<std::string> kAtomKeys[] = {
+    {"PageOrientation", &SNupParams::pageOrientation},
+    {"DoScaling", &SNupParams::doScaling},
+    {"DoubleSideMode", &SNupParams::doubleSideMode},
+    {"SheetAlign", &SNupParams::sheetAlign},
+};
+constexpr SKey<std::string> kTextKeys[] = {{"HSpace", &SNupParams::hSpace}, {"VSpace", &SNupParams::vSpace}};
+
+// What an absent key reads as; a key of another type reads as it too.
+bool BoolDefault(const char* key) { return std::strcmp(key, "NewDoc") == 0; }
+double DoubleDefault(const char* key) { return std::strcmp(key, "FixedScale") == 0 ? 0.7 : 0.0; }
+
+// A gutter list's numbers, read as the cabinet reads them (through a cabinet of its own).
+std::vector<double> GapValues(const std::optional<std::string>& text) {
+  if (!text) return {};
+  ZvCabPtr cab(ZvCabNewInner());
+  ZvCabPutStringCopy(cab.get(), "List", text->c_str());
+  double values[kMaxGaps] = {};
+  ASInt32 read = 0;
+  ZvCabGetDoubleArray(cab.get(), "List", values, kMaxGaps, &read);
+  return std::vector<double>(values, values + std::clamp<ASInt32>(read, 0, kMaxGaps));
 }
+
+// The stored text of a gutter list: one gap of 0 for none, at most 30.
+std::string GapText(const std::vector<double>& values) {
+  const std::vector<double> kept = values.empty() ? std::vector<double>{0.0} : values;
+  ZvCabPtr cab(ZvCabNewInner());
+  ZvCabPutDoubleArray(cab.get(), "List", kept.data(), std::min<ASInt32>(static_cast<ASInt32>(kept.size()), kMaxGaps));
+  const char* text = ZvCabGetString(cab.get(), "List");
+  return text != nullptr ? text : "";
+}
+
+bool NameIs(const std::optional<std::string>& name, const char* value) { return name && *name == value; }
 
 }  // namespace
+
+SNupParams SNupParams::FromCab(SZvCab* params) {
+  SNupParams p;
+  if (params == nullptr) return p;
+  for (const auto& [key, field] : kBoolKeys)
+    if (ZvCabKnown(params, key)) p.*field = ZvCabGetBool(params, key, BoolDefault(key)) != 0;
+  for (const auto& [key, field] : kDoubleKeys)
+    if (ZvCabKnown(params, key)) p.*field = ZvCabGetDouble(params, key, DoubleDefault(key));
+  for (const auto& [key, field] : kIntKeys)
+    if (ZvCabKnown(params, key)) p.*field = ZvCabGetInt(params, key, 0);
+  for (const auto& [key, field] : kAtomKeys)
+    if (const char* name = ZvCabGetStringR(params, key)) p.*field = name;
+  for (const auto& [key, field] : kTextKeys)
+    if (const char* text = ZvCabGetString(params, key)) p.*field = text;
+  return p;
+}
+
+void SNupParams::ToCab(SZvCab* params) const {
+  for (const auto& [key, field] : kBoolKeys)
+    if (this->*field) ZvCabPutBool(params, key, *(this->*field));
+  for (const auto& [key, field] : kDoubleKeys)
+    if (this->*field) ZvCabPutDouble(params, key, *(this->*field));
+  for (const auto& [key, field] : kIntKeys)
+    if (this->*field) ZvCabPutInt(params, key, *(this->*field));
+  for (const auto& [key, field] : kAtomKeys)
+    if (this->*field) ZvCabPutAtom(params, key, ASAtomFromString((this->*field)->c_str()));
+  for (const auto& [key, field] : kTextKeys)
+    if (this->*field) ZvCabPutStringCopy(params, key, (this->*field)->c_str());
+}
+
+ENupOrientation SNupParams::Orientation() const {
+  return NameIs(pageOrientation, "Tall") ? kNupTall : NameIs(pageOrientation, "Wide") ? kNupWide : kNupBest;
+}
+
+ENupScaling SNupParams::Scaling() const {
+  return NameIs(doScaling, "Fixed") || NameIs(doScaling, "AcroFixed") ? kNupFixed : kNupToFit;
+}
+
+ENupDoubleSide SNupParams::DoubleSide() const {
+  return NameIs(doubleSideMode, "Horizontal") ? kNupSidesHorizontal
+         : NameIs(doubleSideMode, "Vertical") ? kNupSidesVertical
+                                              : kNupSidesNone;
+}
+
+std::vector<double> SNupParams::HGaps() const { return GapValues(hSpace); }
+std::vector<double> SNupParams::VGaps() const { return GapValues(vSpace); }
+void SNupParams::SetHGaps(const std::vector<double>& values) { hSpace = GapText(values); }
+void SNupParams::SetVGaps(const std::vector<double>& values) { vSpace = GapText(values); }
 
 SNupInfo* NupActiveInfo() {
   static SNupInfo active = [] {
@@ -76,9 +178,18 @@ void NupInfoFreePageSizes(SNupInfo* info) {
 
 void NupInfoReadPageSizes(SNupInfo* info, PDDoc document) {
   NupInfoFreePageSizes(info);
-  ASBool uniform = false;
-  GetAllPageSizesWithStatusX(document, &info->pageSizes, &uniform, kNupPageSizeBox);
-  info->pageSizesUniform = uniform ? 1 : 0;
+  NupInfoSetPageSizes(info, NupRunRead(document));
+}
+
+void NupInfoSetPageSizes(SNupInfo* info, const SNupRun& run) {
+  NupInfoFreePageSizes(info);
+  // One spare entry, as the host's reading hands them over.
+  const std::size_t count = run.pageSizes.size() + 1;
+  info->pageSizes = static_cast<ASFixedPoint*>(ASmallocWithException(sizeof(ASFixedPoint) * count));
+  std::memset(info->pageSizes, 0, sizeof(ASFixedPoint) * count);
+  if (!run.pageSizes.empty())
+    std::memcpy(info->pageSizes, run.pageSizes.data(), sizeof(ASFixedPoint) * run.pageSizes.size());
+  info->pageSizesUniform = run.allSameSize ? 1 : 0;
 }
 
 ASInt32 NupClampToInt(double value) {
@@ -90,27 +201,24 @@ ASInt32 NupClampToInt(double value) {
 
 double NupPointsFromFixed(ASFixed value) { return static_cast<double>(static_cast<float>(value) / 65536.0f); }
 
-ASInt32 NupDoubleSideMode(SZvCab* params) {
-  if (AtomIs(params, "DoubleSideMode", "Horizontal")) return kNupSidesHorizontal;
-  if (AtomIs(params, "DoubleSideMode", "Vertical")) return kNupSidesVertical;
-  return kNupSidesNone;
-}
+ASInt32 NupDoubleSideMode(SZvCab* params) { return SNupParams::FromCab(params).DoubleSide(); }
 
 bool ZvCabToNupSpacing(SZvCab* params, SNupInfo* info, bool report, bool requirePage, bool keepUnusedMargins) {
   // Stored values beyond what the dialogs accept are brought into range
   // first, here and for every later reader of these parameters.
   ImposeParamsClamp(params, report);
+  const SNupParams p = SNupParams::FromCab(params);
   SNupSpacing& s = info->spacing;
-  const ASInt32 mode = NupDoubleSideMode(params);
-  s.leftMargin = FloatToFixed(ZvCabGetDouble(params, "LMgn", 0.0));
-  s.rightMargin = FloatToFixed(ZvCabGetDouble(params, "RMgn", 0.0));
-  s.bottomMargin = FloatToFixed(ZvCabGetDouble(params, "BMgn", 0.0));
-  s.topMargin = FloatToFixed(ZvCabGetDouble(params, "TMgn", 0.0));
-  ReadGaps(params, "HSpace", s.hGaps, &s.hGapCount);
-  ReadGaps(params, "VSpace", s.vGaps, &s.vGapCount);
-  s.trim = ZvCabGetBool(params, "Trim", false) ? 1 : 0;
-  s.cropMarks = ZvCabGetBool(params, "CropMarks", false) ? 1 : 0;
-  s.frames = ZvCabGetBool(params, "Frames", false) ? 1 : 0;
+  const ENupDoubleSide mode = p.DoubleSide();
+  s.leftMargin = FloatToFixed(p.LeftMargin());
+  s.rightMargin = FloatToFixed(p.RightMargin());
+  s.bottomMargin = FloatToFixed(p.BottomMargin());
+  s.topMargin = FloatToFixed(p.TopMargin());
+  ReadGaps(p.HGaps(), s.hGaps, &s.hGapCount);
+  ReadGaps(p.VGaps(), s.vGaps, &s.vGapCount);
+  s.trim = p.Trim() ? 1 : 0;
+  s.cropMarks = p.CropMarks() ? 1 : 0;
+  s.frames = p.Frames() ? 1 : 0;
   FillCropMarkDescFromCab(&info->cropMarkDesc, params);
   s.cropMarkDesc = &info->cropMarkDesc;
 
@@ -126,16 +234,13 @@ bool ZvCabToNupSpacing(SZvCab* params, SNupInfo* info, bool report, bool require
   s.mirroredPairs = mode != kNupSidesNone ? 1 : 0;
   s.mirrorVertical = mode == kNupSidesVertical ? 1 : 0;
 
-  info->useScale = ZvCabGetBool(params, "UseScale", false) ? 1 : 0;
-  info->orientation = AtomIs(params, "PageOrientation", "Tall")   ? kNupTall
-                      : AtomIs(params, "PageOrientation", "Wide") ? kNupWide
-                                                                  : kNupBest;
-  info->scaling = AtomIs(params, "DoScaling", "Fixed") || AtomIs(params, "DoScaling", "AcroFixed") ? kNupFixed
-                                                                                                     : kNupToFit;
-  info->useMargins = ZvCabGetBool(params, "UseMgn", false) ? 1 : 0;
-  info->fitAcross = ZvCabGetInt(params, "FitAcross", 0);
-  info->fitDown = ZvCabGetInt(params, "FitDown", 0);
-  info->fixedScale = ZvCabGetDouble(params, "FixedScale", 0.7);
+  info->useScale = p.UseScale() ? 1 : 0;
+  info->orientation = p.Orientation();
+  info->scaling = p.Scaling();
+  info->useMargins = p.UseMargins() ? 1 : 0;
+  info->fitAcross = p.FitAcross();
+  info->fitDown = p.FitDown();
+  info->fixedScale = p.FixedScale();
 
   if (!keepUnusedMargins && !info->useMargins) {
     s.hGapCount = s.vGapCount = 1;
@@ -148,28 +253,31 @@ bool ZvCabToNupSpacing(SZvCab* params, SNupInfo* info, bool report, bool require
 
 void ZvCabFromNupSpacing(SZvCab* params, SNupInfo* info) {
   const SNupSpacing& s = info->spacing;
-  ZvCabPutDouble(params, "LMgn", NupPointsFromFixed(s.leftMargin));
-  ZvCabPutDouble(params, "RMgn", NupPointsFromFixed(s.rightMargin));
-  ZvCabPutDouble(params, "BMgn", NupPointsFromFixed(s.bottomMargin));
-  ZvCabPutDouble(params, "TMgn", NupPointsFromFixed(s.topMargin));
-  ZvCabPutBool(params, "Trim", s.trim != 0);
-  ZvCabPutBool(params, "Frames", s.frames != 0);
-  ZvCabPutBool(params, "CropMarks", s.cropMarks != 0);
+  SNupParams p;
+  p.leftMargin = NupPointsFromFixed(s.leftMargin);
+  p.rightMargin = NupPointsFromFixed(s.rightMargin);
+  p.bottomMargin = NupPointsFromFixed(s.bottomMargin);
+  p.topMargin = NupPointsFromFixed(s.topMargin);
+  p.trim = s.trim != 0;
+  p.frames = s.frames != 0;
+  p.cropMarks = s.cropMarks != 0;
+  p.SetHGaps(GapPoints(s.hGaps, s.hGapCount));
+  p.SetVGaps(GapPoints(s.vGaps, s.vGapCount));
+  p.useScale = info->useScale != 0;
+  const ASInt32 orientation = info->orientation >= kNupTall && info->orientation <= kNupBest ? info->orientation
+                                                                                             : kNupBest;
+  p.pageOrientation = kOrientationNames[orientation];
+  p.doScaling = info->scaling == kNupFixed ? "Fixed" : "ToFit";
+  p.useMargins = info->useMargins != 0;
+  p.fitAcross = info->fitAcross;
+  p.fitDown = info->fitDown;
+  p.fixedScale = info->fixedScale;
+  p.ToCab(params);
+  // The crop-mark keys are the crop-mark module's, shared with the other commands.
   ZvCabPutDouble(params, "CropDist", NupPointsFromFixed(info->cropMarkDesc.distance));
   ZvCabPutDouble(params, "CropWidth", NupPointsFromFixed(info->cropMarkDesc.lineWidth));
   ZvCabPutDouble(params, "CropLength", NupPointsFromFixed(info->cropMarkDesc.length));
   ZvCabPutAtom(params, "CropStyle", ASAtomFromString(CropMarkStyleName(info->cropMarkDesc.style)));
-  WriteGaps(params, "HSpace", s.hGaps, s.hGapCount);
-  WriteGaps(params, "VSpace", s.vGaps, s.vGapCount);
-  ZvCabPutBool(params, "UseScale", info->useScale != 0);
-  const ASInt32 orientation = info->orientation >= kNupTall && info->orientation <= kNupBest ? info->orientation
-                                                                                             : kNupBest;
-  ZvCabPutAtom(params, "PageOrientation", ASAtomFromString(kOrientationNames[orientation]));
-  ZvCabPutAtom(params, "DoScaling", ASAtomFromString(info->scaling == kNupFixed ? "Fixed" : "ToFit"));
-  ZvCabPutBool(params, "UseMgn", info->useMargins != 0);
-  ZvCabPutInt(params, "FitAcross", info->fitAcross);
-  ZvCabPutInt(params, "FitDown", info->fitDown);
-  ZvCabPutDouble(params, "FixedScale", info->fixedScale);
   if (info->hasTemplate) NupExportTemplateToParams(params, &info->templateInfo);
 }
 
@@ -185,17 +293,20 @@ SZvCab* NupDefaultParams() {
   info.spacing.cropMarkDesc = &info.cropMarkDesc;
   SZvCab* params = ZvCabNewInner();
   ZvCabFromNupSpacing(params, &info);
-  ZvCabPutBool(params, "NewDoc", true);
-  ZvCabPutAtom(params, "SheetAlign", ASAtomFromString("TL"));
-  ZvCabPutBool(params, "SheetAlignIndependent", false);
+  SNupParams more;
+  more.newDoc = true;
+  more.sheetAlign = "TL";
+  more.sheetAlignIndependent = false;
+  more.ToCab(params);
   InitialiseCropMarkParams(params, false);
   return params;
 }
 
 void NupSetRequires(SZvCab* params) {
-  if (NupDoubleSideMode(params) != kNupSidesNone)
+  const SNupParams p = SNupParams::FromCab(params);
+  if (p.DoubleSide() != kNupSidesNone)
     ZvCabPutStringCopy(params, "Requires", "vf5base2[VF 5.0/VBF 5.0 alpha]");
-  else if (ZvCabGetBool(params, "EvenMirrorHorizontal", false) || ZvCabGetBool(params, "EvenMirrorVertical", false))
+  else if (p.EvenMirrorHorizontal() || p.EvenMirrorVertical())
     ZvCabPutStringCopy(params, "Requires", "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
   SetRequiresFromExportedPageSize(params, "Page");
 }

@@ -4,11 +4,16 @@
 // conversions of lengths and factors to integers that these commands use.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "host/api/ASTypes.h"
 #include "imposition/ImpositionServices.h"
 #include "pdf/Matrices.h"
 
 struct SZvCab;
+struct SNupRun;
 
 enum ENupOrientation : ASInt32 { kNupTall = 0, kNupWide = 1, kNupBest = 2 };
 enum ENupScaling : ASInt32 { kNupToFit = 0, kNupFixed = 1 };
@@ -35,6 +40,73 @@ struct SNupInfo {
   SCropMarkDesc cropMarkDesc;
 };
 
+// The parameters of the n-up and step-and-repeat commands (both take the
+// same ones), typed. FromCab and ToCab are the only code that names their
+// keys. Each field keeps whether its key was there, so that a cabinet read
+// and written back is the cabinet it was; the accessors give what an absent
+// key reads as. Keys the commands share with others ("Page", the crop-mark
+// keys, the per-imposition overrides) are read by their own modules.
+struct SNupParams {
+  std::optional<bool> newDoc;                // "NewDoc"
+  std::optional<bool> exactFit;              // "ExactFit"
+  std::optional<bool> useScale;              // "UseScale"
+  std::optional<bool> useMargins;            // "UseMgn"
+  std::optional<bool> trim;                  // "Trim"
+  std::optional<bool> cropMarks;             // "CropMarks"
+  std::optional<bool> frames;                // "Frames"
+  std::optional<bool> evenMirrorHorizontal;  // "EvenMirrorHorizontal"
+  std::optional<bool> evenMirrorVertical;    // "EvenMirrorVertical"
+  std::optional<bool> sheetAlignIndependent; // "SheetAlignIndependent"
+  std::optional<bool> interactive;           // "Interactive"
+  std::optional<double> leftMargin, rightMargin, topMargin, bottomMargin;  // "LMgn" "RMgn" "TMgn" "BMgn", points
+  std::optional<double> fixedScale;          // "FixedScale"
+  std::optional<ASInt32> fitAcross, fitDown; // "FitAcross" "FitDown"
+  std::optional<ASInt32> uiVersion;          // "UIVer"
+  // Atoms, by their names as stored.
+  std::optional<std::string> pageOrientation;  // "PageOrientation": Tall, Wide, Best
+  std::optional<std::string> doScaling;        // "DoScaling": ToFit, Fixed, AcroFixed (read as Fixed)
+  std::optional<std::string> doubleSideMode;   // "DoubleSideMode": None, Horizontal, Vertical
+  std::optional<std::string> sheetAlign;       // "SheetAlign": TL, C, ...
+  // Gutter lists as stored: numbers, each followed by a blank ("12 6 ").
+  std::optional<std::string> hSpace, vSpace;   // "HSpace" "VSpace"
+
+  // Reads the keys the cabinet holds (null: none); nothing else is read.
+  static SNupParams FromCab(SZvCab* params);
+  // Writes the fields that are set; keys of unset fields are left as they are.
+  void ToCab(SZvCab* params) const;
+  bool operator==(const SNupParams&) const = default;
+
+  bool NewDoc() const { return newDoc.value_or(true); }
+  bool ExactFit() const { return exactFit.value_or(false); }
+  bool UseScale() const { return useScale.value_or(false); }
+  bool UseMargins() const { return useMargins.value_or(false); }
+  bool Trim() const { return trim.value_or(false); }
+  bool CropMarks() const { return cropMarks.value_or(false); }
+  bool Frames() const { return frames.value_or(false); }
+  bool EvenMirrorHorizontal() const { return evenMirrorHorizontal.value_or(false); }
+  bool EvenMirrorVertical() const { return evenMirrorVertical.value_or(false); }
+  bool SheetAlignIndependent() const { return sheetAlignIndependent.value_or(false); }
+  bool Interactive() const { return interactive.value_or(false); }
+  double LeftMargin() const { return leftMargin.value_or(0.0); }
+  double RightMargin() const { return rightMargin.value_or(0.0); }
+  double TopMargin() const { return topMargin.value_or(0.0); }
+  double BottomMargin() const { return bottomMargin.value_or(0.0); }
+  double FixedScale() const { return fixedScale.value_or(0.7); }
+  ASInt32 FitAcross() const { return fitAcross.value_or(0); }
+  ASInt32 FitDown() const { return fitDown.value_or(0); }
+  ASInt32 UIVersion() const { return uiVersion.value_or(0); }
+  // Unknown or absent names read as Best, ToFit and none.
+  ENupOrientation Orientation() const;
+  ENupScaling Scaling() const;
+  ENupDoubleSide DoubleSide() const;
+  // The gutters (points): at most 30; an absent, empty or unreadable list reads as none.
+  std::vector<double> HGaps() const;
+  std::vector<double> VGaps() const;
+  // Sets a gutter list from values (at most 30 kept, none stores one of 0).
+  void SetHGaps(const std::vector<double>& values);
+  void SetVGaps(const std::vector<double>& values);
+};
+
 // The process-wide active record (zeroed at first use).
 SNupInfo* NupActiveInfo();
 // The default image: no scale, no margins, Best, ToFit, 2 x 2, 0.7,
@@ -45,6 +117,8 @@ void NupInfoFreePageSizes(SNupInfo* info);
 // Reads the page sizes of every page of the document into the record
 // (trim boxes, as the bleed preference says); raises what the reading raises.
 void NupInfoReadPageSizes(SNupInfo* info, PDDoc document);
+// Puts a copy of the page sizes a run read into the record.
+void NupInfoSetPageSizes(SNupInfo* info, const SNupRun& run);
 
 // A double clamped into the int32 range and truncated (not-a-number gives 0).
 ASInt32 NupClampToInt(double value);

@@ -148,12 +148,14 @@ void Nup2ImportSimpleMarginAndSpacing(SMacDialogInfo* window) {
 
 void Nup2ExportSimpleMarginAndSpacing(SMacDialogInfo* window, SZvCab* values) {
   double margin = 0, gutter = 0;
+  SNupParams p;
   if (ReadUnitField(window, kNupMarginId, &margin))
-    for (const char* key : {"LMgn", "RMgn", "TMgn", "BMgn"}) ZvCabPutDouble(values, key, margin);
+    p.leftMargin = p.rightMargin = p.topMargin = p.bottomMargin = margin;
   if (ReadUnitField(window, kNupGutterId, &gutter)) {
-    ZvCabPutDoubleArray(values, "HSpace", &gutter, 1);
-    ZvCabPutDoubleArray(values, "VSpace", &gutter, 1);
+    p.SetHGaps({gutter});
+    p.SetVGaps({gutter});
   }
+  p.ToCab(values);
 }
 
 // 205 checked or unchecked: only the enabling rules.
@@ -436,17 +438,14 @@ void FreeDuringDialog(SNupInfoDuringDialog* info) {
 }  // namespace
 
 bool NupSimpleMarginAndSpacing(SZvCab* values, double* margin, double* gutter) {
-  const double l = ZvCabGetDouble(values, "LMgn", 0), r = ZvCabGetDouble(values, "RMgn", 0);
-  const double t = ZvCabGetDouble(values, "TMgn", 0), b = ZvCabGetDouble(values, "BMgn", 0);
-  double h[30] = {}, v[30] = {};
-  ASInt32 nh = 0, nv = 0;
-  ZvCabGetDoubleArray(values, "HSpace", h, 30, &nh);
-  ZvCabGetDoubleArray(values, "VSpace", v, 30, &nv);
-  if (nh == 0) nh = 1;  // absent: one gutter of 0
-  if (nv == 0) nv = 1;
+  const SNupParams p = SNupParams::FromCab(values);
+  const double l = p.LeftMargin(), r = p.RightMargin(), t = p.TopMargin(), b = p.BottomMargin();
+  std::vector<double> h = p.HGaps(), v = p.VGaps();
+  if (h.empty()) h = {0.0};  // absent: one gutter of 0
+  if (v.empty()) v = {0.0};
   *margin = l;
   *gutter = h[0];
-  return nh == 1 && nv == 1 && l == r && l == t && l == b && h[0] == v[0];
+  return h.size() == 1 && v.size() == 1 && l == r && l == t && l == b && h[0] == v[0];
 }
 
 namespace {
@@ -592,13 +591,10 @@ int Nup2AdvancedMarginCallback(SMacDialogInfo* window, int, int trigger, void*) 
       if (gAdvancedLock) break;
       ZvCtlEnableOrDisableElemById(window, data, kNupMarginId, true);
       ZvCtlEnableOrDisableElemById(window, data, kNupGutterId, true);
-      SZvCab* values = ZvCtlExportCabForDialog(window);
-      if (ZvCabKnown(values, "LMgn"))
-        MacCocoaDialogSetItemText(window, kNupMarginId, UnitText(ZvCabGetDouble(values, "LMgn", 0)).c_str());
-      double gaps[30] = {};
-      ASInt32 n = 0;
-      ZvCabGetDoubleArray(values, "HSpace", gaps, 30, &n);
-      if (n > 0) MacCocoaDialogSetItemText(window, kNupGutterId, UnitText(gaps[0]).c_str());
+      const SNupParams p = SNupParams::FromCab(ZvCtlExportCabForDialog(window));
+      if (p.leftMargin) MacCocoaDialogSetItemText(window, kNupMarginId, UnitText(*p.leftMargin).c_str());
+      const std::vector<double> gaps = p.HGaps();
+      if (!gaps.empty()) MacCocoaDialogSetItemText(window, kNupGutterId, UnitText(gaps[0]).c_str());
       Nup2EnableDisabling(window);
       break;
     }
@@ -646,7 +642,8 @@ int Nup3Initialise(SMacDialogInfo* window, int, int, void*) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   SZvCab* values = ZvCtlExportCabForDialog(window);
   const SNupInfoDuringDialog* info = DialogInfo(window);
-  const bool useScale = ZvCabGetBool(values, "UseScale", false);
+  const SNupParams p = SNupParams::FromCab(values);
+  const bool useScale = p.UseScale();
   ZvCtlShowOrHideElemById(window, data, useScale ? kNupScaledPaneId : kNupFixedPaneId, true);
   if (info != nullptr && info->interactive && info->document != nullptr)
     DialogSetText(window, kNupSourcePagesId, std::to_string(PDDocGetNumPages(info->document)));
@@ -655,7 +652,7 @@ int Nup3Initialise(SMacDialogInfo* window, int, int, void*) {
   const bool uniform = info == nullptr || !info->interactive || info->pageSizesUniform;
   DialogSetText(window, kNupSizeNoteId, GetSystemMessage(uniform ? "uiimp.3.layoutnote" : "uiimp.3.layoutmixedpagesizes"));
   if (!gVFClassic) {
-    const bool trim = ZvCabGetBool(values, "Trim", false);
+    const bool trim = p.Trim();
     ZvCtlShowOrHideElemById(window, data, trim ? kNupTrimNoteFixedId : kNupAlignPaneFixedId, true);
     ZvCtlShowOrHideElemById(window, data, trim ? kNupTrimNoteScaledId : kNupAlignPaneScaledId, true);
     NupDialog3UpdateAlignFeedback(window);
@@ -785,9 +782,14 @@ bool NupOrStepAndRepeatUI(SZvCab* params, bool stepAndRepeat) {
   NupParamsAdjust(params);
   if (!ZvCabToNupSpacing(params, active, true, false, true)) return false;
   ZvCabFromNupSpacing(params, active);
-  if (!ZvCabKnown(params, "NewDoc") || ZvCabGetInt(params, "UIVer", 0) <= 1) ZvCabPutBool(params, "NewDoc", true);
+  const SNupParams stored = SNupParams::FromCab(params);
+  if (!stored.newDoc || stored.UIVersion() <= 1) {
+    SNupParams newDoc;
+    newDoc.newDoc = true;
+    newDoc.ToCab(params);
+  }
 
-  const bool interactive = ZvCabGetBool(params, "Interactive", false);
+  const bool interactive = stored.Interactive();
   PDDoc document = nullptr;
   if (interactive) {
     AVDoc front = AVAppGetActiveDoc();
@@ -829,12 +831,12 @@ bool NupOrStepAndRepeatUI(SZvCab* params, bool stepAndRepeat) {
   ZvCabPutBool(params, "Private:VELMNoExport", true);
 
   if (gVFClassic) {
-    ZvCabPutAtom(params, "SheetAlign", ASAtomFromString("TL"));
-    ZvCabPutBool(params, "EvenMirrorHorizontal", false);
-    ZvCabPutBool(params, "EvenMirrorVertical", false);
-    ZvCabPutBool(params, "SheetAlignIndependent", false);
-    ZvCabPutAtom(params, "DoubleSideMode", ASAtomFromString("None"));
-    ZvCabPutBool(params, "NewDoc", true);
+    SNupParams classic;
+    classic.sheetAlign = "TL";
+    classic.evenMirrorHorizontal = classic.evenMirrorVertical = classic.sheetAlignIndependent = false;
+    classic.doubleSideMode = "None";
+    classic.newDoc = true;
+    classic.ToCab(params);
   }
   EnsurePages(stepAndRepeat);
 
@@ -846,7 +848,9 @@ bool NupOrStepAndRepeatUI(SZvCab* params, bool stepAndRepeat) {
     // short page shows no empty band above its buttons.
     ZvCtlDataSetGroup(data.get(), Pages().group, false);
     ZvCtlDataSetExportCab(data.get(), params, nullptr);
-    ZvCabPutBool(data->runCab, "Interactive", interactive);
+    SNupParams run;
+    run.interactive = interactive;
+    run.ToCab(data->runCab);
     const int result = ZvCtlPlatformTestModal(data.get(), nullptr);
     data.reset();
     if (result == kNupBackId) {
@@ -874,7 +878,9 @@ bool NupOrStepAndRepeatUI(SZvCab* params, bool stepAndRepeat) {
   ZvCabToNupSpacing(params, active, false, true, false);
   NupInfoFreePageSizes(active);
   ZvCabFromNupSpacing(params, active);
-  ZvCabPutInt(params, "UIVer", 2);
+  SNupParams version;
+  version.uiVersion = 2;
+  version.ToCab(params);
   NupSetRequires(params);
   return true;
 }

@@ -347,16 +347,22 @@ TEST_F(NupSheetsTest, StepAndRepeatCountsCopiesAndStopsBetweenThem) {
     s.stepAndRepeat = 1;
     s.pageCount = 1;
     const ASFixedPoint sizes[1] = {{Fx(200), Fx(300)}};
-    NupSpacingCalculate(&s, nullptr, sizes, true, nullptr, nullptr, nullptr, nullptr, nullptr);
+    SNupLayoutArrays arrays;
+    arrays.pageSizes = sizes;
+    arrays.allSameSize = true;
+    NupSpacingCalculate(&s, arrays, ImpositionPrefsCurrent());
     ASSERT_EQ(s.totalCells, 16);
     std::vector<ASFixedPoint> sheetSizes(static_cast<std::size_t>(s.sheetCount)), positions(1);
     std::vector<ASInt32> sheetNumbers(1);
     std::vector<SInt16Dim> grids(1);
-    NupSpacingCalculate(&s, nullptr, sizes, true, sheetSizes.data(), positions.data(), nullptr, sheetNumbers.data(),
-                        grids.data());
+    arrays.sheetSizes = sheetSizes.data();
+    arrays.positions = positions.data();
+    arrays.sheetNumbers = sheetNumbers.data();
+    arrays.grids = grids.data();
+    NupSpacingCalculate(&s, arrays, ImpositionPrefsCurrent());
     const std::vector<std::string> before = AllPageContents(doc_.get());
-    const bool done = NupSpacingPerform(doc_.get(), &s, nullptr, sizes, sheetSizes.data(), positions.data(), nullptr,
-                                        sheetNumbers.data(), grids.data(), &monitor, nullptr, cancel, nullptr, false);
+    const SNupSheetsPlan plan{doc_.get(), &s, nullptr, arrays, ImpositionPrefsCurrent()};
+    const bool done = NupSpacingPerform(plan, {&monitor, nullptr, cancel, nullptr, 0}, false);
     if (cancelAt == 0) {
       EXPECT_TRUE(done);
       EXPECT_EQ(here.duration, 16) << "the duration counts copies";

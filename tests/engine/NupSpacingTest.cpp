@@ -28,15 +28,21 @@ Layout Calculate(SNupSpacing s, const std::vector<std::pair<double, double>>& si
   std::vector<ASFixedPoint> pages;
   for (auto [w, h] : sizes) pages.push_back({Fx(w), Fx(h)});
   s.pageCount = static_cast<ASInt32>(pages.size());
-  NupSpacingCalculate(&s, nullptr, pages.data(), true, nullptr, nullptr, nullptr, nullptr, nullptr);
+  SNupLayoutArrays arrays;
+  arrays.pageSizes = pages.data();
+  arrays.allSameSize = true;
+  NupSpacingCalculate(&s, arrays, ImpositionPrefsCurrent());
   Layout out;
   out.sheets.resize(std::max(s.sheetCount, 1));
   out.positions.resize(pages.size() + 1);
   out.sheetNumbers.resize(pages.size() + 1);
   out.grids.resize(pages.size() + 1);
   const ASInt32 count = s.sheetCount;
-  NupSpacingCalculate(&s, nullptr, pages.data(), true, out.sheets.data(), out.positions.data(), nullptr,
-                      out.sheetNumbers.data(), out.grids.data());
+  arrays.sheetSizes = out.sheets.data();
+  arrays.positions = out.positions.data();
+  arrays.sheetNumbers = out.sheetNumbers.data();
+  arrays.grids = out.grids.data();
+  NupSpacingCalculate(&s, arrays, ImpositionPrefsCurrent());
   EXPECT_EQ(s.sheetCount, count) << "the two calls agree";
   out.s = s;
   return out;
@@ -280,8 +286,11 @@ TEST_F(NupSpacingTest, AlignmentPassMovesEachSheetsBlock) {
     if (c.align != nullptr) ZvCabPutAtom(params.get(), "SheetAlign", ASAtomFromString(c.align));
     ZvCabPutBool(params.get(), "SheetAlignIndependent", c.independent);
     std::vector<ASFixedPoint> pages(3, {Fx(100), Fx(100)});
-    NupAdjustLayoutForAlignSingleSided(&l.s, params.get(), pages.data(), nullptr, l.positions.data(),
-                                       l.sheetNumbers.data(), nullptr);
+    SNupLayoutArrays arrays;
+    arrays.pageSizes = pages.data();
+    arrays.positions = l.positions.data();
+    arrays.sheetNumbers = l.sheetNumbers.data();
+    NupAdjustLayoutForAlignSingleSided(&l.s, params.get(), arrays);
     EXPECT_EQ(l.positions[0].h, Fx(c.x0)) << (c.align ? c.align : "none");
     EXPECT_EQ(l.positions[0].v, Fx(c.y0)) << (c.align ? c.align : "none");
     EXPECT_EQ(l.positions[2].h, Fx(c.x2)) << (c.align ? c.align : "none");

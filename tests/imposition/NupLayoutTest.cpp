@@ -142,7 +142,7 @@ TEST_F(NupLayout, CandidateComparisonTieRules) {
     wide.scale = c.wideScale;
     tall.didNotFit = c.tallMisfit;
     wide.didNotFit = c.wideMisfit;
-    NupPageCountEvalBestFit(params.get(), &info, &tall, &wide);
+    NupPageCountEvalBestFit(params.get(), {&info, nullptr}, &tall, &wide);
     EXPECT_EQ(info.bestFitTall, c.tallWins);
     EXPECT_EQ(info.tallCount, c.tallSheets);
     EXPECT_EQ(info.wideCount, c.wideSheets);

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/xml/ZvCabXML.h"
 #include "engine/ImposeParamRanges.h"
 #include "imposition/NupParams.h"
 #include "pdf/pagesizes/PageSizeCab.h"
@@ -250,7 +252,7 @@ TEST_F(NupParams, RequiresLabel) {
   }
 }
 
-}  // namespace
+
 
 TEST_F(NupParams, StoredValuesBeyondTheDialogsRangesAreClampedPerKey) {
   struct Case {
@@ -300,3 +302,114 @@ TEST_F(NupParams, StoredValuesBeyondTheDialogsRangesAreClampedPerKey) {
   EXPECT_EQ(ImposeParamRange("FitAcross")->maximum, 100);
   EXPECT_EQ(ImposeParamRange("LMgn"), nullptr);
 }
+
+// The typed parameters: a cabinet read and written back into an empty one is
+// the cabinet it was (keys absent stay absent), and a record written and read
+// back is the record it was; absent keys read as the commands' defaults.
+TEST_F(NupParams, TypedParametersRoundTrip) {
+  struct Case {
+    const char* name;
+    void (*fill)(SZvCab* cab);
+  } cases[] = {
+      {"empty", [](SZvCab*) {}},
+      {"defaults", [](SZvCab* cab) {
+         ZvCabPtr defaults(NupDefaultParams());
+         SNupParams::FromCab(defaults.get()).ToCab(cab);
+       }},
+      {"every switch on",
+       [](SZvCab* cab) {
+         for (const char* key : {"NewDoc", "ExactFit", "UseScale", "UseMgn", "Trim", "CropMarks", "Frames",
+                                 "EvenMirrorHorizontal", "EvenMirrorVertical", "SheetAlignIndependent", "Interactive"})
+           ZvCabPutBool(cab, key, true);
+       }},
+      {"every switch off",
+       [](SZvCab* cab) {
+         for (const char* key : {"NewDoc", "ExactFit", "UseScale", "UseMgn", "Trim", "CropMarks", "Frames",
+                                 "EvenMirrorHorizontal", "EvenMirrorVertical", "SheetAlignIndependent", "Interactive"})
+           ZvCabPutBool(cab, key, false);
+       }},
+      {"numbers",
+       [](SZvCab* cab) {
+         ZvCabPutDouble(cab, "LMgn", 1.5);
+         ZvCabPutDouble(cab, "RMgn", 2.25);
+         ZvCabPutDouble(cab, "TMgn", 0);
+         ZvCabPutDouble(cab, "BMgn", 72);
+         ZvCabPutDouble(cab, "FixedScale", 0.45);
+         ZvCabPutInt(cab, "FitAcross", 3);
+         ZvCabPutInt(cab, "FitDown", 0);
+         ZvCabPutInt(cab, "UIVer", 2);
+         ZvCabPutStringCopy(cab, "HSpace", "12 6 ");
+         ZvCabPutStringCopy(cab, "VSpace", "0 ");
+       }},
+      {"tall, fixed, horizontal, centred",
+       [](SZvCab* cab) {
+         ZvCabPutAtom(cab, "PageOrientation", ASAtomFromString("Tall"));
+         ZvCabPutAtom(cab, "DoScaling", ASAtomFromString("Fixed"));
+         ZvCabPutAtom(cab, "DoubleSideMode", ASAtomFromString("Horizontal"));
+         ZvCabPutAtom(cab, "SheetAlign", ASAtomFromString("C"));
+       }},
+      {"wide, the older fixed, vertical",
+       [](SZvCab* cab) {
+         ZvCabPutAtom(cab, "PageOrientation", ASAtomFromString("Wide"));
+         ZvCabPutAtom(cab, "DoScaling", ASAtomFromString("AcroFixed"));
+         ZvCabPutAtom(cab, "DoubleSideMode", ASAtomFromString("Vertical"));
+       }},
+      {"best, to fit, single-sided",
+       [](SZvCab* cab) {
+         ZvCabPutAtom(cab, "PageOrientation", ASAtomFromString("Best"));
+         ZvCabPutAtom(cab, "DoScaling", ASAtomFromString("ToFit"));
+         ZvCabPutAtom(cab, "DoubleSideMode", ASAtomFromString("None"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZvCabPtr stored(ZvCabNewInner());
+    c.fill(stored.get());
+    const SNupParams read = SNupParams::FromCab(stored.get());
+    ZvCabPtr written(ZvCabNewInner());
+    read.ToCab(written.get());
+    EXPECT_EQ(ZvCabToXMLString(written.get()), ZvCabToXMLString(stored.get()));
+    EXPECT_TRUE(SNupParams::FromCab(written.get()) == read);
+  }
+
+  // Absent keys read as the values the commands have always taken for them.
+  const SNupParams none = SNupParams::FromCab(nullptr);
+  EXPECT_TRUE(none.NewDoc());
+  EXPECT_FALSE(none.UseScale() || none.UseMargins() || none.Trim() || none.CropMarks() || none.Frames() ||
+               none.ExactFit() || none.Interactive());
+  EXPECT_EQ(none.FixedScale(), 0.7);
+  EXPECT_EQ(none.FitAcross(), 0);
+  EXPECT_EQ(none.Orientation(), kNupBest);
+  EXPECT_EQ(none.Scaling(), kNupToFit);
+  EXPECT_EQ(none.DoubleSide(), kNupSidesNone);
+  EXPECT_TRUE(none.HGaps().empty());
+
+  // A record with every field set survives a write and a read.
+  SNupParams full;
+  full.newDoc = false;
+  full.exactFit = full.useScale = full.useMargins = full.trim = full.cropMarks = full.frames = true;
+  full.evenMirrorHorizontal = full.evenMirrorVertical = full.sheetAlignIndependent = full.interactive = true;
+  full.leftMargin = 1;
+  full.rightMargin = 2;
+  full.topMargin = 3;
+  full.bottomMargin = 4;
+  full.fixedScale = 0.5;
+  full.fitAcross = 4;
+  full.fitDown = 5;
+  full.uiVersion = 2;
+  full.pageOrientation = "Wide";
+  full.doScaling = "Fixed";
+  full.doubleSideMode = "Vertical";
+  full.sheetAlign = "BR";
+  full.SetHGaps({12, 6.5});
+  full.SetVGaps({});
+  ZvCabPtr cab(ZvCabNewInner());
+  full.ToCab(cab.get());
+  EXPECT_TRUE(SNupParams::FromCab(cab.get()) == full);
+  EXPECT_EQ(full.HGaps(), (std::vector<double>{12, 6.5}));
+  EXPECT_EQ(full.VGaps(), (std::vector<double>{0}));
+  EXPECT_EQ(full.Scaling(), kNupFixed);
+  EXPECT_EQ(full.DoubleSide(), kNupSidesVertical);
+}
+
+}  // namespace
