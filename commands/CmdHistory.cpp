@@ -33,7 +33,8 @@ SZvCab* NewRecordOfCommand(ECmdItemCategory category, SZvCab* identity, SZvCab* 
   CmdItemSetCategory(record, category);
   ZvCabPutCab(record, "Provider", ZvCabDup(identity));
   ZvCabPutAtom(record, "Command", ZvCabGetAtom(manager, "Key", ASAtomNull));
-  if (ZvCabGetType(manager, "Version") == zvCabTypeInt) ZvCabPutInt(record, "Version", ZvCabGetInt(manager, "Version", 1));
+  if (ZvCabGetType(manager, "Version") == zvCabTypeInt)
+    ZvCabPutInt(record, "Version", ZvCabGetInt(manager, "Version", 1));
   ZvCabPutCab(record, "Params", ZvCabDup(params));
   ZvCabPutCab(record, "Desc", CmdMgrDescribe(manager, ZvCabGetCab(record, "Params")));
   return record;

@@ -50,8 +50,8 @@ void WriteLineProc(SZvCab*, const char* text, ASInt32 level, void* user) {
 
 }  // namespace
 
-void CommandInfoWriter_DoDescriptionSimple(SZvCab* record, SZvCab* description, ASInt32 level,
-                                           CommandInfoLineProc proc, void* userData) {
+void CommandInfoWriter_DoDescriptionSimple(SZvCab* record, SZvCab* description, ASInt32 level, CommandInfoLineProc proc,
+                                           void* userData) {
   ForEachDescriptionLine(description, [&](const char* line) { proc(record, line, level, userData); });
 }
 

@@ -14,8 +14,8 @@
 using CommandInfoLineProc = void (*)(SZvCab* record, const char* text, ASInt32 level, void* userData);
 
 // Each line of the description at the level, as it is.
-void CommandInfoWriter_DoDescriptionSimple(SZvCab* record, SZvCab* description, ASInt32 level,
-                                           CommandInfoLineProc proc, void* userData);
+void CommandInfoWriter_DoDescriptionSimple(SZvCab* record, SZvCab* description, ASInt32 level, CommandInfoLineProc proc,
+                                           void* userData);
 // Each line one level deeper per leading space (the spaces removed); a
 // negative level grows away from zero.
 void CommandInfoWriter_DoDescription(SZvCab* record, SZvCab* description, ASInt32 level, CommandInfoLineProc proc,

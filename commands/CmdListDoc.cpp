@@ -78,10 +78,10 @@ void PDDocStoreCommandListFromXML(PDDoc doc, const char* text, std::size_t lengt
   CosObj old = PDDocGetCommandListHistoryObj(doc, nullptr);
   CosObj stream = MakeStreamFromData(PDDocGetCosDoc(doc), text, length);
   CosDictPut(DocInfoDict(doc, true), Atom("CommandHistory"), stream);
-  if (noAttachment)
-    RemoveFileAttachment(doc, kCommandHistoryAttachment);
+  if (noAttachment) RemoveFileAttachment(doc, kCommandHistoryAttachment);
   else
-    StoreFileAttachment(doc, stream, kCommandHistoryFileName, kCommandHistoryAttachment, description ? description : "");
+    StoreFileAttachment(doc, stream, kCommandHistoryFileName, kCommandHistoryAttachment,
+                        description ? description : "");
   if (CosObjGetType(old) == CosStream && !CosObjEqual(old, stream)) CosObjDestroy(old);
 }
 

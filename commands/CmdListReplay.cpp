@@ -149,7 +149,7 @@ bool ReplayCommandListOnPDDocInplace(SZvCab* list, PDDoc doc, SZvCab* playContro
     ZvCabPutAtom(playControl, "OverrideUI",
                  ASAtomFromString(CmdUIModeName(CmdUIModeOf(ZvCabGetAtom(list, "UIMode", ASAtomNull)))));
   const ASAtom inForce = ZvCabKnown(playControl, "OverrideUI") ? ZvCabGetAtom(playControl, "OverrideUI", ASAtomNull)
-                                                                : ZvCabGetAtom(list, "UIMode", ASAtomNull);
+                                                               : ZvCabGetAtom(list, "UIMode", ASAtomNull);
   if (CmdUIModeOf(inForce) == kCmdUIBatch) ZvCabPutBool(playControl, "Interactive", false);
   if (!VerifyCommandListUsable(nullptr, list, playControl, nullptr)) return false;
   try {
@@ -215,10 +215,8 @@ bool ReplayCommandListOnASPathName(SZvCab* list, ASPathName path, ASFileSys file
     PDDocClose(doc);
     return false;
   }
-  if (docOut)
-    *docOut = doc;
-  else
-    AVDocOpenFromPDDoc(doc, nullptr);
+  if (docOut) *docOut = doc;
+  else AVDocOpenFromPDDoc(doc, nullptr);
   return true;
 }
 

@@ -33,8 +33,7 @@ bool ReplayCommandListOnFilePrompt(SZvCab* list, PDDoc* doc, SZvCab* playControl
 // Opens the file and replays the list on it. On success the document goes to
 // *doc when asked (the caller closes it), else it is opened in a window. On
 // failure "cmd.list.3.a.7" is reported and the document closed unsaved.
-bool ReplayCommandListOnASPathName(SZvCab* list, ASPathName path, ASFileSys fileSys, PDDoc* doc,
-                                   SZvCab* playControl);
+bool ReplayCommandListOnASPathName(SZvCab* list, ASPathName path, ASFileSys fileSys, PDDoc* doc, SZvCab* playControl);
 
 // Runs the record's command dialog on the parameters; true when accepted
 // (the parameters then hold the result).

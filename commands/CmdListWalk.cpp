@@ -107,18 +107,16 @@ bool InPlaceProc(ECmdItemCategory category, SZvCab* item, ASInt32, void* user) {
   if (!ZvCabGetBool(item, "Ignore", false)) {
     check->some = true;
     SZvCab* manager = CmdCollFindCommand(nullptr, ZvCabGetAtom(item, "Command", ASAtomNull));
-    const bool skip = category == kCmdCatHistoryItem && manager &&
-                      ProcManBoolProperty(manager, "Control:Props:IgnoreInList", params);
+    const bool skip =
+        category == kCmdCatHistoryItem && manager && ProcManBoolProperty(manager, "Control:Props:IgnoreInList", params);
     if (!skip) {
       const bool interactive = check->playControl && ZvCabGetBool(check->playControl, "Interactive", false);
       if (interactive || ProcManBoolProperty(manager, "Control:Props:CanHandleAToA", params)) {
         if (check->inside) check->mixed = true;
       } else {
         if (check->inside) check->mixed = true;
-        if (check->allowed && ProcManBoolProperty(manager, "Control:Props:CanHandleAToM", params))
-          check->inside = true;
-        else
-          return false;
+        if (check->allowed && ProcManBoolProperty(manager, "Control:Props:CanHandleAToM", params)) check->inside = true;
+        else return false;
       }
     }
   }
@@ -158,9 +156,7 @@ bool EnumCommandList(SZvCab* list, ASInt32 flags, CmdListEnumProc proc, void* us
   return EnumCommandListInner(list, -1, flags, proc, userData);
 }
 
-void CmdListError(const char* message) {
-  ASRaise(ASRegisterErrorStringForText(message));
-}
+void CmdListError(const char* message) { ASRaise(ASRegisterErrorStringForText(message)); }
 
 bool FeaturesListGetNthFeature(const char* list, ASInt32 n, std::string* name, std::string* text, bool* malformed) {
   if (malformed) *malformed = false;

@@ -21,11 +21,12 @@
 namespace {
 
 struct SCommandConstructor {
-  const char* key;               // the key the constructor gives its manager
-  SZvCab* (*construct)();        // null until the command is built
+  const char* key;         // the key the constructor gives its manager
+  SZvCab* (*construct)();  // null until the command is built
 };
 
-#define ZV_VF_COMMAND_ONE(key, construct) {key, construct}
+#define ZV_VF_COMMAND_ONE(key, construct) \
+  { key, construct }
 #define ZV_VF_COMMAND_ROW(key, construct) {key, construct},
 
 // Registered first, before the common commands.

@@ -5,9 +5,9 @@
 #include "host/api/HostCalls.h"
 
 namespace {
-#define ZV_CATEGORY_PAIRS                                                                                  \
-  0, "Invalid", 1, "HistoryItem_V1", 2, "HistoryList_V1", 3, "CommandList_V1", 4, "OneCommand_V1", 5,      \
-      "VFCatCollection_V1", 6, "VFCmdCollection_V1", 7, "VFBackup_V4", 8, "VelmarBrisantBackup_V4", 9,     \
+#define ZV_CATEGORY_PAIRS                                                                              \
+  0, "Invalid", 1, "HistoryItem_V1", 2, "HistoryList_V1", 3, "CommandList_V1", 4, "OneCommand_V1", 5,  \
+      "VFCatCollection_V1", 6, "VFCmdCollection_V1", 7, "VFBackup_V4", 8, "VelmarBrisantBackup_V4", 9, \
       "VelmarBrisantBackup_V4_Release"
 }  // namespace
 
@@ -27,11 +27,10 @@ void CmdItemSetCategory(SZvCab* record, ECmdItemCategory category) {
 }
 
 void CmdPutCallback(SZvCab* cab, const char* key, ProcManCallback fn) {
-  ZvCabPutFunctionPointerNamedType(cab, key, kTypeProcManCallback, reinterpret_cast<ZvCabFunctionPointer>(fn),
-                                   nullptr);
+  ZvCabPutFunctionPointerNamedType(cab, key, kTypeProcManCallback, reinterpret_cast<ZvCabFunctionPointer>(fn), nullptr);
 }
 
 void CmdPutPropertyProc(SZvCab* cab, const char* key, ProcManBoolPropertyProc fn) {
-  ZvCabPutFunctionPointerNamedType(cab, key, kTypeProcManBoolPropertyProc,
-                                   reinterpret_cast<ZvCabFunctionPointer>(fn), nullptr);
+  ZvCabPutFunctionPointerNamedType(cab, key, kTypeProcManBoolPropertyProc, reinterpret_cast<ZvCabFunctionPointer>(fn),
+                                   nullptr);
 }

@@ -107,10 +107,8 @@ ASInt32 ExecuteVFCommand(ASAtom key, bool reset, bool runUI, bool runProcess, SZ
     if (!allowNewDoc) ZvCabPutBool(run, "NewDoc", false);
     ZvCabPutBool(run, "Interactive", interactive);
     if (!sourceGiven) {
-      if (interactive)
-        ProcManSetSourceCurrentAVDoc(run);
-      else
-        ProcManSetSourceNone(run);
+      if (interactive) ProcManSetSourceCurrentAVDoc(run);
+      else ProcManSetSourceNone(run);
     }
     PDDoc doc = static_cast<PDDoc>(ZvCabGetPointerNamedType(run, "Source:Source", kTypeZvPDDoc));
     if (doc == nullptr && ZvCabGetAtom(run, "Source:SourceType", ASAtomNull) == ASAtomFromString("CurrentAVDoc")) {
@@ -131,10 +129,8 @@ ASInt32 ExecuteVFCommand(ASAtom key, bool reset, bool runUI, bool runProcess, SZ
 
 ASInt32 ExecuteVFCommandWithSource(AVDoc view, PDDoc doc, ASAtom key, SZvCab* params, bool allowNewDoc,
                                    bool interactive, SZvCab** result, SZvCab* oldResult, const char* caller) {
-  if (view)
-    ProcManSetSourceAVDoc(params, view);
-  else if (doc)
-    ProcManSetSourcePDDoc(params, doc);
+  if (view) ProcManSetSourceAVDoc(params, view);
+  else if (doc) ProcManSetSourcePDDoc(params, doc);
   return ExecuteVFCommand(key, false, false, true, params, allowNewDoc, interactive, view || doc, result, oldResult,
                           caller);
 }

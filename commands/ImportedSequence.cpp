@@ -134,21 +134,19 @@ SZvCtlDialog* NewImportedSequenceDialog(SImportedSequenceDialogInfo* info) {
   switch (ImportedSequenceCompareToOriginal(info->params)) {
     case kImportedSequenceDiffers:
       ZvCtlBuildMessageText(d, origin, "dlg.importedsequence.14");
-      ZvCtlBuildMessageButton(d, origin, "dlg.importedsequence.15", zvCtlFlag_LoneButton, kUpdateId, UpdateCallback, info);
+      ZvCtlBuildMessageButton(d, origin, "dlg.importedsequence.15", zvCtlFlag_LoneButton, kUpdateId, UpdateCallback,
+                              info);
       ZvCtlBuildMessageText(d, origin, "dlg.importedsequence.16");
       break;
-    case kImportedSequenceSame:
-      ZvCtlBuildMessageText(d, origin, "dlg.importedsequence.12");
-      break;
-    default:
-      ZvCtlBuildMessageText(d, origin, "dlg.importedsequence.18");
-      break;
+    case kImportedSequenceSame: ZvCtlBuildMessageText(d, origin, "dlg.importedsequence.12"); break;
+    default: ZvCtlBuildMessageText(d, origin, "dlg.importedsequence.18"); break;
   }
   ZvCtlBuildMessageButton(d, origin, "dlg.hfsetup2.button.details", zvCtlFlag_LoneButton, -1, DetailsCallback, info);
   ZvCtlBuildMessageText(d, origin, "dlg.importedsequence.19");
   SZvCtlElem* editable =
       ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.importedsequence.20"), nullptr);
-  ZvCtlBuildMessageButton(d, editable, "dlg.importedsequence.21", zvCtlFlag_LoneButton, kMakeEditableId, MakeEditableCallback, info);
+  ZvCtlBuildMessageButton(d, editable, "dlg.importedsequence.21", zvCtlFlag_LoneButton, kMakeEditableId,
+                          MakeEditableCallback, info);
   ZvCtlBuildMessageText(d, editable, "dlg.importedsequence.22");
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
@@ -189,8 +187,8 @@ void ImportedSequenceCallBackStart(SZvCab* process, SZvCab*) {
     ZvCabPutCab(list.get(), "0", ZvCabDup(record));
     const std::string context = "IS" + std::to_string(i);
     if (ReplayNestedCommandList(list.get(), doc, play.get(), context.c_str())) continue;
-    const std::string message =
-        FormatSystemMessage("importedsequence.err.1", {static_cast<int>(i + 1), Summary(params, true, kImportedSequenceBriefBytes)});
+    const std::string message = FormatSystemMessage(
+        "importedsequence.err.1", {static_cast<int>(i + 1), Summary(params, true, kImportedSequenceBriefBytes)});
     ErrMessageUTF8(message.c_str());
     ProcManMarkCancelProcess(process, nullptr);
     return;

@@ -135,7 +135,8 @@ void PageLoop(SZvCab* process) {
   ProcManResolveRange(process, &first, &last, &step, kRangeCheckFirst);
   const ASInt32 count = PDDocGetNumPages(doc);
   if (last >= count) last = count - 1;
-  auto* monitor = static_cast<ASProgressMonitor>(ZvCabGetPointerNamedType(process, "Internal:PM", kTypeProgressMonitor));
+  auto* monitor =
+      static_cast<ASProgressMonitor>(ZvCabGetPointerNamedType(process, "Internal:PM", kTypeProgressMonitor));
   void* monitorData = ZvCabGetPointerNamedType(process, "Internal:PMData", kTypeVoidPointer);
   const SCmdStatusBox* box = CmdStatusBox();
   ASInt32 done = 0;
@@ -145,8 +146,7 @@ void PageLoop(SZvCab* process) {
     if (monitor) {
       if (box && box->checkCancel && box->checkCancel(monitorData))
         ProcManMarkCancelProcess(process, GetSystemMessage("procmgr.1.a.1"));
-      else if (monitor->setCurrValue)
-        monitor->setCurrValue(done, monitorData);
+      else if (monitor->setCurrValue) monitor->setCurrValue(done, monitorData);
     }
     if (ProcManIsCancelled(process)) break;
     const PDPagePtr page(ZvPDDocAcquirePage(doc, index));
@@ -188,10 +188,8 @@ void RunStages(SZvCab* process, RunState& state) {
     closeProgress.Dismiss();
   }
   ProcManProgressTerm(process);
-  if (ProcManIsCancelled(process))
-    CommandListControllerEndCommandFail(process);
-  else
-    CommandListControllerEndCommandOk(process);
+  if (ProcManIsCancelled(process)) CommandListControllerEndCommandFail(process);
+  else CommandListControllerEndCommandOk(process);
   CallStage(process, "Control:Terminate");
   RestoreSourceView(state);
 }
@@ -204,8 +202,8 @@ void ProcManRunProcess(SZvCab* process) {
 }
 
 bool ProcManDoCallback(SZvCab* process, SZvCab* argument, const char* stageKey) {
-  auto fn = reinterpret_cast<ProcManCallback>(
-      ZvCabGetFunctionPointerNamedType(process, stageKey, kTypeProcManCallback));
+  auto fn =
+      reinterpret_cast<ProcManCallback>(ZvCabGetFunctionPointerNamedType(process, stageKey, kTypeProcManCallback));
   if (fn == nullptr) return false;
   ZvCabPutAtom(argument, "Callback", ASAtomFromString(stageKey));
   fn(process, argument);
@@ -215,15 +213,13 @@ bool ProcManDoCallback(SZvCab* process, SZvCab* argument, const char* stageKey) 
 ASBool ProcManBoolProperty(SZvCab* cab, const char* propertyKey, SZvCab* params) {
   if (cab == nullptr) return false;
   switch (ZvCabGetType(cab, propertyKey)) {
-    case zvCabTypeBool:
-      return ZvCabGetBool(cab, propertyKey, false);
+    case zvCabTypeBool: return ZvCabGetBool(cab, propertyKey, false);
     case zvCabTypeNamedPointer: {
       auto fn = reinterpret_cast<ProcManBoolPropertyProc>(
           ZvCabGetFunctionPointerNamedType(cab, propertyKey, kTypeProcManBoolPropertyProc));
       return fn && params ? fn(cab, params) : false;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -232,7 +228,8 @@ bool ProcManShouldDisplayProgress(SZvCab* process) {
 }
 
 void ProcManProgressTerm(SZvCab* process) {
-  auto* monitor = static_cast<ASProgressMonitor>(ZvCabGetPointerNamedType(process, "Internal:PM", kTypeProgressMonitor));
+  auto* monitor =
+      static_cast<ASProgressMonitor>(ZvCabGetPointerNamedType(process, "Internal:PM", kTypeProgressMonitor));
   if (monitor == nullptr) return;
   void* data = ZvCabGetPointerNamedType(process, "Internal:PMData", kTypeVoidPointer);
   ZvCabRemove(process, "Internal:PM");
@@ -264,8 +261,7 @@ void ProcManCheckSourceChangeDoc(SZvCab* process, AVDoc view, PDDoc doc) {
 }
 
 PDDoc ProcManGetTargetPDDoc(SZvCab* process) {
-  if (auto doc = static_cast<PDDoc>(ZvCabGetPointerNamedType(process, "ProcMan:TargetPDDoc", kTypeZvPDDoc)))
-    return doc;
+  if (auto doc = static_cast<PDDoc>(ZvCabGetPointerNamedType(process, "ProcMan:TargetPDDoc", kTypeZvPDDoc))) return doc;
   if (ZvCabGetBool(process, "Params:NewDoc", false)) {
     if (AVDoc front = AVAppGetActiveDoc()) return AVDocGetPDDoc(front);
   }

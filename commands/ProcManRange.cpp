@@ -16,9 +16,7 @@ namespace {
 
 constexpr ASInt32 kNoDocumentPageCount = 999999999;
 
-ASInt32 Clamp(ASInt64 value) {
-  return static_cast<ASInt32>(std::clamp<ASInt64>(value, INT_MIN, INT_MAX));
-}
+ASInt32 Clamp(ASInt64 value) { return static_cast<ASInt32>(std::clamp<ASInt64>(value, INT_MIN, INT_MAX)); }
 
 ASInt32 HeldPages() {
   ASInt32 held = 0;
@@ -26,9 +24,7 @@ ASInt32 HeldPages() {
   return held;
 }
 
-bool IsAsciiLetterOrDigit(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool IsAsciiLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // Length of a last-page word at the text (ASCII letters without regard to
 // case; "última" also with "Ú"), 0 when none.

@@ -10,36 +10,36 @@
 
 #define ZV_VF_CREATE_SAMPLE_COMMAND(X) X("CreateSample", nullptr)
 
-#define ZV_VF_COMMON_COMMAND_LIST(X)                 \
-  X("InsertBlanks", nullptr)                         \
-  X("TrimAndShift", nullptr)                         \
-  X("SimpleBooklet", nullptr)                        \
-  X("Shuffle", nullptr)                              \
-  X("EvenOddShuffle", nullptr)                       \
-  X("Nup", nullptr)                                  \
-  X("ReversePageOrder", nullptr)                     \
-  X("Join2Pages", nullptr)                           \
-  X("DefineBleed", nullptr)                          \
-  X("AddNumbers", nullptr)                           \
-  X("AddMaskingTape", nullptr)                       \
-  X("DelPageNumbers", nullptr)                       \
-  X("DelMarks", nullptr)                             \
-  X("DelMaskingTape", nullptr)                       \
-  X("StepAndRepeat", nullptr)                        \
-  X("ManualImpositionAdd", nullptr)                  \
-  X("ManualImpositionStart", nullptr)                \
-  X("PageTools", nullptr)                            \
-  X("PageSizes", nullptr)                            \
-  X("Splitter", nullptr)                             \
-  X("DelStickOnPages", nullptr)                      \
-  X("ManualImpositionRepeat", nullptr)               \
-  X("StickOnPages", nullptr)                         \
-  X("Creep", nullptr)                                \
-  X("Condition", nullptr)                            \
-  X("SplitAndMerge", nullptr)                        \
-  X("Message", NewCmdMgrForMessageCommand)           \
-  X("VariableData", nullptr)                         \
-  X("DelVariableData", nullptr)                      \
+#define ZV_VF_COMMON_COMMAND_LIST(X)       \
+  X("InsertBlanks", nullptr)               \
+  X("TrimAndShift", nullptr)               \
+  X("SimpleBooklet", nullptr)              \
+  X("Shuffle", nullptr)                    \
+  X("EvenOddShuffle", nullptr)             \
+  X("Nup", nullptr)                        \
+  X("ReversePageOrder", nullptr)           \
+  X("Join2Pages", nullptr)                 \
+  X("DefineBleed", nullptr)                \
+  X("AddNumbers", nullptr)                 \
+  X("AddMaskingTape", nullptr)             \
+  X("DelPageNumbers", nullptr)             \
+  X("DelMarks", nullptr)                   \
+  X("DelMaskingTape", nullptr)             \
+  X("StepAndRepeat", nullptr)              \
+  X("ManualImpositionAdd", nullptr)        \
+  X("ManualImpositionStart", nullptr)      \
+  X("PageTools", nullptr)                  \
+  X("PageSizes", nullptr)                  \
+  X("Splitter", nullptr)                   \
+  X("DelStickOnPages", nullptr)            \
+  X("ManualImpositionRepeat", nullptr)     \
+  X("StickOnPages", nullptr)               \
+  X("Creep", nullptr)                      \
+  X("Condition", nullptr)                  \
+  X("SplitAndMerge", nullptr)              \
+  X("Message", NewCmdMgrForMessageCommand) \
+  X("VariableData", nullptr)               \
+  X("DelVariableData", nullptr)            \
   X("ImportedSequence", NewCmdMgrForImportedSequence)
 
 // Every key of the registry, CreateSample first.

@@ -265,8 +265,8 @@ bool VFMemoryItemNameFromKey(ASAtom key, ASAtom itemKey, char* buffer, std::size
   if (itemText == nullptr) return false;
   ZvCabPtr library(ReadLibrary());
   SZvCab* collection = VFMemoryGetItemCollectionNoCopy(library.get(), key);
-  SZvCab* entry = collection && ZvCabGetType(collection, itemText) == zvCabTypeCab ? ZvCabGetCab(collection, itemText)
-                                                                                  : nullptr;
+  SZvCab* entry =
+      collection && ZvCabGetType(collection, itemText) == zvCabTypeCab ? ZvCabGetCab(collection, itemText) : nullptr;
   if (entry == nullptr || !IsSequence(entry)) return false;
   if (buffer && size) UTF8CopyTerm(buffer, size, ZvCabGetString(entry, "Name"));
   return true;
@@ -501,7 +501,8 @@ SZvCab* ItemListForCategories(SZvCab* library, SItemListForCategoriesNameMatchIn
       ZvCtlAddListItemToCab(list, FormatSystemMessage("uivf.seq.filter.catnotmatched", {filter->leftOut}).c_str(),
                             ASAtomNull);
     } else {
-      ZvCtlInsertListItemToCab(list, GetSystemMessage("uivf.seq.filter.nocatmatch"), ASAtomFromString(kVFNoMatchKey), 0);
+      ZvCtlInsertListItemToCab(list, GetSystemMessage("uivf.seq.filter.nocatmatch"), ASAtomFromString(kVFNoMatchKey),
+                               0);
     }
   }
   return list;

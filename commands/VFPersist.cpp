@@ -39,8 +39,8 @@ SZvCabPersist* VFMainPersist() {
   static SZvCabPersist* store = nullptr;
   if (store == nullptr) {
     static const char* const kOld[] = {"vfplus4", "vfplus3", "vfplus", nullptr};
-    static const EZvCabPersist_DirectoryClass kClasses[] = {kZvCabPersistOldNameInFolder, kZvCabPersistOldNameInOldFolder,
-                                                            kZvCabPersistOldNameInOldFolder};
+    static const EZvCabPersist_DirectoryClass kClasses[] = {
+        kZvCabPersistOldNameInFolder, kZvCabPersistOldNameInOldFolder, kZvCabPersistOldNameInOldFolder};
     store = MakeStore("vfplus5", kOld, kClasses, true, false);
     DropClassicAfterUpgrade(store);
   }
@@ -51,8 +51,8 @@ SZvCabPersist* VFMemPersist() {
   static SZvCabPersist* store = nullptr;
   if (store == nullptr) {
     static const char* const kOld[] = {"vfplusmemory4", "vfplusmemory3", "vfplusmemory", nullptr};
-    static const EZvCabPersist_DirectoryClass kClasses[] = {kZvCabPersistOldNameInFolder, kZvCabPersistOldNameInOldFolder,
-                                                            kZvCabPersistOldNameInOldFolder};
+    static const EZvCabPersist_DirectoryClass kClasses[] = {
+        kZvCabPersistOldNameInFolder, kZvCabPersistOldNameInOldFolder, kZvCabPersistOldNameInOldFolder};
     store = MakeStore("vfplusmemory5", kOld, kClasses, true, true);
   }
   return store;

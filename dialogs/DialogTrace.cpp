@@ -471,8 +471,7 @@ ASInt8 ZvCtlMacCocoaDialogFilter(SMacDialogInfo* window, int eventCode, int item
         ZvCtlModelessDialogUnregisterClass(data->dialog->modelessClassName);
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -516,8 +515,7 @@ SMacDialogInfo* ZvCtlPlatformTestModeless(SZvCtlData* data, ZvCtlFilterProc extr
   }
   SDialogTrace* trace = NewDialogTraceForZvCtl(data);
   PrepareWindow(data, false);
-  return DialogTraceMacCocoaStartModelessDialogWithFilter(trace, extraFilter, ZvCtlMacCocoaDialogFilter, data,
-                                                          true);
+  return DialogTraceMacCocoaStartModelessDialogWithFilter(trace, extraFilter, ZvCtlMacCocoaDialogFilter, data, true);
 }
 
 // ---- Dialog helpers ----

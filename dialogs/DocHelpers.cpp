@@ -107,11 +107,10 @@ void AVDocClosed(AVDoc doc, void*) {
 
 void FillBaseFontCab(SZvCab* itemList, bool withSymbolFonts, bool withJapanese) {
   static const char* const kFonts[][2] = {
-      {"Times-Roman", "TR"},      {"Times-Bold", "TB"},          {"Times-Italic", "TI"},
-      {"Times-BoldItalic", "TBI"}, {"Helvetica", "H"},            {"Helvetica-Bold", "HB"},
-      {"Helvetica-Oblique", "HO"}, {"Helvetica-BoldOblique", "HBO"}, {"Courier", "C"},
-      {"Courier-Bold", "CB"},      {"Courier-Oblique", "CO"},     {"Courier-BoldOblique", "CBO"},
-      {"Symbol", "Sym"},           {"ZapfDingbats", "ZD"},
+      {"Times-Roman", "TR"}, {"Times-Bold", "TB"},     {"Times-Italic", "TI"},      {"Times-BoldItalic", "TBI"},
+      {"Helvetica", "H"},    {"Helvetica-Bold", "HB"}, {"Helvetica-Oblique", "HO"}, {"Helvetica-BoldOblique", "HBO"},
+      {"Courier", "C"},      {"Courier-Bold", "CB"},   {"Courier-Oblique", "CO"},   {"Courier-BoldOblique", "CBO"},
+      {"Symbol", "Sym"},     {"ZapfDingbats", "ZD"},
   };
   int count = withSymbolFonts ? 14 : 12;
   for (int i = 0; i < count; ++i) ZvCtlAddListItemToCab(itemList, kFonts[i][0], ASAtomFromString(kFonts[i][1]));

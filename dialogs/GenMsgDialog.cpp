@@ -98,8 +98,7 @@ void ChangeTestingLanguage() {
     return;
   }
   const char* current = ASAtomGetString(GetMessageTableCurrentLang(gTestTable.get()));
-  const std::string chosen =
-      RunLangUIForTable(gTestTable.get(), false, current && *current ? current : "en", nullptr);
+  const std::string chosen = RunLangUIForTable(gTestTable.get(), false, current && *current ? current : "en", nullptr);
   if (chosen.empty()) return;
   if (SetMessageTableCurrentLang(gTestTable.get(), ASAtomFromString(chosen.c_str()), 0)) {
     ZvCabPutStringCopy(LastValues(), "Lang", chosen.c_str());
@@ -135,9 +134,9 @@ int Actions(SMacDialogInfo* window, int controlId, int trigger, void*) {
 SZvCtlDialog* NewGenMsgDialog() {
   ZvCtlDialogPtr dialog(ZvCtlNewDialog("Internal message setup", 0));
   SZvCtlDialog* d = dialog.get();
-  ZvCtlSetExportKeyBoolean("UseMsgDir", true,
-                           ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1,
-                                              "Test strings: Use message directory for application", nullptr));
+  ZvCtlSetExportKeyBoolean(
+      "UseMsgDir", true,
+      ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, "Test strings: Use message directory for application", nullptr));
   ZvCtlStock_Directory(d, 0, nullptr, "Message directory: ", "Enter directory containing XML message files", "MsgDir",
                        kFolderId);
   SZvCtlElem* load = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kLoadId, "Load tables", nullptr);

@@ -31,7 +31,8 @@ std::string LanguageCaption(SMessageTable* table, ASAtom language) {
   const char* code = ASAtomGetString(language);
   const char* key = "common.languagename.native";
   const char* name = GetMessageFromTableByKeyAndLang(table, key, language);
-  if (!name || !*name || std::strcmp(name, key) == 0 || (std::strcmp(name, "English") == 0 && std::strcmp(code, "en") != 0))
+  if (!name || !*name || std::strcmp(name, key) == 0 ||
+      (std::strcmp(name, "English") == 0 && std::strcmp(code, "en") != 0))
     return code;
   return std::string(name) + " (" + code + ")";
 }
@@ -49,7 +50,8 @@ SZvCtlDialog* NewChangeLanguageDialog(SMessageTable* table, bool offerDefault) {
   SZvCtlDialog* d = dialog.get();
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.lang.1"), nullptr);
   ZvCabPtr items(ZvCabNewInner());
-  if (offerDefault) ZvCtlAddListItemToCab(items.get(), GetSystemMessage("prefs.lang.default"), ASAtomFromString("Default"));
+  if (offerDefault)
+    ZvCtlAddListItemToCab(items.get(), GetSystemMessage("prefs.lang.default"), ASAtomFromString("Default"));
   const ASAtom* languages = nullptr;
   int count = 0;
   MessageTableGetLangArray(table, &languages, &count);

@@ -18,7 +18,9 @@ constexpr ASInt32 kVisibleMargin = 18;
 
 void SetColor(AVPageView view, const AVColorRec& color) { AVPageViewSetColor(view, &color); }
 
-AVDevRect Grown(const AVDevRect& r, ASInt32 by) { return AVDevRect{r.left - by, r.top - by, r.right + by, r.bottom + by}; }
+AVDevRect Grown(const AVDevRect& r, ASInt32 by) {
+  return AVDevRect{r.left - by, r.top - by, r.right + by, r.bottom + by};
+}
 
 AVDevRect ToDevice(AVPageView view, const ASFixedRect* pageRect) {
   AVDevRect r{};
@@ -98,22 +100,17 @@ void DrawCornerMark(AVPageView view, const AVDevRect& r, ASUns32 corner) {
 
 void DrawLook(AVPageView view, const AVDevRect& r, ASUns32 look, ASUns32 corner) {
   switch (look) {
-    case kOutlineLookFramed:
-      AVPageViewDrawWhiteFramedRedOutline(view, &r);
-      break;
+    case kOutlineLookFramed: AVPageViewDrawWhiteFramedRedOutline(view, &r); break;
     case kOutlineLookThin:
       SetColor(view, kRed);
       AVPageViewDrawRectOutline(view, &r, 1, nullptr, 0);
       break;
-    case kOutlineLookFramedFilled:
-      AVPageViewDrawWhiteFramedWhiteFilledRedOutline(view, &r);
-      break;
+    case kOutlineLookFramedFilled: AVPageViewDrawWhiteFramedWhiteFilledRedOutline(view, &r); break;
     case kOutlineLookCorner:
       AVPageViewDrawWhiteFramedRedOutline(view, &r);
       DrawCornerMark(view, r, corner);
       break;
-    default:
-      break;  // the look "none" and unknown looks draw nothing
+    default: break;  // the look "none" and unknown looks draw nothing
   }
 }
 
@@ -189,9 +186,7 @@ void AVPageViewDrawOrRemoveStyledPreviewOutline(AVPageView pageView, ASInt32 pag
   PageSwitch onPage(pageView, pageNum);
   bool draw = false;
   switch (style & kOutlineOpMask) {
-    case kOutlineOpDraw:
-      draw = true;
-      break;
+    case kOutlineOpDraw: draw = true; break;
     case kOutlineOpEraseAndDraw:
       AVPageViewRedrawRectForStyledPreview(pageView, pageRect, devRect, look, true);
       draw = true;
@@ -199,14 +194,9 @@ void AVPageViewDrawOrRemoveStyledPreviewOutline(AVPageView pageView, ASInt32 pag
     case kOutlineOpEraseNow:
       if (look != kOutlineLookNone) AVPageViewRedrawRectForStyledPreview(pageView, pageRect, devRect, look, true);
       break;
-    case kOutlineOpEraseAlways:
-      AVPageViewRedrawRectForStyledPreview(pageView, pageRect, devRect, look, true);
-      break;
-    case kOutlineOpEraseLater:
-      AVPageViewRedrawRectForStyledPreview(pageView, pageRect, devRect, look, false);
-      break;
-    default:
-      return;
+    case kOutlineOpEraseAlways: AVPageViewRedrawRectForStyledPreview(pageView, pageRect, devRect, look, true); break;
+    case kOutlineOpEraseLater: AVPageViewRedrawRectForStyledPreview(pageView, pageRect, devRect, look, false); break;
+    default: return;
   }
   if (!draw || look == kOutlineLookNone) return;
   const AVDevRect r = devRect ? *devRect : ToDevice(pageView, pageRect);

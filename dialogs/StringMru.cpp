@@ -118,8 +118,7 @@ void StringMruAddStringListToZvCab(SStringMru* mru, SZvCab* itemList) {
 }
 
 SZvCtlElem* StringMruUIElement(SStringMru* mru, SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags,
-                               SZvCab* params, const char* exportKey, ZvCtlActionCallback callback,
-                               void* userData) {
+                               SZvCab* params, const char* exportKey, ZvCtlActionCallback callback, void* userData) {
   bool asString = ZvCabGetBool(params, "E3", 0) != 0;
   const char* sizing = ZvCabGetString(params, "E4");
   int forcedWidth = ZvCabGetInt(params, "E7", 0);

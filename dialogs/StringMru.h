@@ -16,9 +16,9 @@ struct SStringMru;
 using StringMruTransformProc = char* (*)(SStringMru* list, const char* entry, int direction, void* userData);
 
 enum {
-  kStringMruTrimAsPath = 1,     // pull-downs shorten long entries inside, keeping the first folder
-  kStringMruStoreOnAdd = 2,     // every addition is written to the settings file
-  kStringMruIgnoreCase = 4,     // entries equal but for ASCII case are the same entry
+  kStringMruTrimAsPath = 1,  // pull-downs shorten long entries inside, keeping the first folder
+  kStringMruStoreOnAdd = 2,  // every addition is written to the settings file
+  kStringMruIgnoreCase = 4,  // entries equal but for ASCII case are the same entry
 };
 
 struct SStringMru {
@@ -60,8 +60,7 @@ void StringMruAddStringListToZvCab(SStringMru* list, SZvCab* itemList);
 // (items before), "E2" (items after), "E3" (export the caption string),
 // "E4" (sizing caption), "E7" (forced width); answers the element.
 SZvCtlElem* StringMruUIElement(SStringMru* list, SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags,
-                               SZvCab* params, const char* exportKey, ZvCtlActionCallback callback,
-                               void* userData);
+                               SZvCab* params, const char* exportKey, ZvCtlActionCallback callback, void* userData);
 // The element's parameters (its "StringMruUIElement" cabinet).
 SZvCab* StringMruUIElementGetParams(SMacDialogInfo* window, SZvCtlElem* elem);
 // Rebuilds the element's items from its parameters and the current entries.

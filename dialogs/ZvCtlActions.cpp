@@ -102,8 +102,7 @@ int ZvCtlDoAction(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, in
         int ownId = data ? IdOf(data, elem) : elem->controlId;
         int result = r->callback(window, ownId, trigger, r->userData);
         switch (result) {
-          case zvCtlCbStop:
-            return 0;
+          case zvCtlCbStop: return 0;
           case zvCtlCbEndWithRequestId:
             if (data) ZvCtlTerminateDialog(window, data, r->controlId);
             return 0;
@@ -113,13 +112,11 @@ int ZvCtlDoAction(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, in
           case zvCtlCbStoreEnd:
             if (data) ZvCtlCommitTerminateDialog(window, data, ownId);
             return 0;
-          default:
-            break;
+          default: break;
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return 1;
@@ -184,8 +181,8 @@ bool ZvCtlElemIsVisible(SZvCtlData* data, SZvCtlElem* elem) {
   return !info->hiddenDirectly && !info->hiddenThroughParent;
 }
 
-int ZvCtlShowOrHideElemByIdInner(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, bool show,
-                                 bool direct, bool keepStoring) {
+int ZvCtlShowOrHideElemByIdInner(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, bool show, bool direct,
+                                 bool keepStoring) {
   if (!data || !elem) return 0;
   SZvCtlElemInfo* info = ZvCtlElemFindInfo(data, elem);
   bool wasVisible = !info->hiddenDirectly && !info->hiddenThroughParent;
@@ -260,8 +257,8 @@ void ZvCtlEnableOrDisableElemChildrenById(SMacDialogInfo* window, SZvCtlData* da
   for (SZvCtlElem* c = e->firstChild; c; c = c->nextSibling) ZvCtlEnableOrDisableElem(window, data, c, enable);
 }
 
-void ZvCtlEnableOrDisableElemGroupByKey(SMacDialogInfo* window, SZvCtlData* data, bool enable,
-                                        const char* const* keys, const char* exceptKey) {
+void ZvCtlEnableOrDisableElemGroupByKey(SMacDialogInfo* window, SZvCtlData* data, bool enable, const char* const* keys,
+                                        const char* exceptKey) {
   if (!data || !keys) return;
   ZvCtlForEachInTree(data->dialog->firstElem, [&](SZvCtlElem* e) {
     if (!e->exportInfo || !e->exportInfo->key) return;
@@ -360,16 +357,12 @@ int ZvCtlSetElementFromListItemKeyById(SMacDialogInfo* window, SZvCtlData* data,
   switch (e->type) {
     case zvCtlStaticText:
     case zvCtlCheckBox:
-    case zvCtlRadioButton:
-      ZvCtlPlatformSetControlText(window, data, e, ZvCabGetString(item, "S"));
-      return 1;
-    case zvCtlPullDown:
-      return PulldownSelectFromKey(window, data, e, key);
+    case zvCtlRadioButton: ZvCtlPlatformSetControlText(window, data, e, ZvCabGetString(item, "S")); return 1;
+    case zvCtlPullDown: return PulldownSelectFromKey(window, data, e, key);
     case zvCtlList:
       if (e->flags & zvCtlFlag_Multi) return 0;
       return ListBoxSingleSelectFromKey(window, data, e, key);
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

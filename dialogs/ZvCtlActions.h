@@ -37,8 +37,8 @@ SZvCtlElem* ZvCtlElemFromId(SZvCtlData* data, int controlId);
 int ZvCtlShowOrHideElemById(SMacDialogInfo* window, SZvCtlData* data, int controlId, bool show);
 int ZvCtlShowOrHideElem(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, bool show);
 // The full operation: direct or through a parent, with the keep-storing mark.
-int ZvCtlShowOrHideElemByIdInner(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, bool show,
-                                 bool direct, bool keepStoring);
+int ZvCtlShowOrHideElemByIdInner(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, bool show, bool direct,
+                                 bool keepStoring);
 void ZvCtlShowOrHideElemChildrenById(SMacDialogInfo* window, SZvCtlData* data, int controlId, bool show,
                                      bool keepStoring);
 // Records the state, changes the control when disabling or visible, also for
@@ -47,8 +47,8 @@ int ZvCtlEnableOrDisableElemById(SMacDialogInfo* window, SZvCtlData* data, int c
 int ZvCtlEnableOrDisableElem(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, bool enable);
 void ZvCtlEnableOrDisableElemChildrenById(SMacDialogInfo* window, SZvCtlData* data, int controlId, bool enable);
 // Every element whose export key is in the null-terminated list, except one key.
-void ZvCtlEnableOrDisableElemGroupByKey(SMacDialogInfo* window, SZvCtlData* data, bool enable,
-                                        const char* const* keys, const char* exceptKey);
+void ZvCtlEnableOrDisableElemGroupByKey(SMacDialogInfo* window, SZvCtlData* data, bool enable, const char* const* keys,
+                                        const char* exceptKey);
 void ZvCtlFixupstillexportifhiddenindirectly(SMacDialogInfo* window, int controlId, bool mark);
 // Whether the element is visible (neither hidden directly nor through a parent).
 bool ZvCtlElemIsVisible(SZvCtlData* data, SZvCtlElem* elem);

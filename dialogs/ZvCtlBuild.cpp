@@ -5,8 +5,7 @@
 #include "dialogs/ZvCtlDescription.h"
 #include "host/api/HostCalls.h"
 
-SZvCtlElem* ZvCtlBuildText(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* text, std::uint32_t flags,
-                           short id) {
+SZvCtlElem* ZvCtlBuildText(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* text, std::uint32_t flags, short id) {
   return ZvCtlAddNewElement(dialog, zvCtlStaticText, flags, id, text, parent);
 }
 
@@ -15,8 +14,8 @@ SZvCtlElem* ZvCtlBuildGroupBox(SZvCtlDialog* dialog, SZvCtlElem* parent, const c
   return ZvCtlAddNewElement(dialog, zvCtlGroupBox, flags, id, title, parent);
 }
 
-SZvCtlElem* ZvCtlBuildButton(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* label, std::uint32_t flags,
-                             short id, ZvCtlActionCallback callback, void* userData) {
+SZvCtlElem* ZvCtlBuildButton(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* label, std::uint32_t flags, short id,
+                             ZvCtlActionCallback callback, void* userData) {
   SZvCtlElem* button = ZvCtlAddNewElement(dialog, zvCtlPushButton, flags, id, label, parent);
   return ZvCtlSetActionCallback(button, zvCtlTrigClick, callback, userData);
 }
@@ -42,8 +41,8 @@ SZvCtlElem* ZvCtlBuildBoolRadio(SZvCtlDialog* dialog, SZvCtlElem* parent, const 
   return ZvCtlSetExportKeyBoolean(key, value, ZvCtlBuildRadio(dialog, parent, key, label, flags, id));
 }
 
-SZvCtlElem* ZvCtlBuildIntRadio(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* key, int value,
-                               const char* label, std::uint32_t flags, short id) {
+SZvCtlElem* ZvCtlBuildIntRadio(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* key, int value, const char* label,
+                               std::uint32_t flags, short id) {
   return ZvCtlSetExportKeySetInteger(key, value, ZvCtlBuildRadio(dialog, parent, key, label, flags, id));
 }
 
@@ -53,8 +52,8 @@ SZvCtlElem* ZvCtlBuildCheckBox(SZvCtlDialog* dialog, SZvCtlElem* parent, const c
   return key ? ZvCtlSetExportKey(key, box) : box;
 }
 
-SZvCtlElem* ZvCtlBuildMessageText(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* textKey,
-                                  std::uint32_t flags, short id) {
+SZvCtlElem* ZvCtlBuildMessageText(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* textKey, std::uint32_t flags,
+                                  short id) {
   return ZvCtlBuildText(dialog, parent, GetSystemMessage(textKey), flags, id);
 }
 
@@ -63,8 +62,8 @@ SZvCtlElem* ZvCtlBuildMessageGroupBox(SZvCtlDialog* dialog, SZvCtlElem* parent, 
   return ZvCtlBuildGroupBox(dialog, parent, GetSystemMessage(titleKey), flags, id);
 }
 
-SZvCtlElem* ZvCtlBuildMessageButton(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* labelKey,
-                                    std::uint32_t flags, short id, ZvCtlActionCallback callback, void* userData) {
+SZvCtlElem* ZvCtlBuildMessageButton(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* labelKey, std::uint32_t flags,
+                                    short id, ZvCtlActionCallback callback, void* userData) {
   return ZvCtlBuildButton(dialog, parent, GetSystemMessage(labelKey), flags, id, callback, userData);
 }
 
@@ -96,7 +95,7 @@ SZvCtlElem* ZvCtlBuildMessageIntRadio(SZvCtlDialog* dialog, SZvCtlElem* parent, 
   return ZvCtlBuildIntRadio(dialog, parent, key, value, GetSystemMessage(labelKey), flags, id);
 }
 
-SZvCtlElem* ZvCtlBuildMessageCheckBox(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* key,
-                                      const char* labelKey, std::uint32_t flags, short id) {
+SZvCtlElem* ZvCtlBuildMessageCheckBox(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* key, const char* labelKey,
+                                      std::uint32_t flags, short id) {
   return ZvCtlBuildCheckBox(dialog, parent, key, GetSystemMessage(labelKey), flags, id);
 }

@@ -39,8 +39,8 @@ SZvCtlElem* ZvCtlBuildAtomRadio(SZvCtlDialog* dialog, SZvCtlElem* parent, const 
 // Radio in the group of key exporting value under key when checked.
 SZvCtlElem* ZvCtlBuildBoolRadio(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* key, bool value,
                                 const char* label, std::uint32_t flags = 0, short id = -1);
-SZvCtlElem* ZvCtlBuildIntRadio(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* key, int value,
-                               const char* label, std::uint32_t flags = 0, short id = -1);
+SZvCtlElem* ZvCtlBuildIntRadio(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* key, int value, const char* label,
+                               std::uint32_t flags = 0, short id = -1);
 // Check box exporting its state under key (null: bound to no key).
 SZvCtlElem* ZvCtlBuildCheckBox(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* key, const char* label,
                                std::uint32_t flags = 0, short id = -1);
@@ -66,5 +66,5 @@ SZvCtlElem* ZvCtlBuildMessageBoolRadio(SZvCtlDialog* dialog, SZvCtlElem* parent,
                                        const char* labelKey, std::uint32_t flags = 0, short id = -1);
 SZvCtlElem* ZvCtlBuildMessageIntRadio(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* key, int value,
                                       const char* labelKey, std::uint32_t flags = 0, short id = -1);
-SZvCtlElem* ZvCtlBuildMessageCheckBox(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* key,
-                                      const char* labelKey, std::uint32_t flags = 0, short id = -1);
+SZvCtlElem* ZvCtlBuildMessageCheckBox(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* key, const char* labelKey,
+                                      std::uint32_t flags = 0, short id = -1);

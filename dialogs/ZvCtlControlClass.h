@@ -16,9 +16,7 @@ enum ZvCtlCocoaClassId : int {
 };
 
 // The value to store in SZvCtlElem::controlClass for a custom class.
-inline void* ZvCtlCocoaClass(ZvCtlCocoaClassId id) {
-  return reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
-}
+inline void* ZvCtlCocoaClass(ZvCtlCocoaClassId id) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(id)); }
 
 // The image-view control class (ZvCtlCocoaControlNSImageView): an element of
 // any type naming it shows a picture set by the platform's image calls.

@@ -59,11 +59,22 @@ int ZvCtlParseEscapeString(const char* text, int* width, int* height, int* width
       if (letter == 'w') (sign == '=' ? w : wa) = v;
       else (sign == '=' ? h : ha) = v;
       p = digits;
-      if (*p == ';') { ++p; continue; }
-      if (*p == ']') { found = true; rest = p + 1; }
+      if (*p == ';') {
+        ++p;
+        continue;
+      }
+      if (*p == ']') {
+        found = true;
+        rest = p + 1;
+      }
       break;
     }
-    if (!found) { w = -1; h = -1; wa = 0; ha = 0; }
+    if (!found) {
+      w = -1;
+      h = -1;
+      wa = 0;
+      ha = 0;
+    }
   }
   if (width) *width = w;
   if (height) *height = h;
@@ -148,8 +159,8 @@ int ZvCtlDialogNewButtonGroupCode(SZvCtlDialog* dialog) { return --dialog->butto
 
 // ---- Elements ----
 
-SZvCtlElem* ZvCtlAddNewElementWithResourceRef(SZvCtlDialog* dialog, int type, std::uint32_t flags,
-                                              short controlId, int resourceNumber, SZvCtlElem* parent) {
+SZvCtlElem* ZvCtlAddNewElementWithResourceRef(SZvCtlDialog* dialog, int type, std::uint32_t flags, short controlId,
+                                              int resourceNumber, SZvCtlElem* parent) {
   SZvCtlElem* e = NewZeroed<SZvCtlElem>();
   e->dialog = dialog;
   e->type = type;
@@ -170,8 +181,8 @@ SZvCtlElem* ZvCtlAddNewElementWithResourceRef(SZvCtlDialog* dialog, int type, st
   return e;
 }
 
-SZvCtlElem* ZvCtlAddNewElement(SZvCtlDialog* dialog, int type, std::uint32_t flags, short controlId,
-                               const char* text, SZvCtlElem* parent) {
+SZvCtlElem* ZvCtlAddNewElement(SZvCtlDialog* dialog, int type, std::uint32_t flags, short controlId, const char* text,
+                               SZvCtlElem* parent) {
   CMemPtr<char> copy(ZvCtlCopyString(text));
   SZvCtlElem* e = ZvCtlAddNewElementWithResourceRef(dialog, type, flags, controlId, 0, parent);
   e->text = copy.release();

@@ -32,11 +32,11 @@ using ZvCtlDialogPtr = std::unique_ptr<SZvCtlDialog, ZvCtlDialogDeleter>;
 // ---- Elements ----
 // Adds an element as the last child of the parent (or last top-level element);
 // the text is copied. The description owns the element.
-SZvCtlElem* ZvCtlAddNewElement(SZvCtlDialog* dialog, int type, std::uint32_t flags, short controlId,
-                               const char* text, SZvCtlElem* parent);
+SZvCtlElem* ZvCtlAddNewElement(SZvCtlDialog* dialog, int type, std::uint32_t flags, short controlId, const char* text,
+                               SZvCtlElem* parent);
 // Adds an element without text and with a resource number.
-SZvCtlElem* ZvCtlAddNewElementWithResourceRef(SZvCtlDialog* dialog, int type, std::uint32_t flags,
-                                              short controlId, int resourceNumber, SZvCtlElem* parent);
+SZvCtlElem* ZvCtlAddNewElementWithResourceRef(SZvCtlDialog* dialog, int type, std::uint32_t flags, short controlId,
+                                              int resourceNumber, SZvCtlElem* parent);
 // Sets the forced size (0 keeps the measured value).
 SZvCtlElem* ZvCtlForceElementSize(int width, int height, SZvCtlElem* elem);
 // Sets the radio group by number.

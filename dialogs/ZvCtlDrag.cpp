@@ -111,8 +111,7 @@ int ZvCtlPerformExtDrop(SMacDialogInfo* sourceWindow, int sourceId, SMacDialogIn
   if (sourceWindow == targetWindow && sourceId == targetId) return ZvCtlPerformIntDrop(sourceWindow, sourceId);
   if (!ZvCtlTestExtDropAllowed(sourceWindow, sourceId, targetWindow, targetId)) return 0;
   return Ask(sourceWindow, sourceId, zvCtlTrigDragBeforeDrop) &&
-         Ask(targetWindow, targetId, zvCtlTrigDragPerformDrop) &&
-         Ask(sourceWindow, sourceId, zvCtlTrigDragAfterDrop);
+         Ask(targetWindow, targetId, zvCtlTrigDragPerformDrop) && Ask(sourceWindow, sourceId, zvCtlTrigDragAfterDrop);
 }
 
 int ZvCtlTestDialogDropAllowed(SMacDialogInfo* window) {

@@ -179,14 +179,9 @@ void LoadValue(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* e, SZvCab* 
       if (select) ZvCtlSetOneRadioButtonInGroup(window, data, e);
       break;
     }
-    case zvCtlPullDown:
-      LoadPulldown(window, data, e, cab, key);
-      break;
-    case zvCtlList:
-      LoadList(window, data, e, cab, key);
-      break;
-    default:
-      break;
+    case zvCtlPullDown: LoadPulldown(window, data, e, cab, key); break;
+    case zvCtlList: LoadList(window, data, e, cab, key); break;
+    default: break;
   }
 }
 
@@ -208,9 +203,7 @@ void StoreValue(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* e, SZvCab*
         ZvCabPutDouble(cab, key, v);
       }
       break;
-    case zvCtlCheckBox:
-      ZvCabPutBool(cab, key, MacCocoaDialogItemIsChecked(window, id) ? 1 : 0);
-      break;
+    case zvCtlCheckBox: ZvCabPutBool(cab, key, MacCocoaDialogItemIsChecked(window, id) ? 1 : 0); break;
     case zvCtlRadioButton:
       if (!MacCocoaDialogItemIsChecked(window, id)) break;
       if (ex->kind == zvCtlExportAtom && ex->intFirst != -1) ZvCabPutAtom(cab, key, static_cast<ASAtom>(ex->intFirst));
@@ -232,8 +225,7 @@ void StoreValue(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* e, SZvCab*
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -317,16 +309,15 @@ struct DeferredResize {
 
 // ---- One element ----
 
-int ZvCtlCallCustomExportProc(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, int callType,
-                              SZvCab* cab) {
+int ZvCtlCallCustomExportProc(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, int callType, SZvCab* cab) {
   SZvCtlElemExportInfo* ex = elem ? elem->exportInfo : nullptr;
   if (!ex || ex->kind != zvCtlExportProc || !ex->proc) return 1;
   return ex->proc(window, data ? IdOf(data, elem) : -1, callType, cab ? cab : (data ? data->valueCab : nullptr),
                   ex->key, ex->userData);
 }
 
-void ZvCtlLoadElementsFromSpecificCabForOneElem(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem,
-                                                SZvCab* cab, bool onlyPresentKeys) {
+void ZvCtlLoadElementsFromSpecificCabForOneElem(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZvCab* cab,
+                                                bool onlyPresentKeys) {
   LoadingDepth depth(data);
   ZvCtlDoAction(window, data, elem, zvCtlTrigBeforeElemLoad);
   const char* key = KeyOf(elem);
@@ -516,8 +507,8 @@ void ZvCtlFillListBoxFromZvCab(SMacDialogInfo* window, SZvCtlData* data, SZvCtlE
   Fill(window, data, elem, list, clearFirst, setAsList, kFillList);
 }
 
-void ZvCtlFillTreeFromZvCab(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZvCab* list,
-                            bool clearFirst, bool setAsList) {
+void ZvCtlFillTreeFromZvCab(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZvCab* list, bool clearFirst,
+                            bool setAsList) {
   Fill(window, data, elem, list, clearFirst, setAsList, kFillTree);
 }
 
@@ -533,8 +524,7 @@ void ZvCtlFillListBoxFromZvCabById(SMacDialogInfo* window, int controlId, SZvCab
   if (data) Fill(window, data, ZvCtlElemFromId(data, controlId), list, clearFirst, setAsList, kFillList);
 }
 
-int ZvCtlPullDownAddItemFromCab(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZvCab* item,
-                                bool select) {
+int ZvCtlPullDownAddItemFromCab(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZvCab* item, bool select) {
   const char* caption = item ? ZvCabGetString(item, "S") : nullptr;
   if (!caption || !data || !elem) return 0;
   int id = IdOf(data, elem);

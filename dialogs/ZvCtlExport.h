@@ -28,12 +28,11 @@ void ZvCtlStorePos(SMacDialogInfo* window, SZvCtlData* data);
 void ZvCtlStorePosToAltCab(SMacDialogInfo* window, SZvCtlData* data, SZvCab* cab);
 
 // ---- One element ----
-void ZvCtlLoadElementsFromSpecificCabForOneElem(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem,
-                                                SZvCab* cab, bool onlyPresentKeys);
+void ZvCtlLoadElementsFromSpecificCabForOneElem(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZvCab* cab,
+                                                bool onlyPresentKeys);
 void ZvCtlStoreElementsToCabForOneElem(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, int mode);
 // Calls the element's export procedure; 1 when it has none.
-int ZvCtlCallCustomExportProc(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, int callType,
-                              SZvCab* cab);
+int ZvCtlCallCustomExportProc(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, int callType, SZvCab* cab);
 
 // ---- Verification ----
 // 1 when the dialog has no value cabinet or every element verifies.
@@ -44,15 +43,14 @@ void ZvCtlFillPulldownFromZvCab(SMacDialogInfo* window, SZvCtlData* data, SZvCtl
                                 bool clearFirst, bool setAsList);
 void ZvCtlFillListBoxFromZvCab(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZvCab* list,
                                bool clearFirst, bool setAsList);
-void ZvCtlFillTreeFromZvCab(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZvCab* list,
-                            bool clearFirst, bool setAsList);
+void ZvCtlFillTreeFromZvCab(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZvCab* list, bool clearFirst,
+                            bool setAsList);
 void ZvCtlFillPulldownFromZvCabById(SMacDialogInfo* window, int controlId, SZvCab* list, bool clearFirst,
                                     bool setAsList);
 void ZvCtlFillListBoxFromZvCabById(SMacDialogInfo* window, int controlId, SZvCab* list, bool clearFirst,
                                    bool setAsList);
 // Appends one item (attached to the item cabinet); 0 when it has no caption.
-int ZvCtlPullDownAddItemFromCab(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZvCab* item,
-                                bool select);
+int ZvCtlPullDownAddItemFromCab(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZvCab* item, bool select);
 int PulldownSelectFromKey(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, ASAtom key);
 int PulldownSelectFromKeyById(SMacDialogInfo* window, int controlId, ASAtom key);
 int ListBoxSingleSelectFromKey(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, ASAtom key);

@@ -63,13 +63,11 @@ void Open(SMacDialogInfo* window, SZvCtlData* data) {
       case zvCtlAlternativePage:
         if (!(e->flags & zvCtlFlag_Initially)) ZvCtlShowOrHideElem(window, data, e, false);
         break;
-      default:
-        break;
+      default: break;
     }
     if ((e->flags & zvCtlFlag_Hidden) && !(e->flags2 & zvCtlFlag2_ExportWhenCollapsed))
       ZvCtlShowOrHideElem(window, data, e, false);
-    else if (e->flags & zvCtlFlag_Disabled)
-      ZvCtlEnableOrDisableElem(window, data, e, false);
+    else if (e->flags & zvCtlFlag_Disabled) ZvCtlEnableOrDisableElem(window, data, e, false);
     if (e->tooltip) ZvCtlSetTooltipForElem(window, data, e, e->tooltip);
   }
   ZvCtlSetDefaultRadioButtons(window, data);
@@ -127,8 +125,7 @@ void ControlHit(SMacDialogInfo* window, SZvCtlData* data, SMacControlHitInfo* hi
         if (hit->subCode == zvCtlHitDoubleClick) goOn = ZvCtlDoAction(window, data, e, zvCtlTrigDoubleClick);
         else if (hit->subCode == zvCtlHitSelChanged) goOn = ZvCtlDoAction(window, data, e, zvCtlTrigSelChanged);
         break;
-      default:
-        break;
+      default: break;
     }
     if (!goOn || Ended(window)) return;
   }
@@ -188,24 +185,15 @@ ASInt8 ZvCtlDialogFilter(SMacDialogInfo* window, int eventCode, int item, SMacCo
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (!data) return 0;
   switch (eventCode) {
-    case 1:
-      Open(window, data);
-      break;
-    case 2:
-      ControlHit(window, data, hit);
-      break;
-    case 3:
-      Close(window, data);
-      break;
-    case 5:
-      TreeEvent(window, data, item, hit);
-      break;
+    case 1: Open(window, data); break;
+    case 2: ControlHit(window, data, hit); break;
+    case 3: Close(window, data); break;
+    case 5: TreeEvent(window, data, item, hit); break;
     case 6:
       for (SZvCtlElem* e = data->dialog->firstCreated; e; e = e->nextCreated)
         if (e->type == zvCtlSlider && (!ZvCtlDoAction(window, data, e, zvCtlTrigSlider) || Ended(window))) break;
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

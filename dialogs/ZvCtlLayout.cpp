@@ -80,8 +80,8 @@ struct RowPlan {
 };
 
 // Plans one row of buttons [begin, end) within the limit.
-RowPlan PlanRow(SZvCtlData* data, SZvCtlElem** buttons, const std::vector<SButtonSizeInfo>& sizes, int begin,
-                int end, int limit) {
+RowPlan PlanRow(SZvCtlData* data, SZvCtlElem** buttons, const std::vector<SButtonSizeInfo>& sizes, int begin, int end,
+                int limit) {
   RowPlan plan;
   Spacing sp = SpacingFor(data, buttons[begin]);
   int n = end - begin;
@@ -151,8 +151,8 @@ void PlaceRow(SZvCtlData* data, SZvCtlElem** buttons, int begin, const RowPlan& 
 }
 }  // namespace
 
-void ZvCtlLayoutButtonRowFromArray(SZvCtlData* data, SZvCtlElem** buttons, int count, int x, int y,
-                                   int availableWidth, int* width, int* height) {
+void ZvCtlLayoutButtonRowFromArray(SZvCtlData* data, SZvCtlElem** buttons, int count, int x, int y, int availableWidth,
+                                   int* width, int* height) {
   *width = 0;
   *height = 0;
   if (count <= 0) return;
@@ -236,8 +236,8 @@ void ZvCtlLayoutButtonRowFromArray(SZvCtlData* data, SZvCtlElem** buttons, int c
 
 // ---- Element sizes ----
 
-void ZvCtlGetElemSizeWithEscapeHandling(SZvCtlData* data, SZvCtlElem* elem, const char* text, int* width,
-                                        int* height, int widthLimit, SZvCtlElemSizeInfo* info) {
+void ZvCtlGetElemSizeWithEscapeHandling(SZvCtlData* data, SZvCtlElem* elem, const char* text, int* width, int* height,
+                                        int widthLimit, SZvCtlElemSizeInfo* info) {
   int ew, eh, wa, ha;
   const char* after = text;
   bool escape = text && ZvCtlParseEscapeString(text, &ew, &eh, &wa, &ha, &after);
@@ -253,8 +253,8 @@ void ZvCtlGetElemSizeWithEscapeHandling(SZvCtlData* data, SZvCtlElem* elem, cons
   *height = h;
 }
 
-void ZvCtlGetElemSize(SZvCtlData* data, SZvCtlElem* elem, int* width, int* height, int availableWidth, int x,
-                      int y, SZvCtlElemSizeInfo* info) {
+void ZvCtlGetElemSize(SZvCtlData* data, SZvCtlElem* elem, int* width, int* height, int availableWidth, int x, int y,
+                      SZvCtlElemSizeInfo* info) {
   SZvCtlElemSizeInfo local{};
   if (!info) info = &local;
   *info = SZvCtlElemSizeInfo{};
@@ -324,13 +324,13 @@ void ZvCtlElemAdjustChildSizeAndPosition(SZvCtlData* data, SZvCtlElem* elem, int
 namespace {
 struct Placed {
   SZvCtlElem* elem;
-  int rowId;     // elements of one row share it
+  int rowId;      // elements of one row share it
   int ownBottom;  // bottom of the element with its children
 };
 
 // Bottom anchoring and stretching of a laid-out list (algorithm C).
-int AnchorAndStretch(SZvCtlData* data, std::vector<Placed>& placed, std::size_t anchorIndex, int natural,
-                     int minHeight, int y) {
+int AnchorAndStretch(SZvCtlData* data, std::vector<Placed>& placed, std::size_t anchorIndex, int natural, int minHeight,
+                     int y) {
   std::size_t start = anchorIndex;
   for (std::size_t i = 0; i < placed.size(); ++i)
     if (placed[i].elem->flags2 & zvCtlFlag2_Stretch) {
@@ -407,9 +407,8 @@ int AnchorAndStretch(SZvCtlData* data, std::vector<Placed>& placed, std::size_t 
     SZvCtlElemInfo* info = Info(data, e);
     info->y = ClampShort(info->y + shift);
     ShiftTree(data, e->firstChild, 0, shift);
-    if (nextEntry < entries.size() &&
-        std::find(entries[nextEntry].members.begin(), entries[nextEntry].members.end(), i) !=
-            entries[nextEntry].members.end()) {
+    if (nextEntry < entries.size() && std::find(entries[nextEntry].members.begin(), entries[nextEntry].members.end(),
+                                                i) != entries[nextEntry].members.end()) {
       int growth = entries[nextEntry].share - info->height;
       info->height = ClampShort(entries[nextEntry].share);
       // Inside, the first stretchable child grows too and the children after it move.
@@ -434,12 +433,12 @@ int AnchorAndStretch(SZvCtlData* data, std::vector<Placed>& placed, std::size_t 
 
 void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* height, int availableWidth,
                           int minHeight, int x, int y, int* trailingSpace) {
-  int rowTop = 0;           // top of the current row, relative to y
-  int rowY = y;             // y of the current row's elements (after its gap)
+  int rowTop = 0;  // top of the current row, relative to y
+  int rowY = y;    // y of the current row's elements (after its gap)
   int xOffset = 0;
   int maxRight = 0;
-  int rowBottom = y;        // lowest bottom of the current row
-  int pagesBottom = y;      // lowest bottom of a run of alternative pages
+  int rowBottom = y;    // lowest bottom of the current row
+  int pagesBottom = y;  // lowest bottom of a run of alternative pages
   int prevSpaceAfter = 0;
   int prevRightGap = 0;
   int rowTrailing = 0, lastTrailing = 0;
@@ -477,8 +476,7 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
       int top = prevSameRow ? rowY : y + rowTop + gap;
       int limit = availableWidth - xOffset;
       int rw = 0, rh = 0;
-      ZvCtlLayoutButtonRowFromArray(data, run.data(), static_cast<int>(run.size()), x + xOffset, top, limit, &rw,
-                                    &rh);
+      ZvCtlLayoutButtonRowFromArray(data, run.data(), static_cast<int>(run.size()), x + xOffset, top, limit, &rw, &rh);
       ++rowId;
       for (SZvCtlElem* b : run) placed.push_back(Placed{b, rowId, top + rh});
       if (last->flags & zvCtlFlag_BottomAnchor || e->flags & zvCtlFlag_BottomAnchor)
@@ -546,8 +544,8 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
     int childHeight = 0, childTrailing = 0, childWidth = 0;
     int insetW = info.v[zvCtlSizeLeftInset] + info.v[zvCtlSizeRightInset];
     if (e->firstChild) {
-      int childAvail = (e->forcedWidth > 0 && e->forcedWidth <= availableWidth) ? e->forcedWidth
-                                                                                : availableWidth - xOffset;
+      int childAvail =
+          (e->forcedWidth > 0 && e->forcedWidth <= availableWidth) ? e->forcedWidth : availableWidth - xOffset;
       childAvail -= insetW;
       ZvCtlGetElemListSize(data, e->firstChild, &childWidth, &childHeight, childAvail, 0,
                            ex + info.v[zvCtlSizeLeftInset], ey + info.v[zvCtlSizeTopInset], &childTrailing);
@@ -602,8 +600,7 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
       rowY = ey - rowOffset;
     } else {
       rowBottom = std::max(rowBottom, ownBottom);
-      bool pageRun = e->type == zvCtlAlternativePage && e->nextSibling &&
-                     e->nextSibling->type == zvCtlAlternativePage;
+      bool pageRun = e->type == zvCtlAlternativePage && e->nextSibling && e->nextSibling->type == zvCtlAlternativePage;
       if (pageRun) {
         // All pages of a run share one place; the run is as tall as its tallest page.
         pagesBottom = std::max(pagesBottom, rowBottom);
@@ -634,7 +631,8 @@ void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* 
   if (anchorIndex != SIZE_MAX && minHeight != natural && minHeight > 0) {
     bool anyStretch = false;
     for (const Placed& p : placed) anyStretch |= (p.elem->flags2 & zvCtlFlag2_Stretch) != 0;
-    if (anyStretch || minHeight > natural) result = std::max(AnchorAndStretch(data, placed, anchorIndex, natural, minHeight, y), minHeight);
+    if (anyStretch || minHeight > natural)
+      result = std::max(AnchorAndStretch(data, placed, anchorIndex, natural, minHeight, y), minHeight);
   }
   if (data) data->naturalHeight = natural;
   *width = maxRight;
@@ -860,8 +858,7 @@ int ZvCtlTrimTextToFitFileName(SMacDialogInfo* window, SZvCtlElem* elem, std::st
 }
 
 int ZvCtlTrimTextForElement(SMacDialogInfo* window, SZvCtlElem* elem, std::string& text) {
-  if (elem->flags2 & zvCtlFlag2_TrimEnd)
-    return ZvCtlTrimTextToFit(window, elem, text, "...", std::string::npos, 0, 0);
+  if (elem->flags2 & zvCtlFlag2_TrimEnd) return ZvCtlTrimTextToFit(window, elem, text, "...", std::string::npos, 0, 0);
   if (elem->flags2 & zvCtlFlag2_TrimPath) return ZvCtlTrimTextToFitFileName(window, elem, text, "...", 0, 0);
   return 0;
 }

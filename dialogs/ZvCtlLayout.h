@@ -38,11 +38,11 @@ void ZvCtlDialogSizeCalculations(SZvCtlData* data, bool relayout, int width, int
 void ZvCtlGetElemListSize(SZvCtlData* data, SZvCtlElem* first, int* width, int* height, int availableWidth,
                           int minHeight, int x, int y, int* trailingSpace);
 // Measures one element within the available width.
-void ZvCtlGetElemSize(SZvCtlData* data, SZvCtlElem* elem, int* width, int* height, int availableWidth, int x,
-                      int y, SZvCtlElemSizeInfo* info);
+void ZvCtlGetElemSize(SZvCtlData* data, SZvCtlElem* elem, int* width, int* height, int availableWidth, int x, int y,
+                      SZvCtlElemSizeInfo* info);
 // Measures a text that may begin with a size escape.
-void ZvCtlGetElemSizeWithEscapeHandling(SZvCtlData* data, SZvCtlElem* elem, const char* text, int* width,
-                                        int* height, int widthLimit, SZvCtlElemSizeInfo* info);
+void ZvCtlGetElemSizeWithEscapeHandling(SZvCtlData* data, SZvCtlElem* elem, const char* text, int* width, int* height,
+                                        int widthLimit, SZvCtlElemSizeInfo* info);
 // Moves every descendant down by the shift (skipping zvCtlFlag_NoAdvance ones).
 void ZvCtlElemAdjustChildSizeAndPosition(SZvCtlData* data, SZvCtlElem* elem, int shift);
 // Whether a dynamic element counts in the layout, and setting that state.
@@ -55,8 +55,8 @@ struct SButtonSizeInfo {
 };
 // Places a run of buttons at (x, y) within the available width; answers the
 // width and height used.
-void ZvCtlLayoutButtonRowFromArray(SZvCtlData* data, SZvCtlElem** buttons, int count, int x, int y,
-                                   int availableWidth, int* width, int* height);
+void ZvCtlLayoutButtonRowFromArray(SZvCtlData* data, SZvCtlElem** buttons, int count, int x, int y, int availableWidth,
+                                   int* width, int* height);
 
 // Text trimming (answers 1 when the text was shortened). Width and height 0
 // take the element's live size (an element with no frame yet keeps its text

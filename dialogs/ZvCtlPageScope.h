@@ -16,8 +16,8 @@
 SZvCtlElem* ZvCtlStock_PageScope2(SZvCtlDialog* dialog, std::uint32_t groupFlags, SZvCtlElem* parent, AVDoc doc,
                                   std::uint32_t scopeFlags, ZvCtlActionCallback callback, void* userData);
 // The same, with the triangle key handed on (used with scope flag 0x40).
-SZvCtlElem* ZvCtlStock_PageScope2Triangle(SZvCtlDialog* dialog, std::uint32_t groupFlags, SZvCtlElem* parent,
-                                          AVDoc doc, std::uint32_t scopeFlags, const char* triangleKey,
+SZvCtlElem* ZvCtlStock_PageScope2Triangle(SZvCtlDialog* dialog, std::uint32_t groupFlags, SZvCtlElem* parent, AVDoc doc,
+                                          std::uint32_t scopeFlags, const char* triangleKey,
                                           ZvCtlActionCallback callback, void* userData);
 // Initialise callback of the page-total text: the front document's count
 // ("common.scope.page.of") in an interactive dialog, else an empty text.

@@ -33,8 +33,8 @@ SZvCtlElem* ZvCtlStock_PageScope2(SZvCtlDialog* dialog, std::uint32_t groupFlags
   return AddPageScope(dialog, groupFlags, parent, doc, scopeFlags, nullptr, callback, userData);
 }
 
-SZvCtlElem* ZvCtlStock_PageScope2Triangle(SZvCtlDialog* dialog, std::uint32_t groupFlags, SZvCtlElem* parent,
-                                          AVDoc doc, std::uint32_t scopeFlags, const char* triangleKey,
+SZvCtlElem* ZvCtlStock_PageScope2Triangle(SZvCtlDialog* dialog, std::uint32_t groupFlags, SZvCtlElem* parent, AVDoc doc,
+                                          std::uint32_t scopeFlags, const char* triangleKey,
                                           ZvCtlActionCallback callback, void* userData) {
   return AddPageScope(dialog, groupFlags, parent, doc, scopeFlags, triangleKey, callback, userData);
 }

@@ -97,7 +97,8 @@ void ZvCtlMacCocoaSetControlIdsForList(SZvCtlData* data, SZvCtlElem* first, int*
     // Control numbers are 16-bit; past the range elements stay unnumbered.
     if (*next > 32767) return;
     info->runtimeControlId = (*next)++;
-    if (e->type == zvCtlImage && (e->flags & zvCtlFlag_Compact)) e->controlId = static_cast<short>(info->runtimeControlId);
+    if (e->type == zvCtlImage && (e->flags & zvCtlFlag_Compact))
+      e->controlId = static_cast<short>(info->runtimeControlId);
   });
 }
 
@@ -113,8 +114,7 @@ void ZvCtlPlatformShowOrHideSingleControl(SMacDialogInfo* window, SZvCtlData* da
   if (SZvCtlElemInfo* info = ControlInfo(data, elem)) ZvCtlGetPlatform().ShowOrHide(window, info, on);
 }
 
-void ZvCtlPlatformEnableOrDisableSingleControl(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem,
-                                               bool on) {
+void ZvCtlPlatformEnableOrDisableSingleControl(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, bool on) {
   if (SZvCtlElemInfo* info = ControlInfo(data, elem)) ZvCtlGetPlatform().EnableOrDisable(window, info, on);
 }
 

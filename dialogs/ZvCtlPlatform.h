@@ -175,8 +175,7 @@ void ZvCtlMacCocoaSetControlIdsForList(SZvCtlData* data, SZvCtlElem* first, int*
 
 // ---- Single elements (by element) ----
 void ZvCtlPlatformShowOrHideSingleControl(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, bool on);
-void ZvCtlPlatformEnableOrDisableSingleControl(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem,
-                                               bool on);
+void ZvCtlPlatformEnableOrDisableSingleControl(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, bool on);
 void ZvCtlPlatformSetControlText(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, const char* text);
 
 // ---- Element operations by control number (neutral value when missing) ----

@@ -89,8 +89,8 @@ int InfoElementIconClick(SMacDialogInfo* window, int, int, void* userData) {
   return zvCtlCbGoOn;
 }
 
-SZvCtlElem* ZvCtlStockNewInfoStringElement(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags,
-                                           int width, const char* text) {
+SZvCtlElem* ZvCtlStockNewInfoStringElement(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags, int width,
+                                           const char* text) {
   SZvCtlElem* elem = ZvCtlAddNewElement(dialog, zvCtlStaticText, flags | kInfoTextFlags, -1, " ", parent);
   if (width != 0) ZvCtlForceElementSize(width, 0, elem);
   if (text) {
@@ -100,8 +100,8 @@ SZvCtlElem* ZvCtlStockNewInfoStringElement(SZvCtlDialog* dialog, SZvCtlElem* par
   return elem;
 }
 
-void ZvCtlInfoElementSetInfoText(SMacDialogInfo* window, SZvCtlElem* elem, const char* text,
-                                 const char* tooltip, bool noIcon) {
+void ZvCtlInfoElementSetInfoText(SMacDialogInfo* window, SZvCtlElem* elem, const char* text, const char* tooltip,
+                                 bool noIcon) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (!data || !elem) return;
   const bool isGroup = elem->type == zvCtlLayoutGroup;

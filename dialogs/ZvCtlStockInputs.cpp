@@ -74,10 +74,8 @@ int ConvertedNumberExport(SMacDialogInfo* window, int controlId, int callType, S
         ZvCabPutDouble(cab, key, toStored(value, PageUnitsForDialog(window)));
       return 0;
     case zvCtlExportVerify:
-    case zvCtlExportVerifyOwnFeedback:
-      return ReadFieldNumber(window, controlId, &value) ? 0 : 1;
-    default:
-      return 0;
+    case zvCtlExportVerifyOwnFeedback: return ReadFieldNumber(window, controlId, &value) ? 0 : 1;
+    default: return 0;
   }
 }
 
@@ -180,8 +178,8 @@ SZvCtlElem* ZvCtlStock_CurrentPageUnitText(SZvCtlDialog* dialog, std::uint32_t f
 
 // ---- Numeric inputs ----
 
-SZvCtlElem* ZvCtlStock_PercentageAsScaleInput(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
-                                              short id, const char* key) {
+SZvCtlElem* ZvCtlStock_PercentageAsScaleInput(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, short id,
+                                              const char* key) {
   SZvCtlElem* edit = AddEdit(dialog, flags, parent, id, "99999");
   ZvCtlSetExportKeyEditString(key, 0, edit);
   return ZvCtlSetExportKeyProc(key, ZvCtlPercentageAsScaleExportCallback, nullptr, edit);
@@ -192,8 +190,8 @@ SZvCtlElem* ZvCtlStock_PageUnitInput(SZvCtlDialog* dialog, std::uint32_t flags, 
   return ZvCtlStock_PageUnitInputWithSizer(dialog, flags, parent, id, key, "99999");
 }
 
-SZvCtlElem* ZvCtlStock_PageUnitInputWithSizer(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
-                                              short id, const char* key, const char* sizer) {
+SZvCtlElem* ZvCtlStock_PageUnitInputWithSizer(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, short id,
+                                              const char* key, const char* sizer) {
   SZvCtlElem* edit = AddEdit(dialog, flags, parent, id, sizer);
   ZvCtlSetExportKeyEditString(key, 0, edit);
   return ZvCtlSetExportKeyProc(key, ZvCtlPageUnitsExportCallback, nullptr, edit);
@@ -226,15 +224,15 @@ int ZvCtlPercentageAsScaleExportCallback(SMacDialogInfo* window, int controlId, 
       [](double percent, ASInt32) { return percent * 0.01; });
 }
 
-int ZvCtlPageUnitsExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab,
-                                 const char* key, void*) {
+int ZvCtlPageUnitsExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key,
+                                 void*) {
   // An absent key leaves the field as it is.
   return ConvertedNumberExport(window, controlId, callType, cab, key, kZvCtlNoValue, ConvertPointsToPageDim2,
                                ConvertPageDimToPoints2);
 }
 
-int ZvCtlPageUnitsListExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab,
-                                     const char* key, void* userData) {
+int ZvCtlPageUnitsListExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key,
+                                     void* userData) {
   auto* counts = static_cast<SListCounts*>(userData);
   if (callType == zvCtlExportDestroy) {
     ASfree(counts);
@@ -264,12 +262,10 @@ int ZvCtlPageUnitsListExportCallback(SMacDialogInfo* window, int controlId, int 
       return 0;
     case zvCtlExportVerify:
     case zvCtlExportVerifyOwnFeedback:
-      return ReadFieldList(window, controlId, *counts, &values) &&
-                     static_cast<int>(values.size()) >= counts->minimum
+      return ReadFieldList(window, controlId, *counts, &values) && static_cast<int>(values.size()) >= counts->minimum
                  ? 0
                  : 1;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -308,8 +304,7 @@ int ZvCtlPageRangeIntOrStringExportProc(SMacDialogInfo* window, int controlId, i
         MacCocoaDialogSetItemText(window, controlId, number.c_str());
       }
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -326,24 +321,22 @@ SZvCtlElem* ZvCtlStock_PromptPageUnits(SZvCtlDialog* dialog, std::uint32_t flags
 }
 
 SZvCtlElem* ZvCtlStock_Prompt2PageUnits(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
-                                        const char* prompt1, const char* prompt2, const char* key1,
-                                        const char* key2, SZvCtlElem** input1, SZvCtlElem** input2) {
+                                        const char* prompt1, const char* prompt2, const char* key1, const char* key2,
+                                        SZvCtlElem** input1, SZvCtlElem** input2) {
   SZvCtlElem* group = ZvCtlAddNewElement(dialog, zvCtlLayoutGroup, flags, -1, "", parent);
   ZvCtlAddNewElement(dialog, zvCtlStaticText, zvCtlFlag_SameRow, -1, prompt1, group);
   SZvCtlElem* first = ZvCtlStock_PageUnitInput(dialog, zvCtlFlag_SameRow, group, -1, key1);
   ZvCtlAddNewElement(dialog, zvCtlStaticText, zvCtlFlag_SameRow, -1, prompt2, group);
   SZvCtlElem* second = ZvCtlStock_PageUnitInput(dialog, zvCtlFlag_SameRow, group, -1, key2);
-  SZvCtlElem* unit =
-      ZvCtlAddNewElement(dialog, zvCtlStaticText, 0, -1, PageSizeUnitLongString2(CurrentUnits()), group);
+  SZvCtlElem* unit = ZvCtlAddNewElement(dialog, zvCtlStaticText, 0, -1, PageSizeUnitLongString2(CurrentUnits()), group);
   ZvCtlElemSetItemList(PageUnitsListZvCab(), unit);
   if (input1) *input1 = first;
   if (input2) *input2 = second;
   return group;
 }
 
-SZvCtlElem* ZvCtlStock_PromptCount(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
-                                   const char* prompt, const char* suffix, const char* key, int minimum,
-                                   int maximum, SZvCtlElem** input) {
+SZvCtlElem* ZvCtlStock_PromptCount(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, const char* prompt,
+                                   const char* suffix, const char* key, int minimum, int maximum, SZvCtlElem** input) {
   SZvCtlElem* group = ZvCtlAddNewElement(dialog, zvCtlLayoutGroup, flags, -1, "", parent);
   if (prompt && *prompt) ZvCtlAddNewElement(dialog, zvCtlStaticText, zvCtlFlag_SameRow, -1, prompt, group);
   SZvCtlElem* edit = AddEdit(dialog, zvCtlFlag_SameRow | zvCtlFlag_NoHGapAfter, group, -1, "999999");
@@ -361,6 +354,6 @@ SZvCtlElem* ZvCtlStock_PromptCount(SZvCtlDialog* dialog, std::uint32_t flags, SZ
 SZvCtlElem* ZvCtlStock_PromptPageCount(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
                                        const char* prompt, const char* key, int minimum, int maximum,
                                        SZvCtlElem** input) {
-  return ZvCtlStock_PromptCount(dialog, flags, parent, prompt, GetSystemMessage("common.pages"), key, minimum,
-                                maximum, input);
+  return ZvCtlStock_PromptCount(dialog, flags, parent, prompt, GetSystemMessage("common.pages"), key, minimum, maximum,
+                                input);
 }

@@ -23,8 +23,8 @@ struct SZvCtlStockRangeServices {
   bool (*checkPageElemText)(const char* text);
   // Puts into description (key "0") the phrase describing the page range of
   // values: the even/odd and range-type atoms given, From and To under the keys.
-  void (*describeRange)(SZvCab* description, SZvCab* values, ASAtom evenOdd, ASAtom rangeType,
-                        const char* fromKey, const char* toKey);
+  void (*describeRange)(SZvCab* description, SZvCab* values, ASAtom evenOdd, ASAtom rangeType, const char* fromKey,
+                        const char* toKey);
 };
 // Installs the services (not owned; null restores the defaults: only plain
 // page numbers are accepted and no range is described). Answers the previous.
@@ -53,14 +53,14 @@ SZvCtlElem* ZvCtlStock_CurrentPageUnitText(SZvCtlDialog* dialog, std::uint32_t f
 
 // ---- Numeric inputs (edit texts) ----
 // Percentage shown, scale factor stored (100 shown for 1.0, the default).
-SZvCtlElem* ZvCtlStock_PercentageAsScaleInput(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
-                                              short id, const char* key);
+SZvCtlElem* ZvCtlStock_PercentageAsScaleInput(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, short id,
+                                              const char* key);
 // A length shown in the dialog's unit and stored in points.
 SZvCtlElem* ZvCtlStock_PageUnitInput(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, short id,
                                      const char* key);
 // The same, sized for the given text.
-SZvCtlElem* ZvCtlStock_PageUnitInputWithSizer(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
-                                              short id, const char* key, const char* sizer);
+SZvCtlElem* ZvCtlStock_PageUnitInputWithSizer(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, short id,
+                                              const char* key, const char* sizer);
 // A list of lengths (blank separated, decimal commas accepted), between the
 // minimum and maximum counts; the forced width is 0 for the measured one.
 SZvCtlElem* ZvCtlStock_PageUnitListInput(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
@@ -73,11 +73,11 @@ SZvCtlElem* ZvCtlStock_PageRangeIntOrStringInput(SZvCtlDialog* dialog, std::uint
 // ---- Export procedures of the inputs (ZvCtlExportProc; 0 done or valid, 1 invalid) ----
 int ZvCtlPercentageAsScaleExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab,
                                          const char* key, void* userData);
-int ZvCtlPageUnitsExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab,
-                                 const char* key, void* userData);
+int ZvCtlPageUnitsExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key,
+                                 void* userData);
 // User data: the minimum and maximum counts (freed by call 4).
-int ZvCtlPageUnitsListExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab,
-                                     const char* key, void* userData);
+int ZvCtlPageUnitsListExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key,
+                                     void* userData);
 int ZvCtlPageRangeIntOrStringExportProc(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab,
                                         const char* key, void* userData);
 
@@ -87,13 +87,12 @@ SZvCtlElem* ZvCtlStock_PromptPageUnits(SZvCtlDialog* dialog, std::uint32_t flags
                                        const char* prompt, const char* key, SZvCtlElem** input);
 // [prompt 1] [length 1] [prompt 2] [length 2] [unit name].
 SZvCtlElem* ZvCtlStock_Prompt2PageUnits(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
-                                        const char* prompt1, const char* prompt2, const char* key1,
-                                        const char* key2, SZvCtlElem** input1, SZvCtlElem** input2);
+                                        const char* prompt1, const char* prompt2, const char* key1, const char* key2,
+                                        SZvCtlElem** input1, SZvCtlElem** input2);
 // [prompt] [integer between minimum and maximum] [suffix]; empty or null
 // prompt and suffix add none.
-SZvCtlElem* ZvCtlStock_PromptCount(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
-                                   const char* prompt, const char* suffix, const char* key, int minimum,
-                                   int maximum, SZvCtlElem** input);
+SZvCtlElem* ZvCtlStock_PromptCount(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, const char* prompt,
+                                   const char* suffix, const char* key, int minimum, int maximum, SZvCtlElem** input);
 // ZvCtlStock_PromptCount with the suffix "common.pages".
 SZvCtlElem* ZvCtlStock_PromptPageCount(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
                                        const char* prompt, const char* key, int minimum, int maximum,

@@ -67,11 +67,11 @@ bool ZvCtlStock_RunStringPrompt(char* buffer, std::size_t size, const char* init
   SZvCtlElem* edit = ZvCtlAddNewElement(dialog, zvCtlEditText, 0, -1, " ", nullptr);
   ZvCtlForceElementSize(300, 0, edit);
   ZvCtlSetExportKeyEditString("S", static_cast<int>(size - 1), edit);
-  SZvCtlElem* ok = ZvCtlAddNewElement(dialog, zvCtlPushButton,
-                                      verify ? zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose |
-                                                   zvCtlFlag_NoAutoClose
-                                             : zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose,
-                                      1, GetSystemMessage("common.button.ok"), nullptr);
+  SZvCtlElem* ok =
+      ZvCtlAddNewElement(dialog, zvCtlPushButton,
+                         verify ? zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose
+                                : zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose,
+                         1, GetSystemMessage("common.button.ok"), nullptr);
   if (verify) ZvCtlSetActionCallback(ok, zvCtlTrigClick, verify, userData);
   ZvCtlStock_CancelButton(dialog);
   ZvCabPutStringCopy(values, "S", initial ? initial : "");
@@ -128,7 +128,8 @@ bool ZvCtlStockDialogIsInteractive(SMacDialogInfo* window) {
 
 int ZvCtlStock_HideUnlessInteractive(SMacDialogInfo* window, int, int, void* userData) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
-  if (data) ZvCtlShowOrHideElem(window, data, static_cast<SZvCtlElem*>(userData), ZvCtlStockDialogIsInteractive(window));
+  if (data)
+    ZvCtlShowOrHideElem(window, data, static_cast<SZvCtlElem*>(userData), ZvCtlStockDialogIsInteractive(window));
   return zvCtlCbGoOn;
 }
 

@@ -19,8 +19,7 @@
 bool ZvCtlStock_RunStringPrompt(char* buffer, std::size_t size, const char* initial, const char* prompt,
                                 const char* title, ZvCtlActionCallback verify, void* userData);
 // Verify callback refusing an empty answer with "common.err.blank".
-int ZvCtlStock_RunStringPrompt_Callback_NotEmpty(SMacDialogInfo* window, int controlId, int trigger,
-                                                 void* userData);
+int ZvCtlStock_RunStringPrompt_Callback_NotEmpty(SMacDialogInfo* window, int controlId, int trigger, void* userData);
 // One radio per label of the null-terminated array; answers the chosen index,
 // or -1 when cancelled. prompt and after (text below the radios) may be null.
 int ZvCtlStock_RunRadioPrompt(const char* prompt, const char* after, const char* const* labels, int initial,

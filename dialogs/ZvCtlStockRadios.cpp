@@ -107,8 +107,8 @@ SZvCtlElem* ZvCtlStock_EdgeRadioOnly(SZvCtlDialog* dialog, SZvCtlElem* parent, c
   SZvCtlElem* last = group;
   for (unsigned i = 0; i < 5; ++i)
     if (which & (1u << i))
-      last = AddRadio(dialog, group, kRadios[i].flags, kRadios[i].atom, kRadios[i].messageKey, key, 0, key,
-                      nullptr, nullptr);
+      last = AddRadio(dialog, group, kRadios[i].flags, kRadios[i].atom, kRadios[i].messageKey, key, 0, key, nullptr,
+                      nullptr);
   return last;
 }
 
@@ -124,8 +124,8 @@ SZvCtlElem* ZvCtlStock_DirectionRadioOnly(SZvCtlDialog* dialog, SZvCtlElem* pare
   return last;
 }
 
-SZvCtlElem* ZvCtlStock_RotateRadioOnly(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
-                                       const char* key, const char* angleKey, const char* groupKey, bool withZero,
+SZvCtlElem* ZvCtlStock_RotateRadioOnly(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, const char* key,
+                                       const char* angleKey, const char* groupKey, bool withZero,
                                        ZvCtlActionCallback callback, void* userData) {
   SZvCtlElem* group = ZvCtlAddNewElement(dialog, zvCtlLayoutGroup, flags, -1, "", parent);
   const char* radioGroup = groupKey ? groupKey : key;
@@ -176,8 +176,7 @@ SZvCtlElem* ZvCtlStock_Align6Or9RadioOnly(SZvCtlDialog* dialog, SZvCtlElem* pare
     if (!row) continue;
     for (int i = 0; i < 3; ++i) {
       SZvCtlElem* radio =
-          AddRadio(dialog, group, row[i].flags, row[i].atom, row[i].messageKey, key, 0, radioGroup, callback,
-                   userData);
+          AddRadio(dialog, group, row[i].flags, row[i].atom, row[i].messageKey, key, 0, radioGroup, callback, userData);
       ZvCtlElemSetItemList(sizes, radio);
       owned = owned || (row[i].flags & zvCtlFlag_OwnsItemList);
     }
@@ -188,11 +187,10 @@ SZvCtlElem* ZvCtlStock_Align6Or9RadioOnly(SZvCtlDialog* dialog, SZvCtlElem* pare
 
 // ---- Page scope ----
 
-SZvCtlElem* ZvCtlStock_PageScope1(SZvCtlDialog* dialog, std::uint32_t groupFlags, SZvCtlElem* parent,
-                                  int totalPages, int, int, unsigned scopeFlags, const char* rangeTypeKey,
-                                  const char* fromKey, const char* toKey, const char* evenOddKey,
-                                  const char* triangleKey, SZvCtlElem** ofText, ZvCtlActionCallback callback,
-                                  void* userData) {
+SZvCtlElem* ZvCtlStock_PageScope1(SZvCtlDialog* dialog, std::uint32_t groupFlags, SZvCtlElem* parent, int totalPages,
+                                  int, int, unsigned scopeFlags, const char* rangeTypeKey, const char* fromKey,
+                                  const char* toKey, const char* evenOddKey, const char* triangleKey,
+                                  SZvCtlElem** ofText, ZvCtlActionCallback callback, void* userData) {
   SPageRangeElemInfo* record = NewPageRangeRecord(groupFlags, rangeTypeKey, fromKey, toKey, evenOddKey);
   ZvCabPutPointerNamedType(dialog->privateCab, "", "PPageRangeElemInfo", record, ZvCabDestroyPointerWithZvfree);
 
@@ -228,8 +226,8 @@ SZvCtlElem* ZvCtlStock_PageScope1(SZvCtlDialog* dialog, std::uint32_t groupFlags
   SZvCtlElem* from = ZvCtlStock_PageRangeIntOrStringInput(dialog, zvCtlFlag_SameRow, container, -1, fromKey);
   ZvCtlAddNewElement(dialog, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("common.scope.page.to"),
                      container);
-  SZvCtlElem* to = ZvCtlStock_PageRangeIntOrStringInput(dialog, totalPages >= 1 ? zvCtlFlag_SameRow : 0, container,
-                                                        -1, toKey);
+  SZvCtlElem* to =
+      ZvCtlStock_PageRangeIntOrStringInput(dialog, totalPages >= 1 ? zvCtlFlag_SameRow : 0, container, -1, toKey);
   SZvCtlElem* of = nullptr;
   if (totalPages >= 1) {
     of = ZvCtlAddNewElement(dialog, zvCtlStaticText, 0xc00000, -1,
@@ -267,8 +265,8 @@ int PageScope1TriangleFeedback(SMacDialogInfo* window, int, int, void* userData)
 
 // ---- Folder chooser ----
 
-SZvCtlElem* ZvCtlStock_Directory(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
-                                 const char* prompt, const char* browsePrompt, const char* key, short id) {
+SZvCtlElem* ZvCtlStock_Directory(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, const char* prompt,
+                                 const char* browsePrompt, const char* key, short id) {
   SZvCtlElem* group = ZvCtlAddNewElement(dialog, zvCtlLayoutGroup, flags, -1, "", parent);
   SZvCtlElem* browse = ZvCtlAddNewElement(dialog, zvCtlPushButton, zvCtlFlag_LoneButton | zvCtlFlag_SameRow, -1,
                                           GetSystemMessage("common.button.browse"), group);

@@ -53,8 +53,8 @@ SZvCtlElem* ZvCtlStock_DirectionRadioOnly(SZvCtlDialog* dialog, SZvCtlElem* pare
 // ["R0"] "R90" "R180" "R270" [and "Other" with a free angle between -360 and
 // 360 under angleKey]; the group is named by groupKey (null: the key).
 // Returns the layout group.
-SZvCtlElem* ZvCtlStock_RotateRadioOnly(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
-                                       const char* key, const char* angleKey, const char* groupKey, bool withZero,
+SZvCtlElem* ZvCtlStock_RotateRadioOnly(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, const char* key,
+                                       const char* angleKey, const char* groupKey, bool withZero,
                                        ZvCtlActionCallback callback, void* userData);
 // A grid of "TL" "TC" "TR" / ["L" "C" "R"] / "BL" "BC" "BR" (top row first
 // unless bottomFirst). Returns the layout group.
@@ -68,19 +68,19 @@ SZvCtlElem* ZvCtlStock_Align6Or9RadioOnly(SZvCtlDialog* dialog, SZvCtlElem* pare
 // ignored; the "of N" text goes out through ofText (null when none). With
 // kPageScopeInTriangle | kPageScopeFeedback the closed triangle group shows
 // a one-line description of the chosen range. Returns the container.
-SZvCtlElem* ZvCtlStock_PageScope1(SZvCtlDialog* dialog, std::uint32_t groupFlags, SZvCtlElem* parent,
-                                  int totalPages, int unused1, int unused2, unsigned scopeFlags,
-                                  const char* rangeTypeKey, const char* fromKey, const char* toKey,
-                                  const char* evenOddKey, const char* triangleKey, SZvCtlElem** ofText,
-                                  ZvCtlActionCallback callback, void* userData);
+SZvCtlElem* ZvCtlStock_PageScope1(SZvCtlDialog* dialog, std::uint32_t groupFlags, SZvCtlElem* parent, int totalPages,
+                                  int unused1, int unused2, unsigned scopeFlags, const char* rangeTypeKey,
+                                  const char* fromKey, const char* toKey, const char* evenOddKey,
+                                  const char* triangleKey, SZvCtlElem** ofText, ZvCtlActionCallback callback,
+                                  void* userData);
 // The general change callback of a page scope in a triangle group: describes
 // the chosen range into the feedback text. User data: the SPageRangeElemInfo.
 int PageScope1TriangleFeedback(SMacDialogInfo* window, int controlId, int trigger, void* userData);
 
 // The folder chooser: a Browse button, the prompt when given and the path
 // text bound to key (as a string). Returns the layout group.
-SZvCtlElem* ZvCtlStock_Directory(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent,
-                                 const char* prompt, const char* browsePrompt, const char* key, short id);
+SZvCtlElem* ZvCtlStock_Directory(SZvCtlDialog* dialog, std::uint32_t flags, SZvCtlElem* parent, const char* prompt,
+                                 const char* browsePrompt, const char* key, short id);
 // The Browse button's callback (user data: the chooser cabinet, freed on trigger 17).
 int ZvCtlStock_Directory_ButtonActions(SMacDialogInfo* window, int controlId, int trigger, void* userData);
 // The path text's after-load callback; does nothing.

@@ -121,8 +121,7 @@ void ZvCtlStockTabSetActionId(SZvCtlDialog* dialog, int tabSetId, ASAtom key, in
     ZvCtlSetActionId(tab, zvCtlTrigChecked, actionType, targetId);
 }
 
-void ZvCtlStockTabSetActionElem(SZvCtlDialog* dialog, int tabSetId, ASAtom key, int actionType,
-                                SZvCtlElem* target) {
+void ZvCtlStockTabSetActionElem(SZvCtlDialog* dialog, int tabSetId, ASAtom key, int actionType, SZvCtlElem* target) {
   if (SZvCtlElem* tab = ZvCtlStockTabGetElemForAction(dialog, tabSetId, key))
     ZvCtlSetActionElem(tab, zvCtlTrigChecked, actionType, target);
 }
@@ -135,9 +134,8 @@ void ZvCtlStockTabSetActionCallback(SZvCtlDialog* dialog, int tabSetId, ASAtom k
 
 // ---- Triangle groups ----
 
-SZvCtlElem* ZvCtlStockTriangleGroup(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags,
-                                    const char* title, const char* key, SZvCtlElem** triangle,
-                                    SZvCtlElem** feedback) {
+SZvCtlElem* ZvCtlStockTriangleGroup(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags, const char* title,
+                                    const char* key, SZvCtlElem** triangle, SZvCtlElem** feedback) {
   SZvCtlElem* box = ZvCtlAddNewElement(dialog, zvCtlCheckBox, flags | zvCtlFlag_SameRow, -1, "", parent);
   ZvCtlSetExportKeyBoolean(key, true, box);
   ZvCtlOrFlags2(box, 0x40 | zvCtlFlag2_RowFromStart | zvCtlFlag2_NoChildEnable | zvCtlFlag2_ExportWhenCollapsed);

@@ -23,8 +23,7 @@ int ZvCtlStockTabCreate(SZvCtlDialog* dialog, SZvCtlElem* parent, SZvCab* entrie
 SZvCtlElem* ZvCtlStockTabGetElemForAction(SZvCtlDialog* dialog, int tabSetId, ASAtom key);
 // Add an action on the tab's checked trigger; nothing when the tab is unknown.
 void ZvCtlStockTabSetActionId(SZvCtlDialog* dialog, int tabSetId, ASAtom key, int actionType, short targetId);
-void ZvCtlStockTabSetActionElem(SZvCtlDialog* dialog, int tabSetId, ASAtom key, int actionType,
-                                SZvCtlElem* target);
+void ZvCtlStockTabSetActionElem(SZvCtlDialog* dialog, int tabSetId, ASAtom key, int actionType, SZvCtlElem* target);
 void ZvCtlStockTabSetActionCallback(SZvCtlDialog* dialog, int tabSetId, ASAtom key, ZvCtlActionCallback callback,
                                     void* userData);
 
@@ -32,9 +31,8 @@ void ZvCtlStockTabSetActionCallback(SZvCtlDialog* dialog, int tabSetId, ASAtom k
 // Adds the triangle (bound to key as a bool) and the title, and returns the
 // content group to fill. With feedback non-null a one-line summary text is
 // added that shows while the group is closed; it goes out through feedback.
-SZvCtlElem* ZvCtlStockTriangleGroup(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags,
-                                    const char* title, const char* key, SZvCtlElem** triangle,
-                                    SZvCtlElem** feedback);
+SZvCtlElem* ZvCtlStockTriangleGroup(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags, const char* title,
+                                    const char* key, SZvCtlElem** triangle, SZvCtlElem** feedback);
 // Gives a static text the feedback appearance (flag 0x40).
 void ZvCtlSetTriangleFeedbackAppearance(SZvCtlElem* elem);
 // Opens or closes the group whose triangle is bound to key.

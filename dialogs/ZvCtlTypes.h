@@ -207,8 +207,8 @@ using ZvCtlActionCallback = int (*)(SMacDialogInfo* window, int controlId, int t
 
 // An export procedure: (window, control id or -1, call type, cabinet, key,
 // user data) -> 0 for success, 1 when the value is not acceptable.
-using ZvCtlExportProc = int (*)(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab,
-                                const char* key, void* userData);
+using ZvCtlExportProc = int (*)(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key,
+                                void* userData);
 
 // A dialog filter procedure: (window, event code, argument, hit record) ->
 // non-zero when handled.
@@ -217,22 +217,22 @@ using ZvCtlFilterProc = ASInt8 (*)(SMacDialogInfo* window, int eventCode, int it
 // ---- Description records ----
 
 struct SZvCtlElemExportInfo {
-  const char* key;     // owned when the element has zvCtlFlag_OwnsExportKey
-  int kind;            // EZvCtlExportKind
-  int intFirst;        // kinds 0 (atom or -1), 2 (minimum), 6 (bool), 7 (int)
-  double doubleFirst;  // kind 3 minimum
+  const char* key;       // owned when the element has zvCtlFlag_OwnsExportKey
+  int kind;              // EZvCtlExportKind
+  int intFirst;          // kinds 0 (atom or -1), 2 (minimum), 6 (bool), 7 (int)
+  double doubleFirst;    // kind 3 minimum
   ZvCtlExportProc proc;  // kind 8
-  int intSecond;       // kinds 1 (maximum length), 2 (maximum)
+  int intSecond;         // kinds 1 (maximum length), 2 (maximum)
   double doubleSecond;   // kind 3 maximum
-  void* userData;      // kind 8
+  void* userData;        // kind 8
 };
 
 struct SZvCtlActionRequest {
-  int trigger;              // EZvCtlActionTriggerType; 0 = every trigger
-  int actionType;           // EZvCtlActionType
-  short controlId;          // target by id
-  SZvCtlElem* targetElem;   // target by element; wins over the id
-  ASAtom keyAtom;           // action 9
+  int trigger;             // EZvCtlActionTriggerType; 0 = every trigger
+  int actionType;          // EZvCtlActionType
+  short controlId;         // target by id
+  SZvCtlElem* targetElem;  // target by element; wins over the id
+  ASAtom keyAtom;          // action 9
   ZvCtlActionCallback callback;
   void* userData;
   SZvCtlActionRequest* next;
@@ -333,9 +333,9 @@ struct SZvCtlData {
   std::uint16_t windowClosed;  // the window was closed; a second close is refused
   std::uint16_t inModalRun;
   std::uint16_t* windowGoneFlag;  // the modal run's local flag while it runs
-  void* frontDocNotification;  // registration made at open, for the close
-  std::uint16_t parkedFocus;   // a focused edit text was hidden; the next one shown takes the focus
-  std::uint16_t measuring;     // an element is being measured: no text-changed events
+  void* frontDocNotification;     // registration made at open, for the close
+  std::uint16_t parkedFocus;      // a focused edit text was hidden; the next one shown takes the focus
+  std::uint16_t measuring;        // an element is being measured: no text-changed events
 };
 
 // The detail record of a control-hit event.

@@ -44,19 +44,14 @@ void TurnMatrix(ASFixedMatrix* m, ASFixed x, ASFixed y, ASFixed width, ASFixed h
   *m = {kOne, 0, 0, kOne, 0, 0};
   const std::int64_t X = x, Y = y;
   switch (rotate) {
-    case kRotate90:
-      *m = {0, kOne, -kOne, 0, Sat(width + X + Y), Sat(Y - X)};
-      break;
+    case kRotate90: *m = {0, kOne, -kOne, 0, Sat(width + X + Y), Sat(Y - X)}; break;
     case kRotate270:
       // The block lands on [x, x + width] x [y, y + height] as with the other
       // turns (a translation of width further right would move it off its place).
       *m = {0, -kOne, kOne, 0, Sat(X - Y), Sat(height + X + Y)};
       break;
-    case kRotate180:
-      *m = {-kOne, 0, 0, -kOne, Sat(width + 2 * X), Sat(height + 2 * Y)};
-      break;
-    default:
-      break;
+    case kRotate180: *m = {-kOne, 0, 0, -kOne, Sat(width + 2 * X), Sat(height + 2 * Y)}; break;
+    default: break;
   }
 }
 

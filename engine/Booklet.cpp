@@ -96,9 +96,7 @@ ASInt32 MapPageNumber(ASInt32 slot, ASInt32 pagination, ASInt32 backs, ASInt32 p
   }
   ASInt32 page = f;
   switch (pagination) {
-    case kBookletSingle:
-      page = SaddleSlot(f, n);
-      break;
+    case kBookletSingle: page = SaddleSlot(f, n); break;
     case kBookletMultiple: {
       const ASInt32 a = SaneSignature(pagesPerSig);
       const ASInt32 e = f % a, base = f - e;
@@ -109,8 +107,7 @@ ASInt32 MapPageNumber(ASInt32 slot, ASInt32 pagination, ASInt32 backs, ASInt32 p
       if (!singleSided && (f % 4 == 2 || f % 4 == 3)) f ^= 1;
       page = (f % 2 == 1) ? (n + 1) / 2 + f / 2 : f / 2;
       break;
-    default:
-      break;
+    default: break;
   }
   return (page >= 0 && page < n) ? page : -1;
 }
@@ -160,8 +157,7 @@ bool BookletPagesFitAtFullSize(double sheetWidth, double sheetHeight, double mar
 
 double BookletFitScale(double sheetWidth, double sheetHeight, double margin, double maxWidth, double maxHeight) {
   if (!(maxWidth > 0.0 && maxHeight > 0.0)) return 1.0;
-  const double scale =
-      std::min((sheetWidth - 2 * margin) / (2 * maxWidth), (sheetHeight - 2 * margin) / maxHeight);
+  const double scale = std::min((sheetWidth - 2 * margin) / (2 * maxWidth), (sheetHeight - 2 * margin) / maxHeight);
   if (scale < 1.0 && BookletPagesFitAtFullSize(sheetWidth, sheetHeight, margin, maxWidth, maxHeight)) return 1.0;
   return scale > 0.0 ? scale : 1.0;
 }
@@ -169,8 +165,9 @@ double BookletFitScale(double sheetWidth, double sheetHeight, double margin, dou
 double BookletCropMarkRoom(double sheetWidth, double sheetHeight, double margin, double scale, double maxWidth,
                            double maxHeight, ASInt32 align) {
   if (!(scale > 0.0)) scale = BookletFitScale(sheetWidth, sheetHeight, margin, maxWidth, maxHeight);
-  const SBookletSheetGeometry g{sheetWidth,       sheetHeight,       margin, scale, maxWidth * scale, maxHeight * scale,
-                                maxWidth * scale, maxHeight * scale, maxWidth * scale, maxHeight * scale};
+  const SBookletSheetGeometry g{sheetWidth,       sheetHeight,       margin,           scale,
+                                maxWidth * scale, maxHeight * scale, maxWidth * scale, maxHeight * scale,
+                                maxWidth * scale, maxHeight * scale};
   // The largest page lies nearest the sheet's edges; a turned back mirrors
   // its front, so the fronts tell.
   SZvDoubleMatrix ml{}, mr{};
@@ -203,8 +200,7 @@ ASFixedPoint BookletSheetSize(ASInt32 sizing, const ASFixedPoint& maxPage, ASFix
     case kBookletSizeCustom:
       if (custom != nullptr) return *custom;
       break;
-    default:
-      break;
+    default: break;
   }
   const double w = 2.0 * (Pt(maxPage.h) + Pt(margin));
   const double h = Pt(maxPage.v) + 2.0 * Pt(margin);
@@ -242,10 +238,10 @@ void AppendBlankPages(PDDoc doc, ASInt32 count, const ASFixedPoint& size) {
 
 struct SBookletRun {
   PDDoc source = nullptr;
-  PDDoc work = nullptr;          // the source, or the new document
-  ImposeDocPtr newDoc;           // the new document until it opens in a window
-  ImposeDocPtr backsDoc;         // the separate backs until they open
-  ASInt32 originalCount = 0;     // pages of the working document before the run
+  PDDoc work = nullptr;       // the source, or the new document
+  ImposeDocPtr newDoc;        // the new document until it opens in a window
+  ImposeDocPtr backsDoc;      // the separate backs until they open
+  ASInt32 originalCount = 0;  // pages of the working document before the run
 };
 
 // What every sheet of a run shares.
@@ -411,8 +407,7 @@ ASInt32 SimpleBooklet2(PDDoc doc, const SBookletPlan& plan, bool* wasCancelled) 
     ImposeDeletePagesFrom(run.work, firstBack);
   }
   progress.Status("pagemg.2.status.tidyingup");
-  if (run.newDoc != nullptr)
-    ImposeDeleteWorkCopies(run.work, padded, progress, NewDocToDeleteFlags(plan.newDocument));
+  if (run.newDoc != nullptr) ImposeDeleteWorkCopies(run.work, padded, progress, NewDocToDeleteFlags(plan.newDocument));
   else
     PDDocDeletePagesWithErrorChecksAndRecovery(run.work, 0, padded - 1, progress.monitor, progress.monitorData,
                                                NewDocToDeleteFlags(plan.newDocument));
@@ -481,8 +476,7 @@ ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive, bool* 
   plan.pagesPerSig = p.pagesPerSig.value_or(16);
   plan.margin = FloatToFixed(p.margin.value_or(0.0));
   plan.newDocument = p.newDoc.value_or(false);
-  plan.addBlanks =
-      plan.pagination == kBookletCutStacks ? p.singleSided.value_or(false) : p.addBlanks.value_or(false);
+  plan.addBlanks = plan.pagination == kBookletCutStacks ? p.singleSided.value_or(false) : p.addBlanks.value_or(false);
   plan.scale = p.noScale.value_or(false) ? 1.0 : 0.0;
   plan.fields = gImpositionFieldsOption;
   plan.interactive = interactive;

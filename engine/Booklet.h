@@ -17,19 +17,35 @@ struct SZvCab;
 struct SCropMarkDesc;
 
 // "Sizing": 0 "Sufficient", 1 "LetterWide", 2 "A4Wide", 3 "Custom".
-enum ESimpleBookletPageSize : ASInt32 { kBookletSizeSufficient = 0, kBookletSizeLetterWide = 1, kBookletSizeA4Wide = 2, kBookletSizeCustom = 3 };
+enum ESimpleBookletPageSize : ASInt32 {
+  kBookletSizeSufficient = 0,
+  kBookletSizeLetterWide = 1,
+  kBookletSizeA4Wide = 2,
+  kBookletSizeCustom = 3
+};
 // "Paginate": 0 "Consec", 1 "Single", 2 "Multiple", 3 "CutStacks".
-enum ESimpleBookletPagination : ASInt32 { kBookletConsec = 0, kBookletSingle = 1, kBookletMultiple = 2, kBookletCutStacks = 3 };
+enum ESimpleBookletPagination : ASInt32 {
+  kBookletConsec = 0,
+  kBookletSingle = 1,
+  kBookletMultiple = 2,
+  kBookletCutStacks = 3
+};
 // "Backs": 0 "Inline", 1 "InlineInvert", 2 "After", 3 "AfterReverse", 4 "Separate", 5 "SeparateReverse".
 enum ESimpleBookletBacks : ASInt32 {
-  kBacksInline = 0, kBacksInlineInvert = 1, kBacksAfter = 2, kBacksAfterReverse = 3, kBacksSeparate = 4, kBacksSeparateReverse = 5
+  kBacksInline = 0,
+  kBacksInlineInvert = 1,
+  kBacksAfter = 2,
+  kBacksAfterReverse = 3,
+  kBacksSeparate = 4,
+  kBacksSeparateReverse = 5
 };
 // "Align": 0 "CentrePages", 1 "CentreSpine", 2 "BottomLeft".
 enum ESimpleBookletAlign : ASInt32 { kBookletCentrePages = 0, kBookletCentreSpine = 1, kBookletBottomLeft = 2 };
 
 inline constexpr const char* kBookletSizeNames[] = {"Sufficient", "LetterWide", "A4Wide", "Custom"};
 inline constexpr const char* kBookletPaginateNames[] = {"Consec", "Single", "Multiple", "CutStacks"};
-inline constexpr const char* kBookletBacksNames[] = {"Inline", "InlineInvert", "After", "AfterReverse", "Separate", "SeparateReverse"};
+inline constexpr const char* kBookletBacksNames[] = {"Inline",       "InlineInvert", "After",
+                                                     "AfterReverse", "Separate",     "SeparateReverse"};
 inline constexpr const char* kBookletAlignNames[] = {"CentrePages", "CentreSpine", "BottomLeft"};
 
 // The wide sheet sizes (16.16): 792 x 612 points and about 841.89 x 595.28 points.
@@ -60,16 +76,16 @@ struct SBookletPlan {
   // The largest page (16.16); empty: measured from the trim boxes.
   std::optional<ASFixedPoint> largestPage = std::nullopt;
   std::optional<ASFixedPoint> customSheet = std::nullopt;  // the sheet of "Custom" (read for it only)
-  ASInt32 pagination = kBookletConsec;      // ESimpleBookletPagination
-  ASInt32 backs = kBacksInline;             // ESimpleBookletBacks
-  ASInt32 align = kBookletCentrePages;      // ESimpleBookletAlign
+  ASInt32 pagination = kBookletConsec;                     // ESimpleBookletPagination
+  ASInt32 backs = kBacksInline;                            // ESimpleBookletBacks
+  ASInt32 align = kBookletCentrePages;                     // ESimpleBookletAlign
   ASInt32 pagesPerSig = 16;
   // Signatures padded to their full size; for cut stacks: printed on one side.
   bool addBlanks = false;
   double scale = 0.0;  // 0: computed
   ASFixed margin = 0;
-  ASInt32 fields = kFieldsNone;              // EFieldsWhich
-  SCropMarkDesc* cropMarks = nullptr;        // null: no marks
+  ASInt32 fields = kFieldsNone;        // EFieldsWhich
+  SCropMarkDesc* cropMarks = nullptr;  // null: no marks
   bool interactive = false;
   bool newDocument = false;
 };
@@ -105,8 +121,7 @@ void BookletSheetMatrices(const SBookletSheetGeometry& g, ASInt32 align, bool in
 inline constexpr double kBookletFitTolerance = kPageRoundingAllowance;
 // True when two pages of the largest size (points) fit side by side at full
 // size inside the margin, allowing kBookletFitTolerance each way.
-bool BookletPagesFitAtFullSize(double sheetWidth, double sheetHeight, double margin, double maxWidth,
-                               double maxHeight);
+bool BookletPagesFitAtFullSize(double sheetWidth, double sheetHeight, double margin, double maxWidth, double maxHeight);
 // The scale that fits the largest page (points) into its half sheet inside
 // the margin: 1 when the pages fit at full size within the tolerance (never
 // a hair below), and when there is no page size or no room.

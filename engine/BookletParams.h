@@ -38,17 +38,17 @@ struct SBookletParams {
   // and kBookletAlignNames (engine/Booklet.h); kParamUnknownChoice for an
   // atom that names none.
   std::optional<ASInt32> sizing{}, paginate{}, backs{}, align{};
-  std::optional<ASAtom> fields{};  // written with the defaults ("None")
-  std::optional<bool> singleSided{};  // cut stacks printed on one side
-  std::optional<bool> addBlanks{};  // signatures padded to their full size
-  std::optional<ASInt32> pagesPerSig{};  // pages per signature
-  std::optional<bool> newDoc{};  // the booklet in a new document
-  std::optional<double> margin{};  // points round each half sheet
-  std::optional<bool> noScale{};  // pages at full size
-  std::optional<bool> cropMarks{};  // crop marks round the pages
-  std::optional<bool> noQuestions{};  // the wizard's "no more questions"
-  std::optional<bool> valid{};  // the wizard was finished once
-  std::optional<bool> advanced{};  // the wizard shows the advanced settings
+  std::optional<ASAtom> fields{};           // written with the defaults ("None")
+  std::optional<bool> singleSided{};        // cut stacks printed on one side
+  std::optional<bool> addBlanks{};          // signatures padded to their full size
+  std::optional<ASInt32> pagesPerSig{};     // pages per signature
+  std::optional<bool> newDoc{};             // the booklet in a new document
+  std::optional<double> margin{};           // points round each half sheet
+  std::optional<bool> noScale{};            // pages at full size
+  std::optional<bool> cropMarks{};          // crop marks round the pages
+  std::optional<bool> noQuestions{};        // the wizard's "no more questions"
+  std::optional<bool> valid{};              // the wizard was finished once
+  std::optional<bool> advanced{};           // the wizard shows the advanced settings
   std::optional<ASAtom> pageOrientation{};  // "Tall", "Wide" or "Best" for the custom sheet
 
   static SBookletParams FromCab(SZvCab* params);

@@ -35,14 +35,14 @@ enum : ASUns16 {
 
 // A crop-mark description. Sizes are 16.16 points.
 struct SCropMarkDesc {
-  ASInt32 size;         // bytes of the record a caller filled: 28
-  ASInt32 regColour;    // ERegColour of the marks
-  ASUns16 flags;        // arm bits to leave out
-  ASUns16 sizesGiven;   // distance, length and lineWidth are valid
-  ASInt32 distance;     // gap between the trim corner and a mark
-  ASInt32 length;       // length of a mark
-  ASInt32 lineWidth;    // stroke width
-  ASInt32 style;        // ECropMarkStyle
+  ASInt32 size;        // bytes of the record a caller filled: 28
+  ASInt32 regColour;   // ERegColour of the marks
+  ASUns16 flags;       // arm bits to leave out
+  ASUns16 sizesGiven;  // distance, length and lineWidth are valid
+  ASInt32 distance;    // gap between the trim corner and a mark
+  ASInt32 length;      // length of a mark
+  ASInt32 lineWidth;   // stroke width
+  ASInt32 style;       // ECropMarkStyle
 };
 inline constexpr ASInt32 kCropMarkDescSize = 28;
 static_assert(sizeof(SCropMarkDesc) == kCropMarkDescSize, "the record size is part of its format");

@@ -56,7 +56,8 @@ FastPageMoverPtr NewFastPageMover(PDDoc work, ASInt32 flags, ASInt32 joinSlots,
 void DestroyFastPageMover(SFastPageMover* mover) { delete mover; }
 
 void FastPageMoverHandleOneInDocJoin(SFastPageMover* mover, PDDoc doc, ASInt32 slot, ASInt32 first, ASInt32 last) {
-  if (!InRange(slot, mover->joinSlots)) FastPageMoverError(mover, "FastPageMoverHandleOneInDocJoin inDocNum out of range");
+  if (!InRange(slot, mover->joinSlots))
+    FastPageMoverError(mover, "FastPageMoverHandleOneInDocJoin inDocNum out of range");
   if (doc == nullptr) return;
   PDDoc work = Work(mover);
   const ASInt32 d = PDDocGetNumPages(work);
@@ -89,7 +90,8 @@ void FastPageMoverDoPostCopyJoinWork(SFastPageMover* mover, const SFastPageMover
     if (dropStart && s > 0) PDDocDeletePagesWithBadStructRecovery(work, 0, s - 1, nullptr, nullptr);
     return;
   }
-  for (ASInt32 i = 0; i < mover->joinRequestCount; ++i) FastPageMoverApplyRequestToSubdoc(mover, mover->joinRequests[i]);
+  for (ASInt32 i = 0; i < mover->joinRequestCount; ++i)
+    FastPageMoverApplyRequestToSubdoc(mover, mover->joinRequests[i]);
   const ASInt32 from = dropStart ? 0 : s, to = s + mover->joinedPages - 1;
   if (to >= from) PDDocDeletePagesWithBadStructRecovery(work, from, to, nullptr, nullptr);
 }
@@ -128,7 +130,8 @@ void FastPageMoverDoPreCopySplitWork(SFastPageMover* mover, ASInt32 pieces, SFas
     const ASInt32 n = PDDocGetNumPages(work);
     for (ASInt32 i = mover->pieceInfo[p].chainHead; i >= 0; i = requests[i].next) {
       const SFastPageMoverPageRef& r = requests[i];
-      if (!InRange(r.first, n) || !InRange(r.last, n)) FastPageMoverError(mover, "Reference to subdoc page out of range");
+      if (!InRange(r.first, n) || !InRange(r.last, n))
+        FastPageMoverError(mover, "Reference to subdoc page out of range");
       DuplicateRun(mover, 0, r.first, r.last, r.rotate);
     }
   }

@@ -48,9 +48,9 @@ struct SFastPageMover {
   ASInt32 flags = 0;
   ASProgressMonitor monitor = nullptr;  // kept for the caller; not used by the mover
   void* monitorData = nullptr;
-  PDDoc work = nullptr;        // the working document (not owned)
-  ASInt32 startPages = 0;      // its page count when the mover was made
-  ASInt32 joinedPages = 0;     // pages joined in so far
+  PDDoc work = nullptr;     // the working document (not owned)
+  ASInt32 startPages = 0;   // its page count when the mover was made
+  ASInt32 joinedPages = 0;  // pages joined in so far
   ASInt32 joinSlots = 0;
   const SFastPageMoverPageRef* joinRequests = nullptr;  // not owned
   ASInt32 joinRequestCount = 0;

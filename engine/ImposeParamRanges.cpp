@@ -18,11 +18,8 @@ namespace {
 // (The n-up sheet margins keep their own conversion, which clamps them to
 // the fixed-point range.)
 constexpr SImposeParamRange kRanges[] = {
-    {"FitAcross", true, 0, 100},
-    {"FitDown", true, 0, 100},
-    {"FixedScale", false, 0.01, 100.0},
-    {"Margin", false, 0.0, 1440.0},
-    {"PagesPerSig", true, 0, 1000},
+    {"FitAcross", true, 0, 100},    {"FitDown", true, 0, 100},      {"FixedScale", false, 0.01, 100.0},
+    {"Margin", false, 0.0, 1440.0}, {"PagesPerSig", true, 0, 1000},
 };
 
 std::string NumberText(double value) {

@@ -86,16 +86,16 @@ StatusBoxOperation::~StatusBoxOperation() {
 
 namespace {
 
-ImposeDocPtr NewDocWithCopies(PDDoc source, bool removeStructure, ASUns16 insertFlags, const SImposeProgress& progress) {
+ImposeDocPtr NewDocWithCopies(PDDoc source, bool removeStructure, ASUns16 insertFlags,
+                              const SImposeProgress& progress) {
   ImposeDocPtr target(PDDocCreatePerhapsClonePDFX(source));
   if (target == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrNoMemory));
   const ASInt32 count = PDDocGetNumPages(source);
   {
     const auto end = ScopeGuard([&progress] { progress.End(); });
     if (count > 0)
-      PDDocInsertAndStampPages(target.get(), -1, source, 0, count, insertFlags, progress.monitor,
-                               progress.monitorData, progress.cancel, progress.cancelData, nullptr, false, false,
-                               removeStructure);
+      PDDocInsertAndStampPages(target.get(), -1, source, 0, count, insertFlags, progress.monitor, progress.monitorData,
+                               progress.cancel, progress.cancelData, nullptr, false, false, removeStructure);
   }
   // The host stops an insertion the user cancelled without an error.
   if (PDDocGetNumPages(target.get()) != count) return nullptr;

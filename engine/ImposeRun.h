@@ -119,9 +119,9 @@ class ImposeWorkReleaser {
  private:
   void Release(ASInt32 page);
   PDDoc doc_;
-  ImposeWorkReleaser* outer_;          // the releaser active before this one
-  std::vector<ASInt32> pending_;       // placements still to come, by page
-  std::vector<ASInt32> entriesLeft_;   // imposition entries still to come, by page
+  ImposeWorkReleaser* outer_;                         // the releaser active before this one
+  std::vector<ASInt32> pending_;                      // placements still to come, by page
+  std::vector<ASInt32> entriesLeft_;                  // imposition entries still to come, by page
   std::unordered_map<ASUns32, ASInt32> pageIndex_;    // by the page dictionaries' CosObj ids
   std::unordered_map<ASUns32, ASInt32> contentUses_;  // by the streams' CosObj ids
 };

@@ -94,9 +94,9 @@ ASBool VerifyPDFBeforeImposition(PDDoc source, PDDoc target) {
   const ASInt32 bits = Validation(source, target);
   if (bits < 0 || (bits & ~kPDFXValNeither) == 0) return true;
   static const ReasonLine lines[] = {
-      {kPDFXValTargetOnly, "pdfx.line.sourcenotpdfx"},       {kPDFXValSourceOnly, "pdfx.line.targetnotpdfx"},
-      {kPDFXValUnknownVersion, "pdfx.line.unknownversion"},  {kPDFXValIncompatible, "pdfx.line.incompatibleversions.1"},
-      {kPDFXValTrapped, "pdfx.line.mismatch.trap.2"},        {kPDFXValOutputIntents, "pdfx.line.mismatch.intent.2"},
+      {kPDFXValTargetOnly, "pdfx.line.sourcenotpdfx"},      {kPDFXValSourceOnly, "pdfx.line.targetnotpdfx"},
+      {kPDFXValUnknownVersion, "pdfx.line.unknownversion"}, {kPDFXValIncompatible, "pdfx.line.incompatibleversions.1"},
+      {kPDFXValTrapped, "pdfx.line.mismatch.trap.2"},       {kPDFXValOutputIntents, "pdfx.line.mismatch.intent.2"},
   };
   ShowReasons(bits, "pdfx.error.header", lines, std::size(lines));
   return false;
@@ -107,8 +107,10 @@ ASBool VerifyBackgroundBeforeImposition(PDDoc target, PDDoc background) {
   const ASInt32 bits = Validation(background, target);
   if (bits < 0 || (bits & ~(kPDFXValNeither | kPDFXValSourceOnly)) == 0) return true;
   static const ReasonLine lines[] = {
-      {kPDFXValTargetOnly, "pdfx.line.bgnotpdfx"},           {kPDFXValUnknownVersion, "pdfx.line.unknownversion"},
-      {kPDFXValIncompatible, "pdfx.line.incompatibleversions.2"}, {kPDFXValTrapped, "pdfx.line.mismatch.trap.1"},
+      {kPDFXValTargetOnly, "pdfx.line.bgnotpdfx"},
+      {kPDFXValUnknownVersion, "pdfx.line.unknownversion"},
+      {kPDFXValIncompatible, "pdfx.line.incompatibleversions.2"},
+      {kPDFXValTrapped, "pdfx.line.mismatch.trap.1"},
       {kPDFXValOutputIntents, "pdfx.line.mismatch.intent.1"},
   };
   ShowReasons(bits, "pdfx.error.backgroundunusable", lines, std::size(lines));
@@ -160,8 +162,10 @@ ASBool PDFXClassFormat(PDDoc doc, ASBool emptyCheck, char* buffer, std::size_t s
       key = emptyCheck && EmptyFileCandidateForPDFX(doc) ? "pdfx.shortfileinfo.empty" : "pdfx.shortfileinfo.notpdfx";
       isPDFX = false;
       break;
-    case kPDFX1a2001: case kPDFX1a2003: key = "pdfx.shortfileinfo.pdfx1a"; break;
-    case kPDFX32002: case kPDFX32003: key = "pdfx.shortfileinfo.pdfx3"; break;
+    case kPDFX1a2001:
+    case kPDFX1a2003: key = "pdfx.shortfileinfo.pdfx1a"; break;
+    case kPDFX32002:
+    case kPDFX32003: key = "pdfx.shortfileinfo.pdfx3"; break;
     case kPDFX4: key = "pdfx.shortfileinfo.pdfx4"; break;
     case kPDFX4p: key = "pdfx.shortfileinfo.pdfx4p"; break;
     case kPDFX5g: key = "pdfx.shortfileinfo.pdfx5g"; break;

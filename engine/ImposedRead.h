@@ -6,14 +6,14 @@
 #include "host/api/HostCalls.h"
 
 // Flags of ScanContentsForImposedPages.
-inline constexpr ASInt32 kScanRecord = 0x001;         // store Order and UseBBox in the info entries
-inline constexpr ASInt32 kScanDeleteID = 0x002;       // delete the placed page with the wanted ID
-inline constexpr ASInt32 kScanExtractID = 0x004;      // write the wanted placed page's content to the file
-inline constexpr ASInt32 kScanKnownOnly = 0x010;      // record only IDs the info dictionary holds
+inline constexpr ASInt32 kScanRecord = 0x001;     // store Order and UseBBox in the info entries
+inline constexpr ASInt32 kScanDeleteID = 0x002;   // delete the placed page with the wanted ID
+inline constexpr ASInt32 kScanExtractID = 0x004;  // write the wanted placed page's content to the file
+inline constexpr ASInt32 kScanKnownOnly = 0x010;  // record only IDs the info dictionary holds
 inline constexpr ASInt32 kScanDeleteRegmarkID = 0x020;
-inline constexpr ASInt32 kScanDeleteRegmarks = 0x040; // delete every top-level crop-mark block
-inline constexpr ASInt32 kScanDeleteGroup = 0x080;    // delete placed pages whose /GroupID is the text
-inline constexpr ASInt32 kScanDeleteClass = 0x100;    // delete placed pages whose /Class is the text
+inline constexpr ASInt32 kScanDeleteRegmarks = 0x040;  // delete every top-level crop-mark block
+inline constexpr ASInt32 kScanDeleteGroup = 0x080;     // delete placed pages whose /GroupID is the text
+inline constexpr ASInt32 kScanDeleteClass = 0x100;     // delete placed pages whose /Class is the text
 
 // Walks the page's content (writable when a delete bit is set, and then the
 // page gets the remaining statements). With 0x002, 0x004, 0x080 or 0x100:

@@ -82,15 +82,12 @@ SZvDoubleMatrix PlacementForCorner(ASInt32 corner, ASInt32 rotate, double offset
       m = {0, scaleY, -scaleX, 0, h, 0};
       placedW = h, placedH = w;
       break;
-    case kRotate180:
-      m = {-scaleX, 0, 0, -scaleY, w, h};
-      break;
+    case kRotate180: m = {-scaleX, 0, 0, -scaleY, w, h}; break;
     case kRotate270:
       m = {0, -scaleY, scaleX, 0, 0, w};
       placedW = h, placedH = w;
       break;
-    default:
-      break;
+    default: break;
   }
   double x = offsetX, y = offsetY;
   switch (corner) {
@@ -105,17 +102,16 @@ SZvDoubleMatrix PlacementForCorner(ASInt32 corner, ASInt32 rotate, double offset
 }
 
 void AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetDocument, ASInt32 targetPage,
-                         ASInt32 corner, ASInt32 rotate, ASFixed offsetX, ASFixed offsetY, double scaleX,
-                         double scaleY, bool cropMarks, SCropMarkDesc* cropMarkDesc, const char* extra,
-                         SZvCab* record) {
+                         ASInt32 corner, ASInt32 rotate, ASFixed offsetX, ASFixed offsetY, double scaleX, double scaleY,
+                         bool cropMarks, SCropMarkDesc* cropMarkDesc, const char* extra, SZvCab* record) {
   if (!VerifyPDFBeforeImposition(sourceDocument, targetDocument)) return;
   SuspendStamping suspend;
   const bool differ = sourceDocument != targetDocument;
   PageMergeInfoPtr merge(NewPageMergeInfo());
   if (differ)
-    PageMergeSetExtraRotation(merge.get(),
-                              ((GetDocumentViewRotate(sourceDocument) - GetDocumentViewRotate(targetDocument)) % 360 +
-                               360) % 360);
+    PageMergeSetExtraRotation(
+        merge.get(),
+        ((GetDocumentViewRotate(sourceDocument) - GetDocumentViewRotate(targetDocument)) % 360 + 360) % 360);
   PageMergeSetBDCExtra(merge.get(), extra);
   PageMergeSetAnnotMerge(merge.get(), static_cast<EFieldsWhich>(gImpositionFieldsOption));
   PageMergeSet2TrFixMode(merge.get(), gApplyTr2Fix != 0);

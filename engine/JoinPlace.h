@@ -20,12 +20,10 @@ ASInt32 JoinTwoPages(AVDoc view, PDDoc doc, ASInt32 page, bool showResult, bool 
 // none); record (may be null) receives "PageID" and "VELM_ImposeTime".
 // Crop marks around the placed box when cropMarks (cropMarkDesc may be null).
 void AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetDocument, ASInt32 targetPage,
-                         ASInt32 corner, ASInt32 rotate, ASFixed offsetX, ASFixed offsetY, double scaleX,
-                         double scaleY, bool cropMarks, SCropMarkDesc* cropMarkDesc, const char* extra,
-                         SZvCab* record);
+                         ASInt32 corner, ASInt32 rotate, ASFixed offsetX, ASFixed offsetY, double scaleX, double scaleY,
+                         bool cropMarks, SCropMarkDesc* cropMarkDesc, const char* extra, SZvCab* record);
 // The placement matrix of AddPageToImposition before the target's default
 // matrix: the quarter turn, scale and the corner position (all in points).
 // width x height is the source's trimmed size, target the target's size.
 SZvDoubleMatrix PlacementForCorner(ASInt32 corner, ASInt32 rotate, double offsetX, double offsetY, double scaleX,
-                                   double scaleY, double width, double height, double targetWidth,
-                                   double targetHeight);
+                                   double scaleY, double width, double height, double targetWidth, double targetHeight);

@@ -107,7 +107,8 @@ void CopyPageContent(SPageMergeInfo* info, PDPage page, CosObj contents, CosObj 
   info->qDepth = 0;
   ContentsStreamerPtr streamer(NewContentsStreamer());
   NextPDFStatementPtr reader(CreateNextPDFStatementInfo());
-  OpenStmForNextPDFStatement(reader.get(), PDPageGetCosResources(page), ContentsStreamerMakeStm(streamer.get(), contents));
+  OpenStmForNextPDFStatement(reader.get(), PDPageGetCosResources(page),
+                             ContentsStreamerMakeStm(streamer.get(), contents));
   struct CloseReader {
     SNextPDFStatement* reader;
     ~CloseReader() { CloseNextPDFStatementInfo(reader); }

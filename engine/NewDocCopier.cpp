@@ -41,8 +41,7 @@ void ProcessControlNewdocCopierCheckSource(SZvCab* process, SZvCab* argument) {
 }
 
 void ProcessControlNewdocCopierCancelled(SZvCab* process, SZvCab* /*argument*/) {
-  if (auto* copy = static_cast<PDDoc>(ZvCabDetachPointerNamedType(process, kCopyKey, kTypeZvPDDoc)))
-    PDDocClose(copy);
+  if (auto* copy = static_cast<PDDoc>(ZvCabDetachPointerNamedType(process, kCopyKey, kTypeZvPDDoc))) PDDocClose(copy);
 }
 
 void ProcessControlNewdocCopierFinish(SZvCab* process, SZvCab* /*argument*/, const char* title) {

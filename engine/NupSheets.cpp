@@ -99,8 +99,8 @@ void NupAddCropMarks(SPageMergeInfo* merge, const SSheetLayoutItem* items, ASInt
   for (ASInt32 i = 0; i < count; ++i) {
     SCropMarkDesc resolved{};
     ResolveCropMarkRequest(&resolved, use);
-    const bool wideZone = resolved.style == kCropJapanese || resolved.style == kCropJapaneseMid ||
-                          resolved.style == kCropKoreanMid;
+    const bool wideZone =
+        resolved.style == kCropJapanese || resolved.style == kCropJapaneseMid || resolved.style == kCropKoreanMid;
     const ASFixed zone = wideZone ? 9288566 : 40 * 65536;
     const ASFixedRect& c = items[i].cellRect;
     const ASInt32 bits = SheetCellIndexNeighbourBits(cells, c, zone);
@@ -263,7 +263,8 @@ bool NupSpacingPerform(const SNupSheetsPlan& plan, SNupCellProgress progress, bo
   if (s->stepAndRepeat && prefs.useFormXObjects == 3) NupPerhapsFormify(doc);
   if (HasBackground(s)) {
     const STemplateInfo* t = s->sheetTemplate;
-    const ASInt32 wanted = std::max<ASInt32>(0, std::min<std::int64_t>(std::int64_t{t->to} - t->from + 1, s->sheetCount));
+    const ASInt32 wanted =
+        std::max<ASInt32>(0, std::min<std::int64_t>(std::int64_t{t->to} - t->from + 1, s->sheetCount));
     if (wanted > 0) backgroundCount = gBackgroundServices->insertPages(doc, s->sheetTemplate, startCount - 1, wanted);
   }
   PageMergeInfoPtr merge(NewPageMergeInfo());
@@ -286,7 +287,8 @@ bool NupSpacingPerform(const SNupSheetsPlan& plan, SNupCellProgress progress, bo
   std::int64_t duration = n;
   if (perCell) {
     duration = 0;
-    for (ASInt32 p = 0; p < n; ++p) duration += std::int64_t{std::max<ASInt32>(grids[p].across, 1)} * std::max<ASInt32>(grids[p].down, 1);
+    for (ASInt32 p = 0; p < n; ++p)
+      duration += std::int64_t{std::max<ASInt32>(grids[p].across, 1)} * std::max<ASInt32>(grids[p].down, 1);
   }
   progress.placed = 0;
   if (monitor != nullptr) {
@@ -331,7 +333,7 @@ bool NupSpacingPerform(const SNupSheetsPlan& plan, SNupCellProgress progress, bo
           MergePage(merge.get(), offset + startCount, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
       }
       sheet = (sheetSizes != nullptr && sheetsDone < s->sheetCount) ? sheetSizes[sheetsDone]
-                                                                     : ASFixedPoint{s->sheetWidth, s->sheetHeight};
+                                                                    : ASFixedPoint{s->sheetWidth, s->sheetHeight};
     }
     const std::int64_t w = NupScaledLength(pageSizes[page].h, s->scale);
     const std::int64_t h = NupScaledLength(pageSizes[page].v, s->scale);
@@ -344,8 +346,8 @@ bool NupSpacingPerform(const SNupSheetsPlan& plan, SNupCellProgress progress, bo
     for (ASInt32 c = 0; c < across; ++c) {
       for (ASInt32 r = 0; r < down; ++r) {
         std::int64_t left = std::int64_t{positions[page].h} + c * w + GapSum(s->hGaps, s->hGapCount, c);
-        std::int64_t bottom = std::int64_t{sheet.v} - h - r * h - GapSum(s->vGaps, s->vGapCount, r) -
-                              positions[page].v - s->topMargin;
+        std::int64_t bottom =
+            std::int64_t{sheet.v} - h - r * h - GapSum(s->vGaps, s->vGapCount, r) - positions[page].v - s->topMargin;
         if (back) {
           if (s->mirrorVertical) bottom = std::int64_t{sheet.v} - h - bottom;
           else left = std::int64_t{sheet.h} - w - left;
@@ -514,8 +516,6 @@ void NupDoLayout(const SNupRun& run, PDDoc doc, bool newDocument, SNupSpacing* s
   if (spacing->sheetCount > 0)
     for (const ASFixedPoint& sheet : sheetSizes) VerifyPageSize({0, sheet.v, sheet.h, 0});
   const SNupSheetsPlan plan{doc, spacing, params, layout, run.prefs};
-  if (newDocument)
-    NupSpacingSimple(plan);
-  else
-    NupSpacingSimpleInplace(plan);
+  if (newDocument) NupSpacingSimple(plan);
+  else NupSpacingSimpleInplace(plan);
 }

@@ -47,8 +47,7 @@ SNupRun NupRunRead(PDDoc doc);
 // as it was; errors pass on after the cleanup. The first form reads the
 // run record itself; the second takes the one the caller read from doc.
 void NupDoLayout(PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params, bool wantGrids);
-void NupDoLayout(const SNupRun& run, PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params,
-                 bool wantGrids);
+void NupDoLayout(const SNupRun& run, PDDoc doc, bool newDocument, SNupSpacing* spacing, SZvCab* params, bool wantGrids);
 // Pages whose trim box is narrower or lower than this (1 point, 16.16) have
 // nothing to place: the runs refuse them.
 inline constexpr ASFixed kNupSmallestPageSide = 65536;

@@ -146,8 +146,14 @@ void StepAndRepeat(SNupSpacing* s, const SNupLayoutArrays& layout, const SNupRoo
 class ShelfFill {
  public:
   ShelfFill(SNupSpacing* s, const SNupLayoutArrays& layout, const SNupRoom& room, std::int64_t tol)
-      : s_(s), sheetSizes_(layout.sheetSizes), positions_(layout.positions), sheetNumbers_(layout.sheetNumbers),
-        uw_(room.width), uh_(room.height), tol_(tol), fitTolerance_(room.fitTolerance) {
+      : s_(s),
+        sheetSizes_(layout.sheetSizes),
+        positions_(layout.positions),
+        sheetNumbers_(layout.sheetNumbers),
+        uw_(room.width),
+        uh_(room.height),
+        tol_(tol),
+        fitTolerance_(room.fitTolerance) {
     x_ = s->leftMargin;
     free_ = uh_;
     rowWidthLeft_ = uw_;
@@ -364,8 +370,10 @@ EWhatPageAlign NupGetFrontAlignment(SZvCab* params) {
 }
 
 EWhatPageAlign MirrorWhatPageAlign(EWhatPageAlign align, bool horizontal, bool vertical) {
-  static constexpr EWhatPageAlign kH[] = {kAlignBR, kAlignBC, kAlignBL, kAlignTR, kAlignTC, kAlignTL, kAlignR, kAlignL, kAlignC};
-  static constexpr EWhatPageAlign kV[] = {kAlignTL, kAlignTC, kAlignTR, kAlignBL, kAlignBC, kAlignBR, kAlignL, kAlignR, kAlignC};
+  static constexpr EWhatPageAlign kH[] = {kAlignBR, kAlignBC, kAlignBL, kAlignTR, kAlignTC,
+                                          kAlignTL, kAlignR,  kAlignL,  kAlignC};
+  static constexpr EWhatPageAlign kV[] = {kAlignTL, kAlignTC, kAlignTR, kAlignBL, kAlignBC,
+                                          kAlignBR, kAlignL,  kAlignR,  kAlignC};
   if (align < 0 || align > 8) return align;
   if (horizontal) align = kH[align];
   if (vertical) align = kV[align];
@@ -409,8 +417,7 @@ std::unique_ptr<SPageSheetPair[]> NewPageSheetArrayFromSheetArray(const ASInt32*
   return pairs;
 }
 
-SNupWideLengths NupAlignmentShift(const SNupSpacing* s, ASInt32 align, SNupWideLengths sheet,
-                                  SNupWideLengths reach) {
+SNupWideLengths NupAlignmentShift(const SNupSpacing* s, ASInt32 align, SNupWideLengths sheet, SNupWideLengths reach) {
   SNupWideLengths shift;
   const std::int64_t spareX = (sheet.h - s->rightMargin - s->leftMargin) - (reach.h - s->leftMargin);
   if (align == kAlignBR || align == kAlignTR || align == kAlignR) shift.h = spareX;
@@ -443,8 +450,10 @@ void NupAdjustLayoutForAlignSingleSided(SNupSpacing* s, SZvCab* params, const SN
     *bottom = INT64_MIN;
     for (ASInt32 p = from; p < to; ++p) {
       const ASFixedPoint& at = layout.positions[p];
-      *right = std::max<std::int64_t>(*right, std::int64_t{at.h} + NupPageXExtent(p, s, layout.pageSizes, layout.grids));
-      *bottom = std::max<std::int64_t>(*bottom, std::int64_t{at.v} + NupPageYExtent(p, s, layout.pageSizes, layout.grids));
+      *right =
+          std::max<std::int64_t>(*right, std::int64_t{at.h} + NupPageXExtent(p, s, layout.pageSizes, layout.grids));
+      *bottom =
+          std::max<std::int64_t>(*bottom, std::int64_t{at.v} + NupPageYExtent(p, s, layout.pageSizes, layout.grids));
     }
   };
   std::int64_t allRight = 0, allBottom = 0;

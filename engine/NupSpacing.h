@@ -26,12 +26,12 @@ struct SNupSpacing {
   ASInt32 leftMargin = 0, rightMargin = 0, topMargin = 0, bottomMargin = 0;
   ASInt32 hGaps[kNupMaxGaps] = {};
   ASInt32 vGaps[kNupMaxGaps] = {};
-  ASInt32 hGapCount = 1, vGapCount = 1;       // valid entries; counts outside 1..30 are brought into it
+  ASInt32 hGapCount = 1, vGapCount = 1;  // valid entries; counts outside 1..30 are brought into it
   double scale = 1.0;
-  double secondScale = 1.0;                   // not read
-  ASInt32 maxAcross = 0, maxDown = 0;         // 0 or less: no limit
+  double secondScale = 1.0;            // not read
+  ASInt32 maxAcross = 0, maxDown = 0;  // 0 or less: no limit
   ASInt32 sheetWidth = 0, sheetHeight = 0;
-  STemplateInfo* sheetTemplate = nullptr;     // blank size or background file; may be null
+  STemplateInfo* sheetTemplate = nullptr;  // blank size or background file; may be null
   ASInt16 stepAndRepeat = 0;
   ASInt16 trim = 0;
   ASInt16 cropMarks = 0;
@@ -46,9 +46,9 @@ struct SNupSpacing {
   ASInt32 maxSheetWidth = 0, maxSheetHeight = 0, minSheetWidth = 0, minSheetHeight = 0;
   ASInt32 lastSheetCells = 0;
   ASInt32 minCellsPerSheet = -1, maxCellsPerSheet = -1, totalCells = 0;
-  ASInt32 viewRotation = 0;                   // degrees, set by the sheet production
-  ASInt16 mirroredPairs = 0;                  // "DoubleSideMode" Horizontal or Vertical
-  ASInt16 mirrorVertical = 0;                 // "DoubleSideMode" Vertical
+  ASInt32 viewRotation = 0;    // degrees, set by the sheet production
+  ASInt16 mirroredPairs = 0;   // "DoubleSideMode" Horizontal or Vertical
+  ASInt16 mirrorVertical = 0;  // "DoubleSideMode" Vertical
 };
 
 // {across, down} of a step-and-repeat page.
@@ -73,7 +73,7 @@ struct SNupLayoutArrays {
   ASFixedPoint* positions = nullptr;
   EWhatRotate* rotations = nullptr;  // not read
   ASInt32* sheetNumbers = nullptr;
-  SInt16Dim* grids = nullptr;        // step and repeat: each page's grid
+  SInt16Dim* grids = nullptr;  // step and repeat: each page's grid
 };
 
 // ---- Conversions

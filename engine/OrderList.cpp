@@ -77,9 +77,7 @@ ASInt32 OffsetOf(EOrderListType type, ASInt64 P, ASInt64 N, ASInt64 g, ASInt64 i
   const ASInt64 D = N > 0 ? P / N : 0;
   ASInt64 page = -1;
   switch (type) {
-    case kOrderListSaddleStitch:
-      page = i < N / 2 ? g * (N / 2) + i : P - g * (N / 2) - N + i;
-      break;
+    case kOrderListSaddleStitch: page = i < N / 2 ? g * (N / 2) + i : P - g * (N / 2) - N + i; break;
     case kOrderListCutStacksSingle: page = g + i * D; break;
     case kOrderListCutStacksDouble: page = 2 * g + 2 * (i / 2) * D + (i % 2); break;
     case kOrderListCutSignatures: page = 4 * g + (i % 4) + D * (i - i % 4); break;
@@ -306,8 +304,8 @@ void FillCurrentOffsetArray(ASInt32 pageCount, ASInt32 groupSize, SZvCab* params
   for (ASInt32 k = 1; k <= groupSize; ++k) offsets[k] = OffsetOf(type, pageCount, groupSize, group, k - 1, R, H);
 }
 
-ASInt32 OrderListGroupOffset(EOrderListType type, ASInt32 pageCount, ASInt32 groupSize, ASInt32 group,
-                             ASInt32 position, ASInt32 pagesPerRepeat, ASInt32 restartAfterGroups) {
+ASInt32 OrderListGroupOffset(EOrderListType type, ASInt32 pageCount, ASInt32 groupSize, ASInt32 group, ASInt32 position,
+                             ASInt32 pagesPerRepeat, ASInt32 restartAfterGroups) {
   return OffsetOf(type, pageCount, groupSize, group, position - 1, std::max<ASInt32>(1, pagesPerRepeat),
                   std::max<ASInt32>(0, restartAfterGroups));
 }

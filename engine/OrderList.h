@@ -37,16 +37,16 @@ enum EOrderListType : ASInt32 {
   kOrderListCutSignatures = 4,
   kOrderListCutStacksAdvanced = 5,
 };
-inline constexpr const char* kOrderListTypeNames[] = {"Normal",          "SaddleStitch",   "CutStacksSingle",
+inline constexpr const char* kOrderListTypeNames[] = {"Normal",          "SaddleStitch",  "CutStacksSingle",
                                                       "CutStacksDouble", "CutSignatures", "CutStacksAdvanced"};
 
 // The tokenizer's state; zeroed for every pass over a list.
 struct SOrderListGetNextTokenInfo {
-  ASInt16 inRange = 0;      // a range is being expanded
-  ASInt32 rangeLast = 0;    // its last page
-  ASInt32 rangeStep = 0;    // +1 or -1
-  ASInt32 rangeCurrent = 0; // the page returned last
-  ASInt32 rangeTurn = 0;    // the range's quarter turns
+  ASInt16 inRange = 0;       // a range is being expanded
+  ASInt32 rangeLast = 0;     // its last page
+  ASInt32 rangeStep = 0;     // +1 or -1
+  ASInt32 rangeCurrent = 0;  // the page returned last
+  ASInt32 rangeTurn = 0;     // the range's quarter turns
 };
 
 // ---- Tokenizer
@@ -69,9 +69,9 @@ bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDupli
 
 // ---- Parsed lists
 struct SOrderInfo {
-  ASInt32 count = 0;             // entries
-  std::vector<ASInt32> pages;    // 1-based page of the group per entry, -1 for a blank
-  std::vector<ASInt32> turns;    // quarter turns per entry
+  ASInt32 count = 0;           // entries
+  std::vector<ASInt32> pages;  // 1-based page of the group per entry, -1 for a blank
+  std::vector<ASInt32> turns;  // quarter turns per entry
   EOrderListType type = kOrderListNormal;
   ASInt32 groupSize = 0;
   std::vector<ASInt32> offsets;  // groupSize + 1 entries; [k] is the document page of position k
@@ -101,8 +101,8 @@ bool OrderListHasBetterGroupSize(SZvCab* params, ASInt32* out);
 void FillCurrentOffsetArray(ASInt32 pageCount, ASInt32 groupSize, SZvCab* params, ASInt32 group, ASInt32* offsets);
 // The same for a type and repeat settings given directly (pagesPerRepeat
 // below 1 counts as 1, restartAfterGroups below 0 as 0); position 1-based.
-ASInt32 OrderListGroupOffset(EOrderListType type, ASInt32 pageCount, ASInt32 groupSize, ASInt32 group,
-                             ASInt32 position, ASInt32 pagesPerRepeat, ASInt32 restartAfterGroups);
+ASInt32 OrderListGroupOffset(EOrderListType type, ASInt32 pageCount, ASInt32 groupSize, ASInt32 group, ASInt32 position,
+                             ASInt32 pagesPerRepeat, ASInt32 restartAfterGroups);
 // One such page; the position is clamped to 1..groupSize.
 ASInt32 GetSinglePageOffset(ASInt32 pageCount, ASInt32 groupSize, SZvCab* params, ASInt32 group, ASInt32 position);
 

@@ -290,7 +290,9 @@ namespace {
 constexpr std::size_t kPendingLimit = 1 << 16;
 }  // namespace
 
-void PageMergeWrite(SPageMergeInfo* info, const std::string& text) { PageMergeWriteBytes(info, text.data(), text.size()); }
+void PageMergeWrite(SPageMergeInfo* info, const std::string& text) {
+  PageMergeWriteBytes(info, text.data(), text.size());
+}
 
 void PageMergeWriteBytes(SPageMergeInfo* info, const char* bytes, std::size_t length) {
   if (length == 0) return;
@@ -469,8 +471,7 @@ void PrepareForMergeToExistingPage(SPageMergeInfo* info, PDDoc doc, PDPage page,
   if (CosDictKnown(pageDict, atom.Contents)) info->inlineContent = true;
   StartWindow(info);
   const CosObj existing = CosDictGet(pageDict, ASAtomFromString("VELM_imposed_1"));
-  info->impositionDict =
-      CosObjGetType(existing) == CosDict ? existing : CosNewDict(PDDocGetCosDoc(doc), false, 10);
+  info->impositionDict = CosObjGetType(existing) == CosDict ? existing : CosNewDict(PDDocGetCosDoc(doc), false, 10);
   info->nextPlacement = 0;  // read from the page's entries at its first placement
   MergeResourceStartFrom(info->merger, FindInheritedPageObject(pageDict, atom.Resources));
   if (!underneath) BalanceExistingPage(info, page);
@@ -713,7 +714,8 @@ ASErrorCode PageMergeErrorBadScale() {
 
 ASErrorCode PageMergeErrorBadExtra() {
   static ASErrorCode code = 0;
-  return ASRegisterErrorStringOnce(&code, "Internal error - marked-content extra text is not a list of key and value pairs");
+  return ASRegisterErrorStringOnce(&code,
+                                   "Internal error - marked-content extra text is not a list of key and value pairs");
 }
 
 void PageMergeSetBDCExtra(SPageMergeInfo* info, const char* text) {

@@ -36,38 +36,38 @@ struct SContentEndState {
 
 struct SPageMergeInfo {
   ASInt32 state = kPageMergeIdle;
-  SMergeResourceInfo* merger = nullptr;      // the sheet's, or a form XObject's while one is written
-  PDDoc targetDoc = nullptr;                 // the sheet's document; also where placed pages come from
-  SGenFileInfo* tempStream = nullptr;        // receives the content text; reused from sheet to sheet
-  ASFile outFile = nullptr;                  // the temporary stream's file
-  ASInt32 qDepth = 0;                        // q minus Q in the statements copied from the page in hand
-  ASBool formFlag = false;                   // a form XObject is being written
-  ASFile savedOutFile = nullptr;             // the sheet's, while a form XObject is written
+  SMergeResourceInfo* merger = nullptr;  // the sheet's, or a form XObject's while one is written
+  PDDoc targetDoc = nullptr;             // the sheet's document; also where placed pages come from
+  SGenFileInfo* tempStream = nullptr;    // receives the content text; reused from sheet to sheet
+  ASFile outFile = nullptr;              // the temporary stream's file
+  ASInt32 qDepth = 0;                    // q minus Q in the statements copied from the page in hand
+  ASBool formFlag = false;               // a form XObject is being written
+  ASFile savedOutFile = nullptr;         // the sheet's, while a form XObject is written
   SGenFileInfo* savedTempStream = nullptr;
   SMergeResourceInfo* savedMerger = nullptr;
-  ASBool inlineContent = false;              // content has been merged inline into a sheet of this record
+  ASBool inlineContent = false;  // content has been merged inline into a sheet of this record
   ASBool groupSeen = false;
   ASBool pageWithoutGroup = false;
   ASBool groupsAgree = true;
   CosObj firstGroup{};
   CosObj impositionDict{};
-  long nextPlacement = 0;                    // number of the next placement ID on the page in hand; 0: not read yet
-  PDPage targetPage = nullptr;               // null for a new sheet
+  long nextPlacement = 0;       // number of the next placement ID on the page in hand; 0: not read yet
+  PDPage targetPage = nullptr;  // null for a new sheet
   ASBool compress = false;
-  CosObj streamAttributes{};                 // direct << /Filter /FlateDecode >>
+  CosObj streamAttributes{};  // direct << /Filter /FlateDecode >>
   ASProgressMonitor progress = nullptr;
   void* progressData = nullptr;
-  ASBool chokeFlag = false;                  // the choke applies to the next MergePage
-  ASFixedRect choke{};                       // left, top, right, bottom beyond the trim box; negative: no limit
+  ASBool chokeFlag = false;  // the choke applies to the next MergePage
+  ASFixedRect choke{};       // left, top, right, bottom beyond the trim box; negative: no limit
   EFieldsWhich annotMode = kFieldsNone;
   ASInt32 extraRotation = 0;
   ASBool tr2Seen = false;
   ASBool tr2FixMode = false;
-  std::string bdcExtra;                      // text inside the placed-page marks' property dictionaries
+  std::string bdcExtra;  // text inside the placed-page marks' property dictionaries
   bool hasBdcExtra = false;
-  ASBool underneath = false;                 // existing page: new content goes in front of the old
-  SGenFileInfo* spareTempStream = nullptr;   // a form's temporary stream kept for the next form
-  std::string pending;                       // content text not yet written to outFile
+  ASBool underneath = false;                // existing page: new content goes in front of the old
+  SGenFileInfo* spareTempStream = nullptr;  // a form's temporary stream kept for the next form
+  std::string pending;                      // content text not yet written to outFile
   // The end state (q depth and matrix) of page contents read before in this
   // record's life, by the object numbers of their streams in order: a data
   // merge puts a field on thousands of copies of one master, whose shared
@@ -83,8 +83,8 @@ struct SPageMergeInfo {
   CosObj lastResources{};
   CosObj lastResourcesPage{};
   ASInt32 lastResourcesPageCount = 0;
-  bool windowFromBalanced = false;           // the page was balanced with q ... Q from a known end state
-  SContentEndState windowStart{};            // the state in front of the window's text then
+  bool windowFromBalanced = false;  // the page was balanced with q ... Q from a known end state
+  SContentEndState windowStart{};   // the state in front of the window's text then
   // Gathering (PageMergeBeginGathering): the existing page held open, with a
   // reference of the record's own.
   bool gathering = false;

@@ -62,7 +62,7 @@ void PutParamField(SZvCab* cab, const char* key, const std::optional<std::string
   if (value) ZvCabPutStringCopy(cab, key, value->c_str());
 }
 
-void PutParamFieldChoice(SZvCab* cab, const char* key, const std::optional<ASInt32>& choice,
-                         const char* const* names, ASInt32 count) {
+void PutParamFieldChoice(SZvCab* cab, const char* key, const std::optional<ASInt32>& choice, const char* const* names,
+                         ASInt32 count) {
   if (choice && *choice >= 0 && *choice < count) ZvCabPutAtom(cab, key, ASAtomFromString(names[*choice]));
 }

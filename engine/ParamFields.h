@@ -39,8 +39,8 @@ void PutParamField(SZvCab* cab, const char* key, const std::optional<double>& va
 void PutParamFieldAtom(SZvCab* cab, const char* key, const std::optional<ASAtom>& value);
 void PutParamField(SZvCab* cab, const char* key, const std::optional<std::string>& value);
 // Writes the choice's name; an unknown choice leaves the key as it is.
-void PutParamFieldChoice(SZvCab* cab, const char* key, const std::optional<ASInt32>& choice,
-                         const char* const* names, ASInt32 count);
+void PutParamFieldChoice(SZvCab* cab, const char* key, const std::optional<ASInt32>& choice, const char* const* names,
+                         ASInt32 count);
 
 // The same for a table of names.
 template <std::size_t N>

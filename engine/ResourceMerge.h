@@ -27,20 +27,20 @@ struct SMergeCategoryIndex {
 };
 
 struct SMergeResourceInfo {
-  CosObj source{};             // the resource dictionary being merged
-  PDDoc targetDoc = nullptr;   // where every new object is made
-  CosObj result{};             // the merged dictionary (indirect)
-  ASInt32 nameCounter = 1;     // next number tried for a new name
-  CosObj categoryDict{};       // result's dictionary of the category being merged
+  CosObj source{};            // the resource dictionary being merged
+  PDDoc targetDoc = nullptr;  // where every new object is made
+  CosObj result{};            // the merged dictionary (indirect)
+  ASInt32 nameCounter = 1;    // next number tried for a new name
+  CosObj categoryDict{};      // result's dictionary of the category being merged
   ASAtom category = ASAtomNull;
-  CosObj renames{};            // renames of the current merge; null until one happens
-  std::string foundName;       // name under which an identical object was found
-  CosObj sought{};             // the object looked for in the current category
-  bool handedOut = false;      // the result belongs to a caller
+  CosObj renames{};                       // renames of the current merge; null until one happens
+  std::string foundName;                  // name under which an identical object was found
+  CosObj sought{};                        // the object looked for in the current category
+  bool handedOut = false;                 // the result belongs to a caller
   SElementSeenTable* opiTable = nullptr;  // cache of the OPI test, made on first use
-  bool grown = false;          // something went into the result since it held the base
-  bool cloned = false;         // an XObject dictionary was cloned for the OPI workaround
-  CosObj base{};               // resources the result stands for until it is first changed
+  bool grown = false;                     // something went into the result since it held the base
+  bool cloned = false;                    // an XObject dictionary was cloned for the OPI workaround
+  CosObj base{};                          // resources the result stands for until it is first changed
   std::unordered_map<std::uint64_t, SMergeCategoryIndex> categoryIndexes;  // by category dictionary
 };
 

@@ -122,7 +122,8 @@ bool NoOrOddsFirst(PDDoc doc, AVDoc view, const Options& o, bool askToJustCopy, 
   if (!ok) return false;
   restore.Keep();
   if (o.newDocument) {
-    *result = AVDocOpenFromPDDocUTF8(copy.get(), Title("pagemg.6.title.shuffled", &shuffledDocumentNumber, true).c_str());
+    *result =
+        AVDocOpenFromPDDocUTF8(copy.get(), Title("pagemg.6.title.shuffled", &shuffledDocumentNumber, true).c_str());
     copy.release();
   } else {
     *result = view;
@@ -149,8 +150,8 @@ bool Split(SEvenOddShuffleInfo* info) {
   SetStatusBoxTextUtf8(GetSystemMessage("pagemg.6.status.tidying"));
   PDDocDeletePagesWithBadStructRecovery(odds.get(), half, count - 1, nullptr, nullptr);
   CloseStatusBox();
-  info->resultView = AVDocOpenFromPDDocUTF8(
-      odds.get(), Title("pagemg.6.title.shuffledodds", &shuffledDocumentNumber, false).c_str());
+  info->resultView =
+      AVDocOpenFromPDDocUTF8(odds.get(), Title("pagemg.6.title.shuffledodds", &shuffledDocumentNumber, false).c_str());
   odds.release();
   // The odd pages' window closes again when the even pages' cannot open (the first error is the one to report).
   auto closeOdds = ScopeGuard([info] {
@@ -160,8 +161,8 @@ bool Split(SEvenOddShuffleInfo* info) {
     }
     info->resultView = nullptr;
   });
-  info->secondResultView = AVDocOpenFromPDDocUTF8(
-      evens.get(), Title("pagemg.6.title.shuffledevens", &shuffledDocumentNumber, true).c_str());
+  info->secondResultView =
+      AVDocOpenFromPDDocUTF8(evens.get(), Title("pagemg.6.title.shuffledevens", &shuffledDocumentNumber, true).c_str());
   evens.release();
   closeOdds.Dismiss();
   return true;
@@ -178,14 +179,15 @@ bool Merge(SEvenOddShuffleInfo* info) {
   ASInt32 padOdd = 0, padEven = 0;
   if (m < o - 1) {
     const ASInt32 n = o - m - 1;
-    if (ConfirmMessageUTF8(FormatSystemMessage(n == 1 ? "pagemg.6.confirm.padeven" : "pagemg.6.confirm.padevens", {n}).c_str(),
-                           1) == 0)
+    if (ConfirmMessageUTF8(
+            FormatSystemMessage(n == 1 ? "pagemg.6.confirm.padeven" : "pagemg.6.confirm.padevens", {n}).c_str(), 1) ==
+        0)
       return false;
     padEven = o - m - 1;
   } else if (m > o) {
     const ASInt32 n = m - o;
-    if (ConfirmMessageUTF8(FormatSystemMessage(n == 1 ? "pagemg.6.confirm.padodd" : "pagemg.6.confirm.padodds", {n}).c_str(),
-                           1) == 0)
+    if (ConfirmMessageUTF8(
+            FormatSystemMessage(n == 1 ? "pagemg.6.confirm.padodd" : "pagemg.6.confirm.padodds", {n}).c_str(), 1) == 0)
       return false;
     padOdd = m - o;
   }

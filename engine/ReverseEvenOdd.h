@@ -21,13 +21,13 @@ enum EEvenOddAction : ASInt32 { kEvenOddNo = 0, kEvenOddOddsFirst = 1, kEvenOddS
 inline constexpr const char* kEvenOddActionNames[] = {"No", "OddsFirst", "Split", "Merge"};
 
 struct SEvenOddShuffleInfo {
-  ASInt32 action = kEvenOddNo;     // "Action"
-  ASInt16 newDocument = 0;         // work on a copy ("NewDoc")
-  ASInt16 flipEven = 0;            // turn the even pages by 180 degrees ("FlipEven")
-  ASInt16 reverseEven = 0;         // reverse the order of the even pages ("ReverseEven")
-  AVDoc document = nullptr;        // the document (Split), or the odd document (Merge)
-  AVDoc evenDocument = nullptr;    // the even document (Merge)
-  AVDoc resultView = nullptr;      // the window of the result (the odd document after Split)
+  ASInt32 action = kEvenOddNo;       // "Action"
+  ASInt16 newDocument = 0;           // work on a copy ("NewDoc")
+  ASInt16 flipEven = 0;              // turn the even pages by 180 degrees ("FlipEven")
+  ASInt16 reverseEven = 0;           // reverse the order of the even pages ("ReverseEven")
+  AVDoc document = nullptr;          // the document (Split), or the odd document (Merge)
+  AVDoc evenDocument = nullptr;      // the even document (Merge)
+  AVDoc resultView = nullptr;        // the window of the result (the odd document after Split)
   AVDoc secondResultView = nullptr;  // the window of the even document after Split
 };
 

@@ -21,8 +21,12 @@ constexpr ASFixed kNoLimit = -65536;
 struct Span {
   std::int64_t low, high;
 };
-Span XSpan(const ASFixedRect& r) { return {std::min<std::int64_t>(r.left, r.right), std::max<std::int64_t>(r.left, r.right)}; }
-Span YSpan(const ASFixedRect& r) { return {std::min<std::int64_t>(r.bottom, r.top), std::max<std::int64_t>(r.bottom, r.top)}; }
+Span XSpan(const ASFixedRect& r) {
+  return {std::min<std::int64_t>(r.left, r.right), std::max<std::int64_t>(r.left, r.right)};
+}
+Span YSpan(const ASFixedRect& r) {
+  return {std::min<std::int64_t>(r.bottom, r.top), std::max<std::int64_t>(r.bottom, r.top)};
+}
 
 ASFixed Sat(std::int64_t value) {
   if (value > INT32_MAX) return INT32_MAX;
@@ -228,7 +232,8 @@ ASInt32 SheetCellIndexRightNeighbour(const SSheetCellIndex& x, ASInt32 item) {
     if (best < 0) return true;
     const ASFixedRect &o = x.items[j].cellRect, &b = x.items[best].cellRect;
     if (o.left != b.left) return o.left < b.left;
-    const std::int64_t nearNew = std::llabs(std::int64_t{o.top} - me.top), nearOld = std::llabs(std::int64_t{b.top} - me.top);
+    const std::int64_t nearNew = std::llabs(std::int64_t{o.top} - me.top),
+                       nearOld = std::llabs(std::int64_t{b.top} - me.top);
     return nearNew != nearOld ? nearNew < nearOld : j < best;
   };
   WalkColumns(
@@ -249,7 +254,8 @@ ASInt32 SheetCellIndexBelowNeighbour(const SSheetCellIndex& x, ASInt32 item) {
     if (best < 0) return true;
     const ASFixedRect &o = x.items[j].cellRect, &b = x.items[best].cellRect;
     if (o.top != b.top) return o.top > b.top;
-    const std::int64_t nearNew = std::llabs(std::int64_t{o.left} - me.left), nearOld = std::llabs(std::int64_t{b.left} - me.left);
+    const std::int64_t nearNew = std::llabs(std::int64_t{o.left} - me.left),
+                       nearOld = std::llabs(std::int64_t{b.left} - me.left);
     return nearNew != nearOld ? nearNew < nearOld : j < best;
   };
   WalkRows(

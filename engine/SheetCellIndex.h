@@ -17,11 +17,11 @@ struct SSheetLayoutItem;
 struct SSheetCellIndex {
   const SSheetLayoutItem* items = nullptr;  // not owned; must outlive the index
   ASInt32 count = 0;
-  std::int64_t left = 0, bottom = 0;        // the grid's lower left corner (16.16)
+  std::int64_t left = 0, bottom = 0;  // the grid's lower left corner (16.16)
   std::int64_t bucketWidth = 1, bucketHeight = 1;
   std::int64_t columns = 0, rows = 0;
-  std::vector<ASInt32> starts;              // bucket b holds entries[starts[b]] to entries[starts[b + 1] - 1]
-  std::vector<ASInt32> entries;             // item numbers, each in every bucket its cell touches
+  std::vector<ASInt32> starts;   // bucket b holds entries[starts[b]] to entries[starts[b + 1] - 1]
+  std::vector<ASInt32> entries;  // item numbers, each in every bucket its cell touches
 };
 
 // The index of the cells of items (count of them).

@@ -97,7 +97,8 @@ const char* BaseFontResourceName(SPageMergeInfo* info, ASInt32 code, const char*
   if (baseName == nullptr) ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrBadParm));
   const CosDoc cos = PDDocGetCosDoc(PageMergeGetTargetPDDoc(info));
   const bool withEncoding = encoding != nullptr && *encoding != '\0';
-  const ASAtom key = ASAtomFromString((std::string(baseName) + (withEncoding ? std::string(":") + encoding : "")).c_str());
+  const ASAtom key =
+      ASAtomFromString((std::string(baseName) + (withEncoding ? std::string(":") + encoding : "")).c_str());
   CosObj font = cache ? CachedDocObject(cos, key) : CosNewNull();
   if (CosObjGetType(font) != CosDict) {
     font = BaseFontDict(cos, code);
@@ -118,7 +119,8 @@ void WriteNormMatrixToMergedPage(SPageMergeInfo* info) {
   if (PageMergeGetTargetPDPage(info) == nullptr) return;
   const ASFixedMatrix fm = PageMergeTargetMatrixYUp(info);
   const double a = F(fm.a), b = F(fm.b), c = F(fm.c), d = F(fm.d), h = F(fm.h), v = F(fm.v);
-  PageMergeWrite(info, PageMergeFormat("\n%.5f %.5f %.5f %.5f %.3f %.3f cm\n", d, -b, -c, a, c * v - d * h, b * h - a * v));
+  PageMergeWrite(info,
+                 PageMergeFormat("\n%.5f %.5f %.5f %.5f %.3f %.3f cm\n", d, -b, -c, a, c * v - d * h, b * h - a * v));
 }
 
 std::string EscapeImpositionText(const char* text) {

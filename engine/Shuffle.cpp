@@ -37,9 +37,7 @@ namespace {
 
 bool HasWord(const char* list, const char* word) { return StrIStr(list, word) != nullptr; }
 
-[[noreturn]] void RaiseInternal(const char* text) {
-  ASRaise(ASRegisterErrorStringForText(text));
-}
+[[noreturn]] void RaiseInternal(const char* text) { ASRaise(ASRegisterErrorStringForText(text)); }
 
 bool NamesAPageTwice(const std::vector<ASInt32>& pages) {
   std::vector<ASInt32> sorted;
@@ -94,8 +92,7 @@ struct ShuffleRun {
       if (source >= 0) {
         PDDocDuplicatePage(work, source, last, true);
         NotePageCopy(&copies, work, source, last + 1);
-      } else
-        InsertBlankPageLike(work, last, outputs == 0 ? 0 : last, true);
+      } else InsertBlankPageLike(work, last, outputs == 0 ? 0 : last, true);
       OrderListRotatePage(work, last + 1, turns[e]);
       ++outputs;
     }
@@ -109,7 +106,7 @@ struct ShuffleRun {
 
   // Moving execution state: the input pages behind the output, in order.
   std::vector<ASInt32> rest;
-  std::vector<ASInt32> outputAt;  // where an input page went, -1 while unused
+  std::vector<ASInt32> outputAt;   // where an input page went, -1 while unused
   std::vector<PDRotate> rotateOf;  // each input page's rotation before the run
 
   void StartMoving() {
@@ -181,7 +178,8 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
   run.groups = (run.inputPages + run.groupSize - 1) / run.groupSize;
   run.paddedPages = run.groupSize * run.groups;
   if (static_cast<ASInt64>(entries) * run.groups > kShuffleMaxOutputPages) {
-    ErrMessageUTF8(FormatSystemMessage("pagemg.7.toomanypages", {static_cast<ASInt32>(kShuffleMaxOutputPages)}).c_str());
+    ErrMessageUTF8(
+        FormatSystemMessage("pagemg.7.toomanypages", {static_cast<ASInt32>(kShuffleMaxOutputPages)}).c_str());
     return false;
   }
   const bool copying = (gAllowPageDuplication != 0 || HasWord(list, "test")) && !HasWord(list, "vf3");
@@ -227,10 +225,8 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
     try {
       CloseStatusBox();
       if (!newDoc) {
-        if (restore())
-          ErrMessageUTF8(FormatSystemMessage("pagemg.7.errorprogress", {run.outputs}).c_str());
-        else
-          ErrMessageUTF8(GetSystemMessage("pagemg.7.errorrestore"));
+        if (restore()) ErrMessageUTF8(FormatSystemMessage("pagemg.7.errorprogress", {run.outputs}).c_str());
+        else ErrMessageUTF8(GetSystemMessage("pagemg.7.errorrestore"));
       }
     } catch (...) {
       // The first error is the one to report.
@@ -242,10 +238,8 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
     run.Pad();
     if (!copying) run.StartMoving();
     for (ASInt32 g = 0; g < run.groups; ++g) {
-      if (copying)
-        run.CopyGroup(g);
-      else
-        run.MoveGroup(g);
+      if (copying) run.CopyGroup(g);
+      else run.MoveGroup(g);
       progress.Set(g + 1);
       if (g + 1 < run.groups && progress.Cancelled()) {
         if (newDoc) {
@@ -261,10 +255,8 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
       }
     }
     if (finished) {
-      if (copying)
-        run.FinishCopying();
-      else
-        run.FinishMoving();
+      if (copying) run.FinishCopying();
+      else run.FinishMoving();
     }
   }
   onError.Dismiss();

@@ -18,18 +18,18 @@
 
 // The walker over the cells of an order list.
 struct SCellData {
-  SZvCab* params = nullptr;         // the shuffle's parameters (repeat settings of the offsets)
+  SZvCab* params = nullptr;  // the shuffle's parameters (repeat settings of the offsets)
   EOrderListType type = kOrderListNormal;
   const char* listStart = nullptr;  // the order list (not owned)
   const char* cursor = nullptr;     // the reading position
   ASInt32 cellIndex = 0;            // the next cell over all groups
   ASInt32 groupSize = 1;
-  ASInt32 groupStart = 0;           // the first page of the current group, by the type's rule
-  ASInt32 tokens = 0;               // entries of the list (cells per group)
+  ASInt32 groupStart = 0;  // the first page of the current group, by the type's rule
+  ASInt32 tokens = 0;      // entries of the list (cells per group)
   ASInt32 pageCount = 0;
-  ASInt32 paddedCount = 0;          // the page count rounded up to whole groups
+  ASInt32 paddedCount = 0;  // the page count rounded up to whole groups
   ASInt32 groups = 0;
-  ASInt16 done = 0;                 // no cells left
+  ASInt16 done = 0;  // no cells left
   SOrderListGetNextTokenInfo state;
 };
 

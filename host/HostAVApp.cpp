@@ -222,7 +222,8 @@ void AVAppGetVersion(ASInt16* major, ASInt16* minor) {
 }
 
 void AVAppGetVersionEx(AVVersionRec* version) {
-  if (version == nullptr || version->size < sizeof(AVVersionRec)) ASRaise(ErrBuildCode(ErrAlways, ErrSysAcroView, genErrBadParm));
+  if (version == nullptr || version->size < sizeof(AVVersionRec))
+    ASRaise(ErrBuildCode(ErrAlways, ErrSysAcroView, genErrBadParm));
   version->major = static_cast<ASUns32>(gReportedMajor);
   version->minor = static_cast<ASUns32>(gReportedMinor);
   version->micro = 0;
@@ -330,8 +331,8 @@ AVCursor AVSysGetCursor() { return CursorHandle(App().cursor); }
 
 void AVSysBeep(ASInt32) { HostUi().Beep(); }
 
-ASInt32 AVAlert(ASInt32 iconType, const char* message, const char* button1, const char* button2,
-                const char* button3, ASBool beep) {
+ASInt32 AVAlert(ASInt32 iconType, const char* message, const char* button1, const char* button2, const char* button3,
+                ASBool beep) {
   if (beep) HostUi().Beep();
   return HostUi().Alert(iconType, message ? message : "", button1 ? button1 : "", button2 ? button2 : "",
                         button3 ? button3 : "");

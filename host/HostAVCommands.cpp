@@ -57,7 +57,8 @@ void DoQuit(void*) {
 }
 
 void Zoom(double factor) {
-  if (AVPageView v = FrontView()) AVPageViewZoomTo(v, kAVZoomNone, DoubleToFixed(FixedToDouble(AVPageViewGetZoom(v)) * factor));
+  if (AVPageView v = FrontView())
+    AVPageViewZoomTo(v, kAVZoomNone, DoubleToFixed(FixedToDouble(AVPageViewGetZoom(v)) * factor));
 }
 
 void DoZoomIn(void*) { Zoom(1.25); }
@@ -214,9 +215,9 @@ void ProgressSetText(ASText text, void*) {
   ShowProgress();
 }
 
-ASProgressMonitorRec gProgressMonitor{sizeof(ASProgressMonitorRec), &ProgressBegin, &ProgressEnd,
-                                      &ProgressSetDuration,           &ProgressSetValue, &ProgressGetDuration,
-                                      &ProgressGetValue,              &ProgressSetText};
+ASProgressMonitorRec gProgressMonitor{
+    sizeof(ASProgressMonitorRec), &ProgressBegin,    &ProgressEnd,    &ProgressSetDuration, &ProgressSetValue,
+    &ProgressGetDuration,         &ProgressGetValue, &ProgressSetText};
 
 }  // namespace
 

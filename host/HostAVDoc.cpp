@@ -199,10 +199,8 @@ ASBool AVDocClose(AVDoc doc, ASBool noSave) {
       case 1:
         if (!HostSaveDoc(doc, false)) return false;
         break;
-      case 2:
-        break;
-      default:
-        return false;
+      case 2: break;
+      default: return false;
     }
   }
   doc->closing = true;
@@ -222,8 +220,7 @@ ASBool AVDocClose(AVDoc doc, ASBool noSave) {
   }
   PDDoc pdDoc = doc->pdDoc;
   auto& owned = State().owned;
-  owned.erase(std::remove_if(owned.begin(), owned.end(), [doc](const auto& p) { return p.get() == doc; }),
-              owned.end());
+  owned.erase(std::remove_if(owned.begin(), owned.end(), [doc](const auto& p) { return p.get() == doc; }), owned.end());
   PDDocClose(pdDoc);
   if (wasFront) {
     AVDoc now = Front();

@@ -155,9 +155,7 @@ void AVMenubarAddMenu(AVMenubar menubar, AVMenu menu, ASInt32 position) {
   HostUi().MenusChanged();
 }
 
-ASInt32 AVMenubarGetNumMenus(AVMenubar menubar) {
-  return menubar ? static_cast<ASInt32>(menubar->menus.size()) : 0;
-}
+ASInt32 AVMenubarGetNumMenus(AVMenubar menubar) { return menubar ? static_cast<ASInt32>(menubar->menus.size()) : 0; }
 
 AVMenu AVMenubarAcquireMenuByIndex(AVMenubar menubar, ASInt32 index) {
   if (menubar == nullptr || index < 0 || index >= static_cast<ASInt32>(menubar->menus.size())) return nullptr;
@@ -259,8 +257,8 @@ AVMenuItem AVMenuItemNew(const char* title, const char* name, AVMenu submenu, AS
   return NewItem(title ? title : "", name, submenu, longMenusOnly, shortcut, owner);
 }
 
-AVMenuItem AVMenuItemNewWithASText(ASText title, const char* name, AVMenu submenu, ASBool longMenusOnly,
-                                   char shortcut, ASUns8, AVIcon, ASAtom owner) {
+AVMenuItem AVMenuItemNewWithASText(ASText title, const char* name, AVMenu submenu, ASBool longMenusOnly, char shortcut,
+                                   ASUns8, AVIcon, ASAtom owner) {
   if (name == nullptr) BadParm();
   return NewItem(title ? TextUtf8(title) : std::string(), name, submenu, longMenusOnly, shortcut, owner);
 }

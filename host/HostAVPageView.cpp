@@ -170,7 +170,9 @@ PageGeometry HostPageViewGeometry(AVPageView view) { return GeometryOf(Check(vie
 
 std::vector<LaidOutPage> HostPageViewLayout(AVPageView view) { return Layout(Check(view)); }
 
-void HostPageViewLayoutSize(AVPageView view, ASInt32* width, ASInt32* height) { LayoutSize(Check(view), width, height); }
+void HostPageViewLayoutSize(AVPageView view, ASInt32* width, ASInt32* height) {
+  LayoutSize(Check(view), width, height);
+}
 
 ASInt32 HostPageViewPageAt(AVPageView view, ASInt32 x, ASInt32 y) {
   Check(view);
@@ -277,8 +279,7 @@ void AVPageViewZoomTo(AVPageView view, ASInt32 zoomType, ASFixed scale) {
   const ASInt32 count = PageCount(view);
   if (count > 0) {
     const ASInt32 first = RowStart(view->layoutMode, std::clamp(view->shownPage, 0, count - 1));
-    const ASInt32 across =
-        TwoAcross(view->layoutMode) && !(FirstAlone(view->layoutMode) && first == 0) ? 2 : 1;
+    const ASInt32 across = TwoAcross(view->layoutMode) && !(FirstAlone(view->layoutMode) && first == 0) ? 2 : 1;
     for (ASInt32 page = first; page < first + across && page < count; ++page) {
       PageGeometry unit = PlainGeometryOf(view, page);
       unit.zoom = 1.0;

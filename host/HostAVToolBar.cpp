@@ -236,7 +236,8 @@ AVIcon AVIconCreateFromPNGData(const void* data, ASSize_t size) {
   // A PNG starts with its signature and the IHDR chunk holding the size.
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   const auto* bytes = static_cast<const unsigned char*>(data);
-  if (bytes == nullptr || size < 24 || std::memcmp(bytes, kSignature, 8) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+  if (bytes == nullptr || size < 24 || std::memcmp(bytes, kSignature, 8) != 0 ||
+      std::memcmp(bytes + 12, "IHDR", 4) != 0)
     return nullptr;
   const ASUns32 w = ReadBigEndian32(bytes + 16), h = ReadBigEndian32(bytes + 20);
   if (w == 0 || h == 0 || w > 4096 || h > 4096) return nullptr;

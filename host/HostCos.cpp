@@ -21,9 +21,7 @@
 namespace zvhost {
 namespace {
 
-bool IsComposite(QPDFObjectHandle h) {
-  return h.isString() || h.isArray() || h.isDictionary();
-}
+bool IsComposite(QPDFObjectHandle h) { return h.isString() || h.isArray() || h.isDictionary(); }
 
 std::string KeyOf(ASAtom key) {
   const char* text = ASAtomGetString(key);
@@ -58,8 +56,7 @@ bool ReachesDirectly(QPDFObjectHandle h, const void* target, int depth) {
 
 // Checks that value may be stored in container (same document, not already
 // in another container, no loop) and answers its handle.
-QPDFObjectHandle CheckPutValue(_t_CosDoc* doc, QPDFObjectHandle container, CosObj value,
-                               QPDFObjectHandle current) {
+QPDFObjectHandle CheckPutValue(_t_CosDoc* doc, QPDFObjectHandle container, CosObj value, QPDFObjectHandle current) {
   if (value.id == 0) return QPDFObjectHandle::newNull();
   _t_CosDoc* valueDoc = nullptr;
   CosEntry& entry = CosEntryOf(value, &valueDoc);
@@ -270,10 +267,8 @@ void ClearEntry(_t_CosDoc* doc, ASUns32 id) {
 void CosDropEntry(_t_CosDoc* doc, ASUns32 id) {
   CosEntry& entry = doc->objects[id];
   if (!entry.live) return;
-  if (entry.handle.isIndirect())
-    doc->indirectIds.Erase(entry.handle.getObjGen());
-  else
-    doc->directIds.Erase(entry.handle.getObjectPtr(), doc->objects);
+  if (entry.handle.isIndirect()) doc->indirectIds.Erase(entry.handle.getObjGen());
+  else doc->directIds.Erase(entry.handle.getObjectPtr(), doc->objects);
   ClearEntry(doc, id);
 }
 
@@ -537,8 +532,8 @@ struct DirectCopier {
       for (QPDFObjectHandle& item : items) item = Value(item, depth);
       return QPDFObjectHandle::newArray(items);
     }
-    const ASUns32 id = h.isIndirect() ? doc->indirectIds.Find(h.getObjGen())
-                                      : doc->directIds.Find(h.getObjectPtr(), doc->objects);
+    const ASUns32 id =
+        h.isIndirect() ? doc->indirectIds.Find(h.getObjGen()) : doc->directIds.Find(h.getObjectPtr(), doc->objects);
     QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
     std::vector<std::string> order = Order(h, id);
     order.erase(std::remove_if(order.begin(), order.end(),
@@ -678,10 +673,8 @@ void CosDictPut(CosObj dict, ASAtom key, CosObj value) {
   if (current.getObjectPtr() != v.getObjectPtr()) CosForget(doc, current);
   // The record of added keys is made only when a key is added.
   CosEntry& dictEntry = doc->objects[dictObj.id];
-  if (v.isNull())
-    ForgetAddedKey(doc, dictEntry, key);
-  else if (current.isNull())
-    NoteAddedKey(doc, dictEntry, key);
+  if (v.isNull()) ForgetAddedKey(doc, dictEntry, key);
+  else if (current.isNull()) NoteAddedKey(doc, dictEntry, key);
   CosMarkDirty(doc);
 }
 
@@ -709,9 +702,7 @@ QPDFObjectHandle ArrayOf(CosObj array) {
 }
 }  // namespace
 
-ASTArraySize CosArrayLength(CosObj array) {
-  return static_cast<ASTArraySize>(ArrayOf(array).getArrayNItems());
-}
+ASTArraySize CosArrayLength(CosObj array) { return static_cast<ASTArraySize>(ArrayOf(array).getArrayNItems()); }
 
 CosObj CosArrayGet(CosObj array, ASTArraySize index) {
   _t_CosDoc* doc = nullptr;
@@ -749,10 +740,8 @@ void CosArrayInsert(CosObj array, ASTArraySize index, CosObj value) {
   const auto n = static_cast<ASTArraySize>(a.getArrayNItems());
   if (index > n) RaiseHost(ErrSysCos, cosErrBadIndex);
   QPDFObjectHandle v = CheckPutValue(doc, a, value, QPDFObjectHandle::newNull());
-  if (index == n)
-    a.appendItem(v);
-  else
-    a.insertItem(static_cast<int>(index), v);
+  if (index == n) a.appendItem(v);
+  else a.insertItem(static_cast<int>(index), v);
   CosMarkDirty(doc);
 }
 

@@ -31,11 +31,11 @@ namespace zvhost {
 // One Cos object the host has handed out: 24 bytes, since a document of many
 // pages hands out hundreds of thousands.
 struct CosEntry {
-  QPDFObjectHandle handle;         // empty once the object was destroyed or forgotten
-  ASUns32 addedKeys = 0;           // the keys put in this session: first node in the key list, 0 for none
+  QPDFObjectHandle handle;  // empty once the object was destroyed or forgotten
+  ASUns32 addedKeys = 0;    // the keys put in this session: first node in the key list, 0 for none
   bool live = false;
-  bool contained = false;          // a direct object that sits in a container
-  bool madeAsFloat = false;        // a real made by CosNewFloat
+  bool contained = false;    // a direct object that sits in a container
+  bool madeAsFloat = false;  // a real made by CosNewFloat
 };
 
 // The records of a document, numbered from 0 (the null object), in blocks
@@ -92,7 +92,6 @@ struct ObjGenHash {
   }
 };
 
-
 // Finds the record of an indirect object by number and generation: by
 // number in a plain vector for generation 0 (object numbers are dense), in a
 // hash for the rest and for numbers far beyond the records handed out.
@@ -121,9 +120,9 @@ struct _t_CosDoc {
   zvhost::IndirectIndex indirectIds;
   zvhost::DirectIndex directIds;
   std::vector<zvhost::AddedKeyNode> addedKeyNodes = std::vector<zvhost::AddedKeyNode>(1);  // [0] unused
-  ASUns32 freeAddedKeyNodes = 0;                          // first node of the free list
-  std::unordered_map<ASUns32, std::string> stringCache;   // backs the pointers CosStringValue answers
-  std::unordered_map<std::string, ASUns32> nameIds;  // key names handed out by CosObjEnum
+  ASUns32 freeAddedKeyNodes = 0;                                 // first node of the free list
+  std::unordered_map<ASUns32, std::string> stringCache;          // backs the pointers CosStringValue answers
+  std::unordered_map<std::string, ASUns32> nameIds;              // key names handed out by CosObjEnum
   std::unordered_map<std::string, QPDFObjectHandle> boxNumbers;  // see BoxNumber
   bool dirty = false;
   _t_PDDoc* pd = nullptr;
@@ -138,7 +137,7 @@ struct _t_PDPage {
 struct _t_PDDoc {
   _t_CosDoc cos;
   PDDocFlags flags = 0;
-  ASFile file = nullptr;               // the file the document is bound to, or null
+  ASFile file = nullptr;  // the file the document is bound to, or null
   ASFileSys fileSys = nullptr;
   // The intermediate documents that page insertions copy through, one per
   // insertion: the copies in this document read their data through them.
@@ -185,19 +184,19 @@ auto GuardQpdf(ASInt32 system, ASInt32 code, F&& f) -> decltype(f()) {
 }
 
 // Documents: registration of open documents by serial number.
-_t_PDDoc* NewDocRecord();                    // registers a new, empty record
-void DeleteDocRecord(_t_PDDoc* doc);         // unregisters and frees it
-_t_PDDoc* CheckDoc(PDDoc doc);               // raises pdErrDocClosed for unknown or closed documents
-_t_CosDoc* CheckCosDoc(CosDoc doc);          // the same for Cos documents
-_t_CosDoc* CosDocBySerial(ASUns32 serial);   // null when closed
+_t_PDDoc* NewDocRecord();                   // registers a new, empty record
+void DeleteDocRecord(_t_PDDoc* doc);        // unregisters and frees it
+_t_PDDoc* CheckDoc(PDDoc doc);              // raises pdErrDocClosed for unknown or closed documents
+_t_CosDoc* CheckCosDoc(CosDoc doc);         // the same for Cos documents
+_t_CosDoc* CosDocBySerial(ASUns32 serial);  // null when closed
 // Raises the version the document is saved with to the source's, when the
 // source's is higher (pages of the source were copied into it).
 void RaiseDocVersionTo(_t_PDDoc* doc, _t_PDDoc* source);
-const std::vector<_t_PDDoc*>& OpenDocs();    // in the order of opening
+const std::vector<_t_PDDoc*>& OpenDocs();  // in the order of opening
 
 // Cos objects: between CosObj values and qpdf handles.
-QPDFObjectHandle CosHandle(CosObj obj);              // raises cosErrInvalidObj
-CosEntry& CosEntryOf(CosObj obj, _t_CosDoc** doc);   // raises cosErrInvalidObj; not for the null object
+QPDFObjectHandle CosHandle(CosObj obj);             // raises cosErrInvalidObj
+CosEntry& CosEntryOf(CosObj obj, _t_CosDoc** doc);  // raises cosErrInvalidObj; not for the null object
 // The CosObj for a handle of the document; contained marks a direct object found in a container.
 CosObj CosWrap(_t_CosDoc* doc, QPDFObjectHandle h, bool contained);
 void CosMarkDirty(_t_CosDoc* doc);
@@ -206,8 +205,8 @@ void CosMarkDirty(_t_CosDoc* doc);
 // from, which costs more than a page's other box lookups together; this one
 // answers one shared null object that nothing changes.
 QPDFObjectHandle DictValue(QPDFObjectHandle dict, const std::string& key);
-QPDFObjectHandle SharedNull();  // that shared null object
-void CosForget(_t_CosDoc* doc, QPDFObjectHandle h);   // a direct value left its container
+QPDFObjectHandle SharedNull();                       // that shared null object
+void CosForget(_t_CosDoc* doc, QPDFObjectHandle h);  // a direct value left its container
 // Drops the record of a handed-out object (its CosObj then raises
 // cosErrInvalidObj); an indirect object stays in the document.
 void CosDropEntry(_t_CosDoc* doc, ASUns32 id);
@@ -221,16 +220,16 @@ void ForgetAddedKey(_t_CosDoc* doc, CosEntry& entry, ASAtom key);  // removed wh
 QPDFObjectHandle BoxNumber(_t_CosDoc* doc, double v);
 
 // Pages.
-_t_PDPage* CheckPage(PDPage page);                   // raises pageErrBadPage
+_t_PDPage* CheckPage(PDPage page);  // raises pageErrBadPage
 QPDFObjectHandle PageHandle(_t_PDPage* page);
 _t_PDPage* AcquirePageRecord(_t_PDDoc* doc, QPDFObjGen og);
-ASInt32 PageIndexOf(_t_PDDoc* doc, QPDFObjGen og);   // -1 when not a page of the document
+ASInt32 PageIndexOf(_t_PDDoc* doc, QPDFObjGen og);  // -1 when not a page of the document
 void InvalidateAllPages(_t_PDDoc* doc);
 
 // Files: the host's default (POSIX) file system and its paths.
 ASFileSys DefaultFileSys();
 bool IsDefaultFileSys(ASFileSys fs);
-std::string DefaultPathText(ASPathName path);         // the POSIX path of a default-file-system path
+std::string DefaultPathText(ASPathName path);  // the POSIX path of a default-file-system path
 ASPathName NewDefaultPath(const std::string& posixPath);
 // A POSIX path made absolute against the current folder, as a file dialog
 // answers it, so that a document opened or saved by a relative path knows
@@ -309,8 +308,7 @@ void NotifyDoc(NSelector nsel, PDDoc doc);
 void NotifyWillInsert(PDDoc doc, ASInt32 after, PDDoc src, ASInt32 from, ASInt32 to);
 void NotifyDidInsert(PDDoc doc, ASInt32 after, PDDoc src, ASInt32 from, ASInt32 to, ASErrorCode err);
 void NotifyWillReplace(PDDoc doc, ASInt32 first, ASInt32 last, PDDoc src, ASInt32 from, ASInt32 to);
-void NotifyDidReplace(PDDoc doc, ASInt32 first, ASInt32 last, PDDoc src, ASInt32 from, ASInt32 to,
-                      ASErrorCode err);
+void NotifyDidReplace(PDDoc doc, ASInt32 first, ASInt32 last, PDDoc src, ASInt32 from, ASInt32 to, ASErrorCode err);
 void NotifyWillMove(PDDoc doc, ASInt32 after, ASInt32 from, ASInt32 to);
 void NotifyDidMove(PDDoc doc, ASInt32 after, ASInt32 from, ASInt32 to, ASErrorCode err);
 void NotifyWillDelete(PDDoc doc, ASInt32 from, ASInt32 to);

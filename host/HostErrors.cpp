@@ -62,8 +62,7 @@ const char* BuiltInText(ASErrorCode code) {
         case pdErrCopyNotPermitted:
           return "The PDF document's security settings do not allow copying its content, which taking its pages "
                  "into another document needs";
-        case pdErrUnknownSecurity:
-          return "The PDF document is encrypted with a security handler that is not supported";
+        case pdErrUnknownSecurity: return "The PDF document is encrypted with a security handler that is not supported";
         case pdErrInsertRefused: return "The pages could not be inserted";
         case pdErrPageInUse: return "A page to delete is in use";
         default: return nullptr;
@@ -98,8 +97,7 @@ const char* BuiltInText(ASErrorCode code) {
         case fileErrNameTooLong: return "A name in the path is too long (the limit is 255 bytes)";
         default: return nullptr;
       }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -123,8 +121,9 @@ const char* ASGetErrorString(ASErrorCode errorCode, char* buffer, ASSize_t lenBu
   }
   if (text.empty()) {
     const char* builtIn = BuiltInText(errorCode);
-    text = builtIn ? builtIn : "Unknown error " + std::to_string(ErrGetSystem(errorCode)) + ":" +
-                                   std::to_string(ErrGetCode(errorCode));
+    text = builtIn ? builtIn
+                   : "Unknown error " + std::to_string(ErrGetSystem(errorCode)) + ":" +
+                         std::to_string(ErrGetCode(errorCode));
   }
   if (buffer == nullptr || lenBuffer == 0) return buffer;
   const std::size_t n = std::min<std::size_t>(text.size(), lenBuffer - 1);

@@ -133,7 +133,7 @@ ASErrorCode DefSetEof(ASFileSysItem f, ASInt64 eof) {
 }
 
 ASErrorCode DefGetEof(ASFileSysItem f, ASInt64* eof) {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(AsFile(f)->fd, &st) != 0) return ErrnoError();
   *eof = st.st_size;
   return 0;
@@ -170,16 +170,15 @@ ASSize_t DefWrite(const void* ptr, ASSize_t size, ASSize_t count, ASFileSysItem 
   return done;
 }
 
-ASErrorCode DefRemove(ASPathName path) {
-  return ::unlink(AsDefault(path)->posix.c_str()) == 0 ? 0 : ErrnoError();
-}
+ASErrorCode DefRemove(ASPathName path) { return ::unlink(AsDefault(path)->posix.c_str()) == 0 ? 0 : ErrnoError(); }
 
 ASErrorCode DefRename(ASPathName from, ASPathName to) {
   return ::rename(AsDefault(from)->posix.c_str(), AsDefault(to)->posix.c_str()) == 0 ? 0 : ErrnoError();
 }
 
 ASBool DefIsSameFile(ASPathName a, ASPathName b) {
-  struct stat sa{}, sb{};
+  struct stat sa {
+  }, sb{};
   if (::stat(AsDefault(a)->posix.c_str(), &sa) == 0 && ::stat(AsDefault(b)->posix.c_str(), &sb) == 0)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   return AsDefault(a)->posix == AsDefault(b)->posix;
@@ -235,7 +234,7 @@ void DefDisposePathName(ASPathName path) { delete AsDefault(path); }
 ASAtom DefGetFileSysName() { return ASAtomFromString("DefaultFileSys"); }
 
 ASInt64 DefGetStorageFreeSpace(ASPathName path) {
-  struct statvfs st{};
+  struct statvfs st {};
   const std::string folder = path ? FolderOf(AsDefault(path)->posix) : "/";
   if (::statvfs(folder.c_str(), &st) != 0) return 0;
   return static_cast<ASInt64>(st.f_bavail) * static_cast<ASInt64>(st.f_frsize);

@@ -8,12 +8,12 @@
 #include "HostImpl.h"
 
 struct _t_PDSysFont {
-  ASUns32 ref = 0;          // the host's font reference: position in the list + 1
-  std::string path;         // the font file
-  int faceIndex = 0;        // the face within the file
-  std::string psName;       // PostScript name (the font's name in this host)
-  std::string fullName;     // full name, as fontconfig gives it
-  bool attrsRead = false;   // attrs is filled on first need (it opens the file)
+  ASUns32 ref = 0;         // the host's font reference: position in the list + 1
+  std::string path;        // the font file
+  int faceIndex = 0;       // the face within the file
+  std::string psName;      // PostScript name (the font's name in this host)
+  std::string fullName;    // full name, as fontconfig gives it
+  bool attrsRead = false;  // attrs is filled on first need (it opens the file)
   PDSysFontAttrs attrs;
 };
 

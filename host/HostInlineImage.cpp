@@ -40,7 +40,8 @@ std::size_t FindId(const std::string& b) {
       ++i;
     } else if (IsDelimiter(c)) {
       ++i;
-      if (c == '/') while (i < b.size() && !IsWhite(b[i]) && !IsDelimiter(b[i])) ++i;
+      if (c == '/')
+        while (i < b.size() && !IsWhite(b[i]) && !IsDelimiter(b[i])) ++i;
     } else {
       const std::size_t start = i;
       while (i < b.size() && !IsWhite(b[i]) && !IsDelimiter(b[i])) ++i;
@@ -87,8 +88,8 @@ std::size_t EiAt(const std::string& b, std::size_t pos) {
 
 }  // namespace
 
-ASInt32 PDReadInlineImage(ASStm stm, CosDoc cosDoc, CosObj /*resources*/, PDInlineImageProc proc,
-                          void* clientData, CosObj* image) {
+ASInt32 PDReadInlineImage(ASStm stm, CosDoc cosDoc, CosObj /*resources*/, PDInlineImageProc proc, void* clientData,
+                          CosObj* image) {
   _t_CosDoc* doc = CheckCosDoc(cosDoc);
   if (stm == nullptr) RaiseHost(ErrSysNone, genErrBadParm);
   const std::string b = ReadStream(stm, -1, kCosStreamToEnd);

@@ -95,8 +95,7 @@ void NotifyWillReplace(PDDoc doc, ASInt32 first, ASInt32 last, PDDoc src, ASInt3
   Raise<PDDocWillReplacePagesProc>(PDDocWillReplacePagesNSEL, doc, first, last, src, from, to);
 }
 
-void NotifyDidReplace(PDDoc doc, ASInt32 first, ASInt32 last, PDDoc src, ASInt32 from, ASInt32 to,
-                      ASErrorCode err) {
+void NotifyDidReplace(PDDoc doc, ASInt32 first, ASInt32 last, PDDoc src, ASInt32 from, ASInt32 to, ASErrorCode err) {
   Raise<PDDocDidReplacePagesProc>(PDDocDidReplacePagesNSEL, doc, first, last, src, from, to, err);
 }
 

@@ -209,7 +209,8 @@ void WriteDocument(_t_PDDoc* doc, QPDFWriter& writer, PDSaveFlags saveFlags) {
     throw;
   } catch (const std::exception& e) {
     // The PDF library's own words say what could not be written.
-    ASRaise(ASRegisterErrorString(ErrAlways, (std::string("The PDF document could not be saved: ") + e.what()).c_str()));
+    ASRaise(
+        ASRegisterErrorString(ErrAlways, (std::string("The PDF document could not be saved: ") + e.what()).c_str()));
   }
 }
 
@@ -334,8 +335,8 @@ void PDDocClose(PDDoc pdDoc) {
 
 // ---- save ----
 
-void PDDocSave(PDDoc pdDoc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys fileSys,
-               ASProgressMonitor progMon, void* progMonClientData) {
+void PDDocSave(PDDoc pdDoc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys fileSys, ASProgressMonitor progMon,
+               void* progMonClientData) {
   _t_PDDoc* doc = CheckDoc(pdDoc);
   ASFileSys fs = newPath ? (fileSys ? fileSys : DefaultFileSys()) : doc->fileSys;
   ASPathName target = newPath;
@@ -518,10 +519,8 @@ void PDDocSetInfo(PDDoc pdDoc, const char* infoKey, const char* buffer, ASInt32 
       trailer.replaceKey("/Info", info);
     }
     const std::string key = std::string("/") + infoKey;
-    if (nBytes == 0)
-      info.removeKey(key);
-    else
-      info.replaceKey(key, QPDFObjectHandle::newString(std::string(buffer, static_cast<std::size_t>(nBytes))));
+    if (nBytes == 0) info.removeKey(key);
+    else info.replaceKey(key, QPDFObjectHandle::newString(std::string(buffer, static_cast<std::size_t>(nBytes))));
   });
   CosMarkDirty(&doc->cos);
 }

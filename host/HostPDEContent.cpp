@@ -104,9 +104,9 @@ void PDETextAdd(PDEText text, ASInt32 index, const ASUns8* codes, ASInt32 length
 void PDEContentAddElem(PDEContent content, ASInt32 addAfterIndex, PDEElement elem) {
   auto* c = static_cast<HostPDEContent*>(CheckPDEObject(content, _t_PDEObject::Kind::Content));
   CheckPDEObject(elem, _t_PDEObject::Kind::Text);
-  const size_t at = addAfterIndex < 0 ? 0
+  const size_t at = addAfterIndex < 0                                       ? 0
                     : static_cast<size_t>(addAfterIndex) >= c->elems.size() ? c->elems.size()
-                                                                             : addAfterIndex + 1;
+                                                                            : addAfterIndex + 1;
   RetainPDEObject(elem);
   c->elems.insert(c->elems.begin() + static_cast<std::ptrdiff_t>(at), elem);
 }

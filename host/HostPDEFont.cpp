@@ -41,7 +41,7 @@ namespace {
 enum class FontEncoding { GlyphIds, WinAnsi, MacRoman };
 
 struct DocFont {
-  CosObj dict;            // the font dictionary handed out for the document
+  CosObj dict;  // the font dictionary handed out for the document
   bool embedded = false;
 };
 
@@ -174,8 +174,8 @@ std::string ToUnicodeCMap(HostPDEFont* f, const std::set<unsigned>& glyphs) {
     s += std::to_string(n) + " beginbfchar\n";
     for (size_t k = i; k < i + n; ++k) {
       const hb_codepoint_t u = pairs[k].second;
-      std::string target = u < 0x10000 ? Hex4(u)
-                                       : Hex4(0xD800 + ((u - 0x10000) >> 10)) + Hex4(0xDC00 + ((u - 0x10000) & 0x3FF));
+      std::string target =
+          u < 0x10000 ? Hex4(u) : Hex4(0xD800 + ((u - 0x10000) >> 10)) + Hex4(0xDC00 + ((u - 0x10000) & 0x3FF));
       s += "<" + Hex4(pairs[k].first) + "> <" + target + ">\n";
     }
     s += "endbfchar\n";
@@ -288,8 +288,8 @@ QPDFObjectHandle NewFontDict(QPDF& q, HostPDEFont* f) {
     font.replaceKey("/DescendantFonts", descendants);
   } else {
     font.replaceKey("/Subtype", QPDFObjectHandle::newName("/TrueType"));
-    font.replaceKey("/Encoding", QPDFObjectHandle::newName(
-                                     f->encoding == FontEncoding::WinAnsi ? "/WinAnsiEncoding" : "/MacRomanEncoding"));
+    font.replaceKey("/Encoding", QPDFObjectHandle::newName(f->encoding == FontEncoding::WinAnsi ? "/WinAnsiEncoding"
+                                                                                                : "/MacRomanEncoding"));
     font.replaceKey("/FirstChar", QPDFObjectHandle::newInteger(32));
     font.replaceKey("/LastChar", QPDFObjectHandle::newInteger(255));
     const auto& table = EncodingTable(f->encoding);
@@ -428,9 +428,9 @@ PDEFont PDEFontCreateFromSysFont(PDSysFont sysFont, ASUns32 flags) {
   auto f = std::make_unique<HostPDEFont>();
   f->sys = sys;
   f->flags = flags;
-  f->encoding = (flags & kPDEFontEncodeByGID) ? FontEncoding::GlyphIds
+  f->encoding = (flags & kPDEFontEncodeByGID)                            ? FontEncoding::GlyphIds
                 : attrs.encoding == ASAtomFromString("MacRomanEncoding") ? FontEncoding::MacRoman
-                                                                          : FontEncoding::WinAnsi;
+                                                                         : FontEncoding::WinAnsi;
   f->blob = hb_blob_create_from_file_or_fail(sys->path.c_str());
   if (f->blob == nullptr) RaiseHost(ErrSysPDFEdit, pdeErrCannotReadFont);
   f->face = hb_face_create(f->blob, sys->faceIndex);

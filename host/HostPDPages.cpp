@@ -164,7 +164,8 @@ QPDFObjectHandle InsertWithoutAnnots(_t_PDDoc* doc, QPDFObjectHandle page, ASInt
 // page's list, which the copy keeps.
 void RelinkInsertedPages(const std::vector<QPDFObjectHandle>& sources, const std::vector<QPDFObjectHandle>& copies) {
   std::map<QPDFObjGen, QPDFObjectHandle> copyOf;
-  for (std::size_t i = 0; i < sources.size() && i < copies.size(); ++i) copyOf.emplace(sources[i].getObjGen(), copies[i]);
+  for (std::size_t i = 0; i < sources.size() && i < copies.size(); ++i)
+    copyOf.emplace(sources[i].getObjGen(), copies[i]);
   const auto destOf = [](QPDFObjectHandle annot) {
     QPDFObjectHandle dest = DictValue(annot, "/Dest");
     if (dest.isArray()) return dest;
@@ -202,8 +203,8 @@ void ForgetDirectTree(_t_CosDoc* cos, QPDFObjectHandle h, int depth) {
 // it later reads (boxes, annotations, beads, structure), and its resources,
 // which the sheets that placed it may share.
 bool KeptWhenReleased(const std::string& key) {
-  static const std::set<std::string> kept{"/Type",     "/Parent",  "/Resources", "/MediaBox", "/CropBox",
-                                          "/BleedBox", "/TrimBox", "/ArtBox",    "/Rotate",   "/UserUnit",
+  static const std::set<std::string> kept{"/Type",     "/Parent",  "/Resources",    "/MediaBox", "/CropBox",
+                                          "/BleedBox", "/TrimBox", "/ArtBox",       "/Rotate",   "/UserUnit",
                                           "/Annots",   "/B",       "/StructParents"};
   return kept.count(key) != 0;
 }
@@ -256,9 +257,9 @@ PDPage PDDocCreatePage(PDDoc pdDoc, ASInt32 afterPageNum, ASFixedRect mediaBox) 
   return AcquirePageRecord(doc, page.getObjGen());
 }
 
-void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, ASInt32 srcFromPage,
-                      ASInt32 srcNumPages, ASUns16 insertFlags, ASProgressMonitor progMon,
-                      void* progMonClientData, ASCancelProc cancelProc, void* cancelProcClientData) {
+void PDDocInsertPages(PDDoc pdDoc, ASInt32 mergeAfterThisPage, PDDoc srcPdDoc, ASInt32 srcFromPage, ASInt32 srcNumPages,
+                      ASUns16 insertFlags, ASProgressMonitor progMon, void* progMonClientData, ASCancelProc cancelProc,
+                      void* cancelProcClientData) {
   _t_PDDoc* doc = CheckDoc(pdDoc);
   _t_PDDoc* src = CheckDoc(srcPdDoc);
   const ASInt32 count = PageCount(doc);

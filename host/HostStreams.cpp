@@ -18,7 +18,7 @@ struct _t_ASStm {
   ASProcStmRdExHandler handler = nullptr;  // Proc
   void* clientData = nullptr;
   bool procAtEnd = false;
-  ASFile file = nullptr;  // FileRead / FileWrite
+  ASFile file = nullptr;                                // FileRead / FileWrite
   std::function<std::size_t(char*, std::size_t)> pull;  // Pull: fills up to n bytes, 0 at the end
 };
 
@@ -82,8 +82,7 @@ std::size_t ReadBytes(_t_ASStm* s, char* out, std::size_t n) {
       }
       return done;
     }
-    case _t_ASStm::Kind::FileWrite:
-      RaiseHost(ErrSysASFile, fileErrRead);
+    case _t_ASStm::Kind::FileWrite: RaiseHost(ErrSysASFile, fileErrRead);
   }
   return 0;
 }

@@ -52,11 +52,10 @@ void BuildList() {
     FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
   std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
   std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
-      FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, FC_FULLNAME, FC_FONTFORMAT, nullptr),
-      FcObjectSetDestroy);
+      FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, FC_FULLNAME, FC_FONTFORMAT, nullptr), FcObjectSetDestroy);
   if (!pattern || !objects) RaiseHost(ErrSysNone, genErrNoMemory);
-  std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(
-      FcFontList(config, pattern.get(), objects.get()), FcFontSetDestroy);
+  std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(FcFontList(config, pattern.get(), objects.get()),
+                                                              FcFontSetDestroy);
   if (set) {
     for (int i = 0; i < set->nfont; ++i) {
       FcPattern* p = set->fonts[i];
@@ -88,9 +87,7 @@ std::vector<std::unique_ptr<_t_PDSysFont>>& Fonts() {
   return List().fonts;
 }
 
-ASAtom AtomOrNull(const std::string& text) {
-  return text.empty() ? ASAtomNull : ASAtomFromString(text.c_str());
-}
+ASAtom AtomOrNull(const std::string& text) { return text.empty() ? ASAtomNull : ASAtomFromString(text.c_str()); }
 
 // Reads what the attributes need from the file; a file FreeType cannot open
 // is reported as protected, so it is never offered for embedding.
@@ -102,8 +99,7 @@ void ReadAttrs(_t_PDSysFont* font) {
   a.type = ASAtomFromString("TrueType");
   FT_Library library = nullptr;
   FT_Face face = nullptr;
-  bool read = FT_Init_FreeType(&library) == 0 &&
-              FT_New_Face(library, font->path.c_str(), font->faceIndex, &face) == 0;
+  bool read = FT_Init_FreeType(&library) == 0 && FT_New_Face(library, font->path.c_str(), font->faceIndex, &face) == 0;
   if (read) {
     auto hasTable = [face](FT_ULong tag) {
       FT_ULong length = 0;
@@ -148,8 +144,7 @@ const PDSysFontAttrs& SysFontAttrs(_t_PDSysFont* font) {
 }
 
 bool HostAddFontFile(const std::string& path) {
-  if (!FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str())))
-    return false;
+  if (!FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str()))) return false;
   List().addedFiles.push_back(path);
   List().built = false;
   return true;

@@ -24,7 +24,9 @@ void Put(std::vector<void*>& procs, ASUns32 sel, void* proc) {
   procs[sel] = proc;
 }
 
-#define HOST_TABLE_BEGIN(T) void Fill##T(std::vector<void*>& p) { (void)p;
+#define HOST_TABLE_BEGIN(T)             \
+  void Fill##T(std::vector<void*>& p) { \
+    (void)p;
 #define HOST_TABLE_END(T) }
 #define HOST_PROC(T, sel, ret, name, params, args) \
   Put(p, sel, reinterpret_cast<void*>(static_cast<ret(*) params>(&zvhost::name)));

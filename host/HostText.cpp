@@ -99,7 +99,8 @@ std::string PdfTextToUtf8(const std::string& bytes) {
       static_cast<unsigned char>(bytes[1]) == 0xFF) {
     std::u16string units;
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-      units += static_cast<char16_t>((static_cast<unsigned char>(bytes[i]) << 8) | static_cast<unsigned char>(bytes[i + 1]));
+      units +=
+          static_cast<char16_t>((static_cast<unsigned char>(bytes[i]) << 8) | static_cast<unsigned char>(bytes[i + 1]));
     return Utf16ToUtf8(units);
   }
   return QUtil::pdf_doc_to_utf8(bytes);

@@ -36,7 +36,7 @@ struct _t_AVMenu {
   std::string title;
   ASAtom name = ASAtomNull;
   ASAtom owner = ASAtomNull;
-  std::vector<_t_AVMenuItem*> items;  // each holds a reference
+  std::vector<_t_AVMenuItem*> items;    // each holds a reference
   _t_AVMenuItem* parentItem = nullptr;  // the item carrying this menu
   bool onMenubar = false;
   int refs = 1;
@@ -94,12 +94,12 @@ struct _t_AVToolBar {
 
 struct _t_AVPageView {
   AVDoc doc = nullptr;
-  ASInt32 pageNum = 0;        // the page that drawing and conversions use
-  ASInt32 shownPage = 0;      // the page on screen
-  PDPage page = nullptr;      // acquired for AVPageViewGetPage
-  ASInt32 changeFlags = 0;    // changes held back by an open operation
+  ASInt32 pageNum = 0;      // the page that drawing and conversions use
+  ASInt32 shownPage = 0;    // the page on screen
+  PDPage page = nullptr;    // acquired for AVPageViewGetPage
+  ASInt32 changeFlags = 0;  // changes held back by an open operation
   double zoom = 1.0;
-  ASInt32 viewRotation = 0;  // added to the page's own rotation
+  ASInt32 viewRotation = 0;                  // added to the page's own rotation
   ASInt32 layoutMode = kPDLayoutSinglePage;  // one page, two side by side, continuous (HostPageViewLayout)
   ASInt32 scrollX = 0, scrollY = 0;
   ASInt32 apertureWidth = 800, apertureHeight = 1000;

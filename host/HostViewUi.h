@@ -37,8 +37,8 @@ class HostViewUi {
   virtual void PageViewChanged(AVPageView view, ASInt32 flags) {}
   virtual void PageViewInvalidate(AVPageView view, const AVDevRect* rect) {}
   virtual void PageViewDrawNow(AVPageView view) {}
-  virtual void PageViewStrokeRect(AVPageView view, const AVDevRect& rect, ASInt32 lineWidth,
-                                  const AVColorRec& color, bool dashed) {}
+  virtual void PageViewStrokeRect(AVPageView view, const AVDevRect& rect, ASInt32 lineWidth, const AVColorRec& color,
+                                  bool dashed) {}
   virtual void PageViewFillRect(AVPageView view, const AVDevRect& rect, const AVColorRec& color) {}
   virtual void PageViewInvertRect(AVPageView view, const AVDevRect& rect) {}
   virtual void PageViewPolyLine(AVPageView view, const std::vector<std::pair<ASInt32, ASInt32>>& points,
@@ -47,9 +47,7 @@ class HostViewUi {
   // showing a rubber band, and answers the device point where it was
   // released; false when there is no mouse to follow (the default), and the
   // drag is a single point then.
-  virtual bool PageViewTrackDrag(AVPageView view, ASInt32 x, ASInt32 y, ASInt32* endX, ASInt32* endY) {
-    return false;
-  }
+  virtual bool PageViewTrackDrag(AVPageView view, ASInt32 x, ASInt32 y, ASInt32* endX, ASInt32* endY) { return false; }
   // True when an annotation of the view's page lies under the page point.
   virtual bool PageViewAnnotAt(AVPageView view, double x, double y) { return false; }
 

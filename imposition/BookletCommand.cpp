@@ -84,17 +84,15 @@ void Booklet2AppendPercent(std::string* text, bool noScale, double sheetWidth, d
       BookletPagesFitAtFullSize(sheetWidth, sheetHeight, margin, pageWidth, pageHeight))
     percent = 100.0;
   std::string fit;
-  if (!(percent > 0.0) || (noScale && percent < 100.0))
-    fit = GetSystemMessage("uiimp.1.doesnotfit");
-  else
-    fit = FormatSystemMessage("uiimp.1.scalepercent", {noScale ? 100 : static_cast<int>(NupClampToInt(percent))});
+  if (!(percent > 0.0) || (noScale && percent < 100.0)) fit = GetSystemMessage("uiimp.1.doesnotfit");
+  else fit = FormatSystemMessage("uiimp.1.scalepercent", {noScale ? 100 : static_cast<int>(NupClampToInt(percent))});
   if (!text->empty()) *text += ' ';
   *text += fit;
   text->resize(UTF8CutLength(text->c_str(), text->size(), 999));
 }
 
-const char* BookletSheetCheck(bool noScale, double sheetWidth, double sheetHeight, double pageWidth,
-                              double pageHeight, double margin) {
+const char* BookletSheetCheck(bool noScale, double sheetWidth, double sheetHeight, double pageWidth, double pageHeight,
+                              double margin) {
   if (noScale) {
     if (!BookletPagesFitAtFullSize(sheetWidth, sheetHeight, margin, pageWidth, pageHeight))
       return "dlg.bookletpagesize.nofit100";

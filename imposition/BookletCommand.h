@@ -41,16 +41,15 @@ void Booklet2AppendPercent(std::string* text, bool noScale, double sheetWidth, d
                            double pageHeight, double margin);
 // The error key refusing a sheet for the largest page size, or null when the
 // sheet is accepted.
-const char* BookletSheetCheck(bool noScale, double sheetWidth, double sheetHeight, double pageWidth,
-                              double pageHeight, double margin);
+const char* BookletSheetCheck(bool noScale, double sheetWidth, double sheetHeight, double pageWidth, double pageHeight,
+                              double margin);
 // The error key refusing page 1 (crop marks need a margin), or null.
 const char* BookletMarginCheck(bool cropMarks, double margin);
 // With crop marks on, the message key warning that the marks run off the
 // sheet (distance plus length, *reach, beyond the room the largest page of
 // pageWidth x pageHeight points leaves to the sheet's edge, *room), or null
 // when they fit, crop marks are off or the sheet is not measured here.
-const char* BookletCropMarkFitCheck(SZvCab* values, double pageWidth, double pageHeight, double* reach,
-                                    double* room);
+const char* BookletCropMarkFitCheck(SZvCab* values, double pageWidth, double pageHeight, double* reach, double* room);
 // The signature size proposed for n pages per signature: n itself when it is
 // a multiple of 4 of at least 4, else 4 for n <= 3, else the next multiple
 // of 4 (the largest one of the int range when that would overflow).

@@ -53,15 +53,13 @@ SZvCtlDialog* NewPage(const char* titleKey) {
 SZvCtlElem* Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback next) {
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kNextId,
                                       GetSystemMessage(nextKey), nullptr);
-  if (next)
-    ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, nullptr);
-  else
-    ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kNextId);
+  if (next) ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, nullptr);
+  else ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kNextId);
   SZvCtlElem* back = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled),
                                         kBackId, GetSystemMessage("common.button.back"), nullptr);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
-  SZvCtlElem* cancel =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, GetSystemMessage("common.button.cancel"), nullptr);
+  SZvCtlElem* cancel = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId,
+                                          GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
   return ok;
 }
@@ -76,8 +74,9 @@ bool Interactive(SMacDialogInfo* window) {
 SZvCtlElem* gOverridesFeedback = nullptr;  // the overrides information of the page-1 description
 
 int NoQuestionsChanged(SMacDialogInfo* window, int, int, void*) {
-  DialogSetText(window, kNextId, GetSystemMessage(MacCocoaDialogItemIsChecked(window, kNoQuestionsId) ? "common.button.finish"
-                                                                                   : "common.button.next"));
+  DialogSetText(window, kNextId,
+                GetSystemMessage(MacCocoaDialogItemIsChecked(window, kNoQuestionsId) ? "common.button.finish"
+                                                                                     : "common.button.next"));
   return zvCtlCbGoOn;
 }
 
@@ -95,20 +94,24 @@ SZvCtlDialog* BuildPage1() {
   ZvCtlBuildMessageText(d, nullptr, "dlg.bookletprepare.1");
   SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kSimplePaneId, "", nullptr);
   ZvCtlBuildMessageText(d, simple, "dlg.bookletprepare.2");
-  SZvCtlElem* noQuestions = ZvCtlBuildMessageCheckBox(d, simple, booklet_key::kNoQuestions, "dlg.bookletprepare.5", zvCtlFlag_Disabled, kNoQuestionsId);
+  SZvCtlElem* noQuestions = ZvCtlBuildMessageCheckBox(d, simple, booklet_key::kNoQuestions, "dlg.bookletprepare.5",
+                                                      zvCtlFlag_Disabled, kNoQuestionsId);
   ZvCtlSetActionCallback(noQuestions, zvCtlTrigChecked, NoQuestionsChanged, nullptr);
   ZvCtlSetActionCallback(noQuestions, zvCtlTrigUnchecked, NoQuestionsChanged, nullptr);
   SZvCtlElem* valid = ZvCtlBuildCheckBox(d, simple, booklet_key::kValid, "Valid", zvCtlFlag_Hidden);
   ZvCtlSetActionEnabledIfCheckedElem(valid, noQuestions);
 
   SZvCtlElem* advancedPane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kAdvancedPaneId, "", nullptr);
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.bookletprepare.10"), advancedPane);
+  SZvCtlElem* group =
+      ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.bookletprepare.10"), advancedPane);
   ZvCtlBuildMessageCheckBox(d, group, booklet_key::kNewDoc, "dlg.shuffle1.2", 0, kNewDocId);
   ZvCtlBuildMessageCheckBox(d, group, booklet_key::kNoScale, "dlg.bookletprepare.12", 0, kNoScaleId);
   SZvCtlElem* marginEdit = nullptr;
   ZvCtlStock_PromptPageUnits(d, 0, group, kMarginId, GetSystemMessage("dlg.nup2.4"), booklet_key::kMargin, &marginEdit);
-  SZvCtlElem* crops = ZvCtlBuildMessageCheckBox(d, group, booklet_key::kCropMarks, "dlg.nup2.11", zvCtlFlag_SameRow, kCropMarksId);
-  SZvCtlElem* cropSetup = ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCropSetupId, GetSystemMessage("dlg.nup2.10"), group);
+  SZvCtlElem* crops =
+      ZvCtlBuildMessageCheckBox(d, group, booklet_key::kCropMarks, "dlg.nup2.11", zvCtlFlag_SameRow, kCropMarksId);
+  SZvCtlElem* cropSetup =
+      ZvCtlAddNewElement(d, zvCtlPushButton, 0, kCropSetupId, GetSystemMessage("dlg.nup2.10"), group);
   ZvCtlSetActionCallback(cropSetup, zvCtlTrigClick, Booklet1CropMarkSetupClick, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(crops, cropSetup);
   gOverridesFeedback = nullptr;
@@ -116,7 +119,8 @@ SZvCtlDialog* BuildPage1() {
                              nullptr, &gOverridesFeedback);
 
   if (!gVFClassic) {
-    SZvCtlElem* advanced = ZvCtlBuildMessageCheckBox(d, nullptr, booklet_key::kAdvanced, "dlg.bookletprepare.11", 0, kAdvancedId);
+    SZvCtlElem* advanced =
+        ZvCtlBuildMessageCheckBox(d, nullptr, booklet_key::kAdvanced, "dlg.bookletprepare.11", 0, kAdvancedId);
     ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, Booklet1AdvancedChecked, nullptr);
     ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, Booklet1AdvancedUnchecked, nullptr);
   }
@@ -160,18 +164,23 @@ SZvCtlDialog* BuildPage2() {
   // Placeholders as wide as the widest texts, replaced when the page opens.
   SZvCtlElem* title = ZvCtlBuildText(d, nullptr, Booklet2TitleString(14400, 14400).c_str(), 0, kTitleId);
   ZvCtlSetActionCallback(title, zvCtlTrigAfterLoad, Booklet2InitMessages, nullptr);
-  ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kSizing, "Sufficient", "dlg.bookletpagesize.2", zvCtlFlag_Initially);
-  ZvCtlBuildAtomRadio(d, nullptr, booklet_key::kSizing, "LetterWide", FitLine("dlg.bookletpagesize.3", false, kBookletLetterWideWidth, kBookletLetterWideHeight, 1, 1, 0).c_str(), 0, kLetterId);
-  ZvCtlBuildAtomRadio(d, nullptr, booklet_key::kSizing, "A4Wide", FitLine("dlg.bookletpagesize.4", false, kBookletA4WideWidth, kBookletA4WideHeight, 1, 1, 0).c_str(), 0, kA4Id);
+  ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kSizing, "Sufficient", "dlg.bookletpagesize.2",
+                             zvCtlFlag_Initially);
+  ZvCtlBuildAtomRadio(
+      d, nullptr, booklet_key::kSizing, "LetterWide",
+      FitLine("dlg.bookletpagesize.3", false, kBookletLetterWideWidth, kBookletLetterWideHeight, 1, 1, 0).c_str(), 0,
+      kLetterId);
+  ZvCtlBuildAtomRadio(
+      d, nullptr, booklet_key::kSizing, "A4Wide",
+      FitLine("dlg.bookletpagesize.4", false, kBookletA4WideWidth, kBookletA4WideHeight, 1, 1, 0).c_str(), 0, kA4Id);
   SZvCtlElem* custom = ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kSizing, "Custom", "dlg.bookletpagesize.5");
   SZvCtlElem* under = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   // The list's items come when the page opens: room for the longest size
   // names. The list's sizes are tall; Tall and Wide turn the chosen one.
   ZvCtlForceElementSize(320, 0,
-                        ZvCtlElemFromPageSizeCollection(d, 0, under,
-                                                        kPickerMoreChoices | kPickerBlank | kPickerBackgrounds |
-                                                            kPickerOrientation,
-                                                        kSheetSizeId, booklet_key::kPage, Booklet2CustomChange, nullptr));
+                        ZvCtlElemFromPageSizeCollection(
+                            d, 0, under, kPickerMoreChoices | kPickerBlank | kPickerBackgrounds | kPickerOrientation,
+                            kSheetSizeId, booklet_key::kPage, Booklet2CustomChange, nullptr));
   ZvCtlBuildText(d, under, FitLine(nullptr, false, 14400, 14400, 1, 1, 0).c_str(), 0, kCustomFitId);
   ZvCtlSetActionEnabledIfCheckedElem(custom, under);
   ZvCtlBuildMessageText(d, nullptr, "dlg.bookletpagesize.9");
@@ -186,7 +195,8 @@ SZvCtlDialog* BuildPage3() {
   ZvCtlBuildMessageText(d, nullptr, "dlg.bookletbinding.1");
   ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kPaginate, "Consec", "dlg.bookletbinding.2", zvCtlFlag_Initially);
   ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kPaginate, "Single", "dlg.bookletbinding.3");
-  SZvCtlElem* multiple = ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kPaginate, "Multiple", "dlg.bookletbinding.4");
+  SZvCtlElem* multiple =
+      ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kPaginate, "Multiple", "dlg.bookletbinding.4");
   SZvCtlElem* signatures = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   SZvCtlElem* count = nullptr;
   const SImposeParamRange* range = ImposeParamRange(booklet_key::kPagesPerSig);
@@ -194,7 +204,8 @@ SZvCtlDialog* BuildPage3() {
                          static_cast<ASInt32>(range->minimum), static_cast<ASInt32>(range->maximum), &count);
   ZvCtlBuildMessageCheckBox(d, signatures, booklet_key::kAddBlanks, "dlg.bookletbinding.6");
   ZvCtlSetActionEnabledIfCheckedElem(multiple, signatures);
-  SZvCtlElem* stacks = ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kPaginate, "CutStacks", "dlg.bookletbinding.7");
+  SZvCtlElem* stacks =
+      ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kPaginate, "CutStacks", "dlg.bookletbinding.7");
   SZvCtlElem* stackGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   ZvCtlBuildMessageCheckBox(d, stackGroup, booklet_key::kSingleSided, "dlg.bookletbinding.8");
   ZvCtlSetActionEnabledIfCheckedElem(stacks, stackGroup);
@@ -218,14 +229,17 @@ SZvCtlDialog* BuildPage4() {
   SZvCtlDialog* d = NewPage("dlg.bookletfrontsbacks.title");
   SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.bookletfrontsbacks.1");
   ZvCtlBuildMessageText(d, nullptr, "dlg.bookletfrontsbacks.2");
-  ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kBacks, "Inline", "dlg.bookletfrontsbacks.3", zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kBacks, "Inline", "dlg.bookletfrontsbacks.3",
+                             zvCtlFlag_Initially);
   ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kBacks, "InlineInvert", "dlg.bookletfrontsbacks.4");
   ZvCtlBuildMessageText(d, nullptr, "dlg.bookletfrontsbacks.5");
   ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kBacks, "After", "dlg.bookletfrontsbacks.6");
   ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kBacks, "AfterReverse", "dlg.bookletfrontsbacks.7");
   separate.push_back(ZvCtlBuildMessageText(d, nullptr, "dlg.bookletfrontsbacks.8"));
-  separate.push_back(ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kBacks, "Separate", "dlg.bookletfrontsbacks.9"));
-  separate.push_back(ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kBacks, "SeparateReverse", "dlg.bookletfrontsbacks.10"));
+  separate.push_back(
+      ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kBacks, "Separate", "dlg.bookletfrontsbacks.9"));
+  separate.push_back(
+      ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kBacks, "SeparateReverse", "dlg.bookletfrontsbacks.10"));
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, Booklet4AfterLoad, &separate);
   Buttons(d, "common.button.next", true, nullptr);
   return d;
@@ -238,7 +252,8 @@ SZvCtlDialog* BuildPage5() {
   SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.bookletalign.1");
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, Booklet5Initialise, nullptr);
   SZvCtlElem* radios[3] = {
-      ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kAlign, "CentrePages", "dlg.bookletalign.2", zvCtlFlag_Initially),
+      ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kAlign, "CentrePages", "dlg.bookletalign.2",
+                                 zvCtlFlag_Initially),
       ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kAlign, "CentreSpine", "dlg.bookletalign.3"),
       ZvCtlBuildMessageAtomRadio(d, nullptr, booklet_key::kAlign, "BottomLeft", "dlg.bookletalign.4", 0, kBottomLeftId),
   };
@@ -372,10 +387,12 @@ int Booklet2InitMessages(SMacDialogInfo* window, int, int, void*) {
   double width = 0, height = 0;
   if (BookletGetMaxSize(window, &width, &height)) {
     DialogSetText(window, kTitleId, Booklet2TitleString(width, height));
-    DialogSetText(window, kLetterId, FitLine("dlg.bookletpagesize.3", noScale, kBookletLetterWideWidth,
-                                       kBookletLetterWideHeight, width, height, margin));
-    DialogSetText(window, kA4Id,
-            FitLine("dlg.bookletpagesize.4", noScale, kBookletA4WideWidth, kBookletA4WideHeight, width, height, margin));
+    DialogSetText(window, kLetterId,
+                  FitLine("dlg.bookletpagesize.3", noScale, kBookletLetterWideWidth, kBookletLetterWideHeight, width,
+                          height, margin));
+    DialogSetText(
+        window, kA4Id,
+        FitLine("dlg.bookletpagesize.4", noScale, kBookletA4WideWidth, kBookletA4WideHeight, width, height, margin));
   } else {
     DialogSetText(window, kTitleId, GetSystemMessage("dlg.bookletpagesize.1none"));
     DialogSetText(window, kLetterId, GetSystemMessage("dlg.bookletpagesize.3"));
@@ -394,8 +411,8 @@ namespace {
 
 // The sheet (points) the chosen sizing gives pages of the largest size;
 // false for a background sheet, which is not measured here.
-bool WizardSheetSize(SZvCab* values, const SBookletParams& p, double pageWidth, double pageHeight,
-                     double* sheetWidth, double* sheetHeight) {
+bool WizardSheetSize(SZvCab* values, const SBookletParams& p, double pageWidth, double pageHeight, double* sheetWidth,
+                     double* sheetHeight) {
   const double margin = p.margin.value_or(0.0);
   switch (p.sizing.value_or(kBookletSizeSufficient)) {
     case kBookletSizeLetterWide:
@@ -428,15 +445,15 @@ int Booklet2Next(SMacDialogInfo* window, int, int, void*) {
   }
   double pageWidth = 0, pageHeight = 0, sheetWidth = 0, sheetHeight = 0;
   // Booklet sheets are blank sheets of a size: a background file's pages are refused here, not by the run.
-  if (custom && !ExportedPageSizeGetBlankSizeWithForcedOrientation(values.get(), booklet_key::kPage, &sheetWidth,
-                                                                   &sheetHeight)) {
+  if (custom &&
+      !ExportedPageSizeGetBlankSizeWithForcedOrientation(values.get(), booklet_key::kPage, &sheetWidth, &sheetHeight)) {
     ErrMessageUTF8(GetSystemMessage("pagemg.2.err.sheetnotblank"));
     return zvCtlCbStop;
   }
-  if (!BookletGetMaxSize(window, &pageWidth, &pageHeight) || p.sizing.value_or(kBookletSizeSufficient) == kBookletSizeSufficient)
+  if (!BookletGetMaxSize(window, &pageWidth, &pageHeight) ||
+      p.sizing.value_or(kBookletSizeSufficient) == kBookletSizeSufficient)
     return zvCtlCbVerifyStoreEnd;
-  if (!WizardSheetSize(values.get(), p, pageWidth, pageHeight, &sheetWidth, &sheetHeight))
-    return zvCtlCbVerifyStoreEnd;
+  if (!WizardSheetSize(values.get(), p, pageWidth, pageHeight, &sheetWidth, &sheetHeight)) return zvCtlCbVerifyStoreEnd;
   if (const char* error = BookletSheetCheck(p.noScale.value_or(false), sheetWidth, sheetHeight, pageWidth, pageHeight,
                                             p.margin.value_or(0.0))) {
     ErrMessageUTF8(GetSystemMessage(error));
@@ -452,9 +469,9 @@ int Booklet3ClickOk(SMacDialogInfo* window, int, int, void*) {
     const ASInt32 n = p.pagesPerSig.value_or(16);
     const ASInt32 m = BookletRoundedSignatureSize(n);
     if (m != n) {
-      if (!ConfirmMessageUTF8(FormatSystemMessage("uiimp.1.confirm.roundgroupsize", {static_cast<int>(n),
-                                                                                     static_cast<int>(m)}).c_str(),
-                              1))
+      if (!ConfirmMessageUTF8(
+              FormatSystemMessage("uiimp.1.confirm.roundgroupsize", {static_cast<int>(n), static_cast<int>(m)}).c_str(),
+              1))
         return zvCtlCbStop;
       ZvCabPtr rounded(ZvCabNewInner());
       SBookletParams{.pagesPerSig = m}.ToCab(rounded.get());
@@ -464,8 +481,7 @@ int Booklet3ClickOk(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbVerifyStoreEnd;
 }
 
-const char* BookletCropMarkFitCheck(SZvCab* values, double pageWidth, double pageHeight, double* reach,
-                                    double* room) {
+const char* BookletCropMarkFitCheck(SZvCab* values, double pageWidth, double pageHeight, double* reach, double* room) {
   *reach = *room = 0;
   const SBookletParams p = SBookletParams::FromCab(values);
   if (!p.cropMarks.value_or(false)) return nullptr;
@@ -476,8 +492,8 @@ const char* BookletCropMarkFitCheck(SZvCab* values, double pageWidth, double pag
   *reach = (static_cast<double>(desc.distance) + desc.length) / 65536.0;
   const ASInt32 align = ParamChoiceOr(p.align, kBookletCentrePages);
   const bool noScale = p.noScale.value_or(false);
-  *room = BookletCropMarkRoom(sheetWidth, sheetHeight, p.margin.value_or(0.0), noScale ? 1.0 : 0.0,
-                              pageWidth, pageHeight, align);
+  *room = BookletCropMarkRoom(sheetWidth, sheetHeight, p.margin.value_or(0.0), noScale ? 1.0 : 0.0, pageWidth,
+                              pageHeight, align);
   // Hundredths of a point are below what a mark's position is written with.
   return *room + 0.005 < *reach ? "dlg.bookletalign.confirm.marksoffsheet" : nullptr;
 }

@@ -168,11 +168,11 @@ SZvCtlDialog* CreateTestDialog() {
   SZvCtlElem* picker = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   ZvCtlElemFromPageSizeCollection(d, 0, picker, kPickerBlankWithOrientation, kPickerId, "Page", nullptr, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(custom, picker);
-  SZvCtlElem* ok =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, GetSystemMessage("common.button.ok"), nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId,
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, CreateTestOk, nullptr);
-  SZvCtlElem* cancel =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, GetSystemMessage("common.button.cancel"), nullptr);
+  SZvCtlElem* cancel = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId,
+                                          GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
   ZvCtlDialogSuggestSize(d, 450, 300);
   return dialog.release();

@@ -46,7 +46,8 @@ void PutFixedAsPoints(SZvCab* params, const char* key, ASFixed value) {
 // Shows the style number of the dialog's current values in 101.
 void CropMarkSetupShowCropStyle(SMacDialogInfo* window) {
   char text[16];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(CropMarkStyleOfParams(DialogCurrentValues(window).get())) + 1);
+  std::snprintf(text, sizeof text, "%d",
+                static_cast<int>(CropMarkStyleOfParams(DialogCurrentValues(window).get())) + 1);
   SZvCtlData* data = ZvCtlDataForDialog(window);
   ZvCtlPlatformSetControlText(window, data, ZvCtlPlatformGetElemFromControlId(data, kStyleNumberId), text);
 }
@@ -119,10 +120,10 @@ bool RunStylePicker(SZvCab* values) {
   ZvCtlSetActionCallback(next, zvCtlTrigClick, CropMarkNextStyleCallback, nullptr);
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", right);
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId,
-                         GetSystemMessage("common.button.ok"), right);
+                                      GetSystemMessage("common.button.ok"), right);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
-  SZvCtlElem* cancel =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, GetSystemMessage("common.button.cancel"), right);
+  SZvCtlElem* cancel = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId,
+                                          GetSystemMessage("common.button.cancel"), right);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
   ZvCtlDialogSuggestSize(d, 400, 0);
 
@@ -142,7 +143,8 @@ ASInt32 CropMarkStyleOfParams(SZvCab* params) {
 
 void CropMarkFillInMissingParams(SZvCab* params) {
   const SCropMarkDesc* desc = DefaultCropMarkDesc();
-  if (!ZvCabKnown(params, "CropStyle")) ZvCabPutAtom(params, "CropStyle", ASAtomFromString(CropMarkStyleName(desc->style)));
+  if (!ZvCabKnown(params, "CropStyle"))
+    ZvCabPutAtom(params, "CropStyle", ASAtomFromString(CropMarkStyleName(desc->style)));
   if (!ZvCabKnown(params, "CropDist")) PutFixedAsPoints(params, "CropDist", desc->distance);
   if (!ZvCabKnown(params, "CropWidth")) PutFixedAsPoints(params, "CropWidth", desc->lineWidth);
   if (!ZvCabKnown(params, "CropLength")) PutFixedAsPoints(params, "CropLength", desc->length);
@@ -152,9 +154,9 @@ void CropMarkDescriber(SZvCab* lines, SZvCab* params) {
   ZvCabPtr copy(ZvCabDup(params));
   CropMarkFillInMissingParams(copy.get());
   const std::string line = FormatSystemMessage(
-      "uivf.crop.desc", {static_cast<int>(CropMarkStyleOfParams(copy.get())) + 1,
-                         ZvCabGetDouble(copy.get(), "CropWidth", 0.0), ZvCabGetDouble(copy.get(), "CropLength", 0.0),
-                         ZvCabGetDouble(copy.get(), "CropDist", 0.0)});
+      "uivf.crop.desc",
+      {static_cast<int>(CropMarkStyleOfParams(copy.get())) + 1, ZvCabGetDouble(copy.get(), "CropWidth", 0.0),
+       ZvCabGetDouble(copy.get(), "CropLength", 0.0), ZvCabGetDouble(copy.get(), "CropDist", 0.0)});
   ZvCabPutStringCopy(lines, "", line.c_str());
 }
 
@@ -230,7 +232,8 @@ bool CropMarkSetup(SZvCab* params) {
     const char* label;
     short id;
     const char* key;
-  } rows[] = {{"dlg.crop.5", kDistanceId, "CropDist"}, {"dlg.crop.7", kLengthId, "CropLength"},
+  } rows[] = {{"dlg.crop.5", kDistanceId, "CropDist"},
+              {"dlg.crop.7", kLengthId, "CropLength"},
               {"dlg.crop.9", kWidthId, "CropWidth"}};
   for (const auto& row : rows) {
     SZvCtlElem* label = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList, -1,

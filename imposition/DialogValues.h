@@ -10,7 +10,6 @@
 #include "core/cabinet/ZvCab.h"
 #include "dialogs/ZvCtlTypes.h"
 
-
 // A new cabinet: the dialog's export cabinet with the elements' current values on top.
 // withHidden also takes the values of hidden and disabled elements: what a
 // choice shows on a tab or pane not shown yet (an after-load callback that

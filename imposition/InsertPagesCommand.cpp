@@ -242,7 +242,8 @@ int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void* classicDialog
       ASFixedRect crop{};
       PDPageGetCropBox(page.get(), &crop);
       char size[200];
-      FormatPageSize2(size, sizeof size, FixedSpan(crop.left, crop.right), FixedSpan(crop.bottom, crop.top), CurrentUnits());
+      FormatPageSize2(size, sizeof size, FixedSpan(crop.left, crop.right), FixedSpan(crop.bottom, crop.top),
+                      CurrentUnits());
       DialogSetText(window, kSameAsCurId, std::string(GetSystemMessage("dlg.insertblank1.10")) + " (" + size + ")");
     }
     if (classicDialog != nullptr) ZvCtlSetOneRadioButtonInGroupById(window, data, kSameAsCurId);
@@ -271,7 +272,8 @@ int InsertBlanksV4Ok(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
   if (!InsertBlanksValuesOk(values.get())) return zvCtlCbStop;
   // The inserted file heads the recent files next time.
-  if (AtomIs(values.get(), "Action", "File", "Blanks")) StringMruAddString(FileListMru(), ZvCabGetStringR(values.get(), "Path"));
+  if (AtomIs(values.get(), "Action", "File", "Blanks"))
+    StringMruAddString(FileListMru(), ZvCabGetStringR(values.get(), "Path"));
   return zvCtlCbVerifyStoreEnd;
 }
 
@@ -292,14 +294,18 @@ int InsertBlanksV4FileInfoClick(SMacDialogInfo* window, int, int, void*) {
 // The blank and file pages shown by the "Action" tabs.
 int InsertBlanksDialogV4WhatElement(SZvCtlDialog* d, SZvCtlElem** blankPage, SZvCtlElem** filePage) {
   SZvCab* entries = ZvCabNewInner();
-  ZvCabPutBool(ZvCtlAddListItemToCab(entries, GetSystemMessage("dlg.insertblank1.mode.blank"), ASAtomFromString("Blanks")), "D", true);
+  ZvCabPutBool(
+      ZvCtlAddListItemToCab(entries, GetSystemMessage("dlg.insertblank1.mode.blank"), ASAtomFromString("Blanks")), "D",
+      true);
   ZvCtlAddListItemToCab(entries, GetSystemMessage("dlg.insertblank1.mode.file"), ASAtomFromString("File"));
   const int tabs = ZvCtlStockTabCreate(d, nullptr, entries, nullptr, "Action", nullptr);
   *blankPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.insert.what"), *blankPage);
+  SZvCtlElem* group =
+      ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.insert.what"), *blankPage);
   ZvCtlStock_PromptCount(d, 0, group, GetSystemMessage("dlg.insertblank1.1"), nullptr, "Count", 1, 2147483647, nullptr);
   ZvCtlForceElementSize(420, 0, ZvCtlBuildText(d, group, " ", 0, kCountFeedbackId));
-  SZvCtlElem* repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatBlankId, GetSystemMessage("dlg.insertblank1.intervals.switch"), group);
+  SZvCtlElem* repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatBlankId,
+                                          GetSystemMessage("dlg.insertblank1.intervals.switch"), group);
   ZvCtlSetExportKey("Repeat", repeat);
   ZvCtlSetActionCallback(repeat, zvCtlTrigChecked, InsertRepeatSwitched, nullptr);
   ZvCtlSetActionCallback(repeat, zvCtlTrigUnchecked, InsertRepeatSwitched, nullptr);
@@ -313,9 +319,10 @@ int InsertBlanksDialogV4WhatElement(SZvCtlDialog* d, SZvCtlElem** blankPage, SZv
   ZvCtlSetActionCallback(path, zvCtlTrigAfterElemLoad, InsertBlanksV4FileSelectionChanged, info);
   ZvCtlSetActionCallback(info, zvCtlTrigClick, InsertBlanksV4FileInfoClick, nullptr);
   // Which pages of the file: a file has no current page, and no even/odd choice here.
-  ZvCtlStock_PageScope1(d, 0, group, 0, 0, 0, 1u | kPageScopeNoCurrentPage | kPageScopeNoEvenOdd,
-                        "Range", "FromPage", "ToPage", nullptr, nullptr, nullptr, InsertBlanksV4RangeChanged, nullptr);
-  repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatFileId, GetSystemMessage("dlg.insertblank1.intervals.switch"), group);
+  ZvCtlStock_PageScope1(d, 0, group, 0, 0, 0, 1u | kPageScopeNoCurrentPage | kPageScopeNoEvenOdd, "Range", "FromPage",
+                        "ToPage", nullptr, nullptr, nullptr, InsertBlanksV4RangeChanged, nullptr);
+  repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatFileId, GetSystemMessage("dlg.insertblank1.intervals.switch"),
+                              group);
   ZvCtlSetExportKey("Repeat", repeat);
   ZvCtlSetActionCallback(repeat, zvCtlTrigChecked, InsertRepeatSwitched, nullptr);
   ZvCtlSetActionCallback(repeat, zvCtlTrigUnchecked, InsertRepeatSwitched, nullptr);
@@ -327,13 +334,16 @@ int InsertBlanksDialogV4WhatElement(SZvCtlDialog* d, SZvCtlElem** blankPage, SZv
 void SizeGroup(SZvCtlDialog* d, SZvCtlElem* parent) {
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.9"), parent);
   // zvCtlFlag_SameRow puts the next element on the same row.
-  SZvCtlElem* same = ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "SameAsPage", "dlg.insertblank1.sameaspage", zvCtlFlag_Initially | zvCtlFlag_SameRow, kSameAsPageId);
+  SZvCtlElem* same = ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "SameAsPage", "dlg.insertblank1.sameaspage",
+                                                zvCtlFlag_Initially | zvCtlFlag_SameRow, kSameAsPageId);
   ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, "SizeAsPage"), same);
   // Wide enough for the current page's size that is added after load.
-  ZvCtlForceElementSize(360, 0, ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "SameAsCur", "dlg.insertblank1.10", 0, kSameAsCurId));
-  SZvCtlElem* custom = ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
-  SZvCtlElem* picker = ZvCtlElemFromPageSizeCollection(d, 0, group, kPickerBlank | kPickerOrientation,
-                                                       kPickerId, "Page", nullptr, nullptr);
+  ZvCtlForceElementSize(
+      360, 0, ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "SameAsCur", "dlg.insertblank1.10", 0, kSameAsCurId));
+  SZvCtlElem* custom =
+      ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
+  SZvCtlElem* picker = ZvCtlElemFromPageSizeCollection(d, 0, group, kPickerBlank | kPickerOrientation, kPickerId,
+                                                       "Page", nullptr, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(custom, picker);
 }
 
@@ -344,12 +354,12 @@ void ConditionGroup(SZvCtlDialog* d) {
   ZvCtlBuildMessageText(d, group, "insert.condition.1");
   static const char* const kConditionLabels[] = {"insert.condition.2.always", "insert.condition.2.if",
                                                  "insert.condition.2.unless", "insert.condition.2.until"};
-  SZvCtlElem* condition = PullDown(d, group, "Condition", zvCtlFlag_SameRow, kConditionId, kConditions,
-                                   kConditionLabels);
+  SZvCtlElem* condition =
+      PullDown(d, group, "Condition", zvCtlFlag_SameRow, kConditionId, kConditions, kConditionLabels);
   ZvCtlSetActionCallback(condition, zvCtlTrigSelChanged, InsertPagesDialogConditionChange, nullptr);
   ZvCtlBuildMessageText(d, group, "insert.condition.3", zvCtlFlag_SameRow, kConditionTextId);
-  SZvCtlElem* relation = PullDown(d, group, "ConditionRelation", zvCtlFlag_SameRow, kRelationId, kRelations,
-                                  kRelationKeys);
+  SZvCtlElem* relation =
+      PullDown(d, group, "ConditionRelation", zvCtlFlag_SameRow, kRelationId, kRelations, kRelationKeys);
   ZvCtlSetActionCallback(relation, zvCtlTrigSelChanged, InsertPagesDialogConditionChange, nullptr);
   ZvCtlSetExportKeyEditInt("ConditionNumber", 1, 999999,
                            ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kConditionNumberId, "99999", group));
@@ -357,11 +367,13 @@ void ConditionGroup(SZvCtlDialog* d) {
 }
 
 void Buttons(SZvCtlDialog* d) {
-  SZvCtlElem* advanced = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, GetSystemMessage("dlg.bookletprepare.11"), nullptr);
+  SZvCtlElem* advanced =
+      ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, GetSystemMessage("dlg.bookletprepare.11"), nullptr);
   ZvCtlSetExportKey(".Advanced", advanced);
   ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, InsertAdvancedSwitched, nullptr);
   ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, InsertAdvancedSwitched, nullptr);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, GetSystemMessage("common.button.ok"), nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId,
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, InsertBlanksV4Ok, nullptr);
   SZvCtlElem* cancel = ZvCtlStock_CancelButton(d);
   ZvCtlSetActionCallback(cancel, zvCtlTrigAfterLoad, InsertBlanksInitialise, nullptr);
@@ -372,20 +384,28 @@ SZvCtlDialog* BuildNormalDialog() {
   SZvCtlElem *blankPage = nullptr, *filePage = nullptr;
   InsertBlanksDialogV4WhatElement(d, &blankPage, &filePage);
   SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.3"), nullptr);
-  ZvCtlBuildMessageAtomRadio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4", zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4",
+                             zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
   ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterCur", "dlg.insertblank1.5", 0, kAfterCurId);
   ZvCtlBuildMessageAtomRadio(d, where, "Where", "AtStart", "dlg.insertblank1.6", zvCtlFlag_SameRow, kAtStartId);
   ZvCtlBuildMessageAtomRadio(d, where, "Where", "AtEnd", "dlg.insertblank1.7", 0, kAtEndId);
   ZvCtlBuildMessageAtomRadio(d, where, "Where", "NewDoc", "dlg.insertblank1.8", 0, kNewDocId);
-  SZvCtlElem* afterNum = ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
-  ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, zvCtlFlag_SameRow, where, -1, "PageNum"), afterNum);
+  SZvCtlElem* afterNum =
+      ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
+  ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, zvCtlFlag_SameRow, where, -1, "PageNum"),
+                                  afterNum);
   ZvCtlBuildMessageText(d, where, "dlg.insertblank1.22", zvCtlFlag_SameRow);
   SizeGroup(d, blankPage);
   SZvCtlElem* copies = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.box"), filePage);
-  ZvCtlStock_PromptCount(d, 0, copies, GetSystemMessage("dlg.insertblank1.filecopies"), nullptr, "Copies", 1, 999999, nullptr);
+  ZvCtlStock_PromptCount(d, 0, copies, GetSystemMessage("dlg.insertblank1.filecopies"), nullptr, "Copies", 1, 999999,
+                         nullptr);
   ZvCtlBuildMessageText(d, copies, "dlg.insertblank1.collate.label");
-  ZvCtlSetExportKeyBoolean("Collate", true, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, GetSystemMessage("dlg.insertblank1.collate.on"), copies));
-  ZvCtlSetExportKeyBoolean("Collate", false, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.insertblank1.collate.off"), copies));
+  ZvCtlSetExportKeyBoolean("Collate", true,
+                           ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1,
+                                              GetSystemMessage("dlg.insertblank1.collate.on"), copies));
+  ZvCtlSetExportKeyBoolean("Collate", false,
+                           ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_SameRow, -1,
+                                              GetSystemMessage("dlg.insertblank1.collate.off"), copies));
   ConditionGroup(d);
   Buttons(d);
   ZvCtlDialogSuggestSize(d, 600, 300);
@@ -397,30 +417,35 @@ SZvCtlDialog* BuildNormalDialog() {
 SZvCtlDialog* BuildClassicDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.insertblank1.title"), 0);
   SZvCtlElem* count = nullptr;
-  ZvCtlStock_PromptCount(d, 0, nullptr, GetSystemMessage("dlg.insertblank1.1"), nullptr, "Count", 1, 2147483647, &count);
+  ZvCtlStock_PromptCount(d, 0, nullptr, GetSystemMessage("dlg.insertblank1.1"), nullptr, "Count", 1, 2147483647,
+                         &count);
   static int classicMark = 1;
   ZvCtlSetActionCallback(count, zvCtlTrigAfterLoad, InsertBlanksInitialise, &classicMark);
   SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.3"), nullptr);
-  ZvCtlBuildMessageAtomRadio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4", zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4",
+                             zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
   ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterCur", "dlg.insertblank1.5", 0, kAfterCurId);
   ZvCtlBuildMessageAtomRadio(d, where, "Where", "AtStart", "dlg.insertblank1.6", zvCtlFlag_SameRow, kAtStartId);
   ZvCtlBuildMessageAtomRadio(d, where, "Where", "AtEnd", "dlg.insertblank1.7", 0, kAtEndId);
-  ZvCtlBuildMessageAtomRadio(d, where, "Where", "NewDoc", "dlg.insertblank1.8", gVFClassic ? 0 : zvCtlFlag_SameRow, kNewDocId);
+  ZvCtlBuildMessageAtomRadio(d, where, "Where", "NewDoc", "dlg.insertblank1.8", gVFClassic ? 0 : zvCtlFlag_SameRow,
+                             kNewDocId);
   if (gVFClassic) {
     ZvCtlBuildText(d, where, " ");
   } else {
     ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
-    ZvCtlSetExportKeyEditInt("PageNum", 1, 999999,
-                             ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "999999", where));
+    ZvCtlSetExportKeyEditInt("PageNum", 1, 999999, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "999999", where));
   }
   SZvCtlElem* size = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.9"), nullptr);
-  ZvCtlForceElementSize(360, 0, ZvCtlBuildMessageAtomRadio(d, size, "WhatSize", "SameAsCur", "dlg.insertblank1.10", zvCtlFlag_Initially, kSameAsCurId));
-  SZvCtlElem* custom = ZvCtlBuildMessageAtomRadio(d, size, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
-  SZvCtlElem* picker = ZvCtlElemFromPageSizeCollection(d, 0, size, kPickerBlank | kPickerOrientation, kPickerId,
-                                                       "Page", nullptr, nullptr);
+  ZvCtlForceElementSize(360, 0,
+                        ZvCtlBuildMessageAtomRadio(d, size, "WhatSize", "SameAsCur", "dlg.insertblank1.10",
+                                                   zvCtlFlag_Initially, kSameAsCurId));
+  SZvCtlElem* custom =
+      ZvCtlBuildMessageAtomRadio(d, size, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
+  SZvCtlElem* picker = ZvCtlElemFromPageSizeCollection(d, 0, size, kPickerBlank | kPickerOrientation, kPickerId, "Page",
+                                                       nullptr, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(custom, picker);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, GetSystemMessage("common.button.ok"),
-                                      nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId,
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, InsertBlanksV4Ok, nullptr);
   ZvCtlStock_CancelButton(d);
   ZvCtlDialogSuggestSize(d, 450, 300);
@@ -431,20 +456,23 @@ SZvCtlDialog* BuildIntervalDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.insertblank1.alttitle"), 0);
   SZvCtlElem *blankPage = nullptr, *filePage = nullptr;
   const int tabs = InsertBlanksDialogV4WhatElement(d, &blankPage, &filePage);
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.intervals.switch"), nullptr);
+  SZvCtlElem* group =
+      ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.intervals.switch"), nullptr);
   ZvCtlBuildMessageText(d, group, "dlg.insertblank1.intervals.start");
   ZvCtlBuildMessageAtomRadio(d, group, "Where", "AtStart", "dlg.insertblank1.6", 0, kAtStartId);
-  SZvCtlElem* afterNum = ZvCtlBuildMessageAtomRadio(d, group, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_Initially | zvCtlFlag_SameRow, kAfterNumId);
+  SZvCtlElem* afterNum = ZvCtlBuildMessageAtomRadio(d, group, "Where", "AfterNum", "dlg.insertblank1.20",
+                                                    zvCtlFlag_Initially | zvCtlFlag_SameRow, kAfterNumId);
   ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, "PageNum"), afterNum);
-  ZvCtlStock_PromptCount(d, 0, group, GetSystemMessage("dlg.insertblank1.intervals.skip.1"), GetSystemMessage("dlg.insertblank1.intervals.skip.2"),
-                         "RepeatInterval", 1, 9999999, nullptr);
+  ZvCtlStock_PromptCount(d, 0, group, GetSystemMessage("dlg.insertblank1.intervals.skip.1"),
+                         GetSystemMessage("dlg.insertblank1.intervals.skip.2"), "RepeatInterval", 1, 9999999, nullptr);
   // Two panes in one place: nothing, or how the file goes in each time (the
   // File tab and the advanced switch show it, the Blanks tab hides it).
   ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kIntervalPlainPaneId, "", group);
   SZvCtlElem* howPane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kIntervalHowPaneId, "", group);
   ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("File"), zvCtlActShow, howPane);
   ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("Blanks"), zvCtlActHide, howPane);
-  SZvCtlElem* how = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.repeat.how"), howPane);
+  SZvCtlElem* how =
+      ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.repeat.how"), howPane);
   auto boolRadio = [&](SZvCtlElem* parent, const char* key, bool value, const char* label, std::uint32_t flags,
                        short id) {
     SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, flags, id, GetSystemMessage(label), parent);
@@ -452,8 +480,8 @@ SZvCtlDialog* BuildIntervalDialog() {
     return ZvCtlSetExportKeyBoolean(key, value, radio);
   };
   // Wide enough for the range phrase that replaces its text.
-  ZvCtlForceElementSize(420, 0, boolRadio(how, "InsertEntireFile", true, "dlg.insertblank1.repeat.1",
-                                          zvCtlFlag_Initially, kWholeFileId));
+  ZvCtlForceElementSize(
+      420, 0, boolRadio(how, "InsertEntireFile", true, "dlg.insertblank1.repeat.1", zvCtlFlag_Initially, kWholeFileId));
   SZvCtlElem* part = boolRadio(how, "InsertEntireFile", false, "dlg.insertblank1.repeat.2", zvCtlFlag_SameRow, -1);
   SZvCtlElem* perInsertion = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "99999", how);
   ZvCtlSetExportKeyEditInt("PagesPerFileInsertion", 1, 9999999, perInsertion);
@@ -461,8 +489,8 @@ SZvCtlDialog* BuildIntervalDialog() {
   ZvCtlBuildMessageText(d, how, "dlg.insertblank1.repeat.3");
   // What happens when the file runs out matters only when part of it goes in each time.
   SZvCtlElem* runsOut = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", how);
-  ZvCtlForceElementSize(420, 0, boolRadio(runsOut, "RepeatFile", true, "dlg.insertblank1.repeat.5",
-                                          zvCtlFlag_Initially, kRestartFileId));
+  ZvCtlForceElementSize(
+      420, 0, boolRadio(runsOut, "RepeatFile", true, "dlg.insertblank1.repeat.5", zvCtlFlag_Initially, kRestartFileId));
   ZvCtlForceElementSize(420, 0, boolRadio(runsOut, "RepeatFile", false, "dlg.insertblank1.repeat.7", 0, kStopFileId));
   ZvCtlSetActionEnabledIfCheckedElem(part, runsOut);
   SizeGroup(d, blankPage);
@@ -531,8 +559,7 @@ void InsertBlanksCallBackStart(SZvCab* process, SZvCab*) {
   bool done;
   if (AtomIs(params, "Action", "File", "Blanks"))
     done = InsertFilePagesFromCab(view, document, params, interactive, &count, &first);
-  else
-    done = InsertBlankPagesFromCab(view, document, params, interactive, &count, &first);
+  else done = InsertBlankPagesFromCab(view, document, params, interactive, &count, &first);
   if (!done) {
     ProcManMarkCancelProcess(process, nullptr);
     return;
@@ -631,8 +658,9 @@ ASBool CmdMgrInsertBlanksUI(SZvCab*, SZvCab* params) {
     if (result == kRepeatBlankId || result == kRepeatFileId) continue;
     if (result != kOkId) return false;
     if (InsertBlanksParamsForceV3UI(params)) {
-      ZvCabPutStringCopy(params, "Requires", ZvCabKnown(params, "Path") ? "vf4alphabase[VF 4.0/VBF 4.0 alpha]"
-                                                                         : "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
+      ZvCabPutStringCopy(
+          params, "Requires",
+          ZvCabKnown(params, "Path") ? "vf4alphabase[VF 4.0/VBF 4.0 alpha]" : "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
     }
     SetRequiresFromExportedPageSize(params, "Page");
     return true;
@@ -644,22 +672,22 @@ SZvCab* CmdMgrInsertBlanksDescriber(SZvCab*, SZvCab* params) {
   static const char* const kWhereKeys[] = {"uivf.iblk.desc.1", "uivf.iblk.desc.2", "uivf.iblk.desc.3",
                                            "uivf.iblk.desc.4", "uivf.iblk.desc.5"};
   const EInsertWhere where = InsertWhereFromCab(params);
-  if (where == kInsertAfterNum)
-    Line(lines, IntOrText(params, "PageNum", "uivf.iblk.desc.6"));
-  else
-    Line(lines, GetSystemMessage(kWhereKeys[where]));
+  if (where == kInsertAfterNum) Line(lines, IntOrText(params, "PageNum", "uivf.iblk.desc.6"));
+  else Line(lines, GetSystemMessage(kWhereKeys[where]));
   const bool file = AtomIs(params, "Action", "File", "Blanks");
   const bool repeat = Repeat(params);
   if (file) {
     const char* path = ZvCabGetStringR(params, "Path");
     if (path == nullptr || *path == '\0') path = ZvCabGetStringR(params, "DIPath");
-    Line(lines, FormatSystemMessage("common.desc.file", {path && *path ? path : GetSystemMessage("common.unknownorbad")}));
+    Line(lines,
+         FormatSystemMessage("common.desc.file", {path && *path ? path : GetSystemMessage("common.unknownorbad")}));
     const char* range = ZvCabGetStringR(params, "Range");
     DescribeRangeWithCustomData(lines, params, "", ASAtomFromString("Both"), ASAtomFromString(range ? range : "AllDoc"),
                                 "FromPage", "ToPage", "WillNotOccur", "WillNotOccur");
     if (!repeat) {
       Line(lines, FormatSystemMessage("common.desc.numcopies", {static_cast<int>(ZvCabGetInt(params, "Copies", 1))}));
-      Line(lines, FormatSystemMessage("common.desc.collate", {YesNoDescription(ZvCabGetBool(params, "Collate", true))}));
+      Line(lines,
+           FormatSystemMessage("common.desc.collate", {YesNoDescription(ZvCabGetBool(params, "Collate", true))}));
     }
   } else {
     // A stored step without a count is described as the eight pages it
@@ -681,21 +709,22 @@ SZvCab* CmdMgrInsertBlanksDescriber(SZvCab*, SZvCab* params) {
   const int condition = AtomIndex(params, "Condition", kConditions, 0);
   if (!repeat && condition != 0) {
     const int relation = AtomIndex(params, "ConditionRelation", kRelations, 1);
-    std::string line = std::string(GetSystemMessage("insert.desc.condition.1")) + GetSystemMessage(kConditionKeys[condition]) +
-                       GetSystemMessage("insert.condition.3") + GetSystemMessage(kRelationKeys[relation]);
+    std::string line = std::string(GetSystemMessage("insert.desc.condition.1")) +
+                       GetSystemMessage(kConditionKeys[condition]) + GetSystemMessage("insert.condition.3") +
+                       GetSystemMessage(kRelationKeys[relation]);
     if (relation >= 2) line += std::to_string(ZvCabGetInt(params, "ConditionNumber", 0));
     Line(lines, line);
   }
   if (repeat) {
-    Line(lines, FormatSystemMessage("insert.desc.range.50", {static_cast<int>(ZvCabGetInt(params, "RepeatInterval", 1))}));
+    Line(lines,
+         FormatSystemMessage("insert.desc.range.50", {static_cast<int>(ZvCabGetInt(params, "RepeatInterval", 1))}));
     if (file) {
       const int perInsertion = static_cast<int>(ZvCabGetInt(params, "PagesPerFileInsertion", 1));
-      if (ZvCabGetBool(params, "InsertEntireFile", true))
-        Line(lines, GetSystemMessage("insert.desc.range.51"));
+      if (ZvCabGetBool(params, "InsertEntireFile", true)) Line(lines, GetSystemMessage("insert.desc.range.51"));
       else
-        Line(lines, FormatSystemMessage(ZvCabGetBool(params, "RepeatFile", true) ? "insert.desc.range.52"
-                                                                                 : "insert.desc.range.53",
-                                        {perInsertion}));
+        Line(lines, FormatSystemMessage(
+                        ZvCabGetBool(params, "RepeatFile", true) ? "insert.desc.range.52" : "insert.desc.range.53",
+                        {perInsertion}));
     }
   }
   return lines;

@@ -72,7 +72,6 @@ ASInt32 HeldPages() { return gBatch.active ? gBatch.heldPages : 0; }
 bool gSomeImposedInThisTarget = false;
 const SManualImpositionPaletteHooks* gPalette = nullptr;
 
-
 struct SFindWindow {
   AVDoc wanted;
   bool found;
@@ -132,7 +131,6 @@ void SetWindow(const char* key, AVDoc doc, bool updatePalette) {
   }
   EmptyCommandLog();
 }
-
 
 void SetDocument(const char* key, PDDoc doc) {
   if (gState == nullptr) return;
@@ -274,7 +272,8 @@ bool PlaceOne(SZvCab* params, SZvCab* result) {
 void ManualImpositionAddCallbackStart(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   if (SManualAddParams::FromCab(params).uiMode.value == "Batch" &&
-      (ManualImpositionGetSourceAVDoc() != nullptr || ProcManGetSourcePDDoc(process) != ManualImpositionGetSourcePDDoc())) {
+      (ManualImpositionGetSourceAVDoc() != nullptr ||
+       ProcManGetSourcePDDoc(process) != ManualImpositionGetSourcePDDoc())) {
     ErrMessageUTF8(GetSystemMessage("uiimp.6.notarget"));
     ProcManMarkCancelProcess(process, nullptr);
     return;
@@ -345,8 +344,7 @@ void ManualImpositionStartCallbackStart(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
   const std::string ui = SManualStartParams::FromCab(params).uiMode;
   if (ui == "Batch") return BatchStart(process, params);
-  if (ui == "None" || ui == "Full")
-    return SemiBatchStartManualImposition(process, params);
+  if (ui == "None" || ui == "Full") return SemiBatchStartManualImposition(process, params);
   // From the palette: the target's own history gives way to the source's (an
   // empty history when the source has none), stored as XML inside the
   // document while PDF/X is preserved. A source that is the target itself
@@ -378,12 +376,11 @@ void HookProc(SZvCab* processOrRecord, SZvCab* playControl, ASInt32 stage) {
   if (stage < 1 || stage > 6) return;
   if ((stage == 2 || stage == 3) && ZvCabGetBool(playControl, "DontEndManual", false)) return;
   if (stage == 6) {
-    const bool family = processOrRecord != nullptr &&
-                        ProcManBoolProperty(processOrRecord, "Control:Props:ManualImpositionFamily",
-                                            ZvCabGetCab(processOrRecord, "Params"));
-    gReplayedFamily = family || (processOrRecord != nullptr &&
-                                 ZvCabGetAtom(processOrRecord, "Key", ASAtomNull) ==
-                                     ASAtomFromString("ManualImpositionStart"));
+    const bool family =
+        processOrRecord != nullptr && ProcManBoolProperty(processOrRecord, "Control:Props:ManualImpositionFamily",
+                                                          ZvCabGetCab(processOrRecord, "Params"));
+    gReplayedFamily = family || (processOrRecord != nullptr && ZvCabGetAtom(processOrRecord, "Key", ASAtomNull) ==
+                                                                   ASAtomFromString("ManualImpositionStart"));
     if (family) return;
   }
   // The replay also reports the end of every replayed command (4): after a
@@ -426,7 +423,9 @@ SZvCab* ManualImpositionState() { return gState; }
 
 void SetManualImpositionPaletteHooks(const SManualImpositionPaletteHooks* hooks) { gPalette = hooks; }
 
-void ManualImpositionSetActiveFlag(bool active) { ZvCabPutBool(ManualImpositionPrepareExportCab(), ManualKey::kActive, active); }
+void ManualImpositionSetActiveFlag(bool active) {
+  ZvCabPutBool(ManualImpositionPrepareExportCab(), ManualKey::kActive, active);
+}
 
 AVDoc ManualImpositionGetSourceAVDoc() { return StoredWindow(ManualKey::kFromDoc); }
 AVDoc ManualImpositionGetTargetAVDoc() { return StoredWindow(ManualKey::kToDoc); }
@@ -458,7 +457,8 @@ ASInt32 ManualImpositionNewTargetSheets(SZvCab* params) {
 
 AVDoc ManualImpositionMakeNewTarget(STemplateInfo* info, ASInt32 sheets) {
   ASInt32 first = 0;
-  if (!InsertTemplatePages(nullptr, nullptr, info, 0, kInsertNewDoc, sheets, 0, false, false, &first, 0)) return nullptr;
+  if (!InsertTemplatePages(nullptr, nullptr, info, 0, kInsertNewDoc, sheets, 0, false, false, &first, 0))
+    return nullptr;
   AVDoc made = AVAppGetActiveDoc();
   if (made == nullptr) return nullptr;
   PreservePDFXFromTemplateUsedToCreateDocument(info, AVDocGetPDDoc(made));
@@ -497,8 +497,7 @@ bool ManualImpositionGetTargetSheetSize(double* w, double* h, SZvCab* params) {
   if (target == nullptr || to < 1 || to > ManualImpositionGetTargetPDDocEffectivePageCount()) return false;
   try {
     ASFixedPoint size{};
-    GetTranslatedPageSizeByPageNum(target, to - 1 + HeldPages(), &size,
-                                   kSizeCropBox);
+    GetTranslatedPageSizeByPageNum(target, to - 1 + HeldPages(), &size, kSizeCropBox);
     *w = size.h / 65536.0;
     *h = size.v / 65536.0;
   } catch (const HostException&) {
@@ -606,8 +605,7 @@ void ManualImpositionFamilyLog(PDDoc doc, SZvCab* record) {
 void ManualImpositionFamilyLogClear() { EmptyCommandLog(); }
 
 SZvCab* ManualImpositionPDDocGetCommandListAsZvCab(PDDoc doc) {
-  if (gLog.records != nullptr && doc == gLog.doc && ZvCabArrayMaxKey(gLog.records) >= 0)
-    return ZvCabDup(gLog.records);
+  if (gLog.records != nullptr && doc == gLog.doc && ZvCabArrayMaxKey(gLog.records) >= 0) return ZvCabDup(gLog.records);
   std::string error;
   return PDDocGetCommandListAsZvCab(doc, &error);
 }

@@ -118,10 +118,8 @@ void ManualImpositionRequestRemovePreview() { gPendingRemove = true; }
 void ManualImpositionRequestTwoPageLayout(AVDoc window) { gPendingTwoPages = window; }
 
 void ManualImpositionRenewPreview(SMacDialogInfo* dialog) {
-  if (UIVFMan3_AlwaysCleanDrawOverlay())
-    gPendingRedraw = true;
-  else
-    ManualImpositionInvertFromDialogV4(dialog, false, false);
+  if (UIVFMan3_AlwaysCleanDrawOverlay()) gPendingRedraw = true;
+  else ManualImpositionInvertFromDialogV4(dialog, false, false);
 }
 
 void ManualImpositionInvertFromDialogV4(SMacDialogInfo*, bool force, bool noErase) {
@@ -175,7 +173,8 @@ void ManualImpositionInvertTargetAreaV4(const SManualOutline& outline, bool forc
   gShown = outline;
 }
 
-void ManualImpositionDrawOutlinePreviewV6(AVDoc window, ASInt32 pageIndex, const ASFixedRect& rect, EWhatRotate rotate) {
+void ManualImpositionDrawOutlinePreviewV6(AVDoc window, ASInt32 pageIndex, const ASFixedRect& rect,
+                                          EWhatRotate rotate) {
   Outline(window, pageIndex, rect, kDrawStyle + 256 * CornerQuarter(rotate));
 }
 

@@ -20,11 +20,11 @@ struct SMacDialogInfo;
 
 // What the overlay and the undo ask of the palette; members may be null.
 struct SManualPaletteLink {
-  bool (*isOpen)();                                // the palette window is open
-  void (*refreshScreen)(AVDoc window);             // refresh the current screen (window: the front one, or null)
-  void (*reloadFromState)();                       // reload every element from the state and refresh
+  bool (*isOpen)();                                      // the palette window is open
+  void (*refreshScreen)(AVDoc window);                   // refresh the current screen (window: the front one, or null)
+  void (*reloadFromState)();                             // reload every element from the state and refresh
   void (*setSourcePage)(ASInt32 page, bool followView);  // set the source page number
-  void (*enableUndo)();                            // enable or disable Undo again
+  void (*enableUndo)();                                  // enable or disable Undo again
 };
 // Installs the palette's link (null: none). The record must outlive its use.
 void ManualImpositionSetPaletteLink(const SManualPaletteLink* link);

@@ -53,10 +53,10 @@ constexpr short kSizePickerId = 41;
 constexpr ASInt32 kLayoutSinglePage = kPDLayoutSinglePage, kLayoutTwoUp = kPDLayoutTwoPageLeft;
 
 struct SPalette {
-  SMacDialogInfo* window = nullptr;     // the open palette, or null
-  SManualElemInfoV4* table = nullptr;   // its element table (owned by its description)
-  bool lock = false;                    // elements are being reloaded from the state
-  bool copyingFromPage = false;         // one FromPage edit is being copied into the other
+  SMacDialogInfo* window = nullptr;    // the open palette, or null
+  SManualElemInfoV4* table = nullptr;  // its element table (owned by its description)
+  bool lock = false;                   // elements are being reloaded from the state
+  bool copyingFromPage = false;        // one FromPage edit is being copied into the other
 };
 
 SPalette& Palette() {
@@ -164,18 +164,19 @@ void UpdateRepeatText(AVDoc target) {
     const SManualRepeatResult done = SManualRepeatResult::FromCab(result);
     if (result != nullptr && done.pages.present && done.addSheets.present && done.overlaid.present)
       text = FormatSystemMessage("uiimp.6.repeat.done", {done.pages.value, done.addSheets + done.overlaid});
-    else
-      text = GetSystemMessage("uiimp.6.repeat.once");
+    else text = GetSystemMessage("uiimp.6.repeat.once");
   } else if (pages > 0) {
     const ASInt32 spanned = maxReached - minReached + 1;
     const char* pageWord = GetSystemMessage(pages == 1 ? "common.page" : "common.pages");
     if (spanned == newSheets)
-      text = FormatSystemMessage("uiimp.6.repeat.inf.1",
-                                 {pages, pageWord, newSheets, GetSystemMessage(newSheets == 1 ? "common.sheet" : "common.sheets")});
+      text = FormatSystemMessage(
+          "uiimp.6.repeat.inf.1",
+          {pages, pageWord, newSheets, GetSystemMessage(newSheets == 1 ? "common.sheet" : "common.sheets")});
     else
-      text = FormatSystemMessage("uiimp.6.repeat.inf.2",
-                                 {pages, pageWord, spanned, GetSystemMessage(maxReached == minReached ? "common.sheet" : "common.sheets"),
-                                  newSheets, GetSystemMessage(newSheets == 1 ? "common.sheet" : "common.sheets")});
+      text = FormatSystemMessage(
+          "uiimp.6.repeat.inf.2",
+          {pages, pageWord, spanned, GetSystemMessage(maxReached == minReached ? "common.sheet" : "common.sheets"),
+           newSheets, GetSystemMessage(newSheets == 1 ? "common.sheet" : "common.sheets")});
     canRepeat = true;
   } else {
     text = GetSystemMessage("uiimp.6.repeat.nothing");
@@ -199,19 +200,22 @@ void ManualImpositionUpdateMainScreenV4() {
   if (target != nullptr) {
     SetText(t->targetTitleText, FormatSystemMessage("uiimp.6.sourcepageofpage",
                                                     {Placement(state).toPage.value, WindowTitle(target, 300).c_str()}));
-    SetText(t->targetSizeText,
-            sheetKnown ? GetSystemMessage("uiimp.6.targetsheetsize") + FormattedSize(sheetW, sheetH, AVDocGetPDDoc(target), state)
-                       : "");
+    SetText(t->targetSizeText, sheetKnown ? GetSystemMessage("uiimp.6.targetsheetsize") +
+                                                FormattedSize(sheetW, sheetH, AVDocGetPDDoc(target), state)
+                                          : "");
   } else {
-    for (SZvCtlElem* e : {t->targetTitleText, t->targetSizeText}) SetText(e, GetSystemMessage("uiimp.6.mustselecttarget"));
+    for (SZvCtlElem* e : {t->targetTitleText, t->targetSizeText})
+      SetText(e, GetSystemMessage("uiimp.6.mustselecttarget"));
   }
   if (source != nullptr) {
     SetText(t->sourceTitleText, WindowTitle(source, 500));
     SetText(t->ofText, FormatSystemMessage("common.ofpage", {PDDocGetNumPages(AVDocGetPDDoc(source))}));
-    SetText(t->sourceSizeText, sourceKnown ? GetSystemMessage("uiimp.6.newpagesize") + FormattedSize(w, h, AVDocGetPDDoc(source), state)
-                                           : std::string(GetSystemMessage("uiimp.6.nosourcepage")));
+    SetText(t->sourceSizeText,
+            sourceKnown ? GetSystemMessage("uiimp.6.newpagesize") + FormattedSize(w, h, AVDocGetPDDoc(source), state)
+                        : std::string(GetSystemMessage("uiimp.6.nosourcepage")));
   } else {
-    for (SZvCtlElem* e : {t->sourceTitleText, t->ofText, t->sourceSizeText}) SetText(e, GetSystemMessage("uiimp.6.mustselectsource"));
+    for (SZvCtlElem* e : {t->sourceTitleText, t->ofText, t->sourceSizeText})
+      SetText(e, GetSystemMessage("uiimp.6.mustselectsource"));
   }
   if (source != nullptr && target != nullptr) {
     SetFeedback(t->rotationFeedback, ManualRotationScaleSummary(state));
@@ -254,12 +258,8 @@ void ManualImpositionUpdateScreenV4(AVDoc window) {
   if (Palette().window == nullptr || Palette().table == nullptr) return;
   SManualElemInfoV4* t = Palette().table;
   switch (CurrentScreen()) {
-    case kSelectTargetScreen:
-      UpdatePickText(t->selectTargetText, "uiimp.6.changetargetpages", window, nullptr);
-      break;
-    case kPickSourceScreen:
-      UpdatePickText(t->pickSourceText, "uiimp.6.picksourcedoc", window, t->pickButton);
-      break;
+    case kSelectTargetScreen: UpdatePickText(t->selectTargetText, "uiimp.6.changetargetpages", window, nullptr); break;
+    case kPickSourceScreen: UpdatePickText(t->pickSourceText, "uiimp.6.picksourcedoc", window, t->pickButton); break;
     default:
       if (!RepeatInProgress()) ManualImpositionUpdateMainScreenV4();
       break;
@@ -519,7 +519,8 @@ void ManualImpositionUIRepeatClickV4() {
   ZvCabPtr list(ManualImpositionPDDocGetCommandListAsZvCab(AVDocGetPDDoc(target)));
   ASInt32 pages = 0, minReached = -1, maxReached = -1;
   short repeatDone = 0;
-  if (!list || !DoManualRepeatCalculations(list.get(), &pages, &minReached, &maxReached, nullptr, &repeatDone, nullptr)) {
+  if (!list ||
+      !DoManualRepeatCalculations(list.get(), &pages, &minReached, &maxReached, nullptr, &repeatDone, nullptr)) {
     ErrMessageUTF8(GetSystemMessage("uiimp.6.repeat.none"));
     return;
   }
@@ -532,9 +533,9 @@ void ManualImpositionUIRepeatClickV4() {
     return;
   }
   const ASInt32 spanned = maxReached - minReached + 1;
-  const std::string question =
-      FormatSystemMessage("uiimp.6.repeat.inf.75", {pages, GetSystemMessage(pages == 1 ? "common.page" : "common.pages"), spanned,
-                                                    GetSystemMessage(spanned == 1 ? "common.sheet" : "common.sheets")});
+  const std::string question = FormatSystemMessage(
+      "uiimp.6.repeat.inf.75", {pages, GetSystemMessage(pages == 1 ? "common.page" : "common.pages"), spanned,
+                                GetSystemMessage(spanned == 1 ? "common.sheet" : "common.sheets")});
   if (ConfirmMessageUTF8(question.c_str(), 1) != 1) return;
   VerifyAndStore();
   SZvCab* state = State();
@@ -615,8 +616,8 @@ int GroupClosed(SMacDialogInfo*, int, int, void*) {
 }
 
 // A push button whose click runs a palette action (through Click).
-SZvCtlElem* PaletteButton(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, std::uint32_t flags,
-                          void (*action)(), const char* tip = nullptr) {
+SZvCtlElem* PaletteButton(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, std::uint32_t flags, void (*action)(),
+                          const char* tip = nullptr) {
   return ZvCtlBuildMessageButtonWithTip(d, parent, label, tip, flags, -1, Click, reinterpret_cast<void*>(action));
 }
 
@@ -659,7 +660,8 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
       ZvCtlStockTriangleGroup(d, nullptr, 0, GetSystemMessage("dlg.addpage1.6"), "E4", &t->targetToggle, &feedback);
   feedback->flags |= zvCtlFlag_SameRow;
   ZvCtlSetActionCallback(t->targetToggle, zvCtlTrigUnchecked, GroupClosed, nullptr);
-  t->compactNextSheetButton = PaletteButton(d, nullptr, "dlg.addpage1.7", zvCtlFlag_Hidden, NextSheet, "uiimp.6.tip.nextornewsheet");
+  t->compactNextSheetButton =
+      PaletteButton(d, nullptr, "dlg.addpage1.7", zvCtlFlag_Hidden, NextSheet, "uiimp.6.tip.nextornewsheet");
   ZvCtlSetActionInvisibleIfCheckedElem(t->targetToggle, t->compactNextSheetButton);
   t->targetLayout = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* column = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->targetLayout);
@@ -668,15 +670,19 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", t->targetLayout);
   // Lone buttons keep the row: a run of buttons would end it and leave the
   // icon on a row of its own, away from them.
-  t->nextSheetButton = PaletteButton(d, row, "dlg.addpage1.7", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, NextSheet, "uiimp.6.tip.nextornewsheet");
+  t->nextSheetButton = PaletteButton(d, row, "dlg.addpage1.7", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, NextSheet,
+                                     "uiimp.6.tip.nextornewsheet");
   t->targetIcon = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, 10006, row);
   ZvCtlForceElementSize(32, 32, t->targetIcon);
   PaletteButton(d, row, "dlg.addpage1.9", zvCtlFlag_LoneButton, ChangeTarget, "uiimp.6.tip.target");
 
-  t->selectTargetScreen = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
+  t->selectTargetScreen =
+      ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* s = t->selectTargetScreen;
-  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, (std::string("\n") + GetSystemMessage("dlg.selecttarget1.1") + "\n").c_str(), s);
-  SZvCtlElem* existing = ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, GetSystemMessage("dlg.selecttarget1.2"), s);
+  ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1,
+                     (std::string("\n") + GetSystemMessage("dlg.selecttarget1.1") + "\n").c_str(), s);
+  SZvCtlElem* existing =
+      ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, GetSystemMessage("dlg.selecttarget1.2"), s);
   ZvCtlRadioButtonSetGroup2(ASAtomFromString(ManualKey::kNewTarget), d, existing);
   ZvCtlSetExportKeyBoolean(ManualKey::kNewTarget, false, existing);
   t->selectTargetText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", s));
@@ -689,8 +695,9 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   ZvCtlSetExportKeyEditInt(ManualKey::kSheets, 1, 999999, t->sheetsEdit);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.selecttarget1.6"), sheetsRow);
   SZvCtlElem* picker = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
-  ZvCtlForceElementSize(220, 0, ZvCtlElemFromPageSizeCollection(d, 0, picker, kPickerBlankWithOrientation,
-                                                                 kSizePickerId, ManualKey::kSize, nullptr, nullptr));
+  ZvCtlForceElementSize(220, 0,
+                        ZvCtlElemFromPageSizeCollection(d, 0, picker, kPickerBlankWithOrientation, kSizePickerId,
+                                                        ManualKey::kSize, nullptr, nullptr));
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", s);
   PaletteButton(d, buttons, "common.button.ok", zvCtlFlag_SameRow, SelectTargetOkClickV4);
   PaletteButton(d, buttons, "dlg.picksource1.4", zvCtlFlag_SameRow, NextDocument);
@@ -699,8 +706,8 @@ void TargetGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
 
 int FromPageChanged(SMacDialogInfo* window, int controlId, int trigger, void* table);
 
-SZvCtlElem* FromPageEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, std::uint32_t flags,
-                         SZvCtlElem** edit, SManualElemInfoV4* t) {
+SZvCtlElem* FromPageEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, std::uint32_t flags, SZvCtlElem** edit,
+                         SManualElemInfoV4* t) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, flags, -1, "", parent);
   if (label != nullptr) ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage(label), row);
   *edit = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "999999", row);
@@ -727,9 +734,11 @@ void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
   t->sourceIcon = ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, 10006, icons);
   ZvCtlForceElementSize(32, 32, t->sourceIcon);
   PaletteButton(d, icons, "dlg.addpage1.13", zvCtlFlag_LoneButton, PickSourceButton, "uiimp.6.tip.source");
-  t->sourceSizeText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", t->sourceLayout));
+  t->sourceSizeText =
+      ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?", t->sourceLayout));
 
-  t->pickSourceScreen = ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
+  t->pickSourceScreen =
+      ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", group), zvCtlFlag2_Dynamic);
   SZvCtlElem* s = t->pickSourceScreen;
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.picksource1.1"), s);
   t->pickSourceText = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "?\n?\n?", s));
@@ -740,9 +749,11 @@ void SourceGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
 }
 
 void RepeatGroup(SZvCtlDialog* d, SManualElemInfoV4* t) {
-  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, nullptr, 0, GetSystemMessage("dlg.addpage1.44"), "E7", nullptr, nullptr);
+  SZvCtlElem* group =
+      ZvCtlStockTriangleGroup(d, nullptr, 0, GetSystemMessage("dlg.addpage1.44"), "E7", nullptr, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uiimp.6.repeat.30"), group);
-  t->repeatButton = PaletteButton(d, group, "common.button.repeat", zvCtlFlag_SameRow | zvCtlFlag_Disabled, ManualImpositionUIRepeatClickV4);
+  t->repeatButton = PaletteButton(d, group, "common.button.repeat", zvCtlFlag_SameRow | zvCtlFlag_Disabled,
+                                  ManualImpositionUIRepeatClickV4);
   t->repeatText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("common.blanklines.2"), group);
   ZvCtlForceElementSize(250, 0, t->repeatText);
 }
@@ -754,7 +765,8 @@ void ButtonRow(SZvCtlDialog* d, SManualElemInfoV4* t) {
   t->backButton = PaletteButton(d, row, "uiimp.6.add.back", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBack);
   t->bothButton = PaletteButton(d, row, "uiimp.6.add.both", zvCtlFlag_SameRow | zvCtlFlag_Hidden, AddBoth);
   t->undoButton = PaletteButton(d, row, "common.button.undo", zvCtlFlag_SameRow, UndoClick);
-  t->showTargetButton = PaletteButton(d, row, "dlg.addpage1.34", zvCtlFlag_SameRow, ShowTarget, "uiimp.6.tip.show.target");
+  t->showTargetButton =
+      PaletteButton(d, row, "dlg.addpage1.34", zvCtlFlag_SameRow, ShowTarget, "uiimp.6.tip.show.target");
   t->showSourceButton = PaletteButton(d, row, "dlg.addpage1.35", 0, ShowSource, "uiimp.6.tip.show.source");
 }
 
@@ -821,8 +833,8 @@ int FromPageChanged(SMacDialogInfo* window, int controlId, int trigger, void* ta
   if (text[0] == '\0' || text[0] == '-') return zvCtlCbGoOn;
   SZvCtlData* data = Data();
   if (data == nullptr || !data->ready) return zvCtlCbGoOn;
-  SZvCtlElem* other = ZvCtlElemFromId(data, controlId) == p.table->fromPageEdit ? p.table->compactFromPageEdit
-                                                                                : p.table->fromPageEdit;
+  SZvCtlElem* other =
+      ZvCtlElemFromId(data, controlId) == p.table->fromPageEdit ? p.table->compactFromPageEdit : p.table->fromPageEdit;
   p.copyingFromPage = true;
   SetText(other, text);
   p.copyingFromPage = false;
@@ -850,8 +862,8 @@ int ManualImpositionMirrorChanged(SMacDialogInfo* window, int, int, void* modeDa
     // Going double-sided: the current page becomes the front of its sheet; a
     // front that is the last page gets its back, one single-sided next
     // sheet, before the new mode is stored.
-    const SManualModeChange change = ManualModeChangeSheet(
-        Placement(state).toPage, PDDocGetNumPages(AVDocGetPDDoc(target)), old, mode);
+    const SManualModeChange change =
+        ManualModeChangeSheet(Placement(state).toPage, PDDocGetNumPages(AVDocGetPDDoc(target)), old, mode);
     if (change.appendBack) {
       ZvCabPtr single(ZvCabDup(state));
       SManualAddParams singleSided = Placement(single.get());
@@ -883,8 +895,8 @@ bool CreateModelessManualImpositionDialogV4() {
   VFUIParamsMergeIn(state, "ManualImpositionStart", TopLevelTriangleKeysV4);
   ManualMirrorSetIfAbsent(state);
   CloseAllTabbedVFDialogs();
-  SZvCtlDialog* d =
-      ZvCtlNewDialog(GetSystemMessage("dlg.addpage1.title"), zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.addpage1.title"),
+                                   zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
   d->modelessClassName = kManualImpositionPaletteClass;
   auto* table = new SManualElemInfoV4();
   table->modeless = true;

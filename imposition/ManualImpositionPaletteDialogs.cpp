@@ -72,13 +72,15 @@ void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
       {"TL", "dlg.addpage1.19"}, {"TR", "dlg.addpage1.20"}, {"BL", "dlg.addpage1.21"}, {"BR", "dlg.addpage1.22"}};
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   for (int c = 0; c < 4; ++c) {
-    SZvCtlElem* radio = ZvCtlBuildMessageAtomRadio(d, row, "Corner", corners[c][0], corners[c][1], (c % 2 == 1 ? 0 : zvCtlFlag_SameRow) | (c == 0 ? zvCtlFlag_Initially : 0));
+    SZvCtlElem* radio =
+        ZvCtlBuildMessageAtomRadio(d, row, "Corner", corners[c][0], corners[c][1],
+                                   (c % 2 == 1 ? 0 : zvCtlFlag_SameRow) | (c == 0 ? zvCtlFlag_Initially : 0));
     if (t->modeless) ZvCtlSetActionCallback(radio, zvCtlTrigChecked, ManualImpositionControlChanged, t);
   }
   SZvCtlElem* x = nullptr;
   SZvCtlElem* y = nullptr;
-  ZvCtlStock_Prompt2PageUnits(d, 0, group, GetSystemMessage("dlg.addpage1.23"), GetSystemMessage("dlg.addpage1.24"), ManualKey::kXOff,
-                              ManualKey::kYOff, &x, &y);
+  ZvCtlStock_Prompt2PageUnits(d, 0, group, GetSystemMessage("dlg.addpage1.23"), GetSystemMessage("dlg.addpage1.24"),
+                              ManualKey::kXOff, ManualKey::kYOff, &x, &y);
   if (t->modeless) {
     ZvCtlSetActionCallback(x, zvCtlTrigTextChanged, ManualImpositionEditChanged, t);
     ZvCtlSetActionCallback(y, zvCtlTrigTextChanged, ManualImpositionEditChanged, t);
@@ -105,14 +107,15 @@ void DoubleSidedGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t)
       {"None", "uiimp.6.mirror.21"}, {"Horizontal", "uiimp.6.mirror.22"}, {"Vertical", "uiimp.6.mirror.23"}};
   SZvCtlElem* radios[3] = {};
   for (int m = 0; m < 3; ++m) {
-    radios[m] = ZvCtlBuildMessageAtomRadio(d, column, "DoubleSideMode", modes[m][0], modes[m][1], m == 0 ? zvCtlFlag_Initially : 0);
+    radios[m] = ZvCtlBuildMessageAtomRadio(d, column, "DoubleSideMode", modes[m][0], modes[m][1],
+                                           m == 0 ? zvCtlFlag_Initially : 0);
     if (t->modeless)
       ZvCtlSetActionCallback(radios[m], zvCtlTrigChecked, ManualImpositionMirrorChanged,
                              reinterpret_cast<void*>(static_cast<std::intptr_t>(m)));
   }
   // The pictures of how the back is turned (empty while the bundle has none).
-  t->horizontalPicture = ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, zvCtlFlag_Hidden | zvCtlFlag_SameRow, -1,
-                                                           10001, group);
+  t->horizontalPicture =
+      ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, zvCtlFlag_Hidden | zvCtlFlag_SameRow, -1, 10001, group);
   ZvCtlForceElementSize(100, 100, t->horizontalPicture);
   t->verticalPicture = ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, zvCtlFlag_Hidden, -1, 10002, group);
   ZvCtlForceElementSize(100, 100, t->verticalPicture);
@@ -120,15 +123,18 @@ void DoubleSidedGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t)
   ZvCtlSetActionVisibleIfCheckedElem(radios[2], t->verticalPicture);
   if (t->modeless) return;
   t->addModeBox = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", group);
-  ZvCtlBuildMessageAtomRadio(d, t->addModeBox, "AddMode", "FrontOnly", "uiimp.6.add.front", zvCtlFlag_SameRow | zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, t->addModeBox, "AddMode", "FrontOnly", "uiimp.6.add.front",
+                             zvCtlFlag_SameRow | zvCtlFlag_Initially);
   ZvCtlBuildMessageAtomRadio(d, t->addModeBox, "AddMode", "BackOnly", "uiimp.6.add.back", zvCtlFlag_SameRow);
   ZvCtlBuildMessageAtomRadio(d, t->addModeBox, "AddMode", "FrontAndBack", "uiimp.6.add.both");
   ZvCtlSetActionInvisibleIfCheckedElem(radios[0], t->addModeBox);
 }
 
 void MarksGroup(SZvCtlDialog* d, SZvCtlElem* parent, SManualElemInfoV4* t) {
-  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addpage1.43"), "E6", nullptr, nullptr);
-  SZvCtlElem* crop = ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.addpage1.31"), group);
+  SZvCtlElem* group =
+      ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addpage1.43"), "E6", nullptr, nullptr);
+  SZvCtlElem* crop =
+      ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.addpage1.31"), group);
   ZvCtlSetExportKey(ManualKey::kCrop, crop);
   SZvCtlElem* setup = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.nup2.10"), group);
   ZvCtlSetActionCallback(setup, zvCtlTrigClick, CropSetupClick, nullptr);
@@ -147,8 +153,9 @@ SZvCtlElem* NewTargetRows(SZvCtlDialog* d, SZvCtlElem* parent, short pickerId) {
   SZvCtlElem* sheets = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "999999", row);
   ZvCtlSetExportKeyEditInt(ManualKey::kSheets, 1, 999999, sheets);
   ZvCtlBuildMessageText(d, row, "dlg.selecttarget1.6");
-  ZvCtlForceElementSize(220, 0, ZvCtlElemFromPageSizeCollection(d, 0, parent, kPickerBlankWithOrientation, pickerId,
-                                                                 ManualKey::kSize, nullptr, nullptr));
+  ZvCtlForceElementSize(220, 0,
+                        ZvCtlElemFromPageSizeCollection(d, 0, parent, kPickerBlankWithOrientation, pickerId,
+                                                        ManualKey::kSize, nullptr, nullptr));
   return sheets;
 }
 
@@ -183,7 +190,8 @@ bool OfferFirstSheetSize(SZvCab* params) {
 std::string ManualImpositionMirrorSummary(SZvCab* params) {
   const SManualParam<EManualMirrorMode> mirror = SManualAddParams::FromCab(params).mirror;
   const char* const words[] = {"common.noword", "uiimp.6.mirror.11", "uiimp.6.mirror.12"};
-  return FormatSystemMessage("uiimp.6.mirror.10", {GetSystemMessage(mirror.known ? words[mirror.value] : "common.unknownorbad")});
+  return FormatSystemMessage("uiimp.6.mirror.10",
+                             {GetSystemMessage(mirror.known ? words[mirror.value] : "common.unknownorbad")});
 }
 
 void ManualDialogV4Core1(SZvCtlDialog* dialog, SZvCtlElem* parent, SManualElemInfoV4* table) {
@@ -197,9 +205,11 @@ SZvCtlDialog* AddManualImpositionModalDialogV4() {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.addpage1.title"), 0);
   SManualElemInfoV4* table = NewModalTable(d);
   SZvCtlElem* target = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.addpage1.6"), nullptr);
-  ZvCtlStock_PromptCount(d, 0, target, GetSystemMessage("dlg.addpage1.40"), nullptr, ManualKey::kToPage, 0, 999999, nullptr);
+  ZvCtlStock_PromptCount(d, 0, target, GetSystemMessage("dlg.addpage1.40"), nullptr, ManualKey::kToPage, 0, 999999,
+                         nullptr);
   SZvCtlElem* source = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.addpage1.11"), nullptr);
-  ZvCtlStock_PromptCount(d, 0, source, GetSystemMessage("dlg.addpage1.15"), nullptr, ManualKey::kFromPage, 0, 999999, nullptr);
+  ZvCtlStock_PromptCount(d, 0, source, GetSystemMessage("dlg.addpage1.15"), nullptr, ManualKey::kFromPage, 0, 999999,
+                         nullptr);
   ManualDialogV4Core1(d, nullptr, table);
   OkCancel(d);
   ZvCtlDialogSuggestSize(d, 350, 0);

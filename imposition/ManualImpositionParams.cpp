@@ -46,10 +46,8 @@ void WriteValue(SZvCab* cab, const char* key, bool v) { ZvCabPutBool(cab, key, v
 void WriteValue(SZvCab* cab, const char* key, ASAtom v) { ZvCabPutAtom(cab, key, v); }
 void WriteValue(SZvCab* cab, const char* key, const std::string& v) { ZvCabPutStringCopy(cab, key, v.c_str()); }
 template <class T>
-  requires std::is_enum_v<T>
-void WriteValue(SZvCab* cab, const char* key, T v) {
-  ZvCabPutAtom(cab, key, ASAtomFromString(NameOf(v)));
-}
+requires std::is_enum_v<T>
+void WriteValue(SZvCab* cab, const char* key, T v) { ZvCabPutAtom(cab, key, ASAtomFromString(NameOf(v))); }
 
 template <class T>
 void Read(SZvCab* cab, const char* key, SManualParam<T>* p) {
@@ -189,8 +187,7 @@ bool SManualRepeatResult::IsComplete(SZvCab* cab) {
   EachField(stored, [cab, &complete](const char* key, const auto& field) {
     if constexpr (std::is_same_v<std::decay_t<decltype(field.value)>, std::string>)
       complete = complete && ZvCabGetStringR(cab, key) != nullptr;
-    else
-      complete = complete && ZvCabGetType(cab, key) == zvCabTypeInt && field.value >= 0;
+    else complete = complete && ZvCabGetType(cab, key) == zvCabTypeInt && field.value >= 0;
   });
   return complete;
 }
@@ -207,4 +204,6 @@ void ManualRemovePlacementSettings(SZvCab* cab) {
                   "RegColour", kBleedMode});
 }
 
-void ManualRemoveStartSettings(SZvCab* cab) { RemoveAll(cab, {ManualKey::kNewTarget, ManualKey::kSheets, ManualKey::kSize}); }
+void ManualRemoveStartSettings(SZvCab* cab) {
+  RemoveAll(cab, {ManualKey::kNewTarget, ManualKey::kSheets, ManualKey::kSize});
+}

@@ -58,14 +58,14 @@ inline constexpr char kManFirstSheet[] = "ManFirstSheet";
 inline constexpr char kManAddSheets[] = "ManAddSheets";
 inline constexpr char kManOverlayedSheets[] = "ManOverlayedSheets";
 inline constexpr char kRepeatGroupID[] = "GroupID";
-inline constexpr char kSize[] = "Size";            // a Start's sheet size (a page-size record)
-inline constexpr char kFromDoc[] = ".FromDoc";     // the state's source: a window or a document
-inline constexpr char kToDoc[] = ".ToDoc";         // the state's target
-inline constexpr char kActive[] = ".Active";       // the last command was of the manual family
-inline constexpr char kInteractive[] = ".IsInteractive";  // the state belongs to a session with a user
-inline constexpr char kWhichScreen[] = ".WhichScreen";          // the palette's screen
+inline constexpr char kSize[] = "Size";                           // a Start's sheet size (a page-size record)
+inline constexpr char kFromDoc[] = ".FromDoc";                    // the state's source: a window or a document
+inline constexpr char kToDoc[] = ".ToDoc";                        // the state's target
+inline constexpr char kActive[] = ".Active";                      // the last command was of the manual family
+inline constexpr char kInteractive[] = ".IsInteractive";          // the state belongs to a session with a user
+inline constexpr char kWhichScreen[] = ".WhichScreen";            // the palette's screen
 inline constexpr char kModeChangeParams[] = ".ModeChangeParams";  // the palette's groups while another screen shows
-inline constexpr char kPDFX[] = "PDFX";                          // the palette's own per-imposition PDF/X setting
+inline constexpr char kPDFX[] = "PDFX";                           // the palette's own per-imposition PDF/X setting
 }  // namespace ManualKey
 
 // The preferences entry that keeps the palette's settings for the next run.
@@ -132,13 +132,13 @@ struct SManualAddParams {
 // sheets, how it was replayed, and whether it made a new document. The
 // sheet size is the page-size record under ManualKey::kSize.
 struct SManualStartParams {
-  SManualParam<bool> newTarget{true};                  // "NewTarget"
-  SManualParam<ASInt32> sheets{1};                     // "Sheets"
+  SManualParam<bool> newTarget{true};                   // "NewTarget"
+  SManualParam<ASInt32> sheets{1};                      // "Sheets"
   SManualParam<EManualMirrorMode> mirror{kMirrorNone};  // "DoubleSideMode"
-  SManualParam<std::string> requiredVersion{""};       // "Requires"
-  SManualParam<std::string> uiMode{""};                // ".UIMode"
-  SManualParam<bool> newDoc{false};                    // "NewDoc"
-  SManualParam<ASAtom> sizeOrientation{ASAtomNull};    // "SizeOrientation": the sheet size's orientation
+  SManualParam<std::string> requiredVersion{""};        // "Requires"
+  SManualParam<std::string> uiMode{""};                 // ".UIMode"
+  SManualParam<bool> newDoc{false};                     // "NewDoc"
+  SManualParam<ASAtom> sizeOrientation{ASAtomNull};     // "SizeOrientation": the sheet size's orientation
 
   static SManualStartParams FromCab(SZvCab* cab);
   void ToCab(SZvCab* cab) const;
@@ -148,10 +148,10 @@ struct SManualStartParams {
 // What an Add placed: the placed page's id and time (the back's with
 // FrontAndBack). An empty time or the null atom is absent.
 struct SManualAddResult {
-  SManualParam<ASAtom> pageId{ASAtomNull};  // "PageID"
-  SManualParam<std::string> time{""};       // "VELM_ImposeTime"
+  SManualParam<ASAtom> pageId{ASAtomNull};   // "PageID"
+  SManualParam<std::string> time{""};        // "VELM_ImposeTime"
   SManualParam<ASAtom> pageId2{ASAtomNull};  // "PageID2"
-  SManualParam<std::string> time2{""};      // "VELM_ImposeTime2"
+  SManualParam<std::string> time2{""};       // "VELM_ImposeTime2"
 
   static SManualAddResult FromCab(SZvCab* cab);
   void ToCab(SZvCab* cab) const;

@@ -46,9 +46,7 @@ bool IsBlanksAtEnd(SZvCab* record, ASInt32* count) {
 // document can hold, so that the index arithmetic on it cannot overflow.
 ASInt32 RecordPage(ASInt32 page) { return std::clamp(page, 0, kManualMaxPageNumber); }
 
-SZvCab* LastRecord(SZvCab* list) {
-  return list != nullptr ? ZvCabArrayGetCab(list, ZvCabArrayMaxKey(list)) : nullptr;
-}
+SZvCab* LastRecord(SZvCab* list) { return list != nullptr ? ZvCabArrayGetCab(list, ZvCabArrayMaxKey(list)) : nullptr; }
 
 }  // namespace
 

@@ -102,7 +102,7 @@ bool CmdListItemIsManualAdd(SZvCab* list, ASInt32 index, ASInt32* source, ASInt3
 // "InsertBlanks" at-end records and the repeat records behind the last other
 // record.
 struct SManualRun {
-  ASInt32 first = 0;          // index of the run's first record
+  ASInt32 first = 0;  // index of the run's first record
   ASInt32 minSource = 0, maxSource = 0, minTarget = 0, maxTarget = 0;
   bool anyAdd = false, doubleSided = false, repeatFound = false;
   SZvCab* repeatRecord = nullptr;  // lent from the list

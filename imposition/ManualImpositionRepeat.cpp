@@ -174,8 +174,8 @@ bool ManualNextOrNewSheetActionV4(AVDoc window, PDDoc doc, SZvCab* params, SZvCa
       ZvCabPutCab(insert.get(), "Page", NewPageSizeCabBlankPoints(nullptr, true, size.h / 65536.0, size.v / 65536.0));
     }
     // The pages go into this document, whatever window is in front.
-    if (ExecuteVFCommandWithSource(nullptr, doc, ASAtomFromString("InsertBlanks"), insert.get(), false, false,
-                                   nullptr, nullptr, "Velm:ModelessClick") != 1 ||
+    if (ExecuteVFCommandWithSource(nullptr, doc, ASAtomFromString("InsertBlanks"), insert.get(), false, false, nullptr,
+                                   nullptr, "Velm:ModelessClick") != 1 ||
         PDDocGetNumPages(doc) - held < needed)
       return false;
   }
@@ -213,8 +213,8 @@ bool ManualDoReplayOneCommand(SZvCab* stepParams, SZvCab* startParams, ASInt32 s
   placed.toPage = targetIndex + 1;
   placed.ToCab(run.get());
   return ExecuteVFCommandWithSource(window, window != nullptr ? nullptr : target,
-                                    ASAtomFromString("ManualImpositionAdd"), run.get(), false, false, nullptr,
-                                    nullptr, "Velm:RepeatManual") == 1;
+                                    ASAtomFromString("ManualImpositionAdd"), run.get(), false, false, nullptr, nullptr,
+                                    "Velm:RepeatManual") == 1;
 }
 
 void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
@@ -261,8 +261,8 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
           // Only the copies that went in are taken out again, never a sheet
           // (also when the insertion stops part way).
           auto countCopies = ScopeGuard([&] { copiesIn = std::clamp(PDDocGetNumPages(target) - own, 0, copies); });
-          PDDocInsertAndStampPages(target, -1, source, 0, copies, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   false, false, gRemoveStructureInNewDoc != 0);
+          PDDocInsertAndStampPages(target, -1, source, 0, copies, 0, nullptr, nullptr, nullptr, nullptr, nullptr, false,
+                                   false, gRemoveStructureInNewDoc != 0);
           countCopies.Dismiss();
         }
         copiesIn = copies;
@@ -271,8 +271,8 @@ void ManualImpositionRepeatCallbackStart(SZvCab* process, SZvCab*) {
         ManualImpositionSetSourcePDDoc(target);
       }
       const ASInt32 last = ZvCabArrayMaxKey(list.get());
-      for (ASInt32 k = 1; !failed && static_cast<ASInt64>(run.minSource) + static_cast<ASInt64>(k) * sourceStep < sources;
-           ++k) {
+      for (ASInt32 k = 1;
+           !failed && static_cast<ASInt64>(run.minSource) + static_cast<ASInt64>(k) * sourceStep < sources; ++k) {
         if (CheckStatusBoxCancel(nullptr)) {
           failed = true;
           break;

@@ -28,7 +28,6 @@
 
 namespace {
 
-
 // The sheet's imposition dictionary records the placement with that time.
 bool SheetRecordsPlacement(PDPage sheet, ASAtom id, const char* time) {
   const CosObj imposed = CosDictGet(PDPageGetCosObj(sheet), ASAtomFromString("VELM_imposed_1"));
@@ -70,10 +69,11 @@ bool UndoRepeat(PDDoc target, SZvCab* list, SZvCab* result, SManualUndoOutcome* 
   const char* pageWord = GetSystemMessage(pages == 1 ? "common.page" : "common.pages");
   const char* addedWord = GetSystemMessage(added == 1 ? "common.sheet" : "common.sheets");
   const std::string question =
-      overlaid > 0 ? FormatSystemMessage("uiimp.6.undo.4", {pages, pageWord, overlaid,
-                                                            GetSystemMessage(overlaid == 1 ? "common.sheet" : "common.sheets"),
-                                                            added, addedWord})
-                   : FormatSystemMessage("uiimp.6.undo.3", {pages, pageWord, added, addedWord});
+      overlaid > 0
+          ? FormatSystemMessage("uiimp.6.undo.4",
+                                {pages, pageWord, overlaid,
+                                 GetSystemMessage(overlaid == 1 ? "common.sheet" : "common.sheets"), added, addedWord})
+          : FormatSystemMessage("uiimp.6.undo.3", {pages, pageWord, added, addedWord});
   if (ConfirmMessageUTF8(question.c_str(), 1) != 1) return false;
   if (target != nullptr) {
     // Older records may name pages that no longer exist: only existing ones are touched.
@@ -110,11 +110,12 @@ bool UndoManualAddV4(PDDoc doc, ASAtom id, const char* time, ASInt32 pageIndex, 
   CosDictPut(entry, ASAtomFromString("VELM_imposetime"),
              CosNewString(cos, false, time, static_cast<ASTArraySize>(std::strlen(time))));
   CosDictPut(wanted, id, entry);
-  const ASInt32 found = ScanContentsForImposedPages(sheet.get(), kScanRecord | kScanKnownOnly, wanted, id, time, nullptr);
+  const ASInt32 found =
+      ScanContentsForImposedPages(sheet.get(), kScanRecord | kScanKnownOnly, wanted, id, time, nullptr);
   CosObjDestroy(wanted);
   if (found <= 0 || !SheetRecordsPlacement(sheet.get(), id, time)) return false;
-  const bool removed =
-      ScanContentsForImposedPages(sheet.get(), kScanDeleteID | kScanDeleteRegmarkID, CosNewNull(), id, time, nullptr) == 1;
+  const bool removed = ScanContentsForImposedPages(sheet.get(), kScanDeleteID | kScanDeleteRegmarkID, CosNewNull(), id,
+                                                   time, nullptr) == 1;
   if (removed && smartCrop) StripAndAddSmartCropMarks(sheet.get(), desc);
   if (removed) PDPageNotifyContentsDidChange(sheet.get());
   return removed;

@@ -19,17 +19,16 @@ struct SCropMarkDesc;
 // smartCrop the sheet's crop marks are redone with the description. False
 // when the index is out of range or the placement is not found with that
 // time. Host errors pass on (the sheet is released).
-bool UndoManualAddV4(PDDoc doc, ASAtom id, const char* time, ASInt32 pageIndex, bool smartCrop,
-                     SCropMarkDesc* desc);
+bool UndoManualAddV4(PDDoc doc, ASAtom id, const char* time, ASInt32 pageIndex, bool smartCrop, SCropMarkDesc* desc);
 // The crop-mark description of the second Add record from the end of the
 // list (the defaults when there is none).
 void CmdListLastButOneManualAddCropDesc(SZvCab* list, SCropMarkDesc* desc);
 
 // What one undo did, for the palette to follow.
 struct SManualUndoOutcome {
-  bool removed = false;                // a record was removed from the history
-  ASInt32 fromPage = 0, toPage = 0;    // the page numbers to go back to
-  SZvCab* paramsToLoad = nullptr;      // owned: the removed record's parameters, to load into the palette
+  bool removed = false;              // a record was removed from the history
+  ASInt32 fromPage = 0, toPage = 0;  // the page numbers to go back to
+  SZvCab* paramsToLoad = nullptr;    // owned: the removed record's parameters, to load into the palette
   ~SManualUndoOutcome();
 };
 // Undoes the last step on the state's target (the palette's Undo without

@@ -92,15 +92,14 @@ bool ImposeWithPrefs(const SNupRun& run, PDDoc document, SZvCab* params, SZvCab*
 }  // namespace
 
 SZvCab* NewCmdMgrForNup() {
-  SZvCab* manager =
-      NewNupManager("impmenu1.cmd.nup", "Nup", NupCallBackStart, CmdMgrNupUI, CmdMgrNupDescriber);
+  SZvCab* manager = NewNupManager("impmenu1.cmd.nup", "Nup", NupCallBackStart, CmdMgrNupUI, CmdMgrNupDescriber);
   ZvCabPutBool(manager, "Control:Props:CloseThumbs", true);
   return manager;
 }
 
 SZvCab* NewCmdMgrForStepAndRepeat() {
-  return NewNupManager("impmenu1.cmd.stepandrepeat", "StepAndRepeat", StepAndRepeatCallBackStart,
-                       CmdMgrStepAndRepeatUI, CmdMgrStepAndRepeatDescriber);
+  return NewNupManager("impmenu1.cmd.stepandrepeat", "StepAndRepeat", StepAndRepeatCallBackStart, CmdMgrStepAndRepeatUI,
+                       CmdMgrStepAndRepeatDescriber);
 }
 
 void NupCallBackStart(SZvCab* process, SZvCab*) { StartCommon(process, false); }
@@ -156,10 +155,10 @@ void FormatNupAlignFeedback(SZvCab* params, char* buffer, std::size_t size) {
 
 void FormatNupFlowFeedback(SZvCab* params, char* buffer, std::size_t size) {
   const std::optional<std::string> mode = SNupParams::FromCab(params).doubleSideMode;
-  const char* key = !mode || *mode == "None"  ? "dlg.nup3flow.feedback.1"
-                    : *mode == "Horizontal" ? "dlg.nup3flow.feedback.3"
-                    : *mode == "Vertical"   ? "dlg.nup3flow.feedback.4"
-                                            : "common.unknownorbad";
+  const char* key = !mode || *mode == "None" ? "dlg.nup3flow.feedback.1"
+                    : *mode == "Horizontal"  ? "dlg.nup3flow.feedback.3"
+                    : *mode == "Vertical"    ? "dlg.nup3flow.feedback.4"
+                                             : "common.unknownorbad";
   CopyOut(GetSystemMessage(key), buffer, size);
 }
 
@@ -206,12 +205,9 @@ SZvCab* NupOrStepDescriber(SZvCab* params) {
     Line(lines, std::string(GetSystemMessage("uiimp.3.9")) + size);
   }
   const bool fixed = p.Scaling() == kNupFixed;
-  if (useScale && fixed)
-    Line(lines, FormatSystemMessage("uiimp.3.12", {p.FixedScale() * 100.0}));
-  else if (useScale)
-    Line(lines, FormatSystemMessage("uiimp.3.11", {down, across}));
-  else
-    Line(lines, FormatSystemMessage("uiimp.3.10", {down, across}));
+  if (useScale && fixed) Line(lines, FormatSystemMessage("uiimp.3.12", {p.FixedScale() * 100.0}));
+  else if (useScale) Line(lines, FormatSystemMessage("uiimp.3.11", {down, across}));
+  else Line(lines, FormatSystemMessage("uiimp.3.10", {down, across}));
   char align[1000];
   FormatNupAlignFeedback(params, align, sizeof align);
   Line(lines, std::string(GetSystemMessage("common.desc.align")) + align);

@@ -135,8 +135,8 @@ ENupLayoutFailure NupDecideLayout(SZvCab* params, const SNupLayoutInputs& inputs
   if (s.stepAndRepeat) {
     info->tallCount = tall.totalCells;
     info->wideCount = wide.totalCells;
-    const bool tallWins = tall.totalCells != wide.totalCells ? tall.totalCells > wide.totalCells
-                                                             : tall.scale >= wide.scale;
+    const bool tallWins =
+        tall.totalCells != wide.totalCells ? tall.totalCells > wide.totalCells : tall.scale >= wide.scale;
     info->bestFitTall = ApplyFitRule(tallWins, tall, wide) ? 1 : 0;
   } else {
     NupPageCountEvalBestFit(params, inputs, &tall, &wide);

@@ -27,12 +27,12 @@ struct SNupLayoutInputs {
 // Why a decision failed (for the wizard's explanations).
 enum ENupLayoutFailure : ASInt32 {
   kNupLayoutOk = 0,
-  kNupLayoutNoPageSize,    // no usable "Page" (the caller reports)
-  kNupLayoutNoSheetWidth,  // the sheet's width reads as 0
-  kNupLayoutNoCounts,      // scaled to fit with both counts 0
-  kNupLayoutTooManySheets, // a background cannot supply the sheets
-  kNupLayoutNoRoom,        // the margins leave no room on the sheet
-  kNupLayoutGutterTooWide, // a gutter is as wide as the room inside the margins
+  kNupLayoutNoPageSize,     // no usable "Page" (the caller reports)
+  kNupLayoutNoSheetWidth,   // the sheet's width reads as 0
+  kNupLayoutNoCounts,       // scaled to fit with both counts 0
+  kNupLayoutTooManySheets,  // a background cannot supply the sheets
+  kNupLayoutNoRoom,         // the margins leave no room on the sheet
+  kNupLayoutGutterTooWide,  // a gutter is as wide as the room inside the margins
 };
 // The message key that explains a failure the caller does not explain
 // itself (no room, gutter too wide), or null.

@@ -61,7 +61,7 @@ constexpr SKey<bool> kBoolKeys[] = {
     {"Interactive", &SNupParams::interactive},
 };
 constexpr SKey<double> kDoubleKeys[] = {
-    {"LMgn", &SNupParams::leftMargin}, {"RMgn", &SNupParams::rightMargin},   {"TMgn", &SNupParams::topMargin},
+    {"LMgn", &SNupParams::leftMargin},   {"RMgn", &SNupParams::rightMargin},      {"TMgn", &SNupParams::topMargin},
     {"BMgn", &SNupParams::bottomMargin}, {"FixedScale", &SNupParams::fixedScale},
 };
 constexpr SKey<ASInt32> kIntKeys[] = {
@@ -264,8 +264,8 @@ void ZvCabFromNupSpacing(SZvCab* params, SNupInfo* info) {
   p.SetHGaps(GapPoints(s.hGaps, s.hGapCount));
   p.SetVGaps(GapPoints(s.vGaps, s.vGapCount));
   p.useScale = info->useScale != 0;
-  const ASInt32 orientation = info->orientation >= kNupTall && info->orientation <= kNupBest ? info->orientation
-                                                                                             : kNupBest;
+  const ASInt32 orientation =
+      info->orientation >= kNupTall && info->orientation <= kNupBest ? info->orientation : kNupBest;
   p.pageOrientation = kOrientationNames[orientation];
   p.doScaling = info->scaling == kNupFixed ? "Fixed" : "ToFit";
   p.useMargins = info->useMargins != 0;
@@ -304,8 +304,7 @@ SZvCab* NupDefaultParams() {
 
 void NupSetRequires(SZvCab* params) {
   const SNupParams p = SNupParams::FromCab(params);
-  if (p.DoubleSide() != kNupSidesNone)
-    ZvCabPutStringCopy(params, "Requires", "vf5base2[VF 5.0/VBF 5.0 alpha]");
+  if (p.DoubleSide() != kNupSidesNone) ZvCabPutStringCopy(params, "Requires", "vf5base2[VF 5.0/VBF 5.0 alpha]");
   else if (p.EvenMirrorHorizontal() || p.EvenMirrorVertical())
     ZvCabPutStringCopy(params, "Requires", "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
   SetRequiresFromExportedPageSize(params, "Page");

@@ -20,23 +20,23 @@ enum ENupScaling : ASInt32 { kNupToFit = 0, kNupFixed = 1 };
 enum ENupDoubleSide : ASInt32 { kNupSidesNone = 0, kNupSidesHorizontal = 1, kNupSidesVertical = 2 };
 
 struct SNupInfo {
-  ASInt16 useScale;         // "UseScale"
-  ASInt16 useMargins;       // "UseMgn"
-  ASInt32 orientation;      // ENupOrientation ("PageOrientation")
-  ASInt32 scaling;          // ENupScaling ("DoScaling")
-  ASInt32 fitAcross;        // "FitAcross"
-  ASInt32 fitDown;          // "FitDown"
-  double fixedScale;        // "FixedScale"
-  ASInt16 bestFitTall;      // the tall candidate won the orientation choice
-  ASInt16 pagesDontFit;     // the chosen layout holds a page larger than a cell
-  ASInt32 wideCount;        // sheets (n-up) or cells (step-and-repeat) of the wide candidate
-  ASInt32 tallCount;        // the same for the tall candidate
-  ASInt16 mixedPageSizes;   // the source pages are not all of one size
-  SNupSpacing spacing;      // the engine's layout record
-  ASInt16 hasTemplate;      // templateInfo holds the "Page" sheet size
+  ASInt16 useScale;        // "UseScale"
+  ASInt16 useMargins;      // "UseMgn"
+  ASInt32 orientation;     // ENupOrientation ("PageOrientation")
+  ASInt32 scaling;         // ENupScaling ("DoScaling")
+  ASInt32 fitAcross;       // "FitAcross"
+  ASInt32 fitDown;         // "FitDown"
+  double fixedScale;       // "FixedScale"
+  ASInt16 bestFitTall;     // the tall candidate won the orientation choice
+  ASInt16 pagesDontFit;    // the chosen layout holds a page larger than a cell
+  ASInt32 wideCount;       // sheets (n-up) or cells (step-and-repeat) of the wide candidate
+  ASInt32 tallCount;       // the same for the tall candidate
+  ASInt16 mixedPageSizes;  // the source pages are not all of one size
+  SNupSpacing spacing;     // the engine's layout record
+  ASInt16 hasTemplate;     // templateInfo holds the "Page" sheet size
   STemplateInfo templateInfo;
-  ASFixedPoint* pageSizes;  // one per source page (owned; host allocation)
-  ASUns16 pageSizesUniform; // all source pages have one size
+  ASFixedPoint* pageSizes;   // one per source page (owned; host allocation)
+  ASUns16 pageSizesUniform;  // all source pages have one size
   SCropMarkDesc cropMarkDesc;
 };
 
@@ -47,28 +47,28 @@ struct SNupInfo {
 // key reads as. Keys the commands share with others ("Page", the crop-mark
 // keys, the per-imposition overrides) are read by their own modules.
 struct SNupParams {
-  std::optional<bool> newDoc;                // "NewDoc"
-  std::optional<bool> exactFit;              // "ExactFit"
-  std::optional<bool> useScale;              // "UseScale"
-  std::optional<bool> useMargins;            // "UseMgn"
-  std::optional<bool> trim;                  // "Trim"
-  std::optional<bool> cropMarks;             // "CropMarks"
-  std::optional<bool> frames;                // "Frames"
-  std::optional<bool> evenMirrorHorizontal;  // "EvenMirrorHorizontal"
-  std::optional<bool> evenMirrorVertical;    // "EvenMirrorVertical"
-  std::optional<bool> sheetAlignIndependent; // "SheetAlignIndependent"
-  std::optional<bool> interactive;           // "Interactive"
+  std::optional<bool> newDoc;                                              // "NewDoc"
+  std::optional<bool> exactFit;                                            // "ExactFit"
+  std::optional<bool> useScale;                                            // "UseScale"
+  std::optional<bool> useMargins;                                          // "UseMgn"
+  std::optional<bool> trim;                                                // "Trim"
+  std::optional<bool> cropMarks;                                           // "CropMarks"
+  std::optional<bool> frames;                                              // "Frames"
+  std::optional<bool> evenMirrorHorizontal;                                // "EvenMirrorHorizontal"
+  std::optional<bool> evenMirrorVertical;                                  // "EvenMirrorVertical"
+  std::optional<bool> sheetAlignIndependent;                               // "SheetAlignIndependent"
+  std::optional<bool> interactive;                                         // "Interactive"
   std::optional<double> leftMargin, rightMargin, topMargin, bottomMargin;  // "LMgn" "RMgn" "TMgn" "BMgn", points
-  std::optional<double> fixedScale;          // "FixedScale"
-  std::optional<ASInt32> fitAcross, fitDown; // "FitAcross" "FitDown"
-  std::optional<ASInt32> uiVersion;          // "UIVer"
+  std::optional<double> fixedScale;                                        // "FixedScale"
+  std::optional<ASInt32> fitAcross, fitDown;                               // "FitAcross" "FitDown"
+  std::optional<ASInt32> uiVersion;                                        // "UIVer"
   // Atoms, by their names as stored.
   std::optional<std::string> pageOrientation;  // "PageOrientation": Tall, Wide, Best
   std::optional<std::string> doScaling;        // "DoScaling": ToFit, Fixed, AcroFixed (read as Fixed)
   std::optional<std::string> doubleSideMode;   // "DoubleSideMode": None, Horizontal, Vertical
   std::optional<std::string> sheetAlign;       // "SheetAlign": TL, C, ...
   // Gutter lists as stored: numbers, each followed by a blank ("12 6 ").
-  std::optional<std::string> hSpace, vSpace;   // "HSpace" "VSpace"
+  std::optional<std::string> hSpace, vSpace;  // "HSpace" "VSpace"
 
   // Reads the keys the cabinet holds (null: none); nothing else is read.
   static SNupParams FromCab(SZvCab* params);

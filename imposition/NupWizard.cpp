@@ -43,13 +43,12 @@ void Icon(SZvCtlDialog* d, bool stepAndRepeat) {
 
 // Next (or Finish), Back and Cancel in one row.
 void WizardButtons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback nextCallback) {
-  SZvCtlElem* next = ZvCtlBuildMessageButton(d, nullptr, nextKey, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kNupNextId);
-  if (nextCallback != nullptr)
-    ZvCtlSetActionCallback(next, zvCtlTrigClick, nextCallback, nullptr);
-  else
-    ZvCtlSetActionId(next, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kNupNextId);
-  SZvCtlElem* back =
-      ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled), kNupBackId);
+  SZvCtlElem* next =
+      ZvCtlBuildMessageButton(d, nullptr, nextKey, zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kNupNextId);
+  if (nextCallback != nullptr) ZvCtlSetActionCallback(next, zvCtlTrigClick, nextCallback, nullptr);
+  else ZvCtlSetActionId(next, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kNupNextId);
+  SZvCtlElem* back = ZvCtlBuildMessageButton(d, nullptr, "common.button.back",
+                                             zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled), kNupBackId);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kNupBackId);
   SZvCtlElem* cancel = ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_CloseWithId, kNupCancelId);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kNupCancelId);
@@ -174,7 +173,8 @@ SZvCtlElem* UnitRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, shor
 
 void NupDialog2MarginsMarksGroup(bool stepAndRepeat, SZvCtlDialog* d, SZvCtlElem* parent) {
   ZvCtlBuildMessageBoolRadio(d, parent, "UseMgn", false, "dlg.nup2.2", zvCtlFlag_Initially);
-  SZvCtlElem* allow = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, kNupAllowMarginsId, GetSystemMessage("dlg.nup2.3"), parent);
+  SZvCtlElem* allow =
+      ZvCtlAddNewElement(d, zvCtlRadioButton, 0, kNupAllowMarginsId, GetSystemMessage("dlg.nup2.3"), parent);
   ZvCtlRadioButtonSetGroup2(ASAtomFromString("UseMgn"), d, allow);
   ZvCtlSetExportKeyBoolean("UseMgn", true, allow);
   ZvCtlSetActionCallback(allow, zvCtlTrigChecked, Nup2AllowMarginChecked, nullptr);
@@ -182,12 +182,13 @@ void NupDialog2MarginsMarksGroup(bool stepAndRepeat, SZvCtlDialog* d, SZvCtlElem
   SZvCtlElem* under = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
   LineUpRowLabels({UnitRow(d, under, "dlg.nup2.4", kNupMarginId), UnitRow(d, under, "dlg.nup2.6", kNupGutterId)});
   SZvCtlElem* advanced = ZvCtlBuildMessageCheckBox(d, under, nullptr, "dlg.nup2.9", zvCtlFlag_SameRow, kNupAdvancedId);
-  for (int trigger : {zvCtlTrigChecked, zvCtlTrigUnchecked, zvCtlTrigAfterElemLoad, zvCtlTrigAfterElemStore,
-                      zvCtlTrigAfterLoad})
+  for (int trigger :
+       {zvCtlTrigChecked, zvCtlTrigUnchecked, zvCtlTrigAfterElemLoad, zvCtlTrigAfterElemStore, zvCtlTrigAfterLoad})
     ZvCtlSetActionCallback(advanced, trigger, Nup2AdvancedMarginCallback, nullptr);
   SZvCtlElem* setup = ZvCtlBuildMessageButton(d, under, "common.button.setup", zvCtlFlag_Disabled, kNupAdvancedSetupId);
   ZvCtlSetActionCallback(setup, zvCtlTrigClick, Nup2AdvancedSetupCallback, nullptr);
-  SZvCtlElem* crops = ZvCtlBuildMessageCheckBox(d, under, "CropMarks", "dlg.nup2.11", zvCtlFlag_SameRow, kNupCropMarksId);
+  SZvCtlElem* crops =
+      ZvCtlBuildMessageCheckBox(d, under, "CropMarks", "dlg.nup2.11", zvCtlFlag_SameRow, kNupCropMarksId);
   ZvCtlSetActionCallback(crops, zvCtlTrigChecked, Nup2CropMarksChanged, nullptr);
   ZvCtlSetActionCallback(crops, zvCtlTrigUnchecked, Nup2CropMarksChanged, nullptr);
   SZvCtlElem* cropSetup = ZvCtlBuildMessageButton(d, under, "dlg.nup2.10", 0, kNupCropSetupId);
@@ -253,10 +254,10 @@ SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
 
   SZvCtlElem* sheet = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nup3fixed.2"), nullptr);
   // The list's items come when the page opens: room for the longest size names.
-  ZvCtlForceElementSize(320, 0,
-                        ZvCtlElemFromPageSizeCollection(d, 0, sheet, kPickerAllWithOrientation | kPickerBest |
-                                                                         kPickerFixedIds,
-                                                        kNupSheetSizeId, "Page", Nup3LayoutChange, nullptr));
+  ZvCtlForceElementSize(
+      320, 0,
+      ZvCtlElemFromPageSizeCollection(d, 0, sheet, kPickerAllWithOrientation | kPickerBest | kPickerFixedIds,
+                                      kNupSheetSizeId, "Page", Nup3LayoutChange, nullptr));
 
   SZvCtlElem* fixed = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNupFixedPaneId, "", nullptr);
   SZvCtlElem* fixedBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nup3fixed.7"), fixed);
@@ -268,26 +269,29 @@ SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
 
   SZvCtlElem* scaled = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kNupScaledPaneId, "", nullptr);
   SZvCtlElem* scaledBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nup3scaled.7"), scaled);
-  SZvCtlElem* fixedRadio = ZvCtlBuildMessageAtomRadio(d, scaledBox, "DoScaling", "Fixed", "dlg.nup3scaled.8", zvCtlFlag_SameRow);
+  SZvCtlElem* fixedRadio =
+      ZvCtlBuildMessageAtomRadio(d, scaledBox, "DoScaling", "Fixed", "dlg.nup3scaled.8", zvCtlFlag_SameRow);
   ZvCtlSetActionCallback(fixedRadio, zvCtlTrigChecked, Nup3LayoutChange, nullptr);
   SZvCtlElem* percent = ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, scaledBox, -1, "FixedScale");
   ZvCtlSetActionCallback(percent, zvCtlTrigTextChanged, Nup3LayoutChange, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(fixedRadio, percent);
   ZvCtlBuildMessageText(d, scaledBox, "dlg.nup3scaled.9");
-  SZvCtlElem* fitRadio = ZvCtlBuildMessageAtomRadio(d, scaledBox, "DoScaling", "ToFit", "dlg.nup3scaled.12", zvCtlFlag_Initially);
+  SZvCtlElem* fitRadio =
+      ZvCtlBuildMessageAtomRadio(d, scaledBox, "DoScaling", "ToFit", "dlg.nup3scaled.12", zvCtlFlag_Initially);
   ZvCtlSetActionCallback(fitRadio, zvCtlTrigChecked, Nup3LayoutChange, nullptr);
   SZvCtlElem* fitGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", scaledBox);
   CountPrompt(d, fitGroup, "dlg.nup3scaled.13", nullptr, "FitAcross");
   CountPrompt(d, fitGroup, "dlg.nup3scaled.14", nullptr, "FitDown");
   // Made with the longer of its two texts, so that its frame has room for either.
-  ZvCtlForceElementSize(360, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupSizeNoteId,
-                                                   GetSystemMessage("uiimp.3.layoutmixedpagesizes"), fitGroup));
+  ZvCtlForceElementSize(360, 0,
+                        ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupSizeNoteId,
+                                           GetSystemMessage("uiimp.3.layoutmixedpagesizes"), fitGroup));
   ZvCtlSetActionEnabledIfCheckedElem(fitRadio, fitGroup);
-  NupDialog3Align(d, scaledBox, kNupAlignPaneScaledId, kNupTrimNoteScaledId, kNupAlignFeedbackScaledId,
-                  stepAndRepeat);
+  NupDialog3Align(d, scaledBox, kNupAlignPaneScaledId, kNupTrimNoteScaledId, kNupAlignFeedbackScaledId, stepAndRepeat);
   NupDialog3Flow(d, scaledBox, kNupFlowFeedbackScaledId, stepAndRepeat);
 
-  SZvCtlElem* count = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, kNupPageCountGroupId, GetSystemMessage("dlg.nup3fixed.15"), nullptr);
+  SZvCtlElem* count =
+      ZvCtlAddNewElement(d, zvCtlGroupBox, 0, kNupPageCountGroupId, GetSystemMessage("dlg.nup3fixed.15"), nullptr);
   ZvCtlForceElementSize(380, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupLayoutTextId, " ", count));
   if (stepAndRepeat) {
     ZvCtlBuildMessageText(d, count, "dlg.step3fixed.17", zvCtlFlag_SameRow);
@@ -329,9 +333,12 @@ SNupPageCount NupDialog3DoPageCount(SMacDialogInfo* window) {
   if (count.backgroundMixedSizes) ErrMessageUTF8(GetSystemMessage("uiimp.3.backgroundmixedsizes"));
   DialogSetText(window, kNupLayoutTextId, count.layoutText.empty() ? " " : count.layoutText);
   if (info != nullptr && info->interactive) {
-    DialogSetText(window, stepAndRepeat ? kNupTotalCopiesId : kNupSheetsId, count.sheetsText.empty() ? " " : count.sheetsText);
-    if (stepAndRepeat) DialogSetText(window, kNupCopiesPerSheetId, count.perSheetText.empty() ? " " : count.perSheetText);
-    DialogSetText(window, kNupBestRadioId, GetSystemMessage(count.bestFitTall ? "uiimp.3.bestfittall" : "uiimp.3.bestfitwide"));
+    DialogSetText(window, stepAndRepeat ? kNupTotalCopiesId : kNupSheetsId,
+                  count.sheetsText.empty() ? " " : count.sheetsText);
+    if (stepAndRepeat)
+      DialogSetText(window, kNupCopiesPerSheetId, count.perSheetText.empty() ? " " : count.perSheetText);
+    DialogSetText(window, kNupBestRadioId,
+                  GetSystemMessage(count.bestFitTall ? "uiimp.3.bestfittall" : "uiimp.3.bestfitwide"));
     if (SZvCtlElem* best = ZvCtlPlatformGetElemFromControlId(ZvCtlDataForDialog(window), kNupBestRadioId))
       ZvCtlElemResizeToFitText(window, best, true);
   }
@@ -366,14 +373,16 @@ SZvCtlDialog* BuildAdvancedMargins(bool stepAndRepeat, SZvCab* values) {
   ZvCabPtr items(ZvCabNewInner());
   ZvCtlAddListItemToCab(items.get(), GetSystemMessage("dlg.advancedmargins.9"), ASAtomFromString("E1"));
   ZvCtlAddListItemToCab(items.get(), GetSystemMessage("dlg.advancedmargins.10"), ASAtomFromString("E2"));
-  for (const auto& [label, key] : {std::pair{"dlg.advancedmargins.9", "HSpace"},
-                                   std::pair{"dlg.advancedmargins.10", "VSpace"}}) {
-    ZvCtlElemSetItemList(ZvCabDup(items.get()), ZvCtlBuildMessageText(d, gutters, label, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList));
+  for (const auto& [label, key] :
+       {std::pair{"dlg.advancedmargins.9", "HSpace"}, std::pair{"dlg.advancedmargins.10", "VSpace"}}) {
+    ZvCtlElemSetItemList(ZvCabDup(items.get()),
+                         ZvCtlBuildMessageText(d, gutters, label, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList));
     ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, gutters, 1, 30, 300, key);
     ZvCtlStock_CurrentPageUnitText(d, 0, gutters);
   }
   ZvCtlBuildMessageText(d, gutters, "dlg.advancedmargins.11");
-  SZvCtlElem* ok = ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, 1);
+  SZvCtlElem* ok =
+      ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, 1);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
   SZvCtlElem* cancel = ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_CloseWithId, 2);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);
@@ -389,8 +398,8 @@ int RunOnCabinet(SZvCtlDialog* dialog, SZvCab* values) {
 
 std::string NupAlignFormatFeedbackForAlignDialog(SZvCab* values) {
   const std::string text = FormatSystemMessage(
-      "dlg.nupalign.75", {PageAlignDescription(NupGetFrontAlignment(values)),
-                          PageAlignDescription(NupGetVisualBackAlignment(values))});
+      "dlg.nupalign.75",
+      {PageAlignDescription(NupGetFrontAlignment(values)), PageAlignDescription(NupGetVisualBackAlignment(values))});
   return text.substr(0, 999);
 }
 
@@ -459,8 +468,10 @@ double NupOuterRoom(SZvCab* values, const SNupSpacing& chosen, ASFixedPoint page
   const double h = NupScaledLength(pageSize.v, chosen.scale) / 65536.0;
   const ASInt32 cols = std::max<ASInt32>(chosen.maxColumns, 1), rows = std::max<ASInt32>(chosen.maxRows, 1);
   double gridWidth = cols * w, gridHeight = rows * h;
-  for (ASInt32 k = 0; k + 1 < cols; ++k) gridWidth += chosen.hGaps[k % std::max<ASInt32>(chosen.hGapCount, 1)] / 65536.0;
-  for (ASInt32 k = 0; k + 1 < rows; ++k) gridHeight += chosen.vGaps[k % std::max<ASInt32>(chosen.vGapCount, 1)] / 65536.0;
+  for (ASInt32 k = 0; k + 1 < cols; ++k)
+    gridWidth += chosen.hGaps[k % std::max<ASInt32>(chosen.hGapCount, 1)] / 65536.0;
+  for (ASInt32 k = 0; k + 1 < rows; ++k)
+    gridHeight += chosen.vGaps[k % std::max<ASInt32>(chosen.vGapCount, 1)] / 65536.0;
   const double left = chosen.leftMargin / 65536.0, right = chosen.rightMargin / 65536.0;
   const double top = chosen.topMargin / 65536.0, bottom = chosen.bottomMargin / 65536.0;
   double freeX = 0, freeY = 0;
@@ -502,24 +513,15 @@ SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* in
   SNupSpacing chosen{};
   const ENupLayoutFailure failure = NupDecideLayout(values, {&local, &cache}, &chosen);
   local.pageSizes = nullptr;
-  count.noMargins = local.spacing.leftMargin == 0 && local.spacing.rightMargin == 0 &&
-                    local.spacing.topMargin == 0 && local.spacing.bottomMargin == 0;
+  count.noMargins = local.spacing.leftMargin == 0 && local.spacing.rightMargin == 0 && local.spacing.topMargin == 0 &&
+                    local.spacing.bottomMargin == 0;
   switch (failure) {
-    case kNupLayoutNoPageSize:
-      count.layoutText = GetSystemMessage("common.err.nopagesize");
-      return count;
-    case kNupLayoutNoSheetWidth:
-      count.layoutText = GetSystemMessage("uiimp.3.cantreadbackground");
-      return count;
-    case kNupLayoutNoCounts:
-      count.layoutText = GetSystemMessage("uiimp.3.rowsandcolszero");
-      return count;
+    case kNupLayoutNoPageSize: count.layoutText = GetSystemMessage("common.err.nopagesize"); return count;
+    case kNupLayoutNoSheetWidth: count.layoutText = GetSystemMessage("uiimp.3.cantreadbackground"); return count;
+    case kNupLayoutNoCounts: count.layoutText = GetSystemMessage("uiimp.3.rowsandcolszero"); return count;
     case kNupLayoutNoRoom:
-    case kNupLayoutGutterTooWide:
-      count.layoutText = GetSystemMessage(NupLayoutFailureMessage(failure));
-      return count;
-    default:
-      break;
+    case kNupLayoutGutterTooWide: count.layoutText = GetSystemMessage(NupLayoutFailureMessage(failure)); return count;
+    default: break;
   }
   if (info == nullptr) {
     count.ok = failure == kNupLayoutOk;
@@ -537,7 +539,7 @@ SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* in
     count.perSheetText = chosen.minCellsPerSheet == chosen.maxCellsPerSheet
                              ? std::to_string(chosen.maxCellsPerSheet)
                              : FormatSystemMessage("uiimp.3.rangepages", {static_cast<int>(chosen.minCellsPerSheet),
-                                                                           static_cast<int>(chosen.maxCellsPerSheet)});
+                                                                          static_cast<int>(chosen.maxCellsPerSheet)});
   } else {
     count.sheetsText = std::to_string(chosen.sheetCount);
   }
@@ -551,15 +553,18 @@ SNupPageCount NupComputePageCount(SZvCab* values, const SNupInfoDuringDialog* in
     layout = GetSystemMessage("uiimp.3.layoutonepagepersheet");
   } else {
     layout = minCols == maxCols
-                 ? FormatSystemMessage("uiimp.3.layoutfixedcols",
-                                       {static_cast<int>(maxCols), GetSystemMessage(maxCols == 1 ? "uiimp.3.layoutfixedcolssingle"
-                                                                                    : "uiimp.3.layoutfixedcolsplural")})
+                 ? FormatSystemMessage(
+                       "uiimp.3.layoutfixedcols",
+                       {static_cast<int>(maxCols), GetSystemMessage(maxCols == 1 ? "uiimp.3.layoutfixedcolssingle"
+                                                                                 : "uiimp.3.layoutfixedcolsplural")})
                  : FormatSystemMessage("uiimp.3.layoutvarcols", {static_cast<int>(minCols), static_cast<int>(maxCols)});
-    layout += minRows == maxRows
-                  ? FormatSystemMessage("uiimp.3.layoutfixedrows",
-                                        {static_cast<int>(maxRows), GetSystemMessage(maxRows == 1 ? "uiimp.3.layoutfixedrowssingle"
-                                                                                     : "uiimp.3.layoutfixedrowsplural")})
-                  : FormatSystemMessage("uiimp.3.layoutvarrows", {static_cast<int>(minRows), static_cast<int>(maxRows)});
+    layout +=
+        minRows == maxRows
+            ? FormatSystemMessage(
+                  "uiimp.3.layoutfixedrows",
+                  {static_cast<int>(maxRows),
+                   GetSystemMessage(maxRows == 1 ? "uiimp.3.layoutfixedrowssingle" : "uiimp.3.layoutfixedrowsplural")})
+            : FormatSystemMessage("uiimp.3.layoutvarrows", {static_cast<int>(minRows), static_cast<int>(maxRows)});
   }
   const bool fitMode = local.scaling == kNupToFit;
   if (local.useScale && fitMode) layout += FormatSystemMessage("uiimp.3.layoutscale", {100.0 * chosen.scale});
@@ -608,10 +613,10 @@ int Nup2AdvancedMarginCallback(SMacDialogInfo* window, int, int trigger, void*) 
       Nup2EnableDisabling(window);
       break;
     case zvCtlTrigAfterElemStore:
-      if (!MacCocoaDialogItemIsChecked(window, kNupAdvancedId)) Nup2ExportSimpleMarginAndSpacing(window, data->valueCab);
+      if (!MacCocoaDialogItemIsChecked(window, kNupAdvancedId))
+        Nup2ExportSimpleMarginAndSpacing(window, data->valueCab);
       break;
-    default:
-      break;
+    default: break;
   }
   return zvCtlCbGoOn;
 }
@@ -647,10 +652,10 @@ int Nup3Initialise(SMacDialogInfo* window, int, int, void*) {
   ZvCtlShowOrHideElemById(window, data, useScale ? kNupScaledPaneId : kNupFixedPaneId, true);
   if (info != nullptr && info->interactive && info->document != nullptr)
     DialogSetText(window, kNupSourcePagesId, std::to_string(PDDocGetNumPages(info->document)));
-  else
-    ZvCtlShowOrHideElemById(window, data, kNupPageCountGroupId, false);
+  else ZvCtlShowOrHideElemById(window, data, kNupPageCountGroupId, false);
   const bool uniform = info == nullptr || !info->interactive || info->pageSizesUniform;
-  DialogSetText(window, kNupSizeNoteId, GetSystemMessage(uniform ? "uiimp.3.layoutnote" : "uiimp.3.layoutmixedpagesizes"));
+  DialogSetText(window, kNupSizeNoteId,
+                GetSystemMessage(uniform ? "uiimp.3.layoutnote" : "uiimp.3.layoutmixedpagesizes"));
   if (!gVFClassic) {
     const bool trim = p.Trim();
     ZvCtlShowOrHideElemById(window, data, trim ? kNupTrimNoteFixedId : kNupAlignPaneFixedId, true);
@@ -722,8 +727,8 @@ bool RunNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab* params)
       ZvCtlBuildMessageText(d, mirror, "dlg.advancedmargins.12");
     } else {
       ZvCtlBuildMessageText(d, mirror, "dlg.nupalign.72");
-      for (const auto& [label, key] : {std::pair{"dlg.nupalign.73", "EvenMirrorHorizontal"},
-                                       std::pair{"dlg.nupalign.74", "EvenMirrorVertical"}}) {
+      for (const auto& [label, key] :
+           {std::pair{"dlg.nupalign.73", "EvenMirrorHorizontal"}, std::pair{"dlg.nupalign.74", "EvenMirrorVertical"}}) {
         SZvCtlElem* box = ZvCtlBuildMessageCheckBox(d, mirror, key, label);
         ZvCtlSetActionCallback(box, zvCtlTrigChecked, NupAlignDialogUpdateFeedback, nullptr);
         ZvCtlSetActionCallback(box, zvCtlTrigUnchecked, NupAlignDialogUpdateFeedback, nullptr);
@@ -737,7 +742,8 @@ bool RunNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab* params)
     ZvCtlBuildMessageText(d, independent, "dlg.nupalign.5");
     ZvCtlBuildMessageCheckBox(d, independent, "SheetAlignIndependent", "dlg.nupalign.6");
   }
-  SZvCtlElem* ok = ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, 1);
+  SZvCtlElem* ok =
+      ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, 1);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
   SZvCtlElem* cancel = ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_CloseWithId, 2);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);
@@ -750,7 +756,8 @@ bool RunNupFlowDialog(bool stepAndRepeat, SZvCab* params) {
   Icon(d, stepAndRepeat);
   ZvCtlBuildMessageText(d, nullptr, "dlg.nup3flow.3");
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nup3flow.4"), nullptr);
-  SZvCtlElem* column = ZvCtlForceElementSize(260, 0, ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", group));
+  SZvCtlElem* column =
+      ZvCtlForceElementSize(260, 0, ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", group));
   ZvCtlBuildMessageText(d, column, "uiimp.6.mirror.20");
   const struct {
     const char* label;
@@ -758,13 +765,15 @@ bool RunNupFlowDialog(bool stepAndRepeat, SZvCab* params) {
   } modes[] = {{"dlg.nup3flow.5", "None"}, {"dlg.nup3flow.6", "Horizontal"}, {"dlg.nup3flow.7", "Vertical"}};
   SZvCtlElem* radios[3] = {};
   for (int i = 0; i < 3; ++i)
-    radios[i] = ZvCtlBuildMessageAtomRadio(d, column, "DoubleSideMode", modes[i].atom, modes[i].label, i == 0 ? zvCtlFlag_Initially : 0);
+    radios[i] = ZvCtlBuildMessageAtomRadio(d, column, "DoubleSideMode", modes[i].atom, modes[i].label,
+                                           i == 0 ? zvCtlFlag_Initially : 0);
   for (int i = 0; i < 3; ++i) {
     SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, i == 0 ? zvCtlFlag_Initially : 0, -1, "", group);
     ZvCtlForceElementSize(100, 100, ZvCtlAddNewElementWithResourceRef(d, zvCtlImage, 0, -1, kFlowPictures[i], pane));
     ZvCtlSetActionElem(radios[i], zvCtlTrigChecked, zvCtlActShow, pane);
   }
-  SZvCtlElem* ok = ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, 1);
+  SZvCtlElem* ok =
+      ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, 1);
   ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, 1);
   SZvCtlElem* cancel = ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_CloseWithId, 2);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);

@@ -51,9 +51,9 @@ struct SNupPageCount {
   bool pagesDontFit = false;
   bool noMargins = false;
   bool bestFitTall = true;
-  std::string layoutText;     // what 172 shows
-  std::string sheetsText;     // 173 (n-up) or 174 (step-and-repeat)
-  std::string perSheetText;   // 175 (step-and-repeat)
+  std::string layoutText;             // what 172 shows
+  std::string sheetsText;             // 173 (n-up) or 174 (step-and-repeat)
+  std::string perSheetText;           // 175 (step-and-repeat)
   bool backgroundMixedSizes = false;  // a background measured anew has pages of several sizes
   // With crop marks on pages of one size: how far (points) the marks reach
   // beyond a cell's edge, and the least room the sheet leaves beside the

@@ -80,7 +80,8 @@ SZvCtlDialog* BuildEvenOddDialog(bool interactive) {
   ZvCtlSetExportKey(evenodd_key::kNewDoc, newDoc);
   ZvCtlSetExportKey(evenodd_key::kReverseEven,
                     ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.evenodd1.9"), group));
-  ZvCtlSetExportKey(evenodd_key::kFlipEven, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.evenodd1.11"), group));
+  ZvCtlSetExportKey(evenodd_key::kFlipEven,
+                    ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.evenodd1.11"), group));
   SZvCtlElem* merge = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kMergePaneId, "", nullptr);
   // Each label shares its row with the list it names.
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.evenodd1.7"), merge);
@@ -88,8 +89,8 @@ SZvCtlDialog* BuildEvenOddDialog(bool interactive) {
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.evenodd1.10"), merge);
   ZvCtlStock_WindowList(d, 0, merge, evenodd_key::kEvenAVDoc);
   ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSplitPaneId, "", nullptr);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, GetSystemMessage("common.button.ok"),
-                                      nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId,
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, EvenOddClickOk, nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, EvenOddActionShown, nullptr);
   ZvCtlStock_CancelButton(d);
@@ -154,7 +155,7 @@ bool EvenOddValuesOk(SZvCab* values, bool interactive, ASInt32 frontPages) {
 int EvenOddClickOk(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
   return EvenOddValuesOk(values.get(), DialogInteractive(window), FrontDocumentPageCount()) ? zvCtlCbVerifyStoreEnd
-                                                                                           : zvCtlCbStop;
+                                                                                            : zvCtlCbStop;
 }
 
 SZvCab* CmdMgrEvenOddShuffleDescriber(SZvCab*, SZvCab* params) {
@@ -184,8 +185,9 @@ SZvCab* NewCmdMgrForReverseDocument() {
 }
 
 ASBool CmdMgrReverseDocumentUI(SZvCab*, SZvCab* params) {
-  const int answer = ZvCtlAlertCustomButtons(nullptr, GetSystemMessage("impmenu1.confirm.reverse"), GetSystemMessage("impmenu1.button.newreverse"),
-                                             GetSystemMessage("impmenu1.button.samereverse"), GetSystemMessage("impmenu1.button.cancelreverse"));
+  const int answer = ZvCtlAlertCustomButtons(
+      nullptr, GetSystemMessage("impmenu1.confirm.reverse"), GetSystemMessage("impmenu1.button.newreverse"),
+      GetSystemMessage("impmenu1.button.samereverse"), GetSystemMessage("impmenu1.button.cancelreverse"));
   if (answer != 1 && answer != 2) return false;
   SReverseParams{.newDoc = answer == 1}.ToCab(params);
   return true;

@@ -120,8 +120,8 @@ EShuffleClassify Classify(const SShuffleGrid& g, EOrderListType* type, std::stri
   const ASInt32 r0 = RepeatCount(g, false);
   if (n == g.pages * r0) return ShuffleClassSingleSided;
   if (GridHasDuplicates(g, true, &page) && !GridDuplicatesEqually(g, true, &times)) {
-    Refuse(message, FormatSystemMessage("uivf.shuf.assistant.2", {static_cast<int>(page),
-                                                                  static_cast<int>(ShufflePartnerPage(page))}));
+    Refuse(message, FormatSystemMessage("uivf.shuf.assistant.2",
+                                        {static_cast<int>(page), static_cast<int>(ShufflePartnerPage(page))}));
     return ShuffleClassRefused;
   }
   const ASInt32 r1 = RepeatCount(g, true);
@@ -170,10 +170,8 @@ std::string SizeRefusal(SZvCab* cab) {
 }
 
 void PutMessage(const std::string& text, char* message, std::size_t size) {
-  if (message != nullptr)
-    ZvCopyTextToBuffer(message, size, text);
-  else
-    ErrMessageUTF8(text.c_str());
+  if (message != nullptr) ZvCopyTextToBuffer(message, size, text);
+  else ErrMessageUTF8(text.c_str());
 }
 
 // The live preview text of one cell.
@@ -315,10 +313,8 @@ EShuffleClassify ClassifyInputWrapper(SZvCab* cab, EOrderListType* type, char* m
   std::string text;
   EShuffleClassify cls = ShuffleClassRefused;
   EOrderListType kind = kOrderListNormal;
-  if (!ShuffleGridRead(cab, &grid))
-    text = SizeRefusal(cab);
-  else
-    cls = Classify(grid, &kind, &text);
+  if (!ShuffleGridRead(cab, &grid)) text = SizeRefusal(cab);
+  else cls = Classify(grid, &kind, &text);
   if (type) *type = kind;
   if (cls == ShuffleClassRefused) ZvCopyTextToBuffer(message, size, text);
   return cls;
@@ -344,8 +340,8 @@ void GetNthPageNumberAdj(const SShuffleGrid& g, ASInt32 cell, bool front, ASInt6
   *turn = (front ? side + 2 * e + q90 : side + 2 * e + 3 * q90) & 3;
 }
 
-bool GenerateRule(const SShuffleGrid& g, EShuffleClassify cls, std::string* text, ASInt32* groupSize,
-                  bool frontsOnly, std::string* message) {
+bool GenerateRule(const SShuffleGrid& g, EShuffleClassify cls, std::string* text, ASInt32* groupSize, bool frontsOnly,
+                  std::string* message) {
   const ASInt64 n = Cells(g), passes = PassesOf(g, cls);
   const ASInt32 r0 = RepeatCount(g, false), r1 = RepeatCount(g, true);
   ASInt64 group = 0;
@@ -359,8 +355,8 @@ bool GenerateRule(const SShuffleGrid& g, EShuffleClassify cls, std::string* text
   }
   if (passes < 1 || group < 1) return false;
   if (passes * n > kOrderListMaxEntries || group > kOrderListMaxPage) {
-    Refuse(message, FormatSystemMessage("uivf.shuf.assistant.toolong", {static_cast<int>(kOrderListMaxEntries),
-                                                                         static_cast<int>(kOrderListMaxPage)}));
+    Refuse(message, FormatSystemMessage("uivf.shuf.assistant.toolong",
+                                        {static_cast<int>(kOrderListMaxEntries), static_cast<int>(kOrderListMaxPage)}));
     return false;
   }
   const bool saddle = cls == ShuffleClassSaddle || cls == ShuffleClassSaddleFours;
@@ -386,27 +382,26 @@ bool GenerateRule(const SShuffleGrid& g, EShuffleClassify cls, std::string* text
   return true;
 }
 
-bool ShuffleGridLooksLikeFrontAndBack(const SShuffleGrid& grid) { return Mirrored(grid, true) || Mirrored(grid, false); }
+bool ShuffleGridLooksLikeFrontAndBack(const SShuffleGrid& grid) {
+  return Mirrored(grid, true) || Mirrored(grid, false);
+}
 
 bool ShuffleAssistantConvertToRule(SZvCab* cab, SZvCab* target, char* message, std::size_t size) {
   std::string refusal;
   EOrderListType type = kOrderListNormal;
   SShuffleGrid grid;
   EShuffleClassify cls = ShuffleClassRefused;
-  if (!ShuffleGridRead(cab, &grid))
-    refusal = SizeRefusal(cab);
-  else
-    cls = Classify(grid, &type, &refusal);
+  if (!ShuffleGridRead(cab, &grid)) refusal = SizeRefusal(cab);
+  else cls = Classify(grid, &type, &refusal);
   if (cls == ShuffleClassRefused) {
     PutMessage(refusal, message, size);
     return false;
   }
   bool frontsOnly = false;
   if (ShuffleGridLooksLikeFrontAndBack(grid)) {
-    const int answer = ZvCtlAlertCustomButtons(nullptr, GetSystemMessage("uiimp.5.front.backs"),
-                                               GetSystemMessage("common.button.yes"),
-                                               GetSystemMessage("common.button.no"),
-                                               GetSystemMessage("common.button.cancel"));
+    const int answer =
+        ZvCtlAlertCustomButtons(nullptr, GetSystemMessage("uiimp.5.front.backs"), GetSystemMessage("common.button.yes"),
+                                GetSystemMessage("common.button.no"), GetSystemMessage("common.button.cancel"));
     if (answer != 1 && answer != 2) return false;
     frontsOnly = answer == 2;
   }
@@ -461,10 +456,12 @@ std::string ShuffleAssistantCellText(ASInt32 value) { return value >= 1 ? std::t
 void ShuffleAssistantLiveCells(const SShuffleGrid& g, std::string* front, std::string* back, std::size_t budget) {
   const ASInt32 f = g.rotateFront & 3, b = (f + (g.back180 ? 2 : 0)) & 3, q90 = g.front90 ? 1 : 0;
   auto turnOf = [&](ASInt32 k) { return g.turned[k] ? 2 : 0; };
-  *front = LiveSide(g, f, MapFrontToSquare, [](ASInt64 v) { return v; },
-                    [&](ASInt32 k) { return (f + q90 + turnOf(k)) & 3; }, budget);
-  *back = LiveSide(g, b, MapBackToSquare, [](ASInt64 v) { return ShufflePartnerPage(v); },
-                   [&](ASInt32 k) { return (b + 3 * q90 + turnOf(k)) & 3; }, budget);
+  *front = LiveSide(
+      g, f, MapFrontToSquare, [](ASInt64 v) { return v; }, [&](ASInt32 k) { return (f + q90 + turnOf(k)) & 3; },
+      budget);
+  *back = LiveSide(
+      g, b, MapBackToSquare, [](ASInt64 v) { return ShufflePartnerPage(v); },
+      [&](ASInt32 k) { return (b + 3 * q90 + turnOf(k)) & 3; }, budget);
 }
 
 std::string ShuffleAssistantLivePicture(SZvCab* cab, ASInt32* width, ASInt32* height) {
@@ -587,8 +584,8 @@ bool ShuffleRuleConvertToAssistant(SZvCab* params, SZvCab* grid, ASInt32 rows, A
     }
     pages = (count + group - 1) / group * group;
   }
-  std::unique_ptr<SCellData, CellDataFree> cells(NewOrderListCellData(
-      ZvCabGetStringR(params, "Order"), group, info->type, params, static_cast<ASInt32>(pages)));
+  std::unique_ptr<SCellData, CellDataFree> cells(
+      NewOrderListCellData(ZvCabGetStringR(params, "Order"), group, info->type, params, static_cast<ASInt32>(pages)));
   for (ASInt32 k = 0; k < n; ++k) {
     std::string text;
     ASInt32 turns = 0, page = -1;

@@ -43,11 +43,11 @@ enum EShuffleClassify : ASInt32 {
 // ---- The grid as read from a cabinet
 struct SShuffleGrid {
   ASInt32 rows = 0, cols = 0;
-  ASInt64 pages = 0;            // "PageCount", clamped to 0..kShuffleGridMaxPages
-  std::vector<ASInt64> cells;   // rows x cols numbers, clamped to -1..kShuffleGridMaxCell
-  std::vector<bool> turned;     // the 180° marks
+  ASInt64 pages = 0;           // "PageCount", clamped to 0..kShuffleGridMaxPages
+  std::vector<ASInt64> cells;  // rows x cols numbers, clamped to -1..kShuffleGridMaxCell
+  std::vector<bool> turned;    // the 180° marks
   bool front90 = false, back180 = false, singleSided = false;
-  ASInt32 rotateFront = 0;      // quarter turns of the whole front
+  ASInt32 rotateFront = 0;  // quarter turns of the whole front
 };
 inline constexpr ASInt64 kShuffleGridMaxPages = 100000000;
 inline constexpr ASInt64 kShuffleGridMaxCell = 100000000;

@@ -31,13 +31,14 @@ constexpr ASInt32 kDefaultPages = 8;
 
 // Next (or Finish), Back and Cancel of an assistant dialog.
 void Buttons(SZvCtlDialog* d, const char* nextKey, ZvCtlActionCallback next, bool backEnabled) {
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose,
-                                      kNextId, GetSystemMessage(nextKey), nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kNextId,
+                                      GetSystemMessage(nextKey), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, nullptr);
   SZvCtlElem* back = ZvCtlAddNewElement(d, zvCtlPushButton, backEnabled ? 0 : zvCtlFlag_Disabled, kBackId,
                                         GetSystemMessage("common.button.back"), nullptr);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
-  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, GetSystemMessage("common.button.cancel"), nullptr);
+  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, GetSystemMessage("common.button.cancel"),
+                     nullptr);
 }
 
 SZvCtlDialog* BuildDialog1() {
@@ -45,9 +46,10 @@ SZvCtlDialog* BuildDialog1() {
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kIcon, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.shufass.1.1"), nullptr);
   SZvCtlElem* size = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.shufass.1.2"), nullptr);
-  ZvCtlStock_PromptCount(d, zvCtlFlag_SameRow, size, GetSystemMessage("dlg.shufflepreview.7"), "  ", "PreviewCols", 1, 999999,
+  ZvCtlStock_PromptCount(d, zvCtlFlag_SameRow, size, GetSystemMessage("dlg.shufflepreview.7"), "  ", "PreviewCols", 1,
+                         999999, nullptr);
+  ZvCtlStock_PromptCount(d, 0, size, GetSystemMessage("dlg.shufflepreview.8"), nullptr, "PreviewRows", 1, 999999,
                          nullptr);
-  ZvCtlStock_PromptCount(d, 0, size, GetSystemMessage("dlg.shufflepreview.8"), nullptr, "PreviewRows", 1, 999999, nullptr);
   SZvCtlElem* pages = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.shufass.1.3"), nullptr);
   ZvCtlStock_PromptCount(d, 0, pages, GetSystemMessage("dlg.shufass.1.3"), "  ", "PageCount", 1, 999999, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.shufass.1.5"), pages);
@@ -139,8 +141,8 @@ void ShuffleAssistantDialog2Core(SZvCtlDialog* d, SZvCtlElem* parent, ASInt32 ro
   for (ASInt32 r = 0; r < rows; ++r) {
     for (ASInt32 c = 0; c < cols; ++c) {
       const ASInt32 k = r * cols + c;
-      SZvCtlElem* cell = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_SameRow | zvCtlFlag_NoHGapAfter | zvCtlFlag_NoGapAfter,
-                                            -1, "", grid);
+      SZvCtlElem* cell = ZvCtlAddNewElement(
+          d, zvCtlGroupBox, zvCtlFlag_SameRow | zvCtlFlag_NoHGapAfter | zvCtlFlag_NoGapAfter, -1, "", grid);
       SZvCtlElem* number = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "999999", cell);
       number->flags |= zvCtlFlag_OwnsExportKey;
       ZvCtlSetExportKeyProc(std::to_string(k).c_str(), ShuffleAssistant2PageNumberExportCallback, nullptr, number);
@@ -174,16 +176,13 @@ void ShuffleAssistantDialog2Core(SZvCtlDialog* d, SZvCtlElem* parent, ASInt32 ro
   SZvCtlElem* live = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.shufass.2.20"), parent);
   SZvCtlElem* view = ZvCtlAddNewElement(d, zvCtlCustomView, zvCtlFlag_SameRow, kLivePreviewId, " ", live);
   view->controlClass = ZvCtlCocoaControlNSImageViewClass();
-  if (rows <= 4)
-    ZvCtlForceElementSize(300, 100, view);
-  else
-    ZvCtlForceElementSize(100, 250, view);
+  if (rows <= 4) ZvCtlForceElementSize(300, 100, view);
+  else ZvCtlForceElementSize(100, 250, view);
   ZvCtlSetActionCallback(view, zvCtlTrigAfterLoad, ShuffleAssistantDialog2Regenerate, nullptr);
-  if (rows > 4)
-    ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Hidden, -1, " ", live);
-  else
-    ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Hidden | zvCtlFlag_SameRow, -1, "  ", live);
-  SZvCtlElem* more = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, -1, GetSystemMessage("common.button.more"), live);
+  if (rows > 4) ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Hidden, -1, " ", live);
+  else ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Hidden | zvCtlFlag_SameRow, -1, "  ", live);
+  SZvCtlElem* more =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton, -1, GetSystemMessage("common.button.more"), live);
   ZvCtlSetActionCallback(more, zvCtlTrigClick, ShuffleAssistantDialog2ClickPreview, nullptr);
 }
 
@@ -209,8 +208,7 @@ int ShuffleAssistant2PageNumberExportCallback(SMacDialogInfo* window, int contro
       }
       return 1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

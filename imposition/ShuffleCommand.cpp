@@ -85,7 +85,8 @@ SZvCab* CmdMgrShuffleDescriber(SZvCab*, SZvCab* params) {
   const char* order = ZvCabGetStringR(params, "Order");
   std::string rule = std::string(GetSystemMessage("uivf.shuf.ruledesc")) + (order ? order : "");
   rule.resize(UTF8CutLength(rule.c_str(), rule.size(), kDescriptionLineBytes));
-  std::replace_if(rule.begin(), rule.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::replace_if(
+      rule.begin(), rule.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   Line(lines, rule);
   return lines;
 }
@@ -102,9 +103,9 @@ std::string ShuffleGroupSizeFeedback(SZvCab* values, bool interactive, ASInt32 d
   const char* groupWord = GetSystemMessage(groups == 1 ? "uiimp.5.group" : "uiimp.5.groups");
   if (groupSize > 0 && pages != groups * groupSize) {
     const long long missing = groups * groupSize - pages;
-    return FormatSystemMessage("uiimp.5.notexactgroups", {static_cast<int>(pages), PageWord(pages),
-                                                          static_cast<int>(groups), groupWord,
-                                                          static_cast<int>(missing), PageWord(missing)});
+    return FormatSystemMessage("uiimp.5.notexactgroups",
+                               {static_cast<int>(pages), PageWord(pages), static_cast<int>(groups), groupWord,
+                                static_cast<int>(missing), PageWord(missing)});
   }
   return FormatSystemMessage("uiimp.5.exactgroups",
                              {static_cast<int>(pages), PageWord(pages), static_cast<int>(groups), groupWord});

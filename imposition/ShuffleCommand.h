@@ -45,9 +45,9 @@ void ShuffleOptionsDialogParamsOutput(SZvCab* params);
 
 // What the preview dialog shows for the values moved by delta sheet sides.
 struct SShufflePreviewPicture {
-  bool drawn = false;         // false: a blank 10 x 10 drawing
-  ASInt32 offset = 0;         // the first sheet side shown (to store as ".SheetOffset")
-  std::string text = " ";     // the content stream
+  bool drawn = false;      // false: a blank 10 x 10 drawing
+  ASInt32 offset = 0;      // the first sheet side shown (to store as ".SheetOffset")
+  std::string text = " ";  // the content stream
   ASInt32 width = 10, height = 10;
   bool previousEnabled = false, nextEnabled = false;
 };

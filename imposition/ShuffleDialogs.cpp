@@ -68,7 +68,8 @@ SZvCtlDialog* BuildShuffleDialog() {
   ZvCtlBuildMessageText(d, nullptr, "dlg.shuffle1.1");
   ZvCtlSetExportKey("NewDoc", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.shuffle1.2"), nullptr));
   if (!gVFClassic) {
-    ZvCtlBuildMessageButton(d, nullptr, "dlg.shuffle1.20", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, -1, ShuffleAssistantClick);
+    ZvCtlBuildMessageButton(d, nullptr, "dlg.shuffle1.20", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, -1,
+                            ShuffleAssistantClick);
     ZvCtlBuildMessageText(d, nullptr, "dlg.shuffle1.21");
   }
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.shuffle1.3"), nullptr);
@@ -77,16 +78,16 @@ SZvCtlDialog* BuildShuffleDialog() {
   SZvCtlElem* size = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "99999", group);
   ZvCtlSetExportKeyEditInt("GroupSize", 1, 9999999, size);
   ZvCtlSetActionCallback(size, zvCtlTrigAny, ShuffleFeedbackGroupSize, nullptr);
-  if (gVFClassic)
-    ZvCtlBuildMessageButton(d, group, "dlg.shuffle1.5", zvCtlFlag_LoneButton, -1, ShuffleRepeatClick);
-  else
-    ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
+  if (gVFClassic) ZvCtlBuildMessageButton(d, group, "dlg.shuffle1.5", zvCtlFlag_LoneButton, -1, ShuffleRepeatClick);
+  else ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   ZvCtlBuildText(d, group, LongestGroupFeedback().c_str(), kFeedbackFlags, kGroupFeedbackId);
   if (!gVFClassic) {
-    ZvCtlBuildMessageButton(d, group, "dlg.shuffle1.22", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, -1, ShuffleRepeatClick);
+    ZvCtlBuildMessageButton(d, group, "dlg.shuffle1.22", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, -1,
+                            ShuffleRepeatClick);
     ZvCtlBuildText(d, group, " ", kFeedbackFlags, kTypeFeedbackId);
   }
-  SZvCtlElem* rule = ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_BottomAnchor, -1, GetSystemMessage("dlg.shuffle1.8"), nullptr);
+  SZvCtlElem* rule =
+      ZvCtlAddNewElement(d, zvCtlGroupBox, zvCtlFlag_BottomAnchor, -1, GetSystemMessage("dlg.shuffle1.8"), nullptr);
   ZvCtlOrFlags2(rule, zvCtlFlag2_Stretch);
   ZvCtlBuildMessageText(d, rule, "dlg.shuffle1.9");
   ZvCtlBuildMessageText(d, rule, "dlg.shuffle1.10");
@@ -96,7 +97,8 @@ SZvCtlDialog* BuildShuffleDialog() {
   ZvCtlForceElementSize(300, 60, order);
   ZvCtlSetActionCallback(order, zvCtlTrigTextChanged, ShuffleEditChange, nullptr);
   ZvCtlBuildMessageButton(d, nullptr, "dlg.shuffle1.11", zvCtlFlag_BottomAnchor, -1, ShufflePreviewClick);
-  ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kOkId, ShuffleClickOk);
+  ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kOkId,
+                          ShuffleClickOk);
   ZvCtlStock_CancelButton(d);
   ZvCtlDialogSuggestSize(d, 400, 0);
   return d;
@@ -162,7 +164,8 @@ int ShuffleAssistantClick(SMacDialogInfo* window, int, int, void*) {
   if (!ZvCabGetBool(cab, "FromAssistant", false)) {
     // A hand-written rule of a shape the assistant writes becomes its grid.
     ZvCabPtr values = DialogCurrentValues(window);
-    const ASInt32 rows = ZvCabGetInt(values.get(), "PreviewRows", 2), cols = ZvCabGetInt(values.get(), "PreviewCols", 2);
+    const ASInt32 rows = ZvCabGetInt(values.get(), "PreviewRows", 2),
+                  cols = ZvCabGetInt(values.get(), "PreviewCols", 2);
     ASInt32 fitRows = 0, fitCols = 0, pages = 0;
     if (rows != 0 && cols != 0 && ShuffleRuleCouldConvertToAssistant(values.get(), rows, cols))
       ShuffleRuleConvertToAssistant(values.get(), cab, rows, cols, 0, &pages);
@@ -183,8 +186,9 @@ bool ShuffleDialogUpdatedGroupSize(SMacDialogInfo* window, bool* stop) {
   if (!OrderListHasBetterGroupSize(values.get(), &proposed)) return false;
   const std::string question = FormatSystemMessage(
       "uiimp.5.groupsize", {static_cast<int>(proposed), static_cast<int>(ZvCabGetInt(values.get(), "GroupSize", 16))});
-  const int answer = ZvCtlAlertCustomButtons(nullptr, question.c_str(), GetSystemMessage("common.button.yes"),
-                                             GetSystemMessage("common.button.no"), GetSystemMessage("common.button.cancel"));
+  const int answer =
+      ZvCtlAlertCustomButtons(nullptr, question.c_str(), GetSystemMessage("common.button.yes"),
+                              GetSystemMessage("common.button.no"), GetSystemMessage("common.button.cancel"));
   if (answer == 2) return false;
   if (answer != 1) {
     *stop = true;
@@ -216,10 +220,8 @@ int ShufflePreviewClick(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr scratch = DialogCurrentValues(window);
   ZvCabPutInt(scratch.get(), ".SheetOffset", 0);
   const ASInt32 pages = FrontDocumentPageCount();
-  if (pages >= 0)
-    ZvCabPutInt(scratch.get(), "PageCount", pages);
-  else if (ZvCabGetInt(scratch.get(), "PageCount", 0) == 0)
-    ZvCabPutInt(scratch.get(), "PageCount", 8);
+  if (pages >= 0) ZvCabPutInt(scratch.get(), "PageCount", pages);
+  else if (ZvCabGetInt(scratch.get(), "PageCount", 0) == 0) ZvCabPutInt(scratch.get(), "PageCount", 8);
   if (RunShufflePreviewDialog(scratch.get(), true)) {
     SZvCab* cab = ZvCtlExportCabForDialog(window);
     ZvCabPutInt(cab, "PreviewRows", ZvCabGetInt(scratch.get(), "PreviewRows", 2));
@@ -287,14 +289,18 @@ SZvCtlDialog* ShufflePreviewDialog(bool sizes) {
                           {"dlg.shufass.1.3", "  ", "PageCount", 0}};
     for (const auto& prompt : kPrompts) {
       SZvCtlElem* input = nullptr;
-      ZvCtlStock_PromptCount(d, prompt.flags, nullptr, GetSystemMessage(prompt.prompt), prompt.suffix, prompt.key, 1, 999999, &input);
+      ZvCtlStock_PromptCount(d, prompt.flags, nullptr, GetSystemMessage(prompt.prompt), prompt.suffix, prompt.key, 1,
+                             999999, &input);
       ZvCtlSetActionCallback(input, zvCtlTrigTextChanged, ShufflePreviewGenerateCallback, nullptr);
     }
   }
-  ZvCtlBuildMessageButton(d, nullptr, "dlg.shufflepreview.9", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, kPreviousId, ShufflePreviewPrev);
-  ZvCtlBuildMessageButton(d, nullptr, "dlg.shufflepreview.10", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, kNextId, ShufflePreviewNext);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_AlignRight | zvCtlFlag_LoneButton | zvCtlFlag_VerifyStoreClose,
-                                      kOkId, GetSystemMessage("common.button.ok"), nullptr);
+  ZvCtlBuildMessageButton(d, nullptr, "dlg.shufflepreview.9", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, kPreviousId,
+                          ShufflePreviewPrev);
+  ZvCtlBuildMessageButton(d, nullptr, "dlg.shufflepreview.10", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, kNextId,
+                          ShufflePreviewNext);
+  SZvCtlElem* ok =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_AlignRight | zvCtlFlag_LoneButton | zvCtlFlag_VerifyStoreClose,
+                         kOkId, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlForceElementSize(100, 0, ok);
   SZvCtlElem* drawing = ZvCtlAddNewElement(d, zvCtlCustomView, zvCtlFlag_Centre, kPreviewId, " ", nullptr);
   drawing->controlClass = ZvCtlCocoaControlNSImageViewClass();
@@ -306,7 +312,8 @@ SZvCtlDialog* ShufflePreviewDialog(bool sizes) {
 
 bool RunShufflePreviewDialog(SZvCab* params, bool sizes) {
   ZvCtlDialogPtr dialog(ShufflePreviewDialog(sizes));
-  return DialogRunModal(dialog.get(), params, ZvCabGetBool(params, "Interactive", true), ShufflePreviewDialogProc) == kOkId;
+  return DialogRunModal(dialog.get(), params, ZvCabGetBool(params, "Interactive", true), ShufflePreviewDialogProc) ==
+         kOkId;
 }
 
 ASInt8 ShufflePreviewDialogProc(SMacDialogInfo* window, int eventCode, int item, SMacControlHitInfo* hit) {

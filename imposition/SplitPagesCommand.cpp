@@ -92,27 +92,31 @@ SZvCtlElem* ListRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, cons
 SZvCtlDialog* BuildSplitterDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.splitpages.title"), 0);
   ZvCtlBuildMessageText(d, nullptr, "dlg.splitpages.1");
-  ZvCtlSetExportKey(split_key::kNewDoc, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.trim1.3"), nullptr));
+  ZvCtlSetExportKey(split_key::kNewDoc,
+                    ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.trim1.3"), nullptr));
   SZvCab* modes = ZvCabNewInner();
-  ZvCtlAddListItemToCab(modes, GetSystemMessage("fixpagesize.mode.1"), ASAtomFromString(kSplitModeNames[kSplitRowsAndCols]));
-  ZvCtlAddListItemToCab(modes, GetSystemMessage("fixpagesize.mode.2"), ASAtomFromString(kSplitModeNames[kSplitWidthsAndHeights]));
+  ZvCtlAddListItemToCab(modes, GetSystemMessage("fixpagesize.mode.1"),
+                        ASAtomFromString(kSplitModeNames[kSplitRowsAndCols]));
+  ZvCtlAddListItemToCab(modes, GetSystemMessage("fixpagesize.mode.2"),
+                        ASAtomFromString(kSplitModeNames[kSplitWidthsAndHeights]));
   SZvCtlElem* mode = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, kModeId, "", nullptr);
   ZvCtlElemSetItemList(modes, mode);
   ZvCtlSetExportKeyListAtom(split_key::kMode, mode);
   ZvCtlSetActionCallback(mode, zvCtlTrigSelChanged, SplitterModeChangeCallback, nullptr);
 
   SZvCtlElem* grid = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kRowsColsPaneId, "", nullptr);
-  ZvCtlStock_PromptCount(d, 0, grid, GetSystemMessage("dlg.splitpages.2"), GetSystemMessage("dlg.splitpages.3"), split_key::kCols, 1, kSplitMaxRowsOrCols,
-                         nullptr);
-  ZvCtlStock_PromptCount(d, 0, grid, GetSystemMessage("dlg.splitpages.4"), GetSystemMessage("dlg.splitpages.5"), split_key::kRows, 1, kSplitMaxRowsOrCols,
-                         nullptr);
+  ZvCtlStock_PromptCount(d, 0, grid, GetSystemMessage("dlg.splitpages.2"), GetSystemMessage("dlg.splitpages.3"),
+                         split_key::kCols, 1, kSplitMaxRowsOrCols, nullptr);
+  ZvCtlStock_PromptCount(d, 0, grid, GetSystemMessage("dlg.splitpages.4"), GetSystemMessage("dlg.splitpages.5"),
+                         split_key::kRows, 1, kSplitMaxRowsOrCols, nullptr);
   SZvCtlElem* overlap = nullptr;
   ZvCtlStock_PromptPageUnits(d, 0, grid, -1, GetSystemMessage("dlg.splitpages.6"), split_key::kOverlap, &overlap);
   ZvCtlSetActionCallback(overlap, zvCtlTrigTextChanged, SplitterDialogOverlapChanged, nullptr);
   SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.splitpages.7"), grid);
   ZvCtlSetExportKey(split_key::kBleedFromOverlap,
                     ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kBleedId, GetSystemMessage("dlg.splitpages.8"), options));
-  ZvCtlSetExportKey(split_key::kOnlyWide, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.splitpages.9"), options));
+  ZvCtlSetExportKey(split_key::kOnlyWide,
+                    ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.splitpages.9"), options));
 
   SZvCtlElem* lists = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kListsPaneId, "", nullptr);
   ZvCtlBuildMessageText(d, lists, "dlg.splitpages.29");
@@ -122,8 +126,8 @@ SZvCtlDialog* BuildSplitterDialog() {
   ZvCtlBuildMessageText(d, lists, "dlg.advancedmargins.11");
 
   ZvCtlStock_PageScope2(d, 0, nullptr, AVAppGetActiveDoc(), 33, nullptr, nullptr);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId, GetSystemMessage("common.button.ok"),
-                                      nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId,
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, SplitterDialogClickOk, nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigAfterLoad, SplitterDialogAfterLoad, nullptr);
   ZvCtlStock_CancelButton(d);
@@ -173,7 +177,8 @@ bool SplitterValuesOk(SZvCab* values, bool interactive, ASInt32 selected, ASInt3
     for (const std::optional<ASInt32>& stored : {p.cols, p.rows}) {
       const ASInt32 count = stored.value_or(1);
       if (count < 1 || count > kSplitMaxRowsOrCols) {
-        ErrMessageUTF8(FormatSystemMessage("splitpages.error.rowscols", {kSplitMaxRowsOrCols, kSplitMaxRowsOrCols}).c_str());
+        ErrMessageUTF8(
+            FormatSystemMessage("splitpages.error.rowscols", {kSplitMaxRowsOrCols, kSplitMaxRowsOrCols}).c_str());
         return false;
       }
     }

@@ -166,8 +166,8 @@ ZvCtlDialogPtr InstallDialogTemplate() {
   SZvCtlDialog* d = dialog.get();
   // Texts set after loading get widths of their own: the layout measures the
   // placeholders.
-  ZvCtlForceElementSize(460, 0,
-                        ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdSelectHeading, GetSystemMessage("selectacrobat"), nullptr));
+  ZvCtlForceElementSize(
+      460, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdSelectHeading, GetSystemMessage("selectacrobat"), nullptr));
   SZvCtlElem* box1 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
   ZvCtlForceElementSize(440, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdInstance, "M\nM\nM", box1));
   ZvCtlBuildMessageButton(d, box1, "prevbutton", 0, kIdPrevInstance, ActionPrevAcrobat);
@@ -176,8 +176,9 @@ ZvCtlDialogPtr InstallDialogTemplate() {
   ZvCtlBuildMessageButton(d, box1, "browsebutton", zvCtlFlag_SameRow, kIdBrowse, ActionBrowseAcrobat);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_Hidden, -1, " ", nullptr);
   SZvCtlElem* box2 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
-  ZvCtlForceElementSize(440, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdGroupHeading,
-                                                   GetSystemMessage("install.selectplugin"), box2));
+  ZvCtlForceElementSize(
+      440, 0,
+      ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdGroupHeading, GetSystemMessage("install.selectplugin"), box2));
   ZvCtlForceElementSize(440, 0, ZvCtlAddNewElement(d, zvCtlStaticText, 0, kIdGroup, "M\nM", box2));
   ZvCtlBuildMessageButton(d, box2, "prevbutton", 0, kIdPrevGroup, ActionPrevPlugin);
   ZvCtlBuildMessageButton(d, box2, "nextbuton", zvCtlFlag_SameRow, kIdNextGroup, ActionNextPlugin);

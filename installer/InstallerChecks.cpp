@@ -95,11 +95,11 @@ void PluginSummary(PluginCollection* collection, PluginGroup* group, const Acrob
   for (const PluginFile& f : collection->files) {
     if (f.group != group) continue;
     ++position;
-    const std::string text =
-        "Plug-in file " + std::to_string(position) + " of " + std::to_string(count) + " is " + f.fileName +
-        "\nCategory:" + PluginCategoryName(f.category) + " InternalName:" +
-        (f.internalName.empty() ? "?" : f.internalName) + " Lang:" + (f.languages.empty() ? "?" : f.languages) +
-        " SigMatch=" + std::to_string(ShippedFileMatches(collection, f.fileName.c_str()));
+    const std::string text = "Plug-in file " + std::to_string(position) + " of " + std::to_string(count) + " is " +
+                             f.fileName + "\nCategory:" + PluginCategoryName(f.category) +
+                             " InternalName:" + (f.internalName.empty() ? "?" : f.internalName) +
+                             " Lang:" + (f.languages.empty() ? "?" : f.languages) +
+                             " SigMatch=" + std::to_string(ShippedFileMatches(collection, f.fileName.c_str()));
     if (!Confirm(text.c_str())) return;
   }
 }

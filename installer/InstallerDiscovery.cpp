@@ -72,13 +72,12 @@ AcrobatInstance NewRecord(const std::string& path) {
 
 // One discovered program: skipped when unreadable, known, or filtered out.
 void Consider(const std::string& candidate) {
-  struct stat st{};
+  struct stat st {};
   if (stat(candidate.c_str(), &st) != 0) return;
   const std::string path = RealPath(candidate);
   if (path.empty() || AcrobatInstanceForBundlePath(path) != nullptr || IsReader(path.c_str())) return;
   AcrobatInstance r = NewRecord(path);
-  if (r.folder.find("/Volumes/Data/Applications/") != std::string::npos ||
-      r.folder.find("Helper") != std::string::npos)
+  if (r.folder.find("/Volumes/Data/Applications/") != std::string::npos || r.folder.find("Helper") != std::string::npos)
     return;
   if (ClassifyAcrobat(&r, nullptr)) PutAtHead(r);
 }
@@ -157,7 +156,7 @@ AcrobatInstance* AcrobatInstanceForBundlePath(const std::string& path) {
 }
 
 int ClassifyAcrobat(AcrobatInstance* record, std::string* details) {
-  struct stat st{};
+  struct stat st {};
   const bool program = stat(record->bundlePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
                        access(record->bundlePath.c_str(), X_OK) == 0 &&
                        LastComponent(record->bundlePath) == kHostProgramName;
@@ -192,7 +191,7 @@ int ClassifyAcrobat(AcrobatInstance* record, std::string* details) {
 
 int UserSelectedAcrobatBundlePath(const char* path) {
   const std::string p = path ? path : "";
-  struct stat st{};
+  struct stat st {};
   if (p.empty() || stat(p.c_str(), &st) != 0) {
     Message(GetSystemMessage("couldnotusefile"));
     return 0;
@@ -219,13 +218,11 @@ std::string FormatAcrobatVersion(const AcrobatInstance& r) {
 int AcrobatMajorDecimal(int bcdMajor) { return ((bcdMajor >> 4) & 0xF) * 10 + (bcdMajor & 0xF); }
 
 bool PluginFolderExistsForInstance(const AcrobatInstance& r) {
-  struct stat st{};
+  struct stat st {};
   return !r.pluginFolder.empty() && stat(r.pluginFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int LaunchAcrobatInstance(const AcrobatInstance& r) {
-  return ZvStartProgramDetached({r.bundlePath}) ? 0 : -43;
-}
+int LaunchAcrobatInstance(const AcrobatInstance& r) { return ZvStartProgramDetached({r.bundlePath}) ? 0 : -43; }
 
 bool IsApplicationBundleRunning(const std::string& path) {
   const std::string wanted = RealPath(path);

@@ -17,11 +17,11 @@
 #include <string>
 
 struct AcrobatInstance {
-  std::string bundlePath;    // the program's path (its real path when discovered)
-  std::string folder;        // the path up to the last "/" (empty when none)
-  std::string name;          // the name shown: the program and which users it serves
-  std::string trackName;     // not used by pdfhost: always empty
-  int major = 0;             // major version in two binary-coded decimal digits (24 is 0x24)
+  std::string bundlePath;  // the program's path (its real path when discovered)
+  std::string folder;      // the path up to the last "/" (empty when none)
+  std::string name;        // the name shown: the program and which users it serves
+  std::string trackName;   // not used by pdfhost: always empty
+  int major = 0;           // major version in two binary-coded decimal digits (24 is 0x24)
   int minor = 0;
   int patch = 0;
   std::string pluginFolder;  // where the plug-ins of this record go

@@ -17,7 +17,7 @@
 namespace {
 
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 
@@ -30,7 +30,7 @@ std::string LastComponent(std::string path) {
 // The device of the path, or of the nearest folder above it that exists.
 bool DeviceOf(std::string path, dev_t* device) {
   for (;;) {
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
       *device = st.st_dev;
       return true;
@@ -49,7 +49,7 @@ std::string MountTop(const std::string& path) {
   while (top != "/") {
     const std::size_t slash = top.rfind('/');
     const std::string parent = slash == 0 ? "/" : top.substr(0, slash);
-    struct stat st{};
+    struct stat st {};
     if (stat(parent.c_str(), &st) != 0 || st.st_dev != device) break;
     top = parent;
   }
@@ -58,7 +58,7 @@ std::string MountTop(const std::string& path) {
 
 // A trash folder the user owns, not a link, made when missing.
 bool UsableUserTrash(const std::string& trash) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(trash.c_str(), &st) != 0) {
     if (errno != ENOENT || mkdir(trash.c_str(), 0700) != 0) return false;
     return lstat(trash.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -69,7 +69,7 @@ bool UsableUserTrash(const std::string& trash) {
 // Creates the folder (mode 0700) when missing; true when it is a folder.
 bool EnsureFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st{};
+  struct stat st {};
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

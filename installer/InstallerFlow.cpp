@@ -50,17 +50,18 @@ void ErrorReport(const std::string& trailer, bool uninstalling) {
     Message(GetSystemMessage("install.priv.failed"));
     return;
   }
-  std::string question =
-      uninstalling ? "A problem happened while removing the plug-in that should be reported to its maker.\n"
-                     "Press OK to copy a report to the clipboard, ready to paste into a report."
-                   : "A problem happened while installing the plug-in that should be reported to its maker.\n"
-                     "Press OK to copy a report to the clipboard, ready to paste.";
+  std::string question = uninstalling
+                             ? "A problem happened while removing the plug-in that should be reported to its maker.\n"
+                               "Press OK to copy a report to the clipboard, ready to paste into a report."
+                             : "A problem happened while installing the plug-in that should be reported to its maker.\n"
+                               "Press OK to copy a report to the clipboard, ready to paste.";
   const std::string& reason = MacPrivLastHelperResult().reason;
   if (!reason.empty()) question += "\n\n(" + reason + ")";
   if (!Confirm(question.c_str())) return;
   if (!MacPrivLogCopyToClipboard(trailer.c_str())) {
-    Message("Sorry, even copying the report to the clipboard failed. Please write to the support address "
-            "and describe what happened.");
+    Message(
+        "Sorry, even copying the report to the clipboard failed. Please write to the support address "
+        "and describe what happened.");
   } else {
     Message("The report is on the clipboard: paste it into an e-mail to the support address.");
   }
@@ -159,8 +160,9 @@ void DoOpenFolder() {
     if (code != 0) {
       if (ReportRightsProblem(code)) return;
       const std::string cause = code == kMacPrivCheckFailed ? CauseMessage(false) : std::string();
-      Message(cause.empty() ? ("Error " + std::to_string(static_cast<short>(code)) + " creating folder " + folder).c_str()
-                            : cause.c_str());
+      Message(cause.empty()
+                  ? ("Error " + std::to_string(static_cast<short>(code)) + " creating folder " + folder).c_str()
+                  : cause.c_str());
       return;
     }
   }
@@ -203,8 +205,8 @@ bool InstallerLoadMessages() {
   char language[20] = "";
   GetSystemLanguage(language, sizeof language);
   SetMessageResourcesPlainOnly(true);
-  const bool sound = ReadMessagesFromControlResource(kMessageControlResource, *language ? language : "en",
-                                                    gSystemMessageTable);
+  const bool sound =
+      ReadMessagesFromControlResource(kMessageControlResource, *language ? language : "en", gSystemMessageTable);
   if (!KnownMessageInTableByKey(gSystemMessageTable, "modedialogcaption") || !*GetSystemMessage("modedialogcaption")) {
     Message("Installer will fail - could not load messages");
     return false;

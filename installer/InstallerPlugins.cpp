@@ -24,8 +24,7 @@ bool HasPlugIn(const PluginCollection& c) {
 }
 
 bool EndsWithNoCase(const std::string& text, const std::string& ending) {
-  return text.size() > ending.size() &&
-         strcasecmp(text.c_str() + text.size() - ending.size(), ending.c_str()) == 0;
+  return text.size() > ending.size() && strcasecmp(text.c_str() + text.size() - ending.size(), ending.c_str()) == 0;
 }
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
@@ -76,7 +75,7 @@ void PluginCollectionAddFile(PluginCollection* c, const std::string& fileName) {
 void PluginCollectionMakeGroups(PluginCollection* c) {
   // 1. Categorise; plug-ins keep their internal name and languages.
   for (PluginFile& f : c->files) {
-    struct stat st{};
+    struct stat st {};
     if (lstat(f.fullPath.c_str(), &st) != 0) {
       f.category = kPluginUnknown;
       continue;
@@ -137,7 +136,8 @@ PluginCollectionPtr MakePluginCollectionFromAppDir() {
   if (bundle.empty()) return nullptr;
   const std::size_t slash = bundle.rfind('/');
   const std::string holder = slash == std::string::npos ? std::string() : bundle.substr(0, slash);
-  for (const std::string& folder : {holder, JoinPathName(holder, "Products"), JoinPathName(bundle, "Resources/Products")}) {
+  for (const std::string& folder :
+       {holder, JoinPathName(holder, "Products"), JoinPathName(bundle, "Resources/Products")}) {
     if (folder.empty()) continue;
     if (PluginCollectionPtr c = MakePluginCollectionFromPathDir(folder)) return c;
   }
@@ -153,8 +153,8 @@ int PluginCollectionGroupCount(const PluginCollection* c) { return c ? static_ca
 
 int NumFilesInPluginGroup(const PluginCollection* c, const PluginGroup* group) {
   if (!c || !group) return 0;
-  return static_cast<int>(std::count_if(c->files.begin(), c->files.end(),
-                                        [group](const PluginFile& f) { return f.group == group; }));
+  return static_cast<int>(
+      std::count_if(c->files.begin(), c->files.end(), [group](const PluginFile& f) { return f.group == group; }));
 }
 
 int PluginCategoryNeededForAcrobat(const AcrobatInstance& a) {
@@ -184,8 +184,8 @@ std::string GetPluginGroupVersionString(const PluginCollection* c, const PluginG
 }
 
 const char* PluginCategoryName(int category) {
-  static const char* const kNames[] = {"Classic plug-in",    "OSX plug-in",       "MachO plug-in (A7)",
-                                       "MachO plug-in (A8)", "MachO plug-in (A12)", "Plug-in, not ours",
-                                       "Support file",       "Unknown"};
+  static const char* const kNames[] = {
+      "Classic plug-in",     "OSX plug-in",       "MachO plug-in (A7)", "MachO plug-in (A8)",
+      "MachO plug-in (A12)", "Plug-in, not ours", "Support file",       "Unknown"};
   return category >= 0 && category <= 7 ? kNames[category] : "Unknown";
 }

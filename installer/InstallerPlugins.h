@@ -20,14 +20,14 @@ struct AcrobatInstance;
 
 // File categories.
 enum EPluginCategory : int {
-  kPluginClassic = 0,     // hosts below 5.0.1 (never assigned by reading)
-  kPluginOSX = 1,         // hosts 5.0.1 to 6 (never assigned by reading)
-  kPluginA7 = 2,          // host 7
-  kPluginA8 = 3,          // hosts 8 to 11
-  kPluginA12 = 4,         // hosts 12 and later
-  kPluginNotOurs = 5,     // another maker's host plug-in
-  kPluginSupportFile = 6, // a bundle of another kind
-  kPluginUnknown = 7,     // no package information, unresolvable name, other model
+  kPluginClassic = 0,      // hosts below 5.0.1 (never assigned by reading)
+  kPluginOSX = 1,          // hosts 5.0.1 to 6 (never assigned by reading)
+  kPluginA7 = 2,           // host 7
+  kPluginA8 = 3,           // hosts 8 to 11
+  kPluginA12 = 4,          // hosts 12 and later
+  kPluginNotOurs = 5,      // another maker's host plug-in
+  kPluginSupportFile = 6,  // a bundle of another kind
+  kPluginUnknown = 7,      // no package information, unresolvable name, other model
 };
 
 struct PluginGroup {
@@ -40,8 +40,8 @@ struct PluginFile {
   std::string fullPath;          // the folder joined with the name
   PluginGroup* group = nullptr;  // none: never copied or moved
   int category = kPluginUnknown;
-  std::string internalName;      // categories 2 to 4, when present
-  std::string languages;         // categories 2 to 4, when present
+  std::string internalName;  // categories 2 to 4, when present
+  std::string languages;     // categories 2 to 4, when present
 };
 
 // The files of one folder, in list order (the reverse of the order in which

@@ -34,7 +34,7 @@ ShippedState& State() {
 bool Walk(const std::string& root, const std::string& relative, const std::map<std::string, std::string>& listed,
           std::vector<std::string>* seen, std::string* offending) {
   const std::string path = JoinPathName(root, relative);
-  struct stat st{};
+  struct stat st {};
   if (lstat(path.c_str(), &st) != 0 || (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))) {
     *offending = relative;
     return false;

@@ -38,7 +38,8 @@ void AddButton(SZvCtlDialog* dialog, SZvCtlElem* parent, const char* key, short 
     ZvCtlAddNewElement(dialog, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, id,
                        GetSystemMessage(key), parent);
   } else if (id == kInstallerResultQuit) {
-    SZvCtlElem* quit = ZvCtlAddNewElement(dialog, zvCtlPushButton, zvCtlFlag_BottomAnchor, id, GetSystemMessage(key), parent);
+    SZvCtlElem* quit =
+        ZvCtlAddNewElement(dialog, zvCtlPushButton, zvCtlFlag_BottomAnchor, id, GetSystemMessage(key), parent);
     ZvCtlSetActionId(quit, zvCtlTrigClick, zvCtlActVerifyStoreEnd, id);
   } else {
     ZvCtlAddNewElement(dialog, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, id,

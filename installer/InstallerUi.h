@@ -13,12 +13,12 @@
 
 // Bottom buttons of InstallerDialogButtons.
 enum : int {
-  kInstallerButtonInstall = 1,    // "installbutton", default, result 1
-  kInstallerButtonUninstall = 2,  // "uninstallbutton", default, result 1
-  kInstallerButtonBack = 4,       // "backbutton", result 16
-  kInstallerButtonQuit = 8,       // "quitbutton", result 2
+  kInstallerButtonInstall = 1,       // "installbutton", default, result 1
+  kInstallerButtonUninstall = 2,     // "uninstallbutton", default, result 1
+  kInstallerButtonBack = 4,          // "backbutton", result 16
+  kInstallerButtonQuit = 8,          // "quitbutton", result 2
   kInstallerButtonQuitDefault = 16,  // "quitbutton", default, result 2
-  kInstallerButtonContinue = 32,  // "continuebutton", default, result 1
+  kInstallerButtonContinue = 32,     // "continuebutton", default, result 1
 };
 inline constexpr int kInstallerResultMain = 1;
 inline constexpr int kInstallerResultQuit = 2;

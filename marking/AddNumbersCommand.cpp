@@ -37,7 +37,6 @@ constexpr char kTypeFontEmbedInfo[] = "PFontEmbedInfo";
 constexpr char kFontSample[] = "[Special:FontSample]";
 constexpr char kAllFontSamples[] = "[Special:AllFontSamples]";
 
-
 SAddNumbersParams RunParams(SZvCab* process) { return AddNumbersParamsFromCab(ZvCabGetCab(process, "Params")); }
 
 bool BeforeIs(SZvCab* process, const char* special) { return RunParams(process).before.value_or("") == special; }
@@ -79,8 +78,8 @@ SFontEmbedInfo* PrepareRunFont(SZvCab* process, PDDoc doc, STxtSubInfo* substitu
   const SAddNumbersParams params = RunParams(process);
   const std::string chars = RunCharacters(params, substitution);
   char error[1000] = "";
-  SFontEmbedInfo* font = NewFontEmbedInfo(doc, AddNumbersFontName(params.font).c_str(), chars.c_str(), 0, false, error,
-                                          sizeof error);
+  SFontEmbedInfo* font =
+      NewFontEmbedInfo(doc, AddNumbersFontName(params.font).c_str(), chars.c_str(), 0, false, error, sizeof error);
   if (font == nullptr) {
     ErrMessageUTF8(error);
     ProcManMarkCancelProcess(process, nullptr);
@@ -125,7 +124,8 @@ void ConfirmTextOffThePage(SZvCab* process, PDDoc doc, SFontEmbedInfo* font, STx
   if (doc == nullptr || ProcManIsCancelled(process)) return;
   const ASInt32 page = FirstPageWithTextOffThePage(process, doc, font, substitution);
   if (page == 0) return;
-  if (ConfirmMessageUTF8(FormatSystemMessage("dlg.addnumbers.confirm.offpage", {static_cast<int>(page)}).c_str(), 1) != 1)
+  if (ConfirmMessageUTF8(FormatSystemMessage("dlg.addnumbers.confirm.offpage", {static_cast<int>(page)}).c_str(), 1) !=
+      1)
     ProcManMarkCancelProcess(process, nullptr);
 }
 
@@ -246,8 +246,8 @@ void AddNumberCallbackTerminate(SZvCab* process, SZvCab*) {
   ProcWorkSetPageMergeInfo(process, nullptr);
   ZvCabRemove(process, "Work:TxtSubInfo");
   // A run that got here writes its font into the document.
-  if (auto* font = static_cast<SFontEmbedInfo*>(
-          ZvCabDetachPointerNamedType(process, "Work:FontEmbedInfo", kTypeFontEmbedInfo)))
+  if (auto* font =
+          static_cast<SFontEmbedInfo*>(ZvCabDetachPointerNamedType(process, "Work:FontEmbedInfo", kTypeFontEmbedInfo)))
     DestroyFontEmbedInfo(font, false);
   ZvCabRemove(process, "Work:FontEmbedInfo");
   // Every page from the first of the range to the last one written changed;
@@ -266,8 +266,7 @@ void AddNumberCallbackTerminate(SZvCab* process, SZvCab*) {
 void AddNumberCallbackUndo(SZvCab* process, SZvCab*) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
   const char* group = ZvCabGetString(process, "Result:GroupID");
-  if (doc != nullptr && group != nullptr &&
-      UndoStickOn(doc, kStripOffTagPageNumbers, group, UndoStickOnForEachPage)) {
+  if (doc != nullptr && group != nullptr && UndoStickOn(doc, kStripOffTagPageNumbers, group, UndoStickOnForEachPage)) {
     ZvCabPutBool(process, "ProcMan:Undone", true);
     return;
   }
@@ -284,13 +283,15 @@ void AddNumbersCommonParamsDesriber(SZvCab* description, SZvCab* cab) {
   Line(description, FormatSystemMessage("uivfanum.desc.font", {font.c_str(), params.size.value_or(12.0)}));
   const ASInt32 align = ParamIndex(params.align, kWhatPageAlignNames, 9, kAlignBL);
   Line(description, FormatSystemMessage("common.desc.origin", {PageAlignDescription(align)}));
-  Line(description, FormatSystemMessage("uivfanum.desc.offset", {params.xOff.value_or(18.0), params.yOff.value_or(18.0)}));
+  Line(description,
+       FormatSystemMessage("uivfanum.desc.offset", {params.xOff.value_or(18.0), params.yOff.value_or(18.0)}));
   const ASInt32 rotate = ParamIndex(params.rotate, kWhatRotateNames, 5, kRotate0);
   // "Other" counts as a full turn: unturned.
   const double degrees = 90.0 * (rotate == kRotateOther ? 4 : rotate);
   if (rotate != kRotate0 && rotate != kRotateOther) {
     char turn[100] = "";
-    Line(description, FormatSystemMessage("uiimp.6.desc.3", {RotateDescriptionFromDegrees(turn, sizeof turn, degrees)}));
+    Line(description,
+         FormatSystemMessage("uiimp.6.desc.3", {RotateDescriptionFromDegrees(turn, sizeof turn, degrees)}));
   }
   char colour[500] = "";
   ImpColFormat(ParamText(params.textColour), colour, sizeof colour, GetSystemMessage("common.mask.default.black"));
@@ -311,7 +312,8 @@ SZvCab* CmdMgrAddNumbersV4Describer(SZvCab*, SZvCab* cab) {
     Line(description, FormatSystemMessage("uivfanum.desc.suffix", {params.after.value_or("").c_str()}));
   const ASInt32 advance = params.advanceNumber.value_or(1), repeat = params.repeatNumber.value_or(1);
   if (advance != 1 || repeat != 1)
-    Line(description, FormatSystemMessage("uivfanum.desc.advance", {static_cast<int>(repeat), static_cast<int>(advance)}));
+    Line(description,
+         FormatSystemMessage("uivfanum.desc.advance", {static_cast<int>(repeat), static_cast<int>(advance)}));
   const ASInt32 every = params.everyNPages.value_or(1);
   if (every != 1) Line(description, FormatSystemMessage("uivfanum.desc.every", {static_cast<int>(every)}));
   return description;
@@ -346,7 +348,8 @@ void AddNumbersV4TransformParamsPostUI(SZvCab* cab) {
   if (params.font && !params.font->atom) {
     const char* font = params.font->text.c_str();
     char full[1000] = "";
-    if (!FontNameStringIsBaseFont(font) && std::strchr(font, ';') == nullptr && ExpandedFontName(font, full, sizeof full))
+    if (!FontNameStringIsBaseFont(font) && std::strchr(font, ';') == nullptr &&
+        ExpandedFontName(font, full, sizeof full))
       params.font->text = full;
   }
   AddNumbersParamsToCab(params, cab);

@@ -86,8 +86,7 @@ SZvCtlElem* gCurrentFontList = nullptr;
 SAddNumbersV4Info* RecordOf(SMacDialogInfo* window) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (data == nullptr) return nullptr;
-  return static_cast<SAddNumbersV4Info*>(
-      ZvCabGetPointerNamedType(data->dialog->privateCab, kRecordType, kRecordType));
+  return static_cast<SAddNumbersV4Info*>(ZvCabGetPointerNamedType(data->dialog->privateCab, kRecordType, kRecordType));
 }
 
 bool ModeIs(const SAddNumbersParams& params, const char* mode) {
@@ -144,7 +143,8 @@ SZvCtlElem* StringEdit(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, s
 void SizeRow(SZvCtlDialog* d, SZvCtlElem* parent) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
   ZvCtlBuildMessageText(d, row, "dlg.addnumbers.12", zvCtlFlag_SameRow);
-  ZvCtlSetExportKeyEditDouble(kAddNumbersSizeKey, 1, 999, ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "9999999", row));
+  ZvCtlSetExportKeyEditDouble(kAddNumbersSizeKey, 1, 999,
+                              ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "9999999", row));
   ZvCtlBuildMessageText(d, row, "dlg.addnumbers.13");
 }
 
@@ -335,7 +335,8 @@ int ClickApply(SMacDialogInfo* window, int, int, void*) {
 int ClickUndo(SMacDialogInfo* window, int, int, void*) {
   AVDoc front = AVAppGetActiveDoc();
   ASAtom key = ASAtomNull;
-  if (front != nullptr && PDDocHasUndoableCommand(AVDocGetPDDoc(front), &key) && key == ASAtomFromString("AddNumbers")) {
+  if (front != nullptr && PDDocHasUndoableCommand(AVDocGetPDDoc(front), &key) &&
+      key == ASAtomFromString("AddNumbers")) {
     if (SAddNumbersV4Info* record = RecordOf(window)) record->undone = 1;
     PerformUndo(1);
     ZvCtlStock_ChangeCancelButtonToClose(window, nullptr);
@@ -464,44 +465,49 @@ void AdvancedNumberRows(SZvCtlDialog* d, SZvCtlElem* parent, short firstEditId, 
   SZvCtlElem* numbers = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
   ZvCtlBuildMessageText(d, numbers, "dlg.addnumbers.30");
   SZvCtlElem* repeat = nullptr;
-  ZvCtlStock_PromptCount(d, 0, numbers, GetSystemMessage("dlg.addnumbers.31"), nullptr, kAddNumbersRepeatNumberKey, 1, 99999999, &repeat);
-  ZvCtlStock_PromptCount(d, 0, numbers, GetSystemMessage("dlg.addnumbers.32"), nullptr, kAddNumbersAdvanceNumberKey, -999999999, 999999999,
-                         nullptr);
+  ZvCtlStock_PromptCount(d, 0, numbers, GetSystemMessage("dlg.addnumbers.31"), nullptr, kAddNumbersRepeatNumberKey, 1,
+                         99999999, &repeat);
+  ZvCtlStock_PromptCount(d, 0, numbers, GetSystemMessage("dlg.addnumbers.32"), nullptr, kAddNumbersAdvanceNumberKey,
+                         -999999999, 999999999, nullptr);
   ZvCtlSetActionInvisibleIfCheckedElem(noNum, templateEdit);
   ZvCtlSetActionInvisibleIfCheckedElem(noNum, numbers);
   StringEdit(d, parent, "dlg.addnumbers.8", firstEditId, kAddNumbersBeforeKey);
   StringEdit(d, parent, "dlg.addnumbers.9", static_cast<short>(firstEditId + 1), kAddNumbersAfterKey);
   SZvCtlElem* fields = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
   FieldMenu(d, fields, classicList);
-  SZvCtlElem* toBefore = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.addnumbers.34"), fields);
+  SZvCtlElem* toBefore =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.addnumbers.34"), fields);
   ZvCtlSetActionCallback(toBefore, zvCtlTrigClick, AddField, nullptr);
   SZvCtlElem* toAfter = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.addnumbers.35"), fields);
   ZvCtlSetActionCallback(toAfter, zvCtlTrigClick, AddField, reinterpret_cast<void*>(1));
-  ZvCtlStock_PromptCount(d, 0, parent, GetSystemMessage("dlg.addnumbers.36"), GetSystemMessage("dlg.addnumbers.37"), kAddNumbersEveryNPagesKey, 0, 99999999,
-                         nullptr);
+  ZvCtlStock_PromptCount(d, 0, parent, GetSystemMessage("dlg.addnumbers.36"), GetSystemMessage("dlg.addnumbers.37"),
+                         kAddNumbersEveryNPagesKey, 0, 99999999, nullptr);
 }
 
 void FontGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, bool advanced, SZvCab* params) {
-  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addnumbers.10"), kAddNumbersFontOpenKey, nullptr, &record->fontGroup);
+  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addnumbers.10"),
+                                              kAddNumbersFontOpenKey, nullptr, &record->fontGroup);
   SZvCtlElem* list = ZvCtlNewFontListMruElem(d, group, 0, kAddNumbersShownFontKey, "AddNumbersFont", nullptr, nullptr);
   record->fontList = list;
   SizeRow(d, group);
-  SZvCtlElem* colour = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.addnumbers.24"), group);
+  SZvCtlElem* colour =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.addnumbers.24"), group);
   ZvCtlSetActionCallback(colour, zvCtlTrigClick, ChooseColour, nullptr);
   ImpColPDFCtlPreview(d, group, zvCtlFlag_SameRow, kAddNumbersTextColourKey, "DeviceRGB 0 0 0", 22, 22);
   record->colourText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "MMMMMMMMMMMMMMMMMMMMMMMM", group);
   if (gVFClassic2 || (advanced && AddNumbersParamsFromCab(params).regInk.value_or(false)))
-    ZvCtlSetExportKey(kAddNumbersRegInkKey, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.14"), group));
+    ZvCtlSetExportKey(kAddNumbersRegInkKey,
+                      ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.14"), group));
 }
 
 void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, const char* alignMemoryKey) {
-  SZvCtlElem* group =
-      ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addnumbers.15a"), kAddNumbersPositionOpenKey, nullptr, &record->positionGroup);
+  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addnumbers.15a"),
+                                              kAddNumbersPositionOpenKey, nullptr, &record->positionGroup);
   // Room for the closed group's summary ("bottom centre -18.00,+18.00
   // millimetres"), which is otherwise cut at the dialog's narrow edge.
   ZvCtlForceElementSize(270, 0, record->positionGroup);
-  ZvCtlStock_Align6Or9RadioOnly(d, group, kAddNumbersAlignKey, alignMemoryKey ? alignMemoryKey : "AddNumbersAlign", false,
-                                gVFClassic != 0, nullptr, nullptr);
+  ZvCtlStock_Align6Or9RadioOnly(d, group, kAddNumbersAlignKey, alignMemoryKey ? alignMemoryKey : "AddNumbersAlign",
+                                false, gVFClassic != 0, nullptr, nullptr);
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   ZvCtlBuildMessageText(d, row, "dlg.addnumbers.22", zvCtlFlag_SameRow);
   record->horizontalSign = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, "+", row);
@@ -576,7 +582,8 @@ bool AddNumbersV4ForceJapanese(SZvCab* params) {
 
 SZvCab* AddNumbersV4FieldElemList() {
   SZvCab* list = ZvCabNewInner();
-  for (const SField& f : kFields) ZvCtlAddListItemToCab(list, GetSystemMessage(f.caption), ASAtomFromString(f.placeholder));
+  for (const SField& f : kFields)
+    ZvCtlAddListItemToCab(list, GetSystemMessage(f.caption), ASAtomFromString(f.placeholder));
   return list;
 }
 
@@ -606,13 +613,14 @@ void AddNumbersV4DialogElements(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbers
   FontGroup(d, parent, record, advanced, params);
   PositionGroup(d, parent, record, alignMemoryKey);
   if (!noRotation) {
-    SZvCtlElem* group =
-        ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addnumbers.26"), kAddNumbersRotationOpenKey, nullptr, &record->rotationGroup);
+    SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("dlg.addnumbers.26"),
+                                                kAddNumbersRotationOpenKey, nullptr, &record->rotationGroup);
     ZvCtlStock_RotateRadioOnly(d, 0, group, kAddNumbersRotateKey, nullptr, "AddNumbersRotate", true, nullptr, nullptr);
   }
   if (!noScope) {
     ZvCtlStock_PageScope2Triangle(d, 0, parent, nullptr, 201, kAddNumbersScopeOpenKey, nullptr, nullptr);
-    SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, GetSystemMessage("dlg.bookletprepare.11"), parent);
+    SZvCtlElem* box =
+        ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, GetSystemMessage("dlg.bookletprepare.11"), parent);
     ZvCtlSetExportKey(kAddNumbersAdvancedUIKey, box);
     ZvCtlSetActionCallback(box, zvCtlTrigChecked, AdvancedChecked, nullptr);
     ZvCtlSetActionCallback(box, zvCtlTrigUnchecked, AdvancedUnchecked, nullptr);
@@ -624,16 +632,18 @@ namespace {
 
 SZvCtlDialog* BuildV4(SZvCab* params, bool modal, bool advanced) {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.addnumbers.title2"),
-                                   modal ? 0 : zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
-                                                   zvCtlDialogFlag_DestroyExportCabOnClose);
+                                   modal ? 0
+                                         : zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
+                                               zvCtlDialogFlag_DestroyExportCabOnClose);
   SAddNumbersV4Info* record = NewAddNumbersV4Info(modal, d);
   SAddNumbersV4Layout layout;
   layout.advanced = advanced;
   AddNumbersV4DialogElements(d, nullptr, record, layout, params);
   SZvCtlElem* last = nullptr;
   if (modal) {
-    SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kApplyId,
-                                        GetSystemMessage("common.button.ok"), nullptr);
+    SZvCtlElem* ok =
+        ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose,
+                           kApplyId, GetSystemMessage("common.button.ok"), nullptr);
     ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClickOk, nullptr);
     last = ZvCtlStock_CancelButton(d);
   } else {
@@ -705,10 +715,10 @@ void AddNumbersV4RestartModelessNow(SZvCab* params) {
 }
 
 ASBool CmdMgrAddNumbersV4UI(SZvCab*, SZvCab* params) {
-  const char* caller = ZvCabGetString(
-      static_cast<SZvCab*>(ZvCabGetPointerNamedType(params, ".PlayControl", kTypeZvCab)), "Caller");
-  const bool userCaller =
-      caller != nullptr && (std::strcmp(caller, "Velm:DirectUI") == 0 || std::strcmp(caller, "Velm:ModelessClick") == 0);
+  const char* caller =
+      ZvCabGetString(static_cast<SZvCab*>(ZvCabGetPointerNamedType(params, ".PlayControl", kTypeZvCab)), "Caller");
+  const bool userCaller = caller != nullptr &&
+                          (std::strcmp(caller, "Velm:DirectUI") == 0 || std::strcmp(caller, "Velm:ModelessClick") == 0);
   // The classic designs have no Apply: they always run modal, so that OK runs the command.
   const bool modeless = ZvCabGetBool(params, "Interactive", true) && userCaller && !ClassicV2Design() && !gVFClassic3;
   // The counts the cabinet lacks start at 1.
@@ -775,9 +785,10 @@ SZvCtlElem* BaseFontPullDown(SZvCtlDialog* d, SZvCtlElem* parent, bool japanese)
 
 void ClassicPosition(SZvCtlDialog* d, SZvCtlElem* parent, bool withScope) {
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.addnumbers.15"), parent);
-  ZvCtlStock_Align6Or9RadioOnly(d, group, kAddNumbersAlignKey, "AddNumbersAlign", true, gVFClassic != 0, nullptr, nullptr);
-  ZvCtlStock_Prompt2PageUnits(d, 0, group, GetSystemMessage("dlg.addnumbers.22"), GetSystemMessage("dlg.addnumbers.23"), kAddNumbersXOffKey, kAddNumbersYOffKey, nullptr,
-                              nullptr);
+  ZvCtlStock_Align6Or9RadioOnly(d, group, kAddNumbersAlignKey, "AddNumbersAlign", true, gVFClassic != 0, nullptr,
+                                nullptr);
+  ZvCtlStock_Prompt2PageUnits(d, 0, group, GetSystemMessage("dlg.addnumbers.22"), GetSystemMessage("dlg.addnumbers.23"),
+                              kAddNumbersXOffKey, kAddNumbersYOffKey, nullptr, nullptr);
   if (withScope) ZvCtlStock_PageScope2(d, 0, group, nullptr, 45, nullptr, nullptr);
   ZvCtlStock_EvenOdd(d, 0, group, "Source:Range:EvenOdd", nullptr, nullptr);
 }
@@ -851,16 +862,19 @@ SZvCtlDialog* AddNumbersDialogV3(bool /*interactive*/, bool advanced, bool japan
   BaseFontPullDown(d, fonts, japanese || japaneseSystem || (language != nullptr && std::strcmp(language, "JP") == 0));
   SizeRow(d, fonts);
   if (advanced || gVFClassic2)
-    ZvCtlSetExportKey(kAddNumbersRegInkKey, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.14"), fonts));
+    ZvCtlSetExportKey(kAddNumbersRegInkKey,
+                      ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.14"), fonts));
   // The page scope whether a user runs it or a command list edits it.
   ClassicPosition(d, nullptr, true);
-  SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, GetSystemMessage("dlg.bookletprepare.11"), nullptr);
+  SZvCtlElem* box =
+      ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, GetSystemMessage("dlg.bookletprepare.11"), nullptr);
   ZvCtlSetExportKey(kAddNumbersAdvancedUIKey, box);
   NewAddNumbersV4Info(true, d);
   ZvCtlSetActionCallback(box, zvCtlTrigChecked, AdvancedChecked, nullptr);
   ZvCtlSetActionCallback(box, zvCtlTrigUnchecked, AdvancedUnchecked, nullptr);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kAddNumbersOk,
-                                      GetSystemMessage("common.button.ok"), nullptr);
+  SZvCtlElem* ok =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose,
+                         kAddNumbersOk, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClassicClickOk, nullptr);
   ZvCtlStock_CancelButton(d);
   return d;
@@ -871,8 +885,8 @@ SZvCtlDialog* AddNumbersDialogV2(bool interactive) {
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kNumberIcon, nullptr);
   ZvCtlSetActionCallback(ZvCtlBuildMessageText(d, nullptr, "dlg.addnumbers.1"), zvCtlTrigAfterLoad, InitV2, nullptr);
   if (interactive)
-    ZvCtlStock_PromptCount(d, 0, nullptr, GetSystemMessage("dlg.addnumbers.3"), GetSystemMessage("dlg.addnumbers.4"), "Source:Range:For", 1,
-                           2147483647, nullptr);
+    ZvCtlStock_PromptCount(d, 0, nullptr, GetSystemMessage("dlg.addnumbers.3"), GetSystemMessage("dlg.addnumbers.4"),
+                           "Source:Range:For", 1, 2147483647, nullptr);
   SZvCtlElem* templateEdit = TemplateEdit(d, nullptr, "dlg.addnumbers.7");
   SZvCtlElem* noNum = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.6"), nullptr);
   ZvCtlSetExportKey(kAddNumbersNoNumKey, noNum);
@@ -884,10 +898,12 @@ SZvCtlDialog* AddNumbersDialogV2(bool interactive) {
   const char* language = GetSystemMessage("common.language");
   BaseFontPullDown(d, fonts, language != nullptr && std::strcmp(language, "JP") == 0);
   SizeRow(d, fonts);
-  ZvCtlSetExportKey(kAddNumbersRegInkKey, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.14"), fonts));
+  ZvCtlSetExportKey(kAddNumbersRegInkKey,
+                    ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.14"), fonts));
   ClassicPosition(d, nullptr, !interactive);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kAddNumbersOk,
-                                      GetSystemMessage("common.button.ok"), nullptr);
+  SZvCtlElem* ok =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose,
+                         kAddNumbersOk, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ClickOkV2, nullptr);
   ZvCtlStock_CancelButton(d);
   return d;

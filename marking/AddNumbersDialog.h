@@ -28,7 +28,7 @@ struct SAddNumbersV4Info {
   short modal = 0;
   short applied = 0;
   short undone = 0;
-  SZvCtlElem* fontGroup = nullptr;      // the feedback texts of the three disclosure groups
+  SZvCtlElem* fontGroup = nullptr;  // the feedback texts of the three disclosure groups
   SZvCtlElem* positionGroup = nullptr;
   SZvCtlElem* rotationGroup = nullptr;
   SZvCtlElem* colourText = nullptr;

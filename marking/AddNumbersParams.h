@@ -40,31 +40,31 @@ inline constexpr char kAddNumbersRotationOpenKey[] = "E6";
 
 struct SAddNumbersParams {
   // ---- Where and how the text is set
-  std::optional<ASAtom> align;             // "Align": TL, T, TR, L, C, R, BL, B, BR
-  std::optional<SAtomOrString> font;       // "Font": a standard font's short name, or a system font (";" list)
-  std::optional<double> size;              // "Size": points
-  std::optional<bool> regInk;              // "RegInk": in registration colour
-  std::optional<double> xOff, yOff;        // "XOff", "YOff": points from the aligned corner
-  std::optional<ASAtom> rotate;            // "Rotate": R0, R90, R180, R270, Other
-  std::optional<std::string> textColour;   // "TextColour": colour string
+  std::optional<ASAtom> align;            // "Align": TL, T, TR, L, C, R, BL, B, BR
+  std::optional<SAtomOrString> font;      // "Font": a standard font's short name, or a system font (";" list)
+  std::optional<double> size;             // "Size": points
+  std::optional<bool> regInk;             // "RegInk": in registration colour
+  std::optional<double> xOff, yOff;       // "XOff", "YOff": points from the aligned corner
+  std::optional<ASAtom> rotate;           // "Rotate": R0, R90, R180, R270, Other
+  std::optional<std::string> textColour;  // "TextColour": colour string
   // ---- What the text says
-  std::optional<std::string> before;       // "Before": text before the number (or the whole text)
-  std::optional<std::string> after;        // "After": text after it
-  std::optional<std::string> firstNum;     // "FirstNum": number template of the first page
-  std::optional<bool> noNum;               // "NoNum": no number
-  std::optional<ASInt32> advanceNumber;    // "AdvanceNumber": step of the number
-  std::optional<ASInt32> repeatNumber;     // "RepeatNumber": pages per number
-  std::optional<ASInt32> everyNPages;      // "EveryNPages": a text on every Nth page
+  std::optional<std::string> before;     // "Before": text before the number (or the whole text)
+  std::optional<std::string> after;      // "After": text after it
+  std::optional<std::string> firstNum;   // "FirstNum": number template of the first page
+  std::optional<bool> noNum;             // "NoNum": no number
+  std::optional<ASInt32> advanceNumber;  // "AdvanceNumber": step of the number
+  std::optional<ASInt32> repeatNumber;   // "RepeatNumber": pages per number
+  std::optional<ASInt32> everyNPages;    // "EveryNPages": a text on every Nth page
   // ---- The dialog's own
-  std::optional<ASAtom> mode;              // ".Mode": Numbers, Text, NumbersAndText, Field
-  std::optional<SAtomOrString> shownFont;  // ".Font": the font the list shows
-  std::optional<SAtomOrString> fieldSel;   // "UIFieldSel": the chosen field's placeholder
-  std::optional<bool> advancedUI;          // "AdvancedUI": the advanced layout
-  std::optional<bool> positionOpen;        // "E1": the position group is open
-  std::optional<bool> fontOpen;            // "E2": the font group
-  std::optional<bool> scopeOpen;           // "E5": the page scope group
-  std::optional<bool> rotationOpen;        // "E6": the rotation group
-  std::optional<std::string> previewText;  // ".PreviewText": the text the location preview measures
+  std::optional<ASAtom> mode;                  // ".Mode": Numbers, Text, NumbersAndText, Field
+  std::optional<SAtomOrString> shownFont;      // ".Font": the font the list shows
+  std::optional<SAtomOrString> fieldSel;       // "UIFieldSel": the chosen field's placeholder
+  std::optional<bool> advancedUI;              // "AdvancedUI": the advanced layout
+  std::optional<bool> positionOpen;            // "E1": the position group is open
+  std::optional<bool> fontOpen;                // "E2": the font group
+  std::optional<bool> scopeOpen;               // "E5": the page scope group
+  std::optional<bool> rotationOpen;            // "E6": the rotation group
+  std::optional<std::string> previewText;      // ".PreviewText": the text the location preview measures
   std::optional<std::string> requiredVersion;  // "Requires": the version label the parameters need
 
   bool operator==(const SAddNumbersParams&) const = default;

@@ -57,7 +57,8 @@ bool ImpositionBleedPromptStore(SZvCab* values) {
 }
 
 bool ImpositionBleedPrompt(SZvCab* values) {
-  const ASInt32 def = gBleedImposingPromptDefault >= 0 && gBleedImposingPromptDefault < 3 ? gBleedImposingPromptDefault : 0;
+  const ASInt32 def =
+      gBleedImposingPromptDefault >= 0 && gBleedImposingPromptDefault < 3 ? gBleedImposingPromptDefault : 0;
   ZvCabPutAtom(values, "BleedMode", ASAtomFromString(kModeNames[def]));
   ZvCtlDialogPtr dialog(BuildBleedPrompt());
   if (DialogRunModal(dialog.get(), values, true) != kOkId) return false;

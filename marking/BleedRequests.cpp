@@ -89,10 +89,8 @@ bool ApplyBleedRequestToPDPage(PDPage page, SZvCab* params, bool notify) {
     l = t = r = b = margin;
     if (request == kBleedRequestFixedNotFold) {
       // The fold: the right side of pages 2, 4, ... and the left of 1, 3, ...
-      if (PDPageGetNumber(page) % 2 == 1)
-        r = 0;
-      else
-        l = 0;
+      if (PDPageGetNumber(page) % 2 == 1) r = 0;
+      else l = 0;
     }
   }
   // Onto the page's own sides: one step per quarter of its rotation.

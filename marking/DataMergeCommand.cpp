@@ -61,16 +61,19 @@ ASBool CmdMgrDataMergeUI(SZvCab*, SZvCab* params) {
 SZvCab* CmdMgrDataMergeDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
   if (ZvCabGetAtom(params, "MasterMode", ASAtomFromString("Existing")) == ASAtomFromString("Master")) {
-    Line(lines, GetSystemMessage(ZvCabGetBool(params, "SinglePageMaster", true) ? "dlg.datamerge1.22" : "dlg.datamerge1.23"));
+    Line(lines,
+         GetSystemMessage(ZvCabGetBool(params, "SinglePageMaster", true) ? "dlg.datamerge1.22" : "dlg.datamerge1.23"));
   } else {
     Line(lines, FormatSystemMessage("dlg.datamerge1.29", {static_cast<int>(ZvCabGetInt(params, "PagesPerRecord", 1))}));
     if (ZvCabGetBool(params, "CheckPageCount", true)) Line(lines, GetSystemMessage("dlg.datamerge1.26"));
   }
   const char* file = ZvCabGetString(params, "File");
-  Line(lines, std::string(GetSystemMessage("common.desc.source.prefix")) +
-                  FormatSystemMessage("common.desc.file", {file != nullptr ? file : GetSystemMessage("common.unknownorbad")}));
+  Line(lines,
+       std::string(GetSystemMessage("common.desc.source.prefix")) +
+           FormatSystemMessage("common.desc.file", {file != nullptr ? file : GetSystemMessage("common.unknownorbad")}));
   static const char* const kTypes[] = {"merge.filetype.csv", "merge.filetype.tabbed", "merge.filetype.semicolon"};
-  Line(lines, std::string(GetSystemMessage("dlg.datamerge2.5")) + GetSystemMessage(kTypes[ZvDataSourceTypeFromParams(params, "SourceType")]));
+  Line(lines, std::string(GetSystemMessage("dlg.datamerge2.5")) +
+                  GetSystemMessage(kTypes[ZvDataSourceTypeFromParams(params, "SourceType")]));
   static const char* const kEncodings[] = {"merge.encoding.csv", "merge.encoding.mac", "merge.encoding.windows"};
   const ASAtom encoding = ZvCabGetAtom(params, "Encoding", ASAtomFromString("Unicode"));
   const char* encodingKey = "common.unknownorbad";

@@ -125,14 +125,14 @@ struct SDataMergeInfo {
   SZvCab* params = nullptr;
   SPageMergeInfo* merge = nullptr;
   bool ownsMerge = false;
-  std::vector<std::string> fonts;                 // font list, field order, duplicates kept
-  std::vector<SAddTextInfo*> fieldText;           // per field: the record it prints with (lent)
-  std::vector<SAddTextInfo*> fontText;            // per font slot: owned by the run
+  std::vector<std::string> fonts;        // font list, field order, duplicates kept
+  std::vector<SAddTextInfo*> fieldText;  // per field: the record it prints with (lent)
+  std::vector<SAddTextInfo*> fontText;   // per font slot: owned by the run
   std::unique_ptr<SZvDataMergeFileInfo, ZvDataMergeFileInfoDeleter> files;
   ASInt32 inserted = 0;
   ASInt32 skipped = 0;  // blank records passed over
   bool cancelled = false;
-  std::vector<bool> blankRows;                    // by row offset, when blank records are skipped
+  std::vector<bool> blankRows;  // by row offset, when blank records are skipped
 
   // The add-text records with their fonts finalised (or discarded when an
   // error passes), the page-merge record when the run made it.
@@ -209,9 +209,9 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
   if (field == nullptr) return Fail(message, size, FormatSystemMessage("datamerge.err.10", {number}));
   const ASInt32 target = ZvCabGetInt(field, "TargetPage", 1);
   if (target < 1 || target > pagesPerRecord)
-    return Fail(message, size,
-                FormatSystemMessage("datamerge.err.12", {number, static_cast<int>(pagesPerRecord),
-                                                         static_cast<int>(target)}));
+    return Fail(
+        message, size,
+        FormatSystemMessage("datamerge.err.12", {number, static_cast<int>(pagesPerRecord), static_cast<int>(target)}));
   const ASInt32 h = first + target - 1;
   if (h >= PDDocGetNumPages(run.doc)) return true;
   char cell[kCellSize] = "";
@@ -384,10 +384,10 @@ bool MasterCopiesFitInMemory(const SDataMergeInfo& run, ASInt32 rows, char* mess
   const long long available = ZvAvailableMemoryBytes();
   if (available < 0 || needed <= available) return true;
   constexpr long long kMiB = 1024 * 1024;
-  return Fail(message, size,
-              FormatSystemMessage("datamerge.err.toomuchmemory",
-                                  {static_cast<long>(pages), static_cast<long>(needed / kMiB),
-                                   static_cast<long>(available / kMiB)}));
+  return Fail(
+      message, size,
+      FormatSystemMessage("datamerge.err.toomuchmemory", {static_cast<long>(pages), static_cast<long>(needed / kMiB),
+                                                          static_cast<long>(available / kMiB)}));
 }
 
 bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
@@ -499,8 +499,9 @@ void DataMergeCallbackStart(SZvCab* process, SZvCab* argument) {
   PDDoc doc = ProcManGetSourcePDDoc(process);
   if (doc == nullptr) return;
   char message[1000] = "";
-  if (PerformDataMergeOnPDDoc(doc, ZvCabGetCab(process, "Params"), ProcessControlNewdocCopierIsNewDoc(process, argument),
-                              ProcWorkGetPageMergeInfo(process), message, sizeof message)) {
+  if (PerformDataMergeOnPDDoc(doc, ZvCabGetCab(process, "Params"),
+                              ProcessControlNewdocCopierIsNewDoc(process, argument), ProcWorkGetPageMergeInfo(process),
+                              message, sizeof message)) {
     if (message[0] != '\0') NoteMessageUTF8(message);
     return;
   }
@@ -535,7 +536,8 @@ bool DataMergeCheckDocumentPageCount(SZvDataSource* source, SZvCab* params, PDDo
   }
   if (source == nullptr || !check) return true;
   const ASInt32 rows = ZvDataSourceGetNumDataRowsExcludingHeader(source);
-  const ASInt32 blank = ZvCabGetBool(params, "SkipBlankRecords", true) ? ZvDataSourceCountRowsBlankForParams(source, params) : 0;
+  const ASInt32 blank =
+      ZvCabGetBool(params, "SkipBlankRecords", true) ? ZvDataSourceCountRowsBlankForParams(source, params) : 0;
   const ASInt32 perRecord = ZvCabGetInt(params, "PagesPerRecord", 1);
   const long long needed = static_cast<long long>(rows - blank) * perRecord;
   if (ZvCabGetBool(params, "CheckPageCount", true) && needed != pageCount)
@@ -600,7 +602,8 @@ bool DataMergeParamsFormatFieldCab(SZvCab* field, SZvCab*, char* buffer, size_t 
     char summary[100] = "";
     DataMergeParamsTextBlockColumnSummary(nullptr, field, summary, sizeof summary);
     subject = summary;
-  } else if (const char* name = ZvCabGetString(field, mode == kDataMergePDFByPageNumber ? "PageFieldName" : "FieldName")) {
+  } else if (const char* name =
+                 ZvCabGetString(field, mode == kDataMergePDFByPageNumber ? "PageFieldName" : "FieldName")) {
     subject = name;
   }
   if (subject.empty()) subject = GetSystemMessage("common.unknownorbad");

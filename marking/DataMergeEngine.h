@@ -51,8 +51,7 @@ void DataMergeCallbackTerminate(SZvCab* process, SZvCab* argument);
 // no message when a merge into a new document was cancelled. True on success,
 // with the note of how many blank records were skipped in the message buffer
 // (empty when none was). Host errors pass on after the clean-up.
-bool PerformDataMergeOnPDDoc(PDDoc doc, SZvCab* params, bool newDoc, SPageMergeInfo* merge, char* message,
-                             size_t size);
+bool PerformDataMergeOnPDDoc(PDDoc doc, SZvCab* params, bool newDoc, SPageMergeInfo* merge, char* message, size_t size);
 
 // ---- Checks and summaries for the dialogs
 // The number of fields: the highest key of "Fields" plus one (0 without).

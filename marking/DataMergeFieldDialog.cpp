@@ -258,7 +258,8 @@ int TextBlockLayoutClicked(SMacDialogInfo* window, int, int, void* userData) {
 // offered when the preferences ask for more data merge options.
 void DataMergeFieldV6DialogJustify(SZvCtlDialog* d, SZvCtlElem* parent) {
   ZvCtlBuildMessageText(d, parent, "common.justify.label", zvCtlFlag_SameRow);
-  ZvCtlBuildMessageAtomRadio(d, parent, "BlockJustify", "Left", "common.justify.leftdefault", zvCtlFlag_SameRow | zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, parent, "BlockJustify", "Left", "common.justify.leftdefault",
+                             zvCtlFlag_SameRow | zvCtlFlag_Initially);
   ZvCtlBuildMessageAtomRadio(d, parent, "BlockJustify", "Centre", "common.justify.centre", zvCtlFlag_SameRow);
   ZvCtlBuildMessageAtomRadio(d, parent, "BlockJustify", "Right", "common.justify.right");
   ZvCtlBuildMessageCheckBox(d, parent, "BlockShrinkToFit", "dlg.datamergefield.23");
@@ -266,8 +267,9 @@ void DataMergeFieldV6DialogJustify(SZvCtlDialog* d, SZvCtlElem* parent) {
 
 void TextBlockPane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvCab* params) {
   SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_StoreHidden, kBlockPaneId, "", group);
-  ZvCtlStock_Prompt2PageUnits(d, 0, pane, GetSystemMessage("common.label.width"), GetSystemMessage("common.label.height"), "BlockWidth",
-                              "BlockHeight", &state->blockWidth, &state->blockHeight);
+  ZvCtlStock_Prompt2PageUnits(d, 0, pane, GetSystemMessage("common.label.width"),
+                              GetSystemMessage("common.label.height"), "BlockWidth", "BlockHeight", &state->blockWidth,
+                              &state->blockHeight);
   SZvCtlElem* layout = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1,
                                           GetSystemMessage("dlg.datamergefield.25"), pane);
   ZvCtlSetActionCallback(layout, zvCtlTrigClick, TextBlockLayoutClicked, state);
@@ -287,8 +289,7 @@ int TargetTyped(SMacDialogInfo* window, int, int, void*) {
   const ASInt32 target = ZvCabGetInt(values.get(), "TargetPage", 1);
   if (target < 1 || target > PDDocGetNumPages(AVDocGetPDDoc(front))) return zvCtlCbGoOn;
   const ASInt32 shown = AVPageViewGetFirstVisiblePageNum(view);
-  if (target - 1 < shown || target - 1 > AVPageViewGetLastVisiblePageNum(view))
-    AVPageViewGoTo(view, target - 1);
+  if (target - 1 < shown || target - 1 > AVPageViewGetLastVisiblePageNum(view)) AVPageViewGoTo(view, target - 1);
   return zvCtlCbGoOn;
 }
 
@@ -351,10 +352,11 @@ void TargetPageElements(SZvCtlDialog* d, SZvCab* params) {
     ZvCtlBuildMessageText(d, nullptr, "dlg.datamergefield.12", zvCtlFlag_SameRow);
     ZvCtlSetExportKeyEditInt("TargetPage", 1, perRecord,
                              ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kTargetId, "999999", nullptr));
-    ZvCtlBuildText(d, nullptr, FormatSystemMessage("dlg.datamergefield.13", {1, static_cast<int>(perRecord + 1),
-                                                       static_cast<int>(2 * perRecord + 1),
-                                                       static_cast<int>(3 * perRecord + 1)})
-             .c_str());
+    ZvCtlBuildText(d, nullptr,
+                   FormatSystemMessage("dlg.datamergefield.13",
+                                       {1, static_cast<int>(perRecord + 1), static_cast<int>(2 * perRecord + 1),
+                                        static_cast<int>(3 * perRecord + 1)})
+                       .c_str());
   }
 }
 
@@ -419,15 +421,15 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
                            [](void* p) { delete static_cast<SFieldDialogState*>(p); });
   SZvDataSource* source = wizard != nullptr ? wizard->source.get() : nullptr;
   ZvCtlBuildMessageText(d, nullptr, "dlg.datamergefield.0", zvCtlFlag_SameRow);
-  SZvCtlElem* mode = AtomPullDown(
-      d, nullptr, "FieldMode",
-      {{"merge.mergemode.simpletext", "SimpleText"},
-       {"merge.mergemode.pdfpageno", "PDFByPageNumber"},
-       {"merge.mergemode.textblock", "TextBlock"}},
-      0, kModeId);
+  SZvCtlElem* mode = AtomPullDown(d, nullptr, "FieldMode",
+                                  {{"merge.mergemode.simpletext", "SimpleText"},
+                                   {"merge.mergemode.pdfpageno", "PDFByPageNumber"},
+                                   {"merge.mergemode.textblock", "TextBlock"}},
+                                  0, kModeId);
   ZvCtlSetActionCallback(mode, zvCtlTrigSelChanged, ModeChosen, state);
   TargetPageElements(d, params);
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, kModeGroupId, GetSystemMessage("merge.mergemode.simpletext"), nullptr);
+  SZvCtlElem* group =
+      ZvCtlAddNewElement(d, zvCtlGroupBox, 0, kModeGroupId, GetSystemMessage("merge.mergemode.simpletext"), nullptr);
   // The two panes are alternatives: one place, the chosen mode's pane shown;
   // the hidden one keeps storing its values.
   SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially | zvCtlFlag_StoreHidden,
@@ -438,8 +440,8 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
   // Each text pane's colour description, summaries and signs are set after
   // loading; closing takes the text-location outlines off the page.
   AddNumbersV4DialogSetGlobalCallbacks(d, simple, &state->simpleText);
-  SZvCtlElem* sample =
-      ZvCtlStockTriangleGroup(d, simple, 0, GetSystemMessage("dlg.datamergefield.20"), "E7", nullptr, &state->sampleFeedback);
+  SZvCtlElem* sample = ZvCtlStockTriangleGroup(d, simple, 0, GetSystemMessage("dlg.datamergefield.20"), "E7", nullptr,
+                                               &state->sampleFeedback);
   ZvCtlBuildMessageText(d, sample, "dlg.datamergefield.21");
   ZvCtlBuildMessageText(d, sample, "dlg.datamergefield.22", zvCtlFlag_SameRow);
   SZvCtlElem* field = ZvCtlAddNewElement(d, zvCtlEditText, 0, kSampleId, "", sample);

@@ -152,8 +152,8 @@ bool ZvDataMergeCopyFiles(SZvDataMergeFileInfo* info, PDDoc doc, ASInt32 after, 
   return true;
 }
 
-bool ZvDataMergeHandleSingleFileRequest(SZvDataMergeFileInfo* info, const SDataMergeFileRequest& request,
-                                        char* message, size_t size) {
+bool ZvDataMergeHandleSingleFileRequest(SZvDataMergeFileInfo* info, const SDataMergeFileRequest& request, char* message,
+                                        size_t size) {
   ASInt32 number = 0;
   if (!DataMergeReadPageNumber(request.cell, &number)) return Fail(message, size, GetSystemMessage("datamerge.err.33"));
   if (number == 0 || request.page == nullptr) return true;

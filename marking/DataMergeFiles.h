@@ -25,8 +25,8 @@ struct SZvDataMergePerFileInfo {
 };
 
 struct SZvDataMergeFileInfo {
-  SZvDataSource* source = nullptr;  // lent
-  SZvCab* params = nullptr;         // lent
+  SZvDataSource* source = nullptr;             // lent
+  SZvCab* params = nullptr;                    // lent
   std::vector<SZvDataMergePerFileInfo> files;  // a file first met later comes earlier
   bool anyInsert = false;
   ASInt32 startIndex = 0;
@@ -69,5 +69,5 @@ struct SDataMergeFileRequest {
   SZvCab* field = nullptr;     // the field's placement parameters
 };
 // Places the inserted page that the cell names onto the page at target index.
-bool ZvDataMergeHandleSingleFileRequest(SZvDataMergeFileInfo* info, const SDataMergeFileRequest& request,
-                                        char* message, size_t size);
+bool ZvDataMergeHandleSingleFileRequest(SZvDataMergeFileInfo* info, const SDataMergeFileRequest& request, char* message,
+                                        size_t size);

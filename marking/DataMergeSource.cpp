@@ -116,13 +116,11 @@ bool IndexRecords(SZvDataSource* source) {
     source->largestCommas = std::max(source->largestCommas, commas);
     source->largestSemiColons = std::max(source->largestSemiColons, semis);
     source->largestTabs = std::max(source->largestTabs, tabs);
-    const ASInt32 fields = source->sourceType == kZvDataSourceTabbed    ? tabs
+    const ASInt32 fields = source->sourceType == kZvDataSourceTabbed      ? tabs
                            : source->sourceType == kZvDataSourceSemiColon ? semis
                                                                           : commas;
-    if (records == 1)
-      namesFields = fields;
-    else if (fields > namesFields)
-      ++source->cutRows;
+    if (records == 1) namesFields = fields;
+    else if (fields > namesFields) ++source->cutRows;
     commas = semis = tabs = 1;
     quoted = false;
     recordHasChars = false;
@@ -411,8 +409,7 @@ bool ZvDataSourceDefineFromBuffer(SZvDataSource* source, EZvDataSourceType type,
   const auto starts = [&](const char* signature, size_t n, size_t least) {
     return length >= least && std::string(bytes, n) == std::string(signature, n);
   };
-  if (starts("\xD0\xCF\x11", 3, 5) || starts("PK\x03", 3, 5) || starts("%PDF-", 5, 5) ||
-      starts("{\\rtf1", 6, 6)) {
+  if (starts("\xD0\xCF\x11", 3, 5) || starts("PK\x03", 3, 5) || starts("%PDF-", 5, 5) || starts("{\\rtf1", 6, 6)) {
     Say(message, GetSystemMessage("datamerge.err.20"));
     return false;
   }
@@ -460,8 +457,7 @@ bool ZvDataSourceParse(SZvDataSource* source, std::string* message) {
   }
   // A quote left open takes the rest of the text into its field: said as
   // bad quoting, not as a file without records.
-  const ASInt32 bad =
-      Quoting(source->sourceType) ? BadQuotingLine(source->text, Separator(source->sourceType)) : -1;
+  const ASInt32 bad = Quoting(source->sourceType) ? BadQuotingLine(source->text, Separator(source->sourceType)) : -1;
   const std::string badQuoting = FormatSystemMessage("datamerge.err.31", {static_cast<int>(bad)});
   if (source->lineCount == 1) {
     Say(message, bad >= 0 ? badQuoting : GetSystemMessage("datamerge.err.28"));

@@ -27,11 +27,7 @@
 struct SZvCab;
 
 enum EZvDataSourceType : ASInt32 { kZvDataSourceCSV = 0, kZvDataSourceTabbed = 1, kZvDataSourceSemiColon = 2 };
-enum EZvDataSourceEncoding : ASInt32 {
-  kZvDataSourceUnicode = 0,
-  kZvDataSourceMacRoman = 1,
-  kZvDataSourceWinAnsi = 2
-};
+enum EZvDataSourceEncoding : ASInt32 { kZvDataSourceUnicode = 0, kZvDataSourceMacRoman = 1, kZvDataSourceWinAnsi = 2 };
 
 // Names stored in parameter cabinets, indexed by value.
 extern const char* const kZvDataSourceTypeNames[3];      // "CSVFile", "TabbedFile", "SemiColonFile"
@@ -57,13 +53,13 @@ struct SZvDataSource {
   std::string pathName;
   EZvDataSourceType sourceType = kZvDataSourceCSV;
   EZvDataSourceEncoding encoding = kZvDataSourceUnicode;
-  std::string raw;                        // the file's bytes
-  std::string text;                       // UTF-8
-  ASInt32 lineCount = 0;                  // records, the column-name line included
-  ASInt32 cutRows = 0;                    // data rows with more fields than the column-name line
+  std::string raw;        // the file's bytes
+  std::string text;       // UTF-8
+  ASInt32 lineCount = 0;  // records, the column-name line included
+  ASInt32 cutRows = 0;    // data rows with more fields than the column-name line
   ASInt32 largestCommas = 0, largestSemiColons = 0, largestTabs = 0;
-  std::vector<size_t> lineStarts;         // offset of each record in text
-  std::vector<std::string> columnNames;   // one per column slot
+  std::vector<size_t> lineStarts;        // offset of each record in text
+  std::vector<std::string> columnNames;  // one per column slot
   ASInt32 namedColumns = 0;
   std::vector<std::unique_ptr<std::string>> columnChars;  // per slot, computed on first use
 };

@@ -44,8 +44,8 @@ std::vector<SItem> ItemsForRow(SZvCab* block, SZvDataSource* source, ASInt32 row
       one.noSpace = ZvCabGetBool(item, "NoSpace", false);
       one.closeGap = ZvCabGetBool(item, "CloseGap", false);
       if (IsColumnItem(item)) {
-        one.present = source != nullptr &&
-                      ZvDataSourceGetCell(source, row, ZvCabGetString(item, "FieldName"), cell, sizeof cell);
+        one.present =
+            source != nullptr && ZvDataSourceGetCell(source, row, ZvCabGetString(item, "FieldName"), cell, sizeof cell);
         if (one.present) one.text = cell;
       } else if (const char* text = ZvCabGetString(item, "Text")) {
         one.present = true;

@@ -273,9 +273,9 @@ int ActionChosen(SMacDialogInfo* window, int controlId, int, void* userData) {
   const char action = ASAtomGetString(atom)[0];
   ZvCabPtr values = DialogCurrentValues(window);
   SZvCab* item = ZvCabArrayGetCab(BlockOf(values.get(), false), part->index);
-  const char* name = item == nullptr                                            ? nullptr
+  const char* name = item == nullptr                                       ? nullptr
                      : TextBlockItemChoice(item) == kTextBlockChoiceColumn ? ZvCabGetString(item, "FieldName")
-                                                                            : ZvCabGetString(item, "Text");
+                                                                           : ZvCabGetString(item, "Text");
   std::string shown = name != nullptr ? name : "";
   shown.resize(UTF8CutLength(shown.data(), shown.size(), kNameSize - 1));
   const char* question = action == 'D'   ? "common.confirm.deletenamed"
@@ -325,10 +325,9 @@ int ClickOk(SMacDialogInfo* window, int, int, void*) {
 void BuildRow(SZvCtlDialog* d, STextBlockDialogState* state, SMergeDialogTextBlockPartInfo* part) {
   const ASInt32 i = part->index;
   SZvCtlElem* triangle = nullptr;
-  SZvCtlElem* group =
-      ZvCtlStockTriangleGroup(d, nullptr, zvCtlFlag_Initially,
-                              FormatSystemMessage("dlg.datamerge.block.19", {static_cast<int>(i + 1)}).c_str(),
-                              ItemKey(i, ".Open").c_str(), &triangle, &part->feedback);
+  SZvCtlElem* group = ZvCtlStockTriangleGroup(
+      d, nullptr, zvCtlFlag_Initially, FormatSystemMessage("dlg.datamerge.block.19", {static_cast<int>(i + 1)}).c_str(),
+      ItemKey(i, ".Open").c_str(), &triangle, &part->feedback);
   ZvCtlSetExportKeyWithIntFormat("TextBlock:%d:.Open", static_cast<int>(i), triangle);
   part->group = group;
   part->column = ZvCtlForceElementSize(
@@ -400,15 +399,9 @@ void TextBlockApplyPendingAction(SZvCab* field, STextBlockPendingAction* pending
     case 'D':
       if (i < count) ZvCabArrayDelete(block, i);
       break;
-    case 'A':
-      ZvCabMakeEmpty(block);
-      break;
-    case 'F':
-      ZvCabArrayInsertCab(block, std::min(i, count), ZvCabNewInner());
-      break;
-    case 'R':
-      ZvCabArrayInsertCab(block, std::min(i + 1, count), ZvCabNewInner());
-      break;
+    case 'A': ZvCabMakeEmpty(block); break;
+    case 'F': ZvCabArrayInsertCab(block, std::min(i, count), ZvCabNewInner()); break;
+    case 'R': ZvCabArrayInsertCab(block, std::min(i + 1, count), ZvCabNewInner()); break;
     case 'U':
       if (i > 0 && i < count) ZvCabArraySwap(block, i - 1, i);
       break;
@@ -419,8 +412,7 @@ void TextBlockApplyPendingAction(SZvCab* field, STextBlockPendingAction* pending
       if (SZvCab* item = i < count ? ZvCabArrayGetCab(block, i) : nullptr)
         ZvCabArrayInsertCab(block, i, ZvCabDup(item));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -448,9 +440,8 @@ SZvCtlDialog* DataMergeV5TextBlockDialog(SZvDataSource* source, SMergeDialogInfo
   ZvCabPutPointerNamedType(d->privateCab, "STextBlockDialogState", "STextBlockDialogState", state,
                            [](void* p) { delete static_cast<STextBlockDialogState*>(p); });
   state->rows = BlockOf(field, false) != nullptr ? ItemCount(field) + 1 : 1;
-  SZvCtlElem* previewGroup =
-      ZvCtlStockTriangleGroup(d, nullptr, zvCtlFlag_Initially, GetSystemMessage("dlg.datamerge.block.10"), ".ShowPreview", nullptr,
-                              nullptr);
+  SZvCtlElem* previewGroup = ZvCtlStockTriangleGroup(
+      d, nullptr, zvCtlFlag_Initially, GetSystemMessage("dlg.datamerge.block.10"), ".ShowPreview", nullptr, nullptr);
   const double width = ZvCabGetDouble(field, "BlockWidth", 0), height = ZvCabGetDouble(field, "BlockHeight", 0);
   if (width > 10 && height > 10) {
     // The view fits the block into 500 by 200 points: a large block is
@@ -463,9 +454,9 @@ SZvCtlDialog* DataMergeV5TextBlockDialog(SZvDataSource* source, SMergeDialogInfo
     info->height = static_cast<ASInt16>(height * f);
     ZvCtlPDFCtlInfoCreateElement(d, 0, kPreviewId, previewGroup, info->width, info->height, info);
     // The message takes room only while it shows.
-    SZvCtlElem* messageGroup = ZvCtlOrFlags2(
-        ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, kMessageGroupId, "", previewGroup),
-        zvCtlFlag2_Dynamic);
+    SZvCtlElem* messageGroup =
+        ZvCtlOrFlags2(ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, kMessageGroupId, "", previewGroup),
+                      zvCtlFlag2_Dynamic);
     ZvCtlForceElementSize(500, 0, ZvCtlBuildText(d, messageGroup, "\n", 0, kMessageTextId));
     state->hasPreview = true;
   }

@@ -20,8 +20,8 @@ namespace {
 
 // The document, its page and the records; false (the preview cleaned up)
 // when any of them cannot be made.
-bool MakePreviewDocument(SMergeDialogTextBlockPreviewInfo* preview, SZvDataSource* source, SZvCab* field,
-                         double width, double height, char* message, size_t size) {
+bool MakePreviewDocument(SMergeDialogTextBlockPreviewInfo* preview, SZvDataSource* source, SZvCab* field, double width,
+                         double height, char* message, size_t size) {
   try {
     preview->doc = PDDocCreate();
     const ASFixedRect box{0, FloatToFixed(height), FloatToFixed(width), 0};
@@ -45,8 +45,8 @@ bool MakePreviewDocument(SMergeDialogTextBlockPreviewInfo* preview, SZvDataSourc
 
 }  // namespace
 
-bool GenerateTextBlockPreview(SMergeDialogTextBlockPreviewInfo* preview, SZvDataSource* source, SZvCab*,
-                              SZvCab* field, ASInt32 row, char* message, size_t size) {
+bool GenerateTextBlockPreview(SMergeDialogTextBlockPreviewInfo* preview, SZvDataSource* source, SZvCab*, SZvCab* field,
+                              ASInt32 row, char* message, size_t size) {
   const double width = ZvCabGetDouble(field, "BlockWidth", 0), height = ZvCabGetDouble(field, "BlockHeight", 0);
   if (preview->doc == nullptr && width > 0 && height > 0 &&
       !MakePreviewDocument(preview, source, field, width, height, message, size))
@@ -58,7 +58,8 @@ bool GenerateTextBlockPreview(SMergeDialogTextBlockPreviewInfo* preview, SZvData
     // reduced for the picture only after it.
     PDPagePtr page(ZvPDDocAcquirePage(preview->doc, preview->page));
     CosDictRemove(PDPageGetCosObj(page.get()), ASAtomFromString("Contents"));
-    ZvPDPageSetBox(page.get(), ASAtomFromString("MediaBox"), ASFixedRect{0, FloatToFixed(height), FloatToFixed(width), 0});
+    ZvPDPageSetBox(page.get(), ASAtomFromString("MediaBox"),
+                   ASFixedRect{0, FloatToFixed(height), FloatToFixed(width), 0});
     PDPageNotifyContentsDidChange(page.get());
   }
   ZvCabPtr converted(ZvCabDup(field));

@@ -16,12 +16,12 @@ struct SAddTextInfo;
 struct SPageMergeInfo;
 
 struct SMergeDialogTextBlockPreviewInfo {
-  PDDoc doc = nullptr;               // owned: one page the size of the block
+  PDDoc doc = nullptr;  // owned: one page the size of the block
   ASInt32 page = 0;
-  SPageMergeInfo* merge = nullptr;   // owned
-  SAddTextInfo* text = nullptr;      // owned: the field's font with the block's characters
-  bool fontFinalised = false;        // the embedded font was written into the document for a picture
-  double scale = 1;                  // the page shows the block this many times its size (set by the dialog)
+  SPageMergeInfo* merge = nullptr;  // owned
+  SAddTextInfo* text = nullptr;     // owned: the field's font with the block's characters
+  bool fontFinalised = false;       // the embedded font was written into the document for a picture
+  double scale = 1;                 // the page shows the block this many times its size (set by the dialog)
 };
 
 // Lays the block of the field out on the preview page for the row, making

@@ -54,16 +54,16 @@ void Spacer(SZvCtlDialog* d) { ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_
 // Next (or Finish) with its check, Back and Cancel.
 void Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlActionCallback next,
              SMergeDialogInfo* state) {
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kNextId,
-                                      GetSystemMessage(nextKey), nullptr);
+  SZvCtlElem* ok =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose,
+                         kNextId, GetSystemMessage(nextKey), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, next, state);
-  SZvCtlElem* back =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor | (backEnabled ? 0 : zvCtlFlag_Disabled),
-                         kBackId, GetSystemMessage("common.button.back"), nullptr);
+  SZvCtlElem* back = ZvCtlAddNewElement(
+      d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor | (backEnabled ? 0 : zvCtlFlag_Disabled), kBackId,
+      GetSystemMessage("common.button.back"), nullptr);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
-  SZvCtlElem* cancel =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCancelId,
-                         GetSystemMessage("common.button.cancel"), nullptr);
+  SZvCtlElem* cancel = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCancelId,
+                                          GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
 }
 
@@ -101,7 +101,8 @@ SZvCtlDialog* BuildPage1(SMergeDialogInfo* state) {
   ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge1.2");
   Spacer(d);
   ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge1.3");
-  ZvCtlStock_SetElemDisabledUnlessPlugin(d, ZvCtlBuildMessageCheckBox(d, nullptr, "NewDoc", "dlg.trim1.3", zvCtlFlag_Initially));
+  ZvCtlStock_SetElemDisabledUnlessPlugin(
+      d, ZvCtlBuildMessageCheckBox(d, nullptr, "NewDoc", "dlg.trim1.3", zvCtlFlag_Initially));
   SZvCtlElem* group = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.datamerge1.20");
   // Each mode's own options are enabled only while that mode is chosen.
   SZvCtlElem* masterMode = ZvCtlBuildMessageAtomRadio(d, group, "MasterMode", "Master", "dlg.datamerge1.21");
@@ -111,7 +112,8 @@ SZvCtlDialog* BuildPage1(SMergeDialogInfo* state) {
   ZvCtlBuildMessageBoolRadio(d, single, "SinglePageMaster", true, "dlg.datamerge1.22", zvCtlFlag_Initially);
   ZvCtlBuildMessageBoolRadio(d, single, "SinglePageMaster", false, "dlg.datamerge1.23");
   ZvCtlSetActionEnabledIfCheckedElem(masterMode, single);
-  SZvCtlElem* existingMode = ZvCtlBuildMessageAtomRadio(d, group, "MasterMode", "Existing", "dlg.datamerge1.24", zvCtlFlag_Initially);
+  SZvCtlElem* existingMode =
+      ZvCtlBuildMessageAtomRadio(d, group, "MasterMode", "Existing", "dlg.datamerge1.24", zvCtlFlag_Initially);
   SZvCtlElem* existing = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   ZvCtlBuildText(d, existing, "", zvCtlFlag_SameRow);
   SZvCtlElem* rows = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", existing);
@@ -171,9 +173,11 @@ const char* LoadSource(SMergeDialogInfo* state, SZvCab* values) {
   if (const ASInt32 cut = ZvDataSourceGetNumCutRows(source.get()); cut > 0)
     text = FormatSystemMessage("dlg.datamerge2.cutrows", {static_cast<int>(cut)});
   text += FormatSystemMessage(
-      "dlg.datamerge2.20", {static_cast<int>(ZvDataSourceGetNumDataRowsExcludingHeader(source.get())), static_cast<int>(columns)});
+      "dlg.datamerge2.20",
+      {static_cast<int>(ZvDataSourceGetNumDataRowsExcludingHeader(source.get())), static_cast<int>(columns)});
   for (ASInt32 i = 0; i < columns; ++i)
-    text += std::string(i > 0 ? GetSystemMessage("dlg.datamerge2.21") : "") + ZvDataSourceGetNthColumnName(source.get(), i);
+    text +=
+        std::string(i > 0 ? GetSystemMessage("dlg.datamerge2.21") : "") + ZvDataSourceGetNthColumnName(source.get(), i);
   state->feedback = text;
   state->source = std::move(source);
   return state->feedback.c_str();
@@ -401,23 +405,24 @@ SZvCtlDialog* BuildPage3(SMergeDialogInfo* state) {
   SZvCtlDialog* d = NewPage("dlg.datamerge3.title");
   ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge3.1");
   Spacer(d);
-  SZvCtlElem* list = ZvCtlForceElementSize(
-      580, 200, ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, kListId, "", nullptr));
+  SZvCtlElem* list =
+      ZvCtlForceElementSize(580, 200, ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, kListId, "", nullptr));
   ZvCtlSetActionCallback(list, zvCtlTrigSelChanged, ListChanged, state);
   ZvCtlSetActionCallback(list, zvCtlTrigDoubleClick, ListChanged, state);
   SZvCtlElem* add =
       ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kAddId, GetSystemMessage("dlg.datamerge3.5"), nullptr);
   ZvCtlSetActionCallback(add, zvCtlTrigClick, ClickAdd, state);
-  SZvCtlElem* addBlock =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kAddBlockId, GetSystemMessage("dlg.datamerge3.6"), nullptr);
+  SZvCtlElem* addBlock = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kAddBlockId,
+                                            GetSystemMessage("dlg.datamerge3.6"), nullptr);
   ZvCtlSetActionCallback(addBlock, zvCtlTrigClick, ClickAddBlock, state);
   SZvCtlElem* edit = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_Disabled, kEditId,
                                         GetSystemMessage("common.button.edit"), nullptr);
   ZvCtlSetActionCallback(edit, zvCtlTrigClick, ClickEdit, state);
-  SZvCtlElem* remove =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_Disabled, kDeleteId, GetSystemMessage("common.button.delete"), nullptr);
+  SZvCtlElem* remove = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_Disabled, kDeleteId,
+                                          GetSystemMessage("common.button.delete"), nullptr);
   ZvCtlSetActionCallback(remove, zvCtlTrigClick, ClickDelete, state);
-  SZvCtlElem* skip = ZvCtlBuildMessageCheckBox(d, nullptr, "SkipBlankRecords", "dlg.datamerge3.7", zvCtlFlag_Initially, kSkipId);
+  SZvCtlElem* skip =
+      ZvCtlBuildMessageCheckBox(d, nullptr, "SkipBlankRecords", "dlg.datamerge3.7", zvCtlFlag_Initially, kSkipId);
   ZvCtlSetActionCallback(skip, zvCtlTrigChecked, SkipChanged, state);
   ZvCtlSetActionCallback(skip, zvCtlTrigUnchecked, SkipChanged, state);
   ZvCtlForceElementSize(560, 0, ZvCtlBuildText(d, nullptr, "", 0, kBlankTextId));

@@ -15,9 +15,9 @@ struct SZvCtlDialog;
 struct SMacDialogInfo;
 
 struct SMergeDialogInfo {
-  ZvDataSourcePtr source;  // of the chosen file, or none
-  std::string message;   // why the chosen file cannot be used
-  std::string feedback;  // the summary of the file in use
+  ZvDataSourcePtr source;    // of the chosen file, or none
+  std::string message;       // why the chosen file cannot be used
+  std::string feedback;      // the summary of the file in use
   SZvCab* params = nullptr;  // lent
   // The last file that could not be read, so that it is not read again.
   bool hasLastBad = false;

@@ -138,7 +138,8 @@ SZvCtlElem* SideMargin(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey
 // the same row (the one input, or the four sides). Answers the row.
 SZvCtlElem* BleedByRow(SZvCtlDialog* d, SZvCtlElem* page) {
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", page);
-  ZvCtlBuildText(d, row, FormatSystemMessage("uiimp.bld.bleedby", {PageSizeUnitLongString2(CurrentUnits())}).c_str(), zvCtlFlag_SameRow);
+  ZvCtlBuildText(d, row, FormatSystemMessage("uiimp.bld.bleedby", {PageSizeUnitLongString2(CurrentUnits())}).c_str(),
+                 zvCtlFlag_SameRow);
   ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_SameRow, -1, "", row);
   return row;
 }
@@ -147,7 +148,6 @@ void AppendMarginLine(SZvCab* lines, const char* key, std::initializer_list<SFor
   Line(lines, FormatSystemMessage(key, args));
   Line(lines, FormatSystemMessage("uivf.bld.desc.10", {YesNoDescription(ZvCabGetBool(params, "Outside", false))}));
 }
-
 
 }  // namespace
 
@@ -180,10 +180,10 @@ void DefineBleedCallbackPerPage(SZvCab* process, SZvCab* argument) {
 }
 
 SZvCtlDialog* DefineBleedDialog(bool modal) {
-  SZvCtlDialog* d = ZvCtlNewDialog(
-      GetSystemMessage("dlg.bleed1.title"), modal ? 0
-                                     : zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
-                                           zvCtlDialogFlag_DestroyExportCabOnClose);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.bleed1.title"),
+                                   modal ? 0
+                                         : zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
+                                               zvCtlDialogFlag_DestroyExportCabOnClose);
   if (!modal) d->modelessClassName = kDefineBleedModelessClass;
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kBleedIcon, nullptr);
   SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.bleed1.1");
@@ -199,8 +199,8 @@ SZvCtlDialog* DefineBleedDialog(bool modal) {
                                                                     {"CropAndMedia", "dlg.bleed1.5"},
                                                                     {"Remove", "dlg.bleed1.6"}};
   for (const auto& [atom, label] : kRadios) {
-    SZvCtlElem* radio =
-        ZvCtlBuildMessageAtomRadio(d, nullptr, "Request", atom, label, std::strcmp(atom, "Fixed") == 0 ? zvCtlFlag_Initially : 0);
+    SZvCtlElem* radio = ZvCtlBuildMessageAtomRadio(d, nullptr, "Request", atom, label,
+                                                   std::strcmp(atom, "Fixed") == 0 ? zvCtlFlag_Initially : 0);
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, RequestChanged, nullptr);
   }
   // The two margin pages share one place, as tall as the taller: the four
@@ -253,8 +253,8 @@ void OpenDefineBleedDialogBox(SZvCab* params) {
 
 ASBool CmdMgrDefineBleedUI(SZvCab*, SZvCab* params) {
   const bool interactive = ZvCabGetBool(params, "Interactive", true);
-  const char* caller = ZvCabGetString(
-      static_cast<SZvCab*>(ZvCabGetPointerNamedType(params, ".PlayControl", kTypeZvCab)), "Caller");
+  const char* caller =
+      ZvCabGetString(static_cast<SZvCab*>(ZvCabGetPointerNamedType(params, ".PlayControl", kTypeZvCab)), "Caller");
   if (interactive && caller != nullptr &&
       (std::strcmp(caller, "Velm:DirectUI") == 0 || std::strcmp(caller, "Velm:ModelessClick") == 0)) {
     OpenDefineBleedDialogBox(params);

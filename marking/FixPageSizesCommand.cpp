@@ -32,26 +32,30 @@ using namespace prep;
 namespace {
 
 constexpr short kOkId = 1, kAdvancedId = 4, kSwitchFormsResult = 4;
-constexpr short kWhatToDoId = 501, kScaleBlockId = 502, kCloseRowId = 503, kChoiceGroupId = 504,
-                kRotateGroupId = 505, kBleedId = 506, kNormaliseId = 507, kPickerId = 510, kScaleFactorRadioId = 511;
+constexpr short kWhatToDoId = 501, kScaleBlockId = 502, kCloseRowId = 503, kChoiceGroupId = 504, kRotateGroupId = 505,
+                kBleedId = 506, kNormaliseId = 507, kPickerId = 510, kScaleFactorRadioId = 511;
 constexpr char kVersion4Requires[] = "vf4alphabase[VF 4.0/VBF 4.0 alpha]";
 
 void ActionPullDown(SZvCtlDialog* d, SZvCtlElem* parent, bool withIfClose, ZvCtlActionCallback feedback) {
-  SZvCtlElem* pull =
-      withIfClose ? AtomPullDown(d, parent, kFixPageSizesActionKey,
-                                 {{"fixpagesize.action.allsame", "AllSame"}, {"fixpagesize.action.enlarge", "Enlarge"},
-                                  {"fixpagesize.action.reduce", "Reduce"}, {"fixpagesize.action.similar", "IfClose"},
-                                  {"fixpagesize.action.verify", "Verify"}})
-                  : AtomPullDown(d, parent, kFixPageSizesActionKey,
-                                 {{"fixpagesize.action.allsame", "AllSame"}, {"fixpagesize.action.enlarge", "Enlarge"},
-                                  {"fixpagesize.action.reduce", "Reduce"}, {"fixpagesize.action.verify", "Verify"}});
+  SZvCtlElem* pull = withIfClose ? AtomPullDown(d, parent, kFixPageSizesActionKey,
+                                                {{"fixpagesize.action.allsame", "AllSame"},
+                                                 {"fixpagesize.action.enlarge", "Enlarge"},
+                                                 {"fixpagesize.action.reduce", "Reduce"},
+                                                 {"fixpagesize.action.similar", "IfClose"},
+                                                 {"fixpagesize.action.verify", "Verify"}})
+                                 : AtomPullDown(d, parent, kFixPageSizesActionKey,
+                                                {{"fixpagesize.action.allsame", "AllSame"},
+                                                 {"fixpagesize.action.enlarge", "Enlarge"},
+                                                 {"fixpagesize.action.reduce", "Reduce"},
+                                                 {"fixpagesize.action.verify", "Verify"}});
   ZvCtlSetActionCallback(pull, zvCtlTrigAfterLoad, feedback, nullptr);
   ZvCtlSetActionCallback(pull, zvCtlTrigSelChanged, feedback, nullptr);
 }
 
 void RotatePullDown(SZvCtlDialog* d, SZvCtlElem* parent) {
-  AtomPullDown(d, parent, kFixPageSizesRotateKey,
-               {{"fixpagesize.rotate.none", "None"}, {"fixpagesize.rotate.cw", "CW"}, {"fixpagesize.rotate.ccw", "CCW"}});
+  AtomPullDown(
+      d, parent, kFixPageSizesRotateKey,
+      {{"fixpagesize.rotate.none", "None"}, {"fixpagesize.rotate.cw", "CW"}, {"fixpagesize.rotate.ccw", "CCW"}});
 }
 
 void Show(SMacDialogInfo* window, short id, bool show) {
@@ -103,9 +107,9 @@ int FixPageSizesOk(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
   // The range checks are those of the trim wizard's first page; the size
   // checks run also when one of them failed.
-  const bool rangeOk = TrimShiftPage1ValuesOk(values.get(), DialogInteractive(window),
-                                              ZvCtlStock_PageScope2_GetNumPagesToProcess(window),
-                                              FrontDocumentPageCount());
+  const bool rangeOk =
+      TrimShiftPage1ValuesOk(values.get(), DialogInteractive(window),
+                             ZvCtlStock_PageScope2_GetNumPagesToProcess(window), FrontDocumentPageCount());
   const bool sizeOk = FixPageSizesSizeValuesOk(values.get());
   return rangeOk && sizeOk ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
 }
@@ -114,16 +118,22 @@ int FixPageSizesOk(SMacDialogInfo* window, int, int, void*) {
 void SizeGroup(SZvCtlDialog* d, bool withSameAsPage) {
   SZvCtlElem* group = ZvCtlBuildMessageGroupBox(d, nullptr, "fixpagesize.sizeorscale.group");
   if (withSameAsPage) {
-    SZvCtlElem* same = ZvCtlBuildMessageAtomRadio(d, group, kFixPageSizesWhatSizeKey, "SameAsPage", "fixpagesize.sizeorscale.sameaspage", zvCtlFlag_SameRow);
-    ZvCtlSetActionEnabledIfCheckedElem(same, ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, kFixPageSizesSizeAsPageKey));
+    SZvCtlElem* same = ZvCtlBuildMessageAtomRadio(d, group, kFixPageSizesWhatSizeKey, "SameAsPage",
+                                                  "fixpagesize.sizeorscale.sameaspage", zvCtlFlag_SameRow);
+    ZvCtlSetActionEnabledIfCheckedElem(
+        same, ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, kFixPageSizesSizeAsPageKey));
   }
   SZvCtlElem* custom =
-      ZvCtlBuildMessageAtomRadio(d, group, kFixPageSizesWhatSizeKey, "Custom", "fixpagesize.sizeorscale.size", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+      ZvCtlBuildMessageAtomRadio(d, group, kFixPageSizesWhatSizeKey, "Custom", "fixpagesize.sizeorscale.size",
+                                 zvCtlFlag_Initially | zvCtlFlag_SameRow);
   ZvCtlSetActionEnabledIfCheckedElem(
-      custom, ZvCtlElemFromPageSizeCollection(d, 0, group, kPickerBlankWithOrientation, kPickerId, kFixPageSizesFixedSizeKey, nullptr,
-                                              nullptr));
-  SZvCtlElem* scale = ZvCtlBuildMessageAtomRadio(d, group, kFixPageSizesWhatSizeKey, "ScaleFactor", "fixpagesize.sizeorscale.scale", zvCtlFlag_SameRow, kScaleFactorRadioId);
-  ZvCtlSetActionEnabledIfCheckedElem(scale, ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, group, -1, kFixPageSizesScaleFactorKey));
+      custom, ZvCtlElemFromPageSizeCollection(d, 0, group, kPickerBlankWithOrientation, kPickerId,
+                                              kFixPageSizesFixedSizeKey, nullptr, nullptr));
+  SZvCtlElem* scale =
+      ZvCtlBuildMessageAtomRadio(d, group, kFixPageSizesWhatSizeKey, "ScaleFactor", "fixpagesize.sizeorscale.scale",
+                                 zvCtlFlag_SameRow, kScaleFactorRadioId);
+  ZvCtlSetActionEnabledIfCheckedElem(
+      scale, ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, group, -1, kFixPageSizesScaleFactorKey));
   ZvCtlBuildMessageText(d, group, "common.special.percent.1");
   ZvCtlSetActionCallback(scale, zvCtlTrigChecked, PercentChanged, nullptr);
   ZvCtlSetActionCallback(scale, zvCtlTrigUnchecked, PercentChanged, nullptr);
@@ -140,7 +150,8 @@ void AdvancedForm(SZvCtlDialog* d) {
   if (gVFClassic3) {
     whatToDo = ZvCtlBuildMessageGroupBox(d, nullptr, "fixpagesize.whattodo.group", 0, kWhatToDoId);
     ZvCtlBuildMessageText(d, whatToDo, "fixpagesize.size.title", zvCtlFlag_SameRow);
-    ZvCtlElemFromPageSizeCollection(d, 0, whatToDo, kPickerBlankWithOrientation, kPickerId, kFixPageSizesFixedSizeKey, nullptr, nullptr);
+    ZvCtlElemFromPageSizeCollection(d, 0, whatToDo, kPickerBlankWithOrientation, kPickerId, kFixPageSizesFixedSizeKey,
+                                    nullptr, nullptr);
     ZvCtlBuildMessageText(d, whatToDo, "fixpagesize.action.title", zvCtlFlag_SameRow);
     ActionPullDown(d, whatToDo, false, BleedChoiceChanged);
   } else {
@@ -157,7 +168,8 @@ void AdvancedForm(SZvCtlDialog* d) {
   SZvCtlElem* block = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kScaleBlockId, "", whatToDo);
   ZvCtlBuildMessageText(d, block, "fixpagesize.scale.title", zvCtlFlag_SameRow);
   SZvCtlElem* scale = AtomPullDown(d, block, kFixPageSizesScaleKey,
-                                   {{"fixpagesize.scale.none", "None"}, {"fixpagesize.scale.uniform", "Uniform"},
+                                   {{"fixpagesize.scale.none", "None"},
+                                    {"fixpagesize.scale.uniform", "Uniform"},
                                     {"fixpagesize.scale.separate", "Separate"}});
   ZvCtlSetActionCallback(scale, zvCtlTrigAfterLoad, BleedChoiceChanged, nullptr);
   ZvCtlSetActionCallback(scale, zvCtlTrigSelChanged, BleedChoiceChanged, nullptr);
@@ -173,7 +185,8 @@ void SimpleForm(SZvCtlDialog* d) {
   if (gVFClassic3) {
     choice = ZvCtlBuildMessageGroupBox(d, nullptr, "fixpagesize.choice.group", 0, kChoiceGroupId);
     ZvCtlBuildMessageText(d, choice, "fixpagesize.size.title", zvCtlFlag_SameRow);
-    ZvCtlElemFromPageSizeCollection(d, 0, choice, kPickerBlankWithOrientation, kPickerId, kFixPageSizesFixedSizeKey, nullptr, nullptr);
+    ZvCtlElemFromPageSizeCollection(d, 0, choice, kPickerBlankWithOrientation, kPickerId, kFixPageSizesFixedSizeKey,
+                                    nullptr, nullptr);
   } else {
     SizeGroup(d, false);
     choice = ZvCtlBuildMessageGroupBox(d, nullptr, "fixpagesize.choice.group", 0, kChoiceGroupId);
@@ -209,18 +222,17 @@ SZvCtlDialog* BuildDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.fixpage1.title"), 0);
   // The monitor shows the sizes of the document's pages while the user picks one.
   if (interactive && !gVFClassic4) {
-    SZvCtlElem* monitor =
-        ZvCtlBuildMessageButton(d, nullptr, "common.button.pagesizemonitor.show", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1, MonitorClicked);
+    SZvCtlElem* monitor = ZvCtlBuildMessageButton(d, nullptr, "common.button.pagesizemonitor.show",
+                                                  zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1, MonitorClicked);
     ZvCtlElemSetInitialToolTip(GetSystemMessage("common.tooltip.pagesizemonitor"), monitor);
     ZvCtlBuildMessageText(d, nullptr, "common.pagesizemonitor.comment.1");
   }
   if (!hideNewDoc) ZvCtlBuildMessageCheckBox(d, nullptr, kFixPageSizesNewDocKey, "dlg.trim1.3");
-  if (FixPageSizesNeedsAdvancedDialog(params))
-    AdvancedForm(d);
-  else
-    SimpleForm(d);
+  if (FixPageSizesNeedsAdvancedDialog(params)) AdvancedForm(d);
+  else SimpleForm(d);
   ZvCtlStock_PageScope2(d, 0, nullptr, nullptr, 0x1, nullptr, nullptr);
-  SZvCtlElem* advanced = ZvCtlBuildMessageCheckBox(d, nullptr, kFixPageSizesAdvancedUIKey, "dlg.bookletprepare.11", 0, kAdvancedId);
+  SZvCtlElem* advanced =
+      ZvCtlBuildMessageCheckBox(d, nullptr, kFixPageSizesAdvancedUIKey, "dlg.bookletprepare.11", 0, kAdvancedId);
   ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, AdvancedChecked, nullptr);
   ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, AdvancedUnchecked, nullptr);
   if (gVFClassic4 && !gVFClassic3 && interactive && AVAppGetActiveDoc() != nullptr) {
@@ -270,8 +282,8 @@ void FixPageSizesConfirmedParams(SZvCab* cab) {
   // A scale factor goes without the choices that do not apply to it (the
   // keys go whatever their type).
   if (whatSize == kFixSizeScaleFactor) {
-    for (const char* key : {kFixPageSizesActionKey, kFixPageSizesRotateKey, kFixPageSizesScaleKey,
-                            kFixPageSizesNormaliseKey})
+    for (const char* key :
+         {kFixPageSizesActionKey, kFixPageSizesRotateKey, kFixPageSizesScaleKey, kFixPageSizesNormaliseKey})
       ZvCabRemove(cab, key);
     params = FixPageSizesParamsFromCab(cab);
   }
@@ -346,8 +358,8 @@ SZvCab* CmdMgrFixPageSizeDescriber(SZvCab*, SZvCab* cab) {
       break;
   }
   static const char* const kActions[] = {"fixpagesize.action.allsame", "fixpagesize.action.enlarge",
-                                         "fixpagesize.action.reduce", "fixpagesize.action.scale",
-                                         "fixpagesize.action.verify", "fixpagesize.action.similar"};
+                                         "fixpagesize.action.reduce",  "fixpagesize.action.scale",
+                                         "fixpagesize.action.verify",  "fixpagesize.action.similar"};
   const ASInt32 action = FixActionFromParams(params);
   Line(lines, ChoiceLine("fixpagesize.action.title", kActions[action]));
   if (action == kFixActionVerify) return lines;

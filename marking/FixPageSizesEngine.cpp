@@ -155,13 +155,13 @@ ASInt32 FixWhatSizeFromParams(const SFixPageSizesParams& params) {
                            "SameAsPage", kFixSizeScaleFactor, "ScaleFactor", kFixSizeCustom, nullptr);
 }
 ASInt32 FixActionFromParams(const SFixPageSizesParams& params) {
-  return ZvCabEkAtomToEnum(params.action.value_or(ASAtomNull), kFixActionAllSame, "AllSame",
-                           kFixActionEnlarge, "Enlarge", kFixActionReduce, "Reduce", kFixActionScale, "Scale",
-                           kFixActionVerify, "Verify", kFixActionIfClose, "IfClose", kFixActionAllSame, nullptr);
+  return ZvCabEkAtomToEnum(params.action.value_or(ASAtomNull), kFixActionAllSame, "AllSame", kFixActionEnlarge,
+                           "Enlarge", kFixActionReduce, "Reduce", kFixActionScale, "Scale", kFixActionVerify, "Verify",
+                           kFixActionIfClose, "IfClose", kFixActionAllSame, nullptr);
 }
 ASInt32 FixScaleFromParams(const SFixPageSizesParams& params) {
-  return ZvCabEkAtomToEnum(params.scale.value_or(ASAtomNull), kFixScaleNone, "None", kFixScaleUniform,
-                           "Uniform", kFixScaleSeparate, "Separate", kFixScaleNone, nullptr);
+  return ZvCabEkAtomToEnum(params.scale.value_or(ASAtomNull), kFixScaleNone, "None", kFixScaleUniform, "Uniform",
+                           kFixScaleSeparate, "Separate", kFixScaleNone, nullptr);
 }
 ASInt32 FixRotateFromParams(const SFixPageSizesParams& params) {
   return ZvCabEkAtomToEnum(params.rotate.value_or(ASAtomNull), kFixRotateNone, "None", kFixRotateCW, "CW",
@@ -173,8 +173,7 @@ SZvCab* ConstrainFixPageSizeParams(SZvCab* params) {
   // The key goes whatever its type.
   if (FixActionFromParams(record) == kFixActionVerify || FixScaleFromParams(record) == kFixScaleSeparate)
     ZvCabRemove(params, kFixPageSizesNormaliseKey);
-  else
-    ZvCabRemove(params, kFixPageSizesBleedKey);
+  else ZvCabRemove(params, kFixPageSizesBleedKey);
   return params;
 }
 
@@ -204,8 +203,7 @@ void FixPageSizeCallBackStart(SZvCab* process, SZvCab*) {
   double width = 0, height = 0;
   if (ExportedPageSizeGetBlankSizeWithForcedOrientation(params, kFixPageSizesFixedSizeKey, &width, &height))
     info->askBeforeRemovingBleed = 1;
-  else
-    Fail(process, GetSystemMessage("common.err.nopagesize"));
+  else Fail(process, GetSystemMessage("common.err.nopagesize"));
 }
 
 void FixPageSizeCallBackCheckSource(SZvCab* process, SZvCab* argument) {
@@ -214,8 +212,8 @@ void FixPageSizeCallBackCheckSource(SZvCab* process, SZvCab* argument) {
 }
 
 void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
-  auto* info = static_cast<SFixPageSizeWorkInfo*>(
-      ZvCabGetPointerNamedType(process, "Work:Area", kTypeFixPageSizeWorkInfo));
+  auto* info =
+      static_cast<SFixPageSizeWorkInfo*>(ZvCabGetPointerNamedType(process, "Work:Area", kTypeFixPageSizeWorkInfo));
   PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
   if (info == nullptr || page == nullptr) return;
   SZvCab* cab = ZvCabGetCab(process, "Params");
@@ -312,8 +310,7 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
           Differences(c1, rotation, width, height, &dw1, &dh1);
           if (!(Insignificant(dw1) && Insignificant(dh1))) {
             const bool opposite = !Insignificant(dw1) && !Insignificant(dh1) && ((dw1 < 0) != (dh1 < 0));
-            const bool heightToo =
-                (action != kFixActionEnlarge && action != kFixActionReduce) || !opposite;
+            const bool heightToo = (action != kFixActionEnlarge && action != kFixActionReduce) || !opposite;
             box = Widened(c1, dw1 / 2, heightToo ? dh1 / 2 : 0, dw1 / 2, heightToo ? dh1 / 2 : 0);
           }
         }

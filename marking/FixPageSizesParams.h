@@ -28,18 +28,18 @@ inline constexpr char kFixPageSizesFixedSizeKey[] = "FixedSize";
 inline constexpr char kFixPageSizesSizeAsPageKey[] = "SizeAsPage";
 
 struct SFixPageSizesParams {
-  std::optional<bool> newDoc;            // "NewDoc": into a new document
-  std::optional<ASAtom> whatSize;        // "WhatSize": Custom, SameAsPage, ScaleFactor
-  std::optional<ASAtom> action;          // "Action": AllSame, Enlarge, Reduce, Scale, Verify, IfClose
-  std::optional<ASAtom> scale;           // "Scale": None, Uniform, Separate
-  std::optional<ASAtom> rotate;          // "Rotate": None, CW, CCW
-  std::optional<bool> normalise;         // "Normalise"
-  std::optional<bool> bleed;             // "Bleed": keep the bleed around the new size
-  std::optional<double> scaleFactor;     // "ScaleFactor": 1 is 100%
-  std::optional<double> closeMinus;      // "CloseMinus": points smaller that still count as close
-  std::optional<double> closePlus;       // "ClosePlus": points larger
-  std::optional<double> tolerance;       // "Tolerance": points a verified size may differ
-  std::optional<bool> advancedUI;        // "AdvancedUI": the advanced form of the dialog
+  std::optional<bool> newDoc;                  // "NewDoc": into a new document
+  std::optional<ASAtom> whatSize;              // "WhatSize": Custom, SameAsPage, ScaleFactor
+  std::optional<ASAtom> action;                // "Action": AllSame, Enlarge, Reduce, Scale, Verify, IfClose
+  std::optional<ASAtom> scale;                 // "Scale": None, Uniform, Separate
+  std::optional<ASAtom> rotate;                // "Rotate": None, CW, CCW
+  std::optional<bool> normalise;               // "Normalise"
+  std::optional<bool> bleed;                   // "Bleed": keep the bleed around the new size
+  std::optional<double> scaleFactor;           // "ScaleFactor": 1 is 100%
+  std::optional<double> closeMinus;            // "CloseMinus": points smaller that still count as close
+  std::optional<double> closePlus;             // "ClosePlus": points larger
+  std::optional<double> tolerance;             // "Tolerance": points a verified size may differ
+  std::optional<bool> advancedUI;              // "AdvancedUI": the advanced form of the dialog
   std::optional<std::string> requiredVersion;  // "Requires": the version label the parameters need
 
   bool operator==(const SFixPageSizesParams&) const = default;

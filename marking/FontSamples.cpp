@@ -69,7 +69,6 @@ std::vector<std::string> SampleLines(const std::vector<Sample>& samples, double 
   return lines;
 }
 
-
 PDPage SamplePage(PDDoc doc, ASInt32 pageIndex) {
   const ASInt32 count = PDDocGetNumPages(doc);
   if (pageIndex >= 0 && pageIndex < count) return ZvPDDocAcquirePage(doc, pageIndex);
@@ -115,7 +114,8 @@ bool AddFontSamplePageToDoc(PDDoc doc, const char* font, ASInt32 pageIndex) {
   FontEmbedInfoPtr measuring(NewFontEmbedInfo(doc, font, "", 1, false, error, sizeof error));
   PDSysFont sysFont = FindPDSysFontByName(font, nullptr, 0);
   if (!measuring || sysFont == nullptr) return false;
-  std::unique_ptr<SPlatFontDesc, PlatFontDescDeleter> platFont(NewPlatFontDescFromSysFont(sysFont, error, sizeof error));
+  std::unique_ptr<SPlatFontDesc, PlatFontDescDeleter> platFont(
+      NewPlatFontDescFromSysFont(sysFont, error, sizeof error));
   if (!platFont) return false;
   PDPagePtr page(SamplePage(doc, pageIndex));
   try {

@@ -46,8 +46,8 @@ SZvCab* NewCmdMgrForAddMaskingTape() {
 }
 
 ASBool CmdMgrAddMaskUI(SZvCab*, SZvCab* params) {
-  const char* caller = ZvCabGetString(
-      static_cast<SZvCab*>(ZvCabGetPointerNamedType(params, ".PlayControl", kTypeZvCab)), "Caller");
+  const char* caller =
+      ZvCabGetString(static_cast<SZvCab*>(ZvCabGetPointerNamedType(params, ".PlayControl", kTypeZvCab)), "Caller");
   const bool direct = CallerIs(caller, "Velm:DirectUI");
   if (ZvCabGetBool(params, "Interactive", true) &&
       (direct || CallerIs(caller, "Velm:ModelessClick") || CallerIs(caller, "Velm:PlaybackItem"))) {
@@ -77,7 +77,8 @@ SZvCab* CmdMgrAddMaskDescriber(SZvCab*, SZvCab* params) {
       Line(lines, BoxLine(RectDescription(box, sizeof box, values[i], values[i + 1], values[i + 2], values[i + 3])));
   }
   char colour[500] = "";
-  ImpColFormat(ZvCabGetString(params, "MaskColour"), colour, sizeof colour, GetSystemMessage("common.mask.default.white"));
+  ImpColFormat(ZvCabGetString(params, "MaskColour"), colour, sizeof colour,
+               GetSystemMessage("common.mask.default.white"));
   Line(lines, FormatSystemMessage("common.desc.color", {colour}));
   return lines;
 }

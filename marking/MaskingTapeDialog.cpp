@@ -112,8 +112,8 @@ int MaskDialogV4InitialiseColour(SMacDialogInfo* window, int, int, void*) {
 int MaskDialogV4TextColour(SMacDialogInfo* window, int, int, void*) {
   SZvCab* exportCab = ZvCtlExportCabForDialog(window);
   if (exportCab == nullptr) return zvCtlCbStop;
-  if (ImpColSelect(ZvCabGetString(exportCab, "MaskColour"), "MaskColour", GetSystemMessage("common.mask.default.white"), kWhite,
-                   exportCab)) {
+  if (ImpColSelect(ZvCabGetString(exportCab, "MaskColour"), "MaskColour", GetSystemMessage("common.mask.default.white"),
+                   kWhite, exportCab)) {
     DialogSetText(window, kColourTextId, ColourInWords(exportCab));
     ZvCtlDoUserActionForDialog(window, zvCtlTrigRefresh);
   }
@@ -124,7 +124,8 @@ void MaskDialogColourElements(SZvCtlDialog* d) {
   if (gVFClassic3) return;
   // One row: the button (on its own, not in a run of buttons), a spacer,
   // the preview and the colour in words.
-  ZvCtlBuildMessageButton(d, nullptr, "uimask.mask.color", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1, MaskDialogV4TextColour);
+  ZvCtlBuildMessageButton(d, nullptr, "uimask.mask.color", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1,
+                          MaskDialogV4TextColour);
   ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_SameRow, -1, "", nullptr);
   ImpColPDFCtlPreview(d, nullptr, zvCtlFlag_SameRow, "MaskColour", kWhite, 22, 22);
   SZvCtlElem* words = ZvCtlAddNewElement(d, zvCtlStaticText, 0, kColourTextId, "Text here MMMMMMMMMMMM", nullptr);
@@ -179,8 +180,8 @@ int MaskApplyButton(SMacDialogInfo* window, int, int, void*) {
       ZvCabDestroy(result);
       ZvCtlStorePosToAltCab(window, data, values.get());
       MergeAndStoreVFCommandParams(CommandKey(), values.get());
-      SetLabel(FormatSystemMessage("uimask.applied", {static_cast<int>(pages),
-                                                      GetSystemMessage(pages == 1 ? "common.page" : "common.pages")}));
+      SetLabel(FormatSystemMessage(
+          "uimask.applied", {static_cast<int>(pages), GetSystemMessage(pages == 1 ? "common.page" : "common.pages")}));
     } else {
       // Each area on its own page only, in the chosen colour; the stored
       // parameters stay as they were.
@@ -251,9 +252,9 @@ int MaskCloseButton(SMacDialogInfo* window, int, int, void*) {
 }
 
 SZvCtlDialog* ModelessDialog() {
-  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.addmaskingtape.title"), zvCtlDialogFlag_DestroyDataOnClose |
-                                                                        zvCtlDialogFlag_DestroyDialogOnClose |
-                                                                        zvCtlDialogFlag_DestroyExportCabOnClose);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.addmaskingtape.title"),
+                                   zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
+                                       zvCtlDialogFlag_DestroyExportCabOnClose);
   d->modelessClassName = kAddMaskModelessClass;
   SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.addmaskingtape.1");
   ZvCtlSetActionCallback(intro, zvCtlTrigAfterLoad, MaskDialogInitialise, nullptr);
@@ -263,10 +264,14 @@ SZvCtlDialog* ModelessDialog() {
   MaskDialogColourElements(d);
   // Sized for the longest status text; the real one is set when it opens.
   ZvCtlBuildMessageText(d, nullptr, "uimask.startorlast", 0, kStatusId);
-  ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.apply", "uimask.tip.apply", zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kApplyId, MaskApplyButton);
-  ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.undo", "uimask.tip.undo", zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kUndoId, MaskUndoButton);
-  ZvCtlBuildMessageButtonWithTip(d, nullptr, "dlg.addmaskingtape.14", "uimask.tip.last", zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kLastId, MaskLastButton);
-  ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.cancel", nullptr, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCloseId, MaskCloseButton);
+  ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.apply", "uimask.tip.apply",
+                                 zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kApplyId, MaskApplyButton);
+  ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.undo", "uimask.tip.undo",
+                                 zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kUndoId, MaskUndoButton);
+  ZvCtlBuildMessageButtonWithTip(d, nullptr, "dlg.addmaskingtape.14", "uimask.tip.last",
+                                 zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, kLastId, MaskLastButton);
+  ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.cancel", nullptr,
+                                 zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCloseId, MaskCloseButton);
   return d;
 }
 
@@ -289,8 +294,9 @@ SZvCtlDialog* ModalDialog() {
   SZvCtlElem* scope = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.addmaskingtape.2");
   ZvCtlStock_PageScope2(d, 0, scope, nullptr, kPageScopePlainGroup | 1, nullptr, nullptr);
   MaskDialogColourElements(d);
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId,
-                                      GetSystemMessage("common.button.ok"), nullptr);
+  SZvCtlElem* ok =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose,
+                         kOkId, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, ModalOkClick, nullptr);
   ZvCtlStock_CancelButton(d);
   return d;

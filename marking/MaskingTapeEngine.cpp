@@ -50,8 +50,8 @@ void ReleasePage(SPendingMask& mask) {
 }
 
 ASFixed Clamp(std::int64_t value) {
-  return static_cast<ASFixed>(std::clamp<std::int64_t>(value, std::numeric_limits<ASFixed>::min(),
-                                                       std::numeric_limits<ASFixed>::max()));
+  return static_cast<ASFixed>(
+      std::clamp<std::int64_t>(value, std::numeric_limits<ASFixed>::min(), std::numeric_limits<ASFixed>::max()));
 }
 
 std::int64_t W(ASFixed value) { return value; }
@@ -309,9 +309,8 @@ void ZvCabDirectApplyMasksToPage2(PDPage page, SPageMergeInfo* record, SZvCab* p
                                   const char* originKey, const char* colourKey) {
   const ASInt32 origin = EngineParamIndex(params, originKey, kWhatPageAlignNames, 9, kAlignBL);
   const char* colour = ZvCabGetString(params, colourKey);
-  ApplyBoxes(page, record, MaskListValues(params, listKey), [&](const double* box) {
-    AddWhiteMaskBox2(record, box[0], box[1], box[2], box[3], origin, colour);
-  });
+  ApplyBoxes(page, record, MaskListValues(params, listKey),
+             [&](const double* box) { AddWhiteMaskBox2(record, box[0], box[1], box[2], box[3], origin, colour); });
 }
 
 void ZvCabDirectApplyMasksToPage(PDPage page, SPageMergeInfo* record, SZvCab* params, const char* listKey,
@@ -348,7 +347,8 @@ void AddMaskCallbackPerPage(SZvCab* process, SZvCab* argument) {
   PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
   SZvCab* params = ZvCabGetCab(process, "Params");
   if (record != nullptr && page != nullptr && params != nullptr) {
-    if (ZvCabKnown(params, "XYWHList")) ZvCabDirectApplyMasksToPage2(page, record, params, "XYWHList", "Origin", "MaskColour");
+    if (ZvCabKnown(params, "XYWHList"))
+      ZvCabDirectApplyMasksToPage2(page, record, params, "XYWHList", "Origin", "MaskColour");
     else ZvCabDirectApplyMasksToPage(page, record, params, "Positions", "MaskColour");
   }
   VFCommandProcessingPage(process, argument);

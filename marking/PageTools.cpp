@@ -52,12 +52,11 @@ void DestroyWorkInfo(void* pointer) { delete static_cast<SImpDocWorkInfo*>(point
 ASInt32 gImpDocDocCounter = 1;
 
 ASInt32 RotateFromParams(const SPageToolsParams& params) {
-  return ZvCabEkAtomToEnum(params.rotate.value_or(ASAtomNull), 0, "R0", 1, "R90", 2, "R180", 3, "R270", 4,
-                           "Other", 4, nullptr);
+  return ZvCabEkAtomToEnum(params.rotate.value_or(ASAtomNull), 0, "R0", 1, "R90", 2, "R180", 3, "R270", 4, "Other", 4,
+                           nullptr);
 }
 ASInt32 OrientationFromParams(const SPageToolsParams& params) {
-  return ZvCabEkAtomToEnum(params.orientation.value_or(ASAtomNull), 0, "All", 1, "Wide", 2, "Tall", 0,
-                           nullptr);
+  return ZvCabEkAtomToEnum(params.orientation.value_or(ASAtomNull), 0, "All", 1, "Wide", 2, "Tall", 0, nullptr);
 }
 enum { kMoveAtStart = 0, kMoveAtEnd, kMoveAfterNum };
 ASInt32 MoveWhereFromParams(const SPageToolsParams& params) {
@@ -163,9 +162,9 @@ void DeletePages(SZvCab* process, PDDoc doc, ASInt32 first, ASInt32 last, ASInt3
 }
 
 ASInt32 ImpDocAction(const SPageToolsParams& params) {
-  return ZvCabEkAtomToEnum(params.action.value_or(ASAtomNull), kImpDocNone, "None", kImpDocDelete,
-                           "DeletePages", kImpDocRotate, "RotatePages", kImpDocDuplicate, "DuplicatePages", kImpDocMove,
-                           "MovePages", kImpDocDuplicate, nullptr);
+  return ZvCabEkAtomToEnum(params.action.value_or(ASAtomNull), kImpDocNone, "None", kImpDocDelete, "DeletePages",
+                           kImpDocRotate, "RotatePages", kImpDocDuplicate, "DuplicatePages", kImpDocMove, "MovePages",
+                           kImpDocDuplicate, nullptr);
 }
 
 }  // namespace
@@ -302,9 +301,11 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
   SZvCtlElem* which = ZvCtlBuildMessageGroupBox(d, duplicate, "impdoc.box.duplicatewhich");
   ZvCtlStock_PageScope2(d, 0, which, nullptr, scope, nullptr, nullptr);
   SZvCtlElem* copies = ZvCtlBuildMessageGroupBox(d, duplicate, "dlg.insertblank1.box");
-  ZvCtlStock_PromptCount(d, 0, copies, GetSystemMessage("dlg.insertblank1.filecopies"), nullptr, kPageToolsCopiesKey, 1, 999999, nullptr);
+  ZvCtlStock_PromptCount(d, 0, copies, GetSystemMessage("dlg.insertblank1.filecopies"), nullptr, kPageToolsCopiesKey, 1,
+                         999999, nullptr);
   ZvCtlBuildMessageText(d, copies, "dlg.insertblank1.collate.label");
-  ZvCtlBuildMessageBoolRadio(d, copies, kPageToolsCollateKey, true, "dlg.insertblank1.collate.on", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+  ZvCtlBuildMessageBoolRadio(d, copies, kPageToolsCollateKey, true, "dlg.insertblank1.collate.on",
+                             zvCtlFlag_Initially | zvCtlFlag_SameRow);
   ZvCtlBuildMessageBoolRadio(d, copies, kPageToolsCollateKey, false, "dlg.insertblank1.collate.off");
 
   SZvCtlElem* move = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
@@ -316,7 +317,8 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
   SZvCtlElem* where = ZvCtlBuildMessageGroupBox(d, move, "impdoc.box.movewhere");
   ZvCtlBuildMessageAtomRadio(d, where, kPageToolsMoveWhereKey, "AtStart", "dlg.insertblank1.6", zvCtlFlag_Initially);
   ZvCtlBuildMessageAtomRadio(d, where, kPageToolsMoveWhereKey, "AtEnd", "dlg.insertblank1.7");
-  SZvCtlElem* afterNum = ZvCtlBuildMessageAtomRadio(d, where, kPageToolsMoveWhereKey, "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow);
+  SZvCtlElem* afterNum = ZvCtlBuildMessageAtomRadio(d, where, kPageToolsMoveWhereKey, "AfterNum", "dlg.insertblank1.20",
+                                                    zvCtlFlag_SameRow);
   SZvCtlElem* afterPage = ZvCtlStock_PageRangeIntOrStringInput(d, 0, where, kAfterNumId, kPageToolsMoveAfterPageKey);
   ZvCtlSetActionVisibleIfCheckedElem(afterNum, afterPage);
 
@@ -325,11 +327,13 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
 
   SZvCtlElem* rotate = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
   SZvCtlElem* turns = ZvCtlBuildMessageGroupBox(d, rotate, "dlg.addpage1.26");
-  ZvCtlStock_RotateRadioOnly(d, 0, turns, kPageToolsRotateKey, kPageToolsRotateDegreesKey, nullptr, false, ImpDocRotationChanged, nullptr);
-  SZvCtlElem* orientation = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kOrientationPaneId, "",
-                                               rotate);
+  ZvCtlStock_RotateRadioOnly(d, 0, turns, kPageToolsRotateKey, kPageToolsRotateDegreesKey, nullptr, false,
+                             ImpDocRotationChanged, nullptr);
+  SZvCtlElem* orientation =
+      ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kOrientationPaneId, "", rotate);
   SZvCtlElem* selective = ZvCtlBuildMessageGroupBox(d, orientation, "impdoc.box.selectiverotate");
-  ZvCtlBuildMessageAtomRadio(d, selective, kPageToolsOrientationKey, "All", "impdoc.rotate.all", zvCtlFlag_Initially | zvCtlFlag_SameRow);
+  ZvCtlBuildMessageAtomRadio(d, selective, kPageToolsOrientationKey, "All", "impdoc.rotate.all",
+                             zvCtlFlag_Initially | zvCtlFlag_SameRow);
   ZvCtlBuildMessageAtomRadio(d, selective, kPageToolsOrientationKey, "Wide", "impdoc.rotate.wide", zvCtlFlag_SameRow);
   ZvCtlBuildMessageAtomRadio(d, selective, kPageToolsOrientationKey, "Tall", "impdoc.rotate.tall");
   SZvCtlElem* freePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kFreePaneId, "", rotate);
@@ -416,9 +420,10 @@ SZvCab* CmdMgrImpDocDescriber(SZvCab*, SZvCab* params) {
           break;
         case kMoveAtEnd: Line(lines, GetSystemMessage("uivf.iblk.desc.4")); break;
         default:
-          Line(lines, GetSystemMessage(tools.moveWhere.value_or(ASAtomFromString("BeforeCur")) == ASAtomFromString("AtStart")
-                              ? "uivf.iblk.desc.3"
-                              : "uivf.iblk.desc.7"));
+          Line(lines,
+               GetSystemMessage(tools.moveWhere.value_or(ASAtomFromString("BeforeCur")) == ASAtomFromString("AtStart")
+                                    ? "uivf.iblk.desc.3"
+                                    : "uivf.iblk.desc.7"));
           break;
       }
       break;

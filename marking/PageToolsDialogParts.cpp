@@ -14,7 +14,8 @@ SZvCtlElem* AtomPullDown(SZvCtlDialog* d, SZvCtlElem* parent, const char* key,
                          std::initializer_list<std::pair<const char*, const char*>> items, std::uint32_t flags,
                          short id) {
   SZvCab* list = ZvCabNewInner();
-  for (const auto& item : items) ZvCtlAddListItemToCab(list, GetSystemMessage(item.first), ASAtomFromString(item.second));
+  for (const auto& item : items)
+    ZvCtlAddListItemToCab(list, GetSystemMessage(item.first), ASAtomFromString(item.second));
   SZvCtlElem* pull = ZvCtlAddNewElement(d, zvCtlPullDown, flags | zvCtlFlag_OwnsItemList, id, "?", parent);
   ZvCtlElemSetItemList(list, pull);
   return ZvCtlSetExportKeyListAtom(key, pull);

@@ -24,15 +24,15 @@ inline constexpr char kPageToolsKeepPageSizeKey[] = "KeepPageSize";
 inline constexpr char kPageToolsCropToOriginalCropBoxKey[] = "CropToOriginalCropBox";
 
 struct SPageToolsParams {
-  std::optional<ASAtom> action;            // "Action": None, DeletePages, RotatePages, DuplicatePages, MovePages
-  std::optional<ASInt32> copies;           // "Copies": of each page, the original counted
-  std::optional<bool> collate;             // "Collate": the range repeated whole (else each page in turn)
-  std::optional<ASAtom> moveWhere;         // "MoveWhere": AtStart, AtEnd, AfterNum
-  std::optional<ASAtom> rotate;            // "Rotate": R0, R90, R180, R270, Other
-  std::optional<double> rotateDegrees;     // "RotateDegrees": the turn for Other
-  std::optional<ASAtom> orientation;       // "Orientation": All, Wide, Tall
-  std::optional<bool> keepPageSize;        // "KeepPageSize": a free turn keeps the page's size
-  std::optional<bool> cropToOriginalCropBox;  // "CropToOriginalCropBox"
+  std::optional<ASAtom> action;                // "Action": None, DeletePages, RotatePages, DuplicatePages, MovePages
+  std::optional<ASInt32> copies;               // "Copies": of each page, the original counted
+  std::optional<bool> collate;                 // "Collate": the range repeated whole (else each page in turn)
+  std::optional<ASAtom> moveWhere;             // "MoveWhere": AtStart, AtEnd, AfterNum
+  std::optional<ASAtom> rotate;                // "Rotate": R0, R90, R180, R270, Other
+  std::optional<double> rotateDegrees;         // "RotateDegrees": the turn for Other
+  std::optional<ASAtom> orientation;           // "Orientation": All, Wide, Tall
+  std::optional<bool> keepPageSize;            // "KeepPageSize": a free turn keeps the page's size
+  std::optional<bool> cropToOriginalCropBox;   // "CropToOriginalCropBox"
   std::optional<std::string> requiredVersion;  // "Requires": the version label the parameters need
 
   bool operator==(const SPageToolsParams&) const = default;

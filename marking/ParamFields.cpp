@@ -13,10 +13,8 @@ bool Holds(SZvCab* cab, const char* key, EZvCabValueType type) { return ZvCabGet
 // An empty member's key goes only when it holds the member's own type.
 template <class T, class Put>
 void Write(SZvCab* cab, const char* key, const std::optional<T>& value, EZvCabValueType type, Put put) {
-  if (value)
-    put(*value);
-  else if (Holds(cab, key, type))
-    ZvCabRemove(cab, key);
+  if (value) put(*value);
+  else if (Holds(cab, key, type)) ZvCabRemove(cab, key);
 }
 
 }  // namespace

@@ -33,8 +33,6 @@ namespace {
 // Range checks of the run: parameter errors are reported, the page counts are not checked.
 constexpr ASInt32 kReportRangeErrors = 4;
 
-
-
 bool UsableScale(double value) { return std::isfinite(value) && value > 0; }
 
 // Opens the art file and settles which of its pages take part and how their
@@ -203,12 +201,13 @@ SZvCab* CmdMgrStickOnArtDescriber(SZvCab*, SZvCab* params) {
   SZvCab* description = ZvCabNewInner();
   const SStickOnArtParams art = StickOnArtParamsFromCab(params);
   const char* path = art.path ? ParamText(art.path) : ParamText(art.diPath);
-  Line(description, std::string(GetSystemMessage("common.desc.source.prefix")) +
-                        FormatSystemMessage("common.desc.file", {path != nullptr ? path : GetSystemMessage("common.unknownorbad")}));
+  Line(description,
+       std::string(GetSystemMessage("common.desc.source.prefix")) +
+           FormatSystemMessage("common.desc.file", {path != nullptr ? path : GetSystemMessage("common.unknownorbad")}));
   const bool wholeFile = art.range.value_or(ASAtomFromString("AllDoc")) == ASAtomFromString("AllDoc");
-  DescribeRangeWithCustomData(description, params, GetSystemMessage("common.desc.source.prefix"), ASAtomFromString("Both"),
-                              ASAtomFromString(wholeFile ? "AllDoc" : "SubDoc"), kStickOnArtFromPageKey,
-                              kStickOnArtToPageKey, "WillNotOccur", "WillNotOccur");
+  DescribeRangeWithCustomData(description, params, GetSystemMessage("common.desc.source.prefix"),
+                              ASAtomFromString("Both"), ASAtomFromString(wholeFile ? "AllDoc" : "SubDoc"),
+                              kStickOnArtFromPageKey, kStickOnArtToPageKey, "WillNotOccur", "WillNotOccur");
   DescribeRangeWithCustomData(description, params, GetSystemMessage("common.desc.target.prefix"),
                               ZvCabGetAtom(params, "Source:Range:EvenOdd", ASAtomFromString("Both")),
                               ZvCabGetAtom(params, "Source:Range:RangeType", ASAtomFromString("AllDoc")),
@@ -234,8 +233,8 @@ bool StickOnArtArtRange(PDDoc artDoc, SZvCab* params, bool raise, ASInt32* first
   *last = count - 1;
   if (StickOnArtParamsFromCab(params).range.value_or(ASAtomFromString("AllDoc")) != ASAtomFromString("AllDoc")) {
     *first = std::max(0, GetSinglePageRangeElemWithDefault(params, kStickOnArtFromPageKey, artDoc, 1, raise));
-    *last = std::max(*first, std::min(count - 1, GetSinglePageRangeElemWithDefault(params, kStickOnArtToPageKey,
-                                                                                  artDoc, count, raise)));
+    *last = std::max(*first, std::min(count - 1, GetSinglePageRangeElemWithDefault(params, kStickOnArtToPageKey, artDoc,
+                                                                                   count, raise)));
   }
   return *first < count;
 }
@@ -246,9 +245,8 @@ ASInt32 StickOnArtGetOffsetOfNthSourcePageToPlace(PDDoc artDoc, SZvCab* params, 
   return first + n % (last - first + 1);
 }
 
-bool StickOnArtGetOffsetOfSourcePageToPlaceGivenTargetPageOffset(PDDoc artDoc, AVDoc avDoc, PDDoc pdDoc,
-                                                                 SZvCab* params, ASInt32 targetIndex,
-                                                                 ASInt32* artIndex) {
+bool StickOnArtGetOffsetOfSourcePageToPlaceGivenTargetPageOffset(PDDoc artDoc, AVDoc avDoc, PDDoc pdDoc, SZvCab* params,
+                                                                 ASInt32 targetIndex, ASInt32* artIndex) {
   if (artDoc == nullptr || pdDoc == nullptr) return false;
   ProcManCheckSourceChangeDoc(params, avDoc, pdDoc);
   ASInt32 first = 0, last = 0, step = 1;

@@ -55,9 +55,8 @@ ASInt32 StickOnArtGetOffsetOfNthSourcePageToPlace(PDDoc artDoc, SZvCab* params, 
 // art under the parameters (its range and even/odd filter), the same art
 // page the run places there. Stores the document into the parameters as the
 // source ("ProcMan:AVDoc", "ProcMan:PDDoc").
-bool StickOnArtGetOffsetOfSourcePageToPlaceGivenTargetPageOffset(PDDoc artDoc, AVDoc avDoc, PDDoc pdDoc,
-                                                                 SZvCab* params, ASInt32 targetIndex,
-                                                                 ASInt32* artIndex);
+bool StickOnArtGetOffsetOfSourcePageToPlaceGivenTargetPageOffset(PDDoc artDoc, AVDoc avDoc, PDDoc pdDoc, SZvCab* params,
+                                                                 ASInt32 targetIndex, ASInt32* artIndex);
 // The box (points, target page's user space) the art covers on target page
 // targetIndex; false when that page receives no art.
 bool StickOnArtGetBoundingRect2(AVDoc avDoc, PDDoc pdDoc, ASInt32 targetIndex, PDDoc artDoc, SZvCab* params,

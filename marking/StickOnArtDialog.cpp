@@ -69,7 +69,8 @@ SZvCab* gPreviewParams = nullptr;
 SStickOnArtDialogV4Info* RecordOf(SMacDialogInfo* window) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (data == nullptr) return nullptr;
-  return static_cast<SStickOnArtDialogV4Info*>(ZvCabGetPointerNamedType(data->dialog->privateCab, kRecordType, kRecordType));
+  return static_cast<SStickOnArtDialogV4Info*>(
+      ZvCabGetPointerNamedType(data->dialog->privateCab, kRecordType, kRecordType));
 }
 
 PDDoc ArtDocOf(SMacDialogInfo* window) {
@@ -204,8 +205,8 @@ int ClickApply(SMacDialogInfo* window, int, int, void*) {
     StickOnArtParamsToCab(inPlace, values.get());
     ZvCabPtr run(ZvCabDup(values.get()));
     SZvCab* result = nullptr;
-    ExecuteVFCommand(ASAtomFromString(kCommandKey), false, false, true, run.get(), false, true, false, &result,
-                     nullptr, "Velm:ModelessClick");
+    ExecuteVFCommand(ASAtomFromString(kCommandKey), false, false, true, run.get(), false, true, false, &result, nullptr,
+                     "Velm:ModelessClick");
     ZvCabDestroy(result);
     ZvCtlStorePosToAltCab(window, data, values.get());
     VFUIParamsMergeOut(values.get(), kCommandKey, StickOnArtUIParamKeys);
@@ -290,10 +291,10 @@ std::string StickOnArtFileFeedback(SZvCab* values) {
 }
 
 SZvCtlDialog* StickOnArtDialog(bool modal) {
-  SZvCtlDialog* d = ZvCtlNewDialog(
-      GetSystemMessage("uivf.stickpages.dlg.title"),
-      modal ? 0 : zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
-                      zvCtlDialogFlag_DestroyExportCabOnClose);
+  SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("uivf.stickpages.dlg.title"),
+                                   modal ? 0
+                                         : zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_DestroyDialogOnClose |
+                                               zvCtlDialogFlag_DestroyExportCabOnClose);
   if (!modal) d->modelessClassName = kStickOnArtDialogClass;
   auto* record = new SStickOnArtDialogV4Info();
   ZvCabPutPointerNamedType(d->privateCab, kRecordType, kRecordType, record,
@@ -307,25 +308,32 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
   ZvCtlSetActionCallback(file, zvCtlTrigAfterLoad, Initialise, nullptr);
   ZvCtlSetActionCallback(file, zvCtlTrigClosing, Terminate, nullptr);
   SZvCtlElem* fileRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", file);
-  record->fileList =
-      ZvCtlNewFileListMruElem(d, fileRow, zvCtlFlag_SameRow, kStickOnArtPathKey, 550, "MRU:File", FileSelectionChanged, nullptr);
+  record->fileList = ZvCtlNewFileListMruElem(d, fileRow, zvCtlFlag_SameRow, kStickOnArtPathKey, 550, "MRU:File",
+                                             FileSelectionChanged, nullptr);
   record->fileInfo = InfoIconElem(d, fileRow, 0);
   ZvCtlSetActionCallback(record->fileInfo, zvCtlTrigClick, FileInfoClick, nullptr);
-  ZvCtlStock_PageScope1(d, 0, file, 0, 0, 0, 1u | kPageScopeNoCurrentPage | kPageScopeNoEvenOdd,
-                        kStickOnArtRangeKey, kStickOnArtFromPageKey, kStickOnArtToPageKey, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ZvCtlStock_PageScope1(d, 0, file, 0, 0, 0, 1u | kPageScopeNoCurrentPage | kPageScopeNoEvenOdd, kStickOnArtRangeKey,
+                        kStickOnArtFromPageKey, kStickOnArtToPageKey, nullptr, nullptr, nullptr, nullptr, nullptr);
 
   StickOnArtDialogV4WhereElements(d, nullptr, &record->whereFeedback, &record->horizontalSign, &record->verticalSign);
   ZvCtlStock_PageScope2Triangle(d, 0, nullptr, nullptr, 193, "E5", nullptr, nullptr);
   StickOnArtDialogV4ScaleAndRotateElements(d, nullptr, &record->scaleFeedback);
 
   if (modal) {
-    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.ok", nullptr, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId, ClickOk);
+    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.ok", nullptr,
+                                   zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId,
+                                   ClickOk);
     ZvCtlStock_CancelButton(d);
   } else {
     // Apply verifies and stores without closing, so Return presses it.
-    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.apply", "uivf.stickpages.tip.apply", zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose, kOkId, ClickApply);
-    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.undo", "uivf.stickpages.tip.undo", zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, -1, ClickUndo);
-    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.cancel", nullptr, zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCloseId, ClickClose);
+    ZvCtlBuildMessageButtonWithTip(
+        d, nullptr, "common.button.apply", "uivf.stickpages.tip.apply",
+        zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose | zvCtlFlag_NoAutoClose, kOkId,
+        ClickApply);
+    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.undo", "uivf.stickpages.tip.undo",
+                                   zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow, -1, ClickUndo);
+    ZvCtlBuildMessageButtonWithTip(d, nullptr, "common.button.undomodeless.cancel", nullptr,
+                                   zvCtlFlag_BottomAnchor | zvCtlFlag_CloseWithId, kCloseId, ClickClose);
   }
   ZvCtlDialogSetGeneralChangeCallback(d, nullptr, InputChanged, nullptr);
   ZvCtlDialogSuggestSize(d, 600, 300);
@@ -334,8 +342,8 @@ SZvCtlDialog* StickOnArtDialog(bool modal) {
 
 ASBool CmdMgrStickOnArtUI(SZvCab*, SZvCab* params) {
   const bool interactive = ZvCabGetBool(params, "Interactive", true);
-  const char* caller = ZvCabGetString(
-      static_cast<SZvCab*>(ZvCabGetPointerNamedType(params, ".PlayControl", kTypeZvCab)), "Caller");
+  const char* caller =
+      ZvCabGetString(static_cast<SZvCab*>(ZvCabGetPointerNamedType(params, ".PlayControl", kTypeZvCab)), "Caller");
   if (interactive && caller != nullptr &&
       (std::strcmp(caller, "Velm:DirectUI") == 0 || std::strcmp(caller, "Velm:ModelessClick") == 0)) {
     OpenModeless(params);

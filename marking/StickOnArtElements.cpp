@@ -84,21 +84,27 @@ void StickOnArtInputChangedForWhereElements(SMacDialogInfo* window, SZvCab* valu
 }
 
 SZvCtlElem* StickOnArtDialogV4ScaleAndRotateElements(SZvCtlDialog* d, SZvCtlElem* parent, SZvCtlElem** feedback) {
-  SZvCtlElem* group =
-      ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("uivf.stickpages.dlg.scalerotate.0"), "E12", nullptr, feedback);
+  SZvCtlElem* group = ZvCtlStockTriangleGroup(d, parent, 0, GetSystemMessage("uivf.stickpages.dlg.scalerotate.0"),
+                                              "E12", nullptr, feedback);
   SZvCtlElem* fixedRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   SZvCtlElem* fixed =
-      ZvCtlBuildMessageAtomRadio(d, fixedRow, kStickOnArtScaleModeKey, "Fixed", "uivf.stickpages.dlg.scalerotate.4", zvCtlFlag_Initially | zvCtlFlag_SameRow);
-  ZvCtlSetActionEnabledIfCheckedElem(fixed, ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, fixedRow, -1, kStickOnArtScaleByKey));
+      ZvCtlBuildMessageAtomRadio(d, fixedRow, kStickOnArtScaleModeKey, "Fixed", "uivf.stickpages.dlg.scalerotate.4",
+                                 zvCtlFlag_Initially | zvCtlFlag_SameRow);
+  ZvCtlSetActionEnabledIfCheckedElem(
+      fixed, ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, fixedRow, -1, kStickOnArtScaleByKey));
   ZvCtlBuildText(d, fixedRow, "%");
-  SZvCtlElem* toSize = ZvCtlBuildMessageAtomRadio(d, group, kStickOnArtScaleModeKey, "ToSize", "uivf.stickpages.dlg.scalerotate.5");
-  SZvCtlElem* size = ZvCtlStock_Prompt2PageUnits(d, 0, group, GetSystemMessage("uivf.stickpages.dlg.scalerotate.6"),
-                                                 GetSystemMessage("uivf.stickpages.dlg.scalerotate.7"), kStickOnArtScaleToWidthKey,
-                                                 kStickOnArtScaleToHeightKey, nullptr, nullptr);
+  SZvCtlElem* toSize =
+      ZvCtlBuildMessageAtomRadio(d, group, kStickOnArtScaleModeKey, "ToSize", "uivf.stickpages.dlg.scalerotate.5");
+  SZvCtlElem* size =
+      ZvCtlStock_Prompt2PageUnits(d, 0, group, GetSystemMessage("uivf.stickpages.dlg.scalerotate.6"),
+                                  GetSystemMessage("uivf.stickpages.dlg.scalerotate.7"), kStickOnArtScaleToWidthKey,
+                                  kStickOnArtScaleToHeightKey, nullptr, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(toSize, size);
-  SZvCtlElem* aspect = ZvCtlBuildMessageCheckBox(d, group, kStickOnArtPreserveAspectRatioKey, "uivf.stickpages.dlg.scalerotate.8");
+  SZvCtlElem* aspect =
+      ZvCtlBuildMessageCheckBox(d, group, kStickOnArtPreserveAspectRatioKey, "uivf.stickpages.dlg.scalerotate.8");
   ZvCtlSetActionEnabledIfCheckedElem(toSize, aspect);
-  ZvCtlStock_RotateRadioOnly(d, 0, group, kStickOnArtRotateKey, kStickOnArtRotateDegreesKey, "StickOnArtRotate", true, nullptr, nullptr);
+  ZvCtlStock_RotateRadioOnly(d, 0, group, kStickOnArtRotateKey, kStickOnArtRotateDegreesKey, "StickOnArtRotate", true,
+                             nullptr, nullptr);
   return group;
 }
 

@@ -30,22 +30,22 @@ inline constexpr char kStickOnArtRotateDegreesKey[] = "RotateDegrees";
 inline constexpr char kStickOnArtNewDocKey[] = "NewDoc";
 
 struct SStickOnArtParams {
-  std::optional<std::string> path;        // "Path": the art file (UTF-8)
-  std::optional<std::string> diPath;      // "DIPath": the art file, device-independent
-  std::optional<ASAtom> range;            // "Range": AllDoc, SubDoc (FromPage .. ToPage)
-  std::optional<ASInt32> fromPage;        // "FromPage" when a page number (a page text stays in the cabinet)
-  std::optional<ASInt32> toPage;          // "ToPage" likewise
-  std::optional<ASAtom> align;            // "Align": TL, T, TR, L, C, R, BL, B, BR
-  std::optional<double> xOff, yOff;       // "XOff", "YOff": points from the aligned corner
-  std::optional<ASAtom> scaleMode;        // "ScaleMode": Fixed, ToSize
-  std::optional<double> scaleBy;          // "ScaleBy": 1 is 100%
-  std::optional<double> scaleToWidth;     // "ScaleToWidth": points
-  std::optional<double> scaleToHeight;    // "ScaleToHeight": points
-  std::optional<bool> preserveAspectRatio;  // "PreserveAspectRatio"
-  std::optional<ASAtom> rotate;           // "Rotate": R0, R90, R180, R270, Other
-  std::optional<double> rotateDegrees;    // "RotateDegrees": the turn for Other
-  std::optional<bool> sendToBack;         // "SendToBack": under the page's content
-  std::optional<bool> newDoc;             // "NewDoc"
+  std::optional<std::string> path;             // "Path": the art file (UTF-8)
+  std::optional<std::string> diPath;           // "DIPath": the art file, device-independent
+  std::optional<ASAtom> range;                 // "Range": AllDoc, SubDoc (FromPage .. ToPage)
+  std::optional<ASInt32> fromPage;             // "FromPage" when a page number (a page text stays in the cabinet)
+  std::optional<ASInt32> toPage;               // "ToPage" likewise
+  std::optional<ASAtom> align;                 // "Align": TL, T, TR, L, C, R, BL, B, BR
+  std::optional<double> xOff, yOff;            // "XOff", "YOff": points from the aligned corner
+  std::optional<ASAtom> scaleMode;             // "ScaleMode": Fixed, ToSize
+  std::optional<double> scaleBy;               // "ScaleBy": 1 is 100%
+  std::optional<double> scaleToWidth;          // "ScaleToWidth": points
+  std::optional<double> scaleToHeight;         // "ScaleToHeight": points
+  std::optional<bool> preserveAspectRatio;     // "PreserveAspectRatio"
+  std::optional<ASAtom> rotate;                // "Rotate": R0, R90, R180, R270, Other
+  std::optional<double> rotateDegrees;         // "RotateDegrees": the turn for Other
+  std::optional<bool> sendToBack;              // "SendToBack": under the page's content
+  std::optional<bool> newDoc;                  // "NewDoc"
   std::optional<std::string> requiredVersion;  // "Requires": the version label the parameters need
 
   bool operator==(const SStickOnArtParams&) const = default;

@@ -29,7 +29,6 @@ constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr const char* kScaleModeNames[] = {"Fixed", "ToSize"};
 constexpr std::size_t kLineLimit = 999;
 
-
 // The host gives sizes in 16.16; they are read through single precision.
 double Points(ASFixed value) { return static_cast<double>(FixedToFloat(value)); }
 
@@ -126,7 +125,8 @@ SArtPlacement StickOnOneArtDoCalculations(PDDoc targetDoc, PDPage targetPage, PD
   ASFixedPoint target{};
   GetTranslatedPageSizeByPageNum(targetDoc, targetIndex, &target, kSizeCropBox);
   const ASFixedPoint art = ArtSize(artDoc, artIndex, params);
-  const SStickOnArtBox box = StickOnArtPlaceBox(params, Points(target.h), Points(target.v), Points(art.h), Points(art.v));
+  const SStickOnArtBox box =
+      StickOnArtPlaceBox(params, Points(target.h), Points(target.v), Points(art.h), Points(art.v));
   const ASFixedMatrix scale = MatrixFromFloat(box.scaleX, 0, 0, box.scaleY, 0, 0);
   const ASFixedMatrix turn = MatrixFromFloat(box.cosine, box.sine, -box.sine, box.cosine, -box.minX, -box.minY);
   ASFixedMatrix placed = MatrixMultiply(scale, turn);
@@ -173,7 +173,8 @@ void StickOnArtCommonParamsDescriber(SZvCab* description, SZvCab* cab) {
   const SStickOnArtParams params = StickOnArtParamsFromCab(cab);
   const ASInt32 align = ParamIndex(params.align, kWhatPageAlignNames, 9, kAlignBL);
   Line(description, FormatSystemMessage("common.desc.origin", {PageAlignDescription(align)}));
-  Line(description, FormatSystemMessage("uivfanum.desc.offset", {params.xOff.value_or(0.0), params.yOff.value_or(0.0)}));
+  Line(description,
+       FormatSystemMessage("uivfanum.desc.offset", {params.xOff.value_or(0.0), params.yOff.value_or(0.0)}));
   std::string scale = GetSystemMessage("uivf.stickpages.dlg.desc.20");
   const ASAtom mode = params.scaleMode.value_or(ASAtomFromString("Fixed"));
   if (mode == ASAtomFromString("ToSize")) {
@@ -191,6 +192,7 @@ void StickOnArtCommonParamsDescriber(SZvCab* description, SZvCab* cab) {
   }
   Line(description, scale);
   char turn[100] = "";
-  Line(description, FormatSystemMessage("uiimp.6.desc.3", {RotateDescriptionFromDegrees(turn, sizeof turn, AngleOf(params))}));
+  Line(description,
+       FormatSystemMessage("uiimp.6.desc.3", {RotateDescriptionFromDegrees(turn, sizeof turn, AngleOf(params))}));
   PerImpositionOverridesDescriber(description, cab);
 }

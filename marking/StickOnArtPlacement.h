@@ -22,12 +22,12 @@ struct SPageMergeInfo;
 // The placement of a Wa x Ha art view on a Wt x Ht target view (points),
 // before any page's own matrix takes part.
 struct SStickOnArtBox {
-  double scaleX = 1, scaleY = 1;          // the art's scale across and down
-  double width = 0, height = 0;           // the scaled art (W, H)
-  double cosine = 1, sine = 0;            // the turn (exact at quarter turns)
-  double minX = 0, minY = 0;              // the turned box's lower-left corner relative to the turn's origin
+  double scaleX = 1, scaleY = 1;             // the art's scale across and down
+  double width = 0, height = 0;              // the scaled art (W, H)
+  double cosine = 1, sine = 0;               // the turn (exact at quarter turns)
+  double minX = 0, minY = 0;                 // the turned box's lower-left corner relative to the turn's origin
   double turnedWidth = 0, turnedHeight = 0;  // the turned box (Wr, Hr)
-  double x = 0, y = 0;                    // its lower-left corner in the target's upright view
+  double x = 0, y = 0;                       // its lower-left corner in the target's upright view
 };
 
 // True unless the effective bleed mode ("BleedMode" of params, else the

@@ -38,7 +38,6 @@ constexpr size_t kSubstitutionBufferSize = 20000;
 constexpr size_t kPieceReserve = 20;
 constexpr ASInt32 kMaxTemplateDigits = 9;
 
-
 // Points to 16.16: truncated toward zero, clamped to the 32-bit range, NaN 0.
 ASFixed PointsToFixed(double points) { return NupClampToInt(points * 65536.0); }
 double FixedToPoints(ASFixed value) { return value / 65536.0; }
@@ -207,10 +206,10 @@ void AddTextPlace(const SAddTextPlacement& place, ASFixed width, const ASFixedPo
   if (matrix == nullptr) return;
   const double X = FixedToPoints(*x), Y = FixedToPoints(*y), W = FixedToPoints(w), H = FixedToPoints(h);
   switch (place.rotate) {
-    case kRotate90: *matrix = {0, 1, -1, 0, W + X + Y, Y - X}; break;        // baseline upward from (x, y)
-    case kRotate180: *matrix = {-1, 0, 0, -1, W + 2 * X, 2 * Y}; break;      // leftward from (x + w, y)
-    case kRotate270: *matrix = {0, -1, 1, 0, W + X - Y, X + H + Y}; break;   // downward from (x, y + h)
-    default: *matrix = {1, 0, 0, 1, 0, 0}; break;                            // "R0" and "Other": unturned
+    case kRotate90: *matrix = {0, 1, -1, 0, W + X + Y, Y - X}; break;       // baseline upward from (x, y)
+    case kRotate180: *matrix = {-1, 0, 0, -1, W + 2 * X, 2 * Y}; break;     // leftward from (x + w, y)
+    case kRotate270: *matrix = {0, -1, 1, 0, W + X - Y, X + H + Y}; break;  // downward from (x, y + h)
+    default: *matrix = {1, 0, 0, 1, 0, 0}; break;                           // "R0" and "Other": unturned
   }
 }
 
@@ -234,7 +233,8 @@ std::string AddTextEncode(ASInt32 fontCode, const char* text, EEncodingCode* enc
 void PageNumberTextWriteOpenMark(SPageMergeInfo* merge, const char* tag) {
   const char* extra = PageMergeGetBDCExtra(merge);
   const std::string open = tag != nullptr ? tag : kDefaultTag;
-  if (extra != nullptr && *extra != '\0') WriteStringToMergedPage(merge, ("\n" + open + "<<" + extra + ">>BDC\n").c_str());
+  if (extra != nullptr && *extra != '\0')
+    WriteStringToMergedPage(merge, ("\n" + open + "<<" + extra + ">>BDC\n").c_str());
   else WriteStringToMergedPage(merge, ("\n" + open + " BMC\n").c_str());
 }
 
@@ -281,12 +281,11 @@ void AddPageNumberTextWithEmbeddedFont(SPageMergeInfo* merge, SFontEmbedInfo* fo
   AddTextPlace(place, PointsToFixed(width), pageSize, &x, &y, &matrix);
   const ASFixed size = PointsToFixed(place.size);
   if (FontEmbedInfoIsMultibyte(font)) {
-    AddImpositionTextBytes(merge, resource, size, x, y, codes.data(), static_cast<ASInt32>(count),
-                           ColourOrNull(place), &matrix, place.regInk);
+    AddImpositionTextBytes(merge, resource, size, x, y, codes.data(), static_cast<ASInt32>(count), ColourOrNull(place),
+                           &matrix, place.regInk);
   } else {
     const std::string bytes(reinterpret_cast<const char*>(codes.data()), static_cast<size_t>(count));
-    AddImpositionTextGenEscapes(merge, resource, size, x, y, bytes.c_str(), ColourOrNull(place), &matrix,
-                                place.regInk);
+    AddImpositionTextGenEscapes(merge, resource, size, x, y, bytes.c_str(), ColourOrNull(place), &matrix, place.regInk);
   }
   WriteOptional(merge, suffix);
   WriteStringToMergedPage(merge, "EMC\n");
@@ -442,7 +441,6 @@ bool AddNumberGetPositions(PDDoc doc, ASInt32 pageIndex, SZvCab* params, SFontEm
 STxtSubInfo* NewTxtSubInfoForAddNumberParams(PDDoc doc, SZvCab* params) {
   if (doc == nullptr) return nullptr;
   const SAddNumbersParams record = AddNumbersParamsFromCab(params);
-  if (!StringMayHaveTxtSub(ParamText(record.before)) && !StringMayHaveTxtSub(ParamText(record.after)))
-    return nullptr;
+  if (!StringMayHaveTxtSub(ParamText(record.before)) && !StringMayHaveTxtSub(ParamText(record.after))) return nullptr;
   return NewTxtSubInfo(doc);
 }

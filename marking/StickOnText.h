@@ -67,9 +67,9 @@ struct SAddNumberPlan {
   ASInt32 firstPageOffset = 0;          // index of the page numbered with "FirstNum"
   SPageMergeInfo* merge = nullptr;      // writes through it; null: measures into rect
   SAddTextRect* rect = nullptr;
-  const char* tag = nullptr;            // open mark in place of "/VELM_pageno"
-  const char* prefix = nullptr;         // contents written before the text object
-  const char* suffix = nullptr;         // and after it
+  const char* tag = nullptr;     // open mark in place of "/VELM_pageno"
+  const char* prefix = nullptr;  // contents written before the text object
+  const char* suffix = nullptr;  // and after it
 };
 
 // With a page-merge record: composes the page's text and writes it onto the
@@ -82,10 +82,10 @@ bool AddNumberProcessor(PDPage page, const SAddNumberPlan& plan);
 struct SAddTextPlacement {
   ASInt32 fontCode = kTimesRoman;
   double size = 12;
-  ASInt32 align = 0;     // EWhatPageAlign
+  ASInt32 align = 0;  // EWhatPageAlign
   double xOff = 18, yOff = 18;
-  ASInt32 rotate = 0;    // EWhatRotate
-  std::string colour;    // colour string; empty: none
+  ASInt32 rotate = 0;  // EWhatRotate
+  std::string colour;  // colour string; empty: none
   bool regInk = false;
 };
 SAddTextPlacement AddTextPlacementFromParams(SZvCab* params);
@@ -118,9 +118,9 @@ void AddTextPlace(const SAddTextPlacement& place, ASFixed width, const ASFixedPo
 // ---- Add-text records: one font for many texts (data merge, font samples)
 struct SAddTextInfo {
   PDDoc doc = nullptr;
-  std::string font;          // font value; "TR" when none was given
+  std::string font;  // font value; "TR" when none was given
   bool baseFont = true;
-  std::string charSet;       // every character the texts may hold
+  std::string charSet;  // every character the texts may hold
   bool hasCharSet = false;
   char substitutionChar = '?';
   ASInt32 flags = 0;
@@ -134,9 +134,9 @@ struct SAddTextInfo {
 // What an add-text record is made for.
 struct SAddTextInfoPlan {
   PDDoc doc = nullptr;
-  const char* font = nullptr;       // font value; null: "TR"
-  const char* charSet = nullptr;    // every character the texts may hold; null: not known
-  char substitutionChar = '?';      // set for what the font lacks; 0: such a text is refused
+  const char* font = nullptr;     // font value; null: "TR"
+  const char* charSet = nullptr;  // every character the texts may hold; null: not known
+  char substitutionChar = '?';    // set for what the font lacks; 0: such a text is refused
   ASInt32 firstPageOffset = 0;
   ASInt32 flags = 0;                // font embedding flags
   SPageMergeInfo* merge = nullptr;  // lent

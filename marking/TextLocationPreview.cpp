@@ -34,7 +34,6 @@ bool gLargestRectIsValid = false;
 SZvCab* gRestartRequest = nullptr;
 std::vector<STextLocationOutline> gOutlines;
 
-
 void Unite(const ASFixedRect& r) {
   if (!gLargestRectIsValid) {
     gLargestRect = r;

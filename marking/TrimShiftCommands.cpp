@@ -121,12 +121,12 @@ SZvCab* CmdMgrTrimAndShiftDescriber(SZvCab*, SZvCab* cab) {
       const int every = params.creepEvery.value_or(32);
       const bool oneSided = from >= 0 && to <= 0 && (from == 0 || to == 0);
       if (every == -4 && oneSided)
-        Line(lines, from != 0 ? FormatSystemMessage("uiimp.5.9b", {from}) : FormatSystemMessage("uiimp.5.9a", {0.0 - to}));
+        Line(lines,
+             from != 0 ? FormatSystemMessage("uiimp.5.9b", {from}) : FormatSystemMessage("uiimp.5.9a", {0.0 - to}));
       else if (every > 0 && oneSided)
         Line(lines, from != 0 ? FormatSystemMessage("uiimp.5.9d", {every, from})
                               : FormatSystemMessage("uiimp.5.9c", {every, 0.0 - to}));
-      else
-        Line(lines, FormatSystemMessage("uiimp.5.9", {every, 0.0 - from, 0.0 - to}));  // towards the spine
+      else Line(lines, FormatSystemMessage("uiimp.5.9", {every, 0.0 - from, 0.0 - to}));  // towards the spine
       break;
     }
     default: Line(lines, GetSystemMessage("uiimp.5.6")); break;

@@ -102,25 +102,24 @@ ASFixedRect Moved(const ASFixedRect& r, ASInt64 dl, ASInt64 dt, ASInt64 dr, ASIn
 }  // namespace
 
 ASInt32 TrimModeFromParams(const STrimShiftParams& params) {
-  return ZvCabEkAtomToEnum(params.trim.value_or(ASAtomNull), kTrimNone, "None", kTrimSmaller, "Smaller",
-                           kTrimBigger, "Bigger", kTrimUniform, "Uniform", kTrimNone, nullptr);
+  return ZvCabEkAtomToEnum(params.trim.value_or(ASAtomNull), kTrimNone, "None", kTrimSmaller, "Smaller", kTrimBigger,
+                           "Bigger", kTrimUniform, "Uniform", kTrimNone, nullptr);
 }
 ASInt32 TrimEdgeFromParams(const STrimShiftParams& params) {
-  return ZvCabEkAtomToEnum(params.trimEdge.value_or(ASAtomNull), kEdgeTop, "Top", kEdgeBottom, "Bottom",
-                           kEdgeLeft, "Left", kEdgeRight, "Right", kEdgeAll, "All", kEdgeTop, nullptr);
+  return ZvCabEkAtomToEnum(params.trimEdge.value_or(ASAtomNull), kEdgeTop, "Top", kEdgeBottom, "Bottom", kEdgeLeft,
+                           "Left", kEdgeRight, "Right", kEdgeAll, "All", kEdgeTop, nullptr);
 }
 ASInt32 ShiftModeFromParams(const STrimShiftParams& params) {
-  return ZvCabEkAtomToEnum(params.shift.value_or(ASAtomNull), kShiftNone, "None", kShiftFixed, "Fixed",
-                           kShiftFixed, "AcroFixed", kShiftVariable, "Variable", kShiftCreep, "Creep", kShiftNone,
-                           nullptr);
+  return ZvCabEkAtomToEnum(params.shift.value_or(ASAtomNull), kShiftNone, "None", kShiftFixed, "Fixed", kShiftFixed,
+                           "AcroFixed", kShiftVariable, "Variable", kShiftCreep, "Creep", kShiftNone, nullptr);
 }
 ASInt32 ShiftDirectionFromParams(const STrimShiftParams& params) {
-  return ZvCabEkAtomToEnum(params.shiftDir.value_or(ASAtomNull), kEdgeTop, "Up", kEdgeBottom, "Down",
-                           kEdgeLeft, "Left", kEdgeRight, "Right", kEdgeTop, nullptr);
+  return ZvCabEkAtomToEnum(params.shiftDir.value_or(ASAtomNull), kEdgeTop, "Up", kEdgeBottom, "Down", kEdgeLeft, "Left",
+                           kEdgeRight, "Right", kEdgeTop, nullptr);
 }
 ASInt32 CreepMethodFromParams(const STrimShiftParams& params) {
-  return ZvCabEkAtomToEnum(params.creep.value_or(ASAtomNull), kCreepShift, "Shift", kCreepHScale, "HScale",
-                           kCreepShift, nullptr);
+  return ZvCabEkAtomToEnum(params.creep.value_or(ASAtomNull), kCreepShift, "Shift", kCreepHScale, "HScale", kCreepShift,
+                           nullptr);
 }
 
 void TrimAndShiftFillProcessControlCab(SZvCab* manager) {
@@ -136,9 +135,9 @@ void CreepFillProcessControlCab(SZvCab* manager) { TrimAndShiftFillProcessContro
 ASInt32 EdgeAfterRotation(ASInt32 edge, ASInt32 rotation) {
   if (edge < kEdgeTop || edge > kEdgeRight) return edge;
   static const ASInt32 kMapped[3][4] = {
-      {kEdgeLeft, kEdgeRight, kEdgeBottom, kEdgeTop},   // 90
-      {kEdgeBottom, kEdgeTop, kEdgeRight, kEdgeLeft},   // 180
-      {kEdgeRight, kEdgeLeft, kEdgeTop, kEdgeBottom},   // 270
+      {kEdgeLeft, kEdgeRight, kEdgeBottom, kEdgeTop},  // 90
+      {kEdgeBottom, kEdgeTop, kEdgeRight, kEdgeLeft},  // 180
+      {kEdgeRight, kEdgeLeft, kEdgeTop, kEdgeBottom},  // 270
   };
   switch (rotation) {
     case 90: return kMapped[0][edge];
@@ -267,10 +266,8 @@ void TrimAndShiftCallBackPerPage(SZvCab* process, SZvCab* argument) {
       const ASInt64 dw = width - (static_cast<ASInt64>(c0.right) - c0.left);
       const ASInt64 dh = height - (static_cast<ASInt64>(c0.top) - c0.bottom);
       rect = Moved(c0, -(dw / 2), dh / 2, dw / 2, -(dh / 2));
-      if (dw <= -2 && dh <= -2)
-        SetCropBox(page, rect);
-      else
-        pending = true;
+      if (dw <= -2 && dh <= -2) SetCropBox(page, rect);
+      else pending = true;
       break;
     }
     default: break;
@@ -291,8 +288,8 @@ void TrimAndShiftCallBackPerPage(SZvCab* process, SZvCab* argument) {
     } else if (info->shiftMode == kShiftCreep) {
       amount = TrimShiftNextCreepAmount(info);
     }
-    const ASInt32 side = info->shiftMode == kShiftCreep ? CreepSide(rotation)
-                                                        : EdgeAfterRotation(info->shiftDirection, rotation);
+    const ASInt32 side =
+        info->shiftMode == kShiftCreep ? CreepSide(rotation) : EdgeAfterRotation(info->shiftDirection, rotation);
     if (info->shiftMode == kShiftCreep && info->creepMethod == kCreepHScale) {
       ScalePageForCreepRight(page, Clamp(-static_cast<ASInt64>(amount)), info->keepBleedMargin ? 1 : 0);
     } else {
@@ -378,7 +375,8 @@ bool NormalisePDPage(PDPage page, const ASFixedRect* clipRect, bool keepPosition
       if (box.present) CosDictRemove(PDPageGetCosObj(page), ASAtomFromString(box.name));
     }
   }
-  const ASFixedRect origin{0, Clamp(static_cast<ASInt64>(crop.top) - crop.bottom), Clamp(static_cast<ASInt64>(crop.right) - crop.left), 0};
+  const ASFixedRect origin{0, Clamp(static_cast<ASInt64>(crop.top) - crop.bottom),
+                           Clamp(static_cast<ASInt64>(crop.right) - crop.left), 0};
   PDPageSetMediaBox(page, origin);
   SetCropBox(page, origin);
   for (const Box& box : boxes) {

@@ -28,18 +28,18 @@ inline constexpr char kTrimShiftKeepBleedMarginKey[] = "KeepBleedMargin";
 inline constexpr char kTrimShiftFixedSizeKey[] = "FixedSize";
 
 struct STrimShiftParams {
-  std::optional<bool> newDoc;             // "NewDoc": into a new document
-  std::optional<ASAtom> trim;             // "Trim": None, Smaller, Bigger, Uniform
-  std::optional<ASAtom> trimEdge;         // "TrimEdge": Top, Bottom, Left, Right, All
-  std::optional<double> trimBy;           // "TrimBy": points
-  std::optional<ASAtom> shift;            // "Shift": None, Fixed, AcroFixed, Variable, Creep
-  std::optional<ASAtom> shiftDir;         // "ShiftDir": Up, Down, Left, Right
-  std::optional<double> shiftFrom;        // "ShiftFrom": points
-  std::optional<double> shiftTo;          // "ShiftTo": points
-  std::optional<ASInt32> creepEvery;      // "CreepEvery": pages a signature; -4 the whole document
-  std::optional<ASAtom> normalise;        // "Normalise": No, Full
-  std::optional<ASAtom> creep;            // "Creep": Shift, HScale
-  std::optional<bool> keepBleedMargin;    // "KeepBleedMargin"
+  std::optional<bool> newDoc;                  // "NewDoc": into a new document
+  std::optional<ASAtom> trim;                  // "Trim": None, Smaller, Bigger, Uniform
+  std::optional<ASAtom> trimEdge;              // "TrimEdge": Top, Bottom, Left, Right, All
+  std::optional<double> trimBy;                // "TrimBy": points
+  std::optional<ASAtom> shift;                 // "Shift": None, Fixed, AcroFixed, Variable, Creep
+  std::optional<ASAtom> shiftDir;              // "ShiftDir": Up, Down, Left, Right
+  std::optional<double> shiftFrom;             // "ShiftFrom": points
+  std::optional<double> shiftTo;               // "ShiftTo": points
+  std::optional<ASInt32> creepEvery;           // "CreepEvery": pages a signature; -4 the whole document
+  std::optional<ASAtom> normalise;             // "Normalise": No, Full
+  std::optional<ASAtom> creep;                 // "Creep": Shift, HScale
+  std::optional<bool> keepBleedMargin;         // "KeepBleedMargin"
   std::optional<std::string> requiredVersion;  // "Requires": the version label the parameters need
 
   bool operator==(const STrimShiftParams&) const = default;
@@ -58,14 +58,14 @@ inline constexpr char kCreepAssistantMIMKey[] = "MIM";
 inline constexpr char kCreepAssistantClassKey[] = "CreepClass";
 
 struct SCreepAssistantParams {
-  std::optional<bool> useWholeDoc;  // "UseWholeDoc": one creep over the whole document
-  std::optional<ASInt32> sigSize;   // "SigSize": pages a signature
-  std::optional<bool> usePT;        // "UsePT": the paper thickness given (else the whole shift)
-  std::optional<double> pt;         // "PT": paper thickness, points
-  std::optional<double> ws;         // "WS": the whole shift of a signature, points
-  std::optional<bool> mim;          // "MIM": the middle pages move in
-  std::optional<bool> newDoc;       // "NewDoc"
-  std::optional<ASAtom> creepClass; // "CreepClass": Shift, HScale
+  std::optional<bool> useWholeDoc;   // "UseWholeDoc": one creep over the whole document
+  std::optional<ASInt32> sigSize;    // "SigSize": pages a signature
+  std::optional<bool> usePT;         // "UsePT": the paper thickness given (else the whole shift)
+  std::optional<double> pt;          // "PT": paper thickness, points
+  std::optional<double> ws;          // "WS": the whole shift of a signature, points
+  std::optional<bool> mim;           // "MIM": the middle pages move in
+  std::optional<bool> newDoc;        // "NewDoc"
+  std::optional<ASAtom> creepClass;  // "CreepClass": Shift, HScale
 
   bool operator==(const SCreepAssistantParams&) const = default;
 };

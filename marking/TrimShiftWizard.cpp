@@ -57,8 +57,8 @@ void Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlAction
   SZvCtlElem* back = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | (backEnabled ? 0 : zvCtlFlag_Disabled),
                                         kBackId, GetSystemMessage("common.button.back"), nullptr);
   ZvCtlSetActionId(back, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kBackId);
-  SZvCtlElem* cancel =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId, GetSystemMessage("common.button.cancel"), nullptr);
+  SZvCtlElem* cancel = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId, kCancelId,
+                                          GetSystemMessage("common.button.cancel"), nullptr);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
 }
 
@@ -94,7 +94,8 @@ int Page2TrimChanged(SMacDialogInfo* window, int, int, void*) {
   const ASInt32 trim = TrimModeFromParams(TrimShiftParamsFromCab(DialogCurrentValues(window).get()));
   Show(window, trim == kTrimUniform ? kSizePaneId : trim == kTrimNone ? kNoTrimPaneId : kEdgePaneId, true);
   if (trim == kTrimSmaller || trim == kTrimBigger)
-    DialogSetText(window, kTrimByLabelId, GetSystemMessage(trim == kTrimSmaller ? "uiimp.5.trimby" : "uiimp.5.expandby"));
+    DialogSetText(window, kTrimByLabelId,
+                  GetSystemMessage(trim == kTrimSmaller ? "uiimp.5.trimby" : "uiimp.5.expandby"));
   return zvCtlCbGoOn;
 }
 
@@ -109,7 +110,8 @@ SZvCtlDialog* BuildPage2() {
   const char* const kTrims[][2] = {
       {"None", "dlg.trim2.2"}, {"Smaller", "dlg.trim2.3"}, {"Bigger", "dlg.trim2.4"}, {"Uniform", "dlg.trim2.5"}};
   for (const auto& t : kTrims) {
-    SZvCtlElem* radio = ZvCtlBuildMessageAtomRadio(d, nullptr, kTrimShiftTrimKey, t[0], t[1], &t == &kTrims[0] ? zvCtlFlag_Initially : 0);
+    SZvCtlElem* radio = ZvCtlBuildMessageAtomRadio(d, nullptr, kTrimShiftTrimKey, t[0], t[1],
+                                                   &t == &kTrims[0] ? zvCtlFlag_Initially : 0);
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, Page2TrimChanged, nullptr);
   }
   SZvCtlElem* edgePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kEdgePaneId, "", nullptr);
@@ -118,12 +120,13 @@ SZvCtlDialog* BuildPage2() {
                          (gVFClassic4 ? 0u : static_cast<unsigned>(kZvCtlEdgeAll));
   ZvCtlStock_EdgeRadioOnly(d, edges, kTrimShiftTrimEdgeKey, which);
   // Wide enough for either label.
-  ZvCtlForceElementSize(110, 0, ZvCtlBuildMessageText(d, edgePane, "uiimp.5.expandby", zvCtlFlag_SameRow, kTrimByLabelId));
+  ZvCtlForceElementSize(110, 0,
+                        ZvCtlBuildMessageText(d, edgePane, "uiimp.5.expandby", zvCtlFlag_SameRow, kTrimByLabelId));
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, edgePane, -1, kTrimShiftTrimByKey);
   ZvCtlStock_CurrentPageUnitText(d, 0, edgePane);
   SZvCtlElem* sizePane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kSizePaneId, "", nullptr);
-  ZvCtlElemFromPageSizeCollection(d, 0, sizePane, kPickerBlankWithOrientation, kPickerId, kTrimShiftFixedSizeKey, nullptr,
-                                  nullptr);
+  ZvCtlElemFromPageSizeCollection(d, 0, sizePane, kPickerBlankWithOrientation, kPickerId, kTrimShiftFixedSizeKey,
+                                  nullptr, nullptr);
   ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoTrimPaneId, "", nullptr);
   Buttons(d, "common.button.next", true, Page2Next);
   ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_Hidden, -1, "", nullptr), zvCtlTrigAfterLoad,
@@ -176,8 +179,7 @@ int CreepAmountExport(SMacDialogInfo* window, int controlId, int callType, SZvCa
       if (ZvCabKnown(shown.get(), key)) ZvCabPutDouble(cab, key, negated(ZvCabGetDouble(shown.get(), key, 0.0)));
       return 0;
     }
-    default:
-      return ZvCtlPageUnitsExportCallback(window, controlId, callType, cab, key, nullptr);
+    default: return ZvCtlPageUnitsExportCallback(window, controlId, callType, cab, key, nullptr);
   }
 }
 
@@ -210,7 +212,8 @@ SZvCtlDialog* BuildPage3() {
   const char* const kShifts[][2] = {
       {"None", "dlg.trim3.2"}, {"Fixed", "dlg.trim3.3"}, {"Variable", "dlg.trim3.4"}, {"Creep", "dlg.trim3.5"}};
   for (const auto& s : kShifts) {
-    SZvCtlElem* radio = ZvCtlBuildMessageAtomRadio(d, nullptr, kTrimShiftShiftKey, s[0], s[1], &s == &kShifts[0] ? zvCtlFlag_Initially : 0);
+    SZvCtlElem* radio = ZvCtlBuildMessageAtomRadio(d, nullptr, kTrimShiftShiftKey, s[0], s[1],
+                                                   &s == &kShifts[0] ? zvCtlFlag_Initially : 0);
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, Page3ShiftChanged, nullptr);
   }
   // Two places, each its own set of alternatives: the direction or the
@@ -235,13 +238,16 @@ SZvCtlDialog* BuildPage3() {
   ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoSignaturePaneId, "", secondPlace);
   for (const auto& row : {std::pair<short, short>{kFromRowId, kFromLabelId}, {kToRowId, kToLabelId}}) {
     SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, row.first, "", nullptr);
-    ZvCtlForceElementSize(150, 0, ZvCtlBuildMessageText(d, group, "uiimp.5.shiftfirstby", zvCtlFlag_SameRow, row.second));
-    ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, group, -1, row.first == kFromRowId ? kTrimShiftShiftFromKey : kTrimShiftShiftToKey);
+    ZvCtlForceElementSize(150, 0,
+                          ZvCtlBuildMessageText(d, group, "uiimp.5.shiftfirstby", zvCtlFlag_SameRow, row.second));
+    ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, group, -1,
+                             row.first == kFromRowId ? kTrimShiftShiftFromKey : kTrimShiftShiftToKey);
     ZvCtlStock_CurrentPageUnitText(d, 0, group);
   }
   // The creep amounts have rows of their own, which show how far the pages
   // move towards the spine (the creep assistant's sense).
-  for (const auto& row : {std::pair<short, const char*>{kCreepFromRowId, kTrimShiftShiftFromKey}, {kCreepToRowId, kTrimShiftShiftToKey}}) {
+  for (const auto& row : {std::pair<short, const char*>{kCreepFromRowId, kTrimShiftShiftFromKey},
+                          {kCreepToRowId, kTrimShiftShiftToKey}}) {
     SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, row.first, "", nullptr);
     const char* label = row.first == kCreepFromRowId ? "uiimp.5.shiftoutsideby" : "uiimp.5.shiftinsideby";
     ZvCtlBuildMessageText(d, group, label, zvCtlFlag_SameRow);
@@ -341,30 +347,40 @@ SZvCtlDialog* CreepAssistantDialog(bool withNewDoc, bool withOptions, SZvCab* op
   ZvCtlBuildMessageText(d, nullptr, "dlg.creepassistant.1");
   if (withNewDoc) ZvCtlBuildMessageCheckBox(d, nullptr, kTrimShiftNewDocKey, "dlg.trim1.3");
   SZvCtlElem* which = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.creepassistant.2");
-  SZvCtlElem* whole = ZvCtlBuildMessageBoolRadio(d, which, kCreepAssistantUseWholeDocKey, true, "dlg.creepassistant.3", zvCtlFlag_Initially, kWholeDocRadioId);
-  SZvCtlElem* sig = ZvCtlBuildMessageBoolRadio(d, which, kCreepAssistantUseWholeDocKey, false, "dlg.creepassistant.4", 0, kSigRadioId);
+  SZvCtlElem* whole = ZvCtlBuildMessageBoolRadio(d, which, kCreepAssistantUseWholeDocKey, true, "dlg.creepassistant.3",
+                                                 zvCtlFlag_Initially, kWholeDocRadioId);
+  SZvCtlElem* sig = ZvCtlBuildMessageBoolRadio(d, which, kCreepAssistantUseWholeDocKey, false, "dlg.creepassistant.4",
+                                               0, kSigRadioId);
   for (SZvCtlElem* radio : {whole, sig}) {
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, AssistantWholeDocChanged, nullptr);
   }
   SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kSigRowId, "", which);
-  ZvCtlStock_PromptPageCount(d, 0, row, GetSystemMessage("dlg.creepassistant.5"), kCreepAssistantSigSizeKey, 1, 99999, nullptr);
+  ZvCtlStock_PromptPageCount(d, 0, row, GetSystemMessage("dlg.creepassistant.5"), kCreepAssistantSigSizeKey, 1, 99999,
+                             nullptr);
   SZvCtlElem* amount = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.creepassistant.6");
-  SZvCtlElem* pt = ZvCtlBuildMessageBoolRadio(d, amount, kCreepAssistantUsePTKey, true, "dlg.creepassistant.7", zvCtlFlag_Initially | zvCtlFlag_SameRow, kPTRadioId);
+  SZvCtlElem* pt = ZvCtlBuildMessageBoolRadio(d, amount, kCreepAssistantUsePTKey, true, "dlg.creepassistant.7",
+                                              zvCtlFlag_Initially | zvCtlFlag_SameRow, kPTRadioId);
   SZvCtlElem* ptRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kPTFieldId, "", amount);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, ptRow, -1, kCreepAssistantPTKey);
   ZvCtlStock_CurrentPageUnitText(d, 0, ptRow);
-  SZvCtlElem* ws = ZvCtlBuildMessageBoolRadio(d, amount, kCreepAssistantUsePTKey, false, "dlg.creepassistant.8", zvCtlFlag_SameRow, kWSRadioId);
+  SZvCtlElem* ws = ZvCtlBuildMessageBoolRadio(d, amount, kCreepAssistantUsePTKey, false, "dlg.creepassistant.8",
+                                              zvCtlFlag_SameRow, kWSRadioId);
   SZvCtlElem* wsRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, kWSFieldId, "", amount);
   ZvCtlStock_PageUnitInput(d, zvCtlFlag_SameRow, wsRow, -1, kCreepAssistantWSKey);
   ZvCtlStock_CurrentPageUnitText(d, 0, wsRow);
-  for (SZvCtlElem* radio : {pt, ws}) ZvCtlSetActionCallback(radio, zvCtlTrigChecked, AssistantThicknessChanged, nullptr);
+  for (SZvCtlElem* radio : {pt, ws})
+    ZvCtlSetActionCallback(radio, zvCtlTrigChecked, AssistantThicknessChanged, nullptr);
   SZvCtlElem* mim = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.creepassistant.10");
   ZvCtlBuildMessageBoolRadio(d, mim, kCreepAssistantMIMKey, true, "dlg.creepassistant.11", zvCtlFlag_Initially);
   ZvCtlBuildMessageBoolRadio(d, mim, kCreepAssistantMIMKey, false, "dlg.creepassistant.12");
-  if (!classEnabled) ZvCtlBuildText(d, nullptr, "Following options not available in Trim And Shift. Use Creep command.");
-  SZvCtlElem* method = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.creepassistant.13", classEnabled ? 0 : zvCtlFlag_Disabled, kClassGroupId);
-  ZvCtlBuildMessageAtomRadio(d, method, kCreepAssistantClassKey, "Shift", "dlg.creepassistant.14", zvCtlFlag_Initially | (classEnabled ? 0 : zvCtlFlag_Disabled));
-  ZvCtlBuildMessageAtomRadio(d, method, kCreepAssistantClassKey, "HScale", "dlg.creepassistant.15", classEnabled ? 0 : zvCtlFlag_Disabled);
+  if (!classEnabled)
+    ZvCtlBuildText(d, nullptr, "Following options not available in Trim And Shift. Use Creep command.");
+  SZvCtlElem* method = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.creepassistant.13",
+                                                 classEnabled ? 0 : zvCtlFlag_Disabled, kClassGroupId);
+  ZvCtlBuildMessageAtomRadio(d, method, kCreepAssistantClassKey, "Shift", "dlg.creepassistant.14",
+                             zvCtlFlag_Initially | (classEnabled ? 0 : zvCtlFlag_Disabled));
+  ZvCtlBuildMessageAtomRadio(d, method, kCreepAssistantClassKey, "HScale", "dlg.creepassistant.15",
+                             classEnabled ? 0 : zvCtlFlag_Disabled);
   if (withOptions) {
     SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.trim1.4"), nullptr);
     ZvCtlSetActionCallback(options, zvCtlTrigClick, TrimShiftAdvanced, optionsExportCab);
@@ -430,8 +446,8 @@ bool TrimShiftPage3ValuesOk(SZvCab* values, ASAtom storedTrim) {
       }
       // Towards the spine, as the fields show them: the stored amounts negated.
       if (to > from)
-        return ConfirmMessageUTF8(FormatSystemMessage("uiimp.5.confirm.creepbackwards", {-to + 0.0, -from + 0.0}).c_str(),
-                                  1) == 1;
+        return ConfirmMessageUTF8(
+                   FormatSystemMessage("uiimp.5.confirm.creepbackwards", {-to + 0.0, -from + 0.0}).c_str(), 1) == 1;
       [[fallthrough]];
     }
     default:
@@ -476,8 +492,7 @@ ASBool CmdMgrCreepUI(SZvCab*, SZvCab* params) {
   ZvCabPtr assistant(ZvCabNewInner());
   TranslateTrimShiftParamsToCreepAssistantParams(params, assistant.get());
   ZvCtlDialogPtr dialog(CreepAssistantDialog(true, true, params, true));
-  if (DialogRunModal(dialog.get(), assistant.get(), ZvCabGetBool(params, "Interactive", true)) != kNextId)
-    return false;
+  if (DialogRunModal(dialog.get(), assistant.get(), ZvCabGetBool(params, "Interactive", true)) != kNextId) return false;
   TranslateCreepAssistantParamsToTrimShiftParams(assistant.get(), params);
   TrimShiftSetIncompatibleFeatures(params);
   return true;

@@ -106,7 +106,8 @@ const std::array<ASUns32, 256> charClass = MakeCharClass();
 
 ASErrorCode ContentErrorExpectedNumber() {
   static ASErrorCode code = 0;
-  return ASRegisterErrorStringOnce(&code, "Internal error in PDF page contents - expected a number, found something else.");
+  return ASRegisterErrorStringOnce(&code,
+                                   "Internal error in PDF page contents - expected a number, found something else.");
 }
 
 ASErrorCode ContentErrorNumberRange() {
@@ -125,7 +126,8 @@ EPDFVerb ClassifyPDFVerb(const char* text) {
   std::size_t lo = 0, hi = std::size(kVerbs);
   while (lo < hi) {
     const std::size_t mid = (lo + hi) / 2;
-    if (kVerbs[mid].text < wanted) lo = mid + 1; else hi = mid;
+    if (kVerbs[mid].text < wanted) lo = mid + 1;
+    else hi = mid;
   }
   if (lo < std::size(kVerbs) && kVerbs[lo].text == wanted) return kVerbs[lo].code;
   return kVerbUnknown;
@@ -153,9 +155,7 @@ bool ParseFindWhiteSpace(const char** cursor, const char* end) {
   return p < end;
 }
 
-bool ParseNameNext(const char** cursor, const char* end) {
-  return ParseSkipWhiteSpace(cursor, end) && **cursor == '/';
-}
+bool ParseNameNext(const char** cursor, const char* end) { return ParseSkipWhiteSpace(cursor, end) && **cursor == '/'; }
 
 bool ParseFoundNameEnd(const char** cursor, const char* end) {
   const char* p = *cursor;

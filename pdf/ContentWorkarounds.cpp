@@ -118,8 +118,8 @@ ASBool FixCallback(void* data, PDPage, char* buffer, ASInt32* length, ASInt32 ca
       f->textMatrix = f->stack[std::min(f->saveDepth, kStackSize - 1)];
       f->inText = true;
       const SZvDoubleMatrix& m = f->textMatrix;
-      f->active = (std::fabs(m.h) > kNegligible || std::fabs(m.v) > kNegligible) && m.a == 1 && m.b == 0 &&
-                  m.c == 0 && m.d == 1;
+      f->active = (std::fabs(m.h) > kNegligible || std::fabs(m.v) > kNegligible) && m.a == 1 && m.b == 0 && m.c == 0 &&
+                  m.d == 1;
       if (!f->active) return false;
       return Replace(buffer, length, capacity,
                      "\n/VELM_TrBugFix BMC 1 0 0 1 " + F6(-m.h) + " " + F6(-m.v) + " cm EMC \nBT " +
@@ -139,12 +139,11 @@ ASBool FixCallback(void* data, PDPage, char* buffer, ASInt32* length, ASInt32 ca
       f->inText = false;
       if (!f->active) return false;
       f->active = false;
-      return Replace(buffer, length, capacity,
-                     "\nET \n/VELM_TrBugFix BMC 1 0 0 1 " + F6(f->textMatrix.h) + " " + F6(f->textMatrix.v) +
-                         " cm EMC \n");
+      return Replace(
+          buffer, length, capacity,
+          "\nET \n/VELM_TrBugFix BMC 1 0 0 1 " + F6(f->textMatrix.h) + " " + F6(f->textMatrix.v) + " cm EMC \n");
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

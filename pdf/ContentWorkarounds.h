@@ -16,13 +16,13 @@
 
 // Problem flags of the render-mode test.
 enum : ASInt32 {
-  kTr2QInText = 1,          // q inside a text object
-  kTr2UnmatchedQ = 2,       // Q without a matching q
-  kTr2RestoreInText = 4,    // Q inside a text object
-  kTr2NestedBT = 8,         // BT inside a text object
-  kTr2BadET = 16,           // ET when the text-object depth is not 1
-  kTr2PathInText = 32,      // c, cm, h, l, m, n, re or v inside a text object
-  kTr2TmOutsideText = 64,   // Tm when the text-object depth is not 1
+  kTr2QInText = 1,         // q inside a text object
+  kTr2UnmatchedQ = 2,      // Q without a matching q
+  kTr2RestoreInText = 4,   // Q inside a text object
+  kTr2NestedBT = 8,        // BT inside a text object
+  kTr2BadET = 16,          // ET when the text-object depth is not 1
+  kTr2PathInText = 32,     // c, cm, h, l, m, n, re or v inside a text object
+  kTr2TmOutsideText = 64,  // Tm when the text-object depth is not 1
 };
 
 // Bit 0: some "Tr" has the operand 2; bit 1: a problem was seen. So 1 means

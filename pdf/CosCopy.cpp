@@ -22,13 +22,9 @@ ASBool EnumTrampoline(CosObj key, CosObj value, void* clientData) {
 }
 
 // Enumerates a dictionary or array; answering false stops it.
-void Enumerate(CosObj object, const EnumFn& fn) {
-  CosObjEnum(object, &EnumTrampoline, const_cast<EnumFn*>(&fn));
-}
+void Enumerate(CosObj object, const EnumFn& fn) { CosObjEnum(object, &EnumTrampoline, const_cast<EnumFn*>(&fn)); }
 
-bool IsScalar(CosType t) {
-  return t == CosInteger || t == CosFixed || t == CosReal || t == CosBoolean || t == CosName;
-}
+bool IsScalar(CosType t) { return t == CosInteger || t == CosFixed || t == CosReal || t == CosBoolean || t == CosName; }
 
 // A new scalar or string of the same value in doc.
 CosObj NewLike(CosDoc doc, bool indirect, CosObj object) {
@@ -128,8 +124,7 @@ struct Cloner {
         if (CosObjGetType(dict) == CosDict) CosDictRemove(dict, atom.Length);
         return NewStreamFromData(target, object, CosObjGetType(dict) == CosDict ? dict : CosNewNull());
       }
-      default:
-        return object;
+      default: return object;
     }
   }
 };
@@ -147,7 +142,8 @@ struct Comparer {
     switch (ta) {
       case CosNull: return true;
       case CosInteger: return CosIntegerValue(a) == CosIntegerValue(b);
-      case CosFixed: case CosReal: return FixedOf(a) == FixedOf(b);
+      case CosFixed:
+      case CosReal: return FixedOf(a) == FixedOf(b);
       case CosBoolean: return (CosBooleanValue(a) != 0) == (CosBooleanValue(b) != 0);
       case CosName: return CosNameValue(a) == CosNameValue(b);
       case CosString: {
@@ -177,10 +173,8 @@ struct Comparer {
           if (!Equal(CosArrayGet(a, i), CosArrayGet(b, i), depth + 1)) return false;
         return true;
       }
-      case CosStream:
-        return DictEqual(CosStreamDict(a), CosStreamDict(b), depth) && RawDataEqual(a, b);
-      default:
-        return false;
+      case CosStream: return DictEqual(CosStreamDict(a), CosStreamDict(b), depth) && RawDataEqual(a, b);
+      default: return false;
     }
   }
 

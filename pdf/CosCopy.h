@@ -78,8 +78,8 @@ void UpdateGlobalInheritedResourcesToIndirect(PDDoc doc);
 struct SDictKeyList {
   CosObj dict{};
   ASInt32 count = 0;
-  ASInt32 capacity = 20;           // grows to 2 * capacity + 10 when full
-  std::vector<std::string> keys;   // the key texts, owned by the list
+  ASInt32 capacity = 20;          // grows to 2 * capacity + 10 when full
+  std::vector<std::string> keys;  // the key texts, owned by the list
   const char* Key(ASInt32 i) const { return keys[static_cast<std::size_t>(i)].c_str(); }
 };
 // A new list of the keys; an empty list for an object that is neither a

@@ -11,9 +11,10 @@
 
 namespace {
 
-const char* const kMonthKeys[12] = {ZV_MSGKEY("util1.date.jan"), ZV_MSGKEY("util1.date.feb"), ZV_MSGKEY("util1.date.mar"), ZV_MSGKEY("util1.date.apr"),
-                                    ZV_MSGKEY("util1.date.may"), ZV_MSGKEY("util1.date.jun"), ZV_MSGKEY("util1.date.jul"), ZV_MSGKEY("util1.date.aug"),
-                                    ZV_MSGKEY("util1.date.sep"), ZV_MSGKEY("util1.date.oct"), ZV_MSGKEY("util1.date.nov"), ZV_MSGKEY("util1.date.dec")};
+const char* const kMonthKeys[12] = {
+    ZV_MSGKEY("util1.date.jan"), ZV_MSGKEY("util1.date.feb"), ZV_MSGKEY("util1.date.mar"), ZV_MSGKEY("util1.date.apr"),
+    ZV_MSGKEY("util1.date.may"), ZV_MSGKEY("util1.date.jun"), ZV_MSGKEY("util1.date.jul"), ZV_MSGKEY("util1.date.aug"),
+    ZV_MSGKEY("util1.date.sep"), ZV_MSGKEY("util1.date.oct"), ZV_MSGKEY("util1.date.nov"), ZV_MSGKEY("util1.date.dec")};
 
 }  // namespace
 
@@ -96,7 +97,11 @@ void DescribeTime_t_Difference(char* out, std::size_t size, std::time_t first, s
   std::string text = GetSystemMessage(ZV_MSGKEY("util1.datediff.unknown"));
   if (first != 0 && second != 0) {
     const double s = std::difftime(second, first);
-    const struct { double unit; const char* oneKey; const char* key; } rules[] = {
+    const struct {
+      double unit;
+      const char* oneKey;
+      const char* key;
+    } rules[] = {
         {31536000, ZV_MSGKEY("util1.datediff.year"), ZV_MSGKEY("util1.datediff.years")},
         {86400, ZV_MSGKEY("util1.datediff.day"), ZV_MSGKEY("util1.datediff.days")},
         {3600, ZV_MSGKEY("util1.datediff.hour"), ZV_MSGKEY("util1.datediff.hours")},

@@ -20,8 +20,7 @@ SZvDoubleMatrix InvertOrRaise(const SZvDoubleMatrix& m) {
     Util1_SetupModule();
     ASRaise(gErrCannotInvert);
   }
-  return {m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.v - m.d * m.h) / det,
-          (m.b * m.h - m.a * m.v) / det};
+  return {m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.v - m.d * m.h) / det, (m.b * m.h - m.a * m.v) / det};
 }
 
 }  // namespace
@@ -35,9 +34,18 @@ void Util1_SetupModule() {
 }
 // clang-format on
 
-ASErrorCode Util1ErrorCannotInvert() { Util1_SetupModule(); return gErrCannotInvert; }
-ASErrorCode Util1ErrorProtected() { Util1_SetupModule(); return gErrProtected; }
-ASErrorCode Util1ErrorXFA() { Util1_SetupModule(); return gErrXFA; }
+ASErrorCode Util1ErrorCannotInvert() {
+  Util1_SetupModule();
+  return gErrCannotInvert;
+}
+ASErrorCode Util1ErrorProtected() {
+  Util1_SetupModule();
+  return gErrProtected;
+}
+ASErrorCode Util1ErrorXFA() {
+  Util1_SetupModule();
+  return gErrXFA;
+}
 
 float FixedToFloat(ASFixed value) { return static_cast<float>(value) * (1.0f / 65536.0f); }
 
@@ -58,8 +66,8 @@ SZvDoubleMatrix DoubleMatrixFromFloat(double a, double b, double c, double d, do
 }
 
 SZvDoubleMatrix DoubleMatrixFromAcroFixedMatrix(const ASFixedMatrix& m) {
-  return {FixedToFloat(m.a), FixedToFloat(m.b), FixedToFloat(m.c), FixedToFloat(m.d), FixedToFloat(m.h),
-          FixedToFloat(m.v)};
+  return {FixedToFloat(m.a), FixedToFloat(m.b), FixedToFloat(m.c),
+          FixedToFloat(m.d), FixedToFloat(m.h), FixedToFloat(m.v)};
 }
 
 SZvDoubleMatrix MakeIdentityDoubleMatrix() { return {1, 0, 0, 1, 0, 0}; }
@@ -69,13 +77,13 @@ ASFixedMatrix MatrixMultiply(const ASFixedMatrix& m1, const ASFixedMatrix& m2) {
               h = FixedToFloat(m1.h), v = FixedToFloat(m1.v);
   const float A = FixedToFloat(m2.a), B = FixedToFloat(m2.b), C = FixedToFloat(m2.c), D = FixedToFloat(m2.d),
               H = FixedToFloat(m2.h), V = FixedToFloat(m2.v);
-  return {FloatToFixed(a * A + b * C), FloatToFixed(a * B + b * D), FloatToFixed(c * A + d * C),
+  return {FloatToFixed(a * A + b * C), FloatToFixed(a * B + b * D),     FloatToFixed(c * A + d * C),
           FloatToFixed(c * B + d * D), FloatToFixed(h * A + v * C + H), FloatToFixed(h * B + v * D + V)};
 }
 
 SZvDoubleMatrix DoubleMatrixMultiply(const SZvDoubleMatrix& m1, const SZvDoubleMatrix& m2) {
-  return {m1.a * m2.a + m1.b * m2.c,        m1.a * m2.b + m1.b * m2.d,        m1.c * m2.a + m1.d * m2.c,
-          m1.c * m2.b + m1.d * m2.d,        m1.h * m2.a + m1.v * m2.c + m2.h, m1.h * m2.b + m1.v * m2.d + m2.v};
+  return {m1.a * m2.a + m1.b * m2.c, m1.a * m2.b + m1.b * m2.d,        m1.c * m2.a + m1.d * m2.c,
+          m1.c * m2.b + m1.d * m2.d, m1.h * m2.a + m1.v * m2.c + m2.h, m1.h * m2.b + m1.v * m2.d + m2.v};
 }
 
 ASFixedMatrix MatrixInvert(const ASFixedMatrix& m) {

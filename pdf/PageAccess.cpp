@@ -98,15 +98,17 @@ std::size_t BucketOf(const SElementSeenTable* table, CosObj object) {
 }  // namespace
 
 [[noreturn]] void RaiseBadPDPageException() {
-  ASRaise(ASRegisterErrorStringOnce(&gErrCreatePage,
-                     "Internal error in the Velmar plug-in, please report (PDDocCreatePage bad page number). "
-                     "This may work if you try again, especially if only one document is open."));
+  ASRaise(ASRegisterErrorStringOnce(
+      &gErrCreatePage,
+      "Internal error in the Velmar plug-in, please report (PDDocCreatePage bad page number). "
+      "This may work if you try again, especially if only one document is open."));
 }
 
 [[noreturn]] void RaiseBadPDPageException2() {
-  ASRaise(ASRegisterErrorStringOnce(&gErrAcquirePage,
-                     "Internal error in the Velmar plug-in, please report (PDDocAcquirePage bad page number). "
-                     "This may work if you try again, especially if only one document is open."));
+  ASRaise(ASRegisterErrorStringOnce(
+      &gErrAcquirePage,
+      "Internal error in the Velmar plug-in, please report (PDDocAcquirePage bad page number). "
+      "This may work if you try again, especially if only one document is open."));
 }
 
 PDPage ZvPDDocAcquirePage(PDDoc doc, ASInt32 pageNumber) {
@@ -156,8 +158,8 @@ bool ZvPDPageGetBox(PDPage page, ASAtom boxName, ASFixedRect* rect) {
 
 void SetPageLoopStatusBox(const SPageLoopStatusBox* statusBox) { gStatusBox = statusBox; }
 
-ASBool ForEachPage(PDDoc doc, ASInt32 first, ASInt32 last, ASInt32 step, const char* statusText,
-                   ForEachPageProc proc, void* data, const SCancelStatusInfo* cancelInfo) {
+ASBool ForEachPage(PDDoc doc, ASInt32 first, ASInt32 last, ASInt32 step, const char* statusText, ForEachPageProc proc,
+                   void* data, const SCancelStatusInfo* cancelInfo) {
   if (step < 1) ASRaise(ASRegisterErrorStringOnce(&gErrLoopStep, "Internal error - page loop with a step below 1"));
   ASProgressMonitor monitor = nullptr;
   void* monitorData = nullptr;

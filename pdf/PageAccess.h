@@ -67,8 +67,8 @@ using ForEachPageProc = ASBool (*)(PDPage page, void* data);
 // A step below 1 raises an internal error instead of looping for ever. On an
 // error the page in hand is released, the progress ends, the status box this
 // call showed is closed, and the error passes on.
-ASBool ForEachPage(PDDoc doc, ASInt32 first, ASInt32 last, ASInt32 step, const char* statusText,
-                   ForEachPageProc proc, void* data, const SCancelStatusInfo* cancelInfo);
+ASBool ForEachPage(PDDoc doc, ASInt32 first, ASInt32 last, ASInt32 step, const char* statusText, ForEachPageProc proc,
+                   void* data, const SCancelStatusInfo* cancelInfo);
 
 // ---- Titles (UTF-8, at most size - 1 bytes, always terminated)
 

@@ -38,9 +38,9 @@ void CheckPlaceable(PDPage page, const ASFixedRect& r) {
   const bool tallBeyond = AtFixedEdge(r.top) || AtFixedEdge(r.bottom);
   if (width <= kFixedMax && height <= kFixedMax && !wideBeyond && !tallBeyond) return;
   const std::string text =
-      FormatSystemMessage("util.3.exception.pagetoolarge", {static_cast<int>(PDPageGetNumber(page) + 1),
-                                               PointsText(width, wideBeyond).c_str(),
-                                               PointsText(height, tallBeyond).c_str(), 32767});
+      FormatSystemMessage("util.3.exception.pagetoolarge",
+                          {static_cast<int>(PDPageGetNumber(page) + 1), PointsText(width, wideBeyond).c_str(),
+                           PointsText(height, tallBeyond).c_str(), 32767});
   ASRaise(ASRegisterErrorString(ErrAlways, text.c_str()));
 }
 
@@ -55,9 +55,7 @@ ASFixedPoint DisplayedSize(PDPage page, const ASFixedRect& r) {
   return {magnitude(p.h), magnitude(p.v)};
 }
 
-ASFixed Clamp(ASInt64 v) {
-  return static_cast<ASFixed>(std::clamp<ASInt64>(v, -0x7FFFFFFFLL - 1, 0x7FFFFFFFLL));
-}
+ASFixed Clamp(ASInt64 v) { return static_cast<ASFixed>(std::clamp<ASInt64>(v, -0x7FFFFFFFLL - 1, 0x7FFFFFFFLL)); }
 
 }  // namespace
 
@@ -196,16 +194,14 @@ void SetPageBleedRect(PDPage page, ASInt32 which, const ASFixedRect* rect) {
       PDPageGetCropBox(page, &base);
       NormaliseRect(&base);
     }
-    const ASFixedRect inner{Clamp(static_cast<ASInt64>(base.left) + rect->left),
-                            Clamp(static_cast<ASInt64>(base.top) - rect->top),
-                            Clamp(static_cast<ASInt64>(base.right) - rect->right),
-                            Clamp(static_cast<ASInt64>(base.bottom) + rect->bottom)};
+    const ASFixedRect inner{
+        Clamp(static_cast<ASInt64>(base.left) + rect->left), Clamp(static_cast<ASInt64>(base.top) - rect->top),
+        Clamp(static_cast<ASInt64>(base.right) - rect->right), Clamp(static_cast<ASInt64>(base.bottom) + rect->bottom)};
     CosDictPut(pageDict, atom.TrimBox, MakeRectObject(doc, inner));
   } else if (!hasBleed) {
-    const ASFixedRect outer{Clamp(static_cast<ASInt64>(trim.left) - rect->left),
-                            Clamp(static_cast<ASInt64>(trim.top) + rect->top),
-                            Clamp(static_cast<ASInt64>(trim.right) + rect->right),
-                            Clamp(static_cast<ASInt64>(trim.bottom) - rect->bottom)};
+    const ASFixedRect outer{
+        Clamp(static_cast<ASInt64>(trim.left) - rect->left), Clamp(static_cast<ASInt64>(trim.top) + rect->top),
+        Clamp(static_cast<ASInt64>(trim.right) + rect->right), Clamp(static_cast<ASInt64>(trim.bottom) - rect->bottom)};
     CosDictPut(pageDict, atom.BleedBox, MakeRectObject(doc, outer));
   }
 }

@@ -69,11 +69,8 @@ void PrefixContents(PDPage page, MakePrefix makePrefix) {
       CosArrayInsert(array, 0, prefix);
       break;
     }
-    case CosNull:
-      CosDictPut(pageDict, atom.Contents, makePrefix(doc));
-      break;
-    default:
-      break;  // contents of another kind are left alone
+    case CosNull: CosDictPut(pageDict, atom.Contents, makePrefix(doc)); break;
+    default: break;  // contents of another kind are left alone
   }
 }
 

@@ -58,7 +58,8 @@ void ScaleBoxes(PDPage page, double h, double v) {
   crop = ScaleRect(crop, h, v);
   ConstrainMediaAndCropBox(&media, &crop);
   CheckedPDPageSetMediaBox(page, media);
-  ForOwnBoxes(page, {atom.ArtBox, atom.TrimBox, atom.BleedBox}, [&](const ASFixedRect& r) { return ScaleRect(r, h, v); });
+  ForOwnBoxes(page, {atom.ArtBox, atom.TrimBox, atom.BleedBox},
+              [&](const ASFixedRect& r) { return ScaleRect(r, h, v); });
   PDPageSetBox(page, atom.CropBox, crop);
 }
 
@@ -73,8 +74,8 @@ Turn TurnFor(PDPage page, double degrees) {
   ASFixedRect crop{};
   PDPageGetCropBox(page, &crop);
   NormaliseRect(&crop);
-  return {std::sin(radians), std::cos(radians), FixedToFloat(crop.left), FixedToFloat(crop.bottom),
-          FixedToFloat(crop.right), FixedToFloat(crop.top)};
+  return {std::sin(radians),         std::cos(radians),        FixedToFloat(crop.left),
+          FixedToFloat(crop.bottom), FixedToFloat(crop.right), FixedToFloat(crop.top)};
 }
 
 // The clip of the old crop box, drawn after the matrices so that it turns with the contents.
@@ -200,8 +201,8 @@ void FreeRotatePagePreserveSize(PDPage page, double degrees, bool clip, bool rem
   if (removeBleed) RemovePageBleed(page);
   const Turn t = TurnFor(page, degrees);
   const double x = (t.left + t.right) / 2, y = (t.bottom + t.top) / 2;
-  std::string prefix = "1 0 0 1 " + F(x, 3) + " " + F(y, 3) + " cm\n" + F(t.c, 6) + " " + F(t.s, 6) + " " +
-                       F(-t.s, 6) + " " + F(t.c, 6) + " 0 0 cm\n" + "1 0 0 1 " + F(-x, 3) + " " + F(-y, 3) + " cm\n";
+  std::string prefix = "1 0 0 1 " + F(x, 3) + " " + F(y, 3) + " cm\n" + F(t.c, 6) + " " + F(t.s, 6) + " " + F(-t.s, 6) +
+                       " " + F(t.c, 6) + " 0 0 cm\n" + "1 0 0 1 " + F(-x, 3) + " " + F(-y, 3) + " cm\n";
   if (clip) prefix += ClipLine(t);
   PutPrefix(page, prefix);
   if (notify) PDPageNotifyContentsDidChange(page);
@@ -214,8 +215,8 @@ void FreeRotatePage(PDPage page, double degrees, bool clip, bool notify) {
   const Turn t = TurnFor(page, degrees);
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   bool firstCorner = true;
-  for (const auto& [px, py] :
-       {std::pair{t.left, t.bottom}, std::pair{t.right, t.bottom}, std::pair{t.left, t.top}, std::pair{t.right, t.top}}) {
+  for (const auto& [px, py] : {std::pair{t.left, t.bottom}, std::pair{t.right, t.bottom}, std::pair{t.left, t.top},
+                               std::pair{t.right, t.top}}) {
     const double nx = t.c * px - t.s * py, ny = t.s * px + t.c * py;
     if (firstCorner || nx < minX) minX = nx;
     if (firstCorner || nx > maxX) maxX = nx;

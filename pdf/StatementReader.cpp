@@ -332,8 +332,7 @@ void OpenStmForNextPDFStatement(SNextPDFStatement* reader, CosObj resources, ASS
     if (old > limit) ASRaise(ContentErrorStreamTooLarge());
     const std::size_t chunk = std::min(std::max(kFirstChunk, old), kMaxChunk);
     // Grown by doubling, so loading stays linear in the stream's length.
-    if (reader->data.capacity() < old + chunk)
-      reader->data.reserve(std::max(2 * reader->data.capacity(), old + chunk));
+    if (reader->data.capacity() < old + chunk) reader->data.reserve(std::max(2 * reader->data.capacity(), old + chunk));
     reader->data.resize(old + chunk);
     const ASTArraySize got = ASStmRead(reader->data.data() + old, 1, static_cast<ASTArraySize>(chunk), stm);
     reader->data.resize(old + std::min<std::size_t>(got, chunk));
@@ -391,8 +390,8 @@ ASInt32 NextPDFStatement(char* buffer, ASInt32* length, char** verb, SNextPDFSta
   return extent.result;
 }
 
-ASInt32 NextPDFStatementExt(char** buffer, ASInt32* capacity, ASInt32* length, char** verb,
-                            SNextPDFStatement* reader, bool raw) {
+ASInt32 NextPDFStatementExt(char** buffer, ASInt32* capacity, ASInt32* length, char** verb, SNextPDFStatement* reader,
+                            bool raw) {
   for (;;) {
     *length = *capacity / 2;
     try {

@@ -28,9 +28,9 @@
 inline constexpr ASInt32 kMaxStatementCapacity = 0x40000000;
 
 struct SNextPDFStatement {
-  ASStm stm = nullptr;      // the stream read; closed by CloseNextPDFStatementInfo
+  ASStm stm = nullptr;       // the stream read; closed by CloseNextPDFStatementInfo
   CosObj resources{};        // the content's resources (kept for callers; an image's end is found without them)
-  std::string data;         // the loaded bytes
+  std::string data;          // the loaded bytes
   std::size_t position = 0;  // the read position in data
   // The statement at pendingStart, scanned but too long for the last buffer.
   std::size_t pendingStart = std::string::npos;
@@ -39,7 +39,6 @@ struct SNextPDFStatement {
   ASInt32 pendingResult = 0;
   bool pendingRaw = false;
 };
-
 
 // A new reader with no data; registers the reader's error strings. Never
 // null (raises out of memory). Destroy with DestroyNextPDFStatementInfo.
@@ -80,8 +79,8 @@ ASInt32 NextPDFStatement(char* buffer, ASInt32* length, char** verb, SNextPDFSta
 // The form callers use: reads with a limit of half of *capacity; when the
 // statement does not fit, replaces *buffer (host allocator; free with ASfree)
 // by one of twice the capacity and reads again, up to kMaxStatementCapacity.
-ASInt32 NextPDFStatementExt(char** buffer, ASInt32* capacity, ASInt32* length, char** verb,
-                            SNextPDFStatement* reader, bool raw);
+ASInt32 NextPDFStatementExt(char** buffer, ASInt32* capacity, ASInt32* length, char** verb, SNextPDFStatement* reader,
+                            bool raw);
 
 // The error raised for an inline image whose EI cannot be found.
 ASErrorCode ContentErrorInlineImage();

@@ -35,8 +35,8 @@ ASErrorCode RegisterReadOnlyError(ASErrorCode* code) {
 struct StatementBuffer {
   char* bytes = nullptr;
   ASInt32 capacity = 0;
-  StatementBuffer() : bytes(static_cast<char*>(ASmallocWithException(kStreamEditBufferSize))),
-                      capacity(kStreamEditBufferSize) {}
+  StatementBuffer()
+      : bytes(static_cast<char*>(ASmallocWithException(kStreamEditBufferSize))), capacity(kStreamEditBufferSize) {}
   ~StatementBuffer() { ASfree(bytes); }
   StatementBuffer(const StatementBuffer&) = delete;
   StatementBuffer& operator=(const StatementBuffer&) = delete;
@@ -240,8 +240,7 @@ ASBool StreamEdit(SStreamEditInfo* editor, PDPage page, StreamEditProc proc, voi
   const CallStatement call = [&](char* buffer, ASInt32* length, ASInt32 capacity, char* opText, EPDFVerb) {
     return proc(data, page, buffer, length, capacity, opText);
   };
-  const CosObj stream =
-      RunEditor(editor, OpenPageInput(page), PDDocGetCosDoc(PDPageGetDoc(page)), readOnlyError, call);
+  const CosObj stream = RunEditor(editor, OpenPageInput(page), PDDocGetCosDoc(PDPageGetDoc(page)), readOnlyError, call);
   if (stream.id == 0) return false;
   InstallEditedPageContents(page, stream);
   return true;

@@ -39,7 +39,7 @@ inline constexpr ASInt32 kStreamEditBufferSize = 60000;
 struct SStreamEditInfo {
   SGenFileInfo* tempFile = nullptr;  // collects the output; null when read-only
   ASBool changed = false;
-  ASBool raw = false;                // between an ID and an EI statement
+  ASBool raw = false;  // between an ID and an EI statement
   SNextPDFStatement* reader = nullptr;
   PDPage page = nullptr;
   StreamEditProc proc = nullptr;
@@ -87,8 +87,7 @@ ASBool PageStreamEdit(SPageStreamEditInfo* editor, PDPage page, CosObj* form, Pa
 // true when a callback reported a change; the output goes to *out unless
 // readOnly. Used by the editors above, and directly where the bytes are at
 // hand.
-bool EditContentBytes(const std::string& content, PageStreamEditProc proc, void* data, bool readOnly,
-                      std::string* out);
+bool EditContentBytes(const std::string& content, PageStreamEditProc proc, void* data, bool readOnly, std::string* out);
 
 // The error raised when a read-only editor's callback reports a change.
 ASErrorCode StreamEditErrorReadOnly();

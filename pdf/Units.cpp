@@ -58,13 +58,11 @@ char* FormatPageSize2(char* buffer, std::size_t size, ASFixed width, ASFixed hei
   const double w = FixedToFloat(width), h = FixedToFloat(height);
   std::string text;
   switch (unit) {
-    case kUnitInches:
-      text = FormatSystemMessage(ZV_MSGKEY("util1.shortin"), {w / 72, h / 72});
-      break;
+    case kUnitInches: text = FormatSystemMessage(ZV_MSGKEY("util1.shortin"), {w / 72, h / 72}); break;
     case kUnitMillimetres:
       if (UtilHostMajorVersion() < 4) {
         text = FormatSystemMessage(ZV_MSGKEY("util1.shortmm"), {static_cast<double>(static_cast<long>(w * 25.4 / 72)),
-                                                     static_cast<double>(static_cast<long>(h * 25.4 / 72))});
+                                                                static_cast<double>(static_cast<long>(h * 25.4 / 72))});
       } else {
         text = FormatSystemMessage(ZV_MSGKEY("util1.acrobat4.shortmm"), {w * 25.4 / 72, h * 25.4 / 72});
       }
@@ -72,9 +70,7 @@ char* FormatPageSize2(char* buffer, std::size_t size, ASFixed width, ASFixed hei
     case kUnitCentimetres:
       text = FormatSystemMessage(ZV_MSGKEY("util1.shortcm"), {w * 2.54 / 72, h * 2.54 / 72});
       break;
-    case kUnitPicas:
-      text = FormatSystemMessage(ZV_MSGKEY("util1.shortpica"), {w * 6 / 72, h * 6 / 72});
-      break;
+    case kUnitPicas: text = FormatSystemMessage(ZV_MSGKEY("util1.shortpica"), {w * 6 / 72, h * 6 / 72}); break;
     default:
       // Whole points, the nearest: A4 (595.28 x 841.89) reads 595 x 842.
       text = FormatSystemMessage(ZV_MSGKEY("util1.shortpts"),
@@ -103,7 +99,10 @@ char* HiPrecisionFormatPageSize2(char* buffer, std::size_t size, ASFixed width, 
     case kUnitMillimetres: precision = 3; break;
     case kUnitCentimetres: precision = 4; break;
     case kUnitPicas: precision = 4; break;
-    default: unit = kUnitPoints; precision = 3; break;
+    default:
+      unit = kUnitPoints;
+      precision = 3;
+      break;
   }
   const std::string w = TrimDecimals(UtilFormatFixed(ConvertFixedPointsToPageDim2(width, unit), precision));
   const std::string h = TrimDecimals(UtilFormatFixed(ConvertFixedPointsToPageDim2(height, unit), precision));

@@ -29,7 +29,6 @@ char* FormatFloatPageDim2(char* buffer, std::size_t size, double points, ASInt32
 // unit's message format in place of its conversions. Returns buffer.
 char* HiPrecisionFormatPageSize2(char* buffer, std::size_t size, ASFixed width, ASFixed height, ASInt32 unit);
 
-
 // True when the host's major version is 4 or more.
 bool SupportsAcrobat4PageSizes();
 

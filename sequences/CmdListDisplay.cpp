@@ -285,8 +285,8 @@ void CmdRecMove(SCommandListItemDesc* state, int from, int to) {
   const std::string fromKey = KeyOf(state, from);
   if (fromKey.empty()) return;
   const std::string toKey = KeyOf(state, to);
-  int target = toKey.empty() ? (to < 0 ? 0 : ZvCabArrayMaxKey(state->list) + 1)
-                             : ZvCabGetNumericKeyFromString(toKey.c_str());
+  int target =
+      toKey.empty() ? (to < 0 ? 0 : ZvCabArrayMaxKey(state->list) + 1) : ZvCabGetNumericKeyFromString(toKey.c_str());
   ZvCabArrayMove(state->list, ZvCabGetNumericKeyFromString(fromKey.c_str()), target);
 }
 
@@ -313,7 +313,8 @@ SZvCtlElem* CommandListDialogElements(SZvCtlDialog* d, SZvCtlElem* parent, SComm
   state->outline = outline;
   SZvCtlElem* last = outline;
   if (state->exportOption) {
-    state->exportButton = last = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.cmdlist.2"), parent);
+    state->exportButton = last =
+        ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.cmdlist.2"), parent);
     for (int trigger : {zvCtlTrigClick, zvCtlTrigAfterLoad, zvCtlTrigRefresh})
       ZvCtlSetActionCallback(last, trigger, ExportButtonCallback, state);
   }
@@ -340,7 +341,8 @@ void DisplayCommandListFromCab(SZvCab* list, bool modify, bool applyToFile, bool
   CommandListItemDescPtr state(NewCommandListItemDesc(list, modify, applyToFile, exportOption, true, displayType));
   // The window's place for the plug-in's life (not stored on disk).
   static SZvCab* positions = ZvCabNewInner();
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog(title ? title : GetSystemMessage("dlg.cmdlist.title"), zvCtlDialogFlag_Resizable));
+  ZvCtlDialogPtr dialog(
+      ZvCtlNewDialog(title ? title : GetSystemMessage("dlg.cmdlist.title"), zvCtlDialogFlag_Resizable));
   CommandListDialogElements(dialog.get(), nullptr, state.get(), label, 500, 400);
   ZvCabPtr values(ZvCabNewInner());
   ZvCtlDataPtr data(ZvCtlCreateData(dialog.get()));

@@ -24,9 +24,9 @@ struct SCommandListTreeItemDesc {
   SZvCab* list = nullptr;  // borrowed
   int displayType = kDisplayCommandListDetailed;
   int commandsShown = 0;
-  std::vector<int> rowStarts;               // k: first row of command k; the entry after the last: 999999999
-  std::vector<std::string> commandKeys;     // k: the list key of command k
-  std::vector<SZvCab*> commandRecords;      // k: the record of command k (owned by the list)
+  std::vector<int> rowStarts;            // k: first row of command k; the entry after the last: 999999999
+  std::vector<std::string> commandKeys;  // k: the list key of command k
+  std::vector<SZvCab*> commandRecords;   // k: the record of command k (owned by the list)
   SMacDialogInfo* window = nullptr;
   int controlId = 0;
 };

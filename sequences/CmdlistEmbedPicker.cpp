@@ -55,10 +55,8 @@ int PickerExport(SMacDialogInfo* window, int, int callType, SZvCab* cab, const c
     picker->list.reset(stored ? ZvCabDup(stored) : nullptr);
     CmdlistEmbedPickerRefresh(window, picker);
   } else if (callType == zvCtlExportStore) {
-    if (picker->list)
-      ZvCabPutCab(cab, key, ZvCabDup(picker->list.get()));
-    else
-      ZvCabRemove(cab, key);
+    if (picker->list) ZvCabPutCab(cab, key, ZvCabDup(picker->list.get()));
+    else ZvCabRemove(cab, key);
   }
   return 0;
 }
@@ -86,7 +84,8 @@ int ClearClicked(SMacDialogInfo* window, int, int, void* user) {
 
 void AddExtraButton(SZvCtlDialog* dialog, SZvCtlElem* page, SCmdlistEmbedPickerInfo* picker) {
   if (picker->extraLabel.empty() || picker->extraCallback == nullptr) return;
-  ZvCtlBuildButton(dialog, page, picker->extraLabel.c_str(), zvCtlFlag_SameRow, -1, picker->extraCallback, picker->extraUserData);
+  ZvCtlBuildButton(dialog, page, picker->extraLabel.c_str(), zvCtlFlag_SameRow, -1, picker->extraCallback,
+                   picker->extraUserData);
 }
 
 }  // namespace
@@ -110,9 +109,9 @@ SCmdlistEmbedPickerInfo* CreateCmdlistEmbedPicker(SZvCtlDialog* dialog, SZvCtlEl
   picker->createTitle = templ.createTitle;
   picker->editTitle = templ.editTitle;
 
-  SZvCtlElem* outer = ZvCtlAddNewElement(dialog, picker->boxed ? zvCtlGroupBox : zvCtlLayoutGroup,
-                                         flags | zvCtlFlag_OwnsExportKey, -1,
-                                         picker->boxed ? picker->title.c_str() : "", parent);
+  SZvCtlElem* outer =
+      ZvCtlAddNewElement(dialog, picker->boxed ? zvCtlGroupBox : zvCtlLayoutGroup, flags | zvCtlFlag_OwnsExportKey, -1,
+                         picker->boxed ? picker->title.c_str() : "", parent);
   picker->outer = outer;
   // The record goes with the outer element: its destroy trigger frees it.
   ZvCtlSetActionCallback(outer, zvCtlTrigAny, PickerElemCallback, picker);
@@ -121,11 +120,12 @@ SCmdlistEmbedPickerInfo* CreateCmdlistEmbedPicker(SZvCtlDialog* dialog, SZvCtlEl
   picker->emptyPage = ZvCtlAddNewElement(dialog, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", outer);
   if (!picker->emptyLabel.empty())
     ZvCtlAddNewElement(dialog, zvCtlStaticText, 0, -1, picker->emptyLabel.c_str(), picker->emptyPage);
-  picker->createButton = ZvCtlBuildMessageButton(dialog, picker->emptyPage, "common.button.create", zvCtlFlag_SameRow, -1, CreateClicked, picker);
-  picker->importButton =
-      ZvCtlBuildMessageButton(dialog, picker->emptyPage, "common.button.import", zvCtlFlag_SameRow, -1, ImportClicked, picker);
-  picker->messageButton =
-      ZvCtlBuildMessageButton(dialog, picker->emptyPage, "common.button.message", zvCtlFlag_SameRow, -1, MessageClicked, picker);
+  picker->createButton = ZvCtlBuildMessageButton(dialog, picker->emptyPage, "common.button.create", zvCtlFlag_SameRow,
+                                                 -1, CreateClicked, picker);
+  picker->importButton = ZvCtlBuildMessageButton(dialog, picker->emptyPage, "common.button.import", zvCtlFlag_SameRow,
+                                                 -1, ImportClicked, picker);
+  picker->messageButton = ZvCtlBuildMessageButton(dialog, picker->emptyPage, "common.button.message", zvCtlFlag_SameRow,
+                                                  -1, MessageClicked, picker);
   AddExtraButton(dialog, picker->emptyPage, picker);
 
   picker->listPage = ZvCtlAddNewElement(dialog, zvCtlAlternativePage, 0, -1, "", outer);
@@ -135,8 +135,10 @@ SCmdlistEmbedPickerInfo* CreateCmdlistEmbedPicker(SZvCtlDialog* dialog, SZvCtlEl
     ZvCtlAddNewElement(dialog, zvCtlStaticText, 0, -1, picker->title.c_str(), picker->listPage);
   picker->summary = ZvCtlAddNewElement(dialog, zvCtlStaticText, 0, -1, " ", picker->listPage);
   ZvCtlForceElementSize(420, 0, picker->summary);
-  picker->editButton = ZvCtlBuildMessageButton(dialog, picker->listPage, "common.button.edit", zvCtlFlag_SameRow, -1, EditClicked, picker);
-  picker->clearButton = ZvCtlBuildMessageButton(dialog, picker->listPage, "common.button.clear", zvCtlFlag_SameRow, -1, ClearClicked, picker);
+  picker->editButton = ZvCtlBuildMessageButton(dialog, picker->listPage, "common.button.edit", zvCtlFlag_SameRow, -1,
+                                               EditClicked, picker);
+  picker->clearButton = ZvCtlBuildMessageButton(dialog, picker->listPage, "common.button.clear", zvCtlFlag_SameRow, -1,
+                                                ClearClicked, picker);
   AddExtraButton(dialog, picker->listPage, picker);
   return picker;
 }

@@ -15,23 +15,23 @@
 #include "dialogs/ZvCtlTypes.h"
 
 struct SCmdlistEmbedPickerInfo {
-  std::string exportKey;            // e.g. "Subcommands:1"
-  bool boxed = false;               // a titled group box, else an untitled layout group
+  std::string exportKey;  // e.g. "Subcommands:1"
+  bool boxed = false;     // a titled group box, else an untitled layout group
   std::string title;
-  SZvCab* params = nullptr;         // the command's parameters (borrowed), for the editor
-  std::string emptyLabel;           // shown while no list is held (optional)
-  std::string listLabel;            // shown while a list is held (optional)
+  SZvCab* params = nullptr;                      // the command's parameters (borrowed), for the editor
+  std::string emptyLabel;                        // shown while no list is held (optional)
+  std::string listLabel;                         // shown while a list is held (optional)
   ZvCtlActionCallback changeCallback = nullptr;  // after every refresh: (window, -1, zvCtlTrigSelChanged, record)
-  std::string extraLabel;           // an extra button on both pages (optional)
+  std::string extraLabel;                        // an extra button on both pages (optional)
   ZvCtlActionCallback extraCallback = nullptr;   // (window, id, trigger, extraUserData)
   void* extraUserData = nullptr;
-  void* context = nullptr;          // free for the change callback
+  void* context = nullptr;  // free for the change callback
   int contextNumber = 0;
-  std::string createTitle;          // editor titles (optional)
+  std::string createTitle;  // editor titles (optional)
   std::string editTitle;
 
   // Run-time state, filled by the element.
-  ZvCabPtr list;                    // the held list, or none
+  ZvCabPtr list;  // the held list, or none
   SZvCtlElem* outer = nullptr;
   SZvCtlElem* emptyPage = nullptr;
   SZvCtlElem* listPage = nullptr;

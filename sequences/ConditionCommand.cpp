@@ -29,9 +29,7 @@ namespace {
 // Expanded field texts and match texts are compared within this many bytes.
 constexpr std::size_t kFieldTextBytes = 2000;
 
-int AtomEnum(SZvCab* record, const char* key) {
-  return static_cast<int>(ZvCabGetAtom(record, key, ASAtomNull));
-}
+int AtomEnum(SZvCab* record, const char* key) { return static_cast<int>(ZvCabGetAtom(record, key, ASAtomNull)); }
 
 std::string Format(const char* key, std::initializer_list<SFormatArg> args) { return FormatSystemMessage(key, args); }
 
@@ -63,17 +61,17 @@ const char* ConditionClassName(ASInt32 v) {
   return ZvCabEkEnumToString(v, 0, "NumPages", 1, "PageSizes", 2, "Fields", 0, static_cast<const char*>(nullptr));
 }
 
-#define ZV_NUMPAGES_NAMES                                                                                          \
-  0, "Unknown", 1, "Odd", 2, "Even", 3, "DivisibleBy", 4, "NotDivisibleBy", 5, "LessThan", 6, "AtLeast", 7,      \
-      "Equal", 8, "NotEqual", 9, "RemainderLessOrEqual", 10, "InList", 0, static_cast<const char*>(nullptr)
+#define ZV_NUMPAGES_NAMES                                                                                            \
+  0, "Unknown", 1, "Odd", 2, "Even", 3, "DivisibleBy", 4, "NotDivisibleBy", 5, "LessThan", 6, "AtLeast", 7, "Equal", \
+      8, "NotEqual", 9, "RemainderLessOrEqual", 10, "InList", 0, static_cast<const char*>(nullptr)
 EConditionNumPagesTest ConditionRecordNumPagesTest(SZvCab* record) {
   return static_cast<EConditionNumPagesTest>(ZvCabEkAtomToEnum(AtomEnum(record, "NumPagesTest"), ZV_NUMPAGES_NAMES));
 }
 const char* ConditionNumPagesTestName(ASInt32 v) { return ZvCabEkEnumToString(v, ZV_NUMPAGES_NAMES); }
 #undef ZV_NUMPAGES_NAMES
 
-#define ZV_PAGESIZES_NAMES                                                                                         \
-  0, "Exactly", 1, "NotExactly", 2, "Larger", 3, "NotLarger", 4, "Tall", 5, "Wide", 6, "Bleed", 0,                \
+#define ZV_PAGESIZES_NAMES                                                                         \
+  0, "Exactly", 1, "NotExactly", 2, "Larger", 3, "NotLarger", 4, "Tall", 5, "Wide", 6, "Bleed", 0, \
       static_cast<const char*>(nullptr)
 EConditionPageSizesTest ConditionRecordPageSizesTest(SZvCab* record) {
   return static_cast<EConditionPageSizesTest>(ZvCabEkAtomToEnum(AtomEnum(record, "PageSizesTest"), ZV_PAGESIZES_NAMES));
@@ -82,15 +80,15 @@ const char* ConditionPageSizesTestName(ASInt32 v) { return ZvCabEkEnumToString(v
 #undef ZV_PAGESIZES_NAMES
 
 EConditionPageSizesWhich ConditionRecordPageSizesWhich(SZvCab* record) {
-  return static_cast<EConditionPageSizesWhich>(ZvCabEkAtomToEnum(AtomEnum(record, "PageSizesWhich"), 1, "All", 0,
-                                                                 "Any", 1, static_cast<const char*>(nullptr)));
+  return static_cast<EConditionPageSizesWhich>(
+      ZvCabEkAtomToEnum(AtomEnum(record, "PageSizesWhich"), 1, "All", 0, "Any", 1, static_cast<const char*>(nullptr)));
 }
 const char* ConditionPageSizesWhichName(ASInt32 v) {
   return ZvCabEkEnumToString(v, 1, "All", 0, "Any", 1, static_cast<const char*>(nullptr));
 }
 
-#define ZV_FIELDS_NAMES                                                                                            \
-  0, "Exactly", 1, "NotExactly", 2, "Starts", 3, "Contains", 4, "Blank", 5, "NotBlank", 3,                        \
+#define ZV_FIELDS_NAMES                                                                    \
+  0, "Exactly", 1, "NotExactly", 2, "Starts", 3, "Contains", 4, "Blank", 5, "NotBlank", 3, \
       static_cast<const char*>(nullptr)
 EConditionFieldsTest ConditionRecordFieldsTest(SZvCab* record) {
   return static_cast<EConditionFieldsTest>(ZvCabEkAtomToEnum(AtomEnum(record, "FieldsTest"), ZV_FIELDS_NAMES));
@@ -133,8 +131,7 @@ SZvCab* ConditionCopySubConditionParams(SZvCab* params, ASInt32 k) {
 }
 
 bool SubConditionChangedFromDefault(SZvCab* record) {
-  return ConditionRecordClass(record) != kConditionNumPages ||
-         ConditionRecordNumPagesTest(record) != kNumPagesUnknown;
+  return ConditionRecordClass(record) != kConditionNumPages || ConditionRecordNumPagesTest(record) != kNumPagesUnknown;
 }
 
 // ---- Tests
@@ -165,8 +162,7 @@ bool SubConditionNumPagesTest(SZvCab* record, ASInt32 n) {
         if (std::min(a, b) <= n && n <= std::max(a, b)) return true;
       }
     }
-    case kNumPagesUnknown:
-      break;
+    case kNumPagesUnknown: break;
   }
   return true;
 }
@@ -280,8 +276,7 @@ void ConditionCallBackStart(SZvCab* process, SZvCab*) {
   }
   SZvCab* otherwise = ZvCabGetCab(params, "Subcommands:0");
   if (otherwise == nullptr) return;
-  if (ReplayNestedCommandList(otherwise, doc, play.get(), ("CF" + std::to_string(n < 1 ? 1 : n + 1)).c_str()))
-    return;
+  if (ReplayNestedCommandList(otherwise, doc, play.get(), ("CF" + std::to_string(n < 1 ? 1 : n + 1)).c_str())) return;
   if (CommandListHasNoOtherCommands(otherwise, "Message")) ErrMessageUTF8(GetSystemMessage("condition.err.12"));
   ProcManMarkCancelProcess(process, nullptr);
 }

@@ -91,7 +91,9 @@ struct SConditionDialogInfo {
 
 namespace {
 
-const char* Keep(SConditionDialogInfo* info, std::string text) { return info->keys.emplace_back(std::move(text)).c_str(); }
+const char* Keep(SConditionDialogInfo* info, std::string text) {
+  return info->keys.emplace_back(std::move(text)).c_str();
+}
 
 // The dialog's current values over a copy of the params; the caller owns it.
 SZvCab* CurrentValues(SMacDialogInfo* window, SZvCab* params) {
@@ -105,9 +107,9 @@ void RefreshRow(SMacDialogInfo* window, SZvCtlData* data, SConditionSelectionInf
   const EConditionClass cls = ConditionRecordClass(record.get());
   for (int c = 0; c < 3; ++c) ZvCtlShowOrHideElem(window, data, row->pages[c], c == cls);
   const EConditionNumPagesTest pages = ConditionRecordNumPagesTest(record.get());
-  ZvCtlShowOrHideElem(window, data, row->value1,
-                      pages != kNumPagesUnknown && pages != kNumPagesOdd && pages != kNumPagesEven &&
-                          pages != kNumPagesInList);
+  ZvCtlShowOrHideElem(
+      window, data, row->value1,
+      pages != kNumPagesUnknown && pages != kNumPagesOdd && pages != kNumPagesEven && pages != kNumPagesInList);
   ZvCtlShowOrHideElem(window, data, row->value2Label, pages == kNumPagesRemainderLessOrEqual);
   ZvCtlShowOrHideElem(window, data, row->value2, pages == kNumPagesRemainderLessOrEqual);
   ZvCtlShowOrHideElem(window, data, row->value3, pages == kNumPagesInList);
@@ -204,7 +206,8 @@ int ConditionDialogAddButton(SMacDialogInfo* window, SConditionDialogInfo* info)
   ZvCabPtr record(lastRecord ? ZvCabDup(lastRecord) : ZvCabNewInner());
   if (SZvCab* conditions = ZvCabGetCab(params, "Condition"))
     ZvCabPutCab(conditions, std::to_string(n + 1).c_str(), record.release());
-  if (SZvCab* lists = ZvCabGetCab(params, "Subcommands")) ZvCabPutCab(lists, std::to_string(n + 1).c_str(), list.release());
+  if (SZvCab* lists = ZvCabGetCab(params, "Subcommands"))
+    ZvCabPutCab(lists, std::to_string(n + 1).c_str(), list.release());
   ZvCabPutBool(params, Key(".EE", n).c_str(), false);
   ZvCtlTerminateDialog(window, data, kRebuildId);
   return zvCtlCbStop;
@@ -220,10 +223,8 @@ int ConditionDialogDeleteButton(SMacDialogInfo* window, SConditionDialogInfo* in
   }
   if (SZvCab* lists = ZvCabGetCab(params, "Subcommands")) ZvCabArrayDelete(lists, k);
   if (SZvCab* conditions = ZvCabGetCab(params, "Condition")) ZvCabArrayDelete(conditions, k);
-  if (k == 1)
-    ZvCabPutBool(params, ".EE1", true);
-  else
-    ZvCabPutBool(params, Key(".EE", k - 1).c_str(), false);
+  if (k == 1) ZvCabPutBool(params, ".EE1", true);
+  else ZvCabPutBool(params, Key(".EE", k - 1).c_str(), false);
   ZvCtlTerminateDialog(window, data, kRebuildId);
   return zvCtlCbStop;
 }
@@ -276,15 +277,15 @@ void AddRow(SZvCtlDialog* d, SConditionDialogInfo* info, ASInt32 k, ASInt32 rows
                      {"condition.numpagestype.remainderle", "RemainderLessOrEqual"}}),
            zvCtlFlag_SameRow);
   row->value1 = IntEdit(d, count, "NumPagesValue1");
-  row->value2Label = ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("condition.condition.2"), count);
+  row->value2Label =
+      ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("condition.condition.2"), count);
   row->value2 = IntEdit(d, count, "NumPagesValue2");
   row->value3 = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "", count);
   ZvCtlSetExportKeyEditString("NumPagesValue3", 0, row->value3);
   ZvCtlForceElementSize(160, 0, row->value3);
   ZvCtlElemSetInitialToolTip(GetSystemMessage("dlg.condition.19"), row->value3);
 
-  SZvCtlElem* sizes = row->pages[kConditionPageSizes] =
-      ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", content);
+  SZvCtlElem* sizes = row->pages[kConditionPageSizes] = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", content);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("condition.class.pagesizes"), sizes);
   PullDown(d, sizes, "PageSizesWhich",
            ItemList({{"condition.numpageswhich.allpages", "All"}, {"condition.numpageswhich.anypages", "Any"}}),
@@ -300,8 +301,7 @@ void AddRow(SZvCtlDialog* d, SConditionDialogInfo* info, ASInt32 k, ASInt32 rows
            zvCtlFlag_SameRow);
   row->sizePickerBox = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", sizes);
   row->sizePicker = ZvCtlElemFromPageSizeCollection(d, 0, row->sizePickerBox, kPickerBlankWithOrientation, -1,
-                                                    "PageSize", RowChanged,
-                                                    row.get());
+                                                    "PageSize", RowChanged, row.get());
 
   SZvCtlElem* fields = row->pages[kConditionFields] = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", content);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("condition.class.fields"), fields);
@@ -345,8 +345,8 @@ SZvCtlDialog* NewConditionDialog(SConditionDialogInfo* info) {
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.condition.1"), nullptr);
   SZvCtlElem* classRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("condition.condition.1"), classRow);
-  info->classPullDown = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList, kClassId, "",
-                                           classRow);
+  info->classPullDown =
+      ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList, kClassId, "", classRow);
   ZvCtlElemSetItemList(ItemList({{"condition.class.numpages", "NumPages"},
                                  {"condition.class.pagesizes", "PageSizes"},
                                  {"condition.class.fields", "Fields"}}),
@@ -411,7 +411,8 @@ std::string RecordError(SZvCab* r) {
         case kNumPagesAtLeast:
         case kNumPagesEqual:
         case kNumPagesNotEqual: return v1 >= 1 ? "" : GetSystemMessage("dlg.condition.err.2");
-        case kNumPagesRemainderLessOrEqual: return 0 < v1 && v1 < v2 && v2 > 1 ? "" : GetSystemMessage("dlg.condition.err.4");
+        case kNumPagesRemainderLessOrEqual:
+          return 0 < v1 && v1 < v2 && v2 > 1 ? "" : GetSystemMessage("dlg.condition.err.4");
         case kNumPagesInList: {
           const char* list = ZvCabGetString(r, "NumPagesValue3");
           if (list == nullptr || *list == '\0') return GetSystemMessage("dlg.condition.err.6");

@@ -61,8 +61,8 @@ SZvCab* MappedItem(const char* text, const char* by) {
   for (ASInt32 i = 0;; ++i) {
     SZvCab* item = ZvCabGetCabNumKey(mapping, i);
     if (item == nullptr) return nullptr;
-    const char* value = std::strcmp(by, "E") == 0 ? ASAtomGetString(ZvCabGetAtom(item, "E", ASAtomNull))
-                                                  : ZvCabGetString(item, "S");
+    const char* value =
+        std::strcmp(by, "E") == 0 ? ASAtomGetString(ZvCabGetAtom(item, "E", ASAtomNull)) : ZvCabGetString(item, "S");
     if (value && std::strcmp(value, text) == 0) return item;
   }
 }
@@ -83,7 +83,8 @@ ZvCabPtr FieldItems(SZvCab* fieldList) {
     if (item == nullptr) break;
     ZvCtlAddListItemToCab(items.get(), ZvCabGetString(item, "S"), ZvCabGetAtom(item, "E", ASAtomNull));
   }
-  ZvCtlAddListItemToCab(items.get(), GetSystemMessage("condition.fields.choose.another"), ASAtomFromString(kChooseAnotherKey));
+  ZvCtlAddListItemToCab(items.get(), GetSystemMessage("condition.fields.choose.another"),
+                        ASAtomFromString(kChooseAnotherKey));
   return items;
 }
 
@@ -145,10 +146,9 @@ int FieldCallback(SMacDialogInfo* window, int controlId, int trigger, void* user
   const int id = IdOf(data, field->elem);
   if (ZvCtlGetSelectedPulldownItemKey(window, id) == ASAtomFromString(kChooseAnotherKey)) {
     std::vector<char> text(kCustomFieldBytes, '\0');
-    if (ZvCtlStock_RunStringPrompt(text.data(), text.size(), "[Info:Subject]",
-                                   GetSystemMessage("condition.fields.custom.1"),
-                                   GetSystemMessage("condition.fields.custom.title"), ConditionCustomFieldsOkCallback,
-                                   nullptr)) {
+    if (ZvCtlStock_RunStringPrompt(
+            text.data(), text.size(), "[Info:Subject]", GetSystemMessage("condition.fields.custom.1"),
+            GetSystemMessage("condition.fields.custom.title"), ConditionCustomFieldsOkCallback, nullptr)) {
       if (!KnownCode(text.data())) {
         FieldsMruAdd(text.data());
         ZvCabPtr items = FieldItems(field->fieldList.get());

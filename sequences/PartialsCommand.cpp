@@ -58,9 +58,8 @@ std::string Formatted(const char* format, std::initializer_list<SFormatArg> args
 // The "missing key" or "has value" text for an atom key that is absent or unlisted.
 std::string BadAtomText(SZvCab* params, const char* key) {
   if (!ZvCabKnown(params, key)) return Formatted("Partial parameter error: missing key %s", {key});
-  const char* name = ZvCabGetType(params, key) == zvCabTypeAtom
-                         ? ASAtomGetString(ZvCabGetAtom(params, key, ASAtomNull))
-                         : nullptr;
+  const char* name =
+      ZvCabGetType(params, key) == zvCabTypeAtom ? ASAtomGetString(ZvCabGetAtom(params, key, ASAtomNull)) : nullptr;
   return Formatted("Partial parameter error: key %s has value %s", {key, name ? name : "(Not a name)"});
 }
 
@@ -72,7 +71,8 @@ bool CountInRange(SZvCab* params, const char* key, ASInt32 missing, ASInt32 mini
     return false;
   }
   if (value < minimum || value > kPartialsMaxCount) {
-    *error = Formatted("Partial parameter error: key %s must be a number from %d to %d", {key, minimum, kPartialsMaxCount});
+    *error =
+        Formatted("Partial parameter error: key %s must be a number from %d to %d", {key, minimum, kPartialsMaxCount});
     return false;
   }
   return true;
@@ -114,9 +114,8 @@ EPartialsSplitType PartialsSplitType(SZvCab* params) {
       ZvCabEkAtomToEnum(AtomOf(params, "SplitType"), ZV_SPLIT_NAMES, 1, static_cast<const char*>(nullptr)));
 }
 EPartialsPageCountSplitType PartialsPageCountSplitType(SZvCab* params) {
-  return static_cast<EPartialsPageCountSplitType>(ZvCabEkAtomToEnum(AtomOf(params, "PageCountSplitType"),
-                                                                    ZV_PAGECOUNT_NAMES, 3,
-                                                                    static_cast<const char*>(nullptr)));
+  return static_cast<EPartialsPageCountSplitType>(ZvCabEkAtomToEnum(
+      AtomOf(params, "PageCountSplitType"), ZV_PAGECOUNT_NAMES, 3, static_cast<const char*>(nullptr)));
 }
 EPartialsMergeType PartialsMergeType(SZvCab* params) {
   return static_cast<EPartialsMergeType>(
@@ -234,15 +233,16 @@ bool PartialValidateParams(SZvCab* params, std::string* error) {
   }
   ASInt32 allowed = 0;
   if (PartialsSplitType(params) == kSplitPageCount) {
-    const int type =
-        ZvCabEkAtomToEnum(AtomOf(params, "PageCountSplitType"), ZV_PAGECOUNT_NAMES, 0, static_cast<const char*>(nullptr));
+    const int type = ZvCabEkAtomToEnum(AtomOf(params, "PageCountSplitType"), ZV_PAGECOUNT_NAMES, 0,
+                                       static_cast<const char*>(nullptr));
     switch (type) {
       case kPageCountList:
         if (!CountInRange(params, "PageListMaxPage", 0, 1, error)) return false;
         // Stored page lists name the pieces; each piece is a slot of the movers.
         if (PartialsHighestPageListOffset(params) >= kPageListMaxLists) {
-          *error = Formatted("Partial parameter error: too many entries in %s (found offset %d, maximum for this mode is %d)",
-                             {"PageList", PartialsHighestPageListOffset(params), kPageListMaxLists - 1});
+          *error = Formatted(
+              "Partial parameter error: too many entries in %s (found offset %d, maximum for this mode is %d)",
+              {"PageList", PartialsHighestPageListOffset(params), kPageListMaxLists - 1});
           return false;
         }
         allowed = kPageListMaxLists;
@@ -263,8 +263,9 @@ bool PartialValidateParams(SZvCab* params, std::string* error) {
   if (SZvCab* lists = ZvCabGetCab(params, "Subcommands")) {
     const ASInt32 highest = ZvCabArrayMaxKey(lists);
     if (allowed >= 1 && highest >= allowed) {
-      *error = Formatted("Partial parameter error: too many entries in %s (found offset %d, maximum for this mode is %d)",
-                         {"Subcommands", highest, allowed - 1});
+      *error =
+          Formatted("Partial parameter error: too many entries in %s (found offset %d, maximum for this mode is %d)",
+                    {"Subcommands", highest, allowed - 1});
       return false;
     }
     return true;

@@ -104,9 +104,11 @@ SZvCab* ItemListFromPartialsPageCountSplitType(SZvCab* params) {
   SZvCab* list = ZvCabNewInner();
   ZvCtlAddListItemToCab(list, GetSystemMessage("partials.pagecountsplittype.oddeven"), ASAtomFromString("OddEven"));
   ZvCtlAddListItemToCab(list, GetSystemMessage("partials.pagecountsplittype.listpages"), ASAtomFromString("List"));
-  ZvCtlAddListItemToCab(list, GetSystemMessage("partials.pagecountsplittype.equalgroups"), ASAtomFromString("EqualGroups"));
+  ZvCtlAddListItemToCab(list, GetSystemMessage("partials.pagecountsplittype.equalgroups"),
+                        ASAtomFromString("EqualGroups"));
   if ((gUIOptions & 4) != 0 || PartialsParamsUseSplitMergeExtensions(params))
-    ZvCtlAddListItemToCab(list, GetSystemMessage("partials.pagecountsplittype.duplicates"), ASAtomFromString("Duplicates"));
+    ZvCtlAddListItemToCab(list, GetSystemMessage("partials.pagecountsplittype.duplicates"),
+                          ASAtomFromString("Duplicates"));
   return list;
 }
 
@@ -177,8 +179,8 @@ SZvCtlDialog* NewPartialsV5Dialog1(SPartialsDialogInfo* info) {
   ZvCtlBuildMessageText(d, nullptr, "dlg.partials1.1");
   ZvCtlBuildMessageText(d, nullptr, "dlg.partials1.2");
   ZvCtlBuildMessageText(d, nullptr, "dlg.partials1.5");
-  SZvCtlElem* split = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList, kSplitTypeId,
-                                         "", nullptr);
+  SZvCtlElem* split =
+      ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList, kSplitTypeId, "", nullptr);
   ZvCtlElemSetItemList(ItemListFromPartialsSplitType(), split);
   ZvCtlSetExportKeyListAtom("SplitType", split);
   ZvCtlSetActionCallback(split, zvCtlTrigSelChanged, Step1SplitTypeChanged, info);
@@ -186,8 +188,8 @@ SZvCtlDialog* NewPartialsV5Dialog1(SPartialsDialogInfo* info) {
 
   info->pageCountPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
   ZvCtlBuildMessageText(d, info->pageCountPage, "dlg.partials2.10");
-  SZvCtlElem* type = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList,
-                                        kPageCountTypeId, "", info->pageCountPage);
+  SZvCtlElem* type = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList, kPageCountTypeId,
+                                        "", info->pageCountPage);
   ZvCtlElemSetItemList(ItemListFromPartialsPageCountSplitType(info->params), type);
   ZvCtlSetExportKeyListAtom("PageCountSplitType", type);
   ZvCtlSetActionCallback(type, zvCtlTrigSelChanged, Step1PageCountTypeChanged, info);
@@ -207,11 +209,12 @@ SZvCtlDialog* NewPartialsV5Dialog1(SPartialsDialogInfo* info) {
     if (page) page = ZvCtlElemGetParent(d, page);
   info->pageSizePage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
 
-  ZvCtlSetActionCallback(ZvCtlBuildMessageButton(d, nullptr, "common.button.next", zvCtlFlag_VerifyStoreClose, kNextId), zvCtlTrigClick, Step1Next,
-                         info);
+  ZvCtlSetActionCallback(ZvCtlBuildMessageButton(d, nullptr, "common.button.next", zvCtlFlag_VerifyStoreClose, kNextId),
+                         zvCtlTrigClick, Step1Next, info);
   ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow | zvCtlFlag_Disabled, kBackId);
-  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId), zvCtlTrigClick,
-                   zvCtlActEnd, kCancelId);
+  ZvCtlSetActionId(
+      ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId),
+      zvCtlTrigClick, zvCtlActEnd, kCancelId);
   ZvCtlDialogSuggestSize(d, 620, 0);
   return d;
 }
@@ -321,8 +324,8 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
       row->picker = CreateCmdlistEmbedPicker(d, content, zvCtlFlag_Disabled, t);
       info->rows.push_back(std::move(row));
     }
-    info->addPiece = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_Disabled, kAddPieceId, GetSystemMessage("dlg.partials2.15"),
-                                        nullptr);
+    info->addPiece = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_Disabled, kAddPieceId,
+                                        GetSystemMessage("dlg.partials2.15"), nullptr);
     ZvCtlSetActionCallback(info->addPiece, zvCtlTrigClick, Step2AddPiece, info);
   } else {
     ZvCtlBuildMessageText(d, nullptr, "dlg.partials2.2");
@@ -339,10 +342,12 @@ SZvCtlDialog* NewPartialsV5Dialog2(SPartialsDialogInfo* info, SZvCab* params) {
   }
   SZvCtlElem* next = ZvCtlBuildMessageButton(d, nullptr, "common.button.next", zvCtlFlag_VerifyStoreClose, kNextId);
   ZvCtlSetActionCallback(next, zvCtlTrigClick, Step2Next, info);
-  ZvCtlSetActionCallback(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow, kBackId), zvCtlTrigClick,
-                         [](SMacDialogInfo*, int, int, void*) { return static_cast<int>(zvCtlCbStoreEnd); }, nullptr);
-  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId), zvCtlTrigClick,
-                   zvCtlActEnd, kCancelId);
+  ZvCtlSetActionCallback(
+      ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow, kBackId), zvCtlTrigClick,
+      [](SMacDialogInfo*, int, int, void*) { return static_cast<int>(zvCtlCbStoreEnd); }, nullptr);
+  ZvCtlSetActionId(
+      ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId),
+      zvCtlTrigClick, zvCtlActEnd, kCancelId);
   ZvCtlSetActionCallback(next, zvCtlTrigAfterLoad, Step2AfterLoad, info);
   ZvCtlDialogSuggestSize(d, 620, 0);
   return d;
@@ -382,21 +387,25 @@ SZvCtlDialog* NewPartialsV5Dialog3(SPartialsDialogInfo* info) {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.partials3.title"), 0);
   ZvCtlBuildMessageText(d, nullptr, "dlg.partials3.1");
   const ASAtom group = ASAtomFromString("MergeType");
-  SZvCtlElem* rejoin =
-      ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, kRejoinId, GetSystemMessage("dlg.partials3.11"), nullptr);
+  SZvCtlElem* rejoin = ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, kRejoinId,
+                                          GetSystemMessage("dlg.partials3.11"), nullptr);
   ZvCtlRadioButtonSetGroup2(group, d, ZvCtlSetExportKeyAtom("MergeType", ASAtomFromString("RejoinInOrder"), rejoin));
-  SZvCtlElem* leave = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, kLeaveSplitId, GetSystemMessage("dlg.partials3.12"), nullptr);
+  SZvCtlElem* leave =
+      ZvCtlAddNewElement(d, zvCtlRadioButton, 0, kLeaveSplitId, GetSystemMessage("dlg.partials3.12"), nullptr);
   ZvCtlRadioButtonSetGroup2(group, d, ZvCtlSetExportKeyAtom("MergeType", ASAtomFromString("LeaveSplit"), leave));
   for (SZvCtlElem* radio : {rejoin, leave}) {
     ZvCtlSetActionCallback(radio, zvCtlTrigChecked, Step3MergeChanged, info);
     ZvCtlSetActionCallback(radio, zvCtlTrigAfterLoad, Step3MergeChanged, info);
   }
   info->rejoinPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
-  SZvCtlElem* rejoinBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.partials3.11"), info->rejoinPage);
-  ZvCtlSetExportKeyBoolean("NewDoc", true,
-                           ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_Initially, -1, GetSystemMessage("dlg.trim1.3"), rejoinBox));
+  SZvCtlElem* rejoinBox =
+      ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.partials3.11"), info->rejoinPage);
+  ZvCtlSetExportKeyBoolean(
+      "NewDoc", true,
+      ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_Initially, -1, GetSystemMessage("dlg.trim1.3"), rejoinBox));
   info->leaveSplitPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
-  SZvCtlElem* leaveBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.partials3.12"), info->leaveSplitPage);
+  SZvCtlElem* leaveBox =
+      ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.partials3.12"), info->leaveSplitPage);
   ZvCtlBuildMessageText(d, leaveBox, "dlg.partials3.20");
   ZvCtlSetExportKeyBoolean("WriteDirectory", true,
                            ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_Initially, kWriteDirectoryId,
@@ -409,13 +418,15 @@ SZvCtlDialog* NewPartialsV5Dialog3(SPartialsDialogInfo* info) {
   SZvCtlElem* reset = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("dlg.partials2.26"), leaveBox);
   ZvCtlSetActionCallback(reset, zvCtlTrigClick, Step3DefaultName, info);
 
-  ZvCtlSetActionCallback(ZvCtlBuildMessageButton(d, nullptr, "common.button.finish", zvCtlFlag_VerifyStoreClose, kNextId), zvCtlTrigClick,
-                         Step3Finish, info);
-  ZvCtlSetActionCallback(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow, kBackId), zvCtlTrigClick,
-                         [](SMacDialogInfo*, int, int, void*) { return static_cast<int>(zvCtlCbVerifyStoreEnd); },
-                         nullptr);
-  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId), zvCtlTrigClick,
-                   zvCtlActEnd, kCancelId);
+  ZvCtlSetActionCallback(
+      ZvCtlBuildMessageButton(d, nullptr, "common.button.finish", zvCtlFlag_VerifyStoreClose, kNextId), zvCtlTrigClick,
+      Step3Finish, info);
+  ZvCtlSetActionCallback(
+      ZvCtlBuildMessageButton(d, nullptr, "common.button.back", zvCtlFlag_SameRow, kBackId), zvCtlTrigClick,
+      [](SMacDialogInfo*, int, int, void*) { return static_cast<int>(zvCtlCbVerifyStoreEnd); }, nullptr);
+  ZvCtlSetActionId(
+      ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId),
+      zvCtlTrigClick, zvCtlActEnd, kCancelId);
   ZvCtlDialogSuggestSize(d, 620, 0);
   return d;
 }
@@ -430,9 +441,9 @@ void PartialsFillInDefaultParamsIfMissing(SZvCab* params) {
 }
 
 bool PartialsParamsUseSplitMergeExtensions(SZvCab* params) {
-  return params == nullptr || (ZvCabKnown(params, "PageCountSplitType") &&
-                               PartialsPageCountSplitType(params) == kPageCountDuplicates &&
-                               ZvCabGetAtom(params, "PageCountSplitType", ASAtomNull) == ASAtomFromString("Duplicates"));
+  return params == nullptr ||
+         (ZvCabKnown(params, "PageCountSplitType") && PartialsPageCountSplitType(params) == kPageCountDuplicates &&
+          ZvCabGetAtom(params, "PageCountSplitType", ASAtomNull) == ASAtomFromString("Duplicates"));
 }
 
 bool PartialsIsPageList(SZvCab* params) {
@@ -492,7 +503,8 @@ bool RunPartialsDialogSequence(SZvCab* params, const SPartialsStepHook* hook) {
 ASBool CmdMgrPartialsUI(SZvCab*, SZvCab* params) {
   PartialsFillInDefaultParamsIfMissing(params);
   if (PartialsIsPageList(params) && ZvCabGetBool(params, "Interactive", false))
-    if (AVDoc front = AVAppGetActiveDoc()) ZvCabPutInt(params, "PageListMaxPage", PDDocGetNumPages(AVDocGetPDDoc(front)));
+    if (AVDoc front = AVAppGetActiveDoc())
+      ZvCabPutInt(params, "PageListMaxPage", PDDocGetNumPages(AVDocGetPDDoc(front)));
   if (!RunPartialsDialogSequence(params, nullptr)) return false;
   ZvCabPutStringCopy(params, "Requires", kSequenceCommandsFeature);
   return true;

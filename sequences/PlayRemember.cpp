@@ -113,12 +113,8 @@ int CommandPulldownCallback(SMacDialogInfo* window, int, int trigger, void* user
   auto* info = static_cast<SPlayInfo*>(userData);
   SZvCtlData* data = ZvCtlDataForDialog(window);
   switch (trigger) {
-    case zvCtlTrigInit:
-      gPlayWindow = window;
-      break;
-    case zvCtlTrigClosing:
-      gPlayWindow = nullptr;
-      break;
+    case zvCtlTrigInit: gPlayWindow = window; break;
+    case zvCtlTrigClosing: gPlayWindow = nullptr; break;
     case zvCtlTrigItemsFilled:
       if (data) ZvCtlFillPulldownFromZvCab(window, data, info->command, ItemListOfAllVFCommands(false), true, true);
       break;
@@ -130,8 +126,7 @@ int CommandPulldownCallback(SMacDialogInfo* window, int, int trigger, void* user
     case zvCtlTrigSelChanged:
       if (data && data->loadingDepth == 0) FillNames(window, info);
       break;
-    default:
-      break;
+    default: break;
   }
   return zvCtlCbGoOn;
 }
@@ -223,7 +218,8 @@ int RememberOKCallback(SMacDialogInfo* window, int, int, void*) {
   if (ZvCabGetInt(values.get(), "Mode", 1) != 2) {
     const ASAtom command = ZvCabGetAtom(values.get(), "Command", ASAtomNull);
     if (command == ASAtomNull) return refuse(GetSystemMessage("uiimp.mem.noactiontype"));
-    if (!HasCommandCompleted(CmdKeyToImpositionCommand(command))) return refuse(GetSystemMessage("uiimp.mem.actionnotdone"));
+    if (!HasCommandCompleted(CmdKeyToImpositionCommand(command)))
+      return refuse(GetSystemMessage("uiimp.mem.actionnotdone"));
     if (!named) return refuse(GetSystemMessage("uiimp.mem.entername"));
     const bool hide = ZvCabGetBool(values.get(), "HideUI", false);
     ZvCabPtr record(VFSingleCommandFromLast(command, hide ? kCmdUINone : kCmdUIFull));
@@ -244,8 +240,8 @@ int RememberOKCallback(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr history;
   if (FrontHistorySummary(&history).empty()) return refuse(GetSystemMessage("uivf.seq.2.6"));
   const ASAtom listKey = ZvCabGetAtom(values.get(), "Type", kVFNoCategory);
-  const bool library = listKey != kVFNoCategory && !VFCategoryListKeyIsOem(listKey) &&
-                       VFMemoryCategoryExistsByKey(listKey);
+  const bool library =
+      listKey != kVFNoCategory && !VFCategoryListKeyIsOem(listKey) && VFMemoryCategoryExistsByKey(listKey);
   if (!library) {
     ErrMessageUTF8(GetSystemMessage("hf.err.choose.category"));
     return zvCtlCbStop;
@@ -319,8 +315,8 @@ ASBool StartPlay(ASInt16) {
   }
   SZvCab* values = LoadVFParametersNoNull("Last:Play");
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.play.title"), zvCtlDialogFlag_DestroyDialogOnClose |
-                                                               zvCtlDialogFlag_DestroyDataOnClose |
-                                                               zvCtlDialogFlag_DestroyExportCabOnClose);
+                                                                           zvCtlDialogFlag_DestroyDataOnClose |
+                                                                           zvCtlDialogFlag_DestroyExportCabOnClose);
   d->modelessClassName = kPlayClass;
   auto* info = new SPlayInfo;
   ZvCabPutPointerNamedType(ZvCtlGetDialogAnonPrivateCabinet(d), "", "SPlayInfo", info, &DestroyPlayInfo);
@@ -329,7 +325,8 @@ ASBool StartPlay(ASInt16) {
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
   SZvCtlElem* intro = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.play.1"), nullptr);
   ZvCtlSetActionCallback(intro, zvCtlTrigClosing, PlayClosingCallback, nullptr);
-  SZvCtlElem* one = ZvCtlBuildMessageIntRadio(d, nullptr, "Mode", 1, "uiimp.mem.mode.1", zvCtlFlag_SameRow | zvCtlFlag_Initially);
+  SZvCtlElem* one =
+      ZvCtlBuildMessageIntRadio(d, nullptr, "Mode", 1, "uiimp.mem.mode.1", zvCtlFlag_SameRow | zvCtlFlag_Initially);
   SZvCtlElem* two = ZvCtlBuildMessageIntRadio(d, nullptr, "Mode", 2, "uiimp.mem.mode.2");
   SZvCtlElem* page1 = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, "", nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(one, page1);

@@ -100,7 +100,8 @@ bool AddSelected(SCommandEditorState* state) {
   const bool commandRow = !state->availableKeys[row].empty();
   SZvCab* record = RecordForAvailableRow(state, window, row, &beeped);
   if (record == nullptr) {
-    if (commandRow && !beeped && CmdCollFindCommand(nullptr, ASAtomFromString(state->availableKeys[row].c_str())) == nullptr)
+    if (commandRow && !beeped &&
+        CmdCollFindCommand(nullptr, ASAtomFromString(state->availableKeys[row].c_str())) == nullptr)
       ErrMessageUTF8(GetSystemMessage("cmd.list.4.a.1"));
     return false;
   }
@@ -127,9 +128,7 @@ int AvailableCallback(SMacDialogInfo* window, int controlId, int trigger, void* 
       if (data && data->ready && data->loadingDepth == 0) state->display->userPicked = 1;
       EnableButtons(state);
       break;
-    case zvCtlTrigDoubleClick:
-      AddSelected(state);
-      break;
+    case zvCtlTrigDoubleClick: AddSelected(state); break;
     case zvCtlTrigDragMayStart:
       state->dragFromList = false;
       return SelectedAvailableRow(window) >= 0 ? zvCtlCbGoOn : zvCtlCbStop;
@@ -137,8 +136,7 @@ int AvailableCallback(SMacDialogInfo* window, int controlId, int trigger, void* 
     case zvCtlTrigDragBeforeDrop:
     case zvCtlTrigDragAfterDrop:
     case zvCtlTrigDragDelivered:
-    case zvCtlTrigDragCancelled:
-      break;
+    case zvCtlTrigDragCancelled: break;
     case zvCtlTrigDragDeliver: {
       // CommandsDeliverCallback: the list asks for the dragged row's record.
       const char* name = nullptr;
@@ -150,7 +148,8 @@ int AvailableCallback(SMacDialogInfo* window, int controlId, int trigger, void* 
       }
       int count = 0;
       const int* rows = nullptr;
-      const int row = ZvCtlDragListGetDragFromIndex(&count, &rows) && count > 0 ? rows[0] : SelectedAvailableRow(window);
+      const int row =
+          ZvCtlDragListGetDragFromIndex(&count, &rows) && count > 0 ? rows[0] : SelectedAvailableRow(window);
       bool beeped = false;
       SZvCab* record = RecordForAvailableRow(state, window, row, &beeped);
       if (record == nullptr && !beeped && row >= 0 && !state->availableKeys[row].empty() &&
@@ -159,8 +158,7 @@ int AvailableCallback(SMacDialogInfo* window, int controlId, int trigger, void* 
       ZvCtlDragSetDeliverableThing(record);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return zvCtlCbGoOn;
 }
@@ -181,12 +179,8 @@ int ListCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
       CmdListTreeInitialFill(window, kCmdEditListId, display);
       EnableButtons(state);
       break;
-    case zvCtlTrigSelChanged:
-      EnableButtons(state);
-      break;
-    case zvCtlTrigDoubleClick:
-      ZvCtlDoActionById(window, kCmdEditEditId, zvCtlTrigClick);
-      break;
+    case zvCtlTrigSelChanged: EnableButtons(state); break;
+    case zvCtlTrigDoubleClick: ZvCtlDoActionById(window, kCmdEditEditId, zvCtlTrigClick); break;
     case zvCtlTrigDragMayStart:
       state->dragFromList = true;
       return CmdListSelectedCommands(display).empty() ? zvCtlCbStop : zvCtlCbGoOn;
@@ -195,8 +189,7 @@ int ListCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
     case zvCtlTrigDragMayDropOnOther:
     case zvCtlTrigDragBeforeDrop:
     case zvCtlTrigDragAfterDrop:
-    case zvCtlTrigDragCancelled:
-      break;
+    case zvCtlTrigDragCancelled: break;
     case zvCtlTrigDragDropOnSelf:
     case zvCtlTrigDragPerformDrop: {
       int k = -1;
@@ -239,8 +232,7 @@ int ListCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
       EnableButtons(state);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return zvCtlCbGoOn;
 }
@@ -305,7 +297,8 @@ int MoveCallback(SMacDialogInfo*, int controlId, int, void* userData) {
   SCommandListItemDesc* display = state->display.get();
   SZvCab* record = CmdRecFromSelectedIndex(display);
   if (record == nullptr) return zvCtlCbStop;
-  const bool moved = controlId == kCmdEditUpId ? CmdRecMoveSelectedItemUp(display) : CmdRecMoveSelectedItemDown(display);
+  const bool moved =
+      controlId == kCmdEditUpId ? CmdRecMoveSelectedItemUp(display) : CmdRecMoveSelectedItemDown(display);
   if (moved) Redraw(state, record);
   EnableButtons(state);
   return zvCtlCbStop;
@@ -322,7 +315,8 @@ int CommandListOkCallback(SMacDialogInfo*, int, int, void* userData) {
     AddSelected(state);
     return zvCtlCbStop;
   }
-  const char* question = GetSystemMessage(display->hadPlayable ? "uivf.seq.deleteall.confirm" : "uivf.seq.saveempty.confirm");
+  const char* question =
+      GetSystemMessage(display->hadPlayable ? "uivf.seq.deleteall.confirm" : "uivf.seq.saveempty.confirm");
   return ConfirmMessageUTF8(question, 1) == 1 ? zvCtlCbVerifyStoreEnd : zvCtlCbStop;
 }
 
@@ -403,7 +397,9 @@ bool DisplayCommandEditorFromCab(SZvCab* list, SZvCab* exportCab, const SDisplay
     ~Restore() { gActive = previous; }
   } restore{previous};
 
-  const char* title = options.title ? options.title : GetSystemMessage(options.stepMode ? "dlg.cmdedit.title.1" : "dlg.cmdedit.title.2");
+  const char* title = options.title
+                          ? options.title
+                          : GetSystemMessage(options.stepMode ? "dlg.cmdedit.title.1" : "dlg.cmdedit.title.2");
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(title, zvCtlDialogFlag_Resizable));
   SZvCtlDialog* d = dialog.get();
   if (options.stepMode) {
@@ -416,13 +412,19 @@ bool DisplayCommandEditorFromCab(SZvCab* list, SZvCab* exportCab, const SDisplay
   available->flags2 |= zvCtlFlag2_DragSource;
   ZvCtlSetActionCallback(available, zvCtlTrigAny, AvailableCallback, &state);
   SZvCtlElem* buttons = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", row);
-  if (!gVFClassic4) ZvCtlBuildMessageButton(d, buttons, "common.button.import", zvCtlFlag_LoneButton, kCmdEditImportId, ImportCallback, &state);
+  if (!gVFClassic4)
+    ZvCtlBuildMessageButton(d, buttons, "common.button.import", zvCtlFlag_LoneButton, kCmdEditImportId, ImportCallback,
+                            &state);
   ZvCtlBuildMessageButton(d, buttons, "common.button.edit", zvCtlFlag_LoneButton, kCmdEditEditId, EditCallback, &state);
-  ZvCtlBuildMessageButton(d, buttons, "common.button.addarrow", zvCtlFlag_LoneButton, kCmdEditAddId, AddCallback, &state);
-  ZvCtlBuildMessageButton(d, buttons, "common.button.delarrow", zvCtlFlag_LoneButton, kCmdEditRemoveId, RemoveCallback, &state);
+  ZvCtlBuildMessageButton(d, buttons, "common.button.addarrow", zvCtlFlag_LoneButton, kCmdEditAddId, AddCallback,
+                          &state);
+  ZvCtlBuildMessageButton(d, buttons, "common.button.delarrow", zvCtlFlag_LoneButton, kCmdEditRemoveId, RemoveCallback,
+                          &state);
   ZvCtlBuildMessageButton(d, buttons, "common.button.moveup", zvCtlFlag_LoneButton, kCmdEditUpId, MoveCallback, &state);
-  ZvCtlBuildMessageButton(d, buttons, "common.button.movedown", zvCtlFlag_LoneButton, kCmdEditDownId, MoveCallback, &state);
-  SZvCtlElem* outline = ZvCtlAddNewElement(d, zvCtlTree, zvCtlFlag_Multi | zvCtlFlag_Initially, kCmdEditListId, "", row);
+  ZvCtlBuildMessageButton(d, buttons, "common.button.movedown", zvCtlFlag_LoneButton, kCmdEditDownId, MoveCallback,
+                          &state);
+  SZvCtlElem* outline =
+      ZvCtlAddNewElement(d, zvCtlTree, zvCtlFlag_Multi | zvCtlFlag_Initially, kCmdEditListId, "", row);
   ZvCtlForceElementSize(260, 300, outline);
   outline->flags2 |= zvCtlFlag2_DragSource | 0x2 | zvCtlFlag2_AcceptsExtDrop;
   ZvCtlSetActionCallback(outline, zvCtlTrigAny, ListCallback, &state);

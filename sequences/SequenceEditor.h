@@ -39,7 +39,7 @@ enum : int {
 struct SCommandEditorState {
   CommandListItemDescPtr display;
   std::vector<std::string> availableKeys;  // per available row: the command key, "" for item rows
-  bool dragFromList = false;              // the running drag started in the list
+  bool dragFromList = false;               // the running drag started in the list
   SMacDialogInfo* window = nullptr;
 };
 

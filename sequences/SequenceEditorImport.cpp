@@ -149,9 +149,11 @@ SZvCtlDialog* NewEditorImportDialog(SEditorImportInfo* info) {
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.seqimpexp.25"), nullptr);
   SZvCtlElem* kind = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.seqimpexp.10"), nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.seqimpexp.11"), kind);
-  SZvCtlElem* fromFile = ZvCtlBuildMessageAtomRadio(d, kind, "ImportType", "E3", "dlg.seqimpexp.14", zvCtlFlag_Initially);
+  SZvCtlElem* fromFile =
+      ZvCtlBuildMessageAtomRadio(d, kind, "ImportType", "E3", "dlg.seqimpexp.14", zvCtlFlag_Initially);
   SZvCtlElem* fromSequence = ZvCtlBuildMessageAtomRadio(d, kind, "ImportType", "E6", "dlg.seqimpexp.26");
-  for (SZvCtlElem* radio : {fromFile, fromSequence}) ZvCtlSetActionCallback(radio, zvCtlTrigChecked, TypeCallback, info);
+  for (SZvCtlElem* radio : {fromFile, fromSequence})
+    ZvCtlSetActionCallback(radio, zvCtlTrigChecked, TypeCallback, info);
 
   // The two pages share one place.
   SZvCtlElem* sequencePage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, 103, "", nullptr);

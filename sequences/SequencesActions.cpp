@@ -55,8 +55,8 @@ std::string SelectedCategoryName(SMacDialogInfo* window, SSequencesElementInfo* 
 // false when cancelled or empty.
 bool AskName(const std::string& prompt, const std::string& initial, std::string* answer) {
   char buffer[1000] = "";
-  if (!ZvCtlStock_RunStringPrompt(buffer, sizeof buffer, initial.c_str(), prompt.c_str(), GetSystemMessage("dlg.sequences.title"),
-                                  nullptr, nullptr))
+  if (!ZvCtlStock_RunStringPrompt(buffer, sizeof buffer, initial.c_str(), prompt.c_str(),
+                                  GetSystemMessage("dlg.sequences.title"), nullptr, nullptr))
     return false;
   *answer = buffer;
   return !answer->empty();
@@ -90,8 +90,7 @@ int SequencesAddInfoOKCallback(SMacDialogInfo* window, int, int, void* userData)
     MacCocoaDialogSelectEditItem(window, kPromptFieldId);
     return zvCtlCbStop;
   }
-  if (VFMemoryItemExists(info->category, name) &&
-      !Yes(FormatSystemMessage("dlg.addsequence.overwrite", {name}), 1)) {
+  if (VFMemoryItemExists(info->category, name) && !Yes(FormatSystemMessage("dlg.addsequence.overwrite", {name}), 1)) {
     MacCocoaDialogSelectEditItem(window, kNameFieldId);
     return zvCtlCbStop;
   }
@@ -110,8 +109,9 @@ int RunDetailsDialog(SZvCab* values, SAddInfo* info) {
   ZvCtlForceElementSize(300, 0, nameField);
   ZvCtlSetExportKeyEditString(".Name", 0, nameField);
   if (!gNoCustomPanels && !gVFClassic4)
-    ZvCtlSetExportKeyBoolean("AddToControlPanel", true,
-                             ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addsequence.10"), nullptr));
+    ZvCtlSetExportKeyBoolean(
+        "AddToControlPanel", true,
+        ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addsequence.10"), nullptr));
   SZvCtlElem* modes = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.addsequence.3"), nullptr);
   ZvCtlBuildMessageAtomRadio(d, modes, "UIMode", "Full", "dlg.addsequence.4", zvCtlFlag_Initially);
   ZvCtlBuildMessageAtomRadio(d, modes, "UIMode", "None", "dlg.addsequence.5");
@@ -162,8 +162,7 @@ int CategoryPromptCallback(SMacDialogInfo* window, int controlId, int trigger, v
     return zvCtlCbGoOn;
   }
   if (trigger != zvCtlTrigSelChanged || data->loadingDepth > 0) return zvCtlCbGoOn;
-  if (ZvCtlGetSelectedPulldownItemKey(window, controlId) != ASAtomFromString(kVFAddNewCategoryKey))
-    return zvCtlCbGoOn;
+  if (ZvCtlGetSelectedPulldownItemKey(window, controlId) != ASAtomFromString(kVFAddNewCategoryKey)) return zvCtlCbGoOn;
   ASAtom added = kVFNoCategory;
   char name[300];
   const bool made = DoAddSequenceCategoryDialog(&added, name, sizeof name, data->positionCab);
@@ -177,7 +176,8 @@ void ShowAllAndSelect(SMacDialogInfo* window, SSequencesElementInfo* state, cons
   if (SequencesElementsSelectedItemName(window, state) == name) return;
   // The filter hides it: clear the search and select it again.
   SZvCtlData* data = ZvCtlDataForDialog(window);
-  if (data && state->searchText) MacCocoaDialogSetItemText(window, ZvCtlPlatformGetElemControlId(data, state->searchText), "");
+  if (data && state->searchText)
+    MacCocoaDialogSetItemText(window, ZvCtlPlatformGetElemControlId(data, state->searchText), "");
   state->filter.filter.clear();
   SequencesElementsDeepRefresh(window, true, state);
   SequencesElementsSelectItemByName(window, name.c_str(), state);
@@ -190,7 +190,8 @@ int RenameOrDuplicate(SMacDialogInfo* window, SSequencesElementInfo* state, bool
     DebugBeep();
     return zvCtlCbStop;
   }
-  const std::string offered = duplicate ? CutName(name + GetSystemMessage("common.addtoname.copy"), kLongestOfferedName) : name;
+  const std::string offered =
+      duplicate ? CutName(name + GetSystemMessage("common.addtoname.copy"), kLongestOfferedName) : name;
   std::string answer;
   for (;;) {
     if (!AskName(FormatSystemMessage("uivf.seq.rename.1", {name.c_str()}), offered, &answer)) return zvCtlCbStop;
@@ -223,8 +224,8 @@ int CopyOrMove(SMacDialogInfo* window, SSequencesElementInfo* state, bool move) 
   ASAtom target = kVFNoCategory;
   for (;;) {
     target = PromptForNonsystemCategoryKey(
-        source, FormatSystemMessage(move ? "uivf.seq.move.1" : "uivf.seq.copy.1", {name.c_str(), categoryName.c_str()})
-                    .c_str(),
+        source,
+        FormatSystemMessage(move ? "uivf.seq.move.1" : "uivf.seq.copy.1", {name.c_str(), categoryName.c_str()}).c_str(),
         GetSystemMessage("dlg.sequences.title"));
     if (target == kVFNoCategory) return zvCtlCbStop;
     if (target == source) {

@@ -40,8 +40,8 @@ bool SequenceEdit(SMacDialogInfo* window, SSequencesElementInfo* state, ASAtom c
                   char* newName, std::size_t size);
 // The editor and the details dialog in a loop (Back returns to the editor);
 // true on Finish. The details live in the export cabinet; name in and out.
-bool RunSequencesAddEditDialogs(SMacDialogInfo* window, ASAtom category, SZvCab* list, char* name,
-                                std::size_t size, SZvCab* exportCab);
+bool RunSequencesAddEditDialogs(SMacDialogInfo* window, ASAtom category, SZvCab* list, char* name, std::size_t size,
+                                SZvCab* exportCab);
 // Asks for a new category name and adds the category; true when added.
 bool DoAddSequenceCategoryDialog(ASAtom* key, char* name, std::size_t size, SZvCab* positions);
 // Asks for a library category (list of the library's categories only, with

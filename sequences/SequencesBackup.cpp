@@ -35,7 +35,7 @@ bool IsBackup(SZvCab* cab) {
 }  // namespace
 
 ZvCabPtr NewBackupCabForVFBackup(SZvCab* library, SZvCab* pageSizes, SZvCab* mainSettings, SZvCab* panels,
-                                SZvCab* extraInfo, const char* reason) {
+                                 SZvCab* extraInfo, const char* reason) {
   ZvCabPtr backup(ZvCabNewInner());
   CmdItemSetCategory(backup.get(), kCmdCatVFBackup);
 

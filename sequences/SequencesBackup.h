@@ -16,7 +16,7 @@
 // "Info" holds "Time", "Reason" (when given), "Provider", "Host" and "User"
 // (only with the store-identity preference) and every entry of extraInfo.
 ZvCabPtr NewBackupCabForVFBackup(SZvCab* library, SZvCab* pageSizes, SZvCab* mainSettings, SZvCab* panels,
-                                SZvCab* extraInfo, const char* reason);
+                                 SZvCab* extraInfo, const char* reason);
 // Builds a backup cabinet as above and writes it as XML to the file; true
 // when written. With report, a failure shows the XML writer's message.
 bool VFBackupProcessor(SZvCab* library, SZvCab* pageSizes, SZvCab* mainSettings, SZvCab* panels, SZvCab* extraInfo,

@@ -34,9 +34,7 @@ std::string Cut(const std::string& text) {
 void Note(const std::string& text) { NoteMessageUTF8(Cut(text).c_str()); }
 
 // A sentence followed by ". " (only " " when it ends with its own full stop).
-std::string Sentence(const std::string& text) {
-  return text + (!text.empty() && text.back() == '.' ? " " : ". ");
-}
+std::string Sentence(const std::string& text) { return text + (!text.empty() && text.back() == '.' ? " " : ". "); }
 
 bool IsBackupCategory(ECmdItemCategory category) {
   return category == kCmdCatVFBackup || category == kCmdCatBrisantBackup || category == kCmdCatBrisantBackupRelease;
@@ -117,8 +115,8 @@ bool RestoreBackup(SMacDialogInfo* window, SZvCab* cab, const SSequencesRestoreC
   const bool sizes = choice.pageSizes && VFRestoreGetPageSizes(cab) != nullptr;
   const bool panels = choice.panels && VFRestoreGetPanels(cab) != nullptr;
   if (!CompleteSequenceRestoreFromCab(cab, choice.pageSizes, choice.panels)) return false;
-  std::string text =
-      Sentence(GetSystemMessage("uivf.seq.restore.done")) + Sentence(FormatSystemMessage("dlg.seqimpexp.33", {SequencesInLibrary()}));
+  std::string text = Sentence(GetSystemMessage("uivf.seq.restore.done")) +
+                     Sentence(FormatSystemMessage("dlg.seqimpexp.33", {SequencesInLibrary()}));
   if (sizes) text += "Imported " + std::to_string(UserPageSizes()) + " page sizes(s). ";
   if (panels) text += "Imported " + std::to_string(StoredPanels()) + " panel(s). ";
   Note(text);
@@ -211,7 +209,8 @@ bool SequencesRestoreFromFile(SMacDialogInfo* window, const char* path, const SS
     return false;
   } else if (category == kCmdCatVFCatCollection) {
     ZvCabRemove(cab.get(), "Luggage");
-    restored = SequenceRestoreCategoryListCollection(window, cab.get(), choice.overwrite, choice.pageSizes, choice.panels);
+    restored =
+        SequenceRestoreCategoryListCollection(window, cab.get(), choice.overwrite, choice.pageSizes, choice.panels);
   } else if (SZvCab* memory = ZvCabGetCab(cab.get(), "Memory");
              memory != nullptr && CmdItemCategoryOf(memory) == kCmdCatVFCatCollection) {
     ZvCabRemove(memory, "Luggage");

@@ -149,7 +149,8 @@ ASBool StartSequencesDialog(ASInt16) {
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.sequences.4"), messages);
   SZvCtlElem* copy = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("common.button.copy"), messages);
   ZvCtlSetActionCallback(copy, zvCtlTrigClick, CopyMessagesCallback, nullptr);
-  ZvCtlForceElementSize(300, 100, ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, kMessagesListId, "", messages));
+  ZvCtlForceElementSize(300, 100,
+                        ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, kMessagesListId, "", messages));
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
   SequencesDialogElements(d, nullptr, kSeqElemCreate, state);
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);

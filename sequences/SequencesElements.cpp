@@ -71,9 +71,7 @@ int SequencesCategoryListCallback(SMacDialogInfo* window, int, int trigger, void
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (data == nullptr) return zvCtlCbGoOn;
   switch (trigger) {
-    case zvCtlTrigItemsFilled:
-      SequencesElementsFillCategories(window, state);
-      break;
+    case zvCtlTrigItemsFilled: SequencesElementsFillCategories(window, state); break;
     case zvCtlTrigBeforeElemLoad: {
       SZvCab* values = data->valueCab;
       if (state->defaultCategory.empty() || values == nullptr) break;
@@ -83,9 +81,7 @@ int SequencesCategoryListCallback(SMacDialogInfo* window, int, int trigger, void
       ZvCabPutAtom(values, state->categoryKey.c_str(), key);
       break;
     }
-    case zvCtlTrigAfterLoad:
-      SequencesEnableDisableButtons(window, state);
-      break;
+    case zvCtlTrigAfterLoad: SequencesEnableDisableButtons(window, state); break;
     case zvCtlTrigSelChanged: {
       if (data->loadingDepth > 0) break;
       const ASAtom key = SequencesElementsSelectedListKey(window, state);
@@ -102,8 +98,7 @@ int SequencesCategoryListCallback(SMacDialogInfo* window, int, int trigger, void
       SequencesElementsFillNames(window, state, nullptr, false);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return zvCtlCbGoOn;
 }
@@ -199,15 +194,18 @@ SSequencesElementInfo* SequencesDialogElements(SZvCtlDialog* d, SZvCtlElem* pare
     ZvCtlElemSetInitialToolTip(GetSystemMessage("dlg.sequences.tip.1"), state->searchText);
     ZvCtlSetActionCallback(state->searchText, zvCtlTrigTextChanged, SearchTypedCallback, state);
     SZvCtlElem* row = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-    state->goButton = ZvCtlBuildMessageButton(d, row, "common.button.go", zvCtlFlag_SameRow | zvCtlFlag_Disabled | style, -1, SearchGoCallback, state);
-    state->showAllButton = last = ZvCtlBuildMessageButton(d, row, "common.button.showall", zvCtlFlag_Disabled | style, -1, SearchShowAllCallback, state);
+    state->goButton = ZvCtlBuildMessageButton(
+        d, row, "common.button.go", zvCtlFlag_SameRow | zvCtlFlag_Disabled | style, -1, SearchGoCallback, state);
+    state->showAllButton = last = ZvCtlBuildMessageButton(d, row, "common.button.showall", zvCtlFlag_Disabled | style,
+                                                          -1, SearchShowAllCallback, state);
   }
   if (bits & kSeqElemStats) {
     SZvCtlElem* page = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, 105, "", parent);
     state->statsText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "\n\n\n", page);
     ZvCtlForceElementSize(400, 0, state->statsText);
     last = state->statsText;
-    if (bits & kSeqElemStatsNote) last = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.sequences.2"), page);
+    if (bits & kSeqElemStatsNote)
+      last = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.sequences.2"), page);
   }
   if (bits & kSeqElemCreate) {
     ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.sequences.10"), parent);
@@ -224,40 +222,48 @@ SSequencesElementInfo* SequencesDialogElements(SZvCtlDialog* d, SZvCtlElem* pare
   SZvCtlElem* row = (bits & actionBits) ? ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent) : nullptr;
   const std::uint32_t inRow = zvCtlFlag_SameRow | style;
   if (bits & kSeqElemEdit) {
-    state->editButton = last = ZvCtlBuildMessageButton(d, row, "common.button.edit", inRow, -1, SequencesCtlEditCallback, state);
+    state->editButton = last =
+        ZvCtlBuildMessageButton(d, row, "common.button.edit", inRow, -1, SequencesCtlEditCallback, state);
     state->chosenSequenceButtons.push_back(last);
   }
   if (bits & kSeqElemPlay) {
-    state->playButton = last = ZvCtlBuildMessageButton(d, row, "dlg.play.5", inRow, -1, SequencesCtlPlayCallback, state);
+    state->playButton = last =
+        ZvCtlBuildMessageButton(d, row, "dlg.play.5", inRow, -1, SequencesCtlPlayCallback, state);
     state->chosenSequenceButtons.push_back(last);
   }
   if (bits & kSeqElemManage)
-    state->playButton = last = ZvCtlBuildMessageButton(d, row, "common.button.manage", inRow, -1, SequencesCtlManageCallback, state);
+    state->playButton = last =
+        ZvCtlBuildMessageButton(d, row, "common.button.manage", inRow, -1, SequencesCtlManageCallback, state);
   if (bits & kSeqElemRename)
-    state->renameButton = last = ZvCtlBuildMessageButton(d, row, "common.button.rename", inRow, -1, SequencesCtlRenameCallback, state);
+    state->renameButton = last =
+        ZvCtlBuildMessageButton(d, row, "common.button.rename", inRow, -1, SequencesCtlRenameCallback, state);
   if (bits & kSeqElemDuplicate) {
     state->duplicateOrMoveButton = last =
         ZvCtlBuildMessageButton(d, row, "common.button.duplicate", inRow, -1, SequencesCtlDuplicateCallback, state);
     state->chosenSequenceButtons.push_back(last);
   }
-  if (bits & kSeqElemDelete) state->deleteButton = last = ZvCtlBuildMessageButton(d, row, "dlg.play.6", inRow, -1, SequencesCtlDeleteCallback, state);
+  if (bits & kSeqElemDelete)
+    state->deleteButton = last =
+        ZvCtlBuildMessageButton(d, row, "dlg.play.6", inRow, -1, SequencesCtlDeleteCallback, state);
   if (bits & kSeqElemCopyTo) {
-    state->duplicateOrMoveButton = last = ZvCtlBuildMessageButton(d, row, "common.button.copyto", inRow, -1, SequencesCtlCopyCallback, state);
+    state->duplicateOrMoveButton = last =
+        ZvCtlBuildMessageButton(d, row, "common.button.copyto", inRow, -1, SequencesCtlCopyCallback, state);
     state->chosenSequenceButtons.push_back(last);
   }
   if (bits & kSeqElemMove) {
-    state->duplicateOrMoveButton = last = ZvCtlBuildMessageButton(d, row, "common.button.move", inRow, -1, SequencesCtlMoveCallback, state);
+    state->duplicateOrMoveButton = last =
+        ZvCtlBuildMessageButton(d, row, "common.button.move", inRow, -1, SequencesCtlMoveCallback, state);
     state->chosenSequenceButtons.push_back(last);
   }
   if (bits & kSeqElemDeleteCategory)
     state->deleteCategoryButton = last =
         ZvCtlBuildMessageButton(d, row, "common.button.deletecategory", inRow, -1, SequencesCatDeleteCallback, state);
   if (bits & kSeqElemDuplicateCategory)
-    state->duplicateCategoryButton = last =
-        ZvCtlBuildMessageButton(d, row, "common.button.duplicatecategory", inRow, -1, SequencesCtlDuplicateCategoryCallback, state);
+    state->duplicateCategoryButton = last = ZvCtlBuildMessageButton(d, row, "common.button.duplicatecategory", inRow,
+                                                                    -1, SequencesCtlDuplicateCategoryCallback, state);
   if (bits & kSeqElemRenameCategory)
-    state->renameCategoryButton = last =
-        ZvCtlBuildMessageButton(d, row, "common.button.renamecategory", inRow, -1, SequencesCtlRenameCategoryCallback, state);
+    state->renameCategoryButton = last = ZvCtlBuildMessageButton(d, row, "common.button.renamecategory", inRow, -1,
+                                                                 SequencesCtlRenameCategoryCallback, state);
   if (last) {
     ZvCtlSetActionCallback(last, zvCtlTrigInit, WindowSlotCallback, state);
     ZvCtlSetActionCallback(last, zvCtlTrigClosing, WindowSlotCallback, state);

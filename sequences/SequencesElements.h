@@ -66,7 +66,7 @@ struct SSequencesElementInfo {
   void* refreshData = nullptr;
   std::string categoryKey;  // export keys of the two pull-downs
   std::string sequenceKey;
-  bool namesAreTexts = false;  // the sequence pull-down exports its caption
+  bool namesAreTexts = false;   // the sequence pull-down exports its caption
   std::string defaultCategory;  // empty: none
   SItemListForCategoriesNameMatchInfo filter;
   SMacDialogInfo* window = nullptr;  // while the group is shown

@@ -112,7 +112,8 @@ bool ResolvePath(SVFCommandListFindAllFiles* s, const char* plain, const char* d
 void RecordInTree(SVFCommandListFindAllFiles* s, const std::string& path, bool resolved) {
   std::string folder, name;
   Split(path, &folder, &name);
-  auto at = std::find_if(s->folders.begin(), s->folders.end(), [&](const SFoundFolder& f) { return f.folder == folder; });
+  auto at =
+      std::find_if(s->folders.begin(), s->folders.end(), [&](const SFoundFolder& f) { return f.folder == folder; });
   if (at == s->folders.end()) {
     SFoundFolder added;
     added.folder = folder;
@@ -121,7 +122,8 @@ void RecordInTree(SVFCommandListFindAllFiles* s, const std::string& path, bool r
   }
   SFoundFolder& entry = *at;
   entry.state = !resolved ? 2 : (FolderExistsUtf8(folder.c_str()) ? 0 : 1);
-  auto fileAt = std::find_if(entry.files.begin(), entry.files.end(), [&](const SFoundFile& f) { return f.name == name; });
+  auto fileAt =
+      std::find_if(entry.files.begin(), entry.files.end(), [&](const SFoundFile& f) { return f.name == name; });
   if (fileAt == entry.files.end()) {
     SFoundFile added;
     added.name = name;
@@ -156,8 +158,8 @@ bool Replacement(const SVFCommandListFindAllFiles* s, const std::string& path, s
 
 // One file reference: a plain path key and its device-independent key in the
 // holder. command: the record's command (null for the page-size collection).
-void HandleReference(SVFCommandListFindAllFiles* s, SZvCab* holder, const char* plainKey, const char* diKey,
-                     bool store, SZvCab* record, const std::string& command) {
+void HandleReference(SVFCommandListFindAllFiles* s, SZvCab* holder, const char* plainKey, const char* diKey, bool store,
+                     SZvCab* record, const std::string& command) {
   const char* plain = ZvCabGetString(holder, plainKey);
   const char* di = plain == nullptr ? ZvCabGetString(holder, diKey) : nullptr;
   if ((plain == nullptr || *plain == '\0') && (di == nullptr || *di == '\0')) return;
@@ -286,7 +288,9 @@ void WalkPageSizes(SVFCommandListFindAllFiles* s) {
 }
 
 SZvCab* TreeOf(SVFCommandListFindAllFiles* s) {
-  auto order = [](const std::string& a, const std::string& b) { return Utf8SmartDigitsCompare(a.c_str(), b.c_str()) < 0; };
+  auto order = [](const std::string& a, const std::string& b) {
+    return Utf8SmartDigitsCompare(a.c_str(), b.c_str()) < 0;
+  };
   std::stable_sort(s->folders.begin(), s->folders.end(),
                    [&](const SFoundFolder& a, const SFoundFolder& b) { return order(a.folder, b.folder); });
   ZvCabPtr tree(ZvCabNewInner());

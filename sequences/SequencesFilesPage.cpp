@@ -87,7 +87,8 @@ void Refresh(SMacDialogInfo* window, SSequencesFilesDialogInfo* info) {
   ZvCtlFillTreeFromZvCab(window, data, info->tree, list, true, true);
   // The tree's items are copies of the list's; the file items point into the new result.
   info->result.reset(result);
-  for (SZvCtlElem* button : {info->editButton, info->changeDirectoryButton, info->changeFileButton, info->openFileButton})
+  for (SZvCtlElem* button :
+       {info->editButton, info->changeDirectoryButton, info->changeFileButton, info->openFileButton})
     ZvCtlEnableOrDisableElem(window, data, button, false);
 }
 
@@ -108,8 +109,9 @@ int TreeCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
   ZvCtlEnableOrDisableElem(window, data, info->changeFileButton, level == 3);
   ZvCtlEnableOrDisableElem(window, data, info->openFileButton, level == 3 && exists);
   if (level == 2)
-    ZvCtlPlatformSetControlText(window, data, info->changeDirectoryButton,
-                                GetSystemMessage(exists ? "uivfset.dlg.change.directory" : "uivfset.dlg.locate.directory"));
+    ZvCtlPlatformSetControlText(
+        window, data, info->changeDirectoryButton,
+        GetSystemMessage(exists ? "uivfset.dlg.change.directory" : "uivfset.dlg.locate.directory"));
   if (level == 3)
     ZvCtlPlatformSetControlText(window, data, info->changeFileButton,
                                 GetSystemMessage(exists ? "uivfset.dlg.change.file" : "uivfset.dlg.locate.file"));
@@ -180,8 +182,8 @@ int ChangeFileCallback(SMacDialogInfo* window, int, int, void* userData) {
   std::string buffer(kPathBytes, '\0');
   if (slash != std::string::npos && FolderExistsUtf8(path.substr(0, slash).c_str()))
     buffer.replace(0, slash, path.substr(0, slash));
-  ZvFileNamePtr chosen(PromptForZvFileName(1, buffer.data(), buffer.size(), GetSystemMessage("uivf.seq.choose.replace.pdf"), nullptr,
-                                           "pdf", 0));
+  ZvFileNamePtr chosen(PromptForZvFileName(1, buffer.data(), buffer.size(),
+                                           GetSystemMessage("uivf.seq.choose.replace.pdf"), nullptr, "pdf", 0));
   if (!chosen || !ZvFileNameGetUtf8Name(chosen.get(), buffer.data(), buffer.size())) return zvCtlCbStop;
   Repoint(path, buffer.c_str(), kFindAllFilesReplaceFile);
   Refresh(window, info);
@@ -196,7 +198,8 @@ int OpenFileCallback(SMacDialogInfo* window, int, int, void*) {
     DebugBeep();
     return zvCtlCbStop;
   }
-  if (ConfirmMessageUTF8(FormatSystemMessage("uivf.seq.confirm.close", {Cut(path, kQuestionPathBytes)}).c_str(), 1) != 1)
+  if (ConfirmMessageUTF8(FormatSystemMessage("uivf.seq.confirm.close", {Cut(path, kQuestionPathBytes)}).c_str(), 1) !=
+      1)
     return zvCtlCbStop;
   PDDoc doc = OpenExistingPDDocFromPlatformPath(path.c_str(), true);
   if (doc == nullptr) return zvCtlCbStop;
@@ -257,14 +260,15 @@ void SequencesManagerAddCollectPage(SZvCtlDialog* d) {
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
   for (const char* key : {"uivf.seq.dlog.collect.12", "uivf.seq.dlog.collect.13"})
     ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage(key), nullptr);
-  ZvCtlStock_Directory(d, 0, nullptr, GetSystemMessage("uivf.seq.dlog.collect.14"), GetSystemMessage("uivf.seq.dlog.collect.14"), "Collect:Dir",
-                       -1);
+  ZvCtlStock_Directory(d, 0, nullptr, GetSystemMessage("uivf.seq.dlog.collect.14"),
+                       GetSystemMessage("uivf.seq.dlog.collect.14"), "Collect:Dir", -1);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uivf.seq.dlog.collect.15"), nullptr);
   SZvCtlElem* name = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, " ", nullptr);
   ZvCtlSetExportKeyEditString("Collect:Name", 255, name);
   ZvCtlForceElementSize(31 * 7, 0, name);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uivf.seq.dlog.collect.16"), nullptr);
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
-  SZvCtlElem* collect = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("uivf.seq.dlog.collect.30"), nullptr);
+  SZvCtlElem* collect =
+      ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("uivf.seq.dlog.collect.30"), nullptr);
   ZvCtlSetActionCallback(collect, zvCtlTrigClick, CollectCallback, nullptr);
 }

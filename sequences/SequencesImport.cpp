@@ -85,7 +85,8 @@ EDecision AskCategoryTarget(const char* name, ASInt32 sequences, SZvCab* exportC
     ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.importnameclash.title"), 0));
     SZvCtlDialog* d = dialog.get();
     ZvCtlBuildText(d, nullptr, FormatSystemMessage("uivf.seq.2.3", {name, static_cast<int>(sequences)}).c_str());
-    ZvCtlBuildBoolRadio(d, nullptr, "E1", true, FormatSystemMessage("dlg.importnameclash.1", {name}).c_str(), zvCtlFlag_Initially);
+    ZvCtlBuildBoolRadio(d, nullptr, "E1", true, FormatSystemMessage("dlg.importnameclash.1", {name}).c_str(),
+                        zvCtlFlag_Initially);
     SZvCtlElem* other = ZvCtlBuildMessageBoolRadio(d, nullptr, "E1", false, "dlg.importnameclash.2", zvCtlFlag_SameRow);
     SZvCtlElem* pull = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, " ", nullptr);
     ZvCtlElemSetItemList(ItemListForCategories(nullptr, nullptr, kCategoryListNoFilter | kCategoryListNoNotices), pull);
@@ -125,7 +126,8 @@ EDecision AskSequenceName(std::string* name, const std::string& categoryName, co
     SZvCtlElem* field = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, " ", nullptr);
     ZvCtlForceElementSize(300, 0, field);
     ZvCtlSetExportKeyEditString("Name", static_cast<int>(kNameBytes - 1), field);
-    SZvCtlElem* overwrite = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uivf.seq.overwrite"), nullptr);
+    SZvCtlElem* overwrite =
+        ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uivf.seq.overwrite"), nullptr);
     ZvCtlSetExportKeyBoolean("OverwriteOnImport", true, overwrite);
     ZvCtlBuildMessageText(d, nullptr, "dlg.importitemnameclash.3");
     OkCancelSkip(d);
@@ -227,8 +229,9 @@ bool ImportFromFile(bool pdf, const SImportExportChoices& choices, SZvCab* expor
                     SMacDialogInfo* window) {
   SequencesPerformAutobackupOncePerRun();
   std::string buffer(kPathBytes, '\0');
-  ZvFileNamePtr file(PromptForZvFileName(1, buffer.data(), buffer.size(), GetSystemMessage(pdf ? "uivf.seq.2.10" : "uivf.seq.2.11"),
-                                         nullptr, pdf ? "pdf" : "xml", 0));
+  ZvFileNamePtr file(PromptForZvFileName(1, buffer.data(), buffer.size(),
+                                         GetSystemMessage(pdf ? "uivf.seq.2.10" : "uivf.seq.2.11"), nullptr,
+                                         pdf ? "pdf" : "xml", 0));
   if (!file) return false;
   return SequenceImportFromZvFileName(file.get(), choices.category, exportCab, state, window);
 }
@@ -272,7 +275,8 @@ SZvCtlDialog* NewImportExportDialog(const SImportExportChoices& choices) {
   SZvCtlDialog* d = dialog.get();
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kSequencesPicture, nullptr);
   ZvCtlBuildMessageText(d, nullptr, "dlg.seqimpexp.1");
-  SZvCtlElem* import = ZvCtlBuildMessageBoolRadio(d, nullptr, "Import", true, "dlg.seqimpexp.2", zvCtlFlag_SameRow | zvCtlFlag_Initially);
+  SZvCtlElem* import = ZvCtlBuildMessageBoolRadio(d, nullptr, "Import", true, "dlg.seqimpexp.2",
+                                                  zvCtlFlag_SameRow | zvCtlFlag_Initially);
   SZvCtlElem* exportRadio = ZvCtlBuildMessageBoolRadio(d, nullptr, "Import", false, "dlg.seqimpexp.3");
 
   // The import and the export page share one place.
@@ -285,7 +289,8 @@ SZvCtlDialog* NewImportExportDialog(const SImportExportChoices& choices) {
   ZvCtlBuildMessageAtomRadio(d, importPage, "ImportType", "E3", "dlg.seqimpexp.14");
   if (!gVFClassic4) {
     SZvCtlElem* other = ZvCtlBuildMessageAtomRadio(d, importPage, "ImportType", "E6", "dlg.seqimpexp.23");
-    SZvCtlElem* otherPage = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, 103, GetSystemMessage("dlg.seqimpexp.24"), importPage);
+    SZvCtlElem* otherPage =
+        ZvCtlAddNewElement(d, zvCtlGroupBox, 0, 103, GetSystemMessage("dlg.seqimpexp.24"), importPage);
     ZvCtlSetActionVisibleIfCheckedElem(other, otherPage);
     SSequencesElementInfo* group = NewSequencesElementInfo(d, nullptr, nullptr, "ImportCategory", "ImportName", false,
                                                            GetSystemMessage("uivf.seq.defaultcategory"));
@@ -299,8 +304,12 @@ SZvCtlDialog* NewImportExportDialog(const SImportExportChoices& choices) {
   ZvCtlBuildMessageText(d, exportPage, "dlg.seqimpexp.17");
   ZvCtlBuildMessageAtomRadio(d, exportPage, "ExportType", "E1", "dlg.seqimpexp.18", zvCtlFlag_Initially);
   const bool category = choices.category != kVFNoCategory;
-  ZvCtlBuildAtomRadio(d, exportPage, "ExportType", "E2", FormatSystemMessage("dlg.seqimpexp.19", {choices.categoryName}).c_str(), category ? 0 : zvCtlFlag_Disabled);
-  ZvCtlBuildAtomRadio(d, exportPage, "ExportType", "E3", FormatSystemMessage("dlg.seqimpexp.20", {choices.sequenceName, choices.categoryName}).c_str(), category && !choices.sequenceName.empty() ? 0 : zvCtlFlag_Disabled);
+  ZvCtlBuildAtomRadio(d, exportPage, "ExportType", "E2",
+                      FormatSystemMessage("dlg.seqimpexp.19", {choices.categoryName}).c_str(),
+                      category ? 0 : zvCtlFlag_Disabled);
+  ZvCtlBuildAtomRadio(d, exportPage, "ExportType", "E3",
+                      FormatSystemMessage("dlg.seqimpexp.20", {choices.sequenceName, choices.categoryName}).c_str(),
+                      category && !choices.sequenceName.empty() ? 0 : zvCtlFlag_Disabled);
   ZvCtlBuildMessageAtomRadio(d, exportPage, "ExportType", "E4", "dlg.seqimpexp.21");
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
@@ -356,8 +365,8 @@ bool SequenceImportAddCab(ASAtom category, SZvCab* list, const char* offeredName
   return true;
 }
 
-bool SequenceImportAddCatColl(SMacDialogInfo* window, SZvCab* library, SZvCab* exportCab,
-                              SSequencesElementInfo* state, int* count) {
+bool SequenceImportAddCatColl(SMacDialogInfo* window, SZvCab* library, SZvCab* exportCab, SSequencesElementInfo* state,
+                              int* count) {
   if (library == nullptr || CatCollNumItems(library) == 0) {
     ErrMessageUTF8(GetSystemMessage("uivf.seq.2.4"));
     return false;

@@ -50,8 +50,8 @@ bool SequenceImportAddCab(ASAtom category, SZvCab* list, const char* offeredName
 // number of sequences imported to *count. False when the cabinet holds no
 // sequence ("uivf.seq.2.4", no backup written) or the user cancelled (what
 // was imported before stays).
-bool SequenceImportAddCatColl(SMacDialogInfo* window, SZvCab* library, SZvCab* exportCab,
-                              SSequencesElementInfo* state, int* count);
+bool SequenceImportAddCatColl(SMacDialogInfo* window, SZvCab* library, SZvCab* exportCab, SSequencesElementInfo* state,
+                              int* count);
 // Writes the cabinet as an XML file the user names in the save panel
 // (default name + ".xml"); no cabinet gives "uivf.seq.2.12". True when written.
 bool SequenceExportCab(SZvCab* cab, const char* prompt, const char* defaultName);

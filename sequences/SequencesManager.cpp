@@ -49,7 +49,6 @@ std::string LocalTime(const char* format) {
   return text;
 }
 
-
 // ---- Frame
 
 struct STab {
@@ -119,8 +118,8 @@ int ReportGenerateCallback(SMacDialogInfo* window, int, int, void*) {
   std::string buffer(kPathBytes, '\0');
   const std::string offered = GetSystemMessage("uivf.seq.report.filename");
   buffer.replace(0, offered.size() < kPathBytes - 1 ? offered.size() : kPathBytes - 1, offered);
-  ZvFileNamePtr name(PromptForZvFileName(0, buffer.data(), buffer.size(), GetSystemMessage("uivf.seq.choose.report.loc"), nullptr,
-                                         "txt", 0));
+  ZvFileNamePtr name(PromptForZvFileName(0, buffer.data(), buffer.size(),
+                                         GetSystemMessage("uivf.seq.choose.report.loc"), nullptr, "txt", 0));
   if (!name) return zvCtlCbStop;
   char error[1024] = "";
   ZvOpenFilePtr file(OpenZvFileToWrite(name.get(), error, sizeof error));
@@ -157,8 +156,10 @@ int DoBackupCallback(SMacDialogInfo* window, int, int, void*) {
       NoteMessageUTF8(GetSystemMessage("uivf.seq.backup.auto.done"));
     return zvCtlCbStop;
   }
-  ZvCabPtr backup(NewBackupCabForVFBackup(nullptr, nullptr, nullptr, nullptr, nullptr, GetSystemMessage("unvf.seq.backup.reason.file")));
-  std::string name = std::string("vfplus5") + GetSystemMessage("uivf.seq.export.suggestion") + LocalTime("%Y-%m-%d-%H%M");
+  ZvCabPtr backup(NewBackupCabForVFBackup(nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          GetSystemMessage("unvf.seq.backup.reason.file")));
+  std::string name =
+      std::string("vfplus5") + GetSystemMessage("uivf.seq.export.suggestion") + LocalTime("%Y-%m-%d-%H%M");
   name.resize(UTF8CutLength(name.c_str(), name.size(), kOfferedNameBytes));
   if (WriteZvCabToXMLPrompt(backup.get(), GetSystemMessage("uivf.seq.backup.prompt"), name.c_str(), kZvfopenDefault))
     NoteMessageUTF8(GetSystemMessage("uivf.seq.backup.done"));
@@ -216,11 +217,13 @@ std::string RestorePath(SZvCab* values, int mode, std::string* collectedFolder) 
     return path;
   }
   if (mode == 2) {
-    ZvFileNamePtr name(PromptForZvFileName(1, buffer.data(), buffer.size(), GetSystemMessage("uivf.seq.restore.60"), nullptr, "xml", 0));
+    ZvFileNamePtr name(PromptForZvFileName(1, buffer.data(), buffer.size(), GetSystemMessage("uivf.seq.restore.60"),
+                                           nullptr, "xml", 0));
     if (!name || !ZvFileNameGetUtf8Name(name.get(), buffer.data(), buffer.size())) return {};
     return buffer.c_str();
   }
-  if (!BrowseToDirectory(nullptr, buffer.data(), buffer.size(), GetSystemMessage("uivf.seq.restore.61"), nullptr, 0)) return {};
+  if (!BrowseToDirectory(nullptr, buffer.data(), buffer.size(), GetSystemMessage("uivf.seq.restore.61"), nullptr, 0))
+    return {};
   std::string folder = buffer.c_str();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const std::string path = (folder == "/" ? std::string() : folder) + "/collect.xml";
@@ -261,20 +264,20 @@ SZvCab* YearList() {
 // ---- Pages
 
 void SequencesManagerAddManagePage(SZvCtlDialog* d) {
-  SSequencesElementInfo* state =
-      NewSequencesElementInfo(d, nullptr, nullptr, "Type", ".Name", false, GetSystemMessage("uivf.seq.defaultcategory"));
+  SSequencesElementInfo* state = NewSequencesElementInfo(d, nullptr, nullptr, "Type", ".Name", false,
+                                                         GetSystemMessage("uivf.seq.defaultcategory"));
   SequencesDialogElements(d, nullptr, kSeqElemCategory | kSeqElemSequence | kSeqElemStats | kSeqElemSearch, state);
-  SequencesDialogElements(d, nullptr,
-                          kSeqElemEdit | kSeqElemMove | kSeqElemCopyTo | kSeqElemDuplicate | kSeqElemRename |
-                              kSeqElemDelete,
-                          state);
+  SequencesDialogElements(
+      d, nullptr, kSeqElemEdit | kSeqElemMove | kSeqElemCopyTo | kSeqElemDuplicate | kSeqElemRename | kSeqElemDelete,
+      state);
   SequencesDialogElements(d, nullptr, kSeqElemDeleteCategory | kSeqElemDuplicateCategory | kSeqElemRenameCategory,
                           state);
 }
 
 void SequencesManagerAddReportPage(SZvCtlDialog* d) {
   ZvCtlBuildMessageText(d, nullptr, "uivf.seq.dlog.rpt.10");
-  ZvCtlBuildMessageIntRadio(d, nullptr, "Report:Mode", kSequencesReportNames, "uivf.seq.dlog.rpt.11", zvCtlFlag_Initially);
+  ZvCtlBuildMessageIntRadio(d, nullptr, "Report:Mode", kSequencesReportNames, "uivf.seq.dlog.rpt.11",
+                            zvCtlFlag_Initially);
   ZvCtlBuildMessageIntRadio(d, nullptr, "Report:Mode", kSequencesReportCommands, "uivf.seq.dlog.rpt.12");
   ZvCtlBuildMessageIntRadio(d, nullptr, "Report:Mode", kSequencesReportFiles, "uivf.seq.dlog.rpt.13");
   ZvCtlBuildMessageButton(d, nullptr, "uivf.seq.dlog.rpt.30", 0, -1, ReportGenerateCallback);
@@ -289,11 +292,13 @@ void SequencesManagerAddBackupPage(SZvCtlDialog* d) {
 
 void SequencesManagerAddRestorePage(SZvCtlDialog* d) {
   ZvCtlBuildMessageText(d, nullptr, "uivf.seq.dlog.restore.10");
-  SZvCtlElem* automatic = ZvCtlBuildMessageIntRadio(d, nullptr, "Restore:Mode", 1, "uivf.seq.dlog.restore.11", zvCtlFlag_Initially);
+  SZvCtlElem* automatic =
+      ZvCtlBuildMessageIntRadio(d, nullptr, "Restore:Mode", 1, "uivf.seq.dlog.restore.11", zvCtlFlag_Initially);
   ZvCtlBuildMessageIntRadio(d, nullptr, "Restore:Mode", 2, "uivf.seq.dlog.restore.12");
   SZvCtlElem* collected = ZvCtlBuildMessageIntRadio(d, nullptr, "Restore:Mode", 3, "uivf.seq.dlog.restore.13");
 
-  SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("uivf.seq.dialog.restore.30"), nullptr);
+  SZvCtlElem* group =
+      ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("uivf.seq.dialog.restore.30"), nullptr);
   ZvCtlSetActionVisibleIfCheckedElem(automatic, group);
   ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage("uivf.seq.dlog.restore.31"), group);
   SZvCtlElem* year = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", group);
@@ -313,15 +318,17 @@ void SequencesManagerAddRestorePage(SZvCtlDialog* d) {
   ZvCtlBuildMessageText(d, collectGroup, "uivf.seq.dialog.restore.60");
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
 
-  SZvCtlElem* overwrite = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uivf.seq.dlog.restore.21"), nullptr);
+  SZvCtlElem* overwrite =
+      ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uivf.seq.dlog.restore.21"), nullptr);
   ZvCtlSetExportKeyBoolean("Restore:Overwrite", true, overwrite);
   SZvCtlElem* options = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(overwrite, options);
+  ZvCtlSetExportKeyBoolean("Restore:PageSizes", true,
+                           ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, -1,
+                                              GetSystemMessage("uivf.seq.dlog.restore.22"), options));
   ZvCtlSetExportKeyBoolean(
-      "Restore:PageSizes", true,
-      ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, -1, GetSystemMessage("uivf.seq.dlog.restore.22"), options));
-  ZvCtlSetExportKeyBoolean("Restore:Panels", true,
-                           ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uivf.seq.dlog.restore.23"), options));
+      "Restore:Panels", true,
+      ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("uivf.seq.dlog.restore.23"), options));
   ZvCtlBuildMessageButton(d, nullptr, "uivf.seq.dlog.restore.30", 0, -1, DoRestoreCallback);
 }
 

@@ -28,7 +28,8 @@ struct SReportWriter {
 bool SequenceLine(ASAtom, const char* name, SZvCab* list, void* data) {
   auto* writer = static_cast<SReportWriter*>(data);
   writer->Line(std::string(GetSystemMessage("uivf.seq.rpt.30")) + (name ? name : ""));
-  if (writer->mode == kSequencesReportCommands && list != nullptr && !CommandInfoWriter_WriteToZvFile(writer->file, list, 2))
+  if (writer->mode == kSequencesReportCommands && list != nullptr &&
+      !CommandInfoWriter_WriteToZvFile(writer->file, list, 2))
     writer->ok = false;
   return writer->ok;
 }

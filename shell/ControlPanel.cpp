@@ -84,7 +84,8 @@ void RefreshUndoButton(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* ele
   } else {
     label = GetSystemMessage("dlg.controlpanel.undo.cannot");
     const char* name = RegisteredName(key);
-    tip = FormatSystemMessage("dlg.controlpanel.tip.4", {name ? name : (key != ASAtomNull ? ASAtomGetString(key) : "")});
+    tip =
+        FormatSystemMessage("dlg.controlpanel.tip.4", {name ? name : (key != ASAtomNull ? ASAtomGetString(key) : "")});
   }
   ZvCtlPlatformSetControlText(window, data, elem, label.c_str());
   ZvCtlSetTooltipForElem(window, data, elem, tip.c_str());
@@ -114,7 +115,8 @@ int ControlPanelGeneralButtonEnableDisable(SMacDialogInfo* window, int controlId
     ZvCtlEnableOrDisableElem(window, data, elem, false);
     const char* reason = ReasonLastCommandDisabled();
     if (reason && *reason) {
-      const std::string tip = CutWhole(std::string(GetSystemMessage("dlg.controlpanel.tip.1")) + reason, kLongestTooltip);
+      const std::string tip =
+          CutWhole(std::string(GetSystemMessage("dlg.controlpanel.tip.1")) + reason, kLongestTooltip);
       ZvCtlSetTooltipForElem(window, data, elem, tip.c_str());
     }
   }
@@ -125,7 +127,7 @@ namespace {
 
 // A command button, or nothing when the command cannot start yet.
 SZvCtlElem* ControlPanelButton2(SZvCtlDialog* d, SZvCtlElem* parent, EImpositionCommand command, const char* label,
-                          std::uint32_t flags) {
+                                std::uint32_t flags) {
   if (!ImpCommandIsBuilt(command)) return nullptr;
   SZvCtlElem* b = ZvCtlAddNewElement(d, zvCtlPushButton, flags, -1, label, parent);
   ZvCtlSetActionCallback(b, zvCtlTrigClick, &ControlPanelGeneralButtonClick, CommandData(command));
@@ -336,8 +338,10 @@ void UIVFCtl_SetupModule() {
   if (State().moduleStarted) return;
   State().moduleStarted = true;
   const ASAtom owner = ASAtomFromString(kExtensionName);
-  AVAppRegisterNotification(AVPageViewDidChangeNSEL, owner, reinterpret_cast<void*>(&UIVFCtl_PageViewDidChange), nullptr);
-  AVAppRegisterNotification(AVAppFrontDocDidChangeNSEL, owner, reinterpret_cast<void*>(&UIVFCtl_FrontDocDidChange), nullptr);
+  AVAppRegisterNotification(AVPageViewDidChangeNSEL, owner, reinterpret_cast<void*>(&UIVFCtl_PageViewDidChange),
+                            nullptr);
+  AVAppRegisterNotification(AVAppFrontDocDidChangeNSEL, owner, reinterpret_cast<void*>(&UIVFCtl_FrontDocDidChange),
+                            nullptr);
   AVAppRegisterNotification(AVDocDidCloseNSEL, owner, reinterpret_cast<void*>(&UIVFCtl_AVDocClosed), nullptr);
   AVAppRegisterIdleProc(&UIVFCtl_IdleProc, nullptr, 60);
 }

@@ -154,7 +154,8 @@ int RunPanelPickDialog(const char* title, SZvCab* values, const std::vector<cons
     SZvCab* list = SavedPanelCaptionList();
     // The first panel is chosen when the dialog opens.
     SZvCab* firstItem = ZvCabArrayGetCab(list, 0);
-    if (const char* first = firstItem ? ZvCabGetString(firstItem, "S") : nullptr) ZvCabPutStringCopy(values, ".E1", first);
+    if (const char* first = firstItem ? ZvCabGetString(firstItem, "S") : nullptr)
+      ZvCabPutStringCopy(values, ".E1", first);
     ZvCtlElemSetItemList(list, panels);
     ZvCtlForceElementSize(220, 0, panels);
     ZvCtlSetExportKeyListString(".E1", panels);
@@ -196,8 +197,8 @@ bool PromptForNewGroupName(char* buffer, std::size_t size, const SFlexibuttonInf
     proposal = FormatSystemMessage("uivfctl2a.90", {++counter});
   }
   char answer[100] = "";
-  if (!ZvCtlStock_RunStringPrompt(answer, sizeof answer, proposal.c_str(), GetSystemMessage("uivfctl2b.71"), GetSystemMessage("uivfctl2a.51"),
-                                  nullptr, nullptr))
+  if (!ZvCtlStock_RunStringPrompt(answer, sizeof answer, proposal.c_str(), GetSystemMessage("uivfctl2b.71"),
+                                  GetSystemMessage("uivfctl2a.51"), nullptr, nullptr))
     return false;
   FlexibuttonBlankOutLineBreaks(answer);
   CopyOut(buffer, size, answer);
@@ -222,10 +223,8 @@ SFlexibuttonInfo* NewFlexibuttonInfoFromCreateRequest(SZvCab* settings) {
   } else if (mode == ASAtomFromString("Other")) {
     const std::string from = InternalName(ZvCabGetString(settings, "CreateFromPanel"));
     std::unique_ptr<std::string> lines = GetSavedPanelLines(from.c_str());
-    if (lines)
-      FlexibuttonGenerateElemsFromFlexiQuadLines(info, lines->c_str(), nullptr, nullptr);
-    else
-      ErrMessageUTF8(GetSystemMessage("uivfctl2a.83"));
+    if (lines) FlexibuttonGenerateElemsFromFlexiQuadLines(info, lines->c_str(), nullptr, nullptr);
+    else ErrMessageUTF8(GetSystemMessage("uivfctl2a.83"));
   } else if (mode == ASAtomFromString("Sequences")) {
     const ASAtom key = ZvCabGetAtom(settings, ".E2", ASAtomNull);
     SFlexibuttonElem* first = nullptr;
@@ -272,7 +271,8 @@ SFlexibuttonInfo* CreatePanelRequestedFromEditor() {
 bool RunSelectPanelDialog(char* buffer, std::size_t size, bool* replaceOut) {
   ZvCabPtr values(ZvCabNewInner());
   ZvCabPutBool(values.get(), ".E2", false);
-  if (RunPanelPickDialog(GetSystemMessage("uivfctl2a.84"), values.get(), {GetSystemMessage("uivfctl2b.49"), GetSystemMessage("uivfctl2b.68")}, ".E2",
+  if (RunPanelPickDialog(GetSystemMessage("uivfctl2a.84"), values.get(),
+                         {GetSystemMessage("uivfctl2b.49"), GetSystemMessage("uivfctl2b.68")}, ".E2",
                          GetSystemMessage("uivfctl2b.63"), nullptr, nullptr, "SelectPanel", true) != 1)
     return false;
   const char* name = ZvCabGetString(values.get(), ".E1");
@@ -285,9 +285,10 @@ bool RunSelectPanelDialog(char* buffer, std::size_t size, bool* replaceOut) {
 bool RunResetControlPanelDialog(bool* deleteCustomOut, bool* deleteAllOut) {
   ZvCabPtr values(ZvCabNewInner());
   const bool custom = UseCustomControlPanel();
-  if (RunPanelPickDialog(GetSystemMessage("uivfctl2b.64"), values.get(), {GetSystemMessage(custom ? "uivfctl2a.68" : "uivfctl2b.35")}, ".E1",
-                         GetSystemMessage(custom ? "uivfctl2b.31" : "uivfctl2b.42"), ".E2", GetSystemMessage("uivfctl2a.58"), "Reset",
-                         false) != 1)
+  if (RunPanelPickDialog(GetSystemMessage("uivfctl2b.64"), values.get(),
+                         {GetSystemMessage(custom ? "uivfctl2a.68" : "uivfctl2b.35")}, ".E1",
+                         GetSystemMessage(custom ? "uivfctl2b.31" : "uivfctl2b.42"), ".E2",
+                         GetSystemMessage("uivfctl2a.58"), "Reset", false) != 1)
     return false;
   if (deleteCustomOut) *deleteCustomOut = ZvCabGetBool(values.get(), ".E1", false);
   if (deleteAllOut) *deleteAllOut = ZvCabGetBool(values.get(), ".E2", false);
@@ -302,7 +303,8 @@ bool ControlPanelSelectedCustomName(const char* name) {
   const std::string first = FormatSystemMessage("uivfctl2b.26", {name});
   const std::string second = FormatSystemMessage("uivfctl2b.47", {name});
   const char* labels[] = {first.c_str(), second.c_str(), nullptr};
-  const int choice = ZvCtlStock_RunRadioPrompt(GetSystemMessage("uivfctl2b.50"), nullptr, labels, 0, GetSystemMessage("uivfctl2a.89"));
+  const int choice =
+      ZvCtlStock_RunRadioPrompt(GetSystemMessage("uivfctl2b.50"), nullptr, labels, 0, GetSystemMessage("uivfctl2a.89"));
   if (choice == 1) {
     std::unique_ptr<std::string> lines = GetSavedPanelLines(InternalName(name).c_str());
     if (!lines) {

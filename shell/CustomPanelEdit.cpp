@@ -77,12 +77,9 @@ int PanelNameOkClick(SMacDialogInfo* window, int, int, void* current) {
   std::string name = ZvCabGetString(values.get(), "S") ? ZvCabGetString(values.get(), "S") : "";
   FlexibuttonBlankOutLineBreaks(name.data());
   const char* problem = nullptr;
-  if (name.empty())
-    problem = "common.err.blank";
-  else if (current && name == static_cast<const char*>(current))
-    problem = "uivfctl2b.54";
-  else if (DoesSavedPanelExistWithName(name.c_str()) || name == CustomControlPanelLabelText())
-    problem = "uivfctl2a.13";
+  if (name.empty()) problem = "common.err.blank";
+  else if (current && name == static_cast<const char*>(current)) problem = "uivfctl2b.54";
+  else if (DoesSavedPanelExistWithName(name.c_str()) || name == CustomControlPanelLabelText()) problem = "uivfctl2a.13";
   if (!problem) return zvCtlCbVerifyStoreEnd;
   ErrMessageUTF8(GetSystemMessage(problem));
   return zvCtlCbStop;
@@ -91,8 +88,8 @@ int PanelNameOkClick(SMacDialogInfo* window, int, int, void* current) {
 // Asks for a usable new panel name; empty after Cancel.
 std::string AskNewPanelName(const char* promptKey, const char* initial, const char* current) {
   char buffer[kLabelBytes] = "";
-  if (!ZvCtlStock_RunStringPrompt(buffer, sizeof buffer, initial, GetSystemMessage(promptKey), GetSystemMessage("uivfctl2a.28"),
-                                  &PanelNameOkClick, const_cast<char*>(current)))
+  if (!ZvCtlStock_RunStringPrompt(buffer, sizeof buffer, initial, GetSystemMessage(promptKey),
+                                  GetSystemMessage("uivfctl2a.28"), &PanelNameOkClick, const_cast<char*>(current)))
     return {};
   FlexibuttonBlankOutLineBreaks(buffer);
   return buffer;
@@ -152,7 +149,8 @@ bool RunAddStandardButtonDialog(std::string* command, std::string* label) {
   ZvCtlStock_CancelButton(d);
   ZvCabPtr values(ZvCabNewInner());
   // The dialog opens on the first command, not on an empty choice.
-  if (SZvCab* first = ZvCabArrayGetCab(list, 0)) ZvCabPutAtom(values.get(), ".E1", ZvCabGetAtom(first, "E", ASAtomNull));
+  if (SZvCab* first = ZvCabArrayGetCab(list, 0))
+    ZvCabPutAtom(values.get(), ".E1", ZvCabGetAtom(first, "E", ASAtomNull));
   ZvCtlDataPtr data(ZvCtlCreateData(d));
   ZvCtlDataSetExportCab(data.get(), values.get(), positions.get());
   if (ZvCtlPlatformTestModal(data.get(), nullptr) != 1) return false;
@@ -219,19 +217,14 @@ void FlexibuttonElemMenuItem(SMacDialogInfo* window, SFlexibuttonElem* elem, int
   SFlexibuttonInfo* panel = elem->panel;
   bool changed = false;
   switch (tag) {
-    case kFlexMenuDelete:
-      changed = PanelLiveEditManageDeleteElem(elem, true);
-      break;
-    case kFlexMenuMoveUp:
-      changed = FlexElemMoveUp(elem);
-      break;
-    case kFlexMenuMoveDown:
-      changed = FlexElemMoveDown(elem);
-      break;
+    case kFlexMenuDelete: changed = PanelLiveEditManageDeleteElem(elem, true); break;
+    case kFlexMenuMoveUp: changed = FlexElemMoveUp(elem); break;
+    case kFlexMenuMoveDown: changed = FlexElemMoveDown(elem); break;
     case kFlexMenuLabel: {
       char buffer[kLabelBytes] = "";
       if (ZvCtlStock_RunStringPrompt(buffer, sizeof buffer, elem->label.c_str(), GetSystemMessage("uivfctl2a.74"),
-                                     GetSystemMessage("uivfctl2a.28"), &ZvCtlStock_RunStringPrompt_Callback_NotEmpty, nullptr)) {
+                                     GetSystemMessage("uivfctl2a.28"), &ZvCtlStock_RunStringPrompt_Callback_NotEmpty,
+                                     nullptr)) {
         FlexibuttonBlankOutLineBreaks(buffer);
         if (*buffer && elem->label != buffer) {
           elem->label = buffer;
@@ -240,29 +233,18 @@ void FlexibuttonElemMenuItem(SMacDialogInfo* window, SFlexibuttonElem* elem, int
       }
       break;
     }
-    default:
-      FlexibuttonGlobalMenuItems(window, panel, elem, tag);
-      return;
+    default: FlexibuttonGlobalMenuItems(window, panel, elem, tag); return;
   }
   PanelLiveEditFinish(panel, changed);
 }
 
 void FlexibuttonGlobalMenuItems(SMacDialogInfo*, SFlexibuttonInfo* info, SFlexibuttonElem* elem, int tag) {
   switch (tag) {
-    case kFlexMenuResetControlPanel:
-      ResetControlPanel(1);
-      return;
-    case kFlexMenuNewPanel:
-      UserRequestCreatePanel(false);
-      return;
-    case kFlexMenuCustomiseStandard:
-      SimpleCustomizeStandardControlPanel();
-      return;
-    case kFlexMenuCustomPanelsOff:
-      ErrMessageUTF8(GetSystemMessage("uivfctl2a.50"));
-      return;
-    default:
-      break;
+    case kFlexMenuResetControlPanel: ResetControlPanel(1); return;
+    case kFlexMenuNewPanel: UserRequestCreatePanel(false); return;
+    case kFlexMenuCustomiseStandard: SimpleCustomizeStandardControlPanel(); return;
+    case kFlexMenuCustomPanelsOff: ErrMessageUTF8(GetSystemMessage("uivfctl2a.50")); return;
+    default: break;
   }
   if (!info) return;
   bool changed = false;
@@ -271,15 +253,16 @@ void FlexibuttonGlobalMenuItems(SMacDialogInfo*, SFlexibuttonInfo* info, SFlexib
       char category[kSequenceBytes] = "", sequence[kSequenceBytes] = "";
       const SCustomPanelSequenceChoosers& choose = GetCustomPanelSequenceChoosers();
       if (choose.categoryAndSequence &&
-          choose.categoryAndSequence(GetSystemMessage("uivfctl2a.31"), GetSystemMessage("uivfctl2a.34"), category, sizeof category, sequence,
-                                     sizeof sequence))
+          choose.categoryAndSequence(GetSystemMessage("uivfctl2a.31"), GetSystemMessage("uivfctl2a.34"), category,
+                                     sizeof category, sequence, sizeof sequence))
         changed = AddSequenceToFlexElems(info, category, sequence);
       break;
     }
     case kFlexMenuAddCategory: {
       char category[kSequenceBytes] = "";
       const SCustomPanelSequenceChoosers& choose = GetCustomPanelSequenceChoosers();
-      if (choose.category && choose.category(GetSystemMessage("uivfctl2a.30"), GetSystemMessage("uivfctl2a.34"), category, sizeof category)) {
+      if (choose.category && choose.category(GetSystemMessage("uivfctl2a.30"), GetSystemMessage("uivfctl2a.34"),
+                                             category, sizeof category)) {
         int count = 0;
         changed = AddSequenceCategoryToFlexElems(info, GetAdvanceCategoryKey(category), &count);
         if (count > 0) WarnMessageUTF8(FormatSystemMessage("uivfctl2a.19", {count}).c_str());
@@ -352,8 +335,7 @@ void FlexibuttonGlobalMenuItems(SMacDialogInfo*, SFlexibuttonInfo* info, SFlexib
       ShowRenamedPanel(info, name);
       return;
     }
-    default:
-      return;
+    default: return;
   }
   PanelLiveEditFinish(info, changed);
 }

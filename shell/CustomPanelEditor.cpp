@@ -201,10 +201,8 @@ void RightPulldownChanged(SMacDialogInfo* window, SFlexibuttonTreeInfo* tree, AS
     bool keep = answer == kUnsavedCancel;
     if (answer == kUnsavedSave) {
       const char* saved = DoSaveFlexibutton(tree->record);
-      if (saved)
-        AfterSaved(saved);
-      else
-        keep = true;
+      if (saved) AfterSaved(saved);
+      else keep = true;
     }
     if (keep) {
       WarnMessageUTF8(FormatSystemMessage("uivfctl2a.94", {ShownName(*tree->panelName).c_str()}).c_str());
@@ -366,7 +364,8 @@ void RightTreeDrop(SMacDialogInfo* window, SFlexibuttonTreeInfo* tree, bool from
   if (!ZvCtlDragListGetDragFromIndex(&count, &indexes) || count <= 0) return;
   const std::vector<int> dragged(indexes, indexes + count);
   SFlexibuttonElem* first = FlexibuttonElemAtIndex(record, dragged.front());
-  if (FlexibuttonMoveElemsAtIndexes(record, dragged.data(), count, &drop)) RebuildAndSelect(window, tree->twoTree, first);
+  if (FlexibuttonMoveElemsAtIndexes(record, dragged.data(), count, &drop))
+    RebuildAndSelect(window, tree->twoTree, first);
 }
 
 int TreeCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
@@ -382,21 +381,16 @@ int TreeCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
     case zvCtlTrigDoubleClick:
       if (tree->listKind == kFlexListRecord) ZvCtlDoActionById(window, kFlexEdLabelId, zvCtlTrigClick);
       break;
-    case zvCtlTrigDragMayStart:
-      return SelectedIndexes(window, tree).empty() ? zvCtlCbStop : zvCtlCbGoOn;
-    case zvCtlTrigDragMayTake:
-      return tree->record ? zvCtlCbGoOn : zvCtlCbStop;
-    case zvCtlTrigDragDeliver:
-      DeliverLine(window, tree);
-      break;
+    case zvCtlTrigDragMayStart: return SelectedIndexes(window, tree).empty() ? zvCtlCbStop : zvCtlCbGoOn;
+    case zvCtlTrigDragMayTake: return tree->record ? zvCtlCbGoOn : zvCtlCbStop;
+    case zvCtlTrigDragDeliver: DeliverLine(window, tree); break;
     case zvCtlTrigDragDropOnSelf:
       if (tree->treeFlags & kFlexTreeAcceptsDrops) RightTreeDrop(window, tree, false);
       break;
     case zvCtlTrigDragPerformDrop:
       if (tree->treeFlags & kFlexTreeAcceptsDrops) RightTreeDrop(window, tree, true);
       break;
-    default:
-      break;
+    default: break;
   }
   return zvCtlCbGoOn;
 }
@@ -451,8 +445,9 @@ int LabelClick(SMacDialogInfo* window, int, int, void* userData) {
   std::string initial = elem->label;
   initial.resize(UTF8CutLength(initial.c_str(), initial.size(), kLabelBytes - 1));
   char label[kLabelBytes] = "";
-  if (!ZvCtlStock_RunStringPrompt(label, sizeof label, initial.c_str(), GetSystemMessage("uivfctl2a.74"), GetSystemMessage("uivfctl2a.28"),
-                                  &ZvCtlStock_RunStringPrompt_Callback_NotEmpty, nullptr))
+  if (!ZvCtlStock_RunStringPrompt(label, sizeof label, initial.c_str(), GetSystemMessage("uivfctl2a.74"),
+                                  GetSystemMessage("uivfctl2a.28"), &ZvCtlStock_RunStringPrompt_Callback_NotEmpty,
+                                  nullptr))
     return zvCtlCbStop;
   FlexibuttonBlankOutLineBreaks(label);
   elem->label = label;
@@ -517,7 +512,8 @@ int DeleteClick(SMacDialogInfo* window, int, int, void* userData) {
   ASAtom key = first ? ZvCabGetAtom(first, "E", ASAtomNull) : ASAtomNull;
   if (key == FlexibuttonNewPanelItemKey()) {
     SZvCab* second = MacCocoaMenuEtcGetAttachedCab(window, id, 1);
-    if (second && ZvCabGetAtom(second, "E", ASAtomNull) != FlexibuttonNewPanelItemKey()) key = ZvCabGetAtom(second, "E", ASAtomNull);
+    if (second && ZvCabGetAtom(second, "E", ASAtomNull) != FlexibuttonNewPanelItemKey())
+      key = ZvCabGetAtom(second, "E", ASAtomNull);
   }
   // The deleted panel's record is kept no longer: nothing is asked about it.
   DropRecord(tree);
@@ -535,10 +531,8 @@ int PreviewCheck(SMacDialogInfo* window, int, int trigger, void* userData) {
   SFlexibuttonTwoTreeInfo* twoTree = ButtonTwoTree(userData);
   SFlexibuttonInfo* record = twoTree->rightTree->record;
   if (!record) return zvCtlCbGoOn;
-  if (trigger == zvCtlTrigChecked)
-    QueuePreview(window, record);
-  else if (record->window)
-    NewUIVFCtl2IdleRequest_CloseModelessDialog(static_cast<SMacDialogInfo*>(record->window));
+  if (trigger == zvCtlTrigChecked) QueuePreview(window, record);
+  else if (record->window) NewUIVFCtl2IdleRequest_CloseModelessDialog(static_cast<SMacDialogInfo*>(record->window));
   return zvCtlCbGoOn;
 }
 
@@ -561,9 +555,7 @@ int DialogCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
   SFlexibuttonTwoTreeInfo* twoTree = TwoTreeOf(userData);
   SFlexibuttonTreeInfo* right = twoTree->rightTree;
   switch (trigger) {
-    case zvCtlTrigInit:
-      twoTree->window = window;
-      break;
+    case zvCtlTrigInit: twoTree->window = window; break;
     case zvCtlTrigClosing:
       if (right->record) {
         FlexibuttonInfoCloseEditOrPreviewPanel(right->record, false);
@@ -588,8 +580,7 @@ int DialogCallback(SMacDialogInfo* window, int, int trigger, void* userData) {
     case 42:
       if (ZvCtlUserActionGetUserData(42) == right->record) HighlightSelection(window, right);
       break;
-    default:
-      break;
+    default: break;
   }
   return zvCtlCbGoOn;
 }
@@ -628,8 +619,8 @@ SFlexibuttonTreeInfo* NewFlexibuttonTreeControl(SZvCtlDialog* d, std::uint32_t t
   if (treeFlags & kFlexTreeHasPulldown) {
     const bool panels = listKind == kFlexListOnePanel || listKind == kFlexListRecord;
     tree->rowElem = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
-    ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1, GetSystemMessage(panels ? "uivfctl2b.68" : "uivfctl2b.24"),
-                       tree->rowElem);
+    ZvCtlAddNewElement(d, zvCtlStaticText, zvCtlFlag_SameRow, -1,
+                       GetSystemMessage(panels ? "uivfctl2b.68" : "uivfctl2b.24"), tree->rowElem);
     tree->pulldownElem = ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList | zvCtlFlag_SameRow,
                                             right ? kFlexEdRightPulldownId : kFlexEdLeftPulldownId, "", tree->rowElem);
     ZvCtlElemSetItemList(panels ? FlexibuttonPanelPulldownItems(tree) : FlexibuttonTreeListKindItemList(),
@@ -646,9 +637,8 @@ SFlexibuttonTreeInfo* NewFlexibuttonTreeControl(SZvCtlDialog* d, std::uint32_t t
     tree->filterEdit = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kFlexEdLeftFilterId, "", row);
     ZvCtlForceElementSize(100, 0, tree->filterEdit);
     ZvCtlSetExportKeyEditString(".E4", static_cast<int>(kFilterBytes - 1), tree->filterEdit);
-    SZvCtlElem* go =
-        ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_LoneButton, kFlexEdLeftGoId,
-                           GetSystemMessage("common.button.go"), row);
+    SZvCtlElem* go = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_LoneButton, kFlexEdLeftGoId,
+                                        GetSystemMessage("common.button.go"), row);
     ZvCtlSetActionCallback(go, zvCtlTrigClick, &FilterGo, tree);
     tree->showAllButton = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_LoneButton | zvCtlFlag_Disabled,
                                              kFlexEdLeftShowAllId, GetSystemMessage("common.button.showall"), row);
@@ -853,17 +843,20 @@ bool FlexibuttonEditor(SFlexibuttonInfo* record, const char* name, SMacDialogInf
                                                 kFlexTreeHasPulldown | kFlexTreeHasFilter, "FromPulldown");
   twoTree->leftTree->twoTree = twoTree;
   ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", twoTree->leftColumn);
-  ZvCtlBuildMessageButtonWithTip(d, twoTree->leftColumn, "common.button.settings", nullptr, zvCtlFlag_LoneButton, kFlexEdSettingsId, &SettingsClick, twoTree);
+  ZvCtlBuildMessageButtonWithTip(d, twoTree->leftColumn, "common.button.settings", nullptr, zvCtlFlag_LoneButton,
+                                 kFlexEdSettingsId, &SettingsClick, twoTree);
 
   // Button column.
   twoTree->buttonColumn = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", columns);
-  ZvCtlSetExportKeyListAtom(".EE1", ZvCtlElemSetItemList(ZvCabNewInner(), ZvCtlAddNewElement(d, zvCtlPullDown,
-                                                                                               zvCtlFlag_Hidden | zvCtlFlag_OwnsItemList,
-                                                                                               -1, "", twoTree->buttonColumn)));
-  ZvCtlSetExportKeyBoolean(".EE2", true, ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_Hidden, -1, "", twoTree->buttonColumn));
+  ZvCtlSetExportKeyListAtom(
+      ".EE1", ZvCtlElemSetItemList(ZvCabNewInner(),
+                                   ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_Hidden | zvCtlFlag_OwnsItemList, -1,
+                                                      "", twoTree->buttonColumn)));
+  ZvCtlSetExportKeyBoolean(".EE2", true,
+                           ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_Hidden, -1, "", twoTree->buttonColumn));
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", twoTree->buttonColumn)->spaceBefore = 60;
-  twoTree->addButton =
-      ColumnButton(d, twoTree->buttonColumn, kFlexEdAddId, "common.button.addarrow", "uivfctl2a.38", &AddClick, twoTree);
+  twoTree->addButton = ColumnButton(d, twoTree->buttonColumn, kFlexEdAddId, "common.button.addarrow", "uivfctl2a.38",
+                                    &AddClick, twoTree);
   twoTree->removeButton = ColumnButton(d, twoTree->buttonColumn, kFlexEdRemoveId, "common.button.delarrow",
                                        "uivfctl2a.43", &RemoveClick, twoTree);
   twoTree->moveUpButton = ColumnButton(d, twoTree->buttonColumn, kFlexEdMoveUpId, "common.button.moveup",
@@ -888,28 +881,32 @@ bool FlexibuttonEditor(SFlexibuttonInfo* record, const char* name, SMacDialogInf
   ZvCabDestroy(right->pulldownElem->itemList);
   ZvCtlElemSetItemList(FlexibuttonPanelPulldownItems(right), right->pulldownElem);
   SZvCtlElem* saveRow = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", twoTree->rightColumn);
-  SZvCtlElem* saveAs = SizedLike(ZvCtlBuildMessageButtonWithTip(d, saveRow, "common.button.saveas", "uivfctl2a.44", zvCtlFlag_LoneButton, kFlexEdSaveAsId, &SaveAsClick, twoTree),
-                                 {"common.button.saveas", "common.button.deletepanel"});
+  SZvCtlElem* saveAs =
+      SizedLike(ZvCtlBuildMessageButtonWithTip(d, saveRow, "common.button.saveas", "uivfctl2a.44", zvCtlFlag_LoneButton,
+                                               kFlexEdSaveAsId, &SaveAsClick, twoTree),
+                {"common.button.saveas", "common.button.deletepanel"});
   saveAs->flags |= zvCtlFlag_SameRow;
-  ZvCtlBuildMessageButtonWithTip(d, saveRow, "common.button.deletepanel", "uivfctl2a.40", zvCtlFlag_LoneButton, kFlexEdDeleteId, &DeleteClick, twoTree);
-  twoTree->showPreviewCheck =
-      ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, kFlexEdShowPreviewId, GetSystemMessage("uivfctl2b.28"), right->rowElem);
+  ZvCtlBuildMessageButtonWithTip(d, saveRow, "common.button.deletepanel", "uivfctl2a.40", zvCtlFlag_LoneButton,
+                                 kFlexEdDeleteId, &DeleteClick, twoTree);
+  twoTree->showPreviewCheck = ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, kFlexEdShowPreviewId,
+                                                 GetSystemMessage("uivfctl2b.28"), right->rowElem);
   ZvCtlSetExportKeyBoolean("ShowPreview", true, twoTree->showPreviewCheck);
   ZvCtlSetActionCallback(twoTree->showPreviewCheck, zvCtlTrigChecked, &PreviewCheck, twoTree);
   ZvCtlSetActionCallback(twoTree->showPreviewCheck, zvCtlTrigUnchecked, &PreviewCheck, twoTree);
   twoTree->afterEditingPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially,
                                                  kFlexEdAfterEditingPageId, "", twoTree->rightColumn);
   ZvCtlSetExportKeyBoolean("ShowAfterEditing", true,
-                           ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kShowAfterEditingId, GetSystemMessage("uivfctl2b.27"),
-                                              twoTree->afterEditingPage));
+                           ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kShowAfterEditingId,
+                                              GetSystemMessage("uivfctl2b.27"), twoTree->afterEditingPage));
   twoTree->reopenNoticePage =
       ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kFlexEdReopenNoticePageId, "", twoTree->rightColumn);
-  ZvCtlForceElementSize(280, 0,
-                        ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uivfctl2b.65"), twoTree->reopenNoticePage));
+  ZvCtlForceElementSize(
+      280, 0,
+      ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("uivfctl2b.65"), twoTree->reopenNoticePage));
 
   // OK and Cancel.
-  SZvCtlElem* ok =
-      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, 1, GetSystemMessage("common.button.ok"), nullptr);
+  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_BottomAnchor, 1,
+                                      GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, &OkClick, twoTree);
   ZvCtlStock_CancelButton(d);
   SZvCtlElem* carrier = ZvCtlAddNewElement(d, zvCtlLayoutGroup, zvCtlFlag_Hidden, -1, "", nullptr);
@@ -939,7 +936,8 @@ bool FlexibuttonEditor(SFlexibuttonInfo* record, const char* name, SMacDialogInf
   std::vector<std::string> reopen;
   reopen.swap(FlexibuttonReopenList());
   if (!reopen.empty()) {
-    for (const std::string& again : reopen) OpenNamedFlexibuttonPanel(again.c_str(), kFlexDisplayPanelWindow, nullptr, false);
+    for (const std::string& again : reopen)
+      OpenNamedFlexibuttonPanel(again.c_str(), kFlexDisplayPanelWindow, nullptr, false);
     if (gFlexibuttonReopenControlPanelAfterEditing) NewUIVFCtl2IdleRequest_OpenControlPanel();
     gFlexibuttonReopenControlPanelAfterEditing = false;
   } else if (gFlexibuttonReopenControlPanelAfterEditing) {

@@ -68,12 +68,9 @@ bool DropProcessForFirstOrOnlyElem(SMacDialogInfo*, SFlexibuttonInfo* record, SF
     ZvCtlDragListGetDropInsertPoint(&index, &before);
     SFlexibuttonElem* target = FlexibuttonElemAtIndex(record, index);
     if (target == element) return false;
-    if (!target)
-      AddFlexibuttonElem_AfterAsChild(record, element, nullptr);
-    else if (before)
-      AddFlexibuttonElem_BeforeAsChild(record, element, target);
-    else
-      AddFlexibuttonElem_AfterAsChild(record, element, target);
+    if (!target) AddFlexibuttonElem_AfterAsChild(record, element, nullptr);
+    else if (before) AddFlexibuttonElem_BeforeAsChild(record, element, target);
+    else AddFlexibuttonElem_AfterAsChild(record, element, target);
   } else {
     if (dropInfo->element == element) return false;
     AddFlexibuttonElem_AfterAsChild(record, element, dropInfo->element);

@@ -26,8 +26,10 @@ SFlexibuttonElem* ChainFromLines(const char* lines, SFlexibuttonElem** lastOut) 
 
 // "IP": a button that opens or replaces by the panel, or the panel's elements.
 SFlexibuttonElem* InsertPanel(const char* name, SFlexibuttonElem** lastOut, bool* severalOut) {
-  const char* labels[] = {GetSystemMessage("uivfctl2a.81"), GetSystemMessage("uivfctl2a.79"), GetSystemMessage("uivfctl2a.80"), nullptr};
-  const int choice = ZvCtlStock_RunRadioPrompt(GetSystemMessage("uivfctl2b.48"), nullptr, labels, 0, GetSystemMessage("uivfctl2a.82"));
+  const char* labels[] = {GetSystemMessage("uivfctl2a.81"), GetSystemMessage("uivfctl2a.79"),
+                          GetSystemMessage("uivfctl2a.80"), nullptr};
+  const int choice =
+      ZvCtlStock_RunRadioPrompt(GetSystemMessage("uivfctl2b.48"), nullptr, labels, 0, GetSystemMessage("uivfctl2a.82"));
   if (choice == 1 || choice == 2) {
     const std::string line = std::string(choice == 2 ? "TP\t" : "TPR\t") + name + "\t" + name;
     return ChainFromLines(line.c_str(), lastOut);
@@ -62,9 +64,8 @@ SFlexibuttonElem* InsertCategory(SFlexibuttonInfo* info, const char* title, cons
   const ASAtom listKey = GetAdvanceCategoryKey(category);
   if (listKey == kVFNoCategory || !VFCategoryListKeyIsOem(listKey))
     return CreateFlexElemsGroupFromSequencesInCategory(info, kVFNoCategory, title, lastOut);
-  return VFWithCategoryListKey(listKey, [&](ASAtom plain) {
-    return CreateFlexElemsGroupFromSequencesInCategory(info, plain, title, lastOut);
-  });
+  return VFWithCategoryListKey(
+      listKey, [&](ASAtom plain) { return CreateFlexElemsGroupFromSequencesInCategory(info, plain, title, lastOut); });
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ void PanelsSubMenuFill(AVMenu menu) {
           &ResetControlPanelFE, nullptr);
   NewItem(menu, GetSystemMessage("impmenu.menu.new.panel"), "VELM:FolidorPlus5:NewPanel", &CreateFlexibuttonsFE,
           nullptr);
-  NewItem(menu, GetSystemMessage("impmenu.menu.customize.panels"), "VELM:FolidorPlus5:EditPanels",
-          &EditFlexibuttonsFE, nullptr);
+  NewItem(menu, GetSystemMessage("impmenu.menu.customize.panels"), "VELM:FolidorPlus5:EditPanels", &EditFlexibuttonsFE,
+          nullptr);
   Separator(menu);
   NewItem(menu, StandardControlPanelLabelText(), "VELM:FolidorPlus5:StandardControlPanel", &StandardControlPanelFE,
           nullptr);

@@ -26,28 +26,22 @@ SFlexibuttonElem* NewFlexibuttonElem(const char* label, FlexibuttonExecProc exec
 }
 
 SFlexibuttonElem* DuplicateFlexibuttonElem(const SFlexibuttonElem* elem) {
-  return NewFlexibuttonElem(elem->label.c_str(), elem->execProc, elem->execData.c_str(), elem->inGroup,
-                            elem->isGroup);
+  return NewFlexibuttonElem(elem->label.c_str(), elem->execProc, elem->execData.c_str(), elem->inGroup, elem->isGroup);
 }
 
 // Takes the element out of its panel list (or detached chain), fixing the
 // neighbours and the panel's ends.
 static void UnlinkFlexibuttonElem(SFlexibuttonElem* elem) {
-  if (elem->prev)
-    elem->prev->next = elem->next;
-  else if (elem->panel)
-    elem->panel->first = elem->next;
-  if (elem->next)
-    elem->next->prev = elem->prev;
-  else if (elem->panel)
-    elem->panel->last = elem->prev;
+  if (elem->prev) elem->prev->next = elem->next;
+  else if (elem->panel) elem->panel->first = elem->next;
+  if (elem->next) elem->next->prev = elem->prev;
+  else if (elem->panel) elem->panel->last = elem->prev;
   elem->prev = elem->next = nullptr;
   elem->panel = nullptr;
 }
 
 void DestroyFlexibuttonElem(SFlexibuttonElem* elem) {
-  if (!elem)
-    return;
+  if (!elem) return;
   UnlinkFlexibuttonElem(elem);
   delete elem;
 }
@@ -55,34 +49,26 @@ void DestroyFlexibuttonElem(SFlexibuttonElem* elem) {
 SFlexibuttonInfo* NewFlexibuttonInfo() {
   auto* info = new SFlexibuttonInfo;
   info->next = gFlexibuttonInfoChain;
-  if (gFlexibuttonInfoChain)
-    gFlexibuttonInfoChain->prev = info;
+  if (gFlexibuttonInfoChain) gFlexibuttonInfoChain->prev = info;
   gFlexibuttonInfoChain = info;
   return info;
 }
 
 void DestroyFlexibuttonInfo(SFlexibuttonInfo* info) {
-  if (!info)
-    return;
+  if (!info) return;
   // A queued rebuild must not reach the freed record.
   CancelPanelRequestsForRecord(info);
-  while (info->first)
-    DestroyFlexibuttonElem(info->first);
-  if (info->prev)
-    info->prev->next = info->next;
-  else if (gFlexibuttonInfoChain == info)
-    gFlexibuttonInfoChain = info->next;
-  if (info->next)
-    info->next->prev = info->prev;
+  while (info->first) DestroyFlexibuttonElem(info->first);
+  if (info->prev) info->prev->next = info->next;
+  else if (gFlexibuttonInfoChain == info) gFlexibuttonInfoChain = info->next;
+  if (info->next) info->next->prev = info->prev;
   delete info;
 }
 
 SFlexibuttonInfo* FlexibuttonInfoWithPanelName(const char* name, SFlexibuttonInfo* after) {
-  if (!name)
-    return nullptr;
+  if (!name) return nullptr;
   for (SFlexibuttonInfo* info = after ? after->next : gFlexibuttonInfoChain; info; info = info->next)
-    if (info->panelName && *info->panelName == name)
-      return info;
+    if (info->panelName && *info->panelName == name) return info;
   return nullptr;
 }
 
@@ -92,8 +78,7 @@ void FlexibuttonInfoSetPanelName(SFlexibuttonInfo* info, const char* name) {
 
 SFlexibuttonElem* FlexibuttonsFindGroupBox(const SFlexibuttonInfo* info, const char* title) {
   for (SFlexibuttonElem* elem = info->first; elem; elem = elem->next)
-    if (elem->isGroup && elem->label == title)
-      return elem;
+    if (elem->isGroup && elem->label == title) return elem;
   return nullptr;
 }
 
@@ -106,8 +91,7 @@ bool FlexInfoBoxNameExists(const SFlexibuttonInfo* info, const char* title) {
 static bool IsMember(const SFlexibuttonElem* elem) { return elem && !elem->isGroup && elem->inGroup; }
 
 void AddFlexibuttonElem(SFlexibuttonInfo* info, SFlexibuttonElem* elem, SFlexibuttonElem* after) {
-  if (after == elem)
-    after = elem->prev;
+  if (after == elem) after = elem->prev;
   SFlexibuttonElem* chainLast = elem;
   if (elem->panel) {
     UnlinkFlexibuttonElem(elem);
@@ -117,30 +101,23 @@ void AddFlexibuttonElem(SFlexibuttonInfo* info, SFlexibuttonElem* elem, SFlexibu
       elem->prev->next = nullptr;
       elem->prev = nullptr;
     }
-    while (chainLast->next)
-      chainLast = chainLast->next;
+    while (chainLast->next) chainLast = chainLast->next;
   }
   for (SFlexibuttonElem* e = elem;; e = e->next) {
     e->panel = info;
-    if (e == chainLast)
-      break;
+    if (e == chainLast) break;
   }
   SFlexibuttonElem* following = after ? after->next : info->first;
   elem->prev = after;
-  if (after)
-    after->next = elem;
-  else
-    info->first = elem;
+  if (after) after->next = elem;
+  else info->first = elem;
   chainLast->next = following;
-  if (following)
-    following->prev = chainLast;
-  else
-    info->last = chainLast;
+  if (following) following->prev = chainLast;
+  else info->last = chainLast;
 }
 
 static void SetChildFlagFromPredecessor(SFlexibuttonElem* elem) {
-  if (!elem->isGroup)
-    elem->inGroup = (elem->prev && (elem->prev->isGroup || IsMember(elem->prev))) ? 1 : 0;
+  if (!elem->isGroup) elem->inGroup = (elem->prev && (elem->prev->isGroup || IsMember(elem->prev))) ? 1 : 0;
 }
 
 void AddFlexibuttonElem_AfterAsChild(SFlexibuttonInfo* info, SFlexibuttonElem* elem, SFlexibuttonElem* after) {
@@ -155,15 +132,13 @@ void AddFlexibuttonElem_BeforeAsChild(SFlexibuttonInfo* info, SFlexibuttonElem* 
 
 static std::vector<SFlexibuttonElem*> GroupMembers(SFlexibuttonElem* header) {
   std::vector<SFlexibuttonElem*> members;
-  for (SFlexibuttonElem* e = header->next; IsMember(e); e = e->next)
-    members.push_back(e);
+  for (SFlexibuttonElem* e = header->next; IsMember(e); e = e->next) members.push_back(e);
   return members;
 }
 
 static SFlexibuttonElem* GroupEnd(SFlexibuttonElem* header) {
   SFlexibuttonElem* end = header;
-  while (IsMember(end->next))
-    end = end->next;
+  while (IsMember(end->next)) end = end->next;
   return end;
 }
 
@@ -180,22 +155,18 @@ void AddFlexibutton_EntireGroupAfter(SFlexibuttonInfo* info, SFlexibuttonElem* h
 
 void FlexibuttonInfo_IntegrityCheck(SFlexibuttonInfo* info) {
   for (SFlexibuttonElem* e = info->first; e; e = e->next)
-    if (IsMember(e) && !(e->prev && (e->prev->isGroup || e->prev->inGroup)))
-      e->inGroup = 0;
+    if (IsMember(e) && !(e->prev && (e->prev->isGroup || e->prev->inGroup))) e->inGroup = 0;
 }
 
 bool FlexElemMoveUp(SFlexibuttonElem* elem) {
   SFlexibuttonInfo* info = elem->panel;
   SFlexibuttonElem* p = elem->prev;
-  if (!info || !p)
-    return false;
+  if (!info || !p) return false;
   if (elem->isGroup) {
     SFlexibuttonElem* target = p;
     if (IsMember(p))
-      while (target && !target->isGroup)
-        target = target->prev;
-    if (!target)
-      target = p;
+      while (target && !target->isGroup) target = target->prev;
+    if (!target) target = p;
     AddFlexibutton_EntireGroupAfter(info, elem, target->prev);
     return true;
   }
@@ -210,72 +181,58 @@ bool FlexElemMoveUp(SFlexibuttonElem* elem) {
   }
   // A top-level button joins the group it follows, or changes places with
   // the top-level button before it.
-  if (p->isGroup || IsMember(p))
-    elem->inGroup = 1;
-  else
-    AddFlexibuttonElem(info, elem, p->prev);
+  if (p->isGroup || IsMember(p)) elem->inGroup = 1;
+  else AddFlexibuttonElem(info, elem, p->prev);
   return true;
 }
 
 bool FlexElemMoveDown(SFlexibuttonElem* elem) {
   SFlexibuttonInfo* info = elem->panel;
-  if (!info)
-    return false;
+  if (!info) return false;
   if (elem->isGroup) {
     SFlexibuttonElem* end = GroupEnd(elem);
     SFlexibuttonElem* s = end->next;
-    if (!s)
-      return end != elem;
+    if (!s) return end != elem;
     AddFlexibutton_EntireGroupAfter(info, elem, s->isGroup ? GroupEnd(s) : s);
     return true;
   }
   SFlexibuttonElem* s = elem->next;
   if (IsMember(elem)) {
-    if (IsMember(s))
-      AddFlexibuttonElem(info, s, elem->prev);
-    else
-      elem->inGroup = 0;
+    if (IsMember(s)) AddFlexibuttonElem(info, s, elem->prev);
+    else elem->inGroup = 0;
     return true;
   }
-  if (!s)
-    return false;
+  if (!s) return false;
   AddFlexibuttonElem(info, elem, s);
-  if (s->isGroup)
-    elem->inGroup = 1;
+  if (s->isGroup) elem->inGroup = 1;
   return true;
 }
 
 // ---- action strings ----
 
 std::unique_ptr<std::string> FlexibuttonActionGetNthElement(const char* action, int n) {
-  if (!action || n < 0)
-    return nullptr;
+  if (!action || n < 0) return nullptr;
   std::string element;
   int index = 0;
   for (const char* c = action; *c; ++c) {
     if (*c == '\\') {
-      if (!c[1])
-        return nullptr;
+      if (!c[1]) return nullptr;
       ++c;
-      if (index == n)
-        element += *c;
+      if (index == n) element += *c;
     } else if (*c == ':') {
-      if (index == n)
-        return std::make_unique<std::string>(element);
+      if (index == n) return std::make_unique<std::string>(element);
       ++index;
     } else if (index == n) {
       element += *c;
     }
   }
-  if (index < n)
-    return nullptr;
+  if (index < n) return nullptr;
   return std::make_unique<std::string>(element);
 }
 
 void StrAppendEscapeOneChar(std::string& out, const char* name) {
   for (const char* c = name ? name : ""; *c; ++c) {
-    if (*c == ':' || *c == '\\')
-      out += '\\';
+    if (*c == ':' || *c == '\\') out += '\\';
     out += *c;
   }
 }
@@ -289,17 +246,14 @@ std::string CommandStringForPlaySequence(const char* category, const char* seque
 }
 
 EImpositionCommand FlexElemGetImpositionCommand(const SFlexibuttonElem* elem) {
-  if (!elem || elem->execProc != ExecStringFlexibuttonProc)
-    return kImpNone;
+  if (!elem || elem->execProc != ExecStringFlexibuttonProc) return kImpNone;
   auto verb = FlexibuttonActionGetNthElement(elem->execData.c_str(), 0);
-  if (!verb)
-    return kImpNone;
+  if (!verb) return kImpNone;
   if (*verb == "Command") {
     auto name = FlexibuttonActionGetNthElement(elem->execData.c_str(), 2);
     return name ? ImpCommandNameToEnum(name->c_str()) : kImpNone;
   }
-  if (*verb == "ChoosePanel")
-    return kImpEmbedSelectPanel;
+  if (*verb == "ChoosePanel") return kImpEmbedSelectPanel;
   return kImpNone;
 }
 
@@ -310,8 +264,7 @@ SFlexiQuadFields FlexibuttonSplitQuadLine(const std::string& line) {
   int index = 0;
   for (char c : line) {
     if (c == '\t') {
-      if (++index == 4)
-        break;
+      if (++index == 4) break;
     } else if (fields.f[index].size() < kFlexQuadFieldMax) {
       fields.f[index] += c;
     }
@@ -323,10 +276,8 @@ namespace {
 
 ASInt32 LeadingInteger(const std::string& text) {
   long value = std::strtol(text.c_str(), nullptr, 10);
-  if (value > INT32_MAX)
-    return INT32_MAX;
-  if (value < INT32_MIN)
-    return INT32_MIN;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
   return static_cast<ASInt32>(value);
 }
 
@@ -363,28 +314,20 @@ SFlexibuttonElem* CreateFlexElemFromSplitQuadLine(const SFlexiQuadFields& q, SFl
     SetOption(info, q.f[2], q.f[3]);
     return nullptr;
   }
-  if (code.empty() || std::strchr("CTGI", code[0]) == nullptr)
-    return nullptr;
-  if (code == "G")
-    return NewFlexibuttonElem(q.f[1].c_str(), ExecStringFlexibuttonProc, "", 0, 1);
+  if (code.empty() || std::strchr("CTGI", code[0]) == nullptr) return nullptr;
+  if (code == "G") return NewFlexibuttonElem(q.f[1].c_str(), ExecStringFlexibuttonProc, "", 0, 1);
   // The insert codes ask the user or read the saved panels and the library.
   if (FlexibuttonIsInsertCode(code.c_str()))
     return NewFlexElemsFromInsertQuad(code.c_str(), q.f[1].c_str(), q.f[2].c_str(), info, nullptr, severalOut);
   const ASInt32 inGroup = code[0] == 'C' ? 1 : 0;
   const std::string kind = code.substr(1);
   std::string action;
-  if (code == "C" || kind == "B")
-    action = "Command::" + q.f[2];
-  else if (kind == "S")
-    action = CommandStringForPlaySequence(q.f[2].c_str(), q.f[3].c_str());
-  else if (kind == "P")
-    action = EscapedAction("OpenPanel::", q.f[2]);
-  else if (kind == "PR")
-    action = EscapedAction("ReplacePanel::", q.f[2]);
-  else if (kind == "EP")
-    action = "EditPanel::";
-  else if (kind == "CP")
-    action = "ChoosePanel::";
+  if (code == "C" || kind == "B") action = "Command::" + q.f[2];
+  else if (kind == "S") action = CommandStringForPlaySequence(q.f[2].c_str(), q.f[3].c_str());
+  else if (kind == "P") action = EscapedAction("OpenPanel::", q.f[2]);
+  else if (kind == "PR") action = EscapedAction("ReplacePanel::", q.f[2]);
+  else if (kind == "EP") action = "EditPanel::";
+  else if (kind == "CP") action = "ChoosePanel::";
   if (action.empty() || code[0] == 'G' || code[0] == 'I')
     return NewFlexibuttonElem(q.f[1].c_str(), ExecStringFlexibuttonProc, "", 0, 0);
   return NewFlexibuttonElem(q.f[1].c_str(), ExecStringFlexibuttonProc, action.c_str(), inGroup, 0);
@@ -397,22 +340,18 @@ void FlexibuttonGenerateElemsFromFlexiQuadLines(SFlexibuttonInfo* info, const ch
   SFlexibuttonElem* insertAfter = info->last;
   const char* c = text ? text : "";
   while (*c) {
-    while (*c == '\r' || *c == '\n')
-      ++c;
-    if (!*c)
-      break;
+    while (*c == '\r' || *c == '\n') ++c;
+    if (!*c) break;
     const char* end = c + std::strcspn(c, "\r\n");
     const size_t length = std::min(static_cast<size_t>(end - c), kFlexQuadFieldMax);
     SFlexibuttonElem* made =
         CreateFlexElemFromSplitQuadLine(FlexibuttonSplitQuadLine(std::string(c, length)), info, severalOut);
     if (made) {
       SFlexibuttonElem* tail = made;
-      while (tail->next)
-        tail = tail->next;
+      while (tail->next) tail = tail->next;
       AddFlexibuttonElem(info, made, insertAfter);
       insertAfter = tail;
-      if (lastOut)
-        *lastOut = insertAfter;
+      if (lastOut) *lastOut = insertAfter;
     }
     c = end;
   }
@@ -424,16 +363,13 @@ void CreateFlexibuttonsFromFlexiQuads(SFlexibuttonInfo* info, const SFlexiQuad* 
   for (const SFlexiQuad* row = table; row->code; ++row) {
     SFlexiQuadFields q;
     const char* parts[4] = {row->code, row->label, row->arg1, row->arg2};
-    for (int i = 0; i < 4; ++i)
-      q.f[i] = std::string(parts[i] ? parts[i] : "").substr(0, kFlexQuadFieldMax);
+    for (int i = 0; i < 4; ++i) q.f[i] = std::string(parts[i] ? parts[i] : "").substr(0, kFlexQuadFieldMax);
     if (SFlexibuttonElem* made = CreateFlexElemFromSplitQuadLine(q, info, nullptr)) {
       SFlexibuttonElem* tail = made;
-      while (tail->next)
-        tail = tail->next;
+      while (tail->next) tail = tail->next;
       AddFlexibuttonElem(info, made, insertAfter);
       insertAfter = tail;
-      if (lastOut)
-        *lastOut = tail;
+      if (lastOut) *lastOut = tail;
     }
   }
   FlexibuttonInfo_IntegrityCheck(info);
@@ -457,8 +393,7 @@ bool FlexElemGenerateQuadLine(std::string& line, const SFlexibuttonElem* elem) {
   line.clear();
   // A group header is written whatever it runs: one made in the editor has
   // no procedure of its own.
-  if (elem->isAutomatic || (!elem->isGroup && elem->execProc != ExecStringFlexibuttonProc))
-    return false;
+  if (elem->isAutomatic || (!elem->isGroup && elem->execProc != ExecStringFlexibuttonProc)) return false;
   std::string code, arg1, arg2;
   size_t arg2Limit = kFlexQuadFieldMax;
   if (elem->isGroup) {
@@ -468,8 +403,7 @@ bool FlexElemGenerateQuadLine(std::string& line, const SFlexibuttonElem* elem) {
     auto verb = FlexibuttonActionGetNthElement(action, 0);
     auto e2 = FlexibuttonActionGetNthElement(action, 2);
     const std::string prefix = elem->inGroup ? "C" : "T";
-    if (!verb)
-      return false;
+    if (!verb) return false;
     if (*verb == "Command") {
       code = prefix + "B";
       arg1 = e2 ? *e2 : "";
@@ -512,16 +446,14 @@ std::string FlexibuttonGenerateGlobalFlexiQuadLinesFromInfo(const SFlexibuttonIn
   const ASInt32 x = useLoadedPos ? info->loadedPosX : info->posX;
   const ASInt32 y = useLoadedPos ? info->loadedPosY : info->posY;
   text += "XPOS\t\t" + std::to_string(x) + "\t" + std::to_string(y) + "\n";
-  for (const auto& option : info->options)
-    text += "XOPT\t\t" + option.first + "\t" + option.second + "\n";
+  for (const auto& option : info->options) text += "XOPT\t\t" + option.first + "\t" + option.second + "\n";
   return text;
 }
 
 std::string FlexElemGenerateQuadLinesFromInfo(const SFlexibuttonInfo* info, bool useLoadedPos) {
   std::string text, line;
   for (const SFlexibuttonElem* elem = info->first; elem; elem = elem->next)
-    if (FlexElemGenerateQuadLine(line, elem))
-      text += line;
+    if (FlexElemGenerateQuadLine(line, elem)) text += line;
   return text + FlexibuttonGenerateGlobalFlexiQuadLinesFromInfo(info, useLoadedPos);
 }
 
@@ -607,13 +539,11 @@ const char* StandardControlPanelLabelText() { return GetSystemMessage("common.pa
 const char* CustomizePanelButtonText() { return GetSystemMessage("uivfctl2a.53"); }
 
 const char* PanelTranslateInternalToDisplay(const char* name) {
-  if (name && std::strcmp(name, kCustomControlPanelInternalName) == 0)
-    return CustomControlPanelLabelText();
+  if (name && std::strcmp(name, kCustomControlPanelInternalName) == 0) return CustomControlPanelLabelText();
   return name;
 }
 
 const char* PanelTranslateDisplayToInternal(const char* name) {
-  if (name && std::strcmp(name, CustomControlPanelLabelText()) == 0)
-    return kCustomControlPanelInternalName;
+  if (name && std::strcmp(name, CustomControlPanelLabelText()) == 0) return kCustomControlPanelInternalName;
   return name;
 }

@@ -74,7 +74,8 @@ const char* RunSaveFlexibuttonDialog(const char* name) {
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("uivfctl2b.23"), 0));
   SZvCtlDialog* d = dialog.get();
   ZvCtlSetExportKeyBoolean(".E2", true, ZvCtlBuildMessageRadio(d, nullptr, "SaveAs", "uivfctl2b.22"));
-  SZvCtlElem* named = ZvCtlSetExportKeyBoolean(".E2", false, ZvCtlBuildMessageRadio(d, nullptr, "SaveAs", "uivfctl2b.21"));
+  SZvCtlElem* named =
+      ZvCtlSetExportKeyBoolean(".E2", false, ZvCtlBuildMessageRadio(d, nullptr, "SaveAs", "uivfctl2b.21"));
   SZvCtlElem* edit = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr);
   ZvCtlForceElementSize(260, 0, edit);
   ZvCtlSetExportKeyEditString(".E1", kNameLength, edit);

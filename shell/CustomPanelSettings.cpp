@@ -146,8 +146,7 @@ bool DropRequestOnBin(SFlexibuttonElem* elem, bool confirmSingle, bool confirmGr
   if (!elem) return false;
   SFlexibuttonElem* next = elem->next;
   if (elem->isGroup && next && !next->isGroup && next->inGroup) {
-    if (confirmGroup &&
-        ConfirmMessageUTF8(FormatSystemMessage("uivfctl2a.64", {elem->label.c_str()}).c_str(), 1) != 1)
+    if (confirmGroup && ConfirmMessageUTF8(FormatSystemMessage("uivfctl2a.64", {elem->label.c_str()}).c_str(), 1) != 1)
       return false;
     const ASInt32 level = elem->inGroup;
     SFlexibuttonElem* member = elem->next;
@@ -176,8 +175,8 @@ bool DropRequestOnBin(SFlexibuttonElem* elem, bool confirmSingle, bool confirmGr
 // ---- sequences as buttons ----
 
 SFlexibuttonElem* CreateFlexElemsFromSequencesInCategory(SFlexibuttonInfo* info, ASAtom category,
-                                                        SFlexibuttonElem** lastOut, ASInt32 inGroup,
-                                                        SFlexibuttonElem* after) {
+                                                         SFlexibuttonElem** lastOut, ASInt32 inGroup,
+                                                         SFlexibuttonElem* after) {
   ZvCabPtr collection(VFMemoryGetItemCollectionCopy(category));
   if (!collection) return nullptr;
   SSequenceChain chain{info, CategoryDisplayName(category), inGroup};
@@ -189,7 +188,7 @@ SFlexibuttonElem* CreateFlexElemsFromSequencesInCategory(SFlexibuttonInfo* info,
 }
 
 SFlexibuttonElem* CreateFlexElemsGroupFromSequencesInCategory(SFlexibuttonInfo* info, ASAtom category,
-                                                             const char* title, SFlexibuttonElem** lastOut) {
+                                                              const char* title, SFlexibuttonElem** lastOut) {
   SFlexibuttonElem* header = NewFlexibuttonElem(title, ExecStringFlexibuttonProc, "", 0, 1);
   SFlexibuttonElem* last = header;
   CreateFlexElemsFromSequencesInCategory(info, category, &last, 1, header);
@@ -198,7 +197,7 @@ SFlexibuttonElem* CreateFlexElemsGroupFromSequencesInCategory(SFlexibuttonInfo* 
 }
 
 SFlexibuttonElem* CreateFlexElemsGroupsFromAllSequencesInAllCategories(SFlexibuttonInfo* info,
-                                                                      SFlexibuttonElem** lastOut) {
+                                                                       SFlexibuttonElem** lastOut) {
   ZvCabPtr list(ItemListForCategoriesGivenFilter(nullptr, nullptr));
   if (!list) return nullptr;
   const ASAtom addNew = ASAtomFromString(kVFAddNewCategoryKey);

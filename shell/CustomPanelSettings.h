@@ -50,14 +50,14 @@ bool DropRequestOnBin(SFlexibuttonElem* elem, bool confirmSingle, bool confirmGr
 // behind `after` when given; the first button (null when none) and the last
 // through lastOut.
 SFlexibuttonElem* CreateFlexElemsFromSequencesInCategory(SFlexibuttonInfo* info, ASAtom category,
-                                                        SFlexibuttonElem** lastOut, ASInt32 inGroup,
-                                                        SFlexibuttonElem* after);
+                                                         SFlexibuttonElem** lastOut, ASInt32 inGroup,
+                                                         SFlexibuttonElem* after);
 // A detached group header with the title and the category's buttons as members.
 SFlexibuttonElem* CreateFlexElemsGroupFromSequencesInCategory(SFlexibuttonInfo* info, ASAtom category,
-                                                             const char* title, SFlexibuttonElem** lastOut);
+                                                              const char* title, SFlexibuttonElem** lastOut);
 // One group per category of the library (sorted by caption), chained; null when none.
 SFlexibuttonElem* CreateFlexElemsGroupsFromAllSequencesInAllCategories(SFlexibuttonInfo* info,
-                                                                      SFlexibuttonElem** lastOut);
+                                                                       SFlexibuttonElem** lastOut);
 bool FlexibuttonsContainsSequenceButton(const SFlexibuttonInfo* info, const char* category, const char* sequence);
 // A new empty group after the last group element, so that trailing top-level
 // buttons stay last (first when the panel has no group).

@@ -29,8 +29,7 @@ SCustomPanelBackupProcs& BackupProcs() {
 // changed nothing or its commit failed.
 template <typename F>
 bool WritePanels(F&& edit) {
-  if (BackupProcs().autobackupOncePerRun)
-    BackupProcs().autobackupOncePerRun();
+  if (BackupProcs().autobackupOncePerRun) BackupProcs().autobackupOncePerRun();
   SZvCabPersist* store = ZvCabPersistUpdateIfOutOfDate(VFPanelsPersist());
   SZvCab* coll = ZvCabPersistStartCabWrite(store, kPanelsKey);
   const bool changed = edit(coll);
@@ -72,8 +71,7 @@ void DeleteSavedPanel(const char* name) {
 bool RenameSavedPanel(const char* oldName, const char* newName) {
   return WritePanels([&](SZvCab* coll) {
     SZvCab* member = ZvCabCollDetachCab(coll, "Name", oldName);
-    if (!member)
-      return false;
+    if (!member) return false;
     ZvCabArrayNormalize(coll);
     ZvCabCollAddCab(coll, "Name", newName, member);
     return true;
@@ -83,8 +81,7 @@ bool RenameSavedPanel(const char* oldName, const char* newName) {
 bool DuplicateSavedPanel(const char* name, const char* newName) {
   return WritePanels([&](SZvCab* coll) {
     SZvCab* member = ZvCabCollGetCab(coll, "Name", name, nullptr);
-    if (!member)
-      return false;
+    if (!member) return false;
     ZvCabCollAddCab(coll, "Name", newName, ZvCabDup(member));
     return true;
   });
@@ -113,8 +110,7 @@ std::vector<std::string> SavedPanelNames() {
   std::vector<std::string> names;
   ZvCabPtr coll = ReadPanels();
   ForEachSubCab(coll.get(), [&](const char*, SZvCab* member) {
-    if (const char* name = ZvCabGetString(member, "Name"))
-      names.emplace_back(name);
+    if (const char* name = ZvCabGetString(member, "Name")) names.emplace_back(name);
     return true;
   });
   return names;
@@ -122,25 +118,23 @@ std::vector<std::string> SavedPanelNames() {
 
 std::vector<std::string> SavedPanelDisplayNamesSorted() {
   std::vector<std::string> names = SavedPanelNames();
-  for (std::string& name : names)
-    name = PanelTranslateInternalToDisplay(name.c_str());
+  for (std::string& name : names) name = PanelTranslateInternalToDisplay(name.c_str());
   std::sort(names.begin(), names.end());
   return names;
 }
 
 std::string GetUniquePanelNameNotAlreadySaved(const char* base) {
   std::vector<std::string> captions = SavedPanelNames();
-  for (std::string& caption : captions)
-    caption = PanelTranslateInternalToDisplay(caption.c_str());
-  auto used = [&](const std::string& name) { return std::find(captions.begin(), captions.end(), name) != captions.end(); };
+  for (std::string& caption : captions) caption = PanelTranslateInternalToDisplay(caption.c_str());
+  auto used = [&](const std::string& name) {
+    return std::find(captions.begin(), captions.end(), name) != captions.end();
+  };
   std::string name = CutUtf8(base ? base : "", 199);
-  if (!used(name))
-    return name;
+  if (!used(name)) return name;
   const std::string stem = CutUtf8(base ? base : "", 169);
   for (int n = 2;; ++n) {
     name = stem + " " + std::to_string(n);
-    if (!used(name))
-      return name;
+    if (!used(name)) return name;
   }
 }
 

@@ -217,7 +217,8 @@ int PanelRefresh(SMacDialogInfo* window, int, int, void* userData) {
   for (SFlexibuttonElem* e = info->first; e; e = e->next) {
     const EImpositionCommand command = FlexElemGetImpositionCommand(e);
     if (command == kImpNone || !e->ctlElem) continue;
-    ControlPanelGeneralButtonEnableDisable(window, ZvCtlPlatformGetElemControlId(data, static_cast<SZvCtlElem*>(e->ctlElem)),
+    ControlPanelGeneralButtonEnableDisable(window,
+                                           ZvCtlPlatformGetElemControlId(data, static_cast<SZvCtlElem*>(e->ctlElem)),
                                            zvCtlTrigRefresh, CommandData(command));
   }
   return zvCtlCbGoOn;
@@ -294,8 +295,7 @@ SZvCtlElem* NewFlexibuttonBox(SZvCtlDialog* d, SZvCtlElem* parent, SFlexibuttonE
     if (e->type == zvCtlGroupBox && e->controlId >= id) id = static_cast<short>(e->controlId + 1);
   SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, id, elem->label.c_str(), parent);
   ControlPanelGroupBoxSetFlags(d, box);
-  if (elem->panel && elem->panel->displayMode != kFlexDisplayEditorPreview)
-    ZvCtlOrFlags2(box, zvCtlFlag2_RightClick);
+  if (elem->panel && elem->panel->displayMode != kFlexDisplayEditorPreview) ZvCtlOrFlags2(box, zvCtlFlag2_RightClick);
   ZvCtlSetActionCallback(box, zvCtlTrigControlRightClick, &ButtonRightClick, elem);
   ZvCtlSetActionCallback(box, zvCtlTrigControlMenuItem, &ButtonMenuItem, elem);
   return box;
@@ -310,8 +310,9 @@ static SZvCtlElem* NewFlexibuttonMakePushButton(SZvCtlDialog* d, SZvCtlElem* par
   // Buttons flow three to a row, as in the control panel.
   int inRow = 0;
   for (SZvCtlElem* c = parent ? parent->firstChild : d->firstElem; c; c = c->nextSibling)
-    inRow = (c->type == zvCtlPushButton || c->type == zvCtlStaticText) && (c->flags & zvCtlFlag_SameRow) ? inRow + 1 : 
-            (c->type == zvCtlPushButton || c->type == zvCtlStaticText) ? 1 : 0;
+    inRow = (c->type == zvCtlPushButton || c->type == zvCtlStaticText) && (c->flags & zvCtlFlag_SameRow) ? inRow + 1
+            : (c->type == zvCtlPushButton || c->type == zvCtlStaticText)                                 ? 1
+                                                                                                         : 0;
   if (inRow == 0 || inRow >= kButtonsInRow) flags &= ~zvCtlFlag_SameRow;
   SZvCtlElem* button = ZvCtlAddNewElement(d, zvCtlPushButton, flags, -1, label, parent);
   ZvCtlSetActionCallback(button, zvCtlTrigClick, &ButtonClick, elem);
@@ -334,8 +335,7 @@ SZvCtlElem* NewFlexibuttonButton(SZvCtlDialog* d, SZvCtlElem* parent, SFlexibutt
     // A lone button, with the pull-down beside it in its row.
     SZvCtlElem* button = NewFlexibuttonMakePushButton(d, row, info, elem, command, elem->label.c_str(), 0);
     button->flags |= zvCtlFlag_LoneButton | zvCtlFlag_SameRow;
-    SZvCtlElem* pulldown =
-        SelectPanelPulldownElem(d, row, info->displayMode == kFlexDisplayInControlPanel);
+    SZvCtlElem* pulldown = SelectPanelPulldownElem(d, row, info->displayMode == kFlexDisplayInControlPanel);
     ZvCtlSetActionCallback(pulldown, zvCtlTrigAfterLoad, &PulldownInitialise, elem);
     ZvCtlSetActionCallback(pulldown, zvCtlTrigSelChanged, &PulldownSelChange, elem);
     return pulldown;
@@ -347,8 +347,9 @@ SZvCtlElem* NewFlexibuttonButton(SZvCtlDialog* d, SZvCtlElem* parent, SFlexibutt
 
 void CreateZvCtlElementsFromFlexInfo(SZvCtlDialog* d, SFlexibuttonInfo* info, bool allowAutomatic) {
   if (!info->first) {
-    ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1,
-                       GetSystemMessage(info->displayMode == kFlexDisplayEditorPreview ? "uivfctl2b.36" : "uivfctl2a.12"), nullptr);
+    ZvCtlAddNewElement(
+        d, zvCtlStaticText, 0, -1,
+        GetSystemMessage(info->displayMode == kFlexDisplayEditorPreview ? "uivfctl2b.36" : "uivfctl2a.12"), nullptr);
     return;
   }
   bool hasAutomaticKind = false;
@@ -407,12 +408,9 @@ std::string FlexElemMakeTooltip(const SFlexibuttonElem* elem) {
   if (!verb) return {};
   if (*verb == "PlaySequence")
     tip = FormatSystemMessage("uivfctl2b.10", {e3 ? e3->c_str() : "", e2 ? e2->c_str() : ""});
-  else if (*verb == "OpenPanel")
-    tip = FormatSystemMessage("uivfctl2a.96", {e2 ? e2->c_str() : ""});
-  else if (*verb == "ReplacePanel")
-    tip = FormatSystemMessage("uivfctl2a.97", {e2 ? e2->c_str() : ""});
-  else if (*verb == "EditPanel")
-    tip = GetSystemMessage("uivfctl2a.72");
+  else if (*verb == "OpenPanel") tip = FormatSystemMessage("uivfctl2a.96", {e2 ? e2->c_str() : ""});
+  else if (*verb == "ReplacePanel") tip = FormatSystemMessage("uivfctl2a.97", {e2 ? e2->c_str() : ""});
+  else if (*verb == "EditPanel") tip = GetSystemMessage("uivfctl2a.72");
   tip.resize(UTF8CutLength(tip.c_str(), tip.size(), kLongestTooltip));
   return tip;
 }
@@ -526,7 +524,8 @@ bool OpenNamedFlexibuttonPanel(const char* name, EFlexibuttonInfoDisplayMode dis
                                bool refreshControlPanel) {
   if (!name) return false;
   SetupControlPanelCallbacks();
-  if (std::strcmp(name, kCustomControlPanelInternalName) == 0 || std::strcmp(name, CustomControlPanelLabelText()) == 0) {
+  if (std::strcmp(name, kCustomControlPanelInternalName) == 0 ||
+      std::strcmp(name, CustomControlPanelLabelText()) == 0) {
     SetUseCustomControlPanel(true);
     CommitFlexibuttonsExportCab();
     CloseAllTabbedVFDialogs();
@@ -562,7 +561,8 @@ bool OpenFlexibuttonsFromFlexInfo(SFlexibuttonInfo* info, SMacDialogInfo** windo
   // The closed window left its size in the position cabinet; the rebuilt one
   // takes the kept size, or fits its (perhaps changed) content.
   SetPosCabSize(info);
-  if (!info->exportCab || info->exportCab.get() != exportCab) info->exportCab.reset(exportCab ? exportCab : ZvCabNewInner());
+  if (!info->exportCab || info->exportCab.get() != exportCab)
+    info->exportCab.reset(exportCab ? exportCab : ZvCabNewInner());
   SZvCtlData* data = ZvCtlCreateData(d);
   ZvCtlDataSetExportCab(data, info->exportCab.get(), info->posCab.get());
   info->window = ZvCtlPlatformTestModeless(data, nullptr);

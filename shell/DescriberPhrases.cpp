@@ -90,16 +90,14 @@ void DescribeRangeWithCustomData(SZvCab* description, SZvCab* params, const char
     if (intOrText(firstKey))
       SPrintfUnboundedIntOrStringDecimalFormat(params, firstKey, 1, part[0], sizeof part[0],
                                                GetSystemMessage("imputil.3.a.8"));
-    else
-      CopyOut(part[0], sizeof part[0], GetSystemMessage("imputil.3.a.7"));
+    else CopyOut(part[0], sizeof part[0], GetSystemMessage("imputil.3.a.7"));
     if (intOrText(lastKey))
       SPrintfUnboundedIntOrStringDecimalFormat(params, lastKey, 1, part[1], sizeof part[1],
                                                GetSystemMessage("imputil.3.a.11"));
     else if (ZvCabGetType(params, countKey) == zvCabTypeInt)
       CopyOut(part[1], sizeof part[1],
               FormatSystemMessage("imputil.3.a.10", {static_cast<int>(ZvCabGetInt(params, countKey, 0))}));
-    else
-      CopyOut(part[1], sizeof part[1], GetSystemMessage("imputil.3.a.9"));
+    else CopyOut(part[1], sizeof part[1], GetSystemMessage("imputil.3.a.9"));
     if (ZvCabGetType(params, stepKey) == zvCabTypeInt && ZvCabGetInt(params, stepKey, 1) != 1)
       CopyOut(part[2], sizeof part[2],
               FormatSystemMessage("imputil.3.a.12", {static_cast<int>(ZvCabGetInt(params, stepKey, 1))}));
@@ -124,8 +122,8 @@ const char* EdgeDescription(ASInt32 v) {
   return Word(k, 5, v);
 }
 const char* DirectionDescription(ASInt32 v) {
-  static const char* const k[] = {"common.direction.upword", "common.direction.downword",
-                                  "common.direction.leftword", "common.direction.rightword"};
+  static const char* const k[] = {"common.direction.upword", "common.direction.downword", "common.direction.leftword",
+                                  "common.direction.rightword"};
   return Word(k, 4, v);
 }
 const char* CornerDescription(ASInt32 v) {
@@ -134,11 +132,10 @@ const char* CornerDescription(ASInt32 v) {
   return Word(k, 4, v);
 }
 const char* PageAlignDescription(ASInt32 v) {
-  static const char* const k[] = {"common.align.bottomleftwords", "common.align.bottomcentrewords",
-                                  "common.align.bottomrightwords", "common.align.topleftwords",
-                                  "common.align.topcentre",       "common.align.toprightwords",
-                                  "common.align.leftcentreword",  "common.align.rightcentrewords",
-                                  "common.align.centrewords"};
+  static const char* const k[] = {
+      "common.align.bottomleftwords", "common.align.bottomcentrewords", "common.align.bottomrightwords",
+      "common.align.topleftwords",    "common.align.topcentre",         "common.align.toprightwords",
+      "common.align.leftcentreword",  "common.align.rightcentrewords",  "common.align.centrewords"};
   return Word(k, 9, v);
 }
 const char* RotateDescription(ASInt32 v) {

@@ -91,8 +91,7 @@ bool ExportedPageSizeGetForcedOrientation(SZvCab* params, const char* key, ASAto
   return true;
 }
 
-bool ExportedPageSizeGetBlankSizeWithForcedOrientation(SZvCab* params, const char* key, double* width,
-                                                       double* height) {
+bool ExportedPageSizeGetBlankSizeWithForcedOrientation(SZvCab* params, const char* key, double* width, double* height) {
   double w = 0, h = 0;
   if (!ExportedPageSizeGetBlankSize(params, key, &w, &h)) return false;
   ASAtom orientation = ASAtomNull;
@@ -116,10 +115,8 @@ bool ExportedPageSizeFillTemplateInfo(SZvCab* params, const char* key, STemplate
   const ASAtom type = ZvCabGetAtom(size, "Type", ASAtomNull);
   if (type == ASAtomNull || type == ASAtomFromString("Blank")) {
     double w = 0, h = 0;
-    if (applyOrientation)
-      ExportedPageSizeGetBlankSizeWithForcedOrientation(params, key, &w, &h);
-    else
-      ExportedPageSizeGetBlankSize(params, key, &w, &h);
+    if (applyOrientation) ExportedPageSizeGetBlankSizeWithForcedOrientation(params, key, &w, &h);
+    else ExportedPageSizeGetBlankSize(params, key, &w, &h);
     info->blank = true;
     info->blankWidth = PointsToFixed(w);
     info->blankHeight = PointsToFixed(h);
@@ -153,7 +150,8 @@ void ExportPageSizeFromTemplateInfo(SZvCab* params, const char* key, const STemp
   if (info->blank) {
     size = NewPageSizeCabBlankPoints(name, name == nullptr, info->blankWidth / 65536.0, info->blankHeight / 65536.0);
   } else if (info->pathKind == kTemplatePathUtf8) {
-    size = NewPageSizeBackgroundFromUtf8Path(name, info->utf8Path.c_str(), info->from, info->to, info->repeat, name == nullptr);
+    size = NewPageSizeBackgroundFromUtf8Path(name, info->utf8Path.c_str(), info->from, info->to, info->repeat,
+                                             name == nullptr);
   } else {
     size = NewPageSizeBackgroundFromUtf8DIPath(name, info->utf8Path.c_str(), info->from, info->to, info->repeat,
                                                name == nullptr);
@@ -166,8 +164,7 @@ void SetRequiresFromExportedPageSize(SZvCab* params, const char* key) {
   if (size != nullptr && ZvCabGetType(size, "Path") == zvCabTypeString) AddFeature(params, kPathRequirement);
 }
 
-bool ExportedPageSizeFormat(SZvCab* params, const char* key, bool applyOrientation, char* buffer,
-                            std::size_t size) {
+bool ExportedPageSizeFormat(SZvCab* params, const char* key, bool applyOrientation, char* buffer, std::size_t size) {
   SZvCab* cab = ExportedPageSizeGetPageSizeCab(params, key);
   if (cab == nullptr) {
     CopyOut(buffer, size, "unexpected size");
@@ -183,14 +180,11 @@ bool ExportedPageSizeFormat(SZvCab* params, const char* key, bool applyOrientati
     const long long first = static_cast<long long>(from) + 1, last = static_cast<long long>(to) + 1;
     if (static_cast<long long>(repeat) == static_cast<long long>(to) - from + 1)
       text = FormatSystemMessage("uicustsz.pages.file.1", {first, last, path});
-    else
-      text = FormatSystemMessage("uicustsz.pages.file.2", {first, last, repeat, path});
+    else text = FormatSystemMessage("uicustsz.pages.file.2", {first, last, repeat, path});
   } else {
     double w = 0, h = 0;
-    if (applyOrientation)
-      ExportedPageSizeGetBlankSizeWithForcedOrientation(params, key, &w, &h);
-    else
-      ExportedPageSizeGetBlankSize(params, key, &w, &h);
+    if (applyOrientation) ExportedPageSizeGetBlankSizeWithForcedOrientation(params, key, &w, &h);
+    else ExportedPageSizeGetBlankSize(params, key, &w, &h);
     const double wi = w / 72.0, hi = h / 72.0;
     text = FormatSystemMessage("uicustsz.desc.pagesize", {wi, hi, wi * 25.4, hi * 25.4});
   }

@@ -34,8 +34,7 @@ bool ExportedPageSizeGetBlankSize(SZvCab* params, const char* key, double* width
 bool ExportedPageSizeGetForcedOrientation(SZvCab* params, const char* key, ASAtom* orientation);
 // The blank size turned to its orientation: Tall gives the smaller value as
 // width, Wide the larger; Best or none leaves it. False for no blank size.
-bool ExportedPageSizeGetBlankSizeWithForcedOrientation(SZvCab* params, const char* key, double* width,
-                                                       double* height);
+bool ExportedPageSizeGetBlankSizeWithForcedOrientation(SZvCab* params, const char* key, double* width, double* height);
 
 // Clears and fills the template record from the exported size (blank size,
 // turned when applyOrientation, as 16.16 saturating at the largest value; or
@@ -49,8 +48,7 @@ void ExportPageSizeFromTemplateInfo(SZvCab* params, const char* key, const STemp
 void SetRequiresFromExportedPageSize(SZvCab* params, const char* key);
 // The size as text: a background's pages and file, or a blank size in inches
 // and millimetres; "unexpected size" and false when there is none.
-bool ExportedPageSizeFormat(SZvCab* params, const char* key, bool applyOrientation, char* buffer,
-                            std::size_t size);
+bool ExportedPageSizeFormat(SZvCab* params, const char* key, bool applyOrientation, char* buffer, std::size_t size);
 
 // The POSIX path of a page-size cabinet's file: the text under pathKey, else
 // the device-independent path under diPathKey converted through the host's

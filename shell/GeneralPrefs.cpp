@@ -55,7 +55,7 @@ constexpr const char* kPDFXNames[] = {"IgnoreAll", "PreserveAll"};
 constexpr const char* kBleedNames[] = {"Prompt", "Use", "Ignore"};
 
 // The perimposition keys written, cleared and (the first four) counted.
-constexpr const char* kPerImpositionKeys[] = {"Flatten", "RegColour", "PDFX", "BleedMode",
+constexpr const char* kPerImpositionKeys[] = {"Flatten",         "RegColour",   "PDFX",       "BleedMode",
                                               "UseFormXObjects", "Acro5Tr2Fix", "Acro6OPIFix"};
 
 }  // namespace
@@ -77,8 +77,8 @@ void SetPerImpositionPrefsFromCab(SZvCab* cab) {
   if (ZvCabKnown(cab, "PDFX")) gPDFXMode = PrefsAtomIndex(cab, "PDFX", kPDFXNames, 2, 0);
   if (ZvCabKnown(cab, "BleedMode")) gBleedImposingMode = PrefsAtomIndex(cab, "BleedMode", kBleedNames, 3, 0);
   if (ZvCabKnown(cab, "UseFormXObjects"))
-    gImpositionUseFormXObjects = ZvCabGetType(cab, "UseFormXObjects") == zvCabTypeInt
-                                     ? ZvCabGetInt(cab, "UseFormXObjects", 0) : 0;
+    gImpositionUseFormXObjects =
+        ZvCabGetType(cab, "UseFormXObjects") == zvCabTypeInt ? ZvCabGetInt(cab, "UseFormXObjects", 0) : 0;
   if (ZvCabKnown(cab, "Acro5Tr2Fix")) gApplyTr2Fix = BoolOr(cab, "Acro5Tr2Fix", 1);
   if (ZvCabKnown(cab, "Acro6OPIFix")) gApplyOPIFix = BoolOr(cab, "Acro6OPIFix", 1) != 0;
   // Read from every cabinet: a cabinet without it switches the fix on.
@@ -127,7 +127,8 @@ void PerImpositionOverridesDescriber(SZvCab* description, SZvCab* params) {
   if (ZvCabKnown(params, "BleedMode")) {
     static const char* const keys[] = {"dlg.perimppref.11", "dlg.perimppref.10", "dlg.perimppref.9"};
     ASInt32 v = PrefsAtomIndex(params, "BleedMode", kBleedNames, 3, -1);
-    line(std::string(GetSystemMessage("dlg.full.24")) + GetSystemMessage("common.special.colon.space") + GetSystemMessage(v >= 0 ? keys[v] : bad));
+    line(std::string(GetSystemMessage("dlg.full.24")) + GetSystemMessage("common.special.colon.space") +
+         GetSystemMessage(v >= 0 ? keys[v] : bad));
   }
   if (ZvCabKnown(params, "Flatten")) {
     ASInt32 v = PrefsAtomIndex(params, "Flatten", kFlattenNames, 4, -1);
@@ -144,8 +145,8 @@ void VFPrefsFromCab(SZvCab* cab, bool interactive) {
     gBleedImposingPromptDefault = v == 0 ? 1 : v;
   }
   SetAutoStamping(BoolOr(cab, "AutoStamp", 1) != 0);
-  gNupSheetTolerance = ZvCabGetType(cab, "NupSheetTolerance") == zvCabTypeDouble
-                           ? ZvCabGetDouble(cab, "NupSheetTolerance", 0.01) : 0.01;
+  gNupSheetTolerance =
+      ZvCabGetType(cab, "NupSheetTolerance") == zvCabTypeDouble ? ZvCabGetDouble(cab, "NupSheetTolerance", 0.01) : 0.01;
   gHideWebPageAccess = BoolOr(cab, "HideWebPageAccess", 0);
   gRemoveStructureInNewDoc = BoolOr(cab, "RemoveTagsOnNewDoc", 1);
   gCloneBlankPageBoxes = BoolOr(cab, "CopyBlankPageBoxes", gCloneBlankPageBoxes);
@@ -176,8 +177,8 @@ void VFPrefsFromCab(SZvCab* cab, bool interactive) {
   if (ZvCabGetType(cab, "FontFlags") == zvCabTypeInt) PlatFontSetControlFlagHints(ZvCabGetInt(cab, "FontFlags", -1));
   if (ZvCabGetType(cab, "EmbedXML") == zvCabTypeInt) gXMLEmbedMode = ZvCabGetInt(cab, "EmbedXML", 0);
   // The most decoded bytes one content stream may have, in MiB (the default when unset or not above 0).
-  const ASInt32 streamMiB = ZvCabGetType(cab, "MaxContentStreamMiB") == zvCabTypeInt
-                                ? ZvCabGetInt(cab, "MaxContentStreamMiB", 0) : 0;
+  const ASInt32 streamMiB =
+      ZvCabGetType(cab, "MaxContentStreamMiB") == zvCabTypeInt ? ZvCabGetInt(cab, "MaxContentStreamMiB", 0) : 0;
   SetContentStreamLimit(streamMiB > 0 ? static_cast<ASUns64>(streamMiB) << 20 : 0);
   ZvCabPutBool(cab, "SpareBT", true);
   ZvCabPutBool(cab, "SpareBF", false);

@@ -13,7 +13,7 @@ struct SZvCab;
 // (gImpositionUseFormXObjects), "Acro6OPIFix" (gApplyOPIFix), "StoreIdentity"
 // (gStoreIdentityInCommandLists), "RegColour" (SetRegColour), "RemoveTagsOnNewDoc"
 // (gRemoveStructureInNewDoc) and "AllowPageDuplication" (gAllowPageDuplication).
-extern ASInt32 gImpositionFieldsOption;     // "Flatten": 0 OnlyForms, 1 ExceptForms, 2 FormsAndFields, 3 None
+extern ASInt32 gImpositionFieldsOption;  // "Flatten": 0 OnlyForms, 1 ExceptForms, 2 FormsAndFields, 3 None
 extern ASInt16 gApplyTr2Fix, gApplyPageSizeBleedBugFix;
 extern ASInt32 gBleedImposingPromptDefault;  // 1 until "BleedPromptDefault" says otherwise
 extern double gNupSheetTolerance;

@@ -66,7 +66,8 @@ int ManualButton(SMacDialogInfo* window, int, int, void* userData) {
 }
 
 int AboutButton(SMacDialogInfo* window, int, int, void*) {
-  if (SZvCtlData* data = ZvCtlDataForDialog(window); data && data->valueCab) ZvCabPutBool(data->valueCab, ".About", true);
+  if (SZvCtlData* data = ZvCtlDataForDialog(window); data && data->valueCab)
+    ZvCabPutBool(data->valueCab, ".About", true);
   return zvCtlCbVerifyStoreEnd;
 }
 
@@ -94,7 +95,8 @@ bool HasText(const char* key) {
 
 void ManualRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* labelKey, const char* textKey, EManualType kind) {
   if (!HasText(labelKey)) return;
-  ZvCtlSetActionCallback(ButtonRow(d, parent, GetSystemMessage(labelKey), GetSystemMessage(textKey)), zvCtlTrigClick, &ManualButton, KindData(kind));
+  ZvCtlSetActionCallback(ButtonRow(d, parent, GetSystemMessage(labelKey), GetSystemMessage(textKey)), zvCtlTrigClick,
+                         &ManualButton, KindData(kind));
 }
 
 // The picture column of the help centre and the about box: a small picture,
@@ -115,16 +117,19 @@ int RunModal(SZvCtlDialog* d, SZvCab* values) {
 void ShowMore() {
   ZvCtlDialogPtr d(ZvCtlNewDialog(GetSystemMessage("dlg.more.title"), 0));
   Picture(d.get(), nullptr, -1, "vfplus5.png", 32, 32);
-  const std::string text = std::string(CurrentProductString(kCurrentProductNameVersion)) + "\n" + GetSystemMessage("dlg.more.4") +
-                           " " + __DATE__;
+  const std::string text = std::string(CurrentProductString(kCurrentProductNameVersion)) + "\n" +
+                           GetSystemMessage("dlg.more.4") + " " + __DATE__;
   ZvCtlForceElementSize(300, 0, ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, text.c_str(), nullptr));
   ZvCtlAddNewElement(d.get(), zvCtlSpacer, 0, -1, " ", nullptr);
-  ZvCtlForceElementSize(300, 0, ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, GetSystemMessage("dlg.more.7"), nullptr));
-  ZvCtlForceElementSize(300, 0, ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, GetSystemMessage("dlg.more.8"), nullptr));
+  ZvCtlForceElementSize(300, 0,
+                        ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, GetSystemMessage("dlg.more.7"), nullptr));
+  ZvCtlForceElementSize(300, 0,
+                        ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, GetSystemMessage("dlg.more.8"), nullptr));
   ZvCtlAddNewElement(d.get(), zvCtlSpacer, 0, -1, " ", nullptr);
-  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId,
-                     GetSystemMessage("common.button.cancel"), nullptr);
-  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kCloseId, GetSystemMessage("common.button.ok"), nullptr);
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId,
+                     kCancelId, GetSystemMessage("common.button.cancel"), nullptr);
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kCloseId,
+                     GetSystemMessage("common.button.ok"), nullptr);
   RunModal(d.get(), nullptr);
 }
 
@@ -151,19 +156,24 @@ ASBool StartHelpCentre(ASInt16) {
   ZvCabRemove(values, ".OpenType");
 
   ZvCtlDialogPtr d(ZvCtlNewDialog(GetSystemMessage("dlg.help.title"), 0));
-  SZvCtlElem* first = ZvCtlForceElementSize(260, 0, ZvCtlAddNewElement(d.get(), zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", nullptr));
+  SZvCtlElem* first =
+      ZvCtlForceElementSize(260, 0, ZvCtlAddNewElement(d.get(), zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", nullptr));
   PictureColumn(d.get(), first, GetSystemMessage("dlg.help.1"));
   ZvCtlAddNewElement(d.get(), zvCtlSpacer, zvCtlFlag_SameRow, -1, "  ", nullptr);
   SZvCtlElem* second = ZvCtlForceElementSize(270, 0, ZvCtlAddNewElement(d.get(), zvCtlLayoutGroup, 0, -1, "", nullptr));
   ManualRow(d.get(), second, "dlg.help.60", "dlg.help.61", kManualReadMe);
   ManualRow(d.get(), second, "dlg.help.10", "dlg.help.11", kManualGettingStarted);
   ManualRow(d.get(), second, "dlg.help.15", "dlg.help.16", kManualGuide);
-  NewWebButton(d.get(), second, GetSystemMessage("dlg.help.30"), GetSystemMessage("dlg.help.31"), GetSystemMessage("url.webcentre"), nullptr);
-  NewWebButton(d.get(), second, GetSystemMessage("dlg.help.40"), GetSystemMessage("dlg.help.41"), GetSystemMessage("url.upgrade"), nullptr);
-  NewWebButton(d.get(), second, GetSystemMessage("dlg.help.50"), GetSystemMessage("dlg.help.51"), GetSystemMessage("url.home"), nullptr);
-  ZvCtlSetActionCallback(ButtonRow(d.get(), second, GetSystemMessage("dlg.help.70"), GetSystemMessage("dlg.help.71")), zvCtlTrigClick,
-                         &AboutButton, nullptr);
-  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kCloseId, GetSystemMessage("common.button.close"), nullptr);
+  NewWebButton(d.get(), second, GetSystemMessage("dlg.help.30"), GetSystemMessage("dlg.help.31"),
+               GetSystemMessage("url.webcentre"), nullptr);
+  NewWebButton(d.get(), second, GetSystemMessage("dlg.help.40"), GetSystemMessage("dlg.help.41"),
+               GetSystemMessage("url.upgrade"), nullptr);
+  NewWebButton(d.get(), second, GetSystemMessage("dlg.help.50"), GetSystemMessage("dlg.help.51"),
+               GetSystemMessage("url.home"), nullptr);
+  ZvCtlSetActionCallback(ButtonRow(d.get(), second, GetSystemMessage("dlg.help.70"), GetSystemMessage("dlg.help.71")),
+                         zvCtlTrigClick, &AboutButton, nullptr);
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kCloseId,
+                     GetSystemMessage("common.button.close"), nullptr);
   const int result = RunModal(d.get(), values);
 
   if (ZvCabKnown(values, ".OpenType")) {
@@ -180,13 +190,18 @@ ASBool AboutProduct(ASInt16) {
   const std::string nameVersion = CurrentProductString(kCurrentProductNameVersion);
   for (;;) {
     ZvCtlDialogPtr d(ZvCtlNewDialog(FormatSystemMessage("uiimp.2.abouttitle", {nameVersion}).c_str(), 0));
-    SZvCtlElem* first = ZvCtlForceElementSize(260, 0, ZvCtlAddNewElement(d.get(), zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", nullptr));
+    SZvCtlElem* first = ZvCtlForceElementSize(
+        260, 0, ZvCtlAddNewElement(d.get(), zvCtlLayoutGroup, zvCtlFlag_SameRow, -1, "", nullptr));
     PictureColumn(d.get(), first, nameVersion + "\n" + GetSystemMessage("dlg.abt.3"));
     ZvCtlAddNewElement(d.get(), zvCtlSpacer, 0, -1, "  ", nullptr);
-    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kAboutHelpId, GetSystemMessage("dlg.abt.9"), nullptr);
-    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kAboutMoreId, GetSystemMessage("dlg.abt.10"), nullptr);
-    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId, kCancelId, GetSystemMessage("common.button.cancel"), nullptr);
-    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kCloseId, GetSystemMessage("dlg.abt.7"), nullptr);
+    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId,
+                       kAboutHelpId, GetSystemMessage("dlg.abt.9"), nullptr);
+    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId,
+                       kAboutMoreId, GetSystemMessage("dlg.abt.10"), nullptr);
+    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_CloseWithId,
+                       kCancelId, GetSystemMessage("common.button.cancel"), nullptr);
+    ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, kCloseId,
+                       GetSystemMessage("dlg.abt.7"), nullptr);
     const int result = RunModal(d.get(), nullptr);
     if (result == kAboutHelpId) {
       if (StartHelpCentre(0)) return false;

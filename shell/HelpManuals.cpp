@@ -106,8 +106,10 @@ struct SWebRow {
 };
 constexpr SWebRow kWebRows[] = {
     {"http://www.velmar.invalid/", "www.velmar.invalid", "http://www.velmar.invalid/", "https://www.velmar.invalid/"},
-    {"http://help.velmar.invalid/", "help.velmar.invalid", "http://help.velmar.invalid/", "https://help.velmar.invalid/"},
-    {"http://shop.velmar.invalid/", "shop.velmar.invalid", "http://shop.velmar.invalid/", "https://shop.velmar.invalid/"},
+    {"http://help.velmar.invalid/", "help.velmar.invalid", "http://help.velmar.invalid/",
+     "https://help.velmar.invalid/"},
+    {"http://shop.velmar.invalid/", "shop.velmar.invalid", "http://shop.velmar.invalid/",
+     "https://shop.velmar.invalid/"},
 };
 
 bool Resolves(const char* host) {
@@ -251,12 +253,11 @@ bool VFLaunchEscapedURL(const char* address, bool ask, const char* language) {
     }
   }
   if (ask && url.find("<os>") != std::string::npos) {
-    const std::string site =
-        replacement.rfind("https:", 0) == 0 ? CutWhole(replacement, 99) : HostOfAddress(url);
+    const std::string site = replacement.rfind("https:", 0) == 0 ? CutWhole(replacement, 99) : HostOfAddress(url);
     const std::string line = FormatSystemMessage("uiimp.2.willsend.os", {system});
     const std::string question = FormatSystemMessage("uiimp.2.willsend.msg", {site, line});
-    if (ZvCtlAlertCustomButtons(nullptr, question.c_str(), GetSystemMessage("common.button.ok"), GetSystemMessage("common.button.cancel"),
-                                nullptr) != 1)
+    if (ZvCtlAlertCustomButtons(nullptr, question.c_str(), GetSystemMessage("common.button.ok"),
+                                GetSystemMessage("common.button.cancel"), nullptr) != 1)
       return false;
   }
   const std::vector<std::pair<std::string, std::string>> pairs = {

@@ -77,7 +77,6 @@ SCommandState& State() {
   return state;
 }
 
-
 constexpr const char* kPrefix = "VELM:FolidorPlus5:";
 
 // Item names live for the process: the table does not copy its texts.
@@ -96,7 +95,8 @@ const SImpCommandProcs& GetImpCommandProcs() { return State().procs; }
 void AddToCommandTable(const char* itemName, EImpositionCommand command, ImpStartProc proc, const char* displayText,
                        ASAtom cmdKey, const char* tooltip) {
   auto& table = State().table;
-  if (table.empty()) table.push_back(SImpositionCommandTableEntry{nullptr, kImpNone, nullptr, nullptr, 0, ASAtomNull, nullptr});
+  if (table.empty())
+    table.push_back(SImpositionCommandTableEntry{nullptr, kImpNone, nullptr, nullptr, 0, ASAtomNull, nullptr});
   table.insert(table.end() - 1, SImpositionCommandTableEntry{itemName, command, proc, displayText, 0, cmdKey, tooltip});
 }
 

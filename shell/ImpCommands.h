@@ -26,9 +26,9 @@ struct SImpositionCommandTableEntry {
   EImpositionCommand command;  // 0 ends the table
   ImpStartProc startProc;      // or null
   const char* displayText;
-  ASInt16 completed;           // 1 once the command succeeded in this run
-  ASAtom cmdKey;               // ASAtomNull when the row starts through its procedure
-  const char* tooltip;         // or null
+  ASInt16 completed;    // 1 once the command succeeded in this run
+  ASAtom cmdKey;        // ASAtomNull when the row starts through its procedure
+  const char* tooltip;  // or null
 };
 
 // The start procedures of commands whose subsystems are built elsewhere,
@@ -63,7 +63,7 @@ inline constexpr SImpCommandStart kImpNoStart{};
 struct SImpCommandListRow {
   EImpositionCommand command;
   const char* name;
-  const char* word;     // null: the command has no row in the command table
+  const char* word;  // null: the command has no row in the command table
   SImpCommandStart start;
   const char* textKey;  // null only without a row
   const char* tipKey;   // or null

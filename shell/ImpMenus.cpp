@@ -133,10 +133,8 @@ void PlaceItem(AVMenu m, const SImpMenuPlace& place) {
 void FillGroup(AVMenu m, EImpMenuGroup group) {
   for (const SImpMenuPlace& place : kMenuLayout) {
     if (place.group != group) continue;
-    if (place.command == kImpNone)
-      Separator(m);
-    else
-      PlaceItem(m, place);
+    if (place.command == kImpNone) Separator(m);
+    else PlaceItem(m, place);
   }
 }
 
@@ -459,7 +457,8 @@ bool InitVFToolbutton() {
     ErrMessageUTF8("AVToolBarSetIcon failure, internal error, please report");
   const std::string label = std::string(" ") + CurrentProductString(kCurrentProductNameVersion);
 
-  AVToolButton main = AVToolButtonNew(ASAtomFromString(kExtensionName), icons.mainButton ? icons.mainButton : png, true, false);
+  AVToolButton main =
+      AVToolButtonNew(ASAtomFromString(kExtensionName), icons.mainButton ? icons.mainButton : png, true, false);
   AVToolButtonSetExecuteProc(main, &vfToolButtonExecute, nullptr);
   AVToolButtonSetComputeEnabledProc(main, &vfToolButtonIsEnabled, nullptr);
   AVToolButtonSetComputeMarkedProc(main, &vfToolButtonIsMarked, nullptr);

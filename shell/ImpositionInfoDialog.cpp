@@ -123,9 +123,7 @@ int SelectToolClick(SMacDialogInfo*, int, int, void*) {
   return zvCtlCbStop;
 }
 
-int SelectedRow() {
-  return State().window ? MacCocoaMenuEtcGetCurSel(State().window, kListId) : -1;
-}
+int SelectedRow() { return State().window ? MacCocoaMenuEtcGetCurSel(State().window, kListId) : -1; }
 
 // Puts the list's selection ("Item") into the dialog's values at once: the
 // list may be emptied before the dialog's values are stored when it closes,
@@ -182,7 +180,8 @@ void ImpositionInfoDialogElements(SZvCtlDialog* d, SZvCtlElem* parent) {
   ZvCtlForceElementSize(380, 120, list);
   ZvCtlSetExportKeyListAtom("Item", list);
   ZvCtlSetActionCallback(list, zvCtlTrigSelChanged, ListSelectionChanged, nullptr);
-  SZvCtlElem* description = ZvCtlAddNewElement(d, zvCtlStaticText, 0, kDescriptionId, GetSystemMessage("dlg.info.7"), toolPage);
+  SZvCtlElem* description =
+      ZvCtlAddNewElement(d, zvCtlStaticText, 0, kDescriptionId, GetSystemMessage("dlg.info.7"), toolPage);
   ZvCtlForceElementSize(380, 90, description);
   SZvCtlElem* noToolPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kNoToolPageId, "", parent);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.info.11"), noToolPage);
@@ -212,9 +211,7 @@ void CommandListFrontDocChanged(SMacDialogInfo* window, void* display, AVDoc fro
 // document; the display's state goes with the dialog.
 int InfoTriggerCommandListEvent(SMacDialogInfo* window, int, int trigger, void* display) {
   switch (trigger) {
-    case zvCtlTrigAfterLoad:
-      CommandListFrontDocChanged(window, display, AVAppGetActiveDoc());
-      break;
+    case zvCtlTrigAfterLoad: CommandListFrontDocChanged(window, display, AVAppGetActiveDoc()); break;
     case zvCtlTrigFrontDocChanged:
       CommandListFrontDocChanged(window, display,
                                  static_cast<AVDoc>(ZvCtlUserActionGetUserData(zvCtlTrigFrontDocChanged)));
@@ -222,8 +219,7 @@ int InfoTriggerCommandListEvent(SMacDialogInfo* window, int, int trigger, void* 
     case zvCtlTrigDestroyed:
       if (display && gCommandListDisplay) gCommandListDisplay->destroy(display);
       break;
-    default:
-      break;
+    default: break;
   }
   return zvCtlCbGoOn;
 }
@@ -311,7 +307,8 @@ bool CreateImpositionInfoDialog() {
     SZvCtlElem* layout = ModeRadio(d, "Layout", "dlg.info.21", zvCtlFlag_Initially | zvCtlFlag_SameRow);
     SZvCtlElem* commands = ModeRadio(d, "Commands", "dlg.info.22", 0);
     // The two pages share their place; the mode's radio button shows one.
-    SZvCtlElem* layoutPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kLayoutPageId, "", nullptr);
+    SZvCtlElem* layoutPage =
+        ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kLayoutPageId, "", nullptr);
     ZvCtlSetActionVisibleIfCheckedElem(layout, layoutPage);
     ImpositionInfoDialogElements(d, layoutPage);
     SZvCtlElem* commandPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kCommandPageId, "", nullptr);

@@ -122,7 +122,8 @@ bool OrderedBox(CosObj entry, double box[4]) {
 
 // The entry of the list at index, or the null object.
 CosObj EntryAt(CosObj list, ASInt32 index) {
-  if (CosObjGetType(list) != CosArray || index < 0 || index >= static_cast<ASInt32>(CosArrayLength(list))) return CosNewNull();
+  if (CosObjGetType(list) != CosArray || index < 0 || index >= static_cast<ASInt32>(CosArrayLength(list)))
+    return CosNewNull();
   const CosObj entry = CosArrayGet(list, static_cast<ASTArraySize>(index));
   return CosObjGetType(entry) == CosDict ? entry : CosNewNull();
 }
@@ -356,8 +357,8 @@ std::optional<std::array<double, 4>> UsableBox(CosObj box) {
 // Keys of an entry that never reach the extracted page: the read-back's own
 // and those that would break the page tree or replace its content.
 bool KeyStaysBehind(ASAtom key) {
-  static const char* const kKeys[] = {"ID", "Order", "UseBBox", "VELM_imposetime", "MediaBox",
-                                      "Type", "Parent", "Kids", "Count", "Contents"};
+  static const char* const kKeys[] = {"ID",   "Order",  "UseBBox", "VELM_imposetime", "MediaBox",
+                                      "Type", "Parent", "Kids",    "Count",           "Contents"};
   const char* name = ASAtomGetString(key);
   for (const char* k : kKeys)
     if (std::strcmp(name, k) == 0) return true;
@@ -419,8 +420,9 @@ bool ExtractOne(PDPage sheetRead, ASInt32 index, PDDoc target, ASInt32 after) {
     PDPagePtr made;
     {
       auto destroyCopy = ScopeGuard([copy] { DestroyDirectObject(copy); });
-      made.reset(ZvPDDocCreatePage(target, after, FixedRect(std::min(box[0], box[2]), std::min(box[1], box[3]),
-                                                            std::max(box[0], box[2]), std::max(box[1], box[3]))));
+      made.reset(ZvPDDocCreatePage(target, after,
+                                   FixedRect(std::min(box[0], box[2]), std::min(box[1], box[3]),
+                                             std::max(box[0], box[2]), std::max(box[1], box[3]))));
       MergeDict(PDPageGetCosObj(made.get()), copy);
     }
     const CosObj pageDict = PDPageGetCosObj(made.get());
@@ -685,8 +687,8 @@ void SelectFromImpositionInfo(AVPageView pageView, PDPage sheet, ASInt32 index) 
 std::string FormatShortFromInfoDict(CosObj entry, std::size_t size) {
   const std::size_t limit = size > 0 ? size - 1 : 0;
   try {
-    const CosObj stamp = CosObjGetType(entry) == CosDict ? CosDictGet(entry, ASAtomFromString("VELM_pageid"))
-                                                         : CosNewNull();
+    const CosObj stamp =
+        CosObjGetType(entry) == CosDict ? CosDictGet(entry, ASAtomFromString("VELM_pageid")) : CosNewNull();
     ASInt32 page = 0;
     std::string name;
     if (CosObjGetType(stamp) == CosDict && StampPage(stamp, &page) && StampFileName(stamp, &name))
@@ -701,8 +703,8 @@ std::string ImpositionInfoDescription(CosObj entry) {
   bool complete = false;
   try {
     do {
-      const CosObj stamp = CosObjGetType(entry) == CosDict ? CosDictGet(entry, ASAtomFromString("VELM_pageid"))
-                                                           : CosNewNull();
+      const CosObj stamp =
+          CosObjGetType(entry) == CosDict ? CosDictGet(entry, ASAtomFromString("VELM_pageid")) : CosNewNull();
       if (CosObjGetType(stamp) != CosDict) break;
       std::string name;
       if (!StampFileName(stamp, &name)) break;
@@ -735,7 +737,7 @@ std::string ImpositionInfoDescription(CosObj entry) {
       }
       text += "\n";
       for (const auto& [key, format] : {std::pair{"VELM_imposecomputer", "imptool1.info.computer"},
-                                         std::pair{"VELM_imposeuser", "imptool1.info.user"}}) {
+                                        std::pair{"VELM_imposeuser", "imptool1.info.user"}}) {
         const CosObj value = CosDictGet(entry, ASAtomFromString(key));
         if (CosObjGetType(value) != CosString) continue;
         ASTArraySize length = 0;

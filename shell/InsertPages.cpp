@@ -132,18 +132,14 @@ EInsertWhere InsertWhereFromCab(SZvCab* params) {
 
 ASInt32 InsertWhereToPageNumBeforeEx(AVPageView view, PDDoc doc, EInsertWhere where, ASInt32 pageIndex) {
   switch (where) {
-    case kInsertBeforeCur:
-      return view ? std::max(-1, AVPageViewGetPageNum(view) - 1) : -1;
-    case kInsertAfterCur:
-      return view ? AVPageViewGetPageNum(view) : -1;
+    case kInsertBeforeCur: return view ? std::max(-1, AVPageViewGetPageNum(view) - 1) : -1;
+    case kInsertAfterCur: return view ? AVPageViewGetPageNum(view) : -1;
     case kInsertAtEnd: {
       PDDoc target = doc ? doc : ViewDoc(view);
       return target ? PDDocGetNumPages(target) - 1 : -1;
     }
-    case kInsertAfterNum:
-      return pageIndex;
-    default:
-      return -1;
+    case kInsertAfterNum: return pageIndex;
+    default: return -1;
   }
 }
 
@@ -178,8 +174,8 @@ bool InsertBlankPages(AVPageView view, PDDoc doc, ASFixed width, ASFixed height,
                       ASInt32 count, ASInt32 pageIndex, bool showStatus, ASInt32* firstNewPage,
                       ASInt32 repeatInterval) {
   if (count < 1) return true;
-  const bool pdfx = doc != nullptr && where != kInsertNewDoc && gPDFXMode == 1 &&
-                    GetFilePDFXClassification(doc) != kPDFXNone;
+  const bool pdfx =
+      doc != nullptr && where != kInsertNewDoc && gPDFXMode == 1 && GetFilePDFXClassification(doc) != kPDFXNone;
   // A document made here is closed unless it was handed on.
   PDDocPtr made;
   PDDoc target = doc;
@@ -188,14 +184,16 @@ bool InsertBlankPages(AVPageView view, PDDoc doc, ASFixed width, ASFixed height,
     target = made.get();
     if (where != kInsertAfterNum) where = kInsertAtStart;
   }
-  ASInt32 index = made ? (where == kInsertAfterNum ? pageIndex : -1)
-                       : InsertWhereToPageNumBeforeEx(view, target, where, pageIndex);
+  ASInt32 index =
+      made ? (where == kInsertAfterNum ? pageIndex : -1) : InsertWhereToPageNumBeforeEx(view, target, where, pageIndex);
   if (where == kInsertAfterNum && index >= PDDocGetNumPages(target)) return false;
   ASFixedRect mediaBox{0, height, width, 0};
   const bool fromDict = MediaBoxFromDict(pageDict, &mediaBox);
   const ASInt32 groups = std::max<ASInt32>(1, repeatInterval);
-  SInsertProgress progress(showStatus, FormatSystemMessageCount("imputil1.stat.insertingpage", "imputil1.stat.insertingpages", count, {count}),
-                           count > 0x7FFFFFFF / groups ? 0x7FFFFFFF : count * groups);
+  SInsertProgress progress(
+      showStatus,
+      FormatSystemMessageCount("imputil1.stat.insertingpage", "imputil1.stat.insertingpages", count, {count}),
+      count > 0x7FFFFFFF / groups ? 0x7FFFFFFF : count * groups);
   if (firstNewPage) *firstNewPage = index + 1;
   const bool fromStart = index < 0;
   bool done = true;
@@ -284,7 +282,9 @@ bool JustInsertPages(PDDoc target, ASInt32 after, PDDoc source, bool showStatus,
   const ASInt32 before = PDDocGetNumPages(target);
   bool cancelled = false;
   {
-    SInsertProgress progress(showStatus, FormatSystemMessageCount("imputil1.stat.insertingpage", "imputil1.stat.insertingpages", count, {count}), count);
+    SInsertProgress progress(
+        showStatus,
+        FormatSystemMessageCount("imputil1.stat.insertingpage", "imputil1.stat.insertingpages", count, {count}), count);
     PDDocInsertPagesWithBadStructRecovery(target, after, source, first, count, PDInsertAll, progress.monitor,
                                           progress.monitorData, progress.cancel, progress.cancelData);
     cancelled = progress.Cancelled();
@@ -312,25 +312,26 @@ ASErrorCode InsertNoFileError() {
   return code;
 }
 
-bool InsertFilePagesWithRepeat(PDDoc target, ASInt32 after, SZvCab* params, PDDoc source, ASInt32 first,
-                               ASInt32 last, bool showStatus) {
+bool InsertFilePagesWithRepeat(PDDoc target, ASInt32 after, SZvCab* params, PDDoc source, ASInt32 first, ASInt32 last,
+                               bool showStatus) {
   const ASInt32 length = last - first + 1;
   if (length <= 0) return true;
   const bool entire = ZvCabGetBool(params, "InsertEntireFile", true);
-  const ASInt32 perInsertion =
-      entire ? length : std::clamp(ZvCabGetInt(params, "PagesPerFileInsertion", 1), 1, length);
+  const ASInt32 perInsertion = entire ? length : std::clamp(ZvCabGetInt(params, "PagesPerFileInsertion", 1), 1, length);
   const ASInt32 interval = std::max(1, ZvCabGetInt(params, "RepeatInterval", 1));
   const ASInt32 pages = PDDocGetNumPages(target);
   const ASInt32 groups = SpreadInsertionGroups(pages, after, interval);
   const long long product = static_cast<long long>(groups) * perInsertion;
-  long long wanted = (ZvCabGetBool(params, "RepeatFile", true) || entire) ? product : std::min<long long>(product, length);
+  long long wanted =
+      (ZvCabGetBool(params, "RepeatFile", true) || entire) ? product : std::min<long long>(product, length);
   wanted = std::min<long long>(wanted, 0x7FFFFFFF - pages);
   if (wanted <= 0) return true;
   const ASInt32 firstBlock = static_cast<ASInt32>(std::min<long long>(wanted, length));
   if (!JustInsertPages(target, pages - 1, source, showStatus, first, firstBlock)) return false;
   // The appended block grows to the pages wanted by repeating itself.
   if (wanted > firstBlock) {
-    SInsertProgress progress(showStatus, FormatSystemMessage("impdoc.status.duplicating", {static_cast<ASInt32>(wanted)}),
+    SInsertProgress progress(showStatus,
+                             FormatSystemMessage("impdoc.status.duplicating", {static_cast<ASInt32>(wanted)}),
                              static_cast<ASInt32>(wanted - firstBlock));
     for (long long k = firstBlock; k < wanted; ++k) {
       if (progress.Cancelled()) return false;

@@ -57,8 +57,7 @@ AVDoc OpenInsertionDocument(PDDoc doc, const char* titleKey);
 // stay) or when AfterNum lies beyond the last page; host errors raise (a new
 // document made here is closed first).
 bool InsertBlankPages(AVPageView view, PDDoc doc, ASFixed width, ASFixed height, CosObj pageDict, EInsertWhere where,
-                      ASInt32 count, ASInt32 pageIndex, bool showStatus, ASInt32* firstNewPage,
-                      ASInt32 repeatInterval);
+                      ASInt32 count, ASInt32 pageIndex, bool showStatus, ASInt32* firstNewPage, ASInt32 repeatInterval);
 // Blank or template pages as the parameters say ("Count", "Where",
 // "PageNum", "WhatSize", "Page", "Offset", "SizeAsPage", "Repeat",
 // "RepeatInterval", the condition keys). True when done or nothing to do;
@@ -85,8 +84,8 @@ bool InsertFilePages(PDDoc target, ASInt32 after, SZvCab* params, bool showStatu
 // after: "PagesPerFileInsertion" (or all, with "InsertEntireFile") after
 // every "RepeatInterval" of the target's own pages. True when the source
 // pages arrived.
-bool InsertFilePagesWithRepeat(PDDoc target, ASInt32 after, SZvCab* params, PDDoc source, ASInt32 first,
-                               ASInt32 last, bool showStatus);
+bool InsertFilePagesWithRepeat(PDDoc target, ASInt32 after, SZvCab* params, PDDoc source, ASInt32 first, ASInt32 last,
+                               bool showStatus);
 // File pages at the parameters' place ("Where", "PageNum"; NewDoc makes a
 // new document, opened when the insertion succeeds and closed otherwise).
 bool InsertFilePagesFromCab(AVPageView view, PDDoc doc, SZvCab* params, bool showStatus, ASInt32* inserted,

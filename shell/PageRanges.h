@@ -9,11 +9,11 @@
 
 // Syntax flags: which range marks and suffixes a caller accepts.
 enum EPageRangeSyntax : ASInt32 {
-  kPageRangeDotDot = 0x01,   // "1..3"
-  kPageRangeColon = 0x02,    // "1:3"
-  kPageRangeHyphen = 0x04,   // "1-3"
-  kPageRangeStar = 0x10,     // "2*"   (suffix flag 1)
-  kPageRangeAngles = 0x20,   // "2>" "2<" (suffix flags 2 and 4)
+  kPageRangeDotDot = 0x01,  // "1..3"
+  kPageRangeColon = 0x02,   // "1:3"
+  kPageRangeHyphen = 0x04,  // "1-3"
+  kPageRangeStar = 0x10,    // "2*"   (suffix flag 1)
+  kPageRangeAngles = 0x20,  // "2>" "2<" (suffix flags 2 and 4)
 };
 
 // Reads element n (from 0) of the list. True with first, last, suffix flags

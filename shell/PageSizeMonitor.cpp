@@ -32,10 +32,10 @@ namespace {
 constexpr std::size_t kLongestReport = 10000;
 constexpr std::size_t kLongestTitle = 1000;
 constexpr std::size_t kLongestPath = 1000;
-constexpr double kRedrawEvery = 0.9;      // seconds between redraws while scanning
-constexpr double kStartupBoxFor = 60.0;   // seconds the start-up box stays
-constexpr ASInt32 kScanBatch = 100;       // pages per idle slice, at least
-constexpr double kScanSeconds = 0.06;     // work per idle slice
+constexpr double kRedrawEvery = 0.9;     // seconds between redraws while scanning
+constexpr double kStartupBoxFor = 60.0;  // seconds the start-up box stays
+constexpr ASInt32 kScanBatch = 100;      // pages per idle slice, at least
+constexpr double kScanSeconds = 0.06;    // work per idle slice
 
 // Values of "OpenWithAcrobat".
 enum : std::int32_t { kOpenNever = 0, kOpenChosen = 1, kOpenedByItself = 2, kClosedSafely = 3 };
@@ -54,11 +54,11 @@ struct SMonitorState {
   SMacDialogInfo* window = nullptr;
   SZvCtlElem* report = nullptr;
   SZvCtlElem* startupBox = nullptr;
-  bool boxStarted = false;   // the window with the start-up box was shown in this run
-  bool boxVisible = false;   // it is the window open now
+  bool boxStarted = false;  // the window with the start-up box was shown in this run
+  bool boxVisible = false;  // it is the window open now
   double boxOpenedAt = 0;
   double lastRedraw = 0;
-  bool settingBox = false;   // the box is being set by the monitor, not by the user
+  bool settingBox = false;  // the box is being set by the monitor, not by the user
   std::string reportText;
   double (*clock)() = nullptr;
 };
@@ -190,7 +190,8 @@ std::string BuildReport() {
   char pdfx[101] = "";
   if (PDFXClassFormat(info->doc, false, pdfx, sizeof pdfx)) append(std::string(" (") + pdfx + ")");
   append("\n");
-  if ((s.flags & kMonitorAnnotStatus) && info->hasAnnotations) append(std::string(GetSystemMessage("uifile.rpt.11")) + "\n");
+  if ((s.flags & kMonitorAnnotStatus) && info->hasAnnotations)
+    append(std::string(GetSystemMessage("uifile.rpt.11")) + "\n");
   ZvCabPtr lines(ZvCabNewInner());
   FillItemListFromPageSizesInfo(lines.get(), info, static_cast<int>(s.flags));
   for (ASInt32 i = 0;; ++i) {
@@ -237,7 +238,8 @@ void SetBoxFromState() {
   SZvCtlData* data = s.window ? ZvCtlDataForDialog(s.window) : nullptr;
   if (data == nullptr || s.startupBox == nullptr) return;
   s.settingBox = true;
-  ZvCtlSetOrClearCheckBoxById(s.window, data, ZvCtlPlatformGetElemControlId(data, s.startupBox), OpenFlag() != kOpenNever);
+  ZvCtlSetOrClearCheckBoxById(s.window, data, ZvCtlPlatformGetElemControlId(data, s.startupBox),
+                              OpenFlag() != kOpenNever);
   s.settingBox = false;
 }
 
@@ -350,9 +352,12 @@ struct SOptionBit {
   std::uint32_t bit;
 };
 constexpr SOptionBit kOptionBits[] = {
-    {kImpPageMonitorPath, kMonitorPath},          {kImpPageMonitorPDFVersion, kMonitorPDFVersion},
-    {kImpPageMonitorAnnotStatus, kMonitorAnnotStatus}, {kImpPageMonitorInch, kMonitorInch},
-    {kImpPageMonitorMm, kMonitorMm},              {kImpPageMonitorPoint, kMonitorPoint},
+    {kImpPageMonitorPath, kMonitorPath},
+    {kImpPageMonitorPDFVersion, kMonitorPDFVersion},
+    {kImpPageMonitorAnnotStatus, kMonitorAnnotStatus},
+    {kImpPageMonitorInch, kMonitorInch},
+    {kImpPageMonitorMm, kMonitorMm},
+    {kImpPageMonitorPoint, kMonitorPoint},
     {kImpPageMonitorFileSize, kMonitorFileSize},
 };
 

@@ -268,10 +268,8 @@ bool AddSizeToCollection(SZvCab* cab, SZvCab* made) {
 
 SZvCtlElem* OkButton(SZvCtlDialog* d, bool nameRequired, std::uint32_t flags) {
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, flags, kOkId, GetSystemMessage("common.button.ok"), nullptr);
-  if (nameRequired)
-    ZvCtlSetActionCallback(ok, zvCtlTrigClick, SizesOkNeedName, nullptr);
-  else
-    ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
+  if (nameRequired) ZvCtlSetActionCallback(ok, zvCtlTrigClick, SizesOkNeedName, nullptr);
+  else ZvCtlSetActionId(ok, zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
   return ok;
 }
 
@@ -285,7 +283,8 @@ bool DoAddBlankPageSizeDialog(SZvCab* cab, bool nameRequired) {
   ZvCtlSetExportKeyEditString("Name", 0, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr));
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newcustomsize.6"), nullptr);
   OkButton(d, nameRequired, zvCtlFlag_SameRow);
-  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", 0, kBackId), zvCtlTrigClick, zvCtlActEnd, kBackId);
+  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", 0, kBackId), zvCtlTrigClick, zvCtlActEnd,
+                   kBackId);
   // A refused size keeps the user in this dialog to mend it.
   for (;;) {
     if (RunModal(d, cab) != kOkId) return false;
@@ -375,9 +374,8 @@ int AddBackgroundDialogV4FileChanged(SMacDialogInfo* window, int, int trigger, v
   ZvCabPtr values(ZvCabNewInner());
   ZvCtlAdvanceExport(window, values.get(), 0);
   const char* chosen = ZvCabGetString(values.get(), "Path");
-  const std::string path = chosen != nullptr && std::strcmp(chosen, GetSystemMessage("common.pulldown.browse")) != 0
-                               ? chosen
-                               : "";
+  const std::string path =
+      chosen != nullptr && std::strcmp(chosen, GetSystemMessage("common.pulldown.browse")) != 0 ? chosen : "";
   if (path.empty() || path == info->countedPath) return zvCtlCbGoOn;
   FileListMruElemInfoChanged(window, "Path", info->path, info->icon);
   CountChosenFile(window, data, info, path);
@@ -393,8 +391,7 @@ void AddBackgroundSetFileInDialogV3(SMacDialogInfo* window, SBackgroundDialogInf
   taken.Reset(chosen);
   SZvCtlData* data = ZvCtlDataForDialog(window);
   const std::string path = Utf8PathOf(chosen);
-  if (data == nullptr || path.empty() ||
-      (!anew && info->file.Get() != nullptr && path == Utf8PathOf(info->file.Get())))
+  if (data == nullptr || path.empty() || (!anew && info->file.Get() != nullptr && path == Utf8PathOf(info->file.Get())))
     return;
   info->file.Reset(nullptr);
   if (!CountChosenFile(window, data, info, path)) {
@@ -416,8 +413,7 @@ int UIPageSz_ASPathNamePDF_ButtonActions_V3(SMacDialogInfo* window, int, int, vo
 // The classic form's file under "File", a host path object: stored when one
 // is shown; loaded from the values, else the last file chosen in the run,
 // and shown once every element has its value (below).
-int UIPageSz_ASPathNamePDF_Export_V3(SMacDialogInfo*, int, int callType, SZvCab* cab, const char* key,
-                                     void* userData) {
+int UIPageSz_ASPathNamePDF_Export_V3(SMacDialogInfo*, int, int callType, SZvCab* cab, const char* key, void* userData) {
   auto* info = static_cast<SBackgroundDialogInfo*>(userData);
   if (cab == nullptr || key == nullptr) return 0;
   if (callType == zvCtlExportStore) {
@@ -441,8 +437,7 @@ int AddBackgroundShowLoadedFileV3(SMacDialogInfo* window, int, int, void* userDa
 
 // The classic file part: Browse and the text that shows the chosen file.
 void AddBackgroundDialogV3Core(SZvCtlDialog* d, SBackgroundDialogInfo* info) {
-  SZvCtlElem* browse =
-      ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("common.button.browse"), nullptr);
+  SZvCtlElem* browse = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("common.button.browse"), nullptr);
   ZvCtlSetActionCallback(browse, zvCtlTrigClick, UIPageSz_ASPathNamePDF_ButtonActions_V3, info);
   ZvCtlSetExportKeyProc("File", UIPageSz_ASPathNamePDF_Export_V3, info, browse);
   ZvCtlSetActionCallback(browse, zvCtlTrigAfterLoad, AddBackgroundShowLoadedFileV3, info);
@@ -490,13 +485,15 @@ bool DoAddBackgroundDialog(SZvCab* cab, bool nameRequired) {
   info.count = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, " ", rangeGroup);
   ZvCtlBuildMessageAtomRadio(d, rangeGroup, "Inner", "E1", "dlg.newbackground.12", zvCtlFlag_Initially);
   ZvCtlBuildMessageAtomRadio(d, rangeGroup, "Inner", "E2", "dlg.newbackground.13");
-  SZvCtlElem* last = ZvCtlBuildMessageAtomRadio(d, rangeGroup, "Inner", "E3", "dlg.newbackground.14", zvCtlFlag_SameRow);
+  SZvCtlElem* last =
+      ZvCtlBuildMessageAtomRadio(d, rangeGroup, "Inner", "E3", "dlg.newbackground.14", zvCtlFlag_SameRow);
   info.repeat = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", rangeGroup);
   ZvCtlSetExportKeyEditInt("Repeat", 0, 999999, info.repeat);
   ZvCtlSetActionEnabledIfCheckedElem(last, info.repeat);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.newbackground.15"), info.range);
   info.ok = OkButton(d, nameRequired, zvCtlFlag_SameRow | zvCtlFlag_Disabled);
-  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", 0, kBackId), zvCtlTrigClick, zvCtlActEnd, kBackId);
+  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", 0, kBackId), zvCtlTrigClick, zvCtlActEnd,
+                   kBackId);
   for (;;) {
     if (RunModal(d, cab) != kOkId) return false;
     // The classic form names the file by a path object, the current one by
@@ -531,7 +528,8 @@ bool DoAddBackgroundDialog(SZvCab* cab, bool nameRequired) {
     }
     // The file heads the recent files next time.
     StringMruAddString(FileListMru(), file.c_str());
-    return AddSizeToCollection(cab, NewPageSizeBackgroundFromUtf8Path(name, file.c_str(), from, to, repeat, !HasText(name)));
+    return AddSizeToCollection(cab,
+                               NewPageSizeBackgroundFromUtf8Path(name, file.c_str(), from, to, repeat, !HasText(name)));
   }
 }
 
@@ -570,8 +568,8 @@ int ReviewDeleteCallback(SMacDialogInfo* window, int, int, void* userData) {
   SZvCab* size = item ? ZvCabGetCab(item, "D") : nullptr;
   if (size == nullptr) return zvCtlCbStop;
   const char* name = PageSizeCabGetName(size);
-  const std::string question = FormatSystemMessage(
-      "uicustsz.confirm.deletesize", {HasText(name) ? name : GetSystemMessage("uicustsz.unnamedentry")});
+  const std::string question = FormatSystemMessage("uicustsz.confirm.deletesize",
+                                                   {HasText(name) ? name : GetSystemMessage("uicustsz.unnamedentry")});
   if (ConfirmMessageUTF8(question.c_str(), 2) != 1) return zvCtlCbStop;
   if (!DeleteChosenPageSize(GetSystemDefaultPageSizeCollection(), size)) {
     ErrMessageUTF8(GetSystemMessage("uicustsz.cantdelete"));
@@ -584,7 +582,8 @@ int ReviewDeleteCallback(SMacDialogInfo* window, int, int, void* userData) {
 
 bool DoReviewPageSizeDialog(SZvCab*) {
   SReviewInfo info;
-  info.items.reset(PageSizeCollectionMakeItemList(GetSystemDefaultPageSizeCollection(), kPickerBlank | kPickerBackgrounds));
+  info.items.reset(
+      PageSizeCollectionMakeItemList(GetSystemDefaultPageSizeCollection(), kPickerBlank | kPickerBackgrounds));
   ZvCtlDialogPtr dialog(ZvCtlNewDialog(GetSystemMessage("dlg.delsize1.title"), 0));
   SZvCtlDialog* d = dialog.get();
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.delsize1.1"), nullptr);
@@ -600,7 +599,8 @@ bool DoReviewPageSizeDialog(SZvCab*) {
   SZvCtlElem* del = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow, kOkId,
                                        GetSystemMessage("common.button.delete"), nullptr);
   ZvCtlSetActionCallback(del, zvCtlTrigClick, ReviewDeleteCallback, &info);
-  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", 0, kBackId), zvCtlTrigClick, zvCtlActEnd, kBackId);
+  ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.back", 0, kBackId), zvCtlTrigClick, zvCtlActEnd,
+                   kBackId);
   ZvCabPtr values(ZvCabNewInner());
   RunModal(d, values.get());
   return info.deleted;
@@ -629,8 +629,8 @@ SZvCab* PageSizeCollectionMakeItemList(SZvCab* collection, ASInt32 pickerFlags) 
           auto* s = static_cast<SEnum*>(user);
           if (type != zvCabTypeCab) return 1;
           SZvCab* size = ZvCabGetCab(coll, key);
-          const bool wanted = PageSizeCabIsBackground(size) ? (s->flags & kPickerBackgrounds) != 0
-                                                            : (s->flags & kPickerBlank) != 0;
+          const bool wanted =
+              PageSizeCabIsBackground(size) ? (s->flags & kPickerBackgrounds) != 0 : (s->flags & kPickerBlank) != 0;
           if (wanted) AddItem(s->list, size, 4096);
           return 1;
         },
@@ -645,7 +645,8 @@ int PageSizePickerFindStoredItem(SZvCab* list, SZvCab* stored) {
   ZvCabConstEnum(
       list,
       [](SZvCab* l, const char* key, EZvCabValueType type, void* user) -> ASInt32 {
-        if (type == zvCabTypeCab) static_cast<std::vector<SZvCab*>*>(user)->push_back(ZvCabGetCab(ZvCabGetCab(l, key), "D"));
+        if (type == zvCabTypeCab)
+          static_cast<std::vector<SZvCab*>*>(user)->push_back(ZvCabGetCab(ZvCabGetCab(l, key), "D"));
         return 1;
       },
       &sizes);
@@ -718,7 +719,9 @@ ASInt32 PdfFilePageCount(const char* utf8Path, bool report) {
   try {
     const PDDocPtr doc(OpenExistingPDDocFromUtf8Path(utf8Path, false));
     if (doc == nullptr) {
-      if (report) AutoExceptionMessageUTF8(GetSystemMessage("imputil2.task.getpagecount"), ASRegisterErrorString(ErrAlways, "<MREF:common.err.cannotopen>"));
+      if (report)
+        AutoExceptionMessageUTF8(GetSystemMessage("imputil2.task.getpagecount"),
+                                 ASRegisterErrorString(ErrAlways, "<MREF:common.err.cannotopen>"));
       return -1;
     }
     return PDDocGetNumPages(doc.get());
@@ -744,10 +747,13 @@ bool DoMoreSizesDialog(SZvCab* cab, bool backgroundsAllowed, bool nameRequired) 
     SZvCtlDialog* d = dialog.get();
     ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.moresizes.1"), nullptr);
     ZvCtlBuildMessageAtomRadio(d, nullptr, "What", "NewBlank", "dlg.moresizes.2", zvCtlFlag_Initially);
-    ZvCtlBuildMessageAtomRadio(d, nullptr, "What", "NewBackground", "dlg.moresizes.3", backgroundsAllowed ? 0 : zvCtlFlag_Disabled);
+    ZvCtlBuildMessageAtomRadio(d, nullptr, "What", "NewBackground", "dlg.moresizes.3",
+                               backgroundsAllowed ? 0 : zvCtlFlag_Disabled);
     ZvCtlBuildMessageAtomRadio(d, nullptr, "What", "Review", "dlg.moresizes.4");
-    ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.next", 0, kOkId), zvCtlTrigClick, zvCtlActVerifyStoreEnd, kOkId);
-    ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", 0, kCancelId), zvCtlTrigClick, zvCtlActEnd, kCancelId);
+    ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.next", 0, kOkId), zvCtlTrigClick,
+                     zvCtlActVerifyStoreEnd, kOkId);
+    ZvCtlSetActionId(ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", 0, kCancelId), zvCtlTrigClick,
+                     zvCtlActEnd, kCancelId);
     if (RunModal(d, cab) != kOkId) return false;
     const ASAtom what = ZvCabGetAtom(cab, "What", ASAtomFromString("NewBlank"));
     if (what == ASAtomFromString("NewBackground") && backgroundsAllowed) {
@@ -772,9 +778,8 @@ SZvCtlElem* ZvCtlElemFromPageSizeCollection(SZvCtlDialog* dialog, std::uint32_t 
   // Backgrounds outside the classic interface have an information icon
   // beside the pull-down, which then keeps the row open for it.
   const bool infoIcon = (pickerFlags & kPickerBackgrounds) && !gVFClassic3;
-  SZvCtlElem* pull = ZvCtlAddNewElement(dialog, zvCtlPullDown,
-                                        elemFlags | zvCtlFlag_OwnsExportKey | (infoIcon ? zvCtlFlag_SameRow : 0), id, "",
-                                        parent);
+  SZvCtlElem* pull = ZvCtlAddNewElement(
+      dialog, zvCtlPullDown, elemFlags | zvCtlFlag_OwnsExportKey | (infoIcon ? zvCtlFlag_SameRow : 0), id, "", parent);
   info->pullDown = pull;
   if (infoIcon) {
     info->infoIcon = InfoIconElem(dialog, parent, (elemFlags & zvCtlFlag_SameRow) | zvCtlFlag_Hidden);
@@ -787,11 +792,12 @@ SZvCtlElem* ZvCtlElemFromPageSizeCollection(SZvCtlDialog* dialog, std::uint32_t 
   auto fixedId = [&](int offset) { return static_cast<short>(fixed ? id + offset : -1); };
   if (pickerFlags & kPickerOrientation) {
     const std::string key = ExportedPageSizeOrientationKey(exportKey);
-    info->orientationPage = ZvCtlAddNewElement(dialog, zvCtlAlternativePage, zvCtlFlag_Initially, fixedId(3), "", parent);
+    info->orientationPage =
+        ZvCtlAddNewElement(dialog, zvCtlAlternativePage, zvCtlFlag_Initially, fixedId(3), "", parent);
     auto radio = [&](int offset, const char* value, const char* label, std::uint32_t flags) {
       // The element keeps its own copy of the key.
-      SZvCtlElem* r = ZvCtlAddNewElement(dialog, zvCtlRadioButton, flags | zvCtlFlag_SameRow | zvCtlFlag_OwnsExportKey, fixedId(offset),
-                                         GetSystemMessage(label), info->orientationPage);
+      SZvCtlElem* r = ZvCtlAddNewElement(dialog, zvCtlRadioButton, flags | zvCtlFlag_SameRow | zvCtlFlag_OwnsExportKey,
+                                         fixedId(offset), GetSystemMessage(label), info->orientationPage);
       ZvCtlRadioButtonSetGroup2(ASAtomFromString(key.c_str()), dialog,
                                 ZvCtlSetExportKeyAtom(key.c_str(), ASAtomFromString(value), r));
       ZvCtlSetActionCallback(r, zvCtlTrigChecked, PageSizeCollectionCheckCallback, info);

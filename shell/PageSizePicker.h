@@ -20,13 +20,13 @@ struct SZvCab;
 
 // Picker flags.
 enum : ASInt32 {
-  kPickerMoreChoices = 0x01,   // the list offers "More choices"
-  kPickerBlank = 0x02,         // blank sizes
-  kPickerBackgrounds = 0x04,   // backgrounds
-  kPickerOrientation = 0x08,   // Tall and Wide radios
-  kPickerBest = 0x10,          // with 0x08: also Best
-  kPickerFixedIds = 0x20,      // radios n+1, n+2, n+4, their page n+3
-  kPickerLayoutVariant = 0x40, // another layout of the orientation row
+  kPickerMoreChoices = 0x01,    // the list offers "More choices"
+  kPickerBlank = 0x02,          // blank sizes
+  kPickerBackgrounds = 0x04,    // backgrounds
+  kPickerOrientation = 0x08,    // Tall and Wide radios
+  kPickerBest = 0x10,           // with 0x08: also Best
+  kPickerFixedIds = 0x20,       // radios n+1, n+2, n+4, their page n+3
+  kPickerLayoutVariant = 0x40,  // another layout of the orientation row
 };
 // The usual combinations: blank sizes with Tall and Wide (and More choices),
 // the same with backgrounds.

@@ -40,8 +40,7 @@ void Carry(SUIVFCtl2IdleRequestInfo* r) {
       if (SZvCtlData* data = r->windowToClose ? ZvCtlDataForDialog(r->windowToClose) : nullptr)
         ZvCtlTerminateDialog(r->windowToClose, data, 0);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -120,7 +120,8 @@ void SizesGroup(SZvCtlDialog* d, SZvCtlElem* parent) {
 void StampGroup(SZvCtlDialog* d, SZvCtlElem* parent) {
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.full.9"), parent);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.full.10"), group);
-  ZvCtlSetExportKeyBoolean("AutoStamp", true, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.full.11"), group));
+  ZvCtlSetExportKeyBoolean("AutoStamp", true,
+                           ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.full.11"), group));
 }
 
 void RegColourGroup(SZvCtlDialog* d, SZvCtlElem* parent) {
@@ -129,7 +130,8 @@ void RegColourGroup(SZvCtlDialog* d, SZvCtlElem* parent) {
 }
 
 void ClassicBox(SZvCtlDialog* d, SZvCtlElem* parent) {
-  ZvCtlSetExportKeyBoolean("Classic", true, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.prefs.hidenew"), parent));
+  ZvCtlSetExportKeyBoolean("Classic", true,
+                           ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.prefs.hidenew"), parent));
 }
 
 int PrefsLang(SMacDialogInfo* window, int controlId, int, void* userData) {
@@ -195,7 +197,8 @@ bool PerImpositionPrefsDialog(SZvCab* params) {
   SZvCtlDialog* d = dialog.get();
   Icon(d, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.perimppref.1"), nullptr);
-  SZvCtlElem* reset = ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("common.button.resetall"), nullptr);
+  SZvCtlElem* reset =
+      ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, GetSystemMessage("common.button.resetall"), nullptr);
   ZvCtlSetActionCallback(reset, zvCtlTrigClick, PerImpositionPrefsReset, nullptr);
   for (const SOverride& o : kOverrides) {
     SZvCtlElem* box = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage(o.boxLabel), nullptr);
@@ -261,8 +264,10 @@ int PrefsOk(SMacDialogInfo* window, int, int, void*) {
   SZvCtlDialog* d = dialog.get();
   Icon(d, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.prefsmore.3"), nullptr);
-  ZvCtlSetExportKeyBoolean(".E1", true, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, "Show more variable data options", nullptr));
-  ZvCtlSetExportKeyBoolean(".E2", true, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, "Show more split/merge (partials) options", nullptr));
+  ZvCtlSetExportKeyBoolean(".E1", true,
+                           ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, "Show more variable data options", nullptr));
+  ZvCtlSetExportKeyBoolean(
+      ".E2", true, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, "Show more split/merge (partials) options", nullptr));
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
   ZvCabPutBool(values, ".E1", (gUIOptions & 2) != 0);
@@ -322,8 +327,10 @@ ASBool DoPrefsDialog(ASInt16) {
     SizesGroup(d, page);
     StampGroup(d, page);
     SZvCtlElem* look = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.full.30"), page);
-    ZvCtlSetExportKeyBoolean("NoTooltips", true, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.full.31"), look));
-    ZvCtlSetExportKeyBoolean("NoCustomPanels", true, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.full.32"), look));
+    ZvCtlSetExportKeyBoolean("NoTooltips", true,
+                             ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.full.31"), look));
+    ZvCtlSetExportKeyBoolean("NoCustomPanels", true,
+                             ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.full.32"), look));
     if (gVFClassic || gVFClassic2 || gVFClassic3 || gVFClassic4) ClassicBox(d, page);
 
     page = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, 101, "", nullptr);
@@ -345,8 +352,9 @@ ASBool DoPrefsDialog(ASInt16) {
     for (SZvCtlElem* tabPage : tabs.page) StoreEvenWhenHidden(tabPage);
     SetLanguagePrefsButton(d, nullptr, 0, false, "VELM_VelmarFolidorPlus5");
   }
-  SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, kOkId,
-                                      GetSystemMessage("common.button.ok"), nullptr);
+  SZvCtlElem* ok =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose,
+                         kOkId, GetSystemMessage("common.button.ok"), nullptr);
   ZvCtlSetActionCallback(ok, zvCtlTrigClick, PrefsOk, nullptr);
   ZvCtlStock_CancelButton(d);
 
@@ -372,7 +380,8 @@ void SetPrefsLanguageHooks(const SPrefsLanguageHooks& hooks) { gLanguageHooks = 
 void SetLanguagePrefsButton(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags, bool cancelParent,
                             const char* owner) {
   if (gLanguageHooks.runLanguageDialog == nullptr) return;
-  SZvCtlElem* button = ZvCtlAddNewElement(dialog, zvCtlPushButton, flags, -1, GetSystemMessage("prefs.lang.button"), parent);
+  SZvCtlElem* button =
+      ZvCtlAddNewElement(dialog, zvCtlPushButton, flags, -1, GetSystemMessage("prefs.lang.button"), parent);
   ZvCtlSetActionCallback(button, zvCtlTrigClick, PrefsLang, const_cast<char*>(owner));
   ZvCabPutBool(ZvCtlGetDialogAnonPrivateCabinet(dialog), "LangChangeCancelParent", cancelParent);
 }

@@ -32,9 +32,9 @@ std::string Fixed(double value, int decimals) {
 }
 
 // The ruler labels in Shift-JIS for the default Japanese font.
-constexpr char kInchJapanese[] = "\x83\x43\x83\x93\x83\x60";                // inch
-constexpr char kPointsJapanese[] = "\x83\x7C\x83\x43\x83\x93\x83\x67";      // points
-constexpr char kMmJapanese[] = "\x83\x7E\x83\x8A";                          // millimetres
+constexpr char kInchJapanese[] = "\x83\x43\x83\x93\x83\x60";            // inch
+constexpr char kPointsJapanese[] = "\x83\x7C\x83\x43\x83\x93\x83\x67";  // points
+constexpr char kMmJapanese[] = "\x83\x7E\x83\x8A";                      // millimetres
 
 bool JapaneseMode() { return std::strcmp(GetSystemMessage("common.language"), "JP") == 0; }
 

@@ -27,12 +27,11 @@ bool CommandCancelled(void* clientData) { return CheckStatusBoxCancel(clientData
 const SCmdStatusBox kCmdStatusBox = {MonitorForCommands, SetStatusBoxTextUtf8, OpenStatusBox, CloseStatusBox,
                                      CommandCancelled};
 
-const SStampStatusBox kStampStatusBox = {PushStatusBox, SetStatusBoxTextUtf8, MonitorForLoops,
-                                         StatusBoxGetCancelProc, PopStatusBox};
+const SStampStatusBox kStampStatusBox = {PushStatusBox, SetStatusBoxTextUtf8, MonitorForLoops, StatusBoxGetCancelProc,
+                                         PopStatusBox};
 
-const SStampCommandListHooks kStampCommandListHooks = {PDDocHasCommandList, PDDocGetCommandListAsZvCab,
-                                                       PDDocStoreCommandListFromZvCab,
-                                                       CommandListStoreWithoutAttachment};
+const SStampCommandListHooks kStampCommandListHooks = {
+    PDDocHasCommandList, PDDocGetCommandListAsZvCab, PDDocStoreCommandListFromZvCab, CommandListStoreWithoutAttachment};
 
 // The preferences dialog's language button: the plug-in's languages from its
 // control resource, with "Default" offered.

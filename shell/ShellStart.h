@@ -8,11 +8,11 @@
 // The start-up steps of subsystems not built here; each answers true when
 // it registered. A null seam counts as done (the subsystem adds nothing yet).
 struct SShellStartSeams {
-  bool (*initPageSizeMonitorControl)() = nullptr;               // page-size monitor
-  bool (*initAVDocTitleList)() = nullptr;                       // document titles for dialogs
-  bool (*initImpositionInfoTool)() = nullptr;                   // imposition-info tool
-  bool (*initMaskTool)() = nullptr;                             // mask tool
-  bool (*initImpositionSelectionServer)() = nullptr;            // imposition selection server
+  bool (*initPageSizeMonitorControl)() = nullptr;     // page-size monitor
+  bool (*initAVDocTitleList)() = nullptr;             // document titles for dialogs
+  bool (*initImpositionInfoTool)() = nullptr;         // imposition-info tool
+  bool (*initMaskTool)() = nullptr;                   // mask tool
+  bool (*initImpositionSelectionServer)() = nullptr;  // imposition selection server
 };
 void SetShellStartSeams(const SShellStartSeams& seams);
 // The seams set now (a library fills its own and sets them back).

@@ -71,14 +71,11 @@ void Open(int dialogClass) {
     case kSwitchedImpositionInfo:
       if (procs.impositionInfo) procs.impositionInfo(0);
       break;
-    case kSwitchedControlPanel:
-      CreateImpositionControlPanel();
-      break;
+    case kSwitchedControlPanel: CreateImpositionControlPanel(); break;
     case kSwitchedSequences:
       if (procs.sequences) procs.sequences(0);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -155,5 +152,6 @@ SZvCab* ImposingTabbedVFDialogPosCabinet() {
 }
 
 void SetTabbedVFDialogCloser(int dialogClass, void (*close)()) {
-  if (dialogClass >= kSwitchedManualImposition && dialogClass <= kSwitchedSequences) State().closers[dialogClass] = close;
+  if (dialogClass >= kSwitchedManualImposition && dialogClass <= kSwitchedSequences)
+    State().closers[dialogClass] = close;
 }

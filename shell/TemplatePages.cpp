@@ -96,8 +96,9 @@ PDDoc CachedTemplatePDDoc(STemplateInfo* info, bool reportErrors) {
   STemplateDocCache& cache = Cache();
   if (cache.doc != nullptr && cache.path == ASAtomFromString(info->utf8Path.c_str())) return cache.doc;
   if (info->openFailed) return nullptr;
-  PDDoc doc = info->pathKind == kTemplatePathUtf8 ? OpenExistingPDDocFromUtf8Path(info->utf8Path.c_str(), reportErrors)
-                                                  : OpenExistingPDDocFromUtf8DIPath(info->utf8Path.c_str(), reportErrors);
+  PDDoc doc = info->pathKind == kTemplatePathUtf8
+                  ? OpenExistingPDDocFromUtf8Path(info->utf8Path.c_str(), reportErrors)
+                  : OpenExistingPDDocFromUtf8DIPath(info->utf8Path.c_str(), reportErrors);
   if (doc == nullptr) {
     info->openFailed = true;
     return nullptr;
@@ -170,9 +171,9 @@ void InsertTemplatePageIntoDoc(PDDoc target, ASInt32 after, STemplateInfo* info,
                            false);
 }
 
-bool InsertTemplatePages(AVPageView view, PDDoc doc, STemplateInfo* info, ASInt32 firstTemplatePage,
-                         EInsertWhere where, ASInt32 count, ASInt32 pageIndex, bool showProgress, bool showStatus,
-                         ASInt32* firstNewPage, ASInt32 repeatInterval) {
+bool InsertTemplatePages(AVPageView view, PDDoc doc, STemplateInfo* info, ASInt32 firstTemplatePage, EInsertWhere where,
+                         ASInt32 count, ASInt32 pageIndex, bool showProgress, bool showStatus, ASInt32* firstNewPage,
+                         ASInt32 repeatInterval) {
   if (count < 1) return true;
   // A document made here is closed unless it was handed on.
   PDDocPtr made;
@@ -181,14 +182,15 @@ bool InsertTemplatePages(AVPageView view, PDDoc doc, STemplateInfo* info, ASInt3
     made = NewInsertionDocument();
     target = made.get();
   }
-  ASInt32 index = made ? (where == kInsertAfterNum ? pageIndex : -1)
-                       : InsertWhereToPageNumBeforeEx(view, target, where, pageIndex);
+  ASInt32 index =
+      made ? (where == kInsertAfterNum ? pageIndex : -1) : InsertWhereToPageNumBeforeEx(view, target, where, pageIndex);
   if (where == kInsertAfterNum && index >= PDDocGetNumPages(target)) return false;
   if (firstNewPage) *firstNewPage = index + 1;
   const ASInt32 groups = std::max<ASInt32>(1, repeatInterval);
-  SInsertProgress progress(showStatus || showProgress,
-                           FormatSystemMessageCount("imputil2.stat.insertingpage", "imputil2.stat.insertingpages", count, {count}),
-                           count > 0x7FFFFFFF / groups ? 0x7FFFFFFF : count * groups);
+  SInsertProgress progress(
+      showStatus || showProgress,
+      FormatSystemMessageCount("imputil2.stat.insertingpage", "imputil2.stat.insertingpages", count, {count}),
+      count > 0x7FFFFFFF / groups ? 0x7FFFFFFF : count * groups);
   const bool fromStart = index < 0;
   bool done = true;
   ASInt32 total = 0;
@@ -217,8 +219,7 @@ bool InsertTemplatePages(AVPageView view, PDDoc doc, STemplateInfo* info, ASInt3
 }
 
 void RegisterTemplateServices() {
-  static const STemplateServices services = {&ServiceAllSameSize, &ServicePageSize, &ServiceMaxPages,
-                                             &ServiceRelease};
+  static const STemplateServices services = {&ServiceAllSameSize, &ServicePageSize, &ServiceMaxPages, &ServiceRelease};
   SetPageSizeTemplateServices(&services);
   static SImposeSettingsHooks hooks = {&FillCabForPerImpositionPrefs, &SetPerImpositionPrefsFromCab, nullptr,
                                        &EngineTemplateBackground};
@@ -226,7 +227,7 @@ void RegisterTemplateServices() {
   if (const SImposeSettingsHooks* current = GetImposeSettingsHooks(); current != nullptr && current != &hooks)
     hooks.bleedPrompt = current->bleedPrompt;
   SetImposeSettingsHooks(&hooks);
-  static const SNupBackgroundServices nupBackgrounds = {&NupInsertBackgroundPages, &TemplateSequenceToZeroBasedPageOffset,
-                                                        &NupBackgroundAcceptable};
+  static const SNupBackgroundServices nupBackgrounds = {
+      &NupInsertBackgroundPages, &TemplateSequenceToZeroBasedPageOffset, &NupBackgroundAcceptable};
   SetNupBackgroundServices(&nupBackgrounds);
 }

@@ -14,8 +14,7 @@ ASInt32 TemplateSequenceToZeroBasedPageOffset(const STemplateInfo* info, ASInt32
   const long long page = static_cast<long long>(info->from) + n;
   if (page <= info->to) return n;
   if (info->repeat <= 0) return -1;
-  const long long filePage =
-      static_cast<long long>(info->to) - info->repeat + 1 + (page - info->to - 1) % info->repeat;
+  const long long filePage = static_cast<long long>(info->to) - info->repeat + 1 + (page - info->to - 1) % info->repeat;
   return static_cast<ASInt32>(filePage - info->from);
 }
 
@@ -28,8 +27,7 @@ bool TemplatesAreIdentical(const STemplateInfo* a, const STemplateInfo* b) {
   if (a == nullptr || b == nullptr) return a == b;
   if (a->blank || b->blank)
     return a->blank && b->blank && a->blankWidth == b->blankWidth && a->blankHeight == b->blankHeight;
-  return a->utf8Path == b->utf8Path && a->from == b->from && a->to == b->to &&
-         a->repeat == b->repeat;
+  return a->utf8Path == b->utf8Path && a->from == b->from && a->to == b->to && a->repeat == b->repeat;
 }
 
 ASErrorCode TemplateExhaustedError() {
@@ -42,7 +40,6 @@ ASInt32 TemplateFilePageOrRaise(const STemplateInfo* info, ASInt32 n) {
   if (offset < 0) ASRaise(TemplateExhaustedError());
   return info->from + offset;
 }
-
 
 ASInt32 InsertPageConditionGetMaxToInsert(SZvCab* params, ASInt32 p) {
   static const char* const kConditions[] = {"Always", "If", "Unless", "Until"};
@@ -62,13 +59,12 @@ ASInt32 InsertPageConditionGetMaxToInsert(SZvCab* params, ASInt32 p) {
       return condition == 1 ? (p < n ? all : 0) : (p < n ? 0 : all);
     case 3:  // AtLeast
       return condition == 1 ? (p >= n ? all : 0) : condition == 2 ? (p < n ? all : 0) : (p < n ? n - p : 0);
-    case 4: {  // DivisibleBy
+    case 4: {                 // DivisibleBy
       if (n < 1) return all;  // no divisor: the condition cannot hold a meaning
       const ASInt32 rest = p % n;
       return condition == 1 ? (rest == 0 ? all : 0) : condition == 2 ? (rest != 0 ? all : 0) : (rest ? n - rest : 0);
     }
-    default:
-      return all;
+    default: return all;
   }
 }
 

@@ -74,9 +74,9 @@ void InsertTemplatePageIntoDoc(PDDoc target, ASInt32 after, STemplateInfo* info,
 // is made and opened ("imputil2.title.templatedocument"). False when
 // cancelled or AfterNum lies beyond the last page; errors raise (a new
 // document made here is closed first).
-bool InsertTemplatePages(AVPageView view, PDDoc doc, STemplateInfo* info, ASInt32 firstTemplatePage,
-                         EInsertWhere where, ASInt32 count, ASInt32 pageIndex, bool showProgress, bool showStatus,
-                         ASInt32* firstNewPage, ASInt32 repeatInterval);
+bool InsertTemplatePages(AVPageView view, PDDoc doc, STemplateInfo* info, ASInt32 firstTemplatePage, EInsertWhere where,
+                         ASInt32 count, ASInt32 pageIndex, bool showProgress, bool showStatus, ASInt32* firstNewPage,
+                         ASInt32 repeatInterval);
 // The template errors, registered on first use.
 ASErrorCode TemplateCantOpenError();
 ASErrorCode TemplateProtectedError();

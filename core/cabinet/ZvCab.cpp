@@ -196,8 +196,7 @@ void ZvCabSetEntryToNull(SZvCab* cab, SZvCabEntry* entry) {
         }
       }
       break;
-    default:
-      break;
+    default: break;
   }
   entry->flags &= static_cast<ASUns8>(~zvCabEntryStringInline);
   entry->valueType = zvCabTypeNull;

@@ -43,9 +43,9 @@ enum EZvCabValueType : ASUns8 {
 };
 
 // Magic numbers checked before a record is used.
-inline constexpr ASUns32 kZvCabMagic = 0x839A1738;      // a live cabinet
-inline constexpr ASUns32 kZvCabMagicDead = 0x73A19260;  // left in a destroyed cabinet
-inline constexpr ASUns32 kZvCabEntryMagic = 0x839A1737; // a live entry (0 once destroyed)
+inline constexpr ASUns32 kZvCabMagic = 0x839A1738;       // a live cabinet
+inline constexpr ASUns32 kZvCabMagicDead = 0x73A19260;   // left in a destroyed cabinet
+inline constexpr ASUns32 kZvCabEntryMagic = 0x839A1737;  // a live entry (0 once destroyed)
 
 // Entry flags.
 enum : ASUns8 {

@@ -161,7 +161,8 @@ SZvCab* ZvCabArrayReverse(SZvCab* arr) {
   ZvCabArrayNormalize(arr);
   std::vector<SZvCabEntry*> entries = NumericEntries(arr);
   if (entries.size() > 1) ZvCabVerifyCanWrite(arr);
-  for (std::size_t i = 0, j = entries.size(); i + 1 < j; ++i, --j) ZvCabSwapEntryValues(arr, entries[i], entries[j - 1]);
+  for (std::size_t i = 0, j = entries.size(); i + 1 < j; ++i, --j)
+    ZvCabSwapEntryValues(arr, entries[i], entries[j - 1]);
   return arr;
 }
 

@@ -101,8 +101,7 @@ SZvCabNamedPointer* FindNamedPointer(SZvCab* cab, const char* key, const char* t
 
 ZvCabEntryPtr ZvCabCloneEntry(const SZvCabEntry* src, SZvCab* target) {
   switch (src->valueType) {
-    case zvCabTypeString:
-      return NewStringCopyEntry(src->value.string);
+    case zvCabTypeString: return NewStringCopyEntry(src->value.string);
     case zvCabTypeBinary: {
       ZvCabEntryPtr e = NewEntryOfType(zvCabTypeNull);
       void* bytes = ASmallocWithException(static_cast<ASSize_t>(src->length));
@@ -339,8 +338,8 @@ void ZvCabPutPointerNamedType(SZvCab* cab, const char* key, const char* typeName
   PutNamedPointer(cab, key, typeName, pointer, destroyProc);
 }
 
-void ZvCabPutFunctionPointerNamedType(SZvCab* cab, const char* key, const char* typeName,
-                                      ZvCabFunctionPointer function, ZvCabDestroyProc destroyProc) {
+void ZvCabPutFunctionPointerNamedType(SZvCab* cab, const char* key, const char* typeName, ZvCabFunctionPointer function,
+                                      ZvCabDestroyProc destroyProc) {
   PutNamedPointer(cab, key, typeName, reinterpret_cast<void*>(function), destroyProc);
 }
 

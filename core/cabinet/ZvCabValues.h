@@ -38,8 +38,8 @@ void ZvCabPutCab(SZvCab* cab, const char* key, SZvCab* sub);
 // once when the put cannot be made: dead cabinet, refused path, no memory).
 void ZvCabPutPointerNamedType(SZvCab* cab, const char* key, const char* typeName, void* pointer,
                               ZvCabDestroyProc destroyProc);
-void ZvCabPutFunctionPointerNamedType(SZvCab* cab, const char* key, const char* typeName,
-                                      ZvCabFunctionPointer function, ZvCabDestroyProc destroyProc);
+void ZvCabPutFunctionPointerNamedType(SZvCab* cab, const char* key, const char* typeName, ZvCabFunctionPointer function,
+                                      ZvCabDestroyProc destroyProc);
 
 // ---- Gets
 

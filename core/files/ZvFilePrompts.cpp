@@ -37,8 +37,8 @@ SZvFileName* PromptForZvFileName(int open, char* buffer, std::size_t size, const
                                  const char* typeList, int typeCode) {
   if (buffer == nullptr || size == 0) return nullptr;
   const unsigned flags = ZvPromptPanelFlags(open != 0, typeList, typeCode);
-  const int chosen = open ? MacNSGetOpenFileName(title, buffer, size, flags)
-                          : MacNSGetSaveFileName(title, buffer, size, flags);
+  const int chosen =
+      open ? MacNSGetOpenFileName(title, buffer, size, flags) : MacNSGetSaveFileName(title, buffer, size, flags);
   if (!chosen) return nullptr;
   return NewZvFileNameFromUtf8(buffer);
 }

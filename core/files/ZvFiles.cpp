@@ -15,9 +15,7 @@ SZvFileName* NewZvFileNameFromUtf8(const char* path) { return new SZvFileName{pa
 
 SZvFileName* NewZvFileNameFromUtf8Posix(const char* path) { return NewZvFileNameFromUtf8(path); }
 
-SZvFileName* DuplicateZvFileName(const SZvFileName* name) {
-  return new SZvFileName{name ? name->path : std::string()};
-}
+SZvFileName* DuplicateZvFileName(const SZvFileName* name) { return new SZvFileName{name ? name->path : std::string()}; }
 
 void DestroyZvFileNameOnly(SZvFileName* name) { delete name; }
 
@@ -29,13 +27,13 @@ int ZvFileNameGetUtf8Name(const SZvFileName* name, char* buffer, std::size_t siz
 int ZvFileNameGetUtf8NamePartOnly(const SZvFileName* name, char* buffer, std::size_t size) {
   const std::string& path = name ? name->path : std::string();
   const std::size_t slash = path.rfind('/');
-  ZvCopyTextToBuffer(buffer, size, slash == std::string::npos ? std::string_view(path)
-                                                              : std::string_view(path).substr(slash + 1));
+  ZvCopyTextToBuffer(buffer, size,
+                     slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1));
   return 1;
 }
 
 std::int64_t ZvFileNameGetModificationTime(const SZvFileName* name) {
-  struct stat st{};
+  struct stat st {};
   if (name == nullptr || stat(name->path.c_str(), &st) != 0) return 0;
   return static_cast<std::int64_t>(st.st_mtime);
 }
@@ -125,7 +123,7 @@ std::int64_t ZvFileGetSize(SZvOpenFile* file) {
   if (file == nullptr) return -1;
   if (IsWriting(file)) {
     FlushPending(file);
-    struct stat st{};
+    struct stat st {};
     return file->writeError == 0 && ::fstat(file->write.fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
   }
   const off_t here = ftello(file->stream);
@@ -144,7 +142,9 @@ int ZvFileSetPos(SZvOpenFile* file, std::int64_t offset) {
   return fseeko(file->stream, static_cast<off_t>(offset), SEEK_SET) == 0 ? 1 : 0;
 }
 
-SZvFileName* ZvFileGetZvFileNameCopy(const SZvOpenFile* file) { return DuplicateZvFileName(file ? &file->name : nullptr); }
+SZvFileName* ZvFileGetZvFileNameCopy(const SZvOpenFile* file) {
+  return DuplicateZvFileName(file ? &file->name : nullptr);
+}
 
 int CloseAndDestroyZvFile(SZvOpenFile* file, std::string* reason) {
   if (file == nullptr) return 1;

@@ -18,9 +18,8 @@ namespace {
 bool ReadEntry(SMacFindFileHandle* handle, SZvFindFileData* entry) {
   while (dirent* e = readdir(handle->stream)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    struct stat st{};
-    const bool folder =
-        fstatat(dirfd(handle->stream), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    struct stat st {};
+    const bool folder = fstatat(dirfd(handle->stream), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     if (entry == nullptr) return true;
     entry->path = handle->folder + e->d_name;
     entry->name = entry->path.c_str() + handle->folder.size();

@@ -134,8 +134,7 @@ ASPathName GetExistingPDFPathName(const char* title) {
 ASPathName PathConv_PlatformPath_To_ASPathName(ASFileSys fileSys, const char* path) {
   if (path == nullptr) return nullptr;
   try {
-    return ASFileSysCreatePathName(OrDefault(fileSys), Atom(path[0] == '/' ? "POSIXPath" : "Cstring"), path,
-                                   nullptr);
+    return ASFileSysCreatePathName(OrDefault(fileSys), Atom(path[0] == '/' ? "POSIXPath" : "Cstring"), path, nullptr);
   } catch (const HostException&) {
     return nullptr;
   }

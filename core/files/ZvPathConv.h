@@ -35,9 +35,9 @@ ASPathName PathConv_Utf8DIPath_To_ASPathName(ASFileSys fileSys, const char* diPa
 
 // Failure forms of the two conversions below: what the buffer holds on failure.
 enum : int {
-  kPathConvFailEmpty = 1,      // the empty text
-  kPathConvFailDIPath = 2,     // the device-independent path itself
-  kPathConvFailMarked = 3,     // "(PATH NAME ERROR:" path ")" (any other value too)
+  kPathConvFailEmpty = 1,   // the empty text
+  kPathConvFailDIPath = 2,  // the device-independent path itself
+  kPathConvFailMarked = 3,  // "(PATH NAME ERROR:" path ")" (any other value too)
 };
 
 // 1 with the POSIX path of the device-independent path (native encoding, or

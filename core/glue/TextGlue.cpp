@@ -43,7 +43,6 @@ ASText ZvGluePDDocGetXAPMetadataProperty(PDDoc doc, ASText namespaceURI, ASText 
 CosObj ZvZvCosNewNameFromObj(CosDoc cosDoc, ASBool indirect, CosObj object) {
   if (CosObjGetType(object) == CosName) return CosNewName(cosDoc, indirect, CosNameValue(object));
   ASTArraySize length = 0;
-  std::unique_ptr<char, void (*)(char*)> text(CosCopyStringValue(object, &length),
-                                              [](char* p) { ASfree(p); });
+  std::unique_ptr<char, void (*)(char*)> text(CosCopyStringValue(object, &length), [](char* p) { ASfree(p); });
   return CosNewName(cosDoc, indirect, ASAtomFromString(text.get()));
 }

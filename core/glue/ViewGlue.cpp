@@ -20,8 +20,8 @@ struct HostFree {
 
 }  // namespace
 
-AVMenuItem AVMenuItemNewUTF8(const char* title, const char* name, AVMenu submenu, ASBool longMenusOnly,
-                             char shortcut, ASUns8 flags, AVIcon icon, ASAtom extension) {
+AVMenuItem AVMenuItemNewUTF8(const char* title, const char* name, AVMenu submenu, ASBool longMenusOnly, char shortcut,
+                             ASUns8 flags, AVIcon icon, ASAtom extension) {
   TextHolder text(ASTextNewFromUTF8(title ? title : ""));
   return AVMenuItemNewWithASText(text.get(), name, submenu, longMenusOnly, shortcut, flags, icon, extension);
 }

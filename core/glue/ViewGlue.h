@@ -10,8 +10,8 @@
 // A new host menu item titled with the UTF-8 text (AVMenuItemNewWithASText);
 // every other argument passes unchanged. The caller owns the item (release it
 // with AVMenuItemRelease). Host errors pass on as host exceptions.
-AVMenuItem AVMenuItemNewUTF8(const char* title, const char* name, AVMenu submenu, ASBool longMenusOnly,
-                             char shortcut, ASUns8 flags, AVIcon icon, ASAtom extension);
+AVMenuItem AVMenuItemNewUTF8(const char* title, const char* name, AVMenu submenu, ASBool longMenusOnly, char shortcut,
+                             ASUns8 flags, AVIcon icon, ASAtom extension);
 
 // The window's title as UTF-8 into dst: at most dstLen - 1 bytes, always
 // terminated; "?" when the host gives no title. Nothing is written when dst

@@ -28,7 +28,7 @@ void CabinetFilter(const char* text, EAutoMessageType type, void* destination) {
     return;
   }
   std::string piece;
-  for (const char* p = text;; ) {
+  for (const char* p = text;;) {
     bool end = *p == 0;
     size_t separator = *p == '\n' || *p == '\r' ? 1 : std::strncmp(p, kLineSeparator, 3) == 0 ? 3 : 0;
     if (end || separator) {

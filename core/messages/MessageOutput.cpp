@@ -122,9 +122,8 @@ std::string ButtonText(const char* key, const char* fallback, bool& underWay) {
 int MacConfirmUTF8(const char* question) {
   std::string ok = ButtonText("common.button.ok", "OK", gConfirmLookupUnderWay);
   std::string cancel = ButtonText("common.button.cancel", "Cancel", gConfirmLookupUnderWay);
-  return gHooks.confirm(question, CurrentProductString(kCurrentProductShortName), ok.c_str(), cancel.c_str()) == 1
-             ? 1
-             : 0;
+  return gHooks.confirm(question, CurrentProductString(kCurrentProductShortName), ok.c_str(), cancel.c_str()) == 1 ? 1
+                                                                                                                   : 0;
 }
 
 // The one dispatcher.
@@ -136,14 +135,9 @@ void StdAlert(const char* text, EAutoMessageType type) {
   if (shown && gNoUserToAsk && type == kAutoMessageError && ErrorToHost(text)) return;
   switch (gAutoMessageMode) {
     case 0:
-    case 3:
-      return;
-    case 1:
-      std::fprintf(stderr, "%s%s\n", type == kAutoMessageNote ? "-- " : "", text);
-      return;
-    case 2:
-      gHooks.hostNote(NativeText(text).c_str());
-      return;
+    case 3: return;
+    case 1: std::fprintf(stderr, "%s%s\n", type == kAutoMessageNote ? "-- " : "", text); return;
+    case 2: gHooks.hostNote(NativeText(text).c_str()); return;
     case 5:
     case 6:
       if (!gFilter) {
@@ -196,7 +190,8 @@ int AskHostWithDefault(const char* text, int defaultAnswer) {
 
 ASErrorCode AutoMessagePromptErrorCode() {
   if (!gPromptErrorRegistered) {
-    gPromptError = ASRegisterErrorString(ErrSuppressable, "Internal error, unexpected request for a prompt during automation");
+    gPromptError =
+        ASRegisterErrorString(ErrSuppressable, "Internal error, unexpected request for a prompt during automation");
     gPromptErrorRegistered = true;
   }
   return gPromptError;

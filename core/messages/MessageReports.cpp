@@ -59,4 +59,3 @@ void LightReport(const std::string& what) {
     // As above.
   }
 }
-

@@ -95,8 +95,7 @@ const char* Lookup(SMessageTable* table, const char* key, bool* found) {
     }
     node = child;
   }
-  if (gMessageDebugMode)
-    LightReport(std::string("Reference to missing message '") + key + "'");
+  if (gMessageDebugMode) LightReport(std::string("Reference to missing message '") + key + "'");
   return key;
 }
 

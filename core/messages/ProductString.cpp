@@ -36,12 +36,8 @@ const char* CurrentProductString(int kind) {
       case kCurrentProductShortNameEllipsis:
         built[kind] = NameOf("config.productnameshort.vfplus", "Velmar Folidor Diri 5") + "...";
         break;
-      case kCurrentProductVersion:
-        built[kind] = kVersionText;
-        break;
-      default:
-        built[kind] = NameOf("config.productnamebase.vfplus", "Velmar Folidor Diri") + " " + kVersionText;
-        break;
+      case kCurrentProductVersion: built[kind] = kVersionText; break;
+      default: built[kind] = NameOf("config.productnamebase.vfplus", "Velmar Folidor Diri") + " " + kVersionText; break;
     }
     done[kind] = true;
   }

@@ -3,11 +3,11 @@
 
 // Which product text.
 enum ECurrentProductString : int {
-  kCurrentProductShortName = 0,        // the short product name
+  kCurrentProductShortName = 0,          // the short product name
   kCurrentProductShortNameEllipsis = 1,  // the short name followed by "..."
-  kCurrentProductNameVersion = 2,      // the base name, a blank and the version
-  kCurrentProductVersion = 3,          // the version text alone
-  kCurrentProductNameVersion2 = 4,     // as 2
+  kCurrentProductNameVersion = 2,        // the base name, a blank and the version
+  kCurrentProductVersion = 3,            // the version text alone
+  kCurrentProductNameVersion2 = 4,       // as 2
 };
 
 // The product text of that kind, built once per kind from the message table

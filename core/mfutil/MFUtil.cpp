@@ -22,8 +22,7 @@ void SetupModule_MFUtil() {
   // host in registration order.
   genExceptionCannotOpenTempFile =
       ASRegisterErrorStringUTF8(ErrSuppressable, "<MREF:mfutil.exception.cantopentempfile>");
-  genExceptionFileLogicError =
-      ASRegisterErrorString(ErrAlways, "Internal error - logic error accessing GenFileInfo");
+  genExceptionFileLogicError = ASRegisterErrorString(ErrAlways, "Internal error - logic error accessing GenFileInfo");
   genExceptionOutOfMemory = ASRegisterErrorStringUTF8(ErrAlways, "<MREF:mfutil.exception.outofmemory>");
   genExceptionCantWrite = ASRegisterErrorStringUTF8(ErrAlways, "<MREF:mfutil.exception.cantwritefile>");
   genExceptionCantWriteGB = ASRegisterErrorStringUTF8(ErrAlways, "A file has reached 16GB and cannot be written");

@@ -108,9 +108,7 @@ ASStm ContentsStreamerMakeStm(SContentsStreamerInfo* s, CosObj contents) {
       result = ASProcStmRdOpen(&ReadOneProc, s);
       s->procStream = result;
       break;
-    default:
-      result = ASMemStmRdOpen("", 0);
-      break;
+    default: result = ASMemStmRdOpen("", 0); break;
   }
   s->state = kStreamerOpen;
   return result;

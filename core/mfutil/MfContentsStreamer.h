@@ -24,14 +24,14 @@ ASUns64 ContentStreamLimit();
 ASErrorCode ContentErrorStreamTooLarge();
 
 struct SContentsStreamerInfo {
-  ASInt32 state = 4321;       // 1234 while a stream is made (open), 4321 when closed
+  ASInt32 state = 4321;  // 1234 while a stream is made (open), 4321 when closed
   CosObj contents{};
   ASStm subStream = nullptr;  // the array element being read
   bool subStreamOpen = false;
-  ASStm procStream = nullptr; // the stream handed to the caller (array case)
-  ASInt32 index = -1;         // the current array element
+  ASStm procStream = nullptr;  // the stream handed to the caller (array case)
+  ASInt32 index = -1;          // the current array element
   bool endOfArray = false;
-  ASUns64 delivered = 0;      // decoded bytes handed out so far
+  ASUns64 delivered = 0;  // decoded bytes handed out so far
 };
 
 // A new, closed streamer. Raises out of memory.

@@ -24,13 +24,13 @@ void SafeASStmClose(ASStm* stm);
 
 // The temporary file record.
 struct SGenFileInfo {
-  ASInt32 state = 0;          // 97 while the record is valid
-  ASFile file = nullptr;      // open for reading and writing
+  ASInt32 state = 0;      // 97 while the record is valid
+  ASFile file = nullptr;  // open for reading and writing
   ASFileSys fileSys = nullptr;
   ASPathName path = nullptr;
-  ASInt64 start = 0;          // start of the current section
-  ASInt64 end = 0;            // end of the file's used part
-  ASStm writeStm = nullptr;   // write stream over the file
+  ASInt64 start = 0;         // start of the current section
+  ASInt64 end = 0;           // end of the file's used part
+  ASStm writeStm = nullptr;  // write stream over the file
 };
 
 // A new record with a new, empty temporary file in the host's default file

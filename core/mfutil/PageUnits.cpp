@@ -6,9 +6,7 @@
 #include "core/messages/MessageTable.h"
 #include "host/api/HostCalls.h"
 
-ASInt32 CurrentUnits() {
-  return static_cast<ASInt32>(reinterpret_cast<std::intptr_t>(AVAppGetPreference(39)));
-}
+ASInt32 CurrentUnits() { return static_cast<ASInt32>(reinterpret_cast<std::intptr_t>(AVAppGetPreference(39))); }
 
 double PointsPerUnit(ASInt32 unit) {
   switch (unit) {
@@ -29,8 +27,8 @@ double ConvertPointsToPageDim2(double points, ASInt32 unit) {
 }
 
 const char* PageSizeUnitLongString2(ASInt32 unit) {
-  static const char* const keys[5] = {ZV_MSGKEY("util1.longpts"), ZV_MSGKEY("util1.longin"), ZV_MSGKEY("util1.longmm"), ZV_MSGKEY("util1.longcm"),
-                                      ZV_MSGKEY("util1.longpica")};
+  static const char* const keys[5] = {ZV_MSGKEY("util1.longpts"), ZV_MSGKEY("util1.longin"), ZV_MSGKEY("util1.longmm"),
+                                      ZV_MSGKEY("util1.longcm"), ZV_MSGKEY("util1.longpica")};
   const int i = unit >= 1 && unit <= 4 ? unit : 0;
   return GetSystemMessage(keys[i]);
 }

@@ -277,11 +277,12 @@ bool ZvCabPersistSetDirectoryUtf8(SZvCabPersist* persist, const char* folder, co
       std::string oldFile;
       if (LoadNewestBackup(persist))
         WarnMessageUTF8(
-            FormatSystemMessage("zvcab.persist.damaged.backup", {persist->mainFile, aside, persist->oldNameUsed}).c_str());
+            FormatSystemMessage("zvcab.persist.damaged.backup", {persist->mainFile, aside, persist->oldNameUsed})
+                .c_str());
       else if (LoadOldName(persist, &oldFile))
-        WarnMessageUTF8(FormatSystemMessage("zvcab.persist.damaged.oldname", {persist->mainFile, aside, oldFile}).c_str());
-      else
-        WarnMessageUTF8(FormatSystemMessage("zvcab.persist.damaged.defaults", {persist->mainFile, aside}).c_str());
+        WarnMessageUTF8(
+            FormatSystemMessage("zvcab.persist.damaged.oldname", {persist->mainFile, aside, oldFile}).c_str());
+      else WarnMessageUTF8(FormatSystemMessage("zvcab.persist.damaged.defaults", {persist->mainFile, aside}).c_str());
       break;
     }
   }

@@ -69,20 +69,20 @@ struct SZvCabPersist {
   SZvCabPersist* older = nullptr;              // links of the global chain
   SZvCabPersist* newer = nullptr;
   bool syncMode = false;
-  SZvCabPersistFileStamp recordedStamp;        // of the main file, kept in sync mode
+  SZvCabPersistFileStamp recordedStamp;  // of the main file, kept in sync mode
   bool autoCommitMode = false;
-  SZvCab* root = nullptr;                      // the file's content
-  std::map<std::string, SZvCab*> writes;       // open writes by key (owned while registered)
-  bool loaded = false;                         // the root may be written to the file
-  bool loadFailed = false;                     // the last load tried failed
-  std::string oldNameUsed;                     // backup path or old name loaded from, else empty
-  std::time_t oncePerRunDate = 0;              // local midnight of the recorded day
-  std::vector<std::string> changedKeys;        // keys stored in the root since the last commit
-  bool rootReplaced = false;                   // the whole root was replaced (a restore)
-  int lockFd = -1;                             // open on the lock file while locked
+  SZvCab* root = nullptr;                 // the file's content
+  std::map<std::string, SZvCab*> writes;  // open writes by key (owned while registered)
+  bool loaded = false;                    // the root may be written to the file
+  bool loadFailed = false;                // the last load tried failed
+  std::string oldNameUsed;                // backup path or old name loaded from, else empty
+  std::time_t oncePerRunDate = 0;         // local midnight of the recorded day
+  std::vector<std::string> changedKeys;   // keys stored in the root since the last commit
+  bool rootReplaced = false;              // the whole root was replaced (a restore)
+  int lockFd = -1;                        // open on the lock file while locked
   int lockDepth = 0;
-  bool writesHoldLock = false;                 // sync mode: the lock is held for the open writes
-  std::string lastError;                       // why the last commit failed
+  bool writesHoldLock = false;  // sync mode: the lock is held for the open writes
+  std::string lastError;        // why the last commit failed
 };
 
 // How long a commit waits for another process to release the lock.

@@ -123,7 +123,8 @@ bool ZvCabPersistWriteAutoBackup(SZvCabPersist* persist, SZvCab* cab, bool repor
   const std::string path = ReserveBackupName(folder + "/" + LocalTimeText("%m-%d-%H%M%S", now));
   bool written = false;
   if (path.empty()) {
-    if (report) ErrMessageUTF8(FormatSystemMessage("common.err.notwritten", {folder, SafeFileErrorText(errno)}).c_str());
+    if (report)
+      ErrMessageUTF8(FormatSystemMessage("common.err.notwritten", {folder, SafeFileErrorText(errno)}).c_str());
   } else {
     written = ZvCabPersistSaveACopy(persist, cab, path.c_str(), report);
     if (!written) ::unlink(path.c_str());  // the empty placeholder
@@ -190,7 +191,8 @@ SZvCab* ZvCabPersistBackupFileListForYear(const char* yearFolder) {
     std::string caption = name;
     int month, day, hour, minute, second;
     int stamped = 0;  // the length of the time stamp, when the name starts with one
-    if (hasYear && std::sscanf(name.c_str(), "%2d-%2d-%2d%2d%2d%n", &month, &day, &hour, &minute, &second, &stamped) == 5 &&
+    if (hasYear &&
+        std::sscanf(name.c_str(), "%2d-%2d-%2d%2d%2d%n", &month, &day, &hour, &minute, &second, &stamped) == 5 &&
         IsBackupNameTail(name.c_str() + stamped)) {
       struct tm local = {};
       local.tm_year = year - 1900;

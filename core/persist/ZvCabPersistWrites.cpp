@@ -45,7 +45,8 @@ SZvCab* NewMaintenanceCab() {
 
 // Changes the use count by delta and answers the new count.
 ASInt32 AddToUseCount(SZvCab* writeCab, ASInt32 delta) {
-  if (ZvCabGetCab(writeCab, kMaintenanceKey) == nullptr) PutCabOrDestroy(writeCab, kMaintenanceKey, NewMaintenanceCab());
+  if (ZvCabGetCab(writeCab, kMaintenanceKey) == nullptr)
+    PutCabOrDestroy(writeCab, kMaintenanceKey, NewMaintenanceCab());
   const ASInt32 count = ZvCabGetInt(writeCab, kUseCountKey, 0) + delta;
   ZvCabPutInt(writeCab, kUseCountKey, count);
   return count;

@@ -33,7 +33,10 @@ std::string AbsoluteEnv(const char* name) {
 void ZvCreateUserFolders(const std::string& path) {
   std::string partial;
   for (const fs::path& part : fs::path(path)) {
-    if (part == "/") { partial = "/"; continue; }
+    if (part == "/") {
+      partial = "/";
+      continue;
+    }
     if (!partial.empty() && partial.back() != '/') partial += '/';
     partial += part.string();
     if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return;
@@ -71,13 +74,13 @@ void MacNSGetObsoleteUserPreferencesDir(char* buffer, std::size_t size) {
 
 int MacFileExistsUtf8(const char* path) {
   if (path == nullptr || *path == '\0') return 0;
-  struct stat st{};
+  struct stat st {};
   return stat(path, &st) == 0 ? 1 : 0;
 }
 
 int MacFolderExistsUtf8(const char* path) {
   if (path == nullptr || *path == '\0') return 0;
-  struct stat st{};
+  struct stat st {};
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
@@ -94,7 +97,7 @@ int MacCreateFolderUtf8(const char* path, char* errorBuffer, std::size_t errorSi
 
 int MacSetGroupWriteUtf8(const char* path, int flag) {
   if (path == nullptr) return 0;
-  struct stat st{};
+  struct stat st {};
   if (stat(path, &st) != 0) return 0;
   const mode_t current = st.st_mode & 07777;
   const mode_t wanted = current | (flag ? 0770 : 0660);

@@ -10,8 +10,8 @@
 
 // Panel flags: what may be chosen and which file types are offered.
 enum : unsigned {
-  kZvPanelFiles = 0x1,          // files may be chosen
-  kZvPanelFolders = 0x2,        // folders may be chosen
+  kZvPanelFiles = 0x1,    // files may be chosen
+  kZvPanelFolders = 0x2,  // folders may be chosen
   kZvPanelTypePDF = 0x4,
   kZvPanelTypeXML = 0x8,
   kZvPanelTypeText = 0x10,

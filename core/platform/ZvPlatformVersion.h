@@ -24,8 +24,8 @@ void GetOSVersion(char* buffer, std::size_t size);
 // What the host application says about its version.
 struct ZvHostVersionInfo {
   int major = 0;
-  int minor = 0;            // high byte: minor version, low byte: micro version
-  bool extended = false;    // the extended numbers below are known
+  int minor = 0;          // high byte: minor version, low byte: micro version
+  bool extended = false;  // the extended numbers below are known
   int extMajor = 0, extMinor = 0, extMicro = 0;
   bool professional = false;  // the host's "Product" configuration is "Exchange-Pro"
 };

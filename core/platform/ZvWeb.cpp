@@ -90,8 +90,8 @@ std::string ZvSubstituteUrl(const std::string& urlTemplate,
   std::string url = urlTemplate.substr(0, kTemplateLimit);
   for (const auto& [pattern, value] : pairs) {
     if (pattern.empty()) continue;
-    const std::string inserted = url.rfind(pattern, 0) == 0 ? value.substr(0, kValueLimit)
-                                                            : ZvPercentEncode(value, kValueLimit);
+    const std::string inserted =
+        url.rfind(pattern, 0) == 0 ? value.substr(0, kValueLimit) : ZvPercentEncode(value, kValueLimit);
     std::string next;
     std::size_t from = 0;
     for (std::size_t at = url.find(pattern); at != std::string::npos; at = url.find(pattern, from)) {

@@ -73,15 +73,15 @@ PrivState& State() {
 
 // What became of a request to run the helper.
 enum class RunOutcome {
-  Refused,     // the library refused the path; nothing ran
-  NoRights,    // rights were needed and are not there; the status says why
-  Failed,      // the helper ran (or could not start) and reported failure
-  Done,        // the helper succeeded
+  Refused,   // the library refused the path; nothing ran
+  NoRights,  // rights were needed and are not there; the status says why
+  Failed,    // the helper ran (or could not start) and reported failure
+  Done,      // the helper succeeded
 };
 
 // Whether anything is at the path; a symbolic link counts as itself.
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 
@@ -230,7 +230,7 @@ bool StartSession() {
   }
   s.session = Session();
   const int exitStatus = ExitStatusOf(waited);
-  s.status = exitStatus == kPkexecDismissed     ? kMacPrivStatusCanceled
+  s.status = exitStatus == kPkexecDismissed       ? kMacPrivStatusCanceled
              : exitStatus == kPkexecNotAuthorized ? kMacPrivStatusDenied
                                                   : kMacPrivStatusToolFailed;
   return false;
@@ -405,9 +405,9 @@ std::int32_t MacPrivCheckedMoveToDirectory(const char* source, const char* desti
   const std::string targetFolder = target.empty() || target[0] != '/' ? std::string() : RealFolder(ParentOf(target));
   if (!sourceFolder.empty() && !targetFolder.empty()) {
     const bool elevate = NeedsAdministrator(sourceFolder) || NeedsAdministrator(targetFolder);
-    outcome = RunHelper({"move", sourceFolder, Join(sourceFolder, NameOf(src)), targetFolder,
-                         Join(targetFolder, NameOf(target))},
-                        elevate);
+    outcome = RunHelper(
+        {"move", sourceFolder, Join(sourceFolder, NameOf(src)), targetFolder, Join(targetFolder, NameOf(target))},
+        elevate);
   }
   if (outcome == RunOutcome::NoRights) return MacPrivGetLastError();
 
@@ -433,9 +433,9 @@ std::int32_t MacPrivCheckedCopyToDirectory(const char* source, const char* folde
   const std::string sourceFolder = src.empty() || src[0] != '/' ? std::string() : RealFolder(ParentOf(src));
   const std::string targetFolder = dest.empty() || dest[0] != '/' ? std::string() : RealFolder(dest);
   if (!sourceFolder.empty() && !targetFolder.empty()) {
-    outcome = RunHelper({"copy", sourceFolder, Join(sourceFolder, NameOf(src)), targetFolder,
-                         Join(targetFolder, NameOf(src))},
-                        NeedsAdministrator(targetFolder));
+    outcome = RunHelper(
+        {"copy", sourceFolder, Join(sourceFolder, NameOf(src)), targetFolder, Join(targetFolder, NameOf(src))},
+        NeedsAdministrator(targetFolder));
   }
   if (outcome == RunOutcome::NoRights) return MacPrivGetLastError();
   // The helper keeps an item already at the target when the copy fails, so

@@ -24,9 +24,9 @@
 inline constexpr std::int32_t kMacPrivCheckFailed = -30582;
 
 // Status codes of a privileged run that could not take place.
-inline constexpr std::int32_t kMacPrivStatusDenied = -60005;     // not authorised
-inline constexpr std::int32_t kMacPrivStatusCanceled = -60006;   // the password dialog was dismissed
-inline constexpr std::int32_t kMacPrivStatusToolFailed = -60031; // helper or pkexec missing or not started
+inline constexpr std::int32_t kMacPrivStatusDenied = -60005;      // not authorised
+inline constexpr std::int32_t kMacPrivStatusCanceled = -60006;    // the password dialog was dismissed
+inline constexpr std::int32_t kMacPrivStatusToolFailed = -60031;  // helper or pkexec missing or not started
 
 // 1 when administrator rights are held: this process runs as root, or the
 // elevated helper runs. The first call (until MacPrivReset) starts it through

@@ -35,7 +35,7 @@ std::string BuildStamp() {
 // " (%08o,%d,%d) " with the mode, owner and group, or " (E=%d) ", after the
 // given opening.
 std::string StatText(const std::string& path, const char* opening) {
-  struct stat st{};
+  struct stat st {};
   char text[96];
   if (lstat(path.c_str(), &st) == 0) {
     std::snprintf(text, sizeof text, "%s%08o,%d,%d) ", opening, static_cast<unsigned>(st.st_mode),

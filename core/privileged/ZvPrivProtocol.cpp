@@ -57,16 +57,12 @@ void AppendField(std::string* frame, const std::string& bytes) {
 int ZvPrivStatusForError(int error) {
   switch (error) {
     case ENOSPC:
-    case EDQUOT:
-      return kZvPrivDiskFull;
+    case EDQUOT: return kZvPrivDiskFull;
     case EACCES:
     case EPERM:
-    case EROFS:
-      return kZvPrivNoPermission;
-    case ELOOP:
-      return kZvPrivRefused;
-    default:
-      return kZvPrivFailed;
+    case EROFS: return kZvPrivNoPermission;
+    case ELOOP: return kZvPrivRefused;
+    default: return kZvPrivFailed;
   }
 }
 

@@ -125,8 +125,7 @@ long PDFDocEncodingToPlatformUnicode(const unsigned char* bytes, long length, AS
     long n = limit & ~1L;
     if (length - 2 < n) n = (length - 2) & ~1L;
     if (n < 0) n = 0;
-    for (long i = 0; i < n / 2; ++i)
-      destination[i] = static_cast<ASUns16>((bytes[2 + 2 * i] << 8) | bytes[3 + 2 * i]);
+    for (long i = 0; i < n / 2; ++i) destination[i] = static_cast<ASUns16>((bytes[2 + 2 * i] << 8) | bytes[3 + 2 * i]);
     return n;
   }
   long n = length < limit ? length : limit;

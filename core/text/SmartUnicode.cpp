@@ -31,7 +31,7 @@ long UnitsToUTF8(const unsigned char* data, long length, char* buffer, long size
   for (long i = 0; i + 1 < length; i += 2) {
     ASUns32 c = bigEndian ? (data[i] << 8) | data[i + 1] : (data[i + 1] << 8) | data[i];
     if (c == 0xFEFF && (dropMarks || i == 0)) continue;  // a mark is never text
-    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;  // units stand alone: no half pairs in UTF-8
+    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;          // units stand alone: no half pairs in UTF-8
     char form[8];
     int n = UnicodeOrdinalToUTF8(c, form);
     if (!Emit(buffer, size, used, form, n)) break;

@@ -137,7 +137,8 @@ void AppendConversion(std::string& out, const Conversion& conv, const SFormatArg
 }  // namespace
 
 bool FormatMatchesArgs(const char* format, const SFormatArg* args, size_t count) {
-  return Walk(format, args, count, [](const char*, size_t) {}, [](const Conversion&, const SFormatArg&) {});
+  return Walk(
+      format, args, count, [](const char*, size_t) {}, [](const Conversion&, const SFormatArg&) {});
 }
 
 bool FormatCheckedString(std::string& text, const char* format, const SFormatArg* args, size_t count) {

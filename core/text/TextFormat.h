@@ -52,10 +52,10 @@ int FormatChecked(char* buffer, size_t size, const char* format, const SFormatAr
 // The members of the family, one per argument shape (I int, S text, D double,
 // I64 and U64 64-bit integers). Each formats into buffer of size bytes as
 // FormatChecked does.
-#define ZV_SPRINTF_MEMBER(shape, params, ...)                                              \
+#define ZV_SPRINTF_MEMBER(shape, params, ...)                                                    \
   inline int SPrintfUnboundedProc##shape(char* buffer, size_t size, const char* format params) { \
-    const SFormatArg args[] = {__VA_ARGS__};                                              \
-    return FormatChecked(buffer, size, format, args, sizeof args / sizeof args[0]);       \
+    const SFormatArg args[] = {__VA_ARGS__};                                                     \
+    return FormatChecked(buffer, size, format, args, sizeof args / sizeof args[0]);              \
   }
 #define ZV_P(...) , __VA_ARGS__
 ZV_SPRINTF_MEMBER(I, ZV_P(int a), a)
@@ -96,10 +96,9 @@ ZV_SPRINTF_MEMBER(DDDDS, ZV_P(double a, double b, double c, double d, const char
 ZV_SPRINTF_MEMBER(DDDDDD, ZV_P(double a, double b, double c, double d, double e, double f), a, b, c, d, e, f)
 ZV_SPRINTF_MEMBER(IIIIII, ZV_P(int a, int b, int c, int d, int e, int f), a, b, c, d, e, f)
 ZV_SPRINTF_MEMBER(ISISIS, ZV_P(int a, const char* b, int c, const char* d, int e, const char* f), a, b, c, d, e, f)
-ZV_SPRINTF_MEMBER(SSDSDS, ZV_P(const char* a, const char* b, double c, const char* d, double e, const char* f),
-                  a, b, c, d, e, f)
-ZV_SPRINTF_MEMBER(SSDDDDS, ZV_P(const char* a, const char* b, double c, double d, double e, double f,
-                                const char* g),
-                  a, b, c, d, e, f, g)
+ZV_SPRINTF_MEMBER(SSDSDS, ZV_P(const char* a, const char* b, double c, const char* d, double e, const char* f), a, b, c,
+                  d, e, f)
+ZV_SPRINTF_MEMBER(SSDDDDS, ZV_P(const char* a, const char* b, double c, double d, double e, double f, const char* g), a,
+                  b, c, d, e, f, g)
 #undef ZV_P
 #undef ZV_SPRINTF_MEMBER

@@ -71,7 +71,8 @@ long Utf8ToUnits(const char* text, long length, UnitSink& sink, ASUns16 replacem
   return sink.used;
 }
 
-long ToBE(const char* text, long length, unsigned char* buffer, long size, ASUns16 replacement, bool bmpOnly, bool term) {
+long ToBE(const char* text, long length, unsigned char* buffer, long size, ASUns16 replacement, bool bmpOnly,
+          bool term) {
   if (size < (term ? 2 : 0)) return 0;
   UnitSink sink;
   sink.bytes = buffer;

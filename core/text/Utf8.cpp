@@ -34,17 +34,16 @@ int UTF8ValidCharLength(const char* text, size_t avail, bool allowMark) {
       if (p[0] < 0xC2) return 0;  // C0 and C1 only make overlong forms
       break;
     case 3:
-      if (p[0] == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-      if (p[0] == 0xED && p[1] >= 0xA0) return 0;  // surrogate
+      if (p[0] == 0xE0 && p[1] < 0xA0) return 0;                                 // overlong
+      if (p[0] == 0xED && p[1] >= 0xA0) return 0;                                // surrogate
       if (p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF && !allowMark) return 0;  // U+FEFF
       if (p[0] == 0xEF && p[1] == 0xBF && p[2] == 0xAE) return 0;                // U+FFEE
       break;
     case 4:
-      if (p[0] == 0xF0 && p[1] < 0x90) return 0;  // overlong
+      if (p[0] == 0xF0 && p[1] < 0x90) return 0;                    // overlong
       if (p[0] > 0xF4 || (p[0] == 0xF4 && p[1] >= 0x90)) return 0;  // above U+10FFFF
       break;
-    default:
-      break;
+    default: break;
   }
   return n;
 }
@@ -70,14 +69,11 @@ static ASUns32 DecodeValid(const unsigned char* p, int n) {
     case 1: return p[0];
     case 2: return ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
     case 3: return ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-    default:
-      return ((p[0] & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+    default: return ((p[0] & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
   }
 }
 
-ASUns32 UTF8DecodeChar(const char* text, int n) {
-  return DecodeValid(reinterpret_cast<const unsigned char*>(text), n);
-}
+ASUns32 UTF8DecodeChar(const char* text, int n) { return DecodeValid(reinterpret_cast<const unsigned char*>(text), n); }
 
 ASUns32 NextUTF8Ordinal(const char** cursor, ASUns32 replacement) {
   const auto* p = reinterpret_cast<const unsigned char*>(*cursor);

@@ -24,10 +24,10 @@ std::string ReadFile(const char* path) {
 
 // Pieces of the inputs the targets read: content streams, order lists, XML
 // and scripts.
-const char* const kPieces[] = {"q",  "Q",   " ",  "\n", "(",    ")",  "\\",   "<",    ">",    "<<",  ">>",   "<~",
-                               "~",  "[",   "]",  "/",  "%",    "BI", "ID",   "EI",   "BT",   "ET",  "cm",   "Tj",
-                               "1",  "-.5", "#",  "true", "..", ",",  "*",    "x",    "&amp;", "&#", "<!--", "-->",
-                               "</", "/>",  "=\"", "\"",  "<?xml", "answer", "open", "999999999"};
+const char* const kPieces[] = {"q",  "Q",    " ",   "\n",  "(",  ")",    "\\", "<",     ">",      "<<",   ">>",
+                               "<~", "~",    "[",   "]",   "/",  "%",    "BI", "ID",    "EI",     "BT",   "ET",
+                               "cm", "Tj",   "1",   "-.5", "#",  "true", "..", ",",     "*",      "x",    "&amp;",
+                               "&#", "<!--", "-->", "</",  "/>", "=\"",  "\"", "<?xml", "answer", "open", "999999999"};
 
 std::string Mutate(std::string s, std::mt19937_64& rng) {
   const int steps = 1 + static_cast<int>(rng() % 8);
@@ -36,8 +36,12 @@ std::string Mutate(std::string s, std::mt19937_64& rng) {
     switch (rng() % 4) {
       case 0: s.insert(at, kPieces[rng() % std::size(kPieces)]); break;
       case 1: s.insert(at, 1, static_cast<char>(rng() % 256)); break;
-      case 2: if (!s.empty() && at < s.size()) s.erase(at, 1 + rng() % 4); break;
-      default: if (!s.empty() && at < s.size()) s[at] = static_cast<char>(rng() % 256); break;
+      case 2:
+        if (!s.empty() && at < s.size()) s.erase(at, 1 + rng() % 4);
+        break;
+      default:
+        if (!s.empty() && at < s.size()) s[at] = static_cast<char>(rng() % 256);
+        break;
     }
   }
   if (s.size() > 4096) s.resize(4096);

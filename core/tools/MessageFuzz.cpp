@@ -43,8 +43,8 @@ TablePtr NewTable() { return TablePtr(NewMessageTable(ASAtomFromString("en"))); 
 std::string Compressed(const std::string& plain) {
   uLongf bound = compressBound(static_cast<uLong>(plain.size()));
   std::vector<Bytef> stream(bound);
-  if (compress(stream.data(), &bound, reinterpret_cast<const Bytef*>(plain.data()),
-               static_cast<uLong>(plain.size())) != Z_OK)
+  if (compress(stream.data(), &bound, reinterpret_cast<const Bytef*>(plain.data()), static_cast<uLong>(plain.size())) !=
+      Z_OK)
     return {};
   char header[16];
   std::snprintf(header, sizeof header, "*%08zu   ", plain.size());

@@ -18,9 +18,7 @@ namespace {
 // Content of a tag that the text ends inside of.
 constexpr char kBadTag[] = "BADBAD";
 
-bool IsXMLSpace(char c) {
-  return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
+bool IsXMLSpace(char c) { return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
 // Position of the first occurrence of pattern at or after from, or end.
 std::size_t FindText(const char* text, std::size_t from, std::size_t end, const char* pattern) {
@@ -349,8 +347,7 @@ void XMLElementLoadSubkeys(SXMLElement* element) {
     attribute->name.assign(c + nameStart, nameEnd - nameStart);
     if (std::memchr(c + valueStart, '&', i - valueStart))
       ExpandEntitiesAppend(c + valueStart, i - valueStart, attribute->value);
-    else
-      attribute->value.assign(c + valueStart, i - valueStart);
+    else attribute->value.assign(c + valueStart, i - valueStart);
     attribute->next = extra->attributes;
     extra->attributes = attribute;
     if (i < n) ++i;  // past the closing quote

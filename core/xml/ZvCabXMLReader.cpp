@@ -187,14 +187,13 @@ SZvCab* ZvCabFromParsedXML(SXMLDoc* doc, bool* damaged) {
   if (root == nullptr || root->kind != kXMLStartTag || root->partner == nullptr || root->name != "RIZOVUREZ")
     return nullptr;
   char uri[100];
-  if (XMLItemFindSubkey(root, "xmlns", uri, sizeof uri) && std::strcmp(uri, kZvCabXMLNamespace) != 0)
-    return nullptr;
+  if (XMLItemFindSubkey(root, "xmlns", uri, sizeof uri) && std::strcmp(uri, kZvCabXMLNamespace) != 0) return nullptr;
   SXMLElement* items = XMLElementFindChildElement(root, "ITEMS", nullptr);
   if (items == nullptr) return nullptr;
   const std::size_t fresh = NewNamesInForm(doc);
   if (fresh > kZvCabXMLMaxNewNames) {
-    ErrMessageUTF8(FormatSystemMessage("zvcab.xml.toomanynames",
-                                       {static_cast<unsigned long>(fresh), static_cast<unsigned long>(kZvCabXMLMaxNewNames)})
+    ErrMessageUTF8(FormatSystemMessage("zvcab.xml.toomanynames", {static_cast<unsigned long>(fresh),
+                                                                  static_cast<unsigned long>(kZvCabXMLMaxNewNames)})
                        .c_str());
     if (damaged) *damaged = true;
     return nullptr;
@@ -231,7 +230,7 @@ SZvCab* ZvCabReadFromZvFileName(const SZvFileName* fileName, EZvfopenFunction ho
   if (fileName == nullptr) return nullptr;
   std::size_t length = 0;
   std::unique_ptr<char, decltype(&FreeFileBuffer)> bytes(GetFileAsBuffer(fileName->path.c_str(), &length, how),
-                                                          FreeFileBuffer);
+                                                         FreeFileBuffer);
   if (!bytes) return nullptr;
   return ZvCabReadFromBuffer(bytes.get(), length, damaged);
 }

@@ -109,11 +109,11 @@ struct ElementForm {
   const char* closing;
 };
 constexpr ElementForm kElementForms[] = {
-    {zvCabTypeBool, "<B N='", "</B>"},       {zvCabTypeInt, "<I N='", "</I>"},
-    {zvCabTypeUns, "<U N='", "</U>"},        {zvCabTypeInt64, "<I64 N='", "</I64>"},
-    {zvCabTypeUns64, "<U64 N='", "</U64>"},  {zvCabTypeDouble, "<F N='", "</F>"},
-    {zvCabTypeAtom, "<A N='", "</A>"},       {zvCabTypeString, "<S N='", "</S>"},
-    {zvCabTypeBinary, "<BIN N='", "</BIN>"}, {zvCabTypeNull, "<NULL N='", "</NULL>"},
+    {zvCabTypeBool, "<B N='", "</B>"},        {zvCabTypeInt, "<I N='", "</I>"},
+    {zvCabTypeUns, "<U N='", "</U>"},         {zvCabTypeInt64, "<I64 N='", "</I64>"},
+    {zvCabTypeUns64, "<U64 N='", "</U64>"},   {zvCabTypeDouble, "<F N='", "</F>"},
+    {zvCabTypeAtom, "<A N='", "</A>"},        {zvCabTypeString, "<S N='", "</S>"},
+    {zvCabTypeBinary, "<BIN N='", "</BIN>"},  {zvCabTypeNull, "<NULL N='", "</NULL>"},
     {zvCabTypeCab, "<DICT N='", "</DICT>\n"},
 };
 

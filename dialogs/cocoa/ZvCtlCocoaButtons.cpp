@@ -30,15 +30,13 @@ class RightClickFilter : public QObject {
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
       onRight_(static_cast<QMouseEvent*>(event)->position().toPoint());
       return true;
     }
     // The release belongs to the press taken here: passed on, it would reach
     // the window as a second right click.
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
       return true;
     return false;
   }
@@ -103,11 +101,13 @@ bool ZvCtlPaintWrappedButton(QAbstractButton* button, bool radio) {
   // The title starts where the style puts it and wraps at the width the
   // dialog layer measured it with.
   option.text = button->text();
-  const int left = button->style()
-                       ->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button)
-                       .left();
+  const int left =
+      button->style()
+          ->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button)
+          .left();
   const QRect title(left, 0, button->width() - TitleIndent(button), button->height());
-  button->style()->drawItemText(&painter, title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+  button->style()->drawItemText(&painter, title,
+                                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
                                 button->palette(), button->isEnabled(), button->text(), QPalette::WindowText);
   return true;
 }
@@ -223,10 +223,7 @@ void ZvCtlCocoaControlNSButton::GetElemDesignSizeCurrentText(int* width, int* he
   static const int compactPush[10] = {6, 5, 6, 0, 3, 3, 0, 6, 6, 0};
   static const int check[10] = {20, 0, 0, 0, 6, 6, 0, 0, 0, 3};
   static const int radio[10] = {20, 0, 0, 0, 6, 6, 0, 8, 8, 3};
-  const int* table = type == zvCtlCheckBox   ? check
-                     : type == zvCtlRadioButton ? radio
-                     : compact                  ? compactPush
-                                                : push;
+  const int* table = type == zvCtlCheckBox ? check : type == zvCtlRadioButton ? radio : compact ? compactPush : push;
   for (int i = 0; i < 10; ++i) info->v[i] = table[i];
   info->v[3] = h;
 }

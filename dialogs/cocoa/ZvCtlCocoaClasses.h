@@ -237,7 +237,9 @@ class ZvCtlCocoaControlNSOutlineView : public ZvCtlCocoaControlBase {
   int MultiGetSelCount() override;
   int MultiGetSelectedIndexList(int* list, int max) override;
   int MultiGetSelectedIndexListIncludingHidden(int* list, int max) override;
-  int MultiGetSelCountIncludingHidden() override { return MultiGetSelectedIndexListIncludingHidden(nullptr, 999999999); }
+  int MultiGetSelCountIncludingHidden() override {
+    return MultiGetSelectedIndexListIncludingHidden(nullptr, 999999999);
+  }
   void AssignedToNSWindow() override {}
 
   // The n-th child of item p (-1 for the root); n = -1 answers p; a negative

@@ -76,8 +76,7 @@ class DropFilter : public QObject {
         else e->ignore();
         return true;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -212,7 +211,8 @@ void ZvCtlCocoaControlBase::SetTooltipText(const char* text, int left, int top, 
   view->setToolTip(QString());
   delete areaTooltip_.data();
   if (!text) return;
-  areaTooltip_ = new AreaTooltipWatcher(view, NSStringFromUTF8StringChecked(text), QRect(left, top, right - left, bottom - top));
+  areaTooltip_ =
+      new AreaTooltipWatcher(view, NSStringFromUTF8StringChecked(text), QRect(left, top, right - left, bottom - top));
 }
 
 QString ZvCtlCocoaControlBase::AreaTooltip(QRect* rect) const {
@@ -244,7 +244,8 @@ void ZvCtlCocoaControlBase::SetFrame(const QRect& rect) {
     viewToMove_->setGeometry(rect);
     if (QWidget* v = GetNSView()) v->setGeometry(0, 0, rect.width(), rect.height());
     for (QObject* child : viewToMove_->children())
-      if (auto* w = qobject_cast<QWidget*>(child); w && w != GetNSView()) w->setGeometry(0, 0, rect.width(), rect.height());
+      if (auto* w = qobject_cast<QWidget*>(child); w && w != GetNSView())
+        w->setGeometry(0, 0, rect.width(), rect.height());
   } else if (QWidget* v = GetNSView()) {
     v->setGeometry(rect);
     for (QObject* child : v->children())
@@ -273,11 +274,12 @@ void ZvCtlCocoaControlBase::ExecuteMenuItem(int tag) {
   if (!data_ || !data_->window) return;
   if (elem_ && (elem_->flags2 & zvCtlFlag2_RightClick))
     ZvCtlDoMenuClickActionForControl(data_->window, ControlNumber(), tag);
-  else
-    ZvCtlDoMenuClickActionForDialog(data_->window, tag);
+  else ZvCtlDoMenuClickActionForDialog(data_->window, tag);
 }
 
-int ZvCtlCocoaControlBase::ControlNumber() const { return data_ && elem_ ? ZvCtlPlatformGetElemControlId(data_, elem_) : -1; }
+int ZvCtlCocoaControlBase::ControlNumber() const {
+  return data_ && elem_ ? ZvCtlPlatformGetElemControlId(data_, elem_) : -1;
+}
 
 void ZvCtlCocoaControlBase::ApplyObjectNames() {
   QWidget* v = GetNSView();
@@ -303,8 +305,7 @@ void ZvCtlCocoaControlBase::ApplyObjectNames() {
     if (!label.trimmed().isEmpty()) v->setProperty("zvLabel", label.trimmed());
   }
   // Radio buttons sharing a key are told apart by the value each exports.
-  if (const QString value = ZvCtlCocoaElemExportValue(elem_); !value.isEmpty())
-    v->setProperty("zvExportValue", value);
+  if (const QString value = ZvCtlCocoaElemExportValue(elem_); !value.isEmpty()) v->setProperty("zvExportValue", value);
   if (viewToMove_) viewToMove_->setObjectName(QStringLiteral("wrap-%1").arg(number));
 }
 
@@ -397,7 +398,8 @@ int ZvCtlCocoaGetDragSourceId() { return gDrag.source ? gDrag.source->ControlNum
 QString NSStringFromUTF8StringChecked(const char* text) {
   if (!text) return {};
   std::size_t length = std::strlen(text);
-  if (ValidUTF8String(text, static_cast<long>(length), 0)) return QString::fromUtf8(text, static_cast<qsizetype>(length));
+  if (ValidUTF8String(text, static_cast<long>(length), 0))
+    return QString::fromUtf8(text, static_cast<qsizetype>(length));
   std::string buffer = "Internal error bad utf8 after '";
   std::size_t prefix = buffer.size();
   buffer.append(text, length > 0 ? length - 1 : 0);

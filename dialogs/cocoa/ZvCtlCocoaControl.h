@@ -157,7 +157,7 @@ class ZvCtlCocoaControlBase {
   QPointer<QWidget> viewToMove_;
   QPointer<QWidget> scrollableDocumentView_;
   std::vector<QPointer<QWidget>> ownedViews_;  // deleted when never placed
-  QPointer<QObject> areaTooltip_;  // the area tooltip's watcher, owned by its view
+  QPointer<QObject> areaTooltip_;              // the area tooltip's watcher, owned by its view
 };
 
 // Size answers shared by the classes: the ten values in index order, and the

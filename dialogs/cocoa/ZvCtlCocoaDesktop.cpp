@@ -61,10 +61,8 @@ class EscapePoller : public QObject {
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
       case QEvent::Wheel:
-      case QEvent::ContextMenu:
-        return true;
-      default:
-        return QObject::eventFilter(watched, event);
+      case QEvent::ContextMenu: return true;
+      default: return QObject::eventFilter(watched, event);
     }
   }
 };
@@ -112,15 +110,14 @@ int GetOpenFileName(const char* title, char* buffer, std::size_t size, unsigned 
   QString path;
   if ((flags & kZvPanelFolders) && !(flags & kZvPanelFiles))
     path = QFileDialog::getExistingDirectory(nullptr, t, start);
-  else
-    path = QFileDialog::getOpenFileName(nullptr, t, start, FilterFor(flags));
+  else path = QFileDialog::getOpenFileName(nullptr, t, start, FilterFor(flags));
   return PathToBuffer(path, buffer, size);
 }
 
 int GetSaveFileName(const char* title, char* buffer, std::size_t size, unsigned flags) {
   QString proposed = buffer && size ? QString::fromUtf8(buffer) : QString();
-  QString path = QFileDialog::getSaveFileName(nullptr, QString::fromUtf8(title ? title : ""), proposed,
-                                              FilterFor(flags));
+  QString path =
+      QFileDialog::getSaveFileName(nullptr, QString::fromUtf8(title ? title : ""), proposed, FilterFor(flags));
   return PathToBuffer(path, buffer, size);
 }
 
@@ -140,8 +137,8 @@ int HeadlessPanel(const char* title, char* buffer, std::size_t size, bool save) 
   SZvCtlElem* field = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, " ", nullptr);
   ZvCtlForceElementSize(400, 0, field);
   ZvCtlSetExportKeyEditString("file", 0, field);
-  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, 1,
-                     save ? "Save" : "Open", nullptr);
+  ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_BottomAnchor | zvCtlFlag_VerifyStoreClose, 1, save ? "Save" : "Open",
+                     nullptr);
   ZvCtlStock_CancelButton(d);
   ZvCabPtr values(ZvCabNewInner());
   ZvCabPutStringCopy(values.get(), "file", save ? buffer : "");
@@ -218,14 +215,10 @@ int ZvCtlCocoaAlert(const char* title, const char* text, const char* const* butt
 
 const char* ZvCtlCocoaAlertPicture(EAutoMessageType kind) {
   switch (kind) {
-    case kAutoMessageNote:
-      return "alert-note.svg";
-    case kAutoMessageWarning:
-      return "alert-caution.svg";
-    case kAutoMessageError:
-      return "alert-stop.svg";
-    case kAutoMessageConfirm:
-      break;
+    case kAutoMessageNote: return "alert-note.svg";
+    case kAutoMessageWarning: return "alert-caution.svg";
+    case kAutoMessageError: return "alert-stop.svg";
+    case kAutoMessageConfirm: break;
   }
   return "";
 }

@@ -377,7 +377,9 @@ void ZvCtlCocoaControlNSOutlineView::MultiInitWithNotATree(bool) {
   if (tree_) tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
-int ZvCtlCocoaControlNSOutlineView::MultiGetSelCount() { return tree_ ? static_cast<int>(tree_->selectedItems().size()) : 0; }
+int ZvCtlCocoaControlNSOutlineView::MultiGetSelCount() {
+  return tree_ ? static_cast<int>(tree_->selectedItems().size()) : 0;
+}
 
 int ZvCtlCocoaControlNSOutlineView::MultiGetSelectedIndexList(int* list, int max) {
   int n = 0;

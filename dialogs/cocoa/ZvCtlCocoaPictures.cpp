@@ -22,7 +22,8 @@ namespace {
 constexpr int kIconSize = 32;
 
 bool IsSvg(const std::string& path) {
-  return path.size() > 4 && QString::fromStdString(path.substr(path.size() - 4)).compare(".svg", Qt::CaseInsensitive) == 0;
+  return path.size() > 4 &&
+         QString::fromStdString(path.substr(path.size() - 4)).compare(".svg", Qt::CaseInsensitive) == 0;
 }
 
 // The rectangle of a picture of the given size fitted into an area, centred.
@@ -54,8 +55,8 @@ std::string ZvCtlCocoaElemPicturePath(SZvCtlElem* elem, bool alternate) {
   if (!elem) return {};
   // A named file serves any element with an image view; a number only
   // images and icons.
-  const char* named = elem->privateCab ? ZvCabGetString(elem->privateCab, alternate ? "AltResource" : "Resource")
-                                       : nullptr;
+  const char* named =
+      elem->privateCab ? ZvCabGetString(elem->privateCab, alternate ? "AltResource" : "Resource") : nullptr;
   if (named && *named) return ZvBundleResourcePath(named);
   if (alternate || (elem->type != zvCtlImage && elem->type != zvCtlIcon)) return {};
   std::string svg = ZvBundleResourcePath((std::to_string(elem->resourceOrRadioGroup) + ".svg").c_str());
@@ -81,8 +82,9 @@ QImage ZvCtlCocoaLoadElemImage(SZvCtlElem* elem, bool alternate, QSize size, qre
   if (!svg.isValid()) return {};
   if (size.isEmpty()) size = ElemSize(elem, svg.defaultSize());
   if (scale <= 0) scale = ZvCtlCocoaScreenScale();
-  QImage image(QSize(static_cast<int>(std::ceil(size.width() * scale)), static_cast<int>(std::ceil(size.height() * scale))),
-               QImage::Format_ARGB32_Premultiplied);
+  QImage image(
+      QSize(static_cast<int>(std::ceil(size.width() * scale)), static_cast<int>(std::ceil(size.height() * scale))),
+      QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return {};
   image.fill(Qt::transparent);
   QPainter painter(&image);
@@ -206,7 +208,8 @@ bool ZvCtlCocoaControlNSImageView::HasPicture() {
   return v && v->HasPicture();
 }
 
-void ZvCtlCocoaControlNSImageView::GetElemDesignSizeCurrentText(int* width, int* height, int, SZvCtlElemSizeInfo* info) {
+void ZvCtlCocoaControlNSImageView::GetElemDesignSizeCurrentText(int* width, int* height, int,
+                                                                SZvCtlElemSizeInfo* info) {
   QSize s;
   if (auto* v = static_cast<ZvCtlPictureView*>(nscontrol_.data())) s = v->PictureSize();
   if (elem_ && elem_->type == zvCtlIcon && s.isEmpty()) s = QSize(kIconSize, kIconSize);

@@ -138,8 +138,7 @@ void ZvCtlCocoaWindow::resizeEvent(QResizeEvent* event) {
     container_->setGeometry(rect());
   }
   // A user's resize refits the dialog to the new size.
-  if (data_ && data_->window && isVisible() && !applyingSize &&
-      (data_->dialog->flags & zvCtlDialogFlag_Resizable))
+  if (data_ && data_->window && isVisible() && !applyingSize && (data_->dialog->flags & zvCtlDialogFlag_Resizable))
     ZvCtlResizeDialog(data_->window, zvCtlResizeUser, zvCtlResizeUser, true);
 }
 
@@ -215,8 +214,7 @@ void ZvCtlCocoaWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (data_ && data_->window && ZvCtlCocoaIsDragActive() && event->mimeData()->hasFormat(kZvCtlElementDragType) &&
       ZvCtlTestDialogDropAllowed(data_->window))
     event->acceptProposedAction();
-  else
-    event->ignore();
+  else event->ignore();
 }
 
 void ZvCtlCocoaWindow::dropEvent(QDropEvent* event) {
@@ -225,8 +223,7 @@ void ZvCtlCocoaWindow::dropEvent(QDropEvent* event) {
   if (data_ && data_->window && ZvCtlCocoaIsDragActive() && event->mimeData()->hasFormat(kZvCtlElementDragType) &&
       ZvCtlTestDialogDropAllowed(data_->window) && ZvCtlDragDropOrCancel(data_->window, -1, true))
     event->acceptProposedAction();
-  else
-    event->ignore();
+  else event->ignore();
 }
 
 ZvCtlCocoaWindow* ZvCtlCocoaWindowOf(SZvCtlData* data) {
@@ -301,8 +298,8 @@ class QtDialogPlatform : public ZvCtlPlatform {
                    int* height) override {
     QFontMetrics fm(QApplication::font());
     QString s = NSStringFromUTF8StringChecked(text ? text : "");
-    QSize size = widthLimit > 0 ? fm.boundingRect(QRect(0, 0, widthLimit, 100000), Qt::TextWordWrap, s).size()
-                                : fm.size(0, s);
+    QSize size =
+        widthLimit > 0 ? fm.boundingRect(QRect(0, 0, widthLimit, 100000), Qt::TextWordWrap, s).size() : fm.size(0, s);
     if (width) *width = size.width();
     if (height) *height = size.height();
   }
@@ -371,8 +368,9 @@ class QtDialogPlatform : public ZvCtlPlatform {
     w->resize(width, data->windowHeight);
     if (dialog->flags & zvCtlDialogFlag_Resizable) w->setMinimumSize(100, 60);
     else w->setFixedSize(width, data->windowHeight);
-    if (scroll) w->SetScrollable(data->windowWidth - ScrollerWidth() > 0 ? data->contentWidth + 20 : width,
-                                 data->fullHeight + 20);
+    if (scroll)
+      w->SetScrollable(data->windowWidth - ScrollerWidth() > 0 ? data->contentWidth + 20 : width,
+                       data->fullHeight + 20);
     else w->ElementContainer()->setGeometry(0, 0, width, data->windowHeight);
     if (dialog->flags & zvCtlDialogFlag_AcceptsDrop) {
       w->setAcceptDrops(true);

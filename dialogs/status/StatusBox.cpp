@@ -21,7 +21,7 @@ namespace {
 constexpr short kTextId = 100;
 constexpr short kFirstMarkId = 101;
 constexpr int kMarkCount = 10;
-constexpr std::uint32_t kBoxFlags = 1035;  // frees description and run data at close, no title bar
+constexpr std::uint32_t kBoxFlags = 1035;         // frees description and run data at close, no title bar
 constexpr const char* kMarkOn = "\xE2\x97\x8F";   // filled circle
 constexpr const char* kMarkOff = "\xE2\x97\x8B";  // empty circle
 
@@ -64,8 +64,7 @@ StatusBoxState& State() {
 long long NowSeconds() {
   StatusBoxState& s = State();
   if (s.clock) return s.clock();
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 const char* Message(const char* key) {
@@ -91,7 +90,8 @@ void ReportPosition() {
   long long now = NowSeconds();
   if (!atEnd && now == s.lastReportTime) return;
   s.lastReportTime = now;
-  std::fprintf(stderr, "progress: %ld of %ld\n", static_cast<long>(s.reportedValue), static_cast<long>(s.reportedDuration));
+  std::fprintf(stderr, "progress: %ld of %ld\n", static_cast<long>(s.reportedValue),
+               static_cast<long>(s.reportedDuration));
 }
 
 // Fills or empties the marks one by one from the current count to the new one.
@@ -125,8 +125,8 @@ SZvCtlDialog* NewStatusBoxDescription() {
   const char* title = s.title.empty() ? CurrentProductString(kCurrentProductShortName) : s.title.c_str();
   SZvCtlDialog* d = ZvCtlNewDialog(title ? title : "", kBoxFlags);
   ZvCtlDialogSuggestSize(d, 300, 0);
-  SZvCtlElem* text = ZvCtlAddNewElement(d, zvCtlStaticText, 0xa00000, kTextId, Message("uistatbx.status.default"),
-                                        nullptr);
+  SZvCtlElem* text =
+      ZvCtlAddNewElement(d, zvCtlStaticText, 0xa00000, kTextId, Message("uistatbx.status.default"), nullptr);
   ZvCtlForceElementSize(0, 100, text);
   // The texts set while work runs are longer than the first one: the text
   // takes the box's whole width so that they wrap there, not at the width
@@ -204,8 +204,9 @@ void MonitorSetValue(ASInt32 value, void*) {
 ASInt32 MonitorGetDuration(void*) { return State().duration; }
 ASInt32 MonitorGetValue(void*) { return State().value; }
 
-ASProgressMonitorRec gMonitor = {sizeof(ASProgressMonitorRec), MonitorBegin,      MonitorEnd, MonitorSetDuration,
-                                 MonitorSetValue,              MonitorGetDuration, MonitorGetValue, nullptr};
+ASProgressMonitorRec gMonitor = {
+    sizeof(ASProgressMonitorRec), MonitorBegin,    MonitorEnd, MonitorSetDuration, MonitorSetValue,
+    MonitorGetDuration,           MonitorGetValue, nullptr};
 
 }  // namespace
 

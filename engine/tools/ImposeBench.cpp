@@ -229,8 +229,8 @@ struct Figures {
 // Runs argv in a child process (with the environment variables given on top
 // of this one's; its standard output and error into `log` when one is given)
 // and measures it.
-Figures Measure(const std::vector<std::string>& args,
-                const std::vector<std::pair<std::string, std::string>>& env = {}, const std::string& log = {}) {
+Figures Measure(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {},
+                const std::string& log = {}) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -293,24 +293,27 @@ std::string WriteMarkingScript(const std::string& folder, const std::string& job
   std::string steps;
   if (job == "text") {
     // The dialog's full form, with its position and rotation groups open.
-    steps = "menu VELM:FolidorPlus5:StickOnPageNumbers\npress @StickOnTextModelessClass - AdvancedUI=1\nidle 20\n"
-            "press @StickOnTextModelessClass - E1=1 E6=1\n"
-            "press Apply NoNum=0 \"Before=Page \" \"After= of [Doc:NumPages]\" Align=BC\n"
-            "press Apply NoNum=1 \"Before=Proof copy, not for sale\" After= Align=TC\n"
-            "press Apply NoNum=1 Before=[Doc:FileName] Align=R Rotate=R90\npress Close\n";
+    steps =
+        "menu VELM:FolidorPlus5:StickOnPageNumbers\npress @StickOnTextModelessClass - AdvancedUI=1\nidle 20\n"
+        "press @StickOnTextModelessClass - E1=1 E6=1\n"
+        "press Apply NoNum=0 \"Before=Page \" \"After= of [Doc:NumPages]\" Align=BC\n"
+        "press Apply NoNum=1 \"Before=Proof copy, not for sale\" After= Align=TC\n"
+        "press Apply NoNum=1 Before=[Doc:FileName] Align=R Rotate=R90\npress Close\n";
   } else if (job == "fonttext") {
     // As the text job, in the embedded fonts that WriteFontTextSettings offers.
-    steps = "menu VELM:FolidorPlus5:StickOnPageNumbers\npress @StickOnTextModelessClass - AdvancedUI=1\nidle 20\n"
-            "press @StickOnTextModelessClass - E1=1 E6=1\n"
-            "press Apply NoNum=0 \"Before=Page \" \"After= of [Doc:NumPages]\" Align=BC \".Font=DejaVu Serif\"\n"
-            "press Apply NoNum=1 \"Before=Épreuve — δοκιμή · Проба · €\" After= Align=TC \".Font=DejaVu Sans\"\n"
-            "press Apply NoNum=1 Before=[Doc:FileName] Align=R Rotate=R90 \".Font=DejaVu Sans\"\npress Close\n";
+    steps =
+        "menu VELM:FolidorPlus5:StickOnPageNumbers\npress @StickOnTextModelessClass - AdvancedUI=1\nidle 20\n"
+        "press @StickOnTextModelessClass - E1=1 E6=1\n"
+        "press Apply NoNum=0 \"Before=Page \" \"After= of [Doc:NumPages]\" Align=BC \".Font=DejaVu Serif\"\n"
+        "press Apply NoNum=1 \"Before=Épreuve — δοκιμή · Проба · €\" After= Align=TC \".Font=DejaVu Sans\"\n"
+        "press Apply NoNum=1 Before=[Doc:FileName] Align=R Rotate=R90 \".Font=DejaVu Sans\"\npress Close\n";
   } else if (job == "art") {
     steps = "menu VELM:FolidorPlus5:StickOnArt\nanswer Open " + Quoted("file=" + logo) +
             "\npress @StickOnArtModelessClass - Path=Browse...\npress Apply\npress Close\n";
   } else if (job == "tape") {
-    steps = "menu VELM:FolidorPlus5:StickOnMaskingTape\ndrag 20 30 100 80\n"
-            "press Apply Source:Range:RangeType=AllDoc\npress Close\n";
+    steps =
+        "menu VELM:FolidorPlus5:StickOnMaskingTape\ndrag 20 30 100 80\n"
+        "press Apply Source:Range:RangeType=AllDoc\npress Close\n";
   } else {
     // The peel-off chooser's order: page numbers, masking tape, art.
     const char* choice = job == "peeltext" ? "0" : job == "peeltape" ? "1" : "2";
@@ -351,12 +354,13 @@ void WriteFontTextSettings(const std::string& work) {
   const std::string folder = work + "/config/Velmar/Preferences";
   std::filesystem::create_directories(folder);
   if (FILE* f = std::fopen((folder + "/vfplus5.xml").c_str(), "w")) {
-    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
-               "<RIZOVUREZ xmlns=\"https://velmar.invalid/xmlns/rizovurez/\">\n<ITEMS>\n"
-               "<DICT N='MRU'><ITEMS>\n<DICT N='Font'><ITEMS>\n"
-               "<S N='0'>DejaVu Serif</S>\n<S N='1'>DejaVu Sans</S>\n"
-               "</ITEMS></DICT>\n</ITEMS></DICT>\n</ITEMS>\n</RIZOVUREZ>\n",
-               f);
+    std::fputs(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+        "<RIZOVUREZ xmlns=\"https://velmar.invalid/xmlns/rizovurez/\">\n<ITEMS>\n"
+        "<DICT N='MRU'><ITEMS>\n<DICT N='Font'><ITEMS>\n"
+        "<S N='0'>DejaVu Serif</S>\n<S N='1'>DejaVu Sans</S>\n"
+        "</ITEMS></DICT>\n</ITEMS></DICT>\n</ITEMS>\n</RIZOVUREZ>\n",
+        f);
     std::fclose(f);
   }
 }
@@ -388,7 +392,8 @@ int RunRepeatRows(const std::string& self, const std::string& folder, const std:
   for (int copies : repeats) {
     const std::string tag = "repeat" + std::to_string(copies);
     const std::string pages = folder + "/input-" + std::to_string(copies) + ".pdf";
-    if (!std::filesystem::exists(pages) && Measure({self, "--write-input", pages, std::to_string(copies)}).status != 0) {
+    if (!std::filesystem::exists(pages) &&
+        Measure({self, "--write-input", pages, std::to_string(copies)}).status != 0) {
       std::fprintf(stderr, "could not write %s\n", pages.c_str());
       return failures + 1;
     }
@@ -463,16 +468,17 @@ int main(int argc, char** argv) {
   const std::string host = (self.parent_path() / "pdfhost").string();
   const std::string plugins = (self.parent_path() / "plug_ins").string();
   const bool haveHost = std::filesystem::exists(host) && std::filesystem::exists(plugins);
-  if (!haveHost) std::fprintf(stderr, "note: no pdfhost beside the bench; the main, marking and merge jobs are left out\n");
+  if (!haveHost)
+    std::fprintf(stderr, "note: no pdfhost beside the bench; the main, marking and merge jobs are left out\n");
   // Runs a pdfhost script in settings of its own.
   auto runHosted = [&](const std::string& script, const std::string& name) {
     const std::string work = folder + "/.run-" + name;
     std::filesystem::remove_all(work);
     if (name.rfind("fonttext-", 0) == 0) WriteFontTextSettings(work);
-    return Measure({host, "--headless", "--plugins", plugins, "--script", script},
-                   {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_CONFIG_HOME", work + "/config"},
-                    {"XDG_DATA_HOME", work + "/data"}},
-                   folder + "/" + name + ".log");
+    return Measure(
+        {host, "--headless", "--plugins", plugins, "--script", script},
+        {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_CONFIG_HOME", work + "/config"}, {"XDG_DATA_HOME", work + "/data"}},
+        folder + "/" + name + ".log");
   };
   const std::string logo = folder + "/logo.pdf";
   const std::string master = folder + "/master.pdf";
@@ -483,8 +489,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Input> inputs;
-  for (const std::string& pdf : pdfs)
-    inputs.push_back({pdf, std::filesystem::path(pdf).stem().string(), true});
+  for (const std::string& pdf : pdfs) inputs.push_back({pdf, std::filesystem::path(pdf).stem().string(), true});
   for (int count : counts) {
     const std::string in = folder + "/input-" + std::to_string(count) + ".pdf";
     // Written by a child: a process's peak memory counts its parent's at the
@@ -501,8 +506,8 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const Input& input : inputs) {
     Figures qpdf;
-    for (const char* job : {"qpdf", "rewrite", "nup", "nupforms", "booklet", "main", "text", "fonttext", "peeltext", "art",
-                            "peelart", "tape", "peeltape"}) {
+    for (const char* job : {"qpdf", "rewrite", "nup", "nupforms", "booklet", "main", "text", "fonttext", "peeltext",
+                            "art", "peelart", "tape", "peeltape"}) {
       const bool isMain = std::strcmp(job, "main") == 0;
       bool isMarking = false;
       for (const char* marking : kMarkingJobs) isMarking = isMarking || std::strcmp(job, marking) == 0;
@@ -584,8 +589,8 @@ int main(int argc, char** argv) {
     std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.2f %s\n", tag.c_str(), "qpdf", qpdf.seconds,
                 qpdf.cpuSeconds, qpdf.peakKb / 1024.0, static_cast<double>(qpdfSize) / 1048576.0, 1.0, 1.0,
                 qpdf.status == 0 ? "-" : "-  FAILED");
-    std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.2f %s%s\n", tag.c_str(), "merge", f.seconds,
-                f.cpuSeconds, f.peakKb / 1024.0, static_cast<double>(size) / 1048576.0,
+    std::printf("%-14s %-8s %9.2f %9.2f %9.1f %10.1f %8.2f %8.2f %s%s\n", tag.c_str(), "merge", f.seconds, f.cpuSeconds,
+                f.peakKb / 1024.0, static_cast<double>(size) / 1048576.0,
                 qpdf.seconds > 0 ? f.seconds / qpdf.seconds : 0.0,
                 qpdf.peakKb > 0 ? static_cast<double>(f.peakKb) / static_cast<double>(qpdf.peakKb) : 0.0,
                 checked ? "ok" : "FAILED", f.status == 0 ? "" : "  FAILED");

@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<ASInt32> offsets(static_cast<std::size_t>(groupSize) + 1);
     for (ASInt32 g = 0; g < pageCount / groupSize; ++g) {
       FillCurrentOffsetArray(pageCount, groupSize, params.get(), g, offsets.data());
-      for (ASInt32 k = 1; k <= groupSize; ++k) Check(offsets[k] >= -1 && offsets[k] < pageCount, "offsets in the document");
+      for (ASInt32 k = 1; k <= groupSize; ++k)
+        Check(offsets[k] >= -1 && offsets[k] < pageCount, "offsets in the document");
     }
   }
   ASInt32 better = 0;

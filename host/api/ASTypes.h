@@ -51,7 +51,7 @@ enum ASErrSystem : ASInt32 {
   ErrSysPage = 7,
   ErrSysFlateCodec = 8,
   ErrSysASFile = 9,
-  ErrSysXtn = 10,   // codes registered at run time with ASRegisterErrorString
+  ErrSysXtn = 10,  // codes registered at run time with ASRegisterErrorString
   ErrSysMDSystem = 11,
   ErrSysPDFEdit = 12,
 };
@@ -79,12 +79,24 @@ enum : ASInt32 {
 // Fixed-point geometry in 16.16.
 using ASFixed = ASInt32;
 inline constexpr ASFixed fixedOne = 0x10000;
-struct ASFixedPoint { ASFixed h, v; };
-struct ASFixedRect { ASFixed left, top, right, bottom; };
-struct ASFixedMatrix { ASFixed a, b, c, d, h, v; };
-struct ASDoublePoint { double h, v; };
-struct ASDoubleRect { double left, top, right, bottom; };
-struct ASDoubleMatrix { double a, b, c, d, h, v; };
+struct ASFixedPoint {
+  ASFixed h, v;
+};
+struct ASFixedRect {
+  ASFixed left, top, right, bottom;
+};
+struct ASFixedMatrix {
+  ASFixed a, b, c, d, h, v;
+};
+struct ASDoublePoint {
+  double h, v;
+};
+struct ASDoubleRect {
+  double left, top, right, bottom;
+};
+struct ASDoubleMatrix {
+  double a, b, c, d, h, v;
+};
 
 // A callback handed to the host: a plain function pointer.
 using ASCallback = void*;

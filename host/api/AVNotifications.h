@@ -8,13 +8,13 @@
 #include "Notifications.h"
 
 enum : NSelector {
-  AVAppWillQuitNSEL = 1,          // AVAppWillQuitProc
+  AVAppWillQuitNSEL = 1,  // AVAppWillQuitProc
   // AVAppFrontDocDidChangeNSEL = 2: AVAppFrontDocDidChangeProc (Notifications.h)
-  AVDocDidOpenNSEL = 3,           // AVDocDidOpenProc
-  AVDocWillCloseNSEL = 4,         // AVDocProc
-  AVDocDidActivateNSEL = 5,       // AVDocProc
-  AVDocDidDeactivateNSEL = 6,     // AVDocProc
-  AVPageViewDidChangeNSEL = 7,    // AVPageViewDidChangeProc
+  AVDocDidOpenNSEL = 3,         // AVDocDidOpenProc
+  AVDocWillCloseNSEL = 4,       // AVDocProc
+  AVDocDidActivateNSEL = 5,     // AVDocProc
+  AVDocDidDeactivateNSEL = 6,   // AVDocProc
+  AVPageViewDidChangeNSEL = 7,  // AVPageViewDidChangeProc
   // AVDocDidCloseNSEL = 8: AVDocProc (Notifications.h); the window and its
   // document are still valid while it is raised.
   AVAppWillTerminateExtensionsNSEL = 9,  // AVAppWillTerminateExtensionsProc

@@ -23,17 +23,17 @@ using CosType = ASInt32;
 enum : CosType {
   CosNull = 0,
   CosInteger = 1,
-  CosFixed = 2,    // a real that fits 16.16 fixed point
+  CosFixed = 2,  // a real that fits 16.16 fixed point
   CosBoolean = 3,
   CosName = 4,
   CosString = 5,
   CosDict = 6,
   CosArray = 7,
   CosStream = 8,
-  CosReal = 9,     // a real outside the fixed-point range, or made by CosNewFloat
+  CosReal = 9,  // a real outside the fixed-point range, or made by CosNewFloat
 };
 
-using CosID = ASUns32;        // object number of an indirect object
+using CosID = ASUns32;  // object number of an indirect object
 using CosGeneration = ASUns32;
 
 // Enumeration of a dictionary (key: a name object) or an array (key: the

@@ -28,9 +28,9 @@ void* Proc(HFT table, ASUns32 selector) {
 #define HOST_TABLE_END(T)
 #define HOST_PROC(T, sel, ret, name, params, args) \
   ret name params { return reinterpret_cast<ret(*) params>(Proc(g##T##HFT, sel)) args; }
-#define HOST_PROC_NORETURN(T, sel, name, params, args)           \
-  void name params {                                             \
-    reinterpret_cast<void(*) params>(Proc(g##T##HFT, sel)) args; \
+#define HOST_PROC_NORETURN(T, sel, name, params, args)                       \
+  void name params {                                                         \
+    reinterpret_cast<void(*) params>(Proc(g##T##HFT, sel)) args;             \
     throw HostException(ErrBuildCode(ErrAlways, ErrSysNone, genErrGeneral)); \
   }
 #include "AllTables.inc"
@@ -52,13 +52,13 @@ bool HostClientImportTables(HFT core, std::string* missing) {
     return false;
   }
   gCoreHFT = core;
-#define HOST_TABLE(T, name, version)                         \
-  if (std::strcmp(name, "Core") != 0) {                      \
-    g##T##HFT = HostClientFindTable(name, version);          \
-    if (g##T##HFT == nullptr) {                              \
-      if (missing) *missing = name;                          \
-      return false;                                          \
-    }                                                        \
+#define HOST_TABLE(T, name, version)                \
+  if (std::strcmp(name, "Core") != 0) {             \
+    g##T##HFT = HostClientFindTable(name, version); \
+    if (g##T##HFT == nullptr) {                     \
+      if (missing) *missing = name;                 \
+      return false;                                 \
+    }                                               \
   }
 #include "tables/TableList.inc"
 #undef HOST_TABLE

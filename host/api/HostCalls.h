@@ -20,8 +20,12 @@
 #undef HOST_TABLE
 
 // Selector numbers, as T##Sel_##name.
-#define HOST_TABLE_BEGIN(T) enum T##Selector : ASUns32 { T##Sel_None = 0,
-#define HOST_TABLE_END(T) };
+#define HOST_TABLE_BEGIN(T)    \
+  enum T##Selector : ASUns32 { \
+    T##Sel_None = 0,
+#define HOST_TABLE_END(T) \
+  }                       \
+  ;
 #define HOST_PROC(T, sel, ret, name, params, args) T##Sel_##name = sel,
 #define HOST_PROC_NORETURN(T, sel, name, params, args) T##Sel_##name = sel,
 #include "AllTables.inc"

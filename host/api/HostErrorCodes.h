@@ -45,14 +45,14 @@ enum : ASInt32 {
 
 // System ErrSysPage: page content.
 enum : ASInt32 {
-  pageContentErrInlineImageSyntax = 0x1E,       // an inline image's dictionary cannot be read
+  pageContentErrInlineImageSyntax = 0x1E,        // an inline image's dictionary cannot be read
   pageContentErrInlineImageUnterminated = 0x25,  // the data ended before the inline image's EI
 };
 
 // System ErrSysPDPage: pages.
 enum : ASInt32 {
-  pageErrBadPage = 1,            // the page was deleted or its document closed
-  pageErrBadBox = 2,             // a page box is missing or not a rectangle
+  pageErrBadPage = 1,  // the page was deleted or its document closed
+  pageErrBadBox = 2,   // a page box is missing or not a rectangle
 };
 
 // System ErrSysASFile: files, file systems, path names and streams.
@@ -62,13 +62,13 @@ enum : ASInt32 {
   fileErrRead = 3,
   fileErrWrite = 4,
   fileErrBadPath = 5,
-  fileErrNoFileSys = 6,          // a file-system procedure the call needs is absent
-  fileErrClosed = 7,             // the file or stream was closed
+  fileErrNoFileSys = 6,  // a file-system procedure the call needs is absent
+  fileErrClosed = 7,     // the file or stream was closed
   fileErrPermission = 8,
-  fileErrDiskFull = 9,           // no room left on the disk (or over the quota or size limit)
-  fileErrFolderMissing = 10,     // the folder that should hold the file does not exist
-  fileErrReadOnly = 11,          // the file (or its disk) is read-only
-  fileErrNotRegular = 12,        // the path names a device, pipe, socket or folder, not a regular file
-  fileErrLinkLoop = 13,          // the path's symbolic links lead round in a loop
-  fileErrNameTooLong = 14,       // a name in the path is longer than the file system allows (255 bytes)
+  fileErrDiskFull = 9,        // no room left on the disk (or over the quota or size limit)
+  fileErrFolderMissing = 10,  // the folder that should hold the file does not exist
+  fileErrReadOnly = 11,       // the file (or its disk) is read-only
+  fileErrNotRegular = 12,     // the path names a device, pipe, socket or folder, not a regular file
+  fileErrLinkLoop = 13,       // the path's symbolic links lead round in a loop
+  fileErrNameTooLong = 14,    // a name in the path is longer than the file system allows (255 bytes)
 };

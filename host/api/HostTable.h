@@ -9,10 +9,10 @@
 #include "ASTypes.h"
 
 struct HostTable {
-  const char* name;      // table name, such as "Core" or "Cos"
-  ASVersion version;     // the version the host offers
-  ASUns32 count;         // number of positions, including position 0
-  void* const* procs;    // procs[selector]
+  const char* name;    // table name, such as "Core" or "Cos"
+  ASVersion version;   // the version the host offers
+  ASUns32 count;       // number of positions, including position 0
+  void* const* procs;  // procs[selector]
 };
 using HFT = const HostTable*;
 

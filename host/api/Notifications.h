@@ -18,22 +18,22 @@ enum : NSelector {
   AVDocDidCloseNSEL = 8,
 
   // Document and page notifications (raised by the PDModel calls).
-  PDDocWillInsertPagesNSEL = 15,   // PDDocWillInsertPagesProc
-  PDDocDidInsertPagesNSEL = 16,    // PDDocDidInsertPagesProc
-  PDDocWillReplacePagesNSEL = 17,  // PDDocWillReplacePagesProc
-  PDDocDidReplacePagesNSEL = 18,   // PDDocDidReplacePagesProc
-  PDDocWillMovePagesNSEL = 19,     // PDDocWillMovePagesProc
-  PDDocDidMovePagesNSEL = 20,      // PDDocDidMovePagesProc
-  PDDocWillDeletePagesNSEL = 21,   // PDDocWillDeletePagesProc
-  PDDocDidDeletePagesNSEL = 22,    // PDDocDidDeletePagesProc
+  PDDocWillInsertPagesNSEL = 15,       // PDDocWillInsertPagesProc
+  PDDocDidInsertPagesNSEL = 16,        // PDDocDidInsertPagesProc
+  PDDocWillReplacePagesNSEL = 17,      // PDDocWillReplacePagesProc
+  PDDocDidReplacePagesNSEL = 18,       // PDDocDidReplacePagesProc
+  PDDocWillMovePagesNSEL = 19,         // PDDocWillMovePagesProc
+  PDDocDidMovePagesNSEL = 20,          // PDDocDidMovePagesProc
+  PDDocWillDeletePagesNSEL = 21,       // PDDocWillDeletePagesProc
+  PDDocDidDeletePagesNSEL = 22,        // PDDocDidDeletePagesProc
   PDPageContentsDidChangeNSEL = 23,    // PDPageContentsDidChangeProc
   PDPageContentsDidChangeExNSEL = 24,  // PDPageContentsDidChangeExProc
-  PDDocDidOpenNSEL = 25,           // PDDocProc
-  PDDocWillCloseNSEL = 26,         // PDDocProc
-  PDDocDidCloseNSEL = 27,          // PDDocProc
-  PDDocDidChangePagesNSEL = 28,    // PDDocDidChangePagesProc
-  PDDocWillSaveNSEL = 32,          // PDDocProc
-  PDDocDidSaveNSEL = 33,           // PDDocDidSaveProc
+  PDDocDidOpenNSEL = 25,               // PDDocProc
+  PDDocWillCloseNSEL = 26,             // PDDocProc
+  PDDocDidCloseNSEL = 27,              // PDDocProc
+  PDDocDidChangePagesNSEL = 28,        // PDDocDidChangePagesProc
+  PDDocWillSaveNSEL = 32,              // PDDocProc
+  PDDocDidSaveNSEL = 33,               // PDDocDidSaveProc
 };
 
 // Page numbers are zero-based; ranges are inclusive. The Did procedures get
@@ -47,8 +47,7 @@ using PDDocDidInsertPagesProc = void (*)(PDDoc doc, ASInt32 insertAfter, PDDoc s
 using PDDocWillReplacePagesProc = void (*)(PDDoc doc, ASInt32 fromPage, ASInt32 toPage, PDDoc srcDoc,
                                            ASInt32 srcFromPage, ASInt32 srcToPage, void* clientData);
 using PDDocDidReplacePagesProc = void (*)(PDDoc doc, ASInt32 fromPage, ASInt32 toPage, PDDoc srcDoc,
-                                          ASInt32 srcFromPage, ASInt32 srcToPage, ASErrorCode error,
-                                          void* clientData);
+                                          ASInt32 srcFromPage, ASInt32 srcToPage, ASErrorCode error, void* clientData);
 using PDDocWillMovePagesProc = void (*)(PDDoc doc, ASInt32 moveAfter, ASInt32 fromPage, ASInt32 toPage,
                                         void* clientData);
 using PDDocDidMovePagesProc = void (*)(PDDoc doc, ASInt32 moveAfter, ASInt32 fromPage, ASInt32 toPage,
@@ -56,8 +55,8 @@ using PDDocDidMovePagesProc = void (*)(PDDoc doc, ASInt32 moveAfter, ASInt32 fro
 using PDDocWillDeletePagesProc = void (*)(PDDoc doc, ASInt32 fromPage, ASInt32 toPage, void* clientData);
 using PDDocDidDeletePagesProc = void (*)(PDDoc doc, ASInt32 fromPage, ASInt32 toPage, ASErrorCode error,
                                          void* clientData);
-using PDDocDidChangePagesProc = void (*)(PDDoc doc, ASInt32 op, ASInt32 fromPage, ASInt32 toPage,
-                                         ASErrorCode error, void* clientData);
+using PDDocDidChangePagesProc = void (*)(PDDoc doc, ASInt32 op, ASInt32 fromPage, ASInt32 toPage, ASErrorCode error,
+                                         void* clientData);
 using PDPageContentsDidChangeProc = void (*)(PDPage page, void* clientData);
 using PDPageContentsDidChangeExProc = void (*)(PDPage page, ASBool invalidateViews, void* clientData);
 using PDDocDidSaveProc = void (*)(PDDoc doc, ASErrorCode error, void* clientData);

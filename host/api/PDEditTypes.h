@@ -26,9 +26,9 @@ struct PDSysFontAttrs {
   ASAtom registry = ASAtomNull;
   ASAtom ordering = ASAtomNull;
   ASInt32 supplement = 0;
-  ASInt32 cantEmbed = 0;             // 1: the font's embedding rights forbid embedding
-  ASInt32 protection = 0;            // 1: the font may not be embedded (restricted licence or bitmap only)
-  ASInt32 packageType = 0;           // 0: a single font file
+  ASInt32 cantEmbed = 0;    // 1: the font's embedding rights forbid embedding
+  ASInt32 protection = 0;   // 1: the font may not be embedded (restricted licence or bitmap only)
+  ASInt32 packageType = 0;  // 0: a single font file
 };
 
 // The host's data for a system font (PDSysFontAcquirePlatformData): length
@@ -60,11 +60,11 @@ using PDEElement = PDEObject;
 
 // Flags of PDEFontCreateFromSysFont.
 enum : ASUns32 {
-  kPDEFontCreateEmbedded = 0x01,     // the font will be embedded
-  kPDEFontWillSubset = 0x02,         // embedding keeps only the glyphs used
-  kPDEFontEncodeByGID = 0x08,        // a Type0 font whose two-byte codes are glyph numbers
-  kPDEFontCreateToUnicode = 0x40,    // give it a ToUnicode map
-  kPDEFontCreateAllWidths = 0x80,    // widths of every glyph, not only of those used
+  kPDEFontCreateEmbedded = 0x01,   // the font will be embedded
+  kPDEFontWillSubset = 0x02,       // embedding keeps only the glyphs used
+  kPDEFontEncodeByGID = 0x08,      // a Type0 font whose two-byte codes are glyph numbers
+  kPDEFontCreateToUnicode = 0x40,  // give it a ToUnicode map
+  kPDEFontCreateAllWidths = 0x80,  // widths of every glyph, not only of those used
 };
 
 // System ErrSysPDFEdit: errors of the editing layer.

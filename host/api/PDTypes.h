@@ -14,11 +14,11 @@ inline constexpr ASInt32 PDAllPages = -3;
 // because the PDF library underneath has none.
 using PDDocFlags = ASInt32;
 enum : PDDocFlags {
-  PDDocNeedsSave = 0x0001,         // changed since opened or last saved
+  PDDocNeedsSave = 0x0001,  // changed since opened or last saved
   PDDocRequiresFullSave = 0x0002,
   PDDocIsModified = 0x0004,
-  PDDocDeleteOnClose = 0x0008,     // the file is removed when the document closes
-  PDDocWasRepaired = 0x0010,       // the file was damaged and repaired when opened
+  PDDocDeleteOnClose = 0x0008,  // the file is removed when the document closes
+  PDDocWasRepaired = 0x0010,    // the file was damaged and repaired when opened
   PDDocNewMajorVersion = 0x0020,
   PDDocNewMinorVersion = 0x0040,
   PDDocOldVersion = 0x0080,
@@ -33,9 +33,9 @@ enum : PDPerms {
   pdPermOpen = 0x01,
   pdPermSecure = 0x02,
   pdPermPrint = 0x04,
-  pdPermEdit = 0x08,          // change the document
+  pdPermEdit = 0x08,  // change the document
   pdPermCopy = 0x10,
-  pdPermEditNotes = 0x20,     // change annotations and fill forms
+  pdPermEditNotes = 0x20,  // change annotations and fill forms
   pdPermSaveAs = 0x40,
   pdPermFillAndSign = 0x100,
   pdPermAccessible = 0x200,
@@ -51,7 +51,7 @@ using PDSaveFlags = ASUns32;
 enum : PDSaveFlags {
   PDSaveIncremental = 0x00,
   PDSaveFull = 0x01,
-  PDSaveCopy = 0x02,          // write the file; the document stays bound to its old file
+  PDSaveCopy = 0x02,  // write the file; the document stays bound to its old file
   PDSaveLinearized = 0x04,
   PDSaveCollectGarbage = 0x20,
 };

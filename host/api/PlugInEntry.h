@@ -19,20 +19,20 @@ using PIInitProc = ASBool (*)();
 using PIUnloadProc = ASBool (*)();
 
 struct PIHandshakeRecord {
-  ASUns32 size;                          // sizeof(PIHandshakeRecord), set by the host
-  ASAtom extensionName;                  // filled by the plug-in
-  ASCallback exportHFTsCallback;         // may be null
+  ASUns32 size;                                 // sizeof(PIHandshakeRecord), set by the host
+  ASAtom extensionName;                         // filled by the plug-in
+  ASCallback exportHFTsCallback;                // may be null
   ASCallback importReplaceAndRegisterCallback;  // may be null
-  ASCallback initCallback;               // a PIInitProc
-  ASCallback unloadCallback;             // a PIUnloadProc
+  ASCallback initCallback;                      // a PIInitProc
+  ASCallback unloadCallback;                    // a PIUnloadProc
 };
 
 struct PlugInLoadRecord {
-  ASUns32 version;                // kPlugInLoadRecordVersion
-  HFT coreHFT;                    // the host's Core table
-  const char* bundlePath;         // the plug-in's bundle folder (UTF-8)
-  PIHandshakeProc handshake;      // out: the plug-in's handshake procedure
-  char missingTable[64];          // out: the first table the host lacked
+  ASUns32 version;            // kPlugInLoadRecordVersion
+  HFT coreHFT;                // the host's Core table
+  const char* bundlePath;     // the plug-in's bundle folder (UTF-8)
+  PIHandshakeProc handshake;  // out: the plug-in's handshake procedure
+  char missingTable[64];      // out: the first table the host lacked
 };
 
 // Name of the entry that every plug-in exports.

@@ -43,9 +43,8 @@ void RemoveStaleTemporaries(const std::string& folder) {
     if (!SafeFileIsTemporaryName(name)) continue;
     const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) continue;
-    struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
       ::unlinkat(dirFd, name.c_str(), 0);
     ::close(fd);
   }
@@ -82,7 +81,7 @@ int SafeFileOpenRegular(const std::string& path, int flags, int* error) {
     *error = errno == ENXIO ? kSafeFileNotRegular : errno;
     return -1;
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     *error = S_ISREG(st.st_mode) || st.st_mode == 0 ? errno : kSafeFileNotRegular;
     ::close(fd);
@@ -97,7 +96,7 @@ int SafeFileOpenRegular(const std::string& path, int flags, int* error) {
 std::string SafeFileFollowLinks(const std::string& start) {
   std::string path = start;
   for (int hops = 0; hops < 40; ++hops) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     std::vector<char> target(static_cast<std::size_t>(st.st_size) + 2);
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
@@ -143,7 +142,7 @@ int SafeFileBegin(const std::string& path, SSafeFileWrite* write) {
   const std::size_t slash = target.rfind('/');
   if (target.size() - (slash == std::string::npos ? 0 : slash + 1) > NAME_MAX) return ENAMETOOLONG;
   const std::string folder = FolderOf(target);
-  struct stat folderInfo{};
+  struct stat folderInfo {};
   if (::stat(folder.c_str(), &folderInfo) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return kSafeFileFolderMissing;
     return errno;

@@ -42,8 +42,9 @@ std::string ProgramFolder(const char* argv0) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: pdfhost [--headless] [--script FILE] [--plugins FOLDER] [PDF ...]\n"
-                       "       pdfhost --version\n");
+  std::fprintf(stderr,
+               "usage: pdfhost [--headless] [--script FILE] [--plugins FOLDER] [PDF ...]\n"
+               "       pdfhost --version\n");
   return 2;
 }
 

@@ -94,7 +94,8 @@ class HostScriptProgram : public ScriptProgram {
     if (s.verb == "click") {
       double x = 0, y = 0;
       long count = 1;
-      if (!ParseScriptNumber(a[0], &x) || !ParseScriptNumber(a[1], &y) || (a.size() > 2 && !ParseInt(a[2], 1, 3, &count))) {
+      if (!ParseScriptNumber(a[0], &x) || !ParseScriptNumber(a[1], &y) ||
+          (a.size() > 2 && !ParseInt(a[2], 1, 3, &count))) {
         *error = "expected a page point in points and an optional click count 1 to 3";
         return false;
       }
@@ -112,7 +113,8 @@ class HostScriptProgram : public ScriptProgram {
       // A click of the active tool at the first page point whose rectangle
       // drag is released at the second.
       double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-      if (!ParseScriptNumber(a[0], &x1) || !ParseScriptNumber(a[1], &y1) || !ParseScriptNumber(a[2], &x2) || !ParseScriptNumber(a[3], &y2)) {
+      if (!ParseScriptNumber(a[0], &x1) || !ParseScriptNumber(a[1], &y1) || !ParseScriptNumber(a[2], &x2) ||
+          !ParseScriptNumber(a[3], &y2)) {
         *error = "expected two page points in points: X1 Y1 X2 Y2";
         return false;
       }

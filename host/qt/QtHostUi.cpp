@@ -139,9 +139,8 @@ QtHostUi::QtHostUi(bool headless) : headless_(headless) {
     clock->start();
     auto* idle = new QTimer(window_);
     const ASUns64 base = HostIdleNow();  // the clock goes on from where it stands
-    QObject::connect(idle, &QTimer::timeout, window_, [clock, base] {
-      HostIdleRunAt(base + static_cast<ASUns64>(clock->elapsed()) * 60 / 1000);
-    });
+    QObject::connect(idle, &QTimer::timeout, window_,
+                     [clock, base] { HostIdleRunAt(base + static_cast<ASUns64>(clock->elapsed()) * 60 / 1000); });
     QObject::connect(idle, &QObject::destroyed, [clock] { delete clock; });
     idle->start(1000 / 60);
   }
@@ -558,8 +557,8 @@ ASInt32 QtHostUi::Alert(ASInt32 icon, const std::string& message, const std::str
   QMessageBox box(window_);
   box.setWindowTitle("pdfhost");
   box.setText(Q(message));
-  box.setIcon(icon == kAVAlertStop ? QMessageBox::Critical
-              : icon == kAVAlertCaution ? QMessageBox::Warning
+  box.setIcon(icon == kAVAlertStop       ? QMessageBox::Critical
+              : icon == kAVAlertCaution  ? QMessageBox::Warning
               : icon == kAVAlertQuestion ? QMessageBox::Question
                                          : QMessageBox::Information);
   QPushButton* buttons[3] = {nullptr, nullptr, nullptr};

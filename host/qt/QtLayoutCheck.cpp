@@ -81,7 +81,8 @@ QSize NeededForText(QWidget* w) {
     QStyleOptionComboBox option;
     option.initFrom(combo);
     option.editable = combo->isEditable();
-    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    const QRect field =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
     const int frame = combo->width() - field.width();
     return {fm.horizontalAdvance(combo->currentText()) + frame, fm.height()};
   }
@@ -148,10 +149,8 @@ std::vector<std::string> LayoutFaults(QWidget* window) {
     const QSize needed = NeededForText(e.widget);
     if (!needed.isEmpty() && (needed.width() > e.frame.width() || needed.height() > e.frame.height()))
       faults.push_back(Describe(e) + ": its text needs " + Size(needed) + " but its frame is " + Size(e.frame.size()));
-    if (!Bounds(window, e.widget).contains(e.frame))
-      faults.push_back(Describe(e) + ": lies outside the window");
-    if (ShowsEmptyFrame(e))
-      faults.push_back(Describe(e) + ": shows an empty frame (its picture did not load)");
+    if (!Bounds(window, e.widget).contains(e.frame)) faults.push_back(Describe(e) + ": lies outside the window");
+    if (ShowsEmptyFrame(e)) faults.push_back(Describe(e) + ": shows an empty frame (its picture did not load)");
   }
   for (std::size_t i = 0; i < elements.size(); ++i) {
     for (std::size_t j = i + 1; j < elements.size(); ++j) {

@@ -136,8 +136,10 @@ struct PageKey {
   int key;
   const char* item;
 };
-constexpr PageKey kPageKeys[] = {
-    {Qt::Key_Home, "FirstPage"}, {Qt::Key_PageUp, "PrevPage"}, {Qt::Key_PageDown, "NextPage"}, {Qt::Key_End, "LastPage"}};
+constexpr PageKey kPageKeys[] = {{Qt::Key_Home, "FirstPage"},
+                                 {Qt::Key_PageUp, "PrevPage"},
+                                 {Qt::Key_PageDown, "NextPage"},
+                                 {Qt::Key_End, "LastPage"}};
 
 }  // namespace
 
@@ -215,8 +217,8 @@ void QtPageWidget::DrawNow() {
   }
   AVPageView view = AVDocGetPageView(doc_);
   const QRect bounds = region.boundingRect();
-  const AVDevRect area{bounds.left() - view->scrollX, bounds.top() - view->scrollY,
-                         bounds.right() + 1 - view->scrollX, bounds.bottom() + 1 - view->scrollY};
+  const AVDevRect area{bounds.left() - view->scrollX, bounds.top() - view->scrollY, bounds.right() + 1 - view->scrollX,
+                       bounds.bottom() + 1 - view->scrollY};
   // Drawing procedures run once for the view, on the page it shows; one that
   // draws on another page shown beside it sets that page for its calls.
   const ASInt32 kept = view->pageNum;
@@ -271,8 +273,7 @@ void QtPageWidget::InvertRect(const AVDevRect& rect) {
   update(r);
 }
 
-void QtPageWidget::PolyLine(const std::vector<std::pair<ASInt32, ASInt32>>& points, const QColor& color,
-                            bool closed) {
+void QtPageWidget::PolyLine(const std::vector<std::pair<ASInt32, ASInt32>>& points, const QColor& color, bool closed) {
   if (!ReadyForDrawing()) return;
   AVPageView view = AVDocGetPageView(doc_);
   QPolygon polygon;
@@ -323,7 +324,8 @@ namespace {
 // the left button is released.
 class DragFollower : public QObject {
  public:
-  DragFollower(QRubberBand* band, QPoint start, QEventLoop* loop) : band_(band), start_(start), end_(start), loop_(loop) {}
+  DragFollower(QRubberBand* band, QPoint start, QEventLoop* loop)
+      : band_(band), start_(start), end_(start), loop_(loop) {}
   QPoint End() const { return end_; }
 
  protected:
@@ -333,8 +335,7 @@ class DragFollower : public QObject {
       band_->setGeometry(QRect(start_, end_).normalized());
       return true;
     }
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
       end_ = static_cast<QMouseEvent*>(event)->position().toPoint();
       loop_->quit();
       return true;

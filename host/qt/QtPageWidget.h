@@ -84,10 +84,10 @@ class QtPageWidget : public QWidget {
   QRegion pending_;  // widget areas to restore and draw again
   bool flushQueued_ = false;
   bool inDrawProcs_ = false;
-  bool syncing_ = false;  // scroll bars being set from the view
-  bool stale_ = true;     // the page must be rendered before it is shown
+  bool syncing_ = false;   // scroll bars being set from the view
+  bool stale_ = true;      // the page must be rendered before it is shown
   bool detached_ = false;  // its document window closed
-  QTimer* settle_;        // running while changes keep coming
+  QTimer* settle_;         // running while changes keep coming
 };
 
 // How long a page view waits after the last change before it renders (150

@@ -53,12 +53,10 @@ struct StepSpec {
 
 const std::map<std::string, StepSpec>& Specs() {
   static const std::map<std::string, StepSpec> specs = {
-      {"open", {1, 1}},   {"menu", {1, 1}}, {"click", {2, 3}}, {"modifiers", {0, 4}},
-      {"answer", {1, 64}}, {"idle", {1, 1}}, {"save", {0, 0}},  {"saveas", {1, 1}},
-      {"close", {0, 0}},  {"dump", {0, 0}},   {"wait", {0, 0}},   {"shot", {1, 2}},
-      {"press", {1, 64}}, {"layout", {0, 1}},  {"rightclick", {1, 2}}, {"choose", {1, 1}},
-      {"windows", {0, 0}}, {"buttons", {0, 0}},
-      {"drag", {4, 4}},
+      {"open", {1, 1}},   {"menu", {1, 1}},    {"click", {2, 3}},   {"modifiers", {0, 4}}, {"answer", {1, 64}},
+      {"idle", {1, 1}},   {"save", {0, 0}},    {"saveas", {1, 1}},  {"close", {0, 0}},     {"dump", {0, 0}},
+      {"wait", {0, 0}},   {"shot", {1, 2}},    {"press", {1, 64}},  {"layout", {0, 1}},    {"rightclick", {1, 2}},
+      {"choose", {1, 1}}, {"windows", {0, 0}}, {"buttons", {0, 0}}, {"drag", {4, 4}},
   };
   return specs;
 }
@@ -109,12 +107,12 @@ bool Truthy(const std::string& v) { return v == "1" || v == "true" || v == "on" 
 // A short description of an element for messages: its kind, its text, the
 // group it sits in and whether a user can reach it.
 std::string Describe(QWidget* w, QWidget* dialog) {
-  std::string kind = qobject_cast<QRadioButton*>(w)       ? "radio button"
-                     : qobject_cast<QCheckBox*>(w)         ? "check box"
-                     : qobject_cast<QAbstractButton*>(w)   ? "button"
-                     : qobject_cast<QComboBox*>(w) || qobject_cast<QListWidget*>(w) ? "list"
+  std::string kind = qobject_cast<QRadioButton*>(w)                                      ? "radio button"
+                     : qobject_cast<QCheckBox*>(w)                                       ? "check box"
+                     : qobject_cast<QAbstractButton*>(w)                                 ? "button"
+                     : qobject_cast<QComboBox*>(w) || qobject_cast<QListWidget*>(w)      ? "list"
                      : qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ? "field"
-                                                           : "element";
+                                                                                         : "element";
   if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty())
     kind += " \"" + b->text().remove('&').toStdString() + "\"";
   for (QWidget* p = w->parentWidget(); p != nullptr && p != dialog; p = p->parentWidget()) {
@@ -147,8 +145,7 @@ QList<QWidget*> Reachable(const QList<QWidget*>& found, QWidget* dialog) {
 std::string Unusable(const std::string& what, const QList<QWidget*>& candidates, QWidget* dialog) {
   if (candidates.size() > 1) {
     std::string text = what + " is ambiguous: it names " + std::to_string(candidates.size()) + " elements (";
-    for (qsizetype i = 0; i < candidates.size(); ++i)
-      text += (i > 0 ? "; " : "") + Describe(candidates[i], dialog);
+    for (qsizetype i = 0; i < candidates.size(); ++i) text += (i > 0 ? "; " : "") + Describe(candidates[i], dialog);
     return text + ")";
   }
   // A hidden element may sit on another tab, which a user can open; a
@@ -445,8 +442,8 @@ std::string DescribeWindows(QWidget* mainWindow) {
     std::set<QString> groupsListed;
     for (QWidget* c : children) {
       bool listed = framework ? c->property("zvControlNumber").isValid()
-                                    : (qobject_cast<QAbstractButton*>(c) || qobject_cast<QLabel*>(c) ||
-                                       qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c));
+                              : (qobject_cast<QAbstractButton*>(c) || qobject_cast<QLabel*>(c) ||
+                                 qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c));
       // Layout groups (plain containers without text or tip) say nothing.
       if (listed && c->metaObject() == &QWidget::staticMetaObject && c->toolTip().isEmpty()) listed = false;
       if (!listed) continue;
@@ -523,7 +520,8 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
       if (tabs != nullptr) {
         if (PickTab(dialog, value, error, Q(name))) continue;
         if (error->empty())
-          *error = "the tabs \"" + name + "\" have no tab \"" + value + "\"" + TakesClause(AcceptedValues(tabs, dialog));
+          *error =
+              "the tabs \"" + name + "\" have no tab \"" + value + "\"" + TakesClause(AcceptedValues(tabs, dialog));
         return false;
       }
       *error = "the dialog has no element named \"" + name + "\"";
@@ -543,7 +541,9 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
     for (QWidget* w : found)
       if (qobject_cast<QRadioButton*>(w) != nullptr) radios.append(w);
     if (radios.size() > 1) {
-      const std::string wanted = Truthy(value) ? "1" : (value == "0" || value == "false" || value == "off" || value == "no") ? "0" : value;
+      const std::string wanted = Truthy(value)                                                           ? "1"
+                                 : (value == "0" || value == "false" || value == "off" || value == "no") ? "0"
+                                                                                                         : value;
       QList<QWidget*> chosen;
       for (QWidget* r : radios) {
         const std::string exported = r->property("zvExportValue").toString().toStdString();
@@ -651,8 +651,7 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
     QWidget* target = dialog->focusWidget() != nullptr && dialog->isAncestorOf(dialog->focusWidget())
                           ? dialog->focusWidget()
                           : dialog;
-    QKeyEvent press(QEvent::KeyPress, answer.button == "<Return>" ? Qt::Key_Return : Qt::Key_Escape,
-                    Qt::NoModifier);
+    QKeyEvent press(QEvent::KeyPress, answer.button == "<Return>" ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
     return true;
   }
@@ -750,7 +749,9 @@ class Runner : public QObject {
   }
 
  private:
-  void Schedule() { QTimer::singleShot(0, this, [this] { RunNext(); }); }
+  void Schedule() {
+    QTimer::singleShot(0, this, [this] { RunNext(); });
+  }
 
   // Applies a queued answer to the dialog from the event loop. afterLine is
   // the line of the answer the dialog took before when it gets this one
@@ -764,8 +765,8 @@ class Runner : public QObject {
       if (done_) return;
       std::string error;
       if (guard == nullptr) {
-        Fail(answer.line, "answer: the dialog \"" + title + "\" closed before the answer \"" + answer.button +
-                              "\" reached it");
+        Fail(answer.line,
+             "answer: the dialog \"" + title + "\" closed before the answer \"" + answer.button + "\" reached it");
         return;
       }
       if (!ApplyAnswer(guard, answer, &error)) {
@@ -824,8 +825,8 @@ class Runner : public QObject {
     if (++unansweredTries_ < 50) return false;
     const ScriptStep* opener = running_.empty() ? nullptr : running_.back();
     std::string what = qobject_cast<QMenu*>(modal) ? "a popup menu was left without a choice (no choose step for it)"
-                                                    : "the dialog \"" + modal->windowTitle().toStdString() +
-                                                          "\" was left unanswered (no answer step for it)";
+                                                   : "the dialog \"" + modal->windowTitle().toStdString() +
+                                                         "\" was left unanswered (no answer step for it)";
     // An error alert shown meanwhile is why the dialog stayed open.
     if (!alertsAtStart_.empty() && program_.ErrorAlerts() > alertsAtStart_.back())
       what += " after the alert \"" + program_.LastErrorAlert() + "\"";
@@ -848,8 +849,7 @@ class Runner : public QObject {
         std::string what = "wait: the steps before it did not finish";
         if (QWidget* modal = QApplication::activeModalWidget())
           what += " (the dialog \"" + modal->windowTitle().toStdString() + "\" is open";
-        else
-          what += " (no dialog is open";
+        else what += " (no dialog is open";
         if (program_.QueuedAnswers() > 0)
           what += ", " + std::to_string(program_.QueuedAnswers()) + " answers are queued";
         Fail(steps_[next_].line, what + ")");
@@ -1221,8 +1221,8 @@ void InstallHeadlessMessageFilter() { gQtHandler = qInstallMessageHandler(Headle
 bool ParseScriptNumber(const std::string& text, double* out) { return ParseNumber(text, out); }
 
 bool IsSharedScriptStep(const std::string& verb) {
-  static const std::set<std::string> shared = {"answer", "press",  "choose", "rightclick",
-                                               "windows", "buttons", "shot", "layout", "wait"};
+  static const std::set<std::string> shared = {"answer",  "press", "choose", "rightclick", "windows",
+                                               "buttons", "shot",  "layout", "wait"};
   return shared.count(verb) > 0;
 }
 

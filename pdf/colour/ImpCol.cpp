@@ -112,9 +112,7 @@ ASBool ImpColStringToOperators(const char* text, const char* fallback, bool fill
   ImpColStringFillDesc(text, &desc);
   const double* c = desc.c;
   switch (desc.type) {
-    case kImpColDeviceGray:
-      *operators = F3(c[0]) + (fill ? " g\n" : " G\n");
-      return true;
+    case kImpColDeviceGray: *operators = F3(c[0]) + (fill ? " g\n" : " G\n"); return true;
     case kImpColDeviceRGB:
     case kImpColWebDeviceRGB:
       *operators = F3(c[0]) + " " + F3(c[1]) + " " + F3(c[2]) + (fill ? " rg\n" : " RG\n");
@@ -136,8 +134,7 @@ ASBool ImpColStringToOperators(const char* text, const char* fallback, bool fill
       if (fallback != nullptr && *fallback != '\0')
         return ImpColStringToOperators(fallback, nullptr, fill, merge, operators);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -160,9 +157,7 @@ ASBool ImpColFormat(const char* text, char* out, std::size_t outSize, const char
   std::string line;
   ASBool ok = true;
   switch (desc.type) {
-    case kImpColDeviceGray:
-      line = FormatSystemMessage("impcol.fmt.gray", {ImpColChannel255(c[0])});
-      break;
+    case kImpColDeviceGray: line = FormatSystemMessage("impcol.fmt.gray", {ImpColChannel255(c[0])}); break;
     case kImpColDeviceRGB:
       line = FormatSystemMessage("impcol.fmt.rgb",
                                  {ImpColChannel255(c[0]), ImpColChannel255(c[1]), ImpColChannel255(c[2])});
@@ -172,16 +167,12 @@ ASBool ImpColFormat(const char* text, char* out, std::size_t outSize, const char
                                  {ImpColChannel255(c[0]), ImpColChannel255(c[1]), ImpColChannel255(c[2])});
       break;
     case kImpColDeviceCMYK:
-      line = FormatSystemMessage("impcol.fmt.cmyk", {ImpColPercent(c[0]), ImpColPercent(c[1]), ImpColPercent(c[2]),
-                                                     ImpColPercent(c[3])});
+      line = FormatSystemMessage("impcol.fmt.cmyk",
+                                 {ImpColPercent(c[0]), ImpColPercent(c[1]), ImpColPercent(c[2]), ImpColPercent(c[3])});
       break;
-    case kImpColRegistration:
-      line = FormatSystemMessage("impcol.fmt.reg", {ImpColPercent(c[0])});
-      break;
+    case kImpColRegistration: line = FormatSystemMessage("impcol.fmt.reg", {ImpColPercent(c[0])}); break;
     case kImpColEmpty:
-    case kImpColDefault:
-      line = defaultText != nullptr ? defaultText : GetSystemMessage("impcol.fmt.default");
-      break;
+    case kImpColDefault: line = defaultText != nullptr ? defaultText : GetSystemMessage("impcol.fmt.default"); break;
     default:
       line = GetSystemMessage("common.unknownorbad");
       ok = false;
@@ -228,8 +219,7 @@ void ImpColConvertParamsToDisplay(SZvCab* cab, const char* key) {
       mode = "Registration";
       ZvCabPutInt(cab, ".Reg", ImpColPercent(c[0]));
       break;
-    default:
-      break;
+    default: break;
   }
   ZvCabPutAtom(cab, ".ColMode", ASAtomFromString(mode));
 }

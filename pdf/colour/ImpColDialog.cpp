@@ -176,15 +176,15 @@ int ImpColWebColourExportCallback(SMacDialogInfo* window, int controlId, int cal
     }
     case zvCtlExportStore:
       if (cab != nullptr)
-        ZvCabPutStringCopy(cab, ".Web", ImpColTrimWebText(MacCocoaDialogGetItemTextString(window, controlId).c_str()).c_str());
+        ZvCabPutStringCopy(cab, ".Web",
+                           ImpColTrimWebText(MacCocoaDialogGetItemTextString(window, controlId).c_str()).c_str());
       return 0;
     case zvCtlExportVerify:
     case zvCtlExportVerifyOwnFeedback:
       if (ImpColWebTextIsValid(MacCocoaDialogGetItemTextString(window, controlId).c_str())) return 0;
       if (callType == zvCtlExportVerifyOwnFeedback) ErrMessageUTF8(GetSystemMessage("impcol.err.hex"));
       return 1;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -217,8 +217,8 @@ SZvCtlElem* ImpColElements(SZvCtlDialog* dialog, SZvCtlElem* parent, void*, cons
   const ASAtom group = ASAtomFromString(kModeKey);
   for (int i = 0; i < kModeCount; ++i) {
     const char* caption = kModes[i].captionKey != nullptr ? GetSystemMessage(kModes[i].captionKey)
-                          : defaultCaption != nullptr ? defaultCaption
-                                                      : GetSystemMessage("impcol.fmt.default");
+                          : defaultCaption != nullptr     ? defaultCaption
+                                                          : GetSystemMessage("impcol.fmt.default");
     std::uint32_t flags = i + 1 < kModeCount ? zvCtlFlag_SameRow : zvCtlFlag_NoWrap;
     if (i == 0) flags |= zvCtlFlag_Initially;
     radios[i] = ZvCtlAddNewElement(dialog, zvCtlRadioButton, flags, -1, caption, parent);

@@ -57,5 +57,5 @@ int ImpColPDFCtlRegenerate(SMacDialogInfo* window, int controlId, int trigger, v
 // The export procedure of the hexadecimal field ".Web": loads the text (or
 // "ffffff"), stores it trimmed, and verifies six hexadecimal digits (with
 // its own feedback, the error "impcol.err.hex").
-int ImpColWebColourExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab,
-                                  const char* key, void* userData);
+int ImpColWebColourExportCallback(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char* key,
+                                  void* userData);

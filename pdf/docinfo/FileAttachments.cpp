@@ -28,8 +28,8 @@ constexpr std::size_t kCompressAbove = 30;
 // big-endian UCS-2, a 16-bit zero.
 std::string UnicodeKeyBytes(const char* utf8) {
   std::vector<unsigned char> units(2 * std::strlen(utf8) + 2);
-  const long written = UTF8ToUCS2(utf8, static_cast<long>(std::strlen(utf8)), units.data(),
-                                  static_cast<long>(units.size()), '?');
+  const long written =
+      UTF8ToUCS2(utf8, static_cast<long>(std::strlen(utf8)), units.data(), static_cast<long>(units.size()), '?');
   std::string key("\xFE\xFF", 2);
   key.append(reinterpret_cast<const char*>(units.data()), static_cast<std::size_t>(written));
   key.append(2, '\0');
@@ -137,8 +137,7 @@ CosObj FindFileAttachment(PDDoc doc, const char* name, CosObj* description) {
   return CosNewNull();
 }
 
-bool StoreFileAttachment(PDDoc doc, CosObj stream, const char* fileName, const char* name,
-                         const char* description) {
+bool StoreFileAttachment(PDDoc doc, CosObj stream, const char* fileName, const char* name, const char* description) {
   InitGlobalAtomTable();
   if (CosObjGetType(stream) != CosStream || fileName == nullptr || name == nullptr) return false;
   CosDoc cosDoc = PDDocGetCosDoc(doc);

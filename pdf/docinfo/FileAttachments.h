@@ -33,8 +33,7 @@ CosObj FindFileAttachment(PDDoc doc, const char* name, CosObj* description);
 // /Type /EmbeddedFile) and "Desc" the UTF-8 description as a Unicode string
 // when not empty. The tree is made when missing; an entry of the same name
 // (under any key form) is replaced. True when stored.
-bool StoreFileAttachment(PDDoc doc, CosObj stream, const char* fileName, const char* name,
-                         const char* description);
+bool StoreFileAttachment(PDDoc doc, CosObj stream, const char* fileName, const char* name, const char* description);
 
 // Removes the entry of that name (Unicode key of either byte order, or the
 // plain name) from "EmbeddedFiles" (the root's or any leaf's /Names, walked

@@ -154,7 +154,8 @@ bool PutIntoNodeOrChild(CosObj node, CosObj key, const std::string& keyBytes, Co
       stored = PutIntoNodeOrChild(into, key, keyBytes, value, false, walk, depth + 1);
       descended = true;
     }
-    if (!descended) stored = PutIntoNodeOrChild(CosArrayGet(kids, n - 1), key, keyBytes, value, isRoot, walk, depth + 1);
+    if (!descended)
+      stored = PutIntoNodeOrChild(CosArrayGet(kids, n - 1), key, keyBytes, value, isRoot, walk, depth + 1);
   }
   CosObj limits = TwoLimits(node);
   if (stored && CosObjGetType(limits) == CosArray) {

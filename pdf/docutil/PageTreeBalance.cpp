@@ -59,14 +59,16 @@ bool SplitPagesTreeNode(CosObj node, Visited& visited, int depth) {
       CosDictPut(groupNode, atom.Kids, groupKids);
       Visited countVisited;
       ASInt32 leaves = 0;
-      for (ASTArraySize i = 0; i < count; ++i) leaves += CountLeaves(CosArrayGet(groupKids, i), countVisited, depth + 2);
+      for (ASTArraySize i = 0; i < count; ++i)
+        leaves += CountLeaves(CosArrayGet(groupKids, i), countVisited, depth + 2);
       CosDictPut(groupNode, atom.Count, CosNewInteger(cosDoc, false, leaves));
       CosArrayPut(newKids, g, groupNode);
     }
     CosDictPut(node, atom.Kids, newKids);
     kids = newKids;
   }
-  for (ASTArraySize i = CosArrayLength(kids); i > 0; --i) SplitPagesTreeNode(CosArrayGet(kids, i - 1), visited, depth + 1);
+  for (ASTArraySize i = CosArrayLength(kids); i > 0; --i)
+    SplitPagesTreeNode(CosArrayGet(kids, i - 1), visited, depth + 1);
   return true;
 }
 
@@ -74,7 +76,8 @@ bool Worthwhile(CosObj node, Visited& visited, int depth) {
   if (CosObjGetType(node) != CosDict || depth > kMaxPageTreeDepth || !visited.Enter(node)) return false;
   CosObj count = CosDictGet(node, atom.Count);
   CosObj kids = CosDictGet(node, atom.Kids);
-  if (CosObjGetType(count) != CosInteger || CosIntegerValue(count) < 100 || CosObjGetType(kids) != CosArray) return false;
+  if (CosObjGetType(count) != CosInteger || CosIntegerValue(count) < 100 || CosObjGetType(kids) != CosArray)
+    return false;
   if (CosArrayLength(kids) > 100) return true;
   for (ASTArraySize i = CosArrayLength(kids); i > 0; --i)
     if (Worthwhile(CosArrayGet(kids, i - 1), visited, depth + 1)) return true;

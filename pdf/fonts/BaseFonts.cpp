@@ -15,11 +15,11 @@ namespace {
 #include "pdf/fonts/AdobeJapan1Map.inc"
 
 const char* const baseFontName[kBaseFontCount] = {
-    "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic",
-    "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
-    "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique",
-    "Symbol", "ZapfDingbats", "DefaultJapanese1"};
-const char* const exportName[kBaseFontCount] = {"TR", "TB", "TI", "TBI", "H", "HB", "HO", "HBO",
+    "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Symbol",      "ZapfDingbats",   "DefaultJapanese1"};
+const char* const exportName[kBaseFontCount] = {"TR", "TB", "TI", "TBI", "H",   "HB", "HO", "HBO",
                                                 "C",  "CB", "CO", "CBO", "Sym", "ZD", "Jap"};
 
 CosObj Name(CosDoc doc, const char* name) { return CosNewName(doc, false, ASAtomFromString(name)); }
@@ -62,10 +62,10 @@ CosObj JapaneseFontDict(CosDoc doc) {
   CosDictPut(desc, ASAtomFromString("FontName"), Name(doc, "DefaultJapaneseFont"));
   CosDictPut(desc, ASAtomFromString("Flags"), Int(doc, 39));
   CosDictPut(desc, ASAtomFromString("FontBBox"), IntArray(doc, {-150, -154, 1100, 846}));
-  const std::pair<const char*, ASInt32> numbers[] = {
-      {"MissingWidth", 538}, {"StemV", 98},   {"StemH", 98},     {"ItalicAngle", 0}, {"CapHeight", 846},
-      {"XHeight", 592},      {"Ascent", 846}, {"Descent", -154}, {"Leading", 0},     {"MaxWidth", 1000},
-      {"AvgWidth", 538}};
+  const std::pair<const char*, ASInt32> numbers[] = {{"MissingWidth", 538}, {"StemV", 98},      {"StemH", 98},
+                                                     {"ItalicAngle", 0},    {"CapHeight", 846}, {"XHeight", 592},
+                                                     {"Ascent", 846},       {"Descent", -154},  {"Leading", 0},
+                                                     {"MaxWidth", 1000},    {"AvgWidth", 538}};
   for (const auto& [key, value] : numbers) CosDictPut(desc, ASAtomFromString(key), Int(doc, value));
   static const char panose[12] = {1, 5, 2, 2, 6, 9, 0, 0, 0, 0, 0, 0};
   CosObj style = CosNewDict(doc, false, 1);
@@ -78,9 +78,7 @@ CosObj JapaneseFontDict(CosDoc doc) {
 
 const char* BaseFontName(ASInt32 code) { return code >= 0 && code < kBaseFontCount ? baseFontName[code] : nullptr; }
 
-const char* BaseFontExportName(ASInt32 code) {
-  return code >= 0 && code < kBaseFontCount ? exportName[code] : nullptr;
-}
+const char* BaseFontExportName(ASInt32 code) { return code >= 0 && code < kBaseFontCount ? exportName[code] : nullptr; }
 
 ASInt32 BaseFontCodeFromExportName(const char* name) {
   for (ASInt32 code = 0; name && code < kBaseFontCount; ++code)
@@ -101,8 +99,7 @@ CosObj BaseFontDict(CosDoc cosDoc, ASInt32 code) {
 
 CosObj BaseFontDictEncoded(CosDoc cosDoc, ASInt32 code) {
   const CosObj font = BaseFontDict(cosDoc, code);
-  if (CosObjGetType(font) == CosDict)
-    CosDictPut(font, ASAtomFromString("Encoding"), Name(cosDoc, "MacRomanEncoding"));
+  if (CosObjGetType(font) == CosDict) CosDictPut(font, ASAtomFromString("Encoding"), Name(cosDoc, "MacRomanEncoding"));
   return font;
 }
 

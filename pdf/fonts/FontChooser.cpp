@@ -130,8 +130,8 @@ SZvCtlElem* ZvCtlNewFontListMruElem(SZvCtlDialog* dialog, SZvCtlElem* parent, st
   return elem;
 }
 
-SZvCtlElem* ZvCtlNewFontListElem(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags,
-                                 const char* exportKey, const char* searchText) {
+SZvCtlElem* ZvCtlNewFontListElem(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags, const char* exportKey,
+                                 const char* searchText) {
   ZvCabPtr items(NewStringListWithFontsMatching(searchText));
   SZvCtlElem* elem = ZvCtlAddNewElement(dialog, zvCtlPullDown, flags | zvCtlFlag_OwnsItemList, -1, " ", parent);
   ZvCtlElemSetItemList(items.release(), elem);
@@ -175,8 +175,7 @@ int FontListMruElemCallback(SMacDialogInfo* window, int controlId, int trigger, 
         PulldownSelectFirst(window, elem);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return zvCtlCbGoOn;
 }
@@ -277,7 +276,7 @@ SFontEmbedInfo* FontListElemGetSelectedFontEmbedInfo(SMacDialogInfo* window, SZv
 }
 
 SFontEmbedInfo* FontListElemGetFontEmbedInfoForFontNameAndDialog(SMacDialogInfo* window, const char* recordKey,
-                                                                  const char* fontName) {
+                                                                 const char* fontName) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (data == nullptr || recordKey == nullptr || fontName == nullptr) return nullptr;
   SZvCab* owner = data->dialog->privateCab;
@@ -330,8 +329,7 @@ void CreateFontWaitDialog() {
 void CloseFontWaitDialog() {
   SMacDialogInfo* window = State().waitWindow;
   State().waitWindow = nullptr;
-  if (window != nullptr && DialogTraceWindowIsLive(window))
-    ZvCtlTerminateDialog(window, ZvCtlDataForDialog(window), 0);
+  if (window != nullptr && DialogTraceWindowIsLive(window)) ZvCtlTerminateDialog(window, ZvCtlDataForDialog(window), 0);
 }
 
 SMacDialogInfo* FontWaitDialogHandle() { return State().waitWindow; }

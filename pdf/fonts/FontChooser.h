@@ -43,8 +43,8 @@ SZvCtlElem* ZvCtlNewFontListMruElem(SZvCtlDialog* dialog, SZvCtlElem* parent, st
                                     void* userData);
 // A pull-down of the fonts whose caption contains the search text,
 // exporting the chosen caption under the key. Answers the element.
-SZvCtlElem* ZvCtlNewFontListElem(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags,
-                                 const char* exportKey, const char* searchText);
+SZvCtlElem* ZvCtlNewFontListElem(SZvCtlDialog* dialog, SZvCtlElem* parent, std::uint32_t flags, const char* exportKey,
+                                 const char* searchText);
 
 // ---- The chooser
 
@@ -64,7 +64,7 @@ SFontEmbedInfo* FontListElemGetSelectedFontEmbedInfo(SMacDialogInfo* window, SZv
 // without a second try. The dialog's description owns the records. Host
 // errors pass on.
 SFontEmbedInfo* FontListElemGetFontEmbedInfoForFontNameAndDialog(SMacDialogInfo* window, const char* recordKey,
-                                                                  const char* fontName);
+                                                                 const char* fontName);
 // Destroys a record kept in a dialog (without finalising it).
 void ZvCabDestroyPFontEmbedInfo(void* info);
 

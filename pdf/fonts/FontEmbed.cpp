@@ -93,10 +93,17 @@ void ScanToUnicode(const std::string& data, std::vector<ASUns16>& table) {
   for (char c : data) {
     const bool lineEnd = c == '\n' || c == '\r';
     switch (state) {
-      case 0: if (c == 'b') state = 1; break;
+      case 0:
+        if (c == 'b') state = 1;
+        break;
       case 1: state = c == 'f' ? 2 : (c == 'b' ? 1 : 0); break;
       case 2: state = c == 'c' ? 3 : (c == 'b' ? 1 : 0); break;
-      case 3: if (c == '<') { source = 0; state = 4; } break;
+      case 3:
+        if (c == '<') {
+          source = 0;
+          state = 4;
+        }
+        break;
       case 4:
         if (hexValue(c) >= 0) source = (source << 4) | static_cast<unsigned>(hexValue(c));
         else if (c == '>') state = 5;
@@ -104,8 +111,10 @@ void ScanToUnicode(const std::string& data, std::vector<ASUns16>& table) {
         else return;  // state 8: scanning ends
         break;
       case 5:
-        if (c == '<') { target = 0; state = 6; }
-        else if (lineEnd) state = 3;
+        if (c == '<') {
+          target = 0;
+          state = 6;
+        } else if (lineEnd) state = 3;
         break;
       case 6:
         if (hexValue(c) >= 0) target = (target << 4) | static_cast<unsigned>(hexValue(c));
@@ -114,7 +123,9 @@ void ScanToUnicode(const std::string& data, std::vector<ASUns16>& table) {
           state = 7;
         } else state = lineEnd ? 3 : 7;
         break;
-      case 7: if (lineEnd) state = 3; break;
+      case 7:
+        if (lineEnd) state = 3;
+        break;
     }
   }
 }
@@ -440,8 +451,8 @@ SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* te
   if (text != nullptr) {
     const ASInt32 bad = ValidateCodeRange(text);
     if (bad != -1)
-      return fail(FormatSystemMessage("font.unsupported.char",
-                                      {Utf8Of(static_cast<ASUns32>(bad)).c_str(), Hex(static_cast<ASUns32>(bad)).c_str()}) +
+      return fail(FormatSystemMessage("font.unsupported.char", {Utf8Of(static_cast<ASUns32>(bad)).c_str(),
+                                                                Hex(static_cast<ASUns32>(bad)).c_str()}) +
                   name + " ");
   }
   PlatFontDescPtr platFont(NewPlatFontDescFromSysFont(sysFont, error, errorSize));
@@ -453,7 +464,9 @@ SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* te
   const bool winAnsi = trueType && attrs.encoding == ASAtomFromString("WinAnsiEncoding");
   PDEFont font = nullptr;
   ASInt32 kind = 0;
-  auto create = [&](ASUns32 flags) { return HostCallSucceeds([&] { font = PDEFontCreateFromSysFont(sysFont, flags); }); };
+  auto create = [&](ASUns32 flags) {
+    return HostCallSucceeds([&] { font = PDEFontCreateFromSysFont(sysFont, flags); });
+  };
   if (deferred) {
     kind = 2;
     if (!FontCanDisplayUtf8String(platFont.get(), fontName, "0123456789", nullptr, nullptr) || !create(75)) {
@@ -470,9 +483,8 @@ SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* te
     if (!FontCanDisplayUtf8String(platFont.get(), fontName, t, &first, &missing)) {
       const ASInt32 c = FontFirstMissingCharacter(platFont.get(), fontName, t);
       const ASUns32 shown = c >= 0 ? static_cast<ASUns32>(c) : first;
-      return fail(FormatSystemMessage("font.cannot.show.chars",
-                                      {missing, Utf8Of(shown).c_str(), Hex(shown).c_str()}) + name + ". " +
-                  FontsHavingCharacterText(shown, t));
+      return fail(FormatSystemMessage("font.cannot.show.chars", {missing, Utf8Of(shown).c_str(), Hex(shown).c_str()}) +
+                  name + ". " + FontsHavingCharacterText(shown, t));
     }
     if (attrs.type == ASAtomFromString("MMType1")) return fail(std::string(GetSystemMessage("font.error.mm")) + name);
     if (macRoman && IsLosslessUTF8ToMacRomanTerm(t)) {
@@ -518,8 +530,8 @@ SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* te
   }
   CosObj resource;
   const bool made = info->cosDoc != nullptr && HostCallSucceeds([&] {
-    GenerateFontResourceFromPDEFont(info->cosDoc, font, false, codes.data(), n, &resource);
-  });
+                      GenerateFontResourceFromPDEFont(info->cosDoc, font, false, codes.data(), n, &resource);
+                    });
   info->fontResource = resource;
   if (!made || CosObjGetType(info->fontResource) != CosDict) {
     DestroyFontEmbedInfo(info, true);

@@ -14,14 +14,14 @@
 
 // An embedded font for one document (see NewFontEmbedInfo).
 struct SFontEmbedInfo {
-  char* fontName = nullptr;     // copy of the name asked for (ASmalloc'd)
+  char* fontName = nullptr;  // copy of the name asked for (ASmalloc'd)
   PDDoc doc = nullptr;
   CosDoc cosDoc = nullptr;
   PDEFont font = nullptr;
-  ASBool deferred = false;      // text not known yet; no font dictionary made
-  CosObj fontResource;          // the font dictionary for a page's resources; null while deferred
+  ASBool deferred = false;  // text not known yet; no font dictionary made
+  CosObj fontResource;      // the font dictionary for a page's resources; null while deferred
   ASBool finalised = false;
-  ASInt32 kind = 0;             // 0 WinAnsi simple font, 1 MacRoman simple font, 2 CID font by glyph number
+  ASInt32 kind = 0;  // 0 WinAnsi simple font, 1 MacRoman simple font, 2 CID font by glyph number
   SPlatFontDesc* platFont = nullptr;
 };
 

@@ -178,10 +178,11 @@ void CommaSeparatedField(std::string& line, const char* field) {
 
 SZvCab* DebugGetSysFonts() {
   static const char* const kHeader[] = {
-      "tag", "name", "psName", "platformName", "PDSysFontGetName", "type", "charSet", "encoding", "flags", "lang",
-      "cidFontType", "registry", "ordering", "supplement", "cantEmbed", "protection", "packageType",
-      "PDSysFontCouldBeEmbeddableOnPlatform", "plat1", "plat2", "plat3", "plat4", "spare1", "spare2", "spare3",
-      "spare4", "spare5", "tag2"};
+      "tag",      "name",       "psName",    "platformName", "PDSysFontGetName", "type",
+      "charSet",  "encoding",   "flags",     "lang",         "cidFontType",      "registry",
+      "ordering", "supplement", "cantEmbed", "protection",   "packageType",      "PDSysFontCouldBeEmbeddableOnPlatform",
+      "plat1",    "plat2",      "plat3",     "plat4",        "spare1",           "spare2",
+      "spare3",   "spare4",     "spare5",    "tag2"};
   ZvCabPtr lines(ZvCabNewInner());
   auto put = [&lines](std::string line) {
     if (line.size() > 999) line.resize(UTF8CutLength(line.c_str(), line.size(), 999));

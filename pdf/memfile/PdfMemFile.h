@@ -32,12 +32,12 @@ inline constexpr const char* kMemPathPrefix = "/MEMX/";
 // One file held in memory.
 struct SPDFMemDesc {
   ASUns32 tag = kPDFMemDescTag;
-  ASUns64 id = 0;           // the registry id; names the file in paths
-  char* data = nullptr;     // host allocation (ASmalloc), capacity bytes
-  ASUns64 length = 0;       // bytes written so far: the end of file
-  ASUns64 capacity = 0;     // bytes allocated
+  ASUns64 id = 0;        // the registry id; names the file in paths
+  char* data = nullptr;  // host allocation (ASmalloc), capacity bytes
+  ASUns64 length = 0;    // bytes written so far: the end of file
+  ASUns64 capacity = 0;  // bytes allocated
   ASBool writable = true;
-  ASBool ownsData = true;   // the bytes are freed with the record
+  ASBool ownsData = true;  // the bytes are freed with the record
 };
 
 // ---- The file system

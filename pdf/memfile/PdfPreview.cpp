@@ -115,7 +115,8 @@ PDDoc CreateAnonDocNonshared(CosObj* resources) {
   static const struct {
     const char* key;
     ASInt32 code;
-  } kFonts[] = {{"H", kHelvetica}, {"HB", kHelveticaBold}, {"HI", kHelveticaOblique}, {"T", kTimesRoman}, {"C", kCourier}};
+  } kFonts[] = {
+      {"H", kHelvetica}, {"HB", kHelveticaBold}, {"HI", kHelveticaOblique}, {"T", kTimesRoman}, {"C", kCourier}};
   for (const auto& f : kFonts) CosDictPut(fonts, ASAtomFromString(f.key), BaseFontDictEncoded(cosDoc, f.code));
   CosDictPut(res, atom.Font, fonts);
   *resources = res;
@@ -202,8 +203,8 @@ void PDFCtlSetCosObj(SMacDialogInfo* window, ASInt16 id, CosObj object, ASBool o
 
 void PDFCtlSetPDPage(SMacDialogInfo*, ASInt16, PDDoc, ASInt32) {}
 
-void PDFCtlSetPDPageWithRect(SMacDialogInfo* window, ASInt16 id, PDDoc doc, ASInt32 pageNumber,
-                             const ASFixedRect* rect, ASInt32, ASInt32) {
+void PDFCtlSetPDPageWithRect(SMacDialogInfo* window, ASInt16 id, PDDoc doc, ASInt32 pageNumber, const ASFixedRect* rect,
+                             ASInt32, ASInt32) {
   SPDFCtlInfo* record = FindOrNewPDFCtlInfo(window, id);
   ReplaceShown(record);
   record->page = ZvPDDocAcquirePage(doc, pageNumber);

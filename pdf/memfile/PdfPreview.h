@@ -62,8 +62,8 @@ void PDFCtlSetCosObj(SMacDialogInfo* window, ASInt16 id, CosObj object, ASBool o
 void PDFCtlSetPDPage(SMacDialogInfo* window, ASInt16 id, PDDoc doc, ASInt32 pageNumber);
 // Shows a page, only the rectangle of it when one is given; the two
 // integers are accepted and not used.
-void PDFCtlSetPDPageWithRect(SMacDialogInfo* window, ASInt16 id, PDDoc doc, ASInt32 pageNumber,
-                             const ASFixedRect* rect, ASInt32 unused1, ASInt32 unused2);
+void PDFCtlSetPDPageWithRect(SMacDialogInfo* window, ASInt16 id, PDDoc doc, ASInt32 pageNumber, const ASFixedRect* rect,
+                             ASInt32 unused1, ASInt32 unused2);
 // Stores the draw mode and the size in points.
 void PDFCtlSetDrawMode(SMacDialogInfo* window, ASInt16 id, EPDFCtlDrawMode mode, ASInt32 width, ASInt32 height);
 // Shows a content stream given as text (length -1: up to the terminator).

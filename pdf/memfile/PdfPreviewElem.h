@@ -17,8 +17,8 @@
 // description is destroyed).
 struct SZvCtlPDFCtlInfo {
   EPDFCtlDrawMode drawMode = 2;
-  ASInt16 width = 0;   // points
-  ASInt16 height = 0;  // points
+  ASInt16 width = 0;           // points
+  ASInt16 height = 0;          // points
   const char* text = nullptr;  // content stream; not copied: lives as long as the description
   ASInt16 page = 0;            // asks for a page (shows nothing; pages are set by their owners)
   CosObj object{};             // shown when there is no text and no page flag; not owned
@@ -29,8 +29,7 @@ struct SZvCtlPDFCtlInfo {
 // outlive the description) of width x height points under the parent (null:
 // top level). Answers the element; the description owns it.
 SZvCtlElem* ZvCtlNewPDFCtlStream(SZvCtlDialog* dialog, std::uint32_t flags, short id, SZvCtlElem* parent,
-                                 EPDFCtlDrawMode mode, ASInt16 width, ASInt16 height, const char* text,
-                                 ASInt32 length);
+                                 EPDFCtlDrawMode mode, ASInt16 width, ASInt16 height, const char* text, ASInt32 length);
 // Adds the element for a description made with new; the element takes it
 // over (also when adding fails).
 SZvCtlElem* ZvCtlPDFCtlInfoCreateElement(SZvCtlDialog* dialog, std::uint32_t flags, short id, SZvCtlElem* parent,

@@ -17,9 +17,7 @@ struct Retarget {
 
   ASAtom Key(const char* name) const { return ASAtomFromString(name); }
 
-  bool FirstVisit(CosObj object) {
-    return !CosObjIsIndirect(object) || visited.insert(CosObjGetID(object)).second;
-  }
+  bool FirstVisit(CosObj object) { return !CosObjIsIndirect(object) || visited.insert(CosObjGetID(object)).second; }
 
   // A destination array names its page first; a destination dictionary (a
   // named destination's value) holds the array under "D".

@@ -97,13 +97,12 @@ void PDDocInsertPagesWithBadStructRecovery(PDDoc target, ASInt32 insertAfter, PD
                                            void* monitorData, ASCancelProc cancel, void* cancelData) {
   const ASInt32 before = PDDocGetNumPages(target);
   try {
-    PDDocInsertPages(target, insertAfter, source, startPage, numPages, flags, monitor, monitorData, cancel,
-                     cancelData);
+    PDDocInsertPages(target, insertAfter, source, startPage, numPages, flags, monitor, monitorData, cancel, cancelData);
   } catch (const HostException& e) {
     if (Is(e, 3, 21) && numPages >= 2 && PDDocGetNumPages(target) == before) {
       const ASInt32 half = numPages / 2;
-      PDDocInsertPagesWithBadStructRecovery(target, insertAfter, source, startPage, half, flags, monitor,
-                                            monitorData, cancel, cancelData);
+      PDDocInsertPagesWithBadStructRecovery(target, insertAfter, source, startPage, half, flags, monitor, monitorData,
+                                            cancel, cancelData);
       // After the last page stays after the last page; otherwise the second
       // half follows the first.
       const ASInt32 secondAfter = insertAfter == -2 ? -2 : insertAfter + half;
@@ -207,9 +206,9 @@ void PDDocDuplicatePage(PDDoc doc, ASInt32 page, ASInt32 afterPage, bool withAnn
   }
   PDPagePtr copy(ZvPDDocCreatePage(doc, afterPage, media));
   CosObj copyDict = PDPageGetCosObj(copy.get());
-  const ASAtom keys[] = {atom.Resources, atom.BoxColorInfo, atom.Group, atom.Thumb, atom.Metadata,
-                         atom.PZ, atom.SeparationInfo, atom.Tabs, atom.UserUnit, atom.VP,
-                         atom.AF, atom.OutputIntents, atom.VELM_pageid, atom.VELM_imposed_1};
+  const ASAtom keys[] = {atom.Resources, atom.BoxColorInfo,   atom.Group,       atom.Thumb,         atom.Metadata,
+                         atom.PZ,        atom.SeparationInfo, atom.Tabs,        atom.UserUnit,      atom.VP,
+                         atom.AF,        atom.OutputIntents,  atom.VELM_pageid, atom.VELM_imposed_1};
   for (ASAtom key : keys)
     if (CosDictKnown(sourceDict, key)) CosDictPut(copyDict, key, CopyObjIfDirect(CosDictGet(sourceDict, key)));
   if (withAnnots && CosDictKnown(sourceDict, atom.Annots))

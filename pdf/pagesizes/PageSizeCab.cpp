@@ -55,8 +55,8 @@ SZvCab* NewBlank(const char* name, bool anonymous, double width, double height) 
   return cab;
 }
 
-SZvCab* NewBackground(const char* name, const char* pathKey, const char* path, ASInt32 from, ASInt32 to,
-                      ASInt32 repeat, bool anonymous) {
+SZvCab* NewBackground(const char* name, const char* pathKey, const char* path, ASInt32 from, ASInt32 to, ASInt32 repeat,
+                      bool anonymous) {
   SZvCab* cab = NewPageSizeCab("Background", name, anonymous);
   ZvCabPutStringCopy(cab, pathKey, path ? path : "");
   ZvCabPutInt(cab, "From", from);
@@ -189,8 +189,8 @@ SZvCab* NewPageSizeCabBlankInches(const char* name, bool anonymous, double width
 SZvCab* NewPageSizeCabBlankMm(const char* name, bool anonymous, double width, double height) {
   return NewBlank(name, anonymous, width * kPointsPerMm, height * kPointsPerMm);
 }
-SZvCab* NewPageSizeBackgroundFromUtf8Path(const char* name, const char* path, ASInt32 from, ASInt32 to,
-                                          ASInt32 repeat, bool anonymous) {
+SZvCab* NewPageSizeBackgroundFromUtf8Path(const char* name, const char* path, ASInt32 from, ASInt32 to, ASInt32 repeat,
+                                          bool anonymous) {
   return NewBackground(name, "Path", path, from, to, repeat, anonymous);
 }
 SZvCab* NewPageSizeBackgroundFromUtf8DIPath(const char* name, const char* diPath, ASInt32 from, ASInt32 to,
@@ -233,8 +233,7 @@ void PageSizeCabShortFormat(SZvCab* cab, char* out, std::size_t size) {
     text = name;
   } else if (const char* path = BackgroundPath(cab)) {
     const ASInt32 from = ZvCabGetInt(cab, "From", 0), to = ZvCabGetInt(cab, "To", 0);
-    text = std::string(FileNamePart(path)) +
-           FormatSystemMessage("uicustsz.shortpage", {PlusOne(from)});
+    text = std::string(FileNamePart(path)) + FormatSystemMessage("uicustsz.shortpage", {PlusOne(from)});
     if (from != to) text += FormatSystemMessage("uicustsz.shortpageto", {PlusOne(to)});
   } else {
     text = kMissingFilename;
@@ -287,8 +286,8 @@ void PageSizeCabFeedbackFormat(SZvCab* cab, char* out, std::size_t size) {
   std::string text = GetSystemMessage("uicustsz.dontknow");
   if (services != nullptr) {
     try {
-      std::string known = GetSystemMessage(services->allSameSize(&info, true) ? "uicustsz.pagessize"
-                                                                              : "uicustsz.firstpagesize");
+      std::string known =
+          GetSystemMessage(services->allSameSize(&info, true) ? "uicustsz.pagessize" : "uicustsz.firstpagesize");
       ASFixed width = 0, height = 0;
       services->pageSize(&info, 0, true, &width, &height);
       if (width != 0 && height != 0) {

@@ -37,8 +37,8 @@ SZvCab* NewPageSizeCabBlankInches(const char* name, bool anonymous, double width
 SZvCab* NewPageSizeCabBlankMm(const char* name, bool anonymous, double width, double height);
 // Backgrounds over pages from..to of a PDF file, by UTF-8 or
 // device-independent path.
-SZvCab* NewPageSizeBackgroundFromUtf8Path(const char* name, const char* path, ASInt32 from, ASInt32 to,
-                                          ASInt32 repeat, bool anonymous);
+SZvCab* NewPageSizeBackgroundFromUtf8Path(const char* name, const char* path, ASInt32 from, ASInt32 to, ASInt32 repeat,
+                                          bool anonymous);
 SZvCab* NewPageSizeBackgroundFromUtf8DIPath(const char* name, const char* diPath, ASInt32 from, ASInt32 to,
                                             ASInt32 repeat, bool anonymous);
 
@@ -47,8 +47,8 @@ SZvCab* NewPageSizeBackgroundFromUtf8DIPath(const char* name, const char* diPath
 ASInt32 PageSizeCabGetType(SZvCab* cab);  // kPageSizeBlank or kPageSizeBackground
 bool PageSizeCabIsBlankPage(SZvCab* cab);
 bool PageSizeCabIsBackground(SZvCab* cab);
-bool PageSizeCabIsSystem(SZvCab* cab);    // false when "System" is absent
-bool PageSizeCabIsAnon(SZvCab* cab);      // no name, or an empty one
+bool PageSizeCabIsSystem(SZvCab* cab);        // false when "System" is absent
+bool PageSizeCabIsAnon(SZvCab* cab);          // no name, or an empty one
 const char* PageSizeCabGetName(SZvCab* cab);  // lent; null when absent
 // "Repeat", or To - From + 1 when it is missing.
 ASInt32 PageSizeCabGetRepeat(SZvCab* cab);

@@ -16,10 +16,10 @@
 
 // States of a scan record.
 enum : ASInt32 {
-  kPageSizesScanning = 0,  // pages can be scanned
-  kPageSizesXFA = 1,       // an XFA form document: not scanned
-  kPageSizesProtected = 2, // a protected document: not scanned
-  kPageSizesFailed = 3,    // a scan failed: no further scanning
+  kPageSizesScanning = 0,   // pages can be scanned
+  kPageSizesXFA = 1,        // an XFA form document: not scanned
+  kPageSizesProtected = 2,  // a protected document: not scanned
+  kPageSizesFailed = 3,     // a scan failed: no further scanning
 };
 
 struct SPageSizeRange {
@@ -41,16 +41,16 @@ struct SPageSizeRun {
 // Other modules read these fields directly.
 struct SPageSizesInfo {
   ASInt32 state;
-  SPageSizeRun* firstRun;   // runs in order of first appearance
+  SPageSizeRun* firstRun;  // runs in order of first appearance
   SPageSizeRun* lastRun;
-  ASBool hasAnnotations;    // some scanned page has "Annots"
-  ASBool readUserUnit;      // when clear every page counts with user unit 1
-  ASBool hasUserUnit;       // some scanned page has a "UserUnit" other than 1
+  ASBool hasAnnotations;  // some scanned page has "Annots"
+  ASBool readUserUnit;    // when clear every page counts with user unit 1
+  ASBool hasUserUnit;     // some scanned page has a "UserUnit" other than 1
   PDDoc doc;
-  ASInt32 pageCount;        // when created or last invalidated
-  ASInt32 firstScannedPage; // pageCount + 1 while none
-  ASInt32 lastScannedPage;  // -1 while none
-  ASBool monitorFlag;       // kept for the page-size monitor; zero at creation
+  ASInt32 pageCount;         // when created or last invalidated
+  ASInt32 firstScannedPage;  // pageCount + 1 while none
+  ASInt32 lastScannedPage;   // -1 while none
+  ASBool monitorFlag;        // kept for the page-size monitor; zero at creation
 };
 
 // A new record for the document (state XFA, protected or scanning). The

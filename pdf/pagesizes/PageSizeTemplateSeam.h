@@ -18,10 +18,10 @@ struct STemplateInfo {
   ASFixed blankWidth, blankHeight;
   std::string nativePath;  // the path in the platform's 8-bit text ("?" for what cannot be converted)
   std::string utf8Path;    // whole, however long
-  ASInt32 pathKind;       // kTemplatePathUtf8 or kTemplatePathDI
+  ASInt32 pathKind;        // kTemplatePathUtf8 or kTemplatePathDI
   ASInt32 from, to, repeat;
   ASBool openFailed;
-  void* cache;            // the shell's open background document and its state
+  void* cache;  // the shell's open background document and its state
 };
 enum : ASInt32 { kTemplatePathUtf8 = 0, kTemplatePathDI = 1 };
 

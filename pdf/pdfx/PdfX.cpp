@@ -46,10 +46,10 @@ EPDFXClassification GetFilePDFXClassification(PDDoc doc) {
   if (IsDict(info)) {
     CosObj version = CosDictGet(info, Atom("GTS_PDFXVersion"));
     if (CosObjGetType(version) == CosString) {
-      static const ClassName kInfoNames[] = {
-          {"PDF/X-3:2002", kPDFX32002}, {"PDF/X-3:2003", kPDFX32003}, {"PDF/X-1a:2003", kPDFX1a2003},
-          {"PDF/X-4", kPDFX4},          {"PDF/X-4p", kPDFX4p},        {"PDF/X-5g", kPDFX5g},
-          {"PDF/X-5n", kPDFX5n},        {"PDF/X-5pg", kPDFX5pg}};
+      static const ClassName kInfoNames[] = {{"PDF/X-3:2002", kPDFX32002},   {"PDF/X-3:2003", kPDFX32003},
+                                             {"PDF/X-1a:2003", kPDFX1a2003}, {"PDF/X-4", kPDFX4},
+                                             {"PDF/X-4p", kPDFX4p},          {"PDF/X-5g", kPDFX5g},
+                                             {"PDF/X-5n", kPDFX5n},          {"PDF/X-5pg", kPDFX5pg}};
       for (const ClassName& c : kInfoNames)
         if (CosObjIsStringEqualTo(version, c.text)) return c.cls;
       if (CosObjIsStringEqualTo(version, "PDF/X-1:2001") &&
@@ -60,8 +60,11 @@ EPDFXClassification GetFilePDFXClassification(PDDoc doc) {
   }
   if (UtilHostMajorVersion() >= 6) {
     TextPtr value = XmpProperty(doc, kPDFXIdNamespace, "GTS_PDFXVersion");
-    static const ClassName kXmpNames[] = {
-        {"PDF/X-4", kPDFX4}, {"PDF/X-4p", kPDFX4p}, {"PDF/X-5g", kPDFX5g}, {"PDF/X-5n", kPDFX5n}, {"PDF/X-5pg", kPDFX5pg}};
+    static const ClassName kXmpNames[] = {{"PDF/X-4", kPDFX4},
+                                          {"PDF/X-4p", kPDFX4p},
+                                          {"PDF/X-5g", kPDFX5g},
+                                          {"PDF/X-5n", kPDFX5n},
+                                          {"PDF/X-5pg", kPDFX5pg}};
     if (value)
       for (const ClassName& c : kXmpNames)
         if (XmpPropertyIs(doc, value.get(), c.text)) return c.cls;
@@ -195,8 +198,8 @@ bool PDFXImpositionDocumentSetting(PDDoc source, PDDoc target) {
     const struct {
       const char* key;
       bool overwrite;
-    } entries[] = {{"CreationDate", false}, {"Creator", false},        {"GTS_PDFXConformance", true},
-                   {"GTS_PDFXVersion", true}, {"ModDate", false},      {"Producer", false},
+    } entries[] = {{"CreationDate", false},   {"Creator", false}, {"GTS_PDFXConformance", true},
+                   {"GTS_PDFXVersion", true}, {"ModDate", false}, {"Producer", false},
                    {"Title", false},          {"Trapped", true}};
     for (const auto& e : entries) CloneInfoSetting(sourceInfo, targetInfo, Atom(e.key), e.overwrite);
     CloneInfoToMetadata(target);

@@ -84,8 +84,7 @@ void DidInsert(PDDoc doc, ASInt32 insertAfter, PDDoc source, ASInt32 from, ASInt
                 ZV_MSGKEY("stamp2.task.addingtoinsertedpages"));
 }
 
-void DidReplace(PDDoc doc, ASInt32 first, ASInt32, PDDoc source, ASInt32 from, ASInt32 to, ASErrorCode error,
-                void*) {
+void DidReplace(PDDoc doc, ASInt32 first, ASInt32, PDDoc source, ASInt32 from, ASInt32 to, ASErrorCode error, void*) {
   if (!Active() || source == nullptr || doc == nullptr || source == doc || error != 0) return;
   StampArrivals(doc, source, first, to - from + 1, from - first, true, ZV_MSGKEY("stamp2.task.addingtoreplacedpages"));
 }

@@ -23,11 +23,11 @@ void AutoStampWholeDocument(PDDoc doc);
 // The status box that long automatic stamping shows, installed by the dialog
 // framework; without it nothing is shown and stamping cannot be cancelled.
 struct SStampStatusBox {
-  void (*push)();                 // saves the current box
+  void (*push)();  // saves the current box
   void (*setText)(const char* utf8);
   ASProgressMonitor (*getProgressMonitor)(void** clientData);
   ASCancelProc (*getCancelProc)(void** clientData);
-  void (*pop)();                  // restores the saved box
+  void (*pop)();  // restores the saved box
 };
 void SetStampStatusBox(const SStampStatusBox* box);
 

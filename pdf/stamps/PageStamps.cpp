@@ -30,8 +30,8 @@ std::string AnonymousText() { return GetSystemMessage(ZV_MSGKEY("stamp1.anonfile
 void FillCache(SStampPageDocInfo* record, PDDoc target) {
   record->target = target;
   record->targetCos = PDDocGetCosDoc(target);
-  record->targetI = record->targetCos == record->sourceCos ? record->info
-                                                           : CloneObject(record->targetCos, record->info);
+  record->targetI =
+      record->targetCos == record->sourceCos ? record->info : CloneObject(record->targetCos, record->info);
   const bool anonymous = record->anonymous || record->diPath == nullptr;
   const std::string path = anonymous ? AnonymousText() : std::string(record->diPath, record->diPathLength);
   record->targetF = CosNewString(record->targetCos, true, path.data(), path.size());
@@ -97,8 +97,7 @@ void StampPage(PDPage page, SStampPageDocInfo* record, ASInt32 offset, bool over
   CosObj previous = CosDictGet(dict, atom.VELM_pageid);
   const bool hadStamp = CosObjGetType(previous) != CosNull;
   if (!overwrite && hadStamp) return;
-  if (onlyRealSource && (record->source == nullptr || (PDDocGetFlags(record->source) & PDDocDeleteOnClose)))
-    return;
+  if (onlyRealSource && (record->source == nullptr || (PDDocGetFlags(record->source) & PDDocDeleteOnClose))) return;
   PDDoc target = PDPageGetDoc(page);
   if (record->target != target) FillCache(record, target);
   CosDoc cos = record->targetCos;
@@ -159,10 +158,10 @@ void StampPageRange(PDDoc doc, ASInt32 firstPage, ASInt32 count, ASProgressMonit
   }
 }
 
-void PDDocInsertAndStampPages(PDDoc target, ASInt32 insertAfter, PDDoc source, ASInt32 startPage,
-                              ASInt32 numPages, ASUns16 insertFlags, ASProgressMonitor monitor, void* monitorData,
-                              ASCancelProc cancel, void* cancelData, SStampPageDocInfo* record, bool overwrite,
-                              bool onlyRealSource, bool removeStructure) {
+void PDDocInsertAndStampPages(PDDoc target, ASInt32 insertAfter, PDDoc source, ASInt32 startPage, ASInt32 numPages,
+                              ASUns16 insertFlags, ASProgressMonitor monitor, void* monitorData, ASCancelProc cancel,
+                              void* cancelData, SStampPageDocInfo* record, bool overwrite, bool onlyRealSource,
+                              bool removeStructure) {
   StampPageDocInfoPtr own;
   if (record == nullptr) {
     own.reset(CreateStampPageDocInfo(source));

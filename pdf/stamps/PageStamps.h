@@ -17,12 +17,12 @@
 struct SStampPageDocInfo {
   PDDoc source = nullptr;
   CosDoc sourceCos = nullptr;
-  CosObj info{};            // the source's Info dictionary (indirect)
-  char* diPath = nullptr;   // device-independent path from the host (ASfree), or null
+  CosObj info{};           // the source's Info dictionary (indirect)
+  char* diPath = nullptr;  // device-independent path from the host (ASfree), or null
   std::size_t diPathLength = 0;
-  std::string utf8Path;     // the same path as UTF-8 (stamp modes other than 1)
-  bool anonymous = false;   // no file, or deleted when it closes
-  PDDoc target = nullptr;   // the cache
+  std::string utf8Path;    // the same path as UTF-8 (stamp modes other than 1)
+  bool anonymous = false;  // no file, or deleted when it closes
+  PDDoc target = nullptr;  // the cache
   CosDoc targetCos = nullptr;
   CosObj targetI{}, targetF{}, targetUF{};
 };
@@ -71,10 +71,10 @@ void SetStampCommandListHooks(const SStampCommandListHooks* hooks);
 // identity ("P" = index in the source); into an empty target it copies the
 // source's command list. Null monitor / cancel: the null ones; null record:
 // one made from the source. Automatic stamping is suspended meanwhile.
-void PDDocInsertAndStampPages(PDDoc target, ASInt32 insertAfter, PDDoc source, ASInt32 startPage,
-                              ASInt32 numPages, ASUns16 insertFlags, ASProgressMonitor monitor, void* monitorData,
-                              ASCancelProc cancel, void* cancelData, SStampPageDocInfo* record, bool overwrite,
-                              bool onlyRealSource, bool removeStructure);
+void PDDocInsertAndStampPages(PDDoc target, ASInt32 insertAfter, PDDoc source, ASInt32 startPage, ASInt32 numPages,
+                              ASUns16 insertFlags, ASProgressMonitor monitor, void* monitorData, ASCancelProc cancel,
+                              void* cancelData, SStampPageDocInfo* record, bool overwrite, bool onlyRealSource,
+                              bool removeStructure);
 
 // While non-zero, automatic stamping does nothing (set by the command
 // dispatch and by PDDocInsertAndStampPages).

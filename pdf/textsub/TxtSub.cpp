@@ -94,8 +94,8 @@ bool DocValue(const std::string& key, STxtSubInfo* info, std::string* value) {
     *value = std::to_string(TxtSubGetPageOffset(info) + (key == "PageNumber" ? 1 : 0));
     return true;
   }
-  static const char* const kNameKeys[] = {"FullName", "FileName", "FileNameNoPrefix", "FileNameNoSuffix",
-                                          "FileNameNoPrefixSuffix", "ParentDir"};
+  static const char* const kNameKeys[] = {
+      "FullName", "FileName", "FileNameNoPrefix", "FileNameNoSuffix", "FileNameNoPrefixSuffix", "ParentDir"};
   for (const char* k : kNameKeys) {
     if (key != k) continue;
     const std::string full = TxtSubGetFriendlyName(info);

@@ -15,11 +15,11 @@
 // The substitution context of one run over a document.
 struct STxtSubInfo {
   PDDoc doc = nullptr;
-  PDPage page = nullptr;     // current page; not held (the caller holds it while it is current)
+  PDPage page = nullptr;  // current page; not held (the caller holds it while it is current)
   CosObj pageObj;
   ASInt32 pageNumber = -1;
-  std::tm localTime{};       // taken when the context is made; every Date key uses it
-  std::string charSet;       // distinct UTF-8 characters
+  std::tm localTime{};  // taken when the context is made; every Date key uses it
+  std::string charSet;  // distinct UTF-8 characters
 };
 
 // A context for the document (may be null), no page, the local time of now. Caller owns it.
@@ -50,8 +50,7 @@ bool TxtSubHasDot(const char* text);
 // last (owned by the context, valid until the next call).
 const char* TxtSubAllStringChars(const char* text, ASInt32 firstPage, ASInt32 lastPage, STxtSubInfo* info);
 // The characters of the friendly names of the pages (owned by the context).
-const char* TxtSubPageDependentStringChars(const char* ignored, ASInt32 firstPage, ASInt32 lastPage,
-                                           STxtSubInfo* info);
+const char* TxtSubPageDependentStringChars(const char* ignored, ASInt32 firstPage, ASInt32 lastPage, STxtSubInfo* info);
 void AddUtf8CharToDependentString(STxtSubInfo* info, const char* character);
 void AddUtf8StringToDependentString(STxtSubInfo* info, const char* text);
 // User values are never looked up: always null.

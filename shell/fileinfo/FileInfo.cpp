@@ -150,8 +150,8 @@ std::string BrowsePDF() {
 // Asks for a file to open of the kind; its UTF-8 path, empty when cancelled.
 std::string BrowseFile(const char* titleKey, const char* extensions, int typeCode) {
   std::string buffer(kPathBytes, '\0');
-  ZvFileNamePtr name(PromptForZvFileName(1, buffer.data(), buffer.size(), GetSystemMessage(titleKey), nullptr,
-                                         extensions, typeCode));
+  ZvFileNamePtr name(
+      PromptForZvFileName(1, buffer.data(), buffer.size(), GetSystemMessage(titleKey), nullptr, extensions, typeCode));
   if (!name) return {};
   std::string text(kPathBytes, '\0');
   if (!ZvFileNameGetUtf8Name(name.get(), text.data(), text.size())) return {};
@@ -315,8 +315,8 @@ SZvCab* FillItemListFromPageSizesInfo(SZvCab* itemList, const SPageSizesInfo* in
 // ---- File information dialog
 
 SZvCtlDialog* NewFileInfoDialog(const char* path, const char* heading, bool allPages, SMacDialogInfo* parent) {
-  ZvCtlDialogPtr dialog(ZvCtlNewDialog("", zvCtlDialogFlag_DestroyDialogOnClose |
-                                                zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_NoTitleBar));
+  ZvCtlDialogPtr dialog(ZvCtlNewDialog(
+      "", zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose | zvCtlDialogFlag_NoTitleBar));
   SZvCtlDialog* d = dialog.get();
   if (heading != nullptr) {
     AddText(d, heading);

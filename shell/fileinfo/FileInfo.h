@@ -29,7 +29,7 @@ struct SStringMru;
 // Formatting flags of the size texts. Without any of the three units the
 // size is given in the user's current page unit.
 enum : int {
-  kPageSizeFormatPlain = 0x08,        // the plain format instead of the high-precision one
+  kPageSizeFormatPlain = 0x08,  // the plain format instead of the high-precision one
   kPageSizeFormatInches = 0x10,
   kPageSizeFormatMillimetres = 0x20,
   kPageSizeFormatPoints = 0x40,

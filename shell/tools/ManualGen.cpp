@@ -57,11 +57,11 @@ struct Heading {
   double top = 0;
 };
 
-constexpr int kResolution = 300;      // dots per inch of the layout
-constexpr double kMarginMm = 20;      // left, right and top margin
-constexpr double kFooterMm = 28;      // bottom margin, holding the footer line
+constexpr int kResolution = 300;  // dots per inch of the layout
+constexpr double kMarginMm = 20;  // left, right and top margin
+constexpr double kFooterMm = 28;  // bottom margin, holding the footer line
 
-constexpr int kLayoutDpi = 96;        // the unit of frame margins: pixels of the offscreen screen
+constexpr int kLayoutDpi = 96;  // the unit of frame margins: pixels of the offscreen screen
 
 double MmToDots(double mm) { return mm / 25.4 * kResolution; }
 // Frame margins are given in screen pixels; the layout scales them to the device.
@@ -251,8 +251,8 @@ QTextTable* InsertContents(QTextDocument& doc, const QFont& body) {
   format.setBorder(0);
   format.setCellSpacing(0);
   format.setCellPadding(1);
-  format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 90),
-                                    QTextLength(QTextLength::PercentageLength, 10)});
+  format.setColumnWidthConstraints(
+      {QTextLength(QTextLength::PercentageLength, 90), QTextLength(QTextLength::PercentageLength, 10)});
   QTextTable* table = cursor.insertTable(static_cast<int>(sections.size()), 2, format);
   for (std::size_t i = 0; i < sections.size(); ++i) {
     const int row = static_cast<int>(i);
@@ -344,8 +344,7 @@ std::vector<Heading> LayOut(const QString& markdown, const QString& folder, cons
     const QRectF r = doc.documentLayout()->blockBoundingRect(b);
     const int index = static_cast<int>(std::floor(r.top() / page.height()));
     const double topOnPage = r.top() - index * page.height();
-    headings.push_back({level, b.text().toStdString(), index,
-                        (page.height() - topOnPage) * 72.0 / kResolution});
+    headings.push_back({level, b.text().toStdString(), index, (page.height() - topOnPage) * 72.0 / kResolution});
   }
   writer.setTitle(title);
 
@@ -368,8 +367,7 @@ std::vector<Heading> LayOut(const QString& markdown, const QString& folder, cons
     const QRectF line(MmToDots(kMarginMm), page.height() - MmToDots(kFooterMm) + MmToDots(10),
                       page.width() - 2 * MmToDots(kMarginMm), MmToDots(6));
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, title);
-    painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("Page %1 of %2").arg(i + 1).arg(count));
+    painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Page %1 of %2").arg(i + 1).arg(count));
   }
   if (!painter.end()) throw std::runtime_error("the PDF could not be written");
   return headings;

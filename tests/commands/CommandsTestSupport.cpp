@@ -142,7 +142,8 @@ std::string CommandsTestFolder(const std::string& name) {
 
 std::string MakePagesPdf(const std::string& path, int pages) {
   std::vector<FixturePage> spec(pages);
-  for (int i = 0; i < pages; ++i) spec[i].contents = {"BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET"};
+  for (int i = 0; i < pages; ++i)
+    spec[i].contents = {"BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET"};
   return MakeFixturePdf(path, spec);
 }
 

@@ -205,8 +205,9 @@ TEST_F(ImportedSequenceTest, ComparesWithItsFileAndLibraryOriginsAndUpdates) {
 
 TEST_F(ImportedSequenceTest, ExpandingReplacesTheStepByItsCommandsInPlace) {
   ZvCabPtr inner(ListOf({Record("TestNoUndo", "x"), Record("TestNoUndo", "y"), Record("TestNoUndo", "z")}));
-  ZvCabPtr list(ListOf({Record("TestNoUndo", "a"), Record("TestNoUndo", "b"), ImportedRecord(ImportedParams(inner.get())),
-                        Record("TestNoUndo", "d"), Record("TestNoUndo", "e")}));
+  ZvCabPtr list(
+      ListOf({Record("TestNoUndo", "a"), Record("TestNoUndo", "b"), ImportedRecord(ImportedParams(inner.get())),
+              Record("TestNoUndo", "d"), Record("TestNoUndo", "e")}));
   EXPECT_FALSE(ExpandImportedSequenceInCmdList(list.get(), 1)) << "not an imported sequence";
   EXPECT_FALSE(ExpandImportedSequenceInCmdList(list.get(), 9)) << "no item";
   EXPECT_EQ(Marks(list.get()), "ab?de");
@@ -228,7 +229,8 @@ TEST_F(ImportedSequenceTest, SummariesSayWhereTheCommandsComeFrom) {
   } cases[] = {
       {"/work/lists/three.xml", nullptr, nullptr, "Imported \"three.xml\"",
        "Imported from the file \"three.xml\" in the folder \"/work/lists\""},
-      {"plain.xml", nullptr, nullptr, "Imported \"plain.xml\"", "Imported from the file \"plain.xml\" in the folder \"\""},
+      {"plain.xml", nullptr, nullptr, "Imported \"plain.xml\"",
+       "Imported from the file \"plain.xml\" in the folder \"\""},
       {nullptr, "Work", "Booklets", "Imported \"Booklets\"",
        "Imported from the sequence \"Booklets\" of the category \"Work\""},
       {nullptr, nullptr, "Booklets", "Imported \"Booklets\"",
@@ -280,7 +282,8 @@ TEST_F(ImportedSequenceTest, TheDescriberGivesOriginTimeAndTheCommands) {
   EXPECT_EQ(time.rfind("Copied: ", 0), 0u) << time;
   EXPECT_NE(time.find("2026"), std::string::npos) << time;
   std::vector<std::string> rest;
-  for (ASInt32 i = 2; ZvCabGetStringNumKey(lines.get(), i) != nullptr; ++i) rest.push_back(ZvCabGetStringNumKey(lines.get(), i));
+  for (ASInt32 i = 2; ZvCabGetStringNumKey(lines.get(), i) != nullptr; ++i)
+    rest.push_back(ZvCabGetStringNumKey(lines.get(), i));
   ASSERT_GE(rest.size(), 2u);
   EXPECT_NE(rest[0].find(CmdRecGetNameFromCmdRec(ZvCabGetCabNumKey(inner.get(), 0))), std::string::npos) << rest[0];
   // Description lines of the commands are indented below their names.

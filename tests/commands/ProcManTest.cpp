@@ -82,7 +82,7 @@ TEST_F(ProcManTest, OddAndEvenPagesOfARange) {
     int from, to;
     const char* evenOdd;
     std::vector<std::string> pages;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {3, 8, "Odd", {"2", "4", "6"}},
       {3, 8, "Even", {"3", "5", "7"}},
@@ -162,8 +162,8 @@ void PmBegin(void*) { gBoxEvents.push_back("begin"); }
 void PmEnd(void*) { gBoxEvents.push_back("end"); }
 void PmDuration(ASInt32 n, void*) { gBoxEvents.push_back("duration " + std::to_string(n)); }
 void PmValue(ASInt32 n, void*) { gBoxEvents.push_back("value " + std::to_string(n)); }
-ASProgressMonitorRec gMonitor = {sizeof(ASProgressMonitorRec), PmBegin, PmEnd, PmDuration, PmValue, nullptr, nullptr,
-                                 nullptr};
+ASProgressMonitorRec gMonitor = {
+    sizeof(ASProgressMonitorRec), PmBegin, PmEnd, PmDuration, PmValue, nullptr, nullptr, nullptr};
 ASProgressMonitor BoxMonitor(void** data, bool) {
   *data = nullptr;
   return &gMonitor;
@@ -192,8 +192,8 @@ TEST_F(ProcManTest, ProgressIsShownAndTheUserCanCancel) {
   gCancelAfterPages = 2;
   EXPECT_FALSE(Run(SubDoc(1, 5, nullptr)));
   EXPECT_EQ(Pages(gCalls), (std::vector<std::string>{"0", "1"}));
-  EXPECT_EQ(gBoxEvents, (std::vector<std::string>{"text Recording", "begin", "duration 5", "value 0", "value 1", "end",
-                                                  "close"}));
+  EXPECT_EQ(gBoxEvents,
+            (std::vector<std::string>{"text Recording", "begin", "duration 5", "value 0", "value 1", "end", "close"}));
   EXPECT_EQ(gCalls.back(), "Terminate");
 }
 
@@ -277,7 +277,7 @@ TEST_F(ProcManTest, ParameterErrorsCancelTheRunWithTheirMessage) {
     const char* value;
     const char* message;
     int starts;  // an unknown even/odd choice is found by the page loop, after Start
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"Source:Range:RangeType", "Pages", "Unknown kind of page range: Pages", 0},
       {"Source:Range:EvenOdd", "Third", "Unknown choice of odd or even pages: Third", 1},
@@ -290,7 +290,8 @@ TEST_F(ProcManTest, ParameterErrorsCancelTheRunWithTheirMessage) {
     SZvCab* params = ParamsForDoc(doc_.get());
     ZvCabPutAtom(params, c.key, ASAtomFromString(c.value));
     ZvCabPtr process(ZvCabNewInner());
-    ZvCabPutCab(process.get(), "Control", ZvCabDup(ZvCabGetCab(CmdCollFindCommand(nullptr, ASAtomFromString("TestRecorder")), "Control")));
+    ZvCabPutCab(process.get(), "Control",
+                ZvCabDup(ZvCabGetCab(CmdCollFindCommand(nullptr, ASAtomFromString("TestRecorder")), "Control")));
     ZvCabPutCab(process.get(), "Params", params);
     ProcManRunProcess(process.get());
     EXPECT_TRUE(ProcManIsCancelled(process.get())) << c.key;
@@ -333,7 +334,7 @@ TEST(PageElements, EveryFormGivesItsIndexOrMalformed) {
     const char* text;
     bool ok;
     ASInt32 index;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"last", true, 9},     {"Last - 2", true, 7},  {"dernier-20", true, 0}, {"letzte", true, 9},
       {"\xC3\x9Altima", true, 9}, {"\xC3\xBAltima", true, 9}, {"LAST", true, 9}, {"  7 ", true, 6},

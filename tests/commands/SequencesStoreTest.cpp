@@ -135,7 +135,7 @@ TEST_F(SequencesStoreTest, CategoryListNumbersSameNamesAcrossBothLibraries) {
   VFMemoryAddCategory(kVFNoCategory, "Daily", false);
   VFMemoryAddCategory(kVFNoCategory, "Daily", false);  // replaces: still one
   VFMemoryAddCategory(A("5"), "Daily", false);
-  VFMemoryAddCategory(kVFNoCategory, "", false);         // no name: not listed
+  VFMemoryAddCategory(kVFNoCategory, "", false);                // no name: not listed
   VFMemoryGetOrAddCategoryByKeyAndName(A("Nup"), "Nup", true);  // system: not listed
   VFMemoryAddCategory(kVFNoCategory, "Archive", false);
 

@@ -109,9 +109,10 @@ TEST(Checks, ListsThatCannotBeReplayed) {
   ZvCabPutStringCopy(needsMore.get(), "Requires", "vf9[Version 9]");
   EXPECT_FALSE(VerifyCommandListUsable(nullptr, needsMore.get(), nullptr, nullptr));
   EXPECT_EQ(messages.Texts(),
-            (std::vector<std::string>{"The command list uses the command \"NoSuchCommand\", which this version does not have.",
-                                      "The command list holds no command that can be run.",
-                                      "The command list needs a feature this version does not have: Version 9"}));
+            (std::vector<std::string>{
+                "The command list uses the command \"NoSuchCommand\", which this version does not have.",
+                "The command list holds no command that can be run.",
+                "The command list needs a feature this version does not have: Version 9"}));
   ZvCabPtr fine(List({{0, Item("TestNoUndo")}, {1, Item("Message")}}));
   bool oneToMany = true;
   EXPECT_TRUE(VerifyCommandListUsable(nullptr, fine.get(), nullptr, &oneToMany));

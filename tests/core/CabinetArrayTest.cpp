@@ -100,12 +100,9 @@ TEST(CabinetArray, MoveReverseAndSwap) {
     int from, to;
     Keys expected;
   } moves[] = {
-      {0, 5, {"0=b", "1=c", "2=a"}},   // past the end: to the end
-      {2, 0, {"0=c", "1=a", "2=b"}},
-      {0, 1, {"0=b", "1=a", "2=c"}},
-      {1, -4, {"0=b", "1=a", "2=c"}},  // negative: to 0
-      {1, 1, {"0=a", "1=b", "2=c"}},
-      {7, 0, {"0=a", "1=b", "2=c"}},   // missing: nothing
+      {0, 5, {"0=b", "1=c", "2=a"}},  // past the end: to the end
+      {2, 0, {"0=c", "1=a", "2=b"}}, {0, 1, {"0=b", "1=a", "2=c"}}, {1, -4, {"0=b", "1=a", "2=c"}},  // negative: to 0
+      {1, 1, {"0=a", "1=b", "2=c"}}, {7, 0, {"0=a", "1=b", "2=c"}},                                  // missing: nothing
   };
   for (const auto& m : moves) {
     ZvCabPtr arr = MakeArray({{0, "a"}, {1, "b"}, {2, "c"}});
@@ -144,7 +141,8 @@ TEST(CabinetArray, DupSliceAndAppend) {
 
 TEST(CabinetArray, SmartDigitSortPutsItem2BeforeItem10) {
   SZvCab* arr = ZvCabNewInner();
-  for (const char* name : {"item10", "item2", "Item1", "item2", "item1"}) ZvCabPutCab(arr, "", NamedCab(name).release());
+  for (const char* name : {"item10", "item2", "Item1", "item2", "item1"})
+    ZvCabPutCab(arr, "", NamedCab(name).release());
   ZvCabPutStringCopy(arr, "", "not a cabinet");
   ZvCabPutCab(arr, "", ZvCabNewInner());  // no name field
   ZvCabPutInt(arr, "named", 1);

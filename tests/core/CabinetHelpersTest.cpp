@@ -250,7 +250,7 @@ TEST(CabinetItemLists, TreeFilterKeepsMatchesTheirParentsAndChildren) {
   ZvCabTreeItemListFilterForCaptionText(tree.get(), "TARGET");
   EXPECT_EQ(Captions(tree.get()), (Keys{"Root", "Sheets", "Target leaf", "Deeper"}));
   EXPECT_EQ(KeysOf(tree.get()), (Keys{"0", "1", "2", "3"}));
-  EXPECT_EQ(ZvCabGetInt(ZvCabArrayGetCab(tree.get(), 1), "I", 0), 2);  // expanded
+  EXPECT_EQ(ZvCabGetInt(ZvCabArrayGetCab(tree.get(), 1), "I", 0), 2);      // expanded
   EXPECT_TRUE(ZvCabGetBool(ZvCabArrayGetCab(tree.get(), 0), "M", false));  // marks stay
 
   ZvCabPtr flat = MakeTree({{"one", 0}, {"two", 0}});

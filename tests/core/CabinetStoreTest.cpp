@@ -27,8 +27,8 @@ TEST(CabinetKeys, NumericKeyFromString) {
   const struct {
     const char* text;
     ASInt32 number;
-  } cases[] = {{"0", 0}, {"17", 17}, {"007", 7}, {"999999999", 999999999}, {"1234567890", -1}, {"-1", -1},
-               {"+1", -1}, {" 1", -1}, {"1a", -1}, {"", -1}};
+  } cases[] = {{"0", 0},   {"17", 17}, {"007", 7}, {"999999999", 999999999}, {"1234567890", -1}, {"-1", -1}, {"+1", -1},
+               {" 1", -1}, {"1a", -1}, {"", -1}};
   for (const auto& c : cases) EXPECT_EQ(ZvCabGetNumericKeyFromString(c.text), c.number) << c.text;
 }
 
@@ -37,7 +37,7 @@ TEST(CabinetKeys, SevenWithLeadingZerosIsKeySevenAndGoesInFrontOfIt) {
   ZvCabPutInt(cab.get(), "7", 70);
   ZvCabPutInt(cab.get(), "8", 80);
   EXPECT_EQ(ZvCabGetInt(cab.get(), "007", -1), 70);  // a read of 007 finds 7
-  ZvCabPutInt(cab.get(), "007", 7);                   // a different atom: a second entry
+  ZvCabPutInt(cab.get(), "007", 7);                  // a different atom: a second entry
   EXPECT_EQ(KeysOf(cab.get()), (Keys{"007", "7", "8"}));
   EXPECT_EQ(ZvCabGetInt(cab.get(), "007", -1), 7);
   // Removal looks up like a read: by number, the first of equal numbers.
@@ -178,12 +178,12 @@ TEST(CabinetEnum, ToleratesRemovingTheNextEntryAndAddingKeys) {
         auto* s = static_cast<EnumScript*>(user);
         s->visited.push_back(key);
         const std::string k = key;
-        if (k == "0") ZvCabRemove(c, "1");     // the entry after the current one
-        if (k == "2") ZvCabPutInt(c, "", 0);   // a new numeric key: 1 is free again
+        if (k == "0") ZvCabRemove(c, "1");    // the entry after the current one
+        if (k == "2") ZvCabPutInt(c, "", 0);  // a new numeric key: 1 is free again
         if (k == "a") {
-          ZvCabRemove(c, "a");                 // the current entry itself
-          ZvCabPutInt(c, "aa", 0);             // a new named key behind
-          ZvCabPutInt(c, "0b", 0);             // and one in front
+          ZvCabRemove(c, "a");      // the current entry itself
+          ZvCabPutInt(c, "aa", 0);  // a new named key behind
+          ZvCabPutInt(c, "0b", 0);  // and one in front
         }
         return 1;
       },

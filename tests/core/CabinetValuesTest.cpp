@@ -158,8 +158,8 @@ TEST(CabinetNamedPointers, ReadOnlyUnderTheirTypeName) {
   EXPECT_STREQ(ZvCabGetPointerType(cab.get(), "p"), "PZvCtlElem");
   EXPECT_EQ(ZvCabGetPointerDestroyProc(cab.get(), "p"), nullptr);
 
-  ZvCabPutFunctionPointerNamedType(cab.get(), "f", "ProcManCallback", reinterpret_cast<ZvCabFunctionPointer>(&CountDestroy),
-                                   nullptr);
+  ZvCabPutFunctionPointerNamedType(cab.get(), "f", "ProcManCallback",
+                                   reinterpret_cast<ZvCabFunctionPointer>(&CountDestroy), nullptr);
   EXPECT_EQ(ZvCabGetFunctionPointerNamedType(cab.get(), "f", "ProcManCallback"),
             reinterpret_cast<ZvCabFunctionPointer>(&CountDestroy));
 }

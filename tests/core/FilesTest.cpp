@@ -167,7 +167,7 @@ TEST(FolderListing, NoHandleWithoutEntries) {
   SZvFindFileData entry;
   EXPECT_EQ(MacFindFirstFileInFolder(dir.path().c_str(), &entry), nullptr);  // empty
   const std::string file = WriteIn(dir, "f", "x");
-  EXPECT_EQ(MacFindFirstFileInFolder(file.c_str(), &entry), nullptr);          // not a folder
+  EXPECT_EQ(MacFindFirstFileInFolder(file.c_str(), &entry), nullptr);  // not a folder
   EXPECT_EQ(MacFindFirstFileInFolder((dir / "missing").c_str(), &entry), nullptr);
   EXPECT_EQ(MacFindClose(nullptr), 1);
 }
@@ -177,7 +177,7 @@ TEST(SimpleFileOps, CreateCopyAndGroupWrite) {
   const std::string folder = dir / "made";
   char error[200] = "";
   EXPECT_EQ(CreateFolderUtf8(folder.c_str(), error, sizeof error), 1);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(FolderExistsUtf8(folder.c_str()), 1);

@@ -14,8 +14,8 @@ TEST(HostGlueText, TrimmedNumbers) {
   const struct {
     double value;
     const char* text;
-  } cases[] = {{2.5, "2.5"}, {3.0, "3"}, {0.00001, "0"}, {-0.00001, "0"}, {-1.25, "-1.25"}, {100, "100"},
-               {0.12345, "0.1235"}, {1e20, "100000000000000000000"}};
+  } cases[] = {{2.5, "2.5"},     {3.0, "3"},   {0.00001, "0"},      {-0.00001, "0"},
+               {-1.25, "-1.25"}, {100, "100"}, {0.12345, "0.1235"}, {1e20, "100000000000000000000"}};
   for (const auto& c : cases) EXPECT_STREQ(TrimDouble(c.value), c.text) << c.value;
 
   char small[4];
@@ -64,7 +64,8 @@ TEST(HostGlueTables, TablesAreFoundAndCachedAndPositionsChecked) {
 
 TEST(HostGlueView, NewerViewCallsDoNothingWhenTheHostLacksThem) {
   // Withheld here, so the test holds whether or not this host offers them.
-  for (ASUns32 position : {kAVSelAppGetVersionEx, kAVSelDocBringToFront, kAVSelIconCreateFromPDF, kAVSelToolBarSetIcon}) {
+  for (ASUns32 position :
+       {kAVSelAppGetVersionEx, kAVSelDocBringToFront, kAVSelIconCreateFromPDF, kAVSelToolBarSetIcon}) {
     zvhost::HostSetProcOffered("AcroView", position, false);
   }
   ASUns32 major = 77;
@@ -74,7 +75,8 @@ TEST(HostGlueView, NewerViewCallsDoNothingWhenTheHostLacksThem) {
   EXPECT_FALSE(ZvGlueAVDocBringToFront(nullptr));
   EXPECT_EQ(ZvGlueAVIconCreateFromPDF(nullptr, 0, 16, 16), nullptr);
   EXPECT_FALSE(ZvGlueAVToolBarSetIcon(nullptr, nullptr, nullptr));
-  for (ASUns32 position : {kAVSelAppGetVersionEx, kAVSelDocBringToFront, kAVSelIconCreateFromPDF, kAVSelToolBarSetIcon}) {
+  for (ASUns32 position :
+       {kAVSelAppGetVersionEx, kAVSelDocBringToFront, kAVSelIconCreateFromPDF, kAVSelToolBarSetIcon}) {
     zvhost::HostSetProcOffered("AcroView", position, true);
   }
 }

@@ -46,10 +46,13 @@ std::vector<HostileCase> Cases() {
       {"empty start and end tags", [] { return kHead + Repeat("<></>", kSize) + kTail; }, false},
       {"empty-element tags", [] { return kHead + Repeat("<a/>", kSize) + kTail; }, true},
       {"text between tags", [] { return kHead + Repeat("x<b/>", kSize) + kTail; }, false},
-      {"comments and declarations", [] { return kHead + Repeat("<!---->", kSize / 2) + Repeat("<!x>", kSize / 2) + kTail; }, true},
+      {"comments and declarations",
+       [] { return kHead + Repeat("<!---->", kSize / 2) + Repeat("<!x>", kSize / 2) + kTail; }, true},
       {"nesting far too deep", [] { return kHead + Repeat("<DICT N='d'><ITEMS>", kSize) + kTail; }, false},
-      {"entries with entities", [] { return kHead + Repeat("<S N='&amp;'>&lt;&#65;&#x42;</S>\n", kSize) + kTail; }, true},
-      {"attributes by the thousand", [] { return kHead + "<I N='a'" + Repeat(" b='1'", kSize) + ">1</I>" + kTail; }, true},
+      {"entries with entities", [] { return kHead + Repeat("<S N='&amp;'>&lt;&#65;&#x42;</S>\n", kSize) + kTail; },
+       true},
+      {"attributes by the thousand", [] { return kHead + "<I N='a'" + Repeat(" b='1'", kSize) + ">1</I>" + kTail; },
+       true},
       {"the writer's densest form", [] { return kHead + Repeat("<I N='k'>0</I>\n", kSize) + kTail; }, true},
   };
 }

@@ -31,8 +31,9 @@ TEST(MFUtil, TheFirstRaiseRegistersEveryCodeAndRaisesTheRegisteredOne) {
 
 TEST(MFUtil, CodesAreRegisteredOnceInTheirOrder) {
   SetupModule_MFUtil();
-  const ASErrorCode codes[] = {genExceptionCannotOpenTempFile, genExceptionFileLogicError, genExceptionOutOfMemory,
-                               genExceptionCantWrite,          genExceptionCantWriteGB,    genExceptionCantWritePosFail};
+  const ASErrorCode codes[] = {genExceptionCannotOpenTempFile, genExceptionFileLogicError,
+                               genExceptionOutOfMemory,        genExceptionCantWrite,
+                               genExceptionCantWriteGB,        genExceptionCantWritePosFail};
   const char* texts[] = {
       "<MREF:mfutil.exception.cantopentempfile>",
       "Internal error - logic error accessing GenFileInfo",

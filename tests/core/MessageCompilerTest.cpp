@@ -71,12 +71,13 @@ TEST(MessageCompiler, FaultySourceFailsWithEveryFault) {
                  "no tab\n"
                  "c.d\tbad \\q escape\n"
                  "c.d\tagain\n"
-                 "k." + std::string(60, 'x') + "\tlong\n");
+                 "k." +
+                     std::string(60, 'x') + "\tlong\n");
   EXPECT_EQ(RunCompiler({bundle.path(), "123", "en=200=" + (bundle / "en.txt")}, bundle / "err.txt"), 1);
   const std::string err = ReadWholeFile(bundle / "err.txt");
-  for (const char* fault : {"en.txt:2: key runs through the defined key \"a.b\"", "en.txt:3: malformed key",
-                            "en.txt:4: no tab", "en.txt:5: unknown escape", "en.txt:6: key defined twice",
-                            "en.txt:7: key longer than 49 characters"})
+  for (const char* fault :
+       {"en.txt:2: key runs through the defined key \"a.b\"", "en.txt:3: malformed key", "en.txt:4: no tab",
+        "en.txt:5: unknown escape", "en.txt:6: key defined twice", "en.txt:7: key longer than 49 characters"})
     EXPECT_NE(err.find(fault), std::string::npos) << fault << "\n" << err;
   EXPECT_FALSE(std::filesystem::exists(bundle / "200.ldat"));
   EXPECT_FALSE(std::filesystem::exists(bundle / "123.ldat"));

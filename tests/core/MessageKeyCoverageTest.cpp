@@ -30,10 +30,17 @@
 namespace {
 
 const std::set<std::string> kLookupFunctions = {
-    "GetMessageFromTableByKey", "GetMessageFromTableByKeyAndLang", "GetSystemMessage", "FormatSystemMessage",
+    "GetMessageFromTableByKey",
+    "GetMessageFromTableByKeyAndLang",
+    "GetSystemMessage",
+    "FormatSystemMessage",
     "ZV_MSGKEY",
     // Wrappers of the modules.
-    "ZvPlatformMessageText", "ZvGetMessage", "ButtonText", "NameOf", "NotAvailable",
+    "ZvPlatformMessageText",
+    "ZvGetMessage",
+    "ButtonText",
+    "NameOf",
+    "NotAvailable",
 };
 
 const std::set<std::string> kSkippedFolders = {"tests", "resources", "docs", "scripts", "build", "build-asan"};

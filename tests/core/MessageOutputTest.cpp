@@ -153,7 +153,7 @@ TEST_F(MessageOutputTest, CollectingIntoACabinet) {
   EXPECT_EQ(confirmations, 1);
 
   NoteMessageUTF8("one line");
-  WarnMessageUTF8("first\n\nthird");            // three lines, one empty: two entries
+  WarnMessageUTF8("first\n\nthird");  // three lines, one empty: two entries
   ErrMessageUTF8("cr\rand\xE2\x80\xA8separator");
   EXPECT_EQ(ConfirmMessageUTF8("Go on?", 1), 1);
   EXPECT_EQ(ConfirmMessageUTF8("Stop?", 2), 0);
@@ -208,13 +208,13 @@ TEST_F(MessageOutputTest, WithNoUserToAskQuestionsTakeAQueuedAnswerElseTheirDefa
     const char* queued;  // null: no answer queued
     int expected;        // -1: the prompt error
   } cases[] = {
-      {4, 1, nullptr, 1},  {4, 2, nullptr, 0},  {4, 1, "Cancel", 0}, {4, 2, "OK", 1},     {4, 2, "ok", 1},
-      {4, 1, "OK", 1},     {4, 2, "Cancel", 0}, {4, 2, "Next", 0},   {4, 1, "Next", 1},   {5, 1, nullptr, 1},
-      {2, 2, "OK", 1},     {1, 1, "Cancel", 0}, {4, 0, nullptr, -1}, {4, 3, "OK", -1},    {1, 0, nullptr, -1},
+      {4, 1, nullptr, 1}, {4, 2, nullptr, 0},  {4, 1, "Cancel", 0}, {4, 2, "OK", 1},   {4, 2, "ok", 1},
+      {4, 1, "OK", 1},    {4, 2, "Cancel", 0}, {4, 2, "Next", 0},   {4, 1, "Next", 1}, {5, 1, nullptr, 1},
+      {2, 2, "OK", 1},    {1, 1, "Cancel", 0}, {4, 0, nullptr, -1}, {4, 3, "OK", -1},  {1, 0, nullptr, -1},
   };
   for (const Case& c : cases) {
-    const std::string name = std::to_string(c.mode) + " " + std::to_string(c.defaultAnswer) + " " +
-                             (c.queued ? c.queued : "-");
+    const std::string name =
+        std::to_string(c.mode) + " " + std::to_string(c.defaultAnswer) + " " + (c.queued ? c.queued : "-");
     Mode(c.mode);
     if (c.queued) zvhost::HostQueuePromptAnswer(zvhost::PromptAnswer{c.queued, {}, 0});
     testing::internal::CaptureStderr();

@@ -124,7 +124,8 @@ TEST_F(MessageResourceTest, CompressedFormAndDamage) {
 
 TEST_F(MessageResourceTest, PlainLines) {
   const std::string key60 = "long." + std::string(55, 'k');
-  const std::string plain = key60 + "\tsixty\n"
+  const std::string plain = key60 +
+                            "\tsixty\n"
                             "\tno key\n"
                             "no tab here\n"
                             "good.one\tkept\r\n"
@@ -134,7 +135,7 @@ TEST_F(MessageResourceTest, PlainLines) {
   EXPECT_EQ(ReadMessageLinesFromBuffer(plain.data(), plain.size(), table_.get()), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_STREQ(Get(key60.substr(0, 49).c_str()), "sixty");  // only the first 49 characters count
-  EXPECT_STREQ(Get("good.one"), "kept\r");                   // carriage returns stay
+  EXPECT_STREQ(Get("good.one"), "kept\r");                  // carriage returns stay
   EXPECT_STREQ(Get("good.two"), "text");
   EXPECT_STREQ(Get("after.last"), "after.last");
 
@@ -245,23 +246,24 @@ TEST(Languages, CodesFromTheHostAndTheSystem) {
 
 std::string Row(std::initializer_list<const char*> cells) {
   std::string row = "<Row>";
-  for (const char* c : cells) row += c ? std::string("<Cell><Data ss:Type=\"String\">") + c + "</Data></Cell>" : "<Cell/>";
+  for (const char* c : cells)
+    row += c ? std::string("<Cell><Data ss:Type=\"String\">") + c + "</Data></Cell>" : "<Cell/>";
   return row + "</Row>\n";
 }
 
 std::string Workbook(const std::string& rows) {
   return "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
-         "<Worksheet ss:Name=\"Messages\"><Table>\n" + rows + "</Table></Worksheet></Workbook>\n";
+         "<Worksheet ss:Name=\"Messages\"><Table>\n" +
+         rows + "</Table></Worksheet></Workbook>\n";
 }
 
 TEST_F(MessageResourceTest, TranslatorSpreadsheets) {
   ScratchFolder sheets;
   std::filesystem::create_directories(sheets / "de");
   std::filesystem::create_directories(sheets / "fr");
-  WriteWholeFile(sheets / "de/a.XML",
-                 Workbook(Row({"*", nullptr}) + Row({"Key", "English", "German"}) +
-                          Row({"t.one", "One", "Eins", "TRANSLATE"}) + Row({"t.two", "Two", "  TRANSLATE"}) +
-                          Row({"t.esc", "a\\nb"})));
+  WriteWholeFile(sheets / "de/a.XML", Workbook(Row({"*", nullptr}) + Row({"Key", "English", "German"}) +
+                                               Row({"t.one", "One", "Eins", "TRANSLATE"}) +
+                                               Row({"t.two", "Two", "  TRANSLATE"}) + Row({"t.esc", "a\\nb"})));
   WriteWholeFile(sheets / "de/notes.txt", "not a spreadsheet");
   WriteWholeFile(sheets / "fr/broken.xml", Workbook(Row({"bad key!", "x"})));
 
@@ -315,7 +317,8 @@ TEST_F(MessageResourceTest, TranslatorModeAtStartUp) {
   SetMessageDebugMode(0);
   // The language becomes "none", which the folder lacks: "en" is chosen.
   EXPECT_EQ(language, "en");
-  EXPECT_STREQ(GetMessageFromTableByKeyAndLang(gSystemMessageTable, "translator.test", ASAtomFromString("de")), "Probe");
+  EXPECT_STREQ(GetMessageFromTableByKeyAndLang(gSystemMessageTable, "translator.test", ASAtomFromString("de")),
+               "Probe");
 
   // With "de" and "en" in the folder, and no one to answer: the question's
   // default uses the folder, and "en" is the language.

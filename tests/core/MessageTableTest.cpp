@@ -40,13 +40,13 @@ TEST_F(MessageTableTest, LookupByKeyWithCaseSpacesAndNumbers) {
       {"common.button.ok", "OK"},
       {"Common.BUTTON.Ok", "OK"},
       {"  common . button .ok  ", "OK"},
-      {"pagemg.03.nopagestopeel", "No pages"},   // leading zeros: the same number
+      {"pagemg.03.nopagestopeel", "No pages"},                 // leading zeros: the same number
       {"pagemg.3a.nopagestopeel", "pagemg.3a.nopagestopeel"},  // digits then a letter: an atom
-      {"a", ""},                                  // only a prefix
-      {"a.b.c", ""},                              // runs past a defined text
-      {"no.such.key", "no.such.key"},             // missing: the key itself
+      {"a", ""},                                               // only a prefix
+      {"a.b.c", ""},                                           // runs past a defined text
+      {"no.such.key", "no.such.key"},                          // missing: the key itself
       {"a..b", "a..b"},
-      {"common.button,ok", "common.button,ok"},   // badly ended part
+      {"common.button,ok", "common.button,ok"},  // badly ended part
   };
   for (const Case& c : cases) EXPECT_STREQ(Get(c.key), c.text) << c.key;
   EXPECT_STREQ(GetMessageFromTableByKey(nullptr, "x.y"), "x.y");
@@ -91,9 +91,9 @@ TEST_F(MessageTableTest, AddingReplacesAndRefusesThroughATextKey) {
   EXPECT_EQ(AddMessage("a.c", "second", table_.get(), 0), 1);
   EXPECT_STREQ(Get("a.c"), "second");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(AddMessage("a.b.c", "below", table_.get(), 0), 1);    // three parts below a.b
+  EXPECT_EQ(AddMessage("a.b.c", "below", table_.get(), 0), 1);     // three parts below a.b
   EXPECT_EQ(AddMessage("a.b.c.d", "deeper", table_.get(), 0), 0);  // four parts: refused
-  EXPECT_EQ(AddMessage("a", "prefix", table_.get(), 0), 1);       // a key that is a prefix
+  EXPECT_EQ(AddMessage("a", "prefix", table_.get(), 0), 1);        // a key that is a prefix
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Attempt to add message when shorter key already used, follows:\na.b.c\n"), std::string::npos);
   EXPECT_STREQ(Get("a.b"), "ab");
@@ -117,9 +117,9 @@ TEST_F(MessageTableTest, EscapesRewritten) {
       {"\\!m[Title]", "![Title]"},
       {"a\\!w[other]b", "ab"},
       {"\\fbbold\\fn", "bold"},
-      {"bad \\q rest\\n", "bad \\q rest\\n"},   // a lone bad escape stops the rewriting
+      {"bad \\q rest\\n", "bad \\q rest\\n"},  // a lone bad escape stops the rewriting
       {"bad \\fx rest\\n", "bad \\fx rest\\n"},
-      {"odd \\mx\\n", "odd \\x\n"},             // bad after \m: the letter is dropped
+      {"odd \\mx\\n", "odd \\x\n"},  // bad after \m: the letter is dropped
   };
   for (const Case& c : cases) {
     ASSERT_EQ(AddMessage("esc.case", c.source, table_.get(), 1), 1);

@@ -111,8 +111,8 @@ TEST(Web, OnlyWebAddressesAreOpened) {
   RecordingOpener recorder;
   EXPECT_EQ(LaunchURL("https://example.test/a%20b"), 1);
   EXPECT_EQ(LaunchURL("HTTP://example.test/"), 1);
-  for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "-x", "", "http://a b.test/",
-                              "http://a.test/\n", "ftp://x.test/"})
+  for (const char* refused :
+       {"file:///etc/passwd", "javascript:alert(1)", "-x", "", "http://a b.test/", "http://a.test/\n", "ftp://x.test/"})
     EXPECT_EQ(LaunchURL(refused), 0) << refused;
   EXPECT_EQ(LaunchURLWithSubstitution("https://s.test/?q=$Q", "$Q", "x y", static_cast<const char*>(nullptr)), 1);
   // A template beginning with the pattern cannot make another kind of address.
@@ -176,7 +176,6 @@ TEST(Versions, HostVersionText) {
   EXPECT_STREQ(out, expected);
   EXPECT_EQ(std::string(out).rfind(" Acrobat", 0), 0u) << out;
 }
-
 
 TEST(EarlyPrefs, WrittenThenReadFromTheGeneralSettings) {
   ScratchFolder dir;
@@ -307,7 +306,7 @@ TEST(Folders, XdgBaseDirectories) {
     char out[512];
     MacNSGetUserAppSupportDir(out, sizeof out);
     EXPECT_EQ(std::string(out), dir / "data/share");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(out, &st), 0);
     // Created for the user alone, never group-writable.
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -334,7 +333,7 @@ TEST(Folders, GroupWrite) {
   const std::string file = WriteIn(dir, "f", "x");
   ASSERT_EQ(chmod(file.c_str(), 0600), 0);
   EXPECT_EQ(MacSetGroupWriteUtf8(file.c_str(), 0), 1);
-  struct stat st{};
+  struct stat st {};
   stat(file.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0660u);
   // The bits are there already: nothing changes.

@@ -19,7 +19,7 @@ namespace {
 const std::string kHelper = std::string(ZV_BIN_DIR) + "/zv_fileops_for_tests";
 
 unsigned ModeOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return lstat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0;
 }
 
@@ -76,8 +76,7 @@ TEST_F(PrivilegedCopy, ALinkInsideTheSourceIsRefusedAndTheOldItemKept) {
   ASSERT_EQ(symlink(secret.c_str(), (dir / "source/Bundle/Resources/link").c_str()), 0);
   std::filesystem::create_directories(plugIns + "/Bundle");
   WriteIn(root, "usr/share/pdfhost/plug_ins/Bundle/old", "old");
-  EXPECT_EQ(MacPrivCheckedCopyToDirectory((dir / "source/Bundle").c_str(), plugIns.c_str()),
-            kMacPrivCheckFailed);
+  EXPECT_EQ(MacPrivCheckedCopyToDirectory((dir / "source/Bundle").c_str(), plugIns.c_str()), kMacPrivCheckFailed);
   const std::string said = MacPrivLastHelperResult().reason;
   EXPECT_NE(said.find("symbolic links are refused"), std::string::npos) << said;
   EXPECT_EQ(MacPrivLastHelperResult().status, kZvPrivRefused);
@@ -92,8 +91,7 @@ TEST_F(PrivilegedCopy, ALinkInsideTheSourceIsRefusedAndTheOldItemKept) {
   // A link as the source itself is refused too.
   ASSERT_EQ(symlink((dir / "source/Bundle").c_str(), (dir / "source/Linked").c_str()), 0);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(MacPrivCheckedCopyToDirectory((dir / "source/Linked").c_str(), plugIns.c_str()),
-            kMacPrivCheckFailed);
+  EXPECT_EQ(MacPrivCheckedCopyToDirectory((dir / "source/Linked").c_str(), plugIns.c_str()), kMacPrivCheckFailed);
   testing::internal::GetCapturedStderr();
   EXPECT_FALSE(std::filesystem::exists(plugIns + "/Linked"));
 }

@@ -33,7 +33,7 @@ struct Inode {
 };
 
 Inode Look(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return {};
   return {st.st_mode, st.st_uid, true};
 }
@@ -157,17 +157,16 @@ TEST_F(PrivilegedHostile, ACopyReadsOnlyWhatTheAskingUserCouldRead) {
   setenv("PKEXEC_UID", std::to_string(kOtherUser).c_str(), 1);
 
   std::string said;
-  EXPECT_EQ(RunHelper({"copy", sources / "closed", sources / "closed/Bundle", systemPlugIns,
-                       systemPlugIns + "/Bundle"},
+  EXPECT_EQ(RunHelper({"copy", sources / "closed", sources / "closed/Bundle", systemPlugIns, systemPlugIns + "/Bundle"},
                       &said),
             kZvPrivNoPermission)
       << said;
   EXPECT_FALSE(Look(systemPlugIns + "/Bundle").exists);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(systemPlugIns), {}), 0) << "nothing left behind";
 
-  EXPECT_EQ(RunHelper({"copy", sources / "open", sources / "open/Bundle", systemPlugIns, systemPlugIns + "/Bundle"},
-                      &said),
-            0)
+  EXPECT_EQ(
+      RunHelper({"copy", sources / "open", sources / "open/Bundle", systemPlugIns, systemPlugIns + "/Bundle"}, &said),
+      0)
       << said;
   EXPECT_EQ(ReadWholeFile(systemPlugIns + "/Bundle/Info.plist"), "plist");
 }
@@ -185,8 +184,7 @@ TEST_F(PrivilegedHostile, ACopyRemovesTheCopiesOfInstallsWhoseProcessIsGone) {
   const std::string busy = systemPlugIns + "/.Bundle.installing-" + std::to_string(getpid());
   const std::string other = systemPlugIns + "/.Other.installing-" + std::to_string(gone);
   const std::string lookAlike = systemPlugIns + "/.Bundle.installing-x" + std::to_string(gone);
-  for (const std::string& folder : {stale, busy, other})
-    std::filesystem::create_directories(folder + "/Contents");
+  for (const std::string& folder : {stale, busy, other}) std::filesystem::create_directories(folder + "/Contents");
   WriteWholeFile(lookAlike, "a user's file");
 
   EXPECT_EQ(MacPrivCheckedCopyToDirectory((sources / "Bundle").c_str(), systemPlugIns.c_str()), 0);

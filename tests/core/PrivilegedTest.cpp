@@ -42,7 +42,7 @@ std::string Read(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 
@@ -73,7 +73,7 @@ class Privileged : public testing::Test {
     return status;
   }
 
-  ScratchFolder root;                          // stands for "/"
+  ScratchFolder root;                            // stands for "/"
   ScratchFolder dir{SystemPlugInsFolder(root)};  // inside an allowed folder
 };
 
@@ -105,14 +105,14 @@ TEST_F(Privileged, LogHeaderAndEntryForm) {
   MacPrivLogAppendQ(file.c_str());
   MacPrivLogAppendQ((dir / "missing/x").c_str());
   const std::string log = MacPrivErrorLog();
-  const std::regex header(
-      "\n\\*\\* START OF ERROR LOG \\*\\*\nLinux Version [^\n]* EUID=" + std::to_string(geteuid()) +
-      "\nTime now=\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d Built=[A-Z][a-z]{2} \\d{1,2} \\d{4} \\d\\d:\\d\\d:\\d\\d\n");
+  const std::regex header("\n\\*\\* START OF ERROR LOG \\*\\*\nLinux Version [^\n]* EUID=" + std::to_string(geteuid()) +
+                          "\nTime now=\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d Built=[A-Z][a-z]{2} \\d{1,2} \\d{4} "
+                          "\\d\\d:\\d\\d:\\d\\d\n");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(log, m, header) && m.position(0) == 0) << log;
   char entry[400];
-  std::snprintf(entry, sizeof entry, "'%s' (%08o,%d,%d)  (PARENT ", file.c_str(), 0100640u,
-                static_cast<int>(getuid()), static_cast<int>(getgid()));
+  std::snprintf(entry, sizeof entry, "'%s' (%08o,%d,%d)  (PARENT ", file.c_str(), 0100640u, static_cast<int>(getuid()),
+                static_cast<int>(getgid()));
   EXPECT_NE(log.find(entry), std::string::npos) << log;
   EXPECT_NE(log.find("/missing/x' (E=2)  (PARENT E=2) "), std::string::npos) << log;
 
@@ -201,24 +201,24 @@ TEST_F(Privileged, AMovedItemBelongsToItsNewRootAndHardLinksOutsideAreUntouched)
       ASSERT_EQ(lchown((userFolder + item).c_str(), 4321, 4321), 0);
     ASSERT_EQ(lchown(outside.c_str(), 4321, 4321), 0);
   }
-  struct stat outsideBefore{};
+  struct stat outsideBefore {};
   ASSERT_EQ(stat(outside.c_str(), &outsideBefore), 0);
 
   EXPECT_EQ(RunHelper({"move", userFolder, userFolder + "/Bundle", dir.path(), dir / "Bundle"}), 0);
   const std::string moved = dir / "Bundle";
   for (const char* item : {"", "/Contents", "/Contents/plugin", "/Contents/data", "/Contents/linked"}) {
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat((moved + item).c_str(), &st), 0) << item;
     if (asRoot) {
       EXPECT_EQ(st.st_uid, 0u) << item << " belongs to the system folder's account";
     }
     EXPECT_EQ(st.st_mode & 07022, 0u) << item;
   }
-  struct stat linked{};
+  struct stat linked {};
   ASSERT_EQ(stat((moved + "/Contents/linked").c_str(), &linked), 0);
   EXPECT_EQ(linked.st_nlink, 1u) << "a file of its own, no longer a link to the outside";
   EXPECT_EQ(Read(moved + "/Contents/linked"), "outside");
-  struct stat outsideAfter{};
+  struct stat outsideAfter {};
   ASSERT_EQ(stat(outside.c_str(), &outsideAfter), 0);
   EXPECT_EQ(outsideAfter.st_mode, outsideBefore.st_mode) << "the file outside keeps its mode";
   EXPECT_EQ(outsideAfter.st_uid, outsideBefore.st_uid) << "and its owner";
@@ -251,7 +251,7 @@ TEST_F(Privileged, AFailedMoveIsLogged) {
 TEST_F(Privileged, CheckedCreateDirectory) {
   const std::string deep = dir / "a/b/c";
   EXPECT_EQ(MacPrivCheckedCreateDirectory(deep.c_str(), "750"), 0);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(deep.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0750u);
   EXPECT_EQ(MacPrivCheckedCreateDirectory(deep.c_str(), nullptr), 0);
@@ -295,11 +295,11 @@ TEST_F(Privileged, TheHelperRefusesUnsafePaths) {
     std::vector<std::string> args;
     int status;
   } cases[] = {
-      {{"remove", folder, outside}, 3},                         // outside the folder
-      {{"remove", folder, folder + "/../outside"}, 3},          // ".."
-      {{"remove", folder, folder + "/./sub"}, 3},               // "."
-      {{"remove", folder, folder + "//sub"}, 3},                // empty name
-      {{"remove", folder, folder + "/"}, 3},                    // the folder itself
+      {{"remove", folder, outside}, 3},                 // outside the folder
+      {{"remove", folder, folder + "/../outside"}, 3},  // ".."
+      {{"remove", folder, folder + "/./sub"}, 3},       // "."
+      {{"remove", folder, folder + "//sub"}, 3},        // empty name
+      {{"remove", folder, folder + "/"}, 3},            // the folder itself
       {{"remove", folder, folder}, 3},
       {{"remove", folder, folder + "/up"}, 3},                  // a link as the item
       {{"remove", folder, folder + "/up/outside"}, 3},          // a link on the way
@@ -431,14 +431,14 @@ TEST_F(Privileged, TheHelperWorksOnlyInsideTheAllowedFolders) {
     std::vector<std::string> args;
     int status;
   } refused[] = {
-      {{"remove", "/", passwd}, 3},                          // "/" as the folder
-      {{"remove", root.path(), passwd}, 3},                  // outside every allowed folder
-      {{"remove", root / "etc", shadow}, 3},                 // a system folder
-      {{"remove", root / "usr/share", doc}, 3},              // the base of an allowed folder
-      {{"remove", pdfhost, plugIns}, 3},                     // an allowed folder itself
+      {{"remove", "/", passwd}, 3},              // "/" as the folder
+      {{"remove", root.path(), passwd}, 3},      // outside every allowed folder
+      {{"remove", root / "etc", shadow}, 3},     // a system folder
+      {{"remove", root / "usr/share", doc}, 3},  // the base of an allowed folder
+      {{"remove", pdfhost, plugIns}, 3},         // an allowed folder itself
       {{"remove", dir.path(), dir / "../../../../../etc/shadow"}, 3},
-      {{"remove", "/tmp", "/tmp/x"}, 3},                     // a top-level folder
-      {{"mkdir", pdfhost, pdfhost + "/other"}, 3},           // beside an allowed folder
+      {{"remove", "/tmp", "/tmp/x"}, 3},                         // a top-level folder
+      {{"mkdir", pdfhost, pdfhost + "/other"}, 3},               // beside an allowed folder
       {{"move", dir.path(), passwd, dir.path(), dir / "p"}, 3},  // a source outside
       {{"move", root.path(), doc, dir.path(), dir / "d"}, 3},
   };
@@ -462,14 +462,17 @@ TEST_F(Privileged, TheHelperWorksOnlyInsideTheAllowedFolders) {
   std::filesystem::create_directories(root / "usr/local/share");
   const std::string bundle = root / "usr/local/share/pdfhost/plug_ins/Bundle/Contents";
   EXPECT_EQ(RunHelper({"mkdir", root / "usr/local/share", bundle}), 0);
-  for (const char* made : {"pdfhost", "pdfhost/plug_ins", "pdfhost/plug_ins/Bundle", "pdfhost/plug_ins/Bundle/Contents"}) {
-    struct stat st{};
+  for (const char* made :
+       {"pdfhost", "pdfhost/plug_ins", "pdfhost/plug_ins/Bundle", "pdfhost/plug_ins/Bundle/Contents"}) {
+    struct stat st {};
     ASSERT_EQ(lstat((root / "usr/local/share/" + made).c_str(), &st), 0) << made;
     EXPECT_EQ(st.st_mode & 07777, 0755u) << made;
   }
   EXPECT_EQ(RunHelper({"mkdir", root / "usr/local/share/Velmar", root / "usr/local/share/Velmar/Prefs", "700"}), 0);
   WriteIn(root, "usr/local/share/pdfhost/plug_ins/Bundle/Contents/lib.so", "x");
-  EXPECT_EQ(RunHelper({"remove", root / "usr/local/share/pdfhost/plug_ins", root / "usr/local/share/pdfhost/plug_ins/Bundle"}), 0);
+  EXPECT_EQ(RunHelper({"remove", root / "usr/local/share/pdfhost/plug_ins",
+                       root / "usr/local/share/pdfhost/plug_ins/Bundle"}),
+            0);
   EXPECT_FALSE(Exists(root / "usr/local/share/pdfhost/plug_ins/Bundle"));
   EXPECT_TRUE(Exists(root / "usr/local/share/pdfhost/plug_ins"));
 }
@@ -487,7 +490,7 @@ TEST_F(Privileged, MovedItemsLoseSetIdAndStickyBits) {
     mode_t mode;
   } expected[] = {{"Bundle/tool", 0755}, {"Bundle/sub/data", 0644}, {"Bundle/sub", 0755}};
   for (const Expected& e : expected) {
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat((dir / e.name).c_str(), &st), 0) << e.name;
     EXPECT_EQ(st.st_mode & 07777, e.mode) << e.name;
   }
@@ -508,7 +511,7 @@ TEST_F(Privileged, MovedItemsLoseSetIdAndStickyBits) {
   EXPECT_EQ(RunHelper({"move", dir.path(), dir / "Bundle", target, target + "/Bundle"}), 0);
   EXPECT_FALSE(Exists(dir / "Bundle"));
   for (const Expected& e : expected) {
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat((target + "/" + e.name).c_str(), &st), 0) << e.name;
     EXPECT_EQ(st.st_mode & 07777, e.mode) << e.name;
     EXPECT_EQ(st.st_uid, 0u) << e.name;
@@ -530,7 +533,7 @@ TEST_F(Privileged, WhatIsMadeBelongsToTheAllowedFoldersAccount) {
   setenv("PKEXEC_UID", "not-a-number", 1);
   EXPECT_EQ(RunHelper({"mkdir", dir.path(), dir / "Other"}), 3);
   unsetenv("PKEXEC_UID");
-  struct stat st{};
+  struct stat st {};
   for (const char* made : {"pdfhost", "pdfhost/plug_ins", "pdfhost/plug_ins/Bundle"}) {
     ASSERT_EQ(lstat((root / "home/.local/share/" + made).c_str(), &st), 0) << made;
     EXPECT_EQ(st.st_uid, 65534u) << made;

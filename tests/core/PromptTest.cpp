@@ -14,10 +14,10 @@ TEST(Prompts, PanelFlagsFromTypes) {
     int code;
     unsigned flags;
   } cases[] = {
-      {false, "pdf;xml", 0, 12}, {false, "xml;pdf", 0, 12}, {false, "", -2, 12}, {false, "xml", 0, 8},
-      {false, "pdf", 0, 4},      {false, "txt", 0, 16},     {false, "doc", 0, 64}, {true, "pdf;xml", 0, 13},
+      {false, "pdf;xml", 0, 12}, {false, "xml;pdf", 0, 12}, {false, "", -2, 12},      {false, "xml", 0, 8},
+      {false, "pdf", 0, 4},      {false, "txt", 0, 16},     {false, "doc", 0, 64},    {true, "pdf;xml", 0, 13},
       {true, "", -2, 13},        {true, "csv;txt", 0, 49},  {true, "txt;csv", 0, 49}, {true, nullptr, -3, 49},
-      {true, "xml", 0, 9},       {true, "pdf", 0, 5},       {true, "txt", 0, 17},  {true, nullptr, 0, 65},
+      {true, "xml", 0, 9},       {true, "pdf", 0, 5},       {true, "txt", 0, 17},     {true, nullptr, 0, 65},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ZvPromptPanelFlags(c.open, c.types, c.code), c.flags) << (c.types ? c.types : "null") << c.code;

@@ -37,8 +37,7 @@ TEST(SmartDigits, TableOfOrders) {
       {"a", ".", 1},
       {"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", 0},  // caseless beyond ASCII
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(Utf8SmartDigitsCompare(c.a, c.b), c.order) << c.a << " vs " << c.b;
+  for (const Case& c : cases) EXPECT_EQ(Utf8SmartDigitsCompare(c.a, c.b), c.order) << c.a << " vs " << c.b;
   EXPECT_LT(CompareUTF8Strings("a", "\xC3\xA9"), 0);
   EXPECT_EQ(CompareUTF8Strings("x", "x"), 0);
 }
@@ -64,8 +63,8 @@ TEST(Formatter, MatchingFormatsWrite) {
 TEST(Formatter, RefusesMismatchesAndDangerousConversions) {
   struct Case {
     const char* format;
-  } refused[] = {{"%s"}, {"%d %d"}, {"%n"}, {"%*d"}, {"%1$d"}, {"%ls"}, {"%p"}, {"%Lf"}, {"%"}, {"%d%"},
-                 {"%.5000d"}, {"%99999d"}, {"no conversion"}};
+  } refused[] = {{"%s"},  {"%d %d"}, {"%n"},  {"%*d"},     {"%1$d"},    {"%ls"},          {"%p"},
+                 {"%Lf"}, {"%"},     {"%d%"}, {"%.5000d"}, {"%99999d"}, {"no conversion"}};
   const SFormatArg one[] = {SFormatArg(7)};
   for (const Case& c : refused) {
     char buf[16] = "untouched";

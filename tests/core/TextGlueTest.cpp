@@ -21,7 +21,9 @@ std::string Utf8(ASText text) {
 }  // namespace
 
 TEST(TextGlue, TextsFromNativeAndUtf8) {
-  const char* text = "Stra\xC3\x9F" "e";
+  const char* text =
+      "Stra\xC3\x9F"
+      "e";
   TextPtr native(ASTextNewFromNative(text));
   TextPtr utf8(ASTextNewFromUTF8(text));
   EXPECT_EQ(Utf8(native.get()), text);  // native text is UTF-8 here

@@ -78,19 +78,19 @@ TEST(SingleByteConversions, FromUTF8) {
     const char* win;
     const char* mac;
   } cases[] = {
-      {"\xE2\x80\x99", "\x92", "\xD5"},       // U+2019
-      {"\xE2\x80\x9A", "\x82", "\xE2"},       // U+201A
-      {"\xE2\x82\xAC", "\x80", "?"},          // euro sign: PDF's MacRomanEncoding has /currency at 0xDB
-      {"\xCF\x80", "?", "?"},                 // pi: Mac OS Roman 0xB9, no glyph name there in PDF
-      {"\xE2\x89\xA4", "?", "?"},             // less-than or equal
-      {"\xE2\x88\x9E", "?", "?"},             // infinity
-      {"\xCE\xA9", "?", "?"},                 // Omega
-      {"\xE2\x89\xA0", "?", "?"},             // not equal
-      {"\xC4\x80", "?", "?"},                 // U+0100
-      {"\xEF\xA3\xBF", "?", "?"},             // U+F8FF, the Apple logo
+      {"\xE2\x80\x99", "\x92", "\xD5"},                   // U+2019
+      {"\xE2\x80\x9A", "\x82", "\xE2"},                   // U+201A
+      {"\xE2\x82\xAC", "\x80", "?"},                      // euro sign: PDF's MacRomanEncoding has /currency at 0xDB
+      {"\xCF\x80", "?", "?"},                             // pi: Mac OS Roman 0xB9, no glyph name there in PDF
+      {"\xE2\x89\xA4", "?", "?"},                         // less-than or equal
+      {"\xE2\x88\x9E", "?", "?"},                         // infinity
+      {"\xCE\xA9", "?", "?"},                             // Omega
+      {"\xE2\x89\xA0", "?", "?"},                         // not equal
+      {"\xC4\x80", "?", "?"},                             // U+0100
+      {"\xEF\xA3\xBF", "?", "?"},                         // U+F8FF, the Apple logo
       {"\xEF\xAC\x81\xE2\x80\xA0", "?\x86", "\xDE\xA0"},  // fi ligature and dagger: named alike
       {"a\xC3\xA9", "a\xE9", "a\x8E"},
-      {"\xC3", "?", "?"},                     // invalid UTF-8
+      {"\xC3", "?", "?"},  // invalid UTF-8
   };
   for (const Case& c : cases) {
     char buf[16];
@@ -109,7 +109,9 @@ TEST(SingleByteConversions, FromUTF8) {
   EXPECT_EQ(IsLosslessUTF8ToWinANSITerm("\xC4\x80"), 0);
   EXPECT_EQ(IsLosslessUTF8ToWinANSITerm("\xC3"), 0);
   EXPECT_EQ(IsLosslessUTF8ToMacRomanTerm("\xEF\xA3\xBF"), 0);
-  EXPECT_EQ(IsLosslessUTF8ToMacRomanTerm("Price: \xE2\x82\xAC" "12"), 0);
+  EXPECT_EQ(IsLosslessUTF8ToMacRomanTerm("Price: \xE2\x82\xAC"
+                                         "12"),
+            0);
   EXPECT_EQ(IsLosslessUTF8ToMacRomanTerm("\xEF\xAC\x81"), 1);
 }
 

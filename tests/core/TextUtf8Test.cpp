@@ -18,24 +18,24 @@ TEST(Utf8Validity, TableOfCases) {
     int valid;
   } cases[] = {
       {"plain ascii", 0, 1},
-      {"\xC3\xA9", 0, 1},                 // é
-      {"\xC0\x80", 0, 0},                 // overlong NUL
-      {"\xC1\xBF", 0, 0},                 // overlong
-      {"\xE0\x9F\xBF", 0, 0},             // overlong 3-byte
-      {"\xED\xA0\x80", 0, 0},             // surrogate
-      {"\xEF\xBB\xBF", 0, 0},             // U+FEFF
-      {"\xEF\xBB\xBFx", 1, 1},            // leading mark skipped
-      {"x\xEF\xBB\xBF", 1, 0},            // a mark inside needs mode 2
+      {"\xC3\xA9", 0, 1},       // é
+      {"\xC0\x80", 0, 0},       // overlong NUL
+      {"\xC1\xBF", 0, 0},       // overlong
+      {"\xE0\x9F\xBF", 0, 0},   // overlong 3-byte
+      {"\xED\xA0\x80", 0, 0},   // surrogate
+      {"\xEF\xBB\xBF", 0, 0},   // U+FEFF
+      {"\xEF\xBB\xBFx", 1, 1},  // leading mark skipped
+      {"x\xEF\xBB\xBF", 1, 0},  // a mark inside needs mode 2
       {"x\xEF\xBB\xBF", 2, 1},
-      {"\xEF\xBF\xAE", 0, 0},             // U+FFEE
-      {"\xEF\xBF\xBE", 0, 1},             // U+FFFE is accepted
-      {"\xF0\x8F\xBF\xBF", 0, 0},         // overlong 4-byte
-      {"\xF0\x9F\x98\x80", 0, 1},         // U+1F600
-      {"\xF4\x8F\xBF\xBF", 0, 1},         // U+10FFFF
-      {"\xF4\x90\x80\x80", 0, 0},         // above U+10FFFF
-      {"\xF8\x88\x80\x80\x80", 0, 0},     // 5-byte form
-      {"\xC3", 0, 0},                     // cut short
-      {"\x80", 0, 0},                     // lone continuation
+      {"\xEF\xBF\xAE", 0, 0},          // U+FFEE
+      {"\xEF\xBF\xBE", 0, 1},          // U+FFFE is accepted
+      {"\xF0\x8F\xBF\xBF", 0, 0},      // overlong 4-byte
+      {"\xF0\x9F\x98\x80", 0, 1},      // U+1F600
+      {"\xF4\x8F\xBF\xBF", 0, 1},      // U+10FFFF
+      {"\xF4\x90\x80\x80", 0, 0},      // above U+10FFFF
+      {"\xF8\x88\x80\x80\x80", 0, 0},  // 5-byte form
+      {"\xC3", 0, 0},                  // cut short
+      {"\x80", 0, 0},                  // lone continuation
       {"\xFE", 0, 0},
   };
   for (const Case& c : cases)
@@ -52,10 +52,10 @@ TEST(Utf8Ordinals, NextOrdinalStepsAndReplacement) {
   } cases[] = {
       {"A\xC3\xA9", {'A', 0xE9}},
       {"\xF0\x9F\x98\x80z", {0x1F600, 'z'}},
-      {"\xC0\x80z", {'?', 'z'}},              // bad 2-byte form: steps 2
-      {"\x80\x81\x82z", {'?', 'z'}},          // continuation run: one replacement
+      {"\xC0\x80z", {'?', 'z'}},                      // bad 2-byte form: steps 2
+      {"\x80\x81\x82z", {'?', 'z'}},                  // continuation run: one replacement
       {"\xF8\x88\x80\x80\x80\x80\x80z", {'?', 'z'}},  // 5-byte lead: length + 1 and continuations
-      {"\xE2\x82", {'?'}},                    // cut short by the terminator
+      {"\xE2\x82", {'?'}},                            // cut short by the terminator
   };
   for (const Case& c : cases) {
     std::vector<ASUns32> got;
@@ -92,7 +92,9 @@ TEST(Utf8Counting, CharactersAndFirstCharacter) {
 }
 
 TEST(Utf8Repair, RecoverBadBytes) {
-  char buf[] = "a\xC3\xC3\xA9" "b";
+  char buf[] =
+      "a\xC3\xC3\xA9"
+      "b";
   long len = 5;
   RecoverBadUTF8String(buf, &len, '?');
   EXPECT_EQ(len, 3);
@@ -160,7 +162,10 @@ TEST(Utf16, SurrogatePairsBothWays) {
   // Lone surrogates never become invalid UTF-8.
   auto lone = Bytes({0xDE, 0x00, 0x00, 0x42, 0xD8, 0x3D, 0x00, 0x43});
   UTF16BEToUTF8(lone.data(), 8, out, sizeof out);
-  EXPECT_STREQ(out, "\xEF\xBF\xBD" "B\xEF\xBF\xBD" "C");
+  EXPECT_STREQ(out,
+               "\xEF\xBF\xBD"
+               "B\xEF\xBF\xBD"
+               "C");
   EXPECT_EQ(ValidUTF8String(out, -1, 0), 1);
 
   // UCS-2 has no pairs: the character becomes the replacement.
@@ -198,12 +203,9 @@ TEST(SmartUnicode, RecognisesTheForm) {
     long result;
     const char* text;
   } cases[] = {
-      {Bytes({0x41, 0x00, 0x42, 0x00}), 3, "AB"},
-      {Bytes({0x00, 0x41, 0x00, 0x42}), 3, "AB"},
-      {Bytes({0xFF, 0xFE, 0x41, 0x00}), 2, "A"},
-      {Bytes({0xFE, 0xFF, 0x00, 0x41}), 2, "A"},
-      {Bytes({0xEF, 0xBB, 0xBF, 0x41}), 2, "A"},
-      {Bytes({0x41, 0xC3, 0xA9}), 4, "A\xC3\xA9"},
+      {Bytes({0x41, 0x00, 0x42, 0x00}), 3, "AB"}, {Bytes({0x00, 0x41, 0x00, 0x42}), 3, "AB"},
+      {Bytes({0xFF, 0xFE, 0x41, 0x00}), 2, "A"},  {Bytes({0xFE, 0xFF, 0x00, 0x41}), 2, "A"},
+      {Bytes({0xEF, 0xBB, 0xBF, 0x41}), 2, "A"},  {Bytes({0x41, 0xC3, 0xA9}), 4, "A\xC3\xA9"},
       {Bytes({0x41, 0xC3, 0xC3}), -1, ""},  // no zero bytes and not UTF-8: no text
   };
   for (const Case& c : cases) {

@@ -47,8 +47,9 @@ std::string Expand(const std::string& text, bool* clean = nullptr) {
 }  // namespace
 
 TEST(XMLParser, ItemsOfEveryKind) {
-  auto doc = Parse("<?xml version=\"1.0\" ?><!DOCTYPE x [<!ENTITY a \"b>\">]><r a='1'>t<!--c-->"
-                   "<![CDATA[<raw>]]><e/></r>");
+  auto doc = Parse(
+      "<?xml version=\"1.0\" ?><!DOCTYPE x [<!ENTITY a \"b>\">]><r a='1'>t<!--c-->"
+      "<![CDATA[<raw>]]><e/></r>");
   const std::vector<std::pair<int, std::string>> expected = {
       {kXMLDeclaration, "?xml version=\"1.0\" ?"},
       {kXMLDeclaration, "!DOCTYPE x [<!ENTITY a \"b>\">]"},
@@ -81,7 +82,9 @@ TEST(XMLParser, ByteOrderMarksAndInvalidUTF8) {
   EXPECT_STREQ(XMLElementGetText(wide->root), "\xC3\xA9");
 
   // Invalid UTF-8 is repaired in a copy; the caller's bytes stay as they were.
-  std::string bad = "<a>a\xC3\xC3\xA9" "b</a>";
+  std::string bad =
+      "<a>a\xC3\xC3\xA9"
+      "b</a>";
   const std::string before = bad;
   auto repaired = Parse(bad);
   EXPECT_EQ(bad, before);

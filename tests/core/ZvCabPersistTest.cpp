@@ -185,7 +185,7 @@ TEST_F(PersistTest, EachDamagedFormIsSetAsideAndNeverBecomesABackup) {
     WriteWholeFile(backup, good);  // today's backup, the one a commit would replace
     {
       ReportCollector messages;
-    LoadEnglishMessagesForTest();
+      LoadEnglishMessagesForTest();
       ZvCabPersistPtr persist = Open("Prefs");
       EXPECT_EQ(ZvCabGetInt(ZvCabPersistGetRoot(persist.get()), "v", 0), 1);
       const std::vector<std::string>& texts = messages.reports;

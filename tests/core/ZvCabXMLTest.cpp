@@ -24,8 +24,8 @@
 
 namespace {
 
-const std::string kHead = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<RIZOVUREZ xmlns=\"") +
-                          kZvCabXMLNamespace + "\">\n";
+const std::string kHead =
+    std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<RIZOVUREZ xmlns=\"") + kZvCabXMLNamespace + "\">\n";
 
 std::string FormOf(const std::string& items) { return kHead + "<ITEMS>\n" + items + "</ITEMS>\n</RIZOVUREZ>\n"; }
 
@@ -62,8 +62,8 @@ TEST(ZvCabXML, DoublesIgnoreTheLocale) {
     double value;
     const char* text;
   } cases[] = {
-      {0.005, "0.0050000"}, {0.5, "0.5000"},          {0.0, "0.0000"},        {-0.001, "-0.0010000"},
-      {0.01, "0.0100"},     {1234.56789, "1234.5679"}, {-72.0, "-72.0000"},  {1e-9, "0.0000000"},
+      {0.005, "0.0050000"}, {0.5, "0.5000"},           {0.0, "0.0000"},     {-0.001, "-0.0010000"},
+      {0.01, "0.0100"},     {1234.56789, "1234.5679"}, {-72.0, "-72.0000"}, {1e-9, "0.0000000"},
   };
   for (const char* locale : {"C", "de_DE.UTF-8"}) {
     NumericLocale numeric(locale);
@@ -175,7 +175,7 @@ TEST(ZvCabXML, RootMustBeTheFormWithOurNamespace) {
       {std::string("<RIZOVUREZ xmlns=\"") + kZvCabXMLNamespace + "\">" + body, true},
       {"<RIZOVUREZ xmlns=\"http://other.invalid/\">" + body, false},
       {"<OTHER>" + body, false},
-      {"<RIZOVUREZ><I N='a'>1</I></RIZOVUREZ>", false},  // no ITEMS
+      {"<RIZOVUREZ><I N='a'>1</I></RIZOVUREZ>", false},                       // no ITEMS
       {"<RIZOVUREZ>" + std::string("<ITEMS><I N='a'>1</I></ITEMS>"), false},  // unpaired root
       {"not xml at all", false},
       {"", false},

@@ -38,17 +38,16 @@ constexpr std::uint32_t kFlags = zvCtlFlag_SameRow | zvCtlFlag_Disabled;
 constexpr short kId = 42;
 
 const BuildCase kCases[] = {
-    {"text", [](SZvCtlDialog* d, SZvCtlElem* p) { return ZvCtlBuildText(d, p, "Plain", kFlags, kId); },
-     zvCtlStaticText, "Plain", false, nullptr, -1, nullptr, 0, nullptr, false, nullptr},
+    {"text", [](SZvCtlDialog* d, SZvCtlElem* p) { return ZvCtlBuildText(d, p, "Plain", kFlags, kId); }, zvCtlStaticText,
+     "Plain", false, nullptr, -1, nullptr, 0, nullptr, false, nullptr},
     {"message text",
      [](SZvCtlDialog* d, SZvCtlElem* p) { return ZvCtlBuildMessageText(d, p, "common.button.apply", kFlags, kId); },
      zvCtlStaticText, "common.button.apply", true, nullptr, -1, nullptr, 0, nullptr, false, nullptr},
     {"group box",
      [](SZvCtlDialog* d, SZvCtlElem* p) { return ZvCtlBuildMessageGroupBox(d, p, "common.button.ok", kFlags, kId); },
      zvCtlGroupBox, "common.button.ok", true, nullptr, -1, nullptr, 0, nullptr, false, nullptr},
-    {"button without action",
-     [](SZvCtlDialog* d, SZvCtlElem* p) { return ZvCtlBuildButton(d, p, "Go", kFlags, kId); }, zvCtlPushButton,
-     "Go", false, nullptr, -1, nullptr, 0, nullptr, false, nullptr},
+    {"button without action", [](SZvCtlDialog* d, SZvCtlElem* p) { return ZvCtlBuildButton(d, p, "Go", kFlags, kId); },
+     zvCtlPushButton, "Go", false, nullptr, -1, nullptr, 0, nullptr, false, nullptr},
     {"message button",
      [](SZvCtlDialog* d, SZvCtlElem* p) {
        return ZvCtlBuildMessageButton(d, p, "common.button.ok", kFlags, kId, Clicked, &gUserData);
@@ -66,7 +65,9 @@ const BuildCase kCases[] = {
      },
      zvCtlPushButton, "common.button.apply", true, nullptr, -1, nullptr, 0, nullptr, true, nullptr},
     {"radio exporting nothing",
-     [](SZvCtlDialog* d, SZvCtlElem* p) { return ZvCtlBuildMessageRadio(d, p, "Mode", "common.button.ok", kFlags, kId); },
+     [](SZvCtlDialog* d, SZvCtlElem* p) {
+       return ZvCtlBuildMessageRadio(d, p, "Mode", "common.button.ok", kFlags, kId);
+     },
      zvCtlRadioButton, "common.button.ok", true, "Mode", -1, nullptr, 0, nullptr, false, nullptr},
     {"atom radio",
      [](SZvCtlDialog* d, SZvCtlElem* p) { return ZvCtlBuildAtomRadio(d, p, "Sizing", "Custom", "Own", kFlags, kId); },
@@ -92,8 +93,7 @@ const BuildCase kCases[] = {
        return ZvCtlBuildMessageIntRadio(d, p, "Mode", 2, "common.button.ok", kFlags, kId);
      },
      zvCtlRadioButton, "common.button.ok", true, "Mode", zvCtlExportSetInteger, "Mode", 2, nullptr, false, nullptr},
-    {"check box",
-     [](SZvCtlDialog* d, SZvCtlElem* p) { return ZvCtlBuildCheckBox(d, p, "NewDoc", "New", kFlags, kId); },
+    {"check box", [](SZvCtlDialog* d, SZvCtlElem* p) { return ZvCtlBuildCheckBox(d, p, "NewDoc", "New", kFlags, kId); },
      zvCtlCheckBox, "New", false, nullptr, zvCtlExportAtom, "NewDoc", 0, nullptr, false, nullptr},
     {"message check box",
      [](SZvCtlDialog* d, SZvCtlElem* p) {
@@ -129,8 +129,7 @@ void CheckCase(const BuildCase& c, const char* prefix) {
     EXPECT_EQ(e->exportInfo->key, std::string(prefix ? prefix : "") + c.exportKey);
     EXPECT_EQ(e->exportInfo->kind, c.exportKind);
     if (c.type == zvCtlRadioButton) {
-      EXPECT_EQ(e->exportInfo->intFirst,
-                c.valueAtom ? static_cast<int>(ASAtomFromString(c.valueAtom)) : c.exportValue);
+      EXPECT_EQ(e->exportInfo->intFirst, c.valueAtom ? static_cast<int>(ASAtomFromString(c.valueAtom)) : c.exportValue);
     }
   }
   if (c.clicks) {

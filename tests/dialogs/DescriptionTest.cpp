@@ -88,7 +88,8 @@ TEST(ExportKeys, PrefixJoinsAndAppliesOnlyAfterwards) {
   EXPECT_EQ(early->exportInfo->key, kKey);  // the caller's string, not copied
   ZvCtlDialogSetExportKeyPrefix(d.get(), "Pre:");
   std::string transient = "Key";
-  SZvCtlElem* later = ZvCtlSetExportKey(transient.c_str(), ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, -1, "", nullptr));
+  SZvCtlElem* later =
+      ZvCtlSetExportKey(transient.c_str(), ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, -1, "", nullptr));
   transient = "xxx";
   EXPECT_STREQ(later->exportInfo->key, "Pre:Key");
   EXPECT_TRUE(later->flags & zvCtlFlag_OwnsExportKey);
@@ -109,7 +110,8 @@ TEST(ExportKeys, FormattedKeysAreNeverCut) {
   std::string format;
   for (int i = 0; i < 150; ++i) format += "\xC3\xA9";  // 300 bytes of two-byte characters
   format += "%d";
-  SZvCtlElem* e = ZvCtlSetExportKeyWithIntFormat(format.c_str(), 42, ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, -1, "", nullptr));
+  SZvCtlElem* e = ZvCtlSetExportKeyWithIntFormat(format.c_str(), 42,
+                                                 ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, -1, "", nullptr));
   EXPECT_EQ(std::strlen(e->exportInfo->key), 302u);
   EXPECT_EQ(std::string(e->exportInfo->key).substr(300), "42");
 }
@@ -118,13 +120,16 @@ TEST(ExportKeys, RadioGroupsUnderTwoPrefixesDiffer) {
   ZvCtlDialogPtr d(ZvCtlNewDialog("T", 0));
   ASAtom group = ASAtomFromString("Units");
   ZvCtlDialogSetExportKeyPrefix(d.get(), "A");
-  SZvCtlElem* r1 = ZvCtlRadioButtonSetGroup2(group, d.get(), ZvCtlAddNewElement(d.get(), zvCtlRadioButton, 0, -1, "1", nullptr));
+  SZvCtlElem* r1 =
+      ZvCtlRadioButtonSetGroup2(group, d.get(), ZvCtlAddNewElement(d.get(), zvCtlRadioButton, 0, -1, "1", nullptr));
   ZvCtlDialogSetExportKeyPrefix(d.get(), "B");
-  SZvCtlElem* r2 = ZvCtlRadioButtonSetGroup2(group, d.get(), ZvCtlAddNewElement(d.get(), zvCtlRadioButton, 0, -1, "2", nullptr));
+  SZvCtlElem* r2 =
+      ZvCtlRadioButtonSetGroup2(group, d.get(), ZvCtlAddNewElement(d.get(), zvCtlRadioButton, 0, -1, "2", nullptr));
   EXPECT_NE(r1->resourceOrRadioGroup, r2->resourceOrRadioGroup);
   EXPECT_EQ(r1->resourceOrRadioGroup, ASAtomFromString("A:Units"));
   ZvCtlDialogSetExportKeyPrefix(d.get(), nullptr);
-  SZvCtlElem* r3 = ZvCtlRadioButtonSetGroup2(group, d.get(), ZvCtlAddNewElement(d.get(), zvCtlRadioButton, 0, -1, "3", nullptr));
+  SZvCtlElem* r3 =
+      ZvCtlRadioButtonSetGroup2(group, d.get(), ZvCtlAddNewElement(d.get(), zvCtlRadioButton, 0, -1, "3", nullptr));
   EXPECT_EQ(r3->resourceOrRadioGroup, group);
 }
 
@@ -137,8 +142,8 @@ TEST(ActionPairs, AppendedInOrder) {
   ZvCtlSetActionCallback(box, 1, nullptr, nullptr);  // a null callback adds nothing
   std::vector<std::pair<int, int>> seen;
   for (SZvCtlActionRequest* r = box->actions; r; r = r->next) seen.push_back({r->trigger, r->actionType});
-  std::vector<std::pair<int, int>> expected = {{2, zvCtlActShow}, {3, zvCtlActHide}, {2, zvCtlActEnable},
-                                               {3, zvCtlActDisable}};
+  std::vector<std::pair<int, int>> expected = {
+      {2, zvCtlActShow}, {3, zvCtlActHide}, {2, zvCtlActEnable}, {3, zvCtlActDisable}};
   EXPECT_EQ(seen, expected);
 }
 

@@ -33,8 +33,7 @@ TEST_F(DialogRun, OpenSequenceAndInitialStates) {
   SZvCtlElem* text = ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, "hello", nullptr);
   ZvCtlSetActionCallback(text, 0, TriggerLog::Record, &log);
   SZvCtlElem* box = ZvCtlAddNewElement(d.get(), zvCtlCheckBox, zvCtlFlag_Initially, 150, "box", nullptr);
-  SZvCtlElem* both =
-      ZvCtlAddNewElement(d.get(), zvCtlEditText, zvCtlFlag_Hidden | zvCtlFlag_Disabled, -1, "", nullptr);
+  SZvCtlElem* both = ZvCtlAddNewElement(d.get(), zvCtlEditText, zvCtlFlag_Hidden | zvCtlFlag_Disabled, -1, "", nullptr);
   SZvCtlElem* off = ZvCtlAddNewElement(d.get(), zvCtlEditText, zvCtlFlag_Disabled, -1, "", nullptr);
   SZvCab* items = ZvCabNewInner();
   ZvCtlAddListItemToCab(items, "One", ASAtomFromString("one"));
@@ -60,18 +59,18 @@ TEST_F(DialogRun, OpenSequenceAndInitialStates) {
   EXPECT_EQ(ControlOf(data, pull)->selection, -1);
   EXPECT_EQ(ControlOf(data, text)->tooltip, "tip");
   int t = ZvCtlPlatformGetElemControlId(data, text), p = ZvCtlPlatformGetElemControlId(data, pull);
-  std::vector<std::string> expected = {
-      std::to_string(t) + ":9", std::to_string(p) + ":9", std::to_string(p) + ":11", std::to_string(t) + ":10",
-      std::to_string(p) + ":10"};  // no value cabinet: nothing is loaded
+  std::vector<std::string> expected = {std::to_string(t) + ":9", std::to_string(p) + ":9", std::to_string(p) + ":11",
+                                       std::to_string(t) + ":10",
+                                       std::to_string(p) + ":10"};  // no value cabinet: nothing is loaded
   EXPECT_EQ(log.entries, expected);
   EXPECT_EQ(data->ready, 1);
   EXPECT_EQ(host.frontDoc.size(), 1u);
   log.entries.clear();
   ZvCtlTerminateDialog(w, data, 0);
   // Closed: trigger 15 to the first element only, then 16 to all.
-  EXPECT_EQ(log.entries, (std::vector<std::string>{std::to_string(t) + ":18", std::to_string(p) + ":18",
-                                                   std::to_string(t) + ":15", std::to_string(t) + ":16",
-                                                   std::to_string(p) + ":16"}));
+  EXPECT_EQ(log.entries,
+            (std::vector<std::string>{std::to_string(t) + ":18", std::to_string(p) + ":18", std::to_string(t) + ":15",
+                                      std::to_string(t) + ":16", std::to_string(p) + ":16"}));
   EXPECT_EQ(slot, nullptr);
   EXPECT_TRUE(host.frontDoc.empty());
   EXPECT_EQ(data->open, 0);
@@ -112,7 +111,7 @@ TEST_F(DialogRun, FreeingFlagsAtCloseTearDownFirst) {
   // Description, run data and value cabinet all go at close; the platform's
   // teardown writes into the run data before that (the sanitizer proves the order).
   SZvCtlDialog* d = ZvCtlNewDialog("T", zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose |
-                                           zvCtlDialogFlag_DestroyExportCabOnClose);
+                                            zvCtlDialogFlag_DestroyExportCabOnClose);
   ZvCtlSetExportKeyEditString("Name", 0, ZvCtlAddNewElement(d, zvCtlEditText, 0, 5, "", nullptr));
   ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, 1, "OK", nullptr);
   SZvCtlData* data = ZvCtlCreateData(d);
@@ -254,7 +253,8 @@ struct Visit {
 TEST_F(DialogRun, BroadcastOrderAndClosingDuringAWalk) {
   ZvCtlDialogPtr d1(ZvCtlNewDialog("A", 0)), d2(ZvCtlNewDialog("B", 0));
   TriggerLog log;
-  ZvCtlSetActionCallback(ZvCtlAddNewElement(d1.get(), zvCtlStaticText, 0, 10, "a", nullptr), 33, TriggerLog::Record, &log);
+  ZvCtlSetActionCallback(ZvCtlAddNewElement(d1.get(), zvCtlStaticText, 0, 10, "a", nullptr), 33, TriggerLog::Record,
+                         &log);
   SZvCtlElem* closer = ZvCtlAddNewElement(d2.get(), zvCtlStaticText, 0, 20, "b", nullptr);
   ZvCtlSetActionCallback(closer, 33, TriggerLog::Record, &log);
   ZvCtlSetActionId(closer, 34, zvCtlActEnd, 20);
@@ -311,9 +311,9 @@ TEST(Helpers, StringToFloatTable) {
     int ok;
     double value;
   } cases[] = {
-      {"1,5", 1, 1.5}, {"1.5", 1, 1.5},  {"3/4", 1, 0.75},   {"-1/2", 1, -0.5}, {".", 1, 0},    {"+2", 1, 2},
-      {",5", 1, 0.5},  {"7.", 1, 7},     {"1/-2", 0, 0},     {"1/0", 0, 0},     {"12a", 0, 0},  {" 1", 0, 0},
-      {"", 0, 0},      {"-", 0, 0},      {"1/", 0, 0},       {"1.2.3", 0, 0},   {"1/2/3", 0, 0}, {"2-", 0, 0},
+      {"1,5", 1, 1.5}, {"1.5", 1, 1.5}, {"3/4", 1, 0.75}, {"-1/2", 1, -0.5}, {".", 1, 0},     {"+2", 1, 2},
+      {",5", 1, 0.5},  {"7.", 1, 7},    {"1/-2", 0, 0},   {"1/0", 0, 0},     {"12a", 0, 0},   {" 1", 0, 0},
+      {"", 0, 0},      {"-", 0, 0},     {"1/", 0, 0},     {"1.2.3", 0, 0},   {"1/2/3", 0, 0}, {"2-", 0, 0},
   };
   for (const Case& c : cases) {
     double v = -99;

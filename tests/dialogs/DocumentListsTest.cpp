@@ -99,7 +99,8 @@ class DocHost : public FakeHost {
 std::vector<std::string> Titles() {
   std::vector<std::string> titles;
   SZvCab* list = AVDocTitleListGet();
-  for (ASInt32 i = 0; list && ZvCabArrayGetCab(list, i); ++i) titles.push_back(ZvCabGetString(ZvCabArrayGetCab(list, i), "S"));
+  for (ASInt32 i = 0; list && ZvCabArrayGetCab(list, i); ++i)
+    titles.push_back(ZvCabGetString(ZvCabArrayGetCab(list, i), "S"));
   return titles;
 }
 
@@ -278,13 +279,16 @@ class PagesToProcess : public DocumentLists {
     SZvCtlDialog* d = dialog.get();
     short id = 1;
     for (const char* type : {"CurrentPage", "AllDoc", "SubDoc"})
-      ZvCtlRadioButtonSetGroup(1, ZvCtlSetExportKeyAtom("Source:Range:RangeType", ASAtomFromString(type),
-                                                         ZvCtlAddNewElement(d, zvCtlRadioButton, 0, id++, type, nullptr)));
-    ZvCtlSetExportKeyEditInt("Source:Range:From", 1, 999999, ZvCtlAddNewElement(d, zvCtlEditText, 0, id++, "", nullptr));
+      ZvCtlRadioButtonSetGroup(1,
+                               ZvCtlSetExportKeyAtom("Source:Range:RangeType", ASAtomFromString(type),
+                                                     ZvCtlAddNewElement(d, zvCtlRadioButton, 0, id++, type, nullptr)));
+    ZvCtlSetExportKeyEditInt("Source:Range:From", 1, 999999,
+                             ZvCtlAddNewElement(d, zvCtlEditText, 0, id++, "", nullptr));
     ZvCtlSetExportKeyEditInt("Source:Range:To", 1, 999999, ZvCtlAddNewElement(d, zvCtlEditText, 0, id++, "", nullptr));
     for (const char* parity : {"Both", "Odd", "Even"})
-      ZvCtlRadioButtonSetGroup(2, ZvCtlSetExportKeyAtom("Source:Range:EvenOdd", ASAtomFromString(parity),
-                                                         ZvCtlAddNewElement(d, zvCtlRadioButton, 0, id++, parity, nullptr)));
+      ZvCtlRadioButtonSetGroup(
+          2, ZvCtlSetExportKeyAtom("Source:Range:EvenOdd", ASAtomFromString(parity),
+                                   ZvCtlAddNewElement(d, zvCtlRadioButton, 0, id++, parity, nullptr)));
     ZvCabPtr values(ZvCabNewInner());
     ZvCabPutAtom(values.get(), "Source:Range:RangeType", ASAtomFromString(rangeType));
     ZvCabPutInt(values.get(), "Source:Range:From", from);
@@ -310,17 +314,13 @@ TEST_F(PagesToProcess, SpanAfterMovingTheEndsToTheChosenParity) {
     ASInt32 expected;
   } cases[] = {
       {"SubDoc", 3, 9, "Even", 5},  // pages 4 to 8
-      {"SubDoc", 3, 3, "Even", 0},
-      {"SubDoc", 3, 9, "Odd", 7},
+      {"SubDoc", 3, 3, "Even", 0},      {"SubDoc", 3, 9, "Odd", 7},
       {"SubDoc", 4, 9, "Odd", 5},  // 5 to 9
-      {"SubDoc", 4, 4, "Odd", 0},
-      {"SubDoc", 2, 7, "Both", 6},
-      {"SubDoc", 9, 3, "Both", 0},  // reversed: nothing
-      {"AllDoc", 3, 9, "Both", 10},
-      {"AllDoc", 3, 9, "Even", 9},  // 2 to 10
-      {"AllDoc", 3, 9, "Odd", 9},   // 1 to 9
-      {"CurrentPage", 1, 1, "Both", 1},
-      {"CurrentPage", 1, 1, "Even", 0},  // page 5 is odd
+      {"SubDoc", 4, 4, "Odd", 0},       {"SubDoc", 2, 7, "Both", 6},
+      {"SubDoc", 9, 3, "Both", 0},                                         // reversed: nothing
+      {"AllDoc", 3, 9, "Both", 10},     {"AllDoc", 3, 9, "Even", 9},       // 2 to 10
+      {"AllDoc", 3, 9, "Odd", 9},                                          // 1 to 9
+      {"CurrentPage", 1, 1, "Both", 1}, {"CurrentPage", 1, 1, "Even", 0},  // page 5 is odd
       {"CurrentPage", 1, 1, "Odd", 1},
   };
   for (const Case& c : cases)

@@ -72,10 +72,16 @@ TEST_F(Export, StoringAndVerifyingEdits) {
     const char* text;
     bool verifies;
   } cases[] = {
-      {1, "50", true},  {1, "101", false},  {1, "0", false},  {1, "abc", false},
+      {1, "50", true},
+      {1, "101", false},
+      {1, "0", false},
+      {1, "abc", false},
       {1, "99999999999999999999", false},  // clamped, never overflows, still above 100
-      {2, "0", true},   // maximum 0: no range check
-      {3, "3/4", true}, {3, "1..2", false}, {4, "abcd", true}, {4, "abcde", false},
+      {2, "0", true},                      // maximum 0: no range check
+      {3, "3/4", true},
+      {3, "1..2", false},
+      {4, "abcd", true},
+      {4, "abcde", false},
   };
   for (const Case& c : cases) {
     ControlOf(window, 1)->text = "50";
@@ -176,7 +182,8 @@ TEST_F(Export, CheckBoxesAndSpecificCabinets) {
 
 TEST_F(Export, RadioButtonsByAtomIntAndBool) {
   ZvCtlSetExportKeyAtom("Unit", ASAtomFromString("mm"), ZvCtlRadioButtonSetGroup(1, Add(zvCtlRadioButton, 0, 1)));
-  ZvCtlSetExportKeyAtom("Unit", ASAtomFromString("pt"), ZvCtlRadioButtonSetGroup(1, Add(zvCtlRadioButton, zvCtlFlag_Initially, 2)));
+  ZvCtlSetExportKeyAtom("Unit", ASAtomFromString("pt"),
+                        ZvCtlRadioButtonSetGroup(1, Add(zvCtlRadioButton, zvCtlFlag_Initially, 2)));
   ZvCtlSetExportKeySetInteger("Mode", 3, ZvCtlRadioButtonSetGroup(2, Add(zvCtlRadioButton, 0, 3)));
   ZvCtlSetExportKeySetInteger("Mode", 4, ZvCtlRadioButtonSetGroup(2, Add(zvCtlRadioButton, 0, 4)));
   ZvCabPutAtom(values.get(), "Unit", ASAtomFromString("mm"));

@@ -117,9 +117,7 @@ class FakePlatform : public ZvCtlPlatform {
         *w = 0;
         *h = 0;
         break;
-      default:
-        Measure(text, limit, w, h);
-        break;
+      default: Measure(text, limit, w, h); break;
     }
   }
 

@@ -78,7 +78,8 @@ class LanguageDialogs : public ::testing::Test {
 TEST_F(LanguageDialogs, OffersTheLanguagesWithTextsByTheirOwnNames) {
   pressOk = false;
   EXPECT_EQ(RunLangUI(table.get(), 123, nullptr, 1, nullptr), 0);
-  EXPECT_EQ(shown, (std::vector<std::string>{GetSystemMessage("prefs.lang.default"), "English (en)", "Deutsch (de)", "fr"}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{GetSystemMessage("prefs.lang.default"), "English (en)", "Deutsch (de)", "fr"}));
   EXPECT_EQ(selectionAtOpen, 0);  // nothing stored: "Default"
   EXPECT_EQ(Stored(), "");
 
@@ -95,12 +96,11 @@ TEST_F(LanguageDialogs, StoresANewChoiceOnlyWhenItChanged) {
     const char* stored;
     int selectionAtOpen;
   } steps[] = {
-      {2, true, 1, "de", 0},    // "Deutsch (de)" chosen
-      {2, true, 0, "de", 2},    // opens at the stored language; the same again stores nothing
-      {3, false, 0, "de", 2},   // Cancel
-      {3, true, 1, "fr", 2},
-      {0, true, 1, "", 3},      // "Default" stores the empty code
-      {0, true, 1, "", 0},      // an empty stored code never counts as the same
+      {2, true, 1, "de", 0},                        // "Deutsch (de)" chosen
+      {2, true, 0, "de", 2},                        // opens at the stored language; the same again stores nothing
+      {3, false, 0, "de", 2},                       // Cancel
+      {3, true, 1, "fr", 2},  {0, true, 1, "", 3},  // "Default" stores the empty code
+      {0, true, 1, "", 0},                          // an empty stored code never counts as the same
   };
   for (const Step& s : steps) {
     pick = s.pick;

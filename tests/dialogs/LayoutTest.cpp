@@ -181,7 +181,8 @@ TEST_F(Layout, ConditionalRowBreakCountsOnlyWhenTheNextDoesNotFit) {
 
 TEST_F(Layout, ReservedSpaceForTheNextSibling) {
   std::string text(60, 'a');  // 420 wide
-  SZvCtlElem* a = ZvCtlOrFlags2(Add(zvCtlStaticText, zvCtlFlag_SameRow, text.c_str()), zvCtlFlag2_NextElemReservesSpace);
+  SZvCtlElem* a =
+      ZvCtlOrFlags2(Add(zvCtlStaticText, zvCtlFlag_SameRow, text.c_str()), zvCtlFlag2_NextElemReservesSpace);
   SZvCtlElem* b = Add(zvCtlStaticText, 0, "bbbb");
   Size(300);
   EXPECT_EQ(F(a)->width, 300 - 28);
@@ -217,9 +218,10 @@ TEST(ButtonRows, BreakingTable) {
   struct Case {
     int count, limit, rows, height;
   } cases[] = {
-      {1, 300, 1, 20},   {3, 1000, 1, 20},  {2, 100, 2, 54},  {4, 300, 1, 20},  // four fit with a smaller gap
-      {5, 300, 2, 54},   {9, 300, 3, 88},   {25, 300, 7, 224},
-      {26, 300, 9, 276},  // more than 25: plain flow with the minimum gaps
+      {1, 300, 1, 20},   {3, 1000, 1, 20},
+      {2, 100, 2, 54},   {4, 300, 1, 20},  // four fit with a smaller gap
+      {5, 300, 2, 54},   {9, 300, 3, 88},
+      {25, 300, 7, 224}, {26, 300, 9, 276},  // more than 25: plain flow with the minimum gaps
   };
   for (const Case& c : cases) {
     ZvCtlDialogPtr dialog(ZvCtlNewDialog("T", 0));
@@ -254,7 +256,8 @@ TEST(ButtonRows, LoneButtonRightOrCentred) {
   struct Case {
     std::uint32_t flags;
     int x;
-  } cases[] = {{0, 300 - 68}, {zvCtlFlag_Compact | zvCtlFlag_StoreHidden, (300 - 68) / 2}, {zvCtlFlag_Compact, 300 - 68}};
+  } cases[] = {
+      {0, 300 - 68}, {zvCtlFlag_Compact | zvCtlFlag_StoreHidden, (300 - 68) / 2}, {zvCtlFlag_Compact, 300 - 68}};
   for (const Case& c : cases) {
     ZvCtlDialogPtr dialog(ZvCtlNewDialog("T", 0));
     SZvCtlData* raw = nullptr;

@@ -84,10 +84,10 @@ TEST_F(StatusBox, ProgressArithmetic) {
     ASInt32 duration, value, duration_kept, value_kept;
     int marks;
   } cases[] = {
-      {0, 1, 1, 1, 10},           // duration 0 behaves as 1
+      {0, 1, 1, 1, 10},  // duration 0 behaves as 1
       {-5, 0, 1, 0, 0},
-      {20, 7, 20, 7, 4},          // 70 + 10 = 80 / 20
-      {20, 6, 20, 6, 3},          // 60 + 10 = 70 / 20 rounds down
+      {20, 7, 20, 7, 4},  // 70 + 10 = 80 / 20
+      {20, 6, 20, 6, 3},  // 60 + 10 = 70 / 20 rounds down
       {32767, 40000, 32767, 32767, 10},
       {100000, 16384, 32767, 16384, 5},
       {3, 2, 3, 2, 7},
@@ -119,7 +119,7 @@ TEST_F(StatusBox, EndOperationFillsTheRowOrClosesWithAutoClose) {
   EXPECT_FALSE(StatusBoxIsOpen());
   EXPECT_EQ(Window(), nullptr);
   EXPECT_TRUE(TestStatusCancelFlag());  // closing the box sets the status flag
-  m->endOperation(nullptr);            // without a box nothing happens
+  m->endOperation(nullptr);             // without a box nothing happens
 }
 
 TEST_F(StatusBox, TextOpensTheBoxAndClearsOnlyTheStatusFlag) {

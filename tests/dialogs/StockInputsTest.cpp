@@ -124,10 +124,8 @@ TEST_F(StockInputs, PercentagesShowTheScaleTimesAHundred) {
   };
   const Case cases[] = {
       {false, 0, "100", nullptr, 1.0},  // nothing stored: 100 shown, 1 stored when left alone
-      {true, 0.125, "12.5", nullptr, 0.125},
-      {true, 2.0, "200", "12.5", 0.125},
-      {true, 1.0, "100", "3,5", 0.035},
-      {true, 0.333333, "33.3333", "150", 1.5},
+      {true, 0.125, "12.5", nullptr, 0.125}, {true, 2.0, "200", "12.5", 0.125},
+      {true, 1.0, "100", "3,5", 0.035},      {true, 0.333333, "33.3333", "150", 1.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -198,11 +196,8 @@ TEST_F(StockInputs, PageFieldsStoreANumberOrKeepTheRangeWordAsText) {
     const char* text;
   };
   const Case cases[] = {
-      {"12", true, true, 12, nullptr},
-      {"12abc", false, true, 12, nullptr},
-      {"007", true, true, 7, nullptr},
-      {"last", true, false, 0, "last"},
-      {"lastish", false, false, 0, "lastish"},
+      {"12", true, true, 12, nullptr},  {"12abc", false, true, 12, nullptr},     {"007", true, true, 7, nullptr},
+      {"last", true, false, 0, "last"}, {"lastish", false, false, 0, "lastish"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

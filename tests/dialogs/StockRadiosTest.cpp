@@ -69,13 +69,10 @@ TEST_F(StockRadios, PageScopeOpensOnTheChoiceItsFlagsAsk) {
     bool hasCurrent, hasAll, rangeEnabled;
   };
   const Case cases[] = {
-      {0x0, "CurrentPage", true, true, false},
-      {0x1, "AllDoc", true, true, false},
-      {0x2, "SubDoc", true, true, true},
-      {0x3, "AllDoc", true, true, false},
+      {0x0, "CurrentPage", true, true, false},    {0x1, "AllDoc", true, true, false},
+      {0x2, "SubDoc", true, true, true},          {0x3, "AllDoc", true, true, false},
       {0x8, "AllDoc", false, true, false},  // no current page: the whole document instead
-      {0x8 | 0x2, "SubDoc", false, true, true},
-      {0x10, "CurrentPage", true, false, false},
+      {0x8 | 0x2, "SubDoc", false, true, true},   {0x10, "CurrentPage", true, false, false},
       {0x18 | 0x2, "SubDoc", false, false, true},
   };
   for (const Case& c : cases) {
@@ -134,8 +131,8 @@ TEST_F(StockRadios, PageScopeLeavesOutWhatItsFlagsSayAndDisablesTheCurrentPageIn
 TEST_F(StockRadios, PageScopeInATriangleSummarisesTheRangeWhileClosed) {
   ZvCtlDialogPtr d(ZvCtlNewDialog("T", 0));
   ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, -1, "A line wide enough for any summary of a range", nullptr);
-  ZvCtlStock_PageScope1(d.get(), 0, nullptr, 9, 0, 0, 0x40 | 0x80 | 0x2, kType, kFrom, kTo, kEvenOdd, nullptr,
-                        nullptr, nullptr, nullptr);
+  ZvCtlStock_PageScope1(d.get(), 0, nullptr, 9, 0, 0, 0x40 | 0x80 | 0x2, kType, kFrom, kTo, kEvenOdd, nullptr, nullptr,
+                        nullptr, nullptr);
   SZvCtlElem* triangle = ElemWithKey(d.get(), ".StockRangeTriangle");
   ASSERT_NE(triangle, nullptr);
   EXPECT_EQ(triangle->type, zvCtlCheckBox);

@@ -58,8 +58,8 @@ TEST_F(StockTabs, TabsOpenOnTheDefaultOrTheFirst) {
     std::vector<bool> initially;  // flag 0x400 per tab
     int checked;                  // tab checked at open
   };
-  const Case cases[] = {{{}, {true, false, false}, 0}, {{2}, {false, false, true}, 2},
-                        {{1, 2}, {false, true, true}, 1}};
+  const Case cases[] = {
+      {{}, {true, false, false}, 0}, {{2}, {false, false, true}, 2}, {{1, 2}, {false, true, true}, 1}};
   for (const Case& c : cases) {
     ZvCtlDialogPtr d(ZvCtlNewDialog("T", 0));
     SZvCtlElem* group = nullptr;
@@ -82,7 +82,8 @@ TEST_F(StockTabs, TabsOpenOnTheDefaultOrTheFirst) {
     for (std::size_t i = 0; i < 3; ++i)
       EXPECT_EQ(ControlOf(data, tabs[i])->checked, static_cast<int>(i) == c.checked) << i;
     ZvCtlStoreElementsToCab(w, data, false);
-    EXPECT_EQ(ZvCabGetAtom(values.get(), "Tab", ASAtomNull), ASAtomFromString(tabs[static_cast<std::size_t>(c.checked)]->text));
+    EXPECT_EQ(ZvCabGetAtom(values.get(), "Tab", ASAtomNull),
+              ASAtomFromString(tabs[static_cast<std::size_t>(c.checked)]->text));
     ZvCtlTerminateDialog(w, data, 2);
   }
 }

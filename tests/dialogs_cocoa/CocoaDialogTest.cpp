@@ -39,8 +39,8 @@ int PaintCallback(SMacDialogInfo* window, int id, int trigger, void*) {
 
 struct Sample {
   ZvCtlDialogPtr dialog;
-  SZvCtlElem *label, *edit, *check, *radio1, *radio2, *pull, *list, *tree, *spacer, *slider, *icon, *image, *draw,
-      *box, *inBox, *group, *page, *multi, *tabs, *ok, *cancel;
+  SZvCtlElem *label, *edit, *check, *radio1, *radio2, *pull, *list, *tree, *spacer, *slider, *icon, *image, *draw, *box,
+      *inBox, *group, *page, *multi, *tabs, *ok, *cancel;
 };
 
 Sample MakeSample() {
@@ -50,7 +50,8 @@ Sample MakeSample() {
   s.label = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "A static text", nullptr);
   s.edit = ZvCtlSetExportKeyEditString("Name", 40, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", nullptr));
   s.check = ZvCtlSetExportKeyBoolean("Flag", true, ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, "A check box", nullptr));
-  s.radio1 = ZvCtlRadioButtonSetGroup(7, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, "Radio one", nullptr));
+  s.radio1 = ZvCtlRadioButtonSetGroup(
+      7, ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1, "Radio one", nullptr));
   s.radio2 = ZvCtlRadioButtonSetGroup(7, ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, "Radio two", nullptr));
   SZvCab* items = ZvCabNewInner();
   ZvCtlAddListItemToCab(items, "First choice", ASAtomFromString("first"));
@@ -60,7 +61,8 @@ Sample MakeSample() {
   ZvCtlAddListItemToCab(listItems, "Alpha", ASAtomFromString("alpha"));
   ZvCtlAddListItemToCab(listItems, "Beta", ASAtomFromString("beta"));
   s.list = ZvCtlForceElementSize(
-      200, 60, ZvCtlElemSetItemList(listItems, ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, -1, "", nullptr)));
+      200, 60,
+      ZvCtlElemSetItemList(listItems, ZvCtlAddNewElement(d, zvCtlList, zvCtlFlag_OwnsItemList, -1, "", nullptr)));
   s.tree = ZvCtlForceElementSize(200, 80, ZvCtlAddNewElement(d, zvCtlTree, 0, -1, "", nullptr));
   s.spacer = ZvCtlForceElementSize(10, 6, ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr));
   s.slider = ZvCtlForceElementSize(200, 0, ZvCtlAddNewElement(d, zvCtlSlider, 0, -1, "", nullptr));
@@ -82,7 +84,8 @@ Sample MakeSample() {
     tab->controlClass = ZvCtlCocoaClass(zvCocoaClassSegmentedChild);
     ZvCtlRadioButtonSetGroup(8, tab);
   }
-  s.cancel = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId | zvCtlFlag_BottomAnchor, 2, "Cancel", nullptr);
+  s.cancel =
+      ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId | zvCtlFlag_BottomAnchor, 2, "Cancel", nullptr);
   s.ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_BottomAnchor, 1, "OK", nullptr);
   return s;
 }
@@ -185,7 +188,9 @@ TEST_F(CocoaDialog, ElementOperationsByControlNumber) {
   EXPECT_STREQ(buffer, "untouched");
   EXPECT_EQ(FindWidget<QLineEdit>(data.get(), nEdit)->text(), "Grüße");
   // Invalid UTF-8 shows a diagnostic text.
-  MacCocoaDialogSetItemText(w, 100, "A\xff" "B");
+  MacCocoaDialogSetItemText(w, 100,
+                            "A\xff"
+                            "B");
   EXPECT_EQ(MacCocoaDialogGetItemTextString(w, 100), "Internal error bad utf8 after 'A' 0xff42");
   // Check.
   EXPECT_EQ(MacCocoaDialogItemIsChecked(w, nCheck), 0);
@@ -243,8 +248,10 @@ struct ModalDialog {
     ZvCtlAddNewElement(dialog.get(), zvCtlStaticText, 0, -1, "Question?", nullptr);
     SZvCtlElem* other = ZvCtlAddNewElement(dialog.get(), zvCtlPushButton, zvCtlFlag_BottomAnchor, 7, "Other", nullptr);
     ZvCtlSetActionId(other, zvCtlTrigClick, zvCtlActEnd, 7);
-    ZvCtlAddNewElement(dialog.get(), zvCtlPushButton, zvCtlFlag_CloseWithId | zvCtlFlag_BottomAnchor, 2, "Cancel", nullptr);
-    ZvCtlAddNewElement(dialog.get(), zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_BottomAnchor, 1, "OK", nullptr);
+    ZvCtlAddNewElement(dialog.get(), zvCtlPushButton, zvCtlFlag_CloseWithId | zvCtlFlag_BottomAnchor, 2, "Cancel",
+                       nullptr);
+    ZvCtlAddNewElement(dialog.get(), zvCtlPushButton, zvCtlFlag_VerifyStoreClose | zvCtlFlag_BottomAnchor, 1, "OK",
+                       nullptr);
   }
 };
 
@@ -309,7 +316,8 @@ TEST_F(CocoaDialog, RadioClickGivesOneClickEventAndTheFrameworkChecks) {
   gHits.clear();
   TriggerLog log;
   ZvCtlDialogPtr d(ZvCtlNewDialog("Radio", 0));
-  SZvCtlElem* a = ZvCtlRadioButtonSetGroup(3, ZvCtlAddNewElement(d.get(), zvCtlRadioButton, zvCtlFlag_Initially, 10, "A", nullptr));
+  SZvCtlElem* a =
+      ZvCtlRadioButtonSetGroup(3, ZvCtlAddNewElement(d.get(), zvCtlRadioButton, zvCtlFlag_Initially, 10, "A", nullptr));
   SZvCtlElem* b = ZvCtlRadioButtonSetGroup(3, ZvCtlAddNewElement(d.get(), zvCtlRadioButton, 0, 11, "B", nullptr));
   ZvCtlSetActionCallback(b, 0, TriggerLog::Record, &log);
   ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
@@ -399,7 +407,8 @@ TEST_F(CocoaDialog, SelectionIncludingHiddenDescendants) {
   MacCocoaMenuEtcUpdateComplete(w, 30);
   auto* tree = FindWidget<QTreeWidget>(data.get(), 30);
   tree->topLevelItem(0)->setSelected(true);  // closed, three descendants
-  auto* c = static_cast<ZvCtlCocoaControlBase*>(ZvCtlElemFindInfo(data.get(), ZvCtlElemFromId(data.get(), 30))->control);
+  auto* c =
+      static_cast<ZvCtlCocoaControlBase*>(ZvCtlElemFindInfo(data.get(), ZvCtlElemFromId(data.get(), 30))->control);
   int list[8] = {};
   EXPECT_EQ(c->MultiGetSelectedIndexListIncludingHidden(list, 8), 4);
   EXPECT_EQ(std::vector<int>(list, list + 4), (std::vector<int>{0, 1, 2, 3}));
@@ -459,7 +468,8 @@ TEST_F(CocoaDialog, RightPressOnAButtonStoresThePointForItsMenu) {
 TEST_F(CocoaDialog, RightClickOnAnElementThatReportsThemRunsItsTrigger) {
   TriggerLog log;
   ZvCtlDialogPtr d(ZvCtlNewDialog("Right click", 0));
-  SZvCtlElem* text = ZvCtlOrFlags2(ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, 40, "Text", nullptr), zvCtlFlag2_RightClick);
+  SZvCtlElem* text =
+      ZvCtlOrFlags2(ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, 40, "Text", nullptr), zvCtlFlag2_RightClick);
   ZvCtlSetActionCallback(text, 0, TriggerLog::Record, &log);
   ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
   SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
@@ -474,10 +484,10 @@ TEST_F(CocoaDialog, RightClickOnAnElementThatReportsThemRunsItsTrigger) {
 TEST_F(CocoaDialog, SyntheticDragAndDropWithThePrivateTypeGivesTheTriggerSequence) {
   TriggerLog log;
   ZvCtlDialogPtr d(ZvCtlNewDialog("Drag", 0));
-  SZvCtlElem* source = ZvCtlOrFlags2(ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, 50, "Source", nullptr),
-                                     zvCtlFlag2_DragSource);
-  SZvCtlElem* target = ZvCtlOrFlags2(ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, 51, "Target", nullptr),
-                                     zvCtlFlag2_AcceptsExtDrop);
+  SZvCtlElem* source =
+      ZvCtlOrFlags2(ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, 50, "Source", nullptr), zvCtlFlag2_DragSource);
+  SZvCtlElem* target =
+      ZvCtlOrFlags2(ZvCtlAddNewElement(d.get(), zvCtlStaticText, 0, 51, "Target", nullptr), zvCtlFlag2_AcceptsExtDrop);
   ZvCtlSetActionCallback(source, 0, TriggerLog::Record, &log);
   ZvCtlSetActionCallback(target, 0, TriggerLog::Record, &log);
   ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
@@ -512,9 +522,7 @@ TEST_F(CocoaDialog, SyntheticDragAndDropWithThePrivateTypeGivesTheTriggerSequenc
   ZvCtlCocoaControlBase::EndElementDrag();
   EXPECT_FALSE(ZvCtlCocoaIsDragActive());
   std::vector<std::string> seen = log.entries;
-  auto index = [&](const std::string& e) {
-    return std::find(seen.begin(), seen.end(), e) - seen.begin();
-  };
+  auto index = [&](const std::string& e) { return std::find(seen.begin(), seen.end(), e) - seen.begin(); };
   ASSERT_LT(index("50:46"), static_cast<long>(seen.size())) << ::testing::PrintToString(seen);
   ASSERT_LT(index("51:53"), static_cast<long>(seen.size())) << ::testing::PrintToString(seen);
   EXPECT_LT(index("50:46"), index("51:53"));

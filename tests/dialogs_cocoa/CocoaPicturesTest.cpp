@@ -48,9 +48,8 @@ int PaintedPixels(const QImage& image) {
 }
 
 // Every picture the dialogs name, by number.
-const int kPictures[] = {10000, 10001, 10002, 10003, 10004, 10005, 10006, 10021, 10022, 10023,
-                         104,   105,   113,   117,   118,   124,   127,   129,   130,   133,
-                         138,   141,   144,   155};
+const int kPictures[] = {10000, 10001, 10002, 10003, 10004, 10005, 10006, 10021, 10022, 10023, 104, 105,
+                         113,   117,   118,   124,   127,   129,   130,   133,   138,   141,   144, 155};
 // Pictures named by file: the alerts' icons of a note, a warning and an
 // error, and the crop-mark styles drawn where no PDF preview is.
 const char* const kNamedPictures[] = {"alert-note.svg", "alert-caution.svg", "alert-stop.svg", "Crop1.svg",
@@ -73,7 +72,8 @@ TEST_F(CocoaPictures, EveryPictureShipsAsValidSvgAndDrawsAtTheElementSizeAndScal
             static_cast<qsizetype>(std::size(kPictures) + std::size(kNamedPictures)));
 
   ZvCtlDialogPtr d(ZvCtlNewDialog("Pictures", 0));
-  SZvCtlElem* info = ZvCtlForceElementSize(20, 20, ZvCtlAddNewElementWithResourceRef(d.get(), zvCtlImage, 0, -1, 10000, nullptr));
+  SZvCtlElem* info =
+      ZvCtlForceElementSize(20, 20, ZvCtlAddNewElementWithResourceRef(d.get(), zvCtlImage, 0, -1, 10000, nullptr));
   SZvCtlElem* flow = ZvCtlAddNewElementWithResourceRef(d.get(), zvCtlImage, 0, -1, 10022, nullptr);
   SZvCtlElem* missing = ZvCtlAddNewElementWithResourceRef(d.get(), zvCtlImage, 0, -1, 19999, nullptr);
   // An image at twice the screen scale has twice the pixels, same size in points.
@@ -97,8 +97,10 @@ TEST_F(CocoaPictures, ImagesAndIconsShowTheirPicturesAndAClickableIconReportsCli
   ZvCtlElemSetInitialToolTip("Click for the file's page sizes", icon);
   SZvCtlElem* plainIcon = ZvCtlAddNewElementWithResourceRef(d.get(), zvCtlIcon, 0, 31, 118, nullptr);
   ZvCtlSetActionCallback(plainIcon, zvCtlTrigAfterLoad, TriggerLog::Record, &log);
-  SZvCtlElem* picture = ZvCtlForceElementSize(213, 143, ZvCtlAddNewElementWithResourceRef(d.get(), zvCtlImage, 0, 32, 10003, nullptr));
-  SZvCtlElem* empty = ZvCtlForceElementSize(50, 50, ZvCtlAddNewElementWithResourceRef(d.get(), zvCtlImage, 0, 33, 19998, nullptr));
+  SZvCtlElem* picture =
+      ZvCtlForceElementSize(213, 143, ZvCtlAddNewElementWithResourceRef(d.get(), zvCtlImage, 0, 32, 10003, nullptr));
+  SZvCtlElem* empty =
+      ZvCtlForceElementSize(50, 50, ZvCtlAddNewElementWithResourceRef(d.get(), zvCtlImage, 0, 33, 19998, nullptr));
   ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
   SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
   ASSERT_NE(w, nullptr);
@@ -141,9 +143,11 @@ TEST_F(CocoaPictures, ImagesAndIconsShowTheirPicturesAndAClickableIconReportsCli
 
 TEST_F(CocoaPictures, HoverButtonsLightUpAndImageButtonsShowTheAlternateWhilePressed) {
   ZvCtlDialogPtr d(ZvCtlNewDialog("Buttons", 0));
-  SZvCtlElem* hover = ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_StoreHidden | zvCtlFlag_Compact, 40, "Hover", nullptr);
+  SZvCtlElem* hover =
+      ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_StoreHidden | zvCtlFlag_Compact, 40, "Hover", nullptr);
   SZvCtlElem* image = ZvCtlAddNewElementWithResourceRef(d.get(), zvCtlImage, 0, 41, 10006, nullptr);
-  ZvCtlSetActionCallback(image, zvCtlTrigClick, [](SMacDialogInfo*, int, int, void*) { return int(zvCtlCbGoOn); }, nullptr);
+  ZvCtlSetActionCallback(
+      image, zvCtlTrigClick, [](SMacDialogInfo*, int, int, void*) { return int(zvCtlCbGoOn); }, nullptr);
   image->privateCab = ZvCabNewInner();  // the element owns it
   ZvCabPutStringCopy(image->privateCab, "AltResource", "117.svg");
   ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
@@ -182,11 +186,10 @@ TEST_F(CocoaPictures, HoverButtonsLightUpAndImageButtonsShowTheAlternateWhilePre
 // choice of buttons the plug-in's icon. Pictures of the four go to the build
 // folder (bin/screenshots/alert-*.png) for a person to look at.
 TEST_F(CocoaPictures, AlertsShowTheIconOfTheirKind) {
-  static const SMessageAlertHooks hooks{
-      [](const char* title, const char* text, const char* const* buttons, int count) {
-        return ZvCtlCocoaAlert(title, text, buttons, count, MessageAlertKind());
-      },
-      nullptr, nullptr};
+  static const SMessageAlertHooks hooks{[](const char* title, const char* text, const char* const* buttons, int count) {
+                                          return ZvCtlCocoaAlert(title, text, buttons, count, MessageAlertKind());
+                                        },
+                                        nullptr, nullptr};
   SAutoMessageState saved{};
   SaveAutoMessageState(&saved);
   SetMessageAlertHooks(&hooks);

@@ -49,9 +49,8 @@ TEST_F(CocoaStock, StockDialogOpensWithItsWidgetsAndShiftClickOpensEveryGroup) {
   ZvCtlStock_Prompt2PageUnits(dialog, 0, sizes, "Width:", "Height:", "W", "H", nullptr, nullptr);
   ZvCtlStock_RotateRadioOnly(dialog, 0, sizes, "Rotate", "Angle", nullptr, true, nullptr, nullptr);
   ZvCtlStock_Align6Or9RadioOnly(dialog, sizes, "Align", nullptr, false, false, nullptr, nullptr);
-  ZvCtlStock_PageScope1(dialog, 0, nullptr, 24, 0, 0, 0x40 | 0x80 | 0x1, "Source:Range:RangeType",
-                        "Source:Range:From", "Source:Range:To", "Source:Range:EvenOdd", nullptr, nullptr, nullptr,
-                        nullptr);
+  ZvCtlStock_PageScope1(dialog, 0, nullptr, 24, 0, 0, 0x40 | 0x80 | 0x1, "Source:Range:RangeType", "Source:Range:From",
+                        "Source:Range:To", "Source:Range:EvenOdd", nullptr, nullptr, nullptr, nullptr);
   SZvCtlElem* info = ZvCtlStockNewInfoElement(dialog, nullptr, 0, 0, nullptr);
   ZvCtlStock_CancelButton(dialog);
   ZvCtlStock_OkButton(dialog);

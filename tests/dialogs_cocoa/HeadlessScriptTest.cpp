@@ -45,9 +45,10 @@ ScriptRun RunScript(const std::string& name, const std::string& script) {
   std::ofstream(dir + "/script.txt") << script;
   std::string stored = dir + "/stored.xml";
   ScriptRun r;
-  r.status = Run("cd '" + dir + "' && ZV_TEST_DIALOG_OUT='" + stored + "' '" ZV_BIN_DIR "/pdfhost' --headless --plugins '" +
-                     std::string(ZV_TEST_DIALOG_PLUGINS) + "' --script script.txt",
-                 &r.output);
+  r.status =
+      Run("cd '" + dir + "' && ZV_TEST_DIALOG_OUT='" + stored + "' '" ZV_BIN_DIR "/pdfhost' --headless --plugins '" +
+              std::string(ZV_TEST_DIALOG_PLUGINS) + "' --script script.txt",
+          &r.output);
   r.storedExists = std::filesystem::exists(stored);
   if (r.storedExists) r.stored = ReadAll(stored);
   return r;
@@ -85,8 +86,7 @@ TEST(HeadlessScript, StockPromptsAreAnsweredByTheScript) {
       {"string", "menu ZvTestStringPrompt\nanswer 1 S=Poster\n", "ZvTestStringPrompt: ok [Poster]"},
       {"string-cancel", "menu ZvTestStringPrompt\nanswer 2 S=Poster\n", "ZvTestStringPrompt: cancelled []"},
       // An empty answer is refused and the dialog stays for the next answer.
-      {"string-empty", "menu ZvTestStringPrompt\nanswer 1 S=\nanswer 1 S=Flyer\n",
-       "ZvTestStringPrompt: ok [Flyer]"},
+      {"string-empty", "menu ZvTestStringPrompt\nanswer 1 S=\nanswer 1 S=Flyer\n", "ZvTestStringPrompt: ok [Flyer]"},
       {"radio", "menu ZvTestRadioPrompt\nanswer 1 .E1=2\n", "ZvTestRadioPrompt: 2"},
       {"radio-default", "menu ZvTestRadioPrompt\nanswer 1\n", "ZvTestRadioPrompt: 0"},
       {"radio-cancel", "menu ZvTestRadioPrompt\nanswer 2 .E1=1\n", "ZvTestRadioPrompt: -1"},
@@ -113,24 +113,37 @@ TEST(HeadlessScript, TabsRadiosAndListsTellWhatTheyAccept) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"tab-caption", "menu ZvTestChoices\nanswer Rotate\nanswer OK\n", 0,
+      {"tab-caption",
+       "menu ZvTestChoices\nanswer Rotate\nanswer OK\n",
+       0,
        {"ZvTestChoices: ended with 1 Action=RotatePages Rotate=R90"}},
-      {"tab-value", "menu ZvTestChoices\nanswer OK Action=RotatePages Rotate=R180\n", 0,
+      {"tab-value",
+       "menu ZvTestChoices\nanswer OK Action=RotatePages Rotate=R180\n",
+       0,
        {"ZvTestChoices: ended with 1 Action=RotatePages Rotate=R180"}},
       {"tab-button-value", "menu ZvTestChoices\nanswer RotatePages\nanswer OK\n", 0, {"Action=RotatePages"}},
       {"windows",
-       "menu ZvTestChoices\nwindows\nanswer Cancel\n", 0,
+       "menu ZvTestChoices\nwindows\nanswer Cancel\n",
+       0,
        {"tabs Action \"Scale\" values: \"Scale (ScalePages)\", \"Rotate (RotatePages)\"",
         "radio Rotate \"R90\" on value=R90", "group Rotate values: \"R90\", \"R180\"",
         "values: \"A4\", \"A3\", \"US Letter\""}},
-      {"wrong-radio", "menu ZvTestChoices\nanswer OK Rotate=R45\n", 1,
+      {"wrong-radio",
+       "menu ZvTestChoices\nanswer OK Rotate=R45\n",
+       1,
        {"the radio buttons \"Rotate\" have no value \"R45\" (it takes \"R90\", \"R180\")"}},
-      {"wrong-list", "menu ZvTestChoices\nanswer OK Paper=B5\n", 1,
+      {"wrong-list",
+       "menu ZvTestChoices\nanswer OK Paper=B5\n",
+       1,
        {"has no item \"B5\" (it takes \"A4\", \"A3\", \"US Letter\")"}},
       // A disclosure group's title lies inside its triangle's frame, open or closed.
-      {"layout-disclosure", "menu ZvTestChoices\nlayout\nanswer - More=1\nlayout\nanswer OK\n", 0,
+      {"layout-disclosure",
+       "menu ZvTestChoices\nlayout\nanswer - More=1\nlayout\nanswer OK\n",
+       0,
        {"ZvTestChoices: ended with 1"}},
-      {"wrong-tab", "menu ZvTestChoices\nanswer OK Action=Crop\n", 1,
+      {"wrong-tab",
+       "menu ZvTestChoices\nanswer OK Action=Crop\n",
+       1,
        {"the tabs \"Action\" have no tab \"Crop\" (it takes \"Scale (ScalePages)\", \"Rotate (RotatePages)\")"}},
   };
   for (const Case& c : cases) {

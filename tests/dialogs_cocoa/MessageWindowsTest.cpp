@@ -82,9 +82,9 @@ TEST_F(MessageWindows, AlertShowsTheTextAndTheButtons) {
     ButtonNamed(w, "Skip")->click();
   });
   const char* buttons[3] = {"Retry", "Skip", "Cancel"};
-  EXPECT_EQ(ZvCtlCocoaAlert("Imposition", "The file \"Brochure.pdf\" could not be read: it is not a PDF file.",
-                            buttons, 3),
-            2);
+  EXPECT_EQ(
+      ZvCtlCocoaAlert("Imposition", "The file \"Brochure.pdf\" could not be read: it is not a PDF file.", buttons, 3),
+      2);
   EXPECT_TRUE(seen.text);
   EXPECT_EQ(seen.buttons.size(), 3u);
   EXPECT_GE(seen.width, 450);

@@ -58,7 +58,8 @@ std::string BluePagesPdf(const std::string& name, int pages) {
 }
 
 ASFixedRect PageRect(double l, double b, double r, double t) {
-  return ASFixedRect{zvhost::DoubleToFixed(l), zvhost::DoubleToFixed(t), zvhost::DoubleToFixed(r), zvhost::DoubleToFixed(b)};
+  return ASFixedRect{zvhost::DoubleToFixed(l), zvhost::DoubleToFixed(t), zvhost::DoubleToFixed(r),
+                     zvhost::DoubleToFixed(b)};
 }
 
 class PageViewOutlines : public testing::Test {
@@ -136,8 +137,7 @@ TEST_F(PageViewOutlines, EachLookPutsItsPixelsWhereComputedAndErasingBringsThePa
     // Erasing with the same style word, redrawing at once: the page again,
     // also where the white frame lay.
     AVPageViewDrawOrRemoveStyledPreviewOutline(view, -1, nullptr, &kBox, kOutlineOpEraseAlways | c.style, c.name);
-    for (int x : {98, 99, 100, 101, 108, 150, 192})
-      EXPECT_EQ(Pixel(x, x == 192 ? 152 : 130), kBlue) << x;
+    for (int x : {98, 99, 100, 101, 108, 150, 192}) EXPECT_EQ(Pixel(x, x == 192 ? 152 : 130), kBlue) << x;
     EXPECT_EQ(Pixel(150, 99), kBlue);
   }
 

@@ -23,13 +23,13 @@ class AnnotationsTest : public ::testing::Test {
   // A page with a text field, a text note with its pop-up, a stamp, and a
   // pop-up whose parent is the text field.
   PagePtr Page() {
-    const std::string path = MakeFixturePdf(
-        folder_ + "/in.pdf", {{"<< /MediaBox [0 0 200 200] /Annots [@0 @1 @2 @3 @4] >>", {"0 g"}}},
-        {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (field) /Rect [0 0 10 10] >>",
-         "<< /Type /Annot /Subtype /Text /Rect [20 20 30 30] >>",
-         "<< /Type /Annot /Subtype /Popup /Rect [40 40 90 90] >>",
-         "<< /Type /Annot /Subtype /Stamp /Rect [50 50 60 60] >>",
-         "<< /Type /Annot /Subtype /Popup /Rect [100 100 150 150] >>"});
+    const std::string path =
+        MakeFixturePdf(folder_ + "/in.pdf", {{"<< /MediaBox [0 0 200 200] /Annots [@0 @1 @2 @3 @4] >>", {"0 g"}}},
+                       {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (field) /Rect [0 0 10 10] >>",
+                        "<< /Type /Annot /Subtype /Text /Rect [20 20 30 30] >>",
+                        "<< /Type /Annot /Subtype /Popup /Rect [40 40 90 90] >>",
+                        "<< /Type /Annot /Subtype /Stamp /Rect [50 50 60 60] >>",
+                        "<< /Type /Annot /Subtype /Popup /Rect [100 100 150 150] >>"});
     doc_ = OpenPdf(path);
     PagePtr page(PDDocAcquirePage(doc_.get(), 0));
     // Fixture objects cannot refer to each other, so the pop-up links are made here.
@@ -71,9 +71,9 @@ TEST_F(AnnotationsTest, KindsAndOrphanedPopups) {
     doc_.reset();
   }
   // Nothing of the kind: nothing removed, pop-ups untouched.
-  const std::string path = MakeFixturePdf(folder_ + "/plain.pdf",
-                                          {{"<< /MediaBox [0 0 200 200] /Annots [@0] >>", {"0 g"}}},
-                                          {"<< /Type /Annot /Subtype /Popup /Rect [0 0 9 9] >>"});
+  const std::string path =
+      MakeFixturePdf(folder_ + "/plain.pdf", {{"<< /MediaBox [0 0 200 200] /Annots [@0] >>", {"0 g"}}},
+                     {"<< /Type /Annot /Subtype /Popup /Rect [0 0 9 9] >>"});
   doc_ = OpenPdf(path);
   PagePtr page(PDDocAcquirePage(doc_.get(), 0));
   EXPECT_FALSE(RemovedFieldsFromPage(page.get(), kFieldsOnlyForms));
@@ -84,11 +84,13 @@ TEST_F(AnnotationsTest, KindsAndOrphanedPopups) {
 
 // A new form stream in the document drawing a filled square over its box.
 CosObj Appearance(CosDoc cos, const char* colour, double size) {
-  const std::string body = std::string(colour) + " rg 0 0 " + std::to_string(size) + " " + std::to_string(size) + " re f";
+  const std::string body =
+      std::string(colour) + " rg 0 0 " + std::to_string(size) + " " + std::to_string(size) + " re f";
   const CosObj dict = CosNewDict(cos, false, 2);
   const CosObj bbox = CosNewArray(cos, false, 4);
   const double box[4] = {0, 0, size, size};
-  for (ASTArraySize i = 0; i < 4; ++i) CosArrayPut(bbox, i, CosNewFixed(cos, false, static_cast<ASFixed>(box[i] * 65536)));
+  for (ASTArraySize i = 0; i < 4; ++i)
+    CosArrayPut(bbox, i, CosNewFixed(cos, false, static_cast<ASFixed>(box[i] * 65536)));
   CosDictPut(dict, atom.BBox, bbox);
   ASStm stm = ASMemStmRdOpen(body.data(), body.size());
   const CosObj stream = CosNewStream(cos, true, stm, 0, false, dict, CosNewNull(), static_cast<ASInt32>(body.size()));
@@ -136,14 +138,13 @@ TEST_F(AnnotationsTest, FlattenedAnnotationsKeepThePagesFrame) {
   ASSERT_EQ(w, 200);
   // (x, y) in the page's coordinates, y up.
   const auto px = [&](int x, int y) { return pixels.substr((static_cast<std::size_t>(h - 1 - y) * w + x) * 3, 3); };
-  const std::string red("\xff\x00\x00", 3), blue("\x00\x00\xff", 3), black("\x00\x00\x00", 3),
-      white("\xff\xff\xff", 3);
-  EXPECT_EQ(px(10, 10), red);      // the page's own drawing at half size
+  const std::string red("\xff\x00\x00", 3), blue("\x00\x00\xff", 3), black("\x00\x00\x00", 3), white("\xff\xff\xff", 3);
+  EXPECT_EQ(px(10, 10), red);  // the page's own drawing at half size
   EXPECT_EQ(px(30, 30), white);
-  EXPECT_EQ(px(125, 125), blue);   // the stamp over its rectangle
-  EXPECT_EQ(px(60, 60), white);    // not where the page's open cm would have put it
-  EXPECT_EQ(px(25, 175), white);   // hidden
-  EXPECT_EQ(px(175, 25), black);   // the check box's "On" state
+  EXPECT_EQ(px(125, 125), blue);  // the stamp over its rectangle
+  EXPECT_EQ(px(60, 60), white);   // not where the page's open cm would have put it
+  EXPECT_EQ(px(25, 175), white);  // hidden
+  EXPECT_EQ(px(175, 25), black);  // the check box's "On" state
 }
 
 }  // namespace

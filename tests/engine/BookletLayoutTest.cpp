@@ -45,10 +45,20 @@ TEST(BookletLayout, SheetsHoldTheRightPagesForEachPagination) {
       {"consecutive, backs after", 8, kBookletConsec, kBacksAfter, 16, false, {{1, 2}, {5, 6}, {3, 4}, {7, 8}}},
       {"saddle, backs after", 8, kBookletSingle, kBacksAfter, 16, false, {{8, 1}, {6, 3}, {2, 7}, {4, 5}}},
       // Two signatures of 8 pages: each is a saddle-stitched booklet of its own.
-      {"signatures of 8", 16, kBookletMultiple, kBacksInline, 8, true,
+      {"signatures of 8",
+       16,
+       kBookletMultiple,
+       kBacksInline,
+       8,
+       true,
        {{8, 1}, {2, 7}, {6, 3}, {4, 5}, {16, 9}, {10, 15}, {14, 11}, {12, 13}}},
       // Without blank padding to whole signatures the last one is smaller (4 pages).
-      {"last signature smaller", 12, kBookletMultiple, kBacksInline, 8, false,
+      {"last signature smaller",
+       12,
+       kBookletMultiple,
+       kBacksInline,
+       8,
+       false,
        {{8, 1}, {2, 7}, {6, 3}, {4, 5}, {12, 9}, {10, 11}}},
       // Signature sizes that are not whole folded sheets count as the next multiple of 4.
       {"signature of 6 counts as 8", 8, kBookletMultiple, kBacksInline, 6, true, {{8, 1}, {2, 7}, {6, 3}, {4, 5}}},
@@ -82,10 +92,10 @@ TEST(BookletLayout, BlockSizesAndPadding) {
     bool blanks;
     ASInt32 block;
   } const cases[] = {
-      {kBookletConsec, kBacksInline, 16, false, 2},     {kBookletConsec, kBacksAfter, 16, false, 4},
-      {kBookletSingle, kBacksInline, 16, false, 4},     {kBookletMultiple, kBacksInline, 16, true, 16},
-      {kBookletMultiple, kBacksInline, 16, false, 4},   {kBookletCutStacks, kBacksInline, 16, true, 2},
-      {kBookletCutStacks, kBacksInline, 16, false, 4},  {kBookletCutStacks, kBacksSeparate, 16, true, 4},
+      {kBookletConsec, kBacksInline, 16, false, 2},    {kBookletConsec, kBacksAfter, 16, false, 4},
+      {kBookletSingle, kBacksInline, 16, false, 4},    {kBookletMultiple, kBacksInline, 16, true, 16},
+      {kBookletMultiple, kBacksInline, 16, false, 4},  {kBookletCutStacks, kBacksInline, 16, true, 2},
+      {kBookletCutStacks, kBacksInline, 16, false, 4}, {kBookletCutStacks, kBacksSeparate, 16, true, 4},
       {kBookletMultiple, kBacksInline, 0, true, 4},
   };
   for (const Case& c : cases) EXPECT_EQ(BookletBlockSize(c.pagination, c.backs, c.perSig, c.blanks), c.block);
@@ -152,7 +162,7 @@ TEST(Alignment, CornerTranslationPositionsABlock) {
     ASInt32 align;
     double x, y;
   } const cases[] = {
-      {kAlignBL, 10, 20},  {kAlignBC, 260, 20}, {kAlignBR, 490, 20}, {kAlignTL, 10, 730}, {kAlignTC, 260, 730},
+      {kAlignBL, 10, 20},   {kAlignBC, 260, 20}, {kAlignBR, 490, 20}, {kAlignTL, 10, 730}, {kAlignTC, 260, 730},
       {kAlignTR, 490, 730}, {kAlignL, 10, 395},  {kAlignR, 490, 395}, {kAlignC, 260, 395}, {9, 10, 20},
   };
   for (const Case& c : cases) {

@@ -35,11 +35,9 @@ class BookletRunTest : public ImposeRunTest {
   BookletRunTest() : ImposeRunTest("booklet") {}
   ASInt32 Run(PDDoc doc, ASInt32 pagination, ASInt32 backs, bool newDoc, bool singleSided = false,
               ASInt32 align = kBookletCentrePages) {
-    return SimpleBooklet2(doc, {.pagination = pagination,
-                                .backs = backs,
-                                .align = align,
-                                .addBlanks = singleSided,
-                                .newDocument = newDoc});
+    return SimpleBooklet2(
+        doc,
+        {.pagination = pagination, .backs = backs, .align = align, .addBlanks = singleSided, .newDocument = newDoc});
   }
   // The number on the left and on the right half of each sheet ("" for a blank half).
   static Sheets SheetNumbers(const std::string& path) {
@@ -62,14 +60,26 @@ TEST_F(BookletRunTest, PaginationsPutThePagesSideBySide) {
     Sheets sheets;
   } const cases[] = {
       {"saddle 8", 8, kBookletSingle, kBacksInline, false, {{"8", "1"}, {"2", "7"}, {"6", "3"}, {"4", "5"}}},
-      {"saddle 6 gets two blanks", 6, kBookletSingle, kBacksInline, false,
+      {"saddle 6 gets two blanks",
+       6,
+       kBookletSingle,
+       kBacksInline,
+       false,
        {{"", "1"}, {"2", ""}, {"6", "3"}, {"4", "5"}}},
       {"cut stacks", 8, kBookletCutStacks, kBacksInline, false, {{"1", "5"}, {"6", "2"}, {"3", "7"}, {"8", "4"}}},
-      {"cut stacks single-sided", 8, kBookletCutStacks, kBacksInline, true,
+      {"cut stacks single-sided",
+       8,
+       kBookletCutStacks,
+       kBacksInline,
+       true,
        {{"1", "5"}, {"2", "6"}, {"3", "7"}, {"4", "8"}}},
       {"consecutive 3", 3, kBookletConsec, kBacksInline, false, {{"1", "2"}, {"3", ""}}},
       {"backs after", 8, kBookletSingle, kBacksAfter, false, {{"8", "1"}, {"6", "3"}, {"2", "7"}, {"4", "5"}}},
-      {"backs after, reversed", 8, kBookletSingle, kBacksAfterReverse, false,
+      {"backs after, reversed",
+       8,
+       kBookletSingle,
+       kBacksAfterReverse,
+       false,
        {{"8", "1"}, {"6", "3"}, {"4", "5"}, {"2", "7"}}},
   };
   for (const Case& c : cases) {
@@ -128,10 +138,8 @@ TEST_F(BookletRunTest, NewBookletOpensAndSeparateBacksGetTheirOwnWindow) {
     const std::string path = Save(pd, "window" + std::to_string(windows.size()) + ".pdf");
     windows.back().first += ":" + std::to_string(PDDocGetNumPages(pd));
     const Sheets sheets = SheetNumbers(path);
-    if (windows.back().first.find("fronts") != std::string::npos)
-      EXPECT_EQ(sheets, (Sheets{{"8", "1"}, {"6", "3"}}));
-    else
-      EXPECT_EQ(sheets, (Sheets{{"2", "7"}, {"4", "5"}}));
+    if (windows.back().first.find("fronts") != std::string::npos) EXPECT_EQ(sheets, (Sheets{{"8", "1"}, {"6", "3"}}));
+    else EXPECT_EQ(sheets, (Sheets{{"2", "7"}, {"4", "5"}}));
     AVDocClose(view, true);
   }
   const std::string n = std::to_string(number);
@@ -146,17 +154,22 @@ TEST_F(BookletRunTest, SeparateBacksSaveEveryPageWhateverClosesFirst) {
   // pages are (fonts, images, forms): the backs document's copies read their
   // data through the document they were copied from.
   // Written by hand without a cross-reference table; qpdf rebuilds it.
-  std::string raw = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-                    "3 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n";
+  std::string raw =
+      "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+      "3 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n";
   std::string kids;
   for (int k = 1; k <= 8; ++k) {
     const int form = 10 * k, page = 10 * k + 1, contents = 10 * k + 2;
     const std::string text = "BT /F1 60 Tf 50 120 Td (" + std::to_string(k) + ") Tj ET";
-    raw += std::to_string(form) + " 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 200 300] /Resources << /Font << "
-           "/F1 3 0 R >> >> /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream endobj\n";
+    raw += std::to_string(form) +
+           " 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 200 300] /Resources << /Font << "
+           "/F1 3 0 R >> >> /Length " +
+           std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream endobj\n";
     raw += std::to_string(contents) + " 0 obj << /Length 5 >>\nstream\n/X Do\nendstream endobj\n";
-    raw += std::to_string(page) + " 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Resources << /XObject "
-           "<< /X " + std::to_string(form) + " 0 R >> >> /Contents " + std::to_string(contents) + " 0 R >> endobj\n";
+    raw += std::to_string(page) +
+           " 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Resources << /XObject "
+           "<< /X " +
+           std::to_string(form) + " 0 R >> >> /Contents " + std::to_string(contents) + " 0 R >> endobj\n";
     kids += std::to_string(page) + " 0 R ";
   }
   raw += "2 0 obj << /Type /Pages /Kids [" + kids + "] /Count 8 >> endobj\ntrailer << /Size 83 /Root 1 0 R >>\n%%EOF\n";
@@ -269,8 +282,9 @@ TEST_F(BookletRunTest, SheetsOutsideThePageSizeRangeAreRefusedBeforeAnyWork) {
 TEST_F(BookletRunTest, ProcessCallbackRunsFromParametersAndReportsCancel) {
   CabPtr control(ZvCabNewInner());
   BookletFillProcessControlCab(control.get());
-  EXPECT_EQ(reinterpret_cast<void*>(ZvCabGetFunctionPointerNamedType(control.get(), "Control:Start", kTypeProcManCallback)),
-            reinterpret_cast<void*>(&BookletCallBackStart));
+  EXPECT_EQ(
+      reinterpret_cast<void*>(ZvCabGetFunctionPointerNamedType(control.get(), "Control:Start", kTypeProcManCallback)),
+      reinterpret_cast<void*>(&BookletCallBackStart));
 
   for (bool cancel : {false, true}) {
     Open(8);

@@ -233,8 +233,9 @@ TEST_F(CropMarksTest, DescriptionsFromParameters) {
 }
 
 TEST_F(CropMarksTest, FramesAndMaskBoxes) {
-  EXPECT_EQ(Written([&] { AddFrame(info_.get(), 10, 20, 110, 70, kRegCMYK); }),
-            "\n/VELM_regmark BMC\nq n\n0.3 w\n/VELM_regink BMC\n1 1 1 1 K\nEMC\n10.00 20.00 100.00 50.00 re S\nQ\nEMC\n");
+  EXPECT_EQ(
+      Written([&] { AddFrame(info_.get(), 10, 20, 110, 70, kRegCMYK); }),
+      "\n/VELM_regmark BMC\nq n\n0.3 w\n/VELM_regink BMC\n1 1 1 1 K\nEMC\n10.00 20.00 100.00 50.00 re S\nQ\nEMC\n");
   struct Case {
     const char* colour;
     const char* fill;

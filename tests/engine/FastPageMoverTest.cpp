@@ -80,7 +80,9 @@ TEST_F(FastPageMoverTest, JoinSlotsWithAndWithoutRequests) {
     EXPECT_EQ(mover->slots[1].firstPage, 5);
     FastPageMoverDoPostCopyJoinWork(mover.get(), c.requests ? refs : nullptr, c.requests ? 2 : 0);
     EXPECT_EQ(PageNumbersOf(target.get()), c.result) << c.flags << c.requests;
-    if (c.requests) { EXPECT_EQ(RotationsOf(target.get())[c.flags ? 0 : 2], 180); }
+    if (c.requests) {
+      EXPECT_EQ(RotationsOf(target.get())[c.flags ? 0 : 2], 180);
+    }
   }
   // Without a working document one is made; the remembered requests apply.
   DocPtr a = Numbered(3, 101);
@@ -113,8 +115,8 @@ TEST_F(FastPageMoverTest, AnnotationsAreKeptOnlyWhenAsked) {
   std::vector<FixturePage> pages(1);
   pages[0].dict = "<< /MediaBox [0 0 300 400] /Annots [@0] >>";
   pages[0].contents = {"BT /F1 24 Tf 60 200 Td (Page 1) Tj ET"};
-  const std::string path = MakeFixturePdf(
-      folder_ + "/annots.pdf", pages, {"<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] >>"});
+  const std::string path =
+      MakeFixturePdf(folder_ + "/annots.pdf", pages, {"<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] >>"});
   for (ASInt32 flags : {0, 8}) {
     DocPtr work = OpenPdf(path);
     SFastPageMoverPageRef refs[] = {{0, 0, 0, 0, 0}};

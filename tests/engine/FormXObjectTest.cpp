@@ -96,9 +96,10 @@ TEST_F(FormXObjectTest, BoundingBoxChoice) {
 }
 
 TEST_F(FormXObjectTest, InheritedResourcesAndProcSetCarryOver) {
-  Open({{"<< /MediaBox [0 0 100 100] /Resources << /ProcSet [/PDF /Text] /Font << /F9 << /Type /Font /Subtype "
-         "/Type1 /BaseFont /Courier >> >> >> >>",
-         {"BT /F9 12 Tf 10 10 Td (x) Tj ET"}}});
+  Open(
+      {{"<< /MediaBox [0 0 100 100] /Resources << /ProcSet [/PDF /Text] /Font << /F9 << /Type /Font /Subtype "
+        "/Type1 /BaseFont /Courier >> >> >> >>",
+        {"BT /F9 12 Tf 10 10 Td (x) Tj ET"}}});
   // The resources move to the page tree's root, so the page only inherits them.
   const CosObj pageDict = PageDict(0);
   const CosObj parent = CosDictGet(pageDict, atom.Parent);

@@ -58,7 +58,8 @@ struct Sheet {
 std::vector<Sheet> ReadSheets(const std::string& path) {
   std::vector<Sheet> sheets;
   const std::vector<WordsPage> words = PdfWords(path);
-  static const std::regex placed(R"re(/VELM_imposed_1 <<[^>]*/BBox \[ ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) \])re");
+  static const std::regex placed(
+      R"re(/VELM_imposed_1 <<[^>]*/BBox \[ ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) \])re");
   static const std::regex line(R"re(([-0-9.]+) ([-0-9.]+) m ([-0-9.]+) ([-0-9.]+) l S)re");
   for (std::size_t i = 0; i < words.size(); ++i) {
     Sheet sheet;
@@ -113,8 +114,8 @@ bool InsideSheet(const Sheet& s, double x, double y) {
 void ExpectPlacedOnSheet(const Sheet& sheet, const std::string& label) {
   for (const Rect& r : sheet.placed)
     EXPECT_TRUE(InsideSheet(sheet, r.l, r.b) && InsideSheet(sheet, r.r, r.t))
-        << label << ": a page at " << r.l << " " << r.b << " " << r.r << " " << r.t << " lies off the "
-        << sheet.width << " x " << sheet.height << " sheet";
+        << label << ": a page at " << r.l << " " << r.b << " " << r.r << " " << r.t << " lies off the " << sheet.width
+        << " x " << sheet.height << " sheet";
 }
 
 void ExpectMarksOnSheet(const Sheet& sheet, const std::string& label) {
@@ -182,8 +183,8 @@ TEST_F(ImposeInvariantsTest, BookletSheetsHoldEveryPageOnceWithMarksOnTheirEdges
       // Larger than needed and not scaled: pages meet at the spine.
       {"large sheet, spine", 6, 200, 300, kBookletSizeCustom, 700, 500, kBookletSingle, kBacksAfter,
        kBookletCentreSpine, 16, true, 20, false},
-      {"bottom left", 8, 200, 300, kBookletSizeCustom, 600, 400, kBookletConsec, kBacksInlineInvert,
-       kBookletBottomLeft, 16, true, 30, false},
+      {"bottom left", 8, 200, 300, kBookletSizeCustom, 600, 400, kBookletConsec, kBacksInlineInvert, kBookletBottomLeft,
+       16, true, 30, false},
       {"cut stacks, separate backs", 8, 200, 300, kBookletSizeCustom, 500, 360, kBookletCutStacks, kBacksSeparate,
        kBookletCentrePages, 16, false, 30, true},
       {"reversed separate backs", 8, 300, 200, kBookletSizeA4Wide, 0, 0, kBookletSingle, kBacksSeparateReverse,
@@ -226,8 +227,7 @@ TEST_F(ImposeInvariantsTest, BookletSheetsHoldEveryPageOnceWithMarksOnTheirEdges
     const double scale = c.noScale ? 1.0 : BookletFitScale(W, H, c.margin, c.pageWidth, c.pageHeight);
     const double reach = (static_cast<double>(marks.distance) + marks.length) / 65536.0;
     const bool marksFit =
-        BookletCropMarkRoom(W, H, c.margin, c.noScale ? 1.0 : 0.0, c.pageWidth, c.pageHeight, c.align) + 0.005 >=
-        reach;
+        BookletCropMarkRoom(W, H, c.margin, c.noScale ? 1.0 : 0.0, c.pageWidth, c.pageHeight, c.align) + 0.005 >= reach;
     std::map<int, int> seen;
     // Per sheet: the page shown in the left and in the right half (0 for a blank).
     std::vector<std::pair<int, int>> halves;

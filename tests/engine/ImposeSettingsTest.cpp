@@ -58,7 +58,8 @@ class ImposeSettingsTest : public ::testing::Test {
   void SetUp() override {
     InitGlobalAtomTable();
     UseEnglishMessages();
-    folder_ = TestFolder("imposesettings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    folder_ =
+        TestFolder("imposesettings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     gPDFXMode = 1;
     gBleedImposingMode = 0;
   }
@@ -67,8 +68,8 @@ class ImposeSettingsTest : public ::testing::Test {
     gBleedImposingMode = 1;
     SetImposeSettingsHooks(nullptr);
   }
-  DocPtr Doc(const std::string& name, const std::vector<FixturePage>& pages = {{"<< /MediaBox [0 0 200 200] >>",
-                                                                                {"0 g"}}}) {
+  DocPtr Doc(const std::string& name,
+             const std::vector<FixturePage>& pages = {{"<< /MediaBox [0 0 200 200] >>", {"0 g"}}}) {
     return OpenPdf(MakeFixturePdf(folder_ + "/" + name + ".pdf", pages));
   }
   static void MakePDFX3(PDDoc doc, const char* intent, const char* trapped) {
@@ -78,7 +79,8 @@ class ImposeSettingsTest : public ::testing::Test {
     CosDictPut(CosDocGetInfoDict(cos), ASAtomFromString("Trapped"), CosNewName(cos, false, ASAtomFromString(trapped)));
     CosObj dict = CosNewDict(cos, true, 3);
     CosDictPut(dict, atom.S, CosNewName(cos, false, ASAtomFromString("GTS_PDFX")));
-    CosDictPut(dict, ASAtomFromString("OutputConditionIdentifier"), CosNewString(cos, false, intent, std::strlen(intent)));
+    CosDictPut(dict, ASAtomFromString("OutputConditionIdentifier"),
+               CosNewString(cos, false, intent, std::strlen(intent)));
     CosObj intents = CosNewArray(cos, false, 1);
     CosArrayPut(intents, 0, dict);
     CosDictPut(CosDocGetRoot(cos), atom.OutputIntents, intents);

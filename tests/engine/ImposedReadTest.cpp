@@ -22,7 +22,8 @@ class ImposedReadTest : public ::testing::Test {
     UseFixedClock();
     std::vector<FixturePage> pages;
     for (int i = 0; i < 3; ++i)
-      pages.push_back({"<< /MediaBox [0 0 100 200] /VELM_pageid " + std::to_string(i + 1) + " >>", {"0 g 0 0 10 10 re f"}});
+      pages.push_back(
+          {"<< /MediaBox [0 0 100 200] /VELM_pageid " + std::to_string(i + 1) + " >>", {"0 g 0 0 10 10 re f"}});
     doc_ = OpenPdf(MakeFixturePdf(TestFolder("imposedread") + "/in.pdf", pages));
   }
   // A sheet with the three pages side by side at half size, optionally with
@@ -84,9 +85,10 @@ TEST_F(ImposedReadTest, UnknownIdsAndStampMismatches) {
 }
 
 TEST_F(ImposedReadTest, DeletingByClassAndStrippingCropMarks) {
-  PagePtr sheet = Sheet("/VELM_regmark BMC 0 0 m 1 1 l S EMC\n"
-                        "/VELM_imposed_1 << /ID /S7 /Class (Art) >> BDC 0 0 5 5 re f EMC\n",
-                        "/VELM_regmark << /ID /R1 >> BDC 0 0 m EMC\n");
+  PagePtr sheet = Sheet(
+      "/VELM_regmark BMC 0 0 m 1 1 l S EMC\n"
+      "/VELM_imposed_1 << /ID /S7 /Class (Art) >> BDC 0 0 5 5 re f EMC\n",
+      "/VELM_regmark << /ID /R1 >> BDC 0 0 m EMC\n");
   EXPECT_EQ(ScanContentsForImposedPages(sheet.get(), kScanDeleteClass, CosNewNull(), ASAtomNull, "Art", nullptr), 1);
   std::string text = PageContents(doc_.get(), 3);
   EXPECT_EQ(text.find("/S7"), std::string::npos);
@@ -101,8 +103,9 @@ TEST_F(ImposedReadTest, DeletingByClassAndStrippingCropMarks) {
   EXPECT_EQ(text.find("VELM_regmark"), std::string::npos);
   EXPECT_NE(text.find("/ID /S3"), std::string::npos);
   // Deleting one placed page by ID.
-  EXPECT_EQ(ScanContentsForImposedPages(sheet.get(), kScanDeleteID, CosNewNull(), ASAtomFromString("S2"), nullptr, nullptr),
-            1);
+  EXPECT_EQ(
+      ScanContentsForImposedPages(sheet.get(), kScanDeleteID, CosNewNull(), ASAtomFromString("S2"), nullptr, nullptr),
+      1);
   text = PageContents(doc_.get(), 3);
   EXPECT_EQ(text.find("/ID /S2"), std::string::npos);
   EXPECT_NE(text.find("/ID /S1"), std::string::npos);

@@ -82,9 +82,9 @@ TEST_F(JoinPlaceTest, PlacementMatricesForCornersAndTurns) {
     ASInt32 corner, rotate;
     SZvDoubleMatrix m;
   } const cases[] = {
-      {kCornerBL, kRotate0, {1, 0, 0, 1, 10, 20}},     {kCornerTR, kRotate0, {1, 0, 0, 1, 490, 730}},
-      {kCornerBR, kRotate0, {1, 0, 0, 1, 490, 20}},    {kCornerTL, kRotate0, {1, 0, 0, 1, 10, 730}},
-      {kCornerBL, kRotate90, {0, 1, -1, 0, 60, 20}},   {kCornerTR, kRotate90, {0, 1, -1, 0, 590, 680}},
+      {kCornerBL, kRotate0, {1, 0, 0, 1, 10, 20}},      {kCornerTR, kRotate0, {1, 0, 0, 1, 490, 730}},
+      {kCornerBR, kRotate0, {1, 0, 0, 1, 490, 20}},     {kCornerTL, kRotate0, {1, 0, 0, 1, 10, 730}},
+      {kCornerBL, kRotate90, {0, 1, -1, 0, 60, 20}},    {kCornerTR, kRotate90, {0, 1, -1, 0, 590, 680}},
       {kCornerBL, kRotate180, {-1, 0, 0, -1, 110, 70}}, {kCornerBL, kRotate270, {0, -1, 1, 0, 10, 120}},
   };
   for (const Case& c : cases) {
@@ -156,8 +156,8 @@ TEST_F(JoinPlaceTest, IgnoredBleedPlacesTheCropBoxInTheCorner) {
     pages[0].dict = "<< /MediaBox [0 0 600 800] >>";
     pages[0].contents = {"0.9 g 0 0 600 800 re f"};
     DocPtr target = OpenPdf(MakeFixturePdf(folder_ + "/target.pdf", pages));
-    AddPageToImposition(source.get(), 0, target.get(), 0, kCornerTR, kRotate0, 0, 0, 1.0, 1.0, false, nullptr,
-                        nullptr, nullptr);
+    AddPageToImposition(source.get(), 0, target.get(), 0, kCornerTR, kRotate0, 0, 0, 1.0, 1.0, false, nullptr, nullptr,
+                        nullptr);
     const std::string content = PageContents(target.get(), 0);
     EXPECT_NE(content.find(std::string("/BBox [ ") + c.box + " ]"), std::string::npos) << c.mode << "\n" << content;
   }

@@ -260,7 +260,9 @@ TEST_F(NupSheetsTest, MirroredPairsPutBacksBehindTheirFronts) {
     const std::string out = Save(doc_.get(), "pairs.pdf");
     ExpectNumbersInCells(
         out, 4, [&](int k) { return c.cells[k - 1].first; },
-        [&](int k) { return std::array<double, 4>{c.cells[k - 1].second * 200.0, 0, 200, 300}; });
+        [&](int k) {
+          return std::array<double, 4>{c.cells[k - 1].second * 200.0, 0, 200, 300};
+        });
     const std::string turned = "-1.00000 0.00000 0.00000 -1.00000";
     EXPECT_EQ(PageContentText(out, 2).find(turned) != std::string::npos ||
                   PageContentText(out, 2).find("-1.0 0.0 0.0 -1.0") != std::string::npos,
@@ -283,9 +285,11 @@ TEST(NupCells, BleedLimitsFaceTheNeighbours) {
       {"touching on the right", {item(0, 0, 100, 100), item(100, 0, 200, 100)}, {-65536, -65536, 0, -65536}},
       {"20 apart on the right", {item(0, 0, 100, 100), item(120, 0, 220, 100)}, {-65536, -65536, Fx(10), -65536}},
       {"20 apart above", {item(0, 0, 100, 100), item(0, 120, 100, 220)}, {-65536, Fx(10), -65536, -65536}},
-      {"left and below", {item(100, 100, 200, 200), item(0, 100, 90, 200), item(100, 0, 200, 60)},
+      {"left and below",
+       {item(100, 100, 200, 200), item(0, 100, 90, 200), item(100, 0, 200, 60)},
        {Fx(5), -65536, -65536, Fx(20)}},
-      {"nearest neighbour wins", {item(0, 0, 100, 100), item(140, 0, 240, 100), item(110, 0, 130, 100)},
+      {"nearest neighbour wins",
+       {item(0, 0, 100, 100), item(140, 0, 240, 100), item(110, 0, 130, 100)},
        {-65536, -65536, Fx(5), -65536}},
       {"overlapping cells give 0", {item(0, 0, 100, 100), item(50, 0, 150, 100)}, {-65536, -65536, 0, -65536}},
   };

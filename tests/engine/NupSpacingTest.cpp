@@ -149,7 +149,7 @@ TEST_F(NupSpacingTest, PagesOverTheRoomByARoundingFitAndTheSheetKeepsItsSize) {
     double preference, sheetWidth, pageWidth;
     int pages;
     bool stepAndRepeat;
-    int perSheet;          // cells on the first sheet (step and repeat: across)
+    int perSheet;  // cells on the first sheet (step and repeat: across)
     double firstSheetWidth;
   } cases[] = {
       {"A4 2-up on A3 wide", 0.01, 1190.55, 595.304, 2, false, 2, 1190.55},
@@ -214,12 +214,9 @@ TEST_F(NupSpacingTest, DegenerateSizesAndGapsNeitherHangNorDropPages) {
     double w, h;
     std::vector<double> hGaps;
   } const cases[] = {
-      {"zero-width page, no gap", 0, 50, {0}},
-      {"zero-width page, several zero gaps", 0, 50, {0, 0}},
-      {"gap eats the page", 50, 50, {-50}},
-      {"negative gaps in a cycle", 50, 50, {-60, -70}},
-      {"tiny page", 0.0001, 0.0001, {0}},
-      {"negative page", -20, 50, {0}},
+      {"zero-width page, no gap", 0, 50, {0}}, {"zero-width page, several zero gaps", 0, 50, {0, 0}},
+      {"gap eats the page", 50, 50, {-50}},    {"negative gaps in a cycle", 50, 50, {-60, -70}},
+      {"tiny page", 0.0001, 0.0001, {0}},      {"negative page", -20, 50, {0}},
   };
   for (const Case& c : cases) {
     for (ASInt16 repeat : {0, 1}) {
@@ -315,9 +312,9 @@ TEST_F(NupSpacingTest, ParameterReaders) {
     bool h, v;
     EWhatPageAlign back;  // of "TR"
   } const cases[] = {
-      {"None", false, false, false, false, kAlignTR}, {"Horizontal", false, true, true, false, kAlignTL},
+      {"None", false, false, false, false, kAlignTR},   {"Horizontal", false, true, true, false, kAlignTL},
       {"Vertical", false, false, true, true, kAlignBL}, {"None", true, false, true, false, kAlignTL},
-      {"None", false, true, false, true, kAlignBR},    {"Sideways", true, true, true, true, kAlignBL},
+      {"None", false, true, false, true, kAlignBR},     {"Sideways", true, true, true, true, kAlignBL},
   };
   for (const Case& c : cases) {
     ZvCabPutAtom(params.get(), "DoubleSideMode", ASAtomFromString(c.mode));

@@ -37,7 +37,7 @@ TEST(OrderListTokens, ListsExpandToPagesAndTurns) {
   struct Case {
     const char* list;
     std::vector<int> pages, turns;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"1 2 3 4", {1, 2, 3, 4}, {0, 0, 0, 0}},
       {"4..1", {4, 3, 2, 1}, {0, 0, 0, 0}},
@@ -70,7 +70,7 @@ TEST(OrderListTokens, SyntaxErrorsNameTheRestOfTheList) {
     const char* list;
     const char* key;
     const char* rest;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {",1", "pagemg.7.badlist", "\",1\""},
       {"1,,2", "pagemg.7.badlist", "\",2\""},
@@ -124,9 +124,7 @@ TEST(OrderListTokens, FillArrayStopsAtTheRoomGiven) {
   EXPECT_FALSE(OrderListFillArray("1 &", pages, nullptr, 3));
 }
 
-std::string Msg(const char* key, std::initializer_list<SFormatArg> args) {
-  return FormatSystemMessage(key, args);
-}
+std::string Msg(const char* key, std::initializer_list<SFormatArg> args) { return FormatSystemMessage(key, args); }
 
 TEST(OrderListVerifyTest, ListsAgainstAGroupSize) {
   UseEnglishMessages();
@@ -136,7 +134,7 @@ TEST(OrderListVerifyTest, ListsAgainstAGroupSize) {
     bool allow, noQuestions, answer;
     bool result;
     std::vector<std::string> texts;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"1 2 3 4", 4, false, true, true, true, {}},
       {"4..1", 4, false, false, true, true, {}},
@@ -190,7 +188,7 @@ TEST(OrderListGroups, EachTypeTakesItsPages) {
     const char* type;
     ASInt32 pages, groupSize, perRepeat, restart, group;
     std::vector<int> offsets;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"Normal", 16, 4, 1, 0, 2, {8, 9, 10, 11}},
       {"SaddleStitch", 16, 4, 1, 0, 0, {0, 1, 14, 15}},
@@ -219,7 +217,7 @@ TEST(OrderListGroups, GroupsCoverEveryPageOnce) {
   struct Case {
     const char* type;
     ASInt32 pages, groupSize, perRepeat, restart;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"Normal", 24, 4, 1, 0},          {"SaddleStitch", 24, 4, 1, 0},     {"SaddleStitch", 32, 8, 1, 0},
       {"CutStacksSingle", 24, 6, 1, 0}, {"CutStacksDouble", 24, 4, 1, 0},  {"CutSignatures", 32, 8, 1, 0},
@@ -268,7 +266,7 @@ TEST(OrderListInfo, ParsedListsAndTheBetterGroupSize) {
     ASInt32 groupSize;
     bool better;
     ASInt32 size;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"1 2", 16, true, 2},  {"4..1", 4, false, 0}, {"1 2 2", 16, false, 0}, {"2 1 1 2", 8, true, 2},
       {"1 1", 4, true, 1},   {"x X", 4, false, 0},  {"3 1", 8, false, 0},    {"bad", 4, false, 0},

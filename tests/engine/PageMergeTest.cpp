@@ -59,16 +59,15 @@ class PageMergeTest : public ::testing::Test {
 std::string InlineGolden(const std::string& id, const std::string& stamp, const std::string& box, const std::string& cm,
                          const std::string& body) {
   return "/VELM_imposed_1 << /ID /" + id + " /TS (" + stamp + ") /BBox [ " + box + " ] >> BDC\n\nq\n" + cm +
-         "1.0 0.0 0.0 1.0 0.00 0.00 cm\n0.00 0.00 200.00 100.00 re\nW n\n/VELM_imposed_2 << /ID /" + id +
-         " >> BDC\n" + body + "\nEMC\nQ\n\n\nEMC\n";
+         "1.0 0.0 0.0 1.0 0.00 0.00 cm\n0.00 0.00 200.00 100.00 re\nW n\n/VELM_imposed_2 << /ID /" + id + " >> BDC\n" +
+         body + "\nEMC\nQ\n\n\nEMC\n";
 }
 
 TEST_F(PageMergeTest, InlinePlacementTextIsExact) {
   Open({{"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
   Sheet({{0, {Fx(0.5), 0, 0, Fx(0.5), Fx(10), Fx(20)}}}, {0, Fx(300), Fx(400), 0});
-  EXPECT_EQ(PageContents(doc_.get(), 1),
-            InlineGolden("S1", stamp_, "10.00 20.00 110.00 70.00", "0.50000 0.00000 0.00000 0.50000 10.00 20.00 cm\n",
-                         kSquare));
+  EXPECT_EQ(PageContents(doc_.get(), 1), InlineGolden("S1", stamp_, "10.00 20.00 110.00 70.00",
+                                                      "0.50000 0.00000 0.00000 0.50000 10.00 20.00 cm\n", kSquare));
   const CosObj dict = LastPageDict();
   const CosObj imposed = CosDictGet(dict, ASAtomFromString("VELM_imposed_1"));
   ASSERT_EQ(CosObjGetType(imposed), CosDict);
@@ -121,9 +120,13 @@ TEST_F(PageMergeTest, WrongStateRaisesOutOfOrder) {
   EXPECT_EQ(code([&] { FinishMergeToNewPage(info.get(), 0, {0, 100, 100, 0}); }), order);
   PrepareForMergeToNewPage(info.get(), doc_.get());
   EXPECT_EQ(code([&] { PrepareForMergeToNewPage(info.get(), doc_.get()); }), order);
-  EXPECT_EQ(code([&] { MergePage(info.get(), -1, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr); }),
+  EXPECT_EQ(code([&] {
+              MergePage(info.get(), -1, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+            }),
             PageMergeErrorNegativePage());
-  EXPECT_EQ(code([&] { MergePage(info.get(), 1, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr); }),
+  EXPECT_EQ(code([&] {
+              MergePage(info.get(), 1, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+            }),
             PageMergeErrorBeyondLast());
   EXPECT_EQ(code([&] { FinishMergeToExistingPage(info.get()); }), order);
   EXPECT_EQ(code([&] { PageMergeSetBDCExtra(info.get(), ">> BDC 0 0 m"); }), PageMergeErrorBadExtra());
@@ -144,13 +147,13 @@ TEST_F(PageMergeTest, ScalesOfZeroOrBelowAreRefused) {
     bool refused;
   };
   const Case cases[] = {
-      {{0, 0, 0, 0, 0, 0}, true},                                  // nothing left
-      {{fixedOne, 0, 0, 0, 0, 0}, true},                           // flattened to a line
-      {{-fixedOne, 0, 0, fixedOne, Fx(200), 0}, true},             // mirrored
-      {{Fx(0.5), 0, 0, -Fx(0.5), 0, Fx(100)}, true},               // mirrored upside down
-      {{-fixedOne, 0, 0, -fixedOne, Fx(200), Fx(100)}, false},     // half turn
-      {{0, fixedOne, -fixedOne, 0, Fx(100), 0}, false},            // quarter turn
-      {{1, 0, 0, 1, 0, 0}, false},                                 // tiny but positive
+      {{0, 0, 0, 0, 0, 0}, true},                               // nothing left
+      {{fixedOne, 0, 0, 0, 0, 0}, true},                        // flattened to a line
+      {{-fixedOne, 0, 0, fixedOne, Fx(200), 0}, true},          // mirrored
+      {{Fx(0.5), 0, 0, -Fx(0.5), 0, Fx(100)}, true},            // mirrored upside down
+      {{-fixedOne, 0, 0, -fixedOne, Fx(200), Fx(100)}, false},  // half turn
+      {{0, fixedOne, -fixedOne, 0, Fx(100), 0}, false},         // quarter turn
+      {{1, 0, 0, 1, 0, 0}, false},                              // tiny but positive
   };
   for (const Case& c : cases) {
     PageMergeInfoPtr info(NewPageMergeInfo());
@@ -265,8 +268,8 @@ TEST_F(PageMergeTest, ExistingPagesAreBalancedBeforeNewContent) {
   };
   const Case cases[] = {
       {"q q 0 0 10 10 re f", "\nQ\nQ\nQ\n/VELM", true},
-      {"q 0 0 10 10 re f Q 0 1 -1 0 612 0 cm",
-       "\n% Fix-up matrix\n0.0000 -1.0000 1.0000 0.0000 0.00 612.00 cm\n/VELM", false},
+      {"q 0 0 10 10 re f Q 0 1 -1 0 612 0 cm", "\n% Fix-up matrix\n0.0000 -1.0000 1.0000 0.0000 0.00 612.00 cm\n/VELM",
+       false},
       {"q 0 0 10 10 re f Q 0.5 0 0 0.5 0 0 cm", "\nQ\n/VELM", true},
       {"/P BMC q 0 0 10 10 re f Q EMC /X0 Do", "/VELM", false},
   };
@@ -361,9 +364,8 @@ std::vector<double> MatrixAtLastPlacement(CosObj pageDict) {
       double n[6];
       for (int k = 0; k < 6; ++k) n[k] = std::stod(operands[operands.size() - 6 + static_cast<std::size_t>(k)]);
       const std::vector<double> m = stack.back();
-      stack.back() = {n[0] * m[0] + n[1] * m[2],        n[0] * m[1] + n[1] * m[3],
-                      n[2] * m[0] + n[3] * m[2],        n[2] * m[1] + n[3] * m[3],
-                      n[4] * m[0] + n[5] * m[2] + m[4], n[4] * m[1] + n[5] * m[3] + m[5]};
+      stack.back() = {n[0] * m[0] + n[1] * m[2], n[0] * m[1] + n[1] * m[3],        n[2] * m[0] + n[3] * m[2],
+                      n[2] * m[1] + n[3] * m[3], n[4] * m[0] + n[5] * m[2] + m[4], n[4] * m[1] + n[5] * m[3] + m[5]};
     }
     const bool number = !token.empty() && (std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '-' ||
                                            token[0] == '.' || token[0] == '+');
@@ -380,13 +382,12 @@ std::vector<double> MatrixAtLastPlacement(CosObj pageDict) {
 // balancing text of one merge is read back by the next).
 TEST_F(PageMergeTest, SuccessiveMergesStartUprightOnEveryEndState) {
   const std::vector<double> identity{1, 0, 0, 1, 0, 0};
-  for (const char* content :
-       {"1 0 0 -1 0 100 cm q 0 0 10 10 re f Q",           // cairo: flipped outside q/Q
-        "q 0 0 10 10 re f Q 0 1 -1 0 612 0 cm",            // turned, nothing drawn after
-        "q 0 0 10 10 re f Q -1 0 0 -1 200 100 cm",         // half turn
-        "q 0 0 10 10 re f Q 0.5 0 0 0.5 0 0 cm",           // scaled
-        "q 1 0 0 -1 0 100 cm 0 0 10 10 re f",              // unbalanced q under a flip
-        "% producer comment\n1 0 0 -1 0 100 cm\n% more\nq 0 0 10 10 re f Q"}) {
+  for (const char* content : {"1 0 0 -1 0 100 cm q 0 0 10 10 re f Q",     // cairo: flipped outside q/Q
+                              "q 0 0 10 10 re f Q 0 1 -1 0 612 0 cm",     // turned, nothing drawn after
+                              "q 0 0 10 10 re f Q -1 0 0 -1 200 100 cm",  // half turn
+                              "q 0 0 10 10 re f Q 0.5 0 0 0.5 0 0 cm",    // scaled
+                              "q 1 0 0 -1 0 100 cm 0 0 10 10 re f",       // unbalanced q under a flip
+                              "% producer comment\n1 0 0 -1 0 100 cm\n% more\nq 0 0 10 10 re f Q"}) {
     Open({{"<< /MediaBox [0 0 200 100] >>", {content}}, {"<< /MediaBox [0 0 200 100] >>", {kSquare}}});
     PageMergeInfoPtr shared(NewPageMergeInfo());
     for (const bool oneRecord : {false, true}) {
@@ -482,9 +483,8 @@ TEST_F(PageMergeTest, GatheredTextsGoIntoOneStreamAndPagesKeepResourcesThatHoldT
     ASSERT_EQ(CosArrayLength(contents), 2) << index;
     EXPECT_EQ(StreamText(CosArrayGet(contents, 0)), square);
     EXPECT_EQ(StreamText(CosArrayGet(contents, 1)), text);
-    EXPECT_TRUE(CosObjEqual(CosDictGet(CosDictGet(CosDictGet(dictOf(index), atom.Resources), atom.Font),
-                                       ASAtomFromString("F")),
-                            font));
+    EXPECT_TRUE(CosObjEqual(
+        CosDictGet(CosDictGet(CosDictGet(dictOf(index), atom.Resources), atom.Font), ASAtomFromString("F")), font));
   }
   // Not gathering, each text is a merge of its own; one that names only what
   // the page's resources hold leaves the page those very resources.
@@ -554,8 +554,7 @@ TEST_F(PageMergeTest, GroupsDecideTheSheetGroup) {
       {{"<< /MediaBox [0 0 200 100] /Group @0 >>", "<< /MediaBox [0 0 200 100] /Group @1 >>"}, false},
   };
   for (const Case& c : cases) {
-    Open({{c.dicts[0], {kSquare}}, {c.dicts[1], {kSquare}}},
-         {group, "<< /S /Transparency /CS /DeviceCMYK /I true >>"});
+    Open({{c.dicts[0], {kSquare}}, {c.dicts[1], {kSquare}}}, {group, "<< /S /Transparency /CS /DeviceCMYK /I true >>"});
     Sheet({{0, {fixedOne, 0, 0, fixedOne, 0, 0}}, {1, {fixedOne, 0, 0, fixedOne, 0, 0}}}, {0, Fx(100), Fx(200), 0});
     EXPECT_EQ(CosDictKnown(LastPageDict(), atom.Group), c.sheetGroup) << c.dicts[1];
     doc_.reset();
@@ -568,8 +567,9 @@ TEST_F(PageMergeTest, FormRuleCountsXObjectsAndDefaultSpaces) {
     for (int i = 0; i < n; ++i) text += "/X" + std::to_string(i) + " @0 ";
     return text + ">> >> >>";
   };
-  const std::string image = "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
-                            "/BitsPerComponent 8 /Length 1 >>";
+  const std::string image =
+      "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+      "/BitsPerComponent 8 /Length 1 >>";
   for (int n : {50, 51}) {
     Open({{xobjects(n), {kSquare}}}, {"<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] >>"});
     Sheet({{0, {fixedOne, 0, 0, fixedOne, 0, 0}}}, {0, Fx(100), Fx(200), 0});

@@ -11,8 +11,7 @@
 // Writes a PDF of count pages; page i (1-based) draws the text "Page n" with
 // n = first + i - 1 and, when rotations is given, carries /Rotate
 // rotations[i - 1]. Answers the path.
-std::string MakeNumberedPdf(const std::string& path, int count, const std::vector<int>& rotations = {},
-                            int first = 1);
+std::string MakeNumberedPdf(const std::string& path, int count, const std::vector<int>& rotations = {}, int first = 1);
 // The number each page of the document shows, in order; 0 for a page without
 // a number (a blank page).
 std::vector<int> PageNumbersOf(PDDoc doc);

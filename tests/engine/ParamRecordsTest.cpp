@@ -63,10 +63,21 @@ TEST(ParamRecords, BookletCabinetsReadAndWrittenBackAreTheSame) {
 
 TEST(ParamRecords, BookletRecordsWrittenAndReadBackAreTheSame) {
   std::vector<SBookletParams> records(1);  // nothing set
-  records.push_back({.sizing = kBookletSizeCustom, .paginate = kBookletCutStacks, .backs = kBacksSeparateReverse,
-                     .align = kBookletBottomLeft, .fields = ASAtomFromString("None"), .singleSided = true,
-                     .addBlanks = false, .pagesPerSig = 8, .newDoc = false, .margin = 36.0, .noScale = true,
-                     .cropMarks = true, .noQuestions = false, .valid = true, .advanced = true,
+  records.push_back({.sizing = kBookletSizeCustom,
+                     .paginate = kBookletCutStacks,
+                     .backs = kBacksSeparateReverse,
+                     .align = kBookletBottomLeft,
+                     .fields = ASAtomFromString("None"),
+                     .singleSided = true,
+                     .addBlanks = false,
+                     .pagesPerSig = 8,
+                     .newDoc = false,
+                     .margin = 36.0,
+                     .noScale = true,
+                     .cropMarks = true,
+                     .noQuestions = false,
+                     .valid = true,
+                     .advanced = true,
                      .pageOrientation = ASAtomFromString("Tall")});
   for (ASInt32 i = 0; i < 6; ++i) records.push_back({.backs = i});
   ExpectRecordsRoundTrip(records);
@@ -96,12 +107,11 @@ TEST(ParamRecords, ValuesARecordDoesNotUnderstandAreLeftAsStored) {
 
 TEST(ParamRecords, EvenOddAndReverseRoundTrip) {
   using namespace evenodd_key;
-  CabCases cases = {{"nothing stored", [](SZvCab*) {}},
-                    {"the defaults", [](SZvCab* c) {
-                       ZvCabPutAtom(c, kAction, ASAtomFromString("No"));
-                       ZvCabPutBool(c, kReverseEven, false);
-                       ZvCabPutBool(c, kFlipEven, false);
-                     }}};
+  CabCases cases = {{"nothing stored", [](SZvCab*) {}}, {"the defaults", [](SZvCab* c) {
+                                                           ZvCabPutAtom(c, kAction, ASAtomFromString("No"));
+                                                           ZvCabPutBool(c, kReverseEven, false);
+                                                           ZvCabPutBool(c, kFlipEven, false);
+                                                         }}};
   AddChoiceCases(&cases, kAction, kEvenOddActionNames);
   AddSwitchCases(&cases, {kNewDoc, kReverseEven, kFlipEven});
   ExpectCabinetsRoundTrip<SEvenOddParams>(cases);

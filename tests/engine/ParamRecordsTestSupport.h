@@ -25,16 +25,16 @@ using CabCases = std::vector<CabCase>;
 template <std::size_t N>
 inline void AddChoiceCases(CabCases* cases, const char* key, const char* const (&names)[N]) {
   for (const char* name : names)
-    cases->push_back({std::string(key) + " " + name,
-                      [key, name](SZvCab* c) { ZvCabPutAtom(c, key, ASAtomFromString(name)); }});
+    cases->push_back(
+        {std::string(key) + " " + name, [key, name](SZvCab* c) { ZvCabPutAtom(c, key, ASAtomFromString(name)); }});
 }
 
 // Each switch on and off.
 inline void AddSwitchCases(CabCases* cases, std::initializer_list<const char*> keys) {
   for (const char* key : keys)
     for (const bool value : {false, true})
-      cases->push_back({std::string(key) + (value ? " on" : " off"),
-                        [key, value](SZvCab* c) { ZvCabPutBool(c, key, value); }});
+      cases->push_back(
+          {std::string(key) + (value ? " on" : " off"), [key, value](SZvCab* c) { ZvCabPutBool(c, key, value); }});
 }
 
 template <class Record>
@@ -58,4 +58,3 @@ void ExpectRecordsRoundTrip(const std::vector<Record>& records) {
     EXPECT_TRUE(Record::FromCab(cab.get()) == record);
   }
 }
-

@@ -31,8 +31,9 @@ class ResourceMergeTest : public ::testing::Test {
     return d;
   }
   CosObj Font(const char* base) {
-    return Dict({{"Type", CosNewName(cos_, false, atom.Font)}, {"BaseFont", CosNewName(cos_, false, ASAtomFromString(base))}},
-                true);
+    return Dict(
+        {{"Type", CosNewName(cos_, false, atom.Font)}, {"BaseFont", CosNewName(cos_, false, ASAtomFromString(base))}},
+        true);
   }
   std::string Renamed(CosObj renames, const char* category, const char* name) {
     if (CosObjGetType(renames) != CosDict) return "";
@@ -106,7 +107,8 @@ TEST_F(ResourceMergeTest, StatementsNameResourcesAndAreRewritten) {
     const char* start = c.statement.c_str();
     const char* op = start + c.statement.rfind(c.op);
     ASAtom category = ASAtomNull, name = ASAtomNull;
-    const bool names = StatementIsResource(start, start + c.statement.size(), op, &category, &name, nullptr, nullptr, nullptr);
+    const bool names =
+        StatementIsResource(start, start + c.statement.size(), op, &category, &name, nullptr, nullptr, nullptr);
     EXPECT_EQ(names, c.category != nullptr) << c.statement;
     if (names && c.category != nullptr) {
       EXPECT_STREQ(ASAtomGetString(category), c.category) << c.statement;
@@ -152,7 +154,8 @@ TEST_F(ResourceMergeTest, NewNamesWrapAfter200AndSkipNamesInUse) {
 // eight times as long as 500 (a walk of the fonts at each clash, sixty).
 TEST_F(ResourceMergeTest, ClashingDirectResourcesAreNamedByTheRuleAtACostPerClashThatStays) {
   auto directFont = [&] {
-    return Dict({{"Type", CosNewName(cos_, false, atom.Font)}, {"BaseFont", CosNewName(cos_, false, ASAtomFromString("Helvetica"))}});
+    return Dict({{"Type", CosNewName(cos_, false, atom.Font)},
+                 {"BaseFont", CosNewName(cos_, false, ASAtomFromString("Helvetica"))}});
   };
   auto place = [&](SMergeResourceInfo* merger, const char* name) {
     CosObj renames;

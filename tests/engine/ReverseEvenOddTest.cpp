@@ -98,7 +98,8 @@ TEST_P(ReverseEvenOddTest, OddPagesFirstAndTheEvenPages) {
   };
   for (const Case& c : cases) {
     DocPtr doc = Numbered(c.pages);
-    EXPECT_TRUE(PerformEvenOddShuffleFromCab(nullptr, doc.get(), Params(c.action, false, c.reverseEven, c.flipEven).get()));
+    EXPECT_TRUE(
+        PerformEvenOddShuffleFromCab(nullptr, doc.get(), Params(c.action, false, c.reverseEven, c.flipEven).get()));
     EXPECT_EQ(PageNumbersOf(doc.get()), c.order) << c.action << c.pages;
     EXPECT_EQ(RotationsOf(doc.get()), c.rotations) << c.action << c.pages;
   }
@@ -130,8 +131,8 @@ TEST_P(ReverseEvenOddTest, RefusalsChangeNothing) {
   for (const Case& c : cases) {
     DocPtr doc = Numbered(c.pages);
     RecordMessages messages;
-    EXPECT_FALSE(PerformEvenOddShuffleFromCab(nullptr, doc.get(),
-                                              Params(c.action, c.newDoc, c.reverseEven, c.flipEven).get()));
+    EXPECT_FALSE(
+        PerformEvenOddShuffleFromCab(nullptr, doc.get(), Params(c.action, c.newDoc, c.reverseEven, c.flipEven).get()));
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"E:" + std::string(GetSystemMessage(c.key))}) << c.key;
     EXPECT_EQ(PageNumbersOf(doc.get()), Iota(c.pages));
   }
@@ -186,12 +187,9 @@ TEST_P(ReverseEvenOddTest, MergeInterleavesAndPads) {
     std::vector<int> order;  // evens are numbered from 101; 0 is a blank
     size_t questions;
   } cases[] = {
-      {3, 1, true, {1, 101, 2, 0, 3}, 1},
-      {3, 3, true, {1, 101, 2, 102, 3, 103}, 0},
-      {3, 2, true, {1, 101, 2, 102, 3}, 0},
-      {1, 3, true, {1, 101, 0, 102, 0, 103}, 1},
-      {2, 0, true, {1, 0, 2}, 1},
-      {3, 1, false, {}, 1},
+      {3, 1, true, {1, 101, 2, 0, 3}, 1},   {3, 3, true, {1, 101, 2, 102, 3, 103}, 0},
+      {3, 2, true, {1, 101, 2, 102, 3}, 0}, {1, 3, true, {1, 101, 0, 102, 0, 103}, 1},
+      {2, 0, true, {1, 0, 2}, 1},           {3, 1, false, {}, 1},
   };
   for (const Case& c : cases) {
     ZvCabPtr params = Params("Merge", false, false, false);

@@ -56,8 +56,8 @@ int WalkRight(const std::vector<SSheetLayoutItem>& items, int index) {
       continue;
     }
     const ASFixedRect& b = items[best].cellRect;
-    if (o.left < b.left || (o.left == b.left && std::llabs(std::int64_t{o.top} - me.top) <
-                                                    std::llabs(std::int64_t{b.top} - me.top)))
+    if (o.left < b.left ||
+        (o.left == b.left && std::llabs(std::int64_t{o.top} - me.top) < std::llabs(std::int64_t{b.top} - me.top)))
       best = j;
   }
   return best;
@@ -74,19 +74,19 @@ int WalkBelow(const std::vector<SSheetLayoutItem>& items, int index) {
       continue;
     }
     const ASFixedRect& b = items[best].cellRect;
-    if (o.top > b.top || (o.top == b.top && std::llabs(std::int64_t{o.left} - me.left) <
-                                                std::llabs(std::int64_t{b.left} - me.left)))
+    if (o.top > b.top ||
+        (o.top == b.top && std::llabs(std::int64_t{o.left} - me.left) < std::llabs(std::int64_t{b.left} - me.left)))
       best = j;
   }
   return best;
 }
 
 SSheetLayoutItem Cell(std::int64_t l, std::int64_t b, std::int64_t r, std::int64_t t) {
-  return SSheetLayoutItem{{static_cast<ASFixed>(l), static_cast<ASFixed>(t), static_cast<ASFixed>(r),
-                           static_cast<ASFixed>(b)},
-                          {},
-                          0,
-                          kRotate0};
+  return SSheetLayoutItem{
+      {static_cast<ASFixed>(l), static_cast<ASFixed>(t), static_cast<ASFixed>(r), static_cast<ASFixed>(b)},
+      {},
+      0,
+      kRotate0};
 }
 
 // A sheet of one of several kinds, from the seed.

@@ -53,10 +53,9 @@ TEST_F(SheetWritingTest, TextLinesAreEscapedAndColoured) {
             }),
             "\nq\n0 g\n0.500 g\nBT\n/F1 9.00 Tf\n10.0 20.0 TD\n(a\\(b\\)) Tj\nET\nQ\n");
   const unsigned char bytes[2] = {0x00, 0xAB};
-  EXPECT_EQ(Written([&] {
-              AddImpositionTextBytes(info_.get(), "F1", Fx(9), 0, 0, bytes, 2, "Default", nullptr, true);
-            }),
-            "\nq\n0 g\n/VELM_regink BMC\n/Q cs 1 scn\nEMC\nBT\n/F1 9.00 Tf\n0.0 0.0 TD\n<00ab> Tj\nET\nQ\n");
+  EXPECT_EQ(
+      Written([&] { AddImpositionTextBytes(info_.get(), "F1", Fx(9), 0, 0, bytes, 2, "Default", nullptr, true); }),
+      "\nq\n0 g\n/VELM_regink BMC\n/Q cs 1 scn\nEMC\nBT\n/F1 9.00 Tf\n0.0 0.0 TD\n<00ab> Tj\nET\nQ\n");
 }
 
 // Text said to be escaped that would end the string early is escaped again,
@@ -67,8 +66,7 @@ TEST_F(SheetWritingTest, SplicedTextCannotAddOperators) {
     const char* written;
   };
   for (const Case& c : {Case{"a\\(b\\)", "a\\(b\\)"}, Case{"(nested)", "(nested)"},
-                        Case{") Tj 0 0 500 500 re f (", "\\) Tj 0 0 500 500 re f \\("},
-                        Case{"end\\", "end\\\\"}}) {
+                        Case{") Tj 0 0 500 500 re f (", "\\) Tj 0 0 500 500 re f \\("}, Case{"end\\", "end\\\\"}}) {
     EXPECT_EQ(Written([&] { AddImpositionText(info_.get(), "F1", Fx(9), 0, 0, c.given, nullptr, nullptr, false); }),
               std::string("\nq\n0 g\nBT\n/F1 9.00 Tf\n0.0 0.0 TD\n(") + c.written + ") Tj\nET\nQ\n")
         << c.given;
@@ -115,10 +113,9 @@ TEST_F(SheetWritingTest, StandardFontsAreMergedOnceAndCached) {
   std::string again;
   Written([&] { again = BaseFontResourceName(info_.get(), kHelvetica, nullptr, true); });
   PagePtr second(PDDocAcquirePage(doc_.get(), PDDocGetNumPages(doc_.get()) - 1));
-  EXPECT_TRUE(CosObjEqual(
-      CosDictGet(CosDictGet(CosDictGet(PDPageGetCosObj(second.get()), atom.Resources), atom.Font),
-                 ASAtomFromString(again.c_str())),
-      cached));
+  EXPECT_TRUE(CosObjEqual(CosDictGet(CosDictGet(CosDictGet(PDPageGetCosObj(second.get()), atom.Resources), atom.Font),
+                                     ASAtomFromString(again.c_str())),
+                          cached));
 }
 
 // The number of messages collected (anonymous entries).
@@ -132,9 +129,11 @@ ASInt32 Collected(SZvCab* cab) {
 // the flag of an earlier call; pages without a bleed just lose their boxes.
 TEST_F(SheetWritingTest, RemovingBleedsAsksOnce) {
   const std::string bleed = "<< /MediaBox [0 0 200 200] /TrimBox [10 10 190 190] /BleedBox [5 5 195 195] >>";
-  DocPtr doc = OpenPdf(MakeFixturePdf(TestFolder("sheetwriting") + "/bleeds.pdf",
-                                      {{bleed, {"0 g"}}, {bleed, {"0 g"}}, {"<< /MediaBox [0 0 200 200] "
-                                                                            "/TrimBox [0 0 200 200] >>", {"0 g"}}}));
+  DocPtr doc = OpenPdf(MakeFixturePdf(TestFolder("sheetwriting") + "/bleeds.pdf", {{bleed, {"0 g"}},
+                                                                                   {bleed, {"0 g"}},
+                                                                                   {"<< /MediaBox [0 0 200 200] "
+                                                                                    "/TrimBox [0 0 200 200] >>",
+                                                                                    {"0 g"}}}));
   ZvCabPtr asked(ZvCabNewInner());
   SAutoMessageState saved{};
   SaveAutoMessageState(&saved);
@@ -150,7 +149,8 @@ TEST_F(SheetWritingTest, RemovingBleedsAsksOnce) {
     EXPECT_FALSE(CosDictKnown(PDPageGetCosObj(page.get()), atom.BleedBox)) << i;
   }
   // Page by page with the caller's flag: only the first call asks.
-  DocPtr again = OpenPdf(MakeFixturePdf(TestFolder("sheetwriting") + "/bleeds2.pdf", {{bleed, {"0 g"}}, {bleed, {"0 g"}}}));
+  DocPtr again =
+      OpenPdf(MakeFixturePdf(TestFolder("sheetwriting") + "/bleeds2.pdf", {{bleed, {"0 g"}}, {bleed, {"0 g"}}}));
   bool flag = false;
   EXPECT_TRUE(RemoveAnyBleed(again.get(), 0, 0, true, &flag));
   EXPECT_TRUE(flag);

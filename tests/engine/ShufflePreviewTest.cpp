@@ -45,7 +45,10 @@ TEST(ShufflePreviewCells, WalkerShowsThePagesOfEachGroup) {
       {"1 2 3 4", 4, kOrderListSaddleStitch, 8, {"1", "2", "7", "8", "3", "4", "5", "6"}},
       {"1 2", 2, kOrderListCutStacksSingle, 6, {"1", "4", "2", "5", "3", "6"}},
       {"1..4", 4, kOrderListCutStacksDouble, 8, {"1", "2", "5", "6", "3", "4", "7", "8"}},
-      {"1..8", 8, kOrderListCutSignatures, 16,
+      {"1..8",
+       8,
+       kOrderListCutSignatures,
+       16,
        {"1", "2", "3", "4", "9", "10", "11", "12", "5", "6", "7", "8", "13", "14", "15", "16"}},
       {"1 5", 4, kOrderListNormal, 4, {"1", "X"}},
       {"", 4, kOrderListNormal, 8, {}},
@@ -88,8 +91,8 @@ int Count(const std::string& text, const std::string& token) {
 TEST(ShufflePreviewPictures, TheDisplayDrawsItsCells) {
   char text[20000];
   ASInt32 width = 0, height = 0, sheets = 0;
-  FormatOrderListDisplay(text, sizeof text, &width, &height, &sheets, {"2 1> x", 2, kOrderListNormal, nullptr, 5, 2,
-                         2, 0});
+  FormatOrderListDisplay(text, sizeof text, &width, &height, &sheets,
+                         {"2 1> x", 2, kOrderListNormal, nullptr, 5, 2, 2, 0});
   EXPECT_EQ(sheets, 3);  // 9 cells on sheets of 4
   EXPECT_EQ(width, 54 * 2 + 14);
   EXPECT_EQ(height, 27 * 2 + 5);
@@ -163,8 +166,8 @@ TEST(ShufflePreviewPictures, NoOverrunAndNoDivisionByZero) {
                            std::size_t{1000}, std::size_t{5000}}) {
     std::vector<char> buffer(size + 8, '#');
     ASInt32 width = 0, height = 0, sheets = 0;
-    FormatOrderListDisplay(buffer.data(), size, &width, &height, &sheets, {list.c_str(), 100000, kOrderListNormal,
-                           nullptr, 200000, 6, 8, 0});
+    FormatOrderListDisplay(buffer.data(), size, &width, &height, &sheets,
+                           {list.c_str(), 100000, kOrderListNormal, nullptr, 200000, 6, 8, 0});
     EXPECT_LT(std::strlen(buffer.data()), size);
     for (std::size_t i = size; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '#') << size;
     const std::string picture = buffer.data();
@@ -180,8 +183,8 @@ TEST(ShufflePreviewPictures, NoOverrunAndNoDivisionByZero) {
   for (ASInt32 rows : {0, -3, 1})
     for (ASInt32 columns : {0, -1, 2}) {
       ASInt32 width = 0, height = 0, sheets = 0;
-      FormatOrderListDisplay(text, sizeof text, &width, &height, &sheets, {"1 2", 2, kOrderListNormal, nullptr, 4,
-                             rows, columns, 0});
+      FormatOrderListDisplay(text, sizeof text, &width, &height, &sheets,
+                             {"1 2", 2, kOrderListNormal, nullptr, 4, rows, columns, 0});
       EXPECT_GE(sheets, 1);
       EXPECT_GT(width, 0);
       EXPECT_GT(height, 0);
@@ -189,8 +192,8 @@ TEST(ShufflePreviewPictures, NoOverrunAndNoDivisionByZero) {
       EXPECT_GT(width, 0);
     }
   ASInt32 width = 0, height = 0, sheets = 0;
-  FormatOrderListDisplay(text, sizeof text, &width, &height, &sheets, {"1 2", 2, kOrderListNormal, nullptr, 4,
-                         2000000000, 2000000000, 2000000000});
+  FormatOrderListDisplay(text, sizeof text, &width, &height, &sheets,
+                         {"1 2", 2, kOrderListNormal, nullptr, 4, 2000000000, 2000000000, 2000000000});
   EXPECT_EQ(width, 54 * 10000 + 14);
 }
 

@@ -243,8 +243,7 @@ TEST(ShuffleMoving, AdvancedCutStacksNeedTheCopyingExecution) {
   gAllowPageDuplication = 0;
   DocPtr doc = OpenPdf(MakeNumberedPdf(TestFolder("advanced") + "/in.pdf", 4));
   RecordMessages messages;
-  EXPECT_THROW(OrderListExecuteFromCab(nullptr, doc.get(), Params("1 2", 2, "CutStacksAdvanced").get()),
-               HostException);
+  EXPECT_THROW(OrderListExecuteFromCab(nullptr, doc.get(), Params("1 2", 2, "CutStacksAdvanced").get()), HostException);
   EXPECT_EQ(PageNumbersOf(doc.get()), Iota(4));
   gAllowPageDuplication = 1;
   EXPECT_TRUE(OrderListExecuteFromCab(nullptr, doc.get(), Params("1 2", 2, "CutStacksAdvanced").get()));

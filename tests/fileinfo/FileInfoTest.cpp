@@ -71,7 +71,8 @@ std::vector<std::string> ReportOf(const std::string& path) {
   ZvCabPtr lines(ZvCabNewInner());
   FillItemListFromPageSizesInfo(lines.get(), scan.get(), 0);
   std::vector<std::string> out;
-  for (ASInt32 i = 0; i <= ZvCabArrayMaxKey(lines.get()); ++i) out.push_back(ZvCabGetString(ZvCabArrayGetCab(lines.get(), i), "S"));
+  for (ASInt32 i = 0; i <= ZvCabArrayMaxKey(lines.get()); ++i)
+    out.push_back(ZvCabGetString(ZvCabArrayGetCab(lines.get(), i), "S"));
   return out;
 }
 
@@ -109,7 +110,8 @@ TEST_F(FileInfo, ReportLinesPerRunOfSizes) {
       {"trim and bleed both differ",
        {"<< /MediaBox [0 0 700 900] /BleedBox [10 10 690 890] /TrimBox [20 20 680 880] >>"},
        {"size", "trim", "bleed"}},
-      {"a user unit gets a note of its own", {"<< /MediaBox [0 0 612 792] /UserUnit 2 >>"},
+      {"a user unit gets a note of its own",
+       {"<< /MediaBox [0 0 612 792] /UserUnit 2 >>"},
        {"size", "  UserUnit: 2.000"}},
   };
   for (const Case& c : cases) {

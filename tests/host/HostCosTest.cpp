@@ -355,8 +355,8 @@ TEST(HostCos, StreamsNewWithFilterAndReadInEachMode) {
   CosDictPut(attributes, A("Filter"), CosNewName(cos, false, A("FlateDecode")));
   CosDictPut(attributes, A("VELM_Mark"), CosNewInteger(cos, false, 9));
   ASStm source = ASMemStmRdOpen(text.data(), text.size());
-  CosObj stream = CosNewStream(cos, true, source, kCosStreamCurrentPos, false, attributes, CosNewNull(),
-                               kCosStreamToEnd);
+  CosObj stream =
+      CosNewStream(cos, true, source, kCosStreamCurrentPos, false, attributes, CosNewNull(), kCosStreamToEnd);
   ASStmClose(source);
   EXPECT_EQ(CosObjGetType(stream), CosStream);
   EXPECT_TRUE(CosObjEqual(CosStreamDict(stream), attributes));
@@ -399,7 +399,10 @@ ASInt32 ReadRaising(ASStm stm, std::string* out) {
     ASStm s;
     ~Closer() { ASStmClose(s); }
   } closer{stm};
-  const ASInt32 code = CodeOf([&] { *out = ReadAll(stm); closer.s = nullptr; });
+  const ASInt32 code = CodeOf([&] {
+    *out = ReadAll(stm);
+    closer.s = nullptr;
+  });
   return code == -1 ? 0 : code;
 }
 
@@ -446,10 +449,14 @@ TEST(HostCos, EveryFilterAndChainStopsAtTheDecodedLimit) {
   } const cases[] = {
       {"RunLength, one level, exactly the limit", runs(8192), {"RunLengthDecode"}, 1 << 20},
       {"RunLength, one level, one run over", runs(8193), {"RunLengthDecode"}, 0},
-      {"RunLength, four levels", runs(2000), {"RunLengthDecode", "RunLengthDecode", "RunLengthDecode",
-                                              "RunLengthDecode"}, 0},
-      {"ASCIIHex over RunLength, three levels", Hex(runs(2000)),
-       {"ASCIIHexDecode", "RunLengthDecode", "RunLengthDecode", "RunLengthDecode"}, 0},
+      {"RunLength, four levels",
+       runs(2000),
+       {"RunLengthDecode", "RunLengthDecode", "RunLengthDecode", "RunLengthDecode"},
+       0},
+      {"ASCIIHex over RunLength, three levels",
+       Hex(runs(2000)),
+       {"ASCIIHexDecode", "RunLengthDecode", "RunLengthDecode", "RunLengthDecode"},
+       0},
       {"ASCII85 over Flate", "", {"ASCII85Decode", "FlateDecode"}, 0},
       {"Flate alone", Compressed(std::string(8 << 20, '\0')), {"FlateDecode"}, 0},
       {"Flate over RunLength", Compressed(runs(20000)), {"FlateDecode", "RunLengthDecode", "RunLengthDecode"}, 0},
@@ -464,8 +471,7 @@ TEST(HostCos, EveryFilterAndChainStopsAtTheDecodedLimit) {
       for (std::size_t i = 0; i < flate.size(); i += 4) {
         unsigned long word = 0;
         const std::size_t n = std::min<std::size_t>(4, flate.size() - i);
-        for (std::size_t k = 0; k < 4; ++k)
-          word = word * 256 + (k < n ? static_cast<unsigned char>(flate[i + k]) : 0);
+        for (std::size_t k = 0; k < 4; ++k) word = word * 256 + (k < n ? static_cast<unsigned char>(flate[i + k]) : 0);
         char digits[5];
         for (int k = 4; k >= 0; --k) {
           digits[k] = static_cast<char>('!' + word % 85);
@@ -575,8 +581,8 @@ TEST(HostCos, FlateDataThePdfLibraryWouldWarnAboutIsTold) {
     const std::string data = ZlibEndingStoredAt(shift);
     uLongf size = 70000;
     std::string decoded(size, '\0');
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(decoded.data()), &size,
-                         reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size())),
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(decoded.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                         static_cast<uLong>(data.size())),
               Z_OK);
     ASSERT_EQ(size, 65536u);
     EXPECT_EQ(QpdfWarnsReading(data), warns);
@@ -623,8 +629,8 @@ TEST(HostCos, NewFlateStreamsMissThePdfLibrarysReadBoundary) {
   CosObj attributes = CosNewDict(cos, false, 1);
   CosDictPut(attributes, A("Filter"), CosNewName(cos, false, A("FlateDecode")));
   ASStm source = ASMemStmRdOpen(raw.data(), raw.size());
-  CosObj stream = CosNewStream(cos, true, source, kCosStreamCurrentPos, false, attributes, CosNewNull(),
-                               kCosStreamToEnd);
+  CosObj stream =
+      CosNewStream(cos, true, source, kCosStreamCurrentPos, false, attributes, CosNewNull(), kCosStreamToEnd);
   ASStmClose(source);
   EXPECT_TRUE(ReadAll(CosStreamOpenStm(stream, cosOpenFiltered)) == raw);
   const std::string encoded = ReadAll(CosStreamOpenStm(stream, cosOpenUnfiltered));
@@ -717,8 +723,8 @@ TEST(HostCos, InlineImageReaderIsLinearOnHostileData) {
   int calls = 0;
   CosObj image{};
   const ASInt32 consumed = PDReadInlineImage(
-      stm, PDDocGetCosDoc(doc.get()), CosNewNull(),
-      [](void* data) -> ASBool { return ++*static_cast<int*>(data) > 0; }, &calls, &image);
+      stm, PDDocGetCosDoc(doc.get()), CosNewNull(), [](void* data) -> ASBool { return ++*static_cast<int*>(data) > 0; },
+      &calls, &image);
   ASStmClose(stm);
   EXPECT_EQ(consumed, static_cast<ASInt32>(bytes.size()));
   EXPECT_GT(calls, 0);

@@ -85,16 +85,12 @@ TEST(HostFileInput, AnswersAsTheBufferInputDoesForTheSameBytes) {
         ASSERT_EQ(0, std::memcmp(a.data(), b.data(), got));
         break;
       }
-      case 4:
-        ASSERT_EQ(file->findAndSkipNextEOL(), model.findAndSkipNextEOL());
-        break;
+      case 4: ASSERT_EQ(file->findAndSkipNextEOL(), model.findAndSkipNextEOL()); break;
       case 5:
         model.unreadCh('?');
         file->unreadCh('?');
         break;
-      default:
-        ASSERT_EQ(file->readLine(100), model.readLine(100));
-        break;
+      default: ASSERT_EQ(file->readLine(100), model.readLine(100)); break;
     }
     ASSERT_EQ(file->tell(), model.tell());
     ASSERT_EQ(file->getLastOffset(), model.getLastOffset());

@@ -103,12 +103,9 @@ TEST(HostSaveFaults, AFailedWriteSyncOrCloseLeavesTheOldFileAndSaysDiskFull) {
     zvhost::SaveFileCalls calls;
     std::size_t failAt;
   } const cases[] = {
-      {"the first byte", failAtOffset, 0},
-      {"inside the header", failAtOffset, 9},
-      {"part way", failAtOffset, size / 2},
-      {"the last byte", failAtOffset, size - 1},
-      {"the sync", failAtSync, 0},
-      {"the close", failAtClose, 0},
+      {"the first byte", failAtOffset, 0},  {"inside the header", failAtOffset, 9},
+      {"part way", failAtOffset, size / 2}, {"the last byte", failAtOffset, size - 1},
+      {"the sync", failAtSync, 0},          {"the close", failAtClose, 0},
   };
   for (const Case& c : cases) {
     for (const bool inPlace : {true, false}) {
@@ -192,11 +189,11 @@ TEST(HostSaveFaults, PathsThatAreNotRegularFilesAreNeitherSavedOverNorOpened) {
   MakePdf(dir + "/doc.pdf", 2);
   DocPtr doc(OpenDoc(dir + "/doc.pdf"));
   for (const Special& s : SpecialPaths(dir)) {
-    struct stat before{};
+    struct stat before {};
     ASSERT_EQ(stat(s.path.c_str(), &before), 0) << s.what;
     const ASErrorCode saved = ErrorOf([&] { SaveDoc(doc.get(), s.path); });
     EXPECT_EQ(ErrGetCode(saved), fileErrNotRegular) << s.what << ": " << ErrorText(saved);
-    struct stat after{};
+    struct stat after {};
     ASSERT_EQ(stat(s.path.c_str(), &after), 0) << s.what;
     EXPECT_EQ(after.st_mode, before.st_mode) << s.what << " is still what it was";
     EXPECT_EQ(after.st_rdev, before.st_rdev) << s.what;
@@ -276,12 +273,15 @@ TEST(HostDamagedPages, APageThatCannotBeReadSaysWhy) {
   } const cases[] = {
       {"arrays nested 5000 deep", TwoPagePdf(page + "/Foo " + std::string(5000, '[') + std::string(5000, ']') + " >>"),
        pdErrPageNestedTooDeep},
-      {"dictionaries nested 3000 deep", TwoPagePdf(page + "/Foo " + [] {
-         std::string nested;
-         for (int i = 0; i < 3000; ++i) nested += "<< /A ";
-         for (int i = 0; i < 3000; ++i) nested += ">> ";
-         return nested;
-       }() + ">>"),
+      {"dictionaries nested 3000 deep",
+       TwoPagePdf(page + "/Foo " +
+                  [] {
+                    std::string nested;
+                    for (int i = 0; i < 3000; ++i) nested += "<< /A ";
+                    for (int i = 0; i < 3000; ++i) nested += ">> ";
+                    return nested;
+                  }() +
+                  ">>"),
        pdErrPageNestedTooDeep},
       {"a media box number of 20 digits",
        TwoPagePdf("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 61234567890123456789 792] /Contents 4 0 R >>"),

@@ -195,7 +195,11 @@ TEST(HostFiles, DocumentsSaveToAndOpenFromARegisteredFileSystem) {
 TEST(HostText, EncodingsRoundTrip) {
   struct Case {
     const char* utf8;
-  } cases[] = {{""}, {"plain"}, {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"}, {"\xF0\x9F\x98\x80 emoji"}};
+  } cases[] = {{""},
+               {"plain"},
+               {"Gr\xC3\xBC\xC3\x9F"
+                "e \xE2\x82\xAC"},
+               {"\xF0\x9F\x98\x80 emoji"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
     ASText text = ASTextNew();

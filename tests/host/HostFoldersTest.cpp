@@ -39,9 +39,9 @@ TEST(HostFolders, UserAndSystemPlugInFolders) {
     EnvValue dirs("XDG_DATA_DIRS", "relative:/opt/share/:/usr/share");
     EXPECT_EQ(HostUserPlugInFolder(), "/data/ada/pdfhost/plug_ins");
     EXPECT_EQ(HostSystemPlugInFolder(), "/opt/share/pdfhost/plug_ins");
-    EXPECT_EQ(HostPlugInFolders("/usr/bin"),
-              (std::vector<std::string>{"/usr/bin/plug_ins", "/data/ada/pdfhost/plug_ins",
-                                        "/opt/share/pdfhost/plug_ins"}));
+    EXPECT_EQ(
+        HostPlugInFolders("/usr/bin"),
+        (std::vector<std::string>{"/usr/bin/plug_ins", "/data/ada/pdfhost/plug_ins", "/opt/share/pdfhost/plug_ins"}));
   }
   // A relative or missing XDG_DATA_HOME falls back to ~/.local/share; no
   // usable XDG_DATA_DIRS to /usr/local/share.

@@ -175,9 +175,9 @@ TEST(HostPDDoc, SaveInPlaceKeepsTheDocumentUsable) {
   EXPECT_TRUE(QpdfCheck(dir + "/doc.pdf"));
   EXPECT_EQ(QpdfPageKey(dir + "/doc.pdf", 0, "/MediaBox"), "[0, 0, 613, 792]");
   // The file keeps its mode, and no temporary file stays behind.
-  EXPECT_EQ(std::filesystem::status(dir + "/doc.pdf").permissions() & std::filesystem::perms::all,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                std::filesystem::perms::group_read);
+  EXPECT_EQ(
+      std::filesystem::status(dir + "/doc.pdf").permissions() & std::filesystem::perms::all,
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
   // The document still reads its data after its file was replaced, and saves again.
   PDPage page = PDDocAcquirePage(doc.get(), 1);
@@ -319,7 +319,8 @@ TEST(HostSave, AFullDiskLeavesTheOldFileAndSaysDiskFull) {
     }
     DocPtr doc(OpenDoc(dir + "/big.pdf"));
     const ASErrorCode error = SaveError(doc.get(), small + "/doc.pdf");
-    const bool diskFull = ErrGetCode(error) == fileErrDiskFull && ErrorText(error).find("Disk full") != std::string::npos;
+    const bool diskFull =
+        ErrGetCode(error) == fileErrDiskFull && ErrorText(error).find("Disk full") != std::string::npos;
     // A plain Save of a document on the full disk, changed first.
     DocPtr own(OpenDoc(small + "/own.pdf"));
     PDDocDeletePages(own.get(), 0, 0, nullptr, nullptr);

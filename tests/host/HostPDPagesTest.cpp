@@ -24,7 +24,8 @@ struct Recorder {
   static std::string N(ASInt32 v) { return std::to_string(v); }
 
   Recorder() {
-    Reg(PDDocWillInsertPagesNSEL, reinterpret_cast<void*>(+[](PDDoc, ASInt32 after, PDDoc, ASInt32 f, ASInt32 t, void* d) {
+    Reg(PDDocWillInsertPagesNSEL,
+        reinterpret_cast<void*>(+[](PDDoc, ASInt32 after, PDDoc, ASInt32 f, ASInt32 t, void* d) {
           Self(d)->events.push_back("WillInsert " + N(after) + " " + N(f) + "-" + N(t));
         }));
     Reg(PDDocDidInsertPagesNSEL,
@@ -50,7 +51,8 @@ struct Recorder {
         }));
     Reg(PDDocDidReplacePagesNSEL, reinterpret_cast<void*>(+[](PDDoc, ASInt32 f, ASInt32 l, PDDoc, ASInt32 sf,
                                                               ASInt32 st, ASErrorCode e, void* d) {
-          Self(d)->events.push_back("DidReplace " + N(f) + "-" + N(l) + " " + N(sf) + "-" + N(st) + (e ? " error" : ""));
+          Self(d)->events.push_back("DidReplace " + N(f) + "-" + N(l) + " " + N(sf) + "-" + N(st) +
+                                    (e ? " error" : ""));
         }));
     Reg(PDDocWillSaveNSEL, reinterpret_cast<void*>(+[](PDDoc, void* d) { Self(d)->events.push_back("WillSave"); }));
     Reg(PDDocDidSaveNSEL, reinterpret_cast<void*>(+[](PDDoc, ASErrorCode e, void* d) {
@@ -221,10 +223,8 @@ TEST(HostPages, InsertBeforeFirstAfterLastAndFromItself) {
   EXPECT_FALSE(CosObjEqual(CosArrayGet(annotsA, 0), CosArrayGet(annotsB, 0)));
   PDPageRelease(a);
   PDPageRelease(b);
-  EXPECT_THROW(
-      PDDocInsertPages(doc.get(), 6, doc.get(), 0, 1, 0, nullptr, nullptr, nullptr, nullptr), HostException);
-  EXPECT_THROW(
-      PDDocInsertPages(doc.get(), 0, doc.get(), 5, 2, 0, nullptr, nullptr, nullptr, nullptr), HostException);
+  EXPECT_THROW(PDDocInsertPages(doc.get(), 6, doc.get(), 0, 1, 0, nullptr, nullptr, nullptr, nullptr), HostException);
+  EXPECT_THROW(PDDocInsertPages(doc.get(), 0, doc.get(), 5, 2, 0, nullptr, nullptr, nullptr, nullptr), HostException);
   SaveDoc(doc.get(), dir + "/out.pdf");
   EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
 }
@@ -244,9 +244,9 @@ TEST(HostPages, DeleteMoveReplaceNotifications) {
   EXPECT_EQ(Widths(doc.get()), (std::vector<ASInt32>{0, 3, 5, 4}));
   PDDocReplacePages(doc.get(), 1, other.get(), 1, 2, false, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(Widths(doc.get()), (std::vector<ASInt32>{0, 1, 2, 4}));
-  EXPECT_EQ(rec.events, (std::vector<std::string>{"WillDelete 1-2", "DidDelete 1-2", "WillMove -1 3-3",
-                                                   "DidMove -1 3-3", "WillMove 2 0-0", "DidMove 2 0-0",
-                                                   "WillReplace 1-2 1-2", "DidReplace 1-2 1-2"}));
+  EXPECT_EQ(rec.events,
+            (std::vector<std::string>{"WillDelete 1-2", "DidDelete 1-2", "WillMove -1 3-3", "DidMove -1 3-3",
+                                      "WillMove 2 0-0", "DidMove 2 0-0", "WillReplace 1-2 1-2", "DidReplace 1-2 1-2"}));
   EXPECT_THROW(PDDocDeletePages(doc.get(), 2, 9, nullptr, nullptr), HostException);
   SaveDoc(doc.get(), dir + "/out.pdf");
   EXPECT_TRUE(QpdfCheck(dir + "/out.pdf"));
@@ -308,8 +308,9 @@ TEST(HostPages, CancelStopsInsertionAndReportsWhatArrived) {
   PDPageRelease(page);
   Recorder rec;
   int polls = 0;
-  PDDocInsertPages(doc.get(), 0, src.get(), 0, 4, 0, nullptr, nullptr,
-                   [](void* data) -> ASBool { return ++*static_cast<int*>(data) > 2; }, &polls);
+  PDDocInsertPages(
+      doc.get(), 0, src.get(), 0, 4, 0, nullptr, nullptr,
+      [](void* data) -> ASBool { return ++*static_cast<int*>(data) > 2; }, &polls);
   EXPECT_EQ(PDDocGetNumPages(doc.get()), 3);
   EXPECT_EQ(rec.events, (std::vector<std::string>{"WillInsert 0 0-3", "DidInsert 0 0-1"}));
 }
@@ -521,9 +522,8 @@ TEST(HostPages, ARaisingListenerStopsNeitherOthersNorTheOperation) {
   const std::string dir = ScratchDir("raising-listener");
   MakePdf(dir + "/doc.pdf", 3);
   DocPtr doc(OpenDoc(dir + "/doc.pdf"));
-  void* raising = reinterpret_cast<void*>(+[](PDDoc, ASInt32, ASInt32, void*) {
-    ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrGeneral));
-  });
+  void* raising = reinterpret_cast<void*>(
+      +[](PDDoc, ASInt32, ASInt32, void*) { ASRaise(ErrBuildCode(ErrAlways, ErrSysNone, genErrGeneral)); });
   AVAppRegisterNotification(PDDocWillDeletePagesNSEL, A("HostTests"), raising, nullptr);
   {
     Recorder rec;
@@ -557,8 +557,7 @@ TEST(HostPages, ListenersThatChangeTheDocumentCannotMisleadTheOperation) {
     if (PDDocGetNumPages(src) > 1) PDDocDeletePages(src, 1, PDDocGetNumPages(src) - 1, nullptr, nullptr);
   });
   AVAppRegisterNotification(PDDocWillInsertPagesNSEL, A("HostTests"), shrinkSource, nullptr);
-  EXPECT_THROW(PDDocInsertPages(doc.get(), 0, other.get(), 1, 3, 0, nullptr, nullptr, nullptr, nullptr),
-               HostException);
+  EXPECT_THROW(PDDocInsertPages(doc.get(), 0, other.get(), 1, 3, 0, nullptr, nullptr, nullptr, nullptr), HostException);
   AVAppUnregisterNotification(PDDocWillInsertPagesNSEL, A("HostTests"), shrinkSource, nullptr);
   EXPECT_EQ(PDDocGetNumPages(doc.get()), 1);
 }
@@ -601,10 +600,13 @@ TEST(HostPages, ReleasedPageKeepsItsPlaceBoxesResourcesAndAnnotations) {
   EXPECT_EQ(CosObjGetType(contents), CosStream);
   // Keys put in this session are forgotten by the enumeration too.
   int seen = 0;
-  CosObjEnum(dict, [](CosObj key, CosObj, void* d) -> ASBool {
-    if (CosNameValue(key) == A("VELM_pageid")) ++*static_cast<int*>(d);
-    return true;
-  }, &seen);
+  CosObjEnum(
+      dict,
+      [](CosObj key, CosObj, void* d) -> ASBool {
+        if (CosNameValue(key) == A("VELM_pageid")) ++*static_cast<int*>(d);
+        return true;
+      },
+      &seen);
   EXPECT_EQ(seen, 0);
   first = PDDocAcquirePage(doc.get(), 0);
   ASFixedRect after{};

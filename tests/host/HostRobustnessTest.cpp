@@ -44,7 +44,8 @@ ASErrorCode Exercise(const std::string& path) {
       ASFixedMatrix matrix{};
       PDPageGetDefaultMatrix(page, &matrix);
       CosObj dict = PDPageGetCosObj(page);
-      CosObjEnum(dict, [](CosObj, CosObj, void*) -> ASBool { return true; }, nullptr);
+      CosObjEnum(
+          dict, [](CosObj, CosObj, void*) -> ASBool { return true; }, nullptr);
       CosObj contents = CosDictGet(dict, A("Contents"));
       if (CosObjGetType(contents) == CosStream) {
         ASStm stm = CosStreamOpenStm(contents, cosOpenFiltered);
@@ -81,25 +82,30 @@ TEST(HostRobustness, HostileFilesGiveHostErrorsOrRepairs) {
       {"garbage", "this is not a PDF at all\n", false},
       {"empty", "", false},
       {"truncated", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page).substr(0, 60), false},
-      {"cyclic-kids", HandPdf("<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>",
-                              page + "4 0 obj << /Length 8 >> stream\n0 0 m S\nendstream endobj\n"),
+      {"cyclic-kids",
+       HandPdf("<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>",
+               page + "4 0 obj << /Length 8 >> stream\n0 0 m S\nendstream endobj\n"),
        true},
-      {"self-parent", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 2 0 R /Rotate 90 >>",
-                              "3 0 obj << /Type /Page /Parent 3 0 R /MediaBox [0 0 200 200] >> endobj\n"),
+      {"self-parent",
+       HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 2 0 R /Rotate 90 >>",
+               "3 0 obj << /Type /Page /Parent 3 0 R /MediaBox [0 0 200 200] >> endobj\n"),
        true},
-      {"deep-nesting", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                               "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Deep " + deep +
-                                   " >> endobj\n"),
+      {"deep-nesting",
+       HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Deep " + deep + " >> endobj\n"),
        true},
-      {"huge-length", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                              page + "4 0 obj << /Length 99999999999 >> stream\n0 0 m S\nendstream endobj\n"),
+      {"huge-length",
+       HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               page + "4 0 obj << /Length 99999999999 >> stream\n0 0 m S\nendstream endobj\n"),
        true},
-      {"bad-filter", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                             page + "4 0 obj << /Length 8 /Filter /FlateDecode >> stream\nnotflate\nendstream endobj\n"),
+      {"bad-filter",
+       HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               page + "4 0 obj << /Length 8 /Filter /FlateDecode >> stream\nnotflate\nendstream endobj\n"),
        true},
-      {"absurd-numbers", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                 "3 0 obj << /Type /Page /Parent 2 0 R /Rotate 999999999999999999999999999999.0 "
-                                 "/MediaBox [0 0 99999999999999999999999999999999999999.0 -7] >> endobj\n"),
+      {"absurd-numbers",
+       HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "3 0 obj << /Type /Page /Parent 2 0 R /Rotate 999999999999999999999999999999.0 "
+               "/MediaBox [0 0 99999999999999999999999999999999999999.0 -7] >> endobj\n"),
        true},
       {"no-catalog", "%PDF-1.4\n1 0 obj << /Foo 1 >> endobj\ntrailer << /Root 7 0 R >>\n%%EOF\n", false},
   };
@@ -119,9 +125,8 @@ TEST(HostRobustness, HostileFilesGiveHostErrorsOrRepairs) {
 TEST(HostRobustness, RepairIsReportedAndCanBeRefused) {
   const std::string dir = ScratchDir("repair");
   const std::string path = WriteFile(
-      dir + "/noxref.pdf",
-      HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-              "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n"));
+      dir + "/noxref.pdf", HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                   "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n"));
   DocPtr doc(OpenDoc(path));
   EXPECT_TRUE(PDDocGetFlags(doc.get()) & PDDocWasRepaired);
   EXPECT_EQ(PDDocGetNumPages(doc.get()), 1);
@@ -134,7 +139,7 @@ TEST(HostRobustness, EncryptedDocumentPermissionsAndSave) {
   const std::string dir = ScratchDir("encrypted");
   MakePdf(dir + "/plain.pdf", 2);
   ASSERT_EQ(RunCommand("qpdf --encrypt '' owner 256 --modify=none --extract=n -- '" + dir + "/plain.pdf' '" + dir +
-                "/locked.pdf'"),
+                       "/locked.pdf'"),
             0);
   ASSERT_EQ(RunCommand("qpdf --encrypt user owner 256 -- '" + dir + "/plain.pdf' '" + dir + "/needs-password.pdf'"), 0);
 
@@ -241,8 +246,8 @@ TEST(HostRobustness, RotationsAreReducedAsViewersReadThem) {
       {"-90", true, 270},
       {"-450", false, 270},
       {"45", false, 0},
-      {"1000000000000", false, 0},       // 280 modulo 360: no multiple of 90
-      {"3600000000090", true, 90},       // far beyond 32 bits, still a quarter turn
+      {"1000000000000", false, 0},  // 280 modulo 360: no multiple of 90
+      {"3600000000090", true, 90},  // far beyond 32 bits, still a quarter turn
       {"2147483647", false, 0},
       {"-2147483648", true, 0},
       {"-9223372036854775808", false, 0},
@@ -256,10 +261,10 @@ TEST(HostRobustness, RotationsAreReducedAsViewersReadThem) {
     SCOPED_TRACE(c.stored);
     const std::string own = c.inherited ? "" : std::string(" /Rotate ") + c.stored;
     const std::string tree = c.inherited ? std::string(" /Rotate ") + c.stored : "";
-    const std::string path = WriteFile(
-        dir + "/rotate.pdf",
-        HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1" + tree + " >>",
-                "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100]" + own + " >> endobj\n"));
+    const std::string path =
+        WriteFile(dir + "/rotate.pdf",
+                  HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1" + tree + " >>",
+                          "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100]" + own + " >> endobj\n"));
     DocPtr doc(OpenDoc(path));
     PDPage page = PDDocAcquirePage(doc.get(), 0);
     EXPECT_EQ(PDPageGetRotate(page), c.expected);
@@ -294,11 +299,11 @@ TEST(HostRobustness, FlateStreamsAreInflatedAsTheyAreRead) {
     }
     deflateEnd(&z);
   }
-  const std::string streams =
-      "4 0 obj << /Length " + std::to_string(compressed.size()) + " /Filter /FlateDecode >> stream\n" + compressed +
-      "\nendstream endobj\n"
-      "5 0 obj << /Length 10 /Filter /FlateDecode >> stream\nnot flate!\nendstream endobj\n"
-      "6 0 obj << /Length 9 /Filter /ASCIIHexDecode >> stream\n3020 6d0a>\nendstream endobj\n";
+  const std::string streams = "4 0 obj << /Length " + std::to_string(compressed.size()) +
+                              " /Filter /FlateDecode >> stream\n" + compressed +
+                              "\nendstream endobj\n"
+                              "5 0 obj << /Length 10 /Filter /FlateDecode >> stream\nnot flate!\nendstream endobj\n"
+                              "6 0 obj << /Length 9 /Filter /ASCIIHexDecode >> stream\n3020 6d0a>\nendstream endobj\n";
   const std::string path = WriteFile(
       dir + "/big.pdf",
       HandPdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -348,8 +353,9 @@ TEST(HostRobustness, APageTreeThatRepeatsAPageIsRefused) {
       {"twenty-thousand", "<< /Type /Pages /Kids [" + kids + "] /Count 20000 >>", true},
       {"in-two-branches", "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 >>", true},
   };
-  const std::string branches = "5 0 obj << /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >> endobj\n"
-                               "6 0 obj << /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >> endobj\n";
+  const std::string branches =
+      "5 0 obj << /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >> endobj\n"
+      "6 0 obj << /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >> endobj\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = WriteFile(dir + "/" + c.name + ".pdf", HandPdf(c.pages, page + branches));

@@ -162,19 +162,21 @@ class ScriptWindows : public testing::Test {
 TEST_F(ScriptWindows, AnswersRightClicksAndChoicesReachAnOpenModelessWindow) {
   const std::string dir = pdftest::ScratchDir("script-windows");
   std::string out;
-  const int status = Run("menu Test:Panel\n"
-                         "modifiers shift\n"
-                         "answer @TestPanel Go Opt=1\n"
-                         "modifiers none\n"
-                         "answer @Panel - Opt=0\n"
-                         "answer @Panel - Opt=1\n"
-                         "windows\n"
-                         "modifiers control option\n"
-                         "rightclick Panel Target\n"
-                         "modifiers none\n"
-                         "choose second\n"
-                         "shot " + dir + "/panel.png TestPanel\n",
-                         &out);
+  const int status =
+      Run("menu Test:Panel\n"
+          "modifiers shift\n"
+          "answer @TestPanel Go Opt=1\n"
+          "modifiers none\n"
+          "answer @Panel - Opt=0\n"
+          "answer @Panel - Opt=1\n"
+          "windows\n"
+          "modifiers control option\n"
+          "rightclick Panel Target\n"
+          "modifiers none\n"
+          "choose second\n"
+          "shot " +
+              dir + "/panel.png TestPanel\n",
+          &out);
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(gSeen.goPressed, 1);
   EXPECT_EQ(gSeen.goShift, 1) << "the modifier keys held when the button was pressed";
@@ -206,7 +208,8 @@ TEST_F(ScriptWindows, AChoiceIsTakenByTitleOrTagAndRefusedWhenWrong) {
     gSeen.chosenTag = 0;
     std::string out;
     // The choice is queued before the menu opens and taken when it shows.
-    const int status = Run(std::string("menu Test:Panel\nchoose \"") + c.choice + "\"\nrightclick TestPanel Target\n", &out);
+    const int status =
+        Run(std::string("menu Test:Panel\nchoose \"") + c.choice + "\"\nrightclick TestPanel Target\n", &out);
     EXPECT_EQ(status, c.status) << c.choice << "\n" << out;
     EXPECT_EQ(gSeen.chosenTag, c.tag) << c.choice;
     EXPECT_NE(out.find(c.message), std::string::npos) << out;

@@ -81,8 +81,8 @@ TEST(HostPlugIns, LoadsTheBundleAndAnswersItsExtensionName) {
 TEST(HostPlugIns, APlugInAskingForAMissingTableIsNotLoaded) {
   zvhost::LoadedPlugIn plugin;
   std::string reason;
-  EXPECT_FALSE(zvhost::HostLoadPlugIn(std::string(ZV_BIN_DIR) + "/../test_plugins/ZvTestNeedsMissingTable", &plugin,
-                                      &reason));
+  EXPECT_FALSE(
+      zvhost::HostLoadPlugIn(std::string(ZV_BIN_DIR) + "/../test_plugins/ZvTestNeedsMissingTable", &plugin, &reason));
   EXPECT_NE(reason.find("NoSuchTable"), std::string::npos) << reason;
 
   // The real plug-in is refused too when the host withholds one of its tables.

@@ -104,11 +104,13 @@ struct ToolLog {
 ToolLog gToolLog;
 
 ASAtom TestToolType(AVTool) { return ASAtomFromString("Test:InfoTool"); }
-void TestActivate(AVTool, ASBool persistent) { gToolLog.events.push_back(persistent ? "activate persistent" : "activate"); }
+void TestActivate(AVTool, ASBool persistent) {
+  gToolLog.events.push_back(persistent ? "activate persistent" : "activate");
+}
 void TestDeactivate(AVTool) { gToolLog.events.push_back("deactivate"); }
 ASBool TestClick(AVTool, AVPageView, ASInt32 x, ASInt32 y, ASInt16 flags, ASInt16 count) {
-  gToolLog.events.push_back("click " + std::to_string(x) + "," + std::to_string(y) + " flags " +
-                            std::to_string(flags) + " count " + std::to_string(count));
+  gToolLog.events.push_back("click " + std::to_string(x) + "," + std::to_string(y) + " flags " + std::to_string(flags) +
+                            " count " + std::to_string(count));
   return true;
 }
 ASBool TestCursor(AVTool, AVPageView, ASInt32, ASInt32) {

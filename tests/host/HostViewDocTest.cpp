@@ -28,7 +28,9 @@ std::string TitleOf(AVDoc doc) {
 }
 
 void OnFront(AVDoc doc, void*) { gEvents.push_back("front " + TitleOf(doc)); }
-void OnOpen(AVDoc doc, ASErrorCode error, void*) { gEvents.push_back("open " + TitleOf(doc) + " " + std::to_string(error)); }
+void OnOpen(AVDoc doc, ASErrorCode error, void*) {
+  gEvents.push_back("open " + TitleOf(doc) + " " + std::to_string(error));
+}
 void OnWillClose(AVDoc doc, void*) { gEvents.push_back("willclose " + TitleOf(doc)); }
 void OnDidClose(AVDoc doc, void*) {
   // The window and its document are still there.
@@ -70,7 +72,8 @@ class DocNotifications : public testing::Test {
 
 AVDoc OpenTitled(const char* title, int pages) {
   PDDoc pd = PDDocCreate();
-  for (int i = 0; i < pages; ++i) PDPageRelease(PDDocCreatePage(pd, i - 1, ASFixedRect{0, 792 * fixedOne, 612 * fixedOne, 0}));
+  for (int i = 0; i < pages; ++i)
+    PDPageRelease(PDDocCreatePage(pd, i - 1, ASFixedRect{0, 792 * fixedOne, 612 * fixedOne, 0}));
   ASText text = ASTextNew();
   ASTextSetUnicode(text, reinterpret_cast<const ASUTF16Val*>(title), kUTF8);
   AVDoc doc = AVDocOpenFromPDDoc(pd, text);
@@ -89,12 +92,14 @@ TEST_F(DocNotifications, OpenFrontAndCloseAreAnnouncedInOrder) {
   EXPECT_TRUE(AVDocClose(b, true));
   EXPECT_EQ(AVAppGetActiveDoc(), nullptr);
   const std::vector<std::string> expected = {
-      "open A 0",     "activate A",        "front A",                     // A opens
-      "deactivate A", "open B 0",          "activate B",   "front B",     // B opens in front
-      "deactivate B", "activate A",        "front A",                     // A comes to the front
-      "willclose A",  "deactivate A",      "didclose A with doc",         // A closes
-      "activate B",   "front B",                                          // B is in front again
-      "willclose B",  "deactivate B",      "didclose B with doc", "front null",
+      "open A 0",     "activate A",   "front A",  // A opens
+      "deactivate A", "open B 0",     "activate B",
+      "front B",                                              // B opens in front
+      "deactivate B", "activate A",   "front A",              // A comes to the front
+      "willclose A",  "deactivate A", "didclose A with doc",  // A closes
+      "activate B",   "front B",                              // B is in front again
+      "willclose B",  "deactivate B", "didclose B with doc",
+      "front null",
   };
   EXPECT_EQ(gEvents, expected);
 }
@@ -165,10 +170,12 @@ TEST(DocWindows, TitlesFromTheCallerTheFileOrTheNewerTitleCall) {
 
   // Enumeration goes front first and stops when asked.
   std::vector<AVDoc> seen;
-  AVAppEnumDocs([](AVDoc d, void* data) -> ASBool {
-    static_cast<std::vector<AVDoc>*>(data)->push_back(d);
-    return true;
-  }, &seen);
+  AVAppEnumDocs(
+      [](AVDoc d, void* data) -> ASBool {
+        static_cast<std::vector<AVDoc>*>(data)->push_back(d);
+        return true;
+      },
+      &seen);
   EXPECT_EQ(seen, (std::vector<AVDoc>{titled, fromFile}));
   EXPECT_EQ(AVDocFromPDDoc(AVDocGetPDDoc(fromFile)), fromFile);
   viewtest::CloseAll();
@@ -215,8 +222,12 @@ TEST(DocWindows, SaveAsWritesAFileQpdfAcceptsAndRetitlesTheWindow) {
 // A selection server that records the host's calls.
 std::vector<std::string> gSelection;
 ASAtom SelType() { return ASAtomFromString("Test:Selection"); }
-void Getting(AVDoc, void* data, ASBool hl) { gSelection.push_back("getting " + std::string(static_cast<const char*>(data)) + (hl ? " hl" : "")); }
-void Losing(AVDoc, void* data, ASBool hl) { gSelection.push_back("losing " + std::string(static_cast<const char*>(data)) + (hl ? " hl" : "")); }
+void Getting(AVDoc, void* data, ASBool hl) {
+  gSelection.push_back("getting " + std::string(static_cast<const char*>(data)) + (hl ? " hl" : ""));
+}
+void Losing(AVDoc, void* data, ASBool hl) {
+  gSelection.push_back("losing " + std::string(static_cast<const char*>(data)) + (hl ? " hl" : ""));
+}
 void Show(AVDoc, void* data) { gSelection.push_back("show " + std::string(static_cast<const char*>(data))); }
 
 TEST(DocWindows, SelectionServersOfTheOlderShorterRecordAreServed) {
@@ -239,7 +250,7 @@ TEST(DocWindows, SelectionServersOfTheOlderShorterRecordAreServed) {
   EXPECT_EQ(AVDocGetSelection(doc), second);
   AVDocClose(doc, true);  // the selection goes with the window
   EXPECT_EQ(gSelection, (std::vector<std::string>{"getting first hl", "losing first", "getting second", "show second",
-                                                   "losing second"}));
+                                                  "losing second"}));
 }
 
 TEST(DocWindows, ViewModes) {

@@ -37,7 +37,8 @@ void CountExecute(void* data) { ++static_cast<Counter*>(data)->executed; }
 
 TEST(HostMenus, TheHostsMenusAreFoundByNameAtAnyDepth) {
   AVMenubar bar = AVAppGetMenubar();
-  for (const char* name : {"File", "Edit", "Prefs", "View", "Extensions", "Help", "AboutExtensions", "UsingExtensions"}) {
+  for (const char* name :
+       {"File", "Edit", "Prefs", "View", "Extensions", "Help", "AboutExtensions", "UsingExtensions"}) {
     AVMenu menu = AVMenubarAcquireMenuByName(bar, name);
     EXPECT_NE(menu, nullptr) << name;
     if (menu) {

@@ -172,16 +172,16 @@ TEST_F(QtFace, ClientDrawingAndDrawingProceduresPaintOnThePage) {
       AVPageViewDrawRect(v, &mark);
     }
   } drawn;
-  AVAppRegisterNotification(zvhost::AVPageViewDidDrawNSEL, ASAtomFromString("drawtest"), reinterpret_cast<void*>(&Drawn::Proc),
-                            &drawn);
+  AVAppRegisterNotification(zvhost::AVPageViewDidDrawNSEL, ASAtomFromString("drawtest"),
+                            reinterpret_cast<void*>(&Drawn::Proc), &drawn);
   AVPageViewInvalidateRect(view, nullptr);
   AVPageViewDrawNow(view);
   EXPECT_EQ(page->Composed().pixel(20, 20), qRgb(0, 255, 0));
   EXPECT_EQ(drawn.count, 1);
   EXPECT_EQ(drawn.view, view);
   EXPECT_NE(page->Composed().pixel(45, 45), qRgb(255, 255, 255));
-  AVAppUnregisterNotification(zvhost::AVPageViewDidDrawNSEL, ASAtomFromString("drawtest"), reinterpret_cast<void*>(&Drawn::Proc),
-                              &drawn);
+  AVAppUnregisterNotification(zvhost::AVPageViewDidDrawNSEL, ASAtomFromString("drawtest"),
+                              reinterpret_cast<void*>(&Drawn::Proc), &drawn);
   AVAppUnregisterForPageViewDrawing(&DrawGreenBox);
 }
 
@@ -535,8 +535,8 @@ TEST_F(QtFace, ThePageBoxKeysAndTheViewMenuFindTheirWayThroughADocument) {
   struct Key {
     int key;
     int page;  // shown after it, from 0
-  } keys[] = {{Qt::Key_PageDown, 7}, {Qt::Key_End, 11}, {Qt::Key_PageDown, 11}, {Qt::Key_PageUp, 10},
-              {Qt::Key_Home, 0},     {Qt::Key_PageUp, 0}};
+  } keys[] = {{Qt::Key_PageDown, 7}, {Qt::Key_End, 11}, {Qt::Key_PageDown, 11},
+              {Qt::Key_PageUp, 10},  {Qt::Key_Home, 0}, {Qt::Key_PageUp, 0}};
   for (const Key& k : keys) {
     QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier);
     QApplication::sendEvent(ui.PageWidget(doc)->Area(), &press);
@@ -612,9 +612,8 @@ TEST_F(QtFace, AScriptChoosesInAListBox) {
   AVMenuItem item = AVMenuItemNew("List...", "Test:ListDialog", nullptr, false, 0, 0, nullptr, ASAtomNull);
   AVMenuItemSetExecuteProc(item, &OpenListDialog, nullptr);
   AVMenuAddMenuItem(prefs, item, 9999);
-  for (const auto& [value, chosen] : {std::pair<std::string, std::string>{"second.pdf", "second.pdf"},
-                                      {"thi", "third.pdf"},
-                                      {"0", "first.pdf"}}) {
+  for (const auto& [value, chosen] :
+       {std::pair<std::string, std::string>{"second.pdf", "second.pdf"}, {"thi", "third.pdf"}, {"0", "first.pdf"}}) {
     std::vector<zvhost::ScriptStep> steps;
     std::string error;
     ASSERT_TRUE(zvhost::ParseScript("menu Test:ListDialog\nanswer Choose... Files=" + value + "\n", &steps, &error));

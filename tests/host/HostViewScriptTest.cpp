@@ -66,10 +66,12 @@ TEST(Script, HeadlessRunSavesThroughTheHostsOwnSaveAsItem) {
   const int status = RunHost(dir,
                              "open in.pdf\n"
                              "idle 10\n"
-                             "answer Save file=" + dir + "/out.pdf\n"
-                             "menu SaveAs\n"
-                             "dump\n"
-                             "close\n",
+                             "answer Save file=" +
+                                 dir +
+                                 "/out.pdf\n"
+                                 "menu SaveAs\n"
+                                 "dump\n"
+                                 "close\n",
                              &out);
   EXPECT_EQ(status, 0) << out;
   EXPECT_TRUE(pdftest::QpdfCheck(dir + "/out.pdf")) << out;

@@ -25,15 +25,15 @@ std::string ScratchDir(const std::string& name) {
 std::string MakePdf(const std::string& path, int n, bool withAnnots, bool inheritedCrop) {
   QPDF q;
   q.emptyPDF();
-  QPDFObjectHandle font = q.makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  QPDFObjectHandle font = q.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
   for (int i = 0; i < n; ++i) {
     const std::string content = "BT /F1 36 Tf 72 " + std::to_string(600 - 10 * (i % 40)) + " Td (Page " +
                                 std::to_string(i) + ") Tj ET 0 0 1 rg 100 100 " + std::to_string(50 + i % 100) +
                                 " 80 re f";
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(&q, content);
-    QPDFObjectHandle page = QPDFObjectHandle::parse(
-        "<< /Type /Page /MediaBox [0 0 " + std::to_string(612 + i) + " 792] >>");
+    QPDFObjectHandle page =
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + std::to_string(612 + i) + " 792] >>");
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
     QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
     fonts.replaceKey("/F1", font);
@@ -46,8 +46,8 @@ std::string MakePdf(const std::string& path, int n, bool withAnnots, bool inheri
       page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(90));
     }
     if (withAnnots) {
-      QPDFObjectHandle annot = q.makeIndirectObject(QPDFObjectHandle::parse(
-          "<< /Type /Annot /Subtype /Square /Rect [50 50 150 150] /C [1 0 0] /F 4 >>"));
+      QPDFObjectHandle annot = q.makeIndirectObject(
+          QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Square /Rect [50 50 150 150] /C [1 0 0] /F 4 >>"));
       QPDFObjectHandle annots = QPDFObjectHandle::newArray();
       annots.appendItem(annot);
       page.replaceKey("/Annots", annots);
@@ -131,7 +131,8 @@ std::string QpdfPageKey(const std::string& path, int index, const std::string& k
 
 std::string RenderPage(const std::string& path, int page) {
   std::string out;
-  RunCommand("pdftoppm -r 20 -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' 2>/dev/null",
+  RunCommand(
+      "pdftoppm -r 20 -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' 2>/dev/null",
       &out);
   return out;
 }

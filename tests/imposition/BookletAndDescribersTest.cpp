@@ -43,7 +43,8 @@ TEST_F(Booklet, FitTextIsATruncatedPercentage) {
        FormatSystemMessage("uiimp.1.scalepercent", {68})},
       {"a margin lowers the fit", false, 792, 612, 306, 396, 36, FormatSystemMessage("uiimp.1.scalepercent", {117})},
       {"no scale on a sheet too small", true, 792, 612, 612, 792, 0, Msg("uiimp.1.doesnotfit")},
-      {"no scale on a sheet large enough", true, 792, 612, 396, 612, 0, FormatSystemMessage("uiimp.1.scalepercent", {100})},
+      {"no scale on a sheet large enough", true, 792, 612, 396, 612, 0,
+       FormatSystemMessage("uiimp.1.scalepercent", {100})},
       {"a margin eating the sheet", false, 792, 612, 396, 612, 400, Msg("uiimp.1.doesnotfit")},
   };
   for (const Case& c : cases) {
@@ -76,12 +77,9 @@ TEST_F(Booklet, SheetAndMarginChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const char* error =
-        BookletSheetCheck(c.noScale, c.sheetWidth, c.sheetHeight, c.pageWidth, c.pageHeight, c.margin);
-    if (c.error)
-      EXPECT_STREQ(error, c.error);
-    else
-      EXPECT_EQ(error, nullptr);
+    const char* error = BookletSheetCheck(c.noScale, c.sheetWidth, c.sheetHeight, c.pageWidth, c.pageHeight, c.margin);
+    if (c.error) EXPECT_STREQ(error, c.error);
+    else EXPECT_EQ(error, nullptr);
   }
   EXPECT_STREQ(BookletMarginCheck(true, 0), "dlg.bookletprepare.mustsetmargin");
   EXPECT_STREQ(BookletMarginCheck(true, -3), "dlg.bookletprepare.mustsetmargin");
@@ -218,7 +216,8 @@ TEST_F(Booklet, CropMarkParametersAndTheirLine) {
   ZvCabPutAtom(params.get(), "CropStyle", ASAtomFromString("KoreanMid"));
   ZvCabPtr lines(ZvCabNewInner());
   CropMarkDescriber(lines.get(), params.get());
-  EXPECT_STREQ(ZvCabGetStringNumKey(lines.get(), 0), FormatSystemMessage("uivf.crop.desc", {5, 0.3, 20.0, 10.0}).c_str());
+  EXPECT_STREQ(ZvCabGetStringNumKey(lines.get(), 0),
+               FormatSystemMessage("uivf.crop.desc", {5, 0.3, 20.0, 10.0}).c_str());
   EXPECT_EQ(ZvCabNumEntries(params.get()), 1);  // the describer works on a copy
 
   ZvCabPtr empty(ZvCabNewInner());

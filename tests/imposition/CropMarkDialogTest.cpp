@@ -33,9 +33,8 @@ class CropMarkDialogs : public ::testing::Test {
   ZvCabPtr RunWizard(const std::string& name, const std::string& cropSteps) {
     folder_ = TestFolder(name);
     MakeFixturePdf(folder_ + "/in.pdf", {FixturePage{}});
-    std::ofstream(folder_ + "/script.txt")
-        << "open in.pdf\nmenu VELM:FolidorPlus5:StepAndRepeat\nanswer Next\n"
-        << cropSteps << "answer Next\nanswer Finish Page=\"US Letter\"\nwait\n";
+    std::ofstream(folder_ + "/script.txt") << "open in.pdf\nmenu VELM:FolidorPlus5:StepAndRepeat\nanswer Next\n"
+                                           << cropSteps << "answer Next\nanswer Finish Page=\"US Letter\"\nwait\n";
     std::string out;
     EXPECT_EQ(RunCommand("cd '" + folder_ + "' && XDG_CONFIG_HOME='" + folder_ + "/config' XDG_DATA_HOME='" + folder_ +
                              "/data' '" ZV_BIN_DIR "/pdfhost' --headless --plugins '" ZV_BIN_DIR
@@ -57,8 +56,8 @@ class CropMarkDialogs : public ::testing::Test {
 
 TEST_F(CropMarkDialogs, AnotherStyleTakesItsDefaultSizes) {
   ZvCabPtr last = RunWizard("crop-style",
-                      "answer 206 UseMgn=1 CropMarks=1\nshot crop-setup.png\nanswer \"Choose style...\"\n"
-                      "answer \"Next style\"\nshot crop-style-picker.png\nanswer OK\nanswer OK\n");
+                            "answer 206 UseMgn=1 CropMarks=1\nshot crop-setup.png\nanswer \"Choose style...\"\n"
+                            "answer \"Next style\"\nshot crop-style-picker.png\nanswer OK\nanswer OK\n");
   ASSERT_TRUE(last);
   EXPECT_STREQ(ZvCabGetStringR(last.get(), "CropStyle"), "Japanese");
   EXPECT_NEAR(ZvCabGetDouble(last.get(), "CropDist", 0), 3 * 72 / 25.4, 1e-3);     // 3 mm
@@ -74,10 +73,11 @@ TEST_F(CropMarkDialogs, AnotherStyleTakesItsDefaultSizes) {
 
 TEST_F(CropMarkDialogs, NextStyleWrapsAndTheSameStyleKeepsTheSizes) {
   // Five presses go 1, 2, 3, 4, 5 and back to 1: OK on style 1 keeps the typed distance.
-  ZvCabPtr last = RunWizard("crop-wrap",
-                      "answer 206 UseMgn=1 CropMarks=1\nanswer \"Choose style...\" CropDist=5\n"
-                      "answer \"Next style\"\nanswer \"Next style\"\nanswer \"Next style\"\nanswer \"Next style\"\n"
-                      "answer \"Next style\"\nanswer OK\nanswer OK\n");
+  ZvCabPtr last =
+      RunWizard("crop-wrap",
+                "answer 206 UseMgn=1 CropMarks=1\nanswer \"Choose style...\" CropDist=5\n"
+                "answer \"Next style\"\nanswer \"Next style\"\nanswer \"Next style\"\nanswer \"Next style\"\n"
+                "answer \"Next style\"\nanswer OK\nanswer OK\n");
   ASSERT_TRUE(last);
   EXPECT_STREQ(ZvCabGetStringR(last.get(), "CropStyle"), "Corners");
   EXPECT_NEAR(ZvCabGetDouble(last.get(), "CropDist", 0), 5, 1e-3);

@@ -101,19 +101,20 @@ TEST_P(DialogLayout, NupWizardAndItsDialogs) {
   ASSERT_GE(letter, 0);
   // A first run remembers a sheet size, margins and crop marks, as a user's
   // earlier run would, so that page 3 shows a layout.
-  const std::string before = "open in.pdf\nanswer Next UseScale=1\nanswer Next UseMgn=1 201=12 202=6 CropMarks=1\n"
-                             "answer Finish Page=" + std::to_string(letter) +
-                             "\nmenu VELM:FolidorPlus5:nUpPages\nwait\n";
+  const std::string before =
+      "open in.pdf\nanswer Next UseScale=1\nanswer Next UseMgn=1 201=12 202=6 CropMarks=1\n"
+      "answer Finish Page=" +
+      std::to_string(letter) + "\nmenu VELM:FolidorPlus5:nUpPages\nwait\n";
   std::string script = "open in.pdf\nmenu VELM:FolidorPlus5:nUpPages\n" + Look("nup-1") + "answer Next\n" +
-                       Look("nup-2") + "answer 204 203=1\n" + Look("nup-margins") + "answer Cancel\n" +
-                       "answer 206\n" + Look("crop-setup") + "answer \"Choose style...\"\n" +
-                       Look("crop-style") + "answer Cancel\nanswer Cancel\n";
+                       Look("nup-2") + "answer 204 203=1\n" + Look("nup-margins") + "answer Cancel\n" + "answer 206\n" +
+                       Look("crop-setup") + "answer \"Choose style...\"\n" + Look("crop-style") +
+                       "answer Cancel\nanswer Cancel\n";
   // The per-command preferences, the alignment and the flow rows exist only in
   // the standard interface.
   if (!Classic()) script += "answer 220\n" + Look("nup-overrides") + "answer Cancel\n";
   script += "answer Next\n" + Look("nup-3");
-  if (!Classic()) script += "answer 227\n" + Look("nup-align") + "answer Cancel\nanswer 231\n" + Look("nup-flow") +
-                            "answer Cancel\n";
+  if (!Classic())
+    script += "answer 227\n" + Look("nup-align") + "answer Cancel\nanswer 231\n" + Look("nup-flow") + "answer Cancel\n";
   Walk("nup", script + "answer Cancel\nwait\n", before);
 }
 
@@ -138,7 +139,8 @@ TEST_P(DialogLayout, CreateSamplePreferencesAndPageSizes) {
                        Look("page-sizes");
   // The three dialogs the page sizes lead to; each goes back to the choice.
   for (const char* what : {"NewBlank", "NewBackground", "Review"})
-    script += std::string("answer Next What=") + what + "\n" + Look(std::string("page-sizes-") + what) + "answer Back\n";
+    script +=
+        std::string("answer Next What=") + what + "\n" + Look(std::string("page-sizes-") + what) + "answer Back\n";
   script += "answer Cancel\n";
   // The classic preferences have no language button.
   if (!Classic()) script += "answer Language...\n" + Look("language") + "answer Cancel\n";
@@ -151,8 +153,8 @@ TEST_P(DialogLayout, PageCommands) {
   if (Classic()) {
     // The classic dialog cannot show a size "same as page n" (the default):
     // a first run chooses the current page's size in the new dialog.
-    script += "answer OK WhatSize=SameAsCur\nwait\nmenu VELM:FolidorPlus5:InsertBlankPages\n" +
-              Look("insert-classic") + "answer Cancel\nwait\n";
+    script += "answer OK WhatSize=SameAsCur\nwait\nmenu VELM:FolidorPlus5:InsertBlankPages\n" + Look("insert-classic") +
+              "answer Cancel\nwait\n";
   } else {
     // With nothing stored yet the condition shows "always" (and, once one is
     // chosen, its relation "even") rather than an empty list. Then the file
@@ -160,13 +162,12 @@ TEST_P(DialogLayout, PageCommands) {
     // reopens the dialog in.
     script += Look("insert-normal") + "answer \"Advanced settings\"\n" + Look("insert-advanced") +
               "windows\nanswer - Condition=1\nwindows\nanswer - Condition=1 ConditionRelation=2\n" +
-              Look("insert-condition") + "answer \"Pages from a file\"\n" + Look("insert-file") +
-              "answer Repeat\n" + Look("insert-interval") +
-              "answer \"Pages from a file\" Range=SubDoc FromPage=2 ToPage=3\n" + Look("insert-interval-range") +
-              "answer Cancel\nwait\n";
+              Look("insert-condition") + "answer \"Pages from a file\"\n" + Look("insert-file") + "answer Repeat\n" +
+              Look("insert-interval") + "answer \"Pages from a file\" Range=SubDoc FromPage=2 ToPage=3\n" +
+              Look("insert-interval-range") + "answer Cancel\nwait\n";
   }
-  script += "menu VELM:FolidorPlus5:SplitPages\n" + Look("split-rows") + "answer \"All pages\" Mode=1\n" + Look("split-lists") +
-            "answer Cancel\nwait\nmenu VELM:FolidorPlus5:ShuffleEvenOdd\n" + Look("evenodd") +
+  script += "menu VELM:FolidorPlus5:SplitPages\n" + Look("split-rows") + "answer \"All pages\" Mode=1\n" +
+            Look("split-lists") + "answer Cancel\nwait\nmenu VELM:FolidorPlus5:ShuffleEvenOdd\n" + Look("evenodd") +
             "answer Cancel\nwait\n";
   const std::string out = Walk("pages", script);
   if (!Classic()) {
@@ -181,8 +182,8 @@ TEST_P(DialogLayout, PageCommands) {
 // icon they hold shown.
 TEST_P(DialogLayout, OtherDialogsAreLaidOutWithTheirPictures) {
   std::string script = "open in.pdf\n";
-  for (const char* command : {"ShufflePagesForImposing", "TrimAndShift", "FixPageSize", "ImpDoc", "Creep",
-                              "VariableData", "Partials"})
+  for (const char* command :
+       {"ShufflePagesForImposing", "TrimAndShift", "FixPageSize", "ImpDoc", "Creep", "VariableData", "Partials"})
     script += std::string("menu VELM:FolidorPlus5:") + command + "\n" + Look(command) + "answer Cancel\nwait\n";
   script += "menu VELM:FolidorPlus5:Help\n" + Look("help") + "answer Close\nwait\n";
   script += "menu VELM:FolidorPlus5:About\n" + Look("about") + "answer OK\nwait\n";
@@ -204,28 +205,35 @@ TEST_P(DialogLayout, OtherDialogsAreLaidOutWithTheirPictures) {
 TEST_P(DialogLayout, PageSizeListsShowTheChosenSize) {
   std::string script = "open in.pdf\nmenu VELM:FolidorPlus5:FixPageSize\nanswer - FixedSize=A4\n" + Look("size-fix");
   if (!Classic()) script += "answer AdvancedUI\nanswer - FixedSize=A4\n" + Look("size-fix-advanced");
-  script += "answer Cancel\nwait\nmenu VELM:FolidorPlus5:TrimAndShift\nanswer Next\nanswer - Trim=Uniform FixedSize=A4\n" +
-            Look("size-trim") + "answer Cancel\nwait\nmenu VELM:FolidorPlus5:CreateSample\n"
-            "answer - UseSize=Custom Page=A4\n" + Look("size-sample") + "answer Cancel\nwait\n";
+  script +=
+      "answer Cancel\nwait\nmenu VELM:FolidorPlus5:TrimAndShift\nanswer Next\nanswer - Trim=Uniform FixedSize=A4\n" +
+      Look("size-trim") +
+      "answer Cancel\nwait\nmenu VELM:FolidorPlus5:CreateSample\n"
+      "answer - UseSize=Custom Page=A4\n" +
+      Look("size-sample") + "answer Cancel\nwait\n";
   if (!Classic())
     script += "menu VELM:FolidorPlus5:InsertBlankPages\nanswer \"Advanced settings\" WhatSize=Custom Page=A4\n" +
               Look("size-insert") + "windows\nanswer Cancel\nwait\n";
   // The sequences manager's restore page lists the years of the backups.
-  script += "menu VELM:FolidorPlus5:Sequences\npress Manage...\nanswer Backup\n"
-            "answer \"Back Up Now\" Backup:Mode=1\nanswer Restore\n" + Look("size-restore") + "answer Close\n";
+  script +=
+      "menu VELM:FolidorPlus5:Sequences\npress Manage...\nanswer Backup\n"
+      "answer \"Back Up Now\" Backup:Mode=1\nanswer Restore\n" +
+      Look("size-restore") + "answer Close\n";
   Walk("sizes", script);
 }
 
 // The group-count line of the shuffle dialog and its preview ("6 pages make 2
 // groups; the last group lacks 2 pages.") has room for its longest text.
 TEST_P(DialogLayout, ShuffleAndItsPreview) {
-  Walk("shuffle", "open in.pdf\nmenu VELM:FolidorPlus5:ShufflePagesForImposing\n"
-                  "answer - GroupSize=4 Order=\"4 1 2 3\"\n" +
-                      Look("shuffle") + "answer Preview\u2026\n" + Look("shuffle-preview") +
-                      "answer OK\nanswer Cancel\nwait\n");
+  Walk("shuffle",
+       "open in.pdf\nmenu VELM:FolidorPlus5:ShufflePagesForImposing\n"
+       "answer - GroupSize=4 Order=\"4 1 2 3\"\n" +
+           Look("shuffle") + "answer Preview\u2026\n" + Look("shuffle-preview") + "answer OK\nanswer Cancel\nwait\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, DialogLayout, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Classic" : "Standard"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Classic" : "Standard";
+                         });
 
 }  // namespace

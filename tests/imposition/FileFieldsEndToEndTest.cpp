@@ -45,7 +45,9 @@ TEST_F(FileFields, BrowsedFilesShowTheirInformationAndAreRecentNextTime) {
                   "/art.pdf\nanswer - Path=Browse...\nshot insert-file.png\nanswer Info\nshot file-info.png\n"
                   "windows\nanswer OK\nanswer OK Where=AfterNum PageNum=1\nwait\n"
                   "menu VELM:FolidorPlus5:Prefs\nanswer \"Define page sizes...\"\nanswer Next What=NewBackground\n"
-                  "answer Open file=" + folder + "/paper.pdf\nanswer - Path=Browse...\nshot add-background.png\n"
+                  "answer Open file=" +
+                  folder +
+                  "/paper.pdf\nanswer - Path=Browse...\nshot add-background.png\n"
                   "windows\nanswer OK Name=Paper\nanswer Cancel\nwait\n"
                   "menu VELM:FolidorPlus5:nUpPages\nanswer Next\nanswer Next\nanswer - Page=Paper\n"
                   "answer Info\nwindows\nanswer OK\nanswer Cancel\n");
@@ -67,10 +69,11 @@ TEST_F(FileFields, BrowsedFilesShowTheirInformationAndAreRecentNextTime) {
 
   // The next run with the same settings lists both files as recent files in
   // both dialogs.
-  ScriptRun next = RunImposition(folder,
-                                 "menu VELM:FolidorPlus5:InsertBlankPages\nanswer File\nwindows\nanswer Cancel\nwait\n"
-                                 "menu VELM:FolidorPlus5:Prefs\nanswer \"Define page sizes...\"\n"
-                                 "answer Next What=NewBackground\nwindows\nanswer Back\nanswer Cancel\nanswer Cancel\n");
+  ScriptRun next =
+      RunImposition(folder,
+                    "menu VELM:FolidorPlus5:InsertBlankPages\nanswer File\nwindows\nanswer Cancel\nwait\n"
+                    "menu VELM:FolidorPlus5:Prefs\nanswer \"Define page sizes...\"\n"
+                    "answer Next What=NewBackground\nwindows\nanswer Back\nanswer Cancel\nanswer Cancel\n");
   ASSERT_EQ(next.status, 0) << next.output;
   const std::string insertList = PathListLine(next.output);
   const std::string backgroundList = PathListLine(next.output.substr(next.output.find("window \"New background\"")));
@@ -93,10 +96,12 @@ TEST_F(FileFields, TheClassicAddBackgroundFormTakesItsFileThroughBrowse) {
   const int status = RunHeadlessScript(
       folder,
       "menu VELM:FolidorPlus5:Prefs\nanswer \"Define page sizes...\"\nanswer Next What=NewBackground\n"
-      "windows\nanswer Open file=" + folder + "/paper.pdf\nanswer " + GetSystemMessage("common.button.browse") +
+      "windows\nanswer Open file=" +
+          folder + "/paper.pdf\nanswer " + GetSystemMessage("common.button.browse") +
           "\nshot classic-background.png\nlayout\nwindows\nanswer OK Name=Paper Top=E3 From=2 To=4\n"
           "answer \"Define page sizes...\"\nanswer Next What=NewBackground\nwindows\nanswer Back\nanswer Cancel\n"
-          "answer Cancel\nwait\nopen in.pdf\nmenu VELM:FolidorPlus5:nUpPages\nanswer Next\nanswer Next\nwindows\nanswer Cancel\nwait\n",
+          "answer Cancel\nwait\nopen in.pdf\nmenu VELM:FolidorPlus5:nUpPages\nanswer Next\nanswer "
+          "Next\nwindows\nanswer Cancel\nwait\n",
       &out);
   ASSERT_EQ(status, 0) << out;
   // Before a file is chosen, the form asks for one; then it shows the file's

@@ -103,8 +103,8 @@ std::string Pages(const std::vector<std::string>& contents, const std::string& p
   std::string kids;
   for (const std::string& content : contents) {
     const std::size_t page = bodies.size() + 1;
-    bodies.push_back("<< /Type /Page /Parent 2 0 R " + pageExtra + " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
-                     std::to_string(page + 1) + " 0 R >>");
+    bodies.push_back("<< /Type /Page /Parent 2 0 R " + pageExtra +
+                     " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(page + 1) + " 0 R >>");
     bodies.push_back(Stream("", content));
     kids += std::to_string(page) + " 0 R ";
   }
@@ -113,9 +113,7 @@ std::string Pages(const std::vector<std::string>& contents, const std::string& p
   return PdfFile(bodies);
 }
 
-std::string Numbered(int n) {
-  return "BT /F1 48 Tf 280 380 Td (" + std::to_string(n) + ") Tj ET";
-}
+std::string Numbered(int n) { return "BT /F1 48 Tf 280 380 Td (" + std::to_string(n) + ") Tj ET"; }
 
 std::vector<std::string> NumberedPages(int count) {
   std::vector<std::string> pages;
@@ -173,46 +171,64 @@ struct HostileCase {
 // sheets made larger to hold them: pages near the largest page size make
 // sheets beyond it.
 const std::vector<HostileJob> kFullSizeWithMargins = {
-    {"n-up", "answer Next NewDoc=1\nanswer Next UseMgn=1 Margin=72\nanswer Finish Page=\"US Letter\" DoScaling=Fixed\n"
-             "menu VELM:FolidorPlus5:nUpPages\n", "Nup"},
-    {"repeat", "answer Next\nanswer Next UseMgn=1 Margin=72\nanswer Finish Page=\"US Letter\"\n"
-               "menu VELM:FolidorPlus5:StepAndRepeat\n", "StepAndRepeat"},
+    {"n-up",
+     "answer Next NewDoc=1\nanswer Next UseMgn=1 Margin=72\nanswer Finish Page=\"US Letter\" DoScaling=Fixed\n"
+     "menu VELM:FolidorPlus5:nUpPages\n",
+     "Nup"},
+    {"repeat",
+     "answer Next\nanswer Next UseMgn=1 Margin=72\nanswer Finish Page=\"US Letter\"\n"
+     "menu VELM:FolidorPlus5:StepAndRepeat\n",
+     "StepAndRepeat"},
 };
 
 const std::vector<HostileCase>& Cases() {
   static const std::vector<HostileCase> cases = {
-      {"truncated", [] { std::string f = Pages(NumberedPages(3)); return f.substr(0, f.size() * 6 / 10); },
+      {"truncated",
+       [] {
+         std::string f = Pages(NumberedPages(3));
+         return f.substr(0, f.size() * 6 / 10);
+       },
        "cannot be opened|damaged"},
-      {"garbage", [] {
+      {"garbage",
+       [] {
          std::string f = "%PDF-1.4\n";
          std::uint32_t x = 12345;
          for (int i = 0; i < 4000; ++i) f += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
          return f;
-       }, "cannot be opened|damaged"},
-      {"broken-xref", [] {
+       },
+       "cannot be opened|damaged"},
+      {"broken-xref",
+       [] {
          std::string f = Pages(NumberedPages(2));
          const std::size_t xref = f.rfind("xref\n");
          for (std::size_t p = f.find("n \n", xref); p != std::string::npos; p = f.find("n \n", p + 3))
            f.replace(p - 17, 10, "0000000001");
          return f;
-       }, "cannot be opened|damaged"},
-      {"kids-cycle", [] {
+       },
+       "cannot be opened|damaged"},
+      {"kids-cycle",
+       [] {
          return PdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>",
                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
                          Stream("", Numbered(1))});
-       }, "page tree"},
-      {"resource-cycle", [] {
+       },
+       "page tree"},
+      {"resource-cycle",
+       [] {
          return PdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 5 0 R /Contents 4 0 R >>",
                          Stream("", "q /Fm0 Do Q"),
                          "<< /XObject << /Fm0 6 0 R >> /Self 5 0 R /ExtGState << /G 5 0 R >> >>",
                          Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources 5 0 R", "/Fm0 Do")});
-       }, "damaged|loop|cycle|deep"},
+       },
+       "damaged|loop|cycle|deep"},
       // Rotations far outside 32 bits, at both ends of the range, inherited,
       // and a real: every page is read as viewers read it, nothing overflows.
-      {"rotations", [] {
+      {"rotations",
+       [] {
          std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>",
-                                            "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R 10 0 R 12 0 R] /Count 5 >>", kFont};
+                                            "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R 10 0 R 12 0 R] /Count 5 >>",
+                                            kFont};
          const char* rotations[] = {"1000000000000", "2147483647", "4500000000045.5", "3600000000090"};
          const std::string page = "/Type /Page /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>";
          for (int i = 0; i < 4; ++i) {  // objects 4 to 11
@@ -225,14 +241,17 @@ const std::vector<HostileCase>& Cases() {
          bodies.push_back("<< " + page + " /Parent 12 0 R /Contents 14 0 R >>");
          bodies.push_back(Stream("", Numbered(5)));
          return PdfFile(bodies);
-       }, "rotat"},
+       },
+       "rotat"},
       {"content-bomb-4GiB-zeros", [] { return ContentBomb(std::string(1 << 20, '\0'), std::size_t{4} << 30); },
        "content stream"},
-      {"content-bomb-4GiB-statements", [] {
+      {"content-bomb-4GiB-statements",
+       [] {
          std::string block;
          while (block.size() < (1 << 20)) block += "0 0 m\n";
          return ContentBomb(block, std::size_t{4} << 30);
-       }, "content stream"},
+       },
+       "content stream"},
       {"form-bomb-2GiB", [] { return FormBomb(std::size_t{2} << 30); }, "content stream"},
       {"inline-images-64000", [] { return InlineImages(64000); }, "inline image"},
       {"inline-image-without-EI", [] { return Pages({Numbered(1) + "\nBI /W 1 /H 1 /BPC 8 /CS /G /F /AHx ID 00>"}); },
@@ -247,8 +266,7 @@ const std::vector<HostileCase>& Cases() {
       {"count-99999-one-kid", [] { return Pages(NumberedPages(1), "/MediaBox [0 0 612 792]", "", "99999"); },
        "page tree"},
       {"count-negative", [] { return Pages(NumberedPages(3), "/MediaBox [0 0 612 792]", "", "-7"); }, "page tree"},
-      {"count-zero-with-kids", [] { return Pages(NumberedPages(2), "/MediaBox [0 0 612 792]", "", "0"); },
-       "page tree"},
+      {"count-zero-with-kids", [] { return Pages(NumberedPages(2), "/MediaBox [0 0 612 792]", "", "0"); }, "page tree"},
   };
   return cases;
 }
@@ -278,10 +296,14 @@ std::string Quote(const std::string& text) {
 // 2 x 2 n-up scaled onto US Letter sheets.
 const std::vector<HostileJob>& MainJobs() {
   static const std::vector<HostileJob> jobs = {
-      {"booklet", "answer Next\nanswer Next Sizing=Sufficient\nanswer Next Paginate=Single\nanswer Next\n"
-                  "answer Finish\nmenu VELM:FolidorPlus5:Booklet\n", "SimpleBooklet"},
-      {"n-up", "answer Next NewDoc=1 UseScale=1\nanswer Next UseMgn=0\nanswer Finish Page=" + Quote("US Letter") +
-                   " DoScaling=ToFit\nmenu VELM:FolidorPlus5:nUpPages\n", "Nup"},
+      {"booklet",
+       "answer Next\nanswer Next Sizing=Sufficient\nanswer Next Paginate=Single\nanswer Next\n"
+       "answer Finish\nmenu VELM:FolidorPlus5:Booklet\n",
+       "SimpleBooklet"},
+      {"n-up",
+       "answer Next NewDoc=1 UseScale=1\nanswer Next UseMgn=0\nanswer Finish Page=" + Quote("US Letter") +
+           " DoScaling=ToFit\nmenu VELM:FolidorPlus5:nUpPages\n",
+       "Nup"},
   };
   return jobs;
 }
@@ -297,8 +319,8 @@ void Start(PdfhostRun* run) {
     setenv("XDG_CONFIG_HOME", (run->folder + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (run->folder + "/data").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    execl(ZV_BIN_DIR "/pdfhost", "pdfhost", "--headless", "--plugins", ZV_BIN_DIR "/plug_ins", "--script",
-          "script.txt", static_cast<char*>(nullptr));
+    execl(ZV_BIN_DIR "/pdfhost", "pdfhost", "--headless", "--plugins", ZV_BIN_DIR "/plug_ins", "--script", "script.txt",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
 }
@@ -309,8 +331,7 @@ void Finish(PdfhostRun* run, double limitSeconds) {
     int status = 0;
     rusage usage{};
     const pid_t done = wait4(run->pid, &status, WNOHANG, &usage);
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - run->start).count();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - run->start).count();
     if (done == run->pid) {
       run->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       run->peakKiB = usage.ru_maxrss;
@@ -393,8 +414,8 @@ TEST(HostileDocuments, EndCleanlyWithAnImpositionOrAReason) {
     EXPECT_LT(run.peakKiB, 1024L * 1024) << "peak memory " << run.peakKiB / 1024 << " MiB";
     std::string why;
     const bool imposed = IsImposition(run.folder + "/out.pdf", job.command, &why);
-    std::printf("%-28s %-8s status %d, %.1f s, %ld MiB%s%s\n", c.name, job.label, run.status,
-                run.seconds, run.peakKiB / 1024, imposed ? "" : ": ", why.c_str());
+    std::printf("%-28s %-8s status %d, %.1f s, %ld MiB%s%s\n", c.name, job.label, run.status, run.seconds,
+                run.peakKiB / 1024, imposed ? "" : ": ", why.c_str());
     if (imposed && run.status == 0) continue;
     // A failure: its message names the cause. An output that is no
     // imposition may only be the document as it was, saved by the script's

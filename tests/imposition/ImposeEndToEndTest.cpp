@@ -84,8 +84,10 @@ TEST_F(ImposeEndToEnd, NupTwoByTwoScaledOntoLetter) {
   MakeNumberedTextPdf(folder + "/in.pdf", 6, 612, 792);
   // The wizard's last page listed on the way: what its pull-down and radio
   // groups accept.
-  ScriptRun run = RunImposition(folder, "menu VELM:FolidorPlus5:nUpPages\nanswer Next UseScale=1\nanswer Next\nwindows\n"
-                                        "answer Finish Page=" + std::to_string(letter) + "\n");
+  ScriptRun run = RunImposition(folder,
+                                "menu VELM:FolidorPlus5:nUpPages\nanswer Next UseScale=1\nanswer Next\nwindows\n"
+                                "answer Finish Page=" +
+                                    std::to_string(letter) + "\n");
   ASSERT_EQ(run.status, 0) << run.output;
   for (const char* accepted : {"\"A4 (595 x 842 pt)\"", "group PageOrientation values: \"Tall\", \"Wide\", \"Best\"",
                                "group DoScaling values: \"Fixed\", \"ToFit\""})
@@ -121,9 +123,10 @@ TEST_F(ImposeEndToEnd, StepAndRepeatThreeByThreeWithCropMarks) {
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 180, 240);
   // Margins and gutters of 18 points: 3 cells of 180 + 2 gutters fill 576 of
   // the 612 points across, 3 of 240 fill 756 of the 792 down.
-  ScriptRun run = RunImposition(folder, "answer Next\nanswer Next UseMgn=1 201=18 202=18 CropMarks=1\n"
-                              "answer Finish FitAcross=3 FitDown=3 Page=" + std::to_string(letter) +
-                              "\nmenu VELM:FolidorPlus5:StepAndRepeat\n");
+  ScriptRun run = RunImposition(folder,
+                                "answer Next\nanswer Next UseMgn=1 201=18 202=18 CropMarks=1\n"
+                                "answer Finish FitAcross=3 FitDown=3 Page=" +
+                                    std::to_string(letter) + "\nmenu VELM:FolidorPlus5:StepAndRepeat\n");
   ASSERT_EQ(run.status, 0) << run.output;
   ASSERT_TRUE(QpdfCheck(run.result));
   const std::vector<Word> words = WordsOf(run.result);
@@ -156,8 +159,9 @@ TEST_F(ImposeEndToEnd, StepAndRepeatThreeByThreeWithCropMarks) {
 TEST_F(ImposeEndToEnd, SaddleStitchedBookletOfTenPagesIsPaddedToTwelve) {
   const std::string folder = TestFolder("booklet");
   MakeNumberedTextPdf(folder + "/in.pdf", 10, 300, 400);
-  ScriptRun run = RunImposition(folder, "answer Next\nanswer Next\nanswer Next Paginate=Single\nanswer Next\nanswer Finish\n"
-                                 "menu VELM:FolidorPlus5:Booklet\n");
+  ScriptRun run = RunImposition(folder,
+                                "answer Next\nanswer Next\nanswer Next Paginate=Single\nanswer Next\nanswer Finish\n"
+                                "menu VELM:FolidorPlus5:Booklet\n");
   ASSERT_EQ(run.status, 0) << run.output;
   ASSERT_TRUE(QpdfCheck(run.result));
   // 12 pages (two blanks at the end) on 3 sheets, fronts and backs in turn:
@@ -200,7 +204,8 @@ TEST_F(ImposeEndToEnd, BookletWarnsBeforeMarksRunOffTheSheet) {
     MakeNumberedTextPdf(folder + "/in.pdf", 4, 300, 400);
     ScriptRun run = RunImposition(folder, "answer Next Advanced=1 CropMarks=1 Margin=" + std::to_string(c.margin) +
                                               "\nanswer Next\nanswer Next Paginate=Single\nanswer Next\n"
-                                              "answer Finish\n" + c.answer + "menu VELM:FolidorPlus5:Booklet\n");
+                                              "answer Finish\n" +
+                                              c.answer + "menu VELM:FolidorPlus5:Booklet\n");
     ASSERT_EQ(run.status, 0) << run.output;
     const bool warned = run.output.find("marks will run off the sheet") != std::string::npos;
     EXPECT_EQ(warned, c.margin == 18) << run.output;
@@ -234,12 +239,13 @@ TEST_F(ImposeEndToEnd, NupSheetsDrawTheirBackgroundPages) {
       backs.push_back(back);
     }
     MakeFixturePdf(folder + "/back.pdf", backs);
-    ScriptRun run = RunImposition(folder, std::string("menu VELM:FolidorPlus5:nUpPages\nanswer Next UseScale=1 NewDoc=") +
-                                              c.newDoc +
-                                              "\nanswer Next\nanswer - Page=\" More choices...\"\n"
-                                              "answer Next What=NewBackground\nanswer Open file=" + folder +
-                                              "/back.pdf\nanswer - Path=Browse...\nanswer OK Top=E1\n"
-                                              "answer Finish DoScaling=ToFit FitAcross=2 FitDown=1\n");
+    ScriptRun run = RunImposition(
+        folder, std::string("menu VELM:FolidorPlus5:nUpPages\nanswer Next UseScale=1 NewDoc=") + c.newDoc +
+                    "\nanswer Next\nanswer - Page=\" More choices...\"\n"
+                    "answer Next What=NewBackground\nanswer Open file=" +
+                    folder +
+                    "/back.pdf\nanswer - Path=Browse...\nanswer OK Top=E1\n"
+                    "answer Finish DoScaling=ToFit FitAcross=2 FitDown=1\n");
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_TRUE(QpdfCheck(run.result));
     // Two cells a sheet: three sheets on the file's pages A, B and A again.
@@ -297,9 +303,10 @@ TEST_F(ImposeEndToEnd, BookletRefusesABackgroundFileAsItsSheet) {
       std::ofstream(folder + "/config/Velmar/Preferences/vfplus5.xml") << ZvCabToXMLString(settings.get());
       steps = "answer Finish\nmenu VELM:FolidorPlus5:Booklet\n";  // the questions skipped, Next reads Finish
     } else {
-      steps = "menu VELM:FolidorPlus5:Booklet\nanswer Next\nanswer - Sizing=Custom Page=\" More choices...\"\n"
-              "answer Next What=NewBackground\nanswer Open file=" + folder +
-              "/back.pdf\nanswer - Path=Browse...\nanswer OK Top=E1\nanswer Next\n";
+      steps =
+          "menu VELM:FolidorPlus5:Booklet\nanswer Next\nanswer - Sizing=Custom Page=\" More choices...\"\n"
+          "answer Next What=NewBackground\nanswer Open file=" +
+          folder + "/back.pdf\nanswer - Path=Browse...\nanswer OK Top=E1\nanswer Next\n";
     }
     ScriptRun run = RunImposition(folder, steps);
     EXPECT_NE(run.status, 0) << run.output;
@@ -321,10 +328,10 @@ TEST_F(ImposeEndToEnd, BookletSignatureSizeRoundedUpAfterAsking) {
     SCOPED_TRACE(c.typed);
     const std::string folder = TestFolder("bookletsigsize" + std::to_string(c.typed));
     MakeNumberedTextPdf(folder + "/in.pdf", 8, 300, 400);
-    ScriptRun run = RunImposition(folder, "answer Next\nanswer Next\nanswer Next Paginate=Multiple PagesPerSig=" +
-                                              std::to_string(c.typed) +
-                                              "\nanswer OK\nanswer Next\nanswer Finish\n"
-                                              "menu VELM:FolidorPlus5:Booklet\n");
+    ScriptRun run = RunImposition(
+        folder, "answer Next\nanswer Next\nanswer Next Paginate=Multiple PagesPerSig=" + std::to_string(c.typed) +
+                    "\nanswer OK\nanswer Next\nanswer Finish\n"
+                    "menu VELM:FolidorPlus5:Booklet\n");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string question = std::to_string(c.typed) + " pages per signature will not do. Use " +
                                  std::to_string(c.rounded) + " pages per signature instead?";
@@ -363,13 +370,12 @@ TEST_F(ImposeEndToEnd, NupWarnsBeforeMarksRunOffTheSheet) {
     SCOPED_TRACE(c.name);
     const std::string folder = TestFolder("nupmarks" + std::to_string(&c - cases));
     MakeNumberedTextPdf(folder + "/in.pdf", 4, 300, 400);
-    ScriptRun run = RunImposition(folder, std::string("menu VELM:FolidorPlus5:nUpPages\nanswer Next UseScale=1 Trim=") +
-                                              (c.trim ? "1" : "0") + "\nanswer Next UseMgn=1 201=" +
-                                              std::to_string(c.margin) + " 202=0 CropMarks=1\n" +
-                                              (c.align ? std::string("answer Alignment\nanswer OK SheetAlign=") +
-                                                             c.align + "\n"
-                                                       : std::string()) +
-                                              "answer Finish Page=\"US Letter\" DoScaling=Fixed FixedScale=50\n");
+    ScriptRun run = RunImposition(
+        folder,
+        std::string("menu VELM:FolidorPlus5:nUpPages\nanswer Next UseScale=1 Trim=") + (c.trim ? "1" : "0") +
+            "\nanswer Next UseMgn=1 201=" + std::to_string(c.margin) + " 202=0 CropMarks=1\n" +
+            (c.align ? std::string("answer Alignment\nanswer OK SheetAlign=") + c.align + "\n" : std::string()) +
+            "answer Finish Page=\"US Letter\" DoScaling=Fixed FixedScale=50\n");
     ASSERT_EQ(run.status, 0) << run.output;
     const bool warned = run.output.find("the marks will run off the sheet") != std::string::npos;
     EXPECT_EQ(warned, c.warned) << run.output;
@@ -396,7 +402,7 @@ TEST_F(ImposeEndToEnd, ScaledPaneTakesTheGridOfTheScript) {
     int pages;
     int perSheet;  // words on the first sheet
     const char* page2;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"nup3x3", "VELM:FolidorPlus5:nUpPages", 11, 9, ""},
       {"step3x3", "VELM:FolidorPlus5:StepAndRepeat", 2, 9, " UseMgn=1 Margin=18 Gutter=18"},
@@ -406,9 +412,8 @@ TEST_F(ImposeEndToEnd, ScaledPaneTakesTheGridOfTheScript) {
     const std::string folder = TestFolder(c.name);
     MakeNumberedPdf(folder + "/in.pdf", c.pages, 612, 792);
     ScriptRun run = RunImposition(folder, "answer Next UseScale=1\nanswer Next" + std::string(c.page2) +
-                                              "\nanswer Finish Page=" +
-                                              std::to_string(letter) + " DoScaling=ToFit FitAcross=3 FitDown=3\nmenu " +
-                                              c.menu + "\n");
+                                              "\nanswer Finish Page=" + std::to_string(letter) +
+                                              " DoScaling=ToFit FitAcross=3 FitDown=3\nmenu " + c.menu + "\n");
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_TRUE(QpdfCheck(run.result));
     ExpectNoQtNotices(run);
@@ -449,7 +454,7 @@ TEST_F(ImposeEndToEnd, ScriptsFailWithTheStepAndTheCause) {
     std::string steps;
     std::vector<std::string> messages;
     bool saved;  // whether the saveas at the end ran (an unused answer is known only at the end)
-  // clang-format off
+    // clang-format off
   } cases[] = {
       // Page 3 shows two "Set..." buttons (alignment and flow).
       {"ambiguous", "", "answer Next\nanswer Next\nanswer Set...\nmenu VELM:FolidorPlus5:nUpPages\n",
@@ -480,7 +485,8 @@ TEST_F(ImposeEndToEnd, ScriptsFailWithTheStepAndTheCause) {
     ScriptRun run = RunImposition(folder, c.steps);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_NE(run.status, 0) << c.name << "\n" << run.output;
-    for (const std::string& m : c.messages) EXPECT_NE(run.output.find(m), std::string::npos) << c.name << "\n" << run.output;
+    for (const std::string& m : c.messages)
+      EXPECT_NE(run.output.find(m), std::string::npos) << c.name << "\n" << run.output;
     EXPECT_EQ(std::filesystem::exists(run.result), c.saved) << c.name << ": whether the saveas after the failure ran";
     EXPECT_LT(seconds, 30) << c.name;
   }
@@ -493,15 +499,17 @@ TEST_F(ImposeEndToEnd, ABookletKeepsTheSourcesPdfVersion) {
   std::vector<FixturePage> pages;
   for (int i = 1; i <= 4; ++i) {
     FixturePage page;
-    page.dict = "<< /MediaBox [0 0 300 400] /Group << /S /Transparency /CS /DeviceRGB >> /Resources << /Font << /F1 "
-                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /ExtGState << /Half << /ca 0.5 >> >> >> >>";
+    page.dict =
+        "<< /MediaBox [0 0 300 400] /Group << /S /Transparency /CS /DeviceRGB >> /Resources << /Font << /F1 "
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /ExtGState << /Half << /ca 0.5 >> >> >> >>";
     page.contents = {"/Half gs 1 0 0 rg 20 20 260 360 re f BT /F1 48 Tf 130 184 Td (" + std::to_string(i) + ") Tj ET"};
     pages.push_back(page);
   }
   MakeFixturePdf(folder + "/plain.pdf", pages);
   ASSERT_EQ(RunCommand("qpdf --force-version=1.6 '" + folder + "/plain.pdf' '" + folder + "/in.pdf'"), 0);
-  ScriptRun run = RunImposition(folder, "answer Next\nanswer Next\nanswer Next Paginate=Single\nanswer Next\n"
-                                        "answer Finish\nmenu VELM:FolidorPlus5:Booklet\n");
+  ScriptRun run = RunImposition(folder,
+                                "answer Next\nanswer Next\nanswer Next Paginate=Single\nanswer Next\n"
+                                "answer Finish\nmenu VELM:FolidorPlus5:Booklet\n");
   ASSERT_EQ(run.status, 0) << run.output;
   ASSERT_TRUE(QpdfCheck(run.result));
   std::string info;
@@ -516,9 +524,8 @@ TEST_F(ImposeEndToEnd, ABookletKeepsTheSourcesPdfVersion) {
 TEST_F(ImposeEndToEnd, AProtectedDocumentIsRefusedWithItsPermissions) {
   const std::string folder = TestFolder("protected");
   MakeNumberedPdf(folder + "/plain.pdf", 2, 300, 400);
-  ASSERT_EQ(RunCommand("qpdf --encrypt '' owner 256 --modify=none -- '" + folder + "/plain.pdf' '" + folder +
-                       "/in.pdf'"),
-            0);
+  ASSERT_EQ(
+      RunCommand("qpdf --encrypt '' owner 256 --modify=none -- '" + folder + "/plain.pdf' '" + folder + "/in.pdf'"), 0);
   for (const char* item : {"VELM:FolidorPlus5:nUpPages", "VELM:FolidorPlus5:Booklet"}) {
     ScriptRun run = RunImposition(folder, std::string("menu ") + item + "\n");
     EXPECT_NE(run.status, 0) << run.output;
@@ -545,7 +552,7 @@ TEST_F(ImposeEndToEnd, NeverScaleTakesPagesThatFitButForARounding) {
     double width, height;
     std::string sheet;  // the answer of the sheet page
     double sheetWidth;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"A5 on A4 wide", 419.528, 595.2756, "Sizing=A4Wide", 841.89},
       // LibreOffice's A4 on a custom A3 that the size picker turns wide.
@@ -565,7 +572,8 @@ TEST_F(ImposeEndToEnd, NeverScaleTakesPagesThatFitButForARounding) {
     const size_t sizeLine = info.find("Page size:");
     ASSERT_NE(sizeLine, std::string::npos) << info;
     EXPECT_EQ(std::stoi(info.substr(info.find_first_not_of(' ', sizeLine + 10))), static_cast<int>(c.sheetWidth))
-        << c.name << "\n" << info;
+        << c.name << "\n"
+        << info;
     const std::string qdf = folder + "/qdf.pdf";
     ASSERT_EQ(RunCommand("qpdf --qdf --object-streams=disable '" + run.result + "' '" + qdf + "'"), 0);
     std::ifstream file(qdf, std::ios::binary);
@@ -581,8 +589,9 @@ TEST_F(ImposeEndToEnd, NeverScaleTakesPagesThatFitButForARounding) {
 TEST_F(ImposeEndToEnd, NupAtFullSizeTakesPagesOverTheSheetByARounding) {
   const std::string folder = TestFolder("nup-rounding");
   MakeNumberedTextPdf(folder + "/in.pdf", 4, 595.304, 841.89);
-  ScriptRun run = RunImposition(folder, "answer Next UseScale=0\nanswer Next\n"
-                                        "answer Finish Page=A3 PageOrientation=Wide\nmenu VELM:FolidorPlus5:nUpPages\n");
+  ScriptRun run = RunImposition(folder,
+                                "answer Next UseScale=0\nanswer Next\n"
+                                "answer Finish Page=A3 PageOrientation=Wide\nmenu VELM:FolidorPlus5:nUpPages\n");
   ASSERT_EQ(run.status, 0) << run.output;
   ASSERT_TRUE(QpdfCheck(run.result));
   std::string info;
@@ -597,8 +606,9 @@ TEST_F(ImposeEndToEnd, NupAtFullSizeTakesPagesOverTheSheetByARounding) {
 TEST_F(ImposeEndToEnd, NupMarginsLargerThanTheSheetAreRefused) {
   const std::string folder = TestFolder("nup-margins");
   MakeNumberedPdf(folder + "/in.pdf", 4, 612, 792);
-  ScriptRun run = RunImposition(folder, "answer Next UseScale=0\nanswer Next UseMgn=1 Margin=400\n"
-                                        "answer Finish Page=\"US Letter\"\nmenu VELM:FolidorPlus5:nUpPages\n");
+  ScriptRun run = RunImposition(folder,
+                                "answer Next UseScale=0\nanswer Next UseMgn=1 Margin=400\n"
+                                "answer Finish Page=\"US Letter\"\nmenu VELM:FolidorPlus5:nUpPages\n");
   EXPECT_NE(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("the button \"Finish\" is disabled"), std::string::npos) << run.output;
   EXPECT_FALSE(std::filesystem::exists(run.result));
@@ -613,9 +623,10 @@ TEST_F(ImposeEndToEnd, QueuedAnswersReachThePageThatStayedOpen) {
   const std::string folder = TestFolder("queued-subdialog");
   MakeNumberedPdf(folder + "/in.pdf", 4, 306, 396);
   const auto start = std::chrono::steady_clock::now();
-  ScriptRun run = RunImposition(folder, "answer Next UseScale=0\nanswer Next\nanswer Alignment\n"
-                                        "answer OK SheetAlign=C\nanswer Finish Page=\"US Letter\"\n"
-                                        "menu VELM:FolidorPlus5:nUpPages\n");
+  ScriptRun run = RunImposition(folder,
+                                "answer Next UseScale=0\nanswer Next\nanswer Alignment\n"
+                                "answer OK SheetAlign=C\nanswer Finish Page=\"US Letter\"\n"
+                                "menu VELM:FolidorPlus5:nUpPages\n");
   ASSERT_EQ(run.status, 0) << run.output;
   ASSERT_TRUE(QpdfCheck(run.result));
   ZvCabPtr last = RememberedParams(run, "Nup");
@@ -626,8 +637,9 @@ TEST_F(ImposeEndToEnd, QueuedAnswersReachThePageThatStayedOpen) {
   const std::string failing = TestFolder("queued-subdialog-fails");
   MakeNumberedPdf(failing + "/in.pdf", 4, 306, 396);
   const auto begun = std::chrono::steady_clock::now();
-  run = RunImposition(failing, "answer Next UseScale=0\nanswer Next\nanswer Alignment\nanswer OK\n"
-                               "answer Finish NoSuchField=1\nmenu VELM:FolidorPlus5:nUpPages\n");
+  run = RunImposition(failing,
+                      "answer Next UseScale=0\nanswer Next\nanswer Alignment\nanswer OK\n"
+                      "answer Finish NoSuchField=1\nmenu VELM:FolidorPlus5:nUpPages\n");
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.output.find("script.txt:6: answer: the dialog \"N-up pages (3 of 3): sheet and layout\" stayed open "
                             "after the answer of line 4 and cannot take the answer \"Finish\""),
@@ -645,18 +657,20 @@ TEST_F(ImposeEndToEnd, PeelOffChooserRemovesCropMarksAndRunsItsChoice) {
   ASSERT_GE(letter, 0);
   const std::string folder = TestFolder("peel-marks");
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 180, 240);
-  ScriptRun run = RunImposition(folder, "answer Next\nanswer Next UseMgn=1 201=18 202=18 CropMarks=1\n"
-                              "answer Finish FitAcross=3 FitDown=3 Page=" + std::to_string(letter) +
-                              "\nmenu VELM:FolidorPlus5:StepAndRepeat\nwait\n"
-                              "menu VELM:FolidorPlus5:LastTabbedDialog\n"
-                              "shot peel-chooser.png\n"
-                              "answer OK .E1=4\n"
-                              "shot peel-marks.png\n"
-                              "answer OK\n"
-                              "wait\n"
-                              "menu VELM:FolidorPlus5:LastTabbedDialog\n"
-                              "answer OK .E1=1\n"
-                              "answer OK\n");
+  ScriptRun run = RunImposition(folder,
+                                "answer Next\nanswer Next UseMgn=1 201=18 202=18 CropMarks=1\n"
+                                "answer Finish FitAcross=3 FitDown=3 Page=" +
+                                    std::to_string(letter) +
+                                    "\nmenu VELM:FolidorPlus5:StepAndRepeat\nwait\n"
+                                    "menu VELM:FolidorPlus5:LastTabbedDialog\n"
+                                    "shot peel-chooser.png\n"
+                                    "answer OK .E1=4\n"
+                                    "shot peel-marks.png\n"
+                                    "answer OK\n"
+                                    "wait\n"
+                                    "menu VELM:FolidorPlus5:LastTabbedDialog\n"
+                                    "answer OK .E1=1\n"
+                                    "answer OK\n");
   ASSERT_EQ(run.status, 0) << run.output;
   ASSERT_TRUE(QpdfCheck(run.result));
   for (int sheet : {1, 2}) EXPECT_EQ(PageContentText(run.result, sheet).find("VELM_regmark"), std::string::npos);
@@ -668,8 +682,7 @@ TEST_F(ImposeEndToEnd, PeelOffChooserRemovesCropMarksAndRunsItsChoice) {
   std::vector<std::string> commands;
   for (ASInt32 i = 0; SZvCab* record = ZvCabGetCabNumKey(list.get(), i); ++i)
     commands.push_back(ASAtomGetString(ZvCabGetAtom(record, "Command", ASAtomNull)));
-  EXPECT_EQ(commands, (std::vector<std::string>{"StepAndRepeat", "DelMarks", "DelMaskingTape"}))
-      << run.output;
+  EXPECT_EQ(commands, (std::vector<std::string>{"StepAndRepeat", "DelMarks", "DelMaskingTape"})) << run.output;
   // Both are small dialogs, below the size ExpectPicture looks for.
   for (const char* picture : {"/peel-chooser.png", "/peel-marks.png"}) {
     QImage image;

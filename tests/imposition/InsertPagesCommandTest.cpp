@@ -59,13 +59,14 @@ TEST_F(InsertPagesCommand, InitialiseRewritesWhereAndRefusesIntervalsWithoutADoc
     ZvCabPtr params;
     const char* sourceType;
     bool cancelled;
-    const char* where;       // "Where" afterwards
+    const char* where;        // "Where" afterwards
     const char* sourceAfter;  // the process's source type afterwards
   };
   std::vector<Case> cases;
-  cases.push_back({"repeat before current", Params({{"Repeat", "true"}}), "CurrentAVDoc", false, "AfterNum", "CurrentAVDoc"});
-  cases.push_back({"repeat at start", Params({{"Repeat", "true"}, {"Where", "AtStart"}}), "CurrentAVDoc", false, "AtStart",
-                   "CurrentAVDoc"});
+  cases.push_back(
+      {"repeat before current", Params({{"Repeat", "true"}}), "CurrentAVDoc", false, "AfterNum", "CurrentAVDoc"});
+  cases.push_back({"repeat at start", Params({{"Repeat", "true"}, {"Where", "AtStart"}}), "CurrentAVDoc", false,
+                   "AtStart", "CurrentAVDoc"});
   cases.push_back({"repeat at end", Params({{"Repeat", "true"}, {"Where", "AtEnd"}}), "CurrentAVDoc", false, "AfterNum",
                    "CurrentAVDoc"});
   cases.push_back({"no repeat", Params({{"Where", "AtEnd"}}), "CurrentAVDoc", false, "AtEnd", "CurrentAVDoc"});
@@ -98,26 +99,39 @@ TEST_F(InsertPagesCommand, Describer) {
   // A stored step without a count is described as eight pages.
   ZvCabPtr noCount = Params({});
   ZvCabRemove(noCount.get(), "Count");
-  cases.push_back({"count absent", std::move(noCount),
+  cases.push_back({"count absent",
+                   std::move(noCount),
                    {Msg("uivf.iblk.desc.1"), FormatSystemMessage("common.desc.numpages", {8}),
                     size + FormatSystemMessage("common.desc.sameaspage", {1})}});
-  cases.push_back({"after page, current size", Params({{"Where", "AfterNum"}, {"PageNum", nullptr, 4}, {"Count", nullptr, 3}, {"WhatSize", "SameAsCur"}}),
-                   {FormatSystemMessage("uivf.iblk.desc.6", {4}), FormatSystemMessage("common.desc.numpages", {3}),
-                    size + Msg("common.desc.sameascurrent")}});
-  cases.push_back({"unknown relation reads as even", Params({{"Where", "AtEnd"}, {"Condition", "Unless"}, {"ConditionRelation", "Prime"}}),
+  cases.push_back(
+      {"after page, current size",
+       Params({{"Where", "AfterNum"}, {"PageNum", nullptr, 4}, {"Count", nullptr, 3}, {"WhatSize", "SameAsCur"}}),
+       {FormatSystemMessage("uivf.iblk.desc.6", {4}), FormatSystemMessage("common.desc.numpages", {3}),
+        size + Msg("common.desc.sameascurrent")}});
+  cases.push_back({"unknown relation reads as even",
+                   Params({{"Where", "AtEnd"}, {"Condition", "Unless"}, {"ConditionRelation", "Prime"}}),
                    {Msg("uivf.iblk.desc.4"), FormatSystemMessage("common.desc.numpages", {1}),
                     size + FormatSystemMessage("common.desc.sameaspage", {1}),
                     Msg("insert.desc.condition.1") + Msg("insert.condition.2.unless") + Msg("insert.condition.3") +
                         Msg("insert.condition.4.even")}});
-  cases.push_back({"at least, number", Params({{"Where", "AtStart"}, {"Condition", "If"}, {"ConditionRelation", "AtLeast"}, {"ConditionNumber", nullptr, 12}}),
+  cases.push_back({"at least, number",
+                   Params({{"Where", "AtStart"},
+                           {"Condition", "If"},
+                           {"ConditionRelation", "AtLeast"},
+                           {"ConditionNumber", nullptr, 12}}),
                    {Msg("uivf.iblk.desc.3"), FormatSystemMessage("common.desc.numpages", {1}),
                     size + FormatSystemMessage("common.desc.sameaspage", {1}),
                     Msg("insert.desc.condition.1") + Msg("insert.condition.2.if") + Msg("insert.condition.3") +
                         Msg("insert.condition.4.atleast") + "12"}});
-  cases.push_back({"intervals of a file, no condition line", Params({{"Action", "File"}, {"Repeat", "true"}, {"Where", "AfterNum"}, {"RepeatInterval", nullptr, 2}, {"Condition", "If"}}),
+  cases.push_back({"intervals of a file, no condition line",
+                   Params({{"Action", "File"},
+                           {"Repeat", "true"},
+                           {"Where", "AfterNum"},
+                           {"RepeatInterval", nullptr, 2},
+                           {"Condition", "If"}}),
                    {FormatSystemMessage("uivf.iblk.desc.6", {1}),
-                    FormatSystemMessage("common.desc.file", {Msg("common.unknownorbad")}),
-                    Msg("imputil.3.a.3"), FormatSystemMessage("insert.desc.range.50", {2}), Msg("insert.desc.range.51")}});
+                    FormatSystemMessage("common.desc.file", {Msg("common.unknownorbad")}), Msg("imputil.3.a.3"),
+                    FormatSystemMessage("insert.desc.range.50", {2}), Msg("insert.desc.range.51")}});
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DescriptionLines(CmdMgrInsertBlanksDescriber(nullptr, c.params.get())), c.lines);
@@ -127,8 +141,12 @@ TEST_F(InsertPagesCommand, Describer) {
 TEST_F(InsertPagesCommand, AdvancedPartAndOkCheck) {
   EXPECT_FALSE(AnyInsertAdvancedParams(Params({}).get()));
   EXPECT_TRUE(AnyInsertAdvancedParams(Params({{"Condition", "Until"}}).get()));
-  EXPECT_FALSE(AnyInsertAdvancedParams(Params({{"Repeat", "true"}, {"Where", "AfterNum"}, {"PageNum", nullptr, 3}, {"RepeatInterval", nullptr, 3}}).get()));
-  EXPECT_TRUE(AnyInsertAdvancedParams(Params({{"Repeat", "true"}, {"Where", "AfterNum"}, {"PageNum", nullptr, 2}, {"RepeatInterval", nullptr, 3}}).get()));
+  EXPECT_FALSE(AnyInsertAdvancedParams(
+      Params({{"Repeat", "true"}, {"Where", "AfterNum"}, {"PageNum", nullptr, 3}, {"RepeatInterval", nullptr, 3}})
+          .get()));
+  EXPECT_TRUE(AnyInsertAdvancedParams(
+      Params({{"Repeat", "true"}, {"Where", "AfterNum"}, {"PageNum", nullptr, 2}, {"RepeatInterval", nullptr, 3}})
+          .get()));
   EXPECT_TRUE(AnyInsertAdvancedParams(Params({{"Repeat", "true"}, {"Where", "AtStart"}}).get()));
 
   struct Case {
@@ -337,8 +355,8 @@ TEST_F(InsertPagesEndToEnd, AFileThatForbidsCopyingIsNotInserted) {
   const std::string folder = TestFolder("insert-nocopy");
   MakeNumberedPdf(folder + "/in.pdf", 4, 200, 300);
   MakeNumberedPdf(folder + "/plain.pdf", 2, 200, 300);
-  ASSERT_EQ(RunCommand("qpdf --encrypt '' owner 256 --extract=n --assemble=y -- '" + folder + "/plain.pdf' '" +
-                       folder + "/nocopy.pdf'"),
+  ASSERT_EQ(RunCommand("qpdf --encrypt '' owner 256 --extract=n --assemble=y -- '" + folder + "/plain.pdf' '" + folder +
+                       "/nocopy.pdf'"),
             0);
   ScriptRun run = RunImposition(folder,
                                 "menu VELM:FolidorPlus5:InsertBlankPages\n"

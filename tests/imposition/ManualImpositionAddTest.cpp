@@ -99,9 +99,14 @@ TEST_F(ManualAdd, AddModesUseTheFrontOrTheBack) {
   // ToPage 3) mirrors TL to TR; the last page's FrontAndBack (ToPage 4) put only
   // a front on page 3; the other FrontAndBack put BR on page 1 and its mirror
   // BL on page 2.
-  struct Where { int page; const char* box; } where[] = {
-      {4, "/BBox [ 459.00 594.00 612.00 792.00 ]"}, {3, "/BBox [ 0.00 594.00 153.00 792.00 ]"},
-      {1, "/BBox [ 459.00 0.00 612.00 198.00 ]"},   {2, "/BBox [ 0.00 0.00 153.00 198.00 ]"},
+  struct Where {
+    int page;
+    const char* box;
+  } where[] = {
+      {4, "/BBox [ 459.00 594.00 612.00 792.00 ]"},
+      {3, "/BBox [ 0.00 594.00 153.00 792.00 ]"},
+      {1, "/BBox [ 459.00 0.00 612.00 198.00 ]"},
+      {2, "/BBox [ 0.00 0.00 153.00 198.00 ]"},
   };
   for (const Where& w : where) EXPECT_NE(PageContentText(out, w.page).find(w.box), std::string::npos) << w.page;
 }
@@ -171,11 +176,16 @@ TEST(ManualHooks, LogKeepsTheStartAndAddRecordsOfOneTargetAndOtherCommandsEndAct
   SZvCab* state = ManualImpositionPrepareExportCab();
   auto* docA = reinterpret_cast<PDDoc>(0x1000);
   auto* docB = reinterpret_cast<PDDoc>(0x2000);
-  struct Step { PDDoc doc; const char* command; int from; int logged; } steps[] = {
+  struct Step {
+    PDDoc doc;
+    const char* command;
+    int from;
+    int logged;
+  } steps[] = {
       {docA, "ManualImpositionStart", 1, 1},
       {docA, "ManualImpositionAdd", 2, 2},
-      {docA, "Nup", 3, 2},                   // other commands are not logged
-      {docB, "ManualImpositionAdd", 4, 1},   // another target starts a new log
+      {docA, "Nup", 3, 2},                  // other commands are not logged
+      {docB, "ManualImpositionAdd", 4, 1},  // another target starts a new log
   };
   for (const Step& s : steps) {
     ZvCabPtr record(Record(s.command, s.from));

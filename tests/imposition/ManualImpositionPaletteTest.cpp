@@ -49,7 +49,8 @@ std::string PairSteps(const std::string& folder) {
 
 std::string FourCornersSteps() {
   std::string steps = Palette("- E3=1") + Palette("- Scale=50");
-  for (const char* corner : {"TL", "TR", "BL", "BR"}) steps += Palette(std::string("- Corner=") + corner) + Press("\"Add page\"");
+  for (const char* corner : {"TL", "TR", "BL", "BR"})
+    steps += Palette(std::string("- Corner=") + corner) + Press("\"Add page\"");
   return steps;
 }
 
@@ -73,12 +74,11 @@ TEST_F(ManualImpositionPalette, FourCornersThenRepeatFromThePalette) {
   const std::string folder = TestFolder("manual-palette-corners");
   MakeNumberedTextPdf(folder + "/in.pdf", 10, 595, 842);
   std::string out;
-  const int status = RunHeadlessScript(
-      folder,
-      "open in.pdf\n" + PairSteps(folder) + FourCornersSteps() + "shot " + folder +
-          "/palette-main.png ManualImpositionModelessClass\nsaveas corners.pdf\n" + Palette("- E7=1") +
-          Press("Repeat") + "saveas repeated.pdf\nwindows\n",
-      &out);
+  const int status = RunHeadlessScript(folder,
+                                       "open in.pdf\n" + PairSteps(folder) + FourCornersSteps() + "shot " + folder +
+                                           "/palette-main.png ManualImpositionModelessClass\nsaveas corners.pdf\n" +
+                                           Palette("- E7=1") + Press("Repeat") + "saveas repeated.pdf\nwindows\n",
+                                       &out);
   ASSERT_EQ(status, 0) << out;
   // The palette stands on the last sheet the repeat reached.
   EXPECT_NE(out.find("Sheet 3 of"), std::string::npos) << out;
@@ -146,15 +146,15 @@ TEST_F(ManualImpositionPalette, GoingDoubleSidedOnTheLastOddPageAppendsItsBack) 
   const std::string folder = TestFolder("manual-palette-double-sided");
   MakeNumberedTextPdf(folder + "/in.pdf", 4, 595, 842);
   std::string out;
-  ASSERT_EQ(RunHeadlessScript(folder,
-                              "open in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\nwindows\n" + Press("Pick...") +
-                                  Press("\"Use this\"") + Press("Change...") +
-                                  Palette("- NewTarget=1 Sheets=5 Size=\"US Letter\"") + Press("OK") +
-                                  Press("\"Next sheet\"") + Press("\"Next sheet\"") + Press("\"Next sheet\"") +
-                                  Press("\"Next sheet\"") + Palette("- E2=1") +
-                                  Palette("- DoubleSideMode=Horizontal") + "windows\nsaveas target.pdf\n",
-                              &out),
-            0)
+  ASSERT_EQ(
+      RunHeadlessScript(
+          folder,
+          "open in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\nwindows\n" + Press("Pick...") + Press("\"Use this\"") +
+              Press("Change...") + Palette("- NewTarget=1 Sheets=5 Size=\"US Letter\"") + Press("OK") +
+              Press("\"Next sheet\"") + Press("\"Next sheet\"") + Press("\"Next sheet\"") + Press("\"Next sheet\"") +
+              Palette("- E2=1") + Palette("- DoubleSideMode=Horizontal") + "windows\nsaveas target.pdf\n",
+          &out),
+      0)
       << out;
   const size_t first = out.find("class=ManualImpositionModelessClass");
   ASSERT_NE(first, std::string::npos) << out;
@@ -281,7 +281,8 @@ TEST_F(ManualImpositionPalette, ModalAddAndStartDialogsEditSequenceSteps) {
   ASSERT_EQ(RunHeadlessScript(folder,
                               "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
                               "answer \"Add >\" 99=\"Add page to manual imposition\"\nshot " +
-                                  folder + "/manual-add-modal.png\nanswer OK\n"
+                                  folder +
+                                  "/manual-add-modal.png\nanswer OK\n"
                                   "answer \"Add >\" 99=\"Start manual imposition\"\nshot " +
                                   folder + "/manual-start-modal.png\nanswer OK NewTarget=0\nanswer Cancel\nwait\n",
                               &out),
@@ -304,7 +305,8 @@ TEST_F(ManualImpositionPalette, StartReplayedWithAUserMakesTheTargetSheet) {
   ASSERT_EQ(RunHeadlessScript(folder,
                               "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
                               "answer \"Add >\" 99=\"Start manual imposition\"\nwindows\nshot " +
-                                  folder + "/manual-start-offered.png\nanswer OK\n"
+                                  folder +
+                                  "/manual-start-offered.png\nanswer OK\n"
                                   "answer \"Add >\" 99=\"Add page to manual imposition\"\n"
                                   "answer OK FromPage=1 ToPage=1 Corner=TL Scale=50\n"
                                   "answer \"Add >\" 99=\"Add page to manual imposition\"\n"
@@ -317,7 +319,8 @@ TEST_F(ManualImpositionPalette, StartReplayedWithAUserMakesTheTargetSheet) {
   ExpectPicture(folder + "/manual-start-offered.png");
   // The size the Start dialog showed: "... (W x H pt)".
   std::smatch shown;
-  ASSERT_TRUE(std::regex_search(out, shown, std::regex(R"re(list \S+ "[^"]*\((\d+(?:\.\d+)?) x (\d+(?:\.\d+)?) pt\)")re")))
+  ASSERT_TRUE(
+      std::regex_search(out, shown, std::regex(R"re(list \S+ "[^"]*\((\d+(?:\.\d+)?) x (\d+(?:\.\d+)?) pt\)")re")))
       << out;
   const double a = std::stod(shown[1].str()), b = std::stod(shown[2].str());
   const std::string sheets = folder + "/sheets.pdf";
@@ -341,7 +344,8 @@ TEST_F(ManualImpositionPalette, StartReplayedWithAUserMakesTheTargetSheet) {
   std::vector<std::string> commands;
   for (ASInt32 i = 0; SZvCab* record = ZvCabGetCabNumKey(history.get(), i); ++i)
     commands.push_back(ZvCabGetStringR(record, "Command") ? ZvCabGetStringR(record, "Command") : "");
-  EXPECT_EQ(commands, (std::vector<std::string>{"ManualImpositionStart", "ManualImpositionAdd", "ManualImpositionAdd"}));
+  EXPECT_EQ(commands,
+            (std::vector<std::string>{"ManualImpositionStart", "ManualImpositionAdd", "ManualImpositionAdd"}));
 }
 
 TEST_F(ManualImpositionPalette, DescribersSayWhatTheStepDoes) {
@@ -388,8 +392,8 @@ TEST(ManualImpositionPairing, TargetHistoryMadeFromTheSourcesAlone) {
   MakeNumberedTextPdf(folder + "/t.pdf", 2, 612, 792);
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 595, 842);
   std::string out;
-  ASSERT_EQ(RunHeadlessScript(folder, "open t.pdf\nanswer 2\nmenu VELM:FolidorPlus5:ReversePages\nwait\nsaveas target.pdf\n",
-                              &out),
+  ASSERT_EQ(RunHeadlessScript(
+                folder, "open t.pdf\nanswer 2\nmenu VELM:FolidorPlus5:ReversePages\nwait\nsaveas target.pdf\n", &out),
             0)
       << out;
   {
@@ -399,13 +403,13 @@ TEST(ManualImpositionPairing, TargetHistoryMadeFromTheSourcesAlone) {
     ASSERT_TRUE(list);
     EXPECT_EQ(ZvCabArrayMaxKey(list.get()), 0);
   }
-  ASSERT_EQ(RunHeadlessScript(folder,
-                              "open target.pdf\nopen in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\n" +
-                                  Press("Pick...") + Press("\"Use this\"") + Press("Change...") +
-                                  Palette("- NewTarget=0") + Press("\"Next document\"") + Press("OK") +
-                                  Press("\"Show target\"") + "saveas paired.pdf\n",
-                              &out),
-            0)
+  ASSERT_EQ(
+      RunHeadlessScript(folder,
+                        "open target.pdf\nopen in.pdf\nmenu VELM:FolidorPlus5:ManualImposition\n" + Press("Pick...") +
+                            Press("\"Use this\"") + Press("Change...") + Palette("- NewTarget=0") +
+                            Press("\"Next document\"") + Press("OK") + Press("\"Show target\"") + "saveas paired.pdf\n",
+                        &out),
+      0)
       << out;
   DocPtr paired = OpenPdf(folder + "/paired.pdf");
   ASSERT_TRUE(paired);

@@ -314,13 +314,15 @@ TEST(ManualParams, CompletenessOfARepeatResult) {
   } const cases[] = {
       {"all there",
        [](SZvCab* c) {
-         for (const char* key : {"ManPages", "ManFirstSheet", "ManAddSheets", "ManOverlayedSheets"}) ZvCabPutInt(c, key, 0);
+         for (const char* key : {"ManPages", "ManFirstSheet", "ManAddSheets", "ManOverlayedSheets"})
+           ZvCabPutInt(c, key, 0);
          ZvCabPutStringCopy(c, "GroupID", "g");
        },
        true},
       {"no group",
        [](SZvCab* c) {
-         for (const char* key : {"ManPages", "ManFirstSheet", "ManAddSheets", "ManOverlayedSheets"}) ZvCabPutInt(c, key, 0);
+         for (const char* key : {"ManPages", "ManFirstSheet", "ManAddSheets", "ManOverlayedSheets"})
+           ZvCabPutInt(c, key, 0);
        },
        false},
       {"a count stored as a real",
@@ -350,9 +352,9 @@ TEST(ManualParams, CompletenessOfARepeatResult) {
 TEST(ManualParams, DefaultsKeepTheirStoredForm) {
   UseEnglishMessages();
   ZvCabPtr add(NewCmdMgrForManualImpositionAdd());
-  EXPECT_EQ(Sorted(EntriesOf(ZvCabGetCab(add.get(), "DefaultParams"))),
-            Sorted({"XOff 4 0.000000", "YOff 4 0.000000", "Corner 3 TL", "Rotate 3 R0", "Crop 1 false",
-                    "Scale 4 1.000000"}));
+  EXPECT_EQ(
+      Sorted(EntriesOf(ZvCabGetCab(add.get(), "DefaultParams"))),
+      Sorted({"XOff 4 0.000000", "YOff 4 0.000000", "Corner 3 TL", "Rotate 3 R0", "Crop 1 false", "Scale 4 1.000000"}));
   ZvCabPtr start(NewCmdMgrForManualImpositionStart());
   EXPECT_EQ(Sorted(EntriesOf(ZvCabGetCab(start.get(), "DefaultParams"))), Sorted({"NewTarget 1 true", "Sheets 2 1"}));
 }

@@ -54,7 +54,10 @@ ZvCabPtr History(const std::vector<SAdd>& adds, bool start = true) {
 TEST(ManualPlacement, RectangleForEachCornerOfAQuarterTurnedA4OnLetter) {
   // Half-size A4 turned a quarter: 420.9 wide, 297.6 high, 10 in and 20 up/down.
   const double w = kA4H * 0.5, h = kA4W * 0.5;
-  struct Case { EWhichCorner corner; double left, bottom; } cases[] = {
+  struct Case {
+    EWhichCorner corner;
+    double left, bottom;
+  } cases[] = {
       {kCornerTL, 10, kLetterH - 20 - h},
       {kCornerTR, kLetterW - 10 - w, kLetterH - 20 - h},
       {kCornerBL, 10, 20},
@@ -86,8 +89,11 @@ TEST(ManualPlacement, HugeValuesClampInsteadOfOverflowing) {
 }
 
 TEST(ManualPlacement, AddModeChoosesTheSideOfTheSheet) {
-  struct Case { EManualAddMode mode; int toPage, expected; } cases[] = {
-      {kAddSingleSided, 3, 3}, {kAddSingleSided, 4, 4}, {kAddBackOnly, 3, 4},  {kAddBackOnly, 4, 4},
+  struct Case {
+    EManualAddMode mode;
+    int toPage, expected;
+  } cases[] = {
+      {kAddSingleSided, 3, 3}, {kAddSingleSided, 4, 4}, {kAddBackOnly, 3, 4},     {kAddBackOnly, 4, 4},
       {kAddFrontOnly, 4, 3},   {kAddFrontOnly, 3, 3},   {kAddFrontAndBack, 4, 3}, {kAddFrontAndBack, 1, 1},
   };
   for (const Case& c : cases)
@@ -95,7 +101,12 @@ TEST(ManualPlacement, AddModeChoosesTheSideOfTheSheet) {
 }
 
 TEST(ManualPlacement, BackMirrorsTheFront) {
-  struct Case { EManualMirrorMode mirror; EWhichCorner corner; EWhatRotate rotate, rotateBack; EWhichCorner back; } cases[] = {
+  struct Case {
+    EManualMirrorMode mirror;
+    EWhichCorner corner;
+    EWhatRotate rotate, rotateBack;
+    EWhichCorner back;
+  } cases[] = {
       {kMirrorHorizontal, kCornerTL, kRotate90, kRotate270, kCornerTR},
       {kMirrorNone, kCornerTL, kRotate90, kRotate270, kCornerTR},
       {kMirrorNone, kCornerBR, kRotate0, kRotate0, kCornerBL},
@@ -122,7 +133,11 @@ TEST(ManualPlacement, EnumsReadFromAtomsWithTheFirstAsFallback) {
 }
 
 TEST(ManualPlacement, NextOrNewSheetPageCounts) {
-  struct Case { int page; bool doubleSided; int next, needed; } cases[] = {
+  struct Case {
+    int page;
+    bool doubleSided;
+    int next, needed;
+  } cases[] = {
       {5, false, 6, 6}, {1, false, 2, 2}, {3, true, 5, 6}, {4, true, 5, 6}, {1, true, 3, 4},
   };
   for (const Case& c : cases) {
@@ -182,8 +197,11 @@ TEST(ManualPalette, SheetMovesOnModeChangeRepeatAndAdd) {
     ASInt32 fromPage;
     EManualAddMode mode;
     ASInt32 after;
-  } const adds[] = {{1, kAddSingleSided, 2}, {3, kAddFrontOnly, 4}, {3, kAddBackOnly, 4},
-                    {3, kAddFrontAndBack, 5}, {0, kAddSingleSided, 1}};
+  } const adds[] = {{1, kAddSingleSided, 2},
+                    {3, kAddFrontOnly, 4},
+                    {3, kAddBackOnly, 4},
+                    {3, kAddFrontAndBack, 5},
+                    {0, kAddSingleSided, 1}};
   for (const AddCase& c : adds) EXPECT_EQ(ManualSourcePageAfterAdd(c.fromPage, c.mode), c.after) << c.fromPage;
 }
 
@@ -192,7 +210,10 @@ TEST(ManualPlacement, GroupIdMarksAreCutTo49Characters) {
   for (const char* bad : {"", "0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5b)d9cb-469f-a165-70867728950e", "x"})
     EXPECT_FALSE(ManualGroupIdIsValid(bad)) << bad;
   const std::string longId(60, 'a');
-  struct Case { const char* id; std::string mark; } cases[] = {
+  struct Case {
+    const char* id;
+    std::string mark;
+  } cases[] = {
       {"0f8fad5b-d9cb-469f-a165-70867728950e", "/GroupID (0f8fad5b-d9cb-469f-a165-70867728950e)"},
       {"a(b)\\", "/GroupID (a\\(b\\)\\\\)"},
       {"", "/GroupID ()"},
@@ -209,10 +230,13 @@ TEST(ManualPlacement, GroupIdMarksAreCutTo49Characters) {
 }
 
 TEST(ManualHistory, AddRecordIndicesByMode) {
-  struct Case { const char* mode; int to; ASInt32 low, high, lowOnly; } cases[] = {
-      {nullptr, 3, 2, 2, 2},        {"FrontOnly", 3, 2, 2, 2},    {"FrontOnly", 4, 2, 2, 3},
-      {"BackOnly", 3, 3, 3, 2},     {"BackOnly", 4, 3, 3, 3},     {"FrontAndBack", 4, 2, 3, 3},
-      {"FrontAndBack", 1, 0, 1, 0},
+  struct Case {
+    const char* mode;
+    int to;
+    ASInt32 low, high, lowOnly;
+  } cases[] = {
+      {nullptr, 3, 2, 2, 2},    {"FrontOnly", 3, 2, 2, 2},    {"FrontOnly", 4, 2, 2, 3},    {"BackOnly", 3, 3, 3, 2},
+      {"BackOnly", 4, 3, 3, 3}, {"FrontAndBack", 4, 2, 3, 3}, {"FrontAndBack", 1, 0, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode ? c.mode : "none") + " " + std::to_string(c.to));
@@ -237,10 +261,14 @@ TEST(ManualHistory, AddRecordIndicesByMode) {
 }
 
 TEST(ManualHistory, RunStopsAtTheStartAndReadsStepsRoundedToWholeSheets) {
-  struct Case { std::vector<SAdd> adds; ASInt32 sourceStep, targetStep; bool doubleSided; } cases[] = {
+  struct Case {
+    std::vector<SAdd> adds;
+    ASInt32 sourceStep, targetStep;
+    bool doubleSided;
+  } cases[] = {
       {{{1, 1, nullptr}, {2, 1, nullptr}, {3, 1, nullptr}, {4, 1, nullptr}}, 4, 1, false},
       {{{1, 1, "FrontOnly"}, {2, 2, "BackOnly"}}, 2, 2, true},
-      {{{1, 1, "FrontOnly"}}, 2, 2, true},                  // odd steps rise to a whole sheet
+      {{{1, 1, "FrontOnly"}}, 2, 2, true},  // odd steps rise to a whole sheet
       {{{1, 1, "FrontAndBack"}, {3, 3, "FrontOnly"}}, 4, 4, true},
       {{{2, 1, nullptr}, {3, 2, nullptr}}, 2, 2, false},
   };

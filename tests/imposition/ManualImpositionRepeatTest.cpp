@@ -258,10 +258,10 @@ TEST_F(ManualRepeatAndUndo, RepeatPlacesTheRestInThePatternAndUndoTakesItBack) {
 TEST_F(ManualRepeatAndUndo, RefusedAndStoppedRepeatsAreRecordedWithoutResult) {
   struct Case {
     const char* name;
-    bool twice;                  // repeat, then repeat again
-    int pagesAfter;              // the target's pages at the end
-    size_t repeatRecords;        // repeat records in the history
-    const char* alert;           // the last alert
+    bool twice;            // repeat, then repeat again
+    int pagesAfter;        // the target's pages at the end
+    size_t repeatRecords;  // repeat records in the history
+    const char* alert;     // the last alert
   } const cases[] = {
       {"second repeat", true, 3, 2, "Already used repeat on this file"},
       {"failed part way", false, 1, 1, nullptr},
@@ -447,7 +447,9 @@ TEST_F(ManualRepeatAndUndo, NextOrNewSheetAndItsUndoOnADoubleSidedTarget) {
   SZvCab* state = ManualImpositionState();
   ZvCabPutAtom(state, "DoubleSideMode", ASAtomFromString("Vertical"));
   ZvCabPutBool(state, "NewTarget", false);
-  struct Step { int toPage, next, pages; } const steps[] = {{3, 5, 6}, {5, 7, 8}};
+  struct Step {
+    int toPage, next, pages;
+  } const steps[] = {{3, 5, 6}, {5, 7, 8}};
   for (const Step& s : steps) {
     ZvCabPutInt(state, "ToPage", s.toPage);
     ASSERT_TRUE(ManualNextOrNewSheetActionV4(nullptr, target.get(), state, nullptr, false));
@@ -534,7 +536,8 @@ TEST_F(ManualRepeatAndUndo, ABatchReplayAppendsTheSheetsAndDeletesTheSourcePages
   ZvCabArrayPutCab(list.get(), 5, Record("ManualImpositionRepeat", ZvCabNewInner()));
   ZvCabPtr play(ZvCabNewInner());
   ZvCabPutStringCopy(play.get(), "Caller", "Velm:PlaybackItem");
-  EXPECT_TRUE(ReplayCommandListOnPDDocInplace(list.get(), doc.get(), play.get())) << (alerts.Texts().empty() ? "" : alerts.Texts()[0]);
+  EXPECT_TRUE(ReplayCommandListOnPDDocInplace(list.get(), doc.get(), play.get()))
+      << (alerts.Texts().empty() ? "" : alerts.Texts()[0]);
   ASInt32 held = -1;
   EXPECT_FALSE(ManualImpositionInSourceInTarget(&held));
   // The six source pages are gone; the sheet and the one the repeat appended stay.

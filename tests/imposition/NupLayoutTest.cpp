@@ -34,7 +34,9 @@ struct Layout {
     info.pageSizesUniform = 1;
   }
   ~Layout() { NupInfoFreePageSizes(&info); }
-  ENupLayoutFailure Decide(SNupSpacing* chosen = nullptr) { return NupDecideLayout(params.get(), {&info, &cache}, chosen); }
+  ENupLayoutFailure Decide(SNupSpacing* chosen = nullptr) {
+    return NupDecideLayout(params.get(), {&info, &cache}, chosen);
+  }
 };
 
 SZvCab* BlankSheetParams(double width, double height, const char* orientation, int across, int down) {
@@ -83,8 +85,8 @@ TEST_F(NupLayout, ChoosesBetweenTheTallAndTheWideCandidate) {
   };
   for (const DecisionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Layout layout(BlankSheetParams(c.sheetWidth, c.sheetHeight, c.orientation, c.across, c.down), c.pages,
-                  c.pageWidth, c.pageHeight);
+    Layout layout(BlankSheetParams(c.sheetWidth, c.sheetHeight, c.orientation, c.across, c.down), c.pages, c.pageWidth,
+                  c.pageHeight);
     SNupSpacing chosen{};
     ASSERT_EQ(layout.Decide(&chosen), kNupLayoutOk);
     EXPECT_EQ(layout.info.spacing.sheetWidth, Pt(c.chosenWidth));

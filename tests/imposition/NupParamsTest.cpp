@@ -37,7 +37,7 @@ TEST_F(NupParams, MarginsBecomeFixedPointClampedOnBothSides) {
   struct Case {
     double points;
     ASInt32 fixed;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {0, 0},
       {10, 10 * 65536},
@@ -77,7 +77,7 @@ TEST_F(NupParams, DoublesToIntegersClampOnBothSides) {
   struct Case {
     double value;
     ASInt32 expected;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {0, 0}, {2.9, 2}, {-2.9, -2}, {2147483646.5, 2147483646}, {3e9, kMaxFixed}, {-3e9, kMinFixed},
       {std::numeric_limits<double>::infinity(), kMaxFixed}, {-std::numeric_limits<double>::infinity(), kMinFixed},
@@ -93,7 +93,7 @@ TEST_F(NupParams, GutterLists) {
     const char* text;  // null: absent
     ASInt32 count;
     ASInt32 first, last;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"absent", nullptr, 1, 0, 0},
       {"empty", "", 1, 0, 0},
@@ -151,7 +151,7 @@ TEST_F(NupParams, AtomsFallBackAndAreWrittenInTheirCurrentForm) {
     ASInt32 readOrientation, readScaling;
     const char* writtenOrientation;
     const char* writtenScaling;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"Tall", "ToFit", kNupTall, kNupToFit, "Tall", "ToFit"},
       {"Wide", "Fixed", kNupWide, kNupFixed, "Wide", "Fixed"},
@@ -232,7 +232,7 @@ TEST_F(NupParams, RequiresLabel) {
     const char* mode;
     bool evenMirror;
     const char* label;  // null: none
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"None", false, nullptr},
       {"None", true, "vf3alphabase[VF 3.0/VBF 3.0 alpha]"},
@@ -245,14 +245,10 @@ TEST_F(NupParams, RequiresLabel) {
     ZvCabPutBool(params.get(), "EvenMirrorVertical", c.evenMirror);
     NupSetRequires(params.get());
     const char* label = ZvCabGetString(params.get(), "Requires");
-    if (c.label)
-      EXPECT_STREQ(label, c.label);
-    else
-      EXPECT_EQ(label, nullptr);
+    if (c.label) EXPECT_STREQ(label, c.label);
+    else EXPECT_EQ(label, nullptr);
   }
 }
-
-
 
 TEST_F(NupParams, StoredValuesBeyondTheDialogsRangesAreClampedPerKey) {
   struct Case {
@@ -260,7 +256,7 @@ TEST_F(NupParams, StoredValuesBeyondTheDialogsRangesAreClampedPerKey) {
     bool integer;
     double stored;
     double used;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"FitAcross", true, 1000000, 100},  {"FitAcross", true, -5, 0},       {"FitAcross", true, 7, 7},
       {"FitDown", true, 2147483647, 100}, {"FixedScale", false, -1, 0.01},  {"FixedScale", false, 1e300, 100},
@@ -312,7 +308,8 @@ TEST_F(NupParams, TypedParametersRoundTrip) {
     void (*fill)(SZvCab* cab);
   } cases[] = {
       {"empty", [](SZvCab*) {}},
-      {"defaults", [](SZvCab* cab) {
+      {"defaults",
+       [](SZvCab* cab) {
          ZvCabPtr defaults(NupDefaultParams());
          SNupParams::FromCab(defaults.get()).ToCab(cab);
        }},

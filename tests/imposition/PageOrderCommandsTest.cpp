@@ -39,8 +39,8 @@ TEST_F(PageOrderCommands, EvenOddOkCheck) {
   struct Case {
     const char* action;
     bool newDoc, reverseEven, flipEven, interactive;
-    int pages;       // the front document's page count (-1: none)
-    int button;      // the answer to a question
+    int pages;   // the front document's page count (-1: none)
+    int button;  // the answer to a question
     bool ok;
     const char* key;  // the message shown (null: none)
   } const cases[] = {

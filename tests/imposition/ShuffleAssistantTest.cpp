@@ -55,7 +55,7 @@ TEST_F(ShuffleAssistant, EveryRecognisedLayoutWritesItsRule) {
     int yesGroup;
     const char* noRule = nullptr;  // the rule when No answers the question
     int noGroup = 0;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"2 x 2 holding the document", {2, 2, {1, 3, 2, 4}, 4}, ShuffleClassSingleSided, "Normal", false, "1 3 2 4 ", 4},
       {"rows mirroring partners, one pass either way", {2, 2, {1, 2, 3, 4}, 4}, ShuffleClassSingleSided, "Normal", true,
@@ -112,7 +112,7 @@ TEST_F(ShuffleAssistant, GridsItCannotTurnIntoARuleAreRefused) {
     const char* name;
     Grid grid;
     std::string message;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"an empty cell", {1, 2, {1, 0}, 4}, Msg("uivf.shuf.assistant.11")},
       {"a cell that is no number", {1, 2, {-1, 2}, 4}, Msg("uivf.shuf.assistant.11")},
@@ -153,9 +153,9 @@ TEST_F(ShuffleAssistant, ARuleLongerThanTheEngineTakesIsRefused) {
   ASSERT_EQ(ClassifyInputWrapper(grid.get(), &type, message, sizeof message), ShuffleClassNSided);
   ZvCabPtr target(ZvCabNewInner());
   EXPECT_FALSE(ShuffleAssistantConvertToRule(grid.get(), target.get(), message, sizeof message));
-  EXPECT_EQ(std::string(message), FormatSystemMessage("uivf.shuf.assistant.toolong",
-                                                      {static_cast<int>(kOrderListMaxEntries),
-                                                       static_cast<int>(kOrderListMaxPage)}));
+  EXPECT_EQ(std::string(message),
+            FormatSystemMessage("uivf.shuf.assistant.toolong",
+                                {static_cast<int>(kOrderListMaxEntries), static_cast<int>(kOrderListMaxPage)}));
   EXPECT_FALSE(ZvCabKnown(target.get(), "Order"));
 }
 
@@ -163,7 +163,7 @@ TEST_F(ShuffleAssistant, DialogOneRefusesSizesAndPageCounts) {
   struct Case {
     int rows, cols, pages;
     const char* key;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {0, 2, 8, "uivf.shuf.assistant.4"},  {9, 2, 36, "uivf.shuf.assistant.4"},
       {2, 0, 8, "uivf.shuf.assistant.5"},  {2, 9, 36, "uivf.shuf.assistant.5"},
@@ -184,8 +184,12 @@ TEST_F(ShuffleAssistant, CellsStoreNumbersAndShowQuestionMarks) {
     const char* text;
     bool ok;
     ASInt32 value;
-  } cases[] = {{"", true, 0},       {"?", true, 0},          {"12x", true, 12},
-               {"abc", false, -1},  {"7  ", true, 7},        {"-3", false, -1},
+  } cases[] = {{"", true, 0},
+               {"?", true, 0},
+               {"12x", true, 12},
+               {"abc", false, -1},
+               {"7  ", true, 7},
+               {"-3", false, -1},
                {"99999999999", true, static_cast<ASInt32>(kShuffleGridMaxCell)}};
   for (const Case& c : cases) {
     ASInt32 value = 99;
@@ -203,7 +207,7 @@ TEST_F(ShuffleAssistant, LivePreviewShowsPartnersBehindAndPagesBeyondTheDocument
     Grid grid;
     const char* front;
     const char* back;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"a page beyond the document", {1, 2, {1, 9}, 8}, " 1 r9", " r10 2"},
       {"empty and unreadable cells", {1, 2, {0, -1}, 8}, " ? r?", " r? ?"},
@@ -286,7 +290,7 @@ TEST_F(ShuffleAssistant, RulesTheAssistantWroteGoBackToTheirGrid) {
     Grid grid;
     const char* type;
     int pageCount;  // given to the conversion
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"backs", {1, 2, {1, 3}, 4}, "Normal", 4},
       {"turned cells", {1, 2, {1, 3}, 4, {0}, true}, "Normal", 4},
@@ -325,7 +329,7 @@ TEST_F(ShuffleAssistant, RulesOfOtherShapesStayRules) {
     int groupSize;
     const char* type;
     int rows, cols;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"a blank page", "1 x 3 4", 4, "Normal", 2, 2},
       {"a page missing from the group", "1 2 3", 4, "Normal", 1, 3},
@@ -345,7 +349,8 @@ TEST_F(ShuffleAssistant, RulesOfOtherShapesStayRules) {
   ZvCabPtr grid(ZvCabNewInner());
   ASInt32 pages = 0;
   EXPECT_FALSE(ShuffleRuleConvertToAssistant(RuleParams("1 2 3 4", 4, "Normal").get(), grid.get(), 9, 9, 0, &pages));
-  EXPECT_FALSE(ShuffleRuleConvertToAssistant(RuleParams("1 2 3 4", 4, "CutStacksSingle").get(), grid.get(), 2, 2, 0, &pages));
+  EXPECT_FALSE(
+      ShuffleRuleConvertToAssistant(RuleParams("1 2 3 4", 4, "CutStacksSingle").get(), grid.get(), 2, 2, 0, &pages));
   EXPECT_EQ(ZvCabNumEntries(grid.get()), 0);
 }
 

@@ -83,13 +83,16 @@ TEST_F(ShuffleEndToEnd, RuleWrittenByTheAssistantFromAGrid) {
     const std::string folder = TestFolder(c.name);
     MakeNumberedPdf(folder + "/in.pdf", kPages, 300, 400);
     const std::string shot = std::string("shot ") + c.name;
-    ScriptRun run = RunImposition(folder, "menu VELM:FolidorPlus5:ShufflePagesForImposing\n"
-                                          "answer Assistant…\n" +
-                                              shot + "-1.png\n"
-                                              "answer Next PreviewRows=1 PreviewCols=2\n" +
-                                              shot + "-2.png\n"
-                                              "answer Finish 0=16 1=1\n" +
-                                              c.lastStep);
+    ScriptRun run = RunImposition(folder,
+                                  "menu VELM:FolidorPlus5:ShufflePagesForImposing\n"
+                                  "answer Assistant…\n" +
+                                      shot +
+                                      "-1.png\n"
+                                      "answer Next PreviewRows=1 PreviewCols=2\n" +
+                                      shot +
+                                      "-2.png\n"
+                                      "answer Finish 0=16 1=1\n" +
+                                      c.lastStep);
     ExpectShuffled(run, c.order);
     for (const char* page : {"-1.png", "-2.png"}) ExpectPicture(folder + "/" + c.name + page);
     const bool warned = run.output.find(GetSystemMessage("uivf.shuf.assistant.warning")) != std::string::npos;

@@ -38,4 +38,3 @@ class AlertAnswers {
   static inline std::vector<std::string> gTexts;
   SAutoMessageState saved_{};
 };
-

@@ -35,9 +35,7 @@ ASFixedRect Fixed(const Box& b) {
                      static_cast<ASFixed>(b[2] * 65536), static_cast<ASFixed>(b[1] * 65536)};
 }
 
-Box Points(const ASFixedRect& r) {
-  return {r.left / 65536.0, r.bottom / 65536.0, r.right / 65536.0, r.top / 65536.0};
-}
+Box Points(const ASFixedRect& r) { return {r.left / 65536.0, r.bottom / 65536.0, r.right / 65536.0, r.top / 65536.0}; }
 
 void ExpectBox(const Box& actual, const Box& expected, const std::string& what) {
   ASSERT_EQ(actual.size(), 4u) << what;
@@ -67,7 +65,7 @@ TEST(SplitTiles, GridsAndLists) {
     SSplitSettings settings;
     Box trim, bleed;
     std::vector<Box> crops, trims;  // trims empty: every trim equals its crop
-  // clang-format off
+    // clang-format off
   } const cases[] = {
       {"1 x 2 spread", Grid(1, 2, 0, false), {0, 0, 1224, 792}, {0, 0, 1224, 792},
        {{0, 0, 612, 792}, {612, 0, 1224, 792}}, {}},
@@ -108,12 +106,12 @@ TEST(SplitTiles, HugeValuesSaturateAndTinyListsAreRefused) {
   std::vector<SSplitTile> tiles;
   const char* error = nullptr;
   // A 0.01-point width on a 1000-point page would make 100,000 columns.
-  EXPECT_FALSE(SplitTilesForPage(Lists({0.01}, {1000}), Fixed({0, 0, 1000, 1000}), Fixed({0, 0, 1000, 1000}),
-                                 &tiles, &error));
+  EXPECT_FALSE(
+      SplitTilesForPage(Lists({0.01}, {1000}), Fixed({0, 0, 1000, 1000}), Fixed({0, 0, 1000, 1000}), &tiles, &error));
   EXPECT_STREQ(error, "splitpages.error.badwidthsorheights");
   // An overlap far beyond the fixed range keeps every edge inside it.
-  ASSERT_TRUE(SplitTilesForPage(Grid(1, 2, 1e12, false), Fixed({0, 0, 1224, 792}), Fixed({0, 0, 1224, 792}),
-                                &tiles, &error));
+  ASSERT_TRUE(
+      SplitTilesForPage(Grid(1, 2, 1e12, false), Fixed({0, 0, 1224, 792}), Fixed({0, 0, 1224, 792}), &tiles, &error));
   ASSERT_EQ(tiles.size(), 2u);
   EXPECT_EQ(tiles[0].crop.right, 0x7FFFFFFF);
   EXPECT_EQ(tiles[1].crop.left, static_cast<ASFixed>(-0x7FFFFFFF - 1));
@@ -127,7 +125,7 @@ TEST(SplitSettings, ReadingAndLimits) {
     int rows, cols;       // stored (0: absent)
     const char* error;    // null: accepted
     int wantRows, wantCols;
-  // clang-format off
+    // clang-format off
   } const cases[] = {
       {nullptr, nullptr, nullptr, 0, 0, nullptr, 1, 2},
       {"RowsAndCols", nullptr, nullptr, -3, 400, nullptr, 1, 25},
@@ -214,10 +212,11 @@ class SplitPages : public ::testing::Test {
 TEST_F(SplitPages, BoxesInTheDocument) {
   const std::string folder = TestFolder("split-boxes");
   std::vector<FixturePage> pages(3);
-  pages[0].dict = "<< /MediaBox [0 0 1224 792] >>";                                        // a spread
-  pages[1].dict = "<< /MediaBox [0 0 612 792] >>";                                         // portrait
+  pages[0].dict = "<< /MediaBox [0 0 1224 792] >>";                                                // a spread
+  pages[1].dict = "<< /MediaBox [0 0 612 792] >>";                                                 // portrait
   pages[2].dict = "<< /MediaBox [0 0 630 630] /TrimBox [9 9 621 621] /BleedBox [0 0 630 630] >>";  // square, bled
-  for (int i = 0; i < 3; ++i) pages[static_cast<std::size_t>(i)].contents = {"BT /F1 48 Tf 100 100 Td (" + std::to_string(i + 1) + ") Tj ET"};
+  for (int i = 0; i < 3; ++i)
+    pages[static_cast<std::size_t>(i)].contents = {"BT /F1 48 Tf 100 100 Td (" + std::to_string(i + 1) + ") Tj ET"};
   const std::string in = MakeFixturePdf(folder + "/in.pdf", pages);
   ZvCabPtr params(ZvCabNewInner());
   ZvCabPutBool(params.get(), "OnlyWide", true);
@@ -297,7 +296,7 @@ TEST_F(SplitPages, OkCheck) {
     int selected, front, button;
     bool ok;
     const char* key;  // the message shown (null: none)
-  // clang-format off
+    // clang-format off
   } const cases[] = {
       {"nothing selected", false, "AllDoc", true, 0, 4, 1, false, "uiimp.5.willtrimnopages"},
       {"nothing selected, no user", false, "AllDoc", false, 0, -1, 1, true, nullptr},
@@ -352,21 +351,21 @@ TEST_F(SplitPages, Describer) {
   const std::string yes = Msg("common.yesword"), no = Msg("common.noword");
   ZvCabPtr params(ZvCabNewInner());
   // Absent settings: in place, one row of two columns.
-  EXPECT_EQ(DescriptionLines(CmdMgrSplitterDescriber(nullptr, params.get())),
-            (std::vector<std::string>{FormatSystemMessage("splitpages.desc.cols", {2}),
-                                      FormatSystemMessage("splitpages.desc.rows", {1}),
-                                      FormatSystemMessage("splitpages.desc.overlap", {0.0}),
-                                      FormatSystemMessage("splitpages.desc.bleed", {no}),
-                                      FormatSystemMessage("splitpages.desc.onlywide", {no})}));
+  EXPECT_EQ(
+      DescriptionLines(CmdMgrSplitterDescriber(nullptr, params.get())),
+      (std::vector<std::string>{
+          FormatSystemMessage("splitpages.desc.cols", {2}), FormatSystemMessage("splitpages.desc.rows", {1}),
+          FormatSystemMessage("splitpages.desc.overlap", {0.0}), FormatSystemMessage("splitpages.desc.bleed", {no}),
+          FormatSystemMessage("splitpages.desc.onlywide", {no})}));
   ZvCabPutBool(params.get(), "NewDoc", true);
   ZvCabPutAtom(params.get(), "Mode", ASAtomFromString("WidthsAndHeights"));
   ZvCabPutStringCopy(params.get(), "Widths", "300 200 ");
   ZvCabPutStringCopy(params.get(), "Heights", "100 ");
   ZvCabPutBool(params.get(), "OnlyWide", true);
-  EXPECT_EQ(DescriptionLines(CmdMgrSplitterDescriber(nullptr, params.get())),
-            (std::vector<std::string>{Msg("common.desc.newdoc"),
-                                      FormatSystemMessage("splitpages.desc.widths", {"300 200 "}),
-                                      FormatSystemMessage("splitpages.desc.heights", {"100 "})}));
+  EXPECT_EQ(
+      DescriptionLines(CmdMgrSplitterDescriber(nullptr, params.get())),
+      (std::vector<std::string>{Msg("common.desc.newdoc"), FormatSystemMessage("splitpages.desc.widths", {"300 200 "}),
+                                FormatSystemMessage("splitpages.desc.heights", {"100 "})}));
   (void)yes;
 }
 

@@ -66,8 +66,8 @@ TEST_F(WizardKeys, EveryWizardShowsOneButtonOrderAndTakesReturnAndEscape) {
   for (const char* command : {"nUpPages", "StepAndRepeat", "Booklet", "TrimAndShift", "VariableData", "Partials"}) {
     SCOPED_TRACE(command);
     const std::string out = Run(std::string("keys-") + command, std::string("menu VELM:FolidorPlus5:") + command +
-                                                                   "\nbuttons\nanswer <Return>\nbuttons\n"
-                                                                   "answer <Escape>\nwait\n");
+                                                                    "\nbuttons\nanswer <Return>\nbuttons\n"
+                                                                    "answer <Escape>\nwait\n");
     const std::vector<std::string> rows = ButtonLines(out);
     ASSERT_EQ(rows.size(), 2u) << out;
     EXPECT_TRUE(EndsWith(rows[0], next)) << rows[0];
@@ -77,22 +77,25 @@ TEST_F(WizardKeys, EveryWizardShowsOneButtonOrderAndTakesReturnAndEscape) {
   // Return to its grid page (Finish), Escape back to the shuffle dialog. It
   // opens with the document's own six pages, which a 2 x 2 sheet does not
   // hold exactly, so the count is changed before going on.
-  const std::string out = Run("keys-shuffle-assistant", "menu VELM:FolidorPlus5:ShufflePagesForImposing\n"
-                                                        "answer Assistant…\nbuttons\nwindows\n"
-                                                        "answer <Return> PreviewRows=2 PreviewCols=2 PageCount=8\n"
-                                                        "buttons\nanswer <Escape>\nanswer Cancel\nwait\n");
+  const std::string out = Run("keys-shuffle-assistant",
+                              "menu VELM:FolidorPlus5:ShufflePagesForImposing\n"
+                              "answer Assistant…\nbuttons\nwindows\n"
+                              "answer <Return> PreviewRows=2 PreviewCols=2 PageCount=8\n"
+                              "buttons\nanswer <Escape>\nanswer Cancel\nwait\n");
   EXPECT_NE(out.find("field PageCount \"6\""), std::string::npos) << out;
   const std::vector<std::string> rows = ButtonLines(out);
   ASSERT_EQ(rows.size(), 2u) << out;
   EXPECT_TRUE(EndsWith(rows[0], next)) << rows[0];
-  EXPECT_TRUE(EndsWith(rows[1], Row({"common.button.back", "common.button.cancel", "common.button.finish"}))) << rows[1];
+  EXPECT_TRUE(EndsWith(rows[1], Row({"common.button.back", "common.button.cancel", "common.button.finish"})))
+      << rows[1];
 }
 
 // Return through all three pages of the n-up wizard finishes it as the
 // buttons would: six pages 2 x 2 on Letter sheets make two sheets.
 TEST_F(WizardKeys, ReturnFinishesTheNupWizard) {
-  Run("keys-nup-finish", "menu VELM:FolidorPlus5:nUpPages\nanswer <Return> UseScale=1\nanswer <Return>\n"
-                         "buttons\nanswer <Return> Page=\"US Letter\"\nwait\nsaveas out.pdf\n");
+  Run("keys-nup-finish",
+      "menu VELM:FolidorPlus5:nUpPages\nanswer <Return> UseScale=1\nanswer <Return>\n"
+      "buttons\nanswer <Return> Page=\"US Letter\"\nwait\nsaveas out.pdf\n");
   DocPtr doc = OpenPdf(folder_ + "/out.pdf");
   ASSERT_TRUE(doc);
   EXPECT_EQ(PDDocGetNumPages(doc.get()), 2);
@@ -103,14 +106,13 @@ TEST_F(WizardKeys, ReturnFinishesTheNupWizard) {
 // the flow dialog reaches the remembered parameters), Escape cancels.
 TEST_F(WizardKeys, SetupDialogsPutOkLastAndTakeTheKeys) {
   const std::string okRow = Row({"common.button.cancel", "common.button.ok"});
-  const std::string out =
-      Run("keys-nup-dialogs",
-          "menu VELM:FolidorPlus5:nUpPages\nanswer Next UseScale=1\n"
-          "answer 204 UseMgn=1 203=1\nbuttons\nanswer <Escape>\n"      // margins and gutters
-          "answer 206 CropMarks=1\nbuttons\nanswer <Return>\n"         // crop marks
-          "answer Next\nanswer Alignment\nbuttons\nanswer <Escape>\n"  // alignment
-          "answer Flow\nbuttons\nanswer <Return> DoubleSideMode=Horizontal\n"
-          "answer Finish Page=\"US Letter\"\nwait\n");
+  const std::string out = Run("keys-nup-dialogs",
+                              "menu VELM:FolidorPlus5:nUpPages\nanswer Next UseScale=1\n"
+                              "answer 204 UseMgn=1 203=1\nbuttons\nanswer <Escape>\n"      // margins and gutters
+                              "answer 206 CropMarks=1\nbuttons\nanswer <Return>\n"         // crop marks
+                              "answer Next\nanswer Alignment\nbuttons\nanswer <Escape>\n"  // alignment
+                              "answer Flow\nbuttons\nanswer <Return> DoubleSideMode=Horizontal\n"
+                              "answer Finish Page=\"US Letter\"\nwait\n");
   const std::vector<std::string> rows = ButtonLines(out);
   ASSERT_EQ(rows.size(), 4u) << out;
   // The crop-mark dialog's own buttons (style, defaults) come first.
@@ -128,13 +130,13 @@ namespace {
 
 // The modeless marking dialogs close with Escape as their Close button does.
 TEST_F(WizardKeys, EscapeClosesTheModelessMarkingDialogs) {
-  for (const auto& [command, window] : {std::pair{"DefineBleeds", "DefineBleedModelessClass"},
-                                        std::pair{"StickOnArt", "StickOnArtModelessClass"},
-                                        std::pair{"StickOnMaskingTape", "AddMaskModelessClass"}}) {
+  for (const auto& [command, window] :
+       {std::pair{"DefineBleeds", "DefineBleedModelessClass"}, std::pair{"StickOnArt", "StickOnArtModelessClass"},
+        std::pair{"StickOnMaskingTape", "AddMaskModelessClass"}}) {
     SCOPED_TRACE(command);
-    const std::string out = Run(std::string("keys-modeless-") + command,
-                                std::string("menu VELM:FolidorPlus5:") + command + "\nwindows\nanswer @" + window +
-                                    " <Escape>\nwindows\n");
+    const std::string out =
+        Run(std::string("keys-modeless-") + command,
+            std::string("menu VELM:FolidorPlus5:") + command + "\nwindows\nanswer @" + window + " <Escape>\nwindows\n");
     const size_t first = out.find(std::string("class=") + window);
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_EQ(out.find(std::string("class=") + window, first + 1), std::string::npos) << out;

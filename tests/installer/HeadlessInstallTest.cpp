@@ -26,7 +26,7 @@ struct ProgramRun {
 };
 
 ProgramRun RunIn(const std::string& folder, const std::string& program, const QStringList& args,
-          const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+                 const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QProcess p;
   p.setWorkingDirectory(QString::fromStdString(folder));
   p.setProcessEnvironment(env);
@@ -142,13 +142,15 @@ TEST_F(HeadlessInstall, ADialogWithoutAnAnswerOrAWrongStepFailsTheRun) {
     const char* script;
     const char* message;
   };
-  for (const Case& c : {Case{"windows\n", "install.txt:1: the dialog \"Velmar Folidor Diri 5 Installer\" was left unanswered"},
-                        Case{"answer Continue Mode=0\n", "install.txt:1: the dialog \"Velmar Folidor Diri 5 Installer\" was left unanswered"},
-                        Case{"answer Continue Mode=7\n", "install.txt:1: answer: the radio buttons \"Mode\" have no value \"7\""},
-                        Case{"answer Continue\nanswer Install\nanswer Quit StartAcrobat=0\nanswer OK\n",
-                             "install.txt:4: answer: no dialog, alert or file panel came to take the answer \"OK\""},
-                        Case{"open in.pdf\n", "install.txt:1: the installer has no step \"open\""},
-                        Case{"answer Continue \"Mode=0\n", "install.txt: line 1: a quoted argument is not closed"}}) {
+  for (const Case& c :
+       {Case{"windows\n", "install.txt:1: the dialog \"Velmar Folidor Diri 5 Installer\" was left unanswered"},
+        Case{"answer Continue Mode=0\n",
+             "install.txt:1: the dialog \"Velmar Folidor Diri 5 Installer\" was left unanswered"},
+        Case{"answer Continue Mode=7\n", "install.txt:1: answer: the radio buttons \"Mode\" have no value \"7\""},
+        Case{"answer Continue\nanswer Install\nanswer Quit StartAcrobat=0\nanswer OK\n",
+             "install.txt:4: answer: no dialog, alert or file panel came to take the answer \"OK\""},
+        Case{"open in.pdf\n", "install.txt:1: the installer has no step \"open\""},
+        Case{"answer Continue \"Mode=0\n", "install.txt: line 1: a quoted argument is not closed"}}) {
     WriteText(dir / "install.txt", c.script);
     ProgramRun r = RunIn(dir.path(), kInstaller, {"--headless", "--script", "install.txt"});
     EXPECT_EQ(r.status, 1) << c.script << r.err;

@@ -43,9 +43,12 @@ TEST_F(InstallFlow, ForThisUserInstallsWhereAPdfhostWithNothingBesideItLoadsIt) 
   const std::string host = AddHost(kPdfhost);
   DialogDriver driver;
   driver.Then(Shot("installer_mode", Press("1")))
-      .Then(Shot("installer_install", Check([](ZvCtlCocoaWindow* w) {
-                   EXPECT_NE(WindowTexts(w).find("for this user"), std::string::npos) << WindowTexts(w);
-                 }, Press("1"))))
+      .Then(Shot("installer_install", Check(
+                                          [](ZvCtlCocoaWindow* w) {
+                                            EXPECT_NE(WindowTexts(w).find("for this user"), std::string::npos)
+                                                << WindowTexts(w);
+                                          },
+                                          Press("1"))))
       .Then(Shot("installer_success", UntickAndQuit()));
   EXPECT_EQ(InstallerRun(), 0);
   EXPECT_EQ(driver.StepsLeft(), 0u);
@@ -294,11 +297,14 @@ TEST_F(InstallFlow, WithoutPdfhostTheMainButtonIsDisabledInEveryMode) {
     Installer() = InstallerState();
     DialogDriver driver;
     driver.Then(ChooseMode(mode))
-        .Then(Shot("installer_nohost_mode" + std::to_string(mode), Check([](ZvCtlCocoaWindow* w) {
-                     EXPECT_FALSE(ButtonIn(w, "1")->isEnabled());
-                     EXPECT_TRUE(ButtonIn(w, "8")->isEnabled());  // Browse still works
-                     EXPECT_NE(WindowTexts(w).find(Text("noacrobat")), std::string::npos) << WindowTexts(w);
-                   }, Press("2"))));
+        .Then(Shot("installer_nohost_mode" + std::to_string(mode),
+                   Check(
+                       [](ZvCtlCocoaWindow* w) {
+                         EXPECT_FALSE(ButtonIn(w, "1")->isEnabled());
+                         EXPECT_TRUE(ButtonIn(w, "8")->isEnabled());  // Browse still works
+                         EXPECT_NE(WindowTexts(w).find(Text("noacrobat")), std::string::npos) << WindowTexts(w);
+                       },
+                       Press("2"))));
     InstallerRun();
     EXPECT_EQ(driver.StepsLeft(), 0u) << mode;
   }
@@ -309,12 +315,14 @@ TEST_F(InstallFlow, BackReturnsToTheModeDialogWithTheLastMode) {
   DialogDriver driver;
   driver.Then(ChooseMode(2))
       .Then(Shot("installer_openfolder", Press("16")))
-      .Then(Check([](ZvCtlCocoaWindow* w) {
-              for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
-                if (b->objectName() == "Mode") {
-                  EXPECT_EQ(b->isChecked(), b->property("zvExportValue") == "2");
-                }
-            }, Press("2")));
+      .Then(Check(
+          [](ZvCtlCocoaWindow* w) {
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+              if (b->objectName() == "Mode") {
+                EXPECT_EQ(b->isChecked(), b->property("zvExportValue") == "2");
+              }
+          },
+          Press("2")));
   InstallerRun();
   EXPECT_EQ(driver.StepsLeft(), 0u);
   EXPECT_FALSE(driver.Unexpected());
@@ -354,9 +362,13 @@ TEST_F(InstallFlow, OpeningAMissingPlugInFolderCreatesItFirst) {
   const ZvSystemOpener previous = ZvSetSystemOpener(&RecordOpen);
   gOpened.clear();
   DialogDriver driver;
-  driver.Then(ChooseMode(2)).Then(Press("1")).Then(Check([](ZvCtlCocoaWindow* w) {
-    EXPECT_NE(WindowTexts(w).find("does not exist yet"), std::string::npos) << WindowTexts(w);
-  }, Press("OK")));
+  driver.Then(ChooseMode(2))
+      .Then(Press("1"))
+      .Then(Check(
+          [](ZvCtlCocoaWindow* w) {
+            EXPECT_NE(WindowTexts(w).find("does not exist yet"), std::string::npos) << WindowTexts(w);
+          },
+          Press("OK")));
   InstallerRun();
   ZvSetSystemOpener(previous);
   EXPECT_EQ(driver.StepsLeft(), 0u);

@@ -46,12 +46,12 @@ void WriteText(const std::string& path, const std::string& text) {
 }
 
 bool PathExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 
 unsigned ModeOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return lstat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0;
 }
 
@@ -108,7 +108,8 @@ void DialogDriver::Poll() {
       QAbstractButton* cancel = nullptr;
       for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
         if (b->property("zvCancelButton").toBool()) cancel = b;
-      if (!cancel && !w->findChildren<QAbstractButton*>().isEmpty()) cancel = w->findChildren<QAbstractButton*>().front();
+      if (!cancel && !w->findChildren<QAbstractButton*>().isEmpty())
+        cancel = w->findChildren<QAbstractButton*>().front();
       if (cancel) cancel->click();
       return;
     }

@@ -73,7 +73,7 @@ class DialogDriver {
 
 // Steps.
 DialogDriver::Step Press(const std::string& objectNameOrText);
-DialogDriver::Step ChooseMode(int mode);  // the mode radio, then Continue
+DialogDriver::Step ChooseMode(int mode);                                    // the mode radio, then Continue
 DialogDriver::Step Shot(const std::string& name, DialogDriver::Step then);  // bin/screenshots/<name>.png
 DialogDriver::Step UntickAndQuit();  // the success dialog's check box off, then Quit
 DialogDriver::Step Check(std::function<void(ZvCtlCocoaWindow*)> check, DialogDriver::Step then);

@@ -50,16 +50,20 @@ TEST(InstallerPluginFiles, CategoriesAndGroups) {
   InstallerScratch dir;
   const std::string folder = dir / "products";
   WritePlugInBundle(folder + "/Binder.acroplugin", "Binder");
-  WriteBundle(folder + "/Binder X.acroplugin", {{"CFBundlePackageType", "BNDL"}, {"CFBundleSignature", "CARO"},
-                                                {"VELMPluginCode", "Binder"}, {"MainEntryPointV2", "Entry"}});
+  WriteBundle(folder + "/Binder X.acroplugin", {{"CFBundlePackageType", "BNDL"},
+                                                {"CFBundleSignature", "CARO"},
+                                                {"VELMPluginCode", "Binder"},
+                                                {"MainEntryPointV2", "Entry"}});
   WriteText(folder + "/Binder Help", "help");
   WritePlugInBundle(folder + "/Binder Pro", "BinderPro");
   WriteBundle(folder + "/Binder Pro Guide", {{"CFBundlePackageType", "APPL"}, {"CFBundleSignature", "CARO"}});
-  WriteBundle(folder + "/Binder Seven", {{"CFBundlePackageType", "XTND"}, {"CFBundleSignature", "CARO"},
-                                         {"VELMPluginCode", "Seven"}});
+  WriteBundle(folder + "/Binder Seven",
+              {{"CFBundlePackageType", "XTND"}, {"CFBundleSignature", "CARO"}, {"VELMPluginCode", "Seven"}});
   WriteBundle(folder + "/Foreign", {{"CFBundlePackageType", "BNDL"}, {"CFBundleSignature", "CARO"}});
-  WriteBundle(folder + "/Model6", {{"CFBundlePackageType", "BNDL"}, {"CFBundleSignature", "CARO"},
-                                   {"VELMPluginCode", "M"}, {"VELMPluginModel", "6"}});
+  WriteBundle(folder + "/Model6", {{"CFBundlePackageType", "BNDL"},
+                                   {"CFBundleSignature", "CARO"},
+                                   {"VELMPluginCode", "M"},
+                                   {"VELMPluginModel", "6"}});
   WriteText(folder + "/Loose file", "x");
 
   PluginCollectionPtr c = MakePluginCollectionFromPathDir(folder);

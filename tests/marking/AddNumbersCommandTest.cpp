@@ -82,8 +82,7 @@ TEST_F(AddNumbers, LayoutModesAndTabs) {
     for (const auto& [key, value] : c.ints) {
       if (std::string(key) == "NoNum" || std::string(key) == "RegInk" || std::string(key) == "AdvancedUI")
         ZvCabPutBool(p.get(), key, value != 0);
-      else
-        ZvCabPutInt(p.get(), key, value);
+      else ZvCabPutInt(p.get(), key, value);
     }
     EXPECT_EQ(AddNumbersV4NeedsAdvancedDialog(p.get()), c.advanced);
     AddNumbersV4SetModeFromContents(p.get());
@@ -177,10 +176,10 @@ TEST_F(AddNumbers, DescriberLines) {
   const std::vector<std::string> lines = DescriptionLines(CmdMgrAddNumbersV4Describer(nullptr, p.get()));
   std::string all;
   for (const std::string& l : lines) all += l + "\n";
-  for (const char* part : {"Font: Times-Roman (not embedded), 12.00 pt", "Offset: 18.00 pt", "Rotation:",
-                           "Colour: Black", "Registration colour: yes", "Text before the number: \"Page \"",
-                           "Text after the number: \"\"", "Each number on 3 pages, counting on by 1",
-                           "Only on one page in each run of 2 pages"})
+  for (const char* part :
+       {"Font: Times-Roman (not embedded), 12.00 pt", "Offset: 18.00 pt", "Rotation:", "Colour: Black",
+        "Registration colour: yes", "Text before the number: \"Page \"", "Text after the number: \"\"",
+        "Each number on 3 pages, counting on by 1", "Only on one page in each run of 2 pages"})
     EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
   // Unturned and without the optional lines.
   ZvCabPtr plain(ZvCabNewInner());
@@ -262,7 +261,8 @@ TEST_F(AddNumbers, UndoRemovesOnlyTheLastRunAndKeepsEveryOtherByte) {
   // other byte stays.
   auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(" \n") + 1); };
   for (int page = 1; page <= 3; ++page)
-    EXPECT_EQ(trimmed(PageContentText(folder + "/undone.pdf", page)), trimmed(PageContentText(folder + "/first.pdf", page)));
+    EXPECT_EQ(trimmed(PageContentText(folder + "/undone.pdf", page)),
+              trimmed(PageContentText(folder + "/first.pdf", page)));
   // Nothing of that group is left: a second undo fails and says so.
   CollectShellMessages messages;
   ZvCabRemove(process.get(), "ProcMan:Undone");
@@ -304,7 +304,10 @@ std::vector<std::string> RunAddNumbersCollecting(PDDoc doc, SZvCab* params) {
 // Text in any script is set in a font that has it: a TrueType collection's
 // CJK face and a CFF-based OpenType font.
 TEST_F(AddNumbers, TextInAnyScriptIsSetInAFontThatHasIt) {
-  struct Case { const char* font; const char* text; } const cases[] = {
+  struct Case {
+    const char* font;
+    const char* text;
+  } const cases[] = {
       {"WenQuanYiMicroHei", "Ünïcödé 東京"},
       {"NimbusSans-Regular", "Ünïcödé Ørsted"},
   };
@@ -350,7 +353,12 @@ TEST_F(AddNumbers, ACharacterTheFontLacksIsRefusedBeforeAnyPageChanges) {
 // A text that runs past a page's edge along its line is asked about before
 // the run, naming the first such page; one that fits is not.
 TEST_F(AddNumbers, TextRunningOffAPageIsAskedAboutBeforeTheRun) {
-  struct Case { const char* before; const char* align; const char* rotate; bool asked; } const cases[] = {
+  struct Case {
+    const char* before;
+    const char* align;
+    const char* rotate;
+    bool asked;
+  } const cases[] = {
       {"A line of text far too wide for a page three hundred points across ", "TL", "R0", true},
       {"A line of text far too wide for a page three hundred points across ", "BR", "R0", true},
       {"A line of text far too wide for a page three hundred points across ", "TL", "R90", false},  // 400 tall
@@ -389,7 +397,8 @@ TEST_F(AddNumbers, ClassicV3DialogDescription) {
   };
   const auto exports = [&](SZvCtlDialog* d, const char* key) {
     for (SZvCtlElem* e : elements(d))
-      if (e->exportInfo != nullptr && e->exportInfo->key != nullptr && std::string(e->exportInfo->key) == key) return true;
+      if (e->exportInfo != nullptr && e->exportInfo->key != nullptr && std::string(e->exportInfo->key) == key)
+        return true;
     return false;
   };
   const auto fontKeys = [&](SZvCtlDialog* d) {
@@ -443,8 +452,9 @@ TEST_F(AddNumbers, AFailedRunLeavesNoTemporaryFile) {
     QPDF q;
     q.processFile(path.c_str());
     QPDFObjectHandle page = q.getAllPages().at(1);
-    page.getKey("/Contents").replaceStreamData("this is not flate data", QPDFObjectHandle::newName("/FlateDecode"),
-                                               QPDFObjectHandle::newNull());
+    page.getKey("/Contents")
+        .replaceStreamData("this is not flate data", QPDFObjectHandle::newName("/FlateDecode"),
+                           QPDFObjectHandle::newNull());
     const std::string damaged = folder + "/damaged.pdf";
     QPDFWriter w(q, damaged.c_str());
     w.setDecodeLevel(qpdf_dl_none);

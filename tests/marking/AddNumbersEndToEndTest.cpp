@@ -96,8 +96,8 @@ TEST_F(AddNumbersEndToEnd, TwoRunsThenUndoKeepsTheFirst) {
   const ScriptRun once = RunImposition(folder, std::string(kOpen) + "press Apply\npress Close\n");
   ASSERT_EQ(once.status, 0) << once.output;
   std::filesystem::rename(once.result, folder + "/once.pdf");
-  const ScriptRun twice = RunImposition(
-      folder, std::string(kOpen) + "press Apply\npress Apply FirstNum=100\npress Undo\npress Close\n");
+  const ScriptRun twice =
+      RunImposition(folder, std::string(kOpen) + "press Apply\npress Apply FirstNum=100\npress Undo\npress Close\n");
   ASSERT_EQ(twice.status, 0) << twice.output;
   EXPECT_TRUE(QpdfCheck(twice.result));
   for (int page = 1; page <= 4; ++page) {
@@ -263,11 +263,11 @@ TEST_F(AddNumbersEndToEnd, RunsWithNoPageAreNotOfferedForUndo) {
   const Case cases[] = {
       {"AddNumbers", std::string(kOpen) + kEvenFiveToTen + "press Close\n", true},
       {"AddNumbers",
-       std::string(kOpen) +
-           "press Apply E5=1 Source:Range:RangeType=SubDoc Source:Range:From=2 Source:Range:To=2 "
-           "Source:Range:EvenOdd=Odd\npress Close\n",
+       std::string(kOpen) + "press Apply E5=1 Source:Range:RangeType=SubDoc Source:Range:From=2 Source:Range:To=2 "
+                            "Source:Range:EvenOdd=Odd\npress Close\n",
        false},
-      {"AddMaskingTape", "menu NextPage\n" + tape + "press Apply Source:Range:RangeType=CurrentPage\npress Close\n", true},
+      {"AddMaskingTape", "menu NextPage\n" + tape + "press Apply Source:Range:RangeType=CurrentPage\npress Close\n",
+       true},
       {"AddMaskingTape",
        "menu NextPage\n" + tape +
            "press Apply Source:Range:RangeType=CurrentPage Source:Range:EvenOdd=Odd\npress Close\n",
@@ -291,12 +291,12 @@ TEST_F(AddNumbersEndToEnd, RunsWithNoPageAreNotOfferedForUndo) {
 TEST_F(AddNumbersEndToEnd, TheFolderFieldOfADocumentOpenedByARelativePath) {
   const std::string folder = TestFolder("AddNumbersE2EFolderField");
   MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
-  const ScriptRun run =
-      RunImposition(folder, std::string(kOpen) + "press Apply .Mode=Field \"UIFieldSel=Folder of the file\"\n"
-                                                 "press Close\n");
+  const ScriptRun run = RunImposition(folder, std::string(kOpen) +
+                                                  "press Apply .Mode=Field \"UIFieldSel=Folder of the file\"\n"
+                                                  "press Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(TopLeft(run.result), (std::vector<std::pair<int, std::string>>{
-                                     {1, std::filesystem::path(folder).filename().string()}}));
+  EXPECT_EQ(TopLeft(run.result),
+            (std::vector<std::pair<int, std::string>>{{1, std::filesystem::path(folder).filename().string()}}));
 }
 
 // The advanced layout's field menu is the recent-fields element: it offers
@@ -330,8 +330,8 @@ TEST_F(AddNumbersEndToEnd, TheAdvancedFieldMenuOffersThePageNumberingFields) {
   MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
   const std::string w = "@StickOnTextModelessClass";
   const ScriptRun run = RunImposition(
-      folder, std::string(kOpen) + "press " + w + " - AdvancedUI=1\nidle 20\n" + "press " + w + " - \"UIFieldSel=" +
-                  GetSystemMessage("dlg.addnumbers.field.pagecount") + "\"\nwindows\npress \"" +
+      folder, std::string(kOpen) + "press " + w + " - AdvancedUI=1\nidle 20\n" + "press " + w +
+                  " - \"UIFieldSel=" + GetSystemMessage("dlg.addnumbers.field.pagecount") + "\"\nwindows\npress \"" +
                   GetSystemMessage("dlg.addnumbers.34") + "\"\npress Apply\npress Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find(GetSystemMessage("dlg.addnumbers.field.date.yyyymmdd")), std::string::npos);
@@ -417,10 +417,9 @@ TEST_F(AddNumbersEndToEnd, TextInAnyScriptWithAFontThatHasIt) {
   const std::string refusedFolder = TestFolder("AddNumbersE2ERefused");
   MakeNumberedPdf(refusedFolder + "/in.pdf", 2, 300, 400);
   std::string output;
-  const int status = RunHeadlessScript(refusedFolder,
-                                       "open in.pdf\n" + std::string(kOpen) + kAdvanced +
-                                           "press Apply NoNum=1 \"Before=Ünïcödé 東京\"\n",
-                                       &output);
+  const int status = RunHeadlessScript(
+      refusedFolder, "open in.pdf\n" + std::string(kOpen) + kAdvanced + "press Apply NoNum=1 \"Before=Ünïcödé 東京\"\n",
+      &output);
   EXPECT_NE(status, 0);
   EXPECT_NE(output.find("The character \"東\" (U+6771) cannot be set in the font Times-Roman"), std::string::npos)
       << output;
@@ -435,9 +434,10 @@ TEST_F(AddNumbersEndToEnd, TextWiderThanThePageIsAskedAbout) {
     const std::string folder = TestFolder(std::string("AddNumbersE2EWide") + answer);
     MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
     const ScriptRun run = RunImposition(
-        folder, std::string(kOpen) + kAdvanced + "answer " + answer +
-                    "\npress Apply NoNum=1 \"Before=A line of text far too wide for a page three hundred points across\"\n"
-                    "press Close\n");
+        folder,
+        std::string(kOpen) + kAdvanced + "answer " + answer +
+            "\npress Apply NoNum=1 \"Before=A line of text far too wide for a page three hundred points across\"\n"
+            "press Close\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("The text runs off the edge of page 1. Stick it on anyway?"), std::string::npos)
         << run.output;
@@ -445,7 +445,6 @@ TEST_F(AddNumbersEndToEnd, TextWiderThanThePageIsAskedAbout) {
     EXPECT_EQ(stuck, std::string(answer) == "OK");
   }
 }
-
 
 // Marks of every kind one after another (text, art, masking tape, text) on
 // pages whose content ends under a flipped matrix outside q/Q, as cairo
@@ -462,7 +461,8 @@ TEST_F(AddNumbersEndToEnd, SuccessiveMarksStayUprightOnFlippedPages) {
   MakeFixturePdf(folder + "/in.pdf", pages);
   MakeFixturePdf(folder + "/logo.pdf", {{"<< /MediaBox [0 0 60 30] >>", {"1 0 0 rg 0 0 60 30 re f"}}});
   const ScriptRun run = RunImposition(
-      folder, std::string(kOpen) + kAdvanced + kGroups + "press Apply NoNum=1 Before=BOTTOMMARK Align=BC\npress Close\n" +
+      folder, std::string(kOpen) + kAdvanced + kGroups +
+                  "press Apply NoNum=1 Before=BOTTOMMARK Align=BC\npress Close\n" +
                   "menu VELM:FolidorPlus5:StickOnArt\nanswer Open file=logo.pdf\n"
                   "press @StickOnArtModelessClass - Path=Browse...\npress Apply\npress Close\n"
                   "menu VELM:FolidorPlus5:StickOnMaskingTape\ndrag 20 30 60 60\n"

@@ -54,8 +54,8 @@ TEST_F(BleedPromptEndToEnd, UseWithDoNotShowAgainIsRememberedAndNotAskedAgain) {
   const std::string folder = TestFolder("BleedPromptUse");
   MakeBleedPages(folder + "/in.pdf");
   PromptSettings(folder);
-  const ScriptRun first = RunImposition(
-      folder, std::string(kNup) + "shot prompt.png\nanswer OK BleedMode=Use DontShowAgain=1\n");
+  const ScriptRun first =
+      RunImposition(folder, std::string(kNup) + "shot prompt.png\nanswer OK BleedMode=Use DontShowAgain=1\n");
   ASSERT_EQ(first.status, 0) << first.output;
   EXPECT_TRUE(QpdfCheck(first.result));
   // The prompt is smaller than the dialogs ExpectPicture is made for.

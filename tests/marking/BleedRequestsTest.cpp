@@ -59,7 +59,7 @@ TEST_F(BleedRequests, FixedMarginsAndTheFold) {
   ZvCabPtr notFold = Request("FixedNotFold", 5, false);
   Apply(fold.get(), 0, notFold.get());
   Apply(fold.get(), 1, notFold.get());
-  EXPECT_EQ(BoxOf(fold.get(), 0, "TrimBox"), (Box{0, 5, 95, 95}));  // page 1: none on the left
+  EXPECT_EQ(BoxOf(fold.get(), 0, "TrimBox"), (Box{0, 5, 95, 95}));   // page 1: none on the left
   EXPECT_EQ(BoxOf(fold.get(), 1, "TrimBox"), (Box{5, 5, 100, 95}));  // page 2: none on the right
 }
 
@@ -82,7 +82,8 @@ TEST_F(BleedRequests, BleedOutsideGrowsTheMediumOnlyWhereItMust) {
 }
 
 TEST_F(BleedRequests, MarginsOfATurnedPageAndReadingThemBack) {
-  DocPtr doc = OpenPdf(MakeFixturePdf(TestFolder("turned") + "/in.pdf", {{"<< /MediaBox [0 0 200 300] /Rotate 90 >>", {}}}));
+  DocPtr doc =
+      OpenPdf(MakeFixturePdf(TestFolder("turned") + "/in.pdf", {{"<< /MediaBox [0 0 200 300] /Rotate 90 >>", {}}}));
   ZvCabPtr params = Request("Margin", 0, false);
   ZvCabPutDouble(params.get(), "LMgn", 10);
   EXPECT_TRUE(Apply(doc.get(), 0, params.get()));

@@ -38,8 +38,7 @@ TEST_F(DataMergeEndToEnd, ExistingPagesThenPeelOff) {
   const std::string folder = TestFolder("DataMergeE2EExisting");
   MakeNumberedPdf(folder + "/in.pdf", 3, 300, 400);
   std::ofstream(folder + "/data.csv") << "Name,Town\nAda,Bern\nBo,Ulm\nCy,Rom\n";
-  const ScriptRun run =
-      RunImposition(folder, WizardSteps("MasterMode=Existing NewDoc=0", folder + "/data.csv"));
+  const ScriptRun run = RunImposition(folder, WizardSteps("MasterMode=Existing NewDoc=0", folder + "/data.csv"));
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(QpdfCheck(run.result));
   const char* names[] = {"Ada", "Bo", "Cy"};
@@ -86,8 +85,7 @@ TEST_F(DataMergeEndToEnd, MasterCopiesGoIntoANewDocument) {
   for (int i = 1; i <= 50; ++i) rows += "Person" + std::to_string(i) + "\n";
   std::ofstream(folder + "/data.csv") << rows;
   const std::string before = PageContentText(folder + "/in.pdf", 1);
-  const ScriptRun run = RunImposition(
-      folder, WizardSteps("MasterMode=Master NewDoc=1", folder + "/data.csv"));
+  const ScriptRun run = RunImposition(folder, WizardSteps("MasterMode=Master NewDoc=1", folder + "/data.csv"));
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(QpdfCheck(run.result));
   ASSERT_EQ(PageCount(run.result), 50);
@@ -119,8 +117,9 @@ TEST_F(DataMergeEndToEnd, TheWizardSaysHowManyRowsWereCut) {
   MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
   std::ofstream(folder + "/data.csv") << "Name,Town\nAda,Bern,3000\nBo,Ulm\nCy,Graz,8010,AT\n";
   const ScriptRun run = RunImposition(
-      folder, std::string(kOpen) + "answer Next MasterMode=Existing NewDoc=0\nanswer - File=Browse...\nanswer Open file=" +
-                  folder + "/data.csv\nwindows\nanswer Cancel\n");
+      folder, std::string(kOpen) +
+                  "answer Next MasterMode=Existing NewDoc=0\nanswer - File=Browse...\nanswer Open file=" + folder +
+                  "/data.csv\nwindows\nanswer Cancel\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find(FormatSystemMessage("dlg.datamerge2.cutrows", {2})), std::string::npos) << run.output;
 }
@@ -132,7 +131,8 @@ TEST_F(DataMergeEndToEnd, TheModePageEnablesOnlyTheChosenModesOptions) {
   const std::string folder = TestFolder("DataMergeE2EModeOptions");
   MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
   const ScriptRun run = RunImposition(
-      folder, std::string(kOpen) + "answer - MasterMode=Existing\nwindows\nanswer - MasterMode=Master\nwindows\nanswer Cancel\n");
+      folder, std::string(kOpen) +
+                  "answer - MasterMode=Existing\nwindows\nanswer - MasterMode=Master\nwindows\nanswer Cancel\n");
   ASSERT_EQ(run.status, 0) << run.output;
   const std::size_t second = run.output.find("MasterMode", run.output.find("PagesPerRecord") + 1);
   ASSERT_NE(second, std::string::npos) << run.output;
@@ -142,8 +142,8 @@ TEST_F(DataMergeEndToEnd, TheModePageEnablesOnlyTheChosenModesOptions) {
     const std::size_t at = listing.find(what);
     return at == std::string::npos ? std::string() : listing.substr(at, listing.find('\n', at) - at);
   };
-  for (const char* option : {"SinglePageMaster \"The master document has one page\"", "PagesPerRecord",
-                             "CheckPageCount"}) {
+  for (const char* option :
+       {"SinglePageMaster \"The master document has one page\"", "PagesPerRecord", "CheckPageCount"}) {
     const bool ofMaster = std::string(option).rfind("SinglePageMaster", 0) == 0;
     EXPECT_EQ(line(existing, option).find("disabled") != std::string::npos, ofMaster) << line(existing, option);
     EXPECT_EQ(line(master, option).find("disabled") != std::string::npos, !ofMaster) << line(master, option);
@@ -162,8 +162,9 @@ TEST_F(DataMergeEndToEnd, TheFeedbackListsEveryColumnName) {
   }
   std::ofstream(folder + "/data.csv") << names << "\n" << row << "\n";
   const ScriptRun run = RunImposition(
-      folder, std::string(kOpen) + "answer Next MasterMode=Existing NewDoc=0\nanswer - File=Browse...\nanswer Open file=" +
-                  folder + "/data.csv\nwindows\nanswer Cancel\n");
+      folder, std::string(kOpen) +
+                  "answer Next MasterMode=Existing NewDoc=0\nanswer - File=Browse...\nanswer Open file=" + folder +
+                  "/data.csv\nwindows\nanswer Cancel\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("ARatherLongColumnName20"), std::string::npos) << run.output;
 }
@@ -187,8 +188,9 @@ TEST_F(DataMergeEndToEnd, ThePagePanesInformationIconShowsTheFilesInformation) {
   const ScriptRun run = RunImposition(folder, steps);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(std::filesystem::exists(folder + "/info.png"));
-  EXPECT_NE(run.output.find("\"" + std::string(GetSystemMessage("uifile.rpt.pagesize.bleed.file")) + folder + "/art.pdf\""),
-            std::string::npos)
+  EXPECT_NE(
+      run.output.find("\"" + std::string(GetSystemMessage("uifile.rpt.pagesize.bleed.file")) + folder + "/art.pdf\""),
+      std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("Page count: 2"), std::string::npos) << run.output;
   // The tooltips: the PDF file's list and its icon point to the icon; the
@@ -229,12 +231,12 @@ TEST_F(DataMergeEndToEnd, DialogPictures) {
   const std::string folder = TestFolder("DataMergeE2EShots");
   MakeNumberedPdf(folder + "/in.pdf", 3, 300, 400);
   std::ofstream(folder + "/data.csv") << "Name,Town\nAda Lovelace,Bern\nBo,Ulm\nCy,Rom\n";
-  const std::string steps = std::string(kOpen) + "shot merge-1.png\nanswer Next MasterMode=Existing NewDoc=0\n" +
-                            "answer \"@Data merge: data file\" - File=Browse...\nanswer Open file=" + folder + "/data.csv\n" +
-                            "shot merge-2.png\nanswer Next\nanswer \"Add text...\"\nshot merge-field.png\n" +
-                            "answer \"@Data merge field\" - \"FieldMode=Page of a PDF file\"\n" +
-                            "shot merge-field-page.png\n" +
-                            "answer OK \"FieldMode=Simple text\" FieldName=Name\nshot merge-3.png\nanswer Finish\n";
+  const std::string steps =
+      std::string(kOpen) + "shot merge-1.png\nanswer Next MasterMode=Existing NewDoc=0\n" +
+      "answer \"@Data merge: data file\" - File=Browse...\nanswer Open file=" + folder + "/data.csv\n" +
+      "shot merge-2.png\nanswer Next\nanswer \"Add text...\"\nshot merge-field.png\n" +
+      "answer \"@Data merge field\" - \"FieldMode=Page of a PDF file\"\n" + "shot merge-field-page.png\n" +
+      "answer OK \"FieldMode=Simple text\" FieldName=Name\nshot merge-3.png\nanswer Finish\n";
   const ScriptRun run = RunImposition(folder, steps);
   ASSERT_EQ(run.status, 0) << run.output;
   for (const char* shot : {"merge-1.png", "merge-2.png", "merge-field.png", "merge-field-page.png", "merge-3.png"})

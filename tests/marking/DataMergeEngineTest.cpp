@@ -152,8 +152,7 @@ TEST_F(DataMergeEngine, BlankRecordsAndPagesPerRecord) {
 // whose printed cells are all empty is skipped (though another column holds
 // data), and the run says how many were.
 TEST_F(DataMergeEngine, SkippedRecordsAreThoseWithEveryPrintedCellBlankAndAreCounted) {
-  const std::string data =
-      WriteData("tickets.csv", "Name,Seat,Note\nAda,,vip\n,12,\nCy,14,\n,,paid\n");
+  const std::string data = WriteData("tickets.csv", "Name,Seat,Note\nAda,,vip\n,12,\nCy,14,\n,,paid\n");
   ZvCabPtr params = Params(data, "Master");
   ZvCabArrayPutCab(ZvCabGetCab(params.get(), "Fields"), 1, SimpleTextField("Seat", "BR"));
   std::string message;
@@ -368,8 +367,8 @@ TEST_F(DataMergeEngine, TextInAnyScriptOrARefusalNamingTheCharacter) {
 TEST_F(DataMergeEngine, CellsWithLineBreaksPrintEveryLine) {
   std::string rows = "Name,Street\n";
   for (int i = 1; i <= 6; ++i)
-    rows += "\xCE\x9D" + std::to_string(i) + ",\"Main St " + std::to_string(i) + (i % 2 ? "\r\n" : "\n") +
-            "Flat " + std::to_string(i) + "\"\n";
+    rows += "\xCE\x9D" + std::to_string(i) + ",\"Main St " + std::to_string(i) + (i % 2 ? "\r\n" : "\n") + "Flat " +
+            std::to_string(i) + "\"\n";
   const std::string data = WriteData("streets.csv", rows);
   for (const char* font : {"DejaVuSans", "TR"}) {
     ZvCabPtr params = Params(data, "Master");
@@ -387,12 +386,17 @@ TEST_F(DataMergeEngine, CellsWithLineBreaksPrintEveryLine) {
           << font << " card " << page << ": " << PageText(out, page);
     }
   }
-  const std::string euro = WriteData("euro.csv", "Name\nPrice: \xE2\x82\xAC" "12\n");
+  const std::string euro = WriteData("euro.csv",
+                                     "Name\nPrice: \xE2\x82\xAC"
+                                     "12\n");
   ZvCabPtr params = Params(euro);
   std::string message;
   const std::string out = Merge(1, params.get(), &message, "euro.pdf");
   ASSERT_FALSE(out.empty()) << message;
-  EXPECT_NE(PageText(out, 1).find("Price: \xE2\x82\xAC" "12"), std::string::npos) << PageText(out, 1);
+  EXPECT_NE(PageText(out, 1).find("Price: \xE2\x82\xAC"
+                                  "12"),
+            std::string::npos)
+      << PageText(out, 1);
 }
 
 // A text that the record's embedded font cannot set is refused by name
@@ -420,8 +424,8 @@ TEST_F(DataMergeEngine, TextTheEmbeddedFontCannotSetIsRefused) {
 }
 
 TEST_F(DataMergeEngine, TextBlockLayout) {
-  const std::string data = WriteData("address.csv",
-                                     "Name,Street,Town,Postcode\nAda,Mill Lane,Bern,3000\nBo,,Ulm,89073\n");
+  const std::string data =
+      WriteData("address.csv", "Name,Street,Town,Postcode\nAda,Mill Lane,Bern,3000\nBo,,Ulm,89073\n");
   // A block 200 x 100 at the page's top left (18, 18): Name; Street; Town
   // with Postcode on its line.
   auto block = [&](bool closeGap, const char* justify, bool shrink) {
@@ -507,8 +511,8 @@ TEST_F(DataMergeEngine, SummariesAndTheDescriber) {
   char line[200] = "";
   SZvCab* field = ZvCabArrayGetCab(ZvCabGetCab(params.get(), "Fields"), 0);
   EXPECT_TRUE(DataMergeParamsFormatFieldCab(field, params.get(), line, sizeof line));
-  EXPECT_EQ(std::string(line), FormatSystemMessage("merge.info.field.2",
-                                                    {GetSystemMessage("merge.mergemode.simpletext"), "Name"}));
+  EXPECT_EQ(std::string(line),
+            FormatSystemMessage("merge.info.field.2", {GetSystemMessage("merge.mergemode.simpletext"), "Name"}));
   EXPECT_FALSE(DataMergeParamsFormatFieldCab(nullptr, params.get(), line, sizeof line));
   EXPECT_STREQ(DataMergeAllFieldsGetNthUsedColumnName(params.get(), 0), "Name");
   EXPECT_EQ(DataMergeAllFieldsGetNthUsedColumnName(params.get(), 1), nullptr);

@@ -74,24 +74,28 @@ TEST_F(DataMergeSource, SeparatorsEncodingsAndLineEnds) {
       {"tab, CR", "Name\tTown\rAda\tBern\rBo\tK\xC3\xB6ln\r", kZvDataSourceTabbed, kZvDataSourceUnicode, nameTown},
       {"semicolon, CR LF, no last line end", "Name;Town\r\nAda;Bern\r\nBo;K\xC3\xB6ln", kZvDataSourceSemiColon,
        kZvDataSourceUnicode, nameTown},
-      {"UTF-8 with a mark", "\xEF\xBB\xBFName,Town\nAda,Bern\nBo,K\xC3\xB6ln\n", kZvDataSourceCSV,
+      {"UTF-8 with a mark", "\xEF\xBB\xBFName,Town\nAda,Bern\nBo,K\xC3\xB6ln\n", kZvDataSourceCSV, kZvDataSourceUnicode,
+       nameTown},
+      {"UTF-16 LE with a mark",
+       "\xFF\xFE" + Utf16LE("Name,Town\nAda,Bern\nBo,K") + "\xF6" + std::string(1, '\0') + Utf16LE("ln\n"),
+       kZvDataSourceCSV, kZvDataSourceUnicode, nameTown},
+      {"UTF-16 LE without a mark",
+       Utf16LE("Name,Town\nAda,Bern\nBo,K") + "\xF6" + std::string(1, '\0') + Utf16LE("ln\n"), kZvDataSourceCSV,
        kZvDataSourceUnicode, nameTown},
-      {"UTF-16 LE with a mark", "\xFF\xFE" + Utf16LE("Name,Town\nAda,Bern\nBo,K") + "\xF6" + std::string(1, '\0') +
-                                    Utf16LE("ln\n"),
-       kZvDataSourceCSV, kZvDataSourceUnicode, nameTown},
-      {"UTF-16 LE without a mark", Utf16LE("Name,Town\nAda,Bern\nBo,K") + "\xF6" + std::string(1, '\0') +
-                                       Utf16LE("ln\n"),
-       kZvDataSourceCSV, kZvDataSourceUnicode, nameTown},
       {"Mac Roman", "Name,Town\nAda,Bern\nBo,K\x9Aln\n", kZvDataSourceCSV, kZvDataSourceMacRoman, nameTown},
       {"WinAnsi", "Name,Town\nAda,Bern\nBo,K\xF6ln\n", kZvDataSourceCSV, kZvDataSourceWinAnsi, nameTown},
-      {"WinAnsi undefined byte", "Name,Town\nAda,Bern\nBo,K\x81ln\n", kZvDataSourceCSV, kZvDataSourceWinAnsi,
+      {"WinAnsi undefined byte",
+       "Name,Town\nAda,Bern\nBo,K\x81ln\n",
+       kZvDataSourceCSV,
+       kZvDataSourceWinAnsi,
        {"Ada|Bern", "Bo|K?ln"}},
-      {"a blank line is a blank row", "Name,Town\n\nBo,Ulm\n", kZvDataSourceCSV, kZvDataSourceUnicode,
-       {"|", "Bo|Ulm"}},
-      {"a short record has empty cells", "Name,Town\nAda\nBo,Ulm\n", kZvDataSourceCSV, kZvDataSourceUnicode,
+      {"a blank line is a blank row", "Name,Town\n\nBo,Ulm\n", kZvDataSourceCSV, kZvDataSourceUnicode, {"|", "Bo|Ulm"}},
+      {"a short record has empty cells",
+       "Name,Town\nAda\nBo,Ulm\n",
+       kZvDataSourceCSV,
+       kZvDataSourceUnicode,
        {"Ada|", "Bo|Ulm"}},
-      {"mixed line ends", "Name,Town\r\nAda,Bern\rBo,K\xC3\xB6ln\n", kZvDataSourceCSV, kZvDataSourceUnicode,
-       nameTown},
+      {"mixed line ends", "Name,Town\r\nAda,Bern\rBo,K\xC3\xB6ln\n", kZvDataSourceCSV, kZvDataSourceUnicode, nameTown},
   };
   for (const Case& c : cases) {
     std::string message;
@@ -148,8 +152,8 @@ TEST_F(DataMergeSource, RefusalsWithTheirMessages) {
   const std::string large = TestFolder("DataMergeSource") + "/large.csv";
   std::ofstream(large) << "Name\na\n";
   std::filesystem::resize_file(large, static_cast<std::uintmax_t>(kZvDataSourceMaxFileBytes) + 1);  // sparse
-  EXPECT_FALSE(ZvDataSourceDefineFromFileName(source.get(), kZvDataSourceCSV, kZvDataSourceUnicode, large.c_str(),
-                                              text, textSize));
+  EXPECT_FALSE(ZvDataSourceDefineFromFileName(source.get(), kZvDataSourceCSV, kZvDataSourceUnicode, large.c_str(), text,
+                                              textSize));
   // The limit is said, not "cannot be read".
   EXPECT_EQ(std::string(text), FormatSystemMessage("datamerge.err.toolarge", {large.c_str(), 256}));
   std::filesystem::remove(large);
@@ -161,7 +165,7 @@ TEST_F(DataMergeSource, QuotingCasesAndTheirLineNumbers) {
   struct Case {
     const char* what;
     std::string bytes;
-    int badLine;                // -1: accepted
+    int badLine;                     // -1: accepted
     std::vector<std::string> cells;  // row 1's cells when accepted
   } const cases[] = {
       {"a comma and a space inside quotes", "A,B\n\"Smith, Jo\",x\n", -1, {"Smith, Jo", "x"}},
@@ -213,13 +217,16 @@ TEST_F(DataMergeSource, QuotedFieldsHoldLineBreaks) {
     EZvDataSourceType type;
     std::vector<std::string> rows;
   } const cases[] = {
-      {"LF", "Name,Address\nAda,\"1 Main St\nBern\"\nBo,Ulm\n", kZvDataSourceCSV,
-       {"Ada|1 Main St\nBern", "Bo|Ulm"}},
-      {"CR LF", "Name,Address\r\nAda,\"1 Main St\r\nBern\"\r\nBo,Ulm\r\n", kZvDataSourceCSV,
+      {"LF", "Name,Address\nAda,\"1 Main St\nBern\"\nBo,Ulm\n", kZvDataSourceCSV, {"Ada|1 Main St\nBern", "Bo|Ulm"}},
+      {"CR LF",
+       "Name,Address\r\nAda,\"1 Main St\r\nBern\"\r\nBo,Ulm\r\n",
+       kZvDataSourceCSV,
        {"Ada|1 Main St\nBern", "Bo|Ulm"}},
       {"CR", "Name,Address\rAda,\"a\rb\"\r", kZvDataSourceCSV, {"Ada|a\nb"}},
-      {"a blank line and a quote inside", "Name,Note\n\"x\",\"say \"\"hi\"\"\n\nbye\"\nlast,one\n",
-       kZvDataSourceCSV, {"x|say \"hi\"\n\nbye", "last|one"}},
+      {"a blank line and a quote inside",
+       "Name,Note\n\"x\",\"say \"\"hi\"\"\n\nbye\"\nlast,one\n",
+       kZvDataSourceCSV,
+       {"x|say \"hi\"\n\nbye", "last|one"}},
       {"in the column names", "\"First\nName\",Town\nAda,Bern\n", kZvDataSourceCSV, {"Ada|Bern"}},
       {"semicolon", "Name;Address\nAda;\"1; Main\nBern\"\n", kZvDataSourceSemiColon, {"Ada|1; Main\nBern"}},
   };
@@ -258,7 +265,7 @@ TEST_F(DataMergeSource, RowsCutToTheColumnNamesAreCounted) {
   } const cases[] = {
       {"A,B\n1,2\n1,2,3\n1,2,3,4\n1\n", kZvDataSourceCSV, 2},
       {"A,B\n1,\"2,3\"\n", kZvDataSourceCSV, 0},  // a quoted separator is text
-      {"A,B,\n1,2,3\n", kZvDataSourceCSV, 0},       // the names line has three fields
+      {"A,B,\n1,2,3\n", kZvDataSourceCSV, 0},     // the names line has three fields
       {"A;B\n1;2;3\n", kZvDataSourceSemiColon, 1},
       {"A\tB\n1\t2\t3\n1,2,3,4\n", kZvDataSourceTabbed, 1},
   };
@@ -332,10 +339,14 @@ TEST_F(DataMergeSource, CellsAreCutAtWholeCharacters) {
 }
 
 TEST_F(DataMergeSource, CharactersOfAColumn) {
-  ZvDataSourcePtr source = Read("Name,Town\nAnna,K\xC3\xB6ln\nBob,\xE2\x82\xAC" "5\nCy,\n");
+  ZvDataSourcePtr source = Read(
+      "Name,Town\nAnna,K\xC3\xB6ln\nBob,\xE2\x82\xAC"
+      "5\nCy,\n");
   ASSERT_TRUE(source);
   EXPECT_STREQ(ZvDataSourceGetAllCharsForColumn(source.get(), "Name"), "AnaBobCy");
-  EXPECT_STREQ(ZvDataSourceGetAllCharsForColumn(source.get(), "town"), "K\xC3\xB6ln\xE2\x82\xAC" "5");
+  EXPECT_STREQ(ZvDataSourceGetAllCharsForColumn(source.get(), "town"),
+               "K\xC3\xB6ln\xE2\x82\xAC"
+               "5");
   // Computed once and kept.
   EXPECT_EQ(ZvDataSourceGetAllCharsForColumn(source.get(), "Town"),
             ZvDataSourceGetAllCharsForColumn(source.get(), "Town"));

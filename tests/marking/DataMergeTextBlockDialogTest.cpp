@@ -103,10 +103,11 @@ TEST_F(DataMergeTextBlockDialog, RowActions) {
     ASInt32 index;
     Specs after;
   } cases[] = {
-      {'D', 1, {"A", "C"}},      {'A', 0, {}},                   {'F', 0, {"", "A", "B", "C"}},
-      {'R', 2, {"A", "B", "C", ""}}, {'U', 0, {"A", "B", "C"}},  {'U', 2, {"A", "C", "B"}},
-      {'N', 2, {"A", "B", "C"}},  {'N', 0, {"B", "A", "C"}},     {'2', 1, {"A", "B", "B", "C"}},
-      {0, 1, {"A", "B", "C"}},
+      {'D', 1, {"A", "C"}},           {'A', 0, {}},
+      {'F', 0, {"", "A", "B", "C"}},  {'R', 2, {"A", "B", "C", ""}},
+      {'U', 0, {"A", "B", "C"}},      {'U', 2, {"A", "C", "B"}},
+      {'N', 2, {"A", "B", "C"}},      {'N', 0, {"B", "A", "C"}},
+      {'2', 1, {"A", "B", "B", "C"}}, {0, 1, {"A", "B", "C"}},
   };
   for (const auto& c : cases) {
     ZvCabPtr field = Block({"A", "B", "C"});
@@ -123,10 +124,10 @@ TEST_F(DataMergeTextBlockDialog, ThePendingActionFollowsTheItemsTheCleanUpDelete
     ASInt32 index;
     Specs after;
   } cases[] = {
-      {'D', 2, {"A"}},            // B moved up to index 1 and is the one deleted
-      {'F', 1, {"", "A", "B"}},   // the pending item went: insert before the one above it
-      {'R', 0, {"A", "", "B"}},   // an item after the pending one went: it stays
-      {'D', 1, {"A", "B"}},       // the pending item went: the deletion is dropped
+      {'D', 2, {"A"}},           // B moved up to index 1 and is the one deleted
+      {'F', 1, {"", "A", "B"}},  // the pending item went: insert before the one above it
+      {'R', 0, {"A", "", "B"}},  // an item after the pending one went: it stays
+      {'D', 1, {"A", "B"}},      // the pending item went: the deletion is dropped
   };
   for (const auto& c : cases) {
     ZvCabPtr field = Block({"A", "?", "B"});

@@ -61,10 +61,10 @@ TEST_F(DataMergeTextBlockEndToEnd, AddressBlockMadeInTheDialog) {
     const char* const town = page == 1 ? "Bern" : "Ulm";
     const char* const code = page == 1 ? "3000" : "89073";
     ASSERT_EQ(b.count(name) + b.count(town) + b.count(code), 3u) << page;
-    EXPECT_NEAR(b[name].xMin, 20, 0.5);                    // 18 + the block's margin of 2
-    EXPECT_NEAR(b[town].yMax - b[name].yMax, 28, 0.5);     // three lines 14 points apart
-    EXPECT_NEAR(b[code].yMax, b[town].yMax, 0.01);         // Postcode on Town's line...
-    EXPECT_NEAR(b[code].xMin - b[town].xMax, 3, 0.5);      // ...one Times-Roman space after it
+    EXPECT_NEAR(b[name].xMin, 20, 0.5);                 // 18 + the block's margin of 2
+    EXPECT_NEAR(b[town].yMax - b[name].yMax, 28, 0.5);  // three lines 14 points apart
+    EXPECT_NEAR(b[code].yMax, b[town].yMax, 0.01);      // Postcode on Town's line...
+    EXPECT_NEAR(b[code].xMin - b[town].xMax, 3, 0.5);   // ...one Times-Roman space after it
   }
   ZvCabPtr record = ExpectOneHistoryRecord(run.result, "VariableData");
   ASSERT_TRUE(record);
@@ -117,9 +117,9 @@ TEST_F(DataMergeTextBlockEndToEnd, AColumnNamedLikeTheAddAllChoiceStaysAColumn) 
   MakeNumberedPdf(folder + "/in.pdf", 2, 300, 400);
   const std::string addAll = GetSystemMessage("dlg.datamerge.block.addall");
   std::ofstream(folder + "/data.csv") << addAll << ",Town\nAda,Bern\nBo,Ulm\n";
-  const ScriptRun run =
-      RunImposition(folder, ToFieldsPage(folder + "/data.csv") + kNewBlock + "answer - \"TextBlock:1:FieldName=" +
-                                addAll + "\"\nanswer OK\nanswer OK\nanswer Finish\n");
+  const ScriptRun run = RunImposition(folder, ToFieldsPage(folder + "/data.csv") + kNewBlock +
+                                                  "answer - \"TextBlock:1:FieldName=" + addAll +
+                                                  "\"\nanswer OK\nanswer OK\nanswer Finish\n");
   ASSERT_EQ(run.status, 0) << run.output;
   ASSERT_TRUE(QpdfCheck(run.result));
   EXPECT_EQ(PageText(run.result, 1).rfind("Ada\nAda\nBern\n", 0), 0u) << PageText(run.result, 1);
@@ -185,8 +185,7 @@ TEST_F(DataMergeTextBlockEndToEnd, TheModifierKeyOnNextFinishesTheWizardWhenTher
   EXPECT_NE(PageText(first.result, 2).find("Bo"), std::string::npos);
   // The second run starts from the remembered fields and file.
   std::filesystem::remove(first.result);
-  const ScriptRun second =
-      RunImposition(folder, "modifiers shift\nmenu VELM:FolidorPlus5:VariableData\nanswer Next\n");
+  const ScriptRun second = RunImposition(folder, "modifiers shift\nmenu VELM:FolidorPlus5:VariableData\nanswer Next\n");
   ASSERT_EQ(second.status, 0) << second.output;
   ASSERT_TRUE(QpdfCheck(second.result));
   EXPECT_NE(PageText(second.result, 1).find("Ada"), std::string::npos);
@@ -249,8 +248,8 @@ TEST_F(DataMergeTextBlockEndToEnd, DialogPictures) {
       folder, ToFieldsPage(folder + "/data.csv") +
                   "answer \"Add text block...\"\n"
                   "answer \"Text block layout...\" \"FieldMode=Text block\" BlockWidth=180 BlockHeight=70\n" +
-                  kAddressRows +
-                  "answer - \"TextBlock:4:FieldName=" + GetSystemMessage("dlg.datamerge.block.addtext") + "\"\n"
+                  kAddressRows + "answer - \"TextBlock:4:FieldName=" + GetSystemMessage("dlg.datamerge.block.addtext") +
+                  "\"\n"
                   "answer OK TextBlock:3:SameLine=1 TextBlock:3:NoSpace=1 \"TextBlock:4:Text=(Switzerland)\"\n"
                   "shot field-justify.png\nanswer - BlockJustify=Right\n"
                   "answer \"Text block layout...\"\nshot block-rows.png\nanswer OK\n"

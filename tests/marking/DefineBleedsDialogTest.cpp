@@ -27,10 +27,15 @@ TEST_F(DefineBleedsDialog, EachRequestShowsItsOwnInputs) {
   const std::string folder = TestFolder("bleed-panes");
   MakeNumberedPdf(folder + "/in.pdf", 1, 612, 792);
   const std::string w = "@DefineBleedModelessClass";
-  const ScriptRun run = RunImposition(folder, "menu VELM:FolidorPlus5:DefineBleeds\n"
-                                              "press " + w + " - Request=Margin\nshot margin.png DefineBleedModelessClass\n"
-                                              "press " + w + " - Request=Remove\nshot remove.png DefineBleedModelessClass\n"
-                                              "press Apply Request=Margin LMgn=10 TMgn=4\npress Close\n");
+  const ScriptRun run = RunImposition(folder,
+                                      "menu VELM:FolidorPlus5:DefineBleeds\n"
+                                      "press " +
+                                          w +
+                                          " - Request=Margin\nshot margin.png DefineBleedModelessClass\n"
+                                          "press " +
+                                          w +
+                                          " - Request=Remove\nshot remove.png DefineBleedModelessClass\n"
+                                          "press Apply Request=Margin LMgn=10 TMgn=4\npress Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
   ExpectPicture(folder + "/margin.png");
   ExpectPicture(folder + "/remove.png");

@@ -34,9 +34,9 @@ ZvCabPtr Params(const char* request) {
 }
 
 TEST_F(DefineBleeds, RequestsOverADocument) {
-  DocPtr doc = OpenPdf(MakeFixturePdf(
-      TestFolder("bleed-doc") + "/in.pdf",
-      {{"<< /MediaBox [0 0 612 792] /Rotate 90 >>", {}}, {"<< /MediaBox [0 0 200 300] /TrimBox [10 10 190 290] >>", {}}}));
+  DocPtr doc = OpenPdf(MakeFixturePdf(TestFolder("bleed-doc") + "/in.pdf",
+                                      {{"<< /MediaBox [0 0 612 792] /Rotate 90 >>", {}},
+                                       {"<< /MediaBox [0 0 200 300] /TrimBox [10 10 190 290] >>", {}}}));
   // Only the left margin, for the page as displayed: on a page turned by 90
   // it lands on the page's own bottom side.
   ZvCabPtr margin = Params("Margin");

@@ -98,8 +98,8 @@ TEST_F(FixPageSizes, SizeChecksAndConfirmedParams) {
     bool withSize;
     const char* error;
   } const cases[] = {
-      {"Custom", 0, false, "common.err.nopagesize"}, {"Custom", 0, true, nullptr},
-      {"ScaleFactor", 0, false, "common.err.noscale"}, {"ScaleFactor", -1, false, "common.err.noscale"},
+      {"Custom", 0, false, "common.err.nopagesize"},          {"Custom", 0, true, nullptr},
+      {"ScaleFactor", 0, false, "common.err.noscale"},        {"ScaleFactor", -1, false, "common.err.noscale"},
       {"ScaleFactor", 1, false, "common.err.hundredpercent"}, {"ScaleFactor", 0.5, false, nullptr},
   };
   for (const Case& c : cases) {
@@ -160,7 +160,8 @@ TEST_F(FixPageSizes, AllSameIfCloseAndTurning) {
 }
 
 TEST_F(FixPageSizes, ScaleFactorHalvesEveryPageKeepingItsBleed) {
-  DocPtr doc = OpenPdf(PagesPdf("half", {"<< /MediaBox [0 0 600 800] /TrimBox [10 10 590 790] /BleedBox [0 0 600 800] >>"}));
+  DocPtr doc =
+      OpenPdf(PagesPdf("half", {"<< /MediaBox [0 0 600 800] /TrimBox [10 10 590 790] /BleedBox [0 0 600 800] >>"}));
   ZvCabPtr params(ZvCabNewInner());
   ZvCabPutBool(params.get(), "NewDoc", false);
   ZvCabPutAtom(params.get(), "WhatSize", ASAtomFromString("ScaleFactor"));
@@ -185,7 +186,6 @@ TEST_F(FixPageSizes, SeparateScalingKeepsTheBleedOutsideTheNewSize) {
   EXPECT_NEAR(bleed[3] - trim[3], 10, 0.01);
   EXPECT_EQ(BoxOf(doc.get(), 0, "CropBox"), bleed);
 }
-
 
 // Keeping the bleed, a page that the run does not resize (it does not qualify
 // for the action, or the action resizes nothing) keeps its trim and bleed

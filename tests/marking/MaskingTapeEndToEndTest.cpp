@@ -102,7 +102,8 @@ TEST_F(MaskingTapeEndToEnd, TwoAreasOnPageTwoGoOnEveryPage) {
     ASSERT_TRUE(last);
     EXPECT_EQ(ZvCabGetAtom(last.get(), "Origin", ASAtomNull), ASAtomFromString("BL"));
     const char* colour = ZvCabGetString(last.get(), "MaskColour");
-    EXPECT_EQ(colour != nullptr && std::string(colour) == "DeviceRGB 1.000 0.000 0.000", red) << (colour ? colour : "(none)");
+    EXPECT_EQ(colour != nullptr && std::string(colour) == "DeviceRGB 1.000 0.000 0.000", red)
+        << (colour ? colour : "(none)");
     EXPECT_EQ(ZvCabKnown(last.get(), "Requires") != 0, red);
     if (red) {
       ExpectPicture(folder + "/tape-modeless.png");

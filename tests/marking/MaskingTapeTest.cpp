@@ -77,8 +77,8 @@ TEST_F(MaskingTape, VisibleAndUserRectanglesForEveryQuarterTurn) {
   EXPECT_EQ(Text(untouched), Text(Rect(1, 2, 3, 4)));
   // Far outside the range: clamped, not wrapped.
   ASFixedRect huge{};
-  MaskRectToVisible(Rect(-30000, -30000, 30000, 30000), 180,
-                    ASFixedRect{std::numeric_limits<ASFixed>::min(), 0, 0, 0}, &huge);
+  MaskRectToVisible(Rect(-30000, -30000, 30000, 30000), 180, ASFixedRect{std::numeric_limits<ASFixed>::min(), 0, 0, 0},
+                    &huge);
   EXPECT_EQ(huge.right, std::numeric_limits<ASFixed>::max());
 }
 
@@ -138,10 +138,9 @@ struct ViewFixture {
   DocPtr doc;
   AVDoc window = nullptr;
   ViewFixture() {
-    doc = OpenPdf(MakeFixturePdf(TestFolder("mask-view") + "/in.pdf",
-                                 {{"<< /MediaBox [0 0 300 400] >>", {}},
-                                  {"<< /MediaBox [0 0 300 400] /Rotate 90 >>", {}},
-                                  {"<< /MediaBox [0 0 300 400] >>", {}}}));
+    doc = OpenPdf(MakeFixturePdf(TestFolder("mask-view") + "/in.pdf", {{"<< /MediaBox [0 0 300 400] >>", {}},
+                                                                       {"<< /MediaBox [0 0 300 400] /Rotate 90 >>", {}},
+                                                                       {"<< /MediaBox [0 0 300 400] >>", {}}}));
     window = AVDocOpenFromPDDoc(doc.get(), nullptr);
   }
   ~ViewFixture() {
@@ -242,7 +241,8 @@ TEST_F(MaskingTape, RunWritesGroupedBoxesAndUndoRemovesThem) {
   };
   EXPECT_EQ(at(32, 22), "255,0,0");
   EXPECT_EQ(at(78, 98), "255,0,0");
-  for (auto [x, y] : {std::pair{27, 50}, {83, 50}, {50, 17}, {50, 103}}) EXPECT_NE(at(x, y), "255,0,0") << x << "," << y;
+  for (auto [x, y] : {std::pair{27, 50}, {83, 50}, {50, 17}, {50, 103}})
+    EXPECT_NE(at(x, y), "255,0,0") << x << "," << y;
 }
 
 TEST_F(MaskingTape, DescriberAndRequires) {

@@ -267,11 +267,19 @@ TEST_F(PagePreparationEndToEnd, PageToolsMoveDeleteAndRotateTabs) {
     std::vector<int> numbers;
     std::vector<int> rotations;
   } const cases[] = {
-      {"move", "<A N='Action'>MovePages</A><A N='MoveWhere'>AfterNum</A><I N='MoveAfterPage'>4</I>",
-       "answer OK Source:Range:From=1 Source:Range:To=2\n", 4, {3, 4, 1, 2}, {}},
+      {"move",
+       "<A N='Action'>MovePages</A><A N='MoveWhere'>AfterNum</A><I N='MoveAfterPage'>4</I>",
+       "answer OK Source:Range:From=1 Source:Range:To=2\n",
+       4,
+       {3, 4, 1, 2},
+       {}},
       {"delete", "<A N='Action'>DeletePages</A>", "answer OK Source:Range:EvenOdd=Odd\n", 2, {2, 4}, {}},
-      {"rotate", "<A N='Action'>RotatePages</A><A N='Rotate'>R90</A><A N='Orientation'>Wide</A>", "answer OK\n", 5,
-       {1, 2, 3, 4, 5}, {270, 0, 270, 0, 270}},
+      {"rotate",
+       "<A N='Action'>RotatePages</A><A N='Rotate'>R90</A><A N='Orientation'>Wide</A>",
+       "answer OK\n",
+       5,
+       {1, 2, 3, 4, 5},
+       {270, 0, 270, 0, 270}},
       // From the defaults the dialog opens on another tab; the rotate tab,
       // picked then, must offer the wide-or-tall choice for a quarter turn.
       {"rotate-tab", "", "answer Rotate\nanswer OK Orientation=Wide\n", 5, {1, 2, 3, 4, 5}, {270, 0, 270, 0, 270}},

@@ -119,10 +119,10 @@ TEST_F(PageTools, DeleteOddPagesAndNeverEveryPage) {
 }
 
 TEST_F(PageTools, QuarterTurnsOfWidePagesOnly) {
-  const std::string path = MakeFixturePdf(TestFolder("rotate") + "/in.pdf",
-                                          {{"<< /MediaBox [0 0 300 200] >>", {}},
-                                           {"<< /MediaBox [0 0 200 300] >>", {}},
-                                           {"<< /MediaBox [0 0 200 300] /Rotate 90 >>", {}}});
+  const std::string path =
+      MakeFixturePdf(TestFolder("rotate") + "/in.pdf", {{"<< /MediaBox [0 0 300 200] >>", {}},
+                                                        {"<< /MediaBox [0 0 200 300] >>", {}},
+                                                        {"<< /MediaBox [0 0 200 300] /Rotate 90 >>", {}}});
   DocPtr doc = OpenPdf(path);
   ZvCabPtr params = Action("RotatePages");
   ZvCabPutBool(params.get(), "NewDoc", false);

@@ -89,9 +89,8 @@ void AddAtomCases(std::vector<StoredCase>* cases, const AtomOptions& options) {
       cases->push_back({value, [key, value](SZvCab* c) { ZvCabPutAtom(c, key, ASAtomFromString(value)); }});
 }
 
-const AtomOptions kAlignAndRotate = {
-    {"Align", {std::begin(kWhatPageAlignNames), std::end(kWhatPageAlignNames)}},
-    {"Rotate", {std::begin(kWhatRotateNames), std::end(kWhatRotateNames)}}};
+const AtomOptions kAlignAndRotate = {{"Align", {std::begin(kWhatPageAlignNames), std::end(kWhatPageAlignNames)}},
+                                     {"Rotate", {std::begin(kWhatRotateNames), std::end(kWhatRotateNames)}}};
 
 // The manager's "DefaultParams" as the sub-cabinet "D".
 Fill ManagerDefaults(SZvCab* (*newManager)()) {
@@ -254,33 +253,31 @@ TEST_F(ParamRecords, TrimShiftReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
          ZvCabPutInt(c, "NewDoc", 1);
        }},
   };
-  const AtomOptions options = {
-      {"Trim", {"None", "Smaller", "Bigger", "Uniform"}},
-      {"TrimEdge", {"Top", "Bottom", "Left", "Right", "All"}},
-      {"Shift", {"None", "Fixed", "AcroFixed", "Variable", "Creep"}},
-      {"ShiftDir", {"Up", "Down", "Left", "Right"}},
-      {"Normalise", {"No", "Full"}},
-      {"Creep", {"Shift", "HScale"}}};
+  const AtomOptions options = {{"Trim", {"None", "Smaller", "Bigger", "Uniform"}},
+                               {"TrimEdge", {"Top", "Bottom", "Left", "Right", "All"}},
+                               {"Shift", {"None", "Fixed", "AcroFixed", "Variable", "Creep"}},
+                               {"ShiftDir", {"Up", "Down", "Left", "Right"}},
+                               {"Normalise", {"No", "Full"}},
+                               {"Creep", {"Shift", "HScale"}}};
   AddAtomCases(&cases, options);
   ExpectStoredFormsKept(cases, TrimShiftParamsFromCab, TrimShiftParamsToCab);
 
-  const std::vector<StoredCase> assistant = {
-      {"empty", [](SZvCab*) {}},
-      {"whole document",
-       [](SZvCab* c) {
-         ZvCabPutBool(c, "UseWholeDoc", true);
-         ZvCabPutBool(c, "UsePT", true);
-         ZvCabPutDouble(c, "PT", 0.1);
-         ZvCabPutInt(c, "SigSize", 16);
-         ZvCabPutBool(c, "MIM", false);
-         ZvCabPutBool(c, "NewDoc", true);
-         ZvCabPutAtom(c, "CreepClass", ASAtomFromString("HScale"));
-       }},
-      {"signatures", [](SZvCab* c) {
-         ZvCabPutBool(c, "UseWholeDoc", false);
-         ZvCabPutDouble(c, "WS", 2);
-         ZvCabPutInt(c, "PT", 1);
-       }}};
+  const std::vector<StoredCase> assistant = {{"empty", [](SZvCab*) {}},
+                                             {"whole document",
+                                              [](SZvCab* c) {
+                                                ZvCabPutBool(c, "UseWholeDoc", true);
+                                                ZvCabPutBool(c, "UsePT", true);
+                                                ZvCabPutDouble(c, "PT", 0.1);
+                                                ZvCabPutInt(c, "SigSize", 16);
+                                                ZvCabPutBool(c, "MIM", false);
+                                                ZvCabPutBool(c, "NewDoc", true);
+                                                ZvCabPutAtom(c, "CreepClass", ASAtomFromString("HScale"));
+                                              }},
+                                             {"signatures", [](SZvCab* c) {
+                                                ZvCabPutBool(c, "UseWholeDoc", false);
+                                                ZvCabPutDouble(c, "WS", 2);
+                                                ZvCabPutInt(c, "PT", 1);
+                                              }}};
   ExpectStoredFormsKept(assistant, CreepAssistantParamsFromCab, CreepAssistantParamsToCab);
 }
 
@@ -347,19 +344,29 @@ TEST_F(ParamRecords, FixPageSizesReadAndWrittenBackTheCabinetKeepsItsStoredForm)
          ZvCabPutStringCopy(c, "SizeAsPage", "last");
        }},
   };
-  const AtomOptions options = {
-      {"WhatSize", {"Custom", "SameAsPage", "ScaleFactor"}},
-      {"Action", {"AllSame", "Enlarge", "Reduce", "Scale", "Verify", "IfClose"}},
-      {"Scale", {"None", "Uniform", "Separate"}},
-      {"Rotate", {"None", "CW", "CCW"}}};
+  const AtomOptions options = {{"WhatSize", {"Custom", "SameAsPage", "ScaleFactor"}},
+                               {"Action", {"AllSame", "Enlarge", "Reduce", "Scale", "Verify", "IfClose"}},
+                               {"Scale", {"None", "Uniform", "Separate"}},
+                               {"Rotate", {"None", "CW", "CCW"}}};
   AddAtomCases(&cases, options);
   ExpectStoredFormsKept(cases, FixPageSizesParamsFromCab, FixPageSizesParamsToCab);
 }
 
 TEST_F(ParamRecords, FixPageSizesWrittenAndReadAgainTheRecordIsTheSame) {
   std::vector<SFixPageSizesParams> records(2);
-  records[1] = {true, ASAtomFromString("SameAsPage"), ASAtomFromString("IfClose"), ASAtomFromString("Uniform"),
-                ASAtomFromString("None"), false, true, 1.5, 0.25, 4, 5, true, "v"};
+  records[1] = {true,
+                ASAtomFromString("SameAsPage"),
+                ASAtomFromString("IfClose"),
+                ASAtomFromString("Uniform"),
+                ASAtomFromString("None"),
+                false,
+                true,
+                1.5,
+                0.25,
+                4,
+                5,
+                true,
+                "v"};
   ExpectRecordsKept(records, FixPageSizesParamsFromCab, FixPageSizesParamsToCab);
   // Absent atoms read as each enumeration's default: its first value, but CCW for the turn.
   const SFixPageSizesParams none;
@@ -399,8 +406,7 @@ TEST_F(ParamRecords, StickOnArtReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
          ZvCabPutAtom(c, "Path", ASAtomFromString("x"));
        }},
   };
-  const AtomOptions options = {
-      {"Range", {"AllDoc", "SubDoc"}}, {"ScaleMode", {"Fixed", "ToSize"}}};
+  const AtomOptions options = {{"Range", {"AllDoc", "SubDoc"}}, {"ScaleMode", {"Fixed", "ToSize"}}};
   AddAtomCases(&cases, options);
   AddAtomCases(&cases, kAlignAndRotate);
   ExpectStoredFormsKept(cases, StickOnArtParamsFromCab, StickOnArtParamsToCab);
@@ -461,8 +467,16 @@ TEST_F(ParamRecords, PageToolsReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
   AddAtomCases(&cases, kAlignAndRotate);
   ExpectStoredFormsKept(cases, PageToolsParamsFromCab, PageToolsParamsToCab);
   std::vector<SPageToolsParams> records(2);
-  records[1] = {ASAtomFromString("RotatePages"), 5, false, ASAtomFromString("AfterNum"), ASAtomFromString("Other"),
-                -90, ASAtomFromString("Wide"), true, false, "v"};
+  records[1] = {ASAtomFromString("RotatePages"),
+                5,
+                false,
+                ASAtomFromString("AfterNum"),
+                ASAtomFromString("Other"),
+                -90,
+                ASAtomFromString("Wide"),
+                true,
+                false,
+                "v"};
   ExpectRecordsKept(records, PageToolsParamsFromCab, PageToolsParamsToCab);
   // A missing or unknown action duplicates, as it always has.
   EXPECT_EQ(ImpDocActionFromParams(Made([](SZvCab*) {}).get()), kImpDocDuplicate);

@@ -32,7 +32,8 @@ class StickOnArtDialogTest : public CocoaTest {
     gBleedImposingMode = 1;
     folder_ = TestFolder("StickOnArtDialog");
     doc_ = AVDocOpenFromPDDoc(
-        OpenPdf(MakeFixturePdf(folder_ + "/in.pdf", std::vector<FixturePage>(3, FixturePage{"<< /MediaBox [0 0 300 400] >>", {"q Q"}})))
+        OpenPdf(MakeFixturePdf(folder_ + "/in.pdf",
+                               std::vector<FixturePage>(3, FixturePage{"<< /MediaBox [0 0 300 400] >>", {"q Q"}})))
             .release(),
         nullptr);
     ASSERT_NE(doc_, nullptr);

@@ -139,12 +139,13 @@ TEST_F(StickOnArtEndToEnd, ShorterArtFilesRepeatOnALongDocument) {
   std::vector<std::string> repeated, logo(60, "A1"), current(60, "");
   for (int i = 0; i < 60; ++i) repeated.push_back("A" + std::to_string(i % 19 + 1));
   current[2] = "A1";
-  const Case cases[] = {{"art19.pdf", "", repeated},
-                        {"art1.pdf", "", logo},
-                        {"art1.pdf", " E5=1 Source:Range:RangeType=CurrentPage", current, "menu NextPage\nmenu NextPage\n"}};
+  const Case cases[] = {
+      {"art19.pdf", "", repeated},
+      {"art1.pdf", "", logo},
+      {"art1.pdf", " E5=1 Source:Range:RangeType=CurrentPage", current, "menu NextPage\nmenu NextPage\n"}};
   for (const Case& c : cases) {
-    const ScriptRun run = RunImposition(
-        folder, c.before + kOpen + ChooseArt(c.art) + "press Apply" + c.target + "\npress Close\n");
+    const ScriptRun run =
+        RunImposition(folder, c.before + kOpen + ChooseArt(c.art) + "press Apply" + c.target + "\npress Close\n");
     ASSERT_EQ(run.status, 0) << c.art << c.target << "\n" << run.output;
     EXPECT_EQ(run.output.find("cancelled"), std::string::npos) << run.output;
     EXPECT_TRUE(QpdfCheck(run.result));
@@ -159,11 +160,12 @@ TEST_F(StickOnArtEndToEnd, UndoRemovesExactlyTheLastRun) {
   const std::string folder = TestFolder("ArtE2EUndo");
   MakeTextPages(folder + "/in.pdf", Numbered("T", 3), 300, 300);
   MakeTextPages(folder + "/art.pdf", {"A1"}, 100, 100);
-  const ScriptRun once = RunImposition(folder, std::string(kOpen) + ChooseArt("art.pdf") + "press Apply\npress Close\n");
+  const ScriptRun once =
+      RunImposition(folder, std::string(kOpen) + ChooseArt("art.pdf") + "press Apply\npress Close\n");
   ASSERT_EQ(once.status, 0) << once.output;
   std::filesystem::rename(once.result, folder + "/once.pdf");
-  const ScriptRun twice = RunImposition(
-      folder, std::string(kOpen) + ChooseArt("art.pdf") + "press Apply\npress Apply Align=BR\npress Undo\npress Close\n");
+  const ScriptRun twice = RunImposition(folder, std::string(kOpen) + ChooseArt("art.pdf") +
+                                                    "press Apply\npress Apply Align=BR\npress Undo\npress Close\n");
   ASSERT_EQ(twice.status, 0) << twice.output;
   EXPECT_TRUE(QpdfCheck(twice.result));
   for (int page = 1; page <= 3; ++page) {
@@ -235,8 +237,8 @@ TEST_F(StickOnArtEndToEnd, FoldedGroupsShowTheirSummariesWhenOpened) {
   StoreLastParams(folder, last.get());
   const ScriptRun run = RunImposition(folder, std::string(kOpen) + "windows\npress Close\n");
   ASSERT_EQ(run.status, 0) << run.output;
-  for (const char* summary : {"\"art.pdf\"", "\"top left, +0 across, +0 up or down (points)\"",
-                              "\"The whole document\"", "\"None\""})
+  for (const char* summary :
+       {"\"art.pdf\"", "\"top left, +0 across, +0 up or down (points)\"", "\"The whole document\"", "\"None\""})
     EXPECT_NE(run.output.find(std::string(summary) + " tip="), std::string::npos) << summary << "\n" << run.output;
 }
 
@@ -246,7 +248,8 @@ TEST_F(StickOnArtEndToEnd, DialogPictures) {
   MakeTextPages(folder + "/art.pdf", Numbered("A", 2), 100, 100);
   std::string steps = std::string(kOpen) + ChooseArt("art.pdf");
   steps += "shot art-modeless.png StickOnArtModelessClass\n";
-  steps += std::string("press ") + kWindow + " - E3=1 E11=1 E5=1 E12=1\nshot art-modeless-open.png StickOnArtModelessClass\n";
+  steps += std::string("press ") + kWindow +
+           " - E3=1 E11=1 E5=1 E12=1\nshot art-modeless-open.png StickOnArtModelessClass\n";
   steps += "shot art-preview.png page\npress Close\n";
   const ScriptRun run = RunImposition(folder, steps);
   ASSERT_EQ(run.status, 0) << run.output;
@@ -277,7 +280,8 @@ TEST_F(StickOnArtEndToEnd, AnUnusableArtFileIsRefusedWithItsReason) {
     ASSERT_EQ(RunCommand("cd '" + folder + "' && " + c.make), 0);
     const ScriptRun run = RunImposition(folder, std::string(kOpen) + ChooseArt("bad.pdf"));
     EXPECT_NE(run.status, 0);
-    const std::string task = std::string("Could not complete \"") + GetSystemMessage("uivf.stickpages.task.openart") + "\"";
+    const std::string task =
+        std::string("Could not complete \"") + GetSystemMessage("uivf.stickpages.task.openart") + "\"";
     EXPECT_NE(run.output.find(task), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
   }

@@ -172,7 +172,11 @@ TEST_F(StickOnArt, ArtPageOrder) {
        {0, -1, 1, -1, 2, -1, -1}},
       {"even pages", three.get(), {{"Source:Range:EvenOdd", "Even"}}, {}, {-1, 0, -1, 1, -1, 2, -1}},
       {"from 5 to 2", ten.get(), {{"Range", "SubDoc"}}, {{"FromPage", 5}, {"ToPage", 2}}, {4, 4, 4, 4, 4, 4, 4}},
-      {"to beyond the file", three.get(), {{"Range", "SubDoc"}}, {{"FromPage", 2}, {"ToPage", 9}}, {1, 2, 1, 2, 1, 2, 1}},
+      {"to beyond the file",
+       three.get(),
+       {{"Range", "SubDoc"}},
+       {{"FromPage", 2}, {"ToPage", 9}},
+       {1, 2, 1, 2, 1, 2, 1}},
       {"from beyond the file", three.get(), {{"Range", "SubDoc"}}, {{"FromPage", 4}}, {-1, -1, -1, -1, -1, -1, -1}},
   };
   for (const Case& c : cases) {
@@ -183,7 +187,7 @@ TEST_F(StickOnArt, ArtPageOrder) {
     for (ASInt32 t = 0; t < 7; ++t) {
       ASInt32 art = -1;
       got.push_back(StickOnArtGetOffsetOfSourcePageToPlaceGivenTargetPageOffset(c.art, nullptr, seven.get(),
-                                                                                 params.get(), t, &art)
+                                                                                params.get(), t, &art)
                         ? art
                         : -1);
     }
@@ -224,8 +228,8 @@ TEST_F(StickOnArt, RunPlacesTheArtPagesInTurnAndRemovesThemAgain) {
 TEST_F(StickOnArt, RefusedScalesInsertNothing) {
   const std::string folder = TestFolder("art-noscale");
   const std::string art = MakeTextPages(folder + "/art.pdf", {"A1"}, 100, 100);
-  const std::vector<std::pair<const char*, double>> cases = {{"ScaleBy", 0}, {"ScaleBy", -1}, {"ScaleToWidth", 0},
-                                                             {"ScaleToHeight", -5}};
+  const std::vector<std::pair<const char*, double>> cases = {
+      {"ScaleBy", 0}, {"ScaleBy", -1}, {"ScaleToWidth", 0}, {"ScaleToHeight", -5}};
   for (const auto& [key, value] : cases) {
     DocPtr doc = OpenPdf(MakeTextPages(folder + "/in.pdf", {"T1", "T2"}, 300, 300));
     ZvCabPtr params = ArtParams(art);

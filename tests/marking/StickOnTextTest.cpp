@@ -35,7 +35,7 @@ TEST_F(StickOnText, NumberTemplates) {
     const char* text;
     long long n;
     const char* formatted;  // "" when invalid
-  // clang-format off
+    // clang-format off
   } const cases[] = {
       {"1", 0, "1"},          {"1", 9, "10"},          {"007", 0, "007"},       {"007", 992, "999"},
       {"007", 993, "1000"},   {"0", 0, "0"},           {"999999999", 1, "1000000000"},
@@ -60,10 +60,10 @@ TEST_F(StickOnText, NumberSequences) {
   struct Case {
     const char* name;
     int every, repeat, advance;
-    const char* first;  // "FirstNum" (null: absent)
-    int offset;         // the page numbered first
+    const char* first;               // "FirstNum" (null: absent)
+    int offset;                      // the page numbered first
     std::vector<std::string> texts;  // pages 1 to 7; "-" where nothing is written
-  // clang-format off
+    // clang-format off
   } const cases[] = {
       {"plain", 1, 1, 1, nullptr, 0, {"1", "2", "3", "4", "5", "6", "7"}},
       {"every 3rd", 3, 1, 1, nullptr, 0, {"1", "-", "-", "2", "-", "-", "3"}},
@@ -102,7 +102,7 @@ TEST_F(StickOnText, BeforeAfterNoNumAndExplicitTexts) {
     bool noNum;
     const char* explicitText;
     std::string expected;
-  // clang-format off
+    // clang-format off
   } const cases[] = {
       {"Page ", " of 2", false, nullptr, "Page 2 of 2"},
       {"Only text", "", true, nullptr, "Only text"},
@@ -133,9 +133,9 @@ TEST_F(StickOnText, NineAlignmentsUnderFourTurns) {
     const char* align;
     double xOff, yOff;
     const char* rotate;
-    double x, y;                // the origin written with TD
-    SZvDoubleMatrix matrix;     // identity when unturned
-  // clang-format off
+    double x, y;             // the origin written with TD
+    SZvDoubleMatrix matrix;  // identity when unturned
+    // clang-format off
   } const cases[] = {
       {"BL", 18, 18, "R0", 18, 18, {1, 0, 0, 1, 0, 0}},
       {"BC", 18, 18, "R0", 68, 18, {1, 0, 0, 1, 0, 0}},
@@ -204,7 +204,7 @@ TEST_F(StickOnText, MeasuredRectangles) {
     int page;
     bool measured;
     SAddTextRect rect;
-  // clang-format off
+    // clang-format off
   } const cases[] = {
       {"R0", "BL", 1, 0, true, {18, 18, 30, 10}},
       {"R90", "BL", 1, 0, true, {8, 18, 10, 30}},
@@ -275,9 +275,9 @@ TEST_F(StickOnText, GoldenBytesOfWrittenTexts) {
   // "Page (\001" + "1" in Times-Roman at 12 points is 36.324 points wide;
   // standing up at the top left, its extent runs down from 18 below the top
   // (the standard font is named "Q" in the page's resources).
-  EXPECT_EQ(PageContentText(out, 1),
-            "q Q\n" + open + "\nq\n0 g\n" + norm + "\n0.00000 1.00000 -1.00000 0.00000 263.676 227.676 cm\n" +
-                "BT\n/Q 12.00 Tf\n18.0 245.7 TD\n(Page \\(\\0011) Tj\nET\nQ\nEMC\n\n");
+  EXPECT_EQ(PageContentText(out, 1), "q Q\n" + open + "\nq\n0 g\n" + norm +
+                                         "\n0.00000 1.00000 -1.00000 0.00000 263.676 227.676 cm\n" +
+                                         "BT\n/Q 12.00 Tf\n18.0 245.7 TD\n(Page \\(\\0011) Tj\nET\nQ\nEMC\n\n");
   EXPECT_EQ(PageContentText(out, 2),
             "q Q\n" + open + "\nq\n0 g\n" + norm + "BT\n/Q 10.00 Tf\n18.0 18.0 TD\n<3042> Tj\nET\nQ\nEMC\n\n");
   EXPECT_EQ(PageContentText(out, 3),
@@ -305,10 +305,18 @@ TEST_F(StickOnText, EncodingsPopplerFinds) {
   const std::string text = PdfText(out);
   EXPECT_NE(text.find("Caf\xC3\xA9 1"), std::string::npos) << text;
   EXPECT_NE(text.find("\xC5\xA0koda 2"), std::string::npos) << text;
-  EXPECT_NE(text.find("Price: \xE2\x82\xAC" "3"), std::string::npos) << text;
+  EXPECT_NE(text.find("Price: \xE2\x82\xAC"
+                      "3"),
+            std::string::npos)
+      << text;
   // Every text is written in the encoding its font dictionary names.
   EEncodingCode encoding = 0;
-  EXPECT_EQ(AddTextEncode(kTimesRoman, "Price: \xE2\x82\xAC" "12", &encoding), "Price: \x80" "12");
+  EXPECT_EQ(AddTextEncode(kTimesRoman,
+                          "Price: \xE2\x82\xAC"
+                          "12",
+                          &encoding),
+            "Price: \x80"
+            "12");
   EXPECT_STREQ(EncodingNameFromCode(encoding), "WinAnsiEncoding");
 }
 

@@ -63,13 +63,12 @@ TEST_F(StripOff, FilterRemovesTaggedSequencesWithTheirNestedContent) {
     bool changed;
   } const cases[] = {
       {"every page number, whatever its group",
-       std::string(kBefore) + PageNumberMark(kGroupA, "1") + PageNumberMark(nullptr, "2") + kAfter, kStripOffTagPageNumbers,
-       nullptr, std::string(kBefore) + kAfter, true},
+       std::string(kBefore) + PageNumberMark(kGroupA, "1") + PageNumberMark(nullptr, "2") + kAfter,
+       kStripOffTagPageNumbers, nullptr, std::string(kBefore) + kAfter, true},
       {"one group only", std::string(kBefore) + PageNumberMark(kGroupA, "1") + PageNumberMark(kGroupB, "2") + kAfter,
        kStripOffTagPageNumbers, kGroupB, std::string(kBefore) + PageNumberMark(kGroupA, "1") + kAfter, true},
-      {"a mark without property list is never undone",
-       std::string(kBefore) + PageNumberMark(nullptr, "1") + kAfter, kStripOffTagPageNumbers, kGroupA,
-       std::string(kBefore) + PageNumberMark(nullptr, "1") + kAfter, false},
+      {"a mark without property list is never undone", std::string(kBefore) + PageNumberMark(nullptr, "1") + kAfter,
+       kStripOffTagPageNumbers, kGroupA, std::string(kBefore) + PageNumberMark(nullptr, "1") + kAfter, false},
       {"another tag stays", std::string(kBefore) + PageNumberMark(kGroupA, "1") + kAfter, kStripOffTagMaskingTape,
        nullptr, std::string(kBefore) + PageNumberMark(kGroupA, "1") + kAfter, false},
       {"masking tape", std::string(kBefore) + "\n/VELM_maskingtape<</GroupID(x1)>>BDC 1 g 0 0 5 5 re f EMC" + kAfter,
@@ -111,13 +110,17 @@ TEST_F(StripOff, PeelOffCommandsCountPagesAndReport) {
     std::vector<std::string> pages;
     std::string note;
   } const cases[] = {
-      {"page numbers on two of three pages", StripOffPageNumbersProcessControlCab,
+      {"page numbers on two of three pages",
+       StripOffPageNumbersProcessControlCab,
        {kBefore + PageNumberMark(kGroupA, "1"), kBefore, PageNumberMark(nullptr, "3") + kAfter},
        FormatSystemMessage("pagemg.3.countpeeled", {2, GetSystemMessage("pagemg.3.pageplural")})},
-      {"a page with two data-merge texts counts once", StripOffDataMergeProcessControlCab,
+      {"a page with two data-merge texts counts once",
+       StripOffDataMergeProcessControlCab,
        {kBefore + merged, kBefore},
        FormatSystemMessage("pagemg.3.countpeeled", {1, GetSystemMessage("pagemg.3.pagesingular")})},
-      {"nothing to peel", StripOffMarksProcessControlCab, {kBefore, kBefore + PageNumberMark(kGroupA, "2")},
+      {"nothing to peel",
+       StripOffMarksProcessControlCab,
+       {kBefore, kBefore + PageNumberMark(kGroupA, "2")},
        GetSystemMessage("pagemg.3.nopagestopeel")},
       {"no placed art", StripOffArtProcessControlCab, {kBefore}, GetSystemMessage("pagemg.3.nopagestopeel")},
   };
@@ -139,8 +142,8 @@ TEST_F(StripOff, PeelOffKeepsEveryOtherByteAndLeavesUntouchedPagesAlone) {
 }
 
 TEST_F(StripOff, UndoRemovesOneGroupOnEveryPage) {
-  DocPtr doc = Open({PageNumberMark(kGroupA, "1") + PageNumberMark(kGroupB, "1"), kBefore,
-                     PageNumberMark(kGroupB, "3") + kAfter});
+  DocPtr doc = Open(
+      {PageNumberMark(kGroupA, "1") + PageNumberMark(kGroupB, "1"), kBefore, PageNumberMark(kGroupB, "3") + kAfter});
   EXPECT_TRUE(UndoStickOn(doc.get(), kStripOffTagPageNumbers, kGroupB, UndoStickOnForEachPage));
   EXPECT_EQ(Saved(doc.get(), 1), PageNumberMark(kGroupA, "1") + "\n");
   EXPECT_EQ(Saved(doc.get(), 3), std::string(kAfter) + "\n");

@@ -32,7 +32,8 @@ class TextLocationPreview : public CocoaTest {
     InstallShellCtlHost();
     const std::string dir = TestFolder("TextLocationPreview");
     doc_ = AVDocOpenFromPDDoc(
-        OpenPdf(MakeFixturePdf(dir + "/in.pdf", std::vector<FixturePage>(4, FixturePage{"<< /MediaBox [0 0 200 300] >>", {"q Q"}})))
+        OpenPdf(MakeFixturePdf(dir + "/in.pdf",
+                               std::vector<FixturePage>(4, FixturePage{"<< /MediaBox [0 0 200 300] >>", {"q Q"}})))
             .release(),
         nullptr);
     ASSERT_NE(doc_, nullptr);

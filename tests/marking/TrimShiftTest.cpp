@@ -57,7 +57,8 @@ TEST_F(TrimShift, EdgeAfterRotation) {
 
 std::vector<double> CreepAmounts(STrimShiftInfo& info, int pages) {
   std::vector<double> amounts;
-  for (int i = 0; i < pages; ++i) amounts.push_back(std::round(TrimShiftNextCreepAmount(&info) / 65536.0 * 1000) / 1000);
+  for (int i = 0; i < pages; ++i)
+    amounts.push_back(std::round(TrimShiftNextCreepAmount(&info) / 65536.0 * 1000) / 1000);
   return amounts;
 }
 
@@ -103,9 +104,9 @@ TEST_F(TrimShift, VariableShiftMovesTheCropBoxesLinearly) {
 }
 
 TEST_F(TrimShift, TrimmingPastTheOppositeEdgeLeavesAnEmptyCropBox) {
-  const std::string path = MakeFixturePdf(TestFolder("trim") + "/in.pdf",
-                                          {{"<< /MediaBox [0 0 200 300] >>", {}},
-                                           {"<< /MediaBox [0 0 200 300] /Rotate 90 >>", {}}});
+  const std::string path =
+      MakeFixturePdf(TestFolder("trim") + "/in.pdf",
+                     {{"<< /MediaBox [0 0 200 300] >>", {}}, {"<< /MediaBox [0 0 200 300] /Rotate 90 >>", {}}});
   DocPtr doc = OpenPdf(path);
   ZvCabPtr params = Params("None", 0, 0);
   ZvCabPutAtom(params.get(), "Trim", ASAtomFromString("Smaller"));

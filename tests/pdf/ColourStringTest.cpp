@@ -161,8 +161,8 @@ TEST(ColourString, HexPairs) {
   const struct {
     const char* text;
     ASInt32 value;
-  } cases[] = {{"00", 0},   {"ff", 255}, {"FF", 255}, {"a0", 160}, {"80x", 128}, {"g0", -1},
-               {"0g", -1},  {"0", -1},   {"", -1},    {" 0", -1},  {nullptr, -1}};
+  } cases[] = {{"00", 0},  {"ff", 255}, {"FF", 255}, {"a0", 160}, {"80x", 128}, {"g0", -1},
+               {"0g", -1}, {"0", -1},   {"", -1},    {" 0", -1},  {nullptr, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(null)");
     EXPECT_EQ(HexPair(c.text), c.value);
@@ -192,8 +192,11 @@ TEST(ColourString, HexFieldIsTrimmedAndChecked) {
 }
 
 TEST(ColourString, DisplayKeysRoundTrip) {
-  const char* strings[] = {"DeviceRGB 1.000 0.000 0.502", "WebDeviceRGB 0.000 0.502 1.000",
-                           "DeviceCMYK 0.250 0.000 0.990 1.000", "Registration 0.500", "DeviceGray 1.000",
+  const char* strings[] = {"DeviceRGB 1.000 0.000 0.502",
+                           "WebDeviceRGB 0.000 0.502 1.000",
+                           "DeviceCMYK 0.250 0.000 0.990 1.000",
+                           "Registration 0.500",
+                           "DeviceGray 1.000",
                            "Default"};
   for (const char* s : strings) {
     SCOPED_TRACE(s);

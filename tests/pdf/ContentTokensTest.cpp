@@ -40,18 +40,24 @@ TEST(ContentTokens, CharacterClasses) {
 }
 
 TEST(ContentTokens, ClassifyPDFVerb) {
-  const struct { const char* text; EPDFVerb code; } cases[] = {
-      {"T", kVerbUnknown}, {"BD", kVerbUnknown}, {"TJ", kVerb_TJ}, {"Tj", kVerb_Tj}, {"scn", kVerb_scn},
-      {"sc", kVerb_sc},    {"", kVerbNone},      {nullptr, kVerbNone}, {"Tjx", kVerbUnknown}, {"b", kVerb_b},
-      {"\"", kVerb_DoubleQuote}, {"'", kVerb_Quote}, {"sh", kVerb_sh}, {"ri", kVerb_ri}, {"EI", kVerb_EI},
-      {"cm", kVerb_cm}, {"CM", kVerbUnknown}, {"BDC", kVerb_BDC}, {"W*", kVerb_WStar}, {"y", kVerb_y},
+  const struct {
+    const char* text;
+    EPDFVerb code;
+  } cases[] = {
+      {"T", kVerbUnknown},       {"BD", kVerbUnknown}, {"TJ", kVerb_TJ},     {"Tj", kVerb_Tj},      {"scn", kVerb_scn},
+      {"sc", kVerb_sc},          {"", kVerbNone},      {nullptr, kVerbNone}, {"Tjx", kVerbUnknown}, {"b", kVerb_b},
+      {"\"", kVerb_DoubleQuote}, {"'", kVerb_Quote},   {"sh", kVerb_sh},     {"ri", kVerb_ri},      {"EI", kVerb_EI},
+      {"cm", kVerb_cm},          {"CM", kVerbUnknown}, {"BDC", kVerb_BDC},   {"W*", kVerb_WStar},   {"y", kVerb_y},
   };
   for (const auto& c : cases) EXPECT_EQ(ClassifyPDFVerb(c.text), c.code) << (c.text ? c.text : "(null)");
   EXPECT_EQ(static_cast<int>(kVerb_sh), 74);
 }
 
 TEST(ContentTokens, NumbersAndTheirErrors) {
-  const struct { const char* text; double value; } doubles[] = {
+  const struct {
+    const char* text;
+    double value;
+  } doubles[] = {
       {"-.5", -0.5}, {"5.", 5}, {"  12.25 ", 12.25}, {"+3", 3}, {"1.2.3", 1.2}, {"%c\n7", 7}, {"0.125x", 0.125},
   };
   for (const auto& c : doubles) {
@@ -110,8 +116,7 @@ TEST(ContentTokens, MatricesAndRectangles) {
   EXPECT_EQ(d.a, 2);
   EXPECT_EQ(d.v, 0.5);
   Text shortMatrix("1 0 0 1 5");
-  EXPECT_EQ(RaisedBy([&] { ParseGetMatrix(&fm, shortMatrix.at(), shortMatrix.end()); }),
-            ContentErrorExpectedNumber());
+  EXPECT_EQ(RaisedBy([&] { ParseGetMatrix(&fm, shortMatrix.at(), shortMatrix.end()); }), ContentErrorExpectedNumber());
 }
 
 TEST(ContentTokens, Names) {
@@ -148,7 +153,11 @@ TEST(ContentTokens, Names) {
 }
 
 TEST(ContentTokens, Strings) {
-  const struct { const char* text; ASInt32 length; std::string value; } cases[] = {
+  const struct {
+    const char* text;
+    ASInt32 length;
+    std::string value;
+  } cases[] = {
       {"<48656c6c6f>", 5, "Hello"},
       {"<4 8>", -1, ""},
       {"(a\\101b)", 3, "aAb"},

@@ -17,14 +17,15 @@ class WorkaroundsTest : public ::testing::Test {
 TEST_F(WorkaroundsTest, RenderModeTwoUnderATranslation) {
   const std::string folder = TestFolder("tr2");
   const std::string text = "BT 2 Tr 1 0 0 rg 0 0 1 RG /F1 40 Tf 10 20 Td (Hello) Tj 1 0 0 1 10 80 Tm (Again) Tj ET";
-  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
-      {"<< /MediaBox [0 0 612 792] >>", {"q 1 0 0 1 100 200 cm " + text + " Q"}},
-      {"<< /MediaBox [0 0 612 792] >>", {"q 2 0 0 2 100 200 cm " + text + " Q"}},
-      {"<< /MediaBox [0 0 612 792] >>", {"q 1 0 0 1 0.00005 0.00005 cm " + text + " Q"}},
-      {"<< /MediaBox [0 0 612 792] >>", {"1 0 0 1 100 200 cm BT q 2 Tr (x) Tj Q ET"}},
-      {"<< /MediaBox [0 0 612 792] >>", {"1 0 0 1 100 200 cm BT /F1 12 Tf (x) Tj ET"}},
-      {"<< /MediaBox [0 0 612 792] >>", {"BT (x) Tr ET"}},
-  });
+  const std::string path = MakeFixturePdf(
+      folder + "/in.pdf", {
+                              {"<< /MediaBox [0 0 612 792] >>", {"q 1 0 0 1 100 200 cm " + text + " Q"}},
+                              {"<< /MediaBox [0 0 612 792] >>", {"q 2 0 0 2 100 200 cm " + text + " Q"}},
+                              {"<< /MediaBox [0 0 612 792] >>", {"q 1 0 0 1 0.00005 0.00005 cm " + text + " Q"}},
+                              {"<< /MediaBox [0 0 612 792] >>", {"1 0 0 1 100 200 cm BT q 2 Tr (x) Tj Q ET"}},
+                              {"<< /MediaBox [0 0 612 792] >>", {"1 0 0 1 100 200 cm BT /F1 12 Tf (x) Tj ET"}},
+                              {"<< /MediaBox [0 0 612 792] >>", {"BT (x) Tr ET"}},
+                          });
   DocPtr doc = OpenPdf(path);
   const ASInt32 expectedTests[] = {1, 1, 1, 3, 0, 0};
   for (ASInt32 i = 0; i < 6; ++i) {
@@ -36,7 +37,9 @@ TEST_F(WorkaroundsTest, RenderModeTwoUnderATranslation) {
     PagePtr page(PDDocAcquirePage(doc.get(), i));
     const CosObj before = CosDictGet(PDPageGetCosObj(page.get()), atom.Contents);
     const bool changed = FixTr2InPage(page.get(), i >= 3);
-    if (i < 3) { EXPECT_EQ(changed, expectedFix[i]) << "page " << i; }
+    if (i < 3) {
+      EXPECT_EQ(changed, expectedFix[i]) << "page " << i;
+    }
     if (!expectedFix[i]) {
       EXPECT_TRUE(CosObjEqual(before, CosDictGet(PDPageGetCosObj(page.get()), atom.Contents))) << i;
     }
@@ -102,8 +105,8 @@ TEST_F(WorkaroundsTest, OPIFormsGetPrivateFontCopies) {
   EXPECT_TRUE(CosObjEqual(CosDictGet(cloned, ASAtomFromString("B")), plain)) << "only the OPI form is replaced";
   const CosObj copy = CosDictGet(cloned, ASAtomFromString("A"));
   EXPECT_FALSE(CosObjEqual(copy, withOPI));
-  const CosObj copiedFont = CosDictGet(CosDictGet(CosDictGet(CosStreamDict(copy), atom.Resources), atom.Font),
-                                       ASAtomFromString("F1"));
+  const CosObj copiedFont =
+      CosDictGet(CosDictGet(CosDictGet(CosStreamDict(copy), atom.Resources), atom.Font), ASAtomFromString("F1"));
   EXPECT_FALSE(CosObjEqual(copiedFont, font)) << "a private font copy";
   EXPECT_EQ(CosObjGetType(copiedFont), CosDict);
   const CosObj same = CloneXObjectResourcesForOPIBug(table.get(), plainOnly);

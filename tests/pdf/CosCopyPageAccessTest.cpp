@@ -155,7 +155,8 @@ TEST_F(CosCopyTest, DeepCloneIntoAnotherDocument) {
 
 TEST_F(CosCopyTest, KeyListsAndInheritedResources) {
   const CosObj dict = CosNewDict(cos_, false, 21);
-  for (int i = 0; i < 21; ++i) CosDictPut(dict, ASAtomFromString(("K" + std::to_string(i)).c_str()), CosNewInteger(cos_, false, i));
+  for (int i = 0; i < 21; ++i)
+    CosDictPut(dict, ASAtomFromString(("K" + std::to_string(i)).c_str()), CosNewInteger(cos_, false, i));
   DictKeyListPtr list(NewDictKeyList(dict));
   EXPECT_EQ(list->count, 21);
   EXPECT_EQ(list->capacity, 50);

@@ -104,7 +104,7 @@ TEST_F(DocUtilitiesTest, UnusedKeysAndStringComparison) {
   struct Case {
     std::string bytes;
     bool equal;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"Pages", true},
       {std::string("\xFE\xFF\0P\0a\0g\0e\0s", 12), true},
@@ -185,7 +185,7 @@ TEST(PageRotation, ReducedAsViewersReadIt) {
   struct Case {
     ASInt64 degrees;
     ASInt32 expected;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {0, 0},           {90, 90},         {450, 90},          {-90, 270},         {-450, 270},
       {45, 0},          {359, 0},         {2147483647, 0},    {-2147483647 - 1, 0}, {3600000000090, 90},
@@ -205,8 +205,9 @@ TEST_F(DocUtilitiesTest, ViewRotationNeverOverflows) {
   for (const char* stored : {"2147483647", "-2147483648", "450", "45", "90.0", "-90"}) {
     SCOPED_TRACE(stored);
     const std::string text(stored);
-    const CosObj value = text.find('.') != std::string::npos ? CosNewFixed(cos_, false, 90 * fixedOne)
-                                                             : CosNewInteger(cos_, false, static_cast<ASInt32>(std::stoll(text)));
+    const CosObj value = text.find('.') != std::string::npos
+                             ? CosNewFixed(cos_, false, 90 * fixedOne)
+                             : CosNewInteger(cos_, false, static_cast<ASInt32>(std::stoll(text)));
     CosDictPut(dict, atom.Rotate, value);
     EXPECT_EQ(GetDocumentViewRotate(doc_.get()), 0);
     CosDictRemove(dict, atom.Rotate);
@@ -264,7 +265,7 @@ TEST(PageSizeClamp, EachSideIsBroughtIntoRangeOnItsOwn) {
   struct Case {
     ASFixedRect media;
     ASFixedRect expected;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {{10 * p, 510 * p, 60 * p, 10 * p}, {10 * p, 510 * p, 82 * p, 10 * p}},     // 50 x 500 -> 72 x 500
       {{0, 50 * p, 500 * p, 0}, {0, 72 * p, 500 * p, 0}},                          // 500 x 50 -> 500 x 72

@@ -37,7 +37,9 @@ TEST(TxtSub, PlaceholdersWithoutDocument) {
   TxtSubInfoPtr info(NewTxtSubInfo(nullptr));
   const std::string long126 = "[Date:%Y" + std::string(119, 'x') + "]";
   ASSERT_EQ(long126.size() - 2, 126u);
-  struct Case { std::string in, out; } cases[] = {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
       {"[Special:Bracket]Doc:FileName]", "[Doc:FileName]"},
       {"a[Special:U+41]b[Special:U+0]c", "aAb[Special:U+0]c"},
       {"[Special:U+FFFF]", "[Special:U+FFFF]"},
@@ -97,7 +99,8 @@ void DocumentKeysStampsAndNames() {
   PagePtr second(PDDocAcquirePage(doc.get(), 1));
   TxtSubInfoSetPage(info.get(), second.get());
   EXPECT_EQ(Expand("[Doc:PageNumber] [Doc:PageOffset] [Doc:FileName] [Doc:ParentDir]", info.get()),
-            "5 4 _x1234_a.pdf dir") << Expand("[Doc:FullName]", info.get());
+            "5 4 _x1234_a.pdf dir")
+      << Expand("[Doc:FullName]", info.get());
   EXPECT_EQ(Expand("[Doc:FileNameNoSuffix]", info.get()), "_x1234_a");  // too short for a prefix
   // A name beyond the Basic Multilingual Plane keeps its character (a surrogate pair in UTF-16).
   PagePtr fourth(PDDocAcquirePage(doc.get(), 3));
@@ -105,16 +108,15 @@ void DocumentKeysStampsAndNames() {
   EXPECT_EQ(Expand("[Doc:FileName]", info.get()), "\xF0\x9F\x98\x80\xC3\xA9.pdf");
   TxtSubInfoSetPage(info.get(), second.get());
   const std::string chars = TxtSubAllStringChars("[Doc:FileName] [Doc:PageWidthMm]", 1, 1, info.get());
-  for (const char* c : {"_", "x", "a", ".", "0", "9", " "})
-    EXPECT_NE(chars.find(c), std::string::npos) << c;
+  for (const char* c : {"_", "x", "a", ".", "0", "9", " "}) EXPECT_NE(chars.find(c), std::string::npos) << c;
   EXPECT_EQ(TxtSubUserValueLookup("x"), nullptr);
   // A document never saved has no name: the fallbacks stand.
   PDDoc unsaved = PDDocCreate();
   PDPageRelease(PDDocCreatePage(unsaved, PDBeforeFirstPage, {0, 792 * fixedOne, 612 * fixedOne, 0}));
   TxtSubInfoPtr fresh(NewTxtSubInfo(unsaved));
-  EXPECT_EQ(Expand("[Doc:FileName|unsaved] [Doc:FullName|none] [Doc:ParentDir|here] [Doc:FileNameNoSuffix]",
-                   fresh.get()),
-            "unsaved none here [Doc:FileNameNoSuffix]");
+  EXPECT_EQ(
+      Expand("[Doc:FileName|unsaved] [Doc:FullName|none] [Doc:ParentDir|here] [Doc:FileNameNoSuffix]", fresh.get()),
+      "unsaved none here [Doc:FileNameNoSuffix]");
   const std::string unsavedChars = TxtSubAllStringChars("[Doc:FileName|unsaved]", 0, 0, fresh.get());
   EXPECT_NE(unsavedChars.find('u'), std::string::npos) << unsavedChars;
   fresh.reset();
@@ -169,13 +171,16 @@ TEST(FontEmbed, CodeRangesAndControlFlags) {
   PlatFontSetControlFlagHints(0x2000);
   EXPECT_EQ(PlatFontGetControlFlags(), 0x2000);
   PlatFontSetControlFlagHints(saved);
-  struct Case { const char* text; ASInt32 result; } cases[] = {
+  struct Case {
+    const char* text;
+    ASInt32 result;
+  } cases[] = {
       {"Page 1 \xE2\x82\xAC", -1},
-      {"ab\xD0\x80", -1},                        // Cyrillic
-      {"x\xE6\x97\xA5\xE6\x9C\xAC", -1},         // Japanese
+      {"ab\xD0\x80", -1},                          // Cyrillic
+      {"x\xE6\x97\xA5\xE6\x9C\xAC", -1},           // Japanese
       {"\xE3\x84\x80 \xD8\xA8 \xE0\xA4\x95", -1},  // Bopomofo, Arabic, Devanagari
-      {"\xF0\x9F\x98\x80", -1},                  // beyond the Basic Multilingual Plane
-      {"a\xEF\xBF\xBE", 0xFFFE},                  // noncharacters
+      {"\xF0\x9F\x98\x80", -1},                    // beyond the Basic Multilingual Plane
+      {"a\xEF\xBF\xBE", 0xFFFE},                   // noncharacters
       {"\xEF\xB7\x90", 0xFDD0},
   };
   for (const auto& c : cases) EXPECT_EQ(ValidateCodeRange(c.text), c.result) << c.text;
@@ -188,13 +193,20 @@ TEST(FontEmbed, CodeRangesAndControlFlags) {
 // character is refused by name, with the fonts of the machine that have it.
 TEST(FontEmbed, StandardFontsRefuseCharactersTheyCannotSet) {
   UseEnglishMessages();
-  struct Case { ASInt32 code; const char* text; ASInt32 result; } cases[] = {
+  struct Case {
+    ASInt32 code;
+    const char* text;
+    ASInt32 result;
+  } cases[] = {
       {kTimesRoman, "S\xC3\xB8ren \xC3\x98rsted \xE2\x82\xAC", -1},  // WinAnsi
-      {kHelvetica, "\xEF\xAC\x81 \xC3\xBF", -1},                       // fi ligature: MacRomanEncoding only
+      {kHelvetica, "\xEF\xAC\x81 \xC3\xBF", -1},                     // fi ligature: MacRomanEncoding only
       // Mac OS Roman has these, PDF's MacRomanEncoding names no glyph for them.
       {kHelvetica, "\xEF\xAC\x81 \xE2\x88\x9A", 0x221A},
       {kTimesRoman, "\xCF\x80 \xE2\x89\xA4 \xE2\x88\x9E \xCE\xA9 \xE2\x89\xA0", 0x3C0},
-      {kTimesRoman, "Price: \xE2\x82\xAC" "12", -1},                         // WinAnsi has the euro sign
+      {kTimesRoman,
+       "Price: \xE2\x82\xAC"
+       "12",
+       -1},  // WinAnsi has the euro sign
       {kTimesRoman, "Ünïcödé 東京", 0x6771},
       {kCourier, "ab\xD0\x96", 0x416},
       {kDefaultJapanese, "\xE6\x9D\xB1\xE4\xBA\xAC", -1},
@@ -275,7 +287,8 @@ std::string WriteText(const std::string& fontName, const std::string& file, bool
     EXPECT_GT(n, 0);
     codes = mapped.substr(0, static_cast<size_t>(n));
     EXPECT_GT(FontEmbedInfoGetTextAdvanceForMappedText(info.get(), reinterpret_cast<const unsigned char*>(codes.data()),
-                                                       n, 12), 40.0);
+                                                       n, 12),
+              40.0);
     fontDict = FontEmbedInfoGetFontResource(info.get());
   }
   CosObj pageDict = PDPageGetCosObj(page.get());
@@ -315,7 +328,8 @@ TEST(FontEmbed, EmbeddedSubsetWithToUnicodeAndBaseFont) {
   EXPECT_NE(listing.find("yes yes yes"), std::string::npos) << listing;
 
   // A text beyond WinAnsiEncoding makes a two-byte font of glyph numbers.
-  const std::string cid = WriteText("DejaVuSans", "dejavu_cid", false, "Page [Doc:PageNumber] of [Doc:NumPages] \xE2\x9C\x93");
+  const std::string cid =
+      WriteText("DejaVuSans", "dejavu_cid", false, "Page [Doc:PageNumber] of [Doc:NumPages] \xE2\x9C\x93");
   EXPECT_TRUE(QpdfCheck(cid));
   EXPECT_NE(PdfText(cid).find("Page 1 of 3 \xE2\x9C\x93"), std::string::npos) << PdfText(cid);
   RunCommand("pdffonts '" + cid + "'", &listing);
@@ -336,7 +350,12 @@ TEST(FontEmbed, EmbeddedSubsetWithToUnicodeAndBaseFont) {
 TEST(FontEmbed, CjkAndCffFontsSetAsCompositeFonts) {
   UseEnglishMessages();
   const char* const unicode = "Ünïcödé";
-  struct Case { const char* font; std::string text; const char* type; const char* file; } cases[] = {
+  struct Case {
+    const char* font;
+    std::string text;
+    const char* type;
+    const char* file;
+  } cases[] = {
       {"WenQuanYiMicroHei", std::string(unicode) + " \xE6\x9D\xB1\xE4\xBA\xAC", "CID TrueType", "FontFile2"},
       {"NimbusSans-Regular", std::string(unicode) + " 1", "CID Type 0C", "FontFile3"},
   };
@@ -356,8 +375,9 @@ TEST(FontEmbed, CjkAndCffFontsSetAsCompositeFonts) {
     EXPECT_EQ(dump, "1\n");
     // It renders: the page picture is not blank where the text is.
     std::string ink;
-    RunCommand("pdftoppm -gray -r 72 -f 1 -l 1 -x 72 -y 60 -W 120 -H 20 '" + out + "' | tail -c 2400 | od -An -tu1 -v | "
-               "tr -s ' ' '\\n' | awk '$1 != \"\" && $1 < 128' | wc -l",
+    RunCommand("pdftoppm -gray -r 72 -f 1 -l 1 -x 72 -y 60 -W 120 -H 20 '" + out +
+                   "' | tail -c 2400 | od -An -tu1 -v | "
+                   "tr -s ' ' '\\n' | awk '$1 != \"\" && $1 < 128' | wc -l",
                &ink);
     EXPECT_GT(std::stoi(ink), 20) << ink;
   }
@@ -392,11 +412,11 @@ TEST(FontEmbed, RefusedTextsAndForbiddenEmbedding) {
       << error;
   EXPECT_NE(std::string(error).find("DroidSansFallback"), std::string::npos) << error;
   // Line breaks are never drawn: a font without a glyph for them sets the text.
-  PlatFontDescPtr cjk(NewPlatFontDescFromSysFont(FindPDSysFontByName("WenQuanYiMicroHei", nullptr, 0), error,
-                                                 sizeof error));
+  PlatFontDescPtr cjk(
+      NewPlatFontDescFromSysFont(FindPDSysFontByName("WenQuanYiMicroHei", nullptr, 0), error, sizeof error));
   EXPECT_EQ(PlatFontCanDisplayUtf8String(cjk.get(), "\n", nullptr, nullptr), 0);
-  FontEmbedInfoPtr lines(NewFontEmbedInfo(doc, "WenQuanYiMicroHei", "\xE6\x9D\xB1\n\xE4\xBA\xAC\r\n", 0, false, error,
-                                          sizeof error));
+  FontEmbedInfoPtr lines(
+      NewFontEmbedInfo(doc, "WenQuanYiMicroHei", "\xE6\x9D\xB1\n\xE4\xBA\xAC\r\n", 0, false, error, sizeof error));
   EXPECT_TRUE(lines) << error;
   lines.reset();
   EXPECT_EQ(NewFontEmbedInfo(doc, "DejaVuSans", "a\xEF\xBF\xBE", 0, false, error, sizeof error), nullptr);
@@ -411,7 +431,9 @@ TEST(FontEmbed, RefusedTextsAndForbiddenEmbedding) {
   std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(bytes.size(), 1000u);
-  auto u16 = [&](size_t at) { return (static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]); };
+  auto u16 = [&](size_t at) {
+    return (static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]);
+  };
   auto u32 = [&](size_t at) { return (static_cast<size_t>(u16(at)) << 16) | u16(at + 2); };
   const int tables = u16(4);
   size_t os2 = 0;
@@ -496,7 +518,8 @@ TEST(FontEmbed, KindsAndDeferredRecords) {
   EXPECT_FALSE(FontEmbedInfoIsForFontName(cid.get(), "dejavusans"));
   EXPECT_TRUE(FontEmbedInfoFinaliseFont(cid.get()));
   EXPECT_FALSE(FontEmbedInfoFinaliseFont(cid.get()));  // once only
-  CosObj descendant = CosArrayGet(CosDictGet(FontEmbedInfoGetFontResource(cid.get()), ASAtomFromString("DescendantFonts")), 0);
+  CosObj descendant =
+      CosArrayGet(CosDictGet(FontEmbedInfoGetFontResource(cid.get()), ASAtomFromString("DescendantFonts")), 0);
   CosObj file = CosDictGet(CosDictGet(descendant, ASAtomFromString("FontDescriptor")), ASAtomFromString("FontFile2"));
   EXPECT_EQ(CosObjGetType(file), CosStream);
 
@@ -532,9 +555,14 @@ TEST(FontLists, StandardAndSystemFontsReportAndStoredForms) {
   EXPECT_NE(ZvCtlSearchItemListForString(matching.get(), "DejaVuSans-Bold", false), nullptr);
   EXPECT_EQ(ZvCtlSearchItemListForString(matching.get(), "Times-Roman (not embedded)", false), nullptr);
 
-  struct Case { const char* in; const char* out; } fields[] = {
-      {"plain", "\"plain\","}, {"say \"hi\"", "\"say \"\"hi\"\"\","}, {"a^b\n", "\"a^5eb^0a\","},
-      {"\xC3\xA9", "\"^c3^a9\","}, {"", "\"\","}};
+  struct Case {
+    const char* in;
+    const char* out;
+  } fields[] = {{"plain", "\"plain\","},
+                {"say \"hi\"", "\"say \"\"hi\"\"\","},
+                {"a^b\n", "\"a^5eb^0a\","},
+                {"\xC3\xA9", "\"^c3^a9\","},
+                {"", "\"\","}};
   for (const auto& c : fields) {
     std::string line;
     CommaSeparatedField(line, c.in);

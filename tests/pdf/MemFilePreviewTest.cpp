@@ -38,9 +38,7 @@ std::string Bytes(const SPDFMemDesc* desc) {
   return std::string(PDFMemDescGetData(desc), static_cast<std::size_t>(PDFMemDescGetDataLength(desc)));
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 TEST(MemoryFile, ReadsAndWritesAtAndPastTheEnd) {
   ASFileSys fs = MemFileSys();
@@ -254,9 +252,7 @@ void CaptureSink(SMacDialogInfo*, ASInt16, const char* bytes, ASUns64 length) {
   gCaptured.bytes.assign(bytes, static_cast<std::size_t>(length));
 }
 
-QImage CapturedImage() {
-  return RenderPDFBytesToImage(gCaptured.bytes.data(), gCaptured.bytes.size(), 72);
-}
+QImage CapturedImage() { return RenderPDFBytesToImage(gCaptured.bytes.data(), gCaptured.bytes.size(), 72); }
 
 TEST(PdfPreview, RecordsMakePicturesForTheirElements) {
   gCaptured = {};
@@ -282,7 +278,8 @@ TEST(PdfPreview, RecordsMakePicturesForTheirElements) {
   // a negative width takes the size from it.
   CosObj form = PDFCtlNewStreamFromText("0 g 0 0 30 10 re f", -1);
   CosObj bbox = CosNewArray(CosObjGetDoc(form), false, 4);
-  for (int i = 0; i < 4; ++i) CosArrayPut(bbox, i, CosNewInteger(CosObjGetDoc(form), false, i < 2 ? 0 : (i == 2 ? 30 : 10)));
+  for (int i = 0; i < 4; ++i)
+    CosArrayPut(bbox, i, CosNewInteger(CosObjGetDoc(form), false, i < 2 ? 0 : (i == 2 ? 30 : 10)));
   CosDictPut(CosStreamDict(form), ASAtomFromString("BBox"), bbox);
   PDFCtlSetDrawMode(window, 2, 2, -1, -1);
   PDFCtlSetCosObj(window, 2, form, true);
@@ -334,16 +331,18 @@ TEST(PdfPreview, AnonymousDocumentsNameThePreviewFonts) {
   DocPtr doc(CreateAnonDocNonshared(&resources));
   EXPECT_TRUE(CosObjIsIndirect(resources));
   CosObj fonts = CosDictGet(resources, ASAtomFromString("Font"));
-  const std::pair<const char*, const char*> kFonts[] = {
-      {"H", "Helvetica"}, {"HB", "Helvetica-Bold"}, {"HI", "Helvetica-Oblique"}, {"T", "Times-Roman"}, {"C", "Courier"}};
+  const std::pair<const char*, const char*> kFonts[] = {{"H", "Helvetica"},
+                                                        {"HB", "Helvetica-Bold"},
+                                                        {"HI", "Helvetica-Oblique"},
+                                                        {"T", "Times-Roman"},
+                                                        {"C", "Courier"}};
   for (const auto& [key, name] : kFonts) {
     SCOPED_TRACE(key);
     CosObj font = CosDictGet(fonts, ASAtomFromString(key));
     EXPECT_EQ(CosObjGetType(font), CosDict);
     EXPECT_STREQ(ASAtomGetString(CosNameValue(CosDictGet(font, ASAtomFromString("BaseFont")))), name);
     EXPECT_STREQ(ASAtomGetString(CosNameValue(CosDictGet(font, ASAtomFromString("Subtype")))), "Type1");
-    EXPECT_STREQ(ASAtomGetString(CosNameValue(CosDictGet(font, ASAtomFromString("Encoding")))),
-                 "MacRomanEncoding");
+    EXPECT_STREQ(ASAtomGetString(CosNameValue(CosDictGet(font, ASAtomFromString("Encoding")))), "MacRomanEncoding");
   }
   EXPECT_EQ(CosArrayLength(CosDictGet(resources, ASAtomFromString("ProcSet"))), 2u);
 }

@@ -43,12 +43,14 @@ class PagesTest : public ::testing::Test {
 
 TEST_F(PagesTest, BoxesReadNormalisedWithFallbacks) {
   const std::string folder = TestFolder("boxes");
-  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
-      {"<< /MediaBox [0 0 612 792] >>", {"0 g"}},
-      {"<< /MediaBox [0 0 612 792] /TrimBox [612 792 0 0] >>", {"0 g"}},
-      {"<< /MediaBox [0 0 612 792] /TrimBox [9 9 603 783] /BleedBox [0 0 612 792] /Rotate 90 >>", {"0 g"}},
-      {"<< /MediaBox [0 0 612 792] /TrimBox [0 0 612 (x)] >>", {"0 g"}},
-  });
+  const std::string path = MakeFixturePdf(
+      folder + "/in.pdf",
+      {
+          {"<< /MediaBox [0 0 612 792] >>", {"0 g"}},
+          {"<< /MediaBox [0 0 612 792] /TrimBox [612 792 0 0] >>", {"0 g"}},
+          {"<< /MediaBox [0 0 612 792] /TrimBox [9 9 603 783] /BleedBox [0 0 612 792] /Rotate 90 >>", {"0 g"}},
+          {"<< /MediaBox [0 0 612 792] /TrimBox [0 0 612 (x)] >>", {"0 g"}},
+      });
   DocPtr doc = OpenPdf(path);
   PagePtr plain(PDDocAcquirePage(doc.get(), 0));
   ASFixedRect r{};
@@ -87,10 +89,11 @@ TEST_F(PagesTest, BoxesReadNormalisedWithFallbacks) {
 
 TEST_F(PagesTest, BleedMarginsAndRemoval) {
   const std::string folder = TestFolder("bleed");
-  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
-      {"<< /MediaBox [0 0 612 792] >>", {"0 g"}},
-      {"<< /MediaBox [0 0 612 792] /TrimBox [20 20 592 772] >>", {"0 g"}},
-  });
+  const std::string path =
+      MakeFixturePdf(folder + "/in.pdf", {
+                                             {"<< /MediaBox [0 0 612 792] >>", {"0 g"}},
+                                             {"<< /MediaBox [0 0 612 792] /TrimBox [20 20 592 772] >>", {"0 g"}},
+                                         });
   DocPtr doc = OpenPdf(path);
   PagePtr cropOnly(PDDocAcquirePage(doc.get(), 0));
   const CosObj dict0 = PDPageGetCosObj(cropOnly.get());
@@ -129,10 +132,12 @@ TEST_F(PagesTest, BleedMarginsAndRemoval) {
 
 TEST_F(PagesTest, ScalePageHalvesBoxes) {
   const std::string folder = TestFolder("scale");
-  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
-      {"<< /MediaBox [0 0 612 792] /ArtBox [10 10 602 782] /TrimBox [9 9 603 783] /BleedBox [0 0 612 792] >>",
-       {kDrawing}},
-  });
+  const std::string path = MakeFixturePdf(
+      folder + "/in.pdf",
+      {
+          {"<< /MediaBox [0 0 612 792] /ArtBox [10 10 602 782] /TrimBox [9 9 603 783] /BleedBox [0 0 612 792] >>",
+           {kDrawing}},
+      });
   DocPtr doc = OpenPdf(path);
   PagePtr page(PDDocAcquirePage(doc.get(), 0));
   ScalePage(page.get(), 0.5);
@@ -160,12 +165,13 @@ TEST_F(PagesTest, ScalePageHalvesBoxes) {
 
 TEST_F(PagesTest, FlattenRotateRendersLikeTheOriginal) {
   const std::string folder = TestFolder("flatten");
-  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
-      {"<< /MediaBox [0 0 612 792] /Rotate 90 /TrimBox [10 20 600 780] >>", {kDrawing}},
-      {"<< /MediaBox [0 0 612 792] >>", {kDrawing}},
-      {"<< /MediaBox [0 0 612 792] /Rotate 270 >>", {kDrawing}},
-      {"<< /MediaBox [0 0 612 792] /Rotate 180 >>", {kDrawing}},
-  });
+  const std::string path = MakeFixturePdf(
+      folder + "/in.pdf", {
+                              {"<< /MediaBox [0 0 612 792] /Rotate 90 /TrimBox [10 20 600 780] >>", {kDrawing}},
+                              {"<< /MediaBox [0 0 612 792] >>", {kDrawing}},
+                              {"<< /MediaBox [0 0 612 792] /Rotate 270 >>", {kDrawing}},
+                              {"<< /MediaBox [0 0 612 792] /Rotate 180 >>", {kDrawing}},
+                          });
   DocPtr doc = OpenPdf(path);
   {
     PagePtr unrotated(PDDocAcquirePage(doc.get(), 1));
@@ -187,8 +193,7 @@ TEST_F(PagesTest, FlattenRotateRendersLikeTheOriginal) {
   SavePdf(doc.get(), out);
   EXPECT_TRUE(QpdfCheck(out));
   const std::string content = PageContentText(out, 1);
-  EXPECT_EQ(content.substr(0, content.find('\n')),
-            "0.000000 -1.000000 1.000000 0.000000 0.000000 612.000000 cm");
+  EXPECT_EQ(content.substr(0, content.find('\n')), "0.000000 -1.000000 1.000000 0.000000 0.000000 612.000000 cm");
   for (int p : {1, 3, 4}) {
     int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
     const std::string before = RenderPixels(path, p, 36, &w1, &h1);
@@ -202,8 +207,8 @@ TEST_F(PagesTest, FlattenRotateRendersLikeTheOriginal) {
 TEST_F(PagesTest, SeparateScalingFollowsTheDisplayedPage) {
   const std::string folder = TestFolder("separate");
   const std::string path = MakeFixturePdf(folder + "/in.pdf", {
-      {"<< /MediaBox [0 0 612 792] /Rotate 90 >>", {"0 g"}},
-  });
+                                                                  {"<< /MediaBox [0 0 612 792] /Rotate 90 >>", {"0 g"}},
+                                                              });
   DocPtr doc = OpenPdf(path);
   PagePtr page(PDDocAcquirePage(doc.get(), 0));
   ScalePageSeparatelyWithOffset(page.get(), 2, 1, 0, 0, false, false);
@@ -215,13 +220,17 @@ TEST_F(PagesTest, SeparateScalingFollowsTheDisplayedPage) {
 TEST_F(PagesTest, CreepSqueezesWithinTheBoxAndNeverMirrors) {
   const std::string folder = TestFolder("creep");
   const std::string path = MakeFixturePdf(folder + "/in.pdf", {
-      {"<< /MediaBox [0 0 100 200] >>", {"0 g"}},
-      {"<< /MediaBox [0 0 100 200] >>", {"0 g"}},
-      {"<< /MediaBox [0 0 100 200] >>", {"0 g"}},
-      {"<< /MediaBox [0 0 100 200] >>", {"0 g"}},
-  });
+                                                                  {"<< /MediaBox [0 0 100 200] >>", {"0 g"}},
+                                                                  {"<< /MediaBox [0 0 100 200] >>", {"0 g"}},
+                                                                  {"<< /MediaBox [0 0 100 200] >>", {"0 g"}},
+                                                                  {"<< /MediaBox [0 0 100 200] >>", {"0 g"}},
+                                                              });
   DocPtr doc = OpenPdf(path);
-  const struct { ASInt32 page; double creep; const char* prefix; } cases[] = {
+  const struct {
+    ASInt32 page;
+    double creep;
+    const char* prefix;
+  } cases[] = {
       {0, 10, "0.9000 0 0 1.0000 10.0000 0.0000 cm\n"},
       {1, -10, "0.9000 0 0 1.0000 0.0000 0.0000 cm\n"},
       {2, 99.5, "0.0100 0 0 1.0000 99.5000 0.0000 cm\n"},
@@ -244,11 +253,12 @@ TEST_F(PagesTest, CreepSqueezesWithinTheBoxAndNeverMirrors) {
 
 TEST_F(PagesTest, FreeRotationAndMatrices) {
   const std::string folder = TestFolder("free");
-  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
-      {"<< /MediaBox [0 0 612 792] >>", {kDrawing}},
-      {"<< /MediaBox [0 0 612 792] >>", {kDrawing}},
-      {"<< /MediaBox [0 0 612 792] /ArtBox [0 0 100 100] >>", {kDrawing}},
-  });
+  const std::string path =
+      MakeFixturePdf(folder + "/in.pdf", {
+                                             {"<< /MediaBox [0 0 612 792] >>", {kDrawing}},
+                                             {"<< /MediaBox [0 0 612 792] >>", {kDrawing}},
+                                             {"<< /MediaBox [0 0 612 792] /ArtBox [0 0 100 100] >>", {kDrawing}},
+                                         });
   DocPtr doc = OpenPdf(path);
   PagePtr turned(PDDocAcquirePage(doc.get(), 0));
   FreeRotatePage(turned.get(), 90, true, true);
@@ -298,13 +308,14 @@ TEST_F(PagesTest, IndirectContentsArrayIsLeftUntouched) {
 // 32,767 points) is refused with the page's number and size.
 TEST_F(PagesTest, PageSizesBeyondTheFixedRangeAreRefusedByName) {
   const std::string folder = TestFolder("hugeboxes");
-  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
-      {"<< /MediaBox [0 0 14400 14400] >>", {"0 g"}},
-      {"<< /MediaBox [-14400 -14400 14400 14400] >>", {"0 g"}},
-      {"<< /MediaBox [-20000 0 20000 600] >>", {"0 g"}},
-      {"<< /MediaBox [0 0 600 40000] >>", {"0 g"}},
-      {"<< /MediaBox [0 0 600 800] /TrimBox [-30000 0 30000 800] >>", {"0 g"}},
-  });
+  const std::string path =
+      MakeFixturePdf(folder + "/in.pdf", {
+                                             {"<< /MediaBox [0 0 14400 14400] >>", {"0 g"}},
+                                             {"<< /MediaBox [-14400 -14400 14400 14400] >>", {"0 g"}},
+                                             {"<< /MediaBox [-20000 0 20000 600] >>", {"0 g"}},
+                                             {"<< /MediaBox [0 0 600 40000] >>", {"0 g"}},
+                                             {"<< /MediaBox [0 0 600 800] /TrimBox [-30000 0 30000 800] >>", {"0 g"}},
+                                         });
   DocPtr doc = OpenPdf(path);
   struct Case {
     int page;

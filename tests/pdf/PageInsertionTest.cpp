@@ -19,7 +19,8 @@ using zvhost::PageOperation;
 
 std::vector<FixturePage> Pages(const std::string& prefix, int count) {
   std::vector<FixturePage> pages;
-  for (int i = 0; i < count; ++i) pages.push_back({"<< /MediaBox [0 0 200 200] >>", {"% " + prefix + std::to_string(i)}});
+  for (int i = 0; i < count; ++i)
+    pages.push_back({"<< /MediaBox [0 0 200 200] >>", {"% " + prefix + std::to_string(i)}});
   return pages;
 }
 
@@ -47,7 +48,8 @@ class PageInsertionTest : public ::testing::Test {
     UseEnglishMessages();
     source_.reset();
     target_.reset();
-    folder_ = TestFolder("pageinsert_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + tag);
+    folder_ =
+        TestFolder("pageinsert_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + tag);
     // The source carries a logical structure and is saved with it, so that
     // it opens unchanged.
     const std::string raw = MakeFixturePdf(folder_ + "/raw.pdf", Pages("s", 8));
@@ -146,9 +148,9 @@ TEST_F(PageInsertionTest, DeletionRecoversFromStructureErrors) {
   HostFailPageOperationAfter(PageOperation::Delete, 1, ErrBuildCode(ErrAlways, 1, 16));
   EXPECT_THROW(PDDocDeletePagesWithBadStructRecovery(source_.get(), 0, 1, nullptr, nullptr), HostException);
   HostFailPageOperationAfter(PageOperation::Delete, 0, ErrBuildCode(ErrAlways, 3, 36));
-  EXPECT_THROW(PDDocDeletePagesWithErrorChecksAndRecovery(source_.get(), 0, 0, nullptr, nullptr,
-                                                          NewDocToDeleteFlags(false)),
-               HostException);
+  EXPECT_THROW(
+      PDDocDeletePagesWithErrorChecksAndRecovery(source_.get(), 0, 0, nullptr, nullptr, NewDocToDeleteFlags(false)),
+      HostException);
   EXPECT_EQ(NewDocToDeleteFlags(true), 0u);
 }
 

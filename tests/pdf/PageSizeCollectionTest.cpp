@@ -37,8 +37,8 @@ class PageSizeStoreTest : public testing::Test {
  protected:
   void SetUp() override {
     UseEnglishMessages();
-    const std::string folder = TestFolder(std::string("pagesizes_") +
-                                          testing::UnitTest::GetInstance()->current_test_info()->name());
+    const std::string folder =
+        TestFolder(std::string("pagesizes_") + testing::UnitTest::GetInstance()->current_test_info()->name());
     oldConfig_ = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     PageSizeStoreResetForTesting();
@@ -93,14 +93,16 @@ TEST_F(PageSizeStoreTest, SavingWritesOnlyNamedUserSizesAndTheyHideSystemSizes) 
 
   EXPECT_TRUE(PageSizeCollectionAddOrReplace(coll, NewPageSizeCabBlankPoints("Poster", false, 1000, 1400)));
   EXPECT_TRUE(PageSizeCollectionAddOrReplace(coll, NewPageSizeCabBlankPoints(nullptr, true, 10, 20)));
-  EXPECT_TRUE(PageSizeCollectionAddOrReplace(coll, NewPageSizeBackgroundFromUtf8Path("Letterhead", "/x/lh.pdf",
-                                                                                    0, 1, 1, false)));
+  EXPECT_TRUE(PageSizeCollectionAddOrReplace(
+      coll, NewPageSizeBackgroundFromUtf8Path("Letterhead", "/x/lh.pdf", 0, 1, 1, false)));
   SaveSystemDefaultPageSizeCollection();
   ZvCabPtr stored(ZvCabPersistGetCabRead(PageSizePersist(), "Sizes"));
   ASSERT_TRUE(stored);
   EXPECT_EQ(Names(stored.get()), (std::vector<std::string>{"Poster", "Letterhead"}));
   for (SZvCabEntry* e = stored->first; e; e = e->next)
-    if (e->numericKey >= 0) { EXPECT_FALSE(PageSizeCabIsSystem(e->value.cab)); }
+    if (e->numericKey >= 0) {
+      EXPECT_FALSE(PageSizeCabIsSystem(e->value.cab));
+    }
 
   // A user size named like a default hides that default after the next load.
   ZvCabPtr sizes(ZvCabNewInner());
@@ -143,7 +145,8 @@ TEST_F(PageSizeStoreTest, ExtraSystemSizesComeBeforeTheDefaultsAndReloadsKeepOld
 
 TEST(PageSizeCab, ReplacingTakesTheFirstFreePlace) {
   ZvCabPtr coll(ZvCabNewInner());
-  for (const char* n : {"A", "B", "C"}) PageSizeCollectionAddOrReplace(coll.get(), NewPageSizeCabBlankPoints(n, false, 1, 1));
+  for (const char* n : {"A", "B", "C"})
+    PageSizeCollectionAddOrReplace(coll.get(), NewPageSizeCabBlankPoints(n, false, 1, 1));
   EXPECT_TRUE(PageSizeCollectionAddOrReplace(coll.get(), NewPageSizeCabBlankPoints("B", false, 2, 2)));
   EXPECT_EQ(Names(coll.get()), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_DOUBLE_EQ(ZvCabGetDouble(ZvCabGetCab(coll.get(), "1"), "Width", 0), 2);
@@ -218,9 +221,8 @@ TEST(PageSizeCab, ComparisonsHoldWithinAThousandthOfAPoint) {
 TEST(PageSizeCab, DisplayTexts) {
   UseEnglishMessages();
   char size[100];
-  const std::string a4Size =
-      FormatPageSize2(size, sizeof size, static_cast<ASFixed>(595.2756 * 65536), static_cast<ASFixed>(841.8898 * 65536),
-                      CurrentUnits());
+  const std::string a4Size = FormatPageSize2(size, sizeof size, static_cast<ASFixed>(595.2756 * 65536),
+                                             static_cast<ASFixed>(841.8898 * 65536), CurrentUnits());
   char out[1000];
   ZvCabPtr a4(NewPageSizeCabBlankMm("A4", false, 210, 297));
   PageSizeCabShortFormat(a4.get(), out, sizeof out);

@@ -49,8 +49,7 @@ TEST(PageSizeScan, AlternatingSizesGiveTwoRunsWithOneRangePerPage) {
   EXPECT_EQ(info->lastScannedPage, -1);
   EXPECT_FALSE(PageSizesInfoIsComplete(info.get()));
   PageSizesInfoScanMorePages(info.get(), -5, 100);  // clamped to the document
-  EXPECT_EQ(RunRanges(info.get()),
-            (std::vector<Ranges>{{{0, 0}, {2, 2}, {4, 4}}, {{1, 1}, {3, 3}, {5, 5}}}));
+  EXPECT_EQ(RunRanges(info.get()), (std::vector<Ranges>{{{0, 0}, {2, 2}, {4, 4}}, {{1, 1}, {3, 3}, {5, 5}}}));
   EXPECT_EQ(info->firstRun->sizes[0].h, info->firstRun->sizes[1].h);  // no trim box: the crop box stands in
   EXPECT_EQ(info->lastRun->sizes[0].v, 792 * fixedOne);
   EXPECT_TRUE(PageSizesInfoIsComplete(info.get()));
@@ -84,9 +83,9 @@ TEST(PageSizeScan, RangesKeepScanOrderAndInsertionsNeedInvalidation) {
 
 TEST(PageSizeScan, UserUnitsAndAnnotations) {
   const std::string folder = TestFolder("scan_userunit");
-  DocPtr doc = OpenPdf(MakeFixturePdf(
-      folder + "/uu.pdf", {Page(kLetter), Page("<< /MediaBox [0 0 612 792] /UserUnit 2 /Annots [] >>"),
-                           Page("<< /MediaBox [0 0 612 792] /UserUnit 1 >>")}));
+  DocPtr doc = OpenPdf(
+      MakeFixturePdf(folder + "/uu.pdf", {Page(kLetter), Page("<< /MediaBox [0 0 612 792] /UserUnit 2 /Annots [] >>"),
+                                          Page("<< /MediaBox [0 0 612 792] /UserUnit 1 >>")}));
   PageSizesInfoPtr reading(NewPageSizesInfo(doc.get(), true));
   PageSizesInfoScanMorePages(reading.get(), 0, 2);
   EXPECT_EQ(RunRanges(reading.get()), (std::vector<Ranges>{{{0, 0}, {2, 2}}, {{1, 1}}}));
@@ -117,7 +116,8 @@ TEST(PageSizeScan, XfaAndProtectedDocumentsAreNotScanned) {
   }
   const std::string plain = MakeFixturePdf(folder + "/plain.pdf", {Page(kA4)});
   const std::string locked = folder + "/locked.pdf";
-  ASSERT_EQ(RunCommand("qpdf --encrypt '' owner 256 --modify=none --annotate=n -- '" + plain + "' '" + locked + "'"), 0);
+  ASSERT_EQ(RunCommand("qpdf --encrypt '' owner 256 --modify=none --annotate=n -- '" + plain + "' '" + locked + "'"),
+            0);
   DocPtr doc = OpenPdf(locked);
   PageSizesInfoPtr info(NewPageSizesInfo(doc.get(), true));
   EXPECT_EQ(info->state, kPageSizesProtected);
@@ -206,8 +206,8 @@ TEST(PageSizeScan, FiveThousandPagesInSlicesNearTheirBudget) {
     total += s;
     longest = std::max(longest, s);
   }
-  std::printf("5000-page scan: %zu slices, mean %.4f s, longest %.4f s, total %.3f s (budget 0.06 s)\n",
-              slices.size(), total / slices.size(), longest, total);
+  std::printf("5000-page scan: %zu slices, mean %.4f s, longest %.4f s, total %.3f s (budget 0.06 s)\n", slices.size(),
+              total / slices.size(), longest, total);
   RecordProperty("slices", static_cast<int>(slices.size()));
   RecordProperty("longest_slice_ms", static_cast<int>(longest * 1000));
 }

@@ -45,8 +45,8 @@ class PageStampsTest : public ::testing::Test {
     target_ = OpenPdf(MakeFixturePdf(folder_ + "/target.pdf", Pages(2)));
   }
   void InsertAndStamp(PDDoc source, ASInt32 after, ASInt32 start, ASInt32 count, bool overwrite) {
-    PDDocInsertAndStampPages(target_.get(), after, source, start, count, 0, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, overwrite, false, false);
+    PDDocInsertAndStampPages(target_.get(), after, source, start, count, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             overwrite, false, false);
   }
   std::string folder_, sourcePath_;
   DocPtr source_, target_;
@@ -104,8 +104,8 @@ TEST_F(PageStampsTest, NeverSavedSourceGetsTheAnonymousTextAndModeDecidesUF) {
   EXPECT_EQ(CosObjGetType(CosDictGet(StampOf(target_.get(), 3), ASAtomFromString("UF"))), CosNull);
   // With onlyRealSource, a delete-on-close source leaves pages unstamped.
   PDDocSetFlags(fresh.get(), PDDocDeleteOnClose);
-  PDDocInsertAndStampPages(target_.get(), -1, fresh.get(), 0, 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                           false, true, false);
+  PDDocInsertAndStampPages(target_.get(), -1, fresh.get(), 0, 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, false,
+                           true, false);
   EXPECT_EQ(CosObjGetType(StampOf(target_.get(), 0)), CosNull);
 }
 

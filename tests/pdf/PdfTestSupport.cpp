@@ -80,8 +80,8 @@ std::string MakeFixturePdf(const std::string& path, const std::vector<FixturePag
     }
     return text;
   };
-  QPDFObjectHandle font = q.makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  QPDFObjectHandle font = q.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
   for (const FixturePage& spec : pages) {
     QPDFObjectHandle page = QPDFObjectHandle::parse(&q, resolve(spec.dict));
     page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
@@ -222,7 +222,8 @@ std::vector<Word> WordsOf(const std::string& path) {
   EXPECT_EQ(RunCommand("pdftotext -bbox '" + path + "' -", &out), 0);
   std::vector<Word> words;
   const std::regex pageRe(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re");
-  const std::regex wordRe(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  const std::regex wordRe(
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
   std::istringstream lines(out);
   std::string line;
   int page = 0;
@@ -240,4 +241,3 @@ std::vector<Word> WordsOf(const std::string& path) {
   }
   return words;
 }
-

@@ -87,16 +87,16 @@ TEST_F(PdfXTest, ClassificationFromInfoAndXmp) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    DocPtr doc = c.conformance.empty()
-                     ? Doc("c" + std::to_string(n++), {{"GTS_PDFXVersion", c.version}})
-                     : Doc("c" + std::to_string(n++), {{"GTS_PDFXVersion", c.version}, {"GTS_PDFXConformance", c.conformance}});
+    DocPtr doc = c.conformance.empty() ? Doc("c" + std::to_string(n++), {{"GTS_PDFXVersion", c.version}})
+                                       : Doc("c" + std::to_string(n++),
+                                             {{"GTS_PDFXVersion", c.version}, {"GTS_PDFXConformance", c.conformance}});
     EXPECT_EQ(GetFilePDFXClassification(doc.get()), c.expected) << c.version << " " << c.conformance;
   }
   DocPtr plain = Doc("plain", {{"Title", "x"}});
   EXPECT_EQ(GetFilePDFXClassification(plain.get()), kPDFXNone);
   // XMP only: PDF/X-4 and later are read from the identification namespace.
-  for (const auto& [text, expected] : {std::pair<const char*, ASInt32>{"PDF/X-4p", kPDFX4p}, {"PDF/X-5n", kPDFX5n},
-                                       {"PDF/X-3:2003", kPDFXNone}}) {
+  for (const auto& [text, expected] :
+       {std::pair<const char*, ASInt32>{"PDF/X-4p", kPDFX4p}, {"PDF/X-5n", kPDFX5n}, {"PDF/X-3:2003", kPDFXNone}}) {
     DocPtr xmp = Doc(std::string("xmp") + std::to_string(n++), {});
     SetXmp(xmp.get(), kPDFXIdNamespace, "pdfxid", "GTS_PDFXVersion", text);
     EXPECT_EQ(GetFilePDFXClassification(xmp.get()), expected) << text;
@@ -163,8 +163,8 @@ TEST_F(PdfXTest, OutputIntentEqualityByProfile) {
 }
 
 TEST_F(PdfXTest, SettingsAreCopiedIntoTheImposedDocument) {
-  DocPtr source = Doc("source", {{"GTS_PDFXVersion", Utf16("PDF/X-3:2003")}, {"Creator", "Layout app"},
-                                 {"Title", "Source"}});
+  DocPtr source =
+      Doc("source", {{"GTS_PDFXVersion", Utf16("PDF/X-3:2003")}, {"Creator", "Layout app"}, {"Title", "Source"}});
   SetTrapped(source.get(), "True");
   SetIntent(source.get(), "FOGRA39");
   SetXmp(source.get(), kXmpMMNamespace, "xmpMM", "VersionID", "7");
@@ -185,10 +185,10 @@ TEST_F(PdfXTest, SettingsAreCopiedIntoTheImposedDocument) {
 }
 
 TEST_F(PdfXTest, TrimBoxForPages) {
-  DocPtr doc = OpenPdf(MakeFixturePdf(folder_ + "/pages.pdf",
-                                      {{"<< /MediaBox [0 0 200 200] /ArtBox [1 1 199 199] >>", {"q Q"}},
-                                       {"<< /MediaBox [0 0 200 200] /CropBox [5 5 195 195] >>", {"q Q"}},
-                                       {"<< /MediaBox [0 0 300 300] >>", {"q Q"}}}));
+  DocPtr doc =
+      OpenPdf(MakeFixturePdf(folder_ + "/pages.pdf", {{"<< /MediaBox [0 0 200 200] /ArtBox [1 1 199 199] >>", {"q Q"}},
+                                                      {"<< /MediaBox [0 0 200 200] /CropBox [5 5 195 195] >>", {"q Q"}},
+                                                      {"<< /MediaBox [0 0 300 300] >>", {"q Q"}}}));
   for (ASInt32 i = 0; i < 3; ++i) {
     PagePtr page(PDDocAcquirePage(doc.get(), i));
     EXPECT_TRUE(PDFXImpositionPageSetting(page.get()));
@@ -216,9 +216,9 @@ TEST(XapPrefixes, OnlyNamesInsideTagsChange) {
   const std::string out = MungeXapPrefixes(packet);
   EXPECT_EQ(out.size(), packet.size());
   EXPECT_NE(out.find("xmlns:xmp=\"u1\" xmlns:xmpMM=\"u2\" xmlns:xapGImg=\"u3\" xmp:CreatorTool=\"a xap:b\""),
-            std::string::npos) << out;
-  EXPECT_NE(out.find("<xmp:CreateDate>say xap: and <!-- <xap:no> --> text</xmp:CreateDate>"), std::string::npos)
+            std::string::npos)
       << out;
+  EXPECT_NE(out.find("<xmp:CreateDate>say xap: and <!-- <xap:no> --> text</xmp:CreateDate>"), std::string::npos) << out;
   EXPECT_NE(out.find("<xmpMM:VersionID>1</xmpMM:VersionID><xapGImg:width>"), std::string::npos) << out;
   // Renaming would duplicate attributes: both stay as they were.
   EXPECT_NE(out.find("xmlns:xap=\"u1\" xmlns:xmp=\"u1\" xap:Label=\"l\" xmp:Label=\"m\""), std::string::npos) << out;

@@ -102,7 +102,10 @@ TEST(StatementReader, StatementsAreTheExactBytesUpToEachOperator) {
 }
 
 TEST(StatementReader, OperandsNeverEndAStatement) {
-  const struct { const char* content; std::vector<std::string> texts; } cases[] = {
+  const struct {
+    const char* content;
+    std::vector<std::string> texts;
+  } cases[] = {
       {"/F1 12 Tf", {"/F1 12 Tf"}},
       {"/OC /MC0 BDC", {"/OC /MC0 BDC"}},
       {"true false null /X BDC", {"true false null /X BDC"}},

@@ -94,11 +94,12 @@ class StreamEditTest : public ::testing::Test {
 
 TEST_F(StreamEditTest, ContentsStreamerJoinsArraysWithLineFeeds) {
   const std::string folder = TestFolder("streamer");
-  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
-      {"<< /MediaBox [0 0 612 792] >>", {"q 1 0 0", "flate:1 0 0 cm", "Q"}},
-      {"<< /MediaBox [0 0 612 792] >>", {"0 g"}},
-      {"<< /MediaBox [0 0 612 792] >>", {}},
-  });
+  const std::string path =
+      MakeFixturePdf(folder + "/in.pdf", {
+                                             {"<< /MediaBox [0 0 612 792] >>", {"q 1 0 0", "flate:1 0 0 cm", "Q"}},
+                                             {"<< /MediaBox [0 0 612 792] >>", {"0 g"}},
+                                             {"<< /MediaBox [0 0 612 792] >>", {}},
+                                         });
   DocPtr doc = OpenPdf(path);
   PagePtr first(PDDocAcquirePage(doc.get(), 0));
   EXPECT_EQ(PageContentsViaStreamer(first.get()), "q 1 0 0\n1 0 0 cm\nQ");
@@ -117,10 +118,11 @@ TEST_F(StreamEditTest, ContentsBeyondTheLimitAreRefusedWhileRead) {
   // and their two line feeds are 122 bytes.
   const std::string forty(40, ' ');
   const std::string folder = TestFolder("streamer_limit");
-  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
-      {"<< /MediaBox [0 0 612 792] >>", {forty, "flate:" + forty, forty}},
-      {"<< /MediaBox [0 0 612 792] >>", {"flate:" + forty + forty + forty + "  "}},
-  });
+  const std::string path = MakeFixturePdf(
+      folder + "/in.pdf", {
+                              {"<< /MediaBox [0 0 612 792] >>", {forty, "flate:" + forty, forty}},
+                              {"<< /MediaBox [0 0 612 792] >>", {"flate:" + forty + forty + forty + "  "}},
+                          });
   DocPtr doc = OpenPdf(path);
   struct Case {
     ASUns64 limit;
@@ -149,10 +151,12 @@ TEST_F(StreamEditTest, ContentsBeyondTheLimitAreRefusedWhileRead) {
 
 TEST_F(StreamEditTest, ReadOnlyEditorSeesEveryStatementAcrossStreams) {
   const std::string folder = TestFolder("readonly");
-  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
-      {"<< /MediaBox [0 0 612 792] >>",
-       {"q 1 0 0 1 72", "72 cm BT /F1 12 Tf (Hi) Tj ET", "BI /W 1 /H 1 /BPC 8 /CS /G ID \x01 EI Q\n"}},
-  });
+  const std::string path = MakeFixturePdf(
+      folder + "/in.pdf",
+      {
+          {"<< /MediaBox [0 0 612 792] >>",
+           {"q 1 0 0 1 72", "72 cm BT /F1 12 Tf (Hi) Tj ET", "BI /W 1 /H 1 /BPC 8 /CS /G ID \x01 EI Q\n"}},
+      });
   DocPtr doc = OpenPdf(path);
   PagePtr page(PDDocAcquirePage(doc.get(), 0));
   const CosObj before = CosDictGet(PDPageGetCosObj(page.get()), atom.Contents);
@@ -193,12 +197,13 @@ TEST_F(StreamEditTest, UnchangedRunLeavesThePageAlone) {
 
 TEST_F(StreamEditTest, DroppingTextObjectsLeavesNoText) {
   const std::string folder = TestFolder("droptext");
-  const std::string path = MakeFixturePdf(folder + "/in.pdf", {
-      {"<< /MediaBox [0 0 612 792] >>",
-       {"BT /F1 24 Tf 72 700 Td (First words) Tj ET 0 0 1 rg 100 100 200 80 re f",
-        "BT /F1 24 Tf 72 600 Td (More words) Tj ET\n% trailing comment"}},
-      {"<< /MediaBox [0 0 612 792] >>", {"BT /F1 24 Tf 72 700 Td (Second page) Tj ET"}},
-  });
+  const std::string path = MakeFixturePdf(
+      folder + "/in.pdf", {
+                              {"<< /MediaBox [0 0 612 792] >>",
+                               {"BT /F1 24 Tf 72 700 Td (First words) Tj ET 0 0 1 rg 100 100 200 80 re f",
+                                "BT /F1 24 Tf 72 600 Td (More words) Tj ET\n% trailing comment"}},
+                              {"<< /MediaBox [0 0 612 792] >>", {"BT /F1 24 Tf 72 700 Td (Second page) Tj ET"}},
+                          });
   ASSERT_NE(PdfText(path).find("First words"), std::string::npos);
   DocPtr doc = OpenPdf(path);
   StreamEditInfoPtr editor(NewStreamEditInfo(false));
@@ -218,7 +223,9 @@ TEST_F(StreamEditTest, DroppingTextObjectsLeavesNoText) {
   SavePdf(doc.get(), out);
   EXPECT_TRUE(QpdfCheck(out));
   std::string text = PdfText(out);
-  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) || c == '\f'; }), text.end());
+  text.erase(std::remove_if(text.begin(), text.end(),
+                            [](char c) { return std::isspace(static_cast<unsigned char>(c)) || c == '\f'; }),
+             text.end());
   EXPECT_EQ(text, "");
 }
 
@@ -239,8 +246,7 @@ TEST_F(StreamEditTest, NegativeLengthWritesPiecesInOrder) {
 
 TEST_F(StreamEditTest, EditingAFilteredFormGivesAnUnfilteredCopy) {
   const std::string folder = TestFolder("form");
-  const std::string path =
-      MakeFixturePdf(folder + "/in.pdf", {{"<< /MediaBox [0 0 612 792] >>", {"q /Fm0 Do Q"}}});
+  const std::string path = MakeFixturePdf(folder + "/in.pdf", {{"<< /MediaBox [0 0 612 792] >>", {"q /Fm0 Do Q"}}});
   DocPtr doc = OpenPdf(path);
   const CosDoc cos = PDDocGetCosDoc(doc.get());
   const CosObj dict = CosNewDict(cos, false, 8);

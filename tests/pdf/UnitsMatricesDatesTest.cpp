@@ -29,8 +29,12 @@ TEST(Units, FormatsLocaleFree) {
   UseEnglishMessages();
   const char* old = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // commas would show if printf were used
   char b[64];
-  const struct { double points; ASInt32 unit; const char* text; } dims[] = {
-      {595.0, kUnitMillimetres, "209.9"}, {595.0, kUnitPoints, "595"}, {595.9, 9, "595"},
+  const struct {
+    double points;
+    ASInt32 unit;
+    const char* text;
+  } dims[] = {
+      {595.0, kUnitMillimetres, "209.9"}, {595.0, kUnitPoints, "595"},    {595.9, 9, "595"},
       {72, kUnitInches, "1.00"},          {30, kUnitCentimetres, "1.06"}, {30, kUnitPicas, "2.500"},
   };
   for (const auto& d : dims) EXPECT_STREQ(FormatFloatPageDim2(b, sizeof b, d.points, d.unit), d.text);
@@ -97,8 +101,8 @@ TEST(Matrices, InverseProductAndTransforms) {
   const SZvDoubleMatrix back = DoubleMatrixMultiply({0, 1, -1, 0, 3, 4}, inv);
   EXPECT_TRUE(IsIdentityDoubleMatrix(back));
 
-  ExpectMatrix(MatrixMultiply(MatrixFromFloat(1, 0, 0, 1, 10, 0), MatrixFromFloat(0, 1, -1, 0, 0, 0)), 0, 1, -1, 0,
-               0, 10);
+  ExpectMatrix(MatrixMultiply(MatrixFromFloat(1, 0, 0, 1, 10, 0), MatrixFromFloat(0, 1, -1, 0, 0, 0)), 0, 1, -1, 0, 0,
+               10);
   const SZvDoubleMatrix dm = DoubleMatrixMultiply({1, 0, 0, 1, 10, 0}, {0, 1, -1, 0, 0, 0});
   EXPECT_EQ(dm.h, 0);
   EXPECT_EQ(dm.v, 10);
@@ -175,15 +179,15 @@ TEST(DateStamps, CosStamps) {
 TEST(DateStamps, Differences) {
   UseEnglishMessages();
   char out[64];
-  const struct { const char* a; const char* b; const char* text; } cases[] = {
-      {"D:20240305143000", "D:20240305153001", "1 hour"},
-      {"D:20240305143000", "D:20240305143001", "1 second"},
-      {"D:20240305143000", "D:20240305143130", "2 minutes"},
-      {"D:20240101000000", "D:20240302000000", "61 days"},
-      {"D:20200101000000", "D:20240101000000", "4 years"},
-      {"D:20240305143000", "D:20240305143000", "0 seconds"},
-      {"D:20240305143000", "D:20240305142959", "unknown"},
-      {"bad", "D:20240305142959", "unknown"},
+  const struct {
+    const char* a;
+    const char* b;
+    const char* text;
+  } cases[] = {
+      {"D:20240305143000", "D:20240305153001", "1 hour"},    {"D:20240305143000", "D:20240305143001", "1 second"},
+      {"D:20240305143000", "D:20240305143130", "2 minutes"}, {"D:20240101000000", "D:20240302000000", "61 days"},
+      {"D:20200101000000", "D:20240101000000", "4 years"},   {"D:20240305143000", "D:20240305143000", "0 seconds"},
+      {"D:20240305143000", "D:20240305142959", "unknown"},   {"bad", "D:20240305142959", "unknown"},
   };
   for (const auto& c : cases) {
     DescribeAcrobatTimeStampDifference(out, sizeof out, c.a, c.b);

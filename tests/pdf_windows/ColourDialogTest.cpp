@@ -74,18 +74,21 @@ TEST_F(ColourDialog, OpensOnTheColoursPageTypingUpdatesThePreviewAndOkStoresTheC
 
 TEST_F(ColourDialog, CancelLeavesTheColourAndDefaultShowsTheFallback) {
   ColourRun run;
-  run(nullptr, [](ZvCtlCocoaWindow* w) {
-    // No colour yet: Default, labelled with the caller's words, previewed in the fallback.
-    QAbstractButton* def = ButtonTitled(w, "White");
-    ASSERT_NE(def, nullptr);
-    EXPECT_TRUE(def->isChecked());
-    EXPECT_FALSE(Field(w, ".R")->isVisible());
-    EXPECT_GT(ShareOf(Preview(w), QColor(255, 255, 255)), 0.99);
-    Click(Radio(w, "impcol.dlg.mode.gray"));
-    Field(w, ".Gray")->setText("0");
-    EXPECT_GT(ShareOf(Preview(w), QColor(0, 0, 0)), 0.99);
-    Click(ButtonTitled(w, "Cancel"));
-  }, "DeviceRGB 1 1 1");
+  run(
+      nullptr,
+      [](ZvCtlCocoaWindow* w) {
+        // No colour yet: Default, labelled with the caller's words, previewed in the fallback.
+        QAbstractButton* def = ButtonTitled(w, "White");
+        ASSERT_NE(def, nullptr);
+        EXPECT_TRUE(def->isChecked());
+        EXPECT_FALSE(Field(w, ".R")->isVisible());
+        EXPECT_GT(ShareOf(Preview(w), QColor(255, 255, 255)), 0.99);
+        Click(Radio(w, "impcol.dlg.mode.gray"));
+        Field(w, ".Gray")->setText("0");
+        EXPECT_GT(ShareOf(Preview(w), QColor(0, 0, 0)), 0.99);
+        Click(ButtonTitled(w, "Cancel"));
+      },
+      "DeviceRGB 1 1 1");
   EXPECT_FALSE(run.ok);
   EXPECT_EQ(run.colour(), "Default");
 }
@@ -108,7 +111,7 @@ TEST_F(ColourDialog, ModeChangesCarryTheColourOverAndSetThePickButton) {
     struct {
       const char* mode;
       bool enabled;
-    } states[] = {{"impcol.dlg.mode.cmyk", false}, {"impcol.dlg.mode.reg", false}, {"impcol.dlg.mode.rgb", true},
+    } states[] = {{"impcol.dlg.mode.cmyk", false}, {"impcol.dlg.mode.reg", false},  {"impcol.dlg.mode.rgb", true},
                   {"impcol.dlg.mode.reg", true},   {"impcol.dlg.mode.gray", false}, {"impcol.dlg.mode.hex", true}};
     for (const auto& s : states) {
       Click(Radio(w, s.mode));

@@ -73,12 +73,14 @@ void RunChoices(void*) {
   ZvCtlStockTabCreate(d, nullptr, entries, nullptr, "Action", nullptr);
   for (const char* angle : {"R90", "R180"}) {
     SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, 0, -1, angle, nullptr);
-    ZvCtlRadioButtonSetGroup2(ASAtomFromString("Rotate"), d, ZvCtlSetExportKeyAtom("Rotate", ASAtomFromString(angle), radio));
+    ZvCtlRadioButtonSetGroup2(ASAtomFromString("Rotate"), d,
+                              ZvCtlSetExportKeyAtom("Rotate", ASAtomFromString(angle), radio));
   }
   SZvCab* papers = ZvCabNewInner();
   for (const char* paper : {"A4", "A3", "US Letter"}) ZvCtlAddListItemToCab(papers, paper, ASAtomFromString(paper));
-  ZvCtlSetExportKeyListAtom("Paper",
-                        ZvCtlElemSetItemList(papers, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", nullptr)));
+  ZvCtlSetExportKeyListAtom(
+      "Paper",
+      ZvCtlElemSetItemList(papers, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", nullptr)));
   SZvCtlElem* details = ZvCtlStockTriangleGroup(d, nullptr, 0, "Details of the pages", "More", nullptr, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "Shown when the group is open.", details);
   ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_CloseWithId | zvCtlFlag_BottomAnchor, 2, "Cancel", nullptr);
@@ -94,16 +96,18 @@ void RunChoices(void*) {
 
 int ChooseClick(SMacDialogInfo*, int, int, void*) {
   const char* const labels[] = {"Left", "Right", nullptr};
-  std::fprintf(stderr, "ZvTestModeless: chose %d\n", ZvCtlStock_RunRadioPrompt("Which side?", nullptr, labels, 0, "Side"));
+  std::fprintf(stderr, "ZvTestModeless: chose %d\n",
+               ZvCtlStock_RunRadioPrompt("Which side?", nullptr, labels, 0, "Side"));
   return zvCtlCbGoOn;
 }
 
 void RunModeless(void*) {
-  SZvCtlDialog* d = ZvCtlNewDialog("Modeless", zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
+  SZvCtlDialog* d =
+      ZvCtlNewDialog("Modeless", zvCtlDialogFlag_DestroyDialogOnClose | zvCtlDialogFlag_DestroyDataOnClose);
   d->modelessClassName = "ZvTestModelessClass";
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "A window that stays open.", nullptr);
-  ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, "Choose...", nullptr), zvCtlTrigClick, &ChooseClick,
-                         nullptr);
+  ZvCtlSetActionCallback(ZvCtlAddNewElement(d, zvCtlPushButton, 0, -1, "Choose...", nullptr), zvCtlTrigClick,
+                         &ChooseClick, nullptr);
   ZvCtlPlatformTestModeless(ZvCtlCreateData(d), nullptr);
 }
 

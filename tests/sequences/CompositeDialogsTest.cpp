@@ -40,7 +40,8 @@ SMacDialogInfo* FrontWindow() {
 }
 
 void Picture(const char* name) {
-  if (QWidget* w = QApplication::activeModalWidget()) w->grab().save((std::string(ZV_BIN_DIR "/") + name).c_str(), "PNG");
+  if (QWidget* w = QApplication::activeModalWidget())
+    w->grab().save((std::string(ZV_BIN_DIR "/") + name).c_str(), "PNG");
 }
 
 void Click(SMacDialogInfo* window, int id) { ZvCtlDoActionById(window, id, zvCtlTrigClick); }
@@ -303,25 +304,23 @@ TEST_F(PartialsDialogTest, NextBackAndTheAddedRow) {
   ZvCabPtr params = Defaults();
   ZvCabPutCab(params.get(), "Subcommands:1", MarkList({"old"}));
   std::vector<int> rows;
-  const bool finished = Run(
-      params.get(),
-      {[](int, SMacDialogInfo* window) { Click(window, 1); },       // step 1: next
-       [](int, SMacDialogInfo* window) { Click(window, 33); },      // step 2: back
-       [&](int, SMacDialogInfo* window) {                           // step 1: lists of pages, next
-         Choose(window, kPageCountTypeId, 1);
-         SetText(window, "PageListMaxPage", "8");
-         Click(window, 1);
-       },
-       [&](int, SMacDialogInfo* window) {  // step 2: one row; type it, add a piece
-         rows.push_back(Rows(window));
-         SetText(window, "PageList:0", "1..4");
-         Click(window, 521);
-       },
-       [&](int, SMacDialogInfo* window) {
-         rows.push_back(Rows(window));
-         Picture("partials-added-row.png");
-         Click(window, 2);
-       }});
+  const bool finished = Run(params.get(), {[](int, SMacDialogInfo* window) { Click(window, 1); },   // step 1: next
+                                           [](int, SMacDialogInfo* window) { Click(window, 33); },  // step 2: back
+                                           [&](int, SMacDialogInfo* window) {  // step 1: lists of pages, next
+                                             Choose(window, kPageCountTypeId, 1);
+                                             SetText(window, "PageListMaxPage", "8");
+                                             Click(window, 1);
+                                           },
+                                           [&](int, SMacDialogInfo* window) {  // step 2: one row; type it, add a piece
+                                             rows.push_back(Rows(window));
+                                             SetText(window, "PageList:0", "1..4");
+                                             Click(window, 521);
+                                           },
+                                           [&](int, SMacDialogInfo* window) {
+                                             rows.push_back(Rows(window));
+                                             Picture("partials-added-row.png");
+                                             Click(window, 2);
+                                           }});
   EXPECT_FALSE(finished);
   EXPECT_EQ(gStepsShown, (std::vector<int>{1, 2, 1, 2, 2}));
   EXPECT_EQ(rows, (std::vector<int>{1, 2}));
@@ -332,22 +331,21 @@ TEST_F(PartialsDialogTest, NextBackAndTheAddedRow) {
 TEST_F(PartialsDialogTest, SeparatePiecesNeedAPieceNumberInTheirNames) {
   ZvCabPtr params = Defaults();
   std::vector<std::string> refused;
-  const bool finished =
-      Run(params.get(), {[](int, SMacDialogInfo* window) { Click(window, 1); },
-                         [](int, SMacDialogInfo* window) { Click(window, 1); },
-                         [&](int, SMacDialogInfo* window) {
-                           ZvCtlSetOneRadioButtonInGroupById(window, ZvCtlDataForDialog(window), 40);
-                           ZvCtlDoActionById(window, 40, zvCtlTrigChecked);
-                           SetText(window, "WriteFileName", "<F>-<T>");
-                           Picture("partials-leave-split.png");
-                           {
-                             CollectShellMessages messages;
-                             Click(window, 1);
-                             refused = messages.Texts();
-                           }
-                           SetText(window, "WriteFileName", "<F> <3n>");
-                           Click(window, 1);
-                         }});
+  const bool finished = Run(params.get(), {[](int, SMacDialogInfo* window) { Click(window, 1); },
+                                           [](int, SMacDialogInfo* window) { Click(window, 1); },
+                                           [&](int, SMacDialogInfo* window) {
+                                             ZvCtlSetOneRadioButtonInGroupById(window, ZvCtlDataForDialog(window), 40);
+                                             ZvCtlDoActionById(window, 40, zvCtlTrigChecked);
+                                             SetText(window, "WriteFileName", "<F>-<T>");
+                                             Picture("partials-leave-split.png");
+                                             {
+                                               CollectShellMessages messages;
+                                               Click(window, 1);
+                                               refused = messages.Texts();
+                                             }
+                                             SetText(window, "WriteFileName", "<F> <3n>");
+                                             Click(window, 1);
+                                           }});
   EXPECT_TRUE(finished);
   EXPECT_EQ(refused, std::vector<std::string>{GetSystemMessage("dlg.partials3.24")});
   EXPECT_EQ(ZvCabGetAtom(params.get(), "MergeType", ASAtomNull), ASAtomFromString("LeaveSplit"));

@@ -76,10 +76,11 @@ TEST_F(CompositeEndToEnd, PageListPiecesRejoinInPieceOrder) {
   ScriptRun run = RunScript(folder, "open in.pdf\nmenu VELM:FolidorPlus5:Partials\nshot " + bin +
                                         "/partials-step1.png\n"
                                         "answer Next PageCountSplitType=\"Lists of pages\" PageListMaxPage=8\n"
-                                        "answer \"Add a piece\" PageList:0=8..5\nshot " + bin +
+                                        "answer \"Add a piece\" PageList:0=8..5\nshot " +
+                                        bin +
                                         "/partials-step2.png\n"
-                                        "answer Next PageList:1=\"1 2> 3..4\"\nshot " + bin +
-                                        "/partials-step3.png\nanswer Finish\nwait\nsaveas out.pdf\n");
+                                        "answer Next PageList:1=\"1 2> 3..4\"\nshot " +
+                                        bin + "/partials-step3.png\nanswer Finish\nwait\nsaveas out.pdf\n");
   ASSERT_EQ(run.status, 0) << run.output;
   const std::string out = folder + "/out.pdf";
   ASSERT_TRUE(QpdfCheck(out));
@@ -122,11 +123,13 @@ TEST_F(CompositeEndToEnd, LeaveSplitOpensNamedPiecesWithTheHistory) {
     SavePdf(doc.get(), folder + "/in.pdf");
   }
   const std::string bin = ZV_BIN_DIR;
-  ScriptRun run = RunScript(folder, "open in.pdf\nmenu VELM:FolidorPlus5:Partials\n"
-                                    "answer Next PageCountSplitType=\"Groups of equal size\" EqualGroupSize=3\n"
-                                    "answer Next\nanswer Finish MergeType=LeaveSplit\nwait\nshot " +
-                                        bin + "/partials-pieces.png\n"
-                                        "saveas p3.pdf\nclose\nsaveas p2.pdf\nclose\nsaveas p1.pdf\n");
+  ScriptRun run = RunScript(folder,
+                            "open in.pdf\nmenu VELM:FolidorPlus5:Partials\n"
+                            "answer Next PageCountSplitType=\"Groups of equal size\" EqualGroupSize=3\n"
+                            "answer Next\nanswer Finish MergeType=LeaveSplit\nwait\nshot " +
+                                bin +
+                                "/partials-pieces.png\n"
+                                "saveas p3.pdf\nclose\nsaveas p2.pdf\nclose\nsaveas p1.pdf\n");
   ASSERT_EQ(run.status, 0) << run.output;
   const std::vector<std::string> expected = {"1 2 3", "4 5 6", "7 8"};
   for (int i = 0; i < 3; ++i) {
@@ -141,9 +144,10 @@ TEST_F(CompositeEndToEnd, LeaveSplitOpensNamedPiecesWithTheHistory) {
 TEST_F(CompositeEndToEnd, RefusalsStopBeforeAnythingIsCopied) {
   const std::string folder = TestFolder("partials-refused");
   MakeNumberedTextPdf(folder + "/in.pdf", 10, 300, 400);
-  ScriptRun run = RunScript(folder, "open in.pdf\nmenu VELM:FolidorPlus5:Partials\n"
-                                    "answer Next PageCountSplitType=\"Groups of equal size\" EqualGroupSize=1\n"
-                                    "answer Next\nanswer Finish MergeType=LeaveSplit\nwait\n");
+  ScriptRun run = RunScript(folder,
+                            "open in.pdf\nmenu VELM:FolidorPlus5:Partials\n"
+                            "answer Next PageCountSplitType=\"Groups of equal size\" EqualGroupSize=1\n"
+                            "answer Next\nanswer Finish MergeType=LeaveSplit\nwait\n");
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.output.find(FormatSystemMessage("partials.err.2", {9, 10})), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("in-01.pdf"), std::string::npos);
@@ -197,8 +201,8 @@ TEST_F(CompositeEndToEnd, ConditionSequenceImposesOnlyOddDocuments) {
   MakeNumberedTextPdf(folder + "/seven.pdf", 7, 612, 792);
   MakeNumberedTextPdf(folder + "/eight.pdf", 8, 612, 792);
   // The n-up of the branch is the one a direct run remembers.
-  ScriptRun first = RunScript(folder, std::string("open scratch.pdf\n") + kNupAnswers +
-                                          "menu VELM:FolidorPlus5:nUpPages\nwait\n");
+  ScriptRun first =
+      RunScript(folder, std::string("open scratch.pdf\n") + kNupAnswers + "menu VELM:FolidorPlus5:nUpPages\nwait\n");
   ASSERT_EQ(first.status, 0) << first.output;
   ZvCabPtr nup = RememberedNup(folder);
   ASSERT_TRUE(nup);
@@ -212,8 +216,9 @@ TEST_F(CompositeEndToEnd, ConditionSequenceImposesOnlyOddDocuments) {
   WriteLibrary(folder, list);
 
   const std::string bin = ZV_BIN_DIR;
-  ScriptRun run = RunScript(folder, "open seven.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Play\nwait\n"
-                                    "saveas seven-out.pdf\nopen eight.pdf\npress Play\nwait\nsaveas eight-out.pdf\n");
+  ScriptRun run = RunScript(folder,
+                            "open seven.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Play\nwait\n"
+                            "saveas seven-out.pdf\nopen eight.pdf\npress Play\nwait\nsaveas eight-out.pdf\n");
   ASSERT_EQ(run.status, 0) << run.output;
   for (const char* name : {"seven-out.pdf", "eight-out.pdf"}) ASSERT_TRUE(QpdfCheck(folder + "/" + name)) << name;
   const std::vector<Word> seven = WordsOf(folder + "/seven-out.pdf");

@@ -44,10 +44,8 @@ void RegisterCompositeCommands() {
   // Another test may have built the registry before these were installed.
   for (SZvCab* (*make)() : {&NewCmdMgrForCondition, &NewCmdMgrForPartials, &NewCmdMgrForNup}) {
     SZvCab* made = make();
-    if (CmdCollFindCommand(nullptr, ZvCabGetAtom(made, "Key", ASAtomNull)) == nullptr)
-      CmdCollAddCommand(nullptr, made);
-    else
-      ZvCabDestroy(made);
+    if (CmdCollFindCommand(nullptr, ZvCabGetAtom(made, "Key", ASAtomNull)) == nullptr) CmdCollAddCommand(nullptr, made);
+    else ZvCabDestroy(made);
   }
   SZvCab* manager = NewCmdMgr("cmd.list.5.a.4", "SeqMark");
   ZvCabPutStringCopy(manager, "Name", "Mark");

@@ -64,8 +64,10 @@ TEST_F(ConditionTest, PageCountRelations) {
     ZvCabPutInt(record.get(), "NumPagesValue1", c.v1);
     ZvCabPutInt(record.get(), "NumPagesValue2", c.v2);
     if (c.list) ZvCabPutStringCopy(record.get(), "NumPagesValue3", c.list);
-    for (int n : c.holds) EXPECT_TRUE(SubConditionNumPagesTest(record.get(), n)) << c.test << " " << c.v1 << " on " << n;
-    for (int n : c.fails) EXPECT_FALSE(SubConditionNumPagesTest(record.get(), n)) << c.test << " " << c.v1 << " on " << n;
+    for (int n : c.holds)
+      EXPECT_TRUE(SubConditionNumPagesTest(record.get(), n)) << c.test << " " << c.v1 << " on " << n;
+    for (int n : c.fails)
+      EXPECT_FALSE(SubConditionNumPagesTest(record.get(), n)) << c.test << " " << c.v1 << " on " << n;
   }
 }
 
@@ -106,10 +108,9 @@ TEST_F(ConditionTest, PageSizesAgainstA4WithTheDefaultTolerances) {
     int page;
     bool holds;
   } cases[] = {
-      {"Exactly", 0, true},      {"Exactly", 1, false},    {"NotExactly", 1, true}, {"Larger", 1, true},
-      {"NotLarger", 0, true},    {"Larger", 0, false},     {"Tall", 0, true},       {"Wide", 0, false},
-      {"Tall", 2, false},        {"Wide", 2, false},       {"Bleed", 3, true},      {"Bleed", 0, false},
-      {"Exactly", 3, true},  // the trim box is measured
+      {"Exactly", 0, true}, {"Exactly", 1, false}, {"NotExactly", 1, true}, {"Larger", 1, true}, {"NotLarger", 0, true},
+      {"Larger", 0, false}, {"Tall", 0, true},     {"Wide", 0, false},      {"Tall", 2, false},  {"Wide", 2, false},
+      {"Bleed", 3, true},   {"Bleed", 0, false},   {"Exactly", 3, true},  // the trim box is measured
   };
   for (const Case& c : cases) {
     ZvCabPtr record = SizeRecord(c.test, "All");
@@ -145,11 +146,16 @@ TEST_F(ConditionTest, FieldRelationsStripSpacesAndIgnoreCase) {
     const char* match;
     bool holds;
   } cases[] = {
-      {kFieldsExactly, " Report ", "report", true},  {kFieldsExactly, "Report 2", "report", false},
-      {kFieldsNotExactly, " Report ", "REPORT", false}, {kFieldsStarts, "Annual report", " annual", true},
-      {kFieldsStarts, "Annual", "annual report", false}, {kFieldsContains, "Annual Report.pdf", "REPORT", true},
-      {kFieldsContains, "Annual", "x", false},         {kFieldsBlank, "   ", "", true},
-      {kFieldsNotBlank, "   ", "", false},             {kFieldsNotBlank, "a", "", true},
+      {kFieldsExactly, " Report ", "report", true},
+      {kFieldsExactly, "Report 2", "report", false},
+      {kFieldsNotExactly, " Report ", "REPORT", false},
+      {kFieldsStarts, "Annual report", " annual", true},
+      {kFieldsStarts, "Annual", "annual report", false},
+      {kFieldsContains, "Annual Report.pdf", "REPORT", true},
+      {kFieldsContains, "Annual", "x", false},
+      {kFieldsBlank, "   ", "", true},
+      {kFieldsNotBlank, "   ", "", false},
+      {kFieldsNotBlank, "a", "", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ConditionFieldsCompare(c.test, c.expanded, c.match), c.holds)
@@ -192,8 +198,8 @@ TEST_F(ConditionTest, NumberOfSubConditions) {
     bool subcommandsWithoutNumbers;
     int expected;
   } cases[] = {
-      {{-1}, {-1}, false, 1}, {{-1}, {0}, false, 1}, {{-1}, {0, 3}, false, 3}, {{1, 2}, {0}, false, 2},
-      {{1}, {0, 1, 2, 3}, false, 3}, {{-1}, {}, true, 1}, {{2}, {}, true, 2},
+      {{-1}, {-1}, false, 1},        {{-1}, {0}, false, 1}, {{-1}, {0, 3}, false, 3}, {{1, 2}, {0}, false, 2},
+      {{1}, {0, 1, 2, 3}, false, 3}, {{-1}, {}, true, 1},   {{2}, {}, true, 2},
   };
   for (const Case& c : cases) {
     ZvCabPtr params(ZvCabNewInner());
@@ -280,8 +286,7 @@ TEST_F(ConditionTest, ConfirmationChecks) {
     EXPECT_EQ(ConditionDialogCheck(p.get()), withError(1, "dlg.condition.err.6"));
     ZvCabPutStringCopy(p.get(), "Condition:1:NumPagesValue3", "2 3-5");
     EXPECT_EQ(ConditionDialogCheck(p.get()),
-              FormatSystemMessage("dlg.condition.err.10",
-                                  {1, FormatSystemMessage("dlg.condition.err.5", {"3-5"})}));
+              FormatSystemMessage("dlg.condition.err.10", {1, FormatSystemMessage("dlg.condition.err.5", {"3-5"})}));
     // Sub-condition 2 inherits the list and fails on its own test.
     ZvCabPutStringCopy(p.get(), "Condition:1:NumPagesValue3", "5..3");
     ZvCabPutAtom(p.get(), "Condition:2:NumPagesTest", ASAtomFromString("Unknown"));
@@ -364,11 +369,12 @@ TEST_F(ConditionRunTest, TheCallersPlayControlStaysAsItWas) {
 TEST_F(ConditionRunTest, FailedBranchesCancelWithTheirMessages) {
   struct Case {
     const char* name;
-    bool odd;                 // the document: seven (odd) or eight pages
+    bool odd;  // the document: seven (odd) or eight pages
     std::function<SZvCab*()> list;
     std::vector<std::string> messages;
   } cases[] = {
-      {"BranchOfMarkThenError", true,
+      {"BranchOfMarkThenError",
+       true,
        [] {
          SZvCab* l = MarkList({"a"});
          AppendMessage(l, "Stop here", "Error");
@@ -376,7 +382,9 @@ TEST_F(ConditionRunTest, FailedBranchesCancelWithTheirMessages) {
        },
        {"Stop here", FormatSystemMessage("condition.err.11", {1})}},
       {"BranchOfJustAMessage", true, [] { return MessageList("Only this", "Error"); }, {"Only this"}},
-      {"OtherwiseOfMessagesOnly", false, [] { return MessageList("Nothing fits", "Error"); },
+      {"OtherwiseOfMessagesOnly",
+       false,
+       [] { return MessageList("Nothing fits", "Error"); },
        {"Nothing fits", GetSystemMessage("condition.err.12")}},
       {"OtherwiseOfAFailingMark", false, [] { return MarkList({"!x"}); }, {}},
   };

@@ -34,7 +34,8 @@ ZvCabPtr Params(const char* type, std::initializer_list<std::pair<const char*, i
   ZvCabPutAtom(params.get(), "PageCountSplitType", ASAtomFromString(type));
   for (const auto& [key, value] : ints) ZvCabPutInt(params.get(), key, value);
   int i = 0;
-  for (const char* text : pageLists) ZvCabPutStringCopy(params.get(), ("PageList:" + std::to_string(i++)).c_str(), text);
+  for (const char* text : pageLists)
+    ZvCabPutStringCopy(params.get(), ("PageList:" + std::to_string(i++)).c_str(), text);
   return params;
 }
 
@@ -65,9 +66,10 @@ TEST_F(PartialsTest, PieceCountsAndRequests) {
       {"EqualGroups16On40", Params("EqualGroups", {{"EqualGroupSize", 16}}), forty.get(), 3,
        "{0,0,15,0}{1,16,31,0}{2,32,39,0}"},
       {"OddEvenOnOnePage", Params("OddEven"), one.get(), 1, "{0,0,0,0}"},
-      {"OddEvenOnSeven", Params("OddEven"), seven.get(), 2, "{0,0,0,0}{1,1,1,0}{0,2,2,0}{1,3,3,0}{0,4,4,0}{1,5,5,0}{0,6,6,0}"},
-      {"ListWithAnEmptyEntry", Params("List", {{"PageListMaxPage", 8}}, {"1..4", "  ", "5 6> 8..7 2* 3<"}), eight.get(), 3,
-       "{0,0,3,0}{2,4,4,0}{2,5,5,1}{2,7,6,0}{2,1,1,2}{2,2,2,3}"},
+      {"OddEvenOnSeven", Params("OddEven"), seven.get(), 2,
+       "{0,0,0,0}{1,1,1,0}{0,2,2,0}{1,3,3,0}{0,4,4,0}{1,5,5,0}{0,6,6,0}"},
+      {"ListWithAnEmptyEntry", Params("List", {{"PageListMaxPage", 8}}, {"1..4", "  ", "5 6> 8..7 2* 3<"}), eight.get(),
+       3, "{0,0,3,0}{2,4,4,0}{2,5,5,1}{2,7,6,0}{2,1,1,2}{2,2,2,3}"},
       {"ListWithoutPageList", Params("List", {{"PageListMaxPage", 8}}), eight.get(), 0, ""},
       {"Duplicates", Params("Duplicates", {{"DuplicateCount", 3}}), seven.get(), 3, "{0,0,6,0}{1,0,6,0}{2,0,6,0}"},
   };
@@ -192,9 +194,12 @@ TEST_F(PartialsTest, DescriberLines) {
       std::string(GetSystemMessage("dlg.partials1.5")) + GetSystemMessage("partials.splittype.pagecount"),
       std::string(GetSystemMessage("dlg.partials2.10")) + GetSystemMessage("partials.pagecountsplittype.duplicates"),
       std::string(GetSystemMessage("dlg.partials1.31")) + "3",
-      "Piece 1: " + FormatSystemMessage("partials.desc.15", {1}), none,
-      "Piece 2: " + FormatSystemMessage("partials.desc.15", {2}), " Mark",
-      "Piece 3: " + FormatSystemMessage("partials.desc.15", {3}), none,
+      "Piece 1: " + FormatSystemMessage("partials.desc.15", {1}),
+      none,
+      "Piece 2: " + FormatSystemMessage("partials.desc.15", {2}),
+      " Mark",
+      "Piece 3: " + FormatSystemMessage("partials.desc.15", {3}),
+      none,
       std::string(GetSystemMessage("dlg.partials3.13")) + GetSystemMessage("dlg.partials3.11"),
   };
   EXPECT_EQ(texts, expected);
@@ -207,7 +212,8 @@ TEST_F(PartialsTest, DescriberLines) {
   std::vector<std::string> listTexts;
   for (ASInt32 i = 0; const char* line = ZvCabGetStringNumKey(listLines.get(), i); ++i) listTexts.push_back(line);
   ASSERT_FALSE(listTexts.empty());
-  EXPECT_EQ(listTexts.front(), std::string(GetSystemMessage("dlg.partials1.5")) + GetSystemMessage("common.unknownoebad"));
+  EXPECT_EQ(listTexts.front(),
+            std::string(GetSystemMessage("dlg.partials1.5")) + GetSystemMessage("common.unknownoebad"));
   EXPECT_EQ(listTexts.back(), std::string(GetSystemMessage("dlg.partials3.23")) + "<F>-<2N>");
 }
 
@@ -215,7 +221,8 @@ TEST_F(PartialsTest, PieceNumberPlaceholder) {
   struct Case {
     const char* pattern;
     bool has;
-  } cases[] = {{"<F>-<2N>", true}, {"<F>-<T>", false}, {"<3n>", true}, {"<<N>", true}, {"<N", false}, {"<2x N>", false}};
+  } cases[] = {{"<F>-<2N>", true}, {"<F>-<T>", false}, {"<3n>", true},
+               {"<<N>", true},     {"<N", false},      {"<2x N>", false}};
   for (const Case& c : cases) EXPECT_EQ(PartialsPatternHasPieceNumber(c.pattern), c.has) << c.pattern;
 }
 

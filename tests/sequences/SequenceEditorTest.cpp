@@ -107,8 +107,8 @@ TEST_F(CommandListRowsTest, RowsOfOneCommandCountOnceAndDeletesKeepTheRest) {
 }
 
 TEST_F(CommandListRowsTest, CompactFormHidesIgnoredRecordsButKeysStayRight) {
-  CommandListItemDescPtr state(NewCommandListItemDesc(ListOf({"a", "!x", "b"}), false, false, false, false,
-                                                      kDisplayCommandListCompact));
+  CommandListItemDescPtr state(
+      NewCommandListItemDesc(ListOf({"a", "!x", "b"}), false, false, false, false, kDisplayCommandListCompact));
   ZvCabPtr rows(CmdListTreeBuildRows(state->edit->tree.get()));
   EXPECT_EQ(state->edit->tree->commandsShown, 2);
   EXPECT_EQ(ZvCabGetCabNumKey(rows.get(), 2), nullptr) << "one row per command";
@@ -155,8 +155,7 @@ TEST_F(CommandListRowsTest, DescriptionsUnfoldAndNestedListsNest) {
     std::vector<std::string> rows;
   } cases[] = {
       // Collapsed: a name row that unfolds into the description; "Ignore" left out.
-      {kDisplayCommandListCompact,
-       {"-1 Plain", "-2 When pages > 4", "-3 Shuffle", "-4 Group size 2", "-3 N-up"}},
+      {kDisplayCommandListCompact, {"-1 Plain", "-2 When pages > 4", "-3 Shuffle", "-4 Group size 2", "-3 N-up"}},
       {kDisplayCommandListDetailed,
        {"1 " + named, provider, "2 " + heading, "3 When pages > 4", "4 Shuffle", "5 Group size 2", "4 N-up",
         "1 " + named, "2 " + std::string(GetSystemMessage("cmd.list.5.a.2")), provider, "2 " + heading}},
@@ -197,8 +196,8 @@ class SequenceEditorTest : public CocoaTest {
       ASSERT_NE(state->window, nullptr);
       act(state);
       // Whatever the test left open is cancelled.
-      SZvCtlData* data = CommandEditorActiveState() == state && state->window ? ZvCtlDataForDialog(state->window)
-                                                                              : nullptr;
+      SZvCtlData* data =
+          CommandEditorActiveState() == state && state->window ? ZvCtlDataForDialog(state->window) : nullptr;
       if (data && data->resultId == 0) ZvCtlTerminateDialog(state->window, data, 2);
     });
     SDisplayCommandEditorParams options;
@@ -326,10 +325,10 @@ TEST_F(SequenceEditorTest, DraggingInsertsFromTheAvailableListAndMovesWithinTheL
 struct OkCase {
   const char* name;
   std::vector<std::string> list;
-  bool removeFirst;     // empty the list inside the editor
-  bool pickAvailable;   // click a command of the available list first
+  bool removeFirst;      // empty the list inside the editor
+  bool pickAvailable;    // click a command of the available list first
   const char* question;  // asked on OK, or null
-  const char* after;    // the list after the editor
+  const char* after;     // the list after the editor
 };
 
 class SequenceEditorOkTest : public SequenceEditorTest, public ::testing::WithParamInterface<OkCase> {};

@@ -143,7 +143,10 @@ TEST_F(SequenceImportTest, TheImportedSequenceDialogShowsHowTheCopyStandsAndUpda
     const char* expected;
   } states[] = {
       {"same", [] {}, "The copy is the same as the original."},
-      {"differs", [&] { std::ofstream(file) << ZvCabToXMLString(ZvCabPtr(NotesList({"a", "b", "c"})).get()); },
+      {"differs",
+       [&] {
+         std::ofstream(file) << ZvCabToXMLString(ZvCabPtr(NotesList({"a", "b", "c"})).get());
+       },
        "The original has changed since the copy was taken."},
       {"unreadable", [&] { std::filesystem::remove(file); }, "The original cannot be read; the copy still works."},
   };
@@ -194,7 +197,8 @@ TEST_F(SequenceImportTest, MakingAnImportedSequenceEditableInTheEditorExpandsItI
   ZvCabPutStringCopy(params.get(), "Sequence", "Gone");
   ZvCabPutStringCopy(params.get(), "Category", "Nowhere");
   ZvCabPtr list(NotesList({"a"}));
-  ZvCabPutCabAnon(list.get(), CommandListBuildCommandRecord(nullptr, kCmdCatOneCommand, "ImportedSequence", params.get()));
+  ZvCabPutCabAnon(list.get(),
+                  CommandListBuildCommandRecord(nullptr, kCmdCatOneCommand, "ImportedSequence", params.get()));
   ZvCabPutCabAnon(list.get(), Note("b"));
   QTimer::singleShot(0, [&] {
     SCommandEditorState* state = CommandEditorActiveState();
@@ -287,8 +291,8 @@ TEST_F(SequenceImportTest, ACommandListFileOffersItsNameUnlessTheCategoryHasIt) 
 
 TEST_F(SequenceImportTest, ImportsGoIntoLibraryCategoriesOnly) {
   const std::string before = ZvCabToXMLString(ZvCabPtr(VFMemoryGetCategoryCollectionCopy()).get());
-  for (ASAtom target : {kVFNoCategory, ASAtomFromString(kVFAddNewCategoryKey), ASAtomFromString("*0"),
-                        ASAtomFromString("999")}) {
+  for (ASAtom target :
+       {kVFNoCategory, ASAtomFromString(kVFAddNewCategoryKey), ASAtomFromString("*0"), ASAtomFromString("999")}) {
     CollectShellMessages messages;
     ZvCabPtr values(ZvCabNewInner());
     EXPECT_FALSE(SequenceImportAddCab(target, NotesList({"n"}), "Name", values.get(), nullptr, nullptr));
@@ -337,8 +341,9 @@ TEST_F(SequenceImportTest, LibraryImportAsksPerCategoryAndPerClashingSequence) {
       SaveShot(second, "sequences-import-clash-category.png");
       WhenModal([&](ZvCtlCocoaWindow* clash) {
         titles.push_back(clash->windowTitle().toStdString());
-        EXPECT_NE(WindowText(clash).find("There is already a sequence named \"Same\" in the category \"Import tests\"."),
-                  std::string::npos);
+        EXPECT_NE(
+            WindowText(clash).find("There is already a sequence named \"Same\" in the category \"Import tests\"."),
+            std::string::npos);
         EXPECT_EQ(FindWidget<QLineEdit>(clash->Data(), "Name")->text().toStdString(), "Same");
         SaveShot(clash, "sequences-import-clash-sequence.png");
         ClickButton(clash, "Cancel");
@@ -427,7 +432,8 @@ TEST_F(SequenceImportTest, TheChooserHandsOutTheCategoryAndSequenceNames) {
   });
   char category[8];
   char sequence[6];
-  EXPECT_TRUE(ChooseCategoryAndSequence("Pick", "Which sequence?", category, sizeof category, sequence, sizeof sequence));
+  EXPECT_TRUE(
+      ChooseCategoryAndSequence("Pick", "Which sequence?", category, sizeof category, sequence, sizeof sequence));
   FlushDeletes();
   EXPECT_STREQ(category, "Import ") << "cut to the buffer";
   EXPECT_STREQ(sequence, "Chose");
@@ -459,7 +465,8 @@ TEST_F(SequenceImportTest, ReportsListCategoriesWithTheirSequencesSortedAndTheir
       EXPECT_TRUE(SequencesWriteReport(file.get(), c.mode));
       EXPECT_EQ(CloseAndDestroyZvFile(file.release()), 1);
     }
-    EXPECT_EQ(ReadWhole(path), ReadWhole(std::string(ZV_SOURCE_DIR) + "/tests/sequences/golden/" + c.golden)) << c.golden;
+    EXPECT_EQ(ReadWhole(path), ReadWhole(std::string(ZV_SOURCE_DIR) + "/tests/sequences/golden/" + c.golden))
+        << c.golden;
   }
   CollectShellMessages messages;
   ZvFileNamePtr name(NewZvFileNameFromUtf8((folder_ + "/files.txt").c_str()));

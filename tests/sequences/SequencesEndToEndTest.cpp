@@ -144,15 +144,17 @@ TEST(SequencesEndToEnd, RememberedSingleCommandPlaysOnAnotherDocument) {
   MakeNumberedTextPdf(folder + "/direct.pdf", 60, 300, 400);
   const std::string shuffle =
       "answer OK NewDoc=0 GroupSize=2 Order=\"2 1\"\nmenu VELM:FolidorPlus5:ShufflePagesForImposing\nwait\n";
-  ScriptRun run = RunScript(
-      folder, "open direct.pdf\n" + shuffle + "saveas direct-out.pdf\nclose\n"
-              "open forty.pdf\n" + shuffle +
-              "answer OK Mode=1 Name=\"swap pairs\"\nmenu VELM:FolidorPlus5:Remember\nwait\n"
-              "open sixty.pdf\nmenu VELM:FolidorPlus5:Playback\n"
-              // The remembered command shows its dialog (Full): its recorded values are taken.
-              "answer OK\n"
-              "press Play Mode=1 Command=\"Shuffle pages for imposing\" Name=\"swap pairs\"\nwait\n"
-              "saveas played.pdf\n");
+  ScriptRun run =
+      RunScript(folder, "open direct.pdf\n" + shuffle +
+                            "saveas direct-out.pdf\nclose\n"
+                            "open forty.pdf\n" +
+                            shuffle +
+                            "answer OK Mode=1 Name=\"swap pairs\"\nmenu VELM:FolidorPlus5:Remember\nwait\n"
+                            "open sixty.pdf\nmenu VELM:FolidorPlus5:Playback\n"
+                            // The remembered command shows its dialog (Full): its recorded values are taken.
+                            "answer OK\n"
+                            "press Play Mode=1 Command=\"Shuffle pages for imposing\" Name=\"swap pairs\"\nwait\n"
+                            "saveas played.pdf\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find(GetSystemMessage("cmd.list.3.a.5")), std::string::npos) << run.output;
   const std::string played = folder + "/played.pdf";
@@ -197,10 +199,13 @@ TEST(SequencesEndToEnd, TheSequencesDialogIsATabbedDialog) {
   MakeNumberedTextPdf(folder + "/in.pdf", 4, 612, 792);
   const std::string shot = std::string(ZV_BIN_DIR) + "/sequences-tabs.png";
   std::filesystem::remove(shot);
-  ScriptRun run = RunScript(folder, "open in.pdf\nmenu VELM:FolidorPlus5:ControlPanel\n"
-                                    "press @VFControlPanelModelessClass Sequences\nwindows\n"
-                                    "shot " + shot + " VFSequencesDialog\n"
-                                    "press @VFSequencesDialog \"Control panel\"\nwindows\n");
+  ScriptRun run = RunScript(folder,
+                            "open in.pdf\nmenu VELM:FolidorPlus5:ControlPanel\n"
+                            "press @VFControlPanelModelessClass Sequences\nwindows\n"
+                            "shot " +
+                                shot +
+                                " VFSequencesDialog\n"
+                                "press @VFSequencesDialog \"Control panel\"\nwindows\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(std::filesystem::exists(shot));
   // First the sequences dialog alone (the control panel closed); then, from
@@ -219,13 +224,15 @@ TEST(SequencesEndToEnd, TheInfoDialogsCommandsPageShowsTheFrontHistory) {
   MakeNumberedTextPdf(folder + "/in.pdf", 8, 300, 400);
   const std::string shot = std::string(ZV_BIN_DIR) + "/info-commands.png";
   std::filesystem::remove(shot);
-  ScriptRun run = RunScript(
-      folder, "open in.pdf\n"
-              "answer OK NewDoc=0 GroupSize=2 Order=\"2 1\"\n"
-              "menu VELM:FolidorPlus5:ShufflePagesForImposing\nwait\n"
-              "menu VELM:FolidorPlus5:InfoAndModify\nshot " ZV_BIN_DIR "/info-layout.png VFImpositionInfoDialog\n"
-              "press @VFImpositionInfoDialog - Mode=Commands 100=#0\nwindows\n"
-              "shot " + shot + " VFImpositionInfoDialog\n");
+  ScriptRun run = RunScript(folder,
+                            "open in.pdf\n"
+                            "answer OK NewDoc=0 GroupSize=2 Order=\"2 1\"\n"
+                            "menu VELM:FolidorPlus5:ShufflePagesForImposing\nwait\n"
+                            "menu VELM:FolidorPlus5:InfoAndModify\nshot " ZV_BIN_DIR
+                            "/info-layout.png VFImpositionInfoDialog\n"
+                            "press @VFImpositionInfoDialog - Mode=Commands 100=#0\nwindows\n"
+                            "shot " +
+                                shot + " VFImpositionInfoDialog\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(std::filesystem::exists(shot));
   bool listed = false;
@@ -240,16 +247,18 @@ TEST(SequencesEndToEnd, SequenceBuiltInTheEditorPlaysOnASecondDocument) {
   MakeNumberedTextPdf(folder + "/in.pdf", 4, 612, 792);
   MakeNumberedTextPdf(folder + "/second.pdf", 4, 612, 792);
   MakeNumberedTextPdf(folder + "/direct.pdf", 4, 612, 792);
-  ScriptRun run = RunScript(
-      folder, std::string("open direct.pdf\n") + kNupAnswers +
-                  "menu VELM:FolidorPlus5:nUpPages\nwait\nsaveas direct-out.pdf\n"
-                  "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
-                  "press Create...\nshot " ZV_BIN_DIR "/sequences-editor.png\n"
-                  "answer \"Add >\" 99=\"N-up pages\"\n" + kNupAnswers +
-                  "answer Next\nshot " ZV_BIN_DIR "/sequences-details.png\n"
-                  "answer Finish .Name=Fold UIMode=Batch\n"
-                  "open second.pdf\npress Play\nwait\nsaveas played.pdf\nshot " ZV_BIN_DIR
-                  "/sequences-played.png Sequences\n");
+  ScriptRun run = RunScript(folder, std::string("open direct.pdf\n") + kNupAnswers +
+                                        "menu VELM:FolidorPlus5:nUpPages\nwait\nsaveas direct-out.pdf\n"
+                                        "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+                                        "press Create...\nshot " ZV_BIN_DIR
+                                        "/sequences-editor.png\n"
+                                        "answer \"Add >\" 99=\"N-up pages\"\n" +
+                                        kNupAnswers +
+                                        "answer Next\nshot " ZV_BIN_DIR
+                                        "/sequences-details.png\n"
+                                        "answer Finish .Name=Fold UIMode=Batch\n"
+                                        "open second.pdf\npress Play\nwait\nsaveas played.pdf\nshot " ZV_BIN_DIR
+                                        "/sequences-played.png Sequences\n");
   ASSERT_EQ(run.status, 0) << run.output;
   const std::string played = folder + "/played.pdf";
   ASSERT_TRUE(QpdfCheck(played));
@@ -285,31 +294,42 @@ TEST(SequencesEndToEnd, DuplicateRenameCopyMoveAndDeleteOnTheManagePage) {
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
   const std::string bin = ZV_BIN_DIR;
   const std::string manager = "@\"Sequences manager\" ";
-  ScriptRun run = RunScript(
-      folder, std::string("open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
-                          "answer \"Add >\" 99=\"N-up pages\"\n") +
-                  kNupAnswers +
-                  "answer Next\nanswer Finish .Name=Fold\n"
-                  // The sequences dialog offers Play, Edit and Manage; the
-                  // other actions are on the manager's manage page.
-                  "windows\npress Manage...\n"
-                  // The copy of Fold is offered as "Fold copy" and renamed.
-                  "answer " + manager + "Duplicate\nanswer OK\nanswer " + manager + "Rename...\nshot " + bin +
-                  "/sequences-rename.png\nanswer OK S=Folded\n"
-                  // Copied into a category made from the category prompt.
-                  "answer " + manager + "\"Copy to...\"\nshot " + bin +
-                  "/sequences-category.png\nanswer OK K=\"New category...\"\n"
-                  "shot " + bin + "/sequences-newcategory.png\nanswer OK Type=Archive\n"
-                  // Moved over the copy (the question's default replaces it), then Fold deleted.
-                  "answer " + manager + "Move...\nanswer OK K=Archive\nanswer " + manager + "Delete\n"
-                  "answer " + manager + "Close\n"
-                  "shot " + bin + "/sequences-dialog.png Sequences\n"
-                  "menu VELM:FolidorPlus5:Playback\nshot " + bin + "/sequences-play.png Play\n");
+  ScriptRun run = RunScript(folder, std::string("open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
+                                                "answer \"Add >\" 99=\"N-up pages\"\n") +
+                                        kNupAnswers +
+                                        "answer Next\nanswer Finish .Name=Fold\n"
+                                        // The sequences dialog offers Play, Edit and Manage; the
+                                        // other actions are on the manager's manage page.
+                                        "windows\npress Manage...\n"
+                                        // The copy of Fold is offered as "Fold copy" and renamed.
+                                        "answer " +
+                                        manager + "Duplicate\nanswer OK\nanswer " + manager + "Rename...\nshot " + bin +
+                                        "/sequences-rename.png\nanswer OK S=Folded\n"
+                                        // Copied into a category made from the category prompt.
+                                        "answer " +
+                                        manager + "\"Copy to...\"\nshot " + bin +
+                                        "/sequences-category.png\nanswer OK K=\"New category...\"\n"
+                                        "shot " +
+                                        bin +
+                                        "/sequences-newcategory.png\nanswer OK Type=Archive\n"
+                                        // Moved over the copy (the question's default replaces it), then Fold deleted.
+                                        "answer " +
+                                        manager + "Move...\nanswer OK K=Archive\nanswer " + manager +
+                                        "Delete\n"
+                                        "answer " +
+                                        manager +
+                                        "Close\n"
+                                        "shot " +
+                                        bin +
+                                        "/sequences-dialog.png Sequences\n"
+                                        "menu VELM:FolidorPlus5:Playback\nshot " +
+                                        bin + "/sequences-play.png Play\n");
   ASSERT_EQ(run.status, 0) << run.output;
   const std::size_t listed = run.output.find("window \"Sequences\"");
   ASSERT_NE(listed, std::string::npos) << run.output;
   const std::string dialog = run.output.substr(listed, run.output.find("\nwindow ", listed + 1) - listed);
-  for (const char* offered : {"Play", "Edit...", "Manage..."}) EXPECT_NE(dialog.find(offered), std::string::npos) << offered;
+  for (const char* offered : {"Play", "Edit...", "Manage..."})
+    EXPECT_NE(dialog.find(offered), std::string::npos) << offered;
   for (const char* moved : {"Rename...", "Duplicate", "Copy to...", "Move...", "Delete category"})
     EXPECT_EQ(dialog.find(moved), std::string::npos) << moved;
   EXPECT_NE(run.output.find("There is already a sequence named \"Folded\". Replace it?"), std::string::npos)
@@ -319,7 +339,8 @@ TEST(SequencesEndToEnd, DuplicateRenameCopyMoveAndDeleteOnTheManagePage) {
   EXPECT_STREQ(ZvCabGetString(library.get(), "1:Name"), "Archive");
   EXPECT_NE(Sequence(library.get(), "1", "Folded"), nullptr);
   EXPECT_EQ(ZvCabGetCabNumKey(ZvCabGetCab(library.get(), "1:Item"), 1), nullptr) << "one Folded in Archive";
-  for (const char* gone : {"Fold", "Folded", "Fold copy"}) EXPECT_EQ(Sequence(library.get(), "0", gone), nullptr) << gone;
+  for (const char* gone : {"Fold", "Folded", "Fold copy"})
+    EXPECT_EQ(Sequence(library.get(), "0", gone), nullptr) << gone;
 }
 
 // The buttons that act on the chosen sequence (Play, Edit) are disabled while
@@ -329,10 +350,10 @@ TEST(SequencesEndToEnd, SequenceButtonsWaitForAChosenSequence) {
   const std::string folder = TestFolder("seq-enabling");
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
   const std::string shot = std::string(ZV_BIN_DIR) + "/sequences-empty.png";
-  ScriptRun run = RunScript(
-      folder, std::string("open in.pdf\nmenu VELM:FolidorPlus5:Sequences\nwindows\nshot ") + shot +
-                  " VFSequencesDialog\npress Create...\nanswer \"Add >\" 99=\"N-up pages\"\n" + kNupAnswers +
-                  "answer Next\nanswer Finish .Name=Fold\nwindows\n");
+  ScriptRun run =
+      RunScript(folder, std::string("open in.pdf\nmenu VELM:FolidorPlus5:Sequences\nwindows\nshot ") + shot +
+                            " VFSequencesDialog\npress Create...\nanswer \"Add >\" 99=\"N-up pages\"\n" + kNupAnswers +
+                            "answer Next\nanswer Finish .Name=Fold\nwindows\n");
   ASSERT_EQ(run.status, 0) << run.output;
   std::vector<std::string> dialogs;
   for (const std::string& block : WindowBlocks(run.output))
@@ -356,10 +377,12 @@ TEST(SequencesEndToEnd, BatchSequenceCollectsItsMessages) {
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
   const std::string shot = std::string(ZV_BIN_DIR) + "/sequences-messages.png";
   std::filesystem::remove(shot);
-  ScriptRun run = RunScript(folder, "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
-                                    "answer \"Add >\" 99=Message\nanswer OK Message=\"Sheets are ready\" Type=Note\n"
-                                    "answer Next\nanswer Finish .Name=Tell UIMode=Batch\npress Play\n"
-                                    "shot " + shot + " Sequences\n");
+  ScriptRun run = RunScript(folder,
+                            "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
+                            "answer \"Add >\" 99=Message\nanswer OK Message=\"Sheets are ready\" Type=Note\n"
+                            "answer Next\nanswer Finish .Name=Tell UIMode=Batch\npress Play\n"
+                            "shot " +
+                                shot + " Sequences\n");
   ASSERT_EQ(run.status, 0) << run.output;
   // Collected for the dialog's list, not shown as a note.
   EXPECT_EQ(run.output.find("Sheets are ready"), std::string::npos) << run.output;
@@ -376,9 +399,10 @@ TEST(SequencesEndToEnd, BatchSequenceCollectsItsMessages) {
 TEST(SequencesEndToEnd, ANoteOfASequenceWithoutDialogsIsNoFailure) {
   const std::string folder = TestFolder("seq-note");
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
-  ScriptRun run = RunScript(folder, "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
-                                    "answer \"Add >\" 99=Message\nanswer OK Message=\"Sheets are ready\" Type=Note\n"
-                                    "answer Next\nanswer Finish .Name=Tell UIMode=None\npress Play\nwait\n");
+  ScriptRun run = RunScript(folder,
+                            "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
+                            "answer \"Add >\" 99=Message\nanswer OK Message=\"Sheets are ready\" Type=Note\n"
+                            "answer Next\nanswer Finish .Name=Tell UIMode=None\npress Play\nwait\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("Sheets are ready"), std::string::npos) << run.output;
   ZvCabPtr library = ReadLibrary(run);
@@ -467,10 +491,11 @@ TEST(SequencesEndToEnd, TheExportChoiceOfALongNamedSequenceFitsTheDialog) {
   const std::string folder = TestFolder("seq-export-long-names");
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
   WriteFixtureLibrary(folder, "Customer jobs of the spring season", "Saddle-stitched brochure with crop marks");
-  ScriptRun run = RunScript(folder, "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
-                                    "press \"Import and Export...\" \"Type=Customer jobs of the spring season\" "
-                                    "\".Name=Saddle-stitched brochure with crop marks\"\n"
-                                    "answer - Import=0\nshot export-long.png\nlayout\nanswer Cancel\n");
+  ScriptRun run = RunScript(folder,
+                            "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+                            "press \"Import and Export...\" \"Type=Customer jobs of the spring season\" "
+                            "\".Name=Saddle-stitched brochure with crop marks\"\n"
+                            "answer - Import=0\nshot export-long.png\nlayout\nanswer Cancel\n");
   EXPECT_EQ(run.status, 0) << run.output;
 }
 
@@ -479,14 +504,17 @@ TEST(SequencesEndToEnd, ExportsAndAnImportIntoAnEmptyLibraryGivesTheSameLibrary)
   MakeNumberedTextPdf(folder + "/in.pdf", 2, 612, 792);
   ZvCabPtr fixture = WriteFixtureLibrary(folder);
   const std::string bin = ZV_BIN_DIR;
-  ScriptRun run = RunScript(
-      folder, "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
-              "press \"Import and Export...\"\nshot " + bin + "/sequences-impexp.png\n"
-              "answer OK Import=0 ExportType=E1\nanswer Save file=library.xml\nwait\n"
-              "press \"Import and Export...\" Type=Work\nanswer OK Import=0 ExportType=E2\n"
-              "answer Save file=category.xml\nwait\n"
-              "press \"Import and Export...\" Type=Work .Name=Delta\nanswer OK Import=0 ExportType=E3\n"
-              "answer Save file=sequence.xml\nwait\n");
+  ScriptRun run =
+      RunScript(folder,
+                "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+                "press \"Import and Export...\"\nshot " +
+                    bin +
+                    "/sequences-impexp.png\n"
+                    "answer OK Import=0 ExportType=E1\nanswer Save file=library.xml\nwait\n"
+                    "press \"Import and Export...\" Type=Work\nanswer OK Import=0 ExportType=E2\n"
+                    "answer Save file=category.xml\nwait\n"
+                    "press \"Import and Export...\" Type=Work .Name=Delta\nanswer OK Import=0 ExportType=E3\n"
+                    "answer Save file=sequence.xml\nwait\n");
   ASSERT_EQ(run.status, 0) << run.output;
   for (const char* file : {"library.xml", "category.xml", "sequence.xml"})
     EXPECT_EQ(RunCommand("xmllint --noout '" + folder + "/" + file + "'"), 0) << file;
@@ -507,10 +535,12 @@ TEST(SequencesEndToEnd, ExportsAndAnImportIntoAnEmptyLibraryGivesTheSameLibrary)
   const std::string empty = TestFolder("seq-import-library");
   std::filesystem::copy_file(folder + "/library.xml", empty + "/library.xml");
   MakeNumberedTextPdf(empty + "/in.pdf", 2, 612, 792);
-  ScriptRun second = RunScript(
-      empty, "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
-             "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E3\nanswer Open file=library.xml\n"
-             "shot " + bin + "/sequences-import-category.png\nanswer OK\nanswer OK\nwait\n");
+  ScriptRun second =
+      RunScript(empty,
+                "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+                "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E3\nanswer Open file=library.xml\n"
+                "shot " +
+                    bin + "/sequences-import-category.png\nanswer OK\nanswer OK\nwait\n");
   ASSERT_EQ(second.status, 0) << second.output;
   EXPECT_NE(second.output.find("Sequences imported: 4."), std::string::npos) << second.output;
   ZvCabPtr imported = ReadLibrary(second);
@@ -531,10 +561,11 @@ TEST(SequencesEndToEnd, HistoriesImportAndAnImportedSequenceInTheEditorPlaysLike
   MakeNumberedTextPdf(folder + "/in.pdf", 4, 612, 792);
   MakeNumberedTextPdf(folder + "/second.pdf", 4, 612, 792);
   // Three commands run directly: reverse, a blank page after page 1, reverse.
-  ScriptRun direct = RunScript(folder, "open in.pdf\nanswer 2\nmenu VELM:FolidorPlus5:ReversePages\nwait\n"
-                                       "answer OK Count=1 Where=AfterNum PageNum=1\n"
-                                       "menu VELM:FolidorPlus5:InsertBlankPages\nwait\n"
-                                       "answer 2\nmenu VELM:FolidorPlus5:ReversePages\nwait\nsaveas direct.pdf\n");
+  ScriptRun direct = RunScript(folder,
+                               "open in.pdf\nanswer 2\nmenu VELM:FolidorPlus5:ReversePages\nwait\n"
+                               "answer OK Count=1 Where=AfterNum PageNum=1\n"
+                               "menu VELM:FolidorPlus5:InsertBlankPages\nwait\n"
+                               "answer 2\nmenu VELM:FolidorPlus5:ReversePages\nwait\nsaveas direct.pdf\n");
   ASSERT_EQ(direct.status, 0) << direct.output;
   std::string xml;
   ASSERT_TRUE(Utf8FileNameGetCommandListAsXML((folder + "/direct.pdf").c_str(), &xml, nullptr));
@@ -542,12 +573,13 @@ TEST(SequencesEndToEnd, HistoriesImportAndAnImportedSequenceInTheEditorPlaysLike
 
   const std::string bin = ZV_BIN_DIR;
   // The history of the front document and of the PDF file become sequences.
-  ScriptRun histories = RunScript(
-      folder, "open direct.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
-              "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E1\nanswer Next\n"
-              "answer Finish .Name=Front\nwait\n"
-              "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E2\nanswer Open file=direct.pdf\n"
-              "answer Next\nanswer Finish .Name=FromFile\nwait\n");
+  ScriptRun histories =
+      RunScript(folder,
+                "open direct.pdf\nmenu VELM:FolidorPlus5:Sequences\n"
+                "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E1\nanswer Next\n"
+                "answer Finish .Name=Front\nwait\n"
+                "press \"Import and Export...\"\nanswer OK Import=1 ImportType=E2\nanswer Open file=direct.pdf\n"
+                "answer Next\nanswer Finish .Name=FromFile\nwait\n");
   ASSERT_EQ(histories.status, 0) << histories.output;
   ZvCabPtr fromHistories = ReadLibrary(histories);
   ASSERT_TRUE(fromHistories);
@@ -561,12 +593,16 @@ TEST(SequencesEndToEnd, HistoriesImportAndAnImportedSequenceInTheEditorPlaysLike
     EXPECT_FALSE(ZvCabKnown(list, "Instance")) << name;
   }
 
-  ScriptRun run = RunScript(
-      folder, "open second.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
-              "answer Import...\nshot " + bin + "/sequences-editor-import.png\n"
-              "answer OK ImportXMLFile=Browse... ImportEditable=0\nanswer Open file=three.xml\n"
-              "shot " + bin + "/sequences-editor-imported.png\n"
-              "answer Next\nanswer Finish .Name=Three\npress Play\nwait\nsaveas played.pdf\n");
+  ScriptRun run = RunScript(folder,
+                            "open second.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Create...\n"
+                            "answer Import...\nshot " +
+                                bin +
+                                "/sequences-editor-import.png\n"
+                                "answer OK ImportXMLFile=Browse... ImportEditable=0\nanswer Open file=three.xml\n"
+                                "shot " +
+                                bin +
+                                "/sequences-editor-imported.png\n"
+                                "answer Next\nanswer Finish .Name=Three\npress Play\nwait\nsaveas played.pdf\n");
   ASSERT_EQ(run.status, 0) << run.output;
   ZvCabPtr library = ReadLibrary(run);
   ASSERT_TRUE(library);

@@ -46,17 +46,19 @@ TEST(SequencesManagerEndToEnd, ManageTabsBackupAndOpenFile) {
   std::ofstream(folder + "/config/Velmar/Preferences/vfplusmemory5.xml") << LibraryReferring(folder + "/referred.pdf");
   const std::string shot = std::string("shot ") + ZV_BIN_DIR + "/sequences-manager-";
   std::string out;
-  const int status = RunPdfhostScriptIn(folder,
-                         "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Manage...\n" + shot +
-                             "manage.png\nwindows\nlayout\nanswer Files\n" + shot + "files.png\nanswer Collect\n" + shot +
-                             "collect.png\nanswer Report\n" + shot + "report.png\nanswer Backup\n" + shot +
-                             "backup.png\nanswer \"Back Up Now\" Backup:Mode=1\n"
-                             "answer \"Back Up Now\" Backup:Mode=2\nanswer Save file=mine.xml\nanswer Restore\n" + shot +
-                             "restore.png\nwindows\nanswer Restore... Restore:Overwrite=1\nanswer Close\n"
-                             "press \"Import and Export...\"\nanswer OK Import=0 ExportType=E4\nwindows\nanswer Close\n"
-                             "press Manage...\nanswer Files\n"
-                             "answer @\"Sequences manager\" \"Open File\" 42=\"referred.pdf (1)\"\nidle 20\nsaveas opened.pdf\n",
-                         &out);
+  const int status = RunPdfhostScriptIn(
+      folder,
+      "open in.pdf\nmenu VELM:FolidorPlus5:Sequences\npress Manage...\n" + shot +
+          "manage.png\nwindows\nlayout\nanswer Files\n" + shot + "files.png\nanswer Collect\n" + shot +
+          "collect.png\nanswer Report\n" + shot + "report.png\nanswer Backup\n" + shot +
+          "backup.png\nanswer \"Back Up Now\" Backup:Mode=1\n"
+          "answer \"Back Up Now\" Backup:Mode=2\nanswer Save file=mine.xml\nanswer Restore\n" +
+          shot +
+          "restore.png\nwindows\nanswer Restore... Restore:Overwrite=1\nanswer Close\n"
+          "press \"Import and Export...\"\nanswer OK Import=0 ExportType=E4\nwindows\nanswer Close\n"
+          "press Manage...\nanswer Files\n"
+          "answer @\"Sequences manager\" \"Open File\" 42=\"referred.pdf (1)\"\nidle 20\nsaveas opened.pdf\n",
+      &out);
   ASSERT_EQ(status, 0) << out;
   // Manage first; E4 on the backup page.
   const std::size_t manage = out.find("Delete category");

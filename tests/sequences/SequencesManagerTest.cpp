@@ -132,8 +132,8 @@ class SequencesManagerTest : public CocoaTest {
     ASSERT_TRUE(VFMemoryAddItem2(
         work, "Cover", List({Record("Condition", condition), ignored, Record("InsertBlanks", blank)}), nullptr));
     const ASAtom art = VFMemoryGetOrAddCategoryByName("Art", false);
-    ASSERT_TRUE(VFMemoryAddItem2(art, "Stamp", List({Record("StickOnPages", WithPath(Params(), "DIPath", gone + "/art.pdf"))}),
-                                 nullptr));
+    ASSERT_TRUE(VFMemoryAddItem2(
+        art, "Stamp", List({Record("StickOnPages", WithPath(Params(), "DIPath", gone + "/art.pdf"))}), nullptr));
     SZvCab* sizes = GetSystemDefaultPageSizeCollection();
     ASSERT_TRUE(PageSizeCollectionAddOrReplace(
         sizes, NewPageSizeBackgroundFromUtf8Path("Letterhead", (gone + "/letterhead.pdf").c_str(), 0, 0, 1, false)));
@@ -167,7 +167,8 @@ class SequencesManagerTest : public CocoaTest {
 
 TEST_F(SequencesManagerTest, FilesReportListsEveryReferenceByFolderAndFile) {
   MakeFixture();
-  EXPECT_EQ(Report(kSequencesReportFiles), ReadWhole(std::string(ZV_SOURCE_DIR) + "/tests/sequences/golden/report-files.txt"));
+  EXPECT_EQ(Report(kSequencesReportFiles),
+            ReadWhole(std::string(ZV_SOURCE_DIR) + "/tests/sequences/golden/report-files.txt"));
   // The tree's items: a missing folder flagged and not existing, a file with
   // its references collapsed below it.
   SZvCab* result = nullptr;
@@ -187,8 +188,8 @@ TEST_F(SequencesManagerTest, FilesReportListsEveryReferenceByFolderAndFile) {
 }
 
 TEST_F(SequencesManagerTest, ALibraryWithoutReferencesShowsOnlyTheNoFilesHeading) {
-  ASSERT_TRUE(VFMemoryAddItem2(VFMemoryGetOrAddCategoryByName("Work", false), "Plain",
-                               List({Record("Nup", Params())}), nullptr));
+  ASSERT_TRUE(VFMemoryAddItem2(VFMemoryGetOrAddCategoryByName("Work", false), "Plain", List({Record("Nup", Params())}),
+                               nullptr));
   EXPECT_EQ(Report(kSequencesReportFiles), std::string(GetSystemMessage("uivf.seq.rpt.12")) + "\n");
 }
 
@@ -197,9 +198,9 @@ TEST_F(SequencesManagerTest, ChangingAMissingFolderRepointsSequencesAndPageSizes
   const std::string now = folder_ + "/moved";
   {
     VFMemoryWrite write;
-    const SFindAllFilesChanges changes = UpdateSequencesForSingleNewFile(
-        write.cab(), GetSystemDefaultPageSizeCollection(), kGone, (now + "/").c_str(), kFindAllFilesReplaceFolder,
-        write.cab());
+    const SFindAllFilesChanges changes =
+        UpdateSequencesForSingleNewFile(write.cab(), GetSystemDefaultPageSizeCollection(), kGone, (now + "/").c_str(),
+                                        kFindAllFilesReplaceFolder, write.cab());
     write.Store();
     EXPECT_EQ(changes.sequences, 4);
     EXPECT_EQ(changes.pageSizes, 1);
@@ -241,10 +242,10 @@ TEST_F(SequencesManagerTest, CollectCopiesSameNamedFilesAndTheMovedFolderRestore
     MakeNumberedTextPdf(folder_ + "/" + sub + "/x.pdf", 1, 612, 792);
   }
   const ASAtom work = VFMemoryGetOrAddCategoryByName("Work", false);
-  ASSERT_TRUE(VFMemoryAddItem2(work, "First", List({Record("StickOnPages", WithPath(Params(), "Path", folder_ + "/a/x.pdf"))}),
-                               nullptr));
-  ASSERT_TRUE(VFMemoryAddItem2(work, "Second", List({Record("StickOnPages", WithPath(Params(), "Path", folder_ + "/b/x.pdf"))}),
-                               nullptr));
+  ASSERT_TRUE(VFMemoryAddItem2(
+      work, "First", List({Record("StickOnPages", WithPath(Params(), "Path", folder_ + "/a/x.pdf"))}), nullptr));
+  ASSERT_TRUE(VFMemoryAddItem2(
+      work, "Second", List({Record("StickOnPages", WithPath(Params(), "Path", folder_ + "/b/x.pdf"))}), nullptr));
   ZvCabPtr before(VFMemoryGetCategoryCollectionCopy());
 
   CollectShellMessages messages;

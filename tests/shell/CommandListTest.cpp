@@ -150,10 +150,8 @@ void ExpectRow(const SExpectedRow& want, const std::string& start) {
   EXPECT_EQ(std::string(row->itemName), std::string("VELM:FolidorPlus5:") + want.word);
   EXPECT_EQ(StartOf(*row), start);
   EXPECT_STREQ(row->displayText, Message(want.textKey));
-  if (want.tipKey == nullptr)
-    EXPECT_EQ(row->tooltip, nullptr);
-  else
-    EXPECT_STREQ(row->tooltip, Message(want.tipKey));
+  if (want.tipKey == nullptr) EXPECT_EQ(row->tooltip, nullptr);
+  else EXPECT_STREQ(row->tooltip, Message(want.tipKey));
   EXPECT_EQ(row->completed, 0);
 }
 
@@ -188,12 +186,9 @@ TEST_F(CommandList, RowsWithoutInstalledProceduresFallBackOrHaveNone) {
   for (const SExpectedRow& want : kExpectedRows) {
     SCOPED_TRACE(ImpCommandEnumToName(want.command));
     std::string start = want.start ? want.start : "";
-    if (want.command == kImpPrefs)
-      start = "proc=DoPrefsDialog";
-    else if (want.command == kImpInfo)
-      start = "proc=StartImpositionInfoCommand";
-    else if (start.rfind("proc=", 0) == 0 && start != "proc=own")
-      start = "proc=none";
+    if (want.command == kImpPrefs) start = "proc=DoPrefsDialog";
+    else if (want.command == kImpInfo) start = "proc=StartImpositionInfoCommand";
+    else if (start.rfind("proc=", 0) == 0 && start != "proc=own") start = "proc=none";
     ExpectRow(want, start);
   }
 }

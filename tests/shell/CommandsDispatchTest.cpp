@@ -50,9 +50,8 @@ TEST(CommandTable, KeysItemNamesAndRowsAsTheTableGives) {
   // Commands 38 and 39 start through procedures of the custom panels.
   EXPECT_STREQ(ImpCommandTableRow(kImpNewPanel)->itemName, "VELM:FolidorPlus5:NewPanel");
   EXPECT_STREQ(ImpCommandTableRow(kImpEditPanels)->itemName, "VELM:FolidorPlus5:EditPanels");
-  for (EImpositionCommand c : {kImpNone, kImpClose, kImpAllInOne,
-                               kImpEmbedSelectPanel, kImpPageMonitorPDFVersion, kImpPageMonitorFileSize,
-                               kImpPageMonitorCopy}) {
+  for (EImpositionCommand c : {kImpNone, kImpClose, kImpAllInOne, kImpEmbedSelectPanel, kImpPageMonitorPDFVersion,
+                               kImpPageMonitorFileSize, kImpPageMonitorCopy}) {
     EXPECT_EQ(ImpCommandTableRow(c), nullptr) << c;
     EXPECT_EQ(ImpositionCommandToCmdKey(c), ASAtomNull);
     EXPECT_EQ(HasCommandCompleted(c), 0);
@@ -63,10 +62,11 @@ TEST(CommandTable, KeysItemNamesAndRowsAsTheTableGives) {
   // Every command button of the control panel (but Undo, whose tip follows
   // the last command) has a tooltip, a statement rather than a question.
   for (EImpositionCommand c :
-       {kImpBooklet, kImpNup, kImpStepAndRepeat, kImpJoinTwoPages, kImpShuffle, kImpReverse, kImpTrimAndShift,
-        kImpBleeds, kImpShuffleEvenOdd, kImpInsertBlanks, kImpCreateSample, kImpFixPages, kImpImpDoc, kImpSplitPages,
-        kImpCreep, kImpPageMonitorShow, kImpVariableData, kImpPartials, kImpStickOnNumbers, kImpStickOnArt,
-        kImpStickOnTape, kImpGenericPeel, kImpRemember, kImpPlayback, kImpPrefs, kImpAbout}) {
+       {kImpBooklet,        kImpNup,        kImpStepAndRepeat,  kImpJoinTwoPages,    kImpShuffle,      kImpReverse,
+        kImpTrimAndShift,   kImpBleeds,     kImpShuffleEvenOdd, kImpInsertBlanks,    kImpCreateSample, kImpFixPages,
+        kImpImpDoc,         kImpSplitPages, kImpCreep,          kImpPageMonitorShow, kImpVariableData, kImpPartials,
+        kImpStickOnNumbers, kImpStickOnArt, kImpStickOnTape,    kImpGenericPeel,     kImpRemember,     kImpPlayback,
+        kImpPrefs,          kImpAbout}) {
     const char* tip = ToolTipForCommand(c);
     ASSERT_NE(tip, nullptr) << c;
     ASSERT_GT(std::strlen(tip), 0u) << c;

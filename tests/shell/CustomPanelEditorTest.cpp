@@ -248,8 +248,8 @@ class CustomPanelEditorTest : public CocoaTest {
   // Which of Add, Remove, Label, Move up, Move down, New group are enabled.
   static std::string States(SFlexibuttonTwoTreeInfo* t) {
     std::string out;
-    for (int id : {kFlexEdAddId, kFlexEdRemoveId, kFlexEdLabelId, kFlexEdMoveUpId, kFlexEdMoveDownId,
-                   kFlexEdNewGroupId})
+    for (int id :
+         {kFlexEdAddId, kFlexEdRemoveId, kFlexEdLabelId, kFlexEdMoveUpId, kFlexEdMoveDownId, kFlexEdNewGroupId})
       out += Enabled(t, id) ? '1' : '0';
     return out;
   }
@@ -516,8 +516,8 @@ TEST(CustomPanelEditorScript, EditsAPanelFromItsOwnButtonAndShowsItAgain) {
   EXPECT_TRUE(Has(out, "window \"Tools (preview)\"")) << out;
   // Nothing selected: New group only; one element: all but Add (nothing on the left).
   const std::string none = Listing(out, "Edit panels", 0);
-  for (const char* part : {"button 322 \"< Remove\" disabled", "button 325 \"Label...\" disabled",
-                           "button 326 \"New group...\" tip"})
+  for (const char* part :
+       {"button 322 \"< Remove\" disabled", "button 325 \"Label...\" disabled", "button 326 \"New group...\" tip"})
     EXPECT_TRUE(Has(none, part)) << part << "\n" << none;
   const std::string one = Listing(out, "Edit panels", 1);
   for (const char* part : {"button 321 \"Add >\" disabled", "button 322 \"< Remove\" tip", "button 323 \"Move up\" tip",
@@ -525,9 +525,9 @@ TEST(CustomPanelEditorScript, EditsAPanelFromItsOwnButtonAndShowsItAgain) {
     EXPECT_TRUE(Has(one, part)) << part << "\n" << one;
   // Two elements selected: only Remove.
   const std::string two = Listing(out, "Edit panels", 2);
-  for (const char* part : {"button 321 \"Add >\" disabled", "button 325 \"Label...\" disabled",
-                           "button 323 \"Move up\" disabled", "button 326 \"New group...\" disabled",
-                           "button 322 \"< Remove\" tip"})
+  for (const char* part :
+       {"button 321 \"Add >\" disabled", "button 325 \"Label...\" disabled", "button 323 \"Move up\" disabled",
+        "button 326 \"New group...\" disabled", "button 322 \"< Remove\" tip"})
     EXPECT_TRUE(Has(two, part)) << part << "\n" << two;
   EXPECT_TRUE(Has(out, "The panel \"Tools\" stays in the editor.")) << out;
   EXPECT_TRUE(Has(Listing(out, "Edit panels", 3), "list ToPulldown \"Tools\"")) << out;

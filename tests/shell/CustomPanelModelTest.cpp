@@ -21,8 +21,7 @@ std::string Shape(const SFlexibuttonInfo* info) {
   for (const SFlexibuttonElem* e = info->first; e; prev = e, e = e->next) {
     EXPECT_EQ(e->prev, prev);
     EXPECT_EQ(e->panel, info);
-    if (!shape.empty())
-      shape += ' ';
+    if (!shape.empty()) shape += ' ';
     shape += (e->isGroup ? "[" : e->inGroup ? ">" : "") + e->label;
   }
   EXPECT_EQ(info->last, prev);
@@ -31,8 +30,7 @@ std::string Shape(const SFlexibuttonInfo* info) {
 
 SFlexibuttonElem* Find(const SFlexibuttonInfo* info, const std::string& label) {
   for (SFlexibuttonElem* e = info->first; e; e = e->next)
-    if (e->label == label)
-      return e;
+    if (e->label == label) return e;
   ADD_FAILURE() << "no element " << label;
   return nullptr;
 }
@@ -43,7 +41,8 @@ TEST(CustomPanelLines, ReadAndWriteBack) {
     const char* out;
   };
   const Case cases[] = {
-      {"G|Tools\nCB|Book|Booklet\nTB|About|About\n", "G|Tools||\nCB|Book|Booklet|\nTB|About|About|\nXPOS||-9999|-9999\n"},
+      {"G|Tools\nCB|Book|Booklet\nTB|About|About\n",
+       "G|Tools||\nCB|Book|Booklet|\nTB|About|About|\nXPOS||-9999|-9999\n"},
       // A member with no group before it is written at top level.
       {"CB|Book|Booklet", "TB|Book|Booklet|\nXPOS||-9999|-9999\n"},
       {"CS|My seq|Cat:A|Seq", "TS|My seq|Cat:A|Seq\nXPOS||-9999|-9999\n"},
@@ -75,10 +74,10 @@ TEST(CustomPanelLines, CutsLongLinesAndFields) {
   // A written line stays within 999 bytes and does not end in half a character.
   FlexibuttonInfoPtr wide(NewFlexibuttonInfo());
   std::string euros;
-  for (int i = 0; i < 400; ++i)
-    euros += "\xE2\x82\xAC";
-  AddFlexibuttonElem(wide.get(), NewFlexibuttonElem(euros.c_str(), ExecStringFlexibuttonProc,
-                                                    CommandStringForPlaySequence("c", std::string(150, 's').c_str()).c_str(), 0, 0),
+  for (int i = 0; i < 400; ++i) euros += "\xE2\x82\xAC";
+  AddFlexibuttonElem(wide.get(),
+                     NewFlexibuttonElem(euros.c_str(), ExecStringFlexibuttonProc,
+                                        CommandStringForPlaySequence("c", std::string(150, 's').c_str()).c_str(), 0, 0),
                      nullptr);
   std::string line;
   ASSERT_TRUE(FlexElemGenerateQuadLine(line, wide->first));
@@ -145,8 +144,7 @@ TEST(CustomPanelActions, Elements) {
 TEST(CustomPanelActions, ImpositionCommand) {
   auto info = ReadPanel("TB|a|Nup\nTB|b|NoSuchCommand\nTCP|c\nTEP|d\nTS|e|c|s");
   std::vector<EImpositionCommand> commands;
-  for (SFlexibuttonElem* e = info->first; e; e = e->next)
-    commands.push_back(FlexElemGetImpositionCommand(e));
+  for (SFlexibuttonElem* e = info->first; e; e = e->next) commands.push_back(FlexElemGetImpositionCommand(e));
   EXPECT_EQ(commands, (std::vector<EImpositionCommand>{kImpNup, kImpNone, kImpEmbedSelectPanel, kImpNone, kImpNone}));
 }
 

@@ -187,7 +187,10 @@ TEST_F(CustomPanelSaveDialogs, TheSaveDialogAnswersTheNameChosen) {
       {"Mine", {{}, "Tab\there\r\n", "OK"}, "Tab here  ", "As a panel named:", true},
       {"Mine", {{"As the custom control panel"}}, kCustomControlPanelInternalName, "As a panel named:", true},
       {kCustomControlPanelInternalName, {}, kCustomControlPanelInternalName, "As the custom control panel", false},
-      {kCustomControlPanelInternalName, {{"As a panel named:"}, "Other"}, "Other", "As the custom control panel",
+      {kCustomControlPanelInternalName,
+       {{"As a panel named:"}, "Other"},
+       "Other",
+       "As the custom control panel",
        false},
       {"Mine", {{}, nullptr, "Cancel"}, nullptr, "As a panel named:", true},
   };
@@ -227,15 +230,11 @@ TEST_F(CustomPanelSaveDialogs, SavingRefusesReservedNamesAndAsksBeforeReplacing)
   SavePanelGivenQuadLines("Panel", Tabs("TB|Old|About|\n").c_str());
   SavePanelGivenQuadLines("Taken", Tabs("TB|Old|About|\n").c_str());
   FlexibuttonInfoPtr info(NewFlexibuttonInfo());
-  FlexibuttonGenerateElemsFromFlexiQuadLines(info.get(), Tabs("G|Tools\nCB|Book|Booklet\nXPOS||5|6").c_str(),
-                                             nullptr, nullptr);
+  FlexibuttonGenerateElemsFromFlexiQuadLines(info.get(), Tabs("G|Tools\nCB|Book|Booklet\nXPOS||5|6").c_str(), nullptr,
+                                             nullptr);
   info->posX = 100;  // a moved window: the position read from the lines is saved
   std::vector<SSeen> seen;
-  Answer({{{}, "Standard control panel"},
-          {{}, "Custom control panel"},
-          {{}, "Taken"},
-          {{}, "Taken"}},
-         &seen);
+  Answer({{{}, "Standard control panel"}, {{}, "Custom control panel"}, {{}, "Taken"}, {{}, "Taken"}}, &seen);
   gAnswers = {0, 1};
   const char* name = DoSaveFlexibutton(info.get());
   FlushDeletes();

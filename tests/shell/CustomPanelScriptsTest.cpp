@@ -169,7 +169,8 @@ TEST(CustomPanelScripts, PanelWindowButtonsFollowTheFrontDocumentAndUndoSaysWhyI
   EXPECT_TRUE(Has(before, "\"Book\" disabled tip=\"Not available now: This needs an open document.\"")) << out;
   EXPECT_TRUE(Has(before, "\"Nothing to undo\" disabled tip=\"Open a document to undo its last command.\"")) << out;
   EXPECT_TRUE(Has(after, "\"Book\" tip=")) << out;
-  EXPECT_TRUE(Has(after, "\"Nothing to undo\" disabled tip=\"The front document holds no command that can be undone.\""))
+  EXPECT_TRUE(
+      Has(after, "\"Nothing to undo\" disabled tip=\"The front document holds no command that can be undone.\""))
       << out;
 }
 
@@ -193,49 +194,48 @@ TEST(CustomPanelScripts, RightClickEditsAreSavedAndTheWindowRebuilt) {
   WritePanels(dir, {{"Edit me", "TB|Top|About|\nG|Tools||\nCB|Book|Booklet|\nCB|Nup|Nup|\n"}});
   MakeNumberedTextPdf(dir + "/in.pdf", 2, 612, 792);
   std::string out;
-  const int status = RunPdfhostScriptIn(
-      dir,
-      "open in.pdf\n"
-      "menu VELM:FolidorPlus5:OpenPanel0\n"
-      // Move the top button down: it becomes the group's first member.
-      "choose 2003\n"
-      "rightclick \"Edit me\" Top\n"
-      "idle 40\n"
-      "windows\n"
-      "windows\n"
-      // Relabel it.
-      "choose 2004\n"
-      "answer OK S=Upper\n"
-      "rightclick \"Edit me\" Top\n"
-      "idle 40\n"
-      "windows\n"
-      // A group from the background goes first.
-      "choose 2012\n"
-      "answer OK S=First\n"
-      "rightclick \"Edit me\"\n"
-      "idle 40\n"
-      "windows\n"
-      // A command after the group header goes behind its last member.
-      "choose 2013\n"
-      "rightclick \"Edit me\" Tools\n"
-      "windows\n"
-      "shot add-command.png \"Add a command button\"\n"
-      "answer OK .E1=Reverse\n"
-      "idle 40\n"
-      "windows\n"
-      // The select-panel dialog, cancelled: nothing changes.
-      "choose 2015\n"
-      "rightclick \"Edit me\" Book\n"
-      "windows\n"
-      "shot select-panel.png \"Choose a panel\"\n"
-      "answer Cancel\n"
-      // Delete the Nup button (the question answers yes unattended).
-      "choose 2001\n"
-      "rightclick \"Edit me\" Nup\n"
-      "idle 40\n"
-      "windows\n"
-      "windows\n",
-      &out);
+  const int status = RunPdfhostScriptIn(dir,
+                                        "open in.pdf\n"
+                                        "menu VELM:FolidorPlus5:OpenPanel0\n"
+                                        // Move the top button down: it becomes the group's first member.
+                                        "choose 2003\n"
+                                        "rightclick \"Edit me\" Top\n"
+                                        "idle 40\n"
+                                        "windows\n"
+                                        "windows\n"
+                                        // Relabel it.
+                                        "choose 2004\n"
+                                        "answer OK S=Upper\n"
+                                        "rightclick \"Edit me\" Top\n"
+                                        "idle 40\n"
+                                        "windows\n"
+                                        // A group from the background goes first.
+                                        "choose 2012\n"
+                                        "answer OK S=First\n"
+                                        "rightclick \"Edit me\"\n"
+                                        "idle 40\n"
+                                        "windows\n"
+                                        // A command after the group header goes behind its last member.
+                                        "choose 2013\n"
+                                        "rightclick \"Edit me\" Tools\n"
+                                        "windows\n"
+                                        "shot add-command.png \"Add a command button\"\n"
+                                        "answer OK .E1=Reverse\n"
+                                        "idle 40\n"
+                                        "windows\n"
+                                        // The select-panel dialog, cancelled: nothing changes.
+                                        "choose 2015\n"
+                                        "rightclick \"Edit me\" Book\n"
+                                        "windows\n"
+                                        "shot select-panel.png \"Choose a panel\"\n"
+                                        "answer Cancel\n"
+                                        // Delete the Nup button (the question answers yes unattended).
+                                        "choose 2001\n"
+                                        "rightclick \"Edit me\" Nup\n"
+                                        "idle 40\n"
+                                        "windows\n"
+                                        "windows\n",
+                                        &out);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(SavedLines(dir, "Edit me"),
             "G|First||\nG|Tools||\nCB|Upper|About|\nCB|Book|Booklet|\nCB|Reverse...|Reverse|\n")
@@ -257,13 +257,13 @@ TEST(CustomPanelScripts, RenameRefusesTheSameNameAndDuplicateShowsTheCopy) {
                                         "answer OK S=Three\n"
                                         "windows\n"
                                         "idle 40\n"
-      "windows\n"
+                                        "windows\n"
                                         "windows\n"
                                         "choose 2024\n"
                                         "rightclick Three\n"
                                         "answer OK S=Copy\n"
                                         "idle 40\n"
-      "windows\n"
+                                        "windows\n"
                                         "windows\n",
                                         &out);
   ASSERT_EQ(status, 0) << out;

@@ -87,8 +87,7 @@ TEST_F(CustomPanelStore, UniqueNames) {
   EXPECT_FALSE(CustomControlPanelExists());
   // Long bases are cut to whole characters.
   std::string longBase;
-  for (int i = 0; i < 100; ++i)
-    longBase += "\xC3\xA9";
+  for (int i = 0; i < 100; ++i) longBase += "\xC3\xA9";
   EXPECT_EQ(GetUniquePanelNameNotAlreadySaved(longBase.c_str()).size(), 198u);
 }
 

@@ -128,8 +128,11 @@ TEST(CustomPanelCaptions, AmpersandsAreDroppedFromShortLabels) {
     std::string label;
     std::string shown;
   } cases[] = {
-      {"&Book", "Book"},       {"Rock && roll", "Rock & roll"}, {"End&", "End"},
-      {"plain", "plain"},      {std::string(97, 'a') + "&b", std::string(97, 'a') + "b"},
+      {"&Book", "Book"},
+      {"Rock && roll", "Rock & roll"},
+      {"End&", "End"},
+      {"plain", "plain"},
+      {std::string(97, 'a') + "&b", std::string(97, 'a') + "b"},
       // 100 bytes and more: kept as they are.
       {std::string(98, 'a') + "&b", std::string(98, 'a') + "&b"},
   };
@@ -190,8 +193,7 @@ TEST_F(CustomPanelTreeLists, SpecialElementsAreOneLineEachAndMakeTheirElements) 
             "1 Edit-panel button = TEP|Edit panel\n"
             "1 Panel chooser = TCP|Panels:\n");
   FlexibuttonInfoPtr info(NewFlexibuttonInfo());
-  FlexibuttonGenerateElemsFromFlexiQuadLines(info.get(), Tabs("TEP|Edit panel\nTCP|Panels:").c_str(), nullptr,
-                                             nullptr);
+  FlexibuttonGenerateElemsFromFlexiQuadLines(info.get(), Tabs("TEP|Edit panel\nTCP|Panels:").c_str(), nullptr, nullptr);
   ASSERT_TRUE(info->first && info->last && info->first != info->last);
   EXPECT_EQ(info->first->execData, "EditPanel::");
   EXPECT_EQ(info->last->execData, "ChoosePanel::");

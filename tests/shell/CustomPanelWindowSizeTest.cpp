@@ -100,9 +100,8 @@ TEST_F(CustomPanelWindowSize, ARebuiltWindowGrowsWithItsButtonsUnlessItHasASize)
     const QSize before = Size(window);
     SFlexibuttonInfo* info = FlexibuttonInfoWithPanelName("Grow", nullptr);
     ASSERT_NE(info, nullptr);
-    FlexibuttonGenerateElemsFromFlexiQuadLines(info, Tabs("G|More\nCB|a|About\nCB|b|About\nCB|c|About\nCB|d|About")
-                                                         .c_str(),
-                                               nullptr, nullptr);
+    FlexibuttonGenerateElemsFromFlexiQuadLines(
+        info, Tabs("G|More\nCB|a|About\nCB|b|About\nCB|c|About\nCB|d|About").c_str(), nullptr, nullptr);
     NotifyFlexibuttonFlexInfoChanged(info);
     RunPanelRequests();
     FlushDeletes();

@@ -37,7 +37,9 @@ std::string Tree(SZvCtlElem* first) {
       case zvCtlPushButton: out += "B:" + text; break;
       case zvCtlStaticText: out += "T:" + text; break;
       case zvCtlPullDown: out += "P"; break;
-      case zvCtlGroupBox: out += "G" + std::to_string(e->controlId) + ":" + text + "{" + Tree(e->firstChild) + "}"; break;
+      case zvCtlGroupBox:
+        out += "G" + std::to_string(e->controlId) + ":" + text + "{" + Tree(e->firstChild) + "}";
+        break;
       case zvCtlLayoutGroup:
         out += (e->flags & zvCtlFlag_Hidden) && !e->firstChild ? "-" : "L{" + Tree(e->firstChild) + "}";
         break;
@@ -89,8 +91,7 @@ TEST(CustomPanelBuilding, TheAutomaticElementStaysForRebuildsAndIsNeverWritten) 
 
 TEST(CustomPanelBuilding, GroupBoxIdsCountFromTwoHundredInEveryDialog) {
   FlexibuttonInfoPtr info = ReadPanel("G|A\nCB|a|About\nG|B\nCB|b|About\n");
-  for (int run = 0; run < 3; ++run)
-    EXPECT_EQ(Built(info.get(), false), "G200:A{B:a -} G201:B{B:b -}");
+  for (int run = 0; run < 3; ++run) EXPECT_EQ(Built(info.get(), false), "G200:A{B:a -} G201:B{B:b -}");
 }
 
 TEST(CustomPanelBuilding, TooltipsNameWhatTheButtonDoes) {
@@ -133,9 +134,12 @@ TEST(CustomPanelDeleting, QuestionsDecideWhatGoes) {
       {"One", true, {1}, true, "Top [Two >c", {"Delete the group \"One\" with all its buttons?"}},
       {"One", true, {0}, false, "Top [One >a >b [Two >c", {"Delete the group \"One\" with all its buttons?"}},
       {"a", true, {1}, true, "Top [One >b [Two >c", {"Delete \"a\"?"}},
-      {"c", true, {1, 1}, true, "Top [One >a >b",
-       {"Delete \"c\"?", "The group \"Two\" is now empty. Delete it too?"}},
-      {"c", true, {1, 0}, true, "Top [One >a >b [Two",
+      {"c", true, {1, 1}, true, "Top [One >a >b", {"Delete \"c\"?", "The group \"Two\" is now empty. Delete it too?"}},
+      {"c",
+       true,
+       {1, 0},
+       true,
+       "Top [One >a >b [Two",
        {"Delete \"c\"?", "The group \"Two\" is now empty. Delete it too?"}},
       {"Top", false, {}, true, "[One >a >b [Two >c", {}},
   };

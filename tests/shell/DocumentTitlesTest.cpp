@@ -19,7 +19,8 @@ namespace {
 std::vector<std::string> Titles() {
   std::vector<std::string> titles;
   SZvCab* list = AVDocTitleListGet();
-  for (ASInt32 i = 0; list && ZvCabArrayGetCab(list, i); ++i) titles.push_back(ZvCabGetString(ZvCabArrayGetCab(list, i), "S"));
+  for (ASInt32 i = 0; list && ZvCabArrayGetCab(list, i); ++i)
+    titles.push_back(ZvCabGetString(ZvCabArrayGetCab(list, i), "S"));
   return titles;
 }
 

@@ -24,7 +24,7 @@ TEST(ExportedPageSize, OrientationTurnsBlankSizes) {
     const char* orientation;
     double ew, eh;
   } const cases[] = {
-      {842, 595, "Tall", 595, 842}, {595, 842, "Tall", 595, 842}, {595, 842, "Wide", 842, 595},
+      {842, 595, "Tall", 595, 842}, {595, 842, "Tall", 595, 842},  {595, 842, "Wide", 842, 595},
       {842, 595, "Best", 842, 595}, {842, 595, nullptr, 842, 595},
   };
   for (const Case& c : cases) {
@@ -49,8 +49,8 @@ TEST(ExportedPageSize, OrientationTurnsBlankSizes) {
 }
 
 TEST(ExportedPageSize, TemplateRecordsBothWays) {
-  ZvCabPtr params = ParamsWith(NewPageSizeCabBlankPoints("A very long name of forty and more bytes here", false, 842, 595),
-                               "Tall");
+  ZvCabPtr params =
+      ParamsWith(NewPageSizeCabBlankPoints("A very long name of forty and more bytes here", false, 842, 595), "Tall");
   STemplateInfo info{};
   ASSERT_TRUE(ExportedPageSizeFillTemplateInfo(params.get(), "Page", &info, true));
   EXPECT_TRUE(info.blank);
@@ -120,8 +120,8 @@ TEST(ExportedPageSize, RequiresAndFilePaths) {
   EXPECT_EQ(ZvCabGetString(blank.get(), "Requires"), nullptr);
 
   char buffer[300];
-  EXPECT_TRUE(GetUtf8PathNameFromDIPathPathPair(ZvCabGetCab(path.get(), "Page"), "DIPath", "Path", buffer,
-                                                sizeof buffer));
+  EXPECT_TRUE(
+      GetUtf8PathNameFromDIPathPathPair(ZvCabGetCab(path.get(), "Page"), "DIPath", "Path", buffer, sizeof buffer));
   EXPECT_STREQ(buffer, "/b.pdf");
   ZvCabPtr neither(ZvCabNewInner());
   EXPECT_FALSE(GetUtf8PathNameFromDIPathPathPair(neither.get(), "DIPath", "Path", buffer, sizeof buffer));

@@ -124,10 +124,13 @@ TEST_F(Prefs, ClassicModeOverridesFieldsAndPdfxOnceAndNotesWhenInteractive) {
 
 TEST_F(Prefs, PerImpositionKeysRoundTripClearAndCount) {
   const std::tuple<const char*, const char*, ASInt32*, ASInt32> atoms[] = {
-      {"Flatten", "OnlyForms", &gImpositionFieldsOption, 0}, {"Flatten", "Bogus", &gImpositionFieldsOption, 3},
-      
-      {"PDFX", "PreserveAll", &gPDFXMode, 1},               {"PDFX", "Bogus", &gPDFXMode, 0},
-      {"BleedMode", "Ignore", &gBleedImposingMode, 2},      {"BleedMode", "Bogus", &gBleedImposingMode, 0}};
+      {"Flatten", "OnlyForms", &gImpositionFieldsOption, 0},
+      {"Flatten", "Bogus", &gImpositionFieldsOption, 3},
+
+      {"PDFX", "PreserveAll", &gPDFXMode, 1},
+      {"PDFX", "Bogus", &gPDFXMode, 0},
+      {"BleedMode", "Ignore", &gBleedImposingMode, 2},
+      {"BleedMode", "Bogus", &gBleedImposingMode, 0}};
   const std::pair<const char*, ERegColour> colours[] = {{"Black", kRegBlack}, {"Bogus", kRegAllSeps}};
   for (const auto& [value, expected] : colours) {
     ZvCabPtr c(ZvCabNewInner());

@@ -67,11 +67,13 @@ TEST(HelpManualFiles, AreValidPdfsWithPageNumbersOutlineAndTheirContents) {
     std::vector<std::string> phrases;
   };
   const Case cases[] = {
-      {"gs", "Velmar Folidor Diri 5: Getting started",
+      {"gs",
+       "Velmar Folidor Diri 5: Getting started",
        {"Install the plug-in", "Open a PDF document", "Make a booklet", "Make an n-up sheet", "Save the result",
         "One folded booklet (saddle stitched)", "Number the pages", "Put art on the pages", "Merge data onto pages",
         "Play a sequence"}},
-      {"gd", "Velmar Folidor Diri 5: Guide",
+      {"gd",
+       "Velmar Folidor Diri 5: Guide",
        {"Paginate=Single", "[Doc:NumPages]", "[Date:FORMAT]", "[Info:Title|untitled]", "Data files",
         "Tab separated files", "Importing and exporting", "Stick on masking tape", "Define bleeds", "Creep",
         "Fix page sizes", "Preferences", "Source:Range:RangeType"}},
@@ -116,7 +118,8 @@ TEST(HelpManualFiles, GuideNamesEveryCommandOfThePlugInsMenus) {
   ASSERT_NE(std::find(titles.begin(), titles.end(), "Booklet"), titles.end()) << out;
   ASSERT_NE(std::find(titles.begin(), titles.end(), "Stick on page numbers"), titles.end()) << out;
   const std::string guide = FlatText(ManualPath("gd"));
-  for (const std::string& title : titles) EXPECT_NE(guide.find(title), std::string::npos) << "not in the Guide: " << title;
+  for (const std::string& title : titles)
+    EXPECT_NE(guide.find(title), std::string::npos) << "not in the Guide: " << title;
 }
 
 // Each manual opens with a contents list that gives every section's page,
@@ -147,13 +150,12 @@ TEST(HelpManualFiles, ContentsGiveEachSectionsPageAndNoPageEndsWithAHeading) {
       ASSERT_NE(at, pages.end()) << title;
       const int page = static_cast<int>(at - pages.begin()) + 1;
       // The contents line: the title, blanks, the page number.
-      const std::regex line(std::regex_replace(title, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                            " +" + std::to_string(page) + "\n");
+      const std::regex line(std::regex_replace(title, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") + " +" +
+                            std::to_string(page) + "\n");
       EXPECT_TRUE(std::regex_search(contents, line)) << title << " on page " << page << "\n" << contents;
       // The heading's page goes on after it: the heading is not the page's last line.
       std::string text;
-      ASSERT_EQ(RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path +
-                               "' -",
+      ASSERT_EQ(RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' -",
                            &text),
                 0);
       const std::size_t heading = text.find(title + "\n");

@@ -9,8 +9,10 @@
 namespace {
 
 TEST(ImpositionChecks, MirroredAlignments) {
-  const EWhatPageAlign leftRight[] = {kAlignBR, kAlignBC, kAlignBL, kAlignTR, kAlignTC, kAlignTL, kAlignR, kAlignL, kAlignC};
-  const EWhatPageAlign topBottom[] = {kAlignTL, kAlignTC, kAlignTR, kAlignBL, kAlignBC, kAlignBR, kAlignL, kAlignR, kAlignC};
+  const EWhatPageAlign leftRight[] = {kAlignBR, kAlignBC, kAlignBL, kAlignTR, kAlignTC,
+                                      kAlignTL, kAlignR,  kAlignL,  kAlignC};
+  const EWhatPageAlign topBottom[] = {kAlignTL, kAlignTC, kAlignTR, kAlignBL, kAlignBC,
+                                      kAlignBR, kAlignL,  kAlignR,  kAlignC};
   const EWhatPageAlign both[] = {kAlignTR, kAlignTC, kAlignTL, kAlignBR, kAlignBC, kAlignBL, kAlignR, kAlignL, kAlignC};
   for (int a = 0; a <= 8; ++a) {
     const auto align = static_cast<EWhatPageAlign>(a);

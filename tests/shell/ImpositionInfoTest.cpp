@@ -90,8 +90,7 @@ TEST(ImpositionInfoEntries, TheHitTestPicksTheSmallestRectangleUnderThePoint) {
   for (const HitCase& c : cases) {
     SCOPED_TRACE(c.what);
     CosObj list = CosNewArray(cos, false, 4);
-    for (size_t i = 0; i < c.boxes.size(); ++i)
-      CosArrayPut(list, static_cast<ASTArraySize>(i), Entry(cos, c.boxes[i]));
+    for (size_t i = 0; i < c.boxes.size(); ++i) CosArrayPut(list, static_cast<ASTArraySize>(i), Entry(cos, c.boxes[i]));
     EXPECT_EQ(ImpositionInfoHitIndex(list, c.x, c.y), c.expected);
   }
   EXPECT_EQ(ImpositionInfoHitIndex(CosNewNull(), 5, 5), -1);
@@ -196,9 +195,12 @@ const std::string& NupSheet() {
     const std::string dir = ShellTestFolder("info-fixture-" + id);
     MakeNumberedTextPdf(dir + "/in.pdf", 4, 612, 792);
     std::string out;
-    const int status = RunPdfhostScript("info-nup-" + id, "open " + dir + "/in.pdf\nanswer Next UseScale=1\n"
-                                        "answer Next UseMgn=1 201=18 202=36\nanswer Finish Page=\"US Letter\"\n"
-                                        "menu VELM:FolidorPlus5:nUpPages\nwait\nsaveas " + dir + "/nup.pdf\n",
+    const int status = RunPdfhostScript("info-nup-" + id,
+                                        "open " + dir +
+                                            "/in.pdf\nanswer Next UseScale=1\n"
+                                            "answer Next UseMgn=1 201=18 202=36\nanswer Finish Page=\"US Letter\"\n"
+                                            "menu VELM:FolidorPlus5:nUpPages\nwait\nsaveas " +
+                                            dir + "/nup.pdf\n",
                                         &out);
     EXPECT_EQ(status, 0) << out;
     return dir + "/nup.pdf";
@@ -268,7 +270,9 @@ class ImpositionInfo : public CocoaTest {
     return zvhost::HostToolClick(AVDocGetPageView(doc), x, y, 0, 1);
   }
   static int Rows() { return MacCocoaMenuEtcCountItems(ImpositionInfoDialogWindow(), kListId); }
-  static std::string Description() { return MacCocoaDialogGetItemTextString(ImpositionInfoDialogWindow(), kDescriptionId); }
+  static std::string Description() {
+    return MacCocoaDialogGetItemTextString(ImpositionInfoDialogWindow(), kDescriptionId);
+  }
   // The page as drawn, white or black at a sheet point (blank parts of a cell).
   QRgb Pixel(AVDoc doc, SheetPoint p) {
     ASInt32 x, y;
@@ -702,11 +706,12 @@ TEST(ImpositionInfoHeadless, AScriptClicksACellShootsThePageAndExtractsAllPages)
   const std::string sheet = NupSheet();
   std::string out;
   const int status = RunPdfhostScript("info-script",
-                                      "open " + sheet + "\nmenu VELM:FolidorPlus5:InfoAndModify\n"
-                                      "click 459 214\nshot cell.png page\nwindows\n"
-                                      "click 306 400\nshot none.png page\n"
-                                      "click 153 600\nanswer OK All=1\npress \"Extract...\"\nwait\n"
-                                      "saveas extracted.pdf\n",
+                                      "open " + sheet +
+                                          "\nmenu VELM:FolidorPlus5:InfoAndModify\n"
+                                          "click 459 214\nshot cell.png page\nwindows\n"
+                                          "click 306 400\nshot none.png page\n"
+                                          "click 153 600\nanswer OK All=1\npress \"Extract...\"\nwait\n"
+                                          "saveas extracted.pdf\n",
                                       &out);
   ASSERT_EQ(status, 0) << out;
   // The info dialog describes the placed page clicked (its rows are counted

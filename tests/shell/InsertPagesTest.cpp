@@ -75,8 +75,12 @@ TEST_F(InsertPages, BlankPagesFromParametersUnderConditions) {
     ASInt32 number;
     ASInt32 inserted;
   } const cases[] = {
-      {5, "Until", "DivisibleBy", 4, 3},  {8, "Until", "DivisibleBy", 4, 0}, {6, "If", "Odd", 0, 0},
-      {5, "If", "Odd", 0, 8},             {5, "Until", "AtLeast", 7, 2},     {5, "Unless", "LessThan", 9, 0},
+      {5, "Until", "DivisibleBy", 4, 3},
+      {8, "Until", "DivisibleBy", 4, 0},
+      {6, "If", "Odd", 0, 0},
+      {5, "If", "Odd", 0, 8},
+      {5, "Until", "AtLeast", 7, 2},
+      {5, "Unless", "LessThan", 9, 0},
       {5, "Until", "DivisibleBy", 0, 8},  // no divisor: no limit, never a division by zero
   };
   for (const Case& c : cases) {
@@ -311,7 +315,8 @@ TEST_F(InsertPages, ATemplateFileThatCannotBeOpenedIsTriedOnce) {
 TEST_F(InsertPages, NewDocumentsOpenOnlyWhenTheInsertionWorked) {
   ASSERT_EQ(AVAppGetActiveDoc(), nullptr);
   ASInt32 first = -1;
-  ASSERT_TRUE(InsertBlankPages(nullptr, nullptr, 30 * kOne, 40 * kOne, CosNewNull(), kInsertAtEnd, 2, 0, false, &first, 0));
+  ASSERT_TRUE(
+      InsertBlankPages(nullptr, nullptr, 30 * kOne, 40 * kOne, CosNewNull(), kInsertAtEnd, 2, 0, false, &first, 0));
   AVDoc view = AVAppGetActiveDoc();
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(Widths(AVDocGetPDDoc(view)), (std::vector<int>{30, 30}));

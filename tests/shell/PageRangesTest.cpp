@@ -22,7 +22,7 @@ TEST(PageRanges, ElementsMarksAndSuffixes) {
       {"1 3..5 7", 2, 0x01, true, 1, 7, 7, 0, ""},
       {"1 3..5 7", 3, 0x01, false, 0, 0, 0, 0, nullptr},
       {"  \t\n", 0, 0x01, false, 0, 0, 0, 0, nullptr},
-      {"5..2", 0, 0x01, true, 1, 5, 2, 0, ""},   // written order kept
+      {"5..2", 0, 0x01, true, 1, 5, 2, 0, ""},  // written order kept
       {"-2..+4", 0, 0x01, true, 1, -2, 4, 0, ""},
       {"3:6", 0, 0x02, true, 1, 3, 6, 0, ""},
       {"3-6", 0, 0x04, true, 1, 3, 6, 0, ""},
@@ -31,10 +31,10 @@ TEST(PageRanges, ElementsMarksAndSuffixes) {
       {"2* 4> 6<", 0, 0x31, true, 1, 2, 2, 1, " 4> 6<"},
       {"2* 4> 6<", 1, 0x31, true, 1, 4, 4, 2, " 6<"},
       {"2* 4> 6<", 2, 0x31, true, 1, 6, 6, 4, ""},
-      {"2*", 0, 0x01, false, 1, 0, 0, 0, nullptr},   // suffix not allowed
+      {"2*", 0, 0x01, false, 1, 0, 0, 0, nullptr},     // suffix not allowed
       {"2*\t3", 0, 0x31, false, 1, 0, 0, 0, nullptr},  // only a space may follow a suffix
-      {"1,2", 0, 0x01, false, 1, 0, 0, 0, nullptr},  // commas are no separators
-      {"1.2", 0, 0x01, false, 1, 0, 0, 0, nullptr},  // a single '.'
+      {"1,2", 0, 0x01, false, 1, 0, 0, 0, nullptr},    // commas are no separators
+      {"1.2", 0, 0x01, false, 1, 0, 0, 0, nullptr},    // a single '.'
       {"x", 0, 0x01, false, 1, 0, 0, 0, nullptr},
       {"1..", 0, 0x01, false, 1, 0, 0, 0, nullptr},
       {"99999999999", 0, 0x01, false, 1, 0, 0, 0, nullptr},

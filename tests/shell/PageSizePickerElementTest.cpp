@@ -26,8 +26,8 @@ constexpr short kCancel = 2;
 class PickerElement : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string home =
-        ShellTestFolder("picker-element-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    const std::string home = ShellTestFolder(
+        "picker-element-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     PageSizeStoreResetForTesting();
   }
@@ -37,11 +37,12 @@ class PickerElement : public ::testing::Test {
   // answers the run's result.
   int Run(SZvCab* values, ASInt32 flags, const std::function<void(SMacDialogInfo*)>& script) {
     ZvCtlDialogPtr dialog(ZvCtlNewDialog("Picker", 0));
-    ZvCtlElemFromPageSizeCollection(dialog.get(), 0, nullptr, flags | kPickerFixedIds, kPicker, "Page", nullptr, nullptr);
+    ZvCtlElemFromPageSizeCollection(dialog.get(), 0, nullptr, flags | kPickerFixedIds, kPicker, "Page", nullptr,
+                                    nullptr);
     ZvCtlSetActionId(ZvCtlAddNewElement(dialog.get(), zvCtlPushButton, 0, kOk, "OK", nullptr), zvCtlTrigClick,
                      zvCtlActVerifyStoreEnd, kOk);
-    ZvCtlSetActionId(ZvCtlAddNewElement(dialog.get(), zvCtlPushButton, 0, kCancel, "Cancel", nullptr),
-                     zvCtlTrigClick, zvCtlActEnd, kCancel);
+    ZvCtlSetActionId(ZvCtlAddNewElement(dialog.get(), zvCtlPushButton, 0, kCancel, "Cancel", nullptr), zvCtlTrigClick,
+                     zvCtlActEnd, kCancel);
     SZvCtlData* data = ZvCtlCreateData(dialog.get());
     ZvCtlDataSetExportCab(data, values, nullptr);
     platform.modalScript = script;
@@ -85,7 +86,8 @@ TEST_F(PickerElement, TheStoredOrientationWinsOverTheSizesShape) {
   ZvCabPtr values(ZvCabNewInner());
   ZvCabPutCab(values.get(), "Page", NewPageSizeCabBlankMm("a4", false, 297, 210));
   ZvCabPutAtom(values.get(), "PageOrientation", ASAtomFromString("Tall"));
-  ASSERT_EQ(Run(values.get(), kPickerBlankWithOrientation | kPickerBest, [](SMacDialogInfo* w) { Click(w, kOk); }), kOk);
+  ASSERT_EQ(Run(values.get(), kPickerBlankWithOrientation | kPickerBest, [](SMacDialogInfo* w) { Click(w, kOk); }),
+            kOk);
   double width = 0, height = 0;
   ASSERT_TRUE(ExportedPageSizeGetBlankSizeWithForcedOrientation(values.get(), "Page", &width, &height));
   EXPECT_LT(width, height);

@@ -17,7 +17,8 @@ namespace {
 class PageSizePicker : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string home = ShellTestFolder("picker-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    const std::string home =
+        ShellTestFolder("picker-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     PageSizeStoreResetForTesting();
   }
@@ -67,7 +68,8 @@ TEST_F(PageSizePicker, StoredSizesFindTheirItem) {
   ZvCabPutCabAnon(coll.get(), NewPageSizeCabBlankPoints("Other", false, 300, 300));
   ZvCabPtr list(PageSizeCollectionMakeItemList(coll.get(), kPickerBlank));
   const auto captionOf = [&](int index) {
-    return index < 0 ? std::string("none") : std::string(ZvCabGetString(ZvCabGetCab(list.get(), std::to_string(index).c_str()), "S"));
+    return index < 0 ? std::string("none")
+                     : std::string(ZvCabGetString(ZvCabGetCab(list.get(), std::to_string(index).c_str()), "S"));
   };
   // Same name and contents wins over an earlier item of the same contents.
   ZvCabPtr same(NewPageSizeCabBlankPoints("Same", false, 300, 300));
@@ -161,7 +163,8 @@ TEST_F(PageSizePicker, BackgroundRanges) {
 }
 
 TEST_F(PageSizePicker, PageCountsAndDeletion) {
-  const std::string pdf = MakeFixturePdf(TestFolder("count") + "/three.pdf", {FixturePage{}, FixturePage{}, FixturePage{}});
+  const std::string pdf =
+      MakeFixturePdf(TestFolder("count") + "/three.pdf", {FixturePage{}, FixturePage{}, FixturePage{}});
   EXPECT_EQ(PdfFilePageCount(pdf.c_str(), false), 3);
   EXPECT_EQ(PdfFilePageCount((pdf + ".missing").c_str(), false), -1);
   EXPECT_EQ(PdfFilePageCount("", false), -1);

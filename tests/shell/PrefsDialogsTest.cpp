@@ -69,7 +69,8 @@ TEST_F(PrefsDialogs, OverrideValuesBothWays) {
 
 TEST_F(PrefsDialogs, ResetAllThenOkRemovesTheFourKeys) {
   ZvCabPtr params(ZvCabNewInner());
-  for (const char* key : {"RegColour", "PDFX", "BleedMode", "Flatten"}) ZvCabPutAtom(params.get(), key, ASAtomFromString("X"));
+  for (const char* key : {"RegColour", "PDFX", "BleedMode", "Flatten"})
+    ZvCabPutAtom(params.get(), key, ASAtomFromString("X"));
   ZvCabPutInt(params.get(), "UseFormXObjects", 1);
   bool checkedBefore = false;
   platform.modalScript = [&](SMacDialogInfo* w) {

@@ -32,8 +32,7 @@ class ShellEnvironment : public ::testing::Environment {
   }
 };
 
-[[maybe_unused]] ::testing::Environment* const gEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
+[[maybe_unused]] ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
 
 }  // namespace
 
@@ -69,12 +68,11 @@ int RunPdfhostScriptIn(const std::string& dir, const std::string& script, std::s
   std::ofstream(dir + "/script.txt") << script;
   // Without XDG_RUNTIME_DIR, as in a fresh container: Qt's notice about it must not show.
   std::string output;
-  const int status = RunCommand("cd '" + dir + "' && env -u XDG_RUNTIME_DIR " +
-                                    (windowed ? "QT_QPA_PLATFORM=offscreen " : "") + "XDG_CONFIG_HOME='" + dir +
-                                    "/config' XDG_DATA_HOME='" + dir + "/data' '" ZV_BIN_DIR
-                                    "/pdfhost' " + (windowed ? "" : "--headless ") + "--plugins '" ZV_BIN_DIR
-                                    "/plug_ins' --script script.txt 2>&1",
-                                &output);
+  const int status =
+      RunCommand("cd '" + dir + "' && env -u XDG_RUNTIME_DIR " + (windowed ? "QT_QPA_PLATFORM=offscreen " : "") +
+                     "XDG_CONFIG_HOME='" + dir + "/config' XDG_DATA_HOME='" + dir + "/data' '" ZV_BIN_DIR "/pdfhost' " +
+                     (windowed ? "" : "--headless ") + "--plugins '" ZV_BIN_DIR "/plug_ins' --script script.txt 2>&1",
+                 &output);
   out->append(output);
   return status;
 }

@@ -29,26 +29,25 @@ TEST(ShellWindows, ControlPanelButtonsFollowTheDocumentAndShiftRerunsNupWithoutI
   const std::string dir = ShellTestFolder("panel");
   MakeNumberedTextPdf(dir + "/in.pdf", 8, 612, 792);
   std::string out;
-  const int status = RunPdfhostScriptIn(
-      dir,
-      std::string("menu VELM:FolidorPlus5:ControlPanel\n"
-                  "windows\n"
-                  "shot panel.png VFControlPanelModelessClass\n"
-                  "menu VELM_VelmarFolidorPlus5\n"
-                  "open in.pdf\n") +
-          kNupAnswers +
-          "answer @VFControlPanelModelessClass N-up...\n"
-          "wait\n"
-          "windows\n"
-          "answer OK Count=3\n"
-          "answer @VFControlPanelModelessClass \"Insert pages...\"\n"
-          "wait\n"
-          "windows\n"
-          "modifiers shift\n"
-          "answer @\"Control panel\" N-up...\n"
-          "modifiers none\n"
-          "saveas out.pdf\n",
-      &out);
+  const int status = RunPdfhostScriptIn(dir,
+                                        std::string("menu VELM:FolidorPlus5:ControlPanel\n"
+                                                    "windows\n"
+                                                    "shot panel.png VFControlPanelModelessClass\n"
+                                                    "menu VELM_VelmarFolidorPlus5\n"
+                                                    "open in.pdf\n") +
+                                            kNupAnswers +
+                                            "answer @VFControlPanelModelessClass N-up...\n"
+                                            "wait\n"
+                                            "windows\n"
+                                            "answer OK Count=3\n"
+                                            "answer @VFControlPanelModelessClass \"Insert pages...\"\n"
+                                            "wait\n"
+                                            "windows\n"
+                                            "modifiers shift\n"
+                                            "answer @\"Control panel\" N-up...\n"
+                                            "modifiers none\n"
+                                            "saveas out.pdf\n",
+                                        &out);
   ASSERT_EQ(status, 0) << out;
   // Opened twice (item, then the toolbar's main button): one window in each
   // of the three listings.
@@ -57,11 +56,11 @@ TEST(ShellWindows, ControlPanelButtonsFollowTheDocumentAndShiftRerunsNupWithoutI
        at = out.find("window \"Control panel\"", at + 1))
     ++windows;
   EXPECT_EQ(windows, 3u) << out;
-  for (const char* part : {"\"Nothing to undo\" disabled tip=\"Open a document to undo its last command.\"",
-                           "\"Booklet...\" disabled tip=\"Not available now: This needs an open document.\"",
-                           "\"Sample...\"", "\"Cannot undo\" disabled tip=\"\"N-up pages\" cannot be undone.\"",
-                           "\"Undo Insert pages\"",
-                           "\"Customise...\" tip=\"Change the buttons the control panel shows.\""})
+  for (const char* part :
+       {"\"Nothing to undo\" disabled tip=\"Open a document to undo its last command.\"",
+        "\"Booklet...\" disabled tip=\"Not available now: This needs an open document.\"", "\"Sample...\"",
+        "\"Cannot undo\" disabled tip=\"\"N-up pages\" cannot be undone.\"", "\"Undo Insert pages\"",
+        "\"Customise...\" tip=\"Change the buttons the control panel shows.\""})
     EXPECT_TRUE(Has(out, part)) << part << "\n" << out;
   EXPECT_TRUE(QpdfCheck(dir + "/out.pdf")) << out;
   // The second n-up ran with the first one's answers, without its wizard
@@ -148,8 +147,8 @@ TEST(ShellWindows, ATabbedDialogsOwnTabKeepsItOpen) {
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.tab);
     std::string out;
-    const std::string script = std::string("open in.pdf\nmenu VELM:FolidorPlus5:") + c.opens + "\nanswer @" +
-                               c.window + " \"" + c.tab + "\"\nidle 30\nwindows\n";
+    const std::string script = std::string("open in.pdf\nmenu VELM:FolidorPlus5:") + c.opens + "\nanswer @" + c.window +
+                               " \"" + c.tab + "\"\nidle 30\nwindows\n";
     ASSERT_EQ(RunPdfhostScriptIn(dir, script, &out), 0) << out;
     EXPECT_TRUE(Has(out, std::string("class=") + c.window)) << out;
   }
@@ -249,8 +248,9 @@ TEST(ShellWindows, MonitorTellsThePageCountFromThePagesOfEachSize) {
   MakeNumberedTextPdf(dir + "/two.pdf", 2, 595, 842);
   ASSERT_EQ(RunCommand("cd '" + dir + "' && qpdf --empty --pages one.pdf two.pdf -- mixed.pdf"), 0);
   std::string out;
-  ASSERT_EQ(RunPdfhostScriptIn(dir, "open mixed.pdf\nmenu VELM_VelmarFolidorPlus5_PageSizeMonitor\nidle 10\nwindows\n", &out),
-            0)
+  ASSERT_EQ(
+      RunPdfhostScriptIn(dir, "open mixed.pdf\nmenu VELM_VelmarFolidorPlus5_PageSizeMonitor\nidle 10\nwindows\n", &out),
+      0)
       << out;
   EXPECT_TRUE(Has(out, "text Report \"Page count: 3\\nPages: 1 \\nPage size: 612 x 792 pt\\nPages: 2-3 \\n")) << out;
 }

@@ -71,13 +71,24 @@ TEST(Startup, AConstructorWithoutARegistryRowStopsTheLoadWithAMessage) {
 }
 // clang-format on
 
-const std::vector<std::string> kFullOrder = {
-    "InitGlobalAtomTable",        "AVAppGetVersion",        "InstallShellCtlHost",
-    "LoadSystemMessageTable",     "ZvCtlPlatformSetDominantLanguage", "SetStatusBoxTitleUtf8",
-    "SetAlertZvCtlMode",          "DefineStampPageMode",    "ReadGeneralPrefs",
-    "InitImpMenus",               "InitVFToolbutton",       "InitPageSizeMonitorControl",
-    "InitVFCommands",             "InitAVDocTitleList",     "InitImpositionInfoTool",
-    "InitMaskTool",               "InitImpositionSelectionServer", "InitAutoStamping"};
+const std::vector<std::string> kFullOrder = {"InitGlobalAtomTable",
+                                             "AVAppGetVersion",
+                                             "InstallShellCtlHost",
+                                             "LoadSystemMessageTable",
+                                             "ZvCtlPlatformSetDominantLanguage",
+                                             "SetStatusBoxTitleUtf8",
+                                             "SetAlertZvCtlMode",
+                                             "DefineStampPageMode",
+                                             "ReadGeneralPrefs",
+                                             "InitImpMenus",
+                                             "InitVFToolbutton",
+                                             "InitPageSizeMonitorControl",
+                                             "InitVFCommands",
+                                             "InitAVDocTitleList",
+                                             "InitImpositionInfoTool",
+                                             "InitMaskTool",
+                                             "InitImpositionSelectionServer",
+                                             "InitAutoStamping"};
 
 bool Refuse() { return false; }
 
@@ -136,38 +147,38 @@ TEST(EnableProcedures, WithoutADocumentStandardItemsAreOffWithTheReason) {
 // The plug-in's menu entries up to its command groups, the same whether or
 // not the groups are collapsed into submenus (no document open or a normal one).
 const std::string kMenuBeforeTheGroups =
-      "        item VELM:FolidorPlus5:Prefs \"Velmar Folidor Diri 5\"\n"
-      "    item VELM:FolidorPlus5:ImposeSub \"Velmar Folidor Diri 5\"\n"
-      "      menu VELM:FolidorPlus5:Impose \"Imposition\"\n"
-      "        item VELM:FolidorPlus5:ControlPanel \"Control panel...\"\n"
-      "        item VELM:FolidorPlus5:PanelsSub \"Panels\"\n"
-      "          menu VELM:FolidorPlus5:ImposePanels \"ImpositionPanes\"\n"
-      "            item VELM:FolidorPlus5:ResetControlPanel \"Reset the control panel...\"\n"
-      "            item VELM:FolidorPlus5:NewPanel \"New panel...\"\n"
-      "            item VELM:FolidorPlus5:EditPanels \"Edit panels...\"\n"
-      "            item VELM:FolidorPlus5:Sep \"-\"\n"
-      "            item VELM:FolidorPlus5:StandardControlPanel \"Standard control panel\"\n"
-      "            item VELM:FolidorPlus5:CustomControlPanel \"Custom control panel\"\n"
-      "            item VELM:FolidorPlus5:Sep \"-\"\n"
-      "        item VELM:FolidorPlus5:Sequences \"Sequences...\"\n"
-      "        item VELM:FolidorPlus5:Undo \"Undo last command\" disabled\n"
-      "        item VELM:FolidorPlus5:Remember \"Remember last command...\" disabled\n"
-      "        item VELM:FolidorPlus5:Playback \"Play back...\"\n"
-      "        item VELM:FolidorPlus5:Page monitor \"Page-size monitor\"\n"
-      "          menu VELM:FolidorPlus5:PageMonitorGroup \"PageMonitorSubMenu\"\n"
-      "            item VELM:FolidorPlus5:PageMonitor_Show \"Show now\"\n"
-      "            item VELM:FolidorPlus5:PageMonitor_ShowAtStartup \"Show at start-up\"\n"
-      "            item VELM:FolidorPlus5:Sep \"-\"\n"
-      "            item VELM:FolidorPlus5:PageMonitor_Sizes \"Sizes\" disabled marked\n"
-      "            item VELM:FolidorPlus5:PageMonitor_HighAccuracy \"High accuracy\" marked\n"
-      "            item VELM:FolidorPlus5:PageMonitor_Inch \"Inches\"\n"
-      "            item VELM:FolidorPlus5:PageMonitor_Mm \"Millimetres\"\n"
-      "            item VELM:FolidorPlus5:PageMonitor_Point \"Points\"\n"
-      "            item VELM:FolidorPlus5:Sep \"-\"\n"
-      "            item VELM:FolidorPlus5:PageMonitor_Path \"Show path\"\n"
-      "            item VELM:FolidorPlus5:PageMonitor_AnnotStatus \"Show annotation status\"\n"
-      "            item VELM:FolidorPlus5:PageMonitor_Reset \"Reset\"\n"
-      "        item VELM:FolidorPlus5:Sep \"-\"\n";
+    "        item VELM:FolidorPlus5:Prefs \"Velmar Folidor Diri 5\"\n"
+    "    item VELM:FolidorPlus5:ImposeSub \"Velmar Folidor Diri 5\"\n"
+    "      menu VELM:FolidorPlus5:Impose \"Imposition\"\n"
+    "        item VELM:FolidorPlus5:ControlPanel \"Control panel...\"\n"
+    "        item VELM:FolidorPlus5:PanelsSub \"Panels\"\n"
+    "          menu VELM:FolidorPlus5:ImposePanels \"ImpositionPanes\"\n"
+    "            item VELM:FolidorPlus5:ResetControlPanel \"Reset the control panel...\"\n"
+    "            item VELM:FolidorPlus5:NewPanel \"New panel...\"\n"
+    "            item VELM:FolidorPlus5:EditPanels \"Edit panels...\"\n"
+    "            item VELM:FolidorPlus5:Sep \"-\"\n"
+    "            item VELM:FolidorPlus5:StandardControlPanel \"Standard control panel\"\n"
+    "            item VELM:FolidorPlus5:CustomControlPanel \"Custom control panel\"\n"
+    "            item VELM:FolidorPlus5:Sep \"-\"\n"
+    "        item VELM:FolidorPlus5:Sequences \"Sequences...\"\n"
+    "        item VELM:FolidorPlus5:Undo \"Undo last command\" disabled\n"
+    "        item VELM:FolidorPlus5:Remember \"Remember last command...\" disabled\n"
+    "        item VELM:FolidorPlus5:Playback \"Play back...\"\n"
+    "        item VELM:FolidorPlus5:Page monitor \"Page-size monitor\"\n"
+    "          menu VELM:FolidorPlus5:PageMonitorGroup \"PageMonitorSubMenu\"\n"
+    "            item VELM:FolidorPlus5:PageMonitor_Show \"Show now\"\n"
+    "            item VELM:FolidorPlus5:PageMonitor_ShowAtStartup \"Show at start-up\"\n"
+    "            item VELM:FolidorPlus5:Sep \"-\"\n"
+    "            item VELM:FolidorPlus5:PageMonitor_Sizes \"Sizes\" disabled marked\n"
+    "            item VELM:FolidorPlus5:PageMonitor_HighAccuracy \"High accuracy\" marked\n"
+    "            item VELM:FolidorPlus5:PageMonitor_Inch \"Inches\"\n"
+    "            item VELM:FolidorPlus5:PageMonitor_Mm \"Millimetres\"\n"
+    "            item VELM:FolidorPlus5:PageMonitor_Point \"Points\"\n"
+    "            item VELM:FolidorPlus5:Sep \"-\"\n"
+    "            item VELM:FolidorPlus5:PageMonitor_Path \"Show path\"\n"
+    "            item VELM:FolidorPlus5:PageMonitor_AnnotStatus \"Show annotation status\"\n"
+    "            item VELM:FolidorPlus5:PageMonitor_Reset \"Reset\"\n"
+    "        item VELM:FolidorPlus5:Sep \"-\"\n";
 
 TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   int status = -1;
@@ -201,48 +212,48 @@ TEST(HeadlessPdfhost, TheMenuAndToolbarFollowTheFrontDocument) {
   const auto expected = [](bool imposable) {
     const std::string state = imposable ? "\n" : " disabled\n";
     return kMenuBeforeTheGroups +
-      "        item VELM:FolidorPlus5:EasyImpSub \"Easy imposition\"\n"
-      "          menu VELM:FolidorPlus5:EasyImpGroup \"EasyImpAVMenu\"\n" +
-      "            item VELM:FolidorPlus5:Booklet \"Booklet...\"" + state +
-      "            item VELM:FolidorPlus5:nUpPages \"N-up pages...\"" + state +
-      "            item VELM:FolidorPlus5:StepAndRepeat \"Step and repeat...\"" + state +
-      "            item VELM:FolidorPlus5:JoinTwoPages \"Join two pages...\"" + state +
-      "            item VELM:FolidorPlus5:ManualImposition \"Manual imposition...\"\n"
-      "        item VELM:FolidorPlus5:PageMgmtSub \"Page management\"\n"
-      "          menu VELM:FolidorPlus5:PageMgmtGroup \"PageMgmtAVMenu\"\n" +
-      "            item VELM:FolidorPlus5:ShuffleEvenOdd \"Even/odd shuffle...\"" + state +
-      "            item VELM:FolidorPlus5:ShufflePagesForImposing \"Shuffle pages...\"" + state +
-      "            item VELM:FolidorPlus5:ReversePages \"Reverse pages...\"" + state +
-      "            item VELM:FolidorPlus5:TrimAndShift \"Trim and shift...\"" + state +
-      "            item VELM:FolidorPlus5:DefineBleeds \"Define bleeds...\"" + state +
-      "            item VELM:FolidorPlus5:FixPageSize \"Fix page sizes...\"" + state +
-      "            item VELM:FolidorPlus5:SplitPages \"Split pages...\"" + state +
-      "            item VELM:FolidorPlus5:ImpDoc \"Page tools...\"" + state +
-      "            item VELM:FolidorPlus5:Creep \"Creep...\"" + state +
-      "            item VELM:FolidorPlus5:Sep \"-\"\n"
-      "            item VELM:FolidorPlus5:InfoAndModify \"Imposition info\"\n"
-      "            item VELM:FolidorPlus5:InsertBlankPages \"Insert pages (blank or from a file)...\"\n"
-      "            item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
-      "        item VELM:FolidorPlus5:AdvancedSub \"Advanced\"\n"
-      "          menu VELM:FolidorPlus5:AfvancedGroup \"AdvancedAVMenu\"\n" +
-      "            item VELM:FolidorPlus5:VariableData \"Data merge...\"" + state +
-      "            item VELM:FolidorPlus5:Partials \"Split and merge...\"" + state +
-      "        item VELM:FolidorPlus5:StickOnSub \"Stick on and peel off\"\n"
-      "          menu VELM:FolidorPlus5:StickOnGroup \"StickOnAVMenu\"\n" +
-      "            item VELM:FolidorPlus5:StickOnPageNumbers \"Stick on page numbers...\"" + state +
-      "            item VELM:FolidorPlus5:StickOnArt \"Stick on art...\"" + state +
-      "            item VELM:FolidorPlus5:StickOnMaskingTape \"Stick on masking tape...\"" + state +
-      "            item VELM:FolidorPlus5:LastTabbedDialog \"Peel off...\"" + state +
-      "        item VELM:FolidorPlus5:Sep \"-\"\n"
-      "        item VELM:FolidorPlus5:Help \"Help...\"\n"
-      "        item VELM:FolidorPlus5:Prefs \"Preferences...\"\n"
-      "        item VELM:FolidorPlus5:About \"Velmar Folidor Diri 5...\"\n"
-      "        item VELM:FolidorPlus5:Help \"Velmar Folidor Diri 5...\"\n"
-      "toolbar VELM_VelmarFolidorPlus5 \"Velmar Folidor Diri 5\" icon 32x32\n"
-      "  button VELM_VelmarFolidorPlus5 label=\" Velmar Folidor Diri 5.3r\" help=\"Velmar Folidor Diri 5.3r\" "
-      "menu=VELM:FolidorPlus5:Impose\n"
-      "  button VELM_VelmarFolidorPlus5_PageSizeMonitor label=\" Page-size monitor\" help=\"Show the page-size "
-      "monitor\"\n";
+           "        item VELM:FolidorPlus5:EasyImpSub \"Easy imposition\"\n"
+           "          menu VELM:FolidorPlus5:EasyImpGroup \"EasyImpAVMenu\"\n" +
+           "            item VELM:FolidorPlus5:Booklet \"Booklet...\"" + state +
+           "            item VELM:FolidorPlus5:nUpPages \"N-up pages...\"" + state +
+           "            item VELM:FolidorPlus5:StepAndRepeat \"Step and repeat...\"" + state +
+           "            item VELM:FolidorPlus5:JoinTwoPages \"Join two pages...\"" + state +
+           "            item VELM:FolidorPlus5:ManualImposition \"Manual imposition...\"\n"
+           "        item VELM:FolidorPlus5:PageMgmtSub \"Page management\"\n"
+           "          menu VELM:FolidorPlus5:PageMgmtGroup \"PageMgmtAVMenu\"\n" +
+           "            item VELM:FolidorPlus5:ShuffleEvenOdd \"Even/odd shuffle...\"" + state +
+           "            item VELM:FolidorPlus5:ShufflePagesForImposing \"Shuffle pages...\"" + state +
+           "            item VELM:FolidorPlus5:ReversePages \"Reverse pages...\"" + state +
+           "            item VELM:FolidorPlus5:TrimAndShift \"Trim and shift...\"" + state +
+           "            item VELM:FolidorPlus5:DefineBleeds \"Define bleeds...\"" + state +
+           "            item VELM:FolidorPlus5:FixPageSize \"Fix page sizes...\"" + state +
+           "            item VELM:FolidorPlus5:SplitPages \"Split pages...\"" + state +
+           "            item VELM:FolidorPlus5:ImpDoc \"Page tools...\"" + state +
+           "            item VELM:FolidorPlus5:Creep \"Creep...\"" + state +
+           "            item VELM:FolidorPlus5:Sep \"-\"\n"
+           "            item VELM:FolidorPlus5:InfoAndModify \"Imposition info\"\n"
+           "            item VELM:FolidorPlus5:InsertBlankPages \"Insert pages (blank or from a file)...\"\n"
+           "            item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
+           "        item VELM:FolidorPlus5:AdvancedSub \"Advanced\"\n"
+           "          menu VELM:FolidorPlus5:AfvancedGroup \"AdvancedAVMenu\"\n" +
+           "            item VELM:FolidorPlus5:VariableData \"Data merge...\"" + state +
+           "            item VELM:FolidorPlus5:Partials \"Split and merge...\"" + state +
+           "        item VELM:FolidorPlus5:StickOnSub \"Stick on and peel off\"\n"
+           "          menu VELM:FolidorPlus5:StickOnGroup \"StickOnAVMenu\"\n" +
+           "            item VELM:FolidorPlus5:StickOnPageNumbers \"Stick on page numbers...\"" + state +
+           "            item VELM:FolidorPlus5:StickOnArt \"Stick on art...\"" + state +
+           "            item VELM:FolidorPlus5:StickOnMaskingTape \"Stick on masking tape...\"" + state +
+           "            item VELM:FolidorPlus5:LastTabbedDialog \"Peel off...\"" + state +
+           "        item VELM:FolidorPlus5:Sep \"-\"\n"
+           "        item VELM:FolidorPlus5:Help \"Help...\"\n"
+           "        item VELM:FolidorPlus5:Prefs \"Preferences...\"\n"
+           "        item VELM:FolidorPlus5:About \"Velmar Folidor Diri 5...\"\n"
+           "        item VELM:FolidorPlus5:Help \"Velmar Folidor Diri 5...\"\n"
+           "toolbar VELM_VelmarFolidorPlus5 \"Velmar Folidor Diri 5\" icon 32x32\n"
+           "  button VELM_VelmarFolidorPlus5 label=\" Velmar Folidor Diri 5.3r\" help=\"Velmar Folidor Diri 5.3r\" "
+           "menu=VELM:FolidorPlus5:Impose\n"
+           "  button VELM_VelmarFolidorPlus5_PageSizeMonitor label=\" Page-size monitor\" help=\"Show the page-size "
+           "monitor\"\n";
   };
   EXPECT_EQ(plugIn, expected(false));
   EXPECT_EQ(PlugInLines(locked), expected(false));
@@ -263,26 +274,26 @@ TEST(HeadlessPdfhost, UncollapsedMenusListTheirItemsInPlace) {
   std::string menu = PlugInLines(out);
   menu = menu.substr(0, menu.find("toolbar "));
   EXPECT_EQ(menu, kMenuBeforeTheGroups +
-      "        item VELM:FolidorPlus5:ShuffleEvenOdd \"Even/odd shuffle...\"\n"
-      "        item VELM:FolidorPlus5:ShufflePagesForImposing \"Shuffle pages...\"\n"
-      "        item VELM:FolidorPlus5:ReversePages \"Reverse pages...\"\n"
-      "        item VELM:FolidorPlus5:TrimAndShift \"Trim and shift...\"\n"
-      "        item VELM:FolidorPlus5:DefineBleeds \"Define bleeds...\"\n"
-      "        item VELM:FolidorPlus5:FixPageSize \"Fix page sizes...\"\n"
-      "        item VELM:FolidorPlus5:SplitPages \"Split pages...\"\n"
-      "        item VELM:FolidorPlus5:ImpDoc \"Page tools...\"\n"
-      "        item VELM:FolidorPlus5:Creep \"Creep...\"\n"
-      "        item VELM:FolidorPlus5:Sep \"-\"\n"
-      "        item VELM:FolidorPlus5:InfoAndModify \"Imposition info\"\n"
-      "        item VELM:FolidorPlus5:InsertBlankPages \"Insert pages (blank or from a file)...\"\n"
-      "        item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
-      "        item VELM:FolidorPlus5:Sep \"-\"\n"
-      "        item VELM:FolidorPlus5:StickOnPageNumbers \"Stick on page numbers...\"\n"
-      "        item VELM:FolidorPlus5:StickOnArt \"Stick on art...\"\n"
-      "        item VELM:FolidorPlus5:StickOnMaskingTape \"Stick on masking tape...\"\n"
-      "        item VELM:FolidorPlus5:LastTabbedDialog \"Peel off...\"\n"
-      "        item VELM:FolidorPlus5:About \"Velmar Folidor Diri 5...\"\n"
-      "        item VELM:FolidorPlus5:Help \"Velmar Folidor Diri 5...\"\n");
+                      "        item VELM:FolidorPlus5:ShuffleEvenOdd \"Even/odd shuffle...\"\n"
+                      "        item VELM:FolidorPlus5:ShufflePagesForImposing \"Shuffle pages...\"\n"
+                      "        item VELM:FolidorPlus5:ReversePages \"Reverse pages...\"\n"
+                      "        item VELM:FolidorPlus5:TrimAndShift \"Trim and shift...\"\n"
+                      "        item VELM:FolidorPlus5:DefineBleeds \"Define bleeds...\"\n"
+                      "        item VELM:FolidorPlus5:FixPageSize \"Fix page sizes...\"\n"
+                      "        item VELM:FolidorPlus5:SplitPages \"Split pages...\"\n"
+                      "        item VELM:FolidorPlus5:ImpDoc \"Page tools...\"\n"
+                      "        item VELM:FolidorPlus5:Creep \"Creep...\"\n"
+                      "        item VELM:FolidorPlus5:Sep \"-\"\n"
+                      "        item VELM:FolidorPlus5:InfoAndModify \"Imposition info\"\n"
+                      "        item VELM:FolidorPlus5:InsertBlankPages \"Insert pages (blank or from a file)...\"\n"
+                      "        item VELM:FolidorPlus5:CreateSample \"Create sample document...\"\n"
+                      "        item VELM:FolidorPlus5:Sep \"-\"\n"
+                      "        item VELM:FolidorPlus5:StickOnPageNumbers \"Stick on page numbers...\"\n"
+                      "        item VELM:FolidorPlus5:StickOnArt \"Stick on art...\"\n"
+                      "        item VELM:FolidorPlus5:StickOnMaskingTape \"Stick on masking tape...\"\n"
+                      "        item VELM:FolidorPlus5:LastTabbedDialog \"Peel off...\"\n"
+                      "        item VELM:FolidorPlus5:About \"Velmar Folidor Diri 5...\"\n"
+                      "        item VELM:FolidorPlus5:Help \"Velmar Folidor Diri 5...\"\n");
 }
 
 TEST(HeadlessPdfhost, PreferencesAnsweredByScriptAreStored) {
@@ -346,14 +357,15 @@ TEST(HeadlessPdfhost, AnUpgradeReadsTheNewestOlderSettings) {
   std::ofstream(old + "vfplus.xml") << settings("Use");
   std::string out;
   const int status = RunPdfhostScriptIn(dir,
-                                        "open " + MakeDoc("upgrade", false) + "\n"
-                                        "menu VELM:FolidorPlus5:ControlPanel\n"
-                                        "press @VFControlPanelModelessClass Sequences\n"
-                                        "windows\n"
-                                        "menu VELM:FolidorPlus5:Prefs\n"
-                                        "answer Imposition\n"
-                                        "windows\n"
-                                        "answer Cancel\n",
+                                        "open " + MakeDoc("upgrade", false) +
+                                            "\n"
+                                            "menu VELM:FolidorPlus5:ControlPanel\n"
+                                            "press @VFControlPanelModelessClass Sequences\n"
+                                            "windows\n"
+                                            "menu VELM:FolidorPlus5:Prefs\n"
+                                            "answer Imposition\n"
+                                            "windows\n"
+                                            "answer Cancel\n",
                                         &out);
   (void)status;
   EXPECT_NE(out.find("Version four"), std::string::npos) << out;
@@ -409,8 +421,10 @@ TEST(HeadlessPdfhost, ALongTranslatedProductNameIsCutOnAWholeCharacter) {
       << "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
          "<Worksheet ss:Name=\"Messages\"><Table>\n"
          "<Row><Cell><Data ss:Type=\"String\">config.productnamebase.vfplus</Data></Cell>"
-         "<Cell><Data ss:Type=\"String\">" + name + "</Data></Cell></Row>\n"
-         "</Table></Worksheet></Workbook>\n";
+         "<Cell><Data ss:Type=\"String\">" +
+             name +
+             "</Data></Cell></Row>\n"
+             "</Table></Worksheet></Workbook>\n";
   const char* saved = std::getenv("XDG_CONFIG_HOME");
   const std::string savedValue = saved ? saved : "";
   setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
@@ -418,8 +432,7 @@ TEST(HeadlessPdfhost, ALongTranslatedProductNameIsCutOnAWholeCharacter) {
   if (saved) setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
   else unsetenv("XDG_CONFIG_HOME");
   std::string out;
-  ASSERT_EQ(RunPdfhostScriptIn(dir, "menu VELM:FolidorPlus5:About\nwindows\nanswer dlg.abt.7\n", &out), 0)
-      << out;
+  ASSERT_EQ(RunPdfhostScriptIn(dir, "menu VELM:FolidorPlus5:About\nwindows\nanswer dlg.abt.7\n", &out), 0) << out;
   EXPECT_NE(out.find(" \"" + name.substr(0, 198) + " 5.3r\\n"), std::string::npos) << out;
 }
 

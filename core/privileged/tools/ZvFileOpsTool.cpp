@@ -246,7 +246,7 @@ std::string RealDataHome(const std::string& dataHome) {
   std::free(real);
   if (resolved == dataHome || geteuid() != 0 || Caller().uid == 0) return resolved;
   // Root follows the user's links only to a folder of the user's own.
-  struct stat st{};
+  struct stat st {};
   if (lstat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != Caller().uid) return std::string();
   return resolved;
 }
@@ -331,7 +331,7 @@ Fd OpenRoot(const Place& place, bool create, const std::string& path) {
     if (!next.ok()) StopOnWalk(path);
     if (made && !GiveToOwner(next.get(), place.root)) StopOnError("cannot give " + path + " to its owner");
     if (i + 1 == place.baseNames && place.root.owner != 0 && geteuid() == 0) {
-      struct stat st{};
+      struct stat st {};
       if (fstat(next.get(), &st) != 0 || st.st_uid != place.root.owner)
         Stop(kExitRefused, "the user's data folder does not belong to the user: " + path);
     }
@@ -382,7 +382,7 @@ bool ListEntries(int folder, std::vector<std::string>* entries) {
 // Removes the item named in dir and everything inside it. Entries are reached
 // only through opened folders, and links inside are removed, not followed.
 bool RemoveTree(int dir, const char* name) {
-  struct stat st{};
+  struct stat st {};
   if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (!S_ISDIR(st.st_mode)) return unlinkat(dir, name, 0) == 0 || errno == ENOENT;
   Fd sub = OpenFolderAt(dir, name);
@@ -432,7 +432,7 @@ Fd OpenSourceFile(int dir, const char* name) {
     AsCaller user;
     in = Fd(openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   }
-  struct stat st{};
+  struct stat st {};
   if (!in.ok()) return Fd();
   if (fstat(in.get(), &st) != 0) return Fd();
   if (!S_ISREG(st.st_mode)) {
@@ -458,7 +458,7 @@ Fd OpenSourceFolderAt(int dir, const char* name) {
 // holds, or a link as a link) with safe modes, everything given to the
 // target root's account. For moves across file systems.
 bool CopyTree(int fromDir, const char* fromName, int toDir, const char* toName, const SZvPrivRoot& owner) {
-  struct stat st{};
+  struct stat st {};
   if (!StatSourceAt(fromDir, fromName, &st)) return false;
   if (S_ISLNK(st.st_mode)) {
     std::vector<char> target(static_cast<std::size_t>(st.st_size) + 2);
@@ -491,8 +491,8 @@ bool CopyTree(int fromDir, const char* fromName, int toDir, const char* toName, 
 // its owner and mode.
 bool ReplaceByOwnCopy(int item, int dir, const char* name, mode_t mode, const SZvPrivRoot& owner) {
   Fd in(open(("/proc/self/fd/" + std::to_string(item)).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat opened{};
-  struct stat expected{};
+  struct stat opened {};
+  struct stat expected {};
   if (!in.ok() || fstat(in.get(), &opened) != 0 || fstat(item, &expected) != 0 || opened.st_ino != expected.st_ino ||
       opened.st_dev != expected.st_dev)
     return false;
@@ -523,7 +523,7 @@ bool ReplaceByOwnCopy(int item, int dir, const char* name, mode_t mode, const SZ
 // root), whose owner and mode must not change: it is replaced by a copy of
 // its own first.
 bool SettleItem(int item, int dir, const char* name, const SZvPrivRoot& owner) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(item, &st) != 0) return false;
   if (S_ISLNK(st.st_mode)) return GiveToOwner(item, owner);
   if (geteuid() == 0 && owner.owner != 0 && st.st_uid != owner.owner && (st.st_mode & S_IROTH) == 0) {
@@ -558,7 +558,7 @@ int DoRemove(const std::string& folder, const std::string& path) {
   const Place place = Locate(folder, path, AllowedRoots());
   if (place.below.empty()) Stop(kExitRefused, "an allowed folder itself is never removed: " + path);
   Fd parent = OpenParent(place, path);
-  struct stat st{};
+  struct stat st {};
   if (!CheckItem(parent.get(), place.below.back(), path, &st)) return kExitDone;
   if (!RemoveTree(parent.get(), place.below.back().c_str())) StopOnError("cannot remove " + path);
   return kExitDone;
@@ -599,9 +599,9 @@ int DoMove(const std::string& sourceFolder, const std::string& source, const std
   if (from.below.empty() || to.below.empty()) Stop(kExitRefused, "an allowed folder itself is never moved or replaced");
   Fd sourceParent = OpenParent(from, source);
   Fd targetParent = OpenParent(to, target);
-  struct stat st{};
+  struct stat st {};
   if (!CheckItem(sourceParent.get(), from.below.back(), source, &st)) Stop(kExitFailed, "nothing to move at " + source);
-  struct stat existing{};
+  struct stat existing {};
   CheckItem(targetParent.get(), to.below.back(), target, &existing);
   const char* fromName = from.below.back().c_str();
   const char* toName = to.below.back().c_str();
@@ -665,7 +665,7 @@ void RemoveStaleCopies(int folder) {
 // Copies the item named in fromDir into toDir under toName. False with errno
 // set (ELOOP for a symbolic link, EINVAL for anything not a file or folder).
 bool CopyInstalledTree(int fromDir, const char* fromName, int toDir, const char* toName) {
-  struct stat st{};
+  struct stat st {};
   if (!StatSourceAt(fromDir, fromName, &st)) return false;
   if (S_ISLNK(st.st_mode)) {
     errno = ELOOP;
@@ -727,7 +727,7 @@ int DoCopy(const std::string& sourceFolder, const std::string& source, const std
   if (place.below.empty()) Stop(kExitRefused, "an allowed folder itself is never replaced");
   Fd targetParent = OpenParent(place, target);
   const std::vector<std::string>& targetNames = place.below;
-  struct stat st{};
+  struct stat st {};
   bool sourceThere = false;
   {
     AsCaller user;
@@ -735,7 +735,7 @@ int DoCopy(const std::string& sourceFolder, const std::string& source, const std
   }
   if (!sourceThere) Stop(kExitFailed, "nothing to copy at " + source);
   RemoveStaleCopies(targetParent.get());
-  struct stat existing{};
+  struct stat existing {};
   const bool replacing = CheckItem(targetParent.get(), targetNames.back(), target, &existing);
   const char* from = sourceNames.back().c_str();
   const char* to = targetNames.back().c_str();
@@ -747,10 +747,9 @@ int DoCopy(const std::string& sourceFolder, const std::string& source, const std
     errno = err;
     StopOnError("cannot copy " + source + " to " + target);
   }
-  const int swapped = replacing ? renameat2(targetParent.get(), temporary.c_str(), targetParent.get(), to,
-                                            RENAME_EXCHANGE)
-                                : renameat2(targetParent.get(), temporary.c_str(), targetParent.get(), to,
-                                            RENAME_NOREPLACE);
+  const int swapped = replacing
+                          ? renameat2(targetParent.get(), temporary.c_str(), targetParent.get(), to, RENAME_EXCHANGE)
+                          : renameat2(targetParent.get(), temporary.c_str(), targetParent.get(), to, RENAME_NOREPLACE);
   if (swapped != 0) {
     const int err = errno;
     RemoveTree(targetParent.get(), temporary.c_str());

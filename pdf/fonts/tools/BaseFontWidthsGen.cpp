@@ -26,10 +26,10 @@ namespace {
 
 // The URW files in the order of the standard fonts' codes 0 to 13.
 const char* const kFiles[14] = {
-    "NimbusRoman-Regular", "NimbusRoman-Bold", "NimbusRoman-Italic", "NimbusRoman-BoldItalic",
-    "NimbusSans-Regular",  "NimbusSans-Bold",  "NimbusSans-Italic",  "NimbusSans-BoldItalic",
+    "NimbusRoman-Regular",  "NimbusRoman-Bold",  "NimbusRoman-Italic",  "NimbusRoman-BoldItalic",
+    "NimbusSans-Regular",   "NimbusSans-Bold",   "NimbusSans-Italic",   "NimbusSans-BoldItalic",
     "NimbusMonoPS-Regular", "NimbusMonoPS-Bold", "NimbusMonoPS-Italic", "NimbusMonoPS-BoldItalic",
-    "StandardSymbolsPS",   "D050000L"};
+    "StandardSymbolsPS",    "D050000L"};
 
 struct Metrics {
   std::map<std::string, int> byName;
@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
     out << "const ASInt16 " << names[t] << "[14][256] = {\n";
     for (const auto& row : tables[t]) {
       out << "  {";
-      for (int code = 0; code < 256; ++code) out << row[code] << (code == 255 ? "" : ",") << (code % 32 == 31 ? "\n   " : "");
+      for (int code = 0; code < 256; ++code)
+        out << row[code] << (code == 255 ? "" : ",") << (code % 32 == 31 ? "\n   " : "");
       out << "},\n";
     }
     out << "};\n";
