@@ -10,6 +10,8 @@
 #   - No file defines its own element builder for a dialog description (a
 #     Text, Button, Radio, CheckBox, Group... taking the SZvCtlDialog*): use
 #     dialogs/ZvCtlBuild.h, the one module that defines them.
+#   - The C++ files are as clang-format (.clang-format) leaves them, when
+#     the clang-format release the tree is formatted with is installed.
 # With --tidy it also runs clang-tidy (.clang-tidy) on the C++ files changed
 # against the merge base with main, using build-asan's compile commands; that
 # takes several seconds a file, so it is not part of the test command.
@@ -60,7 +62,22 @@ if [ -n "$copies" ]; then
   echo "$copies" >&2
 fi
 
-# 4. clang-tidy on the changed files, on request.
+# 4. The C++ files are as clang-format leaves them (.clang-format; the
+#    formatter's output differs between its releases, so only the release the
+#    tree was formatted with checks it).
+if command -v clang-format >/dev/null 2>&1 && clang-format --version | grep -qE 'version 14\.'; then
+  cpp=$(echo "$files" | grep -E '\.(cpp|h)$' || true)
+  unformatted=$(echo "$cpp" | xargs -d '\n' -n 40 -P "$(nproc)" clang-format --dry-run -- 2>&1 |
+                grep -oE '^[^:]+\.(cpp|h):[0-9]+' | sort -u -t: -k1,1 || true)
+  if [ -n "$unformatted" ]; then
+    fail "these files are not formatted (first line that differs); run clang-format -i on them:"
+    echo "$unformatted" >&2
+  fi
+else
+  echo "lint: clang-format 14 is not installed; formatting not checked"
+fi
+
+# 5. clang-tidy on the changed files, on request.
 if [ "${1:-}" = "--tidy" ]; then
   base=$(git merge-base HEAD main 2>/dev/null || echo HEAD)
   changed=$(git diff --name-only --diff-filter=AM "$base" -- '*.cpp' | grep -vE '^tests/' || true)
