@@ -10,6 +10,7 @@
 #include "commands/CommandSeams.h"
 #include "commands/ProcMan.h"
 #include "core/cabinet/ZvCabEnumNames.h"
+#include "core/glue/Holders.h"
 #include "core/files/ZvPathConv.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
@@ -110,11 +111,9 @@ bool ReplayRecordProc(ECmdItemCategory category, SZvCab* record, ASInt32, void* 
   if (category != kCmdCatHistoryItem && category != kCmdCatOneCommand) return true;
   if (ZvCabGetBool(record, "Ignore", false)) return true;
   bool ok = false;
-  try {
+  {
+    auto failed = OnFailure([&] { ManualImpositionFamilyProcHook(nullptr, play, 1); });
     ok = ReplayRecordInner(record, play);
-  } catch (...) {
-    ManualImpositionFamilyProcHook(nullptr, play, 1);
-    throw;
   }
   ManualImpositionFamilyProcHook(nullptr, play, ok ? 4 : 5);
   return ok;

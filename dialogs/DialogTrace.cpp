@@ -19,6 +19,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/glue/Holders.h"
 #include "core/cabinet/ZvCabItemList.h"
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
@@ -369,7 +370,18 @@ int RunModalMacCocoaDialogWithFilter(ZvCtlFilterProc extraFilter, ZvCtlFilterPro
   SMacDialogInfo* window = NewWindowRecord(extraFilter, filter, userData, true);
   std::uint16_t gone = 0;
   SZvCtlData* data = window->runData;
-  try {
+  {
+    // An error out of the run leaves the window closed (unless the run
+    // already freed it, or a filter still runs on it).
+    auto closeOnError = OnFailure([&] {
+      if (gone) return;
+      if (data) {
+        data->inModalRun = 0;
+        data->windowGoneFlag = nullptr;
+      }
+      window->closePending = 0;
+      if (window->filterDepth == 0) ZvCtlCloseDialogWindow(window);
+    });
     if (!OpenAndShow(window)) return 2;
     if (!window->stopRequested) {
       // The close of a window during the loop sets the flag and frees the record.
@@ -380,16 +392,6 @@ int RunModalMacCocoaDialogWithFilter(ZvCtlFilterProc extraFilter, ZvCtlFilterPro
       SModalDepthScope depth;
       ZvCtlGetPlatform().RunModalLoop(window);
     }
-  } catch (...) {
-    if (!gone) {
-      if (data) {
-        data->inModalRun = 0;
-        data->windowGoneFlag = nullptr;
-      }
-      window->closePending = 0;
-      if (window->filterDepth == 0) ZvCtlCloseDialogWindow(window);
-    }
-    throw;
   }
   if (gone) return 2;
   if (data) {

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "pdf/ContentTokens.h"
 #include "pdf/CosCopy.h"
@@ -34,37 +34,74 @@ struct Scan {
   bool found = false;
 };
 
-// The pattern's first group in the statement; empty when absent. Each
-// pattern is made once, where it is first used: a pattern made for every
-// marked section was most of the time of a scan.
-std::string Property(const std::string& statement, const std::regex& pattern) {
-  std::smatch m;
-  if (std::regex_search(statement, m, pattern)) return m[1].str();
+// The properties of a marked section's opening statement, read by a small
+// scanner (a statement is read for every marked section of every sheet).
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+// A character of a name: neither white space nor a delimiter.
+bool IsNameChar(char c) { return !IsSpace(c) && std::string_view("/<>[]()").find(c) == std::string_view::npos; }
+
+std::size_t SkipSpace(std::string_view text, std::size_t at) {
+  while (at < text.size() && IsSpace(text[at])) ++at;
+  return at;
+}
+
+// The name (without its slash) at `at`; empty when none starts there.
+std::string_view NameAt(std::string_view text, std::size_t at) {
+  if (at >= text.size() || text[at] != '/') return {};
+  std::size_t end = at + 1;
+  while (end < text.size() && IsNameChar(text[end])) ++end;
+  return text.substr(at + 1, end - at - 1);
+}
+
+// The first occurrence of key that is followed (after white space) by a
+// name: that name. Empty when none.
+std::string NameProperty(std::string_view statement, std::string_view key) {
+  for (std::size_t at = statement.find(key); at != std::string_view::npos; at = statement.find(key, at + 1)) {
+    const std::string_view name = NameAt(statement, SkipSpace(statement, at + key.size()));
+    if (!name.empty()) return std::string(name);
+  }
   return "";
 }
 
-std::string Tag(const std::string& statement) {
-  static const std::regex pattern(R"(^\s*(?:%[^\n\r]*[\n\r]\s*)*/([^\s/<>\[\]()]+))");
-  return Property(statement, pattern);
+// The first occurrence of key that is followed (after white space) by open,
+// between min and max characters other than close, and close: those
+// characters. Empty when none.
+std::string DelimitedProperty(std::string_view statement, std::string_view key, char open, char close, std::size_t min,
+                              std::size_t max) {
+  for (std::size_t at = statement.find(key); at != std::string_view::npos; at = statement.find(key, at + 1)) {
+    const std::size_t start = SkipSpace(statement, at + key.size());
+    if (start >= statement.size() || statement[start] != open) continue;
+    const std::size_t end = statement.find(close, start + 1);
+    if (end == std::string_view::npos) continue;
+    const std::size_t length = end - start - 1;
+    if (length >= min && length <= max) return std::string(statement.substr(start + 1, length));
+  }
+  return "";
 }
 
-ASAtom IdOf(const std::string& statement) {
-  static const std::regex pattern(R"(/ID\s*/([^\s/<>\[\]()]+))");
-  const std::string id = Property(statement, pattern);
+// The statement's tag: its first name, after white space and comment lines.
+std::string Tag(std::string_view statement) {
+  std::size_t at = SkipSpace(statement, 0);
+  while (at < statement.size() && statement[at] == '%') {
+    const std::size_t line = statement.find_first_of("\n\r", at);
+    if (line == std::string_view::npos) return "";  // a comment without its line's end
+    at = SkipSpace(statement, line + 1);
+  }
+  return std::string(NameAt(statement, at));
+}
+
+ASAtom IdOf(std::string_view statement) {
+  const std::string id = NameProperty(statement, "/ID");
   return id.empty() ? ASAtomNull : ASAtomFromString(id.c_str());
 }
 
-std::string StampOf(const std::string& statement) {
-  static const std::regex pattern(R"(/TS\s*\(([^)]{0,29})\))");
-  return Property(statement, pattern);
-}
+std::string StampOf(std::string_view statement) { return DelimitedProperty(statement, "/TS", '(', ')', 0, 29); }
 
 bool TextMatches(const Scan& s, const std::string& stamp) { return !s.hasText || s.text == stamp; }
 
 void Record(Scan& s, const std::string& statement, ASAtom id, const std::string& stamp) {
   double box[4];
-  static const std::regex pattern(R"(/BBox\s*\[([^\]]*)\])");
-  const std::string bbox = Property(statement, pattern);
+  const std::string bbox = DelimitedProperty(statement, "/BBox", '[', ']', 0, std::string::npos);
   if (id == ASAtomNull || std::sscanf(bbox.c_str(), "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]) != 4) return;
   const CosDoc cos = CosObjGetDoc(s.info);
   CosObj entry = CosDictGet(s.info, id);
@@ -144,13 +181,11 @@ bool Visit(Scan& s, const char* buffer, ASInt32 length, const std::string& op) {
       const ASAtom id = IdOf(statement);
       if ((s.flags & 0x002) != 0 && id == s.id && TextMatches(s, stamp)) remove = true;
       if ((s.flags & 0x080) != 0 && s.hasText) {
-        static const std::regex pattern(R"(/GroupID\s*\(([^)]{2,99})\))");
-        const std::string g = Property(statement, pattern);
+        const std::string g = DelimitedProperty(statement, "/GroupID", '(', ')', 2, 99);
         if (!g.empty() && g == s.text) remove = true;
       }
       if ((s.flags & 0x100) != 0 && s.hasText) {
-        static const std::regex pattern(R"(/Class\s*\(([^)]{2,99})\))");
-        const std::string c = Property(statement, pattern);
+        const std::string c = DelimitedProperty(statement, "/Class", '(', ')', 2, 99);
         if (!c.empty() && c == s.text) remove = true;
       }
       if ((s.flags & 0x001) != 0) Record(s, statement, id, stamp);

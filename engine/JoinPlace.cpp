@@ -142,7 +142,18 @@ void AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetD
       if (own) ZvCabDestroy(cab);
     }
   } cabRelease{cab, record == nullptr};
-  try {
+  // The copy of the source page inserted above goes once the merge has
+  // placed it, or when the merge fails (after the merge lets go of it).
+  const auto dropCopy = [&] {
+    if (!differ) return;
+    void* data = nullptr;
+    PDDocDeletePagesWithBadStructRecovery(targetDocument, index, index, GetNullProgressMonitor(&data), data);
+  };
+  {
+    auto undo = OnFailure([&] {
+      merge.reset();
+      dropCopy();
+    });
     PrepareForMergeToExistingPage(merge.get(), targetDocument, targetRef.get(), false);
     SetDefaultPageMergeCompression(merge.get());
     MergePage(merge.get(), index, MatrixFromFloat(m.a, m.b, m.c, m.d, m.h, m.v), cab);
@@ -165,17 +176,7 @@ void AddPageToImposition(PDDoc sourceDocument, ASInt32 sourcePage, PDDoc targetD
                              FloatToFixed(y + placedH), &inverse, cropMarkDesc, tag.empty() ? nullptr : tag.c_str());
     }
     FinishMergeToExistingPage(merge.get());
-  } catch (...) {
-    merge.reset();
-    if (differ) {
-      void* data = nullptr;
-      PDDocDeletePagesWithBadStructRecovery(targetDocument, index, index, GetNullProgressMonitor(&data), data);
-    }
-    throw;
   }
-  if (differ) {
-    void* data = nullptr;
-    PDDocDeletePagesWithBadStructRecovery(targetDocument, index, index, GetNullProgressMonitor(&data), data);
-  }
+  dropCopy();
   PreservePDFXIntoImposedDoc(sourceDocument, targetDocument);
 }

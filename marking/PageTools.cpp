@@ -10,6 +10,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabEnumNames.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/glue/Holders.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/glue/HostGlue.h"
 #include "core/messages/MessageOutput.h"
@@ -102,7 +103,12 @@ void DuplicatePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, A
   const ASInt64 total = std::min<ASInt64>(k * copies, 0x7FFFFFFF);
   ASInt32 added = 0;
   bool cancelled = false;
-  try {
+  const auto reportStop = [&] {
+    ErrMessageUTF8(FormatSystemMessage("impdoc.err.cancelled", {static_cast<int>(added)}).c_str());
+  };
+  {
+    // An error stops the copying as a cancel does: the user learns how many were made.
+    auto stopped = OnFailure(reportStop);
     SInsertProgress progress(true, FormatSystemMessage("impdoc.status.duplicating", {static_cast<int>(total)}),
                              static_cast<ASInt32>(total));
     const auto copied = [&]() {
@@ -127,12 +133,9 @@ void DuplicatePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, A
         page += copies;
       }
     }
-  } catch (...) {
-    ErrMessageUTF8(FormatSystemMessage("impdoc.err.cancelled", {static_cast<int>(added)}).c_str());
-    throw;
   }
   if (cancelled) {
-    ErrMessageUTF8(FormatSystemMessage("impdoc.err.cancelled", {static_cast<int>(added)}).c_str());
+    reportStop();
     ProcManMarkCancelProcess(process, nullptr);
   }
 }

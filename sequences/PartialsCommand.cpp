@@ -328,7 +328,13 @@ bool PartialDoSplitAndMerge(SZvCab* params, PDDoc source, bool rejoin, PDDoc tar
     PDDoc kept = work.release();
     for (PDDoc holder : holders) RetainDocUntilClosed(holder, kept);
   };
-  try {
+  {
+    // An error leaves the target with the pages it had; pieces opened
+    // before the error stay open.
+    auto undo = OnFailure([&] {
+      if (rejoin) DeletePagesFrom(target, targetPages);
+      keepWorkFor(separate);
+    });
     for (ASInt32 i = 0; i < pieces && ok; ++i) {
       ImposeDocPtr piece(FastPageMoverHandleOneOutDocSplit(splitter.get(), nullptr, i));
       if (piece == nullptr) continue;  // an empty piece
@@ -351,10 +357,6 @@ bool PartialDoSplitAndMerge(SZvCab* params, PDDoc source, bool rejoin, PDDoc tar
     // Every piece empty: nothing to put in place of the target's pages.
     if (ok && rejoin && joiner->joinedPages == 0) ok = false;
     if (ok && rejoin) FastPageMoverDoPostCopyJoinWork(joiner.get(), nullptr, 0);
-  } catch (...) {
-    if (rejoin) DeletePagesFrom(target, targetPages);
-    keepWorkFor(separate);  // pieces opened before the error stay open
-    throw;
   }
   if (rejoin && ok) {
     for (ImposeDocPtr& piece : joined) RetainDocUntilClosed(target, piece.release());

@@ -10,7 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <regex>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -112,6 +112,23 @@ constexpr SWebRow kWebRows[] = {
      "https://shop.velmar.invalid/"},
 };
 
+// A language code as manual file names carry it: two or three letters, and
+// optionally a hyphen with two to eight letters or digits ("en", "pt-BR").
+bool IsLanguageCode(std::string_view code) {
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const auto run = [&](std::size_t at, bool digits) {
+    std::size_t end = at;
+    while (end < code.size() && (letter(code[end]) || (digits && code[end] >= '0' && code[end] <= '9'))) ++end;
+    return end - at;
+  };
+  const std::size_t letters = run(0, false);
+  if (letters < 2 || letters > 3) return false;
+  if (letters == code.size()) return true;
+  if (code[letters] != '-') return false;
+  const std::size_t rest = run(letters + 1, true);
+  return rest >= 2 && rest <= 8 && letters + 1 + rest == code.size();
+}
+
 bool Resolves(const char* host) {
   return State().seams.resolves ? State().seams.resolves(host) : HostNameResolvesWithin(host, 2000);
 }
@@ -119,11 +136,10 @@ bool Resolves(const char* host) {
 }  // namespace
 
 std::string ManualLanguage(const char* language) {
-  static const std::regex kCode("[A-Za-z]{2,3}(-[A-Za-z0-9]{2,8})?");
-  if (language && std::regex_match(language, kCode)) return language;
+  if (language && IsLanguageCode(language)) return language;
   const ASAtom current = GetMessageTableCurrentLang(gSystemMessageTable);
   const char* text = current != ASAtomNull ? ASAtomGetString(current) : "";
-  return std::regex_match(text, kCode) ? std::string(text) : std::string("en");
+  return IsLanguageCode(text) ? std::string(text) : std::string("en");
 }
 
 std::string FillManualFileName(EManualType kind, const char* language, bool inBundle) {

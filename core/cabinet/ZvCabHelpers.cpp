@@ -14,6 +14,7 @@
 
 #include "core/cabinet/ZvCabInternal.h"
 #include "core/glue/HostGlue.h"
+#include "core/glue/Holders.h"
 #include "core/mfutil/MFUtil.h"
 #include "host/api/HostCalls.h"
 
@@ -82,14 +83,13 @@ void ZvCabMoveKey(SZvCab* source, SZvCab* target, const char* key, const char* n
   ZvCabUnlinkAndDestroyEntry(where, e);
   holder->valueType = type;
   SZvCab* landed = nullptr;
-  try {
+  {
+    auto restore = OnFailure([&] {
+      ZvCabLinkEntryByAtom(where, holder.get(), oldKey);  // back where it was
+      if (sub) sub->owner = where;
+      holder.release();
+    });
     landed = ZvCabLinkEntryByKey(target, holder.get(), newKey);
-  } catch (...) {
-    landed = nullptr;
-    ZvCabLinkEntryByAtom(where, holder.get(), oldKey);  // back where it was
-    if (sub) sub->owner = where;
-    holder.release();
-    throw;
   }
   if (landed == nullptr) {
     ZvCabLinkEntryByAtom(where, holder.get(), oldKey);

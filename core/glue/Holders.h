@@ -13,11 +13,13 @@
 //   CMemPtr<char> copy(strdup(text));                // std::free
 //   auto restore = ScopeGuard([&] { window->busy = false; });
 //   ... restore.Dismiss();                           // keep the change after all
+//   auto undo = OnFailure([&] { DeletePages(...); }); // only when an error leaves the scope
 //
 // Cabinets have their own holder beside them (ZvCabPtr in core/cabinet/ZvCab.h).
 #pragma once
 
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -83,4 +85,26 @@ class ScopeGuard {
  private:
   F action_;
   bool armed_ = true;
+};
+
+// Runs its action only when the scope is left by a raised error: the undo of
+// a step that did not complete. An error the action itself raises is dropped,
+// so the first error is the one that goes on to the caller.
+template <class F>
+class OnFailure {
+ public:
+  explicit OnFailure(F action) : action_(std::move(action)), entered_(std::uncaught_exceptions()) {}
+  OnFailure(const OnFailure&) = delete;
+  OnFailure& operator=(const OnFailure&) = delete;
+  ~OnFailure() {
+    if (std::uncaught_exceptions() <= entered_) return;
+    try {
+      action_();
+    } catch (...) {  // dropped: the error already on its way out is the one that counts
+    }
+  }
+
+ private:
+  F action_;
+  int entered_;
 };

@@ -120,12 +120,10 @@ void PDDocInsertPagesWithBadStructRecovery(PDDoc target, ASInt32 insertAfter, PD
         PDDocDeletePages(target, first, first + (now - before) - 1, monitor, monitorData);
       }
       HideStructure(source);
-      try {
+      {
+        auto restore = OnFailure([&] { RestoreStructure(source); });
         PDDocInsertPages(target, insertAfter, source, startPage, numPages, flags, monitor, monitorData, cancel,
                          cancelData);
-      } catch (...) {
-        RestoreStructure(source);
-        throw;
       }
       RestoreStructure(source);
       DropStructure(target);

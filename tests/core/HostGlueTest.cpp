@@ -2,9 +2,11 @@
 // lookups, and the newer view calls doing nothing when the host lacks them.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "core/glue/HostGlue.h"
+#include "core/glue/Holders.h"
 #include "host/HostControl.h"
 #include "host/api/HostCalls.h"
 
@@ -103,6 +105,41 @@ TEST(HostGlueErrors, UTF8ErrorStringsPassUnchanged) {
   const ASErrorCode code = ASRegisterErrorStringUTF8(ErrAlways, "Fläche zu groß");
   char text[64];
   EXPECT_STREQ(ASGetErrorString(code, text, sizeof text), "Fläche zu groß");
+}
+
+// The undo of an unfinished step runs only when an error leaves the scope,
+// and the first error is the one the caller sees even when the undo fails.
+TEST(HostGlueHolders, OnFailureRunsOnlyOnErrorAndKeepsTheFirstError) {
+  int undone = 0;
+  const auto step = [&](bool fail, bool undoFails) {
+    auto undo = OnFailure([&] {
+      ++undone;
+      if (undoFails) throw std::logic_error("undo");
+    });
+    if (fail) throw std::runtime_error("step");
+  };
+  step(false, false);
+  EXPECT_EQ(undone, 0);
+  EXPECT_THROW(step(true, false), std::runtime_error);
+  EXPECT_EQ(undone, 1);
+  EXPECT_THROW(step(true, true), std::runtime_error);  // not the undo's logic_error
+  EXPECT_EQ(undone, 2);
+
+  // A guard made while another error is already on its way (in a destructor
+  // during unwinding) runs only for a new error of its own scope.
+  struct SUnwinding {
+    int* ran;
+    ~SUnwinding() {
+      auto undo = OnFailure([this] { ++*ran; });
+    }
+  };
+  int ran = 0;
+  try {
+    SUnwinding unwinding{&ran};
+    throw std::runtime_error("outer");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(ran, 0);
 }
 
 }  // namespace

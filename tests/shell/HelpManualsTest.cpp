@@ -63,6 +63,9 @@ TEST_F(HelpManuals, ManualPathsTakeOnlyLanguageCodes) {
       {kManualGuide, "de fr", "/opt/host/plug_ins/VelmarFolidorPlus5 gd en.pdf"},
       {kManualGuide, "deutsch", "/opt/host/plug_ins/VelmarFolidorPlus5 gd en.pdf"},
       {kManualGuide, "de-", "/opt/host/plug_ins/VelmarFolidorPlus5 gd en.pdf"},
+      {kManualGuide, "yue-Hant2000", "/opt/host/plug_ins/VelmarFolidorPlus5 gd yue-Hant2000.pdf"},
+      {kManualGuide, "de-123456789", "/opt/host/plug_ins/VelmarFolidorPlus5 gd en.pdf"},
+      {kManualGuide, "d1", "/opt/host/plug_ins/VelmarFolidorPlus5 gd en.pdf"},
       // The icon document has no language.
       {kManualIcons, "", "/opt/host/plug_ins/VelmarFolidorPlus5 icons.pdf"},
   };
