@@ -23,7 +23,7 @@
 #include "engine/ReverseEvenOdd.h"
 #include "engine/ImposeSettings.h"
 #include "engine/NupSheets.h"
-#include "engine/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 #include "host/api/HostException.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"

@@ -2,7 +2,7 @@
 #include "engine/BookletParams.h"
 
 #include "engine/Booklet.h"
-#include "engine/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 
 template <class Self, class Visit>
 void SBookletParams::ForEachField(Self& p, Visit&& visit) {

@@ -52,11 +52,12 @@ struct SBookletParams {
   std::optional<ASAtom> pageOrientation{};  // "Tall", "Wide" or "Best" for the custom sheet
 
   static SBookletParams FromCab(SZvCab* params);
-  // Writes the members that are set; keys of empty ones (and of unknown
-  // choices) are left as the cabinet has them.
+  // Writes the members that are set; an empty one removes its key when it
+  // holds the member's own type (core/cabinet/ZvCabParams.h), an unknown
+  // choice leaves it as stored.
   void ToCab(SZvCab* params) const;
   bool operator==(const SBookletParams&) const = default;
-  // Every member with its key (ParamFields.h); Self is the record, const or not.
+  // Every member with its key (core/cabinet/ZvCabParams.h); Self is the record, const or not.
   template <class Self, class Visit>
   static void ForEachField(Self& p, Visit&& visit);
 };

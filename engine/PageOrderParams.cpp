@@ -1,7 +1,7 @@
 // The even/odd and reverse parameter records (see PageOrderParams.h).
 #include "engine/PageOrderParams.h"
 
-#include "engine/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 #include "engine/ReverseEvenOdd.h"
 
 template <class Self, class Visit>

@@ -26,10 +26,10 @@ struct SEvenOddParams {
   std::optional<bool> flipEven{};
 
   static SEvenOddParams FromCab(SZvCab* params);
-  // Writes the members that are set (an unknown action leaves the key as it is).
+  // Writes the members (core/cabinet/ZvCabParams.h; an unknown action leaves the key as it is).
   void ToCab(SZvCab* params) const;
   bool operator==(const SEvenOddParams&) const = default;
-  // Every member with its key (ParamFields.h); Self is the record, const or not.
+  // Every member with its key (core/cabinet/ZvCabParams.h); Self is the record, const or not.
   template <class Self, class Visit>
   static void ForEachField(Self& p, Visit&& visit);
 };
@@ -44,7 +44,7 @@ struct SReverseParams {
   static SReverseParams FromCab(SZvCab* params);
   void ToCab(SZvCab* params) const;
   bool operator==(const SReverseParams&) const = default;
-  // Every member with its key (ParamFields.h); Self is the record, const or not.
+  // Every member with its key (core/cabinet/ZvCabParams.h); Self is the record, const or not.
   template <class Self, class Visit>
   static void ForEachField(Self& p, Visit&& visit);
 };

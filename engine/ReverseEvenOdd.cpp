@@ -17,7 +17,7 @@
 #include "engine/ImposeRun.h"
 #include "engine/ImposeSettings.h"
 #include "engine/PageOrderParams.h"
-#include "engine/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 #include "engine/PageOrderPages.h"
 #include "pdf/PageAccess.h"
 #include "pdf/pageinsert/PageDestinations.h"

@@ -67,7 +67,11 @@ bool AnyAdvancedParams(SZvCab* params) {
 }
 
 void BookletResetAdvancedParams(SZvCab* params, bool withCropDefaults) {
-  SBookletParams reset{.newDoc = true, .margin = 0.0, .noScale = false};
+  // Read, changed and written back: the other keys stay as they are stored.
+  SBookletParams reset = SBookletParams::FromCab(params);
+  reset.newDoc = true;
+  reset.margin = 0.0;
+  reset.noScale = false;
   if (!withCropDefaults) reset.cropMarks = false;
   reset.ToCab(params);
   if (withCropDefaults) InitialiseCropMarkParams(params, false);

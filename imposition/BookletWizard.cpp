@@ -11,7 +11,7 @@
 #include "engine/CropMarks.h"
 #include "engine/Booklet.h"
 #include "engine/BookletParams.h"
-#include "engine/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 #include "core/glue/Holders.h"
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageOutput.h"
@@ -519,7 +519,9 @@ ASBool CmdMgrBookletUI(SZvCab*, SZvCab* params) {
   // The dialogs start from stored values brought into their ranges.
   ImposeParamsClamp(params, true);
   if (gVFClassic) BookletResetAdvancedParams(params, true);
-  SBookletParams{.advanced = AnyAdvancedParams(params)}.ToCab(params);
+  SBookletParams shown = SBookletParams::FromCab(params);
+  shown.advanced = AnyAdvancedParams(params);
+  shown.ToCab(params);
   // The advanced pane's state is the wizard's own, not a parameter of the run.
   auto removeAdvanced = ScopeGuard([params] { ZvCabRemove(params, booklet_key::kAdvanced); });
   EnsurePages();
@@ -545,7 +547,9 @@ ASBool CmdMgrBookletUI(SZvCab*, SZvCab* params) {
     if (result != kNextId) return false;
     if (AVSysGetModifiers() & AV_SHIFT) return true;
     if (page == 4) {
-      SBookletParams{.valid = true}.ToCab(params);
+      SBookletParams finished = SBookletParams::FromCab(params);
+      finished.valid = true;
+      finished.ToCab(params);
       return true;
     }
     ++page;

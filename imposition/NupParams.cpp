@@ -10,6 +10,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabEnumNames.h"
 #include "core/cabinet/ZvCabHelpers.h"
+#include "core/cabinet/ZvCabParams.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/mfutil/MFUtil.h"
@@ -78,6 +79,54 @@ constexpr SKey<std::string> kTextKeys[] = {{"HSpace", &SNupParams::hSpace}, {"VS
 bool BoolDefault(const char* key) { return std::strcmp(key, "NewDoc") == 0; }
 double DoubleDefault(const char* key) { return std::strcmp(key, "FixedScale") == 0 ? 0.7 : 0.0; }
 
+// Marks the fields that hold an atom's name.
+struct SAtomName {};
+
+// Every field with its key, from the tables: FromCab and ToCab both walk this list.
+template <class Self, class Visit>
+void ForEachNupField(Self& p, Visit&& visit) {
+  for (const auto& [key, field] : kBoolKeys) visit(key, p.*field);
+  for (const auto& [key, field] : kDoubleKeys) visit(key, p.*field);
+  for (const auto& [key, field] : kIntKeys) visit(key, p.*field);
+  for (const auto& [key, field] : kAtomKeys) visit(key, p.*field, SAtomName{});
+  for (const auto& [key, field] : kTextKeys) visit(key, p.*field);
+}
+
+// The commands' own reading: a key they hold with another type reads as set,
+// to the default (as the cabinet's getters answer it); a name is read from an
+// atom or a string.
+struct SNupFieldReader {
+  SZvCab* cab;
+  template <class T, class Read>
+  std::optional<T> Known(const char* key, Read read, T fallback) const {
+    if (!ZvCabKnown(cab, key)) return std::nullopt;
+    return read(cab, key).value_or(fallback);
+  }
+  void operator()(const char* key, std::optional<bool>& v) const { v = Known(key, ParamFieldBool, BoolDefault(key)); }
+  void operator()(const char* key, std::optional<double>& v) const {
+    v = Known(key, ParamFieldDouble, DoubleDefault(key));
+  }
+  void operator()(const char* key, std::optional<ASInt32>& v) const { v = Known(key, ParamFieldInt, 0); }
+  void operator()(const char* key, std::optional<std::string>& v) const { v = ParamFieldString(cab, key); }
+  void operator()(const char* key, std::optional<std::string>& name, SAtomName) const {
+    const std::optional<SAtomOrString> stored = ParamFieldAtomOrString(cab, key);
+    const char* text = ParamText(stored);
+    name = text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+  }
+};
+
+// Writes the fields that are set (names as atoms); the keys of the others stay.
+struct SNupFieldWriter {
+  SZvCab* cab;
+  template <class T>
+  void operator()(const char* key, const std::optional<T>& v) const {
+    if (v) PutParamField(cab, key, v);
+  }
+  void operator()(const char* key, const std::optional<std::string>& name, SAtomName) const {
+    if (name) PutParamFieldAtom(cab, key, ASAtomFromString(name->c_str()));
+  }
+};
+
 // A gutter list's numbers, read as the cabinet reads them (through a cabinet of its own).
 std::vector<double> GapValues(const std::optional<std::string>& text) {
   if (!text) return {};
@@ -104,32 +153,11 @@ bool NameIs(const std::optional<std::string>& name, const char* value) { return 
 
 SNupParams SNupParams::FromCab(SZvCab* params) {
   SNupParams p;
-  if (params == nullptr) return p;
-  for (const auto& [key, field] : kBoolKeys)
-    if (ZvCabKnown(params, key)) p.*field = ZvCabGetBool(params, key, BoolDefault(key)) != 0;
-  for (const auto& [key, field] : kDoubleKeys)
-    if (ZvCabKnown(params, key)) p.*field = ZvCabGetDouble(params, key, DoubleDefault(key));
-  for (const auto& [key, field] : kIntKeys)
-    if (ZvCabKnown(params, key)) p.*field = ZvCabGetInt(params, key, 0);
-  for (const auto& [key, field] : kAtomKeys)
-    if (const char* name = ZvCabGetStringR(params, key)) p.*field = name;
-  for (const auto& [key, field] : kTextKeys)
-    if (const char* text = ZvCabGetString(params, key)) p.*field = text;
+  if (params != nullptr) ForEachNupField(p, SNupFieldReader{params});
   return p;
 }
 
-void SNupParams::ToCab(SZvCab* params) const {
-  for (const auto& [key, field] : kBoolKeys)
-    if (this->*field) ZvCabPutBool(params, key, *(this->*field));
-  for (const auto& [key, field] : kDoubleKeys)
-    if (this->*field) ZvCabPutDouble(params, key, *(this->*field));
-  for (const auto& [key, field] : kIntKeys)
-    if (this->*field) ZvCabPutInt(params, key, *(this->*field));
-  for (const auto& [key, field] : kAtomKeys)
-    if (this->*field) ZvCabPutAtom(params, key, ASAtomFromString((this->*field)->c_str()));
-  for (const auto& [key, field] : kTextKeys)
-    if (this->*field) ZvCabPutStringCopy(params, key, (this->*field)->c_str());
-}
+void SNupParams::ToCab(SZvCab* params) const { ForEachNupField(*this, SNupFieldWriter{params}); }
 
 ENupOrientation SNupParams::Orientation() const {
   return NameIs(pageOrientation, "Tall") ? kNupTall : NameIs(pageOrientation, "Wide") ? kNupWide : kNupBest;

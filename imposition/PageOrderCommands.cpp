@@ -17,7 +17,7 @@
 #include "dialogs/ZvCtlStockInputs.h"
 #include "engine/JoinPlace.h"
 #include "engine/PageOrderParams.h"
-#include "engine/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 #include "engine/ReverseEvenOdd.h"
 #include "host/api/HostCalls.h"
 #include "imposition/DialogValues.h"

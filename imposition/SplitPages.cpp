@@ -13,7 +13,7 @@
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/glue/Holders.h"
 #include "engine/AnnotFlatten.h"
-#include "engine/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 #include "pdf/Matrices.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"

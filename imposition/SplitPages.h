@@ -48,10 +48,10 @@ struct SSplitParams {
   std::optional<bool> newDoc{};
 
   static SSplitParams FromCab(SZvCab* params);
-  // Writes the members that are set (an unknown mode leaves the key as it is).
+  // Writes the members (core/cabinet/ZvCabParams.h; an unknown mode leaves the key as it is).
   void ToCab(SZvCab* params) const;
   bool operator==(const SSplitParams&) const = default;
-  // Every member with its key (engine/ParamFields.h); Self is the record, const or not.
+  // Every member with its key (core/cabinet/ZvCabParams.h); Self is the record, const or not.
   template <class Self, class Visit>
   static void ForEachField(Self& p, Visit&& visit);
   // True in the widths-and-heights mode.

@@ -159,7 +159,7 @@ SZvCab* NewCmdMgrForSplitter() {
 ASBool CmdMgrSplitterUI(SZvCab*, SZvCab* params) {
   const bool interactive = ZvCabGetBool(params, "Interactive", true);
   // The dialog starts from one row of two columns without overlap where nothing is stored.
-  SSplitParams start;
+  SSplitParams start = SSplitParams::FromCab(params);
   if (!ZvCabKnown(params, split_key::kRows)) start.rows = 1;
   if (!ZvCabKnown(params, split_key::kCols)) start.cols = 2;
   if (!ZvCabKnown(params, split_key::kOverlap)) start.overlap = 0.0;

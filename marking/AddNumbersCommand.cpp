@@ -37,7 +37,7 @@ constexpr char kTypeFontEmbedInfo[] = "PFontEmbedInfo";
 constexpr char kFontSample[] = "[Special:FontSample]";
 constexpr char kAllFontSamples[] = "[Special:AllFontSamples]";
 
-SAddNumbersParams RunParams(SZvCab* process) { return AddNumbersParamsFromCab(ZvCabGetCab(process, "Params")); }
+SAddNumbersParams RunParams(SZvCab* process) { return SAddNumbersParams::FromCab(ZvCabGetCab(process, "Params")); }
 
 bool BeforeIs(SZvCab* process, const char* special) { return RunParams(process).before.value_or("") == special; }
 
@@ -138,14 +138,14 @@ void Line(SZvCab* description, const std::string& text) { ZvCabPutStringCopy(des
 void AddNumbersV4FillCoreDefaultParams(SZvCab* cab) {
   // Puts the six values over what the cabinet holds; its other keys stay.
   const SAddNumbersParams core = AddNumbersCoreDefaults();
-  SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  SAddNumbersParams params = SAddNumbersParams::FromCab(cab);
   params.align = core.align;
   params.font = core.font;
   params.size = core.size;
   params.regInk = core.regInk;
   params.xOff = core.xOff;
   params.yOff = core.yOff;
-  AddNumbersParamsToCab(params, cab);
+  params.ToCab(cab);
 }
 
 void AddNumberProcessControlCab(SZvCab* manager) {
@@ -164,7 +164,7 @@ SZvCab* NewCmdMgrForAddNumbers() {
   defaults.before = defaults.after = "";
   defaults.advanceNumber = defaults.repeatNumber = defaults.everyNPages = 1;
   SZvCab* cab = ZvCabNewInner();
-  AddNumbersParamsToCab(defaults, cab);
+  defaults.ToCab(cab);
   ZvCabPutCab(manager, "DefaultParams", cab);
   CmdMgrSetUI(manager, CmdMgrAddNumbersV4UI);
   CmdMgrSetDescriber(manager, CmdMgrAddNumbersV4Describer);
@@ -278,7 +278,7 @@ ASBool AddNumbersCanUndoCallback(SZvCab* cab, SZvCab*) { return ZvCabGetString(c
 // ---- Describer
 
 void AddNumbersCommonParamsDesriber(SZvCab* description, SZvCab* cab) {
-  const SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  const SAddNumbersParams params = SAddNumbersParams::FromCab(cab);
   const std::string font = AddNumbersFontUIString(params.font, false);
   Line(description, FormatSystemMessage("uivfanum.desc.font", {font.c_str(), params.size.value_or(12.0)}));
   const ASInt32 align = ParamIndex(params.align, kWhatPageAlignNames, 9, kAlignBL);
@@ -304,7 +304,7 @@ SZvCab* CmdMgrAddNumbersV4Describer(SZvCab*, SZvCab* cab) {
   SZvCab* description = ZvCabNewInner();
   DescribeRange(description, cab);
   AddNumbersCommonParamsDesriber(description, cab);
-  const SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  const SAddNumbersParams params = SAddNumbersParams::FromCab(cab);
   // A "Before" or "After" of another type than text is described as empty.
   if (ZvCabKnown(cab, kAddNumbersBeforeKey))
     Line(description, FormatSystemMessage("uivfanum.desc.prefix", {params.before.value_or("").c_str()}));
@@ -322,7 +322,7 @@ SZvCab* CmdMgrAddNumbersV4Describer(SZvCab*, SZvCab* cab) {
 // ---- Transforms
 
 void AddNumbersV4TransformParamsPreUI(SZvCab* cab) {
-  SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  SAddNumbersParams params = SAddNumbersParams::FromCab(cab);
   if (params.font && !params.font->atom) {
     char first[1000] = "";
     ReduceMultipleFontsToFirst(params.font->text.c_str(), first, sizeof first);
@@ -330,11 +330,11 @@ void AddNumbersV4TransformParamsPreUI(SZvCab* cab) {
   } else if (ParamText(params.font) != nullptr) {
     params.shownFont = params.font;
   }
-  AddNumbersParamsToCab(params, cab);
+  params.ToCab(cab);
 }
 
 void AddNumbersV4TransformParamsPostUI(SZvCab* cab) {
-  SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  SAddNumbersParams params = SAddNumbersParams::FromCab(cab);
   if (params.shownFont && !params.shownFont->atom) {
     const std::string& chosen = params.shownFont->text;
     const bool fontIsText = params.font && !params.font->atom;
@@ -352,11 +352,11 @@ void AddNumbersV4TransformParamsPostUI(SZvCab* cab) {
         ExpandedFontName(font, full, sizeof full))
       params.font->text = full;
   }
-  AddNumbersParamsToCab(params, cab);
+  params.ToCab(cab);
 }
 
 void AddNumbersV4SetRequires(SZvCab* cab) {
-  SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  SAddNumbersParams params = SAddNumbersParams::FromCab(cab);
   if (params.advanceNumber.value_or(1) != 1 || params.repeatNumber.value_or(1) != 1 ||
       params.everyNPages.value_or(1) != 1)
     params.requiredVersion = "vf3alphabase[VF 3.0/VBF 3.0 alpha]";
@@ -364,5 +364,5 @@ void AddNumbersV4SetRequires(SZvCab* cab) {
   if (!AddNumbersFontIsBaseFont(params.font) ||
       (colour != nullptr && *colour != '\0' && std::strstr(colour, "Default") == nullptr))
     params.requiredVersion = "vf4alphabase[VF 4.0/VBF 4.0 alpha]";
-  AddNumbersParamsToCab(params, cab);
+  params.ToCab(cab);
 }

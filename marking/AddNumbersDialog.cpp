@@ -173,7 +173,7 @@ SZvCtlElem* FieldMenu(SZvCtlDialog* d, SZvCtlElem* parent, bool classicList) {
 // Inserts the chosen field's placeholder at the end of the Before (user data
 // 0) or After (1) edit.
 int AddField(SMacDialogInfo* window, int, int, void* which) {
-  const SAddNumbersParams values = AddNumbersParamsFromCab(DialogCurrentValues(window).get());
+  const SAddNumbersParams values = SAddNumbersParams::FromCab(DialogCurrentValues(window).get());
   // A code (the recent-fields element) or an atom (the pull-down).
   const char* field = ParamText(values.fieldSel);
   if (field == nullptr || *field == '\0') return zvCtlCbGoOn;
@@ -181,7 +181,7 @@ int AddField(SMacDialogInfo* window, int, int, void* which) {
   if (which == nullptr) change.before = values.before.value_or("") + field;
   else change.after = values.after.value_or("") + field;
   ZvCabPtr changeCab(ZvCabNewInner());
-  AddNumbersParamsToCab(change, changeCab.get());
+  change.ToCab(changeCab.get());
   ZvCtlLoadElementsFromSpecificCab(window, changeCab.get());
   return zvCtlCbGoOn;
 }
@@ -193,7 +193,7 @@ void SetFeedback(SMacDialogInfo* window, SZvCtlElem* feedback, const std::string
 // The group summaries and sign labels of one set of text elements.
 void RefreshTextElements(SMacDialogInfo* window, SAddNumbersV4Info* record) {
   if (record != nullptr) {
-    const SAddNumbersParams v = AddNumbersParamsFromCab(DialogCurrentValues(window).get());
+    const SAddNumbersParams v = SAddNumbersParams::FromCab(DialogCurrentValues(window).get());
     SZvCtlData* data = ZvCtlDataForDialog(window);
     const ASInt32 align = ParamIndex(v.align, kWhatPageAlignNames, 9, kAlignBL);
     const char* h = AlignGetHorizontalDirectionPlusMinus(align);
@@ -229,7 +229,8 @@ int InputChanged(SMacDialogInfo* window, int, int, void*) {
 // in the other layout (a dialog cannot reopen itself from its own callback).
 void RestartModelessAfterAdvancedClick(SMacDialogInfo* window) {
   SZvCab* values = ZvCabDup(DialogCurrentValues(window).get());
-  if (AddNumbersParamsFromCab(values).advancedUI.value_or(false)) AddNumbersV4ForceCabEntriesFromMode(values, values);
+  if (SAddNumbersParams::FromCab(values).advancedUI.value_or(false))
+    AddNumbersV4ForceCabEntriesFromMode(values, values);
   ZvCabRemove(values, kAddNumbersModeKey);
   TextLocationPreviewRequestRestart(values);
 }
@@ -252,9 +253,9 @@ int AdvancedChecked(SMacDialogInfo* window, int, int, void*) {
 int AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
   if (DialogIsLoading(window)) return zvCtlCbGoOn;
   ZvCabPtr values = DialogCurrentValues(window);
-  SAddNumbersParams simple = AddNumbersParamsFromCab(values.get());
+  SAddNumbersParams simple = SAddNumbersParams::FromCab(values.get());
   simple.advancedUI = false;
-  AddNumbersParamsToCab(simple, values.get());
+  simple.ToCab(values.get());
   if (AddNumbersV4NeedsAdvancedDialog(values.get())) {
     ErrMessageUTF8(GetSystemMessage("common.err.needadvanced"));
     ZvCtlSetOrClearCheckBoxById(window, ZvCtlDataForDialog(window), kAdvancedId, true);
@@ -267,7 +268,7 @@ int AdvancedUnchecked(SMacDialogInfo* window, int, int, void*) {
 void ForceModeIntoExport(SMacDialogInfo* window) {
   ZvCabPtr values = DialogCurrentValues(window);
   SZvCab* exportCab = ZvCtlExportCabForDialog(window);
-  if (exportCab != nullptr && !AddNumbersParamsFromCab(values.get()).advancedUI.value_or(false))
+  if (exportCab != nullptr && !SAddNumbersParams::FromCab(values.get()).advancedUI.value_or(false))
     AddNumbersV4ForceCabEntriesFromMode(values.get(), exportCab);
 }
 
@@ -275,7 +276,7 @@ void ForceModeIntoExport(SMacDialogInfo* window) {
 // into the export cabinet and the chosen font into the recent fonts.
 void TakeValuesAsConfirmed(SMacDialogInfo* window) {
   ForceModeIntoExport(window);
-  const SAddNumbersParams values = AddNumbersParamsFromCab(DialogCurrentValues(window).get());
+  const SAddNumbersParams values = SAddNumbersParams::FromCab(DialogCurrentValues(window).get());
   if (ParamText(values.shownFont) != nullptr)
     StringMruAddString(FontListMru(), AddNumbersFontUIString(values.shownFont, true).c_str());
 }
@@ -301,7 +302,7 @@ int CloseStoringGroups(SMacDialogInfo* window) {
 // The values of the dialog as the command runs them.
 ZvCabPtr ValuesForRun(SMacDialogInfo* window) {
   ZvCabPtr values(ZvCabDup(DialogCurrentValues(window).get()));
-  if (!AddNumbersParamsFromCab(values.get()).advancedUI.value_or(false))
+  if (!SAddNumbersParams::FromCab(values.get()).advancedUI.value_or(false))
     AddNumbersV4ForceCabEntriesFromMode(values.get(), values.get());
   AddNumbersV4TransformParamsPostUI(values.get());
   ZvCabPutBool(values.get(), "NewDoc", false);
@@ -356,7 +357,7 @@ int ClickSample(SMacDialogInfo* window, int, int, void*) {
     SamplePagesForAllFonts(doc);
     return zvCtlCbStop;
   }
-  const SAddNumbersParams values = AddNumbersParamsFromCab(DialogCurrentValues(window).get());
+  const SAddNumbersParams values = SAddNumbersParams::FromCab(DialogCurrentValues(window).get());
   const char* font = ParamText(values.shownFont);
   if (font == nullptr) ErrMessageUTF8("No selected font");
   else if (AddFontSamplePageToDoc(doc, font, -1)) ErrMessageUTF8("Font sample page added to current document");
@@ -367,10 +368,10 @@ int ClickSample(SMacDialogInfo* window, int, int, void*) {
 int ChooseColour(SMacDialogInfo* window, int, int, void*) {
   SZvCab* exportCab = ZvCtlExportCabForDialog(window);
   if (exportCab == nullptr) return zvCtlCbStop;
-  if (ImpColSelect(ParamText(AddNumbersParamsFromCab(exportCab).textColour), kAddNumbersTextColourKey,
+  if (ImpColSelect(ParamText(SAddNumbersParams::FromCab(exportCab).textColour), kAddNumbersTextColourKey,
                    GetSystemMessage("common.mask.default.black"), "DeviceRGB 0 0 0", exportCab)) {
     char text[1000] = "";
-    ImpColFormat(ParamText(AddNumbersParamsFromCab(exportCab).textColour), text, sizeof text,
+    ImpColFormat(ParamText(SAddNumbersParams::FromCab(exportCab).textColour), text, sizeof text,
                  GetSystemMessage("common.mask.default.black"));
     if (SAddNumbersV4Info* record = RecordOf(window))
       ZvCtlPlatformSetControlText(window, ZvCtlDataForDialog(window), record->colourText, text);
@@ -388,7 +389,7 @@ SAddNumbersV4Info* RecordFor(SMacDialogInfo* window, void* userData) {
 
 int InitialiseColour(SMacDialogInfo* window, int, int, void* userData) {
   SAddNumbersV4Info* record = RecordFor(window, userData);
-  const SAddNumbersParams values = AddNumbersParamsFromCab(DialogCurrentValues(window).get());
+  const SAddNumbersParams values = SAddNumbersParams::FromCab(DialogCurrentValues(window).get());
   char text[1000] = "";
   ImpColFormat(ParamText(values.textColour), text, sizeof text, GetSystemMessage("common.mask.default.black"));
   if (record != nullptr && record->colourText != nullptr)
@@ -397,7 +398,7 @@ int InitialiseColour(SMacDialogInfo* window, int, int, void* userData) {
 }
 
 int AfterLoad(SMacDialogInfo* window, int controlId, int trigger, void* userData) {
-  const SAddNumbersParams values = AddNumbersParamsFromCab(DialogCurrentValues(window).get());
+  const SAddNumbersParams values = SAddNumbersParams::FromCab(DialogCurrentValues(window).get());
   const bool interactive = DialogInteractive(window);
   if (ParamIndex(values.align, kWhatPageAlignNames, 9, kAlignBL) == kAlignBL && values.xOff.value_or(18) == 18 &&
       values.yOff.value_or(18) == 18)
@@ -495,7 +496,7 @@ void FontGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* record, b
   ZvCtlSetActionCallback(colour, zvCtlTrigClick, ChooseColour, nullptr);
   ImpColPDFCtlPreview(d, group, zvCtlFlag_SameRow, kAddNumbersTextColourKey, "DeviceRGB 0 0 0", 22, 22);
   record->colourText = ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, "MMMMMMMMMMMMMMMMMMMMMMMM", group);
-  if (gVFClassic2 || (advanced && AddNumbersParamsFromCab(params).regInk.value_or(false)))
+  if (gVFClassic2 || (advanced && SAddNumbersParams::FromCab(params).regInk.value_or(false)))
     ZvCtlSetExportKey(kAddNumbersRegInkKey,
                       ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.addnumbers.14"), group));
 }
@@ -523,7 +524,7 @@ void PositionGroup(SZvCtlDialog* d, SZvCtlElem* parent, SAddNumbersV4Info* recor
 // ---- Rules
 
 bool AddNumbersV4NeedsAdvancedDialog(SZvCab* cab) {
-  const SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  const SAddNumbersParams params = SAddNumbersParams::FromCab(cab);
   if (params.advancedUI.value_or(false) || params.everyNPages.value_or(1) != 1 || params.regInk.value_or(false))
     return true;
   const bool noNum = params.noNum.value_or(false);
@@ -540,7 +541,7 @@ bool StringIsExactlyOneKnownFieldV4(const char* text) {
 
 void AddNumbersV4SetModeFromContents(SZvCab* cab) {
   if (ZvCabKnown(cab, kAddNumbersModeKey)) return;
-  SAddNumbersParams params = AddNumbersParamsFromCab(cab);
+  SAddNumbersParams params = SAddNumbersParams::FromCab(cab);
   const char* before = ParamText(params.before);
   const char* mode = "Numbers";
   if (params.noNum.value_or(false)) {
@@ -553,13 +554,13 @@ void AddNumbersV4SetModeFromContents(SZvCab* cab) {
     mode = "NumbersAndText";
   }
   params.mode = ASAtomFromString(mode);
-  AddNumbersParamsToCab(params, cab);
+  params.ToCab(cab);
 }
 
 void AddNumbersV4ForceCabEntriesFromMode(SZvCab* sourceCab, SZvCab* targetCab) {
   // Both read first: source and target may be one cabinet.
-  const SAddNumbersParams source = AddNumbersParamsFromCab(sourceCab);
-  SAddNumbersParams target = AddNumbersParamsFromCab(targetCab);
+  const SAddNumbersParams source = SAddNumbersParams::FromCab(sourceCab);
+  SAddNumbersParams target = SAddNumbersParams::FromCab(targetCab);
   if (ModeIs(source, "Text")) {
     target.noNum = true;
     target.after = "";
@@ -573,11 +574,11 @@ void AddNumbersV4ForceCabEntriesFromMode(SZvCab* sourceCab, SZvCab* targetCab) {
     target.noNum = false;
     target.before = target.after = "";
   }
-  AddNumbersParamsToCab(target, targetCab);
+  target.ToCab(targetCab);
 }
 
 bool AddNumbersV4ForceJapanese(SZvCab* params) {
-  return AddNumbersFontIsDefaultJapanese(AddNumbersParamsFromCab(params).shownFont);
+  return AddNumbersFontIsDefaultJapanese(SAddNumbersParams::FromCab(params).shownFont);
 }
 
 SZvCab* AddNumbersV4FieldElemList() {
@@ -695,13 +696,13 @@ SZvCtlData* AddNumbersPrepareDialogData(SZvCab* params, bool modal) {
   ZvCabPutBool(data->runCab, "Interactive", interactive);
   if (advanced || !DesignHasModeTabs()) ZvCabRemove(params, kAddNumbersModeKey);
   else AddNumbersV4SetModeFromContents(params);
-  SAddNumbersParams values = AddNumbersParamsFromCab(params);
+  SAddNumbersParams values = SAddNumbersParams::FromCab(params);
   // The recent-fields element reads the chosen field as a code string, the
   // pull-down as an atom.
   if (const char* field = ParamText(values.fieldSel))
     values.fieldSel = SAtomOrString{field, !RecentFieldsMenu(ClassicV2Design() || gVFClassic3 != 0)};
   values.advancedUI = advanced;
-  AddNumbersParamsToCab(values, params);
+  values.ToCab(params);
   if (!ClassicV2Design()) ZvCabRemove(params, "Source:Range:For");
   ZvCtlDataSetExportCab(data, params, nullptr);
   return data;
@@ -722,12 +723,12 @@ ASBool CmdMgrAddNumbersV4UI(SZvCab*, SZvCab* params) {
   // The classic designs have no Apply: they always run modal, so that OK runs the command.
   const bool modeless = ZvCabGetBool(params, "Interactive", true) && userCaller && !ClassicV2Design() && !gVFClassic3;
   // The counts the cabinet lacks start at 1.
-  SAddNumbersParams counts = AddNumbersParamsFromCab(params);
+  SAddNumbersParams counts = SAddNumbersParams::FromCab(params);
   for (auto [key, count] : {std::pair{kAddNumbersAdvanceNumberKey, &counts.advanceNumber},
                             std::pair{kAddNumbersRepeatNumberKey, &counts.repeatNumber},
                             std::pair{kAddNumbersEveryNPagesKey, &counts.everyNPages}})
     if (!ZvCabKnown(params, key)) *count = 1;
-  AddNumbersParamsToCab(counts, params);
+  counts.ToCab(params);
   AddNumbersV4TransformParamsPreUI(params);
   if (modeless) {
     SZvCab* copy = ZvCabDup(params);
@@ -748,7 +749,7 @@ ASBool CmdMgrAddNumbersV4UI(SZvCab*, SZvCab* params) {
     AddNumbersV4ForceCabEntriesFromMode(params, params);
   }
   if (result != kAddNumbersOk && result != 3) return false;
-  if (DesignHasModeTabs() && !AddNumbersParamsFromCab(params).advancedUI.value_or(false))
+  if (DesignHasModeTabs() && !SAddNumbersParams::FromCab(params).advancedUI.value_or(false))
     AddNumbersV4ForceCabEntriesFromMode(params, params);
   AddNumbersV4TransformParamsPostUI(params);
   AddNumbersV4SetRequires(params);
@@ -814,7 +815,7 @@ int InitV2(SMacDialogInfo* window, int, int, void*) {
   if (view == nullptr || exportCab == nullptr) return zvCtlCbGoOn;
   const ASInt32 page = AVPageViewGetPageNum(view);
   const ASInt32 count = PDDocGetNumPages(AVDocGetPDDoc(AVPageViewGetAVDoc(view)));
-  const SAddNumbersParams values = AddNumbersParamsFromCab(DialogCurrentValues(window).get());
+  const SAddNumbersParams values = SAddNumbersParams::FromCab(DialogCurrentValues(window).get());
   const char* old = ParamText(values.firstNum);
   std::string first = std::to_string(page + 1);
   if (old != nullptr && old[0] == '0' && first.size() < std::strlen(old))
@@ -826,7 +827,7 @@ int InitV2(SMacDialogInfo* window, int, int, void*) {
   ZvCabPutInt(change.get(), "Source:Range:For", count - page);
   SAddNumbersParams numbering;
   numbering.firstNum = first;
-  AddNumbersParamsToCab(numbering, change.get());
+  numbering.ToCab(change.get());
   ZvCtlLoadElementsFromSpecificCab(window, change.get());
   return zvCtlCbGoOn;
 }

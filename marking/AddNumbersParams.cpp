@@ -6,49 +6,16 @@
 
 namespace {
 
-// Every member with its key, once: FromCab and ToCab both walk this list.
-constexpr auto kFields = [](auto& p, auto visit) {
-  visit(kAddNumbersAlignKey, p.align);
-  visit(kAddNumbersFontKey, p.font);
-  visit(kAddNumbersSizeKey, p.size);
-  visit(kAddNumbersRegInkKey, p.regInk);
-  visit(kAddNumbersXOffKey, p.xOff);
-  visit(kAddNumbersYOffKey, p.yOff);
-  visit(kAddNumbersRotateKey, p.rotate);
-  visit(kAddNumbersTextColourKey, p.textColour);
-  visit(kAddNumbersBeforeKey, p.before);
-  visit(kAddNumbersAfterKey, p.after);
-  visit(kAddNumbersFirstNumKey, p.firstNum);
-  visit(kAddNumbersNoNumKey, p.noNum);
-  visit(kAddNumbersAdvanceNumberKey, p.advanceNumber);
-  visit(kAddNumbersRepeatNumberKey, p.repeatNumber);
-  visit(kAddNumbersEveryNPagesKey, p.everyNPages);
-  visit(kAddNumbersModeKey, p.mode);
-  visit(kAddNumbersShownFontKey, p.shownFont);
-  visit(kAddNumbersFieldSelKey, p.fieldSel);
-  visit(kAddNumbersAdvancedUIKey, p.advancedUI);
-  visit(kAddNumbersPositionOpenKey, p.positionOpen);
-  visit(kAddNumbersFontOpenKey, p.fontOpen);
-  visit(kAddNumbersScopeOpenKey, p.scopeOpen);
-  visit(kAddNumbersRotationOpenKey, p.rotationOpen);
-  visit(".PreviewText", p.previewText);
-  visit("Requires", p.requiredVersion);
-};
-
 // The font functions read a font value from a cabinet: a one-entry cabinet
 // lends them the record's value, so that they stay the one reading of it.
 constexpr char kValueKey[] = "Font";
 ZvCabPtr FontCab(const std::optional<SAtomOrString>& font) {
   ZvCabPtr cab(ZvCabNewInner());
-  ParamWrite(cab.get(), kValueKey, font);
+  PutParamField(cab.get(), kValueKey, font);
   return cab;
 }
 
 }  // namespace
-
-SAddNumbersParams AddNumbersParamsFromCab(SZvCab* cab) { return ParamRecordFromCab<SAddNumbersParams>(cab, kFields); }
-
-void AddNumbersParamsToCab(const SAddNumbersParams& params, SZvCab* cab) { ParamRecordToCab(params, cab, kFields); }
 
 SAddNumbersParams AddNumbersCoreDefaults() {
   SAddNumbersParams p;
@@ -83,3 +50,36 @@ std::string AddNumbersFontUIString(const std::optional<SAtomOrString>& font, boo
 bool AddNumbersFontIsDefaultJapanese(const std::optional<SAtomOrString>& font) {
   return FontValueIsDefaultJapanese(FontCab(font).get(), kValueKey);
 }
+
+template <class Self, class Visit>
+void SAddNumbersParams::ForEachField(Self& p, Visit&& visit) {
+  visit(kAddNumbersAlignKey, p.align);
+  visit(kAddNumbersFontKey, p.font);
+  visit(kAddNumbersSizeKey, p.size);
+  visit(kAddNumbersRegInkKey, p.regInk);
+  visit(kAddNumbersXOffKey, p.xOff);
+  visit(kAddNumbersYOffKey, p.yOff);
+  visit(kAddNumbersRotateKey, p.rotate);
+  visit(kAddNumbersTextColourKey, p.textColour);
+  visit(kAddNumbersBeforeKey, p.before);
+  visit(kAddNumbersAfterKey, p.after);
+  visit(kAddNumbersFirstNumKey, p.firstNum);
+  visit(kAddNumbersNoNumKey, p.noNum);
+  visit(kAddNumbersAdvanceNumberKey, p.advanceNumber);
+  visit(kAddNumbersRepeatNumberKey, p.repeatNumber);
+  visit(kAddNumbersEveryNPagesKey, p.everyNPages);
+  visit(kAddNumbersModeKey, p.mode);
+  visit(kAddNumbersShownFontKey, p.shownFont);
+  visit(kAddNumbersFieldSelKey, p.fieldSel);
+  visit(kAddNumbersAdvancedUIKey, p.advancedUI);
+  visit(kAddNumbersPositionOpenKey, p.positionOpen);
+  visit(kAddNumbersFontOpenKey, p.fontOpen);
+  visit(kAddNumbersScopeOpenKey, p.scopeOpen);
+  visit(kAddNumbersRotationOpenKey, p.rotationOpen);
+  visit(".PreviewText", p.previewText);
+  visit("Requires", p.requiredVersion);
+}
+
+SAddNumbersParams SAddNumbersParams::FromCab(SZvCab* cab) { return ReadParamRecord<SAddNumbersParams>(cab); }
+
+void SAddNumbersParams::ToCab(SZvCab* cab) const { WriteParamRecord(*this, cab); }

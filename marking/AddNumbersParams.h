@@ -3,7 +3,7 @@
 // the data merge's fields and of the font samples, which go through the same
 // text engine (StickOnText.h).
 //
-// Every member is empty when its key is absent (see ParamFields.h), so each
+// Every member is empty when its key is absent (see core/cabinet/ZvCabParams.h), so each
 // reader keeps the default it has always had and ToCab writes back exactly
 // what FromCab read.
 #pragma once
@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "marking/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 
 // The keys, for the dialog elements bound to them.
 inline constexpr char kAddNumbersAlignKey[] = "Align";
@@ -67,14 +67,15 @@ struct SAddNumbersParams {
   std::optional<std::string> previewText;      // ".PreviewText": the text the location preview measures
   std::optional<std::string> requiredVersion;  // "Requires": the version label the parameters need
 
+  // The record of the cabinet's keys (a null cabinet gives an empty record).
+  static SAddNumbersParams FromCab(SZvCab* cab);
+  // Writes the members into the cabinet; its other keys stay as they are.
+  void ToCab(SZvCab* cab) const;
   bool operator==(const SAddNumbersParams&) const = default;
+  // Every member with its key (core/cabinet/ZvCabParams.h); Self is the record, const or not.
+  template <class Self, class Visit>
+  static void ForEachField(Self& p, Visit&& visit);
 };
-
-// The record of the cabinet's keys (a null cabinet gives an empty record).
-SAddNumbersParams AddNumbersParamsFromCab(SZvCab* cab);
-// Writes the record's members into the cabinet (see ParamWrite); its other
-// keys stay as they are.
-void AddNumbersParamsToCab(const SAddNumbersParams& params, SZvCab* cab);
 
 // The six core starting values: "Align" "TL", "Font" "TR", "Size" 12,
 // "RegInk" false, "XOff" 18, "YOff" 18.

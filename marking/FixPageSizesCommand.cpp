@@ -67,7 +67,7 @@ void Show(SMacDialogInfo* window, short id, bool show) {
 // scaling block is hidden while only checking, and the action pull-down
 // while scaling by a factor, and they still hold what the user chose.
 int BleedChoiceChanged(SMacDialogInfo* window, int, int, void*) {
-  const SFixPageSizesParams values = FixPageSizesParamsFromCab(DialogCurrentValues(window, true).get());
+  const SFixPageSizesParams values = SFixPageSizesParams::FromCab(DialogCurrentValues(window, true).get());
   SZvCtlData* data = ZvCtlDataForDialog(window);
   const ASInt32 action = FixActionFromParams(values);
   if (ZvCtlElemFromId(data, kCloseRowId)) Show(window, kCloseRowId, action == kFixActionIfClose);
@@ -202,7 +202,7 @@ void SimpleForm(SZvCtlDialog* d) {
 }
 
 int AfterLoad(SMacDialogInfo* window, int, int, void*) {
-  const SFixPageSizesParams values = FixPageSizesParamsFromCab(DialogCurrentValues(window).get());
+  const SFixPageSizesParams values = SFixPageSizesParams::FromCab(DialogCurrentValues(window).get());
   if (FixWhatSizeFromParams(values) == kFixSizeScaleFactor) PercentChanged(window, 0, zvCtlTrigChecked, nullptr);
   return zvCtlCbGoOn;
 }
@@ -261,7 +261,7 @@ SZvCab* NewCmdMgrForFixPageSize() {
   defaults.newDoc = true;
   defaults.requiredVersion = "vf3alphabase[VF 3.0/VBF 3.0 alpha]";
   defaults.rotate = ASAtomFromString("CCW");
-  FixPageSizesParamsToCab(defaults, ZvCabGetCab(manager, "DefaultParams"));
+  defaults.ToCab(ZvCabGetCab(manager, "DefaultParams"));
   FixPageSizeFillProcessControlCab(manager);
   CmdMgrSetUI(manager, CmdMgrFixPageSizeUI);
   CmdMgrSetDescriber(manager, CmdMgrFixPageSizeDescriber);
@@ -277,7 +277,7 @@ ASBool CmdMgrFixPageSizeUI(SZvCab*, SZvCab* params) {
 }
 
 void FixPageSizesConfirmedParams(SZvCab* cab) {
-  SFixPageSizesParams params = FixPageSizesParamsFromCab(cab);
+  SFixPageSizesParams params = SFixPageSizesParams::FromCab(cab);
   const ASInt32 whatSize = FixWhatSizeFromParams(params);
   // A scale factor goes without the choices that do not apply to it (the
   // keys go whatever their type).
@@ -285,20 +285,20 @@ void FixPageSizesConfirmedParams(SZvCab* cab) {
     for (const char* key :
          {kFixPageSizesActionKey, kFixPageSizesRotateKey, kFixPageSizesScaleKey, kFixPageSizesNormaliseKey})
       ZvCabRemove(cab, key);
-    params = FixPageSizesParamsFromCab(cab);
+    params = SFixPageSizesParams::FromCab(cab);
   }
   if (whatSize != kFixSizeCustom || FixActionFromParams(params) == kFixActionIfClose) {
     params.requiredVersion = kVersion4Requires;
-    FixPageSizesParamsToCab(params, cab);
+    params.ToCab(cab);
   }
 }
 
 bool RunFixPageSizesDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
   // The action pull-down shows the action a missing key stands for.
   if (!ZvCabKnown(params, kFixPageSizesActionKey)) {
-    SFixPageSizesParams shown = FixPageSizesParamsFromCab(params);
+    SFixPageSizesParams shown = SFixPageSizesParams::FromCab(params);
     shown.action = ASAtomFromString("AllSame");
-    FixPageSizesParamsToCab(shown, params);
+    shown.ToCab(params);
   }
   for (;;) {
     ZvCtlDialogPtr dialog(BuildDialog(params, hideNewDoc, interactive));
@@ -308,7 +308,7 @@ bool RunFixPageSizesDialog(SZvCab* params, bool hideNewDoc, bool interactive) {
 }
 
 bool FixPageSizesNeedsAdvancedDialog(SZvCab* cab) {
-  const SFixPageSizesParams params = FixPageSizesParamsFromCab(cab);
+  const SFixPageSizesParams params = SFixPageSizesParams::FromCab(cab);
   if (FixWhatSizeFromParams(params) == kFixSizeSameAsPage) return true;
   if (FixActionFromParams(params) != kFixActionAllSame) return true;
   if (params.advancedUI.value_or(false)) return true;
@@ -318,7 +318,7 @@ bool FixPageSizesNeedsAdvancedDialog(SZvCab* cab) {
 }
 
 bool FixPageSizesSizeValuesOk(SZvCab* values) {
-  const SFixPageSizesParams params = FixPageSizesParamsFromCab(values);
+  const SFixPageSizesParams params = SFixPageSizesParams::FromCab(values);
   const ASInt32 whatSize = FixWhatSizeFromParams(params);
   if (whatSize == kFixSizeCustom && !ExportedPageSizeExists(values, kFixPageSizesFixedSizeKey)) {
     ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
@@ -341,7 +341,7 @@ bool FixPageSizesSizeValuesOk(SZvCab* values) {
 SZvCab* CmdMgrFixPageSizeDescriber(SZvCab*, SZvCab* cab) {
   SZvCab* lines = ZvCabNewInner();
   DescribeRange(lines, cab);
-  const SFixPageSizesParams params = FixPageSizesParamsFromCab(cab);
+  const SFixPageSizesParams params = SFixPageSizesParams::FromCab(cab);
   char text[1000];
   switch (FixWhatSizeFromParams(params)) {
     case kFixSizeScaleFactor:
@@ -383,7 +383,7 @@ void FixPageSizeScaleAndBleedDescriber(SZvCab* lines, SZvCab* params) {
   static const char* const kScales[] = {"fixpagesize.scale.none", "fixpagesize.scale.uniform",
                                         "fixpagesize.scale.separate"};
   static const char* const kRotates[] = {"fixpagesize.rotate.none", "fixpagesize.rotate.cw", "fixpagesize.rotate.ccw"};
-  const SFixPageSizesParams constrained = FixPageSizesParamsFromCab(copy.get());
+  const SFixPageSizesParams constrained = SFixPageSizesParams::FromCab(copy.get());
   Line(lines, ChoiceLine("fixpagesize.scale.title", kScales[FixScaleFromParams(constrained)]));
   Line(lines, ChoiceLine("fixpagesize.rotate.title", kRotates[FixRotateFromParams(constrained)]));
 }

@@ -169,7 +169,7 @@ ASInt32 FixRotateFromParams(const SFixPageSizesParams& params) {
 }
 
 SZvCab* ConstrainFixPageSizeParams(SZvCab* params) {
-  const SFixPageSizesParams record = FixPageSizesParamsFromCab(params);
+  const SFixPageSizesParams record = SFixPageSizesParams::FromCab(params);
   // The key goes whatever its type.
   if (FixActionFromParams(record) == kFixActionVerify || FixScaleFromParams(record) == kFixScaleSeparate)
     ZvCabRemove(params, kFixPageSizesNormaliseKey);
@@ -199,7 +199,7 @@ void FixPageSizeCallBackStart(SZvCab* process, SZvCab*) {
   auto* info = new SFixPageSizeWorkInfo();
   ZvCabPutPointerNamedType(process, "Work:Area", kTypeFixPageSizeWorkInfo, info, DestroyWorkInfo);
   SZvCab* params = ZvCabGetCab(process, "Params");
-  if (FixWhatSizeFromParams(FixPageSizesParamsFromCab(params)) != kFixSizeCustom) return;
+  if (FixWhatSizeFromParams(SFixPageSizesParams::FromCab(params)) != kFixSizeCustom) return;
   double width = 0, height = 0;
   if (ExportedPageSizeGetBlankSizeWithForcedOrientation(params, kFixPageSizesFixedSizeKey, &width, &height))
     info->askBeforeRemovingBleed = 1;
@@ -207,7 +207,7 @@ void FixPageSizeCallBackStart(SZvCab* process, SZvCab*) {
 }
 
 void FixPageSizeCallBackCheckSource(SZvCab* process, SZvCab* argument) {
-  if (FixActionFromParams(FixPageSizesParamsFromCab(ZvCabGetCab(process, "Params"))) == kFixActionVerify) return;
+  if (FixActionFromParams(SFixPageSizesParams::FromCab(ZvCabGetCab(process, "Params"))) == kFixActionVerify) return;
   ProcessControlNewdocCopierCheckSource(process, argument);
 }
 
@@ -217,7 +217,7 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
   PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
   if (info == nullptr || page == nullptr) return;
   SZvCab* cab = ZvCabGetCab(process, "Params");
-  const SFixPageSizesParams params = FixPageSizesParamsFromCab(cab);
+  const SFixPageSizesParams params = SFixPageSizesParams::FromCab(cab);
   PDDoc doc = PDPageGetDoc(page);
   const ASInt32 whatSize = FixWhatSizeFromParams(params), action = FixActionFromParams(params);
   // 1. The target size as displayed.
@@ -337,7 +337,7 @@ void FixPageSizeCallBackPerPage(SZvCab* process, SZvCab* argument) {
 }
 
 void FixPageSizeCallBackFinish(SZvCab* process, SZvCab* argument) {
-  if (FixActionFromParams(FixPageSizesParamsFromCab(ZvCabGetCab(process, "Params"))) == kFixActionVerify) return;
+  if (FixActionFromParams(SFixPageSizesParams::FromCab(ZvCabGetCab(process, "Params"))) == kFixActionVerify) return;
   if (!ProcessControlNewdocCopierIsNewDoc(process, argument)) return;
   const std::string title =
       FormatSystemMessage("pagemg.6.title.fixpagesize", {static_cast<int>(gFixPageSizeDocCounter++)});

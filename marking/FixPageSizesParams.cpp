@@ -1,10 +1,8 @@
 // The fix page sizes parameter record (see FixPageSizesParams.h).
 #include "marking/FixPageSizesParams.h"
 
-namespace {
-
-// Every member with its key, once: FromCab and ToCab both walk this list.
-constexpr auto kFields = [](auto& p, auto visit) {
+template <class Self, class Visit>
+void SFixPageSizesParams::ForEachField(Self& p, Visit&& visit) {
   visit(kFixPageSizesNewDocKey, p.newDoc);
   visit(kFixPageSizesWhatSizeKey, p.whatSize);
   visit(kFixPageSizesActionKey, p.action);
@@ -18,12 +16,8 @@ constexpr auto kFields = [](auto& p, auto visit) {
   visit("Tolerance", p.tolerance);
   visit(kFixPageSizesAdvancedUIKey, p.advancedUI);
   visit("Requires", p.requiredVersion);
-};
-
-}  // namespace
-
-SFixPageSizesParams FixPageSizesParamsFromCab(SZvCab* cab) {
-  return ParamRecordFromCab<SFixPageSizesParams>(cab, kFields);
 }
 
-void FixPageSizesParamsToCab(const SFixPageSizesParams& params, SZvCab* cab) { ParamRecordToCab(params, cab, kFields); }
+SFixPageSizesParams SFixPageSizesParams::FromCab(SZvCab* cab) { return ReadParamRecord<SFixPageSizesParams>(cab); }
+
+void SFixPageSizesParams::ToCab(SZvCab* cab) const { WriteParamRecord(*this, cab); }

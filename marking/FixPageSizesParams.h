@@ -1,13 +1,13 @@
 // The parameters of the fix page sizes command as a record: the only code
 // that names their cabinet keys. Every member is empty when its key is
-// absent (see ParamFields.h), so each reader keeps the default it has always
+// absent (see core/cabinet/ZvCabParams.h), so each reader keeps the default it has always
 // had and ToCab writes back exactly what FromCab read.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "marking/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 
 // The keys, for the dialog elements bound to them.
 inline constexpr char kFixPageSizesNewDocKey[] = "NewDoc";
@@ -42,8 +42,12 @@ struct SFixPageSizesParams {
   std::optional<bool> advancedUI;              // "AdvancedUI": the advanced form of the dialog
   std::optional<std::string> requiredVersion;  // "Requires": the version label the parameters need
 
+  // The record of the cabinet's keys (a null cabinet gives an empty record).
+  static SFixPageSizesParams FromCab(SZvCab* cab);
+  // Writes the members into the cabinet; its other keys stay as they are.
+  void ToCab(SZvCab* cab) const;
   bool operator==(const SFixPageSizesParams&) const = default;
+  // Every member with its key (core/cabinet/ZvCabParams.h); Self is the record, const or not.
+  template <class Self, class Visit>
+  static void ForEachField(Self& p, Visit&& visit);
 };
-
-SFixPageSizesParams FixPageSizesParamsFromCab(SZvCab* cab);
-void FixPageSizesParamsToCab(const SFixPageSizesParams& params, SZvCab* cab);

@@ -92,7 +92,7 @@ ZvCabPtr LineParams(double y) {
   line.size = kSampleSize;
   line.align = ASAtomFromString("TL");
   ZvCabPtr params(ZvCabNewInner());
-  AddNumbersParamsToCab(line, params.get());
+  line.ToCab(params.get());
   return params;
 }
 

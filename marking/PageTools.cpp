@@ -77,7 +77,7 @@ ASErrorCode DeleteAllError() {
 
 void MovePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt32 last) {
   const ASInt32 n = PDDocGetNumPages(doc);
-  const ASInt32 where = MoveWhereFromParams(PageToolsParamsFromCab(params));
+  const ASInt32 where = MoveWhereFromParams(SPageToolsParams::FromCab(params));
   ASInt32 target = -1;
   if (where == kMoveAtEnd) target = n - 1;
   if (where == kMoveAfterNum) target = GetSinglePageRangeElem(params, kPageToolsMoveAfterPageKey, doc, true);
@@ -96,7 +96,7 @@ void MovePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt3
 }
 
 void DuplicatePages(SZvCab* process, SZvCab* params, PDDoc doc, ASInt32 first, ASInt32 last) {
-  const SPageToolsParams tools = PageToolsParamsFromCab(params);
+  const SPageToolsParams tools = SPageToolsParams::FromCab(params);
   const ASInt32 copies = tools.copies.value_or(2);
   if (last < first || copies < 2) return;
   const ASInt64 k = static_cast<ASInt64>(last) - first + 1;
@@ -172,14 +172,14 @@ ASInt32 ImpDocAction(const SPageToolsParams& params) {
 
 }  // namespace
 
-ASInt32 ImpDocActionFromParams(SZvCab* params) { return ImpDocAction(PageToolsParamsFromCab(params)); }
+ASInt32 ImpDocActionFromParams(SZvCab* params) { return ImpDocAction(SPageToolsParams::FromCab(params)); }
 
 SZvCab* NewCmdMgrForImpDoc() {
   SZvCab* manager = NewCmdMgr("impmenu1.cmd.impdoc", "PageTools");
   SPageToolsParams defaults;
   defaults.copies = 2;
   defaults.requiredVersion = "vf3alphabase[VF 3.0/VBF 3.0 alpha]";
-  PageToolsParamsToCab(defaults, ZvCabGetCab(manager, "DefaultParams"));
+  defaults.ToCab(ZvCabGetCab(manager, "DefaultParams"));
   ImpDocFillProcessControlCab(manager);
   CmdMgrSetUI(manager, CmdMgrImpDocUI);
   CmdMgrSetDescriber(manager, CmdMgrImpDocDescriber);
@@ -200,7 +200,7 @@ void ImpDocCallBackStart(SZvCab* process, SZvCab*) {
 }
 
 void ImpDocCallBackPerPage(SZvCab* process, SZvCab* argument) {
-  const SPageToolsParams params = PageToolsParamsFromCab(ZvCabGetCab(process, "Params"));
+  const SPageToolsParams params = SPageToolsParams::FromCab(ZvCabGetCab(process, "Params"));
   if (ImpDocAction(params) != kImpDocRotate) return;
   PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
   auto* info = static_cast<SImpDocWorkInfo*>(ZvCabGetPointerNamedType(process, "Work:Area", kTypeImpDocWorkInfo));
@@ -258,7 +258,7 @@ void ImpDocCallBackFinish(SZvCab* process, SZvCab* argument) {
 }
 
 bool ImpDocMoveOverlapCheck(SZvCab* params, bool report, PDDoc doc) {
-  if (MoveWhereFromParams(PageToolsParamsFromCab(params)) != kMoveAfterNum) return false;
+  if (MoveWhereFromParams(SPageToolsParams::FromCab(params)) != kMoveAfterNum) return false;
   const ASInt32 from = GetSinglePageRangeElem(params, "Source:Range:From", doc, false);
   const ASInt32 to = GetSinglePageRangeElem(params, "Source:Range:To", doc, false);
   const ASInt32 after = GetSinglePageRangeElem(params, kPageToolsMoveAfterPageKey, doc, false);
@@ -277,7 +277,7 @@ namespace {
 // the radios whether shown or not (the key may be missing from the values).
 int ImpDocRotationChanged(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window, true);
-  const bool other = RotateFromParams(PageToolsParamsFromCab(values.get())) == 4;
+  const bool other = RotateFromParams(SPageToolsParams::FromCab(values.get())) == 4;
   ZvCtlShowOrHideElemById(window, ZvCtlDataForDialog(window), other ? kFreePaneId : kOrientationPaneId, true);
   return zvCtlCbGoOn;
 }
@@ -362,7 +362,7 @@ SZvCtlDialog* BuildImpDocDialog(bool interactive) {
 }  // namespace
 
 bool ImpDocValuesOk(SZvCab* values) {
-  const SPageToolsParams params = PageToolsParamsFromCab(values);
+  const SPageToolsParams params = SPageToolsParams::FromCab(values);
   const ASInt32 action = ImpDocAction(params);
   if (action == kImpDocDuplicate && params.copies.value_or(2) <= 1) {
     ErrMessageUTF8(GetSystemMessage("impdoc.err.nocopies"));
@@ -383,7 +383,7 @@ ASBool CmdMgrImpDocUI(SZvCab*, SZvCab* params) {
 
 SZvCab* CmdMgrImpDocDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
-  const SPageToolsParams tools = PageToolsParamsFromCab(params);
+  const SPageToolsParams tools = SPageToolsParams::FromCab(params);
   char text[1000];
   switch (ImpDocAction(tools)) {
     case kImpDocDelete:

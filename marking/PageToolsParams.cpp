@@ -1,10 +1,8 @@
 // The page tools parameter record (see PageToolsParams.h).
 #include "marking/PageToolsParams.h"
 
-namespace {
-
-// Every member with its key, once: FromCab and ToCab both walk this list.
-constexpr auto kFields = [](auto& p, auto visit) {
+template <class Self, class Visit>
+void SPageToolsParams::ForEachField(Self& p, Visit&& visit) {
   visit(kPageToolsActionKey, p.action);
   visit(kPageToolsCopiesKey, p.copies);
   visit(kPageToolsCollateKey, p.collate);
@@ -15,10 +13,8 @@ constexpr auto kFields = [](auto& p, auto visit) {
   visit(kPageToolsKeepPageSizeKey, p.keepPageSize);
   visit(kPageToolsCropToOriginalCropBoxKey, p.cropToOriginalCropBox);
   visit("Requires", p.requiredVersion);
-};
+}
 
-}  // namespace
+SPageToolsParams SPageToolsParams::FromCab(SZvCab* cab) { return ReadParamRecord<SPageToolsParams>(cab); }
 
-SPageToolsParams PageToolsParamsFromCab(SZvCab* cab) { return ParamRecordFromCab<SPageToolsParams>(cab, kFields); }
-
-void PageToolsParamsToCab(const SPageToolsParams& params, SZvCab* cab) { ParamRecordToCab(params, cab, kFields); }
+void SPageToolsParams::ToCab(SZvCab* cab) const { WriteParamRecord(*this, cab); }

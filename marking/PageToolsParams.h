@@ -1,6 +1,6 @@
 // The parameters of the page tools command (delete, rotate, duplicate and
 // move pages) as a record: the only code that names their cabinet keys.
-// Every member is empty when its key is absent (see ParamFields.h), so each
+// Every member is empty when its key is absent (see core/cabinet/ZvCabParams.h), so each
 // reader keeps the default it has always had and ToCab writes back exactly
 // what FromCab read.
 #pragma once
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "marking/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 
 // The keys, for the dialog elements bound to them.
 inline constexpr char kPageToolsActionKey[] = "Action";
@@ -35,8 +35,12 @@ struct SPageToolsParams {
   std::optional<bool> cropToOriginalCropBox;   // "CropToOriginalCropBox"
   std::optional<std::string> requiredVersion;  // "Requires": the version label the parameters need
 
+  // The record of the cabinet's keys (a null cabinet gives an empty record).
+  static SPageToolsParams FromCab(SZvCab* cab);
+  // Writes the members into the cabinet; its other keys stay as they are.
+  void ToCab(SZvCab* cab) const;
   bool operator==(const SPageToolsParams&) const = default;
+  // Every member with its key (core/cabinet/ZvCabParams.h); Self is the record, const or not.
+  template <class Self, class Visit>
+  static void ForEachField(Self& p, Visit&& visit);
 };
-
-SPageToolsParams PageToolsParamsFromCab(SZvCab* cab);
-void PageToolsParamsToCab(const SPageToolsParams& params, SZvCab* cab);

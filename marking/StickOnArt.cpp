@@ -99,7 +99,7 @@ SZvCab* NewCmdMgrForStickOnArt() {
   defaults.align = ASAtomFromString("TL");
   defaults.xOff = defaults.yOff = 0.0;
   defaults.preserveAspectRatio = true;
-  StickOnArtParamsToCab(defaults, ZvCabGetCab(manager, "DefaultParams"));
+  defaults.ToCab(ZvCabGetCab(manager, "DefaultParams"));
   CmdPutCallback(manager, "Control:Start", StickOnArtCallBackStart);
   CmdPutCallback(manager, "Control:Undo", StickOnArtCallbackUndo);
   CmdMgrSetUI(manager, CmdMgrStickOnArtUI);
@@ -112,7 +112,7 @@ SZvCab* NewCmdMgrForStickOnArt() {
 // ---- Process callbacks
 
 bool StickOnArtScaleIsUnusable(SZvCab* cab) {
-  const SStickOnArtParams params = StickOnArtParamsFromCab(cab);
+  const SStickOnArtParams params = SStickOnArtParams::FromCab(cab);
   // A scale of another type than a number counts as 0.
   const auto unusable = [cab](const char* key, const std::optional<double>& scale) {
     return ZvCabKnown(cab, key) && !UsableScale(scale.value_or(0.0));
@@ -199,7 +199,7 @@ ASBool StickOnArtCanUndoCallback(SZvCab* cab, SZvCab*) { return ZvCabGetString(c
 
 SZvCab* CmdMgrStickOnArtDescriber(SZvCab*, SZvCab* params) {
   SZvCab* description = ZvCabNewInner();
-  const SStickOnArtParams art = StickOnArtParamsFromCab(params);
+  const SStickOnArtParams art = SStickOnArtParams::FromCab(params);
   const char* path = art.path ? ParamText(art.path) : ParamText(art.diPath);
   Line(description,
        std::string(GetSystemMessage("common.desc.source.prefix")) +
@@ -219,7 +219,7 @@ SZvCab* CmdMgrStickOnArtDescriber(SZvCab*, SZvCab* params) {
 // ---- Parameters
 
 bool StickOnArtGetPathNameFromParams(SZvCab* params, std::string* path) {
-  const SStickOnArtParams art = StickOnArtParamsFromCab(params);
+  const SStickOnArtParams art = SStickOnArtParams::FromCab(params);
   if (!art.path) return false;
   *path = *art.path;
   return !path->empty();
@@ -231,7 +231,7 @@ bool StickOnArtArtRange(PDDoc artDoc, SZvCab* params, bool raise, ASInt32* first
   const ASInt32 count = PDDocGetNumPages(artDoc);
   *first = 0;
   *last = count - 1;
-  if (StickOnArtParamsFromCab(params).range.value_or(ASAtomFromString("AllDoc")) != ASAtomFromString("AllDoc")) {
+  if (SStickOnArtParams::FromCab(params).range.value_or(ASAtomFromString("AllDoc")) != ASAtomFromString("AllDoc")) {
     *first = std::max(0, GetSinglePageRangeElemWithDefault(params, kStickOnArtFromPageKey, artDoc, 1, raise));
     *last = std::max(*first, std::min(count - 1, GetSinglePageRangeElemWithDefault(params, kStickOnArtToPageKey, artDoc,
                                                                                    count, raise)));

@@ -96,13 +96,13 @@ std::vector<std::size_t> CharacterStarts(const std::string& text) {
 
 // A "DIPath" without a "Path" becomes the path the dialog shows.
 void PathFromDIPath(SZvCab* cab) {
-  SStickOnArtParams params = StickOnArtParamsFromCab(cab);
+  SStickOnArtParams params = SStickOnArtParams::FromCab(cab);
   if (!params.path.value_or("").empty() || params.diPath.value_or("").empty()) return;
   char converted[1000] = "";
   PathConv_Utf8DIPath_To_Utf8PathName(params.diPath->c_str(), converted, sizeof converted, 3);
   if (converted[0] == '\0') return;
   params.path = converted;
-  StickOnArtParamsToCab(params, cab);
+  params.ToCab(cab);
 }
 
 // ---- Dialog actions
@@ -200,9 +200,9 @@ int ClickApply(SMacDialogInfo* window, int, int, void*) {
   if (!ArtFileUsable(window) || ZvCtlVerifyElements(window, data) == 0) return zvCtlCbStop;
   try {
     ZvCabPtr values(ZvCabDup(DialogCurrentValues(window).get()));
-    SStickOnArtParams inPlace = StickOnArtParamsFromCab(values.get());
+    SStickOnArtParams inPlace = SStickOnArtParams::FromCab(values.get());
     inPlace.newDoc = false;
-    StickOnArtParamsToCab(inPlace, values.get());
+    inPlace.ToCab(values.get());
     ZvCabPtr run(ZvCabDup(values.get()));
     SZvCab* result = nullptr;
     ExecuteVFCommand(ASAtomFromString(kCommandKey), false, false, true, run.get(), false, true, false, &result, nullptr,
@@ -282,7 +282,7 @@ std::string StickOnArtFileFeedback(SZvCab* values) {
   const std::vector<std::size_t> starts = CharacterStarts(name);
   if (starts.size() > kShortNameLimit)
     name = name.substr(0, starts[kShortNameKeep]) + "..." + name.substr(starts[starts.size() - kShortNameKeep]);
-  const SStickOnArtParams art = StickOnArtParamsFromCab(values);
+  const SStickOnArtParams art = SStickOnArtParams::FromCab(values);
   if (art.range.value_or(ASAtomFromString("AllDoc")) == ASAtomFromString("AllDoc")) return name;
   const int from = art.fromPage.value_or(-1), to = art.toPage.value_or(-1);
   if (from >= 1 && from == to) return name + FormatSystemMessage("uivf.stickpages.dlg.insrange.7", {from});
@@ -361,9 +361,9 @@ ASBool CmdMgrStickOnArtUI(SZvCab*, SZvCab* params) {
   }
   VFUIParamsMergeOut(params, kCommandKey, StickOnArtUIParamKeys);
   if (result != kOkId && result != zvCtlCbVerifyStoreEnd) return false;
-  SStickOnArtParams confirmed = StickOnArtParamsFromCab(params);
+  SStickOnArtParams confirmed = SStickOnArtParams::FromCab(params);
   confirmed.requiredVersion = "vf4alphabase[VF 4.0/VBF 4.0 alpha]";
-  StickOnArtParamsToCab(confirmed, params);
+  confirmed.ToCab(params);
   return true;
 }
 

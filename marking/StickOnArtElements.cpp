@@ -69,7 +69,7 @@ SZvCtlElem* StickOnArtDialogV4WhereElements(SZvCtlDialog* d, SZvCtlElem* parent,
 
 void StickOnArtInputChangedForWhereElements(SMacDialogInfo* window, SZvCab* values, SZvCtlElem* feedback,
                                             SZvCtlElem* horizontalSign, SZvCtlElem* verticalSign) {
-  const ASInt32 align = ParamIndex(StickOnArtParamsFromCab(values).align, kWhatPageAlignNames, 9, kAlignBL);
+  const ASInt32 align = ParamIndex(SStickOnArtParams::FromCab(values).align, kWhatPageAlignNames, 9, kAlignBL);
   const char* h = AlignGetHorizontalDirectionPlusMinus(align);
   const char* v = AlignGetVerticalDirectionPlusMinus(align);
   if (feedback != nullptr && window != nullptr) {
@@ -110,7 +110,7 @@ SZvCtlElem* StickOnArtDialogV4ScaleAndRotateElements(SZvCtlDialog* d, SZvCtlElem
 
 void StickOnArtInputChangedForScaleAndRotateElements(SMacDialogInfo* window, SZvCab* values, SZvCtlElem* feedback) {
   if (window == nullptr || feedback == nullptr) return;
-  const SStickOnArtParams params = StickOnArtParamsFromCab(values);
+  const SStickOnArtParams params = SStickOnArtParams::FromCab(values);
   const ASInt32 rotate = ParamIndex(params.rotate, kWhatRotateNames, 5, kRotate0);
   const double degrees = rotate == kRotateOther ? params.rotateDegrees.value_or(0.0) : 90.0 * rotate;
   const int angle = std::isfinite(degrees) ? static_cast<int>(std::lround(std::fmod(degrees, 360.0))) : 0;

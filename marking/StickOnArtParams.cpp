@@ -1,10 +1,8 @@
 // The stick-on art parameter record (see StickOnArtParams.h).
 #include "marking/StickOnArtParams.h"
 
-namespace {
-
-// Every member with its key, once: FromCab and ToCab both walk this list.
-constexpr auto kFields = [](auto& p, auto visit) {
+template <class Self, class Visit>
+void SStickOnArtParams::ForEachField(Self& p, Visit&& visit) {
   visit(kStickOnArtPathKey, p.path);
   visit(kStickOnArtDIPathKey, p.diPath);
   visit(kStickOnArtRangeKey, p.range);
@@ -23,10 +21,8 @@ constexpr auto kFields = [](auto& p, auto visit) {
   visit("SendToBack", p.sendToBack);
   visit(kStickOnArtNewDocKey, p.newDoc);
   visit("Requires", p.requiredVersion);
-};
+}
 
-}  // namespace
+SStickOnArtParams SStickOnArtParams::FromCab(SZvCab* cab) { return ReadParamRecord<SStickOnArtParams>(cab); }
 
-SStickOnArtParams StickOnArtParamsFromCab(SZvCab* cab) { return ParamRecordFromCab<SStickOnArtParams>(cab, kFields); }
-
-void StickOnArtParamsToCab(const SStickOnArtParams& params, SZvCab* cab) { ParamRecordToCab(params, cab, kFields); }
+void SStickOnArtParams::ToCab(SZvCab* cab) const { WriteParamRecord(*this, cab); }

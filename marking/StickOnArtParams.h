@@ -1,14 +1,14 @@
 // The parameters of the stick-on art command as a record: the only code
 // that names their cabinet keys. The same keys place a data merge field's
 // page of another file. Every member is empty when its key is absent (see
-// ParamFields.h), so each reader keeps the default it has always had and
+// core/cabinet/ZvCabParams.h), so each reader keeps the default it has always had and
 // ToCab writes back exactly what FromCab read.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "marking/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 
 // The keys, for the dialog elements and the readers bound to them.
 inline constexpr char kStickOnArtPathKey[] = "Path";
@@ -48,8 +48,12 @@ struct SStickOnArtParams {
   std::optional<bool> newDoc;                  // "NewDoc"
   std::optional<std::string> requiredVersion;  // "Requires": the version label the parameters need
 
+  // The record of the cabinet's keys (a null cabinet gives an empty record).
+  static SStickOnArtParams FromCab(SZvCab* cab);
+  // Writes the members into the cabinet; its other keys stay as they are.
+  void ToCab(SZvCab* cab) const;
   bool operator==(const SStickOnArtParams&) const = default;
+  // Every member with its key (core/cabinet/ZvCabParams.h); Self is the record, const or not.
+  template <class Self, class Visit>
+  static void ForEachField(Self& p, Visit&& visit);
 };
-
-SStickOnArtParams StickOnArtParamsFromCab(SZvCab* cab);
-void StickOnArtParamsToCab(const SStickOnArtParams& params, SZvCab* cab);

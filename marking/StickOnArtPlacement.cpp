@@ -72,7 +72,7 @@ bool StickOnArtUseBleed(SZvCab* params) { return ImpositionBleedModeOf(params) !
 
 SStickOnArtBox StickOnArtPlaceBox(SZvCab* cab, double targetWidth, double targetHeight, double artWidth,
                                   double artHeight) {
-  const SStickOnArtParams params = StickOnArtParamsFromCab(cab);
+  const SStickOnArtParams params = SStickOnArtParams::FromCab(cab);
   SStickOnArtBox box;
   double w = artWidth, h = artHeight;
   if (ParamIndex(params.scaleMode, kScaleModeNames, 2, 0) == 1) {
@@ -139,7 +139,7 @@ SArtPlacement StickOnOneArtDoCalculations(PDDoc targetDoc, PDPage targetPage, PD
 ASInt32 StickOnOneArt(SPageMergeInfo* merge, PDDoc doc, SZvCab* params, ASInt32 targetIndex, ASInt32 artIndex) {
   PDPagePtr page(ZvPDDocAcquirePage(doc, targetIndex));
   const SArtPlacement placement = StickOnOneArtDoCalculations(doc, page.get(), doc, params, targetIndex, artIndex);
-  PrepareForMergeToExistingPage(merge, doc, page.get(), StickOnArtParamsFromCab(params).sendToBack.value_or(false));
+  PrepareForMergeToExistingPage(merge, doc, page.get(), SStickOnArtParams::FromCab(params).sendToBack.value_or(false));
   PageMergeSetAnnotMerge(merge, static_cast<EFieldsWhich>(gImpositionFieldsOption));
   PageMergeSet2TrFixMode(merge, gApplyTr2Fix != 0);
   SetDefaultPageMergeCompression(merge);
@@ -170,7 +170,7 @@ SArtRect StickOnArtGetBoundingRect(PDDoc targetDoc, ASInt32 targetIndex, PDDoc a
 }
 
 void StickOnArtCommonParamsDescriber(SZvCab* description, SZvCab* cab) {
-  const SStickOnArtParams params = StickOnArtParamsFromCab(cab);
+  const SStickOnArtParams params = SStickOnArtParams::FromCab(cab);
   const ASInt32 align = ParamIndex(params.align, kWhatPageAlignNames, 9, kAlignBL);
   Line(description, FormatSystemMessage("common.desc.origin", {PageAlignDescription(align)}));
   Line(description,

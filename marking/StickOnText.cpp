@@ -135,7 +135,8 @@ void FormatNumberByPageNumberTemplate(const char* text, long long n, char* buffe
 
 bool AddNumberComposeText(PDPage page, SZvCab* params, const char* explicitText, STxtSubInfo* substitution,
                           ASInt32 firstPageOffset, std::string* text) {
-  return AddNumberComposeText(page, AddNumbersParamsFromCab(params), explicitText, substitution, firstPageOffset, text);
+  return AddNumberComposeText(page, SAddNumbersParams::FromCab(params), explicitText, substitution, firstPageOffset,
+                              text);
 }
 
 bool AddNumberComposeText(PDPage page, const SAddNumbersParams& params, const char* explicitText,
@@ -179,7 +180,7 @@ bool AddNumberComposeText(PDPage page, const SAddNumbersParams& params, const ch
 // ---- Placement
 
 SAddTextPlacement AddTextPlacementFromParams(SZvCab* params) {
-  return AddTextPlacementFromParams(AddNumbersParamsFromCab(params));
+  return AddTextPlacementFromParams(SAddNumbersParams::FromCab(params));
 }
 
 SAddTextPlacement AddTextPlacementFromParams(const SAddNumbersParams& params) {
@@ -384,7 +385,7 @@ namespace {
 
 // The plan of a text set with an add-text record's font records.
 SAddNumberPlan PlanOfRecord(const SAddTextInfo* info, SZvCab* params, const char* text) {
-  SAddNumberPlan plan{AddNumbersParamsFromCab(params)};
+  SAddNumberPlan plan{SAddNumbersParams::FromCab(params)};
   plan.explicitText = text;
   plan.font = info->embedded;
   plan.substitution = info->substitution;
@@ -429,7 +430,7 @@ const char* AddTextInfoGetAllChars(SAddTextInfo* info) {
 bool AddNumberGetPositions(PDDoc doc, ASInt32 pageIndex, SZvCab* params, SFontEmbedInfo* font,
                            STxtSubInfo* substitution, ASInt32 firstPageOffset, SAddTextRect* rect) {
   PDPagePtr page(ZvPDDocAcquirePage(doc, pageIndex));
-  SAddNumberPlan plan{AddNumbersParamsFromCab(params)};
+  SAddNumberPlan plan{SAddNumbersParams::FromCab(params)};
   plan.explicitText = ParamText(plan.params.previewText);
   plan.font = font;
   plan.substitution = substitution;
@@ -440,7 +441,7 @@ bool AddNumberGetPositions(PDDoc doc, ASInt32 pageIndex, SZvCab* params, SFontEm
 
 STxtSubInfo* NewTxtSubInfoForAddNumberParams(PDDoc doc, SZvCab* params) {
   if (doc == nullptr) return nullptr;
-  const SAddNumbersParams record = AddNumbersParamsFromCab(params);
+  const SAddNumbersParams record = SAddNumbersParams::FromCab(params);
   if (!StringMayHaveTxtSub(ParamText(record.before)) && !StringMayHaveTxtSub(ParamText(record.after))) return nullptr;
   return NewTxtSubInfo(doc);
 }

@@ -179,13 +179,14 @@ void AddNumbersV4RegeneratePreview(SMacDialogInfo* window) {
   AVDoc front = AVAppGetActiveDoc();
   if (front == nullptr) return;
   SZvCab* values = ZvCabDup(DialogCurrentValues(window).get());
-  if (!AddNumbersParamsFromCab(values).advancedUI.value_or(false)) AddNumbersV4ForceCabEntriesFromMode(values, values);
+  if (!SAddNumbersParams::FromCab(values).advancedUI.value_or(false))
+    AddNumbersV4ForceCabEntriesFromMode(values, values);
   // The font the list shows is the one measured (a shown font of another
   // type measures as the null atom).
   if (ZvCabKnown(values, kAddNumbersShownFontKey)) {
-    SAddNumbersParams measured = AddNumbersParamsFromCab(values);
+    SAddNumbersParams measured = SAddNumbersParams::FromCab(values);
     measured.font = measured.shownFont.value_or(SAtomOrString{"", true, true});
-    AddNumbersParamsToCab(measured, values);
+    measured.ToCab(values);
   }
   TextLocationPreviewInit();
   if (gPreviewDoc != nullptr) ShowOrRemoveTextLocationPreview(gPreviewDoc, gPreviewParams, false, false);

@@ -53,7 +53,7 @@ STrimShiftParams Defaults() {
 
 void TrimAndShiftFillDefaultParams(SZvCab* params) {
   ZvCabMakeEmpty(params);
-  TrimShiftParamsToCab(Defaults(), params);
+  Defaults().ToCab(params);
 }
 
 SZvCab* NewCmdMgrForTrimAndShift() {
@@ -72,7 +72,7 @@ SZvCab* NewCmdMgrForCreep() {
   STrimShiftParams creep = Defaults();
   creep.shift = ASAtomFromString("Creep");
   creep.trim.reset();
-  TrimShiftParamsToCab(creep, defaults);
+  creep.ToCab(defaults);
   CreepFillProcessControlCab(manager);
   CmdMgrSetUI(manager, CmdMgrCreepUI);
   FillManager(manager);
@@ -80,15 +80,15 @@ SZvCab* NewCmdMgrForCreep() {
 }
 
 void TrimShiftSetIncompatibleFeatures(SZvCab* cab) {
-  STrimShiftParams params = TrimShiftParamsFromCab(cab);
+  STrimShiftParams params = STrimShiftParams::FromCab(cab);
   if (ShiftModeFromParams(params) != kShiftCreep || params.creepEvery.value_or(32) >= 0) return;
   params.requiredVersion = kCreepRequires;
-  TrimShiftParamsToCab(params, cab);
+  params.ToCab(cab);
 }
 
 SZvCab* CmdMgrTrimAndShiftDescriber(SZvCab*, SZvCab* cab) {
   SZvCab* lines = ZvCabNewInner();
-  const STrimShiftParams params = TrimShiftParamsFromCab(cab);
+  const STrimShiftParams params = STrimShiftParams::FromCab(cab);
   const ASInt32 trim = TrimModeFromParams(params), shift = ShiftModeFromParams(params);
   // A normalising of another type than an atom reads as "No".
   const bool noNormalising = params.normalise.value_or(ASAtomFromString("No")) == ASAtomFromString("No");
@@ -137,8 +137,8 @@ SZvCab* CmdMgrTrimAndShiftDescriber(SZvCab*, SZvCab* cab) {
 }
 
 void TranslateTrimShiftParamsToCreepAssistantParams(SZvCab* paramsCab, SZvCab* assistantCab) {
-  const STrimShiftParams params = TrimShiftParamsFromCab(paramsCab);
-  SCreepAssistantParams assistant = CreepAssistantParamsFromCab(assistantCab);
+  const STrimShiftParams params = STrimShiftParams::FromCab(paramsCab);
+  SCreepAssistantParams assistant = SCreepAssistantParams::FromCab(assistantCab);
   const double from = params.shiftFrom.value_or(0.0), to = params.shiftTo.value_or(0.0);
   const double x = std::fabs(from - to);
   const ASInt32 every = params.creepEvery.value_or(-4);
@@ -157,12 +157,12 @@ void TranslateTrimShiftParamsToCreepAssistantParams(SZvCab* paramsCab, SZvCab* a
   assistant.mim = std::fabs(to) > std::fabs(from);
   assistant.newDoc = NewDocToPass(paramsCab, params.newDoc, assistant.newDoc);
   assistant.creepClass = params.creep.value_or(ASAtomFromString("Shift"));
-  CreepAssistantParamsToCab(assistant, assistantCab);
+  assistant.ToCab(assistantCab);
 }
 
 void TranslateCreepAssistantParamsToTrimShiftParams(SZvCab* assistantCab, SZvCab* paramsCab) {
-  const SCreepAssistantParams assistant = CreepAssistantParamsFromCab(assistantCab);
-  STrimShiftParams params = TrimShiftParamsFromCab(paramsCab);
+  const SCreepAssistantParams assistant = SCreepAssistantParams::FromCab(assistantCab);
+  STrimShiftParams params = STrimShiftParams::FromCab(paramsCab);
   params.shift = ASAtomFromString("Creep");
   double x = 0;
   const bool wholeDoc = assistant.useWholeDoc.value_or(true);
@@ -188,5 +188,5 @@ void TranslateCreepAssistantParamsToTrimShiftParams(SZvCab* assistantCab, SZvCab
   params.shiftTo = mim ? -x : 0.0;
   params.newDoc = NewDocToPass(assistantCab, assistant.newDoc, params.newDoc);
   params.creep = assistant.creepClass.value_or(ASAtomFromString("Shift"));
-  TrimShiftParamsToCab(params, paramsCab);
+  params.ToCab(paramsCab);
 }

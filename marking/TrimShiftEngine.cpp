@@ -195,7 +195,7 @@ void TrimAndShiftCallBackStart(SZvCab* process, SZvCab*) {
   auto* info = new STrimShiftInfo();
   ZvCabPutPointerNamedType(process, "Work:Area", kTypeTrimShiftInfo, info, DestroyTrimShiftInfo);
   SZvCab* cab = ZvCabGetCab(process, "Params");
-  const STrimShiftParams params = TrimShiftParamsFromCab(cab);
+  const STrimShiftParams params = STrimShiftParams::FromCab(cab);
   info->normalise = params.normalise.value_or(ASAtomNull) == ASAtomFromString("Full") ? 1 : 0;
   info->trimMode = TrimModeFromParams(params);
   info->trimEdge = TrimEdgeFromParams(params);

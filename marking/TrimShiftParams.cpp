@@ -1,10 +1,8 @@
 // The trim-and-shift and creep assistant parameter records (see TrimShiftParams.h).
 #include "marking/TrimShiftParams.h"
 
-namespace {
-
-// Every member with its key, once: FromCab and ToCab both walk these lists.
-constexpr auto kFields = [](auto& p, auto visit) {
+template <class Self, class Visit>
+void STrimShiftParams::ForEachField(Self& p, Visit&& visit) {
   visit(kTrimShiftNewDocKey, p.newDoc);
   visit(kTrimShiftTrimKey, p.trim);
   visit(kTrimShiftTrimEdgeKey, p.trimEdge);
@@ -18,9 +16,14 @@ constexpr auto kFields = [](auto& p, auto visit) {
   visit(kTrimShiftCreepKey, p.creep);
   visit(kTrimShiftKeepBleedMarginKey, p.keepBleedMargin);
   visit("Requires", p.requiredVersion);
-};
+}
 
-constexpr auto kAssistantFields = [](auto& p, auto visit) {
+STrimShiftParams STrimShiftParams::FromCab(SZvCab* cab) { return ReadParamRecord<STrimShiftParams>(cab); }
+
+void STrimShiftParams::ToCab(SZvCab* cab) const { WriteParamRecord(*this, cab); }
+
+template <class Self, class Visit>
+void SCreepAssistantParams::ForEachField(Self& p, Visit&& visit) {
   visit(kCreepAssistantUseWholeDocKey, p.useWholeDoc);
   visit(kCreepAssistantSigSizeKey, p.sigSize);
   visit(kCreepAssistantUsePTKey, p.usePT);
@@ -29,18 +32,10 @@ constexpr auto kAssistantFields = [](auto& p, auto visit) {
   visit(kCreepAssistantMIMKey, p.mim);
   visit(kTrimShiftNewDocKey, p.newDoc);
   visit(kCreepAssistantClassKey, p.creepClass);
-};
-
-}  // namespace
-
-STrimShiftParams TrimShiftParamsFromCab(SZvCab* cab) { return ParamRecordFromCab<STrimShiftParams>(cab, kFields); }
-
-void TrimShiftParamsToCab(const STrimShiftParams& params, SZvCab* cab) { ParamRecordToCab(params, cab, kFields); }
-
-SCreepAssistantParams CreepAssistantParamsFromCab(SZvCab* cab) {
-  return ParamRecordFromCab<SCreepAssistantParams>(cab, kAssistantFields);
 }
 
-void CreepAssistantParamsToCab(const SCreepAssistantParams& params, SZvCab* cab) {
-  ParamRecordToCab(params, cab, kAssistantFields);
+SCreepAssistantParams SCreepAssistantParams::FromCab(SZvCab* cab) {
+  return ReadParamRecord<SCreepAssistantParams>(cab);
 }
+
+void SCreepAssistantParams::ToCab(SZvCab* cab) const { WriteParamRecord(*this, cab); }

@@ -1,6 +1,6 @@
 // The parameters of the trim-and-shift and creep commands, and of the creep
 // assistant's dialog, as records: the only code that names their cabinet
-// keys. Every member is empty when its key is absent (see ParamFields.h), so
+// keys. Every member is empty when its key is absent (see core/cabinet/ZvCabParams.h), so
 // each reader keeps the default it has always had and ToCab writes back
 // exactly what FromCab read.
 #pragma once
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "marking/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 
 // The keys, for the dialog elements bound to them.
 inline constexpr char kTrimShiftNewDocKey[] = "NewDoc";
@@ -42,11 +42,15 @@ struct STrimShiftParams {
   std::optional<bool> keepBleedMargin;         // "KeepBleedMargin"
   std::optional<std::string> requiredVersion;  // "Requires": the version label the parameters need
 
+  // The record of the cabinet's keys (a null cabinet gives an empty record).
+  static STrimShiftParams FromCab(SZvCab* cab);
+  // Writes the members into the cabinet; its other keys stay as they are.
+  void ToCab(SZvCab* cab) const;
   bool operator==(const STrimShiftParams&) const = default;
+  // Every member with its key (core/cabinet/ZvCabParams.h); Self is the record, const or not.
+  template <class Self, class Visit>
+  static void ForEachField(Self& p, Visit&& visit);
 };
-
-STrimShiftParams TrimShiftParamsFromCab(SZvCab* cab);
-void TrimShiftParamsToCab(const STrimShiftParams& params, SZvCab* cab);
 
 // The creep assistant's keys, for its dialog's elements.
 inline constexpr char kCreepAssistantUseWholeDocKey[] = "UseWholeDoc";
@@ -67,8 +71,12 @@ struct SCreepAssistantParams {
   std::optional<bool> newDoc;        // "NewDoc"
   std::optional<ASAtom> creepClass;  // "CreepClass": Shift, HScale
 
+  // The record of the cabinet's keys (a null cabinet gives an empty record).
+  static SCreepAssistantParams FromCab(SZvCab* cab);
+  // Writes the members into the cabinet; its other keys stay as they are.
+  void ToCab(SZvCab* cab) const;
   bool operator==(const SCreepAssistantParams&) const = default;
+  // Every member with its key (core/cabinet/ZvCabParams.h); Self is the record, const or not.
+  template <class Self, class Visit>
+  static void ForEachField(Self& p, Visit&& visit);
 };
-
-SCreepAssistantParams CreepAssistantParamsFromCab(SZvCab* cab);
-void CreepAssistantParamsToCab(const SCreepAssistantParams& params, SZvCab* cab);

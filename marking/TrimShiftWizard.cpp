@@ -91,7 +91,7 @@ SZvCtlDialog* BuildPage1() {
 // ---- Page 2
 
 int Page2TrimChanged(SMacDialogInfo* window, int, int, void*) {
-  const ASInt32 trim = TrimModeFromParams(TrimShiftParamsFromCab(DialogCurrentValues(window).get()));
+  const ASInt32 trim = TrimModeFromParams(STrimShiftParams::FromCab(DialogCurrentValues(window).get()));
   Show(window, trim == kTrimUniform ? kSizePaneId : trim == kTrimNone ? kNoTrimPaneId : kEdgePaneId, true);
   if (trim == kTrimSmaller || trim == kTrimBigger)
     DialogSetText(window, kTrimByLabelId,
@@ -137,14 +137,14 @@ SZvCtlDialog* BuildPage2() {
 // ---- Page 3
 
 int Page3CreepFeedback(SMacDialogInfo* window, int, int, void*) {
-  const STrimShiftParams values = TrimShiftParamsFromCab(DialogCurrentValues(window).get());
+  const STrimShiftParams values = STrimShiftParams::FromCab(DialogCurrentValues(window).get());
   if (ShiftModeFromParams(values) == kShiftCreep)
     Show(window, values.creepEvery.value_or(32) == -4 ? kWholeDocPaneId : kSignaturePaneId, true);
   return zvCtlCbGoOn;
 }
 
 int Page3ShiftChanged(SMacDialogInfo* window, int, int, void*) {
-  const ASInt32 shift = ShiftModeFromParams(TrimShiftParamsFromCab(DialogCurrentValues(window).get()));
+  const ASInt32 shift = ShiftModeFromParams(STrimShiftParams::FromCab(DialogCurrentValues(window).get()));
   const bool moves = shift == kShiftFixed || shift == kShiftVariable;
   Show(window, moves ? kDirectionPaneId : kAssistantPaneId, true);
   Show(window, kNoSignaturePaneId, true);
@@ -186,9 +186,9 @@ int CreepAmountExport(SMacDialogInfo* window, int controlId, int callType, SZvCa
 int Page3Finish(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
   const ASAtom storedTrim =
-      TrimShiftParamsFromCab(ZvCtlExportCabForDialog(window)).trim.value_or(ASAtomFromString("None"));
+      STrimShiftParams::FromCab(ZvCtlExportCabForDialog(window)).trim.value_or(ASAtomFromString("None"));
   if (TrimShiftPage3ValuesOk(values.get(), storedTrim)) return zvCtlCbVerifyStoreEnd;
-  const STrimShiftParams shown = TrimShiftParamsFromCab(values.get());
+  const STrimShiftParams shown = STrimShiftParams::FromCab(values.get());
   const ASInt32 every = shown.creepEvery.value_or(32);
   if (ShiftModeFromParams(shown) == kShiftCreep && every >= -3 && every <= 2)
     MacCocoaDialogSelectEditItem(window, kCreepEveryId);
@@ -397,7 +397,7 @@ bool TrimShiftPage1ValuesOk(SZvCab* values, bool interactive, ASInt32 pagesToDo,
     ErrMessageUTF8(GetSystemMessage("uiimp.5.willtrimnopages"));
     return false;
   }
-  const bool newDoc = TrimShiftParamsFromCab(values).newDoc.value_or(false);
+  const bool newDoc = STrimShiftParams::FromCab(values).newDoc.value_or(false);
   if (newDoc && AtomIs(values, "Source:Range:RangeType", "CurrentPage", "AllDoc")) {
     ErrMessageUTF8(GetSystemMessage("uiimp.5.1"));
     return false;
@@ -409,7 +409,7 @@ bool TrimShiftPage1ValuesOk(SZvCab* values, bool interactive, ASInt32 pagesToDo,
 }
 
 bool TrimShiftPage2ValuesOk(SZvCab* values) {
-  const STrimShiftParams params = TrimShiftParamsFromCab(values);
+  const STrimShiftParams params = STrimShiftParams::FromCab(values);
   const ASInt32 trim = TrimModeFromParams(params);
   if ((trim == kTrimSmaller || trim == kTrimBigger) && params.trimBy.value_or(0.0) == 0) {
     ErrMessageUTF8(GetSystemMessage("uiimp.5.trimzero"));
@@ -423,7 +423,7 @@ bool TrimShiftPage2ValuesOk(SZvCab* values) {
 }
 
 bool TrimShiftPage3ValuesOk(SZvCab* values, ASAtom storedTrim) {
-  const STrimShiftParams params = TrimShiftParamsFromCab(values);
+  const STrimShiftParams params = STrimShiftParams::FromCab(values);
   const double from = params.shiftFrom.value_or(0.0), to = params.shiftTo.value_or(0.0);
   switch (ShiftModeFromParams(params)) {
     case kShiftNone:
@@ -477,7 +477,7 @@ ASBool CmdMgrTrimAndShiftUI(SZvCab*, SZvCab* params) {
     if (result != kNextId) return false;
     if (page < 2 && (AVSysGetModifiers() & AV_SHIFT)) {
       // The modifier finishes the wizard at once when there is something to do.
-      const STrimShiftParams chosen = TrimShiftParamsFromCab(params);
+      const STrimShiftParams chosen = STrimShiftParams::FromCab(params);
       if (TrimModeFromParams(chosen) != kTrimNone || ShiftModeFromParams(chosen) != kShiftNone) break;
       ErrMessageUTF8(GetSystemMessage("uiimp.5.noshiftortrim"));
     }

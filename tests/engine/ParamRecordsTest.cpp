@@ -14,7 +14,7 @@
 #include "engine/Booklet.h"
 #include "engine/BookletParams.h"
 #include "engine/PageOrderParams.h"
-#include "engine/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 #include "engine/ReverseEvenOdd.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// Round-trip checks for a command's parameter record (engine/ParamFields.h):
+// Round-trip checks for a command's parameter record (core/cabinet/ZvCabParams.h):
 // tables of cabinets that read into the record and write back unchanged, and
 // records that write and read back unchanged.
 #pragma once

@@ -173,6 +173,40 @@ TEST_F(NupParams, AtomsFallBackAndAreWrittenInTheirCurrentForm) {
   }
 }
 
+// A key held with another type reads as set, to what the getters answer for
+// it (the default); a name reads from an atom or a string, and written back
+// it is an atom. A record writes only its set fields: the others' keys stay.
+TEST_F(NupParams, KeysOfAnotherTypeReadAsSetToTheDefault) {
+  ZvCabPtr params(ZvCabNewInner());
+  ZvCabPutInt(params.get(), "NewDoc", 0);
+  ZvCabPutInt(params.get(), "Trim", 1);
+  ZvCabPutInt(params.get(), "FixedScale", 1);
+  ZvCabPutDouble(params.get(), "FitAcross", 3);
+  ZvCabPutStringCopy(params.get(), "PageOrientation", "Wide");
+  ZvCabPutAtom(params.get(), "DoubleSideMode", ASAtomNull);
+  ZvCabPutAtom(params.get(), "HSpace", ASAtomFromString("12 "));
+  const SNupParams p = SNupParams::FromCab(params.get());
+  EXPECT_EQ(p.newDoc, true);
+  EXPECT_EQ(p.trim, false);
+  EXPECT_EQ(p.fixedScale, 0.7);
+  EXPECT_EQ(p.fitAcross, 0);
+  EXPECT_EQ(p.pageOrientation, "Wide");
+  EXPECT_FALSE(p.doubleSideMode.has_value());
+  EXPECT_FALSE(p.hSpace.has_value());
+  EXPECT_FALSE(p.useScale.has_value());
+
+  SNupParams change;
+  change.pageOrientation = "Tall";
+  change.useScale = true;
+  change.ToCab(params.get());
+  EXPECT_EQ(ZvCabGetType(params.get(), "PageOrientation"), zvCabTypeAtom);
+  EXPECT_STREQ(ZvCabGetStringR(params.get(), "PageOrientation"), "Tall");
+  EXPECT_EQ(ZvCabGetType(params.get(), "NewDoc"), zvCabTypeInt);
+  EXPECT_EQ(ZvCabGetType(params.get(), "DoubleSideMode"), zvCabTypeAtom);
+  EXPECT_EQ(ZvCabGetType(params.get(), "HSpace"), zvCabTypeAtom);
+  EXPECT_TRUE(ZvCabGetBool(params.get(), "UseScale", false));
+}
+
 TEST_F(NupParams, DoubleSideModes) {
   struct Case {
     const char* mode;  // null: absent

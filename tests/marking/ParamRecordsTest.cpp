@@ -54,29 +54,27 @@ struct StoredCase {
 // Each cabinet (or its sub-cabinet "D") read and written back keeps its
 // stored form, and reads again as the same record.
 template <class Record>
-void ExpectStoredFormsKept(const std::vector<StoredCase>& cases, Record (*fromCab)(SZvCab*),
-                           void (*toCab)(const Record&, SZvCab*)) {
+void ExpectStoredFormsKept(const std::vector<StoredCase>& cases) {
   for (const StoredCase& c : cases) {
     SCOPED_TRACE(c.name);
     ZvCabPtr cab = Made(c.fill);
     SZvCab* params = ZvCabGetCab(cab.get(), "D") != nullptr ? ZvCabGetCab(cab.get(), "D") : cab.get();
     const std::string before = Stored(cab.get());
-    const Record record = fromCab(params);
-    toCab(record, params);
+    const Record record = Record::FromCab(params);
+    record.ToCab(params);
     EXPECT_EQ(Stored(cab.get()), before);
-    EXPECT_EQ(fromCab(params), record);
+    EXPECT_EQ(Record::FromCab(params), record);
   }
 }
 
 // Each record written into an empty cabinet reads back the same.
 template <class Record>
-void ExpectRecordsKept(const std::vector<Record>& records, Record (*fromCab)(SZvCab*),
-                       void (*toCab)(const Record&, SZvCab*)) {
+void ExpectRecordsKept(const std::vector<Record>& records) {
   for (size_t i = 0; i < records.size(); ++i) {
     SCOPED_TRACE(i);
     ZvCabPtr cab(ZvCabNewInner());
-    toCab(records[i], cab.get());
-    EXPECT_EQ(fromCab(cab.get()), records[i]);
+    records[i].ToCab(cab.get());
+    EXPECT_EQ(Record::FromCab(cab.get()), records[i]);
   }
 }
 
@@ -157,7 +155,7 @@ TEST_F(ParamRecords, AddNumbersReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
   AddAtomCases(&cases, kAlignAndRotate);
   AddAtomCases(&cases, {{".Mode", {"Numbers", "Text", "NumbersAndText", "Field"}}});
   cases.push_back({"the manager's defaults", ManagerDefaults(NewCmdMgrForAddNumbers)});
-  ExpectStoredFormsKept(cases, AddNumbersParamsFromCab, AddNumbersParamsToCab);
+  ExpectStoredFormsKept<SAddNumbersParams>(cases);
 }
 
 TEST_F(ParamRecords, AddNumbersWrittenAndReadAgainTheRecordIsTheSame) {
@@ -184,11 +182,11 @@ TEST_F(ParamRecords, AddNumbersWrittenAndReadAgainTheRecordIsTheSame) {
   records[5].xOff = -3.25;
   records[5].yOff = 1e6;
   records[5].size = 0.5;
-  ExpectRecordsKept(records, AddNumbersParamsFromCab, AddNumbersParamsToCab);
+  ExpectRecordsKept<SAddNumbersParams>(records);
   // An empty member takes its key out of a cabinet that held it.
   ZvCabPtr cab(ZvCabNewInner());
   AddNumbersV4FillCoreDefaultParams(cab.get());
-  AddNumbersParamsToCab(SAddNumbersParams{}, cab.get());
+  SAddNumbersParams{}.ToCab(cab.get());
   EXPECT_EQ(ZvCabNumEntries(cab.get()), 0);
   // The core defaults go over a field's own values and leave its other keys.
   ZvCabPutStringCopy(cab.get(), "Before", "x");
@@ -226,7 +224,7 @@ TEST_F(ParamRecords, AddNumbersAbsentKeysTakeTheReadersDefaults) {
   EXPECT_EQ(AddNumbersFontCode(SAtomOrString{"HB", true}), AddNumbersFontCode(SAtomOrString{"HB", false}));
   EXPECT_FALSE(AddNumbersFontIsBaseFont(SAtomOrString{"DejaVuSans", false}));
   EXPECT_TRUE(AddNumbersFontIsDefaultJapanese(SAtomOrString{"Jap", true}));
-  EXPECT_EQ(AddNumbersParamsFromCab(nullptr), none);
+  EXPECT_EQ(SAddNumbersParams::FromCab(nullptr), none);
 }
 
 TEST_F(ParamRecords, TrimShiftReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
@@ -260,7 +258,7 @@ TEST_F(ParamRecords, TrimShiftReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
                                {"Normalise", {"No", "Full"}},
                                {"Creep", {"Shift", "HScale"}}};
   AddAtomCases(&cases, options);
-  ExpectStoredFormsKept(cases, TrimShiftParamsFromCab, TrimShiftParamsToCab);
+  ExpectStoredFormsKept<STrimShiftParams>(cases);
 
   const std::vector<StoredCase> assistant = {{"empty", [](SZvCab*) {}},
                                              {"whole document",
@@ -278,7 +276,7 @@ TEST_F(ParamRecords, TrimShiftReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
                                                 ZvCabPutDouble(c, "WS", 2);
                                                 ZvCabPutInt(c, "PT", 1);
                                               }}};
-  ExpectStoredFormsKept(assistant, CreepAssistantParamsFromCab, CreepAssistantParamsToCab);
+  ExpectStoredFormsKept<SCreepAssistantParams>(assistant);
 }
 
 TEST_F(ParamRecords, TrimShiftWrittenAndReadAgainTheRecordIsTheSame) {
@@ -297,10 +295,10 @@ TEST_F(ParamRecords, TrimShiftWrittenAndReadAgainTheRecordIsTheSame) {
   records[1].keepBleedMargin = false;
   records[1].requiredVersion = "";
   records[2].shift = ASAtomFromString("Creep");
-  ExpectRecordsKept(records, TrimShiftParamsFromCab, TrimShiftParamsToCab);
+  ExpectRecordsKept<STrimShiftParams>(records);
   std::vector<SCreepAssistantParams> assistants(2);
   assistants[1] = {true, 4, false, 0.25, 3.5, true, false, ASAtomFromString("Shift")};
-  ExpectRecordsKept(assistants, CreepAssistantParamsFromCab, CreepAssistantParamsToCab);
+  ExpectRecordsKept<SCreepAssistantParams>(assistants);
 }
 
 // Absent atoms read as each enumeration's first value, as they always have.
@@ -310,7 +308,7 @@ TEST_F(ParamRecords, TrimShiftAbsentKeysTakeTheReadersDefaults) {
     ZvCabPutAtom(c, "Shift", ASAtomFromString("Sideways"));
   });
   for (SZvCab* cab : {static_cast<SZvCab*>(nullptr), odd.get()}) {
-    const STrimShiftParams params = TrimShiftParamsFromCab(cab);
+    const STrimShiftParams params = STrimShiftParams::FromCab(cab);
     EXPECT_EQ(TrimModeFromParams(params), kTrimNone);
     EXPECT_EQ(TrimEdgeFromParams(params), kEdgeTop);
     EXPECT_EQ(ShiftModeFromParams(params), kShiftNone);
@@ -349,7 +347,7 @@ TEST_F(ParamRecords, FixPageSizesReadAndWrittenBackTheCabinetKeepsItsStoredForm)
                                {"Scale", {"None", "Uniform", "Separate"}},
                                {"Rotate", {"None", "CW", "CCW"}}};
   AddAtomCases(&cases, options);
-  ExpectStoredFormsKept(cases, FixPageSizesParamsFromCab, FixPageSizesParamsToCab);
+  ExpectStoredFormsKept<SFixPageSizesParams>(cases);
 }
 
 TEST_F(ParamRecords, FixPageSizesWrittenAndReadAgainTheRecordIsTheSame) {
@@ -367,7 +365,7 @@ TEST_F(ParamRecords, FixPageSizesWrittenAndReadAgainTheRecordIsTheSame) {
                 5,
                 true,
                 "v"};
-  ExpectRecordsKept(records, FixPageSizesParamsFromCab, FixPageSizesParamsToCab);
+  ExpectRecordsKept<SFixPageSizesParams>(records);
   // Absent atoms read as each enumeration's default: its first value, but CCW for the turn.
   const SFixPageSizesParams none;
   EXPECT_EQ(FixWhatSizeFromParams(none), kFixSizeCustom);
@@ -409,7 +407,7 @@ TEST_F(ParamRecords, StickOnArtReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
   const AtomOptions options = {{"Range", {"AllDoc", "SubDoc"}}, {"ScaleMode", {"Fixed", "ToSize"}}};
   AddAtomCases(&cases, options);
   AddAtomCases(&cases, kAlignAndRotate);
-  ExpectStoredFormsKept(cases, StickOnArtParamsFromCab, StickOnArtParamsToCab);
+  ExpectStoredFormsKept<SStickOnArtParams>(cases);
 }
 
 TEST_F(ParamRecords, StickOnArtWrittenAndReadAgainTheRecordIsTheSame) {
@@ -428,7 +426,7 @@ TEST_F(ParamRecords, StickOnArtWrittenAndReadAgainTheRecordIsTheSame) {
   records[1].rotate = ASAtomFromString("Other");
   records[1].rotateDegrees = -45;
   records[1].requiredVersion = "v";
-  ExpectRecordsKept(records, StickOnArtParamsFromCab, StickOnArtParamsToCab);
+  ExpectRecordsKept<SStickOnArtParams>(records);
   // A scale of another type than a number is refused, as one of 0 is.
   for (const Fill& fill : std::vector<Fill>{[](SZvCab* c) { ZvCabPutInt(c, "ScaleBy", 2); },
                                             [](SZvCab* c) { ZvCabPutDouble(c, "ScaleBy", 0); },
@@ -465,7 +463,7 @@ TEST_F(ParamRecords, PageToolsReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
                         {"MoveWhere", {"AtStart", "AtEnd", "AfterNum"}},
                         {"Orientation", {"All", "Wide", "Tall"}}});
   AddAtomCases(&cases, kAlignAndRotate);
-  ExpectStoredFormsKept(cases, PageToolsParamsFromCab, PageToolsParamsToCab);
+  ExpectStoredFormsKept<SPageToolsParams>(cases);
   std::vector<SPageToolsParams> records(2);
   records[1] = {ASAtomFromString("RotatePages"),
                 5,
@@ -477,7 +475,7 @@ TEST_F(ParamRecords, PageToolsReadAndWrittenBackTheCabinetKeepsItsStoredForm) {
                 true,
                 false,
                 "v"};
-  ExpectRecordsKept(records, PageToolsParamsFromCab, PageToolsParamsToCab);
+  ExpectRecordsKept<SPageToolsParams>(records);
   // A missing or unknown action duplicates, as it always has.
   EXPECT_EQ(ImpDocActionFromParams(Made([](SZvCab*) {}).get()), kImpDocDuplicate);
   EXPECT_EQ(ImpDocActionFromParams(Made([](SZvCab* c) { ZvCabPutStringCopy(c, "Action", "DeletePages"); }).get()),

@@ -243,7 +243,7 @@ std::string WriteTexts(PDDoc doc, const std::vector<ZvCabPtr>& params, const std
   PageMergeSetBDCExtra(merge.get(), "/GroupID(0a1b2c3d-0000-4000-8000-123456789abc)");
   for (size_t i = 0; i < params.size(); ++i) {
     PagePtr page(PDDocAcquirePage(doc, static_cast<ASInt32>(i)));
-    SAddNumberPlan plan{AddNumbersParamsFromCab(params[i].get())};
+    SAddNumberPlan plan{SAddNumbersParams::FromCab(params[i].get())};
     plan.merge = merge.get();
     AddNumberProcessor(page.get(), plan);
   }
