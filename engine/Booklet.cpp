@@ -499,7 +499,7 @@ ASInt32 SimpleBookletFromCab(PDDoc doc, SZvCab* params, bool interactive, bool* 
 
 void BookletCallBackStart(SZvCab* process, SZvCab* /*arguments*/) {
   SZvCab* params = ZvCabGetCab(process, "Params");
-  const bool interactive = params != nullptr && ZvCabGetBool(params, "Interactive", false) != 0;
+  const bool interactive = params != nullptr && ZvCabGetBool(params, booklet_key::kInteractive, false) != 0;
   bool cancelled = false;
   SimpleBookletFromCab(ProcManGetSourcePDDoc(process), params, interactive, &cancelled);
   // A cancelled booklet is not a finished command.

@@ -31,6 +31,10 @@ inline constexpr const char kAdvanced[] = "Advanced";
 // The custom sheet: a page-size cabinet and the orientation its picker stores beside it.
 inline constexpr const char kPage[] = "Page";
 inline constexpr const char kPageOrientation[] = "PageOrientation";
+// Whether a user is there to answer: a replay puts it into every command's
+// parameters, and the wizard's run cabinet carries it for its elements. Not a
+// member of the record.
+inline constexpr const char kInteractive[] = "Interactive";
 }  // namespace booklet_key
 
 struct SBookletParams {

@@ -10,6 +10,8 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "engine/BookletParams.h"
+#include "engine/NupKeys.h"
 
 namespace {
 
@@ -17,10 +19,15 @@ namespace {
 // real sheet. A grid of 100 by 100 cells already needs stamp-sized pages.
 // (The n-up sheet margins keep their own conversion, which clamps them to
 // the fixed-point range.)
+// clang-format off
 constexpr SImposeParamRange kRanges[] = {
-    {"FitAcross", true, 0, 100},    {"FitDown", true, 0, 100},      {"FixedScale", false, 0.01, 100.0},
-    {"Margin", false, 0.0, 1440.0}, {"PagesPerSig", true, 0, 1000},
+    {NupKey::kFitAcross,          true,  0,    100},
+    {NupKey::kFitDown,            true,  0,    100},
+    {NupKey::kFixedScale,         false, 0.01, 100.0},
+    {booklet_key::kMargin,        false, 0.0,  1440.0},
+    {booklet_key::kPagesPerSig,   true,  0,    1000},
 };
+// clang-format on
 
 std::string NumberText(double value) {
   char text[64];

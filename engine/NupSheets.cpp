@@ -18,6 +18,7 @@
 #include "core/messages/MessageTable.h"
 #include "engine/CropMarks.h"
 #include "engine/ImposePrefs.h"
+#include "engine/NupKeys.h"
 #include "engine/ImposeRun.h"
 #include "engine/ImposeSettings.h"
 #include "engine/SheetCellIndex.h"
@@ -59,7 +60,7 @@ bool HasBackground(const SNupSpacing* spacing) {
          gBackgroundServices->insertPages != nullptr;
 }
 
-bool Interactive(SZvCab* params) { return params != nullptr && ZvCabGetBool(params, "Interactive", false) != 0; }
+bool Interactive(SZvCab* params) { return params != nullptr && ZvCabGetBool(params, NupKey::kInteractive, false) != 0; }
 
 }  // namespace
 
@@ -188,7 +189,7 @@ void AlignMirroredPairs(SNupSpacing* s, SZvCab* params, const SNupLayoutArrays& 
   NupParamsAdjust(params);
   const EWhatPageAlign front = NupGetFrontAlignment(params);
   if (s->trim || (front == kAlignTL && NupGetBackAlignment(params) == kAlignTL)) return;
-  bool perSheet = ZvCabGetBool(params, "SheetAlignIndependent", false) != 0;
+  bool perSheet = ZvCabGetBool(params, NupKey::kSheetAlignIndependent, false) != 0;
   if (layout.sheetSizes != nullptr)
     for (ASInt32 i = 1; i < s->sheetCount; ++i)
       if (layout.sheetSizes[i].h != layout.sheetSizes[0].h || layout.sheetSizes[i].v != layout.sheetSizes[0].v)

@@ -11,6 +11,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "engine/ImposePrefs.h"
+#include "engine/NupKeys.h"
 #include "pdf/Matrices.h"
 
 namespace {
@@ -334,21 +335,23 @@ void NupSpacingCalculate(SNupSpacing* s, const SNupLayoutArrays& layout, const S
 
 namespace {
 constexpr const char* kDoubleSideNames[] = {"None", "Horizontal", "Vertical"};
-ASInt32 DoubleSideMode(SZvCab* params) { return EngineParamIndex(params, "DoubleSideMode", kDoubleSideNames, 3, 0); }
+ASInt32 DoubleSideMode(SZvCab* params) {
+  return EngineParamIndex(params, NupKey::kDoubleSideMode, kDoubleSideNames, 3, 0);
+}
 }  // namespace
 
 bool NupParamsOverrideMirroring(SZvCab* params) { return DoubleSideMode(params) != kMirrorNone; }
 
 bool NupGetEffectiveHMirror(SZvCab* params) {
   if (DoubleSideMode(params) != kMirrorNone) return true;
-  return ZvCabGetBool(params, "EvenMirrorHorizontal", false) != 0;
+  return ZvCabGetBool(params, NupKey::kEvenMirrorHorizontal, false) != 0;
 }
 
 bool NupGetEffectiveVMirror(SZvCab* params) {
   switch (DoubleSideMode(params)) {
     case kMirrorHorizontal: return false;
     case kMirrorVertical: return true;
-    default: return ZvCabGetBool(params, "EvenMirrorVertical", false) != 0;
+    default: return ZvCabGetBool(params, NupKey::kEvenMirrorVertical, false) != 0;
   }
 }
 
@@ -356,17 +359,17 @@ bool NupGetVisualHMirror(SZvCab* params) { return NupGetEffectiveHMirror(params)
 bool NupGetVisualVMirror(SZvCab* params) { return NupGetEffectiveVMirror(params); }
 
 void NupParamsAdjust(SZvCab* params) {
-  if (params == nullptr || !ZvCabKnown(params, "Align")) return;
-  if (ZvCabGetType(params, "Align") == zvCabTypeAtom) {
-    const ASAtom value = ZvCabGetAtom(params, "Align", ASAtomNull);
+  if (params == nullptr || !ZvCabKnown(params, NupKey::kOldAlign)) return;
+  if (ZvCabGetType(params, NupKey::kOldAlign) == zvCabTypeAtom) {
+    const ASAtom value = ZvCabGetAtom(params, NupKey::kOldAlign, ASAtomNull);
     if (value != ASAtomNull && std::strcmp(ASAtomGetString(value), "CentreAll") == 0)
-      ZvCabPutAtom(params, "SheetAlign", ASAtomFromString("C"));
+      ZvCabPutAtom(params, NupKey::kSheetAlign, ASAtomFromString("C"));
   }
-  ZvCabRemove(params, "Align");
+  ZvCabRemove(params, NupKey::kOldAlign);
 }
 
 EWhatPageAlign NupGetFrontAlignment(SZvCab* params) {
-  return static_cast<EWhatPageAlign>(EngineParamIndex(params, "SheetAlign", kWhatPageAlignNames, 9, kAlignTL));
+  return static_cast<EWhatPageAlign>(EngineParamIndex(params, NupKey::kSheetAlign, kWhatPageAlignNames, 9, kAlignTL));
 }
 
 EWhatPageAlign MirrorWhatPageAlign(EWhatPageAlign align, bool horizontal, bool vertical) {
@@ -432,11 +435,11 @@ void NupAdjustLayoutForAlignSingleSided(SNupSpacing* s, SZvCab* params, const SN
   NupParamsAdjust(params);
   const EWhatPageAlign front = NupGetFrontAlignment(params);
   const EWhatPageAlign back = NupGetBackAlignment(params);
-  bool perSheet = ZvCabGetBool(params, "SheetAlignIndependent", false) != 0;
+  bool perSheet = ZvCabGetBool(params, NupKey::kSheetAlignIndependent, false) != 0;
   const std::int64_t dx =
-      ZvCabGetBool(params, "EvenMirrorHorizontal", false) ? std::int64_t{s->rightMargin} - s->leftMargin : 0;
+      ZvCabGetBool(params, NupKey::kEvenMirrorHorizontal, false) ? std::int64_t{s->rightMargin} - s->leftMargin : 0;
   const std::int64_t dy =
-      ZvCabGetBool(params, "EvenMirrorVertical", false) ? std::int64_t{s->bottomMargin} - s->topMargin : 0;
+      ZvCabGetBool(params, NupKey::kEvenMirrorVertical, false) ? std::int64_t{s->bottomMargin} - s->topMargin : 0;
   if (dx == 0 && dy == 0 && (s->trim || (front == kAlignTL && back == kAlignTL))) return;
   const ASInt32 n = s->pageCount;
   if (n <= 0) return;

@@ -42,6 +42,9 @@ constexpr short kTitleId = 101, kLetterId = 102, kA4Id = 103, kCustomFitId = 104
 constexpr short kBottomLeftId = 120;
 constexpr int kIcon = 105;
 constexpr int kAlignPictures[] = {10003, 10004, 10005};
+// The largest source page (points), kept in the wizard's run cabinet once measured.
+constexpr char kMaxWidthKey[] = "MaxWidth";
+constexpr char kMaxHeightKey[] = "MaxHeight";
 
 SZvCtlDialog* NewPage(const char* titleKey) {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage(titleKey), 0);
@@ -66,7 +69,7 @@ SZvCtlElem* Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCt
 
 bool Interactive(SMacDialogInfo* window) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
-  return data != nullptr && ZvCabGetBool(data->runCab, "Interactive", true);
+  return data != nullptr && ZvCabGetBool(data->runCab, booklet_key::kInteractive, true);
 }
 
 // ---- Page 1
@@ -303,10 +306,10 @@ void EnsurePages() {
 
 bool BookletGetMaxSize(SMacDialogInfo* window, double* width, double* height) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
-  if (data == nullptr || !ZvCabGetBool(data->runCab, "Interactive", true)) return false;
-  if (ZvCabKnown(data->runCab, "MaxWidth")) {
-    *width = ZvCabGetDouble(data->runCab, "MaxWidth", 0.0);
-    *height = ZvCabGetDouble(data->runCab, "MaxHeight", 0.0);
+  if (data == nullptr || !ZvCabGetBool(data->runCab, booklet_key::kInteractive, true)) return false;
+  if (ZvCabKnown(data->runCab, kMaxWidthKey)) {
+    *width = ZvCabGetDouble(data->runCab, kMaxWidthKey, 0.0);
+    *height = ZvCabGetDouble(data->runCab, kMaxHeightKey, 0.0);
     return true;
   }
   AVDoc front = AVAppGetActiveDoc();
@@ -323,8 +326,8 @@ bool BookletGetMaxSize(SMacDialogInfo* window, double* width, double* height) {
   } catch (...) {
     return false;
   }
-  ZvCabPutDouble(data->runCab, "MaxWidth", *width);
-  ZvCabPutDouble(data->runCab, "MaxHeight", *height);
+  ZvCabPutDouble(data->runCab, kMaxWidthKey, *width);
+  ZvCabPutDouble(data->runCab, kMaxHeightKey, *height);
   return true;
 }
 
@@ -525,7 +528,7 @@ ASBool CmdMgrBookletUI(SZvCab*, SZvCab* params) {
   // The advanced pane's state is the wizard's own, not a parameter of the run.
   auto removeAdvanced = ScopeGuard([params] { ZvCabRemove(params, booklet_key::kAdvanced); });
   EnsurePages();
-  const bool interactive = ZvCabGetBool(params, "Interactive", true);
+  const bool interactive = ZvCabGetBool(params, booklet_key::kInteractive, true);
   int page = 0;
   for (;;) {
     if (page == 1) {
@@ -537,7 +540,7 @@ ASBool CmdMgrBookletUI(SZvCab*, SZvCab* params) {
     // short page shows no empty band above its buttons.
     ZvCtlDataSetGroup(data.get(), Pages().group, false);
     ZvCtlDataSetExportCab(data.get(), params, nullptr);
-    ZvCabPutBool(data->runCab, "Interactive", interactive);
+    ZvCabPutBool(data->runCab, booklet_key::kInteractive, interactive);
     const int result = ZvCtlPlatformTestModal(data.get(), nullptr);
     data.reset();
     if (result == kBackId) {

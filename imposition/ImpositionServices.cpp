@@ -2,15 +2,16 @@
 // ImpositionServices.h.
 #include "imposition/ImpositionServices.h"
 
+#include "engine/NupKeys.h"
 #include "shell/ImpositionInfoTool.h"
 
 bool NupFillTemplateFromParams(SZvCab* params, STemplateInfo* info) {
-  if (!ExportedPageSizeExists(params, "Page")) return false;
-  return ExportedPageSizeFillTemplateInfo(params, "Page", info, false);
+  if (!ExportedPageSizeExists(params, NupKey::kPage)) return false;
+  return ExportedPageSizeFillTemplateInfo(params, NupKey::kPage, info, false);
 }
 
 void NupExportTemplateToParams(SZvCab* params, const STemplateInfo* info) {
-  ExportPageSizeFromTemplateInfo(params, "Page", info);
+  ExportPageSizeFromTemplateInfo(params, NupKey::kPage, info);
 }
 
 namespace {

@@ -192,16 +192,16 @@ SZvCab* NupOrStepDescriber(SZvCab* params) {
     Line(lines, FormatSystemMessage("uiimp.3.7", {YesNoDescription(p.Frames())}));
   }
   char size[1000];
-  if (ExportedPageSizeIsBlankPage(params, "Page")) {
-    ExportedPageSizeFormat(params, "Page", 0, size, sizeof size);
+  if (ExportedPageSizeIsBlankPage(params, NupKey::kPage)) {
+    ExportedPageSizeFormat(params, NupKey::kPage, 0, size, sizeof size);
     Line(lines, std::string(GetSystemMessage("common.desc.sheetsize")) + size);
     const ENupOrientation orientation = p.Orientation();
     const char* word = orientation == kNupTall   ? "common.orientword.tall"
                        : orientation == kNupWide ? "common.orientword.wide"
                                                  : "common.orientword.best";
     Line(lines, std::string(GetSystemMessage("uiimp.3.8")) + GetSystemMessage(word));
-  } else if (ExportedPageSizeExists(params, "Page")) {
-    ExportedPageSizeFormat(params, "Page", 0, size, sizeof size);
+  } else if (ExportedPageSizeExists(params, NupKey::kPage)) {
+    ExportedPageSizeFormat(params, NupKey::kPage, 0, size, sizeof size);
     Line(lines, std::string(GetSystemMessage("uiimp.3.9")) + size);
   }
   const bool fixed = p.Scaling() == kNupFixed;

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr ASInt32 kMaxGaps = 30;
+// The one key of the scratch cabinet that turns a gutter list to numbers and back.
+constexpr char kListKey[] = "List";
 
 const char* const kOrientationNames[] = {"Tall", "Wide", "Best"};
 
@@ -48,36 +50,47 @@ struct SKey {
   std::optional<T> SNupParams::*field;
 };
 
+// clang-format off
 constexpr SKey<bool> kBoolKeys[] = {
-    {"NewDoc", &SNupParams::newDoc},
-    {"ExactFit", &SNupParams::exactFit},
-    {"UseScale", &SNupParams::useScale},
-    {"UseMgn", &SNupParams::useMargins},
-    {"Trim", &SNupParams::trim},
-    {"CropMarks", &SNupParams::cropMarks},
-    {"Frames", &SNupParams::frames},
-    {"EvenMirrorHorizontal", &SNupParams::evenMirrorHorizontal},
-    {"EvenMirrorVertical", &SNupParams::evenMirrorVertical},
-    {"SheetAlignIndependent", &SNupParams::sheetAlignIndependent},
-    {"Interactive", &SNupParams::interactive},
+    {NupKey::kNewDoc, &SNupParams::newDoc},
+    {NupKey::kExactFit, &SNupParams::exactFit},
+    {NupKey::kUseScale, &SNupParams::useScale},
+    {NupKey::kUseMgn, &SNupParams::useMargins},
+    {NupKey::kTrim, &SNupParams::trim},
+    {NupKey::kCropMarks, &SNupParams::cropMarks},
+    {NupKey::kFrames, &SNupParams::frames},
+    {NupKey::kEvenMirrorHorizontal, &SNupParams::evenMirrorHorizontal},
+    {NupKey::kEvenMirrorVertical, &SNupParams::evenMirrorVertical},
+    {NupKey::kSheetAlignIndependent, &SNupParams::sheetAlignIndependent},
+    {NupKey::kInteractive, &SNupParams::interactive},
 };
 constexpr SKey<double> kDoubleKeys[] = {
-    {"LMgn", &SNupParams::leftMargin},   {"RMgn", &SNupParams::rightMargin},      {"TMgn", &SNupParams::topMargin},
-    {"BMgn", &SNupParams::bottomMargin}, {"FixedScale", &SNupParams::fixedScale},
+    {NupKey::kLMgn, &SNupParams::leftMargin},
+    {NupKey::kRMgn, &SNupParams::rightMargin},
+    {NupKey::kTMgn, &SNupParams::topMargin},
+    {NupKey::kBMgn, &SNupParams::bottomMargin},
+    {NupKey::kFixedScale, &SNupParams::fixedScale},
 };
 constexpr SKey<ASInt32> kIntKeys[] = {
-    {"FitAcross", &SNupParams::fitAcross}, {"FitDown", &SNupParams::fitDown}, {"UIVer", &SNupParams::uiVersion}};
-constexpr SKey<std::string> kAtomKeys[] = {
-    {"PageOrientation", &SNupParams::pageOrientation},
-    {"DoScaling", &SNupParams::doScaling},
-    {"DoubleSideMode", &SNupParams::doubleSideMode},
-    {"SheetAlign", &SNupParams::sheetAlign},
+    {NupKey::kFitAcross, &SNupParams::fitAcross},
+    {NupKey::kFitDown, &SNupParams::fitDown},
+    {NupKey::kUIVer, &SNupParams::uiVersion},
 };
-constexpr SKey<std::string> kTextKeys[] = {{"HSpace", &SNupParams::hSpace}, {"VSpace", &SNupParams::vSpace}};
+constexpr SKey<std::string> kAtomKeys[] = {
+    {NupKey::kPageOrientation, &SNupParams::pageOrientation},
+    {NupKey::kDoScaling, &SNupParams::doScaling},
+    {NupKey::kDoubleSideMode, &SNupParams::doubleSideMode},
+    {NupKey::kSheetAlign, &SNupParams::sheetAlign},
+};
+constexpr SKey<std::string> kTextKeys[] = {
+    {NupKey::kHSpace, &SNupParams::hSpace},
+    {NupKey::kVSpace, &SNupParams::vSpace},
+};
+// clang-format on
 
 // What an absent key reads as; a key of another type reads as it too.
-bool BoolDefault(const char* key) { return std::strcmp(key, "NewDoc") == 0; }
-double DoubleDefault(const char* key) { return std::strcmp(key, "FixedScale") == 0 ? 0.7 : 0.0; }
+bool BoolDefault(const char* key) { return std::strcmp(key, NupKey::kNewDoc) == 0; }
+double DoubleDefault(const char* key) { return std::strcmp(key, NupKey::kFixedScale) == 0 ? 0.7 : 0.0; }
 
 // Marks the fields that hold an atom's name.
 struct SAtomName {};
@@ -131,10 +144,10 @@ struct SNupFieldWriter {
 std::vector<double> GapValues(const std::optional<std::string>& text) {
   if (!text) return {};
   ZvCabPtr cab(ZvCabNewInner());
-  ZvCabPutStringCopy(cab.get(), "List", text->c_str());
+  ZvCabPutStringCopy(cab.get(), kListKey, text->c_str());
   double values[kMaxGaps] = {};
   ASInt32 read = 0;
-  ZvCabGetDoubleArray(cab.get(), "List", values, kMaxGaps, &read);
+  ZvCabGetDoubleArray(cab.get(), kListKey, values, kMaxGaps, &read);
   return std::vector<double>(values, values + std::clamp<ASInt32>(read, 0, kMaxGaps));
 }
 
@@ -142,8 +155,8 @@ std::vector<double> GapValues(const std::optional<std::string>& text) {
 std::string GapText(const std::vector<double>& values) {
   const std::vector<double> kept = values.empty() ? std::vector<double>{0.0} : values;
   ZvCabPtr cab(ZvCabNewInner());
-  ZvCabPutDoubleArray(cab.get(), "List", kept.data(), std::min<ASInt32>(static_cast<ASInt32>(kept.size()), kMaxGaps));
-  const char* text = ZvCabGetString(cab.get(), "List");
+  ZvCabPutDoubleArray(cab.get(), kListKey, kept.data(), std::min<ASInt32>(static_cast<ASInt32>(kept.size()), kMaxGaps));
+  const char* text = ZvCabGetString(cab.get(), kListKey);
   return text != nullptr ? text : "";
 }
 
@@ -332,8 +345,8 @@ SZvCab* NupDefaultParams() {
 
 void NupSetRequires(SZvCab* params) {
   const SNupParams p = SNupParams::FromCab(params);
-  if (p.DoubleSide() != kNupSidesNone) ZvCabPutStringCopy(params, "Requires", "vf5base2[VF 5.0/VBF 5.0 alpha]");
+  if (p.DoubleSide() != kNupSidesNone) ZvCabPutStringCopy(params, NupKey::kRequires, "vf5base2[VF 5.0/VBF 5.0 alpha]");
   else if (p.EvenMirrorHorizontal() || p.EvenMirrorVertical())
-    ZvCabPutStringCopy(params, "Requires", "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
-  SetRequiresFromExportedPageSize(params, "Page");
+    ZvCabPutStringCopy(params, NupKey::kRequires, "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
+  SetRequiresFromExportedPageSize(params, NupKey::kPage);
 }

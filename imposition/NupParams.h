@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/NupKeys.h"
 #include "host/api/ASTypes.h"
 #include "imposition/ImpositionServices.h"
 #include "pdf/Matrices.h"
@@ -41,11 +42,13 @@ struct SNupInfo {
 };
 
 // The parameters of the n-up and step-and-repeat commands (both take the
-// same ones), typed. FromCab and ToCab are the only code that names their
-// keys. Each field keeps whether its key was there, so that a cabinet read
-// and written back is the cabinet it was; the accessors give what an absent
-// key reads as. Keys the commands share with others ("Page", the crop-mark
-// keys, the per-imposition overrides) are read by their own modules.
+// same ones), typed. The keys are spelt once, in NupKey (engine/NupKeys.h);
+// FromCab and ToCab read and write them, the wizard's elements export under
+// them, and the engine, below this record, reads the alignment and mirroring
+// keys itself. Each field keeps whether its key was there, so that a cabinet
+// read and written back is the cabinet it was; the accessors give what an
+// absent key reads as. Keys the commands share with others ("Page", the
+// crop-mark keys, the per-imposition overrides) are read by their own modules.
 struct SNupParams {
   std::optional<bool> newDoc;                                              // "NewDoc"
   std::optional<bool> exactFit;                                            // "ExactFit"

@@ -77,15 +77,15 @@ SZvCtlDialog* BuildPage1(bool stepAndRepeat) {
     ZvCtlBuildMessageText(d, nullptr, "dlg.nup1.1");
     ZvCtlBuildMessageText(d, nullptr, "dlg.nup1.2");
   }
-  if (!gVFClassic) ZvCtlBuildMessageCheckBox(d, nullptr, "NewDoc", "dlg.shuffle1.2");
+  if (!gVFClassic) ZvCtlBuildMessageCheckBox(d, nullptr, NupKey::kNewDoc, "dlg.shuffle1.2");
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
   ZvCtlBuildMessageText(d, nullptr, "dlg.nup1.3");
-  ZvCtlBuildMessageBoolRadio(d, nullptr, "Trim", false, "dlg.nup1.4", zvCtlFlag_Initially);
-  ZvCtlBuildMessageBoolRadio(d, nullptr, "Trim", true, "dlg.nup1.5");
+  ZvCtlBuildMessageBoolRadio(d, nullptr, NupKey::kTrim, false, "dlg.nup1.4", zvCtlFlag_Initially);
+  ZvCtlBuildMessageBoolRadio(d, nullptr, NupKey::kTrim, true, "dlg.nup1.5");
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
   ZvCtlBuildMessageText(d, nullptr, "dlg.nup1.6");
-  ZvCtlBuildMessageBoolRadio(d, nullptr, "UseScale", false, "dlg.nup1.7", zvCtlFlag_Initially);
-  ZvCtlBuildMessageBoolRadio(d, nullptr, "UseScale", true, "dlg.nup1.8");
+  ZvCtlBuildMessageBoolRadio(d, nullptr, NupKey::kUseScale, false, "dlg.nup1.7", zvCtlFlag_Initially);
+  ZvCtlBuildMessageBoolRadio(d, nullptr, NupKey::kUseScale, true, "dlg.nup1.8");
   ZvCtlAddNewElement(d, zvCtlSpacer, 0, -1, "", nullptr);
   ZvCtlBuildMessageText(d, nullptr, "dlg.nup1.9");
   WizardButtons(d, "common.button.next", false, nullptr);
@@ -172,11 +172,11 @@ SZvCtlElem* UnitRow(SZvCtlDialog* d, SZvCtlElem* parent, const char* label, shor
 }
 
 void NupDialog2MarginsMarksGroup(bool stepAndRepeat, SZvCtlDialog* d, SZvCtlElem* parent) {
-  ZvCtlBuildMessageBoolRadio(d, parent, "UseMgn", false, "dlg.nup2.2", zvCtlFlag_Initially);
+  ZvCtlBuildMessageBoolRadio(d, parent, NupKey::kUseMgn, false, "dlg.nup2.2", zvCtlFlag_Initially);
   SZvCtlElem* allow =
       ZvCtlAddNewElement(d, zvCtlRadioButton, 0, kNupAllowMarginsId, GetSystemMessage("dlg.nup2.3"), parent);
-  ZvCtlRadioButtonSetGroup2(ASAtomFromString("UseMgn"), d, allow);
-  ZvCtlSetExportKeyBoolean("UseMgn", true, allow);
+  ZvCtlRadioButtonSetGroup2(ASAtomFromString(NupKey::kUseMgn), d, allow);
+  ZvCtlSetExportKeyBoolean(NupKey::kUseMgn, true, allow);
   ZvCtlSetActionCallback(allow, zvCtlTrigChecked, Nup2AllowMarginChecked, nullptr);
   ZvCtlSetActionCallback(allow, zvCtlTrigUnchecked, Nup2AllowMarginChecked, nullptr);
   SZvCtlElem* under = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", parent);
@@ -188,12 +188,12 @@ void NupDialog2MarginsMarksGroup(bool stepAndRepeat, SZvCtlDialog* d, SZvCtlElem
   SZvCtlElem* setup = ZvCtlBuildMessageButton(d, under, "common.button.setup", zvCtlFlag_Disabled, kNupAdvancedSetupId);
   ZvCtlSetActionCallback(setup, zvCtlTrigClick, Nup2AdvancedSetupCallback, nullptr);
   SZvCtlElem* crops =
-      ZvCtlBuildMessageCheckBox(d, under, "CropMarks", "dlg.nup2.11", zvCtlFlag_SameRow, kNupCropMarksId);
+      ZvCtlBuildMessageCheckBox(d, under, NupKey::kCropMarks, "dlg.nup2.11", zvCtlFlag_SameRow, kNupCropMarksId);
   ZvCtlSetActionCallback(crops, zvCtlTrigChecked, Nup2CropMarksChanged, nullptr);
   ZvCtlSetActionCallback(crops, zvCtlTrigUnchecked, Nup2CropMarksChanged, nullptr);
   SZvCtlElem* cropSetup = ZvCtlBuildMessageButton(d, under, "dlg.nup2.10", 0, kNupCropSetupId);
   ZvCtlSetActionCallback(cropSetup, zvCtlTrigClick, Nup2CropMarkSetupCallback, nullptr);
-  ZvCtlBuildMessageCheckBox(d, under, "Frames", "dlg.nup2.12");
+  ZvCtlBuildMessageCheckBox(d, under, NupKey::kFrames, "dlg.nup2.12");
   ZvCtlSetActionEnabledIfCheckedElem(allow, under);
   (void)stepAndRepeat;
 }
@@ -257,31 +257,31 @@ SZvCtlDialog* BuildPage3(bool stepAndRepeat) {
   ZvCtlForceElementSize(
       320, 0,
       ZvCtlElemFromPageSizeCollection(d, 0, sheet, kPickerAllWithOrientation | kPickerBest | kPickerFixedIds,
-                                      kNupSheetSizeId, "Page", Nup3LayoutChange, nullptr));
+                                      kNupSheetSizeId, NupKey::kPage, Nup3LayoutChange, nullptr));
 
   SZvCtlElem* fixed = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNupFixedPaneId, "", nullptr);
   SZvCtlElem* fixedBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nup3fixed.7"), fixed);
   ZvCtlBuildMessageText(d, fixedBox, "dlg.nup3fixed.8");
-  CountPrompt(d, fixedBox, "dlg.nup3fixed.10", "dlg.nup3fixed.11", "FitAcross");
-  CountPrompt(d, fixedBox, "dlg.nup3fixed.13", "dlg.nup3fixed.14", "FitDown");
+  CountPrompt(d, fixedBox, "dlg.nup3fixed.10", "dlg.nup3fixed.11", NupKey::kFitAcross);
+  CountPrompt(d, fixedBox, "dlg.nup3fixed.13", "dlg.nup3fixed.14", NupKey::kFitDown);
   NupDialog3Align(d, fixedBox, kNupAlignPaneFixedId, kNupTrimNoteFixedId, kNupAlignFeedbackFixedId, stepAndRepeat);
   NupDialog3Flow(d, fixedBox, kNupFlowFeedbackFixedId, stepAndRepeat);
 
   SZvCtlElem* scaled = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kNupScaledPaneId, "", nullptr);
   SZvCtlElem* scaledBox = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nup3scaled.7"), scaled);
   SZvCtlElem* fixedRadio =
-      ZvCtlBuildMessageAtomRadio(d, scaledBox, "DoScaling", "Fixed", "dlg.nup3scaled.8", zvCtlFlag_SameRow);
+      ZvCtlBuildMessageAtomRadio(d, scaledBox, NupKey::kDoScaling, "Fixed", "dlg.nup3scaled.8", zvCtlFlag_SameRow);
   ZvCtlSetActionCallback(fixedRadio, zvCtlTrigChecked, Nup3LayoutChange, nullptr);
-  SZvCtlElem* percent = ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, scaledBox, -1, "FixedScale");
+  SZvCtlElem* percent = ZvCtlStock_PercentageAsScaleInput(d, zvCtlFlag_SameRow, scaledBox, -1, NupKey::kFixedScale);
   ZvCtlSetActionCallback(percent, zvCtlTrigTextChanged, Nup3LayoutChange, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(fixedRadio, percent);
   ZvCtlBuildMessageText(d, scaledBox, "dlg.nup3scaled.9");
   SZvCtlElem* fitRadio =
-      ZvCtlBuildMessageAtomRadio(d, scaledBox, "DoScaling", "ToFit", "dlg.nup3scaled.12", zvCtlFlag_Initially);
+      ZvCtlBuildMessageAtomRadio(d, scaledBox, NupKey::kDoScaling, "ToFit", "dlg.nup3scaled.12", zvCtlFlag_Initially);
   ZvCtlSetActionCallback(fitRadio, zvCtlTrigChecked, Nup3LayoutChange, nullptr);
   SZvCtlElem* fitGroup = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", scaledBox);
-  CountPrompt(d, fitGroup, "dlg.nup3scaled.13", nullptr, "FitAcross");
-  CountPrompt(d, fitGroup, "dlg.nup3scaled.14", nullptr, "FitDown");
+  CountPrompt(d, fitGroup, "dlg.nup3scaled.13", nullptr, NupKey::kFitAcross);
+  CountPrompt(d, fitGroup, "dlg.nup3scaled.14", nullptr, NupKey::kFitDown);
   // Made with the longer of its two texts, so that its frame has room for either.
   ZvCtlForceElementSize(360, 0,
                         ZvCtlAddNewElement(d, zvCtlStaticText, 0, kNupSizeNoteId,
@@ -345,16 +345,19 @@ SNupPageCount NupDialog3DoPageCount(SMacDialogInfo* window) {
   return count;
 }
 
+}  // namespace
+
 // ---- Small dialogs
 
-SZvCtlDialog* BuildAdvancedMargins(bool stepAndRepeat, SZvCab* values) {
+SZvCtlDialog* NewNupAdvancedMarginsDialog(bool stepAndRepeat, SZvCab* values) {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.advancedmargins.title"), 0);
   Icon(d, stepAndRepeat);
   ZvCtlBuildMessageText(d, nullptr, "dlg.advancedmargins.1");
   SZvCtlElem* margins = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.advancedmargins.2"), nullptr);
   std::vector<SZvCtlElem*> rows;
-  for (const auto& [label, key] : {std::pair{"common.edge.left", "LMgn"}, std::pair{"common.edge.top", "TMgn"},
-                                   std::pair{"common.edge.right", "RMgn"}, std::pair{"common.edge.bottom", "BMgn"}}) {
+  for (const auto& [label, key] :
+       {std::pair{"common.edge.left", NupKey::kLMgn}, std::pair{"common.edge.top", NupKey::kTMgn},
+        std::pair{"common.edge.right", NupKey::kRMgn}, std::pair{"common.edge.bottom", NupKey::kBMgn}}) {
     SZvCtlElem* input = nullptr;
     rows.push_back(ZvCtlStock_PromptPageUnits(d, 0, margins, -1, GetSystemMessage(label), key, &input));
   }
@@ -364,8 +367,8 @@ SZvCtlDialog* BuildAdvancedMargins(bool stepAndRepeat, SZvCab* values) {
       ZvCtlBuildMessageText(d, margins, "dlg.advancedmargins.12");
     } else {
       ZvCtlBuildMessageText(d, margins, "dlg.advancedmargins.31");
-      ZvCtlBuildMessageCheckBox(d, margins, "EvenMirrorHorizontal", "dlg.nupalign.73");
-      ZvCtlBuildMessageCheckBox(d, margins, "EvenMirrorVertical", "dlg.nupalign.74");
+      ZvCtlBuildMessageCheckBox(d, margins, NupKey::kEvenMirrorHorizontal, "dlg.nupalign.73");
+      ZvCtlBuildMessageCheckBox(d, margins, NupKey::kEvenMirrorVertical, "dlg.nupalign.74");
     }
   }
   SZvCtlElem* gutters = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.advancedmargins.7"), nullptr);
@@ -374,7 +377,7 @@ SZvCtlDialog* BuildAdvancedMargins(bool stepAndRepeat, SZvCab* values) {
   ZvCtlAddListItemToCab(items.get(), GetSystemMessage("dlg.advancedmargins.9"), ASAtomFromString("E1"));
   ZvCtlAddListItemToCab(items.get(), GetSystemMessage("dlg.advancedmargins.10"), ASAtomFromString("E2"));
   for (const auto& [label, key] :
-       {std::pair{"dlg.advancedmargins.9", "HSpace"}, std::pair{"dlg.advancedmargins.10", "VSpace"}}) {
+       {std::pair{"dlg.advancedmargins.9", NupKey::kHSpace}, std::pair{"dlg.advancedmargins.10", NupKey::kVSpace}}) {
     ZvCtlElemSetItemList(ZvCabDup(items.get()),
                          ZvCtlBuildMessageText(d, gutters, label, zvCtlFlag_SameRow | zvCtlFlag_OwnsItemList));
     ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, gutters, 1, 30, 300, key);
@@ -388,6 +391,8 @@ SZvCtlDialog* BuildAdvancedMargins(bool stepAndRepeat, SZvCab* values) {
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);
   return d;
 }
+
+namespace {
 
 int RunOnCabinet(SZvCtlDialog* dialog, SZvCab* values) {
   ZvCtlDialogPtr holder(dialog);
@@ -429,9 +434,7 @@ void EnsurePages(bool stepAndRepeat) {
   }
   if (p.group) DestroyZvCtlDialogGroup(p.group);
   p.group = NewZvCtlDialogGroup();
-  p.pages[0] = BuildPage1(stepAndRepeat);
-  p.pages[1] = BuildPage2(stepAndRepeat);
-  p.pages[2] = BuildPage3(stepAndRepeat);
+  for (int i = 0; i < 3; ++i) p.pages[i] = NewNupWizardPage(i, stepAndRepeat);
   for (SZvCtlDialog* page : p.pages) ZvCtlDialogGroupAddDialog(p.group, page);
   p.built = true;
   p.stepAndRepeat = stepAndRepeat;
@@ -445,6 +448,15 @@ void FreeDuringDialog(SNupInfoDuringDialog* info) {
 }
 
 }  // namespace
+
+SZvCtlDialog* NewNupWizardPage(int page, bool stepAndRepeat) {
+  switch (page) {
+    case 0: return BuildPage1(stepAndRepeat);
+    case 1: return BuildPage2(stepAndRepeat);
+    case 2: return BuildPage3(stepAndRepeat);
+    default: return nullptr;
+  }
+}
 
 bool NupSimpleMarginAndSpacing(SZvCab* values, double* margin, double* gutter) {
   const SNupParams p = SNupParams::FromCab(values);
@@ -482,7 +494,7 @@ double NupOuterRoom(SZvCab* values, const SNupSpacing& chosen, ASFixedPoint page
   // Share of the free space on the left and at the top: 0, a half or all of it.
   static const double kLeftShare[] = {0, 0.5, 1, 0, 0.5, 1, 0, 1, 0.5};  // BL BC BR TL TC TR L R C
   static const double kTopShare[] = {1, 1, 1, 0, 0, 0, 0.5, 0.5, 0.5};
-  const ASInt32 align = EngineParamIndex(values, "SheetAlign", kWhatPageAlignNames, 9, kAlignTL);
+  const ASInt32 align = NupGetFrontAlignment(values);
   const double roomLeft = left + freeX * kLeftShare[align], roomRight = right + freeX * (1 - kLeftShare[align]);
   const double roomTop = top + freeY * kTopShare[align], roomBottom = bottom + freeY * (1 - kTopShare[align]);
   return std::min({roomLeft, roomRight, roomTop, roomBottom});
@@ -623,7 +635,7 @@ int Nup2AdvancedMarginCallback(SMacDialogInfo* window, int, int trigger, void*) 
 
 int Nup2AdvancedSetupCallback(SMacDialogInfo* window, int, int, void*) {
   SZvCab* values = ZvCtlExportCabForDialog(window);
-  RunOnCabinet(BuildAdvancedMargins(StepAndRepeatOf(window), values), values);
+  RunOnCabinet(NewNupAdvancedMarginsDialog(StepAndRepeatOf(window), values), values);
   return zvCtlCbGoOn;
 }
 
@@ -714,21 +726,22 @@ int NupAlignDialogUpdateFeedback(SMacDialogInfo* window, int, int, void*) {
   return zvCtlCbGoOn;
 }
 
-bool RunNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab* params) {
+SZvCtlDialog* NewNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab* params) {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.nupalign.title"), 0);
   Icon(d, stepAndRepeat);
   SZvCtlElem* intro = ZvCtlBuildMessageText(d, nullptr, "dlg.nupalign.1");
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nupalign.2"), nullptr);
   if (gVFClassic2) ZvCtlBuildMessageText(d, group, "dlg.nupalign.3");
-  ZvCtlStock_Align6Or9RadioOnly(d, group, "SheetAlign", nullptr, false, false, NupAlignDialogUpdateFeedback, nullptr);
+  ZvCtlStock_Align6Or9RadioOnly(d, group, NupKey::kSheetAlign, nullptr, false, false, NupAlignDialogUpdateFeedback,
+                                nullptr);
   if (!gVFClassic2) {
     SZvCtlElem* mirror = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nupalign.71"), nullptr);
     if (NupDoubleSideMode(params) != kNupSidesNone) {
       ZvCtlBuildMessageText(d, mirror, "dlg.advancedmargins.12");
     } else {
       ZvCtlBuildMessageText(d, mirror, "dlg.nupalign.72");
-      for (const auto& [label, key] :
-           {std::pair{"dlg.nupalign.73", "EvenMirrorHorizontal"}, std::pair{"dlg.nupalign.74", "EvenMirrorVertical"}}) {
+      for (const auto& [label, key] : {std::pair{"dlg.nupalign.73", NupKey::kEvenMirrorHorizontal},
+                                       std::pair{"dlg.nupalign.74", NupKey::kEvenMirrorVertical}}) {
         SZvCtlElem* box = ZvCtlBuildMessageCheckBox(d, mirror, key, label);
         ZvCtlSetActionCallback(box, zvCtlTrigChecked, NupAlignDialogUpdateFeedback, nullptr);
         ZvCtlSetActionCallback(box, zvCtlTrigUnchecked, NupAlignDialogUpdateFeedback, nullptr);
@@ -740,7 +753,7 @@ bool RunNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab* params)
   if (showIndependent) {
     SZvCtlElem* independent = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.nupalign.4"), nullptr);
     ZvCtlBuildMessageText(d, independent, "dlg.nupalign.5");
-    ZvCtlBuildMessageCheckBox(d, independent, "SheetAlignIndependent", "dlg.nupalign.6");
+    ZvCtlBuildMessageCheckBox(d, independent, NupKey::kSheetAlignIndependent, "dlg.nupalign.6");
   }
   SZvCtlElem* ok =
       ZvCtlBuildMessageButton(d, nullptr, "common.button.ok", zvCtlFlag_SameRow | zvCtlFlag_VerifyStoreClose, 1);
@@ -748,10 +761,14 @@ bool RunNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab* params)
   SZvCtlElem* cancel = ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_CloseWithId, 2);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);
   ZvCtlDialogSuggestSize(d, 400, 0);
-  return RunOnCabinet(d, params) == 1;
+  return d;
 }
 
-bool RunNupFlowDialog(bool stepAndRepeat, SZvCab* params) {
+bool RunNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab* params) {
+  return RunOnCabinet(NewNupAlignDialog(stepAndRepeat, showIndependent, params), params) == 1;
+}
+
+SZvCtlDialog* NewNupFlowDialog(bool stepAndRepeat) {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.nup3flow.title"), 0);
   Icon(d, stepAndRepeat);
   ZvCtlBuildMessageText(d, nullptr, "dlg.nup3flow.3");
@@ -765,7 +782,7 @@ bool RunNupFlowDialog(bool stepAndRepeat, SZvCab* params) {
   } modes[] = {{"dlg.nup3flow.5", "None"}, {"dlg.nup3flow.6", "Horizontal"}, {"dlg.nup3flow.7", "Vertical"}};
   SZvCtlElem* radios[3] = {};
   for (int i = 0; i < 3; ++i)
-    radios[i] = ZvCtlBuildMessageAtomRadio(d, column, "DoubleSideMode", modes[i].atom, modes[i].label,
+    radios[i] = ZvCtlBuildMessageAtomRadio(d, column, NupKey::kDoubleSideMode, modes[i].atom, modes[i].label,
                                            i == 0 ? zvCtlFlag_Initially : 0);
   for (int i = 0; i < 3; ++i) {
     SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, i == 0 ? zvCtlFlag_Initially : 0, -1, "", group);
@@ -778,7 +795,11 @@ bool RunNupFlowDialog(bool stepAndRepeat, SZvCab* params) {
   SZvCtlElem* cancel = ZvCtlBuildMessageButton(d, nullptr, "common.button.cancel", zvCtlFlag_CloseWithId, 2);
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, 2);
   ZvCtlDialogSuggestSize(d, 400, 0);
-  return RunOnCabinet(d, params) == 1;
+  return d;
+}
+
+bool RunNupFlowDialog(bool stepAndRepeat, SZvCab* params) {
+  return RunOnCabinet(NewNupFlowDialog(stepAndRepeat), params) == 1;
 }
 
 bool NupOrStepAndRepeatUI(SZvCab* params, bool stepAndRepeat) {

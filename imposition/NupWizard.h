@@ -11,6 +11,7 @@
 #include "imposition/NupParams.h"
 
 struct SZvCab;
+struct SZvCtlDialog;
 struct SMacDialogInfo;
 
 // The wizard's record, kept in the parameters under "Private:DialogInfo"
@@ -44,6 +45,15 @@ bool NupOrStepAndRepeatUI(SZvCab* params, bool stepAndRepeat);
 // The alignment and flow dialogs on a cabinet; true on OK.
 bool RunNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab* params);
 bool RunNupFlowDialog(bool stepAndRepeat, SZvCab* params);
+
+// The descriptions the wizard runs, built anew (the caller owns each; the
+// interface switches in force decide which elements they hold): page 0 to 2
+// (null for another number), and the advanced-margins, alignment and flow
+// dialogs, whose mirroring rows depend on the values' "DoubleSideMode".
+SZvCtlDialog* NewNupWizardPage(int page, bool stepAndRepeat);
+SZvCtlDialog* NewNupAdvancedMarginsDialog(bool stepAndRepeat, SZvCab* values);
+SZvCtlDialog* NewNupAlignDialog(bool stepAndRepeat, bool showIndependent, SZvCab* params);
+SZvCtlDialog* NewNupFlowDialog(bool stepAndRepeat);
 
 // The outcome of a page count on a cabinet of wizard values.
 struct SNupPageCount {

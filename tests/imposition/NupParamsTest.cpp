@@ -1,19 +1,25 @@
 // The n-up parameters: reading them into the n-up record (fixed-point
 // conversion clamped on both sides, gutter lists, switched-off margins, atom
-// fallbacks), writing them back, the defaults and the "Requires" label.
+// fallbacks), writing them back, the defaults and the "Requires" label, and
+// the keys the wizard's elements export.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/xml/ZvCabXML.h"
+#include "dialogs/ZvCtlDescription.h"
+#include "dialogs/ZvCtlTypes.h"
 #include "engine/ImposeParamRanges.h"
 #include "imposition/NupParams.h"
+#include "imposition/NupWizard.h"
 #include "pdf/pagesizes/PageSizeCab.h"
+#include "shell/GeneralPrefs.h"
 #include "PdfTestSupport.h"
 #include "tests/core/CabinetTestSupport.h"
 
@@ -441,6 +447,54 @@ TEST_F(NupParams, TypedParametersRoundTrip) {
   EXPECT_EQ(full.VGaps(), (std::vector<double>{0}));
   EXPECT_EQ(full.Scaling(), kNupFixed);
   EXPECT_EQ(full.DoubleSide(), kNupSidesVertical);
+}
+
+// Every key an element of the wizard's pages or of its dialogs exports is one
+// the record reads, so that nothing a user sets is lost on the way to the
+// run; the sheet size is the one key another module reads. Both commands, in
+// the standard and the classic interface (which leaves elements out).
+TEST_F(NupParams, EveryKeyTheWizardExportsIsReadByTheRecord) {
+  struct SClassicSwitches {
+    ASInt16 classic = gVFClassic, classic2 = gVFClassic2, classic4 = gVFClassic4;
+    ~SClassicSwitches() {
+      gVFClassic = classic;
+      gVFClassic2 = classic2;
+      gVFClassic4 = classic4;
+    }
+  } restore;
+  const std::set<std::string> readElsewhere = {NupKey::kPage};
+  ZvCabPtr values(ZvCabNewInner());
+  ZvCabPutAtom(values.get(), NupKey::kDoubleSideMode, ASAtomFromString("None"));  // the mirroring rows show
+  for (const ASInt16 classic : {0, 1}) {
+    gVFClassic = gVFClassic2 = gVFClassic4 = classic;
+    for (const bool stepAndRepeat : {false, true}) {
+      std::vector<ZvCtlDialogPtr> dialogs;
+      for (int page = 0; page < 3; ++page) dialogs.emplace_back(NewNupWizardPage(page, stepAndRepeat));
+      dialogs.emplace_back(NewNupAdvancedMarginsDialog(stepAndRepeat, values.get()));
+      dialogs.emplace_back(NewNupAlignDialog(stepAndRepeat, true, values.get()));
+      dialogs.emplace_back(NewNupFlowDialog(stepAndRepeat));
+      std::set<std::string> exported;
+      for (const ZvCtlDialogPtr& dialog : dialogs) {
+        ASSERT_TRUE(dialog);
+        for (SZvCtlElem* e = dialog->firstCreated; e != nullptr; e = e->nextCreated)
+          if (e->exportInfo != nullptr && e->exportInfo->key != nullptr && *e->exportInfo->key != '\0')
+            exported.insert(e->exportInfo->key);
+      }
+      // The record takes any stored value of a key it reads (a value of
+      // another type reads as the key's default, but is there).
+      for (const std::string& key : exported) {
+        SCOPED_TRACE(key + (stepAndRepeat ? " step and repeat" : " n-up") + (classic ? " classic" : ""));
+        if (readElsewhere.count(key) != 0) continue;
+        ZvCabPtr one(ZvCabNewInner());
+        ZvCabPutStringCopy(one.get(), key.c_str(), "1");
+        EXPECT_FALSE(SNupParams::FromCab(one.get()) == SNupParams{}) << "no field of the record reads it";
+      }
+      // The elements the switches keep in every interface are there.
+      for (const char* key : {NupKey::kTrim, NupKey::kUseScale, NupKey::kUseMgn, NupKey::kFitAcross, NupKey::kHSpace,
+                              NupKey::kSheetAlign, NupKey::kDoubleSideMode, NupKey::kPage})
+        EXPECT_EQ(exported.count(key), 1u) << key;
+    }
+  }
 }
 
 }  // namespace
