@@ -2,6 +2,7 @@
 #include "marking/DataMergeTextBlockDialog.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +20,8 @@
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "dialogs/ZvCtlStockTabs.h"
-#include "imposition/DialogValues.h"
 #include "engine/ParamFields.h"
+#include "imposition/DialogValues.h"
 #include "marking/DataMergeParams.h"
 #include "marking/DataMergeSource.h"
 #include "marking/DataMergeTextBlock.h"
@@ -37,7 +38,8 @@ using namespace prep;
 namespace {
 
 constexpr short kPreviewId = 601, kMessageGroupId = 602, kMessageTextId = 603;
-constexpr ASInt32 kSpecialChoices = 3;  // choose, add text, add all: the column pull-down's first items
+// Choose, add text, add all: the column pull-down's first items.
+constexpr ASInt32 kSpecialChoices = static_cast<ASInt32>(std::size(kTextBlockItemChoiceNames));
 constexpr size_t kNameSize = 500;
 
 const ETextBlockChoice kChoiceOfAtom[] = {kTextBlockChoiceNone, kTextBlockChoiceAddText, kTextBlockChoiceAddAll};
