@@ -11,6 +11,7 @@
 #include "core/text/Utf8.h"
 #include "marking/AddNumbersCommand.h"
 #include "marking/DataMergeEngine.h"
+#include "marking/DataMergeParams.h"
 #include "marking/DataMergeSource.h"
 #include "marking/DataMergeWizard.h"
 #include "marking/StickOnArtPlacement.h"
@@ -38,12 +39,14 @@ void FieldDetailLines(SZvCab* lines, SZvCab* field, bool placement) {
 }  // namespace
 
 SZvCab* NewCmdMgrForDataMerge() {
-  SZvCab* manager = NewCmdMgr("impmenu1.cmd.datamerge", "VariableData");
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.datamerge", kDataMergeCommandKey);
   SZvCab* defaults = ZvCabGetCab(manager, "DefaultParams");
-  ZvCabPutBool(defaults, "NewDoc", true);
-  ZvCabPutAtom(defaults, "SourceType", ASAtomFromString("CSVFile"));
-  ZvCabPutAtom(defaults, "Encoding", ASAtomFromString("Unicode"));
-  ZvCabPutAtom(defaults, "MasterMode", ASAtomFromString("Existing"));
+  SDataMergeParams p = SDataMergeParams::FromCab(defaults);
+  p.newDoc = true;
+  p.sourceType = kZvDataSourceCSV;
+  p.encoding = ASAtomFromString(kZvDataSourceEncodingNames[kZvDataSourceUnicode]);
+  p.masterMode = kDataMergeExisting;
+  p.ToCab(defaults);
   DataMergeFillProcessControlCab(manager);
   CmdMgrSetUI(manager, CmdMgrDataMergeUI);
   CmdMgrSetDescriber(manager, CmdMgrDataMergeDescriber);
@@ -54,34 +57,33 @@ SZvCab* NewCmdMgrForDataMerge() {
 ASBool CmdMgrDataMergeUI(SZvCab*, SZvCab* params) {
   ZvDataSourcePtr source(RunDataMergeDialogSequence(params));
   if (!source) return false;
-  ZvCabPutStringCopy(params, "Requires", "vf5base2[VF 5.0/VBF 5.0 alpha]");
+  SDataMergeParams p = SDataMergeParams::FromCab(params);
+  p.requiredVersion = kDataMergeRequires;
+  p.ToCab(params);
   return true;
 }
 
 SZvCab* CmdMgrDataMergeDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
-  if (ZvCabGetAtom(params, "MasterMode", ASAtomFromString("Existing")) == ASAtomFromString("Master")) {
-    Line(lines,
-         GetSystemMessage(ZvCabGetBool(params, "SinglePageMaster", true) ? "dlg.datamerge1.22" : "dlg.datamerge1.23"));
+  const SDataMergeParams p = SDataMergeParams::FromCab(params);
+  if (p.IsMaster()) {
+    Line(lines, GetSystemMessage(p.SinglePageMasterOrDefault() ? "dlg.datamerge1.22" : "dlg.datamerge1.23"));
   } else {
-    Line(lines, FormatSystemMessage("dlg.datamerge1.29", {static_cast<int>(ZvCabGetInt(params, "PagesPerRecord", 1))}));
-    if (ZvCabGetBool(params, "CheckPageCount", true)) Line(lines, GetSystemMessage("dlg.datamerge1.26"));
+    Line(lines, FormatSystemMessage("dlg.datamerge1.29", {static_cast<int>(p.PagesPerRecordOrDefault())}));
+    if (p.CheckPageCountOrDefault()) Line(lines, GetSystemMessage("dlg.datamerge1.26"));
   }
-  const char* file = ZvCabGetString(params, "File");
+  const char* file = p.FileText();
   Line(lines,
        std::string(GetSystemMessage("common.desc.source.prefix")) +
            FormatSystemMessage("common.desc.file", {file != nullptr ? file : GetSystemMessage("common.unknownorbad")}));
   static const char* const kTypes[] = {"merge.filetype.csv", "merge.filetype.tabbed", "merge.filetype.semicolon"};
-  Line(lines, std::string(GetSystemMessage("dlg.datamerge2.5")) +
-                  GetSystemMessage(kTypes[ZvDataSourceTypeFromParams(params, "SourceType")]));
+  Line(lines, std::string(GetSystemMessage("dlg.datamerge2.5")) + GetSystemMessage(kTypes[p.SourceTypeOrDefault()]));
   static const char* const kEncodings[] = {"merge.encoding.csv", "merge.encoding.mac", "merge.encoding.windows"};
-  const ASAtom encoding = ZvCabGetAtom(params, "Encoding", ASAtomFromString("Unicode"));
-  const char* encodingKey = "common.unknownorbad";
-  for (int i = 0; i < 3; ++i)
-    if (encoding == ASAtomFromString(kZvDataSourceEncodingNames[i])) encodingKey = kEncodings[i];
+  const ASInt32 encoding = p.DescribedEncoding();
+  const char* encodingKey = encoding >= 0 ? kEncodings[encoding] : "common.unknownorbad";
   Line(lines, std::string(GetSystemMessage("dlg.datamerge2.6")) + GetSystemMessage(encodingKey));
   const ASInt32 count = DataMergeParamsGetNumFields(params);
-  SZvCab* fields = ZvCabGetCab(params, "Fields");
+  SZvCab* fields = ZvCabGetCab(params, DataMergeKey::kFields);
   for (ASInt32 k = 0; k < count; ++k) {
     SZvCab* field = ZvCabArrayGetCab(fields, k);
     if (field == nullptr) continue;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "engine/NewDocCopier.h"
 #include "engine/PageMerge.h"
 #include "marking/AddNumbersCommand.h"
+#include "marking/AddNumbersParams.h"
 #include "marking/DataMergeFiles.h"
 #include "marking/DataMergeSource.h"
 #include "marking/DataMergeTextBlock.h"
@@ -40,7 +42,6 @@ namespace {
 
 constexpr char kMergeTag[] = "/VELM_mergetext";
 constexpr size_t kCellSize = 1000;  // a cell is read up to 999 bytes
-const char* const kFieldModeNames[] = {"Unknown", "SimpleText", "PDFByPageNumber", "TextBlock"};
 
 // Numbers the new documents of the merges while the plug-in is loaded.
 int gMergeDocumentNumber = 1;
@@ -54,12 +55,21 @@ bool Fail(char* message, size_t size, const std::string& text) {
   return false;
 }
 
-bool IsMasterMode(SZvCab* params) {
-  return ZvCabGetAtom(params, "MasterMode", ASAtomFromString("Existing")) == ASAtomFromString("Master");
+bool IsMasterMode(SZvCab* params) { return SDataMergeParams::FromCab(params).IsMaster(); }
+
+SZvCab* FieldsOf(SZvCab* params) { return ZvCabGetCab(params, DataMergeKey::kFields); }
+
+SZvCab* TextBlockOf(SZvCab* field) { return ZvCabGetCab(field, DataMergeFieldKey::kTextBlock); }
+
+// The column a simple text (or, by page number, a file's page) comes from;
+// lent by the field, null when it has none.
+const char* FieldColumn(SZvCab* field, EZvDataMergeFieldMode mode) {
+  using namespace DataMergeFieldKey;
+  return ZvCabGetString(field, mode == kDataMergePDFByPageNumber ? kPageFieldName : kFieldName);
 }
 
 SZvCab* FieldAt(SZvCab* params, ASInt32 k) {
-  SZvCab* fields = ZvCabGetCab(params, "Fields");
+  SZvCab* fields = FieldsOf(params);
   return fields != nullptr ? ZvCabArrayGetCab(fields, k) : nullptr;
 }
 
@@ -71,9 +81,10 @@ std::vector<std::string> UsedColumns(SZvCab* params) {
     SZvCab* field = FieldAt(params, k);
     if (field == nullptr) continue;
     const char* name = nullptr;
-    switch (DataMergeFieldMode(field)) {
-      case kDataMergeSimpleText: name = ZvCabGetString(field, "FieldName"); break;
-      case kDataMergePDFByPageNumber: name = ZvCabGetString(field, "PageFieldName"); break;
+    const EZvDataMergeFieldMode mode = DataMergeFieldMode(field);
+    switch (mode) {
+      case kDataMergeSimpleText:
+      case kDataMergePDFByPageNumber: name = FieldColumn(field, mode); break;
       case kDataMergeTextBlock:
         for (std::string& column : DataMergeTextBlockColumns(field)) used.push_back(std::move(column));
         break;
@@ -110,7 +121,7 @@ std::vector<bool> BlankRows(SZvDataSource* source, SZvCab* params) {
   if (source == nullptr) return {};
   const ASInt32 last = ZvDataSourceGetLastDataRowOffset(source);
   std::vector<bool> blank(static_cast<size_t>(std::max<ASInt32>(last, 0)) + 1, false);
-  if (ZvCabGetCab(params, "Fields") == nullptr) return blank;
+  if (FieldsOf(params) == nullptr) return blank;
   const std::vector<ASInt32> slots = UsedSlots(source, params);
   for (ASInt32 row = 1; row <= last; ++row) blank[static_cast<size_t>(row)] = RowBlank(source, row, slots);
   return blank;
@@ -153,7 +164,7 @@ struct SDataMergeInfo {
 ASInt32 FontSlotForField(SDataMergeInfo& run, SZvCab* field) {
   const EZvDataMergeFieldMode mode = DataMergeFieldMode(field);
   if (mode != kDataMergeSimpleText && mode != kDataMergeTextBlock) return -1;
-  const char* value = ZvCabGetStringR(field, "Font");
+  const char* value = ZvCabGetStringR(field, kAddNumbersFontKey);
   if (value == nullptr) return -1;
   const std::string font = value;
   for (size_t i = 0; i < run.fonts.size(); ++i)
@@ -166,7 +177,7 @@ bool PrepareFonts(SDataMergeInfo& run, ASInt32 fieldCount, char* message, size_t
     SZvCab* field = FieldAt(run.params, k);
     if (field == nullptr) continue;
     const EZvDataMergeFieldMode mode = DataMergeFieldMode(field);
-    const char* font = ZvCabGetStringR(field, "Font");
+    const char* font = ZvCabGetStringR(field, kAddNumbersFontKey);
     if ((mode == kDataMergeSimpleText || mode == kDataMergeTextBlock) && font != nullptr) run.fonts.emplace_back(font);
   }
   run.fieldText.assign(static_cast<size_t>(fieldCount) + 1, nullptr);
@@ -184,7 +195,7 @@ bool PrepareFonts(SDataMergeInfo& run, ASInt32 fieldCount, char* message, size_t
         if (other == nullptr || FontSlotForField(run, other) != slot) continue;
         if (DataMergeFieldMode(other) != kDataMergeSimpleText) {
           chars += DataMergeInfoAllCharsForTextBlock(run.source.get(), other);
-        } else if (const char* name = ZvCabGetString(other, "FieldName")) {
+        } else if (const char* name = FieldColumn(other, kDataMergeSimpleText)) {
           chars += ZvDataSourceGetAllCharsForColumn(run.source.get(), name);
         }
       }
@@ -207,7 +218,8 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
   const int number = static_cast<int>(k + 1);
   SZvCab* field = FieldAt(run.params, k);
   if (field == nullptr) return Fail(message, size, FormatSystemMessage("datamerge.err.10", {number}));
-  const ASInt32 target = ZvCabGetInt(field, "TargetPage", 1);
+  const SDataMergeFieldParams f = SDataMergeFieldParams::FromCab(field);
+  const ASInt32 target = f.TargetPageOrDefault();
   if (target < 1 || target > pagesPerRecord)
     return Fail(
         message, size,
@@ -215,9 +227,9 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
   const ASInt32 h = first + target - 1;
   if (h >= PDDocGetNumPages(run.doc)) return true;
   char cell[kCellSize] = "";
-  switch (DataMergeFieldMode(field)) {
+  switch (f.Mode()) {
     case kDataMergeSimpleText: {
-      const char* column = ZvCabGetString(field, "FieldName");
+      const char* column = FieldColumn(field, kDataMergeSimpleText);
       if (column == nullptr || *column == '\0')
         return Fail(message, size, FormatSystemMessage("datamerge.err.11", {number}));
       if (!ZvDataSourceColumnExists(run.source.get(), column))
@@ -229,12 +241,12 @@ bool MergeField(SDataMergeInfo& run, ASInt32 k, ASInt32 row, ASInt32 first, ASIn
       return true;
     }
     case kDataMergePDFByPageNumber: {
-      const char* column = ZvCabGetString(field, "PageFieldName");
+      const char* column = FieldColumn(field, kDataMergePDFByPageNumber);
       if (column == nullptr || *column == '\0')
         return Fail(message, size, FormatSystemMessage("datamerge.err.11", {number}));
       if (!ZvDataSourceColumnExists(run.source.get(), column))
         return Fail(message, size, FormatSystemMessage("datamerge.err.13", {number, column}));
-      const char* path = ZvCabGetString(field, "Path");
+      const char* path = f.path ? f.path->c_str() : nullptr;
       if (path == nullptr) return Fail(message, size, GetSystemMessage("common.err.nofile"));
       if (!ZvDataSourceGetCell(run.source.get(), row, column, cell, sizeof cell)) return true;
       // The page's gathered texts are finished first: placing the file's page
@@ -319,10 +331,11 @@ struct Gathering {
 
 bool MergeRecords(SDataMergeInfo& run, char* message, size_t size) {
   SZvCab* params = run.params;
-  const bool master = IsMasterMode(params);
-  const bool skipBlank = ZvCabGetBool(params, "SkipBlankRecords", true);
+  const SDataMergeParams p = SDataMergeParams::FromCab(params);
+  const bool master = p.IsMaster();
+  const bool skipBlank = p.SkipBlankRecordsOrDefault();
   const ASInt32 n = run.inserted, m = run.startPageCount;
-  const ASInt32 pagesPerRecord = master ? m : ZvCabGetInt(params, "PagesPerRecord", 1);
+  const ASInt32 pagesPerRecord = master ? m : p.PagesPerRecordOrDefault();
   const ASInt32 poll = master ? std::max<ASInt32>(10, 1000 / std::max<ASInt32>(m, 1)) : 1000;
   const ASInt32 fieldCount = DataMergeParamsGetNumFields(params);
   const ASInt32 last = ZvDataSourceGetLastDataRowOffset(run.source.get());
@@ -392,17 +405,18 @@ bool MasterCopiesFitInMemory(const SDataMergeInfo& run, ASInt32 rows, char* mess
 
 bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
   SZvCab* params = run.params;
-  const char* path = ZvCabGetString(params, "File");
+  const SDataMergeParams p = SDataMergeParams::FromCab(params);
+  const char* path = p.FileText();
   if (path == nullptr) return Fail(message, size, GetSystemMessage("common.err.nofile"));
   const ASInt32 fieldCount = DataMergeParamsGetNumFields(params);
   if (fieldCount == 0) return Fail(message, size, GetSystemMessage("datamerge.err.16"));
-  if (!ZvDataSourceDefineFromFileName(run.source.get(), ZvDataSourceTypeFromParams(params, "SourceType"),
-                                      ZvDataSourceEncodingFromParams(params, "Encoding"), path, message, size) ||
+  if (!ZvDataSourceDefineFromFileName(run.source.get(), p.SourceTypeOrDefault(), p.EncodingOrDefault(), path, message,
+                                      size) ||
       !ZvDataSourceParse(run.source.get(), message, size))
     return false;
   run.files.reset(NewZvDataMergeFileInfo(run.source.get(), run.merge));
   const ASInt32 rows = ZvDataSourceGetNumDataRowsExcludingHeader(run.source.get());
-  if (ZvCabGetBool(params, "SkipBlankRecords", true)) {
+  if (p.SkipBlankRecordsOrDefault()) {
     run.blankRows = BlankRows(run.source.get(), params);
     if (std::count(run.blankRows.begin(), run.blankRows.end(), true) == rows)
       return Fail(message, size, GetSystemMessage("datamerge.err.19"));
@@ -429,7 +443,7 @@ bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
     Say(message, size, FormatSystemMessage("datamerge.note.skipped", {static_cast<int>(run.skipped)}));
   // The master pages and the inserted file pages go; what was merged stays,
   // also after a failure part way.
-  const ASInt32 drop = IsMasterMode(params) && PDDocGetNumPages(run.doc) > run.startPageCount + run.inserted
+  const ASInt32 drop = p.IsMaster() && PDDocGetNumPages(run.doc) > run.startPageCount + run.inserted
                            ? run.startPageCount + run.inserted
                            : run.inserted;
   if (drop > 0 && drop < PDDocGetNumPages(run.doc))
@@ -439,12 +453,7 @@ bool RunMerge(SDataMergeInfo& run, char* message, size_t size) {
 
 }  // namespace
 
-EZvDataMergeFieldMode DataMergeFieldMode(SZvCab* field) {
-  const ASAtom mode = ZvCabGetAtom(field, "FieldMode", ASAtomFromString("SimpleText"));
-  for (ASInt32 i = 1; i < 4; ++i)
-    if (mode == ASAtomFromString(kFieldModeNames[i])) return static_cast<EZvDataMergeFieldMode>(i);
-  return kDataMergeFieldUnknown;
-}
+EZvDataMergeFieldMode DataMergeFieldMode(SZvCab* field) { return SDataMergeFieldParams::FromCab(field).Mode(); }
 
 bool PerformDataMergeOnPDDoc(PDDoc doc, SZvCab* params, bool newDoc, SPageMergeInfo* merge, char* message,
                              size_t size) {
@@ -486,7 +495,9 @@ void DataMergeFillProcessControlCab(SZvCab* manager) {
 }
 
 void DataMergeCallbackInitialise(SZvCab* process, SZvCab* argument) {
-  if (!ZvCabKnown(process, "Params:NewDoc")) ZvCabPutBool(process, "Params:NewDoc", true);
+  // The process's copy of the parameters ("Params").
+  const std::string newDoc = std::string("Params:") + DataMergeKey::kNewDoc;
+  if (!ZvCabKnown(process, newDoc.c_str())) ZvCabPutBool(process, newDoc.c_str(), true);
   // The work record and group identifier as stick-on text makes them, with
   // the class of merged data in front.
   AddNumberCallbackInitialise(process, argument);
@@ -522,25 +533,25 @@ void DataMergeCallbackTerminate(SZvCab* process, SZvCab*) {
 // ---- Checks and summaries
 
 ASInt32 DataMergeParamsGetNumFields(SZvCab* params) {
-  SZvCab* fields = ZvCabGetCab(params, "Fields");
+  SZvCab* fields = FieldsOf(params);
   return fields != nullptr ? ZvCabArrayMaxKey(fields) + 1 : 0;
 }
 
 bool DataMergeCheckDocumentPageCount(SZvDataSource* source, SZvCab* params, PDDoc, ASInt32 pageCount, bool check,
                                      char* message, size_t size) {
-  if (IsMasterMode(params)) {
+  const SDataMergeParams p = SDataMergeParams::FromCab(params);
+  if (p.IsMaster()) {
     // A master without pages is refused too: the records would have none.
-    if (pageCount < 1 || (ZvCabGetBool(params, "SinglePageMaster", true) && pageCount != 1))
+    if (pageCount < 1 || (p.SinglePageMasterOrDefault() && pageCount != 1))
       return Fail(message, size, FormatSystemMessage("datamerge.err.14", {static_cast<int>(pageCount)}));
     return true;
   }
   if (source == nullptr || !check) return true;
   const ASInt32 rows = ZvDataSourceGetNumDataRowsExcludingHeader(source);
-  const ASInt32 blank =
-      ZvCabGetBool(params, "SkipBlankRecords", true) ? ZvDataSourceCountRowsBlankForParams(source, params) : 0;
-  const ASInt32 perRecord = ZvCabGetInt(params, "PagesPerRecord", 1);
+  const ASInt32 blank = p.SkipBlankRecordsOrDefault() ? ZvDataSourceCountRowsBlankForParams(source, params) : 0;
+  const ASInt32 perRecord = p.PagesPerRecordOrDefault();
   const long long needed = static_cast<long long>(rows - blank) * perRecord;
-  if (ZvCabGetBool(params, "CheckPageCount", true) && needed != pageCount)
+  if (p.CheckPageCountOrDefault() && needed != pageCount)
     return Fail(message, size,
                 FormatSystemMessage("datamerge.err.15", {static_cast<int>(pageCount), static_cast<int>(needed),
                                                          static_cast<int>(rows), static_cast<int>(perRecord)}));
@@ -548,7 +559,7 @@ bool DataMergeCheckDocumentPageCount(SZvDataSource* source, SZvCab* params, PDDo
 }
 
 bool DataMergeCheckFieldNamesAgainstSource(SZvDataSource* source, SZvCab* params, char* buffer, size_t size) {
-  if (source == nullptr || ZvCabGetCab(params, "Fields") == nullptr) return true;
+  if (source == nullptr || FieldsOf(params) == nullptr) return true;
   for (const std::string& column : UsedColumns(params)) {
     if (ZvDataSourceColumnExists(source, column.c_str())) continue;
     Say(buffer, size, column);
@@ -565,14 +576,14 @@ const char* DataMergeAllFieldsGetNthUsedColumnName(SZvCab* params, ASInt32 n) {
     if (field == nullptr) continue;
     const EZvDataMergeFieldMode mode = DataMergeFieldMode(field);
     if (mode == kDataMergeSimpleText || mode == kDataMergePDFByPageNumber) {
-      const char* name = ZvCabGetString(field, mode == kDataMergeSimpleText ? "FieldName" : "PageFieldName");
+      const char* name = FieldColumn(field, mode);
       if (name != nullptr && seen++ == n) return name;
     } else if (mode == kDataMergeTextBlock) {
-      SZvCab* block = ZvCabGetCab(field, "TextBlock");
+      SZvCab* block = TextBlockOf(field);
       const ASInt32 last = block != nullptr ? ZvCabArrayMaxKey(block) : -1;
       for (ASInt32 i = 0; i <= last; ++i) {
         SZvCab* item = ZvCabArrayGetCab(block, i);
-        const char* name = item != nullptr ? ZvCabGetString(item, "FieldName") : nullptr;
+        const char* name = item != nullptr ? ZvCabGetString(item, TextBlockItemKey::kFieldName) : nullptr;
         if (name != nullptr && *name != '\0' && seen++ == n) return name;
       }
     }
@@ -581,7 +592,7 @@ const char* DataMergeAllFieldsGetNthUsedColumnName(SZvCab* params, ASInt32 n) {
 }
 
 bool ZvDataSourceRowBlankForParams(SZvDataSource* source, ASInt32 row, SZvCab* params) {
-  if (source == nullptr || ZvCabGetCab(params, "Fields") == nullptr) return false;
+  if (source == nullptr || FieldsOf(params) == nullptr) return false;
   return RowBlank(source, row, UsedSlots(source, params));
 }
 
@@ -602,8 +613,7 @@ bool DataMergeParamsFormatFieldCab(SZvCab* field, SZvCab*, char* buffer, size_t 
     char summary[100] = "";
     DataMergeParamsTextBlockColumnSummary(nullptr, field, summary, sizeof summary);
     subject = summary;
-  } else if (const char* name =
-                 ZvCabGetString(field, mode == kDataMergePDFByPageNumber ? "PageFieldName" : "FieldName")) {
+  } else if (const char* name = FieldColumn(field, mode)) {
     subject = name;
   }
   if (subject.empty()) subject = GetSystemMessage("common.unknownorbad");
@@ -619,12 +629,13 @@ bool DataMergeParamsTextBlockColumnSummary(SZvCab*, SZvCab* field, char* buffer,
   const std::vector<std::string> columns = DataMergeTextBlockColumns(field);
   if (columns.empty()) {
     bool hasText = false;
-    SZvCab* block = ZvCabGetCab(field, "TextBlock");
+    SZvCab* block = TextBlockOf(field);
     const ASInt32 last = block != nullptr ? ZvCabArrayMaxKey(block) : -1;
     for (ASInt32 i = 0; i <= last && !hasText; ++i) {
       SZvCab* item = ZvCabArrayGetCab(block, i);
-      const char* text = item != nullptr ? ZvCabGetString(item, "Text") : nullptr;
-      hasText = text != nullptr && *text != '\0';
+      const std::optional<std::string> text =
+          item != nullptr ? STextBlockItemParams::FromCab(item).text : std::optional<std::string>();
+      hasText = text && !text->empty();
     }
     Say(buffer, size, GetSystemMessage(hasText ? "merge.info.10" : "merge.info.11"));
     return true;

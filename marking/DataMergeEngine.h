@@ -18,17 +18,12 @@
 #include <cstddef>
 
 #include "host/api/HostCalls.h"
+#include "marking/DataMergeParams.h"
 
 struct SZvCab;
 struct SZvDataSource;
 struct SPageMergeInfo;
 
-enum EZvDataMergeFieldMode : ASInt32 {
-  kDataMergeFieldUnknown = 0,
-  kDataMergeSimpleText = 1,
-  kDataMergePDFByPageNumber = 2,
-  kDataMergeTextBlock = 3
-};
 // The field's "FieldMode" ("SimpleText" when missing; unknown for another atom).
 EZvDataMergeFieldMode DataMergeFieldMode(SZvCab* field);
 

@@ -5,6 +5,7 @@
 // column, plus the target page of the record (see DataMergeWizard.h).
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "commands/ExecuteCommand.h"
@@ -27,7 +28,9 @@
 #include "imposition/DialogValues.h"
 #include "marking/AddNumbersCommand.h"
 #include "marking/AddNumbersDialog.h"
+#include "marking/AddNumbersParams.h"
 #include "marking/DataMergeEngine.h"
+#include "marking/DataMergeParams.h"
 #include "marking/DataMergeWizard.h"
 #include "marking/PageToolsDialogParts.h"
 #include "marking/DataMergeTextBlockDialog.h"
@@ -127,20 +130,22 @@ int ColumnChosen(SMacDialogInfo* window, int, int, void* userData) {
   if (DialogIsLoading(window)) return zvCtlCbGoOn;
   auto* state = static_cast<SFieldDialogState*>(userData);
   ZvCabPtr values = DialogCurrentValues(window);
-  ZvCabRemove(values.get(), ".PreviewText");
+  ZvCabRemove(values.get(), DataMergeFieldKey::kPreviewText);
   PerhapsFillSampleStringForField(SourceOf(userData), values.get());
-  if (const char* sample = ZvCabGetString(values.get(), ".PreviewText")) {
+  if (const char* sample = ZvCabGetString(values.get(), DataMergeFieldKey::kPreviewText)) {
     DialogSetText(window, kSampleId, sample);
     ShowSample(window, state, sample);
     AddNumbersV4RegeneratePreview(window);
   }
-  ShowFirstCells(window, ZvCabGetString(values.get(), "FieldName"), kFirstCellsId, SourceOf(userData));
+  ShowFirstCells(window, ZvCabGetString(values.get(), DataMergeFieldKey::kFieldName), kFirstCellsId,
+                 SourceOf(userData));
   return zvCtlCbGoOn;
 }
 
 int SampleEdited(SMacDialogInfo* window, int, int, void* userData) {
   ZvCabPtr values = DialogCurrentValues(window);
-  ShowSample(window, static_cast<SFieldDialogState*>(userData), ZvCabGetString(values.get(), ".PreviewText"));
+  ShowSample(window, static_cast<SFieldDialogState*>(userData),
+             ZvCabGetString(values.get(), DataMergeFieldKey::kPreviewText));
   if (!DialogIsLoading(window)) AddNumbersV4RegeneratePreview(window);
   return zvCtlCbGoOn;
 }
@@ -170,7 +175,10 @@ void HandleModeSelection(SMacDialogInfo* window, SFieldDialogState* state) {
   if (state != nullptr && state->shownText != nullptr)
     ShowTextElementsOf(state->shownText, mode == kDataMergeTextBlock ? state->blockText : state->simpleText);
   DialogSetText(window, kModeGroupId, title);
-  ZvCabPutBool(ZvCtlExportCabForDialog(window), ".NoPreview", mode == kDataMergePDFByPageNumber);
+  SZvCab* exported = ZvCtlExportCabForDialog(window);
+  SDataMergeFieldParams shown = SDataMergeFieldParams::FromCab(exported);
+  shown.noPreview = mode == kDataMergePDFByPageNumber;
+  shown.ToCab(exported);
 }
 
 // A change inside the PDF page pane: both art groups' summaries.
@@ -186,19 +194,20 @@ int ArtInputChanged(SMacDialogInfo* window, int, int, void* userData) {
 int PathChanged(SMacDialogInfo* window, int, int trigger, void* userData) {
   auto* state = static_cast<SFieldDialogState*>(userData);
   if (trigger == zvCtlTrigSelChanged || trigger == zvCtlTrigAfterElemLoad)
-    FileListMruElemInfoChanged(window, "Path", state->pathChooser, state->pathInfo);
+    FileListMruElemInfoChanged(window, DataMergeFieldKey::kPath, state->pathChooser, state->pathInfo);
   return zvCtlCbGoOn;
 }
 
 int PathInfoClicked(SMacDialogInfo* window, int, int, void*) {
-  FileListMruElemInfoClick(window, "Path");
+  FileListMruElemInfoClick(window, DataMergeFieldKey::kPath);
   return zvCtlCbGoOn;
 }
 
 int PageColumnChosen(SMacDialogInfo* window, int, int, void* userData) {
   if (DialogIsLoading(window)) return zvCtlCbGoOn;
   ZvCabPtr values = DialogCurrentValues(window);
-  ShowFirstCells(window, ZvCabGetString(values.get(), "PageFieldName"), kPageFirstCellsId, SourceOf(userData));
+  ShowFirstCells(window, ZvCabGetString(values.get(), DataMergeFieldKey::kPageFieldName), kPageFirstCellsId,
+                 SourceOf(userData));
   return zvCtlCbGoOn;
 }
 
@@ -220,10 +229,10 @@ void UpdateTextBlockSummary(SMacDialogInfo* window, SFieldDialogState* state, SZ
 // The block must be 10 points wide and hold the margin and one line; the
 // error names it and the failing size field gets the focus.
 bool TextBlockSizeOk(SMacDialogInfo* window, SFieldDialogState* state, SZvCab* values) {
-  const double size = ZvCabGetDouble(values, "Size", 12);
-  const bool narrow = ZvCabGetDouble(values, "BlockWidth", 0) < 10;
-  const bool low = ZvCabGetDouble(values, "BlockHeight", 0) <
-                   ZvCabGetDouble(values, "BlockMargin", 2) + ZvCabGetDouble(values, "LineSpacing", size + 2);
+  const SDataMergeFieldParams f = SDataMergeFieldParams::FromCab(values);
+  const double size = ZvCabGetDouble(values, kAddNumbersSizeKey, 12);
+  const bool narrow = f.BlockWidthOrDefault() < 10;
+  const bool low = f.BlockHeightOrDefault() < f.BlockMarginOrDefault() + f.LineSpacingOrDefault(size);
   if (!narrow && !low) return true;
   ErrMessageUTF8(GetSystemMessage("dlg.datamergefield.err.13"));
   SZvCtlElem* field = narrow ? state->blockWidth : state->blockHeight;
@@ -240,14 +249,14 @@ int TextBlockLayoutClicked(SMacDialogInfo* window, int, int, void* userData) {
   SZvCab* field = ZvCtlStoreElementsToCab(window, data, false);
   if (field == nullptr || state->wizard == nullptr) return zvCtlCbStop;
   SZvDataSource* source = SourceOf(userData);
-  if (ZvCabGetCab(field, "TextBlock") == nullptr) {
+  if (ZvCabGetCab(field, DataMergeFieldKey::kTextBlock) == nullptr) {
     // A new block starts with the first named column.
     SZvCab* items = ZvCabNewInner();
     SZvCab* item = ZvCabNewInner();
     const char* first = source != nullptr ? ZvDataSourceGetNthColumnName(source, 0) : nullptr;
-    if (first != nullptr && *first != '\0') ZvCabPutStringCopy(item, "FieldName", first);
+    if (first != nullptr && *first != '\0') STextBlockItemParams{.fieldName = first}.ToCab(item);
     ZvCabArrayPutCab(items, 0, item);
-    ZvCabPutCab(field, "TextBlock", items);
+    ZvCabPutCab(field, DataMergeFieldKey::kTextBlock, items);
   }
   RunDataMergeV5TextBlockDialog(source, state->wizard, field);
   UpdateTextBlockSummary(window, state, field);
@@ -258,18 +267,20 @@ int TextBlockLayoutClicked(SMacDialogInfo* window, int, int, void* userData) {
 // offered when the preferences ask for more data merge options.
 void DataMergeFieldV6DialogJustify(SZvCtlDialog* d, SZvCtlElem* parent) {
   ZvCtlBuildMessageText(d, parent, "common.justify.label", zvCtlFlag_SameRow);
-  ZvCtlBuildMessageAtomRadio(d, parent, "BlockJustify", "Left", "common.justify.leftdefault",
-                             zvCtlFlag_SameRow | zvCtlFlag_Initially);
-  ZvCtlBuildMessageAtomRadio(d, parent, "BlockJustify", "Centre", "common.justify.centre", zvCtlFlag_SameRow);
-  ZvCtlBuildMessageAtomRadio(d, parent, "BlockJustify", "Right", "common.justify.right");
-  ZvCtlBuildMessageCheckBox(d, parent, "BlockShrinkToFit", "dlg.datamergefield.23");
+  using namespace DataMergeFieldKey;
+  ZvCtlBuildMessageAtomRadio(d, parent, kBlockJustify, kTextBlockJustifyNames[kTextBlockLeft],
+                             "common.justify.leftdefault", zvCtlFlag_SameRow | zvCtlFlag_Initially);
+  ZvCtlBuildMessageAtomRadio(d, parent, kBlockJustify, kTextBlockJustifyNames[kTextBlockCentre],
+                             "common.justify.centre", zvCtlFlag_SameRow);
+  ZvCtlBuildMessageAtomRadio(d, parent, kBlockJustify, kTextBlockJustifyNames[kTextBlockRight], "common.justify.right");
+  ZvCtlBuildMessageCheckBox(d, parent, kBlockShrinkToFit, "dlg.datamergefield.23");
 }
 
 void TextBlockPane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvCab* params) {
   SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_StoreHidden, kBlockPaneId, "", group);
   ZvCtlStock_Prompt2PageUnits(d, 0, pane, GetSystemMessage("common.label.width"),
-                              GetSystemMessage("common.label.height"), "BlockWidth", "BlockHeight", &state->blockWidth,
-                              &state->blockHeight);
+                              GetSystemMessage("common.label.height"), DataMergeFieldKey::kBlockWidth,
+                              DataMergeFieldKey::kBlockHeight, &state->blockWidth, &state->blockHeight);
   SZvCtlElem* layout = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1,
                                           GetSystemMessage("dlg.datamergefield.25"), pane);
   ZvCtlSetActionCallback(layout, zvCtlTrigClick, TextBlockLayoutClicked, state);
@@ -286,7 +297,7 @@ int TargetTyped(SMacDialogInfo* window, int, int, void*) {
   AVPageView view = front != nullptr ? AVDocGetPageView(front) : nullptr;
   if (view == nullptr) return zvCtlCbGoOn;
   ZvCabPtr values = DialogCurrentValues(window);
-  const ASInt32 target = ZvCabGetInt(values.get(), "TargetPage", 1);
+  const ASInt32 target = SDataMergeFieldParams::FromCab(values.get()).TargetPageOrDefault();
   if (target < 1 || target > PDDocGetNumPages(AVDocGetPDDoc(front))) return zvCtlCbGoOn;
   const ASInt32 shown = AVPageViewGetFirstVisiblePageNum(view);
   if (target - 1 < shown || target - 1 > AVPageViewGetLastVisiblePageNum(view)) AVPageViewGoTo(view, target - 1);
@@ -296,13 +307,15 @@ int TargetTyped(SMacDialogInfo* window, int, int, void*) {
 int AfterLoad(SMacDialogInfo* window, int, int, void* userData) {
   HandleModeSelection(window, static_cast<SFieldDialogState*>(userData));
   ZvCabPtr values = DialogCurrentValues(window);
-  ShowFirstCells(window, ZvCabGetString(values.get(), "FieldName"), kFirstCellsId, SourceOf(userData));
-  ShowFirstCells(window, ZvCabGetString(values.get(), "PageFieldName"), kPageFirstCellsId, SourceOf(userData));
+  ShowFirstCells(window, ZvCabGetString(values.get(), DataMergeFieldKey::kFieldName), kFirstCellsId,
+                 SourceOf(userData));
+  ShowFirstCells(window, ZvCabGetString(values.get(), DataMergeFieldKey::kPageFieldName), kPageFirstCellsId,
+                 SourceOf(userData));
   ArtInputChanged(window, 0, 0, userData);
-  const char* sample = ZvCabGetString(values.get(), ".PreviewText");
+  const char* sample = ZvCabGetString(values.get(), DataMergeFieldKey::kPreviewText);
   if (sample == nullptr || *sample == '\0') {
     PerhapsFillSampleStringForField(SourceOf(userData), values.get());
-    sample = ZvCabGetString(values.get(), ".PreviewText");
+    sample = ZvCabGetString(values.get(), DataMergeFieldKey::kPreviewText);
     if (sample != nullptr) DialogSetText(window, kSampleId, sample);
   }
   ShowSample(window, static_cast<SFieldDialogState*>(userData), sample);
@@ -312,25 +325,24 @@ int AfterLoad(SMacDialogInfo* window, int, int, void* userData) {
 
 int ClickOk(SMacDialogInfo* window, int, int, void* userData) {
   ZvCabPtr values = DialogCurrentValues(window);
-  if (DataMergeFieldMode(values.get()) == kDataMergeTextBlock) {
+  const SDataMergeFieldParams f = SDataMergeFieldParams::FromCab(values.get());
+  const auto empty = [](const std::optional<std::string>& text) { return !text || text->empty(); };
+  if (f.Mode() == kDataMergeTextBlock) {
     if (!TextBlockSizeOk(window, static_cast<SFieldDialogState*>(userData), values.get())) return zvCtlCbStop;
-    SZvCab* block = ZvCabGetCab(values.get(), "TextBlock");
+    SZvCab* block = ZvCabGetCab(values.get(), DataMergeFieldKey::kTextBlock);
     if (block == nullptr || ZvCabArrayMaxKey(block) < 0) {
       ErrMessageUTF8(GetSystemMessage("dlg.datamergefield.err.14"));
       return zvCtlCbStop;
     }
   }
-  if (DataMergeFieldMode(values.get()) == kDataMergePDFByPageNumber) {
-    const char* column = ZvCabGetString(values.get(), "PageFieldName");
-    const char* path = ZvCabGetString(values.get(), "Path");
-    const bool noColumn = column == nullptr || *column == '\0', noPath = path == nullptr || *path == '\0';
+  if (f.Mode() == kDataMergePDFByPageNumber) {
+    const bool noColumn = empty(f.pageFieldName), noPath = empty(f.path);
     if (noColumn) ErrMessageUTF8(GetSystemMessage("dlg.datamergefield.err.11"));
     if (noPath) ErrMessageUTF8(GetSystemMessage("common.err.nofile"));
     if (noColumn || noPath) return zvCtlCbStop;
   }
-  if (DataMergeFieldMode(values.get()) == kDataMergeSimpleText) {
-    const char* column = ZvCabGetString(values.get(), "FieldName");
-    if (column == nullptr || *column == '\0') {
+  if (f.Mode() == kDataMergeSimpleText) {
+    if (empty(f.fieldName)) {
       ErrMessageUTF8(GetSystemMessage("dlg.datamergefield.err.10"));
       return zvCtlCbStop;
     }
@@ -340,17 +352,18 @@ int ClickOk(SMacDialogInfo* window, int, int, void* userData) {
 
 // The target page of the record, as the wizard's mode asks.
 void TargetPageElements(SZvCtlDialog* d, SZvCab* params) {
-  const bool master = ZvCabGetAtom(params, "MasterMode", ASAtomNull) == ASAtomFromString("Master");
-  const ASInt32 perRecord = ZvCabGetInt(params, "PagesPerRecord", 1);
-  if (master && !ZvCabGetBool(params, "SinglePageMaster", true)) {
+  const SDataMergeParams p = SDataMergeParams::FromCab(params);
+  const bool master = p.IsMaster();
+  const ASInt32 perRecord = p.PagesPerRecordOrDefault();
+  if (master && !p.SinglePageMasterOrDefault()) {
     ZvCtlBuildMessageText(d, nullptr, "dlg.datamergefield.10", zvCtlFlag_SameRow);
     SZvCtlElem* field = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kTargetId, "999999", nullptr);
-    ZvCtlSetExportKeyEditInt("TargetPage", 1, 999999, field);
+    ZvCtlSetExportKeyEditInt(DataMergeFieldKey::kTargetPage, 1, 999999, field);
     ZvCtlSetActionCallback(field, zvCtlTrigTyped, TargetTyped, nullptr);
     ZvCtlBuildMessageText(d, nullptr, "dlg.datamergefield.11");
   } else if (!master && perRecord > 1) {
     ZvCtlBuildMessageText(d, nullptr, "dlg.datamergefield.12", zvCtlFlag_SameRow);
-    ZvCtlSetExportKeyEditInt("TargetPage", 1, perRecord,
+    ZvCtlSetExportKeyEditInt(DataMergeFieldKey::kTargetPage, 1, perRecord,
                              ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kTargetId, "999999", nullptr));
     ZvCtlBuildText(d, nullptr,
                    FormatSystemMessage("dlg.datamergefield.13",
@@ -388,13 +401,16 @@ void ColumnRow(SZvCtlDialog* d, SZvCtlElem* parent, const SColumnRow& row, SFiel
 void PagePane(SZvCtlDialog* d, SZvCtlElem* group, SFieldDialogState* state, SZvDataSource* source) {
   SZvCtlElem* pane = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_StoreHidden, kPagePaneId, "", group);
   ZvCtlBuildMessageText(d, pane, "dlg.datamergefield.33");
-  state->pathChooser = ZvCtlNewFileListMruElem(d, pane, zvCtlFlag_SameRow, "Path", 550, "MRU:File", PathChanged, state);
+  state->pathChooser = ZvCtlNewFileListMruElem(d, pane, zvCtlFlag_SameRow, DataMergeFieldKey::kPath, 550, "MRU:File",
+                                               PathChanged, state);
   state->pathChooser->controlId = kPathId;
   state->pathInfo = InfoIconElem(d, pane, 0);
   state->pathInfo->controlId = kPathInfoId;
   ZvCtlSetActionCallback(state->pathInfo, zvCtlTrigClick, PathInfoClicked, state);
-  ColumnRow(d, pane, {"dlg.datamergefield.32", kPageColumnId, "PageFieldName", kPageFirstCellsId, PageColumnChosen},
-            state, source);
+  ColumnRow(
+      d, pane,
+      {"dlg.datamergefield.32", kPageColumnId, DataMergeFieldKey::kPageFieldName, kPageFirstCellsId, PageColumnChosen},
+      state, source);
   StickOnArtDialogV4WhereElements(d, pane, &state->whereFeedback, &state->horizontalSign, &state->verticalSign);
   StickOnArtDialogV4ScaleAndRotateElements(d, pane, &state->scaleFeedback);
   ZvCtlDialogSetGeneralChangeCallback(d, pane, ArtInputChanged, state);
@@ -421,10 +437,10 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
                            [](void* p) { delete static_cast<SFieldDialogState*>(p); });
   SZvDataSource* source = wizard != nullptr ? wizard->source.get() : nullptr;
   ZvCtlBuildMessageText(d, nullptr, "dlg.datamergefield.0", zvCtlFlag_SameRow);
-  SZvCtlElem* mode = AtomPullDown(d, nullptr, "FieldMode",
-                                  {{"merge.mergemode.simpletext", "SimpleText"},
-                                   {"merge.mergemode.pdfpageno", "PDFByPageNumber"},
-                                   {"merge.mergemode.textblock", "TextBlock"}},
+  SZvCtlElem* mode = AtomPullDown(d, nullptr, DataMergeFieldKey::kFieldMode,
+                                  {{"merge.mergemode.simpletext", kDataMergeFieldModeNames[kDataMergeSimpleText]},
+                                   {"merge.mergemode.pdfpageno", kDataMergeFieldModeNames[kDataMergePDFByPageNumber]},
+                                   {"merge.mergemode.textblock", kDataMergeFieldModeNames[kDataMergeTextBlock]}},
                                   0, kModeId);
   ZvCtlSetActionCallback(mode, zvCtlTrigSelChanged, ModeChosen, state);
   TargetPageElements(d, params);
@@ -434,7 +450,8 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
   // the hidden one keeps storing its values.
   SZvCtlElem* simple = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially | zvCtlFlag_StoreHidden,
                                           kSimplePaneId, "", group);
-  ColumnRow(d, simple, {"dlg.datamergefield.1", kColumnId, "FieldName", kFirstCellsId, ColumnChosen}, state, source);
+  ColumnRow(d, simple, {"dlg.datamergefield.1", kColumnId, DataMergeFieldKey::kFieldName, kFirstCellsId, ColumnChosen},
+            state, source);
   state->shownText = NewAddNumbersV4Info(true, d);
   AddNumbersV4DialogElements(d, simple, &state->simpleText, {true, false, false, kFirstTextEditId}, params);
   // Each text pane's colour description, summaries and signs are set after
@@ -446,7 +463,7 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
   ZvCtlBuildMessageText(d, sample, "dlg.datamergefield.22", zvCtlFlag_SameRow);
   SZvCtlElem* field = ZvCtlAddNewElement(d, zvCtlEditText, 0, kSampleId, "", sample);
   ZvCtlForceElementSize(300, 0, field);
-  ZvCtlSetExportKeyEditString(".PreviewText", 999, field);
+  ZvCtlSetExportKeyEditString(DataMergeFieldKey::kPreviewText, 999, field);
   ZvCtlSetActionCallback(field, zvCtlTrigTyped, SampleEdited, state);
   TextBlockPane(d, group, state, params);
   PagePane(d, group, state, source);
@@ -461,10 +478,10 @@ SZvCtlDialog* NewDataMergeFieldDialog(SZvCab*, SZvCab* params, SMergeDialogInfo*
 bool ExecuteDataMergeFieldDialog(SZvCtlDialog* dialog, SZvCab* field, SZvCab* params, SZvDataSource* source) {
   FieldCabFillDefaultParams(field, params);
   PerhapsFillSampleStringForField(source, field);
-  VFUIParamsMergeIn(field, "VariableData", kDataMerge3UIParamKeys);
+  VFUIParamsMergeIn(field, kDataMergeCommandKey, kDataMerge3UIParamKeys);
   AddNumbersV4TransformParamsPreUI(field);
-  const int result = DialogRunModal(dialog, field, ZvCabGetBool(field, "Interactive", true));
-  VFUIParamsMergeOut(field, "VariableData", kDataMerge3UIParamKeys);
+  const int result = DialogRunModal(dialog, field, SDataMergeFieldParams::FromCab(field).InteractiveOrDefault());
+  VFUIParamsMergeOut(field, kDataMergeCommandKey, kDataMerge3UIParamKeys);
   if (result != 1) return false;
   AddNumbersV4TransformParamsPostUI(field);
   AddNumbersV4SetRequires(field);
@@ -473,43 +490,44 @@ bool ExecuteDataMergeFieldDialog(SZvCtlDialog* dialog, SZvCab* field, SZvCab* pa
 
 const char* FieldCabFindLatestFieldFont(SZvCab* params, double* size) {
   const char* font = nullptr;
-  SZvCab* fields = ZvCabGetCab(params, "Fields");
+  SZvCab* fields = ZvCabGetCab(params, DataMergeKey::kFields);
   const ASInt32 count = DataMergeParamsGetNumFields(params);
   for (ASInt32 k = 0; k < count; ++k) {
     SZvCab* field = ZvCabArrayGetCab(fields, k);
     if (field == nullptr || DataMergeFieldMode(field) != kDataMergeSimpleText) continue;
-    if (const char* own = ZvCabGetStringR(field, "Font")) {
+    if (const char* own = ZvCabGetStringR(field, kAddNumbersFontKey)) {
       font = own;
-      if (size != nullptr) *size = ZvCabGetDouble(field, "Size", 12.0);
+      if (size != nullptr) *size = ZvCabGetDouble(field, kAddNumbersSizeKey, 12.0);
     }
   }
   return font;
 }
 
 void FieldCabFillDefaultParams(SZvCab* field, SZvCab* params) {
-  if (!ZvCabKnown(field, "FieldMode")) ZvCabPutAtom(field, "Align", ASAtomFromString("BL"));
+  if (!ZvCabKnown(field, DataMergeFieldKey::kFieldMode))
+    ZvCabPutAtom(field, kAddNumbersAlignKey, ASAtomFromString("BL"));
   if (DataMergeFieldMode(field) != kDataMergeSimpleText) return;
-  if (!ZvCabKnown(field, "Align")) ZvCabPutAtom(field, "Align", ASAtomFromString("TL"));
+  if (!ZvCabKnown(field, kAddNumbersAlignKey)) ZvCabPutAtom(field, kAddNumbersAlignKey, ASAtomFromString("TL"));
   double size = 12.0;
   if (const char* latest = FieldCabFindLatestFieldFont(params, &size)) {
     const std::string font = latest;  // the field list may change under the put
-    if (!ZvCabKnown(field, "Font")) ZvCabPutStringCopy(field, "Font", font.c_str());
-    if (!ZvCabKnown(field, "Size")) ZvCabPutDouble(field, "Size", size);
+    if (!ZvCabKnown(field, kAddNumbersFontKey)) ZvCabPutStringCopy(field, kAddNumbersFontKey, font.c_str());
+    if (!ZvCabKnown(field, kAddNumbersSizeKey)) ZvCabPutDouble(field, kAddNumbersSizeKey, size);
   } else {
-    if (!ZvCabKnown(field, "Font")) ZvCabPutAtom(field, "Font", ASAtomFromString("TR"));
-    if (!ZvCabKnown(field, "Size")) ZvCabPutDouble(field, "Size", 12.0);
+    if (!ZvCabKnown(field, kAddNumbersFontKey)) ZvCabPutAtom(field, kAddNumbersFontKey, ASAtomFromString("TR"));
+    if (!ZvCabKnown(field, kAddNumbersSizeKey)) ZvCabPutDouble(field, kAddNumbersSizeKey, 12.0);
   }
-  if (!ZvCabKnown(field, "RegInk")) ZvCabPutBool(field, "RegInk", false);
-  if (!ZvCabKnown(field, "XOff")) ZvCabPutDouble(field, "XOff", 18.0);
-  if (!ZvCabKnown(field, "YOff")) ZvCabPutDouble(field, "YOff", 18.0);
+  if (!ZvCabKnown(field, kAddNumbersRegInkKey)) ZvCabPutBool(field, kAddNumbersRegInkKey, false);
+  if (!ZvCabKnown(field, kAddNumbersXOffKey)) ZvCabPutDouble(field, kAddNumbersXOffKey, 18.0);
+  if (!ZvCabKnown(field, kAddNumbersYOffKey)) ZvCabPutDouble(field, kAddNumbersYOffKey, 18.0);
 }
 
 void PerhapsFillSampleStringForField(SZvDataSource* source, SZvCab* field) {
-  const char* current = ZvCabGetString(field, ".PreviewText");
-  if (current != nullptr && *current != '\0') return;
-  const char* column = ZvCabGetString(field, "FieldName");
-  if (column == nullptr) return;
-  std::string sample = LongestCell(source, column);
+  SDataMergeFieldParams f = SDataMergeFieldParams::FromCab(field);
+  if (f.previewText && !f.previewText->empty()) return;
+  if (!f.fieldName) return;
+  std::string sample = LongestCell(source, f.fieldName->c_str());
   if (sample.empty()) sample = GetSystemMessage("dlg.datamergefield.31");
-  ZvCabPutStringCopy(field, ".PreviewText", sample.c_str());
+  f.previewText = std::move(sample);
+  f.ToCab(field);
 }

@@ -11,6 +11,7 @@
 #include "core/text/Utf8.h"
 #include "host/api/HostException.h"
 #include "marking/DataMergeEngine.h"
+#include "marking/DataMergeParams.h"
 #include "marking/DataMergeSource.h"
 #include "marking/StickOnArtPlacement.h"
 #include "shell/InsertPages.h"
@@ -95,15 +96,15 @@ bool ZvDataMergeHandleFileColumn(SZvDataMergeFileInfo* info, const char* path, c
 
 bool ZvDataMergePrepareFileInfo(SZvDataMergeFileInfo* info, SZvCab* params, char* message, size_t size) {
   info->params = params;
-  SZvCab* fields = ZvCabGetCab(params, "Fields");
+  SZvCab* fields = ZvCabGetCab(params, DataMergeKey::kFields);
   const ASInt32 count = DataMergeParamsGetNumFields(params);
   for (ASInt32 k = 0; k < count; ++k) {
     SZvCab* field = ZvCabArrayGetCab(fields, k);
-    if (field == nullptr || DataMergeFieldMode(field) != kDataMergePDFByPageNumber) continue;
-    const char* path = ZvCabGetString(field, "Path");
-    const char* column = ZvCabGetString(field, "PageFieldName");
-    if (path == nullptr || column == nullptr) return Fail(message, size, GetSystemMessage("datamerge.err.33"));
-    if (!ZvDataMergeHandleFileColumn(info, path, column, message, size)) return false;
+    if (field == nullptr) continue;
+    const SDataMergeFieldParams f = SDataMergeFieldParams::FromCab(field);
+    if (f.Mode() != kDataMergePDFByPageNumber) continue;
+    if (!f.path || !f.pageFieldName) return Fail(message, size, GetSystemMessage("datamerge.err.33"));
+    if (!ZvDataMergeHandleFileColumn(info, f.path->c_str(), f.pageFieldName->c_str(), message, size)) return false;
   }
   return true;
 }

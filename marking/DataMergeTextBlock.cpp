@@ -10,6 +10,8 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "engine/Alignment.h"
 #include "engine/PageMerge.h"
+#include "marking/AddNumbersParams.h"
+#include "marking/DataMergeParams.h"
 #include "marking/DataMergeSource.h"
 #include "marking/StickOnText.h"
 #include "pdf/Matrices.h"
@@ -19,7 +21,6 @@
 namespace {
 
 constexpr size_t kCellSize = 1000;
-const char* const kBlockJustifyNames[] = {"Left", "Right", "Centre"};
 
 struct SItem {
   bool present = false;  // an item whose text could be had
@@ -27,10 +28,8 @@ struct SItem {
   bool sameLine = false, noSpace = false, closeGap = false;
 };
 
-bool IsColumnItem(SZvCab* item) {
-  const char* column = ZvCabGetString(item, "FieldName");
-  const char* text = ZvCabGetString(item, "Text");
-  return column != nullptr && *column != '\0' && (text == nullptr || *text == '\0');
+SZvCab* BlockOf(SZvCab* field) {
+  return field != nullptr ? ZvCabGetCab(field, DataMergeFieldKey::kTextBlock) : nullptr;
 }
 
 std::vector<SItem> ItemsForRow(SZvCab* block, SZvDataSource* source, ASInt32 row) {
@@ -39,17 +38,17 @@ std::vector<SItem> ItemsForRow(SZvCab* block, SZvDataSource* source, ASInt32 row
   char cell[kCellSize];
   for (ASInt32 i = 0; i <= last; ++i) {
     SItem one;
-    if (SZvCab* item = ZvCabArrayGetCab(block, i)) {
-      one.sameLine = ZvCabGetBool(item, "SameLine", false);
-      one.noSpace = ZvCabGetBool(item, "NoSpace", false);
-      one.closeGap = ZvCabGetBool(item, "CloseGap", false);
-      if (IsColumnItem(item)) {
-        one.present =
-            source != nullptr && ZvDataSourceGetCell(source, row, ZvCabGetString(item, "FieldName"), cell, sizeof cell);
+    if (SZvCab* cab = ZvCabArrayGetCab(block, i)) {
+      const STextBlockItemParams item = STextBlockItemParams::FromCab(cab);
+      one.sameLine = item.sameLine.value_or(false);
+      one.noSpace = item.noSpace.value_or(false);
+      one.closeGap = item.closeGap.value_or(false);
+      if (item.IsColumnItem()) {
+        one.present = source != nullptr && ZvDataSourceGetCell(source, row, item.fieldName->c_str(), cell, sizeof cell);
         if (one.present) one.text = cell;
-      } else if (const char* text = ZvCabGetString(item, "Text")) {
+      } else if (item.text) {
         one.present = true;
-        one.text = text;
+        one.text = *item.text;
       }
     }
     // A cell's line breaks (a quoted field of the data file may hold them)
@@ -112,55 +111,56 @@ void LayOutSimple(SLayout& l, const std::vector<SItem>& items) {
       if (!item.sameLine) pendingBreak = true;
       continue;
     }
-    double x = ZvCabGetDouble(l.copy, "XOff", 18.0), y = ZvCabGetDouble(l.copy, "YOff", 18.0);
+    double x = ZvCabGetDouble(l.copy, kAddNumbersXOffKey, 18.0), y = ZvCabGetDouble(l.copy, kAddNumbersYOffKey, 18.0);
     if (!pendingBreak && item.sameLine) {
       if (printed && !item.noSpace) x += l.space;
     } else if (printed) {
       y += l.spacing;
       x = l.left + l.margin;
     }
-    ZvCabPutDouble(l.copy, "XOff", x);
-    ZvCabPutDouble(l.copy, "YOff", y);
+    ZvCabPutDouble(l.copy, kAddNumbersXOffKey, x);
+    ZvCabPutDouble(l.copy, kAddNumbersYOffKey, y);
     Write(l, item.text);
-    ZvCabPutDouble(l.copy, "XOff", x + Measure(l, item.text));
+    ZvCabPutDouble(l.copy, kAddNumbersXOffKey, x + Measure(l, item.text));
     printed = true;
     pendingBreak = false;
   }
 }
 
-void LayOutAdvanced(SLayout& l, const std::vector<SItem>& items, ASInt32 justify, bool shrink) {
+void LayOutAdvanced(SLayout& l, const std::vector<SItem>& items, ETextBlockJustify justify, bool shrink) {
   const double available = l.width - 2 * l.margin;
   bool printed = false;
   double scale = 1;
   for (size_t i = 0; i < items.size(); ++i) {
     const SItem& item = items[i];
     if (!item.present || (item.closeGap && item.text.empty())) continue;
-    const double xOff = ZvCabGetDouble(l.copy, "XOff", 18.0), yOff = ZvCabGetDouble(l.copy, "YOff", 18.0);
+    const double xOff = ZvCabGetDouble(l.copy, kAddNumbersXOffKey, 18.0),
+                 yOff = ZvCabGetDouble(l.copy, kAddNumbersYOffKey, 18.0);
     double x = xOff, y = yOff;
     if (item.sameLine) {
       if (printed && !item.noSpace) x += scale * l.space;
     } else {
       y = printed ? yOff + l.spacing : yOff;
       const double start = printed ? l.left + l.margin : xOff;
-      ZvCabPutDouble(l.copy, "Size", l.size);
+      ZvCabPutDouble(l.copy, kAddNumbersSizeKey, l.size);
       scale = 1;
       const double natural = LineWidth(l, items, i);
       if (shrink && natural != 0 && natural > available) {
         scale = available / natural;
-        ZvCabPutDouble(l.copy, "Size", l.size * scale);
+        ZvCabPutDouble(l.copy, kAddNumbersSizeKey, l.size * scale);
         x = start;
-      } else if (justify == 2) {
+      } else if (justify == kTextBlockCentre) {
         x = l.left + l.margin + (available - natural) / 2;
-      } else if (justify == 1) {
+      } else if (justify == kTextBlockRight) {
         x = l.left + l.width - l.margin - natural;
       } else {
         x = start;
       }
     }
-    ZvCabPutDouble(l.copy, "XOff", x);
-    ZvCabPutDouble(l.copy, "YOff", y);
+    ZvCabPutDouble(l.copy, kAddNumbersXOffKey, x);
+    ZvCabPutDouble(l.copy, kAddNumbersYOffKey, y);
     Write(l, item.text);
-    ZvCabPutDouble(l.copy, "XOff", x + Measure(l, item.text));
+    ZvCabPutDouble(l.copy, kAddNumbersXOffKey, x + Measure(l, item.text));
     printed = true;
   }
 }
@@ -169,24 +169,25 @@ void LayOutAdvanced(SLayout& l, const std::vector<SItem>& items, ASInt32 justify
 
 std::vector<std::string> DataMergeTextBlockColumns(SZvCab* field) {
   std::vector<std::string> columns;
-  SZvCab* block = field != nullptr ? ZvCabGetCab(field, "TextBlock") : nullptr;
+  SZvCab* block = BlockOf(field);
   if (block == nullptr) return columns;
   const ASInt32 last = ZvCabArrayMaxKey(block);
   for (ASInt32 i = 0; i <= last; ++i) {
-    SZvCab* item = ZvCabArrayGetCab(block, i);
-    if (item != nullptr && IsColumnItem(item)) columns.emplace_back(ZvCabGetString(item, "FieldName"));
+    SZvCab* cab = ZvCabArrayGetCab(block, i);
+    if (cab == nullptr) continue;
+    STextBlockItemParams item = STextBlockItemParams::FromCab(cab);
+    if (item.IsColumnItem()) columns.push_back(std::move(*item.fieldName));
   }
   return columns;
 }
 
 std::string DataMergeTextBlockStaticText(SZvCab* field) {
   std::string texts;
-  SZvCab* block = field != nullptr ? ZvCabGetCab(field, "TextBlock") : nullptr;
+  SZvCab* block = BlockOf(field);
   const ASInt32 last = block != nullptr ? ZvCabArrayMaxKey(block) : -1;
   for (ASInt32 i = 0; i <= last; ++i) {
     SZvCab* item = ZvCabArrayGetCab(block, i);
-    const char* text = item != nullptr ? ZvCabGetString(item, "Text") : nullptr;
-    if (text != nullptr) texts += text;
+    if (item != nullptr) texts += STextBlockItemParams::FromCab(item).text.value_or("");
   }
   return texts;
 }
@@ -202,18 +203,19 @@ std::string DataMergeInfoAllCharsForTextBlock(SZvDataSource* source, SZvCab* fie
 
 void DataMergeFormatTextBlock(PDDoc doc, ASInt32 page, SZvDataSource* source, SAddTextInfo* text, SZvCab* field,
                               ASInt32 row, bool preview) {
-  SZvCab* block = ZvCabGetCab(field, "TextBlock");
+  SZvCab* block = ZvCabGetCab(field, DataMergeFieldKey::kTextBlock);
   if (block == nullptr || text == nullptr) return;
+  const SDataMergeFieldParams f = SDataMergeFieldParams::FromCab(field);
   ZvCabPtr copy(ZvCabDup(field));
   SLayout l{doc, page, text, copy.get(), "", 0, 0, 0, 0, 0, 0, 0, 0};
-  l.size = ZvCabGetDouble(field, "Size", 12.0);
-  l.spacing = ZvCabGetDouble(field, "LineSpacing", l.size + 2);
-  l.margin = ZvCabGetDouble(field, "BlockMargin", 2.0);
+  l.size = ZvCabGetDouble(field, kAddNumbersSizeKey, 12.0);
+  l.spacing = f.LineSpacingOrDefault(l.size);
+  l.margin = f.BlockMarginOrDefault();
   TextBlockGetSizeAndLocation(doc, page, field, true, &l.left, &l.top, &l.width, &l.height);
   if (preview) l.left = l.top = 0;
-  ZvCabPutDouble(copy.get(), "XOff", l.left + l.margin);
-  ZvCabPutDouble(copy.get(), "YOff", l.top + l.margin + l.size);
-  ZvCabPutAtom(copy.get(), "Align", ASAtomFromString("TL"));
+  ZvCabPutDouble(copy.get(), kAddNumbersXOffKey, l.left + l.margin);
+  ZvCabPutDouble(copy.get(), kAddNumbersYOffKey, l.top + l.margin + l.size);
+  ZvCabPutAtom(copy.get(), kAddNumbersAlignKey, ASAtomFromString("TL"));
   // Every piece is clipped to the block: its rectangle as the page is shown,
   // taken into the page's own space.
   {
@@ -235,8 +237,8 @@ void DataMergeFormatTextBlock(PDDoc doc, ASInt32 page, SZvDataSource* source, SA
   }
   l.space = Measure(l, " ");
   const std::vector<SItem> items = ItemsForRow(block, source, row);
-  const ASInt32 justify = EngineParamIndex(field, "BlockJustify", kBlockJustifyNames, 3, 0);
-  const bool shrink = ZvCabGetBool(field, "BlockShrinkToFit", false);
-  if (justify != 0 || shrink) LayOutAdvanced(l, items, justify, shrink);
+  const ETextBlockJustify justify = f.JustifyOrDefault();
+  const bool shrink = f.ShrinkToFitOrDefault();
+  if (justify != kTextBlockLeft || shrink) LayOutAdvanced(l, items, justify, shrink);
   else LayOutSimple(l, items);
 }

@@ -10,7 +10,7 @@
 // (a column item) or "Text" (a fixed text), "SameLine", "NoSpace" and
 // "CloseGap"; and "BlockWidth", "BlockHeight", "LineSpacing" ("Size" + 2),
 // "BlockMargin" (2), with "Align", "XOff", "YOff", "Rotate", "Font", "Size"
-// as for a simple text.
+// as for a simple text (records and keys in DataMergeParams.h).
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 #include "marking/DataMergeTextBlockDialog.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "dialogs/ZvCtlStockTabs.h"
+#include "engine/ParamFields.h"
 #include "imposition/DialogValues.h"
+#include "marking/DataMergeParams.h"
 #include "marking/DataMergeSource.h"
 #include "marking/DataMergeTextBlock.h"
 #include "marking/DataMergeTextBlockPreview.h"
@@ -35,13 +38,18 @@ using namespace prep;
 namespace {
 
 constexpr short kPreviewId = 601, kMessageGroupId = 602, kMessageTextId = 603;
-constexpr ASInt32 kSpecialChoices = 3;  // choose, add text, add all: the column pull-down's first items
+// Choose, add text, add all: the column pull-down's first items.
+constexpr ASInt32 kSpecialChoices = static_cast<ASInt32>(std::size(kTextBlockItemChoiceNames));
 constexpr size_t kNameSize = 500;
 
-const char* const kChoiceAtoms[] = {"Choose", "AddText", "AddAll"};
 const ETextBlockChoice kChoiceOfAtom[] = {kTextBlockChoiceNone, kTextBlockChoiceAddText, kTextBlockChoiceAddAll};
 
-std::string ItemKey(ASInt32 index, const char* key) { return "TextBlock:" + std::to_string(index) + ":" + key; }
+// The path of an item's key in the field, "TextBlock:<index>:<key>".
+std::string ItemKey(ASInt32 index, const char* key) {
+  return std::string(DataMergeFieldKey::kTextBlock) + ":" + std::to_string(index) + ":" + key;
+}
+// The same with the index left as "%d".
+std::string ItemKeyFormat(const char* key) { return std::string(DataMergeFieldKey::kTextBlock) + ":%d:" + key; }
 
 bool HasText(const char* text) { return text != nullptr && *text != '\0'; }
 
@@ -53,18 +61,14 @@ SZvCtlElem* OwnsKey(SZvCtlElem* elem) {
 }
 
 // The working copy's own mark of an item's pull-down choice, or -1.
-ASInt32 ChoiceMark(SZvCab* item) {
-  const ASAtom mark = ZvCabGetAtom(item, ".Choice", ASAtomNull);
-  for (ASInt32 i = 0; i < kSpecialChoices; ++i)
-    if (mark != ASAtomNull && mark == ASAtomFromString(kChoiceAtoms[i])) return i;
-  return -1;
-}
+ASInt32 ChoiceMark(SZvCab* item) { return ParamChoiceOr(STextBlockItemParams::FromCab(item).choice, -1); }
 
 SZvCab* BlockOf(SZvCab* field, bool make) {
-  SZvCab* block = ZvCabGetCab(field, "TextBlock");
+  using DataMergeFieldKey::kTextBlock;
+  SZvCab* block = ZvCabGetCab(field, kTextBlock);
   if (block == nullptr && make) {
-    ZvCabPutCab(field, "TextBlock", ZvCabNewInner());
-    block = ZvCabGetCab(field, "TextBlock");
+    ZvCabPutCab(field, kTextBlock, ZvCabNewInner());
+    block = ZvCabGetCab(field, kTextBlock);
   }
   return block;
 }
@@ -139,7 +143,7 @@ SZvCab* ColumnChoiceList(SZvDataSource* source) {
   SZvCab* list = ItemListFromMergeFieldList(source);
   const char* captions[] = {"dlg.datamerge.block.choose", "dlg.datamerge.block.addtext", "dlg.datamerge.block.addall"};
   for (ASInt32 i = 0; i < kSpecialChoices; ++i)
-    ZvCtlInsertListItemToCab(list, GetSystemMessage(captions[i]), ASAtomFromString(kChoiceAtoms[i]), i);
+    ZvCtlInsertListItemToCab(list, GetSystemMessage(captions[i]), ASAtomFromString(kTextBlockItemChoiceNames[i]), i);
   return list;
 }
 
@@ -158,11 +162,12 @@ int ColumnItemIndex(SMacDialogInfo* window, int id, const char* name) {
 
 int ColumnExport(SMacDialogInfo* window, int controlId, int callType, SZvCab* cab, const char*, void* userData) {
   auto* part = static_cast<SMergeDialogTextBlockPartInfo*>(userData);
-  const std::string nameKey = ItemKey(part->index, "FieldName"), choiceKey = ItemKey(part->index, ".Choice");
+  const std::string nameKey = ItemKey(part->index, TextBlockItemKey::kFieldName),
+                    choiceKey = ItemKey(part->index, TextBlockItemKey::kChoice);
   if (callType == zvCtlExportLoad) {
     SZvCab* item = ZvCabArrayGetCab(BlockOf(cab, false), part->index);
     const ASInt32 mark = item != nullptr ? ChoiceMark(item) : -1;
-    const char* name = item != nullptr ? ZvCabGetString(item, "FieldName") : nullptr;
+    const char* name = item != nullptr ? ZvCabGetString(item, TextBlockItemKey::kFieldName) : nullptr;
     const int index = mark >= 0 ? mark : HasText(name) ? ColumnItemIndex(window, controlId, name) : -1;
     if (index >= 0) MacCocoaMenuEtcSetCurSel(window, controlId, index);
     return 0;
@@ -172,7 +177,7 @@ int ColumnExport(SMacDialogInfo* window, int controlId, int callType, SZvCab* ca
   SZvCab* chosen = selected >= 0 ? MacCocoaMenuEtcGetAttachedCab(window, controlId, selected) : nullptr;
   if (chosen == nullptr) return 0;
   if (selected < kSpecialChoices) {
-    ZvCabPutAtom(cab, choiceKey.c_str(), ASAtomFromString(kChoiceAtoms[selected]));
+    ZvCabPutAtom(cab, choiceKey.c_str(), ASAtomFromString(kTextBlockItemChoiceNames[selected]));
     ZvCabRemove(cab, nameKey.c_str());
   } else if (const char* caption = ZvCabGetString(chosen, "S")) {
     ZvCabPutStringCopy(cab, nameKey.c_str(), caption);
@@ -188,8 +193,8 @@ void RefreshRowFeedback(SMacDialogInfo* window, SMergeDialogTextBlockPartInfo* p
   std::string line;
   if (item != nullptr) {
     const ETextBlockChoice choice = TextBlockItemChoice(item);
-    const char* shown = choice == kTextBlockChoiceColumn    ? ZvCabGetString(item, "FieldName")
-                        : choice == kTextBlockChoiceAddText ? ZvCabGetString(item, "Text")
+    const char* shown = choice == kTextBlockChoiceColumn    ? ZvCabGetString(item, TextBlockItemKey::kFieldName)
+                        : choice == kTextBlockChoiceAddText ? ZvCabGetString(item, TextBlockItemKey::kText)
                                                             : nullptr;
     if (shown != nullptr) line = shown;
   }
@@ -220,7 +225,7 @@ int AddAllColumns(SMacDialogInfo* window, SMergeDialogTextBlockPartInfo* part) {
     const char* name = ZvDataSourceGetNthColumnName(source, c);
     if (!HasText(name)) continue;
     SZvCab* item = ZvCabNewInner();
-    ZvCabPutStringCopy(item, "FieldName", name);
+    ZvCabPutStringCopy(item, TextBlockItemKey::kFieldName, name);
     ZvCabArrayInsertCab(block, at++, item);
   }
   ZvCtlTerminateDialog(window, data, kTextBlockRebuild);
@@ -273,9 +278,10 @@ int ActionChosen(SMacDialogInfo* window, int controlId, int, void* userData) {
   const char action = ASAtomGetString(atom)[0];
   ZvCabPtr values = DialogCurrentValues(window);
   SZvCab* item = ZvCabArrayGetCab(BlockOf(values.get(), false), part->index);
-  const char* name = item == nullptr                                       ? nullptr
-                     : TextBlockItemChoice(item) == kTextBlockChoiceColumn ? ZvCabGetString(item, "FieldName")
-                                                                           : ZvCabGetString(item, "Text");
+  const char* name = item == nullptr ? nullptr
+                     : TextBlockItemChoice(item) == kTextBlockChoiceColumn
+                         ? ZvCabGetString(item, TextBlockItemKey::kFieldName)
+                         : ZvCabGetString(item, TextBlockItemKey::kText);
   std::string shown = name != nullptr ? name : "";
   shown.resize(UTF8CutLength(shown.data(), shown.size(), kNameSize - 1));
   const char* question = action == 'D'   ? "common.confirm.deletenamed"
@@ -309,11 +315,11 @@ int ClickOk(SMacDialogInfo* window, int, int, void*) {
   for (size_t i = 0; state != nullptr && block != nullptr && i < state->parts.size(); ++i) {
     SMergeDialogTextBlockPartInfo* part = state->parts[i].get();
     SZvCab* item = ZvCabArrayGetCab(block, part->index);
-    if (item == nullptr || ChoiceMark(item) != 1 || HasText(ZvCabGetString(item, "Text"))) continue;
+    if (item == nullptr || ChoiceMark(item) != 1 || HasText(ZvCabGetString(item, TextBlockItemKey::kText))) continue;
     ErrMessageUTF8((FormatSystemMessage("dlg.datamerge.block.19", {static_cast<int>(part->index + 1)}) + "\n" +
                     GetSystemMessage("dlg.datamerge.block.err.10"))
                        .c_str());
-    ShowHideTriangleGroupByKey(window, ItemKey(part->index, ".Open").c_str(), true);
+    ShowHideTriangleGroupByKey(window, ItemKey(part->index, TextBlockItemKey::kOpen).c_str(), true);
     MacCocoaDialogSelectEditItem(window, IdOf(window, part->text));
     return zvCtlCbStop;
   }
@@ -327,30 +333,30 @@ void BuildRow(SZvCtlDialog* d, STextBlockDialogState* state, SMergeDialogTextBlo
   SZvCtlElem* triangle = nullptr;
   SZvCtlElem* group = ZvCtlStockTriangleGroup(
       d, nullptr, zvCtlFlag_Initially, FormatSystemMessage("dlg.datamerge.block.19", {static_cast<int>(i + 1)}).c_str(),
-      ItemKey(i, ".Open").c_str(), &triangle, &part->feedback);
-  ZvCtlSetExportKeyWithIntFormat("TextBlock:%d:.Open", static_cast<int>(i), triangle);
+      ItemKey(i, TextBlockItemKey::kOpen).c_str(), &triangle, &part->feedback);
+  ZvCtlSetExportKeyWithIntFormat(ItemKeyFormat(TextBlockItemKey::kOpen).c_str(), static_cast<int>(i), triangle);
   part->group = group;
   part->column = ZvCtlForceElementSize(
       200, 0, ZvCtlAddNewElement(d, zvCtlPullDown, zvCtlFlag_OwnsItemList | zvCtlFlag_SameRow, -1, "", group));
   ZvCtlElemSetItemList(ColumnChoiceList(state->source), part->column);
-  ZvCtlSetExportKeyProc(ItemKey(i, "FieldName").c_str(), ColumnExport, part, OwnsKey(part->column));
+  ZvCtlSetExportKeyProc(ItemKey(i, TextBlockItemKey::kFieldName).c_str(), ColumnExport, part, OwnsKey(part->column));
   ZvCtlSetActionCallback(part->column, zvCtlTrigSelChanged, ColumnChosen, part);
   ZvCtlSetActionCallback(part->column, zvCtlTrigAfterElemLoad, ColumnLoaded, part);
   part->text = ZvCtlForceElementSize(250, 0, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "", group));
-  ZvCtlSetExportKeyEditString(ItemKey(i, "Text").c_str(), 999, OwnsKey(part->text));
+  ZvCtlSetExportKeyEditString(ItemKey(i, TextBlockItemKey::kText).c_str(), 999, OwnsKey(part->text));
   ZvCtlElemSetInitialToolTip(GetSystemMessage("dlg.datamerge.block.tip.10"), part->text);
   ZvCtlSetActionCallback(part->text, zvCtlTrigTyped, TextEdited, part);
   SZvCtlElem* boxes = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   part->sameLine = ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow | (i == 0 ? zvCtlFlag_Disabled : 0), -1,
                                       GetSystemMessage("dlg.datamerge.block.20"), boxes);
-  ZvCtlSetExportKeyBoolean(ItemKey(i, "SameLine").c_str(), true, OwnsKey(part->sameLine));
+  ZvCtlSetExportKeyBoolean(ItemKey(i, TextBlockItemKey::kSameLine).c_str(), true, OwnsKey(part->sameLine));
   part->noSpace = ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow | zvCtlFlag_Hidden, -1,
                                      GetSystemMessage("dlg.datamerge.block.21"), boxes);
-  ZvCtlSetExportKeyBoolean(ItemKey(i, "NoSpace").c_str(), true, OwnsKey(part->noSpace));
+  ZvCtlSetExportKeyBoolean(ItemKey(i, TextBlockItemKey::kNoSpace).c_str(), true, OwnsKey(part->noSpace));
   ZvCtlSetActionVisibleIfCheckedElem(part->sameLine, part->noSpace);
   part->closeGap =
       ZvCtlAddNewElement(d, zvCtlCheckBox, zvCtlFlag_SameRow, -1, GetSystemMessage("dlg.datamerge.block.22"), boxes);
-  ZvCtlSetExportKeyBoolean(ItemKey(i, "CloseGap").c_str(), true, OwnsKey(part->closeGap));
+  ZvCtlSetExportKeyBoolean(ItemKey(i, TextBlockItemKey::kCloseGap).c_str(), true, OwnsKey(part->closeGap));
   SZvCab* actions = ZvCabNewInner();
   const std::pair<const char*, const char*> actionItems[] = {
       {"common.linemenu.selectaction", nullptr}, {"common.linemenu.deletedot", "D"},
@@ -371,7 +377,7 @@ void BuildRow(SZvCtlDialog* d, STextBlockDialogState* state, SMergeDialogTextBlo
 ETextBlockChoice TextBlockItemChoice(SZvCab* item) {
   const ASInt32 mark = ChoiceMark(item);
   if (mark >= 0) return kChoiceOfAtom[mark];
-  return HasText(ZvCabGetString(item, "FieldName")) ? kTextBlockChoiceColumn : kTextBlockChoiceNone;
+  return HasText(ZvCabGetString(item, TextBlockItemKey::kFieldName)) ? kTextBlockChoiceColumn : kTextBlockChoiceNone;
 }
 
 void TextBlockNormaliseItems(SZvCab* field) {
@@ -379,12 +385,12 @@ void TextBlockNormaliseItems(SZvCab* field) {
   for (ASInt32 i = block != nullptr ? ZvCabArrayMaxKey(block) : -1; i >= 0; --i) {
     SZvCab* item = ZvCabArrayGetCab(block, i);
     if (item == nullptr) continue;
-    if (ChoiceMark(item) == 0) ZvCabRemove(item, ".Choice");
-    const bool text = HasText(ZvCabGetString(item, "Text"));
+    if (ChoiceMark(item) == 0) ZvCabRemove(item, TextBlockItemKey::kChoice);
+    const bool text = HasText(ZvCabGetString(item, TextBlockItemKey::kText));
     if (TextBlockItemChoice(item) == kTextBlockChoiceColumn && ChoiceMark(item) < 0) {
-      if (text) ZvCabRemove(item, "Text");
+      if (text) ZvCabRemove(item, TextBlockItemKey::kText);
     } else if (ChoiceMark(item) < 0 && text) {
-      ZvCabPutAtom(item, ".Choice", ASAtomFromString(kChoiceAtoms[1]));
+      ZvCabPutAtom(item, TextBlockItemKey::kChoice, ASAtomFromString(kTextBlockItemChoiceNames[1]));
     }
   }
 }
@@ -422,9 +428,9 @@ void DataMergeV5TextBlockSetupDeleteUnsetItemsAndCleanup(SZvCab* field, bool fin
     SZvCab* item = ZvCabArrayGetCab(block, i);
     const ETextBlockChoice choice = item != nullptr ? TextBlockItemChoice(item) : kTextBlockChoiceNone;
     if (choice == kTextBlockChoiceColumn) {
-      ZvCabRemove(item, "Text");
+      ZvCabRemove(item, TextBlockItemKey::kText);
     } else if (choice == kTextBlockChoiceAddText) {
-      if (final) ZvCabRemove(item, ".Choice");
+      if (final) ZvCabRemove(item, TextBlockItemKey::kChoice);
     } else {
       TextBlockDialogActionAboutToDeleteItem(pending, i);
       ZvCabArrayDelete(block, i);
@@ -440,9 +446,11 @@ SZvCtlDialog* DataMergeV5TextBlockDialog(SZvDataSource* source, SMergeDialogInfo
   ZvCabPutPointerNamedType(d->privateCab, "STextBlockDialogState", "STextBlockDialogState", state,
                            [](void* p) { delete static_cast<STextBlockDialogState*>(p); });
   state->rows = BlockOf(field, false) != nullptr ? ItemCount(field) + 1 : 1;
-  SZvCtlElem* previewGroup = ZvCtlStockTriangleGroup(
-      d, nullptr, zvCtlFlag_Initially, GetSystemMessage("dlg.datamerge.block.10"), ".ShowPreview", nullptr, nullptr);
-  const double width = ZvCabGetDouble(field, "BlockWidth", 0), height = ZvCabGetDouble(field, "BlockHeight", 0);
+  SZvCtlElem* previewGroup =
+      ZvCtlStockTriangleGroup(d, nullptr, zvCtlFlag_Initially, GetSystemMessage("dlg.datamerge.block.10"),
+                              DataMergeFieldKey::kShowPreview, nullptr, nullptr);
+  const SDataMergeFieldParams own = SDataMergeFieldParams::FromCab(field);
+  const double width = own.BlockWidthOrDefault(), height = own.BlockHeightOrDefault();
   if (width > 10 && height > 10) {
     // The view fits the block into 500 by 200 points: a large block is
     // reduced and a small one enlarged, so that its text can be read.
@@ -498,8 +506,9 @@ void TextBlockPreview(SMacDialogInfo* window, SMergeDialogInfo* state) {
   }
   ZvCtlShowOrHideElemById(window, data, kMessageGroupId, false);
   if (preview->text->embedded != nullptr) preview->fontFinalised = FontEmbedInfoFinaliseFont(preview->text->embedded);
-  PDFCtlSetDrawMode(window, kPreviewId, 2, static_cast<ASInt32>(ZvCabGetDouble(values.get(), "BlockWidth", 0)),
-                    static_cast<ASInt32>(ZvCabGetDouble(values.get(), "BlockHeight", 0)));
+  const SDataMergeFieldParams f = SDataMergeFieldParams::FromCab(values.get());
+  PDFCtlSetDrawMode(window, kPreviewId, 2, static_cast<ASInt32>(f.BlockWidthOrDefault()),
+                    static_cast<ASInt32>(f.BlockHeightOrDefault()));
   PDFCtlSetPDPageWithRect(window, kPreviewId, preview->doc, preview->page, nullptr, 0, 0);
   PDFCtlChanged(window, kPreviewId);
   // The picture is in the view; the record lets go of the page at once, so
@@ -511,7 +520,7 @@ bool RunDataMergeV5TextBlockDialog(SZvDataSource* source, SMergeDialogInfo* stat
   ZvCabPtr copy(ZvCabDup(field));
   CleanupTextBlockPreview(&state->blockPreview);
   state->blockAction = STextBlockPendingAction{};
-  const bool interactive = ZvCabGetBool(field, "Interactive", true);
+  const bool interactive = SDataMergeFieldParams::FromCab(field).InteractiveOrDefault();
   int result = 0;
   struct FreePreview {
     SMergeDialogInfo* state;

@@ -11,6 +11,8 @@
 #include "engine/PageMerge.h"
 #include "host/api/HostException.h"
 #include "marking/AddNumbersCommand.h"
+#include "marking/AddNumbersParams.h"
+#include "marking/DataMergeParams.h"
 #include "marking/DataMergeTextBlock.h"
 #include "marking/StickOnText.h"
 #include "pdf/PageAccess.h"
@@ -35,7 +37,7 @@ bool MakePreviewDocument(SMergeDialogTextBlockPreviewInfo* preview, SZvDataSourc
   ZvCabPtr converted(ZvCabDup(field));
   AddNumbersV4TransformParamsPostUI(converted.get());
   const std::string chars = DataMergeInfoAllCharsForTextBlock(source, field);
-  const char* font = ZvCabGetStringR(converted.get(), "Font");
+  const char* font = ZvCabGetStringR(converted.get(), kAddNumbersFontKey);
   preview->text = NewAddTextInfo({preview->doc, font, chars.c_str(), '?', 0, 0, preview->merge}, message, size);
   if (preview->text != nullptr) return true;
   // Made again, with its message, the next time.
@@ -47,7 +49,8 @@ bool MakePreviewDocument(SMergeDialogTextBlockPreviewInfo* preview, SZvDataSourc
 
 bool GenerateTextBlockPreview(SMergeDialogTextBlockPreviewInfo* preview, SZvDataSource* source, SZvCab*, SZvCab* field,
                               ASInt32 row, char* message, size_t size) {
-  const double width = ZvCabGetDouble(field, "BlockWidth", 0), height = ZvCabGetDouble(field, "BlockHeight", 0);
+  const SDataMergeFieldParams own = SDataMergeFieldParams::FromCab(field);
+  const double width = own.BlockWidthOrDefault(), height = own.BlockHeightOrDefault();
   if (preview->doc == nullptr && width > 0 && height > 0 &&
       !MakePreviewDocument(preview, source, field, width, height, message, size))
     return false;

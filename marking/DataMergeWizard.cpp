@@ -28,6 +28,7 @@
 #include "imposition/DialogValues.h"
 #include "marking/AddNumbersCommand.h"
 #include "marking/DataMergeEngine.h"
+#include "marking/DataMergeParams.h"
 #include "marking/PageToolsDialogParts.h"
 
 using namespace prep;
@@ -67,7 +68,7 @@ void Buttons(SZvCtlDialog* d, const char* nextKey, bool backEnabled, ZvCtlAction
   ZvCtlSetActionId(cancel, zvCtlTrigClick, zvCtlActEnd, kCancelId);
 }
 
-bool Interactive(SZvCab* params) { return ZvCabGetBool(params, "Interactive", false); }
+bool Interactive(SZvCab* params) { return SDataMergeParams::FromCab(params).InteractiveOrDefault(); }
 
 // The page-count check against the front document, when a user is there and
 // a document is open; the failure is shown.
@@ -88,9 +89,8 @@ int Page1Next(SMacDialogInfo* window, int, int, void* userData) {
   SMergeDialogInfo* state = State(userData);
   ZvCabPtr values = DialogCurrentValues(window);
   if (!FrontDocumentCountOk(state, values.get(), false, false)) return zvCtlCbStop;
-  const bool master = ZvCabGetAtom(values.get(), "MasterMode", ASAtomNull) == ASAtomFromString("Master");
-  if (!ZvCabGetBool(values.get(), "NewDoc", true) && master &&
-      ConfirmMessageUTF8(GetSystemMessage("dlg.datamerge1.31"), 1) != 1)
+  const SDataMergeParams p = SDataMergeParams::FromCab(values.get());
+  if (!p.NewDocOrDefault() && p.IsMaster() && ConfirmMessageUTF8(GetSystemMessage("dlg.datamerge1.31"), 1) != 1)
     return zvCtlCbStop;
   return zvCtlCbVerifyStoreEnd;
 }
@@ -101,27 +101,29 @@ SZvCtlDialog* BuildPage1(SMergeDialogInfo* state) {
   ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge1.2");
   Spacer(d);
   ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge1.3");
+  using namespace DataMergeKey;
   ZvCtlStock_SetElemDisabledUnlessPlugin(
-      d, ZvCtlBuildMessageCheckBox(d, nullptr, "NewDoc", "dlg.trim1.3", zvCtlFlag_Initially));
+      d, ZvCtlBuildMessageCheckBox(d, nullptr, kNewDoc, "dlg.trim1.3", zvCtlFlag_Initially));
   SZvCtlElem* group = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.datamerge1.20");
   // Each mode's own options are enabled only while that mode is chosen.
-  SZvCtlElem* masterMode = ZvCtlBuildMessageAtomRadio(d, group, "MasterMode", "Master", "dlg.datamerge1.21");
+  SZvCtlElem* masterMode = ZvCtlBuildMessageAtomRadio(d, group, kMasterMode,
+                                                      kDataMergeMasterModeNames[kDataMergeMaster], "dlg.datamerge1.21");
   SZvCtlElem* master = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   ZvCtlBuildText(d, master, "", zvCtlFlag_SameRow);
   SZvCtlElem* single = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", master);
-  ZvCtlBuildMessageBoolRadio(d, single, "SinglePageMaster", true, "dlg.datamerge1.22", zvCtlFlag_Initially);
-  ZvCtlBuildMessageBoolRadio(d, single, "SinglePageMaster", false, "dlg.datamerge1.23");
+  ZvCtlBuildMessageBoolRadio(d, single, kSinglePageMaster, true, "dlg.datamerge1.22", zvCtlFlag_Initially);
+  ZvCtlBuildMessageBoolRadio(d, single, kSinglePageMaster, false, "dlg.datamerge1.23");
   ZvCtlSetActionEnabledIfCheckedElem(masterMode, single);
-  SZvCtlElem* existingMode =
-      ZvCtlBuildMessageAtomRadio(d, group, "MasterMode", "Existing", "dlg.datamerge1.24", zvCtlFlag_Initially);
+  SZvCtlElem* existingMode = ZvCtlBuildMessageAtomRadio(
+      d, group, kMasterMode, kDataMergeMasterModeNames[kDataMergeExisting], "dlg.datamerge1.24", zvCtlFlag_Initially);
   SZvCtlElem* existing = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
   ZvCtlBuildText(d, existing, "", zvCtlFlag_SameRow);
   SZvCtlElem* rows = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", existing);
   ZvCtlBuildMessageText(d, rows, "dlg.datamerge1.25", zvCtlFlag_SameRow);
-  ZvCtlSetExportKeyEditInt("PagesPerRecord", 1, 999999,
+  ZvCtlSetExportKeyEditInt(kPagesPerRecord, 1, 999999,
                            ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "999999", rows));
   ZvCtlBuildMessageText(d, rows, "common.pages");
-  ZvCtlBuildMessageCheckBox(d, rows, "CheckPageCount", "dlg.datamerge1.26", zvCtlFlag_Initially);
+  ZvCtlBuildMessageCheckBox(d, rows, kCheckPageCount, "dlg.datamerge1.26", zvCtlFlag_Initially);
   ZvCtlSetActionEnabledIfCheckedElem(existingMode, rows);
   Buttons(d, "common.button.next", false, Page1Next, state);
   return d;
@@ -136,10 +138,10 @@ void ShowFeedback(SMacDialogInfo* window, const char* text) { DialogSetText(wind
 // that could not be read). Answers the text to show: the file's summary, or
 // why it cannot be used.
 const char* LoadSource(SMergeDialogInfo* state, SZvCab* values) {
-  const char* file = ZvCabGetString(values, "File");
-  const std::string path = file != nullptr ? file : "";
-  const EZvDataSourceType type = ZvDataSourceTypeFromParams(values, "SourceType");
-  const EZvDataSourceEncoding encoding = ZvDataSourceEncodingFromParams(values, "Encoding");
+  const SDataMergeParams p = SDataMergeParams::FromCab(values);
+  const std::string path = p.file.value_or("");
+  const EZvDataSourceType type = p.SourceTypeOrDefault();
+  const EZvDataSourceEncoding encoding = p.EncodingOrDefault();
   if (path.size() <= 1) {
     state->source.reset();
     state->message = GetSystemMessage("common.err.nofile");
@@ -193,7 +195,7 @@ int SourceFeedback(SMacDialogInfo* window, int, int, void* userData) {
 int FileChanged(SMacDialogInfo* window, int controlId, int trigger, void* userData) {
   if (trigger == zvCtlTrigSelChanged) {
     SZvCtlData* data = ZvCtlDataForDialog(window);
-    FileListMruElemInfoChanged(window, "File", data ? ZvCtlElemFromId(data, kFileId) : nullptr, nullptr);
+    FileListMruElemInfoChanged(window, DataMergeKey::kFile, data ? ZvCtlElemFromId(data, kFileId) : nullptr, nullptr);
   }
   return SourceFeedback(window, controlId, trigger, userData);
 }
@@ -201,7 +203,8 @@ int FileChanged(SMacDialogInfo* window, int controlId, int trigger, void* userDa
 int Page2Next(SMacDialogInfo* window, int, int, void* userData) {
   SMergeDialogInfo* state = State(userData);
   ZvCabPtr values = DialogCurrentValues(window);
-  const char* file = ZvCabGetString(values.get(), "File");
+  const SDataMergeParams p = SDataMergeParams::FromCab(values.get());
+  const char* file = p.FileText();
   if (file == nullptr || *file == '\0') {
     ErrMessageUTF8(GetSystemMessage("common.err.nofile"));
     return zvCtlCbStop;
@@ -216,7 +219,7 @@ int Page2Next(SMacDialogInfo* window, int, int, void* userData) {
   if (!DataMergeCheckFieldNamesAgainstSource(state->source.get(), state->params, missing, sizeof missing)) {
     if (ConfirmMessageUTF8(FormatSystemMessage("dlg.datamerge2.confirm.10", {missing}).c_str(), 1) != 1)
       return zvCtlCbStop;
-    ZvCabPutCab(state->params, "Fields", ZvCabNewInner());
+    ZvCabPutCab(state->params, DataMergeKey::kFields, ZvCabNewInner());
   }
   return zvCtlCbVerifyStoreEnd;
 }
@@ -226,20 +229,21 @@ SZvCtlDialog* BuildPage2(SMergeDialogInfo* state) {
   ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge2.2");
   Spacer(d);
   ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge2.4");
-  SZvCtlElem* chooser = ZvCtlNewFileListMruElem(d, nullptr, 0, "File", 500, "MRU:DataSource", FileChanged, state);
+  SZvCtlElem* chooser =
+      ZvCtlNewFileListMruElem(d, nullptr, 0, DataMergeKey::kFile, 500, "MRU:DataSource", FileChanged, state);
   chooser->controlId = kFileId;
   ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge2.5", zvCtlFlag_SameRow);
-  SZvCtlElem* type = AtomPullDown(d, nullptr, "SourceType",
-                                  {{"merge.filetype.csv", "CSVFile"},
-                                   {"merge.filetype.tabbed", "TabbedFile"},
-                                   {"merge.filetype.semicolon", "SemiColonFile"}},
+  SZvCtlElem* type = AtomPullDown(d, nullptr, DataMergeKey::kSourceType,
+                                  {{"merge.filetype.csv", kZvDataSourceTypeNames[kZvDataSourceCSV]},
+                                   {"merge.filetype.tabbed", kZvDataSourceTypeNames[kZvDataSourceTabbed]},
+                                   {"merge.filetype.semicolon", kZvDataSourceTypeNames[kZvDataSourceSemiColon]}},
                                   0, kTypeId);
   ZvCtlSetActionCallback(type, zvCtlTrigSelChanged, SourceFeedback, state);
   ZvCtlBuildMessageText(d, nullptr, "dlg.datamerge2.6", zvCtlFlag_SameRow);
-  SZvCtlElem* encoding = AtomPullDown(d, nullptr, "Encoding",
-                                      {{"merge.encoding.csv", "Unicode"},
-                                       {"merge.encoding.mac", "MacRomanEncoding"},
-                                       {"merge.encoding.windows", "WinAnsiEncoding"}},
+  SZvCtlElem* encoding = AtomPullDown(d, nullptr, DataMergeKey::kEncoding,
+                                      {{"merge.encoding.csv", kZvDataSourceEncodingNames[kZvDataSourceUnicode]},
+                                       {"merge.encoding.mac", kZvDataSourceEncodingNames[kZvDataSourceMacRoman]},
+                                       {"merge.encoding.windows", kZvDataSourceEncodingNames[kZvDataSourceWinAnsi]}},
                                       0, kEncodingId);
   ZvCtlSetActionCallback(encoding, zvCtlTrigSelChanged, SourceFeedback, state);
   Spacer(d);
@@ -261,7 +265,7 @@ SZvCab* ItemListFromFieldsArray(SZvCab* params) {
     ZvCtlAddListItemToCab(list, GetSystemMessage("dlg.datamergefield.16"), ASAtomNull);
     return list;
   }
-  SZvCab* fields = ZvCabGetCab(params, "Fields");
+  SZvCab* fields = ZvCabGetCab(params, DataMergeKey::kFields);
   for (ASInt32 i = 0; i < count; ++i) {
     char line[1000] = "";
     if (!DataMergeParamsFormatFieldCab(ZvCabArrayGetCab(fields, i), params, line, sizeof line))
@@ -309,10 +313,11 @@ void RegenerateFieldList(SMacDialogInfo* window, SMergeDialogInfo* state, ASInt3
 }
 
 SZvCab* FieldsOf(SZvCab* params) {
-  SZvCab* fields = ZvCabGetCab(params, "Fields");
+  using DataMergeKey::kFields;
+  SZvCab* fields = ZvCabGetCab(params, kFields);
   if (fields == nullptr) {
-    ZvCabPutCab(params, "Fields", ZvCabNewInner());
-    fields = ZvCabGetCab(params, "Fields");
+    ZvCabPutCab(params, kFields, ZvCabNewInner());
+    fields = ZvCabGetCab(params, kFields);
   }
   return fields;
 }
@@ -322,10 +327,12 @@ bool RunFieldDialog(SMergeDialogInfo* state, SZvCab* field) {
   return ExecuteDataMergeFieldDialog(dialog.get(), field, state->params, state->source.get());
 }
 
-void AddField(SMacDialogInfo* window, SMergeDialogInfo* state, const char* mode) {
+void AddField(SMacDialogInfo* window, SMergeDialogInfo* state, EZvDataMergeFieldMode mode) {
   ZvCabPtr field(ZvCabNewInner());
   AddNumbersV4FillCoreDefaultParams(field.get());
-  ZvCabPutAtom(field.get(), "FieldMode", ASAtomFromString(mode));
+  SDataMergeFieldParams f = SDataMergeFieldParams::FromCab(field.get());
+  f.fieldMode = ASAtomFromString(kDataMergeFieldModeNames[mode]);
+  f.ToCab(field.get());
   SZvCab* fields = FieldsOf(state->params);
   if (!RunFieldDialog(state, field.get())) return;
   const ASInt32 index = ZvCabArrayMaxKey(fields) + 1;
@@ -345,12 +352,12 @@ void EditField(SMacDialogInfo* window, SMergeDialogInfo* state) {
 }
 
 int ClickAdd(SMacDialogInfo* window, int, int, void* userData) {
-  AddField(window, State(userData), "SimpleText");
+  AddField(window, State(userData), kDataMergeSimpleText);
   return zvCtlCbGoOn;
 }
 
 int ClickAddBlock(SMacDialogInfo* window, int, int, void* userData) {
-  AddField(window, State(userData), "TextBlock");
+  AddField(window, State(userData), kDataMergeTextBlock);
   return zvCtlCbGoOn;
 }
 
@@ -373,7 +380,7 @@ int ListChanged(SMacDialogInfo* window, int, int trigger, void* userData) {
   if (trigger == zvCtlTrigDoubleClick) {
     const ASInt32 row = SelectedRow(window);
     if (row >= 0 && row < DataMergeParamsGetNumFields(state->params)) EditField(window, state);
-    else AddField(window, state, "SimpleText");
+    else AddField(window, state, kDataMergeSimpleText);
     return zvCtlCbGoOn;
   }
   RefreshEditDelete(window, state);
@@ -421,8 +428,8 @@ SZvCtlDialog* BuildPage3(SMergeDialogInfo* state) {
   SZvCtlElem* remove = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_Disabled, kDeleteId,
                                           GetSystemMessage("common.button.delete"), nullptr);
   ZvCtlSetActionCallback(remove, zvCtlTrigClick, ClickDelete, state);
-  SZvCtlElem* skip =
-      ZvCtlBuildMessageCheckBox(d, nullptr, "SkipBlankRecords", "dlg.datamerge3.7", zvCtlFlag_Initially, kSkipId);
+  SZvCtlElem* skip = ZvCtlBuildMessageCheckBox(d, nullptr, DataMergeKey::kSkipBlankRecords, "dlg.datamerge3.7",
+                                               zvCtlFlag_Initially, kSkipId);
   ZvCtlSetActionCallback(skip, zvCtlTrigChecked, SkipChanged, state);
   ZvCtlSetActionCallback(skip, zvCtlTrigUnchecked, SkipChanged, state);
   ZvCtlForceElementSize(560, 0, ZvCtlBuildText(d, nullptr, "", 0, kBlankTextId));

@@ -14,6 +14,7 @@
 #include "engine/Alignment.h"
 #include "marking/MaskingTapeDialog.h"
 #include "marking/MaskingTapeEngine.h"
+#include "marking/MaskingTapeParams.h"
 #include "marking/PageToolsDialogParts.h"
 #include "pdf/colour/ImpCol.h"
 #include "shell/DescriberPhrases.h"
@@ -36,7 +37,7 @@ std::string BoxLine(const char* box) {
 }  // namespace
 
 SZvCab* NewCmdMgrForAddMaskingTape() {
-  SZvCab* manager = NewCmdMgr("impmenu1.cmd.stickontape", "AddMaskingTape");
+  SZvCab* manager = NewCmdMgr("impmenu1.cmd.stickontape", kMaskCommandKey);
   AddMaskProcessControlCab(manager);
   CmdMgrSetUI(manager, CmdMgrAddMaskUI);
   CmdMgrSetDescriber(manager, CmdMgrAddMaskDescriber);
@@ -49,7 +50,7 @@ ASBool CmdMgrAddMaskUI(SZvCab*, SZvCab* params) {
   const char* caller =
       ZvCabGetString(static_cast<SZvCab*>(ZvCabGetPointerNamedType(params, ".PlayControl", kTypeZvCab)), "Caller");
   const bool direct = CallerIs(caller, "Velm:DirectUI");
-  if (ZvCabGetBool(params, "Interactive", true) &&
+  if (SMaskParams::FromCab(params).InteractiveOrDefault() &&
       (direct || CallerIs(caller, "Velm:ModelessClick") || CallerIs(caller, "Velm:PlaybackItem"))) {
     SZvCab* copy = ZvCabDup(params);
     ZvCabRemove(copy, ".PlayControl");
@@ -64,27 +65,27 @@ ASBool CmdMgrAddMaskUI(SZvCab*, SZvCab* params) {
 SZvCab* CmdMgrAddMaskDescriber(SZvCab*, SZvCab* params) {
   SZvCab* lines = ZvCabNewInner();
   DescribeRange(lines, params);
+  const SMaskParams p = SMaskParams::FromCab(params);
   char box[1000] = "";
-  if (ZvCabKnown(params, "XYWHList")) {
-    const std::vector<double> values = MaskListValues(params, "XYWHList");
+  if (ZvCabKnown(params, MaskKey::kXYWHList)) {
+    const std::vector<double> values = MaskListValues(params, MaskKey::kXYWHList);
     for (size_t i = 0; i + 4 <= values.size(); i += 4)
       Line(lines, BoxLine(XYWHDescription(box, sizeof box, values[i], values[i + 1], values[i + 2], values[i + 3])));
-    const ASInt32 origin = EngineParamIndex(params, "Origin", kWhatPageAlignNames, 9, kAlignBL);
-    Line(lines, FormatSystemMessage("common.desc.origin", {PageAlignDescription(origin)}));
+    Line(lines, FormatSystemMessage("common.desc.origin", {PageAlignDescription(p.OriginOrDefault())}));
   } else {
-    const std::vector<double> values = MaskListValues(params, "Positions");
+    const std::vector<double> values = MaskListValues(params, MaskKey::kPositions);
     for (size_t i = 0; i + 4 <= values.size(); i += 4)
       Line(lines, BoxLine(RectDescription(box, sizeof box, values[i], values[i + 1], values[i + 2], values[i + 3])));
   }
   char colour[500] = "";
-  ImpColFormat(ZvCabGetString(params, "MaskColour"), colour, sizeof colour,
-               GetSystemMessage("common.mask.default.white"));
+  ImpColFormat(p.ColourText(), colour, sizeof colour, GetSystemMessage("common.mask.default.white"));
   Line(lines, FormatSystemMessage("common.desc.color", {colour}));
   return lines;
 }
 
 void AddMaskSetRequires(SZvCab* params) {
-  const char* colour = ZvCabGetString(params, "MaskColour");
-  if (colour != nullptr && *colour != '\0' && std::strstr(colour, "Default") == nullptr)
-    ZvCabPutStringCopy(params, "Requires", "vf4alphabase[VF 4.0/VBF 4.0 alpha]");
+  SMaskParams p = SMaskParams::FromCab(params);
+  if (!p.HasOwnColour()) return;
+  p.requiredVersion = kMaskColourRequires;
+  p.ToCab(params);
 }

@@ -26,11 +26,13 @@
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "dialogs/ZvCtlStockRadios.h"
+#include "engine/Alignment.h"
 #include "host/api/HostException.h"
 #include "imposition/DialogValues.h"
 #include "marking/AddNumbersDialog.h"
 #include "marking/MaskingTapeCommand.h"
 #include "marking/MaskingTapeEngine.h"
+#include "marking/MaskingTapeParams.h"
 #include "marking/MaskingTapeTool.h"
 #include "marking/PageToolsDialogParts.h"
 #include "pdf/colour/ImpCol.h"
@@ -44,7 +46,6 @@ constexpr short kOkId = 1, kCloseId = 2, kApplyId = 10, kUndoId = 11, kLastId = 
                 kColourTextId = 40;
 constexpr size_t kLabelMax = 149;
 constexpr ASInt32 kMaxListValues = 10000;
-constexpr char kCommandKey[] = "AddMaskingTape";
 constexpr char kWhite[] = "DeviceRGB 1 1 1";
 
 struct SMaskDialogState {
@@ -60,7 +61,7 @@ SMaskDialogState& State() {
   return state;
 }
 
-ASAtom CommandKey() { return ASAtomFromString(kCommandKey); }
+ASAtom CommandKey() { return ASAtomFromString(kMaskCommandKey); }
 
 AVPageView FrontPageView() {
   AVDoc front = AVAppGetActiveDoc();
@@ -100,7 +101,8 @@ void MaskDialogSetStatus(SMacDialogInfo* window) {
 
 std::string ColourInWords(SZvCab* values) {
   char text[1000] = "";
-  ImpColFormat(ZvCabGetString(values, "MaskColour"), text, sizeof text, GetSystemMessage("common.mask.default.white"));
+  ImpColFormat(SMaskParams::FromCab(values).ColourText(), text, sizeof text,
+               GetSystemMessage("common.mask.default.white"));
   return text;
 }
 
@@ -112,8 +114,8 @@ int MaskDialogV4InitialiseColour(SMacDialogInfo* window, int, int, void*) {
 int MaskDialogV4TextColour(SMacDialogInfo* window, int, int, void*) {
   SZvCab* exportCab = ZvCtlExportCabForDialog(window);
   if (exportCab == nullptr) return zvCtlCbStop;
-  if (ImpColSelect(ZvCabGetString(exportCab, "MaskColour"), "MaskColour", GetSystemMessage("common.mask.default.white"),
-                   kWhite, exportCab)) {
+  if (ImpColSelect(SMaskParams::FromCab(exportCab).ColourText(), MaskKey::kMaskColour,
+                   GetSystemMessage("common.mask.default.white"), kWhite, exportCab)) {
     DialogSetText(window, kColourTextId, ColourInWords(exportCab));
     ZvCtlDoUserActionForDialog(window, zvCtlTrigRefresh);
   }
@@ -127,7 +129,7 @@ void MaskDialogColourElements(SZvCtlDialog* d) {
   ZvCtlBuildMessageButton(d, nullptr, "uimask.mask.color", zvCtlFlag_SameRow | zvCtlFlag_LoneButton, -1,
                           MaskDialogV4TextColour);
   ZvCtlAddNewElement(d, zvCtlSpacer, zvCtlFlag_SameRow, -1, "", nullptr);
-  ImpColPDFCtlPreview(d, nullptr, zvCtlFlag_SameRow, "MaskColour", kWhite, 22, 22);
+  ImpColPDFCtlPreview(d, nullptr, zvCtlFlag_SameRow, MaskKey::kMaskColour, kWhite, 22, 22);
   SZvCtlElem* words = ZvCtlAddNewElement(d, zvCtlStaticText, 0, kColourTextId, "Text here MMMMMMMMMMMM", nullptr);
   ZvCtlSetActionCallback(words, zvCtlTrigAfterLoad, MaskDialogV4InitialiseColour, nullptr);
 }
@@ -135,7 +137,7 @@ void MaskDialogColourElements(SZvCtlDialog* d) {
 // ---- The modeless dialog's actions
 
 void LoadAndAttach(SZvCab* values) {
-  if (ZvCabGetPendingMasksAsXYWH(values, "XYWHList")) RedoPendingMask(FrontPageView(), true);
+  if (ZvCabGetPendingMasksAsXYWH(values, MaskKey::kXYWHList)) RedoPendingMask(FrontPageView(), true);
 }
 
 int MaskDialogInitialise(SMacDialogInfo* window, int, int, void*) {
@@ -143,7 +145,7 @@ int MaskDialogInitialise(SMacDialogInfo* window, int, int, void*) {
   State().scopeDisabled = false;
   SetStartLabel();
   SZvCab* imported = ZvCtlExportCabForDialog(window);
-  if (imported != nullptr && ZvCabGetBool(imported, "Reload", false)) LoadAndAttach(imported);
+  if (imported != nullptr && SMaskParams::FromCab(imported).ReloadOrDefault()) LoadAndAttach(imported);
   MaskDialogSetStatus(window);
   DialogTraceRequestInitialfocus(window, kCloseId);
   return zvCtlCbGoOn;
@@ -167,11 +169,13 @@ int MaskApplyButton(SMacDialogInfo* window, int, int, void*) {
   const bool closeAfter = ModifierHeld();
   SZvCtlData* data = ZvCtlDataForDialog(window);
   ZvCabPtr values(ZvCabDup(DialogCurrentValues(window).get()));
-  ZvCabRemove(values.get(), "Reload");
-  ZvCabPutPendingMasksAsXYWH(values.get(), "XYWHList");
-  ZvCabPutAtom(values.get(), "Origin", ASAtomFromString("BL"));
+  ZvCabRemove(values.get(), MaskKey::kReload);
+  ZvCabPutPendingMasksAsXYWH(values.get(), MaskKey::kXYWHList);
+  SMaskParams run = SMaskParams::FromCab(values.get());
+  run.origin = kAlignBL;
+  run.newDoc = false;
+  run.ToCab(values.get());
   AddMaskSetRequires(values.get());
-  ZvCabPutBool(values.get(), "NewDoc", false);
   try {
     if (IsAllPendingMasksSamePage()) {
       SZvCab* result = nullptr;
@@ -185,16 +189,16 @@ int MaskApplyButton(SMacDialogInfo* window, int, int, void*) {
     } else {
       // Each area on its own page only, in the chosen colour; the stored
       // parameters stay as they were.
+      const SMaskParams shared = SMaskParams::FromCab(values.get());
       while (IsSomePendingMasks()) {
         ZvCabPtr one(ZvCabNewInner());
-        ZvCabPutLastPendingMaskOnly(one.get(), "Positions");
+        SMaskParams{.maskColour = shared.maskColour, .requiredVersion = shared.requiredVersion, .newDoc = false}.ToCab(
+            one.get());
+        ZvCabPutLastPendingMaskOnly(one.get(), MaskKey::kPositions);
         ZvCabPutAtom(one.get(), "Source:Range:RangeType", ASAtomFromString("SubDoc"));
         const ASInt32 page = LastPendingMaskPageNumber() + 1;
         ZvCabPutInt(one.get(), "Source:Range:From", page);
         ZvCabPutInt(one.get(), "Source:Range:To", page);
-        for (const char* key : {"MaskColour", "Requires"})
-          if (const char* text = ZvCabGetString(values.get(), key)) ZvCabPutStringCopy(one.get(), key, text);
-        ZvCabPutBool(one.get(), "NewDoc", false);
         RunTape(one.get(), nullptr);
         SetLabel(GetSystemMessage("uimask.appliedspecific"));
         RemoveLastPendingMask();
@@ -287,10 +291,10 @@ SZvCtlDialog* ModalDialog() {
   ZvCtlBuildMessageText(d, nullptr, "dlg.addmaskingtape.modal.31");
   SZvCtlElem* boxes = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.addmaskingtape.modal.32");
   ZvCtlBuildMessageText(d, boxes, "dlg.addmaskingtape.modal.34");
-  ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, boxes, 0, kMaxListValues, 300, "XYWHList");
+  ZvCtlStock_PageUnitListInput(d, zvCtlFlag_SameRow, boxes, 0, kMaxListValues, 300, MaskKey::kXYWHList);
   ZvCtlStock_CurrentPageUnitText(d, 0, boxes);
   SZvCtlElem* origin = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.addmaskingtape.modal.33");
-  ZvCtlStock_Align6Or9RadioOnly(d, origin, "Origin", "MaskingTapeOrigin", false, false, nullptr, nullptr);
+  ZvCtlStock_Align6Or9RadioOnly(d, origin, MaskKey::kOrigin, "MaskingTapeOrigin", false, false, nullptr, nullptr);
   SZvCtlElem* scope = ZvCtlBuildMessageGroupBox(d, nullptr, "dlg.addmaskingtape.2");
   ZvCtlStock_PageScope2(d, 0, scope, nullptr, kPageScopePlainGroup | 1, nullptr, nullptr);
   MaskDialogColourElements(d);
@@ -326,7 +330,9 @@ void StartAddMaskModelessDialog(SZvCab* params, bool reload) {
   SZvCtlData* data = ZvCtlCreateData(ModelessDialog());
   SZvCab* values = owned ? owned.release() : ZvCabNewInner();
   ZvCabRemove(values, ".PlayControl");
-  ZvCabPutBool(values, "Reload", reload);
+  SMaskParams loaded = SMaskParams::FromCab(values);
+  loaded.reload = reload;
+  loaded.ToCab(values);
   ZvCabPutBool(data->runCab, "Interactive", true);
   ZvCtlDataSetExportCab(data, values, nullptr);
   ZvCtlCloseModelessDialogByClass(kStickOnArtModelessClass);
@@ -348,23 +354,24 @@ void CloseAddMaskModelessDialog() {
 // ---- The modal dialog
 
 void AddMaskPositionsToXYWH(SZvCab* params) {
-  if (ZvCabKnown(params, "XYWHList") || !ZvCabKnown(params, "Positions")) return;
+  using namespace MaskKey;
+  if (ZvCabKnown(params, kXYWHList) || !ZvCabKnown(params, kPositions)) return;
   std::vector<double> values(kMaxListValues, 0.0);
   ASInt32 count = 0;
-  ZvCabGetDoubleArray(params, "Positions", values.data(), kMaxListValues, &count);
+  ZvCabGetDoubleArray(params, kPositions, values.data(), kMaxListValues, &count);
   values.resize(static_cast<size_t>(count));
   for (size_t i = 0; i + 4 <= values.size(); i += 4) {
     values[i + 2] -= values[i];
     values[i + 3] -= values[i + 1];
   }
-  ZvCabPutDoubleArray(params, "XYWHList", values.data(), static_cast<ASInt32>(values.size()));
-  ZvCabRemove(params, "Positions");
+  ZvCabPutDoubleArray(params, kXYWHList, values.data(), static_cast<ASInt32>(values.size()));
+  ZvCabRemove(params, kPositions);
 }
 
 bool ModalAddMaskModelessDialogOk(SZvCab* values) {
   std::vector<double> list(kMaxListValues, 0.0);
   ASInt32 count = 0;
-  ZvCabGetDoubleArray(values, "XYWHList", list.data(), kMaxListValues, &count);
+  ZvCabGetDoubleArray(values, MaskKey::kXYWHList, list.data(), kMaxListValues, &count);
   if (count == 0) {
     ErrMessageUTF8(GetSystemMessage("uimask.err.1"));
     return false;
@@ -378,7 +385,11 @@ bool ModalAddMaskModelessDialogOk(SZvCab* values) {
 
 bool RunAddMaskModalDialog(SZvCab* params) {
   AddMaskPositionsToXYWH(params);
-  if (!ZvCabKnown(params, "Origin")) ZvCabPutAtom(params, "Origin", ASAtomFromString("BL"));
+  SMaskParams p = SMaskParams::FromCab(params);
+  if (!ZvCabKnown(params, MaskKey::kOrigin)) {
+    p.origin = kAlignBL;
+    p.ToCab(params);
+  }
   ZvCtlDialogPtr dialog(ModalDialog());
-  return DialogRunModal(dialog.get(), params, ZvCabGetBool(params, "Interactive", true)) == kOkId;
+  return DialogRunModal(dialog.get(), params, p.InteractiveOrDefault()) == kOkId;
 }

@@ -22,6 +22,7 @@
 #include "engine/PageMerge.h"
 #include "imposition/ImpositionServices.h"
 #include "imposition/NupParams.h"
+#include "marking/MaskingTapeParams.h"
 #include "marking/StripOff.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PageBoxes.h"
@@ -305,19 +306,17 @@ void ApplyBoxes(PDPage page, SPageMergeInfo* record, const std::vector<double>& 
 
 }  // namespace
 
-void ZvCabDirectApplyMasksToPage2(PDPage page, SPageMergeInfo* record, SZvCab* params, const char* listKey,
-                                  const char* originKey, const char* colourKey) {
-  const ASInt32 origin = EngineParamIndex(params, originKey, kWhatPageAlignNames, 9, kAlignBL);
-  const char* colour = ZvCabGetString(params, colourKey);
-  ApplyBoxes(page, record, MaskListValues(params, listKey),
-             [&](const double* box) { AddWhiteMaskBox2(record, box[0], box[1], box[2], box[3], origin, colour); });
-}
-
-void ZvCabDirectApplyMasksToPage(PDPage page, SPageMergeInfo* record, SZvCab* params, const char* listKey,
-                                 const char* colourKey) {
-  const char* colour = ZvCabGetString(params, colourKey);
-  ApplyBoxes(page, record, MaskListValues(params, listKey),
-             [&](const double* box) { AddWhiteMaskBox(record, box[0], box[1], box[2], box[3], colour); });
+void MaskApplyBoxesToPage(PDPage page, SPageMergeInfo* record, SZvCab* params) {
+  const SMaskParams p = SMaskParams::FromCab(params);
+  const char* colour = p.ColourText();
+  if (ZvCabKnown(params, MaskKey::kXYWHList)) {
+    const ASInt32 origin = p.OriginOrDefault();
+    ApplyBoxes(page, record, MaskListValues(params, MaskKey::kXYWHList),
+               [&](const double* box) { AddWhiteMaskBox2(record, box[0], box[1], box[2], box[3], origin, colour); });
+  } else {
+    ApplyBoxes(page, record, MaskListValues(params, MaskKey::kPositions),
+               [&](const double* box) { AddWhiteMaskBox(record, box[0], box[1], box[2], box[3], colour); });
+  }
 }
 
 // ---- Process callbacks
@@ -346,11 +345,7 @@ void AddMaskCallbackPerPage(SZvCab* process, SZvCab* argument) {
   auto* record = static_cast<SPageMergeInfo*>(ZvCabGetPointerNamedType(process, "Work:Area", kTypeAddMaskInfo));
   PDPage page = static_cast<PDPage>(ZvCabGetPointerNamedType(argument, "PDPage", kTypePDPage));
   SZvCab* params = ZvCabGetCab(process, "Params");
-  if (record != nullptr && page != nullptr && params != nullptr) {
-    if (ZvCabKnown(params, "XYWHList"))
-      ZvCabDirectApplyMasksToPage2(page, record, params, "XYWHList", "Origin", "MaskColour");
-    else ZvCabDirectApplyMasksToPage(page, record, params, "Positions", "MaskColour");
-  }
+  if (record != nullptr && page != nullptr && params != nullptr) MaskApplyBoxesToPage(page, record, params);
   VFCommandProcessingPage(process, argument);
 }
 

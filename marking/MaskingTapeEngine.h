@@ -106,15 +106,12 @@ void ZvCabPutLastPendingMaskOnly(SZvCab* cabinet, const char* key);
 std::vector<double> MaskListValues(SZvCab* cabinet, const char* key);
 
 // ---- Writing boxes into a page (on top of its content)
-// The whole groups of an "XYWHList" (visible coordinates from the "Origin"
-// alignment, BL when absent or unknown) in the colour of colourKey (white
-// when absent, invalid or default). Fewer than four values write nothing.
-// Host failures pass on.
-void ZvCabDirectApplyMasksToPage2(PDPage page, SPageMergeInfo* record, SZvCab* params, const char* listKey,
-                                  const char* originKey, const char* colourKey);
-// The same for the older "Positions" form (x1, y1, x2, y2 in user space).
-void ZvCabDirectApplyMasksToPage(PDPage page, SPageMergeInfo* record, SZvCab* params, const char* listKey,
-                                 const char* colourKey);
+// The whole groups of the parameters' box list: "XYWHList" when the key is
+// there (visible coordinates from the "Origin" alignment, BL when absent or
+// unknown), else the older "Positions" (x1, y1, x2, y2 in user space); in
+// the colour of "MaskColour" (white when absent, invalid or default). Fewer
+// than four values write nothing. Host failures pass on.
+void MaskApplyBoxesToPage(PDPage page, SPageMergeInfo* record, SZvCab* params);
 
 // ---- Process callbacks of the masking-tape command
 // Puts "Control:CheckSource", "Control:Start", "Control:PerPage",
