@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 #include "host/api/HostCalls.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "dialogs/ZvCtlStockTabs.h"
-#include "engine/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 #include "imposition/DialogValues.h"
 #include "marking/DataMergeParams.h"
 #include "marking/DataMergeSource.h"

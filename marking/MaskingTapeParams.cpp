@@ -2,7 +2,7 @@
 #include "marking/MaskingTapeParams.h"
 
 #include "engine/Alignment.h"
-#include "engine/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 
 template <class Self, class Visit>
 void SMaskParams::ForEachField(Self& p, Visit&& visit) {

@@ -52,7 +52,7 @@ struct SMaskParams {
   // Writes the members that are set (an unknown origin leaves its key as it is).
   void ToCab(SZvCab* params) const;
   bool operator==(const SMaskParams&) const = default;
-  // Every member with its key (engine/ParamFields.h); Self is the record, const or not.
+  // Every member with its key (core/cabinet/ZvCabParams.h); Self is the record, const or not.
   template <class Self, class Visit>
   static void ForEachField(Self& p, Visit&& visit);
 

@@ -14,7 +14,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "core/xml/ZvCabXML.h"
-#include "engine/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 #include "marking/DataMergeCommand.h"
 #include "marking/DataMergeEngine.h"
 #include "marking/DataMergeParams.h"

@@ -14,7 +14,7 @@
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabValues.h"
 #include "engine/Alignment.h"
-#include "engine/ParamFields.h"
+#include "core/cabinet/ZvCabParams.h"
 #include "marking/MaskingTapeCommand.h"
 #include "marking/MaskingTapeParams.h"
 
