@@ -661,7 +661,8 @@ ASBool CmdMgrInsertBlanksUI(SZvCab*, SZvCab* params) {
   const bool interactive = ZvCabGetBool(params, "Interactive", true);
   // A stored step may name its file only by its device-independent path:
   // the dialog shows, and OK checks, the path it stands for.
-  if (const char* path = SInsertPagesParams::FromCab(params).PathText(); path == nullptr || *path == '\0') {
+  const SInsertPagesParams stored = SInsertPagesParams::FromCab(params);
+  if (const char* path = stored.PathText(); path == nullptr || *path == '\0') {
     std::vector<char> converted(1000);
     if (GetUtf8PathNameFromDIPathPathPair(params, InsertKey::kDIPath, nullptr, converted.data(), converted.size()))
       SInsertPagesParams::Update(params, [&](SInsertPagesParams& p) {
