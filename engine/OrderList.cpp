@@ -10,6 +10,7 @@
 #include "core/glue/Holders.h"
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
+#include "engine/ShuffleParams.h"
 #include "pdf/PageAccess.h"
 
 namespace {
@@ -255,27 +256,21 @@ bool OrderListVerify(const char* list, ASInt32 groupSize, bool allowLossAndDupli
   return ConfirmMessageUTF8(FormatSystemMessage(key, {missing.c_str()}).c_str(), 1) != 0;
 }
 
-EOrderListType OrderListTypeFromParams(SZvCab* params) {
-  const ASAtom value = params ? ZvCabGetAtom(params, "Type", ASAtomNull) : ASAtomNull;
-  if (value == ASAtomNull) return kOrderListNormal;
-  const char* name = ASAtomGetString(value);
-  for (ASInt32 i = 0; i < 6; ++i)
-    if (name && std::strcmp(name, kOrderListTypeNames[i]) == 0) return static_cast<EOrderListType>(i);
-  return kOrderListNormal;
-}
+EOrderListType OrderListTypeFromParams(SZvCab* params) { return SShuffleParams::FromCab(params).Type(); }
 
 SOrderInfo* NewOrderInfo(SZvCab* params) {
-  const char* list = params ? ZvCabGetString(params, "Order") : nullptr;
-  if (list == nullptr) return nullptr;
+  const SShuffleParams p = SShuffleParams::FromCab(params);
+  if (!p.order) return nullptr;
+  const char* list = p.order->c_str();
   const ASInt32 n = OrderListArrayElementsNeeded(list);
-  const ASInt32 groupSize = ZvCabGetInt(params, "GroupSize", 16);
+  const ASInt32 groupSize = p.GroupSize();
   if (n <= 0 || groupSize > kOrderListMaxPage) return nullptr;
   auto info = std::make_unique<SOrderInfo>();
   info->count = n;
   info->pages.resize(static_cast<std::size_t>(n));
   info->turns.resize(static_cast<std::size_t>(n));
   if (!OrderListFillArray(list, info->pages.data(), info->turns.data(), n)) return nullptr;
-  info->type = OrderListTypeFromParams(params);
+  info->type = p.Type();
   info->groupSize = groupSize;
   info->offsets.assign(static_cast<std::size_t>(std::max(groupSize, 0)) + 1, -1);
   return info.release();
@@ -298,9 +293,10 @@ bool OrderListHasBetterGroupSize(SZvCab* params, ASInt32* out) {
 }
 
 void FillCurrentOffsetArray(ASInt32 pageCount, ASInt32 groupSize, SZvCab* params, ASInt32 group, ASInt32* offsets) {
-  const EOrderListType type = OrderListTypeFromParams(params);
-  const ASInt64 R = std::max<ASInt32>(1, params ? ZvCabGetInt(params, "PagesPerRepeat", 1) : 1);
-  const ASInt64 H = std::max<ASInt32>(0, params ? ZvCabGetInt(params, "RestartAfterGroups", 0) : 0);
+  const SShuffleParams p = SShuffleParams::FromCab(params);
+  const EOrderListType type = p.Type();
+  const ASInt64 R = std::max<ASInt32>(1, p.PagesPerRepeat());
+  const ASInt64 H = std::max<ASInt32>(0, p.RestartAfterGroups());
   for (ASInt32 k = 1; k <= groupSize; ++k) offsets[k] = OffsetOf(type, pageCount, groupSize, group, k - 1, R, H);
 }
 
@@ -313,9 +309,10 @@ ASInt32 OrderListGroupOffset(EOrderListType type, ASInt32 pageCount, ASInt32 gro
 ASInt32 GetSinglePageOffset(ASInt32 pageCount, ASInt32 groupSize, SZvCab* params, ASInt32 group, ASInt32 position) {
   if (groupSize < 1) return -1;
   position = std::clamp(position, 1, groupSize);
-  const EOrderListType type = OrderListTypeFromParams(params);
-  const ASInt64 R = std::max<ASInt32>(1, params ? ZvCabGetInt(params, "PagesPerRepeat", 1) : 1);
-  const ASInt64 H = std::max<ASInt32>(0, params ? ZvCabGetInt(params, "RestartAfterGroups", 0) : 0);
+  const SShuffleParams p = SShuffleParams::FromCab(params);
+  const EOrderListType type = p.Type();
+  const ASInt64 R = std::max<ASInt32>(1, p.PagesPerRepeat());
+  const ASInt64 H = std::max<ASInt32>(0, p.RestartAfterGroups());
   return OffsetOf(type, pageCount, groupSize, group, position - 1, R, H);
 }
 

@@ -26,6 +26,7 @@
 #include "engine/ImposeRun.h"
 #include "engine/OrderList.h"
 #include "engine/PageOrderPages.h"
+#include "engine/ShuffleParams.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PdfAtoms.h"
 #include "pdf/pageinsert/PageDestinations.h"
@@ -153,7 +154,8 @@ struct ShuffleRun {
 
 bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
   if (view != nullptr) document = AVDocGetPDDoc(view);
-  const char* list = params ? ZvCabGetString(params, "Order") : nullptr;
+  const SShuffleParams p = SShuffleParams::FromCab(params);
+  const char* list = p.order ? p.order->c_str() : nullptr;
   if (list == nullptr || *list == '\0') {
     ErrMessageUTF8(GetSystemMessage("uiimp.5.noshufflelist"));
     return false;
@@ -163,7 +165,7 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
   run.inputPages = PDDocGetNumPages(document);
   // Zero or less: one group of the whole document (decided before the check,
   // which refuses groups of no pages).
-  run.groupSize = ZvCabGetInt(params, "GroupSize", 16);
+  run.groupSize = p.GroupSize();
   if (run.groupSize < 1) run.groupSize = run.inputPages;
   if (!OrderListVerify(list, run.groupSize, true, false)) return false;
 
@@ -172,9 +174,9 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
   run.turns.resize(static_cast<std::size_t>(entries));
   OrderListFillArray(list, run.pages.data(), run.turns.data(), entries);
   const bool namesTwice = run.groupSize <= 999 && NamesAPageTwice(run.pages);
-  run.type = run.groupSize == 1 ? kOrderListNormal : OrderListTypeFromParams(params);
-  run.perRepeat = ZvCabGetInt(params, "PagesPerRepeat", 1);
-  run.restart = ZvCabGetInt(params, "RestartAfterGroups", 0);
+  run.type = run.groupSize == 1 ? kOrderListNormal : p.Type();
+  run.perRepeat = p.PagesPerRepeat();
+  run.restart = p.RestartAfterGroups();
   run.groups = (run.inputPages + run.groupSize - 1) / run.groupSize;
   run.paddedPages = run.groupSize * run.groups;
   if (static_cast<ASInt64>(entries) * run.groups > kShuffleMaxOutputPages) {
@@ -185,7 +187,7 @@ bool OrderListExecuteFromCab(AVDoc view, PDDoc document, SZvCab* params) {
   const bool copying = (gAllowPageDuplication != 0 || HasWord(list, "test")) && !HasWord(list, "vf3");
   if (!copying && run.type == kOrderListCutStacksAdvanced)
     RaiseInternal("Error: old style shuffle mixed with new options (1)");
-  const bool newDoc = ZvCabGetBool(params, "NewDoc", false);
+  const bool newDoc = p.newDoc.value_or(false);
 
   ImposeDocPtr slow, created;
   StatusBoxCloser closeBox;

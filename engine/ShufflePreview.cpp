@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/cabinet/ZvCabValues.h"
+#include "engine/ShuffleParams.h"
 #include "pdf/fonts/BaseFonts.h"
 
 namespace {
@@ -87,7 +88,9 @@ SCellData* NewOrderListCellData(const char* list, ASInt32 groupSize, EOrderListT
   if (memory == nullptr) return nullptr;
   // Trivially destructible, so the host's free call is all it takes.
   auto* c = new (memory) SCellData;
-  c->params = params;
+  const SShuffleParams p = SShuffleParams::FromCab(params);
+  c->pagesPerRepeat = p.PagesPerRepeat();
+  c->restartAfterGroups = p.RestartAfterGroups();
   c->listStart = list ? list : "";
   c->groupSize = AtLeastOne(groupSize);
   c->type = c->groupSize == 1 ? kOrderListNormal : type;
@@ -129,9 +132,8 @@ bool NextOrderListCellInfo(SCellData* c, std::string* text, ASInt32* turns, ASIn
       case kOrderListCutStacksSingle: p = (b - 1) * G + s + 1; break;
       case kOrderListCutStacksDouble: p = s + 2 * ((b - 1) / 2 * G) + 1 + (b - 1) % 2; break;
       default: {
-        const ASInt32 R = c->params ? ZvCabGetInt(c->params, "PagesPerRepeat", 1) : 1;
-        const ASInt32 H = c->params ? ZvCabGetInt(c->params, "RestartAfterGroups", 0) : 0;
-        const ASInt32 offset = OrderListGroupOffset(c->type, c->paddedCount, c->groupSize, group, b, R, H);
+        const ASInt32 offset = OrderListGroupOffset(c->type, c->paddedCount, c->groupSize, group, b, c->pagesPerRepeat,
+                                                    c->restartAfterGroups);
         p = offset >= 0 ? offset + 1 : -1;
       }
     }

@@ -18,7 +18,7 @@
 
 // The walker over the cells of an order list.
 struct SCellData {
-  SZvCab* params = nullptr;  // the shuffle's parameters (repeat settings of the offsets)
+  ASInt32 pagesPerRepeat = 1, restartAfterGroups = 0;  // the shuffle's repeat settings (of the offsets)
   EOrderListType type = kOrderListNormal;
   const char* listStart = nullptr;  // the order list (not owned)
   const char* cursor = nullptr;     // the reading position

@@ -26,7 +26,9 @@
 #include "dialogs/ZvCtlStockRadios.h"
 #include "dialogs/ZvCtlStockTabs.h"
 #include "host/api/HostCalls.h"
+#include "core/cabinet/ZvCabParams.h"
 #include "imposition/DialogValues.h"
+#include "imposition/InsertPagesParams.h"
 #include "pdf/Units.h"
 #include "pdf/docutil/DocUtilities.h"
 #include "pdf/pageinsert/PageInsertion.h"
@@ -50,26 +52,6 @@ constexpr std::size_t kLineBytes = 999;
 
 void Line(SZvCab* lines, const std::string& text) { ZvCabPutStringCopy(lines, "", text.c_str()); }
 
-bool AtomIs(SZvCab* params, const char* key, const char* name, const char* absent) {
-  const char* text = ZvCabGetStringR(params, key);
-  return std::strcmp(text ? text : absent, name) == 0;
-}
-
-// The index of the atom under key among names; absent or unknown give fallback.
-int AtomIndex(SZvCab* params, const char* key, std::initializer_list<const char*> names, int fallback) {
-  const char* text = ZvCabGetStringR(params, key);
-  if (text == nullptr) return fallback;
-  int i = 0;
-  for (const char* name : names) {
-    if (std::strcmp(text, name) == 0) return i;
-    ++i;
-  }
-  return fallback;
-}
-
-constexpr std::initializer_list<const char*> kWhatSizes = {"SameAsCur", "Custom", "SameAsPage"};
-constexpr std::initializer_list<const char*> kConditions = {"Always", "If", "Unless", "Until"};
-constexpr std::initializer_list<const char*> kRelations = {"Odd", "Even", "LessThan", "AtLeast", "DivisibleBy"};
 constexpr const char* kConditionKeys[] = {"", "insert.condition.2.if", "insert.condition.2.unless",
                                           "insert.condition.2.until"};
 constexpr const char* kRelationKeys[] = {"insert.condition.4.odd", "insert.condition.4.even",
@@ -77,14 +59,23 @@ constexpr const char* kRelationKeys[] = {"insert.condition.4.odd", "insert.condi
                                          "insert.condition.4.multipleof"};
 
 bool NewDocument(SZvCab* params) { return InsertWhereFromCab(params) == kInsertNewDoc; }
-bool Repeat(SZvCab* params) { return ZvCabGetBool(params, "Repeat", false); }
+bool Repeat(SZvCab* params) { return SInsertPagesParams::FromCab(params).Repeat(); }
 
 // An interval insertion goes after a page number unless it starts at the start.
 void IntervalWhere(SZvCab* params) {
   const EInsertWhere where = InsertWhereFromCab(params);
   if (Repeat(params) && where != kInsertAtStart && where != kInsertAfterNum)
-    ZvCabPutAtom(params, "Where", ASAtomFromString("AfterNum"));
+    SInsertPagesParams::Update(params, [](SInsertPagesParams& p) { p.where = kInsertAfterNum; });
 }
+
+// The page after which the intervals start, as a number.
+void SetPageNum(SInsertPagesParams& p, ASInt32 page) {
+  p.pageNum = page;
+  p.pageNumText.reset();
+}
+
+// The atom of a name.
+ASAtom Atom(const char* name) { return ASAtomFromString(name); }
 
 std::string IntOrText(SZvCab* params, const char* key, const char* formatKey) {
   char out[kLineBytes + 1];
@@ -94,11 +85,11 @@ std::string IntOrText(SZvCab* params, const char* key, const char* formatKey) {
 
 // ---- The dialog
 
+template <std::size_t N>
 SZvCtlElem* PullDown(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, std::uint32_t flags, short id,
-                     std::initializer_list<const char*> atoms, const char* const* labels) {
+                     const char* const (&atoms)[N], const char* const (&labels)[N]) {
   SZvCab* items = ZvCabNewInner();
-  int i = 0;
-  for (const char* atom : atoms) ZvCtlAddListItemToCab(items, GetSystemMessage(labels[i++]), ASAtomFromString(atom));
+  for (std::size_t i = 0; i < N; ++i) ZvCtlAddListItemToCab(items, GetSystemMessage(labels[i]), Atom(atoms[i]));
   SZvCtlElem* pull = ZvCtlAddNewElement(d, zvCtlPullDown, flags | zvCtlFlag_OwnsItemList, id, "", parent);
   ZvCtlElemSetItemList(items, pull);
   return ZvCtlSetExportKeyListAtom(key, pull);
@@ -110,12 +101,12 @@ SZvCtlElem* PullDown(SZvCtlDialog* d, SZvCtlElem* parent, const char* key, std::
 int InsertRepeatSwitched(SMacDialogInfo* window, int controlId, int trigger, void*) {
   if (DialogIsLoading(window)) return zvCtlCbGoOn;
   if (trigger == zvCtlTrigChecked) {
-    SZvCab* cab = ZvCtlExportCabForDialog(window);
     ZvCabPtr values = DialogCurrentValues(window);
+    const ASInt32 interval = SInsertPagesParams::FromCab(values.get()).RepeatInterval();
     ZvCabPtr moved(ZvCabNewInner());
-    ZvCabPutInt(moved.get(), "PageNum", ZvCabGetInt(values.get(), "RepeatInterval", 1));
-    ZvCabPutAtom(moved.get(), "Where", ASAtomFromString("AfterNum"));
-    ZvCabPutInt(cab, "PageNum", ZvCabGetInt(values.get(), "RepeatInterval", 1));
+    SInsertPagesParams{.where = kInsertAfterNum, .pageNum = interval}.ToCab(moved.get());
+    SInsertPagesParams::Update(ZvCtlExportCabForDialog(window),
+                               [&](SInsertPagesParams& p) { SetPageNum(p, interval); });
     ZvCtlLoadElementsFromSpecificCab(window, moved.get());
   }
   (void)controlId;
@@ -127,12 +118,12 @@ int InsertRepeatSwitched(SMacDialogInfo* window, int controlId, int trigger, voi
 int InsertPagesDialogConditionChange(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
   SZvCtlData* data = ZvCtlDataForDialog(window);
-  const int condition = AtomIndex(values.get(), "Condition", kConditions, 0);
+  const int condition = SInsertPagesParams::FromCab(values.get()).Condition();
   ZvCtlShowOrHideElemById(window, data, kConditionTextId, condition != 0);
   ZvCtlShowOrHideElemById(window, data, kRelationId, condition != 0);
   // A hidden element gives no value: the relation is read once it shows.
   values = DialogCurrentValues(window);
-  const int relation = AtomIndex(values.get(), "ConditionRelation", kRelations, 1);
+  const int relation = SInsertPagesParams::FromCab(values.get()).Relation();
   ZvCtlShowOrHideElemById(window, data, kConditionNumberId, condition != 0 && relation >= 2);
   static const char* const kFeedbackKeys[] = {nullptr, "condition.7.pagefeedback.if", "condition.7.pagefeedback.unless",
                                               "condition.7.pagefeedback.until"};
@@ -145,13 +136,18 @@ int InsertPagesDialogConditionChange(SMacDialogInfo* window, int, int, void*) {
 // command reads then, "Always" and "Even".
 void ShowConditionDefaults(SMacDialogInfo* window) {
   ZvCabPtr values = DialogCurrentValues(window, true);
-  ZvCabPtr defaults(ZvCabNewInner());
-  if (AtomIndex(values.get(), "Condition", kConditions, -1) < 0)
-    ZvCabPutAtom(defaults.get(), "Condition", ASAtomFromString("Always"));
-  if (AtomIndex(values.get(), "ConditionRelation", kRelations, -1) < 0)
-    ZvCabPutAtom(defaults.get(), "ConditionRelation", ASAtomFromString("Even"));
-  if (ZvCabKnown(defaults.get(), "Condition") || ZvCabKnown(defaults.get(), "ConditionRelation"))
-    ZvCtlLoadElementsFromSpecificCab(window, defaults.get());
+  const SInsertPagesParams shown = SInsertPagesParams::FromCab(values.get());
+  constexpr SInsertChoice kNone{-1, -1};
+  SInsertPagesParams defaults;
+  if (InsertNameIndex(shown.conditionText, shown.condition, kInsertConditionNames, kNone) < 0)
+    defaults.condition = Atom(kInsertConditionNames[0]);
+  if (InsertNameIndex(shown.relationText, shown.relation, kInsertRelationNames, kNone) < 0)
+    defaults.relation = Atom(kInsertRelationNames[1]);
+  if (defaults.condition || defaults.relation) {
+    ZvCabPtr cab(ZvCabNewInner());
+    defaults.ToCab(cab.get());
+    ZvCtlLoadElementsFromSpecificCab(window, cab.get());
+  }
 }
 
 // The interval variant is the one opened on "Repeat" (switching it closes the
@@ -159,7 +155,7 @@ void ShowConditionDefaults(SMacDialogInfo* window) {
 // find an automatically numbered element instead.
 bool IntervalVariant(SMacDialogInfo* window) {
   SZvCab* values = ZvCtlExportCabForDialog(window);
-  return values != nullptr && ZvCabGetBool(values, "Repeat", false);
+  return values != nullptr && Repeat(values);
 }
 
 // The advanced part: the condition in the normal variant; in the interval
@@ -167,7 +163,7 @@ bool IntervalVariant(SMacDialogInfo* window) {
 // brought back by a reset only.
 int InsertConditionChanged(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
-  const bool advanced = ZvCabGetBool(values.get(), ".Advanced", false);
+  const bool advanced = SInsertPagesParams::FromCab(values.get()).advanced.value_or(false);
   SZvCtlData* data = ZvCtlDataForDialog(window);
   if (IntervalVariant(window)) {
     if (advanced) ZvCtlShowOrHideElemById(window, data, kIntervalHowPaneId, true);
@@ -185,14 +181,12 @@ int InsertAdvancedSwitched(SMacDialogInfo* window, int, int trigger, void*) {
         ZvCtlSetOrClearCheckBoxById(window, ZvCtlDataForDialog(window), kAdvancedId, true);
         return zvCtlCbGoOn;
       }
+      const SInsertPagesParams shown = SInsertPagesParams::FromCab(values.get());
       ZvCabPtr reset(ZvCabNewInner());
-      if (Repeat(values.get())) {
-        ZvCabPutInt(reset.get(), "PageNum", ZvCabGetInt(values.get(), "RepeatInterval", 1));
-        ZvCabPutAtom(reset.get(), "Where", ASAtomFromString("AfterNum"));
-        ZvCabPutBool(reset.get(), "RepeatFile", true);
-      } else {
-        ZvCabPutAtom(reset.get(), "Condition", ASAtomFromString("Always"));
-      }
+      if (shown.Repeat())
+        SInsertPagesParams{.where = kInsertAfterNum, .pageNum = shown.RepeatInterval(), .repeatFile = true}.ToCab(
+            reset.get());
+      else SInsertPagesParams{.condition = Atom(kInsertConditionNames[0])}.ToCab(reset.get());
       ZvCtlLoadElementsFromSpecificCab(window, reset.get());
     }
     if (IntervalVariant(window))
@@ -209,7 +203,8 @@ int InsertAdvancedSwitched(SMacDialogInfo* window, int, int trigger, void*) {
 int InsertBlanksV4RangeChanged(SMacDialogInfo* window, int, int, void*) {
   if (!IntervalVariant(window)) return zvCtlCbGoOn;
   ZvCabPtr values = DialogCurrentValues(window);
-  const char* range = ZvCabGetStringR(values.get(), "Range");
+  const SInsertPagesParams shown = SInsertPagesParams::FromCab(values.get());
+  const char* range = shown.RangeText();
   if (range == nullptr || std::strcmp(range, "AllDoc") == 0) {
     DialogSetText(window, kWholeFileId, GetSystemMessage("dlg.insertblank1.repeat.entire"));
     DialogSetText(window, kRestartFileId, GetSystemMessage("dlg.insertblank1.repeat.restart"));
@@ -218,7 +213,8 @@ int InsertBlanksV4RangeChanged(SMacDialogInfo* window, int, int, void*) {
   }
   ZvCabPtr described(ZvCabNewInner());
   DescribeRangeWithCustomData(described.get(), values.get(), "", ASAtomFromString("Both"), ASAtomFromString(range),
-                              "FromPage", "ToPage", "WillNotOccur", "WillNotOccur");
+                              InsertKey::kFromPage, InsertKey::kToPage, InsertKey::kNeverStored,
+                              InsertKey::kNeverStored);
   const char* phrase = ZvCabGetStringR(described.get(), "0");
   std::string text = phrase ? phrase : "";
   if (text.size() > 899) text.resize(899);
@@ -250,7 +246,7 @@ int InsertBlanksInitialise(SMacDialogInfo* window, int, int, void* classicDialog
   } else if (interactive) {
     for (short id : {kBeforeCurId, kAfterCurId, kAtStartId, kAtEndId, kAfterNumId, kSameAsCurId, kSameAsPageId})
       disable(id);
-    if (!ZvCabGetBool(ZvCtlExportCabForDialog(window), "Repeat", false))
+    if (!Repeat(ZvCtlExportCabForDialog(window)))
       for (short id : {kRepeatBlankId, kRepeatFileId}) disable(id);
     ZvCtlSetOneRadioButtonInGroupById(window, data, kNewDocId);
     ZvCtlSetOneRadioButtonInGroupById(window, data, kCustomId);
@@ -272,8 +268,8 @@ int InsertBlanksV4Ok(SMacDialogInfo* window, int, int, void*) {
   ZvCabPtr values = DialogCurrentValues(window);
   if (!InsertBlanksValuesOk(values.get())) return zvCtlCbStop;
   // The inserted file heads the recent files next time.
-  if (AtomIs(values.get(), "Action", "File", "Blanks"))
-    StringMruAddString(FileListMru(), ZvCabGetStringR(values.get(), "Path"));
+  const SInsertPagesParams chosen = SInsertPagesParams::FromCab(values.get());
+  if (chosen.FileAction()) StringMruAddString(FileListMru(), chosen.PathText());
   return zvCtlCbVerifyStoreEnd;
 }
 
@@ -282,68 +278,73 @@ int InsertBlanksV4Ok(SMacDialogInfo* window, int, int, void*) {
 int InsertBlanksV4FileSelectionChanged(SMacDialogInfo* window, int controlId, int, void* userData) {
   SZvCtlData* data = ZvCtlDataForDialog(window);
   SZvCtlElem* list = data ? ZvCtlPlatformGetElemFromControlId(data, controlId) : nullptr;
-  FileListMruElemInfoChanged(window, "Path", list, static_cast<SZvCtlElem*>(userData));
+  FileListMruElemInfoChanged(window, InsertKey::kPath, list, static_cast<SZvCtlElem*>(userData));
   return zvCtlCbGoOn;
 }
 
 int InsertBlanksV4FileInfoClick(SMacDialogInfo* window, int, int, void*) {
-  FileListMruElemInfoClick(window, "Path");
+  FileListMruElemInfoClick(window, InsertKey::kPath);
   return zvCtlCbGoOn;
 }
 
 // The blank and file pages shown by the "Action" tabs.
 int InsertBlanksDialogV4WhatElement(SZvCtlDialog* d, SZvCtlElem** blankPage, SZvCtlElem** filePage) {
   SZvCab* entries = ZvCabNewInner();
-  ZvCabPutBool(
-      ZvCtlAddListItemToCab(entries, GetSystemMessage("dlg.insertblank1.mode.blank"), ASAtomFromString("Blanks")), "D",
-      true);
-  ZvCtlAddListItemToCab(entries, GetSystemMessage("dlg.insertblank1.mode.file"), ASAtomFromString("File"));
-  const int tabs = ZvCtlStockTabCreate(d, nullptr, entries, nullptr, "Action", nullptr);
+  const ASAtom blanks = Atom(kInsertActionNames[kInsertBlanks]), file = Atom(kInsertActionNames[kInsertFile]);
+  ZvCabPutBool(ZvCtlAddListItemToCab(entries, GetSystemMessage("dlg.insertblank1.mode.blank"), blanks), "D", true);
+  ZvCtlAddListItemToCab(entries, GetSystemMessage("dlg.insertblank1.mode.file"), file);
+  const int tabs = ZvCtlStockTabCreate(d, nullptr, entries, nullptr, InsertKey::kAction, nullptr);
   *blankPage = ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, -1, "", nullptr);
   SZvCtlElem* group =
       ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.insert.what"), *blankPage);
-  ZvCtlStock_PromptCount(d, 0, group, GetSystemMessage("dlg.insertblank1.1"), nullptr, "Count", 1, 2147483647, nullptr);
+  ZvCtlStock_PromptCount(d, 0, group, GetSystemMessage("dlg.insertblank1.1"), nullptr, InsertKey::kCount, 1, 2147483647,
+                         nullptr);
   ZvCtlForceElementSize(420, 0, ZvCtlBuildText(d, group, " ", 0, kCountFeedbackId));
   SZvCtlElem* repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatBlankId,
                                           GetSystemMessage("dlg.insertblank1.intervals.switch"), group);
-  ZvCtlSetExportKey("Repeat", repeat);
+  ZvCtlSetExportKey(InsertKey::kRepeat, repeat);
   ZvCtlSetActionCallback(repeat, zvCtlTrigChecked, InsertRepeatSwitched, nullptr);
   ZvCtlSetActionCallback(repeat, zvCtlTrigUnchecked, InsertRepeatSwitched, nullptr);
   *filePage = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, -1, "", nullptr);
   group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.insert.what"), *filePage);
   ZvCtlBuildMessageText(d, group, "dlg.insertblank1.path");
   // The file: recent files with Browse, and the information icon beside them.
-  SZvCtlElem* path = ZvCtlNewFileListMruElem(d, group, zvCtlFlag_SameRow, "Path", 550, "MRU:File", nullptr, nullptr);
+  SZvCtlElem* path =
+      ZvCtlNewFileListMruElem(d, group, zvCtlFlag_SameRow, InsertKey::kPath, 550, "MRU:File", nullptr, nullptr);
   SZvCtlElem* info = InfoIconElem(d, group, 0);
   ZvCtlSetActionCallback(path, zvCtlTrigSelChanged, InsertBlanksV4FileSelectionChanged, info);
   ZvCtlSetActionCallback(path, zvCtlTrigAfterElemLoad, InsertBlanksV4FileSelectionChanged, info);
   ZvCtlSetActionCallback(info, zvCtlTrigClick, InsertBlanksV4FileInfoClick, nullptr);
   // Which pages of the file: a file has no current page, and no even/odd choice here.
-  ZvCtlStock_PageScope1(d, 0, group, 0, 0, 0, 1u | kPageScopeNoCurrentPage | kPageScopeNoEvenOdd, "Range", "FromPage",
-                        "ToPage", nullptr, nullptr, nullptr, InsertBlanksV4RangeChanged, nullptr);
+  ZvCtlStock_PageScope1(d, 0, group, 0, 0, 0, 1u | kPageScopeNoCurrentPage | kPageScopeNoEvenOdd, InsertKey::kRange,
+                        InsertKey::kFromPage, InsertKey::kToPage, nullptr, nullptr, nullptr, InsertBlanksV4RangeChanged,
+                        nullptr);
   repeat = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kRepeatFileId, GetSystemMessage("dlg.insertblank1.intervals.switch"),
                               group);
-  ZvCtlSetExportKey("Repeat", repeat);
+  ZvCtlSetExportKey(InsertKey::kRepeat, repeat);
   ZvCtlSetActionCallback(repeat, zvCtlTrigChecked, InsertRepeatSwitched, nullptr);
   ZvCtlSetActionCallback(repeat, zvCtlTrigUnchecked, InsertRepeatSwitched, nullptr);
-  ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("Blanks"), zvCtlActShow, *blankPage);
-  ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("File"), zvCtlActShow, *filePage);
+  ZvCtlStockTabSetActionElem(d, tabs, blanks, zvCtlActShow, *blankPage);
+  ZvCtlStockTabSetActionElem(d, tabs, file, zvCtlActShow, *filePage);
   return tabs;
 }
 
 void SizeGroup(SZvCtlDialog* d, SZvCtlElem* parent) {
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.9"), parent);
   // zvCtlFlag_SameRow puts the next element on the same row.
-  SZvCtlElem* same = ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "SameAsPage", "dlg.insertblank1.sameaspage",
-                                                zvCtlFlag_Initially | zvCtlFlag_SameRow, kSameAsPageId);
-  ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, "SizeAsPage"), same);
+  SZvCtlElem* same =
+      ZvCtlBuildMessageAtomRadio(d, group, InsertKey::kWhatSize, kInsertWhatSizeNames[kInsertSameAsPage],
+                                 "dlg.insertblank1.sameaspage", zvCtlFlag_Initially | zvCtlFlag_SameRow, kSameAsPageId);
+  ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, InsertKey::kSizeAsPage), same);
   // Wide enough for the current page's size that is added after load.
   ZvCtlForceElementSize(
-      360, 0, ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "SameAsCur", "dlg.insertblank1.10", 0, kSameAsCurId));
-  SZvCtlElem* custom =
-      ZvCtlBuildMessageAtomRadio(d, group, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
+      360, 0,
+      ZvCtlBuildMessageAtomRadio(d, group, InsertKey::kWhatSize, kInsertWhatSizeNames[kInsertSameAsCur],
+                                 "dlg.insertblank1.10", 0, kSameAsCurId));
+  SZvCtlElem* custom = ZvCtlBuildMessageAtomRadio(d, group, InsertKey::kWhatSize, kInsertWhatSizeNames[kInsertCustom],
+                                                  "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
   SZvCtlElem* picker = ZvCtlElemFromPageSizeCollection(d, 0, group, kPickerBlank | kPickerOrientation, kPickerId,
-                                                       "Page", nullptr, nullptr);
+                                                       InsertKey::kPage, nullptr, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(custom, picker);
 }
 
@@ -354,14 +355,14 @@ void ConditionGroup(SZvCtlDialog* d) {
   ZvCtlBuildMessageText(d, group, "insert.condition.1");
   static const char* const kConditionLabels[] = {"insert.condition.2.always", "insert.condition.2.if",
                                                  "insert.condition.2.unless", "insert.condition.2.until"};
-  SZvCtlElem* condition =
-      PullDown(d, group, "Condition", zvCtlFlag_SameRow, kConditionId, kConditions, kConditionLabels);
+  SZvCtlElem* condition = PullDown(d, group, InsertKey::kCondition, zvCtlFlag_SameRow, kConditionId,
+                                   kInsertConditionNames, kConditionLabels);
   ZvCtlSetActionCallback(condition, zvCtlTrigSelChanged, InsertPagesDialogConditionChange, nullptr);
   ZvCtlBuildMessageText(d, group, "insert.condition.3", zvCtlFlag_SameRow, kConditionTextId);
-  SZvCtlElem* relation =
-      PullDown(d, group, "ConditionRelation", zvCtlFlag_SameRow, kRelationId, kRelations, kRelationKeys);
+  SZvCtlElem* relation = PullDown(d, group, InsertKey::kConditionRelation, zvCtlFlag_SameRow, kRelationId,
+                                  kInsertRelationNames, kRelationKeys);
   ZvCtlSetActionCallback(relation, zvCtlTrigSelChanged, InsertPagesDialogConditionChange, nullptr);
-  ZvCtlSetExportKeyEditInt("ConditionNumber", 1, 999999,
+  ZvCtlSetExportKeyEditInt(InsertKey::kConditionNumber, 1, 999999,
                            ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, kConditionNumberId, "99999", group));
   ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kNoConditionPaneId, "", nullptr);
 }
@@ -369,7 +370,7 @@ void ConditionGroup(SZvCtlDialog* d) {
 void Buttons(SZvCtlDialog* d) {
   SZvCtlElem* advanced =
       ZvCtlAddNewElement(d, zvCtlCheckBox, 0, kAdvancedId, GetSystemMessage("dlg.bookletprepare.11"), nullptr);
-  ZvCtlSetExportKey(".Advanced", advanced);
+  ZvCtlSetExportKey(InsertKey::kAdvanced, advanced);
   ZvCtlSetActionCallback(advanced, zvCtlTrigChecked, InsertAdvancedSwitched, nullptr);
   ZvCtlSetActionCallback(advanced, zvCtlTrigUnchecked, InsertAdvancedSwitched, nullptr);
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId,
@@ -384,26 +385,30 @@ SZvCtlDialog* BuildNormalDialog() {
   SZvCtlElem *blankPage = nullptr, *filePage = nullptr;
   InsertBlanksDialogV4WhatElement(d, &blankPage, &filePage);
   SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.3"), nullptr);
-  ZvCtlBuildMessageAtomRadio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4",
+  ZvCtlBuildMessageAtomRadio(d, where, InsertKey::kWhere, kInsertWhereNames[kInsertBeforeCur], "dlg.insertblank1.4",
                              zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
-  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterCur", "dlg.insertblank1.5", 0, kAfterCurId);
-  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AtStart", "dlg.insertblank1.6", zvCtlFlag_SameRow, kAtStartId);
-  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AtEnd", "dlg.insertblank1.7", 0, kAtEndId);
-  ZvCtlBuildMessageAtomRadio(d, where, "Where", "NewDoc", "dlg.insertblank1.8", 0, kNewDocId);
-  SZvCtlElem* afterNum =
-      ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
-  ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, zvCtlFlag_SameRow, where, -1, "PageNum"),
-                                  afterNum);
+  ZvCtlBuildMessageAtomRadio(d, where, InsertKey::kWhere, kInsertWhereNames[kInsertAfterCur], "dlg.insertblank1.5", 0,
+                             kAfterCurId);
+  ZvCtlBuildMessageAtomRadio(d, where, InsertKey::kWhere, kInsertWhereNames[kInsertAtStart], "dlg.insertblank1.6",
+                             zvCtlFlag_SameRow, kAtStartId);
+  ZvCtlBuildMessageAtomRadio(d, where, InsertKey::kWhere, kInsertWhereNames[kInsertAtEnd], "dlg.insertblank1.7", 0,
+                             kAtEndId);
+  ZvCtlBuildMessageAtomRadio(d, where, InsertKey::kWhere, kInsertWhereNames[kInsertNewDoc], "dlg.insertblank1.8", 0,
+                             kNewDocId);
+  SZvCtlElem* afterNum = ZvCtlBuildMessageAtomRadio(d, where, InsertKey::kWhere, kInsertWhereNames[kInsertAfterNum],
+                                                    "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
+  ZvCtlSetActionCheckRadioIfTyped(
+      ZvCtlStock_PageRangeIntOrStringInput(d, zvCtlFlag_SameRow, where, -1, InsertKey::kPageNum), afterNum);
   ZvCtlBuildMessageText(d, where, "dlg.insertblank1.22", zvCtlFlag_SameRow);
   SizeGroup(d, blankPage);
   SZvCtlElem* copies = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.box"), filePage);
-  ZvCtlStock_PromptCount(d, 0, copies, GetSystemMessage("dlg.insertblank1.filecopies"), nullptr, "Copies", 1, 999999,
-                         nullptr);
+  ZvCtlStock_PromptCount(d, 0, copies, GetSystemMessage("dlg.insertblank1.filecopies"), nullptr, InsertKey::kCopies, 1,
+                         999999, nullptr);
   ZvCtlBuildMessageText(d, copies, "dlg.insertblank1.collate.label");
-  ZvCtlSetExportKeyBoolean("Collate", true,
+  ZvCtlSetExportKeyBoolean(InsertKey::kCollate, true,
                            ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_Initially, -1,
                                               GetSystemMessage("dlg.insertblank1.collate.on"), copies));
-  ZvCtlSetExportKeyBoolean("Collate", false,
+  ZvCtlSetExportKeyBoolean(InsertKey::kCollate, false,
                            ZvCtlAddNewElement(d, zvCtlRadioButton, zvCtlFlag_SameRow, -1,
                                               GetSystemMessage("dlg.insertblank1.collate.off"), copies));
   ConditionGroup(d);
@@ -417,32 +422,38 @@ SZvCtlDialog* BuildNormalDialog() {
 SZvCtlDialog* BuildClassicDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.insertblank1.title"), 0);
   SZvCtlElem* count = nullptr;
-  ZvCtlStock_PromptCount(d, 0, nullptr, GetSystemMessage("dlg.insertblank1.1"), nullptr, "Count", 1, 2147483647,
-                         &count);
+  ZvCtlStock_PromptCount(d, 0, nullptr, GetSystemMessage("dlg.insertblank1.1"), nullptr, InsertKey::kCount, 1,
+                         2147483647, &count);
   static int classicMark = 1;
   ZvCtlSetActionCallback(count, zvCtlTrigAfterLoad, InsertBlanksInitialise, &classicMark);
   SZvCtlElem* where = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.3"), nullptr);
-  ZvCtlBuildMessageAtomRadio(d, where, "Where", "BeforeCur", "dlg.insertblank1.4",
+  ZvCtlBuildMessageAtomRadio(d, where, InsertKey::kWhere, kInsertWhereNames[kInsertBeforeCur], "dlg.insertblank1.4",
                              zvCtlFlag_Initially | zvCtlFlag_SameRow, kBeforeCurId);
-  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterCur", "dlg.insertblank1.5", 0, kAfterCurId);
-  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AtStart", "dlg.insertblank1.6", zvCtlFlag_SameRow, kAtStartId);
-  ZvCtlBuildMessageAtomRadio(d, where, "Where", "AtEnd", "dlg.insertblank1.7", 0, kAtEndId);
-  ZvCtlBuildMessageAtomRadio(d, where, "Where", "NewDoc", "dlg.insertblank1.8", gVFClassic ? 0 : zvCtlFlag_SameRow,
-                             kNewDocId);
+  ZvCtlBuildMessageAtomRadio(d, where, InsertKey::kWhere, kInsertWhereNames[kInsertAfterCur], "dlg.insertblank1.5", 0,
+                             kAfterCurId);
+  ZvCtlBuildMessageAtomRadio(d, where, InsertKey::kWhere, kInsertWhereNames[kInsertAtStart], "dlg.insertblank1.6",
+                             zvCtlFlag_SameRow, kAtStartId);
+  ZvCtlBuildMessageAtomRadio(d, where, InsertKey::kWhere, kInsertWhereNames[kInsertAtEnd], "dlg.insertblank1.7", 0,
+                             kAtEndId);
+  ZvCtlBuildMessageAtomRadio(d, where, InsertKey::kWhere, kInsertWhereNames[kInsertNewDoc], "dlg.insertblank1.8",
+                             gVFClassic ? 0 : zvCtlFlag_SameRow, kNewDocId);
   if (gVFClassic) {
     ZvCtlBuildText(d, where, " ");
   } else {
-    ZvCtlBuildMessageAtomRadio(d, where, "Where", "AfterNum", "dlg.insertblank1.20", zvCtlFlag_SameRow, kAfterNumId);
-    ZvCtlSetExportKeyEditInt("PageNum", 1, 999999, ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "999999", where));
+    ZvCtlBuildMessageAtomRadio(d, where, InsertKey::kWhere, kInsertWhereNames[kInsertAfterNum], "dlg.insertblank1.20",
+                               zvCtlFlag_SameRow, kAfterNumId);
+    ZvCtlSetExportKeyEditInt(InsertKey::kPageNum, 1, 999999,
+                             ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "999999", where));
   }
   SZvCtlElem* size = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.9"), nullptr);
-  ZvCtlForceElementSize(360, 0,
-                        ZvCtlBuildMessageAtomRadio(d, size, "WhatSize", "SameAsCur", "dlg.insertblank1.10",
-                                                   zvCtlFlag_Initially, kSameAsCurId));
-  SZvCtlElem* custom =
-      ZvCtlBuildMessageAtomRadio(d, size, "WhatSize", "Custom", "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
-  SZvCtlElem* picker = ZvCtlElemFromPageSizeCollection(d, 0, size, kPickerBlank | kPickerOrientation, kPickerId, "Page",
-                                                       nullptr, nullptr);
+  ZvCtlForceElementSize(
+      360, 0,
+      ZvCtlBuildMessageAtomRadio(d, size, InsertKey::kWhatSize, kInsertWhatSizeNames[kInsertSameAsCur],
+                                 "dlg.insertblank1.10", zvCtlFlag_Initially, kSameAsCurId));
+  SZvCtlElem* custom = ZvCtlBuildMessageAtomRadio(d, size, InsertKey::kWhatSize, kInsertWhatSizeNames[kInsertCustom],
+                                                  "dlg.insertblank1.11", zvCtlFlag_SameRow, kCustomId);
+  SZvCtlElem* picker = ZvCtlElemFromPageSizeCollection(d, 0, size, kPickerBlank | kPickerOrientation, kPickerId,
+                                                       InsertKey::kPage, nullptr, nullptr);
   ZvCtlSetActionEnabledIfCheckedElem(custom, picker);
   SZvCtlElem* ok = ZvCtlAddNewElement(d, zvCtlPushButton, zvCtlFlag_VerifyStoreClose, kOkId,
                                       GetSystemMessage("common.button.ok"), nullptr);
@@ -459,18 +470,21 @@ SZvCtlDialog* BuildIntervalDialog() {
   SZvCtlElem* group =
       ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.intervals.switch"), nullptr);
   ZvCtlBuildMessageText(d, group, "dlg.insertblank1.intervals.start");
-  ZvCtlBuildMessageAtomRadio(d, group, "Where", "AtStart", "dlg.insertblank1.6", 0, kAtStartId);
-  SZvCtlElem* afterNum = ZvCtlBuildMessageAtomRadio(d, group, "Where", "AfterNum", "dlg.insertblank1.20",
-                                                    zvCtlFlag_Initially | zvCtlFlag_SameRow, kAfterNumId);
-  ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, "PageNum"), afterNum);
+  ZvCtlBuildMessageAtomRadio(d, group, InsertKey::kWhere, kInsertWhereNames[kInsertAtStart], "dlg.insertblank1.6", 0,
+                             kAtStartId);
+  SZvCtlElem* afterNum =
+      ZvCtlBuildMessageAtomRadio(d, group, InsertKey::kWhere, kInsertWhereNames[kInsertAfterNum], "dlg.insertblank1.20",
+                                 zvCtlFlag_Initially | zvCtlFlag_SameRow, kAfterNumId);
+  ZvCtlSetActionCheckRadioIfTyped(ZvCtlStock_PageRangeIntOrStringInput(d, 0, group, -1, InsertKey::kPageNum), afterNum);
   ZvCtlStock_PromptCount(d, 0, group, GetSystemMessage("dlg.insertblank1.intervals.skip.1"),
-                         GetSystemMessage("dlg.insertblank1.intervals.skip.2"), "RepeatInterval", 1, 9999999, nullptr);
+                         GetSystemMessage("dlg.insertblank1.intervals.skip.2"), InsertKey::kRepeatInterval, 1, 9999999,
+                         nullptr);
   // Two panes in one place: nothing, or how the file goes in each time (the
   // File tab and the advanced switch show it, the Blanks tab hides it).
   ZvCtlAddNewElement(d, zvCtlAlternativePage, zvCtlFlag_Initially, kIntervalPlainPaneId, "", group);
   SZvCtlElem* howPane = ZvCtlAddNewElement(d, zvCtlAlternativePage, 0, kIntervalHowPaneId, "", group);
-  ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("File"), zvCtlActShow, howPane);
-  ZvCtlStockTabSetActionElem(d, tabs, ASAtomFromString("Blanks"), zvCtlActHide, howPane);
+  ZvCtlStockTabSetActionElem(d, tabs, Atom(kInsertActionNames[kInsertFile]), zvCtlActShow, howPane);
+  ZvCtlStockTabSetActionElem(d, tabs, Atom(kInsertActionNames[kInsertBlanks]), zvCtlActHide, howPane);
   SZvCtlElem* how =
       ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.insertblank1.repeat.how"), howPane);
   auto boolRadio = [&](SZvCtlElem* parent, const char* key, bool value, const char* label, std::uint32_t flags,
@@ -480,18 +494,22 @@ SZvCtlDialog* BuildIntervalDialog() {
     return ZvCtlSetExportKeyBoolean(key, value, radio);
   };
   // Wide enough for the range phrase that replaces its text.
-  ZvCtlForceElementSize(
-      420, 0, boolRadio(how, "InsertEntireFile", true, "dlg.insertblank1.repeat.1", zvCtlFlag_Initially, kWholeFileId));
-  SZvCtlElem* part = boolRadio(how, "InsertEntireFile", false, "dlg.insertblank1.repeat.2", zvCtlFlag_SameRow, -1);
+  ZvCtlForceElementSize(420, 0,
+                        boolRadio(how, InsertKey::kInsertEntireFile, true, "dlg.insertblank1.repeat.1",
+                                  zvCtlFlag_Initially, kWholeFileId));
+  SZvCtlElem* part =
+      boolRadio(how, InsertKey::kInsertEntireFile, false, "dlg.insertblank1.repeat.2", zvCtlFlag_SameRow, -1);
   SZvCtlElem* perInsertion = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "99999", how);
-  ZvCtlSetExportKeyEditInt("PagesPerFileInsertion", 1, 9999999, perInsertion);
+  ZvCtlSetExportKeyEditInt(InsertKey::kPagesPerFileInsertion, 1, 9999999, perInsertion);
   ZvCtlSetActionCheckRadioIfTyped(perInsertion, part);
   ZvCtlBuildMessageText(d, how, "dlg.insertblank1.repeat.3");
   // What happens when the file runs out matters only when part of it goes in each time.
   SZvCtlElem* runsOut = ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", how);
-  ZvCtlForceElementSize(
-      420, 0, boolRadio(runsOut, "RepeatFile", true, "dlg.insertblank1.repeat.5", zvCtlFlag_Initially, kRestartFileId));
-  ZvCtlForceElementSize(420, 0, boolRadio(runsOut, "RepeatFile", false, "dlg.insertblank1.repeat.7", 0, kStopFileId));
+  ZvCtlForceElementSize(420, 0,
+                        boolRadio(runsOut, InsertKey::kRepeatFile, true, "dlg.insertblank1.repeat.5",
+                                  zvCtlFlag_Initially, kRestartFileId));
+  ZvCtlForceElementSize(420, 0,
+                        boolRadio(runsOut, InsertKey::kRepeatFile, false, "dlg.insertblank1.repeat.7", 0, kStopFileId));
   ZvCtlSetActionEnabledIfCheckedElem(part, runsOut);
   SizeGroup(d, blankPage);
   Buttons(d);
@@ -503,11 +521,12 @@ SZvCtlDialog* BuildIntervalDialog() {
 
 SZvCab* NewInsertBlanksDefaultParams() {
   SZvCab* params = ZvCabNewInner();
-  ZvCabPutAtom(params, "Source:SourceType", ASAtomFromString("None"));
-  ZvCabPutInt(params, "Count", 1);
-  ZvCabPutAtom(params, "Where", ASAtomFromString("BeforeCur"));
-  ZvCabPutAtom(params, "WhatSize", ASAtomFromString("SameAsPage"));
-  ZvCabPutInt(params, "RepeatInterval", 1);
+  SInsertPagesParams{.count = 1,
+                     .where = kInsertBeforeCur,
+                     .whatSize = Atom(kInsertWhatSizeNames[kInsertSameAsPage]),
+                     .repeatInterval = 1,
+                     .sourceType = Atom("None")}
+      .ToCab(params);
   return params;
 }
 
@@ -532,17 +551,20 @@ ASBool InsertBlanksPropertyIgnoreCommand(SZvCab*, SZvCab* params) { return NewDo
 ASBool InsertBlanksPropertyCanHandleAToA(SZvCab*, SZvCab* params) { return !NewDocument(params); }
 
 ASBool InsertBlanksCanUndoCallback(SZvCab* process, SZvCab*) {
-  return ZvCabGetInt(process, "Result:FirstPage", -1) >= 0 && ZvCabGetInt(process, "Result:PagesProcessed", -1) >= 0;
+  const SInsertPagesResult result = SInsertPagesResult::FromCab(process);
+  return result.firstPage.value_or(-1) >= 0 && result.pagesProcessed.value_or(-1) >= 0;
 }
 
 void InsertBlanksCallBackInitialise(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
-  if (NewDocument(params) || AtomIs(process, "Source:SourceType", "None", "Default")) {
+  // The source type is the process's, read as text or as an atom.
+  const char* source = ZvCabGetStringR(process, InsertKey::kSourceType);
+  if (NewDocument(params) || std::strcmp(source ? source : "Default", "None") == 0) {
     if (Repeat(params)) {
       ErrMessageUTF8(GetSystemMessage("insert.err.new.repeat"));
       ProcManMarkCancelProcess(process, nullptr);
     }
-    ZvCabPutAtom(process, "Source:SourceType", ASAtomFromString("None"));
+    ZvCabPutAtom(process, InsertKey::kSourceType, Atom("None"));
   }
   IntervalWhere(params);
 }
@@ -557,7 +579,7 @@ void InsertBlanksCallBackStart(SZvCab* process, SZvCab*) {
   }
   ASInt32 first = -1, count = 0;
   bool done;
-  if (AtomIs(params, "Action", "File", "Blanks"))
+  if (SInsertPagesParams::FromCab(params).FileAction())
     done = InsertFilePagesFromCab(view, document, params, interactive, &count, &first);
   else done = InsertBlankPagesFromCab(view, document, params, interactive, &count, &first);
   if (!done) {
@@ -570,14 +592,13 @@ void InsertBlanksCallBackStart(SZvCab* process, SZvCab*) {
     count = 0;
     if (first < 0) first = 0;
   }
-  ZvCabPutInt(process, "Result:FirstPage", first);
-  ZvCabPutInt(process, "Result:PagesProcessed", count);
+  SInsertPagesResult{.firstPage = first, .pagesProcessed = count}.ToCab(process);
 }
 
 void InsertBlanksCallBackUndo(SZvCab* process, SZvCab*) {
   SZvCab* params = ZvCabGetCab(process, "Params");
-  const ASInt32 first = ZvCabGetInt(process, "Result:FirstPage", -1);
-  const ASInt32 count = ZvCabGetInt(process, "Result:PagesProcessed", -1);
+  const SInsertPagesResult result = SInsertPagesResult::FromCab(process);
+  const ASInt32 first = result.firstPage.value_or(-1), count = result.pagesProcessed.value_or(-1);
   if (NewDocument(params)) {
     ErrMessageUTF8(GetSystemMessage("insert.err.undo.new"));
     return;
@@ -605,27 +626,31 @@ void InsertBlanksCallBackUndo(SZvCab* process, SZvCab*) {
 }
 
 bool InsertBlanksParamsForceV3UI(SZvCab* params) {
-  return AtomIs(params, "Action", "File", "Blanks") || AtomIs(params, "WhatSize", "SameAsPage", "SameAsPage");
+  // An absent size counts as the same as a page.
+  const SInsertPagesParams p = SInsertPagesParams::FromCab(params);
+  return p.FileAction() || p.WhatSize({kInsertSameAsPage, kParamUnknownChoice}) == kInsertSameAsPage;
 }
 
 bool AnyInsertAdvancedParams(SZvCab* params) {
-  if (!Repeat(params)) return AtomIndex(params, "Condition", kConditions, 0) != 0;
-  const bool plain = InsertWhereFromCab(params) == kInsertAfterNum &&
-                     ZvCabGetInt(params, "RepeatInterval", 1) == ZvCabGetInt(params, "PageNum", 1) &&
-                     ZvCabGetBool(params, "RepeatFile", true);
+  const SInsertPagesParams p = SInsertPagesParams::FromCab(params);
+  if (!p.Repeat()) return p.Condition() != 0;
+  const bool plain = InsertWhereFromCab(params) == kInsertAfterNum && p.RepeatInterval() == p.pageNum.value_or(1) &&
+                     p.repeatFile.value_or(true);
   return !plain;
 }
 
 bool InsertBlanksValuesOk(SZvCab* values) {
-  if (AtomIs(values, "Action", "File", "Blanks")) {
-    const char* path = ZvCabGetStringR(values, "Path");
+  const SInsertPagesParams p = SInsertPagesParams::FromCab(values);
+  if (p.FileAction()) {
+    const char* path = p.PathText();
     if (path == nullptr || *path == '\0') {
       ErrMessageUTF8(GetSystemMessage("common.err.nofile"));
       return false;
     }
     return true;
   }
-  if (AtomIndex(values, "WhatSize", kWhatSizes, 1) == 1 && !ExportedPageSizeExists(values, "Page")) {
+  if (p.WhatSize({kInsertCustom, kInsertCustom}) == kInsertCustom &&
+      !ExportedPageSizeExists(values, InsertKey::kPage)) {
     ErrMessageUTF8(GetSystemMessage("common.err.nopagesize"));
     return false;
   }
@@ -636,17 +661,24 @@ ASBool CmdMgrInsertBlanksUI(SZvCab*, SZvCab* params) {
   const bool interactive = ZvCabGetBool(params, "Interactive", true);
   // A stored step may name its file only by its device-independent path:
   // the dialog shows, and OK checks, the path it stands for.
-  if (const char* path = ZvCabGetStringR(params, "Path"); path == nullptr || *path == '\0') {
+  const SInsertPagesParams stored = SInsertPagesParams::FromCab(params);
+  if (const char* path = stored.PathText(); path == nullptr || *path == '\0') {
     std::vector<char> converted(1000);
-    if (GetUtf8PathNameFromDIPathPathPair(params, "DIPath", nullptr, converted.data(), converted.size()))
-      ZvCabPutStringCopy(params, "Path", converted.data());
+    if (GetUtf8PathNameFromDIPathPathPair(params, InsertKey::kDIPath, nullptr, converted.data(), converted.size()))
+      SInsertPagesParams::Update(params, [&](SInsertPagesParams& p) {
+        p.path = converted.data();
+        p.pathAtom.reset();
+      });
   }
   for (;;) {
     const bool repeat = Repeat(params);
     IntervalWhere(params);
-    if (ZvCabGetType(params, "SizeAsPage") != zvCabTypeString && ZvCabGetInt(params, "SizeAsPage", -1) < 0)
-      ZvCabPutInt(params, "SizeAsPage", 1);
-    ZvCabPutBool(params, ".Advanced", AnyInsertAdvancedParams(params));
+    const bool advanced = AnyInsertAdvancedParams(params);
+    SInsertPagesParams::Update(params, [&](SInsertPagesParams& p) {
+      // A size page that is not text and not a number of 0 or more becomes page 1.
+      if (!p.sizeAsPageText && p.sizeAsPage.value_or(-1) < 0) p.sizeAsPage = 1;
+      p.advanced = advanced;
+    });
     // The classic interface keeps its own dialog for what it can show.
     const bool classic = gVFClassic2 && !repeat && !InsertBlanksParamsForceV3UI(params);
     ZvCtlDialogPtr dialog(classic ? BuildClassicDialog() : repeat ? BuildIntervalDialog() : BuildNormalDialog());
@@ -658,73 +690,73 @@ ASBool CmdMgrInsertBlanksUI(SZvCab*, SZvCab* params) {
     if (result == kRepeatBlankId || result == kRepeatFileId) continue;
     if (result != kOkId) return false;
     if (InsertBlanksParamsForceV3UI(params)) {
-      ZvCabPutStringCopy(
-          params, "Requires",
-          ZvCabKnown(params, "Path") ? "vf4alphabase[VF 4.0/VBF 4.0 alpha]" : "vf3alphabase[VF 3.0/VBF 3.0 alpha]");
+      const bool withPath = ZvCabKnown(params, InsertKey::kPath);
+      SInsertPagesParams::Update(params, [&](SInsertPagesParams& p) {
+        p.requiredVersion = withPath ? "vf4alphabase[VF 4.0/VBF 4.0 alpha]" : "vf3alphabase[VF 3.0/VBF 3.0 alpha]";
+      });
     }
-    SetRequiresFromExportedPageSize(params, "Page");
+    SetRequiresFromExportedPageSize(params, InsertKey::kPage);
     return true;
   }
 }
 
 SZvCab* CmdMgrInsertBlanksDescriber(SZvCab*, SZvCab* params) {
+  const SInsertPagesParams p = SInsertPagesParams::FromCab(params);
   SZvCab* lines = ZvCabNewInner();
   static const char* const kWhereKeys[] = {"uivf.iblk.desc.1", "uivf.iblk.desc.2", "uivf.iblk.desc.3",
                                            "uivf.iblk.desc.4", "uivf.iblk.desc.5"};
   const EInsertWhere where = InsertWhereFromCab(params);
-  if (where == kInsertAfterNum) Line(lines, IntOrText(params, "PageNum", "uivf.iblk.desc.6"));
+  if (where == kInsertAfterNum) Line(lines, IntOrText(params, InsertKey::kPageNum, "uivf.iblk.desc.6"));
   else Line(lines, GetSystemMessage(kWhereKeys[where]));
-  const bool file = AtomIs(params, "Action", "File", "Blanks");
-  const bool repeat = Repeat(params);
+  const bool file = p.FileAction();
+  const bool repeat = p.Repeat();
   if (file) {
-    const char* path = ZvCabGetStringR(params, "Path");
-    if (path == nullptr || *path == '\0') path = ZvCabGetStringR(params, "DIPath");
+    const char* path = p.PathText();
+    if (path == nullptr || *path == '\0') path = p.DIPathText();
     Line(lines,
          FormatSystemMessage("common.desc.file", {path && *path ? path : GetSystemMessage("common.unknownorbad")}));
-    const char* range = ZvCabGetStringR(params, "Range");
+    const char* range = p.RangeText();
     DescribeRangeWithCustomData(lines, params, "", ASAtomFromString("Both"), ASAtomFromString(range ? range : "AllDoc"),
-                                "FromPage", "ToPage", "WillNotOccur", "WillNotOccur");
+                                InsertKey::kFromPage, InsertKey::kToPage, InsertKey::kNeverStored,
+                                InsertKey::kNeverStored);
     if (!repeat) {
-      Line(lines, FormatSystemMessage("common.desc.numcopies", {static_cast<int>(ZvCabGetInt(params, "Copies", 1))}));
-      Line(lines,
-           FormatSystemMessage("common.desc.collate", {YesNoDescription(ZvCabGetBool(params, "Collate", true))}));
+      Line(lines, FormatSystemMessage("common.desc.numcopies", {static_cast<int>(p.copies.value_or(1))}));
+      Line(lines, FormatSystemMessage("common.desc.collate", {YesNoDescription(p.collate.value_or(true))}));
     }
   } else {
     // A stored step without a count is described as the eight pages it
     // stood for when it was written.
-    Line(lines, FormatSystemMessage("common.desc.numpages", {static_cast<int>(ZvCabGetInt(params, "Count", 8))}));
+    Line(lines, FormatSystemMessage("common.desc.numpages", {static_cast<int>(p.count.value_or(8))}));
     std::string size = GetSystemMessage("common.desc.pagesize");
-    switch (AtomIndex(params, "WhatSize", kWhatSizes, 1)) {
-      case 0: size += GetSystemMessage("common.desc.sameascurrent"); break;
-      case 2: size += IntOrText(params, "SizeAsPage", "common.desc.sameaspage"); break;
+    switch (p.WhatSize({kInsertCustom, kInsertCustom})) {
+      case kInsertSameAsCur: size += GetSystemMessage("common.desc.sameascurrent"); break;
+      case kInsertSameAsPage: size += IntOrText(params, InsertKey::kSizeAsPage, "common.desc.sameaspage"); break;
       default: {
         std::vector<char> text(kLineBytes + 1);
-        if (ExportedPageSizeFormat(params, "Page", true, text.data(), text.size())) size += text.data();
+        if (ExportedPageSizeFormat(params, InsertKey::kPage, true, text.data(), text.size())) size += text.data();
         else size += GetSystemMessage("common.unknownorbad");
         break;
       }
     }
     Line(lines, size);
   }
-  const int condition = AtomIndex(params, "Condition", kConditions, 0);
+  const int condition = p.Condition();
   if (!repeat && condition != 0) {
-    const int relation = AtomIndex(params, "ConditionRelation", kRelations, 1);
+    const int relation = p.Relation();
     std::string line = std::string(GetSystemMessage("insert.desc.condition.1")) +
                        GetSystemMessage(kConditionKeys[condition]) + GetSystemMessage("insert.condition.3") +
                        GetSystemMessage(kRelationKeys[relation]);
-    if (relation >= 2) line += std::to_string(ZvCabGetInt(params, "ConditionNumber", 0));
+    if (relation >= 2) line += std::to_string(p.conditionNumber.value_or(0));
     Line(lines, line);
   }
   if (repeat) {
-    Line(lines,
-         FormatSystemMessage("insert.desc.range.50", {static_cast<int>(ZvCabGetInt(params, "RepeatInterval", 1))}));
+    Line(lines, FormatSystemMessage("insert.desc.range.50", {static_cast<int>(p.RepeatInterval())}));
     if (file) {
-      const int perInsertion = static_cast<int>(ZvCabGetInt(params, "PagesPerFileInsertion", 1));
-      if (ZvCabGetBool(params, "InsertEntireFile", true)) Line(lines, GetSystemMessage("insert.desc.range.51"));
+      const int perInsertion = static_cast<int>(p.pagesPerFileInsertion.value_or(1));
+      if (p.insertEntireFile.value_or(true)) Line(lines, GetSystemMessage("insert.desc.range.51"));
       else
-        Line(lines, FormatSystemMessage(
-                        ZvCabGetBool(params, "RepeatFile", true) ? "insert.desc.range.52" : "insert.desc.range.53",
-                        {perInsertion}));
+        Line(lines, FormatSystemMessage(p.repeatFile.value_or(true) ? "insert.desc.range.52" : "insert.desc.range.53",
+                                        {perInsertion}));
     }
   }
   return lines;

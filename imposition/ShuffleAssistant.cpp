@@ -13,6 +13,7 @@
 #include "core/messages/MessageOutput.h"
 #include "core/messages/MessageTable.h"
 #include "core/platform/ZvBufferText.h"
+#include "engine/ShuffleParams.h"
 #include "engine/ShufflePreview.h"
 
 namespace {
@@ -22,13 +23,10 @@ constexpr std::size_t kLivePictureBytes = 20000;
 
 ASInt64 Clamp(ASInt64 value, ASInt64 low, ASInt64 high) { return std::min(std::max(value, low), high); }
 
-std::string CellKey(ASInt32 k) { return std::to_string(k); }
-std::string TurnKey(ASInt32 k) { return "E" + std::to_string(k); }
-
 ASInt32 Cells(const SShuffleGrid& g) { return g.rows * g.cols; }
 
 ASInt32 RotateFrontOf(SZvCab* cab) {
-  const char* name = ZvCabGetStringR(cab, "RotateFront");
+  const char* name = ZvCabGetStringR(cab, ShuffleKey::kRotateFront);
   if (name == nullptr) return 0;
   static const char* const kNames[] = {"R0", "R90", "R180", "R270"};
   for (ASInt32 i = 0; i < 4; ++i)
@@ -165,7 +163,7 @@ bool Mirrored(const SShuffleGrid& g, bool leftRight) {
 
 // The message refusing a grid whose size does not read.
 std::string SizeRefusal(SZvCab* cab) {
-  const ASInt32 rows = ZvCabGetInt(cab, "PreviewRows", 2);
+  const ASInt32 rows = SShuffleGridParams::FromCab(cab).rows.value_or(kShuffleDefaultPreviewSide);
   return GetSystemMessage(rows < 1 || rows > kShuffleGridMaxSide ? "uivf.shuf.assistant.4" : "uivf.shuf.assistant.5");
 }
 
@@ -202,19 +200,21 @@ std::string LiveSide(const SShuffleGrid& g, ASInt32 sideTurn, Map map, Number nu
 // ---- The grid
 
 bool ShuffleGridRead(SZvCab* cab, SShuffleGrid* grid) {
-  const ASInt32 rows = ZvCabGetInt(cab, "PreviewRows", 2), cols = ZvCabGetInt(cab, "PreviewCols", 2);
+  const SShuffleGridParams stored = SShuffleGridParams::FromCab(cab);
+  const ASInt32 rows = stored.rows.value_or(kShuffleDefaultPreviewSide),
+                cols = stored.cols.value_or(kShuffleDefaultPreviewSide);
   if (rows < 1 || rows > kShuffleGridMaxSide || cols < 1 || cols > kShuffleGridMaxSide) return false;
   SShuffleGrid g;
   g.rows = rows;
   g.cols = cols;
-  g.pages = Clamp(ZvCabGetInt(cab, "PageCount", 0), 0, kShuffleGridMaxPages);
+  g.pages = Clamp(stored.pageCount.value_or(0), 0, kShuffleGridMaxPages);
   for (ASInt32 k = 0; k < rows * cols; ++k) {
-    g.cells.push_back(Clamp(ZvCabGetInt(cab, CellKey(k).c_str(), 0), -1, kShuffleGridMaxCell));
-    g.turned.push_back(ZvCabGetBool(cab, TurnKey(k).c_str(), false) != 0);
+    g.cells.push_back(Clamp(stored.cells[k].value_or(0), -1, kShuffleGridMaxCell));
+    g.turned.push_back(stored.turned[k].value_or(false));
   }
-  g.front90 = ZvCabGetBool(cab, "Front90", false) != 0;
-  g.back180 = ZvCabGetBool(cab, "Back180", false) != 0;
-  g.singleSided = ZvCabGetBool(cab, "SingleSided", false) != 0;
+  g.front90 = stored.front90.value_or(false);
+  g.back180 = stored.back180.value_or(false);
+  g.singleSided = stored.singleSided.value_or(false);
   g.rotateFront = RotateFrontOf(cab);
   *grid = std::move(g);
   return true;
@@ -411,19 +411,23 @@ bool ShuffleAssistantConvertToRule(SZvCab* cab, SZvCab* target, char* message, s
     PutMessage(refusal, message, size);
     return false;
   }
-  const ASAtom typeAtom = ASAtomFromString(kOrderListTypeNames[type]);
-  ZvCabPutAtom(cab, "Type", typeAtom);
-  ZvCabPutAtom(target, "Type", typeAtom);
-  ZvCabPutStringCopy(target, "Order", rule.c_str());
-  ZvCabPutInt(target, "GroupSize", groupSize);
+  SShuffleParams::Update(cab, [&](SShuffleParams& p) { p.type = type; });
+  SShuffleParams::Update(target, [&](SShuffleParams& p) {
+    p.groupSize = groupSize;
+    p.type = type;
+    p.order = std::move(rule);
+  });
   V3ShuffleParamsCopyListInfo(cab, target);
   return true;
 }
 
 void V3ShuffleParamsCopyListInfo(SZvCab* from, SZvCab* to) {
-  if (ZvCabGetType(from, "ListCat") != zvCabTypeAtom || ZvCabGetType(from, "ListName") != zvCabTypeString) return;
-  ZvCabPutAtom(to, "ListCat", ZvCabGetAtom(from, "ListCat", ASAtomNull));
-  ZvCabPutStringCopy(to, "ListName", ZvCabGetStringR(from, "ListName"));
+  const SShuffleParams list = SShuffleParams::FromCab(from);
+  if (!list.listCat || !list.listName) return;
+  SShuffleParams::Update(to, [&](SShuffleParams& p) {
+    p.listCat = list.listCat;
+    p.listName = list.listName;
+  });
 }
 
 // ---- Dialog 1 and the cells
@@ -576,7 +580,9 @@ bool ShuffleRuleConvertToAssistant(SZvCab* params, SZvCab* grid, ASInt32 rows, A
   if (info->count != n) {
     backTurn = ShuffleRuleGetBackRotate(*info, rows, cols, &ok);
     if (info->type > kOrderListCutStacksDouble) ok = false;
-    ASInt64 count = pageCount > 0 ? pageCount : Clamp(ZvCabGetInt(params, "PageCount", 0), 0, kShuffleGridMaxPages);
+    ASInt64 count = pageCount > 0
+                        ? pageCount
+                        : Clamp(SShuffleParams::FromCab(params).pageCount.value_or(0), 0, kShuffleGridMaxPages);
     if (info->type == kOrderListNormal) {
       if (count < group) count = 2LL * group;
     } else {
@@ -584,20 +590,23 @@ bool ShuffleRuleConvertToAssistant(SZvCab* params, SZvCab* grid, ASInt32 rows, A
     }
     pages = (count + group - 1) / group * group;
   }
-  std::unique_ptr<SCellData, CellDataFree> cells(
-      NewOrderListCellData(ZvCabGetStringR(params, "Order"), group, info->type, params, static_cast<ASInt32>(pages)));
-  for (ASInt32 k = 0; k < n; ++k) {
-    std::string text;
-    ASInt32 turns = 0, page = -1;
-    if (!cells || !NextOrderListCellInfo(cells.get(), &text, &turns, &page)) page = -1, turns = 0;
-    ZvCabPutInt(grid, CellKey(k).c_str(), page);
-    ZvCabPutBool(grid, TurnKey(k).c_str(), turns == 1 || turns == 2);
-  }
-  ZvCabPutBool(grid, "Front90", info->turns[0] % 2 != 0);
-  ZvCabPutBool(grid, "Back180", backTurn == 2);
-  ZvCabPutInt(grid, "PageCount", static_cast<ASInt32>(pages));
-  ZvCabPutInt(grid, "PreviewRows", rows);
-  ZvCabPutInt(grid, "PreviewCols", cols);
+  std::unique_ptr<SCellData, CellDataFree> cells(NewOrderListCellData(
+      ZvCabGetStringR(params, ShuffleKey::kOrder), group, info->type, params, static_cast<ASInt32>(pages)));
+  // Cells behind the grid's size keep what they hold.
+  SShuffleGridParams::Update(grid, [&](SShuffleGridParams& written) {
+    for (ASInt32 k = 0; k < n; ++k) {
+      std::string text;
+      ASInt32 turns = 0, page = -1;
+      if (!cells || !NextOrderListCellInfo(cells.get(), &text, &turns, &page)) page = -1, turns = 0;
+      written.cells[k] = page;
+      written.turned[k] = turns == 1 || turns == 2;
+    }
+    written.front90 = info->turns[0] % 2 != 0;
+    written.back180 = backTurn == 2;
+    written.pageCount = static_cast<ASInt32>(pages);
+    written.rows = rows;
+    written.cols = cols;
+  });
   if (pagesOut) *pagesOut = static_cast<ASInt32>(pages);
   return ok;
 }

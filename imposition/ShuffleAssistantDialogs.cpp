@@ -16,6 +16,7 @@
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "host/api/HostCalls.h"
+#include "engine/ShuffleParams.h"
 #include "imposition/DialogValues.h"
 #include "imposition/ShuffleAssistant.h"
 #include "imposition/ShuffleDialogs.h"
@@ -26,8 +27,6 @@ namespace {
 
 constexpr short kNextId = 1, kCancelId = 2, kBackId = 3, kLivePreviewId = 120;
 constexpr int kIcon = 130;
-// The page count the assistant assumes without a document.
-constexpr ASInt32 kDefaultPages = 8;
 
 // Next (or Finish), Back and Cancel of an assistant dialog.
 void Buttons(SZvCtlDialog* d, const char* nextKey, ZvCtlActionCallback next, bool backEnabled) {
@@ -46,12 +45,13 @@ SZvCtlDialog* BuildDialog1() {
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kIcon, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.shufass.1.1"), nullptr);
   SZvCtlElem* size = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.shufass.1.2"), nullptr);
-  ZvCtlStock_PromptCount(d, zvCtlFlag_SameRow, size, GetSystemMessage("dlg.shufflepreview.7"), "  ", "PreviewCols", 1,
+  ZvCtlStock_PromptCount(d, zvCtlFlag_SameRow, size, GetSystemMessage("dlg.shufflepreview.7"), "  ",
+                         ShuffleKey::kPreviewCols, 1, 999999, nullptr);
+  ZvCtlStock_PromptCount(d, 0, size, GetSystemMessage("dlg.shufflepreview.8"), nullptr, ShuffleKey::kPreviewRows, 1,
                          999999, nullptr);
-  ZvCtlStock_PromptCount(d, 0, size, GetSystemMessage("dlg.shufflepreview.8"), nullptr, "PreviewRows", 1, 999999,
-                         nullptr);
   SZvCtlElem* pages = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.shufass.1.3"), nullptr);
-  ZvCtlStock_PromptCount(d, 0, pages, GetSystemMessage("dlg.shufass.1.3"), "  ", "PageCount", 1, 999999, nullptr);
+  ZvCtlStock_PromptCount(d, 0, pages, GetSystemMessage("dlg.shufass.1.3"), "  ", ShuffleKey::kPageCount, 1, 999999,
+                         nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.shufass.1.5"), pages);
   Buttons(d, "common.button.next", ShuffleAssistantDialog1ClickNext, false);
   ZvCtlDialogSuggestSize(d, 400, 400);
@@ -62,9 +62,10 @@ SZvCtlDialog* BuildDialog2(SZvCab* params) {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.shufass.2.title"), 0);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kIcon, nullptr);
   ZvCtlAddNewElement(d, zvCtlStaticText, 0, -1, GetSystemMessage("dlg.shufass.2.1"), nullptr);
-  ShuffleAssistantDialog2Core(d, nullptr, ZvCabGetInt(params, "PreviewRows", 2), ZvCabGetInt(params, "PreviewCols", 2),
-                              ZvCabGetInt(params, "PageCount", kDefaultPages),
-                              ZvCabGetBool(params, "SingleSided", false) != 0);
+  const SShuffleGridParams grid = SShuffleGridParams::FromCab(params);
+  ShuffleAssistantDialog2Core(d, nullptr, grid.rows.value_or(kShuffleDefaultPreviewSide),
+                              grid.cols.value_or(kShuffleDefaultPreviewSide),
+                              grid.pageCount.value_or(kShuffleDefaultPageCount), grid.singleSided.value_or(false));
   Buttons(d, "common.button.finish", ShuffleAssistantDialog2ClickNext, true);
   ZvCtlDialogSuggestSize(d, 400, 400);
   return d;
@@ -86,14 +87,16 @@ bool DisplayAssistantDialogSequence(SZvCab* params, bool interactive) {
   // The document's own count (dialog 1 says when the sheets cannot hold it
   // exactly), else 8.
   const ASInt32 front = interactive ? FrontDocumentPageCount() : -1;
-  const ASInt32 pages = front >= 0 ? front : kDefaultPages;
-  ZvCabPutInt(params, "PageCount", pages);
+  const ASInt32 pages = front >= 0 ? front : kShuffleDefaultPageCount;
+  SShuffleGridParams::Update(params, [&](SShuffleGridParams& g) { g.pageCount = pages; });
   // The first place starts as the last page; while it still shows the count
   // it was given, it follows a count changed in dialog 1.
   ASInt32 lastPagePlace = -1;
-  if (!ZvCabKnown(params, "0")) {
-    ZvCabPutInt(params, "0", pages);
-    ZvCabPutInt(params, "1", 1);
+  if (!ZvCabKnown(params, ShuffleCellKey(0).c_str())) {
+    SShuffleGridParams::Update(params, [&](SShuffleGridParams& g) {
+      g.cells[0] = pages;
+      g.cells[1] = 1;
+    });
     lastPagePlace = pages;
   }
   int state = 1;
@@ -101,9 +104,11 @@ bool DisplayAssistantDialogSequence(SZvCab* params, bool interactive) {
     if (state == 1) {
       ZvCtlDialogPtr dialog(BuildDialog1());
       if (Run(dialog.get(), params, interactive, nullptr) != kNextId) return false;
-      const ASInt32 chosen = ZvCabGetInt(params, "PageCount", pages);
-      if (lastPagePlace >= 1 && ZvCabGetInt(params, "0", 0) == lastPagePlace) {
-        ZvCabPutInt(params, "0", chosen);
+      SShuffleGridParams stored = SShuffleGridParams::FromCab(params);
+      const ASInt32 chosen = stored.pageCount.value_or(pages);
+      if (lastPagePlace >= 1 && stored.cells[0].value_or(0) == lastPagePlace) {
+        stored.cells[0] = chosen;
+        stored.ToCab(params);
         lastPagePlace = chosen;
       }
       state = 2;
@@ -121,9 +126,10 @@ bool DisplayAssistantDialogSequence(SZvCab* params, bool interactive) {
 int ShuffleAssistantDialog1ClickNext(SMacDialogInfo* window, int, int, void*) {
   if (!ElementsVerify(window)) return zvCtlCbStop;
   ZvCabPtr values = DialogCurrentValues(window);
-  if (const char* error = ShuffleAssistantDialog1Error(ZvCabGetInt(values.get(), "PreviewRows", 2),
-                                                       ZvCabGetInt(values.get(), "PreviewCols", 2),
-                                                       ZvCabGetInt(values.get(), "PageCount", 0))) {
+  const SShuffleGridParams grid = SShuffleGridParams::FromCab(values.get());
+  if (const char* error =
+          ShuffleAssistantDialog1Error(grid.rows.value_or(kShuffleDefaultPreviewSide),
+                                       grid.cols.value_or(kShuffleDefaultPreviewSide), grid.pageCount.value_or(0))) {
     ErrMessageUTF8(GetSystemMessage(error));
     return zvCtlCbStop;
   }
@@ -145,10 +151,11 @@ void ShuffleAssistantDialog2Core(SZvCtlDialog* d, SZvCtlElem* parent, ASInt32 ro
           d, zvCtlGroupBox, zvCtlFlag_SameRow | zvCtlFlag_NoHGapAfter | zvCtlFlag_NoGapAfter, -1, "", grid);
       SZvCtlElem* number = ZvCtlAddNewElement(d, zvCtlEditText, 0, -1, "999999", cell);
       number->flags |= zvCtlFlag_OwnsExportKey;
-      ZvCtlSetExportKeyProc(std::to_string(k).c_str(), ShuffleAssistant2PageNumberExportCallback, nullptr, number);
+      ZvCtlSetExportKeyProc(ShuffleCellKey(k).c_str(), ShuffleAssistant2PageNumberExportCallback, nullptr, number);
       ZvCtlSetActionCallback(number, zvCtlTrigTextChanged, ShuffleAssistantDialog2Regenerate, nullptr);
       SZvCtlElem* turned = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, "180°", cell);
-      ZvCtlSetExportKeyWithIntFormat("E%d", k, turned);
+      turned->flags |= zvCtlFlag_OwnsExportKey;  // the key is copied
+      ZvCtlSetExportKey(ShuffleCellTurnKey(k).c_str(), turned);
       ZvCtlSetActionCallback(turned, zvCtlTrigChecked, ShuffleAssistantDialog2Regenerate, nullptr);
       ZvCtlSetActionCallback(turned, zvCtlTrigUnchecked, ShuffleAssistantDialog2Regenerate, nullptr);
     }
@@ -157,12 +164,12 @@ void ShuffleAssistantDialog2Core(SZvCtlDialog* d, SZvCtlElem* parent, ASInt32 ro
   // The two whole-sheet switches each take a line of their own, so that
   // their labels are never cut by a narrow grid.
   SZvCtlElem* front90 = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.shufass.2.10"), grid);
-  ZvCtlSetExportKey("Front90", front90);
+  ZvCtlSetExportKey(ShuffleKey::kFront90, front90);
   ZvCtlSetActionCallback(front90, zvCtlTrigChecked, ShuffleAssistantDialog2Regenerate, nullptr);
   ZvCtlSetActionCallback(front90, zvCtlTrigUnchecked, ShuffleAssistantDialog2Regenerate, nullptr);
   if (!singleSided && !gridHoldsAll) {
     SZvCtlElem* back180 = ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.shufass.2.11"), grid);
-    ZvCtlSetExportKey("Back180", back180);
+    ZvCtlSetExportKey(ShuffleKey::kBack180, back180);
     ZvCtlSetActionCallback(back180, zvCtlTrigChecked, ShuffleAssistantDialog2Regenerate, nullptr);
     ZvCtlSetActionCallback(back180, zvCtlTrigUnchecked, ShuffleAssistantDialog2Regenerate, nullptr);
   } else {
@@ -244,11 +251,13 @@ int ShuffleAssistantDialog2ClickPreview(SMacDialogInfo* window, int, int, void*)
     return zvCtlCbGoOn;
   }
   ZvCabPtr copy(ZvCabDup(values.get()));
-  ZvCabPutAtom(copy.get(), "Type", ASAtomFromString(kOrderListTypeNames[type]));
-  ZvCabPutStringCopy(copy.get(), "Order", rule.c_str());
-  ZvCabPutInt(copy.get(), "GroupSize", groupSize);
-  ZvCabRemove(copy.get(), ".SheetOffset");
-  if (grid.rotateFront % 2 != 0) ZvCabSwap(copy.get(), "PreviewRows", "PreviewCols");
+  SShuffleParams::Update(copy.get(), [&](SShuffleParams& p) {
+    p.groupSize = groupSize;
+    p.type = type;
+    p.order = std::move(rule);
+  });
+  ZvCabRemove(copy.get(), ShuffleKey::kSheetOffset);
+  if (grid.rotateFront % 2 != 0) ZvCabSwap(copy.get(), ShuffleKey::kPreviewRows, ShuffleKey::kPreviewCols);
   RunShufflePreviewDialog(copy.get(), false);
   return zvCtlCbGoOn;
 }

@@ -16,6 +16,7 @@
 #include "core/text/Utf8.h"
 #include "engine/OrderList.h"
 #include "engine/Shuffle.h"
+#include "engine/ShuffleParams.h"
 #include "engine/ShufflePreview.h"
 #include "imposition/ShuffleDialogs.h"
 
@@ -35,12 +36,13 @@ const char* PageWord(long long count) { return GetSystemMessage(count == 1 ? "co
 
 SZvCab* NewShuffleDefaultParams() {
   SZvCab* params = ZvCabNewInner();
-  ZvCabPutBool(params, "NewDoc", true);
-  ZvCabPutInt(params, "GroupSize", 16);
-  ZvCabPutAtom(params, "Type", ASAtomFromString("Normal"));
-  ZvCabPutStringCopy(params, "Order", "");
-  ZvCabPutInt(params, "PreviewRows", 2);
-  ZvCabPutInt(params, "PreviewCols", 2);
+  SShuffleParams{.newDoc = true,
+                 .groupSize = kShuffleDefaultGroupSize,
+                 .type = kOrderListNormal,
+                 .order = "",
+                 .previewRows = kShuffleDefaultPreviewSide,
+                 .previewCols = kShuffleDefaultPreviewSide}
+      .ToCab(params);
   return params;
 }
 
@@ -56,8 +58,9 @@ SZvCab* NewCmdMgrForShuffle() {
 }
 
 void ShuffleOrderDescription(SZvCab* params, char* buffer, std::size_t size) {
+  const SShuffleParams p = SShuffleParams::FromCab(params);
   std::string text;
-  switch (OrderListTypeFromParams(params)) {
+  switch (p.Type()) {
     case kOrderListSaddleStitch: text = GetSystemMessage("uivf.shuf.bindingsaddle"); break;
     case kOrderListCutStacksSingle: text = GetSystemMessage("uivf.shuf.bindingsinglecut"); break;
     case kOrderListCutStacksDouble: text = GetSystemMessage("uivf.shuf.bindingdoublecut"); break;
@@ -65,8 +68,7 @@ void ShuffleOrderDescription(SZvCab* params, char* buffer, std::size_t size) {
     case kOrderListCutStacksAdvanced: {
       char advanced[80];
       std::snprintf(advanced, sizeof advanced, "Advanced cut stacks (%d,%d)",
-                    static_cast<int>(ZvCabGetInt(params, "PagesPerRepeat", 0)),
-                    static_cast<int>(ZvCabGetInt(params, "RestartAfterGroups", 0)));
+                    static_cast<int>(p.pagesPerRepeat.value_or(0)), static_cast<int>(p.RestartAfterGroups()));
       text = advanced;
       break;
     }
@@ -76,13 +78,15 @@ void ShuffleOrderDescription(SZvCab* params, char* buffer, std::size_t size) {
 }
 
 SZvCab* CmdMgrShuffleDescriber(SZvCab*, SZvCab* params) {
+  const SShuffleParams p = SShuffleParams::FromCab(params);
   SZvCab* lines = ZvCabNewInner();
-  if (ZvCabGetBool(params, "NewDoc", false)) Line(lines, GetSystemMessage("common.desc.newdoc"));
-  Line(lines, FormatSystemMessage("uivf.shuf.groupsize", {static_cast<int>(ZvCabGetInt(params, "GroupSize", 16))}));
+  if (p.newDoc.value_or(false)) Line(lines, GetSystemMessage("common.desc.newdoc"));
+  Line(lines, FormatSystemMessage("uivf.shuf.groupsize", {static_cast<int>(p.GroupSize())}));
   std::vector<char> phrase(1000);
   ShuffleOrderDescription(params, phrase.data(), phrase.size());
   Line(lines, std::string(GetSystemMessage("uivf.shuf.type")) + phrase.data());
-  const char* order = ZvCabGetStringR(params, "Order");
+  // A rule stored as an atom is described too.
+  const char* order = ZvCabGetStringR(params, ShuffleKey::kOrder);
   std::string rule = std::string(GetSystemMessage("uivf.shuf.ruledesc")) + (order ? order : "");
   rule.resize(UTF8CutLength(rule.c_str(), rule.size(), kDescriptionLineBytes));
   std::replace_if(
@@ -96,9 +100,10 @@ std::string ShuffleGroupSizeFeedback(SZvCab* values, bool interactive, ASInt32 d
   if (documentPages < 0) return GetSystemMessage("uiimp.5.noactivedoc");
   // A page count that the preview or the assistant stored stands for the
   // document (the dialog removes it when it opens on a document).
-  const ASInt32 stored = ZvCabGetInt(values, "PageCount", 0);
+  const SShuffleParams p = SShuffleParams::FromCab(values);
+  const ASInt32 stored = p.pageCount.value_or(0);
   const long long pages = stored >= 1 ? stored : documentPages;
-  const long long groupSize = ZvCabGetInt(values, "GroupSize", 16);
+  const long long groupSize = p.GroupSize();
   const long long groups = groupSize > 0 ? (pages + groupSize - 1) / groupSize : 0;
   const char* groupWord = GetSystemMessage(groups == 1 ? "uiimp.5.group" : "uiimp.5.groups");
   if (groupSize > 0 && pages != groups * groupSize) {
@@ -112,32 +117,37 @@ std::string ShuffleGroupSizeFeedback(SZvCab* values, bool interactive, ASInt32 d
 }
 
 bool ShuffleRuleValidationForCab(SZvCab* params, bool preview, bool interactive, bool quiet) {
-  const char* order = ZvCabGetStringR(params, "Order");
+  // A rule stored as an atom counts as written here (the run itself refuses it).
+  const char* order = ZvCabGetStringR(params, ShuffleKey::kOrder);
   if (order == nullptr || *order == '\0') {
     ErrMessageUTF8(GetSystemMessage("uiimp.5.noshufflelist"));
     return false;
   }
   // An absent "NewDoc" means in place, as the shuffle itself reads it.
-  const bool allow = ZvCabGetBool(params, "NewDoc", false) || preview || !interactive;
-  return OrderListVerify(order, ZvCabGetInt(params, "GroupSize", 16), allow, quiet);
+  const SShuffleParams p = SShuffleParams::FromCab(params);
+  const bool allow = p.newDoc.value_or(false) || preview || !interactive;
+  return OrderListVerify(order, p.GroupSize(), allow, quiet);
 }
 
 void ShuffleOptionsDialogParamsInput(SZvCab* params) {
-  ZvCabPutBool(params, ".UI.RestartAfterGroups", ZvCabGetInt(params, "RestartAfterGroups", 0) > 0);
+  SShuffleParams::Update(params, [](SShuffleParams& p) { p.restartSwitch = p.RestartAfterGroups() > 0; });
 }
 
 void ShuffleOptionsDialogParamsOutput(SZvCab* params) {
-  if (!ZvCabGetBool(params, ".UI.RestartAfterGroups", false)) ZvCabPutInt(params, "RestartAfterGroups", 0);
+  SShuffleParams::Update(params, [](SShuffleParams& p) {
+    if (!p.restartSwitch.value_or(false)) p.restartAfterGroups = 0;
+  });
 }
 
 SShufflePreviewPicture ShufflePreviewMake(SZvCab* values, ASInt32 delta, ASInt32 documentPages) {
   SShufflePreviewPicture picture;
-  const ASInt32 groupSize = ZvCabGetInt(values, "GroupSize", 16);
-  const ASInt32 rows = ZvCabGetInt(values, "PreviewRows", 2), cols = ZvCabGetInt(values, "PreviewCols", 2);
-  const char* order = ZvCabGetStringR(values, "Order");
-  picture.offset = std::max<ASInt32>(0, ZvCabGetInt(values, ".SheetOffset", 0));
+  const SShuffleParams p = SShuffleParams::FromCab(values);
+  const ASInt32 groupSize = p.GroupSize();
+  const ASInt32 rows = p.PreviewRows(), cols = p.PreviewCols();
+  const char* order = ZvCabGetStringR(values, ShuffleKey::kOrder);  // text or atom
+  picture.offset = std::max<ASInt32>(0, p.sheetOffset.value_or(0));
   if (rows < 1 || rows > kPreviewMaxSide || cols < 1 || cols > kPreviewMaxSide || order == nullptr) return picture;
-  ASInt32 pages = ZvCabGetInt(values, "PageCount", 0);
+  ASInt32 pages = p.pageCount.value_or(0);
   if (pages < 1 && documentPages >= 0) pages = documentPages;
   if (pages < 1) pages = 8;
   const long long offset = std::max<long long>(0, static_cast<long long>(picture.offset) + delta);
@@ -147,7 +157,7 @@ SShufflePreviewPicture ShufflePreviewMake(SZvCab* values, ASInt32 delta, ASInt32
   FormatOrderListDisplay(text.data(), text.size(), &picture.width, &picture.height, &sheets,
                          {.list = order,
                           .groupSize = groupSize,
-                          .type = OrderListTypeFromParams(values),
+                          .type = p.Type(),
                           .params = values,
                           .pageCount = pages,
                           .rows = rows,

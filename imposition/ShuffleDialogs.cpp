@@ -18,6 +18,7 @@
 #include "dialogs/ZvCtlPlatform.h"
 #include "dialogs/ZvCtlStockInputs.h"
 #include "engine/OrderList.h"
+#include "engine/ShuffleParams.h"
 #include "host/api/HostCalls.h"
 #include "imposition/DialogValues.h"
 #include "imposition/ShuffleAssistant.h"
@@ -51,7 +52,7 @@ void ReloadElements(SMacDialogInfo* window, SZvCab* cab) {
 // element is laid out for: the line itself is set once the values load.
 std::string LongestGroupFeedback() {
   ZvCabPtr values(ZvCabNewInner());
-  ZvCabPutInt(values.get(), "GroupSize", 9999998);
+  SShuffleParams{.groupSize = 9999998}.ToCab(values.get());
   return ShuffleGroupSizeFeedback(values.get(), true, 9999999);
 }
 
@@ -66,7 +67,8 @@ SZvCtlDialog* BuildShuffleDialog() {
   SZvCtlDialog* d = ZvCtlNewDialog(GetSystemMessage("dlg.shuffle1.title"), zvCtlDialogFlag_Resizable);
   ZvCtlAddNewElementWithResourceRef(d, zvCtlIcon, zvCtlFlag_SameRow, -1, kIcon, nullptr);
   ZvCtlBuildMessageText(d, nullptr, "dlg.shuffle1.1");
-  ZvCtlSetExportKey("NewDoc", ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.shuffle1.2"), nullptr));
+  ZvCtlSetExportKey(ShuffleKey::kNewDoc,
+                    ZvCtlAddNewElement(d, zvCtlCheckBox, 0, -1, GetSystemMessage("dlg.shuffle1.2"), nullptr));
   if (!gVFClassic) {
     ZvCtlBuildMessageButton(d, nullptr, "dlg.shuffle1.20", zvCtlFlag_LoneButton | zvCtlFlag_SameRow, -1,
                             ShuffleAssistantClick);
@@ -76,7 +78,7 @@ SZvCtlDialog* BuildShuffleDialog() {
   ZvCtlBuildMessageText(d, group, "dlg.shuffle1.4");
   ZvCtlBuildMessageText(d, group, "dlg.shuffle1.6", zvCtlFlag_SameRow);
   SZvCtlElem* size = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_SameRow, -1, "99999", group);
-  ZvCtlSetExportKeyEditInt("GroupSize", 1, 9999999, size);
+  ZvCtlSetExportKeyEditInt(ShuffleKey::kGroupSize, 1, 9999999, size);
   ZvCtlSetActionCallback(size, zvCtlTrigAny, ShuffleFeedbackGroupSize, nullptr);
   if (gVFClassic) ZvCtlBuildMessageButton(d, group, "dlg.shuffle1.5", zvCtlFlag_LoneButton, -1, ShuffleRepeatClick);
   else ZvCtlAddNewElement(d, zvCtlLayoutGroup, 0, -1, "", group);
@@ -93,7 +95,7 @@ SZvCtlDialog* BuildShuffleDialog() {
   ZvCtlBuildMessageText(d, rule, "dlg.shuffle1.10");
   SZvCtlElem* order = ZvCtlAddNewElement(d, zvCtlEditText, zvCtlFlag_FillRight | zvCtlFlag_Multi, -1, "99999", rule);
   ZvCtlOrFlags2(order, zvCtlFlag2_Stretch);
-  ZvCtlSetExportKeyEditString("Order", 0, order);
+  ZvCtlSetExportKeyEditString(ShuffleKey::kOrder, 0, order);
   ZvCtlForceElementSize(300, 60, order);
   ZvCtlSetActionCallback(order, zvCtlTrigTextChanged, ShuffleEditChange, nullptr);
   ZvCtlBuildMessageButton(d, nullptr, "dlg.shuffle1.11", zvCtlFlag_BottomAnchor, -1, ShufflePreviewClick);
@@ -109,7 +111,7 @@ SZvCtlDialog* BuildShuffleDialog() {
 // ---- The shuffle dialog
 
 ASBool CmdMgrShuffleUI(SZvCab*, SZvCab* params) {
-  if (AVAppGetActiveDoc() != nullptr) ZvCabRemove(params, "PageCount");
+  if (AVAppGetActiveDoc() != nullptr) ZvCabRemove(params, ShuffleKey::kPageCount);
   ZvCtlDialogPtr dialog(BuildShuffleDialog());
   return DialogRunModal(dialog.get(), params, ZvCabGetBool(params, "Interactive", true)) == kOkId;
 }
@@ -123,12 +125,14 @@ void ShuffleAdvancedFeedback(SMacDialogInfo* window) {
 }
 
 bool ShuffleAssistantOriginOk(SMacDialogInfo* window, SZvCab* cab) {
-  if (gReloadingFromAssistant || DialogIsLoading(window) || !ZvCabGetBool(cab, "FromAssistant", false)) return true;
+  if (gReloadingFromAssistant || DialogIsLoading(window) || !SShuffleParams::FromCab(cab).fromAssistant.value_or(false))
+    return true;
   if (ConfirmMessageUTF8(GetSystemMessage("uivf.shuf.assistant.warning"), 1)) {
-    ZvCabPutBool(cab, "FromAssistant", false);
+    SShuffleParams::Update(cab, [](SShuffleParams& p) { p.fromAssistant = false; });
     return true;
   }
-  if (DisplayAssistantDialogSequence(cab, DialogInteractive(window))) ZvCabPutBool(cab, "FromAssistant", true);
+  if (DisplayAssistantDialogSequence(cab, DialogInteractive(window)))
+    SShuffleParams::Update(cab, [](SShuffleParams& p) { p.fromAssistant = true; });
   // Either way the elements show the cabinet again, which also takes back the
   // edit that started the check.
   ReloadElements(window, cab);
@@ -161,11 +165,11 @@ int ShuffleRepeatClick(SMacDialogInfo* window, int, int, void*) {
 
 int ShuffleAssistantClick(SMacDialogInfo* window, int, int, void*) {
   SZvCab* cab = ZvCtlExportCabForDialog(window);
-  if (!ZvCabGetBool(cab, "FromAssistant", false)) {
+  if (!SShuffleParams::FromCab(cab).fromAssistant.value_or(false)) {
     // A hand-written rule of a shape the assistant writes becomes its grid.
     ZvCabPtr values = DialogCurrentValues(window);
-    const ASInt32 rows = ZvCabGetInt(values.get(), "PreviewRows", 2),
-                  cols = ZvCabGetInt(values.get(), "PreviewCols", 2);
+    const SShuffleParams shown = SShuffleParams::FromCab(values.get());
+    const ASInt32 rows = shown.PreviewRows(), cols = shown.PreviewCols();
     ASInt32 fitRows = 0, fitCols = 0, pages = 0;
     if (rows != 0 && cols != 0 && ShuffleRuleCouldConvertToAssistant(values.get(), rows, cols))
       ShuffleRuleConvertToAssistant(values.get(), cab, rows, cols, 0, &pages);
@@ -173,7 +177,7 @@ int ShuffleAssistantClick(SMacDialogInfo* window, int, int, void*) {
       ShuffleRuleConvertToAssistant(values.get(), cab, fitRows, fitCols, 0, &pages);
   }
   if (DisplayAssistantDialogSequence(cab, DialogInteractive(window))) {
-    ZvCabPutBool(cab, "FromAssistant", true);
+    SShuffleParams::Update(cab, [](SShuffleParams& p) { p.fromAssistant = true; });
     ReloadElements(window, cab);
     ShowGroupFeedback(window);
   }
@@ -185,7 +189,8 @@ bool ShuffleDialogUpdatedGroupSize(SMacDialogInfo* window, bool* stop) {
   ASInt32 proposed = 0;
   if (!OrderListHasBetterGroupSize(values.get(), &proposed)) return false;
   const std::string question = FormatSystemMessage(
-      "uiimp.5.groupsize", {static_cast<int>(proposed), static_cast<int>(ZvCabGetInt(values.get(), "GroupSize", 16))});
+      "uiimp.5.groupsize",
+      {static_cast<int>(proposed), static_cast<int>(SShuffleParams::FromCab(values.get()).GroupSize())});
   const int answer =
       ZvCtlAlertCustomButtons(nullptr, question.c_str(), GetSystemMessage("common.button.yes"),
                               GetSystemMessage("common.button.no"), GetSystemMessage("common.button.cancel"));
@@ -194,11 +199,10 @@ bool ShuffleDialogUpdatedGroupSize(SMacDialogInfo* window, bool* stop) {
     *stop = true;
     return false;
   }
-  SZvCab* cab = ZvCtlExportCabForDialog(window);
-  ZvCabPutInt(cab, "GroupSize", proposed);
-  ZvCabPtr size(ZvCabNewInner());
-  ZvCabPutInt(size.get(), "GroupSize", proposed);
-  ReloadElements(window, size.get());
+  SShuffleParams::Update(ZvCtlExportCabForDialog(window), [&](SShuffleParams& p) { p.groupSize = proposed; });
+  ZvCabPtr sizeOnly(ZvCabNewInner());
+  SShuffleParams{.groupSize = proposed}.ToCab(sizeOnly.get());
+  ReloadElements(window, sizeOnly.get());
   ShowGroupFeedback(window);
   return true;
 }
@@ -218,15 +222,19 @@ int ShuffleClickOk(SMacDialogInfo* window, int, int, void*) {
 int ShufflePreviewClick(SMacDialogInfo* window, int, int, void*) {
   if (!ShuffleRuleValidationForDialog(window, true)) return zvCtlCbGoOn;
   ZvCabPtr scratch = DialogCurrentValues(window);
-  ZvCabPutInt(scratch.get(), ".SheetOffset", 0);
   const ASInt32 pages = FrontDocumentPageCount();
-  if (pages >= 0) ZvCabPutInt(scratch.get(), "PageCount", pages);
-  else if (ZvCabGetInt(scratch.get(), "PageCount", 0) == 0) ZvCabPutInt(scratch.get(), "PageCount", 8);
+  SShuffleParams::Update(scratch.get(), [&](SShuffleParams& p) {
+    p.sheetOffset = 0;
+    if (pages >= 0) p.pageCount = pages;
+    else if (p.pageCount.value_or(0) == 0) p.pageCount = kShuffleDefaultPageCount;
+  });
   if (RunShufflePreviewDialog(scratch.get(), true)) {
-    SZvCab* cab = ZvCtlExportCabForDialog(window);
-    ZvCabPutInt(cab, "PreviewRows", ZvCabGetInt(scratch.get(), "PreviewRows", 2));
-    ZvCabPutInt(cab, "PreviewCols", ZvCabGetInt(scratch.get(), "PreviewCols", 2));
-    ZvCabPutInt(cab, "PageCount", ZvCabGetInt(scratch.get(), "PageCount", 8));
+    const SShuffleParams chosen = SShuffleParams::FromCab(scratch.get());
+    SShuffleParams::Update(ZvCtlExportCabForDialog(window), [&](SShuffleParams& p) {
+      p.previewRows = chosen.PreviewRows();
+      p.previewCols = chosen.PreviewCols();
+      p.pageCount = chosen.pageCount.value_or(kShuffleDefaultPageCount);
+    });
   }
   return zvCtlCbGoOn;
 }
@@ -241,18 +249,18 @@ SZvCtlDialog* ShuffleOptionsDialog() {
   ZvCtlBuildMessageText(d, group, "dlg.shuffleoptions.3");
   struct {
     const char* label;
-    const char* atom;
+    EOrderListType type;
     bool classic;
-  } const kTypes[] = {{"dlg.shuffleoptions.4", "Normal", true},
-                      {"dlg.shuffleoptions.6", "SaddleStitch", true},
-                      {"dlg.shuffleoptions.8", "CutStacksSingle", false},
-                      {"dlg.shuffleoptions.9", "CutStacksDouble", false}};
+  } const kTypes[] = {{"dlg.shuffleoptions.4", kOrderListNormal, true},
+                      {"dlg.shuffleoptions.6", kOrderListSaddleStitch, true},
+                      {"dlg.shuffleoptions.8", kOrderListCutStacksSingle, false},
+                      {"dlg.shuffleoptions.9", kOrderListCutStacksDouble, false}};
   for (const auto& type : kTypes) {
     if (gVFClassic && !type.classic) continue;
-    SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, type.atom == kTypes[0].atom ? zvCtlFlag_Initially : 0,
+    SZvCtlElem* radio = ZvCtlAddNewElement(d, zvCtlRadioButton, type.type == kOrderListNormal ? zvCtlFlag_Initially : 0,
                                            -1, GetSystemMessage(type.label), group);
-    ZvCtlRadioButtonSetGroup2(ASAtomFromString("Type"), d, radio);
-    ZvCtlSetExportKeyAtom("Type", ASAtomFromString(type.atom), radio);
+    ZvCtlRadioButtonSetGroup2(ASAtomFromString(ShuffleKey::kType), d, radio);
+    ZvCtlSetExportKeyAtom(ShuffleKey::kType, ASAtomFromString(kOrderListTypeNames[type.type]), radio);
   }
   ZvCtlStock_OkButton(d);
   ZvCtlStock_CancelButton(d);
@@ -268,7 +276,7 @@ SZvCtlDialog* ShufflePreviewDialog(bool sizes) {
   ZvCtlBuildMessageText(d, nullptr, "dlg.shufflepreview.1");
   SZvCtlElem* group = ZvCtlAddNewElement(d, zvCtlGroupBox, 0, -1, GetSystemMessage("dlg.shufflepreview.2"), nullptr);
   ZvCtlBuildMessageText(d, group, "dlg.shufflepreview.3", zvCtlFlag_SameRow);
-  ZvCtlSetExportKeyEditInt("GroupSize", 0, 0, ZvCtlBuildText(d, group, "999999"));
+  ZvCtlSetExportKeyEditInt(ShuffleKey::kGroupSize, 0, 0, ZvCtlBuildText(d, group, "999999"));
   SZvCtlElem* feedback = ZvCtlBuildText(d, group, LongestGroupFeedback().c_str(), kFeedbackFlags, kGroupFeedbackId);
   ZvCtlSetActionCallback(feedback, zvCtlTrigAfterLoad, ShuffleFeedbackGroupSize, nullptr);
   if (!gVFClassic) {
@@ -276,7 +284,7 @@ SZvCtlDialog* ShufflePreviewDialog(bool sizes) {
     ZvCtlBuildText(d, group, " ", kFeedbackFlags, kTypeFeedbackId);
   }
   SZvCtlElem* order = ZvCtlBuildText(d, group, "999999?", kFeedbackFlags);
-  ZvCtlSetExportKeyEditString("Order", 0, order);
+  ZvCtlSetExportKeyEditString(ShuffleKey::kOrder, 0, order);
   ZvCtlForceElementSize(300, 60, order);
   if (sizes) {
     struct {
@@ -284,9 +292,9 @@ SZvCtlDialog* ShufflePreviewDialog(bool sizes) {
       const char* suffix;
       const char* key;
       std::uint32_t flags;
-    } const kPrompts[] = {{"dlg.shufflepreview.7", "  ", "PreviewCols", zvCtlFlag_SameRow},
-                          {"dlg.shufflepreview.8", nullptr, "PreviewRows", 0},
-                          {"dlg.shufass.1.3", "  ", "PageCount", 0}};
+    } const kPrompts[] = {{"dlg.shufflepreview.7", "  ", ShuffleKey::kPreviewCols, zvCtlFlag_SameRow},
+                          {"dlg.shufflepreview.8", nullptr, ShuffleKey::kPreviewRows, 0},
+                          {"dlg.shufass.1.3", "  ", ShuffleKey::kPageCount, 0}};
     for (const auto& prompt : kPrompts) {
       SZvCtlElem* input = nullptr;
       ZvCtlStock_PromptCount(d, prompt.flags, nullptr, GetSystemMessage(prompt.prompt), prompt.suffix, prompt.key, 1,
@@ -323,7 +331,8 @@ ASInt8 ShufflePreviewDialogProc(SMacDialogInfo* window, int eventCode, int item,
 void ShufflePreviewGenerator(SMacDialogInfo* window, ASInt32 delta, short drawingId, short previousId, short nextId) {
   ZvCabPtr values = DialogCurrentValues(window);
   const SShufflePreviewPicture picture = ShufflePreviewMake(values.get(), delta, FrontDocumentPageCount());
-  if (picture.drawn) ZvCabPutInt(ZvCtlExportCabForDialog(window), ".SheetOffset", picture.offset);
+  if (picture.drawn)
+    SShuffleParams::Update(ZvCtlExportCabForDialog(window), [&](SShuffleParams& p) { p.sheetOffset = picture.offset; });
   PDFCtlSetDrawMode(window, drawingId, 2, picture.width, picture.height);
   PDFCtlSetStream(window, drawingId, picture.text.c_str(), static_cast<ASInt32>(picture.text.size()));
   MacCocoaControlEnableIf(window, previousId, picture.previousEnabled);
