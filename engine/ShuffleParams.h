@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/cabinet/ZvCabParams.h"
 #include "engine/OrderList.h"
 #include "host/api/ASTypes.h"
 
@@ -64,14 +65,6 @@ struct SShuffleParams {
   static SShuffleParams FromCab(SZvCab* params);
   // Writes the members that are set (an unknown type leaves the key as it is).
   void ToCab(SZvCab* params) const;
-  // Changes members of the record the cabinet holds: change gets it as read,
-  // and what it leaves is written back (other keys stay as they are).
-  template <class Change>
-  static void Update(SZvCab* params, Change&& change) {
-    SShuffleParams p = FromCab(params);
-    change(p);
-    p.ToCab(params);
-  }
   bool operator==(const SShuffleParams&) const = default;
   // Every member with its key (core/cabinet/ZvCabParams.h); Self is the record, const or not.
   template <class Self, class Visit>
@@ -103,12 +96,6 @@ struct SShuffleGridParams {
 
   static SShuffleGridParams FromCab(SZvCab* grid);
   void ToCab(SZvCab* grid) const;
-  template <class Change>
-  static void Update(SZvCab* grid, Change&& change) {
-    SShuffleGridParams g = FromCab(grid);
-    change(g);
-    g.ToCab(grid);
-  }
   bool operator==(const SShuffleGridParams&) const = default;
   template <class Self, class Visit>
   static void ForEachField(Self& p, Visit&& visit);

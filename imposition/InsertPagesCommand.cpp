@@ -65,7 +65,7 @@ bool Repeat(SZvCab* params) { return SInsertPagesParams::FromCab(params).Repeat(
 void IntervalWhere(SZvCab* params) {
   const EInsertWhere where = InsertWhereFromCab(params);
   if (Repeat(params) && where != kInsertAtStart && where != kInsertAfterNum)
-    SInsertPagesParams::Update(params, [](SInsertPagesParams& p) { p.where = kInsertAfterNum; });
+    UpdateParamRecord<SInsertPagesParams>(params, [](SInsertPagesParams& p) { p.where = kInsertAfterNum; });
 }
 
 // The page after which the intervals start, as a number.
@@ -105,8 +105,8 @@ int InsertRepeatSwitched(SMacDialogInfo* window, int controlId, int trigger, voi
     const ASInt32 interval = SInsertPagesParams::FromCab(values.get()).RepeatInterval();
     ZvCabPtr moved(ZvCabNewInner());
     SInsertPagesParams{.where = kInsertAfterNum, .pageNum = interval}.ToCab(moved.get());
-    SInsertPagesParams::Update(ZvCtlExportCabForDialog(window),
-                               [&](SInsertPagesParams& p) { SetPageNum(p, interval); });
+    UpdateParamRecord<SInsertPagesParams>(ZvCtlExportCabForDialog(window),
+                                          [&](SInsertPagesParams& p) { SetPageNum(p, interval); });
     ZvCtlLoadElementsFromSpecificCab(window, moved.get());
   }
   (void)controlId;
@@ -665,7 +665,7 @@ ASBool CmdMgrInsertBlanksUI(SZvCab*, SZvCab* params) {
   if (const char* path = stored.PathText(); path == nullptr || *path == '\0') {
     std::vector<char> converted(1000);
     if (GetUtf8PathNameFromDIPathPathPair(params, InsertKey::kDIPath, nullptr, converted.data(), converted.size()))
-      SInsertPagesParams::Update(params, [&](SInsertPagesParams& p) {
+      UpdateParamRecord<SInsertPagesParams>(params, [&](SInsertPagesParams& p) {
         p.path = converted.data();
         p.pathAtom.reset();
       });
@@ -674,7 +674,7 @@ ASBool CmdMgrInsertBlanksUI(SZvCab*, SZvCab* params) {
     const bool repeat = Repeat(params);
     IntervalWhere(params);
     const bool advanced = AnyInsertAdvancedParams(params);
-    SInsertPagesParams::Update(params, [&](SInsertPagesParams& p) {
+    UpdateParamRecord<SInsertPagesParams>(params, [&](SInsertPagesParams& p) {
       // A size page that is not text and not a number of 0 or more becomes page 1.
       if (!p.sizeAsPageText && p.sizeAsPage.value_or(-1) < 0) p.sizeAsPage = 1;
       p.advanced = advanced;
@@ -691,7 +691,7 @@ ASBool CmdMgrInsertBlanksUI(SZvCab*, SZvCab* params) {
     if (result != kOkId) return false;
     if (InsertBlanksParamsForceV3UI(params)) {
       const bool withPath = ZvCabKnown(params, InsertKey::kPath);
-      SInsertPagesParams::Update(params, [&](SInsertPagesParams& p) {
+      UpdateParamRecord<SInsertPagesParams>(params, [&](SInsertPagesParams& p) {
         p.requiredVersion = withPath ? "vf4alphabase[VF 4.0/VBF 4.0 alpha]" : "vf3alphabase[VF 3.0/VBF 3.0 alpha]";
       });
     }

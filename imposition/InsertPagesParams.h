@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "core/cabinet/ZvCabParams.h"
 #include "host/api/ASTypes.h"
 
 struct SZvCab;
@@ -117,15 +118,6 @@ struct SInsertPagesParams {
   static SInsertPagesParams FromCab(SZvCab* params);
   // Writes the members that are set (an unknown place leaves the key as it is).
   void ToCab(SZvCab* params) const;
-  // Changes members of the record the cabinet holds: change gets it as read,
-  // and what it leaves is written back (other keys stay as they are). A key
-  // read in two forms changes by setting one member and clearing the other.
-  template <class Change>
-  static void Update(SZvCab* params, Change&& change) {
-    SInsertPagesParams p = FromCab(params);
-    change(p);
-    p.ToCab(params);
-  }
   bool operator==(const SInsertPagesParams&) const = default;
   // Every member with its key (core/cabinet/ZvCabParams.h); Self is the record, const or not.
   template <class Self, class Visit>

@@ -411,8 +411,8 @@ bool ShuffleAssistantConvertToRule(SZvCab* cab, SZvCab* target, char* message, s
     PutMessage(refusal, message, size);
     return false;
   }
-  SShuffleParams::Update(cab, [&](SShuffleParams& p) { p.type = type; });
-  SShuffleParams::Update(target, [&](SShuffleParams& p) {
+  UpdateParamRecord<SShuffleParams>(cab, [&](SShuffleParams& p) { p.type = type; });
+  UpdateParamRecord<SShuffleParams>(target, [&](SShuffleParams& p) {
     p.groupSize = groupSize;
     p.type = type;
     p.order = std::move(rule);
@@ -424,7 +424,7 @@ bool ShuffleAssistantConvertToRule(SZvCab* cab, SZvCab* target, char* message, s
 void V3ShuffleParamsCopyListInfo(SZvCab* from, SZvCab* to) {
   const SShuffleParams list = SShuffleParams::FromCab(from);
   if (!list.listCat || !list.listName) return;
-  SShuffleParams::Update(to, [&](SShuffleParams& p) {
+  UpdateParamRecord<SShuffleParams>(to, [&](SShuffleParams& p) {
     p.listCat = list.listCat;
     p.listName = list.listName;
   });
@@ -593,7 +593,7 @@ bool ShuffleRuleConvertToAssistant(SZvCab* params, SZvCab* grid, ASInt32 rows, A
   std::unique_ptr<SCellData, CellDataFree> cells(NewOrderListCellData(
       ZvCabGetStringR(params, ShuffleKey::kOrder), group, info->type, params, static_cast<ASInt32>(pages)));
   // Cells behind the grid's size keep what they hold.
-  SShuffleGridParams::Update(grid, [&](SShuffleGridParams& written) {
+  UpdateParamRecord<SShuffleGridParams>(grid, [&](SShuffleGridParams& written) {
     for (ASInt32 k = 0; k < n; ++k) {
       std::string text;
       ASInt32 turns = 0, page = -1;

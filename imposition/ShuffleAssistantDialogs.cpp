@@ -88,12 +88,12 @@ bool DisplayAssistantDialogSequence(SZvCab* params, bool interactive) {
   // exactly), else 8.
   const ASInt32 front = interactive ? FrontDocumentPageCount() : -1;
   const ASInt32 pages = front >= 0 ? front : kShuffleDefaultPageCount;
-  SShuffleGridParams::Update(params, [&](SShuffleGridParams& g) { g.pageCount = pages; });
+  UpdateParamRecord<SShuffleGridParams>(params, [&](SShuffleGridParams& g) { g.pageCount = pages; });
   // The first place starts as the last page; while it still shows the count
   // it was given, it follows a count changed in dialog 1.
   ASInt32 lastPagePlace = -1;
   if (!ZvCabKnown(params, ShuffleCellKey(0).c_str())) {
-    SShuffleGridParams::Update(params, [&](SShuffleGridParams& g) {
+    UpdateParamRecord<SShuffleGridParams>(params, [&](SShuffleGridParams& g) {
       g.cells[0] = pages;
       g.cells[1] = 1;
     });
@@ -251,7 +251,7 @@ int ShuffleAssistantDialog2ClickPreview(SMacDialogInfo* window, int, int, void*)
     return zvCtlCbGoOn;
   }
   ZvCabPtr copy(ZvCabDup(values.get()));
-  SShuffleParams::Update(copy.get(), [&](SShuffleParams& p) {
+  UpdateParamRecord<SShuffleParams>(copy.get(), [&](SShuffleParams& p) {
     p.groupSize = groupSize;
     p.type = type;
     p.order = std::move(rule);

@@ -130,11 +130,11 @@ bool ShuffleRuleValidationForCab(SZvCab* params, bool preview, bool interactive,
 }
 
 void ShuffleOptionsDialogParamsInput(SZvCab* params) {
-  SShuffleParams::Update(params, [](SShuffleParams& p) { p.restartSwitch = p.RestartAfterGroups() > 0; });
+  UpdateParamRecord<SShuffleParams>(params, [](SShuffleParams& p) { p.restartSwitch = p.RestartAfterGroups() > 0; });
 }
 
 void ShuffleOptionsDialogParamsOutput(SZvCab* params) {
-  SShuffleParams::Update(params, [](SShuffleParams& p) {
+  UpdateParamRecord<SShuffleParams>(params, [](SShuffleParams& p) {
     if (!p.restartSwitch.value_or(false)) p.restartAfterGroups = 0;
   });
 }

@@ -128,11 +128,11 @@ bool ShuffleAssistantOriginOk(SMacDialogInfo* window, SZvCab* cab) {
   if (gReloadingFromAssistant || DialogIsLoading(window) || !SShuffleParams::FromCab(cab).fromAssistant.value_or(false))
     return true;
   if (ConfirmMessageUTF8(GetSystemMessage("uivf.shuf.assistant.warning"), 1)) {
-    SShuffleParams::Update(cab, [](SShuffleParams& p) { p.fromAssistant = false; });
+    UpdateParamRecord<SShuffleParams>(cab, [](SShuffleParams& p) { p.fromAssistant = false; });
     return true;
   }
   if (DisplayAssistantDialogSequence(cab, DialogInteractive(window)))
-    SShuffleParams::Update(cab, [](SShuffleParams& p) { p.fromAssistant = true; });
+    UpdateParamRecord<SShuffleParams>(cab, [](SShuffleParams& p) { p.fromAssistant = true; });
   // Either way the elements show the cabinet again, which also takes back the
   // edit that started the check.
   ReloadElements(window, cab);
@@ -177,7 +177,7 @@ int ShuffleAssistantClick(SMacDialogInfo* window, int, int, void*) {
       ShuffleRuleConvertToAssistant(values.get(), cab, fitRows, fitCols, 0, &pages);
   }
   if (DisplayAssistantDialogSequence(cab, DialogInteractive(window))) {
-    SShuffleParams::Update(cab, [](SShuffleParams& p) { p.fromAssistant = true; });
+    UpdateParamRecord<SShuffleParams>(cab, [](SShuffleParams& p) { p.fromAssistant = true; });
     ReloadElements(window, cab);
     ShowGroupFeedback(window);
   }
@@ -199,7 +199,8 @@ bool ShuffleDialogUpdatedGroupSize(SMacDialogInfo* window, bool* stop) {
     *stop = true;
     return false;
   }
-  SShuffleParams::Update(ZvCtlExportCabForDialog(window), [&](SShuffleParams& p) { p.groupSize = proposed; });
+  UpdateParamRecord<SShuffleParams>(ZvCtlExportCabForDialog(window),
+                                    [&](SShuffleParams& p) { p.groupSize = proposed; });
   ZvCabPtr sizeOnly(ZvCabNewInner());
   SShuffleParams{.groupSize = proposed}.ToCab(sizeOnly.get());
   ReloadElements(window, sizeOnly.get());
@@ -223,14 +224,14 @@ int ShufflePreviewClick(SMacDialogInfo* window, int, int, void*) {
   if (!ShuffleRuleValidationForDialog(window, true)) return zvCtlCbGoOn;
   ZvCabPtr scratch = DialogCurrentValues(window);
   const ASInt32 pages = FrontDocumentPageCount();
-  SShuffleParams::Update(scratch.get(), [&](SShuffleParams& p) {
+  UpdateParamRecord<SShuffleParams>(scratch.get(), [&](SShuffleParams& p) {
     p.sheetOffset = 0;
     if (pages >= 0) p.pageCount = pages;
     else if (p.pageCount.value_or(0) == 0) p.pageCount = kShuffleDefaultPageCount;
   });
   if (RunShufflePreviewDialog(scratch.get(), true)) {
     const SShuffleParams chosen = SShuffleParams::FromCab(scratch.get());
-    SShuffleParams::Update(ZvCtlExportCabForDialog(window), [&](SShuffleParams& p) {
+    UpdateParamRecord<SShuffleParams>(ZvCtlExportCabForDialog(window), [&](SShuffleParams& p) {
       p.previewRows = chosen.PreviewRows();
       p.previewCols = chosen.PreviewCols();
       p.pageCount = chosen.pageCount.value_or(kShuffleDefaultPageCount);
@@ -332,7 +333,8 @@ void ShufflePreviewGenerator(SMacDialogInfo* window, ASInt32 delta, short drawin
   ZvCabPtr values = DialogCurrentValues(window);
   const SShufflePreviewPicture picture = ShufflePreviewMake(values.get(), delta, FrontDocumentPageCount());
   if (picture.drawn)
-    SShuffleParams::Update(ZvCtlExportCabForDialog(window), [&](SShuffleParams& p) { p.sheetOffset = picture.offset; });
+    UpdateParamRecord<SShuffleParams>(ZvCtlExportCabForDialog(window),
+                                      [&](SShuffleParams& p) { p.sheetOffset = picture.offset; });
   PDFCtlSetDrawMode(window, drawingId, 2, picture.width, picture.height);
   PDFCtlSetStream(window, drawingId, picture.text.c_str(), static_cast<ASInt32>(picture.text.size()));
   MacCocoaControlEnableIf(window, previousId, picture.previousEnabled);

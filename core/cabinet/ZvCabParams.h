@@ -133,3 +133,12 @@ template <class Record>
 void WriteParamRecord(const Record& record, SZvCab* cab) {
   Record::ForEachField(record, SParamFieldWriter{cab});
 }
+// Changes some members of the record a cabinet holds: change gets the record
+// as read, and what it leaves is written back, so the cabinet's other keys
+// stay as they are stored. The way to change a few keys through a record.
+template <class Record, class Change>
+void UpdateParamRecord(SZvCab* cab, Change&& change) {
+  Record record = Record::FromCab(cab);
+  change(record);
+  record.ToCab(cab);
+}

@@ -124,7 +124,7 @@ TEST(ShuffleParams, UpdateChangesItsMembersAndLeavesTheRest) {
   FillEveryShuffleKey(cab.get());
   ZvCabPutAtom(cab.get(), kType, ASAtomFromString("Sideways"));  // unknown: kept as stored
   ZvCabPutStringCopy(cab.get(), "Other", "kept");
-  SShuffleParams::Update(cab.get(), [](SShuffleParams& p) { p.fromAssistant = false; });
+  UpdateParamRecord<SShuffleParams>(cab.get(), [](SShuffleParams& p) { p.fromAssistant = false; });
   ZvCabPtr expected(ZvCabNewInner());
   FillEveryShuffleKey(expected.get());
   ZvCabPutAtom(expected.get(), kType, ASAtomFromString("Sideways"));

@@ -194,7 +194,7 @@ TEST(InsertPagesParams, UpdateChangesAFormAndLeavesTheRest) {
   ZvCabPtr cab(ZvCabNewInner());
   FillOtherForms(cab.get());
   ZvCabPutInt(cab.get(), "Offset", 2);
-  SInsertPagesParams::Update(cab.get(), [](SInsertPagesParams& p) {
+  UpdateParamRecord<SInsertPagesParams>(cab.get(), [](SInsertPagesParams& p) {
     p.pageNum = 7;
     p.pageNumText.reset();
   });
