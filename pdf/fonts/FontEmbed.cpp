@@ -9,6 +9,7 @@
 #include "pdf/fonts/FontEmbed.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>

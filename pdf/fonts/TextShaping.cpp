@@ -26,6 +26,18 @@ namespace {
 
 constexpr char16_t kZeroWidthJoiner = 0x200D;
 
+// True for a letter that joins its neighbours (Arabic and the scripts
+// written like it): only such letters take contextual forms and ligatures.
+bool IsJoining(UChar32 c) {
+  switch (u_getIntPropertyValue(c, UCHAR_JOINING_TYPE)) {
+    case U_JT_DUAL_JOINING:
+    case U_JT_LEFT_JOINING:
+    case U_JT_RIGHT_JOINING:
+    case U_JT_JOIN_CAUSING: return true;
+    default: return false;
+  }
+}
+
 bool IsRightToLeft(UChar32 c) {
   switch (u_charDirection(c)) {
     case U_RIGHT_TO_LEFT:
@@ -226,14 +238,14 @@ std::vector<SShapedGlyph> TextShapedFormsOfCharacters(hb_font_t* font, const cha
   std::vector<SShapedGlyph> forms;
   icu::UnicodeString units;
   if (font == nullptr || !Utf16Of(characters, &units)) return forms;
-  std::vector<std::u16string> all, rightToLeft;
+  std::vector<std::u16string> all, joining;
   for (int32_t i = 0; i < units.length(); i = units.moveIndex32(i, 1)) {
     const UChar32 c = units.char32At(i);
     icu::UnicodeString one(c);
     const std::u16string text(one.getBuffer(), static_cast<size_t>(one.length()));
     if (std::find(all.begin(), all.end(), text) != all.end()) continue;
     all.push_back(text);
-    if (IsRightToLeft(c)) rightToLeft.push_back(text);
+    if (IsRightToLeft(c) && IsJoining(c)) joining.push_back(text);
   }
   std::map<unsigned, std::u16string> seen;
   auto shape = [&](const std::u16string& before, const std::u16string& item, const std::u16string& after) {
@@ -245,11 +257,11 @@ std::vector<SShapedGlyph> TextShapedFormsOfCharacters(hb_font_t* font, const cha
   const std::u16string none, joiner(1, kZeroWidthJoiner);
   // Any character may stand in a right-to-left run (mirrored brackets).
   for (const std::u16string& c : all) shape(none, c, none);
-  for (const std::u16string& c : rightToLeft) {
+  for (const std::u16string& c : joining) {
     shape(joiner, c, none);
     shape(none, c, joiner);
     shape(joiner, c, joiner);
-    for (const std::u16string& d : rightToLeft)
+    for (const std::u16string& d : joining)
       for (const std::u16string* before : {&none, &joiner})
         for (const std::u16string* after : {&none, &joiner}) shape(*before, c + d, *after);
   }

@@ -41,7 +41,8 @@ struct SShapedGlyph {
 bool TextShapeLine(hb_font_t* font, const char* text, std::vector<SShapedGlyph>* out);
 
 // Every glyph (with the characters it stands for) that laying out a text of
-// the given right-to-left characters in any order can set: each character
-// alone, joined on either side, and each pair (ligatures such as lam-alef).
-// Left-to-right characters are not looked at.
+// the given characters in any order can set: each character alone in a
+// right-to-left run (mirrored brackets), and each right-to-left letter that
+// joins its neighbours joined on either side and in each pair with another
+// (ligatures such as lam-alef).
 std::vector<SShapedGlyph> TextShapedFormsOfCharacters(hb_font_t* font, const char* characters);
