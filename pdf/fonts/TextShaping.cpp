@@ -171,7 +171,7 @@ struct BidiCloser {
 }  // namespace
 
 std::string TextComposed(const char* text) {
-  const std::string original = text != nullptr ? text : "";
+  std::string original = text != nullptr ? text : "";
   icu::UnicodeString units;
   if (!Utf16Of(text, &units)) return original;
   UErrorCode status = U_ZERO_ERROR;
