@@ -14,6 +14,7 @@
 #include "core/text/SmartUnicode.h"
 #include "core/text/Utf8.h"
 #include "engine/Alignment.h"
+#include "pdf/fonts/TextShaping.h"
 
 const char* const kZvDataSourceTypeNames[3] = {"CSVFile", "TabbedFile", "SemiColonFile"};
 const char* const kZvDataSourceEncodingNames[3] = {"Unicode", "MacRomanEncoding", "WinAnsiEncoding"};
@@ -543,15 +544,18 @@ const char* ZvDataSourceGetAllCharsForColumn(SZvDataSource* source, const char* 
   char cell[kCharsCellLimit + 1];
   for (ASInt32 row = 1; row < source->lineCount; ++row) {
     if (!ZvDataSourceGetCellByColumnOffset(source, row, slot, cell, sizeof cell)) continue;
-    const size_t length = std::char_traits<char>::length(cell);
+    // The characters as they are set: a letter and its combining accent as one.
+    const std::string composed = TextComposed(cell);
+    const char* text = composed.c_str();
+    const size_t length = composed.size();
     for (size_t i = 0; i < length;) {
       // Only whole valid characters go into the set; a stray byte is passed.
-      const int n = UTF8ValidCharLength(cell + i, length - i, true);
+      const int n = UTF8ValidCharLength(text + i, length - i, true);
       if (n == 0) {
         ++i;
         continue;
       }
-      std::string one(cell + i, static_cast<size_t>(n));
+      std::string one(text + i, static_cast<size_t>(n));
       i += static_cast<size_t>(n);
       // The set stays inside its working size with room for the terminator.
       const bool fits = n == 1 ? chars.size() < kCharsWorkingSize - 1 : chars.size() <= kCharsWorkingSize - 11;

@@ -210,8 +210,11 @@ int Page2Next(SMacDialogInfo* window, int, int, void* userData) {
     return zvCtlCbStop;
   }
   StringMruAddString(DataSourceListMru(), file);
+  // The alert says why, as the feedback on the page does.
+  const std::string reason = LoadSource(state, values.get());
   if (!state->source) {
-    ErrMessageUTF8(GetSystemMessage("dlg.datamerge2.err.10"));
+    ErrMessageUTF8(reason.empty() ? GetSystemMessage("dlg.datamerge2.err.10")
+                                  : FormatSystemMessage("dlg.datamerge2.err.reason", {reason.c_str()}).c_str());
     return zvCtlCbStop;
   }
   if (!FrontDocumentCountOk(state, values.get(), true, false)) return zvCtlCbStop;

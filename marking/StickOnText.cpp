@@ -27,6 +27,7 @@
 #include "pdf/PageBoxes.h"
 #include "pdf/fonts/FontEmbed.h"
 #include "pdf/fonts/FontLists.h"
+#include "pdf/fonts/TextShaping.h"
 #include "pdf/textsub/TxtSub.h"
 
 namespace {
@@ -216,7 +217,10 @@ void AddTextPlace(const SAddTextPlacement& place, ASFixed width, const ASFixedPo
 
 // ---- Writing
 
-std::string AddTextEncode(ASInt32 fontCode, const char* text, EEncodingCode* encoding) {
+std::string AddTextEncode(ASInt32 fontCode, const char* typed, EEncodingCode* encoding) {
+  // Composed first: the encodings hold accented letters, not combining accents.
+  const std::string composed = TextComposed(typed);
+  const char* text = composed.c_str();
   if (fontCode == kDefaultJapanese) {
     *encoding = 4;
     std::vector<unsigned char> out(static_cast<size_t>(UTF8ToUCS2BytesNeededTerm(text)));

@@ -104,9 +104,9 @@ void AddPageNumberTextWithEmbeddedFont(SPageMergeInfo* merge, SFontEmbedInfo* fo
 // extra as property list when it has one.
 void PageNumberTextWriteOpenMark(SPageMergeInfo* merge, const char* tag);
 
-// The bytes and encoding of a UTF-8 text in a standard font: UCS-2 for the
-// default Japanese font, Mac Roman when it holds the text, else Windows ANSI
-// ("?" for what the encoding lacks).
+// The bytes and encoding of a UTF-8 text in a standard font, taken in its
+// composed form: UCS-2 for the default Japanese font, Mac Roman when it
+// holds the text, else Windows ANSI ("?" for what the encoding lacks).
 std::string AddTextEncode(ASInt32 fontCode, const char* text, EEncodingCode* encoding);
 
 // The placement: the origin (16.16, in *x and *y, offsets in) of a line of

@@ -9,11 +9,14 @@
 #include "pdf/fonts/FontEmbed.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/glue/Holders.h"
 #include "core/glue/HostGlue.h"
 #include "host/api/HostCalls.h"
 #include "core/messages/MessageOutput.h"
@@ -23,6 +26,7 @@
 #include "core/text/Utf8.h"
 #include "pdf/fonts/BaseFonts.h"
 #include "pdf/fonts/FontLists.h"
+#include "pdf/fonts/TextShaping.h"
 
 // The glyph information of a font: the Unicode value of each glyph number,
 // read from the ToUnicode map of the whole font embedded into a scratch
@@ -64,6 +68,16 @@ std::string Hex(ASUns32 v) {
   char text[16];
   std::snprintf(text, sizeof text, "%04X", v);
   return text;
+}
+
+// The refusal of one character by a font: the character, and for a
+// right-to-left one its script, which the font cannot lay out.
+std::string CannotSetMessage(ASUns32 cp, const char* fontName) {
+  const std::string one = Utf8Of(cp);
+  const std::string script = TextRightToLeftScriptName(one.c_str());
+  if (!script.empty())
+    return FormatSystemMessage("font.cannot.set.script", {script.c_str(), fontName, one.c_str(), Hex(cp).c_str()});
+  return FormatSystemMessage("font.cannot.set.char", {one.c_str(), Hex(cp).c_str(), fontName});
 }
 
 // The host error of a failed call, as a result.
@@ -359,7 +373,8 @@ ASInt32 ValidateCodeRange(const char* text) {
 }
 
 ASInt32 BaseFontFirstUnsettable(ASInt32 code, const char* text) {
-  const char* t = text ? text : "";
+  const std::string composed = TextComposed(text);
+  const char* t = composed.c_str();
   if (code == kDefaultJapanese) {
     for (const char* p = t; *p;) {
       const ASUns32 c = NextUTF8Ordinal(&p, 0xFFFD);
@@ -385,9 +400,8 @@ std::string BaseFontRefusalMessage(ASInt32 code, const char* text) {
   const ASInt32 c = BaseFontFirstUnsettable(code, text);
   if (c < 0) return {};
   const ASUns32 cp = static_cast<ASUns32>(c);
-  return FormatSystemMessage("font.cannot.set.char",
-                             {Utf8Of(cp).c_str(), Hex(cp).c_str(), BaseFontUIStringFromCode(code, nullptr, 0)}) +
-         FontsHavingCharacterText(cp, text);
+  return CannotSetMessage(cp, BaseFontUIStringFromCode(code, nullptr, 0)) +
+         FontsHavingCharacterText(cp, TextComposed(text).c_str());
 }
 
 ASInt32 FontFirstMissingCharacter(const SPlatFontDesc* platFont, const char* fontName, const char* text) {
@@ -435,6 +449,8 @@ std::string FontsHavingCharacterText(ASUns32 codePoint, const char* text) {
 SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* text, int ignored, bool deferred,
                                  char* error, size_t errorSize) {
   const std::string name = fontName ? fontName : "";
+  const std::string composed = TextComposed(text);
+  if (text != nullptr) text = composed.c_str();
   // Line breaks and other control characters are never drawn: the font need not have them.
   std::string drawn;
   for (const char* p = text ? text : ""; *p; ++p)
@@ -523,10 +539,23 @@ SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* te
 
   const char* t = drawn.c_str();
   std::vector<unsigned char> codes(3 * std::strlen(t) + 4);
-  const long n = FontEmbedInfoMapText(info, t, codes.data(), static_cast<long>(codes.size()));
+  long n = FontEmbedInfoMapText(info, t, codes.data(), static_cast<long>(codes.size()));
   if (n < 0) {
+    const std::string refusal = FontEmbedInfoRefusalMessage(info, t);
     DestroyFontEmbedInfo(info, true);
-    return fail(std::string(GetSystemMessage("font.error.mapfail")) + name);
+    return fail(refusal.empty() ? std::string(GetSystemMessage("font.error.mapfail")) + name : refusal);
+  }
+  // The text is a set of characters: every form a line of them can take
+  // in the font is made part of the font now, since it may be embedded
+  // before the lines are set.
+  codes.resize(static_cast<size_t>(n));
+  if (info->kind == 2 && TextHasRightToLeft(t)) {
+    for (const SShapedGlyph& form : TextShapedFormsOfCharacters(info->platFont->font, t)) {
+      info->shapedGlyphs.emplace(form.glyph, form.text);
+      codes.push_back(static_cast<unsigned char>(form.glyph >> 8));
+      codes.push_back(static_cast<unsigned char>(form.glyph & 0xFF));
+    }
+    n = static_cast<long>(codes.size());
   }
   CosObj resource;
   const bool made = info->cosDoc != nullptr && HostCallSucceeds([&] {
@@ -542,6 +571,76 @@ SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* te
 
 namespace {
 
+// The two-byte codes of a right-to-left line laid out in the record's font;
+// -1 when a glyph is missing, the codes do not fit or, once the font is
+// embedded, the line needs a glyph the embedded font lacks.
+long MapLaidOutLine(SFontEmbedInfo* info, const char* text, unsigned char* out, long outSize) {
+  std::vector<SShapedGlyph> glyphs;
+  if (info->platFont == nullptr || !TextShapeLine(info->platFont->font, text, &glyphs)) return -1;
+  if (2 * static_cast<long>(glyphs.size()) > outSize) return -1;
+  for (const SShapedGlyph& g : glyphs) {
+    auto known = info->shapedGlyphs.find(g.glyph);
+    if (info->finalised && known == info->shapedGlyphs.end()) return -1;
+    if (known == info->shapedGlyphs.end()) info->shapedGlyphs.emplace(g.glyph, g.text);
+    else if (known->second.empty()) known->second = g.text;
+  }
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    out[2 * i] = static_cast<unsigned char>(glyphs[i].glyph >> 8);
+    out[2 * i + 1] = static_cast<unsigned char>(glyphs[i].glyph & 0xFF);
+  }
+  return 2 * static_cast<long>(glyphs.size());
+}
+
+// The "<code> <UTF-16BE>" pairs of a ToUnicode map's bfchar sections, as hex digits.
+std::map<unsigned, std::string> ToUnicodeEntries(const std::string& cmap) {
+  std::map<unsigned, std::string> entries;
+  for (size_t at = cmap.find("beginbfchar"); at != std::string::npos; at = cmap.find("beginbfchar", at)) {
+    const size_t end = cmap.find("endbfchar", at);
+    if (end == std::string::npos) break;
+    std::vector<std::string> hex;
+    for (size_t open = cmap.find('<', at); open < end; open = cmap.find('<', open + 1)) {
+      const size_t close = cmap.find('>', open);
+      if (close == std::string::npos || close > end) break;
+      hex.push_back(cmap.substr(open + 1, close - open - 1));
+    }
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+      entries[static_cast<unsigned>(std::strtoul(hex[i].c_str(), nullptr, 16))] = hex[i + 1];
+    at = end;
+  }
+  return entries;
+}
+
+// Gives the font's ToUnicode map the characters of the laid-out glyphs (a
+// joined form or ligature is not in the font's character map, or maps to a
+// presentation form instead of the letters typed).
+void PutShapedGlyphsIntoToUnicode(SFontEmbedInfo* info) {
+  CosObj toUnicode = CosDictGet(info->fontResource, ASAtomFromString("ToUnicode"));
+  if (CosObjGetType(toUnicode) != CosStream) return;
+  std::map<unsigned, std::string> entries = ToUnicodeEntries(ReadStreamData(toUnicode));
+  for (const auto& [glyph, text] : info->shapedGlyphs) {
+    if (text.empty()) continue;
+    std::string hex;
+    for (char16_t unit : text) hex += Hex(unit);
+    entries[glyph] = hex;
+  }
+  std::string cmap =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+  for (auto it = entries.begin(); it != entries.end();) {
+    std::string block;
+    size_t n = 0;
+    for (; it != entries.end() && n < 100; ++it, ++n) block += "<" + Hex(it->first) + "> <" + it->second + ">\n";
+    cmap += std::to_string(n) + " beginbfchar\n" + block + "endbfchar\n";
+  }
+  cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  ASStmPtr data(ASMemStmRdOpen(cmap.data(), cmap.size()));
+  CosObj stream = CosNewStream(info->cosDoc, true, data.get(), 0, false, CosNewNull(), CosNewNull(),
+                               static_cast<ASInt32>(cmap.size()));
+  CosDictPut(info->fontResource, ASAtomFromString("ToUnicode"), stream);
+}
+
 // Whether the record's font sets the one character (UTF-8) in its encoding.
 bool FontEmbedInfoSetsCharacter(SFontEmbedInfo* info, const std::string& one) {
   if (info->kind == 0) return IsLosslessUTF8ToWinANSITerm(one.c_str()) != 0;
@@ -555,18 +654,20 @@ bool FontEmbedInfoSetsCharacter(SFontEmbedInfo* info, const std::string& one) {
 std::string FontEmbedInfoRefusalMessage(SFontEmbedInfo* info, const char* text) {
   if (info == nullptr) return {};
   const char* name = info->fontName != nullptr ? info->fontName : "";
-  for (const char* p = text != nullptr ? text : ""; *p;) {
+  const std::string composed = TextComposed(text);
+  for (const char* p = composed.c_str(); *p;) {
     const char* start = p;
     const ASUns32 c = NextUTF8Ordinal(&p, 0xFFFD);
     if (!FontEmbedInfoSetsCharacter(info, std::string(start, static_cast<size_t>(p - start))))
-      return FormatSystemMessage("font.cannot.set.char", {Utf8Of(c).c_str(), Hex(c).c_str(), name});
+      return CannotSetMessage(c, name);
   }
   return {};
 }
 
 std::string FontEmbedInfoReplaceUnsettable(SFontEmbedInfo* info, const char* text, char replacement) {
   std::string out;
-  for (const char* p = text != nullptr ? text : ""; *p;) {
+  const std::string composed = TextComposed(text);
+  for (const char* p = composed.c_str(); *p;) {
     const char* start = p;
     NextUTF8Ordinal(&p, 0xFFFD);
     const std::string one(start, static_cast<size_t>(p - start));
@@ -578,7 +679,8 @@ std::string FontEmbedInfoReplaceUnsettable(SFontEmbedInfo* info, const char* tex
 
 long FontEmbedInfoMapText(SFontEmbedInfo* info, const char* text, unsigned char* out, long outSize) {
   if (info == nullptr || out == nullptr || outSize <= 0) return -1;
-  const char* t = text ? text : "";
+  const std::string composed = TextComposed(text);
+  const char* t = composed.c_str();
   if (info->kind == 0 || info->kind == 1) {
     std::vector<char> bytes(std::strlen(t) + 1);
     (info->kind == 1 ? UTF8ToMacRomanTerm : UTF8ToWinANSITerm)(t, bytes.data(), static_cast<long>(bytes.size()));
@@ -588,6 +690,7 @@ long FontEmbedInfoMapText(SFontEmbedInfo* info, const char* text, unsigned char*
     return n;
   }
   if (info->kind != 2) return -1;
+  if (TextHasRightToLeft(t)) return MapLaidOutLine(info, t, out, outSize);
   std::vector<ASUns16> glyphs(static_cast<size_t>(outSize / 2) + 1);
   ASInt32 noTable = 0, count = 0;
   if (!FontGetGlyphIndexes(info->platFont, info->fontName, t, glyphs.data(), static_cast<ASInt32>(outSize / 2),
@@ -625,6 +728,7 @@ bool FontEmbedInfoFinaliseFont(SFontEmbedInfo* info) {
   if (info == nullptr || info->deferred || info->font == nullptr || info->finalised || info->cosDoc == nullptr)
     return false;
   PDEFontEmbedNow(info->font, info->cosDoc);
+  if (info->kind == 2 && !info->shapedGlyphs.empty()) PutShapedGlyphsIntoToUnicode(info);
   // FixUpFontDictDeleteDifferences: a simple font keeps its named encoding.
   CosObj encoding = CosDictGet(info->fontResource, ASAtomFromString("Encoding"));
   if (CosObjGetType(info->fontResource) == CosDict && CosObjGetType(encoding) == CosDict)

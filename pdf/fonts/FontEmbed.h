@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,12 @@ struct SFontEmbedInfo {
   ASBool finalised = false;
   ASInt32 kind = 0;  // 0 WinAnsi simple font, 1 MacRoman simple font, 2 CID font by glyph number
   SPlatFontDesc* platFont = nullptr;
+  // Glyphs of right-to-left lines laid out in the font (kind 2), each with
+  // the characters it stands for (UTF-16; empty for a glyph that shares its
+  // characters with the one before): the font's ToUnicode map gives these, so
+  // that joined forms and ligatures read back as typed. Once the font is
+  // embedded, a laid-out glyph not listed here cannot be set.
+  std::map<unsigned, std::u16string> shapedGlyphs;
 };
 
 // The system font of a name, or of the first name of a ";" list that
@@ -64,6 +71,9 @@ bool GenerateFontResourceFromPDEFont(CosDoc cosDoc, PDEFont font, bool embedNow,
 // characters is the font's own test (FontCanDisplayUtf8String).
 ASInt32 ValidateCodeRange(const char* text);
 
+// Every text below is taken in its composed form (TextComposed), so that a
+// letter typed with a combining accent is set as the accented letter.
+
 // -1 when the standard font of the code sets every character of the text
 // in one of its single-byte encodings (the default Japanese font: in its
 // character collection); otherwise the first code point it cannot set.
@@ -83,11 +93,15 @@ std::string FontsHavingCharacterText(ASUns32 codePoint, const char* text);
 // (cut to errorSize - 1) on failure. The caller owns the record.
 SFontEmbedInfo* NewFontEmbedInfo(PDDoc doc, const char* fontName, const char* text, int ignored, bool deferred,
                                  char* error, size_t errorSize);
-// Maps the text to the font's codes in out; the code byte count, or -1.
+// Maps the text to the font's codes in out; the code byte count, or -1. A
+// text with right-to-left characters in a two-byte font is laid out in
+// visual order with its joined forms (TextShapeLine); a simple font cannot
+// lay it out.
 long FontEmbedInfoMapText(SFontEmbedInfo* info, const char* text, unsigned char* out, long outSize);
 // Empty when the record's font sets every character of the text; otherwise
 // the message naming the first character it cannot set (the message the
-// standard fonts give), so that a text is refused by name, never dropped.
+// standard fonts give; for a right-to-left character also its script), so
+// that a text is refused by name, never dropped.
 std::string FontEmbedInfoRefusalMessage(SFontEmbedInfo* info, const char* text);
 // The text with every character the record's font cannot set replaced by
 // the replacement (for callers that ask for a stand-in, such as captions).
@@ -110,7 +124,8 @@ struct FontEmbedInfoDeleter {
 };
 using FontEmbedInfoPtr = std::unique_ptr<SFontEmbedInfo, FontEmbedInfoDeleter>;
 
-// Right-to-left reordering is not done: always false / nothing.
+// Text is never reordered in place: always false / nothing. Right-to-left
+// lines are laid out as their codes are mapped (FontEmbedInfoMapText).
 enum ERTLMode : int { kRTLModeNone = 0 };
 bool RTLShufflingNeeded(const char* text);
 void RTLShuffle(const char* text, char* out, ERTLMode mode);

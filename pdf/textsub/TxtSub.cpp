@@ -5,9 +5,6 @@
 // without a value leaves the placeholder as written (or its fallback).
 #include "pdf/textsub/TxtSub.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -25,21 +22,11 @@
 #include "host/api/HostCalls.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/Units.h"
+#include "pdf/fonts/TextShaping.h"
 
 namespace {
 
 constexpr size_t kMaxPlaceholder = 125;
-
-std::string Nfc(const std::string& text) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status)) return text;
-  icu::UnicodeString result = nfc->normalize(icu::UnicodeString::fromUTF8(text), status);
-  if (U_FAILURE(status)) return text;
-  std::string out;
-  result.toUTF8String(out);
-  return out;
-}
 
 // A PDF text string (PDFDocEncoding, or UTF-16BE with its mark) as UTF-8.
 std::string PdfTextToUtf8(const char* bytes, long length) {
@@ -235,7 +222,7 @@ std::string TxtSubGetFriendlyName(STxtSubInfo* info) {
   if (info->doc == nullptr) return {};
   ASFile file = PDDocGetFile(info->doc);
   if (file == nullptr || PathConv_ASFile_To_Utf8PathName(file, buffer, 1001) == 0) return {};
-  return Nfc(buffer);
+  return TextComposed(buffer);
 }
 
 ASBool TxtSubOneKey(const char* key, char* out, size_t outSize, STxtSubInfo* info) {
@@ -352,7 +339,7 @@ const char* TxtSubAllStringChars(const char* text, ASInt32 firstPage, ASInt32 la
   }
   if (TxtSubHasPageDependentString(text)) TxtSubPageDependentStringChars(nullptr, firstPage, lastPage, info);
   else info->charSet.clear();
-  AddUtf8StringToDependentString(info, expanded.data());
+  AddUtf8StringToDependentString(info, TextComposed(expanded.data()).c_str());
   AddUtf8StringToDependentString(info, "01234567890");
   if (TxtSubHasDot(text)) AddUtf8CharToDependentString(info, ".");
   return info->charSet.c_str();

@@ -426,6 +426,29 @@ TEST_F(AddNumbersEndToEnd, TextInAnyScriptWithAFontThatHasIt) {
   EXPECT_EQ(output.find("progress:"), std::string::npos) << output;
 }
 
+// Right-to-left text and a decomposed accent in one session: Hebrew and
+// Arabic in a font that has them read back as typed (set in visual order,
+// Arabic's letters joined), and "Café" typed with a combining accent prints
+// é in the standard font (which refused it) and in an embedded font.
+TEST_F(AddNumbersEndToEnd, RightToLeftTextAndDecomposedAccents) {
+  const std::string folder = TestFolder("AddNumbersE2ERightToLeft");
+  MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+  OfferFonts(folder, {"DejaVuSans"});
+  const char* decomposed = "Cafe\xCC\x81";
+  const ScriptRun run = RunImposition(
+      folder, std::string(kOpen) + kAdvanced + "press Apply NoNum=1 \"Before=" + decomposed + "\" Align=BL\n" +
+                  "press Apply NoNum=1 \"Before=" + decomposed + "\" Align=BR \".Font=DejaVuSans\"\n" +
+                  "press Apply NoNum=1 \"Before=שלום سلام\" Align=TL\npress Close\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(QpdfCheck(run.result));
+  const std::string text = PdfText(run.result);
+  EXPECT_NE(text.find("שלום سلام"), std::string::npos) << text;
+  std::vector<std::string> cafes;
+  for (const Box& b : Boxes(run.result))
+    if (b.text.rfind("Caf", 0) == 0) cafes.push_back(b.text);
+  EXPECT_EQ(cafes, (std::vector<std::string>{"Café", "Café"})) << text;
+}
+
 // A text wider than the page is asked about before the run: no leaves the
 // document as it was, yes sticks it on.
 TEST_F(AddNumbersEndToEnd, TextWiderThanThePageIsAskedAbout) {

@@ -124,6 +124,33 @@ TEST_F(DataMergeEndToEnd, TheWizardSaysHowManyRowsWereCut) {
   EXPECT_NE(run.output.find(FormatSystemMessage("dlg.datamerge2.cutrows", {2})), std::string::npos) << run.output;
 }
 
+// A data file that cannot be used is refused on Next with the reason the
+// page shows, not only that it could not be read.
+TEST_F(DataMergeEndToEnd, TheDataFileAlertSaysWhy) {
+  struct Case {
+    const char* name;
+    std::string bytes, reason;
+  } cases[] = {
+      {"header", "Name,Town\n", GetSystemMessage("datamerge.err.28")},
+      {"quote", "Name,Town\nAda,\"Bern\nBo,Ulm\n", FormatSystemMessage("datamerge.err.31", {2})},
+      {"empty", "", GetSystemMessage("datamerge.err.26")},
+      {"pdf", "%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n", GetSystemMessage("datamerge.err.20")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TestFolder(std::string("DataMergeE2EAlert") + c.name);
+    MakeNumberedPdf(folder + "/in.pdf", 1, 300, 400);
+    std::ofstream(folder + "/data.csv", std::ios::binary) << c.bytes;
+    const ScriptRun run = RunImposition(folder, std::string(kOpen) +
+                                                    "answer Next MasterMode=Existing NewDoc=0\nanswer Next "
+                                                    "File=Browse...\nanswer Open file=" +
+                                                    folder + "/data.csv\n");
+    EXPECT_NE(run.status, 0);
+    const std::string alert = FormatSystemMessage("dlg.datamerge2.err.reason", {c.reason.c_str()});
+    EXPECT_NE(run.output.find(alert), std::string::npos) << run.output;
+  }
+}
+
 // Page 1 enables only the options of the chosen mode: the master's page
 // count while copies of a master are made, the pages per record and their
 // check while the document's own pages are used.

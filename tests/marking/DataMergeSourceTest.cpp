@@ -356,6 +356,11 @@ TEST_F(DataMergeSource, CharactersOfAColumn) {
   ZvDataSourcePtr cut = Read("C\n" + std::string(998, 'a') + "\xE2\x82\xAC\n");
   ASSERT_TRUE(cut);
   EXPECT_STREQ(ZvDataSourceGetAllCharsForColumn(cut.get(), "C"), "a");
+  // A letter typed with a combining accent counts as the accented letter,
+  // even where the bare letter came first (the accent alone no font sets).
+  ZvDataSourcePtr accents = Read("C\ne\nCafe\xCC\x81\n");
+  ASSERT_TRUE(accents);
+  EXPECT_STREQ(ZvDataSourceGetAllCharsForColumn(accents.get(), "C"), "eCaf\xC3\xA9");
 }
 
 }  // namespace

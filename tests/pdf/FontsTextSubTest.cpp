@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/fonts/PlatFont.h"
 #include "host/HostControl.h"
@@ -13,6 +15,7 @@
 #include "pdf/fonts/BaseFonts.h"
 #include "pdf/fonts/FontEmbed.h"
 #include "pdf/fonts/FontLists.h"
+#include "pdf/fonts/TextShaping.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabValues.h"
@@ -342,6 +345,116 @@ TEST(FontEmbed, EmbeddedSubsetWithToUnicodeAndBaseFont) {
   RunCommand("pdffonts '" + base + "'", &listing);
   EXPECT_NE(listing.find("Helvetica"), std::string::npos);
   EXPECT_NE(listing.find("no  no  no"), std::string::npos) << listing;
+}
+
+TEST(TextShaping, ComposedFormAndRightToLeftScripts) {
+  struct Case {
+    const char* in;
+    const char* composed;
+    const char* script;
+  } cases[] = {
+      {"Cafe\xCC\x81", "Caf\xC3\xA9", ""},                          // e + combining acute
+      {"A\xCC\x8A ngstr\xC3\xB6m", "\xC3\x85 ngstr\xC3\xB6m", ""},  // already composed stays so
+      {"\xE2\x84\xAB", "\xC3\x85", ""},                             // the Angstrom sign is a singleton
+      {"\xEF\xAC\x81", "\xEF\xAC\x81", ""},                         // a ligature is left (compatibility only)
+      {"Page \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "Page \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "Hebrew"},
+      {"1 \xD8\xB5\xD9\x81\xD8\xAD\xD8\xA9", "1 \xD8\xB5\xD9\x81\xD8\xAD\xD8\xA9", "Arabic"},
+      {"\xE2\x80\x8F"
+       "abc",
+       "\xE2\x80\x8F"
+       "abc",
+       ""},                                    // a direction mark alone names no script
+      {"bad \xFF byte", "bad \xFF byte", ""},  // not UTF-8: left as it is
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextComposed(c.in), c.composed) << c.in;
+    EXPECT_EQ(TextRightToLeftScriptName(c.in), c.script) << c.in;
+  }
+  EXPECT_EQ(TextComposed(nullptr), "");
+}
+
+// The words of an extracted text, without the direction marks poppler puts
+// around right-to-left and embedded left-to-right runs (U+202A to U+202E;
+// it also moves the space beside a number into the number's run).
+std::vector<std::string> WordsWithoutDirectionMarks(std::string text) {
+  for (const char* mark : {"\xE2\x80\xAA", "\xE2\x80\xAB", "\xE2\x80\xAC", "\xE2\x80\xAD", "\xE2\x80\xAE"})
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) text.replace(at, 3, " ");
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// Hebrew and Arabic in a font that has them: the line is set in visual
+// order with Arabic's joined forms and ligatures, and extracts as typed.
+TEST(FontEmbed, RightToLeftLinesLaidOutAndReadAsTyped) {
+  UseEnglishMessages();
+  struct Case {
+    const char* file;
+    const char* pattern;
+    const char* extracted;
+  } cases[] = {
+      // "page 1 of 3": numbers inside a right-to-left line
+      {"hebrew", "\xD7\xA2\xD7\x9E\xD7\x95\xD7\x93 [Doc:PageNumber] \xD7\x9E\xD7\xAA\xD7\x95\xD7\x9A [Doc:NumPages]",
+       "\xD7\xA2\xD7\x9E\xD7\x95\xD7\x93 1 \xD7\x9E\xD7\xAA\xD7\x95\xD7\x9A 3"},
+      // salam (with the lam-alef ligature) and "page"
+      {"arabic", "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB5\xD9\x81\xD8\xAD\xD8\xA9",
+       "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB5\xD9\x81\xD8\xAD\xD8\xA9"},
+      // Hebrew, then Arabic joined in the same right-to-left run
+      {"mixed", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB5\xD9\x81\xD8\xAD\xD8\xA9 [Doc:PageNumber]",
+       "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB5\xD9\x81\xD8\xAD\xD8\xA9 1"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = WriteText("DejaVuSans", c.file, false, c.pattern);
+    ASSERT_FALSE(out.empty()) << c.file;
+    EXPECT_TRUE(QpdfCheck(out)) << c.file;
+    EXPECT_EQ(WordsWithoutDirectionMarks(PdfText(out)), WordsWithoutDirectionMarks(c.extracted))
+        << c.file << ": " << PdfText(out);
+  }
+
+  PDDoc doc = PDDocCreate();
+  char error[300] = "";
+  const char* bayt = "\xD8\xA8\xD9\x8A\xD8\xAA";  // beh, yeh, teh: all three join
+  const char* lamAlef = "\xD9\x84\xD8\xA7";
+  FontEmbedInfoPtr info(
+      NewFontEmbedInfo(doc, "DejaVuSans", (std::string(bayt) + lamAlef).c_str(), 0, false, error, sizeof error));
+  ASSERT_TRUE(info) << error;
+  unsigned char codes[32];
+  ASSERT_EQ(FontEmbedInfoMapText(info.get(), bayt, codes, sizeof codes), 6);
+  ASUns16 nominal[4];
+  ASInt32 count = 0, noFont = 0;
+  ASSERT_EQ(PlatfontGetGlyphIndexes(info->platFont, bayt, nominal, 4, &noFont, &count), 1);
+  auto glyph = [&codes](int i) { return static_cast<ASUns16>((codes[2 * i] << 8) | codes[2 * i + 1]); };
+  // Left to right: final teh, medial yeh, initial beh; none the letter's isolated form.
+  EXPECT_NE(glyph(0), nominal[2]);
+  EXPECT_NE(glyph(1), nominal[1]);
+  EXPECT_NE(glyph(2), nominal[0]);
+  EXPECT_EQ(FontEmbedInfoMapText(info.get(), lamAlef, codes, sizeof codes), 2);  // one glyph
+  // A direction mark sets no glyph.
+  EXPECT_EQ(FontEmbedInfoMapText(info.get(), "\xE2\x80\x8F\xD8\xA8", codes, sizeof codes), 2);
+  EXPECT_EQ(FontEmbedInfoMapText(info.get(), bayt, codes, 4), -1);  // does not fit
+  info.reset();
+
+  // Where the font cannot lay the text out, the refusal names the script.
+  const std::string refusal = BaseFontRefusalMessage(kTimesRoman, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
+  EXPECT_NE(refusal.find("Hebrew text cannot be set in the font Times-Roman"), std::string::npos) << refusal;
+  PDDocClose(doc);
+}
+
+// A letter typed with a combining accent is set as the accented letter the
+// font holds: in a standard font (once refused) and in an embedded one
+// (which set the two glyphs apart, extracting as two characters).
+TEST(FontEmbed, DecomposedAccentsSetComposed) {
+  UseEnglishMessages();
+  const char* decomposed = "Cafe\xCC\x81 au lait";
+  EXPECT_EQ(BaseFontFirstUnsettable(kTimesRoman, decomposed), -1);
+  EXPECT_TRUE(BaseFontRefusalMessage(kHelvetica, decomposed).empty());
+  const std::string out = WriteText("DejaVuSans", "decomposed", false, decomposed);
+  ASSERT_FALSE(out.empty());
+  EXPECT_NE(PdfText(out).find("Caf\xC3\xA9 au lait"), std::string::npos) << PdfText(out);
+  std::string listing;
+  RunCommand("pdffonts '" + out + "'", &listing);
+  EXPECT_NE(listing.find("WinAnsi"), std::string::npos) << listing;  // a simple font holds é
 }
 
 // Text in any script the font has: a TrueType collection's CJK font and a
