@@ -69,17 +69,6 @@ std::string MakeFixturePdf(const std::string& path, const std::vector<FixturePag
   QPDF q;
   q.emptyPDF();
   std::vector<QPDFObjectHandle> made;
-  for (const std::string& text : objects) {
-    const std::size_t stream = text.find(" stream\n");
-    if (stream == std::string::npos) {
-      made.push_back(q.makeIndirectObject(QPDFObjectHandle::parse(text)));
-      continue;
-    }
-    QPDFObjectHandle s = QPDFObjectHandle::newStream(&q, text.substr(stream + 8));
-    const QPDFObjectHandle dict = QPDFObjectHandle::parse(text.substr(0, stream));
-    for (const std::string& key : dict.getKeys()) s.getDict().replaceKey(key, dict.getKey(key));
-    made.push_back(s);
-  }
   auto resolve = [&](std::string text) {
     for (std::size_t i = made.size(); i > 0; --i) {
       const std::string ref = "@" + std::to_string(i - 1);
@@ -90,6 +79,17 @@ std::string MakeFixturePdf(const std::string& path, const std::vector<FixturePag
     }
     return text;
   };
+  for (const std::string& text : objects) {
+    const std::size_t stream = text.find(" stream\n");
+    if (stream == std::string::npos) {
+      made.push_back(q.makeIndirectObject(QPDFObjectHandle::parse(&q, resolve(text))));
+      continue;
+    }
+    QPDFObjectHandle s = QPDFObjectHandle::newStream(&q, text.substr(stream + 8));
+    QPDFObjectHandle dict = QPDFObjectHandle::parse(&q, resolve(text.substr(0, stream)));
+    for (const std::string& key : dict.getKeys()) s.getDict().replaceKey(key, dict.getKey(key));
+    made.push_back(s);
+  }
   QPDFObjectHandle font = q.makeIndirectObject(
       QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
   for (const FixturePage& spec : pages) {

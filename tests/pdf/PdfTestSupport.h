@@ -26,8 +26,9 @@ std::string TestFolder(const std::string& name);
 // /Contents) and its content streams (one stream is written as a single
 // stream, several as an array; "flate:" before a text makes that stream
 // FlateDecode-compressed). Extra objects can be referred to as "@n" for
-// the n-th text of `objects` (made indirect); an object text "<<...>> stream\n"
-// followed by data is a stream with that dictionary.
+// the n-th text of `objects` (made indirect; an object may refer to those
+// before it); an object text "<<...>> stream\n" followed by data is a stream
+// with that dictionary.
 struct FixturePage {
   std::string dict = "<< /MediaBox [0 0 612 792] >>";
   std::vector<std::string> contents;
