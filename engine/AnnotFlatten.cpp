@@ -4,11 +4,15 @@
 #include "engine/AnnotFlatten.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "engine/ResourceMerge.h"
 #include "pdf/Matrices.h"
 #include "pdf/PageBoxes.h"
+#include "pdf/PageContents.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/ResourceAccess.h"
 
 namespace {
 
@@ -60,6 +64,70 @@ bool PageHasPrintableAnnots(PDPage page, EFieldsWhich mode) {
   return false;
 }
 
+namespace {
+
+// One printable annotation as it is drawn flat: its normal appearance, made a
+// proper form XObject with resources of its own, and the matrix that maps it
+// onto the annotation's rectangle.
+struct FlatAppearance {
+  CosObj form{};
+  double sx = 1, sy = 1, tx = 0, ty = 0;
+};
+
+bool PrepareFlatAppearance(PDPage page, CosObj annot, CosDoc cos, FlatAppearance* out) {
+  CosObj normal = CosDictGet(CosDictGet(annot, ASAtomFromString("AP")), atom.N);
+  const CosObj state = CosDictGet(annot, ASAtomFromString("AS"));
+  if (CosObjGetType(normal) == CosDict && CosObjGetType(state) == CosName)
+    normal = CosDictGet(normal, CosNameValue(state));
+  const CosObj rectObj = CosDictGet(annot, ASAtomFromString("Rect"));
+  if (CosObjGetType(normal) != CosStream || CosObjGetType(rectObj) != CosArray) return false;
+  // An appearance without resources of its own draws with the page's (and
+  // a field's with the form's default resources): it takes a copy of the
+  // ones it names before it moves to another page.
+  if (DoesSubstreamNeedResources(normal))
+    SubstreamGenerateMinimalResources(normal, PDPageGetCosResources(page), FormDefaultResources(PDPageGetDoc(page)));
+  const CosObj dict = CosStreamDict(normal);
+  CosDictPut(dict, atom.Type, CosNewName(cos, false, atom.XObject));
+  CosDictPut(dict, atom.Subtype, CosNewName(cos, false, atom.Form));
+  if (!CosDictKnown(dict, atom.FormType)) CosDictPut(dict, atom.FormType, CosNewInteger(cos, false, 1));
+  if (!CosDictKnown(dict, atom.Matrix)) {
+    const CosObj identity = CosNewArray(cos, false, 6);
+    const ASFixed values[6] = {fixedOne, 0, 0, fixedOne, 0, 0};
+    for (ASTArraySize k = 0; k < 6; ++k) CosArrayPut(identity, k, CosNewFixed(cos, false, values[k]));
+    CosDictPut(dict, atom.Matrix, identity);
+  }
+  FlatAppearance a;
+  a.form = normal;
+  ASFixed rect[4], bbox[4], m[6];
+  if (ReadNumbers(rectObj, rect, 4) && ReadNumbers(CosDictGet(dict, atom.BBox), bbox, 4) &&
+      ReadNumbers(CosDictGet(dict, atom.Matrix), m, 6)) {
+    ASFixedRect box{bbox[0], bbox[3], bbox[2], bbox[1]};
+    NormaliseRect(&box);
+    const ASFixedRect t = TransformRectByMatrix(box, ASFixedMatrix{m[0], m[1], m[2], m[3], m[4], m[5]});
+    const double L = t.left / 65536.0, R = t.right / 65536.0, B = t.bottom / 65536.0, T = t.top / 65536.0;
+    const double x0 = std::min(rect[0], rect[2]) / 65536.0, x1 = std::max(rect[0], rect[2]) / 65536.0;
+    const double y0 = std::min(rect[1], rect[3]) / 65536.0, y1 = std::max(rect[1], rect[3]) / 65536.0;
+    double sx = R == L ? 1 : (x1 - x0) / (R - L);
+    double sy = T == B ? 1 : (y1 - y0) / (T - B);
+    double tx = x0 - L * sx;
+    double ty = y0 - B * sy;
+    a.sx = ToFixed(sx) / 65536.0, a.sy = ToFixed(sy) / 65536.0, a.tx = ToFixed(tx) / 65536.0;
+    a.ty = ToFixed(ty) / 65536.0;
+  }
+  *out = a;
+  return true;
+}
+
+constexpr char kFlatOpen[] = "\n/VELM_flat BMC\nq\n";
+
+// The rest of the block after kFlatOpen: the matrix, the form drawn, the end.
+std::string FlatBlockBody(const FlatAppearance& a, const char* name) {
+  return PageMergeFormat(" %.4f %.4f %.4f %.4f %.4f %.4f cm\n", a.sx, 0.0, 0.0, a.sy, a.tx, a.ty) +
+         PageMergeFormat("/%s Do\n", name) + "Q\nEMC\n";
+}
+
+}  // namespace
+
 void FlattenPrintableAnnotsInImposition(SPageMergeInfo* info, PDPage page, EFieldsWhich mode) {
   InitGlobalAtomTable();
   const CosObj annots = CosDictGet(PDPageGetCosObj(page), atom.Annots);
@@ -69,44 +137,36 @@ void FlattenPrintableAnnotsInImposition(SPageMergeInfo* info, PDPage page, EFiel
   for (ASTArraySize i = 0; i < count; ++i) {
     const CosObj annot = CosArrayGet(annots, static_cast<ASTArraySize>(i));
     if (!AnnotationIsPrintable(annot, mode)) continue;
-    CosObj normal = CosDictGet(CosDictGet(annot, ASAtomFromString("AP")), atom.N);
-    const CosObj state = CosDictGet(annot, ASAtomFromString("AS"));
-    if (CosObjGetType(normal) == CosDict && CosObjGetType(state) == CosName)
-      normal = CosDictGet(normal, CosNameValue(state));
-    const CosObj rectObj = CosDictGet(annot, ASAtomFromString("Rect"));
-    if (CosObjGetType(normal) != CosStream || CosObjGetType(rectObj) != CosArray) continue;
-    const char* name = MergeSingleResource(info->merger, "XObject", "Frm", normal);
-    const CosObj dict = CosStreamDict(normal);
-    CosDictPut(dict, atom.Type, CosNewName(cos, false, atom.XObject));
-    CosDictPut(dict, atom.Subtype, CosNewName(cos, false, atom.Form));
-    if (!CosDictKnown(dict, atom.FormType)) CosDictPut(dict, atom.FormType, CosNewInteger(cos, false, 1));
-    if (!CosDictKnown(dict, atom.Matrix)) {
-      const CosObj identity = CosNewArray(cos, false, 6);
-      const ASFixed values[6] = {fixedOne, 0, 0, fixedOne, 0, 0};
-      for (ASTArraySize k = 0; k < 6; ++k) CosArrayPut(identity, k, CosNewFixed(cos, false, values[k]));
-      CosDictPut(dict, atom.Matrix, identity);
-    }
-    WriteStringToMergedPage(info, "\n/VELM_flat BMC\nq\n");
-    double sx = 1, sy = 1, tx = 0, ty = 0;
-    ASFixed rect[4], bbox[4], m[6];
-    if (ReadNumbers(rectObj, rect, 4) && ReadNumbers(CosDictGet(dict, atom.BBox), bbox, 4) &&
-        ReadNumbers(CosDictGet(dict, atom.Matrix), m, 6)) {
-      ASFixedRect box{bbox[0], bbox[3], bbox[2], bbox[1]};
-      NormaliseRect(&box);
-      const ASFixedRect t = TransformRectByMatrix(box, ASFixedMatrix{m[0], m[1], m[2], m[3], m[4], m[5]});
-      const double L = t.left / 65536.0, R = t.right / 65536.0, B = t.bottom / 65536.0, T = t.top / 65536.0;
-      const double x0 = std::min(rect[0], rect[2]) / 65536.0, x1 = std::max(rect[0], rect[2]) / 65536.0;
-      const double y0 = std::min(rect[1], rect[3]) / 65536.0, y1 = std::max(rect[1], rect[3]) / 65536.0;
-      sx = R == L ? 1 : (x1 - x0) / (R - L);
-      sy = T == B ? 1 : (y1 - y0) / (T - B);
-      tx = x0 - L * sx;
-      ty = y0 - B * sy;
-      sx = ToFixed(sx) / 65536.0, sy = ToFixed(sy) / 65536.0, tx = ToFixed(tx) / 65536.0, ty = ToFixed(ty) / 65536.0;
-    }
-    PageMergeWrite(info, PageMergeFormat(" %.4f %.4f %.4f %.4f %.4f %.4f cm\n", sx, 0.0, 0.0, sy, tx, ty));
-    PageMergeWrite(info, PageMergeFormat("/%s Do\n", name));
-    PageMergeWrite(info, "Q\nEMC\n");
+    FlatAppearance a;
+    if (!PrepareFlatAppearance(page, annot, cos, &a)) continue;
+    const char* name = MergeSingleResource(info->merger, "XObject", "Frm", a.form);
+    WriteStringToMergedPage(info, kFlatOpen);
+    PageMergeWrite(info, FlatBlockBody(a, name));
   }
+}
+
+void FlattenPrintableAnnotsIntoPage(PDPage page, EFieldsWhich mode) {
+  InitGlobalAtomTable();
+  if (!PageHasPrintableAnnots(page, mode)) return;
+  const CosObj pageDict = PDPageGetCosObj(page);
+  const CosObj annots = CosDictGet(pageDict, atom.Annots);
+  const CosDoc cos = CosObjGetDoc(pageDict);
+  MergeResourceInfoPtr merger(NewMergeResourceInfo(PDPageGetDoc(page)));
+  MergeResourceStartFrom(merger.get(), PDPageGetCosResources(page));
+  // The page's own drawing is closed in a save and restore of its own, so the
+  // appearances are drawn in the page's default space.
+  std::string blocks = "\nQ\n";
+  const ASTArraySize count = CosArrayLength(annots);
+  for (ASTArraySize i = 0; i < count; ++i) {
+    const CosObj annot = CosArrayGet(annots, i);
+    FlatAppearance a;
+    if (!AnnotationIsPrintable(annot, mode) || !PrepareFlatAppearance(page, annot, cos, &a)) continue;
+    const char* name = MergeSingleResource(merger.get(), "XObject", "Frm", a.form);
+    blocks += kFlatOpen + FlatBlockBody(a, name);
+  }
+  CosDictPut(pageDict, atom.Resources, MergeResultResourceDict(merger.get()));
+  PrefixPageContents(page, "q\n");
+  AppendPageContents(page, blocks);
 }
 
 namespace {
@@ -124,12 +184,55 @@ bool Removable(CosObj annot, EFieldsWhich mode) {
   return true;
 }
 
+// Removes the element from the array (the first that is this very object);
+// answers whether it was there.
+bool RemoveFromArray(CosObj array, CosObj element) {
+  if (CosObjGetType(array) != CosArray) return false;
+  for (ASTArraySize i = 0; i < CosArrayLength(array); ++i) {
+    if (!CosObjEqual(CosArrayGet(array, i), element)) continue;
+    CosArrayRemoveNth(array, i);
+    return true;
+  }
+  return false;
+}
+
+// Takes a widget that no page will show out of the form's field tree: out of
+// its parent field's /Kids, or out of /Fields (and the calculation order) when
+// it is a field of its own; a parent field left without kids goes the same way.
+void DropFromFieldTree(CosObj acroForm, CosObj node, int depth) {
+  static const ASAtom fields = ASAtomFromString("Fields");
+  static const ASAtom calculationOrder = ASAtomFromString("CO");
+  const CosObj parent = CosDictGet(node, atom.Parent);
+  if (CosObjGetType(parent) == CosDict) {
+    const CosObj kids = CosDictGet(parent, atom.Kids);
+    if (RemoveFromArray(kids, node) && CosArrayLength(kids) == 0 && depth > 0)
+      DropFromFieldTree(acroForm, parent, depth - 1);
+    return;
+  }
+  RemoveFromArray(CosDictGet(acroForm, fields), node);
+  RemoveFromArray(CosDictGet(acroForm, calculationOrder), node);
+}
+
+// Field trees deeper than this are left as they are above this level.
+constexpr int kFieldTreeDepth = 32;
+
 }  // namespace
 
 bool RemovedFieldsFromPage(PDPage page, EFieldsWhich mode) {
   InitGlobalAtomTable();
   const CosObj annots = PageAnnots(page);
   if (CosObjGetType(annots) != CosArray) return false;
+  // The widgets leave the form's field tree first, while they can still be read.
+  const CosObj root = CosDocGetRoot(CosObjGetDoc(annots));
+  const CosObj acroForm = CosObjGetType(root) == CosDict ? CosDictGet(root, atom.AcroForm) : CosNewNull();
+  if (CosObjGetType(acroForm) == CosDict) {
+    std::vector<CosObj> widgets;
+    for (ASTArraySize i = 0; i < CosArrayLength(annots); ++i) {
+      const CosObj annot = CosArrayGet(annots, i);
+      if (CosObjGetType(annot) == CosDict && IsWidget(annot) && Removable(annot, mode)) widgets.push_back(annot);
+    }
+    for (const CosObj widget : widgets) DropFromFieldTree(acroForm, widget, kFieldTreeDepth);
+  }
   bool removed = false;
   for (ASInt32 i = static_cast<ASInt32>(CosArrayLength(annots)) - 1; i >= 0; --i) {
     if (!Removable(CosArrayGet(annots, static_cast<ASTArraySize>(i)), mode)) continue;

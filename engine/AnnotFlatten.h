@@ -12,6 +12,10 @@ bool AnnotationIsPrintable(CosObj annot, EFieldsWhich mode);
 // Writes one "/VELM_flat" block per printable annotation of the page, in the
 // order of its /Annots array.
 void FlattenPrintableAnnotsInImposition(SPageMergeInfo* info, PDPage page, EFieldsWhich mode);
+// Draws the same blocks into the page's own content, after its drawing (which
+// is closed in a save and restore of its own), the appearances joining its
+// resources; the annotations stay on the page for the caller to remove.
+void FlattenPrintableAnnotsIntoPage(PDPage page, EFieldsWhich mode);
 // Removes the page's annotations of the kind the mode selects (0 widgets,
 // 1 all but widgets, else all) from the last to the first, then the pop-ups
 // left without a parent; true when any annotation was removed.

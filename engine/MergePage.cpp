@@ -23,6 +23,7 @@
 #include "pdf/PageBoxes.h"
 #include "pdf/PageContents.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/ResourceAccess.h"
 #include "pdf/StatementReader.h"
 
 ASFixedMatrix PageDefaultMatrixYUp(PDPage page) {
@@ -68,16 +69,15 @@ bool UseFormXObject(SPageMergeInfo* info, PDPage page, CosObj pageDict) {
   if (PageHasPatterns(page)) return true;
   if (CosObjGetType(CosDictGet(pageDict, atom.Group)) != CosNull) return true;
   try {
-    const CosObj resources = PDPageGetCosResources(page);
-    const CosObj xobjects = CosObjGetType(resources) == CosDict ? CosDictGet(resources, atom.XObject) : CosNewNull();
+    const CosObj xobjects = ResourceCategory(PDPageGetCosResources(page), atom.XObject);
     if (DictCountElements(xobjects) > 50) return true;
   } catch (const HostException&) {
   }
   const CosObj sheet = MergeResourceCurrent(info->merger);
-  const CosObj own = CosDictGet(pageDict, atom.Resources);
+  const CosObj own = OwnResources(pageDict);
   if (CosObjGetType(sheet) == CosDict && CosObjGetType(own) == CosDict) {
-    const CosObj pageSpaces = CosDictGet(own, atom.ColorSpace);
-    const CosObj sheetSpaces = CosDictGet(sheet, atom.ColorSpace);
+    const CosObj pageSpaces = ResourceCategory(own, atom.ColorSpace);
+    const CosObj sheetSpaces = ResourceCategory(sheet, atom.ColorSpace);
     for (const char* key : {"DefaultGray", "DefaultRGB", "DefaultCMYK"})
       if (ResourceClash(pageSpaces, sheetSpaces, ASAtomFromString(key), info->inlineContent)) return true;
   }

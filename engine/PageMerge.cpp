@@ -25,6 +25,7 @@
 #include "pdf/PageBoxes.h"
 #include "pdf/PageContents.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/ResourceAccess.h"
 #include "pdf/StreamEdit.h"
 #include "pdf/docutil/DocUtilities.h"
 
@@ -203,8 +204,7 @@ void ApplyCommonGroup(SPageMergeInfo* info, CosObj pageDict) {
   if (!info->groupSeen || info->pageWithoutGroup || !info->groupsAgree) return;
   CosDictPut(pageDict, atom.Group, info->firstGroup);
   const CosObj cs = CosDictGet(info->firstGroup, atom.CS);
-  const CosObj resources = CosDictGet(pageDict, atom.Resources);
-  const CosObj xobjects = CosObjGetType(resources) == CosDict ? CosDictGet(resources, atom.XObject) : CosNewNull();
+  const CosObj xobjects = ResourceCategory(OwnResources(pageDict), atom.XObject);
   if (CosObjGetType(xobjects) != CosDict) return;
   std::vector<CosObj> forms;
   CosObjEnum(

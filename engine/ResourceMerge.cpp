@@ -15,6 +15,7 @@
 #include "pdf/CosCopy.h"
 #include "pdf/PageAccess.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/ResourceAccess.h"
 #include "pdf/StreamEdit.h"
 
 bool gApplyOPIFix = true;
@@ -328,9 +329,15 @@ void MergeResourceDict(SMergeResourceInfo* merger, CosObj source, CosObj* rename
   for (const Entry& e : Entries(source)) {
     merger->category = CosNameValue(e.key);
     CosObj value = e.value;
-    if (merger->category == atom.XObject && CosObjGetType(value) == CosDict) {
+    // Whatever draws with the page's resources takes its own copy of the
+    // ones it names before the page's names can change.
+    const ASAtom category = merger->category;
+    if ((category == atom.XObject || category == atom.Font || category == atom.Pattern || category == atom.ExtGState) &&
+        CosObjGetType(value) == CosDict) {
       for (const Entry& x : Entries(value))
-        if (IsForm(x.value) && DoesSubstreamNeedResources(x.value)) SubstreamGenerateMinimalResources(x.value, source);
+        if (DoesSubstreamNeedResources(x.value)) SubstreamGenerateMinimalResources(x.value, source);
+    }
+    if (category == atom.XObject && CosObjGetType(value) == CosDict) {
       if (gApplyOPIFix) {
         if (merger->opiTable == nullptr) merger->opiTable = NewElementSeenTableWithExtra(2);
         if (XObjectResourcesIncludesOPIWithFonts(merger->opiTable, value)) {
@@ -521,29 +528,65 @@ std::string CreateUniqueKeyString(CosObj dict, ASInt32* counter) {
   return name;
 }
 
-bool DoesSubstreamNeedResources(CosObj xobject) {
-  InitGlobalAtomTable();
-  if (CosObjGetType(xobject) != CosStream) return false;
-  if (CosDictKnown(CosStreamDict(xobject), atom.Resources)) return false;
-  bool needs = false;
-  WalkForm(xobject, [&needs](const char*, ASInt32, const char* opText) {
-    for (const char* op : {"BDC", "cs", "CS", "Do", "DP", "gs", "scn", "SCN", "Tf", "sh"})
-      if (std::strcmp(opText, op) == 0) needs = true;
-  });
-  return needs;
+namespace {
+
+// What draws with resources of its own when it has them: a form XObject (an
+// annotation appearance may lack its /Subtype), a tiling pattern, a Type 3
+// font (through its glyph procedures) or a graphics state's soft-mask group.
+// The holder is the object that carries /Resources.
+struct ContentHolder {
+  CosObj holder{};
+  std::vector<CosObj> streams;
+};
+
+bool NameIs(CosObj dict, ASAtom key, ASAtom value) {
+  const CosObj v = CosDictGet(dict, key);
+  return CosObjGetType(v) == CosName && CosNameValue(v) == value;
 }
 
-void SubstreamGenerateMinimalResources(CosObj xobject, CosObj parentResources) {
-  InitGlobalAtomTable();
-  if (CosObjGetType(xobject) != CosStream || CosObjGetType(parentResources) != CosDict) return;
-  const CosDoc cos = CosObjGetDoc(xobject);
+ContentHolder HolderOf(CosObj resource) {
+  ContentHolder h;
+  if (CosObjGetType(resource) == CosStream) {
+    const CosObj dict = CosStreamDict(resource);
+    const CosObj patternType = CosDictGet(dict, atom.PatternType);
+    const bool tiling = CosObjGetType(patternType) == CosInteger && CosIntegerValue(patternType) == 1;
+    if (tiling || NameIs(dict, atom.Subtype, atom.Form) || !CosDictKnown(dict, atom.Subtype)) {
+      h.holder = resource;
+      h.streams.push_back(resource);
+    }
+  } else if (CosObjGetType(resource) == CosDict) {
+    static const ASAtom type3 = ASAtomFromString("Type3");
+    static const ASAtom charProcs = ASAtomFromString("CharProcs");
+    const CosObj mask = CosDictGet(resource, atom.SMask);
+    if (NameIs(resource, atom.Subtype, type3)) {
+      h.holder = resource;
+      for (const Entry& e : Entries(CosDictGet(resource, charProcs)))
+        if (CosObjGetType(e.value) == CosStream) h.streams.push_back(e.value);
+    } else if (CosObjGetType(mask) == CosDict && IsForm(CosDictGet(mask, ASAtomFromString("G")))) {
+      h.holder = CosDictGet(mask, ASAtomFromString("G"));
+      h.streams.push_back(h.holder);
+    }
+  }
+  return h;
+}
+
+// Nested holders without resources of their own get theirs from the same
+// parent; a holder takes its /Resources before its content is read, so a
+// cycle ends there, and the depth bounds long chains.
+constexpr int kMinimalResourcesDepth = 16;
+
+void GenerateMinimalResources(const ContentHolder& h, CosObj parent, CosObj fallback, int depth) {
+  if (CosObjGetType(h.holder) == CosNull || CosObjGetType(OwnResources(h.holder)) == CosDict) return;
+  const CosObj holderDict = CosObjGetType(h.holder) == CosStream ? CosStreamDict(h.holder) : h.holder;
+  const CosDoc cos = CosObjGetDoc(h.holder);
   const CosObj resources = CosNewDict(cos, false, 7);
   const CosObj procSet = CosNewArray(cos, false, 5);
   ASTArraySize i = 0;
   for (const char* p : {"PDF", "Text", "ImageB", "ImageC", "ImageI"})
     CosArrayPut(procSet, i++, CosNewName(cos, false, ASAtomFromString(p)));
   CosDictPut(resources, atom.ProcSet, procSet);
-  const CosObj parentSpaces = CosDictGet(parentResources, atom.ColorSpace);
+  CosDictPut(holderDict, atom.Resources, resources);
+  const CosObj parentSpaces = ResourceCategory(parent, atom.ColorSpace);
   if (CosObjGetType(parentSpaces) == CosDict) {
     const ASAtom keys[3] = {ASAtomFromString("DefaultGray"), ASAtomFromString("DefaultRGB"),
                             ASAtomFromString("DefaultCMYK")};
@@ -555,18 +598,48 @@ void SubstreamGenerateMinimalResources(CosObj xobject, CosObj parentResources) {
       CosDictPut(resources, atom.ColorSpace, spaces);
     }
   }
-  WalkForm(xobject, [&](const char* buffer, ASInt32 length, const char* opText) {
-    ASAtom category = ASAtomNull;
-    ASAtom name = ASAtomNull;
-    if (!StatementIsResource(buffer, buffer + length, opText, &category, &name, nullptr, nullptr, nullptr)) return;
-    const CosObj parentCategory = CosDictGet(parentResources, category);
-    if (CosObjGetType(parentCategory) != CosDict) return;
-    CosObj own = CosDictGet(resources, category);
-    if (CosObjGetType(own) != CosDict) {
-      own = CosNewDict(cos, true, 5);
-      CosDictPut(resources, category, own);
-    }
-    if (!CosDictKnown(own, name)) CosDictPut(own, name, CopyObjIfDirect(CosDictGet(parentCategory, name)));
-  });
-  CosDictPut(CosStreamDict(xobject), atom.Resources, resources);
+  std::vector<CosObj> copied;
+  for (const CosObj stream : h.streams) {
+    WalkForm(stream, [&](const char* buffer, ASInt32 length, const char* opText) {
+      ASAtom category = ASAtomNull;
+      ASAtom name = ASAtomNull;
+      if (!StatementIsResource(buffer, buffer + length, opText, &category, &name, nullptr, nullptr, nullptr)) return;
+      CosObj found = ResourceNamed(parent, category, name);
+      if (CosObjGetType(found) == CosNull) found = ResourceNamed(fallback, category, name);
+      if (CosObjGetType(found) == CosNull) return;
+      CosObj own = CosDictGet(resources, category);
+      if (CosObjGetType(own) != CosDict) {
+        own = CosNewDict(cos, true, 5);
+        CosDictPut(resources, category, own);
+      }
+      if (CosDictKnown(own, name)) return;
+      CosDictPut(own, name, CopyObjIfDirect(found));
+      copied.push_back(CosDictGet(own, name));
+    });
+  }
+  if (depth <= 0) return;
+  for (const CosObj c : copied) GenerateMinimalResources(HolderOf(c), parent, fallback, depth - 1);
+}
+
+}  // namespace
+
+bool DoesSubstreamNeedResources(CosObj xobject) {
+  InitGlobalAtomTable();
+  const ContentHolder h = HolderOf(xobject);
+  if (CosObjGetType(h.holder) == CosNull || CosObjGetType(OwnResources(h.holder)) == CosDict) return false;
+  bool needs = false;
+  for (const CosObj stream : h.streams) {
+    if (needs) break;
+    WalkForm(stream, [&needs](const char*, ASInt32, const char* opText) {
+      for (const char* op : {"BDC", "cs", "CS", "Do", "DP", "gs", "scn", "SCN", "Tf", "sh", "ID"})
+        if (std::strcmp(opText, op) == 0) needs = true;
+    });
+  }
+  return needs;
+}
+
+void SubstreamGenerateMinimalResources(CosObj xobject, CosObj parentResources, CosObj fallbackResources) {
+  InitGlobalAtomTable();
+  if (CosObjGetType(parentResources) != CosDict && CosObjGetType(fallbackResources) != CosDict) return;
+  GenerateMinimalResources(HolderOf(xobject), parentResources, fallbackResources, kMinimalResourcesDepth);
 }

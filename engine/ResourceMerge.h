@@ -98,9 +98,13 @@ bool SubstituteResourceInStatement(char* buffer, ASInt32* length, ASInt32 capaci
 // (post-incremented; set back to 1 once above 200).
 std::string CreateUniqueKeyString(CosObj dict, ASInt32* counter);
 
-// True when the XObject is a stream without /Resources whose content uses an
-// operator that names a resource.
+// True when the resource draws content with resources it does not carry: a
+// form XObject (or appearance stream), tiling pattern, Type 3 font or
+// graphics state with a soft-mask group, without /Resources of its own, whose
+// content uses an operator that names a resource.
 bool DoesSubstreamNeedResources(CosObj xobject);
-// Gives the form XObject a /Resources with /ProcSet, the parent's Default
-// colour spaces and every resource of the parent its content names.
-void SubstreamGenerateMinimalResources(CosObj xobject, CosObj parentResources);
+// Gives such a resource a /Resources with /ProcSet, the parent's Default
+// colour spaces and every resource of the parent its content names (looked up
+// in the fallback when the parent lacks it); forms, patterns and fonts copied
+// so that need resources themselves get theirs from the same parent.
+void SubstreamGenerateMinimalResources(CosObj xobject, CosObj parentResources, CosObj fallbackResources = CosObj{});

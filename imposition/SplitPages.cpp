@@ -217,6 +217,9 @@ bool SplitPage(PDDoc doc, ASInt32 pageNumber, const SSplitSettings& settings, bo
     if (!SplitTilesForPage(settings, trim, trim, &tiles, errorKey)) return false;
   }
   PDPagePtr page(ZvPDDocAcquirePage(doc, pageNumber));
+  // What the page prints of its fields and annotations is drawn into its
+  // content before they go, so every tile still shows the filled-in values.
+  FlattenPrintableAnnotsIntoPage(page.get(), kFieldsAndForms);
   RemovedFieldsFromPage(page.get(), kFieldsAndForms);
   FlattenRotate(page.get(), 0, true);
   ASFixedRect trim{}, bleed{};

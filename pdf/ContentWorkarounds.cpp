@@ -12,6 +12,7 @@
 #include "pdf/CosCopy.h"
 #include "pdf/Matrices.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/ResourceAccess.h"
 #include "pdf/StreamEdit.h"
 #include "pdf/UtilText.h"
 
@@ -154,8 +155,6 @@ bool IsForm(CosObj o) {
          CosNameValue(CosDictGet(CosStreamDict(o), atom.Subtype)) == atom.Form;
 }
 
-CosObj ResourcesOf(CosObj form) { return CosDictGet(CosStreamDict(form), atom.Resources); }
-
 bool FormQualifies(SElementSeenTable* table, CosObj form, int depth);
 
 // Enumerates a dictionary's values until visit answers true; answers whether it did.
@@ -181,9 +180,9 @@ bool AnyValue(CosObj dict, const std::function<bool(CosObj)>& visit) {
 
 bool ResourcesHoldFonts(CosObj resources, int depth) {
   if (CosObjGetType(resources) != CosDict || depth < 0) return false;
-  if (CosObjGetType(CosDictGet(resources, atom.Font)) == CosDict) return true;
-  return AnyValue(CosDictGet(resources, atom.XObject),
-                  [&](CosObj v) { return IsForm(v) && ResourcesHoldFonts(ResourcesOf(v), depth - 1); });
+  if (CosObjGetType(ResourceCategory(resources, atom.Font)) == CosDict) return true;
+  return AnyValue(ResourceCategory(resources, atom.XObject),
+                  [&](CosObj v) { return IsForm(v) && ResourcesHoldFonts(OwnResources(v), depth - 1); });
 }
 
 bool FormQualifies(SElementSeenTable* table, CosObj form, int depth) {
@@ -196,9 +195,9 @@ bool FormQualifies(SElementSeenTable* table, CosObj form, int depth) {
   }
   bool qualifies;
   if (CosDictKnown(CosStreamDict(form), atom.OPI)) {
-    qualifies = ResourcesHoldFonts(ResourcesOf(form), depth);
+    qualifies = ResourcesHoldFonts(OwnResources(form), depth);
   } else {
-    qualifies = AnyValue(CosDictGet(ResourcesOf(form), atom.XObject),
+    qualifies = AnyValue(ResourceCategory(OwnResources(form), atom.XObject),
                          [&](CosObj v) { return FormQualifies(table, v, depth - 1); });
   }
   AddSeenElementExtra(table, form, &extra);
@@ -233,7 +232,7 @@ CosObj CloneForOPI(SElementSeenTable* table, CosObj xobjects, int depth) {
           return true;
         }
         const CosObj copy = CopyStream(value);
-        const CosObj oldResources = ResourcesOf(value);
+        const CosObj oldResources = OwnResources(value);
         const CosObj resources = CosNewDict(c->doc, false, 10);
         struct Inner {
           Ctx* c;

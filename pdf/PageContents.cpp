@@ -4,6 +4,7 @@
 #include "core/mfutil/MfContentsStreamer.h"
 #include "pdf/CosCopy.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/ResourceAccess.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/docutil/DocUtilities.h"
 
@@ -42,34 +43,35 @@ void InstallEditedPageContents(PDPage page, CosObj stream) {
 
 namespace {
 
-// Puts the stream makePrefix answers in front of the page's contents (see
-// PrefixPageContents); it is asked for only when the contents take a prefix.
-template <class MakePrefix>
-void PrefixContents(PDPage page, MakePrefix makePrefix) {
+// Puts the stream makeStream answers in front of the page's contents, or
+// after them with atEnd (see PrefixPageContents); it is asked for only when
+// the contents take one.
+template <class MakeStream>
+void AddContents(PDPage page, bool atEnd, MakeStream makeStream) {
   InitGlobalAtomTable();
   const CosObj pageDict = PDPageGetCosObj(page);
   const CosDoc doc = CosObjGetDoc(pageDict);
   const CosObj contents = CosDictGet(pageDict, atom.Contents);
   switch (CosObjGetType(contents)) {
     case CosStream: {
-      const CosObj prefix = makePrefix(doc);
+      const CosObj added = makeStream(doc);
       const CosObj array = CosNewArray(doc, false, 2);
-      CosArrayPut(array, 0, prefix);
-      CosArrayPut(array, 1, contents);
+      CosArrayPut(array, atEnd ? 1 : 0, added);
+      CosArrayPut(array, atEnd ? 0 : 1, contents);
       CosDictPut(pageDict, atom.Contents, array);
       break;
     }
     case CosArray: {
-      const CosObj prefix = makePrefix(doc);
+      const CosObj added = makeStream(doc);
       CosObj array = contents;
       if (CosObjIsIndirect(array)) {
         array = CopyObjAsDirect(array);
         CosDictPut(pageDict, atom.Contents, array);
       }
-      CosArrayInsert(array, 0, prefix);
+      CosArrayInsert(array, atEnd ? CosArrayLength(array) : 0, added);
       break;
     }
-    case CosNull: CosDictPut(pageDict, atom.Contents, makePrefix(doc)); break;
+    case CosNull: CosDictPut(pageDict, atom.Contents, makeStream(doc)); break;
     default: break;  // contents of another kind are left alone
   }
 }
@@ -77,17 +79,20 @@ void PrefixContents(PDPage page, MakePrefix makePrefix) {
 }  // namespace
 
 void PrefixPageContents(PDPage page, const std::string& text) {
-  PrefixContents(page, [&](CosDoc doc) { return NewPlainStream(doc, text, CosNewNull()); });
+  AddContents(page, false, [&](CosDoc doc) { return NewPlainStream(doc, text, CosNewNull()); });
 }
 
 void PrefixPageContentsWithStream(PDPage page, CosObj prefix) {
-  PrefixContents(page, [&](CosDoc) { return prefix; });
+  AddContents(page, false, [&](CosDoc) { return prefix; });
+}
+
+void AppendPageContents(PDPage page, const std::string& text) {
+  AddContents(page, true, [&](CosDoc doc) { return NewPlainStream(doc, text, CosNewNull()); });
 }
 
 bool PageHasPatterns(PDPage page) {
   InitGlobalAtomTable();
-  const CosObj resources = CosDictGet(PDPageGetCosObj(page), atom.Resources);
-  return CosObjGetType(resources) == CosDict && CosObjGetType(CosDictGet(resources, atom.Pattern)) == CosDict;
+  return CosObjGetType(ResourceCategory(OwnResources(PDPageGetCosObj(page)), atom.Pattern)) == CosDict;
 }
 
 CosObj PrepareFormXObjectFromPage(PDPage page, ASInt32 flags) {
@@ -133,11 +138,8 @@ void ReplacePageWithXObjectReference(PDPage page, CosObj form) {
   const CosObj pageDict = PDPageGetCosObj(page);
   const CosDoc doc = CosObjGetDoc(pageDict);
   const CosObj resources = CosNewDict(doc, true, 2);
-  const CosObj formResources = CosDictGet(CosStreamDict(form), atom.Resources);
-  if (CosObjGetType(formResources) == CosDict) {
-    const CosObj procSet = CosDictGet(formResources, atom.ProcSet);
-    if (CosObjGetType(procSet) != CosNull) CosDictPut(resources, atom.ProcSet, CopyObjIfDirect(procSet));
-  }
+  const CosObj procSet = ResourceCategory(OwnResources(form), atom.ProcSet);
+  if (CosObjGetType(procSet) != CosNull) CosDictPut(resources, atom.ProcSet, CopyObjIfDirect(procSet));
   const CosObj xobjects = CosNewDict(doc, true, 1);
   CosDictPut(xobjects, ASAtomFromString("Frm"), form);
   CosDictPut(resources, atom.XObject, xobjects);

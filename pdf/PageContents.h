@@ -27,6 +27,9 @@ void PrefixPageContents(PDPage page, const std::string& text);
 // made (and may put in front of many pages' contents).
 void PrefixPageContentsWithStream(PDPage page, CosObj prefix);
 
+// As PrefixPageContents, the new stream going after the page's contents.
+void AppendPageContents(PDPage page, const std::string& text);
+
 // True when the page dictionary's own "Resources" is a dictionary whose
 // "Pattern" entry is a dictionary.
 bool PageHasPatterns(PDPage page);

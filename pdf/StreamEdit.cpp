@@ -20,6 +20,7 @@
 #include "pdf/CosCopy.h"
 #include "pdf/PageContents.h"
 #include "pdf/PdfAtoms.h"
+#include "pdf/ResourceAccess.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ RunInput OpenFormInput(CosObj form) {
   RunInput in;
   in.streamer.reset(NewContentsStreamer());
   in.stm.reset(ContentsStreamerMakeStm(in.streamer.get(), form));
-  in.resources = CosDictGet(CosStreamDict(form), atom.Resources);
+  in.resources = OwnResources(form);
   return in;
 }
 

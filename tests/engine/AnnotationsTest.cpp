@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "EngineTestSupport.h"
 #include "engine/AnnotFlatten.h"
@@ -49,6 +51,10 @@ class AnnotationsTest : public ::testing::Test {
       out += ASAtomGetString(CosNameValue(CosDictGet(CosArrayGet(annots, i), atom.Subtype)));
     }
     return out;
+  }
+  CosObj PageDict(ASInt32 index) {
+    PagePtr page(PDDocAcquirePage(doc_.get(), index));
+    return PDPageGetCosObj(page.get());
   }
   std::string folder_;
   DocPtr doc_;
@@ -145,6 +151,70 @@ TEST_F(AnnotationsTest, FlattenedAnnotationsKeepThePagesFrame) {
   EXPECT_EQ(px(60, 60), white);   // not where the page's open cm would have put it
   EXPECT_EQ(px(25, 175), white);  // hidden
   EXPECT_EQ(px(175, 25), black);  // the check box's "On" state
+}
+
+// A filled-in field and a stamp whose appearances carry no resources (the
+// field's font is in the form's default resources, the stamp's in the page's)
+// keep their text when drawn flat, onto a sheet or into their own page (as
+// split pages does, the page leaving a "cm" open); the field then leaves the
+// form while a field of another page stays.
+TEST_F(AnnotationsTest, FlattenedFieldsKeepTheirValuesAndLeaveTheForm) {
+  for (const bool intoSheet : {true, false}) {
+    SCOPED_TRACE(intoSheet ? "onto a sheet" : "into its page");
+    const std::string path = MakeFixturePdf(
+        folder_ + "/fields.pdf",
+        {{"<< /MediaBox [0 0 300 200] /Annots [@2 @3] >>", {"q 0.5 0 0 0.5 0 0 cm BT /F1 20 Tf 10 10 Td (Page) Tj ET"}},
+         {"<< /MediaBox [0 0 300 200] /Annots [@4] >>", {"0 g"}}},
+        {"<< /BBox [0 0 100 20] >> stream\nBT /Helv 12 Tf 2 5 Td (Ada) Tj ET",
+         "<< /BBox [0 0 100 20] >> stream\nBT /F1 12 Tf 2 5 Td (Stamped) Tj ET",
+         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /F 4 /Rect [100 150 200 170] /AP << /N @0 >> >>",
+         "<< /Type /Annot /Subtype /Stamp /F 4 /Rect [100 50 200 70] /AP << /N @1 >> >>",
+         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (other) /F 4 /Rect [0 0 10 10] >>"});
+    doc_ = OpenPdf(path);
+    const CosDoc cos = PDDocGetCosDoc(doc_.get());
+    const CosObj widget = CosArrayGet(CosDictGet(PageDict(0), atom.Annots), 0);
+    const CosObj other = CosArrayGet(CosDictGet(PageDict(1), atom.Annots), 0);
+    const CosObj fields = CosNewArray(cos, false, 2);
+    CosArrayPut(fields, 0, widget);
+    CosArrayPut(fields, 1, other);
+    const CosObj fonts = CosNewDict(cos, false, 1);
+    CosDictPut(fonts, ASAtomFromString("Helv"),
+               CosDictGet(CosDictGet(CosDictGet(PageDict(0), atom.Resources), atom.Font), ASAtomFromString("F1")));
+    const CosObj dr = CosNewDict(cos, false, 1);
+    CosDictPut(dr, atom.Font, fonts);
+    const CosObj acroForm = CosNewDict(cos, false, 2);
+    CosDictPut(acroForm, ASAtomFromString("Fields"), fields);
+    CosDictPut(acroForm, ASAtomFromString("DR"), dr);
+    CosDictPut(CosDocGetRoot(cos), atom.AcroForm, acroForm);
+    int textPage = 1;
+    if (intoSheet) {
+      PageMergeInfoPtr info(NewPageMergeInfo());
+      PrepareForMergeToNewPage(info.get(), doc_.get());
+      PageMergeSetAnnotMerge(info.get(), kFieldsAndForms);
+      MergePage(info.get(), 0, {fixedOne, 0, 0, fixedOne, 0, 0}, nullptr);
+      FinishMergeToNewPage(info.get(), 1, {0, Fx(200), Fx(300), 0});
+      textPage = 3;
+    } else {
+      PagePtr page(PDDocAcquirePage(doc_.get(), 0));
+      FlattenPrintableAnnotsIntoPage(page.get(), kFieldsAndForms);
+      EXPECT_TRUE(RemovedFieldsFromPage(page.get(), kFieldsAndForms));
+      EXPECT_EQ(Subtypes(page.get()), "");
+      ASSERT_EQ(CosArrayLength(fields), 1);
+      EXPECT_TRUE(CosObjEqual(CosArrayGet(fields, 0), other));
+    }
+    const std::string out = folder_ + (intoSheet ? "/sheet.pdf" : "/page.pdf");
+    SavePdf(doc_.get(), out);
+    doc_.reset();
+    ASSERT_TRUE(QpdfCheck(out));
+    std::map<std::string, Word> found;
+    for (const Word& w : WordsOf(out))
+      if (w.page == textPage) found[w.text] = w;
+    for (const char* text : {"Page", "Ada", "Stamped"}) EXPECT_EQ(found.count(text), 1u) << text;
+    // Where the page shows them (y from the top): drawn in the page's space, not its open "cm".
+    EXPECT_GT(found["Ada"].x, 100);
+    EXPECT_LT(found["Ada"].y, 50);
+    EXPECT_GT(found["Stamped"].y, 130);
+  }
 }
 
 }  // namespace

@@ -221,6 +221,64 @@ TEST_F(ResourceMergeTest, FormsWithoutResourcesGetMinimalOnes) {
   CosObjDestroy(renames);
 }
 
+// What draws with the page's resources (a form, a form inside it, a tiling
+// pattern, a Type 3 font's glyphs, a soft mask's group) takes its own copy of
+// the ones it names when the page is merged, with the OPI check on; a form
+// that names none (a plotting program's marker) is merged as it is.
+TEST_F(ResourceMergeTest, EverythingThatBorrowsThePagesResourcesGetsItsOwn) {
+  const auto stream = [&](const std::string& text, std::initializer_list<std::pair<const char*, CosObj>> dict) {
+    ASStm stm = ASMemStmRdOpen(text.data(), text.size());
+    const CosObj s =
+        CosNewStream(cos_, true, stm, 0, false, Dict(dict), CosNewNull(), static_cast<ASInt32>(text.size()));
+    ASStmClose(stm);
+    return s;
+  };
+  const auto form = [&](const std::string& text) {
+    return stream(text, {{"Subtype", CosNewName(cos_, false, atom.Form)}});
+  };
+  const CosObj font = Font("Times"), other = Font("Courier");
+  const CosObj image = stream("x", {{"Subtype", CosNewName(cos_, false, ASAtomFromString("Image"))}});
+  const CosObj marker = form("0 0 1 rg 0 0 5 5 re f");
+  const CosObj inner = form("/Im0 Do");
+  const CosObj outer = form("BT /F0 10 Tf (x) Tj ET /Inner Do");
+  const CosObj pattern = stream("BT /F0 10 Tf (p) Tj ET", {{"PatternType", CosNewInteger(cos_, false, 1)}});
+  const CosObj glyph = stream("/Im0 Do", {});
+  const CosObj type3 =
+      Dict({{"Subtype", CosNewName(cos_, false, ASAtomFromString("Type3"))}, {"CharProcs", Dict({{"a", glyph}})}});
+  const CosObj group = form("/Im0 Do");
+  const CosObj state = Dict({{"SMask", Dict({{"G", group}})}});
+  const CosObj page = Dict({{"Font", Dict({{"F0", font}, {"T3", type3}})},
+                            {"XObject", Dict({{"M0", marker}, {"Fm", outer}, {"Inner", inner}, {"Im0", image}})},
+                            {"Pattern", Dict({{"P0", pattern}})},
+                            {"ExtGState", Dict({{"GS0", state}})}});
+  const bool opi = gApplyOPIFix;
+  gApplyOPIFix = true;
+  MergeResourceInfoPtr merger(NewMergeResourceInfo(doc_.get()));
+  CosObj renames;
+  // A sheet whose F0 and Im0 are other objects: the page's names change.
+  MergeResourceDict(merger.get(), Dict({{"Font", Dict({{"F0", other}})}, {"XObject", Dict({{"Im0", marker}})}}),
+                    &renames);
+  MergeResourceDict(merger.get(), page, &renames);
+  gApplyOPIFix = opi;
+  EXPECT_NE(Renamed(renames, "Font", "F0"), "");
+  EXPECT_NE(Renamed(renames, "XObject", "Im0"), "");
+  const auto own = [&](CosObj holder, const char* category, const char* name) {
+    const CosObj dict = CosObjGetType(holder) == CosStream ? CosStreamDict(holder) : holder;
+    const CosObj resources = CosDictGet(dict, atom.Resources);
+    if (CosObjGetType(resources) != CosDict) return CosNewNull();
+    const CosObj c = CosDictGet(resources, ASAtomFromString(category));
+    return CosObjGetType(c) == CosDict ? CosDictGet(c, ASAtomFromString(name)) : CosNewNull();
+  };
+  EXPECT_TRUE(CosObjEqual(own(outer, "Font", "F0"), font));
+  EXPECT_TRUE(CosObjEqual(own(outer, "XObject", "Inner"), inner));
+  EXPECT_TRUE(CosObjEqual(own(inner, "XObject", "Im0"), image));
+  EXPECT_TRUE(CosObjEqual(own(pattern, "Font", "F0"), font));
+  EXPECT_TRUE(CosObjEqual(own(type3, "XObject", "Im0"), image));
+  EXPECT_TRUE(CosObjEqual(own(group, "XObject", "Im0"), image));
+  EXPECT_FALSE(CosDictKnown(CosStreamDict(marker), atom.Resources));
+  CosObjDestroy(renames);
+}
+
 // Two pages whose /F1 are different fonts: the second page's font becomes
 // /Z1 in the sheet and its Tf statements read /Z1.
 TEST_F(ResourceMergeTest, SheetRenamesTheSecondPagesFont) {

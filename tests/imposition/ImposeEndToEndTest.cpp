@@ -694,4 +694,41 @@ TEST_F(ImposeEndToEnd, PeelOffChooserRemovesCropMarksAndRunsItsChoice) {
   }
 }
 
+// A figure whose pages draw forms without resources of their own (as plotting
+// programs write them): every plot, with the text and image its forms take
+// from the page, is on the n-up sheet and on the booklet's sides.
+TEST_F(ImposeEndToEnd, FiguresWhoseFormsBorrowThePagesResources) {
+  const std::string folder = TestFolder("figure");
+  MakeBorrowingFormsPdf(folder + "/in.pdf", 4);
+  std::string out;
+  const int status = RunHeadlessScript(folder,
+                                       "open in.pdf\nanswer Next UseScale=1\nanswer Next\n"
+                                       "answer Finish Page=\"US Letter\"\nmenu VELM:FolidorPlus5:nUpPages\nwait\n"
+                                       "saveas nup.pdf\nclose\nopen in.pdf\n"
+                                       "answer Next\nanswer Next\nanswer Next Paginate=Single\nanswer Next\n"
+                                       "answer Finish\nmenu VELM:FolidorPlus5:Booklet\nwait\nsaveas booklet.pdf\n",
+                                       &out);
+  ASSERT_EQ(status, 0) << out;
+  const struct {
+    const char* file;
+    int sheets;
+  } cases[] = {{"/nup.pdf", 1}, {"/booklet.pdf", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = folder + c.file;
+    ASSERT_TRUE(QpdfCheck(path));
+    std::map<std::string, int> words;
+    for (const Word& w : WordsOf(path)) ++words[w.text];
+    for (const char* plot : {"Plot1", "Plot2", "Plot3", "Plot4"}) EXPECT_EQ(words[plot], 1) << plot;
+    EXPECT_EQ(words["MINUS"], 4);
+    // Each plot's image (red, blue, green and yellow squares) and blue markers.
+    for (int sheet = 1; sheet <= c.sheets; ++sheet) {
+      int width = 0, height = 0;
+      const std::string pixels = RenderPixels(path, sheet, 72, &width, &height);
+      for (const char* colour : {"\xff\x00\x00", "\x00\xff\x00", "\xff\xff\x00"})
+        EXPECT_NE(pixels.find(std::string(colour, 3)), std::string::npos) << "sheet " << sheet;
+    }
+  }
+}
+
 }  // namespace

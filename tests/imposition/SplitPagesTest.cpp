@@ -473,4 +473,58 @@ TEST(SplitSettings, ParamRecordRoundTrips) {
                                          .newDoc = true}});
 }
 
+// A filled-in form split in place: each tile shows the field's value and the
+// stamp where the page showed them, and no field is left whose widget no page shows.
+TEST_F(SplitPages, FilledFieldsShowOnTheTiles) {
+  const std::string folder = TestFolder("split-form");
+  MakeFixturePdf(folder + "/form.pdf",
+                 {{"<< /MediaBox [0 0 612 792] /Annots [@2 @3] >>", {"BT /F1 20 Tf 72 700 Td (Form) Tj ET"}}},
+                 {"<< /BBox [0 0 400 30] >> stream\nBT /Helv 14 Tf 2 8 Td (Ada) Tj ET",
+                  "<< /BBox [0 0 200 30] >> stream\nBT /F1 14 Tf 2 8 Td (Stamped) Tj ET",
+                  "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /F 4 /Rect [100 500 500 530] "
+                  "/AP << /N @0 >> >>",
+                  "<< /Type /Annot /Subtype /Stamp /F 4 /Rect [350 100 550 130] /AP << /N @1 >> >>"});
+  {
+    // The form's field list and default resources, in the catalog.
+    DocPtr doc = OpenPdf(folder + "/form.pdf");
+    const CosDoc cos = PDDocGetCosDoc(doc.get());
+    PDPagePtr page(PDDocAcquirePage(doc.get(), 0));
+    const CosObj pageDict = PDPageGetCosObj(page.get());
+    const CosObj fields = CosNewArray(cos, false, 1);
+    CosArrayPut(fields, 0, CosArrayGet(CosDictGet(pageDict, ASAtomFromString("Annots")), 0));
+    const CosObj fonts = CosNewDict(cos, false, 1);
+    CosDictPut(fonts, ASAtomFromString("Helv"),
+               CosDictGet(CosDictGet(CosDictGet(pageDict, ASAtomFromString("Resources")), ASAtomFromString("Font")),
+                          ASAtomFromString("F1")));
+    const CosObj dr = CosNewDict(cos, false, 1);
+    CosDictPut(dr, ASAtomFromString("Font"), fonts);
+    const CosObj acroForm = CosNewDict(cos, false, 2);
+    CosDictPut(acroForm, ASAtomFromString("Fields"), fields);
+    CosDictPut(acroForm, ASAtomFromString("DR"), dr);
+    CosDictPut(CosDocGetRoot(cos), ASAtomFromString("AcroForm"), acroForm);
+    page.reset();
+    SavePdf(doc.get(), folder + "/in.pdf");
+  }
+  std::string out;
+  const int status = RunHeadlessScript(
+      folder, "open in.pdf\nmenu VELM:FolidorPlus5:SplitPages\nanswer OK Cols=2 Rows=1\nwait\nsaveas split.pdf\n",
+      &out);
+  ASSERT_EQ(status, 0) << out;
+  const std::string path = folder + "/split.pdf";
+  ASSERT_TRUE(QpdfCheck(path));
+  // Each tile is the whole page cut by its crop box: both show the values, at the page's places.
+  std::map<int, std::map<std::string, Word>> words;
+  for (const Word& w : WordsOf(path)) words[w.page][w.text] = w;
+  for (int tile = 1; tile <= 2; ++tile) {
+    SCOPED_TRACE(tile);
+    ASSERT_EQ(words[tile].count("Ada"), 1u);
+    ASSERT_EQ(words[tile].count("Stamped"), 1u);
+    EXPECT_NEAR(words[tile]["Ada"].y, 792 - 515, 10);
+    EXPECT_NEAR(words[tile]["Stamped"].y, 792 - 115, 10);
+  }
+  std::string form;
+  RunCommand("qpdf --json --json-key=acroform '" + path + "'", &form);
+  EXPECT_NE(form.find("\"fields\": []"), std::string::npos) << form;
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,53 @@ TEST_F(StickOnArtEndToEnd, AnUnusableArtFileIsRefusedWithItsReason) {
         std::string("Could not complete \"") + GetSystemMessage("uivf.stickpages.task.openart") + "\"";
     EXPECT_NE(run.output.find(task), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+  }
+}
+
+// A figure whose pages draw forms without resources of their own (as plotting
+// programs write them) takes art, page numbers and tape, and is itself stuck
+// on as art, everything it draws kept.
+TEST_F(StickOnArtEndToEnd, FiguresWhoseFormsBorrowThePagesResources) {
+  const std::string folder = TestFolder("ArtE2EFigure");
+  MakeBorrowingFormsPdf(folder + "/figure.pdf", 2);
+  MakeTextPages(folder + "/art.pdf", {"A1"}, 100, 100);
+  MakeTextPages(folder + "/plain.pdf", {"T1"}, 612, 792);
+  std::string out;
+  const int status = RunHeadlessScript(
+      folder,
+      "open figure.pdf\n" + std::string(kOpen) + ChooseArt("art.pdf") +
+          "press Apply\npress Close\n"
+          "menu VELM:FolidorPlus5:StickOnPageNumbers\npress Apply\npress Close\n"
+          "menu VELM:FolidorPlus5:StickOnMaskingTape\ndrag 20 30 100 80\n"
+          "press Apply Source:Range:RangeType=AllDoc\npress Close\nwait\nsaveas marked.pdf\nclose\n"
+          "open plain.pdf\n" +
+          kOpen + ChooseArt("figure.pdf") + "press Apply\npress Close\nwait\nsaveas figure-as-art.pdf\n",
+      &out);
+  ASSERT_EQ(status, 0) << out;
+  for (const char* file : {"/marked.pdf", "/figure-as-art.pdf"}) {
+    SCOPED_TRACE(file);
+    const std::string path = folder + file;
+    ASSERT_TRUE(QpdfCheck(path));
+    const bool marked = std::string(file) == "/marked.pdf";
+    std::map<int, std::string> text;
+    for (const Word& w : WordsOf(path)) text[w.page] += w.text + " ";
+    for (int page = 1; page <= (marked ? 2 : 1); ++page) {
+      const std::string n = std::to_string(page);
+      // The page's own text, the glyph form's text in the page's font, and what was stuck on.
+      std::vector<std::string> expected = {"Plot" + n, "MINUS"};
+      if (marked) expected.insert(expected.end(), {n, "A1"});
+      else expected.push_back("T1");
+      for (const std::string& w : expected)
+        EXPECT_NE((" " + text[page]).find(" " + w + " "), std::string::npos)
+            << w << " on page " << page << ": " << text[page];
+      if (marked) {
+        EXPECT_NE(PageContentText(path, page).find("VELM_maskingtape"), std::string::npos);
+      }
+      // The glyph form's image (red at its top left) is drawn too.
+      int width = 0, height = 0;
+      const std::string pixels = RenderPixels(path, page, 72, &width, &height);
+      EXPECT_NE(pixels.find(std::string("\xff\x00\x00", 3)), std::string::npos);
+    }
   }
 }
 

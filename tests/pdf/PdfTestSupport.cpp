@@ -69,7 +69,6 @@ std::string MakeFixturePdf(const std::string& path, const std::vector<FixturePag
   QPDF q;
   q.emptyPDF();
   std::vector<QPDFObjectHandle> made;
-  for (const std::string& text : objects) made.push_back(q.makeIndirectObject(QPDFObjectHandle::parse(text)));
   auto resolve = [&](std::string text) {
     for (std::size_t i = made.size(); i > 0; --i) {
       const std::string ref = "@" + std::to_string(i - 1);
@@ -80,6 +79,17 @@ std::string MakeFixturePdf(const std::string& path, const std::vector<FixturePag
     }
     return text;
   };
+  for (const std::string& text : objects) {
+    const std::size_t stream = text.find(" stream\n");
+    if (stream == std::string::npos) {
+      made.push_back(q.makeIndirectObject(QPDFObjectHandle::parse(&q, resolve(text))));
+      continue;
+    }
+    QPDFObjectHandle s = QPDFObjectHandle::newStream(&q, text.substr(stream + 8));
+    QPDFObjectHandle dict = QPDFObjectHandle::parse(&q, resolve(text.substr(0, stream)));
+    for (const std::string& key : dict.getKeys()) s.getDict().replaceKey(key, dict.getKey(key));
+    made.push_back(s);
+  }
   QPDFObjectHandle font = q.makeIndirectObject(
       QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
   for (const FixturePage& spec : pages) {
@@ -198,6 +208,27 @@ double PixelDifference(const std::string& a, const std::string& b, int tolerance
     }
   }
   return static_cast<double>(differing) / static_cast<double>(a.size() / 3);
+}
+
+std::string MakeBorrowingFormsPdf(const std::string& path, int count) {
+  const std::vector<std::string> objects = {
+      "<< /Type /XObject /Subtype /Form /BBox [-6 -6 6 6] >> stream\n0 0 1 rg -5 -5 10 10 re f",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] >> stream\n"
+      "BT /F1 30 Tf 0 0 Td (MINUS) Tj ET q 40 0 0 40 0 40 cm /Im1 Do Q",
+      "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+      "/Filter /ASCIIHexDecode >> stream\nFF00000000FF00FF00FFFF00>"};
+  std::vector<FixturePage> pages;
+  for (int i = 1; i <= count; ++i) {
+    FixturePage page;
+    page.dict =
+        "<< /MediaBox [0 0 612 792] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+        ">> >> /XObject << /M0 @0 /G0 @1 /Im1 @2 >> >> >>";
+    page.contents = {
+        "BT /F1 24 Tf 72 700 Td (Plot" + std::to_string(i) +
+        ") Tj ET q 1 0 0 1 100 400 cm /M0 Do Q q 1 0 0 1 200 400 cm /M0 Do Q q 1 0 0 1 150 300 cm /G0 Do Q"};
+    pages.push_back(page);
+  }
+  return MakeFixturePdf(path, pages, objects);
 }
 
 // A document of count pages of width x height points, each showing its

@@ -26,7 +26,9 @@ std::string TestFolder(const std::string& name);
 // /Contents) and its content streams (one stream is written as a single
 // stream, several as an array; "flate:" before a text makes that stream
 // FlateDecode-compressed). Extra objects can be referred to as "@n" for
-// the n-th text of `objects` (made indirect).
+// the n-th text of `objects` (made indirect; an object may refer to those
+// before it); an object text "<<...>> stream\n" followed by data is a stream
+// with that dictionary.
 struct FixturePage {
   std::string dict = "<< /MediaBox [0 0 612 792] >>";
   std::vector<std::string> contents;
@@ -63,6 +65,12 @@ double PixelDifference(const std::string& a, const std::string& b, int tolerance
 // A document of count pages of width x height points, each showing its
 // number (from 1) as 48-point text in its middle.
 std::string MakeNumberedTextPdf(const std::string& path, int count, double width, double height);
+
+// A figure as plotting programs write it: count Letter pages, each showing
+// "PlotN" in the page's font /F1, two blue marker forms without /Resources
+// (paths only) and a form without /Resources that sets "MINUS" in the page's
+// /F1 and draws the page's 2 x 2 image /Im1 (red, blue, green, yellow).
+std::string MakeBorrowingFormsPdf(const std::string& path, int count);
 
 // A word that pdftotext finds.
 struct Word {
