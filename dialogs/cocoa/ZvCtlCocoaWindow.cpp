@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
@@ -566,7 +567,10 @@ class QtDialogPlatform : public ZvCtlPlatform {
     w->setProperty("zvRefusedElement", v->objectName());
     w->setProperty("zvRefusedLabel", v->property("zvLabel").toString());
     w->setProperty("zvRefusedText", QString::fromStdString(C(info)->GetTextUTF8()));
-    w->setProperty("zvRefusedReason", reason ? QString::fromUtf8(reason) : v->toolTip());
+    // An edit text shows its tooltip as its placeholder.
+    const auto* edit = qobject_cast<QLineEdit*>(v);
+    const QString tip = edit && v->toolTip().isEmpty() ? edit->placeholderText() : v->toolTip();
+    w->setProperty("zvRefusedReason", reason ? QString::fromUtf8(reason) : tip);
   }
   // Item values are kept in the order of the items (property "zvItemValues"),
   // for scripts that choose an item by the value it exports.

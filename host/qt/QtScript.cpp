@@ -522,7 +522,9 @@ bool Refused(const QPointer<QWidget>& dialog, std::string* error) {
   const QString text = dialog->property("zvRefusedText").toString();
   const QString reason = dialog->property("zvRefusedReason").toString();
   std::string field = "the field \"" + name.toStdString() + "\"";
-  if (!label.isEmpty() && label != name) field += " (\"" + label.toStdString() + "\")";
+  // The label of its row, when it names it (not a sign such as "+").
+  const bool names = std::any_of(label.cbegin(), label.cend(), [](QChar c) { return c.isLetter(); });
+  if (names && label != name) field += " (\"" + label.toStdString() + "\")";
   *error = "the dialog \"" + dialog->windowTitle().toStdString() + "\" refused " +
            (text.isEmpty() ? field : "\"" + text.toStdString() + "\" in " + field);
   if (!reason.isEmpty()) *error += ": " + reason.toStdString();

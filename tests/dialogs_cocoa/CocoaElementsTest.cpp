@@ -181,7 +181,7 @@ TEST_F(CocoaElements, ARefusedFieldIsKeptOnTheWindowAndItemsCarryTheirValues) {
   EXPECT_EQ(combo->property("zvItemValues").toStringList(), (QStringList{"Separate", "None"}));
   auto* edit = FindWidget<QLineEdit>(data.get(), std::string("Copies"));
   ASSERT_NE(edit, nullptr);
-  EXPECT_FALSE(edit->toolTip().isEmpty());  // the range it takes
+  EXPECT_FALSE(edit->placeholderText().isEmpty());  // the range it takes (an edit's tooltip)
   edit->setText("0");
   ZvCtlCocoaWindow* window = ZvCtlCocoaWindowOf(data.get());
   window->findChild<QAbstractButton*>("1")->click();
@@ -189,7 +189,7 @@ TEST_F(CocoaElements, ARefusedFieldIsKeptOnTheWindowAndItemsCarryTheirValues) {
   EXPECT_EQ(window->property("zvRefusedElement").toString(), "Copies");
   EXPECT_EQ(window->property("zvRefusedLabel").toString(), "Copies");
   EXPECT_EQ(window->property("zvRefusedText").toString(), "0");
-  EXPECT_EQ(window->property("zvRefusedReason").toString(), edit->toolTip());
+  EXPECT_EQ(window->property("zvRefusedReason").toString(), edit->placeholderText());
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 

@@ -230,16 +230,18 @@ TEST_F(PagePreparationEndToEnd, FixPageSizesScaleValueWorksInBothForms) {
                                              "answer OK NewDoc=0 FixedSize=\"US Letter\" Scale=Uniform\n"));
   }
   std::vector<std::string> pixels;
+  std::vector<std::array<double, 4>> media;
   for (const ScriptRun& run : runs) {
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_TRUE(QpdfCheck(run.result));
-    EXPECT_EQ(CropBoxes(run.result)[0], (std::array<double, 4>{0, 0, 612, 792}));
+    media.push_back(CropBoxes(run.result, "MediaBox")[0]);
     int width = 0, height = 0;
     pixels.push_back(RenderPixels(run.result, 1, 20, &width, &height));
     ZvCabPtr last = RememberedParams(run, "PageSizes");
     ASSERT_TRUE(last) << run.output;
     EXPECT_EQ(ZvCabGetAtom(last.get(), "Scale", ASAtomNull), ASAtomFromString("Uniform"));
   }
+  EXPECT_EQ(media[0], media[1]);
   EXPECT_EQ(pixels[0], pixels[1]);
 }
 

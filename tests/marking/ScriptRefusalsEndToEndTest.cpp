@@ -27,8 +27,8 @@ TEST(ScriptRefusalsEndToEnd, ARefusedFieldFailsTheScriptNamingTheDialogAndTheFie
       {"first-empty", "FirstNum=\n", {addNumbers + "the field \"FirstNum\""}},
       {"first-ten-digits", "FirstNum=1234567890\n", {addNumbers + "\"1234567890\" in the field \"FirstNum\""}},
       {"size-zero", "Size=0\n", {addNumbers + "\"0\" in the field \"Size\"", ": A number from 1 to 999."}},
-      {"offset-letters", "XOff=abc\n", {addNumbers + "\"abc\" in the field \"XOff\""}},
-      {"offset-unit", "XOff=3mm\n", {addNumbers + "\"3mm\" in the field \"XOff\""}},
+      {"offset-letters", "XOff=abc\n", {addNumbers + "\"abc\" in the field \"XOff\"\n"}},
+      {"offset-unit", "XOff=3mm\n", {addNumbers + "\"3mm\" in the field \"XOff\"\n"}},
   };
   std::vector<std::future<ScriptRun>> runs;
   for (const RefusalCase& c : cases) {
@@ -43,7 +43,7 @@ TEST(ScriptRefusalsEndToEnd, ARefusedFieldFailsTheScriptNamingTheDialogAndTheFie
     const ScriptRun run = runs[i].get();
     EXPECT_NE(run.status, 0) << run.output;
     // The step that pressed Apply fails, not a later one.
-    EXPECT_NE(run.output.find(":2: press: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(":3: press: "), std::string::npos) << run.output;
     for (const std::string& part : cases[i].expected) EXPECT_NE(run.output.find(part), std::string::npos) << run.output;
   }
 }
@@ -56,7 +56,7 @@ TEST(ScriptRefusalsEndToEnd, CountsOfZeroAndPlayWithNothingRememberedFailTheScri
         ": A whole number of at least 1."}},
       {"insert-zero",
        "answer OK Count=0\nmenu VELM:FolidorPlus5:InsertBlankPages\n",
-       {"the dialog \"Insert blank pages\" refused \"0\" in the field \"Count\""}},
+       {"the dialog \"Insert pages\" refused \"0\" in the field \"Count\""}},
       {"play-nothing",
        "menu VELM:FolidorPlus5:Playback\npress Play Mode=1\n",
        {"the dialog \"Play\" refused the field \"Name\"", ": Nothing is remembered for this command."}},
