@@ -48,6 +48,8 @@ TEST(ScriptRefusalsEndToEnd, ARefusedFieldFailsTheScriptNamingTheDialogAndTheFie
   }
 }
 
+// Counts of 0 in Create sample and Insert pages (answers queued before the
+// menu step), and Play with nothing remembered.
 TEST(ScriptRefusalsEndToEnd, CountsOfZeroAndPlayWithNothingRememberedFailTheScript) {
   const std::vector<RefusalCase> cases = {
       {"sample-zero",
