@@ -18,10 +18,12 @@
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
+#include "core/messages/MessageTable.h"
 #include "dialogs/ZvCtlActions.h"
 #include "dialogs/ZvCtlDescription.h"
 #include "dialogs/ZvCtlLayout.h"
 #include "dialogs/ZvCtlPlatform.h"
+#include "host/api/HostCalls.h"
 
 namespace {
 constexpr int kMissing = -99999;
@@ -441,6 +443,8 @@ static bool VerifyTree(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* fir
           } else if (hiddenByParent) {
             DebugBeep();
           }
+          const std::string range = ZvCtlElemRangeText(e);
+          ZvCtlElemRefused(window, data, e, range.empty() ? nullptr : range.c_str());
           return false;
         }
       }
@@ -456,12 +460,46 @@ int ZvCtlVerifyElements(SMacDialogInfo* window, SZvCtlData* data) {
   return VerifyTree(window, data, data->dialog->firstElem, nullptr) ? 1 : 0;
 }
 
+void ZvCtlElemRefused(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, const char* reason) {
+  if (!window || !data || !elem) return;
+  SZvCtlElemInfo* info = ZvCtlElemFindInfo(data, elem);
+  if (info && info->control) ZvCtlGetPlatform().ElemRefused(window, info, reason);
+}
+
+std::string ZvCtlElemRangeText(const SZvCtlElem* elem) {
+  const SZvCtlElemExportInfo* ex = elem ? elem->exportInfo : nullptr;
+  if (!ex || elem->type != zvCtlEditText) return {};
+  // Verification checks the range only where a maximum is set.
+  if (ex->kind == zvCtlExportEditInt && ex->intSecond != 0) {
+    if (ex->intSecond == INT_MAX) return FormatSystemMessage("common.field.range.atleast", {ex->intFirst});
+    return FormatSystemMessage("common.field.range.int", {ex->intFirst, ex->intSecond});
+  }
+  if (ex->kind == zvCtlExportEditDouble && ex->doubleSecond != 0) {
+    char low[64];
+    char high[64];
+    FormatDouble4p(ex->doubleFirst, low, sizeof low);
+    FormatDouble4p(ex->doubleSecond, high, sizeof high);
+    return FormatSystemMessage("common.field.range.real", {low, high});
+  }
+  return {};
+}
+
 // ---- Item lists ----
 
 static std::string DisplayCaption(SMacDialogInfo* window, SZvCtlElem* elem, const char* caption) {
   std::string text = caption;
   if (elem->flags2 & (zvCtlFlag2_TrimEnd | zvCtlFlag2_TrimPath)) ZvCtlTrimTextForElement(window, elem, text);
   return text;
+}
+
+// The item's key atom is the value it exports: the platform keeps it, so
+// that a script may choose the item by it.
+static void TellItemValue(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, int index, SZvCab* item) {
+  if (ZvCabGetType(item, "E") != zvCabTypeAtom) return;
+  const ASAtom value = ZvCabGetAtom(item, "E", ASAtomNull);
+  SZvCtlElemInfo* info = ZvCtlElemFindInfo(data, elem);
+  if (value != ASAtomNull && info && info->control)
+    ZvCtlGetPlatform().SetItemValue(window, info, index, ASAtomGetString(value));
 }
 
 enum FillKind { kFillPulldown, kFillList, kFillTree };
@@ -489,6 +527,7 @@ static void Fill(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZv
       MacCocoaMenuEtcAddItemUTF8(window, id, text.c_str());
       MacCocoaMenuEtcAttachCab(window, id, index, item, false);
     }
+    TellItemValue(window, data, elem, index, item);
   }
   MacCocoaMenuEtcUpdateComplete(window, id);
   if (setAsList && elem->itemList != list) {
@@ -531,6 +570,7 @@ int ZvCtlPullDownAddItemFromCab(SMacDialogInfo* window, SZvCtlData* data, SZvCtl
   int index = MacCocoaMenuEtcCountItems(window, id);
   MacCocoaMenuEtcAddItemUTF8(window, id, DisplayCaption(window, elem, caption).c_str());
   MacCocoaMenuEtcAttachCab(window, id, index, item, false);
+  TellItemValue(window, data, elem, index, item);
   if (select) MacCocoaMenuEtcSetCurSel(window, id, index);
   return 1;
 }

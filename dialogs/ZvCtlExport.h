@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "dialogs/ZvCtlTypes.h"
 
@@ -35,8 +36,15 @@ void ZvCtlStoreElementsToCabForOneElem(SMacDialogInfo* window, SZvCtlData* data,
 int ZvCtlCallCustomExportProc(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, int callType, SZvCab* cab);
 
 // ---- Verification ----
-// 1 when the dialog has no value cabinet or every element verifies.
+// 1 when the dialog has no value cabinet or every element verifies. A field
+// that fails beeps, takes the focus and is reported refused (below).
 int ZvCtlVerifyElements(SMacDialogInfo* window, SZvCtlData* data);
+// Reports to the platform that a check refused what the element holds, with
+// the reason (what is expected) or null; callers give the beep themselves.
+void ZvCtlElemRefused(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, const char* reason);
+// The range a number field takes ("A whole number from 1 to 999."), empty for
+// other elements and for number fields without a range.
+std::string ZvCtlElemRangeText(const SZvCtlElem* elem);
 
 // ---- Item lists ----
 void ZvCtlFillPulldownFromZvCab(SMacDialogInfo* window, SZvCtlData* data, SZvCtlElem* elem, SZvCab* list,

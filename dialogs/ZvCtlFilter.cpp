@@ -3,6 +3,8 @@
 // dialogs; user-draw events; and the front-document hook.
 #include "dialogs/ZvCtlFilter.h"
 
+#include <string>
+
 #include "core/cabinet/ZvCab.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
@@ -68,7 +70,12 @@ void Open(SMacDialogInfo* window, SZvCtlData* data) {
     if ((e->flags & zvCtlFlag_Hidden) && !(e->flags2 & zvCtlFlag2_ExportWhenCollapsed))
       ZvCtlShowOrHideElem(window, data, e, false);
     else if (e->flags & zvCtlFlag_Disabled) ZvCtlEnableOrDisableElem(window, data, e, false);
-    if (e->tooltip) ZvCtlSetTooltipForElem(window, data, e, e->tooltip);
+    if (e->tooltip) {
+      ZvCtlSetTooltipForElem(window, data, e, e->tooltip);
+    } else if (const std::string range = ZvCtlElemRangeText(e); !range.empty()) {
+      // A number field without a tooltip of its own tells the range it takes.
+      ZvCtlSetTooltipForElem(window, data, e, range.c_str());
+    }
   }
   ZvCtlSetDefaultRadioButtons(window, data);
   ZvCtlLoadElementsFromCab(window, data, true);

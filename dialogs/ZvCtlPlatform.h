@@ -136,6 +136,14 @@ class ZvCtlPlatform {
     return false;
   }
   virtual void SetTooltip(SMacDialogInfo* window, SZvCtlElemInfo* info, const char* text, bool wasNone) {}
+  // A check refused what the element holds (a field that failed its check,
+  // or a choice a button had nothing to act on); reason says what is
+  // expected, or is null. The user has had the beep and the focus; the
+  // platform keeps the refusal where a script driving the dialog can read it.
+  virtual void ElemRefused(SMacDialogInfo* window, SZvCtlElemInfo* info, const char* reason) {}
+  // The value (its key atom's name) that the item at index of a list or
+  // pull-down exports, so that a script can choose the item by it.
+  virtual void SetItemValue(SMacDialogInfo* window, SZvCtlElemInfo* info, int index, const char* value) {}
   // Drag position in the dialog's content, while a drag is active.
   virtual bool GetDragPosition(SMacDialogInfo* window, int* x, int* y) { return false; }
 

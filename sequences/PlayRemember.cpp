@@ -156,6 +156,7 @@ int PlayCallback(SMacDialogInfo* window, int, int, void* userData) {
   }
   if (name.empty()) {
     DebugBeep();
+    ZvCtlElemRefused(window, ZvCtlDataForDialog(window), info->name, GetSystemMessage("dlg.play.error.noitem"));
     return zvCtlCbStop;
   }
   if (!VFMemoryItemExists(command, name.c_str())) {
@@ -178,6 +179,7 @@ int DeleteCallback(SMacDialogInfo* window, int, int, void* userData) {
   const std::string name = SelectedItemName(window, info);
   if (command == ASAtomNull || name.empty()) {
     DebugBeep();
+    ZvCtlElemRefused(window, ZvCtlDataForDialog(window), info->name, GetSystemMessage("dlg.play.error.noitem"));
     return zvCtlCbStop;
   }
   if (ConfirmMessageUTF8(GetSystemMessage("uiimp.mem.confirm.deleteselectedaction"), 1) != 1) return zvCtlCbStop;

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
@@ -519,7 +520,10 @@ class QtDialogPlatform : public ZvCtlPlatform {
   int CountItems(SMacDialogInfo*, SZvCtlElemInfo* info) override { return C(info)->CurrentItemCount(); }
   int GetCurSel(SMacDialogInfo*, SZvCtlElemInfo* info) override { return C(info)->CurrentSelectedItem(); }
   void SetCurSel(SMacDialogInfo*, SZvCtlElemInfo* info, int index) override { C(info)->SetSelectedItem(index); }
-  void ClearItems(SMacDialogInfo*, SZvCtlElemInfo* info) override { C(info)->ClearItems(); }
+  void ClearItems(SMacDialogInfo*, SZvCtlElemInfo* info) override {
+    C(info)->ClearItems();
+    if (QWidget* v = C(info)->GetNSView()) v->setProperty("zvItemValues", QVariant());
+  }
   int AddItem(SMacDialogInfo*, SZvCtlElemInfo* info, const char* text, int level) override {
     return C(info)->AddItemUtf8WithLevel(text, level);
   }
@@ -552,6 +556,31 @@ class QtDialogPlatform : public ZvCtlPlatform {
   }
   void SetTooltip(SMacDialogInfo*, SZvCtlElemInfo* info, const char* text, bool) override {
     C(info)->SetTooltipUTF8(text);
+  }
+  // The refusal goes on the window as properties, where pdfhost's script
+  // steps read it after pressing a button: the element's name (its export key
+  // or control number), the label of its row, the text it held and the reason.
+  void ElemRefused(SMacDialogInfo*, SZvCtlElemInfo* info, const char* reason) override {
+    QWidget* v = C(info)->GetNSView();
+    if (!v) return;
+    QWidget* w = v->window();
+    w->setProperty("zvRefusedElement", v->objectName());
+    w->setProperty("zvRefusedLabel", v->property("zvLabel").toString());
+    w->setProperty("zvRefusedText", QString::fromStdString(C(info)->GetTextUTF8()));
+    // An edit text shows its tooltip as its placeholder.
+    const auto* edit = qobject_cast<QLineEdit*>(v);
+    const QString tip = edit && v->toolTip().isEmpty() ? edit->placeholderText() : v->toolTip();
+    w->setProperty("zvRefusedReason", reason ? QString::fromUtf8(reason) : tip);
+  }
+  // Item values are kept in the order of the items (property "zvItemValues"),
+  // for scripts that choose an item by the value it exports.
+  void SetItemValue(SMacDialogInfo*, SZvCtlElemInfo* info, int index, const char* value) override {
+    QWidget* v = C(info)->GetNSView();
+    if (!v || index < 0 || !value) return;
+    QStringList values = v->property("zvItemValues").toStringList();
+    while (values.size() <= index) values.append(QString());
+    values[index] = QString::fromUtf8(value);
+    v->setProperty("zvItemValues", values);
   }
   bool GetDragPosition(SMacDialogInfo* window, int* x, int* y) override {
     ZvCtlCocoaWindow* w = ZvCtlCocoaWindowOf(ZvCtlDataForDialog(window));

@@ -503,6 +503,34 @@ bool AnswerFileDialog(QFileDialog* files, const PromptAnswer& answer, std::strin
   return true;
 }
 
+// ---- Refusals: a dialog of the plug-in's framework whose check refused a
+// field when a button was pressed keeps the refusal in window properties
+// (the field's name and label, the text it held, the reason). The user has
+// heard the beep; a script fails at once, naming the dialog and the field.
+
+void ForgetRefusal(QWidget* dialog) {
+  for (const char* property : {"zvRefusedElement", "zvRefusedLabel", "zvRefusedText", "zvRefusedReason"})
+    dialog->setProperty(property, QVariant());
+}
+
+// True, with the message in *error, when the press was refused.
+bool Refused(const QPointer<QWidget>& dialog, std::string* error) {
+  if (dialog == nullptr) return false;
+  const QString name = dialog->property("zvRefusedElement").toString();
+  if (name.isEmpty()) return false;
+  const QString label = dialog->property("zvRefusedLabel").toString();
+  const QString text = dialog->property("zvRefusedText").toString();
+  const QString reason = dialog->property("zvRefusedReason").toString();
+  std::string field = "the field \"" + name.toStdString() + "\"";
+  // The label of its row, when it names it (not a sign such as "+").
+  const bool names = std::any_of(label.cbegin(), label.cend(), [](QChar c) { return c.isLetter(); });
+  if (names && label != name) field += " (\"" + label.toStdString() + "\")";
+  *error = "the dialog \"" + dialog->windowTitle().toStdString() + "\" refused " +
+           (text.isEmpty() ? field : "\"" + text.toStdString() + "\" in " + field);
+  if (!reason.isEmpty()) *error += ": " + reason.toStdString();
+  return true;
+}
+
 // Sets the element values of a Qt dialog and presses its button, finding
 // widgets by object name (buttons also by their text). A name reaches the
 // elements a user sees (visible and enabled before hidden or disabled ones);
@@ -585,6 +613,9 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
       qsizetype index = items.indexOf(Q(value));
       for (qsizetype i = 0; index < 0 && i < items.size(); ++i)
         if (SameCaption(items[i], Q(value))) index = i;
+      // The value the item exports (a pull-down of the framework: "Separate"
+      // for "Scale width and height separately"), as a radio group takes it.
+      if (index < 0) index = w->property("zvItemValues").toStringList().indexOf(Q(value));
       if (index < 0 && isNumber) index = static_cast<qsizetype>(number);
       for (qsizetype i = 0; index < 0 && i < items.size(); ++i)
         if (items[i].startsWith(Q(value), Qt::CaseInsensitive)) index = i;
@@ -652,8 +683,10 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
                           ? dialog->focusWidget()
                           : dialog;
     QKeyEvent press(QEvent::KeyPress, answer.button == "<Return>" ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
+    ForgetRefusal(dialog);
+    QPointer<QWidget> guard(dialog);
     QApplication::sendEvent(target, &press);
-    return true;
+    return !Refused(guard, error);
   }
   // A button by its object name, else its text, else the label of its row.
   QList<QWidget*> buttons;
@@ -682,8 +715,10 @@ bool ApplyAnswer(QWidget* dialog, const PromptAnswer& answer, std::string* error
     *error = why;
     return false;
   }
+  ForgetRefusal(dialog);
+  QPointer<QWidget> guard(dialog);
   static_cast<QAbstractButton*>(buttons[0])->click();
-  return true;
+  return !Refused(guard, error);
 }
 
 class Runner : public QObject {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FakePlatform.h"
+#include "PdfTestSupport.h"
 #include "core/cabinet/ZvCabArray.h"
 #include "core/cabinet/ZvCabHelpers.h"
 #include "core/cabinet/ZvCabItemList.h"
@@ -104,6 +105,81 @@ TEST_F(Export, StoringAndVerifyingEdits) {
   EXPECT_EQ(ZvCabGetInt(values.get(), "Count", 0), INT32_MIN);
   EXPECT_DOUBLE_EQ(ZvCabGetDouble(values.get(), "Ratio", 0), 0.25);
   EXPECT_STREQ(ZvCabGetString(values.get(), "Name"), "héé");
+}
+
+// A field that fails its check is reported to the platform (where a script
+// reads it) with the range it takes, and a ranged number field without a
+// tooltip of its own states that range in its tooltip from the open.
+TEST_F(Export, RefusedFieldsAreReportedWithTheirRange) {
+  UseEnglishMessages();
+  ZvCtlSetExportKeyEditInt("Count", 1, 100, Add(zvCtlEditText, 0, 1));
+  ZvCtlSetExportKeyEditInt("Copies", 1, 2147483647, Add(zvCtlEditText, 0, 2));
+  ZvCtlSetExportKeyEditDouble("Size", 0.5, 999, Add(zvCtlEditText, 0, 3));
+  ZvCtlSetExportKeyEditInt("Low", 5, 0, Add(zvCtlEditText, 0, 4));
+  SZvCtlElem* tipped = ZvCtlSetExportKeyEditInt("Tipped", 1, 9, Add(zvCtlEditText, 0, 5));
+  ZvCtlElemSetInitialToolTip("Pages per sheet", tipped);
+  ZvCtlSetExportKeyProc(
+      "Proc",
+      [](SMacDialogInfo*, int, int call, SZvCab*, const char*, void*) -> int {
+        return call == zvCtlExportVerify ? 1 : 0;
+      },
+      nullptr, Add(zvCtlEditText, 0, 6));
+  Show();
+  EXPECT_EQ(ControlOf(window, 1)->tooltip, "A whole number from 1 to 100.");
+  EXPECT_EQ(ControlOf(window, 2)->tooltip, "A whole number of at least 1.");
+  EXPECT_EQ(ControlOf(window, 3)->tooltip, "A number from 0.5 to 999.");
+  EXPECT_EQ(ControlOf(window, 4)->tooltip, "");  // no maximum: no range is checked
+  EXPECT_EQ(ControlOf(window, 5)->tooltip, "Pages per sheet");
+  struct Case {
+    int id;
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {1, "12a", nullptr},  // a leading number is read: 12 is in range
+      {1, "", "A whole number from 1 to 100."},
+      {1, "1234567890", "A whole number from 1 to 100."},
+      {2, "0", "A whole number of at least 1."},
+      {3, "0", "A number from 0.5 to 999."},
+      {3, "3mm", "A number from 0.5 to 999."},
+      {3, "abc", "A number from 0.5 to 999."},
+  };
+  for (const Case& c : cases) {
+    ControlOf(window, 1)->text = "50";
+    ControlOf(window, 2)->text = "1";
+    ControlOf(window, 3)->text = "12";
+    ControlOf(window, c.id)->text = c.text;
+    ControlOf(window, 6)->text = "x";
+    const int before = ControlOf(window, c.id)->refusals;
+    const int procBefore = ControlOf(window, 6)->refusals;
+    ZvCtlVerifyElements(window, data.get());
+    if (c.reason == nullptr) {
+      EXPECT_EQ(ControlOf(window, c.id)->refusals, before) << c.text;
+      EXPECT_EQ(ControlOf(window, 6)->refusals, procBefore + 1);  // the next field down failed
+    } else {
+      EXPECT_EQ(ControlOf(window, c.id)->refusals, before + 1) << c.id << " " << c.text;
+      EXPECT_EQ(ControlOf(window, c.id)->refusedReason, c.reason) << c.id << " " << c.text;
+      EXPECT_EQ(ControlOf(window, 6)->refusals, procBefore);  // the walk stopped at the first
+    }
+  }
+  // An export procedure's field has no range to tell: refused without a reason.
+  EXPECT_EQ(ControlOf(window, 6)->refusedReason, "");
+}
+
+// Items of a pull-down tell the platform the key atom each exports.
+TEST_F(Export, PullDownItemsCarryTheValuesTheyExport) {
+  SZvCab* items = ZvCabNewInner();
+  ZvCtlAddListItemToCab(items, "Scale width and height separately", ASAtomFromString("Separate"));
+  ZvCtlAddListItemToCab(items, "No key", ASAtomNull);
+  ZvCtlAddListItemToCab(items, "Do not scale", ASAtomFromString("None"));
+  SZvCtlElem* pull = Add(zvCtlPullDown, zvCtlFlag_OwnsItemList, 1);
+  ZvCtlElemSetItemList(items, pull);
+  ZvCtlSetExportKeyListAtom("Scale", pull);
+  Show();
+  EXPECT_EQ(ControlOf(window, 1)->itemValues, (std::vector<std::string>{"Separate", "", "None"}));
+  SZvCab* more = ZvCabNewInner();
+  ZvCtlAddListItemToCab(more, "Uniform", ASAtomFromString("Uniform"));
+  ZvCtlFillPulldownFromZvCab(window, data.get(), pull, more, true, true);  // cleared first
+  EXPECT_EQ(ControlOf(window, 1)->itemValues, (std::vector<std::string>{"Uniform"}));
 }
 
 TEST_F(Export, PullDownLoadingByStringCaselessAndAddUnknown) {

@@ -25,8 +25,11 @@ struct FakeControl {
   std::string text;
   std::string tooltip;
   std::vector<std::string> items;
+  std::vector<std::string> itemValues;
   std::vector<int> levels;
   int selection = -1;
+  int refusals = 0;
+  std::string refusedReason;
   int x = 0, y = 0, width = 0, height = 0;
   bool framed = false;
 };
@@ -247,6 +250,7 @@ class FakePlatform : public ZvCtlPlatform {
   void SetCurSel(SMacDialogInfo*, SZvCtlElemInfo* i, int index) override { C(i)->selection = index; }
   void ClearItems(SMacDialogInfo*, SZvCtlElemInfo* i) override {
     C(i)->items.clear();
+    C(i)->itemValues.clear();
     C(i)->levels.clear();
     C(i)->selection = -1;
   }
@@ -273,6 +277,15 @@ class FakePlatform : public ZvCtlPlatform {
     return true;
   }
   void SetTooltip(SMacDialogInfo*, SZvCtlElemInfo* i, const char* text, bool) override { C(i)->tooltip = text; }
+  void ElemRefused(SMacDialogInfo*, SZvCtlElemInfo* i, const char* reason) override {
+    ++C(i)->refusals;
+    C(i)->refusedReason = reason ? reason : "";
+  }
+  void SetItemValue(SMacDialogInfo*, SZvCtlElemInfo* i, int index, const char* value) override {
+    std::vector<std::string>& values = C(i)->itemValues;
+    if (values.size() <= static_cast<std::size_t>(index)) values.resize(index + 1);
+    values[index] = value;
+  }
   bool GetDragPosition(SMacDialogInfo*, int* x, int* y) override {
     *x = 5;
     *y = 6;

@@ -157,6 +157,42 @@ TEST_F(CocoaElements, ListSelectionByTheFrameworkRaisesNothingAndAClickRaisesSel
   ZvCtlTerminateDialog(w, data.get(), 0);
 }
 
+// A field refused when OK is pressed leaves the refusal on the window, where
+// a script reads it (the field's name, row label, text and range), and the
+// dialog stays open; a pull-down's items carry the values they export.
+TEST_F(CocoaElements, ARefusedFieldIsKeptOnTheWindowAndItemsCarryTheirValues) {
+  ZvCtlDialogPtr d(ZvCtlNewDialog("Refusals", 0));
+  ZvCtlAddNewElement(d.get(), zvCtlStaticText, zvCtlFlag_SameRow, -1, "Copies:", nullptr);
+  ZvCtlSetExportKeyEditInt("Copies", 1, 99, ZvCtlAddNewElement(d.get(), zvCtlEditText, 0, -1, "999", nullptr));
+  SZvCab* items = ZvCabNewInner();
+  ZvCtlAddListItemToCab(items, "Scale width and height separately", ASAtomFromString("Separate"));
+  ZvCtlAddListItemToCab(items, "Do not scale", ASAtomFromString("None"));
+  SZvCtlElem* pull = ZvCtlAddNewElement(d.get(), zvCtlPullDown, zvCtlFlag_OwnsItemList, -1, "", nullptr);
+  ZvCtlElemSetItemList(items, pull);
+  ZvCtlSetExportKeyListAtom("Scale", pull);
+  ZvCtlAddNewElement(d.get(), zvCtlPushButton, zvCtlFlag_VerifyStoreClose, 1, "OK", nullptr);
+  ZvCabPtr values(ZvCabNewInner());
+  ZvCtlDataPtr data(ZvCtlCreateData(d.get()));
+  ZvCtlDataSetExportCab(data.get(), values.get(), nullptr);
+  SMacDialogInfo* w = ZvCtlPlatformTestModeless(data.get(), nullptr);
+  ASSERT_NE(w, nullptr);
+  auto* combo = FindWidget<QComboBox>(data.get(), std::string("Scale"));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->property("zvItemValues").toStringList(), (QStringList{"Separate", "None"}));
+  auto* edit = FindWidget<QLineEdit>(data.get(), std::string("Copies"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_FALSE(edit->placeholderText().isEmpty());  // the range it takes (an edit's tooltip)
+  edit->setText("0");
+  ZvCtlCocoaWindow* window = ZvCtlCocoaWindowOf(data.get());
+  window->findChild<QAbstractButton*>("1")->click();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->property("zvRefusedElement").toString(), "Copies");
+  EXPECT_EQ(window->property("zvRefusedLabel").toString(), "Copies");
+  EXPECT_EQ(window->property("zvRefusedText").toString(), "0");
+  EXPECT_EQ(window->property("zvRefusedReason").toString(), edit->placeholderText());
+  ZvCtlTerminateDialog(w, data.get(), 0);
+}
+
 // An area tooltip replaces every earlier tooltip of the element's view and
 // shows only over its rectangle; none is set while tooltips are switched off.
 TEST_F(CocoaElements, AnAreaTooltipSetTwiceLeavesOnlyTheSecond) {

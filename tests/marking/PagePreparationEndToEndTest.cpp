@@ -16,7 +16,9 @@
 #include "ImposeTestSupport.h"
 #include "MarkingTestSupport.h"
 #include "PdfTestSupport.h"
+#include "core/cabinet/ZvCabValues.h"
 #include "core/messages/MessageTable.h"
+#include "host/api/HostCalls.h"
 
 namespace {
 
@@ -213,6 +215,34 @@ TEST_F(PagePreparationEndToEnd, FixPageSizesToLetterBothForms) {
   EXPECT_LT(button, comment);
   ExpectPicture(folder + "/fix-simple.png");
   ExpectPicture(folder + "/fix-advanced.png");
+}
+
+// A script's Scale value (the value the choice exports) is taken by the
+// simple form's radio buttons and by the advanced form's pull-down alike,
+// with the same result.
+TEST_F(PagePreparationEndToEnd, FixPageSizesScaleValueWorksInBothForms) {
+  const char* forms[] = {"", "answer AdvancedUI\n"};
+  std::vector<ScriptRun> runs;
+  for (const char* form : forms) {
+    const std::string folder = TestFolder(std::string("fix-scale-") + (*form ? "advanced" : "simple"));
+    MakeNumberedPdf(folder + "/in.pdf", 1, 500, 700);
+    runs.push_back(RunImposition(folder, std::string("menu VELM:FolidorPlus5:FixPageSize\n") + form +
+                                             "answer OK NewDoc=0 FixedSize=\"US Letter\" Scale=Uniform\n"));
+  }
+  std::vector<std::string> pixels;
+  std::vector<std::array<double, 4>> media;
+  for (const ScriptRun& run : runs) {
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(QpdfCheck(run.result));
+    media.push_back(CropBoxes(run.result, "MediaBox")[0]);
+    int width = 0, height = 0;
+    pixels.push_back(RenderPixels(run.result, 1, 20, &width, &height));
+    ZvCabPtr last = RememberedParams(run, "PageSizes");
+    ASSERT_TRUE(last) << run.output;
+    EXPECT_EQ(ZvCabGetAtom(last.get(), "Scale", ASAtomNull), ASAtomFromString("Uniform"));
+  }
+  EXPECT_EQ(media[0], media[1]);
+  EXPECT_EQ(pixels[0], pixels[1]);
 }
 
 // The advanced form offers the options that suit the scaling shown, also
