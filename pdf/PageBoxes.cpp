@@ -115,9 +115,9 @@ void GetPhysicalPageSize(PDPage page, ASFixedPoint* size, ASInt32 which) {
   *size = {static_cast<ASFixed>(width), static_cast<ASFixed>(height)};
 }
 
-bool PageDimLarger(ASFixed a, ASFixed b) { return static_cast<ASInt64>(a) - b > kPageSizeTolerance; }
+bool PageDimLarger(ASFixed a, ASFixed b) { return static_cast<ASInt64>(a) - b > kPageSideTolerance; }
 
-bool PageDimLargerPoints(double a, double b) { return (a - b) * 65536.0 > kPageSizeTolerance; }
+bool PageDimLargerPoints(double a, double b) { return (a - b) * 65536.0 > kPageSideTolerance; }
 
 ASFixed FixedSpan(ASFixed from, ASFixed to) {
   return static_cast<ASFixed>(std::clamp<ASInt64>(static_cast<ASInt64>(to) - from, -kFixedMax, kFixedMax));

@@ -68,7 +68,7 @@ void GetPhysicalPageSize(PDPage page, ASFixedPoint* size, ASInt32 which);
 // Two page dimensions (16.16 points) count as equal when they differ by no
 // more than this, about 0.01 point: the page-size report's precision, also
 // used wherever a page is judged square, wide or tall.
-inline constexpr ASFixed kPageSizeTolerance = 655;
+inline constexpr ASFixed kPageSideTolerance = 655;
 // a is larger than b by more than the tolerance.
 bool PageDimLarger(ASFixed a, ASFixed b);
 // The same in points (doubles).

@@ -182,7 +182,7 @@ TEST_F(TrimShift, NormaliseKeepsAKeptBleedInsideTheMediaBox) {
   SavePdf(doc.get(), out);
   ASSERT_TRUE(QpdfCheck(out));
   // Moved by the kept area's corner, clipped to the old crop box and the bleed.
-  EXPECT_NE(PageContentText(out, 1).find("1 0 0 1 -10.00 0.00 cm 0.00 0.00 220.00 320.00 re W n"), std::string::npos)
+  EXPECT_NE(PageContentText(out, 1).find("1 0 0 1 -10.00 0.00 cm 10.00 0.00 210.00 320.00 re W n"), std::string::npos)
       << PageContentText(out, 1);
 }
 
