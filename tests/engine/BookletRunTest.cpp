@@ -113,8 +113,8 @@ TEST_F(BookletRunTest, SheetsAreTwicePageWideAndRenderEachHalf) {
 TEST_F(BookletRunTest, PagesWithAUserUnitMakeSheetsOfTheirSizeInPoints) {
   std::vector<FixturePage> pages;
   for (int k = 1; k <= 4; ++k)
-    pages.push_back({"<< /MediaBox [0 0 100 150] /UserUnit 2 >>",
-                     {"BT /F1 12 Tf 45 70 Td (" + std::to_string(k) + ") Tj ET"}});
+    pages.push_back(
+        {"<< /MediaBox [0 0 100 150] /UserUnit 2 >>", {"BT /F1 12 Tf 45 70 Td (" + std::to_string(k) + ") Tj ET"}});
   source_ = MakeFixturePdf(folder_ + "/units.pdf", pages);
   doc_ = OpenPdf(source_);
   Run(doc_.get(), kBookletSingle, kBacksInline, false);
