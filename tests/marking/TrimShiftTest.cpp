@@ -186,6 +186,23 @@ TEST_F(TrimShift, NormaliseKeepsAKeptBleedInsideTheMediaBox) {
       << PageContentText(out, 1);
 }
 
+// Amounts are points: on a page with /UserUnit 2 a trim of 20 and a shift of
+// 10 move the crop box by 10 and 5 of the page's units.
+TEST_F(TrimShift, AmountsAreInPointsOnAPageWithAUserUnit) {
+  const std::string path = MakeFixturePdf(
+      TestFolder("units") + "/in.pdf", {{"<< /MediaBox [0 0 200 300] /UserUnit 2 >>", {"0 0 1 rg 0 0 200 300 re f"}}});
+  DocPtr doc = OpenPdf(path);
+  ZvCabPtr params = Params("Fixed", 10, 0, "Left");
+  ZvCabPutAtom(params.get(), "Trim", ASAtomFromString("Smaller"));
+  ZvCabPutAtom(params.get(), "TrimEdge", ASAtomFromString("Top"));
+  ZvCabPutDouble(params.get(), "TrimBy", 20);
+  ASSERT_TRUE(RunOnDoc(NewCmdMgrForTrimAndShift(), params.get(), doc.get()));
+  const auto crop = BoxOf(doc.get(), 0, "CropBox");
+  EXPECT_NEAR(crop[3] - crop[1], 290, 0.01);  // 20 points off the top
+  EXPECT_NEAR(crop[2] - crop[0], 200, 0.01);
+  EXPECT_NEAR(std::abs(crop[0]), 5, 0.01);  // shifted by 10 points
+}
+
 TEST_F(TrimShift, StartRefusesAUniformTrimWithoutASizeAndTooSmallSignatures) {
   DocPtr doc = OpenPdf(MakeNumberedPdf(TestFolder("refusals") + "/in.pdf", 2, 200, 200));
   {
